@@ -1,0 +1,50 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# pw_add_library(<target> [DEPS <targets or libraries>...])
+# One static library per folder, from every .cpp and .c file of the folder
+# that calls it. Headers are included by path from the project root.
+function(pw_add_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+  if(ARG_DEPS)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# pw_add_tests(<target> [LIBS <targets or libraries>...])
+# One GoogleTest executable from every .cpp file of the calling folder.
+function(pw_add_tests target)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} pw_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE
+    PW_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    PW_CORPUS_DIR="${PW_CORPUS_DIR}")
+  gtest_discover_tests(${target}
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 600)
+endfunction()
+
+# Adds every direct subfolder of <dir> that has a CMakeLists.txt.
+function(pw_add_subfolders dir)
+  file(GLOB children LIST_DIRECTORIES true "${PROJECT_SOURCE_DIR}/${dir}/*")
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt")
+      add_subdirectory("${child}")
+    endif()
+  endforeach()
+endfunction()
+
+# pw_add_fuzzer(<name> SOURCES <files>... LIBS <targets>...)
+# A libFuzzer executable fuzz_<name>; seeds and runs come from scripts/fuzz.
+function(pw_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(fuzz_${name} ${ARG_SOURCES})
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+endfunction()

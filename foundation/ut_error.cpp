@@ -1,0 +1,3 @@
+#include "foundation/ut_error.h"
+
+int UT_LastError = -1;
