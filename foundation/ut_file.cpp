@@ -35,6 +35,15 @@ bool IsNameChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
+// The path as the operating system takes it: texts from drawings, pages and
+// scripts may separate components with "\\".
+std::string NativePath(const char* path) {
+  std::string native = path;
+  for (char& c : native)
+    if (c == '\\') c = '/';
+  return native;
+}
+
 // Copies text into out (capacity bytes), cut to fit; true when it fit.
 bool CopyBounded(const std::string& text, char* out, size_t capacity) {
   if (capacity == 0) return false;
@@ -173,24 +182,26 @@ int UT_CheckPath(const char* path, int flags) {
   if (!path || !*path) return 0;
   if (flags & UT_CHECK_DIRECTORY) {
     struct stat st;
-    if (stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+    if (stat(NativePath(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
   }
   return UT_Access(path, 2 * ((flags / 4) % 4)) == 0 ? 1 : 0;
 }
 
 int UT_Access(const char* path, int mode) {
+  if (!path) return 2;
+  std::string native = NativePath(path);
   struct stat st;
-  if (!path || stat(path, &st) != 0) return 2;
+  if (stat(native.c_str(), &st) != 0) return 2;
   // Read-only: no write permission bit at all (even root then counts it as
   // read-only), or no write access for this process.
-  if ((mode & 2) && ((st.st_mode & 0222) == 0 || access(path, W_OK) != 0)) return 13;
+  if ((mode & 2) && ((st.st_mode & 0222) == 0 || access(native.c_str(), W_OK) != 0)) return 13;
   return 0;
 }
 
 int UT_ListDirectory(const char* directory, UT_DirListing* listing) {
   if (!listing) return 0;
   *listing = UT_DirListing{};
-  DIR* dir = opendir(directory && *directory ? directory : ".");
+  DIR* dir = opendir(directory && *directory ? NativePath(directory).c_str() : ".");
   if (!dir) return 0;
   int complete = 1;
   while (dirent* d = readdir(dir)) {
@@ -239,7 +250,7 @@ const char* UT_ReadDir(UT_DirIterator* iterator) {
   if (!iterator) return nullptr;
   if (!iterator->started) {
     iterator->started = 1;
-    iterator->handle = opendir(iterator->name);
+    iterator->handle = opendir(NativePath(iterator->name).c_str());
   }
   if (!iterator->handle) return nullptr;
   dirent* d = readdir(static_cast<DIR*>(iterator->handle));

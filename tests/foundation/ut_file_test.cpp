@@ -213,6 +213,9 @@ TEST_F(TempDir, DirectoryListingAndIterator) {
   EXPECT_EQ(names, (std::set<std::string>{".", "..", "b.txt"}));
   EXPECT_EQ(UT_ReadDir(it), nullptr);
   UT_CloseDir(it);
+  it = UT_OpenDir((root.string() + "\\sub").c_str());  // "\\" separates too
+  EXPECT_STRNE(UT_ReadDir(it), nullptr);
+  UT_CloseDir(it);
   it = UT_OpenDir((dir + "none").c_str());
   EXPECT_EQ(UT_ReadDir(it), nullptr);
   UT_CloseDir(it);
