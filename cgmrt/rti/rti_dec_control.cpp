@@ -418,6 +418,8 @@ int RTIP_DecodeBeginDefaults(RTIP_ElementState* st) {
   int stopped = r == 2;
   if (DecodeNestedDefaults(st, &stopped)) return 1;
   if (RTIP_EndElement(st, nullptr)) return 1;
+  // A nested callback closed the file: nothing more is reported.
+  if (Ctx()->closePending || RTIP_State().termPending) return RTIP_SetError(2010);
   RTIP_ElementState end{CGM_E_ENDMFDEFAULTS, 0, 0, 0, st->user};
   r = RTIP_CallBack(&end, RTIP_CallArgs{});
   if (r == 1) return 1;
