@@ -1,5 +1,6 @@
 #include "foundation/hitrgn.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 #include "model/ob_geometry.h"
@@ -9,6 +10,22 @@ namespace {
 // Process-wide, filled once at start-up; value-initialised to all empty slots.
 HITRGN_OpTable g_table{};
 HITRGN_ModelServices g_model{};
+
+// The slots are numbered: the table is exactly its slots, and the slots
+// without a dispatch function stay at their numbers.
+constexpr size_t kSlot = sizeof(void (*)(void));
+static_assert(sizeof(HITRGN_OpTable) == 25 * kSlot);
+static_assert(offsetof(HITRGN_OpTable, Equal) == 3 * kSlot);
+static_assert(offsetof(HITRGN_OpTable, ContainsPoint) == 7 * kSlot);
+static_assert(offsetof(HITRGN_OpTable, ReleaseCache) == 9 * kSlot);
+static_assert(offsetof(HITRGN_OpTable, FromPolymarker) == 14 * kSlot);
+static_assert(offsetof(HITRGN_OpTable, New) == 15 * kSlot);
+static_assert(offsetof(HITRGN_OpTable, Destroy) == 16 * kSlot);
+static_assert(offsetof(HITRGN_OpTable, TrimRightBottom) == 18 * kSlot);
+static_assert(offsetof(HITRGN_OpTable, Subtract) == 19 * kSlot);
+static_assert(offsetof(HITRGN_OpTable, Union) == 22 * kSlot);
+static_assert(offsetof(HITRGN_OpTable, UnionRect) == 23 * kSlot);
+static_assert(offsetof(HITRGN_OpTable, Xor) == 24 * kSlot);
 
 }  // namespace
 

@@ -1,13 +1,32 @@
 #include "foundation/wsys.h"
 
+#include <cstddef>
+
 namespace {
 
 // Process-wide, filled once at start-up; value-initialised to all empty slots.
 WSYS_HookTable g_table{};
 WSYS_AppServices g_app{};
 
-static_assert(sizeof(WSYS_HookTable) == WSYS_SLOT_COUNT * sizeof(void (*)(void)),
-              "the hook table is exactly its slots");
+// The slots are numbered: the table is exactly its slots, and the slots
+// that no WSYS_ function names stay at their numbers.
+constexpr size_t kSlot = sizeof(void (*)(void));
+static_assert(sizeof(WSYS_HookTable) == WSYS_SLOT_COUNT * kSlot);
+static_assert(offsetof(WSYS_HookTable, AttachHostWindow) == 33 * kSlot);
+static_assert(offsetof(WSYS_HookTable, Reserved37) == 37 * kSlot);
+static_assert(offsetof(WSYS_HookTable, RequestHostWindow) == 43 * kSlot);
+static_assert(offsetof(WSYS_HookTable, ClearSocketEventFlags) == 50 * kSlot);
+static_assert(offsetof(WSYS_HookTable, AuthorFeedback) == 55 * kSlot);
+static_assert(offsetof(WSYS_HookTable, RefreshWorldExtent) == 69 * kSlot);
+static_assert(offsetof(WSYS_HookTable, FileNamePart) == 83 * kSlot);
+static_assert(offsetof(WSYS_HookTable, StartupBlock) == 84 * kSlot);
+static_assert(offsetof(WSYS_HookTable, GetCanvasScreenRect) == 117 * kSlot);
+static_assert(offsetof(WSYS_HookTable, EnableScrollArrows) == 121 * kSlot);
+static_assert(offsetof(WSYS_HookTable, FindMenuItem) == 122 * kSlot);
+static_assert(offsetof(WSYS_HookTable, ResetSocketEvents) == 125 * kSlot);
+static_assert(offsetof(WSYS_HookTable, ForwardToHost) == 128 * kSlot);
+static_assert(offsetof(WSYS_HookTable, ForwardToGlue) == 136 * kSlot);
+static_assert(offsetof(WSYS_HookTable, ReadConsoleLine) == 165 * kSlot);
 
 // Calls a slot with the arguments unchanged, or answers 0 (nothing for void
 // operations) when the slot is empty.
