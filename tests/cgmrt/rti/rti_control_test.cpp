@@ -225,7 +225,7 @@ TEST_F(Control, BinaryDefaultsReplacementDecodesItsElements) {
   Bytes inner = Bin()
                     .Code(CGM_E_VDCINTEGERPREC, Bin::I16({32}))
                     .Code(CGM_E_LINECOLR, {4})
-                    .Code(CGM_E_MESSAGE, {1, 2, 3})  // no decoder yet: skipped
+                    .Code(CGM_E_LINECAP, {1, 2, 3})  // empty decoder slot: skipped
                     .out;
   Bytes data = Bin::Begin()
                    .Code(CGM_E_BEGMFDEFAULTS, inner)
