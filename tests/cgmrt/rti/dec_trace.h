@@ -1,0 +1,41 @@
+// A record trace for the decoder tests: callbacks for every element code that
+// write each delivered record as one canonical text line, so that whole files
+// can be compared across encodings and single elements checked by text.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cgmgen/cgmw_tables.h"
+#include "cgmrt/rti/rti.h"
+
+namespace dectest {
+
+struct RecordTrace {
+  int file = -1;
+  int encoding = 0;
+  // Precision elements are written as the width code they select, so that
+  // the two encodings of one drawing give the same line.
+  bool normalize = false;
+  std::vector<std::string> lines;
+  std::map<int, int> results;  // element code -> callback result (default 1)
+  bool keepData = false;       // clear the free-after-callback word
+  std::vector<void*> kept;     // blocks taken over (freed by the destructor)
+  ~RecordTrace();
+};
+
+// Registers the tracing callbacks for every element code of a file.
+void RegisterTrace(int file);
+
+// Opens a file, registers the trace and interprets it whole; returns the
+// result of the run and leaves the error code in *error.
+int TraceFile(const char* path, RecordTrace* trace, int* error);
+
+// The same for bytes or text written to a temporary file.
+int TraceData(const std::string& data, RecordTrace* trace, int* error);
+
+// The lines of one element code (without its name).
+std::vector<std::string> LinesOf(const RecordTrace& trace, int code);
+
+}  // namespace dectest
