@@ -47,8 +47,18 @@ std::string Colour(const CGM_Colour& c) {
          std::to_string(c.blue);
 }
 
-// Length and FNV-1a hash of a data block.
+// Length and bytes of a short data block, length and FNV-1a hash of a long
+// one.
 std::string Data(const unsigned char* p, int length) {
+  if (length <= 32) {
+    std::string s = std::to_string(length) + ":";
+    char hex[4];
+    for (int i = 0; i < length; i++) {
+      snprintf(hex, sizeof hex, "%02x", p[i]);
+      s += hex;
+    }
+    return s;
+  }
   uint32_t h = 2166136261u;
   for (int i = 0; i < length; i++) h = (h ^ p[i]) * 16777619u;
   char text[64];
@@ -470,6 +480,18 @@ std::vector<std::string> LinesOf(const RecordTrace& trace, int code) {
       out.push_back(l.substr(name.size() + 1));
   }
   return out;
+}
+
+std::vector<std::string> Decoded::Of(int code) const {
+  return LinesOf(trace, code);
+}
+
+void DecodeClear(const std::string& body, Decoded* d) {
+  d->result = TraceData("BEGMF 't';\n" + body + "\nENDMF;\n", &d->trace, &d->error);
+}
+
+void DecodeBinary(const std::vector<unsigned char>& file, Decoded* d) {
+  d->result = TraceData(std::string(file.begin(), file.end()), &d->trace, &d->error);
 }
 
 }  // namespace dectest

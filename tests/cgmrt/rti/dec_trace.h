@@ -22,8 +22,24 @@ struct RecordTrace {
   std::map<int, int> results;  // element code -> callback result (default 1)
   bool keepData = false;       // clear the free-after-callback word
   std::vector<void*> kept;     // blocks taken over (freed by the destructor)
+  RecordTrace() = default;
+  RecordTrace(const RecordTrace&) = delete;
+  RecordTrace& operator=(const RecordTrace&) = delete;
   ~RecordTrace();
 };
+
+// One run over a small metafile: the trace, the run's result and its code.
+struct Decoded {
+  RecordTrace trace;
+  int result = 0;
+  int error = 0;
+  std::vector<std::string> Of(int code) const;
+};
+
+// Clear text: the body is wrapped in BEGMF and ENDMF.
+void DecodeClear(const std::string& body, Decoded* d);
+// Binary: a whole file.
+void DecodeBinary(const std::vector<unsigned char>& file, Decoded* d);
 
 // Registers the tracing callbacks for every element code of a file.
 void RegisterTrace(int file);
