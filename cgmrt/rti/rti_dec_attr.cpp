@@ -210,11 +210,8 @@ int RTIP_DecodePatternTable(RTIP_ElementState* st) {
       return RTIP_TextFail();
     r.precision = BitsFromLargest(precision, ctx->colourPrecision);
     int bytes = r.precision / 8;
-    // Every count comes from the file: the values must be possible in the
-    // text that is left (each takes a separator and a digit) before any
-    // room is made for them.
-    int64_t values = static_cast<int64_t>(nx) * ny * (r.colourMode == 1 ? 3 : 1);
-    if (nx < 0 || ny < 0 || values * 2 > TextLeft(&s)) return RTIP_TextFail();
+    int64_t values;
+    if (!CellsFitText(nx, ny, r.colourMode == 1 ? 3 : 1, &s, &values)) return RTIP_TextFail();
     int64_t length = values * bytes;
     if (length > INT32_MAX) return RTIP_SetError(2017);
     int own = 0;

@@ -25,6 +25,15 @@ int64_t TextLeft(const RTIP_Scan* s) {
   return (s->len - s->pos) + Ctx()->bytesLeft;
 }
 
+bool CellsFitText(int32_t nx, int32_t ny, int perCell, const RTIP_Scan* s, int64_t* values) {
+  if (nx < 0 || ny < 0) return false;
+  int64_t perRow = static_cast<int64_t>(nx) * perCell;
+  int64_t room = TextLeft(s) / 2;
+  if (ny > 0 && perRow > room / ny) return false;
+  *values = perRow * ny;
+  return true;
+}
+
 int ScanCellValues(RTIP_Scan* s, unsigned char* out, int64_t rows, int64_t rowValues, int bytes,
                    int pad) {
   for (int64_t row = 0; row < rows; row++) {
@@ -191,9 +200,14 @@ int RTIP_DecodeCellArray(RTIP_ElementState* st) {
     if (ReadBinaryData(st, 0, &r.data, &r.length, &own)) return 1;
     if (!r.data) r.data = Scratch();
     // Rows padded beyond 16 bits leave more than one byte per row over.
+    // Rows padded beyond 16 bits leave more than one byte per row over. The
+    // row's bytes follow from its values and their precision (bytes, not
+    // values, so that 16-bit and 24-bit cells are not taken for padding).
     perRow = static_cast<int64_t>(nx) * (r.colourMode == 1 ? 3 : 1);
+    int64_t bits = r.precision >= 1 && r.precision <= 32 ? r.precision : 8;
+    int64_t rowBytes = (perRow * bits + 7) / 8;
     r.rowAlignment = 1;
-    if (ny > 0 && (r.length - static_cast<int64_t>(ny) * perRow) / ny > 1) r.rowAlignment = 3;
+    if (ny > 0 && (r.length - ny * rowBytes) / ny > 1) r.rowAlignment = 3;
   } else {
     if (!BeginText(&s) || !RTIP_ScanPointValue(&s, &r.p) || !RTIP_SkipValueSeparator(&s) ||
         !RTIP_ScanPointValue(&s, &r.q) || !RTIP_SkipValueSeparator(&s) ||
@@ -206,9 +220,8 @@ int RTIP_DecodeCellArray(RTIP_ElementState* st) {
     r.rowAlignment = r.precision == 32 ? 3 : 1;
     int bytes = r.precision / 8;
     perRow = static_cast<int64_t>(nx) * (r.colourMode == 1 ? 3 : 1);
-    // Counts come from the file: the values must fit the text that is left
-    // (a separator and a digit each) before room is made for them.
-    if (nx < 0 || ny < 0 || perRow * ny * 2 > TextLeft(&s)) return RTIP_TextFail();
+    int64_t values;
+    if (!CellsFitText(nx, ny, r.colourMode == 1 ? 3 : 1, &s, &values)) return RTIP_TextFail();
     int64_t rowBytes = perRow * bytes;
     int pad = r.rowAlignment == 1 && (rowBytes & 1) ? 1 : 0;
     int64_t length = (rowBytes + pad) * ny;

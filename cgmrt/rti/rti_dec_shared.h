@@ -66,6 +66,12 @@ bool ScanInt(RTIP_Scan* s, int32_t* value);
 // and what the file has not delivered yet.
 int64_t TextLeft(const RTIP_Scan* s);
 
+// Clear text: whether nx by ny cells of perCell values each can be in the
+// text that is left, where every value takes at least a separator and a
+// digit. Counts come from the file, so this is checked, without overflow,
+// before any room is made for them; *values receives the value count.
+bool CellsFitText(int32_t nx, int32_t ny, int perCell, const RTIP_Scan* s, int64_t* values);
+
 // Clear-text values of a raster element, stored most significant byte first
 // at bytes per value; refills the text before each value. Rows of rowValues
 // values are followed by pad zero bytes.
