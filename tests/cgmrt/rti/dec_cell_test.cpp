@@ -77,8 +77,10 @@ TEST_F(Cell, LargeCellDataComesInABlockTheCallbackMayKeep) {
     SCOPED_TRACE(keep);
     Decoded d;
     d.trace.keepData = keep;
+    // A stop request still lets the decoder free (or hand over) its block.
+    d.trace.results[CGM_E_CELLARRAY] = keep ? 1 : -2;
     dectest::DecodeBinary(file, &d);
-    ASSERT_EQ(d.result, 0) << d.error;
+    ASSERT_EQ(d.result, keep ? 0 : 1) << d.error;
     auto lines = d.Of(CGM_E_CELLARRAY);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("600x400 p8 rep1 a1 ip1 240000:"), std::string::npos);
@@ -88,6 +90,12 @@ TEST_F(Cell, LargeCellDataComesInABlockTheCallbackMayKeep) {
       EXPECT_EQ(memcmp(d.trace.kept[0], data.data(), data.size()), 0);
     }
   }
+  // A failing callback: the block is freed all the same.
+  Decoded failed;
+  failed.trace.results[CGM_E_CELLARRAY] = 0;
+  dectest::DecodeBinary(file, &failed);
+  EXPECT_EQ(failed.result, 1);
+  EXPECT_EQ(failed.error, 2013);
 }
 
 TEST_F(Cell, ClearTextCellArraysArePackedLikeBinaryOnes) {

@@ -207,4 +207,33 @@ TEST_F(Prim, BinaryContinuedTextIsRefused) {
   EXPECT_TRUE(d.Of(CGM_E_TEXT).empty());
 }
 
+// The frame around the decoders: a failing callback fails the run with
+// 2013; a stop request ends it with 2026 after the element, so that the next
+// run goes on behind it.
+TEST_F(Prim, CallbackResultsFailOrStopTheRun) {
+  Bytes file = Bin::Begin()
+                   .Code(CGM_E_LINE, Bin::I16({1, 2, 3, 4}))
+                   .Code(CGM_E_CIRCLE, Bin::I16({0, 0, 5}))
+                   .End();
+  Decoded failed;
+  failed.trace.results[CGM_E_LINE] = 0;
+  dectest::DecodeBinary(file, &failed);
+  EXPECT_EQ(failed.result, 1);
+  EXPECT_EQ(failed.error, 2013);
+  EXPECT_TRUE(failed.Of(CGM_E_CIRCLE).empty());
+
+  rtitest::TempFile f(file);
+  dectest::RecordTrace t;
+  t.results[CGM_E_LINE] = -2;
+  int flag;
+  t.file = RTI_OpenCgmFile(f.path(), &t.encoding, &flag);
+  ASSERT_GE(t.file, 0);
+  dectest::RegisterTrace(t.file);
+  EXPECT_EQ(RTI_Interpret(t.file, 0, &t), 1);
+  EXPECT_EQ(RTI_GetLastError(), 2026);
+  EXPECT_EQ(t.lines.back(), "LINE 2 inc0 (1,2) (3,4)");
+  EXPECT_EQ(RTI_Interpret(t.file, 0, &t), 0);
+  EXPECT_EQ(t.lines[t.lines.size() - 2], "CIRCLE (0,0) r5");
+}
+
 }  // namespace
