@@ -206,6 +206,7 @@ TEST_F(Cell, TileArraysTilesAndTransparencyInClearText) {
       {"BEGTILEARRAY (1,2), 180, 90, 1, 1, 8, 8, 2, 2, 1, 1, 8, 8;", CGM_E_BEGTILEARRAY,
        "m0 (1,2) 2 0 1x1 8x8 2 2 1 1 8x8"},
       {"TILE 1 0 255 ' 9 2 5 6' 0aFF 1;", CGM_E_TILE, "m0 c1 pad0 p8 [9 2 k1: 5 6] 3:0aff10 own0"},
+      {"TILE 0 0 16777215 '';", CGM_E_TILE, "m0 c0 pad0 p24 [0 0 k0:] 0: own0"},
       {"BITONALTILE 1 0 0 1 ' 9 1 5';", CGM_E_BITONALTILE, "m0 c1 pad0 i0 i1 [9 1 k1: 5] 0: own0"},
       {"TRANSPCELLCOLR ON 5;", CGM_E_TRANSPCELLCOLR, "1 i5"},
       {"COLRMODE DIRECT; TRANSPCELLCOLR OFF, 1 2 3;", CGM_E_TRANSPCELLCOLR, "0 rgb 1 2 3"},
