@@ -305,8 +305,8 @@ int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag) {
   int enc = 0, flag = 0;
   int64_t headerSize, fileSize;
   UT_LastError = -1;
-  if (!g_module.scratch) {
-    RTIP_SetError(2010);  // the reader is not initialised
+  if (!g_module.scratch || g_module.termPending) {
+    RTIP_SetError(2010);  // the reader is not initialised, or being torn down
     return -1;
   }
   int r = InquireFile(path, &enc, &flag, &headerSize, &fileSize);
