@@ -50,7 +50,7 @@ int DecodeValueAndString(RTIP_ElementState* st, int type, const int* set, int se
     if (RTIP_ReadInt(st, type, &v)) return 1;
     *value = v;
   } else {
-    bool ok = BeginText(&s) &&
+    bool ok = RTIP_BeginText(&s) &&
               (set ? RTIP_ScanEnum(&s, set, setCount, value) : RTIP_ScanInt32(&s, value));
     if (!ok) return RTIP_TextFail();
     if (!RTIP_SkipComma(&s)) RTIP_SkipSeparators(&s);
@@ -65,7 +65,7 @@ int RTIP_DecodeBeginAps(RTIP_ElementState* st) {
   RTIP_Scan s{};
   RTIP_OwnedBlocks owned;
   RTI_BeginAps r{};
-  if (!IsBinary() && !BeginText(&s)) return RTIP_TextFail();
+  if (!IsBinary() && !RTIP_BeginText(&s)) return RTIP_TextFail();
   if (ReadSpan(st, &s, 0, false, &r.identifier, &owned)) return 1;
   if (ReadSpan(st, &s, After(r.identifier, 0), false, &r.type, &owned)) return 1;
   if (IsBinary()) {
@@ -90,7 +90,7 @@ int RTIP_DecodeApsAttribute(RTIP_ElementState* st) {
   if (IsBinary()) {
     if (RTIP_ReadString(st, &r.type, RTI_SCRATCH_SIZE, &block)) return 1;
   } else {
-    if (!BeginText(&s) || !RTIP_ScanQuotedString(&s, &r.type, RTI_SCRATCH_SIZE, &block))
+    if (!RTIP_BeginText(&s) || !RTIP_ScanQuotedString(&s, &r.type, RTI_SCRATCH_SIZE, &block))
       return RTIP_TextFail();
     // The data-record reader starts right after the string.
     Ctx()->readPos += s.pos;

@@ -17,7 +17,7 @@ int ReadEnumElement(RTIP_ElementState* st, RTIP_Scan* s, const int* set, int cou
     *value = v;
     return 0;
   }
-  if (!BeginText(s) || !RTIP_ScanEnum(s, set, count, value) || !RTIP_AtTerminator(s))
+  if (!RTIP_BeginText(s) || !RTIP_ScanEnum(s, set, count, value) || !RTIP_AtTerminator(s))
     return RTIP_TextFail();
   return 0;
 }
@@ -40,7 +40,7 @@ int DecodeEnum(RTIP_ElementState* st, const int* set, int count) {
   RTIP_Scan s{};
   RTIP_CallArgs a{};
   if (ReadEnumElement(st, &s, set, count, &a.i1)) return 1;
-  return Complete(st, &s, a);
+  return RTIP_Complete(st, &s, a);
 }
 
 // The decoders of elements made of points only.
@@ -50,7 +50,7 @@ int DecodePointRecord(RTIP_ElementState* st, CGM_Point* points, int count) {
     for (int i = 0; i < count; i++)
       if (RTIP_ReadPoint(st, &points[i])) return 1;
   } else {
-    if (!BeginText(&s)) return RTIP_TextFail();
+    if (!RTIP_BeginText(&s)) return RTIP_TextFail();
     for (int i = 0; i < count; i++)
       if ((i > 0 && !RTIP_SkipValueSeparator(&s)) || !RTIP_ScanPointValue(&s, &points[i]))
         return RTIP_TextFail();
@@ -83,8 +83,8 @@ int RTIP_DecodeSize(RTIP_ElementState* st) {
                                 : RTIP_ReadVdc(st, ctx->vdcType, &size.value);
     if (failed) return 1;
   } else {
-    bool ok = BeginText(&s) && (size.mode == 1 ? RTIP_ScanReal(&s, &size.value.r)
-                                               : RTIP_ScanVdc(&s, ctx->vdcType, &size.value));
+    bool ok = RTIP_BeginText(&s) && (size.mode == 1 ? RTIP_ScanReal(&s, &size.value.r)
+                                                    : RTIP_ScanVdc(&s, ctx->vdcType, &size.value));
     if (!ok || !RTIP_AtTerminator(&s)) return RTIP_TextFail();
   }
   return CompleteRecord(st, &s, &size);
@@ -107,10 +107,10 @@ int RTIP_DecodeReal(RTIP_ElementState* st) {
   RTIP_CallArgs a{};
   if (IsBinary()) {
     if (RTIP_ReadReal(st, 4, &a.d1)) return 1;
-  } else if (!BeginText(&s) || !RTIP_ScanReal(&s, &a.d1) || !RTIP_AtTerminator(&s)) {
+  } else if (!RTIP_BeginText(&s) || !RTIP_ScanReal(&s, &a.d1) || !RTIP_AtTerminator(&s)) {
     return RTIP_TextFail();
   }
-  return Complete(st, &s, a);
+  return RTIP_Complete(st, &s, a);
 }
 
 int RTIP_DecodeCharHeight(RTIP_ElementState* st) {
@@ -119,7 +119,7 @@ int RTIP_DecodeCharHeight(RTIP_ElementState* st) {
   int vdcType = Ctx()->vdcType;
   if (IsBinary()) {
     if (RTIP_ReadVdc(st, vdcType, &height)) return 1;
-  } else if (!BeginText(&s) || !RTIP_ScanVdc(&s, vdcType, &height) || !RTIP_AtTerminator(&s)) {
+  } else if (!RTIP_BeginText(&s) || !RTIP_ScanVdc(&s, vdcType, &height) || !RTIP_AtTerminator(&s)) {
     return RTIP_TextFail();
   }
   return CompleteRecord(st, &s, &height);
@@ -147,7 +147,7 @@ int RTIP_DecodeTextAlignment(RTIP_ElementState* st) {
       return 1;
     r.horizontal = h;
     r.vertical = v;
-  } else if (!BeginText(&s) ||
+  } else if (!RTIP_BeginText(&s) ||
              !RTIP_ScanEnum(&s, CGMW_SetHorizontalAlignment,
                             CGMW_SetSize(CGMW_SetHorizontalAlignment), &r.horizontal) ||
              !RTIP_SkipValueSeparator(&s) ||
@@ -171,7 +171,7 @@ int RTIP_DecodeSymbolSize(RTIP_ElementState* st) {
         RTIP_ReadVdc(st, vdcType, &r.second))
       return 1;
     r.scale = scale;
-  } else if (!BeginText(&s) ||
+  } else if (!RTIP_BeginText(&s) ||
              !RTIP_ScanEnum(&s, CGMW_SetSymbolScale, CGMW_SetSize(CGMW_SetSymbolScale), &r.scale) ||
              !RTIP_SkipValueSeparator(&s) || !RTIP_ScanVdc(&s, vdcType, &r.first) ||
              !RTIP_SkipValueSeparator(&s) || !RTIP_ScanVdc(&s, vdcType, &r.second) ||
@@ -204,7 +204,7 @@ int RTIP_DecodePatternTable(RTIP_ElementState* st) {
     if (length > 0 && RTIP_ReadRemaining(st, r.data, length, &copied)) return 1;
     r.length = static_cast<int>(copied);
   } else {
-    if (!BeginText(&s) || !ScanInt(&s, &index) || !RTIP_SkipValueSeparator(&s) ||
+    if (!RTIP_BeginText(&s) || !ScanInt(&s, &index) || !RTIP_SkipValueSeparator(&s) ||
         !ScanInt(&s, &nx) || !RTIP_SkipValueSeparator(&s) || !ScanInt(&s, &ny) ||
         !RTIP_SkipValueSeparator(&s) || !ScanInt(&s, &precision))
       return RTIP_TextFail();
@@ -249,7 +249,7 @@ int RTIP_DecodeColourTable(RTIP_ElementState* st) {
     if (n == 0) return 1;
   } else {
     int32_t start;
-    if (!BeginText(&s) || !ScanInt(&s, &start)) return RTIP_TextFail();
+    if (!RTIP_BeginText(&s) || !ScanInt(&s, &start)) return RTIP_TextFail();
     r.start = start;
     for (;;) {
       if (RTIP_AtTerminator(&s)) break;
@@ -295,7 +295,7 @@ int RTIP_DecodeAsf(RTIP_ElementState* st) {
     }
     if (has < 0) return 1;
   } else {
-    if (!BeginText(&s)) return RTIP_TextFail();
+    if (!RTIP_BeginText(&s)) return RTIP_TextFail();
     for (;;) {
       if (n + 1 >= kMaxAsf) return RTIP_SetError(2017);
       if (!RTIP_ScanAsfPair(&s, &types[n], &values[n])) return RTIP_TextFail();

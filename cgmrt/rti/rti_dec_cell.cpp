@@ -209,7 +209,7 @@ int RTIP_DecodeCellArray(RTIP_ElementState* st) {
     r.rowAlignment = 1;
     if (ny > 0 && (r.length - ny * rowBytes) / ny > 1) r.rowAlignment = 3;
   } else {
-    if (!BeginText(&s) || !RTIP_ScanPointValue(&s, &r.p) || !RTIP_SkipValueSeparator(&s) ||
+    if (!RTIP_BeginText(&s) || !RTIP_ScanPointValue(&s, &r.p) || !RTIP_SkipValueSeparator(&s) ||
         !RTIP_ScanPointValue(&s, &r.q) || !RTIP_SkipValueSeparator(&s) ||
         !RTIP_ScanPointValue(&s, &r.r) || !RTIP_SkipValueSeparator(&s) || !ScanInt(&s, &nx) ||
         !RTIP_SkipValueSeparator(&s) || !ScanInt(&s, &ny) || !RTIP_SkipValueSeparator(&s) ||
@@ -258,7 +258,7 @@ int RTIP_DecodeBeginTileArray(RTIP_ElementState* st) {
     r.cellPath = path;
     r.lineProgression = line;
   } else {
-    bool ok = BeginText(&s) && RTIP_ScanPointValue(&s, &r.position) &&
+    bool ok = RTIP_BeginText(&s) && RTIP_ScanPointValue(&s, &r.position) &&
               RTIP_SkipValueSeparator(&s) &&
               RTIP_ScanEnum(&s, CGMW_SetCellPath, CGMW_SetSize(CGMW_SetCellPath), &r.cellPath) &&
               RTIP_SkipValueSeparator(&s) &&
@@ -293,7 +293,7 @@ int RTIP_DecodeTile(RTIP_ElementState* st) {
       return 1;
     r.precision = BinaryBits(precision, ctx->colourPrecision);
   } else {
-    if (!BeginText(&s) || !ScanInt(&s, &compression) || !RTIP_SkipValueSeparator(&s) ||
+    if (!RTIP_BeginText(&s) || !ScanInt(&s, &compression) || !RTIP_SkipValueSeparator(&s) ||
         !ScanInt(&s, &padding) || !RTIP_SkipValueSeparator(&s) || !ScanInt(&s, &precision))
       return RTIP_TextFail();
     r.precision = BitsFromLargest(precision, ctx->colourPrecision);
@@ -320,7 +320,7 @@ int RTIP_DecodeBitonalTile(RTIP_ElementState* st) {
     for (CGM_Colour* k : c)
       if (RTIP_ReadColour(st, k->mode, &k->index, &k->red, &k->green, &k->blue)) return 1;
   } else {
-    if (!BeginText(&s) || !ScanInt(&s, &compression) || !RTIP_SkipValueSeparator(&s) ||
+    if (!RTIP_BeginText(&s) || !ScanInt(&s, &compression) || !RTIP_SkipValueSeparator(&s) ||
         !ScanInt(&s, &padding))
       return RTIP_TextFail();
     for (CGM_Colour* k : c)
@@ -349,7 +349,7 @@ int RTIP_DecodeTransparentCellColour(RTIP_ElementState* st) {
         RTIP_ReadColour(st, c.mode, &c.index, &c.red, &c.green, &c.blue))
       return 1;
     r.indicator = indicator;
-  } else if (!BeginText(&s) ||
+  } else if (!RTIP_BeginText(&s) ||
              !RTIP_ScanEnum(&s, CGMW_SetOnOff, CGMW_SetSize(CGMW_SetOnOff), &r.indicator) ||
              !RTIP_SkipValueSeparator(&s) ||
              !RTIP_ScanColour(&s, c.mode, &c.index, &c.red, &c.green, &c.blue) ||

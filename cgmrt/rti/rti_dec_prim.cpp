@@ -126,7 +126,7 @@ int ReadLeadingIndex(RTIP_ElementState* st, RTIP_Scan* s, int type, int* value) 
     return 0;
   }
   int32_t v;
-  if (!BeginText(s) || !RTIP_ScanInt32(s, &v)) return RTIP_TextFail();
+  if (!RTIP_BeginText(s) || !RTIP_ScanInt32(s, &v)) return RTIP_TextFail();
   *value = v;
   return 0;
 }
@@ -176,7 +176,7 @@ int RTIP_DecodeText(RTIP_ElementState* st) {
   RTIP_Scan s{};
   RTIP_OwnedBlocks owned;
   RTI_Text text{};
-  if (!IsBinary() && !BeginText(&s)) return RTIP_TextFail();
+  if (!IsBinary() && !RTIP_BeginText(&s)) return RTIP_TextFail();
   if (ReadPoints(st, &s, &text.position, 1, false)) return 1;
   if (!IsBinary() && !RTIP_SkipValueSeparator(&s)) return RTIP_TextFail();
   if (ReadFinalAndString(st, &s, &text.final, &text.text, &owned)) return 1;
@@ -187,7 +187,7 @@ int RTIP_DecodeRestrictedText(RTIP_ElementState* st) {
   RTIP_Scan s{};
   RTIP_OwnedBlocks owned;
   RTI_RestrictedText text{};
-  if (!IsBinary() && !BeginText(&s)) return RTIP_TextFail();
+  if (!IsBinary() && !RTIP_BeginText(&s)) return RTIP_TextFail();
   if (ReadVdcValue(st, &s, &text.width, false) || ReadVdcValue(st, &s, &text.height, true) ||
       ReadPoints(st, &s, &text.position, 1, true))
     return 1;
@@ -200,7 +200,7 @@ int RTIP_DecodeAppendText(RTIP_ElementState* st) {
   RTIP_Scan s{};
   RTIP_OwnedBlocks owned;
   RTI_AppendText text{};
-  if (!IsBinary() && !BeginText(&s)) return RTIP_TextFail();
+  if (!IsBinary() && !RTIP_BeginText(&s)) return RTIP_TextFail();
   if (ReadFinalAndString(st, &s, &text.final, &text.text, &owned)) return 1;
   return CompleteRecord(st, &s, &text);
 }
@@ -208,7 +208,7 @@ int RTIP_DecodeAppendText(RTIP_ElementState* st) {
 int RTIP_DecodeThreePoints(RTIP_ElementState* st) {
   RTIP_Scan s{};
   RTI_ThreePoints r{};
-  if (!IsBinary() && !BeginText(&s)) return RTIP_TextFail();
+  if (!IsBinary() && !RTIP_BeginText(&s)) return RTIP_TextFail();
   if (ReadPoints(st, &s, &r.p1, 3, false) || Terminate(&s)) return 1;
   return CompleteRecord(st, &s, &r);
 }
@@ -216,7 +216,7 @@ int RTIP_DecodeThreePoints(RTIP_ElementState* st) {
 int RTIP_DecodeEllipticalArc(RTIP_ElementState* st) {
   RTIP_Scan s{};
   RTI_EllipticalArc r{};
-  if (!IsBinary() && !BeginText(&s)) return RTIP_TextFail();
+  if (!IsBinary() && !RTIP_BeginText(&s)) return RTIP_TextFail();
   if (ReadPoints(st, &s, &r.centre, 5, false) || Terminate(&s)) return 1;
   return CompleteRecord(st, &s, &r);
 }
@@ -224,7 +224,7 @@ int RTIP_DecodeEllipticalArc(RTIP_ElementState* st) {
 int RTIP_DecodeEllipticalArcClose(RTIP_ElementState* st) {
   RTIP_Scan s{};
   RTI_EllipticalArcClose r{};
-  if (!IsBinary() && !BeginText(&s)) return RTIP_TextFail();
+  if (!IsBinary() && !RTIP_BeginText(&s)) return RTIP_TextFail();
   if (ReadPoints(st, &s, &r.centre, 5, false) || ReadCloseType(st, &s, &r.closeType) ||
       Terminate(&s))
     return 1;
@@ -234,7 +234,7 @@ int RTIP_DecodeEllipticalArcClose(RTIP_ElementState* st) {
 int RTIP_DecodeArc3PointClose(RTIP_ElementState* st) {
   RTIP_Scan s{};
   RTI_Arc3PointClose r{};
-  if (!IsBinary() && !BeginText(&s)) return RTIP_TextFail();
+  if (!IsBinary() && !RTIP_BeginText(&s)) return RTIP_TextFail();
   if (ReadPoints(st, &s, &r.start, 3, false) || ReadCloseType(st, &s, &r.closeType) ||
       Terminate(&s))
     return 1;
@@ -244,7 +244,7 @@ int RTIP_DecodeArc3PointClose(RTIP_ElementState* st) {
 int RTIP_DecodeArcCentre(RTIP_ElementState* st) {
   RTIP_Scan s{};
   RTI_ArcCentre r{};
-  if (!IsBinary() && !BeginText(&s)) return RTIP_TextFail();
+  if (!IsBinary() && !RTIP_BeginText(&s)) return RTIP_TextFail();
   if (ReadPoints(st, &s, &r.centre, 3, false) || ReadVdcValue(st, &s, &r.radius, true) ||
       Terminate(&s))
     return 1;
@@ -254,7 +254,7 @@ int RTIP_DecodeArcCentre(RTIP_ElementState* st) {
 int RTIP_DecodeArcCentreClose(RTIP_ElementState* st) {
   RTIP_Scan s{};
   RTI_ArcCentreClose r{};
-  if (!IsBinary() && !BeginText(&s)) return RTIP_TextFail();
+  if (!IsBinary() && !RTIP_BeginText(&s)) return RTIP_TextFail();
   if (ReadPoints(st, &s, &r.centre, 3, false) || ReadVdcValue(st, &s, &r.radius, true) ||
       ReadCloseType(st, &s, &r.closeType) || Terminate(&s))
     return 1;
@@ -264,7 +264,7 @@ int RTIP_DecodeArcCentreClose(RTIP_ElementState* st) {
 int RTIP_DecodeCircle(RTIP_ElementState* st) {
   RTIP_Scan s{};
   RTI_Circle r{};
-  if (!IsBinary() && !BeginText(&s)) return RTIP_TextFail();
+  if (!IsBinary() && !RTIP_BeginText(&s)) return RTIP_TextFail();
   if (ReadPoints(st, &s, &r.centre, 1, false) || ReadVdcValue(st, &s, &r.radius, true) ||
       Terminate(&s))
     return 1;
@@ -286,7 +286,7 @@ int RTIP_DecodePolygonSet(RTIP_ElementState* st) {
     }
     if (has < 0) return 1;
   } else {
-    if (!BeginText(&s)) return RTIP_TextFail();
+    if (!RTIP_BeginText(&s)) return RTIP_TextFail();
     for (;;) {
       if (n + 1 >= kMaxVertices) return RTIP_SetError(2017);
       if (RTIP_CommitAndRefill(&s, RTIP_ITEM_TEXT)) return 1;
@@ -317,7 +317,7 @@ int RTIP_DecodeGdp(RTIP_ElementState* st) {
     gdp.identifier = id;
   } else {
     int32_t id;
-    if (!BeginText(&s) || !RTIP_ScanInt32(&s, &id) || !RTIP_SkipValueSeparator(&s))
+    if (!RTIP_BeginText(&s) || !RTIP_ScanInt32(&s, &id) || !RTIP_SkipValueSeparator(&s))
       return RTIP_TextFail();
     gdp.identifier = id;
     while (n < kMaxPoints) {

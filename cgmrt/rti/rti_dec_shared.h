@@ -1,7 +1,6 @@
 // Helpers shared by the primitive, attribute, raster and application-structure
-// decoders: the current file, the start of an element's clear text, the end
-// of the decoding frame (call back, move past the element), and the local
-// colour precision of raster elements.
+// decoders: the current file, calling back with a record, enumerations, and
+// the local colour precision, sizes and data blocks of raster elements.
 #pragma once
 
 #include <cstdint>
@@ -22,27 +21,11 @@ inline unsigned char* Scratch() {
   return RTIP_State().scratch;
 }
 
-// Clear text: the element's text, past the separator that must follow the
-// keyword.
-inline bool BeginText(RTIP_Scan* s) {
-  *s = RTIP_ScanHere();
-  return RTIP_SkipBlanks(s);
-}
-
-// Calls back, then moves past the element. A failed callback leaves the read
-// position where it is; a stop request still finishes the element.
-inline int Complete(RTIP_ElementState* st, RTIP_Scan* s, const RTIP_CallArgs& args) {
-  int r = RTIP_CallBack(st, args);
-  if (r == 1) return 1;
-  if (RTIP_EndElement(st, s)) return 1;
-  return r == 2 ? 1 : 0;
-}
-
 // The usual case: the callback takes a pointer to the record.
 inline int CompleteRecord(RTIP_ElementState* st, RTIP_Scan* s, void* record) {
   RTIP_CallArgs a{};
   a.p1 = record;
-  return Complete(st, s, a);
+  return RTIP_Complete(st, s, a);
 }
 
 // One enumeration: binary a 16-bit value, clear text a keyword of the set up
