@@ -246,7 +246,10 @@ int RTIP_DecodeColourTable(RTIP_ElementState* st) {
       if (RTIP_ReadColour(st, 1, &unused, &c[0], &c[1], &c[2])) break;
       n++;
     }
-    if (n == 0) return 1;
+    if (has < 0) return 1;
+    // A table without a single colour fails; a colour cut short has set the
+    // reason already.
+    if (n == 0) return has > 0 ? 1 : RTIP_SetError(2015);
   } else {
     int32_t start;
     if (!RTIP_BeginText(&s) || !ScanInt(&s, &start)) return RTIP_TextFail();

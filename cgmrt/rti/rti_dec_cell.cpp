@@ -228,7 +228,9 @@ int RTIP_DecodeCellArray(RTIP_ElementState* st) {
     if (length > INT32_MAX) return RTIP_SetError(2017);
     r.data = DataTarget(0, length, &own);
     if (!r.data) return 1;
-    if (ScanCellValues(&s, r.data, ny, perRow, bytes, pad) || !RTIP_AtTerminator(&s)) {
+    int failed = ScanCellValues(&s, r.data, ny, perRow, bytes, pad);
+    if (!failed && !RTIP_AtTerminator(&s)) failed = RTIP_TextFail();
+    if (failed) {
       if (own) RTIP_Free(r.data);
       return 1;
     }

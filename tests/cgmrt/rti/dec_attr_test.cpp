@@ -136,10 +136,13 @@ TEST_F(Attr, ColourTableKeepsTheColoursBeforeABadOne) {
   EXPECT_EQ(c.Of(CGM_E_LINETYPE), std::vector<std::string>{"2"});
 
   // No colour at all fails the element.
-  Decoded e;
-  dectest::DecodeBinary(Bin::Begin().Code(CGM_E_COLRTABLE, Bytes{0, 1, 2}).End(), &e);
-  EXPECT_EQ(e.result, 1);
-  EXPECT_TRUE(e.Of(CGM_E_COLRTABLE).empty());
+  for (const Bytes& params : {Bytes{0, 1, 2}, Bytes{0}}) {
+    Decoded e;
+    dectest::DecodeBinary(Bin::Begin().Code(CGM_E_COLRTABLE, params).End(), &e);
+    EXPECT_EQ(e.result, 1);
+    EXPECT_EQ(e.error, 2015);
+    EXPECT_TRUE(e.Of(CGM_E_COLRTABLE).empty());
+  }
 }
 
 TEST_F(Attr, BinaryListsStopAtTheirCapacity) {
