@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // over, so both ways of releasing them are exercised.
   trace.keepData = size > 0 && (data[size - 1] & 1);
   int error;
-  dectest::TraceFile(path.c_str(), &trace, &error);
+  // A run that fails must say why with a code of the reader's range.
+  if (dectest::TraceFile(path.c_str(), &trace, &error) != 0 && (error < 2000 || error > 2999))
+    __builtin_trap();
   RTI_Term();
   RTI_ClearErrorList();
   return 0;
