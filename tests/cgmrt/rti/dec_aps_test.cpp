@@ -6,17 +6,12 @@
 
 namespace {
 
+using dectest::Cat;
 using dectest::Decoded;
 using rtitest::Bin;
 using rtitest::Bytes;
 
 class Aps : public rtitest::ReaderTest {};
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 // Members string "ab", real 1.5 and integers 1 2 3, in binary.
 Bytes ThreeMembers() {

@@ -8,17 +8,12 @@
 
 namespace {
 
+using dectest::Cat;
 using dectest::Decoded;
 using rtitest::Bin;
 using rtitest::Bytes;
 
 class Cell : public rtitest::ReaderTest {};
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 // An element split into partitions of at most 32766 bytes.
 Bin& Split(Bin& b, int code, const Bytes& params) {

@@ -6,17 +6,12 @@
 
 namespace {
 
+using dectest::Cat;
 using dectest::Decoded;
 using rtitest::Bin;
 using rtitest::Bytes;
 
 class Prim : public rtitest::ReaderTest {};
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 // Clear-text elements and the line each delivers.
 TEST_F(Prim, ClearTextPrimitivesDeliverTheirRecords) {

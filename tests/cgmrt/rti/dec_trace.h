@@ -3,6 +3,7 @@
 // can be compared across encodings and single elements checked by text.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,6 +51,13 @@ int TraceFile(const char* path, RecordTrace* trace, int* error);
 
 // The same for bytes or text written to a temporary file.
 int TraceData(const std::string& data, RecordTrace* trace, int* error);
+
+// Byte strings laid end to end.
+inline std::vector<unsigned char> Cat(std::initializer_list<std::vector<unsigned char>> parts) {
+  std::vector<unsigned char> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
 
 // The lines of one element code (without its name).
 std::vector<std::string> LinesOf(const RecordTrace& trace, int code);

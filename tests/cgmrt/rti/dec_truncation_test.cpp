@@ -7,17 +7,12 @@
 
 namespace {
 
+using dectest::Cat;
 using dectest::Decoded;
 using rtitest::Bin;
 using rtitest::Bytes;
 
 class Truncation : public rtitest::ReaderTest {};
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 void ExpectEveryCutFails(const std::string& whole) {
   Decoded full;
