@@ -290,6 +290,9 @@ TEST_F(Control, RemainingPartitionsAreSkippedNotReadAsHeaders) {
                    .End();
   Trace t = Expect(data);
   EXPECT_EQ(Without(t.lines, "~"), (Lines{"VDCTYPE 1", "MFVERSION 4"}));
+  // END METAFILE ends the file whatever length its header announces.
+  Trace e = Expect(Bin::Begin().Raw({0x00, 0x42}).out);
+  EXPECT_EQ(e.lines.back(), "ENDMF");
   // Parameter bytes on an element that has none fail it.
   Expect(Bin::Begin().Code(CGM_E_BEGPICBODY, {1, 2}).End(), 1, 2015);
 }
