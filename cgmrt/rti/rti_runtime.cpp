@@ -399,9 +399,11 @@ int RTI_Interpret(int index, int mode, void* user) {
   m.runDepth--;
   ctx->running = 0;
   int error = RTI_GetLastError();
+  // Only a run that a callback stopped keeps its file; the stop code alone
+  // does not tell, as a callback may leave it behind from another file's run.
   if (ctx->closePending) {
     DestroyFile(index);
-  } else if (error != 2026) {
+  } else if (result == 0 || error != 2026) {
     RTIP_CloseFile(index);
   }
   UT_LastError = error;
