@@ -18,6 +18,16 @@ namespace {
 void QuietError(const ExceptionType, const char*, const char*) {}
 void QuietFatal(const ExceptionType, const char*, const char*) {}
 
+// Sets the library's own size limits: ours, or none while only the header is
+// read (so that an oversized picture is reported as such, by our check).
+void ApplyLimits(bool header_only) {
+  const Limits& lim = CurrentLimits();
+  const int64_t none = INT64_MAX / 4;
+  SetMagickResourceLimit(WidthResource, header_only ? none : lim.max_width);
+  SetMagickResourceLimit(HeightResource, header_only ? none : lim.max_height);
+  SetMagickResourceLimit(PixelsResource, header_only ? none : lim.max_pixels);
+}
+
 void EnsureMagick() {
   static bool ready = false;
   if (!ready) {
@@ -28,10 +38,7 @@ void EnsureMagick() {
     SetMagickResourceLimit(ThreadsResource, 1);
     ready = true;
   }
-  const Limits& lim = CurrentLimits();
-  SetMagickResourceLimit(WidthResource, lim.max_width);
-  SetMagickResourceLimit(HeightResource, lim.max_height);
-  SetMagickResourceLimit(PixelsResource, lim.max_pixels);
+  ApplyLimits(false);
 }
 
 // Owners of the library's records, so that every path frees them.
@@ -276,13 +283,15 @@ int GmDecode(const uint8_t* data, size_t size, int file_type, Pic& out) {
   ig.info->subrange = 1;
   {
     // Look at the size first, so that a lying header costs no pixel memory.
+    ApplyLimits(true);
     ImageGuard ping(PingBlob(ig.info, data, size, &eg.ex));
-    if (!ping.img) return IML_ERR_DECODE;
+    ApplyLimits(false);
+    if (!ping.img) return eg.ex.severity == ResourceLimitError ? IML_ERR_LIMIT : IML_ERR_DECODE;
     int rc = CheckSize(ping.img->columns, ping.img->rows);
     if (rc) return rc;
   }
   ImageGuard img(BlobToImage(ig.info, data, size, &eg.ex));
-  if (!img.img) return IML_ERR_DECODE;
+  if (!img.img) return eg.ex.severity == ResourceLimitError ? IML_ERR_LIMIT : IML_ERR_DECODE;
   return FromMagick(img.img, Depth::kAuto, out);
 }
 
