@@ -150,138 +150,103 @@ int IMG_BuildCubeTables(IMG_ColorMap* map) {
 }
 
 // Inverse colour cube: for each entry in index order, the cells whose centre
-// is strictly nearer to the entry than to every earlier entry take its index.
-// The cells are found by scanning outward from the entry's own cell; since
-// the region where an entry wins is convex, a scan in one direction ends at
-// the first plane, row or cell that yields nothing after one that did.
-// Distances come from per-axis tables built by additions.
+// is strictly nearer to the entry than to every earlier entry take its index
+// (ties keep the earlier entry). Each entry scans outward from its own cell,
+// plane by plane, row by row and cell by cell, with distances from per-axis
+// tables built by additions. Every row, plane and the whole cube keep the
+// largest distance they hold; since the distance grows monotonically away
+// from the entry's cell along each axis, a scan in one direction ends as soon
+// as it cannot beat that bound, so an entry visits only the cells near it and
+// the result is exactly the nearest-colour answer of every cell.
 int IMG_BuildInverseCube(IMG_ColorMap* map, int p) {
-  if (p < 1 || p > 8 || map->ComponentCount < 3 || map->EntryBits != 8) return IMG_ERR_BAD_ARGUMENT;
+  if (p < 1 || p > 8 || map->ComponentCount < 3 || map->EntryBits != 8 || !map->Planes[2])
+    return IMG_ERR_BAD_ARGUMENT;
   const int n = 1 << p, x = 1 << (8 - p);
   const size_t cells = static_cast<size_t>(n) * n * n;
   auto* cube = static_cast<uint8_t*>(std::calloc(cells, 1));
   if (!cube) return IMG_ERR_NOMEM;
-  std::vector<int> dist;
-  std::vector<int> tr(n), tg(n), tb(n);
+  std::vector<int> dist, rowMax, planeMax, tr(n), tg(n), tb(n);
   try {
     dist.assign(cells, INT_MAX);
+    rowMax.assign(static_cast<size_t>(n) * n, INT_MAX);
+    planeMax.assign(n, INT_MAX);
   } catch (...) {
     std::free(cube);
     return IMG_ERR_NOMEM;
   }
+  int cubeMax = INT_MAX;
   auto axis = [&](std::vector<int>& t, int colour) {
     // (k x + x/2 - colour)^2 for every cell k, by additions.
     int d = (x / 2 - colour) * (x / 2 - colour);
-    int inc = 2 * (x * x - colour * x);  // step from cell 0 to 1
+    int inc = 2 * (x * x - colour * x);  // from cell 0 to cell 1
     for (int k = 0; k < n; ++k) {
       t[k] = d;
       d += inc;
       inc += 2 * x * x;
     }
   };
+  for (int i = 0; i < map->Size && i < 256; ++i) {
+    const int r = map->Planes[0][i], g = map->Planes[1][i], b = map->Planes[2][i];
+    axis(tr, r);
+    axis(tg, g);
+    axis(tb, b);
+    const int rc = r >> (8 - p), gc = g >> (8 - p), bc = b >> (8 - p);
+    const int tgMin = tg[gc], tbMin = tb[bc];
+    bool cubeChanged = false;
+
+    auto scanRow = [&](int R, int G) {
+      const size_t row = static_cast<size_t>(R) * n + G;
+      const size_t base = row * n;
+      const int dRG = tr[R] + tg[G], bound = rowMax[row];
+      if (dRG + tbMin >= bound) return false;
+      bool changed = false;
+      for (int B = bc; B < n; ++B) {
+        int d = dRG + tb[B];
+        if (d >= bound) break;
+        if (d < dist[base + B])
+          dist[base + B] = d, cube[base + B] = static_cast<uint8_t>(i), changed = true;
+      }
+      for (int B = bc - 1; B >= 0; --B) {
+        int d = dRG + tb[B];
+        if (d >= bound) break;
+        if (d < dist[base + B])
+          dist[base + B] = d, cube[base + B] = static_cast<uint8_t>(i), changed = true;
+      }
+      if (changed) {
+        int m = 0;
+        for (int B = 0; B < n; ++B) m = dist[base + B] > m ? dist[base + B] : m;
+        rowMax[row] = m;
+      }
+      return changed;
+    };
+    auto scanPlane = [&](int R) {
+      const int bound = planeMax[R];
+      if (tr[R] + tgMin + tbMin >= bound) return;
+      bool changed = false;
+      for (int G = gc; G < n && tr[R] + tg[G] + tbMin < bound; ++G) changed |= scanRow(R, G);
+      for (int G = gc - 1; G >= 0 && tr[R] + tg[G] + tbMin < bound; --G) changed |= scanRow(R, G);
+      if (changed) {
+        int m = 0;
+        for (int G = 0; G < n; ++G)
+          m = rowMax[static_cast<size_t>(R) * n + G] > m ? rowMax[static_cast<size_t>(R) * n + G]
+                                                         : m;
+        planeMax[R] = m;
+        cubeChanged = true;
+      }
+    };
+    for (int R = rc; R < n && tr[R] + tgMin + tbMin < cubeMax; ++R) scanPlane(R);
+    for (int R = rc - 1; R >= 0 && tr[R] + tgMin + tbMin < cubeMax; --R) scanPlane(R);
+    if (cubeChanged) {
+      int m = 0;
+      for (int R = 0; R < n; ++R) m = planeMax[R] > m ? planeMax[R] : m;
+      cubeMax = m;
+    }
+  }
   std::free(map->InverseCube);
   map->InverseCube = cube;
   map->Precision = p;
   map->CubeShift = 8 - p;
   map->CubeDim = n;
-
-  for (int i = 0; i < map->Size && i < 256; ++i) {
-    int r = map->Planes[0][i], g = map->Planes[1][i], b = map->Planes[2][i];
-    axis(tr, r);
-    axis(tg, g);
-    axis(tb, b);
-    const int rc = r >> (8 - p), gc = g >> (8 - p), bc = b >> (8 - p);
-
-    // One row of blue cells; returns the first cell that improved, or -1.
-    auto scanRow = [&](int R, int G, int start) {
-      const size_t base = (static_cast<size_t>(R) * n + G) * n;
-      const int dRG = tr[R] + tg[G];
-      int first = -1;
-      bool startHit = false;
-      for (int B = start; B < n; ++B) {
-        int d = dRG + tb[B];
-        if (d < dist[base + B]) {
-          dist[base + B] = d;
-          cube[base + B] = static_cast<uint8_t>(i);
-          if (first < 0) first = B;
-          if (B == start) startHit = true;
-        } else if (first >= 0) {
-          break;
-        }
-      }
-      if (first >= 0 && !startHit) return first;
-      bool hit = false;
-      for (int B = start - 1; B >= 0; --B) {
-        int d = dRG + tb[B];
-        if (d < dist[base + B]) {
-          dist[base + B] = d;
-          cube[base + B] = static_cast<uint8_t>(i);
-          hit = true;
-          if (first < 0) first = B;
-        } else if (hit || startHit) {
-          break;
-        }
-      }
-      return first;
-    };
-    // One red plane: green rows upward then downward from gStart.
-    auto scanPlane = [&](int R, int gStart, int bStart, int* foundG, int* foundB) {
-      bool any = false;
-      int startB = bStart;
-      for (int G = gStart; G < n; ++G) {
-        int f = scanRow(R, G, startB);
-        if (f >= 0) {
-          if (!any) *foundG = G, *foundB = f;
-          any = true;
-          startB = f;
-        } else if (any) {
-          break;
-        }
-      }
-      bool down = false;
-      startB = any ? *foundB : bStart;
-      for (int G = gStart - 1; G >= 0; --G) {
-        int f = scanRow(R, G, startB);
-        if (f >= 0) {
-          if (!any) *foundG = G, *foundB = f;
-          any = down = true;
-          startB = f;
-        } else if (down || (any && G == gStart - 1)) {
-          break;
-        }
-      }
-      return any;
-    };
-    // Red planes upward from the entry's plane, then downward; the downward
-    // scan is needed only when the entry's own plane won cells or nothing
-    // above did.
-    bool startHit = false, anyUp = false;
-    int gStart = gc, bStart = bc;
-    for (int R = rc; R < n; ++R) {
-      int fg = gStart, fb = bStart;
-      if (scanPlane(R, gStart, bStart, &fg, &fb)) {
-        if (R == rc) startHit = true;
-        anyUp = true;
-        gStart = fg;
-        bStart = fb;
-      } else if (anyUp) {
-        break;
-      }
-    }
-    if (anyUp && !startHit) continue;
-    bool anyDown = false;
-    gStart = gc, bStart = bc;
-    for (int R = rc - 1; R >= 0; --R) {
-      int fg = gStart, fb = bStart;
-      if (scanPlane(R, gStart, bStart, &fg, &fb)) {
-        anyDown = true;
-        gStart = fg;
-        bStart = fb;
-      } else if (anyDown || startHit) {
-        break;
-      }
-    }
-  }
   return 0;
 }
 

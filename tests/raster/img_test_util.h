@@ -26,7 +26,12 @@ struct ImagePtr {
   ImagePtr& operator=(const ImagePtr&) = delete;
   ~ImagePtr() { IMG_DestroyImage(p); }
   IMG_Image* get() const { return p; }
-  IMG_Image** out() { return &p; }
+  // For out arguments: drops the image held so far.
+  IMG_Image** out() {
+    IMG_DestroyImage(p);
+    p = nullptr;
+    return &p;
+  }
   IMG_Image* operator->() const { return p; }
 };
 
