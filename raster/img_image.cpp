@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/ut_pool.h"
 #include "raster/img_colormap.h"
 #include "raster/img_convert.h"
 #include "raster/img_copy.h"
-#include "raster/img_ref.h"
 #include "raster/img_scale.h"
 #include "raster/img_tile.h"
 
@@ -62,12 +62,11 @@ UT_RefPool* g_sharedPool = nullptr;
 
 // Release function of a tiled source's shared grid: frees the tiles, and the
 // source record when its creator has already destroyed it.
-int FreeSharedTiles(void* userData, void*) {
+void FreeSharedTiles(void* userData, void*) {
   auto* source = static_cast<IMG_Image*>(userData);
   IMG_FreeTileGrid(source->FirstTile);
   source->FirstTile = nullptr;
   if (source->Flags & kDefunct) std::free(source);
-  return 0;
 }
 
 int64_t RowBytesFor(int64_t bitsPerPixel, int64_t width) {
@@ -129,9 +128,8 @@ UT_RefPool* IMG_SharedBufferPool() {
   return g_sharedPool;
 }
 
-int IMG_FreeSharedBuffer(void* userData, void*) {
+void IMG_FreeSharedBuffer(void* userData, void*) {
   std::free(userData);
-  return 0;
 }
 
 int IMG_SameFormat(const IMG_PixelFormat* a, const IMG_PixelFormat* b) {

@@ -223,4 +223,4 @@ int IMG_FormatOpNone(IMG_Image* source, const IMG_Options* options, int sourceX,
 // The process-wide pool of the shared-pixel reference records (made on first
 // use), and the release function of a shared untiled buffer.
 struct UT_RefPool* IMG_SharedBufferPool();
-int IMG_FreeSharedBuffer(void* userData, void* value);
+void IMG_FreeSharedBuffer(void* userData, void* value);
