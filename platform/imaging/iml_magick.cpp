@@ -16,7 +16,6 @@ namespace iml {
 namespace {
 
 void QuietError(const ExceptionType, const char*, const char*) {}
-void QuietFatal(const ExceptionType, const char*, const char*) {}
 
 // Sets the library's own size limits: ours, or none while only the header is
 // read (so that an oversized picture is reported as such, by our check).
@@ -34,7 +33,6 @@ void EnsureMagick() {
     InitializeMagick(nullptr);
     SetErrorHandler(QuietError);
     SetWarningHandler(QuietError);
-    SetFatalErrorHandler(QuietFatal);
     SetMagickResourceLimit(ThreadsResource, 1);
     ready = true;
   }
