@@ -9,7 +9,21 @@
 namespace iml {
 namespace {
 
-void QuietTiff(const char*, const char*, va_list) {}
+// Errors and warnings of our own TIFF handles stop here: the process-wide
+// handlers may belong to the decoder, which only expects its own files.
+int QuietTiff(TIFF*, void*, const char*, const char*, va_list) {
+  return 1;
+}
+
+TIFF* OpenForWriting(const char* path) {
+  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+  if (!opts) return nullptr;
+  TIFFOpenOptionsSetErrorHandlerExtR(opts, QuietTiff, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(opts, QuietTiff, nullptr);
+  TIFF* tif = TIFFOpenExt(path, "w", opts);
+  TIFFOpenOptionsFree(opts);
+  return tif;
+}
 
 bool IsGreyRamp(const Pic& p) {
   if (p.Bpp() != 8) return false;
@@ -82,13 +96,7 @@ int WriteTiff(const Pic& src, const char* path, int file_type) {
   }
   if (rc) return rc;
 
-  static bool quiet = false;
-  if (!quiet) {
-    TIFFSetErrorHandler(QuietTiff);
-    TIFFSetWarningHandler(QuietTiff);
-    quiet = true;
-  }
-  TiffGuard g{TIFFOpen(path, "w")};
+  TiffGuard g{OpenForWriting(path)};
   if (!g.tif) return IML_ERR_IO;
   TIFF* tif = g.tif;
   const int w = p.Width(), h = p.Height(), bpp = p.Bpp();

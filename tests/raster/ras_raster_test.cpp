@@ -39,7 +39,8 @@ TEST(RasterObject, ImageToRasterToImageIsUnchanged) {
     for (int w : {1, 10, 17, 33}) {
       for (int flag : {0, 1}) {
         SCOPED_TRACE(testing::Message() << "format " << id << " width " << w << " flag " << flag);
-        ImagePtr src(imgtest::Make(id, w, 7));
+        // Odd widths untiled; the widest also as a tiled image.
+        ImagePtr src(w == 33 ? imgtest::MakeTiled(id, w, 7, 16, 4) : imgtest::Make(id, w, 7));
         imgtest::FillRandom(src.get(), 7u * w + id);
         ImagePtr before;
         ASSERT_EQ(IMG_CopyImage(src.get(), before.out()), 0);
@@ -217,6 +218,24 @@ TEST(RasterObject, InfoColourMapAndDepthChanges) {
   EXPECT_EQ(map->Size, 256);
   EXPECT_EQ(map->Planes[2][1], 255);
   IMG_DestroyColorMap(map);
+
+  // A map of more than 256 colours gives a palette of its first 256.
+  std::vector<uint8_t> big[3];
+  for (auto& plane : big) plane.assign(300, 0);
+  big[0][255] = 255;  // entry 255 red; entries beyond are ignored
+  big[2][299] = 255;
+  const uint8_t* bigPlanes[3] = {big[0].data(), big[1].data(), big[2].data()};
+  IMG_Attr bigAttrs[] = {IMG_AttrInt(IMG_CMTAG_LOOKUP, 0), IMG_AttrInt(IMG_CMTAG_SIZE, 300),
+                         IMG_AttrPtr(IMG_CMTAG_PLANES, bigPlanes)};
+  IMG_ColorMap* many = nullptr;
+  ASSERT_EQ(IMG_CreateColorMap(&many, bigAttrs, 3), 0);
+  RasterPtr rbig(RAS_FromImage(src.get(), 0));
+  ASSERT_EQ(RAS_ConvertDepth(rbig.get(), 8, 0, many), 1);
+  IMG_DestroyColorMap(many);
+  ImagePtr small(RAS_ToImage(rbig.get()));
+  ASSERT_NE(small.get(), nullptr);
+  EXPECT_EQ(imgtest::Get(small.get(), 0, 0), 255u);  // reddish: the red entry
+  EXPECT_EQ(imgtest::Get(small.get(), 8, 0), 0u);    // bluish: black, blue is out of reach
 
   // Method 0 or a palette method without a map reduce by the default method.
   for (int method : {0, 5}) {

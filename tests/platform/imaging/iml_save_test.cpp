@@ -48,10 +48,19 @@ TEST(ImagingSave, EveryTypeReadsBackWithAnIndependentDecoder) {
       Rgb back;
       ASSERT_TRUE(imltest::ReadPnm(dir.Path("back.pnm"), back));
       const Rgb want = c.bilevel ? imltest::Thresholded(src) : src;
-      if (c.mean_tolerance == 0)
+      // Our own decoding of the saved file agrees, and names its type.
+      const int again = IML_DecodeFile(file.c_str());
+      ASSERT_GT(again, 0);
+      EXPECT_EQ(IML_DetectFileType(file.c_str()), c.type);
+      const Rgb ours = imltest::FromHandle(again);
+      IML_Free(again);
+      if (c.mean_tolerance == 0) {
         EXPECT_EQ(imltest::MaxDiff(back, want), 0);
-      else
+        EXPECT_EQ(imltest::MaxDiff(ours, want), 0);
+      } else {
         EXPECT_LT(imltest::MeanDiff(back, want), c.mean_tolerance);
+        EXPECT_LT(imltest::MeanDiff(ours, want), c.mean_tolerance);
+      }
     }
   }
 }
@@ -75,6 +84,12 @@ TEST(ImagingSave, UnknownTypeOrBadHandleFails) {
   const int h = imltest::MakeHandle(imltest::ColourFixture(), 24);
   EXPECT_EQ(IML_SaveFile(h, dir.Path("x").c_str(), IML_TYPE_PCX), IML_ERR_UNSUPPORTED);
   EXPECT_EQ(IML_SaveFile(h, dir.Path("x").c_str(), 999), IML_ERR_UNSUPPORTED);
+  // A TIFF decoded first leaves the decoder's error handling in place; our
+  // writer's errors must not reach it.
+  ASSERT_EQ(IML_SaveFile(h, dir.Path("ok.tif").c_str(), IML_TYPE_TIFF), 0);
+  const int decoded = IML_DecodeFile(dir.Path("ok.tif").c_str());
+  ASSERT_GT(decoded, 0);
+  IML_Free(decoded);
   EXPECT_EQ(IML_SaveFile(h, dir.Path("no/such/dir/x.png").c_str(), IML_TYPE_PNG), IML_ERR_IO);
   EXPECT_EQ(IML_SaveFile(h, dir.Path("no/such/dir/x.tif").c_str(), IML_TYPE_TIFF), IML_ERR_IO);
   IML_Free(h);
