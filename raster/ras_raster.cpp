@@ -116,15 +116,19 @@ IMG_ColorMap* MapFromPalette(const uint8_t* pal, int entries) {
 // rest zero; a missing map or missing planes leave the palette grey.
 void PaletteFromMap(const IMG_ColorMap* map, uint8_t* pal) {
   for (int i = 0; i < 256; ++i) std::memset(pal + 4 * i, i, 3), pal[4 * i + 3] = 0;
-  if (!map || map->ComponentCount < 3 || !map->Planes[0] || !map->Planes[1] || !map->Planes[2] ||
-      map->EntryBits != 8)
-    return;
+  if (!map || map->EntryBits != 8 || map->Size <= 0 || map->ComponentCount < 1) return;
+  // A one-plane map is grey: its plane gives all three components.
+  const bool grey = map->ComponentCount < 3;
+  const uint8_t* r = map->Planes[0];
+  const uint8_t* g = grey ? r : map->Planes[1];
+  const uint8_t* b = grey ? r : map->Planes[2];
+  if (!r || !g || !b) return;
   std::memset(pal, 0, 1024);
   const int n = map->Size < 256 ? map->Size : 256;
   for (int i = 0; i < n; ++i) {
-    pal[4 * i] = map->Planes[2][i];
-    pal[4 * i + 1] = map->Planes[1][i];
-    pal[4 * i + 2] = map->Planes[0][i];
+    pal[4 * i] = b[i];
+    pal[4 * i + 1] = g[i];
+    pal[4 * i + 2] = r[i];
   }
 }
 
@@ -379,9 +383,9 @@ int RAS_ConvertDepth(RAS_Raster* raster, int target, int method, const IMG_Color
   } else if (target == 24 && bpp < 24) {
     rc = IML_PromoteTo24(h);
   } else if (target == 8 && bpp == 24) {
-    const bool usable_map = map && map->ComponentCount >= 3 && map->Size > 0 &&
-                            map->EntryBits == 8 && map->Planes[0] && map->Planes[1] &&
-                            map->Planes[2];
+    const bool usable_map = map && map->ComponentCount >= 1 && map->Size > 0 &&
+                            map->EntryBits == 8 && map->Planes[0] &&
+                            (map->ComponentCount < 3 || (map->Planes[1] && map->Planes[2]));
     if (method == 0 && !usable_map) method = 1;
     if (method == -1 || method == 1 || method == 2) {
       rc = IML_ReduceTo8(h, method);
