@@ -22,6 +22,7 @@ struct RAS_Raster {
 
 RAS_Raster* RAS_FromImage(IMG_Image* image, int rowsBottomUp);
 RAS_Raster* RAS_FromDIB(const void* packedBitmap);
+// Takes the handle over on success; on failure it stays the caller's.
 RAS_Raster* RAS_FromHandle(int handle, int creation);
 RAS_Raster* RAS_Clone(RAS_Raster* raster);
 int RAS_Release(RAS_Raster* raster);

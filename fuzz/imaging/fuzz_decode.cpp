@@ -34,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IMG_DestroyImage(own);
     if (handle >= 0) {
       RAS_Raster* r = RAS_FromHandle(handle, 0);
+      if (!r) {
+        IML_Free(handle);  // not taken over
+        continue;
+      }
       if (IMG_Image* img = RAS_ToImage(r)) IMG_DestroyImage(img);
       RAS_Release(r);
     }
