@@ -432,6 +432,8 @@ int IMG_ConvertImage(IMG_Image* image, const IMG_Options* options, const IMG_Pix
   if (!image->Ops || !image->Ops->Convert) return IMG_ERR_NO_OPERATION;
   uint32_t flags = options ? options->Flags : 0;
   if (flags & IMG_OPT_BGR) {
+    // In place, only a conversion into the image's own format is defined.
+    if (!target || !IMG_SameFormat(target, &image->Format)) return IMG_ERR_BAD_ARGUMENT;
     *out = image;
   } else {
     IMG_Attr attrs[4];

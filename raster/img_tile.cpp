@@ -223,54 +223,12 @@ bool IMG_CursorStart(IMG_PixelCursor* c, IMG_Image* image, int x, int y) {
   return c->Ok;
 }
 
-namespace {
-
-void Enter(IMG_PixelCursor* c, IMG_Tile* next) {
+void IMG_CursorEnter(IMG_PixelCursor* c, IMG_Tile* next) {
   c->Tile = next;
   c->TileBase = IMG_TileData(c->Image, next);
   if (!c->TileBase) c->Ok = false;
 }
 
-}  // namespace
-
 void IMG_CursorRefresh(IMG_PixelCursor* c) {
-  if (c->Tile) Enter(c, c->Tile);
-}
-
-// Without a neighbour the cursor only moves on in its buffer; that position is
-// never read.
-void IMG_CursorRight(IMG_PixelCursor* c) {
-  if (c->Tile && c->Col + 1 >= c->Image->TileWidth && c->Tile->Right) {
-    Enter(c, c->Tile->Right);
-    c->Col = 0;
-  } else {
-    ++c->Col;
-  }
-}
-
-void IMG_CursorLeft(IMG_PixelCursor* c) {
-  if (c->Tile && c->Col <= 0 && c->Tile->Left) {
-    Enter(c, c->Tile->Left);
-    c->Col = c->Image->TileWidth - 1;
-  } else {
-    --c->Col;
-  }
-}
-
-void IMG_CursorDown(IMG_PixelCursor* c) {
-  if (c->Tile && c->Row + 1 >= c->Image->TileHeight && c->Tile->Down) {
-    Enter(c, c->Tile->Down);
-    c->Row = 0;
-  } else {
-    ++c->Row;
-  }
-}
-
-void IMG_CursorUp(IMG_PixelCursor* c) {
-  if (c->Tile && c->Row <= 0 && c->Tile->Up) {
-    Enter(c, c->Tile->Up);
-    c->Row = c->Image->TileHeight - 1;
-  } else {
-    --c->Row;
-  }
+  if (c->Tile) IMG_CursorEnter(c, c->Tile);
 }

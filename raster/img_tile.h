@@ -67,10 +67,46 @@ int IMG_ViewBitBase(const IMG_Image* image);
 bool IMG_CursorStart(IMG_PixelCursor* cursor, IMG_Image* image, int x, int y);
 // Fetches the tile's data again (a row start after other paging).
 void IMG_CursorRefresh(IMG_PixelCursor* cursor);
-void IMG_CursorRight(IMG_PixelCursor* cursor);
-void IMG_CursorLeft(IMG_PixelCursor* cursor);
-void IMG_CursorDown(IMG_PixelCursor* cursor);
-void IMG_CursorUp(IMG_PixelCursor* cursor);
+// Moves the cursor into a neighbour tile (paging it in).
+void IMG_CursorEnter(IMG_PixelCursor* cursor, IMG_Tile* tile);
+
+// Steps of one pixel. Without a neighbour tile the cursor only moves on in its
+// buffer; that position is never read.
+inline void IMG_CursorRight(IMG_PixelCursor* c) {
+  if (c->Tile && c->Col + 1 >= c->Image->TileWidth && c->Tile->Right) {
+    IMG_CursorEnter(c, c->Tile->Right);
+    c->Col = 0;
+  } else {
+    ++c->Col;
+  }
+}
+
+inline void IMG_CursorLeft(IMG_PixelCursor* c) {
+  if (c->Tile && c->Col <= 0 && c->Tile->Left) {
+    IMG_CursorEnter(c, c->Tile->Left);
+    c->Col = c->Image->TileWidth - 1;
+  } else {
+    --c->Col;
+  }
+}
+
+inline void IMG_CursorDown(IMG_PixelCursor* c) {
+  if (c->Tile && c->Row + 1 >= c->Image->TileHeight && c->Tile->Down) {
+    IMG_CursorEnter(c, c->Tile->Down);
+    c->Row = 0;
+  } else {
+    ++c->Row;
+  }
+}
+
+inline void IMG_CursorUp(IMG_PixelCursor* c) {
+  if (c->Tile && c->Row <= 0 && c->Tile->Up) {
+    IMG_CursorEnter(c, c->Tile->Up);
+    c->Row = c->Image->TileHeight - 1;
+  } else {
+    --c->Row;
+  }
+}
 
 inline uint8_t* IMG_CursorByte(const IMG_PixelCursor* c) {
   return c->TileBase + static_cast<int64_t>(c->Row) * c->Image->RowBytes +
