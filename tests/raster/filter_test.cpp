@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 #include "raster/img_colormap.h"
@@ -109,16 +110,62 @@ TEST(FilterImage, RectangleActsAsIfItWereTheWholeImage) {
   }
 }
 
+namespace {
+
+// A read-only paged source: each tile's pixels are made from their position
+// when it is paged in and dropped when it is paged out.
+uint8_t PatternByte(int x, int y, int k) {
+  return static_cast<uint8_t>(x * 37 + y * 91 + k * 53 + (x * y) % 7);
+}
+
+int PatternPageIn(IMG_Image* image, IMG_Tile* tile) {
+  int across = 0, down = 0;
+  for (IMG_Tile* t = tile; t->Left; t = t->Left) ++across;
+  for (IMG_Tile* t = tile; t->Up; t = t->Up) ++down;
+  size_t size = static_cast<size_t>(image->TileHeight) * image->RowBytes;
+  tile->Buffer = static_cast<uint8_t*>(calloc(size, 1));
+  if (!tile->Buffer) return 1;
+  tile->BufferSize = static_cast<int>(size);
+  for (int row = 0; row < image->TileHeight; ++row)
+    for (int col = 0; col < image->TileWidth; ++col)
+      for (int k = 0; k < 3; ++k)
+        tile->Buffer[row * image->RowBytes + 3 * col + k] =
+            PatternByte(across * image->TileWidth + col, down * image->TileHeight + row, k);
+  return 0;
+}
+
+int DropPageOut(IMG_Image*, IMG_Tile* tile) {
+  free(tile->Buffer);
+  return 0;
+}
+
+const IMG_TilePager kPatternPager = {nullptr, PatternPageIn, DropPageOut};
+
+}  // namespace
+
 TEST(FilterImage, TiledSourcesGiveTheSameResultAsUntiledOnes) {
   ImagePtr tiled(MakeTiled(IMG_FMT_RGB24, 11, 9, 4, 4));
   ImagePtr flat(Make(IMG_FMT_RGB24, 11, 9));
   FillRandom(flat.get(), 3);
   for (int y = 0; y < 9; ++y)
     for (int x = 0; x < 11; ++x) Put(tiled.get(), x, y, Get(flat.get(), x, y));
+  // Two resident tiles at most: the window's rows page each other's tiles out.
+  ImagePtr paged(
+      MakeTiled(IMG_FMT_RGB24, 11, 9, 4, 4,
+                {IMG_AttrInt(IMG_TAG_ALLOCATE, 0), IMG_AttrInt(IMG_TAG_MAX_RESIDENT, 2)}));
+  IMG_SetTilePager(paged.get(), &kPatternPager);
+  ImagePtr pattern(Make(IMG_FMT_RGB24, 11, 9));
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 11; ++x)
+      Put24(pattern.get(), x, y,
+            {PatternByte(x, y, 0), PatternByte(x, y, 1), PatternByte(x, y, 2)});
   for (int type : kAllTypes) {
     ImagePtr a(Filtered(tiled.get(), type));
     ImagePtr b(Filtered(flat.get(), type));
     EXPECT_TRUE(SamePixels(a.get(), b.get())) << "type " << type;
+    ImagePtr c(Filtered(paged.get(), type));
+    ImagePtr d(Filtered(pattern.get(), type));
+    EXPECT_TRUE(SamePixels(c.get(), d.get())) << "paged, type " << type;
   }
 }
 
