@@ -188,9 +188,8 @@ int WalkWindow(IMG_Image* source, const IMG_Options* options, IMG_Image* output,
     above = cur;
     cur = below;
     if (j + 2 < a.h) {
-      below = ring[0] != above && ring[0] != cur   ? ring[0]
-              : ring[1] != above && ring[1] != cur ? ring[1]
-                                                   : ring[2];
+      for (Rgb* r : ring)  // the ring row that holds neither of the other two
+        if (r != above && r != cur) below = r;
       ReadRow(source, a.x0, a.y0 + j + 2, w, below);
     } else {
       below = replicate ? cur : zero;
