@@ -124,3 +124,45 @@ int IMG_OpenGrey(IMG_Image* source, int side, const IMG_Options* options, IMG_Im
   IMG_DestroyImage(eroded);
   return err;
 }
+
+namespace {
+
+int SinglePass(IMG_Image* source, const IMG_Options* options, IMG_Image* destination, int side,
+               bool dilate) {
+  if (!source || !destination) return IMG_ERR_NULL_IMAGE;
+  const uint32_t notPlain = IMG_TILED | IMG_VIEW;
+  if (source->Format.BitsPerPixel != 8 || destination->Format.BitsPerPixel != 8 ||
+      (source->Flags & notPlain) || (destination->Flags & notPlain) || !source->Pixels ||
+      !destination->Pixels || source->Width != destination->Width ||
+      source->Height != destination->Height)
+    return IMG_ERR_BAD_ARGUMENT;
+  Pass(source, destination, side, dilate, options && (options->Flags & IMG_OPT_INVERT));
+  return 0;
+}
+
+}  // namespace
+
+int IMG_DilateGrey2(IMG_Image* s, const IMG_Options* o, IMG_Image* d) {
+  return SinglePass(s, o, d, 2, true);
+}
+int IMG_DilateGrey3(IMG_Image* s, const IMG_Options* o, IMG_Image* d) {
+  return SinglePass(s, o, d, 3, true);
+}
+int IMG_DilateGrey4(IMG_Image* s, const IMG_Options* o, IMG_Image* d) {
+  return SinglePass(s, o, d, 4, true);
+}
+int IMG_DilateGrey5(IMG_Image* s, const IMG_Options* o, IMG_Image* d) {
+  return SinglePass(s, o, d, 5, true);
+}
+int IMG_ErodeGrey2(IMG_Image* s, const IMG_Options* o, IMG_Image* d) {
+  return SinglePass(s, o, d, 2, false);
+}
+int IMG_ErodeGrey3(IMG_Image* s, const IMG_Options* o, IMG_Image* d) {
+  return SinglePass(s, o, d, 3, false);
+}
+int IMG_ErodeGrey4(IMG_Image* s, const IMG_Options* o, IMG_Image* d) {
+  return SinglePass(s, o, d, 4, false);
+}
+int IMG_ErodeGrey5(IMG_Image* s, const IMG_Options* o, IMG_Image* d) {
+  return SinglePass(s, o, d, 5, false);
+}

@@ -11,3 +11,15 @@
 int IMG_DilateGrey(IMG_Image* source, int side, const IMG_Options* options, IMG_Image** out);
 int IMG_ErodeGrey(IMG_Image* source, int side, const IMG_Options* options, IMG_Image** out);
 int IMG_OpenGrey(IMG_Image* source, int side, const IMG_Options* options, IMG_Image** out);
+
+// Single passes of window side 2, 3, 4 and 5 into an existing untiled
+// destination of the source's size and depth (the source untiled too);
+// 0, or 3 when the images do not fit.
+int IMG_DilateGrey2(IMG_Image* source, const IMG_Options* options, IMG_Image* destination);
+int IMG_DilateGrey3(IMG_Image* source, const IMG_Options* options, IMG_Image* destination);
+int IMG_DilateGrey4(IMG_Image* source, const IMG_Options* options, IMG_Image* destination);
+int IMG_DilateGrey5(IMG_Image* source, const IMG_Options* options, IMG_Image* destination);
+int IMG_ErodeGrey2(IMG_Image* source, const IMG_Options* options, IMG_Image* destination);
+int IMG_ErodeGrey3(IMG_Image* source, const IMG_Options* options, IMG_Image* destination);
+int IMG_ErodeGrey4(IMG_Image* source, const IMG_Options* options, IMG_Image* destination);
+int IMG_ErodeGrey5(IMG_Image* source, const IMG_Options* options, IMG_Image* destination);

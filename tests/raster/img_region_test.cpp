@@ -337,6 +337,15 @@ TEST(Morphology, WindowsChainsAndInversion) {
     EXPECT_EQ(Get(d.get(), 10, 10), 55u) << side;
     EXPECT_EQ(Get(d.get(), 0, 0), 255u) << side;
   }
+  // Side 7 is a side-5 pass followed by a side-2 pass.
+  ImagePtr noise(Make(IMG_FMT_GREY8, 23, 17));
+  FillRandom(noise.get(), 12);
+  ImagePtr seven, five(Make(IMG_FMT_GREY8, 23, 17)), twice(Make(IMG_FMT_GREY8, 23, 17));
+  ASSERT_EQ(IMG_DilateGrey(noise.get(), 7, nullptr, seven.out()), 0);
+  ASSERT_EQ(IMG_DilateGrey5(noise.get(), nullptr, five.get()), 0);
+  ASSERT_EQ(IMG_DilateGrey2(five.get(), nullptr, twice.get()), 0);
+  EXPECT_TRUE(SamePixels(seven.get(), twice.get()));
+  EXPECT_EQ(IMG_ErodeGrey3(noise.get(), nullptr, src.get()), IMG_ERR_BAD_ARGUMENT);
   // Sides below 1 are refused; the source is never touched or freed.
   ImagePtr out;
   EXPECT_EQ(IMG_DilateGrey(src.get(), 0, nullptr, out.out()), IMG_ERR_BAD_ARGUMENT);
