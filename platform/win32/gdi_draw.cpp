@@ -102,7 +102,7 @@ BOOL ArcLike(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye, 
   return TRUE;
 }
 
-void FlattenBezier(const PointD& p0, const PointD& p1, const PointD& p2, const PointD& p3,
+void FlattenBezier(PointD p0, PointD p1, PointD p2, PointD p3,
                    Ring& out) {
   double len = std::hypot(p1.x - p0.x, p1.y - p0.y) + std::hypot(p2.x - p1.x, p2.y - p1.y) +
                std::hypot(p3.x - p2.x, p3.y - p2.y);
