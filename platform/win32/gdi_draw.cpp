@@ -67,6 +67,8 @@ Ring ArcPoints(const EllipseBox& e, double xs, double ys, double xe, double ye, 
   double sweep = a1 - a0;
   if (sweep <= 1e-12) sweep += 2 * kPi;
   *full = sweep >= 2 * kPi - 1e-12;
+  // A whole ellipse has the same points whatever radial it starts from.
+  if (*full) a0 = 0;
   int n = std::max(2, static_cast<int>(std::ceil(Segments(e) * sweep / (2 * kPi))));
   Ring r;
   int count = *full ? n : n + 1;

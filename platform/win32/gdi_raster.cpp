@@ -436,7 +436,10 @@ void PolylineSegments(const std::vector<POINT>& pts, bool closed, int64_t ox, in
 
 // ---- Wide pens ---------------------------------------------------------------
 
-constexpr double kGuard = 4194304.0;  // 2^22: cairo's fixed point stays exact
+// Guard band of the wide-pen geometry handed to cairo: +-2^21 keeps both the
+// coordinates and every segment's length (up to 2^22 * sqrt 2) inside the
+// 24.8 fixed-point range of cairo's stroker.
+constexpr double kGuard = 2097152.0;
 
 cairo_line_cap_t CapOf(const Pen& p) {
   switch (p.endcap) {
