@@ -284,8 +284,9 @@ void DecodeRow(const DibFormat& f, const std::vector<uint32_t>& table, const uin
 
 // Colour tables GetDIBits writes for indexed formats: black and white for
 // 1 bit, the 16 standard colours for 4 bits, and for 8 bits the DC's own
-// palette or, with the default palette, 16 standard colours, a 6x6x6 cube
-// and 24 greys.
+// palette or, with the default palette, 256 distinct colours (the 16
+// standard ones, the rest of a 6x6x6 cube and 32 greys), so that indexes
+// read back as they were written.
 std::vector<uint32_t> OutputTable(const DC& dc, int bpp) {
   static const uint32_t kVga[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
                                     0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
@@ -302,11 +303,16 @@ std::vector<uint32_t> OutputTable(const DC& dc, int bpp) {
     return t;
   }
   t.assign(kVga, kVga + 16);
-  for (int r = 0; r < 6; ++r)
-    for (int g = 0; g < 6; ++g)
-      for (int b = 0; b < 6; ++b) t.push_back((r * 51u) << 16 | (g * 51u) << 8 | (b * 51u));
-  for (int i = 0; i < 24; ++i) {
-    uint32_t v = 8 + i * 10;
+  for (uint32_t r = 0; r < 6; ++r) {
+    for (uint32_t g = 0; g < 6; ++g) {
+      for (uint32_t b = 0; b < 6; ++b) {
+        bool corner = (r == 0 || r == 5) && (g == 0 || g == 5) && (b == 0 || b == 5);
+        if (!corner) t.push_back((r * 51) << 16 | (g * 51) << 8 | (b * 51));
+      }
+    }
+  }
+  for (uint32_t i = 0; i < 32; ++i) {
+    uint32_t v = 2 + i * 8;
     t.push_back(v << 16 | v << 8 | v);
   }
   return t;
