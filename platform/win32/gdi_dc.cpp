@@ -151,15 +151,16 @@ int GetDeviceCaps(HDC h, int index) {
   if (dc == nullptr) return 0;
   const Caps& c = dc->caps;
   bool display = c.technology == DT_RASDISPLAY;
-  int horz = display ? c.horz_res : c.phys_width;
-  int vert = display ? c.vert_res : c.phys_height;
+  // Display DCs report the screen as it is now.
+  int horz = display ? TheScreen().width : c.horz_res;
+  int vert = display ? TheScreen().height : c.vert_res;
   switch (index) {
     case DRIVERVERSION: return 0x400;
     case TECHNOLOGY: return c.technology;
     case HORZSIZE: return static_cast<int>(int64_t{horz} * 254 / (c.dpi_x * 10));
     case VERTSIZE: return static_cast<int>(int64_t{vert} * 254 / (c.dpi_y * 10));
-    case HORZRES: return c.horz_res;
-    case VERTRES: return c.vert_res;
+    case HORZRES: return horz;
+    case VERTRES: return vert;
     case BITSPIXEL: return c.bits_per_pixel;
     case PLANES: return 1;
     case NUMCOLORS: return c.palette_device ? 20 : -1;
