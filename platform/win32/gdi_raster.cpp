@@ -131,32 +131,11 @@ constexpr uint8_t kGap = 153;
 constexpr uint8_t kFill = 64;
 inline int ClassOf(uint8_t v) { return v >= 200 ? 2 : v >= 110 ? 1 : v > 0 ? 0 : -1; }
 
-// One reusable A8 surface and its cairo context for all masks.
+// One reusable zeroed byte buffer for all masks; each job wraps its area in
+// an A8 cairo surface of exactly that size and leaves the buffer zeroed.
 struct Scratch {
-  cairo_surface_t* surface = nullptr;
-  cairo_t* cr = nullptr;
-  int width = 0, height = 0;
-  ~Scratch() {
-    if (cr) cairo_destroy(cr);
-    if (surface) cairo_surface_destroy(surface);
-  }
-  bool Ensure(int w, int h) {
-    if (w <= width && h <= height && surface) return true;
-    if (cr) cairo_destroy(cr);
-    if (surface) cairo_surface_destroy(surface);
-    cr = nullptr;
-    width = std::max(w, width);
-    height = std::max(h, height);
-    surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(surface);
-      surface = nullptr;
-      width = height = 0;
-      return false;
-    }
-    cr = cairo_create(surface);
-    return true;
-  }
+  std::vector<uint8_t> bytes;
+  std::vector<int64_t> lo, hi;
 };
 
 Scratch& TheScratch() {
@@ -164,11 +143,22 @@ Scratch& TheScratch() {
   return s;
 }
 
+// The mask of one primitive over its area, with the columns of each row that
+// may hold marks, so that applying and clearing skip the empty rest.
 struct Mask {
   uint8_t* data = nullptr;
   int stride = 0;
   Box area{};
+  std::vector<int64_t>* lo = nullptr;  // per row: first column that may be marked
+  std::vector<int64_t>* hi = nullptr;  // per row: past the last one
   uint8_t* Row(int64_t y) { return data + (y - area.y0) * stride; }
+  // Widens row y's marked range to [a, b) (clamped to the area).
+  void Touch(int64_t y, int64_t a, int64_t b) {
+    if (y < area.y0 || y >= area.y1) return;
+    size_t r = static_cast<size_t>(y - area.y0);
+    (*lo)[r] = std::min((*lo)[r], std::max(a, area.x0));
+    (*hi)[r] = std::max((*hi)[r], std::min(b, area.x1));
+  }
 };
 
 Box ClipExtents(const DC& dc) {
@@ -182,44 +172,54 @@ void ApplyMask(DC& dc, Mask& m, const Paint& fill, const Paint& gap, const Paint
   Bitmap& s = *dc.surface;
   int n = 0;
   pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
+  // With solid paints every mask byte maps to one colour (or to nothing).
+  bool solid = fill.solid && gap.solid && pen.solid;
+  uint32_t colour_of[256];
+  bool paints[256];
+  for (int v = 0; v < 256; ++v) {
+    int cls = v == 0 ? -1 : fill_only ? 0 : ClassOf(static_cast<uint8_t>(v));
+    const Paint* p = cls == 2 ? &pen : cls == 1 ? &gap : cls == 0 ? &fill : nullptr;
+    paints[v] = p != nullptr && !p->none;
+    colour_of[v] = paints[v] ? p->colour : 0;
+  }
   WithRop(dc.rop2, [&](auto r) {
     constexpr int R = decltype(r)::value;
     for (int bi = 0; bi < n; ++bi) {
       Box b = Intersect(m.area, {boxes[bi].x1, boxes[bi].y1, boxes[bi].x2, boxes[bi].y2});
       if (b.Empty()) continue;
       for (int64_t y = b.y0; y < b.y1; ++y) {
-        const uint8_t* mr = m.Row(y) + (b.x0 - m.area.x0);
-        uint32_t* d = s.pixels.data() + y * s.width + b.x0;
-        int64_t len = b.x1 - b.x0;
-        if (fill_only && fill.solid) {
-          const uint32_t c = fill.colour;
+        size_t row = static_cast<size_t>(y - m.area.y0);
+        int64_t x0 = std::max(b.x0, (*m.lo)[row]), x1 = std::min(b.x1, (*m.hi)[row]);
+        if (x0 >= x1) continue;
+        const uint8_t* mr = m.Row(y) + (x0 - m.area.x0);
+        uint32_t* d = s.pixels.data() + y * s.width + x0;
+        int64_t len = x1 - x0;
+        if (solid) {
           int64_t i = 0;
           while (i < len) {
-            if (i + 8 <= len) {
-              uint64_t w;
-              std::memcpy(&w, mr + i, 8);
-              if (w == 0) {
-                i += 8;
-                continue;
-              }
-              if (w == ~uint64_t{0}) {
-                for (int k = 0; k < 8; ++k) d[i + k] = Rop2T<R>(c, d[i + k]);
-                i += 8;
+            // Most of a stroke's box is empty: skip it 32 bytes at a time.
+            if (i + 32 <= len) {
+              uint64_t w[4];
+              std::memcpy(w, mr + i, 32);
+              if ((w[0] | w[1] | w[2] | w[3]) == 0) {
+                i += 32;
                 continue;
               }
             }
-            if (mr[i]) d[i] = Rop2T<R>(c, d[i]);
-            ++i;
+            int64_t stop = std::min(len, i + 8);
+            for (; i < stop; ++i) {
+              uint8_t v = mr[i];
+              if (paints[v]) d[i] = Rop2T<R>(colour_of[v], d[i]);
+            }
           }
           continue;
         }
         for (int64_t i = 0; i < len; ++i) {
           uint8_t v = mr[i];
-          if (v == 0) continue;
+          if (!paints[v]) continue;
           int cls = fill_only ? 0 : ClassOf(v);
           const Paint& p = cls == 2 ? pen : cls == 1 ? gap : fill;
-          if (p.none) continue;
-          uint32_t c = p.At(b.x0 + i, y);
+          uint32_t c = p.At(x0 + i, y);
           if (c & kLeave) continue;
           d[i] = Rop2T<R>(c, d[i]);
         }
@@ -547,26 +547,34 @@ void MaskJob(DC& dc, Box area, F&& draw, const Paint& fill, const Paint& gap, co
   if (area.Empty()) return;
   Scratch& s = TheScratch();
   int w = static_cast<int>(area.x1 - area.x0), h = static_cast<int>(area.y1 - area.y0);
-  if (!s.Ensure(w, h)) return;
-  cairo_surface_flush(s.surface);
+  int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+  if (stride <= 0) return;
+  size_t need = static_cast<size_t>(stride) * static_cast<size_t>(h);
+  if (s.bytes.size() < need) s.bytes.assign(need, 0);
   Mask m;
-  m.data = cairo_image_surface_get_data(s.surface);
-  m.stride = cairo_image_surface_get_stride(s.surface);
+  m.data = s.bytes.data();
+  m.stride = stride;
   m.area = area;
-  cairo_t* cr = s.cr;
-  cairo_save(cr);
-  cairo_new_path(cr);
-  cairo_rectangle(cr, 0, 0, w, h);
-  cairo_clip(cr);
+  s.lo.assign(static_cast<size_t>(h), area.x1);
+  s.hi.assign(static_cast<size_t>(h), area.x0);
+  m.lo = &s.lo;
+  m.hi = &s.hi;
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(m.data, CAIRO_FORMAT_A8, w, h, stride);
+  cairo_t* cr = cairo_create(surface);
   cairo_translate(cr, static_cast<double>(-area.x0), static_cast<double>(-area.y0));
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   draw(m, cr);
-  cairo_restore(cr);
-  cairo_surface_flush(s.surface);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
   ApplyMask(dc, m, fill, gap, pen, fill_only);
-  for (int y = 0; y < h; ++y) std::memset(m.data + static_cast<size_t>(y) * m.stride, 0, w);
-  cairo_surface_mark_dirty(s.surface);
+  for (int y = 0; y < h; ++y) {
+    if (s.lo[y] < s.hi[y]) {
+      std::memset(m.data + static_cast<size_t>(y) * stride + (s.lo[y] - area.x0), 0,
+                  static_cast<size_t>(s.hi[y] - s.lo[y]));
+    }
+  }
 }
 
 struct PenPaints {
@@ -597,8 +605,40 @@ void FillSpansIntoMask(Mask& m, const std::vector<Ring>& rings, int rule, uint8_
   ScanRings(rings, rule, m.area.y0, m.area.y1, [&](int64_t y, int64_t a, int64_t b) {
     a = std::max(a, m.area.x0);
     b = std::min(b, m.area.x1);
-    if (a < b) std::memset(m.Row(y) + (a - m.area.x0), value, static_cast<size_t>(b - a));
+    if (a < b) {
+      std::memset(m.Row(y) + (a - m.area.x0), value, static_cast<size_t>(b - a));
+      m.Touch(y, a, b);
+    }
   });
+}
+
+// Marks, row by row, the columns a stroke of the path can reach: each
+// segment's stretch of the rows within reach, widened by the reach.
+void TouchStroke(Mask& m, const Ring& path, bool closed, double reach) {
+  size_t n = path.size();
+  size_t segs = n < 2 ? n : (closed ? n : n - 1);
+  for (size_t k = 0; k < segs; ++k) {
+    PointD a = path[k], b = path[(k + 1) % n];
+    a.x += 0.5, a.y += 0.5, b.x += 0.5, b.y += 0.5;
+    double ylo = std::max(std::floor(std::min(a.y, b.y) - reach), double(m.area.y0));
+    double yhi = std::min(std::ceil(std::max(a.y, b.y) + reach), double(m.area.y1));
+    if (!(ylo < yhi)) continue;
+    double seg_lo = std::min(a.x, b.x) - reach, seg_hi = std::max(a.x, b.x) + reach;
+    // x of the centre line as a function of y, when the segment is not flat.
+    bool flat = std::fabs(b.y - a.y) < 1e-9;
+    double dxdy = flat ? 0 : (b.x - a.x) / (b.y - a.y);
+    for (double y = ylo; y < yhi; ++y) {
+      double xlo = seg_lo, xhi = seg_hi;
+      if (!flat) {
+        double xa = a.x + (y - reach - a.y) * dxdy, xb = a.x + (y + 1 + reach - a.y) * dxdy;
+        xlo = std::max(xlo, std::min(xa, xb) - reach);
+        xhi = std::min(xhi, std::max(xa, xb) + reach);
+        if (xlo > xhi) continue;
+      }
+      m.Touch(static_cast<int64_t>(y), static_cast<int64_t>(std::floor(std::max(xlo, -1e15))),
+              static_cast<int64_t>(std::ceil(std::min(xhi, 1e15))) + 1);
+    }
+  }
 }
 
 std::vector<POINT> ToPoints(const Ring& r) {
@@ -655,8 +695,15 @@ void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke) {
   }
   Box area{0, 0, 0, 0};
   if (has_fill) area = PathBox(fill_rings, 1);
+  // How far a wide stroke reaches from its path: half the width, square caps
+  // half the diagonal, mitre joins up to the mitre limit (10) times half the
+  // width; plus a pixel for rounding.
+  double half = pen.width / 2.0;
+  double margin = pen.IsThin()                        ? 1
+                  : pen.join == PS_JOIN_MITER         ? 10 * half + 1
+                  : pen.endcap == PS_ENDCAP_SQUARE    ? 1.5 * half + 1
+                                                      : half + 1;
   if (has_pen) {
-    double margin = pen.IsThin() ? 1 : pen.width * 6.0 + 2;
     Box pb = PathBox(lines, margin);
     area = has_fill ? Box{std::min(area.x0, pb.x0), std::min(area.y0, pb.y0),
                           std::max(area.x1, pb.x1), std::max(area.y1, pb.y1)}
@@ -673,11 +720,15 @@ void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke) {
             std::vector<POINT> pts = ToPoints(r);
             PolylineSegments(pts, shape.outline_closed, 0, 0, pen, m.area,
                              [&](int64_t x, int64_t y, bool on) {
-                               if (on || !pp.gap.none) m.Row(y)[x - m.area.x0] = on ? kPen : kGap;
+                               if (on || !pp.gap.none) {
+                                 m.Row(y)[x - m.area.x0] = on ? kPen : kGap;
+                                 m.Touch(y, x, x + 1);
+                               }
                              });
           }
         } else {
           for (const Ring& r : lines) {
+            TouchStroke(m, r, shape.outline_closed, margin);
             if (pp.dashed && !pp.gap.none) {
               StrokeWide(cr, r, shape.outline_closed, pen, kGap / 255.0, false);
             }
