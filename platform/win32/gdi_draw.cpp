@@ -335,9 +335,8 @@ int FillRect(HDC h, const RECT* rect, HBRUSH brush) {
   if (dc == nullptr || rect == nullptr || b == nullptr) return 0;
   if (rect->right <= rect->left || rect->bottom <= rect->top) return 1;
   pixman_region32_t r;
-  pixman_region32_init_rect(&r, rect->left, rect->top,
-                            static_cast<unsigned>(int64_t{rect->right} - rect->left),
-                            static_cast<unsigned>(int64_t{rect->bottom} - rect->top));
+  pixman_region32_init(&r);
+  SetRectRegion(&r, rect->left, rect->top, rect->right, rect->bottom);
   FillLogicalRegion(*dc, &r, b, R2_COPYPEN);
   pixman_region32_fini(&r);
   return 1;

@@ -14,8 +14,10 @@
 
 namespace gdi {
 
-// Largest bitmap we allocate, in pixels (a 600 dpi A3 page fits).
+// Largest bitmap we allocate: in pixels (a 600 dpi A3 page fits) and per
+// side (what a cairo image surface can hold).
 constexpr int64_t kMaxPixels = int64_t{1} << 27;
+constexpr int kMaxSide = 32767;
 
 // Common head of every GDI object. An object selected into a DC is kept
 // alive until it is deselected even when DeleteObject was called on it.
@@ -202,7 +204,11 @@ void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke);
 void StrokePolyline(DC& dc, const std::vector<POINT>& points);
 // Fills a region (device coordinates) with a brush under the DC's mix mode.
 void FillRegionWith(DC& dc, const pixman_region32_t* region, const Brush* brush, int rop2);
-// Scan-converts filled rings into a region exactly as fills paint them.
+// Sets a region to the rectangle (corners in any order), clamped to what
+// pixman's 32-bit coordinates hold.
+void SetRectRegion(pixman_region32_t* r, int64_t l, int64_t t, int64_t rt, int64_t b);
+// Scan-converts filled rings into a region exactly as fills paint them
+// (rows beyond +-2^18 pixels are left out).
 void RingsToRegion(const std::vector<Ring>& rings, int fill_rule, pixman_region32_t* out);
 
 }  // namespace gdi

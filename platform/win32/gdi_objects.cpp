@@ -21,7 +21,7 @@ void Release(Object* o) {
 }
 
 std::unique_ptr<Bitmap> NewBitmap(int width, int height, bool mono) {
-  if (width <= 0 || height <= 0) return nullptr;
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
   if (int64_t{width} * height > kMaxPixels) return nullptr;
   auto b = std::make_unique<Bitmap>();
   b->width = width;

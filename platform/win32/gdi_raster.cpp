@@ -809,8 +809,10 @@ void RingsToRegion(const std::vector<Ring>& rings, int fill_rule, pixman_region3
     pixman_region32_init(out);
     return;
   }
-  // Region coordinates are 32-bit; rows beyond that range cannot be held.
-  auto clampi = [](double v) { return static_cast<int64_t>(std::clamp(v, -2147483647.0, 2147483647.0)); };
+  // Regions serve screens and pages: rows beyond +-2^18 are left out, so that
+  // a hostile polygon cannot make billions of rows.
+  static constexpr double kRows = 262144.0;
+  auto clampi = [](double v) { return static_cast<int64_t>(std::clamp(v, -kRows, kRows)); };
   ScanRings(rings, fill_rule, clampi(std::floor(y0)), clampi(std::ceil(y1)) + 1,
             [&](int64_t y, int64_t a, int64_t b) {
               a = std::max<int64_t>(a, INT32_MIN);

@@ -21,7 +21,9 @@ int TypeOf(pixman_region32_t* r) {
   return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-void SetRect(pixman_region32_t* r, int64_t l, int64_t t, int64_t rt, int64_t b) {
+}  // namespace
+
+void gdi::SetRectRegion(pixman_region32_t* r, int64_t l, int64_t t, int64_t rt, int64_t b) {
   // Keep x + width inside pixman's 32-bit coordinates.
   constexpr int64_t kLimit = int64_t{1} << 30;
   l = std::clamp(l, -kLimit, kLimit);
@@ -38,6 +40,8 @@ void SetRect(pixman_region32_t* r, int64_t l, int64_t t, int64_t rt, int64_t b) 
   pixman_region32_init_rect(r, static_cast<int>(l), static_cast<int>(t),
                             static_cast<unsigned>(rt - l), static_cast<unsigned>(b - t));
 }
+
+namespace {
 
 HRGN PolyRegion(const POINT* points, const INT* counts, int polygons, int mode) {
   if (points == nullptr || counts == nullptr || polygons <= 0) return nullptr;
@@ -66,7 +70,7 @@ HRGN PolyRegion(const POINT* points, const INT* counts, int polygons, int mode) 
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   auto r = std::make_unique<Region>();
-  SetRect(&r->rgn, left, top, right, bottom);
+  SetRectRegion(&r->rgn, left, top, right, bottom);
   return NewRegion(std::move(r));
 }
 

@@ -4,12 +4,16 @@
 
 namespace {
 
-// Handle word layout: bits 0-19 slot index + 1, bits 20-30 generation,
-// bit 31 set so that a small integer is never mistaken for a handle.
-constexpr uintptr_t kIndexBits = 20;
+// Handle word layout: bits 0-23 slot index + 1, bits 24-55 generation, bit
+// 62 set so that no small integer or user-space pointer is mistaken for a
+// handle. A slot is reused under a new generation, so a stale handle only
+// matches again after 2^32 reuses of its slot.
+static_assert(sizeof(uintptr_t) == 8, "handle words need 64 bits");
+constexpr uintptr_t kIndexBits = 24;
 constexpr uintptr_t kIndexMask = (uintptr_t{1} << kIndexBits) - 1;
-constexpr uintptr_t kGenerationMask = 0x7FF;
-constexpr uintptr_t kTag = uintptr_t{1} << 31;
+constexpr uintptr_t kGenerationMask = 0xFFFFFFFF;
+constexpr uintptr_t kTag = uintptr_t{1} << 62;
+constexpr uintptr_t kKnownBits = kTag | (kGenerationMask << kIndexBits) | kIndexMask;
 
 struct Slot {
   WinHandleKind kind = WinHandleKind::kNone;
@@ -29,7 +33,7 @@ HandleTable& Table() {
 }
 
 Slot* Find(uintptr_t handle) {
-  if ((handle & kTag) == 0 || (handle >> 32) != 0) return nullptr;
+  if ((handle & kTag) == 0 || (handle & ~kKnownBits) != 0) return nullptr;
   uintptr_t index = handle & kIndexMask;
   uint32_t generation = static_cast<uint32_t>((handle >> kIndexBits) & kGenerationMask);
   HandleTable& t = Table();
@@ -76,7 +80,7 @@ void WinHandleRemove(uintptr_t handle) {
   HandleTable& t = Table();
   s->kind = WinHandleKind::kNone;
   s->object = nullptr;
-  s->generation = (s->generation + 1) & kGenerationMask;
+  s->generation = static_cast<uint32_t>((s->generation + 1) & kGenerationMask);
   t.free_slots.push_back(static_cast<uint32_t>((handle & kIndexMask) - 1));
   --t.live;
 }

@@ -201,3 +201,32 @@ TEST(GdiRegion, ComplexClipKeepsEveryPrimitiveInside) {
       ASSERT_EQ(c.At(x, y) == 0, PtInRegion(clip, x, y) != 0) << x << "," << y;
   DeleteObject(G(clip));
 }
+
+TEST(GdiRegion, DegenerateAndHugePolygonsGiveBoundedRegions) {
+  // Four equal points: the empty region the hit regions start from.
+  POINT same[] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+  HRGN empty = CreatePolygonRgn(same, 4, ALTERNATE);
+  ASSERT_NE(empty, nullptr);
+  RECT box;
+  EXPECT_EQ(GetRgnBox(empty, &box), NULLREGION);
+  // A polygon billions of pixels tall is cut to rows that a screen or page
+  // can use, quickly and without a huge allocation.
+  POINT tall[] = {{0, INT32_MIN}, {10, INT32_MIN}, {10, INT32_MAX}, {0, INT32_MAX}};
+  HRGN r = CreatePolygonRgn(tall, 4, WINDING);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(PtInRegion(r, 5, 0));
+  EXPECT_TRUE(PtInRegion(r, 5, -200000));
+  EXPECT_EQ(GetRgnBox(r, &box), SIMPLEREGION);
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.right, 10);
+  // Rectangles at the ends of the coordinate range do not wrap.
+  HRGN wide = CreateRectRgn(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+  EXPECT_TRUE(PtInRegion(wide, 0, 0));
+  EXPECT_TRUE(PtInRegion(wide, -1000000000, 1000000000));
+  Canvas c(4, 4);
+  c.Fill(0xFFFFFF);
+  RECT all{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  EXPECT_EQ(FillRect(c.dc(), &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 1);
+  EXPECT_EQ(c.Count(0), 16);
+  for (HRGN h : {empty, r, wide}) DeleteObject(G(h));
+}
