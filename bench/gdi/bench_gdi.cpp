@@ -28,8 +28,8 @@ std::vector<Shape> RandomShapes(unsigned seed) {
     int n = 3 + static_cast<int>(rng() % 8);
     Shape s;
     for (int k = 0; k < n; ++k) {
-      s.push_back({cx + static_cast<int>(rng() % (2 * r)) - r,
-                   cy + static_cast<int>(rng() % (2 * r)) - r});
+      s.push_back(
+          {cx + static_cast<int>(rng() % (2 * r)) - r, cy + static_cast<int>(rng() % (2 * r)) - r});
     }
     out.push_back(s);
   }

@@ -79,12 +79,12 @@ struct DOCINFOA {
 struct DEVMODEA {
   char dmDeviceName[32];
   DWORD dmFields;
-  short dmOrientation;  // DMORIENT_PORTRAIT or DMORIENT_LANDSCAPE
-  short dmPaperSize;    // DMPAPER_* code
-  short dmPaperLength;  // tenths of a millimetre, with DM_PAPERLENGTH
-  short dmPaperWidth;   // tenths of a millimetre, with DM_PAPERWIDTH
-  short dmPrintQuality; // dots per inch when positive
-  short dmYResolution;  // dots per inch
+  short dmOrientation;   // DMORIENT_PORTRAIT or DMORIENT_LANDSCAPE
+  short dmPaperSize;     // DMPAPER_* code
+  short dmPaperLength;   // tenths of a millimetre, with DM_PAPERLENGTH
+  short dmPaperWidth;    // tenths of a millimetre, with DM_PAPERWIDTH
+  short dmPrintQuality;  // dots per inch when positive
+  short dmYResolution;   // dots per inch
 };
 
 // ---- Constants -------------------------------------------------------------

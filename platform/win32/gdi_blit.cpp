@@ -21,19 +21,31 @@ struct Source {
   uint32_t bk = 0xFFFFFF;                // source background: white on mono targets
 };
 
-bool UsesSource(uint8_t i) { return (((i >> 2) ^ i) & 0x33) != 0; }
-bool UsesPattern(uint8_t i) { return (((i >> 4) ^ i) & 0x0F) != 0; }
+bool UsesSource(uint8_t i) {
+  return (((i >> 2) ^ i) & 0x33) != 0;
+}
+bool UsesPattern(uint8_t i) {
+  return (((i >> 4) ^ i) & 0x0F) != 0;
+}
 
 uint32_t Combine(uint8_t idx, uint32_t p, uint32_t s, uint32_t d) {
   switch (idx) {
-    case 0xCC: return s;
-    case 0x88: return s & d;
-    case 0xEE: return s | d;
-    case 0x66: return s ^ d;
-    case 0x33: return ~s & 0xFFFFFF;
-    case 0xF0: return p;
-    case 0x55: return ~d & 0xFFFFFF;
-    default: return Rop3(idx, p, s, d);
+    case 0xCC:
+      return s;
+    case 0x88:
+      return s & d;
+    case 0xEE:
+      return s | d;
+    case 0x66:
+      return s ^ d;
+    case 0x33:
+      return ~s & 0xFFFFFF;
+    case 0xF0:
+      return p;
+    case 0x55:
+      return ~d & 0xFFFFFF;
+    default:
+      return Rop3(idx, p, s, d);
   }
 }
 
@@ -44,10 +56,26 @@ void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* sr
           int64_t sy, int64_t sw, int64_t sh, uint8_t idx) {
   if (dest.surface == nullptr || w == 0 || h == 0) return;
   bool flip_x = false, flip_y = false;
-  if (w < 0) { x += w; w = -w; flip_x = !flip_x; }
-  if (h < 0) { y += h; h = -h; flip_y = !flip_y; }
-  if (sw < 0) { sx += sw; sw = -sw; flip_x = !flip_x; }
-  if (sh < 0) { sy += sh; sh = -sh; flip_y = !flip_y; }
+  if (w < 0) {
+    x += w;
+    w = -w;
+    flip_x = !flip_x;
+  }
+  if (h < 0) {
+    y += h;
+    h = -h;
+    flip_y = !flip_y;
+  }
+  if (sw < 0) {
+    sx += sw;
+    sw = -sw;
+    flip_x = !flip_x;
+  }
+  if (sh < 0) {
+    sy += sh;
+    sh = -sh;
+    flip_y = !flip_y;
+  }
   if (src != nullptr && (sw == 0 || sh == 0)) return;
   Bitmap& d = *dest.surface;
   // A blit within one surface reads from a snapshot.
@@ -90,8 +118,10 @@ void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* sr
           int64_t c = cols[dx - x0];
           if (c < 0 || c >= src->width) continue;
           s = srow[c];
-          if (src->mono && !d.mono) s = s ? src->mono1 : src->mono0;
-          else if (!src->mono && d.mono) s = (s == src->bk) ? 0xFFFFFF : 0;
+          if (src->mono && !d.mono)
+            s = s ? src->mono1 : src->mono0;
+          else if (!src->mono && d.mono)
+            s = (s == src->bk) ? 0xFFFFFF : 0;
         }
         uint32_t p = 0;
         if (!pat.none) {
@@ -195,8 +225,8 @@ uint32_t Reduce(uint32_t c8, uint32_t mask) {
 bool ParseHeader(const BITMAPINFO* info, DibFormat& f, bool for_output) {
   if (info == nullptr) return false;
   const BITMAPINFOHEADER& h = info->bmiHeader;
-  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 1024 || h.biWidth <= 0 ||
-      h.biHeight == 0 || h.biHeight == INT32_MIN) {
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 1024 || h.biWidth <= 0 || h.biHeight == 0 ||
+      h.biHeight == INT32_MIN) {
     return false;
   }
   f.width = h.biWidth;
@@ -230,7 +260,9 @@ bool ParseHeader(const BITMAPINFO* info, DibFormat& f, bool for_output) {
   }
   if (f.bpp <= 8) {
     int max = 1 << f.bpp;
-    f.colours = (h.biClrUsed == 0 || for_output) ? max : static_cast<int>(std::min<DWORD>(h.biClrUsed, max));
+    f.colours = (h.biClrUsed == 0 || for_output)
+                    ? max
+                    : static_cast<int>(std::min<DWORD>(h.biClrUsed, max));
   }
   return true;
 }
@@ -421,8 +453,8 @@ int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, void* bits, BITMAPIN
     h.biPlanes = 1;
     h.biBitCount = bm->mono ? 1 : 32;
     h.biCompression = BI_RGB;
-    h.biSizeImage = static_cast<DWORD>(((uint64_t(bm->width) * h.biBitCount + 31) / 32) * 4 *
-                                       bm->height);
+    h.biSizeImage =
+        static_cast<DWORD>(((uint64_t(bm->width) * h.biBitCount + 31) / 32) * 4 * bm->height);
     h.biClrUsed = 0;
     return bm->height;
   }

@@ -98,8 +98,12 @@ void GdiSetScreenSize(int width, int height) {
   if (width > 0 && height > 0) TheScreen() = {width, height};
 }
 
-int GdiScreenWidth() { return TheScreen().width; }
-int GdiScreenHeight() { return TheScreen().height; }
+int GdiScreenWidth() {
+  return TheScreen().width;
+}
+int GdiScreenHeight() {
+  return TheScreen().height;
+}
 
 HDC GdiCreateWindowDC(int width, int height, int bits_per_pixel) {
   if (bits_per_pixel != 32 && bits_per_pixel != 8) return nullptr;
@@ -117,8 +121,7 @@ HDC GdiCreateWindowDC(int width, int height, int bits_per_pixel) {
 BOOL GdiGetPixels(HDC h, GdiPixels* out) {
   DC* dc = gdi::GetDC(h);
   if (dc == nullptr || out == nullptr || dc->surface == nullptr) return FALSE;
-  *out = {dc->surface->pixels.data(), dc->surface->width, dc->surface->height,
-          dc->surface->width};
+  *out = {dc->surface->pixels.data(), dc->surface->width, dc->surface->height, dc->surface->width};
   return TRUE;
 }
 
@@ -155,28 +158,46 @@ int GetDeviceCaps(HDC h, int index) {
   int horz = display ? TheScreen().width : c.horz_res;
   int vert = display ? TheScreen().height : c.vert_res;
   switch (index) {
-    case DRIVERVERSION: return 0x400;
-    case TECHNOLOGY: return c.technology;
-    case HORZSIZE: return static_cast<int>(int64_t{horz} * 254 / (c.dpi_x * 10));
-    case VERTSIZE: return static_cast<int>(int64_t{vert} * 254 / (c.dpi_y * 10));
-    case HORZRES: return horz;
-    case VERTRES: return vert;
-    case BITSPIXEL: return c.bits_per_pixel;
-    case PLANES: return 1;
-    case NUMCOLORS: return c.palette_device ? 20 : -1;
+    case DRIVERVERSION:
+      return 0x400;
+    case TECHNOLOGY:
+      return c.technology;
+    case HORZSIZE:
+      return static_cast<int>(int64_t{horz} * 254 / (c.dpi_x * 10));
+    case VERTSIZE:
+      return static_cast<int>(int64_t{vert} * 254 / (c.dpi_y * 10));
+    case HORZRES:
+      return horz;
+    case VERTRES:
+      return vert;
+    case BITSPIXEL:
+      return c.bits_per_pixel;
+    case PLANES:
+      return 1;
+    case NUMCOLORS:
+      return c.palette_device ? 20 : -1;
     case RASTERCAPS:
       return RC_BITBLT | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB |
              (c.palette_device ? RC_PALETTE : 0);
-    case LOGPIXELSX: return c.dpi_x;
-    case LOGPIXELSY: return c.dpi_y;
-    case SIZEPALETTE: return c.palette_device ? 256 : 0;
-    case NUMRESERVED: return c.palette_device ? 20 : 0;
-    case COLORRES: return 24;
-    case PHYSICALWIDTH: return display ? 0 : c.phys_width;
-    case PHYSICALHEIGHT: return display ? 0 : c.phys_height;
+    case LOGPIXELSX:
+      return c.dpi_x;
+    case LOGPIXELSY:
+      return c.dpi_y;
+    case SIZEPALETTE:
+      return c.palette_device ? 256 : 0;
+    case NUMRESERVED:
+      return c.palette_device ? 20 : 0;
+    case COLORRES:
+      return 24;
+    case PHYSICALWIDTH:
+      return display ? 0 : c.phys_width;
+    case PHYSICALHEIGHT:
+      return display ? 0 : c.phys_height;
     case PHYSICALOFFSETX:
-    case PHYSICALOFFSETY: return 0;
-    default: return 0;
+    case PHYSICALOFFSETY:
+      return 0;
+    default:
+      return 0;
   }
 }
 
@@ -218,7 +239,8 @@ HGDIOBJ SelectObject(HDC h, HGDIOBJ object) {
       int type = SelectClipRgn(h, reinterpret_cast<HRGN>(object));
       return reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(type));
     }
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -226,11 +248,16 @@ HGDIOBJ GetCurrentObject(HDC h, UINT kind) {
   DC* dc = gdi::GetDC(h);
   if (dc == nullptr) return nullptr;
   switch (kind) {
-    case OBJ_PEN: return ToHandle(dc->pen);
-    case OBJ_BRUSH: return ToHandle(dc->brush);
-    case OBJ_PAL: return ToHandle(dc->palette);
-    case OBJ_BITMAP: return ToHandle(dc->bitmap);
-    default: return nullptr;
+    case OBJ_PEN:
+      return ToHandle(dc->pen);
+    case OBJ_BRUSH:
+      return ToHandle(dc->brush);
+    case OBJ_PAL:
+      return ToHandle(dc->palette);
+    case OBJ_BITMAP:
+      return ToHandle(dc->bitmap);
+    default:
+      return nullptr;
   }
 }
 

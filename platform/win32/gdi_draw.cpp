@@ -79,7 +79,9 @@ Ring ArcPoints(const EllipseBox& e, double xs, double ys, double xe, double ye, 
   return r;
 }
 
-void Draw(DC& dc, Shape& s, bool fill, bool stroke) { DrawShape(dc, s, fill, stroke); }
+void Draw(DC& dc, Shape& s, bool fill, bool stroke) {
+  DrawShape(dc, s, fill, stroke);
+}
 
 BOOL ArcLike(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye, int kind) {
   DC* dc = gdi::GetDC(h);
@@ -104,16 +106,15 @@ BOOL ArcLike(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye, 
   return TRUE;
 }
 
-void FlattenBezier(PointD p0, PointD p1, PointD p2, PointD p3,
-                   Ring& out) {
+void FlattenBezier(PointD p0, PointD p1, PointD p2, PointD p3, Ring& out) {
   double len = std::hypot(p1.x - p0.x, p1.y - p0.y) + std::hypot(p2.x - p1.x, p2.y - p1.y) +
                std::hypot(p3.x - p2.x, p3.y - p2.y);
   int n = static_cast<int>(std::clamp(std::ceil(std::sqrt(len) * 2), 2.0, 4096.0));
   for (int i = 1; i <= n; ++i) {
     double t = double(i) / n, u = 1 - t;
     double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-    out.push_back({a * p0.x + b * p1.x + c * p2.x + d * p3.x,
-                   a * p0.y + b * p1.y + c * p2.y + d * p3.y});
+    out.push_back(
+        {a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y});
   }
 }
 
@@ -292,8 +293,8 @@ bool DevicePixel(DC& dc, int x, int y, int64_t& dx, int64_t& dy) {
       dy > INT32_MAX) {
     return false;
   }
-  return pixman_region32_contains_point(&dc.effective, static_cast<int>(dx),
-                                        static_cast<int>(dy), nullptr) != 0;
+  return pixman_region32_contains_point(&dc.effective, static_cast<int>(dx), static_cast<int>(dy),
+                                        nullptr) != 0;
 }
 
 }  // namespace

@@ -77,12 +77,18 @@ Brush* NewStockBrush(UINT style, COLORREF colour) {
 // Dash patterns of the built-in styles for thin pens, in pixels.
 std::vector<DWORD> CosmeticDashes(DWORD style) {
   switch (style) {
-    case PS_DASH: return {18, 6};
-    case PS_DOT: return {3, 3};
-    case PS_DASHDOT: return {9, 6, 3, 6};
-    case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
-    case PS_ALTERNATE: return {1, 1};
-    default: return {};
+    case PS_DASH:
+      return {18, 6};
+    case PS_DOT:
+      return {3, 3};
+    case PS_DASHDOT:
+      return {9, 6, 3, 6};
+    case PS_DASHDOTDOT:
+      return {9, 3, 3, 3, 3, 3};
+    case PS_ALTERNATE:
+      return {1, 1};
+    default:
+      return {};
   }
 }
 
@@ -90,11 +96,16 @@ std::vector<DWORD> CosmeticDashes(DWORD style) {
 std::vector<DWORD> GeometricDashes(DWORD style, DWORD width) {
   DWORD w = std::max<DWORD>(width, 1);
   switch (style) {
-    case PS_DASH: return {3 * w, w};
-    case PS_DOT: return {w, w};
-    case PS_DASHDOT: return {3 * w, w, w, w};
-    case PS_DASHDOTDOT: return {3 * w, w, w, w, w, w};
-    default: return {};
+    case PS_DASH:
+      return {3 * w, w};
+    case PS_DOT:
+      return {w, w};
+    case PS_DASHDOT:
+      return {3 * w, w, w, w};
+    case PS_DASHDOTDOT:
+      return {3 * w, w, w, w, w, w};
+    default:
+      return {};
   }
 }
 
@@ -115,10 +126,14 @@ Pen* StockPen(int index) {
   static Pen* black = NewStockPen(PS_SOLID, RGB(0, 0, 0));
   static Pen* null = NewStockPen(PS_NULL, 0);
   switch (index) {
-    case WHITE_PEN: return white;
-    case BLACK_PEN: return black;
-    case NULL_PEN: return null;
-    default: return nullptr;
+    case WHITE_PEN:
+      return white;
+    case BLACK_PEN:
+      return black;
+    case NULL_PEN:
+      return null;
+    default:
+      return nullptr;
   }
 }
 
@@ -246,15 +261,19 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
 HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
   if (lb == nullptr) return nullptr;
   switch (lb->lbStyle) {
-    case BS_SOLID: return CreateSolidBrush(lb->lbColor);
+    case BS_SOLID:
+      return CreateSolidBrush(lb->lbColor);
     case BS_NULL: {
       auto b = std::make_unique<Brush>();
       b->style = BS_NULL;
       return BrushHandle(std::move(b));
     }
-    case BS_HATCHED: return CreateHatchBrush(static_cast<int>(lb->lbHatch), lb->lbColor);
-    case BS_PATTERN: return CreatePatternBrush(reinterpret_cast<HBITMAP>(lb->lbHatch));
-    default: return nullptr;
+    case BS_HATCHED:
+      return CreateHatchBrush(static_cast<int>(lb->lbHatch), lb->lbColor);
+    case BS_PATTERN:
+      return CreatePatternBrush(reinterpret_cast<HBITMAP>(lb->lbHatch));
+    default:
+      return nullptr;
   }
 }
 
@@ -353,12 +372,23 @@ BOOL DeleteObject(HGDIOBJ h) {
   WinHandleKind k = WinHandleKindOf(word);
   Object* o = nullptr;
   switch (k) {
-    case WinHandleKind::kPen: o = Get<Pen>(h, k); break;
-    case WinHandleKind::kBrush: o = Get<Brush>(h, k); break;
-    case WinHandleKind::kBitmap: o = Get<Bitmap>(h, k); break;
-    case WinHandleKind::kRegion: o = Get<Region>(h, k); break;
-    case WinHandleKind::kPalette: o = Get<Palette>(h, k); break;
-    default: return FALSE;
+    case WinHandleKind::kPen:
+      o = Get<Pen>(h, k);
+      break;
+    case WinHandleKind::kBrush:
+      o = Get<Brush>(h, k);
+      break;
+    case WinHandleKind::kBitmap:
+      o = Get<Bitmap>(h, k);
+      break;
+    case WinHandleKind::kRegion:
+      o = Get<Region>(h, k);
+      break;
+    case WinHandleKind::kPalette:
+      o = Get<Palette>(h, k);
+      break;
+    default:
+      return FALSE;
   }
   if (o->stock) return TRUE;
   // An object still selected into a DC lives until it is deselected.

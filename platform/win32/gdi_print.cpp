@@ -22,11 +22,20 @@ PaperMm PaperOf(const DEVMODEA* mode) {
   if (mode == nullptr) return p;
   if ((mode->dmFields & DM_PAPERSIZE) != 0) {
     switch (mode->dmPaperSize) {
-      case DMPAPER_LETTER: p = {215.9, 279.4}; break;
-      case DMPAPER_LEGAL: p = {215.9, 355.6}; break;
-      case DMPAPER_A3: p = {297, 420}; break;
-      case DMPAPER_A5: p = {148, 210}; break;
-      default: break;
+      case DMPAPER_LETTER:
+        p = {215.9, 279.4};
+        break;
+      case DMPAPER_LEGAL:
+        p = {215.9, 355.6};
+        break;
+      case DMPAPER_A3:
+        p = {297, 420};
+        break;
+      case DMPAPER_A5:
+        p = {148, 210};
+        break;
+      default:
+        break;
     }
   }
   if ((mode->dmFields & DM_PAPERWIDTH) != 0 && mode->dmPaperWidth > 0) {
@@ -53,7 +62,9 @@ int DpiOf(const DEVMODEA* mode) {
   return std::clamp(dpi, 36, 1200);
 }
 
-PrintJob* JobOf(DC* dc) { return (dc != nullptr) ? dc->print.get() : nullptr; }
+PrintJob* JobOf(DC* dc) {
+  return (dc != nullptr) ? dc->print.get() : nullptr;
+}
 
 void ClearPage(DC& dc) {
   std::fill(dc.surface->pixels.begin(), dc.surface->pixels.end(), 0xFFFFFFu);
@@ -104,8 +115,7 @@ int StartDocA(HDC h, const DOCINFOA* info) {
   if (job == nullptr || job->pdf != nullptr) return SP_ERROR;
   if (info != nullptr && info->lpszOutput != nullptr) job->output = info->lpszOutput;
   if (job->output.empty()) return SP_ERROR;
-  cairo_surface_t* s =
-      cairo_pdf_surface_create(job->output.c_str(), job->width_pt, job->height_pt);
+  cairo_surface_t* s = cairo_pdf_surface_create(job->output.c_str(), job->width_pt, job->height_pt);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
     return SP_ERROR;

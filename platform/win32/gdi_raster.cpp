@@ -34,13 +34,16 @@ inline uint32_t Rop2T(uint32_t p, uint32_t d) {
 template <class F>
 void WithRop(int rop, F&& f) {
   switch (rop) {
-#define PW_ROP_CASE(n) \
-  case n: f(std::integral_constant<int, n>{}); break;
-    PW_ROP_CASE(1) PW_ROP_CASE(2) PW_ROP_CASE(3) PW_ROP_CASE(4) PW_ROP_CASE(5) PW_ROP_CASE(6)
-    PW_ROP_CASE(7) PW_ROP_CASE(8) PW_ROP_CASE(9) PW_ROP_CASE(10) PW_ROP_CASE(11)
-    PW_ROP_CASE(12) PW_ROP_CASE(13) PW_ROP_CASE(14) PW_ROP_CASE(15) PW_ROP_CASE(16)
+#define PW_ROP_CASE(n)                   \
+  case n:                                \
+    f(std::integral_constant<int, n>{}); \
+    break;
+    PW_ROP_CASE(1)
+    PW_ROP_CASE(2) PW_ROP_CASE(3) PW_ROP_CASE(4) PW_ROP_CASE(5) PW_ROP_CASE(6) PW_ROP_CASE(7)
+        PW_ROP_CASE(8) PW_ROP_CASE(9) PW_ROP_CASE(10) PW_ROP_CASE(11) PW_ROP_CASE(12)
+            PW_ROP_CASE(13) PW_ROP_CASE(14) PW_ROP_CASE(15) PW_ROP_CASE(16)
 #undef PW_ROP_CASE
-    default: break;
+                default : break;
   }
 }
 
@@ -60,19 +63,18 @@ struct Box {
 };
 
 Box Intersect(const Box& a, const Box& b) {
-  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
-          std::min(a.y1, b.y1)};
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
 // ---- Paint sources ----------------------------------------------------------
 
 const uint8_t kHatchRows[6][8] = {
-    {0xFF, 0, 0, 0, 0, 0, 0, 0},                                  // horizontal
-    {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},             // vertical
-    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},             // forward diagonal
-    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},             // backward diagonal
-    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},             // cross
-    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}};            // diagonal cross
+    {0xFF, 0, 0, 0, 0, 0, 0, 0},                        // horizontal
+    {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},   // vertical
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},   // forward diagonal
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},   // backward diagonal
+    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},   // cross
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}};  // diagonal cross
 
 }  // namespace
 
@@ -129,7 +131,9 @@ Paint SolidPaint(uint32_t colour) {
 constexpr uint8_t kPen = 255;
 constexpr uint8_t kGap = 153;
 constexpr uint8_t kFill = 64;
-inline int ClassOf(uint8_t v) { return v >= 200 ? 2 : v >= 110 ? 1 : v > 0 ? 0 : -1; }
+inline int ClassOf(uint8_t v) {
+  return v >= 200 ? 2 : v >= 110 ? 1 : v > 0 ? 0 : -1;
+}
 
 // One reusable zeroed byte buffer for all masks; each job wraps its area in
 // an A8 cairo surface of exactly that size and leaves the buffer zeroed.
@@ -268,8 +272,10 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
       const PointD& b = ring[(i + 1) % n];
       int64_t ax = ToFixed(a.x), ay = ToFixed(a.y), bx = ToFixed(b.x), by = ToFixed(b.y);
       if (ay == by) continue;
-      if (ay < by) edges.push_back({ax, ay, bx, by, 1});
-      else edges.push_back({bx, by, ax, ay, -1});
+      if (ay < by)
+        edges.push_back({ax, ay, bx, by, 1});
+      else
+        edges.push_back({bx, by, ax, ay, -1});
     }
   }
   if (edges.empty()) return;
@@ -329,8 +335,7 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
   }
 }
 
-void RingsBounds(const std::vector<Ring>& rings, double& x0, double& y0, double& x1,
-                 double& y1) {
+void RingsBounds(const std::vector<Ring>& rings, double& x0, double& y0, double& x1, double& y1) {
   x0 = y0 = INFINITY;
   x1 = y1 = -INFINITY;
   for (const Ring& r : rings) {
@@ -384,8 +389,10 @@ void Bresenham(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const Box& box, F
   int64_t r = static_cast<int64_t>(num - i128{q} * den);
   for (int64_t i = ilo; i < ihi; ++i) {
     int64_t m = m0 + sm * i, n = n0 + sn * q;
-    if (xmajor) f(m, n, i);
-    else f(n, m, i);
+    if (xmajor)
+      f(m, n, i);
+    else
+      f(n, m, i);
     r += 2 * dmin;
     if (r >= den) {
       r -= den;
@@ -443,17 +450,23 @@ constexpr double kGuard = 2097152.0;
 
 cairo_line_cap_t CapOf(const Pen& p) {
   switch (p.endcap) {
-    case PS_ENDCAP_SQUARE: return CAIRO_LINE_CAP_SQUARE;
-    case PS_ENDCAP_FLAT: return CAIRO_LINE_CAP_BUTT;
-    default: return CAIRO_LINE_CAP_ROUND;
+    case PS_ENDCAP_SQUARE:
+      return CAIRO_LINE_CAP_SQUARE;
+    case PS_ENDCAP_FLAT:
+      return CAIRO_LINE_CAP_BUTT;
+    default:
+      return CAIRO_LINE_CAP_ROUND;
   }
 }
 
 cairo_line_join_t JoinOf(const Pen& p) {
   switch (p.join) {
-    case PS_JOIN_BEVEL: return CAIRO_LINE_JOIN_BEVEL;
-    case PS_JOIN_MITER: return CAIRO_LINE_JOIN_MITER;
-    default: return CAIRO_LINE_JOIN_ROUND;
+    case PS_JOIN_BEVEL:
+      return CAIRO_LINE_JOIN_BEVEL;
+    case PS_JOIN_MITER:
+      return CAIRO_LINE_JOIN_MITER;
+    default:
+      return CAIRO_LINE_JOIN_ROUND;
   }
 }
 
@@ -468,8 +481,10 @@ bool ClipToGuard(PointD& a, PointD& b) {
       continue;
     }
     double t = q[i] / p[i];
-    if (p[i] < 0) t0 = std::max(t0, t);
-    else t1 = std::min(t1, t);
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
   }
   if (t0 > t1) return false;
   PointD na{a.x + t0 * dx, a.y + t0 * dy}, nb{a.x + t1 * dx, a.y + t1 * dy};
@@ -495,7 +510,8 @@ void StrokeWide(cairo_t* cr, const std::vector<PointD>& path, bool closed, const
     for (DWORD d : pen.dashes) dashes.push_back(d);
   }
   bool inside = true;
-  for (const PointD& p : path) inside = inside && std::fabs(p.x) < kGuard && std::fabs(p.y) < kGuard;
+  for (const PointD& p : path)
+    inside = inside && std::fabs(p.x) < kGuard && std::fabs(p.y) < kGuard;
   if (inside) {
     cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
     cairo_new_path(cr);
@@ -645,8 +661,9 @@ std::vector<POINT> ToPoints(const Ring& r) {
   std::vector<POINT> out;
   out.reserve(r.size());
   for (const PointD& p : r) {
-    out.push_back({static_cast<LONG>(std::clamp(std::nearbyint(p.x), -2147483648.0, 2147483647.0)),
-                   static_cast<LONG>(std::clamp(std::nearbyint(p.y), -2147483648.0, 2147483647.0))});
+    out.push_back(
+        {static_cast<LONG>(std::clamp(std::nearbyint(p.x), -2147483648.0, 2147483647.0)),
+         static_cast<LONG>(std::clamp(std::nearbyint(p.y), -2147483648.0, 2147483647.0))});
   }
   return out;
 }
@@ -699,10 +716,10 @@ void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke) {
   // half the diagonal, mitre joins up to the mitre limit (10) times half the
   // width; plus a pixel for rounding.
   double half = pen.width / 2.0;
-  double margin = pen.IsThin()                        ? 1
-                  : pen.join == PS_JOIN_MITER         ? 10 * half + 1
-                  : pen.endcap == PS_ENDCAP_SQUARE    ? 1.5 * half + 1
-                                                      : half + 1;
+  double margin = pen.IsThin()                     ? 1
+                  : pen.join == PS_JOIN_MITER      ? 10 * half + 1
+                  : pen.endcap == PS_ENDCAP_SQUARE ? 1.5 * half + 1
+                                                   : half + 1;
   if (has_pen) {
     Box pb = PathBox(lines, margin);
     area = has_fill ? Box{std::min(area.x0, pb.x0), std::min(area.y0, pb.y0),

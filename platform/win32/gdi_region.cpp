@@ -9,7 +9,9 @@ using namespace gdi;
 
 namespace {
 
-Region* R(HRGN h) { return Get<Region>(reinterpret_cast<HGDIOBJ>(h), WinHandleKind::kRegion); }
+Region* R(HRGN h) {
+  return Get<Region>(reinterpret_cast<HGDIOBJ>(h), WinHandleKind::kRegion);
+}
 
 HRGN NewRegion(std::unique_ptr<Region> r) {
   Region* reg = Register(std::move(r), WinHandleKind::kRegion);
@@ -95,10 +97,18 @@ int CombineRgn(HRGN dest, HRGN source1, HRGN source2, int mode) {
   pixman_region32_t out;
   pixman_region32_init(&out);
   switch (mode) {
-    case RGN_AND: pixman_region32_intersect(&out, &a->rgn, &b->rgn); break;
-    case RGN_OR: pixman_region32_union(&out, &a->rgn, &b->rgn); break;
-    case RGN_DIFF: pixman_region32_subtract(&out, &a->rgn, &b->rgn); break;
-    case RGN_COPY: pixman_region32_copy(&out, &a->rgn); break;
+    case RGN_AND:
+      pixman_region32_intersect(&out, &a->rgn, &b->rgn);
+      break;
+    case RGN_OR:
+      pixman_region32_union(&out, &a->rgn, &b->rgn);
+      break;
+    case RGN_DIFF:
+      pixman_region32_subtract(&out, &a->rgn, &b->rgn);
+      break;
+    case RGN_COPY:
+      pixman_region32_copy(&out, &a->rgn);
+      break;
     case RGN_XOR: {
       pixman_region32_t ab, ba;
       pixman_region32_init(&ab);
@@ -110,7 +120,9 @@ int CombineRgn(HRGN dest, HRGN source1, HRGN source2, int mode) {
       pixman_region32_fini(&ba);
       break;
     }
-    default: pixman_region32_fini(&out); return ERROR;
+    default:
+      pixman_region32_fini(&out);
+      return ERROR;
   }
   pixman_region32_fini(&d->rgn);
   d->rgn = out;

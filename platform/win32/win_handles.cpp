@@ -85,4 +85,6 @@ void WinHandleRemove(uintptr_t handle) {
   --t.live;
 }
 
-int WinHandleCount() { return Table().live; }
+int WinHandleCount() {
+  return Table().live;
+}

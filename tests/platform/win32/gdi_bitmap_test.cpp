@@ -123,7 +123,8 @@ TEST(GdiBlit, TransparentColourBlitLeavesThoseTargetPixelsAlone) {
   auto before = target.Pixels();
   MemDC src(target.dc(), w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) SetPixel(src.dc, x, y, (x + y) % 3 == 0 ? key : RGB(x * 40, y * 60, 7));
+    for (int x = 0; x < w; ++x)
+      SetPixel(src.dc, x, y, (x + y) % 3 == 0 ? key : RGB(x * 40, y * 60, 7));
   MemDC mask(target.dc(), w, h, 1), inverse(target.dc(), w, h, 1), comp(target.dc(), w, h);
   COLORREF bk = SetBkColor(src.dc, key);
   BitBlt(mask.dc, 0, 0, w, h, src.dc, 0, 0, SRCCOPY);
@@ -136,8 +137,8 @@ TEST(GdiBlit, TransparentColourBlitLeavesThoseTargetPixelsAlone) {
   BitBlt(target.dc(), 0, 0, w, h, comp.dc, 0, 0, SRCCOPY);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      uint32_t want = (x + y) % 3 == 0 ? before[y * w + x]
-                                       : ((x * 40u) << 16 | (y * 60u) << 8 | 7u);
+      uint32_t want =
+          (x + y) % 3 == 0 ? before[y * w + x] : ((x * 40u) << 16 | (y * 60u) << 8 | 7u);
       ASSERT_EQ(target.At(x, y), want) << x << "," << y;
     }
   }
@@ -306,8 +307,8 @@ TEST(GdiDib, PaletteColoursAndBadHeaders) {
     LONG w, h;
     WORD bpp;
     DWORD compression;
-  } bad[] = {{0, 1, 24, BI_RGB},         {4, 0, 24, BI_RGB},     {4, 1, 3, BI_RGB},
-             {4, 1, 24, BI_BITFIELDS},   {4, 1, 24, 2},          {1 << 20, 1 << 20, 24, BI_RGB},
+  } bad[] = {{0, 1, 24, BI_RGB},        {4, 0, 24, BI_RGB}, {4, 1, 3, BI_RGB},
+             {4, 1, 24, BI_BITFIELDS},  {4, 1, 24, 2},      {1 << 20, 1 << 20, 24, BI_RGB},
              {4, INT32_MIN, 24, BI_RGB}};
   for (auto& b : bad) {
     Dib x = MakeDib(4, 1, 24, false);
@@ -317,8 +318,8 @@ TEST(GdiDib, PaletteColoursAndBadHeaders) {
     hdr->biBitCount = b.bpp;
     hdr->biCompression = b.compression;
     EXPECT_EQ(SetDIBits(c.dc(), bm, 0, 1, x.bits.data(), x.bmi(), DIB_RGB_COLORS), 0) << b.w;
-    EXPECT_EQ(StretchDIBits(c.dc(), 0, 0, 4, 1, 0, 0, 4, 1, x.bits.data(), x.bmi(),
-                            DIB_RGB_COLORS, SRCCOPY),
+    EXPECT_EQ(StretchDIBits(c.dc(), 0, 0, 4, 1, 0, 0, 4, 1, x.bits.data(), x.bmi(), DIB_RGB_COLORS,
+                            SRCCOPY),
               0)
         << b.w;
   }

@@ -76,11 +76,21 @@ class Use {
   HGDIOBJ o_, old_;
 };
 
-inline HGDIOBJ G(HPEN p) { return reinterpret_cast<HGDIOBJ>(p); }
-inline HGDIOBJ G(HBRUSH b) { return reinterpret_cast<HGDIOBJ>(b); }
-inline HGDIOBJ G(HBITMAP b) { return reinterpret_cast<HGDIOBJ>(b); }
-inline HGDIOBJ G(HRGN r) { return reinterpret_cast<HGDIOBJ>(r); }
-inline HGDIOBJ G(HPALETTE p) { return reinterpret_cast<HGDIOBJ>(p); }
+inline HGDIOBJ G(HPEN p) {
+  return reinterpret_cast<HGDIOBJ>(p);
+}
+inline HGDIOBJ G(HBRUSH b) {
+  return reinterpret_cast<HGDIOBJ>(b);
+}
+inline HGDIOBJ G(HBITMAP b) {
+  return reinterpret_cast<HGDIOBJ>(b);
+}
+inline HGDIOBJ G(HRGN r) {
+  return reinterpret_cast<HGDIOBJ>(r);
+}
+inline HGDIOBJ G(HPALETTE p) {
+  return reinterpret_cast<HGDIOBJ>(p);
+}
 
 inline HPEN UserPen(DWORD width, std::vector<DWORD> dashes, COLORREF c,
                     DWORD cap = PS_ENDCAP_FLAT) {

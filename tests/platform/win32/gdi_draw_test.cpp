@@ -39,8 +39,8 @@ TEST(GdiDraw, RectangleExcludesRightAndBottomAndNullPenShrinksTheFill) {
   }
   for (int y = 0; y < 12; ++y) {
     for (int x = 0; x < 12; ++x) {
-      bool border = (x >= 2 && x <= 7 && y >= 3 && y <= 8) &&
-                    (x == 2 || x == 7 || y == 3 || y == 8);
+      bool border =
+          (x >= 2 && x <= 7 && y >= 3 && y <= 8) && (x == 2 || x == 7 || y == 3 || y == 8);
       bool inside = x > 2 && x < 7 && y > 3 && y < 8;
       uint32_t want = border ? 0xFF0000 : inside ? 0x0000FF : 0xFFFFFF;
       ASSERT_EQ(c.At(x, y), want) << x << "," << y;
@@ -182,8 +182,7 @@ TEST(GdiDraw, HatchAndPatternBrushesAlignToTheDeviceOrigin) {
     RECT r{1, 1, 16, 16};
     FillRect(c.dc(), &r, reinterpret_cast<HBRUSH>(GetCurrentObject(c.dc(), OBJ_BRUSH)));
   }
-  for (int x = 1; x < 16; ++x)
-    EXPECT_EQ(c.At(x, 5), x % 8 == 0 ? 0x008000u : 0xFFFFFFu) << x;
+  for (int x = 1; x < 16; ++x) EXPECT_EQ(c.At(x, 5), x % 8 == 0 ? 0x008000u : 0xFFFFFFu) << x;
 }
 
 TEST(GdiDraw, HugeCoordinatesDrawTheVisiblePart) {

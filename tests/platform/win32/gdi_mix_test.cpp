@@ -82,8 +82,8 @@ TEST(GdiMix, EveryMixModeFollowsItsTruthTableOnEveryPath) {
           COLORREF ref = RGB(p >> 16, (p >> 8) & 0xFF, p & 0xFF);
           paint(c.dc(), ref);
           uint32_t want = m.f(p, d) & 0xFFFFFF;
-          ASSERT_EQ(c.At(1, 1), want) << name << " R2 code " << m.code << " pen " << std::hex << p
-                                      << " dest " << d;
+          ASSERT_EQ(c.At(1, 1), want)
+              << name << " R2 code " << m.code << " pen " << std::hex << p << " dest " << d;
           ASSERT_EQ(c.At(3, 3), d) << name << " painted outside its pixel";
         }
       }
@@ -167,10 +167,18 @@ struct PenCase {
 
 const PenCase kPens[] = {
     {"thin", [] { return CreatePen(PS_SOLID, 0, RGB(255, 255, 255)); }, true},
-    {"thin dashed", [] { return UserPen(0, {15, 6}, RGB(255, 255, 255)); }, true},
+    {"thin dashed",
+     [] {
+       return UserPen(0, {15, 6}, RGB(255, 255, 255));
+     },
+     true},
     {"cosmetic dot", [] { return CreatePen(PS_DOT, 1, RGB(255, 255, 255)); }, true},
     {"wide round", [] { return CreatePen(PS_SOLID, 5, RGB(255, 255, 255)); }, false},
-    {"wide dashed", [] { return UserPen(6, {12, 8}, RGB(255, 255, 255)); }, false},
+    {"wide dashed",
+     [] {
+       return UserPen(6, {12, 8}, RGB(255, 255, 255));
+     },
+     false},
 };
 
 }  // namespace

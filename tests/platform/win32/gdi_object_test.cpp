@@ -64,7 +64,7 @@ TEST(GdiObjects, ObjectDeletedWhileSelectedLivesUntilDeselected) {
   EXPECT_NE(old_a, nullptr);
   EXPECT_EQ(SelectObject(b, G(bm)), nullptr);
   EXPECT_EQ(SelectObject(c.dc(), G(bm)), nullptr);  // not into a window DC
-  DeleteDC(a);  // releases the bitmap
+  DeleteDC(a);                                      // releases the bitmap
   EXPECT_NE(SelectObject(b, G(bm)), nullptr);
   DeleteDC(b);
   DeleteObject(G(bm));

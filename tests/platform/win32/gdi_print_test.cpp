@@ -24,8 +24,8 @@ fs::path TempPath(const std::string& name) {
 std::vector<uint8_t> Render(const fs::path& pdf, int page, int& w, int& h) {
   fs::path out = TempPath("page");
   std::string cmd = "pdftoppm -gray -r 10 -f " + std::to_string(page) + " -l " +
-                    std::to_string(page) + " -singlefile '" + pdf.string() + "' '" +
-                    out.string() + "' 2>/dev/null";
+                    std::to_string(page) + " -singlefile '" + pdf.string() + "' '" + out.string() +
+                    "' 2>/dev/null";
   if (std::system(cmd.c_str()) != 0) return {};
   fs::path pgm = out.string() + ".pgm";
   std::ifstream in(pgm, std::ios::binary);

@@ -22,11 +22,19 @@ std::vector<uint8_t> RegionMap(HRGN r, int w, int h) {
 TEST(GdiRegion, PolygonRegionCoversExactlyThePixelsPolygonFills) {
   std::mt19937 rng(12);
   std::vector<std::vector<POINT>> polys = {
-      {{50, 5}, {78, 90}, {5, 35}, {95, 35}, {22, 90}},      // star: the modes differ
-      {{10, 10}, {90, 10}, {90, 90}, {10, 90}},               // axis-aligned square
-      {{0, 0}, {99, 99}, {0, 99}},                            // edge through pixel centres
-      {{20, 20}, {80, 20}, {80, 80}, {20, 80}, {20, 20}, {40, 40}, {60, 40}, {60, 60}, {40, 60},
-       {40, 40}},                                             // square with a hole
+      {{50, 5}, {78, 90}, {5, 35}, {95, 35}, {22, 90}},  // star: the modes differ
+      {{10, 10}, {90, 10}, {90, 90}, {10, 90}},          // axis-aligned square
+      {{0, 0}, {99, 99}, {0, 99}},                       // edge through pixel centres
+      {{20, 20},
+       {80, 20},
+       {80, 80},
+       {20, 80},
+       {20, 20},
+       {40, 40},
+       {60, 40},
+       {60, 60},
+       {40, 60},
+       {40, 40}},  // square with a hole
   };
   for (int i = 0; i < 40; ++i) {
     std::vector<POINT> p;
@@ -71,17 +79,17 @@ TEST(GdiRegion, RightAndBottomEdgesAreExclusive) {
   struct {
     int x, y;
     BOOL in;
-  } points[] = {{10, 20, TRUE}, {29, 39, TRUE}, {30, 39, FALSE}, {29, 40, FALSE}, {9, 20, FALSE},
-                {10, 19, FALSE}};
+  } points[] = {{10, 20, TRUE},  {29, 39, TRUE}, {30, 39, FALSE},
+                {29, 40, FALSE}, {9, 20, FALSE}, {10, 19, FALSE}};
   for (auto p : points) EXPECT_EQ(PtInRegion(r, p.x, p.y), p.in) << p.x << "," << p.y;
   struct {
     RECT rc;
     BOOL in;
-  } rects[] = {{{30, 20, 40, 40}, FALSE},  // touches only the right edge
-               {{0, 40, 50, 60}, FALSE},   // touches only the bottom edge
-               {{29, 39, 31, 41}, TRUE},   // holds the last pixel
-               {{0, 0, 11, 21}, TRUE},     // holds the first pixel
-               {{15, 25, 15, 35}, FALSE}}; // empty
+  } rects[] = {{{30, 20, 40, 40}, FALSE},   // touches only the right edge
+               {{0, 40, 50, 60}, FALSE},    // touches only the bottom edge
+               {{29, 39, 31, 41}, TRUE},    // holds the last pixel
+               {{0, 0, 11, 21}, TRUE},      // holds the first pixel
+               {{15, 25, 15, 35}, FALSE}};  // empty
   for (auto& t : rects) {
     EXPECT_EQ(RectInRegion(r, &t.rc), t.in)
         << t.rc.left << "," << t.rc.top << "," << t.rc.right << "," << t.rc.bottom;
