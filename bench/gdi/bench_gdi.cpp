@@ -63,6 +63,32 @@ int main() {
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
   std::mt19937 colours(3);
+  auto cairo_colour = [&] {
+    uint32_t c = colours();
+    cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                         ((c >> 16) & 0xFF) / 255.0);
+  };
+  // Each polyline gets a pen of its own colour, made and deleted around it,
+  // as the drawing device does.
+  auto GdiPolylines = [&](int width) {
+    for (const Shape& s : polylines) {
+      HPEN pen = CreatePen(PS_SOLID, width, colours() & 0xFFFFFF);
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(pen));
+      Polyline(dc, s.data(), static_cast<int>(s.size()));
+      SelectObject(dc, old);
+      DeleteObject(reinterpret_cast<HGDIOBJ>(pen));
+    }
+  };
+  auto CairoPolylines = [&](int width) {
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (const Shape& s : polylines) {
+      cairo_colour();
+      CairoPath(cr, s, 0.5, false);
+      cairo_stroke(cr);
+    }
+  };
 
   struct Case {
     const char* name;
@@ -86,9 +112,7 @@ int main() {
        [&] {
          cairo_set_line_width(cr, 1);
          for (const Shape& s : polygons) {
-           uint32_t c = colours();
-           cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
-                                ((c >> 16) & 0xFF) / 255.0);
+           cairo_colour();
            CairoPath(cr, s, 0.5, true);
            cairo_fill(cr);
            cairo_set_source_rgb(cr, 0, 0, 0);
@@ -96,48 +120,8 @@ int main() {
            cairo_stroke(cr);
          }
        }},
-      {"thin polylines",
-       [&] {
-         for (const Shape& s : polylines) {
-           HPEN pen = CreatePen(PS_SOLID, 0, colours() & 0xFFFFFF);
-           HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(pen));
-           Polyline(dc, s.data(), static_cast<int>(s.size()));
-           SelectObject(dc, old);
-           DeleteObject(reinterpret_cast<HGDIOBJ>(pen));
-         }
-       },
-       [&] {
-         cairo_set_line_width(cr, 1);
-         for (const Shape& s : polylines) {
-           uint32_t c = colours();
-           cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
-                                ((c >> 16) & 0xFF) / 255.0);
-           CairoPath(cr, s, 0.5, false);
-           cairo_stroke(cr);
-         }
-       }},
-      {"wide polylines (5 px)",
-       [&] {
-         for (const Shape& s : polylines) {
-           HPEN pen = CreatePen(PS_SOLID, 5, colours() & 0xFFFFFF);
-           HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(pen));
-           Polyline(dc, s.data(), static_cast<int>(s.size()));
-           SelectObject(dc, old);
-           DeleteObject(reinterpret_cast<HGDIOBJ>(pen));
-         }
-       },
-       [&] {
-         cairo_set_line_width(cr, 5);
-         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-         for (const Shape& s : polylines) {
-           uint32_t c = colours();
-           cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
-                                ((c >> 16) & 0xFF) / 255.0);
-           CairoPath(cr, s, 0.5, false);
-           cairo_stroke(cr);
-         }
-       }},
+      {"thin polylines", [&] { GdiPolylines(0); }, [&] { CairoPolylines(1); }},
+      {"wide polylines (5 px)", [&] { GdiPolylines(5); }, [&] { CairoPolylines(5); }},
   };
   double total_ours = 0, total_theirs = 0;
   for (const Case& c : cases) {
