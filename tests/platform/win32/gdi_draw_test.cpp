@@ -264,3 +264,21 @@ TEST(GdiDraw, MalformedCallsAreRefusedAndDrawNothing) {
   EXPECT_EQ(cur.x, 5);
   EXPECT_EQ(cur.y, 3);
 }
+
+TEST(GdiDraw, ArcsRunCounterClockwiseFromStartToEnd) {
+  // From the radial at 3 o'clock to the one at 9 o'clock: the upper half.
+  Canvas c(41, 41);
+  c.Fill(0xFFFFFF);
+  SelectObject(c.dc(), GetStockObject(BLACK_PEN));
+  SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
+  Arc(c.dc(), 0, 0, 41, 41, 40, 20, 0, 20);
+  EXPECT_EQ(c.At(20, 0), 0u);
+  EXPECT_EQ(c.At(20, 40), 0xFFFFFFu);
+  // A pie of the lower-right quarter: from 6 o'clock to 3 o'clock.
+  c.Fill(0xFFFFFF);
+  Pie(c.dc(), 0, 0, 41, 41, 20, 40, 40, 20);
+  EXPECT_EQ(c.At(30, 30), 0u);
+  EXPECT_EQ(c.At(10, 10), 0xFFFFFFu);
+  EXPECT_EQ(c.At(10, 30), 0xFFFFFFu);
+  EXPECT_EQ(c.At(30, 10), 0xFFFFFFu);
+}
