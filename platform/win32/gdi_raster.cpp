@@ -179,12 +179,14 @@ void ApplyMask(DC& dc, Mask& m, const Paint& fill, const Paint& gap, const Paint
   // With solid paints every mask byte maps to one colour (or to nothing).
   bool solid = fill.solid && gap.solid && pen.solid;
   uint32_t colour_of[256];
+  uint32_t keep[256];  // all ones where a byte value paints nothing
   bool paints[256];
   for (int v = 0; v < 256; ++v) {
     int cls = v == 0 ? -1 : fill_only ? 0 : ClassOf(static_cast<uint8_t>(v));
     const Paint* p = cls == 2 ? &pen : cls == 1 ? &gap : cls == 0 ? &fill : nullptr;
     paints[v] = p != nullptr && !p->none;
     colour_of[v] = paints[v] ? p->colour : 0;
+    keep[v] = paints[v] ? 0u : 0xFFFFFFFFu;
   }
   WithRop(dc.rop2, [&](auto r) {
     constexpr int R = decltype(r)::value;
@@ -210,10 +212,22 @@ void ApplyMask(DC& dc, Mask& m, const Paint& fill, const Paint& gap, const Paint
                 continue;
               }
             }
+            if (i + 8 <= len) {
+              uint64_t w;
+              std::memcpy(&w, mr + i, 8);
+              if (w == ~uint64_t{0} && paints[255]) {
+                const uint32_t c = colour_of[255];
+                for (int k = 0; k < 8; ++k) d[i + k] = Rop2T<R>(c, d[i + k]);
+                i += 8;
+                continue;
+              }
+            }
+            // Mixed bytes: branch-free, unpainted pixels keep their value.
             int64_t stop = std::min(len, i + 8);
             for (; i < stop; ++i) {
               uint8_t v = mr[i];
-              if (paints[v]) d[i] = Rop2T<R>(colour_of[v], d[i]);
+              uint32_t old = d[i];
+              d[i] = (Rop2T<R>(colour_of[v], old) & ~keep[v]) | (old & keep[v]);
             }
           }
           continue;
