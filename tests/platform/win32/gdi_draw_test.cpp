@@ -282,3 +282,31 @@ TEST(GdiDraw, ArcsRunCounterClockwiseFromStartToEnd) {
   EXPECT_EQ(c.At(10, 30), 0xFFFFFFu);
   EXPECT_EQ(c.At(30, 10), 0xFFFFFFu);
 }
+
+TEST(GdiDraw, ViewportOriginAndMapModesMoveWhatIsDrawn) {
+  Canvas c(20, 20);
+  c.Fill(0xFFFFFF);
+  // Moving the origin by the difference to the current one, as the device
+  // does, lands exactly on the wanted origin.
+  SetViewportOrgEx(c.dc(), 2, 3, nullptr);
+  POINT cur;
+  OffsetViewportOrgEx(c.dc(), 0, 0, &cur);
+  OffsetViewportOrgEx(c.dc(), 5 - cur.x, 9 - cur.y, nullptr);
+  POINT now;
+  GetViewportOrgEx(c.dc(), &now);
+  EXPECT_EQ(now.x, 5);
+  EXPECT_EQ(now.y, 9);
+  // The anisotropic mode with its default extents keeps one unit per pixel.
+  EXPECT_EQ(SetMapMode(c.dc(), MM_ANISOTROPIC), MM_TEXT);
+  EXPECT_EQ(SetMapMode(c.dc(), 3), 0);  // scaled modes are not offered
+  SelectObject(c.dc(), GetStockObject(NULL_PEN));
+  SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
+  Rectangle(c.dc(), 0, 0, 3, 3);
+  EXPECT_EQ(c.Count(0), 4);
+  EXPECT_EQ(c.At(5, 9), 0u);
+  EXPECT_EQ(c.At(6, 10), 0u);
+  POINT p{5, 9};
+  DPtoLP(c.dc(), &p, 1);
+  EXPECT_EQ(p.x, 0);
+  EXPECT_EQ(p.y, 0);
+}
