@@ -78,6 +78,7 @@ struct DOCINFOA {
 // The printer settings our printer DCs read.
 struct DEVMODEA {
   char dmDeviceName[32];
+  char dmFormName[32];
   DWORD dmFields;
   short dmOrientation;   // DMORIENT_PORTRAIT or DMORIENT_LANDSCAPE
   short dmPaperSize;     // DMPAPER_* code

@@ -182,7 +182,8 @@ HPEN CreatePen(int style, int width, COLORREF colour) {
   if (style < 0 || s > PS_INSIDEFRAME) return nullptr;
   auto p = std::make_unique<Pen>();
   p->style = s == PS_INSIDEFRAME ? PS_SOLID : s;
-  p->width = std::max(width, 0);
+  // Widths beyond what a page can show are capped, as ExtCreatePen refuses them.
+  p->width = std::clamp(width, 0, 0x7FFF);
   p->geometric = p->width > 1;
   p->colour = colour;
   // Wide pens of CreatePen are solid.
