@@ -325,3 +325,52 @@ TEST(GdiDib, PaletteColoursAndBadHeaders) {
   }
   DeleteObject(G(bm));
 }
+
+TEST(GdiDib, ReadsNoByteBeyondWhatTheHeaderDescribes) {
+  // Random headers, each with buffers holding exactly the table and rows it
+  // describes: the sanitizer catches any read or write past them.
+  Canvas c(16, 16);
+  HBITMAP bm = CreateCompatibleBitmap(c.dc(), 16, 16);
+  std::mt19937 rng(99);
+  const WORD depths[] = {1, 4, 8, 16, 24, 32};
+  for (int i = 0; i < 400; ++i) {
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = 1 + static_cast<LONG>(rng() % 40);
+    LONG rows = 1 + static_cast<LONG>(rng() % 20);
+    h.biHeight = (rng() % 2) ? rows : -rows;
+    h.biPlanes = 1;
+    h.biBitCount = depths[rng() % 6];
+    bool fields = (h.biBitCount == 16 || h.biBitCount == 32) && rng() % 2;
+    h.biCompression = fields ? BI_BITFIELDS : BI_RGB;
+    h.biClrUsed = rng() % 3 == 0 ? 0 : static_cast<DWORD>(rng() % 300);
+    UINT usage = rng() % 2 ? DIB_PAL_COLORS : DIB_RGB_COLORS;
+    size_t entries = 0;
+    if (h.biBitCount <= 8) {
+      size_t max = size_t{1} << h.biBitCount;
+      entries = h.biClrUsed == 0 ? max : std::min<size_t>(h.biClrUsed, max);
+    }
+    size_t table = fields ? 12 : entries * (usage == DIB_PAL_COLORS ? 2 : 4);
+    std::vector<uint8_t> info(sizeof h + table);
+    std::memcpy(info.data(), &h, sizeof h);
+    for (size_t k = sizeof h; k < info.size(); ++k) info[k] = static_cast<uint8_t>(rng());
+    if (fields) {
+      const uint32_t masks[3] = {0xF800, 0x07E0, 0x001F};
+      std::memcpy(info.data() + sizeof h, masks, sizeof masks);
+    }
+    size_t row = (static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
+    std::vector<uint8_t> bits(row * rows);
+    for (auto& b : bits) b = static_cast<uint8_t>(rng());
+    auto* bmi = reinterpret_cast<BITMAPINFO*>(info.data());
+    // The buffer holds the scan lines from `start` on.
+    UINT start = static_cast<UINT>(rng() % rows);
+    EXPECT_EQ(SetDIBits(c.dc(), bm, start, rows - start, bits.data() + row * start, bmi, usage),
+              rows - static_cast<LONG>(start));
+    StretchDIBits(c.dc(), static_cast<int>(rng() % 20) - 4, static_cast<int>(rng() % 20) - 4,
+                  static_cast<int>(rng() % 40) - 10, static_cast<int>(rng() % 40) - 10,
+                  static_cast<int>(rng() % 50) - 5, static_cast<int>(rng() % 50) - 5,
+                  static_cast<int>(rng() % 50) - 10, static_cast<int>(rng() % 50) - 10, bits.data(),
+                  bmi, usage, SRCCOPY);
+  }
+  DeleteObject(G(bm));
+}
