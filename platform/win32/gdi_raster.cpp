@@ -8,6 +8,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -40,9 +41,10 @@ void WithRop(int rop, F&& f) {
     break;
     PW_ROP_CASE(1)
     PW_ROP_CASE(2)
-    PW_ROP_CASE(3) PW_ROP_CASE(4) PW_ROP_CASE(5) PW_ROP_CASE(6) PW_ROP_CASE(7) PW_ROP_CASE(8)
-        PW_ROP_CASE(9) PW_ROP_CASE(10) PW_ROP_CASE(11) PW_ROP_CASE(12) PW_ROP_CASE(13)
-            PW_ROP_CASE(14) PW_ROP_CASE(15) PW_ROP_CASE(16)
+    PW_ROP_CASE(3)
+    PW_ROP_CASE(4) PW_ROP_CASE(5) PW_ROP_CASE(6) PW_ROP_CASE(7) PW_ROP_CASE(8) PW_ROP_CASE(9)
+        PW_ROP_CASE(10) PW_ROP_CASE(11) PW_ROP_CASE(12) PW_ROP_CASE(13) PW_ROP_CASE(14)
+            PW_ROP_CASE(15) PW_ROP_CASE(16)
 #undef PW_ROP_CASE
                 default : break;
   }
@@ -606,6 +608,11 @@ void MaskJob(DC& dc, Box area, F&& draw, const Paint& fill, const Paint& gap, co
                   static_cast<size_t>(s.hi[y] - s.lo[y]));
     }
   }
+#ifndef NDEBUG
+  // The marked ranges must hold every mark: a mark left behind would show
+  // up in a later primitive.
+  for (size_t i = 0; i < need; ++i) assert(m.data[i] == 0 && "mark outside the marked ranges");
+#endif
 }
 
 struct PenPaints {

@@ -310,3 +310,38 @@ TEST(GdiDraw, ViewportOriginAndMapModesMoveWhatIsDrawn) {
   EXPECT_EQ(p.x, 0);
   EXPECT_EQ(p.y, 0);
 }
+
+TEST(GdiDraw, RandomWidePensOfEveryJoinCapAndDashRestoreUnderXor) {
+  // Every cap and join at many widths, partly off the canvas; each stroke
+  // drawn twice in XOR leaves the canvas as it was (debug builds also check
+  // that no mark of one stroke is left for the next).
+  std::mt19937 rng(4);
+  const DWORD caps[] = {PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE, PS_ENDCAP_FLAT};
+  const DWORD joins[] = {PS_JOIN_ROUND, PS_JOIN_BEVEL, PS_JOIN_MITER};
+  Canvas c(120, 120);
+  c.Noise(8);
+  auto before = c.Pixels();
+  SetROP2(c.dc(), R2_XORPEN);
+  for (int i = 0; i < 150; ++i) {
+    LOGBRUSH lb{BS_SOLID, static_cast<COLORREF>(rng() & 0xFFFFFF), 0};
+    DWORD dashes[] = {static_cast<DWORD>(1 + rng() % 20), static_cast<DWORD>(1 + rng() % 20)};
+    bool dashed = rng() % 3 == 0;
+    DWORD style =
+        PS_GEOMETRIC | caps[rng() % 3] | joins[rng() % 3] | (dashed ? PS_USERSTYLE : PS_SOLID);
+    HPEN pen = ExtCreatePen(style, static_cast<DWORD>(2 + rng() % 30), &lb, dashed ? 2 : 0,
+                            dashed ? dashes : nullptr);
+    ASSERT_NE(pen, nullptr);
+    Use use(c.dc(), G(pen));
+    SetBkMode(c.dc(), rng() % 2 ? OPAQUE : TRANSPARENT);
+    std::vector<POINT> p;
+    int n = 2 + static_cast<int>(rng() % 6);
+    for (int k = 0; k < n; ++k) p.push_back({int(rng() % 200) - 40, int(rng() % 200) - 40});
+    for (int twice = 0; twice < 2; ++twice) {
+      if (i % 2)
+        Polyline(c.dc(), p.data(), n);
+      else
+        Polygon(c.dc(), p.data(), n);
+    }
+    ASSERT_EQ(c.Pixels(), before) << "shape " << i;
+  }
+}
