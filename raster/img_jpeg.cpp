@@ -5,13 +5,15 @@
 
 #include "raster/img_jpeg.h"
 
-#include <jerror.h>
-#include <jpeglib.h>
-
 #include <csetjmp>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+
+// clang-format off
+#include <cstdio>  // jpeglib.h uses FILE without including its header
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 
 namespace {
 
