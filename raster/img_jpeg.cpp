@@ -43,28 +43,40 @@ void InstallErrorManager(ErrorManager& err) {
 }
 
 // ---------------------------------------------------------------------------
-// Memory destination: the caller's buffer. Running out of room ends the
-// compression with an error; returning FALSE would make the library wait
-// for room that never comes.
+// Memory destination: the caller's buffer. The library reports a full
+// buffer as soon as its last byte is written, even when nothing follows, so
+// the first report switches to a few spare bytes: a byte written there, or a
+// second report, ends the compression with an error. (Returning FALSE
+// instead would make the library wait for room that never comes.)
 
 struct Destination {
   jpeg_destination_mgr pub;
   unsigned char* buffer;
   size_t size;
+  bool spare;  // writing into `overflow`
+  JOCTET overflow[16];
 };
 
 void InitDestination(j_compress_ptr cinfo) {
   auto* d = reinterpret_cast<Destination*>(cinfo->dest);
   d->pub.next_output_byte = d->buffer;
   d->pub.free_in_buffer = d->size;
+  d->spare = false;
 }
 
 boolean BufferFull(j_compress_ptr cinfo) {
-  ERREXIT(cinfo, JERR_FILE_WRITE);
-  return FALSE;
+  auto* d = reinterpret_cast<Destination*>(cinfo->dest);
+  if (d->spare) ERREXIT(cinfo, JERR_FILE_WRITE);
+  d->spare = true;
+  d->pub.next_output_byte = d->overflow;
+  d->pub.free_in_buffer = sizeof d->overflow;
+  return TRUE;
 }
 
-void TermDestination(j_compress_ptr) {}
+void TermDestination(j_compress_ptr cinfo) {
+  auto* d = reinterpret_cast<Destination*>(cinfo->dest);
+  if (d->spare && d->pub.free_in_buffer < sizeof d->overflow) ERREXIT(cinfo, JERR_FILE_WRITE);
+}
 
 // ---------------------------------------------------------------------------
 // Memory source: all of the data at once. A request for more after its end
@@ -118,7 +130,7 @@ long Compress(jpeg_compress_struct& cinfo, Destination& dest, const unsigned cha
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
-  return long(dest.size - dest.pub.free_in_buffer);
+  return long(dest.spare ? dest.size : dest.size - dest.pub.free_in_buffer);
 }
 
 int Decompress(jpeg_decompress_struct& cinfo, Source& src, unsigned char* out, size_t capacity,
@@ -165,7 +177,7 @@ long JPG_EncodeMemory(const unsigned char* pixels, int width, int height, int co
     return -1;
   jpeg_compress_struct cinfo;
   ErrorManager err;
-  Destination dest{{}, out, outSize};
+  Destination dest{{}, out, outSize, false, {}};
   cinfo.err = &err.pub;
   InstallErrorManager(err);
   if (setjmp(err.jump)) {

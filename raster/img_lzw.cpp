@@ -305,8 +305,20 @@ long Decode(LzwStream& s, uint8_t* out, const uint8_t* data, size_t count, size_
     }
     s.prev = code;
   }
+  if (truncated) return -1;
+  // With all bytes out, an end code that follows (after any clear codes)
+  // still belongs to this call, so that the count consumed covers it.
+  while (!s.ended && s.pendPos == s.pendLen) {
+    CodeReader<Gif> ahead = r;
+    int code;
+    if (!ahead.Get(s.width, code) || (code != endCode && code != s.clear)) break;
+    r = ahead;
+    if (code == endCode)
+      s.ended = true;
+    else
+      ResetDecoderTable(s);
+  }
   const uint64_t consumed = r.Consumed();
-  if (truncated && whole) return -1;
   if (whole || s.ended) {
     s.bitPos = 0;
     return long((consumed + 7) / 8);

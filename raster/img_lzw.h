@@ -6,11 +6,10 @@
 
 #include <cstddef>
 
-enum {
-  LZW_ENCODE = 1,        // else decode
-  LZW_WHOLE_STREAM = 2,  // every call is a whole stream, else the slot carries it on
-  LZW_GIF = 4,           // GIF variant, else TIFF
-};
+// Open flags.
+constexpr int LZW_ENCODE = 1;        // else decode
+constexpr int LZW_WHOLE_STREAM = 2;  // every call is a whole stream, else the slot carries it on
+constexpr int LZW_GIF = 4;           // GIF variant, else TIFF
 
 // Opens an encoder or decoder. Returns the slot 0..2, or -1 when the flags lie
 // outside 0..7, the maximum code width is not 12, the minimum is above 8, no
@@ -26,11 +25,11 @@ long LZW_Encode(int slot, unsigned char* out, const unsigned char* in, size_t co
 
 // Decodes from `data`, of which `length` bytes are present, until `count`
 // bytes are written to `out` or the end code is read. Returns the bytes of
-// data consumed, or -1 for a corrupt stream, a whole stream that ends before
-// its end code and before `count` bytes are out, or an unopened slot. In a
-// carried-on stream the slot keeps bytes not yet delivered and the bit
-// position inside the next data byte: the caller continues with data advanced
-// by the returned count.
+// data consumed, or -1 for a corrupt stream, data that ends before both the
+// end code and `count` bytes, or an unopened slot. In a carried-on stream the
+// slot keeps the bytes decoded but not yet delivered and the bit position
+// inside the next data byte: the caller continues with data advanced by the
+// returned count.
 long LZW_Decode(int slot, unsigned char* out, const unsigned char* data, size_t count,
                 size_t length);
 
