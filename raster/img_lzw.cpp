@@ -5,6 +5,7 @@
 
 #include "raster/img_lzw.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -34,6 +35,12 @@ struct LzwStream {
   uint8_t suffix[kTableSize];
   uint8_t first[kTableSize];
   uint16_t length[kTableSize];
+  // Whole-stream decoder: where in the output each code's string was
+  // written, and its length.
+  struct Span {
+    uint32_t off;
+    uint32_t len;
+  } spans[kTableSize];
   // Encoder string table: hash keys (-1 empty) and their codes.
   int32_t hashKey[kHashSize];
   uint16_t hashCode[kHashSize];
@@ -200,16 +207,33 @@ struct CodeReader {
   uint64_t acc = 0;
   int n = 0;
 
+  void Refill() {
+    if (end - p >= 8) {
+      uint64_t v;
+      std::memcpy(&v, p, 8);
+      const int k = (63 - n) >> 3;  // whole bytes that fit
+      if constexpr (Gif) {
+        acc |= v << n;
+      } else {
+        v = __builtin_bswap64(v);
+        acc = (acc << (8 * k)) | (v >> (64 - 8 * k));
+      }
+      p += k;
+      n += 8 * k;
+      return;
+    }
+    while (n <= 56 && p < end) {
+      if constexpr (Gif)
+        acc |= uint64_t(*p++) << n;
+      else
+        acc = (acc << 8) | *p++;
+      n += 8;
+    }
+  }
   // False when fewer than `width` bits are left.
   bool Get(int width, int& code) {
     if (n < width) {
-      while (n <= 56 && p < end) {
-        if constexpr (Gif)
-          acc |= uint64_t(*p++) << n;
-        else
-          acc = (acc << 8) | *p++;
-        n += 8;
-      }
+      Refill();
       if (n < width) return false;
     }
     if constexpr (Gif) {
@@ -240,6 +264,97 @@ inline void WriteString(const LzwStream& s, int code, uint8_t* last) {
   *q = uint8_t(c);
 }
 
+// With all bytes out, an end code that follows (after any clear codes)
+// still belongs to this call, so that the count consumed covers it.
+template <bool Gif>
+void TakeTrailingEnd(LzwStream& s, CodeReader<Gif>& r) {
+  while (!s.ended) {
+    CodeReader<Gif> ahead = r;
+    int code;
+    if (!ahead.Get(s.width, code) || (code != s.clear + 1 && code != s.clear)) return;
+    r = ahead;
+    if (code == s.clear)
+      ResetDecoderTable(s);
+    else
+      s.ended = true;
+  }
+}
+
+inline void Grow(LzwStream& s) {
+  if (s.nextFree >= s.limit && s.width < kMaxBits) {
+    s.limit += 1 << s.width;
+    ++s.width;
+  }
+}
+
+// A whole stream decoded in one call into one buffer: every string already
+// lies in the output, so a code's string is copied from where it was first
+// written instead of being walked through the table.
+template <bool Gif>
+long DecodeWhole(LzwStream& s, uint8_t* out, CodeReader<Gif>& reader, size_t count) {
+  // Locals, not the stream record: the output bytes could alias its fields.
+  CodeReader<Gif> r = reader;
+  const int clear = s.clear;
+  const int endCode = clear + 1;
+  LzwStream::Span* spans = s.spans;
+  int width = s.width, nextFree = s.nextFree, limit = s.limit, prev = -1;
+  size_t outPos = 0, prevPos = 0;
+  uint32_t prevLen = 0;
+  while (outPos < count) {
+    int code;
+    if (!r.Get(width, code)) return -1;
+    uint32_t len;
+    if (code < clear) {
+      len = 1;
+      out[outPos] = uint8_t(code);
+    } else if (code == clear) {
+      ResetDecoderTable(s);
+      width = s.width, nextFree = s.nextFree, limit = s.limit, prev = -1;
+      continue;
+    } else if (code == endCode) {
+      s.ended = true;
+      break;
+    } else {
+      if (prev < 0 || code > nextFree) return -1;
+      size_t off;
+      if (code < nextFree) {
+        off = spans[code].off;
+        len = spans[code].len;
+      } else {
+        // The string being defined: the previous one and its first byte.
+        off = prevPos;
+        len = prevLen + 1;
+      }
+      const size_t n = std::min<size_t>(len, count - outPos);
+      uint8_t* dst = out + outPos;
+      const uint8_t* src = out + off;
+      if (len <= 16 && outPos - off >= 16 && count - outPos >= 16) {
+        // Short strings: one fixed-size copy; the bytes past the string
+        // are rewritten by the strings that follow.
+        std::memcpy(dst, src, 16);
+      } else if (outPos - off >= len) {
+        std::memcpy(dst, src, n);
+      } else {
+        for (size_t k = 0; k < n; ++k) dst[k] = src[k];
+      }
+    }
+    if (prev >= 0 && nextFree < kTableSize) {
+      spans[nextFree++] = {uint32_t(prevPos), prevLen + 1};
+      if (nextFree >= limit && width < kMaxBits) {
+        limit += 1 << width;
+        ++width;
+      }
+    }
+    prev = code;
+    prevPos = outPos;
+    prevLen = len;
+    outPos += std::min<size_t>(len, count - outPos);
+  }
+  s.width = width, s.nextFree = nextFree, s.limit = limit, s.prev = prev;
+  TakeTrailingEnd(s, r);
+  return long((r.Consumed() + 7) / 8);
+}
+
 template <bool Gif>
 long Decode(LzwStream& s, uint8_t* out, const uint8_t* data, size_t count, size_t length) {
   const bool whole = s.flags & LZW_WHOLE_STREAM;
@@ -247,6 +362,7 @@ long Decode(LzwStream& s, uint8_t* out, const uint8_t* data, size_t count, size_
   static const uint8_t kNoData = 0;
   CodeReader<Gif> r{data ? data : &kNoData, data ? data : &kNoData,
                     (data ? data : &kNoData) + (data ? length : 0)};
+  if (whole && count <= UINT32_MAX) return DecodeWhole(s, out, r, count);
   size_t outPos = 0;
   while (s.pendPos < s.pendLen && outPos < count) out[outPos++] = s.pending[s.pendPos++];
   if (s.ended) return 0;
@@ -298,26 +414,12 @@ long Decode(LzwStream& s, uint8_t* out, const uint8_t* data, size_t count, size_
       s.suffix[nf] = firstByte;
       s.first[nf] = s.first[s.prev];
       s.length[nf] = uint16_t(s.length[s.prev] + 1);
-      if (s.nextFree >= s.limit && s.width < kMaxBits) {
-        s.limit += 1 << s.width;
-        ++s.width;
-      }
+      Grow(s);
     }
     s.prev = code;
   }
   if (truncated) return -1;
-  // With all bytes out, an end code that follows (after any clear codes)
-  // still belongs to this call, so that the count consumed covers it.
-  while (!s.ended && s.pendPos == s.pendLen) {
-    CodeReader<Gif> ahead = r;
-    int code;
-    if (!ahead.Get(s.width, code) || (code != endCode && code != s.clear)) break;
-    r = ahead;
-    if (code == endCode)
-      s.ended = true;
-    else
-      ResetDecoderTable(s);
-  }
+  if (s.pendPos == s.pendLen) TakeTrailingEnd(s, r);
   const uint64_t consumed = r.Consumed();
   if (whole || s.ended) {
     s.bitPos = 0;
