@@ -15,6 +15,8 @@
 #include <new>
 #include <vector>
 
+#include "raster/img_codec.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -476,18 +478,9 @@ struct CcittStream {
   int nref = 0;
 };
 
-struct CcittModule {
-  CcittStream* slots[3] = {};
-};
-
-CcittModule& Module() {
-  static CcittModule module;
-  return module;
-}
-
-CcittStream* Stream(int slot) {
-  if (slot < 0 || slot > 2) return nullptr;
-  return Module().slots[slot];
+CodecSlots<CcittStream>& Slots() {
+  static CodecSlots<CcittStream> slots;
+  return slots;
 }
 
 void ResetReference(CcittStream& s) {
@@ -499,10 +492,8 @@ void ResetReference(CcittStream& s) {
 
 int CCITT_Open(int coding, int width) {
   if (coding < 0 || coding > 3 || width < 1 || width > CCITT_MAX_WIDTH) return -1;
-  CcittModule& m = Module();
-  int slot = 0;
-  while (slot < 3 && m.slots[slot]) ++slot;
-  if (slot == 3) return -1;
+  const int slot = Slots().FindFree();
+  if (slot < 0) return -1;
   auto* s = new (std::nothrow) CcittStream;
   if (!s) return -1;
   try {
@@ -515,13 +506,13 @@ int CCITT_Open(int coding, int width) {
   s->coding = coding;
   s->width = width;
   ResetReference(*s);
-  m.slots[slot] = s;
+  Slots().Take(slot, s);
   return slot;
 }
 
 long CCITT_DecodeRows(int slot, int rows, unsigned char* out, const unsigned char* data,
                       size_t length) {
-  CcittStream* s = Stream(slot);
+  CcittStream* s = Slots().Get(slot);
   if (!s || rows < 0 || (rows > 0 && !out) || (!data && length > 0)) return -1;
   static const uint8_t kNoData = 0;
   BitReader br(data ? data : &kNoData, data ? length : 0);
@@ -565,7 +556,7 @@ long CCITT_DecodeRows(int slot, int rows, unsigned char* out, const unsigned cha
 }
 
 long CCITT_EncodeRow(int slot, unsigned char* out, const unsigned char* row) {
-  CcittStream* s = Stream(slot);
+  CcittStream* s = Slots().Get(slot);
   if (!s || !out || (s->coding != CCITT_CODING_T6 && s->coding != CCITT_CODING_T4_2D)) return -1;
   BitWriter w{out};
   w.acc = s->partial >> (8 - s->bitPos);
@@ -597,8 +588,5 @@ long CCITT_EncodeRow(int slot, unsigned char* out, const unsigned char* row) {
 }
 
 void CCITT_Close(int slot) {
-  CcittStream* s = Stream(slot);
-  if (!s) return;
-  delete s;
-  Module().slots[slot] = nullptr;
+  Slots().Release(slot);
 }

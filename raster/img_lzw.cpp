@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+#include "raster/img_codec.h"
+
 namespace {
 
 constexpr int kMaxBits = 12;
@@ -46,18 +48,9 @@ struct LzwStream {
   uint16_t hashCode[kHashSize];
 };
 
-struct LzwModule {
-  LzwStream* slots[3] = {};
-};
-
-LzwModule& Module() {
-  static LzwModule module;
-  return module;
-}
-
-LzwStream* Stream(int slot) {
-  if (slot < 0 || slot > 2) return nullptr;
-  return Module().slots[slot];
+CodecSlots<LzwStream>& Slots() {
+  static CodecSlots<LzwStream> slots;
+  return slots;
 }
 
 // ---------------------------------------------------------------------------
@@ -434,10 +427,8 @@ long Decode(LzwStream& s, uint8_t* out, const uint8_t* data, size_t count, size_
 int LZW_Open(int flags, int minCodeBits, int maxCodeBits) {
   if (flags < 0 || flags > 7 || maxCodeBits != kMaxBits || minCodeBits > 8) return -1;
   if (minCodeBits < 2) minCodeBits = 2;
-  LzwModule& m = Module();
-  int slot = 0;
-  while (slot < 3 && m.slots[slot]) ++slot;
-  if (slot == 3) return -1;
+  const int slot = Slots().FindFree();
+  if (slot < 0) return -1;
   auto* s = new (std::nothrow) LzwStream;
   if (!s) return -1;
   s->flags = flags;
@@ -445,12 +436,12 @@ int LZW_Open(int flags, int minCodeBits, int maxCodeBits) {
   s->clear = 1 << minCodeBits;
   if (!(flags & LZW_ENCODE)) StartDecoder(*s);
   s->width = 0;
-  m.slots[slot] = s;
+  Slots().Take(slot, s);
   return slot;
 }
 
 long LZW_Encode(int slot, unsigned char* out, const unsigned char* in, size_t count, int last) {
-  LzwStream* s = Stream(slot);
+  LzwStream* s = Slots().Get(slot);
   if (!s || !(s->flags & LZW_ENCODE) || !out || (!in && count > 0)) return -1;
   // With fewer than 8 code bits, a byte at or above the clear code has no code.
   if (s->minBits < 8)
@@ -462,15 +453,12 @@ long LZW_Encode(int slot, unsigned char* out, const unsigned char* in, size_t co
 
 long LZW_Decode(int slot, unsigned char* out, const unsigned char* data, size_t count,
                 size_t length) {
-  LzwStream* s = Stream(slot);
+  LzwStream* s = Slots().Get(slot);
   if (!s || (s->flags & LZW_ENCODE) || (!out && count > 0) || (!data && length > 0)) return -1;
   return (s->flags & LZW_GIF) ? Decode<true>(*s, out, data, count, length)
                               : Decode<false>(*s, out, data, count, length);
 }
 
 void LZW_Close(int slot) {
-  LzwStream* s = Stream(slot);
-  if (!s) return;
-  delete s;
-  Module().slots[slot] = nullptr;
+  Slots().Release(slot);
 }

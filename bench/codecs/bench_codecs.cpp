@@ -166,42 +166,37 @@ struct LibtiffDecoder {
   }
 };
 
-void BenchT6(const char* what, const Bytes& page, int w, int h, int rowsPerStrip,
-             const std::string& dir) {
+// Writes the picture as a TIFF file of the given compression, then times
+// `decode`(strip data, length, rows, out) on every strip against libtiff.
+using StripDecoder = bool (*)(const Bytes& raw, uint32_t rows, int width, Bytes& out);
+
+void Bench(const char* what, const Bytes& page, int w, int h, int bits, uint16_t compression,
+           int rowsPerStrip, const std::string& dir, StripDecoder decode) {
   Strips s;
-  if (!MakeTiff(dir + "/t6.tif", page, w, h, 1, COMPRESSION_CCITTFAX4, rowsPerStrip, s)) return;
+  if (!MakeTiff(dir + "/bench.tif", page, w, h, bits, compression, rowsPerStrip, s)) return;
   Bytes out(s.stripBytes);
   bool ok = true;
   auto ours = [&] {
-    for (size_t i = 0; i < s.raw.size(); ++i) {
-      const int slot = CCITT_Open(CCITT_CODING_T6, w);
-      ok &=
-          CCITT_DecodeRows(slot, int(s.rows[i]), out.data(), s.raw[i].data(), s.raw[i].size()) >= 0;
-      CCITT_Close(slot);
-    }
+    for (size_t i = 0; i < s.raw.size(); ++i) ok &= decode(s.raw[i], s.rows[i], w, out);
   };
   LibtiffDecoder theirs(s);
   Compare(what, ours, std::ref(theirs), 21);
   if (!ok) std::printf("%s: our decoder failed\n", what);
 }
 
-void BenchLzw(const char* what, const Bytes& page, int w, int h, int rowsPerStrip,
-              const std::string& dir) {
-  Strips s;
-  if (!MakeTiff(dir + "/lzw.tif", page, w, h, 8, COMPRESSION_LZW, rowsPerStrip, s)) return;
-  Bytes out(s.stripBytes);
-  bool ok = true;
-  auto ours = [&] {
-    for (size_t i = 0; i < s.raw.size(); ++i) {
-      const int slot = LZW_Open(LZW_WHOLE_STREAM, 8, 12);
-      ok &= LZW_Decode(slot, out.data(), s.raw[i].data(), size_t(s.rows[i]) * size_t(w),
-                       s.raw[i].size()) > 0;
-      LZW_Close(slot);
-    }
-  };
-  LibtiffDecoder theirs(s);
-  Compare(what, ours, std::ref(theirs), 21);
-  if (!ok) std::printf("%s: our decoder failed\n", what);
+bool DecodeT6(const Bytes& raw, uint32_t rows, int width, Bytes& out) {
+  const int slot = CCITT_Open(CCITT_CODING_T6, width);
+  const bool ok = CCITT_DecodeRows(slot, int(rows), out.data(), raw.data(), raw.size()) >= 0;
+  CCITT_Close(slot);
+  return ok;
+}
+
+bool DecodeLzw(const Bytes& raw, uint32_t rows, int width, Bytes& out) {
+  const int slot = LZW_Open(LZW_WHOLE_STREAM, 8, 12);
+  const bool ok =
+      LZW_Decode(slot, out.data(), raw.data(), size_t(rows) * size_t(width), raw.size()) > 0;
+  LZW_Close(slot);
+  return ok;
 }
 
 }  // namespace
@@ -212,8 +207,9 @@ int main() {
   const std::string dir = mkdtemp(tmpl);
   const int w = 2480, h = 3508;
   const Bytes page = DrawingPage(w, h);
-  BenchT6("T.6 decode, A4 drawing, 1 strip", page, w, h, h, dir);
-  BenchT6("T.6 decode, A4 drawing, 256 rows", page, w, h, 256, dir);
+  Bench("T.6 decode, A4 drawing, 1 strip", page, w, h, 1, COMPRESSION_CCITTFAX4, h, dir, DecodeT6);
+  Bench("T.6 decode, A4 drawing, 256 rows", page, w, h, 1, COMPRESSION_CCITTFAX4, 256, dir,
+        DecodeT6);
   // A scanned, dithered picture: short runs everywhere.
   Bytes scan((size_t(w) + 7) / 8 * 1200);
   Lcg rng{5};
@@ -221,17 +217,19 @@ int main() {
     const int y = int(i / ((size_t(w) + 7) / 8));
     scan[i] = uint8_t(rng.Next() >> 24) & uint8_t(y % 64 < 32 ? 0x11 : 0x77);
   }
-  BenchT6("T.6 decode, dithered scan, 256 rows", scan, w, 1200, 256, dir);
+  Bench("T.6 decode, dithered scan, 256 rows", scan, w, 1200, 1, COMPRESSION_CCITTFAX4, 256, dir,
+        DecodeT6);
   const Bytes grey = GreyPage(2000, 2000);
-  BenchLzw("LZW decode, grey page, 1 strip", grey, 2000, 2000, 2000, dir);
-  BenchLzw("LZW decode, grey page, 64 rows", grey, 2000, 2000, 64, dir);
+  Bench("LZW decode, grey page, 1 strip", grey, 2000, 2000, 8, COMPRESSION_LZW, 2000, dir,
+        DecodeLzw);
+  Bench("LZW decode, grey page, 64 rows", grey, 2000, 2000, 8, COMPRESSION_LZW, 64, dir, DecodeLzw);
   const Bytes fine = DrawingPage(2000, 2000);
   Bytes expanded(size_t(2000) * 2000);
   for (size_t i = 0; i < expanded.size(); ++i)
     expanded[i] = (fine[i / 8 % fine.size()] >> (7 - i % 8)) & 1 ? 0 : 255;
-  BenchLzw("LZW decode, drawing as grey, 1 strip", expanded, 2000, 2000, 2000, dir);
-  unlink((dir + "/t6.tif").c_str());
-  unlink((dir + "/lzw.tif").c_str());
+  Bench("LZW decode, drawing as grey, 1 strip", expanded, 2000, 2000, 8, COMPRESSION_LZW, 2000, dir,
+        DecodeLzw);
+  unlink((dir + "/bench.tif").c_str());
   rmdir(dir.c_str());
   return 0;
 }
