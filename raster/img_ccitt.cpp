@@ -471,7 +471,6 @@ void Encode2D(BitWriter& w, const int32_t* ref, const int32_t* cur, int width) {
 struct CcittStream {
   int coding = 0;
   int width = 0;
-  int rowsToReset = 1;  // encoder: rows left before the reference row turns white
   int bitPos = 0;       // bits consumed (decoder) or written (encoder) of the current byte
   uint8_t partial = 0;  // encoder: the incomplete last byte, left-aligned
   std::vector<int32_t> ref, cur;
@@ -572,10 +571,8 @@ long CCITT_EncodeRow(int slot, unsigned char* out, const unsigned char* row) {
     s->partial = 0;
     return w.done;
   }
-  if (--s->rowsToReset <= 0) {
-    ResetReference(*s);
-    s->rowsToReset = 32767;
-  }
+  // The reference row is white only for the first row of the block: decoders
+  // follow the previous row through the whole block, however tall.
   const int ncur = RowToChanges(row, s->width, s->cur.data());
   EndList(s->cur.data(), ncur, s->width);
   Encode2D(w, s->ref.data(), s->cur.data(), s->width);

@@ -233,6 +233,10 @@ TEST(CcittEncode, T6ReadsBackThroughLibtiff) {
   auto pics = Pictures(dir);
   pics.push_back({"all white", Blank(77, 5)});
   pics.push_back({"fine noise", Noise(64, 30, 11)});
+  // Taller than 32767 rows: the rows keep coding against the previous one.
+  Bitmap tall = Blank(16, 40000);
+  for (int y = 0; y < tall.height; ++y) tall.Span(y % 13, y % 13 + 3, y);
+  pics.push_back({"tall", tall});
   for (const auto& pic : pics) {
     SCOPED_TRACE(pic.name);
     const Bitmap& b = pic.bitmap;
