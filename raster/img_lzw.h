@@ -19,8 +19,9 @@ int LZW_Open(int flags, int minCodeBits, int maxCodeBits);
 // Codes `count` bytes of `in` into `out` and returns the bytes written. In a
 // carried-on stream, the call with `last` non-zero ends it; until then a
 // partial last byte stays in the slot and is written again at the start of
-// the next call's out. `out` needs room for 1.5 x count + 8 bytes (plus the
-// kept byte). Returns -1 for an unopened slot or a decoder slot.
+// the next call's out. Every byte costs at most one 12-bit code, so twice
+// `count` plus 8 bytes is always room enough. Returns -1 for an unopened
+// slot, a decoder slot, or a byte at or above the clear code.
 long LZW_Encode(int slot, unsigned char* out, const unsigned char* in, size_t count, int last);
 
 // Decodes from `data`, of which `length` bytes are present, until `count`
