@@ -451,8 +451,8 @@ void Encode2D(BitWriter& w, const int32_t* ref, const int32_t* cur, int width) {
       w.Put(kModeCode[kPass]);
       a0 = b2;
     } else if (a1 - b1 >= -3 && a1 - b1 <= 3) {
-      const int d = a1 - b1;
-      w.Put(kModeCode[d == 0 ? kV0 : d > 0 ? kV0 + d : kVR3 + -d]);
+      static constexpr Mode kVertical[7] = {kVL3, kVL2, kVL1, kV0, kVR1, kVR2, kVR3};
+      w.Put(kModeCode[kVertical[a1 - b1 + 3]]);
       a0 = a1;
       black = !black;
     } else {
@@ -474,7 +474,6 @@ struct CcittStream {
   int bitPos = 0;       // bits consumed (decoder) or written (encoder) of the current byte
   uint8_t partial = 0;  // encoder: the incomplete last byte, left-aligned
   std::vector<int32_t> ref, cur;
-  int nref = 0;
 };
 
 CodecSlots<CcittStream>& Slots() {
@@ -483,7 +482,6 @@ CodecSlots<CcittStream>& Slots() {
 }
 
 void ResetReference(CcittStream& s) {
-  s.nref = 0;
   EndList(s.ref.data(), 0, s.width);
 }
 
@@ -547,7 +545,6 @@ long CCITT_DecodeRows(int slot, int rows, unsigned char* out, const unsigned cha
     EndList(s->cur.data(), ncur, s->width);
     ChangesToBits(s->cur.data(), ncur, s->width, out + size_t(r) * rowBytes);
     s->ref.swap(s->cur);
-    s->nref = ncur;
   }
   const uint64_t consumed = br.Consumed();
   s->bitPos = int(consumed % 8);
@@ -577,7 +574,6 @@ long CCITT_EncodeRow(int slot, unsigned char* out, const unsigned char* row) {
   EndList(s->cur.data(), ncur, s->width);
   Encode2D(w, s->ref.data(), s->cur.data(), s->width);
   s->ref.swap(s->cur);
-  s->nref = ncur;
   s->bitPos = w.n;
   s->partial = w.Partial();
   if (w.n) out[w.done] = s->partial;

@@ -1,7 +1,15 @@
 // LZW codec over three process-wide stream slots. The encoder finds strings
-// by open addressing in a 5003-entry hash table; the decoder keeps, for each
-// code, its prefix code, last byte, first byte and length, and writes a
-// string backwards straight into the caller's buffer when it fits there.
+// by open addressing in a 5003-entry hash table. A whole stream decoded in
+// one call copies each code's string from where it first appeared in the
+// output. A stream carried over several calls cannot rely on earlier output,
+// so its decoder keeps each code's prefix code, last byte, first byte and
+// length, and writes a string backwards into the caller's buffer, or into
+// the slot when it does not fit there.
+//
+// Every length and code read from the data is checked: codes above the next
+// free code are corrupt, the table stops growing at 4096 entries however
+// long a stream runs without a clear code, and strings are at most as long
+// as the table is large.
 
 #include "raster/img_lzw.h"
 
