@@ -144,9 +144,8 @@ std::vector<Picture> Pictures(codectest::ScratchDir& dir) {
   // Real text from netpbm's renderer.
   const std::string pbm = dir / "text.pbm";
   if (codectest::Run("pbmtext -builtin fixed 'Plotwing 0123 ABC xyz: a,b;c [d] {e}' > " + pbm)) {
-    std::istringstream in(
-        std::string(reinterpret_cast<const char*>(codectest::ReadFile(pbm).data()),
-                    codectest::ReadFile(pbm).size()));
+    const Bytes file = codectest::ReadFile(pbm);
+    std::istringstream in(std::string(file.begin(), file.end()));
     std::string magic;
     int w = 0, h = 0;
     in >> magic >> w >> h;
