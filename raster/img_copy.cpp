@@ -31,34 +31,47 @@ void PutBits(uint8_t* p, int bit, int count, uint32_t v) {
 
 enum class PixelRule { Bit, Bytes, Rgb16, Rgb32, Packed, InvertBit };
 
-// Copies one pixel between two cursors by the rule.
+// Copies one pixel between two cursors by the rule. The source value is read
+// whole before the destination is addressed: both cursors may be on one
+// paged image, where reaching one tile can page the other out.
 inline void CopyPixel(PixelRule rule, const IMG_PixelCursor& s, const IMG_PixelCursor& d,
                       int bytes) {
-  const uint8_t* sp = IMG_CursorByte(&s);
+  uint8_t v[8] = {};
+  bool set = false;
+  uint32_t packed = 0;
+  {
+    const uint8_t* sp = IMG_CursorByte(&s);
+    if (rule == PixelRule::Bit || rule == PixelRule::InvertBit)
+      set = ((*sp & IMG_CursorMask(&s)) != 0) != (rule == PixelRule::InvertBit);
+    else if (rule == PixelRule::Packed)
+      packed = GetBits(sp, IMG_CursorBit(&s), s.Bpp);
+    else
+      std::memcpy(v, sp,
+                  rule == PixelRule::Bytes   ? static_cast<size_t>(bytes)
+                  : rule == PixelRule::Rgb16 ? 2
+                                             : 3);
+  }
   uint8_t* dp = IMG_CursorByte(&d);
   switch (rule) {
     case PixelRule::Bit:
-    case PixelRule::InvertBit: {
-      bool set = (*sp & IMG_CursorMask(&s)) != 0;
-      if (rule == PixelRule::InvertBit) set = !set;
+    case PixelRule::InvertBit:
       if (set)
         *dp |= IMG_CursorMask(&d);
       else
         *dp &= static_cast<uint8_t>(~IMG_CursorMask(&d));
       break;
-    }
     case PixelRule::Bytes:
-      std::memcpy(dp, sp, bytes);
+      std::memcpy(dp, v, bytes);
       break;
     case PixelRule::Rgb16:
-      dp[0] = sp[0];
-      dp[1] = sp[1] & 0xFE;
+      dp[0] = v[0];
+      dp[1] = v[1] & 0xFE;
       break;
     case PixelRule::Rgb32:
-      dp[0] = sp[0], dp[1] = sp[1], dp[2] = sp[2];
+      dp[0] = v[0], dp[1] = v[1], dp[2] = v[2];
       break;
     case PixelRule::Packed:
-      PutBits(dp, IMG_CursorBit(&d), d.Bpp, GetBits(sp, IMG_CursorBit(&s), s.Bpp));
+      PutBits(dp, IMG_CursorBit(&d), d.Bpp, packed);
       break;
   }
 }

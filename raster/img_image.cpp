@@ -322,8 +322,10 @@ int IMG_CreateImage(IMG_Image** out, const IMG_PixelFormat* format, int width, i
     rowBytes = PadRowBytes(RowBytesFor(format->BitsPerPixel, img->TileWidth), padding);
     img->RowPadding = padding;
   }
-  if (rowBytes > INT_MAX ||
-      rowBytes * (img->Flags & IMG_TILED ? img->TileHeight : height) > kMaxStorageBytes)
+  // The whole storage, all tiles together, is bounded before anything is made.
+  const int64_t storageRows =
+      (img->Flags & IMG_TILED) ? static_cast<int64_t>(img->TileHeight) * img->TileCount : height;
+  if (rowBytes > INT_MAX || rowBytes * storageRows > kMaxStorageBytes)
     return fail(IMG_ERR_BAD_ARGUMENT);
   img->RowBytes = static_cast<int>(rowBytes);
 

@@ -2,7 +2,10 @@
 // images and the tile-crossing pixel cursor.
 #include "raster/img_tile.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -231,4 +234,18 @@ void IMG_CursorEnter(IMG_PixelCursor* c, IMG_Tile* next) {
 
 void IMG_CursorRefresh(IMG_PixelCursor* c) {
   if (c->Tile) IMG_CursorEnter(c, c->Tile);
+}
+
+uint8_t* IMG_CursorReenter(const IMG_PixelCursor* c) {
+  uint8_t* data = IMG_TileData(c->Image, c->Tile);
+  if (data) return data;
+  static std::vector<uint8_t> scratch;
+  size_t need = static_cast<size_t>(c->Image->TileHeight) * c->Image->RowBytes + 8;
+  try {
+    if (scratch.size() < need) scratch.assign(need, 0);
+  } catch (const std::bad_alloc&) {
+    return c->TileBase;
+  }
+  std::fill(scratch.begin(), scratch.end(), 0);
+  return scratch.data();
 }

@@ -108,8 +108,15 @@ inline void IMG_CursorUp(IMG_PixelCursor* c) {
   }
 }
 
+// The cursor's tile data when the tile was paged out or its data moved since
+// the cursor entered it (another cursor on the same image paged it out): the
+// tile is paged in again. Should that fail, a zeroed scratch block stands in,
+// so that no freed buffer is ever touched.
+uint8_t* IMG_CursorReenter(const IMG_PixelCursor* cursor);
+
 inline uint8_t* IMG_CursorByte(const IMG_PixelCursor* c) {
-  return c->TileBase + static_cast<int64_t>(c->Row) * c->Image->RowBytes +
+  uint8_t* base = (!c->Tile || c->Tile->Data == c->TileBase) ? c->TileBase : IMG_CursorReenter(c);
+  return base + static_cast<int64_t>(c->Row) * c->Image->RowBytes +
          ((static_cast<int64_t>(c->BitBase) + static_cast<int64_t>(c->Col) * c->Bpp) >> 3);
 }
 

@@ -163,8 +163,14 @@ TEST(ImageViews, ViewTable) {
   struct Case {
     int id, sx, sy, w, h;
   } cases[] = {
-      {IMG_FMT_INDEXED8, 3, 2, 5, 4}, {IMG_FMT_RGB24, 0, 0, 10, 8},  {IMG_FMT_RGB24, 9, 7, 1, 1},
-      {IMG_FMT_BITONAL, 3, 1, 13, 5}, {IMG_FMT_BITONAL, 8, 0, 2, 8}, {IMG_FMT_RGB32, 4, 5, 6, 3},
+      {IMG_FMT_INDEXED8, 3, 2, 5, 4},
+      {IMG_FMT_RGB24, 0, 0, 10, 8},
+      {IMG_FMT_RGB24, 9, 7, 1, 1},
+      {IMG_FMT_BITONAL, 3, 1, 13, 5},
+      {IMG_FMT_BITONAL, 8, 0, 2, 8},
+      {IMG_FMT_RGB32, 4, 5, 6, 3},
+      // A view in the last rows: a deep copy must read only its own rows.
+      {IMG_FMT_INDEXED8, 10, 10, 10, 2},
   };
   for (bool tiled : {false, true}) {
     for (const Case& c : cases) {

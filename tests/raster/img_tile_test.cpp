@@ -145,3 +145,20 @@ TEST(Tiles, CursorStepsAcrossTileEdgesInEveryDirection) {
     IMG_CursorRight(&a), IMG_CursorRight(&b);
   }
 }
+
+// Two cursors on one paged image with a single resident tile page each
+// other's tiles out at every step; every access pages its tile back in.
+TEST(Tiles, CopyWithinOnePagedImageWithOneResidentTile) {
+  StorePager::store.clear();
+  ImagePtr img(MakeTiled(IMG_FMT_INDEXED8, 40, 20, 8, 8,
+                         {IMG_AttrInt(IMG_TAG_ALLOCATE, 0), IMG_AttrInt(IMG_TAG_MAX_RESIDENT, 1)}));
+  IMG_SetTilePager(img.get(), &kStorePager);
+  ImagePtr plain(Make(IMG_FMT_INDEXED8, 40, 20));
+  FillRandom(img.get(), 31);
+  FillRandom(plain.get(), 31);
+  IMG_Options none{};
+  ASSERT_EQ(IMG_CopyRect(img.get(), 21, 3, 17, 15, img.get(), 0, 2, &none), 0);
+  ASSERT_EQ(IMG_CopyRect(plain.get(), 21, 3, 17, 15, plain.get(), 0, 2, &none), 0);
+  EXPECT_TRUE(SamePixels(img.get(), plain.get()));
+  EXPECT_LE(img->ResidentTiles, 1);
+}
