@@ -85,6 +85,23 @@ TEST(ImagingBadFiles, HugeDeclaredSizesAreRefusedBeforeDecoding) {
   Put32le(bmp, 18, 7000);
   Put32le(bmp, 22, 7000);
   EXPECT_LT(DecodeBytes(dir, bmp), 0);
+  // TIFF: 7000 x 7000 grey in one strip that holds 100 bytes.
+  Bytes tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 9, 0};
+  const uint32_t kTags[9][3] = {{256, 4, 7000}, {257, 4, 7000}, {258, 3, 8},
+                                {259, 3, 1},    {262, 3, 1},    {273, 4, 8 + 2 + 9 * 12 + 4},
+                                {277, 3, 1},    {278, 4, 7000}, {279, 4, 7000 * 7000}};
+  for (const auto& t : kTags) {
+    Bytes entry(12, 0);
+    entry[0] = static_cast<unsigned char>(t[0]);
+    entry[1] = static_cast<unsigned char>(t[0] >> 8);
+    entry[2] = static_cast<unsigned char>(t[1]);
+    entry[4] = 1;
+    Put32le(entry, 8, t[2]);
+    tiff.insert(tiff.end(), entry.begin(), entry.end());
+  }
+  tiff.resize(tiff.size() + 4, 0);  // no further directory
+  tiff.resize(tiff.size() + 100, 0x80);
+  EXPECT_LT(DecodeBytes(dir, tiff), 0);
   // Sun raster: width and height words.
   Bytes ras = Made(dir, "pnmtorast");
   Put32be(ras, 4, 0x7FFFFFFF);
