@@ -338,3 +338,44 @@ TEST(Conversion, TiledSourcesConvertAsUntiled) {
     }
   }
 }
+
+// Without memory for the error rows a diffusion fails with 1 instead of
+// leaving a black target; the methods that need no rows still run.
+TEST(Conversion, DiffusionWithoutMemoryFails) {
+  struct Restore {
+    IMG_ScratchAlloc old;
+    ~Restore() { IMG_SetScratchAlloc(old); }
+  } restore{IMG_SetScratchAlloc([](size_t, size_t) -> void* { return nullptr; })};
+  ImagePtr rgb(Make(IMG_FMT_RGB24, 6, 4)), idx(Make(IMG_FMT_INDEXED8, 6, 4));
+  FillRandom(rgb.get(), 5);
+  FillRandom(idx.get(), 6);
+  struct Case {
+    IMG_Image* src;
+    int target, mode, want;
+  } cases[] = {
+      {rgb.get(), IMG_FMT_INDEXED8, IMG_MODE_FLOYD_STEINBERG, IMG_ERR_NOMEM},
+      {idx.get(), IMG_FMT_INDEXED8, IMG_MODE_FLOYD_STEINBERG, IMG_ERR_NOMEM},
+      {idx.get(), IMG_FMT_INDEXED8, IMG_MODE_RANDOMIZED, IMG_ERR_NOMEM},
+      {idx.get(), IMG_FMT_INDEXED8, IMG_MODE_THREE_ROW, IMG_ERR_NOMEM},
+      {idx.get(), IMG_FMT_BITONAL, IMG_MODE_RANDOMIZED, IMG_ERR_NOMEM},
+      {rgb.get(), IMG_FMT_INDEXED8, IMG_MODE_NEAREST, 0},
+      {idx.get(), IMG_FMT_BITONAL, IMG_MODE_ORDERED, 0},
+  };
+  for (const Case& c : cases) {
+    IMG_Options opt{};
+    opt.Flags = IMG_OPT_CONVERT_MODE;
+    opt.ConvertMode = c.mode;
+    int err = -1;
+    ImagePtr out(Convert(c.src, c.target, opt, &err));
+    EXPECT_EQ(err, c.want) << "format " << c.src->Format.Id << " -> " << c.target << " mode "
+                           << c.mode;
+    EXPECT_NE(out.get(), nullptr);  // the target stays the caller's to free
+  }
+  IMG_SetScratchAlloc(nullptr);
+  IMG_Options fs{};
+  fs.Flags = IMG_OPT_CONVERT_MODE;
+  fs.ConvertMode = IMG_MODE_FLOYD_STEINBERG;
+  int err = -1;
+  ImagePtr out(Convert(rgb.get(), IMG_FMT_INDEXED8, fs, &err));
+  EXPECT_EQ(err, 0);
+}
