@@ -6,6 +6,7 @@
 #include "raster/img_convert.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
@@ -429,8 +430,15 @@ int ReduceToIndexed(IMG_Image* source, const IMG_Options* options, IMG_Image* ta
     case IMG_MODE_ORDERED: {
       int x0 = 0, y0 = 0;
       if (flags & IMG_OPT_RECT) {
-        x0 = static_cast<int>(options->Rect[0]);
-        y0 = static_cast<int>(options->Rect[1]);
+        // Only the origin's place in the 16 x 16 pattern matters; it is taken
+        // in floating point, so no position is cast out of the int range.
+        const float ox = options->Rect[0], oy = options->Rect[1];
+        if (!std::isfinite(ox) || !std::isfinite(oy)) {
+          err = IMG_ERR_BAD_ARGUMENT;
+          break;
+        }
+        x0 = static_cast<int>(std::fmod(std::trunc(ox), 16.0f));
+        y0 = static_cast<int>(std::fmod(std::trunc(oy), 16.0f));
       }
       if (cube)
         err = ReduceOrdered(source, target, red, x0, y0);

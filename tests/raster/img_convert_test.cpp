@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "raster/img_colormap.h"
 #include "raster/img_dither.h"
 #include "tests/raster/img_test_util.h"
@@ -259,6 +261,23 @@ TEST(Conversion, ReductionToIndexed) {
   opt.Rect[0] = -1000.2f;
   ImagePtr farLeft(Convert(green.get(), IMG_FMT_INDEXED8, opt, &err));
   EXPECT_EQ(err, 0);
+  // Beyond the int range only the place in the pattern counts; a position
+  // that is no number is refused.
+  opt.Rect[0] = 1e20f;
+  opt.Rect[1] = -1.5f;
+  ImagePtr huge(Convert(green.get(), IMG_FMT_INDEXED8, opt, &err));
+  EXPECT_EQ(err, 0);
+  same = true;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      same = same && Get(huge.get(), x, y) == (IMG_ShearedBayer[(y + 15) % 16][x] < 127 ? 6u : 0u);
+  EXPECT_TRUE(same);
+  for (float bad :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    opt.Rect[0] = bad;
+    ImagePtr refused(Convert(green.get(), IMG_FMT_INDEXED8, opt, &err));
+    EXPECT_EQ(err, IMG_ERR_BAD_ARGUMENT);
+  }
 
   // Floyd-Steinberg on a one-pixel-wide column, and on a flat colour between
   // levels: the average of the written colours follows the source.
