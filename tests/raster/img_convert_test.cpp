@@ -135,6 +135,33 @@ TEST(Conversion, ByteOrderAndInPlace) {
   EXPECT_EQ(Get(grey.get(), 2, 0), 29u);
 }
 
+// A target made as a view of the source converts over the source's own
+// pixels; a view of another pixel size would read past them and is refused.
+TEST(Conversion, TargetAsViewOfTheSource) {
+  ImagePtr indexed(Make(IMG_FMT_INDEXED8, 4, 3));
+  Put(indexed.get(), 1, 2, 210);
+  IMG_Options view{};
+  view.Flags = IMG_OPT_VIEW;
+  view.TargetIsView = 1;
+  ImagePtr grey;
+  ASSERT_EQ(IMG_ConvertImage(indexed.get(), &view, Fmt(IMG_FMT_GREY8), grey.out()), 0);
+  EXPECT_NE(grey->Flags & IMG_VIEW, 0u);
+  EXPECT_EQ(grey->Source, indexed.get());
+  EXPECT_EQ(IMG_GetPixels(grey.get()), IMG_GetPixels(indexed.get()));
+  EXPECT_EQ(Get(grey.get(), 1, 2), 76u);
+  EXPECT_EQ(Get(grey.get(), 0, 0), 0u);
+  ImagePtr wide;
+  EXPECT_EQ(IMG_ConvertImage(indexed.get(), &view, Fmt(IMG_FMT_RGB24), wide.out()),
+            IMG_ERR_BAD_ARGUMENT);
+  EXPECT_EQ(wide.get(), nullptr);
+  // Word 7 other than 1 makes a target of its own.
+  view.TargetIsView = 0;
+  ImagePtr own;
+  ASSERT_EQ(IMG_ConvertImage(indexed.get(), &view, Fmt(IMG_FMT_GREY8), own.out()), 0);
+  EXPECT_EQ(own->Flags & IMG_VIEW, 0u);
+  EXPECT_NE(IMG_GetPixels(own.get()), IMG_GetPixels(indexed.get()));
+}
+
 TEST(Conversion, BitonalSources) {
   // The more frequent bit value becomes black; at exactly half, set bits are
   // white.
