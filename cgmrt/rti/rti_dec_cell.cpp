@@ -199,15 +199,17 @@ int RTIP_DecodeCellArray(RTIP_ElementState* st) {
     r.representation = mode;
     if (ReadBinaryData(st, 0, &r.data, &r.length, &own)) return 1;
     if (!r.data) r.data = Scratch();
-    // Rows padded beyond 16 bits leave more than one byte per row over.
     // Rows padded beyond 16 bits leave more than one byte per row over. The
     // row's bytes follow from its values and their precision (bytes, not
     // values, so that 16-bit and 24-bit cells are not taken for padding).
+    // Counts come from the file: rows longer than the data cannot be padded,
+    // and bounding them keeps the product within 64 bits.
     perRow = static_cast<int64_t>(nx) * (r.colourMode == 1 ? 3 : 1);
     int64_t bits = r.precision >= 1 && r.precision <= 32 ? r.precision : 8;
     int64_t rowBytes = (perRow * bits + 7) / 8;
     r.rowAlignment = 1;
-    if (ny > 0 && (r.length - ny * rowBytes) / ny > 1) r.rowAlignment = 3;
+    if (ny > 0 && rowBytes >= 0 && rowBytes <= r.length && (r.length - ny * rowBytes) / ny > 1)
+      r.rowAlignment = 3;
   } else {
     if (!RTIP_BeginText(&s) || !RTIP_ScanPointValue(&s, &r.p) || !RTIP_SkipValueSeparator(&s) ||
         !RTIP_ScanPointValue(&s, &r.q) || !RTIP_SkipValueSeparator(&s) ||

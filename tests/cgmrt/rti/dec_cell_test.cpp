@@ -61,6 +61,33 @@ TEST_F(Cell, BinaryCellArraysDeliverTheirDataUnchanged) {
   }
 }
 
+// Cell counts of a binary cell array come from the file: the largest and
+// the most negative ones give row alignment 1 without the row arithmetic
+// overflowing.
+TEST_F(Cell, BinaryCellArrayCountsDoNotOverflowTheRowAlignment) {
+  auto i32 = [](int64_t v) {
+    auto u = static_cast<uint32_t>(v);
+    return Bytes{static_cast<unsigned char>(u >> 24), static_cast<unsigned char>(u >> 16),
+                 static_cast<unsigned char>(u >> 8), static_cast<unsigned char>(u)};
+  };
+  for (int64_t count : {int64_t{2147483647}, int64_t{-2147483647} - 1}) {
+    SCOPED_TRACE(count);
+    Bytes corners = Bin::I16({0, 0, 3, 2, 3, 0});
+    Decoded d;
+    dectest::DecodeBinary(Bin::Begin()
+                              .Code(CGM_E_INTEGERPREC, Bin::I16({32}))
+                              .Code(CGM_E_COLRMODE, Bin::I16({1}))
+                              .Code(CGM_E_CELLARRAY, Cat({corners, i32(count), i32(2147483647),
+                                                          i32(32), Bin::I16({1}), Bytes{7, 7}}))
+                              .End(),
+                          &d);
+    ASSERT_EQ(d.result, 0) << d.error;
+    auto lines = d.Of(CGM_E_CELLARRAY);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" a1 ip3 2:0707 "), std::string::npos) << lines[0];
+  }
+}
+
 // Data beyond the scratch area gets a block of its own: freed by the
 // decoder, or kept by a callback that clears the free-after-callback word.
 TEST_F(Cell, LargeCellDataComesInABlockTheCallbackMayKeep) {
