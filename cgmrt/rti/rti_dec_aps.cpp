@@ -101,6 +101,9 @@ int RTIP_DecodeApsAttribute(RTIP_ElementState* st) {
   RTIP_Scratch scratch{Scratch() + offset, static_cast<int64_t>(RTI_SCRATCH_SIZE) - offset};
   int count = 0;
   if (RTIP_ReadSdr(st, &s, members, kMaxMembers, &count, &scratch)) return 1;
+  // The record reader gives an empty record as one zeroed member (what a
+  // tile's parameters need); an attribute with an empty record has none.
+  if (count == 1 && members[0].type == 0) count = 0;
   r.count = count;
   r.members = members;
   return CompleteRecord(st, &s, &r);

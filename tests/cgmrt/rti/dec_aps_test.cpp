@@ -98,6 +98,26 @@ TEST_F(Aps, BadMemberTypesFail) {
   EXPECT_EQ(c.error, 2019);
 }
 
+// An empty data record has no members, wrapped or not, in both encodings.
+TEST_F(Aps, EmptyRecordsDeliverNoMembers) {
+  for (const char* producer : {"", "made by Pictora"}) {
+    SCOPED_TRACE(producer);
+    Bytes record = *producer ? Bytes{} : Bin::Str("");
+    Decoded b;
+    dectest::DecodeBinary(Bin::Begin()
+                              .Code(CGM_E_MFDESC, Bin::Str(producer))
+                              .Code(CGM_E_APSATTR, Cat({Bin::Str("a"), record}))
+                              .End(),
+                          &b);
+    ASSERT_EQ(b.result, 0) << b.error;
+    EXPECT_EQ(b.Of(CGM_E_APSATTR), std::vector<std::string>{"'a' 0"});
+  }
+  Decoded c;
+  dectest::DecodeClear("APSATTR 'a' '';", &c);
+  ASSERT_EQ(c.result, 0) << c.error;
+  EXPECT_EQ(c.Of(CGM_E_APSATTR), std::vector<std::string>{"'a' 0"});
+}
+
 // Members after the 64th are read but not delivered, and the element after
 // the attribute is read in step, in both encodings.
 TEST_F(Aps, MembersBeyondTheSixtyFourthAreConsumed) {
