@@ -122,7 +122,12 @@ int ScanHexData(RTIP_Scan* s, std::vector<unsigned char>* bytes) {
       }
       if (c == '%') {
         const void* close = memchr(s->text + s->pos + 1, '%', s->len - s->pos - 1);
-        if (!close) return RTIP_TextFail();
+        if (!close) {
+          // A comment that runs past the buffered text: refill from its
+          // start; one longer than the refilled text is refused.
+          if (s->pos > 0 && TextLeft(s) > s->len - s->pos) break;
+          return RTIP_TextFail();
+        }
         s->pos = static_cast<const unsigned char*>(close) - s->text + 1;
         continue;
       }

@@ -250,6 +250,25 @@ TEST_F(Cell, TileArraysTilesAndTransparencyInClearText) {
   }
 }
 
+// Clear-text tile data longer than the parse window is read in pieces;
+// comments between the digits, also where the window ends, are skipped.
+TEST_F(Cell, ClearTextTileDataLongerThanTheWindow) {
+  std::string plain = "TILE 1 0 255 ' 9 1 5'", commented = plain;
+  for (int i = 0; i < 20000; i++) {
+    std::string digits = " " + std::to_string(10 + i % 90);
+    plain += digits;
+    commented += digits + "%comment comment%";
+  }
+  Decoded p, c;
+  dectest::DecodeClear(plain + ";", &p);
+  dectest::DecodeClear(commented + ";", &c);
+  ASSERT_EQ(p.result, 0) << p.error;
+  ASSERT_EQ(c.result, 0) << c.error;
+  ASSERT_EQ(p.Of(CGM_E_TILE).size(), 1u);
+  EXPECT_NE(p.Of(CGM_E_TILE)[0].find(" 20000:"), std::string::npos);
+  EXPECT_EQ(c.Of(CGM_E_TILE), p.Of(CGM_E_TILE));
+}
+
 TEST_F(Cell, BinaryTileArrayAndTransparency) {
   Decoded d;
   dectest::DecodeBinary(Bin::Begin()
