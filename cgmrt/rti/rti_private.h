@@ -103,6 +103,17 @@ RTI_FileContext* RTIP_Current();
 void* RTIP_Alloc(size_t size);
 void RTIP_Free(void* block);
 int RTIP_SetError(int code);  // sets UT_LastError, returns 1
+// Checks a file and recognises its encoding from its first bytes; failures
+// add their message to the error list.
+int RTIP_InquireCgmFile(const char* path, int* encoding, int* headerFlag, int64_t* headerSize,
+                        int64_t* fileSize);
+// 2 binary, 3 clear text, 1 character encoding, 0 unknown; 1 when found.
+int RTIP_DetectEncoding(const unsigned char* firstBytes, int* encoding);
+// Takes a free slot and reads the first window; the slot number or -1.
+int RTIP_OpenFile(const char* path, int64_t headerSize, int64_t fileSize);
+// Clears the callbacks and sets the encoding and the precision defaults.
+int RTIP_ResetFileState(int index, int encoding);
+int RTIP_InterpretLoop(int index, int mode, void* user);
 int RTIP_CloseFile(int index);
 
 // --- Input layer ------------------------------------------------------------
@@ -222,6 +233,13 @@ struct RTIP_Scratch {
 int RTIP_SdrWrapping(RTIP_ElementState* st, RTIP_Scan* s, int* wrapped);
 int RTIP_ReadSdr(RTIP_ElementState* st, RTIP_Scan* s, CGM_SdrMember* members, int capacity,
                  int* count, RTIP_Scratch* scratch);
+// One member {data type, count, values} from the element's data (binary,
+// st set) or from text (s set); nested records are read at depth + 1, from
+// their own wrapping string when nestedWrapped is set.
+int RTIP_ReadSdrMember(RTIP_ElementState* st, RTIP_Scan* s, int nestedWrapped, int depth,
+                       CGM_SdrMember* member, RTIP_Scratch* scratch);
+// Sets the file's RTIP_SdrWrapMode from the first METAFILE DESCRIPTION.
+void RTIP_CheckProducer(RTI_FileContext* ctx, const CGM_Span& text);
 
 // --- Decoders -------------------------------------------------------------------
 typedef int (*RTIP_Decoder)(RTIP_ElementState* st);
