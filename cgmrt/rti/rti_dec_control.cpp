@@ -472,10 +472,7 @@ int RTIP_DecodeCharSetList(RTIP_ElementState* st) {
       if (count + 1 >= kCapacity) return RTIP_SetError(2017);
       void* block = nullptr;
       names[count].data = reinterpret_cast<char*>(m.scratch + used);
-      if (!RTIP_ScanEnum(&s, CGMW_SetCharSetType, CGMW_SetSize(CGMW_SetCharSetType), &types[count]))
-        return RTIP_TextFail();
-      if (!RTIP_SkipComma(&s)) RTIP_SkipSeparators(&s);
-      if (!RTIP_ScanQuotedString(&s, &names[count], RTI_SCRATCH_SIZE - used, &block))
+      if (!RTIP_ScanCharSetEntry(&s, &types[count], &names[count], RTI_SCRATCH_SIZE - used, &block))
         return RTIP_TextFail();
       store(block);
       count++;
