@@ -9,6 +9,7 @@
 #pragma once
 
 #include "cgmgen/cgmw_core.h"
+#include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti_records.h"
 
 // Elements without parameters (ENDMF, BEGPICBODY, ENDPIC, BEGAPSBODY, ENDAPS,
