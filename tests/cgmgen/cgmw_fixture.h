@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,13 @@ class WriterTest : public ::testing::Test {
 
 using ByteList = std::vector<unsigned char>;
 
+// Spans over a string that outlives them: a literal or a named string.
 inline CGM_Span Span(const std::string& text) {
   return CGM_Span{static_cast<int32_t>(text.size()), const_cast<char*>(text.data())};
+}
+inline CGM_Span Span(std::string&&) = delete;
+inline CGM_Span Span(const char* literal) {
+  return CGM_Span{static_cast<int32_t>(std::strlen(literal)), const_cast<char*>(literal)};
 }
 
 inline CGM_VdcValue IntVdc(int32_t v) {
