@@ -67,7 +67,7 @@ struct RTI_ElementInfo {
 // with the signature that belongs to its element (listed per record below);
 // register it with RTI_AsCallback(fn). Results: 1 (or any value not listed)
 // go on; 0 or -1 fail the run; -2 stops the run with the file left open.
-typedef int (*RTI_Callback)(RTI_ElementInfo* info);
+typedef void (*RTI_Callback)(void);  // generic: never called as such
 typedef int (*RTI_CallbackNone)(RTI_ElementInfo* info);
 typedef int (*RTI_CallbackInt)(RTI_ElementInfo* info, int value);
 typedef int (*RTI_CallbackIntPair)(RTI_ElementInfo* info, int first, int second);

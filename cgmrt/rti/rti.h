@@ -1,0 +1,56 @@
+// The metafile reader's public face: inquiry and encoding detection, opening,
+// callback registration per element code, the element loop, and the
+// program-wide error list. Operations return 0 for success and 1 for failure
+// with the reason in UT_LastError (codes 2000 to 2026), unless noted.
+#pragma once
+
+#include <cstddef>
+
+#include "cgmrt/rti/rti_records.h"
+
+// Encodings reported by the inquiry.
+enum RTI_Encoding : int {
+  RTI_ENC_UNKNOWN = 0,
+  RTI_ENC_CHARACTER = 1,
+  RTI_ENC_BINARY = 2,
+  RTI_ENC_CLEAR_TEXT = 3,
+};
+
+inline constexpr int RTI_MAX_FILES = 10;
+inline constexpr int RTI_MAX_ERRORS = 30;
+inline constexpr size_t RTI_SCRATCH_SIZE = 0x38000;  // 14336 points of 16 bytes
+
+typedef void* (*RTI_AllocHook)(size_t size);
+typedef void (*RTI_FreeHook)(void* block);
+
+// One entry of the error list; message and module are owned copies.
+struct RTI_ErrorEntry {
+  int severity;
+  char* message;
+  char* module;
+  int line;
+};
+
+int RTI_Init(RTI_AllocHook allocHook, RTI_FreeHook freeHook);
+int RTI_SetOption(int value);
+int RTI_InquireCgmFile(const char* path, int* encoding, int* headerFlag);
+// Returns the file index 0..9, or -1.
+int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag);
+int RTI_RegisterCallback(int fileIndex, int code, RTI_Callback callback);
+// Mode 0 decodes every element; any other mode skips the elements that have
+// no callback and do not change the reader's state. Returns 0 after END
+// METAFILE; 1 with RTI_GetLastError() == 2026 when a callback stopped the run
+// (the file stays open and the next run resumes behind that element); 1 with
+// another code on an error (the file is then closed).
+int RTI_Interpret(int fileIndex, int mode, void* user);
+int RTI_GetVdcType(int fileIndex, int* vdcType);
+int RTI_CloseCgmFile(int fileIndex);
+int RTI_Term();
+int RTI_GetLastError();
+int RTI_AddError(const char* message, int severity, const char* module, int line);
+int RTI_GetErrorList(RTI_ErrorEntry** entries, int* count);
+// Frees every entry of the error list, last first, and empties it.
+void RTI_ClearErrorList();
+
+// The callback signature an element code is called with.
+RTI_CallbackShape RTI_CallbackShapeOf(int code);

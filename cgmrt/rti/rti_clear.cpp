@@ -1,0 +1,611 @@
+// Clear-text scanners. Each works on the buffered text from the read
+// position with an offset it advances; a scanner that does not find its form
+// puts the offset back. Digit runs, names and tokens are bounded so that no
+// text can make them grow or overflow.
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+#include "cgmrt/rti/rti_private.h"
+#include "foundation/ut_error.h"
+
+namespace {
+
+constexpr int64_t kSaturate = INT64_C(1) << 62;
+
+inline int Peek(const RTIP_Scan* s) {
+  return s->pos < s->len ? s->text[s->pos] : -1;
+}
+inline void SetEnd(RTIP_Scan* s) {
+  s->end = s->pos >= s->len;
+}
+inline int Upper(int c) {
+  return (c >= 'a' && c <= 'z') ? c - 32 : c;
+}
+inline int IsDigit(int c) {
+  return c >= '0' && c <= '9';
+}
+
+int DigitValue(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 99;
+}
+
+// Characters that end a token: separators, comma, terminators, quotes and
+// the comment mark.
+int EndsToken(int c) {
+  return c < 0 || RTIP_IsSeparator(c) || c == ',' || c == ';' || c == '/' || c == '"' ||
+         c == '\'' || c == '%';
+}
+
+int Accumulate(int64_t* value, int radix, int digit) {
+  if (*value >= kSaturate / radix) return 0;
+  *value = *value * radix + digit;
+  return 1;
+}
+
+}  // namespace
+
+RTIP_Scan RTIP_ScanHere() {
+  RTI_FileContext* ctx = RTIP_Current();
+  RTIP_Scan s{ctx->readPos, 0, ctx->dataEnd - ctx->readPos, 0};
+  SetEnd(&s);
+  return s;
+}
+
+int RTIP_CommitAndRefill(RTIP_Scan* s, int64_t count) {
+  RTI_FileContext* ctx = RTIP_Current();
+  ctx->readPos += s->pos;
+  int failed = RTIP_EnsureBuffered(count, nullptr);
+  *s = RTIP_ScanHere();
+  return failed;
+}
+
+int RTIP_IsSeparator(int c) {
+  return (c >= 9 && c <= 13) || c == ' ' || c == '(' || c == ')';
+}
+
+int RTIP_IsNameChar(int c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '$' || c == '_';
+}
+
+int RTIP_IsHexDigit(int c) {
+  return DigitValue(c) < 16;
+}
+
+// One comment from "%" to the next "%"; 0 when none starts here or it does
+// not close within the text.
+static int OneComment(RTIP_Scan* s) {
+  if (Peek(s) != '%') return 0;
+  const void* close = memchr(s->text + s->pos + 1, '%', s->len - s->pos - 1);
+  if (!close) return 0;
+  s->pos = static_cast<const unsigned char*>(close) - s->text + 1;
+  return 1;
+}
+
+int RTIP_SkipComment(RTIP_Scan* s) {
+  int64_t start = s->pos;
+  while (RTIP_IsSeparator(Peek(s))) s->pos++;
+  if (OneComment(s)) {
+    SetEnd(s);
+    return 1;
+  }
+  s->pos = start;
+  return 0;
+}
+
+int RTIP_AtSeparator(RTIP_Scan* s) {
+  OneComment(s);
+  SetEnd(s);
+  return RTIP_IsSeparator(Peek(s));
+}
+
+int RTIP_SkipSeparators(RTIP_Scan* s) {
+  for (;;) {
+    while (s->pos < s->len && RTIP_IsSeparator(s->text[s->pos])) s->pos++;
+    if (!OneComment(s)) break;
+  }
+  SetEnd(s);
+  return 1;
+}
+
+int RTIP_SkipBlanks(RTIP_Scan* s) {
+  int64_t start = s->pos;
+  RTIP_SkipSeparators(s);
+  return s->pos > start;
+}
+
+int RTIP_SkipComma(RTIP_Scan* s) {
+  int64_t start = s->pos;
+  RTIP_SkipSeparators(s);
+  if (Peek(s) == ',') {
+    s->pos++;
+    RTIP_SkipSeparators(s);
+    return 1;
+  }
+  s->pos = start;
+  SetEnd(s);
+  return 0;
+}
+
+int RTIP_SkipValueSeparator(RTIP_Scan* s) {
+  return RTIP_SkipComma(s) || RTIP_SkipBlanks(s);
+}
+
+int RTIP_AtTerminator(RTIP_Scan* s) {
+  int64_t start = s->pos;
+  RTIP_SkipSeparators(s);
+  int c = Peek(s);
+  if (c == '/' || c == ';') {
+    s->pos++;
+    SetEnd(s);
+    return 1;
+  }
+  s->pos = start;
+  SetEnd(s);
+  return 0;
+}
+
+int RTIP_ScanQuotedString(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** owned) {
+  if (owned) *owned = nullptr;
+  int quote = Peek(s);
+  if (quote != '"' && quote != '\'') return 0;
+  // First pass: find the closing quote and the unescaped length.
+  int64_t p = s->pos + 1, length = 0;
+  for (;;) {
+    if (p >= s->len) return 0;
+    if (s->text[p] == quote) {
+      if (p + 1 < s->len && s->text[p + 1] == quote) {
+        p += 2;
+        length++;
+        continue;
+      }
+      break;
+    }
+    p++;
+    length++;
+  }
+  // The closing quote must be followed by one more buffered character.
+  if (p + 1 >= s->len) return 0;
+  char* target = span->data;
+  if (length > capacity || !target) {
+    if (!owned) return 0;
+    target = static_cast<char*>(RTIP_Alloc(length));
+    if (!target) return 0;
+    *owned = target;
+  }
+  int64_t out = 0;
+  for (int64_t q = s->pos + 1; q < p; q++) {
+    target[out++] = static_cast<char>(s->text[q]);
+    if (s->text[q] == quote) q++;
+  }
+  span->data = target;
+  span->length = static_cast<int32_t>(length);
+  s->pos = p + 1;
+  SetEnd(s);
+  return 1;
+}
+
+static int StringThen(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** owned,
+                      int (*then)(RTIP_Scan*)) {
+  int64_t start = s->pos;
+  if (!RTIP_ScanQuotedString(s, span, capacity, owned)) return 0;
+  if (then(s)) return 1;
+  if (owned && *owned) {
+    RTIP_Free(*owned);
+    *owned = nullptr;
+  }
+  s->pos = start;
+  SetEnd(s);
+  return 0;
+}
+
+int RTIP_ScanStringValue(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** owned) {
+  return StringThen(s, span, capacity, owned, RTIP_SkipValueSeparator);
+}
+
+int RTIP_ScanLastString(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** owned) {
+  return StringThen(s, span, capacity, owned, RTIP_AtTerminator);
+}
+
+int RTIP_ScanName(RTIP_Scan* s, char* name, int* length) {
+  int64_t start = s->pos;
+  int n = 0;
+  while (s->pos < s->len && RTIP_IsNameChar(s->text[s->pos])) {
+    int c = s->text[s->pos++];
+    if (c == '$' || c == '_') continue;
+    if (n >= RTIP_MAX_TOKEN) {
+      s->pos = start;
+      return 0;
+    }
+    name[n++] = static_cast<char>(Upper(c));
+  }
+  name[n] = 0;
+  *length = n;
+  if (n == 0) {
+    s->pos = start;
+    return 0;
+  }
+  SetEnd(s);
+  return 1;
+}
+
+static int TokenUntil(RTIP_Scan* s, char* token, int* length) {
+  int64_t start = s->pos;
+  int n = 0;
+  while (!EndsToken(Peek(s))) {
+    int c = s->text[s->pos++];
+    if (c == '$' || c == '_') continue;
+    if (n >= RTIP_MAX_TOKEN) {
+      s->pos = start;
+      return 0;
+    }
+    token[n++] = static_cast<char>(Upper(c));
+  }
+  token[n] = 0;
+  *length = n;
+  if (n == 0) {
+    s->pos = start;
+    return 0;
+  }
+  SetEnd(s);
+  return 1;
+}
+
+int RTIP_ScanToken(RTIP_Scan* s, char* token, int* length) {
+  return TokenUntil(s, token, length);
+}
+
+int RTIP_ScanTokenToEnd(RTIP_Scan* s, char* token, int* length) {
+  int64_t start = s->pos;
+  if (!TokenUntil(s, token, length)) return 0;
+  int64_t after = s->pos;
+  if (!RTIP_AtTerminator(s)) {
+    s->pos = start;
+    SetEnd(s);
+    return 0;
+  }
+  s->pos = after;
+  SetEnd(s);
+  return 1;
+}
+
+int RTIP_MatchKeyword(const char* name, int length, const int* set, int count, int* position) {
+  for (int i = 0; i < count; i++) {
+    const CGMW_KeywordEntry& k = CGMW_KeywordTable[set[i]];
+    if (k.length == length && memcmp(k.keyword, name, length) == 0) {
+      *position = i;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int RTIP_MatchElementName(const char* name, int length, int* code) {
+  int found = RTIP_LookupName(name, length);
+  if (found < 0) return 0;
+  *code = found;
+  return 1;
+}
+
+int RTIP_ScanEnum(RTIP_Scan* s, const int* set, int count, int* position) {
+  int64_t start = s->pos;
+  char token[RTIP_MAX_TOKEN + 1];
+  int length;
+  if (RTIP_ScanToken(s, token, &length) && RTIP_MatchKeyword(token, length, set, count, position))
+    return 1;
+  s->pos = start;
+  SetEnd(s);
+  return 0;
+}
+
+int RTIP_ScanSign(RTIP_Scan* s, int* negative) {
+  *negative = 0;
+  int c = Peek(s);
+  if (c != '+' && c != '-') return 0;
+  *negative = c == '-';
+  s->pos++;
+  SetEnd(s);
+  return 1;
+}
+
+int RTIP_ScanDigits(RTIP_Scan* s, int64_t* value) {
+  int64_t start = s->pos;
+  int digits = 0;
+  int64_t v = 0;
+  for (;;) {
+    int c = Peek(s);
+    if (IsDigit(c)) {
+      // A digit run is bounded; one that overflows the value is refused.
+      if (++digits > RTIP_MAX_TOKEN || !Accumulate(&v, 10, c - '0')) {
+        s->pos = start;
+        return 0;
+      }
+    } else if (!(digits > 0 && (c == '_' || c == '$'))) {
+      break;
+    }
+    s->pos++;
+  }
+  if (digits == 0) {
+    s->pos = start;
+    return 0;
+  }
+  *value = v;
+  SetEnd(s);
+  return 1;
+}
+
+int RTIP_ScanInteger(RTIP_Scan* s, int64_t* value) {
+  int64_t start = s->pos;
+  int negative;
+  RTIP_ScanSign(s, &negative);
+  int64_t v;
+  if (!RTIP_ScanDigits(s, &v)) {
+    s->pos = start;
+    SetEnd(s);
+    return 0;
+  }
+  *value = negative ? -v : v;
+  return 1;
+}
+
+int RTIP_ScanBasedInteger(RTIP_Scan* s, int64_t* value) {
+  int64_t start = s->pos;
+  int negative;
+  RTIP_ScanSign(s, &negative);
+  int64_t radix = 0;
+  int radixDigits = 0;
+  while (IsDigit(Peek(s)) && radixDigits < 3) {
+    radix = radix * 10 + (s->text[s->pos++] - '0');
+    radixDigits++;
+  }
+  if (radixDigits == 0 || radix < 2 || radix > 16 || Peek(s) != '#') {
+    s->pos = start;
+    SetEnd(s);
+    return 0;
+  }
+  s->pos++;
+  int digits = 0;
+  int64_t v = 0;
+  while (DigitValue(Peek(s)) < radix) {
+    if (++digits > RTIP_MAX_TOKEN ||
+        !Accumulate(&v, static_cast<int>(radix), DigitValue(s->text[s->pos]))) {
+      s->pos = start;
+      SetEnd(s);
+      return 0;
+    }
+    s->pos++;
+  }
+  if (digits == 0) {
+    s->pos = start;
+    SetEnd(s);
+    return 0;
+  }
+  *value = negative ? -v : v;
+  SetEnd(s);
+  return 1;
+}
+
+int RTIP_ScanIntegerValue(RTIP_Scan* s, int64_t* value) {
+  return RTIP_ScanBasedInteger(s, value) || RTIP_ScanInteger(s, value);
+}
+
+int RTIP_ScanInt32(RTIP_Scan* s, int32_t* value) {
+  int64_t start = s->pos;
+  int64_t v;
+  if (!RTIP_ScanIntegerValue(s, &v)) return 0;
+  if (v < INT32_MIN || v > static_cast<int64_t>(UINT32_MAX)) {
+    s->pos = start;
+    SetEnd(s);
+    return 0;
+  }
+  *value = static_cast<int32_t>(static_cast<uint32_t>(v));
+  return 1;
+}
+
+int RTIP_ScanReal(RTIP_Scan* s, double* value) {
+  int64_t start = s->pos;
+  // Collects the number's characters into a bounded field, then converts
+  // them independently of the locale.
+  char field[2 * RTIP_MAX_TOKEN + 16];
+  int n = 0;
+  int c = Peek(s);
+  if (c == '+' || c == '-') {
+    if (c == '-') field[n++] = '-';
+    s->pos++;
+  }
+  int whole = 0, fraction = 0;
+  while (IsDigit(Peek(s)) && whole < RTIP_MAX_TOKEN) {
+    field[n++] = static_cast<char>(s->text[s->pos++]);
+    whole++;
+  }
+  if (Peek(s) == '.') {
+    s->pos++;
+    field[n++] = '.';
+    while (IsDigit(Peek(s)) && fraction < RTIP_MAX_TOKEN) {
+      field[n++] = static_cast<char>(s->text[s->pos++]);
+      fraction++;
+    }
+  }
+  if (IsDigit(Peek(s)) || (whole == 0 && fraction == 0)) {
+    s->pos = start;
+    SetEnd(s);
+    // Not a decimal number: a based integer is a real as well.
+    int64_t v;
+    if (RTIP_ScanBasedInteger(s, &v)) {
+      *value = static_cast<double>(v);
+      return 1;
+    }
+    return 0;
+  }
+  if (Peek(s) == 'e' || Peek(s) == 'E') {
+    int64_t mark = s->pos;
+    int markN = n;
+    s->pos++;
+    field[n++] = 'e';
+    int e = Peek(s);
+    if (e == '+' || e == '-') {
+      if (e == '-') field[n++] = '-';
+      s->pos++;
+    }
+    int expDigits = 0;
+    while (IsDigit(Peek(s)) && expDigits < 6) {
+      field[n++] = static_cast<char>(s->text[s->pos++]);
+      expDigits++;
+    }
+    if (expDigits == 0 || IsDigit(Peek(s))) {
+      // No exponent after all (or an absurd one): the number ends before E.
+      s->pos = mark;
+      n = markN;
+      if (expDigits > 0) {
+        s->pos = start;
+        SetEnd(s);
+        return 0;
+      }
+    }
+  }
+  double v = 0;
+  auto [ptr, ec] = std::from_chars(field, field + n, v);
+  if (ec != std::errc() || ptr != field + n) {
+    s->pos = start;
+    SetEnd(s);
+    return 0;
+  }
+  *value = v;
+  SetEnd(s);
+  return 1;
+}
+
+int RTIP_ScanVdc(RTIP_Scan* s, int vdcType, CGM_VdcValue* value) {
+  value->r = 0;
+  if (vdcType == 0) return RTIP_ScanInt32(s, &value->i);
+  return RTIP_ScanReal(s, &value->r);
+}
+
+int RTIP_ScanPoint(RTIP_Scan* s, CGM_Point* point) {
+  int64_t start = s->pos;
+  int vdcType = RTIP_Current()->vdcType;
+  if (RTIP_ScanVdc(s, vdcType, &point->x) && RTIP_SkipValueSeparator(s) &&
+      RTIP_ScanVdc(s, vdcType, &point->y))
+    return 1;
+  s->pos = start;
+  SetEnd(s);
+  return 0;
+}
+
+int RTIP_ScanPointValue(RTIP_Scan* s, CGM_Point* point) {
+  // Parentheses are separators, so an enclosed point needs nothing more
+  // than the separators around it.
+  int64_t start = s->pos;
+  RTIP_SkipSeparators(s);
+  if (RTIP_ScanPoint(s, point)) return 1;
+  s->pos = start;
+  SetEnd(s);
+  return 0;
+}
+
+int RTIP_ScanColourTriple(RTIP_Scan* s, int32_t* red, int32_t* green, int32_t* blue) {
+  int64_t start = s->pos;
+  if (RTIP_ScanInt32(s, red) && RTIP_SkipValueSeparator(s) && RTIP_ScanInt32(s, green) &&
+      RTIP_SkipValueSeparator(s) && RTIP_ScanInt32(s, blue))
+    return 1;
+  s->pos = start;
+  SetEnd(s);
+  return 0;
+}
+
+int RTIP_ScanColour(RTIP_Scan* s, int direct, int32_t* index, int32_t* red, int32_t* green,
+                    int32_t* blue) {
+  *index = *red = *green = *blue = 0;
+  if (direct) return RTIP_ScanColourTriple(s, red, green, blue);
+  return RTIP_ScanInt32(s, index);
+}
+
+int RTIP_ScanAsfPair(RTIP_Scan* s, int* type, int* value) {
+  static const int kNames[18] = {
+      CGM_E_LINETYPE,   CGM_E_LINEWIDTH,     CGM_E_LINECOLR, CGM_E_MARKERTYPE, CGM_E_MARKERSIZE,
+      CGM_E_MARKERCOLR, CGM_E_TEXTFONTINDEX, CGM_E_TEXTPREC, CGM_E_CHAREXPAN,  CGM_E_CHARSPACE,
+      CGM_E_TEXTCOLR,   CGM_E_INTSTYLE,      CGM_E_FILLCOLR, CGM_E_HATCHINDEX, CGM_E_PATINDEX,
+      CGM_E_EDGETYPE,   CGM_E_EDGEWIDTH,     CGM_E_EDGECOLR};
+  int64_t start = s->pos;
+  char token[RTIP_MAX_TOKEN + 1];
+  int length;
+  int found = -1;
+  if (RTIP_ScanToken(s, token, &length)) {
+    for (int i = 0; i < 18 && found < 0; i++) {
+      const CGMW_ElementEntry& e = CGMW_ElementTable[kNames[i]];
+      if (e.length == length && memcmp(e.keyword, token, length) == 0) found = i;
+    }
+    if (found < 0 && length == 7 && memcmp(token, "CHAREXP", 7) == 0) found = 8;
+    int pseudo;
+    if (found < 0 && RTIP_MatchKeyword(token, length, CGMW_SetAsfPseudo,
+                                       CGMW_SetSize(CGMW_SetAsfPseudo), &pseudo))
+      found = 18 + pseudo;
+  }
+  if (found >= 0 && RTIP_SkipValueSeparator(s) &&
+      RTIP_ScanEnum(s, CGMW_SetAsfValue, CGMW_SetSize(CGMW_SetAsfValue), value)) {
+    *type = found;
+    return 1;
+  }
+  s->pos = start;
+  SetEnd(s);
+  return 0;
+}
+
+int RTIP_ScanCloseType(RTIP_Scan* s, int* type) {
+  int64_t start = s->pos;
+  if (RTIP_SkipValueSeparator(s) &&
+      RTIP_ScanEnum(s, CGMW_SetCloseType, CGMW_SetSize(CGMW_SetCloseType), type))
+    return 1;
+  s->pos = start;
+  SetEnd(s);
+  return 0;
+}
+
+int RTIP_ScanEdgeFlag(RTIP_Scan* s, int* flag) {
+  return RTIP_ScanEnum(s, CGMW_SetEdgeFlag, CGMW_SetSize(CGMW_SetEdgeFlag), flag);
+}
+
+int RTIP_ScanPolygonVertex(RTIP_Scan* s, CGM_Point* point, int* flag) {
+  int64_t start = s->pos;
+  if (RTIP_ScanPointValue(s, point) && RTIP_SkipValueSeparator(s) && RTIP_ScanEdgeFlag(s, flag))
+    return 1;
+  s->pos = start;
+  SetEnd(s);
+  return 0;
+}
+
+// Walks to the terminator, skipping comments, counting hexadecimal digits.
+static int WalkHex(RTIP_Scan* s, int64_t* digits) {
+  *digits = 0;
+  while (s->pos < s->len) {
+    int c = s->text[s->pos];
+    if (c == ';' || c == '/') {
+      s->pos++;
+      SetEnd(s);
+      return 0;
+    }
+    if (c == '%') {
+      if (!OneComment(s)) break;
+      continue;
+    }
+    if (RTIP_IsHexDigit(c)) (*digits)++;
+    s->pos++;
+  }
+  SetEnd(s);
+  return 1;
+}
+
+int RTIP_SkipHexData(RTIP_Scan* s) {
+  int64_t digits;
+  return WalkHex(s, &digits);
+}
+
+int RTIP_CountHexData(RTIP_Scan* s, int64_t* bytes) {
+  int64_t digits;
+  int r = WalkHex(s, &digits);
+  *bytes = (digits + 1) / 2;
+  return r;
+}

@@ -1,0 +1,631 @@
+// Decoders of the delimiter, descriptor and control elements, and the
+// one-integer, on/off and colour decoders that attributes share with them.
+// These change the reader's decoding state: precisions, VDC type, colour
+// selection mode, width modes and the producer flag.
+#include <cstring>
+#include <string>
+
+#include "cgmrt/rti/rti_decoders.h"
+#include "foundation/ut_error.h"
+
+namespace {
+
+inline RTI_FileContext* Ctx() {
+  return RTIP_Current();
+}
+inline bool IsBinary() {
+  return Ctx()->encoding == RTI_ENC_BINARY;
+}
+
+// Clear text: the element's text, past the separator that must follow the
+// keyword.
+bool BeginText(RTIP_Scan* s) {
+  *s = RTIP_ScanHere();
+  return RTIP_SkipBlanks(s);
+}
+
+// Calls back, moves past the element, then applies the state change: the
+// change also follows a stop request, never a failed callback.
+template <typename Apply>
+int Complete(RTIP_ElementState* st, RTIP_Scan* s, const RTIP_CallArgs& args, Apply apply) {
+  int r = RTIP_CallBack(st, args);
+  if (r == 1) return 1;
+  if (RTIP_EndElement(st, s)) return 1;
+  apply();
+  return r == 2 ? 1 : 0;
+}
+
+int Complete(RTIP_ElementState* st, RTIP_Scan* s, const RTIP_CallArgs& args) {
+  return Complete(st, s, args, [] {});
+}
+
+// Bit count of a binary precision element to a width code; -1 leaves it.
+int CodeFromBits(int64_t bits) {
+  switch (bits) {
+    case 8:
+      return 0;
+    case 16:
+      return 1;
+    case 24:
+      return 2;
+    case 32:
+      return 3;
+    default:
+      return -1;
+  }
+}
+
+// Largest value of a clear-text precision element to a width code.
+int CodeFromLargest(int64_t largest) {
+  if (largest <= 255) return 0;
+  if (largest <= 65535) return 1;
+  if (largest <= 16777215) return 2;
+  return 3;
+}
+
+void SetCode(int* word, int code) {
+  if (code >= 0) *word = code;
+}
+
+// A clear-text integer that fits 32 bits, with its full value kept.
+bool ScanInteger(RTIP_Scan* s, int64_t* full, int32_t* value) {
+  int64_t start = s->pos;
+  if (!RTIP_ScanIntegerValue(s, full)) return false;
+  if (*full < INT32_MIN || *full > static_cast<int64_t>(UINT32_MAX)) {
+    s->pos = start;
+    return false;
+  }
+  *value = static_cast<int32_t>(static_cast<uint32_t>(*full));
+  return true;
+}
+
+// One enumeration: binary 16-bit value, clear text a keyword of the set up
+// to the terminator.
+int ReadEnumElement(RTIP_ElementState* st, RTIP_Scan* s, const int* set, int count, int* value) {
+  if (IsBinary()) {
+    int32_t v;
+    if (RTIP_ReadInt(st, 11, &v)) return 1;
+    *value = v;
+    return 0;
+  }
+  if (!BeginText(s) || !RTIP_ScanEnum(s, set, count, value) || !RTIP_AtTerminator(s))
+    return RTIP_TextFail();
+  return 0;
+}
+
+// Marks the producers whose structured data records may come unwrapped.
+void CheckProducer(RTI_FileContext* ctx, const CGM_Span& text) {
+  if (ctx->sdrWrapMode != RTIP_SDR_UNDECIDED) return;
+  if (text.length <= 0) {
+    ctx->sdrWrapMode = RTIP_SDR_WRAPPED;
+    return;
+  }
+  std::string upper(text.data, text.length);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  static const char* const kProducers[] = {"ZERIX", "PICTORA", "HALVARD", "VELMORA"};
+  ctx->sdrWrapMode = RTIP_SDR_WRAPPED;
+  for (const char* p : kProducers)
+    if (upper.find(p) != std::string::npos) ctx->sdrWrapMode = RTIP_SDR_PROBE;
+}
+
+}  // namespace
+
+int RTIP_DecodeString(RTIP_ElementState* st) {
+  RTIP_Module& m = RTIP_State();
+  RTIP_Scan s{};
+  RTIP_OwnedBlocks owned;
+  void* block = nullptr;
+  CGM_Span span{0, reinterpret_cast<char*>(m.scratch)};
+  if (IsBinary()) {
+    if (RTIP_ReadString(st, &span, RTI_SCRATCH_SIZE, &block)) return 1;
+  } else if (!BeginText(&s) || !RTIP_ScanLastString(&s, &span, RTI_SCRATCH_SIZE, &block)) {
+    return RTIP_TextFail();
+  }
+  owned.Add(block);
+  if (st->code == CGM_E_MFDESC) CheckProducer(Ctx(), span);
+  RTIP_CallArgs a{};
+  a.p1 = &span;
+  return Complete(st, &s, a);
+}
+
+int RTIP_DecodeNoParameters(RTIP_ElementState* st) {
+  RTIP_Scan s{};
+  if (IsBinary()) {
+    if (st->left > 0 || st->more) return RTIP_SetError(2015);
+  } else {
+    s = RTIP_ScanHere();
+    if (!RTIP_AtTerminator(&s)) return RTIP_TextFail();
+  }
+  return Complete(st, &s, RTIP_CallArgs{});
+}
+
+int RTIP_DecodeNoOp(RTIP_ElementState* st) {
+  RTIP_CallArgs a{};
+  if (IsBinary()) {
+    int64_t total = st->left + (st->odd ? 1 : 0);
+    if (RTIP_SkipBinaryBytes(total)) return 1;
+    st->left = 0;
+    st->odd = 0;
+    while (st->more) {
+      int code;
+      int64_t length;
+      if (RTIP_ReadBinaryHeader(0, &code, &length, &st->more)) return 1;
+      if (RTIP_SkipBinaryBytes(length + (length & 1))) return 1;
+      total += length + (length & 1);
+    }
+    a.i1 = total > INT32_MAX ? INT32_MAX : static_cast<int>(total);
+    return Complete(st, nullptr, a);
+  }
+  int end;
+  if (RTIP_SkipElement(0, 0, &end)) return 1;
+  return Complete(st, nullptr, a);
+}
+
+int RTIP_DecodeInteger(RTIP_ElementState* st) {
+  RTIP_Scan s{};
+  int64_t full = 0;
+  int32_t value = 0;
+  if (IsBinary()) {
+    int type = 10;
+    if (st->code == CGM_E_MFVERSION || st->code == CGM_E_COLRPREC ||
+        st->code == CGM_E_COLRINDEXPREC)
+      type = 12;
+    else if (st->code == CGM_E_MAXCOLRINDEX)
+      type = 9;
+    if (RTIP_ReadInt(st, type, &value)) return 1;
+    full = value;
+  } else if (!BeginText(&s) || !ScanInteger(&s, &full, &value) || !RTIP_AtTerminator(&s)) {
+    return RTIP_TextFail();
+  }
+  RTIP_CallArgs a{};
+  a.i1 = value;
+  bool binary = IsBinary();
+  return Complete(st, &s, a, [&] {
+    RTI_FileContext* ctx = Ctx();
+    int code = binary ? CodeFromBits(full) : CodeFromLargest(full);
+    if (st->code == CGM_E_COLRPREC) SetCode(&ctx->colourPrecision, code);
+    if (st->code == CGM_E_COLRINDEXPREC) SetCode(&ctx->colourIndexPrecision, code);
+  });
+}
+
+int RTIP_DecodeVdcType(RTIP_ElementState* st) {
+  RTIP_Scan s{};
+  int value;
+  if (ReadEnumElement(st, &s, CGMW_SetVdcType, CGMW_SetSize(CGMW_SetVdcType), &value)) return 1;
+  RTIP_CallArgs a{};
+  a.i1 = value;
+  return Complete(st, &s, a, [&] {
+    if (value == 0 || value == 1) Ctx()->vdcType = value;
+  });
+}
+
+// INTEGERPREC, VDCINTEGERPREC and INDEXPREC share one form: binary the bit
+// count, clear text the smallest and largest value.
+static int DecodePrecisionPair(RTIP_ElementState* st, int* word) {
+  RTIP_Scan s{};
+  RTIP_CallArgs a{};
+  int code;
+  if (IsBinary()) {
+    int32_t bits;
+    if (RTIP_ReadInt(st, 12, &bits)) return 1;
+    a.i1 = bits;
+    code = CodeFromBits(bits);
+  } else {
+    int64_t smallest, largest;
+    int32_t lo, hi;
+    if (!BeginText(&s) || !ScanInteger(&s, &smallest, &lo) || !RTIP_SkipValueSeparator(&s) ||
+        !ScanInteger(&s, &largest, &hi) || !RTIP_AtTerminator(&s))
+      return RTIP_TextFail();
+    a.i1 = lo;
+    a.i2 = hi;
+    code = CodeFromLargest(largest);
+  }
+  return Complete(st, &s, a, [&] { SetCode(word, code); });
+}
+
+int RTIP_DecodeIntegerPrecision(RTIP_ElementState* st) {
+  RTI_FileContext* ctx = Ctx();
+  return DecodePrecisionPair(
+      st, st->code == CGM_E_VDCINTEGERPREC ? &ctx->vdcIntegerPrecision : &ctx->integerPrecision);
+}
+
+int RTIP_DecodeIndexPrecision(RTIP_ElementState* st) {
+  return DecodePrecisionPair(st, &Ctx()->indexPrecision);
+}
+
+int RTIP_DecodeRealPrecision(RTIP_ElementState* st) {
+  RTIP_Scan s{};
+  RTIP_CallArgs a{};
+  int form = -1;
+  if (IsBinary()) {
+    int32_t kind, first, second;
+    if (RTIP_ReadInt(st, 11, &kind) || RTIP_ReadInt(st, 12, &first) ||
+        RTIP_ReadInt(st, 12, &second))
+      return 1;
+    a.d1 = kind;
+    a.d2 = first;
+    a.i1 = second;
+    if (kind == 0 && first == 9 && second == 23) form = 2;
+    if (kind == 0 && first == 12 && second == 52) form = 3;
+    if (kind == 1 && first == 16 && second == 16) form = 0;
+    if (kind == 1 && first == 32 && second == 32) form = 1;
+  } else {
+    int64_t full;
+    int32_t digits;
+    if (!BeginText(&s) || !RTIP_ScanReal(&s, &a.d1) || !RTIP_SkipValueSeparator(&s) ||
+        !RTIP_ScanReal(&s, &a.d2) || !RTIP_SkipValueSeparator(&s) ||
+        !ScanInteger(&s, &full, &digits) || !RTIP_AtTerminator(&s))
+      return RTIP_TextFail();
+    a.i1 = digits;
+  }
+  return Complete(st, &s, a, [&] {
+    RTI_FileContext* ctx = Ctx();
+    SetCode(st->code == CGM_E_VDCREALPREC ? &ctx->vdcRealPrecision : &ctx->realPrecision, form);
+  });
+}
+
+int RTIP_DecodeColourValueExtent(RTIP_ElementState* st) {
+  RTIP_Scan s{};
+  int minimum[3] = {}, maximum[3] = {};
+  if (IsBinary()) {
+    for (int i = 0; i < 3; i++)
+      if (RTIP_ReadInt(st, 8, &minimum[i])) return 1;
+    for (int i = 0; i < 3; i++)
+      if (RTIP_ReadInt(st, 8, &maximum[i])) return 1;
+  } else if (!BeginText(&s) || !RTIP_ScanColourTriple(&s, &minimum[0], &minimum[1], &minimum[2]) ||
+             !RTIP_SkipValueSeparator(&s) ||
+             !RTIP_ScanColourTriple(&s, &maximum[0], &maximum[1], &maximum[2]) ||
+             !RTIP_AtTerminator(&s)) {
+    return RTIP_TextFail();
+  }
+  RTIP_CallArgs a{};
+  a.p1 = minimum;
+  a.p2 = maximum;
+  return Complete(st, &s, a);
+}
+
+int RTIP_DecodeElementList(RTIP_ElementState* st) {
+  constexpr int kCapacity = 0xE000;
+  RTIP_Module& m = RTIP_State();
+  RTIP_Scan s{};
+  RTI_ElementList list{0, nullptr};
+  if (IsBinary()) {
+    int32_t announced;
+    if (RTIP_ReadInt(st, 12, &announced)) return 1;
+    list.codes = reinterpret_cast<int*>(m.scratch);
+    int has;
+    while ((has = RTIP_HasData(st)) > 0) {
+      int32_t cls, id;
+      if (RTIP_ReadInt(st, 10, &cls) || RTIP_ReadInt(st, 10, &id)) return 1;
+      int code = -1;
+      for (int c = 0; c < CGMW_CALLBACK_CODES && code < 0; c++)
+        if (CGMW_ElementTable[c].elementClass == cls && CGMW_ElementTable[c].id == id) code = c;
+      if (code < 0) return RTIP_SetError(2012);
+      if (code == CGM_E_SYMBOLLIST) code = CGM_E_SYMBOLLIBLIST;
+      if (code == CGM_E_SYMBOLINDEX) code = CGM_E_SYMBOLLIBINDEX;
+      if (list.count + 1 >= kCapacity) return RTIP_SetError(2017);
+      list.codes[list.count++] = code;
+    }
+    if (has < 0) return 1;
+  } else {
+    CGM_Span text{0, reinterpret_cast<char*>(m.scratch)};
+    void* block = nullptr;
+    if (!BeginText(&s) || !RTIP_ScanLastString(&s, &text, RTI_SCRATCH_SIZE, &block))
+      return RTIP_TextFail();
+    RTIP_OwnedBlocks owned;
+    owned.Add(block);
+    // Codes follow the string at the next multiple of 8 bytes.
+    int64_t offset = block ? 0 : (static_cast<int64_t>(text.length) + 7) & ~int64_t{7};
+    int64_t room = (static_cast<int64_t>(RTI_SCRATCH_SIZE) - offset) / 4;
+    list.codes = reinterpret_cast<int*>(m.scratch + offset);
+    RTIP_Scan names{reinterpret_cast<const unsigned char*>(text.data), 0, text.length, 0};
+    int saved = UT_LastError;
+    int code;
+    while (RTIP_ScanKeyword(&names, &code) == 0) {
+      if (list.count + 1 >= kCapacity || list.count >= room) return RTIP_SetError(2017);
+      list.codes[list.count++] = code;
+    }
+    UT_LastError = saved;
+  }
+  RTIP_CallArgs a{};
+  a.p1 = &list;
+  return Complete(st, &s, a);
+}
+
+// Decodes the elements held in a binary defaults element. Their bytes are
+// first gathered from every partition of the outer element, then parsed as
+// a window of their own, so a nested element can never reach past the outer
+// element or read its partition headers as data.
+static int DecodeNestedDefaults(RTIP_ElementState* st, int* stopped) {
+  RTI_FileContext* ctx = Ctx();
+  int64_t total;
+  if (RTIP_MeasureRemaining(st, &total)) return 1;
+  if (total == 0) {
+    if (RTIP_HasData(st) < 0) return 1;
+    return 0;
+  }
+  auto* block = static_cast<unsigned char*>(RTIP_Alloc(total + RTIP_WINDOW_SLACK));
+  if (!block) return 1;
+  RTIP_OwnedBlocks owned;
+  owned.Add(block);
+  int64_t copied;
+  if (RTIP_ReadRemaining(st, block, total, &copied)) return 1;
+  memset(block + copied, 0, RTIP_WINDOW_SLACK);
+
+  struct Window {
+    unsigned char *buffer, *readPos, *dataEnd;
+    int64_t bufferSize, consumed, bytesLeft;
+    int large;
+  } outer{ctx->buffer,   ctx->readPos,   ctx->dataEnd, ctx->bufferSize,
+          ctx->consumed, ctx->bytesLeft, ctx->large};
+  ctx->buffer = ctx->readPos = block;
+  ctx->dataEnd = block + copied;
+  ctx->bufferSize = copied;
+  ctx->consumed = 0;
+  ctx->bytesLeft = 0;
+  ctx->large = 0;
+  ctx->inDefaults = 1;
+
+  int failed = 0;
+  while (!failed && !RTIP_AtEndOfData()) {
+    int code;
+    int64_t length;
+    int more;
+    if (RTIP_ReadBinaryHeader(1, &code, &length, &more)) {
+      failed = 1;
+      break;
+    }
+    // Defaults inside defaults are refused.
+    if (code == CGM_E_BEGMFDEFAULTS) {
+      failed = RTIP_SetError(2021);
+      break;
+    }
+    ctx->elementCount++;
+    if (RTIP_DecodeElement(code, length, more, st->user)) {
+      // A nested stop request ends the run after the whole defaults
+      // element, so that none of its elements is lost.
+      if (UT_LastError == 2026) {
+        *stopped = 1;
+      } else {
+        failed = 1;
+      }
+    }
+    if (ctx->closePending || RTIP_State().termPending) break;
+  }
+
+  ctx->buffer = outer.buffer;
+  ctx->readPos = outer.readPos;
+  ctx->dataEnd = outer.dataEnd;
+  ctx->bufferSize = outer.bufferSize;
+  ctx->consumed = outer.consumed;
+  ctx->bytesLeft = outer.bytesLeft;
+  ctx->large = outer.large;
+  ctx->inDefaults = 0;
+  return failed;
+}
+
+int RTIP_DecodeBeginDefaults(RTIP_ElementState* st) {
+  RTIP_Scan s{};
+  if (!IsBinary()) {
+    s = RTIP_ScanHere();
+    if (!RTIP_AtTerminator(&s)) return RTIP_TextFail();
+    return Complete(st, &s, RTIP_CallArgs{});
+  }
+  if (Ctx()->inDefaults) return RTIP_SetError(2021);
+  int r = RTIP_CallBack(st, RTIP_CallArgs{});
+  if (r == 1) return 1;
+  int stopped = r == 2;
+  if (DecodeNestedDefaults(st, &stopped)) return 1;
+  if (RTIP_EndElement(st, nullptr)) return 1;
+  RTIP_ElementState end{CGM_E_ENDMFDEFAULTS, 0, 0, 0, st->user};
+  r = RTIP_CallBack(&end, RTIP_CallArgs{});
+  if (r == 1) return 1;
+  if (r == 2 || stopped) return RTIP_SetError(2026);
+  return 0;
+}
+
+int RTIP_DecodeStringList(RTIP_ElementState* st) {
+  constexpr int kCapacity = 512;
+  RTIP_Module& m = RTIP_State();
+  RTIP_Scan s{};
+  RTIP_OwnedBlocks owned;
+  CGM_Span strings[kCapacity];
+  int count = 0;
+  int64_t used = 0;
+  // Reads the next string into what is left of the scratch area.
+  auto next = [&](CGM_Span* span, bool binary) -> bool {
+    void* block = nullptr;
+    span->data = reinterpret_cast<char*>(m.scratch + used);
+    int64_t room = RTI_SCRATCH_SIZE - used;
+    bool ok = binary ? RTIP_ReadString(st, span, room, &block) == 0
+                     : RTIP_ScanQuotedString(&s, span, room, &block) != 0;
+    if (!ok) return false;
+    owned.Add(block);
+    if (!block) used += span->length;
+    return true;
+  };
+  if (IsBinary()) {
+    int has;
+    while ((has = RTIP_HasData(st)) > 0) {
+      if (count >= kCapacity) return RTIP_SetError(2017);
+      if (!next(&strings[count], true)) return 1;
+      count++;
+    }
+    if (has < 0) return 1;
+  } else {
+    if (!BeginText(&s) || !next(&strings[count], false)) return RTIP_TextFail();
+    count++;
+    while (!RTIP_AtTerminator(&s)) {
+      if (!RTIP_SkipValueSeparator(&s)) return RTIP_TextFail();
+      if (count >= kCapacity) return RTIP_SetError(2017);
+      if (RTIP_CommitAndRefill(&s, RTIP_ITEM_TEXT)) return 1;
+      if (!next(&strings[count], false)) return RTIP_TextFail();
+      count++;
+    }
+  }
+  RTI_StringList list{count, strings};
+  RTIP_CallArgs a{};
+  a.p1 = &list;
+  return Complete(st, &s, a);
+}
+
+int RTIP_DecodeCharSetList(RTIP_ElementState* st) {
+  constexpr int kCapacity = 256;
+  RTIP_Module& m = RTIP_State();
+  RTIP_Scan s{};
+  RTIP_OwnedBlocks owned;
+  int types[kCapacity];
+  CGM_Span names[kCapacity];
+  int count = 0;
+  int64_t used = 0;
+  auto store = [&](void* block) {
+    owned.Add(block);
+    if (!block) used += names[count].length;
+  };
+  if (IsBinary()) {
+    int has;
+    while ((has = RTIP_HasData(st)) > 0) {
+      if (count + 1 >= kCapacity) return RTIP_SetError(2017);
+      int32_t type;
+      void* block = nullptr;
+      names[count].data = reinterpret_cast<char*>(m.scratch + used);
+      if (RTIP_ReadInt(st, 11, &type) ||
+          RTIP_ReadString(st, &names[count], RTI_SCRATCH_SIZE - used, &block))
+        return 1;
+      types[count] = type;
+      store(block);
+      count++;
+    }
+    if (has < 0) return 1;
+  } else {
+    if (!BeginText(&s)) return RTIP_TextFail();
+    for (;;) {
+      if (count + 1 >= kCapacity) return RTIP_SetError(2017);
+      void* block = nullptr;
+      names[count].data = reinterpret_cast<char*>(m.scratch + used);
+      if (!RTIP_ScanEnum(&s, CGMW_SetCharSetType, CGMW_SetSize(CGMW_SetCharSetType), &types[count]))
+        return RTIP_TextFail();
+      if (!RTIP_SkipComma(&s)) RTIP_SkipSeparators(&s);
+      if (!RTIP_ScanQuotedString(&s, &names[count], RTI_SCRATCH_SIZE - used, &block))
+        return RTIP_TextFail();
+      store(block);
+      count++;
+      if (RTIP_AtTerminator(&s)) break;
+      if (!RTIP_SkipValueSeparator(&s)) return RTIP_TextFail();
+    }
+  }
+  RTI_CharSetList list{count, types, names};
+  RTIP_CallArgs a{};
+  a.p1 = &list;
+  return Complete(st, &s, a);
+}
+
+int RTIP_DecodeCharCoding(RTIP_ElementState* st) {
+  RTIP_Scan s{};
+  int value;
+  if (ReadEnumElement(st, &s, CGMW_SetCharCoding, CGMW_SetSize(CGMW_SetCharCoding), &value))
+    return 1;
+  RTIP_CallArgs a{};
+  a.i1 = value;
+  return Complete(st, &s, a);
+}
+
+int RTIP_DecodeScaleMode(RTIP_ElementState* st) {
+  RTIP_Scan s{};
+  RTIP_CallArgs a{};
+  if (IsBinary()) {
+    int32_t mode;
+    if (RTIP_ReadInt(st, 11, &mode)) return 1;
+    // The factor is always a floating-point real of the real precision's width.
+    int form = 0;
+    switch (Ctx()->realPrecision) {
+      case 0:
+      case 2:
+        form = 2;
+        break;
+      case 1:
+      case 3:
+        form = 3;
+        break;
+    }
+    if (RTIP_ReadReal(st, form, &a.d1)) return 1;
+    a.i1 = mode;
+  } else if (!BeginText(&s) ||
+             !RTIP_ScanEnum(&s, CGMW_SetScaleMode, CGMW_SetSize(CGMW_SetScaleMode), &a.i1) ||
+             !RTIP_SkipValueSeparator(&s) || !RTIP_ScanReal(&s, &a.d1) || !RTIP_AtTerminator(&s)) {
+    return RTIP_TextFail();
+  }
+  return Complete(st, &s, a);
+}
+
+int RTIP_DecodeMode(RTIP_ElementState* st) {
+  RTIP_Scan s{};
+  int value;
+  bool colour = st->code == CGM_E_COLRMODE;
+  const int* set = colour ? CGMW_SetColourMode : CGMW_SetWidthMode;
+  if (ReadEnumElement(st, &s, set, 2, &value)) return 1;
+  RTIP_CallArgs a{};
+  a.i1 = value;
+  return Complete(st, &s, a, [&] {
+    if (value != 0 && value != 1) return;
+    RTI_FileContext* ctx = Ctx();
+    switch (st->code) {
+      case CGM_E_COLRMODE:
+        ctx->colourMode = value;
+        break;
+      case CGM_E_LINEWIDTHMODE:
+        ctx->lineWidthMode = value;
+        break;
+      case CGM_E_MARKERSIZEMODE:
+        ctx->markerSizeMode = value;
+        break;
+      case CGM_E_EDGEWIDTHMODE:
+        ctx->edgeWidthMode = value;
+        break;
+    }
+  });
+}
+
+int RTIP_DecodeRectangle(RTIP_ElementState* st) {
+  RTIP_Scan s{};
+  RTI_Rectangle rect{};
+  if (IsBinary()) {
+    if (RTIP_ReadPoint(st, &rect.first) || RTIP_ReadPoint(st, &rect.second)) return 1;
+  } else if (!BeginText(&s) || !RTIP_ScanPointValue(&s, &rect.first) ||
+             !RTIP_SkipValueSeparator(&s) || !RTIP_ScanPointValue(&s, &rect.second) ||
+             !RTIP_AtTerminator(&s)) {
+    return RTIP_TextFail();
+  }
+  RTIP_CallArgs a{};
+  a.p1 = &rect;
+  return Complete(st, &s, a);
+}
+
+int RTIP_DecodeOnOff(RTIP_ElementState* st) {
+  RTIP_Scan s{};
+  int value;
+  if (ReadEnumElement(st, &s, CGMW_SetOnOff, CGMW_SetSize(CGMW_SetOnOff), &value)) return 1;
+  RTIP_CallArgs a{};
+  a.i1 = value;
+  return Complete(st, &s, a);
+}
+
+int RTIP_DecodeColour(RTIP_ElementState* st) {
+  RTIP_Scan s{};
+  CGM_Colour colour{};
+  // BACKGROUND COLOUR is direct whatever the colour selection mode.
+  colour.mode = st->code == CGM_E_BACKCOLR ? 1 : Ctx()->colourMode;
+  if (IsBinary()) {
+    if (RTIP_ReadColour(st, colour.mode, &colour.index, &colour.red, &colour.green, &colour.blue))
+      return 1;
+  } else if (!BeginText(&s) ||
+             !RTIP_ScanColour(&s, colour.mode, &colour.index, &colour.red, &colour.green,
+                              &colour.blue) ||
+             !RTIP_AtTerminator(&s)) {
+    return RTIP_TextFail();
+  }
+  RTIP_CallArgs a{};
+  a.p1 = &colour;
+  return Complete(st, &s, a);
+}

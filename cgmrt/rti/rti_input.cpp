@@ -1,0 +1,306 @@
+// Reader input layer: the 64 KB parse window over the current file with its
+// refill, saved read positions for look-ahead, element headers of both
+// encodings, and skipping unwanted elements. Every byte count taken from the
+// file is checked against the bytes really present before the window moves.
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+#include "cgmrt/rti/rti_private.h"
+#include "foundation/ut_error.h"
+
+namespace {
+
+// Binary (class, id) to element code: first match in code order, old codings
+// mapped to their current codes; -1 for none.
+struct BinaryLookup {
+  std::array<int16_t, 16 * 128> codes;
+  BinaryLookup() {
+    codes.fill(-1);
+    for (int code = CGMW_ELEMENT_COUNT - 1; code >= 0; code--) {
+      const CGMW_ElementEntry& e = CGMW_ElementTable[code];
+      if (e.elementClass < 0 || e.elementClass > 15 || e.id < 0 || e.id > 127) continue;
+      codes[e.elementClass * 128 + e.id] = static_cast<int16_t>(code);
+    }
+    for (auto& c : codes) {
+      if (c == CGM_E_SYMBOLLIST) c = CGM_E_SYMBOLLIBLIST;
+      if (c == CGM_E_SYMBOLINDEX) c = CGM_E_SYMBOLLIBINDEX;
+      if (c == CGM_E_OBSAPSATTR) c = CGM_E_APSATTR;
+    }
+  }
+};
+
+// Clear-text keyword to element code over entries 0 to 187 (first match).
+struct NameLookup {
+  std::unordered_map<std::string_view, int> codes;
+  NameLookup() {
+    for (int code = 0; code < CGMW_CALLBACK_CODES; code++) {
+      const CGMW_ElementEntry& e = CGMW_ElementTable[code];
+      int mapped = code == CGM_E_SYMBOLLIST    ? CGM_E_SYMBOLLIBLIST
+                   : code == CGM_E_SYMBOLINDEX ? CGM_E_SYMBOLLIBINDEX
+                                               : code;
+      codes.emplace(std::string_view(e.keyword, e.length), mapped);
+    }
+  }
+};
+
+const BinaryLookup& Binary() {
+  static const BinaryLookup lookup;
+  return lookup;
+}
+
+const NameLookup& Names() {
+  static const NameLookup lookup;
+  return lookup;
+}
+
+int Word(const unsigned char* p) {
+  return (p[0] << 8) | p[1];
+}
+
+// Moves the read position over count file bytes, refilling as needed.
+int SkipFileBytes(int64_t count) {
+  RTI_FileContext* ctx = RTIP_Current();
+  while (count > 0) {
+    int64_t avail = ctx->dataEnd - ctx->readPos;
+    if (avail >= count) {
+      ctx->readPos += count;
+      return 0;
+    }
+    count -= avail;
+    ctx->readPos = ctx->dataEnd;
+    if (!ctx->large || ctx->bytesLeft <= 0) return RTIP_SetError(2022);
+    int64_t kept;
+    int refilled;
+    if (RTIP_RefillBuffer(&kept, &refilled)) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RTIP_LookupBinary(int elementClass, int id) {
+  if (elementClass < 0 || elementClass > 15 || id < 0 || id > 127) return -1;
+  return Binary().codes[elementClass * 128 + id];
+}
+
+int RTIP_LookupName(const char* name, int64_t length) {
+  auto it = Names().codes.find(std::string_view(name, length));
+  return it == Names().codes.end() ? -1 : it->second;
+}
+
+int RTIP_AtEndOfData() {
+  RTI_FileContext* ctx = RTIP_Current();
+  return ctx->readPos >= ctx->dataEnd && ctx->bytesLeft <= 0;
+}
+
+int RTIP_RefillBuffer(int64_t* kept, int* refilled) {
+  RTI_FileContext* ctx = RTIP_Current();
+  *kept = ctx->dataEnd - ctx->readPos;
+  *refilled = 0;
+  if (!ctx->large) return 0;
+  if (ctx->bytesLeft <= 0) {
+    if (ctx->encoding == RTI_ENC_BINARY) return RTIP_SetError(2022);
+    return 0;
+  }
+  memmove(ctx->buffer, ctx->readPos, *kept);
+  ctx->consumed += ctx->readPos - ctx->buffer;
+  int64_t room = ctx->bufferSize - *kept;
+  int64_t n = room < ctx->bytesLeft ? room : ctx->bytesLeft;
+  size_t got = fread(ctx->buffer + *kept, 1, n, ctx->file);
+  ctx->readPos = ctx->buffer;
+  if (got != static_cast<size_t>(n)) {
+    ctx->dataEnd = ctx->buffer + *kept + got;
+    ctx->bytesLeft = 0;
+    *ctx->dataEnd = 0;
+    return RTIP_SetError(2023);
+  }
+  ctx->bytesLeft -= n;
+  ctx->dataEnd = ctx->buffer + *kept + n;
+  *ctx->dataEnd = 0;
+  *refilled = 1;
+  return 0;
+}
+
+int RTIP_EnsureBuffered(int64_t count, int* refilled) {
+  RTI_FileContext* ctx = RTIP_Current();
+  if (refilled) *refilled = 0;
+  if (ctx->dataEnd - ctx->readPos >= count) return 0;
+  if (ctx->large && ctx->bytesLeft > 0) {
+    int64_t kept;
+    int moved;
+    if (RTIP_RefillBuffer(&kept, &moved)) return 1;
+    if (refilled) *refilled = moved;
+  }
+  if (ctx->dataEnd - ctx->readPos < count && ctx->encoding == RTI_ENC_BINARY)
+    return RTIP_SetError(2022);
+  return 0;
+}
+
+int RTIP_SavePosition(RTIP_Position* position) {
+  RTI_FileContext* ctx = RTIP_Current();
+  position->offset = ctx->consumed + (ctx->readPos - ctx->buffer);
+  position->readPos = ctx->readPos;
+  position->consumed = ctx->consumed;
+  position->bytesLeft = ctx->bytesLeft;
+  return 0;
+}
+
+int RTIP_RestorePosition(const RTIP_Position* position) {
+  RTI_FileContext* ctx = RTIP_Current();
+  // Still the same window: only the read position goes back.
+  if (ctx->consumed == position->consumed && ctx->bytesLeft == position->bytesLeft) {
+    ctx->readPos = position->readPos;
+    return 0;
+  }
+  // The window moved on: read it again from the saved file offset.
+  if (!ctx->file || fseek(ctx->file, static_cast<long>(position->offset), SEEK_SET) != 0)
+    return RTIP_SetError(2025);
+  int64_t remaining = ctx->fileSize - position->offset;
+  if (remaining < 0) return RTIP_SetError(2025);
+  ctx->consumed = position->offset;
+  ctx->bytesLeft = remaining;
+  ctx->readPos = ctx->dataEnd = ctx->buffer;
+  int64_t kept;
+  int refilled;
+  ctx->consumed = position->offset;
+  if (RTIP_RefillBuffer(&kept, &refilled)) return 1;
+  ctx->consumed = position->offset;
+  return 0;
+}
+
+int RTIP_ReadBinaryHeader(int first, int* code, int64_t* length, int* more) {
+  RTI_FileContext* ctx = RTIP_Current();
+  if (RTIP_EnsureBuffered(2, nullptr)) return 1;
+  int w = Word(ctx->readPos);
+  ctx->readPos += 2;
+  *more = 0;
+  if (!first) {
+    *length = w & 0x7FFF;
+    *more = w >> 15;
+    return 0;
+  }
+  *code = RTIP_LookupBinary(w >> 12, (w >> 5) & 0x7F);
+  if (*code < 0) return RTIP_SetError(2012);
+  *length = w & 31;
+  if (*length == 31) {
+    if (RTIP_EnsureBuffered(2, nullptr)) return 1;
+    int w2 = Word(ctx->readPos);
+    ctx->readPos += 2;
+    *length = w2 & 0x7FFF;
+    *more = w2 >> 15;
+  }
+  return 0;
+}
+
+int RTIP_ScanKeyword(RTIP_Scan* s, int* code) {
+  int64_t start = s->pos;
+  RTIP_SkipSeparators(s);
+  char name[RTIP_MAX_TOKEN + 1];
+  int length = 0;
+  if (!RTIP_ScanName(s, name, &length)) {
+    // Only blanks up to the end: the file ended where an element was due.
+    int atEnd = s->pos >= s->len;
+    s->pos = start;
+    return RTIP_SetError(atEnd ? 2020 : 2012);
+  }
+  int found = RTIP_LookupName(name, length);
+  if (found < 0) {
+    s->pos = start;
+    return RTIP_SetError(2012);
+  }
+  *code = found;
+  s->end = s->pos >= s->len;
+  return 0;
+}
+
+int RTIP_ReadElementHeader(int* code, int64_t* length, int* more, int* end) {
+  RTI_FileContext* ctx = RTIP_Current();
+  if (RTIP_AtEndOfData()) return RTIP_SetError(2020);
+  if (ctx->encoding == RTI_ENC_BINARY) {
+    if (RTIP_ReadBinaryHeader(1, code, length, more)) return 1;
+    if (*code == CGM_E_ENDMF) {
+      *length = 0;
+      *more = 0;
+    }
+  } else {
+    if (RTIP_EnsureBuffered(RTIP_ELEMENT_TEXT, nullptr)) return 1;
+    RTIP_Scan s = RTIP_ScanHere();
+    if (RTIP_ScanKeyword(&s, code)) return 1;
+    ctx->readPos += s.pos;
+    *length = 0;
+    *more = 0;
+  }
+  *end = RTIP_AtEndOfData();
+  return 0;
+}
+
+// Walks clear text up to and past the element terminator, stepping over
+// quoted strings and comments so that a terminator inside them does not
+// count. Fails when the buffered text ends first.
+static int SkipClearText() {
+  RTI_FileContext* ctx = RTIP_Current();
+  if (RTIP_EnsureBuffered(RTIP_ELEMENT_TEXT, nullptr)) return 1;
+  const unsigned char* p = ctx->readPos;
+  const unsigned char* end = ctx->dataEnd;
+  while (p < end) {
+    unsigned char c = *p;
+    if (c == ';' || c == '/') {
+      ctx->readPos = const_cast<unsigned char*>(p) + 1;
+      return 0;
+    }
+    if (c == '"' || c == '\'') {
+      // A doubled quote inside is just two quotes in a row: scanning on
+      // from the closing one finds the reopening one.
+      const unsigned char* q = static_cast<const unsigned char*>(memchr(p + 1, c, end - p - 1));
+      if (!q) break;
+      p = q + 1;
+      continue;
+    }
+    if (c == '%') {
+      const unsigned char* q = static_cast<const unsigned char*>(memchr(p + 1, '%', end - p - 1));
+      if (!q) break;
+      p = q + 1;
+      continue;
+    }
+    p++;
+  }
+  return RTIP_SetError(RTIP_AtEndOfData() || ctx->bytesLeft <= 0 ? 2020 : 2021);
+}
+
+int RTIP_SkipElement(int64_t length, int more, int* end) {
+  RTI_FileContext* ctx = RTIP_Current();
+  if (ctx->encoding == RTI_ENC_BINARY) {
+    if (RTIP_AtEndOfData() && (length > 0 || more)) return RTIP_SetError(2020);
+    if (SkipFileBytes(length + (length & 1))) return 1;
+    while (more) {
+      int code;
+      if (RTIP_ReadBinaryHeader(0, &code, &length, &more)) return 1;
+      if (SkipFileBytes(length + (length & 1))) return 1;
+    }
+  } else {
+    if (RTIP_AtEndOfData()) return RTIP_SetError(2020);
+    if (SkipClearText()) return 1;
+  }
+  if (end) *end = RTIP_AtEndOfData();
+  return 0;
+}
+
+int RTIP_FinishElement(RTIP_ElementState* st) {
+  int64_t rest = st->left + (st->odd ? 1 : 0);
+  st->left = 0;
+  st->odd = 0;
+  if (SkipFileBytes(rest)) return 1;
+  while (st->more) {
+    int code;
+    int64_t length;
+    if (RTIP_ReadBinaryHeader(0, &code, &length, &st->more)) return 1;
+    if (SkipFileBytes(length + (length & 1))) return 1;
+  }
+  return 0;
+}
+
+int RTIP_SkipBinaryBytes(int64_t count) {
+  return SkipFileBytes(count);
+}

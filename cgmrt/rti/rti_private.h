@@ -1,0 +1,230 @@
+// The reader's internal interface: the per-file context, the module state,
+// the input layer, the binary value readers, the clear-text scanners, the
+// structured-data-record readers and the decoder table. Everything acts on
+// the current file, which RTI_Interpret selects.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "cgmgen/cgmw_tables.h"
+#include "cgmrt/rti/rti.h"
+
+// Size of the parse window and the slack of zero bytes behind it.
+inline constexpr int64_t RTIP_WINDOW = 65536;
+inline constexpr int64_t RTIP_WINDOW_SLACK = 5;
+// Text made available before a clear-text keyword and before each list item.
+inline constexpr int64_t RTIP_ELEMENT_TEXT = 32768;
+inline constexpr int64_t RTIP_ITEM_TEXT = 8192;
+// Longest clear-text digit run or name.
+inline constexpr int RTIP_MAX_TOKEN = 255;
+// Deepest nesting of structured data records.
+inline constexpr int RTIP_MAX_SDR_DEPTH = 8;
+
+struct RTI_FileContext {
+  int encoding;  // 2 binary, 3 clear text
+  RTI_Callback callbacks[CGMW_CALLBACK_CODES];
+
+  // Parse window over the file.
+  unsigned char* buffer;
+  int64_t bufferSize;  // usable bytes, without the slack
+  unsigned char* readPos;
+  unsigned char* dataEnd;
+  FILE* file;
+  int64_t fileSize;
+  int64_t consumed;   // file bytes before the buffer start
+  int64_t bytesLeft;  // file bytes not yet read into the buffer
+  int large;          // refills possible
+
+  // Precision state.
+  int vdcType;
+  int colourMode;
+  int lineWidthMode;
+  int markerSizeMode;
+  int edgeWidthMode;
+  int colourPrecision;
+  int colourIndexPrecision;
+  int indexPrecision;
+  int integerPrecision;
+  int vdcIntegerPrecision;
+  int realPrecision;
+  int vdcRealPrecision;
+  int sdrWrapMode;  // RTIP_SdrWrapMode
+
+  int64_t elementCount;
+  int running;       // RTI_Interpret is working on this file
+  int closePending;  // closed by a callback: freed when the run ends
+  int inDefaults;    // decoding the contents of a binary defaults element
+};
+
+// RTIP_SdrWrapMode values.
+enum : int { RTIP_SDR_UNDECIDED = 0, RTIP_SDR_PROBE = 1, RTIP_SDR_WRAPPED = 2, RTIP_SDR_PLAIN = 3 };
+
+struct RTIP_ElementState {
+  int code;
+  int more;      // more partitions follow
+  int odd;       // the current partition has odd length: a pad byte follows it
+  int64_t left;  // bytes left in the current partition
+  void* user;
+};
+
+struct RTIP_Position {
+  int64_t offset;
+  unsigned char* readPos;
+  int64_t consumed;
+  int64_t bytesLeft;
+};
+
+// Clear-text scanning state: the text from the read position, the offset
+// reached, the bytes available, and the end flag (set when pos reaches len).
+struct RTIP_Scan {
+  const unsigned char* text;
+  int64_t pos;
+  int64_t len;
+  int end;
+};
+
+// --- Module state ---------------------------------------------------------
+struct RTIP_Module {
+  RTI_AllocHook allocHook;
+  RTI_FreeHook freeHook;
+  int option;
+  int openCount;
+  RTI_FileContext* files[RTI_MAX_FILES];
+  int current;
+  const CGMW_ElementEntry* elements;
+  const CGMW_KeywordEntry* keywords;
+  unsigned char* scratch;
+  int runDepth;
+  int termPending;
+};
+RTIP_Module& RTIP_State();
+RTI_FileContext* RTIP_Current();
+void* RTIP_Alloc(size_t size);
+void RTIP_Free(void* block);
+int RTIP_SetError(int code);  // sets UT_LastError, returns 1
+int RTIP_CloseFile(int index);
+
+// --- Input layer ------------------------------------------------------------
+int RTIP_EnsureBuffered(int64_t count, int* refilled);
+int RTIP_RefillBuffer(int64_t* kept, int* refilled);
+int RTIP_SavePosition(RTIP_Position* position);
+int RTIP_RestorePosition(const RTIP_Position* position);
+int RTIP_AtEndOfData();
+int RTIP_ReadElementHeader(int* code, int64_t* length, int* more, int* end);
+int RTIP_ReadBinaryHeader(int first, int* code, int64_t* length, int* more);
+int RTIP_ScanKeyword(RTIP_Scan* s, int* code);
+int RTIP_SkipElement(int64_t length, int more, int* end);
+// Moves past whatever is left of a binary element: the rest of the current
+// partition, its pad byte and every following partition.
+int RTIP_FinishElement(RTIP_ElementState* st);
+// Moves the read position over count file bytes (binary), refilling.
+int RTIP_SkipBinaryBytes(int64_t count);
+// Binary lookups in the element table (first match in code order, aliases
+// mapped); -1 when nothing matches.
+int RTIP_LookupBinary(int elementClass, int id);
+int RTIP_LookupName(const char* name, int64_t length);
+
+// --- Binary value readers (CGM_ValueType codes 0..13; real codes 0..5) ------
+int RTIP_ReadInt(RTIP_ElementState* st, int type, int32_t* value);
+int RTIP_ReadBytes(RTIP_ElementState* st, int64_t count, int reverse, unsigned char* out);
+int RTIP_SkipBytes(RTIP_ElementState* st, int64_t count);
+int RTIP_ReadReal(RTIP_ElementState* st, int type, double* value);
+int RTIP_ReadVdc(RTIP_ElementState* st, int vdcType, CGM_VdcValue* value);
+int RTIP_ReadPoint(RTIP_ElementState* st, CGM_Point* point);
+int RTIP_ReadColour(RTIP_ElementState* st, int direct, int32_t* index, int32_t* red, int32_t* green,
+                    int32_t* blue);
+// Reads a string into span->data when it fits bufferSize bytes, else into a
+// new block (*owned set to it; the caller frees it with RTIP_Free).
+int RTIP_ReadString(RTIP_ElementState* st, CGM_Span* span, int64_t bufferSize, void** owned);
+int RTIP_NextPartition(RTIP_ElementState* st);
+// 1 when the element has bytes left (moving over empty partitions), 0 when
+// it has none, -1 when a partition header cannot be read.
+int RTIP_HasData(RTIP_ElementState* st);
+int RTIP_ReadRemaining(RTIP_ElementState* st, unsigned char* destination, int64_t capacity,
+                       int64_t* copied);
+int RTIP_MeasureRemaining(RTIP_ElementState* st, int64_t* total);
+
+// --- Clear-text scanners (1 found, 0 not found with the position restored) --
+RTIP_Scan RTIP_ScanHere();  // the text from the current read position
+int RTIP_IsSeparator(int c);
+int RTIP_IsNameChar(int c);
+int RTIP_IsHexDigit(int c);
+int RTIP_SkipComment(RTIP_Scan* s);
+int RTIP_AtSeparator(RTIP_Scan* s);
+int RTIP_SkipSeparators(RTIP_Scan* s);
+int RTIP_SkipBlanks(RTIP_Scan* s);
+int RTIP_SkipComma(RTIP_Scan* s);
+int RTIP_SkipValueSeparator(RTIP_Scan* s);
+int RTIP_AtTerminator(RTIP_Scan* s);
+// Unescaped content into out (capacity bytes); when it does not fit, into a
+// new block stored in *owned. length receives the content length.
+int RTIP_ScanQuotedString(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** owned);
+int RTIP_ScanStringValue(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** owned);
+int RTIP_ScanLastString(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** owned);
+// A name, folded, into a buffer of RTIP_MAX_TOKEN + 1 bytes (terminated).
+int RTIP_ScanName(RTIP_Scan* s, char* name, int* length);
+int RTIP_ScanToken(RTIP_Scan* s, char* token, int* length);
+int RTIP_ScanTokenToEnd(RTIP_Scan* s, char* token, int* length);
+int RTIP_MatchKeyword(const char* name, int length, const int* set, int count, int* position);
+int RTIP_MatchElementName(const char* name, int length, int* code);
+int RTIP_ScanSign(RTIP_Scan* s, int* negative);
+int RTIP_ScanDigits(RTIP_Scan* s, int64_t* value);
+int RTIP_ScanInteger(RTIP_Scan* s, int64_t* value);
+int RTIP_ScanBasedInteger(RTIP_Scan* s, int64_t* value);
+int RTIP_ScanIntegerValue(RTIP_Scan* s, int64_t* value);
+// An integer value that fits 32 bits (signed, or unsigned as its bit pattern).
+int RTIP_ScanInt32(RTIP_Scan* s, int32_t* value);
+int RTIP_ScanReal(RTIP_Scan* s, double* value);
+int RTIP_ScanVdc(RTIP_Scan* s, int vdcType, CGM_VdcValue* value);
+int RTIP_ScanPoint(RTIP_Scan* s, CGM_Point* point);
+int RTIP_ScanPointValue(RTIP_Scan* s, CGM_Point* point);
+int RTIP_ScanColourTriple(RTIP_Scan* s, int32_t* red, int32_t* green, int32_t* blue);
+int RTIP_ScanColour(RTIP_Scan* s, int direct, int32_t* index, int32_t* red, int32_t* green,
+                    int32_t* blue);
+// A keyword of an enumeration set, as a name up to a value separator or the
+// terminator; position receives its place in the set.
+int RTIP_ScanEnum(RTIP_Scan* s, const int* set, int count, int* position);
+int RTIP_ScanAsfPair(RTIP_Scan* s, int* type, int* value);
+int RTIP_ScanCloseType(RTIP_Scan* s, int* type);
+int RTIP_ScanEdgeFlag(RTIP_Scan* s, int* flag);
+int RTIP_ScanPolygonVertex(RTIP_Scan* s, CGM_Point* point, int* flag);
+// 0 when the terminator was found (and consumed), 1 when the text ended first.
+int RTIP_SkipHexData(RTIP_Scan* s);
+int RTIP_CountHexData(RTIP_Scan* s, int64_t* bytes);
+// Makes at least count bytes available at the read position after adding
+// the consumed characters to it; refreshes the scan to the new text.
+int RTIP_CommitAndRefill(RTIP_Scan* s, int64_t count);
+
+// --- Structured data records --------------------------------------------------
+// Scratch cursor: where value storage is taken from, and how much is left.
+struct RTIP_Scratch {
+  unsigned char* cursor;
+  int64_t left;
+};
+int RTIP_SdrWrapping(RTIP_ElementState* st, RTIP_Scan* s, int* wrapped);
+int RTIP_ReadSdr(RTIP_ElementState* st, RTIP_Scan* s, CGM_SdrMember* members, int capacity,
+                 int* count, RTIP_Scratch* scratch);
+
+// --- Decoders -------------------------------------------------------------------
+typedef int (*RTIP_Decoder)(RTIP_ElementState* st);
+// The decoder of an element code, or null (the element is skipped).
+RTIP_Decoder RTIP_DecoderFor(int code);
+int RTIP_DecodeElement(int code, int64_t length, int more, void* user);
+int RTIP_IsStateCode(int code);
+
+// Frame helpers shared by the decoders.
+// Calls the registered callback through its own signature; returns 0 go on,
+// 1 fail (2013 set), 2 stop requested (2026 set).
+struct RTIP_CallArgs {
+  int i1, i2, i3;
+  double d1, d2;
+  void* p1;
+  void* p2;
+};
+int RTIP_CallBack(RTIP_ElementState* st, const RTIP_CallArgs& args);
+// Ends a binary element after its parameters were read, or adds the scanned
+// characters to the read position in clear text.
+int RTIP_EndElement(RTIP_ElementState* st, RTIP_Scan* s);
+// Clear-text failure: sets 2021 and returns 1.
+int RTIP_TextFail();

@@ -1,0 +1,463 @@
+// Reader runtime: module state, inquiry and encoding detection, the table of
+// open files, callback registration, the element loop and the error list.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cgmrt/rti/rti_private.h"
+#include "foundation/ut_error.h"
+
+namespace {
+
+RTIP_Module g_module = {nullptr, nullptr, 0, 0, {}, -1, nullptr, nullptr, nullptr, 0, 0};
+
+struct ErrorList {
+  RTI_ErrorEntry entries[RTI_MAX_ERRORS];
+  int count;
+};
+ErrorList g_errors = {};
+
+char* DuplicateText(const char* text) {
+  if (!text) text = "";
+  size_t n = strlen(text);
+  char* copy = static_cast<char*>(malloc(n + 1));
+  if (copy) memcpy(copy, text, n + 1);
+  return copy;
+}
+
+// Formats a message holding one path into a 256-character field.
+std::string FormatPathMessage(const char* format, const char* path) {
+  char field[256];
+  snprintf(field, sizeof field, format, path ? path : "");
+  return field;
+}
+
+void AddPathError(const char* format, const char* path, const char* module) {
+  RTI_AddError(FormatPathMessage(format, path).c_str(), 2, module, 0);
+}
+
+// Frees one file's context and clears its slot.
+void DestroyFile(int index) {
+  RTIP_Module& m = g_module;
+  RTI_FileContext* ctx = m.files[index];
+  if (!ctx) return;
+  RTIP_Free(ctx->buffer);
+  if (ctx->file) fclose(ctx->file);
+  RTIP_Free(ctx);
+  m.files[index] = nullptr;
+  if (m.openCount > 0) m.openCount--;
+  if (m.current == index) m.current = -1;
+}
+
+void TerminateNow() {
+  RTIP_Module& m = g_module;
+  for (int i = 0; i < RTI_MAX_FILES; i++) DestroyFile(i);
+  RTIP_Free(m.scratch);
+  m.scratch = nullptr;
+  m.option = 0;
+  m.openCount = 0;
+  m.allocHook = nullptr;
+  m.freeHook = nullptr;
+  m.current = -1;
+  m.termPending = 0;
+}
+
+const int kStateCodes[] = {
+    CGM_E_ENDMF,          CGM_E_MFDESC,        CGM_E_VDCTYPE,        CGM_E_INTEGERPREC,
+    CGM_E_REALPREC,       CGM_E_INDEXPREC,     CGM_E_COLRPREC,       CGM_E_COLRINDEXPREC,
+    CGM_E_MAXCOLRINDEX,   CGM_E_BEGMFDEFAULTS, CGM_E_COLRMODE,       CGM_E_LINEWIDTHMODE,
+    CGM_E_MARKERSIZEMODE, CGM_E_EDGEWIDTHMODE, CGM_E_VDCINTEGERPREC, CGM_E_VDCREALPREC};
+
+int InterpretLoop(int index, int mode, void* user) {
+  RTI_FileContext* ctx = g_module.files[index];
+  for (;;) {
+    int code = -1, more = 0, end = 0;
+    int64_t length = 0;
+    if (RTIP_ReadElementHeader(&code, &length, &more, &end)) return 1;
+    ctx->elementCount++;
+    int result;
+    if (mode != 0 && !ctx->callbacks[code] && !RTIP_IsStateCode(code)) {
+      result = RTIP_SkipElement(length, more, &end);
+    } else {
+      if (end && code != CGM_E_ENDMF) return RTIP_SetError(2020);
+      result = RTIP_DecodeElement(code, length, more, user);
+    }
+    if (result) return 1;
+    // A callback closed this file or terminated the reader: end the run.
+    if (ctx->closePending || g_module.termPending) return RTIP_SetError(2010);
+    if (code == CGM_E_ENDMF) return 0;
+    if (RTIP_AtEndOfData()) return RTIP_SetError(2020);
+  }
+}
+
+}  // namespace
+
+RTIP_Module& RTIP_State() {
+  return g_module;
+}
+
+RTI_FileContext* RTIP_Current() {
+  int i = g_module.current;
+  return (i >= 0 && i < RTI_MAX_FILES) ? g_module.files[i] : nullptr;
+}
+
+int RTIP_SetError(int code) {
+  UT_LastError = code;
+  return 1;
+}
+
+void* RTIP_Alloc(size_t size) {
+  void* block = g_module.allocHook ? g_module.allocHook(size) : malloc(size ? size : 1);
+  if (!block) {
+    char text[256];
+    snprintf(text, sizeof text, "Memory allocation failed with request for %d bytes.",
+             static_cast<int>(size));
+    RTI_AddError(text, 2, "RTIP_Buffer", 0);
+    UT_LastError = 2003;
+  }
+  return block;
+}
+
+void RTIP_Free(void* block) {
+  if (!block) return;
+  if (g_module.freeHook)
+    g_module.freeHook(block);
+  else
+    free(block);
+}
+
+int RTIP_IsStateCode(int code) {
+  for (int c : kStateCodes)
+    if (c == code) return 1;
+  return 0;
+}
+
+int RTI_Init(RTI_AllocHook allocHook, RTI_FreeHook freeHook) {
+  RTIP_Module& m = g_module;
+  UT_LastError = -1;
+  // A reader still in use (inside a run) cannot be reset under its feet.
+  if (m.runDepth > 0) return RTIP_SetError(2010);
+  if (m.scratch || m.openCount) TerminateNow();
+  m.allocHook = allocHook;
+  m.freeHook = freeHook;
+  m.scratch = static_cast<unsigned char*>(RTIP_Alloc(RTI_SCRATCH_SIZE));
+  for (auto& f : m.files) f = nullptr;
+  m.option = 0;
+  m.openCount = 0;
+  m.current = -1;
+  m.termPending = 0;
+  CGMW_GetTables(&m.elements, &m.keywords);
+  if (!m.scratch) return 1;
+  return 0;
+}
+
+int RTI_SetOption(int value) {
+  if (value < 0 || value > 4095) return RTIP_SetError(2002);
+  g_module.option = value;
+  return 0;
+}
+
+int RTIP_DetectEncoding(const unsigned char* b, int* encoding) {
+  *encoding = RTI_ENC_UNKNOWN;
+  if (b[0] == 0 && b[1] >= 0x20 && b[1] <= 0x3F) {
+    *encoding = RTI_ENC_BINARY;
+  } else if ((b[0] | 0x20) == 'b' && (b[1] | 0x20) == 'e' && (b[2] | 0x20) == 'g' &&
+             (b[3] | 0x20) == 'm') {
+    *encoding = RTI_ENC_CLEAR_TEXT;
+  } else if (b[0] == '0' && b[1] == ' ' && b[2] == 27 && b[3] == '\\') {
+    *encoding = RTI_ENC_CHARACTER;
+  }
+  return *encoding != RTI_ENC_UNKNOWN;
+}
+
+static int InquireFile(const char* path, int* encoding, int* headerFlag, int64_t* headerSize,
+                       int64_t* fileSize) {
+  const char* module = "RTIP_InquireCgmFile";
+  *encoding = 0;
+  *headerFlag = 0;
+  *headerSize = 0;
+  *fileSize = 0;
+  if (!path) path = "";
+  struct stat st;
+  if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+    AddPathError("Unable to open '%s', it is a directory.", path, module);
+    return RTIP_SetError(2001);
+  }
+  if (access(path, R_OK) != 0) {
+    if (access(path, F_OK) == 0) {
+      AddPathError("Unable to open CGM file '%s'.\nThe user has no read rights.", path, module);
+      return RTIP_SetError(2000);
+    }
+    AddPathError("Unable to open CGM file '%s'.\nThe file does not exist.", path, module);
+    return RTIP_SetError(2001);
+  }
+  FILE* f = fopen(path, "rb");
+  if (!f) {
+    AddPathError("Unable to open CGM file '%s'.\nThe file failed opening for binary read.", path,
+                 module);
+    return RTIP_SetError(2004);
+  }
+  unsigned char head[16] = {};
+  size_t n = fread(head, 1, sizeof head, f);
+  int failed = (n == 0 && ferror(f));
+  fclose(f);
+  if (failed) {
+    AddPathError("Unable to read CGM file '%s'.\nThe file failed a binary read request.", path,
+                 module);
+    return RTIP_SetError(2005);
+  }
+  if (stat(path, &st) == 0) *fileSize = st.st_size;
+  if (n >= 4) RTIP_DetectEncoding(head, encoding);
+  return 0;
+}
+
+int RTI_InquireCgmFile(const char* path, int* encoding, int* headerFlag) {
+  int enc = 0, flag = 0;
+  int64_t headerSize, fileSize;
+  int r = InquireFile(path, &enc, &flag, &headerSize, &fileSize);
+  if (encoding) *encoding = enc;
+  if (headerFlag) *headerFlag = flag;
+  return r;
+}
+
+static int OpenFile(const char* path, int64_t headerSize, int64_t fileSize) {
+  RTIP_Module& m = g_module;
+  const char* module = "RTI_OpenCgmFile";
+  int slot = -1;
+  for (int i = 0; i < RTI_MAX_FILES && slot < 0; i++)
+    if (!m.files[i]) slot = i;
+  if (m.openCount >= RTI_MAX_FILES || slot < 0) {
+    RTI_AddError("Too many CGM files currently open for parsing.", 2, module, 0);
+    RTIP_SetError(2008);
+    return -1;
+  }
+  FILE* f = fopen(path, "rb");
+  if (!f) {
+    AddPathError("Unable to open CGM file '%s'.\nThe file failed opening for binary read.", path,
+                 module);
+    RTIP_SetError(2004);
+    return -1;
+  }
+  int64_t remaining = fileSize - headerSize;
+  if (remaining < 0) remaining = 0;
+  int64_t first = remaining < RTIP_WINDOW ? remaining : RTIP_WINDOW;
+  unsigned char* buffer = static_cast<unsigned char*>(RTIP_Alloc(first + RTIP_WINDOW_SLACK));
+  if (!buffer) {
+    RTI_AddError("Unable to obtain memory for parsing buffer.", 2, module, 0);
+    fclose(f);
+    return -1;
+  }
+  memset(buffer + first, 0, RTIP_WINDOW_SLACK);
+  if (headerSize > 0 && fseek(f, static_cast<long>(headerSize), SEEK_SET) != 0) first = -1;
+  if (first < 0 || fread(buffer, 1, first, f) != static_cast<size_t>(first)) {
+    AddPathError("Unable to read CGM file '%s'.\nThe file failed a binary read request.", path,
+                 module);
+    RTIP_SetError(2005);
+    RTIP_Free(buffer);
+    fclose(f);
+    return -1;
+  }
+  auto* ctx = static_cast<RTI_FileContext*>(RTIP_Alloc(sizeof(RTI_FileContext)));
+  if (!ctx) {
+    RTI_AddError("Unable to obtain memory for data block.", 2, module, 0);
+    RTIP_Free(buffer);
+    fclose(f);
+    return -1;
+  }
+  memset(ctx, 0, sizeof *ctx);
+  ctx->buffer = buffer;
+  ctx->bufferSize = first;
+  ctx->readPos = buffer;
+  ctx->dataEnd = buffer + first;
+  ctx->file = f;
+  ctx->fileSize = fileSize;
+  ctx->consumed = headerSize;
+  ctx->bytesLeft = remaining - first;
+  ctx->large = remaining > RTIP_WINDOW;
+  m.files[slot] = ctx;
+  m.openCount++;
+  return slot;
+}
+
+static int ResetFileState(int index, int encoding) {
+  RTI_FileContext* ctx = g_module.files[index];
+  for (auto& cb : ctx->callbacks) cb = nullptr;
+  if (encoding != RTI_ENC_BINARY && encoding != RTI_ENC_CLEAR_TEXT) return 1;
+  ctx->encoding = encoding;
+  ctx->vdcType = 0;
+  ctx->colourMode = 0;
+  ctx->lineWidthMode = ctx->markerSizeMode = ctx->edgeWidthMode = 1;
+  ctx->colourPrecision = 0;
+  ctx->colourIndexPrecision = 0;
+  ctx->indexPrecision = 1;
+  ctx->integerPrecision = 1;
+  ctx->vdcIntegerPrecision = 1;
+  ctx->realPrecision = 0;
+  ctx->vdcRealPrecision = 0;
+  ctx->sdrWrapMode = RTIP_SDR_UNDECIDED;
+  return 0;
+}
+
+int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag) {
+  int enc = 0, flag = 0;
+  int64_t headerSize, fileSize;
+  UT_LastError = -1;
+  if (!g_module.scratch) {
+    RTIP_SetError(2010);  // the reader is not initialised
+    return -1;
+  }
+  int r = InquireFile(path, &enc, &flag, &headerSize, &fileSize);
+  if (encoding) *encoding = enc;
+  if (headerFlag) *headerFlag = flag;
+  if (r) return -1;
+  if (enc != RTI_ENC_BINARY && enc != RTI_ENC_CLEAR_TEXT) {
+    AddPathError(enc == RTI_ENC_CHARACTER
+                     ? "Unable to parse CGM Char encoded file '%s'.\nThe CGM encoding must be "
+                       "Clear Text or Binary."
+                     : "Unable to determine CGM encoding for file '%s'.\nThe file is not a valid "
+                       "CGM file.",
+                 path, "RTI_OpenCgmFile");
+    RTIP_SetError(2006);
+    return -1;
+  }
+  int index = OpenFile(path, headerSize, fileSize);
+  if (index < 0) return -1;
+  if (ResetFileState(index, enc)) {
+    RTIP_CloseFile(index);
+    return -1;
+  }
+  return index;
+}
+
+static RTI_FileContext* CheckIndex(int index) {
+  if (index < 0 || index >= RTI_MAX_FILES) {
+    RTIP_SetError(2009);
+    return nullptr;
+  }
+  RTI_FileContext* ctx = g_module.files[index];
+  if (!ctx || ctx->closePending) {
+    RTIP_SetError(2010);
+    return nullptr;
+  }
+  return ctx;
+}
+
+int RTI_RegisterCallback(int index, int code, RTI_Callback callback) {
+  if (index < 0 || index >= RTI_MAX_FILES) return RTIP_SetError(2009);
+  if (code < 0 || code >= CGMW_CALLBACK_CODES) return RTIP_SetError(2011);
+  RTI_FileContext* ctx = CheckIndex(index);
+  if (!ctx) return 1;
+  ctx->callbacks[code] = callback;
+  return 0;
+}
+
+int RTI_GetVdcType(int index, int* vdcType) {
+  RTI_FileContext* ctx = CheckIndex(index);
+  if (!ctx) return 1;
+  if (vdcType) *vdcType = ctx->vdcType;
+  return 0;
+}
+
+int RTIP_CloseFile(int index) {
+  if (index < 0 || index >= RTI_MAX_FILES) return RTIP_SetError(2009);
+  RTI_FileContext* ctx = g_module.files[index];
+  if (!ctx) return RTIP_SetError(2010);
+  // A file closed from one of its own callbacks (or from a callback of a run
+  // nested inside its run) is freed when its run ends, so that the decoder
+  // that called back never touches freed memory.
+  if (ctx->running) {
+    ctx->closePending = 1;
+    return 0;
+  }
+  DestroyFile(index);
+  return 0;
+}
+
+int RTI_CloseCgmFile(int index) {
+  if (index >= 0 && index < RTI_MAX_FILES && g_module.files[index] &&
+      g_module.files[index]->closePending)
+    return RTIP_SetError(2010);
+  return RTIP_CloseFile(index);
+}
+
+int RTI_Interpret(int index, int mode, void* user) {
+  RTIP_Module& m = g_module;
+  UT_LastError = -1;
+  RTI_FileContext* ctx = CheckIndex(index);
+  if (!ctx) return 1;
+  if (!ctx->file || !ctx->buffer || !m.scratch || m.termPending) return RTIP_SetError(2010);
+  // A callback may run another file, but not the file it is called from.
+  if (ctx->running) return RTIP_SetError(2010);
+  int previous = m.current;
+  m.current = index;
+  ctx->running = 1;
+  m.runDepth++;
+  int result = InterpretLoop(index, mode, user);
+  m.runDepth--;
+  ctx->running = 0;
+  int error = RTI_GetLastError();
+  if (ctx->closePending) {
+    DestroyFile(index);
+  } else if (error != 2026) {
+    RTIP_CloseFile(index);
+  }
+  UT_LastError = error;
+  m.current = previous;
+  if (m.termPending && m.runDepth == 0) TerminateNow();
+  return result;
+}
+
+int RTI_Term() {
+  RTIP_Module& m = g_module;
+  if (m.runDepth > 0) {
+    // Called from a callback: every file is closed and the module torn down
+    // when the outermost run ends.
+    m.termPending = 1;
+    for (auto* f : m.files)
+      if (f) f->closePending = 1;
+    return 0;
+  }
+  TerminateNow();
+  return 0;
+}
+
+int RTI_GetLastError() {
+  return (UT_LastError >= 2000 && UT_LastError <= 2999) ? UT_LastError : -1;
+}
+
+int RTI_AddError(const char* message, int severity, const char* module, int line) {
+  if (g_errors.count >= RTI_MAX_ERRORS) return 1;
+  char field[256];
+  snprintf(field, sizeof field, "%s", message ? message : "");
+  char* text = DuplicateText(field);
+  char* name = DuplicateText(module);
+  if (!text || !name) {
+    free(text);
+    free(name);
+    return 1;
+  }
+  RTI_ErrorEntry& e = g_errors.entries[g_errors.count++];
+  e.severity = severity;
+  e.message = text;
+  e.module = name;
+  e.line = line;
+  return 0;
+}
+
+int RTI_GetErrorList(RTI_ErrorEntry** entries, int* count) {
+  if (entries) *entries = g_errors.count ? g_errors.entries : nullptr;
+  if (count) *count = g_errors.count;
+  return 0;
+}
+
+void RTI_ClearErrorList() {
+  while (g_errors.count > 0) {
+    RTI_ErrorEntry& e = g_errors.entries[--g_errors.count];
+    free(e.message);
+    free(e.module);
+    e = RTI_ErrorEntry{};
+  }
+}

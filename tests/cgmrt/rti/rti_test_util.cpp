@@ -1,0 +1,209 @@
+#include "tests/cgmrt/rti/rti_test_util.h"
+
+#include <cstdio>
+
+namespace rtitest {
+namespace {
+
+std::string Name(int code) {
+  return CGMW_ElementTable[code].keyword;
+}
+
+std::string Span(const CGM_Span& s) {
+  return std::string(s.data, s.length);
+}
+
+int VdcTypeOf(const Trace& t) {
+  int type = 0;
+  RTI_GetVdcType(t.file, &type);
+  return type;
+}
+
+int CodeFromLargest(long long v) {
+  return v <= 255 ? 0 : v <= 65535 ? 1 : v <= 16777215 ? 2 : 3;
+}
+int CodeFromBits(int bits) {
+  return bits == 8 ? 0 : bits == 16 ? 1 : bits == 24 ? 2 : 3;
+}
+
+int Record(RTI_ElementInfo* info, const std::string& text) {
+  auto* t = static_cast<Trace*>(info->user);
+  t->lines.push_back(Name(info->code) + (text.empty() ? "" : " " + text));
+  return t->Answer(info->code);
+}
+
+int OnNone(RTI_ElementInfo* info) {
+  return Record(info, "");
+}
+
+int OnInt(RTI_ElementInfo* info, int v) {
+  auto* t = static_cast<Trace*>(info->user);
+  if (t->normalize && (info->code == CGM_E_COLRPREC || info->code == CGM_E_COLRINDEXPREC)) {
+    int code = t->encoding == RTI_ENC_BINARY ? CodeFromBits(v) : CodeFromLargest(v);
+    return Record(info, "code " + std::to_string(code));
+  }
+  return Record(info, std::to_string(v));
+}
+
+int OnIntPair(RTI_ElementInfo* info, int a, int b) {
+  auto* t = static_cast<Trace*>(info->user);
+  if (t->normalize) {
+    int code = t->encoding == RTI_ENC_BINARY ? CodeFromBits(a) : CodeFromLargest(b);
+    return Record(info, "code " + std::to_string(code));
+  }
+  return Record(info, std::to_string(a) + " " + std::to_string(b));
+}
+
+int OnIntReal(RTI_ElementInfo* info, int mode, double factor) {
+  char text[64];
+  snprintf(text, sizeof text, "%d %.5g", mode, factor);
+  return Record(info, text);
+}
+
+int OnReal(RTI_ElementInfo* info, double v) {
+  char text[64];
+  snprintf(text, sizeof text, "%.6g", v);
+  return Record(info, text);
+}
+
+int OnRealPrec(RTI_ElementInfo* info, double a, double b, int c) {
+  auto* t = static_cast<Trace*>(info->user);
+  if (t->normalize) return Record(info, "");
+  char text[96];
+  snprintf(text, sizeof text, "%.6g %.6g %d", a, b, c);
+  return Record(info, text);
+}
+
+int OnTriples(RTI_ElementInfo* info, int* lo, int* hi) {
+  char text[128];
+  snprintf(text, sizeof text, "%d %d %d / %d %d %d", lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+  return Record(info, text);
+}
+
+std::string Colour(const CGM_Colour& c) {
+  if (c.mode == 0) return "i" + std::to_string(c.index);
+  return "rgb " + std::to_string(c.red) + " " + std::to_string(c.green) + " " +
+         std::to_string(c.blue);
+}
+
+int OnRecord(RTI_ElementInfo* info, void* record) {
+  auto* t = static_cast<Trace*>(info->user);
+  std::string text;
+  switch (info->code) {
+    case CGM_E_BEGMF:
+    case CGM_E_BEGPIC:
+    case CGM_E_MFDESC:
+      text = "'" + Span(*static_cast<CGM_Span*>(record)) + "'";
+      break;
+    case CGM_E_FONTLIST:
+    case CGM_E_SYMBOLLIBLIST: {
+      auto* l = static_cast<RTI_StringList*>(record);
+      for (int i = 0; i < l->count; i++) text += (i ? "|" : "") + Span(l->strings[i]);
+      break;
+    }
+    case CGM_E_CHARSETLIST: {
+      auto* l = static_cast<RTI_CharSetList*>(record);
+      for (int i = 0; i < l->count; i++)
+        text += (i ? " " : "") + std::to_string(l->types[i]) + ":" + Span(l->designations[i]);
+      break;
+    }
+    case CGM_E_MFELEMLIST: {
+      auto* l = static_cast<RTI_ElementList*>(record);
+      for (int i = 0; i < l->count; i++) text += (i ? " " : "") + Name(l->codes[i]);
+      break;
+    }
+    case CGM_E_VDCEXT:
+    case CGM_E_CLIPRECT:
+    case CGM_E_RECT: {
+      auto* r = static_cast<RTI_Rectangle*>(record);
+      int vt = VdcTypeOf(*t);
+      text = Point(r->first, vt) + " " + Point(r->second, vt);
+      break;
+    }
+    case CGM_E_LINECOLR:
+    case CGM_E_FILLCOLR:
+    case CGM_E_EDGECOLR:
+    case CGM_E_BACKCOLR:
+    case CGM_E_AUXCOLR:
+    case CGM_E_MARKERCOLR:
+    case CGM_E_TEXTCOLR:
+    case CGM_E_SYMBOLCOLR:
+      text = Colour(*static_cast<CGM_Colour*>(record));
+      break;
+    default:
+      break;
+  }
+  return Record(info, text);
+}
+
+int OnData(RTI_ElementInfo* info, void*, int*) {
+  return Record(info, "");
+}
+
+}  // namespace
+
+std::string Vdc(const CGM_VdcValue& v, int vdcType) {
+  if (vdcType == 0) return std::to_string(v.i);
+  char text[64];
+  snprintf(text, sizeof text, "%.6g", v.r);
+  return text;
+}
+
+std::string Point(const CGM_Point& p, int vdcType) {
+  return "(" + Vdc(p.x, vdcType) + "," + Vdc(p.y, vdcType) + ")";
+}
+
+void RegisterAll(int file) {
+  for (int code = 0; code < CGMW_CALLBACK_CODES; code++) {
+    RTI_Callback cb = nullptr;
+    switch (RTI_CallbackShapeOf(code)) {
+      case RTI_SHAPE_NONE:
+        cb = RTI_AsCallback(OnNone);
+        break;
+      case RTI_SHAPE_INT:
+        cb = RTI_AsCallback(OnInt);
+        break;
+      case RTI_SHAPE_INT_PAIR:
+        cb = RTI_AsCallback(OnIntPair);
+        break;
+      case RTI_SHAPE_INT_REAL:
+        cb = RTI_AsCallback(OnIntReal);
+        break;
+      case RTI_SHAPE_REAL:
+        cb = RTI_AsCallback(OnReal);
+        break;
+      case RTI_SHAPE_REAL_PREC:
+        cb = RTI_AsCallback(OnRealPrec);
+        break;
+      case RTI_SHAPE_TRIPLES:
+        cb = RTI_AsCallback(OnTriples);
+        break;
+      case RTI_SHAPE_RECORD:
+        cb = RTI_AsCallback(OnRecord);
+        break;
+      case RTI_SHAPE_DATA:
+        cb = RTI_AsCallback(OnData);
+        break;
+    }
+    RTI_RegisterCallback(file, code, cb);
+  }
+}
+
+int Walk(const char* path, Trace& trace, int mode) {
+  int encoding = 0, flag = 0;
+  trace.file = RTI_OpenCgmFile(path, &encoding, &flag);
+  trace.encoding = encoding;
+  if (trace.file < 0) return 1;
+  RegisterAll(trace.file);
+  return RTI_Interpret(trace.file, mode, &trace);
+}
+
+Trace Run(const std::string& data, int* result, int* error, int mode) {
+  TempFile file(data);
+  Trace trace;
+  *result = Walk(file.path(), trace, mode);
+  *error = RTI_GetLastError();
+  return trace;
+}
+
+}  // namespace rtitest
