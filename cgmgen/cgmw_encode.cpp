@@ -431,6 +431,15 @@ int64_t CGMW_StringSize(int64_t length) {
 int CGMW_PutBinaryInt(CGMW_ElementState* state, int type, int32_t value) {
   int size = CGMW_IntegerSize(type);
   if (size < 0) return 1;
+  // A value wider than its precision would come back as a different number:
+  // refused instead of cut to its low-order bytes.
+  if (size < 4) {
+    const bool isSigned = (type >= CGMW_T_S8 && type <= CGMW_T_S32) || type >= CGMW_T_INDEX;
+    const int64_t span = int64_t{1} << (8 * size);
+    const int64_t low = isSigned ? -span / 2 : 0;
+    const int64_t high = isSigned ? span / 2 - 1 : span - 1;
+    if (value < low || value > high) return Fail(CGMW_ERR_RANGE);
+  }
   return PutBigEndian(state, static_cast<uint32_t>(value), size);
 }
 

@@ -146,6 +146,14 @@ TEST_F(WriterTest, BinaryIntegersFollowTheirPrecisions) {
   EXPECT_EQ(CGMW_PutBinaryInt(&st, 14, 1), 1);
   EXPECT_EQ(UT_LastError, CGMW_ERR_INT_TYPE);
   EXPECT_EQ(CGMW_PutBinaryInt(&st, CGMW_T_S8, -1), 0);
+  // Values wider than their precision are refused, not cut.
+  for (auto [type, value] :
+       {std::pair{CGMW_T_COLOUR, 256}, std::pair{CGMW_T_COLOUR, -1}, std::pair{CGMW_T_INDEX, 32768},
+        std::pair{CGMW_T_S8, -129}, std::pair{CGMW_T_INTEGER, 1 << 23}}) {
+    UT_LastError = -1;
+    EXPECT_EQ(CGMW_PutBinaryInt(&st, type, value), 1) << type << " " << value;
+    EXPECT_EQ(UT_LastError, CGMW_ERR_RANGE);
+  }
   ASSERT_EQ(CGMW_EndElement(&st), 0);
   ByteList out = Bytes();
   EXPECT_EQ(Slice(out, 2, 11), (ByteList{0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 1, 2, 3, 4, 0xFF}));
