@@ -94,6 +94,7 @@ class Desc {
 };
 
 int VdcTypeOf(const Relay& r) {
+  if (r.file < 0) return r.vdcType;
   int type = 0;
   RTI_GetVdcType(r.file, &type);
   return type;
@@ -233,6 +234,7 @@ int OnInt(RTI_ElementInfo* info, int value) {
     d.Int(value);
   }
   Record(r, d);
+  if (code == CGM_E_VDCTYPE && r->file < 0) r->vdcType = value;
   if (r->target == 0) return 1;
   int result = 0;
   switch (code) {
@@ -665,39 +667,33 @@ bool Near(double a, double b) {
 
 }  // namespace
 
+RTI_Callback CallbackFor(int code) {
+  switch (RTI_CallbackShapeOf(code)) {
+    case RTI_SHAPE_NONE:
+      return RTI_AsCallback(OnNone);
+    case RTI_SHAPE_INT:
+      return RTI_AsCallback(OnInt);
+    case RTI_SHAPE_INT_PAIR:
+      return RTI_AsCallback(OnIntPair);
+    case RTI_SHAPE_INT_REAL:
+      return RTI_AsCallback(OnIntReal);
+    case RTI_SHAPE_REAL:
+      return RTI_AsCallback(OnReal);
+    case RTI_SHAPE_REAL_PREC:
+      return RTI_AsCallback(OnRealPrec);
+    case RTI_SHAPE_TRIPLES:
+      return RTI_AsCallback(OnTriples);
+    case RTI_SHAPE_RECORD:
+      return RTI_AsCallback(OnRecord);
+    case RTI_SHAPE_DATA:
+      return RTI_AsCallback(OnData);
+  }
+  return nullptr;
+}
+
 void Register(int file) {
   for (int code = 0; code < CGMW_CALLBACK_CODES; ++code) {
-    RTI_Callback cb = nullptr;
-    switch (RTI_CallbackShapeOf(code)) {
-      case RTI_SHAPE_NONE:
-        cb = RTI_AsCallback(OnNone);
-        break;
-      case RTI_SHAPE_INT:
-        cb = RTI_AsCallback(OnInt);
-        break;
-      case RTI_SHAPE_INT_PAIR:
-        cb = RTI_AsCallback(OnIntPair);
-        break;
-      case RTI_SHAPE_INT_REAL:
-        cb = RTI_AsCallback(OnIntReal);
-        break;
-      case RTI_SHAPE_REAL:
-        cb = RTI_AsCallback(OnReal);
-        break;
-      case RTI_SHAPE_REAL_PREC:
-        cb = RTI_AsCallback(OnRealPrec);
-        break;
-      case RTI_SHAPE_TRIPLES:
-        cb = RTI_AsCallback(OnTriples);
-        break;
-      case RTI_SHAPE_RECORD:
-        cb = RTI_AsCallback(OnRecord);
-        break;
-      case RTI_SHAPE_DATA:
-        cb = RTI_AsCallback(OnData);
-        break;
-    }
-    RTI_RegisterCallback(file, code, cb);
+    RTI_RegisterCallback(file, code, CallbackFor(code));
   }
 }
 

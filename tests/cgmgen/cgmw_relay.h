@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cgmrt/rti/rti_records.h"
+
 namespace cgmwrelay {
 
 // One delivered record: its text with every integer and string, and its
@@ -33,7 +35,15 @@ struct Relay {
   std::vector<Omission> omitted;      // records not written, with the reason
   std::vector<std::string> failures;  // records the writer refused unexpectedly
   long long forwarded = 0;
+  // Without a reader file (records fed by hand), the VDC type the records
+  // use; VDC TYPE records fed through the relay update it.
+  int vdcType = 0;
 };
+
+// The relay's callback for an element code, to be called with the
+// signature of the code's shape (RTI_CallbackShapeOf); lets a test feed
+// records of its own through the same path as the reader's.
+RTI_Callback CallbackFor(int code);
 
 // Registers the relay's callbacks for every element code of the file; the
 // relay is the user pointer given to RTI_Interpret.
