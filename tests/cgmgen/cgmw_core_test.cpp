@@ -316,3 +316,36 @@ TEST_F(WriterTest, DeferredDataIsLimitedToOneBuffer) {
   Ctx()->deferring = 0;
   EXPECT_TRUE(Bytes().empty());
 }
+
+namespace {
+int g_allocations = 0;
+int g_failAt = -1;  // fail the n-th allocation (0-based), -1 never
+void* CountingAlloc(size_t size) {
+  if (g_allocations++ == g_failAt) return nullptr;
+  return std::malloc(size);
+}
+int g_releases = 0;
+void CountingFree(void* block) {
+  ++g_releases;
+  std::free(block);
+}
+}  // namespace
+
+TEST_F(WriterTest, AllocationHooksCarryEveryBlockAndFailuresCloseCleanly) {
+  for (int failAt : {0, 1, 2}) {
+    g_allocations = g_releases = 0;
+    g_failAt = failAt;
+    CGMW_Init(CountingAlloc, CountingFree);
+    EXPECT_EQ(CGMW_Open(path_.c_str(), CGMW_BINARY), -1);
+    EXPECT_EQ(CGMW_GetLastError(), CGMW_ERR_MEMORY);
+    EXPECT_EQ(g_releases, 2);  // the blocks that were had, given back
+  }
+  g_allocations = g_releases = 0;
+  g_failAt = -1;
+  CGMW_Init(CountingAlloc, CountingFree);
+  Open(CGMW_CLEAR_TEXT);
+  ASSERT_EQ(CGMW_WriteNoParam(CGM_E_ENDMF), 0);
+  EXPECT_EQ(Text(), "ENDMF;\n");
+  EXPECT_EQ(g_allocations, 3);
+  EXPECT_EQ(g_releases, 3);
+}
