@@ -406,6 +406,12 @@ int RTIP_ScanInt32(RTIP_Scan* s, int32_t* value) {
 }
 
 int RTIP_ScanReal(RTIP_Scan* s, double* value) {
+  // A based integer is a real as well.
+  int64_t based;
+  if (RTIP_ScanBasedInteger(s, &based)) {
+    *value = static_cast<double>(based);
+    return 1;
+  }
   int64_t start = s->pos;
   // Collects the number's characters into a bounded field, then converts
   // them independently of the locale.
@@ -432,12 +438,6 @@ int RTIP_ScanReal(RTIP_Scan* s, double* value) {
   if (IsDigit(Peek(s)) || (whole == 0 && fraction == 0)) {
     s->pos = start;
     SetEnd(s);
-    // Not a decimal number: a based integer is a real as well.
-    int64_t v;
-    if (RTIP_ScanBasedInteger(s, &v)) {
-      *value = static_cast<double>(v);
-      return 1;
-    }
     return 0;
   }
   if (Peek(s) == 'e' || Peek(s) == 'E') {

@@ -17,28 +17,6 @@ inline bool IsBinary() {
   return Ctx()->encoding == RTI_ENC_BINARY;
 }
 
-// Clear text: the element's text, past the separator that must follow the
-// keyword.
-bool BeginText(RTIP_Scan* s) {
-  *s = RTIP_ScanHere();
-  return RTIP_SkipBlanks(s);
-}
-
-// Calls back, moves past the element, then applies the state change: the
-// change also follows a stop request, never a failed callback.
-template <typename Apply>
-int Complete(RTIP_ElementState* st, RTIP_Scan* s, const RTIP_CallArgs& args, Apply apply) {
-  int r = RTIP_CallBack(st, args);
-  if (r == 1) return 1;
-  if (RTIP_EndElement(st, s)) return 1;
-  apply();
-  return r == 2 ? 1 : 0;
-}
-
-int Complete(RTIP_ElementState* st, RTIP_Scan* s, const RTIP_CallArgs& args) {
-  return Complete(st, s, args, [] {});
-}
-
 // Bit count of a binary precision element to a width code; -1 leaves it.
 int CodeFromBits(int64_t bits) {
   switch (bits) {
@@ -88,7 +66,7 @@ int ReadEnumElement(RTIP_ElementState* st, RTIP_Scan* s, const int* set, int cou
     *value = v;
     return 0;
   }
-  if (!BeginText(s) || !RTIP_ScanEnum(s, set, count, value) || !RTIP_AtTerminator(s))
+  if (!RTIP_BeginText(s) || !RTIP_ScanEnum(s, set, count, value) || !RTIP_AtTerminator(s))
     return RTIP_TextFail();
   return 0;
 }
@@ -119,14 +97,14 @@ int RTIP_DecodeString(RTIP_ElementState* st) {
   CGM_Span span{0, reinterpret_cast<char*>(m.scratch)};
   if (IsBinary()) {
     if (RTIP_ReadString(st, &span, RTI_SCRATCH_SIZE, &block)) return 1;
-  } else if (!BeginText(&s) || !RTIP_ScanLastString(&s, &span, RTI_SCRATCH_SIZE, &block)) {
+  } else if (!RTIP_BeginText(&s) || !RTIP_ScanLastString(&s, &span, RTI_SCRATCH_SIZE, &block)) {
     return RTIP_TextFail();
   }
   owned.Add(block);
   if (st->code == CGM_E_MFDESC) CheckProducer(Ctx(), span);
   RTIP_CallArgs a{};
   a.p1 = &span;
-  return Complete(st, &s, a);
+  return RTIP_Complete(st, &s, a);
 }
 
 int RTIP_DecodeNoParameters(RTIP_ElementState* st) {
@@ -137,7 +115,7 @@ int RTIP_DecodeNoParameters(RTIP_ElementState* st) {
     s = RTIP_ScanHere();
     if (!RTIP_AtTerminator(&s)) return RTIP_TextFail();
   }
-  return Complete(st, &s, RTIP_CallArgs{});
+  return RTIP_Complete(st, &s, RTIP_CallArgs{});
 }
 
 int RTIP_DecodeNoOp(RTIP_ElementState* st) {
@@ -155,11 +133,11 @@ int RTIP_DecodeNoOp(RTIP_ElementState* st) {
       total += length + (length & 1);
     }
     a.i1 = total > INT32_MAX ? INT32_MAX : static_cast<int>(total);
-    return Complete(st, nullptr, a);
+    return RTIP_Complete(st, nullptr, a);
   }
   int end;
   if (RTIP_SkipElement(0, 0, &end)) return 1;
-  return Complete(st, nullptr, a);
+  return RTIP_Complete(st, nullptr, a);
 }
 
 int RTIP_DecodeInteger(RTIP_ElementState* st) {
@@ -175,13 +153,13 @@ int RTIP_DecodeInteger(RTIP_ElementState* st) {
       type = 9;
     if (RTIP_ReadInt(st, type, &value)) return 1;
     full = value;
-  } else if (!BeginText(&s) || !ScanInteger(&s, &full, &value) || !RTIP_AtTerminator(&s)) {
+  } else if (!RTIP_BeginText(&s) || !ScanInteger(&s, &full, &value) || !RTIP_AtTerminator(&s)) {
     return RTIP_TextFail();
   }
   RTIP_CallArgs a{};
   a.i1 = value;
   bool binary = IsBinary();
-  return Complete(st, &s, a, [&] {
+  return RTIP_Complete(st, &s, a, [&] {
     RTI_FileContext* ctx = Ctx();
     int code = binary ? CodeFromBits(full) : CodeFromLargest(full);
     if (st->code == CGM_E_COLRPREC) SetCode(&ctx->colourPrecision, code);
@@ -195,7 +173,7 @@ int RTIP_DecodeVdcType(RTIP_ElementState* st) {
   if (ReadEnumElement(st, &s, CGMW_SetVdcType, CGMW_SetSize(CGMW_SetVdcType), &value)) return 1;
   RTIP_CallArgs a{};
   a.i1 = value;
-  return Complete(st, &s, a, [&] {
+  return RTIP_Complete(st, &s, a, [&] {
     if (value == 0 || value == 1) Ctx()->vdcType = value;
   });
 }
@@ -214,14 +192,14 @@ static int DecodePrecisionPair(RTIP_ElementState* st, int* word) {
   } else {
     int64_t smallest, largest;
     int32_t lo, hi;
-    if (!BeginText(&s) || !ScanInteger(&s, &smallest, &lo) || !RTIP_SkipValueSeparator(&s) ||
+    if (!RTIP_BeginText(&s) || !ScanInteger(&s, &smallest, &lo) || !RTIP_SkipValueSeparator(&s) ||
         !ScanInteger(&s, &largest, &hi) || !RTIP_AtTerminator(&s))
       return RTIP_TextFail();
     a.i1 = lo;
     a.i2 = hi;
     code = CodeFromLargest(largest);
   }
-  return Complete(st, &s, a, [&] { SetCode(word, code); });
+  return RTIP_Complete(st, &s, a, [&] { SetCode(word, code); });
 }
 
 int RTIP_DecodeIntegerPrecision(RTIP_ElementState* st) {
@@ -253,13 +231,13 @@ int RTIP_DecodeRealPrecision(RTIP_ElementState* st) {
   } else {
     int64_t full;
     int32_t digits;
-    if (!BeginText(&s) || !RTIP_ScanReal(&s, &a.d1) || !RTIP_SkipValueSeparator(&s) ||
+    if (!RTIP_BeginText(&s) || !RTIP_ScanReal(&s, &a.d1) || !RTIP_SkipValueSeparator(&s) ||
         !RTIP_ScanReal(&s, &a.d2) || !RTIP_SkipValueSeparator(&s) ||
         !ScanInteger(&s, &full, &digits) || !RTIP_AtTerminator(&s))
       return RTIP_TextFail();
     a.i1 = digits;
   }
-  return Complete(st, &s, a, [&] {
+  return RTIP_Complete(st, &s, a, [&] {
     RTI_FileContext* ctx = Ctx();
     SetCode(st->code == CGM_E_VDCREALPREC ? &ctx->vdcRealPrecision : &ctx->realPrecision, form);
   });
@@ -273,7 +251,8 @@ int RTIP_DecodeColourValueExtent(RTIP_ElementState* st) {
       if (RTIP_ReadInt(st, 8, &minimum[i])) return 1;
     for (int i = 0; i < 3; i++)
       if (RTIP_ReadInt(st, 8, &maximum[i])) return 1;
-  } else if (!BeginText(&s) || !RTIP_ScanColourTriple(&s, &minimum[0], &minimum[1], &minimum[2]) ||
+  } else if (!RTIP_BeginText(&s) ||
+             !RTIP_ScanColourTriple(&s, &minimum[0], &minimum[1], &minimum[2]) ||
              !RTIP_SkipValueSeparator(&s) ||
              !RTIP_ScanColourTriple(&s, &maximum[0], &maximum[1], &maximum[2]) ||
              !RTIP_AtTerminator(&s)) {
@@ -282,7 +261,7 @@ int RTIP_DecodeColourValueExtent(RTIP_ElementState* st) {
   RTIP_CallArgs a{};
   a.p1 = minimum;
   a.p2 = maximum;
-  return Complete(st, &s, a);
+  return RTIP_Complete(st, &s, a);
 }
 
 int RTIP_DecodeElementList(RTIP_ElementState* st) {
@@ -311,7 +290,7 @@ int RTIP_DecodeElementList(RTIP_ElementState* st) {
   } else {
     CGM_Span text{0, reinterpret_cast<char*>(m.scratch)};
     void* block = nullptr;
-    if (!BeginText(&s) || !RTIP_ScanLastString(&s, &text, RTI_SCRATCH_SIZE, &block))
+    if (!RTIP_BeginText(&s) || !RTIP_ScanLastString(&s, &text, RTI_SCRATCH_SIZE, &block))
       return RTIP_TextFail();
     RTIP_OwnedBlocks owned;
     owned.Add(block);
@@ -330,7 +309,7 @@ int RTIP_DecodeElementList(RTIP_ElementState* st) {
   }
   RTIP_CallArgs a{};
   a.p1 = &list;
-  return Complete(st, &s, a);
+  return RTIP_Complete(st, &s, a);
 }
 
 // Decodes the elements held in a binary defaults element. Their bytes are
@@ -410,7 +389,7 @@ int RTIP_DecodeBeginDefaults(RTIP_ElementState* st) {
   if (!IsBinary()) {
     s = RTIP_ScanHere();
     if (!RTIP_AtTerminator(&s)) return RTIP_TextFail();
-    return Complete(st, &s, RTIP_CallArgs{});
+    return RTIP_Complete(st, &s, RTIP_CallArgs{});
   }
   if (Ctx()->inDefaults) return RTIP_SetError(2021);
   int r = RTIP_CallBack(st, RTIP_CallArgs{});
@@ -418,6 +397,8 @@ int RTIP_DecodeBeginDefaults(RTIP_ElementState* st) {
   int stopped = r == 2;
   if (DecodeNestedDefaults(st, &stopped)) return 1;
   if (RTIP_EndElement(st, nullptr)) return 1;
+  // A nested callback closed the file: nothing more is reported.
+  if (Ctx()->closePending || RTIP_State().termPending) return RTIP_SetError(2010);
   RTIP_ElementState end{CGM_E_ENDMFDEFAULTS, 0, 0, 0, st->user};
   r = RTIP_CallBack(&end, RTIP_CallArgs{});
   if (r == 1) return 1;
@@ -454,7 +435,7 @@ int RTIP_DecodeStringList(RTIP_ElementState* st) {
     }
     if (has < 0) return 1;
   } else {
-    if (!BeginText(&s) || !next(&strings[count], false)) return RTIP_TextFail();
+    if (!RTIP_BeginText(&s) || !next(&strings[count], false)) return RTIP_TextFail();
     count++;
     while (!RTIP_AtTerminator(&s)) {
       if (!RTIP_SkipValueSeparator(&s)) return RTIP_TextFail();
@@ -467,7 +448,7 @@ int RTIP_DecodeStringList(RTIP_ElementState* st) {
   RTI_StringList list{count, strings};
   RTIP_CallArgs a{};
   a.p1 = &list;
-  return Complete(st, &s, a);
+  return RTIP_Complete(st, &s, a);
 }
 
 int RTIP_DecodeCharSetList(RTIP_ElementState* st) {
@@ -499,7 +480,7 @@ int RTIP_DecodeCharSetList(RTIP_ElementState* st) {
     }
     if (has < 0) return 1;
   } else {
-    if (!BeginText(&s)) return RTIP_TextFail();
+    if (!RTIP_BeginText(&s)) return RTIP_TextFail();
     for (;;) {
       if (count + 1 >= kCapacity) return RTIP_SetError(2017);
       void* block = nullptr;
@@ -518,7 +499,7 @@ int RTIP_DecodeCharSetList(RTIP_ElementState* st) {
   RTI_CharSetList list{count, types, names};
   RTIP_CallArgs a{};
   a.p1 = &list;
-  return Complete(st, &s, a);
+  return RTIP_Complete(st, &s, a);
 }
 
 int RTIP_DecodeCharCoding(RTIP_ElementState* st) {
@@ -528,7 +509,7 @@ int RTIP_DecodeCharCoding(RTIP_ElementState* st) {
     return 1;
   RTIP_CallArgs a{};
   a.i1 = value;
-  return Complete(st, &s, a);
+  return RTIP_Complete(st, &s, a);
 }
 
 int RTIP_DecodeScaleMode(RTIP_ElementState* st) {
@@ -551,12 +532,12 @@ int RTIP_DecodeScaleMode(RTIP_ElementState* st) {
     }
     if (RTIP_ReadReal(st, form, &a.d1)) return 1;
     a.i1 = mode;
-  } else if (!BeginText(&s) ||
+  } else if (!RTIP_BeginText(&s) ||
              !RTIP_ScanEnum(&s, CGMW_SetScaleMode, CGMW_SetSize(CGMW_SetScaleMode), &a.i1) ||
              !RTIP_SkipValueSeparator(&s) || !RTIP_ScanReal(&s, &a.d1) || !RTIP_AtTerminator(&s)) {
     return RTIP_TextFail();
   }
-  return Complete(st, &s, a);
+  return RTIP_Complete(st, &s, a);
 }
 
 int RTIP_DecodeMode(RTIP_ElementState* st) {
@@ -567,7 +548,7 @@ int RTIP_DecodeMode(RTIP_ElementState* st) {
   if (ReadEnumElement(st, &s, set, 2, &value)) return 1;
   RTIP_CallArgs a{};
   a.i1 = value;
-  return Complete(st, &s, a, [&] {
+  return RTIP_Complete(st, &s, a, [&] {
     if (value != 0 && value != 1) return;
     RTI_FileContext* ctx = Ctx();
     switch (st->code) {
@@ -592,14 +573,14 @@ int RTIP_DecodeRectangle(RTIP_ElementState* st) {
   RTI_Rectangle rect{};
   if (IsBinary()) {
     if (RTIP_ReadPoint(st, &rect.first) || RTIP_ReadPoint(st, &rect.second)) return 1;
-  } else if (!BeginText(&s) || !RTIP_ScanPointValue(&s, &rect.first) ||
+  } else if (!RTIP_BeginText(&s) || !RTIP_ScanPointValue(&s, &rect.first) ||
              !RTIP_SkipValueSeparator(&s) || !RTIP_ScanPointValue(&s, &rect.second) ||
              !RTIP_AtTerminator(&s)) {
     return RTIP_TextFail();
   }
   RTIP_CallArgs a{};
   a.p1 = &rect;
-  return Complete(st, &s, a);
+  return RTIP_Complete(st, &s, a);
 }
 
 int RTIP_DecodeOnOff(RTIP_ElementState* st) {
@@ -608,7 +589,7 @@ int RTIP_DecodeOnOff(RTIP_ElementState* st) {
   if (ReadEnumElement(st, &s, CGMW_SetOnOff, CGMW_SetSize(CGMW_SetOnOff), &value)) return 1;
   RTIP_CallArgs a{};
   a.i1 = value;
-  return Complete(st, &s, a);
+  return RTIP_Complete(st, &s, a);
 }
 
 int RTIP_DecodeColour(RTIP_ElementState* st) {
@@ -619,7 +600,7 @@ int RTIP_DecodeColour(RTIP_ElementState* st) {
   if (IsBinary()) {
     if (RTIP_ReadColour(st, colour.mode, &colour.index, &colour.red, &colour.green, &colour.blue))
       return 1;
-  } else if (!BeginText(&s) ||
+  } else if (!RTIP_BeginText(&s) ||
              !RTIP_ScanColour(&s, colour.mode, &colour.index, &colour.red, &colour.green,
                               &colour.blue) ||
              !RTIP_AtTerminator(&s)) {
@@ -627,5 +608,5 @@ int RTIP_DecodeColour(RTIP_ElementState* st) {
   }
   RTIP_CallArgs a{};
   a.p1 = &colour;
-  return Complete(st, &s, a);
+  return RTIP_Complete(st, &s, a);
 }

@@ -77,6 +77,29 @@ int RTIP_DecodeMessage(RTIP_ElementState* st);
 // elements whose decoding is not built yet.
 int RTIP_DecodeBySkipping(RTIP_ElementState* st);
 
+// Clear text: the element's text from the read position, past the separator
+// that must follow the keyword; false when there is none.
+inline bool RTIP_BeginText(RTIP_Scan* s) {
+  *s = RTIP_ScanHere();
+  return RTIP_SkipBlanks(s);
+}
+
+// The end of the decoding frame: calls back, moves past the element, then
+// applies the element's state change, which also follows a stop request but
+// never a failed callback. s is the clear-text scan (or null).
+template <typename Apply>
+int RTIP_Complete(RTIP_ElementState* st, RTIP_Scan* s, const RTIP_CallArgs& args, Apply apply) {
+  int r = RTIP_CallBack(st, args);
+  if (r == 1) return 1;
+  if (RTIP_EndElement(st, s)) return 1;
+  apply();
+  return r == 2 ? 1 : 0;
+}
+
+inline int RTIP_Complete(RTIP_ElementState* st, RTIP_Scan* s, const RTIP_CallArgs& args) {
+  return RTIP_Complete(st, s, args, [] {});
+}
+
 // Blocks a decoder allocates for data that does not fit the scratch area,
 // freed when the decoder is done.
 struct RTIP_OwnedBlocks {

@@ -198,7 +198,7 @@ int Walk(const char* path, Trace& trace, int mode) {
   return RTI_Interpret(trace.file, mode, &trace);
 }
 
-Trace Run(const std::string& data, int* result, int* error, int mode) {
+Trace RunData(const std::string& data, int* result, int* error, int mode) {
   TempFile file(data);
   Trace trace;
   *result = Walk(file.path(), trace, mode);

@@ -122,7 +122,7 @@ int Walk(const char* path, Trace& trace, int mode = 1);
 
 // Runs a clear-text or binary body through a fresh reader and returns the
 // trace; result and error code in the out-parameters.
-Trace Run(const std::string& data, int* result, int* error, int mode = 1);
+Trace RunData(const std::string& data, int* result, int* error, int mode = 1);
 
 // Sets up the reader for each test and tears it down afterwards.
 class ReaderTest : public ::testing::Test {

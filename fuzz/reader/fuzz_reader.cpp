@@ -1,0 +1,109 @@
+// Fuzz target over the whole reader: the input becomes a file that is
+// inquired, opened and interpreted with callbacks registered for every
+// element code, picture by picture, then once more decoding every element.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+
+#include "cgmgen/cgmw_tables.h"
+#include "cgmrt/rti/rti.h"
+
+namespace {
+
+int Stop(RTI_ElementInfo* info) {
+  return info->code == CGM_E_BEGPIC ? -2 : 1;
+}
+int Int(RTI_ElementInfo*, int) {
+  return 1;
+}
+int IntPair(RTI_ElementInfo*, int, int) {
+  return 1;
+}
+int IntReal(RTI_ElementInfo*, int, double) {
+  return 1;
+}
+int Real(RTI_ElementInfo*, double) {
+  return 1;
+}
+int RealPrec(RTI_ElementInfo*, double, double, int) {
+  return 1;
+}
+int Triples(RTI_ElementInfo*, int* a, int* b) {
+  return a[0] + b[2] == -12345 ? 0 : 1;
+}
+int Record(RTI_ElementInfo* info, void*) {
+  return info->code == CGM_E_BEGPIC ? -2 : 1;
+}
+int Data(RTI_ElementInfo*, void*, int*) {
+  return 1;
+}
+
+void RegisterAll(int file) {
+  for (int code = 0; code < CGMW_CALLBACK_CODES; code++) {
+    RTI_Callback cb = nullptr;
+    switch (RTI_CallbackShapeOf(code)) {
+      case RTI_SHAPE_NONE:
+        cb = RTI_AsCallback(Stop);
+        break;
+      case RTI_SHAPE_INT:
+        cb = RTI_AsCallback(Int);
+        break;
+      case RTI_SHAPE_INT_PAIR:
+        cb = RTI_AsCallback(IntPair);
+        break;
+      case RTI_SHAPE_INT_REAL:
+        cb = RTI_AsCallback(IntReal);
+        break;
+      case RTI_SHAPE_REAL:
+        cb = RTI_AsCallback(Real);
+        break;
+      case RTI_SHAPE_REAL_PREC:
+        cb = RTI_AsCallback(RealPrec);
+        break;
+      case RTI_SHAPE_TRIPLES:
+        cb = RTI_AsCallback(Triples);
+        break;
+      case RTI_SHAPE_RECORD:
+        cb = RTI_AsCallback(Record);
+        break;
+      case RTI_SHAPE_DATA:
+        cb = RTI_AsCallback(Data);
+        break;
+    }
+    RTI_RegisterCallback(file, code, cb);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  char path[] = "/tmp/pw_fuzz_reader_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return 0;
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, data + done, size - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  RTI_Init(nullptr, nullptr);
+  for (int mode : {1, 0}) {
+    int encoding, flag;
+    if (RTI_InquireCgmFile(path, &encoding, &flag)) break;
+    int file = RTI_OpenCgmFile(path, &encoding, &flag);
+    if (file < 0) break;
+    RegisterAll(file);
+    // Picture by picture, as the loader reads: each run stops at BEGPIC.
+    for (int runs = 0; runs < 1000; runs++)
+      if (RTI_Interpret(file, mode, nullptr) == 0 || RTI_GetLastError() != 2026) break;
+    RTI_CloseCgmFile(file);
+  }
+  RTI_Term();
+  RTI_ClearErrorList();
+  unlink(path);
+  return 0;
+}

@@ -1,0 +1,67 @@
+// The shared element and keyword tables and the reader's lookups in them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "cgmrt/rti/rti_private.h"
+#include "tests/cgmrt/rti/rti_test_util.h"
+
+using namespace rtitest;
+
+TEST(Tables, EntriesAreConsistent) {
+  const CGMW_ElementEntry* elements = nullptr;
+  const CGMW_KeywordEntry* keywords = nullptr;
+  EXPECT_EQ(CGMW_GetTables(&elements, &keywords), 0);
+  EXPECT_EQ(elements, CGMW_ElementTable);
+  EXPECT_EQ(keywords, CGMW_KeywordTable);
+  for (int i = 0; i < CGMW_ELEMENT_COUNT; i++)
+    EXPECT_EQ(static_cast<int>(strlen(elements[i].keyword)), elements[i].length) << i;
+  for (int i = 0; i < CGMW_KEYWORD_COUNT; i++)
+    EXPECT_EQ(static_cast<int>(strlen(keywords[i].keyword)), keywords[i].length) << i;
+  EXPECT_STREQ(elements[CGM_E_BEGPIC].keyword, "BEGPIC");
+  EXPECT_STREQ(elements[188].keyword, "OBSAPSATTR");
+  EXPECT_STREQ(keywords[66].keyword, "180");
+  EXPECT_STREQ(keywords[CGMW_SetInteriorStyle[2]].keyword, "PAT");
+  EXPECT_STREQ(keywords[CGMW_SetHorizontalAlignment[1]].keyword, "LEFT");
+  EXPECT_STREQ(keywords[CGMW_SetHorizontalAlignment[3]].keyword, "RIGHT");
+}
+
+TEST(Tables, LookupsFollowCodeOrderAndMapOldCodings) {
+  struct Case {
+    int cls, id, code;
+  } binary[] = {{7, 3, CGM_E_APSATTR},  {1, 25, CGM_E_SYMBOLLIBLIST}, {5, 52, CGM_E_SYMBOLLIBINDEX},
+                {4, 0, CGM_E_INCRLINE}, {0, 0, CGM_E_NOOP},           {1, 0, CGM_E_ENDMFDEFAULTS},
+                {9, 1, CGM_E_APSATTR},  {0, 2, CGM_E_ENDMF},          {15, 127, -1}};
+  for (const auto& c : binary)
+    EXPECT_EQ(RTIP_LookupBinary(c.cls, c.id), c.code) << c.cls << "/" << c.id;
+  struct Name {
+    const char* name;
+    int code;
+  } names[] = {{"SYMBOLINDEX", CGM_E_SYMBOLLIBINDEX},
+               {"SYMBOLLIST", CGM_E_SYMBOLLIBLIST},
+               {"OBSAPSATTR", -1},
+               {"DRAWINGPLUS", CGM_E_DRAWINGPLUS},
+               {"LINE", CGM_E_LINE}};
+  for (const auto& n : names) EXPECT_EQ(RTIP_LookupName(n.name, strlen(n.name)), n.code) << n.name;
+  int position = -1;
+  EXPECT_EQ(RTIP_MatchKeyword("HATCH", 5, CGMW_SetInteriorStyle,
+                              CGMW_SetSize(CGMW_SetInteriorStyle), &position),
+            1);
+  EXPECT_EQ(position, 3);
+}
+
+class TableReader : public ReaderTest {};
+
+TEST_F(TableReader, OldCodingsReachTheCallbacksOfTheirCurrentCodes) {
+  int result, error;
+  // The clear-text keyword line_width is LINEWIDTH; OBSAPSATTR has no
+  // clear-text form.
+  Trace t = RunData("BEGMF 'x'; symbol_index 3; ENDMF;", &result, &error);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(t.lines[1], "SYMBOLLIBINDEX 3");
+  RunData("BEGMF 'x'; OBSAPSATTR 'a' 1;", &result, &error);
+  EXPECT_EQ(error, 2012);
+  Bytes data = Bin::Begin().E(5, 52, Bin::I16({4})).End();
+  t = RunData(std::string(data.begin(), data.end()), &result, &error);
+  EXPECT_EQ(t.lines[1], "SYMBOLLIBINDEX 4");
+}
