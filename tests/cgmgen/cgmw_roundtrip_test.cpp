@@ -111,3 +111,53 @@ TEST_F(RoundTripTest, PlotutilsDrawingsInBothEncodings) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged copies of real files: whatever records the reader still delivers
+// reach the writer, which must refuse what it cannot carry and never report
+// success for a file that does not read back as written.
+TEST_F(RoundTripTest, DamagedFilesNeverYieldAWrongFileReportedAsWritten) {
+  PW_REQUIRE_CORPUS();
+  std::vector<std::string> files = pwtest::CorpusFiles("cgm/clipart", ".cgm");
+  for (const auto& f : pwtest::CorpusFiles("cgm/plotutils", "_clear.cgm")) files.push_back(f);
+  ASSERT_FALSE(files.empty());
+  const std::string damaged = TempPath("damaged.cgm");
+  const std::string output = TempPath("out.cgm");
+  uint32_t seed = 12345;
+  int written = 0;
+  for (size_t n = 0; n < files.size(); n += 3) {
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(pwtest::ReadWholeFile(files[n], bytes));
+    for (int round = 0; round < 40; ++round) {
+      std::vector<unsigned char> copy = bytes;
+      for (int k = 0; k < 3; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        const size_t at = 8 + (seed >> 8) % (copy.size() - 8);
+        copy[at] = static_cast<unsigned char>(seed >> 24);
+      }
+      FILE* out = std::fopen(damaged.c_str(), "wb");
+      ASSERT_NE(out, nullptr);
+      std::fwrite(copy.data(), 1, copy.size(), out);
+      std::fclose(out);
+      for (int target : {CGMW_BINARY, CGMW_CLEAR_TEXT}) {
+        Relay hop;
+        if (cgmwrelay::Run(damaged, output, target, &hop) != 0 || !hop.failures.empty()) continue;
+        Relay back;
+        ASSERT_EQ(cgmwrelay::Run(output, "", 0, &back), 0)
+            << files[n] << " round " << round << " target " << target;
+        std::string why;
+        EXPECT_TRUE(cgmwrelay::SameTrace(hop.expected, back.entries, &why))
+            << files[n] << " round " << round << " target " << target << ": " << why;
+        ++written;
+      }
+      RTI_ClearErrorList();
+    }
+  }
+  std::remove(damaged.c_str());
+  std::remove(output.c_str());
+  std::cout << "[ damaged ] " << written << " outputs written and read back\n";
+  EXPECT_GT(written, 0);
+}
+
+}  // namespace
