@@ -124,13 +124,19 @@ struct CGMW_ElementState {
   int lineLength;   // clear-text column count
 };
 
+// Deepest nesting of structured data records the writer takes.
+constexpr int CGMW_MAX_NESTING = 32;
+
 // Nesting of structured data records. depth is 0 before the outermost
-// record; length is the binary size of the record being opened. mark and
-// wasDeferring remember where the outermost record started collecting.
+// record; length is the binary size of the record being opened. marks hold,
+// per depth, where the record's bytes start in the deferred-data buffer
+// (clear text collects every level and quotes it when complete); the
+// deferring flag found when the outermost record opened is restored at its
+// end.
 struct CGMW_Nesting {
   int depth;
   int length;
-  int64_t mark;
+  int64_t marks[CGMW_MAX_NESTING + 1];
   int wasDeferring;
 };
 

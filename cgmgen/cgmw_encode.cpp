@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kWrapColumn = 101;
-constexpr int kMaxNesting = 32;
 
 using cgmw::Fail;
 using cgmw::IsBinary;
@@ -152,7 +151,7 @@ int64_t NestedValueSize(const CGM_SdrMember* nested, int depth) {
 int64_t SdrMemberSize(const CGM_SdrMember* member, int depth) {
   int kind = 0;
   int valueType = 0;
-  if (depth > kMaxNesting || !SdrLayout(member->type, &kind, &valueType)) {
+  if (depth > CGMW_MAX_NESTING || !SdrLayout(member->type, &kind, &valueType)) {
     UT_LastError = CGMW_ERR_SDR_TYPE;
     return -1;
   }
@@ -722,50 +721,42 @@ int CGMW_PutCellValues(CGMW_ElementState* state, const unsigned char* bytes, int
 int CGMW_BeginNested(CGMW_ElementState* state, CGMW_Nesting* nesting) {
   CGMW_Context* ctx = Ctx();
   if (ctx == nullptr) return 1;
-  if (nesting->depth >= kMaxNesting) return Fail(CGMW_ERR_SDR_TYPE);
-  ++nesting->depth;
-  if (nesting->depth == 1) {
+  if (nesting->depth < 0 || nesting->depth >= CGMW_MAX_NESTING) return Fail(CGMW_ERR_SDR_TYPE);
+  const int depth = ++nesting->depth;
+  ctx->recordDepth = depth;
+  nesting->marks[depth] = ctx->deferredPosition - ctx->deferred;
+  if (depth == 1) {
     // The whole record collects in the deferred-data buffer, after whatever
     // is already collected there (metafile defaults).
-    nesting->mark = ctx->deferredPosition - ctx->deferred;
     nesting->wasDeferring = ctx->deferring;
     ctx->deferring = 1;
-    ctx->recordDepth = 1;
     return 0;
   }
-  ctx->recordDepth = nesting->depth;
   if (IsBinary(ctx)) {
     if (nesting->length < 0 || nesting->length > 32767) return Fail(CGMW_ERR_OVERFLOW);
     if (nesting->length < 255) return CGMW_PutBinaryInt(state, CGMW_T_U8, nesting->length);
     if (CGMW_PutBinaryInt(state, CGMW_T_U8, 255) != 0) return 1;
     return CGMW_PutBinaryInt(state, CGMW_T_U16, nesting->length);
   }
-  const char open[2] = {' ', nesting->depth % 2 == 0 ? '"' : '\''};
-  if (CGMW_Put(open, 2) != 0) return 1;
-  state->lineLength += 2;
+  // Clear text: the nested record collects too and is quoted when complete,
+  // like any string, so that strings inside it keep their quotes.
   return 0;
 }
 
 int CGMW_EndNested(CGMW_ElementState* state, CGMW_Nesting* nesting) {
   CGMW_Context* ctx = Ctx();
   if (ctx == nullptr) return 1;
-  if (nesting->depth <= 0) return Fail(CGMW_ERR_RANGE);
+  if (nesting->depth <= 0 || nesting->depth > CGMW_MAX_NESTING) return Fail(CGMW_ERR_RANGE);
   const int depth = nesting->depth--;
   ctx->recordDepth = nesting->depth;
-  if (depth > 1) {
-    if (IsBinary(ctx)) return 0;
-    const char close = depth % 2 == 0 ? '"' : '\'';
-    if (CGMW_Put(&close, 1) != 0) return 1;
-    state->lineLength += 1;
-    return 0;
-  }
-  // The outermost record is complete: take it out of the deferred-data
-  // buffer and write it as one string.
-  unsigned char* start = ctx->deferred + nesting->mark;
+  if (depth > 1 && IsBinary(ctx)) return 0;
+  // The record is complete: take it out of the deferred-data buffer and
+  // write it as one string (into the enclosing record when nested).
+  unsigned char* start = ctx->deferred + nesting->marks[depth];
   const int64_t count = ctx->deferredPosition - start;
   std::vector<unsigned char> record(start, start + count);
   ctx->deferredPosition = start;
-  ctx->deferring = nesting->wasDeferring;
+  if (depth == 1) ctx->deferring = nesting->wasDeferring;
   if (!IsBinary(ctx)) {
     state->lineLength = state->lineLength > count ? static_cast<int>(state->lineLength - count) : 0;
   }
@@ -941,7 +932,7 @@ int PutRecord(CGMW_ElementState* state, const CGM_SdrMember* members, int count)
   if (result != 0 && nesting.depth > 0) {
     ctx->recordDepth = 0;
     ctx->deferring = nesting.wasDeferring;
-    ctx->deferredPosition = ctx->deferred + nesting.mark;
+    ctx->deferredPosition = ctx->deferred + nesting.marks[1];
   }
   return result;
 }

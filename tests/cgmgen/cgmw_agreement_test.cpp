@@ -184,13 +184,12 @@ void FeedApplicationStructure(Feed& f) {
   int32_t ints[3] = {1, -2, 30000};
   double reals[2] = {0.5, -1.75};
   int32_t rgb[3] = {10, 20, 30};
-  CGM_SdrMember inner{9, 3, CGM_SDR_INT, ints};
-  CGM_SdrMember members[5] = {{14, 2, CGM_SDR_STRING, names},
-                              {12, 2, CGM_SDR_REAL, reals},
-                              {3, 1, CGM_SDR_RGB, rgb},
-                              {5, 1, CGM_SDR_INT, ints},
-                              {1, 1, CGM_SDR_NESTED, &inner}};
-  RTI_ApsAttribute attribute{Span("region"), 5, members};
+  CGM_SdrMember inner[2] = {{9, 3, CGM_SDR_INT, ints}, {13, 2, CGM_SDR_STRING, names}};
+  CGM_SdrMember deeper{1, 1, CGM_SDR_NESTED, &inner[1]};
+  CGM_SdrMember members[6] = {{14, 2, CGM_SDR_STRING, names}, {12, 2, CGM_SDR_REAL, reals},
+                              {3, 1, CGM_SDR_RGB, rgb},       {5, 1, CGM_SDR_INT, ints},
+                              {1, 2, CGM_SDR_NESTED, inner},  {1, 1, CGM_SDR_NESTED, &deeper}};
+  RTI_ApsAttribute attribute{Span("region"), 6, members};
   f.Record(CGM_E_APSATTR, &attribute);
   f.None(CGM_E_BEGAPSBODY);
   f.None(CGM_E_ENDAPS);

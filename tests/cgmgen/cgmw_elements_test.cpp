@@ -282,6 +282,15 @@ TEST_F(WriterTest, ApplicationStructureAttributeRecord) {
   Open(CGMW_CLEAR_TEXT);
   ASSERT_EQ(CGMW_WriteApsAttribute(&attribute), 0);
   EXPECT_EQ(Text(), "APSATTR \"name\" ' 13 1 \"id\" 12 1 0.50 1 1 \" 9 2 3 -1\"';\n");
+  // A string inside a nested record keeps its quotes: every level is quoted
+  // like a string, doubling the enclosing quote where both kinds occur.
+  CGM_Span text = Span("a b");
+  CGM_SdrMember named{13, 1, CGM_SDR_STRING, &text};
+  CGM_SdrMember outer{1, 1, CGM_SDR_NESTED, &named};
+  RTI_ApsAttribute nested{Span("n"), 1, &outer};
+  Open(CGMW_CLEAR_TEXT);
+  ASSERT_EQ(CGMW_WriteApsAttribute(&nested), 0);
+  EXPECT_EQ(Text(), "APSATTR \"n\" ' 1 1 '' 13 1 \"a b\"''';\n");
 }
 
 TEST_F(WriterTest, ApplicationStructureAttributeChecksItsRecord) {
