@@ -1,7 +1,7 @@
 // Element framing and value encoders of the CGM writer, for the binary
 // encoding (headers, partitions, big-endian values) and the clear-text
 // encoding (keywords, tokens, quoting and line wrapping).
-#include <cinttypes>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -28,6 +28,14 @@ CGMW_Context* Ctx() {
 int PutCounted(CGMW_ElementState* state, const unsigned char* bytes, int size) {
   CGMW_Context* ctx = CGMW_Current();
   if (ctx->recordDepth > 0) return CGMW_Put(bytes, size);
+  // Most values fit the partition and the buffer as they stand.
+  if (state->room >= size && !ctx->deferring && ctx->end - ctx->position >= 16 + size) {
+    std::memcpy(ctx->position, bytes, static_cast<size_t>(size));
+    ctx->position += size;
+    state->room -= size;
+    state->written += size;
+    return 0;
+  }
   if (CGMW_NextPartition(state) != 0) return 1;
   if (state->room < size) return Fail(CGMW_ERR_OVERFLOW);
   if (CGMW_Put(bytes, size) != 0) return 1;
@@ -448,10 +456,11 @@ int CGMW_PutTextInt(CGMW_ElementState* state, int type, int32_t value) {
 }
 
 int CGMW_PutTextNumber(CGMW_ElementState* state, int64_t value) {
+  // The "%ld" form, without the cost of a format parser per value.
   char text[32];
-  int length = std::snprintf(text, sizeof text, "%" PRId64, value);
-  if (length <= 0 || length >= static_cast<int>(sizeof text)) return Fail(CGMW_ERR_INT_FORMAT);
-  return PutTextDigits(state, text, length);
+  const std::to_chars_result done = std::to_chars(text, text + sizeof text, value);
+  if (done.ec != std::errc()) return Fail(CGMW_ERR_INT_FORMAT);
+  return PutTextDigits(state, text, static_cast<int>(done.ptr - text));
 }
 
 int CGMW_PutBinaryReal(CGMW_ElementState* state, int type, double value) {
