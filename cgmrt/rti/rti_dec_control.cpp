@@ -332,18 +332,7 @@ static int DecodeNestedDefaults(RTIP_ElementState* st, int* stopped) {
   if (RTIP_ReadRemaining(st, block, total, &copied)) return 1;
   memset(block + copied, 0, RTIP_WINDOW_SLACK);
 
-  struct Window {
-    unsigned char *buffer, *readPos, *dataEnd;
-    int64_t bufferSize, consumed, bytesLeft;
-    int large;
-  } outer{ctx->buffer,   ctx->readPos,   ctx->dataEnd, ctx->bufferSize,
-          ctx->consumed, ctx->bytesLeft, ctx->large};
-  ctx->buffer = ctx->readPos = block;
-  ctx->dataEnd = block + copied;
-  ctx->bufferSize = copied;
-  ctx->consumed = 0;
-  ctx->bytesLeft = 0;
-  ctx->large = 0;
+  RTIP_WindowSwap swap(block, copied);
   ctx->inDefaults = 1;
 
   int failed = 0;
@@ -373,13 +362,6 @@ static int DecodeNestedDefaults(RTIP_ElementState* st, int* stopped) {
     if (ctx->closePending || RTIP_State().termPending) break;
   }
 
-  ctx->buffer = outer.buffer;
-  ctx->readPos = outer.readPos;
-  ctx->dataEnd = outer.dataEnd;
-  ctx->bufferSize = outer.bufferSize;
-  ctx->consumed = outer.consumed;
-  ctx->bytesLeft = outer.bytesLeft;
-  ctx->large = outer.large;
   ctx->inDefaults = 0;
   return failed;
 }

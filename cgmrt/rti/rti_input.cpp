@@ -304,3 +304,29 @@ int RTIP_FinishElement(RTIP_ElementState* st) {
 int RTIP_SkipBinaryBytes(int64_t count) {
   return SkipFileBytes(count);
 }
+
+RTIP_WindowSwap::RTIP_WindowSwap(unsigned char* data, int64_t length) : ctx_(RTIP_Current()) {
+  buffer_ = ctx_->buffer;
+  readPos_ = ctx_->readPos;
+  dataEnd_ = ctx_->dataEnd;
+  bufferSize_ = ctx_->bufferSize;
+  consumed_ = ctx_->consumed;
+  bytesLeft_ = ctx_->bytesLeft;
+  large_ = ctx_->large;
+  ctx_->buffer = ctx_->readPos = data;
+  ctx_->dataEnd = data + length;
+  ctx_->bufferSize = length;
+  ctx_->consumed = 0;
+  ctx_->bytesLeft = 0;
+  ctx_->large = 0;
+}
+
+RTIP_WindowSwap::~RTIP_WindowSwap() {
+  ctx_->buffer = buffer_;
+  ctx_->readPos = readPos_;
+  ctx_->dataEnd = dataEnd_;
+  ctx_->bufferSize = bufferSize_;
+  ctx_->consumed = consumed_;
+  ctx_->bytesLeft = bytesLeft_;
+  ctx_->large = large_;
+}

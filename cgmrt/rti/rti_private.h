@@ -125,6 +125,23 @@ int RTIP_SkipBinaryBytes(int64_t count);
 int RTIP_LookupBinary(int elementClass, int id);
 int RTIP_LookupName(const char* name, int64_t length);
 
+// Points the parse window at a block of memory for as long as it lives, so
+// that the readers parse the block (a wrapped record, the contents of a
+// defaults element) in place of the file; restores the file's window after.
+class RTIP_WindowSwap {
+ public:
+  RTIP_WindowSwap(unsigned char* data, int64_t length);
+  ~RTIP_WindowSwap();
+  RTIP_WindowSwap(const RTIP_WindowSwap&) = delete;
+  RTIP_WindowSwap& operator=(const RTIP_WindowSwap&) = delete;
+
+ private:
+  RTI_FileContext* ctx_;
+  unsigned char *buffer_, *readPos_, *dataEnd_;
+  int64_t bufferSize_, consumed_, bytesLeft_;
+  int large_;
+};
+
 // --- Binary value readers (CGM_ValueType codes 0..13; real codes 0..5) ------
 int RTIP_ReadInt(RTIP_ElementState* st, int type, int32_t* value);
 int RTIP_ReadBytes(RTIP_ElementState* st, int64_t count, int reverse, unsigned char* out);

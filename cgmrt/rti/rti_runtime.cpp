@@ -305,8 +305,8 @@ int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag) {
   int enc = 0, flag = 0;
   int64_t headerSize, fileSize;
   UT_LastError = -1;
-  if (!g_module.scratch) {
-    RTIP_SetError(2010);  // the reader is not initialised
+  if (!g_module.scratch || g_module.termPending) {
+    RTIP_SetError(2010);  // the reader is not initialised, or being torn down
     return -1;
   }
   int r = InquireFile(path, &enc, &flag, &headerSize, &fileSize);
@@ -399,9 +399,11 @@ int RTI_Interpret(int index, int mode, void* user) {
   m.runDepth--;
   ctx->running = 0;
   int error = RTI_GetLastError();
+  // Only a run that a callback stopped keeps its file; the stop code alone
+  // does not tell, as a callback may leave it behind from another file's run.
   if (ctx->closePending) {
     DestroyFile(index);
-  } else if (error != 2026) {
+  } else if (result == 0 || error != 2026) {
     RTIP_CloseFile(index);
   }
   UT_LastError = error;

@@ -106,39 +106,6 @@ unsigned char* Take(RTIP_Scratch* scratch, int64_t size) {
   return p;
 }
 
-// The parse window pointed at a block of the scratch area, so that the
-// binary value readers parse a wrapped record in place of the element data.
-struct WindowSwap {
-  RTI_FileContext* ctx;
-  unsigned char *buffer, *readPos, *dataEnd;
-  int64_t bufferSize, consumed, bytesLeft;
-  int large;
-  WindowSwap(unsigned char* data, int64_t length) : ctx(RTIP_Current()) {
-    buffer = ctx->buffer;
-    readPos = ctx->readPos;
-    dataEnd = ctx->dataEnd;
-    bufferSize = ctx->bufferSize;
-    consumed = ctx->consumed;
-    bytesLeft = ctx->bytesLeft;
-    large = ctx->large;
-    ctx->buffer = ctx->readPos = data;
-    ctx->dataEnd = data + length;
-    ctx->bufferSize = length;
-    ctx->consumed = 0;
-    ctx->bytesLeft = 0;
-    ctx->large = 0;
-  }
-  ~WindowSwap() {
-    ctx->buffer = buffer;
-    ctx->readPos = readPos;
-    ctx->dataEnd = dataEnd;
-    ctx->bufferSize = bufferSize;
-    ctx->consumed = consumed;
-    ctx->bytesLeft = bytesLeft;
-    ctx->large = large;
-  }
-};
-
 int ReadMember(RTIP_ElementState* st, RTIP_Scan* s, int nestedWrapped, int depth,
                CGM_SdrMember* member, RTIP_Scratch* scratch);
 
@@ -151,7 +118,7 @@ int ReadNestedBinary(RTIP_ElementState* st, int nestedWrapped, int depth, CGM_Sd
   if (RTIP_ReadString(st, &span, room, nullptr)) return 1;
   unsigned char* data = Take(scratch, span.length);
   if (!data) return 1;
-  WindowSwap swap(data, span.length);
+  RTIP_WindowSwap swap(data, span.length);
   RTIP_ElementState inner{st->code, 0, 0, span.length, st->user};
   return ReadMember(&inner, nullptr, nestedWrapped, depth, member, scratch);
 }
@@ -354,7 +321,7 @@ int RTIP_ReadSdr(RTIP_ElementState* st, RTIP_Scan* s, CGM_SdrMember* members, in
   }
   int r;
   if (binary) {
-    WindowSwap swap(data, span.length);
+    RTIP_WindowSwap swap(data, span.length);
     RTIP_ElementState inner{st->code, 0, 0, span.length, st->user};
     r = ReadMembers(&inner, nullptr, 1, members, capacity, count, scratch);
   } else {

@@ -242,6 +242,17 @@ TEST_F(Control, BinaryDefaultsReplacementDecodesItsElements) {
                     .End();
   Trace s = Expect(split);
   EXPECT_EQ(s.lines, t.lines);
+  // The same across the end of the first window of a large file: the
+  // look-ahead over the partitions reads the file again behind it.
+  Bin big = Bin::Begin();
+  while (big.out.size() < 65520 - 32) big.Code(CGM_E_MESSAGE, Bytes(20, 'x'));
+  big.Code(CGM_E_MESSAGE, Bytes(65520 - big.out.size() - 2, 'x'));
+  ASSERT_EQ(big.out.size(), 65520u);
+  big.Parts(1, 12, {a, b, Bytes(), Bytes()});
+  big.Code(CGM_E_VDCEXT, Bin::I16({0, 1, 0, 2, 0, 3, 0, 4}));
+  while (big.out.size() < 70000) big.Code(CGM_E_MESSAGE, Bytes(20, 'x'));
+  Trace l = Expect(big.End());
+  EXPECT_EQ(Without(l.lines, "~"), Without(t.lines, "~"));
 }
 
 TEST_F(Control, HostileDefaultsReplacementsAreRefused) {
@@ -290,6 +301,9 @@ TEST_F(Control, RemainingPartitionsAreSkippedNotReadAsHeaders) {
                    .End();
   Trace t = Expect(data);
   EXPECT_EQ(Without(t.lines, "~"), (Lines{"VDCTYPE 1", "MFVERSION 4"}));
+  // END METAFILE ends the file whatever length its header announces.
+  Trace e = Expect(Bin::Begin().Raw({0x00, 0x42}).out);
+  EXPECT_EQ(e.lines.back(), "ENDMF");
   // Parameter bytes on an element that has none fail it.
   Expect(Bin::Begin().Code(CGM_E_BEGPICBODY, {1, 2}).End(), 1, 2015);
 }

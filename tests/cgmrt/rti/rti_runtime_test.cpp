@@ -250,11 +250,18 @@ TEST_F(Runtime, ACallbackMayRunAnotherFileButNotItsOwn) {
                          c->innerResult = RTI_Interpret(c->inner, 1, nullptr);
                          return 1;
                        }));
+  // The inner run stops at its first picture.
+  RTI_RegisterCallback(inner, CGM_E_BEGPIC,
+                       RTI_AsCallback(+[](RTI_ElementInfo*, void*) { return -2; }));
   EXPECT_EQ(RTI_Interpret(outer, 1, &c), 0);
   EXPECT_EQ(c.ownResult, 1);
   EXPECT_EQ(c.ownError, 2010);
-  EXPECT_EQ(c.innerResult, 0);
+  EXPECT_EQ(c.innerResult, 1);
   EXPECT_EQ(RTIP_State().current, -1);
+  // The finished outer file is closed although the inner stop code was the
+  // last one set; the stopped inner file stays open.
+  EXPECT_EQ(RTIP_State().files[outer], nullptr);
+  EXPECT_NE(RTIP_State().files[inner], nullptr);
 }
 
 TEST_F(Runtime, AllocationGoesThroughTheHooks) {
