@@ -1,0 +1,281 @@
+#include "foundation/ut_pool.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kAlign = alignof(std::max_align_t);
+
+constexpr size_t RoundUp(size_t n) {
+  return (n + kAlign - 1) / kAlign * kAlign;
+}
+
+constexpr size_t kHeaderSize = RoundUp(sizeof(UT_PoolBlockHeader));
+
+size_t Stride(const UT_Pool* pool) {
+  return kHeaderSize + static_cast<size_t>(pool->blockSize);
+}
+
+UT_PoolBlockHeader* HeaderOf(void* block) {
+  return reinterpret_cast<UT_PoolBlockHeader*>(static_cast<unsigned char*>(block) - kHeaderSize);
+}
+
+void* BlockOf(UT_PoolBlockHeader* header) {
+  return reinterpret_cast<unsigned char*>(header) + kHeaderSize;
+}
+
+// Chunks, free blocks and free records all sit on doubly linked lists with
+// first and last pointers; these keep such a list whatever its link fields.
+template <typename T>
+void Unlink(T*& first, T*& last, T* n, T* T::*next, T* T::*prev) {
+  if (n->*prev)
+    (n->*prev)->*next = n->*next;
+  else
+    first = n->*next;
+  if (n->*next)
+    (n->*next)->*prev = n->*prev;
+  else
+    last = n->*prev;
+  n->*next = n->*prev = nullptr;
+}
+
+template <typename T>
+void Append(T*& first, T*& last, T* n, T* T::*next, T* T::*prev) {
+  n->*next = nullptr;
+  n->*prev = last;
+  if (last)
+    last->*next = n;
+  else
+    first = n;
+  last = n;
+}
+
+template <typename T>
+void Prepend(T*& first, T*& last, T* n, T* T::*next, T* T::*prev) {
+  n->*prev = nullptr;
+  n->*next = first;
+  if (first)
+    first->*prev = n;
+  else
+    last = n;
+  first = n;
+}
+
+using Header = UT_PoolBlockHeader;
+
+}  // namespace
+
+int UT_PoolCreate(UT_Pool** pool, int blocksPerChunk, int blockSize) {
+  if (!pool) return 1;
+  *pool = nullptr;
+  if (blocksPerChunk <= 0 || blockSize < 0) return 1;
+  // One chunk must stay addressable: (header + block) x blocks in 64 bits.
+  uint64_t rounded = RoundUp(static_cast<uint64_t>(blockSize));
+  uint64_t chunkBytes = (kHeaderSize + rounded) * static_cast<uint64_t>(blocksPerChunk);
+  if (rounded > INT32_MAX || chunkBytes > (uint64_t{1} << 40)) return 1;
+  auto* p = static_cast<UT_Pool*>(std::calloc(1, sizeof(UT_Pool)));
+  if (!p) return 1;
+  p->blocksPerChunk = blocksPerChunk;
+  p->blockSize = static_cast<int>(rounded);
+  *pool = p;
+  return 0;
+}
+
+UT_PoolChunk* UT_PoolNewChunk(UT_Pool* pool) {
+  if (!pool) return nullptr;
+  auto* chunk = static_cast<UT_PoolChunk*>(std::calloc(1, sizeof(UT_PoolChunk)));
+  if (!chunk) return nullptr;
+  size_t stride = Stride(pool);
+  // malloc's blocks are aligned to max_align_t, and so is every stride.
+  chunk->memory = static_cast<unsigned char*>(std::malloc(stride * pool->blocksPerChunk));
+  if (!chunk->memory) {
+    std::free(chunk);
+    return nullptr;
+  }
+  // Free list in address order: the lowest block goes out first.
+  for (int i = 0; i < pool->blocksPerChunk; ++i) {
+    auto* h = reinterpret_cast<Header*>(chunk->memory + stride * i);
+    h->chunk = chunk;
+    Append(chunk->firstFree, chunk->lastFree, h, &Header::nextFree, &Header::prevFree);
+  }
+  chunk->freeCount = pool->blocksPerChunk;
+  Append(pool->firstChunk, pool->lastChunk, chunk, &UT_PoolChunk::next, &UT_PoolChunk::prev);
+  ++pool->chunkCount;
+  return chunk;
+}
+
+UT_PoolChunk* UT_PoolGetChunk(UT_Pool* pool) {
+  if (!pool) return nullptr;
+  for (UT_PoolChunk* c = pool->lastChunk; c; c = c->prev)
+    if (c->freeCount > 0) return c;
+  return UT_PoolNewChunk(pool);
+}
+
+int UT_PoolAlloc(UT_Pool* pool, void** block) {
+  if (!block) return 1;
+  *block = nullptr;
+  UT_PoolChunk* chunk = UT_PoolGetChunk(pool);
+  if (!chunk) return 1;
+  UT_PoolBlockHeader* h = chunk->firstFree;
+  Unlink(chunk->firstFree, chunk->lastFree, h, &Header::nextFree, &Header::prevFree);
+  --chunk->freeCount;
+  *block = BlockOf(h);
+  return 0;
+}
+
+int UT_PoolAllocZero(UT_Pool* pool, void** block) {
+  int rc = UT_PoolAlloc(pool, block);
+  if (rc == 0) std::memset(*block, 0, static_cast<size_t>(pool->blockSize));
+  return rc;
+}
+
+void UT_PoolFree(UT_Pool* pool, void* block) {
+  if (!pool || !block) return;
+  UT_PoolBlockHeader* h = HeaderOf(block);
+  UT_PoolChunk* chunk = h->chunk;
+  Prepend(chunk->firstFree, chunk->lastFree, h, &Header::nextFree, &Header::prevFree);
+  if (++chunk->freeCount == pool->blocksPerChunk) UT_PoolFreeChunk(pool, chunk, 0);
+}
+
+void UT_PoolFreeChunk(UT_Pool* pool, UT_PoolChunk* chunk, int force) {
+  if (!pool || !chunk) return;
+  if (!force && pool->chunkCount <= 1) return;
+  Unlink(pool->firstChunk, pool->lastChunk, chunk, &UT_PoolChunk::next, &UT_PoolChunk::prev);
+  --pool->chunkCount;
+  std::free(chunk->memory);
+  std::free(chunk);
+}
+
+void UT_PoolDestroy(UT_Pool* pool) {
+  if (!pool) return;
+  while (pool->firstChunk) UT_PoolFreeChunk(pool, pool->firstChunk, 1);
+  std::free(pool);
+}
+
+// Reference records.
+
+UT_RefChunk* UT_RefPoolNewChunk(int count) {
+  if (count <= 0) return nullptr;
+  auto* chunk = static_cast<UT_RefChunk*>(std::calloc(1, sizeof(UT_RefChunk)));
+  if (!chunk) return nullptr;
+  chunk->records = static_cast<UT_Ref*>(std::calloc(static_cast<size_t>(count), sizeof(UT_Ref)));
+  if (!chunk->records) {
+    std::free(chunk);
+    return nullptr;
+  }
+  for (int i = 0; i < count; ++i) {
+    chunk->records[i].chunk = chunk;
+    Append(chunk->firstFree, chunk->lastFree, &chunk->records[i], &UT_Ref::nextFree,
+           &UT_Ref::prevFree);
+  }
+  chunk->freeCount = count;
+  chunk->capacity = count;
+  return chunk;
+}
+
+void UT_RefPoolFreeChunk(UT_RefChunk* chunk) {
+  if (!chunk) return;
+  std::free(chunk->records);
+  std::free(chunk);
+}
+
+int UT_RefPoolGrow(UT_RefPool* pool) {
+  if (!pool) return 1;
+  UT_RefChunk* chunk = UT_RefPoolNewChunk(pool->recordsPerChunk);
+  if (!chunk) return 1;
+  chunk->pool = pool;
+  Append(pool->firstChunk, pool->lastChunk, chunk, &UT_RefChunk::next, &UT_RefChunk::prev);
+  ++pool->chunkCount;
+  return 0;
+}
+
+int UT_RefPoolCreate(UT_RefPool** pool, int recordsPerChunk) {
+  if (!pool) return 1;
+  *pool = nullptr;
+  if (recordsPerChunk < 0) return 1;
+  auto* p = static_cast<UT_RefPool*>(std::calloc(1, sizeof(UT_RefPool)));
+  if (!p) return 1;
+  p->recordsPerChunk = recordsPerChunk == 0 ? 50 : recordsPerChunk;
+  if (UT_RefPoolGrow(p) != 0) {
+    std::free(p);
+    return 1;
+  }
+  *pool = p;
+  return 0;
+}
+
+static void UnlinkRefChunk(UT_RefPool* pool, UT_RefChunk* chunk) {
+  Unlink(pool->firstChunk, pool->lastChunk, chunk, &UT_RefChunk::next, &UT_RefChunk::prev);
+  --pool->chunkCount;
+}
+
+int UT_RefCreate(UT_RefPool* pool, UT_RefReleaseFn release, void* user, void* value, UT_Ref** ref) {
+  if (!ref) return 1;
+  *ref = nullptr;
+  if (!pool) return 1;
+  UT_RefChunk* chunk = pool->lastChunk;
+  if (!chunk || chunk->nextUnused >= chunk->capacity) {
+    if (UT_RefPoolGrow(pool) != 0) return 1;
+    chunk = pool->lastChunk;
+  }
+  UT_Ref* r = &chunk->records[chunk->nextUnused++];
+  Unlink(chunk->firstFree, chunk->lastFree, r, &UT_Ref::nextFree, &UT_Ref::prevFree);
+  --chunk->freeCount;
+  r->count = 0;
+  r->user = user;
+  r->value = value;
+  r->release = release;
+  *ref = r;
+  return 0;
+}
+
+UT_Ref* UT_RefAddRef(UT_Ref* ref) {
+  if (ref) ++ref->count;
+  return ref;
+}
+
+void UT_RefRelease(UT_Ref* ref) {
+  if (!ref) return;
+  // Only the step from 1 to 0 disposes of the value.
+  if (--ref->count == 0 && ref->release) ref->release(ref->user, ref->value);
+}
+
+int UT_RefGetCount(const UT_Ref* ref) {
+  return ref ? ref->count : 0;
+}
+
+void UT_RefFree(UT_Ref* ref) {
+  if (!ref) return;
+  UT_RefChunk* chunk = ref->chunk;
+  // Given-back records go to the end of the free list and are not handed
+  // out again; the chunk goes when all its records are back.
+  Append(chunk->firstFree, chunk->lastFree, ref, &UT_Ref::nextFree, &UT_Ref::prevFree);
+  if (++chunk->freeCount >= chunk->capacity) {
+    if (chunk->pool) UnlinkRefChunk(chunk->pool, chunk);
+    UT_RefPoolFreeChunk(chunk);
+  }
+}
+
+void UT_RefPoolDestroy(UT_RefPool* pool) {
+  if (!pool) return;
+  while (UT_RefChunk* c = pool->firstChunk) {
+    UnlinkRefChunk(pool, c);
+    UT_RefPoolFreeChunk(c);
+  }
+  std::free(pool);
+}
+
+int UT_NewNamingState(int initial, UT_NamingState** state) {
+  if (!state) return 0;
+  auto* s = static_cast<UT_NamingState*>(std::calloc(1, sizeof(UT_NamingState)));
+  *state = s;
+  if (!s) return 0;
+  s->initial = initial;
+  return 1;
+}
+
+void UT_FreeBlock(void* block) {
+  std::free(block);
+}

@@ -1,0 +1,122 @@
+// Our imaging layer: raster pictures behind integer image handles, each held
+// as a packed device-independent bitmap (40-byte information header, palette
+// of blue-green-red-0 entries, rows bottom-up padded to 4 bytes). Decoding,
+// GIF/PNG/JPEG/BMP writing, resizing, arbitrary rotation and colour
+// reduction go through GraphicsMagick; TIFF writing goes through libtiff;
+// the bitmap operations and the RLE8 BMP writer are our own.
+//
+// Every operation returns a negative IML_ERR_* value on failure; nothing
+// prints. Process-wide state lives in one record inside iml_image.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The information header at the start of every packed bitmap.
+struct IML_BitmapInfoHeader {
+  uint32_t Size;  // 40
+  int32_t Width;
+  int32_t Height;  // positive: rows bottom-up; negative: rows top-down
+  uint16_t Planes;
+  uint16_t BitCount;
+  uint32_t Compression;
+  uint32_t SizeImage;
+  int32_t XPelsPerMeter;
+  int32_t YPelsPerMeter;
+  uint32_t ClrUsed;
+  uint32_t ClrImportant;
+};
+static_assert(sizeof(IML_BitmapInfoHeader) == 40);
+
+enum {
+  IML_ERR_ARGUMENT = -1,     // null pointer, bad handle or value out of range
+  IML_ERR_MEMORY = -2,       // an allocation failed
+  IML_ERR_UNSUPPORTED = -3,  // depth, type or operation not available
+  IML_ERR_DECODE = -4,       // the file is not a picture we can read
+  IML_ERR_LIMIT = -5,        // the picture exceeds the width, height or pixel limits
+  IML_ERR_IO = -6,           // a file could not be opened, read or written
+  IML_ERR_ENCODE = -7,       // the encoder refused the picture
+};
+
+// File-type codes of detection and saving. TIFF detection names the
+// compression found in the file.
+enum {
+  IML_TYPE_TIFF = 0,
+  IML_TYPE_BMP = 1,
+  IML_TYPE_PCX = 2,
+  IML_TYPE_TGA = 3,
+  IML_TYPE_GIF = 4,
+  IML_TYPE_TIFF_HUFFMAN = 7,  // CCITT modified Huffman
+  IML_TYPE_TIFF_LZW = 9,
+  IML_TYPE_TIFF_G4 = 10,
+  IML_TYPE_BMP_RLE8 = 12,
+  IML_TYPE_JPEG = 13,
+  IML_TYPE_EPS = 14,
+  IML_TYPE_PICT = 15,
+  IML_TYPE_TIFF_PACKBITS = 16,
+  IML_TYPE_SUN_RASTER = 37,
+  IML_TYPE_TIFF_JPEG = 40,
+  IML_TYPE_PNG = 43,
+  IML_TYPE_TIFF_G3 = 51,
+};
+
+// Limits applied to every picture made, decoded or resized. Defaults:
+// 50000 x 50000, 64 Mi pixels, files up to 512 MiB.
+void IML_SetLimits(int32_t max_width, int32_t max_height, int64_t max_pixels,
+                   int64_t max_file_bytes);
+
+// Bytes of one padded row, and of all rows; -1 for a depth other than
+// 1, 4, 8, 16, 24, 32 or a non-positive size.
+int64_t IML_RowBytes(int32_t width, int bits_per_pixel);
+int64_t IML_ImageBytes(int32_t width, int32_t height, int bits_per_pixel);
+
+// Handles.
+int IML_CreateFromDIB(const void* packed_bitmap);  // the bitmap is copied
+int IML_Free(int handle);
+int IML_Clone(int handle);
+IML_BitmapInfoHeader* IML_GetHeader(int handle, int* width, int* height, int* bits_per_pixel);
+int IML_GetExtent(int handle, int* x, int* y, int* width, int* height);
+int IML_GetBitsPerPixel(int handle);
+
+// Files. Detection returns a file-type code (negative when unknown).
+int IML_DetectFileType(const char* path);
+int IML_DetectMemoryType(const uint8_t* data, size_t size);
+// The next decode of `path` starts at `offset` and reads at most `length`
+// bytes (0: to the end).
+int IML_SetDecodeOffset(const char* path, int64_t offset, int64_t length);
+int IML_DecodeFile(const char* path);
+int IML_DecodeMemory(const uint8_t* data, size_t size, int file_type);
+int IML_SaveFile(int handle, const char* path, int file_type);
+
+// Bitmap operations (ours).
+int IML_Crop(int handle, int x, int y, int width, int height);  // y from the top row
+int IML_FlipRows(int handle);
+int IML_InvertBitonal(int handle);
+int IML_PrepareBitonal(int handle);
+int IML_UnprepareBitonal(int handle);
+int IML_PromoteTo8(int handle);
+int IML_PromoteTo24(int handle);
+int IML_Prepare32(int handle);
+int IML_ReduceTo1(int handle, int method);  // 0 threshold, 1 ordered dither, else diffusion
+
+// Operations through GraphicsMagick (quarter turns are ours).
+int IML_Rotate(int handle, int angle_hundredths);  // clockwise
+int IML_Resize(int handle, int width, int height);
+int IML_ResizeSmooth(int handle, int width, int height);
+int IML_ReduceTo8(int handle, int method);  // -1 no dither, 1 adaptive with dither, 2 fixed cube
+int IML_ReduceTo8Palette(int handle, int bits, const uint8_t* palette_bgr0, int entries);
+
+// Drawing into a device context belongs to the drawing device; until it
+// stands these answer IML_ERR_UNSUPPORTED.
+int IML_PrepareForDevice(int handle, void* device_context);
+int IML_DrawDisplay(int handle, void* device_context, int x, int y, int width, int height);
+int IML_DrawPrinter(int handle, void* device_context, int x, int y, int width, int height);
+int IML_SetTransparentColor(int handle, uint32_t colour);
+int IML_DrawTransparent(int handle, void* device_context, int x, int y, int width, int height,
+                        int bits_per_pixel);
+
+// Preferences.
+int IML_SetDisplayDither(int on);
+int IML_SetDitherMode(int mode);     // 0 none, 1 Bayer, 2 diffusion
+int IML_SetAntiAliasMode(int mode);  // 0 none, 1 black, 2 grey
+int IML_SetAntiAliasQuality(int q);  // 0..100

@@ -1,0 +1,525 @@
+// Blits between DCs with ternary raster operations, and transfers of
+// device-independent bitmaps at 1, 4, 8, 16, 24 and 32 bits per pixel,
+// bottom-up and top-down.
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/win32/gdi_internal.h"
+
+using namespace gdi;
+
+namespace {
+
+// ---- Blit core ----------------------------------------------------------------
+
+struct Source {
+  const uint32_t* pixels = nullptr;
+  int width = 0, height = 0;
+  bool mono = false;
+  uint32_t mono0 = 0, mono1 = 0xFFFFFF;  // colours of mono 0 and 1 bits on colour targets
+  uint32_t bk = 0xFFFFFF;                // source background: white on mono targets
+};
+
+bool UsesSource(uint8_t i) {
+  return (((i >> 2) ^ i) & 0x33) != 0;
+}
+bool UsesPattern(uint8_t i) {
+  return (((i >> 4) ^ i) & 0x0F) != 0;
+}
+
+uint32_t Combine(uint8_t idx, uint32_t p, uint32_t s, uint32_t d) {
+  switch (idx) {
+    case 0xCC:
+      return s;
+    case 0x88:
+      return s & d;
+    case 0xEE:
+      return s | d;
+    case 0x66:
+      return s ^ d;
+    case 0x33:
+      return ~s & 0xFFFFFF;
+    case 0xF0:
+      return p;
+    case 0x55:
+      return ~d & 0xFFFFFF;
+    default:
+      return Rop3(idx, p, s, d);
+  }
+}
+
+// Copies the source rectangle (sx, sy, sw, sh) onto the destination rectangle
+// (x, y, w, h), both in device pixels, scaling by nearest pixel; negative
+// extents mirror.
+void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* src, int64_t sx,
+          int64_t sy, int64_t sw, int64_t sh, uint8_t idx) {
+  if (dest.surface == nullptr || w == 0 || h == 0) return;
+  bool flip_x = false, flip_y = false;
+  if (w < 0) {
+    x += w;
+    w = -w;
+    flip_x = !flip_x;
+  }
+  if (h < 0) {
+    y += h;
+    h = -h;
+    flip_y = !flip_y;
+  }
+  if (sw < 0) {
+    sx += sw;
+    sw = -sw;
+    flip_x = !flip_x;
+  }
+  if (sh < 0) {
+    sy += sh;
+    sh = -sh;
+    flip_y = !flip_y;
+  }
+  if (src != nullptr && (sw == 0 || sh == 0)) return;
+  Bitmap& d = *dest.surface;
+  // A blit within one surface reads from a snapshot.
+  std::vector<uint32_t> snapshot;
+  const uint32_t* sp = src ? src->pixels : nullptr;
+  if (src != nullptr && sp == d.pixels.data()) {
+    snapshot = d.pixels;
+    sp = snapshot.data();
+  }
+  Paint pat;
+  if (UsesPattern(idx)) pat = BrushPaint(dest, dest.brush);
+  int n = 0;
+  pixman_box32_t* boxes = pixman_region32_rectangles(&dest.effective, &n);
+  std::vector<int64_t> cols;
+  for (int bi = 0; bi < n; ++bi) {
+    int64_t x0 = std::max<int64_t>(x, boxes[bi].x1), x1 = std::min<int64_t>(x + w, boxes[bi].x2);
+    int64_t y0 = std::max<int64_t>(y, boxes[bi].y1), y1 = std::min<int64_t>(y + h, boxes[bi].y2);
+    if (x0 >= x1 || y0 >= y1) continue;
+    if (src != nullptr) {
+      cols.resize(static_cast<size_t>(x1 - x0));
+      for (int64_t dx = x0; dx < x1; ++dx) {
+        int64_t i = dx - x;
+        int64_t u = (2 * i + 1) * sw / (2 * w);
+        cols[dx - x0] = sx + (flip_x ? sw - 1 - u : u);
+      }
+    }
+    for (int64_t dy = y0; dy < y1; ++dy) {
+      uint32_t* row = d.pixels.data() + dy * d.width;
+      const uint32_t* srow = nullptr;
+      if (src != nullptr) {
+        int64_t j = dy - y;
+        int64_t v = (2 * j + 1) * sh / (2 * h);
+        int64_t syy = sy + (flip_y ? sh - 1 - v : v);
+        if (syy < 0 || syy >= src->height) continue;
+        srow = sp + syy * src->width;
+      }
+      for (int64_t dx = x0; dx < x1; ++dx) {
+        uint32_t s = 0;
+        if (srow != nullptr) {
+          int64_t c = cols[dx - x0];
+          if (c < 0 || c >= src->width) continue;
+          s = srow[c];
+          if (src->mono && !d.mono)
+            s = s ? src->mono1 : src->mono0;
+          else if (!src->mono && d.mono)
+            s = (s == src->bk) ? 0xFFFFFF : 0;
+        }
+        uint32_t p = 0;
+        if (!pat.none) {
+          p = pat.At(dx, dy);
+          if (p & kLeave) p = DevColour(dest, dest.bk_colour);
+        }
+        row[dx] = Combine(idx, p, s, row[dx]);
+      }
+    }
+  }
+}
+
+Source SourceOf(const DC& dest, const DC& src) {
+  Source s;
+  s.pixels = src.surface->pixels.data();
+  s.width = src.surface->width;
+  s.height = src.surface->height;
+  s.mono = src.surface->mono;
+  // Mono to colour: 0 bits take the destination's text colour, 1 bits its
+  // background colour. Colour to mono: the source's background colour
+  // becomes white, everything else black.
+  s.mono0 = RefToRgb(dest.text_colour & 0xFFFFFF);
+  s.mono1 = RefToRgb(dest.bk_colour & 0xFFFFFF);
+  if ((dest.text_colour >> 24) == 1 || (dest.bk_colour >> 24) == 1) {
+    s.mono0 = DevColour(dest, dest.text_colour);
+    s.mono1 = DevColour(dest, dest.bk_colour);
+  }
+  s.bk = RefToRgb(src.bk_colour & 0xFFFFFF);
+  return s;
+}
+
+}  // namespace
+
+BOOL StretchBlt(HDC hdest, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int sw, int sh,
+                DWORD rop) {
+  DC* dest = gdi::GetDC(hdest);
+  if (dest == nullptr) return FALSE;
+  uint8_t idx = static_cast<uint8_t>(rop >> 16);
+  if (!UsesSource(idx)) {
+    Blit(*dest, int64_t{x} + dest->viewport.x, int64_t{y} + dest->viewport.y, w, h, nullptr, 0, 0,
+         0, 0, idx);
+    return TRUE;
+  }
+  DC* src = gdi::GetDC(hsrc);
+  if (src == nullptr || src->surface == nullptr) return FALSE;
+  Source s = SourceOf(*dest, *src);
+  Blit(*dest, int64_t{x} + dest->viewport.x, int64_t{y} + dest->viewport.y, w, h, &s,
+       int64_t{sx} + src->viewport.x, int64_t{sy} + src->viewport.y, sw, sh, idx);
+  return TRUE;
+}
+
+BOOL BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop) {
+  if (w < 0 || h < 0) return FALSE;
+  return StretchBlt(dest, x, y, w, h, src, sx, sy, w, h, rop);
+}
+
+BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop) {
+  if (UsesSource(static_cast<uint8_t>(rop >> 16))) return FALSE;
+  return StretchBlt(dc, x, y, w, h, nullptr, 0, 0, 0, 0, rop);
+}
+
+// ---- Device-independent bitmaps ---------------------------------------------
+
+namespace {
+
+struct DibFormat {
+  int width = 0;
+  int height = 0;  // rows, always positive
+  bool top_down = false;
+  int bpp = 0;
+  uint64_t row_bytes = 0;
+  uint32_t masks[3] = {0, 0, 0};
+  int colours = 0;  // entries of the colour table
+  const uint8_t* table = nullptr;
+};
+
+int Shift(uint32_t m) {
+  int s = 0;
+  while (m && !(m & 1)) {
+    m >>= 1;
+    ++s;
+  }
+  return s;
+}
+
+uint32_t Expand(uint32_t v, uint32_t mask) {
+  if (mask == 0) return 0;
+  int s = Shift(mask);
+  uint32_t max = mask >> s, c = (v & mask) >> s;
+  return (c * 255 + max / 2) / max;
+}
+
+uint32_t Reduce(uint32_t c8, uint32_t mask) {
+  if (mask == 0) return 0;
+  int s = Shift(mask);
+  uint32_t max = mask >> s;
+  return ((c8 * max + 127) / 255) << s;
+}
+
+// Reads and checks a DIB header: false for what we cannot or must not read.
+bool ParseHeader(const BITMAPINFO* info, DibFormat& f, bool for_output) {
+  if (info == nullptr) return false;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 1024 || h.biWidth <= 0 || h.biHeight == 0 ||
+      h.biHeight == INT32_MIN) {
+    return false;
+  }
+  f.width = h.biWidth;
+  f.top_down = h.biHeight < 0;
+  f.height = f.top_down ? -h.biHeight : h.biHeight;
+  f.bpp = h.biBitCount;
+  if (f.bpp != 1 && f.bpp != 4 && f.bpp != 8 && f.bpp != 16 && f.bpp != 24 && f.bpp != 32) {
+    return false;
+  }
+  if (int64_t{f.width} * f.height > kMaxPixels) return false;
+  f.row_bytes = ((uint64_t(f.width) * f.bpp + 31) / 32) * 4;
+  const uint8_t* after = reinterpret_cast<const uint8_t*>(info) + h.biSize;
+  if (h.biCompression == BI_BITFIELDS) {
+    if (f.bpp != 16 && f.bpp != 32) return false;
+    const uint8_t* m = h.biSize >= 52 ? reinterpret_cast<const uint8_t*>(info) + 40 : after;
+    std::memcpy(f.masks, m, sizeof f.masks);
+    f.table = after;
+  } else if (h.biCompression == BI_RGB) {
+    if (f.bpp == 16) {
+      f.masks[0] = 0x7C00;
+      f.masks[1] = 0x03E0;
+      f.masks[2] = 0x001F;
+    } else if (f.bpp >= 24) {
+      f.masks[0] = 0xFF0000;
+      f.masks[1] = 0x00FF00;
+      f.masks[2] = 0x0000FF;
+    }
+    f.table = after;
+  } else {
+    return false;
+  }
+  if (f.bpp <= 8) {
+    int max = 1 << f.bpp;
+    f.colours = (h.biClrUsed == 0 || for_output)
+                    ? max
+                    : static_cast<int>(std::min<DWORD>(h.biClrUsed, max));
+  }
+  return true;
+}
+
+// The colours of a DIB's table as 0x00RRGGBB.
+std::vector<uint32_t> TableColours(const DC& dc, const DibFormat& f, UINT usage) {
+  std::vector<uint32_t> out;
+  for (int i = 0; i < f.colours; ++i) {
+    if (usage == DIB_PAL_COLORS) {
+      WORD idx;
+      std::memcpy(&idx, f.table + 2 * i, 2);
+      out.push_back(DevColour(dc, PALETTEINDEX(idx)) & 0xFFFFFF);
+    } else {
+      const uint8_t* q = f.table + 4 * i;
+      out.push_back((uint32_t{q[2]} << 16) | (uint32_t{q[1]} << 8) | q[0]);
+    }
+  }
+  return out;
+}
+
+void DecodeRow(const DibFormat& f, const std::vector<uint32_t>& table, const uint8_t* src,
+               uint32_t* out, int count) {
+  for (int x = 0; x < count; ++x) {
+    uint32_t v = 0;
+    switch (f.bpp) {
+      case 1:
+      case 4:
+      case 8: {
+        uint64_t bit = uint64_t(x) * f.bpp;
+        uint32_t idx = (src[bit / 8] >> (8 - f.bpp - bit % 8)) & ((1u << f.bpp) - 1);
+        v = idx < table.size() ? table[idx] : 0;
+        break;
+      }
+      case 16:
+      case 32: {
+        uint32_t raw = 0;
+        std::memcpy(&raw, src + uint64_t(x) * (f.bpp / 8), f.bpp / 8);
+        v = (Expand(raw, f.masks[0]) << 16) | (Expand(raw, f.masks[1]) << 8) |
+            Expand(raw, f.masks[2]);
+        break;
+      }
+      case 24: {
+        const uint8_t* q = src + uint64_t(x) * 3;
+        v = (uint32_t{q[2]} << 16) | (uint32_t{q[1]} << 8) | q[0];
+        break;
+      }
+    }
+    out[x] = v;
+  }
+}
+
+// Colour tables GetDIBits writes for indexed formats: black and white for
+// 1 bit, the 16 standard colours for 4 bits, and for 8 bits the DC's own
+// palette or, with the default palette, 256 distinct colours (the 16
+// standard ones, the rest of a 6x6x6 cube and 32 greys), so that indexes
+// read back as they were written.
+std::vector<uint32_t> OutputTable(const DC& dc, int bpp) {
+  static const uint32_t kVga[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                    0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                    0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  if (bpp == 1) return {0x000000, 0xFFFFFF};
+  if (bpp == 4) return std::vector<uint32_t>(kVga, kVga + 16);
+  std::vector<uint32_t> t;
+  if (dc.palette != nullptr && !dc.palette->stock) {
+    for (const PALETTEENTRY& e : dc.palette->entries) {
+      if (t.size() == 256) break;
+      t.push_back((uint32_t{e.peRed} << 16) | (uint32_t{e.peGreen} << 8) | e.peBlue);
+    }
+    while (t.size() < 256) t.push_back(0);
+    return t;
+  }
+  t.assign(kVga, kVga + 16);
+  for (uint32_t r = 0; r < 6; ++r) {
+    for (uint32_t g = 0; g < 6; ++g) {
+      for (uint32_t b = 0; b < 6; ++b) {
+        bool corner = (r == 0 || r == 5) && (g == 0 || g == 5) && (b == 0 || b == 5);
+        if (!corner) t.push_back((r * 51) << 16 | (g * 51) << 8 | (b * 51));
+      }
+    }
+  }
+  for (uint32_t i = 0; i < 32; ++i) {
+    uint32_t v = 2 + i * 8;
+    t.push_back(v << 16 | v << 8 | v);
+  }
+  return t;
+}
+
+struct Nearest {
+  const std::vector<uint32_t>& table;
+  std::unordered_map<uint32_t, uint32_t> cache;
+  uint32_t operator()(uint32_t c) {
+    auto it = cache.find(c);
+    if (it != cache.end()) return it->second;
+    uint32_t best = 0;
+    int64_t best_d = -1;
+    for (size_t i = 0; i < table.size(); ++i) {
+      int dr = int((c >> 16) & 0xFF) - int((table[i] >> 16) & 0xFF);
+      int dg = int((c >> 8) & 0xFF) - int((table[i] >> 8) & 0xFF);
+      int db = int(c & 0xFF) - int(table[i] & 0xFF);
+      int64_t d = int64_t{dr} * dr + int64_t{dg} * dg + int64_t{db} * db;
+      if (best_d < 0 || d < best_d) {
+        best_d = d;
+        best = static_cast<uint32_t>(i);
+      }
+    }
+    cache.emplace(c, best);
+    return best;
+  }
+};
+
+void EncodeRow(const DibFormat& f, Nearest* nearest, const uint32_t* in, uint8_t* dst, int count) {
+  std::memset(dst, 0, f.row_bytes);
+  for (int x = 0; x < count; ++x) {
+    uint32_t v = in[x];
+    switch (f.bpp) {
+      case 1:
+      case 4:
+      case 8: {
+        uint32_t idx = (*nearest)(v);
+        uint64_t bit = uint64_t(x) * f.bpp;
+        dst[bit / 8] |= static_cast<uint8_t>(idx << (8 - f.bpp - bit % 8));
+        break;
+      }
+      case 16:
+      case 32: {
+        uint32_t raw = Reduce((v >> 16) & 0xFF, f.masks[0]) | Reduce((v >> 8) & 0xFF, f.masks[1]) |
+                       Reduce(v & 0xFF, f.masks[2]);
+        std::memcpy(dst + uint64_t(x) * (f.bpp / 8), &raw, f.bpp / 8);
+        break;
+      }
+      case 24: {
+        uint8_t* q = dst + uint64_t(x) * 3;
+        q[0] = v & 0xFF;
+        q[1] = (v >> 8) & 0xFF;
+        q[2] = (v >> 16) & 0xFF;
+        break;
+      }
+    }
+  }
+}
+
+Bitmap* BitmapOf(HBITMAP h) {
+  return Get<Bitmap>(reinterpret_cast<HGDIOBJ>(h), WinHandleKind::kBitmap);
+}
+
+}  // namespace
+
+int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, const void* bits,
+              const BITMAPINFO* info, UINT usage) {
+  DC* dc = gdi::GetDC(hdc);
+  Bitmap* bm = BitmapOf(hbm);
+  DibFormat f;
+  if (dc == nullptr || bm == nullptr || bits == nullptr || !ParseHeader(info, f, false) ||
+      (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS)) {
+    return 0;
+  }
+  if (start >= static_cast<UINT>(f.height)) return 0;
+  UINT count = std::min<UINT>(lines, static_cast<UINT>(f.height) - start);
+  std::vector<uint32_t> table = TableColours(*dc, f, usage);
+  std::vector<uint32_t> row(static_cast<size_t>(f.width));
+  int cols = std::min(f.width, bm->width);
+  const auto* src = static_cast<const uint8_t*>(bits);
+  for (UINT j = 0; j < count; ++j) {
+    int64_t scan = int64_t{start} + j;
+    int64_t y = f.top_down ? scan : f.height - 1 - scan;
+    if (y < 0 || y >= bm->height) continue;
+    DecodeRow(f, table, src + j * f.row_bytes, row.data(), cols);
+    uint32_t* out = bm->pixels.data() + y * bm->width;
+    for (int x = 0; x < cols; ++x) out[x] = bm->mono ? ToMono(row[x]) : row[x];
+  }
+  return static_cast<int>(count);
+}
+
+int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, void* bits, BITMAPINFO* info,
+              UINT usage) {
+  DC* dc = gdi::GetDC(hdc);
+  Bitmap* bm = BitmapOf(hbm);
+  if (dc == nullptr || bm == nullptr || info == nullptr ||
+      info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER) ||
+      (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS)) {
+    return 0;
+  }
+  BITMAPINFOHEADER& h = info->bmiHeader;
+  if (bits == nullptr && h.biBitCount == 0) {
+    // Header query: the bitmap's own format.
+    h.biWidth = bm->width;
+    h.biHeight = bm->height;
+    h.biPlanes = 1;
+    h.biBitCount = bm->mono ? 1 : 32;
+    h.biCompression = BI_RGB;
+    h.biSizeImage =
+        static_cast<DWORD>(((uint64_t(bm->width) * h.biBitCount + 31) / 32) * 4 * bm->height);
+    h.biClrUsed = 0;
+    return bm->height;
+  }
+  DibFormat f;
+  if (!ParseHeader(info, f, true)) return 0;
+  h.biSizeImage = static_cast<DWORD>(std::min<uint64_t>(f.row_bytes * f.height, 0xFFFFFFFFu));
+  std::vector<uint32_t> table;
+  if (f.bpp <= 8) {
+    table = OutputTable(*dc, f.bpp);
+    uint8_t* t = reinterpret_cast<uint8_t*>(info) + h.biSize;
+    for (size_t i = 0; i < table.size(); ++i) {
+      if (usage == DIB_PAL_COLORS) {
+        WORD idx = static_cast<WORD>(i);
+        std::memcpy(t + 2 * i, &idx, 2);
+      } else {
+        RGBQUAD q{static_cast<BYTE>(table[i]), static_cast<BYTE>(table[i] >> 8),
+                  static_cast<BYTE>(table[i] >> 16), 0};
+        std::memcpy(t + 4 * i, &q, 4);
+      }
+    }
+    h.biClrUsed = static_cast<DWORD>(table.size());
+  }
+  if (bits == nullptr) return bm->height;
+  if (start >= static_cast<UINT>(bm->height)) return 0;
+  UINT count = std::min<UINT>(lines, static_cast<UINT>(bm->height) - start);
+  Nearest nearest{table, {}};
+  std::vector<uint32_t> row(static_cast<size_t>(f.width), 0);
+  auto* dst = static_cast<uint8_t*>(bits);
+  int cols = std::min(f.width, bm->width);
+  for (UINT j = 0; j < count; ++j) {
+    int64_t scan = int64_t{start} + j;
+    int64_t y = f.top_down ? scan : bm->height - 1 - scan;
+    std::copy_n(bm->pixels.data() + y * bm->width, cols, row.data());
+    EncodeRow(f, &nearest, row.data(), dst + j * f.row_bytes, f.width);
+  }
+  return static_cast<int>(count);
+}
+
+int StretchDIBits(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
+                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+  DC* dc = gdi::GetDC(hdc);
+  DibFormat f;
+  if (dc == nullptr || bits == nullptr || !ParseHeader(info, f, false) ||
+      (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS)) {
+    return 0;
+  }
+  // Decode the whole DIB top-down.
+  std::vector<uint32_t> pixels(static_cast<size_t>(f.width) * f.height);
+  std::vector<uint32_t> table = TableColours(*dc, f, usage);
+  const auto* src = static_cast<const uint8_t*>(bits);
+  for (int j = 0; j < f.height; ++j) {
+    int row = f.top_down ? j : f.height - 1 - j;
+    DecodeRow(f, table, src + uint64_t(j) * f.row_bytes,
+              pixels.data() + static_cast<size_t>(row) * f.width, f.width);
+  }
+  Source s;
+  s.pixels = pixels.data();
+  s.width = f.width;
+  s.height = f.height;
+  if (dc->surface && dc->surface->mono) {
+    for (uint32_t& p : pixels) p = ToMono(p);
+  }
+  // A bottom-up DIB's source origin counts from its bottom row.
+  int64_t top = f.top_down ? sy : int64_t{f.height} - sy - sh;
+  Blit(*dc, int64_t{x} + dc->viewport.x, int64_t{y} + dc->viewport.y, w, h, &s, sx, top, sw, sh,
+       static_cast<uint8_t>(rop >> 16));
+  return sh < 0 ? -sh : sh;
+}

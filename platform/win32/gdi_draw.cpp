@@ -1,0 +1,359 @@
+// The drawing calls: lines, polygons, curves, rectangles, ellipses, pixels
+// and region fills. Each builds the primitive's geometry in logical
+// coordinates and hands it to the rasterizer.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/win32/gdi_internal.h"
+
+using namespace gdi;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Most points one call accepts; larger counts are refused, not allocated.
+constexpr int64_t kMaxPoints = int64_t{1} << 24;
+
+bool PointsOk(const void* points, int64_t count, int64_t min) {
+  return points != nullptr && count >= min && count <= kMaxPoints;
+}
+
+// Fill rings sample pixel centres: shifting the pen path by half a pixel
+// makes a pixel filled exactly when its pen position lies inside the path.
+Ring FillRing(const Ring& pen_path) {
+  Ring r = pen_path;
+  for (PointD& p : r) {
+    p.x += 0.5;
+    p.y += 0.5;
+  }
+  return r;
+}
+
+Ring ToRing(const POINT* p, int64_t n) {
+  Ring r;
+  r.reserve(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) r.push_back({double(p[i].x), double(p[i].y)});
+  return r;
+}
+
+struct EllipseBox {
+  double cx, cy, rx, ry;
+};
+
+EllipseBox BoxOf(int l, int t, int r, int b) {
+  double x0 = std::min(l, r), x1 = std::max(l, r) - 1.0;
+  double y0 = std::min(t, b), y1 = std::max(t, b) - 1.0;
+  if (x1 < x0) x1 = x0;
+  if (y1 < y0) y1 = y0;
+  return {(x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2, (y1 - y0) / 2};
+}
+
+int Segments(const EllipseBox& e) {
+  double r = std::max(e.rx, e.ry);
+  double n = std::ceil(kPi * std::sqrt(2 * r + 1) * 1.5);
+  return static_cast<int>(std::clamp(n, 16.0, 200000.0));
+}
+
+// Points of the counter-clockwise (as seen on screen) arc from the radial
+// through (xs, ys) to the radial through (xe, ye); equal radials give the
+// whole ellipse.
+Ring ArcPoints(const EllipseBox& e, double xs, double ys, double xe, double ye, bool* full) {
+  auto angle = [&](double x, double y) {
+    double ux = e.rx > 0 ? (x - e.cx) / e.rx : x - e.cx;
+    double uy = e.ry > 0 ? -(y - e.cy) / e.ry : -(y - e.cy);
+    return std::atan2(uy, ux);
+  };
+  double a0 = angle(xs, ys), a1 = angle(xe, ye);
+  double sweep = a1 - a0;
+  if (sweep <= 1e-12) sweep += 2 * kPi;
+  *full = sweep >= 2 * kPi - 1e-12;
+  // A whole ellipse has the same points whatever radial it starts from.
+  if (*full) a0 = 0;
+  int n = std::max(2, static_cast<int>(std::ceil(Segments(e) * sweep / (2 * kPi))));
+  Ring r;
+  int count = *full ? n : n + 1;
+  for (int i = 0; i < count; ++i) {
+    double a = a0 + sweep * i / n;
+    r.push_back({e.cx + e.rx * std::cos(a), e.cy - e.ry * std::sin(a)});
+  }
+  return r;
+}
+
+void Draw(DC& dc, Shape& s, bool fill, bool stroke) {
+  DrawShape(dc, s, fill, stroke);
+}
+
+BOOL ArcLike(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye, int kind) {
+  DC* dc = gdi::GetDC(h);
+  if (dc == nullptr) return FALSE;
+  EllipseBox e = BoxOf(l, t, r, b);
+  bool full = false;
+  Ring arc = ArcPoints(e, xs, ys, xe, ye, &full);
+  Shape s;
+  if (kind == 0) {  // Arc: the curve only
+    s.outline.push_back(arc);
+    s.outline_closed = full;
+    Draw(*dc, s, false, true);
+    return TRUE;
+  }
+  Ring ring = arc;
+  if (kind == 2 && !full) ring.push_back({e.cx, e.cy});  // Pie: through the centre
+  s.fill.push_back(FillRing(ring));
+  s.fill_rule = ALTERNATE;
+  s.outline.push_back(ring);
+  s.outline_closed = true;
+  Draw(*dc, s, true, true);
+  return TRUE;
+}
+
+void FlattenBezier(PointD p0, PointD p1, PointD p2, PointD p3, Ring& out) {
+  double len = std::hypot(p1.x - p0.x, p1.y - p0.y) + std::hypot(p2.x - p1.x, p2.y - p1.y) +
+               std::hypot(p3.x - p2.x, p3.y - p2.y);
+  int n = static_cast<int>(std::clamp(std::ceil(std::sqrt(len) * 2), 2.0, 4096.0));
+  for (int i = 1; i <= n; ++i) {
+    double t = double(i) / n, u = 1 - t;
+    double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+    out.push_back(
+        {a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y});
+  }
+}
+
+std::vector<POINT> RoundRing(const Ring& r) {
+  std::vector<POINT> out;
+  for (const PointD& p : r) {
+    POINT q{static_cast<LONG>(std::clamp(std::nearbyint(p.x), -2147483648.0, 2147483647.0)),
+            static_cast<LONG>(std::clamp(std::nearbyint(p.y), -2147483648.0, 2147483647.0))};
+    if (out.empty() || out.back().x != q.x || out.back().y != q.y) out.push_back(q);
+  }
+  return out;
+}
+
+}  // namespace
+
+BOOL LineTo(HDC h, int x, int y) {
+  DC* dc = gdi::GetDC(h);
+  if (dc == nullptr) return FALSE;
+  StrokePolyline(*dc, {dc->current, POINT{x, y}});
+  dc->current = {x, y};
+  return TRUE;
+}
+
+BOOL Polyline(HDC h, const POINT* points, int count) {
+  DC* dc = gdi::GetDC(h);
+  if (dc == nullptr || !PointsOk(points, count, 2)) return FALSE;
+  StrokePolyline(*dc, std::vector<POINT>(points, points + count));
+  return TRUE;
+}
+
+BOOL Polygon(HDC h, const POINT* points, int count) {
+  DC* dc = gdi::GetDC(h);
+  if (dc == nullptr || !PointsOk(points, count, 2)) return FALSE;
+  Shape s;
+  Ring r = ToRing(points, count);
+  s.fill.push_back(FillRing(r));
+  s.fill_rule = dc->fill_mode;
+  s.outline.push_back(std::move(r));
+  s.outline_closed = true;
+  Draw(*dc, s, true, true);
+  return TRUE;
+}
+
+BOOL PolyPolygon(HDC h, const POINT* points, const INT* counts, int polygons) {
+  DC* dc = gdi::GetDC(h);
+  if (dc == nullptr || counts == nullptr || polygons <= 0) return FALSE;
+  int64_t total = 0;
+  for (int i = 0; i < polygons; ++i) {
+    if (counts[i] < 2) return FALSE;
+    total += counts[i];
+  }
+  if (!PointsOk(points, total, 2)) return FALSE;
+  Shape s;
+  s.fill_rule = dc->fill_mode;
+  s.outline_closed = true;
+  const POINT* p = points;
+  for (int i = 0; i < polygons; ++i) {
+    Ring r = ToRing(p, counts[i]);
+    p += counts[i];
+    s.fill.push_back(FillRing(r));
+    s.outline.push_back(std::move(r));
+  }
+  Draw(*dc, s, true, true);
+  return TRUE;
+}
+
+BOOL PolyDraw(HDC h, const POINT* points, const BYTE* types, int count) {
+  DC* dc = gdi::GetDC(h);
+  if (dc == nullptr || !PointsOk(points, count, 1) || types == nullptr) return FALSE;
+  // Check the whole list first: a bad type draws nothing.
+  for (int i = 0; i < count; ++i) {
+    BYTE t = types[i] & ~PT_CLOSEFIGURE;
+    if (t == PT_BEZIERTO) {
+      if (i + 2 >= count || (types[i + 1] & ~PT_CLOSEFIGURE) != PT_BEZIERTO ||
+          (types[i + 2] & ~PT_CLOSEFIGURE) != PT_BEZIERTO) {
+        return FALSE;
+      }
+      i += 2;
+    } else if (t != PT_MOVETO && t != PT_LINETO) {
+      return FALSE;
+    }
+  }
+  Ring run{{double(dc->current.x), double(dc->current.y)}};
+  PointD figure = run[0];
+  auto flush = [&] {
+    if (run.size() >= 2) StrokePolyline(*dc, RoundRing(run));
+  };
+  for (int i = 0; i < count; ++i) {
+    BYTE t = types[i] & ~PT_CLOSEFIGURE;
+    PointD p{double(points[i].x), double(points[i].y)};
+    if (t == PT_MOVETO) {
+      flush();
+      run = {p};
+      figure = p;
+      continue;
+    }
+    if (t == PT_LINETO) {
+      run.push_back(p);
+    } else {
+      PointD c1 = p, c2{double(points[i + 1].x), double(points[i + 1].y)},
+             e{double(points[i + 2].x), double(points[i + 2].y)};
+      FlattenBezier(run.back(), c1, c2, e, run);
+      i += 2;
+    }
+    if (types[i] & PT_CLOSEFIGURE) {
+      run.push_back(figure);
+      flush();
+      run = {figure};
+    }
+  }
+  flush();
+  dc->current = {static_cast<LONG>(run.back().x), static_cast<LONG>(run.back().y)};
+  return TRUE;
+}
+
+BOOL PolyBezier(HDC h, const POINT* points, DWORD count) {
+  DC* dc = gdi::GetDC(h);
+  if (dc == nullptr || !PointsOk(points, count, 1) || (count - 1) % 3 != 0) return FALSE;
+  Ring r{{double(points[0].x), double(points[0].y)}};
+  for (DWORD i = 1; i + 2 < count + 0u; i += 3) {
+    auto P = [&](DWORD k) { return PointD{double(points[k].x), double(points[k].y)}; };
+    FlattenBezier(r.back(), P(i), P(i + 1), P(i + 2), r);
+  }
+  std::vector<POINT> pts = RoundRing(r);
+  if (pts.size() >= 2) StrokePolyline(*dc, pts);
+  return TRUE;
+}
+
+BOOL Rectangle(HDC h, int left, int top, int right, int bottom) {
+  DC* dc = gdi::GetDC(h);
+  if (dc == nullptr) return FALSE;
+  double l = std::min(left, right), r = std::max(left, right) - 1.0;
+  double t = std::min(top, bottom), b = std::max(top, bottom) - 1.0;
+  Shape s;
+  Ring ring{{l, t}, {r, t}, {r, b}, {l, b}};
+  s.fill.push_back(FillRing(ring));
+  s.outline.push_back(std::move(ring));
+  s.outline_closed = true;
+  Draw(*dc, s, true, true);
+  return TRUE;
+}
+
+BOOL Ellipse(HDC h, int left, int top, int right, int bottom) {
+  DC* dc = gdi::GetDC(h);
+  if (dc == nullptr) return FALSE;
+  EllipseBox e = BoxOf(left, top, right, bottom);
+  bool full = false;
+  Ring ring = ArcPoints(e, e.cx + 1, e.cy, e.cx + 1, e.cy, &full);
+  Shape s;
+  s.fill.push_back(FillRing(ring));
+  s.outline.push_back(std::move(ring));
+  s.outline_closed = true;
+  Draw(*dc, s, true, true);
+  return TRUE;
+}
+
+BOOL Arc(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  return ArcLike(h, l, t, r, b, xs, ys, xe, ye, 0);
+}
+
+BOOL Chord(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  return ArcLike(h, l, t, r, b, xs, ys, xe, ye, 1);
+}
+
+BOOL Pie(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  return ArcLike(h, l, t, r, b, xs, ys, xe, ye, 2);
+}
+
+namespace {
+
+// Device position of a logical point inside the surface and clip, or false.
+bool DevicePixel(DC& dc, int x, int y, int64_t& dx, int64_t& dy) {
+  dx = int64_t{x} + dc.viewport.x;
+  dy = int64_t{y} + dc.viewport.y;
+  if (dc.surface == nullptr || dx < INT32_MIN || dx > INT32_MAX || dy < INT32_MIN ||
+      dy > INT32_MAX) {
+    return false;
+  }
+  return pixman_region32_contains_point(&dc.effective, static_cast<int>(dx), static_cast<int>(dy),
+                                        nullptr) != 0;
+}
+
+}  // namespace
+
+COLORREF SetPixel(HDC h, int x, int y, COLORREF colour) {
+  DC* dc = gdi::GetDC(h);
+  int64_t dx, dy;
+  if (dc == nullptr || !DevicePixel(*dc, x, y, dx, dy)) return CLR_INVALID;
+  uint32_t c = DevColour(*dc, colour);
+  dc->surface->pixels[static_cast<size_t>(dy) * dc->surface->width + dx] = c;
+  return RgbToRef(c);
+}
+
+COLORREF GetPixel(HDC h, int x, int y) {
+  DC* dc = gdi::GetDC(h);
+  int64_t dx, dy;
+  if (dc == nullptr || !DevicePixel(*dc, x, y, dx, dy)) return CLR_INVALID;
+  return RgbToRef(dc->surface->pixels[static_cast<size_t>(dy) * dc->surface->width + dx]);
+}
+
+namespace {
+
+// Fills a logical-coordinate region with a brush.
+BOOL FillLogicalRegion(DC& dc, const pixman_region32_t* r, const Brush* brush, int rop2) {
+  pixman_region32_t moved;
+  pixman_region32_init(&moved);
+  pixman_region32_copy(&moved, const_cast<pixman_region32_t*>(r));
+  pixman_region32_translate(&moved, dc.viewport.x, dc.viewport.y);
+  FillRegionWith(dc, &moved, brush, rop2);
+  pixman_region32_fini(&moved);
+  return TRUE;
+}
+
+}  // namespace
+
+int FillRect(HDC h, const RECT* rect, HBRUSH brush) {
+  DC* dc = gdi::GetDC(h);
+  Brush* b = Get<Brush>(reinterpret_cast<HGDIOBJ>(brush), WinHandleKind::kBrush);
+  if (dc == nullptr || rect == nullptr || b == nullptr) return 0;
+  if (rect->right <= rect->left || rect->bottom <= rect->top) return 1;
+  pixman_region32_t r;
+  pixman_region32_init(&r);
+  SetRectRegion(&r, rect->left, rect->top, rect->right, rect->bottom);
+  FillLogicalRegion(*dc, &r, b, R2_COPYPEN);
+  pixman_region32_fini(&r);
+  return 1;
+}
+
+BOOL PaintRgn(HDC h, HRGN region) {
+  DC* dc = gdi::GetDC(h);
+  Region* r = Get<Region>(reinterpret_cast<HGDIOBJ>(region), WinHandleKind::kRegion);
+  if (dc == nullptr || r == nullptr) return FALSE;
+  return FillLogicalRegion(*dc, &r->rgn, dc->brush, dc->rop2);
+}
+
+BOOL FillRgn(HDC h, HRGN region, HBRUSH brush) {
+  DC* dc = gdi::GetDC(h);
+  Region* r = Get<Region>(reinterpret_cast<HGDIOBJ>(region), WinHandleKind::kRegion);
+  Brush* b = Get<Brush>(reinterpret_cast<HGDIOBJ>(brush), WinHandleKind::kBrush);
+  if (dc == nullptr || r == nullptr || b == nullptr) return FALSE;
+  return FillLogicalRegion(*dc, &r->rgn, b, dc->rop2);
+}

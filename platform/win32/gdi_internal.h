@@ -1,0 +1,214 @@
+// Records behind the GDI handles and the helpers the GDI units share. Not for
+// callers outside platform/win32.
+#pragma once
+
+#include <pixman.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/gdi_api.h"
+#include "platform/win32/win_handles.h"
+
+namespace gdi {
+
+// Largest bitmap we allocate: in pixels (a 600 dpi A3 page fits) and per
+// side (what a cairo image surface can hold).
+constexpr int64_t kMaxPixels = int64_t{1} << 27;
+constexpr int kMaxSide = 32767;
+
+// Common head of every GDI object. An object selected into a DC is kept
+// alive until it is deselected even when DeleteObject was called on it.
+struct Object {
+  WinHandleKind kind = WinHandleKind::kNone;
+  uintptr_t handle = 0;
+  int selected = 0;
+  bool delete_pending = false;
+  bool stock = false;
+  virtual ~Object() = default;
+};
+
+struct Bitmap : Object {
+  int width = 0;
+  int height = 0;
+  bool mono = false;  // 1-bit: pixels hold only 0x000000 and 0xFFFFFF
+  std::vector<uint32_t> pixels;
+};
+
+struct Pen : Object {
+  DWORD style = PS_SOLID;  // PS_STYLE_MASK part
+  bool geometric = false;
+  int width = 0;
+  DWORD endcap = PS_ENDCAP_ROUND;
+  DWORD join = PS_JOIN_ROUND;
+  COLORREF colour = 0;
+  std::vector<DWORD> dashes;  // on/off lengths in pixels; empty: solid
+  bool IsNull() const { return style == PS_NULL; }
+  bool IsThin() const { return width <= 1; }
+};
+
+struct Brush : Object {
+  UINT style = BS_SOLID;
+  COLORREF colour = 0;
+  int hatch = 0;
+  // Pattern brushes: a copy of the bitmap; mono patterns take the DC's text
+  // colour for 0 bits and background colour for 1 bits.
+  int pattern_width = 0;
+  int pattern_height = 0;
+  bool pattern_mono = false;
+  std::vector<uint32_t> pattern;
+};
+
+struct Region : Object {
+  pixman_region32_t rgn;
+  Region() { pixman_region32_init(&rgn); }
+  ~Region() override { pixman_region32_fini(&rgn); }
+};
+
+struct Palette : Object {
+  std::vector<PALETTEENTRY> entries;
+};
+
+enum class DcKind { kWindow, kMemory, kPrinter };
+
+struct Caps {
+  int technology = DT_RASDISPLAY;
+  int bits_per_pixel = 32;
+  int dpi_x = 96;
+  int dpi_y = 96;
+  int horz_res = 0;
+  int vert_res = 0;
+  int phys_width = 0;
+  int phys_height = 0;
+  bool palette_device = false;
+};
+
+struct PrintJob;
+
+struct DC {
+  uintptr_t handle = 0;
+  DcKind kind = DcKind::kMemory;
+  Caps caps;
+  std::unique_ptr<Bitmap> own_surface;  // window back buffer or printer page
+  Bitmap* surface = nullptr;            // what primitives draw into
+  Pen* pen = nullptr;
+  Brush* brush = nullptr;
+  Bitmap* bitmap = nullptr;  // selected bitmap of a memory DC
+  Palette* palette = nullptr;
+  int rop2 = R2_COPYPEN;
+  int bk_mode = OPAQUE;
+  COLORREF bk_colour = RGB(255, 255, 255);
+  COLORREF text_colour = RGB(0, 0, 0);
+  int fill_mode = ALTERNATE;
+  int map_mode = MM_TEXT;
+  POINT viewport{0, 0};
+  POINT brush_origin{0, 0};
+  POINT current{0, 0};
+  bool has_clip = false;
+  pixman_region32_t clip;       // device coordinates, valid when has_clip
+  pixman_region32_t effective;  // clip within the surface
+  std::unique_ptr<PrintJob> print;
+  DC();
+  ~DC();
+};
+
+// Handle helpers.
+DC* GetDC(HDC dc);
+template <class T>
+T* Get(HGDIOBJ h, WinHandleKind kind) {
+  return static_cast<T*>(WinHandleGet(reinterpret_cast<uintptr_t>(h), kind));
+}
+inline HGDIOBJ ToHandle(const Object* o) {
+  return o ? reinterpret_cast<HGDIOBJ>(o->handle) : nullptr;
+}
+// Registers a new object; null (and the object freed) when the table is full.
+template <class T>
+T* Register(std::unique_ptr<T> o, WinHandleKind kind) {
+  o->kind = kind;
+  o->handle = WinHandleAdd(kind, o.get());
+  if (o->handle == 0) return nullptr;
+  return o.release();
+}
+std::unique_ptr<Bitmap> NewBitmap(int width, int height, bool mono);
+void Retain(Object* o);
+void Release(Object* o);
+Bitmap* StockMonoBitmap();
+Pen* StockPen(int index);
+Brush* StockBrush(int index);
+Palette* StockPalette();
+
+// Recomputes the effective clip after the surface or clip changed.
+void UpdateEffectiveClip(DC& dc);
+
+// 0x00RRGGBB of a COLORREF on this DC (palette entries resolved; black or
+// white on a 1-bit surface).
+uint32_t DevColour(const DC& dc, COLORREF colour);
+uint32_t ToMono(uint32_t rgb);
+inline uint32_t RefToRgb(COLORREF c) {
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+inline COLORREF RgbToRef(uint32_t p) {
+  return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
+}
+
+// Applies a binary raster operation (R2 code 1..16) to pen p and destination d.
+uint32_t Rop2(int code, uint32_t p, uint32_t d);
+// Applies a ternary raster operation (its index byte) to pattern p, source s
+// and destination d.
+uint32_t Rop3(uint8_t index, uint32_t p, uint32_t s, uint32_t d);
+
+// ---- Rasterization (gdi_raster.cpp) ---------------------------------------
+
+// Bit 24 marks a pattern pixel that leaves the destination alone.
+constexpr uint32_t kLeave = 0x01000000u;
+
+// The pixels a brush (or a pen) paints: one colour, or a pattern repeated
+// from the brush origin.
+struct Paint {
+  bool none = true;
+  bool solid = true;
+  uint32_t colour = 0;
+  std::vector<uint32_t> pattern;
+  int pw = 0, ph = 0;
+  int64_t ox = 0, oy = 0;
+  uint32_t At(int64_t x, int64_t y) const {
+    if (solid) return colour;
+    int64_t px = (x - ox) % pw, py = (y - oy) % ph;
+    if (px < 0) px += pw;
+    if (py < 0) py += ph;
+    return pattern[static_cast<size_t>(py) * pw + static_cast<size_t>(px)];
+  }
+};
+Paint BrushPaint(const DC& dc, const Brush* brush);
+
+struct PointD {
+  double x;
+  double y;
+};
+using Ring = std::vector<PointD>;
+
+// Fill and outline of one primitive, in device coordinates.
+struct Shape {
+  std::vector<Ring> fill;  // closed rings in pixel-corner space (filled)
+  int fill_rule = ALTERNATE;
+  std::vector<Ring> outline;  // pen paths through integer pixel positions
+  bool outline_closed = false;
+};
+
+// Draws a shape with the DC's brush (fill) and pen (outline) under its mix
+// mode and clip; each pixel is changed at most once.
+void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke);
+// Draws an open polyline of integer device points with the DC's pen.
+void StrokePolyline(DC& dc, const std::vector<POINT>& points);
+// Fills a region (device coordinates) with a brush under the DC's mix mode.
+void FillRegionWith(DC& dc, const pixman_region32_t* region, const Brush* brush, int rop2);
+// Sets a region to the rectangle (corners in any order), clamped to what
+// pixman's 32-bit coordinates hold.
+void SetRectRegion(pixman_region32_t* r, int64_t l, int64_t t, int64_t rt, int64_t b);
+// Scan-converts filled rings into a region exactly as fills paint them
+// (rows beyond +-2^18 pixels are left out).
+void RingsToRegion(const std::vector<Ring>& rings, int fill_rule, pixman_region32_t* out);
+
+}  // namespace gdi

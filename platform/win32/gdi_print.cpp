@@ -1,0 +1,183 @@
+#include "platform/win32/gdi_print.h"
+
+#include <cairo-pdf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+using namespace gdi;
+
+namespace {
+
+constexpr int SP_ERROR = -1;
+
+struct PaperMm {
+  double width, height;
+};
+
+PaperMm PaperOf(const DEVMODEA* mode) {
+  PaperMm p{210, 297};
+  if (mode == nullptr) return p;
+  if ((mode->dmFields & DM_PAPERSIZE) != 0) {
+    switch (mode->dmPaperSize) {
+      case DMPAPER_LETTER:
+        p = {215.9, 279.4};
+        break;
+      case DMPAPER_LEGAL:
+        p = {215.9, 355.6};
+        break;
+      case DMPAPER_A3:
+        p = {297, 420};
+        break;
+      case DMPAPER_A5:
+        p = {148, 210};
+        break;
+      default:
+        break;
+    }
+  }
+  if ((mode->dmFields & DM_PAPERWIDTH) != 0 && mode->dmPaperWidth > 0) {
+    p.width = mode->dmPaperWidth / 10.0;
+  }
+  if ((mode->dmFields & DM_PAPERLENGTH) != 0 && mode->dmPaperLength > 0) {
+    p.height = mode->dmPaperLength / 10.0;
+  }
+  if ((mode->dmFields & DM_ORIENTATION) != 0 && mode->dmOrientation == DMORIENT_LANDSCAPE) {
+    std::swap(p.width, p.height);
+  }
+  return p;
+}
+
+int DpiOf(const DEVMODEA* mode) {
+  int dpi = 300;
+  if (mode != nullptr) {
+    if ((mode->dmFields & DM_YRESOLUTION) != 0 && mode->dmYResolution > 0) {
+      dpi = mode->dmYResolution;
+    } else if ((mode->dmFields & DM_PRINTQUALITY) != 0 && mode->dmPrintQuality > 0) {
+      dpi = mode->dmPrintQuality;
+    }
+  }
+  return std::clamp(dpi, 36, 1200);
+}
+
+PrintJob* JobOf(DC* dc) {
+  return (dc != nullptr) ? dc->print.get() : nullptr;
+}
+
+void ClearPage(DC& dc) {
+  std::fill(dc.surface->pixels.begin(), dc.surface->pixels.end(), 0xFFFFFFu);
+}
+
+}  // namespace
+
+namespace gdi {
+
+PrintJob::~PrintJob() {
+  if (pdf != nullptr) {
+    // A document never ended leaves no partial file behind.
+    cairo_surface_finish(pdf);
+    cairo_surface_destroy(pdf);
+    std::remove(output.c_str());
+  }
+}
+
+}  // namespace gdi
+
+HDC CreateDCA(const char* driver, const char* device, const char* output, const DEVMODEA* mode) {
+  if (device != nullptr && std::strcmp(device, "DISPLAY") == 0) {
+    return GdiCreateWindowDC(GdiScreenWidth(), GdiScreenHeight(), 32);
+  }
+  if (driver != nullptr && driver[0] != '\0' && std::strcmp(driver, "WINSPOOL") != 0) {
+    return nullptr;
+  }
+  PaperMm paper = PaperOf(mode);
+  int dpi = DpiOf(mode);
+  Caps caps;
+  caps.technology = DT_RASPRINTER;
+  caps.bits_per_pixel = 24;
+  caps.dpi_x = caps.dpi_y = dpi;
+  caps.horz_res = caps.phys_width = static_cast<int>(std::lround(paper.width / 25.4 * dpi));
+  caps.vert_res = caps.phys_height = static_cast<int>(std::lround(paper.height / 25.4 * dpi));
+  DC* dc = NewPrinterDC(caps);
+  if (dc == nullptr) return nullptr;
+  dc->print = std::make_unique<PrintJob>();
+  dc->print->output = output != nullptr ? output : "";
+  dc->print->width_pt = paper.width / 25.4 * 72.0;
+  dc->print->height_pt = paper.height / 25.4 * 72.0;
+  return reinterpret_cast<HDC>(dc->handle);
+}
+
+int StartDocA(HDC h, const DOCINFOA* info) {
+  DC* dc = gdi::GetDC(h);
+  PrintJob* job = JobOf(dc);
+  if (job == nullptr || job->pdf != nullptr) return SP_ERROR;
+  if (info != nullptr && info->lpszOutput != nullptr) job->output = info->lpszOutput;
+  if (job->output.empty()) return SP_ERROR;
+  cairo_surface_t* s = cairo_pdf_surface_create(job->output.c_str(), job->width_pt, job->height_pt);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return SP_ERROR;
+  }
+  job->pdf = s;
+  return 1;
+}
+
+int StartPage(HDC h) {
+  DC* dc = gdi::GetDC(h);
+  PrintJob* job = JobOf(dc);
+  if (job == nullptr || job->pdf == nullptr || job->in_page) return SP_ERROR;
+  ClearPage(*dc);
+  job->in_page = true;
+  return 1;
+}
+
+int EndPage(HDC h) {
+  DC* dc = gdi::GetDC(h);
+  PrintJob* job = JobOf(dc);
+  if (job == nullptr || job->pdf == nullptr || !job->in_page) return SP_ERROR;
+  Bitmap& page = *dc->surface;
+  cairo_surface_t* img = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(page.pixels.data()), CAIRO_FORMAT_RGB24, page.width,
+      page.height, page.width * 4);
+  cairo_t* cr = cairo_create(job->pdf);
+  cairo_scale(cr, 72.0 / dc->caps.dpi_x, 72.0 / dc->caps.dpi_y);
+  cairo_set_source_surface(cr, img, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_paint(cr);
+  cairo_show_page(cr);
+  cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(img);
+  job->in_page = false;
+  return status == CAIRO_STATUS_SUCCESS ? 1 : SP_ERROR;
+}
+
+int EndDoc(HDC h) {
+  DC* dc = gdi::GetDC(h);
+  PrintJob* job = JobOf(dc);
+  if (job == nullptr || job->pdf == nullptr) return SP_ERROR;
+  if (job->in_page && EndPage(h) == SP_ERROR) return SP_ERROR;
+  cairo_surface_finish(job->pdf);
+  cairo_status_t status = cairo_surface_status(job->pdf);
+  cairo_surface_destroy(job->pdf);
+  job->pdf = nullptr;
+  if (status != CAIRO_STATUS_SUCCESS) {
+    std::remove(job->output.c_str());
+    return SP_ERROR;
+  }
+  return 1;
+}
+
+int AbortDoc(HDC h) {
+  DC* dc = gdi::GetDC(h);
+  PrintJob* job = JobOf(dc);
+  if (job == nullptr || job->pdf == nullptr) return SP_ERROR;
+  cairo_surface_finish(job->pdf);
+  cairo_surface_destroy(job->pdf);
+  job->pdf = nullptr;
+  job->in_page = false;
+  std::remove(job->output.c_str());
+  return 1;
+}

@@ -1,0 +1,25 @@
+// Printer DCs: a raster page at printer resolution per StartPage/EndPage,
+// written as an image page of a PDF document.
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+
+#include "platform/win32/gdi_internal.h"
+
+namespace gdi {
+
+struct PrintJob {
+  std::string output;  // PDF file of the document
+  cairo_surface_t* pdf = nullptr;
+  bool in_page = false;
+  double width_pt = 0;
+  double height_pt = 0;
+  ~PrintJob();
+};
+
+// A printer DC of the given capabilities (page size in pixels, resolution).
+DC* NewPrinterDC(const Caps& caps);
+
+}  // namespace gdi

@@ -1,0 +1,867 @@
+// Rasterization of the GDI primitives. Fills come from our own scan
+// converter (pixel centres, exact integer arithmetic), which also builds
+// polygon regions, so a region holds exactly the pixels its polygon fills.
+// Wide pens are stroked by cairo (antialiasing off) into an A8 coverage mask,
+// thin pens by our own Bresenham that leaves out the end pixel. Every
+// primitive's pixels are combined with the pen or brush by our own bitwise
+// mix-mode loop under the DC's clip region.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "platform/win32/gdi_internal.h"
+
+namespace gdi {
+
+namespace {
+
+using i128 = __int128;
+
+template <int R>
+inline uint32_t Rop2T(uint32_t p, uint32_t d) {
+  constexpr unsigned t = static_cast<unsigned>(R - 1);
+  uint32_t r = 0;
+  if constexpr ((t & 1) != 0) r |= ~p & ~d;
+  if constexpr ((t & 2) != 0) r |= ~p & d;
+  if constexpr ((t & 4) != 0) r |= p & ~d;
+  if constexpr ((t & 8) != 0) r |= p & d;
+  return r & 0xFFFFFFu;
+}
+
+template <class F>
+void WithRop(int rop, F&& f) {
+  switch (rop) {
+#define PW_ROP_CASE(n)                   \
+  case n:                                \
+    f(std::integral_constant<int, n>{}); \
+    break;
+    PW_ROP_CASE(1)
+    PW_ROP_CASE(2)
+    PW_ROP_CASE(3)
+    PW_ROP_CASE(4) PW_ROP_CASE(5) PW_ROP_CASE(6) PW_ROP_CASE(7) PW_ROP_CASE(8) PW_ROP_CASE(9)
+        PW_ROP_CASE(10) PW_ROP_CASE(11) PW_ROP_CASE(12) PW_ROP_CASE(13) PW_ROP_CASE(14)
+            PW_ROP_CASE(15) PW_ROP_CASE(16)
+#undef PW_ROP_CASE
+                default : break;
+  }
+}
+
+int64_t FloorDiv(i128 a, i128 b) {  // b > 0
+  i128 q = a / b;
+  if ((a % b != 0) && (a < 0)) --q;
+  return static_cast<int64_t>(q);
+}
+
+int64_t CeilDiv(i128 a, i128 b) {  // b > 0
+  return -FloorDiv(-a, b);
+}
+
+struct Box {
+  int64_t x0, y0, x1, y1;  // exclusive right and bottom
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+Box Intersect(const Box& a, const Box& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+// ---- Paint sources ----------------------------------------------------------
+
+const uint8_t kHatchRows[6][8] = {
+    {0xFF, 0, 0, 0, 0, 0, 0, 0},                        // horizontal
+    {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},   // vertical
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},   // forward diagonal
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},   // backward diagonal
+    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},   // cross
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}};  // diagonal cross
+
+}  // namespace
+
+Paint BrushPaint(const DC& dc, const Brush* b) {
+  Paint p;
+  if (b == nullptr || b->style == BS_NULL) return p;
+  p.none = false;
+  p.ox = dc.brush_origin.x;
+  p.oy = dc.brush_origin.y;
+  if (b->style == BS_SOLID) {
+    p.colour = DevColour(dc, b->colour);
+    return p;
+  }
+  p.solid = false;
+  uint32_t bk = dc.bk_mode == OPAQUE ? DevColour(dc, dc.bk_colour) : kLeave;
+  if (b->style == BS_HATCHED) {
+    p.pw = p.ph = 8;
+    uint32_t fg = DevColour(dc, b->colour);
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        p.pattern.push_back(((kHatchRows[b->hatch][y] >> (7 - x)) & 1) ? fg : bk);
+      }
+    }
+    return p;
+  }
+  // Pattern brush: mono patterns paint 0 bits in the text colour and 1 bits
+  // in the background colour.
+  p.pw = b->pattern_width;
+  p.ph = b->pattern_height;
+  p.pattern.resize(b->pattern.size());
+  uint32_t fg = DevColour(dc, dc.text_colour), bg = DevColour(dc, dc.bk_colour);
+  for (size_t i = 0; i < b->pattern.size(); ++i) {
+    uint32_t v = b->pattern[i];
+    if (b->pattern_mono) v = v ? bg : fg;
+    if (dc.surface && dc.surface->mono) v = ToMono(v);
+    p.pattern[i] = v;
+  }
+  return p;
+}
+
+namespace {
+
+Paint SolidPaint(uint32_t colour) {
+  Paint p;
+  p.none = false;
+  p.colour = colour;
+  return p;
+}
+
+// ---- Coverage mask ----------------------------------------------------------
+
+// Mask byte classes: pen pixels, background-coloured gaps of styled pens in
+// opaque mode, and fill pixels.
+constexpr uint8_t kPen = 255;
+constexpr uint8_t kGap = 153;
+constexpr uint8_t kFill = 64;
+inline int ClassOf(uint8_t v) {
+  return v >= 200 ? 2 : v >= 110 ? 1 : v > 0 ? 0 : -1;
+}
+
+// One reusable zeroed byte buffer for all masks; each job wraps its area in
+// an A8 cairo surface of exactly that size and leaves the buffer zeroed.
+struct Scratch {
+  std::vector<uint8_t> bytes;
+  std::vector<int64_t> lo, hi;
+};
+
+Scratch& TheScratch() {
+  static Scratch s;
+  return s;
+}
+
+// The mask of one primitive over its area, with the columns of each row that
+// may hold marks, so that applying and clearing skip the empty rest.
+struct Mask {
+  uint8_t* data = nullptr;
+  int stride = 0;
+  Box area{};
+  std::vector<int64_t>* lo = nullptr;  // per row: first column that may be marked
+  std::vector<int64_t>* hi = nullptr;  // per row: past the last one
+  uint8_t* Row(int64_t y) { return data + (y - area.y0) * stride; }
+  // Widens row y's marked range to [a, b) (clamped to the area).
+  void Touch(int64_t y, int64_t a, int64_t b) {
+    if (y < area.y0 || y >= area.y1) return;
+    size_t r = static_cast<size_t>(y - area.y0);
+    (*lo)[r] = std::min((*lo)[r], std::max(a, area.x0));
+    (*hi)[r] = std::max((*hi)[r], std::min(b, area.x1));
+  }
+};
+
+Box ClipExtents(const DC& dc) {
+  const pixman_box32_t* e = pixman_region32_extents(const_cast<pixman_region32_t*>(&dc.effective));
+  return {e->x1, e->y1, e->x2, e->y2};
+}
+
+// Applies a mask under the DC's clip: each class of mask byte takes its paint.
+void ApplyMask(DC& dc, Mask& m, const Paint& fill, const Paint& gap, const Paint& pen,
+               bool fill_only) {
+  Bitmap& s = *dc.surface;
+  int n = 0;
+  pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
+  // With solid paints every mask byte maps to one colour (or to nothing).
+  bool solid = fill.solid && gap.solid && pen.solid;
+  uint32_t colour_of[256];
+  uint32_t keep[256];  // all ones where a byte value paints nothing
+  bool paints[256];
+  for (int v = 0; v < 256; ++v) {
+    int cls = v == 0 ? -1 : fill_only ? 0 : ClassOf(static_cast<uint8_t>(v));
+    const Paint* p = cls == 2 ? &pen : cls == 1 ? &gap : cls == 0 ? &fill : nullptr;
+    paints[v] = p != nullptr && !p->none;
+    colour_of[v] = paints[v] ? p->colour : 0;
+    keep[v] = paints[v] ? 0u : 0xFFFFFFFFu;
+  }
+  WithRop(dc.rop2, [&](auto r) {
+    constexpr int R = decltype(r)::value;
+    for (int bi = 0; bi < n; ++bi) {
+      Box b = Intersect(m.area, {boxes[bi].x1, boxes[bi].y1, boxes[bi].x2, boxes[bi].y2});
+      if (b.Empty()) continue;
+      for (int64_t y = b.y0; y < b.y1; ++y) {
+        size_t row = static_cast<size_t>(y - m.area.y0);
+        int64_t x0 = std::max(b.x0, (*m.lo)[row]), x1 = std::min(b.x1, (*m.hi)[row]);
+        if (x0 >= x1) continue;
+        const uint8_t* mr = m.Row(y) + (x0 - m.area.x0);
+        uint32_t* d = s.pixels.data() + y * s.width + x0;
+        int64_t len = x1 - x0;
+        if (solid) {
+          int64_t i = 0;
+          while (i < len) {
+            // Most of a stroke's box is empty: skip it 32 bytes at a time.
+            if (i + 32 <= len) {
+              uint64_t w[4];
+              std::memcpy(w, mr + i, 32);
+              if ((w[0] | w[1] | w[2] | w[3]) == 0) {
+                i += 32;
+                continue;
+              }
+            }
+            if (i + 8 <= len) {
+              uint64_t w;
+              std::memcpy(&w, mr + i, 8);
+              if (w == ~uint64_t{0} && paints[255]) {
+                const uint32_t c = colour_of[255];
+                for (int k = 0; k < 8; ++k) d[i + k] = Rop2T<R>(c, d[i + k]);
+                i += 8;
+                continue;
+              }
+            }
+            // Mixed bytes: branch-free, unpainted pixels keep their value.
+            int64_t stop = std::min(len, i + 8);
+            for (; i < stop; ++i) {
+              uint8_t v = mr[i];
+              uint32_t old = d[i];
+              d[i] = (Rop2T<R>(colour_of[v], old) & ~keep[v]) | (old & keep[v]);
+            }
+          }
+          continue;
+        }
+        for (int64_t i = 0; i < len; ++i) {
+          uint8_t v = mr[i];
+          if (!paints[v]) continue;
+          int cls = fill_only ? 0 : ClassOf(v);
+          const Paint& p = cls == 2 ? pen : cls == 1 ? gap : fill;
+          uint32_t c = p.At(x0 + i, y);
+          if (c & kLeave) continue;
+          d[i] = Rop2T<R>(c, d[i]);
+        }
+      }
+    }
+  });
+}
+
+// ---- Scan conversion ----------------------------------------------------------
+
+// Ring vertices in 1/256 pixel.
+struct FixedEdge {
+  int64_t x0, y0, x1, y1;  // y0 < y1
+  int dir;
+};
+
+constexpr double kFix = 256.0;
+constexpr int64_t kMaxFixed = int64_t{1} << 50;
+
+int64_t ToFixed(double v) {
+  double f = std::nearbyint(v * kFix);
+  if (!(f > -static_cast<double>(kMaxFixed))) return -kMaxFixed;
+  if (!(f < static_cast<double>(kMaxFixed))) return kMaxFixed;
+  return static_cast<int64_t>(f);
+}
+
+struct ActiveEdge {
+  int64_t q;  // first covered pixel column right of the crossing
+  int64_t r;  // remainder: num = q * den - r, 0 <= r < den
+  int64_t den, sq, sr;
+  int64_t last_row;  // exclusive
+  int dir;
+};
+
+// Calls span(y, x0, x1) for every covered run of pixels of rows [ylo, yhi),
+// in row order, runs left to right. A pixel is covered when its centre lies
+// inside the rings under the fill rule; centres on a left edge are inside,
+// on a right edge outside.
+template <class F>
+void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yhi, F&& span) {
+  std::vector<FixedEdge> edges;
+  for (const Ring& ring : rings) {
+    size_t n = ring.size();
+    for (size_t i = 0; i < n; ++i) {
+      const PointD& a = ring[i];
+      const PointD& b = ring[(i + 1) % n];
+      int64_t ax = ToFixed(a.x), ay = ToFixed(a.y), bx = ToFixed(b.x), by = ToFixed(b.y);
+      if (ay == by) continue;
+      if (ay < by)
+        edges.push_back({ax, ay, bx, by, 1});
+      else
+        edges.push_back({bx, by, ax, ay, -1});
+    }
+  }
+  if (edges.empty()) return;
+  // Rows whose centre (256 y + 128) lies in [y0, y1) of an edge.
+  auto first_row = [](int64_t fy) { return CeilDiv(i128{fy} - 128, 256); };
+  std::sort(edges.begin(), edges.end(),
+            [](const FixedEdge& a, const FixedEdge& b) { return a.y0 < b.y0; });
+  std::vector<ActiveEdge> active;
+  std::vector<std::pair<int64_t, int>> xs;
+  size_t next = 0;
+  int64_t y = std::max(ylo, first_row(edges.front().y0));
+  while (y < yhi) {
+    while (next < edges.size() && first_row(edges[next].y0) <= y) {
+      const FixedEdge& e = edges[next++];
+      int64_t end = first_row(e.y1);
+      if (end <= y) continue;
+      int64_t dy = e.y1 - e.y0, dx = e.x1 - e.x0;
+      ActiveEdge a;
+      a.den = 256 * dy;
+      a.dir = e.dir;
+      a.last_row = end;
+      i128 num = i128{e.x0 - 128} * dy + (i128{256} * y + 128 - e.y0) * dx;
+      a.q = CeilDiv(num, a.den);
+      a.r = static_cast<int64_t>(i128{a.q} * a.den - num);
+      i128 step = i128{256} * dx;
+      a.sq = FloorDiv(step, a.den);
+      a.sr = static_cast<int64_t>(step - i128{a.sq} * a.den);
+      active.push_back(a);
+    }
+    active.erase(std::remove_if(active.begin(), active.end(),
+                                [&](const ActiveEdge& a) { return a.last_row <= y; }),
+                 active.end());
+    if (active.empty()) {
+      if (next >= edges.size()) break;
+      y = std::max(y + 1, first_row(edges[next].y0));
+      continue;
+    }
+    xs.clear();
+    for (const ActiveEdge& a : active) xs.emplace_back(a.q, a.dir);
+    std::sort(xs.begin(), xs.end());
+    int wind = 0;
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+      wind += rule == WINDING ? xs[i].second : 1;
+      bool inside = rule == WINDING ? wind != 0 : (wind & 1) != 0;
+      if (inside && xs[i].first < xs[i + 1].first) span(y, xs[i].first, xs[i + 1].first);
+    }
+    for (ActiveEdge& a : active) {
+      int64_t r = a.r - a.sr;
+      a.q += a.sq;
+      if (r < 0) {
+        r += a.den;
+        a.q += 1;
+      }
+      a.r = r;
+    }
+    ++y;
+  }
+}
+
+void RingsBounds(const std::vector<Ring>& rings, double& x0, double& y0, double& x1, double& y1) {
+  x0 = y0 = INFINITY;
+  x1 = y1 = -INFINITY;
+  for (const Ring& r : rings) {
+    for (const PointD& p : r) {
+      x0 = std::min(x0, p.x);
+      y0 = std::min(y0, p.y);
+      x1 = std::max(x1, p.x);
+      y1 = std::max(y1, p.y);
+    }
+  }
+}
+
+// ---- Thin pens ----------------------------------------------------------------
+
+// Visits the pixels of the segment (x0, y0)-(x1, y1) without its end pixel
+// that lie inside box, as f(x, y, step).
+template <class F>
+void Bresenham(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const Box& box, F&& f) {
+  int64_t dx = x1 - x0, dy = y1 - y0;
+  int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  bool xmajor = adx >= ady;
+  int64_t dmaj = xmajor ? adx : ady, dmin = xmajor ? ady : adx;
+  if (dmaj == 0) return;
+  int64_t m0 = xmajor ? x0 : y0, n0 = xmajor ? y0 : x0;
+  int sm = (xmajor ? dx : dy) < 0 ? -1 : 1, sn = (xmajor ? dy : dx) < 0 ? -1 : 1;
+  int64_t a0 = xmajor ? box.x0 : box.y0, a1 = xmajor ? box.x1 : box.y1;
+  int64_t b0 = xmajor ? box.y0 : box.x0, b1 = xmajor ? box.y1 : box.x1;
+  // Steps whose major coordinate is inside the box.
+  int64_t ilo = 0, ihi = dmaj;
+  if (sm > 0) {
+    ilo = std::max(ilo, a0 - m0);
+    ihi = std::min(ihi, a1 - m0);
+  } else {
+    ilo = std::max(ilo, m0 - a1 + 1);
+    ihi = std::min(ihi, m0 - a0 + 1);
+  }
+  // Minor offset q(i) = floor((2 i dmin + dmaj) / (2 dmaj)) must lie in
+  // [qlo, qhi).
+  int64_t qlo = sn > 0 ? b0 - n0 : n0 - b1 + 1;
+  int64_t qhi = sn > 0 ? b1 - n0 : n0 - b0 + 1;
+  auto first_step_with_q_at_least = [&](int64_t q) -> int64_t {
+    if (dmin == 0) return q <= 0 ? 0 : dmaj;
+    return std::max<int64_t>(0, CeilDiv(i128{2} * dmaj * q - dmaj, i128{2} * dmin));
+  };
+  ilo = std::max(ilo, first_step_with_q_at_least(qlo));
+  ihi = std::min(ihi, first_step_with_q_at_least(qhi));
+  if (ilo >= ihi) return;
+  i128 num = i128{2} * ilo * dmin + dmaj;
+  int64_t den = 2 * dmaj;
+  int64_t q = FloorDiv(num, den);
+  int64_t r = static_cast<int64_t>(num - i128{q} * den);
+  for (int64_t i = ilo; i < ihi; ++i) {
+    int64_t m = m0 + sm * i, n = n0 + sn * q;
+    if (xmajor)
+      f(m, n, i);
+    else
+      f(n, m, i);
+    r += 2 * dmin;
+    if (r >= den) {
+      r -= den;
+      ++q;
+    }
+  }
+}
+
+// Dash state of a styled thin pen: which pixels along the line are "on".
+struct DashWalker {
+  const std::vector<DWORD>* dashes = nullptr;
+  uint64_t total = 0;
+  int64_t phase = 0;
+  explicit DashWalker(const Pen& pen) {
+    if (!pen.dashes.empty()) {
+      dashes = &pen.dashes;
+      for (DWORD d : pen.dashes) total += d;
+      if (total == 0) dashes = nullptr;
+    }
+  }
+  // True for "on" (pen) pixels at step i of the current segment.
+  bool On(int64_t i) const {
+    if (dashes == nullptr) return true;
+    uint64_t pos = static_cast<uint64_t>(phase + i) % total;
+    for (size_t k = 0; k < dashes->size(); ++k) {
+      if (pos < (*dashes)[k]) return (k % 2) == 0;
+      pos -= (*dashes)[k];
+    }
+    return false;
+  }
+};
+
+template <class Put>
+void PolylineSegments(const std::vector<POINT>& pts, bool closed, int64_t ox, int64_t oy,
+                      const Pen& pen, const Box& box, Put&& put) {
+  DashWalker dash(pen);
+  size_t n = pts.size();
+  size_t segs = closed ? n : (n > 0 ? n - 1 : 0);
+  for (size_t k = 0; k < segs; ++k) {
+    const POINT& a = pts[k];
+    const POINT& b = pts[(k + 1) % n];
+    int64_t ax = int64_t{a.x} + ox, ay = int64_t{a.y} + oy, bx = int64_t{b.x} + ox,
+            by = int64_t{b.y} + oy;
+    Bresenham(ax, ay, bx, by, box, [&](int64_t x, int64_t y, int64_t i) { put(x, y, dash.On(i)); });
+    dash.phase += std::max(std::abs(bx - ax), std::abs(by - ay));
+  }
+}
+
+// ---- Wide pens ---------------------------------------------------------------
+
+// Guard band of the wide-pen geometry handed to cairo: +-2^21 keeps both the
+// coordinates and every segment's length (up to 2^22 * sqrt 2) inside the
+// 24.8 fixed-point range of cairo's stroker.
+constexpr double kGuard = 2097152.0;
+
+cairo_line_cap_t CapOf(const Pen& p) {
+  switch (p.endcap) {
+    case PS_ENDCAP_SQUARE:
+      return CAIRO_LINE_CAP_SQUARE;
+    case PS_ENDCAP_FLAT:
+      return CAIRO_LINE_CAP_BUTT;
+    default:
+      return CAIRO_LINE_CAP_ROUND;
+  }
+}
+
+cairo_line_join_t JoinOf(const Pen& p) {
+  switch (p.join) {
+    case PS_JOIN_BEVEL:
+      return CAIRO_LINE_JOIN_BEVEL;
+    case PS_JOIN_MITER:
+      return CAIRO_LINE_JOIN_MITER;
+    default:
+      return CAIRO_LINE_JOIN_ROUND;
+  }
+}
+
+// Clips a segment to the guard band (Liang-Barsky); false when it misses.
+bool ClipToGuard(PointD& a, PointD& b) {
+  double t0 = 0, t1 = 1, dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x + kGuard, kGuard - a.x, a.y + kGuard, kGuard - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+  }
+  if (t0 > t1) return false;
+  PointD na{a.x + t0 * dx, a.y + t0 * dy}, nb{a.x + t1 * dx, a.y + t1 * dy};
+  a = na;
+  b = nb;
+  return true;
+}
+
+// Strokes a path of pen positions (pixel centres) into the mask with cairo,
+// splitting it where the guard band cuts it; dash phases follow the whole
+// path's length.
+void StrokeWide(cairo_t* cr, const std::vector<PointD>& path, bool closed, const Pen& pen,
+                double alpha, bool dashed) {
+  size_t n = path.size();
+  if (n == 0) return;
+  cairo_set_source_rgba(cr, 0, 0, 0, alpha);
+  cairo_set_line_width(cr, std::max(pen.width, 1));
+  cairo_set_line_cap(cr, CapOf(pen));
+  cairo_set_line_join(cr, JoinOf(pen));
+  cairo_set_miter_limit(cr, 10.0);
+  std::vector<double> dashes;
+  if (dashed) {
+    for (DWORD d : pen.dashes) dashes.push_back(d);
+  }
+  bool inside = true;
+  for (const PointD& p : path)
+    inside = inside && std::fabs(p.x) < kGuard && std::fabs(p.y) < kGuard;
+  if (inside) {
+    cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+    cairo_new_path(cr);
+    cairo_move_to(cr, path[0].x + 0.5, path[0].y + 0.5);
+    for (size_t i = 1; i < n; ++i) cairo_line_to(cr, path[i].x + 0.5, path[i].y + 0.5);
+    if (n == 1) cairo_line_to(cr, path[0].x + 0.5, path[0].y + 0.5);
+    if (closed) cairo_close_path(cr);
+    cairo_stroke(cr);
+    return;
+  }
+  double walked = 0;
+  size_t segs = closed ? n : n - 1;
+  bool open_run = false;
+  for (size_t k = 0; k < segs; ++k) {
+    PointD a = path[k], b = path[(k + 1) % n];
+    double len = std::hypot(b.x - a.x, b.y - a.y);
+    PointD ca = a, cb = b;
+    bool visible = ClipToGuard(ca, cb);
+    bool starts_clipped = visible && (ca.x != a.x || ca.y != a.y);
+    if (open_run && (!visible || starts_clipped)) {
+      cairo_stroke(cr);
+      open_run = false;
+    }
+    if (visible) {
+      if (!open_run) {
+        double offset = walked + std::hypot(ca.x - a.x, ca.y - a.y);
+        cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), offset);
+        cairo_new_path(cr);
+        cairo_move_to(cr, ca.x + 0.5, ca.y + 0.5);
+        open_run = true;
+      }
+      cairo_line_to(cr, cb.x + 0.5, cb.y + 0.5);
+      if (cb.x != b.x || cb.y != b.y) {
+        cairo_stroke(cr);
+        open_run = false;
+      }
+    }
+    walked += len;
+  }
+  if (open_run) cairo_stroke(cr);
+}
+
+// Runs a mask job over area: draw(mask, cr) fills the mask, then the mask is
+// applied and cleared.
+template <class F>
+void MaskJob(DC& dc, Box area, F&& draw, const Paint& fill, const Paint& gap, const Paint& pen,
+             bool fill_only) {
+  area = Intersect(area, ClipExtents(dc));
+  if (area.Empty()) return;
+  Scratch& s = TheScratch();
+  int w = static_cast<int>(area.x1 - area.x0), h = static_cast<int>(area.y1 - area.y0);
+  int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+  if (stride <= 0) return;
+  size_t need = static_cast<size_t>(stride) * static_cast<size_t>(h);
+  if (s.bytes.size() < need) s.bytes.assign(need, 0);
+  Mask m;
+  m.data = s.bytes.data();
+  m.stride = stride;
+  m.area = area;
+  s.lo.assign(static_cast<size_t>(h), area.x1);
+  s.hi.assign(static_cast<size_t>(h), area.x0);
+  m.lo = &s.lo;
+  m.hi = &s.hi;
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(m.data, CAIRO_FORMAT_A8, w, h, stride);
+  cairo_t* cr = cairo_create(surface);
+  cairo_translate(cr, static_cast<double>(-area.x0), static_cast<double>(-area.y0));
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  draw(m, cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+  ApplyMask(dc, m, fill, gap, pen, fill_only);
+  for (int y = 0; y < h; ++y) {
+    if (s.lo[y] < s.hi[y]) {
+      std::memset(m.data + static_cast<size_t>(y) * stride + (s.lo[y] - area.x0), 0,
+                  static_cast<size_t>(s.hi[y] - s.lo[y]));
+    }
+  }
+#ifndef NDEBUG
+  // The marked ranges must hold every mark: a mark left behind would show
+  // up in a later primitive.
+  for (size_t i = 0; i < need; ++i) assert(m.data[i] == 0 && "mark outside the marked ranges");
+#endif
+}
+
+struct PenPaints {
+  Paint pen, gap;
+  bool dashed = false;
+};
+
+PenPaints MakePenPaints(const DC& dc) {
+  PenPaints pp;
+  const Pen& p = *dc.pen;
+  if (p.IsNull()) return pp;
+  pp.pen = SolidPaint(DevColour(dc, p.colour));
+  pp.dashed = !p.dashes.empty();
+  if (pp.dashed && dc.bk_mode == OPAQUE) pp.gap = SolidPaint(DevColour(dc, dc.bk_colour));
+  return pp;
+}
+
+Box PathBox(const std::vector<Ring>& rings, double margin) {
+  double x0, y0, x1, y1;
+  RingsBounds(rings, x0, y0, x1, y1);
+  if (!(x0 <= x1)) return {0, 0, 0, 0};
+  auto lo = [](double v) { return static_cast<int64_t>(std::max(std::floor(v), -1e15)); };
+  auto hi = [](double v) { return static_cast<int64_t>(std::min(std::ceil(v), 1e15)); };
+  return {lo(x0 - margin), lo(y0 - margin), hi(x1 + margin) + 1, hi(y1 + margin) + 1};
+}
+
+void FillSpansIntoMask(Mask& m, const std::vector<Ring>& rings, int rule, uint8_t value) {
+  ScanRings(rings, rule, m.area.y0, m.area.y1, [&](int64_t y, int64_t a, int64_t b) {
+    a = std::max(a, m.area.x0);
+    b = std::min(b, m.area.x1);
+    if (a < b) {
+      std::memset(m.Row(y) + (a - m.area.x0), value, static_cast<size_t>(b - a));
+      m.Touch(y, a, b);
+    }
+  });
+}
+
+// Marks, row by row, the columns a stroke of the path can reach: each
+// segment's stretch of the rows within reach, widened by the reach.
+void TouchStroke(Mask& m, const Ring& path, bool closed, double reach) {
+  size_t n = path.size();
+  size_t segs = n < 2 ? n : (closed ? n : n - 1);
+  for (size_t k = 0; k < segs; ++k) {
+    PointD a = path[k], b = path[(k + 1) % n];
+    a.x += 0.5, a.y += 0.5, b.x += 0.5, b.y += 0.5;
+    double ylo = std::max(std::floor(std::min(a.y, b.y) - reach), double(m.area.y0));
+    double yhi = std::min(std::ceil(std::max(a.y, b.y) + reach), double(m.area.y1));
+    if (!(ylo < yhi)) continue;
+    double seg_lo = std::min(a.x, b.x) - reach, seg_hi = std::max(a.x, b.x) + reach;
+    // x of the centre line as a function of y, when the segment is not flat.
+    bool flat = std::fabs(b.y - a.y) < 1e-9;
+    double dxdy = flat ? 0 : (b.x - a.x) / (b.y - a.y);
+    for (double y = ylo; y < yhi; ++y) {
+      double xlo = seg_lo, xhi = seg_hi;
+      if (!flat) {
+        double xa = a.x + (y - reach - a.y) * dxdy, xb = a.x + (y + 1 + reach - a.y) * dxdy;
+        xlo = std::max(xlo, std::min(xa, xb) - reach);
+        xhi = std::min(xhi, std::max(xa, xb) + reach);
+        if (xlo > xhi) continue;
+      }
+      m.Touch(static_cast<int64_t>(y), static_cast<int64_t>(std::floor(std::max(xlo, -1e15))),
+              static_cast<int64_t>(std::ceil(std::min(xhi, 1e15))) + 1);
+    }
+  }
+}
+
+std::vector<POINT> ToPoints(const Ring& r) {
+  std::vector<POINT> out;
+  out.reserve(r.size());
+  for (const PointD& p : r) {
+    out.push_back(
+        {static_cast<LONG>(std::clamp(std::nearbyint(p.x), -2147483648.0, 2147483647.0)),
+         static_cast<LONG>(std::clamp(std::nearbyint(p.y), -2147483648.0, 2147483647.0))});
+  }
+  return out;
+}
+
+}  // namespace
+
+uint32_t Rop2(int code, uint32_t p, uint32_t d) {
+  uint32_t out = d;
+  WithRop(code, [&](auto r) { out = Rop2T<decltype(r)::value>(p, d); });
+  return out;
+}
+
+uint32_t Rop3(uint8_t index, uint32_t p, uint32_t s, uint32_t d) {
+  uint32_t r = 0;
+  for (int bit = 0; bit < 8; ++bit) {
+    if (((index >> bit) & 1) == 0) continue;
+    uint32_t pm = (bit & 4) ? p : ~p, sm = (bit & 2) ? s : ~s, dm = (bit & 1) ? d : ~d;
+    r |= pm & sm & dm;
+  }
+  return r & 0xFFFFFFu;
+}
+
+void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke) {
+  if (dc.surface == nullptr) return;
+  Paint fp = fill ? BrushPaint(dc, dc.brush) : Paint{};
+  PenPaints pp = stroke ? MakePenPaints(dc) : PenPaints{};
+  bool has_fill = !fp.none && !shape.fill.empty();
+  bool has_pen = !pp.pen.none && !shape.outline.empty();
+  if (!has_fill && !has_pen) return;
+  const Pen& pen = *dc.pen;
+  int64_t ox = dc.viewport.x, oy = dc.viewport.y;
+  // Shapes arrive in logical coordinates; move them to the device.
+  std::vector<Ring> fill_rings = shape.fill;
+  for (Ring& r : fill_rings) {
+    for (PointD& p : r) {
+      p.x += ox;
+      p.y += oy;
+    }
+  }
+  std::vector<Ring> lines = shape.outline;
+  for (Ring& r : lines) {
+    for (PointD& p : r) {
+      p.x += ox;
+      p.y += oy;
+    }
+  }
+  Box area{0, 0, 0, 0};
+  if (has_fill) area = PathBox(fill_rings, 1);
+  // How far a wide stroke reaches from its path: half the width, square caps
+  // half the diagonal, mitre joins up to the mitre limit (10) times half the
+  // width; plus a pixel for rounding.
+  double half = pen.width / 2.0;
+  double margin = pen.IsThin()                     ? 1
+                  : pen.join == PS_JOIN_MITER      ? 10 * half + 1
+                  : pen.endcap == PS_ENDCAP_SQUARE ? 1.5 * half + 1
+                                                   : half + 1;
+  if (has_pen) {
+    Box pb = PathBox(lines, margin);
+    area = has_fill ? Box{std::min(area.x0, pb.x0), std::min(area.y0, pb.y0),
+                          std::max(area.x1, pb.x1), std::max(area.y1, pb.y1)}
+                    : pb;
+  }
+  bool fill_only = has_fill && !has_pen;
+  MaskJob(
+      dc, area,
+      [&](Mask& m, cairo_t* cr) {
+        if (has_fill) FillSpansIntoMask(m, fill_rings, shape.fill_rule, fill_only ? kPen : kFill);
+        if (!has_pen) return;
+        if (pen.IsThin()) {
+          for (const Ring& r : lines) {
+            std::vector<POINT> pts = ToPoints(r);
+            PolylineSegments(pts, shape.outline_closed, 0, 0, pen, m.area,
+                             [&](int64_t x, int64_t y, bool on) {
+                               if (on || !pp.gap.none) {
+                                 m.Row(y)[x - m.area.x0] = on ? kPen : kGap;
+                                 m.Touch(y, x, x + 1);
+                               }
+                             });
+          }
+        } else {
+          for (const Ring& r : lines) {
+            TouchStroke(m, r, shape.outline_closed, margin);
+            if (pp.dashed && !pp.gap.none) {
+              StrokeWide(cr, r, shape.outline_closed, pen, kGap / 255.0, false);
+            }
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            StrokeWide(cr, r, shape.outline_closed, pen, 1.0, pp.dashed);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+          }
+        }
+      },
+      fp, pp.gap, pp.pen, fill_only);
+}
+
+void StrokePolyline(DC& dc, const std::vector<POINT>& points) {
+  if (dc.surface == nullptr || points.size() < 2) return;
+  const Pen& pen = *dc.pen;
+  PenPaints pp = MakePenPaints(dc);
+  if (pp.pen.none) return;
+  if (!pen.IsThin()) {
+    Shape s;
+    Ring r;
+    for (const POINT& p : points) r.push_back({double(p.x), double(p.y)});
+    s.outline.push_back(std::move(r));
+    DrawShape(dc, s, false, true);
+    return;
+  }
+  // Thin pens write straight into the surface, clip box by clip box.
+  Bitmap& surf = *dc.surface;
+  int n = 0;
+  pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
+  uint32_t pc = pp.pen.colour, gc = pp.gap.colour;
+  bool gap = !pp.gap.none;
+  int rop = dc.rop2;
+  for (int bi = 0; bi < n; ++bi) {
+    Box b{boxes[bi].x1, boxes[bi].y1, boxes[bi].x2, boxes[bi].y2};
+    WithRop(rop, [&](auto r) {
+      constexpr int R = decltype(r)::value;
+      PolylineSegments(points, false, dc.viewport.x, dc.viewport.y, pen, b,
+                       [&](int64_t x, int64_t y, bool on) {
+                         if (!on && !gap) return;
+                         uint32_t& d = surf.pixels[static_cast<size_t>(y) * surf.width + x];
+                         d = Rop2T<R>(on ? pc : gc, d);
+                       });
+    });
+  }
+}
+
+void FillRegionWith(DC& dc, const pixman_region32_t* region, const Brush* brush, int rop2) {
+  if (dc.surface == nullptr) return;
+  Paint p = BrushPaint(dc, brush);
+  if (p.none) return;
+  pixman_region32_t r;
+  pixman_region32_init(&r);
+  pixman_region32_intersect(&r, const_cast<pixman_region32_t*>(region), &dc.effective);
+  int n = 0;
+  pixman_box32_t* boxes = pixman_region32_rectangles(&r, &n);
+  Bitmap& s = *dc.surface;
+  WithRop(rop2, [&](auto rr) {
+    constexpr int R = decltype(rr)::value;
+    for (int i = 0; i < n; ++i) {
+      for (int64_t y = boxes[i].y1; y < boxes[i].y2; ++y) {
+        uint32_t* d = s.pixels.data() + y * s.width;
+        for (int64_t x = boxes[i].x1; x < boxes[i].x2; ++x) {
+          uint32_t c = p.At(x, y);
+          if (!(c & kLeave)) d[x] = Rop2T<R>(c, d[x]);
+        }
+      }
+    }
+  });
+  pixman_region32_fini(&r);
+}
+
+void RingsToRegion(const std::vector<Ring>& rings, int fill_rule, pixman_region32_t* out) {
+  std::vector<pixman_box32_t> boxes;
+  double x0, y0, x1, y1;
+  RingsBounds(rings, x0, y0, x1, y1);
+  pixman_region32_fini(out);
+  if (!(x0 <= x1)) {
+    pixman_region32_init(out);
+    return;
+  }
+  // Regions serve screens and pages: rows beyond +-2^18 are left out, so that
+  // a hostile polygon cannot make billions of rows.
+  static constexpr double kRows = 262144.0;
+  auto clampi = [](double v) { return static_cast<int64_t>(std::clamp(v, -kRows, kRows)); };
+  ScanRings(rings, fill_rule, clampi(std::floor(y0)), clampi(std::ceil(y1)) + 1,
+            [&](int64_t y, int64_t a, int64_t b) {
+              a = std::max<int64_t>(a, INT32_MIN);
+              b = std::min<int64_t>(b, INT32_MAX);
+              if (a < b) {
+                boxes.push_back({static_cast<int32_t>(a), static_cast<int32_t>(y),
+                                 static_cast<int32_t>(b), static_cast<int32_t>(y + 1)});
+              }
+            });
+  pixman_region32_init_rects(out, boxes.data(), static_cast<int>(boxes.size()));
+}
+
+}  // namespace gdi

@@ -1,0 +1,462 @@
+// The raster object over the imaging layer (see ras_raster.h).
+#include "raster/ras_raster.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/imaging/iml_image.h"
+
+namespace {
+
+struct RasterState {
+  int alias_mode = 0;
+};
+
+RasterState& State() {
+  static RasterState state;
+  return state;
+}
+
+uint8_t* LayerPalette(IML_BitmapInfoHeader* h) {
+  return reinterpret_cast<uint8_t*>(h) + h->Size;
+}
+
+int PaletteEntries(int bpp) {
+  return bpp == 1 ? 2 : bpp == 4 ? 16 : bpp == 8 ? 256 : 0;
+}
+
+// Rows of a layer picture, counted from the top.
+uint8_t* LayerRow(IML_BitmapInfoHeader* h, int y) {
+  const int64_t stride = IML_RowBytes(h->Width, h->BitCount);
+  return LayerPalette(h) + 4 * PaletteEntries(h->BitCount) + (h->Height - 1 - y) * stride;
+}
+
+int DpiToPelsPerMetre(int dpi) {
+  return static_cast<int>(std::lround(dpi * 10000.0 / 254.0));
+}
+int PelsPerMetreToDpi(int ppm) {
+  return static_cast<int>(std::lround(ppm * 0.0254));
+}
+
+// Depth-dependent preparation of every picture taken over from outside.
+int PrepareByDepth(int handle) {
+  switch (IML_GetBitsPerPixel(handle)) {
+    case 1:
+      return IML_PrepareBitonal(handle);
+    case 4:
+      return IML_PromoteTo8(handle);
+    case 32:
+      return IML_Prepare32(handle);
+    default:
+      return 0;
+  }
+}
+
+RAS_Raster* NewRaster(int handle, int creation) {
+  if (handle < 0) return nullptr;
+  auto* r = new (std::nothrow) RAS_Raster;
+  if (!r) {
+    IML_Free(handle);
+    return nullptr;
+  }
+  r->Status = handle;
+  r->Handle = handle;
+  r->Creation = creation;
+  return r;
+}
+
+// Value of pixel x of row y of an image: palette index, grey level or
+// packed bytes (most significant first); handles views and tiles.
+uint32_t ImagePixel(IMG_Image* image, int x, int y) {
+  const int bpp = image->Format.BitsPerPixel;
+  int col = 0;
+  uint8_t* p = IMG_PixelAddress(image, x, y, nullptr, &col, nullptr);
+  if (!p) return 0;
+  if (bpp == 1) {
+    const int bit = (image->Flags & IMG_TILED) ? col % 8 : IMG_BitOffset(image, x);
+    const uint8_t mask =
+        image->BitOrder == IMG_LSB_FIRST ? static_cast<uint8_t>(1 << bit) : (0x80 >> bit);
+    return (*p & mask) ? 1 : 0;
+  }
+  uint32_t v = 0;
+  for (int i = 0; i < bpp / 8; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+// Colour of a 16-bit pixel of the image format (red 5, green 5, blue 5,
+// one extra bit) as blue, green, red.
+void Rgb16ToBgr(uint32_t v, uint8_t* bgr) {
+  const uint32_t r = (v >> 11) & 31, g = (v >> 6) & 31, b = (v >> 1) & 31;
+  bgr[0] = static_cast<uint8_t>((b << 3) | (b >> 2));
+  bgr[1] = static_cast<uint8_t>((g << 3) | (g >> 2));
+  bgr[2] = static_cast<uint8_t>((r << 3) | (r >> 2));
+}
+
+// A colour map of `entries` colours from a layer palette.
+IMG_ColorMap* MapFromPalette(const uint8_t* pal, int entries) {
+  std::vector<uint8_t> planes[3];
+  for (auto& p : planes) p.resize(entries);
+  for (int i = 0; i < entries; ++i) {
+    planes[0][i] = pal[4 * i + 2];
+    planes[1][i] = pal[4 * i + 1];
+    planes[2][i] = pal[4 * i];
+  }
+  const uint8_t* ptrs[3] = {planes[0].data(), planes[1].data(), planes[2].data()};
+  IMG_Attr attrs[] = {IMG_AttrInt(IMG_CMTAG_LOOKUP, 0), IMG_AttrInt(IMG_CMTAG_SIZE, entries),
+                      IMG_AttrPtr(IMG_CMTAG_PLANES, ptrs)};
+  IMG_ColorMap* map = nullptr;
+  if (IMG_CreateColorMap(&map, attrs, 3) != 0) return nullptr;
+  return map;
+}
+
+// Palette entries (blue, green, red, 0) of a colour map: at most 256, the
+// rest zero; a missing map or missing planes leave the palette grey.
+void PaletteFromMap(const IMG_ColorMap* map, uint8_t* pal) {
+  for (int i = 0; i < 256; ++i) std::memset(pal + 4 * i, i, 3), pal[4 * i + 3] = 0;
+  if (!map || map->EntryBits != 8 || map->Size <= 0 || map->ComponentCount < 1) return;
+  // A one-plane map is grey: its plane gives all three components.
+  const bool grey = map->ComponentCount < 3;
+  const uint8_t* r = map->Planes[0];
+  const uint8_t* g = grey ? r : map->Planes[1];
+  const uint8_t* b = grey ? r : map->Planes[2];
+  if (!r || !g || !b) return;
+  std::memset(pal, 0, 1024);
+  const int n = map->Size < 256 ? map->Size : 256;
+  for (int i = 0; i < n; ++i) {
+    pal[4 * i] = b[i];
+    pal[4 * i + 1] = g[i];
+    pal[4 * i + 2] = r[i];
+  }
+}
+
+}  // namespace
+
+RAS_Raster* RAS_FromImage(IMG_Image* image, int rowsBottomUp) {
+  if (!image) return nullptr;
+  if (RAS_Raster* linked = IMG_GetRaster(image)) {
+    ++linked->ShareCount;
+    return linked;
+  }
+  const int id = IMG_GetFormatId(image);
+  const int w = image->Width, h = image->Height;
+  // 1 and 8 bits keep their depth; every direct-colour format becomes 24 bits.
+  int bpp;
+  switch (id) {
+    case IMG_FMT_BITONAL:
+      bpp = 1;
+      break;
+    case IMG_FMT_INDEXED8:
+    case IMG_FMT_GREY8:
+      bpp = 8;
+      break;
+    case IMG_FMT_RGB16:
+    case IMG_FMT_RGB24:
+    case IMG_FMT_RGB32:
+      bpp = 24;
+      break;
+    default:
+      return nullptr;
+  }
+  const int64_t stride = IML_RowBytes(w, bpp);
+  if (stride < 0 || h <= 0) return nullptr;
+  const int entries = PaletteEntries(bpp);
+  const int64_t total = 40 + 4 * entries + stride * h;
+  if (total > INT64_C(0x7FFFFFFF)) return nullptr;
+  std::vector<uint8_t> dib;
+  try {
+    dib.assign(static_cast<size_t>(total), 0);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  IML_BitmapInfoHeader hdr{};
+  hdr.Size = 40;
+  hdr.Width = w;
+  // Bitonal rows always go bottom-up and are flipped afterwards when the
+  // image is top-down.
+  hdr.Height = (rowsBottomUp == 1 || bpp == 1) ? h : -h;
+  hdr.Planes = 1;
+  hdr.BitCount = static_cast<uint16_t>(bpp);
+  hdr.SizeImage = static_cast<uint32_t>(stride * h);
+  std::memcpy(dib.data(), &hdr, 40);
+  uint8_t* pal = dib.data() + 40;
+  if (bpp == 1) {
+    std::memset(pal, 255, 3);  // index 0 white, index 1 black
+  } else if (id == IMG_FMT_INDEXED8) {
+    PaletteFromMap(IMG_GetColorMap(image), pal);
+  } else if (id == IMG_FMT_GREY8) {
+    PaletteFromMap(nullptr, pal);
+  }
+  // Rows in image order; the caller's image is only read.
+  uint8_t* rows = pal + 4 * entries;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* out = rows + y * stride;
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = ImagePixel(image, x, y);
+      switch (id) {
+        case IMG_FMT_BITONAL:
+          if (v) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+          break;
+        case IMG_FMT_INDEXED8:
+        case IMG_FMT_GREY8:
+          out[x] = static_cast<uint8_t>(v);
+          break;
+        case IMG_FMT_RGB16:
+          Rgb16ToBgr(v, out + 3 * x);
+          break;
+        case IMG_FMT_RGB24:
+          out[3 * x] = static_cast<uint8_t>(v);
+          out[3 * x + 1] = static_cast<uint8_t>(v >> 8);
+          out[3 * x + 2] = static_cast<uint8_t>(v >> 16);
+          break;
+        default:  // 32 bits: red, green, blue, unused
+          out[3 * x] = static_cast<uint8_t>(v >> 8);
+          out[3 * x + 1] = static_cast<uint8_t>(v >> 16);
+          out[3 * x + 2] = static_cast<uint8_t>(v >> 24);
+          break;
+      }
+    }
+  }
+  const int handle = IML_CreateFromDIB(dib.data());
+  if (handle < 0) return nullptr;
+  if (bpp == 1) {
+    IML_PrepareBitonal(handle);
+    if (rowsBottomUp == 0) IML_FlipRows(handle);
+  }
+  return NewRaster(handle, 0);
+}
+
+RAS_Raster* RAS_FromDIB(const void* packedBitmap) {
+  if (!packedBitmap) return nullptr;
+  const int handle = IML_CreateFromDIB(packedBitmap);
+  if (handle < 0) return nullptr;
+  if (PrepareByDepth(handle) != 0) {
+    IML_Free(handle);
+    return nullptr;
+  }
+  return NewRaster(handle, 0);
+}
+
+RAS_Raster* RAS_FromHandle(int handle, int creation) {
+  IML_BitmapInfoHeader* h = IML_GetHeader(handle, nullptr, nullptr, nullptr);
+  if (!h) return nullptr;
+  h->ClrUsed = 0;
+  h->ClrImportant = 0;
+  if (PrepareByDepth(handle) != 0) return nullptr;
+  return NewRaster(handle, creation);
+}
+
+RAS_Raster* RAS_Clone(RAS_Raster* raster) {
+  if (!raster || raster->Handle < 0) return nullptr;
+  const int handle = IML_Clone(raster->Handle);
+  return handle < 0 ? nullptr : NewRaster(handle, 1);
+}
+
+int RAS_Release(RAS_Raster* raster) {
+  if (!raster) return 0;
+  if (raster->ShareCount == 0) {
+    if (raster->Handle >= 0) IML_Free(raster->Handle);
+    delete raster;
+  }
+  return 1;
+}
+
+int RAS_GetHandleInfo(int handle, int* height, int* width, int* bpp, int* xres, int* yres) {
+  int w = 0, h = 0, b = 0;
+  IML_BitmapInfoHeader* hdr = IML_GetHeader(handle, &w, &h, &b);
+  if (!hdr) return -1;
+  if (height) *height = h;
+  if (width) *width = w;
+  if (bpp) *bpp = b;
+  if (xres) *xres = PelsPerMetreToDpi(hdr->XPelsPerMeter);
+  if (yres) *yres = PelsPerMetreToDpi(hdr->YPelsPerMeter);
+  return 0;
+}
+
+RAS_Raster* RAS_GetInfo(RAS_Raster* raster, int* height, int* width, int* bpp, int* formatId,
+                        int* xres, int* yres) {
+  if (!raster) return nullptr;
+  int b = 0;
+  if (RAS_GetHandleInfo(raster->Handle, height, width, &b, xres, yres) != 0) return raster;
+  if (bpp) *bpp = b;
+  if (formatId) {
+    *formatId = b == 1    ? IMG_FMT_BITONAL
+                : b == 8  ? IMG_FMT_INDEXED8
+                : b == 16 ? IMG_FMT_RGB16
+                : b == 24 ? IMG_FMT_RGB24
+                : b == 32 ? IMG_FMT_RGB32
+                          : IMG_FMT_OTHER;
+  }
+  return raster;
+}
+
+IMG_Image* RAS_ToImage(RAS_Raster* raster) {
+  if (!raster) return nullptr;
+  int w = 0, h = 0, bpp = 0;
+  IML_BitmapInfoHeader* hdr = IML_GetHeader(raster->Handle, &w, &h, &bpp);
+  if (!hdr || (bpp != 1 && bpp != 8 && bpp != 24)) return nullptr;
+  const uint8_t* pal = LayerPalette(hdr);
+  IMG_ColorMap* map = bpp == 8 ? MapFromPalette(pal, 256) : nullptr;
+  if (bpp == 8 && !map) return nullptr;
+  const int id = bpp == 1 ? IMG_FMT_BITONAL : bpp == 8 ? IMG_FMT_INDEXED8 : IMG_FMT_RGB24;
+  IMG_Attr attrs[] = {IMG_AttrInt(IMG_TAG_ALLOCATE, 1), IMG_AttrInt(IMG_TAG_ROW_PADDING, 16),
+                      IMG_AttrPtr(IMG_TAG_COLORMAP, map)};
+  IMG_Image* image = nullptr;
+  const int err = IMG_CreateImage(&image, &IMG_StandardFormats[id], w, h, attrs, map ? 3 : 2);
+  IMG_DestroyColorMap(map);
+  if (err != 0) return nullptr;
+  // A set bit is the darker colour in the image; the layer keeps the lighter
+  // colour at index 0, but invert when a picture came the other way round.
+  const bool invert =
+      bpp == 1 && IMG_Luminance(pal[2], pal[1], pal[0]) < IMG_Luminance(pal[6], pal[5], pal[4]);
+  const int copy = image->RowBytes < (w * bpp + 7) / 8 ? image->RowBytes : (w * bpp + 7) / 8;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* src = LayerRow(hdr, y);
+    uint8_t* dst = image->Pixels + static_cast<int64_t>(y) * image->RowBytes;
+    std::memcpy(dst, src, static_cast<size_t>(copy));
+    if (invert)
+      for (int i = 0; i < copy; ++i) dst[i] = static_cast<uint8_t>(~dst[i]);
+    if (bpp == 24)
+      for (int x = 0; x < w; ++x) std::swap(dst[3 * x], dst[3 * x + 2]);
+  }
+  return image;
+}
+
+IMG_Image* RAS_ToSharedImage(RAS_Raster* raster) {
+  if (!raster) return nullptr;
+  int w = 0, h = 0, bpp = 0;
+  IML_BitmapInfoHeader* hdr = IML_GetHeader(raster->Handle, &w, &h, &bpp);
+  if (!hdr || (bpp != 1 && bpp != 8 && bpp != 24)) return nullptr;
+  uint8_t* pal = LayerPalette(hdr);
+  uint8_t* rows = pal + 4 * PaletteEntries(bpp);
+  IMG_ColorMap* map = bpp == 8 ? MapFromPalette(pal, 256) : nullptr;
+  if (bpp == 8 && !map) return nullptr;
+  const int id = bpp == 1 ? IMG_FMT_BITONAL : bpp == 8 ? IMG_FMT_INDEXED8 : IMG_FMT_RGB24;
+  IMG_Attr attrs[] = {IMG_AttrInt(IMG_TAG_ALLOCATE, 0), IMG_AttrPtr(IMG_TAG_BUFFER, rows),
+                      IMG_AttrInt(IMG_TAG_ROW_PADDING, 32), IMG_AttrPtr(IMG_TAG_COLORMAP, map)};
+  IMG_Image* image = nullptr;
+  const int err = IMG_CreateImage(&image, &IMG_StandardFormats[id], w, h, attrs, map ? 4 : 3);
+  IMG_DestroyColorMap(map);
+  if (err != 0) return nullptr;
+  // The view shows red, green, blue: the layer's rows are turned in place.
+  if (bpp == 24) {
+    const int64_t stride = IML_RowBytes(w, 24);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) std::swap(rows[y * stride + 3 * x], rows[y * stride + 3 * x + 2]);
+  }
+  IMG_SetRaster(image, raster);
+  return image;
+}
+
+void RAS_PrepareImage(RAS_Raster* raster, IMG_Image* image) {
+  if (!raster || !image || IMG_GetFormatId(image) != IMG_FMT_RGB24 || (image->Flags & IMG_TILED) ||
+      !image->Pixels)
+    return;
+  for (int y = 0; y < image->Height; ++y) {
+    uint8_t* row = image->Pixels + static_cast<int64_t>(y) * image->RowBytes;
+    for (int x = 0; x < image->Width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
+  }
+}
+
+int RAS_GetColorMap(RAS_Raster* raster, IMG_ColorMap** map) {
+  if (!raster) return 0;
+  if (!map) return 1;
+  *map = nullptr;
+  int bpp = 0;
+  IML_BitmapInfoHeader* hdr = IML_GetHeader(raster->Handle, nullptr, nullptr, &bpp);
+  if (hdr && (bpp == 4 || bpp == 8)) *map = MapFromPalette(LayerPalette(hdr), PaletteEntries(bpp));
+  return 1;
+}
+
+int RAS_ConvertDepth(RAS_Raster* raster, int target, int method, const IMG_ColorMap* map) {
+  if (!raster) return 0;
+  const int h = raster->Handle;
+  const int bpp = IML_GetBitsPerPixel(h);
+  if (bpp < 0) return 0;
+  int rc = 0;
+  if (target == 1 && bpp != 1) {
+    rc = IML_ReduceTo1(h, method == 0 ? 0 : method == 1 ? 1 : 2);
+  } else if (target == 8 && (bpp == 1 || bpp == 4)) {
+    rc = IML_PromoteTo8(h);
+  } else if (target == 24 && bpp < 24) {
+    rc = IML_PromoteTo24(h);
+  } else if (target == 8 && bpp == 24) {
+    const bool usable_map = map && map->ComponentCount >= 1 && map->Size > 0 &&
+                            map->EntryBits == 8 && map->Planes[0] &&
+                            (map->ComponentCount < 3 || (map->Planes[1] && map->Planes[2]));
+    if (method == 0 && !usable_map) method = 1;
+    if (method == -1 || method == 1 || method == 2) {
+      rc = IML_ReduceTo8(h, method);
+    } else if (!usable_map) {
+      // A palette reduction without a colour map falls back to the default method.
+      rc = IML_ReduceTo8(h, 1);
+    } else {
+      uint8_t pal[1024];
+      PaletteFromMap(map, pal);
+      rc = IML_ReduceTo8Palette(h, 8, pal, map->Size < 256 ? map->Size : 256);
+    }
+  }
+  return rc == 0 ? 1 : 0;
+}
+
+int RAS_Draw(RAS_Raster*, void*, float, float, float, float, int, int, int, int, const unsigned*) {
+  return 0;
+}
+
+int RAS_SaveFile(RAS_Raster* raster, const char* path, int type, int dpi, int) {
+  if (!raster || raster->Handle < 0 || !path || type < 0) return 0;
+  const int copy = IML_Clone(raster->Handle);
+  if (copy < 0) return 0;
+  IML_BitmapInfoHeader* hdr = IML_GetHeader(copy, nullptr, nullptr, nullptr);
+  const int ppm = dpi > 0 ? DpiToPelsPerMetre(dpi) : 0;
+  hdr->XPelsPerMeter = ppm;
+  hdr->YPelsPerMeter = ppm;
+  const int rc = IML_SaveFile(copy, path, type);
+  IML_Free(copy);
+  return rc == 0 ? 1 : 0;
+}
+
+int RAS_Resize(RAS_Raster* raster, int width, int height, int smooth) {
+  if (!raster || raster->Handle < 0) return 0;
+  const int rc = (smooth == 1 && IML_GetBitsPerPixel(raster->Handle) != 8)
+                     ? IML_ResizeSmooth(raster->Handle, width, height)
+                     : IML_Resize(raster->Handle, width, height);
+  return rc == 0 ? 1 : 0;
+}
+
+int RAS_Rotate(void*, RAS_Raster* raster, int angle) {
+  if (!raster || raster->Handle < 0) return 0;
+  const int h = raster->Handle;
+  const bool bitonal = IML_GetBitsPerPixel(h) == 1;
+  if (bitonal) IML_UnprepareBitonal(h);
+  // The layer turns clockwise; the system's angles turn the other way.
+  const int rc = IML_Rotate(h, 36000 - angle % 36000);
+  if (bitonal) IML_PrepareBitonal(h);
+  return rc < 0 ? 0 : 1;
+}
+
+void RAS_SetCompression(RAS_Raster* raster, int code) {
+  if (raster) raster->SourceCompression = code;
+}
+
+void RAS_QueryPair(RAS_Raster*, int*, int*) {}
+
+int RAS_SetAliasMode(int mode) {
+  if (IML_SetAntiAliasMode(mode) < 0) return -1;
+  State().alias_mode = mode;
+  return 0;
+}
+
+int RAS_GetAliasMode() {
+  return State().alias_mode;
+}
+
+int RAS_SetAliasQuality(int quality) {
+  return IML_SetAntiAliasQuality(quality) < 0 ? -1 : 0;
+}
+
+int RAS_SetDitherMode(int mode) {
+  return IML_SetDitherMode(mode) < 0 ? -1 : 0;
+}

@@ -1,0 +1,58 @@
+// The raster object: one picture of the imaging layer (platform/imaging)
+// behind its integer handle. It is the only place that calls that layer: it
+// makes layer pictures from IMG_Images and packed bitmaps, turns them back
+// into IMG_Images (copied, or viewed in place), saves, resizes, rotates and
+// changes their depth, and passes the imaging preferences on.
+//
+// One-bit pictures keep one polarity everywhere: a set bit is the dark (ink)
+// pixel, in IMG_Images and in layer pictures (palette white, black) alike.
+// Resolutions are given and reported in dots per inch.
+#pragma once
+
+#include "raster/img_colormap.h"
+#include "raster/img_image.h"
+
+struct RAS_Raster {
+  int Status = -1;            // the handle as first obtained; negative when making it failed
+  int Handle = -1;            // the layer picture; -1 none
+  int SourceCompression = 1;  // compression code of the cell array or tile it came from
+  int Creation = 0;           // creation value (1 for clones)
+  int ShareCount = 0;         // raised each time a linked image hands the object out again
+};
+
+RAS_Raster* RAS_FromImage(IMG_Image* image, int rowsBottomUp);
+RAS_Raster* RAS_FromDIB(const void* packedBitmap);
+// Takes the handle over on success; on failure it stays the caller's.
+RAS_Raster* RAS_FromHandle(int handle, int creation);
+RAS_Raster* RAS_Clone(RAS_Raster* raster);
+int RAS_Release(RAS_Raster* raster);
+
+RAS_Raster* RAS_GetInfo(RAS_Raster* raster, int* height, int* width, int* bitsPerPixel,
+                        int* formatId, int* xResolution, int* yResolution);
+int RAS_GetHandleInfo(int handle, int* height, int* width, int* bitsPerPixel, int* xResolution,
+                      int* yResolution);
+
+IMG_Image* RAS_ToImage(RAS_Raster* raster);
+IMG_Image* RAS_ToSharedImage(RAS_Raster* raster);
+void RAS_PrepareImage(RAS_Raster* raster, IMG_Image* image);
+int RAS_GetColorMap(RAS_Raster* raster, IMG_ColorMap** map);
+int RAS_ConvertDepth(RAS_Raster* raster, int targetBits, int method, const IMG_ColorMap* map);
+
+// Drawing into a device context belongs to the drawing device; until it
+// stands this draws nothing and returns 0.
+int RAS_Draw(RAS_Raster* raster, void* deviceContext, float lowerX, float lowerY, float upperX,
+             float upperY, int x, int y, int width, int height, const unsigned* transparent);
+
+// Each returns 1 on success and 0 on failure, also for an object without a
+// picture.
+int RAS_SaveFile(RAS_Raster* raster, const char* path, int libraryType, int resolutionDpi,
+                 int bitsPerPixel);
+int RAS_Resize(RAS_Raster* raster, int width, int height, int smooth);
+int RAS_Rotate(void* unused, RAS_Raster* raster, int angleHundredths);
+
+void RAS_SetCompression(RAS_Raster* raster, int code);
+void RAS_QueryPair(RAS_Raster* raster, int* first, int* second);
+int RAS_SetAliasMode(int mode);
+int RAS_GetAliasMode();
+int RAS_SetAliasQuality(int quality);
+int RAS_SetDitherMode(int mode);

@@ -1,0 +1,129 @@
+#include "foundation/ut_dict.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+int SameRgb(void* value, void* key) {
+  auto* a = static_cast<Rgb*>(value);
+  auto* b = static_cast<Rgb*>(key);
+  return a->r == b->r && a->g == b->g && a->b == b->b;
+}
+
+std::vector<std::string> Names(UT_Dict* d) {
+  std::vector<std::string> out;
+  UT_ListForEach(
+      &d->list,
+      [](void* e, void* u) {
+        static_cast<std::vector<std::string>*>(u)->push_back(static_cast<UT_DictEntry*>(e)->name);
+        return 1;
+      },
+      &out);
+  return out;
+}
+
+TEST(UtDict, AddRefusesDuplicatesAndNamesAreCaseSensitive) {
+  UT_Dict* d = UT_DictCreate();
+  Rgb red{255, 0, 0};
+  UT_DictEntry* e = UT_DictAdd(d, "red", &red);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(UT_DictAdd(d, "red", &red), nullptr);
+  EXPECT_NE(UT_DictAdd(d, "Red", &red), nullptr);
+  EXPECT_NE(UT_DictAdd(d, "blue", nullptr), nullptr);
+  EXPECT_EQ(Names(d), (std::vector<std::string>{"red", "Red", "blue"}));
+  EXPECT_EQ(UT_DictLookupName(d, "red"), e);
+  EXPECT_EQ(UT_DictLookupName(d, "RED"), nullptr);
+  EXPECT_EQ(UT_DictLookupName(nullptr, "red"), nullptr);
+  EXPECT_EQ(UT_DictLookupName(d, nullptr), nullptr);
+  EXPECT_EQ(UT_DictAdd(nullptr, "x", nullptr), nullptr);
+  UT_DictDestroy(d, nullptr, nullptr);
+}
+
+TEST(UtDict, ValueLookupUsesCacheThenWalks) {
+  UT_Dict* d = UT_DictCreate();
+  Rgb red{255, 0, 0}, green{0, 255, 0};
+  UT_DictEntry* r = UT_DictAdd(d, "red", &red);
+  UT_DictEntry* g = UT_DictAdd(d, "green", &green);
+  // The cache holds the last add: a hit there does not walk (cursor A stays).
+  UT_ListSetCursor(d->list, UT_MOVE_HEAD, UT_CURSOR_A);
+  EXPECT_EQ(UT_DictLookupValue(d, &green, nullptr), g);
+  EXPECT_EQ(d->list->cursorA->element, r);
+  // By content through the match function, found by walking.
+  Rgb key{255, 0, 0};
+  EXPECT_EQ(UT_DictLookupValue(d, &key, nullptr), nullptr);
+  EXPECT_EQ(UT_DictLookupValue(d, &key, SameRgb), r);
+  EXPECT_EQ(d->lastHit, r);
+  // Without an out entry the cache is not changed.
+  EXPECT_EQ(UT_DictFindValue(d, &green, nullptr, nullptr), 1);
+  EXPECT_EQ(d->lastHit, r);
+  UT_DictDestroy(d, nullptr, nullptr);
+}
+
+void* CopyRgb(const char*, void* value, void* user) {
+  int* budget = static_cast<int*>(user);
+  if ((*budget)-- <= 0) return nullptr;
+  auto* c = static_cast<Rgb*>(std::malloc(sizeof(Rgb)));
+  *c = *static_cast<Rgb*>(value);
+  return c;
+}
+
+void FreeValue(void* value, void*) {
+  std::free(value);
+}
+
+TEST(UtDict, CopyKeepsOrderAndCleansUpOnFailure) {
+  UT_Dict* d = UT_DictCreate();
+  Rgb colours[3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+  UT_DictAdd(d, "a", &colours[0]);
+  UT_DictAdd(d, "b", &colours[1]);
+  UT_DictAdd(d, "c", &colours[2]);
+
+  int budget = 10;
+  UT_Dict* c = UT_DictCopy(d, CopyRgb, FreeValue, &budget);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Names(c), Names(d));
+  EXPECT_EQ(c->lastHit, nullptr);
+  UT_DictEntry* b = UT_DictLookupName(c, "b");
+  EXPECT_NE(b->value, &colours[1]);
+  EXPECT_EQ(static_cast<Rgb*>(b->value)->g, 5);
+  UT_DictDestroy(c, FreeValue, nullptr);
+
+  // The third copy fails: the two made are released (the leak checker
+  // notices otherwise) and nothing comes back.
+  budget = 2;
+  EXPECT_EQ(UT_DictCopy(d, CopyRgb, FreeValue, &budget), nullptr);
+
+  // Without a copy function values are shared.
+  c = UT_DictCopy(d, nullptr, nullptr, nullptr);
+  EXPECT_EQ(UT_DictLookupName(c, "c")->value, &colours[2]);
+  UT_DictDestroy(c, nullptr, nullptr);
+  UT_DictDestroy(d, nullptr, nullptr);
+}
+
+TEST(UtDict, CopyOfEmptyIsEmptyAndDestroyReleasesInOrder) {
+  UT_Dict* d = UT_DictCreate();
+  UT_Dict* c = UT_DictCopy(d, nullptr, nullptr, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(UT_ListCount(&c->list), 0);
+  UT_DictDestroy(c, nullptr, nullptr);
+  EXPECT_EQ(UT_DictCopy(nullptr, nullptr, nullptr, nullptr), nullptr);
+
+  static char one, two;
+  UT_DictAdd(d, "one", &one);
+  UT_DictAdd(d, "two", &two);
+  std::vector<void*> released;
+  UT_DictDestroy(
+      d, [](void* v, void* u) { static_cast<std::vector<void*>*>(u)->push_back(v); }, &released);
+  EXPECT_EQ(released, (std::vector<void*>{&one, &two}));
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include "foundation/ut_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+TEST(UtPool, ChunksComeAndGoAsBlocksAreFreed) {
+  UT_Pool* pool = nullptr;
+  ASSERT_EQ(UT_PoolCreate(&pool, 2, 10), 0);
+  EXPECT_EQ(pool->chunkCount, 0);
+  void* b[3];
+  for (auto& p : b) ASSERT_EQ(UT_PoolAlloc(pool, &p), 0);
+  EXPECT_EQ(pool->chunkCount, 2);
+  UT_PoolFree(pool, b[2]);  // its chunk is all free and not the only one
+  EXPECT_EQ(pool->chunkCount, 1);
+  UT_PoolFree(pool, b[0]);
+  UT_PoolFree(pool, b[1]);  // the last chunk stays
+  EXPECT_EQ(pool->chunkCount, 1);
+  EXPECT_EQ(pool->firstChunk->freeCount, 2);
+  UT_PoolDestroy(pool);
+}
+
+TEST(UtPool, FreedBlockIsHandedOutNextAndLowestFirst) {
+  UT_Pool* pool = nullptr;
+  ASSERT_EQ(UT_PoolCreate(&pool, 4, 8), 0);
+  void *a, *b, *c;
+  UT_PoolAlloc(pool, &a);
+  UT_PoolAlloc(pool, &b);
+  UT_PoolAlloc(pool, &c);
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  UT_PoolFree(pool, a);
+  void* again = nullptr;
+  UT_PoolAlloc(pool, &again);
+  EXPECT_EQ(again, a);
+  UT_PoolDestroy(pool);  // blocks in use die with the pool
+}
+
+TEST(UtPool, BlocksAreAlignedForAnyTypeAndZeroed) {
+  for (int size : {1, 3, 4, 12, 17, 40}) {
+    UT_Pool* pool = nullptr;
+    ASSERT_EQ(UT_PoolCreate(&pool, 3, size), 0);
+    for (int i = 0; i < 7; ++i) {
+      void* p = nullptr;
+      ASSERT_EQ(UT_PoolAllocZero(pool, &p), 0);
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0u) << size;
+      auto* bytes = static_cast<unsigned char*>(p);
+      for (int k = 0; k < pool->blockSize; ++k) ASSERT_EQ(bytes[k], 0);
+      std::memset(p, 0xAB, static_cast<size_t>(pool->blockSize));  // the sanitizer checks bounds
+      // A long double needs the strictest alignment there is.
+      if (size >= static_cast<int>(sizeof(long double))) *static_cast<long double*>(p) = 1.5L;
+    }
+    UT_PoolDestroy(pool);
+  }
+}
+
+TEST(UtPool, RefusesSizesThatCannotBeMade) {
+  UT_Pool* pool = reinterpret_cast<UT_Pool*>(1);
+  EXPECT_EQ(UT_PoolCreate(&pool, 0, 8), 1);
+  EXPECT_EQ(pool, nullptr);
+  EXPECT_EQ(UT_PoolCreate(&pool, 8, -1), 1);
+  EXPECT_EQ(UT_PoolCreate(&pool, INT32_MAX, INT32_MAX), 1);
+  void* block = reinterpret_cast<void*>(1);
+  EXPECT_EQ(UT_PoolAlloc(nullptr, &block), 1);
+  EXPECT_EQ(block, nullptr);
+}
+
+TEST(UtRef, RecordsGoInArrayOrderAndChunksAreReleased) {
+  UT_RefPool* pool = nullptr;
+  ASSERT_EQ(UT_RefPoolCreate(&pool, 2), 0);
+  EXPECT_EQ(pool->chunkCount, 1);
+  UT_Ref *a, *b, *c;
+  ASSERT_EQ(UT_RefCreate(pool, nullptr, nullptr, nullptr, &a), 0);
+  ASSERT_EQ(UT_RefCreate(pool, nullptr, nullptr, nullptr, &b), 0);
+  EXPECT_EQ(b, a + 1);
+  UT_RefFree(a);
+  ASSERT_EQ(UT_RefCreate(pool, nullptr, nullptr, nullptr, &c), 0);
+  EXPECT_EQ(pool->chunkCount, 2);  // a's slot is not reused
+  EXPECT_NE(c->chunk, b->chunk);
+  UT_RefFree(b);
+  EXPECT_EQ(pool->chunkCount, 1);
+  EXPECT_EQ(pool->firstChunk, c->chunk);
+  UT_RefFree(nullptr);
+  UT_RefPoolDestroy(pool);
+
+  ASSERT_EQ(UT_RefPoolCreate(&pool, 0), 0);
+  EXPECT_EQ(pool->recordsPerChunk, 50);
+  UT_RefPoolDestroy(pool);
+}
+
+TEST(UtRef, ReleaseRunsOnlyOnTheStepToZero) {
+  UT_RefPool* pool = nullptr;
+  ASSERT_EQ(UT_RefPoolCreate(&pool, 4), 0);
+  struct Seen {
+    int calls = 0;
+    void* value = nullptr;
+  } seen;
+  int value = 7;
+  auto release = [](void* user, void* v) {
+    auto* s = static_cast<Seen*>(user);
+    ++s->calls;
+    s->value = v;
+  };
+  UT_Ref* r = nullptr;
+  ASSERT_EQ(UT_RefCreate(pool, release, &seen, &value, &r), 0);
+  EXPECT_EQ(UT_RefGetCount(r), 0);
+  EXPECT_EQ(UT_RefAddRef(r), r);
+  UT_RefAddRef(r);
+  UT_RefRelease(r);
+  EXPECT_EQ(seen.calls, 0);
+  UT_RefRelease(r);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.value, &value);
+  UT_RefRelease(r);  // already 0: -1, nothing called
+  EXPECT_EQ(UT_RefGetCount(r), -1);
+  EXPECT_EQ(seen.calls, 1);
+  UT_RefFree(r);
+  UT_RefPoolDestroy(pool);
+}
+
+TEST(UtPool, NamingStateStartsAtZeroWithItsInitialValue) {
+  UT_NamingState* s = nullptr;
+  ASSERT_EQ(UT_NewNamingState(1, &s), 1);
+  EXPECT_EQ(s->nextNumber, 0);
+  EXPECT_EQ(s->initial, 1);
+  UT_FreeBlock(s);
+  UT_FreeBlock(nullptr);
+  EXPECT_EQ(UT_NewNamingState(1, nullptr), 0);
+}
+
+}  // namespace

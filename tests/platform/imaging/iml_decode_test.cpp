@@ -1,0 +1,113 @@
+// Decoding files made by independent tools: every format and TIFF
+// compression gives the pixels that went in.
+#include <gtest/gtest.h>
+
+#include "tests/platform/imaging/iml_testkit.h"
+
+namespace {
+
+using imltest::Rgb;
+
+struct DecodeCase {
+  const char* name;
+  int kind;         // fixture: 1 bitonal, 8 grey, 24 colour
+  const char* cmd;  // IN is the portable anymap, OUT the file to decode, TMP a scratch file
+  int type;         // detected file type
+  int bpp;          // expected depth, 0 when the tool may choose
+  double mean_tolerance;
+};
+
+const DecodeCase kCases[] = {
+    {"tiff_none_1bit", 1, "pnmtotiff -none IN > OUT", IML_TYPE_TIFF, 1, 0},
+    {"tiff_g4", 1, "pnmtotiff -g4 IN > OUT", IML_TYPE_TIFF_G4, 1, 0},
+    {"tiff_g3", 1, "pnmtotiff -g3 IN > OUT", IML_TYPE_TIFF_G3, 1, 0},
+    {"tiff_packbits", 24, "pnmtotiff -truecolor -packbits IN > OUT", IML_TYPE_TIFF_PACKBITS, 24, 0},
+    {"tiff_lzw", 24, "pnmtotiff -truecolor -lzw IN > OUT", IML_TYPE_TIFF_LZW, 24, 0},
+    {"tiff_lzw_grey", 8, "pnmtotiff -lzw IN > OUT", IML_TYPE_TIFF_LZW, 8, 0},
+    {"tiff_jpeg", 8, "pnmtotiff IN > TMP && tiffcp -c jpeg:95 TMP OUT", IML_TYPE_TIFF_JPEG, 8, 3},
+    {"gif", 24, "ppmtogif IN > OUT", IML_TYPE_GIF, 8, 0},
+    {"bmp_24", 24, "ppmtobmp IN > OUT", IML_TYPE_BMP, 0, 0},
+    {"bmp_1bit", 1, "ppmtobmp IN > OUT", IML_TYPE_BMP, 1, 0},
+    {"png_colour", 24, "pnmtopng IN > OUT", IML_TYPE_PNG, 0, 0},
+    {"png_grey", 8, "pnmtopng IN > OUT", IML_TYPE_PNG, 8, 0},
+    {"png_1bit", 1, "pnmtopng IN > OUT", IML_TYPE_PNG, 1, 0},
+    {"jpeg_grey", 8, "cjpeg -quality 95 IN > OUT", IML_TYPE_JPEG, 8, 3},
+    {"pcx", 24, "ppmtopcx IN > OUT", IML_TYPE_PCX, 0, 0},
+    {"tga", 24, "pamtotga IN > OUT", IML_TYPE_TGA, 0, 0},
+    {"sun_raster", 24, "pnmtorast IN > OUT", IML_TYPE_SUN_RASTER, 0, 0},
+    {"pict", 24, "ppmtopict IN > OUT", IML_TYPE_PICT, 0, 0},
+};
+
+std::string Fill(std::string cmd, const imltest::Scratch& dir) {
+  for (auto [key, file] : {std::pair{"IN", "in.pnm"}, {"OUT", "out.bin"}, {"TMP", "tmp.bin"}}) {
+    for (size_t at; (at = cmd.find(key)) != std::string::npos;)
+      cmd.replace(at, std::strlen(key), dir.Path(file));
+  }
+  return cmd;
+}
+
+TEST(ImagingDecode, FormatsFromIndependentToolsGiveTheirPixels) {
+  for (const DecodeCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    imltest::Scratch dir;
+    const Rgb src = c.kind == 1   ? imltest::BitonalFixture()
+                    : c.kind == 8 ? imltest::GreyFixture()
+                                  : imltest::ColourFixture();
+    imltest::WritePnm(dir.Path("in.pnm"), src, c.kind);
+    ASSERT_EQ(imltest::Run(Fill(c.cmd, dir)), 0);
+    const std::string out = dir.Path("out.bin");
+    EXPECT_EQ(IML_DetectFileType(out.c_str()), c.type);
+    const int h = IML_DecodeFile(out.c_str());
+    EXPECT_GT(h, 0);
+    if (h <= 0) continue;
+    if (c.bpp) {
+      EXPECT_EQ(IML_GetBitsPerPixel(h), c.bpp);
+    }
+    const Rgb got = imltest::FromHandle(h);
+    if (c.mean_tolerance == 0)
+      EXPECT_EQ(imltest::MaxDiff(got, src), 0);
+    else
+      EXPECT_LT(imltest::MeanDiff(got, src), c.mean_tolerance);
+    EXPECT_EQ(IML_Free(h), 0);
+  }
+}
+
+// A 1-bit picture keeps the ink in set bits whatever the file's palette
+// order: black is index 1 after decoding both polarities.
+TEST(ImagingDecode, BitonalPolarityIsNormalised) {
+  imltest::Scratch dir;
+  const Rgb src = imltest::BitonalFixture();
+  imltest::WritePnm(dir.Path("in.pnm"), src, 1);
+  for (const char* opt : {"-miniswhite", "-minisblack"}) {
+    SCOPED_TRACE(opt);
+    ASSERT_EQ(imltest::Run(std::string("pnmtotiff ") + opt + " " + dir.Path("in.pnm") + " > " +
+                           dir.Path("o.tif")),
+              0);
+    const int h = IML_DecodeFile(dir.Path("o.tif").c_str());
+    ASSERT_GT(h, 0);
+    int bpp = 0;
+    IML_BitmapInfoHeader* hdr = IML_GetHeader(h, nullptr, nullptr, &bpp);
+    ASSERT_EQ(bpp, 1);
+    const unsigned char* pal = reinterpret_cast<unsigned char*>(hdr) + 40;
+    EXPECT_EQ(pal[0], 255);
+    EXPECT_EQ(pal[4], 0);
+    EXPECT_EQ(imltest::MaxDiff(imltest::FromHandle(h), src), 0);
+    IML_Free(h);
+  }
+}
+
+TEST(ImagingDecode, ResolutionIsKeptInPixelsPerMetre) {
+  imltest::Scratch dir;
+  imltest::WritePnm(dir.Path("in.pnm"), imltest::ColourFixture(), 24);
+  ASSERT_EQ(imltest::Run("pnmtotiff -xresolution 300 -yresolution 150 " + dir.Path("in.pnm") +
+                         " > " + dir.Path("o.tif")),
+            0);
+  const int h = IML_DecodeFile(dir.Path("o.tif").c_str());
+  ASSERT_GT(h, 0);
+  IML_BitmapInfoHeader* hdr = IML_GetHeader(h, nullptr, nullptr, nullptr);
+  EXPECT_EQ(hdr->XPelsPerMeter, 11811);
+  EXPECT_EQ(hdr->YPelsPerMeter, 5906);
+  IML_Free(h);
+}
+
+}  // namespace

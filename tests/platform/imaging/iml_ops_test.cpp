@@ -1,0 +1,217 @@
+// Bitmap operations of the imaging layer: crop, flips, quarter turns against
+// an independent tool, depth changes, resizing, rotation, colour reduction.
+#include <gtest/gtest.h>
+
+#include "tests/platform/imaging/iml_testkit.h"
+
+namespace {
+
+using imltest::Rgb;
+
+Rgb SourceOfDepth(int bpp) {
+  return bpp == 1   ? imltest::BitonalFixture()
+         : bpp == 8 ? imltest::GreyFixture()
+                    : imltest::ColourFixture();
+}
+
+TEST(ImagingOps, QuarterTurnsAndFlipMatchPamflip) {
+  const struct {
+    int angle;  // hundredths of a degree, clockwise
+    const char* pamflip;
+  } kTurns[] = {{9000, "-cw"}, {18000, "-r180"}, {27000, "-ccw"}, {-9000, "-ccw"}};
+  for (int bpp : {1, 8, 24}) {
+    const Rgb src = SourceOfDepth(bpp);
+    imltest::Scratch dir;
+    imltest::WritePnm(dir.Path("in.pnm"), src, bpp);
+    for (const auto& t : kTurns) {
+      SCOPED_TRACE(std::to_string(bpp) + " bits " + t.pamflip);
+      ASSERT_EQ(imltest::Run(std::string("pamflip ") + t.pamflip + " " + dir.Path("in.pnm") +
+                             " > " + dir.Path("want.pnm")),
+                0);
+      Rgb want;
+      ASSERT_TRUE(imltest::ReadPnm(dir.Path("want.pnm"), want));
+      const int h = imltest::MakeHandle(src, bpp);
+      ASSERT_EQ(IML_Rotate(h, t.angle), 0);
+      EXPECT_EQ(imltest::MaxDiff(imltest::FromHandle(h), want), 0);
+      IML_Free(h);
+    }
+    const int h = imltest::MakeHandle(src, bpp);
+    ASSERT_EQ(IML_FlipRows(h), 0);
+    ASSERT_EQ(imltest::Run("pamflip -tb " + dir.Path("in.pnm") + " > " + dir.Path("tb.pnm")), 0);
+    Rgb want;
+    ASSERT_TRUE(imltest::ReadPnm(dir.Path("tb.pnm"), want));
+    EXPECT_EQ(imltest::MaxDiff(imltest::FromHandle(h), want), 0);
+    IML_Free(h);
+  }
+}
+
+TEST(ImagingOps, CropTakesThePartFromTheTopAndClipsToThePicture) {
+  for (int bpp : {1, 8, 24}) {
+    SCOPED_TRACE(bpp);
+    const Rgb src = SourceOfDepth(bpp);
+    const int h = imltest::MakeHandle(src, bpp);
+    ASSERT_EQ(IML_Crop(h, 3, 2, 9, 4), 0);
+    Rgb got = imltest::FromHandle(h);
+    ASSERT_EQ(got.w, 9);
+    ASSERT_EQ(got.h, 4);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 9; ++x)
+        ASSERT_EQ(std::memcmp(got.At(x, y), src.At(x + 3, y + 2), 3), 0) << x << "," << y;
+    // Partly outside: clipped; wholly outside or empty: refused, picture kept.
+    ASSERT_EQ(IML_Crop(h, 5, 1, 100, 100), 0);
+    got = imltest::FromHandle(h);
+    EXPECT_EQ(got.w, 4);
+    EXPECT_EQ(got.h, 3);
+    EXPECT_EQ(IML_Crop(h, 50, 0, 2, 2), IML_ERR_ARGUMENT);
+    EXPECT_EQ(IML_Crop(h, 0, 0, 0, 2), IML_ERR_ARGUMENT);
+    EXPECT_EQ(imltest::FromHandle(h).w, 4);
+    IML_Free(h);
+  }
+}
+
+TEST(ImagingOps, DepthChangesKeepTheColours) {
+  for (int from : {1, 8}) {
+    for (int to : {8, 24}) {
+      if (from == to) continue;
+      SCOPED_TRACE(std::to_string(from) + "->" + std::to_string(to));
+      const Rgb src = SourceOfDepth(from);
+      const int h = imltest::MakeHandle(src, from);
+      ASSERT_EQ(to == 8 ? IML_PromoteTo8(h) : IML_PromoteTo24(h), 0);
+      EXPECT_EQ(IML_GetBitsPerPixel(h), to);
+      EXPECT_EQ(imltest::MaxDiff(imltest::FromHandle(h), src), 0);
+      IML_Free(h);
+    }
+  }
+  // A 32-bit picture becomes 24 bits with the same colours.
+  const Rgb src = imltest::ColourFixture();
+  std::vector<unsigned char> dib24 = imltest::MakeDib(src, 24);
+  const int64_t stride32 = IML_RowBytes(src.w, 32), stride24 = IML_RowBytes(src.w, 24);
+  std::vector<unsigned char> dib32(40 + stride32 * src.h);
+  std::memcpy(dib32.data(), dib24.data(), 40);
+  reinterpret_cast<IML_BitmapInfoHeader*>(dib32.data())->BitCount = 32;
+  for (int y = 0; y < src.h; ++y)
+    for (int x = 0; x < src.w; ++x)
+      std::memcpy(&dib32[40 + y * stride32 + 4 * x], &dib24[40 + y * stride24 + 3 * x], 3);
+  const int h = IML_CreateFromDIB(dib32.data());
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(IML_Prepare32(h), 0);
+  EXPECT_EQ(IML_GetBitsPerPixel(h), 24);
+  EXPECT_EQ(imltest::MaxDiff(imltest::FromHandle(h), src), 0);
+  IML_Free(h);
+}
+
+TEST(ImagingOps, ReduceToOneBit) {
+  const Rgb grey = imltest::GreyFixture(64, 64);
+  for (int method : {0, 1, 2}) {
+    SCOPED_TRACE(method);
+    const int h = imltest::MakeHandle(grey, 24);
+    ASSERT_EQ(IML_ReduceTo1(h, method), 0);
+    ASSERT_EQ(IML_GetBitsPerPixel(h), 1);
+    const Rgb got = imltest::FromHandle(h);
+    if (method == 0) {
+      EXPECT_EQ(imltest::MaxDiff(got, imltest::Thresholded(grey)), 0);
+    }
+    // Dithering keeps the mean brightness.
+    double sum_got = 0, sum_src = 0;
+    for (size_t i = 0; i < got.px.size(); ++i) sum_got += got.px[i], sum_src += grey.px[i];
+    if (method != 0) {
+      EXPECT_NEAR(sum_got / got.px.size(), sum_src / grey.px.size(), 12);
+    }
+    IML_Free(h);
+  }
+}
+
+TEST(ImagingOps, ColourReductionToEightBits) {
+  // At most 256 colours: adaptive reduction without dithering is exact.
+  const Rgb src = imltest::ColourFixture();
+  int h = imltest::MakeHandle(src, 24);
+  ASSERT_EQ(IML_ReduceTo8(h, -1), 0);
+  EXPECT_EQ(IML_GetBitsPerPixel(h), 8);
+  EXPECT_EQ(imltest::MaxDiff(imltest::FromHandle(h), src), 0);
+  EXPECT_EQ(IML_ReduceTo8(h, 1), IML_ERR_UNSUPPORTED);  // already 8 bits
+  IML_Free(h);
+  for (int method : {1, 2}) {
+    h = imltest::MakeHandle(src, 24);
+    ASSERT_EQ(IML_ReduceTo8(h, method), 0);
+    EXPECT_EQ(IML_GetBitsPerPixel(h), 8);
+    EXPECT_LT(imltest::MeanDiff(imltest::FromHandle(h), src), 40);
+    IML_Free(h);
+  }
+  // To a given palette: every pixel takes the index of its nearest entry.
+  const unsigned char palette[3 * 4] = {0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0};
+  h = imltest::MakeHandle(src, 24);
+  ASSERT_EQ(IML_ReduceTo8Palette(h, 8, palette, 3), 0);
+  IML_BitmapInfoHeader* hdr = IML_GetHeader(h, nullptr, nullptr, nullptr);
+  const unsigned char* pal = reinterpret_cast<unsigned char*>(hdr) + 40;
+  EXPECT_EQ(std::memcmp(pal, palette, sizeof palette), 0);
+  const Rgb got = imltest::FromHandle(h);
+  EXPECT_EQ(std::memcmp(got.At(0, 0), "\xff\x00\x00", 3), 0);  // red stays red
+  EXPECT_EQ(std::memcmp(got.At(4, 0), "\x00\x00\x00", 3), 0);  // dark green to black
+  IML_Free(h);
+  EXPECT_EQ(IML_ReduceTo8Palette(h, 8, palette, 0), IML_ERR_ARGUMENT);
+}
+
+TEST(ImagingOps, ResizeAndRotateThroughTheLibrary) {
+  for (int bpp : {1, 8, 24}) {
+    SCOPED_TRACE(bpp);
+    const Rgb src = SourceOfDepth(bpp);
+    int h = imltest::MakeHandle(src, bpp);
+    ASSERT_EQ(IML_Resize(h, src.w * 2, src.h * 3), 0);
+    EXPECT_EQ(IML_GetBitsPerPixel(h), bpp);
+    const Rgb got = imltest::FromHandle(h);
+    ASSERT_EQ(got.w, src.w * 2);
+    ASSERT_EQ(got.h, src.h * 3);
+    for (int y = 0; y < got.h; ++y)
+      for (int x = 0; x < got.w; ++x)
+        ASSERT_EQ(std::memcmp(got.At(x, y), src.At(x / 2, y / 3), 3), 0) << x << "," << y;
+    ASSERT_EQ(IML_ResizeSmooth(h, 10, 7), 0);
+    int w = 0, hh = 0;
+    IML_GetExtent(h, nullptr, nullptr, &w, &hh);
+    EXPECT_EQ(w, 10);
+    EXPECT_EQ(hh, 7);
+    EXPECT_EQ(IML_Resize(h, 0, 5), IML_ERR_ARGUMENT);
+    EXPECT_EQ(IML_Resize(h, 100000, 5), IML_ERR_LIMIT);
+    IML_Free(h);
+
+    h = imltest::MakeHandle(src, bpp);
+    ASSERT_EQ(IML_Rotate(h, 4500), 0);
+    EXPECT_EQ(IML_GetBitsPerPixel(h), bpp);
+    IML_GetExtent(h, nullptr, nullptr, &w, &hh);
+    EXPECT_GT(w, src.w);
+    EXPECT_GT(hh, src.h);
+    IML_Free(h);
+  }
+}
+
+TEST(ImagingOps, HandlesAndPreferences) {
+  const int h = imltest::MakeHandle(imltest::ColourFixture(), 24);
+  const int c = IML_Clone(h);
+  ASSERT_GT(c, 0);
+  EXPECT_NE(c, h);
+  IML_Free(h);
+  EXPECT_EQ(imltest::MaxDiff(imltest::FromHandle(c), imltest::ColourFixture()), 0);
+  EXPECT_EQ(IML_Free(h), IML_ERR_ARGUMENT);
+  EXPECT_EQ(IML_GetHeader(h, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(IML_GetBitsPerPixel(0), IML_ERR_ARGUMENT);
+  // Drawing belongs to the drawing device and is not available here.
+  EXPECT_EQ(IML_DrawDisplay(c, nullptr, 0, 0, 10, 10), IML_ERR_UNSUPPORTED);
+  EXPECT_EQ(IML_DrawTransparent(c, nullptr, 0, 0, 10, 10, 24), IML_ERR_UNSUPPORTED);
+  IML_Free(c);
+  EXPECT_EQ(IML_SetDitherMode(2), 0);
+  EXPECT_EQ(IML_SetDitherMode(3), IML_ERR_ARGUMENT);
+  EXPECT_EQ(IML_SetAntiAliasMode(-1), IML_ERR_ARGUMENT);
+  EXPECT_EQ(IML_SetAntiAliasQuality(101), IML_ERR_ARGUMENT);
+  EXPECT_EQ(IML_SetAntiAliasQuality(50), 0);
+}
+
+TEST(ImagingOps, RowSizes) {
+  EXPECT_EQ(IML_RowBytes(10, 1), 4);
+  EXPECT_EQ(IML_RowBytes(3, 24), 12);
+  EXPECT_EQ(IML_RowBytes(5, 8), 8);
+  EXPECT_EQ(IML_RowBytes(0, 8), -1);
+  EXPECT_EQ(IML_RowBytes(5, 12), -1);
+  EXPECT_EQ(IML_ImageBytes(3, 2, 24), 24);
+  EXPECT_EQ(IML_ImageBytes(3, 0, 24), -1);
+}
+
+}  // namespace

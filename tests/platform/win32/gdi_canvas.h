@@ -1,0 +1,102 @@
+// A window DC with helpers to read and compare its pixels.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "platform/win32/gdi_api.h"
+
+namespace gditest {
+
+class Canvas {
+ public:
+  Canvas(int w, int h, int bits = 32) : dc_(GdiCreateWindowDC(w, h, bits)), w_(w), h_(h) {}
+  ~Canvas() { DeleteDC(dc_); }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  HDC dc() const { return dc_; }
+  int w() const { return w_; }
+  int h() const { return h_; }
+
+  // 0x00RRGGBB pixels, row by row.
+  std::vector<uint32_t> Pixels() const {
+    GdiPixels p{};
+    GdiGetPixels(dc_, &p);
+    std::vector<uint32_t> out;
+    for (int y = 0; y < p.height; ++y) {
+      out.insert(out.end(), p.pixels + y * p.stride, p.pixels + y * p.stride + p.width);
+    }
+    return out;
+  }
+  uint32_t At(int x, int y) const { return Pixels()[static_cast<size_t>(y) * w_ + x]; }
+  void Fill(uint32_t rgb) {
+    GdiPixels p{};
+    GdiGetPixels(dc_, &p);
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) p.pixels[y * p.stride + x] = rgb;
+  }
+  void Noise(unsigned seed) {
+    GdiPixels p{};
+    GdiGetPixels(dc_, &p);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) p.pixels[y * p.stride + x] = rng() & 0xFFFFFF;
+  }
+  // Pixels equal to rgb, as a 0/1 map.
+  std::vector<uint8_t> Where(uint32_t rgb) const {
+    std::vector<uint8_t> m;
+    for (uint32_t p : Pixels()) m.push_back(p == rgb);
+    return m;
+  }
+  int Count(uint32_t rgb) const {
+    int n = 0;
+    for (uint32_t p : Pixels()) n += p == rgb;
+    return n;
+  }
+
+ private:
+  HDC dc_;
+  int w_, h_;
+};
+
+// Selects an object for the life of the guard, then puts the old one back
+// and deletes the new one.
+class Use {
+ public:
+  Use(HDC dc, HGDIOBJ o) : dc_(dc), o_(o), old_(SelectObject(dc, o)) {}
+  ~Use() {
+    SelectObject(dc_, old_);
+    DeleteObject(o_);
+  }
+
+ private:
+  HDC dc_;
+  HGDIOBJ o_, old_;
+};
+
+inline HGDIOBJ G(HPEN p) {
+  return reinterpret_cast<HGDIOBJ>(p);
+}
+inline HGDIOBJ G(HBRUSH b) {
+  return reinterpret_cast<HGDIOBJ>(b);
+}
+inline HGDIOBJ G(HBITMAP b) {
+  return reinterpret_cast<HGDIOBJ>(b);
+}
+inline HGDIOBJ G(HRGN r) {
+  return reinterpret_cast<HGDIOBJ>(r);
+}
+inline HGDIOBJ G(HPALETTE p) {
+  return reinterpret_cast<HGDIOBJ>(p);
+}
+
+inline HPEN UserPen(DWORD width, std::vector<DWORD> dashes, COLORREF c,
+                    DWORD cap = PS_ENDCAP_FLAT) {
+  LOGBRUSH lb{BS_SOLID, c, 0};
+  return ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | cap | PS_JOIN_MITER, width, &lb,
+                      static_cast<DWORD>(dashes.size()), dashes.data());
+}
+
+}  // namespace gditest

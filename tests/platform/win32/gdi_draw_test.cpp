@@ -1,0 +1,347 @@
+// Geometry of the primitives: pixel layout of rectangles and thin lines,
+// dash lengths, brushes, huge coordinates and malformed calls.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/platform/win32/gdi_canvas.h"
+
+using namespace gditest;
+
+namespace {
+
+// The run lengths of black pixels along row y (or column x) as "on,off,on,..."
+std::string Runs(const Canvas& c, int y, int x0, int x1) {
+  std::string out;
+  int run = 0;
+  bool on = c.At(x0, y) == 0;
+  for (int x = x0; x < x1; ++x) {
+    bool b = c.At(x, y) == 0;
+    if (b != on) {
+      out += std::to_string(run) + (on ? "+" : "-") + " ";
+      run = 0;
+      on = b;
+    }
+    ++run;
+  }
+  return out + std::to_string(run) + (on ? "+" : "-");
+}
+
+}  // namespace
+
+TEST(GdiDraw, RectangleExcludesRightAndBottomAndNullPenShrinksTheFill) {
+  Canvas c(12, 12);
+  c.Fill(0xFFFFFF);
+  {
+    Use pen(c.dc(), G(CreatePen(PS_SOLID, 1, RGB(255, 0, 0))));
+    Use brush(c.dc(), G(CreateSolidBrush(RGB(0, 0, 255))));
+    Rectangle(c.dc(), 2, 3, 8, 9);
+  }
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 12; ++x) {
+      bool border =
+          (x >= 2 && x <= 7 && y >= 3 && y <= 8) && (x == 2 || x == 7 || y == 3 || y == 8);
+      bool inside = x > 2 && x < 7 && y > 3 && y < 8;
+      uint32_t want = border ? 0xFF0000 : inside ? 0x0000FF : 0xFFFFFF;
+      ASSERT_EQ(c.At(x, y), want) << x << "," << y;
+    }
+  }
+  // With the null pen the fill covers (2..6, 3..7): what an off-screen
+  // buffer's Rectangle(-1, -1, w + 1, h + 1) relies on to cover everything.
+  c.Fill(0xFFFFFF);
+  {
+    Use pen(c.dc(), GetStockObject(NULL_PEN));
+    Use brush(c.dc(), GetStockObject(BLACK_BRUSH));
+    Rectangle(c.dc(), 2, 3, 8, 9);
+  }
+  EXPECT_EQ(c.Count(0), 5 * 5);
+  EXPECT_EQ(c.At(2, 3), 0u);
+  EXPECT_EQ(c.At(6, 7), 0u);
+  c.Fill(0xFFFFFF);
+  {
+    Use pen(c.dc(), GetStockObject(NULL_PEN));
+    Use brush(c.dc(), GetStockObject(BLACK_BRUSH));
+    Rectangle(c.dc(), -1, -1, 13, 13);
+  }
+  EXPECT_EQ(c.Count(0), 144);
+}
+
+TEST(GdiDraw, ThinLinesLeaveOutTheEndPixel) {
+  Canvas c(10, 10);
+  c.Fill(0xFFFFFF);
+  Use pen(c.dc(), G(CreatePen(PS_SOLID, 0, 0)));
+  MoveToEx(c.dc(), 1, 1, nullptr);
+  LineTo(c.dc(), 6, 1);
+  EXPECT_EQ(Runs(c, 1, 0, 10), "1- 5+ 4-");
+  POINT cur;
+  GetCurrentPositionEx(c.dc(), &cur);
+  EXPECT_EQ(cur.x, 6);
+  LineTo(c.dc(), 6, 1);  // zero length: nothing
+  EXPECT_EQ(c.Count(0), 5);
+  // A diagonal steps one pixel per column.
+  MoveToEx(c.dc(), 0, 9, nullptr);
+  LineTo(c.dc(), 4, 5);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(c.At(i, 9 - i), 0u) << i;
+  EXPECT_EQ(c.At(4, 5), 0xFFFFFFu);
+}
+
+TEST(GdiDraw, DashLengthsFollowTheUserStyle) {
+  Canvas c(400, 60);
+  struct {
+    DWORD width;
+    std::vector<DWORD> dashes;
+    const char* runs;
+  } cases[] = {
+      // Line type 2 at one device pixel: 5 and 2 times 3 on a width-0 pen.
+      {0, {15, 6}, "15+ 6- 15+ 6- 15+ 6- 15+ 6- 15+ 6- 5+ 2-"},
+      // The same type at 10 pixels: 50 and 20, flat ends.
+      {10, {50, 20}, "50+ 20- 50+ 20- 10+"},
+      // Dash-dot as the device scales it.
+      {0, {30, 6, 15, 6}, "30+ 6- 15+ 6- 30+ 6- 15+ 4-"},
+  };
+  for (auto& t : cases) {
+    c.Fill(0xFFFFFF);
+    SetBkMode(c.dc(), TRANSPARENT);
+    Use pen(c.dc(), G(UserPen(t.width, t.dashes, 0)));
+    MoveToEx(c.dc(), 0, 30, nullptr);
+    int end = t.width ? 150 : 110;
+    LineTo(c.dc(), end, 30);
+    EXPECT_EQ(Runs(c, 30, 0, end + (t.width ? 0 : 2)), t.runs) << t.width;
+    if (t.width) {
+      // Ten rows thick, centred on the line.
+      EXPECT_EQ(c.At(0, 25), 0u);
+      EXPECT_EQ(c.At(0, 34), 0u);
+      EXPECT_EQ(c.At(0, 24), 0xFFFFFFu);
+      EXPECT_EQ(c.At(0, 35), 0xFFFFFFu);
+    }
+  }
+}
+
+TEST(GdiDraw, DashesRunOnAcrossVerticesAndGapsTakeTheBackgroundWhenOpaque) {
+  Canvas c(40, 40);
+  c.Fill(0xFFFFFF);
+  SetBkMode(c.dc(), OPAQUE);
+  SetBkColor(c.dc(), RGB(0, 255, 0));
+  Use pen(c.dc(), G(UserPen(0, {15, 6}, 0)));
+  POINT p[] = {{0, 10}, {10, 10}, {10, 39}};
+  Polyline(c.dc(), p, 3);
+  // 10 dash pixels on the row, then 5 more down the column, then the gap.
+  for (int x = 0; x < 10; ++x) EXPECT_EQ(c.At(x, 10), 0u) << x;
+  for (int y = 10; y < 15; ++y) EXPECT_EQ(c.At(10, y), 0u) << y;
+  for (int y = 15; y < 21; ++y) EXPECT_EQ(c.At(10, y), 0x00FF00u) << y;
+  EXPECT_EQ(c.At(10, 21), 0u);
+}
+
+TEST(GdiDraw, ArcWithEqualEndsIsTheWholeEllipse) {
+  Canvas a(50, 50), e(50, 50);
+  for (Canvas* k : {&a, &e}) {
+    k->Fill(0xFFFFFF);
+    SelectObject(k->dc(), GetStockObject(NULL_BRUSH));
+    SelectObject(k->dc(), GetStockObject(BLACK_PEN));
+  }
+  Arc(a.dc(), 5, 8, 45, 40, 5, 20, 5, 20);
+  Ellipse(e.dc(), 5, 8, 45, 40);
+  EXPECT_GT(a.Count(0), 80);
+  EXPECT_EQ(a.Pixels(), e.Pixels());
+  // The outline stays inside the bounding box, right and bottom excluded.
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 50; ++x)
+      if (e.At(x, y) == 0) {
+        ASSERT_TRUE(x >= 5 && x < 45 && y >= 8 && y < 40) << x << "," << y;
+      }
+}
+
+TEST(GdiDraw, HatchAndPatternBrushesAlignToTheDeviceOrigin) {
+  Canvas c(16, 16);
+  c.Fill(0xFFFFFF);
+  SetTextColor(c.dc(), RGB(255, 0, 0));
+  SetBkColor(c.dc(), RGB(0, 0, 255));
+  // A one-bit checkerboard: rows 0xAA and 0x55, 16-bit padded rows.
+  uint8_t bits[16];
+  for (int i = 0; i < 8; ++i) {
+    bits[2 * i] = (i % 2) ? 0x55 : 0xAA;
+    bits[2 * i + 1] = 0;
+  }
+  HBITMAP grey = CreateBitmap(8, 8, 1, 1, bits);
+  {
+    Use pen(c.dc(), GetStockObject(NULL_PEN));
+    Use brush(c.dc(), G(CreatePatternBrush(grey)));
+    DeleteObject(G(grey));  // the brush keeps its own copy
+    Rectangle(c.dc(), 3, 3, 15, 15);
+  }
+  // 1 bits take the background colour, 0 bits the text colour, at device
+  // positions: pixel (x, y) shows bit x of row y, wherever the shape starts.
+  for (int y = 3; y < 14; ++y)
+    for (int x = 3; x < 14; ++x)
+      ASSERT_EQ(c.At(x, y), ((x + y) % 2 == 0) ? 0x0000FFu : 0xFF0000u) << x << "," << y;
+  // Hatches paint lines in the brush colour; transparent mode keeps the rest.
+  c.Fill(0xFFFFFF);
+  SetBkMode(c.dc(), TRANSPARENT);
+  {
+    Use brush(c.dc(), G(CreateHatchBrush(HS_VERTICAL, RGB(0, 128, 0))));
+    RECT r{1, 1, 16, 16};
+    FillRect(c.dc(), &r, reinterpret_cast<HBRUSH>(GetCurrentObject(c.dc(), OBJ_BRUSH)));
+  }
+  for (int x = 1; x < 16; ++x) EXPECT_EQ(c.At(x, 5), x % 8 == 0 ? 0x008000u : 0xFFFFFFu) << x;
+}
+
+TEST(GdiDraw, HugeCoordinatesDrawTheVisiblePart) {
+  const int M = 1000000;
+  // A thin diagonal through the canvas from far outside.
+  Canvas c(100, 100);
+  c.Fill(0xFFFFFF);
+  {
+    Use pen(c.dc(), G(CreatePen(PS_SOLID, 0, 0)));
+    MoveToEx(c.dc(), -M, -M, nullptr);
+    LineTo(c.dc(), M, M);
+  }
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) ASSERT_EQ(c.At(x, y) == 0, x == y) << x << "," << y;
+  // A filled triangle with one far edge matches the same edge drawn small.
+  Canvas big(100, 100), small(100, 100);
+  for (Canvas* k : {&big, &small}) {
+    k->Fill(0xFFFFFF);
+    SelectObject(k->dc(), GetStockObject(NULL_PEN));
+    SelectObject(k->dc(), GetStockObject(BLACK_BRUSH));
+  }
+  POINT far[] = {{-3, 7}, {M * 2 - 3, 7 + M}, {-3, 7 + M}};
+  POINT near[] = {{-3, 7}, {197, 107}, {-3, 107}};
+  Polygon(big.dc(), far, 3);
+  Polygon(small.dc(), near, 3);
+  EXPECT_GT(big.Count(0), 1000);
+  EXPECT_EQ(big.Pixels(), small.Pixels());
+  // Beyond cairo's range: a wide dashed line from 10^7 pixels away keeps its
+  // dash phase.
+  Canvas wide(100, 20), ref(100, 20);
+  for (Canvas* k : {&wide, &ref}) {
+    k->Fill(0xFFFFFF);
+    SetBkMode(k->dc(), TRANSPARENT);
+  }
+  const int period = 42 * 250000;  // whole dash periods: the phase at 0 is the same
+  {
+    Use pen(wide.dc(), G(UserPen(5, {21, 21}, 0)));
+    MoveToEx(wide.dc(), -period - 10, 10, nullptr);
+    LineTo(wide.dc(), 10 * M, 10);
+  }
+  {
+    Use pen(ref.dc(), G(UserPen(5, {21, 21}, 0)));
+    MoveToEx(ref.dc(), -10, 10, nullptr);
+    LineTo(ref.dc(), 200, 10);
+  }
+  EXPECT_GT(wide.Count(0), 200);
+  EXPECT_EQ(wide.Pixels(), ref.Pixels());
+  // A huge ellipse around the canvas fills it entirely, without hanging.
+  Canvas e(50, 50);
+  e.Fill(0xFFFFFF);
+  SelectObject(e.dc(), GetStockObject(BLACK_BRUSH));
+  Ellipse(e.dc(), -M, -M, M, M);
+  Ellipse(e.dc(), INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+  EXPECT_EQ(e.Count(0), 2500);
+}
+
+TEST(GdiDraw, MalformedCallsAreRefusedAndDrawNothing) {
+  Canvas c(20, 20);
+  c.Fill(0xFFFFFF);
+  POINT p[] = {{1, 1}, {10, 10}, {15, 2}, {3, 17}};
+  BYTE bad[] = {PT_MOVETO, PT_LINETO, 9, PT_LINETO};
+  BYTE short_bezier[] = {PT_MOVETO, PT_BEZIERTO, PT_BEZIERTO, PT_LINETO};
+  EXPECT_FALSE(PolyDraw(c.dc(), p, bad, 4));
+  EXPECT_FALSE(PolyDraw(c.dc(), p, short_bezier, 4));
+  EXPECT_FALSE(Polyline(c.dc(), p, 1));
+  EXPECT_FALSE(Polyline(c.dc(), nullptr, 4));
+  EXPECT_FALSE(Polygon(c.dc(), p, -3));
+  EXPECT_FALSE(PolyBezier(c.dc(), p, 3));
+  INT counts[] = {2, -1};
+  EXPECT_FALSE(PolyPolygon(c.dc(), p, counts, 2));
+  EXPECT_EQ(c.Count(0xFFFFFF), 400);
+  // PolyDraw with move-to (6) and line-to (2) types draws each figure.
+  BYTE types[] = {PT_MOVETO, PT_LINETO, PT_MOVETO, PT_LINETO};
+  POINT q[] = {{0, 0}, {5, 0}, {0, 3}, {5, 3}};
+  EXPECT_TRUE(PolyDraw(c.dc(), q, types, 4));
+  EXPECT_EQ(c.Count(0), 10);
+  POINT cur;
+  GetCurrentPositionEx(c.dc(), &cur);
+  EXPECT_EQ(cur.x, 5);
+  EXPECT_EQ(cur.y, 3);
+}
+
+TEST(GdiDraw, ArcsRunCounterClockwiseFromStartToEnd) {
+  // From the radial at 3 o'clock to the one at 9 o'clock: the upper half.
+  Canvas c(41, 41);
+  c.Fill(0xFFFFFF);
+  SelectObject(c.dc(), GetStockObject(BLACK_PEN));
+  SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
+  Arc(c.dc(), 0, 0, 41, 41, 40, 20, 0, 20);
+  EXPECT_EQ(c.At(20, 0), 0u);
+  EXPECT_EQ(c.At(20, 40), 0xFFFFFFu);
+  // A pie of the lower-right quarter: from 6 o'clock to 3 o'clock.
+  c.Fill(0xFFFFFF);
+  Pie(c.dc(), 0, 0, 41, 41, 20, 40, 40, 20);
+  EXPECT_EQ(c.At(30, 30), 0u);
+  EXPECT_EQ(c.At(10, 10), 0xFFFFFFu);
+  EXPECT_EQ(c.At(10, 30), 0xFFFFFFu);
+  EXPECT_EQ(c.At(30, 10), 0xFFFFFFu);
+}
+
+TEST(GdiDraw, ViewportOriginAndMapModesMoveWhatIsDrawn) {
+  Canvas c(20, 20);
+  c.Fill(0xFFFFFF);
+  // Moving the origin by the difference to the current one, as the device
+  // does, lands exactly on the wanted origin.
+  SetViewportOrgEx(c.dc(), 2, 3, nullptr);
+  POINT cur;
+  OffsetViewportOrgEx(c.dc(), 0, 0, &cur);
+  OffsetViewportOrgEx(c.dc(), 5 - cur.x, 9 - cur.y, nullptr);
+  POINT now;
+  GetViewportOrgEx(c.dc(), &now);
+  EXPECT_EQ(now.x, 5);
+  EXPECT_EQ(now.y, 9);
+  // The anisotropic mode with its default extents keeps one unit per pixel.
+  EXPECT_EQ(SetMapMode(c.dc(), MM_ANISOTROPIC), MM_TEXT);
+  EXPECT_EQ(SetMapMode(c.dc(), 3), 0);  // scaled modes are not offered
+  SelectObject(c.dc(), GetStockObject(NULL_PEN));
+  SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
+  Rectangle(c.dc(), 0, 0, 3, 3);
+  EXPECT_EQ(c.Count(0), 4);
+  EXPECT_EQ(c.At(5, 9), 0u);
+  EXPECT_EQ(c.At(6, 10), 0u);
+  POINT p{5, 9};
+  DPtoLP(c.dc(), &p, 1);
+  EXPECT_EQ(p.x, 0);
+  EXPECT_EQ(p.y, 0);
+}
+
+TEST(GdiDraw, RandomWidePensOfEveryJoinCapAndDashRestoreUnderXor) {
+  // Every cap and join at many widths, partly off the canvas; each stroke
+  // drawn twice in XOR leaves the canvas as it was (debug builds also check
+  // that no mark of one stroke is left for the next).
+  std::mt19937 rng(4);
+  const DWORD caps[] = {PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE, PS_ENDCAP_FLAT};
+  const DWORD joins[] = {PS_JOIN_ROUND, PS_JOIN_BEVEL, PS_JOIN_MITER};
+  Canvas c(120, 120);
+  c.Noise(8);
+  auto before = c.Pixels();
+  SetROP2(c.dc(), R2_XORPEN);
+  for (int i = 0; i < 150; ++i) {
+    LOGBRUSH lb{BS_SOLID, static_cast<COLORREF>(rng() & 0xFFFFFF), 0};
+    DWORD dashes[] = {static_cast<DWORD>(1 + rng() % 20), static_cast<DWORD>(1 + rng() % 20)};
+    bool dashed = rng() % 3 == 0;
+    DWORD style =
+        PS_GEOMETRIC | caps[rng() % 3] | joins[rng() % 3] | (dashed ? PS_USERSTYLE : PS_SOLID);
+    HPEN pen = ExtCreatePen(style, static_cast<DWORD>(2 + rng() % 30), &lb, dashed ? 2 : 0,
+                            dashed ? dashes : nullptr);
+    ASSERT_NE(pen, nullptr);
+    Use use(c.dc(), G(pen));
+    SetBkMode(c.dc(), rng() % 2 ? OPAQUE : TRANSPARENT);
+    std::vector<POINT> p;
+    int n = 2 + static_cast<int>(rng() % 6);
+    for (int k = 0; k < n; ++k) p.push_back({int(rng() % 200) - 40, int(rng() % 200) - 40});
+    for (int twice = 0; twice < 2; ++twice) {
+      if (i % 2)
+        Polyline(c.dc(), p.data(), n);
+      else
+        Polygon(c.dc(), p.data(), n);
+    }
+    ASSERT_EQ(c.Pixels(), before) << "shape " << i;
+  }
+}
