@@ -73,78 +73,42 @@ const CGMW_ElementEntry* Entry(int code) {
 }
 
 // Data type of a structured-data-record member: its value kind and, in
-// binary, the value type of one value. False for an invalid type.
+// binary, the value type of one value (-1 where the kind decides). False for
+// an invalid type (7, or outside 1..22).
 bool SdrLayout(int type, int* kind, int* valueType) {
-  *valueType = -1;
-  switch (type) {
-    case 1:
-      *kind = CGM_SDR_NESTED;
-      return true;
-    case 2:
-      *kind = CGM_SDR_UNSIGNED;
-      *valueType = CGMW_T_COLOUR_INDEX;
-      return true;
-    case 3:
-      *kind = CGM_SDR_RGB;
-      *valueType = CGMW_T_COLOUR;
-      return true;
-    case 5:
-      *kind = CGM_SDR_INT;
-      *valueType = CGMW_T_ENUM;
-      return true;
-    case 8:
-      *kind = CGM_SDR_INT;
-      *valueType = CGMW_T_S8;
-      return true;
-    case 9:
-      *kind = CGM_SDR_INT;
-      *valueType = CGMW_T_S16;
-      return true;
-    case 10:
-      *kind = CGM_SDR_INT;
-      *valueType = CGMW_T_S32;
-      return true;
-    case 11:
-      *kind = CGM_SDR_INT;
-      *valueType = CGMW_T_INDEX;
-      return true;
-    case 12:
-      *kind = CGM_SDR_REAL;
-      return true;
-    case 13:
-    case 14:
-      *kind = CGM_SDR_STRING;
-      return true;
-    case 16:
-      *kind = CGM_SDR_VDC;
-      return true;
-    case 17:
-      *kind = CGM_SDR_UNSIGNED;
-      *valueType = CGMW_T_COLOUR;
-      return true;
-    case 18:
-      *kind = CGM_SDR_UNSIGNED;
-      *valueType = CGMW_T_U8;
-      return true;
-    case 19:
-      *kind = CGM_SDR_UNSIGNED;
-      *valueType = CGMW_T_U32;
-      return true;
-    case 20:
-    case 21:
-    case 22:
-      *kind = CGM_SDR_UNSIGNED;
-      *valueType = CGMW_T_U16;
-      return true;
-    case 4:
-    case 6:
-    case 15:
-      *kind = CGM_SDR_INT;
-      *valueType = CGMW_T_INTEGER;
-      return true;
-    default:
-      return false;
-  }
+  struct Layout {
+    int kind;
+    int valueType;
+  };
+  static const Layout kLayouts[23] = {
+      {-1, -1},                                 // 0 invalid
+      {CGM_SDR_NESTED, -1},                     // 1 nested record
+      {CGM_SDR_UNSIGNED, CGMW_T_COLOUR_INDEX},  // 2 colour index
+      {CGM_SDR_RGB, CGMW_T_COLOUR},             // 3 direct colour
+      {CGM_SDR_INT, CGMW_T_INTEGER},            // 4 name
+      {CGM_SDR_INT, CGMW_T_ENUM},               // 5 enumeration
+      {CGM_SDR_INT, CGMW_T_INTEGER},            // 6 integer
+      {-1, -1},                                 // 7 invalid
+      {CGM_SDR_INT, CGMW_T_S8},                 // 8 8-bit integer
+      {CGM_SDR_INT, CGMW_T_S16},                // 9 16-bit integer
+      {CGM_SDR_INT, CGMW_T_S32},                // 10 32-bit integer
+      {CGM_SDR_INT, CGMW_T_INDEX},              // 11 index
+      {CGM_SDR_REAL, -1},                       // 12 real
+      {CGM_SDR_STRING, -1},                     // 13 string
+      {CGM_SDR_STRING, -1},                     // 14 fixed string
+      {CGM_SDR_INT, CGMW_T_INTEGER},            // 15 viewport coordinate
+      {CGM_SDR_VDC, -1},                        // 16 VDC
+      {CGM_SDR_UNSIGNED, CGMW_T_COLOUR},        // 17 colour component
+      {CGM_SDR_UNSIGNED, CGMW_T_U8},            // 18 unsigned 8-bit integer
+      {CGM_SDR_UNSIGNED, CGMW_T_U32},           // 19 unsigned 32-bit integer
+      {CGM_SDR_UNSIGNED, CGMW_T_U16},           // 20 bit stream
+      {CGM_SDR_UNSIGNED, CGMW_T_U16},           // 21 colour list
+      {CGM_SDR_UNSIGNED, CGMW_T_U16},           // 22 unsigned 16-bit integer
+  };
+  if (type < 0 || type > 22 || kLayouts[type].kind < 0) return false;
+  *kind = kLayouts[type].kind;
+  *valueType = kLayouts[type].valueType;
+  return true;
 }
 
 int64_t SdrMemberSize(const CGM_SdrMember* member, int depth);
