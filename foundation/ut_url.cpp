@@ -40,7 +40,7 @@ int UT_SplitAnchor(char* text, char** anchor) {
 }
 
 int UT_IsRegexSpecial(int c) {
-  return c != 0 && std::strchr("$()+.?[\\^{|", c) ? 1 : 0;
+  return c > 0 && c < 256 && std::strchr("$()+.?[\\^{|", c) ? 1 : 0;
 }
 
 int UT_WildcardToRegex(const char* pattern, char** expression) {

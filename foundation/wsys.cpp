@@ -196,7 +196,7 @@ void WSYS_ShowBusyCursor(OB_Window* w) {
   return Dispatch(g_table.ShowBusyCursor, w);
 }
 
-void WSYS_SetBackgroundColor(OB_Window* w, WSYS_Rgb colour) {
+int WSYS_SetBackgroundColor(OB_Window* w, WSYS_Rgb colour) {
   return Dispatch(g_table.SetBackgroundColor, w, colour);
 }
 
@@ -294,8 +294,8 @@ int WSYS_PrepareConsolePrompt(void) {
   return Dispatch(g_table.PrepareConsolePrompt);
 }
 
-void WSYS_InvalidateArea(OB_Window* w, int immediate, const UT_Point* lowerLeft,
-                         const UT_Point* upperRight, int erase) {
+int WSYS_InvalidateArea(OB_Window* w, int immediate, const UT_Point* lowerLeft,
+                        const UT_Point* upperRight, int erase) {
   return Dispatch(g_table.InvalidateArea, w, immediate, lowerLeft, upperRight, erase);
 }
 
@@ -348,7 +348,7 @@ void WSYS_DrawFeedbackPolylines(PromptContext* p, const UT_IPoint* points, int c
   return Dispatch(g_table.DrawFeedbackPolylines, p, points, count);
 }
 
-int WSYS_ListDirectory(const char* directory, char*** listing) {
+int WSYS_ListDirectory(const char* directory, UT_DirListing* listing) {
   return Dispatch(g_table.ListDirectory, directory, listing);
 }
 
@@ -356,7 +356,7 @@ void WSYS_EraseArea(OB_Window* w, const UT_Point* lowerLeft, const UT_Point* upp
   return Dispatch(g_table.EraseArea, w, lowerLeft, upperRight);
 }
 
-void WSYS_EraseUsertip(OB_Window* w) {
+int WSYS_EraseUsertip(OB_Window* w) {
   return Dispatch(g_table.EraseUsertip, w);
 }
 
@@ -373,7 +373,7 @@ int WSYS_PostHotspotEvent(HostEvent* event) {
   return Dispatch(g_table.PostHotspotEvent, event);
 }
 
-void WSYS_NotifyFileOpened(OB_Window* w, int code) {
+int WSYS_NotifyFileOpened(OB_Window* w, int code) {
   return Dispatch(g_table.NotifyFileOpened, w, code);
 }
 
@@ -441,7 +441,7 @@ int WSYS_HostRefreshRequest(WSYS_HostRequestRecord* request) {
   return Dispatch(g_table.HostRefreshRequest, request);
 }
 
-void WSYS_UniconifyWindow(OB_Window* w) {
+int WSYS_UniconifyWindow(OB_Window* w) {
   return Dispatch(g_table.UniconifyWindow, w);
 }
 
@@ -517,7 +517,7 @@ void WSYS_ResizeWindow(OB_Window* w, int width, int height, int canvas) {
   return Dispatch(g_table.ResizeWindow, w, width, height, canvas);
 }
 
-void WSYS_MagnifierClosed(OB_Window* w) {
+int WSYS_MagnifierClosed(OB_Window* w) {
   return Dispatch(g_table.MagnifierClosed, w);
 }
 
@@ -533,7 +533,7 @@ void WSYS_SetWindowCursor(PromptContext* p, int kind) {
   return Dispatch(g_table.SetWindowCursor, p, kind);
 }
 
-void WSYS_BeginMagnifier(OB_Window* w, float value) {
+int WSYS_BeginMagnifier(OB_Window* w, float value) {
   return Dispatch(g_table.BeginMagnifier, w, value);
 }
 
@@ -549,7 +549,7 @@ void WSYS_EnableMenuItem(MenuEntry* item, int enabled) {
   return Dispatch(g_table.EnableMenuItem, item, enabled);
 }
 
-void WSYS_BindRegionToWindow(HITRGN_Region* region, AP_WindowData* data) {
+int WSYS_BindRegionToWindow(HITRGN_Region* region, AP_WindowData* data) {
   return Dispatch(g_table.BindRegionToWindow, region, data);
 }
 
@@ -593,7 +593,7 @@ void WSYS_CaptureMagnifierSource(OB_Window* w, int x, int y) {
   return Dispatch(g_table.CaptureMagnifierSource, w, x, y);
 }
 
-void WSYS_ShowWindow(OB_Window* w) {
+int WSYS_ShowWindow(OB_Window* w) {
   return Dispatch(g_table.ShowWindow, w);
 }
 
@@ -605,6 +605,6 @@ void WSYS_ShowRedlineToolbox(void) {
   return Dispatch(g_table.ShowRedlineToolbox);
 }
 
-char* WSYS_ReadConsoleLine(void) {
+int WSYS_ReadConsoleLine(void) {
   return Dispatch(g_table.ReadConsoleLine);
 }

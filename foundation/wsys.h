@@ -26,6 +26,7 @@ struct OB_Object;
 struct OB_Sheet;
 struct OB_Window;
 struct PromptContext;
+struct UT_DirListing;
 struct WSYS_HostRequestRecord;
 struct WSYS_MagnifierSpec;
 struct WSYS_TimerSpec;
@@ -68,7 +69,7 @@ struct WSYS_HookTable {
   void (*SetMenuBar)(OB_Window* w, MenuBar* bar);                           // 12
   void (*NotifyOpenFailed)(OB_Window* w);                                   // 13
   void (*ShowBusyCursor)(OB_Window* w);                                     // 14
-  void (*SetBackgroundColor)(OB_Window* w, WSYS_Rgb colour);                // 15
+  int (*SetBackgroundColor)(OB_Window* w, WSYS_Rgb colour);                 // 15
   void (*ShowDeferredBusyCursor)(void);                                     // 16
   int (*HasCursorMoved)(WSYS_DragRecord* drag);                             // 17
   WSYS_UnusedSlot Unused18, Unused19;                                       // 18-19
@@ -80,10 +81,10 @@ struct WSYS_HookTable {
   API_Connection* (*ApiListen)(const char* host, int port, OB_Window* w);   // 25
   int (*StartConsole)(OB_Window* w);                                        // 26
   void (*ShowMagnifierImage)(OB_Window* w, float x0, float y0, float x1, float y1, float x,
-                             float y);            // 27
-  WSYS_UnusedSlot Unused28;                       // 28
+                             float y);                  // 27
+  WSYS_UnusedSlot Unused28;                             // 28
   int (*HostRequest)(WSYS_HostRequestRecord* request);  // 29
-  WSYS_UnusedSlot Unused30, Unused31;             // 30-31
+  WSYS_UnusedSlot Unused30, Unused31;                   // 30-31
   void* (*CreateMagnifierWindow)(OB_Window* w, WSYS_MagnifierSpec* placement, int* width,
                                  int* height);                      // 32
   void (*AttachHostWindow)(AP_WindowData* data, void* hostWindow);  // 33 no caller
@@ -104,9 +105,9 @@ struct WSYS_HookTable {
   void (*FreeWindowData)(AP_WindowData* data);                      // 49
   void (*ClearSocketEventFlags)(void);                              // 50 no caller
   int (*PrepareConsolePrompt)(void);                                // 51
-  void (*InvalidateArea)(OB_Window* w, int immediate, const UT_Point* lowerLeft,
-                         const UT_Point* upperRight, int erase);  // 52
-  WSYS_UnusedSlot Unused53;                                       // 53
+  int (*InvalidateArea)(OB_Window* w, int immediate, const UT_Point* lowerLeft,
+                        const UT_Point* upperRight, int erase);  // 52
+  WSYS_UnusedSlot Unused53;                                      // 53
   int (*DrawModificationMarks)(DID_Context* dc, OB_Object* object, void* marks, int one, int value1,
                                int value2, int zero);                            // 54
   void (*AuthorFeedback)(OB_Window* w, const UT_Point* p1, const UT_Point* p2);  // 55 no caller
@@ -124,15 +125,15 @@ struct WSYS_HookTable {
   void (*RubberBandPolyline)(PromptContext* p, const UT_IPoint* points, int count);           // 65
   void (*RubberBandAngleGuides)(PromptContext* p, int x, int y, float slope1, float slope2);  // 66
   void (*DrawFeedbackPolylines)(PromptContext* p, const UT_IPoint* points, int count);        // 67
-  int (*ListDirectory)(const char* directory, char*** listing);                               // 68
+  int (*ListDirectory)(const char* directory, UT_DirListing* listing);                        // 68
   void (*RefreshWorldExtent)(OB_Window* w);  // 69 no caller
   void (*EraseArea)(OB_Window* w, const UT_Point* lowerLeft, const UT_Point* upperRight);  // 70
-  void (*EraseUsertip)(OB_Window* w);                                                      // 71
+  int (*EraseUsertip)(OB_Window* w);                                                       // 71
   int (*PopupMenu)(OB_Window* w, int value, const char* title, const char* const* labels,
                    const char* const* commands, int count, int x, int y);  // 72
   void (*ExitApplication)(OB_Window** windows, int count);                 // 73
   int (*PostHotspotEvent)(HostEvent* event);                               // 74
-  void (*NotifyFileOpened)(OB_Window* w, int code);                        // 75
+  int (*NotifyFileOpened)(OB_Window* w, int code);                         // 75
   void (*ProcessPendingEvents)(void);                                      // 76
   void (*DestroyCursor)(void* cursor);                                     // 77
   void (*FreeMagnifierBitmap)(AP_WindowData* data);                        // 78
@@ -154,8 +155,8 @@ struct WSYS_HookTable {
   int (*IsMouseEventPending)(OB_Window* w);                                                 // 93
   int (*IsWindowOpen)(OB_Window* w);                                                        // 94
   int (*IsViewPanelShown)(OB_Window* w);                                                    // 95
-  int (*HostRefreshRequest)(WSYS_HostRequestRecord* request);                                     // 96
-  void (*UniconifyWindow)(OB_Window* w);                                                    // 97
+  int (*HostRefreshRequest)(WSYS_HostRequestRecord* request);                               // 96
+  int (*UniconifyWindow)(OB_Window* w);                                                     // 97
   int (*MessageDialog)(int nativeHandle, void* window, const char* text, const char* title,
                        int icon, int buttons);                    // 98
   void (*SetCursorPosition)(OB_Window* w, int x, int y);          // 99
@@ -196,17 +197,17 @@ struct WSYS_HookTable {
   void (*SetReportAreaText)(OB_Window* w, const char* text);              // 129
   void (*NotifyViewReset)(OB_Window* w);                                  // 130
   void (*ResizeWindow)(OB_Window* w, int width, int height, int canvas);  // 131
-  void (*MagnifierClosed)(OB_Window* w);                                  // 132
+  int (*MagnifierClosed)(OB_Window* w);                                   // 132
   int (*WriteConsoleLine)(const char* text);                              // 133
   void (*CheckMenuItem)(MenuEntry* item, int checked);                    // 134
   void (*SetWindowCursor)(PromptContext* p, int kind);                    // 135
   int (*ForwardToGlue)(OB_Window* w, int value1, int value2);             // 136 no caller
-  void (*BeginMagnifier)(OB_Window* w, double value);                     // 137
+  int (*BeginMagnifier)(OB_Window* w, double value);                      // 137
   int (*NewMagnifierSpec)(OB_Window* w, int width, int height, WSYS_MagnifierSpec** out);  // 138
   void (*SetCanvasGeometry)(PromptContext* p, const UT_IPoint* origin, int width,
                             int height);                                            // 139
   void (*EnableMenuItem)(MenuEntry* item, int enabled);                             // 140
-  void (*BindRegionToWindow)(HITRGN_Region* region, AP_WindowData* data);           // 141
+  int (*BindRegionToWindow)(HITRGN_Region* region, AP_WindowData* data);            // 141
   void (*SetWindowTitle)(OB_Window* w, const char* text);                           // 142
   WSYS_UnusedSlot Unused143;                                                        // 143
   void (*NotifyTargetGroupChanged)(OB_Window* w);                                   // 144
@@ -223,12 +224,12 @@ struct WSYS_HookTable {
   void (*NotifySheetListChanged)(OB_Window* w, int redraw);                         // 155
   void (*NotifyUndoChanged)(OB_Window* w);                                          // 156
   void (*CaptureMagnifierSource)(OB_Window* w, int x, int y);                       // 157
-  void (*ShowWindow)(OB_Window* w);                                                 // 158
+  int (*ShowWindow)(OB_Window* w);                                                  // 158
   void (*HideWindow)(OB_Window* w);                                                 // 159
   WSYS_UnusedSlot Unused160;                                                        // 160
   void (*ShowRedlineToolbox)(void);                                                 // 161
   WSYS_UnusedSlot Unused162, Unused163, Unused164;                                  // 162-164
-  char* (*ReadConsoleLine)(void);                                                   // 165
+  int (*ReadConsoleLine)(void);                                                     // 165
 };
 
 enum { WSYS_SLOT_COUNT = 166 };
@@ -264,7 +265,7 @@ void WSYS_ShowViewPanel(OB_Window* w, int on);
 void WSYS_SetMenuBar(OB_Window* w, MenuBar* bar);
 void WSYS_NotifyOpenFailed(OB_Window* w);
 void WSYS_ShowBusyCursor(OB_Window* w);
-void WSYS_SetBackgroundColor(OB_Window* w, WSYS_Rgb colour);
+int WSYS_SetBackgroundColor(OB_Window* w, WSYS_Rgb colour);
 void WSYS_ShowDeferredBusyCursor(void);
 int WSYS_HasCursorMoved(WSYS_DragRecord* drag);
 int WSYS_PrepareToolCommand(OB_Window* w);
@@ -290,8 +291,8 @@ void WSYS_FreeMenuItem(MenuEntry* item, void* record, int flag);
 void WSYS_DestroyToolBar(OB_Window* w);
 void WSYS_FreeWindowData(AP_WindowData* data);
 int WSYS_PrepareConsolePrompt(void);
-void WSYS_InvalidateArea(OB_Window* w, int immediate, const UT_Point* lowerLeft,
-                         const UT_Point* upperRight, int erase);
+int WSYS_InvalidateArea(OB_Window* w, int immediate, const UT_Point* lowerLeft,
+                        const UT_Point* upperRight, int erase);
 // Calls its slot only when the application core's DisplayModifications reads 1.
 int WSYS_DrawModificationMarks(DID_Context* dc, OB_Object* object, void* marks, int one, int value1,
                                int value2, int zero);
@@ -308,14 +309,14 @@ void WSYS_RubberBandLine(PromptContext* p, int x0, int y0, int x1, int y1);
 void WSYS_RubberBandPolyline(PromptContext* p, const UT_IPoint* points, int count);
 void WSYS_RubberBandAngleGuides(PromptContext* p, int x, int y, float slope1, float slope2);
 void WSYS_DrawFeedbackPolylines(PromptContext* p, const UT_IPoint* points, int count);
-int WSYS_ListDirectory(const char* directory, char*** listing);
+int WSYS_ListDirectory(const char* directory, UT_DirListing* listing);
 void WSYS_EraseArea(OB_Window* w, const UT_Point* lowerLeft, const UT_Point* upperRight);
-void WSYS_EraseUsertip(OB_Window* w);
+int WSYS_EraseUsertip(OB_Window* w);
 int WSYS_PopupMenu(OB_Window* w, int value, const char* title, const char* const* labels,
                    const char* const* commands, int count, int x, int y);
 void WSYS_ExitApplication(OB_Window** windows, int count);
 int WSYS_PostHotspotEvent(HostEvent* event);
-void WSYS_NotifyFileOpened(OB_Window* w, int code);
+int WSYS_NotifyFileOpened(OB_Window* w, int code);
 void WSYS_ProcessPendingEvents(void);
 void WSYS_DestroyCursor(void* cursor);
 void WSYS_FreeMagnifierBitmap(AP_WindowData* data);
@@ -334,7 +335,7 @@ int WSYS_IsMouseEventPending(OB_Window* w);
 int WSYS_IsWindowOpen(OB_Window* w);
 int WSYS_IsViewPanelShown(OB_Window* w);
 int WSYS_HostRefreshRequest(WSYS_HostRequestRecord* request);
-void WSYS_UniconifyWindow(OB_Window* w);
+int WSYS_UniconifyWindow(OB_Window* w);
 // Answers 1 at once in batch mode, when the slot is set.
 int WSYS_MessageDialog(int nativeHandle, void* window, const char* text, const char* title,
                        int icon, int buttons);
@@ -371,15 +372,15 @@ int WSYS_AskYesNo(OB_Window* w, const char* text, const char* title, int withCan
 void WSYS_SetReportAreaText(OB_Window* w, const char* text);
 void WSYS_NotifyViewReset(OB_Window* w);
 void WSYS_ResizeWindow(OB_Window* w, int width, int height, int canvas);
-void WSYS_MagnifierClosed(OB_Window* w);
+int WSYS_MagnifierClosed(OB_Window* w);
 int WSYS_WriteConsoleLine(const char* text);
 void WSYS_CheckMenuItem(MenuEntry* item, int checked);
 void WSYS_SetWindowCursor(PromptContext* p, int kind);
-void WSYS_BeginMagnifier(OB_Window* w, float value);
+int WSYS_BeginMagnifier(OB_Window* w, float value);
 int WSYS_NewMagnifierSpec(OB_Window* w, int width, int height, WSYS_MagnifierSpec** out);
 void WSYS_SetCanvasGeometry(PromptContext* p, const UT_IPoint* origin, int width, int height);
 void WSYS_EnableMenuItem(MenuEntry* item, int enabled);
-void WSYS_BindRegionToWindow(HITRGN_Region* region, AP_WindowData* data);
+int WSYS_BindRegionToWindow(HITRGN_Region* region, AP_WindowData* data);
 void WSYS_SetWindowTitle(OB_Window* w, const char* text);
 void WSYS_NotifyTargetGroupChanged(OB_Window* w);
 void WSYS_Sleep(double seconds);
@@ -397,7 +398,7 @@ void WSYS_NotifySessionTool(OB_Window* w, int phase);
 int WSYS_NotifySheetListChanged(OB_Window* w, int redraw);
 void WSYS_NotifyUndoChanged(OB_Window* w);
 void WSYS_CaptureMagnifierSource(OB_Window* w, int x, int y);
-void WSYS_ShowWindow(OB_Window* w);
+int WSYS_ShowWindow(OB_Window* w);
 void WSYS_HideWindow(OB_Window* w);
 void WSYS_ShowRedlineToolbox(void);
-char* WSYS_ReadConsoleLine(void);
+int WSYS_ReadConsoleLine(void);

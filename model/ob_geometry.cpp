@@ -37,19 +37,22 @@ int OB_MakePointList(OB_Point** out, int count, const float* xy) {
 int OB_CopyPolylineGeometry(OB_PolylineGeometry* dst, const OB_PolylineGeometry* src,
                             unsigned mask) {
   if (!dst || !src) return 0;
+  // The new lists are made before the old ones go: the source may be the
+  // destination itself.
+  const int32_t count = src->npoints;
   if (mask & OB_POLYLINE_KIND_MASK) dst->kind = src->kind;
-  if (mask & OB_POLYLINE_COUNT_MASK) dst->npoints = src->npoints;
+  if (mask & OB_POLYLINE_COUNT_MASK) dst->npoints = count;
   bool failed = false;
   if (mask & OB_POLYLINE_POINTS_MASK) {
+    void* points = CopyList(src->points, count, sizeof(OB_Point), &failed);
     std::free(dst->points);
-    dst->points =
-        static_cast<OB_Point*>(CopyList(src->points, src->npoints, sizeof(OB_Point), &failed));
+    dst->points = static_cast<OB_Point*>(points);
     if (failed) return 0;
   }
   if (mask & OB_POLYLINE_EDGES_MASK) {
+    void* edges = CopyList(src->edgeFlags, count, sizeof(int32_t), &failed);
     std::free(dst->edgeFlags);
-    dst->edgeFlags =
-        static_cast<int32_t*>(CopyList(src->edgeFlags, src->npoints, sizeof(int32_t), &failed));
+    dst->edgeFlags = static_cast<int32_t*>(edges);
     if (failed) return 0;
   }
   return 1;

@@ -6,10 +6,10 @@
 #include "raster/img_convert.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
-#include <new>
-#include <vector>
+#include <memory>
 
 #include "raster/img_colormap.h"
 #include "raster/img_copy.h"
@@ -18,10 +18,24 @@
 
 namespace {
 
-struct DitherNoise {
-  uint32_t State = 0x5620AF23u;
+// Process-wide state of the conversions: the noise generator of the
+// randomized diffusions and the allocator of their error rows.
+struct ConvertModule {
+  uint32_t NoiseState = 0x5620AF23u;
+  IMG_ScratchAlloc ScratchAlloc = nullptr;
 };
-DitherNoise g_noise;
+ConvertModule g_module;
+
+struct FreeScratch {
+  void operator()(int* p) const { std::free(p); }
+};
+using ScratchInts = std::unique_ptr<int[], FreeScratch>;
+
+// count zeroed ints from the scratch allocator, or null.
+ScratchInts AllocScratch(size_t count) {
+  IMG_ScratchAlloc alloc = g_module.ScratchAlloc ? g_module.ScratchAlloc : std::calloc;
+  return ScratchInts(static_cast<int*>(alloc(count ? count : 1, sizeof(int))));
+}
 
 struct Rgb {
   int r, g, b;
@@ -220,22 +234,22 @@ int ReduceOrdered(IMG_Image* source, IMG_Image* target, const Reduction& red, in
 // next one or two.
 struct ErrorRows {
   int Width = 0, Rows = 0;
-  std::vector<int> Data;  // [row][channel][x]
+  size_t Size = 0;
+  ScratchInts Data;  // [row][channel][x]
   bool Init(int width, int rows) {
     Width = width, Rows = rows;
-    try {
-      Data.assign(static_cast<size_t>(width) * 3 * rows, 0);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    return true;
+    Size = static_cast<size_t>(width) * 3 * rows;
+    Data = AllocScratch(Size);
+    return Data != nullptr;
   }
-  int* Row(int r, int ch) { return Data.data() + (static_cast<size_t>(r) * 3 + ch) * Width; }
+  int* Row(int r, int ch) { return Data.get() + (static_cast<size_t>(r) * 3 + ch) * Width; }
   // The next row's array becomes the current one; the finished one is
   // cleared and becomes the last.
   void Rotate() {
-    std::rotate(Data.begin(), Data.begin() + static_cast<ptrdiff_t>(Width) * 3, Data.end());
-    std::fill(Data.end() - static_cast<ptrdiff_t>(Width) * 3, Data.end(), 0);
+    int* begin = Data.get();
+    int* end = begin + Size;
+    std::rotate(begin, begin + static_cast<ptrdiff_t>(Width) * 3, end);
+    std::fill(end - static_cast<ptrdiff_t>(Width) * 3, end, 0);
   }
 };
 
@@ -315,16 +329,11 @@ int ReduceDiffusion(IMG_Image* source, IMG_Image* target, const Reduction& red, 
 // light; for every other source a set bit is dark, as in the system's images.
 int ReduceToBitonal(IMG_Image* source, IMG_Image* target, int mode, bool setIsLight) {
   const int width = source->Width;
-  std::vector<int> cur, next;
   const bool diffuse = mode != IMG_MODE_NEAREST && mode != IMG_MODE_ORDERED;
-  if (diffuse) {
-    try {
-      cur.assign(width, 0);
-      next.assign(width, 0);
-    } catch (const std::bad_alloc&) {
-      return IMG_ERR_NOMEM;
-    }
-  }
+  ScratchInts rows;
+  if (diffuse && !(rows = AllocScratch(2 * static_cast<size_t>(width)))) return IMG_ERR_NOMEM;
+  int* cur = rows.get();
+  int* next = diffuse ? cur + width : nullptr;
   for (int y = 0; y < source->Height; ++y) {
     RowWalk w;
     if (!w.Start(source, target, y, false)) return IMG_ERR_NOMEM;
@@ -353,8 +362,8 @@ int ReduceToBitonal(IMG_Image* source, IMG_Image* target, int mode, bool setIsLi
       w.Step(false);
     }
     if (diffuse) {
-      cur.swap(next);
-      std::fill(next.begin(), next.end(), 0);
+      std::swap(cur, next);
+      std::fill(next, next + width, 0);
     }
   }
   return 0;
@@ -421,8 +430,15 @@ int ReduceToIndexed(IMG_Image* source, const IMG_Options* options, IMG_Image* ta
     case IMG_MODE_ORDERED: {
       int x0 = 0, y0 = 0;
       if (flags & IMG_OPT_RECT) {
-        x0 = static_cast<int>(options->Rect[0]);
-        y0 = static_cast<int>(options->Rect[1]);
+        // Only the origin's place in the 16 x 16 pattern matters; it is taken
+        // in floating point, so no position is cast out of the int range.
+        const float ox = options->Rect[0], oy = options->Rect[1];
+        if (!std::isfinite(ox) || !std::isfinite(oy)) {
+          err = IMG_ERR_BAD_ARGUMENT;
+          break;
+        }
+        x0 = static_cast<int>(std::fmod(std::trunc(ox), 16.0f));
+        y0 = static_cast<int>(std::fmod(std::trunc(oy), 16.0f));
       }
       if (cube)
         err = ReduceOrdered(source, target, red, x0, y0);
@@ -472,7 +488,7 @@ int ConvertColourSource(IMG_Image* source, const IMG_Options* options, IMG_Image
 }  // namespace
 
 int IMG_DitherNoiseDraw() {
-  uint32_t& s = g_noise.State;
+  uint32_t& s = g_module.NoiseState;
   if (s & 0x20000u) {
     s = ((s ^ 0x13u) << 1) | 1u;
     return 1;
@@ -482,7 +498,13 @@ int IMG_DitherNoiseDraw() {
 }
 
 uint32_t* IMG_DitherNoiseState() {
-  return &g_noise.State;
+  return &g_module.NoiseState;
+}
+
+IMG_ScratchAlloc IMG_SetScratchAlloc(IMG_ScratchAlloc alloc) {
+  IMG_ScratchAlloc old = g_module.ScratchAlloc;
+  g_module.ScratchAlloc = alloc;
+  return old;
 }
 
 int IMG_ConvertFromBitonal(IMG_Image* source, const IMG_Options* options,

@@ -3,6 +3,7 @@
 // indexed and bitonal targets.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "raster/img_image.h"
@@ -34,3 +35,9 @@ int IMG_ConvertFromGrey(IMG_Image* source, const IMG_Options* options,
 int IMG_DitherNoiseDraw();
 // The generator's state word (its start value is 0x5620AF23).
 uint32_t* IMG_DitherNoiseState();
+
+// Allocation of the diffusions' error rows: zero-filled blocks as calloc gives
+// them, freed with free. Replaceable, so that a conversion that runs out of
+// memory can be exercised; null restores calloc. Returns the previous one.
+using IMG_ScratchAlloc = void* (*)(size_t count, size_t size);
+IMG_ScratchAlloc IMG_SetScratchAlloc(IMG_ScratchAlloc alloc);

@@ -101,7 +101,9 @@ int ShareSourceStorage(IMG_Image* source) {
   return 0;
 }
 
-void FreePixels(IMG_Image* image) {
+}  // namespace
+
+void IMG_FreePixels(IMG_Image* image) {
   if (image->SharedPixels) {
     UT_Ref* ref = image->SharedPixels;
     UT_RefRelease(ref);
@@ -120,8 +122,6 @@ void FreePixels(IMG_Image* image) {
   image->Pixels = nullptr;
   image->Flags &= ~IMG_OWNS_PIXELS;
 }
-
-}  // namespace
 
 UT_RefPool* IMG_SharedBufferPool() {
   if (!g_sharedPool && UT_RefPoolCreate(&g_sharedPool, 30) != 0) g_sharedPool = nullptr;
@@ -375,7 +375,7 @@ void IMG_DestroyImage(IMG_Image* image) {
     if (UT_RefGetCount(ref) <= 0) UT_RefFree(ref);
     return;
   }
-  FreePixels(image);
+  IMG_FreePixels(image);
   std::free(image);
 }
 

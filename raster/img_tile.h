@@ -37,6 +37,9 @@ struct IMG_TilePager {
 
 int IMG_BuildTileGrid(IMG_Image* image);
 int IMG_AllocPixels(IMG_Image* image);
+// Frees pixel storage by the ownership rules (shared, raster-owned, tiled,
+// owned buffer); the image keeps its record.
+void IMG_FreePixels(IMG_Image* image);
 void IMG_FreeTileGrid(IMG_Tile* first);
 uint8_t* IMG_TileData(IMG_Image* image, IMG_Tile* tile);
 IMG_Tile* IMG_TileLeft(const IMG_Tile* tile);

@@ -89,6 +89,7 @@ TEST(UtUrl, WildcardMatchTable) {
   EXPECT_EQ(UT_IsRegexSpecial(']'), 0);
   EXPECT_EQ(UT_IsRegexSpecial('|'), 1);
   EXPECT_EQ(UT_IsRegexSpecial(0), 0);
+  EXPECT_EQ(UT_IsRegexSpecial('$' + 256), 0);  // not a character at all
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ut_file.h"
 #include "tests/foundation/slot_fake.h"
 
 namespace {
@@ -69,7 +70,7 @@ const std::vector<pwtest::SlotCase>& AllSlots() {
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 12, SetMenuBar, nullptr, nullptr),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 13, NotifyOpenFailed, nullptr),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 14, ShowBusyCursor, nullptr),
-      PW_SLOT_VOID(WSYS_HookTable, WSYS_, 15, SetBackgroundColor, nullptr, WSYS_Rgb{}),
+      PW_SLOT_RET(WSYS_HookTable, WSYS_, 15, SetBackgroundColor, nullptr, WSYS_Rgb{}),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 16, ShowDeferredBusyCursor),
       PW_SLOT_RET(WSYS_HookTable, WSYS_, 17, HasCursorMoved, nullptr),
       PW_SLOT_RET(WSYS_HookTable, WSYS_, 20, PrepareToolCommand, nullptr),
@@ -94,7 +95,7 @@ const std::vector<pwtest::SlotCase>& AllSlots() {
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 47, DestroyToolBar, nullptr),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 49, FreeWindowData, nullptr),
       PW_SLOT_RET(WSYS_HookTable, WSYS_, 51, PrepareConsolePrompt),
-      PW_SLOT_VOID(WSYS_HookTable, WSYS_, 52, InvalidateArea, nullptr, 0, nullptr, nullptr, 0),
+      PW_SLOT_RET(WSYS_HookTable, WSYS_, 52, InvalidateArea, nullptr, 0, nullptr, nullptr, 0),
       PW_SLOT_RET(WSYS_HookTable, WSYS_, 54, DrawModificationMarks, nullptr, nullptr, nullptr, 0, 0,
                   0, 0),
       PW_SLOT_RET(WSYS_HookTable, WSYS_, 56, RedrawObject, nullptr, nullptr, 0, 0, 0, nullptr),
@@ -111,12 +112,12 @@ const std::vector<pwtest::SlotCase>& AllSlots() {
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 67, DrawFeedbackPolylines, nullptr, nullptr, 0),
       PW_SLOT_RET(WSYS_HookTable, WSYS_, 68, ListDirectory, nullptr, nullptr),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 70, EraseArea, nullptr, nullptr, nullptr),
-      PW_SLOT_VOID(WSYS_HookTable, WSYS_, 71, EraseUsertip, nullptr),
+      PW_SLOT_RET(WSYS_HookTable, WSYS_, 71, EraseUsertip, nullptr),
       PW_SLOT_RET(WSYS_HookTable, WSYS_, 72, PopupMenu, nullptr, 0, nullptr, nullptr, nullptr, 0, 0,
                   0),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 73, ExitApplication, nullptr, 0),
       PW_SLOT_RET(WSYS_HookTable, WSYS_, 74, PostHotspotEvent, nullptr),
-      PW_SLOT_VOID(WSYS_HookTable, WSYS_, 75, NotifyFileOpened, nullptr, 0),
+      PW_SLOT_RET(WSYS_HookTable, WSYS_, 75, NotifyFileOpened, nullptr, 0),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 76, ProcessPendingEvents),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 77, DestroyCursor, nullptr),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 78, FreeMagnifierBitmap, nullptr),
@@ -135,7 +136,7 @@ const std::vector<pwtest::SlotCase>& AllSlots() {
       PW_SLOT_RET(WSYS_HookTable, WSYS_, 94, IsWindowOpen, nullptr),
       PW_SLOT_RET(WSYS_HookTable, WSYS_, 95, IsViewPanelShown, nullptr),
       PW_SLOT_RET(WSYS_HookTable, WSYS_, 96, HostRefreshRequest, nullptr),
-      PW_SLOT_VOID(WSYS_HookTable, WSYS_, 97, UniconifyWindow, nullptr),
+      PW_SLOT_RET(WSYS_HookTable, WSYS_, 97, UniconifyWindow, nullptr),
       PW_SLOT_RET(WSYS_HookTable, WSYS_, 98, MessageDialog, 0, nullptr, nullptr, nullptr, 0, 0),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 99, SetCursorPosition, nullptr, 0, 0),
       PW_SLOT_RET(WSYS_HookTable, WSYS_, 100, ScrollView, nullptr, 0, 0),
@@ -166,15 +167,15 @@ const std::vector<pwtest::SlotCase>& AllSlots() {
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 129, SetReportAreaText, nullptr, nullptr),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 130, NotifyViewReset, nullptr),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 131, ResizeWindow, nullptr, 0, 0, 0),
-      PW_SLOT_VOID(WSYS_HookTable, WSYS_, 132, MagnifierClosed, nullptr),
+      PW_SLOT_RET(WSYS_HookTable, WSYS_, 132, MagnifierClosed, nullptr),
       PW_SLOT_RET(WSYS_HookTable, WSYS_, 133, WriteConsoleLine, nullptr),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 134, CheckMenuItem, nullptr, 0),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 135, SetWindowCursor, nullptr, 0),
-      PW_SLOT_VOID(WSYS_HookTable, WSYS_, 137, BeginMagnifier, nullptr, 0),
+      PW_SLOT_RET(WSYS_HookTable, WSYS_, 137, BeginMagnifier, nullptr, 0),
       PW_SLOT_RET(WSYS_HookTable, WSYS_, 138, NewMagnifierSpec, nullptr, 0, 0, nullptr),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 139, SetCanvasGeometry, nullptr, nullptr, 0, 0),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 140, EnableMenuItem, nullptr, 0),
-      PW_SLOT_VOID(WSYS_HookTable, WSYS_, 141, BindRegionToWindow, nullptr, nullptr),
+      PW_SLOT_RET(WSYS_HookTable, WSYS_, 141, BindRegionToWindow, nullptr, nullptr),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 142, SetWindowTitle, nullptr, nullptr),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 144, NotifyTargetGroupChanged, nullptr),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 146, Sleep, 0),
@@ -188,7 +189,7 @@ const std::vector<pwtest::SlotCase>& AllSlots() {
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 155, NotifySheetListChanged, nullptr, 0),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 156, NotifyUndoChanged, nullptr),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 157, CaptureMagnifierSource, nullptr, 0, 0),
-      PW_SLOT_VOID(WSYS_HookTable, WSYS_, 158, ShowWindow, nullptr),
+      PW_SLOT_RET(WSYS_HookTable, WSYS_, 158, ShowWindow, nullptr),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 159, HideWindow, nullptr),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 161, ShowRedlineToolbox),
       PW_SLOT_RET(WSYS_HookTable, WSYS_, 165, ReadConsoleLine),
@@ -419,3 +420,14 @@ TEST_F(WsysTest, WithoutApplicationServicesHooksStayNeutral) {
 }
 
 }  // namespace
+
+// The directory slot fills the same listing record as the foundation's own
+// directory listing, and the hook passes it through untouched.
+TEST_F(WsysTest, DirectoryListingSlotFillsTheListingRecord) {
+  WSYS_GetHookTable()->ListDirectory = UT_ListDirectory;
+  UT_DirListing listing{};
+  ASSERT_EQ(WSYS_ListDirectory("./", &listing), 1);
+  EXPECT_GE(listing.count, 2);  // "." and ".." at least
+  ASSERT_NE(listing.first, nullptr);
+  UT_FreeDirectoryListing(&listing);
+}

@@ -72,4 +72,20 @@ TEST(ObGeometry, CopyPolylineGeometryDeepCopiesByMask) {
   OB_FreePolylineGeometry(nullptr, OB_POLYLINE_ALL_MASK, 1);
 }
 
+// A record copied onto itself keeps its lists: the new copies are made
+// before the old ones are freed.
+TEST(ObGeometry, CopyPolylineGeometryOntoItselfKeepsThePoints) {
+  OB_PolylineGeometry g{};
+  OB_Point pts[2] = {{1, 2, 0}, {3, 4, 0}};
+  int32_t edges[2] = {1, 0};
+  const OB_PolylineGeometry src{OB_POLYGON_SET, 2, pts, edges};
+  ASSERT_EQ(OB_CopyPolylineGeometry(&g, &src, OB_POLYLINE_ALL_MASK), 1);
+  ASSERT_EQ(OB_CopyPolylineGeometry(&g, &g, OB_POLYLINE_ALL_MASK), 1);
+  ASSERT_NE(g.points, nullptr);
+  EXPECT_EQ(g.points[1].x, 3);
+  ASSERT_NE(g.edgeFlags, nullptr);
+  EXPECT_EQ(g.edgeFlags[0], 1);
+  OB_FreePolylineGeometry(&g, OB_POLYLINE_ALL_MASK, 0);
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "raster/img_colormap.h"
 #include "raster/img_dither.h"
 #include "tests/raster/img_test_util.h"
@@ -133,6 +135,33 @@ TEST(Conversion, ByteOrderAndInPlace) {
   EXPECT_EQ(Get(grey.get(), 2, 0), 29u);
 }
 
+// A target made as a view of the source converts over the source's own
+// pixels; a view of another pixel size would read past them and is refused.
+TEST(Conversion, TargetAsViewOfTheSource) {
+  ImagePtr indexed(Make(IMG_FMT_INDEXED8, 4, 3));
+  Put(indexed.get(), 1, 2, 210);
+  IMG_Options view{};
+  view.Flags = IMG_OPT_VIEW;
+  view.TargetIsView = 1;
+  ImagePtr grey;
+  ASSERT_EQ(IMG_ConvertImage(indexed.get(), &view, Fmt(IMG_FMT_GREY8), grey.out()), 0);
+  EXPECT_NE(grey->Flags & IMG_VIEW, 0u);
+  EXPECT_EQ(grey->Source, indexed.get());
+  EXPECT_EQ(IMG_GetPixels(grey.get()), IMG_GetPixels(indexed.get()));
+  EXPECT_EQ(Get(grey.get(), 1, 2), 76u);
+  EXPECT_EQ(Get(grey.get(), 0, 0), 0u);
+  ImagePtr wide;
+  EXPECT_EQ(IMG_ConvertImage(indexed.get(), &view, Fmt(IMG_FMT_RGB24), wide.out()),
+            IMG_ERR_BAD_ARGUMENT);
+  EXPECT_EQ(wide.get(), nullptr);
+  // Word 7 other than 1 makes a target of its own.
+  view.TargetIsView = 0;
+  ImagePtr own;
+  ASSERT_EQ(IMG_ConvertImage(indexed.get(), &view, Fmt(IMG_FMT_GREY8), own.out()), 0);
+  EXPECT_EQ(own->Flags & IMG_VIEW, 0u);
+  EXPECT_NE(IMG_GetPixels(own.get()), IMG_GetPixels(indexed.get()));
+}
+
 TEST(Conversion, BitonalSources) {
   // The more frequent bit value becomes black; at exactly half, set bits are
   // white.
@@ -259,6 +288,23 @@ TEST(Conversion, ReductionToIndexed) {
   opt.Rect[0] = -1000.2f;
   ImagePtr farLeft(Convert(green.get(), IMG_FMT_INDEXED8, opt, &err));
   EXPECT_EQ(err, 0);
+  // Beyond the int range only the place in the pattern counts; a position
+  // that is no number is refused.
+  opt.Rect[0] = 1e20f;
+  opt.Rect[1] = -1.5f;
+  ImagePtr huge(Convert(green.get(), IMG_FMT_INDEXED8, opt, &err));
+  EXPECT_EQ(err, 0);
+  same = true;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      same = same && Get(huge.get(), x, y) == (IMG_ShearedBayer[(y + 15) % 16][x] < 127 ? 6u : 0u);
+  EXPECT_TRUE(same);
+  for (float bad :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    opt.Rect[0] = bad;
+    ImagePtr refused(Convert(green.get(), IMG_FMT_INDEXED8, opt, &err));
+    EXPECT_EQ(err, IMG_ERR_BAD_ARGUMENT);
+  }
 
   // Floyd-Steinberg on a one-pixel-wide column, and on a flat colour between
   // levels: the average of the written colours follows the source.
@@ -337,4 +383,45 @@ TEST(Conversion, TiledSourcesConvertAsUntiled) {
       }
     }
   }
+}
+
+// Without memory for the error rows a diffusion fails with 1 instead of
+// leaving a black target; the methods that need no rows still run.
+TEST(Conversion, DiffusionWithoutMemoryFails) {
+  struct Restore {
+    IMG_ScratchAlloc old;
+    ~Restore() { IMG_SetScratchAlloc(old); }
+  } restore{IMG_SetScratchAlloc([](size_t, size_t) -> void* { return nullptr; })};
+  ImagePtr rgb(Make(IMG_FMT_RGB24, 6, 4)), idx(Make(IMG_FMT_INDEXED8, 6, 4));
+  FillRandom(rgb.get(), 5);
+  FillRandom(idx.get(), 6);
+  struct Case {
+    IMG_Image* src;
+    int target, mode, want;
+  } cases[] = {
+      {rgb.get(), IMG_FMT_INDEXED8, IMG_MODE_FLOYD_STEINBERG, IMG_ERR_NOMEM},
+      {idx.get(), IMG_FMT_INDEXED8, IMG_MODE_FLOYD_STEINBERG, IMG_ERR_NOMEM},
+      {idx.get(), IMG_FMT_INDEXED8, IMG_MODE_RANDOMIZED, IMG_ERR_NOMEM},
+      {idx.get(), IMG_FMT_INDEXED8, IMG_MODE_THREE_ROW, IMG_ERR_NOMEM},
+      {idx.get(), IMG_FMT_BITONAL, IMG_MODE_RANDOMIZED, IMG_ERR_NOMEM},
+      {rgb.get(), IMG_FMT_INDEXED8, IMG_MODE_NEAREST, 0},
+      {idx.get(), IMG_FMT_BITONAL, IMG_MODE_ORDERED, 0},
+  };
+  for (const Case& c : cases) {
+    IMG_Options opt{};
+    opt.Flags = IMG_OPT_CONVERT_MODE;
+    opt.ConvertMode = c.mode;
+    int err = -1;
+    ImagePtr out(Convert(c.src, c.target, opt, &err));
+    EXPECT_EQ(err, c.want) << "format " << c.src->Format.Id << " -> " << c.target << " mode "
+                           << c.mode;
+    EXPECT_NE(out.get(), nullptr);  // the target stays the caller's to free
+  }
+  IMG_SetScratchAlloc(nullptr);
+  IMG_Options fs{};
+  fs.Flags = IMG_OPT_CONVERT_MODE;
+  fs.ConvertMode = IMG_MODE_FLOYD_STEINBERG;
+  int err = -1;
+  ImagePtr out(Convert(rgb.get(), IMG_FMT_INDEXED8, fs, &err));
+  EXPECT_EQ(err, 0);
 }

@@ -225,7 +225,7 @@ TEST_F(Control, BinaryDefaultsReplacementDecodesItsElements) {
   Bytes inner = Bin()
                     .Code(CGM_E_VDCINTEGERPREC, Bin::I16({32}))
                     .Code(CGM_E_LINECOLR, {4})
-                    .Code(CGM_E_MESSAGE, {1, 2, 3})  // no decoder yet: skipped
+                    .Code(CGM_E_LINECAP, {1, 2, 3})  // empty decoder slot: skipped
                     .out;
   Bytes data = Bin::Begin()
                    .Code(CGM_E_BEGMFDEFAULTS, inner)
@@ -245,12 +245,12 @@ TEST_F(Control, BinaryDefaultsReplacementDecodesItsElements) {
   // The same across the end of the first window of a large file: the
   // look-ahead over the partitions reads the file again behind it.
   Bin big = Bin::Begin();
-  while (big.out.size() < 65520 - 32) big.Code(CGM_E_MESSAGE, Bytes(20, 'x'));
-  big.Code(CGM_E_MESSAGE, Bytes(65520 - big.out.size() - 2, 'x'));
+  while (big.out.size() < 65520 - 32) big.Code(CGM_E_LINECAP, Bytes(20, 'x'));
+  big.Code(CGM_E_LINECAP, Bytes(65520 - big.out.size() - 2, 'x'));
   ASSERT_EQ(big.out.size(), 65520u);
   big.Parts(1, 12, {a, b, Bytes(), Bytes()});
   big.Code(CGM_E_VDCEXT, Bin::I16({0, 1, 0, 2, 0, 3, 0, 4}));
-  while (big.out.size() < 70000) big.Code(CGM_E_MESSAGE, Bytes(20, 'x'));
+  while (big.out.size() < 70000) big.Code(CGM_E_LINECAP, Bytes(20, 'x'));
   Trace l = Expect(big.End());
   EXPECT_EQ(Without(l.lines, "~"), Without(t.lines, "~"));
 }

@@ -297,11 +297,11 @@ TEST_F(Runtime, FilesLargerThanTheWindowAreRefilled) {
     SCOPED_TRACE(c.content + c.junk);
     Bin b = Bin::Begin("big");
     b.Code(CGM_E_VDCTYPE, Bin::I16({0}));
-    // Skipped messages up to the last two elements: VDCEXT (10 bytes) and
+    // Skipped elements up to the last two elements: VDCEXT (10 bytes) and
     // END METAFILE (2 bytes) end the content.
     size_t target = c.content - 12;
-    while (b.out.size() + 32 + 40 < target) b.Code(CGM_E_MESSAGE, Bytes(30, 'x'));
-    b.Parts(7, 1, {Bytes(target - b.out.size() - 4, 'y')});
+    while (b.out.size() + 32 + 40 < target) b.Code(CGM_E_LINECAP, Bytes(30, 'x'));
+    b.Parts(5, 37, {Bytes(target - b.out.size() - 4, 'y')});
     b.Code(CGM_E_VDCEXT, Bin::I16({1, 2, 3, 4}));
     Bytes data = b.End();
     ASSERT_EQ(data.size(), c.content);
@@ -323,7 +323,7 @@ TEST_F(Runtime, LargeClearTextFilesAreRefilledBetweenElements) {
   int n = 0;
   while (text.size() < 200000) {
     text += "MFVERSION " + std::to_string(n++) + ";  % comment; with terminators / %\n";
-    text += "MESSAGE ACTION 'text with ; and /';\n";
+    text += "LINECAP 'text with ; and /';\n";
   }
   text += "ENDMF;\n";
   int result, error;
