@@ -106,7 +106,7 @@ void FeedPicture(Feed& f, int encoding, bool real) {
   f.Int(CGM_E_LINEWIDTHMODE, 0);
   f.Record(CGM_E_LINEWIDTH, &absolute);
   f.Record(CGM_E_MARKERSIZE, &scaled);
-  f.Record(CGM_E_EDGEWIDTH, &scaled);
+  f.Record(CGM_E_EDGEWIDTH, real ? &absolute : &scaled);  // absolute in the second picture
   f.Int(CGM_E_LINEWIDTHMODE, 1);
   f.Record(CGM_E_LINEWIDTH, &scaled);
   f.Int(CGM_E_TEXTPREC, 2);
