@@ -2,8 +2,7 @@
 // holding each of them (two pictures: integer VDCs with indexed colour, then
 // real VDCs with direct colour) is written in each encoding through the same
 // relay the round trip uses, read back, and the reader must deliver the
-// records written. Elements the reader does not decode yet are listed, not
-// compared.
+// records written; then the file goes to the other encoding and back.
 #include <iostream>
 #include <set>
 
@@ -294,27 +293,25 @@ TEST_F(AgreementTest, EveryElementIsReadBackAsWritten) {
     for (const auto& o : relay.omitted) ADD_FAILURE() << o.element << ": " << o.reason;
     Relay back;
     ASSERT_EQ(cgmwrelay::Run(path_, "", 0, &back), 0) << "reader " << RTI_GetLastError();
-    // Compare the elements the reader decodes; list the others.
-    std::set<std::string> delivered;
-    for (const auto& e : back.entries) delivered.insert(e.text.substr(0, e.text.find(' ')));
-    std::vector<cgmwrelay::Entry> expected;
-    std::set<std::string> notDecoded;
-    for (const auto& e : relay.expected) {
-      const std::string word = e.text.substr(0, e.text.find(' '));
-      if (delivered.count(word) != 0) {
-        expected.push_back(e);
-      } else {
-        notDecoded.insert(word);
-      }
-    }
     std::string why;
-    EXPECT_TRUE(cgmwrelay::SameTrace(expected, back.entries, &why)) << why;
-    EXPECT_GT(expected.size(), 20u);
-    if (!notDecoded.empty()) {
-      std::cout << "[ not decoded by the reader yet ]";
-      for (const auto& word : notDecoded) std::cout << " " << word;
-      std::cout << "\n";
-    }
+    EXPECT_TRUE(cgmwrelay::SameTrace(relay.expected, back.entries, &why)) << why;
+    EXPECT_GT(relay.expected.size(), 150u);
+
+    // The same file in the other encoding: everything but the tile data,
+    // which clear text cannot carry, comes back.
+    const std::string other = path_ + ".other";
+    const int flipped = encoding == CGMW_BINARY ? CGMW_CLEAR_TEXT : CGMW_BINARY;
+    Relay hop;
+    ASSERT_EQ(cgmwrelay::Run(path_, other, flipped, &hop), 0) << "writer " << CGMW_GetLastError();
+    for (const auto& failure : hop.failures) ADD_FAILURE() << failure;
+    std::set<std::string> omitted;
+    for (const auto& o : hop.omitted) omitted.insert(o.element);
+    const std::set<std::string> tiles = {"TILE", "BITONALTILE"};
+    EXPECT_EQ(omitted, encoding == CGMW_BINARY ? tiles : std::set<std::string>());
+    Relay again;
+    ASSERT_EQ(cgmwrelay::Run(other, "", 0, &again), 0) << "reader " << RTI_GetLastError();
+    EXPECT_TRUE(cgmwrelay::SameTrace(hop.expected, again.entries, &why)) << why;
+    std::remove(other.c_str());
   }
 }
 
