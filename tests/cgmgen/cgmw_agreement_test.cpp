@@ -143,6 +143,18 @@ void FeedPicture(Feed& f, int encoding, bool real) {
   array.data = cells;
   array.rowAlignment = 1;
   f.Data(CGM_E_CELLARRAY, &array);
+  if (real) {
+    // Two direct cells of 24-bit components: clear text writes the
+    // precision as 16777215, read back as 24 bits.
+    unsigned char wide[18] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+    RTI_CellArray deep = array;
+    deep.nx = 2;
+    deep.ny = 1;
+    deep.precision = 24;
+    deep.length = 18;
+    deep.data = wide;
+    f.Data(CGM_E_CELLARRAY, &deep);
+  }
   RTI_TransparentCellColour transparent{1, colour};
   f.Record(CGM_E_TRANSPCELLCOLR, &transparent);
   RTI_TileArray tiles{};
