@@ -47,11 +47,11 @@ void WithRop(int rop, F&& f) {
     PW_ROP_CASE(2)
     PW_ROP_CASE(3)
     PW_ROP_CASE(4)
-    PW_ROP_CASE(5) PW_ROP_CASE(6) PW_ROP_CASE(7) PW_ROP_CASE(8) PW_ROP_CASE(9) PW_ROP_CASE(10)
-        PW_ROP_CASE(11) PW_ROP_CASE(12) PW_ROP_CASE(13) PW_ROP_CASE(14) PW_ROP_CASE(15)
-            PW_ROP_CASE(16)
+    PW_ROP_CASE(5)
+    PW_ROP_CASE(6) PW_ROP_CASE(7) PW_ROP_CASE(8) PW_ROP_CASE(9) PW_ROP_CASE(10) PW_ROP_CASE(11)
+        PW_ROP_CASE(12) PW_ROP_CASE(13) PW_ROP_CASE(14) PW_ROP_CASE(15) PW_ROP_CASE(16)
 #undef PW_ROP_CASE
-                default : break;
+            default : break;
   }
 }
 
@@ -748,18 +748,16 @@ void TouchStroke(Mask& m, const Ring& path, bool closed, double reach) {
       for (int64_t y = y0; y < y1; ++y) m.Touch(y, lo, hi);
       continue;
     }
-    // x of the centre line as a function of y: the rows within reach of row
-    // y are [y - reach, y + 1 + reach].
+    // A pixel is marked when its centre lies within reach of the segment,
+    // so within reach of its line: on row y, within half a chord of the
+    // line's crossing of the row's centre.
     double dxdy = (b.x - a.x) / (b.y - a.y);
-    // The centre line's x at the top and bottom of that band, left first.
-    double top = -reach, bottom = 1 + reach;
-    if (dxdy < 0) std::swap(top, bottom);
+    double chord = reach * std::hypot(b.x - a.x, b.y - a.y) / std::fabs(b.y - a.y);
     for (int64_t y = y0; y < y1; ++y) {
-      double dy = double(y) - a.y;
-      double xlo = std::max(seg_lo, a.x + (dy + top) * dxdy - reach);
-      double xhi = std::min(seg_hi, a.x + (dy + bottom) * dxdy + reach);
+      double cx = a.x + (double(y) + 0.5 - a.y) * dxdy;
+      double xlo = std::max(seg_lo, cx - chord), xhi = std::min(seg_hi, cx + chord);
       if (xlo > xhi) continue;
-      m.Touch(y, FloorI(xlo), CeilI(xhi) + 1);
+      m.Touch(y, FloorI(xlo - 0.5), CeilI(xhi - 0.5) + 1);
     }
   }
 }
