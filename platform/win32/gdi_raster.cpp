@@ -48,8 +48,9 @@ void WithRop(int rop, F&& f) {
     PW_ROP_CASE(3)
     PW_ROP_CASE(4)
     PW_ROP_CASE(5)
-    PW_ROP_CASE(6) PW_ROP_CASE(7) PW_ROP_CASE(8) PW_ROP_CASE(9) PW_ROP_CASE(10) PW_ROP_CASE(11)
-        PW_ROP_CASE(12) PW_ROP_CASE(13) PW_ROP_CASE(14) PW_ROP_CASE(15) PW_ROP_CASE(16)
+    PW_ROP_CASE(6)
+    PW_ROP_CASE(7) PW_ROP_CASE(8) PW_ROP_CASE(9) PW_ROP_CASE(10) PW_ROP_CASE(11) PW_ROP_CASE(12)
+        PW_ROP_CASE(13) PW_ROP_CASE(14) PW_ROP_CASE(15) PW_ROP_CASE(16)
 #undef PW_ROP_CASE
             default : break;
   }
@@ -751,13 +752,18 @@ void TouchStroke(Mask& m, const Ring& path, bool closed, double reach) {
     // A pixel is marked when its centre lies within reach of the segment,
     // so within reach of its line: on row y, within half a chord of the
     // line's crossing of the row's centre.
+    // Pixel x is marked when x + 0.5 lies in both ranges.
     double dxdy = (b.x - a.x) / (b.y - a.y);
     double chord = reach * std::hypot(b.x - a.x, b.y - a.y) / std::fabs(b.y - a.y);
+    double cx0 = a.x + (0.5 - a.y) * dxdy - 0.5;  // crossing of row 0, less half a pixel
+    double lo0 = seg_lo - 0.5, hi0 = seg_hi - 0.5;
     for (int64_t y = y0; y < y1; ++y) {
-      double cx = a.x + (double(y) + 0.5 - a.y) * dxdy;
-      double xlo = std::max(seg_lo, cx - chord), xhi = std::min(seg_hi, cx + chord);
+      double cx = cx0 + double(y) * dxdy;
+      double xlo = std::max(lo0, cx - chord), xhi = std::min(hi0, cx + chord);
       if (xlo > xhi) continue;
-      m.Touch(y, FloorI(xlo - 0.5), CeilI(xhi - 0.5) + 1);
+      size_t r = static_cast<size_t>(y - m.area.y0);
+      m.lo[r] = std::min(m.lo[r], std::max(FloorI(xlo), m.area.x0));
+      m.hi[r] = std::max(m.hi[r], std::min(CeilI(xhi) + 1, m.area.x1));
     }
   }
 }
