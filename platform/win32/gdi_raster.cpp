@@ -49,8 +49,10 @@ void WithRop(int rop, F&& f) {
     PW_ROP_CASE(4)
     PW_ROP_CASE(5)
     PW_ROP_CASE(6)
-    PW_ROP_CASE(7) PW_ROP_CASE(8) PW_ROP_CASE(9) PW_ROP_CASE(10) PW_ROP_CASE(11) PW_ROP_CASE(12)
-        PW_ROP_CASE(13) PW_ROP_CASE(14) PW_ROP_CASE(15) PW_ROP_CASE(16)
+    PW_ROP_CASE(7)
+    PW_ROP_CASE(8)
+    PW_ROP_CASE(9) PW_ROP_CASE(10) PW_ROP_CASE(11) PW_ROP_CASE(12) PW_ROP_CASE(13) PW_ROP_CASE(14)
+        PW_ROP_CASE(15) PW_ROP_CASE(16)
 #undef PW_ROP_CASE
             default : break;
   }
@@ -164,9 +166,12 @@ struct Scratch {
   // Makes the buffer hold at least w x h; false when cairo refuses the size.
   bool Fit(int w, int h) {
     if (cr && w <= width && h <= height) return true;
-    int nw = std::max(w, width), nh = std::max(h, height);
-    // Growing both sides from different DCs must not multiply into more than
-    // the largest bitmap; then the buffer is made just for this job.
+    // Grown in steps of 256 pixels a side, so that it settles after a few
+    // primitives. Growing both sides from different DCs must not multiply
+    // into more than the largest bitmap; then the buffer is made just for
+    // this job.
+    auto step = [](int v) { return std::min((v + 255) / 256 * 256, kMaxSide); };
+    int nw = step(std::max(w, width)), nh = step(std::max(h, height));
     if (int64_t{nw} * nh > kMaxPixels) nw = w, nh = h;
     int st = cairo_format_stride_for_width(CAIRO_FORMAT_A8, nw);
     if (st <= 0) return false;
@@ -730,8 +735,8 @@ inline int64_t CeilI(double v) {
   return t + (v > static_cast<double>(t));
 }
 
-// Marks, row by row, the columns a stroke of the path can reach: each
-// segment's stretch of the rows within reach, widened by the reach.
+// Marks, row by row, the columns a stroke of the path can reach (reach: how
+// far from the path the stroke's pixels can lie).
 void TouchStroke(Mask& m, const Ring& path, bool closed, double reach) {
   size_t n = path.size();
   size_t segs = n < 2 ? n : (closed ? n : n - 1);
@@ -750,15 +755,13 @@ void TouchStroke(Mask& m, const Ring& path, bool closed, double reach) {
       continue;
     }
     // A pixel is marked when its centre lies within reach of the segment,
-    // so within reach of its line: on row y, within half a chord of the
-    // line's crossing of the row's centre.
-    // Pixel x is marked when x + 0.5 lies in both ranges.
+    // so within reach of its line: on row y, within half a chord of where
+    // the line crosses the row's centre. Pixel x's centre is x + 0.5.
     double dxdy = (b.x - a.x) / (b.y - a.y);
     double chord = reach * std::hypot(b.x - a.x, b.y - a.y) / std::fabs(b.y - a.y);
-    double cx0 = a.x + (0.5 - a.y) * dxdy - 0.5;  // crossing of row 0, less half a pixel
     double lo0 = seg_lo - 0.5, hi0 = seg_hi - 0.5;
     for (int64_t y = y0; y < y1; ++y) {
-      double cx = cx0 + double(y) * dxdy;
+      double cx = a.x - 0.5 + (double(y) + 0.5 - a.y) * dxdy;
       double xlo = std::max(lo0, cx - chord), xhi = std::min(hi0, cx + chord);
       if (xlo > xhi) continue;
       size_t r = static_cast<size_t>(y - m.area.y0);
