@@ -72,7 +72,7 @@ enum {
 constexpr int CGMW_MAX_CONTEXTS = 10;
 constexpr int CGMW_BUFFER_SIZE = 32768;
 // Longest string (and structured data record) the binary encoding carries:
-// one partition's worth, so a string never spans more than two partitions.
+// one partition's worth (its bytes may still cross partition boundaries).
 constexpr int CGMW_MAX_STRING = 32704;
 // Length of every partition but the last of a long binary element.
 constexpr int CGMW_PARTITION = 32704;
