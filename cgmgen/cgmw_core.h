@@ -25,7 +25,7 @@ enum {
   CGMW_ERR_INDEX = 3006,          // context index outside 0..9
   CGMW_ERR_NOT_OPEN = 3007,       // context not open, or missing its stream or buffer
   CGMW_ERR_INT_TYPE = 3008,       // unknown integer type or width code
-  CGMW_ERR_OVERFLOW = 3009,       // a value does not fit the announced length or partition
+  CGMW_ERR_OVERFLOW = 3009,       // a value goes beyond the element's announced length
   CGMW_ERR_REAL_TYPE = 3010,      // unknown real precision
   CGMW_ERR_INT_FORMAT = 3011,     // an integer could not be formatted
   CGMW_ERR_REAL_FORMAT = 3012,    // a real could not be formatted
@@ -72,7 +72,7 @@ enum {
 constexpr int CGMW_MAX_CONTEXTS = 10;
 constexpr int CGMW_BUFFER_SIZE = 32768;
 // Longest string (and structured data record) the binary encoding carries:
-// one partition's worth, so a string never spans more than two partitions.
+// one partition's worth (its bytes may still cross partition boundaries).
 constexpr int CGMW_MAX_STRING = 32704;
 // Length of every partition but the last of a long binary element.
 constexpr int CGMW_PARTITION = 32704;

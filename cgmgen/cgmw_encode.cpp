@@ -21,26 +21,36 @@ CGMW_Context* Ctx() {
   return cgmw::Context();
 }
 
-// Writes bytes that belong to the element's parameters: checks the room of
-// the current partition (opening the next one when it is used up) and counts
-// them. Bytes of a structured data record being collected are counted when
-// the record is framed as one string.
-int PutCounted(CGMW_ElementState* state, const unsigned char* bytes, int size) {
+// Writes bytes that belong to the element's parameters and counts them: the
+// one byte-level path of every binary value, string and data block. The bytes
+// fill the current partition and continue in the next one, the pad byte and
+// continuation header written between them as the framing gives them, so a
+// value may straddle a partition boundary (the reader reads it back across
+// the header). Only bytes beyond the element's announced length fail, and
+// they fail before anything of them is written. Bytes of a structured data
+// record being collected are counted when the record is framed as one string.
+int PutCounted(CGMW_ElementState* state, const unsigned char* bytes, int64_t count) {
+  if (count <= 0) return 0;
   CGMW_Context* ctx = CGMW_Current();
-  if (ctx->recordDepth > 0) return CGMW_Put(bytes, size);
+  if (ctx->recordDepth > 0) return CGMW_Put(bytes, count);
   // Most values fit the partition and the buffer as they stand.
-  if (state->room >= size && !ctx->deferring && ctx->end - ctx->position >= 16 + size) {
-    std::memcpy(ctx->position, bytes, static_cast<size_t>(size));
-    ctx->position += size;
-    state->room -= size;
-    state->written += size;
+  if (state->room >= count && !ctx->deferring && ctx->end - ctx->position >= 16 + count) {
+    std::memcpy(ctx->position, bytes, static_cast<size_t>(count));
+    ctx->position += count;
+    state->room -= count;
+    state->written += count;
     return 0;
   }
-  if (CGMW_NextPartition(state) != 0) return 1;
-  if (state->room < size) return Fail(CGMW_ERR_OVERFLOW);
-  if (CGMW_Put(bytes, size) != 0) return 1;
-  state->room -= size;
-  state->written += size;
+  if (!IsBinary(ctx) || count > state->total - state->written) return Fail(CGMW_ERR_OVERFLOW);
+  while (count > 0) {
+    if (CGMW_NextPartition(state) != 0) return 1;
+    const int64_t step = count < state->room ? count : state->room;
+    if (CGMW_Put(bytes, step) != 0) return 1;
+    state->room -= step;
+    state->written += step;
+    bytes += step;
+    count -= step;
+  }
   return 0;
 }
 
@@ -605,39 +615,13 @@ int CGMW_PutString(CGMW_ElementState* state, const CGM_Span* span) {
 }
 
 int CGMW_PutStringBytes(CGMW_ElementState* state, const unsigned char* bytes, int64_t length) {
-  CGMW_Context* ctx = Ctx();
-  if (ctx == nullptr) return 1;
-  if (length <= 0) return 0;
-  if (ctx->recordDepth > 0) return CGMW_Put(bytes, length);
-  // The bytes fill the current partition and continue in the next one.
-  for (int part = 0; part < 2 && length > 0; ++part) {
-    if (CGMW_NextPartition(state) != 0) return 1;
-    int64_t step = length < state->room ? length : state->room;
-    if (part == 1 && step < length) return Fail(CGMW_ERR_OVERFLOW);
-    if (CGMW_Put(bytes, step) != 0) return 1;
-    state->room -= step;
-    state->written += step;
-    bytes += step;
-    length -= step;
-  }
-  return 0;
+  if (Ctx() == nullptr) return 1;
+  return PutCounted(state, bytes, length);
 }
 
 int CGMW_PutRawBytes(CGMW_ElementState* state, const unsigned char* bytes, int64_t count) {
-  CGMW_Context* ctx = Ctx();
-  if (ctx == nullptr) return 1;
-  if (count <= 0) return 0;
-  if (ctx->recordDepth > 0) return CGMW_Put(bytes, count);
-  while (count > 0) {
-    if (CGMW_NextPartition(state) != 0) return 1;
-    int64_t step = count < state->room ? count : state->room;
-    if (CGMW_Put(bytes, step) != 0) return 1;
-    state->room -= step;
-    state->written += step;
-    bytes += step;
-    count -= step;
-  }
-  return 0;
+  if (Ctx() == nullptr) return 1;
+  return PutCounted(state, bytes, count);
 }
 
 // ---------------------------------------------------------------------------

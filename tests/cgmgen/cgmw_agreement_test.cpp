@@ -12,34 +12,8 @@
 
 namespace {
 
-using cgmwrelay::CallbackFor;
+using cgmwrelay::Feed;
 using cgmwrelay::Relay;
-
-// Hands records to the relay as the reader would.
-class Feed {
- public:
-  explicit Feed(Relay* relay) : relay_(relay) {}
-  void None(int code) { Call<RTI_CallbackNone>(code); }
-  void Int(int code, int v) { Call<RTI_CallbackInt>(code, v); }
-  void IntPair(int code, int a, int b) { Call<RTI_CallbackIntPair>(code, a, b); }
-  void IntReal(int code, int a, double b) { Call<RTI_CallbackIntReal>(code, a, b); }
-  void Real(int code, double v) { Call<RTI_CallbackReal>(code, v); }
-  void RealPrec(int code, double a, double b, int c) { Call<RTI_CallbackRealPrec>(code, a, b, c); }
-  void Triples(int code, int* a, int* b) { Call<RTI_CallbackTriples>(code, a, b); }
-  void Record(int code, void* record) { Call<RTI_CallbackRecord>(code, record); }
-  void Data(int code, void* record) {
-    int keep = 0;
-    Call<RTI_CallbackData>(code, record, &keep);
-  }
-
- private:
-  template <typename F, typename... A>
-  void Call(int code, A... args) {
-    RTI_ElementInfo info{code, relay_};
-    reinterpret_cast<F>(CallbackFor(code))(&info, args...);
-  }
-  Relay* relay_;
-};
 
 CGM_VdcValue V(double v, bool real) {
   return real ? RealVdc(v) : IntVdc(static_cast<int>(v));
@@ -278,18 +252,7 @@ void FeedMetafile(Feed& f, int encoding) {
   f.None(CGM_E_ENDMF);
 }
 
-class AgreementTest : public WriterTest {
- protected:
-  void SetUp() override {
-    WriterTest::SetUp();
-    ASSERT_EQ(RTI_Init(nullptr, nullptr), 0);
-  }
-  void TearDown() override {
-    RTI_Term();
-    RTI_ClearErrorList();
-    WriterTest::TearDown();
-  }
-};
+using AgreementTest = ReadBackTest;
 
 TEST_F(AgreementTest, EveryElementIsReadBackAsWritten) {
   for (int encoding : {CGMW_BINARY, CGMW_CLEAR_TEXT}) {
@@ -300,13 +263,7 @@ TEST_F(AgreementTest, EveryElementIsReadBackAsWritten) {
     Open(encoding);
     Feed feed(&relay);
     FeedMetafile(feed, encoding);
-    ASSERT_EQ(CGMW_Close(index_), 0);
-    for (const auto& failure : relay.failures) ADD_FAILURE() << failure;
-    for (const auto& o : relay.omitted) ADD_FAILURE() << o.element << ": " << o.reason;
-    Relay back;
-    ASSERT_EQ(cgmwrelay::Run(path_, "", 0, &back), 0) << "reader " << RTI_GetLastError();
-    std::string why;
-    EXPECT_TRUE(cgmwrelay::SameTrace(relay.expected, back.entries, &why)) << why;
+    ASSERT_NO_FATAL_FAILURE(ExpectReadBack(relay));
     EXPECT_GT(relay.expected.size(), 150u);
 
     // The same file in the other encoding: everything but the tile data,
@@ -322,6 +279,7 @@ TEST_F(AgreementTest, EveryElementIsReadBackAsWritten) {
     EXPECT_EQ(omitted, encoding == CGMW_BINARY ? tiles : std::set<std::string>());
     Relay again;
     ASSERT_EQ(cgmwrelay::Run(other, "", 0, &again), 0) << "reader " << RTI_GetLastError();
+    std::string why;
     EXPECT_TRUE(cgmwrelay::SameTrace(hop.expected, again.entries, &why)) << why;
     std::remove(other.c_str());
   }

@@ -19,11 +19,6 @@ int WriteRawElement(int code, const ByteList& data) {
   return CGMW_EndElement(&st);
 }
 
-ByteList Slice(const ByteList& bytes, size_t from, size_t count) {
-  return ByteList(bytes.begin() + static_cast<long>(from),
-                  bytes.begin() + static_cast<long>(from + count));
-}
-
 }  // namespace
 
 TEST_F(WriterTest, ContextTableRefusesBadRequests) {

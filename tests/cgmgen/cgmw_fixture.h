@@ -13,7 +13,9 @@
 
 #include "cgmgen/cgmw_core.h"
 #include "cgmgen/cgmw_elements.h"
+#include "cgmrt/rti/rti.h"
 #include "foundation/ut_error.h"
+#include "tests/cgmgen/cgmw_relay.h"
 #include "tests/support/corpus.h"
 
 class WriterTest : public ::testing::Test {
@@ -60,7 +62,40 @@ class WriterTest : public ::testing::Test {
   int index_ = -1;
 };
 
+// The writer's fixture with the reader initialised, for files written and
+// read back.
+class ReadBackTest : public WriterTest {
+ protected:
+  void SetUp() override {
+    WriterTest::SetUp();
+    ASSERT_EQ(RTI_Init(nullptr, nullptr), 0);
+  }
+  void TearDown() override {
+    RTI_Term();
+    RTI_ClearErrorList();
+    WriterTest::TearDown();
+  }
+
+  // Closes the file the relay wrote to (the current context) and checks
+  // that the reader delivers exactly the records written, none refused or
+  // left out.
+  void ExpectReadBack(const cgmwrelay::Relay& relay) {
+    ASSERT_EQ(CGMW_Close(index_), 0);
+    for (const auto& failure : relay.failures) ADD_FAILURE() << failure;
+    for (const auto& o : relay.omitted) ADD_FAILURE() << o.element << ": " << o.reason;
+    cgmwrelay::Relay back;
+    ASSERT_EQ(cgmwrelay::Run(path_, "", 0, &back), 0) << "reader " << RTI_GetLastError();
+    std::string why;
+    EXPECT_TRUE(cgmwrelay::SameTrace(relay.expected, back.entries, &why)) << why;
+  }
+};
+
 using ByteList = std::vector<unsigned char>;
+
+inline ByteList Slice(const ByteList& bytes, size_t from, size_t count) {
+  return ByteList(bytes.begin() + static_cast<long>(from),
+                  bytes.begin() + static_cast<long>(from + count));
+}
 
 // Spans over a string that outlives them: a literal or a named string.
 inline CGM_Span Span(const std::string& text) {

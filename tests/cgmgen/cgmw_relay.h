@@ -59,4 +59,30 @@ int Run(const std::string& input, const std::string& output, int target, Relay* 
 // the first difference is described in *why.
 bool SameTrace(const std::vector<Entry>& a, const std::vector<Entry>& b, std::string* why);
 
+// Hands records to the relay as the reader would.
+class Feed {
+ public:
+  explicit Feed(Relay* relay) : relay_(relay) {}
+  void None(int code) { Call<RTI_CallbackNone>(code); }
+  void Int(int code, int v) { Call<RTI_CallbackInt>(code, v); }
+  void IntPair(int code, int a, int b) { Call<RTI_CallbackIntPair>(code, a, b); }
+  void IntReal(int code, int a, double b) { Call<RTI_CallbackIntReal>(code, a, b); }
+  void Real(int code, double v) { Call<RTI_CallbackReal>(code, v); }
+  void RealPrec(int code, double a, double b, int c) { Call<RTI_CallbackRealPrec>(code, a, b, c); }
+  void Triples(int code, int* a, int* b) { Call<RTI_CallbackTriples>(code, a, b); }
+  void Record(int code, void* record) { Call<RTI_CallbackRecord>(code, record); }
+  void Data(int code, void* record) {
+    int keep = 0;
+    Call<RTI_CallbackData>(code, record, &keep);
+  }
+
+ private:
+  template <typename F, typename... A>
+  void Call(int code, A... args) {
+    RTI_ElementInfo info{code, relay_};
+    reinterpret_cast<F>(CallbackFor(code))(&info, args...);
+  }
+  Relay* relay_;
+};
+
 }  // namespace cgmwrelay
