@@ -190,7 +190,12 @@ double Measure(F fn, double atLeast = 0.5) {
   return elapsed / runs;
 }
 
+// Rows whose name holds this text are measured (all when empty): a single
+// row can be profiled on its own.
+std::string g_only;
+
 void Report(const char* what, const std::vector<std::string>& paths) {
+  if (!g_only.empty() && std::string(what).find(g_only) == std::string::npos) return;
   size_t total = 0;
   std::vector<char> all;
   for (const auto& p : paths) {
@@ -231,7 +236,8 @@ std::vector<std::string> CorpusFiles(int encoding) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) g_only = argv[1];
   if (RTI_Init(nullptr, nullptr)) return 1;
   Report("corpus binary", CorpusFiles(RTI_ENC_BINARY));
   Report("corpus clear text", CorpusFiles(RTI_ENC_CLEAR_TEXT));
