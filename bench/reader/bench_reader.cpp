@@ -176,18 +176,21 @@ std::string WriteTemp(const void* data, size_t size) {
   return name;
 }
 
-// Runs fn repeatedly for at least the given time; seconds per run.
+// Runs fn repeatedly for at least the given time; seconds of the fastest
+// run, the one least disturbed by other work on a shared machine.
 template <typename F>
 double Measure(F fn, double atLeast = 0.5) {
-  int runs = 0;
   auto start = Clock::now();
-  double elapsed = 0;
+  double best = 0, elapsed = 0;
   do {
+    auto before = Clock::now();
     fn();
-    runs++;
-    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    auto after = Clock::now();
+    double run = std::chrono::duration<double>(after - before).count();
+    if (best == 0 || run < best) best = run;
+    elapsed = std::chrono::duration<double>(after - start).count();
   } while (elapsed < atLeast);
-  return elapsed / runs;
+  return best;
 }
 
 // Rows whose name holds this text are measured (all when empty): a single
