@@ -172,7 +172,7 @@ int RTIP_RestorePosition(const RTIP_Position* position) {
 
 int RTIP_ReadBinaryHeader(int first, int* code, int64_t* length, int* more) {
   RTI_FileContext* ctx = RTIP_Current();
-  if (RTIP_EnsureBuffered(2, nullptr)) return 1;
+  if (ctx->dataEnd - ctx->readPos < 2 && RTIP_EnsureBuffered(2, nullptr)) return 1;
   int w = Word(ctx->readPos);
   ctx->readPos += 2;
   *more = 0;
@@ -185,7 +185,7 @@ int RTIP_ReadBinaryHeader(int first, int* code, int64_t* length, int* more) {
   if (*code < 0) return RTIP_SetError(2012);
   *length = w & 31;
   if (*length == 31) {
-    if (RTIP_EnsureBuffered(2, nullptr)) return 1;
+    if (ctx->dataEnd - ctx->readPos < 2 && RTIP_EnsureBuffered(2, nullptr)) return 1;
     int w2 = Word(ctx->readPos);
     ctx->readPos += 2;
     *length = w2 & 0x7FFF;

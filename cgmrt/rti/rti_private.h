@@ -98,8 +98,16 @@ struct RTIP_Module {
   int runDepth;
   int termPending;
 };
-RTIP_Module& RTIP_State();
-RTI_FileContext* RTIP_Current();
+// The module's state record, defined with the runtime. Every value read asks
+// for the current file, so the accessors are inline.
+extern RTIP_Module g_rtipModule;
+inline RTIP_Module& RTIP_State() {
+  return g_rtipModule;
+}
+inline RTI_FileContext* RTIP_Current() {
+  int i = g_rtipModule.current;
+  return (i >= 0 && i < RTI_MAX_FILES) ? g_rtipModule.files[i] : nullptr;
+}
 void* RTIP_Alloc(size_t size);
 void RTIP_Free(void* block);
 int RTIP_SetError(int code);  // sets UT_LastError, returns 1
@@ -160,6 +168,12 @@ int RTIP_SkipBytes(RTIP_ElementState* st, int64_t count);
 int RTIP_ReadReal(RTIP_ElementState* st, int type, double* value);
 int RTIP_ReadVdc(RTIP_ElementState* st, int vdcType, CGM_VdcValue* value);
 int RTIP_ReadPoint(RTIP_ElementState* st, CGM_Point* point);
+// Reads as many whole points as lie in the current partition and in the
+// window, at most max; returns how many (0 when the next one does not lie
+// whole there: RTIP_ReadPoint reads it across the boundary).
+int64_t RTIP_ReadPointRun(RTIP_ElementState* st, CGM_Point* points, int64_t max);
+// The same for direct colours, three values each into rgb.
+int64_t RTIP_ReadColourRun(RTIP_ElementState* st, int32_t* rgb, int64_t max);
 int RTIP_ReadColour(RTIP_ElementState* st, int direct, int32_t* index, int32_t* red, int32_t* green,
                     int32_t* blue);
 // Reads a string into span->data when it fits bufferSize bytes, else into a

@@ -10,9 +10,11 @@
 #include "cgmrt/rti/rti_private.h"
 #include "foundation/ut_error.h"
 
+RTIP_Module g_rtipModule = {nullptr, nullptr, 0, 0, {}, -1, nullptr, nullptr, nullptr, 0, 0};
+
 namespace {
 
-RTIP_Module g_module = {nullptr, nullptr, 0, 0, {}, -1, nullptr, nullptr, nullptr, 0, 0};
+RTIP_Module& g_module = g_rtipModule;
 
 struct ErrorList {
   RTI_ErrorEntry entries[RTI_MAX_ERRORS];
@@ -93,15 +95,6 @@ int RTIP_InterpretLoop(int index, int mode, void* user) {
     if (code == CGM_E_ENDMF) return 0;
     if (RTIP_AtEndOfData()) return RTIP_SetError(2020);
   }
-}
-
-RTIP_Module& RTIP_State() {
-  return g_module;
-}
-
-RTI_FileContext* RTIP_Current() {
-  int i = g_module.current;
-  return (i >= 0 && i < RTI_MAX_FILES) ? g_module.files[i] : nullptr;
 }
 
 int RTIP_SetError(int code) {
