@@ -193,8 +193,8 @@ int GetClipBox(HDC h, RECT* out) {
   if (dc == nullptr || out == nullptr) return ERROR;
   int type = TypeOf(&dc->effective);
   const pixman_box32_t* e = pixman_region32_extents(&dc->effective);
-  *out = {e->x1 - dc->viewport.x, e->y1 - dc->viewport.y, e->x2 - dc->viewport.x,
-          e->y2 - dc->viewport.y};
+  *out = {Wrap32(int64_t{e->x1} - dc->viewport.x), Wrap32(int64_t{e->y1} - dc->viewport.y),
+          Wrap32(int64_t{e->x2} - dc->viewport.x), Wrap32(int64_t{e->y2} - dc->viewport.y)};
   if (type == NULLREGION) *out = {0, 0, 0, 0};
   return type;
 }
