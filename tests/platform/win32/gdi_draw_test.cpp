@@ -309,6 +309,23 @@ TEST(GdiDraw, ViewportOriginAndMapModesMoveWhatIsDrawn) {
   DPtoLP(c.dc(), &p, 1);
   EXPECT_EQ(p.x, 0);
   EXPECT_EQ(p.y, 0);
+  // Conversions at the ends of the 32-bit range wrap instead of overflowing,
+  // and go back exactly.
+  SetViewportOrgEx(c.dc(), INT32_MAX, INT32_MIN, nullptr);
+  POINT q[2] = {{INT32_MAX, INT32_MIN}, {-1, 1}};
+  ASSERT_TRUE(LPtoDP(c.dc(), q, 2));
+  ASSERT_TRUE(DPtoLP(c.dc(), q, 2));
+  EXPECT_EQ(q[0].x, INT32_MAX);
+  EXPECT_EQ(q[0].y, INT32_MIN);
+  EXPECT_EQ(q[1].x, -1);
+  EXPECT_EQ(q[1].y, 1);
+  RECT box;
+  EXPECT_EQ(GetClipBox(c.dc(), &box), SIMPLEREGION);
+  EXPECT_EQ(box.right - box.left, 20);
+  EXPECT_TRUE(OffsetViewportOrgEx(c.dc(), 1, -1, nullptr));
+  GetViewportOrgEx(c.dc(), &now);
+  EXPECT_EQ(now.x, INT32_MIN);
+  EXPECT_EQ(now.y, INT32_MAX);
 }
 
 namespace {
