@@ -199,6 +199,11 @@ int CGMW_PutCellValues(CGMW_ElementState* state, const unsigned char* bytes, int
 int64_t CGMW_QuotedLength(const unsigned char* bytes, int64_t length);
 void CGMW_CountQuotes(const unsigned char* bytes, int64_t length, int64_t* singles,
                       int64_t* doubles);
+// Doubles every occurrence of the quote in place: the block holds length
+// bytes and has room for length + occurrences (the quote's count); the bytes
+// move from the end so that nothing is overwritten before it is read.
+void CGMW_DoubleQuotes(unsigned char* block, int64_t length, int64_t occurrences,
+                       unsigned char quote);
 int CGMW_BeginNested(CGMW_ElementState* state, CGMW_Nesting* nesting);
 int CGMW_EndNested(CGMW_ElementState* state, CGMW_Nesting* nesting);
 int CGMW_PutSdrMember(CGMW_ElementState* state, CGMW_Nesting* nesting, const CGM_SdrMember* member);

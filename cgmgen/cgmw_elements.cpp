@@ -82,6 +82,16 @@ int WidthCode(int bits) {
   }
 }
 
+// Precision code of a clear-text precision, which is given by its largest
+// value: below 256 selects 8 bits, up to 65535 16, up to 16777215 24, and
+// anything larger 32.
+int LargestCode(int64_t largest) {
+  if (largest < 256) return 0;
+  if (largest <= 65535) return 1;
+  if (largest <= 16777215) return 2;
+  return 3;
+}
+
 // A double that must be carried as a 32-bit integer.
 bool ToInt(double value, int* out) {
   if (!std::isfinite(value) || value < -2147483648.0 || value > 2147483647.0) return false;
@@ -123,15 +133,15 @@ int CGMW_WriteInteger(int code, int value) {
   PW_TRY(cgmw::Begin(&st, code, Length(ctx).Int(type)));
   PW_TRY(CGMW_PutIntValue(&st, type, value));
   PW_TRY(CGMW_EndElement(&st));
-  const int width = WidthCode(value);
+  const int width = cgmw::IsBinary(ctx) ? WidthCode(value) : LargestCode(value);
   if (width >= 0 && code == CGM_E_COLRPREC) ctx->colourPrecision = width;
   if (width >= 0 && code == CGM_E_COLRINDEXPREC) ctx->colourIndexPrecision = width;
   return 0;
 }
 
 // The integer-like precisions: binary writes the bit count, clear text the
-// smallest and largest value; a first value that is a valid bit count then
-// sets the precision word.
+// smallest and largest value; the bit count (binary) or the largest value
+// (clear text) then sets the precision word.
 static int WritePrecisionPair(int code, int first, int second, int* precision) {
   CGMW_Context* ctx = cgmw::Context();
   if (ctx == nullptr) return 1;
@@ -140,7 +150,7 @@ static int WritePrecisionPair(int code, int first, int second, int* precision) {
   PW_TRY(CGMW_PutIntValue(&st, CGMW_T_INTEGER, first));
   if (!cgmw::IsBinary(ctx)) PW_TRY(CGMW_PutIntValue(&st, CGMW_T_INTEGER, second));
   PW_TRY(CGMW_EndElement(&st));
-  const int width = WidthCode(first);
+  const int width = cgmw::IsBinary(ctx) ? WidthCode(first) : LargestCode(second);
   if (width >= 0) *precision = width;
   return 0;
 }

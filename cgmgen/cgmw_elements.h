@@ -18,11 +18,13 @@ int CGMW_WriteNoParam(int code);
 // BEGMF, BEGPIC, MFDESC.
 int CGMW_WriteString(int code, const CGM_Span* text);
 // MFVERSION, COLRPREC, COLRINDEXPREC as integer; MAXCOLRINDEX as colour
-// index; any other code as index. COLRPREC and COLRINDEXPREC of 8, 16, 24 or
-// 32 set the colour or colour index precision.
+// index; any other code as index. COLRPREC and COLRINDEXPREC set the colour
+// or colour index precision: in binary a bit count of 8, 16, 24 or 32, in
+// clear text the largest value (below 256: 8 bits ... above 16777215: 32).
 int CGMW_WriteInteger(int code, int value);
 // INTEGERPREC, VDCINTEGERPREC: binary writes the first (bits), clear text
-// both (smallest and largest value).
+// both (smallest and largest value); the precision follows the bits or the
+// largest value.
 int CGMW_WriteIntegerPrecision(int code, int first, int second);
 // INDEXPREC.
 int CGMW_WriteIndexPrecision(int first, int second);

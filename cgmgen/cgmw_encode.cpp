@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "cgmgen/cgmw_core.h"
@@ -205,19 +204,6 @@ int PutBigEndian(CGMW_ElementState* state, uint64_t value, int size) {
 char ChooseQuote(int64_t singles, int64_t doubles) {
   if (doubles == 0 || singles > doubles) return '"';
   return '\'';
-}
-
-// Doubles every occurrence of the quote, working from the end of a block
-// grown by their number.
-void DoubleQuotes(std::string* text, char quote, int64_t occurrences) {
-  size_t from = text->size();
-  text->resize(from + static_cast<size_t>(occurrences));
-  size_t to = text->size();
-  while (from > 0) {
-    char c = (*text)[--from];
-    (*text)[--to] = c;
-    if (c == quote) (*text)[--to] = c;
-  }
 }
 
 }  // namespace
@@ -572,6 +558,17 @@ void CGMW_CountQuotes(const unsigned char* bytes, int64_t length, int64_t* singl
   }
 }
 
+void CGMW_DoubleQuotes(unsigned char* block, int64_t length, int64_t occurrences,
+                       unsigned char quote) {
+  int64_t from = length;
+  int64_t to = length + occurrences;
+  while (from > 0 && to > from) {
+    const unsigned char c = block[--from];
+    block[--to] = c;
+    if (c == quote) block[--to] = c;
+  }
+}
+
 int CGMW_PutToken(CGMW_ElementState* state, const unsigned char* bytes, int64_t length, int quote) {
   if (Ctx() == nullptr) return 1;
   const char mark = quote == 1 ? '\'' : '"';
@@ -608,10 +605,11 @@ int CGMW_PutString(CGMW_ElementState* state, const CGM_Span* span) {
   if (singles == 0 || doubles == 0) {
     return CGMW_PutToken(state, bytes, length, quote == '"' ? 2 : 1);
   }
-  std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-  DoubleQuotes(&text, quote, quote == '"' ? doubles : singles);
-  return CGMW_PutToken(state, reinterpret_cast<const unsigned char*>(text.data()),
-                       static_cast<int64_t>(text.size()), quote == '"' ? 2 : 1);
+  const int64_t occurrences = quote == '"' ? doubles : singles;
+  std::vector<unsigned char> text(bytes, bytes + length);
+  text.resize(static_cast<size_t>(length + occurrences));
+  CGMW_DoubleQuotes(text.data(), length, occurrences, static_cast<unsigned char>(quote));
+  return CGMW_PutToken(state, text.data(), static_cast<int64_t>(text.size()), quote == '"' ? 2 : 1);
 }
 
 int CGMW_PutStringBytes(CGMW_ElementState* state, const unsigned char* bytes, int64_t length) {

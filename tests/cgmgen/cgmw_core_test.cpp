@@ -249,6 +249,10 @@ TEST_F(WriterTest, ClearTextStringsPickTheirQuotes) {
     ASSERT_EQ(CGMW_WriteString(CGM_E_BEGMF, &span), 0);
     EXPECT_EQ(Text(), "BEGMF " + c.written + ";\n") << c.text;
   }
+  // The doubling on its own, in a block grown by the quotes' number.
+  unsigned char block[] = {'\'', 'a', '\'', '"', 0, 0};
+  CGMW_DoubleQuotes(block, 4, 2, '\'');
+  EXPECT_EQ(std::string(block, block + 6), "''a''\"");
 }
 
 TEST_F(WriterTest, ClearTextLinesWrapBeforeColumn101) {

@@ -370,6 +370,37 @@ TEST_F(WriterTest, CellArrayAndPatternTableInBothEncodings) {
             "CELLARRAY 0 0 3 2 3 0 1 1 4294967295 16909056;\n");
 }
 
+TEST_F(WriterTest, ClearTextPrecisionsFollowTheirLargestValue) {
+  // Cells of the context's precision are printed at the width that the
+  // precision element announced by its largest value.
+  Open(CGMW_CLEAR_TEXT);
+  ASSERT_EQ(CGMW_WriteInteger(CGM_E_COLRINDEXPREC, 65535), 0);
+  ASSERT_EQ(CGMW_WriteInteger(CGM_E_COLRPREC, 255), 0);
+  ASSERT_EQ(CGMW_WriteIntegerPrecision(CGM_E_INTEGERPREC, -2147483647 - 1, 2147483647), 0);
+  ASSERT_EQ(CGMW_WriteIndexPrecision(-128, 127), 0);
+  EXPECT_EQ(Ctx()->colourIndexPrecision, 1);
+  EXPECT_EQ(Ctx()->colourPrecision, 0);
+  EXPECT_EQ(Ctx()->integerPrecision, 3);
+  EXPECT_EQ(Ctx()->indexPrecision, 0);
+  unsigned char cells[4] = {0x12, 0x34, 0x56, 0x78};
+  RTI_CellArray array{};
+  array.q = IntPoint(2, 1);
+  array.r = IntPoint(2, 0);
+  array.nx = 2;
+  array.ny = 1;
+  array.representation = 1;
+  array.length = 4;
+  array.data = cells;
+  array.rowAlignment = 1;
+  ASSERT_EQ(CGMW_WriteCellArray(&array), 0);
+  EXPECT_EQ(Text(),
+            "COLRINDEXPREC 65535;\n"
+            "COLRPREC 255;\n"
+            "INTEGERPREC -2147483648 2147483647;\n"
+            "INDEXPREC -128 127;\n"
+            "CELLARRAY 0 0 2 1 2 0 2 1 65535 4660 22136;\n");
+}
+
 TEST_F(WriterTest, TilesCarryDataInBinaryOnly) {
   unsigned char data[5] = {9, 8, 7, 6, 5};
   int32_t value = 2;
