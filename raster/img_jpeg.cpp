@@ -133,8 +133,21 @@ long Compress(jpeg_compress_struct& cinfo, Destination& dest, const unsigned cha
   return long(dest.spare ? dest.size : dest.size - dest.pub.free_in_buffer);
 }
 
+// A progressive stream may repeat scans without end, each one a pass over the
+// whole coefficient buffer: a few bytes of hostile data per scan could keep
+// the decoder busy for minutes. Real encoders write a few dozen scans at most.
+constexpr int kMaxScans = 500;
+
+void LimitScans(j_common_ptr cinfo) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > kMaxScans) JPG_ErrorExit(cinfo);
+}
+
 int Decompress(jpeg_decompress_struct& cinfo, Source& src, unsigned char* out, size_t capacity,
                int components) {
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = LimitScans;
+  cinfo.progress = &progress;
   src.pub.init_source = InitSource;
   src.pub.fill_input_buffer = FillInput;
   src.pub.skip_input_data = SkipInput;

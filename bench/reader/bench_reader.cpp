@@ -176,21 +176,29 @@ std::string WriteTemp(const void* data, size_t size) {
   return name;
 }
 
-// Runs fn repeatedly for at least the given time; seconds per run.
+// Runs fn repeatedly for at least the given time; seconds of the fastest
+// run, the one least disturbed by other work on a shared machine.
 template <typename F>
 double Measure(F fn, double atLeast = 0.5) {
-  int runs = 0;
   auto start = Clock::now();
-  double elapsed = 0;
+  double best = 0, elapsed = 0;
   do {
+    auto before = Clock::now();
     fn();
-    runs++;
-    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    auto after = Clock::now();
+    double run = std::chrono::duration<double>(after - before).count();
+    if (best == 0 || run < best) best = run;
+    elapsed = std::chrono::duration<double>(after - start).count();
   } while (elapsed < atLeast);
-  return elapsed / runs;
+  return best;
 }
 
+// Rows whose name holds this text are measured (all when empty): a single
+// row can be profiled on its own.
+std::string g_only;
+
 void Report(const char* what, const std::vector<std::string>& paths) {
+  if (!g_only.empty() && std::string(what).find(g_only) == std::string::npos) return;
   size_t total = 0;
   std::vector<char> all;
   for (const auto& p : paths) {
@@ -231,7 +239,8 @@ std::vector<std::string> CorpusFiles(int encoding) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) g_only = argv[1];
   if (RTI_Init(nullptr, nullptr)) return 1;
   Report("corpus binary", CorpusFiles(RTI_ENC_BINARY));
   Report("corpus clear text", CorpusFiles(RTI_ENC_CLEAR_TEXT));

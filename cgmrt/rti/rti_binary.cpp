@@ -63,11 +63,95 @@ int WidthOf(const RTI_FileContext* ctx, int type, int* isSigned) {
   }
 }
 
-int32_t Assemble(const unsigned char* p, int bytes, int isSigned) {
-  uint32_t v = 0;
-  for (int i = 0; i < bytes; i++) v = (v << 8) | p[i];
-  if (isSigned && bytes < 4 && (p[0] & 0x80)) v |= ~0u << (8 * bytes);
+// Big-endian loads.
+inline uint32_t Load16(const unsigned char* p) {
+  return (uint32_t{p[0]} << 8) | p[1];
+}
+inline uint32_t Load32(const unsigned char* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+inline uint64_t Load64(const unsigned char* p) {
+  return (uint64_t{Load32(p)} << 32) | Load32(p + 4);
+}
+
+inline int32_t Assemble(const unsigned char* p, int bytes, int isSigned) {
+  uint32_t v;
+  switch (bytes) {
+    case 1:
+      v = p[0];
+      break;
+    case 2:
+      v = Load16(p);
+      break;
+    case 3:
+      v = (Load16(p) << 8) | p[2];
+      break;
+    default:
+      return static_cast<int32_t>(Load32(p));
+  }
+  if (isSigned && (p[0] & 0x80)) v |= ~0u << (8 * bytes);
   return static_cast<int32_t>(v);
+}
+
+// Bytes of a real of form 0..3 (fixed 32, fixed 64, IEEE 32, IEEE 64); -1
+// for any other form.
+inline int RealBytes(int form) {
+  return form == 0 || form == 2 ? 4 : form == 1 || form == 3 ? 8 : -1;
+}
+
+// A real of form 0..3 from its bytes.
+inline double RealFrom(const unsigned char* p, int form) {
+  switch (form) {
+    case 0:
+      return static_cast<int16_t>(Load16(p)) + Load16(p + 2) / 65536.0;
+    case 1:
+      return static_cast<int32_t>(Load32(p)) + Load32(p + 4) / 4294967296.0;
+    case 2: {
+      uint32_t bits = Load32(p);
+      float f;
+      memcpy(&f, &bits, 4);
+      return f;
+    }
+    default: {
+      uint64_t bits = Load64(p);
+      double d;
+      memcpy(&d, &bits, 8);
+      return d;
+    }
+  }
+}
+
+// Bytes of the next count values when they lie whole in the current
+// partition and in the window: the place to read them from, else null.
+inline const unsigned char* InPlace(const RTI_FileContext* ctx, const RTIP_ElementState* st,
+                                    int64_t count) {
+  return st->left >= count && ctx->dataEnd - ctx->readPos >= count ? ctx->readPos : nullptr;
+}
+
+// Moves past count bytes that InPlace found.
+inline void Consume(RTI_FileContext* ctx, RTIP_ElementState* st, int64_t count) {
+  ctx->readPos += count;
+  st->left -= count;
+}
+
+// How many of at most max items of size bytes lie whole in the current
+// partition and in the window.
+inline int64_t ItemsInPlace(const RTI_FileContext* ctx, const RTIP_ElementState* st, int size,
+                            int64_t max) {
+  int64_t avail = ctx->dataEnd - ctx->readPos;
+  if (st->left < avail) avail = st->left;
+  int64_t n = avail / size;
+  return n < max ? n : max;
+}
+
+// Decodes n points of VDCs of size bytes each from p with the given VDC
+// decoder, as RTIP_ReadVdc stores them.
+template <typename Vdc>
+void DecodePoints(const unsigned char* p, int64_t n, int size, CGM_Point* out, Vdc vdc) {
+  for (int64_t k = 0; k < n; k++, p += 2 * size) {
+    vdc(p, &out[k].x);
+    vdc(p + size, &out[k].y);
+  }
 }
 
 }  // namespace
@@ -126,10 +210,9 @@ int RTIP_ReadInt(RTIP_ElementState* st, int type, int32_t* value) {
   if (width < 0 || width > 3) return RTIP_SetError(2014);
   int bytes = width + 1;
   // Common case: the value lies whole in this partition and in the window.
-  if (st->left >= bytes && ctx->dataEnd - ctx->readPos >= bytes) {
-    *value = Assemble(ctx->readPos, bytes, isSigned);
-    ctx->readPos += bytes;
-    st->left -= bytes;
+  if (const unsigned char* p = InPlace(ctx, st, bytes)) {
+    *value = Assemble(p, bytes, isSigned);
+    Consume(ctx, st, bytes);
     return 0;
   }
   unsigned char raw[4];
@@ -142,37 +225,17 @@ int RTIP_ReadReal(RTIP_ElementState* st, int type, double* value) {
   RTI_FileContext* ctx = RTIP_Current();
   if (type == 4) type = ctx->realPrecision;
   if (type == 5) type = ctx->vdcRealPrecision;
-  unsigned char raw[8];
-  switch (type) {
-    case 0: {
-      if (RTIP_ReadBytes(st, 4, 0, raw)) return 1;
-      int32_t whole = Assemble(raw, 2, 1);
-      uint32_t fraction = (raw[2] << 8) | raw[3];
-      *value = whole + fraction / 65536.0;
-      return 0;
-    }
-    case 1: {
-      if (RTIP_ReadBytes(st, 8, 0, raw)) return 1;
-      int32_t whole = Assemble(raw, 4, 1);
-      uint32_t fraction = static_cast<uint32_t>(Assemble(raw + 4, 4, 0));
-      *value = whole + fraction / 4294967296.0;
-      return 0;
-    }
-    case 2: {
-      if (RTIP_ReadBytes(st, 4, 1, raw)) return 1;
-      float f;
-      memcpy(&f, raw, 4);
-      *value = f;
-      return 0;
-    }
-    case 3: {
-      if (RTIP_ReadBytes(st, 8, 1, raw)) return 1;
-      memcpy(value, raw, 8);
-      return 0;
-    }
-    default:
-      return RTIP_SetError(2016);
+  int bytes = RealBytes(type);
+  if (bytes < 0) return RTIP_SetError(2016);
+  if (const unsigned char* p = InPlace(ctx, st, bytes)) {
+    *value = RealFrom(p, type);
+    Consume(ctx, st, bytes);
+    return 0;
   }
+  unsigned char raw[8];
+  if (RTIP_ReadBytes(st, bytes, 0, raw)) return 1;
+  *value = RealFrom(raw, type);
+  return 0;
 }
 
 int RTIP_ReadVdc(RTIP_ElementState* st, int vdcType, CGM_VdcValue* value) {
@@ -181,7 +244,54 @@ int RTIP_ReadVdc(RTIP_ElementState* st, int vdcType, CGM_VdcValue* value) {
   return RTIP_ReadReal(st, 5, &value->r);
 }
 
+int64_t RTIP_ReadPointRun(RTIP_ElementState* st, CGM_Point* points, int64_t max) {
+  RTI_FileContext* ctx = RTIP_Current();
+  const unsigned char* p = ctx->readPos;
+  int64_t n;
+  int size;
+  if (ctx->vdcType == 0) {
+    int width = ctx->vdcIntegerPrecision;
+    if (width < 0 || width > 3) return 0;
+    size = width + 1;
+    n = ItemsInPlace(ctx, st, 2 * size, max);
+    auto integer = [size](const unsigned char* q, CGM_VdcValue* v) {
+      v->r = 0;
+      v->i = Assemble(q, size, 1);
+    };
+    // The usual widths get loops of their own.
+    if (size == 2)
+      DecodePoints(p, n, 2, points, [](const unsigned char* q, CGM_VdcValue* v) {
+        v->r = 0;
+        v->i = static_cast<int16_t>(Load16(q));
+      });
+    else if (size == 4)
+      DecodePoints(p, n, 4, points, [](const unsigned char* q, CGM_VdcValue* v) {
+        v->r = 0;
+        v->i = static_cast<int32_t>(Load32(q));
+      });
+    else
+      DecodePoints(p, n, size, points, integer);
+  } else {
+    int form = ctx->vdcRealPrecision;
+    size = RealBytes(form);
+    if (size < 0) return 0;
+    n = ItemsInPlace(ctx, st, 2 * size, max);
+    if (form == 2)
+      DecodePoints(p, n, 4, points,
+                   [](const unsigned char* q, CGM_VdcValue* v) { v->r = RealFrom(q, 2); });
+    else if (form == 3)
+      DecodePoints(p, n, 8, points,
+                   [](const unsigned char* q, CGM_VdcValue* v) { v->r = RealFrom(q, 3); });
+    else
+      DecodePoints(p, n, size, points,
+                   [form](const unsigned char* q, CGM_VdcValue* v) { v->r = RealFrom(q, form); });
+  }
+  Consume(ctx, st, n * 2 * size);
+  return n;
+}
+
 int RTIP_ReadPoint(RTIP_ElementState* st, CGM_Point* point) {
+  if (RTIP_ReadPointRun(st, point, 1) == 1) return 0;
   int vdcType = RTIP_Current()->vdcType;
   if (RTIP_ReadVdc(st, vdcType, &point->x)) return 1;
   return RTIP_ReadVdc(st, vdcType, &point->y);
@@ -193,6 +303,22 @@ int RTIP_ReadColour(RTIP_ElementState* st, int direct, int32_t* index, int32_t* 
   if (!direct) return RTIP_ReadInt(st, 9, index);
   if (RTIP_ReadInt(st, 8, red) || RTIP_ReadInt(st, 8, green)) return 1;
   return RTIP_ReadInt(st, 8, blue);
+}
+
+int64_t RTIP_ReadColourRun(RTIP_ElementState* st, int32_t* rgb, int64_t max) {
+  RTI_FileContext* ctx = RTIP_Current();
+  int width = ctx->colourPrecision;
+  if (width < 0 || width > 3) return 0;
+  int size = width + 1;
+  int64_t n = ItemsInPlace(ctx, st, 3 * size, max);
+  const unsigned char* p = ctx->readPos;
+  if (size == 1) {
+    for (int64_t k = 0; k < 3 * n; k++) rgb[k] = p[k];
+  } else {
+    for (int64_t k = 0; k < 3 * n; k++, p += size) rgb[k] = Assemble(p, size, 0);
+  }
+  Consume(ctx, st, n * 3 * size);
+  return n;
 }
 
 int RTIP_ReadString(RTIP_ElementState* st, CGM_Span* span, int64_t bufferSize, void** owned) {

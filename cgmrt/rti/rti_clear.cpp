@@ -351,40 +351,65 @@ int RTIP_ScanInteger(RTIP_Scan* s, int64_t* value) {
   return 1;
 }
 
-int RTIP_ScanBasedInteger(RTIP_Scan* s, int64_t* value) {
+int RTIP_ScanRadix(RTIP_Scan* s, int* radix) {
   int64_t start = s->pos;
-  int negative;
-  RTIP_ScanSign(s, &negative);
-  int64_t radix = 0;
-  int radixDigits = 0;
-  while (IsDigit(Peek(s)) && radixDigits < 3) {
-    radix = radix * 10 + (s->text[s->pos++] - '0');
-    radixDigits++;
+  int value = 0, digits = 0;
+  while (IsDigit(Peek(s)) && digits < 3) {
+    value = value * 10 + (s->text[s->pos++] - '0');
+    digits++;
   }
-  if (radixDigits == 0 || radix < 2 || radix > 16 || Peek(s) != '#') {
+  if (digits == 0 || value < 2 || value > 16 || Peek(s) != '#') {
     s->pos = start;
     SetEnd(s);
     return 0;
   }
   s->pos++;
-  int digits = 0;
-  int64_t v = 0;
+  *radix = value;
+  SetEnd(s);
+  return 1;
+}
+
+int RTIP_ScanBasedDigits(RTIP_Scan* s, int radix, char* digits, int* count) {
+  int64_t start = s->pos;
+  int n = 0;
   while (DigitValue(Peek(s)) < radix) {
-    if (++digits > RTIP_MAX_TOKEN ||
-        !Accumulate(&v, static_cast<int>(radix), DigitValue(s->text[s->pos]))) {
+    if (n >= RTIP_MAX_TOKEN) {
       s->pos = start;
       SetEnd(s);
       return 0;
     }
-    s->pos++;
+    digits[n++] = static_cast<char>(s->text[s->pos++]);
   }
-  if (digits == 0) {
+  *count = n;
+  if (n == 0) return 0;
+  SetEnd(s);
+  return 1;
+}
+
+int RTIP_ParseBased(const char* digits, int count, int radix, int64_t* value) {
+  int64_t v = 0;
+  for (int i = 0; i < count; i++) {
+    int d = DigitValue(static_cast<unsigned char>(digits[i]));
+    // A value that would overflow is refused rather than wrapped.
+    if (d >= radix || !Accumulate(&v, radix, d)) return 0;
+  }
+  *value = v;
+  return 1;
+}
+
+int RTIP_ScanBasedInteger(RTIP_Scan* s, int64_t* value) {
+  int64_t start = s->pos;
+  int negative, radix, count;
+  char digits[RTIP_MAX_TOKEN + 1];
+  int64_t v;
+  RTIP_ScanSign(s, &negative);
+  if (!RTIP_ScanRadix(s, &radix) || !RTIP_ScanBasedDigits(s, radix, digits, &count) ||
+      !RTIP_ParseBased(digits, count, radix, &v)) {
     s->pos = start;
     SetEnd(s);
     return 0;
   }
   *value = negative ? -v : v;
-  SetEnd(s);
   return 1;
 }
 
@@ -405,6 +430,93 @@ int RTIP_ScanInt32(RTIP_Scan* s, int32_t* value) {
   return 1;
 }
 
+// Reals. Each form is scanned over the text, then the characters it covered
+// are converted independently of the locale, so every form gives the double
+// nearest to what is written.
+namespace {
+
+// An optional sign and a run of at most RTIP_MAX_TOKEN digits; false when
+// the run is longer.
+bool SignedDigitRun(RTIP_Scan* s, int* digits, bool sign = true) {
+  int c = Peek(s);
+  if (sign && (c == '+' || c == '-')) s->pos++;
+  *digits = 0;
+  while (IsDigit(Peek(s))) {
+    if (*digits >= RTIP_MAX_TOKEN) return false;
+    s->pos++;
+    ++*digits;
+  }
+  return true;
+}
+
+bool Convert(const RTIP_Scan* s, int64_t from, double* value) {
+  const char* first = reinterpret_cast<const char*>(s->text) + from;
+  const char* last = reinterpret_cast<const char*>(s->text) + s->pos;
+  if (first < last && *first == '+') first++;
+  double v = 0;
+  auto [ptr, ec] = std::from_chars(first, last, v);
+  if (ec != std::errc() || ptr != last) return false;
+  *value = v;
+  return true;
+}
+
+int Restore(RTIP_Scan* s, int64_t start) {
+  s->pos = start;
+  SetEnd(s);
+  return 0;
+}
+
+}  // namespace
+
+int RTIP_ScanDecimal(RTIP_Scan* s, double* value) {
+  int64_t start = s->pos;
+  int whole, fraction;
+  if (!SignedDigitRun(s, &whole) || Peek(s) != '.') return Restore(s, start);
+  s->pos++;
+  if (!SignedDigitRun(s, &fraction, false) || whole + fraction == 0 || !Convert(s, start, value))
+    return Restore(s, start);
+  SetEnd(s);
+  return 1;
+}
+
+int RTIP_ScanMantissa(RTIP_Scan* s, double* value) {
+  if (RTIP_ScanDecimal(s, value)) return 1;
+  int64_t start = s->pos;
+  int digits;
+  if (!SignedDigitRun(s, &digits) || digits == 0 || !Convert(s, start, value))
+    return Restore(s, start);
+  SetEnd(s);
+  return 1;
+}
+
+int RTIP_ScanExponent(RTIP_Scan* s, int* exponent) {
+  int64_t start = s->pos;
+  if (Peek(s) != 'e' && Peek(s) != 'E') return 0;
+  s->pos++;
+  int64_t from = s->pos;
+  int digits;
+  if (!SignedDigitRun(s, &digits) || digits == 0) return Restore(s, start);
+  int negative = s->text[from] == '-';
+  int64_t v = 0;
+  for (int64_t i = s->pos - digits; i < s->pos; i++)
+    if (v < 100000000) v = v * 10 + (s->text[i] - '0');
+  *exponent = static_cast<int>(negative ? -v : v);
+  SetEnd(s);
+  return 1;
+}
+
+int RTIP_ScanScaledReal(RTIP_Scan* s, double* value) {
+  int64_t start = s->pos;
+  double mantissa;
+  int exponent;
+  // The value is mantissa * 10^exponent, converted from the whole text.
+  if (!RTIP_ScanMantissa(s, &mantissa) || !RTIP_ScanExponent(s, &exponent) ||
+      !Convert(s, start, value))
+    return Restore(s, start);
+  SetEnd(s);
+  return 1;
+}
+
 int RTIP_ScanReal(RTIP_Scan* s, double* value) {
   // A based integer is a real as well.
   int64_t based;
@@ -412,70 +524,7 @@ int RTIP_ScanReal(RTIP_Scan* s, double* value) {
     *value = static_cast<double>(based);
     return 1;
   }
-  int64_t start = s->pos;
-  // Collects the number's characters into a bounded field, then converts
-  // them independently of the locale.
-  char field[2 * RTIP_MAX_TOKEN + 16];
-  int n = 0;
-  int c = Peek(s);
-  if (c == '+' || c == '-') {
-    if (c == '-') field[n++] = '-';
-    s->pos++;
-  }
-  int whole = 0, fraction = 0;
-  while (IsDigit(Peek(s)) && whole < RTIP_MAX_TOKEN) {
-    field[n++] = static_cast<char>(s->text[s->pos++]);
-    whole++;
-  }
-  if (Peek(s) == '.') {
-    s->pos++;
-    field[n++] = '.';
-    while (IsDigit(Peek(s)) && fraction < RTIP_MAX_TOKEN) {
-      field[n++] = static_cast<char>(s->text[s->pos++]);
-      fraction++;
-    }
-  }
-  if (IsDigit(Peek(s)) || (whole == 0 && fraction == 0)) {
-    s->pos = start;
-    SetEnd(s);
-    return 0;
-  }
-  if (Peek(s) == 'e' || Peek(s) == 'E') {
-    int64_t mark = s->pos;
-    int markN = n;
-    s->pos++;
-    field[n++] = 'e';
-    int e = Peek(s);
-    if (e == '+' || e == '-') {
-      if (e == '-') field[n++] = '-';
-      s->pos++;
-    }
-    int expDigits = 0;
-    while (IsDigit(Peek(s)) && expDigits < 6) {
-      field[n++] = static_cast<char>(s->text[s->pos++]);
-      expDigits++;
-    }
-    if (expDigits == 0 || IsDigit(Peek(s))) {
-      // No exponent after all (or an absurd one): the number ends before E.
-      s->pos = mark;
-      n = markN;
-      if (expDigits > 0) {
-        s->pos = start;
-        SetEnd(s);
-        return 0;
-      }
-    }
-  }
-  double v = 0;
-  auto [ptr, ec] = std::from_chars(field, field + n, v);
-  if (ec != std::errc() || ptr != field + n) {
-    s->pos = start;
-    SetEnd(s);
-    return 0;
-  }
-  *value = v;
-  SetEnd(s);
-  return 1;
+  return RTIP_ScanScaledReal(s, value) || RTIP_ScanMantissa(s, value);
 }
 
 int RTIP_ScanVdc(RTIP_Scan* s, int vdcType, CGM_VdcValue* value) {
@@ -575,6 +624,16 @@ int RTIP_ScanPolygonVertex(RTIP_Scan* s, CGM_Point* point, int* flag) {
   s->pos = start;
   SetEnd(s);
   return 0;
+}
+
+int RTIP_ScanCharSetEntry(RTIP_Scan* s, int* type, CGM_Span* designation, int64_t capacity,
+                          void** owned) {
+  int64_t start = s->pos;
+  if (RTIP_ScanEnum(s, CGMW_SetCharSetType, CGMW_SetSize(CGMW_SetCharSetType), type)) {
+    if (!RTIP_SkipComma(s)) RTIP_SkipSeparators(s);
+    if (RTIP_ScanQuotedString(s, designation, capacity, owned)) return 1;
+  }
+  return Restore(s, start);
 }
 
 // Walks to the terminator, skipping comments, counting hexadecimal digits.

@@ -240,6 +240,11 @@ int RTIP_DecodeColourTable(RTIP_ElementState* st) {
     int has;
     while ((has = RTIP_HasData(st)) > 0) {
       if (n + 1 >= kMaxColours) return RTIP_SetError(2017);
+      int64_t run = RTIP_ReadColourRun(st, colours + 3 * n, kMaxColours - 1 - n);
+      if (run > 0) {
+        n += static_cast<int>(run);
+        continue;
+      }
       int32_t unused;
       int32_t* c = colours + 3 * n;
       // A colour cut short ends the table; what came before it counts.

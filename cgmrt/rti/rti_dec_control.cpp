@@ -3,7 +3,6 @@
 // These change the reader's decoding state: precisions, VDC type, colour
 // selection mode, width modes and the producer flag.
 #include <cstring>
-#include <string>
 
 #include "cgmrt/rti/rti_decoders.h"
 #include "foundation/ut_error.h"
@@ -71,23 +70,29 @@ int ReadEnumElement(RTIP_ElementState* st, RTIP_Scan* s, const int* set, int cou
   return 0;
 }
 
-// Marks the producers whose structured data records may come unwrapped.
-void CheckProducer(RTI_FileContext* ctx, const CGM_Span& text) {
-  if (ctx->sdrWrapMode != RTIP_SDR_UNDECIDED) return;
-  if (text.length <= 0) {
-    ctx->sdrWrapMode = RTIP_SDR_WRAPPED;
-    return;
-  }
-  std::string upper(text.data, text.length);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  static const char* const kProducers[] = {"ZERIX", "PICTORA", "HALVARD", "VELMORA"};
-  ctx->sdrWrapMode = RTIP_SDR_WRAPPED;
-  for (const char* p : kProducers)
-    if (upper.find(p) != std::string::npos) ctx->sdrWrapMode = RTIP_SDR_PROBE;
-}
-
 }  // namespace
+
+// Marks the producers whose structured data records may come unwrapped:
+// only the first description of a file counts, and an empty one means
+// wrapped records. Names are matched ignoring the case of a to z, in place,
+// so no copy of the text is needed.
+void RTIP_CheckProducer(RTI_FileContext* ctx, const CGM_Span& text) {
+  if (ctx->sdrWrapMode != RTIP_SDR_UNDECIDED) return;
+  ctx->sdrWrapMode = RTIP_SDR_WRAPPED;
+  static const char* const kProducers[] = {"ZERIX", "PICTORA", "HALVARD", "VELMORA"};
+  auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+  for (const char* name : kProducers) {
+    int64_t n = static_cast<int64_t>(strlen(name));
+    for (int64_t at = 0; at + n <= text.length; at++) {
+      int64_t k = 0;
+      while (k < n && upper(text.data[at + k]) == name[k]) k++;
+      if (k == n) {
+        ctx->sdrWrapMode = RTIP_SDR_PROBE;
+        return;
+      }
+    }
+  }
+}
 
 int RTIP_DecodeString(RTIP_ElementState* st) {
   RTIP_Module& m = RTIP_State();
@@ -101,7 +106,7 @@ int RTIP_DecodeString(RTIP_ElementState* st) {
     return RTIP_TextFail();
   }
   owned.Add(block);
-  if (st->code == CGM_E_MFDESC) CheckProducer(Ctx(), span);
+  if (st->code == CGM_E_MFDESC) RTIP_CheckProducer(Ctx(), span);
   RTIP_CallArgs a{};
   a.p1 = &span;
   return RTIP_Complete(st, &s, a);
@@ -467,10 +472,7 @@ int RTIP_DecodeCharSetList(RTIP_ElementState* st) {
       if (count + 1 >= kCapacity) return RTIP_SetError(2017);
       void* block = nullptr;
       names[count].data = reinterpret_cast<char*>(m.scratch + used);
-      if (!RTIP_ScanEnum(&s, CGMW_SetCharSetType, CGMW_SetSize(CGMW_SetCharSetType), &types[count]))
-        return RTIP_TextFail();
-      if (!RTIP_SkipComma(&s)) RTIP_SkipSeparators(&s);
-      if (!RTIP_ScanQuotedString(&s, &names[count], RTI_SCRATCH_SIZE - used, &block))
+      if (!RTIP_ScanCharSetEntry(&s, &types[count], &names[count], RTI_SCRATCH_SIZE - used, &block))
         return RTIP_TextFail();
       store(block);
       count++;

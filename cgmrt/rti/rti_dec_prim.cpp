@@ -24,6 +24,13 @@ int ReadPointList(RTIP_ElementState* st, RTIP_Scan* s, CGM_Point** points, int* 
     int has;
     while ((has = RTIP_HasData(st)) > 0) {
       if (n + 1 >= kMaxPoints) return RTIP_SetError(2017);
+      // Whole points in the partition and the window in one go; one that
+      // straddles a boundary on its own.
+      int64_t run = RTIP_ReadPointRun(st, &out[n], kMaxPoints - 1 - n);
+      if (run > 0) {
+        n += static_cast<int>(run);
+        continue;
+      }
       if (RTIP_ReadPoint(st, &out[n])) return 1;
       n++;
     }

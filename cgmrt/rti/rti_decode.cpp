@@ -175,10 +175,3 @@ int RTIP_EndElement(RTIP_ElementState* st, RTIP_Scan* s) {
 int RTIP_TextFail() {
   return RTIP_SetError(2021);
 }
-
-int RTIP_DecodeBySkipping(RTIP_ElementState* st) {
-  RTI_FileContext* ctx = RTIP_Current();
-  if (ctx->encoding == RTI_ENC_BINARY) return RTIP_FinishElement(st);
-  int end;
-  return RTIP_SkipElement(0, 0, &end);
-}

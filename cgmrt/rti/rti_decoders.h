@@ -73,10 +73,6 @@ int RTIP_DecodeApsAttribute(RTIP_ElementState* st);
 int RTIP_DecodeEscape(RTIP_ElementState* st);
 int RTIP_DecodeMessage(RTIP_ElementState* st);
 
-// Moves past an element without reading it (both encodings): the decoder of
-// elements whose decoding is not built yet.
-int RTIP_DecodeBySkipping(RTIP_ElementState* st);
-
 // Clear text: the element's text from the read position, past the separator
 // that must follow the keyword; false when there is none.
 inline bool RTIP_BeginText(RTIP_Scan* s) {

@@ -172,7 +172,7 @@ int RTIP_RestorePosition(const RTIP_Position* position) {
 
 int RTIP_ReadBinaryHeader(int first, int* code, int64_t* length, int* more) {
   RTI_FileContext* ctx = RTIP_Current();
-  if (RTIP_EnsureBuffered(2, nullptr)) return 1;
+  if (ctx->dataEnd - ctx->readPos < 2 && RTIP_EnsureBuffered(2, nullptr)) return 1;
   int w = Word(ctx->readPos);
   ctx->readPos += 2;
   *more = 0;
@@ -185,7 +185,7 @@ int RTIP_ReadBinaryHeader(int first, int* code, int64_t* length, int* more) {
   if (*code < 0) return RTIP_SetError(2012);
   *length = w & 31;
   if (*length == 31) {
-    if (RTIP_EnsureBuffered(2, nullptr)) return 1;
+    if (ctx->dataEnd - ctx->readPos < 2 && RTIP_EnsureBuffered(2, nullptr)) return 1;
     int w2 = Word(ctx->readPos);
     ctx->readPos += 2;
     *length = w2 & 0x7FFF;
@@ -236,37 +236,47 @@ int RTIP_ReadElementHeader(int* code, int64_t* length, int* more, int* end) {
   return 0;
 }
 
-// Walks clear text up to and past the element terminator, stepping over
-// quoted strings and comments so that a terminator inside them does not
-// count. Fails when the buffered text ends first.
+// Skips a clear-text element up to and past its terminator (';' or '/'),
+// stepping over quoted strings and comments so that a terminator inside them
+// does not count. An element longer than the window is followed across
+// refills, carrying whether a string or comment is still open; only the end
+// of the file without a terminator fails.
 static int SkipClearText() {
   RTI_FileContext* ctx = RTIP_Current();
   if (RTIP_EnsureBuffered(RTIP_ELEMENT_TEXT, nullptr)) return 1;
-  const unsigned char* p = ctx->readPos;
-  const unsigned char* end = ctx->dataEnd;
-  while (p < end) {
-    unsigned char c = *p;
-    if (c == ';' || c == '/') {
-      ctx->readPos = const_cast<unsigned char*>(p) + 1;
-      return 0;
+  unsigned char open = 0;  // the quote or '%' whose closing is awaited
+  for (;;) {
+    const unsigned char* p = ctx->readPos;
+    const unsigned char* end = ctx->dataEnd;
+    while (p < end) {
+      if (open) {
+        // A doubled quote inside a string is just two quotes in a row:
+        // scanning on from the closing one finds the reopening one.
+        const unsigned char* q = static_cast<const unsigned char*>(memchr(p, open, end - p));
+        if (!q) {
+          p = end;
+          break;
+        }
+        p = q + 1;
+        open = 0;
+        continue;
+      }
+      unsigned char c = *p;
+      if (c == ';' || c == '/') {
+        ctx->readPos = const_cast<unsigned char*>(p) + 1;
+        return 0;
+      }
+      if (c == '"' || c == '\'' || c == '%') open = c;
+      p++;
     }
-    if (c == '"' || c == '\'') {
-      // A doubled quote inside is just two quotes in a row: scanning on
-      // from the closing one finds the reopening one.
-      const unsigned char* q = static_cast<const unsigned char*>(memchr(p + 1, c, end - p - 1));
-      if (!q) break;
-      p = q + 1;
-      continue;
-    }
-    if (c == '%') {
-      const unsigned char* q = static_cast<const unsigned char*>(memchr(p + 1, '%', end - p - 1));
-      if (!q) break;
-      p = q + 1;
-      continue;
-    }
-    p++;
+    ctx->readPos = const_cast<unsigned char*>(end);
+    if (!ctx->large || ctx->bytesLeft <= 0) break;
+    int64_t kept;
+    int refilled;
+    if (RTIP_RefillBuffer(&kept, &refilled)) return 1;
+    if (!refilled) break;
   }
-  return RTIP_SetError(RTIP_AtEndOfData() || ctx->bytesLeft <= 0 ? 2020 : 2021);
+  return RTIP_SetError(2020);
 }
 
 int RTIP_SkipElement(int64_t length, int more, int* end) {

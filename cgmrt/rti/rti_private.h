@@ -98,11 +98,30 @@ struct RTIP_Module {
   int runDepth;
   int termPending;
 };
-RTIP_Module& RTIP_State();
-RTI_FileContext* RTIP_Current();
+// The module's state record, defined with the runtime. Every value read asks
+// for the current file, so the accessors are inline.
+extern RTIP_Module g_rtipModule;
+inline RTIP_Module& RTIP_State() {
+  return g_rtipModule;
+}
+inline RTI_FileContext* RTIP_Current() {
+  int i = g_rtipModule.current;
+  return (i >= 0 && i < RTI_MAX_FILES) ? g_rtipModule.files[i] : nullptr;
+}
 void* RTIP_Alloc(size_t size);
 void RTIP_Free(void* block);
 int RTIP_SetError(int code);  // sets UT_LastError, returns 1
+// Checks a file and recognises its encoding from its first bytes; failures
+// add their message to the error list.
+int RTIP_InquireCgmFile(const char* path, int* encoding, int* headerFlag, int64_t* headerSize,
+                        int64_t* fileSize);
+// 2 binary, 3 clear text, 1 character encoding, 0 unknown; 1 when found.
+int RTIP_DetectEncoding(const unsigned char* firstBytes, int* encoding);
+// Takes a free slot and reads the first window; the slot number or -1.
+int RTIP_OpenFile(const char* path, int64_t headerSize, int64_t fileSize);
+// Clears the callbacks and sets the encoding and the precision defaults.
+int RTIP_ResetFileState(int index, int encoding);
+int RTIP_InterpretLoop(int index, int mode, void* user);
 int RTIP_CloseFile(int index);
 
 // --- Input layer ------------------------------------------------------------
@@ -149,6 +168,12 @@ int RTIP_SkipBytes(RTIP_ElementState* st, int64_t count);
 int RTIP_ReadReal(RTIP_ElementState* st, int type, double* value);
 int RTIP_ReadVdc(RTIP_ElementState* st, int vdcType, CGM_VdcValue* value);
 int RTIP_ReadPoint(RTIP_ElementState* st, CGM_Point* point);
+// Reads as many whole points as lie in the current partition and in the
+// window, at most max; returns how many (0 when the next one does not lie
+// whole there: RTIP_ReadPoint reads it across the boundary).
+int64_t RTIP_ReadPointRun(RTIP_ElementState* st, CGM_Point* points, int64_t max);
+// The same for direct colours, three values each into rgb.
+int64_t RTIP_ReadColourRun(RTIP_ElementState* st, int32_t* rgb, int64_t max);
 int RTIP_ReadColour(RTIP_ElementState* st, int direct, int32_t* index, int32_t* red, int32_t* green,
                     int32_t* blue);
 // Reads a string into span->data when it fits bufferSize bytes, else into a
@@ -188,10 +213,25 @@ int RTIP_MatchElementName(const char* name, int length, int* code);
 int RTIP_ScanSign(RTIP_Scan* s, int* negative);
 int RTIP_ScanDigits(RTIP_Scan* s, int64_t* value);
 int RTIP_ScanInteger(RTIP_Scan* s, int64_t* value);
+// Based integers: a radix 2 to 16 in decimal and "#"; the digits valid in
+// that radix (at most RTIP_MAX_TOKEN, copied to digits); their value,
+// accumulated as value * radix + digit (0 when it would overflow); all of
+// it after an optional sign.
+int RTIP_ScanRadix(RTIP_Scan* s, int* radix);
+int RTIP_ScanBasedDigits(RTIP_Scan* s, int radix, char* digits, int* count);
+int RTIP_ParseBased(const char* digits, int count, int radix, int64_t* value);
 int RTIP_ScanBasedInteger(RTIP_Scan* s, int64_t* value);
 int RTIP_ScanIntegerValue(RTIP_Scan* s, int64_t* value);
 // An integer value that fits 32 bits (signed, or unsigned as its bit pattern).
 int RTIP_ScanInt32(RTIP_Scan* s, int32_t* value);
+// Reals: digits "." digits with one run possibly empty; that or a decimal
+// integer; "E" or "e" and a signed integer; a mantissa with an exponent;
+// any real (a based integer, the exponent form, the decimal form, then an
+// integer).
+int RTIP_ScanDecimal(RTIP_Scan* s, double* value);
+int RTIP_ScanMantissa(RTIP_Scan* s, double* value);
+int RTIP_ScanExponent(RTIP_Scan* s, int* exponent);
+int RTIP_ScanScaledReal(RTIP_Scan* s, double* value);
 int RTIP_ScanReal(RTIP_Scan* s, double* value);
 int RTIP_ScanVdc(RTIP_Scan* s, int vdcType, CGM_VdcValue* value);
 int RTIP_ScanPoint(RTIP_Scan* s, CGM_Point* point);
@@ -202,6 +242,10 @@ int RTIP_ScanColour(RTIP_Scan* s, int direct, int32_t* index, int32_t* red, int3
 // A keyword of an enumeration set, as a name up to a value separator or the
 // terminator; position receives its place in the set.
 int RTIP_ScanEnum(RTIP_Scan* s, const int* set, int count, int* position);
+// A character-set type keyword, an optional comma and a quoted designation
+// (into designation->data up to capacity bytes, else a block in *owned).
+int RTIP_ScanCharSetEntry(RTIP_Scan* s, int* type, CGM_Span* designation, int64_t capacity,
+                          void** owned);
 int RTIP_ScanAsfPair(RTIP_Scan* s, int* type, int* value);
 int RTIP_ScanCloseType(RTIP_Scan* s, int* type);
 int RTIP_ScanEdgeFlag(RTIP_Scan* s, int* flag);
@@ -222,6 +266,13 @@ struct RTIP_Scratch {
 int RTIP_SdrWrapping(RTIP_ElementState* st, RTIP_Scan* s, int* wrapped);
 int RTIP_ReadSdr(RTIP_ElementState* st, RTIP_Scan* s, CGM_SdrMember* members, int capacity,
                  int* count, RTIP_Scratch* scratch);
+// One member {data type, count, values} from the element's data (binary,
+// st set) or from text (s set); nested records are read at depth + 1, from
+// their own wrapping string when nestedWrapped is set.
+int RTIP_ReadSdrMember(RTIP_ElementState* st, RTIP_Scan* s, int nestedWrapped, int depth,
+                       CGM_SdrMember* member, RTIP_Scratch* scratch);
+// Sets the file's RTIP_SdrWrapMode from the first METAFILE DESCRIPTION.
+void RTIP_CheckProducer(RTI_FileContext* ctx, const CGM_Span& text);
 
 // --- Decoders -------------------------------------------------------------------
 typedef int (*RTIP_Decoder)(RTIP_ElementState* st);

@@ -10,9 +10,11 @@
 #include "cgmrt/rti/rti_private.h"
 #include "foundation/ut_error.h"
 
+RTIP_Module g_rtipModule = {nullptr, nullptr, 0, 0, {}, -1, nullptr, nullptr, nullptr, 0, 0};
+
 namespace {
 
-RTIP_Module g_module = {nullptr, nullptr, 0, 0, {}, -1, nullptr, nullptr, nullptr, 0, 0};
+RTIP_Module& g_module = g_rtipModule;
 
 struct ErrorList {
   RTI_ErrorEntry entries[RTI_MAX_ERRORS];
@@ -71,7 +73,9 @@ const int kStateCodes[] = {
     CGM_E_MAXCOLRINDEX,   CGM_E_BEGMFDEFAULTS, CGM_E_COLRMODE,       CGM_E_LINEWIDTHMODE,
     CGM_E_MARKERSIZEMODE, CGM_E_EDGEWIDTHMODE, CGM_E_VDCINTEGERPREC, CGM_E_VDCREALPREC};
 
-int InterpretLoop(int index, int mode, void* user) {
+}  // namespace
+
+int RTIP_InterpretLoop(int index, int mode, void* user) {
   RTI_FileContext* ctx = g_module.files[index];
   for (;;) {
     int code = -1, more = 0, end = 0;
@@ -91,17 +95,6 @@ int InterpretLoop(int index, int mode, void* user) {
     if (code == CGM_E_ENDMF) return 0;
     if (RTIP_AtEndOfData()) return RTIP_SetError(2020);
   }
-}
-
-}  // namespace
-
-RTIP_Module& RTIP_State() {
-  return g_module;
-}
-
-RTI_FileContext* RTIP_Current() {
-  int i = g_module.current;
-  return (i >= 0 && i < RTI_MAX_FILES) ? g_module.files[i] : nullptr;
 }
 
 int RTIP_SetError(int code) {
@@ -173,8 +166,8 @@ int RTIP_DetectEncoding(const unsigned char* b, int* encoding) {
   return *encoding != RTI_ENC_UNKNOWN;
 }
 
-static int InquireFile(const char* path, int* encoding, int* headerFlag, int64_t* headerSize,
-                       int64_t* fileSize) {
+int RTIP_InquireCgmFile(const char* path, int* encoding, int* headerFlag, int64_t* headerSize,
+                        int64_t* fileSize) {
   const char* module = "RTIP_InquireCgmFile";
   *encoding = 0;
   *headerFlag = 0;
@@ -217,13 +210,13 @@ static int InquireFile(const char* path, int* encoding, int* headerFlag, int64_t
 int RTI_InquireCgmFile(const char* path, int* encoding, int* headerFlag) {
   int enc = 0, flag = 0;
   int64_t headerSize, fileSize;
-  int r = InquireFile(path, &enc, &flag, &headerSize, &fileSize);
+  int r = RTIP_InquireCgmFile(path, &enc, &flag, &headerSize, &fileSize);
   if (encoding) *encoding = enc;
   if (headerFlag) *headerFlag = flag;
   return r;
 }
 
-static int OpenFile(const char* path, int64_t headerSize, int64_t fileSize) {
+int RTIP_OpenFile(const char* path, int64_t headerSize, int64_t fileSize) {
   RTIP_Module& m = g_module;
   const char* module = "RTI_OpenCgmFile";
   int slot = -1;
@@ -282,7 +275,7 @@ static int OpenFile(const char* path, int64_t headerSize, int64_t fileSize) {
   return slot;
 }
 
-static int ResetFileState(int index, int encoding) {
+int RTIP_ResetFileState(int index, int encoding) {
   RTI_FileContext* ctx = g_module.files[index];
   for (auto& cb : ctx->callbacks) cb = nullptr;
   if (encoding != RTI_ENC_BINARY && encoding != RTI_ENC_CLEAR_TEXT) return 1;
@@ -309,7 +302,7 @@ int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag) {
     RTIP_SetError(2010);  // the reader is not initialised, or being torn down
     return -1;
   }
-  int r = InquireFile(path, &enc, &flag, &headerSize, &fileSize);
+  int r = RTIP_InquireCgmFile(path, &enc, &flag, &headerSize, &fileSize);
   if (encoding) *encoding = enc;
   if (headerFlag) *headerFlag = flag;
   if (r) return -1;
@@ -323,9 +316,9 @@ int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag) {
     RTIP_SetError(2006);
     return -1;
   }
-  int index = OpenFile(path, headerSize, fileSize);
+  int index = RTIP_OpenFile(path, headerSize, fileSize);
   if (index < 0) return -1;
-  if (ResetFileState(index, enc)) {
+  if (RTIP_ResetFileState(index, enc)) {
     RTIP_CloseFile(index);
     return -1;
   }
@@ -395,7 +388,7 @@ int RTI_Interpret(int index, int mode, void* user) {
   m.current = index;
   ctx->running = 1;
   m.runDepth++;
-  int result = InterpretLoop(index, mode, user);
+  int result = RTIP_InterpretLoop(index, mode, user);
   m.runDepth--;
   ctx->running = 0;
   int error = RTI_GetLastError();

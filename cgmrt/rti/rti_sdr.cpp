@@ -106,13 +106,10 @@ unsigned char* Take(RTIP_Scratch* scratch, int64_t size) {
   return p;
 }
 
-int ReadMember(RTIP_ElementState* st, RTIP_Scan* s, int nestedWrapped, int depth,
-               CGM_SdrMember* member, RTIP_Scratch* scratch);
-
 // Binary: one nested record, wrapped in a string or straight from the data.
 int ReadNestedBinary(RTIP_ElementState* st, int nestedWrapped, int depth, CGM_SdrMember* member,
                      RTIP_Scratch* scratch) {
-  if (!nestedWrapped) return ReadMember(st, nullptr, nestedWrapped, depth, member, scratch);
+  if (!nestedWrapped) return RTIP_ReadSdrMember(st, nullptr, nestedWrapped, depth, member, scratch);
   CGM_Span span{0, reinterpret_cast<char*>(scratch->cursor)};
   int64_t room = scratch->left;
   if (RTIP_ReadString(st, &span, room, nullptr)) return 1;
@@ -120,14 +117,14 @@ int ReadNestedBinary(RTIP_ElementState* st, int nestedWrapped, int depth, CGM_Sd
   if (!data) return 1;
   RTIP_WindowSwap swap(data, span.length);
   RTIP_ElementState inner{st->code, 0, 0, span.length, st->user};
-  return ReadMember(&inner, nullptr, nestedWrapped, depth, member, scratch);
+  return RTIP_ReadSdrMember(&inner, nullptr, nestedWrapped, depth, member, scratch);
 }
 
 // Clear text: a nested record as a quoted string (its content followed by a
 // blank, parsed on its own) or straight from the text.
 int ReadNestedText(RTIP_Scan* s, int nestedWrapped, int depth, CGM_SdrMember* member,
                    RTIP_Scratch* scratch) {
-  if (!nestedWrapped) return ReadMember(nullptr, s, nestedWrapped, depth, member, scratch);
+  if (!nestedWrapped) return RTIP_ReadSdrMember(nullptr, s, nestedWrapped, depth, member, scratch);
   RTIP_SkipValueSeparator(s);
   CGM_Span span{0, reinterpret_cast<char*>(scratch->cursor)};
   if (scratch->left < 1 || !RTIP_ScanQuotedString(s, &span, scratch->left - 1, nullptr))
@@ -136,11 +133,13 @@ int ReadNestedText(RTIP_Scan* s, int nestedWrapped, int depth, CGM_SdrMember* me
   if (!data) return 1;
   data[span.length] = ' ';
   RTIP_Scan inner{data, 0, int64_t{span.length} + 1, 0};
-  return ReadMember(nullptr, &inner, nestedWrapped, depth, member, scratch);
+  return RTIP_ReadSdrMember(nullptr, &inner, nestedWrapped, depth, member, scratch);
 }
 
-int ReadMember(RTIP_ElementState* st, RTIP_Scan* s, int nestedWrapped, int depth,
-               CGM_SdrMember* member, RTIP_Scratch* scratch) {
+}  // namespace
+
+int RTIP_ReadSdrMember(RTIP_ElementState* st, RTIP_Scan* s, int nestedWrapped, int depth,
+                       CGM_SdrMember* member, RTIP_Scratch* scratch) {
   *member = CGM_SdrMember{};
   if (depth > RTIP_MAX_SDR_DEPTH) return RTIP_SetError(2018);
   int32_t type = 0, count = 0;
@@ -219,12 +218,14 @@ int ReadMember(RTIP_ElementState* st, RTIP_Scan* s, int nestedWrapped, int depth
   return 0;
 }
 
+namespace {
+
 // Reads members until the data ends (binary) or the terminator (clear
 // text); members beyond the capacity are read and dropped.
 int ReadMembers(RTIP_ElementState* st, RTIP_Scan* s, int nestedWrapped, CGM_SdrMember* members,
                 int capacity, int* count, RTIP_Scratch* scratch) {
   *count = 0;
-  if (capacity == 1) return ReadMember(st, s, nestedWrapped, 0, &members[0], scratch);
+  if (capacity == 1) return RTIP_ReadSdrMember(st, s, nestedWrapped, 0, &members[0], scratch);
   for (;;) {
     if (st) {
       int has = RTIP_HasData(st);
@@ -236,13 +237,13 @@ int ReadMembers(RTIP_ElementState* st, RTIP_Scan* s, int nestedWrapped, CGM_SdrM
       return RTIP_SetError(2018);
     }
     if (*count < capacity) {
-      if (ReadMember(st, s, nestedWrapped, 0, &members[*count], scratch)) return 1;
+      if (RTIP_ReadSdrMember(st, s, nestedWrapped, 0, &members[*count], scratch)) return 1;
       ++*count;
     } else {
       // Consumed to stay in step, then its storage is given back.
       RTIP_Scratch mark = *scratch;
       CGM_SdrMember dropped;
-      if (ReadMember(st, s, nestedWrapped, 0, &dropped, scratch)) return 1;
+      if (RTIP_ReadSdrMember(st, s, nestedWrapped, 0, &dropped, scratch)) return 1;
       *scratch = mark;
     }
   }

@@ -207,18 +207,19 @@ int Shift(uint32_t m) {
   return s;
 }
 
+// Masks may span all 32 bits: the scaling runs in 64 bits so it cannot wrap.
 uint32_t Expand(uint32_t v, uint32_t mask) {
   if (mask == 0) return 0;
   int s = Shift(mask);
-  uint32_t max = mask >> s, c = (v & mask) >> s;
-  return (c * 255 + max / 2) / max;
+  uint64_t max = mask >> s, c = (v & mask) >> s;
+  return static_cast<uint32_t>((c * 255 + max / 2) / max);
 }
 
 uint32_t Reduce(uint32_t c8, uint32_t mask) {
   if (mask == 0) return 0;
   int s = Shift(mask);
-  uint32_t max = mask >> s;
-  return ((c8 * max + 127) / 255) << s;
+  uint64_t max = mask >> s;
+  return static_cast<uint32_t>(((c8 * max + 127) / 255) << s);
 }
 
 // Reads and checks a DIB header: false for what we cannot or must not read.
@@ -478,8 +479,10 @@ int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, void* bits, BITMAPIN
     h.biClrUsed = static_cast<DWORD>(table.size());
   }
   if (bits == nullptr) return bm->height;
-  if (start >= static_cast<UINT>(bm->height)) return 0;
-  UINT count = std::min<UINT>(lines, static_cast<UINT>(bm->height) - start);
+  // The caller's buffer holds the rows its header describes, no more.
+  UINT rows = static_cast<UINT>(std::min(bm->height, f.height));
+  if (start >= rows) return 0;
+  UINT count = std::min<UINT>(lines, rows - start);
   Nearest nearest{table, {}};
   std::vector<uint32_t> row(static_cast<size_t>(f.width), 0);
   auto* dst = static_cast<uint8_t*>(bits);

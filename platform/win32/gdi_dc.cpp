@@ -366,8 +366,8 @@ BOOL OffsetViewportOrgEx(HDC h, int dx, int dy, POINT* old) {
   DC* dc = gdi::GetDC(h);
   if (dc == nullptr) return FALSE;
   if (old != nullptr) *old = dc->viewport;
-  dc->viewport.x += dx;
-  dc->viewport.y += dy;
+  dc->viewport.x = Wrap32(int64_t{dc->viewport.x} + dx);
+  dc->viewport.y = Wrap32(int64_t{dc->viewport.y} + dy);
   return TRUE;
 }
 
@@ -375,8 +375,8 @@ BOOL DPtoLP(HDC h, POINT* points, int count) {
   DC* dc = gdi::GetDC(h);
   if (dc == nullptr || (points == nullptr && count > 0) || count < 0) return FALSE;
   for (int i = 0; i < count; ++i) {
-    points[i].x -= dc->viewport.x;
-    points[i].y -= dc->viewport.y;
+    points[i].x = Wrap32(int64_t{points[i].x} - dc->viewport.x);
+    points[i].y = Wrap32(int64_t{points[i].y} - dc->viewport.y);
   }
   return TRUE;
 }
@@ -385,8 +385,8 @@ BOOL LPtoDP(HDC h, POINT* points, int count) {
   DC* dc = gdi::GetDC(h);
   if (dc == nullptr || (points == nullptr && count > 0) || count < 0) return FALSE;
   for (int i = 0; i < count; ++i) {
-    points[i].x += dc->viewport.x;
-    points[i].y += dc->viewport.y;
+    points[i].x = Wrap32(int64_t{points[i].x} + dc->viewport.x);
+    points[i].y = Wrap32(int64_t{points[i].y} + dc->viewport.y);
   }
   return TRUE;
 }

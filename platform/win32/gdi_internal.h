@@ -114,6 +114,12 @@ struct DC {
   ~DC();
 };
 
+// Logical <-> device coordinate arithmetic wraps at 32 bits as the
+// platform's does, instead of overflowing.
+inline LONG Wrap32(int64_t v) {
+  return static_cast<LONG>(static_cast<uint32_t>(v));
+}
+
 // Handle helpers.
 DC* GetDC(HDC dc);
 template <class T>

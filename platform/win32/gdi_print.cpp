@@ -12,6 +12,7 @@ using namespace gdi;
 namespace {
 
 constexpr int SP_ERROR = -1;
+constexpr int kMinDpi = 36;
 
 struct PaperMm {
   double width, height;
@@ -59,7 +60,7 @@ int DpiOf(const DEVMODEA* mode) {
       dpi = mode->dmPrintQuality;
     }
   }
-  return std::clamp(dpi, 36, 1200);
+  return std::clamp(dpi, kMinDpi, 1200);
 }
 
 PrintJob* JobOf(DC* dc) {
@@ -94,12 +95,19 @@ HDC CreateDCA(const char* driver, const char* device, const char* output, const 
   }
   PaperMm paper = PaperOf(mode);
   int dpi = DpiOf(mode);
+  auto pixels = [&](double mm) { return std::lround(mm / 25.4 * dpi); };
+  // A page bitmap larger than the largest bitmap (A4 at 1200 dpi) is made at
+  // half the resolution, and so on; callers read the resolution from the DC.
+  while (dpi > kMinDpi && (pixels(paper.width) > kMaxSide || pixels(paper.height) > kMaxSide ||
+                           pixels(paper.width) * pixels(paper.height) > kMaxPixels)) {
+    dpi = std::max(dpi / 2, kMinDpi);
+  }
   Caps caps;
   caps.technology = DT_RASPRINTER;
   caps.bits_per_pixel = 24;
   caps.dpi_x = caps.dpi_y = dpi;
-  caps.horz_res = caps.phys_width = static_cast<int>(std::lround(paper.width / 25.4 * dpi));
-  caps.vert_res = caps.phys_height = static_cast<int>(std::lround(paper.height / 25.4 * dpi));
+  caps.horz_res = caps.phys_width = static_cast<int>(pixels(paper.width));
+  caps.vert_res = caps.phys_height = static_cast<int>(pixels(paper.height));
   DC* dc = NewPrinterDC(caps);
   if (dc == nullptr) return nullptr;
   dc->print = std::make_unique<PrintJob>();

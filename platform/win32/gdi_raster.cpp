@@ -8,6 +8,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -21,10 +22,13 @@ namespace {
 
 using i128 = __int128;
 
-template <int R>
-inline uint32_t Rop2T(uint32_t p, uint32_t d) {
+// Four pixels at once (the compiler's portable vector extension).
+using Pixels4 = uint32_t __attribute__((vector_size(16)));
+
+template <int R, class T = uint32_t>
+inline T Rop2T(T p, T d) {
   constexpr unsigned t = static_cast<unsigned>(R - 1);
-  uint32_t r = 0;
+  T r{};
   if constexpr ((t & 1) != 0) r |= ~p & ~d;
   if constexpr ((t & 2) != 0) r |= ~p & d;
   if constexpr ((t & 4) != 0) r |= p & ~d;
@@ -42,11 +46,15 @@ void WithRop(int rop, F&& f) {
     PW_ROP_CASE(1)
     PW_ROP_CASE(2)
     PW_ROP_CASE(3)
-    PW_ROP_CASE(4) PW_ROP_CASE(5) PW_ROP_CASE(6) PW_ROP_CASE(7) PW_ROP_CASE(8) PW_ROP_CASE(9)
-        PW_ROP_CASE(10) PW_ROP_CASE(11) PW_ROP_CASE(12) PW_ROP_CASE(13) PW_ROP_CASE(14)
-            PW_ROP_CASE(15) PW_ROP_CASE(16)
+    PW_ROP_CASE(4)
+    PW_ROP_CASE(5)
+    PW_ROP_CASE(6)
+    PW_ROP_CASE(7)
+    PW_ROP_CASE(8)
+    PW_ROP_CASE(9) PW_ROP_CASE(10) PW_ROP_CASE(11) PW_ROP_CASE(12) PW_ROP_CASE(13) PW_ROP_CASE(14)
+        PW_ROP_CASE(15) PW_ROP_CASE(16)
 #undef PW_ROP_CASE
-                default : break;
+            default : break;
   }
 }
 
@@ -138,11 +146,50 @@ inline int ClassOf(uint8_t v) {
   return v >= 200 ? 2 : v >= 110 ? 1 : v > 0 ? 0 : -1;
 }
 
-// One reusable zeroed byte buffer for all masks; each job wraps its area in
-// an A8 cairo surface of exactly that size and leaves the buffer zeroed.
+// One reusable zeroed byte buffer for all masks, wrapped once in an A8 cairo
+// surface and context (making them per primitive costs more than stroking a
+// short polyline). Each job draws at the buffer's top left and leaves the
+// buffer zeroed.
 struct Scratch {
   std::vector<uint8_t> bytes;
   std::vector<int64_t> lo, hi;
+  int width = 0, height = 0, stride = 0;
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  ~Scratch() { Drop(); }
+  void Drop() {
+    if (cr) cairo_destroy(cr);
+    if (surface) cairo_surface_destroy(surface);
+    cr = nullptr;
+    surface = nullptr;
+  }
+  // Makes the buffer hold at least w x h; false when cairo refuses the size.
+  bool Fit(int w, int h) {
+    if (cr && w <= width && h <= height) return true;
+    // Grown in steps of 256 pixels a side, so that it settles after a few
+    // primitives. Growing both sides from different DCs must not multiply
+    // into more than the largest bitmap; then the buffer is made just for
+    // this job.
+    auto step = [](int v) { return std::min((v + 255) / 256 * 256, kMaxSide); };
+    int nw = step(std::max(w, width)), nh = step(std::max(h, height));
+    if (int64_t{nw} * nh > kMaxPixels) nw = w, nh = h;
+    int st = cairo_format_stride_for_width(CAIRO_FORMAT_A8, nw);
+    if (st <= 0) return false;
+    Drop();
+    bytes.assign(static_cast<size_t>(st) * static_cast<size_t>(nh), 0);
+    surface = cairo_image_surface_create_for_data(bytes.data(), CAIRO_FORMAT_A8, nw, nh, st);
+    cr = cairo_create(surface);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+      Drop();
+      width = height = stride = 0;
+      return false;
+    }
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    width = nw;
+    height = nh;
+    stride = st;
+    return true;
+  }
 };
 
 Scratch& TheScratch() {
@@ -156,15 +203,15 @@ struct Mask {
   uint8_t* data = nullptr;
   int stride = 0;
   Box area{};
-  std::vector<int64_t>* lo = nullptr;  // per row: first column that may be marked
-  std::vector<int64_t>* hi = nullptr;  // per row: past the last one
+  int64_t* lo = nullptr;  // per row: first column that may be marked
+  int64_t* hi = nullptr;  // per row: past the last one
   uint8_t* Row(int64_t y) { return data + (y - area.y0) * stride; }
   // Widens row y's marked range to [a, b) (clamped to the area).
   void Touch(int64_t y, int64_t a, int64_t b) {
     if (y < area.y0 || y >= area.y1) return;
     size_t r = static_cast<size_t>(y - area.y0);
-    (*lo)[r] = std::min((*lo)[r], std::max(a, area.x0));
-    (*hi)[r] = std::max((*hi)[r], std::min(b, area.x1));
+    lo[r] = std::min(lo[r], std::max(a, area.x0));
+    hi[r] = std::max(hi[r], std::min(b, area.x1));
   }
 };
 
@@ -173,8 +220,16 @@ Box ClipExtents(const DC& dc) {
   return {e->x1, e->y1, e->x2, e->y2};
 }
 
-// Applies a mask under the DC's clip: each class of mask byte takes its paint.
-void ApplyMask(DC& dc, Mask& m, const Paint& fill, const Paint& gap, const Paint& pen,
+// Little-endian mask bytes: the top bit of each of the four bytes of a
+// 32-bit load.
+constexpr Pixels4 kByteTops = std::endian::native == std::endian::little
+                                  ? Pixels4{0x80u, 0x8000u, 0x800000u, 0x80000000u}
+                                  : Pixels4{0x80000000u, 0x800000u, 0x8000u, 0x80u};
+
+// Applies a mask under the DC's clip: each class of mask byte takes its
+// paint. With solid paints under a single clip box it also clears every mark
+// it reads and returns true, which saves the caller a pass over the mask.
+bool ApplyMask(DC& dc, Mask& m, const Paint& fill, const Paint& gap, const Paint& pen,
                bool fill_only) {
   Bitmap& s = *dc.surface;
   int n = 0;
@@ -191,47 +246,56 @@ void ApplyMask(DC& dc, Mask& m, const Paint& fill, const Paint& gap, const Paint
     colour_of[v] = paints[v] ? p->colour : 0;
     keep[v] = paints[v] ? 0u : 0xFFFFFFFFu;
   }
+  // Masks of one paint hold only 0 and kPen bytes: four pixels are combined
+  // at once, selected by the top bits of their mask bytes.
+  bool binary = solid && (fill_only || (fill.none && gap.none));
+  if (binary && !paints[kPen]) return false;
+  bool clears = solid && n == 1;
+  const uint32_t c = colour_of[kPen];
+  const Pixels4 c4 = {c, c, c, c};
   WithRop(dc.rop2, [&](auto r) {
     constexpr int R = decltype(r)::value;
+    auto mix = [&](uint8_t v, uint32_t& d) {
+      d = (Rop2T<R>(colour_of[v], d) & ~keep[v]) | (d & keep[v]);
+    };
     for (int bi = 0; bi < n; ++bi) {
       Box b = Intersect(m.area, {boxes[bi].x1, boxes[bi].y1, boxes[bi].x2, boxes[bi].y2});
       if (b.Empty()) continue;
       for (int64_t y = b.y0; y < b.y1; ++y) {
         size_t row = static_cast<size_t>(y - m.area.y0);
-        int64_t x0 = std::max(b.x0, (*m.lo)[row]), x1 = std::min(b.x1, (*m.hi)[row]);
+        int64_t x0 = std::max(b.x0, m.lo[row]), x1 = std::min(b.x1, m.hi[row]);
         if (x0 >= x1) continue;
-        const uint8_t* mr = m.Row(y) + (x0 - m.area.x0);
+        uint8_t* mr = m.Row(y) + (x0 - m.area.x0);
         uint32_t* d = s.pixels.data() + y * s.width + x0;
         int64_t len = x1 - x0;
         if (solid) {
+          // Most of a stroke's marked range is empty: words of 8 empty mask
+          // bytes are skipped, the rest combined without branches (unmarked
+          // pixels keep their value).
           int64_t i = 0;
-          while (i < len) {
-            // Most of a stroke's box is empty: skip it 32 bytes at a time.
-            if (i + 32 <= len) {
-              uint64_t w[4];
-              std::memcpy(w, mr + i, 32);
-              if ((w[0] | w[1] | w[2] | w[3]) == 0) {
-                i += 32;
-                continue;
+          for (; i + 8 <= len; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, mr + i, 8);
+            if (w == 0) continue;
+            if (binary) {
+              for (int h = 0; h < 8; h += 4) {
+                uint32_t bytes;
+                std::memcpy(&bytes, mr + i + h, 4);
+                Pixels4 sel = reinterpret_cast<Pixels4>(
+                    (Pixels4{bytes, bytes, bytes, bytes} & kByteTops) != 0);
+                Pixels4 old;
+                std::memcpy(&old, d + i + h, 16);
+                Pixels4 out = (Rop2T<R>(c4, old) & sel) | (old & ~sel);
+                std::memcpy(d + i + h, &out, 16);
               }
+            } else {
+              for (int k = 0; k < 8; ++k) mix(mr[i + k], d[i + k]);
             }
-            if (i + 8 <= len) {
-              uint64_t w;
-              std::memcpy(&w, mr + i, 8);
-              if (w == ~uint64_t{0} && paints[255]) {
-                const uint32_t c = colour_of[255];
-                for (int k = 0; k < 8; ++k) d[i + k] = Rop2T<R>(c, d[i + k]);
-                i += 8;
-                continue;
-              }
-            }
-            // Mixed bytes: branch-free, unpainted pixels keep their value.
-            int64_t stop = std::min(len, i + 8);
-            for (; i < stop; ++i) {
-              uint8_t v = mr[i];
-              uint32_t old = d[i];
-              d[i] = (Rop2T<R>(colour_of[v], old) & ~keep[v]) | (old & keep[v]);
-            }
+            if (clears) std::memset(mr + i, 0, 8);
+          }
+          for (; i < len; ++i) {
+            mix(mr[i], d[i]);
+            if (clears) mr[i] = 0;
           }
           continue;
         }
@@ -240,13 +304,14 @@ void ApplyMask(DC& dc, Mask& m, const Paint& fill, const Paint& gap, const Paint
           if (!paints[v]) continue;
           int cls = fill_only ? 0 : ClassOf(v);
           const Paint& p = cls == 2 ? pen : cls == 1 ? gap : fill;
-          uint32_t c = p.At(x0 + i, y);
-          if (c & kLeave) continue;
-          d[i] = Rop2T<R>(c, d[i]);
+          uint32_t pc = p.At(x0 + i, y);
+          if (pc & kLeave) continue;
+          d[i] = Rop2T<R>(pc, d[i]);
         }
       }
     }
   });
+  return clears;
 }
 
 // ---- Scan conversion ----------------------------------------------------------
@@ -576,42 +641,52 @@ void StrokeWide(cairo_t* cr, const std::vector<PointD>& path, bool closed, const
 template <class F>
 void MaskJob(DC& dc, Box area, F&& draw, const Paint& fill, const Paint& gap, const Paint& pen,
              bool fill_only) {
+  Box whole = area;
   area = Intersect(area, ClipExtents(dc));
   if (area.Empty()) return;
   Scratch& s = TheScratch();
   int w = static_cast<int>(area.x1 - area.x0), h = static_cast<int>(area.y1 - area.y0);
-  int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
-  if (stride <= 0) return;
-  size_t need = static_cast<size_t>(stride) * static_cast<size_t>(h);
-  if (s.bytes.size() < need) s.bytes.assign(need, 0);
+  if (!s.Fit(w, h)) return;
   Mask m;
   m.data = s.bytes.data();
-  m.stride = stride;
+  m.stride = s.stride;
   m.area = area;
   s.lo.assign(static_cast<size_t>(h), area.x1);
   s.hi.assign(static_cast<size_t>(h), area.x0);
-  m.lo = &s.lo;
-  m.hi = &s.hi;
-  cairo_surface_t* surface =
-      cairo_image_surface_create_for_data(m.data, CAIRO_FORMAT_A8, w, h, stride);
-  cairo_t* cr = cairo_create(surface);
+  m.lo = s.lo.data();
+  m.hi = s.hi.data();
+  cairo_t* cr = s.cr;
+  // The area holds all of the primitive unless the clip cut it; then cairo
+  // must not mark the buffer beyond it.
+  cairo_reset_clip(cr);
+  cairo_identity_matrix(cr);
+  if (area.x0 != whole.x0 || area.y0 != whole.y0 || area.x1 != whole.x1 || area.y1 != whole.y1) {
+    cairo_new_path(cr);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_clip(cr);
+  }
   cairo_translate(cr, static_cast<double>(-area.x0), static_cast<double>(-area.y0));
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   draw(m, cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  cairo_surface_destroy(surface);
-  ApplyMask(dc, m, fill, gap, pen, fill_only);
-  for (int y = 0; y < h; ++y) {
+  cairo_surface_flush(s.surface);
+  bool cleared = ApplyMask(dc, m, fill, gap, pen, fill_only);
+  for (int y = 0; y < h && !cleared; ++y) {
     if (s.lo[y] < s.hi[y]) {
-      std::memset(m.data + static_cast<size_t>(y) * stride + (s.lo[y] - area.x0), 0,
+      std::memset(m.data + static_cast<size_t>(y) * m.stride + (s.lo[y] - area.x0), 0,
                   static_cast<size_t>(s.hi[y] - s.lo[y]));
     }
   }
+  cairo_surface_mark_dirty(s.surface);
+  // A cairo context in error stays in error: the next job gets a new one.
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) s.Drop();
 #ifndef NDEBUG
-  // The marked ranges must hold every mark: a mark left behind would show
-  // up in a later primitive.
-  for (size_t i = 0; i < need; ++i) assert(m.data[i] == 0 && "mark outside the marked ranges");
+  // The marked ranges must hold every mark, and an unclipped job must mark
+  // nothing beyond its area: a mark left behind would show up in a later
+  // primitive.
+  static const uint8_t kZeros[4096] = {};
+  for (size_t i = 0; i < s.bytes.size(); i += sizeof kZeros) {
+    size_t k = std::min(sizeof kZeros, s.bytes.size() - i);
+    assert(std::memcmp(s.bytes.data() + i, kZeros, k) == 0 && "mark outside the marked ranges");
+  }
 #endif
 }
 
@@ -650,8 +725,18 @@ void FillSpansIntoMask(Mask& m, const std::vector<Ring>& rings, int rule, uint8_
   });
 }
 
-// Marks, row by row, the columns a stroke of the path can reach: each
-// segment's stretch of the rows within reach, widened by the reach.
+// Floor and ceiling of values within +-1e15, without a library call.
+inline int64_t FloorI(double v) {
+  int64_t t = static_cast<int64_t>(v);
+  return t - (v < static_cast<double>(t));
+}
+inline int64_t CeilI(double v) {
+  int64_t t = static_cast<int64_t>(v);
+  return t + (v > static_cast<double>(t));
+}
+
+// Marks, row by row, the columns a stroke of the path can reach (reach: how
+// far from the path the stroke's pixels can lie).
 void TouchStroke(Mask& m, const Ring& path, bool closed, double reach) {
   size_t n = path.size();
   size_t segs = n < 2 ? n : (closed ? n : n - 1);
@@ -661,20 +746,27 @@ void TouchStroke(Mask& m, const Ring& path, bool closed, double reach) {
     double ylo = std::max(std::floor(std::min(a.y, b.y) - reach), double(m.area.y0));
     double yhi = std::min(std::ceil(std::max(a.y, b.y) + reach), double(m.area.y1));
     if (!(ylo < yhi)) continue;
-    double seg_lo = std::min(a.x, b.x) - reach, seg_hi = std::max(a.x, b.x) + reach;
-    // x of the centre line as a function of y, when the segment is not flat.
-    bool flat = std::fabs(b.y - a.y) < 1e-9;
-    double dxdy = flat ? 0 : (b.x - a.x) / (b.y - a.y);
-    for (double y = ylo; y < yhi; ++y) {
-      double xlo = seg_lo, xhi = seg_hi;
-      if (!flat) {
-        double xa = a.x + (y - reach - a.y) * dxdy, xb = a.x + (y + 1 + reach - a.y) * dxdy;
-        xlo = std::max(xlo, std::min(xa, xb) - reach);
-        xhi = std::min(xhi, std::max(xa, xb) + reach);
-        if (xlo > xhi) continue;
-      }
-      m.Touch(static_cast<int64_t>(y), static_cast<int64_t>(std::floor(std::max(xlo, -1e15))),
-              static_cast<int64_t>(std::ceil(std::min(xhi, 1e15))) + 1);
+    double seg_lo = std::max(std::min(a.x, b.x) - reach, -1e15);
+    double seg_hi = std::min(std::max(a.x, b.x) + reach, 1e15);
+    int64_t y0 = static_cast<int64_t>(ylo), y1 = static_cast<int64_t>(yhi);
+    if (std::fabs(b.y - a.y) < 1e-9) {
+      int64_t lo = FloorI(seg_lo), hi = CeilI(seg_hi) + 1;
+      for (int64_t y = y0; y < y1; ++y) m.Touch(y, lo, hi);
+      continue;
+    }
+    // A pixel is marked when its centre lies within reach of the segment,
+    // so within reach of its line: on row y, within half a chord of where
+    // the line crosses the row's centre. Pixel x's centre is x + 0.5.
+    double dxdy = (b.x - a.x) / (b.y - a.y);
+    double chord = reach * std::hypot(b.x - a.x, b.y - a.y) / std::fabs(b.y - a.y);
+    double lo0 = seg_lo - 0.5, hi0 = seg_hi - 0.5;
+    for (int64_t y = y0; y < y1; ++y) {
+      double cx = a.x - 0.5 + (double(y) + 0.5 - a.y) * dxdy;
+      double xlo = std::max(lo0, cx - chord), xhi = std::min(hi0, cx + chord);
+      if (xlo > xhi) continue;
+      size_t r = static_cast<size_t>(y - m.area.y0);
+      m.lo[r] = std::min(m.lo[r], std::max(FloorI(xlo), m.area.x0));
+      m.hi[r] = std::max(m.hi[r], std::min(CeilI(xhi) + 1, m.area.x1));
     }
   }
 }
@@ -777,7 +869,7 @@ void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke) {
           }
         }
       },
-      fp, pp.gap, pp.pen, fill_only);
+      has_fill ? fp : Paint{}, pp.gap, pp.pen, fill_only);
 }
 
 void StrokePolyline(DC& dc, const std::vector<POINT>& points) {

@@ -159,7 +159,17 @@ BOOL RectInRegion(HRGN region, const RECT* rect) {
   if (r == nullptr || rect == nullptr) return FALSE;
   pixman_box32_t b{std::min(rect->left, rect->right), std::min(rect->top, rect->bottom),
                    std::max(rect->left, rect->right), std::max(rect->top, rect->bottom)};
-  if (b.x1 == b.x2 || b.y1 == b.y2) return FALSE;
+  // A rectangle without width or height tests the pixels of its left column
+  // or top row: the hit regions test the single pixel (x, y) as (x, y, x, y).
+  auto widen = [](int32_t& lo, int32_t& hi) {
+    if (lo != hi) return;
+    if (hi < INT32_MAX)
+      ++hi;
+    else
+      --lo;
+  };
+  widen(b.x1, b.x2);
+  widen(b.y1, b.y2);
   return pixman_region32_contains_rectangle(&r->rgn, &b) != PIXMAN_REGION_OUT ? TRUE : FALSE;
 }
 
@@ -193,8 +203,8 @@ int GetClipBox(HDC h, RECT* out) {
   if (dc == nullptr || out == nullptr) return ERROR;
   int type = TypeOf(&dc->effective);
   const pixman_box32_t* e = pixman_region32_extents(&dc->effective);
-  *out = {e->x1 - dc->viewport.x, e->y1 - dc->viewport.y, e->x2 - dc->viewport.x,
-          e->y2 - dc->viewport.y};
+  *out = {Wrap32(int64_t{e->x1} - dc->viewport.x), Wrap32(int64_t{e->y1} - dc->viewport.y),
+          Wrap32(int64_t{e->x2} - dc->viewport.x), Wrap32(int64_t{e->y2} - dc->viewport.y)};
   if (type == NULLREGION) *out = {0, 0, 0, 0};
   return type;
 }

@@ -236,4 +236,25 @@ TEST(JpegDecode, TruncatedStreamsFail) {
   }
 }
 
+// A progressive stream that repeats its last scan hundreds of times is
+// refused rather than decoded pass after pass.
+TEST(JpegDecode, EndlessScansAreRefused) {
+  Fixture f;
+  const Bytes jpeg = f.Jpeg("-progressive", 3);
+  size_t lastScan = 0;
+  for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) lastScan = i;
+  ASSERT_GT(lastScan, 0u);
+  ASSERT_GE(jpeg.size(), 2u);
+  const Bytes scan(jpeg.begin() + long(lastScan), jpeg.end() - 2);  // up to EOI
+  Bytes repeated(jpeg.begin(), jpeg.end() - 2);
+  for (int i = 0; i < 600; ++i) repeated.insert(repeated.end(), scan.begin(), scan.end());
+  repeated.push_back(0xFF);
+  repeated.push_back(0xD9);
+  const size_t need = size_t(kW) * kH * 3;
+  Bytes out;
+  EXPECT_EQ(Decode(jpeg, out, need, 3), 1);
+  EXPECT_EQ(Decode(repeated, out, need, 3), 0);
+}
+
 }  // namespace

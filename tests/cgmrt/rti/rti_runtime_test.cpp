@@ -333,4 +333,26 @@ TEST_F(Runtime, LargeClearTextFilesAreRefilledBetweenElements) {
   EXPECT_EQ(t.lines[n], "MFVERSION " + std::to_string(n - 1));
 }
 
+TEST_F(Runtime, SkippedClearTextElementsLongerThanTheWindowAreFollowedAcrossRefills) {
+  // Elements nobody registered, each longer than the 64 KB window, with a
+  // string and then a comment open across the window's end: the skipper
+  // follows them through refills, and terminators inside them do not count.
+  std::string longString = "LINECAP '" + std::string(70000, 'a') + "; still / inside';\n";
+  std::string longComment =
+      "LINECAP 1 %" + std::string(70000, 'c') + " ; / %" + std::string(70000, 'x') + ";\n";
+  std::string text =
+      "BEGMF 'big';\n" + longString + "MFVERSION 7;\n" + longComment + "MFVERSION 8;\nENDMF;\n";
+  int result, error;
+  Trace t = RunData(text, &result, &error);
+  EXPECT_EQ(result, 0) << error;
+  ASSERT_EQ(t.lines.size(), 4u);
+  EXPECT_EQ(t.lines[1], "MFVERSION 7");
+  EXPECT_EQ(t.lines[2], "MFVERSION 8");
+
+  // The end of the file inside an open string still ends the run with 2020.
+  RunData("BEGMF 'big';\nLINECAP '" + std::string(140000, 'a'), &result, &error);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(error, 2020);
+}
+
 }  // namespace

@@ -202,6 +202,52 @@ TEST_F(Values, ClearTextNumbers) {
   }
 }
 
+TEST_F(Values, ClearTextNumberPieces) {
+  // Each piece of the real and based-integer forms finds only its own form.
+  struct Case {
+    const char* text;
+    int decimal, mantissa, scaled;  // found by each
+    int64_t consumed;               // by the mantissa
+  } cases[] = {
+      {"2.5 ", 1, 1, 0, 3},   {"25 ", 0, 1, 0, 2}, {"0.25e1 ", 1, 1, 1, 4},
+      {"25E-1 ", 0, 1, 1, 2}, {"e5 ", 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    double v;
+    RTIP_Scan s = Text(c.text);
+    EXPECT_EQ(RTIP_ScanDecimal(&s, &v), c.decimal);
+    s = Text(c.text);
+    EXPECT_EQ(RTIP_ScanMantissa(&s, &v), c.mantissa);
+    EXPECT_EQ(s.pos, c.consumed);
+    s = Text(c.text);
+    EXPECT_EQ(RTIP_ScanScaledReal(&s, &v), c.scaled);
+    if (c.scaled) {
+      EXPECT_DOUBLE_EQ(v, 2.5);
+    }
+  }
+  int exponent = 0;
+  RTIP_Scan s = Text("e-12;");
+  ASSERT_EQ(RTIP_ScanExponent(&s, &exponent), 1);
+  EXPECT_EQ(exponent, -12);
+  s = Text("E+;");
+  EXPECT_EQ(RTIP_ScanExponent(&s, &exponent), 0);
+  EXPECT_EQ(s.pos, 0);
+  int radix = 0, count = 0;
+  char digits[RTIP_MAX_TOKEN + 1];
+  s = Text("8#1792");
+  ASSERT_EQ(RTIP_ScanRadix(&s, &radix), 1);
+  EXPECT_EQ(radix, 8);
+  ASSERT_EQ(RTIP_ScanBasedDigits(&s, radix, digits, &count), 1);
+  EXPECT_EQ(count, 2);  // 9 is no octal digit
+  int64_t value = 0;
+  EXPECT_EQ(RTIP_ParseBased(digits, count, radix, &value), 1);
+  EXPECT_EQ(value, 15);
+  s = Text("17#1");
+  EXPECT_EQ(RTIP_ScanRadix(&s, &radix), 0);
+  EXPECT_EQ(RTIP_ParseBased("FFFFFFFFFFFFFFFFF", 17, 16, &value), 0);
+}
+
 TEST_F(Values, ClearTextRunsAreBounded) {
   std::string digits(256, '7');
   std::string name(256, 'A');

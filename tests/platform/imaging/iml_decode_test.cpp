@@ -40,8 +40,11 @@ const DecodeCase kCases[] = {
 
 std::string Fill(std::string cmd, const imltest::Scratch& dir) {
   for (auto [key, file] : {std::pair{"IN", "in.pnm"}, {"OUT", "out.bin"}, {"TMP", "tmp.bin"}}) {
-    for (size_t at; (at = cmd.find(key)) != std::string::npos;)
-      cmd.replace(at, std::strlen(key), dir.Path(file));
+    // Search on from behind each insertion: the scratch path may itself hold
+    // a placeholder's letters.
+    const std::string path = dir.Path(file);
+    for (size_t at = 0; (at = cmd.find(key, at)) != std::string::npos; at += path.size())
+      cmd.replace(at, std::strlen(key), path);
   }
   return cmd;
 }

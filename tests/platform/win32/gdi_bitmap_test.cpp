@@ -374,3 +374,37 @@ TEST(GdiDib, ReadsNoByteBeyondWhatTheHeaderDescribes) {
   }
   DeleteObject(G(bm));
 }
+
+TEST(GdiDib, BitFieldMasksWiderThan24BitsKeepTheirScale) {
+  // A 32-bit mask holds values up to 2^32 - 1: scaling them to 8 bits must
+  // not wrap, reading or writing.
+  Canvas c(2, 1);
+  HBITMAP bm = CreateCompatibleBitmap(c.dc(), 2, 1);
+  Dib d = MakeDib(2, 1, 32, true, BI_BITFIELDS, {0xFFFFFFFFu, 0, 0});
+  const uint32_t px[2] = {0xFFFFFFFFu, 0x80000000u};
+  std::memcpy(d.bits.data(), px, sizeof px);
+  ASSERT_EQ(SetDIBits(c.dc(), bm, 0, 1, d.bits.data(), d.bmi(), DIB_RGB_COLORS), 1);
+  Dib out = MakeDib(2, 1, 32, true, BI_BITFIELDS, {0xFFFFFFFFu, 0, 0});
+  ASSERT_EQ(GetDIBits(c.dc(), bm, 0, 1, out.bits.data(), out.bmi(), DIB_RGB_COLORS), 1);
+  uint32_t back[2];
+  std::memcpy(back, out.bits.data(), sizeof back);
+  EXPECT_EQ(back[0], 0xFFFFFFFFu);
+  EXPECT_EQ(back[1] >> 24, 0x80u);
+  StretchDIBits(c.dc(), 0, 0, 2, 1, 0, 0, 2, 1, d.bits.data(), d.bmi(), DIB_RGB_COLORS, SRCCOPY);
+  EXPECT_EQ(c.At(0, 0), 0xFF0000u);
+  EXPECT_EQ(c.At(1, 0), 0x800000u);
+  DeleteObject(G(bm));
+}
+
+TEST(GdiDib, GetDibitsWritesNoMoreRowsThanTheHeaderHolds) {
+  // The caller's buffer is sized by the header it passes: asking for more
+  // lines than that header holds must not write past it.
+  Canvas c(1, 1);
+  HBITMAP bm = CreateCompatibleBitmap(c.dc(), 3, 8);
+  for (bool top_down : {false, true}) {
+    Dib d = MakeDib(3, 2, 24, top_down);
+    EXPECT_EQ(GetDIBits(c.dc(), bm, 0, 8, d.bits.data(), d.bmi(), DIB_RGB_COLORS), 2);
+    EXPECT_EQ(GetDIBits(c.dc(), bm, 2, 1, d.bits.data(), d.bmi(), DIB_RGB_COLORS), 0);
+  }
+  DeleteObject(G(bm));
+}

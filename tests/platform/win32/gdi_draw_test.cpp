@@ -309,16 +309,36 @@ TEST(GdiDraw, ViewportOriginAndMapModesMoveWhatIsDrawn) {
   DPtoLP(c.dc(), &p, 1);
   EXPECT_EQ(p.x, 0);
   EXPECT_EQ(p.y, 0);
+  // Conversions at the ends of the 32-bit range wrap instead of overflowing,
+  // and go back exactly.
+  SetViewportOrgEx(c.dc(), INT32_MAX, INT32_MIN, nullptr);
+  POINT q[2] = {{INT32_MAX, INT32_MIN}, {-1, 1}};
+  ASSERT_TRUE(LPtoDP(c.dc(), q, 2));
+  ASSERT_TRUE(DPtoLP(c.dc(), q, 2));
+  EXPECT_EQ(q[0].x, INT32_MAX);
+  EXPECT_EQ(q[0].y, INT32_MIN);
+  EXPECT_EQ(q[1].x, -1);
+  EXPECT_EQ(q[1].y, 1);
+  RECT box;
+  EXPECT_EQ(GetClipBox(c.dc(), &box), SIMPLEREGION);
+  EXPECT_EQ(box.right - box.left, 20);
+  EXPECT_TRUE(OffsetViewportOrgEx(c.dc(), 1, -1, nullptr));
+  GetViewportOrgEx(c.dc(), &now);
+  EXPECT_EQ(now.x, INT32_MIN);
+  EXPECT_EQ(now.y, INT32_MAX);
 }
 
-TEST(GdiDraw, RandomWidePensOfEveryJoinCapAndDashRestoreUnderXor) {
-  // Every cap and join at many widths, partly off the canvas; each stroke
-  // drawn twice in XOR leaves the canvas as it was (debug builds also check
-  // that no mark of one stroke is left for the next).
-  std::mt19937 rng(4);
+namespace {
+
+// Draws 150 random wide polylines and polygons of every cap, join and dash,
+// each twice in XOR, with points in [lo, lo + span) on a size x size canvas,
+// and checks that each pair leaves the canvas as it was (debug builds also
+// check that no mark of one stroke is left for the next).
+void RandomWideStrokesRestoreUnderXor(int size, int lo, int span, unsigned seed) {
+  std::mt19937 rng(seed);
   const DWORD caps[] = {PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE, PS_ENDCAP_FLAT};
   const DWORD joins[] = {PS_JOIN_ROUND, PS_JOIN_BEVEL, PS_JOIN_MITER};
-  Canvas c(120, 120);
+  Canvas c(size, size);
   c.Noise(8);
   auto before = c.Pixels();
   SetROP2(c.dc(), R2_XORPEN);
@@ -335,7 +355,9 @@ TEST(GdiDraw, RandomWidePensOfEveryJoinCapAndDashRestoreUnderXor) {
     SetBkMode(c.dc(), rng() % 2 ? OPAQUE : TRANSPARENT);
     std::vector<POINT> p;
     int n = 2 + static_cast<int>(rng() % 6);
-    for (int k = 0; k < n; ++k) p.push_back({int(rng() % 200) - 40, int(rng() % 200) - 40});
+    for (int k = 0; k < n; ++k) {
+      p.push_back({lo + int(rng() % unsigned(span)), lo + int(rng() % unsigned(span))});
+    }
     for (int twice = 0; twice < 2; ++twice) {
       if (i % 2)
         Polyline(c.dc(), p.data(), n);
@@ -344,4 +366,13 @@ TEST(GdiDraw, RandomWidePensOfEveryJoinCapAndDashRestoreUnderXor) {
     }
     ASSERT_EQ(c.Pixels(), before) << "shape " << i;
   }
+}
+
+}  // namespace
+
+TEST(GdiDraw, RandomWidePensOfEveryJoinCapAndDashRestoreUnderXor) {
+  // Partly off the canvas: strokes cut by the clip.
+  RandomWideStrokesRestoreUnderXor(120, -40, 200, 4);
+  // Wholly inside, mitre spikes included: strokes drawn without a clip.
+  RandomWideStrokesRestoreUnderXor(400, 160, 80, 5);
 }

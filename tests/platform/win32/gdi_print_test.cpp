@@ -102,3 +102,19 @@ TEST(GdiPrint, UnfinishedOrAbortedDocumentsLeaveNoFile) {
   DeleteDC(none);
   EXPECT_EQ(CreateDCA("OTHER", "p", nullptr, nullptr), nullptr);
 }
+
+TEST(GdiPrint, PagesTooLargeAtTheAskedResolutionPrintAtAFractionOfIt) {
+  // A4 at 1200 dpi is more pixels than one page bitmap may hold: the DC
+  // halves its resolution instead of failing, and reports what it uses.
+  DEVMODEA mode{};
+  mode.dmFields = DM_PAPERSIZE | DM_YRESOLUTION;
+  mode.dmPaperSize = DMPAPER_A4;
+  mode.dmYResolution = 1200;
+  HDC dc = CreateDCA("WINSPOOL", "p", nullptr, &mode);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 600);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 600);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 4961);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZSIZE), 210);
+  DeleteDC(dc);
+}

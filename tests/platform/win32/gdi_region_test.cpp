@@ -85,11 +85,19 @@ TEST(GdiRegion, RightAndBottomEdgesAreExclusive) {
   struct {
     RECT rc;
     BOOL in;
-  } rects[] = {{{30, 20, 40, 40}, FALSE},   // touches only the right edge
-               {{0, 40, 50, 60}, FALSE},    // touches only the bottom edge
-               {{29, 39, 31, 41}, TRUE},    // holds the last pixel
-               {{0, 0, 11, 21}, TRUE},      // holds the first pixel
-               {{15, 25, 15, 35}, FALSE}};  // empty
+  } rects[] = {{{30, 20, 40, 40}, FALSE},  // touches only the right edge
+               {{0, 40, 50, 60}, FALSE},   // touches only the bottom edge
+               {{29, 39, 31, 41}, TRUE},   // holds the last pixel
+               {{0, 0, 11, 21}, TRUE},     // holds the first pixel
+               // Without width or height: the pixels of the left column or
+               // top row, so (x, y, x, y) tests the pixel (x, y).
+               {{15, 25, 15, 35}, TRUE},
+               {{10, 20, 10, 20}, TRUE},
+               {{29, 39, 29, 39}, TRUE},
+               {{30, 39, 30, 39}, FALSE},
+               {{29, 40, 29, 40}, FALSE},
+               {{9, 25, 9, 25}, FALSE},
+               {{0, 40, 50, 40}, FALSE}};
   for (auto& t : rects) {
     EXPECT_EQ(RectInRegion(r, &t.rc), t.in)
         << t.rc.left << "," << t.rc.top << "," << t.rc.right << "," << t.rc.bottom;
