@@ -100,25 +100,6 @@ int VdcTypeOf(const Relay& r) {
   return type;
 }
 
-int CodeFromBits(int bits) {
-  switch (bits) {
-    case 8:
-      return 0;
-    case 16:
-      return 1;
-    case 24:
-      return 2;
-    case 32:
-      return 3;
-    default:
-      return -1;
-  }
-}
-
-int CodeFromLargest(long long v) {
-  return v <= 255 ? 0 : v <= 65535 ? 1 : v <= 16777215 ? 2 : 3;
-}
-
 bool IsPrecision(int code) {
   return code == CGM_E_INTEGERPREC || code == CGM_E_VDCINTEGERPREC || code == CGM_E_INDEXPREC ||
          code == CGM_E_COLRPREC || code == CGM_E_COLRINDEXPREC;
@@ -127,8 +108,8 @@ bool IsPrecision(int code) {
 // Width code a precision element selects in the encoding it was read from;
 // -1 when it selects none.
 int PrecisionCode(const Relay& r, int first, int second) {
-  if (r.source == CGMW_BINARY) return CodeFromBits(first);
-  return CodeFromLargest(second);
+  if (r.source == CGMW_BINARY) return CGMW_WidthFromBits(first);
+  return CGMW_WidthFromLargest(second);
 }
 
 void Omit(Relay* r, int code, const std::string& reason) {
