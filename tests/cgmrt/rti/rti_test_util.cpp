@@ -19,13 +19,6 @@ int VdcTypeOf(const Trace& t) {
   return type;
 }
 
-int CodeFromLargest(long long v) {
-  return v <= 255 ? 0 : v <= 65535 ? 1 : v <= 16777215 ? 2 : 3;
-}
-int CodeFromBits(int bits) {
-  return bits == 8 ? 0 : bits == 16 ? 1 : bits == 24 ? 2 : 3;
-}
-
 int Record(RTI_ElementInfo* info, const std::string& text) {
   auto* t = static_cast<Trace*>(info->user);
   t->lines.push_back(Name(info->code) + (text.empty() ? "" : " " + text));
@@ -39,8 +32,7 @@ int OnNone(RTI_ElementInfo* info) {
 int OnInt(RTI_ElementInfo* info, int v) {
   auto* t = static_cast<Trace*>(info->user);
   if (t->normalize && (info->code == CGM_E_COLRPREC || info->code == CGM_E_COLRINDEXPREC)) {
-    int code = t->encoding == RTI_ENC_BINARY ? CodeFromBits(v) : CodeFromLargest(v);
-    return Record(info, "code " + std::to_string(code));
+    return Record(info, WidthLine(t->encoding, v, v));
   }
   return Record(info, std::to_string(v));
 }
@@ -48,8 +40,7 @@ int OnInt(RTI_ElementInfo* info, int v) {
 int OnIntPair(RTI_ElementInfo* info, int a, int b) {
   auto* t = static_cast<Trace*>(info->user);
   if (t->normalize) {
-    int code = t->encoding == RTI_ENC_BINARY ? CodeFromBits(a) : CodeFromLargest(b);
-    return Record(info, "code " + std::to_string(code));
+    return Record(info, WidthLine(t->encoding, a, b));
   }
   return Record(info, std::to_string(a) + " " + std::to_string(b));
 }

@@ -113,6 +113,14 @@ struct Trace {
   }
 };
 
+// How a normalizing trace writes a precision element: the width code it
+// selects, from the bit count in binary and from the largest value in clear
+// text; a bit count outside 8, 16, 24 and 32 is written as code 3.
+inline std::string WidthLine(int encoding, int bits, long long largest) {
+  int code = encoding == RTI_ENC_BINARY ? CGMW_WidthFromBits(bits) : CGMW_WidthFromLargest(largest);
+  return "code " + std::to_string(code < 0 ? 3 : code);
+}
+
 std::string Vdc(const CGM_VdcValue& v, int vdcType);
 std::string Point(const CGM_Point& p, int vdcType);
 // Registers a recording callback for every element code.
