@@ -13,6 +13,7 @@
 
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
+#include "tests/support/rti_callbacks.h"
 
 namespace {
 
@@ -48,39 +49,8 @@ int GoData(RTI_ElementInfo*, void*, int*) {
 }
 
 void RegisterEmpty(int file) {
-  for (int code = 0; code < CGMW_CALLBACK_CODES; code++) {
-    RTI_Callback cb = nullptr;
-    switch (RTI_CallbackShapeOf(code)) {
-      case RTI_SHAPE_NONE:
-        cb = RTI_AsCallback(Go);
-        break;
-      case RTI_SHAPE_INT:
-        cb = RTI_AsCallback(GoInt);
-        break;
-      case RTI_SHAPE_INT_PAIR:
-        cb = RTI_AsCallback(GoIntPair);
-        break;
-      case RTI_SHAPE_INT_REAL:
-        cb = RTI_AsCallback(GoIntReal);
-        break;
-      case RTI_SHAPE_REAL:
-        cb = RTI_AsCallback(GoReal);
-        break;
-      case RTI_SHAPE_REAL_PREC:
-        cb = RTI_AsCallback(GoRealPrec);
-        break;
-      case RTI_SHAPE_TRIPLES:
-        cb = RTI_AsCallback(GoTriples);
-        break;
-      case RTI_SHAPE_RECORD:
-        cb = RTI_AsCallback(GoRecord);
-        break;
-      case RTI_SHAPE_DATA:
-        cb = RTI_AsCallback(GoData);
-        break;
-    }
-    RTI_RegisterCallback(file, code, cb);
-  }
+  pwtest::RegisterEveryCode(
+      file, {Go, GoInt, GoIntPair, GoIntReal, GoReal, GoRealPrec, GoTriples, GoRecord, GoData});
 }
 
 // Walks one file to its end; false when the reader failed.

@@ -10,6 +10,7 @@
 
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
+#include "tests/support/rti_callbacks.h"
 
 namespace {
 
@@ -42,39 +43,8 @@ int Data(RTI_ElementInfo*, void*, int*) {
 }
 
 void RegisterAll(int file) {
-  for (int code = 0; code < CGMW_CALLBACK_CODES; code++) {
-    RTI_Callback cb = nullptr;
-    switch (RTI_CallbackShapeOf(code)) {
-      case RTI_SHAPE_NONE:
-        cb = RTI_AsCallback(Stop);
-        break;
-      case RTI_SHAPE_INT:
-        cb = RTI_AsCallback(Int);
-        break;
-      case RTI_SHAPE_INT_PAIR:
-        cb = RTI_AsCallback(IntPair);
-        break;
-      case RTI_SHAPE_INT_REAL:
-        cb = RTI_AsCallback(IntReal);
-        break;
-      case RTI_SHAPE_REAL:
-        cb = RTI_AsCallback(Real);
-        break;
-      case RTI_SHAPE_REAL_PREC:
-        cb = RTI_AsCallback(RealPrec);
-        break;
-      case RTI_SHAPE_TRIPLES:
-        cb = RTI_AsCallback(Triples);
-        break;
-      case RTI_SHAPE_RECORD:
-        cb = RTI_AsCallback(Record);
-        break;
-      case RTI_SHAPE_DATA:
-        cb = RTI_AsCallback(Data);
-        break;
-    }
-    RTI_RegisterCallback(file, code, cb);
-  }
+  pwtest::RegisterEveryCode(file,
+                            {Stop, Int, IntPair, IntReal, Real, RealPrec, Triples, Record, Data});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "cgmgen/cgmw_elements.h"
 #include "cgmrt/rti/rti.h"
 #include "foundation/ut_error.h"
+#include "tests/support/rti_callbacks.h"
 
 namespace cgmwrelay {
 namespace {
@@ -646,36 +647,17 @@ bool Near(double a, double b) {
   return std::fabs(a - b) <= 1e-9 * scale;
 }
 
+const pwtest::ShapeCallbacks kRelayCallbacks = {OnNone,     OnInt,     OnIntPair, OnIntReal, OnReal,
+                                                OnRealPrec, OnTriples, OnRecord,  OnData};
+
 }  // namespace
 
 RTI_Callback CallbackFor(int code) {
-  switch (RTI_CallbackShapeOf(code)) {
-    case RTI_SHAPE_NONE:
-      return RTI_AsCallback(OnNone);
-    case RTI_SHAPE_INT:
-      return RTI_AsCallback(OnInt);
-    case RTI_SHAPE_INT_PAIR:
-      return RTI_AsCallback(OnIntPair);
-    case RTI_SHAPE_INT_REAL:
-      return RTI_AsCallback(OnIntReal);
-    case RTI_SHAPE_REAL:
-      return RTI_AsCallback(OnReal);
-    case RTI_SHAPE_REAL_PREC:
-      return RTI_AsCallback(OnRealPrec);
-    case RTI_SHAPE_TRIPLES:
-      return RTI_AsCallback(OnTriples);
-    case RTI_SHAPE_RECORD:
-      return RTI_AsCallback(OnRecord);
-    case RTI_SHAPE_DATA:
-      return RTI_AsCallback(OnData);
-  }
-  return nullptr;
+  return pwtest::CallbackForShape(kRelayCallbacks, code);
 }
 
 void Register(int file) {
-  for (int code = 0; code < CGMW_CALLBACK_CODES; ++code) {
-    RTI_RegisterCallback(file, code, CallbackFor(code));
-  }
+  pwtest::RegisterEveryCode(file, kRelayCallbacks);
 }
 
 int Run(const std::string& input, const std::string& output, int target, Relay* relay) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tests/support/rti_callbacks.h"
+
 namespace rtitest {
 namespace {
 
@@ -145,39 +147,8 @@ std::string Point(const CGM_Point& p, int vdcType) {
 }
 
 void RegisterAll(int file) {
-  for (int code = 0; code < CGMW_CALLBACK_CODES; code++) {
-    RTI_Callback cb = nullptr;
-    switch (RTI_CallbackShapeOf(code)) {
-      case RTI_SHAPE_NONE:
-        cb = RTI_AsCallback(OnNone);
-        break;
-      case RTI_SHAPE_INT:
-        cb = RTI_AsCallback(OnInt);
-        break;
-      case RTI_SHAPE_INT_PAIR:
-        cb = RTI_AsCallback(OnIntPair);
-        break;
-      case RTI_SHAPE_INT_REAL:
-        cb = RTI_AsCallback(OnIntReal);
-        break;
-      case RTI_SHAPE_REAL:
-        cb = RTI_AsCallback(OnReal);
-        break;
-      case RTI_SHAPE_REAL_PREC:
-        cb = RTI_AsCallback(OnRealPrec);
-        break;
-      case RTI_SHAPE_TRIPLES:
-        cb = RTI_AsCallback(OnTriples);
-        break;
-      case RTI_SHAPE_RECORD:
-        cb = RTI_AsCallback(OnRecord);
-        break;
-      case RTI_SHAPE_DATA:
-        cb = RTI_AsCallback(OnData);
-        break;
-    }
-    RTI_RegisterCallback(file, code, cb);
-  }
+  pwtest::RegisterEveryCode(
+      file, {OnNone, OnInt, OnIntPair, OnIntReal, OnReal, OnRealPrec, OnTriples, OnRecord, OnData});
 }
 
 int Walk(const char* path, Trace& trace, int mode) {
