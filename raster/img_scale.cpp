@@ -103,6 +103,25 @@ struct SourceCursor {
   }
 };
 
+// Advances a source cursor along one axis (across a row, or down) for one
+// destination pixel of a shrink while the error term is not negative; at the
+// last source pixel the term drops below zero at once. Returns the term for
+// the next destination pixel.
+int64_t ShrinkStep(SourceCursor* s, bool across, int limit, int64_t e, int64_t dd, int64_t ds) {
+  while (e >= 0) {
+    if ((across ? s->x : s->y) + 1 >= limit) {
+      e -= 2 * dd * ((e / (2 * dd)) + 1);
+      break;
+    }
+    if (across)
+      s->Right();
+    else
+      s->Down();
+    e -= 2 * dd;
+  }
+  return e + 2 * ds;
+}
+
 void CopyOnePixel(int id, const IMG_PixelCursor& s, const IMG_PixelCursor& d) {
   const uint8_t* sp = IMG_CursorByte(&s);
   uint8_t* dp = IMG_CursorByte(&d);
@@ -252,26 +271,10 @@ int IMG_ScaleGeneric(IMG_Image* source, float xFactor, float yFactor, const IMG_
     for (int i = 0; i < g.dw; ++i) {
       if (!s.c.Ok) return IMG_ERR_NOMEM;
       CopyOnePixel(id, s.c, d.c);
-      while (e >= 0) {
-        if (s.x + 1 >= g.W) {
-          e -= 2 * dxd * ((e / (2 * dxd)) + 1);
-          break;
-        }
-        s.Right();
-        e -= 2 * dxd;
-      }
-      e += 2 * dxs;
+      e = ShrinkStep(&s, true, g.W, e, dxd, dxs);
       d.StepCol();
     }
-    while (ey >= 0) {
-      if (srcRow.y + 1 >= g.H) {
-        ey -= 2 * dyd * ((ey / (2 * dyd)) + 1);
-        break;
-      }
-      srcRow.Down();
-      ey -= 2 * dyd;
-    }
-    ey += 2 * dys;
+    ey = ShrinkStep(&srcRow, false, g.H, ey, dyd, dys);
     d.c = destRow;
     d.StepRow();
     destRow = d.c;
