@@ -14,6 +14,7 @@
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
 #include "tests/support/rti_callbacks.h"
+#include "tests/support/temp_file.h"
 
 namespace {
 
@@ -133,17 +134,7 @@ void Generate(size_t size, Bytes& binary, std::string& clear) {
 }
 
 std::string WriteTemp(const void* data, size_t size) {
-  char name[] = "/tmp/pw_bench_reader_XXXXXX";
-  int fd = mkstemp(name);
-  const char* p = static_cast<const char*>(data);
-  size_t done = 0;
-  while (fd >= 0 && done < size) {
-    ssize_t n = write(fd, p + done, size - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  if (fd >= 0) close(fd);
-  return name;
+  return pwtest::WriteTempFile("/tmp/pw_bench_reader_XXXXXX", data, size);
 }
 
 // Runs fn repeatedly for at least the given time; seconds of the fastest

@@ -11,6 +11,7 @@
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
 #include "tests/support/rti_callbacks.h"
+#include "tests/support/temp_file.h"
 
 namespace {
 
@@ -50,16 +51,9 @@ void RegisterAll(int file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  char path[] = "/tmp/pw_fuzz_reader_XXXXXX";
-  int fd = mkstemp(path);
-  if (fd < 0) return 0;
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
+  pwtest::TempFile file("/tmp/pw_fuzz_reader_XXXXXX", data, size);
+  if (!file.ok()) return 0;
+  const char* path = file.path();
   RTI_Init(nullptr, nullptr);
   for (int mode : {1, 0}) {
     int encoding, flag;
@@ -74,6 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   RTI_Term();
   RTI_ClearErrorList();
-  unlink(path);
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "tests/cgmrt/rti/rti_test_util.h"
 #include "tests/support/rti_callbacks.h"
+#include "tests/support/temp_file.h"
 
 namespace dectest {
 namespace {
@@ -419,19 +420,9 @@ int TraceFile(const char* path, RecordTrace* trace, int* error) {
 }
 
 int TraceData(const std::string& data, RecordTrace* trace, int* error) {
-  char name[] = "/tmp/pw_dec_XXXXXX";
-  int fd = mkstemp(name);
-  if (fd < 0) return 1;
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
-  int result = TraceFile(name, trace, error);
-  unlink(name);
-  return result;
+  pwtest::TempFile file("/tmp/pw_dec_XXXXXX", data.data(), data.size());
+  if (!file.ok()) return 1;
+  return TraceFile(file.path(), trace, error);
 }
 
 std::vector<std::string> LinesOf(const RecordTrace& trace, int code) {

@@ -14,32 +14,19 @@
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
 #include "foundation/ut_error.h"
+#include "tests/support/temp_file.h"
 
 namespace rtitest {
 
 using Bytes = std::vector<unsigned char>;
 
 // A file in the temporary folder, removed when the object goes.
-class TempFile {
+class TempFile : public pwtest::TempFile {
  public:
-  explicit TempFile(const Bytes& data) : TempFile(std::string(data.begin(), data.end())) {}
-  explicit TempFile(const std::string& data) {
-    char name[] = "/tmp/pw_rti_XXXXXX";
-    int fd = mkstemp(name);
-    path_ = name;
-    size_t done = 0;
-    while (fd >= 0 && done < data.size()) {
-      ssize_t n = write(fd, data.data() + done, data.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    if (fd >= 0) close(fd);
-  }
-  ~TempFile() { unlink(path_.c_str()); }
-  const char* path() const { return path_.c_str(); }
-
- private:
-  std::string path_;
+  explicit TempFile(const Bytes& data)
+      : pwtest::TempFile("/tmp/pw_rti_XXXXXX", data.data(), data.size()) {}
+  explicit TempFile(const std::string& data)
+      : pwtest::TempFile("/tmp/pw_rti_XXXXXX", data.data(), data.size()) {}
 };
 
 // Builds binary metafiles element by element.
