@@ -45,11 +45,7 @@ std::string Text(const CGM_Span& s) {
   return "'" + std::string(s.data ? s.data : "", s.length) + "'";
 }
 
-std::string Colour(const CGM_Colour& c) {
-  if (c.mode == 0) return "i" + std::to_string(c.index);
-  return "rgb " + std::to_string(c.red) + " " + std::to_string(c.green) + " " +
-         std::to_string(c.blue);
-}
+using rtitest::Colour;
 
 // Length and bytes of a short data block, length and FNV-1a hash of a long
 // one.

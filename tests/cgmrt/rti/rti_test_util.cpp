@@ -73,12 +73,6 @@ int OnTriples(RTI_ElementInfo* info, int* lo, int* hi) {
   return Record(info, text);
 }
 
-std::string Colour(const CGM_Colour& c) {
-  if (c.mode == 0) return "i" + std::to_string(c.index);
-  return "rgb " + std::to_string(c.red) + " " + std::to_string(c.green) + " " +
-         std::to_string(c.blue);
-}
-
 int OnRecord(RTI_ElementInfo* info, void* record) {
   auto* t = static_cast<Trace*>(info->user);
   std::string text;

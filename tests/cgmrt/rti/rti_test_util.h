@@ -108,6 +108,13 @@ inline std::string WidthLine(int encoding, int bits, long long largest) {
   return "code " + std::to_string(code < 0 ? 3 : code);
 }
 
+// A colour as the traces write it: "i<index>" or "rgb <red> <green> <blue>".
+inline std::string Colour(const CGM_Colour& c) {
+  if (c.mode == 0) return "i" + std::to_string(c.index);
+  return "rgb " + std::to_string(c.red) + " " + std::to_string(c.green) + " " +
+         std::to_string(c.blue);
+}
+
 std::string Vdc(const CGM_VdcValue& v, int vdcType);
 std::string Point(const CGM_Point& p, int vdcType);
 // Registers a recording callback for every element code.
