@@ -21,45 +21,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<unsigned char>;
 
-int Go(RTI_ElementInfo*) {
-  return 1;
-}
-int GoInt(RTI_ElementInfo*, int) {
-  return 1;
-}
-int GoIntPair(RTI_ElementInfo*, int, int) {
-  return 1;
-}
-int GoIntReal(RTI_ElementInfo*, int, double) {
-  return 1;
-}
-int GoReal(RTI_ElementInfo*, double) {
-  return 1;
-}
-int GoRealPrec(RTI_ElementInfo*, double, double, int) {
-  return 1;
-}
-int GoTriples(RTI_ElementInfo*, int*, int*) {
-  return 1;
-}
-int GoRecord(RTI_ElementInfo*, void*) {
-  return 1;
-}
-int GoData(RTI_ElementInfo*, void*, int*) {
-  return 1;
-}
-
-void RegisterEmpty(int file) {
-  pwtest::RegisterEveryCode(
-      file, {Go, GoInt, GoIntPair, GoIntReal, GoReal, GoRealPrec, GoTriples, GoRecord, GoData});
-}
-
 // Walks one file to its end; false when the reader failed.
 bool WalkFile(const std::string& path) {
   int encoding, flag;
   int file = RTI_OpenCgmFile(path.c_str(), &encoding, &flag);
   if (file < 0) return false;
-  RegisterEmpty(file);
+  pwtest::RegisterEveryCode(file, pwtest::kAcceptAll);
   return RTI_Interpret(file, 1, nullptr) == 0;
 }
 

@@ -174,34 +174,6 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 // Callbacks that take every record and do nothing with it.
-int OnNone(RTI_ElementInfo*) {
-  return 1;
-}
-int OnInt(RTI_ElementInfo*, int) {
-  return 1;
-}
-int OnIntPair(RTI_ElementInfo*, int, int) {
-  return 1;
-}
-int OnIntReal(RTI_ElementInfo*, int, double) {
-  return 1;
-}
-int OnReal(RTI_ElementInfo*, double) {
-  return 1;
-}
-int OnRealPrec(RTI_ElementInfo*, double, double, int) {
-  return 1;
-}
-int OnTriples(RTI_ElementInfo*, int*, int*) {
-  return 1;
-}
-int OnRecord(RTI_ElementInfo*, void*) {
-  return 1;
-}
-int OnData(RTI_ElementInfo*, void*, int*) {
-  return 1;
-}
-
 // Reads the file with a callback for every element; returns the seconds
 // taken, or -1 on failure.
 double ReadMetafile(const std::string& path) {
@@ -210,8 +182,7 @@ double ReadMetafile(const std::string& path) {
   int encoding = 0, flag = 0;
   int file = RTI_OpenCgmFile(path.c_str(), &encoding, &flag);
   if (file < 0) return -1;
-  pwtest::RegisterEveryCode(
-      file, {OnNone, OnInt, OnIntPair, OnIntReal, OnReal, OnRealPrec, OnTriples, OnRecord, OnData});
+  pwtest::RegisterEveryCode(file, pwtest::kAcceptAll);
   int result = RTI_Interpret(file, 1, nullptr);
   RTI_Term();
   return result == 0 ? Seconds(start) : -1;

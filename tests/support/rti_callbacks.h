@@ -20,6 +20,20 @@ struct ShapeCallbacks {
   RTI_CallbackData data;
 };
 
+// Callbacks that take every element and let the run go on, for runs that
+// only measure or exercise the reader.
+inline constexpr ShapeCallbacks kAcceptAll = {
+    [](RTI_ElementInfo*) { return 1; },
+    [](RTI_ElementInfo*, int) { return 1; },
+    [](RTI_ElementInfo*, int, int) { return 1; },
+    [](RTI_ElementInfo*, int, double) { return 1; },
+    [](RTI_ElementInfo*, double) { return 1; },
+    [](RTI_ElementInfo*, double, double, int) { return 1; },
+    [](RTI_ElementInfo*, int*, int*) { return 1; },
+    [](RTI_ElementInfo*, void*) { return 1; },
+    [](RTI_ElementInfo*, void*, int*) { return 1; },
+};
+
 // The callback of the set that an element code is called with.
 inline RTI_Callback CallbackForShape(const ShapeCallbacks& set, int code) {
   switch (RTI_CallbackShapeOf(code)) {
