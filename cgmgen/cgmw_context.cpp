@@ -12,10 +12,7 @@ namespace {
 
 CGMW_Module g_module = {nullptr, nullptr, 0, 0, {}, -1, nullptr, nullptr};
 
-int Fail(int code) {
-  UT_LastError = code;
-  return 1;
-}
+using cgmw::Fail;
 
 // Frees the context's blocks and closes its stream; 1 with 3003 when the
 // stream reported an error on closing.

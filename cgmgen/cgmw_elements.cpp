@@ -66,32 +66,6 @@ bool IsIncremental(int code) {
          code == CGM_E_INCRPOLYGON || code == CGM_E_INCRPOLYGONSET || code == CGM_E_INCRSYMBOL;
 }
 
-// Precision code of a bit count of 8, 16, 24 or 32, else -1.
-int WidthCode(int bits) {
-  switch (bits) {
-    case 8:
-      return 0;
-    case 16:
-      return 1;
-    case 24:
-      return 2;
-    case 32:
-      return 3;
-    default:
-      return -1;
-  }
-}
-
-// Precision code of a clear-text precision, which is given by its largest
-// value: below 256 selects 8 bits, up to 65535 16, up to 16777215 24, and
-// anything larger 32.
-int LargestCode(int64_t largest) {
-  if (largest < 256) return 0;
-  if (largest <= 65535) return 1;
-  if (largest <= 16777215) return 2;
-  return 3;
-}
-
 // A double that must be carried as a 32-bit integer.
 bool ToInt(double value, int* out) {
   if (!std::isfinite(value) || value < -2147483648.0 || value > 2147483647.0) return false;
@@ -133,7 +107,7 @@ int CGMW_WriteInteger(int code, int value) {
   PW_TRY(cgmw::Begin(&st, code, Length(ctx).Int(type)));
   PW_TRY(CGMW_PutIntValue(&st, type, value));
   PW_TRY(CGMW_EndElement(&st));
-  const int width = cgmw::IsBinary(ctx) ? WidthCode(value) : LargestCode(value);
+  const int width = cgmw::IsBinary(ctx) ? CGMW_WidthFromBits(value) : CGMW_WidthFromLargest(value);
   if (width >= 0 && code == CGM_E_COLRPREC) ctx->colourPrecision = width;
   if (width >= 0 && code == CGM_E_COLRINDEXPREC) ctx->colourIndexPrecision = width;
   return 0;
@@ -150,7 +124,7 @@ static int WritePrecisionPair(int code, int first, int second, int* precision) {
   PW_TRY(CGMW_PutIntValue(&st, CGMW_T_INTEGER, first));
   if (!cgmw::IsBinary(ctx)) PW_TRY(CGMW_PutIntValue(&st, CGMW_T_INTEGER, second));
   PW_TRY(CGMW_EndElement(&st));
-  const int width = cgmw::IsBinary(ctx) ? WidthCode(first) : LargestCode(second);
+  const int width = cgmw::IsBinary(ctx) ? CGMW_WidthFromBits(first) : CGMW_WidthFromLargest(second);
   if (width >= 0) *precision = width;
   return 0;
 }

@@ -84,6 +84,14 @@ int PutTileRecord(CGMW_ElementState* st, const CGM_SdrMember* member) {
   return CGMW_PutString(st, &empty);
 }
 
+// Tile data: a length of at least 0, data wherever the length is not 0, and
+// data only in binary, which alone can carry it.
+int CheckTileData(const CGMW_Context* ctx, int64_t length, const void* data) {
+  if (length < 0 || (length > 0 && data == nullptr)) return Fail(CGMW_ERR_RANGE);
+  if (!cgmw::IsBinary(ctx) && length > 0) return Fail(CGMW_ERR_NOT_CLEAR);
+  return 0;
+}
+
 }  // namespace
 
 int CGMW_WritePatternTable(const RTI_PatternTable* table) {
@@ -164,10 +172,7 @@ int CGMW_WriteTile(const RTI_Tile* tile) {
   if (tile->compression < 0 || tile->compression > 9) return Fail(CGMW_ERR_RANGE);
   LocalPrecision local;
   PW_TRY(ResolvePrecision(ctx, tile->precision, ctx->colourPrecision, false, &local));
-  if (tile->length < 0 || (tile->length > 0 && tile->data == nullptr)) {
-    return Fail(CGMW_ERR_RANGE);
-  }
-  if (!cgmw::IsBinary(ctx) && tile->length > 0) return Fail(CGMW_ERR_NOT_CLEAR);
+  PW_TRY(CheckTileData(ctx, tile->length, tile->data));
   const int64_t record = TileRecordSize(tile->parameters);
   if (record < 0) return 1;
   CGMW_ElementState st;
@@ -195,8 +200,7 @@ int CGMW_WriteBitonalTile(const RTI_BitonalTile* tile) {
   // Compression types 0 and 1 carry no data; the caller's record keeps its
   // count, only nothing of it is written.
   const int64_t length = compression <= 1 ? 0 : tile->length;
-  if (length < 0 || (length > 0 && tile->data == nullptr)) return Fail(CGMW_ERR_RANGE);
-  if (!cgmw::IsBinary(ctx) && length > 0) return Fail(CGMW_ERR_NOT_CLEAR);
+  PW_TRY(CheckTileData(ctx, length, tile->data));
   const int64_t record = TileRecordSize(tile->parameters);
   if (record < 0) return 1;
   CGMW_ElementState st;

@@ -4,6 +4,8 @@
 // elements by code, so neither table may be renumbered.
 #pragma once
 
+#include <cstdint>
+
 // One element: its clear-text name (upper case, no blanks), the name's length,
 // and the class and id of its binary header. Class -1 marks the element-set
 // names that only appear inside METAFILE ELEMENT LIST; there the id is the
@@ -254,4 +256,31 @@ inline constexpr int CGMW_SetSymbolScale[] = {68, 69, 70};
 template <int N>
 constexpr int CGMW_SetSize(const int (&)[N]) {
   return N;
+}
+
+// Width code (0 to 3) of a precision given by its bit count of 8, 16, 24 or
+// 32; -1 for any other count.
+constexpr int CGMW_WidthFromBits(int64_t bits) {
+  switch (bits) {
+    case 8:
+      return 0;
+    case 16:
+      return 1;
+    case 24:
+      return 2;
+    case 32:
+      return 3;
+    default:
+      return -1;
+  }
+}
+
+// Width code of a clear-text precision, which is given by its largest value:
+// up to 255 selects 8 bits, up to 65535 16, up to 16777215 24, and anything
+// larger 32.
+constexpr int CGMW_WidthFromLargest(int64_t largest) {
+  if (largest <= 255) return 0;
+  if (largest <= 65535) return 1;
+  if (largest <= 16777215) return 2;
+  return 3;
 }

@@ -103,6 +103,51 @@ struct SourceCursor {
   }
 };
 
+// The error terms of a shrink: the source and destination spans along each
+// axis (at least 1), and the starting terms, moved on to the first pixel of
+// the region when only a rectangle of the source is scaled.
+struct ShrinkTerms {
+  int64_t dxs, dys, dxd, dyd, ex, ey;
+};
+
+ShrinkTerms StartShrink(const Geometry& g) {
+  ShrinkTerms t;
+  t.dxs = g.W - 1 > 1 ? g.W - 1 : 1;
+  t.dys = g.H - 1 > 1 ? g.H - 1 : 1;
+  t.dxd = g.fw - 1 > 1 ? g.fw - 1 : 1;
+  t.dyd = g.fh - 1 > 1 ? g.fh - 1 : 1;
+  t.ex = 2 * t.dxs - t.dxd;
+  t.ey = 2 * t.dys - t.dyd;
+  if (g.rect) {
+    int64_t ox =
+        RoundHalfDown(static_cast<long double>(t.dxd) * g.rx, static_cast<long double>(t.dxs));
+    int64_t oy =
+        RoundHalfDown(static_cast<long double>(t.dyd) * g.ry, static_cast<long double>(t.dys));
+    t.ex += 2 * (ox * t.dxs - static_cast<int64_t>(g.sx) * t.dxd);
+    t.ey += 2 * (oy * t.dys - static_cast<int64_t>(g.sy) * t.dyd);
+  }
+  return t;
+}
+
+// Advances a source cursor along one axis (across a row, or down) for one
+// destination pixel of a shrink while the error term is not negative; at the
+// last source pixel the term drops below zero at once. Returns the term for
+// the next destination pixel.
+int64_t ShrinkStep(SourceCursor* s, bool across, int limit, int64_t e, int64_t dd, int64_t ds) {
+  while (e >= 0) {
+    if ((across ? s->x : s->y) + 1 >= limit) {
+      e -= 2 * dd * ((e / (2 * dd)) + 1);
+      break;
+    }
+    if (across)
+      s->Right();
+    else
+      s->Down();
+    e -= 2 * dd;
+  }
+  return e + 2 * ds;
+}
+
 void CopyOnePixel(int id, const IMG_PixelCursor& s, const IMG_PixelCursor& d) {
   const uint8_t* sp = IMG_CursorByte(&s);
   uint8_t* dp = IMG_CursorByte(&d);
@@ -235,15 +280,7 @@ int IMG_ScaleGeneric(IMG_Image* source, float xFactor, float yFactor, const IMG_
   // Shrinking samples with method 0, and with the bitonal method that the
   // bitonal shrink hands on for the cases it does not take.
   if (value != 0 || (method != 0 && method != 1)) return 0;
-  const int64_t dxs = g.W - 1 > 1 ? g.W - 1 : 1, dys = g.H - 1 > 1 ? g.H - 1 : 1;
-  const int64_t dxd = g.fw - 1 > 1 ? g.fw - 1 : 1, dyd = g.fh - 1 > 1 ? g.fh - 1 : 1;
-  int64_t ex = 2 * dxs - dxd, ey = 2 * dys - dyd;
-  if (g.rect) {
-    int64_t ox = RoundHalfDown(static_cast<long double>(dxd) * g.rx, static_cast<long double>(dxs));
-    int64_t oy = RoundHalfDown(static_cast<long double>(dyd) * g.ry, static_cast<long double>(dys));
-    ex += 2 * (ox * dxs - static_cast<int64_t>(g.sx) * dxd);
-    ey += 2 * (oy * dys - static_cast<int64_t>(g.sy) * dyd);
-  }
+  auto [dxs, dys, dxd, dyd, ex, ey] = StartShrink(g);
   for (int j = 0; j < g.dh; ++j) {
     SourceCursor s = srcRow;
     IMG_CursorRefresh(&s.c);
@@ -252,26 +289,10 @@ int IMG_ScaleGeneric(IMG_Image* source, float xFactor, float yFactor, const IMG_
     for (int i = 0; i < g.dw; ++i) {
       if (!s.c.Ok) return IMG_ERR_NOMEM;
       CopyOnePixel(id, s.c, d.c);
-      while (e >= 0) {
-        if (s.x + 1 >= g.W) {
-          e -= 2 * dxd * ((e / (2 * dxd)) + 1);
-          break;
-        }
-        s.Right();
-        e -= 2 * dxd;
-      }
-      e += 2 * dxs;
+      e = ShrinkStep(&s, true, g.W, e, dxd, dxs);
       d.StepCol();
     }
-    while (ey >= 0) {
-      if (srcRow.y + 1 >= g.H) {
-        ey -= 2 * dyd * ((ey / (2 * dyd)) + 1);
-        break;
-      }
-      srcRow.Down();
-      ey -= 2 * dyd;
-    }
-    ey += 2 * dys;
+    ey = ShrinkStep(&srcRow, false, g.H, ey, dyd, dys);
     d.c = destRow;
     d.StepRow();
     destRow = d.c;
@@ -332,15 +353,7 @@ int IMG_ScaleBitonal(IMG_Image* source, float xFactor, float yFactor, const IMG_
   *out = dest;
   if (g.W <= 0 || g.H <= 0 || !plain->Pixels) return 0;
 
-  const int64_t dxs = g.W - 1 > 1 ? g.W - 1 : 1, dys = g.H - 1 > 1 ? g.H - 1 : 1;
-  const int64_t dxd = g.fw - 1 > 1 ? g.fw - 1 : 1, dyd = g.fh - 1 > 1 ? g.fh - 1 : 1;
-  int64_t ex = 2 * dxs - dxd, ey = 2 * dys - dyd;
-  if (g.rect) {
-    int64_t ox = RoundHalfDown(static_cast<long double>(dxd) * g.rx, static_cast<long double>(dxs));
-    int64_t oy = RoundHalfDown(static_cast<long double>(dyd) * g.ry, static_cast<long double>(dys));
-    ex += 2 * (ox * dxs - static_cast<int64_t>(g.sx) * dxd);
-    ey += 2 * (oy * dys - static_cast<int64_t>(g.sy) * dyd);
-  }
+  auto [dxs, dys, dxd, dyd, ex, ey] = StartShrink(g);
 
   // Column windows, once per call. Pixel p (counted from the first sampled
   // column) lies at bit firstBit + p, most significant first, from the start

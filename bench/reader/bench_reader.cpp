@@ -13,82 +13,20 @@
 
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
+#include "tests/support/rti_callbacks.h"
+#include "tests/support/temp_file.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<unsigned char>;
 
-int Go(RTI_ElementInfo*) {
-  return 1;
-}
-int GoInt(RTI_ElementInfo*, int) {
-  return 1;
-}
-int GoIntPair(RTI_ElementInfo*, int, int) {
-  return 1;
-}
-int GoIntReal(RTI_ElementInfo*, int, double) {
-  return 1;
-}
-int GoReal(RTI_ElementInfo*, double) {
-  return 1;
-}
-int GoRealPrec(RTI_ElementInfo*, double, double, int) {
-  return 1;
-}
-int GoTriples(RTI_ElementInfo*, int*, int*) {
-  return 1;
-}
-int GoRecord(RTI_ElementInfo*, void*) {
-  return 1;
-}
-int GoData(RTI_ElementInfo*, void*, int*) {
-  return 1;
-}
-
-void RegisterEmpty(int file) {
-  for (int code = 0; code < CGMW_CALLBACK_CODES; code++) {
-    RTI_Callback cb = nullptr;
-    switch (RTI_CallbackShapeOf(code)) {
-      case RTI_SHAPE_NONE:
-        cb = RTI_AsCallback(Go);
-        break;
-      case RTI_SHAPE_INT:
-        cb = RTI_AsCallback(GoInt);
-        break;
-      case RTI_SHAPE_INT_PAIR:
-        cb = RTI_AsCallback(GoIntPair);
-        break;
-      case RTI_SHAPE_INT_REAL:
-        cb = RTI_AsCallback(GoIntReal);
-        break;
-      case RTI_SHAPE_REAL:
-        cb = RTI_AsCallback(GoReal);
-        break;
-      case RTI_SHAPE_REAL_PREC:
-        cb = RTI_AsCallback(GoRealPrec);
-        break;
-      case RTI_SHAPE_TRIPLES:
-        cb = RTI_AsCallback(GoTriples);
-        break;
-      case RTI_SHAPE_RECORD:
-        cb = RTI_AsCallback(GoRecord);
-        break;
-      case RTI_SHAPE_DATA:
-        cb = RTI_AsCallback(GoData);
-        break;
-    }
-    RTI_RegisterCallback(file, code, cb);
-  }
-}
-
 // Walks one file to its end; false when the reader failed.
 bool WalkFile(const std::string& path) {
   int encoding, flag;
   int file = RTI_OpenCgmFile(path.c_str(), &encoding, &flag);
   if (file < 0) return false;
-  RegisterEmpty(file);
+  pwtest::RegisterEveryCode(file, pwtest::kAcceptAll);
   return RTI_Interpret(file, 1, nullptr) == 0;
 }
 
@@ -163,17 +101,7 @@ void Generate(size_t size, Bytes& binary, std::string& clear) {
 }
 
 std::string WriteTemp(const void* data, size_t size) {
-  char name[] = "/tmp/pw_bench_reader_XXXXXX";
-  int fd = mkstemp(name);
-  const char* p = static_cast<const char*>(data);
-  size_t done = 0;
-  while (fd >= 0 && done < size) {
-    ssize_t n = write(fd, p + done, size - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  if (fd >= 0) close(fd);
-  return name;
+  return pwtest::WriteTempFile("/tmp/pw_bench_reader_XXXXXX", data, size);
 }
 
 // Runs fn repeatedly for at least the given time; seconds of the fastest

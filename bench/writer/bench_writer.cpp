@@ -17,6 +17,7 @@
 #include "cgmgen/cgmw_core.h"
 #include "cgmgen/cgmw_elements.h"
 #include "cgmrt/rti/rti.h"
+#include "tests/support/rti_callbacks.h"
 
 namespace {
 
@@ -173,34 +174,6 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 // Callbacks that take every record and do nothing with it.
-int OnNone(RTI_ElementInfo*) {
-  return 1;
-}
-int OnInt(RTI_ElementInfo*, int) {
-  return 1;
-}
-int OnIntPair(RTI_ElementInfo*, int, int) {
-  return 1;
-}
-int OnIntReal(RTI_ElementInfo*, int, double) {
-  return 1;
-}
-int OnReal(RTI_ElementInfo*, double) {
-  return 1;
-}
-int OnRealPrec(RTI_ElementInfo*, double, double, int) {
-  return 1;
-}
-int OnTriples(RTI_ElementInfo*, int*, int*) {
-  return 1;
-}
-int OnRecord(RTI_ElementInfo*, void*) {
-  return 1;
-}
-int OnData(RTI_ElementInfo*, void*, int*) {
-  return 1;
-}
-
 // Reads the file with a callback for every element; returns the seconds
 // taken, or -1 on failure.
 double ReadMetafile(const std::string& path) {
@@ -209,39 +182,7 @@ double ReadMetafile(const std::string& path) {
   int encoding = 0, flag = 0;
   int file = RTI_OpenCgmFile(path.c_str(), &encoding, &flag);
   if (file < 0) return -1;
-  for (int code = 0; code < CGMW_CALLBACK_CODES; ++code) {
-    RTI_Callback cb = nullptr;
-    switch (RTI_CallbackShapeOf(code)) {
-      case RTI_SHAPE_NONE:
-        cb = RTI_AsCallback(OnNone);
-        break;
-      case RTI_SHAPE_INT:
-        cb = RTI_AsCallback(OnInt);
-        break;
-      case RTI_SHAPE_INT_PAIR:
-        cb = RTI_AsCallback(OnIntPair);
-        break;
-      case RTI_SHAPE_INT_REAL:
-        cb = RTI_AsCallback(OnIntReal);
-        break;
-      case RTI_SHAPE_REAL:
-        cb = RTI_AsCallback(OnReal);
-        break;
-      case RTI_SHAPE_REAL_PREC:
-        cb = RTI_AsCallback(OnRealPrec);
-        break;
-      case RTI_SHAPE_TRIPLES:
-        cb = RTI_AsCallback(OnTriples);
-        break;
-      case RTI_SHAPE_RECORD:
-        cb = RTI_AsCallback(OnRecord);
-        break;
-      case RTI_SHAPE_DATA:
-        cb = RTI_AsCallback(OnData);
-        break;
-    }
-    RTI_RegisterCallback(file, code, cb);
-  }
+  pwtest::RegisterEveryCode(file, pwtest::kAcceptAll);
   int result = RTI_Interpret(file, 1, nullptr);
   RTI_Term();
   return result == 0 ? Seconds(start) : -1;

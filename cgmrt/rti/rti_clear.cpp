@@ -210,32 +210,14 @@ int RTIP_ScanLastString(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** o
   return StringThen(s, span, capacity, owned, RTIP_AtTerminator);
 }
 
-int RTIP_ScanName(RTIP_Scan* s, char* name, int* length) {
+// Collects a token while `more` accepts the next character: '$' and '_' are
+// dropped and letters upper-cased. An empty token, or one longer than
+// RTIP_MAX_TOKEN, fails with the position left where it was.
+template <typename More>
+static int CollectToken(RTIP_Scan* s, char* token, int* length, More more) {
   int64_t start = s->pos;
   int n = 0;
-  while (s->pos < s->len && RTIP_IsNameChar(s->text[s->pos])) {
-    int c = s->text[s->pos++];
-    if (c == '$' || c == '_') continue;
-    if (n >= RTIP_MAX_TOKEN) {
-      s->pos = start;
-      return 0;
-    }
-    name[n++] = static_cast<char>(Upper(c));
-  }
-  name[n] = 0;
-  *length = n;
-  if (n == 0) {
-    s->pos = start;
-    return 0;
-  }
-  SetEnd(s);
-  return 1;
-}
-
-static int TokenUntil(RTIP_Scan* s, char* token, int* length) {
-  int64_t start = s->pos;
-  int n = 0;
-  while (!EndsToken(Peek(s))) {
+  while (more()) {
     int c = s->text[s->pos++];
     if (c == '$' || c == '_') continue;
     if (n >= RTIP_MAX_TOKEN) {
@@ -252,6 +234,15 @@ static int TokenUntil(RTIP_Scan* s, char* token, int* length) {
   }
   SetEnd(s);
   return 1;
+}
+
+int RTIP_ScanName(RTIP_Scan* s, char* name, int* length) {
+  return CollectToken(s, name, length,
+                      [s] { return s->pos < s->len && RTIP_IsNameChar(s->text[s->pos]); });
+}
+
+static int TokenUntil(RTIP_Scan* s, char* token, int* length) {
+  return CollectToken(s, token, length, [s] { return !EndsToken(Peek(s)); });
 }
 
 int RTIP_ScanToken(RTIP_Scan* s, char* token, int* length) {

@@ -10,6 +10,8 @@
 
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
+#include "tests/support/rti_callbacks.h"
+#include "tests/support/temp_file.h"
 
 namespace {
 
@@ -42,54 +44,16 @@ int Data(RTI_ElementInfo*, void*, int*) {
 }
 
 void RegisterAll(int file) {
-  for (int code = 0; code < CGMW_CALLBACK_CODES; code++) {
-    RTI_Callback cb = nullptr;
-    switch (RTI_CallbackShapeOf(code)) {
-      case RTI_SHAPE_NONE:
-        cb = RTI_AsCallback(Stop);
-        break;
-      case RTI_SHAPE_INT:
-        cb = RTI_AsCallback(Int);
-        break;
-      case RTI_SHAPE_INT_PAIR:
-        cb = RTI_AsCallback(IntPair);
-        break;
-      case RTI_SHAPE_INT_REAL:
-        cb = RTI_AsCallback(IntReal);
-        break;
-      case RTI_SHAPE_REAL:
-        cb = RTI_AsCallback(Real);
-        break;
-      case RTI_SHAPE_REAL_PREC:
-        cb = RTI_AsCallback(RealPrec);
-        break;
-      case RTI_SHAPE_TRIPLES:
-        cb = RTI_AsCallback(Triples);
-        break;
-      case RTI_SHAPE_RECORD:
-        cb = RTI_AsCallback(Record);
-        break;
-      case RTI_SHAPE_DATA:
-        cb = RTI_AsCallback(Data);
-        break;
-    }
-    RTI_RegisterCallback(file, code, cb);
-  }
+  pwtest::RegisterEveryCode(file,
+                            {Stop, Int, IntPair, IntReal, Real, RealPrec, Triples, Record, Data});
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  char path[] = "/tmp/pw_fuzz_reader_XXXXXX";
-  int fd = mkstemp(path);
-  if (fd < 0) return 0;
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
+  pwtest::TempFile file("/tmp/pw_fuzz_reader_XXXXXX", data, size);
+  if (!file.ok()) return 0;
+  const char* path = file.path();
   RTI_Init(nullptr, nullptr);
   for (int mode : {1, 0}) {
     int encoding, flag;
@@ -104,6 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   RTI_Term();
   RTI_ClearErrorList();
-  unlink(path);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "cgmgen/cgmw_elements.h"
 #include "cgmrt/rti/rti.h"
 #include "foundation/ut_error.h"
+#include "tests/support/rti_callbacks.h"
 
 namespace cgmwrelay {
 namespace {
@@ -100,25 +101,6 @@ int VdcTypeOf(const Relay& r) {
   return type;
 }
 
-int CodeFromBits(int bits) {
-  switch (bits) {
-    case 8:
-      return 0;
-    case 16:
-      return 1;
-    case 24:
-      return 2;
-    case 32:
-      return 3;
-    default:
-      return -1;
-  }
-}
-
-int CodeFromLargest(long long v) {
-  return v <= 255 ? 0 : v <= 65535 ? 1 : v <= 16777215 ? 2 : 3;
-}
-
 bool IsPrecision(int code) {
   return code == CGM_E_INTEGERPREC || code == CGM_E_VDCINTEGERPREC || code == CGM_E_INDEXPREC ||
          code == CGM_E_COLRPREC || code == CGM_E_COLRINDEXPREC;
@@ -127,8 +109,8 @@ bool IsPrecision(int code) {
 // Width code a precision element selects in the encoding it was read from;
 // -1 when it selects none.
 int PrecisionCode(const Relay& r, int first, int second) {
-  if (r.source == CGMW_BINARY) return CodeFromBits(first);
-  return CodeFromLargest(second);
+  if (r.source == CGMW_BINARY) return CGMW_WidthFromBits(first);
+  return CGMW_WidthFromLargest(second);
 }
 
 void Omit(Relay* r, int code, const std::string& reason) {
@@ -665,36 +647,17 @@ bool Near(double a, double b) {
   return std::fabs(a - b) <= 1e-9 * scale;
 }
 
+const pwtest::ShapeCallbacks kRelayCallbacks = {OnNone,     OnInt,     OnIntPair, OnIntReal, OnReal,
+                                                OnRealPrec, OnTriples, OnRecord,  OnData};
+
 }  // namespace
 
 RTI_Callback CallbackFor(int code) {
-  switch (RTI_CallbackShapeOf(code)) {
-    case RTI_SHAPE_NONE:
-      return RTI_AsCallback(OnNone);
-    case RTI_SHAPE_INT:
-      return RTI_AsCallback(OnInt);
-    case RTI_SHAPE_INT_PAIR:
-      return RTI_AsCallback(OnIntPair);
-    case RTI_SHAPE_INT_REAL:
-      return RTI_AsCallback(OnIntReal);
-    case RTI_SHAPE_REAL:
-      return RTI_AsCallback(OnReal);
-    case RTI_SHAPE_REAL_PREC:
-      return RTI_AsCallback(OnRealPrec);
-    case RTI_SHAPE_TRIPLES:
-      return RTI_AsCallback(OnTriples);
-    case RTI_SHAPE_RECORD:
-      return RTI_AsCallback(OnRecord);
-    case RTI_SHAPE_DATA:
-      return RTI_AsCallback(OnData);
-  }
-  return nullptr;
+  return pwtest::CallbackForShape(kRelayCallbacks, code);
 }
 
 void Register(int file) {
-  for (int code = 0; code < CGMW_CALLBACK_CODES; ++code) {
-    RTI_RegisterCallback(file, code, CallbackFor(code));
-  }
+  pwtest::RegisterEveryCode(file, kRelayCallbacks);
 }
 
 int Run(const std::string& input, const std::string& output, int target, Relay* relay) {

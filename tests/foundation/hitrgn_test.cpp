@@ -46,20 +46,7 @@ const std::vector<pwtest::SlotCase>& ZeroSlots() {
 }
 
 TEST_F(HitrgnTest, EachOperationIsNeutralWhenEmptyAndReachesItsOwnSlot) {
-  for (const auto& c : ZeroSlots()) {
-    SCOPED_TRACE(c.name);
-    g_slotHit = -1;
-    EXPECT_EQ(c.call(), 0);
-    EXPECT_EQ(g_slotHit, -1);
-
-    c.install();
-    const long long result = c.call();
-    EXPECT_EQ(g_slotHit, c.slot);
-    if (c.result) {
-      EXPECT_EQ(result, pwtest::kSentinel);
-    }
-    HITRGN_ClearOpTable();
-  }
+  pwtest::ExpectEachCallReachesItsSlot(ZeroSlots(), HITRGN_ClearOpTable);
 }
 
 TEST_F(HitrgnTest, EmptyTableReportsNoRegionAtAll) {

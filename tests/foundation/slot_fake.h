@@ -4,9 +4,12 @@
 // dispatch function reaches exactly its own slot and passes its result on.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "foundation/hitrgn.h"
 #include "foundation/wsys.h"
@@ -65,6 +68,26 @@ struct SlotCase {
   long long (*call)();
   bool result;
 };
+
+// Checks each row: while its slot is empty the dispatch function does nothing
+// and answers 0; once filled it reaches exactly its own slot and passes the
+// answer on. `clear` empties the table again after each row.
+inline void ExpectEachCallReachesItsSlot(const std::vector<SlotCase>& cases, void (*clear)()) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_slotHit = -1;
+    EXPECT_EQ(c.call(), 0);
+    EXPECT_EQ(g_slotHit, -1);
+
+    c.install();
+    const long long result = c.call();
+    EXPECT_EQ(g_slotHit, c.slot);
+    if (c.result) {
+      EXPECT_EQ(result, kSentinel);
+    }
+    clear();
+  }
+}
 
 }  // namespace pwtest
 

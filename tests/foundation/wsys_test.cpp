@@ -200,20 +200,7 @@ const std::vector<pwtest::SlotCase>& AllSlots() {
 // Every operation does nothing and answers 0 while its slot is empty, and
 // reaches exactly its own slot, passing the answer on, once it is filled.
 TEST_F(WsysTest, EachOperationIsNeutralWhenEmptyAndReachesItsOwnSlot) {
-  for (const auto& c : AllSlots()) {
-    SCOPED_TRACE(c.name);
-    g_slotHit = -1;
-    EXPECT_EQ(c.call(), 0);
-    EXPECT_EQ(g_slotHit, -1);
-
-    c.install();
-    const long long result = c.call();
-    EXPECT_EQ(g_slotHit, c.slot);
-    if (c.result) {
-      EXPECT_EQ(result, pwtest::kSentinel);
-    }
-    WSYS_ClearHookTable();
-  }
+  pwtest::ExpectEachCallReachesItsSlot(AllSlots(), WSYS_ClearHookTable);
 }
 
 TEST_F(WsysTest, EmptyTableAsksNothingOfTheApplication) {

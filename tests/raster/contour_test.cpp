@@ -14,17 +14,6 @@ namespace {
 
 using Path = std::vector<std::pair<int, int>>;
 
-// A grey image from rows of digits (each digit times `scale`).
-IMG_Image* Grey(const std::vector<std::string>& rows, int scale = 1) {
-  IMG_Image* img =
-      Make(IMG_FMT_GREY8, static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
-  for (size_t y = 0; y < rows.size(); ++y)
-    for (size_t x = 0; x < rows[y].size(); ++x)
-      Put(img, static_cast<int>(x), static_cast<int>(y),
-          static_cast<uint32_t>((rows[y][x] - '0') * scale));
-  return img;
-}
-
 // A mask in the rasterized layout: a zero border around w x h bytes, 255 where
 // `inside` has '#' (all inside when it is empty).
 struct Mask {

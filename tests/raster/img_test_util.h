@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "raster/img_colormap.h"
@@ -86,6 +87,17 @@ inline void FillRandom(IMG_Image* img, unsigned seed) {
   std::mt19937 rng(seed);
   for (int y = 0; y < img->Height; ++y)
     for (int x = 0; x < img->Width; ++x) Put(img, x, y, static_cast<uint32_t>(rng()));
+}
+
+// A grey image from rows of digits (each digit times `scale`).
+inline IMG_Image* Grey(const std::vector<std::string>& rows, int scale = 1) {
+  IMG_Image* img =
+      Make(IMG_FMT_GREY8, static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
+  for (size_t y = 0; y < rows.size(); ++y)
+    for (size_t x = 0; x < rows[y].size(); ++x)
+      Put(img, static_cast<int>(x), static_cast<int>(y),
+          static_cast<uint32_t>((rows[y][x] - '0') * scale));
+  return img;
 }
 
 // Same pixel values over the whole of two images of equal size.

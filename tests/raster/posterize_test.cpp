@@ -39,17 +39,6 @@ IMG_Image* Plane(int step) {
   return img;
 }
 
-// A grey image from rows of digits.
-IMG_Image* Grey(const std::vector<std::string>& rows, int scale) {
-  IMG_Image* img =
-      Make(IMG_FMT_GREY8, static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
-  for (size_t y = 0; y < rows.size(); ++y)
-    for (size_t x = 0; x < rows[y].size(); ++x)
-      Put(img, static_cast<int>(x), static_cast<int>(y),
-          static_cast<uint32_t>((rows[y][x] - '0') * scale));
-  return img;
-}
-
 }  // namespace
 
 TEST(Posterize, OneColourBecomesMidGreyInEveryFormat) {

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/cgmrt/rti/rti_test_util.h"
+#include "tests/support/rti_callbacks.h"
+#include "tests/support/temp_file.h"
+
 namespace dectest {
 namespace {
 
@@ -41,11 +45,7 @@ std::string Text(const CGM_Span& s) {
   return "'" + std::string(s.data ? s.data : "", s.length) + "'";
 }
 
-std::string Colour(const CGM_Colour& c) {
-  if (c.mode == 0) return "i" + std::to_string(c.index);
-  return "rgb " + std::to_string(c.red) + " " + std::to_string(c.green) + " " +
-         std::to_string(c.blue);
-}
+using rtitest::Colour;
 
 // Length and bytes of a short data block, length and FNV-1a hash of a long
 // one.
@@ -100,13 +100,6 @@ std::string Member(const CGM_SdrMember& m, int type) {
   return s + "]";
 }
 
-int CodeFromLargest(long long v) {
-  return v <= 255 ? 0 : v <= 65535 ? 1 : v <= 16777215 ? 2 : 3;
-}
-int CodeFromBits(int bits) {
-  return bits == 8 ? 0 : bits == 16 ? 1 : bits == 24 ? 2 : 3;
-}
-
 int Record(RTI_ElementInfo* info, const std::string& text) {
   auto* t = static_cast<RecordTrace*>(info->user);
   t->lines.push_back(std::string(CGMW_ElementTable[info->code].keyword) +
@@ -122,8 +115,7 @@ int OnNone(RTI_ElementInfo* info) {
 int OnInt(RTI_ElementInfo* info, int v) {
   auto* t = static_cast<RecordTrace*>(info->user);
   if (t->normalize && (info->code == CGM_E_COLRPREC || info->code == CGM_E_COLRINDEXPREC)) {
-    int code = t->encoding == RTI_ENC_BINARY ? CodeFromBits(v) : CodeFromLargest(v);
-    return Record(info, "code " + std::to_string(code));
+    return Record(info, rtitest::WidthLine(t->encoding, v, v));
   }
   return Record(info, std::to_string(v));
 }
@@ -131,8 +123,7 @@ int OnInt(RTI_ElementInfo* info, int v) {
 int OnIntPair(RTI_ElementInfo* info, int a, int b) {
   auto* t = static_cast<RecordTrace*>(info->user);
   if (t->normalize) {
-    int code = t->encoding == RTI_ENC_BINARY ? CodeFromBits(a) : CodeFromLargest(b);
-    return Record(info, "code " + std::to_string(code));
+    return Record(info, rtitest::WidthLine(t->encoding, a, b));
   }
   return Record(info, std::to_string(a) + " " + std::to_string(b));
 }
@@ -406,39 +397,8 @@ RecordTrace::~RecordTrace() {
 }
 
 void RegisterTrace(int file) {
-  for (int code = 0; code < CGMW_CALLBACK_CODES; code++) {
-    RTI_Callback cb = nullptr;
-    switch (RTI_CallbackShapeOf(code)) {
-      case RTI_SHAPE_NONE:
-        cb = RTI_AsCallback(&OnNone);
-        break;
-      case RTI_SHAPE_INT:
-        cb = RTI_AsCallback(&OnInt);
-        break;
-      case RTI_SHAPE_INT_PAIR:
-        cb = RTI_AsCallback(&OnIntPair);
-        break;
-      case RTI_SHAPE_INT_REAL:
-        cb = RTI_AsCallback(&OnIntReal);
-        break;
-      case RTI_SHAPE_REAL:
-        cb = RTI_AsCallback(&OnReal);
-        break;
-      case RTI_SHAPE_REAL_PREC:
-        cb = RTI_AsCallback(&OnRealPrec);
-        break;
-      case RTI_SHAPE_TRIPLES:
-        cb = RTI_AsCallback(&OnTriples);
-        break;
-      case RTI_SHAPE_DATA:
-        cb = RTI_AsCallback(&OnData);
-        break;
-      case RTI_SHAPE_RECORD:
-        cb = RTI_AsCallback(&OnRecord);
-        break;
-    }
-    RTI_RegisterCallback(file, code, cb);
-  }
+  pwtest::RegisterEveryCode(
+      file, {OnNone, OnInt, OnIntPair, OnIntReal, OnReal, OnRealPrec, OnTriples, OnRecord, OnData});
 }
 
 int TraceFile(const char* path, RecordTrace* trace, int* error) {
@@ -456,19 +416,9 @@ int TraceFile(const char* path, RecordTrace* trace, int* error) {
 }
 
 int TraceData(const std::string& data, RecordTrace* trace, int* error) {
-  char name[] = "/tmp/pw_dec_XXXXXX";
-  int fd = mkstemp(name);
-  if (fd < 0) return 1;
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
-  int result = TraceFile(name, trace, error);
-  unlink(name);
-  return result;
+  pwtest::TempFile file("/tmp/pw_dec_XXXXXX", data.data(), data.size());
+  if (!file.ok()) return 1;
+  return TraceFile(file.path(), trace, error);
 }
 
 std::vector<std::string> LinesOf(const RecordTrace& trace, int code) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tests/support/rti_callbacks.h"
+
 namespace rtitest {
 namespace {
 
@@ -19,13 +21,6 @@ int VdcTypeOf(const Trace& t) {
   return type;
 }
 
-int CodeFromLargest(long long v) {
-  return v <= 255 ? 0 : v <= 65535 ? 1 : v <= 16777215 ? 2 : 3;
-}
-int CodeFromBits(int bits) {
-  return bits == 8 ? 0 : bits == 16 ? 1 : bits == 24 ? 2 : 3;
-}
-
 int Record(RTI_ElementInfo* info, const std::string& text) {
   auto* t = static_cast<Trace*>(info->user);
   t->lines.push_back(Name(info->code) + (text.empty() ? "" : " " + text));
@@ -39,8 +34,7 @@ int OnNone(RTI_ElementInfo* info) {
 int OnInt(RTI_ElementInfo* info, int v) {
   auto* t = static_cast<Trace*>(info->user);
   if (t->normalize && (info->code == CGM_E_COLRPREC || info->code == CGM_E_COLRINDEXPREC)) {
-    int code = t->encoding == RTI_ENC_BINARY ? CodeFromBits(v) : CodeFromLargest(v);
-    return Record(info, "code " + std::to_string(code));
+    return Record(info, WidthLine(t->encoding, v, v));
   }
   return Record(info, std::to_string(v));
 }
@@ -48,8 +42,7 @@ int OnInt(RTI_ElementInfo* info, int v) {
 int OnIntPair(RTI_ElementInfo* info, int a, int b) {
   auto* t = static_cast<Trace*>(info->user);
   if (t->normalize) {
-    int code = t->encoding == RTI_ENC_BINARY ? CodeFromBits(a) : CodeFromLargest(b);
-    return Record(info, "code " + std::to_string(code));
+    return Record(info, WidthLine(t->encoding, a, b));
   }
   return Record(info, std::to_string(a) + " " + std::to_string(b));
 }
@@ -78,12 +71,6 @@ int OnTriples(RTI_ElementInfo* info, int* lo, int* hi) {
   char text[128];
   snprintf(text, sizeof text, "%d %d %d / %d %d %d", lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
   return Record(info, text);
-}
-
-std::string Colour(const CGM_Colour& c) {
-  if (c.mode == 0) return "i" + std::to_string(c.index);
-  return "rgb " + std::to_string(c.red) + " " + std::to_string(c.green) + " " +
-         std::to_string(c.blue);
 }
 
 int OnRecord(RTI_ElementInfo* info, void* record) {
@@ -154,39 +141,8 @@ std::string Point(const CGM_Point& p, int vdcType) {
 }
 
 void RegisterAll(int file) {
-  for (int code = 0; code < CGMW_CALLBACK_CODES; code++) {
-    RTI_Callback cb = nullptr;
-    switch (RTI_CallbackShapeOf(code)) {
-      case RTI_SHAPE_NONE:
-        cb = RTI_AsCallback(OnNone);
-        break;
-      case RTI_SHAPE_INT:
-        cb = RTI_AsCallback(OnInt);
-        break;
-      case RTI_SHAPE_INT_PAIR:
-        cb = RTI_AsCallback(OnIntPair);
-        break;
-      case RTI_SHAPE_INT_REAL:
-        cb = RTI_AsCallback(OnIntReal);
-        break;
-      case RTI_SHAPE_REAL:
-        cb = RTI_AsCallback(OnReal);
-        break;
-      case RTI_SHAPE_REAL_PREC:
-        cb = RTI_AsCallback(OnRealPrec);
-        break;
-      case RTI_SHAPE_TRIPLES:
-        cb = RTI_AsCallback(OnTriples);
-        break;
-      case RTI_SHAPE_RECORD:
-        cb = RTI_AsCallback(OnRecord);
-        break;
-      case RTI_SHAPE_DATA:
-        cb = RTI_AsCallback(OnData);
-        break;
-    }
-    RTI_RegisterCallback(file, code, cb);
-  }
+  pwtest::RegisterEveryCode(
+      file, {OnNone, OnInt, OnIntPair, OnIntReal, OnReal, OnRealPrec, OnTriples, OnRecord, OnData});
 }
 
 int Walk(const char* path, Trace& trace, int mode) {

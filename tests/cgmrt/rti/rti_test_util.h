@@ -14,32 +14,19 @@
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
 #include "foundation/ut_error.h"
+#include "tests/support/temp_file.h"
 
 namespace rtitest {
 
 using Bytes = std::vector<unsigned char>;
 
 // A file in the temporary folder, removed when the object goes.
-class TempFile {
+class TempFile : public pwtest::TempFile {
  public:
-  explicit TempFile(const Bytes& data) : TempFile(std::string(data.begin(), data.end())) {}
-  explicit TempFile(const std::string& data) {
-    char name[] = "/tmp/pw_rti_XXXXXX";
-    int fd = mkstemp(name);
-    path_ = name;
-    size_t done = 0;
-    while (fd >= 0 && done < data.size()) {
-      ssize_t n = write(fd, data.data() + done, data.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    if (fd >= 0) close(fd);
-  }
-  ~TempFile() { unlink(path_.c_str()); }
-  const char* path() const { return path_.c_str(); }
-
- private:
-  std::string path_;
+  explicit TempFile(const Bytes& data)
+      : pwtest::TempFile("/tmp/pw_rti_XXXXXX", data.data(), data.size()) {}
+  explicit TempFile(const std::string& data)
+      : pwtest::TempFile("/tmp/pw_rti_XXXXXX", data.data(), data.size()) {}
 };
 
 // Builds binary metafiles element by element.
@@ -112,6 +99,21 @@ struct Trace {
     return it == results.end() ? 1 : it->second;
   }
 };
+
+// How a normalizing trace writes a precision element: the width code it
+// selects, from the bit count in binary and from the largest value in clear
+// text; a bit count outside 8, 16, 24 and 32 is written as code 3.
+inline std::string WidthLine(int encoding, int bits, long long largest) {
+  int code = encoding == RTI_ENC_BINARY ? CGMW_WidthFromBits(bits) : CGMW_WidthFromLargest(largest);
+  return "code " + std::to_string(code < 0 ? 3 : code);
+}
+
+// A colour as the traces write it: "i<index>" or "rgb <red> <green> <blue>".
+inline std::string Colour(const CGM_Colour& c) {
+  if (c.mode == 0) return "i" + std::to_string(c.index);
+  return "rgb " + std::to_string(c.red) + " " + std::to_string(c.green) + " " +
+         std::to_string(c.blue);
+}
 
 std::string Vdc(const CGM_VdcValue& v, int vdcType);
 std::string Point(const CGM_Point& p, int vdcType);
