@@ -4,6 +4,7 @@
 // selection mode, width modes and the producer flag.
 #include <cstring>
 
+#include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti_decoders.h"
 #include "foundation/ut_error.h"
 
@@ -14,30 +15,6 @@ inline RTI_FileContext* Ctx() {
 }
 inline bool IsBinary() {
   return Ctx()->encoding == RTI_ENC_BINARY;
-}
-
-// Bit count of a binary precision element to a width code; -1 leaves it.
-int CodeFromBits(int64_t bits) {
-  switch (bits) {
-    case 8:
-      return 0;
-    case 16:
-      return 1;
-    case 24:
-      return 2;
-    case 32:
-      return 3;
-    default:
-      return -1;
-  }
-}
-
-// Largest value of a clear-text precision element to a width code.
-int CodeFromLargest(int64_t largest) {
-  if (largest <= 255) return 0;
-  if (largest <= 65535) return 1;
-  if (largest <= 16777215) return 2;
-  return 3;
 }
 
 void SetCode(int* word, int code) {
@@ -166,7 +143,7 @@ int RTIP_DecodeInteger(RTIP_ElementState* st) {
   bool binary = IsBinary();
   return RTIP_Complete(st, &s, a, [&] {
     RTI_FileContext* ctx = Ctx();
-    int code = binary ? CodeFromBits(full) : CodeFromLargest(full);
+    int code = binary ? CGMW_WidthFromBits(full) : CGMW_WidthFromLargest(full);
     if (st->code == CGM_E_COLRPREC) SetCode(&ctx->colourPrecision, code);
     if (st->code == CGM_E_COLRINDEXPREC) SetCode(&ctx->colourIndexPrecision, code);
   });
@@ -193,7 +170,7 @@ static int DecodePrecisionPair(RTIP_ElementState* st, int* word) {
     int32_t bits;
     if (RTIP_ReadInt(st, 12, &bits)) return 1;
     a.i1 = bits;
-    code = CodeFromBits(bits);
+    code = CGMW_WidthFromBits(bits);
   } else {
     int64_t smallest, largest;
     int32_t lo, hi;
@@ -202,7 +179,7 @@ static int DecodePrecisionPair(RTIP_ElementState* st, int* word) {
       return RTIP_TextFail();
     a.i1 = lo;
     a.i2 = hi;
-    code = CodeFromLargest(largest);
+    code = CGMW_WidthFromLargest(largest);
   }
   return RTIP_Complete(st, &s, a, [&] { SetCode(word, code); });
 }
