@@ -14,8 +14,6 @@ RTIP_Module g_rtipModule = {nullptr, nullptr, 0, 0, {}, -1, nullptr, nullptr, nu
 
 namespace {
 
-RTIP_Module& g_module = g_rtipModule;
-
 struct ErrorList {
   RTI_ErrorEntry entries[RTI_MAX_ERRORS];
   int count;
@@ -43,7 +41,7 @@ void AddPathError(const char* format, const char* path, const char* module) {
 
 // Frees one file's context and clears its slot.
 void DestroyFile(int index) {
-  RTIP_Module& m = g_module;
+  RTIP_Module& m = g_rtipModule;
   RTI_FileContext* ctx = m.files[index];
   if (!ctx) return;
   RTIP_Free(ctx->buffer);
@@ -55,7 +53,7 @@ void DestroyFile(int index) {
 }
 
 void TerminateNow() {
-  RTIP_Module& m = g_module;
+  RTIP_Module& m = g_rtipModule;
   for (int i = 0; i < RTI_MAX_FILES; i++) DestroyFile(i);
   RTIP_Free(m.scratch);
   m.scratch = nullptr;
@@ -76,7 +74,7 @@ const int kStateCodes[] = {
 }  // namespace
 
 int RTIP_InterpretLoop(int index, int mode, void* user) {
-  RTI_FileContext* ctx = g_module.files[index];
+  RTI_FileContext* ctx = g_rtipModule.files[index];
   for (;;) {
     int code = -1, more = 0, end = 0;
     int64_t length = 0;
@@ -91,7 +89,7 @@ int RTIP_InterpretLoop(int index, int mode, void* user) {
     }
     if (result) return 1;
     // A callback closed this file or terminated the reader: end the run.
-    if (ctx->closePending || g_module.termPending) return RTIP_SetError(2010);
+    if (ctx->closePending || g_rtipModule.termPending) return RTIP_SetError(2010);
     if (code == CGM_E_ENDMF) return 0;
     if (RTIP_AtEndOfData()) return RTIP_SetError(2020);
   }
@@ -103,7 +101,7 @@ int RTIP_SetError(int code) {
 }
 
 void* RTIP_Alloc(size_t size) {
-  void* block = g_module.allocHook ? g_module.allocHook(size) : malloc(size ? size : 1);
+  void* block = g_rtipModule.allocHook ? g_rtipModule.allocHook(size) : malloc(size ? size : 1);
   if (!block) {
     char text[256];
     snprintf(text, sizeof text, "Memory allocation failed with request for %d bytes.",
@@ -116,8 +114,8 @@ void* RTIP_Alloc(size_t size) {
 
 void RTIP_Free(void* block) {
   if (!block) return;
-  if (g_module.freeHook)
-    g_module.freeHook(block);
+  if (g_rtipModule.freeHook)
+    g_rtipModule.freeHook(block);
   else
     free(block);
 }
@@ -129,7 +127,7 @@ int RTIP_IsStateCode(int code) {
 }
 
 int RTI_Init(RTI_AllocHook allocHook, RTI_FreeHook freeHook) {
-  RTIP_Module& m = g_module;
+  RTIP_Module& m = g_rtipModule;
   UT_LastError = -1;
   // A reader still in use (inside a run) cannot be reset under its feet.
   if (m.runDepth > 0) return RTIP_SetError(2010);
@@ -149,7 +147,7 @@ int RTI_Init(RTI_AllocHook allocHook, RTI_FreeHook freeHook) {
 
 int RTI_SetOption(int value) {
   if (value < 0 || value > 4095) return RTIP_SetError(2002);
-  g_module.option = value;
+  g_rtipModule.option = value;
   return 0;
 }
 
@@ -217,7 +215,7 @@ int RTI_InquireCgmFile(const char* path, int* encoding, int* headerFlag) {
 }
 
 int RTIP_OpenFile(const char* path, int64_t headerSize, int64_t fileSize) {
-  RTIP_Module& m = g_module;
+  RTIP_Module& m = g_rtipModule;
   const char* module = "RTI_OpenCgmFile";
   int slot = -1;
   for (int i = 0; i < RTI_MAX_FILES && slot < 0; i++)
@@ -276,7 +274,7 @@ int RTIP_OpenFile(const char* path, int64_t headerSize, int64_t fileSize) {
 }
 
 int RTIP_ResetFileState(int index, int encoding) {
-  RTI_FileContext* ctx = g_module.files[index];
+  RTI_FileContext* ctx = g_rtipModule.files[index];
   for (auto& cb : ctx->callbacks) cb = nullptr;
   if (encoding != RTI_ENC_BINARY && encoding != RTI_ENC_CLEAR_TEXT) return 1;
   ctx->encoding = encoding;
@@ -298,7 +296,7 @@ int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag) {
   int enc = 0, flag = 0;
   int64_t headerSize, fileSize;
   UT_LastError = -1;
-  if (!g_module.scratch || g_module.termPending) {
+  if (!g_rtipModule.scratch || g_rtipModule.termPending) {
     RTIP_SetError(2010);  // the reader is not initialised, or being torn down
     return -1;
   }
@@ -330,7 +328,7 @@ static RTI_FileContext* CheckIndex(int index) {
     RTIP_SetError(2009);
     return nullptr;
   }
-  RTI_FileContext* ctx = g_module.files[index];
+  RTI_FileContext* ctx = g_rtipModule.files[index];
   if (!ctx || ctx->closePending) {
     RTIP_SetError(2010);
     return nullptr;
@@ -356,7 +354,7 @@ int RTI_GetVdcType(int index, int* vdcType) {
 
 int RTIP_CloseFile(int index) {
   if (index < 0 || index >= RTI_MAX_FILES) return RTIP_SetError(2009);
-  RTI_FileContext* ctx = g_module.files[index];
+  RTI_FileContext* ctx = g_rtipModule.files[index];
   if (!ctx) return RTIP_SetError(2010);
   // A file closed from one of its own callbacks (or from a callback of a run
   // nested inside its run) is freed when its run ends, so that the decoder
@@ -370,14 +368,14 @@ int RTIP_CloseFile(int index) {
 }
 
 int RTI_CloseCgmFile(int index) {
-  if (index >= 0 && index < RTI_MAX_FILES && g_module.files[index] &&
-      g_module.files[index]->closePending)
+  if (index >= 0 && index < RTI_MAX_FILES && g_rtipModule.files[index] &&
+      g_rtipModule.files[index]->closePending)
     return RTIP_SetError(2010);
   return RTIP_CloseFile(index);
 }
 
 int RTI_Interpret(int index, int mode, void* user) {
-  RTIP_Module& m = g_module;
+  RTIP_Module& m = g_rtipModule;
   UT_LastError = -1;
   RTI_FileContext* ctx = CheckIndex(index);
   if (!ctx) return 1;
@@ -406,7 +404,7 @@ int RTI_Interpret(int index, int mode, void* user) {
 }
 
 int RTI_Term() {
-  RTIP_Module& m = g_module;
+  RTIP_Module& m = g_rtipModule;
   if (m.runDepth > 0) {
     // Called from a callback: every file is closed and the module torn down
     // when the outermost run ends.
