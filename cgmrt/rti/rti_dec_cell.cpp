@@ -290,6 +290,25 @@ int RTIP_DecodeBeginTileArray(RTIP_ElementState* st) {
   return CompleteRecord(st, &s, &r);
 }
 
+namespace {
+
+// The common end of TILE and BITONALTILE: compression and padding, the
+// parameter record and the data, then the callback.
+template <typename Record>
+int FinishTile(RTIP_ElementState* st, RTIP_Scan* s, Record* r, int32_t compression,
+               int32_t padding) {
+  r->compression = compression;
+  r->rowPadding = padding;
+  TileTail t;
+  if (ReadTileTail(st, s, &t)) return 1;
+  r->parameters = &t.member;
+  r->data = t.data;
+  r->length = t.length;
+  return CompleteData(st, s, r, t.data, t.own);
+}
+
+}  // namespace
+
 int RTIP_DecodeTile(RTIP_ElementState* st) {
   RTI_FileContext* ctx = Ctx();
   RTIP_Scan s{};
@@ -307,14 +326,7 @@ int RTIP_DecodeTile(RTIP_ElementState* st) {
       return RTIP_TextFail();
     r.precision = BitsFromLargest(precision, ctx->colourPrecision);
   }
-  r.compression = compression;
-  r.rowPadding = padding;
-  TileTail t;
-  if (ReadTileTail(st, &s, &t)) return 1;
-  r.parameters = &t.member;
-  r.data = t.data;
-  r.length = t.length;
-  return CompleteData(st, &s, &r, t.data, t.own);
+  return FinishTile(st, &s, &r, compression, padding);
 }
 
 int RTIP_DecodeBitonalTile(RTIP_ElementState* st) {
@@ -337,14 +349,7 @@ int RTIP_DecodeBitonalTile(RTIP_ElementState* st) {
           !RTIP_ScanColour(&s, k->mode, &k->index, &k->red, &k->green, &k->blue))
         return RTIP_TextFail();
   }
-  r.compression = compression;
-  r.rowPadding = padding;
-  TileTail t;
-  if (ReadTileTail(st, &s, &t)) return 1;
-  r.parameters = &t.member;
-  r.data = t.data;
-  r.length = t.length;
-  return CompleteData(st, &s, &r, t.data, t.own);
+  return FinishTile(st, &s, &r, compression, padding);
 }
 
 int RTIP_DecodeTransparentCellColour(RTIP_ElementState* st) {
