@@ -2,7 +2,6 @@
 // teardown, and the installation of a device's slots.
 #include "DID/draw/did_context.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,40 +15,12 @@ namespace {
 struct DrawingLayer {
   DID_AllocHook allocate = nullptr;
   DID_FreeHook release = nullptr;
-  DID_CosSin oneDegree[360] = {};
 };
 
 DrawingLayer& Layer() {
   static DrawingLayer layer;
   return layer;
 }
-
-// Exact at every multiple of 90 degrees: the value of the angle within its
-// quadrant, turned into the quadrant by symmetry.
-struct WholeDegrees {
-  DID_CosSinD entries[360];
-  WholeDegrees() {
-    for (int i = 0; i < 360; ++i) {
-      const double r = (i % 90) * (M_PI / 180.0);
-      const double c = (i % 90 == 0) ? 1.0 : std::cos(r);
-      const double s = (i % 90 == 0) ? 0.0 : std::sin(r);
-      switch (i / 90) {
-        case 0:
-          entries[i] = {c, s};
-          break;
-        case 1:
-          entries[i] = {-s, c};
-          break;
-        case 2:
-          entries[i] = {-c, -s};
-          break;
-        default:
-          entries[i] = {s, -c};
-          break;
-      }
-    }
-  }
-};
 
 constexpr UT_Transform kIdentity{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
 
@@ -59,25 +30,11 @@ int DID_Start(DID_AllocHook allocate, DID_FreeHook release) {
   DrawingLayer& layer = Layer();
   layer.allocate = allocate;
   layer.release = release;
-  double angle = 0.0;
-  for (DID_CosSin& e : layer.oneDegree) {
-    e = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
-    angle += 0.017453293005625408;
-  }
   return 1;
 }
 
 int DID_Shutdown(void) {
   return 1;
-}
-
-const DID_CosSin* DID_OneDegreeTable(void) {
-  return Layer().oneDegree;
-}
-
-const DID_CosSinD* DID_WholeDegreeTable(void) {
-  static const WholeDegrees table;
-  return table.entries;
 }
 
 void* DID_Alloc(size_t size, const char* /*source*/, int /*line*/) {

@@ -14,6 +14,7 @@
 #include "foundation/ut_geom.h"
 
 struct DID_Context;
+struct DID_Cubic;
 struct DID_PatternTable;
 struct DID_RasterTransparency;
 struct HV_ArcObject;
@@ -90,8 +91,8 @@ struct DID_DeviceSlots {
                       int dx, int dy);
   // 3: draws an arc, circle or ellipse record.
   int (*DrawConic)(DID_Context* ctx, const HV_ArcObject* arc, int extra);
-  // 4: draws one cubic group: 4 points (start, control, control, end).
-  int (*DrawPolybezier)(DID_Context* ctx, const UT_Point* cubic, int extra);
+  // 4: draws one cubic group (start, control, control, end).
+  int (*DrawPolybezier)(DID_Context* ctx, const DID_Cubic* cubic, int extra);
   // 5: answers 0; no caller.
   int (*Slot5)(DID_Context* ctx);
   // 6: outlines a world box {x1, y1, x2, y2} (box display).
@@ -298,24 +299,12 @@ struct DID_Context {
 typedef void* (*DID_AllocHook)(size_t size);
 typedef void (*DID_FreeHook)(void* block);
 
-// One {cos, sin} entry of the degree tables.
-struct DID_CosSin {
-  float cosine, sine;
-};
-struct DID_CosSinD {
-  double cosine, sine;
-};
-
-// Builds the one-degree table and installs the hooks (either may be null).
-// Called once at start-up before any context exists. Always 1.
+// Installs the allocation hooks (either may be null). Called once at
+// start-up before any context exists. Always 1. The degree tables of the
+// curve routines are built by those routines on first use.
 int DID_Start(DID_AllocHook allocate, DID_FreeHook release);
 // Nothing to do at exit; 1.
 int DID_Shutdown(void);
-// 360 single-precision entries, entry i at i x 0.017453293005625408 radians
-// accumulated by repeated addition; valid after DID_Start.
-const DID_CosSin* DID_OneDegreeTable(void);
-// 360 double-precision entries of exactly i degrees.
-const DID_CosSinD* DID_WholeDegreeTable(void);
 
 // A zero-filled block from the allocate hook or the heap; null with 4000.
 // `source` and `line` name the calling site only.
