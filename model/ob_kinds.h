@@ -32,6 +32,18 @@ struct HV_BezierObject {
 int OB_FlattenPolybezier(const HV_BezierObject* curve, const UT_Transform* transform, int mode,
                          float** xy, int* count);
 
+// Flattens every cubic of the curve (through `transform` when given) with
+// the tolerance (not above 0: relative to each cubic's size) into one new
+// heap array of x, y pairs, all points in order. 1 done (count 0 and no
+// array when no point results); 0 for a missing argument, a curve without a
+// cubic or a failed flattening.
+int OB_FlattenBezier(const HV_BezierObject* curve, const UT_Transform* transform, float tolerance,
+                     float** xy, int* count);
+
+// A new open polyline geometry of the flattened curve. 1 done; 0 with *out
+// null when fewer than two points result or memory runs out.
+int OB_BezierToPolyline(const HV_BezierObject* curve, OB_PolylineGeometry** out, float tolerance);
+
 // Gives the hit-region dispatcher the object-model operations it builds
 // curve regions with. Called once at start-up.
 void OB_InstallHitRegionServices(void);
