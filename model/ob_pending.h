@@ -1,0 +1,40 @@
+// Operations that the application record, windows and sheets call but that
+// belong to units still to come (graphic objects and groups, the metafile
+// loader, profiles and symbol libraries, the installed-font list). Each is
+// given here in its least form, which the unit that owns it replaces.
+#pragma once
+
+#include <cstdint>
+
+struct FONT_Entry;
+struct OB_Object;
+struct OB_Sheet;
+struct OB_Window;
+struct ZXK_MetafileState;
+
+// Graphic objects and groups.
+void OB_RemoveAllObjects(OB_Sheet* sheet);
+void OB_FreeSheetGroups(OB_Sheet* sheet);
+void OB_FreePasteBufferGroups(void);
+int OB_DisposeObject(OB_Object* object);
+int OB_DeleteObject(void* record);
+// Bounding box of a graphic object (min x, min y, max x, max y); 0 when it
+// has none.
+int OB_GetObjectBox(OB_Object* object, float* box);
+// The sheet that holds a hotspot, link, graphic object or group; null when
+// it has none.
+OB_Sheet* OB_OwnerSheetOfRecord(void* record);
+// Gives every colour reference of a graphic object the entry; 1 done.
+int OB_SetObjectColorReferences(OB_Object* object, struct OB_ColorEntry* entry);
+
+// Metafile loading, profiles and symbol libraries.
+void ZXK_AttachMetafileState(OB_Sheet* sheet);
+void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int freeRecord);
+int OB_LoadStartupFile(void);
+void OB_CloseLibraries(OB_Window* window);
+void OB_UnloadProfileSheet(void);
+void OB_FreeLoaderSymbolList(void);
+
+// Installed fonts.
+FONT_Entry* FONT_BuildFontList(void);
+int FONT_FreeFontList(void);
