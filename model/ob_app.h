@@ -133,3 +133,6 @@ int OB_GetString(int kind, int index, const char** text);
 int32_t OB_RecordKind(const void* record);
 // 1 for the graphic kinds 4-10 and 14-16.
 int OB_IsGraphicKind(int32_t kind);
+
+// Sets the last-error code and returns 1: the failure result of OB_ calls.
+int OB_Fail(int code);

@@ -36,3 +36,15 @@ T* OB_ListRecord(OB_ListLink* link) {
   if (link == nullptr) return nullptr;
   return reinterpret_cast<T*>(reinterpret_cast<char*>(link) - offsetof(T, link));
 }
+
+// The common head of every listed record whose link follows its kind code
+// (windows, sheets, graphic objects, groups).
+struct OB_RecordHead {
+  int32_t kind;
+  OB_ListLink link;
+};
+
+// The record of such a link (null for null).
+inline void* OB_RecordOfLink(OB_ListLink* link) {
+  return OB_ListRecord<OB_RecordHead>(link);
+}
