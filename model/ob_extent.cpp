@@ -149,6 +149,10 @@ int OB_UpdateObjectExtent(OB_Object* object) {
   return 0;
 }
 
+void OB_RecomputeObjectExtent(OB_Object* object) {
+  if (OB_KindRecord(object)) OB_UpdateKindRecordExtent(object->kind, OB_KindRecord(object));
+}
+
 int OB_MarkSheetExtentDirty(void* sheet) {
   if (OB_RecordKind(sheet) == OB_KIND_SHEET)
     static_cast<OB_Sheet*>(sheet)->flags |= OB_SHEET_EXTENT_DIRTY;

@@ -16,6 +16,8 @@
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
 
+const int OB_ObjectBlockSize = static_cast<int>(sizeof(OB_Object));
+
 const int OB_KindMaskTable[17] = {0, 0, 0, 0, 1, 2, 4, 16, 32, 64, 128, 0, 0, 0, 8, 512, 1024};
 
 namespace {

@@ -70,6 +70,9 @@ struct OB_Object {
   int32_t listed;          // 1 while the object is in its parent's list
 };
 
+// Size of one block of the application's object pool.
+extern const int OB_ObjectBlockSize;
+
 // The kind record of an object (the heap record for heap kinds, the area for
 // the others); null for null or a kind without one.
 void* OB_KindRecord(OB_Object* object);
@@ -163,5 +166,7 @@ float* OB_KindRecordExtent(int kind, void* record);
 int OB_UpdateObjectExtent(OB_Object* object);
 // The same for a kind record not (yet) in an object.
 void OB_UpdateKindRecordExtent(int kind, void* record);
+// OB_UpdateObjectExtent for callers that change a geometry or line bundle.
+void OB_RecomputeObjectExtent(OB_Object* object);
 // Marks a sheet's extent for recomputation; anything else is ignored.
 int OB_MarkSheetExtentDirty(void* sheet);
