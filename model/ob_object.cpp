@@ -622,8 +622,9 @@ OB_KindCount* CountSlot(OB_ObjectCounts& c, int kind) {
   }
 }
 
-// The group named by an object's kind record, or null.
-OB_Group* GroupOf(OB_Object* o) {
+}  // namespace
+
+OB_Group* OB_ObjectGroup(OB_Object* o) {
   void* r = OB_KindRecord(o);
   if (!r) return nullptr;
   switch (o->kind) {
@@ -652,8 +653,6 @@ OB_Group* GroupOf(OB_Object* o) {
   }
 }
 
-}  // namespace
-
 int OB_CountObjectsByKind(OB_Sheet* sheet, OB_ObjectCounts* totals, OB_GroupCountRow** rows,
                           int* rowCount) {
   OB_SetLastError(OB_ERR_NONE);
@@ -675,7 +674,7 @@ int OB_CountObjectsByKind(OB_Sheet* sheet, OB_ObjectCounts* totals, OB_GroupCoun
   for (OB_ListLink* l = sheet->objects.head; l; l = l->next) {
     OB_Object* o = OB_ObjectOfLink(l);
     OB_ObjectCounts* into = totals;
-    if (OB_Group* g = GroupOf(o)) {
+    if (OB_Group* g = OB_ObjectGroup(o)) {
       into = nullptr;
       for (int i = 0; table && i < ngroups; ++i) {
         if (table[i].group == g) into = &table[i].counts;

@@ -153,6 +153,8 @@ int OB_SetViewChanged(OB_Window* window, int on);
 // The sheet that holds a hotspot, graphic object or group (through the
 // group for grouped objects); null when it has none.
 OB_Sheet* OB_OwnerSheetOfRecord(void* record);
+// The group a graphic object's kind record names, or null.
+OB_Group* OB_ObjectGroup(OB_Object* object);
 // The bundles a graphic object embeds; null when its kind has none.
 OB_LineAttributes* OB_ObjectLineBundle(OB_Object* object);
 OB_FillAttributes* OB_ObjectFillBundle(OB_Object* object);
