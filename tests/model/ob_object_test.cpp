@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "foundation/ut_pool.h"
@@ -273,6 +274,34 @@ TEST_F(ObjectTest, FillRefusesKindsWithoutARecord) {
   EXPECT_EQ(o, nullptr);
   EXPECT_EQ(OB_AllocObject(&o, app->handlePool, nullptr, OB_KIND_ARC), 1);
   EXPECT_EQ(OB_GetLastError(), OB_ERR_NO_MEMORY);
+}
+
+TEST_F(ObjectTest, CreationNamesFiguresAndBoxes) {
+  std::strcpy(OB_GetDefaultSheet()->defaultObjectName, "part-7");
+  OB_Application* app = OB_GetApplication();
+  void* record = obtest::NewRecord(sheet, OB_KIND_ARC, 10, 20);
+  OB_Object* arc = nullptr;
+  ASSERT_EQ(OB_CreateObject(&arc, 0, app->handlePool, app->objectPool, sheet, OB_KIND_ARC, nullptr,
+                            0, record, 1, 1, 2),
+            0);
+  // Copy flag 1: the caller's record stays the caller's.
+  OB_FreeArcRecord(static_cast<HV_ArcObject*>(record), OB_REC_ALL, 1);
+  EXPECT_STREQ(arc->name, "part-7");
+  EXPECT_EQ(arc->figurePart, OB_FIGURE_MORE);
+  // The sheet of one object takes its extent.
+  EXPECT_EQ(std::memcmp(sheet->extent, arc->record.arc.extent, sizeof sheet->extent), 0);
+  float box[4];
+  ASSERT_EQ(OB_GetObjectBox(arc, box, 0), 0);
+  EXPECT_NEAR(box[2], 15, 1e-5);
+  EXPECT_NEAR(box[1], 20, 1e-5);
+  ASSERT_EQ(OB_GetObjectBox(arc, box, 1), 0);  // the centre square
+  EXPECT_EQ(box[0], 5);
+  EXPECT_EQ(box[1], 15);
+  EXPECT_EQ(box[3], 25);
+  OB_Object* other = Append(sheet, OB_KIND_POLYLINE, -4, 0);
+  EXPECT_EQ(other->figurePart, OB_FIGURE_NONE);
+  EXPECT_EQ(sheet->extent[0], -4);  // grown by the second object
+  EXPECT_NEAR(sheet->extent[3], 25, 1e-5);
 }
 
 }  // namespace
