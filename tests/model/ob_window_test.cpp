@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -217,6 +218,9 @@ TEST_F(WindowTest, ViewsPlaceTheirSheets) {
   const std::string placed = DumpWindow(window_);
   OB_DeleteView(OB_GetFirstView(window_));
   EXPECT_EQ(DumpWindow(window_), placed);
+  // A view in no window's list is simply freed.
+  OB_DeleteView(OB_NewView(window_, "loose"));
+  EXPECT_EQ(window_->views.count, 2);
   // Deleting "detail" moves its sheet to the default view with its plain
   // placement.
   OB_DeleteView(view);
@@ -244,6 +248,21 @@ TEST_F(WindowTest, ExtentOfVisibleSheetsOrTheDefaultSheet) {
   // An empty visible sheet adds nothing.
   ASSERT_EQ(OB_GetWindowExtent(window_, min, max), 0);
   EXPECT_FLOAT_EQ(max[0], 210.0f);
+  // A sheet holding objects counts with its placement.
+  const float extent[4] = {0, 0, 10, 10};
+  std::copy(extent, extent + 4, sheet->extent);
+  sheet->properties.scale = 2.0f;
+  sheet->properties.xOffset = 5.0f;
+  sheet->objects.count = 1;  // as if one object were listed
+  ASSERT_EQ(OB_GetWindowExtent(window_, min, max), 0);
+  EXPECT_FLOAT_EQ(min[0], 5.0f);
+  EXPECT_FLOAT_EQ(min[1], 0.0f);
+  EXPECT_FLOAT_EQ(max[0], 25.0f);
+  EXPECT_FLOAT_EQ(max[1], 20.0f);
+  sheet->properties.visibility = 0;
+  ASSERT_EQ(OB_GetWindowExtent(window_, min, max), 0);
+  EXPECT_FLOAT_EQ(max[0], 210.0f);
+  sheet->objects.count = 0;
   EXPECT_EQ(OB_GetWindowExtent(nullptr, min, max), 1);
 }
 
