@@ -14,8 +14,9 @@ namespace {
 constexpr uint8_t kSequenceHeaderCode = 0xB3;
 constexpr uint8_t kExtensionCode = 0xB5;
 constexpr size_t kBlock = 1 << 16;
-// Zero bytes allowed between the sequence header and the next start code
-// when looking for an MPEG-2 sequence extension.
+// Bytes read at opening: the sequence header (with both quantizer matrices
+// at most 140 bytes) and what follows it, where an MPEG-2 stream shows its
+// sequence extension.
 constexpr size_t kHeadBytes = 4096;
 
 // Reads bits from the front of a byte block; reading past it marks the
