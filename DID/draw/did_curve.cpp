@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DID/draw/did_context.h"
 #include "foundation/ut_error.h"
 #include "model/ob_geometry.h"
 #include "model/ob_kinds.h"
@@ -97,12 +98,9 @@ double RoundHalfTowardZero(double v) {
   return v < 0 ? -r : r;
 }
 
-// The current transform of a drawing context. The context record is the
-// drawing layer's own unit; until it is linked in, no context offers a
-// transform and device-space requests fail like a missing context.
+// The world-to-device transform every drawing routine of the context uses.
 const UT_Transform* ContextTransform(DID_Context* context) {
-  (void)context;
-  return nullptr;
+  return context ? context->current : nullptr;
 }
 
 struct Pt {

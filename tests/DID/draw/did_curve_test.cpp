@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "DID/draw/did_context.h"
 #include "foundation/ut_error.h"
 #include "model/ob_geometry.h"
 #include "model/ob_kinds.h"
@@ -164,6 +165,40 @@ TEST(ConicToPoints, RefusesMissingRecordOrContext) {
   UT_LastError = -1;
   EXPECT_EQ(DID_ConicToPoints(nullptr, &arc, &pts, &n, nullptr, 1, 1), 0);
   EXPECT_EQ(UT_LastError, 4002);
+}
+
+TEST(ConicToPoints, DevicePointsThroughTheContextTransform) {
+  DID_Context* ctx = nullptr;
+  ASSERT_EQ(DID_Init(&ctx), 1);
+  *ctx->current = UT_Transform{2, 0, 0, -2, 100, 100};
+  OB_ArcGeometry arc{};
+  arc.closure = OB_ARC_PIE;
+  arc.centre = {5, 5, 0};
+  arc.radius1 = arc.radius2 = 3;  // 12 pixels across: 10-degree steps
+  arc.start = {8, 5, 0};
+  arc.end = {5, 8, 0};
+  const UT_Point* pts = nullptr;
+  int n = 0, ends = 0;
+  ASSERT_EQ(DID_ConicToPoints(ctx, &arc, &pts, &n, &ends, 1, 0), 1);
+  // 90 degrees in 10-degree steps: ends, 8 table points, centre, first again.
+  ASSERT_EQ(n, 12);
+  EXPECT_NEAR(pts[0].x, 116, 1e-4);
+  EXPECT_NEAR(pts[0].y, 90, 1e-4);
+  EXPECT_NEAR(pts[9].x, 110, 1e-4);
+  EXPECT_NEAR(pts[9].y, 84, 1e-4);
+  EXPECT_EQ(pts[10].x, 110);
+  EXPECT_EQ(pts[10].y, 90);
+  for (int i = 0; i < 10; ++i) EXPECT_NEAR(std::hypot(pts[i].x - 110, pts[i].y - 90), 6, 1e-4);
+
+  const DID_Cubic c{{{0, 0}, {0, 1}, {1, 1}, {1, 0}}};
+  int line = 1;
+  ASSERT_EQ(DID_FlattenPolybezier(ctx, &c, 0.01f, &pts, &n, &line), 1);
+  EXPECT_EQ(pts[0].x, 100);
+  EXPECT_EQ(pts[n - 1].x, 102);
+  EXPECT_EQ(pts[n - 1].y, 100);
+  EXPECT_EQ(line, 0);
+  EXPECT_EQ(DID_FlattenPolybezier(ctx, nullptr, 0, &pts, &n, &line), 0);
+  DID_Term(ctx);
 }
 
 TEST(ConicAngleStep, FollowsTheDeviceSizeOfTheCurve) {
