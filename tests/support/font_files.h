@@ -122,4 +122,37 @@ inline std::vector<unsigned char> NamedFont(const std::vector<unsigned char>& so
   return out;
 }
 
+// Offset of a table of a single-font file, 0 when absent.
+inline size_t TableOffset(const std::vector<unsigned char>& font, const char* tag) {
+  using namespace fontfiles;
+  uint16_t tables = Get16(font, 4);
+  for (uint16_t t = 0; t < tables; ++t) {
+    size_t rec = 12 + 16 * size_t(t);
+    if (std::equal(tag, tag + 4, font.begin() + rec)) return Get32(font, rec + 8);
+  }
+  return 0;
+}
+
+// Makes a glyph of a single-font file empty (no contours).
+inline void EmptyGlyph(std::vector<unsigned char>& font, unsigned glyph) {
+  using namespace fontfiles;
+  size_t head = TableOffset(font, "head"), loca = TableOffset(font, "loca");
+  if (Get16(font, head + 50) == 0) {
+    Put16(font, loca + 2 * glyph, Get16(font, loca + 2 * (glyph + 1)));
+  } else {
+    Put32(font, loca + 4 * glyph, Get32(font, loca + 4 * (glyph + 1)));
+  }
+}
+
+// Turns the Windows Unicode character map into a symbol one (encoding 0).
+inline void MakeSymbolEncoded(std::vector<unsigned char>& font) {
+  using namespace fontfiles;
+  size_t cmap = TableOffset(font, "cmap");
+  uint16_t maps = Get16(font, cmap + 2);
+  for (uint16_t i = 0; i < maps; ++i) {
+    size_t rec = cmap + 4 + 8 * size_t(i);
+    if (Get16(font, rec) == 3 && Get16(font, rec + 2) == 1) Put16(font, rec + 2, 0);
+  }
+}
+
 }  // namespace pwtest
