@@ -26,8 +26,6 @@ struct FONT_LoadedData {
 
 struct FONT_State {
   FONT_List* list;
-  FONT_Entry* defaultEntry;
-  char* defaultFaceName;
   FONT_LoadedData loaded;
   FONT_MapTable maps[2];
 };

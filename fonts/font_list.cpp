@@ -14,6 +14,7 @@
 
 #include "AP/Both/ap_resource.h"
 #include "fonts/font_internal.h"
+#include "model/ob_app.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_string.h"
 #include "platform/fontkit/fkit_system.h"
@@ -214,25 +215,27 @@ FONT_Entry* FONT_FindFileEntry(const char* path, int collectionIndex) {
   return nullptr;
 }
 
-FONT_List* FONT_BuildFontList(void) {
+FONT_Entry* FONT_BuildFontList(void) {
   FONT_State& m = FONT_Module();
   if (!m.list) {
     m.list = static_cast<FONT_List*>(calloc(1, sizeof(FONT_List)));
     if (!m.list) return nullptr;
   }
+  OB_DrawingDefaults* defaults = OB_GetDrawingDefaults();
   ScanInstalledFonts();
   char directory[1024];
-  if (AP_ResolveResourcePath(nullptr, AP_RESOURCE_FONT, directory) == 0) {
+  if (AP_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, directory) == 0) {
     ScanDirectory(directory);
     if (m.list->first) {
-      m.defaultEntry = ChooseDefaultEntry();
-      UT_StrReplace(&m.defaultFaceName, m.defaultEntry->name);
+      defaults->defaultFontEntry = ChooseDefaultEntry();
+      snprintf(defaults->defaultFontName, sizeof defaults->defaultFontName, "%s",
+               defaults->defaultFontEntry->name);
     }
     AddNames(kFamilyNames, std::size(kFamilyNames));
     AddNames(kPostScriptNames, std::size(kPostScriptNames));
     TDIS_SelectTechnology(3, 1);
   }
-  return m.list;
+  return m.list->first;
 }
 
 int FONT_FreeFontList(void) {
@@ -246,7 +249,7 @@ int FONT_FreeFontList(void) {
     }
     free(m.list);
   }
-  free(m.defaultFaceName);
+  OB_GetDrawingDefaults()->defaultFontEntry = nullptr;
   FONT_FreeMapTables();
   m = FONT_State{};
   TDIS_FreeFontState();
@@ -257,11 +260,13 @@ int FONT_FreeFontList(void) {
 FONT_List* FONT_GetFontList(void) {
   return FONT_Module().list;
 }
+
 FONT_Entry* FONT_GetDefaultEntry(void) {
-  return FONT_Module().defaultEntry;
+  return FONT_Module().list ? OB_GetDrawingDefaults()->defaultFontEntry : nullptr;
 }
+
 const char* FONT_GetDefaultFaceName(void) {
-  return FONT_Module().defaultFaceName;
+  return FONT_GetDefaultEntry() ? OB_GetDrawingDefaults()->defaultFontName : nullptr;
 }
 
 int FONT_FindFontEntry(const char* name, FONT_Entry** entry) {
@@ -280,7 +285,7 @@ int FONT_FindFontEntry(const char* name, FONT_Entry** entry) {
 
 int FONT_AddFontEntry(const char* name, FONT_Entry** entry) {
   if (entry) *entry = nullptr;
-  FONT_Entry* def = FONT_Module().defaultEntry;
+  FONT_Entry* def = FONT_GetDefaultEntry();
   if (!name || !def) return 1;
   const char* file = def->fontFile;
   int index = def->collectionIndex;

@@ -33,11 +33,15 @@ struct FONT_List {
 // Map-file sides.
 enum { FONT_MAP_INPUT = 0, FONT_MAP_OUTPUT = 1 };
 
-FONT_List* FONT_BuildFontList(void);
+// Builds the list (its first entry is returned, null when no font is known)
+// and sets the drawing defaults' default entry and default font name.
+FONT_Entry* FONT_BuildFontList(void);
 int FONT_FreeFontList(void);
+// The list record with its last entry and count; null before it is built.
 FONT_List* FONT_GetFontList(void);
-// The entry new texts use ("Arial" or its stand-in, else the first entry)
-// and its name; null before the list is built or when it is empty.
+// The entry new texts use ("Arial" or its stand-in, else the first entry),
+// kept in the drawing defaults; null before the list is built or when it is
+// empty.
 FONT_Entry* FONT_GetDefaultEntry(void);
 const char* FONT_GetDefaultFaceName(void);
 

@@ -9,6 +9,7 @@
 #include "fonts/font_internal.h"
 #include "fonts/font_list.h"
 #include "foundation/ut_string.h"
+#include "foundation/ut_url.h"
 #include "platform/fontkit/fkit_system.h"
 
 namespace {
@@ -159,10 +160,11 @@ bool AppendMapping(FONT_MapTable* table, const std::string& key, const std::stri
 
 void LoadMapTable(FONT_MapTable* table, const char* fileName) {
   char resolved[1024 + 32];
-  char local[1024];
-  if (AP_ResolveResourcePath(fileName, AP_RESOURCE_FONT, resolved) != 0) return;
-  if (AP_ResolveFileOrUrl(resolved, local) != 0) return;
-  FILE* f = fopen(local, "r");
+  if (AP_ResolveResourcePath(fileName, AP_RESOURCE_FONTS, resolved) != 0) return;
+  // A font directory on a web server waits for the remote file store; until
+  // then such a map file is not read.
+  if (UT_GetUrlScheme(resolved, nullptr)) return;
+  FILE* f = fopen(resolved, "r");
   if (!f) return;
   char line[kLineLength + 1];
   while (fgets(line, sizeof line, f)) {

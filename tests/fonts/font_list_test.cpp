@@ -123,7 +123,8 @@ TEST(FontList, NameMappingThroughPatternsFacesAndAliases) {
   std::string swissBold = dir.AddFace("swissb.ttf", {"Swiss 721 Bold SWA"});
   std::string dutchItalic = dir.AddFace("dutchi.TTF", {"Dutch 801 Italic SWA"});
   std::string arialBI = dir.AddFace("arialbi.ttf", {"Arial Bold Italic"});
-  ASSERT_NE(FONT_BuildFontList(), nullptr);
+  FONT_BuildFontList();
+  ASSERT_NE(FONT_GetFontList(), nullptr);
   // No "Arial": its fontconfig stand-in is the default.
   ASSERT_NE(FONT_GetDefaultEntry(), nullptr);
   EXPECT_STREQ(FONT_GetDefaultFaceName(), "Liberation Sans");
@@ -179,7 +180,8 @@ TEST(FontList, CondensedFaceDoesNotStandForSwissBold) {
   FontDir dir;
   dir.AddFace("swissbc.ttf", {"Swiss 721 Bold Condensed SWA"});
   std::string arial = dir.AddFace("arial.ttf", {"Arial"});
-  ASSERT_NE(FONT_BuildFontList(), nullptr);
+  FONT_BuildFontList();
+  ASSERT_NE(FONT_GetFontList(), nullptr);
   EXPECT_STREQ(FONT_GetDefaultFaceName(), "Arial");
   // The name's own entry, made on the default file, is what it maps to.
   EXPECT_EQ(Find("Swiss Bold")->fontFile, arial);
@@ -190,7 +192,8 @@ TEST(FontList, CondensedFaceDoesNotStandForSwissBold) {
 TEST(FontList, CollectionFacesKeepTheirIndexUpToLoading) {
   FontDir dir;
   std::string ttc = dir.AddFace("family.ttc", {"Collect Zero", "Collect One", "Collect Two"});
-  ASSERT_NE(FONT_BuildFontList(), nullptr);
+  FONT_BuildFontList();
+  ASSERT_NE(FONT_GetFontList(), nullptr);
   const char* names[] = {"Collect Zero", "Collect One", "Collect Two"};
   for (int i = 0; i < 3; ++i) {
     FONT_Entry* e = Find(names[i]);
@@ -222,7 +225,8 @@ TEST(FontList, DamagedFontFilesAreSkippedWithADiagnostic) {
   dir.AddText("readme.txt", "not a font");
   dir.AddFace("good.ttf", {"Survivor Face"});
   testing::internal::CaptureStdout();
-  ASSERT_NE(FONT_BuildFontList(), nullptr);
+  FONT_BuildFontList();
+  ASSERT_NE(FONT_GetFontList(), nullptr);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find(cut), std::string::npos) << out;
   EXPECT_NE(out.find(bad), std::string::npos) << out;
@@ -233,7 +237,8 @@ TEST(FontList, DamagedFontFilesAreSkippedWithADiagnostic) {
 TEST(FontActivation, FailedSwitchLeavesNoFontActiveAndRetries) {
   FontDir dir;
   std::string doomed = dir.AddFace("doomed.ttf", {"Doomed Face"});
-  ASSERT_NE(FONT_BuildFontList(), nullptr);
+  FONT_BuildFontList();
+  ASSERT_NE(FONT_GetFontList(), nullptr);
   FONT_Entry* good = Find("Liberation Sans");
   FONT_Entry* bad = Find("Doomed Face");
   ASSERT_TRUE(good && bad);
@@ -280,7 +285,8 @@ TEST(FontActivation, SymbolFontsGetFiniteScaleAndShiftedCodes) {
   std::vector<unsigned char> symbol = FontDir::Sans();
   pwtest::MakeSymbolEncoded(symbol);
   dir.Add("symbol.ttf", pwtest::NamedFont(symbol, {"Symbolic Face"}));
-  ASSERT_NE(FONT_BuildFontList(), nullptr);
+  FONT_BuildFontList();
+  ASSERT_NE(FONT_GetFontList(), nullptr);
 
   FONT_Entry* flat = Find("Flat X Face");
   ASSERT_EQ(FONT_ActivateFont(flat), 0);

@@ -15,27 +15,24 @@ TEST(ResourcePaths, FontDirectoryFromItsVariableOrTheInstallDirectory) {
   std::string dir = mkdtemp(pattern);
   char out[1100];
   setenv("PICTORA_FONT", dir.c_str(), 1);
-  ASSERT_EQ(AP_ResolveResourcePath(nullptr, AP_RESOURCE_FONT, out), 0);
+  ASSERT_EQ(AP_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, out), 0);
   EXPECT_EQ(std::string(out), dir + "/");
-  EXPECT_EQ(AP_ResolveResourcePath("font_in.map", AP_RESOURCE_FONT, out), 1);
+  EXPECT_EQ(AP_ResolveResourcePath("font_in.map", AP_RESOURCE_FONTS, out), 1);
   std::string map = dir + "/font_in.map";
   FILE* f = fopen(map.c_str(), "w");
   fclose(f);
-  ASSERT_EQ(AP_ResolveResourcePath("font_in.map", AP_RESOURCE_FONT, out), 0);
+  ASSERT_EQ(AP_ResolveResourcePath("font_in.map", AP_RESOURCE_FONTS, out), 0);
   EXPECT_EQ(std::string(out), map);
 
   unsetenv("PICTORA_FONT");
   setenv("PICTORA", dir.c_str(), 1);
-  ASSERT_EQ(AP_ResolveResourcePath(nullptr, AP_RESOURCE_FONT, out), 0);
+  ASSERT_EQ(AP_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, out), 0);
   EXPECT_EQ(std::string(out), dir + "/fonts/");
   unsetenv("PICTORA");
   EXPECT_EQ(AP_ResolveResourcePath(nullptr, 18, out), 1);
   EXPECT_EQ(AP_ResolveResourcePath(nullptr, -1, out), 1);
   EXPECT_EQ(AP_ResolveResourcePath(nullptr, 11, out), 1);
 
-  EXPECT_EQ(AP_ResolveFileOrUrl(map.c_str(), out), 0);
-  EXPECT_EQ(std::string(out), map);
-  EXPECT_EQ(AP_ResolveFileOrUrl("http://example.com/font_in.map", out), 1);
   unlink(map.c_str());
   rmdir(dir.c_str());
 }

@@ -1,0 +1,412 @@
+// Attribute bundles: masked copy and free, the default bundles of a new
+// sheet, and the get and put operations of line, fill and marker bundles.
+#include "model/ob_attr.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "foundation/ut_string.h"
+#include "model/ob_app.h"
+#include "model/ob_color.h"
+#include "model/ob_pending.h"
+#include "model/ob_sheet.h"
+
+namespace {
+
+// Copies one field when its bit is in the mask.
+template <typename T>
+void Take(T& dst, const T& src, uint32_t mask, uint32_t bit) {
+  if (mask & bit) dst = src;
+}
+
+// Duplicates a string field into its slot (the old one freed) under the bit.
+bool TakeString(char*& dst, const char* src, uint32_t mask, uint32_t bit) {
+  if (!(mask & bit)) return true;
+  if (dst == src) return true;
+  return UT_StrReplace(&dst, src) != 0 || src == nullptr;
+}
+
+OB_ColorEntry* Named(UT_Dict* colors, const char* name) {
+  OB_ColorEntry* e = nullptr;
+  OB_ColorTableFind(colors, name, &e);
+  return e;
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Turns a text bundle's up vector: mode 0 gives it `other`'s base vector and
+// turns the up vector by the same angle; mode 1 sets the up vector from its
+// base vector and `other`'s rotation in degrees.
+void RotateTextVectors(OB_TextAttributes* text, const OB_TextAttributes* other, int mode) {
+  const double oldBase = std::atan2(text->baseVector[1], text->baseVector[0]);
+  double up = std::atan2(text->upVector[1], text->upVector[0]);
+  if (mode == 0) {
+    text->baseVector[0] = other->baseVector[0];
+    text->baseVector[1] = other->baseVector[1];
+    const double newBase = std::atan2(text->baseVector[1], text->baseVector[0]);
+    up = up - oldBase + newBase;
+  } else {
+    up = oldBase + kPi / 2.0 - other->rotation * 6.2831855 / 360.0;
+  }
+  text->upVector[0] = static_cast<float>(std::cos(up));
+  text->upVector[1] = static_cast<float>(std::sin(up));
+}
+
+// Where a bundle operation works: the sheet (its default bundle) or the
+// graphic object; `error` set when the record does not qualify.
+struct Target {
+  OB_Sheet* sheet = nullptr;    // a sheet record, or the object's sheet
+  OB_Object* object = nullptr;  // null for a sheet's default bundle
+  int error = 0;
+};
+
+Target TargetOf(void* record) {
+  Target t;
+  if (!record) {
+    t.sheet = OB_GetDefaultSheet();
+    if (!t.sheet) t.error = OB_ERR_NO_DEFAULT_SHEET;
+    return t;
+  }
+  const int32_t kind = OB_RecordKind(record);
+  if (kind == OB_KIND_SHEET) {
+    t.sheet = static_cast<OB_Sheet*>(record);
+  } else if (OB_IsGraphicKind(kind)) {
+    t.object = static_cast<OB_Object*>(record);
+    t.sheet = OB_OwnerSheetOfRecord(record);
+  } else {
+    t.error = OB_ERR_BAD_OBJECT;
+  }
+  return t;
+}
+
+// Replaces a colour field that holds a spec by the entry of that name in the
+// sheet's table (added when absent). 0 done, 1 with the code set.
+int ResolveColor(OB_Sheet* sheet, OB_ColorEntry** slot, uint32_t mask, uint32_t bit) {
+  if (!(mask & bit) || !sheet) return 0;
+  const OB_ColorEntry* spec = *slot;
+  if (!spec) return 0;
+  OB_ColorRefRequest request{sheet->colorTable, slot, spec};
+  return OB_ResolveColorRef(&request);
+}
+
+// A new copy of a bundle with every field, or null with code 1.
+template <typename T, typename Copy>
+int NewCopy(const T* source, T** out, Copy copy, uint32_t all) {
+  T* block = static_cast<T*>(std::calloc(1, sizeof(T)));
+  if (!block || !copy(block, source, all)) {
+    std::free(block);
+    return OB_Fail(OB_ERR_NO_MEMORY);
+  }
+  *out = block;
+  return 0;
+}
+
+// Finds the bundle an operation reads or writes: the sheet's default (null
+// standing for the default sheet) or the one the graphic object embeds.
+// Null with the code set when the record has none.
+template <typename Bundle>
+Bundle* Locate(void* record, Bundle* (*objectBundle)(OB_Object*), Bundle OB_Sheet::*sheetBundle,
+               Target* t) {
+  *t = TargetOf(record);
+  if (t->error) {
+    OB_SetLastError(t->error);
+    return nullptr;
+  }
+  Bundle* bundle = t->object ? objectBundle(t->object) : &(t->sheet->*sheetBundle);
+  if (!bundle) OB_SetLastError(OB_ERR_BAD_OBJECT);
+  return bundle;
+}
+
+// A new full copy of the bundle of a sheet or object.
+template <typename Bundle, typename Copy>
+int GetBundle(void* record, Bundle** out, Bundle* (*objectBundle)(OB_Object*),
+              Bundle OB_Sheet::*sheetBundle, Copy copy, uint32_t all) {
+  OB_SetLastError(0);
+  if (!out) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  *out = nullptr;
+  Target t;
+  const Bundle* source = Locate(record, objectBundle, sheetBundle, &t);
+  if (!source) return 1;
+  return NewCopy(source, out, copy, all);
+}
+
+}  // namespace
+
+int OB_CopyLineAttributes(OB_LineAttributes* dst, const OB_LineAttributes* src, uint32_t mask) {
+  if (!dst || !src) return 0;
+  Take(dst->lineType, src->lineType, mask, OB_LINE_TYPE);
+  Take(dst->lineWidth, src->lineWidth, mask, OB_LINE_WIDTH);
+  Take(dst->widthMode, src->widthMode, mask, OB_LINE_WIDTH_MODE);
+  Take(dst->capCode, src->capCode, mask, OB_LINE_CAP);
+  Take(dst->joinCode, src->joinCode, mask, OB_LINE_JOIN);
+  Take(dst->color, src->color, mask, OB_LINE_COLOR);
+  Take(dst->transparency, src->transparency, mask, OB_LINE_TRANSPARENCY);
+  Take(dst->auxColor, src->auxColor, mask, OB_LINE_AUX_COLOR);
+  Take(dst->endSymbol, src->endSymbol, mask, OB_LINE_END_SYMBOL);
+  Take(dst->endSymbolSize, src->endSymbolSize, mask, OB_LINE_END_SYMBOL_SIZE);
+  Take(dst->endSymbolEnds, src->endSymbolEnds, mask, OB_LINE_END_SYMBOL_ENDS);
+  return 1;
+}
+
+int OB_CopyFillAttributes(OB_FillAttributes* dst, const OB_FillAttributes* src, uint32_t mask) {
+  if (!dst || !src) return 0;
+  Take(dst->interiorStyle, src->interiorStyle, mask, OB_FILL_STYLE);
+  Take(dst->edgeWidthMode, src->edgeWidthMode, mask, OB_FILL_EDGE_WIDTH_MODE);
+  Take(dst->color, src->color, mask, OB_FILL_COLOR);
+  Take(dst->edgeVisibility, src->edgeVisibility, mask, OB_FILL_EDGE_VISIBILITY);
+  Take(dst->pattern, src->pattern, mask, OB_FILL_PATTERN);
+  Take(dst->hatchIndex, src->hatchIndex, mask, OB_FILL_HATCH);
+  if (mask & OB_FILL_REFERENCE) {
+    for (int i = 0; i < 2; ++i) {
+      dst->referencePoint[i] = src->referencePoint[i];
+      dst->patternSize1[i] = src->patternSize1[i];
+      dst->patternSize2[i] = src->patternSize2[i];
+    }
+  }
+  Take(dst->transparency, src->transparency, mask, OB_FILL_TRANSPARENCY);
+  Take(dst->auxColor, src->auxColor, mask, OB_FILL_AUX_COLOR);
+  return 1;
+}
+
+int OB_CopyMarkerAttributes(OB_MarkerAttributes* dst, const OB_MarkerAttributes* src,
+                            uint32_t mask) {
+  if (!dst || !src) return 0;
+  Take(dst->markerType, src->markerType, mask, OB_MARKER_TYPE);
+  Take(dst->markerSize, src->markerSize, mask, OB_MARKER_SIZE);
+  Take(dst->color, src->color, mask, OB_MARKER_COLOR);
+  Take(dst->sizeMode, src->sizeMode, mask, OB_MARKER_SIZE_MODE);
+  Take(dst->transparency, src->transparency, mask, OB_MARKER_TRANSPARENCY);
+  Take(dst->auxColor, src->auxColor, mask, OB_MARKER_AUX_COLOR);
+  return 1;
+}
+
+int OB_CopyTextAttributes(OB_TextAttributes* dst, const OB_TextAttributes* src, uint32_t mask) {
+  if (!dst || !src) return 0;
+  if (!TakeString(dst->fontName, src->fontName, mask, OB_TEXT_FONT_NAME)) return 0;
+  Take(dst->height, src->height, mask, OB_TEXT_HEIGHT);
+  if (mask & OB_TEXT_VECTORS) {
+    for (int i = 0; i < 2; ++i) {
+      dst->upVector[i] = src->upVector[i];
+      dst->baseVector[i] = src->baseVector[i];
+    }
+  }
+  Take(dst->hAlign, src->hAlign, mask, OB_TEXT_HALIGN);
+  Take(dst->vAlign, src->vAlign, mask, OB_TEXT_VALIGN);
+  Take(dst->path, src->path, mask, OB_TEXT_PATH);
+  Take(dst->precision, src->precision, mask, OB_TEXT_PRECISION);
+  Take(dst->expansion, src->expansion, mask, OB_TEXT_EXPANSION);
+  Take(dst->spacing, src->spacing, mask, OB_TEXT_SPACING);
+  Take(dst->contVAlign, src->contVAlign, mask, OB_TEXT_CONT_VALIGN);
+  Take(dst->contHAlign, src->contHAlign, mask, OB_TEXT_CONT_HALIGN);
+  Take(dst->font, src->font, mask, OB_TEXT_FONT);
+  Take(dst->hAdvance, src->hAdvance, mask, OB_TEXT_HADVANCE);
+  Take(dst->vAdvance, src->vAdvance, mask, OB_TEXT_VADVANCE);
+  if (mask & OB_TEXT_ANCHOR) {
+    dst->anchor = src->anchor;
+    OB_AnchorToAlignment(dst->anchor, &dst->hAlign, &dst->vAlign);
+  }
+  Take(dst->word1, src->word1, mask, OB_TEXT_WORD1);
+  Take(dst->word2, src->word2, mask, OB_TEXT_WORD2);
+  Take(dst->color, src->color, mask, OB_TEXT_COLOR);
+  Take(dst->transparency, src->transparency, mask, OB_TEXT_TRANSPARENCY);
+  Take(dst->auxColor, src->auxColor, mask, OB_TEXT_AUX_COLOR);
+  Take(dst->word3, src->word3, mask, OB_TEXT_WORD3);
+  if (!(mask & OB_TEXT_VECTORS)) {
+    if (mask & OB_TEXT_ORIENT_TO_BASE) RotateTextVectors(dst, src, 0);
+    if (mask & OB_TEXT_ROTATION) RotateTextVectors(dst, src, 1);
+  }
+  return 1;
+}
+
+int OB_CopyCalloutAttributes(OB_CalloutAttributes* dst, const OB_CalloutAttributes* src,
+                             uint32_t mask) {
+  if (!dst || !src) return 0;
+  Take(dst->arrowType, src->arrowType, mask, OB_CALLOUT_ARROW_TYPE);
+  Take(dst->arrowSize, src->arrowSize, mask, OB_CALLOUT_ARROW_SIZE);
+  Take(dst->bubbleType, src->bubbleType, mask, OB_CALLOUT_BUBBLE_TYPE);
+  return 1;
+}
+
+int OB_CopySymbolAttributes(OB_SymbolAttributes* dst, const OB_SymbolAttributes* src,
+                            uint32_t mask) {
+  if (!dst || !src) return 0;
+  Take(dst->color, src->color, mask, OB_SYMBOL_COLOR);
+  Take(dst->display, src->display, mask, OB_SYMBOL_DISPLAY);
+  Take(dst->display2, src->display2, mask, OB_SYMBOL_DISPLAY2);
+  return TakeString(dst->propertyName, src->propertyName, mask, OB_SYMBOL_PROPERTY) ? 1 : 0;
+}
+
+void OB_FreeLineAttributes(OB_LineAttributes* block, uint32_t, int freeBlock) {
+  if (block && freeBlock) std::free(block);
+}
+
+void OB_FreeFillAttributes(OB_FillAttributes* block, uint32_t, int freeBlock) {
+  if (block && freeBlock) std::free(block);
+}
+
+void OB_FreeMarkerAttributes(OB_MarkerAttributes* block, uint32_t, int freeBlock) {
+  if (block && freeBlock) std::free(block);
+}
+
+void OB_FreeTextAttributes(OB_TextAttributes* block, uint32_t mask, int freeBlock) {
+  if (!block) return;
+  if (mask & OB_TEXT_FONT_NAME) {
+    std::free(block->fontName);
+    block->fontName = nullptr;
+  }
+  if (freeBlock) std::free(block);
+}
+
+void OB_FreeCalloutAttributes(OB_CalloutAttributes* block, uint32_t, int freeBlock) {
+  if (block && freeBlock) std::free(block);
+}
+
+void OB_FreeSymbolAttributes(OB_SymbolAttributes* block, uint32_t mask, int freeBlock) {
+  if (!block) return;
+  if (mask & OB_SYMBOL_PROPERTY) {
+    std::free(block->propertyName);
+    block->propertyName = nullptr;
+  }
+  if (freeBlock) std::free(block);
+}
+
+void OB_DefaultLineAttributes(OB_LineAttributes* line, UT_Dict* colors) {
+  *line = OB_LineAttributes{
+      1, 0.00667f, 0, 1, 3, Named(colors, "black"), 1, Named(colors, "white"), nullptr, 10.0f, 0};
+}
+
+void OB_DefaultFillAttributes(OB_FillAttributes* fill, UT_Dict* colors) {
+  *fill = OB_FillAttributes{0,         0, Named(colors, "black"), 1, nullptr, 0, {0, 0}, {0, 1.0f},
+                            {1.0f, 0}, 1, Named(colors, "white")};
+}
+
+void OB_DefaultMarkerAttributes(OB_MarkerAttributes* marker, UT_Dict* colors) {
+  *marker = OB_MarkerAttributes{1, 1.0f, Named(colors, "black"), 0, 0, Named(colors, "white")};
+}
+
+int OB_DefaultTextAttributes(OB_TextAttributes* text, UT_Dict* colors) {
+  OB_DrawingDefaults* defaults = OB_GetDrawingDefaults();
+  *text = OB_TextAttributes{};
+  text->fontName = UT_StrDup(defaults->defaultFontName);
+  text->height = 10.0f;
+  text->upVector[1] = 1.0f;
+  text->baseVector[0] = 1.0f;
+  text->hAlign = 1;
+  text->vAlign = 4;
+  text->precision = 3;
+  text->expansion = 1.0f;
+  text->font = defaults->defaultFontEntry;
+  text->hAdvance = 1.0f;
+  text->anchor = 2;
+  text->word1 = 1;
+  text->color = Named(colors, "black");
+  text->transparency = 1;
+  text->auxColor = Named(colors, "white");
+  return text->fontName ? 1 : 0;
+}
+
+void OB_DefaultCalloutAttributes(OB_CalloutAttributes* callout) {
+  *callout = OB_CalloutAttributes{2, 1.0f, 1};
+}
+
+void OB_DefaultSymbolAttributes(OB_SymbolAttributes* symbol) {
+  *symbol = OB_SymbolAttributes{nullptr, 1, 0, nullptr};
+}
+
+void OB_AnchorToAlignment(int anchor, int32_t* hAlign, int32_t* vAlign) {
+  int h = 1;
+  if (anchor >= 3 && anchor <= 5) h = 2;
+  if (anchor >= 6 && anchor <= 8) h = 3;
+  int v = 5;
+  if (anchor == 0 || anchor == 3 || anchor == 6) v = 1;
+  if (anchor == 1 || anchor == 4 || anchor == 7) v = 3;
+  if (hAlign) *hAlign = h;
+  if (vAlign) *vAlign = v;
+}
+
+int OB_NewDefaultAttributes(OB_LineAttributes** line, OB_FillAttributes** fill,
+                            OB_TextAttributes** text) {
+  OB_SetLastError(0);
+  if (line) *line = nullptr;
+  if (fill) *fill = nullptr;
+  if (text) *text = nullptr;
+  OB_Sheet* sheet = OB_GetDefaultSheet();
+  if (!sheet) return OB_Fail(OB_ERR_NO_MEMORY);
+  UT_Dict* colors = sheet->colorTable;
+  auto* l =
+      line ? static_cast<OB_LineAttributes*>(std::calloc(1, sizeof(OB_LineAttributes))) : nullptr;
+  auto* f =
+      fill ? static_cast<OB_FillAttributes*>(std::calloc(1, sizeof(OB_FillAttributes))) : nullptr;
+  auto* t =
+      text ? static_cast<OB_TextAttributes*>(std::calloc(1, sizeof(OB_TextAttributes))) : nullptr;
+  bool ok = (!line || l) && (!fill || f) && (!text || t);
+  if (ok && t) ok = OB_DefaultTextAttributes(t, colors) != 0;
+  if (!ok) {
+    std::free(l);
+    std::free(f);
+    OB_FreeTextAttributes(t, OB_TEXT_ALL, 1);
+    return OB_Fail(OB_ERR_NO_MEMORY);
+  }
+  if (l) OB_DefaultLineAttributes(l, colors), *line = l;
+  if (f) OB_DefaultFillAttributes(f, colors), *fill = f;
+  if (t) *text = t;
+  return 0;
+}
+
+int OB_GetLineAttributes(void* object, OB_LineAttributes** out) {
+  return GetBundle(object, out, OB_ObjectLineBundle, &OB_Sheet::defaultLine, OB_CopyLineAttributes,
+                   OB_LINE_ALL);
+}
+
+int OB_PutLineAttributes(void* object, const OB_LineAttributes* bundle, uint32_t mask) {
+  OB_SetLastError(0);
+  if (!bundle) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  Target t;
+  OB_LineAttributes* target = Locate(object, OB_ObjectLineBundle, &OB_Sheet::defaultLine, &t);
+  if (!target) return 1;
+  OB_CopyLineAttributes(target, bundle, mask);
+  if (ResolveColor(t.sheet, &target->color, mask, OB_LINE_COLOR) ||
+      ResolveColor(t.sheet, &target->auxColor, mask, OB_LINE_AUX_COLOR))
+    return 1;
+  // Width and line-end symbols change how far the drawn object reaches.
+  if (t.object && (mask & 0x712)) {
+    OB_RecomputeObjectExtent(t.object);
+    if (t.sheet) t.sheet->flags |= OB_SHEET_EXTENT_DIRTY;
+  }
+  return 0;
+}
+
+int OB_GetFillAttributes(void* object, OB_FillAttributes** out) {
+  return GetBundle(object, out, OB_ObjectFillBundle, &OB_Sheet::defaultFill, OB_CopyFillAttributes,
+                   OB_FILL_ALL);
+}
+
+int OB_PutFillAttributes(void* object, const OB_FillAttributes* bundle, uint32_t mask) {
+  OB_SetLastError(0);
+  if (!bundle) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  Target t;
+  OB_FillAttributes* target = Locate(object, OB_ObjectFillBundle, &OB_Sheet::defaultFill, &t);
+  if (!target) return 1;
+  OB_CopyFillAttributes(target, bundle, mask);
+  if (ResolveColor(t.sheet, &target->color, mask, OB_FILL_COLOR) ||
+      ResolveColor(t.sheet, &target->auxColor, mask, OB_FILL_AUX_COLOR))
+    return 1;
+  if ((mask & OB_FILL_PATTERN) && t.sheet && target->pattern) {
+    OB_PatternRefRequest request{t.sheet->patternTable, &target->pattern, target->pattern};
+    if (OB_ResolvePatternRef(&request)) return 1;
+  }
+  return 0;
+}
+
+int OB_PutMarkerAttributes(void* object, const OB_MarkerAttributes* bundle, uint32_t mask) {
+  OB_SetLastError(0);
+  if (!bundle) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  Target t;
+  OB_MarkerAttributes* target = Locate(object, OB_ObjectMarkerBundle, &OB_Sheet::defaultMarker, &t);
+  if (!target) return 1;
+  OB_CopyMarkerAttributes(target, bundle, mask);
+  if (ResolveColor(t.sheet, &target->color, mask, OB_MARKER_COLOR) ||
+      ResolveColor(t.sheet, &target->auxColor, mask, OB_MARKER_AUX_COLOR))
+    return 1;
+  return 0;
+}

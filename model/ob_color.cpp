@@ -1,0 +1,400 @@
+// Colour tables: named colours in insertion order, the eight default
+// colours, merging, the colour-name order, and the object-model colour
+// operations that find, define, list and resolve colours.
+#include "model/ob_color.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "foundation/ut_dict.h"
+#include "foundation/ut_list.h"
+#include "foundation/ut_string.h"
+#include "model/ob_app.h"
+#include "model/ob_pending.h"
+#include "model/ob_sheet.h"
+#include "model/ob_table_walk.h"
+#include "model/ob_window.h"
+
+namespace {
+
+struct BasicColor {
+  const char* name;
+  int red, green, blue;
+};
+
+// The eight basic colours in the order of a new colour table.
+constexpr BasicColor kBasicColors[8] = {
+    {"white", 255, 255, 255}, {"black", 0, 0, 0},    {"yellow", 255, 255, 0},
+    {"magenta", 255, 0, 255}, {"cyan", 0, 255, 255}, {"blue", 0, 0, 255},
+    {"green", 0, 255, 0},     {"red", 255, 0, 0},
+};
+
+// The static select colour entry with its own name buffer.
+char gSelectName[OB_COLOR_NAME_MAX + 1];
+OB_ColorEntry gSelectEntry = {gSelectName, 0, 0, 0};
+
+void ReleaseColor(void* value, void*) {
+  std::free(value);
+}
+
+OB_ColorEntry* AsColor(UT_DictEntry* e) {
+  return static_cast<OB_ColorEntry*>(e->value);
+}
+
+bool SameRGB(const OB_ColorEntry* e, int r, int g, int b) {
+  return e->red == r && e->green == g && e->blue == b;
+}
+
+// Adds a colour under `name` (never null here); null when the name is
+// taken, too long or memory runs out; nothing is half-added.
+OB_ColorEntry* AddColor(UT_Dict* table, const char* name, int r, int g, int b) {
+  if (std::strlen(name) > OB_COLOR_NAME_MAX) return nullptr;
+  auto* entry = static_cast<OB_ColorEntry*>(std::calloc(1, sizeof(OB_ColorEntry)));
+  if (!entry) return nullptr;
+  UT_DictEntry* e = UT_DictAdd(table, name, entry);
+  if (!e) {
+    std::free(entry);
+    return nullptr;
+  }
+  *entry = OB_ColorEntry{e->name, r, g, b};
+  return entry;
+}
+
+// The record's colour table and the operation's error code when it has none.
+UT_Dict* TableOf(void* record, int* error) {
+  *error = 0;
+  if (record == nullptr && OB_GetDefaultSheet() == nullptr) {
+    *error = OB_ERR_BAD_OBJECT;
+    return nullptr;
+  }
+  UT_Dict* table = OB_GetColorTable(record);
+  if (!table) *error = OB_ERR_BAD_OBJECT;
+  return table;
+}
+
+}  // namespace
+
+UT_Dict* OB_ColorTableCreate(void) {
+  return UT_DictCreate();
+}
+
+void OB_ColorTableDestroy(UT_Dict* table) {
+  UT_DictDestroy(table, ReleaseColor, nullptr);
+}
+
+int OB_ColorTableAdd(UT_Dict* table, int red, int green, int blue, const char* name,
+                     OB_ColorEntry** entry) {
+  if (entry) *entry = nullptr;
+  if (!table) return 0;
+  char generated[64];
+  if (!name) {
+    std::snprintf(generated, sizeof generated, "R%dG%dB%d", red, green, blue);
+    name = generated;
+  }
+  OB_ColorEntry* made = AddColor(table, name, red, green, blue);
+  if (!made) return 0;
+  if (entry) *entry = made;
+  return 1;
+}
+
+int OB_ColorTableFind(UT_Dict* table, const char* name, OB_ColorEntry** entry) {
+  if (entry) *entry = nullptr;
+  if (!table || !name || !entry) return 0;
+  UT_DictEntry* e = UT_DictLookupName(table, name);
+  if (!e) return 0;
+  *entry = AsColor(e);
+  return 1;
+}
+
+namespace {
+int MatchRGB(void* value, void* key) {
+  const auto* k = static_cast<const int32_t*>(key);
+  return SameRGB(static_cast<OB_ColorEntry*>(value), k[0], k[1], k[2]);
+}
+}  // namespace
+
+int OB_ColorTableFindRGB(UT_Dict* table, int red, int green, int blue, OB_ColorEntry** entry) {
+  if (entry) *entry = nullptr;
+  if (!table || !entry) return 0;
+  int32_t key[3] = {red, green, blue};
+  UT_DictEntry* e = UT_DictLookupValue(table, key, MatchRGB);
+  if (!e) return 0;
+  *entry = AsColor(e);
+  return 1;
+}
+
+int OB_ColorTableNameOfRGB(UT_Dict* table, const int32_t* rgb, char** name) {
+  if (name) *name = nullptr;
+  OB_ColorEntry* e = nullptr;
+  if (!rgb || !name || !OB_ColorTableFindRGB(table, rgb[0], rgb[1], rgb[2], &e)) return 0;
+  *name = UT_StrDup(e->name);
+  return *name != nullptr;
+}
+
+int OB_ColorTableFindRGBRef(UT_Dict* table, const char* name, int32_t** rgb) {
+  if (rgb) *rgb = nullptr;
+  OB_ColorEntry* e = nullptr;
+  if (!rgb || !OB_ColorTableFind(table, name, &e)) return 0;
+  *rgb = &e->red;
+  return 1;
+}
+
+int OB_ColorTableSetRGB(UT_Dict* table, const char* name, int red, int green, int blue) {
+  OB_ColorEntry* e = nullptr;
+  if (!OB_ColorTableFind(table, name, &e)) return 0;
+  e->red = red, e->green = green, e->blue = blue;
+  return 1;
+}
+
+int OB_ColorTableRename(UT_Dict* table, const char** nameSlot, const char* newName) {
+  return OB_TableRenameEntry<OB_ColorEntry>(table, nameSlot, newName, OB_COLOR_NAME_MAX);
+}
+
+int OB_ColorEntryName(const OB_ColorEntry* entry, const char** name) {
+  if (!entry || !name) return 0;
+  *name = entry->name;
+  return 1;
+}
+
+int OB_ColorEntryValue(OB_ColorEntry* entry, int32_t** rgb) {
+  if (!entry || !rgb) return 0;
+  *rgb = &entry->red;
+  return 1;
+}
+
+UT_Dict* OB_ColorTableCopy(UT_Dict* table) {
+  if (!table) return nullptr;
+  UT_Dict* copy = OB_ColorTableCreate();
+  if (!copy) return nullptr;
+  bool ok = OB_TableForEach(table, [&](UT_DictEntry* e) {
+    const OB_ColorEntry* c = AsColor(e);
+    return AddColor(copy, e->name, c->red, c->green, c->blue) != nullptr;
+  });
+  if (!ok) {
+    OB_ColorTableDestroy(copy);
+    return nullptr;
+  }
+  return copy;
+}
+
+int OB_ColorTableMerge(UT_Dict* destination, UT_Dict* source) {
+  if (!destination || !source) return 0;
+  bool failed = false;
+  OB_TableForEach(source, [&](UT_DictEntry* e) {
+    const OB_ColorEntry* c = AsColor(e);
+    auto equal = [&](UT_DictEntry* d) { return SameRGB(AsColor(d), c->red, c->green, c->blue); };
+    auto add = [&](const char* name) {
+      return AddColor(destination, name, c->red, c->green, c->blue) != nullptr;
+    };
+    if (!OB_TableMergeEntry(destination, e->name, equal, add)) failed = true;
+    return true;
+  });
+  return failed ? 0 : 1;
+}
+
+OB_ColorEntry** OB_ColorTableList(UT_Dict* table, int* count) {
+  if (count) *count = 0;
+  if (!table) return nullptr;
+  std::vector<OB_ColorEntry*> entries;
+  OB_TableForEach(table, [&](UT_DictEntry* e) {
+    entries.push_back(AsColor(e));
+    return true;
+  });
+  if (entries.empty()) return nullptr;
+  auto** list =
+      static_cast<OB_ColorEntry**>(std::calloc(entries.size() + 1, sizeof(OB_ColorEntry*)));
+  if (!list) {
+    if (count) *count = -1;
+    return nullptr;
+  }
+  std::memcpy(list, entries.data(), entries.size() * sizeof(OB_ColorEntry*));
+  if (count) *count = static_cast<int>(entries.size());
+  return list;
+}
+
+UT_Dict* OB_NewDefaultColorTable(void) {
+  UT_Dict* table = OB_ColorTableCreate();
+  if (!table) return nullptr;
+  for (const BasicColor& c : kBasicColors) {
+    if (!AddColor(table, c.name, c.red, c.green, c.blue)) {
+      OB_ColorTableDestroy(table);
+      return nullptr;
+    }
+  }
+  return table;
+}
+
+int OB_BasicColorByName(const char* name, OB_ColorEntry* entry) {
+  if (!name || !entry || !entry->name) return 0;
+  for (const BasicColor& c : kBasicColors) {
+    if (std::strcmp(c.name, name) == 0) {
+      std::strcpy(entry->name, c.name);
+      entry->red = c.red, entry->green = c.green, entry->blue = c.blue;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int OB_CompareColorNames(const char* a, const char* b) {
+  const auto ca = static_cast<unsigned char>(a[0]);
+  const auto cb = static_cast<unsigned char>(b[0]);
+  const bool bothUpper = std::isupper(ca) && std::isupper(cb);
+  const bool bothLower = std::islower(ca) && std::islower(cb);
+  // Names of the same letter case, and names of the same first character,
+  // sort byte-wise; otherwise the greater first character comes first.
+  if (bothUpper || bothLower || ca == cb) return std::strcmp(a, b);
+  return ca > cb ? -1 : 1;
+}
+
+UT_Dict* OB_GetColorTable(void* record) {
+  if (record == nullptr) {
+    OB_Sheet* sheet = OB_GetDefaultSheet();
+    return sheet ? sheet->colorTable : nullptr;
+  }
+  switch (OB_RecordKind(record)) {
+    case OB_KIND_WINDOW:
+      return static_cast<OB_Window*>(record)->colorTable;
+    case OB_KIND_SHEET:
+      return static_cast<OB_Sheet*>(record)->colorTable;
+    default:
+      return nullptr;
+  }
+}
+
+int OB_ResolveColorRef(const OB_ColorRefRequest* request) {
+  OB_SetLastError(0);
+  if (!request || !request->table || !request->slot || !request->spec)
+    return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  *request->slot = nullptr;
+  const OB_ColorEntry* spec = request->spec;
+  OB_ColorEntry* entry = nullptr;
+  if (spec->name && OB_ColorTableFind(request->table, spec->name, &entry)) {
+    *request->slot = entry;
+    return 0;
+  }
+  if (!OB_ColorTableAdd(request->table, spec->red, spec->green, spec->blue, spec->name, &entry))
+    return OB_Fail(OB_ERR_NO_MEMORY);
+  *request->slot = entry;
+  return 0;
+}
+
+int OB_FindColor(void* record, const char* name, OB_ColorEntry** entry) {
+  OB_SetLastError(0);
+  if (entry) *entry = nullptr;
+  if (!name || !entry) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  int error = 0;
+  UT_Dict* table = TableOf(record, &error);
+  if (!table) return OB_Fail(error);
+  if (!OB_ColorTableFind(table, name, entry)) return OB_Fail(OB_ERR_NO_SUCH_COLOR);
+  return 0;
+}
+
+int OB_FindColorByRGB(void* record, const int32_t* rgb, OB_ColorEntry** entry) {
+  OB_SetLastError(0);
+  if (entry) *entry = nullptr;
+  if (!rgb || !entry) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  int error = 0;
+  UT_Dict* table = TableOf(record, &error);
+  if (!table) return OB_Fail(error);
+  if (OB_ColorTableFindRGB(table, rgb[0], rgb[1], rgb[2], entry)) return 0;
+  if (!OB_ColorTableAdd(table, rgb[0], rgb[1], rgb[2], nullptr, entry))
+    return OB_Fail(OB_ERR_NO_MEMORY);
+  return 0;
+}
+
+int OB_DefineColor(void* record, const char* name, const int32_t* rgb) {
+  OB_SetLastError(0);
+  if (!name || !rgb) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  int error = 0;
+  UT_Dict* table = TableOf(record, &error);
+  if (!table) return OB_Fail(error);
+  if (OB_ColorTableSetRGB(table, name, rgb[0], rgb[1], rgb[2])) return 0;
+  if (!OB_ColorTableAdd(table, rgb[0], rgb[1], rgb[2], name, nullptr))
+    return OB_Fail(OB_ERR_NO_MEMORY);
+  return 0;
+}
+
+int OB_ListColorNames(void* record, char*** names, int* count) {
+  OB_SetLastError(0);
+  if (names) *names = nullptr;
+  if (count) *count = 0;
+  if (!names || !count) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  int error = 0;
+  UT_Dict* table = TableOf(record, &error);
+  if (!table) return OB_Fail(error);
+  std::vector<const char*> sorted;
+  OB_TableForEach(table, [&](UT_DictEntry* e) {
+    sorted.push_back(e->name);
+    return true;
+  });
+  if (sorted.empty()) return OB_Fail(OB_ERR_NO_MEMORY);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const char* a, const char* b) { return OB_CompareColorNames(a, b) < 0; });
+  sorted.insert(sorted.begin(), "native");
+  auto** list = static_cast<char**>(std::calloc(sorted.size() + 1, sizeof(char*)));
+  if (!list) return OB_Fail(OB_ERR_NO_MEMORY);
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    list[i] = UT_StrDup(sorted[i]);
+    if (!list[i]) {
+      OB_FreeStringList(list);
+      return OB_Fail(OB_ERR_NO_MEMORY);
+    }
+  }
+  *names = list;
+  *count = static_cast<int>(sorted.size());
+  return 0;
+}
+
+int OB_FreeStringList(char** names) {
+  OB_SetLastError(0);
+  if (!names) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  for (char** p = names; *p; ++p) std::free(*p);
+  std::free(names);
+  return 0;
+}
+
+int OB_SetObjectColor(OB_Object* object, OB_ColorEntry* entry) {
+  OB_SetLastError(0);
+  if (!object) return OB_Fail(OB_ERR_BAD_OBJECT);
+  return OB_SetObjectColorReferences(object, entry) ? 0 : OB_Fail(OB_ERR_BAD_OBJECT);
+}
+
+int OB_GetSelectColor(OB_Window* window, OB_ColorEntry** entry) {
+  OB_SetLastError(0);
+  if (entry) *entry = nullptr;
+  if (!window || !entry) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (OB_RecordKind(window) != OB_KIND_WINDOW) return OB_Fail(OB_ERR_BAD_OBJECT);
+  OB_Application* app = OB_GetApplication();
+  if (app && app->selectColor) {
+    *entry = app->selectColor;
+    return 0;
+  }
+  const char* name = app ? app->selectColorName : nullptr;
+  if (!name || std::strcmp(name, "native") == 0) name = "red";
+  return OB_ColorTableFind(window->colorTable, name, entry) ? 0 : 1;
+}
+
+int OB_SetSelectColor(void*, const char* name) {
+  OB_SetLastError(0);
+  if (!name) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (std::strcmp(name, "native") == 0) return OB_Fail(OB_ERR_BAD_OBJECT);
+  OB_Application* app = OB_GetApplication();
+  if (!app) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (!UT_StrReplace(&app->selectColorName, name)) return OB_Fail(OB_ERR_NO_MEMORY);
+  OB_BasicColorByName(name, &gSelectEntry);
+  app->selectColor = &gSelectEntry;
+  return 0;
+}
+
+int OB_GetSelectColorName(const char** name) {
+  OB_SetLastError(0);
+  if (!name) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  OB_Application* app = OB_GetApplication();
+  *name = app ? app->selectColorName : nullptr;
+  return 0;
+}

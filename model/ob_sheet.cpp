@@ -1,0 +1,492 @@
+// Sheets: creation with their tables and default bundles, destruction,
+// attachment to a window by sheet type, the extent, and the sheet accessors.
+#include "model/ob_sheet.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "foundation/ut_string.h"
+#include "model/ob_app.h"
+#include "model/ob_color.h"
+#include "model/ob_pending.h"
+#include "model/ob_window.h"
+
+namespace {
+
+constexpr float kEmptyExtent[4] = {-210.0f, -210.0f, 210.0f, 210.0f};
+
+void SetExtent(OB_Sheet* sheet, const float* box) {
+  std::memcpy(sheet->extent, box, sizeof kEmptyExtent);
+}
+
+bool IsSheet(const void* record) {
+  return OB_RecordKind(record) == OB_KIND_SHEET;
+}
+
+// The sheet an operation works on: the given sheet, or the default sheet for
+// null; `error` 7 or 5 when there is none.
+OB_Sheet* SheetOrDefault(OB_Sheet* sheet, int* error) {
+  *error = 0;
+  if (!sheet) {
+    sheet = OB_GetDefaultSheet();
+    if (!sheet) *error = OB_ERR_NO_DEFAULT_SHEET;
+    return sheet;
+  }
+  if (!IsSheet(sheet)) {
+    *error = OB_ERR_BAD_OBJECT;
+    return nullptr;
+  }
+  return sheet;
+}
+
+struct StringField {
+  char* OB_SheetProperties::*field;
+  uint32_t bit;
+};
+constexpr StringField kStrings[] = {
+    {&OB_SheetProperties::name, OB_SP_NAME},
+    {&OB_SheetProperties::fileName, OB_SP_FILE_NAME},
+    {&OB_SheetProperties::colorName, OB_SP_COLOR_NAME},
+    {&OB_SheetProperties::string5, OB_SP_STRING5},
+    {&OB_SheetProperties::creator, OB_SP_CREATOR},
+    {&OB_SheetProperties::date, OB_SP_DATE},
+    {&OB_SheetProperties::description, OB_SP_DESCRIPTION},
+};
+
+bool CopyString(OB_SheetProperties* dst, const OB_SheetProperties* src, const StringField& s,
+                uint32_t flags) {
+  if (!(flags & s.bit) || dst->*s.field == src->*s.field) return true;
+  return UT_StrReplace(&(dst->*s.field), src->*s.field) != 0 || src->*s.field == nullptr;
+}
+
+// A new array of the window's listed sheets that `keep` accepts.
+template <typename Keep>
+int ListSheets(OB_Window* window, OB_Sheet*** sheets, int* count, Keep keep) {
+  OB_SetLastError(0);
+  if (sheets) *sheets = nullptr;
+  if (count) *count = 0;
+  if (!sheets || !count) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (OB_RecordKind(window) != OB_KIND_WINDOW) return OB_Fail(OB_ERR_BAD_OBJECT);
+  std::vector<OB_Sheet*> found;
+  for (OB_ListLink* l = window->sheets.head; l; l = l->next) {
+    OB_Sheet* s = OB_ListRecord<OB_Sheet>(l);
+    if (keep(s)) found.push_back(s);
+  }
+  if (found.empty()) return 0;
+  auto** array = static_cast<OB_Sheet**>(std::calloc(found.size(), sizeof(OB_Sheet*)));
+  if (!array) return OB_Fail(OB_ERR_NO_MEMORY);
+  std::memcpy(array, found.data(), found.size() * sizeof(OB_Sheet*));
+  *sheets = array;
+  *count = static_cast<int>(found.size());
+  return 0;
+}
+
+}  // namespace
+
+OB_Sheet* OB_NewSheet(const OB_SheetProperties* properties) {
+  OB_Sheet* sheet = OB_AllocSheet(properties, 1);
+  if (sheet) ZXK_AttachMetafileState(sheet);
+  return sheet;
+}
+
+OB_Sheet* OB_AllocSheet(const OB_SheetProperties* properties, int withTables) {
+  auto* sheet = static_cast<OB_Sheet*>(std::calloc(1, sizeof(OB_Sheet)));
+  if (!sheet) {
+    OB_SetLastError(OB_ERR_NO_MEMORY);
+    return nullptr;
+  }
+  sheet->kind = OB_KIND_SHEET;
+  SetExtent(sheet, kEmptyExtent);
+  sheet->properties.scale = 1.0f;
+  if (withTables) {
+    sheet->colorTable = OB_NewDefaultColorTable();
+    sheet->patternTable = OB_PatternTableCreate();
+    if (!sheet->colorTable || !sheet->patternTable) {
+      OB_FreeSheetRecord(sheet);
+      OB_SetLastError(OB_ERR_NO_MEMORY);
+      return nullptr;
+    }
+  }
+  if (OB_InitSheetDefaults(sheet, properties) != 0) {
+    OB_FreeSheetRecord(sheet);
+    OB_SetLastError(OB_ERR_NO_MEMORY);
+    return nullptr;
+  }
+  return sheet;
+}
+
+int OB_InitSheetDefaults(OB_Sheet* sheet, const OB_SheetProperties* properties) {
+  if (!IsSheet(sheet)) return 1;
+  OB_FreeHotspotPropertyFields(&sheet->defaultHotspot, OB_HOTSPOT_ALL, 0);
+  sheet->defaultHotspot = OB_HotspotProperties{};
+  sheet->defaultHotspot.word5 = 1;
+  UT_Dict* colors = sheet->colorTable;
+  OB_FreeTextAttributes(&sheet->defaultText, OB_TEXT_ALL, 0);
+  OB_FreeSymbolAttributes(&sheet->defaultSymbol, OB_SYMBOL_ALL, 0);
+  bool ok = OB_DefaultTextAttributes(&sheet->defaultText, colors) != 0;
+  OB_DefaultLineAttributes(&sheet->defaultLine, colors);
+  OB_DefaultFillAttributes(&sheet->defaultFill, colors);
+  OB_DefaultCalloutAttributes(&sheet->defaultCallout);
+  OB_DefaultMarkerAttributes(&sheet->defaultMarker, colors);
+  OB_DefaultSymbolAttributes(&sheet->defaultSymbol);
+
+  OB_FreeSheetPropertyStrings(&sheet->properties, OB_SP_ALL, 0);
+  sheet->properties = OB_SheetProperties{};
+  if (properties) {
+    // A block whose scale is 0 cannot place the sheet: its other fields are
+    // taken and the placement stays the identity.
+    sheet->properties.scale = 1.0f;
+    uint32_t flags = properties->scale == 0.0f ? OB_SP_ALL & ~OB_SP_PLACEMENT : OB_SP_ALL;
+    if (OB_CopySheetProperties(&sheet->properties, properties, flags) != 0) ok = false;
+  } else {
+    sheet->properties.name = UT_StrDup("default properties sheet");
+    sheet->properties.scale = 1.0f;
+    sheet->properties.overlay = 1;
+    if (!sheet->properties.name) ok = false;
+  }
+  sheet->colorOverride = 0;
+  sheet->overrideRed = -1;
+  sheet->overrideGreen = sheet->overrideBlue = 0;
+  sheet->defaultObjectName[0] = '\0';
+  sheet->encodingFontName[0] = '\0';
+  return ok ? 0 : 1;
+}
+
+void OB_DestroySheet(OB_Sheet* sheet) {
+  if (!IsSheet(sheet)) return;
+  if (sheet->window) {
+    OB_ListUnlink(&sheet->window->sheets, &sheet->link);
+    sheet->view = nullptr;
+  }
+  OB_FreeSheetRecord(sheet);
+}
+
+void OB_FreeSheetRecord(OB_Sheet* sheet) {
+  if (!IsSheet(sheet)) return;
+  OB_FreeHotspotPropertyFields(&sheet->defaultHotspot, OB_HOTSPOT_ALL, 0);
+  OB_FreeCalloutAttributes(&sheet->defaultCallout, OB_CALLOUT_ALL, 0);
+  OB_FreeLineAttributes(&sheet->defaultLine, OB_LINE_ALL, 0);
+  OB_FreeTextAttributes(&sheet->defaultText, OB_TEXT_ALL, 0);
+  OB_FreeFillAttributes(&sheet->defaultFill, OB_FILL_ALL, 0);
+  // The symbol display bundle owns its property name too.
+  OB_FreeSymbolAttributes(&sheet->defaultSymbol, OB_SYMBOL_ALL, 0);
+  OB_FreeSheetPropertyStrings(&sheet->properties, OB_SP_ALL, 0);
+  if (OB_Window* window = sheet->window) {
+    if (window->targetSheet == sheet) window->targetSheet = nullptr;
+    window->state |= OB_WINDOW_VIEW_CHANGED;
+  }
+  OB_ColorTableDestroy(sheet->colorTable);
+  OB_PatternTableDestroy(sheet->patternTable);
+  sheet->colorTable = sheet->patternTable = nullptr;
+  OB_RemoveAllObjects(sheet);
+  ZXK_ClearMetafileState(sheet->metafileState, 1, 1);
+  sheet->metafileState = nullptr;
+  OB_FreeSheetGroups(sheet);
+  std::free(sheet);
+}
+
+void OB_FreeSheetList(OB_ListHead* sheets) {
+  if (!sheets) return;
+  for (OB_ListLink* l = sheets->head; l;) {
+    OB_ListLink* next = l->next;
+    OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(l);
+    sheet->window = nullptr;  // the window goes with its list
+    OB_FreeSheetRecord(sheet);
+    l = next;
+  }
+}
+
+int OB_AttachSheet(OB_Window* window, OB_Sheet* sheet, OB_View* view) {
+  if (OB_RecordKind(window) != OB_KIND_WINDOW || !IsSheet(sheet)) return 1;
+  const int type = sheet->properties.type;
+  if (type < OB_SHEET_BASE || type > OB_SHEET_HOTSPOT) return 1;
+  if (type == OB_SHEET_HOTSPOT && (window->sheetRules & OB_SHEET_RULE_ONE_HOTSPOT)) {
+    OB_Sheet* existing = nullptr;
+    if (OB_FindSheetOfType(&window->sheets, OB_SHEET_HOTSPOT, &existing))
+      return OB_Fail(OB_ERR_SECOND_HOTSPOT_SHEET);
+  }
+  if (type != OB_SHEET_LIBRARY) OB_ListAppend(&window->sheets, &sheet->link);
+  sheet->window = window;
+  OB_AttachSheetToView(window, sheet, view);
+  return 0;
+}
+
+int OB_AddSheet(OB_Window* window, OB_View* view, const OB_SheetProperties* properties,
+                OB_Sheet** sheet) {
+  OB_SetLastError(0);
+  if (sheet) *sheet = nullptr;
+  if (OB_RecordKind(window) != OB_KIND_WINDOW || (view && OB_RecordKind(view) != OB_KIND_VIEW))
+    return OB_Fail(OB_ERR_BAD_OBJECT);
+  OB_Sheet* made = OB_NewSheet(properties);
+  if (!made) return 1;
+  if (made->properties.type == OB_SHEET_BASE) made->properties.overlay = 0;
+  if (OB_AttachSheet(window, made, view) != 0) {
+    OB_DestroySheet(made);
+    return 1;
+  }
+  if (sheet) *sheet = made;
+  return 0;
+}
+
+int OB_FindSheetOfType(const OB_ListHead* sheets, int type, OB_Sheet** sheet) {
+  if (sheet) *sheet = nullptr;
+  if (!sheets) return 0;
+  for (OB_ListLink* l = sheets->head; l; l = l->next) {
+    OB_Sheet* s = OB_ListRecord<OB_Sheet>(l);
+    if (s->properties.type == type) {
+      if (sheet) *sheet = s;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int OB_RecomputeSheetExtent(OB_Sheet* sheet) {
+  if (!IsSheet(sheet)) return 0;
+  sheet->flags &= ~OB_SHEET_EXTENT_DIRTY;
+  bool any = false;
+  float extent[4];
+  for (OB_ListLink* l = sheet->objects.head; l; l = l->next) {
+    float box[4];
+    if (!OB_GetObjectBox(static_cast<OB_Object*>(OB_RecordOfLink(l)), box)) continue;
+    if (!any) {
+      std::memcpy(extent, box, sizeof box);
+      any = true;
+      continue;
+    }
+    extent[0] = std::min(extent[0], box[0]);
+    extent[1] = std::min(extent[1], box[1]);
+    extent[2] = std::max(extent[2], box[2]);
+    extent[3] = std::max(extent[3], box[3]);
+  }
+  SetExtent(sheet, any ? extent : kEmptyExtent);
+  return 0;
+}
+
+void OB_ExtendSheetExtent(OB_Sheet* sheet, const float* box) {
+  if (!IsSheet(sheet) || !box || sheet->objects.count <= 0) return;
+  if (sheet->objects.count == 1) {
+    SetExtent(sheet, box);
+    return;
+  }
+  float* e = sheet->extent;
+  const float xs[4] = {e[0], e[2], box[0], box[2]};
+  const float ys[4] = {e[1], e[3], box[1], box[3]};
+  e[0] = *std::min_element(xs, xs + 4);
+  e[2] = *std::max_element(xs, xs + 4);
+  e[1] = *std::min_element(ys, ys + 4);
+  e[3] = *std::max_element(ys, ys + 4);
+}
+
+int OB_SheetHasObjects(const OB_Sheet* sheet) {
+  return IsSheet(sheet) && sheet->objects.count > 0 ? 1 : 0;
+}
+
+int OB_GetSheetProperties(OB_Sheet* sheet, OB_SheetProperties** copy, uint32_t flags) {
+  OB_SetLastError(0);
+  if (copy) *copy = nullptr;
+  if (!copy) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  int error = 0;
+  sheet = SheetOrDefault(sheet, &error);
+  if (!sheet) return OB_Fail(error);
+  auto* block = static_cast<OB_SheetProperties*>(std::calloc(1, sizeof(OB_SheetProperties)));
+  if (!block) return OB_Fail(OB_ERR_NO_MEMORY);
+  if (OB_CopySheetProperties(block, &sheet->properties, flags) != 0) {
+    OB_FreeSheetPropertyStrings(block, OB_SP_ALL, 1);
+    return OB_Fail(OB_ERR_NO_MEMORY);
+  }
+  *copy = block;
+  return 0;
+}
+
+int OB_PutSheetProperties(OB_Sheet* sheet, const OB_SheetProperties* properties, uint32_t flags) {
+  OB_SetLastError(0);
+  if (!properties) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  int error = 0;
+  sheet = SheetOrDefault(sheet, &error);
+  if (!sheet) return OB_Fail(error);
+  if (OB_CopySheetProperties(&sheet->properties, properties, flags) != 0) return 1;
+  if (flags & OB_SP_NAME) sheet->flags &= ~OB_SHEET_TEMPORARY;
+  return 0;
+}
+
+int OB_CopySheetProperties(OB_SheetProperties* dst, const OB_SheetProperties* src, uint32_t flags) {
+  if (!dst || !src) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (flags & OB_SP_PLACEMENT) {
+    // A zero scale would collapse the sheet: refused before anything changes.
+    if (src->scale == 0.0f) return 1;
+    dst->xOffset = src->xOffset;
+    dst->yOffset = src->yOffset;
+    dst->scale = src->scale;
+  }
+  if (flags & OB_SP_TYPE) dst->type = src->type;
+  if (!CopyString(dst, src, kStrings[0], flags)) return OB_Fail(OB_ERR_NO_MEMORY);
+  if (flags & OB_SP_PLACEHOLDER) dst->placeholder = src->placeholder;
+  for (int i = 1; i <= 2; ++i)
+    if (!CopyString(dst, src, kStrings[i], flags)) return OB_Fail(OB_ERR_NO_MEMORY);
+  if (flags & OB_SP_VISIBILITY) dst->visibility = src->visibility;
+  for (int i = 3; i < 7; ++i)
+    if (!CopyString(dst, src, kStrings[i], flags)) return OB_Fail(OB_ERR_NO_MEMORY);
+  if (flags & OB_SP_OVERLAY) dst->overlay = src->overlay;
+  if (flags & OB_SP_SHEET_REAL) dst->sheetReal = src->sheetReal;
+  return 0;
+}
+
+int OB_FreeSheetProperties(OB_SheetProperties* block, uint32_t flags) {
+  OB_SetLastError(0);
+  if (!block) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  OB_FreeSheetPropertyStrings(block, flags, 1);
+  return 0;
+}
+
+void OB_FreeSheetPropertyStrings(OB_SheetProperties* block, uint32_t flags, int freeBlock) {
+  if (!block) return;
+  for (const StringField& s : kStrings) {
+    if (!(flags & s.bit)) continue;
+    std::free(block->*s.field);
+    block->*s.field = nullptr;
+  }
+  if (freeBlock) std::free(block);
+}
+
+int OB_GetSheetType(OB_Sheet* sheet, int* type) {
+  OB_SetLastError(0);
+  if (!type) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (!IsSheet(sheet)) {
+    *type = 5;
+    return OB_Fail(OB_ERR_BAD_OBJECT);
+  }
+  *type = sheet->properties.type;
+  return 0;
+}
+
+int OB_IsSheetModified(OB_Sheet* sheet, int* modified) {
+  OB_SetLastError(0);
+  if (modified) *modified = 0;
+  if (!modified) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
+  *modified = (sheet->flags & OB_SHEET_MODIFIED) ? 1 : 0;
+  return 0;
+}
+
+int OB_SetSheetModified(void* record, int on) {
+  OB_Sheet* sheet = nullptr;
+  if (OB_GetObjectSheet(record, &sheet) != 0) return 1;
+  if (on)
+    sheet->flags |= OB_SHEET_MODIFIED;
+  else
+    sheet->flags &= ~OB_SHEET_MODIFIED;
+  return 0;
+}
+
+int OB_GetSheetLoadFlag(OB_Sheet* sheet) {
+  OB_SetLastError(0);
+  if (!IsSheet(sheet)) {
+    OB_SetLastError(OB_ERR_BAD_OBJECT);
+    return 0;
+  }
+  return (sheet->flags & OB_SHEET_LOAD_FLAG) ? 1 : 0;
+}
+
+int OB_SetSheetTempFlag(OB_Sheet* sheet, int on) {
+  OB_SetLastError(0);
+  if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
+  if (on)
+    sheet->flags |= OB_SHEET_TEMPORARY;
+  else
+    sheet->flags &= ~OB_SHEET_TEMPORARY;
+  return 0;
+}
+
+int OB_GetObjectSheet(void* record, OB_Sheet** sheet) {
+  OB_SetLastError(0);
+  if (sheet) *sheet = nullptr;
+  if (!sheet) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  switch (OB_RecordKind(record)) {
+    case OB_KIND_SHEET:
+      *sheet = static_cast<OB_Sheet*>(record);
+      return 0;
+    case -1:
+    case OB_KIND_WINDOW:
+    case OB_KIND_VIEW:
+    case OB_KIND_GROUP_PROPERTY:
+      return OB_Fail(OB_ERR_BAD_OBJECT);
+    default:
+      *sheet = OB_OwnerSheetOfRecord(record);
+      return *sheet ? 0 : OB_Fail(OB_ERR_BAD_OBJECT);
+  }
+}
+
+int OB_GetExtensionSheet(OB_Sheet* sheet, OB_Sheet** extension) {
+  OB_SetLastError(0);
+  if (extension) *extension = nullptr;
+  if (!IsSheet(sheet) || !extension) return 1;
+  *extension = sheet->extensionSheet;
+  return 0;
+}
+
+int OB_SetExtensionSheet(OB_Sheet* sheet, OB_Sheet* extension) {
+  OB_SetLastError(0);
+  if (!IsSheet(sheet)) return 1;
+  sheet->extensionSheet = extension;
+  return 0;
+}
+
+int OB_GetSheetUserData(OB_Sheet* sheet, void** data) {
+  OB_SetLastError(0);
+  if (data) *data = nullptr;
+  if (!data) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
+  *data = sheet->userData;
+  return 0;
+}
+
+int OB_SetSheetUserData(OB_Sheet* sheet, void* data) {
+  OB_SetLastError(0);
+  if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
+  sheet->userData = data;
+  return 0;
+}
+
+int OB_GetTargetSheet(OB_Window* window, OB_Sheet** sheet) {
+  OB_SetLastError(0);
+  if (sheet) *sheet = nullptr;
+  if (!sheet) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (OB_RecordKind(window) != OB_KIND_WINDOW) return OB_Fail(OB_ERR_BAD_OBJECT);
+  *sheet = window->targetSheet;
+  return 0;
+}
+
+int OB_SetTargetSheet(OB_Sheet* sheet) {
+  OB_SetLastError(0);
+  if (!IsSheet(sheet) || !sheet->window) return OB_Fail(OB_ERR_BAD_OBJECT);
+  sheet->window->targetSheet = sheet;
+  return 0;
+}
+
+int OB_ClearTargetSheet(OB_Window* window) {
+  OB_SetLastError(0);
+  if (OB_RecordKind(window) != OB_KIND_WINDOW) return OB_Fail(OB_ERR_BAD_OBJECT);
+  window->targetSheet = nullptr;
+  return 0;
+}
+
+int OB_GetSheetCount(OB_Window* window, int* count) {
+  OB_SetLastError(0);
+  if (count) *count = 0;
+  if (!count) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (OB_RecordKind(window) != OB_KIND_WINDOW) return OB_Fail(OB_ERR_BAD_OBJECT);
+  *count = window->sheets.count;
+  return 0;
+}
+
+int OB_ListWindowSheets(OB_Window* window, OB_Sheet*** sheets, int* count) {
+  return ListSheets(window, sheets, count, [](OB_Sheet*) { return true; });
+}
+
+int OB_ListVisibleSheets(OB_Window* window, OB_Sheet*** sheets, int* count) {
+  return ListSheets(window, sheets, count,
+                    [](OB_Sheet* s) { return s->properties.visibility != 0; });
+}

@@ -1,0 +1,151 @@
+// Sheets: one picture of a window (base drawing, overlay, redline layer,
+// symbol library or hotspot layer) with its own colour and pattern tables,
+// default attribute bundles, placement in the window, extent and the
+// loader's metafile state.
+#pragma once
+
+#include <cstdint>
+
+#include "model/ob_attr.h"
+#include "model/ob_hotspot.h"
+#include "model/ob_list.h"
+
+struct OB_Object;
+struct OB_View;
+struct OB_Window;
+struct UT_Dict;
+struct ZXK_MetafileState;
+
+// Sheet types.
+enum : int32_t {
+  OB_SHEET_BASE = 0,
+  OB_SHEET_OVERLAY = 1,
+  OB_SHEET_REDLINE = 2,
+  OB_SHEET_LIBRARY = 3,
+  OB_SHEET_HOTSPOT = 4,
+};
+
+// OB_SheetProperties flag bits.
+enum : uint32_t {
+  OB_SP_TYPE = 0x1,
+  OB_SP_NAME = 0x2,
+  OB_SP_FILE_NAME = 0x4,
+  OB_SP_COLOR_NAME = 0x8,
+  OB_SP_VISIBILITY = 0x10,
+  OB_SP_STRING5 = 0x20,
+  OB_SP_PLACEMENT = 0x40,
+  OB_SP_CREATOR = 0x80,
+  OB_SP_DATE = 0x100,
+  OB_SP_DESCRIPTION = 0x200,
+  OB_SP_PLACEHOLDER = 0x400,
+  OB_SP_OVERLAY = 0x1000,
+  OB_SP_SHEET_REAL = 0x2000,
+  OB_SP_ALL = 0x37ff,
+};
+
+// OB_SheetFlags.
+enum : uint32_t {
+  OB_SHEET_MODIFIED = 0x1,
+  OB_SHEET_SELECTED = 0x2,
+  OB_SHEET_EXTENT_DIRTY = 0x8,
+  OB_SHEET_NO_DRAW = 0x20,
+  OB_SHEET_PARTLY_SELECTED = 0x40,
+  OB_SHEET_LOADED = 0x100,
+  OB_SHEET_LOAD_FLAG = 0x200,
+  OB_SHEET_TEMPORARY = 0x400,
+};
+
+struct OB_SheetProperties {
+  int32_t type;
+  char* name;
+  char* fileName;
+  char* colorName;
+  int32_t visibility;
+  int32_t placeholder;
+  char* string5;
+  float xOffset;
+  float yOffset;
+  float scale;
+  char* creator;
+  char* date;
+  char* description;
+  int32_t overlay;
+  double sheetReal;
+};
+
+struct OB_Sheet {
+  int32_t kind;  // OB_KIND_SHEET
+  OB_ListLink link;
+  OB_Window* window;
+  OB_SheetProperties properties;
+  OB_ListHead activeGroups;  // OB_ActiveGroupEntry
+  OB_Object* firstImageObject;
+  OB_ListHead groups;   // OB_Group
+  OB_ListHead objects;  // OB_Object in drawing order, hotspots included
+  int32_t hotspotCount;
+  OB_View* view;
+  float extent[4];  // min x, min y, max x, max y in sheet coordinates
+  UT_Dict* colorTable;
+  UT_Dict* patternTable;
+  OB_HotspotProperties defaultHotspot;
+  OB_TextAttributes defaultText;
+  OB_LineAttributes defaultLine;
+  OB_FillAttributes defaultFill;
+  OB_CalloutAttributes defaultCallout;
+  OB_MarkerAttributes defaultMarker;
+  OB_SymbolAttributes defaultSymbol;
+  uint32_t flags;  // OB_SHEET_* flags
+  ZXK_MetafileState* metafileState;
+  OB_Sheet* extensionSheet;
+  void* userData;  // the application core's AP_SheetData
+  char defaultObjectName[256];
+  char encodingFontName[512];
+  int32_t colorOverride;  // 1: the colour below replaces object colours
+  int32_t overrideRed;    // -1 until resolved
+  int32_t overrideGreen;
+  int32_t overrideBlue;
+};
+
+// Construction and destruction.
+OB_Sheet* OB_NewSheet(const OB_SheetProperties* properties);
+OB_Sheet* OB_AllocSheet(const OB_SheetProperties* properties, int withTables);
+int OB_InitSheetDefaults(OB_Sheet* sheet, const OB_SheetProperties* properties);
+void OB_DestroySheet(OB_Sheet* sheet);
+void OB_FreeSheetRecord(OB_Sheet* sheet);
+void OB_FreeSheetList(OB_ListHead* sheets);
+
+// Attachment.
+int OB_AttachSheet(OB_Window* window, OB_Sheet* sheet, OB_View* view);
+int OB_AddSheet(OB_Window* window, OB_View* view, const OB_SheetProperties* properties,
+                OB_Sheet** sheet);
+int OB_FindSheetOfType(const OB_ListHead* sheets, int type, OB_Sheet** sheet);
+
+// Extent.
+int OB_RecomputeSheetExtent(OB_Sheet* sheet);
+void OB_ExtendSheetExtent(OB_Sheet* sheet, const float* box);
+int OB_SheetHasObjects(const OB_Sheet* sheet);
+
+// Properties and flags.
+int OB_GetSheetProperties(OB_Sheet* sheet, OB_SheetProperties** copy, uint32_t flags);
+int OB_PutSheetProperties(OB_Sheet* sheet, const OB_SheetProperties* properties, uint32_t flags);
+int OB_CopySheetProperties(OB_SheetProperties* dst, const OB_SheetProperties* src, uint32_t flags);
+int OB_FreeSheetProperties(OB_SheetProperties* block, uint32_t flags);
+void OB_FreeSheetPropertyStrings(OB_SheetProperties* block, uint32_t flags, int freeBlock);
+int OB_GetSheetType(OB_Sheet* sheet, int* type);
+int OB_IsSheetModified(OB_Sheet* sheet, int* modified);
+int OB_SetSheetModified(void* record, int on);
+int OB_GetSheetLoadFlag(OB_Sheet* sheet);
+int OB_SetSheetTempFlag(OB_Sheet* sheet, int on);
+int OB_GetObjectSheet(void* record, OB_Sheet** sheet);
+int OB_GetExtensionSheet(OB_Sheet* sheet, OB_Sheet** extension);
+int OB_SetExtensionSheet(OB_Sheet* sheet, OB_Sheet* extension);
+int OB_GetSheetUserData(OB_Sheet* sheet, void** data);
+int OB_SetSheetUserData(OB_Sheet* sheet, void* data);
+
+// Sheets of a window.
+int OB_GetTargetSheet(OB_Window* window, OB_Sheet** sheet);
+int OB_SetTargetSheet(OB_Sheet* sheet);
+int OB_ClearTargetSheet(OB_Window* window);
+int OB_GetSheetCount(OB_Window* window, int* count);
+int OB_ListWindowSheets(OB_Window* window, OB_Sheet*** sheets, int* count);
+int OB_ListVisibleSheets(OB_Window* window, OB_Sheet*** sheets, int* count);
