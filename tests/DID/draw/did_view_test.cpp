@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DID/draw/did_target.h"
+#include "foundation/ut_error.h"
+#include "recording_device.h"
 
 namespace {
 
@@ -42,6 +50,219 @@ TEST(ComputeViewTransform, FailsAndLeavesOutputWhenNoScaleExists) {
     EXPECT_EQ(t.f, 7.0f);
   }
   EXPECT_EQ(DID_ComputeViewTransform(1, 0, 0, 1, 1, nullptr), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DeviceRounding, HalvesGoTowardZeroAndFarValuesAreClamped) {
+  struct Case {
+    double v;
+    int want;
+  };
+  const Case cases[] = {
+      {2.5, 2},
+      {-2.5, -2},
+      {2.4999, 2},
+      {2.6, 3},
+      {-2.6, -3},
+      {0.5, 0},
+      {-0.5, 0},
+      {1.5, 1},
+      {-1.5, -1},
+      {0.0, 0},
+      {-0.0, 0},
+      {0.49999, 0},
+      {-0.50001, -1},
+      {1e6 + 0.5, 1000000},
+      {-1e6 - 0.5, -1000000},
+      {1073741822.5, 1073741822},
+      {1e12, DID_DEVICE_LIMIT},
+      {-1e12, -DID_DEVICE_LIMIT},
+      {static_cast<double>(INT_MAX) + 10.0, DID_DEVICE_LIMIT},
+      {INFINITY, DID_DEVICE_LIMIT},
+      {-INFINITY, -DID_DEVICE_LIMIT},
+      {NAN, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DID_RoundToDevice(c.v), c.want) << c.v;
+  }
+  // Two clamped coordinates still give a width that fits a pixel coordinate.
+  const long long width =
+      static_cast<long long>(DID_RoundToDevice(1e300)) - DID_RoundToDevice(-1e300) + 1;
+  EXPECT_LE(width, INT_MAX);
+  EXPECT_EQ(DID_TruncateToDevice(-2.9), -2);
+  EXPECT_EQ(DID_TruncateToDevice(1e20), DID_DEVICE_LIMIT);
+}
+
+struct ViewFixture : ::testing::Test {
+  DID_Context* ctx = nullptr;
+  RecordingDevice device;
+  void SetUp() override {
+    ASSERT_EQ(DID_Init(&ctx), 1);
+    ASSERT_EQ(REC_Open(ctx, &device), 1);
+  }
+  void TearDown() override { DID_Term(ctx); }
+};
+
+TEST_F(ViewFixture, WorldDeviceWorldRoundTripsForATableOfViews) {
+  struct View {
+    double width, cx, cy, dw, dh;
+  };
+  const View views[] = {
+      {100, 50, 50, 400, 400},       // zoomed in
+      {1000, 0, 0, 400, 300},        // zoomed out, wider than high
+      {10, -350, 720, 640, 480},     // panned far off the origin
+      {420, 210, 148, 1000, 200},    // aspect mismatch: wide device
+      {420, 210, 148, 200, 1000},    // aspect mismatch: tall device
+      {0.05, 3.25, -1.5, 800, 600},  // deep zoom
+  };
+  for (const View& v : views) {
+    ASSERT_EQ(DID_SetView(ctx, v.width, v.cx, v.cy, v.dw, v.dh, nullptr, 1), 1);
+    const double scale = v.dw / v.width;
+    UT_Point centre{static_cast<float>(v.cx), static_cast<float>(v.cy)};
+    ASSERT_EQ(DID_WorldToDevicePoint(ctx, &centre), 1);
+    EXPECT_NEAR(centre.x, v.dw / 2, 1.0);
+    EXPECT_NEAR(centre.y, v.dh / 2, 1.0);
+    for (double fx : {-0.5, -0.2, 0.0, 0.3, 0.5}) {
+      for (double fy : {-0.4, 0.1, 0.4}) {
+        const float wx = static_cast<float>(v.cx + fx * v.width);
+        const float wy = static_cast<float>(v.cy + fy * v.width * v.dh / v.dw);
+        UT_Point p{wx, wy};
+        DID_WorldToDevicePoint(ctx, &p);
+        EXPECT_EQ(p.x, std::trunc(p.x));  // whole pixels
+        // y grows downwards on the device.
+        if (fy > 0) {
+          EXPECT_LT(p.y, v.dh / 2 + 1);
+        }
+        DID_DeviceToWorldPoint(ctx, &p);
+        // Rounding moves a point by at most half a pixel.
+        const double tolerance = 0.5 / scale + 1e-5 * (std::fabs(wx) + std::fabs(wy) + v.width);
+        EXPECT_NEAR(p.x, wx, tolerance) << v.width << " " << fx;
+        EXPECT_NEAR(p.y, wy, tolerance) << v.width << " " << fy;
+      }
+    }
+    float length = static_cast<float>(v.width / 4);
+    DID_WorldToDeviceLength(ctx, &length);
+    EXPECT_EQ(length, DID_RoundToDevice(v.dw / 4));
+    DID_DeviceToWorldLength(ctx, &length);
+    EXPECT_NEAR(length, v.width / 4, 0.5 / scale + 1e-5 * v.width);
+  }
+}
+
+TEST_F(ViewFixture, SquareAndWideDevicesShareTheHorizontalScale) {
+  DID_SetView(ctx, 50, 0, 0, 500, 500, nullptr, 1);
+  const float square = ctx->windowView.a;
+  DID_SetView(ctx, 50, 0, 0, 500, 100, nullptr, 1);
+  EXPECT_EQ(ctx->windowView.a, square);
+  EXPECT_EQ(ctx->windowView.d, -square);
+  EXPECT_EQ(ctx->windowView.f, 50.0f);
+}
+
+TEST_F(ViewFixture, ResetClipIsTheViewUnlessARectangleIsGivenAndIsNotApplied) {
+  device.Take();
+  DID_SetView(ctx, 100, 10, 20, 400.7, 200.9, nullptr, 1);
+  EXPECT_EQ(ctx->deviceWidth, 400);
+  EXPECT_EQ(ctx->deviceHeight, 200);
+  EXPECT_EQ(ctx->clipCount, 1);
+  EXPECT_EQ(ctx->currentClip, ctx->windowClip);
+  const DID_Rect& r = ctx->windowClip[0];
+  EXPECT_FLOAT_EQ(r.x1, -40);
+  EXPECT_FLOAT_EQ(r.x2, 60);
+  const float h = static_cast<float>(100 * 200.9 / 400.7 / 2);
+  EXPECT_FLOAT_EQ(r.y1, 20 - h);
+  EXPECT_FLOAT_EQ(r.y2, 20 + h);
+
+  const DID_Rect given{1, 2, 3, 4};
+  ctx->deviceWidth = 7;
+  DID_SetView(ctx, 100, 10, 20, 800, 600, &given, 1);
+  EXPECT_EQ(ctx->windowClip[0].y2, 4.0f);
+  EXPECT_EQ(ctx->deviceWidth, 7);  // only the view rectangle sets the integer size
+
+  DID_SetView(ctx, 100, 10, 20, 800, 600, nullptr, 0);
+  EXPECT_EQ(ctx->windowClip[0].y2, 4.0f);  // no reset: the clip stays
+  EXPECT_TRUE(device.calls.empty());       // nothing reaches the device
+
+  DID_SetView(ctx, 100, 0, 0, 0, 600, nullptr, 1);  // no device width: h = 0
+  EXPECT_EQ(ctx->windowClip[0].y1, 0.0f);
+  EXPECT_EQ(ctx->windowClip[0].y2, 0.0f);
+}
+
+TEST_F(ViewFixture, ViewWithoutTransformKeepsEveryTransformAndStillAnswersOne) {
+  DID_SetView(ctx, 100, 5, 5, 400, 300, nullptr, 1);
+  const UT_Transform view = ctx->windowView, inverse = ctx->inverseView;
+  for (double width : {0.0, -3.0}) {
+    EXPECT_EQ(DID_SetView(ctx, width, 1, 1, 400, 300, nullptr, 1), 1);
+    EXPECT_EQ(std::memcmp(&ctx->windowView, &view, sizeof view), 0);
+    EXPECT_EQ(std::memcmp(&ctx->windowBase, &view, sizeof view), 0);
+    EXPECT_EQ(std::memcmp(&ctx->inverseView, &inverse, sizeof inverse), 0);
+  }
+  EXPECT_EQ(DID_SetView(ctx, 100, 0, 0, 0, 300, nullptr, 1), 1);  // zero scale
+  EXPECT_EQ(std::memcmp(&ctx->windowView, &view, sizeof view), 0);
+  UT_LastError = 0;
+  EXPECT_EQ(DID_SetView(nullptr, 100, 0, 0, 1, 1, nullptr, 1), 0);
+  EXPECT_EQ(UT_LastError, DID_ERR_NO_CONTEXT);
+}
+
+TEST_F(ViewFixture, OnTheBitmapTargetOnlyTheBitmapViewAndClipChange) {
+  DID_SetView(ctx, 100, 0, 0, 400, 400, nullptr, 1);
+  const UT_Transform window = ctx->windowView, inverse = ctx->inverseView;
+  const DID_Rect windowClip = ctx->windowClip[0];
+  ASSERT_EQ(DID_SelectTarget(ctx, nullptr, DID_TARGET_BITMAP), 1);
+  DID_SetView(ctx, 10, 3, 3, 50, 50, nullptr, 1);
+  EXPECT_EQ(ctx->current, &ctx->bitmapView);
+  EXPECT_EQ(ctx->bitmapView.a, 5.0f);
+  EXPECT_EQ(ctx->bitmapBase.a, 5.0f);
+  EXPECT_EQ(ctx->currentClip, ctx->bitmapClip);
+  EXPECT_EQ(std::memcmp(&ctx->windowView, &window, sizeof window), 0);
+  EXPECT_EQ(std::memcmp(&ctx->inverseView, &inverse, sizeof inverse), 0);
+  EXPECT_EQ(std::memcmp(&ctx->windowClip[0], &windowClip, sizeof windowClip), 0);
+}
+
+TEST_F(ViewFixture, ComposeAppliesTheObjectTransformBeforeTheViewAndMapsTheClip) {
+  DID_SetView(ctx, 100, 50, 50, 200, 200, nullptr, 1);  // scale 2, y flipped
+  // Sheet placement scale 2, offset (10, 0), rotated a quarter turn.
+  const UT_Transform object{0, 2, -2, 0, 10, 0};
+  const UT_Transform clip{0.5f, 0, 0, 0.5f, 0, 0};
+  device.Take();
+  EXPECT_EQ(DID_ComposeTransform(ctx, &object, &clip, 0), 0);  // composed, not clipped
+  EXPECT_TRUE(device.calls.empty());
+  UT_Point p{5, 0};  // object: (10, 10) in world
+  DID_WorldToDevicePoint(ctx, &p);
+  EXPECT_EQ(p.x, 20.0f);
+  EXPECT_EQ(p.y, 180.0f);
+  // Composing again starts from the base, not from the composed transform.
+  EXPECT_EQ(DID_ComposeTransform(ctx, &object, &clip, 1), 1);
+  EXPECT_EQ(ctx->currentClip, ctx->windowMappedClip);
+  EXPECT_FLOAT_EQ(ctx->windowMappedClip[0].x2, 50);
+  EXPECT_FLOAT_EQ(ctx->windowMappedClip[0].y2, 50);
+  ASSERT_EQ(device.calls.size(), 1u);
+  EXPECT_EQ(device.calls[0].rfind("SetClipRects 1 ", 0), 0u) << device.calls[0];
+  UT_Point q{5, 0};
+  DID_WorldToDevicePoint(ctx, &q);
+  EXPECT_EQ(q.x, 20.0f);
+  // The inverse view is untouched by composition.
+  UT_Point back{100, 100};
+  DID_DeviceToWorldPoint(ctx, &back);
+  EXPECT_FLOAT_EQ(back.x, 50);
+  EXPECT_FLOAT_EQ(back.y, 50);
+}
+
+TEST(ViewConversions, NullContextGivesNoContextError) {
+  UT_Point p{1, 1};
+  float l = 1;
+  double scale = 0;
+  for (int result :
+       {DID_WorldToDevicePoint(nullptr, &p), DID_DeviceToWorldPoint(nullptr, &p),
+        DID_WorldToDeviceLength(nullptr, &l), DID_DeviceToWorldLength(nullptr, &l),
+        DID_WorldToDevicePoints(nullptr, &p, 1), DID_DeviceToWorldPoints(nullptr, &p, 1),
+        DID_ComposeTransform(nullptr, nullptr, nullptr, 1)}) {
+    EXPECT_EQ(result, 0);
+  }
+  EXPECT_EQ(UT_LastError, DID_ERR_NO_CONTEXT);
+  EXPECT_EQ(DID_GetImageScale(nullptr, &scale), 0);
+  EXPECT_EQ(scale, 1.0);
 }
 
 }  // namespace

@@ -1,0 +1,493 @@
+// The recording device: one function per slot, each writing its line.
+#include "recording_device.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Slots 8 and 9 get no context; they record into the device opened last.
+RecordingDevice* g_lastOpened = nullptr;
+
+RecordingDevice& Dev(DID_Context* ctx) {
+  return *static_cast<RecordingDevice*>(ctx->deviceState);
+}
+
+int Answer(DID_Context* ctx, int slot) {
+  return Dev(ctx).answers[slot];
+}
+
+std::string Xy(const float* xy, int count) {
+  std::ostringstream s;
+  s << '[';
+  for (int i = 0; xy != nullptr && i < count; ++i)
+    s << (i ? " " : "") << xy[2 * i] << ',' << xy[2 * i + 1];
+  s << ']';
+  return s.str();
+}
+
+std::string Point(const UT_Point* p) {
+  if (p == nullptr) return "null";
+  std::ostringstream s;
+  s << p->x << ',' << p->y;
+  return s.str();
+}
+
+std::string Box(const float* box) {
+  if (box == nullptr) return "null";
+  return REC_Rect(DID_Rect{box[0], box[1], box[2], box[3]});
+}
+
+std::string Rgb(const uint8_t* c) {
+  if (c == nullptr) return "null";
+  std::ostringstream s;
+  s << int(c[0]) << ',' << int(c[1]) << ',' << int(c[2]);
+  return s.str();
+}
+
+// Slots that take only the context record their name and answer.
+#define REC_PLAIN(fn, slot)   \
+  int fn(DID_Context* ctx) {  \
+    Dev(ctx).Log(#fn);        \
+    return Answer(ctx, slot); \
+  }
+
+int CreateOffscreen(DID_Context* ctx, double x1, double y1, double x2, double y2, int kind,
+                    DID_Buffer* out) {
+  RecordingDevice& d = Dev(ctx);
+  const int answer = Answer(ctx, 1);
+  DID_Buffer made = answer == 1 ? d.NewBuffer() : nullptr;
+  if (out != nullptr) *out = made;
+  d.Log("CreateOffscreen", x1, y1, x2, y2, kind, d.Name(made));
+  return answer;
+}
+
+int ComposeFrame(DID_Context* ctx, DID_Buffer b1, DID_Buffer b2, DID_Buffer b3, DID_Buffer b4,
+                 DID_Buffer b5, int mode, int dx, int dy) {
+  RecordingDevice& d = Dev(ctx);
+  d.Log("ComposeFrame", d.Name(b1), d.Name(b2), d.Name(b3), d.Name(b4), d.Name(b5), mode, dx, dy);
+  return Answer(ctx, 2);
+}
+
+int DrawConic(DID_Context* ctx, const HV_ArcObject* arc, int extra) {
+  Dev(ctx).Log("DrawConic", Dev(ctx).Name(arc), extra);
+  return Answer(ctx, 3);
+}
+
+int DrawPolybezier(DID_Context* ctx, const DID_Cubic* cubic, int extra) {
+  Dev(ctx).Log("DrawPolybezier", Dev(ctx).Name(cubic), extra);
+  return Answer(ctx, 4);
+}
+
+REC_PLAIN(Slot5, 5)
+
+int DrawHighlightBox(DID_Context* ctx, const float* box) {
+  Dev(ctx).Log("DrawHighlightBox", Box(box));
+  return Answer(ctx, 6);
+}
+
+int DrawPointMarks(DID_Context* ctx, const float* xy, int count) {
+  Dev(ctx).Log("DrawPointMarks", count, Xy(xy, count));
+  return Answer(ctx, 7);
+}
+
+void FreeCellData(void* data) {
+  if (g_lastOpened != nullptr) g_lastOpened->Log("FreeCellData", g_lastOpened->Name(data));
+}
+
+void* CopyCellData(const void* data) {
+  if (g_lastOpened != nullptr) g_lastOpened->Log("CopyCellData", g_lastOpened->Name(data));
+  return nullptr;
+}
+
+int DrawSpans(DID_Context* ctx, int count, const int16_t* spans, int16_t x, int16_t y) {
+  std::ostringstream s;
+  s << '[';
+  for (int i = 0; spans != nullptr && i < count; ++i)
+    s << (i ? " " : "") << spans[4 * i] << ',' << spans[4 * i + 1] << ',' << spans[4 * i + 2] << ','
+      << spans[4 * i + 3];
+  s << ']';
+  Dev(ctx).Log("DrawSpans", count, s.str(), x, y);
+  return Answer(ctx, 10);
+}
+
+REC_PLAIN(EraseBackground, 11)
+REC_PLAIN(ReleaseGdiObjects, 12)
+
+int BlitBackBuffer(DID_Context* ctx, int x, int y) {
+  Dev(ctx).Log("BlitBackBuffer", x, y);
+  return Answer(ctx, 13);
+}
+
+REC_PLAIN(UseWindowDC, 14)
+REC_PLAIN(ReleaseGdiObjects2, 15)
+
+int CreateBackBuffer(DID_Context* ctx, const UT_Point* p, const UT_Point* q, double scale,
+                     double width, double height) {
+  Dev(ctx).Log("CreateBackBuffer", Point(p), Point(q), scale, width, height);
+  return Answer(ctx, 16);
+}
+
+int CloneOffscreen(DID_Context* ctx, DID_Buffer base, DID_Buffer sprite, DID_Buffer mask, int width,
+                   int height, IMG_Image** out) {
+  RecordingDevice& d = Dev(ctx);
+  if (out != nullptr) *out = nullptr;
+  d.Log("CloneOffscreen", d.Name(base), d.Name(sprite), d.Name(mask), width, height);
+  return Answer(ctx, 17);
+}
+
+void DestroyOffscreen(DID_Context* ctx, DID_Buffer buffer) {
+  Dev(ctx).Log("DestroyOffscreen", Dev(ctx).Name(buffer));
+}
+
+int Close(DID_Context* ctx) {
+  RecordingDevice& d = Dev(ctx);
+  d.Log("Close");
+  ++d.closed;
+  if (g_lastOpened == &d) g_lastOpened = nullptr;
+  ctx->deviceState = nullptr;
+  return d.answers[19];
+}
+
+REC_PLAIN(ReleaseCachedOffscreen, 20)
+REC_PLAIN(ReleaseDCs, 21)
+REC_PLAIN(Slot22, 22)
+
+int FillRect(DID_Context* ctx, const UT_Point* c1, const UT_Point* c2) {
+  Dev(ctx).Log("FillRect", Point(c1), Point(c2));
+  return Answer(ctx, 23);
+}
+
+REC_PLAIN(Flush, 24)
+REC_PLAIN(Slot25, 25)
+REC_PLAIN(HasDC, 26)
+
+int GetPalette(DID_Context* ctx, DID_Handle* palette) {
+  if (palette != nullptr) *palette = nullptr;
+  Dev(ctx).Log("GetPalette");
+  return Answer(ctx, 27);
+}
+
+int GetOverhang(DID_Context* ctx, int* left, int* right, int* top, int* bottom) {
+  RecordingDevice& d = Dev(ctx);
+  int* outs[4] = {left, right, top, bottom};
+  for (int i = 0; i < 4; ++i)
+    if (outs[i] != nullptr) *outs[i] = d.overhang[i];
+  d.Log("GetOverhang");
+  return Answer(ctx, 28);
+}
+
+REC_PLAIN(RealizePalette, 29)
+
+int DrawImageInQuad(DID_Context* ctx, IMG_Image* image, double ox, double oy, const float* colX,
+                    const float* colY, const float* rowX, const float* rowY, int r, int g, int b,
+                    int flag) {
+  RecordingDevice& d = Dev(ctx);
+  d.Log("DrawImageInQuad", d.Name(image), ox, oy, d.Name(colX), d.Name(colY), d.Name(rowX),
+        d.Name(rowY), r, g, b, flag);
+  return Answer(ctx, 30);
+}
+
+int DrawPolygonSet(DID_Context* ctx, const HV_PolylineObject* polyline, int extra) {
+  Dev(ctx).Log("DrawPolygonSet", Dev(ctx).Name(polyline), extra);
+  return Answer(ctx, 31);
+}
+
+int DrawPolygon(DID_Context* ctx, const OB_Point* points, int count, int kind, int style, int edge,
+                int extra) {
+  Dev(ctx).Log("DrawPolygon", count, kind, style, edge, extra, Dev(ctx).Name(points));
+  return Answer(ctx, 32);
+}
+
+int DrawMarkers(DID_Context* ctx, const HV_PolymarkerObject* markers, double reference, int extra) {
+  Dev(ctx).Log("DrawMarkers", Dev(ctx).Name(markers), reference, extra);
+  return Answer(ctx, 33);
+}
+
+REC_PLAIN(Slot34, 34)
+
+int DrawTileArray(DID_Context* ctx, IMG_Image* image, double left, double top, double right,
+                  double bottom, void** deviceData, IMG_Image** imageField,
+                  const OB_ColorEntry* colour2, int rop, int drawState, int extra) {
+  RecordingDevice& d = Dev(ctx);
+  d.Log("DrawTileArray", d.Name(image), left, top, right, bottom, d.Name(deviceData),
+        d.Name(imageField), d.Name(colour2), rop, drawState, extra);
+  return Answer(ctx, 35);
+}
+
+int Slot36(DID_Context* ctx, int v1, int v2) {
+  Dev(ctx).Log("Slot36", v1, v2);
+  return Answer(ctx, 36);
+}
+
+int ClearToColor(DID_Context* ctx, int r, int g, int b) {
+  Dev(ctx).Log("ClearToColor", r, g, b);
+  return Answer(ctx, 37);
+}
+
+int SetOrigin(DID_Context* ctx, int x, int y) {
+  Dev(ctx).Log("SetOrigin", x, y);
+  return Answer(ctx, 38);
+}
+
+int SetClipRect(DID_Context* ctx, double l, double t, double r, double b) {
+  Dev(ctx).Log("SetClipRect", l, t, r, b);
+  return Answer(ctx, 39);
+}
+
+int SetClipRects(DID_Context* ctx, const DID_Rect* rects, int count) {
+  std::ostringstream s;
+  for (int i = 0; i < count; ++i) s << (i ? " " : "") << REC_Rect(rects[i]);
+  Dev(ctx).Log("SetClipRects", count, s.str());
+  return Answer(ctx, 40);
+}
+
+int AttachDC(DID_Context* ctx, DID_Handle dc, int kind) {
+  Dev(ctx).Log("AttachDC", Dev(ctx).Name(dc), kind);
+  return Answer(ctx, 41);
+}
+
+int SelectTarget(DID_Context* ctx, DID_Buffer buffer, int kind) {
+  Dev(ctx).Log("SelectTarget", Dev(ctx).Name(buffer), kind);
+  return Answer(ctx, 42);
+}
+
+int SetWindow(DID_Context* ctx, DID_Handle window, DID_Handle dc, int makeCurrent) {
+  Dev(ctx).Log("SetWindow", Dev(ctx).Name(window), Dev(ctx).Name(dc), makeCurrent);
+  return Answer(ctx, 43);
+}
+
+int SetButtCapMode(DID_Context* ctx, int mode) {
+  Dev(ctx).Log("SetButtCapMode", mode);
+  return Answer(ctx, 44);
+}
+
+int SetLinePen(DID_Context* ctx, const OB_ColorEntry* colour, int unused) {
+  Dev(ctx).Log("SetLinePen", Dev(ctx).Name(colour), unused);
+  return Answer(ctx, 45);
+}
+
+int SetClearOffscreenFlag(DID_Context* ctx, int flag) {
+  Dev(ctx).Log("SetClearOffscreenFlag", flag);
+  return Answer(ctx, 46);
+}
+
+int SetEdgePen(DID_Context* ctx, const OB_ColorEntry* colour) {
+  Dev(ctx).Log("SetEdgePen", Dev(ctx).Name(colour));
+  return Answer(ctx, 47);
+}
+
+int SetFillBrush(DID_Context* ctx, const OB_LineAttributes* line, const OB_FillAttributes* fill,
+                 int rop, DID_Buffer pattern) {
+  RecordingDevice& d = Dev(ctx);
+  d.Log("SetFillBrush", d.Name(line), d.Name(fill), rop, d.Name(pattern));
+  return Answer(ctx, 48);
+}
+
+REC_PLAIN(CreateMemoryDC, 49)
+
+int SaveWindowToOffscreen(DID_Context* ctx, int flag) {
+  Dev(ctx).Log("SaveWindowToOffscreen", flag);
+  return Answer(ctx, 50);
+}
+
+REC_PLAIN(CreateMemoryDC2, 51)
+
+int DrawGlyphPolygon(DID_Context* ctx, const UT_IPoint* points, int count) {
+  std::ostringstream s;
+  s << '[';
+  for (int i = 0; points != nullptr && i < count; ++i)
+    s << (i ? " " : "") << points[i].x << ',' << points[i].y;
+  s << ']';
+  Dev(ctx).Log("DrawGlyphPolygon", count, s.str());
+  return Answer(ctx, 52);
+}
+
+REC_PLAIN(DeletePalette, 53)
+
+int BlitOffscreenAt(DID_Context* ctx, DID_Context* destination, const UT_Point* world, double width,
+                    double height) {
+  Dev(ctx).Log("BlitOffscreenAt", Dev(ctx).Name(destination), Point(world), width, height);
+  return Answer(ctx, 54);
+}
+
+int SetColorMap(DID_Context* ctx, IMG_ColorMap* map, uint32_t* /*pixels*/) {
+  Dev(ctx).Log("SetColorMap", Dev(ctx).Name(map));
+  return Answer(ctx, 55);
+}
+
+REC_PLAIN(PrepareColorMap, 56)
+
+int DrawRaster(DID_Context* ctx, RAS_Raster* raster, double sx, double sy, double sw, double sh,
+               int x, int y, int w, int h, const DID_RasterTransparency* transparency) {
+  RecordingDevice& d = Dev(ctx);
+  d.Log("DrawRaster", d.Name(raster), sx, sy, sw, sh, x, y, w, h, d.Name(transparency));
+  return Answer(ctx, 57);
+}
+
+int DrawImage(DID_Context* ctx, IMG_Image* image, const IMG_Options* options, int sx, int sy, int w,
+              int h, int dx, int dy, int transparent, const uint8_t* c1, const uint8_t* c2,
+              const uint8_t* c3) {
+  RecordingDevice& d = Dev(ctx);
+  d.Log("DrawImage", d.Name(image), d.Name(options), sx, sy, w, h, dx, dy, transparent, Rgb(c1),
+        Rgb(c2), Rgb(c3));
+  return Answer(ctx, 58);
+}
+
+int CaptureImage(DID_Context* ctx, const float* box, int passed, int height, int width, int depth,
+                 RAS_Raster** out, int* errorFlag) {
+  if (out != nullptr) *out = nullptr;
+  if (errorFlag != nullptr) *errorFlag = 0;
+  Dev(ctx).Log("CaptureImage", Box(box), passed, height, width, depth);
+  return Answer(ctx, 59);
+}
+
+// Like a real device: the context's current transform.
+int GetTransform(DID_Context* ctx, UT_Transform* out) {
+  if (out != nullptr) *out = *ctx->current;
+  Dev(ctx).Log("GetTransform");
+  return Answer(ctx, 60);
+}
+
+int SetBackgroundColor(DID_Context* ctx, int r, int g, int b) {
+  Dev(ctx).Log("SetBackgroundColor", r, g, b);
+  return Answer(ctx, 61);
+}
+
+#undef REC_PLAIN
+
+constexpr size_t kSlotSize = sizeof(void (*)());
+
+}  // namespace
+
+RecordingDevice::RecordingDevice() {
+  for (int& a : answers) a = 1;
+  answers[5] = 0;
+}
+
+std::string RecordingDevice::Name(const void* p) {
+  if (p == nullptr) return "null";
+  auto it = names_.find(p);
+  if (it != names_.end()) return it->second;
+  return names_[p] = "p" + std::to_string(nextPointer_++);
+}
+
+DID_Buffer RecordingDevice::NewBuffer() {
+  // Handles are never dereferenced; distinct addresses are enough.
+  auto* handle = reinterpret_cast<DID_Buffer>(static_cast<uintptr_t>(0x10000 + 16 * nextBuffer_));
+  names_[handle] = "buf" + std::to_string(nextBuffer_++);
+  return handle;
+}
+
+std::vector<std::string> RecordingDevice::Take() {
+  std::vector<std::string> out;
+  out.swap(calls);
+  return out;
+}
+
+DID_DeviceSlots REC_AllSlots(void) {
+  return DID_DeviceSlots{CreateOffscreen,
+                         ComposeFrame,
+                         DrawConic,
+                         DrawPolybezier,
+                         Slot5,
+                         DrawHighlightBox,
+                         DrawPointMarks,
+                         FreeCellData,
+                         CopyCellData,
+                         DrawSpans,
+                         EraseBackground,
+                         ReleaseGdiObjects,
+                         BlitBackBuffer,
+                         UseWindowDC,
+                         ReleaseGdiObjects2,
+                         CreateBackBuffer,
+                         CloneOffscreen,
+                         DestroyOffscreen,
+                         Close,
+                         ReleaseCachedOffscreen,
+                         ReleaseDCs,
+                         Slot22,
+                         FillRect,
+                         Flush,
+                         Slot25,
+                         HasDC,
+                         GetPalette,
+                         GetOverhang,
+                         RealizePalette,
+                         DrawImageInQuad,
+                         DrawPolygonSet,
+                         DrawPolygon,
+                         DrawMarkers,
+                         Slot34,
+                         DrawTileArray,
+                         Slot36,
+                         ClearToColor,
+                         SetOrigin,
+                         SetClipRect,
+                         SetClipRects,
+                         AttachDC,
+                         SelectTarget,
+                         SetWindow,
+                         SetButtCapMode,
+                         SetLinePen,
+                         SetClearOffscreenFlag,
+                         SetEdgePen,
+                         SetFillBrush,
+                         CreateMemoryDC,
+                         SaveWindowToOffscreen,
+                         CreateMemoryDC2,
+                         DrawGlyphPolygon,
+                         DeletePalette,
+                         BlitOffscreenAt,
+                         SetColorMap,
+                         PrepareColorMap,
+                         DrawRaster,
+                         DrawImage,
+                         CaptureImage,
+                         GetTransform,
+                         SetBackgroundColor};
+}
+
+// The table is 61 function pointers in slot order (checked where it is
+// declared), so slot n lives at offset (n - 1) pointers.
+void REC_ClearSlot(DID_DeviceSlots* slots, int n) {
+  if (n < 1 || n > DID_SLOT_COUNT) return;
+  std::memset(reinterpret_cast<char*>(slots) + (n - 1) * kSlotSize, 0, kSlotSize);
+}
+
+int REC_HasSlot(const DID_DeviceSlots* slots, int n) {
+  if (n < 1 || n > DID_SLOT_COUNT) return 0;
+  void (*fn)() = nullptr;
+  std::memcpy(&fn, reinterpret_cast<const char*>(slots) + (n - 1) * kSlotSize, kSlotSize);
+  return fn != nullptr;
+}
+
+int REC_Open(DID_Context* ctx, RecordingDevice* device, std::initializer_list<int> empty) {
+  DID_DeviceSlots slots = REC_AllSlots();
+  for (int n : empty) REC_ClearSlot(&slots, n);
+  ctx->deviceState = device;
+  if (!DID_SetDeviceSlots(ctx, &slots)) {
+    ctx->deviceState = nullptr;
+    return 0;
+  }
+  ctx->deviceFlag = 1;
+  ctx->deviceDepth = 24;
+  g_lastOpened = device;
+  return 1;
+}
+
+std::string REC_Rect(const DID_Rect& r) {
+  std::ostringstream s;
+  s << '[' << r.x1 << ',' << r.y1 << ',' << r.x2 << ',' << r.y2 << ']';
+  return s.str();
+}
+
+std::string REC_Points(const UT_Point* points, int count) {
+  std::ostringstream s;
+  s << '[';
+  for (int i = 0; points != nullptr && i < count; ++i)
+    s << (i ? " " : "") << points[i].x << ',' << points[i].y;
+  s << ']';
+  return s.str();
+}
