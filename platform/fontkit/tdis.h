@@ -57,7 +57,8 @@ struct TDIS_SpanOutput {
 
 // Outline output, in table order: contours of straight segments (curves are
 // flattened by the kit) in 16.16 output units as the matrix gives them.
-// curveTo and endContour are never called; any entry may be null.
+// startNewChar, curveTo and endContour are never called; any entry may be
+// null.
 struct TDIS_OutlineOutput {
   void (*startChar)(void);
   void (*startNewChar)(void);

@@ -232,7 +232,6 @@ int MakeOutline(FT_Outline* outline) {
   KitState& kit = Kit();
   const TDIS_OutlineOutput& out = kit.outlines;
   if (out.startChar) out.startChar();
-  if (out.startNewChar) out.startNewChar();
   int ok = 1;
   if (outline && outline->n_points > 0) {
     FT_Outline_Funcs funcs;
