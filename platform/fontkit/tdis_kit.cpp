@@ -110,21 +110,33 @@ int MakeSpans(FT_Outline* outline, TDIS_Fixed escX, TDIS_Fixed escY) {
   KitState& kit = Kit();
   std::vector<Run> runs;
   if (outline->n_points > 0) {
+    // Rendered as FreeType renders a bitmap: the outline moved by whole
+    // pixels so that its box starts at (0, 0), then moved back.
     FT_BBox box;
     FT_Outline_Get_CBox(outline, &box);
+    FT_Pos x0 = box.xMin & ~63, y0 = box.yMin & ~63;
+    FT_Outline_Translate(outline, -x0, -y0);
     FT_Raster_Params params;
     std::memset(&params, 0, sizeof params);
     params.source = outline;
     params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
     params.gray_spans = CollectSpans;
     params.user = &runs;
-    params.clip_box.xMin = (box.xMin >> 6) - 1;
-    params.clip_box.yMin = (box.yMin >> 6) - 1;
-    params.clip_box.xMax = ((box.xMax + 63) >> 6) + 1;
-    params.clip_box.yMax = ((box.yMax + 63) >> 6) + 1;
-    if (FT_Outline_Render(kit.library, outline, &params) != 0) {
+    params.clip_box.xMin = 0;
+    params.clip_box.yMin = 0;
+    params.clip_box.xMax = (box.xMax - x0 + 63) >> 6;
+    params.clip_box.yMax = (box.yMax - y0 + 63) >> 6;
+    int error = FT_Outline_Render(kit.library, outline, &params);
+    FT_Outline_Translate(outline, x0, y0);
+    if (error != 0) {
       EmitEmptySpans(escX, escY);
       return 0;
+    }
+    const int dx = static_cast<int>(x0 >> 6), dy = static_cast<int>(y0 >> 6);
+    for (Run& r : runs) {
+      r.y += dy;
+      r.x0 += dx;
+      r.x1 += dx;
     }
   }
   if (runs.empty()) {

@@ -12,6 +12,7 @@
 
 #include "platform/fontkit/tdis.h"
 #include "tests/support/font_files.h"
+#include "tests/support/freetype_reference.h"
 
 namespace {
 
@@ -81,29 +82,9 @@ TDIS_Specs Specs(double size, double angleDegrees, bool mirror, int mode) {
                     mode};
 }
 
-// FreeType's own rendering of the same outline, thresholded at one half.
 std::set<Pixel> Reference(const std::vector<unsigned char>& font, unsigned code,
                           const TDIS_Specs& s) {
-  FT_Library lib;
-  FT_Init_FreeType(&lib);
-  FT_Face face;
-  FT_New_Memory_Face(lib, font.data(), static_cast<FT_Long>(font.size()), 0, &face);
-  FT_Load_Glyph(face, FT_Get_Char_Index(face, code),
-                FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING);
-  long em = face->units_per_EM;
-  FT_Matrix m{int64_t(s.xx) * 64 / em, int64_t(s.xy) * 64 / em, int64_t(s.yx) * 64 / em,
-              int64_t(s.yy) * 64 / em};
-  FT_Outline_Transform(&face->glyph->outline, &m);
-  FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
-  std::set<Pixel> out;
-  const FT_Bitmap& bm = face->glyph->bitmap;
-  for (unsigned r = 0; r < bm.rows; ++r)
-    for (unsigned c = 0; c < bm.width; ++c)
-      if (bm.buffer[r * bm.pitch + c] >= 128)
-        out.insert({face->glyph->bitmap_left + int(c), face->glyph->bitmap_top - 1 - int(r)});
-  FT_Done_Face(face);
-  FT_Done_FreeType(lib);
-  return out;
+  return pwtest::FreeTypePixels(font, code, s.xx, s.xy, s.yx, s.yy);
 }
 
 class KitTest : public ::testing::Test {
