@@ -34,6 +34,9 @@ bool IsListedWindow(const OB_Window* window) {
 bool ComputeTransforms(const OB_WindowProperties& p, UT_Transform* transform, UT_Transform* inverse,
                        bool* notInvertible) {
   *notInvertible = false;
+  // A window without pixels across has no view to map (a negative width
+  // would mirror the drawing).
+  if (p.pixelWidth <= 0) return false;
   UT_Transform t{};
   if (!DID_ComputeViewTransform(p.viewWidth, p.viewCenter[0], p.viewCenter[1], p.pixelWidth,
                                 p.pixelHeight, &t))

@@ -5,6 +5,7 @@
 
 #include "DID/draw/did_clip.h"
 #include "DID/draw/did_internal.h"
+#include "model/ob_window.h"
 
 namespace {
 
@@ -96,16 +97,9 @@ int DID_SetView(DID_Context* ctx, double viewWidth, double cx, double cy, double
   }
   ctx->windowView = ctx->windowBase = view;
   ctx->current = &ctx->windowView;
-  const double a = view.a, b = view.b, c = view.c, d = view.d, e = view.e, f = view.f;
-  const double det = a * d - b * c;
-  if (std::fabs(det) >= 1e-7) {
-    ctx->inverseView = UT_Transform{static_cast<float>(d / det),
-                                    static_cast<float>(-b / det),
-                                    static_cast<float>(-c / det),
-                                    static_cast<float>(a / det),
-                                    static_cast<float>((c * f - d * e) / det),
-                                    static_cast<float>((b * e - a * f) / det)};
-  }
+  // A singular transform keeps the previous inverse.
+  UT_Transform inverse;
+  if (OB_InvertTransform(&view, &inverse)) ctx->inverseView = inverse;
   return 1;
 }
 

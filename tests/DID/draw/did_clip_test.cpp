@@ -8,7 +8,7 @@
 #include "DID/draw/did_target.h"
 #include "DID/draw/did_view.h"
 #include "foundation/ut_error.h"
-#include "recording_device.h"
+#include "tests/DID/draw/recording_device.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "DID/draw/did_target.h"
 #include "DID/draw/did_view.h"
 #include "foundation/ut_error.h"
-#include "recording_device.h"
+#include "tests/DID/draw/recording_device.h"
 
 namespace {
 
@@ -295,6 +295,10 @@ void CountingFree(void* block) {
 void* FailingAlloc(size_t) {
   return nullptr;
 }
+// Serves the context, then fails: the pattern table cannot be made.
+void* SecondFails(size_t size) {
+  return ++g_allocations == 1 ? std::malloc(size) : nullptr;
+}
 
 TEST(ContextAllocation, HooksServeTheLayerAndFailureLeavesNoContext) {
   DID_Start(CountingAlloc, CountingFree);
@@ -310,6 +314,13 @@ TEST(ContextAllocation, HooksServeTheLayerAndFailureLeavesNoContext) {
   EXPECT_EQ(DID_Init(&ctx), 0);
   EXPECT_EQ(ctx, nullptr);
   EXPECT_EQ(UT_LastError, DID_ERR_MEMORY);
+
+  // A context whose pattern table fails is freed, not handed out half made.
+  g_allocations = g_frees = 0;
+  DID_Start(SecondFails, CountingFree);
+  EXPECT_EQ(DID_Init(&ctx), 0);
+  EXPECT_EQ(ctx, nullptr);
+  EXPECT_EQ(g_frees, 1);
   DID_Start(nullptr, nullptr);
 }
 

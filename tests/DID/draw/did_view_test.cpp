@@ -10,7 +10,7 @@
 
 #include "DID/draw/did_target.h"
 #include "foundation/ut_error.h"
-#include "recording_device.h"
+#include "tests/DID/draw/recording_device.h"
 
 namespace {
 

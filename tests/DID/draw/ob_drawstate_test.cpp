@@ -8,7 +8,7 @@
 #include "DID/draw/did_clip.h"
 #include "DID/draw/did_view.h"
 #include "model/ob_app.h"
-#include "recording_device.h"
+#include "tests/DID/draw/recording_device.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The recording device: one function per slot, each writing its line.
-#include "recording_device.h"
+#include "tests/DID/draw/recording_device.h"
 
 #include <cstdint>
 #include <cstring>

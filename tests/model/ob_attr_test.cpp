@@ -1,0 +1,229 @@
+#include "model/ob_attr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "model/ob_app.h"
+#include "model/ob_color.h"
+#include "model/ob_hotspot.h"
+#include "model/ob_sheet.h"
+#include "tests/model/dump/model_dump.h"
+#include "tests/model/model_fixture.h"
+
+namespace {
+
+using AttrTest = ModelTest;
+
+// Every single mask bit and the full mask: the copy takes exactly the
+// fields of the bits, and copies of owned strings are independent of their
+// source (AddressSanitizer sees any double free or use after free).
+TEST_F(AttrTest, TextCopyAndFreeUnderEveryMaskBit) {
+  OB_TextAttributes source{};
+  ASSERT_EQ(OB_DefaultTextAttributes(&source, OB_GetDefaultSheet()->colorTable), 1);
+  source.height = 25.0f;
+  source.path = 2;
+  source.word3 = 9;
+  for (int bit = 0; bit <= 23; ++bit) {
+    const uint32_t mask = 1u << bit;
+    OB_TextAttributes dst{};
+    ASSERT_EQ(OB_CopyTextAttributes(&dst, &source, mask), 1);
+    if (mask == OB_TEXT_FONT_NAME) {
+      EXPECT_STREQ(dst.fontName, "Arial");
+      EXPECT_NE(dst.fontName, source.fontName);
+    } else {
+      EXPECT_EQ(dst.fontName, nullptr) << bit;
+    }
+    EXPECT_EQ(dst.height, mask == OB_TEXT_HEIGHT ? 25.0f : 0.0f) << bit;
+    EXPECT_EQ(dst.path, mask == OB_TEXT_PATH ? 2 : 0) << bit;
+    EXPECT_EQ(dst.word3, mask == OB_TEXT_WORD3 ? 9 : 0) << bit;
+    OB_FreeTextAttributes(&dst, OB_TEXT_ALL, 0);
+  }
+  auto* copy = static_cast<OB_TextAttributes*>(std::calloc(1, sizeof(OB_TextAttributes)));
+  ASSERT_EQ(OB_CopyTextAttributes(copy, &source, OB_TEXT_ALL), 1);
+  OB_FreeTextAttributes(&source, OB_TEXT_ALL, 0);
+  EXPECT_STREQ(copy->fontName, "Arial");
+  EXPECT_EQ(copy->rotation, 0.0f);
+  OB_FreeTextAttributes(copy, OB_TEXT_ALL, 1);
+}
+
+TEST_F(AttrTest, SymbolAndHotspotStringsAreIndependentCopies) {
+  OB_SymbolAttributes a{};
+  OB_DefaultSymbolAttributes(&a);
+  a.propertyName = strdup("part");
+  for (uint32_t mask = 1; mask <= OB_SYMBOL_ALL; mask <<= 1) {
+    OB_SymbolAttributes b{};
+    b.propertyName = strdup("old");
+    ASSERT_EQ(OB_CopySymbolAttributes(&b, &a, mask), 1);
+    EXPECT_STREQ(b.propertyName, mask == OB_SYMBOL_PROPERTY ? "part" : "old");
+    EXPECT_EQ(b.display, mask == OB_SYMBOL_DISPLAY ? 1 : 0);
+    OB_FreeSymbolAttributes(&b, OB_SYMBOL_ALL, 0);
+  }
+  OB_FreeSymbolAttributes(&a, OB_SYMBOL_PROPERTY, 0);
+  EXPECT_EQ(a.propertyName, nullptr);
+
+  OB_HotspotProperties h{};
+  h.name = strdup("hs");
+  h.string4 = strdup("four");
+  h.word2 = 7;
+  for (uint32_t mask = 1; mask <= OB_HOTSPOT_ALL; mask <<= 1) {
+    OB_HotspotProperties c{};
+    ASSERT_EQ(OB_CopyHotspotProperties(&c, &h, mask), 1);
+    EXPECT_EQ(c.name != nullptr, mask == OB_HOTSPOT_NAME);
+    EXPECT_EQ(c.string4 != nullptr, mask == OB_HOTSPOT_STRING4);
+    EXPECT_EQ(c.word2, mask == OB_HOTSPOT_WORD2 ? 7 : 0);
+    OB_FreeHotspotPropertyFields(&c, OB_HOTSPOT_ALL, 0);
+  }
+  OB_FreeHotspotPropertyFields(&h, OB_HOTSPOT_ALL, 0);
+}
+
+TEST_F(AttrTest, PlainBundlesCopyExactlyTheirMaskBits) {
+  OB_LineAttributes line{};
+  OB_DefaultLineAttributes(&line, OB_GetDefaultSheet()->colorTable);
+  for (uint32_t mask = 1; mask <= OB_LINE_ALL; mask <<= 1) {
+    OB_LineAttributes dst{};
+    OB_CopyLineAttributes(&dst, &line, mask);
+    OB_LineAttributes expect{};
+    if (mask == OB_LINE_TYPE) expect.lineType = 1;
+    if (mask == OB_LINE_WIDTH) expect.lineWidth = line.lineWidth;
+    if (mask == OB_LINE_CAP) expect.capCode = 1;
+    if (mask == OB_LINE_JOIN) expect.joinCode = 3;
+    if (mask == OB_LINE_COLOR) expect.color = line.color;
+    if (mask == OB_LINE_TRANSPARENCY) expect.transparency = 1;
+    if (mask == OB_LINE_AUX_COLOR) expect.auxColor = line.auxColor;
+    if (mask == OB_LINE_END_SYMBOL_SIZE) expect.endSymbolSize = 10.0f;
+    EXPECT_EQ(std::memcmp(&dst, &expect, sizeof dst), 0) << mask;
+  }
+  OB_FillAttributes fill{};
+  OB_DefaultFillAttributes(&fill, OB_GetDefaultSheet()->colorTable);
+  OB_FillAttributes f{};
+  OB_CopyFillAttributes(&f, &fill, OB_FILL_REFERENCE);
+  EXPECT_EQ(f.patternSize1[1], 1.0f);
+  EXPECT_EQ(f.patternSize2[0], 1.0f);
+  EXPECT_EQ(f.color, nullptr);
+  OB_MarkerAttributes marker{};
+  OB_DefaultMarkerAttributes(&marker, OB_GetDefaultSheet()->colorTable);
+  OB_MarkerAttributes m{};
+  OB_CopyMarkerAttributes(&m, &marker, OB_MARKER_AUX_COLOR);
+  EXPECT_STREQ(m.auxColor->name, "white");
+  EXPECT_EQ(m.color, nullptr);
+  OB_CalloutAttributes callout{};
+  OB_DefaultCalloutAttributes(&callout);
+  OB_CalloutAttributes c{};
+  OB_CopyCalloutAttributes(&c, &callout, OB_CALLOUT_BUBBLE_TYPE);
+  EXPECT_EQ(c.bubbleType, 1);
+  EXPECT_EQ(c.arrowType, 0);
+}
+
+TEST_F(AttrTest, AnchorAndOrientationRules) {
+  struct Case {
+    int anchor, h, v;
+  };
+  const Case cases[] = {{0, 1, 1}, {1, 1, 3}, {2, 1, 5}, {3, 2, 1}, {4, 2, 3},
+                        {5, 2, 5}, {6, 3, 1}, {7, 3, 3}, {8, 3, 5}, {9, 1, 5}};
+  for (const Case& c : cases) {
+    OB_TextAttributes src{}, dst{};
+    src.anchor = c.anchor;
+    ASSERT_EQ(OB_CopyTextAttributes(&dst, &src, OB_TEXT_ANCHOR), 1);
+    EXPECT_EQ(dst.anchor, c.anchor);
+    EXPECT_EQ(dst.hAlign, c.h) << c.anchor;
+    EXPECT_EQ(dst.vAlign, c.v) << c.anchor;
+  }
+  // Rotation: the up vector follows the base vector and the rotation.
+  OB_TextAttributes src{}, dst{};
+  dst.baseVector[0] = 1.0f;
+  dst.upVector[1] = 1.0f;
+  src.rotation = 90.0f;
+  ASSERT_EQ(OB_CopyTextAttributes(&dst, &src, OB_TEXT_ROTATION), 1);
+  EXPECT_NEAR(dst.upVector[0], 1.0f, 1e-6);
+  EXPECT_NEAR(dst.upVector[1], 0.0f, 1e-6);
+  // Orientation to a base vector keeps the angle between up and base.
+  OB_TextAttributes turned{};
+  turned.baseVector[0] = 1.0f;
+  turned.upVector[1] = 1.0f;
+  src.baseVector[0] = 0.0f;
+  src.baseVector[1] = 1.0f;
+  ASSERT_EQ(OB_CopyTextAttributes(&turned, &src, OB_TEXT_ORIENT_TO_BASE), 1);
+  EXPECT_NEAR(turned.upVector[0], -1.0f, 1e-6);
+  EXPECT_NEAR(turned.upVector[1], 0.0f, 1e-6);
+  EXPECT_EQ(turned.baseVector[1], 1.0f);
+  // With the vectors themselves in the mask the orientation rules stay off.
+  OB_TextAttributes plain{};
+  ASSERT_EQ(OB_CopyTextAttributes(&plain, &src, OB_TEXT_VECTORS | OB_TEXT_ROTATION), 1);
+  EXPECT_EQ(plain.upVector[0], src.upVector[0]);
+}
+
+TEST_F(AttrTest, PutResolvesColourSpecsInTheSheet) {
+  OB_Sheet* sheet = OB_NewSheet(nullptr);
+  ASSERT_NE(sheet, nullptr);
+  char teal[] = "teal";
+  OB_ColorEntry spec{teal, 0, 128, 128};
+  OB_LineAttributes line{};
+  line.color = &spec;
+  ASSERT_EQ(OB_PutLineAttributes(sheet, &line, OB_LINE_COLOR), 0);
+  OB_ColorEntry* entry = nullptr;
+  ASSERT_TRUE(OB_ColorTableFind(sheet->colorTable, "teal", &entry));
+  EXPECT_EQ(sheet->defaultLine.color, entry);
+  OB_ColorEntry again{teal, 1, 2, 3};
+  line.color = &again;
+  ASSERT_EQ(OB_PutLineAttributes(sheet, &line, OB_LINE_COLOR), 0);
+  EXPECT_EQ(sheet->defaultLine.color, entry);
+  EXPECT_EQ(entry->green, 128);
+  EXPECT_EQ(sheet->flags & OB_SHEET_EXTENT_DIRTY, 0u);
+  // The default sheet's table did not get the colour.
+  EXPECT_FALSE(OB_ColorTableFind(OB_GetDefaultSheet()->colorTable, "teal", &entry));
+
+  OB_FillAttributes fill{};
+  fill.auxColor = &spec;
+  ASSERT_EQ(OB_PutFillAttributes(sheet, &fill, OB_FILL_AUX_COLOR), 0);
+  EXPECT_STREQ(sheet->defaultFill.auxColor->name, "teal");
+  OB_MarkerAttributes marker{};
+  marker.color = &spec;
+  ASSERT_EQ(OB_PutMarkerAttributes(sheet, &marker, OB_MARKER_COLOR), 0);
+  EXPECT_EQ(sheet->defaultMarker.color, sheet->defaultLine.color);
+
+  OB_LineAttributes* got = nullptr;
+  ASSERT_EQ(OB_GetLineAttributes(sheet, &got), 0);
+  EXPECT_EQ(got->color, sheet->defaultLine.color);
+  OB_FreeLineAttributes(got, OB_LINE_ALL, 1);
+  OB_FillAttributes* gotFill = nullptr;
+  ASSERT_EQ(OB_GetFillAttributes(nullptr, &gotFill), 0);
+  EXPECT_STREQ(gotFill->auxColor->name, "white");
+  OB_FreeFillAttributes(gotFill, OB_FILL_ALL, 1);
+  OB_DestroySheet(sheet);
+}
+
+TEST_F(AttrTest, WrongRecordsAndMissingArguments) {
+  int32_t text = OB_KIND_TEXT;  // a record of a kind without a line bundle
+  OB_LineAttributes* got = nullptr;
+  EXPECT_EQ(OB_GetLineAttributes(&text, &got), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
+  EXPECT_EQ(got, nullptr);
+  int32_t view = OB_KIND_VIEW;
+  OB_LineAttributes line{};
+  EXPECT_EQ(OB_PutLineAttributes(&view, &line, OB_LINE_ALL), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
+  EXPECT_EQ(OB_GetLineAttributes(nullptr, nullptr), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_NULL_ARGUMENT);
+
+  OB_LineAttributes* l = nullptr;
+  OB_FillAttributes* f = nullptr;
+  OB_TextAttributes* t = nullptr;
+  ASSERT_EQ(OB_NewDefaultAttributes(&l, &f, &t), 0);
+  EXPECT_STREQ(l->color->name, "black");
+  EXPECT_STREQ(f->auxColor->name, "white");
+  EXPECT_STREQ(t->fontName, "Arial");
+  EXPECT_EQ(t->anchor, 2);
+  OB_FreeLineAttributes(l, OB_LINE_ALL, 1);
+  OB_FreeFillAttributes(f, OB_FILL_ALL, 1);
+  OB_FreeTextAttributes(t, OB_TEXT_ALL, 1);
+
+  OB_DestroyApplication();
+  EXPECT_EQ(OB_NewDefaultAttributes(&l, nullptr, nullptr), 1);
+  EXPECT_EQ(l, nullptr);
+  EXPECT_EQ(OB_GetLineAttributes(nullptr, &got), 1);
+  ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+#include "model/ob_color.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "foundation/ut_dict.h"
+#include "model/ob_app.h"
+#include "model/ob_sheet.h"
+#include "model/ob_window.h"
+#include "tests/model/dump/model_dump.h"
+#include "tests/model/model_fixture.h"
+
+namespace {
+
+struct Table {
+  UT_Dict* t;
+  explicit Table(UT_Dict* table) : t(table) {}
+  ~Table() { OB_ColorTableDestroy(t); }
+};
+
+std::vector<std::string> Names(UT_Dict* table) {
+  std::vector<std::string> names;
+  int count = 0;
+  OB_ColorEntry** list = OB_ColorTableList(table, &count);
+  for (int i = 0; i < count; ++i) names.push_back(list[i]->name);
+  std::free(list);
+  return names;
+}
+
+TEST(ColorTable, DefaultColoursInTheirOrderAndTheBasicColours) {
+  Table table(OB_NewDefaultColorTable());
+  const std::vector<std::string> order = {"white", "black", "yellow", "magenta",
+                                          "cyan",  "blue",  "green",  "red"};
+  EXPECT_EQ(Names(table.t), order);
+  char buffer[OB_COLOR_NAME_MAX + 1] = "";
+  for (const std::string& name : order) {
+    OB_ColorEntry* entry = nullptr;
+    ASSERT_TRUE(OB_ColorTableFind(table.t, name.c_str(), &entry));
+    OB_ColorEntry basic{buffer, -1, -1, -1};
+    ASSERT_EQ(OB_BasicColorByName(name.c_str(), &basic), 1);
+    EXPECT_STREQ(basic.name, name.c_str());
+    EXPECT_EQ(basic.red, entry->red) << name;
+    EXPECT_EQ(basic.green, entry->green) << name;
+    EXPECT_EQ(basic.blue, entry->blue) << name;
+  }
+  OB_ColorEntry* red = nullptr;
+  ASSERT_TRUE(OB_ColorTableFind(table.t, "red", &red));
+  EXPECT_EQ(red->red, 255);
+  EXPECT_EQ(red->green, 0);
+  OB_ColorEntry other{buffer, 1, 2, 3};
+  EXPECT_EQ(OB_BasicColorByName("teal", &other), 0);
+  EXPECT_EQ(other.red, 1);
+}
+
+TEST(ColorTable, AddFindRenameAndGeneratedNames) {
+  Table table(OB_ColorTableCreate());
+  OB_ColorEntry* first = nullptr;
+  ASSERT_TRUE(OB_ColorTableAdd(table.t, 255, 0, 0, "red", &first));
+  OB_ColorEntry* second = nullptr;
+  EXPECT_FALSE(OB_ColorTableAdd(table.t, 1, 2, 3, "red", &second));
+  EXPECT_EQ(second, nullptr);
+  OB_ColorEntry* found = nullptr;
+  ASSERT_TRUE(OB_ColorTableFind(table.t, "red", &found));
+  EXPECT_EQ(found, first);
+  EXPECT_EQ(found->red, 255);
+  OB_ColorEntry* unnamed = nullptr;
+  ASSERT_TRUE(OB_ColorTableAdd(table.t, 12, 34, 56, nullptr, &unnamed));
+  EXPECT_STREQ(unnamed->name, "R12G34B56");
+  OB_ColorEntry* byRgb = nullptr;
+  ASSERT_TRUE(OB_ColorTableFindRGB(table.t, 12, 34, 56, &byRgb));
+  EXPECT_EQ(byRgb, unnamed);
+  EXPECT_FALSE(OB_ColorTableAdd(table.t, 0, 0, 0, std::string(128, 'x').c_str(), nullptr));
+  EXPECT_TRUE(OB_ColorTableAdd(table.t, 0, 0, 0, std::string(127, 'x').c_str(), nullptr));
+
+  const char* slot = first->name;
+  ASSERT_TRUE(OB_ColorTableRename(table.t, &slot, "crimson"));
+  EXPECT_STREQ(slot, "crimson");
+  EXPECT_STREQ(first->name, "crimson");
+  EXPECT_FALSE(OB_ColorTableFind(table.t, "red", &found));
+  slot = first->name;
+  EXPECT_FALSE(OB_ColorTableRename(table.t, &slot, "R12G34B56"));
+}
+
+TEST(ColorTable, MergeKeepsTheFirstColourOfAName) {
+  Table dst(OB_ColorTableCreate());
+  Table src(OB_ColorTableCreate());
+  ASSERT_TRUE(OB_ColorTableAdd(dst.t, 0, 0, 2, "steel", nullptr));
+  ASSERT_TRUE(OB_ColorTableAdd(dst.t, 9, 9, 9, "steel.0", nullptr));
+  ASSERT_TRUE(OB_ColorTableAdd(src.t, 0, 0, 1, "steel", nullptr));
+  ASSERT_TRUE(OB_ColorTableAdd(src.t, 9, 9, 9, "steel.0", nullptr));
+  ASSERT_TRUE(OB_ColorTableAdd(src.t, 5, 5, 5, "lead", nullptr));
+  ASSERT_EQ(OB_ColorTableMerge(dst.t, src.t), 1);
+  EXPECT_EQ(Names(dst.t), (std::vector<std::string>{"steel", "steel.0", "steel.1", "lead"}));
+  OB_ColorEntry* e = nullptr;
+  ASSERT_TRUE(OB_ColorTableFind(dst.t, "steel", &e));
+  EXPECT_EQ(e->blue, 2);
+  ASSERT_TRUE(OB_ColorTableFind(dst.t, "steel.1", &e));
+  EXPECT_EQ(e->blue, 1);
+
+  Table copy(OB_ColorTableCopy(dst.t));
+  EXPECT_EQ(DumpColorTable(copy.t), DumpColorTable(dst.t));
+  ASSERT_TRUE(OB_ColorTableSetRGB(copy.t, "lead", 6, 6, 6));
+  EXPECT_NE(DumpColorTable(copy.t), DumpColorTable(dst.t));
+}
+
+TEST(ColorTable, NameOrder) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  };
+  const Case cases[] = {
+      {"apple", "Zed", -1},  {"Zed", "9lives", -1}, {"apple", "9lives", -1},
+      {"black", "blue", -1}, {"Red", "Blue", 1},    {"red", "red", 0},
+  };
+  for (const Case& c : cases) {
+    const int r = OB_CompareColorNames(c.a, c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " " << c.b;
+  }
+}
+
+using ColorOps = ModelTest;
+
+TEST_F(ColorOps, ListColorNamesStartsWithNative) {
+  char** names = nullptr;
+  int count = 0;
+  ASSERT_EQ(OB_ListColorNames(nullptr, &names, &count), 0);
+  std::vector<std::string> got(names, names + count);
+  EXPECT_EQ(got, (std::vector<std::string>{"native", "black", "blue", "cyan", "green", "magenta",
+                                           "red", "white", "yellow"}));
+  EXPECT_EQ(names[count], nullptr);
+  EXPECT_EQ(OB_FreeStringList(names), 0);
+
+  OB_Sheet* sheet = OB_NewSheet(nullptr);
+  ASSERT_NE(sheet, nullptr);
+  const int32_t rgb[3] = {1, 2, 3};
+  ASSERT_EQ(OB_DefineColor(sheet, "Zed", rgb), 0);
+  ASSERT_EQ(OB_DefineColor(sheet, "apple", rgb), 0);
+  ASSERT_EQ(OB_ListColorNames(sheet, &names, &count), 0);
+  got.assign(names, names + count);
+  EXPECT_EQ(got.back(), "Zed");
+  EXPECT_EQ(got[1], "apple");
+  OB_FreeStringList(names);
+  OB_DestroySheet(sheet);
+
+  int kind = OB_KIND_VIEW;
+  EXPECT_EQ(OB_ListColorNames(&kind, &names, &count), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
+  EXPECT_EQ(OB_FreeStringList(nullptr), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_NULL_ARGUMENT);
+}
+
+TEST_F(ColorOps, FindDefineAndResolve) {
+  OB_ColorEntry* entry = nullptr;
+  EXPECT_EQ(OB_FindColor(nullptr, "teal", &entry), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_NO_SUCH_COLOR);
+  ASSERT_EQ(OB_FindColor(nullptr, "blue", &entry), 0);
+  EXPECT_EQ(OB_GetLastError(), 0);
+
+  // Defining an existing name changes only what differs.
+  const int32_t bluer[3] = {0, 0, 200};
+  ASSERT_EQ(OB_DefineColor(nullptr, "blue", bluer), 0);
+  EXPECT_EQ(entry->red, 0);
+  EXPECT_EQ(entry->blue, 200);
+
+  const int32_t odd[3] = {7, 8, 9};
+  OB_ColorEntry* made = nullptr;
+  ASSERT_EQ(OB_FindColorByRGB(nullptr, odd, &made), 0);
+  EXPECT_STREQ(made->name, "R7G8B9");
+  OB_ColorEntry* again = nullptr;
+  ASSERT_EQ(OB_FindColorByRGB(nullptr, odd, &again), 0);
+  EXPECT_EQ(again, made);
+
+  UT_Dict* table = OB_GetDefaultSheet()->colorTable;
+  OB_ColorEntry* slot = nullptr;
+  char teal[] = "teal";
+  OB_ColorEntry spec{teal, 0, 128, 128};
+  OB_ColorRefRequest request{table, &slot, &spec};
+  ASSERT_EQ(OB_ResolveColorRef(&request), 0);
+  ASSERT_NE(slot, nullptr);
+  OB_ColorEntry* first = slot;
+  OB_ColorEntry other{teal, 1, 2, 3};
+  request.spec = &other;
+  ASSERT_EQ(OB_ResolveColorRef(&request), 0);
+  EXPECT_EQ(slot, first);
+  EXPECT_EQ(first->green, 128);
+  request.slot = nullptr;
+  EXPECT_EQ(OB_ResolveColorRef(&request), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_NULL_ARGUMENT);
+}
+
+TEST_F(ColorOps, SelectColour) {
+  OB_Window* window = nullptr;
+  ASSERT_EQ(OB_CreateWindow(&window), 0);
+  OB_ColorEntry* entry = nullptr;
+  ASSERT_EQ(OB_GetSelectColor(window, &entry), 0);
+  EXPECT_STREQ(entry->name, "red");  // no name set: red of the window's table
+  EXPECT_EQ(OB_SetSelectColor(nullptr, "native"), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
+  EXPECT_EQ(OB_GetApplication()->selectColorName, nullptr);
+  ASSERT_EQ(OB_SetSelectColor(nullptr, "cyan"), 0);
+  ASSERT_EQ(OB_GetSelectColor(window, &entry), 0);
+  EXPECT_STREQ(entry->name, "cyan");
+  EXPECT_EQ(entry->green, 255);
+  EXPECT_EQ(entry->red, 0);
+  const char* name = nullptr;
+  ASSERT_EQ(OB_GetSelectColorName(&name), 0);
+  EXPECT_STREQ(name, "cyan");
+  int kind = OB_KIND_SHEET;
+  EXPECT_EQ(OB_GetSelectColor(reinterpret_cast<OB_Window*>(&kind), &entry), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
+}
+
+}  // namespace

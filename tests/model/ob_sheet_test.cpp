@@ -1,0 +1,239 @@
+#include "model/ob_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "foundation/ut_dict.h"
+#include "foundation/ut_list.h"
+#include "model/ob_app.h"
+#include "model/ob_color.h"
+#include "model/ob_window.h"
+#include "tests/model/dump/model_dump.h"
+#include "tests/model/model_fixture.h"
+
+namespace {
+
+class SheetTest : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    ASSERT_EQ(OB_CreateWindow(&window_), 0);
+  }
+  OB_Sheet* Add(int type, const char* name) {
+    OB_SheetProperties props{};
+    props.type = type;
+    props.name = const_cast<char*>(name);
+    props.scale = 1.0f;
+    OB_Sheet* sheet = nullptr;
+    EXPECT_EQ(OB_AddSheet(window_, nullptr, &props, &sheet), 0) << name;
+    return sheet;
+  }
+  OB_Window* window_ = nullptr;
+};
+
+TEST_F(SheetTest, NewSheetDefaults) {
+  OB_Sheet* sheet = OB_NewSheet(nullptr);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->kind, OB_KIND_SHEET);
+  EXPECT_FLOAT_EQ(sheet->extent[0], -210.0f);
+  EXPECT_FLOAT_EQ(sheet->extent[3], 210.0f);
+  EXPECT_EQ(DumpColorTable(sheet->colorTable), DumpColorTable(OB_GetDefaultSheet()->colorTable));
+  EXPECT_EQ(UT_ListCount(&sheet->patternTable->list), 0);
+  EXPECT_STREQ(sheet->properties.name, "default properties sheet");
+  EXPECT_EQ(sheet->properties.overlay, 1);
+  EXPECT_FLOAT_EQ(sheet->properties.scale, 1.0f);
+  EXPECT_EQ(sheet->defaultHotspot.word5, 1);
+  EXPECT_EQ(sheet->overrideRed, -1);
+  // Bundles refer to the sheet's own colours.
+  OB_ColorEntry* black = nullptr;
+  ASSERT_TRUE(OB_ColorTableFind(sheet->colorTable, "black", &black));
+  EXPECT_EQ(sheet->defaultText.color, black);
+  EXPECT_EQ(sheet->defaultMarker.color, black);
+  EXPECT_STREQ(sheet->defaultMarker.auxColor->name, "white");
+  EXPECT_STREQ(sheet->defaultText.fontName, "Arial");
+  OB_DestroySheet(sheet);
+}
+
+TEST_F(SheetTest, AttachInOrderAndOneHotspotSheet) {
+  OB_Sheet* base = Add(OB_SHEET_BASE, "base");
+  OB_Sheet* over1 = Add(OB_SHEET_OVERLAY, "over1");
+  OB_Sheet* over2 = Add(OB_SHEET_OVERLAY, "over2");
+  OB_Sheet* hot = Add(OB_SHEET_HOTSPOT, "hot");
+  ASSERT_TRUE(base && over1 && over2 && hot);
+  EXPECT_EQ(base->properties.overlay, 0);
+  OB_Sheet** sheets = nullptr;
+  int count = 0;
+  ASSERT_EQ(OB_ListWindowSheets(window_, &sheets, &count), 0);
+  ASSERT_EQ(count, 4);
+  EXPECT_EQ(sheets[0], base);
+  EXPECT_EQ(sheets[1], over1);
+  EXPECT_EQ(sheets[2], over2);
+  EXPECT_EQ(sheets[3], hot);
+  std::free(sheets);
+  EXPECT_EQ(base->view, OB_GetFirstView(window_));
+
+  // A second hotspot sheet is refused and not attached.
+  const std::string before = DumpWindow(window_);
+  OB_SheetProperties props{};
+  props.type = OB_SHEET_HOTSPOT;
+  props.scale = 1.0f;
+  OB_Sheet* second = nullptr;
+  EXPECT_EQ(OB_AddSheet(window_, nullptr, &props, &second), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_SECOND_HOTSPOT_SHEET);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(DumpWindow(window_), before);
+
+  // A library sheet belongs to the window without being listed; bad types
+  // are refused.
+  OB_Sheet* library = OB_NewSheet(nullptr);
+  library->properties.type = OB_SHEET_LIBRARY;
+  ASSERT_EQ(OB_AttachSheet(window_, library, nullptr), 0);
+  EXPECT_EQ(library->window, window_);
+  EXPECT_EQ(window_->sheets.count, 4);
+  library->properties.type = 5;
+  EXPECT_EQ(OB_AttachSheet(window_, library, nullptr), 1);
+  library->properties.type = OB_SHEET_LIBRARY;
+  OB_DestroySheet(library);
+  EXPECT_EQ(window_->sheets.count, 4);
+
+  OB_Sheet* found = nullptr;
+  ASSERT_TRUE(OB_FindSheetOfType(&window_->sheets, OB_SHEET_OVERLAY, &found));
+  EXPECT_EQ(found, over1);
+  OB_DestroySheet(over1);
+  ASSERT_EQ(OB_GetSheetCount(window_, &count), 0);
+  EXPECT_EQ(count, 3);
+}
+
+TEST_F(SheetTest, ZeroScaleIsRefusedBeforeAnythingIsCopied) {
+  OB_Sheet* sheet = Add(OB_SHEET_BASE, "base");
+  const std::string before = DumpSheet(sheet);
+  OB_SheetProperties props{};
+  props.type = OB_SHEET_REDLINE;
+  props.name = const_cast<char*>("renamed");
+  props.scale = 0.0f;
+  EXPECT_EQ(OB_PutSheetProperties(sheet, &props, OB_SP_PLACEMENT | OB_SP_NAME | OB_SP_TYPE), 1);
+  EXPECT_EQ(DumpSheet(sheet), before);
+  props.scale = 3.0f;
+  ASSERT_EQ(OB_PutSheetProperties(sheet, &props, OB_SP_PLACEMENT | OB_SP_NAME | OB_SP_TYPE), 0);
+  EXPECT_STREQ(sheet->properties.name, "renamed");
+  EXPECT_EQ(sheet->properties.type, OB_SHEET_REDLINE);
+  EXPECT_FLOAT_EQ(sheet->properties.scale, 3.0f);
+}
+
+TEST_F(SheetTest, PropertiesCopiesAndFlags) {
+  OB_Sheet* sheet = Add(OB_SHEET_BASE, "base");
+  sheet->flags |= OB_SHEET_TEMPORARY;
+  OB_SheetProperties props{};
+  props.name = const_cast<char*>("saved");
+  props.description = const_cast<char*>("plan");
+  ASSERT_EQ(OB_PutSheetProperties(sheet, &props, OB_SP_NAME | OB_SP_DESCRIPTION), 0);
+  EXPECT_EQ(sheet->flags & OB_SHEET_TEMPORARY, 0u);
+  OB_SheetProperties* copy = nullptr;
+  ASSERT_EQ(OB_GetSheetProperties(sheet, &copy, OB_SP_ALL), 0);
+  EXPECT_STREQ(copy->description, "plan");
+  EXPECT_NE(copy->description, sheet->properties.description);
+  EXPECT_EQ(copy->fileName, nullptr);
+  ASSERT_EQ(OB_FreeSheetProperties(copy, OB_SP_ALL), 0);
+  ASSERT_EQ(OB_GetSheetProperties(nullptr, &copy, OB_SP_NAME), 0);
+  EXPECT_STREQ(copy->name, "default_properties_sheet");
+  OB_FreeSheetProperties(copy, OB_SP_ALL);
+
+  int modified = 1;
+  ASSERT_EQ(OB_IsSheetModified(sheet, &modified), 0);
+  EXPECT_EQ(modified, 0);
+  ASSERT_EQ(OB_SetSheetModified(sheet, 1), 0);
+  ASSERT_EQ(OB_IsSheetModified(sheet, &modified), 0);
+  EXPECT_EQ(modified, 1);
+  EXPECT_EQ(OB_SetSheetModified(window_, 1), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
+  int type = 0;
+  EXPECT_EQ(OB_GetSheetType(reinterpret_cast<OB_Sheet*>(window_), &type), 1);
+  EXPECT_EQ(type, 5);
+  EXPECT_EQ(OB_GetSheetLoadFlag(sheet), 0);
+}
+
+TEST_F(SheetTest, TargetSheet) {
+  OB_Sheet* loose = OB_NewSheet(nullptr);
+  EXPECT_EQ(OB_SetTargetSheet(loose), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
+  OB_DestroySheet(loose);
+  OB_Sheet* sheet = Add(OB_SHEET_REDLINE, "red");
+  ASSERT_EQ(OB_SetTargetSheet(sheet), 0);
+  OB_Sheet* target = nullptr;
+  ASSERT_EQ(OB_GetTargetSheet(window_, &target), 0);
+  EXPECT_EQ(target, sheet);
+  window_->state = 0;
+  OB_DestroySheet(sheet);
+  EXPECT_EQ(window_->targetSheet, nullptr);
+  EXPECT_EQ(window_->state & OB_WINDOW_VIEW_CHANGED, OB_WINDOW_VIEW_CHANGED);
+}
+
+TEST_F(SheetTest, ExtentIsRecomputedWhenDirtyAndWidenedByBoxes) {
+  OB_Sheet* sheet = Add(OB_SHEET_BASE, "base");
+  sheet->extent[0] = 5;
+  sheet->flags |= OB_SHEET_EXTENT_DIRTY;
+  ASSERT_EQ(OB_RecomputeSheetExtent(sheet), 0);
+  EXPECT_EQ(sheet->flags & OB_SHEET_EXTENT_DIRTY, 0u);
+  EXPECT_FLOAT_EQ(sheet->extent[0], -210.0f);
+
+  const float box[4] = {0, 0, 10, 10};
+  OB_ExtendSheetExtent(sheet, box);  // no objects: nothing
+  EXPECT_FLOAT_EQ(sheet->extent[2], 210.0f);
+  sheet->objects.count = 1;  // as if one object were listed
+  OB_ExtendSheetExtent(sheet, box);
+  EXPECT_FLOAT_EQ(sheet->extent[0], 0.0f);
+  EXPECT_FLOAT_EQ(sheet->extent[2], 10.0f);
+  sheet->objects.count = 2;
+  const float reversed[4] = {20, -5, 15, -8};  // min above max still widens
+  OB_ExtendSheetExtent(sheet, reversed);
+  EXPECT_FLOAT_EQ(sheet->extent[0], 0.0f);
+  EXPECT_FLOAT_EQ(sheet->extent[1], -8.0f);
+  EXPECT_FLOAT_EQ(sheet->extent[2], 20.0f);
+  EXPECT_FLOAT_EQ(sheet->extent[3], 10.0f);
+  sheet->objects.count = 0;
+
+  // Fitting a new window reads the default sheet's extent, recomputed first
+  // when it is marked dirty.
+  OB_Sheet* def = OB_GetDefaultSheet();
+  def->extent[2] = 1000;
+  def->flags |= OB_SHEET_EXTENT_DIRTY;
+  OB_Window* fitted = OB_NewWindowRecord(1);
+  EXPECT_EQ(def->flags & OB_SHEET_EXTENT_DIRTY, 0u);
+  EXPECT_FLOAT_EQ(def->extent[2], 210.0f);
+  EXPECT_FLOAT_EQ(fitted->properties.viewWidth, 420.0f);
+  OB_FreeWindowRecord(fitted);
+}
+
+TEST_F(SheetTest, VisibleSheetsUserDataAndExtension) {
+  OB_Sheet* a = Add(OB_SHEET_BASE, "a");
+  OB_Sheet* b = Add(OB_SHEET_OVERLAY, "b");
+  OB_Sheet** sheets = nullptr;
+  int count = -1;
+  ASSERT_EQ(OB_ListVisibleSheets(window_, &sheets, &count), 0);
+  EXPECT_EQ(sheets, nullptr);
+  EXPECT_EQ(count, 0);
+  b->properties.visibility = 1;
+  ASSERT_EQ(OB_ListVisibleSheets(window_, &sheets, &count), 0);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(sheets[0], b);
+  std::free(sheets);
+  int data = 0;
+  ASSERT_EQ(OB_SetSheetUserData(a, &data), 0);
+  void* got = nullptr;
+  ASSERT_EQ(OB_GetSheetUserData(a, &got), 0);
+  EXPECT_EQ(got, &data);
+  ASSERT_EQ(OB_SetExtensionSheet(a, b), 0);
+  OB_Sheet* ext = nullptr;
+  ASSERT_EQ(OB_GetExtensionSheet(a, &ext), 0);
+  EXPECT_EQ(ext, b);
+  EXPECT_EQ(OB_GetExtensionSheet(reinterpret_cast<OB_Sheet*>(window_), &ext), 1);
+  OB_Sheet* owner = nullptr;
+  ASSERT_EQ(OB_GetObjectSheet(a, &owner), 0);
+  EXPECT_EQ(owner, a);
+  EXPECT_EQ(OB_GetObjectSheet(window_, &owner), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+#include "model/ob_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "model/ob_app.h"
+#include "model/ob_color.h"
+#include "model/ob_sheet.h"
+#include "tests/model/dump/model_dump.h"
+#include "tests/model/model_fixture.h"
+
+namespace {
+
+class WindowTest : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    ASSERT_EQ(OB_CreateWindow(&window_), 0);
+  }
+  OB_Window* window_ = nullptr;
+};
+
+void Apply(const UT_Transform& t, float x, float y, float* ox, float* oy) {
+  *ox = t.a * x + t.c * y + t.e;
+  *oy = t.b * x + t.d * y + t.f;
+}
+
+TEST_F(WindowTest, NewWindowIsFittedToTheDefaultSheet) {
+  const OB_WindowProperties& p = window_->properties;
+  EXPECT_EQ(p.pixelWidth, 400);
+  EXPECT_EQ(p.pixelHeight, 400);
+  EXPECT_FLOAT_EQ(p.viewWidth, 420.0f);
+  EXPECT_FLOAT_EQ(p.viewCenter[0], 0.0f);
+  EXPECT_FLOAT_EQ(p.viewCenter[1], 0.0f);
+  EXPECT_FLOAT_EQ(p.spareReal, 2.0f);
+  EXPECT_EQ(p.calloutArrows, 1);
+  float x = 0, y = 0;
+  Apply(p.transform, 0, 0, &x, &y);
+  EXPECT_FLOAT_EQ(x, 200.0f);
+  EXPECT_FLOAT_EQ(y, 200.0f);
+  EXPECT_EQ(window_->sheetRules, 31);
+  EXPECT_EQ(window_->state, OB_WINDOW_VIEW_CHANGED);
+  EXPECT_EQ(window_->undo.stepLimit, 10);
+  EXPECT_EQ(window_->redo.stepLimit, 1);
+  ASSERT_EQ(window_->views.count, 1);
+  EXPECT_STREQ(OB_GetFirstView(window_)->name, "default");
+  EXPECT_EQ(OB_IsWindow(window_), 1);
+  int count = -1;
+  ASSERT_EQ(OB_GetWindowCount(&count), 0);
+  EXPECT_EQ(count, 0);  // the first window counts as the main window
+}
+
+TEST_F(WindowTest, ViewFittingAndTransformRoundTrip) {
+  struct Case {
+    float extent[4];
+    int width, height;
+    float viewWidth;
+  };
+  const Case cases[] = {
+      {{-210, -210, 210, 210}, 400, 400, 420}, {{0, 0, 100, 400}, 400, 200, 800},
+      {{0, 0, 400, 100}, 400, 200, 400},       {{-5, 10, 5, 30}, 300, 900, 10},
+      {{100, 100, 1100, 600}, 640, 480, 1000}, {{0, 0, 1, 1000}, 1, 1000, 1},
+      {{-1e4f, -1, 1e4f, 1}, 1024, 16, 2e4f},
+  };
+  OB_Sheet* def = OB_GetDefaultSheet();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    std::copy(c.extent, c.extent + 4, def->extent);
+    OB_Window* w = OB_NewWindowRecord(1);
+    ASSERT_NE(w, nullptr);
+    // Refit at this size through the put path, with the fitted width.
+    const float dx = c.extent[2] - c.extent[0], dy = c.extent[3] - c.extent[1];
+    OB_WindowProperties block{};
+    block.viewWidth = dx / c.width <= dy / c.height ? float(c.width) / c.height * dy : dx;
+    block.viewCenter[0] = (c.extent[0] + c.extent[2]) / 2;
+    block.viewCenter[1] = (c.extent[1] + c.extent[3]) / 2;
+    block.pixelWidth = c.width;
+    block.pixelHeight = c.height;
+    ASSERT_EQ(OB_PutWindowProperties(
+                  w, &block,
+                  OB_WP_VIEW_WIDTH | OB_WP_VIEW_CENTER | OB_WP_PIXEL_WIDTH | OB_WP_PIXEL_HEIGHT),
+              0);
+    EXPECT_FLOAT_EQ(w->properties.viewWidth, c.viewWidth);
+    const UT_Transform& t = w->properties.transform;
+    const UT_Transform& inv = w->properties.inverse;
+    // The centre lands in the middle of the device; the corners round trip.
+    float x = 0, y = 0;
+    Apply(t, block.viewCenter[0], block.viewCenter[1], &x, &y);
+    EXPECT_NEAR(x, c.width / 2.0, 1e-3 * c.width);
+    EXPECT_NEAR(y, c.height / 2.0, 1e-3 * c.height);
+    for (int corner = 0; corner < 4; ++corner) {
+      const float wx = c.extent[(corner & 1) ? 2 : 0], wy = c.extent[(corner & 2) ? 3 : 1];
+      float dxp = 0, dyp = 0, bx = 0, by = 0;
+      Apply(t, wx, wy, &dxp, &dyp);
+      Apply(inv, dxp, dyp, &bx, &by);
+      const float tol = 1e-4f * (std::fabs(dx) + std::fabs(dy));
+      EXPECT_NEAR(bx, wx, tol);
+      EXPECT_NEAR(by, wy, tol);
+    }
+    OB_FreeWindowRecord(w);
+  }
+}
+
+TEST_F(WindowTest, InitialFitUsesTheDefaultSheetExtent) {
+  OB_Sheet* def = OB_GetDefaultSheet();
+  const float extent[4] = {0, 0, 100, 400};
+  std::copy(extent, extent + 4, def->extent);
+  OB_Window* w = OB_NewWindowRecord(1);
+  ASSERT_NE(w, nullptr);
+  EXPECT_FLOAT_EQ(w->properties.viewWidth, 400.0f);  // square device: the height rules
+  EXPECT_FLOAT_EQ(w->properties.viewCenter[0], 50.0f);
+  EXPECT_FLOAT_EQ(w->properties.viewCenter[1], 200.0f);
+  OB_FreeWindowRecord(w);
+}
+
+// A size or view that gives no usable transform is refused as a whole: the
+// window keeps every property and both transforms, and the caller is told.
+TEST_F(WindowTest, UncomputableTransformLeavesTheWindowAsItWas) {
+  const std::string before = DumpWindow(window_);
+  struct Case {
+    uint32_t flags;
+    int width, height;
+    float viewWidth;
+  };
+  const Case cases[] = {
+      {OB_WP_PIXEL_WIDTH | OB_WP_PIXEL_HEIGHT, 0, 300, 0},
+      {OB_WP_PIXEL_WIDTH | OB_WP_PIXEL_HEIGHT, -5, 300, 0},
+      {OB_WP_VIEW_WIDTH, 0, 0, 0.0f},
+      {OB_WP_VIEW_WIDTH, 0, 0, -3.0f},
+      {OB_WP_VIEW_WIDTH | OB_WP_NAME, 0, 0, 1e38f},
+  };
+  for (const Case& c : cases) {
+    OB_WindowProperties block{};
+    block.name = const_cast<char*>("renamed");
+    block.pixelWidth = c.width;
+    block.pixelHeight = c.height;
+    block.viewWidth = c.viewWidth;
+    EXPECT_EQ(OB_PutWindowProperties(window_, &block, c.flags), 1) << c.flags;
+    EXPECT_EQ(OB_GetLastError(), OB_ERR_VIEW_TRANSFORM);
+    EXPECT_EQ(DumpWindow(window_), before);
+  }
+  EXPECT_EQ(OB_PutWindowSize(window_, 0, 400), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_VIEW_TRANSFORM);
+  EXPECT_EQ(DumpWindow(window_), before);
+  ASSERT_EQ(OB_PutWindowSize(window_, 800, 400), 0);
+  int width = 0, height = 0;
+  ASSERT_EQ(OB_GetWindowSize(window_, &width, &height), 0);
+  EXPECT_EQ(width, 800);
+  float x = 0, y = 0;
+  Apply(window_->properties.transform, 0, 0, &x, &y);
+  EXPECT_FLOAT_EQ(x, 400.0f);
+  EXPECT_FLOAT_EQ(y, 200.0f);
+  float inverse[6];
+  ASSERT_EQ(OB_GetWindowInverseTransform(window_, inverse), 0);
+  EXPECT_NEAR(inverse[0] * 400 + inverse[4], 0.0f, 1e-3);
+}
+
+TEST_F(WindowTest, NameOnlyChangesNoTransform) {
+  window_->state = 0;
+  const UT_Transform t = window_->properties.transform;
+  OB_WindowProperties block{};
+  block.name = const_cast<char*>("plan");
+  block.pixelWidth = 1;  // not flagged: ignored
+  ASSERT_EQ(OB_PutWindowProperties(window_, &block, OB_WP_NAME), 0);
+  EXPECT_EQ(window_->state, 0u);
+  EXPECT_EQ(std::memcmp(&t, &window_->properties.transform, sizeof t), 0);
+  OB_Window* found = nullptr;
+  ASSERT_EQ(OB_FindWindowByName("plan", &found), 0);
+  EXPECT_EQ(found, window_);
+  EXPECT_EQ(OB_FindWindowByName("Plan", &found), 1);
+
+  OB_WindowProperties* copy = nullptr;
+  ASSERT_EQ(OB_GetWindowProperties(window_, &copy, OB_WP_ALL), 0);
+  EXPECT_STREQ(copy->name, "plan");
+  EXPECT_NE(copy->name, window_->properties.name);
+  EXPECT_EQ(copy->pixelWidth, 400);
+  EXPECT_EQ(OB_FreeWindowProperties(copy, OB_WP_ALL), 0);
+
+  // A background given as a colour spec becomes the window table's entry.
+  char teal[] = "teal";
+  OB_ColorEntry spec{teal, 0, 128, 128};
+  block.background = &spec;
+  ASSERT_EQ(OB_PutWindowProperties(window_, &block, OB_WP_BACKGROUND), 0);
+  OB_ColorEntry* entry = nullptr;
+  ASSERT_TRUE(OB_ColorTableFind(window_->colorTable, "teal", &entry));
+  EXPECT_EQ(window_->properties.background, entry);
+}
+
+TEST_F(WindowTest, ViewsPlaceTheirSheets) {
+  OB_View* view = nullptr;
+  ASSERT_EQ(OB_AddView(window_, "detail", &view), 0);
+  OB_SheetProperties props{};
+  props.scale = 1.0f;
+  props.xOffset = 10.0f;
+  OB_Sheet* sheet = nullptr;
+  ASSERT_EQ(OB_AddSheet(window_, view, &props, &sheet), 0);
+  const std::string before = DumpWindow(window_);
+  EXPECT_EQ(OB_PutView(view, 0.0f, 1, 1), 1);
+  EXPECT_EQ(OB_GetLastError(), 0);
+  EXPECT_EQ(DumpWindow(window_), before);
+  ASSERT_EQ(OB_PutView(view, 2.0f, 3.0f, 4.0f), 0);
+  EXPECT_FLOAT_EQ(sheet->properties.scale, 2.0f);
+  EXPECT_FLOAT_EQ(sheet->properties.xOffset, 23.0f);
+  EXPECT_FLOAT_EQ(sheet->properties.yOffset, 4.0f);
+  float scale = 0, x = 0, y = 0;
+  ASSERT_EQ(OB_GetView(view, &scale, &x, &y), 0);
+  EXPECT_FLOAT_EQ(scale, 2.0f);
+  OB_View* sheetView = nullptr;
+  ASSERT_EQ(OB_GetSheetView(sheet, &sheetView), 0);
+  EXPECT_EQ(sheetView, view);
+
+  // The default view is never deleted.
+  const std::string placed = DumpWindow(window_);
+  OB_DeleteView(OB_GetFirstView(window_));
+  EXPECT_EQ(DumpWindow(window_), placed);
+  // A view in no window's list is simply freed.
+  OB_DeleteView(OB_NewView(window_, "loose"));
+  EXPECT_EQ(window_->views.count, 2);
+  // Deleting "detail" moves its sheet to the default view with its plain
+  // placement.
+  OB_DeleteView(view);
+  EXPECT_EQ(window_->views.count, 1);
+  EXPECT_EQ(sheet->view, OB_GetFirstView(window_));
+  EXPECT_FLOAT_EQ(sheet->properties.scale, 1.0f);
+  EXPECT_FLOAT_EQ(sheet->properties.xOffset, 10.0f);
+  OB_View** views = nullptr;
+  int count = 0;
+  ASSERT_EQ(OB_ListViews(window_, &views, &count), 0);
+  EXPECT_EQ(count, 1);
+  std::free(views);
+}
+
+TEST_F(WindowTest, ExtentOfVisibleSheetsOrTheDefaultSheet) {
+  float min[2], max[2];
+  ASSERT_EQ(OB_GetWindowExtent(window_, min, max), 0);
+  EXPECT_FLOAT_EQ(min[0], -210.0f);
+  EXPECT_FLOAT_EQ(max[1], 210.0f);
+  OB_Sheet* sheet = nullptr;
+  OB_SheetProperties props{};
+  props.scale = 1.0f;
+  props.visibility = 1;
+  ASSERT_EQ(OB_AddSheet(window_, nullptr, &props, &sheet), 0);
+  // An empty visible sheet adds nothing.
+  ASSERT_EQ(OB_GetWindowExtent(window_, min, max), 0);
+  EXPECT_FLOAT_EQ(max[0], 210.0f);
+  // A sheet holding objects counts with its placement.
+  const float extent[4] = {0, 0, 10, 10};
+  std::copy(extent, extent + 4, sheet->extent);
+  sheet->properties.scale = 2.0f;
+  sheet->properties.xOffset = 5.0f;
+  sheet->objects.count = 1;  // as if one object were listed
+  ASSERT_EQ(OB_GetWindowExtent(window_, min, max), 0);
+  EXPECT_FLOAT_EQ(min[0], 5.0f);
+  EXPECT_FLOAT_EQ(min[1], 0.0f);
+  EXPECT_FLOAT_EQ(max[0], 25.0f);
+  EXPECT_FLOAT_EQ(max[1], 20.0f);
+  sheet->properties.visibility = 0;
+  ASSERT_EQ(OB_GetWindowExtent(window_, min, max), 0);
+  EXPECT_FLOAT_EQ(max[0], 210.0f);
+  sheet->objects.count = 0;
+  EXPECT_EQ(OB_GetWindowExtent(nullptr, min, max), 1);
+}
+
+TEST_F(WindowTest, NamedBoxUserDataAndObjectWindow) {
+  const float lo[2] = {1, 2}, hi[2] = {3, 4};
+  ASSERT_EQ(OB_PutWindowNamedBox(window_, "zoom1", lo, hi), 0);
+  float a[2], b[2];
+  ASSERT_EQ(OB_GetWindowNamedBox(window_, "zoom1", a, b), 0);
+  EXPECT_FLOAT_EQ(b[1], 4.0f);
+  EXPECT_EQ(OB_GetWindowNamedBox(window_, "zoom2", a, b), 1);
+  EXPECT_EQ(OB_PutWindowNamedBox(window_, std::string(260, 'n').c_str(), lo, hi), 1);
+  EXPECT_EQ(OB_PutWindowNamedBox(window_, std::string(259, 'n').c_str(), lo, hi), 0);
+
+  int data = 0;
+  ASSERT_EQ(OB_SetWindowUserData(window_, &data), 0);
+  void* got = nullptr;
+  ASSERT_EQ(OB_GetWindowUserData(window_, &got), 0);
+  EXPECT_EQ(got, &data);
+  OB_Window* loose = OB_NewWindowRecord(0);
+  EXPECT_EQ(OB_GetWindowUserData(loose, &got), 1);  // not in the window list
+
+  OB_Sheet* sheet = nullptr;
+  OB_SheetProperties props{};
+  props.scale = 1.0f;
+  ASSERT_EQ(OB_AddSheet(window_, nullptr, &props, &sheet), 0);
+  OB_Window* owner = nullptr;
+  ASSERT_EQ(OB_GetObjectWindow(sheet, &owner), 0);
+  EXPECT_EQ(owner, window_);
+  ASSERT_EQ(OB_GetObjectWindow(OB_GetFirstView(window_), &owner), 0);
+  EXPECT_EQ(owner, window_);
+  EXPECT_EQ(OB_GetObjectWindow(nullptr, &owner), 1);
+  OB_FreeWindowRecord(loose);
+
+  OB_Window** windows = nullptr;
+  int count = 0;
+  ASSERT_EQ(OB_ListWindows(&windows, &count), 0);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(windows[0], window_);
+  std::free(windows);
+  OB_DestroyWindow(window_);
+  EXPECT_EQ(OB_IsWindow(window_), 0);
+  EXPECT_EQ(OB_GetApplication()->windows.count, 0);
+}
+
+}  // namespace
