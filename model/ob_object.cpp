@@ -13,6 +13,7 @@
 #include "foundation/ut_string.h"
 #include "model/ob_app.h"
 #include "model/ob_group.h"
+#include "model/ob_group_property.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
 
@@ -486,8 +487,12 @@ int OB_DeleteObject(void* record) {
     case OB_KIND_VIEW:
       OB_DeleteView(static_cast<OB_View*>(record));
       return 0;
+    case OB_KIND_GROUP:
+      OB_DeleteGroup(static_cast<OB_Group*>(record));
+      return 0;
+    case OB_KIND_GROUP_PROPERTY:
+      return OB_FreeGroupProperty(static_cast<OB_GroupProperty*>(record));
     default:
-      // Groups and group properties are deleted by the group unit.
       if (!OB_IsGraphicKind(OB_RecordKind(record))) return 1;
       sheet = OB_OwnerSheetOfRecord(record);
       if (OB_RemoveObject(static_cast<OB_Object*>(record)) != 0) return 1;
