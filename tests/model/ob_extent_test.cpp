@@ -169,6 +169,22 @@ TEST_F(ExtentTest, PerKindRules) {
   scaled.marker = {3, 4, nullptr, 1, 0, nullptr};
   ASSERT_EQ(OB_ComputePolymarkerExtent(&scaled, 100, box), 1);
   EXPECT_EQ(Box(box), (std::vector<float>{-1, -1, 3, 3}));  // 100 x 0.01 x 4 / 2
+
+  // A new object measures scaled markers against its sheet (200 wide), an
+  // update later against nothing.
+  const float sheetBox[4] = {0, 0, 200, 50};
+  std::memcpy(sheet->extent, sheetBox, sizeof sheetBox);
+  HV_PolymarkerObject* record =
+      static_cast<HV_PolymarkerObject*>(obtest::NewRecord(sheet, OB_KIND_POLYMARKER, 0, 0));
+  record->marker = {3, 4, nullptr, 1, 0, nullptr};
+  OB_Application* app = OB_GetApplication();
+  OB_Object* made = nullptr;
+  ASSERT_EQ(OB_CreateObject(&made, 0, app->handlePool, app->objectPool, sheet, OB_KIND_POLYMARKER,
+                            sheet->objects.tail, 0, record, 0, 0, 0),
+            0);
+  EXPECT_EQ(Extent(made), (std::vector<float>{-4, -4, 7, 7}));
+  OB_UpdateObjectExtent(made);
+  EXPECT_EQ(Extent(made), (std::vector<float>{0, 0, 3, 3}));
 }
 
 TEST_F(ExtentTest, LineEndSymbolsWidenTheLine) {
