@@ -14,6 +14,7 @@
 #include "raster/img_copy.h"
 #include "raster/img_scale.h"
 #include "raster/img_tile.h"
+#include "raster/ras_raster.h"
 
 namespace {
 
@@ -376,7 +377,9 @@ void IMG_DestroyImage(IMG_Image* image) {
     return;
   }
   IMG_FreePixels(image);
+  RAS_Raster* viewed = image->Raster;
   std::free(image);
+  RASP_DropView(viewed);
 }
 
 int IMG_CopyImage(IMG_Image* image, IMG_Image** out) {
@@ -588,7 +591,12 @@ RAS_Raster* IMG_GetRaster(const IMG_Image* image) {
   return image ? image->Raster : nullptr;
 }
 IMG_Image* IMG_SetRaster(IMG_Image* image, RAS_Raster* raster) {
-  if (image) image->Raster = raster;
+  if (image && image->Raster != raster) {
+    // A linked image views the raster's rows: the raster counts it.
+    RASP_DropView(image->Raster);
+    RASP_AddView(raster);
+    image->Raster = raster;
+  }
   return image;
 }
 

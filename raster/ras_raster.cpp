@@ -254,13 +254,38 @@ RAS_Raster* RAS_Clone(RAS_Raster* raster) {
   return handle < 0 ? nullptr : NewRaster(handle, 1);
 }
 
+namespace {
+
+void Destroy(RAS_Raster* raster) {
+  if (raster->Handle >= 0) IML_Free(raster->Handle);
+  delete raster;
+}
+
+// Changes that move the picture's rows wait until no image views them.
+bool Viewed(const RAS_Raster* raster) {
+  return raster->Views > 0;
+}
+
+}  // namespace
+
 int RAS_Release(RAS_Raster* raster) {
   if (!raster) return 0;
   if (raster->ShareCount == 0) {
-    if (raster->Handle >= 0) IML_Free(raster->Handle);
-    delete raster;
+    if (Viewed(raster))
+      raster->ReleasePending = 1;
+    else
+      Destroy(raster);
   }
   return 1;
+}
+
+void RASP_AddView(RAS_Raster* raster) {
+  if (raster) ++raster->Views;
+}
+
+void RASP_DropView(RAS_Raster* raster) {
+  if (!raster || raster->Views <= 0) return;
+  if (--raster->Views == 0 && raster->ReleasePending) Destroy(raster);
 }
 
 int RAS_GetHandleInfo(int handle, int* height, int* width, int* bpp, int* xres, int* yres) {
@@ -371,7 +396,7 @@ int RAS_GetColorMap(RAS_Raster* raster, IMG_ColorMap** map) {
 }
 
 int RAS_ConvertDepth(RAS_Raster* raster, int target, int method, const IMG_ColorMap* map) {
-  if (!raster) return 0;
+  if (!raster || Viewed(raster)) return 0;
   const int h = raster->Handle;
   const int bpp = IML_GetBitsPerPixel(h);
   if (bpp < 0) return 0;
@@ -419,7 +444,7 @@ int RAS_SaveFile(RAS_Raster* raster, const char* path, int type, int dpi, int) {
 }
 
 int RAS_Resize(RAS_Raster* raster, int width, int height, int smooth) {
-  if (!raster || raster->Handle < 0) return 0;
+  if (!raster || raster->Handle < 0 || Viewed(raster)) return 0;
   const int rc = (smooth == 1 && IML_GetBitsPerPixel(raster->Handle) != 8)
                      ? IML_ResizeSmooth(raster->Handle, width, height)
                      : IML_Resize(raster->Handle, width, height);
@@ -427,7 +452,7 @@ int RAS_Resize(RAS_Raster* raster, int width, int height, int smooth) {
 }
 
 int RAS_Rotate(void*, RAS_Raster* raster, int angle) {
-  if (!raster || raster->Handle < 0) return 0;
+  if (!raster || raster->Handle < 0 || Viewed(raster)) return 0;
   const int h = raster->Handle;
   const bool bitonal = IML_GetBitsPerPixel(h) == 1;
   if (bitonal) IML_UnprepareBitonal(h);
