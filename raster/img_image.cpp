@@ -326,7 +326,9 @@ int IMG_CreateImage(IMG_Image** out, const IMG_PixelFormat* format, int width, i
   // The whole storage, all tiles together, is bounded before anything is made.
   const int64_t storageRows =
       (img->Flags & IMG_TILED) ? static_cast<int64_t>(img->TileHeight) * img->TileCount : height;
-  if (rowBytes > INT_MAX || rowBytes * storageRows > kMaxStorageBytes)
+  // A row across all tiles is reported as an int too.
+  if (rowBytes > INT_MAX || rowBytes * img->TilesAcross > INT_MAX ||
+      rowBytes * storageRows > kMaxStorageBytes)
     return fail(IMG_ERR_BAD_ARGUMENT);
   img->RowBytes = static_cast<int>(rowBytes);
 
