@@ -24,16 +24,6 @@ uint8_t* LayerPalette(IML_BitmapInfoHeader* h) {
   return reinterpret_cast<uint8_t*>(h) + h->Size;
 }
 
-int PaletteEntries(int bpp) {
-  return bpp == 1 ? 2 : bpp == 4 ? 16 : bpp == 8 ? 256 : 0;
-}
-
-// Rows of a layer picture, counted from the top.
-uint8_t* LayerRow(IML_BitmapInfoHeader* h, int y) {
-  const int64_t stride = IML_RowBytes(h->Width, h->BitCount);
-  return LayerPalette(h) + 4 * PaletteEntries(h->BitCount) + (h->Height - 1 - y) * stride;
-}
-
 int DpiToPelsPerMetre(int dpi) {
   return static_cast<int>(std::lround(dpi * 10000.0 / 254.0));
 }
@@ -162,7 +152,7 @@ RAS_Raster* RAS_FromImage(IMG_Image* image, int rowsBottomUp) {
   }
   const int64_t stride = IML_RowBytes(w, bpp);
   if (stride < 0 || h <= 0) return nullptr;
-  const int entries = PaletteEntries(bpp);
+  const int entries = IML_PaletteEntries(bpp);
   const int64_t total = 40 + 4 * entries + stride * h;
   if (total > INT64_C(0x7FFFFFFF)) return nullptr;
   std::vector<uint8_t> dib;
@@ -338,13 +328,12 @@ IMG_Image* RAS_ToImage(RAS_Raster* raster) {
       bpp == 1 && IMG_Luminance(pal[2], pal[1], pal[0]) < IMG_Luminance(pal[6], pal[5], pal[4]);
   const int copy = image->RowBytes < (w * bpp + 7) / 8 ? image->RowBytes : (w * bpp + 7) / 8;
   for (int y = 0; y < h; ++y) {
-    const uint8_t* src = LayerRow(hdr, y);
+    const uint8_t* src = IML_RowAddress(hdr, y);
     uint8_t* dst = image->Pixels + static_cast<int64_t>(y) * image->RowBytes;
     std::memcpy(dst, src, static_cast<size_t>(copy));
     if (invert)
       for (int i = 0; i < copy; ++i) dst[i] = static_cast<uint8_t>(~dst[i]);
-    if (bpp == 24)
-      for (int x = 0; x < w; ++x) std::swap(dst[3 * x], dst[3 * x + 2]);
+    if (bpp == 24) IML_SwapRedBlue(dst, w);
   }
   return image;
 }
@@ -355,7 +344,8 @@ IMG_Image* RAS_ToSharedImage(RAS_Raster* raster) {
   IML_BitmapInfoHeader* hdr = IML_GetHeader(raster->Handle, &w, &h, &bpp);
   if (!hdr || (bpp != 1 && bpp != 8 && bpp != 24)) return nullptr;
   uint8_t* pal = LayerPalette(hdr);
-  uint8_t* rows = pal + 4 * PaletteEntries(bpp);
+  // The bottom row comes first in the layer's memory.
+  uint8_t* rows = IML_RowAddress(hdr, h - 1);
   IMG_ColorMap* map = bpp == 8 ? MapFromPalette(pal, 256) : nullptr;
   if (bpp == 8 && !map) return nullptr;
   const int id = bpp == 1 ? IMG_FMT_BITONAL : bpp == 8 ? IMG_FMT_INDEXED8 : IMG_FMT_RGB24;
@@ -368,8 +358,7 @@ IMG_Image* RAS_ToSharedImage(RAS_Raster* raster) {
   // The view shows red, green, blue: the layer's rows are turned in place.
   if (bpp == 24) {
     const int64_t stride = IML_RowBytes(w, 24);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) std::swap(rows[y * stride + 3 * x], rows[y * stride + 3 * x + 2]);
+    for (int y = 0; y < h; ++y) IML_SwapRedBlue(rows + y * stride, w);
   }
   IMG_SetRaster(image, raster);
   return image;
@@ -381,7 +370,7 @@ void RAS_PrepareImage(RAS_Raster* raster, IMG_Image* image) {
     return;
   for (int y = 0; y < image->Height; ++y) {
     uint8_t* row = image->Pixels + static_cast<int64_t>(y) * image->RowBytes;
-    for (int x = 0; x < image->Width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
+    IML_SwapRedBlue(row, image->Width);
   }
 }
 
@@ -391,7 +380,8 @@ int RAS_GetColorMap(RAS_Raster* raster, IMG_ColorMap** map) {
   *map = nullptr;
   int bpp = 0;
   IML_BitmapInfoHeader* hdr = IML_GetHeader(raster->Handle, nullptr, nullptr, &bpp);
-  if (hdr && (bpp == 4 || bpp == 8)) *map = MapFromPalette(LayerPalette(hdr), PaletteEntries(bpp));
+  if (hdr && (bpp == 4 || bpp == 8))
+    *map = MapFromPalette(LayerPalette(hdr), IML_PaletteEntries(bpp));
   return 1;
 }
 
