@@ -51,7 +51,8 @@ struct DIDW_Device {
   HDC drawDC;         // every primitive draws here
   HDC animationDC;    // slots 49 and 51
   HWND secondaryWindow;
-  HDC secondaryDC;  // target kind 1 draws here; the back buffer is compatible with it
+  HDC secondaryDC;       // target kind 1 draws here; the back buffer is compatible with it
+  int secondaryFetched;  // 1 when the device fetched the secondary DC itself
   HBITMAP backBitmap;
   HDC backDC;
   DIDW_Offscreen* cached;  // whole-device buffer of slot 50

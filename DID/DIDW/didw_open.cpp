@@ -203,9 +203,12 @@ int DIDW_Close(DID_Context* ctx) {
     DIDW_StripDC(device->drawDC);
     ReleaseDC(device->window, device->drawDC);
   }
-  // The print DC the device fetched itself goes back too.
+  // The print and secondary DCs the device fetched itself go back too.
   if (device->printDC != nullptr && device->printDC != device->drawDC) {
     ReleaseDC(device->window, device->printDC);
+  }
+  if (device->secondaryFetched && device->secondaryDC != device->drawDC) {
+    ReleaseDC(device->secondaryWindow, device->secondaryDC);
   }
   DID_Free(device, "DIDW_Close", __LINE__);
   ctx->deviceState = nullptr;
@@ -288,6 +291,10 @@ int DIDW_AttachDC(DID_Context* ctx, DID_Handle handle, int kind) {
 int DIDW_SetWindow(DID_Context* ctx, DID_Handle window, DID_Handle dc, int makeCurrent) {
   DIDW_Device* device = DIDW_GetDevice(ctx);
   if (device == nullptr) return 0;
+  if (device->secondaryFetched && device->secondaryDC != dc) {
+    ReleaseDC(device->secondaryWindow, device->secondaryDC);
+    device->secondaryFetched = 0;
+  }
   device->secondaryWindow = static_cast<HWND>(window);
   device->secondaryDC = static_cast<HDC>(dc);
   if (makeCurrent == 1) {

@@ -187,7 +187,10 @@ int DIDW_CreateBackBuffer(DID_Context* ctx, const UT_Point*, const UT_Point*, do
   DIDW_Device* device = DIDW_GetDevice(ctx);
   if (device == nullptr) return 0;
   const int w = DID_TruncateToDevice(width), h = DID_TruncateToDevice(height);
-  if (device->secondaryDC == nullptr) device->secondaryDC = GetDC(device->secondaryWindow);
+  if (device->secondaryDC == nullptr) {
+    device->secondaryDC = GetDC(device->secondaryWindow);
+    device->secondaryFetched = device->secondaryDC != nullptr;
+  }
   HDC dc = CreateCompatibleDC(device->secondaryDC);
   HBITMAP bitmap = dc != nullptr ? CreateCompatibleBitmap(device->secondaryDC, w, h) : nullptr;
   if (bitmap == nullptr) {
@@ -216,6 +219,7 @@ int DIDW_ReleaseDCs(DID_Context* ctx) {
   if (device->backDC != nullptr && device->backDC != device->secondaryDC) DeleteDC(device->backDC);
   if (device->backBitmap != nullptr) DeleteObject(DIDW_Obj(device->backBitmap));
   device->secondaryDC = device->backDC = nullptr;
+  device->secondaryFetched = 0;
   device->backBitmap = nullptr;
   device->backWidth = device->backHeight = 0;
   device->drawDC = device->windowDC;
@@ -300,6 +304,12 @@ int DIDW_BlitOffscreenAt(DID_Context* ctx, DID_Context* destination, const UT_Po
   if (device->backDC == nullptr) {
     UT_LastError = DID_ERR_NO_TARGET;
     return 0;
+  }
+  // The destination becomes the secondary DC; one the device fetched
+  // itself goes back to its window first.
+  if (device->secondaryFetched && device->secondaryDC != target->drawDC) {
+    ReleaseDC(device->secondaryWindow, device->secondaryDC);
+    device->secondaryFetched = 0;
   }
   device->secondaryDC = target->drawDC;
   double px, py;
