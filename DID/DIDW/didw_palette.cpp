@@ -33,6 +33,17 @@ void Push(DIDW_PaletteSlot** list, DIDW_PaletteSlot* slot) {
   *list = slot;
 }
 
+// One more reference to a slot holding an entry; a slot back from the free
+// list goes to the used list again.
+DIDW_PaletteSlot* Reference(DIDW_PaletteSlot* slot) {
+  if (slot->references == 0) {
+    Unlink(&g_palette.freeList, slot);
+    Push(&g_palette.usedList, slot);
+  }
+  ++slot->references;
+  return slot;
+}
+
 int MakePool() {
   if (g_palette.pool != nullptr) return 1;
   g_palette.pool = static_cast<DIDW_PaletteSlot*>(
@@ -181,13 +192,7 @@ DIDW_PaletteSlot* DIDW_AddPaletteColor(DIDW_Device* device, int r, int g, int b)
   PALETTEENTRY* entries = g_palette.buffer->palPalEntry;
   for (int i = 0; i < g_palette.used; ++i) {
     if (entries[i].peRed == r && entries[i].peGreen == g && entries[i].peBlue == b) {
-      DIDW_PaletteSlot* slot = &g_palette.pool[i];
-      if (slot->references == 0) {
-        Unlink(&g_palette.freeList, slot);
-        Push(&g_palette.usedList, slot);
-      }
-      ++slot->references;
-      return slot;
+      return Reference(&g_palette.pool[i]);
     }
   }
   if (g_palette.noHardwarePalette) return nullptr;
@@ -195,10 +200,7 @@ DIDW_PaletteSlot* DIDW_AddPaletteColor(DIDW_Device* device, int r, int g, int b)
     const int index = g_palette.used++;
     entries[index] = {static_cast<BYTE>(r), static_cast<BYTE>(g), static_cast<BYTE>(b), 0};
     g_palette.buffer->palNumEntries = static_cast<WORD>(g_palette.used);
-    DIDW_PaletteSlot* slot = &g_palette.pool[index];
-    Unlink(&g_palette.freeList, slot);
-    Push(&g_palette.usedList, slot);
-    slot->references = 1;
+    DIDW_PaletteSlot* slot = Reference(&g_palette.pool[index]);
     slot->red = r;
     slot->green = g;
     slot->blue = b;
@@ -214,13 +216,7 @@ DIDW_PaletteSlot* DIDW_AddPaletteColor(DIDW_Device* device, int r, int g, int b)
   DeleteObject(DIDW_Obj(nearest));
   (void)device;
   if (index >= static_cast<UINT>(g_palette.used)) return nullptr;
-  DIDW_PaletteSlot* slot = &g_palette.pool[index];
-  if (slot->references == 0) {
-    Unlink(&g_palette.freeList, slot);
-    Push(&g_palette.usedList, slot);
-  }
-  ++slot->references;
-  return slot;
+  return Reference(&g_palette.pool[index]);
 }
 
 void DIDW_ReleasePaletteColor(DIDW_PaletteSlot* slot) {

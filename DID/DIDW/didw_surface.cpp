@@ -475,31 +475,17 @@ int DIDW_SetOrigin(DID_Context* ctx, int x, int y) {
   return 1;
 }
 
-int DIDW_SetClipRect(DID_Context* ctx, double x1, double y1, double x2, double y2) {
-  DIDW_Device* device = DIDW_GetDevice(ctx);
-  if (device == nullptr || device->drawDC == nullptr) return 0;
-  const RECT r = ClipPixels(device, x1, y1, x2, y2);
-  device->clipLeft = r.left;
-  device->clipTop = r.top;
-  device->clipRight = r.right;
-  device->clipBottom = r.bottom;
-  HRGN region = CreateRectRgn(r.left + device->originX, r.top + device->originY,
-                              r.right + device->originX, r.bottom + device->originY);
-  SelectClipRgn(device->drawDC, region);
-  DeleteObject(DIDW_Obj(region));
-  return 1;
-}
+namespace {
 
-int DIDW_SetClipRects(DID_Context* ctx, const DID_Rect* rects, int count) {
-  DIDW_Device* device = DIDW_GetDevice(ctx);
-  if (device == nullptr || device->drawDC == nullptr || rects == nullptr || count < 1) return 0;
-  count = std::min(count, static_cast<int>(DID_MAX_CLIP_RECTS));
-  // The rectangles are united: overlapping ones add up instead of
-  // cancelling each other as a polygon set under the alternate fill mode
-  // would.
+// Clips the drawing DC to the union of `count` device rectangles {x1, y1,
+// x2, y2}, shifted by the origin; the first one becomes the clip box. The
+// rectangles are united: overlapping ones add up instead of cancelling each
+// other as a polygon set under the alternate fill mode would.
+int ClipTo(DIDW_Device* device, const double* coords, int count) {
   HRGN all = CreateRectRgn(0, 0, 0, 0);
   for (int i = 0; i < count; ++i) {
-    const RECT r = ClipPixels(device, rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
+    const double* c = coords + 4 * i;
+    const RECT r = ClipPixels(device, c[0], c[1], c[2], c[3]);
     if (i == 0) {
       device->clipLeft = r.left;
       device->clipTop = r.top;
@@ -514,4 +500,27 @@ int DIDW_SetClipRects(DID_Context* ctx, const DID_Rect* rects, int count) {
   SelectClipRgn(device->drawDC, all);
   DeleteObject(DIDW_Obj(all));
   return 1;
+}
+
+}  // namespace
+
+int DIDW_SetClipRect(DID_Context* ctx, double x1, double y1, double x2, double y2) {
+  DIDW_Device* device = DIDW_GetDevice(ctx);
+  if (device == nullptr || device->drawDC == nullptr) return 0;
+  const double coords[4] = {x1, y1, x2, y2};
+  return ClipTo(device, coords, 1);
+}
+
+int DIDW_SetClipRects(DID_Context* ctx, const DID_Rect* rects, int count) {
+  DIDW_Device* device = DIDW_GetDevice(ctx);
+  if (device == nullptr || device->drawDC == nullptr || rects == nullptr || count < 1) return 0;
+  count = std::min(count, static_cast<int>(DID_MAX_CLIP_RECTS));
+  double coords[4 * DID_MAX_CLIP_RECTS];
+  for (int i = 0; i < count; ++i) {
+    coords[4 * i] = rects[i].x1;
+    coords[4 * i + 1] = rects[i].y1;
+    coords[4 * i + 2] = rects[i].x2;
+    coords[4 * i + 3] = rects[i].y2;
+  }
+  return ClipTo(device, coords, count);
 }
