@@ -86,6 +86,26 @@ TEST(DidwLines, RoundCapsUnlessButtCapMode) {
   }
 }
 
+TEST(DidwLines, JoinsShapeTheOuterCorner) {
+  // A 10-pixel corner at device (60, 60): mitres reach the square's corner,
+  // round joins stay within 5 pixels, bevels cut the corner off.
+  struct Case {
+    int join;
+    uint32_t at64, at63, at61;
+  } cases[] = {{0, kRed, kRed, kRed},
+               {7, kRed, kRed, kRed},
+               {3, kWhite, kRed, kRed},
+               {4, kWhite, kWhite, kRed}};
+  for (const Case& c : cases) {
+    Device d;
+    ASSERT_EQ(d.Pen(1, 10, kRed, 0, c.join), 1);
+    d.Poly({20, 20, 60, 20, 60, 60});
+    EXPECT_EQ(d.At(64, 64), c.at64) << "join " << c.join;
+    EXPECT_EQ(d.At(63, 63), c.at63) << "join " << c.join;
+    EXPECT_EQ(d.At(61, 61), c.at61) << "join " << c.join;
+  }
+}
+
 TEST(DidwLines, CoordinatesBeyondSixteenBitsDoNotWrap) {
   // 1000 pixels per unit: the points lie at device x -40000 and 160000.
   Device d(120, 80, 32, 1000.0);
