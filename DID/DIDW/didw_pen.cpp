@@ -227,10 +227,10 @@ int DIDW_SetFillBrush(DID_Context* ctx, const OB_LineAttributes* line,
       break;
     case 2:
       device->fillFlag = 1;
-      if (Resolve(ctx, fill->color, !highlight, &colour)) {
-        brush = DIDW_Obj(CreateSolidBrush(colour));
-        made = brush != nullptr;
-      }
+      // A bundle without a usable colour fails rather than filling with
+      // the brush of the object before.
+      made = Resolve(ctx, fill->color, !highlight, &colour) &&
+             (brush = DIDW_Obj(CreateSolidBrush(colour))) != nullptr;
       break;
     case 3:
       device->fillFlag = 1;
@@ -250,9 +250,10 @@ int DIDW_SetFillBrush(DID_Context* ctx, const OB_LineAttributes* line,
     case 4: {
       device->fillFlag = 1;
       const int index = fill->hatchIndex;
-      Resolve(ctx, fill->color, true, &colour);
       // Indexes outside the table leave the interior unpainted.
-      if (index >= 1 && index <= DIDW_HATCH_COUNT) {
+      if (!Resolve(ctx, fill->color, true, &colour)) {
+        made = false;
+      } else if (index >= 1 && index <= DIDW_HATCH_COUNT) {
         const DIDW_HatchEntry& hatch = device->hatches[index - 1];
         brush = hatch.style == 7 ? DIDW_Obj(CreatePatternBrush(hatch.bitmap))
                                  : DIDW_Obj(CreateHatchBrush(hatch.style, colour));

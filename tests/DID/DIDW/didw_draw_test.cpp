@@ -161,6 +161,14 @@ TEST(DidwFill, SolidAreaWithEdgeAndExtent) {
   std::vector<int> box = d.Box();
   const int model[4] = {20, 20, 60, 60};
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(box[i], model[i], 1) << i;
+  // A solid or hatched bundle without a usable colour fails instead of
+  // filling with the brush before.
+  d.fillColour = Colour(kBlue);
+  d.fillColour.red = 300;
+  EXPECT_EQ(d.ctx()->slots.SetFillBrush(d.ctx(), &d.line, &d.fill, 3, nullptr), 0);
+  d.fill.interiorStyle = 4;
+  d.fill.hatchIndex = 1;
+  EXPECT_EQ(d.ctx()->slots.SetFillBrush(d.ctx(), &d.line, &d.fill, 3, nullptr), 0);
   // A hollow interior without visible edge is outlined in its fill colour.
   d.Clear();
   ASSERT_EQ(d.Brush(1, kBlue, 0), 1);
