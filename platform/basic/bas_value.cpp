@@ -554,7 +554,9 @@ Value BinaryOp(Pool* pool, int op, const Value& a, const Value& b) {
     case OP_DIV: {
       const double dy = ToDouble(y);
       if (dy == 0) Fail(BAS_ERR_DIVISION_BY_ZERO);
-      return RealResult(ToDouble(x) / dy, 4);
+      // Single when a Single meets an Integer or a Single, else Double.
+      const bool single = rank == 3 && Rank(x.t) != 2 && Rank(y.t) != 2;
+      return RealResult(ToDouble(x) / dy, single ? 3 : 4);
     }
     case OP_IDIV:
     case OP_MOD: {

@@ -54,7 +54,7 @@ void PrintValue(Thread& th, const Value& v) {
 
 // Binds the top argc operands to the parameters of routine r of m and makes
 // its frame the running one.
-void Enter(Thread& th, const std::shared_ptr<Module>& m, int r, int argc, bool want) {
+void Enter(Thread& th, std::shared_ptr<Module> m, int r, int argc, bool want) {
   if (th.depth >= size_t(th.maxDepth)) Fail(BAS_ERR_STACK);
   const Routine& rt = m->code->routines[size_t(r)];
   if (size_t(argc) != rt.params.size()) Fail(BAS_ERR_ARGUMENTS);
