@@ -336,7 +336,7 @@ bool Compiler::CallRoutine(const Token& nt, bool want, bool parens) {
   if (Lookup(key).found && !(rt_ && key == rt_->key)) return false;
   std::vector<ExprInfo> info;
   auto args = [&]() {
-    if (want) return Args(&info, parens);
+    if (want) return parens ? Args(&info, true) : 0;
     if (parens) {
       // "name(a, b)" as a statement, unless the parenthesis only opens the
       // first argument ("name (a + 1) * 2, b").

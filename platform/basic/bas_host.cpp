@@ -237,8 +237,11 @@ void bas::HostCall(Thread& th, const Proto& proto, int argc, Value* result) {
       if (a.t != T_REF || a.ref->t == T_ARRAY || !Matches(*a.ref, bt, def))
         Fail(BAS_ERR_TYPE_MISMATCH, "ByRef argument type mismatch: " + proto.name);
       args.v.push_back(a.ref);
-    } else if (a.t == T_REF && a.ref->t != T_ARRAY && Matches(*a.ref, bt, def) && bt != T_VARIANT) {
-      args.v.push_back(a.ref);  // a variable of the type: the host may write it back
+    } else if (a.t == T_REF && a.ref->t != T_ARRAY &&
+               ((bt != T_VARIANT && Matches(*a.ref, bt, def)) ||
+                (!a.ref->fixed && a.ref->t != T_RECORD && bt != T_RECORD))) {
+      // A variable of the type, or a Variant: the host may write it back.
+      args.v.push_back(a.ref);
     } else {
       const Value& src = a.t == T_REF ? *a.ref : a;
       if (src.t == T_ARRAY) Fail(BAS_ERR_TYPE_MISMATCH, "Array not expected: " + proto.name);

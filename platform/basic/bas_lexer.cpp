@@ -172,7 +172,8 @@ std::vector<Token> Tokenize(const char* src, size_t len) {
         ++k;
       }
       std::string key = name;
-      for (char& ch : key) ch = char(ch | 32);
+      for (char& ch : key)
+        if (ch >= 'A' && ch <= 'Z') ch = char(ch | 32);
       if (!suffix && key == "rem") {
         while (k < len && src[k] != '\n') ++k;
         i = k;
