@@ -89,6 +89,8 @@ std::shared_ptr<Code> Compiler::Run() {
 // Finds every routine before compiling, so that calls can name routines
 // defined further down.
 void Compiler::ScanHeaders() {
+  // Past the end every index reads the closing EOF token.
+  auto at = [&](size_t i) -> const Token& { return toks_[std::min(i, toks_.size() - 1)]; };
   bool lineStart = true;
   for (size_t i = 0; i < toks_.size(); ++i) {
     const Token& t = toks_[i];
@@ -100,38 +102,37 @@ void Compiler::ScanHeaders() {
     lineStart = false;
     size_t k = i;
     bool isPublic = true;
-    if (toks_[k].kw == KW_PUBLIC || toks_[k].kw == KW_PRIVATE) {
-      isPublic = toks_[k].kw == KW_PUBLIC;
+    if (at(k).kw == KW_PUBLIC || at(k).kw == KW_PRIVATE) {
+      isPublic = at(k).kw == KW_PUBLIC;
       ++k;
     }
-    if (toks_[k].kind != TK_ID || (toks_[k].kw != KW_SUB && toks_[k].kw != KW_FUNCTION)) continue;
-    if (k > 0 && toks_[k - 1].kw == KW_END) continue;
-    if (k > 0 && toks_[k - 1].kw == KW_EXIT) continue;
-    const Token& nt = toks_[k + 1];
+    if (at(k).kind != TK_ID || (at(k).kw != KW_SUB && at(k).kw != KW_FUNCTION)) continue;
+    if (k > 0 && at(k - 1).kw == KW_END) continue;
+    if (k > 0 && at(k - 1).kw == KW_EXIT) continue;
+    const Token& nt = at(k + 1);
     if (nt.kind != TK_ID || nt.kw != KW_NONE) continue;
     if (routines_.count(nt.text)) ErrorAt(nt, BAS_ERR_DUPLICATE, "Duplicate routine: " + nt.name);
     Routine r;
     r.name = nt.name;
     r.key = nt.text;
-    r.isFunction = toks_[k].kw == KW_FUNCTION;
+    r.isFunction = at(k).kw == KW_FUNCTION;
     r.isPublic = isPublic;
     // Parameter names and passing, for the argument count of calls.
     size_t p = k + 2;
-    if (toks_[p].kind == TK_OP && toks_[p].op == '(') {
+    if (at(p).kind == TK_OP && at(p).op == '(') {
       ++p;
-      while (p < toks_.size() && toks_[p].kind != TK_EOL &&
-             !(toks_[p].kind == TK_OP && toks_[p].op == ')')) {
+      while (at(p).kind != TK_EOL && at(p).kind != TK_EOF &&
+             !(at(p).kind == TK_OP && at(p).op == ')')) {
         Param prm;
-        if (toks_[p].kw == KW_BYVAL || toks_[p].kw == KW_BYREF)
-          prm.byval = toks_[p++].kw == KW_BYVAL;
-        if (toks_[p].kind == TK_ID) prm.name = toks_[p].text;
+        if (at(p).kw == KW_BYVAL || at(p).kw == KW_BYREF) prm.byval = at(p++).kw == KW_BYVAL;
+        if (at(p).kind == TK_ID) prm.name = at(p).text;
         r.params.push_back(prm);
-        while (p < toks_.size() && toks_[p].kind != TK_EOL &&
-               !(toks_[p].kind == TK_OP && (toks_[p].op == ',' || toks_[p].op == ')'))) {
-          if (toks_[p].kind == TK_OP && toks_[p].op == '(') ++p;  // "name()"
+        while (at(p).kind != TK_EOL && at(p).kind != TK_EOF &&
+               !(at(p).kind == TK_OP && (at(p).op == ',' || at(p).op == ')'))) {
+          if (at(p).kind == TK_OP && at(p).op == '(') ++p;  // "name()"
           ++p;
         }
-        if (toks_[p].kind == TK_OP && toks_[p].op == ',') ++p;
+        if (at(p).kind == TK_OP && at(p).op == ',') ++p;
       }
     }
     if (r.params.size() > 60) ErrorAt(nt, BAS_ERR_TOO_LARGE, "Too many parameters");
@@ -152,8 +153,9 @@ void Compiler::Module() {
       explicit_ = true;
     } else if (IsKw(KW_PUBLIC) || IsKw(KW_PRIVATE) || IsKw(KW_GLOBAL) || IsKw(KW_DIM)) {
       const bool isPublic = !IsKw(KW_PRIVATE);
+      const bool scope = IsKw(KW_PUBLIC) || IsKw(KW_PRIVATE);
       ++pos_;
-      if (IsKw(KW_SUB) || IsKw(KW_FUNCTION))
+      if (scope && (IsKw(KW_SUB) || IsKw(KW_FUNCTION)))
         RoutineBlock(isPublic);
       else if (AcceptKw(KW_CONST))
         ConstStatement(true);
@@ -355,7 +357,9 @@ void Compiler::RoutineBlock(bool) {
   ++pos_;
   const Token& nt = Cur();
   const std::string key = ExpectName();
-  rtIndex_ = routines_.at(key);
+  const auto found = routines_.find(key);
+  if (found == routines_.end()) ErrorAt(nt, BAS_ERR_SYNTAX, "Unexpected: Sub or Function");
+  rtIndex_ = found->second;
   rt_ = &code_->routines[size_t(rtIndex_)];
   if (rt_->defined) ErrorAt(nt, BAS_ERR_DUPLICATE, "Duplicate routine");
   rt_->defined = true;
@@ -1022,6 +1026,8 @@ std::shared_ptr<Code> CompileSource(const std::shared_ptr<Core>& core, const cha
     *err = CompileError{e.code, 0, 0, e.message.empty() ? ErrorText(e.code) : e.message};
   } catch (const std::bad_alloc&) {
     *err = CompileError{BAS_ERR_NO_MEMORY, 0, 0, "Out of memory"};
+  } catch (const std::exception& e) {
+    *err = CompileError{BAS_ERR_SYNTAX, 0, 0, e.what()};
   }
   return nullptr;
 }

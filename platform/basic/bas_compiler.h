@@ -42,7 +42,7 @@ class Compiler {
 
  private:
   // ---- tokens
-  const Token& Cur() const { return toks_[pos_]; }
+  const Token& Cur() const { return toks_[std::min(pos_, toks_.size() - 1)]; }
   const Token& Peek(size_t n = 1) const { return toks_[std::min(pos_ + n, toks_.size() - 1)]; }
   bool IsKw(Kw k) const { return Cur().kind == TK_ID && Cur().kw == k; }
   bool IsOp(char c, char c2 = 0) const {

@@ -223,6 +223,9 @@ const ErrorCase kErrors[] = {
     {"sub_as_value", "Sub S\nEnd Sub\nSub Main\nPrint S()\nEnd Sub\n", true, BAS_ERR_CONTEXT, 4, 7},
     {"const_not_constant", "Sub Main\nDim x\nConst C = x + 1\nEnd Sub\n", true, BAS_ERR_CONSTANT, 3,
      11},
+    // Found by fuzzing: a routine header after Dim, a header cut at the end.
+    {"dim_sub", "Dim Sub Main\n", true, BAS_ERR_SYNTAX, 1, 5},
+    {"header_at_end", "Sub F(ByVal", true, BAS_ERR_SYNTAX, 1, 12},
     {"statement_outside", "Print 1\n", true, BAS_ERR_CONTEXT, 1, 1},
     {"member_of_scalar", "Sub Main\nDim a As Integer\na.x = 1\nEnd Sub\n", true, BAS_ERR_ARG_TYPE,
      3, 3},
