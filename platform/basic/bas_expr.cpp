@@ -64,7 +64,7 @@ ExprInfo Compiler::Expr(int level) {
     const int op = BinaryAt(Cur(), level);
     if (op < 0) break;
     ++pos_;
-    Unary(level + 1 > 13 ? 13 : level + 1);
+    Unary(level);  // the right operand binds tighter than this level
     Emit(op);
     left = ExprInfo{};
   }
@@ -91,7 +91,10 @@ ExprInfo Compiler::Unary(int level) {
     ExprInfo e = Primary();
     while (IsOp('^')) {
       ++pos_;
-      Primary();
+      if (IsOp('-') || IsOp('+'))
+        Unary(12);  // 2 ^ -1
+      else
+        Primary();
       Emit(OP_POW);
       e = {};
     }
