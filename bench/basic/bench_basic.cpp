@@ -166,7 +166,7 @@ class Reporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> times;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const auto& r : runs) times[r.run_name.function_name] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
   double ours = 0, theirs = 0;
   for (const auto& p : kPrograms) {
     const double a = reporter.times["ours/" + std::string(p.name)];
-    const double b = reporter.times["yabasic/" + std::string(p.name) + "/manual_time"];
+    const double b = reporter.times["yabasic/" + std::string(p.name)];
     ours += a, theirs += b;
     if (a > 0 && b > 0) std::printf("%-8s ours %8.2f ms  yabasic %8.2f ms  ratio %.2f\n", p.name, a, b, a / b);
   }

@@ -339,10 +339,13 @@ void Loop(Thread& th) {
           }
           a.fixed = 0;
           st.pop_back();
-        } else if (a.t == T_DOUBLE && b.t == T_DOUBLE) {
-          const double r = op == OP_ADD ? a.d + b.d : op == OP_SUB ? a.d - b.d : a.d * b.d;
+        } else if ((a.t == T_DOUBLE || IsInt(a.t)) && (b.t == T_DOUBLE || IsInt(b.t))) {
+          // Double with Double, Integer or Long: a Double result.
+          const double x = a.t == T_DOUBLE ? a.d : a.i, y = b.t == T_DOUBLE ? b.d : b.i;
+          const double r = op == OP_ADD ? x + y : op == OP_SUB ? x - y : x * y;
           if (r - r != 0) Fail(BAS_ERR_OVERFLOW);
           a.d = r;
+          a.t = T_DOUBLE;
           a.fixed = 0;
           st.pop_back();
         } else {
@@ -392,9 +395,25 @@ void Loop(Thread& th) {
         pc += 1;
         break;
       }
-      case OP_DIV:
       case OP_IDIV:
-      case OP_MOD:
+      case OP_MOD: {
+        Value& a = st[st.size() - 2];
+        const Value& b = st.back();
+        if (IsInt(a.t) && IsInt(b.t) && b.i != 0 && !(a.i == INT32_MIN && b.i == -1)) {
+          a.i = op == OP_MOD ? a.i % b.i : a.i / b.i;
+          a.t = a.t == T_INT && b.t == T_INT ? uint8_t(T_INT) : uint8_t(T_LONG);
+          a.fixed = 0;
+          st.pop_back();
+          pc += 1;
+          break;
+        }
+        Value r = BinaryOp(pool, op, a, b);
+        st.pop_back();
+        st.back() = std::move(r);
+        pc += 1;
+        break;
+      }
+      case OP_DIV:
       case OP_POW:
       case OP_CAT:
       case OP_AND:
