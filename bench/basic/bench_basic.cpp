@@ -187,14 +187,16 @@ int main(int argc, char** argv) {
   for (int k = 0; k < 5; ++k) {
     const auto t0 = std::chrono::steady_clock::now();
     RunYabasic(empty);
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    best = std::min(best,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
   g_startup = best;
   for (const auto& p : kPrograms) {
     g_files[p.name] = WriteTemp(p.yabasic);
     const std::string ours = RunOurs(g_inst, p.ours), theirs = RunYabasic(g_files[p.name]);
     if (!SameResults(ours, theirs)) {
-      std::printf("%s: results differ\nours:\n%syabasic:\n%s", p.name, ours.c_str(), theirs.c_str());
+      std::printf("%s: results differ\nours:\n%syabasic:\n%s", p.name, ours.c_str(),
+                  theirs.c_str());
       return 1;
     }
     benchmark::RegisterBenchmark((std::string("ours/") + p.name).c_str(), BM_Ours, &p)
@@ -214,9 +216,12 @@ int main(int argc, char** argv) {
     const double a = reporter.times["ours/" + std::string(p.name)];
     const double b = reporter.times["yabasic/" + std::string(p.name)];
     ours += a, theirs += b;
-    if (a > 0 && b > 0) std::printf("%-8s ours %8.2f ms  yabasic %8.2f ms  ratio %.2f\n", p.name, a, b, a / b);
+    if (a > 0 && b > 0)
+      std::printf("%-8s ours %8.2f ms  yabasic %8.2f ms  ratio %.2f\n", p.name, a, b, a / b);
   }
-  if (ours > 0 && theirs > 0) std::printf("%-8s ours %8.2f ms  yabasic %8.2f ms  ratio %.2f\n", "all", ours, theirs, ours / theirs);
+  if (ours > 0 && theirs > 0)
+    std::printf("%-8s ours %8.2f ms  yabasic %8.2f ms  ratio %.2f\n", "all", ours, theirs,
+                ours / theirs);
   for (const auto& f : g_files) unlink(f.second.c_str());
   unlink(empty.c_str());
   BAS_DestroyInstance(g_inst);

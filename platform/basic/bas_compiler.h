@@ -130,7 +130,13 @@ class Compiler {
   std::shared_ptr<Code> code_;
   std::vector<Token> toks_;
   size_t pos_ = 0;
-  int depth_ = 0;
+  int depth_ = 0;  // nested blocks
+  int nest_ = 0;   // nested parentheses, argument lists and unary operators
+  struct Nest {
+    explicit Nest(Compiler* c);
+    ~Nest() { --c->nest_; }
+    Compiler* c;
+  };
   bool explicit_ = false;
 
   std::map<std::string, VarRef> globals_;

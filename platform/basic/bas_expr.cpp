@@ -9,7 +9,7 @@
 namespace bas {
 
 namespace {
-constexpr int kMaxExprDepth = 100;
+constexpr int kMaxNest = 100;
 constexpr int kMaxArgs = 255;
 
 // Binary operator of a precedence level at the current token, or -1.
@@ -57,8 +57,14 @@ int BinaryAt(const Token& t, int level) {
 
 // Levels: 0 Imp, 1 Eqv, 2 Xor, 3 Or, 4 And, 5 Not, 6 comparisons, 7 &,
 // 8 + -, 9 Mod, 10 \, 11 * /, 12 unary minus, 13 ^.
+Compiler::Nest::Nest(Compiler* cc) : c(cc) {
+  if (++c->nest_ > kMaxNest) {
+    --c->nest_;
+    c->Error(BAS_ERR_TOO_LARGE, "Expression nested too deeply");
+  }
+}
+
 ExprInfo Compiler::Expr(int level) {
-  if (++depth_ > kMaxExprDepth + 64) Error(BAS_ERR_TOO_LARGE, "Expression nested too deeply");
   ExprInfo left = Unary(level);
   for (;;) {
     const int op = BinaryAt(Cur(), level);
@@ -68,18 +74,19 @@ ExprInfo Compiler::Expr(int level) {
     Emit(op);
     left = ExprInfo{};
   }
-  --depth_;
   return left;
 }
 
 ExprInfo Compiler::Unary(int level) {
   if (level == 5 && IsKw(KW_NOT)) {
+    Nest n(this);
     ++pos_;
     Unary(5);
     Emit(OP_NOT);
     return {};
   }
   if (level == 12 && (IsOp('-') || IsOp('+'))) {
+    Nest n(this);
     const bool neg = IsOp('-');
     ++pos_;
     Unary(12);
@@ -87,7 +94,6 @@ ExprInfo Compiler::Unary(int level) {
     return {};
   }
   if (level >= 13) {
-    if (++depth_ > kMaxExprDepth + 64) Error(BAS_ERR_TOO_LARGE, "Expression nested too deeply");
     ExprInfo e = Primary();
     while (IsOp('^')) {
       ++pos_;
@@ -98,7 +104,6 @@ ExprInfo Compiler::Unary(int level) {
       Emit(OP_POW);
       e = {};
     }
-    --depth_;
     return e;
   }
   return Expr(level + 1);
@@ -125,8 +130,8 @@ ExprInfo Compiler::Primary() {
       return e;
     case TK_OP:
       if (t.op == '(') {
+        Nest n(this);
         ++pos_;
-        if (depth_ > kMaxExprDepth) Error(BAS_ERR_TOO_LARGE, "Expression nested too deeply");
         e = Expr();
         ExpectOp(')', ")");
         e.isRef = false;
@@ -190,6 +195,7 @@ SlotDecl Compiler::RefChain(const VarRef& v) {
   SlotDecl t = v.decl;
   t.nd = 0;
   if (t.array && IsOp('(')) {
+    Nest guard(this);
     ++pos_;
     int n = 0;
     do {
@@ -314,6 +320,7 @@ ExprInfo Compiler::Arg() {
 }
 
 int Compiler::Args(std::vector<ExprInfo>* info, bool parens) {
+  Nest n(this);
   if (parens) {
     ExpectOp('(', "(");
     if (!AcceptOp(')')) {
@@ -369,6 +376,7 @@ bool Compiler::CallRoutine(const Token& nt, bool want, bool parens) {
   const int id = want ? FindBuiltin(key, &mn, &mx) : -1;
   if (id >= 0) {
     int argc = 0;
+    Nest guard(this);
     if (parens) {
       ExpectOp('(', "(");
       if (!AcceptOp(')')) {

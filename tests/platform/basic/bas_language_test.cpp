@@ -28,7 +28,14 @@ const Case kPrograms[] = {
     {"arith", "Print 7 \\ 2; 7 Mod 3; -7 Mod 3; 2 ^ 10; -2 ^ 2; 10 / 4",
      " 3  1 -1  1024 -4  2.5 \n"},
     {"precedence", "Print 1 + 2 * 3; (1 + 2) * 3; 2 * 3 ^ 2; 1 + 2 & 3", " 7  9  18 33\n"},
-    {"precedence_right_operands", "Print 1 + 7 Mod 4; 2 * -3; 2 ^ -1; True Or False And False; \"a\" & \"b\" = \"ab\"; Not 1 = 2; 5 - 3 - 1; 16 / 4 / 2", " 4 -6  0.5 TrueTrueTrue 1  2 \n"},
+    {"nesting_within_limits",
+     "Print ((((((((((((((((((((1)))))))))))))))))))); - - 2; Not Not True; "
+     "Len(Left(Mid(\"abcdef\", 2), 3))",
+     " 1  2 True 3 \n"},
+    {"precedence_right_operands",
+     "Print 1 + 7 Mod 4; 2 * -3; 2 ^ -1; True Or False And False; \"a\" & \"b\" = \"ab\"; Not 1 = "
+     "2; 5 - 3 - 1; 16 / 4 / 2",
+     " 4 -6  0.5 TrueTrueTrue 1  2 \n"},
     {"compare", "Print 1 < 2; \"a\" < \"b\"; \"abc\" = \"abc\"; 2 <> 2; 3 >= 3; \"10\" = 10",
      "TrueTrueTrueFalseTrueTrue\n"},
     {"logic",
