@@ -14,6 +14,7 @@ struct BAS_ArrayLock {
   Thread* th = nullptr;
   Value* cell = nullptr;
   std::vector<unsigned char> data;
+  std::vector<unsigned char> packed;  // as handed out: only changed elements are written back
   size_t elemSize = 0;
   bool open = false;
 };
@@ -183,12 +184,18 @@ void PackArray(BAS_ArrayLock& l) {
   l.data.assign(a.data.size() * l.elemSize, 0);
   for (size_t k = 0; k < a.data.size(); ++k)
     Pack(a.data[k], a.elemT, a.def, &l.data[k * l.elemSize]);
+  l.packed = l.data;
 }
 
 void UnpackArray(Pool* pool, BAS_ArrayLock& l) {
   ArrayObj& a = *l.cell->a;
-  for (size_t k = 0; k < a.data.size() && (k + 1) * l.elemSize <= l.data.size(); ++k)
-    Unpack(pool, a.data[k], a.elemT, a.def, &l.data[k * l.elemSize]);
+  for (size_t k = 0; k < a.data.size() && (k + 1) * l.elemSize <= l.data.size(); ++k) {
+    const unsigned char* now = &l.data[k * l.elemSize];
+    if (l.packed.size() == l.data.size() &&
+        std::memcmp(now, &l.packed[k * l.elemSize], l.elemSize) == 0)
+      continue;  // untouched: a Variant holding a string stays a string
+    Unpack(pool, a.data[k], a.elemT, a.def, now);
+  }
 }
 
 Value* ArgCell(BAS_Args* args, int index) {

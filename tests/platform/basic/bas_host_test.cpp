@@ -38,6 +38,7 @@ enum {
   ZX_AddMultiline = 1048,
   ZX_SetReturnStatus = 1050,
   HostFail = 1099,
+  ZX_Grow = 1098,
 };
 
 struct FPoint2d {
@@ -126,6 +127,13 @@ void Callback(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
       c.args[0] = joined;
       break;
     }
+    case ZX_Grow: {
+      // Any-type array: grown to 0..3, element 3 written, unlocked when the call returns.
+      BAS_ArrayLock* a = BAS_LockArray(args, 1);
+      const long lo[1] = {0}, hi[1] = {3};
+      if (BAS_RedimArray(a, 1, lo, hi)) static_cast<double*>(BAS_ArrayData(a, nullptr))[3] = 1.5;
+      break;
+    }
     case ZX_LinkName:
       BAS_SetString(args, 0, "link1", 5);
       break;
@@ -201,6 +209,8 @@ class Host : public ::testing::Test {
     ASSERT_TRUE(
         BAS_AddStatement(t, "ZX_SetReturnStatus", ZX_SetReturnStatus, 1, 1, status, nullptr));
     ASSERT_TRUE(BAS_AddStatement(t, "HostFail", HostFail, 0, 0, nullptr, nullptr));
+    const int anyArray[] = {BAS_TYPE_ARRAY};
+    ASSERT_TRUE(BAS_AddStatement(t, "ZX_Grow", ZX_Grow, 1, 1, anyArray, nullptr));
     ASSERT_TRUE(BAS_AddConstant(t, "ZX_OK", BAS_TYPE_INTEGER, 0));
     ASSERT_TRUE(BAS_AddConstant(t, "ZX_Line", BAS_TYPE_INTEGER, 3));
     ASSERT_TRUE(BAS_AddConstant(t, "ZX_BAD_QUERY_COUNT", BAS_TYPE_INTEGER, -1));
@@ -255,6 +265,14 @@ TEST_F(Host, WrappedCommandTextCallsTheHost) {
   ASSERT_EQ(g_calls.size(), 1u);
   EXPECT_EQ(g_calls[0].routine, 8);
   EXPECT_EQ(g_calls[0].args[0], "line one");
+
+  // The start-up wrapper hands a path with backslashes through unchanged.
+  g_calls.clear();
+  const BasResult boot = BasRun(
+      "Sub Main\nDim a As Integer\na = ZX_Load(\"C:\\scripts\\startup.bas\")\nEnd Sub\n", g_inst);
+  ASSERT_EQ(boot.compileError, 0) << boot.message;
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0].args[0], "C:\\scripts\\startup.bas");
 }
 
 TEST_F(Host, OutArgumentsAreWrittenBack) {
@@ -291,11 +309,12 @@ TEST_F(Host, UserTypeAndArrays) {
           "For i = 0 To n - 1\nPrint pts(i).x; pts(i).y;\nNext\nPrint\n"
           "rc = ZX_AddMultiline(2, pts)\n"
           "Dim lines(1 To 2) As String\nlines(1) = \"a\": lines(2) = \"b\"\n"
-          "ZX_PromptStatement lines, \"t\"\nZX_PromptStatement \"single\", \"t\", 1");
+          "ZX_PromptStatement lines, \"t\"\nZX_PromptStatement \"single\", \"t\", 1\n"
+          "Dim v(1)\nv(0) = \"keep\": v(1) = 2\nZX_Grow v\nPrint v(0); v(1); v(3)");
   ASSERT_EQ(r.compileError, 0) << r.message;
   ASSERT_EQ(r.runError, 0) << r.message;
-  EXPECT_EQ(r.out, " 4.5 -2 \n 0  3  2 \n 0  0  1  10  2  20 \n");
-  ASSERT_EQ(g_calls.size(), 5u);
+  EXPECT_EQ(r.out, " 4.5 -2 \n 0  3  2 \n 0  0  1  10  2  20 \nkeep 2  1.5 \n");
+  ASSERT_EQ(g_calls.size(), 6u);
   EXPECT_EQ(g_calls[2].args.back(), "8:0,0;1,10;");
   EXPECT_EQ(g_calls[3].routine, ZX_PromptStatementLines);
   EXPECT_EQ(g_calls[3].args[0], "a|b|");
