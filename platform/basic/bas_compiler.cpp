@@ -83,6 +83,8 @@ size_t Compiler::EmitLine(const Token& at) {
 std::shared_ptr<Code> Compiler::Run() {
   ScanHeaders();
   Module();
+  for (const auto& r : code_->routines)
+    if (!r.defined) ErrorAt(Cur(), BAS_ERR_SYNTAX, "Routine header out of place: " + r.name);
   return code_;
 }
 

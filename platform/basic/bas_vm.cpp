@@ -631,7 +631,7 @@ int Execute(Thread& th) {
     Enter(th, th.mod, th.routine, 0, false);
   } catch (const Error& e) {
     return e.code;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     return BAS_ERR_NO_MEMORY;
   }
   for (;;) {
@@ -644,8 +644,8 @@ int Execute(Thread& th) {
     } catch (const Error& e) {
       code = e.code;
       msg = e.message;
-    } catch (const std::bad_alloc&) {
-      code = BAS_ERR_NO_MEMORY;
+    } catch (const std::exception&) {
+      code = BAS_ERR_NO_MEMORY;  // allocation refused (bad_alloc, length_error)
     }
     if (Handle(th, code, msg)) continue;
     if (th.core->runtimeError) {
