@@ -146,7 +146,11 @@ void Callback(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
   g_calls.push_back(std::move(c));
 }
 
-BAS_Script* LoadRoutine(BAS_Thread*, const char* name) {
+BAS_Script* LoadRoutine(BAS_Thread* thread, const char* name) {
+  if (std::strcmp(name, "Broken") == 0) {
+    BAS_RaiseError(thread, 3, "Can't create script!");
+    return nullptr;
+  }
   if (std::strcmp(name, "Helper") != 0 && std::strcmp(name, "Hidden") != 0) return nullptr;
   BAS_CompileRequest req{};
   req.sourceKind = 1;
@@ -350,6 +354,10 @@ TEST_F(Host, RoutineLoadLinksAPublicRoutineByName) {
   EXPECT_EQ(r.runError, BAS_ERR_NOT_DEFINED);
   EXPECT_EQ(r.line, 2u);
 
+  r = Run("Broken");  // the load callback raises its own error
+  EXPECT_EQ(r.runError, 3);
+  EXPECT_EQ(r.message, "Can't create script!");
+
   char name[8];
   BAS_RoutineEnum* e = BAS_FirstRoutine(g_loadedCode[0], name, sizeof name);
   ASSERT_NE(e, nullptr);
@@ -419,6 +427,9 @@ TEST_F(Host, IdleCallbackAndOptions) {
   EXPECT_TRUE(BAS_SetThreadOption(t, BAS_TOPT_IDLE, 1));
   EXPECT_EQ(BAS_RunThread(t), 0);
   EXPECT_GT(g_idle, 10);
+  const int once = g_idle;
+  EXPECT_EQ(BAS_RunThread(t), 0);  // a thread runs again from the start
+  EXPECT_EQ(g_idle, 2 * once);
   EXPECT_TRUE(BAS_SetThreadOption(t, BAS_TOPT_USER, 0));
   BAS_DestroyThread(t);
   BAS_DestroyScript(s);
