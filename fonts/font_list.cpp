@@ -14,9 +14,9 @@
 
 #include "AP/Both/ap_resource.h"
 #include "fonts/font_internal.h"
-#include "model/ob_app.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_string.h"
+#include "model/ob_app.h"
 #include "platform/fontkit/fkit_system.h"
 #include "platform/fontkit/tdis.h"
 
@@ -160,8 +160,9 @@ FONT_Entry* FirstMatching(const char* const* words, const int* flags, int count)
   return nullptr;
 }
 
-// "Arial"; else an Arial Black, Bold or Italic face; else the face that
-// fontconfig offers for Arial; else the first entry.
+// "Arial"; else an Arial Black, Bold or Italic face; else an entry named
+// "Arial" on the installed face that fontconfig offers for it (so texts and
+// exports keep the name); else the first entry.
 FONT_Entry* ChooseDefaultEntry() {
   FONT_Entry* entry = nullptr;
   FONT_FindFontEntry("Arial", &entry);
@@ -172,8 +173,10 @@ FONT_Entry* ChooseDefaultEntry() {
     if ((entry = FirstMatching(kWords, flags, 4))) return entry;
   char path[1024];
   int index = 0;
+  FONT_Entry* standIn = nullptr;
   if (FKIT_MatchFontAlias("Arial", path, sizeof path, &index) &&
-      (entry = FONT_FindFileEntry(path, index)))
+      (standIn = FONT_FindFileEntry(path, index)) &&
+      (entry = AppendEntry("Arial", standIn->fontFile, standIn->collectionIndex)))
     return entry;
   return FONT_Module().list->first;
 }

@@ -125,9 +125,11 @@ TEST(FontList, NameMappingThroughPatternsFacesAndAliases) {
   std::string arialBI = dir.AddFace("arialbi.ttf", {"Arial Bold Italic"});
   FONT_BuildFontList();
   ASSERT_NE(FONT_GetFontList(), nullptr);
-  // No "Arial": its fontconfig stand-in is the default.
+  // No "Arial" installed: an "Arial" entry on its fontconfig stand-in is the
+  // default.
   ASSERT_NE(FONT_GetDefaultEntry(), nullptr);
-  EXPECT_STREQ(FONT_GetDefaultFaceName(), "Liberation Sans");
+  EXPECT_STREQ(FONT_GetDefaultFaceName(), "Arial");
+  EXPECT_EQ(Base(FONT_GetDefaultEntry()->fontFile), "LiberationSans-Regular.ttf");
 
   struct Case {
     const char* name;

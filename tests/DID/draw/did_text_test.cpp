@@ -21,7 +21,7 @@
 #include "model/ob_geometry.h"
 #include "model/ob_text.h"
 #include "platform/fontkit/tdis.h"
-#include "recording_device.h"
+#include "tests/DID/draw/recording_device.h"
 #include "tests/support/font_files.h"
 #include "tests/support/freetype_reference.h"
 
@@ -136,7 +136,9 @@ std::string TextFixture::fontDir_;
 
 TEST_F(TextFixture, DefaultFontIsTheArialStandIn) {
   ASSERT_NE(FONT_GetDefaultEntry(), nullptr);
-  EXPECT_STREQ(FONT_GetDefaultFaceName(), "Liberation Sans");
+  EXPECT_STREQ(FONT_GetDefaultFaceName(), "Arial");
+  EXPECT_NE(std::string(FONT_GetDefaultEntry()->fontFile).find("LiberationSans-Regular"),
+            std::string::npos);
 }
 
 // The glyphs drawn through slot 10 are FreeType's thresholded rendering at
