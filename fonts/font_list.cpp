@@ -22,6 +22,10 @@
 
 namespace {
 
+// A collection header may claim as many faces as its size allows; real ones
+// hold a few dozen at most.
+constexpr int kMaxCollectionFaces = 256;
+
 const char* const kFamilyNames[] = {"Century",
                                     "Century Bold",
                                     "Century Italic",
@@ -110,6 +114,11 @@ bool ScanFontFile(const char* path, bool collection) {
     return true;
   }
   int count = collection ? faces : 1;
+  if (count > kMaxCollectionFaces) {
+    printf("[FONT_BuildFontList] ***Font collection %s: only the first %d of %d faces listed***\n",
+           path, kMaxCollectionFaces, count);
+    count = kMaxCollectionFaces;
+  }
   for (int i = 0; i < count; ++i) {
     int result = i == 0 ? first : FKIT_ReadFaceName(path, i, name, sizeof name, nullptr);
     if (result != FKIT_OK || name[0] == '\0') continue;
