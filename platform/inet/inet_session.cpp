@@ -1,0 +1,530 @@
+// Internet sessions, connections and requests on libcurl.
+#include <curl/curl.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/inet/inet_api.h"
+#include "platform/win32/win_error.h"
+#include "platform/win32/win_slots.h"
+
+namespace {
+
+enum class Kind { kSession, kConnection, kRequest, kUrl };
+
+// Closes a stdio stream when it goes.
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+struct InetRecord {
+  Kind kind;
+  uintptr_t parent = 0;
+  // Session.
+  std::string agent;
+  DWORD access = INTERNET_OPEN_TYPE_PRECONFIG;
+  std::string proxy;
+  // Connection.
+  std::string server;
+  INTERNET_PORT port = 0;
+  std::string user, password;
+  bool has_user = false;
+  DWORD service = 0;
+  // Request.
+  bool post = false;
+  std::string object;
+  long http_version = CURL_HTTP_VERSION_1_1;
+  bool secure = false;
+  // Reply of a sent request or opened URL: the bytes wait in an unnamed
+  // temporary file, read from the start.
+  FilePtr reply;
+
+  ~InetRecord() {
+    explicit_bzero(password.data(), password.size());
+    explicit_bzero(user.data(), user.size());
+  }
+};
+
+struct InetModule {
+  WinSlotTable<InetRecord> handles;
+  InetLimits limits{30000, 600000, 1ll << 30, 10};
+  bool curl_ready = false;
+};
+
+InetModule& Module() {
+  static InetModule module;
+  return module;
+}
+
+BOOL Fail(DWORD code) {
+  SetLastError(code);
+  return FALSE;
+}
+
+InetRecord* Get(HINTERNET h, Kind kind) {
+  InetRecord* r = Module().handles.Get(reinterpret_cast<uintptr_t>(h));
+  if (!r) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (r->kind != kind) {
+    SetLastError(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
+    return nullptr;
+  }
+  return r;
+}
+
+HINTERNET Add(std::unique_ptr<InetRecord> r) {
+  uintptr_t h = Module().handles.Add(std::move(r));
+  if (!h) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return reinterpret_cast<HINTERNET>(h);
+}
+
+// 0 when the text is null, empty or `first`; 1 when it is `second`; else -1.
+int PickWord(const char* text, const char* first, const char* second) {
+  if (!text || !*text || strcmp(text, first) == 0) return 0;
+  return strcmp(text, second) == 0 ? 1 : -1;
+}
+
+bool HasControl(const char* s) {
+  for (; s && *s; ++s) {
+    if (static_cast<unsigned char>(*s) < 0x20 || *s == 0x7F) return true;
+  }
+  return false;
+}
+
+// Percent-encodes what may not stand in a URL path or query as written
+// (blanks, quotes, non-ASCII bytes...); everything else stays, so that
+// separators and escapes the caller wrote keep their meaning.
+std::string Escape(const std::string& s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (c > 0x20 && c < 0x7F && !strchr("\"<>\\^`{|}", c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+DWORD CurlError(CURLcode rc, bool too_large) {
+  if (too_large) return ERROR_INTERNET_REPLY_TOO_LARGE;
+  switch (rc) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+    case CURLE_URL_MALFORMAT:
+      return ERROR_INTERNET_INVALID_URL;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return ERROR_INTERNET_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT:
+      return ERROR_INTERNET_CANNOT_CONNECT;
+    case CURLE_OPERATION_TIMEDOUT:
+      return ERROR_INTERNET_TIMEOUT;
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return ERROR_INTERNET_INVALID_CA;
+    case CURLE_SSL_CONNECT_ERROR:
+      return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return ERROR_HTTP_REDIRECT_FAILED;
+    case CURLE_LOGIN_DENIED:
+      return ERROR_INTERNET_LOGIN_FAILURE;
+    case CURLE_FILESIZE_EXCEEDED:
+      return ERROR_INTERNET_REPLY_TOO_LARGE;
+    case CURLE_HTTP_RETURNED_ERROR:
+      return ERROR_INTERNET_HTTP_STATUS;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+      return ERROR_INTERNET_CONNECTION_RESET;
+    case CURLE_PARTIAL_FILE:
+      return ERROR_INTERNET_CONNECTION_ABORTED;
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_QUOTE_ERROR:
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+      return ERROR_INTERNET_EXTENDED_ERROR;
+    case CURLE_OUT_OF_MEMORY:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+      return ERROR_INTERNET_INTERNAL_ERROR;
+  }
+}
+
+// One transfer on a new easy handle: the options every transfer shares
+// (session proxy and agent, limits, certificate checks, protocols), then the
+// caller's, then perform. The reply goes to `sink` within the size cap.
+class Transfer {
+ public:
+  explicit Transfer(const InetRecord& session) : curl_(curl_easy_init()) {
+    if (!curl_) return;
+    const InetLimits& lim = Module().limits;
+    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, lim.connect_ms);
+    curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, lim.transfer_ms);
+    curl_easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(lim.max_bytes));
+    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+    curl_easy_setopt(curl_, CURLOPT_FAILONERROR, 1L);
+    if (!session.agent.empty()) curl_easy_setopt(curl_, CURLOPT_USERAGENT, session.agent.c_str());
+    if (session.access == INTERNET_OPEN_TYPE_DIRECT) {
+      curl_easy_setopt(curl_, CURLOPT_PROXY, "");
+    } else if (session.access == INTERNET_OPEN_TYPE_PROXY) {
+      curl_easy_setopt(curl_, CURLOPT_PROXY, session.proxy.c_str());
+    }
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Transfer::Write);
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
+  }
+  ~Transfer() {
+    if (headers_) curl_slist_free_all(headers_);
+    if (url_) curl_url_cleanup(url_);
+    if (curl_) curl_easy_cleanup(curl_);
+  }
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+
+  CURL* curl() const { return curl_; }
+
+  // Follows redirects within the limit; from https only to https.
+  void FollowRedirects(bool from_https) {
+    curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl_, CURLOPT_MAXREDIRS, Module().limits.max_redirects);
+    curl_easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, from_https ? "https" : "http,https");
+  }
+
+  // Builds the address from its parts (the server checked by libcurl as a
+  // host name, the object escaped) and uses it.
+  bool SetAddress(const char* scheme, const std::string& server, INTERNET_PORT port,
+                  const std::string& path, const std::string& query) {
+    url_ = curl_url();
+    if (!url_) return false;
+    std::string port_text = std::to_string(port);
+    if (curl_url_set(url_, CURLUPART_SCHEME, scheme, 0) != CURLUE_OK ||
+        curl_url_set(url_, CURLUPART_HOST, server.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url_, CURLUPART_PORT, port_text.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url_, CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK ||
+        (!query.empty() && curl_url_set(url_, CURLUPART_QUERY, query.c_str(), 0) != CURLUE_OK)) {
+      return false;
+    }
+    return curl_easy_setopt(curl_, CURLOPT_CURLU, url_) == CURLE_OK;
+  }
+
+  void SetLogin(const InetRecord& connection) {
+    if (!connection.has_user) return;
+    curl_easy_setopt(curl_, CURLOPT_USERNAME, connection.user.c_str());
+    curl_easy_setopt(curl_, CURLOPT_PASSWORD, connection.password.c_str());
+  }
+
+  bool AddHeaders(const char* headers, DWORD length) {
+    if (!headers) return true;
+    std::string all = length == 0xFFFFFFFFu ? std::string(headers) : std::string(headers, length);
+    size_t start = 0;
+    while (start < all.size()) {
+      size_t end = all.find("\r\n", start);
+      if (end == std::string::npos) end = all.size();
+      std::string line = all.substr(start, end - start);
+      start = end + 2;
+      if (line.empty()) continue;
+      if (HasControl(line.c_str()) || line.find(':') == std::string::npos) return false;
+      curl_slist* more = curl_slist_append(headers_, line.c_str());
+      if (!more) return false;
+      headers_ = more;
+    }
+    if (headers_) curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
+    return true;
+  }
+
+  // Runs the transfer into a new temporary file; answers it, or null with
+  // the last error set.
+  FilePtr Run() {
+    sink_.reset(std::tmpfile());
+    if (!sink_) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    CURLcode rc = curl_easy_perform(curl_);
+    if (rc != CURLE_OK || std::fflush(sink_.get()) != 0) {
+      SetLastError(rc == CURLE_OK ? ERROR_INTERNET_INTERNAL_ERROR : CurlError(rc, too_large_));
+      return nullptr;
+    }
+    std::rewind(sink_.get());
+    return std::move(sink_);
+  }
+
+ private:
+  static size_t Write(char* data, size_t size, size_t count, void* user) {
+    Transfer* t = static_cast<Transfer*>(user);
+    size_t n = size * count;
+    if (static_cast<unsigned long long>(t->received_) + n >
+        static_cast<unsigned long long>(Module().limits.max_bytes)) {
+      t->too_large_ = true;
+      return 0;
+    }
+    t->received_ += static_cast<long long>(n);
+    return std::fwrite(data, 1, n, t->sink_.get());
+  }
+
+  CURL* curl_;
+  CURLU* url_ = nullptr;
+  curl_slist* headers_ = nullptr;
+  FilePtr sink_;
+  long long received_ = 0;
+  bool too_large_ = false;
+};
+
+bool CurlReady() {
+  InetModule& m = Module();
+  if (!m.curl_ready) m.curl_ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return m.curl_ready;
+}
+
+// The session record above a connection.
+const InetRecord* SessionOf(const InetRecord& r) {
+  const InetRecord* p = &r;
+  while (p && p->kind != Kind::kSession) p = Module().handles.Get(p->parent);
+  return p;
+}
+
+}  // namespace
+
+HINTERNET InternetOpenA(const char* agent, DWORD access_type, const char* proxy, const char*,
+                        DWORD) {
+  if (access_type != INTERNET_OPEN_TYPE_PRECONFIG && access_type != INTERNET_OPEN_TYPE_DIRECT &&
+      access_type != INTERNET_OPEN_TYPE_PROXY) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if ((access_type == INTERNET_OPEN_TYPE_PROXY && (!proxy || !*proxy)) || HasControl(agent) ||
+      HasControl(proxy)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!CurlReady()) {
+    SetLastError(ERROR_INTERNET_INTERNAL_ERROR);
+    return nullptr;
+  }
+  auto r = std::make_unique<InetRecord>();
+  r->kind = Kind::kSession;
+  r->agent = agent ? agent : "";
+  r->access = access_type;
+  if (access_type == INTERNET_OPEN_TYPE_PROXY) r->proxy = proxy;
+  return Add(std::move(r));
+}
+
+HINTERNET InternetConnectA(HINTERNET session, const char* server, INTERNET_PORT port,
+                           const char* user, const char* password, DWORD service, DWORD,
+                           uintptr_t) {
+  if (!Get(session, Kind::kSession)) return nullptr;
+  if (!server || !*server ||
+      (service != INTERNET_SERVICE_FTP && service != INTERNET_SERVICE_HTTP) || HasControl(server) ||
+      HasControl(user) || HasControl(password)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto r = std::make_unique<InetRecord>();
+  r->kind = Kind::kConnection;
+  r->parent = reinterpret_cast<uintptr_t>(session);
+  r->server = server;
+  r->port = port;
+  r->service = service;
+  if (user && *user) {
+    r->has_user = true;
+    r->user = user;
+    r->password = password ? password : "";
+  }
+  return Add(std::move(r));
+}
+
+HINTERNET HttpOpenRequestA(HINTERNET connect, const char* verb, const char* object,
+                           const char* version, const char*, const char**, DWORD flags, uintptr_t) {
+  InetRecord* c = Get(connect, Kind::kConnection);
+  if (!c) return nullptr;
+  if (c->service != INTERNET_SERVICE_HTTP) {
+    SetLastError(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
+    return nullptr;
+  }
+  int version_word = PickWord(version, "HTTP/1.1", "HTTP/1.0");
+  int verb_word = PickWord(verb, "GET", "POST");
+  if (version_word < 0 || verb_word < 0 || HasControl(object)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto r = std::make_unique<InetRecord>();
+  r->kind = Kind::kRequest;
+  r->parent = reinterpret_cast<uintptr_t>(connect);
+  r->post = verb_word == 1;
+  r->object = object ? object : "";
+  r->http_version = version_word == 1 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1;
+  r->secure = (flags & INTERNET_FLAG_SECURE) != 0;
+  return Add(std::move(r));
+}
+
+BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headers_length,
+                      const void* optional, DWORD optional_length) {
+  InetRecord* r = Get(request, Kind::kRequest);
+  if (!r) return FALSE;
+  const InetRecord* c = Module().handles.Get(r->parent);
+  const InetRecord* s = c ? SessionOf(*c) : nullptr;
+  if (!c || !s) return Fail(ERROR_INVALID_HANDLE);
+  if (optional_length > 0 && !optional) return Fail(ERROR_INVALID_PARAMETER);
+  if (static_cast<long long>(optional_length) > Module().limits.max_bytes) {
+    return Fail(ERROR_INTERNET_REPLY_TOO_LARGE);
+  }
+  Transfer t(*s);
+  if (!t.curl()) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  std::string object = r->object;
+  if (object.empty() || object[0] != '/') object = "/" + object;
+  size_t q = object.find('?');
+  std::string path = Escape(object.substr(0, q));
+  std::string query = q == std::string::npos ? std::string() : Escape(object.substr(q + 1));
+  INTERNET_PORT port = c->port != INTERNET_INVALID_PORT_NUMBER
+                           ? c->port
+                           : (r->secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
+  if (!t.SetAddress(r->secure ? "https" : "http", c->server, port, path, query)) {
+    return Fail(ERROR_INTERNET_INVALID_URL);
+  }
+  if (!t.AddHeaders(headers, headers_length)) return Fail(ERROR_INVALID_PARAMETER);
+  t.SetLogin(*c);
+  t.FollowRedirects(r->secure);
+  curl_easy_setopt(t.curl(), CURLOPT_HTTP_VERSION, r->http_version);
+  if (r->post) {
+    curl_easy_setopt(t.curl(), CURLOPT_POST, 1L);
+    curl_easy_setopt(t.curl(), CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(optional_length));
+    curl_easy_setopt(t.curl(), CURLOPT_POSTFIELDS, optional_length ? optional : "");
+  }
+  r->reply.reset();
+  FilePtr reply = t.Run();
+  if (!reply) return FALSE;
+  r->reply = std::move(reply);
+  return TRUE;
+}
+
+BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD to_read, DWORD* read) {
+  if (!read) return Fail(ERROR_INVALID_PARAMETER);
+  *read = 0;
+  InetRecord* r = Module().handles.Get(reinterpret_cast<uintptr_t>(file));
+  if (!r) return Fail(ERROR_INVALID_HANDLE);
+  if (r->kind != Kind::kRequest && r->kind != Kind::kUrl) {
+    return Fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
+  }
+  if (!r->reply) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+  if (to_read > 0 && !buffer) return Fail(ERROR_INVALID_PARAMETER);
+  size_t n = std::fread(buffer, 1, to_read, r->reply.get());
+  if (n < to_read && std::ferror(r->reply.get())) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
+  *read = static_cast<DWORD>(n);
+  return TRUE;
+}
+
+BOOL FtpPutFileA(HINTERNET connect, const char* local_file, const char* remote_file, DWORD flags,
+                 uintptr_t) {
+  InetRecord* c = Get(connect, Kind::kConnection);
+  if (!c) return FALSE;
+  if (c->service != INTERNET_SERVICE_FTP) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
+  const InetRecord* s = SessionOf(*c);
+  if (!s) return Fail(ERROR_INVALID_HANDLE);
+  if (!local_file || !remote_file || !*remote_file || HasControl(remote_file)) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  FilePtr in(std::fopen(local_file, "rb"));
+  struct stat st;
+  if (!in || fstat(fileno(in.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return Fail(ERROR_FILE_NOT_FOUND);
+  }
+  if (st.st_size > Module().limits.max_bytes) return Fail(ERROR_INTERNET_REPLY_TOO_LARGE);
+  Transfer t(*s);
+  if (!t.curl()) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  // The URL path names the file relative to the login folder; an absolute
+  // name starts with an escaped '/'.
+  std::string remote = remote_file;
+  std::string path = remote[0] == '/' ? "/%2F" + Escape(remote.substr(1)) : "/" + Escape(remote);
+  INTERNET_PORT port =
+      c->port != INTERNET_INVALID_PORT_NUMBER ? c->port : INTERNET_DEFAULT_FTP_PORT;
+  if (!t.SetAddress("ftp", c->server, port, path, std::string())) {
+    return Fail(ERROR_INTERNET_INVALID_URL);
+  }
+  t.SetLogin(*c);
+  curl_easy_setopt(t.curl(), CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(t.curl(), CURLOPT_READDATA, in.get());
+  curl_easy_setopt(t.curl(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+  curl_easy_setopt(
+      t.curl(), CURLOPT_TRANSFERTEXT,
+      (flags & FTP_TRANSFER_TYPE_ASCII) && !(flags & FTP_TRANSFER_TYPE_BINARY) ? 1L : 0L);
+  return t.Run() ? TRUE : FALSE;
+}
+
+HINTERNET InternetOpenUrlA(HINTERNET session, const char* url, const char* headers,
+                           DWORD headers_length, DWORD, uintptr_t) {
+  const InetRecord* s = Get(session, Kind::kSession);
+  if (!s) return nullptr;
+  if (!url || HasControl(url)) {
+    SetLastError(ERROR_INTERNET_INVALID_URL);
+    return nullptr;
+  }
+  DWORD service = INET_SERVICE_UNKNOWN;
+  if (!InetParseUrl(url, &service, nullptr, 0, nullptr, 0, nullptr)) {
+    SetLastError(ERROR_INTERNET_INVALID_URL);
+    return nullptr;
+  }
+  if (service != INET_SERVICE_HTTP && service != INET_SERVICE_HTTPS &&
+      service != INET_SERVICE_FTP) {
+    SetLastError(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+    return nullptr;
+  }
+  Transfer t(*s);
+  if (!t.curl()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  curl_easy_setopt(t.curl(), CURLOPT_URL, url);
+  if (!t.AddHeaders(headers, headers_length)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  t.FollowRedirects(service == INET_SERVICE_HTTPS);
+  FilePtr reply = t.Run();
+  if (!reply) return nullptr;
+  auto r = std::make_unique<InetRecord>();
+  r->kind = Kind::kUrl;
+  r->parent = reinterpret_cast<uintptr_t>(session);
+  r->reply = std::move(reply);
+  return Add(std::move(r));
+}
+
+BOOL InternetCloseHandle(HINTERNET handle) {
+  uintptr_t h = reinterpret_cast<uintptr_t>(handle);
+  if (!Module().handles.Get(h)) return Fail(ERROR_INVALID_HANDLE);
+  // Handles made under this one go first.
+  std::vector<uintptr_t> children;
+  Module().handles.ForEach([&](uintptr_t child, InetRecord& r) {
+    if (r.parent == h) children.push_back(child);
+  });
+  for (uintptr_t child : children) InternetCloseHandle(reinterpret_cast<HINTERNET>(child));
+  Module().handles.Take(h);
+  return TRUE;
+}
+
+BOOL InetSetLimits(const InetLimits* limits) {
+  if (!limits || limits->connect_ms <= 0 || limits->transfer_ms <= 0 || limits->max_bytes <= 0 ||
+      limits->max_redirects < 0) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  Module().limits = *limits;
+  return TRUE;
+}
+
+InetLimits InetGetLimits() {
+  return Module().limits;
+}

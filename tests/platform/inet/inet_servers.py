@@ -1,0 +1,126 @@
+"""Loopback servers for the internet-session tests.
+
+Usage: inet_servers.py http|https|ftp FOLDER [USER PASSWORD]
+
+Listens on 127.0.0.1 at a free port, prints "PORT <n>" and serves until it
+is ended, its parent goes, or a minute has passed. The https server uses a
+self-signed certificate made in FOLDER; the ftp server lets USER with
+PASSWORD write into FOLDER.
+"""
+import base64
+import http.server
+import os
+import ssl
+import subprocess
+import sys
+import threading
+import time
+
+
+def watchdog():
+    parent = os.getppid()
+    start = time.time()
+    while time.time() - start < 60 and os.getppid() == parent:
+        time.sleep(0.2)
+    os._exit(0)
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, status, body, headers=()):
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        path = self.path
+        if path.startswith("http://"):  # a request through us as proxy
+            self.reply(200, ("proxied " + path).encode())
+        elif path == "/hello":
+            self.reply(200, b"hello world")
+        elif path == "/version":
+            self.reply(200, self.request_version.encode())
+        elif path.startswith("/echo-path"):
+            self.reply(200, path.encode())
+        elif path == "/to-hello":
+            self.reply(302, b"", [("Location", "/hello")])
+        elif path == "/loop":
+            self.reply(302, b"", [("Location", "/loop")])
+        elif path == "/to-file":
+            self.reply(302, b"", [("Location", "file:///etc/passwd")])
+        elif path == "/slow":
+            time.sleep(5)
+            self.reply(200, b"late")
+        elif path == "/big":
+            self.reply(200, b"x" * 300000)
+        elif path == "/auth":
+            wanted = "Basic " + base64.b64encode(b"webuser:webpass").decode()
+            if self.headers.get("Authorization") == wanted:
+                self.reply(200, b"auth ok")
+            else:
+                self.reply(401, b"no", [("WWW-Authenticate", 'Basic realm="t"')])
+        else:
+            self.reply(404, b'<!DOCTYPE HTML PUBLIC "-//IETF//DTD HTML 2.0//EN"><p>missing</p>')
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length)
+        head = ("POST %s %s %d\n" % (self.path, self.request_version, length)).encode()
+        self.reply(200, head + body)
+
+
+class QuietServer(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        pass  # clients that give up (time limits, refused certificates) are expected
+
+
+def serve_http(folder, secure):
+    server = QuietServer(("127.0.0.1", 0), Handler)
+    if secure:
+        key = os.path.join(folder, "key.pem")
+        cert = os.path.join(folder, "cert.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+                        "-keyout", key, "-out", cert, "-subj", "/CN=localhost", "-days", "2"],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    print("PORT %d" % server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+def serve_ftp(folder, user, password):
+    import logging
+    from pyftpdlib.authorizers import DummyAuthorizer
+    from pyftpdlib.handlers import FTPHandler
+    from pyftpdlib.servers import FTPServer
+    logging.disable(logging.CRITICAL)
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(user, password, folder, perm="elradfmw")
+    handler = FTPHandler
+    handler.authorizer = authorizer
+    handler.masquerade_address = "127.0.0.1"
+    server = FTPServer(("127.0.0.1", 0), handler)
+    print("PORT %d" % server.address[1], flush=True)
+    server.serve_forever()
+
+
+def main():
+    threading.Thread(target=watchdog, daemon=True).start()
+    mode, folder = sys.argv[1], sys.argv[2]
+    if mode == "ftp":
+        serve_ftp(folder, sys.argv[3], sys.argv[4])
+    else:
+        serve_http(folder, mode == "https")
+
+
+main()
