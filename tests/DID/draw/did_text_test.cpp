@@ -19,7 +19,7 @@
 #include "fonts/font_list.h"
 #include "foundation/ut_error.h"
 #include "model/ob_geometry.h"
-#include "model/ob_text.h"
+#include "model/ob_kinds.h"
 #include "platform/fontkit/tdis.h"
 #include "tests/DID/draw/recording_device.h"
 #include "tests/support/font_files.h"
