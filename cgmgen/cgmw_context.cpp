@@ -47,6 +47,10 @@ void CGMW_Free(void* block) {
 }
 
 int CGMW_Init(CGMW_AllocHook alloc, CGMW_FreeHook release) {
+  // Contexts still open are closed first, with the hooks that made their
+  // blocks: their buffered bytes reach their files and nothing leaks.
+  for (int i = 0; i < CGMW_MAX_CONTEXTS; ++i)
+    if (g_module.slots[i] != nullptr) CGMW_Close(i);
   UT_LastError = -1;
   g_module.alloc = alloc;
   g_module.release = release;

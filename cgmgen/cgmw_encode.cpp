@@ -81,45 +81,6 @@ const CGMW_ElementEntry* Entry(int code) {
   return table != nullptr ? &table[code] : &CGMW_ElementTable[code];
 }
 
-// Data type of a structured-data-record member: its value kind and, in
-// binary, the value type of one value (-1 where the kind decides). False for
-// an invalid type (7, or outside 1..22).
-bool SdrLayout(int type, int* kind, int* valueType) {
-  struct Layout {
-    int kind;
-    int valueType;
-  };
-  static const Layout kLayouts[23] = {
-      {-1, -1},                                 // 0 invalid
-      {CGM_SDR_NESTED, -1},                     // 1 nested record
-      {CGM_SDR_UNSIGNED, CGMW_T_COLOUR_INDEX},  // 2 colour index
-      {CGM_SDR_RGB, CGMW_T_COLOUR},             // 3 direct colour
-      {CGM_SDR_INT, CGMW_T_INTEGER},            // 4 name
-      {CGM_SDR_INT, CGMW_T_ENUM},               // 5 enumeration
-      {CGM_SDR_INT, CGMW_T_INTEGER},            // 6 integer
-      {-1, -1},                                 // 7 invalid
-      {CGM_SDR_INT, CGMW_T_S8},                 // 8 8-bit integer
-      {CGM_SDR_INT, CGMW_T_S16},                // 9 16-bit integer
-      {CGM_SDR_INT, CGMW_T_S32},                // 10 32-bit integer
-      {CGM_SDR_INT, CGMW_T_INDEX},              // 11 index
-      {CGM_SDR_REAL, -1},                       // 12 real
-      {CGM_SDR_STRING, -1},                     // 13 string
-      {CGM_SDR_STRING, -1},                     // 14 fixed string
-      {CGM_SDR_INT, CGMW_T_INTEGER},            // 15 viewport coordinate
-      {CGM_SDR_VDC, -1},                        // 16 VDC
-      {CGM_SDR_UNSIGNED, CGMW_T_COLOUR},        // 17 colour component
-      {CGM_SDR_UNSIGNED, CGMW_T_U8},            // 18 unsigned 8-bit integer
-      {CGM_SDR_UNSIGNED, CGMW_T_U32},           // 19 unsigned 32-bit integer
-      {CGM_SDR_UNSIGNED, CGMW_T_U16},           // 20 bit stream
-      {CGM_SDR_UNSIGNED, CGMW_T_U16},           // 21 colour list
-      {CGM_SDR_UNSIGNED, CGMW_T_U16},           // 22 unsigned 16-bit integer
-  };
-  if (type < 0 || type > 22 || kLayouts[type].kind < 0) return false;
-  *kind = kLayouts[type].kind;
-  *valueType = kLayouts[type].valueType;
-  return true;
-}
-
 int64_t SdrMemberSize(const CGM_SdrMember* member, int depth);
 
 // Binary size of a nested record value: its own size and its length prefix.
@@ -132,7 +93,7 @@ int64_t NestedValueSize(const CGM_SdrMember* nested, int depth) {
 int64_t SdrMemberSize(const CGM_SdrMember* member, int depth) {
   int kind = 0;
   int valueType = 0;
-  if (depth > CGMW_MAX_NESTING || !SdrLayout(member->type, &kind, &valueType)) {
+  if (depth > CGMW_MAX_NESTING || !CGMW_SdrLayout(member->type, &kind, &valueType)) {
     UT_LastError = CGMW_ERR_SDR_TYPE;
     return -1;
   }
@@ -727,7 +688,7 @@ int CGMW_PutSdrMember(CGMW_ElementState* state, CGMW_Nesting* nesting,
                       const CGM_SdrMember* member) {
   int kind = 0;
   int valueType = 0;
-  if (!SdrLayout(member->type, &kind, &valueType)) return Fail(CGMW_ERR_SDR_TYPE);
+  if (!CGMW_SdrLayout(member->type, &kind, &valueType)) return Fail(CGMW_ERR_SDR_TYPE);
   if (member->count < 0 || (member->count > 0 && member->values == nullptr)) {
     return Fail(CGMW_ERR_RANGE);
   }

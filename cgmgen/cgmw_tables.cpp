@@ -1,5 +1,7 @@
 #include "cgmgen/cgmw_tables.h"
 
+#include "cgmgen/cgmw_core.h"
+
 const CGMW_ElementEntry CGMW_ElementTable[CGMW_ELEMENT_COUNT] = {
     {"LINE", 4, 4, 1},                  // 0
     {"POLYGON", 7, 4, 7},               // 1
@@ -270,4 +272,40 @@ int CGMW_GetTables(const CGMW_ElementEntry** elements, const CGMW_KeywordEntry**
   if (elements) *elements = CGMW_ElementTable;
   if (keywords) *keywords = CGMW_KeywordTable;
   return 0;
+}
+
+bool CGMW_SdrLayout(int type, int* kind, int* valueType) {
+  struct Layout {
+    int kind;
+    int valueType;
+  };
+  static const Layout kLayouts[23] = {
+      {-1, -1},                                 // 0 invalid
+      {CGM_SDR_NESTED, -1},                     // 1 nested record
+      {CGM_SDR_UNSIGNED, CGMW_T_COLOUR_INDEX},  // 2 colour index
+      {CGM_SDR_RGB, CGMW_T_COLOUR},             // 3 direct colour
+      {CGM_SDR_INT, CGMW_T_INTEGER},            // 4 name
+      {CGM_SDR_INT, CGMW_T_ENUM},               // 5 enumeration
+      {CGM_SDR_INT, CGMW_T_INTEGER},            // 6 integer
+      {-1, -1},                                 // 7 invalid
+      {CGM_SDR_INT, CGMW_T_S8},                 // 8 8-bit integer
+      {CGM_SDR_INT, CGMW_T_S16},                // 9 16-bit integer
+      {CGM_SDR_INT, CGMW_T_S32},                // 10 32-bit integer
+      {CGM_SDR_INT, CGMW_T_INDEX},              // 11 index
+      {CGM_SDR_REAL, -1},                       // 12 real
+      {CGM_SDR_STRING, -1},                     // 13 string
+      {CGM_SDR_STRING, -1},                     // 14 fixed string
+      {CGM_SDR_INT, CGMW_T_INTEGER},            // 15 viewport coordinate
+      {CGM_SDR_VDC, -1},                        // 16 VDC
+      {CGM_SDR_UNSIGNED, CGMW_T_COLOUR},        // 17 colour component
+      {CGM_SDR_UNSIGNED, CGMW_T_U8},            // 18 unsigned 8-bit integer
+      {CGM_SDR_UNSIGNED, CGMW_T_U32},           // 19 unsigned 32-bit integer
+      {CGM_SDR_UNSIGNED, CGMW_T_U16},           // 20 bit stream
+      {CGM_SDR_UNSIGNED, CGMW_T_U16},           // 21 colour list
+      {CGM_SDR_UNSIGNED, CGMW_T_U16},           // 22 unsigned 16-bit integer
+  };
+  if (type < 0 || type > 22 || kLayouts[type].kind < 0) return false;
+  *kind = kLayouts[type].kind;
+  *valueType = kLayouts[type].valueType;
+  return true;
 }

@@ -258,6 +258,12 @@ constexpr int CGMW_SetSize(const int (&)[N]) {
   return N;
 }
 
+// Data type of a structured-data-record member, shared by the reader and the
+// writer: its value kind (CGM_SdrKind) and, for the integer kinds, the value
+// type (CGM_ValueType) of one value in binary; -1 where the kind decides.
+// False for an invalid type (7, or outside 1..22).
+bool CGMW_SdrLayout(int type, int* kind, int* valueType);
+
 // Width code (0 to 3) of a precision given by its bit count of 8, 16, 24 or
 // 32; -1 for any other count.
 constexpr int CGMW_WidthFromBits(int64_t bits) {

@@ -14,13 +14,17 @@
 
 #include "AP/Both/ap_resource.h"
 #include "fonts/font_internal.h"
-#include "model/ob_app.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_string.h"
+#include "model/ob_app.h"
 #include "platform/fontkit/fkit_system.h"
 #include "platform/fontkit/tdis.h"
 
 namespace {
+
+// A collection header may claim as many faces as its size allows; real ones
+// hold a few dozen at most.
+constexpr int kMaxCollectionFaces = 256;
 
 const char* const kFamilyNames[] = {"Century",
                                     "Century Bold",
@@ -110,6 +114,11 @@ bool ScanFontFile(const char* path, bool collection) {
     return true;
   }
   int count = collection ? faces : 1;
+  if (count > kMaxCollectionFaces) {
+    printf("[FONT_BuildFontList] ***Font collection %s: only the first %d of %d faces listed***\n",
+           path, kMaxCollectionFaces, count);
+    count = kMaxCollectionFaces;
+  }
   for (int i = 0; i < count; ++i) {
     int result = i == 0 ? first : FKIT_ReadFaceName(path, i, name, sizeof name, nullptr);
     if (result != FKIT_OK || name[0] == '\0') continue;
@@ -160,8 +169,9 @@ FONT_Entry* FirstMatching(const char* const* words, const int* flags, int count)
   return nullptr;
 }
 
-// "Arial"; else an Arial Black, Bold or Italic face; else the face that
-// fontconfig offers for Arial; else the first entry.
+// "Arial"; else an Arial Black, Bold or Italic face; else an entry named
+// "Arial" on the installed face that fontconfig offers for it (so texts and
+// exports keep the name); else the first entry.
 FONT_Entry* ChooseDefaultEntry() {
   FONT_Entry* entry = nullptr;
   FONT_FindFontEntry("Arial", &entry);
@@ -172,8 +182,10 @@ FONT_Entry* ChooseDefaultEntry() {
     if ((entry = FirstMatching(kWords, flags, 4))) return entry;
   char path[1024];
   int index = 0;
+  FONT_Entry* standIn = nullptr;
   if (FKIT_MatchFontAlias("Arial", path, sizeof path, &index) &&
-      (entry = FONT_FindFileEntry(path, index)))
+      (standIn = FONT_FindFileEntry(path, index)) &&
+      (entry = AppendEntry("Arial", standIn->fontFile, standIn->collectionIndex)))
     return entry;
   return FONT_Module().list->first;
 }

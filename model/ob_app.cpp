@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fonts/font_list.h"
 #include "foundation/ut_dict.h"
 #include "foundation/ut_list.h"
 #include "foundation/ut_pool.h"
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
-#include "fonts/font_list.h"
 #include "model/ob_pending.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"

@@ -232,8 +232,9 @@ struct BitReader {
   }
   uint32_t Peek(int k) const { return uint32_t(acc >> (64 - k)); }
   // False when the bits consumed run past the end of the data.
+  // k may be the accumulator's full 64 bits, which a shift cannot move.
   bool Skip(int k) {
-    acc <<= k;
+    acc = k < 64 ? acc << k : 0;
     n -= k;
     return n >= 0;
   }
@@ -408,19 +409,34 @@ int RowToChanges(const uint8_t* row, int32_t width, int32_t* ch) {
   }
 }
 
+// Writes into `capacity` bytes; a code that would not fit sets `full` and
+// writes nothing more.
 struct BitWriter {
   uint8_t* out;
+  size_t capacity;
   long done = 0;  // whole bytes written
   uint64_t acc = 0;
   int n = 0;  // bits in acc, right-aligned
+  bool full = false;
 
   void Put(const Code& c) {
     acc = (acc << c.len) | c.bits;
     n += c.len;
     while (n >= 8) {
       n -= 8;
+      if (size_t(done) >= capacity) {
+        full = true;
+        return;
+      }
       out[done++] = uint8_t(acc >> n);
     }
+  }
+  // Writes the partial byte after the whole ones; false when it does not fit.
+  bool PutPartial() {
+    if (!n) return true;
+    if (size_t(done) >= capacity) return false;
+    out[done] = Partial();
+    return true;
   }
   uint8_t Partial() const { return n ? uint8_t(acc << (8 - n)) : 0; }
 };
@@ -551,32 +567,31 @@ long CCITT_DecodeRows(int slot, int rows, unsigned char* out, const unsigned cha
   return long(consumed / 8);
 }
 
-long CCITT_EncodeRow(int slot, unsigned char* out, const unsigned char* row) {
+long CCITT_EncodeRow(int slot, unsigned char* out, size_t capacity, const unsigned char* row) {
   CcittStream* s = Slots().Get(slot);
   if (!s || !out || (s->coding != CCITT_CODING_T6 && s->coding != CCITT_CODING_T4_2D)) return -1;
-  BitWriter w{out};
+  BitWriter w{out, capacity};
   w.acc = s->partial >> (8 - s->bitPos);
   w.n = s->bitPos;
   if (!row) {
     w.Put(kEol);
     w.Put(kEol);
-    if (w.n) {
-      out[w.done++] = w.Partial();
-      w.n = 0;
-    }
+    if (w.full || !w.PutPartial()) return -1;
+    if (w.n) w.done++;
     s->bitPos = 0;
     s->partial = 0;
     return w.done;
   }
   // The reference row is white only for the first row of the block: decoders
-  // follow the previous row through the whole block, however tall.
+  // follow the previous row through the whole block, however tall. The slot
+  // changes only once the row fits, so the caller may retry with more room.
   const int ncur = RowToChanges(row, s->width, s->cur.data());
   EndList(s->cur.data(), ncur, s->width);
   Encode2D(w, s->ref.data(), s->cur.data(), s->width);
+  if (w.full || !w.PutPartial()) return -1;
   s->ref.swap(s->cur);
   s->bitPos = w.n;
   s->partial = w.Partial();
-  if (w.n) out[w.done] = s->partial;
   return w.done;
 }
 

@@ -32,12 +32,16 @@ int CCITT_Open(int coding, int width);
 long CCITT_DecodeRows(int slot, int rows, unsigned char* out, const unsigned char* data,
                       size_t length);
 
-// Encodes one row of width pixels as T.6 into `out`, after the partial byte
-// kept from the previous call. Returns the number of whole bytes completed;
-// the partial last byte stays in the slot. A null row ends the block (two
-// end-of-line codes, then the partial byte padded with zero bits, which the
-// count includes). Returns -1 for an unopened slot or a one-dimensional coding.
-long CCITT_EncodeRow(int slot, unsigned char* out, const unsigned char* row);
+// Encodes one row of width pixels as T.6 into `out`, which holds `capacity`
+// bytes, after the partial byte kept from the previous call. Returns the
+// number of whole bytes completed; the partial last byte stays in the slot
+// (and is written after them, so it needs room too). A null row ends the
+// block (two end-of-line codes, then the partial byte padded with zero bits,
+// which the count includes). Returns -1 for an unopened slot, a
+// one-dimensional coding or output that would not fit `capacity` (a row can
+// code to several times its raw size); the slot is then unchanged, so the
+// call may be repeated with more room.
+long CCITT_EncodeRow(int slot, unsigned char* out, size_t capacity, const unsigned char* row);
 
 // Frees the slot; unopened slots and slots outside 0..2 are ignored.
 void CCITT_Close(int slot);

@@ -3,7 +3,7 @@
 // area with the area on its left hand, marking the positions it leaves so
 // that the scan treats the span between an area's left and right sides as
 // done. Labels are read once into a bordered grid where a position outside
-// the mask or the area is -1, so that grey 0 is a label like any other.
+// the mask or the area is -1: it belongs to no area, not even one of grey 0.
 #include "raster/img_contour.h"
 
 #include <cstdlib>
@@ -160,16 +160,20 @@ int IMG_TraceRegionContours(IMG_Image* image, const IMG_Options* options, const 
   IMG_Contour** tail = head;
   int err = 0;
   for (int j = 0; j < h && !err; ++j) {
+    // The scan compares grey levels with positions outside the mask read as
+    // 0, starting from 0 at each row: a ground of grey 0 starts no contour,
+    // so dark ground is not outlined, while the areas on it are.
     bool inside = false;
-    int previous = kOutside;
+    int previous = 0;
     for (int i = 0; i < w && !err; ++i) {
       const int label = t.Label(i, j);
+      const int grey = label == kOutside ? 0 : label;
       const uint8_t cell = t.Visited(i, j);
       if (cell == 1)
         inside = true;
       else if (cell == 2)
         inside = false;
-      if (label != previous && label != kOutside && t.Visited(i - 1, j) != 1 && cell == 0 &&
+      if (grey != previous && label != kOutside && t.Visited(i - 1, j) != 1 && cell == 0 &&
           !inside) {
         inside = true;
         IMG_Contour* c = nullptr;
@@ -178,7 +182,7 @@ int IMG_TraceRegionContours(IMG_Image* image, const IMG_Options* options, const 
         tail = &c->Next;
         err = t.Trace(i, j, label, c);
       }
-      previous = label;
+      previous = grey;
     }
   }
   std::free(labels);

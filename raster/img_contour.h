@@ -33,8 +33,10 @@ int IMG_AddContourPoint(IMG_Contour* contour, int x, int y);
 
 // Traces the areas of the image's area (with flag 0x80 only the options'
 // rectangle; options may be null) inside the mask, whose byte (i + 1, j + 1)
-// is 255 for area position (i, j) inside and 0 outside. Every grey value, 0
-// included, forms areas. The records are linked from *head, which must be
+// is 255 for area position (i, j) inside and 0 outside. The row scan reads
+// positions outside the mask as grey 0 and starts each row at 0, so a ground
+// of grey 0 starts no contour (areas of 0 enclosed by another level do). The
+// records are linked from *head, which must be
 // null on entry, in the order the row scan starts them; each contour is
 // traced whole. Returns 0; 1 out of memory; 2 for a null image; 3 for a bad
 // argument (an image not of 8 bits per pixel, a rectangle not inside it, a

@@ -14,6 +14,7 @@
 #include "raster/img_copy.h"
 #include "raster/img_scale.h"
 #include "raster/img_tile.h"
+#include "raster/ras_raster.h"
 
 namespace {
 
@@ -325,7 +326,9 @@ int IMG_CreateImage(IMG_Image** out, const IMG_PixelFormat* format, int width, i
   // The whole storage, all tiles together, is bounded before anything is made.
   const int64_t storageRows =
       (img->Flags & IMG_TILED) ? static_cast<int64_t>(img->TileHeight) * img->TileCount : height;
-  if (rowBytes > INT_MAX || rowBytes * storageRows > kMaxStorageBytes)
+  // A row across all tiles is reported as an int too.
+  if (rowBytes > INT_MAX || rowBytes * img->TilesAcross > INT_MAX ||
+      rowBytes * storageRows > kMaxStorageBytes)
     return fail(IMG_ERR_BAD_ARGUMENT);
   img->RowBytes = static_cast<int>(rowBytes);
 
@@ -376,7 +379,9 @@ void IMG_DestroyImage(IMG_Image* image) {
     return;
   }
   IMG_FreePixels(image);
+  RAS_Raster* viewed = image->Raster;
   std::free(image);
+  RASP_DropView(viewed);
 }
 
 int IMG_CopyImage(IMG_Image* image, IMG_Image** out) {
@@ -588,7 +593,12 @@ RAS_Raster* IMG_GetRaster(const IMG_Image* image) {
   return image ? image->Raster : nullptr;
 }
 IMG_Image* IMG_SetRaster(IMG_Image* image, RAS_Raster* raster) {
-  if (image) image->Raster = raster;
+  if (image && image->Raster != raster) {
+    // A linked image views the raster's rows: the raster counts it.
+    RASP_DropView(image->Raster);
+    RASP_AddView(raster);
+    image->Raster = raster;
+  }
   return image;
 }
 

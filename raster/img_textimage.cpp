@@ -7,17 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "raster/img_file.h"
+
 namespace {
 
 constexpr int kMaxSide = 10000;
-
-struct File {
-  FILE* f;
-  explicit File(const char* path) : f(path ? std::fopen(path, "r") : nullptr) {}
-  ~File() {
-    if (f) std::fclose(f);
-  }
-};
 
 int HexDigit(int c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -115,7 +109,7 @@ int Finish(FILE* f, int bits, int width, int height, IMG_Image** out) {
 }  // namespace
 
 int RAS_ReadXBitmap(const char* path, IMG_Image** out) {
-  File file(path);
+  IMG_ReadFile file(path, "r");
   if (!file.f || !out) return 1;
   int width = 0, height = 0;
   if (!FindDefine(file.f, "_width", &width) || !FindDefine(file.f, "_height", &height)) return 1;
@@ -123,7 +117,7 @@ int RAS_ReadXBitmap(const char* path, IMG_Image** out) {
 }
 
 int RAS_ReadSunIcon(const char* path, IMG_Image** out) {
-  File file(path);
+  IMG_ReadFile file(path, "r");
   if (!file.f || !out) return 1;
   char line[256];
   bool found = false;

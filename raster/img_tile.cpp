@@ -80,11 +80,12 @@ int IMG_AllocPixels(IMG_Image* image) {
     image->Pixels = static_cast<uint8_t*>(std::calloc(size ? size : 1, 1));
     return image->Pixels ? 0 : IMG_ERR_NOMEM;
   }
-  int size = image->TileHeight * image->RowBytes;
+  // Creation bounds the storage, not the int range: sizes stay 64-bit.
+  const int64_t size = static_cast<int64_t>(image->TileHeight) * image->RowBytes;
   for (IMG_Tile* row = image->FirstTile; row; row = row->Down) {
     for (IMG_Tile* t = row; t; t = t->Right) {
       if (!(t->Flags & IMG_TILE_LAZY)) {
-        t->Buffer = static_cast<uint8_t*>(std::calloc(size ? size : 1, 1));
+        t->Buffer = static_cast<uint8_t*>(std::calloc(size ? static_cast<size_t>(size) : 1, 1));
         if (!t->Buffer) return IMG_ERR_NOMEM;
         t->Data = t->Buffer;
       }
@@ -101,7 +102,8 @@ uint8_t* IMG_TileData(IMG_Image* image, IMG_Tile* tile) {
   if ((tile->Flags & IMG_TILE_LAZY) && !tile->Buffer && (owner->Flags & IMG_OWNS_PIXELS)) {
     // Cleared, like every other buffer of an image: stale heap bytes must not
     // show as pixels.
-    tile->Buffer = static_cast<uint8_t*>(std::calloc(tile->BufferSize ? tile->BufferSize : 1, 1));
+    tile->Buffer = static_cast<uint8_t*>(
+        std::calloc(tile->BufferSize ? static_cast<size_t>(tile->BufferSize) : 1, 1));
     if (!tile->Buffer) return nullptr;
     tile->Flags |= IMG_TILE_RESIDENT;
   }

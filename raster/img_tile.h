@@ -16,9 +16,9 @@ enum : uint32_t {
 };
 
 struct IMG_Tile {
-  IMG_Tile* Next;  // less recently used
-  IMG_Tile* Prev;  // more recently used
-  int BufferSize;
+  IMG_Tile* Next;      // less recently used
+  IMG_Tile* Prev;      // more recently used
+  int64_t BufferSize;  // bytes of the buffer: tile height times row bytes
   uint32_t Flags;
   uint8_t* Buffer;
   uint8_t* Data;

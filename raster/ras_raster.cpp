@@ -24,16 +24,6 @@ uint8_t* LayerPalette(IML_BitmapInfoHeader* h) {
   return reinterpret_cast<uint8_t*>(h) + h->Size;
 }
 
-int PaletteEntries(int bpp) {
-  return bpp == 1 ? 2 : bpp == 4 ? 16 : bpp == 8 ? 256 : 0;
-}
-
-// Rows of a layer picture, counted from the top.
-uint8_t* LayerRow(IML_BitmapInfoHeader* h, int y) {
-  const int64_t stride = IML_RowBytes(h->Width, h->BitCount);
-  return LayerPalette(h) + 4 * PaletteEntries(h->BitCount) + (h->Height - 1 - y) * stride;
-}
-
 int DpiToPelsPerMetre(int dpi) {
   return static_cast<int>(std::lround(dpi * 10000.0 / 254.0));
 }
@@ -162,7 +152,7 @@ RAS_Raster* RAS_FromImage(IMG_Image* image, int rowsBottomUp) {
   }
   const int64_t stride = IML_RowBytes(w, bpp);
   if (stride < 0 || h <= 0) return nullptr;
-  const int entries = PaletteEntries(bpp);
+  const int entries = IML_PaletteEntries(bpp);
   const int64_t total = 40 + 4 * entries + stride * h;
   if (total > INT64_C(0x7FFFFFFF)) return nullptr;
   std::vector<uint8_t> dib;
@@ -254,13 +244,38 @@ RAS_Raster* RAS_Clone(RAS_Raster* raster) {
   return handle < 0 ? nullptr : NewRaster(handle, 1);
 }
 
+namespace {
+
+void Destroy(RAS_Raster* raster) {
+  if (raster->Handle >= 0) IML_Free(raster->Handle);
+  delete raster;
+}
+
+// Changes that move the picture's rows wait until no image views them.
+bool Viewed(const RAS_Raster* raster) {
+  return raster->Views > 0;
+}
+
+}  // namespace
+
 int RAS_Release(RAS_Raster* raster) {
   if (!raster) return 0;
   if (raster->ShareCount == 0) {
-    if (raster->Handle >= 0) IML_Free(raster->Handle);
-    delete raster;
+    if (Viewed(raster))
+      raster->ReleasePending = 1;
+    else
+      Destroy(raster);
   }
   return 1;
+}
+
+void RASP_AddView(RAS_Raster* raster) {
+  if (raster) ++raster->Views;
+}
+
+void RASP_DropView(RAS_Raster* raster) {
+  if (!raster || raster->Views <= 0) return;
+  if (--raster->Views == 0 && raster->ReleasePending) Destroy(raster);
 }
 
 int RAS_GetHandleInfo(int handle, int* height, int* width, int* bpp, int* xres, int* yres) {
@@ -313,13 +328,12 @@ IMG_Image* RAS_ToImage(RAS_Raster* raster) {
       bpp == 1 && IMG_Luminance(pal[2], pal[1], pal[0]) < IMG_Luminance(pal[6], pal[5], pal[4]);
   const int copy = image->RowBytes < (w * bpp + 7) / 8 ? image->RowBytes : (w * bpp + 7) / 8;
   for (int y = 0; y < h; ++y) {
-    const uint8_t* src = LayerRow(hdr, y);
+    const uint8_t* src = IML_RowAddress(hdr, y);
     uint8_t* dst = image->Pixels + static_cast<int64_t>(y) * image->RowBytes;
     std::memcpy(dst, src, static_cast<size_t>(copy));
     if (invert)
       for (int i = 0; i < copy; ++i) dst[i] = static_cast<uint8_t>(~dst[i]);
-    if (bpp == 24)
-      for (int x = 0; x < w; ++x) std::swap(dst[3 * x], dst[3 * x + 2]);
+    if (bpp == 24) IML_SwapRedBlue(dst, w);
   }
   return image;
 }
@@ -330,7 +344,8 @@ IMG_Image* RAS_ToSharedImage(RAS_Raster* raster) {
   IML_BitmapInfoHeader* hdr = IML_GetHeader(raster->Handle, &w, &h, &bpp);
   if (!hdr || (bpp != 1 && bpp != 8 && bpp != 24)) return nullptr;
   uint8_t* pal = LayerPalette(hdr);
-  uint8_t* rows = pal + 4 * PaletteEntries(bpp);
+  // The bottom row comes first in the layer's memory.
+  uint8_t* rows = IML_RowAddress(hdr, h - 1);
   IMG_ColorMap* map = bpp == 8 ? MapFromPalette(pal, 256) : nullptr;
   if (bpp == 8 && !map) return nullptr;
   const int id = bpp == 1 ? IMG_FMT_BITONAL : bpp == 8 ? IMG_FMT_INDEXED8 : IMG_FMT_RGB24;
@@ -343,8 +358,7 @@ IMG_Image* RAS_ToSharedImage(RAS_Raster* raster) {
   // The view shows red, green, blue: the layer's rows are turned in place.
   if (bpp == 24) {
     const int64_t stride = IML_RowBytes(w, 24);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) std::swap(rows[y * stride + 3 * x], rows[y * stride + 3 * x + 2]);
+    for (int y = 0; y < h; ++y) IML_SwapRedBlue(rows + y * stride, w);
   }
   IMG_SetRaster(image, raster);
   return image;
@@ -356,7 +370,7 @@ void RAS_PrepareImage(RAS_Raster* raster, IMG_Image* image) {
     return;
   for (int y = 0; y < image->Height; ++y) {
     uint8_t* row = image->Pixels + static_cast<int64_t>(y) * image->RowBytes;
-    for (int x = 0; x < image->Width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
+    IML_SwapRedBlue(row, image->Width);
   }
 }
 
@@ -366,12 +380,13 @@ int RAS_GetColorMap(RAS_Raster* raster, IMG_ColorMap** map) {
   *map = nullptr;
   int bpp = 0;
   IML_BitmapInfoHeader* hdr = IML_GetHeader(raster->Handle, nullptr, nullptr, &bpp);
-  if (hdr && (bpp == 4 || bpp == 8)) *map = MapFromPalette(LayerPalette(hdr), PaletteEntries(bpp));
+  if (hdr && (bpp == 4 || bpp == 8))
+    *map = MapFromPalette(LayerPalette(hdr), IML_PaletteEntries(bpp));
   return 1;
 }
 
 int RAS_ConvertDepth(RAS_Raster* raster, int target, int method, const IMG_ColorMap* map) {
-  if (!raster) return 0;
+  if (!raster || Viewed(raster)) return 0;
   const int h = raster->Handle;
   const int bpp = IML_GetBitsPerPixel(h);
   if (bpp < 0) return 0;
@@ -419,7 +434,7 @@ int RAS_SaveFile(RAS_Raster* raster, const char* path, int type, int dpi, int) {
 }
 
 int RAS_Resize(RAS_Raster* raster, int width, int height, int smooth) {
-  if (!raster || raster->Handle < 0) return 0;
+  if (!raster || raster->Handle < 0 || Viewed(raster)) return 0;
   const int rc = (smooth == 1 && IML_GetBitsPerPixel(raster->Handle) != 8)
                      ? IML_ResizeSmooth(raster->Handle, width, height)
                      : IML_Resize(raster->Handle, width, height);
@@ -427,7 +442,7 @@ int RAS_Resize(RAS_Raster* raster, int width, int height, int smooth) {
 }
 
 int RAS_Rotate(void*, RAS_Raster* raster, int angle) {
-  if (!raster || raster->Handle < 0) return 0;
+  if (!raster || raster->Handle < 0 || Viewed(raster)) return 0;
   const int h = raster->Handle;
   const bool bitonal = IML_GetBitsPerPixel(h) == 1;
   if (bitonal) IML_UnprepareBitonal(h);

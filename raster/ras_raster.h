@@ -18,6 +18,8 @@ struct RAS_Raster {
   int SourceCompression = 1;  // compression code of the cell array or tile it came from
   int Creation = 0;           // creation value (1 for clones)
   int ShareCount = 0;         // raised each time a linked image hands the object out again
+  int Views = 0;              // linked images that view the picture's rows in place
+  int ReleasePending = 0;     // released while views lived: freed with the last of them
 };
 
 RAS_Raster* RAS_FromImage(IMG_Image* image, int rowsBottomUp);
@@ -33,7 +35,14 @@ int RAS_GetHandleInfo(int handle, int* height, int* width, int* bitsPerPixel, in
                       int* yResolution);
 
 IMG_Image* RAS_ToImage(RAS_Raster* raster);
+// The view keeps the picture's rows alive: while an image linked to the
+// object lives, depth changes, resizing and rotation, which would move the
+// rows, fail, and a release waits until the last such image is destroyed.
 IMG_Image* RAS_ToSharedImage(RAS_Raster* raster);
+// Counting of linked images, for IMG_SetRaster and IMG_DestroyImage; null is
+// ignored.
+void RASP_AddView(RAS_Raster* raster);
+void RASP_DropView(RAS_Raster* raster);
 void RAS_PrepareImage(RAS_Raster* raster, IMG_Image* image);
 int RAS_GetColorMap(RAS_Raster* raster, IMG_ColorMap** map);
 int RAS_ConvertDepth(RAS_Raster* raster, int targetBits, int method, const IMG_ColorMap* map);

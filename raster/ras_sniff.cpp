@@ -5,19 +5,12 @@
 #include <cstring>
 
 #include "platform/imaging/iml_image.h"
+#include "raster/img_file.h"
 #include "raster/img_textimage.h"
 
 namespace {
 
 constexpr unsigned char kEpsMagic[4] = {0xC5, 0xD0, 0xD3, 0xC6};
-
-struct File {
-  FILE* f;
-  File(const char* path, const char* mode) : f(path ? std::fopen(path, mode) : nullptr) {}
-  ~File() {
-    if (f) std::fclose(f);
-  }
-};
 
 uint32_t Le32(const unsigned char* b) {
   return b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t{b[3]} << 24);
@@ -26,7 +19,7 @@ uint32_t Le32(const unsigned char* b) {
 // True when one of the first `lines` lines (of up to 255 characters) starts
 // with `prefix`.
 bool LineStartsWith(const char* path, const char* prefix, int lines) {
-  File file(path, "r");
+  IMG_ReadFile file(path, "r");
   if (!file.f) return false;
   char line[256];
   const size_t n = std::strlen(prefix);
@@ -55,7 +48,7 @@ int64_t FileSize(FILE* f) {
 
 // Decodes the TIFF preview of a plain or wrapped EPS file.
 int DecodeEps(const char* path, bool wrapped) {
-  File file(path, "rb");
+  IMG_ReadFile file(path, "rb");
   if (!file.f) return -1;
   const int64_t size = FileSize(file.f);
   int64_t base = 0;
@@ -120,7 +113,7 @@ const KeywordFlag kKeywords[] = {
 int RAS_SniffFileFormat(const char* path) {
   unsigned char head[20];
   {
-    File file(path, "rb");
+    IMG_ReadFile file(path, "rb");
     if (!file.f || std::fread(head, 1, sizeof head, file.f) != sizeof head) return -1;
   }
   if (std::memcmp(head, kEpsMagic, 4) == 0) return RAS_FT_EPS_BINARY;

@@ -13,7 +13,7 @@
 #include "DID/draw/did_text_internal.h"
 #include "fonts/font_list.h"
 #include "foundation/ut_string.h"
-#include "model/ob_text.h"
+#include "model/ob_kinds.h"
 #include "platform/fontkit/tdis.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "DID/draw/did_text_internal.h"
 #include "DID/draw/did_view.h"
 #include "fonts/font_list.h"
-#include "model/ob_text.h"
+#include "model/ob_kinds.h"
 #include "platform/fontkit/tdis.h"
 
 namespace {
@@ -43,6 +43,18 @@ double DeviceHeight(DID_Context* ctx, double h) {
 // text's origin, the kit activated at the text's size and orientation, and
 // per character the pen advance written before the kit makes it.
 struct GlyphRun {
+  GlyphRun() = default;
+  GlyphRun(const GlyphRun&) = delete;
+  GlyphRun& operator=(const GlyphRun&) = delete;
+  // The glyph state must not keep pointing at this run's escapement.
+  ~GlyphRun() {
+    DID_GlyphState state;
+    if (DID_GetGlyphState(&state) && state.escapement == escapement) {
+      state.escapement = nullptr;
+      DID_SetGlyphState(&state);
+    }
+  }
+
   double escapement[2] = {0, 0};
   double base[2], up[2];
   double size = 0, expansion = 1, deviceHeight = 0;

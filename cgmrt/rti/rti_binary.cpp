@@ -375,17 +375,8 @@ int RTIP_MeasureRemaining(RTIP_ElementState* st, int64_t* total) {
   if (!st->more) return 0;
   RTIP_Position saved;
   if (RTIP_SavePosition(&saved)) return 1;
-  int failed = RTIP_SkipBinaryBytes(st->left + (st->odd ? 1 : 0));
   int more = st->more;
-  while (!failed && more) {
-    int code;
-    int64_t length;
-    failed = RTIP_ReadBinaryHeader(0, &code, &length, &more);
-    if (!failed) {
-      *total += length;
-      failed = RTIP_SkipBinaryBytes(length + (length & 1));
-    }
-  }
+  int failed = RTIP_SkipPartitions(st->left + (st->odd ? 1 : 0), &more, total, nullptr);
   int error = UT_LastError;
   if (RTIP_RestorePosition(&saved)) return 1;
   if (failed) return RTIP_SetError(error);

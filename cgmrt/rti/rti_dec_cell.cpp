@@ -36,6 +36,8 @@ bool CellsFitText(int32_t nx, int32_t ny, int perCell, const RTIP_Scan* s, int64
 
 int ScanCellValues(RTIP_Scan* s, unsigned char* out, int64_t rows, int64_t rowValues, int bytes,
                    int pad) {
+  // Empty rows take no text, so a row count from the file costs nothing.
+  if (rowValues == 0 && pad == 0) return 0;
   for (int64_t row = 0; row < rows; row++) {
     for (int64_t i = 0; i < rowValues; i++) {
       if (RTIP_CommitAndRefill(s, RTIP_ITEM_TEXT)) return 1;

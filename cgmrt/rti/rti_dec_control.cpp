@@ -5,17 +5,12 @@
 #include <cstring>
 
 #include "cgmgen/cgmw_tables.h"
-#include "cgmrt/rti/rti_decoders.h"
+#include "cgmrt/rti/rti_dec_shared.h"
 #include "foundation/ut_error.h"
 
-namespace {
+using namespace rtidec;
 
-inline RTI_FileContext* Ctx() {
-  return RTIP_Current();
-}
-inline bool IsBinary() {
-  return Ctx()->encoding == RTI_ENC_BINARY;
-}
+namespace {
 
 void SetCode(int* word, int code) {
   if (code >= 0) *word = code;
@@ -31,20 +26,6 @@ bool ScanInteger(RTIP_Scan* s, int64_t* full, int32_t* value) {
   }
   *value = static_cast<int32_t>(static_cast<uint32_t>(*full));
   return true;
-}
-
-// One enumeration: binary 16-bit value, clear text a keyword of the set up
-// to the terminator.
-int ReadEnumElement(RTIP_ElementState* st, RTIP_Scan* s, const int* set, int count, int* value) {
-  if (IsBinary()) {
-    int32_t v;
-    if (RTIP_ReadInt(st, 11, &v)) return 1;
-    *value = v;
-    return 0;
-  }
-  if (!RTIP_BeginText(s) || !RTIP_ScanEnum(s, set, count, value) || !RTIP_AtTerminator(s))
-    return RTIP_TextFail();
-  return 0;
 }
 
 }  // namespace
@@ -103,17 +84,8 @@ int RTIP_DecodeNoParameters(RTIP_ElementState* st) {
 int RTIP_DecodeNoOp(RTIP_ElementState* st) {
   RTIP_CallArgs a{};
   if (IsBinary()) {
-    int64_t total = st->left + (st->odd ? 1 : 0);
-    if (RTIP_SkipBinaryBytes(total)) return 1;
-    st->left = 0;
-    st->odd = 0;
-    while (st->more) {
-      int code;
-      int64_t length;
-      if (RTIP_ReadBinaryHeader(0, &code, &length, &st->more)) return 1;
-      if (RTIP_SkipBinaryBytes(length + (length & 1))) return 1;
-      total += length + (length & 1);
-    }
+    int64_t total;
+    if (RTIP_FinishElement(st, &total)) return 1;
     a.i1 = total > INT32_MAX ? INT32_MAX : static_cast<int>(total);
     return RTIP_Complete(st, nullptr, a);
   }
@@ -259,12 +231,8 @@ int RTIP_DecodeElementList(RTIP_ElementState* st) {
     while ((has = RTIP_HasData(st)) > 0) {
       int32_t cls, id;
       if (RTIP_ReadInt(st, 10, &cls) || RTIP_ReadInt(st, 10, &id)) return 1;
-      int code = -1;
-      for (int c = 0; c < CGMW_CALLBACK_CODES && code < 0; c++)
-        if (CGMW_ElementTable[c].elementClass == cls && CGMW_ElementTable[c].id == id) code = c;
+      int code = RTIP_LookupBinary(cls, id);
       if (code < 0) return RTIP_SetError(2012);
-      if (code == CGM_E_SYMBOLLIST) code = CGM_E_SYMBOLLIBLIST;
-      if (code == CGM_E_SYMBOLINDEX) code = CGM_E_SYMBOLLIBINDEX;
       if (list.count + 1 >= kCapacity) return RTIP_SetError(2017);
       list.codes[list.count++] = code;
     }

@@ -13,15 +13,16 @@
 namespace {
 
 // Binary (class, id) to element code: first match in code order, old codings
-// mapped to their current codes; -1 for none.
+// mapped to their current codes; -1 for none. Class -1 holds the set names,
+// which element lists name but element headers cannot.
 struct BinaryLookup {
-  std::array<int16_t, 16 * 128> codes;
+  std::array<int16_t, 17 * 128> codes;
   BinaryLookup() {
     codes.fill(-1);
     for (int code = CGMW_ELEMENT_COUNT - 1; code >= 0; code--) {
       const CGMW_ElementEntry& e = CGMW_ElementTable[code];
-      if (e.elementClass < 0 || e.elementClass > 15 || e.id < 0 || e.id > 127) continue;
-      codes[e.elementClass * 128 + e.id] = static_cast<int16_t>(code);
+      if (e.elementClass < -1 || e.elementClass > 15 || e.id < 0 || e.id > 127) continue;
+      codes[(e.elementClass + 1) * 128 + e.id] = static_cast<int16_t>(code);
     }
     for (auto& c : codes) {
       if (c == CGM_E_SYMBOLLIST) c = CGM_E_SYMBOLLIBLIST;
@@ -81,8 +82,8 @@ int SkipFileBytes(int64_t count) {
 }  // namespace
 
 int RTIP_LookupBinary(int elementClass, int id) {
-  if (elementClass < 0 || elementClass > 15 || id < 0 || id > 127) return -1;
-  return Binary().codes[elementClass * 128 + id];
+  if (elementClass < -1 || elementClass > 15 || id < 0 || id > 127) return -1;
+  return Binary().codes[(elementClass + 1) * 128 + id];
 }
 
 int RTIP_LookupName(const char* name, int64_t length) {
@@ -279,16 +280,24 @@ static int SkipClearText() {
   return RTIP_SetError(2020);
 }
 
+int RTIP_SkipPartitions(int64_t rest, int* more, int64_t* length, int64_t* padded) {
+  if (SkipFileBytes(rest)) return 1;
+  while (*more) {
+    int code;
+    int64_t n;
+    if (RTIP_ReadBinaryHeader(0, &code, &n, more)) return 1;
+    if (length) *length += n;
+    if (padded) *padded += n + (n & 1);
+    if (SkipFileBytes(n + (n & 1))) return 1;
+  }
+  return 0;
+}
+
 int RTIP_SkipElement(int64_t length, int more, int* end) {
   RTI_FileContext* ctx = RTIP_Current();
   if (ctx->encoding == RTI_ENC_BINARY) {
     if (RTIP_AtEndOfData() && (length > 0 || more)) return RTIP_SetError(2020);
-    if (SkipFileBytes(length + (length & 1))) return 1;
-    while (more) {
-      int code;
-      if (RTIP_ReadBinaryHeader(0, &code, &length, &more)) return 1;
-      if (SkipFileBytes(length + (length & 1))) return 1;
-    }
+    if (RTIP_SkipPartitions(length + (length & 1), &more, nullptr, nullptr)) return 1;
   } else {
     if (RTIP_AtEndOfData()) return RTIP_SetError(2020);
     if (SkipClearText()) return 1;
@@ -297,17 +306,13 @@ int RTIP_SkipElement(int64_t length, int more, int* end) {
   return 0;
 }
 
-int RTIP_FinishElement(RTIP_ElementState* st) {
+int RTIP_FinishElement(RTIP_ElementState* st, int64_t* skipped) {
   int64_t rest = st->left + (st->odd ? 1 : 0);
   st->left = 0;
   st->odd = 0;
-  if (SkipFileBytes(rest)) return 1;
-  while (st->more) {
-    int code;
-    int64_t length;
-    if (RTIP_ReadBinaryHeader(0, &code, &length, &st->more)) return 1;
-    if (SkipFileBytes(length + (length & 1))) return 1;
-  }
+  int64_t padded = 0;
+  if (RTIP_SkipPartitions(rest, &st->more, nullptr, &padded)) return 1;
+  if (skipped) *skipped = rest + padded;
   return 0;
 }
 

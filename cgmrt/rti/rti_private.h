@@ -134,13 +134,20 @@ int RTIP_ReadElementHeader(int* code, int64_t* length, int* more, int* end);
 int RTIP_ReadBinaryHeader(int first, int* code, int64_t* length, int* more);
 int RTIP_ScanKeyword(RTIP_Scan* s, int* code);
 int RTIP_SkipElement(int64_t length, int more, int* end);
+// Binary: moves over rest bytes (what is left of the current partition with
+// its pad byte), then over every following partition while *more is set,
+// reading their headers. *length receives the sum of their parameter bytes,
+// *padded the same with each partition rounded up to even (either may be
+// null; both are added to).
+int RTIP_SkipPartitions(int64_t rest, int* more, int64_t* length, int64_t* padded);
 // Moves past whatever is left of a binary element: the rest of the current
-// partition, its pad byte and every following partition.
-int RTIP_FinishElement(RTIP_ElementState* st);
+// partition, its pad byte and every following partition; *skipped (may be
+// null) receives the bytes moved over, partitions rounded up to even.
+int RTIP_FinishElement(RTIP_ElementState* st, int64_t* skipped = nullptr);
 // Moves the read position over count file bytes (binary), refilling.
 int RTIP_SkipBinaryBytes(int64_t count);
 // Binary lookups in the element table (first match in code order, aliases
-// mapped); -1 when nothing matches.
+// mapped; class -1 finds the set names); -1 when nothing matches.
 int RTIP_LookupBinary(int elementClass, int id);
 int RTIP_LookupName(const char* name, int64_t length);
 

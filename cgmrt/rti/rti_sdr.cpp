@@ -10,71 +10,6 @@
 
 namespace {
 
-struct TypeInfo {
-  int kind;
-  int binaryType;  // CGM_ValueType; -1 string, -2 real, -3 VDC, -4 nested
-};
-
-bool TypeOf(int type, TypeInfo* info) {
-  switch (type) {
-    case 1:
-      *info = {CGM_SDR_NESTED, -4};
-      return true;
-    case 2:
-      *info = {CGM_SDR_UNSIGNED, 9};
-      return true;
-    case 3:
-      *info = {CGM_SDR_RGB, 8};
-      return true;
-    case 5:
-      *info = {CGM_SDR_INT, 11};
-      return true;
-    case 8:
-      *info = {CGM_SDR_INT, 4};
-      return true;
-    case 9:
-      *info = {CGM_SDR_INT, 5};
-      return true;
-    case 10:
-      *info = {CGM_SDR_INT, 7};
-      return true;
-    case 11:
-      *info = {CGM_SDR_INT, 10};
-      return true;
-    case 12:
-      *info = {CGM_SDR_REAL, -2};
-      return true;
-    case 13:
-    case 14:
-      *info = {CGM_SDR_STRING, -1};
-      return true;
-    case 16:
-      *info = {CGM_SDR_VDC, -3};
-      return true;
-    case 17:
-      *info = {CGM_SDR_UNSIGNED, 8};
-      return true;
-    case 18:
-      *info = {CGM_SDR_UNSIGNED, 0};
-      return true;
-    case 19:
-      *info = {CGM_SDR_UNSIGNED, 3};
-      return true;
-    case 20:
-    case 21:
-    case 22:
-      *info = {CGM_SDR_UNSIGNED, 1};
-      return true;
-    case 4:
-    case 6:
-    case 15:
-      *info = {CGM_SDR_INT, 12};
-      return true;
-    default:
-      return false;  // 7 and anything outside 1..22
-  }
-}
-
 int64_t ValueSize(int kind) {
   switch (kind) {
     case CGM_SDR_NESTED:
@@ -151,8 +86,8 @@ int RTIP_ReadSdrMember(RTIP_ElementState* st, RTIP_Scan* s, int nestedWrapped, i
     RTIP_SkipValueSeparator(s);
     if (!RTIP_ScanInt32(s, &count)) return RTIP_SetError(2018);
   }
-  TypeInfo info;
-  if (!TypeOf(type, &info)) return RTIP_SetError(2019);
+  int kind, valueType;
+  if (!CGMW_SdrLayout(type, &kind, &valueType)) return RTIP_SetError(2019);
   if (count < 0) return RTIP_SetError(2018);
   member->type = type;
   member->count = count;
@@ -160,15 +95,15 @@ int RTIP_ReadSdrMember(RTIP_ElementState* st, RTIP_Scan* s, int nestedWrapped, i
     member->kind = CGM_SDR_INT;
     return 0;
   }
-  member->kind = info.kind;
-  unsigned char* slots = Take(scratch, int64_t{count} * ValueSize(info.kind));
+  member->kind = kind;
+  unsigned char* slots = Take(scratch, int64_t{count} * ValueSize(kind));
   if (!slots) return 1;
   member->values = slots;
   int vdcType = RTIP_Current()->vdcType;
   for (int32_t i = 0; i < count; i++) {
     int failed = 0;
     if (!st) RTIP_SkipValueSeparator(s);
-    switch (info.kind) {
+    switch (kind) {
       case CGM_SDR_NESTED: {
         auto* nested = reinterpret_cast<CGM_SdrMember*>(slots) + i;
         failed = st ? ReadNestedBinary(st, nestedWrapped, depth + 1, nested, scratch)
@@ -178,7 +113,7 @@ int RTIP_ReadSdrMember(RTIP_ElementState* st, RTIP_Scan* s, int nestedWrapped, i
       case CGM_SDR_INT:
       case CGM_SDR_UNSIGNED: {
         auto* v = reinterpret_cast<int32_t*>(slots) + i;
-        failed = st ? RTIP_ReadInt(st, info.binaryType, v) : !RTIP_ScanInt32(s, v);
+        failed = st ? RTIP_ReadInt(st, valueType, v) : !RTIP_ScanInt32(s, v);
         break;
       }
       case CGM_SDR_RGB: {

@@ -27,12 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (width % 8)
     for (size_t i = rowBytes - 1; i < out.size(); i += rowBytes)
       out[i] &= uint8_t(0xFF << (8 - width % 8));
-  std::vector<uint8_t> coded(out.size() * 4 + size_t(rows) * 16 + 64);
+  // A row codes to at most 12 bits per pair of pixels, plus its tail.
+  std::vector<uint8_t> coded(out.size() * 8 + size_t(rows) * 16 + 64);
   const int enc = CCITT_Open(2, width);
   size_t pos = 0;
-  for (int y = 0; y < rows; ++y)
-    pos += size_t(CCITT_EncodeRow(enc, coded.data() + pos, out.data() + y * rowBytes));
-  pos += size_t(CCITT_EncodeRow(enc, coded.data() + pos, nullptr));
+  for (int y = 0; y <= rows; ++y) {
+    const uint8_t* row = y < rows ? out.data() + size_t(y) * rowBytes : nullptr;
+    const long n = CCITT_EncodeRow(enc, coded.data() + pos, coded.size() - pos, row);
+    if (n < 0) __builtin_trap();
+    pos += size_t(n);
+  }
   CCITT_Close(enc);
   std::vector<uint8_t> back(out.size());
   const int dec = CCITT_Open(2, width);

@@ -32,17 +32,12 @@ State& S() {
 
 }  // namespace
 
-int PaletteEntries(int bpp) {
-  return bpp == 1 ? 2 : bpp == 4 ? 16 : bpp == 8 ? 256 : 0;
-}
-
 int64_t Pic::Stride() const {
   return IML_RowBytes(Width(), Bpp());
 }
 
 uint8_t* Pic::Row(int y) {
-  return block.data() + sizeof(IML_BitmapInfoHeader) + 4 * PaletteEntries(Bpp()) +
-         (Height() - 1 - y) * Stride();
+  return IML_RowAddress(Header(), y);
 }
 
 const uint8_t* Pic::Row(int y) const {
@@ -60,7 +55,7 @@ int MakePic(int width, int height, int bpp, Pic& out, const Pic* like) {
   if (image < 0) return IML_ERR_UNSUPPORTED;
   if (width > lim.max_width || height > lim.max_height || int64_t{width} * height > lim.max_pixels)
     return IML_ERR_LIMIT;
-  const int64_t total = int64_t{sizeof(IML_BitmapInfoHeader)} + 4 * PaletteEntries(bpp) + image;
+  const int64_t total = int64_t{sizeof(IML_BitmapInfoHeader)} + 4 * IML_PaletteEntries(bpp) + image;
   try {
     out.block.assign(static_cast<size_t>(total), 0);
   } catch (const std::bad_alloc&) {
@@ -319,6 +314,20 @@ int64_t IML_RowBytes(int32_t width, int bpp) {
   return (bytes + 3) & ~int64_t{3};
 }
 
+int IML_PaletteEntries(int bpp) {
+  return bpp == 1 ? 2 : bpp == 4 ? 16 : bpp == 8 ? 256 : 0;
+}
+
+uint8_t* IML_RowAddress(IML_BitmapInfoHeader* header, int y) {
+  return reinterpret_cast<uint8_t*>(header) + header->Size +
+         4 * IML_PaletteEntries(header->BitCount) +
+         (header->Height - 1 - int64_t{y}) * IML_RowBytes(header->Width, header->BitCount);
+}
+
+void IML_SwapRedBlue(uint8_t* pixels, int64_t count) {
+  for (int64_t i = 0; i < count; ++i) std::swap(pixels[3 * i], pixels[3 * i + 2]);
+}
+
 int64_t IML_ImageBytes(int32_t width, int32_t height, int bpp) {
   const int64_t row = IML_RowBytes(width, bpp);
   if (row < 0 || height <= 0) return -1;
@@ -337,7 +346,7 @@ int IML_CreateFromDIB(const void* packed_bitmap) {
   Pic p;
   int rc = MakePic(h.Width, height, h.BitCount, p);
   if (rc) return rc;
-  const int entries = iml::PaletteEntries(h.BitCount);
+  const int entries = IML_PaletteEntries(h.BitCount);
   const uint8_t* src = static_cast<const uint8_t*>(packed_bitmap) + h.Size;
   const int given = (h.ClrUsed > 0 && h.ClrUsed < static_cast<uint32_t>(entries))
                         ? static_cast<int>(h.ClrUsed)
@@ -417,7 +426,7 @@ int IML_Crop(int handle, int x, int y, int width, int height) {
   Pic out;
   int rc = MakePic(static_cast<int>(x1 - x0), static_cast<int>(y1 - y0), p->Bpp(), out, p);
   if (rc) return rc;
-  std::memcpy(out.Palette(), p->Palette(), 4 * iml::PaletteEntries(p->Bpp()));
+  std::memcpy(out.Palette(), p->Palette(), 4 * IML_PaletteEntries(p->Bpp()));
   for (int64_t yy = y0; yy < y1; ++yy) {
     const uint8_t* src = p->Row(static_cast<int>(yy));
     uint8_t* dst = out.Row(static_cast<int>(yy - y0));
@@ -479,7 +488,7 @@ int IML_PromoteTo8(int handle) {
   Pic out;
   int rc = MakePic(p->Width(), p->Height(), 8, out, p);
   if (rc) return rc;
-  std::memcpy(out.Palette(), p->Palette(), 4 * iml::PaletteEntries(p->Bpp()));
+  std::memcpy(out.Palette(), p->Palette(), 4 * IML_PaletteEntries(p->Bpp()));
   for (int y = 0; y < p->Height(); ++y) {
     const uint8_t* src = p->Row(y);
     uint8_t* dst = out.Row(y);
@@ -517,7 +526,7 @@ int RotateQuarter(int handle, int quarters) {
   Pic out;
   int rc = MakePic(swap ? h : w, swap ? w : h, p->Bpp(), out, p);
   if (rc) return rc;
-  std::memcpy(out.Palette(), p->Palette(), 4 * iml::PaletteEntries(p->Bpp()));
+  std::memcpy(out.Palette(), p->Palette(), 4 * IML_PaletteEntries(p->Bpp()));
   if (swap) std::swap(out.Header()->XPelsPerMeter, out.Header()->YPelsPerMeter);
   const int ow = out.Width(), oh = out.Height();
   for (int y = 0; y < oh; ++y) {

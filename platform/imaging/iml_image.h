@@ -69,6 +69,15 @@ void IML_SetLimits(int32_t max_width, int32_t max_height, int64_t max_pixels,
 // 1, 4, 8, 16, 24, 32 or a non-positive size.
 int64_t IML_RowBytes(int32_t width, int bits_per_pixel);
 int64_t IML_ImageBytes(int32_t width, int32_t height, int bits_per_pixel);
+// Palette entries that a packed bitmap of the depth holds: 2, 16 or 256 for
+// 1, 4 and 8 bits, none for the others.
+int IML_PaletteEntries(int bits_per_pixel);
+// Row y, counted from the top, of a packed bitmap with its full palette and
+// rows bottom-up (positive height), as every picture of the layer is kept.
+uint8_t* IML_RowAddress(IML_BitmapInfoHeader* header, int y);
+// Swaps the first and the third byte of `count` 3-byte pixels: blue, green,
+// red becomes red, green, blue and back.
+void IML_SwapRedBlue(uint8_t* pixels, int64_t count);
 
 // Handles.
 int IML_CreateFromDIB(const void* packed_bitmap);  // the bitmap is copied

@@ -32,8 +32,6 @@ struct Pic {
   const uint8_t* Row(int y) const;
 };
 
-int PaletteEntries(int bits_per_pixel);
-
 // Makes an empty picture after checking the depth and the limits; the
 // resolutions are copied from `like` when given.
 int MakePic(int width, int height, int bpp, Pic& out, const Pic* like = nullptr);

@@ -190,7 +190,7 @@ int FromMagick(Image* img, Depth depth, Pic& out) {
 // palette images with the same indices.
 Image* ToMagick(const Pic& p, ExceptionInfo* ex) {
   const int w = p.Width(), h = p.Height();
-  const int entries = PaletteEntries(p.Bpp());
+  const int entries = IML_PaletteEntries(p.Bpp());
   Image* img = nullptr;
   if (entries == 0 || p.Bpp() == 1) {
     // Two-colour palettes are not always written with their index order

@@ -38,7 +38,7 @@ int To8(Pic& p) {
   Pic out;
   int rc = MakePic(p.Width(), p.Height(), 8, out, &p);
   if (rc) return rc;
-  std::memcpy(out.Palette(), p.Palette(), 4 * static_cast<size_t>(PaletteEntries(p.Bpp())));
+  std::memcpy(out.Palette(), p.Palette(), 4 * static_cast<size_t>(IML_PaletteEntries(p.Bpp())));
   for (int y = 0; y < p.Height(); ++y)
     for (int x = 0; x < p.Width(); ++x)
       out.Row(y)[x] = static_cast<uint8_t>(GetValue(p, p.Row(y), x));
@@ -121,7 +121,7 @@ int WriteTiff(const Pic& src, const char* path, int file_type) {
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
   } else {
-    const int n = PaletteEntries(bpp);
+    const int n = IML_PaletteEntries(bpp);
     std::vector<uint16_t> r(n), gr(n), b(n);
     for (int i = 0; i < n; ++i) {
       b[i] = static_cast<uint16_t>(pal[4 * i] * 257);
@@ -149,8 +149,7 @@ int WriteTiff(const Pic& src, const char* path, int file_type) {
   std::vector<uint8_t> line(static_cast<size_t>(p.Stride()));
   for (int y = 0; y < h; ++y) {
     std::memcpy(line.data(), p.Row(y), line.size());
-    if (bpp == 24)
-      for (int x = 0; x < w; ++x) std::swap(line[3 * x], line[3 * x + 2]);
+    if (bpp == 24) IML_SwapRedBlue(line.data(), w);
     if (TIFFWriteScanline(tif, line.data(), static_cast<uint32_t>(y), 0) < 0) {
       TIFFClose(tif);
       g.tif = nullptr;

@@ -348,3 +348,22 @@ TEST_F(WriterTest, AllocationHooksCarryEveryBlockAndFailuresCloseCleanly) {
   EXPECT_EQ(g_allocations, 3);
   EXPECT_EQ(g_releases, 3);
 }
+
+// Initialising again with contexts open closes them first: their buffered
+// bytes reach the file and their blocks go back through the hook that made
+// them.
+TEST_F(WriterTest, InitClosesTheContextsStillOpen) {
+  g_allocations = g_releases = 0;
+  g_failAt = -1;
+  CGMW_Init(CountingAlloc, CountingFree);
+  Open(CGMW_CLEAR_TEXT);
+  ASSERT_EQ(CGMW_WriteNoParam(CGM_E_ENDMF), 0);
+  ASSERT_EQ(CGMW_Init(nullptr, nullptr), 0);
+  EXPECT_EQ(g_releases, g_allocations);
+  EXPECT_EQ(CGMW_Select(index_), 1);
+  std::vector<unsigned char> out;
+  ASSERT_TRUE(pwtest::ReadWholeFile(path_, out));
+  EXPECT_EQ(std::string(out.begin(), out.end()), "ENDMF;\n");
+  // Every slot is free again.
+  for (int i = 0; i < CGMW_MAX_CONTEXTS; ++i) EXPECT_GE(CGMW_Open(path_.c_str(), CGMW_BINARY), 0);
+}

@@ -125,9 +125,11 @@ TEST(FontList, NameMappingThroughPatternsFacesAndAliases) {
   std::string arialBI = dir.AddFace("arialbi.ttf", {"Arial Bold Italic"});
   FONT_BuildFontList();
   ASSERT_NE(FONT_GetFontList(), nullptr);
-  // No "Arial": its fontconfig stand-in is the default.
+  // No "Arial" installed: an "Arial" entry on its fontconfig stand-in is the
+  // default.
   ASSERT_NE(FONT_GetDefaultEntry(), nullptr);
-  EXPECT_STREQ(FONT_GetDefaultFaceName(), "Liberation Sans");
+  EXPECT_STREQ(FONT_GetDefaultFaceName(), "Arial");
+  EXPECT_EQ(Base(FONT_GetDefaultEntry()->fontFile), "LiberationSans-Regular.ttf");
 
   struct Case {
     const char* name;
@@ -223,6 +225,10 @@ TEST(FontList, DamagedFontFilesAreSkippedWithADiagnostic) {
   for (int i = 0; i < 64; ++i) hostile.push_back(0xEE);
   std::string bad = dir.Add("hostile.ttc", hostile);
   dir.AddText("readme.txt", "not a font");
+  // A collection whose header claims 5000 faces: only a bounded number is tried.
+  std::vector<unsigned char> many = pwtest::NamedFont(sans, {"Many Zero", "Many One"});
+  many[8] = 0, many[9] = 0, many[10] = 0x13, many[11] = 0x88;
+  std::string manyPath = dir.Add("many.ttc", many);
   dir.AddFace("good.ttf", {"Survivor Face"});
   testing::internal::CaptureStdout();
   FONT_BuildFontList();
@@ -232,6 +238,8 @@ TEST(FontList, DamagedFontFilesAreSkippedWithADiagnostic) {
   EXPECT_NE(out.find(bad), std::string::npos) << out;
   EXPECT_EQ(out.find("readme"), std::string::npos);
   EXPECT_NE(Find("Survivor Face"), nullptr);
+  EXPECT_NE(out.find(manyPath + ": only the first 256 of 5000 faces"), std::string::npos) << out;
+  EXPECT_NE(Find("Many Zero"), nullptr);
 }
 
 TEST(FontActivation, FailedSwitchLeavesNoFontActiveAndRetries) {

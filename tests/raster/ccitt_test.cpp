@@ -118,11 +118,12 @@ Bytes EncodeT6(const Bitmap& b) {
   size_t used = 0;
   const Bytes inv = Inverted(b.bits);
   for (int y = 0; y < b.height; ++y) {
-    const long n = CCITT_EncodeRow(slot, out.data() + used, inv.data() + y * b.RowBytes());
+    const long n =
+        CCITT_EncodeRow(slot, out.data() + used, out.size() - used, inv.data() + y * b.RowBytes());
     EXPECT_GE(n, 0);
     used += size_t(n);
   }
-  used += size_t(CCITT_EncodeRow(slot, out.data() + used, nullptr));
+  used += size_t(CCITT_EncodeRow(slot, out.data() + used, out.size() - used, nullptr));
   out.resize(used);
   return out;
 }
@@ -275,11 +276,43 @@ TEST(CcittEncode, ExactCodesOfSingleRows) {
     SlotGuard guard{slot};
     Bytes out(64, 0xEE);
     const Bytes row = Inverted(b.bits);
-    const long n1 = CCITT_EncodeRow(slot, out.data(), row.data());
-    const long n2 = CCITT_EncodeRow(slot, out.data() + n1, nullptr);
+    const long n1 = CCITT_EncodeRow(slot, out.data(), out.size(), row.data());
+    const long n2 = CCITT_EncodeRow(slot, out.data() + n1, out.size() - size_t(n1), nullptr);
     out.resize(size_t(n1 + n2));
     EXPECT_EQ(out, BitString(c.bits + eols));
   }
+}
+
+// A row of alternating pairs codes to several times its raw bytes: the
+// encoder refuses output that would not fit, writes nothing past it (the
+// buffers are exact-size heap blocks) and leaves the stream as it was, so
+// that a retry with more room codes the same bits.
+TEST(CcittEncode, OutputIsBoundedByItsCapacity) {
+  const int width = 64;
+  Bitmap b = Blank(width, 2);
+  for (int x = 0; x < width; x += 4) b.Span(x, x + 2, 0);
+  const Bytes expected = EncodeT6(b);
+  const Bytes inv = Inverted(b.bits);
+  const int slot = CCITT_Open(CCITT_CODING_T6, width);
+  SlotGuard guard{slot};
+  Bytes coded;
+  for (int y = 0; y <= b.height; ++y) {
+    const unsigned char* row = y < b.height ? inv.data() + y * b.RowBytes() : nullptr;
+    long n = -1;
+    for (size_t room = 0; n < 0 && room < 256; ++room) {
+      std::unique_ptr<unsigned char[]> out(new unsigned char[room + 1]);
+      n = CCITT_EncodeRow(slot, out.get() + 1, room, row);
+      if (n >= 0) {
+        if (y == 0) {
+          EXPECT_GT(room, size_t(b.RowBytes()));  // the first row grows
+        }
+        EXPECT_LE(size_t(n), room);
+        coded.insert(coded.end(), out.get() + 1, out.get() + 1 + n);
+      }
+    }
+    ASSERT_GE(n, 0);
+  }
+  EXPECT_EQ(coded, expected);
 }
 
 TEST(CcittEncode, OnlyTwoDimensionalCodingsEncode) {
@@ -287,10 +320,10 @@ TEST(CcittEncode, OnlyTwoDimensionalCodingsEncode) {
     const int slot = CCITT_Open(coding, 8);
     SlotGuard guard{slot};
     unsigned char out[16], row[1] = {0xFF};
-    EXPECT_EQ(CCITT_EncodeRow(slot, out, row), -1);
+    EXPECT_EQ(CCITT_EncodeRow(slot, out, sizeof out, row), -1);
   }
   unsigned char out[16], row[1] = {0xFF};
-  EXPECT_EQ(CCITT_EncodeRow(1, out, row), -1);  // not open
+  EXPECT_EQ(CCITT_EncodeRow(1, out, sizeof out, row), -1);  // not open
 }
 
 TEST(CcittSlots, OpenRefusesBadArgumentsAndAFourthStream) {
@@ -398,6 +431,18 @@ TEST(CcittDecode, EndlessZeroLengthRunsEndWithTheData) {
   std::string vv = "001 0111 11 001 000111 11 1 011 ";
   for (int i = 0; i < 3000; ++i) vv += "010 000010 ";
   EXPECT_EQ(DecodeAll(CCITT_CODING_T6, 16, 2, BitString(vv), out), -1);
+}
+
+// Zero bits up to the last byte of a short stream fill the bit reader to its
+// full 64 bits; moving over all of them must neither shift by the word's
+// width nor take the zeros for anything but a missing end of line or code.
+TEST(CcittDecode, ZeroRunsUpToTheEndOfShortData) {
+  for (int coding : {CCITT_CODING_MH, CCITT_CODING_T4_1D, CCITT_CODING_T6, CCITT_CODING_T4_2D})
+    for (size_t length = 1; length <= 20; ++length) {
+      SCOPED_TRACE(testing::Message() << "coding " << coding << ", " << length << " bytes");
+      Bytes out;
+      EXPECT_EQ(DecodeAll(coding, 8, 1, Bytes(length, 0), out), -1);
+    }
 }
 
 // Every prefix of a valid stream either decodes all the rows correctly or

@@ -72,27 +72,25 @@ Path Ring(int x0, int y0, int w, int h) {
 
 }  // namespace
 
-// Grey 0 is an area like any other: where it forms the ground, its outer ring
-// comes first.
+// Grey 0 is the ground: the scan starts each row at 0, so a ground of 0 gives
+// no ring of its own (the region capture would otherwise outline every dark
+// ground), while a 0 area enclosed by another level is traced.
 TEST(TraceRegionContours, AreasOfSmallFixtures) {
   const struct {
     const char* name;
     std::vector<std::string> rows;
     std::vector<Path> want;
   } cases[] = {
-      {"dot in 3x3", {"000", "090", "000"}, {Ring(0, 0, 3, 3), Ring(1, 1, 1, 1)}},
-      {"dot in 5x5",
-       {"00000", "00000", "00700", "00000", "00000"},
-       {Ring(0, 0, 5, 5), Ring(2, 2, 1, 1)}},
+      {"dot in 3x3", {"000", "090", "000"}, {Ring(1, 1, 1, 1)}},
+      {"dot in 5x5", {"00000", "00000", "00700", "00000", "00000"}, {Ring(2, 2, 1, 1)}},
       {"square ring",
        {"000000", "033330", "030030", "030030", "033330", "000000"},
-       {Ring(0, 0, 6, 6), Ring(1, 1, 4, 4)}},
+       {Ring(1, 1, 4, 4)}},
       {"left column", {"40000", "40000", "40000"}, {Ring(0, 0, 1, 3)}},
       {"two halves", {"11112222", "11112222", "11112222", "11112222"}, {Ring(0, 0, 4, 4)}},
       {"diagonal pair",
        {"00000", "05000", "00500", "00000", "00000"},
-       {Ring(0, 0, 5, 5),
-        {{0, 1},
+       {{{0, 1},
          {0, 2},
          {1, 2},
          {1, 3},
@@ -104,7 +102,10 @@ TEST(TraceRegionContours, AreasOfSmallFixtures) {
          {2, 0},
          {1, 0},
          {0, 0}}}},
+      // Traced whole: a trace is not cut off at as many points as the area
+      // has pixels.
       {"single pixel", {"6"}, {Ring(0, 0, 1, 1)}},
+      {"single pixel of 0", {"0"}, {}},
       {"black block on white",
        {"9999", "9009", "9009", "9999"},
        {Ring(0, 0, 4, 4), Ring(1, 1, 2, 2)}},
@@ -137,7 +138,7 @@ TEST(TraceRegionContours, RectangleOfTheOptionsIsTheArea) {
   o.Flags = IMG_OPT_RECT;
   o.Rect[0] = 2, o.Rect[1] = 1, o.Rect[2] = 3, o.Rect[3] = 3;
   Mask mask(3, 3);
-  EXPECT_EQ(Trace(img.get(), &mask, &o), (std::vector<Path>{Ring(0, 0, 3, 3), Ring(1, 1, 1, 1)}));
+  EXPECT_EQ(Trace(img.get(), &mask, &o), std::vector<Path>{Ring(1, 1, 1, 1)});
 }
 
 // A comb's ring runs up and down every gap: 64 points in a 9 x 6 area, more

@@ -125,7 +125,7 @@ int PatternPageIn(IMG_Image* image, IMG_Tile* tile) {
   size_t size = static_cast<size_t>(image->TileHeight) * image->RowBytes;
   tile->Buffer = static_cast<uint8_t*>(calloc(size, 1));
   if (!tile->Buffer) return 1;
-  tile->BufferSize = static_cast<int>(size);
+  tile->BufferSize = static_cast<int64_t>(size);
   for (int row = 0; row < image->TileHeight; ++row)
     for (int col = 0; col < image->TileWidth; ++col)
       for (int k = 0; k < 3; ++k)

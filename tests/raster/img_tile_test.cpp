@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <map>
 
@@ -24,6 +25,21 @@ TEST(Tiles, LazyBuffersAreAllocatedOnFirstTouchAndCleared) {
   EXPECT_EQ(Get(img.get(), 299, 299), 0u);
 }
 
+// A tile of 4 GiB and 64 KiB is within the storage limit of creation; its
+// size is kept whole, so the buffer made on first touch holds every pixel.
+TEST(Tiles, TilesOfMoreThanTwoGibibytesKeepTheirWholeSize) {
+  const int w = 65536, h = 65537;
+  ImagePtr img(MakeTiled(IMG_FMT_INDEXED8, w, h, w, h, {IMG_AttrInt(IMG_TAG_LAZY_TILES, 1)}));
+  ASSERT_NE(img.get(), nullptr);
+  EXPECT_EQ(img->FirstTile->BufferSize, int64_t{w} * h);
+  ASSERT_NE(IMG_TileData(img.get(), img->FirstTile), nullptr);
+  Put(img.get(), w - 1, h - 1, 7);
+  EXPECT_EQ(Get(img.get(), w - 1, h - 1), 7u);
+  // A row across all tiles must fit the int that reports it.
+  EXPECT_EQ(MakeTiled(IMG_FMT_INDEXED8, INT_MAX, 1, w, 1, {IMG_AttrInt(IMG_TAG_LAZY_TILES, 1)}),
+            nullptr);
+}
+
 namespace {
 
 // A pager that keeps evicted tiles' pixels in a side store, so paging loses
@@ -35,7 +51,7 @@ struct StorePager {
     ++pageIns;
     size_t size = static_cast<size_t>(image->TileHeight) * image->RowBytes;
     tile->Buffer = static_cast<uint8_t*>(calloc(size, 1));
-    tile->BufferSize = static_cast<int>(size);
+    tile->BufferSize = static_cast<int64_t>(size);
     auto it = store.find(tile);
     if (it != store.end()) std::copy(it->second.begin(), it->second.end(), tile->Buffer);
     return tile->Buffer ? 0 : 1;

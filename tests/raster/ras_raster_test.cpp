@@ -185,6 +185,42 @@ TEST(RasterObject, SharedImageViewsTheLayerRows) {
   EXPECT_EQ(RAS_Release(nullptr), 0);
 }
 
+// A shared image views the layer rows in place: while it lives, the changes
+// that would move or free them are refused and a release waits for it, so
+// that writing through the view never reaches freed rows.
+TEST(RasterObject, SharedImageKeepsTheLayerRowsAlive) {
+  enum Change { kRotate, kResize, kDepth, kRelease };
+  for (Change change : {kRotate, kResize, kDepth, kRelease}) {
+    SCOPED_TRACE(change);
+    ImagePtr src(imgtest::Make(IMG_FMT_RGB24, 4, 3));
+    RAS_Raster* r = RAS_FromImage(src.get(), 0);
+    ASSERT_NE(r, nullptr);
+    ImagePtr shared(RAS_ToSharedImage(r));
+    ASSERT_NE(shared.get(), nullptr);
+    switch (change) {
+      case kRotate:
+        EXPECT_EQ(RAS_Rotate(nullptr, r, 9000), 0);
+        break;
+      case kResize:
+        EXPECT_EQ(RAS_Resize(r, 40, 30, 1), 0);
+        break;
+      case kDepth:
+        EXPECT_EQ(RAS_ConvertDepth(r, 8, 1, nullptr), 0);
+        break;
+      case kRelease:
+        EXPECT_EQ(RAS_Release(r), 1);
+        break;
+    }
+    imgtest::Put(shared.get(), 3, 2, 0x445566);
+    EXPECT_EQ(imgtest::Get(shared.get(), 3, 2), 0x445566u);
+    shared.out();  // the last view: a waiting release happens now
+    if (change == kRelease) continue;
+    // Without a view the changes go ahead.
+    EXPECT_EQ(RAS_Rotate(nullptr, r, 9000), 1);
+    EXPECT_EQ(RAS_Release(r), 1);
+  }
+}
+
 TEST(RasterObject, InfoColourMapAndDepthChanges) {
   ImagePtr src(imgtest::Make(IMG_FMT_RGB24, 9, 5));
   for (int x = 0; x < 9; ++x) imgtest::Put(src.get(), x, 0, x < 4 ? 0xF01010 : 0x1010F0);

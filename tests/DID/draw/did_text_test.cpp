@@ -19,9 +19,9 @@
 #include "fonts/font_list.h"
 #include "foundation/ut_error.h"
 #include "model/ob_geometry.h"
-#include "model/ob_text.h"
+#include "model/ob_kinds.h"
 #include "platform/fontkit/tdis.h"
-#include "recording_device.h"
+#include "tests/DID/draw/recording_device.h"
 #include "tests/support/font_files.h"
 #include "tests/support/freetype_reference.h"
 
@@ -136,7 +136,9 @@ std::string TextFixture::fontDir_;
 
 TEST_F(TextFixture, DefaultFontIsTheArialStandIn) {
   ASSERT_NE(FONT_GetDefaultEntry(), nullptr);
-  EXPECT_STREQ(FONT_GetDefaultFaceName(), "Liberation Sans");
+  EXPECT_STREQ(FONT_GetDefaultFaceName(), "Arial");
+  EXPECT_NE(std::string(FONT_GetDefaultEntry()->fontFile).find("LiberationSans-Regular"),
+            std::string::npos);
 }
 
 // The glyphs drawn through slot 10 are FreeType's thresholded rendering at
@@ -146,16 +148,21 @@ TEST_F(TextFixture, SpansEqualFreeTypeRenderingInEveryOrientation) {
   struct Case {
     const char* name;
     float base[2], up[2];
+    char glyph;
+    float height;
   } cases[] = {
-      {"upright", {1, 0}, {0, 1}},
-      {"turned", {0, 1}, {-1, 0}},
-      {"mirrored", {-1, 0}, {0, 1}},
-      {"upside down", {1, 0}, {0, -1}},
-      {"slanted", {0.8f, 0.6f}, {-0.6f, 0.8f}},
+      {"upright", {1, 0}, {0, 1}, 'R', 5},
+      {"turned", {0, 1}, {-1, 0}, 'R', 5},
+      {"mirrored", {-1, 0}, {0, 1}, 'R', 5},
+      {"upside down", {1, 0}, {0, -1}, 'R', 5},
+      {"slanted", {0.8f, 0.6f}, {-0.6f, 0.8f}, 'R', 5},
+      {"thin stems, 1-pixel runs", {1, 0}, {0, 1}, 'l', 0.9f},
+      {"thin and turned", {0, -1}, {1, 0}, 'k', 0.9f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HV_TextObject t = Text("R", 40, 50, 5);
+    const char text[2] = {c.glyph, 0};
+    HV_TextObject t = Text(text, 40, 50, c.height);
     std::memcpy(t.attributes.baseVector, c.base, sizeof c.base);
     std::memcpy(t.attributes.upVector, c.up, sizeof c.up);
     DID_GetTextExtent(&t, t.extent);
@@ -164,10 +171,10 @@ TEST_F(TextFixture, SpansEqualFreeTypeRenderingInEveryOrientation) {
     int requests = 0;
     Pixels drawn = SpanPixels(device.Take(), &requests);
     EXPECT_EQ(requests, 1);
-    // Size: 50 device pixels of height times the font's em per "X" height.
-    double size = DID_RoundToDevice(50 * FONT_GetDefaultEntry()->scale);
+    // Size: the device height times the font's em per "X" height.
+    double size = DID_RoundToDevice(10 * c.height * FONT_GetDefaultEntry()->scale);
     auto fx = [&](double v) { return static_cast<int32_t>(std::trunc(v * 65536)); };
-    Pixels glyph = pwtest::FreeTypePixels(font, 'R', fx(size * c.base[0]), fx(size * c.up[0]),
+    Pixels glyph = pwtest::FreeTypePixels(font, c.glyph, fx(size * c.base[0]), fx(size * c.up[0]),
                                           fx(size * c.base[1]), fx(size * c.up[1]));
     ASSERT_FALSE(glyph.empty());
     Pixels want;  // origin (400, 500), y down
@@ -436,6 +443,25 @@ TEST_F(TextFixture, OutlinesAreWorldPolylinesPerCharacter) {
   UT_LastError = 0;
   EXPECT_EQ(DID_GetTextOutlines(nullptr, &t, nullptr, &g, &count), 0);
   EXPECT_EQ(UT_LastError, DID_ERR_NO_CONTEXT);
+}
+
+TEST_F(TextFixture, LargeCharacterOutlineIsKeptWhole) {
+  // 18000 pixels high: curves are cut finely enough for thousands of points.
+  DID_SetView(ctx, 2, 0, 0, 1000, 1000, nullptr, 1);
+  HV_TextObject t = Text("@", 0, 0, 36);
+  OB_PolylineGeometry* g = nullptr;
+  int count = 0;
+  ASSERT_EQ(DID_GetTextOutlines(ctx, &t, nullptr, &g, &count), 1);
+  ASSERT_EQ(count, 1);
+  EXPECT_GT(g[0].npoints, 2047);
+  // The last contour is closed: its final point is its first one again.
+  const OB_Point& last = g[0].points[g[0].npoints - 1];
+  int closes = 0;
+  for (int i = 0; i + 1 < g[0].npoints; ++i)
+    closes += g[0].points[i].x == last.x && g[0].points[i].y == last.y;
+  EXPECT_GE(closes, 1);
+  free(g[0].points);
+  free(g);
 }
 
 TEST_F(TextFixture, RotatingTextVectors) {

@@ -1,6 +1,7 @@
 // Cell array, tile array, tile and transparent cell colour decoders.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "tests/cgmrt/rti/dec_trace.h"
@@ -168,6 +169,21 @@ TEST_F(Cell, ClearTextCellArraySizesAreChecked) {
     EXPECT_EQ(d.error, 2021);
     EXPECT_TRUE(d.Of(CGM_E_CELLARRAY).empty());
   }
+}
+
+// Rows without cells carry no text: a huge row count of them costs no work
+// in proportion to it and comes back as read, like a binary one.
+TEST_F(Cell, ClearTextRowsWithoutCellsCostNoWork) {
+  std::string text;
+  for (int i = 0; i < 50; i++) text += "CELLARRAY 0 0 1 1 1 0 0 2147483647 255;\n";
+  auto start = std::chrono::steady_clock::now();
+  Decoded d;
+  dectest::DecodeClear(text, &d);
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(d.result, 0) << d.error;
+  ASSERT_EQ(d.Of(CGM_E_CELLARRAY).size(), 50u);
+  EXPECT_EQ(d.Of(CGM_E_CELLARRAY)[0], "m0 (0,0) (1,1) (1,0) 0x2147483647 p8 rep1 a1 ip1 0: own0");
+  EXPECT_LT(seconds, 2.0);
 }
 
 // A wrapped data record of one member: a 16-bit integer member (5, 6).

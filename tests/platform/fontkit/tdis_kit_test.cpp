@@ -242,3 +242,45 @@ TEST(KitLoad, CollectionIndexSelectsAFaceOfTheCollection) {
 }
 
 }  // namespace
+
+namespace {
+
+void IgnoreStart(TDIS_Fixed, TDIS_Fixed, int, int, int, int) {}
+void IgnoreSpan(int, int, int) {}
+void IgnorePoint(TDIS_Fixed, TDIS_Fixed) {}
+
+// Damaged fonts that FreeType still accepts render or fail, never crash.
+TEST(KitLoad, MutatedFontsRenderOrFailSafely) {
+  std::vector<unsigned char> font = pwtest::ReadBytes(pwtest::kLiberationSans);
+  ASSERT_FALSE(font.empty());
+  TDIS_SpanOutput spans{IgnoreStart, IgnoreSpan, nullptr, nullptr};
+  TDIS_OutlineOutput outlines{nullptr,     nullptr, IgnorePoint, nullptr,
+                              IgnorePoint, nullptr, nullptr};
+  TDIS_SetSpanOutput(&spans, sizeof spans);
+  TDIS_SetOutlineOutput(&outlines, sizeof outlines);
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  int loaded = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::vector<unsigned char> bad = font;
+    for (int k = 0; k < 64; ++k)
+      bad[(next() >> 8) % bad.size()] = static_cast<unsigned char>(next() >> 24);
+    TDIS_FontBuffer buffer{bad.data(), bad.size(), -1};
+    if (!TDIS_LoadFont(&buffer, TDIS_PLATFORM_WINDOWS, TDIS_ENCODING_UNICODE)) continue;
+    ++loaded;
+    for (int mode : {TDIS_MODE_SPANS, TDIS_MODE_OUTLINE}) {
+      TDIS_Specs specs{40 << 16, 0, 0, 40 << 16, 0, 0, mode};
+      TDIS_SetSpecs(&specs);
+      for (unsigned code = 32; code < 128; code += 3) {
+        TDIS_MakeChar(code);
+        TDIS_CharBox box;
+        TDIS_GetCharBox(code, &box);
+        TDIS_GetEscapement(code);
+      }
+    }
+  }
+  EXPECT_GT(loaded, 0);
+  TDIS_FreeFontState();
+}
+
+}  // namespace

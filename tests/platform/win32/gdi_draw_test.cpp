@@ -332,8 +332,9 @@ namespace {
 
 // Draws 150 random wide polylines and polygons of every cap, join and dash,
 // each twice in XOR, with points in [lo, lo + span) on a size x size canvas,
-// and checks that each pair leaves the canvas as it was (debug builds also
-// check that no mark of one stroke is left for the next).
+// and checks that the first of each pair changes the canvas and the second
+// gives it back as it was (debug builds also check that no mark of one
+// stroke is left for the next).
 void RandomWideStrokesRestoreUnderXor(int size, int lo, int span, unsigned seed) {
   std::mt19937 rng(seed);
   const DWORD caps[] = {PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE, PS_ENDCAP_FLAT};
@@ -358,17 +359,56 @@ void RandomWideStrokesRestoreUnderXor(int size, int lo, int span, unsigned seed)
     for (int k = 0; k < n; ++k) {
       p.push_back({lo + int(rng() % unsigned(span)), lo + int(rng() % unsigned(span))});
     }
+    // A shape whose first point lies on the canvas must draw there (the pen
+    // and every dash pattern start with ink); others may lie wholly off it.
+    const bool touches = p[0].x >= 0 && p[0].x < size && p[0].y >= 0 && p[0].y < size;
     for (int twice = 0; twice < 2; ++twice) {
       if (i % 2)
         Polyline(c.dc(), p.data(), n);
       else
         Polygon(c.dc(), p.data(), n);
+      // A restore proves nothing unless the first drawing changed pixels.
+      if (twice == 0 && touches) {
+        ASSERT_TRUE(c.Pixels() != before) << "shape " << i << " drew nothing";
+      }
     }
     ASSERT_EQ(c.Pixels(), before) << "shape " << i;
   }
 }
 
 }  // namespace
+
+// A wide pen of width 10 from (20, 20) to (40, 20): ten rows about the line
+// (pixel centres within 5 of it), and caps that end at the points (flat),
+// reach half the width past them (square) or round off the corners.
+TEST(GdiDraw, WidePensHaveTheirWidthAndCaps) {
+  struct Case {
+    DWORD cap;
+    const char* name;
+    int first, last;  // black columns along the line's own row
+    bool corners;     // the cap's outer corner pixels are black
+  } cases[] = {
+      {PS_ENDCAP_FLAT, "flat", 20, 39, true},
+      {PS_ENDCAP_SQUARE, "square", 15, 44, true},
+      {PS_ENDCAP_ROUND, "round", 15, 44, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Canvas c(60, 40);
+    c.Fill(0xFFFFFF);
+    LOGBRUSH lb{BS_SOLID, 0, 0};
+    Use use(c.dc(), G(ExtCreatePen(PS_GEOMETRIC | PS_SOLID | k.cap, 10, &lb, 0, nullptr)));
+    MoveToEx(c.dc(), 20, 20, nullptr);
+    LineTo(c.dc(), 40, 20);
+    EXPECT_EQ(Runs(c, 20, 0, 60), std::to_string(k.first) + "- " +
+                                      std::to_string(k.last - k.first + 1) + "+ " +
+                                      std::to_string(59 - k.last) + "-");
+    // The width: rows 15 to 24 down the middle column.
+    for (int y = 0; y < 40; ++y) EXPECT_EQ(c.At(30, y) == 0, y >= 15 && y <= 24) << "row " << y;
+    for (int x : {k.first, k.last})
+      for (int y : {15, 24}) EXPECT_EQ(c.At(x, y) == 0, k.corners) << x << "," << y;
+  }
+}
 
 TEST(GdiDraw, RandomWidePensOfEveryJoinCapAndDashRestoreUnderXor) {
   // Partly off the canvas: strokes cut by the clip.
