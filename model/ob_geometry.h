@@ -41,6 +41,38 @@ struct OB_BezierSegment {
   OB_Point out;
 };
 
+// Closure kinds of an arc; any other value draws as an open arc.
+enum : int32_t {
+  OB_ARC_OPEN = 0,
+  OB_ARC_PIE = 1,    // closed through the centre
+  OB_ARC_CHORD = 2,  // closed by the line between the ends
+};
+
+// Field masks of OB_ArcGeometry for copy.
+enum : unsigned {
+  OB_ARC_CENTRE_MASK = 1,
+  OB_ARC_RADIUS1_MASK = 2,
+  OB_ARC_RADIUS2_MASK = 4,
+  OB_ARC_ROTATION_MASK = 8,
+  OB_ARC_START_MASK = 0x10,
+  OB_ARC_END_MASK = 0x20,
+  OB_ARC_CLOSURE_MASK = 0x40,
+  OB_ARC_ALL_MASK = 127,
+};
+
+// An elliptic arc: the ellipse of semi-axes `radius1` (along `rotation`,
+// radians) and `radius2` about `centre`, from `start` to `end`
+// counter-clockwise; equal start and end make the full ellipse.
+struct OB_ArcGeometry {
+  int32_t closure;  // OB_ARC_OPEN, OB_ARC_PIE or OB_ARC_CHORD
+  OB_Point centre;
+  float radius1;
+  float radius2;
+  float rotation;
+  OB_Point start;
+  OB_Point end;
+};
+
 // New heap list of `count` points from (x, y) float pairs, flags cleared.
 // 1 done; 0 with *out null for a null out or array, a count below 1 or no memory.
 int OB_MakePointList(OB_Point** out, int count, const float* xy);

@@ -250,7 +250,7 @@ int OB_RecomputeSheetExtent(OB_Sheet* sheet) {
   float extent[4];
   for (OB_ListLink* l = sheet->objects.head; l; l = l->next) {
     float box[4];
-    if (!OB_GetObjectBox(static_cast<OB_Object*>(OB_RecordOfLink(l)), box)) continue;
+    if (OB_GetObjectBox(static_cast<OB_Object*>(OB_RecordOfLink(l)), box, 0) != 0) continue;
     if (!any) {
       std::memcpy(extent, box, sizeof box);
       any = true;

@@ -8,6 +8,7 @@
 #include "model/ob_app.h"
 #include "model/ob_color.h"
 #include "model/ob_hotspot.h"
+#include "model/ob_object.h"
 #include "model/ob_sheet.h"
 #include "tests/model/dump/model_dump.h"
 #include "tests/model/model_fixture.h"
@@ -195,7 +196,8 @@ TEST_F(AttrTest, PutResolvesColourSpecsInTheSheet) {
 }
 
 TEST_F(AttrTest, WrongRecordsAndMissingArguments) {
-  int32_t text = OB_KIND_TEXT;  // a record of a kind without a line bundle
+  OB_Object text{};  // an object of a kind without a line bundle
+  text.kind = OB_KIND_TEXT;
   OB_LineAttributes* got = nullptr;
   EXPECT_EQ(OB_GetLineAttributes(&text, &got), 1);
   EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);

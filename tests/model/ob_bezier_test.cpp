@@ -126,6 +126,31 @@ TEST(ObBezier, FlattenEndsOnHugeCoordinates) {
   EXPECT_EQ(xy[xy.size() - 2], 3e38f);
 }
 
+TEST(ObBezier, FlattenBezierKeepsEveryPointAndMakesPolylines) {
+  const Curve straight(2,
+                       {Entry(0, 0, 0, 0, 1, 0), Entry(2, 0, 3, 0, 3, 1), Entry(3, 2, 3, 3, 3, 3)});
+  float* xy = nullptr;
+  int count = 0;
+  ASSERT_EQ(OB_FlattenBezier(&straight.record, nullptr, 0.01f, &xy, &count), 1);
+  // Two straight cubics, the shared anchor kept twice.
+  const std::vector<float> want = {0, 0, 3, 0, 3, 0, 3, 3};
+  EXPECT_EQ(std::vector<float>(xy, xy + 2 * count), want);
+  std::free(xy);
+
+  OB_PolylineGeometry* g = nullptr;
+  ASSERT_EQ(OB_BezierToPolyline(&straight.record, &g, 0.01f), 1);
+  EXPECT_EQ(g->kind, OB_POLYLINE);
+  ASSERT_EQ(g->npoints, 4);
+  EXPECT_EQ(g->points[3].y, 3);
+  OB_FreePolylineGeometry(g, OB_POLYLINE_ALL_MASK, 1);
+
+  // A curve without a cubic yields nothing.
+  const Curve single(2, {Entry(0, 0, 1, 1, 2, 2)});
+  EXPECT_EQ(OB_FlattenBezier(&single.record, nullptr, 0, &xy, &count), 0);
+  EXPECT_EQ(OB_BezierToPolyline(&single.record, &g, 0), 0);
+  EXPECT_EQ(g, nullptr);
+}
+
 // With the object model's services installed, a curve's hit region is the
 // polyline region of its flattened points.
 int g_polylineCalls = 0;

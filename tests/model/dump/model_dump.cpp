@@ -8,10 +8,14 @@
 #include "foundation/ut_dict.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
+#include "model/ob_group.h"
+#include "model/ob_object.h"
 #include "model/ob_sheet.h"
 #include "model/ob_table_walk.h"
 #include "model/ob_window.h"
+#include "raster/img_colormap.h"
 #include "raster/img_image.h"
+#include "raster/ras_raster.h"
 
 namespace {
 
@@ -19,13 +23,17 @@ namespace {
 class Writer {
  public:
   void Line(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-    char buffer[1024];
-    va_list args;
+    // Measured first: point lists make lines of any length.
+    va_list args, again;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
+    std::string line(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(line.data(), line.size() + 1, format, again);
+    va_end(again);
     text_.append(2 * depth_, ' ');
-    text_ += buffer;
+    text_ += line;
     text_ += '\n';
   }
   void Enter() { ++depth_; }
@@ -108,16 +116,17 @@ void Transform(Writer& w, const char* label, const UT_Transform& t) {
   w.Line("%s %.9g %.9g %.9g %.9g %.9g %.9g", label, t.a, t.b, t.c, t.d, t.e, t.f);
 }
 
-void Bundles(Writer& w, const OB_Sheet* s) {
-  UT_Dict* colors = s->colorTable;
-  const OB_LineAttributes& l = s->defaultLine;
+void LineBundle(Writer& w, const OB_LineAttributes& l, UT_Dict* colors) {
   w.Line("line type %d width %.9g mode %d cap %d join %d color %s transparency %d aux %s",
          l.lineType, l.lineWidth, l.widthMode, l.capCode, l.joinCode,
          ColorRef(l.color, colors).c_str(), l.transparency, ColorRef(l.auxColor, colors).c_str());
   w.Line("line end symbol %s size %.9g ends %d",
          l.endSymbol ? Str(l.endSymbol->properties.name) : "(null)", l.endSymbolSize,
          l.endSymbolEnds);
-  const OB_FillAttributes& f = s->defaultFill;
+}
+
+void FillBundle(Writer& w, const OB_FillAttributes& f, const OB_Sheet* s) {
+  UT_Dict* colors = s->colorTable;
   w.Line("fill style %d edge mode %d color %s edge %d pattern %s hatch %d transparency %d aux %s",
          f.interiorStyle, f.edgeWidthMode, ColorRef(f.color, colors).c_str(), f.edgeVisibility,
          PatternRef(f.pattern, s->patternTable).c_str(), f.hatchIndex, f.transparency,
@@ -125,11 +134,15 @@ void Bundles(Writer& w, const OB_Sheet* s) {
   w.Line("fill reference %.9g %.9g size1 %.9g %.9g size2 %.9g %.9g", f.referencePoint[0],
          f.referencePoint[1], f.patternSize1[0], f.patternSize1[1], f.patternSize2[0],
          f.patternSize2[1]);
-  const OB_MarkerAttributes& m = s->defaultMarker;
+}
+
+void MarkerBundle(Writer& w, const OB_MarkerAttributes& m, UT_Dict* colors) {
   w.Line("marker type %d size %.9g color %s mode %d transparency %d aux %s", m.markerType,
          m.markerSize, ColorRef(m.color, colors).c_str(), m.sizeMode, m.transparency,
          ColorRef(m.auxColor, colors).c_str());
-  const OB_TextAttributes& t = s->defaultText;
+}
+
+void TextBundle(Writer& w, const OB_TextAttributes& t, UT_Dict* colors) {
   w.Line("text font %s height %.9g up %.9g %.9g base %.9g %.9g align %d %d path %d precision %d",
          Str(t.fontName), t.height, t.upVector[0], t.upVector[1], t.baseVector[0], t.baseVector[1],
          t.hAlign, t.vAlign, t.path, t.precision);
@@ -139,14 +152,270 @@ void Bundles(Writer& w, const OB_Sheet* s) {
   w.Line("text anchor %d words %d %d %d color %s transparency %d aux %s rotation %.9g", t.anchor,
          t.word1, t.word2, t.word3, ColorRef(t.color, colors).c_str(), t.transparency,
          ColorRef(t.auxColor, colors).c_str(), t.rotation);
-  const OB_CalloutAttributes& c = s->defaultCallout;
+}
+
+void CalloutBundle(Writer& w, const OB_CalloutAttributes& c) {
   w.Line("callout arrow %d size %.9g bubble %d", c.arrowType, c.arrowSize, c.bubbleType);
-  const OB_SymbolAttributes& y = s->defaultSymbol;
+}
+
+void SymbolBundle(Writer& w, const OB_SymbolAttributes& y, UT_Dict* colors) {
   w.Line("symbol color %s display %d %d property %s", ColorRef(y.color, colors).c_str(), y.display,
          y.display2, Str(y.propertyName));
+}
+
+void Bundles(Writer& w, const OB_Sheet* s) {
+  UT_Dict* colors = s->colorTable;
+  LineBundle(w, s->defaultLine, colors);
+  FillBundle(w, s->defaultFill, s);
+  MarkerBundle(w, s->defaultMarker, colors);
+  TextBundle(w, s->defaultText, colors);
+  CalloutBundle(w, s->defaultCallout);
+  SymbolBundle(w, s->defaultSymbol, colors);
   const OB_HotspotProperties& h = s->defaultHotspot;
   w.Line("hotspot %s %s %s %s %s words %d %d %d %d %d", Str(h.name), Str(h.string2), Str(h.string3),
          Str(h.string4), Str(h.string5), h.word1, h.word2, h.word3, h.word4, h.word5);
+}
+
+// ---- graphic objects -------------------------------------------------------
+
+std::string PointText(const OB_Point& p) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "%.9g,%.9g/%d", p.x, p.y, p.flags);
+  return buffer;
+}
+
+void PointList(Writer& w, const char* label, const OB_Point* points, int64_t n) {
+  std::string line = label;
+  line += " " + std::to_string(n);
+  if (!points) line += " (null)";
+  for (int64_t i = 0; points && i < n; ++i) line += " " + PointText(points[i]);
+  w.Line("%s", line.c_str());
+}
+
+// 16-bit text: printable ASCII as is, anything else as \uXXXX.
+std::string WideText(const uint16_t* text) {
+  if (!text) return "(null)";
+  std::string out;
+  for (const uint16_t* c = text; *c; ++c) {
+    if (*c >= 0x20 && *c < 0x7f && *c != '\\') {
+      out += static_cast<char>(*c);
+    } else {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", *c);
+      out += buffer;
+    }
+  }
+  return out;
+}
+
+void Content(Writer& w, const OB_TextContent& c) {
+  w.Line("content '%s' at %s sets %d %d", WideText(c.text).c_str(), PointText(c.location).c_str(),
+         c.firstSetIndex, c.secondSetIndex);
+}
+
+void Polyline(Writer& w, const char* label, const OB_PolylineGeometry& g) {
+  w.Line("%s kind %d", label, g.kind);
+  PointList(w, "points", g.points, g.npoints);
+  if (g.edgeFlags) {
+    std::string flags = "edges";
+    for (int32_t i = 0; i < g.npoints; ++i) flags += " " + std::to_string(g.edgeFlags[i]);
+    w.Line("%s", flags.c_str());
+  }
+}
+
+std::string ImageText(IMG_Image* image) {
+  if (!image) return "(null)";
+  char buffer[160];
+  std::snprintf(buffer, sizeof buffer, "%dx%d bpp %d digest %016" PRIx64, IMG_GetWidth(image),
+                IMG_GetHeight(image), IMG_GetBitsPerPixel(image), PixelDigest(image));
+  return buffer;
+}
+
+std::string RasterText(RAS_Raster* raster) {
+  if (!raster) return "(null)";
+  int h = 0, w = 0, bpp = 0;
+  RAS_GetInfo(raster, &h, &w, &bpp, nullptr, nullptr, nullptr);
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "%dx%d bpp %d compression %d", w, h, bpp,
+                raster->SourceCompression);
+  return buffer;
+}
+
+std::string MapText(const IMG_ColorMap* map) {
+  return map ? "size " + std::to_string(IMG_GetColorMapSize(map)) : "(null)";
+}
+
+const char* KindName(int kind) {
+  switch (kind) {
+    case OB_KIND_HOTSPOT:
+      return "hotspot";
+    case OB_KIND_CALLOUT:
+      return "callout";
+    case OB_KIND_CELL_ARRAY:
+      return "cellarray";
+    case OB_KIND_ARC:
+      return "arc";
+    case OB_KIND_POLYLINE:
+      return "polyline";
+    case OB_KIND_POLYMARKER:
+      return "polymarker";
+    case OB_KIND_TEXT:
+      return "text";
+    case OB_KIND_TILE_ARRAY:
+      return "tilearray";
+    case OB_KIND_REGULAR_POLYGON:
+      return "polygon";
+    case OB_KIND_SYMBOL_INSTANCE:
+      return "symbol";
+    case OB_KIND_BEZIER:
+      return "bezier";
+    default:
+      return "unknown";
+  }
+}
+
+void CellArray(Writer& w, const HV_CellArrayObject& r, UT_Dict* colors) {
+  const OB_CellArrayGeometry& g = r.geometry;
+  w.Line("compression %d cells %d %d flags 0x%x release %s word %d buffer %s", g.compression, g.nx,
+         g.ny, g.flags, g.release ? "set" : "(null)", g.releaseWord,
+         g.ownedBuffer ? "set" : "(null)");
+  w.Line("corners %s %s %s %s", PointText(g.corner1).c_str(), PointText(g.corner2).c_str(),
+         PointText(g.corner3).c_str(), PointText(g.corner4).c_str());
+  w.Line("image %s raster %s map %s", ImageText(g.image).c_str(), RasterText(g.raster).c_str(),
+         MapText(g.colorMap).c_str());
+  w.Line("colors %s %s transparency %d %s", ColorRef(g.color1, colors).c_str(),
+         ColorRef(g.color2, colors).c_str(), r.transparencyFlag,
+         ColorRef(r.transparentColor, colors).c_str());
+  PointList(w, "outline", g.outline, g.noutline);
+}
+
+void TileArray(Writer& w, const HV_TileArrayObject& r, UT_Dict* colors) {
+  const OB_TileArrayGeometry& g = r.geometry;
+  w.Line("position %.9g %.9g directions %d %d tiles %d %d cells per tile %d %d", g.position[0],
+         g.position[1], g.pathDirection, g.lineDirection, g.pathTiles, g.lineTiles,
+         g.pathCellsPerTile, g.lineCellsPerTile);
+  w.Line("density %.9g %.9g offset %d %d cells %d %d map %s", g.pathDensity, g.lineDensity,
+         g.pathOffset, g.lineOffset, g.pathCells, g.lineCells, MapText(g.colorMap).c_str());
+  w.Line("corners %s %s %s %s", PointText(g.corners[0]).c_str(), PointText(g.corners[1]).c_str(),
+         PointText(g.corners[2]).c_str(), PointText(g.corners[3]).c_str());
+  w.Line("transparency %d %s table %d", r.transparencyFlag,
+         ColorRef(r.transparentColor, colors).c_str(), g.tableCount);
+  for (int32_t i = 0; g.tiles && i < g.tableCount; ++i) {
+    const HV_TileEntry& t = g.tiles[i];
+    uint64_t digest = 1469598103934665603ull;
+    for (int32_t k = 0; t.data && k < t.dataSize; ++k)
+      digest = (digest ^ t.data[k]) * 1099511628211ull;
+    w.Line(
+        "tile %d compression %d colors %s %s flags 0x%x image %s data %d %016" PRIx64 " device %s",
+        i, t.compression, ColorRef(t.color1, colors).c_str(), ColorRef(t.color2, colors).c_str(),
+        t.flags, ImageText(t.image).c_str(), t.dataSize, digest, t.deviceData ? "set" : "(null)");
+  }
+}
+
+void KindRecord(Writer& w, OB_Object* o, const OB_Sheet* s) {
+  UT_Dict* colors = s->colorTable;
+  void* r = OB_KindRecord(o);
+  if (!r) {
+    w.Line("no kind record");
+    return;
+  }
+  const float* e = OB_KindRecordExtent(o->kind, r);
+  w.Line("extent %.9g %.9g %.9g %.9g", e[0], e[1], e[2], e[3]);
+  switch (o->kind) {
+    case OB_KIND_CALLOUT: {
+      auto* c = static_cast<HV_CalloutObject*>(r);
+      w.Line("callout name %s", Str(c->name));
+      Polyline(w, "leader", c->leader);
+      Content(w, c->content);
+      LineBundle(w, c->line, colors);
+      TextBundle(w, c->text, colors);
+      CalloutBundle(w, c->callout);
+      break;
+    }
+    case OB_KIND_CELL_ARRAY:
+      CellArray(w, *static_cast<HV_CellArrayObject*>(r), colors);
+      break;
+    case OB_KIND_ARC: {
+      auto* a = static_cast<HV_ArcObject*>(r);
+      const OB_ArcGeometry& g = a->geometry;
+      w.Line("closure %d centre %s radii %.9g %.9g rotation %.9g start %s end %s", g.closure,
+             PointText(g.centre).c_str(), g.radius1, g.radius2, g.rotation,
+             PointText(g.start).c_str(), PointText(g.end).c_str());
+      LineBundle(w, a->line, colors);
+      FillBundle(w, a->fill, s);
+      break;
+    }
+    case OB_KIND_POLYLINE: {
+      auto* p = static_cast<HV_PolylineObject*>(r);
+      Polyline(w, "geometry", p->geometry);
+      LineBundle(w, p->line, colors);
+      FillBundle(w, p->fill, s);
+      break;
+    }
+    case OB_KIND_POLYMARKER: {
+      auto* m = static_cast<HV_PolymarkerObject*>(r);
+      PointList(w, "points", m->points, m->npoints);
+      MarkerBundle(w, m->marker, colors);
+      break;
+    }
+    case OB_KIND_TEXT: {
+      auto* t = static_cast<HV_TextObject*>(r);
+      Content(w, t->content);
+      TextBundle(w, t->attributes, colors);
+      break;
+    }
+    case OB_KIND_TILE_ARRAY:
+      TileArray(w, *static_cast<HV_TileArrayObject*>(r), colors);
+      break;
+    case OB_KIND_REGULAR_POLYGON: {
+      auto* p = static_cast<HV_PolygonObject*>(r);
+      const OB_PolygonGeometry& g = p->geometry;
+      w.Line("centre %s rotation %.9g fillet %.9g radius %.9g sides %d",
+             PointText(g.centre).c_str(), g.rotation, g.filletRadius, g.radius, g.sides);
+      PointList(w, "vertices", g.vertices, g.vertices && g.sides >= 0 ? g.sides + 1 : 0);
+      LineBundle(w, p->line, colors);
+      FillBundle(w, p->fill, s);
+      break;
+    }
+    case OB_KIND_SYMBOL_INSTANCE: {
+      auto* y = static_cast<HV_SymbolInstanceObject*>(r);
+      w.Line("symbol %s at %.9g %.9g/%d scale %.9g %.9g up %.9g %.9g base %.9g %.9g",
+             y->symbol ? Str(y->symbol->properties.name) : "(null)", y->insertX, y->insertY,
+             y->insertFlags, y->xScale, y->yScale, y->upVector[0], y->upVector[1], y->baseVector[0],
+             y->baseVector[1]);
+      SymbolBundle(w, y->display, colors);
+      break;
+    }
+    case OB_KIND_BEZIER: {
+      auto* b = static_cast<HV_BezierObject*>(r);
+      w.Line("continuity %d anchors %d", b->continuity, b->nanchors);
+      for (int32_t i = 0; b->anchors && i < b->nanchors; ++i) {
+        const OB_BezierSegment& g = b->anchors[i];
+        w.Line("segment %s %s %s", PointText(g.in).c_str(), PointText(g.anchor).c_str(),
+               PointText(g.out).c_str());
+      }
+      LineBundle(w, b->line, colors);
+      FillBundle(w, b->fill, s);
+      break;
+    }
+  }
+}
+
+// The group a kind record names, by name.
+const char* GroupName(OB_Object* o) {
+  const OB_Group* g = OB_ObjectGroup(o);
+  return g ? Str(g->properties.name) : "(null)";
+}
+
+void Object(Writer& w, OB_Object* o, const OB_Sheet* s) {
+  w.Line("object %s state 0x%x figure %d name '%s' handle %d peer %s", KindName(o->kind), o->state,
+         o->figurePart, o->name ? o->name : "", o->externalHandle, o->peer ? "set" : "(null)");
+  w.Enter();
+  if (OB_IsGraphicKind(o->kind)) {
+    w.Line("group %s", GroupName(o));
+    KindRecord(w, o, s);
+  }
+  w.Leave();
 }
 
 void Sheet(Writer& w, const OB_Sheet* s) {
@@ -168,9 +437,10 @@ void Sheet(Writer& w, const OB_Sheet* s) {
   ColorTable(w, s->colorTable);
   PatternTable(w, s->patternTable);
   Bundles(w, s);
-  // Objects and groups: counts until their records print here too.
+  // Groups: counts until their records print here too.
   w.Line("objects %d hotspots %d groups %d active groups %d", s->objects.count, s->hotspotCount,
          s->groups.count, s->activeGroups.count);
+  for (OB_ListLink* l = s->objects.head; l; l = l->next) Object(w, OB_ObjectOfLink(l), s);
   w.Leave();
 }
 

@@ -1,0 +1,439 @@
+// Curves of the drawing layer: arcs and conics in whole-degree steps, end
+// angles of elliptic arcs and cubic Bezier flattening.
+#include "DID/draw/did_curve.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DID/draw/did_context.h"
+#include "foundation/ut_error.h"
+#include "model/ob_geometry.h"
+#include "model/ob_kinds.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegPerRad = 360.0 / DID_TWO_PI;
+// Finer subdivision than this is below single-precision resolution; the
+// bound also ends the recursion for degenerate input.
+constexpr int kMaxSubdivisionDepth = 40;
+
+// Process-wide state of the curve routines: the degree tables and the result
+// buffers handed to callers.
+struct CurveModule {
+  DID_DegreeEntry oneDegree[360];
+  DID_WholeDegreeEntry wholeDegree[360];
+  UT_Point conic[DID_CONIC_POINTS_MAX];
+  DID_Cubic cubics[DID_CUBICS_MAX];
+  UT_Point flat[DID_FLATTEN_POINTS_MAX];
+  int flatCount;
+};
+
+CurveModule& Module() {
+  static CurveModule* module = [] {
+    static CurveModule m{};
+    double angle = 0.0;
+    for (int i = 0; i < 360; ++i) {
+      m.oneDegree[i] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+      angle += 0.017453293005625408;
+    }
+    for (int i = 0; i < 360; ++i) {
+      // Exact at the quadrant ends so that full-degree steps land on the axes.
+      double c = std::cos(i * kPi / 180.0), s = std::sin(i * kPi / 180.0);
+      if (i % 90 == 0) {
+        const int q = i / 90;
+        c = q == 0 ? 1.0 : q == 2 ? -1.0 : 0.0;
+        s = q == 1 ? 1.0 : q == 3 ? -1.0 : 0.0;
+      }
+      m.wholeDegree[i] = {c, s};
+    }
+    return &m;
+  }();
+  return *module;
+}
+
+UT_Point Map(const UT_Transform& t, double x, double y) {
+  return {static_cast<float>(t.a * x + t.c * y + t.e), static_cast<float>(t.b * x + t.d * y + t.f)};
+}
+
+// `outer` applied after `inner`.
+UT_Transform Compose(const UT_Transform& outer, const UT_Transform& inner) {
+  return {outer.a * inner.a + outer.c * inner.b,
+          outer.b * inner.a + outer.d * inner.b,
+          outer.a * inner.c + outer.c * inner.d,
+          outer.b * inner.c + outer.d * inner.d,
+          outer.a * inner.e + outer.c * inner.f + outer.e,
+          outer.b * inner.e + outer.d * inner.f + outer.f};
+}
+
+UT_Transform EllipseTransform(UT_Point centre, float rx, float ry, float rotation) {
+  UT_Transform t;
+  UT_MakeTransform(centre, rx, ry, rotation, &t);
+  return t;
+}
+
+// Parametric angle of one end vector: t at which (rx cos t, ry sin t) has
+// the polar angle of `v` less the rotation.
+float ParametricAngle(UT_Point v, float rotation, float rx, float ry) {
+  float angle = UT_VectorAngle(v.y, v.x, 1);
+  if (std::fabs(angle) < 0.0001f) angle = 0.0f;
+  float alpha = angle - rotation;
+  if (alpha < 0.0f) alpha += DID_TWO_PI;
+  double offset;
+  if (alpha >= 0.0f && alpha < kPi / 2) {
+    offset = 0.0;
+  } else if (alpha >= kPi / 2 && alpha < 3 * kPi / 2) {
+    offset = kPi;
+  } else {
+    offset = 2 * kPi;
+  }
+  return static_cast<float>(offset + std::atan(rx * std::tan(static_cast<double>(alpha)) / ry));
+}
+
+// Nearest integer with exact halves toward zero, as device coordinates round.
+double RoundHalfTowardZero(double v) {
+  const double a = std::fabs(v);
+  const double f = std::floor(a);
+  const double r = a - f > 0.5 ? f + 1.0 : f;
+  return v < 0 ? -r : r;
+}
+
+// The world-to-device transform every drawing routine of the context uses.
+const UT_Transform* ContextTransform(DID_Context* context) {
+  return context ? context->current : nullptr;
+}
+
+struct Pt {
+  double x, y;
+};
+struct Bez {
+  Pt p[4];
+};
+
+bool FlatControl(Pt p0, Pt p3, Pt c, double tol) {
+  const double vx = p3.x - p0.x, vy = p3.y - p0.y;
+  const double ux = c.x - p0.x, uy = c.y - p0.y;
+  const double vv = vx * vx + vy * vy;
+  const double t = vv > 1e-6 ? (ux * vx + uy * vy) / vv : 0.0;
+  if (t >= 1.0001 || t <= -0.0001) return false;
+  const double ex = c.x - (p0.x + t * vx), ey = c.y - (p0.y + t * vy);
+  return std::fabs(ex) <= tol && std::fabs(ey) <= tol && std::sqrt(ex * ex + ey * ey) <= tol;
+}
+
+void Split(const Bez& c, Bez& first, Bez& second) {
+  const auto mid = [](Pt a, Pt b) { return Pt{(a.x + b.x) / 2, (a.y + b.y) / 2}; };
+  const Pt ab = mid(c.p[0], c.p[1]), bc = mid(c.p[1], c.p[2]), cd = mid(c.p[2], c.p[3]);
+  const Pt abc = mid(ab, bc), bcd = mid(bc, cd), m = mid(abc, bcd);
+  first = {{c.p[0], ab, abc, m}};
+  second = {{m, bcd, cd, c.p[3]}};
+}
+
+// Appends the end points of the flat pieces of `c`; false when the buffer
+// would overflow.
+bool Subdivide(const Bez& c, double tol, int depth, CurveModule& m) {
+  if (depth >= kMaxSubdivisionDepth ||
+      (FlatControl(c.p[0], c.p[3], c.p[1], tol) && FlatControl(c.p[0], c.p[3], c.p[2], tol))) {
+    if (m.flatCount >= DID_FLATTEN_POINTS_MAX) return false;
+    m.flat[m.flatCount++] = {static_cast<float>(c.p[3].x), static_cast<float>(c.p[3].y)};
+    return true;
+  }
+  Bez first, second;
+  Split(c, first, second);
+  return Subdivide(first, tol, depth + 1, m) && Subdivide(second, tol, depth + 1, m);
+}
+
+}  // namespace
+
+const DID_DegreeEntry* DID_OneDegreeTable(void) {
+  return Module().oneDegree;
+}
+
+const DID_WholeDegreeEntry* DID_WholeDegreeTable(void) {
+  return Module().wholeDegree;
+}
+
+void DID_EllipseArcAngles(UT_Point start, UT_Point end, float rotation, float radiusX,
+                          float radiusY, float* t0, float* t1) {
+  float a = 0.0f, b = DID_TWO_PI;
+  const bool differ =
+      std::fabs(start.x - end.x) >= 0.00001f || std::fabs(start.y - end.y) >= 0.00001f;
+  if (differ && radiusX >= 0.00001f && radiusY >= 0.00001f) {
+    a = ParametricAngle(start, rotation, radiusX, radiusY);
+    b = ParametricAngle(end, rotation, radiusX, radiusY);
+  }
+  if (t0) *t0 = a;
+  if (t1) *t1 = b;
+}
+
+void DID_EllipseAngle(UT_Point vector, float rotation, float radiusX, float radiusY, float* t) {
+  if (!t) return;
+  *t = radiusX > 0.00001f && radiusY > 0.00001f
+           ? ParametricAngle(vector, rotation, radiusX, radiusY)
+           : 0.0f;
+}
+
+int DID_TessellateArc(UT_Point centre, float radiusX, float radiusY, const UT_Point* start,
+                      const UT_Point* end, float rotation, int closure, float tolerance,
+                      UT_Point* points, int* count, const UT_Transform* transform) {
+  if (count) *count = 0;
+  if (!points || !count) return 0;
+  int d = 15;
+  if (tolerance > 0.0f) {
+    const double q = tolerance / (2.0 * std::max(radiusX, radiusY));
+    d = !(q >= 1.0) ? 1 : q > 15.0 ? 15 : static_cast<int>(q);
+  }
+  const UT_Point unit{1.0f, 0.0f};
+  float t0, t1;
+  DID_EllipseArcAngles(start ? *start : unit, end ? *end : unit, rotation, radiusX, radiusY, &t0,
+                       &t1);
+  double g = t0 * kDegPerRad, h = t1 * kDegPerRad;
+  if (!std::isfinite(g) || !std::isfinite(h)) return 0;
+  if (g < 0) g += 360.0;
+  if (h < 0) h += 360.0;
+  double sweep = h - g;
+  if (sweep < 0) sweep += 360.0;
+  const int u = static_cast<int>(std::min(sweep, 360.0));
+  const int n = u < d ? 0 : u / d;
+  if (n > 0 && d > 1) d = u / n;
+
+  UT_Transform t = EllipseTransform(centre, radiusX, radiusY, rotation);
+  if (transform) t = Compose(*transform, t);
+  int k = 0;
+  points[k++] = Map(t, std::cos(t0), std::sin(t0));
+  if (n > 1) {
+    const DID_WholeDegreeEntry* table = DID_WholeDegreeTable();
+    const int base = static_cast<int>(g);
+    for (int i = 1; i <= n; ++i) {
+      const DID_WholeDegreeEntry& e = table[(base + i * d) % 360];
+      points[k++] = Map(t, e.cos, e.sin);
+    }
+  }
+  points[k++] = Map(t, std::cos(t1), std::sin(t1));
+  if (k > 2) {
+    if (closure == OB_ARC_PIE) points[k++] = Map(t, 0.0, 0.0);
+    if (closure == OB_ARC_PIE || closure == OB_ARC_CHORD) {
+      const UT_Point first = points[0];
+      points[k++] = first;
+    }
+  }
+  *count = k;
+  return 1;
+}
+
+int DID_ConicAngleStep(const UT_Transform* transform) {
+  if (!transform) return 90;
+  const DID_DegreeEntry* table = DID_OneDegreeTable();
+  const UT_Point p = Map(*transform, table[0].cos, table[0].sin);
+  const UT_Point q = Map(*transform, table[180].cos, table[180].sin);
+  const double dx = std::trunc(std::fabs(static_cast<double>(p.x) - q.x));
+  const double dy = std::trunc(std::fabs(static_cast<double>(p.y) - q.y));
+  const double across = std::max(dx, dy);
+  if (!(across >= 3.0)) return 90;  // also for values that are not finite
+  const int s = across > 180.0 ? 0 : 180 / static_cast<int>(across);
+  if (s < 1) return 1;
+  if (s > 60) return s > 90 ? 90 : 60;
+  if (s > 45) return 45;
+  if (s > 30) return 30;
+  if (s > 15) return 15;
+  if (s > 10) return 10;
+  if (s > 5) return 5;
+  return s;
+}
+
+int DID_ConicToPoints(DID_Context* context, const OB_ArcGeometry* arc, const UT_Point** points,
+                      int* count, int* endsOnly, int deviceFlag, int step) {
+  if (points) *points = nullptr;
+  if (count) *count = 0;
+  if (endsOnly) *endsOnly = 0;
+  if (!arc) return 0;
+  const UT_Point centre{arc->centre.x, arc->centre.y};
+  const UT_Point sv{arc->start.x - centre.x, arc->start.y - centre.y};
+  const UT_Point ev{arc->end.x - centre.x, arc->end.y - centre.y};
+  float t0, t1;
+  DID_EllipseArcAngles(sv, ev, arc->rotation, arc->radius1, arc->radius2, &t0, &t1);
+  UT_Transform t = EllipseTransform(centre, arc->radius1, arc->radius2, arc->rotation);
+  const UT_Transform* device = nullptr;
+  if (deviceFlag == 1) {
+    if (!context) {
+      UT_LastError = 4002;
+      return 0;
+    }
+    device = ContextTransform(context);
+    if (!device) {
+      UT_LastError = 4002;
+      return 0;
+    }
+    t = Compose(*device, t);
+    step = DID_ConicAngleStep(&t);
+  } else if (step < 1) {
+    step = 1;
+  }
+  const double from = t0 * kDegPerRad, to = t1 * kDegPerRad;
+  if (!std::isfinite(from) || !std::isfinite(to)) return 0;
+  double sweep = to - from;
+  if (sweep < 0) sweep += 360.0;
+  int m = static_cast<int>(std::min(sweep, 360.0));
+  bool ends = false;
+  if (m < step) {
+    ends = true;
+    m = 1;
+  } else if (step < 2) {
+    step = 1;
+  } else {
+    step = m / (m / step);
+    m = m / step;
+  }
+
+  CurveModule& mod = Module();
+  UT_Point* out = mod.conic;
+  int k = 0;
+  out[k++] = Map(t, std::cos(t0), std::sin(t0));
+  if (!ends) {
+    const int base = static_cast<int>(from);
+    for (int i = 1; i < m; ++i) {
+      const DID_DegreeEntry& e = mod.oneDegree[(base + i * step) % 360];
+      out[k++] = Map(t, e.cos, e.sin);
+    }
+  }
+  out[k++] = Map(t, std::cos(t1), std::sin(t1));
+  if (!ends) {
+    if (arc->closure == OB_ARC_PIE) out[k++] = device ? Map(*device, centre.x, centre.y) : centre;
+    if (arc->closure == OB_ARC_PIE || arc->closure == OB_ARC_CHORD) {
+      const UT_Point first = out[0];
+      out[k++] = first;
+    }
+  }
+  if (points) *points = out;
+  if (count) *count = k;
+  if (endsOnly) *endsOnly = ends ? 1 : 0;
+  return 1;
+}
+
+int DID_ArcBounds(UT_Point centre, float radiusX, float radiusY, UT_Point start, UT_Point end,
+                  float rotation, int includeCentre, float tolerance, float box[4]) {
+  if (!box) return 0;
+  UT_Point pts[DID_ARC_POINTS_MAX];
+  int n = 0;
+  if (!DID_TessellateArc(centre, radiusX, radiusY, &start, &end, rotation, OB_ARC_OPEN, tolerance,
+                         pts, &n, nullptr) ||
+      n < 1)
+    return 0;
+  const UT_Point origin = includeCentre ? centre : pts[0];
+  float b[4] = {origin.x, origin.y, origin.x, origin.y};
+  for (int i = includeCentre ? 0 : 1; i < n; ++i) {
+    b[0] = std::min(b[0], pts[i].x);
+    b[1] = std::min(b[1], pts[i].y);
+    b[2] = std::max(b[2], pts[i].x);
+    b[3] = std::max(b[3], pts[i].y);
+  }
+  std::copy(b, b + 4, box);
+  return 1;
+}
+
+int DID_BezierSegmentsToCubics(const HV_BezierObject* curve, const DID_Cubic** cubics, int* count) {
+  if (cubics) *cubics = nullptr;
+  if (count) *count = 0;
+  if (!curve || !cubics || !count) return 0;
+  const int64_t n = curve->nanchors;
+  if (n < 0 || (n > 0 && !curve->anchors)) return 0;
+  const int64_t advance = curve->continuity == OB_BEZIER_CONTINUOUS ? 1 : 2;
+  const int64_t groups = n < 2 ? 0 : (n - 2) / advance + 1;
+  if (groups > DID_CUBICS_MAX) {
+    UT_LastError = 4019;
+    return 0;
+  }
+  CurveModule& m = Module();
+  int k = 0;
+  for (int64_t b = 0; b < n - 1; b += advance) {
+    const OB_BezierSegment& s0 = curve->anchors[b];
+    const OB_BezierSegment& s1 = curve->anchors[b + 1];
+    m.cubics[k++] = {{{s0.anchor.x, s0.anchor.y},
+                      {s0.out.x, s0.out.y},
+                      {s1.in.x, s1.in.y},
+                      {s1.anchor.x, s1.anchor.y}}};
+  }
+  *cubics = m.cubics;
+  *count = k;
+  return 1;
+}
+
+float DID_CubicTolerance(const DID_Cubic* cubic) {
+  float minX, minY, maxX, maxY;
+  UT_PointsBounds(cubic->p, 4, &minX, &minY, &maxX, &maxY);
+  return std::max(0.008f * std::max(maxX - minX, maxY - minY), 0.0001f);
+}
+
+void DID_SplitCubic(const DID_Cubic* cubic, DID_Cubic* first, DID_Cubic* second) {
+  Bez c, a, b;
+  for (int i = 0; i < 4; ++i) c.p[i] = {cubic->p[i].x, cubic->p[i].y};
+  Split(c, a, b);
+  for (int i = 0; i < 4; ++i) {
+    first->p[i] = {static_cast<float>(a.p[i].x), static_cast<float>(a.p[i].y)};
+    second->p[i] = {static_cast<float>(b.p[i].x), static_cast<float>(b.p[i].y)};
+  }
+}
+
+int DID_IsControlPointFlat(UT_Point p0, UT_Point p3, UT_Point control, float tolerance) {
+  return FlatControl({p0.x, p0.y}, {p3.x, p3.y}, {control.x, control.y}, tolerance) ? 1 : 0;
+}
+
+int DID_FlattenBeziers(const DID_Cubic* cubic, float tolerance, const UT_Transform* transform,
+                       const UT_Point** points, int* count, int* lineFlag) {
+  if (points) *points = nullptr;
+  if (count) *count = 0;
+  if (lineFlag) *lineFlag = 0;
+  if (!cubic || !points || !count) return 0;
+  DID_Cubic c = *cubic;
+  if (transform) {
+    for (UT_Point& p : c.p) p = Map(*transform, p.x, p.y);
+  }
+  Bez b;
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(c.p[i].x) || !std::isfinite(c.p[i].y)) return 0;
+    b.p[i] = {c.p[i].x, c.p[i].y};
+  }
+  double tol = tolerance > 0.0f ? tolerance : DID_CubicTolerance(&c);
+  CurveModule& m = Module();
+  for (;;) {
+    m.flatCount = 0;
+    m.flat[m.flatCount++] = c.p[0];
+    if (tol < 0.00001) {
+      m.flat[m.flatCount++] = c.p[3];
+      break;
+    }
+    if (Subdivide(b, tol, 0, m)) break;
+    // More points than the buffer holds: a coarser list of the whole curve
+    // rather than one cut short.
+    tol *= 2.0;
+  }
+  *points = m.flat;
+  *count = m.flatCount;
+  if (lineFlag) *lineFlag = m.flatCount == 2 ? 1 : 0;
+  return 1;
+}
+
+int DID_FlattenPolybezier(DID_Context* context, const DID_Cubic* cubic, float tolerance,
+                          const UT_Point** points, int* count, int* lineFlag) {
+  if (!context) {
+    if (points) *points = nullptr;
+    if (count) *count = 0;
+    UT_LastError = 4002;
+    return 0;
+  }
+  if (!cubic) return 0;
+  const UT_Transform* current = ContextTransform(context);
+  if (!current) {
+    UT_LastError = 4002;
+    return 0;
+  }
+  return DID_FlattenBeziers(cubic, tolerance, current, points, count, lineFlag);
+}
+
+void DID_VectorAngleDegrees(float x1, float y1, float x2, float y2, float* degrees) {
+  if (!degrees) return;
+  double a = 90.0 - (std::atan2(y1, x1) - std::atan2(y2, x2)) * kDegPerRad;
+  if (!std::isfinite(a)) a = 0.0;
+  while (a > 360.0) a -= 360.0;
+  if (a > 180.0) a -= 360.0;
+  *degrees = static_cast<float>(RoundHalfTowardZero(a * 100.0) * 0.01);
+}

@@ -1,0 +1,850 @@
+// Graphic object records: allocation, kind records, list membership,
+// reference counting, disposal and copies.
+#include "model/ob_object.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "foundation/hitrgn.h"
+#include "foundation/ut_pool.h"
+#include "foundation/ut_string.h"
+#include "model/ob_app.h"
+#include "model/ob_group.h"
+#include "model/ob_sheet.h"
+#include "model/ob_window.h"
+
+const int OB_ObjectBlockSize = static_cast<int>(sizeof(OB_Object));
+
+const int OB_KindMaskTable[17] = {0, 0, 0, 0, 1, 2, 4, 16, 32, 64, 128, 0, 0, 0, 8, 512, 1024};
+
+namespace {
+
+int Fail(int code) {
+  OB_SetLastError(code);
+  return 1;
+}
+
+// Copy and free routines of one kind record, on untyped records.
+struct KindOps {
+  size_t size;
+  bool heap;
+  int (*copy)(void* dst, const void* src, unsigned mask);
+  void (*free)(void* record, unsigned mask, int freeBlock);
+};
+
+template <typename T, int (*Copy)(T*, const T*, unsigned), void (*Free)(T*, unsigned, int)>
+constexpr KindOps Ops(bool heap) {
+  return {sizeof(T), heap,
+          [](void* d, const void* s, unsigned m) {
+            return Copy(static_cast<T*>(d), static_cast<const T*>(s), m);
+          },
+          [](void* r, unsigned m, int f) { Free(static_cast<T*>(r), m, f); }};
+}
+
+const KindOps* OpsOf(int kind) {
+  static const KindOps callout =
+      Ops<HV_CalloutObject, OB_CopyCalloutRecord, OB_FreeCalloutRecord>(true);
+  static const KindOps cells =
+      Ops<HV_CellArrayObject, OB_CopyCellArrayRecord, OB_FreeCellArrayRecord>(true);
+  static const KindOps arc = Ops<HV_ArcObject, OB_CopyArcRecord, OB_FreeArcRecord>(false);
+  static const KindOps polyline =
+      Ops<HV_PolylineObject, OB_CopyPolylineRecord, OB_FreePolylineRecord>(false);
+  static const KindOps marker =
+      Ops<HV_PolymarkerObject, OB_CopyPolymarkerRecord, OB_FreePolymarkerRecord>(true);
+  static const KindOps text = Ops<HV_TextObject, OB_CopyTextRecord, OB_FreeTextRecord>(false);
+  static const KindOps tiles =
+      Ops<HV_TileArrayObject, OB_CopyTileArrayRecord, OB_FreeTileArrayRecord>(true);
+  static const KindOps polygon =
+      Ops<HV_PolygonObject, OB_CopyPolygonRecord, OB_FreePolygonRecord>(false);
+  static const KindOps instance =
+      Ops<HV_SymbolInstanceObject, OB_CopySymbolInstanceRecord, OB_FreeSymbolInstanceRecord>(false);
+  static const KindOps bezier =
+      Ops<HV_BezierObject, OB_CopyBezierRecord, OB_FreeBezierRecord>(false);
+  switch (kind) {
+    case OB_KIND_CALLOUT:
+      return &callout;
+    case OB_KIND_CELL_ARRAY:
+      return &cells;
+    case OB_KIND_ARC:
+      return &arc;
+    case OB_KIND_POLYLINE:
+      return &polyline;
+    case OB_KIND_POLYMARKER:
+      return &marker;
+    case OB_KIND_TEXT:
+      return &text;
+    case OB_KIND_TILE_ARRAY:
+      return &tiles;
+    case OB_KIND_REGULAR_POLYGON:
+      return &polygon;
+    case OB_KIND_SYMBOL_INSTANCE:
+      return &instance;
+    case OB_KIND_BEZIER:
+      return &bezier;
+    default:
+      return nullptr;
+  }
+}
+
+// Deep copy of a record into a fresh zeroed destination; on failure the
+// half-made copy is freed and false returned.
+bool CopyRecordInto(const KindOps& ops, void* dst, const void* src) {
+  if (ops.copy(dst, src, OB_REC_ALL)) return true;
+  ops.free(dst, OB_REC_ALL, 0);
+  return false;
+}
+
+void* NewRecordCopy(const KindOps& ops, const void* src) {
+  void* block = std::calloc(1, ops.size);
+  if (!block) return nullptr;
+  if (!CopyRecordInto(ops, block, src)) {
+    std::free(block);
+    return nullptr;
+  }
+  return block;
+}
+
+void ReleaseThunk(void* user, void*) {
+  OB_FreeObjectOnRelease(static_cast<OB_Object*>(user));
+}
+
+OB_ListHead* ObjectListOf(void* container) {
+  switch (OB_RecordKind(container)) {
+    case OB_KIND_SHEET:
+      return &static_cast<OB_Sheet*>(container)->objects;
+    case OB_KIND_GROUP:
+      return &static_cast<OB_Group*>(container)->objects;
+    default:
+      return nullptr;
+  }
+}
+
+bool IsObjectRecord(const void* record) {
+  const int32_t kind = OB_RecordKind(record);
+  return kind == OB_KIND_HOTSPOT || OB_IsGraphicKind(kind);
+}
+
+void Dispose(OB_Object* object) {
+  if (object->peer && object->peer->peer == object) object->peer->peer = nullptr;
+  if (object->externalHandle != 0) {
+    OB_Application* app = OB_GetApplication();
+    if (app && app->objectFreeCallback) {
+      app->objectFreeCallback(object->externalHandle);
+      object->externalHandle = 0;
+    }
+  }
+  if (object->name && object->name[0] != '\0') std::free(object->name);
+  object->name = nullptr;
+  if (OpsOf(object->kind)) OB_FreeKindRecord(object);
+  HITRGN_Destroy(object->region);
+  object->region = nullptr;
+  UT_RefFree(object->reference);
+  object->reference = nullptr;
+  UT_PoolFree(object->pool, object);
+}
+
+// The first cell array or tile array of a sheet's list, from the head.
+OB_Object* FirstImageObject(OB_Sheet* sheet) {
+  for (OB_ListLink* l = sheet->objects.head; l; l = l->next) {
+    OB_Object* o = OB_ObjectOfLink(l);
+    if (o->kind == OB_KIND_CELL_ARRAY || o->kind == OB_KIND_TILE_ARRAY) return o;
+  }
+  return nullptr;
+}
+
+void UniteExtent(float* into, const float* box) {
+  into[0] = box[0] < into[0] ? box[0] : into[0];
+  into[1] = box[1] < into[1] ? box[1] : into[1];
+  into[2] = box[2] > into[2] ? box[2] : into[2];
+  into[3] = box[3] > into[3] ? box[3] : into[3];
+}
+
+}  // namespace
+
+int OB_IsHeapKind(int kind) {
+  const KindOps* ops = OpsOf(kind);
+  return ops && ops->heap ? 1 : 0;
+}
+
+void* OB_KindRecord(OB_Object* object) {
+  if (!object) return nullptr;
+  const KindOps* ops = OpsOf(object->kind);
+  if (!ops) return nullptr;
+  return ops->heap ? object->record.heap : static_cast<void*>(&object->record);
+}
+
+OB_Object* OB_ObjectOfLink(OB_ListLink* link) {
+  return OB_ListRecord<OB_Object>(link);
+}
+
+int OB_AllocObject(OB_Object** out, UT_RefPool* references, UT_Pool* objects, int kind) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!out) return Fail(OB_ERR_NULL_ARGUMENT);
+  *out = nullptr;
+  void* block = nullptr;
+  if (!objects || objects->blockSize < static_cast<int>(sizeof(OB_Object)) ||
+      UT_PoolAllocZero(objects, &block) != 0 || !block)
+    return Fail(OB_ERR_NO_MEMORY);
+  auto* object = static_cast<OB_Object*>(block);
+  object->pool = objects;
+  if (UT_RefCreate(references, ReleaseThunk, object, nullptr, &object->reference) != 0) {
+    UT_PoolFree(objects, block);
+    return Fail(OB_ERR_NO_MEMORY);
+  }
+  object->kind = kind;
+  *out = object;
+  return 0;
+}
+
+int OB_FillKindRecord(void* container, OB_Object* object, void* data, int copy) {
+  (void)container;
+  OB_SetLastError(OB_ERR_NONE);
+  if (!object || !data) return Fail(OB_ERR_NULL_ARGUMENT);
+  const KindOps* ops = OpsOf(object->kind);
+  if (!ops) return Fail(OB_ERR_WRONG_CONTAINER);
+  if (!copy) {
+    if (ops->heap) {
+      object->record.heap = data;
+    } else {
+      std::memcpy(static_cast<void*>(&object->record), data, ops->size);
+    }
+  } else if (ops->heap) {
+    object->record.heap = NewRecordCopy(*ops, data);
+    if (!object->record.heap) return Fail(OB_ERR_NO_MEMORY);
+  } else {
+    std::memset(static_cast<void*>(&object->record), 0, sizeof object->record);
+    if (!CopyRecordInto(*ops, &object->record, data)) return Fail(OB_ERR_NO_MEMORY);
+  }
+  // The polymarker's size reference and a copied callout's anchor mode come
+  // from the container's sheet and window once extents and callout placement
+  // take them; the extent here is the kind's own.
+  OB_UpdateObjectExtent(object);
+  OB_SetLastError(OB_ERR_NONE);
+  return 0;
+}
+
+int OB_AllocObjectWithData(UT_RefPool* references, UT_Pool* objects, void* container, int kind,
+                           void* data, int copy, OB_Object** out) {
+  if (out) *out = nullptr;
+  OB_Object* object = nullptr;
+  if (OB_AllocObject(&object, references, objects, kind) != 0) return 1;
+  if (OB_FillKindRecord(container, object, data, copy) != 0) {
+    const int code = OB_GetLastError();
+    // Nothing was handed over: only the block and its handle go back.
+    object->kind = -1;
+    Dispose(object);
+    return Fail(code);
+  }
+  if (!out) {
+    Dispose(object);
+    return Fail(OB_ERR_NULL_ARGUMENT);
+  }
+  *out = object;
+  return 0;
+}
+
+int OB_CreateObject(OB_Object** out, int rebind, UT_RefPool* references, UT_Pool* objects,
+                    void* container, int kind, OB_ListLink* after, int spare, void* data, int copy,
+                    int grow, int figurePart) {
+  if (out) *out = nullptr;
+  OB_Object* object = nullptr;
+  if (OB_AllocObjectWithData(references, objects, container, kind, data, copy, &object) != 0)
+    return 1;
+  if (OB_InsertObject(container, object, after, spare, rebind, grow) != 0) {
+    const int code = OB_GetLastError();
+    Dispose(object);
+    return Fail(code);
+  }
+  object->figurePart = figurePart == 1 ? OB_FIGURE_FIRST : figurePart == 2 ? OB_FIGURE_MORE : 0;
+  if (OB_Sheet* defaults = OB_GetDefaultSheet()) {
+    if (defaults->defaultObjectName[0] != '\0')
+      object->name = UT_StrDup(defaults->defaultObjectName);
+  }
+  if (out) *out = object;
+  return 0;
+}
+
+int OB_InsertObject(void* container, OB_Object* object, OB_ListLink* after, int spare, int rebind,
+                    int grow) {
+  (void)spare;  // passed through by callers, never read
+  OB_SetLastError(OB_ERR_NONE);
+  if (!object) return Fail(OB_ERR_NULL_ARGUMENT);
+  // Linking a listed object again would join two lists through it.
+  if (object->listed) return Fail(OB_ERR_BAD_OBJECT);
+  if (OB_ListHead* list = ObjectListOf(container)) {
+    OB_ListLink* l = &object->link;
+    if (!after) {
+      l->next = list->head;
+      l->prev = nullptr;
+      if (list->head) {
+        list->head->prev = l;
+      } else {
+        list->tail = l;
+      }
+      list->head = l;
+    } else if (after == list->tail) {
+      l->next = nullptr;
+      l->prev = after;
+      after->next = l;
+      list->tail = l;
+    } else {
+      l->next = after->next;
+      l->prev = after;
+      if (after->next) after->next->prev = l;
+      after->next = l;
+    }
+    ++list->count;
+    object->listed = 1;
+  }
+  if (object->reference) UT_RefAddRef(object->reference);
+  if (OB_RecordKind(container) == OB_KIND_SHEET) {
+    auto* sheet = static_cast<OB_Sheet*>(container);
+    if (grow) {
+      if (const float* box = OB_KindRecordExtent(object->kind, OB_KindRecord(object))) {
+        if (sheet->objects.count == 1) {
+          std::memcpy(sheet->extent, box, sizeof sheet->extent);
+        } else {
+          UniteExtent(sheet->extent, box);
+        }
+      }
+    }
+    // Looking colour and pattern references up again in this sheet's tables
+    // belongs to the selection unit's rebinding; until it is linked in, an
+    // object keeps the references it came with.
+    (void)rebind;
+  }
+  object->parent = container;
+  return 0;
+}
+
+int OB_RemoveObject(OB_Object* object) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!object) return Fail(OB_ERR_NULL_ARGUMENT);
+  OB_ListHead* list = ObjectListOf(object->parent);
+  if (!list) {
+    // Owned by no list: nothing else can reach it.
+    Dispose(object);
+    return 0;
+  }
+  if (!object->listed) return Fail(OB_ERR_BAD_OBJECT);
+  OB_ListLink* l = &object->link;
+  OB_ListLink* next = l->next;
+  OB_ListLink* prev = l->prev;
+  if (list->head == l) list->head = next;
+  if (list->tail == l) list->tail = prev;
+  if (prev) prev->next = next;
+  if (next) next->prev = prev;
+  --list->count;
+  // The object's own links stay pointing at its former neighbours, so that
+  // undo can put it back where it was.
+  l->next = next;
+  l->prev = prev;
+  object->listed = 0;
+  if (OB_RecordKind(object->parent) == OB_KIND_SHEET) {
+    auto* sheet = static_cast<OB_Sheet*>(object->parent);
+    if (sheet->firstImageObject == object) sheet->firstImageObject = FirstImageObject(sheet);
+    OB_MarkSheetExtentDirty(sheet);
+  }
+  // Last: releasing the list's reference may dispose the object.
+  UT_RefRelease(object->reference);
+  return 0;
+}
+
+namespace {
+void RemoveAll(OB_ListHead* list) {
+  OB_ListLink* l = list->head;
+  while (l) {
+    OB_ListLink* next = l->next;
+    OB_RemoveObject(OB_ObjectOfLink(l));
+    l = next;
+  }
+}
+}  // namespace
+
+void OB_RemoveAllObjects(OB_Sheet* sheet) {
+  if (sheet) RemoveAll(&sheet->objects);
+}
+
+void OB_RemoveAllGroupObjects(OB_Group* group) {
+  if (group) RemoveAll(&group->objects);
+}
+
+int OB_DisposeObject(OB_Object* object) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!object) return Fail(OB_ERR_NULL_ARGUMENT);
+  Dispose(object);
+  return 0;
+}
+
+int OB_FreeObjectOnRelease(OB_Object* object) {
+  if (object) Dispose(object);
+  return 1;
+}
+
+int OB_FreeKindRecord(OB_Object* object) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!object) return Fail(OB_ERR_NULL_ARGUMENT);
+  const KindOps* ops = OpsOf(object->kind);
+  if (!ops) return Fail(OB_ERR_WRONG_CONTAINER);
+  if (ops->heap) {
+    if (object->record.heap) ops->free(object->record.heap, OB_REC_ALL, 1);
+    object->record.heap = nullptr;
+  } else {
+    ops->free(&object->record, OB_REC_ALL, 0);
+  }
+  return 0;
+}
+
+int OB_CopyKindRecord(void* dstArea, const void* srcArea, int kind) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!dstArea || !srcArea) return Fail(OB_ERR_NULL_ARGUMENT);
+  const KindOps* ops = OpsOf(kind);
+  if (!ops) return Fail(OB_ERR_WRONG_CONTAINER);
+  if (ops->heap) {
+    const void* src = *static_cast<void* const*>(srcArea);
+    void* copy = nullptr;
+    if (src) {
+      copy = NewRecordCopy(*ops, src);
+      if (!copy) return Fail(OB_ERR_NO_MEMORY);
+    }
+    *static_cast<void**>(dstArea) = copy;
+    return 0;
+  }
+  std::memset(dstArea, 0, ops->size);
+  if (!CopyRecordInto(*ops, dstArea, srcArea)) return Fail(OB_ERR_NO_MEMORY);
+  return 0;
+}
+
+OB_Object* OB_CopyObject(UT_RefPool* references, UT_Pool* objects, OB_Object* source,
+                         void* parent) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!source) {
+    Fail(OB_ERR_NULL_ARGUMENT);
+    return nullptr;
+  }
+  OB_Object* copy = nullptr;
+  if (OB_AllocObject(&copy, references, objects, -1) != 0) return nullptr;
+  if (OB_CopyKindRecord(&copy->record, &source->record, source->kind) != 0) {
+    const int code = OB_GetLastError();
+    Dispose(copy);  // kind -1: no record to free
+    Fail(code);
+    return nullptr;
+  }
+  copy->kind = source->kind;
+  copy->parent = parent;
+  copy->state = source->state;
+  copy->figurePart = source->figurePart;
+  if (source->name && source->name[0] != '\0') {
+    copy->name = UT_StrDup(source->name);
+    if (!copy->name) {
+      Dispose(copy);
+      Fail(OB_ERR_NO_MEMORY);
+      return nullptr;
+    }
+  }
+  // Peer links stay mutual: a former peer that pointed back at the source
+  // loses its link, so that no peer outlives the object it names.
+  if (source->peer && source->peer->peer == source) source->peer->peer = nullptr;
+  copy->peer = source;
+  source->peer = copy;
+  return copy;
+}
+
+int OB_GetObjectBox(OB_Object* object, float* box, int textBox) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!object || !box) return Fail(OB_ERR_NULL_ARGUMENT);
+  const float* extent = OB_KindRecordExtent(object->kind, OB_KindRecord(object));
+  if (!extent) return Fail(OB_ERR_WRONG_CONTAINER);
+  std::memcpy(box, extent, 4 * sizeof(float));
+  if (textBox && object->kind == OB_KIND_ARC) {
+    const OB_ArcGeometry& g = object->record.arc.geometry;
+    const float r = g.radius1 > g.radius2 ? g.radius1 : g.radius2;
+    box[0] = g.centre.x - r;
+    box[1] = g.centre.y - r;
+    box[2] = g.centre.x + r;
+    box[3] = g.centre.y + r;
+  }
+  // Texts and callouts grow by their laid-out text box once text layout can
+  // measure it; until then their stored extent stands for it.
+  return 0;
+}
+
+int OB_DeleteObject(void* record) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!record) return 1;
+  OB_Sheet* sheet = nullptr;
+  switch (OB_RecordKind(record)) {
+    case OB_KIND_WINDOW:
+      OB_DestroyWindow(static_cast<OB_Window*>(record));
+      return 0;
+    case OB_KIND_SHEET:
+      OB_DestroySheet(static_cast<OB_Sheet*>(record));
+      return 0;
+    case OB_KIND_VIEW:
+      OB_DeleteView(static_cast<OB_View*>(record));
+      return 0;
+    default:
+      // Groups and group properties are deleted by the group unit.
+      if (!OB_IsGraphicKind(OB_RecordKind(record))) return 1;
+      sheet = OB_OwnerSheetOfRecord(record);
+      if (OB_RemoveObject(static_cast<OB_Object*>(record)) != 0) return 1;
+      break;
+  }
+  if (sheet) OB_MarkSheetExtentDirty(sheet);
+  return 0;
+}
+
+int OB_RetainObject(OB_Object* object, int release) {
+  if (!object || !object->reference) return 0;
+  if (release) {
+    UT_RefRelease(object->reference);
+  } else {
+    UT_RefAddRef(object->reference);
+  }
+  return 0;
+}
+
+int OB_CheckObjectLinks(OB_Object* object) {
+  if (!object || !OB_IsGraphicKind(object->kind)) return 1;
+  OB_ListHead* list = ObjectListOf(object->parent);
+  if (!list || !object->listed) return 1;
+  const OB_ListLink* l = &object->link;
+  if (l->prev ? l->prev->next != l : list->head != l) return 1;
+  if (l->next ? l->next->prev != l : list->tail != l) return 1;
+  return 0;
+}
+
+int OB_ListToArray(const OB_ListHead* list, void*** out, int mode) {
+  if (!out) return -1;
+  *out = nullptr;
+  if (!list || (mode != OB_LIST_OBJECTS && mode != OB_LIST_UNBOUNDED && mode != OB_LIST_VIEWS))
+    return -1;
+  try {
+    std::vector<void*> records;
+    for (OB_ListLink* l = list->head; l; l = l->next) {
+      if (mode == OB_LIST_OBJECTS && static_cast<int64_t>(records.size()) >= list->count) break;
+      // Records listed like objects carry their link right after the kind.
+      records.push_back(mode == OB_LIST_VIEWS ? static_cast<void*>(OB_ListRecord<OB_View>(l))
+                                              : static_cast<void*>(OB_ObjectOfLink(l)));
+    }
+    if (records.empty()) return 0;
+    auto** array = static_cast<void**>(std::malloc(records.size() * sizeof(void*)));
+    if (!array) return -1;
+    std::memcpy(array, records.data(), records.size() * sizeof(void*));
+    *out = array;
+    return static_cast<int>(records.size());
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+int OB_ListObjects(void* container, void*** array, int* count) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!array || !count) return Fail(OB_ERR_NULL_ARGUMENT);
+  *array = nullptr;
+  *count = 0;
+  if (!container) return OB_ListWindows(reinterpret_cast<OB_Window***>(array), count);
+  switch (OB_RecordKind(container)) {
+    case OB_KIND_WINDOW:
+      return OB_ListWindowSheets(static_cast<OB_Window*>(container),
+                                 reinterpret_cast<OB_Sheet***>(array), count);
+    case OB_KIND_SHEET: {
+      auto* sheet = static_cast<OB_Sheet*>(container);
+      const int64_t wanted = static_cast<int64_t>(sheet->objects.count) - sheet->hotspotCount;
+      if (wanted <= 0) return 0;
+      auto** out = static_cast<void**>(std::malloc(static_cast<size_t>(wanted) * sizeof(void*)));
+      if (!out) return Fail(OB_ERR_NO_MEMORY);
+      int n = 0;
+      for (OB_ListLink* l = sheet->objects.head; l && n < wanted; l = l->next) {
+        OB_Object* o = OB_ObjectOfLink(l);
+        if (o->kind != OB_KIND_HOTSPOT) out[n++] = o;
+      }
+      if (n == 0) {
+        std::free(out);
+        out = nullptr;
+      }
+      *array = out;
+      *count = n;
+      return 0;
+    }
+    default:
+      return Fail(OB_ERR_BAD_OBJECT);
+  }
+}
+
+int OB_GetCount(void* record, int* count) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!record || !count) return 1;
+  switch (OB_RecordKind(record)) {
+    case OB_KIND_WINDOW:
+      *count = static_cast<OB_Window*>(record)->sheets.count;
+      return 0;
+    case OB_KIND_SHEET:
+      *count = static_cast<OB_Sheet*>(record)->objects.count;
+      return 0;
+    case OB_KIND_GROUP:
+      *count = static_cast<OB_Group*>(record)->propertyList.count;
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+namespace {
+
+// The slot of a kind in OB_ObjectCounts; null for kinds without one.
+OB_KindCount* CountSlot(OB_ObjectCounts& c, int kind) {
+  switch (kind) {
+    case OB_KIND_ARC:
+      return &c.arc;
+    case OB_KIND_CALLOUT:
+      return &c.callout;
+    case OB_KIND_BEZIER:
+      return &c.bezier;
+    case OB_KIND_CELL_ARRAY:
+    case OB_KIND_TILE_ARRAY:
+      return &c.image;
+    case OB_KIND_POLYMARKER:
+      return &c.polymarker;
+    case OB_KIND_REGULAR_POLYGON:
+      return &c.polygon;
+    case OB_KIND_POLYLINE:
+      return &c.polyline;
+    case OB_KIND_SYMBOL_INSTANCE:
+      return &c.instance;
+    case OB_KIND_TEXT:
+      return &c.text;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+OB_Group* OB_ObjectGroup(OB_Object* o) {
+  void* r = OB_KindRecord(o);
+  if (!r) return nullptr;
+  switch (o->kind) {
+    case OB_KIND_CALLOUT:
+      return static_cast<HV_CalloutObject*>(r)->group;
+    case OB_KIND_CELL_ARRAY:
+      return static_cast<HV_CellArrayObject*>(r)->group;
+    case OB_KIND_ARC:
+      return static_cast<HV_ArcObject*>(r)->group;
+    case OB_KIND_POLYLINE:
+      return static_cast<HV_PolylineObject*>(r)->group;
+    case OB_KIND_POLYMARKER:
+      return static_cast<HV_PolymarkerObject*>(r)->group;
+    case OB_KIND_TEXT:
+      return static_cast<HV_TextObject*>(r)->group;
+    case OB_KIND_TILE_ARRAY:
+      return static_cast<HV_TileArrayObject*>(r)->group;
+    case OB_KIND_REGULAR_POLYGON:
+      return static_cast<HV_PolygonObject*>(r)->group;
+    case OB_KIND_SYMBOL_INSTANCE:
+      return static_cast<HV_SymbolInstanceObject*>(r)->group;
+    case OB_KIND_BEZIER:
+      return static_cast<HV_BezierObject*>(r)->group;
+    default:
+      return nullptr;
+  }
+}
+
+int OB_CountObjectsByKind(OB_Sheet* sheet, OB_ObjectCounts* totals, OB_GroupCountRow** rows,
+                          int* rowCount) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (rows) *rows = nullptr;
+  if (rowCount) *rowCount = 0;
+  if (!sheet || OB_RecordKind(sheet) != OB_KIND_SHEET) return Fail(OB_ERR_BAD_OBJECT);
+  if (!totals) return Fail(OB_ERR_NULL_ARGUMENT);
+  *totals = OB_ObjectCounts{};
+  OB_GroupCountRow* table = nullptr;
+  const int ngroups = sheet->groups.count > 0 ? sheet->groups.count : 0;
+  if (rows && ngroups > 0) {
+    table =
+        static_cast<OB_GroupCountRow*>(std::calloc(static_cast<size_t>(ngroups), sizeof *table));
+    if (!table) return Fail(OB_ERR_NO_MEMORY);
+    int i = 0;
+    for (OB_ListLink* l = sheet->groups.head; l && i < ngroups; l = l->next)
+      table[i++].group = OB_ListRecord<OB_Group>(l);
+  }
+  for (OB_ListLink* l = sheet->objects.head; l; l = l->next) {
+    OB_Object* o = OB_ObjectOfLink(l);
+    OB_ObjectCounts* into = totals;
+    if (OB_Group* g = OB_ObjectGroup(o)) {
+      into = nullptr;
+      for (int i = 0; table && i < ngroups; ++i) {
+        if (table[i].group == g) into = &table[i].counts;
+      }
+    }
+    OB_KindCount* slot = into ? CountSlot(*into, o->kind) : nullptr;
+    if (!slot) continue;
+    ++slot->total;
+    if (o->state & OB_OBJECT_SELECTED) ++slot->selected;
+  }
+  if (rows) *rows = table;
+  if (rowCount) *rowCount = table ? ngroups : 0;
+  return sheet->objects.count > 0 ? 1 : 0;
+}
+
+int OB_GetParent(void* record, void** parent) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!record || !parent) return 1;
+  *parent = nullptr;
+  switch (OB_RecordKind(record)) {
+    case OB_KIND_WINDOW:
+      return 0;
+    case OB_KIND_SHEET:
+      *parent = static_cast<OB_Sheet*>(record)->window;
+      break;
+    case OB_KIND_GROUP:
+      *parent = static_cast<OB_Group*>(record)->sheet;
+      break;
+    default:
+      if (!IsObjectRecord(record)) return 1;
+      *parent = static_cast<OB_Object*>(record)->parent;
+      break;
+  }
+  return *parent ? 0 : 1;
+}
+
+int OB_GetObjectKind(void* record, int* kind) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!record || !kind) return 1;
+  *kind = OB_RecordKind(record);
+  return 0;
+}
+
+namespace {
+uint32_t* StateWordOf(void* record) {
+  switch (OB_RecordKind(record)) {
+    case OB_KIND_WINDOW:
+      return &static_cast<OB_Window*>(record)->state;
+    case OB_KIND_SHEET:
+      return &static_cast<OB_Sheet*>(record)->flags;
+    default:
+      return IsObjectRecord(record) ? &static_cast<OB_Object*>(record)->state : nullptr;
+  }
+}
+}  // namespace
+
+int OB_TestStateBit(void* record, uint32_t bit, int* on) {
+  OB_SetLastError(OB_ERR_NONE);
+  uint32_t* word = record ? StateWordOf(record) : nullptr;
+  if (!word || !on) return 1;
+  *on = (*word & bit) ? 1 : 0;
+  return 0;
+}
+
+int OB_SetStateBit(void* record, uint32_t bit, int on) {
+  OB_SetLastError(OB_ERR_NONE);
+  uint32_t* word = record ? StateWordOf(record) : nullptr;
+  if (!word) return 1;
+  *word = on ? (*word | bit) : (*word & ~bit);
+  return 0;
+}
+
+int OB_GetSheetTempFlag(OB_Sheet* sheet, int* on) {
+  if (!sheet) return Fail(OB_ERR_NULL_ARGUMENT);
+  return OB_TestStateBit(sheet, OB_SHEET_TEMPORARY, on);
+}
+
+int OB_SetWindowNoDraw(OB_Window* window, int on) {
+  if (!window) return Fail(OB_ERR_NULL_ARGUMENT);
+  return OB_SetStateBit(window, OB_WINDOW_NO_DRAW, on);
+}
+
+int OB_SetViewChanged(OB_Window* window, int on) {
+  if (!window) return Fail(OB_ERR_NULL_ARGUMENT);
+  return OB_SetStateBit(window, OB_WINDOW_VIEW_CHANGED, on);
+}
+
+OB_Sheet* OB_OwnerSheetOfRecord(void* record) {
+  if (!record) return nullptr;
+  if (OB_RecordKind(record) == OB_KIND_GROUP) return static_cast<OB_Group*>(record)->sheet;
+  if (!IsObjectRecord(record)) return nullptr;
+  void* parent = static_cast<OB_Object*>(record)->parent;
+  switch (OB_RecordKind(parent)) {
+    case OB_KIND_SHEET:
+      return static_cast<OB_Sheet*>(parent);
+    case OB_KIND_GROUP:
+      return static_cast<OB_Group*>(parent)->sheet;
+    default:
+      return nullptr;
+  }
+}
+
+OB_LineAttributes* OB_ObjectLineBundle(OB_Object* object) {
+  void* r = OB_KindRecord(object);
+  if (!r) return nullptr;
+  switch (object->kind) {
+    case OB_KIND_CALLOUT:
+      return &static_cast<HV_CalloutObject*>(r)->line;
+    case OB_KIND_ARC:
+      return &static_cast<HV_ArcObject*>(r)->line;
+    case OB_KIND_POLYLINE:
+      return &static_cast<HV_PolylineObject*>(r)->line;
+    case OB_KIND_REGULAR_POLYGON:
+      return &static_cast<HV_PolygonObject*>(r)->line;
+    case OB_KIND_BEZIER:
+      return &static_cast<HV_BezierObject*>(r)->line;
+    default:
+      return nullptr;
+  }
+}
+
+OB_FillAttributes* OB_ObjectFillBundle(OB_Object* object) {
+  void* r = OB_KindRecord(object);
+  if (!r) return nullptr;
+  switch (object->kind) {
+    case OB_KIND_ARC:
+      return &static_cast<HV_ArcObject*>(r)->fill;
+    case OB_KIND_POLYLINE:
+      return &static_cast<HV_PolylineObject*>(r)->fill;
+    case OB_KIND_REGULAR_POLYGON:
+      return &static_cast<HV_PolygonObject*>(r)->fill;
+    case OB_KIND_BEZIER:
+      return &static_cast<HV_BezierObject*>(r)->fill;
+    default:
+      return nullptr;
+  }
+}
+
+OB_MarkerAttributes* OB_ObjectMarkerBundle(OB_Object* object) {
+  void* r = OB_KindRecord(object);
+  if (!r || object->kind != OB_KIND_POLYMARKER) return nullptr;
+  return &static_cast<HV_PolymarkerObject*>(r)->marker;
+}
+
+int OB_SetObjectColorReferences(OB_Object* object, OB_ColorEntry* entry) {
+  void* r = OB_KindRecord(object);
+  if (!r) return 0;
+  if (OB_LineAttributes* line = OB_ObjectLineBundle(object)) line->color = line->auxColor = entry;
+  if (OB_FillAttributes* fill = OB_ObjectFillBundle(object)) fill->color = fill->auxColor = entry;
+  if (OB_MarkerAttributes* m = OB_ObjectMarkerBundle(object)) m->color = m->auxColor = entry;
+  OB_TextAttributes* text =
+      object->kind == OB_KIND_TEXT      ? &static_cast<HV_TextObject*>(r)->attributes
+      : object->kind == OB_KIND_CALLOUT ? &static_cast<HV_CalloutObject*>(r)->text
+                                        : nullptr;
+  if (text) text->color = text->auxColor = entry;
+  if (object->kind == OB_KIND_SYMBOL_INSTANCE) {
+    // Null means the symbol's own colours; only an override is changed.
+    auto* instance = static_cast<HV_SymbolInstanceObject*>(r);
+    if (instance->display.color) instance->display.color = entry;
+  }
+  if (object->kind == OB_KIND_CELL_ARRAY) {
+    auto* cells = static_cast<HV_CellArrayObject*>(r);
+    cells->geometry.color1 = cells->geometry.color2 = entry;
+    if (cells->transparentColor) cells->transparentColor = entry;
+  }
+  if (object->kind == OB_KIND_TILE_ARRAY) {
+    auto* tiles = static_cast<HV_TileArrayObject*>(r);
+    for (int32_t i = 0; tiles->geometry.tiles && i < tiles->geometry.tableCount; ++i)
+      tiles->geometry.tiles[i].color1 = tiles->geometry.tiles[i].color2 = entry;
+    if (tiles->transparentColor) tiles->transparentColor = entry;
+  }
+  return 1;
+}

@@ -1,0 +1,174 @@
+// The graphic object record: one block of the application's object pool per
+// primitive of a drawing, with its kind record, its place in a sheet's or
+// group's object list, a reference-counted handle, a copy peer, a hit
+// region, state bits and a name; and the kind-independent operations on it:
+// allocation and filling, insertion and removal, reference counting and
+// disposal, copies, deletion of any object-model record, listing, counting
+// and state bits.
+//
+// Every OB_ operation here clears the application's error code first,
+// returns 0 for success and 1 for failure with the reason in that code.
+#pragma once
+
+#include <cstdint>
+
+#include "model/ob_kinds.h"
+#include "model/ob_list.h"
+
+struct HITRGN_Region;
+struct OB_Group;
+struct OB_Sheet;
+struct OB_Window;
+struct UT_Pool;
+struct UT_Ref;
+struct UT_RefPool;
+
+// State bits of a graphic object.
+enum : uint32_t {
+  OB_OBJECT_SELECTED = 0x2,
+  OB_OBJECT_HIDDEN = 0x20,
+  OB_OBJECT_PARTLY_SELECTED = 0x40,
+};
+
+// Figure parts.
+enum : int32_t {
+  OB_FIGURE_NONE = 0,   // a stand-alone primitive
+  OB_FIGURE_FIRST = 1,  // the first object of a closed figure
+  OB_FIGURE_MORE = 2,   // a further object of the same figure
+};
+
+// The object filter bit of each kind code 0..16; 0 for kinds that are not
+// graphic. All graphic kinds together are OB_ALL_KINDS.
+extern const int OB_KindMaskTable[17];
+enum : int { OB_ALL_KINDS = 0x6ff };
+
+// Kind records kept inside the object; callout, cell array, polymarker and
+// tile array records live on the heap and only their pointer is kept.
+union OB_KindRecordArea {
+  void* heap;
+  HV_ArcObject arc;
+  HV_PolylineObject polyline;
+  HV_TextObject text;
+  HV_PolygonObject polygon;
+  HV_SymbolInstanceObject instance;
+  HV_BezierObject bezier;
+};
+
+struct OB_Object {
+  int32_t kind;      // OB_ObjectKind
+  OB_ListLink link;  // in the parent's object list
+  UT_Ref* reference;
+  UT_Pool* pool;    // the pool the block came from
+  void* parent;     // OB_Sheet or OB_Group; kept after removal for reinsertion
+  OB_Object* peer;  // the object this one was copied from or to
+  OB_KindRecordArea record;
+  HITRGN_Region* region;
+  uint32_t state;          // OB_OBJECT_* and the selection's bits
+  int32_t externalHandle;  // the embedding application's handle, or 0
+  int32_t figurePart;      // OB_FIGURE_*
+  char* name;              // owned; an empty name is never freed
+  int32_t listed;          // 1 while the object is in its parent's list
+};
+
+// Size of one block of the application's object pool.
+extern const int OB_ObjectBlockSize;
+
+// The kind record of an object (the heap record for heap kinds, the area for
+// the others); null for null or a kind without one.
+void* OB_KindRecord(OB_Object* object);
+// 1 when the kind's record lives on the heap.
+int OB_IsHeapKind(int kind);
+// The object whose list link this is.
+OB_Object* OB_ObjectOfLink(OB_ListLink* link);
+
+int OB_AllocObject(OB_Object** out, UT_RefPool* references, UT_Pool* objects, int kind);
+// Copy flag 0 hands `data` over (heap kinds: the pointer; in-place kinds: the
+// record's words, the caller's block keeping nothing); 1 deep-copies it.
+int OB_FillKindRecord(void* container, OB_Object* object, void* data, int copy);
+int OB_AllocObjectWithData(UT_RefPool* references, UT_Pool* objects, void* container, int kind,
+                           void* data, int copy, OB_Object** out);
+int OB_CreateObject(OB_Object** out, int rebind, UT_RefPool* references, UT_Pool* objects,
+                    void* container, int kind, OB_ListLink* after, int spare, void* data, int copy,
+                    int grow, int figurePart);
+// Links the object into a sheet's or group's list after `after` (null: at
+// the head) and adds the list's reference. Refused (error 5) for an object
+// that is already listed.
+int OB_InsertObject(void* container, OB_Object* object, OB_ListLink* after, int spare, int rebind,
+                    int grow);
+// Unlinks the object and releases the list's reference; its own links and
+// parent stay for reinsertion. Refused (error 5) for an object not listed.
+int OB_RemoveObject(OB_Object* object);
+void OB_RemoveAllObjects(OB_Sheet* sheet);
+void OB_RemoveAllGroupObjects(OB_Group* group);
+int OB_DisposeObject(OB_Object* object);
+int OB_FreeObjectOnRelease(OB_Object* object);
+int OB_FreeKindRecord(OB_Object* object);
+// Deep copy of a kind record area (mask 1023, extent included); heap kinds
+// get a new block whose pointer is stored in the destination area.
+int OB_CopyKindRecord(void* dstArea, const void* srcArea, int kind);
+OB_Object* OB_CopyObject(UT_RefPool* references, UT_Pool* objects, OB_Object* source, void* parent);
+// The stored extent {min x, min y, max x, max y}; with `textBox` texts and
+// callouts give their text box and arcs their centre square.
+int OB_GetObjectBox(OB_Object* object, float* box, int textBox);
+int OB_DeleteObject(void* record);
+// Flag 0 adds a reference, 1 releases one. Null is ignored.
+int OB_RetainObject(OB_Object* object, int release);
+// 0 when the object's neighbours (or its list head) point back at it.
+int OB_CheckObjectLinks(OB_Object* object);
+
+enum : int {
+  OB_LIST_OBJECTS = 2,  // records linked as objects are, at most count entries
+  OB_LIST_UNBOUNDED = 3,
+  OB_LIST_VIEWS = 4,
+};
+// A new array of the records of a list; the number of entries, 0 with null
+// for an empty list, -1 for a missing out argument, another mode or no memory.
+int OB_ListToArray(const OB_ListHead* list, void*** out, int mode);
+int OB_ListObjects(void* container, void*** array, int* count);
+int OB_GetCount(void* record, int* count);
+
+struct OB_KindCount {
+  int32_t selected;
+  int32_t total;
+};
+// Object counts in this order.
+struct OB_ObjectCounts {
+  OB_KindCount arc, callout, bezier, image, polymarker, polygon, polyline, instance, text;
+};
+struct OB_GroupCountRow {
+  OB_Group* group;
+  OB_ObjectCounts counts;
+};
+int OB_CountObjectsByKind(OB_Sheet* sheet, OB_ObjectCounts* totals, OB_GroupCountRow** rows,
+                          int* rowCount);
+
+int OB_GetParent(void* record, void** parent);
+int OB_GetObjectKind(void* record, int* kind);
+int OB_TestStateBit(void* record, uint32_t bit, int* on);
+int OB_SetStateBit(void* record, uint32_t bit, int on);
+int OB_GetSheetTempFlag(OB_Sheet* sheet, int* on);
+int OB_SetWindowNoDraw(OB_Window* window, int on);
+int OB_SetViewChanged(OB_Window* window, int on);
+
+// The sheet that holds a hotspot, graphic object or group (through the
+// group for grouped objects); null when it has none.
+OB_Sheet* OB_OwnerSheetOfRecord(void* record);
+// The group a graphic object's kind record names, or null.
+OB_Group* OB_ObjectGroup(OB_Object* object);
+// The bundles a graphic object embeds; null when its kind has none.
+OB_LineAttributes* OB_ObjectLineBundle(OB_Object* object);
+OB_FillAttributes* OB_ObjectFillBundle(OB_Object* object);
+OB_MarkerAttributes* OB_ObjectMarkerBundle(OB_Object* object);
+// Gives every colour reference of a graphic object the entry; 1 done.
+int OB_SetObjectColorReferences(OB_Object* object, OB_ColorEntry* entry);
+
+// The stored extent of a kind record, by kind; null for kinds without one.
+float* OB_KindRecordExtent(int kind, void* record);
+// Recomputes a graphic object's stored extent; 0 done, 1 with error 5.
+int OB_UpdateObjectExtent(OB_Object* object);
+// The same for a kind record not (yet) in an object.
+void OB_UpdateKindRecordExtent(int kind, void* record);
+// OB_UpdateObjectExtent for callers that change a geometry or line bundle.
+void OB_RecomputeObjectExtent(OB_Object* object);
+// Marks a sheet's extent for recomputation; anything else is ignored.
+int OB_MarkSheetExtentDirty(void* sheet);

@@ -1,0 +1,307 @@
+#include "model/ob_object.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "foundation/ut_pool.h"
+#include "model/ob_app.h"
+#include "model/ob_group.h"
+#include "model/ob_sheet.h"
+#include "tests/model/ob_kind_fixtures.h"
+
+namespace {
+
+using obtest::Append;
+using obtest::kAllKinds;
+
+std::vector<int32_t> g_freedHandles;
+void RecordFree(int32_t handle) {
+  g_freedHandles.push_back(handle);
+}
+
+class ObjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(OB_CreateApplication(0, 0), 0);
+    OB_SheetProperties props{};
+    props.scale = 1;
+    sheet = OB_NewSheet(&props);
+    ASSERT_NE(sheet, nullptr);
+    g_freedHandles.clear();
+  }
+  void TearDown() override {
+    OB_DestroySheet(sheet);
+    OB_DestroyApplication();
+  }
+  std::vector<OB_Object*> Listed() {
+    std::vector<OB_Object*> out;
+    for (OB_ListLink* l = sheet->objects.head; l; l = l->next) out.push_back(OB_ObjectOfLink(l));
+    return out;
+  }
+  OB_Sheet* sheet = nullptr;
+};
+
+TEST_F(ObjectTest, SheetOfAllTenKindsCountsAndListsThem) {
+  for (int kind : kAllKinds) ASSERT_NE(Append(sheet, kind, 1, 2), nullptr) << kind;
+  ASSERT_EQ(sheet->objects.count, 10);
+  int mask = 0;
+  for (OB_Object* o : Listed()) {
+    EXPECT_EQ(OB_CheckObjectLinks(o), 0);
+    EXPECT_EQ(o->parent, sheet);
+    EXPECT_EQ(UT_RefGetCount(o->reference), 1);
+    mask |= OB_KindMaskTable[o->kind];
+  }
+  EXPECT_EQ(mask, OB_ALL_KINDS);
+
+  // One selected polyline, counted as such.
+  Listed()[3]->state |= OB_OBJECT_SELECTED;
+  OB_ObjectCounts counts{};
+  OB_GroupCountRow* rows = nullptr;
+  int nrows = -1;
+  EXPECT_EQ(OB_CountObjectsByKind(sheet, &counts, &rows, &nrows), 1);
+  EXPECT_EQ(rows, nullptr);
+  EXPECT_EQ(nrows, 0);
+  for (const OB_KindCount* c : {&counts.arc, &counts.callout, &counts.bezier, &counts.polymarker,
+                                &counts.polygon, &counts.instance, &counts.text})
+    EXPECT_EQ(c->total, 1);
+  EXPECT_EQ(counts.image.total, 2);  // the cell array and the tile array
+  EXPECT_EQ(counts.polyline.total, 1);
+  EXPECT_EQ(counts.polyline.selected, 1);
+
+  void** array = nullptr;
+  int n = 0;
+  ASSERT_EQ(OB_ListObjects(sheet, &array, &n), 0);
+  ASSERT_EQ(n, 10);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(static_cast<OB_Object*>(array[i])->kind, kAllKinds[i]);
+  std::free(array);
+  int count = 0;
+  EXPECT_EQ(OB_GetCount(sheet, &count), 0);
+  EXPECT_EQ(count, 10);
+
+  // Inserting at null makes the head: it is drawn first.
+  OB_Object* first = obtest::Add(sheet, sheet, OB_KIND_TEXT, 0, 0, nullptr);
+  EXPECT_EQ(Listed().front(), first);
+  EXPECT_EQ(OB_CheckObjectLinks(Listed()[1]), 0);
+  EXPECT_EQ(sheet->objects.count, 11);
+}
+
+TEST_F(ObjectTest, GroupedObjectsCountInTheirGroupRowOnly) {
+  OB_Group group{};
+  group.kind = OB_KIND_GROUP;
+  group.sheet = sheet;
+  OB_ListAppend(&sheet->groups, &group.link);
+  OB_Object* arc = Append(sheet, OB_KIND_ARC);
+  Append(sheet, OB_KIND_ARC);
+  arc->record.arc.group = &group;
+  OB_ObjectCounts counts{};
+  OB_GroupCountRow* rows = nullptr;
+  int nrows = 0;
+  OB_CountObjectsByKind(sheet, &counts, &rows, &nrows);
+  ASSERT_EQ(nrows, 1);
+  EXPECT_EQ(rows[0].group, &group);
+  EXPECT_EQ(rows[0].counts.arc.total, 1);
+  EXPECT_EQ(counts.arc.total, 1);
+  std::free(rows);
+  OB_ListUnlink(&sheet->groups, &group.link);
+  int kind = 0;
+  EXPECT_EQ(OB_CountObjectsByKind(reinterpret_cast<OB_Sheet*>(arc), &counts, nullptr, nullptr), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
+  EXPECT_EQ(OB_GetObjectKind(arc, &kind), 0);
+  EXPECT_EQ(kind, OB_KIND_ARC);
+}
+
+TEST_F(ObjectTest, CopiesUnderTheFullMaskAreIndependent) {
+  OB_Application* app = OB_GetApplication();
+  for (int kind : kAllKinds) Append(sheet, kind, 3, 4);
+  std::vector<OB_Object*> copies;
+  for (OB_Object* o : Listed()) {
+    o->name = strdup("named");
+    OB_Object* c = OB_CopyObject(app->handlePool, app->objectPool, o, sheet);
+    ASSERT_NE(c, nullptr) << o->kind;
+    EXPECT_EQ(c->peer, o);
+    EXPECT_EQ(o->peer, c);
+    EXPECT_EQ(UT_RefGetCount(c->reference), 0);
+    EXPECT_STREQ(c->name, "named");
+    EXPECT_NE(c->name, o->name);
+    EXPECT_NE(OB_KindRecord(c), OB_KindRecord(o));
+    EXPECT_EQ(std::memcmp(OB_KindRecordExtent(c->kind, OB_KindRecord(c)),
+                          OB_KindRecordExtent(o->kind, OB_KindRecord(o)), 4 * sizeof(float)),
+              0);
+    copies.push_back(c);
+  }
+  // Owned lists are the copy's own: changing them leaves the source alone.
+  HV_PolylineObject& line = copies[3]->record.polyline;
+  EXPECT_NE(line.geometry.points, Listed()[3]->record.polyline.geometry.points);
+  line.geometry.points[0].x = 99;
+  EXPECT_EQ(Listed()[3]->record.polyline.geometry.points[0].x, 3);
+  auto* cells = static_cast<HV_CellArrayObject*>(copies[1]->record.heap);
+  EXPECT_EQ(cells->geometry.flags & OB_CELL_OWNS_PIXELS, 0u);
+  EXPECT_EQ(cells->geometry.ownedBuffer, nullptr);
+  EXPECT_NE(cells->geometry.image,
+            static_cast<HV_CellArrayObject*>(Listed()[1]->record.heap)->geometry.image);
+  // Disposing a copy clears the source's peer; ASan checks nothing is shared.
+  for (OB_Object* c : copies) {
+    OB_Object* source = c->peer;
+    EXPECT_EQ(OB_DisposeObject(c), 0);
+    EXPECT_EQ(source->peer, nullptr);
+  }
+}
+
+TEST_F(ObjectTest, PeerLinksStayMutual) {
+  OB_Application* app = OB_GetApplication();
+  OB_Object* source = Append(sheet, OB_KIND_POLYLINE);
+  OB_Object* first = OB_CopyObject(app->handlePool, app->objectPool, source, sheet);
+  OB_Object* second = OB_CopyObject(app->handlePool, app->objectPool, source, sheet);
+  EXPECT_EQ(source->peer, second);
+  EXPECT_EQ(second->peer, source);
+  // The first copy no longer names a source that no longer names it.
+  EXPECT_EQ(first->peer, nullptr);
+  OB_DisposeObject(first);
+  EXPECT_EQ(source->peer, second);
+  OB_RemoveObject(source);  // the last reference: the source goes
+  EXPECT_EQ(second->peer, nullptr);
+  OB_DisposeObject(second);
+}
+
+TEST_F(ObjectTest, RemovedObjectHeldByAReferenceKeepsItsPlace) {
+  OB_GetApplication()->objectFreeCallback = RecordFree;
+  OB_Object* a = Append(sheet, OB_KIND_POLYLINE);
+  OB_Object* b = Append(sheet, OB_KIND_TEXT);
+  OB_Object* c = Append(sheet, OB_KIND_ARC);
+  b->externalHandle = 77;
+  b->name = const_cast<char*>("");  // a shared empty name is never freed
+  OB_RetainObject(b, 0);            // an undo entry's reference
+  sheet->flags &= ~OB_SHEET_EXTENT_DIRTY;
+  ASSERT_EQ(OB_RemoveObject(b), 0);
+  EXPECT_EQ(sheet->objects.count, 2);
+  EXPECT_NE(sheet->flags & OB_SHEET_EXTENT_DIRTY, 0u);
+  EXPECT_EQ(Listed(), (std::vector<OB_Object*>{a, c}));
+  EXPECT_EQ(b->parent, sheet);
+  EXPECT_EQ(b->link.prev, &a->link);
+  EXPECT_EQ(b->link.next, &c->link);
+  EXPECT_EQ(b->record.text.content.text[0], 'l');
+  EXPECT_EQ(UT_RefGetCount(b->reference), 1);
+  EXPECT_EQ(OB_CheckObjectLinks(b), 1);
+
+  // A second removal is refused and leaves the list as it was.
+  EXPECT_EQ(OB_RemoveObject(b), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
+  EXPECT_EQ(sheet->objects.count, 2);
+  EXPECT_EQ(Listed(), (std::vector<OB_Object*>{a, c}));
+
+  // Undo puts it back where it was.
+  ASSERT_EQ(OB_InsertObject(b->parent, b, b->link.prev, 0, 0, 0), 0);
+  EXPECT_EQ(Listed(), (std::vector<OB_Object*>{a, b, c}));
+  EXPECT_EQ(OB_InsertObject(sheet, b, nullptr, 0, 0, 0), 1);  // already listed
+  EXPECT_EQ(Listed(), (std::vector<OB_Object*>{a, b, c}));
+
+  ASSERT_EQ(OB_RemoveObject(b), 0);
+  EXPECT_TRUE(g_freedHandles.empty());
+  OB_RetainObject(b, 1);  // the undo entry goes: the object is disposed once
+  EXPECT_EQ(g_freedHandles, std::vector<int32_t>{77});
+}
+
+TEST_F(ObjectTest, RemovingTheFirstImageObjectChoosesTheNextOne) {
+  OB_Object* cells = Append(sheet, OB_KIND_CELL_ARRAY);
+  Append(sheet, OB_KIND_POLYLINE);
+  OB_Object* tiles = Append(sheet, OB_KIND_TILE_ARRAY);
+  sheet->firstImageObject = cells;
+  OB_RemoveObject(cells);
+  EXPECT_EQ(sheet->firstImageObject, tiles);
+  OB_RemoveObject(tiles);
+  EXPECT_EQ(sheet->firstImageObject, nullptr);
+}
+
+TEST_F(ObjectTest, ListsAndParentsOfOtherRecords) {
+  OB_Object* a = Append(sheet, OB_KIND_POLYLINE);
+  Append(sheet, OB_KIND_POLYLINE);
+  OB_ListHead bounded = sheet->objects;
+  bounded.count = 1;
+  void** array = nullptr;
+  EXPECT_EQ(OB_ListToArray(&bounded, &array, OB_LIST_OBJECTS), 1);
+  EXPECT_EQ(array[0], a);
+  std::free(array);
+  EXPECT_EQ(OB_ListToArray(&bounded, &array, OB_LIST_UNBOUNDED), 2);
+  std::free(array);
+  EXPECT_EQ(OB_ListToArray(&bounded, &array, 7), -1);
+  EXPECT_EQ(array, nullptr);
+
+  OB_SheetProperties props{};
+  props.scale = 1;
+  OB_Sheet* empty = OB_NewSheet(&props);
+  int n = -1;
+  EXPECT_EQ(OB_ListObjects(empty, &array, &n), 0);
+  EXPECT_EQ(array, nullptr);
+  EXPECT_EQ(n, 0);
+  void* parent = nullptr;
+  EXPECT_EQ(OB_GetParent(empty, &parent), 1);  // a sheet without a window
+  EXPECT_EQ(OB_GetParent(a, &parent), 0);
+  EXPECT_EQ(parent, sheet);
+  EXPECT_EQ(OB_GetParent(nullptr, &parent), 1);
+  OB_DestroySheet(empty);
+
+  int on = -1;
+  EXPECT_EQ(OB_SetStateBit(a, OB_OBJECT_HIDDEN, 1), 0);
+  EXPECT_EQ(OB_TestStateBit(a, OB_OBJECT_HIDDEN, &on), 0);
+  EXPECT_EQ(on, 1);
+  EXPECT_EQ(OB_GetSheetTempFlag(sheet, &on), 0);
+  EXPECT_EQ(on, 0);
+  EXPECT_EQ(OB_GetSheetTempFlag(nullptr, &on), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_NULL_ARGUMENT);
+}
+
+TEST_F(ObjectTest, DeleteObjectRemovesAndMarksTheSheet) {
+  OB_Object* a = Append(sheet, OB_KIND_BEZIER);
+  sheet->flags &= ~OB_SHEET_EXTENT_DIRTY;
+  EXPECT_EQ(OB_DeleteObject(a), 0);
+  EXPECT_EQ(sheet->objects.count, 0);
+  EXPECT_NE(sheet->flags & OB_SHEET_EXTENT_DIRTY, 0u);
+  EXPECT_EQ(OB_DeleteObject(nullptr), 1);
+}
+
+TEST_F(ObjectTest, FillRefusesKindsWithoutARecord) {
+  OB_Application* app = OB_GetApplication();
+  OB_Object* o = nullptr;
+  HV_ArcObject arc{};
+  EXPECT_EQ(
+      OB_AllocObjectWithData(app->handlePool, app->objectPool, sheet, OB_KIND_GROUP, &arc, 1, &o),
+      1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_WRONG_CONTAINER);
+  EXPECT_EQ(o, nullptr);
+  EXPECT_EQ(OB_AllocObject(&o, app->handlePool, nullptr, OB_KIND_ARC), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_NO_MEMORY);
+}
+
+TEST_F(ObjectTest, CreationNamesFiguresAndBoxes) {
+  std::strcpy(OB_GetDefaultSheet()->defaultObjectName, "part-7");
+  OB_Application* app = OB_GetApplication();
+  void* record = obtest::NewRecord(sheet, OB_KIND_ARC, 10, 20);
+  OB_Object* arc = nullptr;
+  ASSERT_EQ(OB_CreateObject(&arc, 0, app->handlePool, app->objectPool, sheet, OB_KIND_ARC, nullptr,
+                            0, record, 1, 1, 2),
+            0);
+  // Copy flag 1: the caller's record stays the caller's.
+  OB_FreeArcRecord(static_cast<HV_ArcObject*>(record), OB_REC_ALL, 1);
+  EXPECT_STREQ(arc->name, "part-7");
+  EXPECT_EQ(arc->figurePart, OB_FIGURE_MORE);
+  // The sheet of one object takes its extent.
+  EXPECT_EQ(std::memcmp(sheet->extent, arc->record.arc.extent, sizeof sheet->extent), 0);
+  float box[4];
+  ASSERT_EQ(OB_GetObjectBox(arc, box, 0), 0);
+  EXPECT_NEAR(box[2], 15, 1e-5);
+  EXPECT_NEAR(box[1], 20, 1e-5);
+  ASSERT_EQ(OB_GetObjectBox(arc, box, 1), 0);  // the centre square
+  EXPECT_EQ(box[0], 5);
+  EXPECT_EQ(box[1], 15);
+  EXPECT_EQ(box[3], 25);
+  OB_Object* other = Append(sheet, OB_KIND_POLYLINE, -4, 0);
+  EXPECT_EQ(other->figurePart, OB_FIGURE_NONE);
+  EXPECT_EQ(sheet->extent[0], -4);  // grown by the second object
+  EXPECT_NEAR(sheet->extent[3], 25, 1e-5);
+}
+
+}  // namespace
