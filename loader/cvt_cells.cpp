@@ -107,7 +107,9 @@ bool CellsUsable(const RTI_CellArray* c) {
 }  // namespace
 
 int CVT_MapComponent(int32_t value, float scale, float offset) {
-  double v = (static_cast<double>(value) - offset) * scale;
+  // The scale is a float quotient: a hair's breadth keeps the top of the
+  // extent from truncating to 254.
+  double v = (static_cast<double>(value) - offset) * scale + 1e-3;
   if (!(v > 0)) return 0;
   if (v >= 255) return 255;
   return static_cast<int>(v);
