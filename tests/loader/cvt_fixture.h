@@ -52,8 +52,9 @@ inline bool WriteMetafile(const std::string& path, int encoding, int realVdc,
   return ok;
 }
 
-// The handler of ReadMetafile: element code, the record (or null for
-// elements without one) and the owned-buffer word of data elements.
+// The handler of ReadMetafile: element code, the record (the int of
+// one-int elements, null for elements without parameters) and the
+// owned-buffer word of data elements.
 using Handler = std::function<void(int code, void* record, int* own)>;
 
 struct ReadState {
@@ -88,8 +89,8 @@ inline bool ReadMetafile(const std::string& path, Handler handler) {
         State().handler(i->code, nullptr, nullptr);
         return 1;
       },
-      [](RTI_ElementInfo* i, int) {
-        State().handler(i->code, nullptr, nullptr);
+      [](RTI_ElementInfo* i, int value) {
+        State().handler(i->code, &value, nullptr);
         return 1;
       },
       [](RTI_ElementInfo*, int, int) { return 1; },
