@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fonts/font_list.h"
 #include "foundation/ut_dict.h"
 #include "foundation/ut_list.h"
 #include "foundation/ut_pool.h"

@@ -1,6 +1,6 @@
 // Operations that the application record, windows and sheets call but that
 // belong to units still to come (groups, the metafile
-// loader, profiles and symbol libraries, the installed-font list). Each is
+// loader, profiles and symbol libraries). Each is
 // given here in its least form, which the unit that owns it replaces.
 #pragma once
 
@@ -29,7 +29,3 @@ int OB_LoadStartupFile(void);
 void OB_CloseLibraries(OB_Window* window);
 void OB_UnloadProfileSheet(void);
 void OB_FreeLoaderSymbolList(void);
-
-// Installed fonts.
-FONT_Entry* FONT_BuildFontList(void);
-int FONT_FreeFontList(void);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32/gdi_api.h"
+#include "platform/win32/user_api.h"
 
 namespace {
 
@@ -57,7 +58,13 @@ void CairoPath(cairo_t* cr, const Shape& s, double shift, bool close) {
 
 int main() {
   auto polygons = RandomShapes(1), polylines = RandomShapes(2);
-  HDC dc = GdiCreateWindowDC(kWidth, kHeight, 32);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "bench";
+  RegisterClassA(&wc);
+  HWND window =
+      CreateWindowExA(0, "bench", "", 0, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+  HDC dc = GetDC(window);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
   cairo_t* cr = cairo_create(surface);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -135,6 +142,7 @@ int main() {
               total_theirs, total_ours / total_theirs);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
-  DeleteDC(dc);
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
   return 0;
 }

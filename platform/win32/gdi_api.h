@@ -257,11 +257,9 @@ constexpr short DMPAPER_A5 = 11;
 
 // ---- Device contexts -------------------------------------------------------
 
-// Layer extensions (no Win32 counterpart): the DC of a window's back buffer,
-// width x height pixels, reporting the given display depth (32, or 8 for a
-// simulated palette display); the pixels it draws into; the screen size the
-// display DCs report.
-HDC GdiCreateWindowDC(int width, int height, int bits_per_pixel);
+// Layer extensions (no Win32 counterpart): the pixels a DC draws into; the
+// screen size the display DCs report. Window DCs come from GetDC of the USER
+// subset (user_api.h).
 struct GdiPixels {
   uint32_t* pixels;  // 0x00RRGGBB, row by row
   int width;

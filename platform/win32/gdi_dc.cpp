@@ -76,6 +76,33 @@ void UpdateEffectiveClip(DC& dc) {
   if (dc.has_clip) pixman_region32_intersect(&dc.effective, &dc.effective, &dc.clip);
 }
 
+HDC NewSurfaceDC(Bitmap* surface, int bits_per_pixel) {
+  DC* dc = NewDC(DcKind::kWindow, DisplayCaps(bits_per_pixel));
+  if (dc == nullptr) return nullptr;
+  dc->surface = surface;
+  UpdateEffectiveClip(*dc);
+  return reinterpret_cast<HDC>(dc->handle);
+}
+
+void SetSurface(HDC h, Bitmap* surface) {
+  DC* dc = GetDC(h);
+  if (dc == nullptr || dc->own_surface) return;
+  dc->surface = surface;
+  UpdateEffectiveClip(*dc);
+}
+
+HDC NewDisplayDC(int width, int height, int bits_per_pixel) {
+  auto surface = NewBitmap(width, height, false);
+  if (!surface) return nullptr;
+  DC* dc = NewDC(DcKind::kWindow, DisplayCaps(bits_per_pixel));
+  if (dc == nullptr) return nullptr;
+  std::fill(surface->pixels.begin(), surface->pixels.end(), 0xFFFFFFu);
+  dc->own_surface = std::move(surface);
+  dc->surface = dc->own_surface.get();
+  UpdateEffectiveClip(*dc);
+  return reinterpret_cast<HDC>(dc->handle);
+}
+
 DC* NewPrinterDC(const Caps& caps) {
   DC* dc = NewDC(DcKind::kPrinter, caps);
   if (dc == nullptr) return nullptr;
@@ -103,19 +130,6 @@ int GdiScreenWidth() {
 }
 int GdiScreenHeight() {
   return TheScreen().height;
-}
-
-HDC GdiCreateWindowDC(int width, int height, int bits_per_pixel) {
-  if (bits_per_pixel != 32 && bits_per_pixel != 8) return nullptr;
-  auto surface = NewBitmap(width, height, false);
-  if (!surface) return nullptr;
-  DC* dc = NewDC(DcKind::kWindow, DisplayCaps(bits_per_pixel));
-  if (dc == nullptr) return nullptr;
-  std::fill(surface->pixels.begin(), surface->pixels.end(), 0xFFFFFFu);
-  dc->own_surface = std::move(surface);
-  dc->surface = dc->own_surface.get();
-  UpdateEffectiveClip(*dc);
-  return reinterpret_cast<HDC>(dc->handle);
 }
 
 BOOL GdiGetPixels(HDC h, GdiPixels* out) {

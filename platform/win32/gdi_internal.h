@@ -148,6 +148,14 @@ Palette* StockPalette();
 // Recomputes the effective clip after the surface or clip changed.
 void UpdateEffectiveClip(DC& dc);
 
+// A display DC over pixels it does not own (a window's back buffer),
+// reporting a display of the given depth; null when the table is full.
+HDC NewSurfaceDC(Bitmap* surface, int bits_per_pixel);
+// Points a DC made by NewSurfaceDC at renewed pixels (a resized window).
+void SetSurface(HDC dc, Bitmap* surface);
+// A display DC with pixels of its own (CreateDCA "DISPLAY").
+HDC NewDisplayDC(int width, int height, int bits_per_pixel);
+
 // 0x00RRGGBB of a COLORREF on this DC (palette entries resolved; black or
 // white on a 1-bit surface).
 uint32_t DevColour(const DC& dc, COLORREF colour);

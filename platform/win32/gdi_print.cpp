@@ -88,7 +88,7 @@ PrintJob::~PrintJob() {
 
 HDC CreateDCA(const char* driver, const char* device, const char* output, const DEVMODEA* mode) {
   if (device != nullptr && std::strcmp(device, "DISPLAY") == 0) {
-    return GdiCreateWindowDC(GdiScreenWidth(), GdiScreenHeight(), 32);
+    return gdi::NewDisplayDC(GdiScreenWidth(), GdiScreenHeight(), 32);
   }
   if (driver != nullptr && driver[0] != '\0' && std::strcmp(driver, "WINSPOOL") != 0) {
     return nullptr;

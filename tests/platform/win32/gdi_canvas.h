@@ -1,4 +1,4 @@
-// A window DC with helpers to read and compare its pixels.
+// The DC of a headless window with helpers to read and compare its pixels.
 #pragma once
 
 #include <cstdint>
@@ -6,17 +6,29 @@
 #include <vector>
 
 #include "platform/win32/gdi_api.h"
+#include "platform/win32/win_window.h"
 
 namespace gditest {
 
 class Canvas {
  public:
-  Canvas(int w, int h, int bits = 32) : dc_(GdiCreateWindowDC(w, h, bits)), w_(w), h_(h) {}
-  ~Canvas() { DeleteDC(dc_); }
+  Canvas(int w, int h, int bits = 32) : w_(w), h_(h) {
+    int depth = WinDisplayDepth();
+    WinSetDisplayDepth(bits);
+    window_ =
+        CreateWindowExA(0, ClassName(), "", 0, 0, 0, w, h, nullptr, nullptr, nullptr, nullptr);
+    dc_ = GetDC(window_);
+    WinSetDisplayDepth(depth);
+  }
+  ~Canvas() {
+    ReleaseDC(window_, dc_);
+    DestroyWindow(window_);
+  }
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
   HDC dc() const { return dc_; }
+  HWND window() const { return window_; }
   int w() const { return w_; }
   int h() const { return h_; }
 
@@ -57,7 +69,18 @@ class Canvas {
   }
 
  private:
-  HDC dc_;
+  static const char* ClassName() {
+    static const char* name = [] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = DefWindowProcA;
+      wc.lpszClassName = "gditest canvas";
+      RegisterClassA(&wc);
+      return "gditest canvas";
+    }();
+    return name;
+  }
+  HWND window_ = nullptr;
+  HDC dc_ = nullptr;
   int w_, h_;
 };
 

@@ -32,8 +32,8 @@ TEST(GdiObjects, StaleForeignAndMistypedHandlesAreRefused) {
   EXPECT_EQ(FillRect(c.dc(), nullptr, reuse), 0);
   DeleteObject(G(reuse));
   // A deleted DC refuses everything.
-  HDC gone = GdiCreateWindowDC(2, 2, 32);
-  DeleteDC(gone);
+  HDC gone = GetDC(c.window());
+  ReleaseDC(c.window(), gone);
   EXPECT_EQ(SetPixel(gone, 0, 0, 0), CLR_INVALID);
   EXPECT_FALSE(Rectangle(gone, 0, 0, 2, 2));
   EXPECT_EQ(WinHandleCount(), live);

@@ -1,0 +1,364 @@
+// Primitives of the Windows device: polylines and polygons, polygon sets,
+// markers, glyph spans and outlines, curve point lists and the highlight
+// box. Every primitive maps its points into the device's point buffer
+// (32-bit pixels) and strokes and fills as the last pen-and-brush call set
+// the edge and fill flags.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "DID/DIDW/didw_internal.h"
+#include "foundation/ut_error.h"
+#include "model/ob_attr.h"
+#include "model/ob_geometry.h"
+
+namespace {
+
+// The device with a drawing DC, or null (4006 without device).
+DIDW_Device* Drawing(DID_Context* ctx) {
+  DIDW_Device* device = DIDW_GetDevice(ctx);
+  if (device == nullptr || device->drawDC == nullptr) return nullptr;
+  return device;
+}
+
+bool TooMany(int count) {
+  if (count <= DIDW_POINT_BUFFER) return false;
+  UT_LastError = DID_ERR_SIZE_LIMIT;
+  return true;
+}
+
+// 1 when every point lies on the line of the first two (the second
+// replaced by the next one while it coincides with the first).
+bool Degenerate(const POINT* p, int count) {
+  if (count < 3) return true;
+  auto cross = [](POINT a, POINT b, POINT c) {
+    return std::fabs(static_cast<double>(c.y - a.y) * (b.x - a.x) -
+                     static_cast<double>(c.x - a.x) * (b.y - a.y));
+  };
+  POINT p0 = p[0], p1 = p[1];
+  if (cross(p0, p1, p[2]) >= 1e-7) return false;
+  for (int i = 3; i < count; ++i) {
+    if (std::abs(p1.x - p0.x) < 1e-6 && std::abs(p1.y - p0.y) < 1e-6) p1 = p[i - 1];
+    if (cross(p0, p1, p[i]) >= 1e-7) return false;
+  }
+  return true;
+}
+
+// Collects move-to/line-to pairs in the point buffer and draws them when the
+// buffer is full, so that any number of segments fits.
+struct SegmentBatch {
+  DIDW_Device* device;
+  int count = 0;
+  void Add(POINT from, POINT to) {
+    if (count + 2 > DIDW_POINT_BUFFER) Flush();
+    device->points[count] = from;
+    device->types[count++] = PT_MOVETO;
+    device->points[count] = to;
+    device->types[count++] = PT_LINETO;
+  }
+  void Flush() {
+    if (count > 0) DIDW_DrawSegments(device, count);
+    count = 0;
+  }
+};
+
+void FillInterior(DIDW_Device* device, int count) {
+  HDC dc = device->drawDC;
+  if (GetDeviceCaps(dc, TECHNOLOGY) == DT_METAFILE) {
+    Polygon(dc, device->points, count);
+    return;
+  }
+  HRGN region = CreatePolygonRgn(device->points, count, GetPolyFillMode(dc));
+  if (region == nullptr) return;
+  PaintRgn(dc, region);
+  DeleteObject(DIDW_Obj(region));
+}
+
+}  // namespace
+
+int DIDW_DrawSegments(DIDW_Device* device, int count) {
+  HDC dc = device->drawDC;
+  if (GetDeviceCaps(dc, TECHNOLOGY) != DT_RASPRINTER &&
+      PolyDraw(dc, device->points, device->types, count)) {
+    return 1;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (device->types[i] == PT_MOVETO) {
+      MoveToEx(dc, device->points[i].x, device->points[i].y, nullptr);
+    } else {
+      LineTo(dc, device->points[i].x, device->points[i].y);
+    }
+  }
+  return 1;
+}
+
+int DIDW_DrawPolygon(DID_Context* ctx, const OB_Point* points, int count, int polylineKind, int,
+                     int edgeVisible, int) {
+  if (TooMany(count)) return 0;
+  DIDW_Device* device = Drawing(ctx);
+  if (device == nullptr) return 0;
+  if (count <= 0) return 1;
+  if (points == nullptr) return 0;
+  for (int i = 0; i < count; ++i) device->points[i] = DIDW_MapPoint(ctx, points[i].x, points[i].y);
+  HDC dc = device->drawDC;
+  if (device->fillFlag) {
+    if (count == 2 || Degenerate(device->points, count)) {
+      if (!edgeVisible) Polyline(dc, device->points, count);
+    } else {
+      FillInterior(device, count);
+    }
+  }
+  if (polylineKind == OB_DISJOINT_PAIRS) {
+    const int pairs = count / 2;
+    for (int i = 0; i < pairs * 2; ++i) device->types[i] = (i % 2) ? PT_LINETO : PT_MOVETO;
+    return DIDW_DrawSegments(device, pairs * 2);
+  }
+  if (device->edgeFlag) Polyline(dc, device->points, count);
+  return 1;
+}
+
+int DIDW_DrawPolygonSetGeometry(DID_Context* ctx, const OB_PolylineGeometry* geometry) {
+  DIDW_Device* device = Drawing(ctx);
+  if (device == nullptr || geometry == nullptr || geometry->points == nullptr) return 0;
+  const int n = geometry->npoints;
+  if (n <= 0) return 1;
+  const OB_Point* p = geometry->points;
+  auto visible = [&](int i) {
+    const int f = geometry->edgeFlags != nullptr ? geometry->edgeFlags[i] : 2;
+    return f == 2 || f == 4;
+  };
+  auto closes = [&](int i) {
+    if (i == n - 1) return true;
+    const int f = geometry->edgeFlags != nullptr ? geometry->edgeFlags[i] : 2;
+    return f == 3 || f == 4;
+  };
+  // Each vertex plus two points per sub-polygon.
+  int64_t needed = n;
+  for (int i = 0; i < n; ++i) needed += closes(i) ? 2 : 0;
+  if (TooMany(static_cast<int>(std::min<int64_t>(needed, INT32_MAX)))) return 0;
+  HDC dc = device->drawDC;
+  if (device->fillFlag) {
+    int k = 0, start = 0;
+    const POINT first = DIDW_MapPoint(ctx, p[0].x, p[0].y);
+    for (int i = 0; i < n; ++i) {
+      device->points[k++] = DIDW_MapPoint(ctx, p[i].x, p[i].y);
+      if (closes(i)) {
+        device->points[k++] = DIDW_MapPoint(ctx, p[start].x, p[start].y);
+        device->points[k++] = first;
+        start = i + 1;
+      }
+    }
+    const LOGBRUSH none{BS_SOLID, device->current, 0};
+    HPEN pen =
+        ExtCreatePen(PS_GEOMETRIC | PS_NULL | PS_JOIN_MITER | PS_ENDCAP_FLAT, 0, &none, 0, nullptr);
+    if (pen == nullptr) pen = CreatePen(PS_NULL, 0, 0);
+    HGDIOBJ old = SelectObject(dc, DIDW_Obj(pen));
+    Polygon(dc, device->points, k);
+    SelectObject(dc, old);
+    DeleteObject(DIDW_Obj(pen));
+  }
+  if (device->edgeFlag) {
+    int k = 0, start = 0;
+    for (int i = 0; i < n; ++i) {
+      device->points[k] = DIDW_MapPoint(ctx, p[i].x, p[i].y);
+      device->types[k++] = (i == start || !visible(i - 1)) ? PT_MOVETO : PT_LINETO;
+      if (closes(i)) {
+        device->points[k] = DIDW_MapPoint(ctx, p[start].x, p[start].y);
+        device->types[k++] = visible(i) ? PT_LINETO : PT_MOVETO;
+        start = i + 1;
+      }
+    }
+    DIDW_DrawSegments(device, k);
+  }
+  return 1;
+}
+
+int DIDW_DrawPolygonSet(DID_Context* ctx, const HV_PolylineObject*, int) {
+  // The polyline record comes with the object model's kind records; until
+  // then the set is drawn from its geometry through
+  // DIDW_DrawPolygonSetGeometry and this slot draws nothing.
+  UT_LastError = DID_ERR_MEMORY;
+  (void)ctx;
+  return 0;
+}
+
+int DIDW_DrawPointMarks(DID_Context* ctx, const float* xy, int count) {
+  DIDW_Device* device = DIDW_GetDevice(ctx);
+  if (device == nullptr) return 0;
+  if (device->drawDC == nullptr || xy == nullptr) return 0;
+  for (int i = 0; i < count; ++i) {
+    const POINT c = DIDW_MapPoint(ctx, xy[2 * i], xy[2 * i + 1]);
+    const POINT mark[5] = {{c.x - 3, c.y - 6},
+                           {c.x + 3, c.y - 6},
+                           {c.x - 3, c.y + 6},
+                           {c.x + 3, c.y + 6},
+                           {c.x - 3, c.y - 6}};
+    Polyline(device->drawDC, mark, 5);
+  }
+  return 1;
+}
+
+int DIDW_DrawMarkerPoints(DID_Context* ctx, const OB_Point* points, int count,
+                          const OB_MarkerAttributes* marker, double referenceLength) {
+  if (TooMany(count)) return 0;
+  DIDW_Device* device = Drawing(ctx);
+  if (device == nullptr || marker == nullptr || (points == nullptr && count > 0)) return 0;
+  HDC dc = device->drawDC;
+  const double h = marker->markerSize * 0.5;
+  const bool scaled = marker->sizeMode == 1;
+  const UT_Transform& t = *ctx->current;
+  const double ra = t.a * referenceLength / 100.0, rb = t.b * referenceLength / 100.0;
+  const int L = static_cast<int>(std::trunc(h * std::sqrt(ra * ra + rb * rb)));
+  const int D = DID_RoundToDevice(L * std::cos(M_PI / 4));
+  const double hd = h * std::cos(M_PI / 4);
+  int radius = 0;
+  if (marker->markerType == 4) {
+    float length = scaled ? static_cast<float>(referenceLength / 100.0) : marker->markerSize;
+    DID_WorldToDeviceLength(ctx, &length);
+    const double v = scaled ? marker->markerSize * length : length;
+    radius = DID_TruncateToDevice(v) / 2;
+  }
+  SegmentBatch batch{device};
+  for (int i = 0; i < count; ++i) {
+    const double x = points[i].x, y = points[i].y;
+    const POINT c = DIDW_MapPoint(ctx, x, y);
+    auto plus = [&] {
+      if (scaled) {
+        batch.Add({c.x, c.y - L}, {c.x, c.y + L});
+        batch.Add({c.x - L, c.y}, {c.x + L, c.y});
+      } else {
+        batch.Add(DIDW_MapPoint(ctx, x, y + h), DIDW_MapPoint(ctx, x, y - h));
+        batch.Add(DIDW_MapPoint(ctx, x + h, y), DIDW_MapPoint(ctx, x - h, y));
+      }
+    };
+    auto cross = [&] {
+      if (scaled) {
+        batch.Add({c.x + D, c.y - D}, {c.x - D, c.y + D});
+        batch.Add({c.x - D, c.y - D}, {c.x + D, c.y + D});
+      } else {
+        batch.Add(DIDW_MapPoint(ctx, x - hd, y - hd), DIDW_MapPoint(ctx, x + hd, y + hd));
+        batch.Add(DIDW_MapPoint(ctx, x - hd, y + hd), DIDW_MapPoint(ctx, x + hd, y - hd));
+      }
+    };
+    switch (marker->markerType) {
+      case 1:
+        Arc(dc, c.x - 2, c.y - 2, c.x + 1, c.y + 1, c.x, c.y, c.x, c.y);
+        break;
+      case 2:
+        plus();
+        break;
+      case 3:
+        plus();
+        cross();
+        break;
+      case 4:
+        Arc(dc, c.x - radius, c.y - radius, c.x + radius, c.y + radius, radius, 0, radius, 0);
+        break;
+      case 5:
+        cross();
+        break;
+      default:
+        break;
+    }
+  }
+  batch.Flush();
+  return 1;
+}
+
+int DIDW_DrawMarkers(DID_Context* ctx, const HV_PolymarkerObject*, double, int) {
+  // The polymarker record comes with the object model's kind records; until
+  // then markers are drawn from their points and bundle through
+  // DIDW_DrawMarkerPoints and this slot draws nothing.
+  UT_LastError = DID_ERR_MEMORY;
+  (void)ctx;
+  return 0;
+}
+
+int DIDW_DrawSpans(DID_Context* ctx, int count, const int16_t* spans, int16_t dx, int16_t dy) {
+  DIDW_Device* device = DIDW_GetDevice(ctx);
+  if (device == nullptr || spans == nullptr || count <= 0 || device->drawDC == nullptr) return 0;
+  // A span holds its last pixel (x2 = end - 1); the line-to goes one
+  // further because a line leaves out its end pixel, so that every pixel of
+  // a run, and a run of one pixel, is painted.
+  SegmentBatch batch{device};
+  for (int i = 0; i < count; ++i) {
+    const int16_t* s = spans + 4 * i;
+    batch.Add({s[0] + dx, s[1] + dy}, {s[2] + dx + 1, s[3] + dy});
+  }
+  batch.Flush();
+  return 1;
+}
+
+int DIDW_DrawGlyphPolygon(DID_Context* ctx, const UT_IPoint* points, int count) {
+  DIDW_Device* device = DIDW_GetDevice(ctx);
+  if (device == nullptr) return 0;
+  if (TooMany(count) || device->drawDC == nullptr || points == nullptr || count <= 0) return 0;
+  for (int i = 0; i < count; ++i) device->points[i] = {points[i].x, points[i].y};
+  HDC dc = device->drawDC;
+  if (count == 2 || Degenerate(device->points, count)) {
+    Polyline(dc, device->points, count);
+  } else {
+    const int mode = SetPolyFillMode(dc, WINDING);
+    Polygon(dc, device->points, count);
+    SetPolyFillMode(dc, mode);
+  }
+  return 1;
+}
+
+int DIDW_DrawCurvePoints(DID_Context* ctx, const UT_Point* points, int count, int strokeOnly) {
+  DIDW_Device* device = Drawing(ctx);
+  if (device == nullptr || points == nullptr) return 0;
+  count = std::min(count, static_cast<int>(DIDW_POINT_BUFFER));
+  for (int i = 0; i < count; ++i) {
+    device->points[i] = {DID_RoundToDevice(points[i].x), DID_RoundToDevice(points[i].y)};
+  }
+  HDC dc = device->drawDC;
+  if (strokeOnly) {
+    Polyline(dc, device->points, count);
+    return 1;
+  }
+  if (device->fillFlag) Polygon(dc, device->points, count);
+  if (device->edgeFlag) Polyline(dc, device->points, count);
+  return 1;
+}
+
+int DIDW_DrawConic(DID_Context* ctx, const HV_ArcObject*, int) {
+  // Conics are tessellated by the drawing layer's curve routines, which
+  // come with the object model's arc records; the points they make are
+  // drawn by DIDW_DrawCurvePoints. Until then this slot draws nothing.
+  UT_LastError = DID_ERR_MEMORY;
+  (void)ctx;
+  return 0;
+}
+
+int DIDW_DrawPolybezier(DID_Context* ctx, const DID_Cubic*, int) {
+  // Cubics are flattened by the drawing layer's curve routines (tolerance
+  // 1.0 through the current transform), which are still to come; the points
+  // they make are drawn by DIDW_DrawCurvePoints. Until then this slot draws
+  // nothing.
+  UT_LastError = DID_ERR_MEMORY;
+  (void)ctx;
+  return 0;
+}
+
+int DIDW_DrawHighlightBox(DID_Context* ctx, const float* box) {
+  DIDW_Device* device = Drawing(ctx);
+  if (device == nullptr || box == nullptr) return 0;
+  double x1, y1, x2, y2;
+  DID_ApplyTransform(ctx->current, box[0], box[3], &x1, &y1);
+  DID_ApplyTransform(ctx->current, box[2], box[1], &x2, &y2);
+  int l = DID_TruncateToDevice(x1), t = DID_TruncateToDevice(y1);
+  int r = DID_TruncateToDevice(x2), b = DID_TruncateToDevice(y2);
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  HPEN pen = DIDW_SolidPen(device, PS_GEOMETRIC | PS_JOIN_MITER | PS_ENDCAP_FLAT, 1);
+  if (pen == nullptr) return 0;
+  HDC dc = device->drawDC;
+  HGDIOBJ oldPen = SelectObject(dc, DIDW_Obj(pen));
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Rectangle(dc, l, t, r, b);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(DIDW_Obj(pen));
+  return 1;
+}

@@ -1,0 +1,34 @@
+// Helpers shared by the units of the Windows device; not for callers.
+#pragma once
+
+#include "DID/DIDW/didw_device.h"
+#include "DID/draw/did_view.h"
+
+// Handles as the generic object handle of SelectObject and DeleteObject.
+template <class H>
+inline HGDIOBJ DIDW_Obj(H handle) {
+  return reinterpret_cast<HGDIOBJ>(handle);
+}
+
+// Selects `object` into the DC and deletes what it replaces (stock objects
+// are not deleted by GDI).
+inline void DIDW_Replace(HDC dc, HGDIOBJ object) {
+  HGDIOBJ old = SelectObject(dc, object);
+  if (old != nullptr && old != object) DeleteObject(old);
+}
+
+// World point through the context's current transform, device-rounded.
+inline POINT DIDW_MapPoint(const DID_Context* ctx, double x, double y) {
+  double dx, dy;
+  DID_ApplyTransform(ctx->current, x, y, &dx, &dy);
+  return POINT{DID_RoundToDevice(dx), DID_RoundToDevice(dy)};
+}
+
+// A colour of 0..255 components as the device's colour value (palette
+// relative while the shared palette has a handle); becomes the current
+// colour.
+COLORREF DIDW_MakeColor(DIDW_Device* device, int r, int g, int b);
+
+// A geometric pen of `width` pixels in the current colour, or its CreatePen
+// fallback; null when both fail.
+HPEN DIDW_SolidPen(DIDW_Device* device, DWORD style, int width);

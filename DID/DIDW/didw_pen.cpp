@@ -1,0 +1,316 @@
+// Pens, brushes, colours and mix modes of the Windows device.
+#include <algorithm>
+#include <cmath>
+
+#include "DID/DIDW/didw_internal.h"
+#include "DID/DIDW/didw_palette.h"
+#include "foundation/ut_error.h"
+#include "model/ob_attr.h"
+#include "model/ob_color.h"
+
+namespace {
+
+// Dash tables by line type: variant flag off; on with dash scale 0; on with
+// a dash scale. Lengths end at the first 0.
+struct DashRow {
+  int lineType;
+  int off[6], variant[6], scaled[6];
+  DWORD fallback;
+};
+
+const DashRow kDashes[] = {
+    {2, {5, 2}, {1, 1}, {1, 1}, PS_DASH},
+    {3, {1, 2}, {1, 2}, {1, 2}, PS_DOT},
+    {4, {30, 2, 5, 2}, {13, 1, 2, 1}, {13, 1, 2, 1}, PS_DASHDOT},
+    {5, {30, 2, 5, 2, 5, 2}, {11, 1, 2, 1, 2, 1}, {12, 1, 2, 1, 2, 1}, PS_DASHDOTDOT},
+    {9, {8, 8}, {12, 3}, {13, 3}, PS_DASH},
+    {12, {5, 4}, {6, 2}, {7, 1}, PS_DASH},
+};
+
+const DashRow* DashesOf(int lineType) {
+  for (const DashRow& row : kDashes) {
+    if (row.lineType == lineType) return &row;
+  }
+  return nullptr;
+}
+
+bool ValidComponent(int v) {
+  return v >= 0 && v <= 255;
+}
+
+DIDW_Device* DeviceOf(DID_Context* ctx) {
+  return ctx != nullptr ? static_cast<DIDW_Device*>(ctx->deviceState) : nullptr;
+}
+
+// The resolved colour of an entry (black on a sprite mask, the override
+// colour while an override is on) as the current colour.
+int Resolve(DID_Context* ctx, const OB_ColorEntry* colour, bool overrideOn, COLORREF* out) {
+  if (ctx == nullptr || colour == nullptr || out == nullptr) return 0;
+  if (ctx->targetKind == DID_TARGET_SPRITE_MASK) {
+    const OB_ColorEntry black{nullptr, 0, 0, 0};
+    return DIDW_ColorRef(ctx, &black, out);
+  }
+  if (overrideOn && ctx->overrideFlags != 0) {
+    const OB_ColorEntry o{nullptr, ctx->overrideColor[0], ctx->overrideColor[1],
+                          ctx->overrideColor[2]};
+    return DIDW_ColorRef(ctx, &o, out);
+  }
+  return DIDW_ColorRef(ctx, colour, out);
+}
+
+// The pen of an edge: width, cap, join, dashes and background of the line
+// bundle, in the current colour (`colour` when given, else the line's).
+HPEN EdgePen(DID_Context* ctx, DIDW_Device* device, const OB_LineAttributes* line, bool highlight,
+             const OB_ColorEntry* colour) {
+  const int cap = line->capCode >= 0 && line->capCode <= 2 ? line->capCode : 0;
+  const int join = line->joinCode >= 0 && line->joinCode <= 4 ? line->joinCode : 0;
+  const int type = line->lineType >= 0 && line->lineType <= 12 ? line->lineType : 0;
+  double width = 0.0;
+  if (ctx->thinLine == 0) {
+    width = line->lineWidth;
+    if (line->widthMode == 0) {
+      float length = line->lineWidth;
+      DID_WorldToDeviceLength(ctx, &length);
+      width = length;
+    }
+    if (width < 2.0) width = 0.0;
+    if (highlight) width = std::max(width, 4.0);
+    width = std::min(width, 200.0);
+  }
+  const int pixels = static_cast<int>(width);
+  COLORREF current = 0;
+  Resolve(ctx, colour != nullptr ? colour : line->color, true, &current);
+  HDC dc = device->drawDC;
+  if (line->transparency != 0) {
+    SetBkMode(dc, TRANSPARENT);
+    SetBkColor(dc, device->background);
+  } else {
+    SetBkMode(dc, OPAQUE);
+    const OB_ColorEntry* aux = line->auxColor;
+    if (aux != nullptr) SetBkColor(dc, RGB(aux->red & 0xFF, aux->green & 0xFF, aux->blue & 0xFF));
+  }
+  DWORD dashes[6];
+  const int count = DIDW_DashPattern(ctx, type, pixels, dashes);
+  const DWORD style =
+      PS_GEOMETRIC | device->endCaps[cap] | device->joins[join] | (count ? PS_USERSTYLE : 0);
+  const LOGBRUSH brush{BS_SOLID, device->current, 0};
+  HPEN pen = ExtCreatePen(style, static_cast<DWORD>(pixels), &brush, static_cast<DWORD>(count),
+                          count ? dashes : nullptr);
+  if (pen == nullptr) {
+    const DashRow* row = DashesOf(type);
+    pen = CreatePen(static_cast<int>(row != nullptr ? row->fallback : PS_SOLID),
+                    row != nullptr ? 0 : pixels, device->current);
+  }
+  device->current = current;
+  return pen;
+}
+
+// A thin pen of the current colour with the null brush, replacing and
+// deleting the DC's pen and brush.
+void SelectThinPen(DIDW_Device* device, bool extended) {
+  HDC dc = device->drawDC;
+  HPEN pen = nullptr;
+  if (extended) pen = DIDW_SolidPen(device, PS_GEOMETRIC | PS_JOIN_BEVEL | PS_ENDCAP_FLAT, 0);
+  if (pen == nullptr) pen = CreatePen(PS_SOLID, 0, device->current);
+  DIDW_Replace(dc, GetStockObject(NULL_BRUSH));
+  if (pen != nullptr) DIDW_Replace(dc, DIDW_Obj(pen));
+}
+
+}  // namespace
+
+COLORREF DIDW_MakeColor(DIDW_Device* device, int r, int g, int b) {
+  const COLORREF c =
+      DIDW_GetSharedPalette()->handle != nullptr
+          ? PALETTERGB(static_cast<BYTE>(r), static_cast<BYTE>(g), static_cast<BYTE>(b))
+          : RGB(static_cast<BYTE>(r), static_cast<BYTE>(g), static_cast<BYTE>(b));
+  if (device != nullptr) device->current = c;
+  return c;
+}
+
+HPEN DIDW_SolidPen(DIDW_Device* device, DWORD style, int width) {
+  const LOGBRUSH brush{BS_SOLID, device->current, 0};
+  HPEN pen = ExtCreatePen(style, static_cast<DWORD>(width), &brush, 0, nullptr);
+  if (pen == nullptr) pen = CreatePen(PS_SOLID, width, device->current);
+  return pen;
+}
+
+int DIDW_ColorRef(DID_Context* ctx, const OB_ColorEntry* colour, COLORREF* out) {
+  if (ctx == nullptr || colour == nullptr || out == nullptr) return 0;
+  if (!ValidComponent(colour->red) || !ValidComponent(colour->green) ||
+      !ValidComponent(colour->blue)) {
+    return 0;
+  }
+  *out = DIDW_MakeColor(DeviceOf(ctx), colour->red, colour->green, colour->blue);
+  return 1;
+}
+
+int DIDW_ResolveColor(DID_Context* ctx, const OB_ColorEntry* colour, COLORREF* out) {
+  return Resolve(ctx, colour, true, out);
+}
+
+void DIDW_SetRasterOp(DIDW_Device* device, int operation) {
+  static const int kModes[16] = {
+      R2_BLACK, R2_MASKPEN,     R2_MASKPENNOT, R2_COPYPEN,     R2_MASKNOTPEN,
+      R2_NOP,   R2_XORPEN,      R2_MERGEPEN,   R2_NOTMASKPEN,  R2_NOTXORPEN,
+      R2_NOT,   R2_MERGEPENNOT, R2_NOTCOPYPEN, R2_MERGENOTPEN, 14,
+      R2_WHITE,
+  };
+  const int mode = operation >= 0 && operation < 16 ? kModes[operation] : operation;
+  SetROP2(device->drawDC, mode);
+}
+
+int DIDW_BuildHatchTable(DIDW_Device* device) {
+  static const int kStyles[DIDW_HATCH_COUNT] = {
+      HS_HORIZONTAL, HS_VERTICAL, HS_BDIAGONAL, HS_FDIAGONAL, HS_CROSS, HS_DIAGCROSS, 7};
+  // Rows of the grey pattern, padded to 16 bits.
+  static const BYTE kGrey[16] = {0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0,
+                                 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0};
+  auto* table = static_cast<DIDW_HatchEntry*>(
+      DID_Alloc(sizeof(DIDW_HatchEntry) * DIDW_HATCH_COUNT, "DIDW_BuildHatchTable", __LINE__));
+  if (table == nullptr) return 0;
+  for (int i = 0; i < DIDW_HATCH_COUNT; ++i) table[i].style = kStyles[i];
+  table[6].bitmap = CreateBitmap(8, 8, 1, 1, kGrey);
+  device->hatches = table;
+  if (table[6].bitmap == nullptr) {
+    DIDW_FreeHatchTable(device);
+    return 0;
+  }
+  return 1;
+}
+
+void DIDW_FreeHatchTable(DIDW_Device* device) {
+  if (device->hatches == nullptr) return;
+  for (int i = 0; i < DIDW_HATCH_COUNT; ++i) {
+    if (device->hatches[i].bitmap != nullptr) DeleteObject(DIDW_Obj(device->hatches[i].bitmap));
+  }
+  DID_Free(device->hatches, "DIDW_FreeHatchTable", __LINE__);
+  device->hatches = nullptr;
+}
+
+int DIDW_DashPattern(const DID_Context* ctx, int lineType, int width, DWORD dashes[6]) {
+  const DashRow* row = DashesOf(lineType);
+  if (row == nullptr) return 0;
+  const int* lengths =
+      ctx->lineStyleVariant == 0 ? row->off : (ctx->dashScale == 0.0 ? row->variant : row->scaled);
+  int count = 0;
+  for (; count < 6 && lengths[count] != 0; ++count) {
+    const double length = ctx->dashScale > 0.0
+                              ? lengths[count] * ctx->dashScale
+                              : static_cast<double>(lengths[count]) * (width <= 2 ? 3 : width);
+    dashes[count] = static_cast<DWORD>(std::max(1.0, std::trunc(length)));
+  }
+  return count;
+}
+
+int DIDW_SetFillBrush(DID_Context* ctx, const OB_LineAttributes* line,
+                      const OB_FillAttributes* fill, int rasterOp, DID_Buffer pattern) {
+  DIDW_Device* device = DIDW_GetDevice(ctx);
+  if (device == nullptr || device->drawDC == nullptr) return 0;
+  HDC dc = device->drawDC;
+  device->edgeFlag = device->fillFlag = 0;
+  SetPolyFillMode(dc, ALTERNATE);
+  DIDW_SetRasterOp(device, rasterOp);
+  const int style = fill != nullptr ? fill->interiorStyle : 0;
+  const bool edgeVisible = fill != nullptr && fill->edgeVisibility != 0;
+  const bool highlight = style == 2 && ctx->overrideFlags == 8 && edgeVisible;
+  const OB_ColorEntry* edgeColour = nullptr;
+  HGDIOBJ brush = nullptr;
+  bool made = true;  // false: the brush asked for could not be made
+  COLORREF colour = 0;
+  switch (style) {
+    case 1:
+      device->edgeFlag = 1;
+      // A hollow interior without a visible edge is outlined in its fill
+      // colour.
+      if (!edgeVisible) edgeColour = fill->color;
+      brush = GetStockObject(NULL_BRUSH);
+      break;
+    case 2:
+      device->fillFlag = 1;
+      // A bundle without a usable colour fails rather than filling with
+      // the brush of the object before.
+      made = Resolve(ctx, fill->color, !highlight, &colour) &&
+             (brush = DIDW_Obj(CreateSolidBrush(colour))) != nullptr;
+      break;
+    case 3:
+      device->fillFlag = 1;
+      if (pattern == nullptr) {
+        device->current = device->background;
+        brush = DIDW_Obj(CreateSolidBrush(device->background));
+      } else {
+        // The pattern tile becomes a pattern brush on every kind of device;
+        // a tile that cannot become one fails the call rather than filling
+        // with whatever brush was selected before.
+        auto* tile = static_cast<DIDW_Offscreen*>(pattern);
+        brush =
+            tile->holder != nullptr ? DIDW_Obj(CreatePatternBrush(tile->holder->bitmap)) : nullptr;
+        made = brush != nullptr;
+      }
+      break;
+    case 4: {
+      device->fillFlag = 1;
+      const int index = fill->hatchIndex;
+      // Indexes outside the table leave the interior unpainted.
+      if (!Resolve(ctx, fill->color, true, &colour)) {
+        made = false;
+      } else if (index >= 1 && index <= DIDW_HATCH_COUNT) {
+        const DIDW_HatchEntry& hatch = device->hatches[index - 1];
+        brush = hatch.style == 7 ? DIDW_Obj(CreatePatternBrush(hatch.bitmap))
+                                 : DIDW_Obj(CreateHatchBrush(hatch.style, colour));
+        made = brush != nullptr;
+      } else {
+        brush = GetStockObject(NULL_BRUSH);
+      }
+      break;
+    }
+    case 7:
+      device->fillFlag = 1;
+      device->current = device->background;
+      brush = DIDW_Obj(CreateSolidBrush(device->background));
+      break;
+    default:
+      brush = GetStockObject(NULL_BRUSH);
+      break;
+  }
+  if (!made) {
+    UT_LastError = DID_ERR_MEMORY;
+    return 0;
+  }
+  HGDIOBJ pen = nullptr;
+  if (line != nullptr && (edgeVisible || highlight || edgeColour != nullptr)) {
+    device->edgeFlag = 1;
+    pen = DIDW_Obj(EdgePen(ctx, device, line, highlight, edgeColour));
+  } else {
+    pen = GetStockObject(NULL_PEN);
+  }
+  if (brush != nullptr) DIDW_Replace(dc, brush);
+  if (pen != nullptr) DIDW_Replace(dc, pen);
+  return 1;
+}
+
+int DIDW_SetLinePen(DID_Context* ctx, const OB_ColorEntry* colour, int) {
+  DIDW_Device* device = DIDW_GetDevice(ctx);
+  if (device == nullptr || device->drawDC == nullptr) return 0;
+  COLORREF c;
+  if (!DIDW_ColorRef(ctx, colour, &c)) return 0;
+  device->edgeFlag = 1;
+  SelectThinPen(device, true);
+  return 1;
+}
+
+int DIDW_SetEdgePen(DID_Context* ctx, const OB_ColorEntry* colour) {
+  DIDW_Device* device = DIDW_GetDevice(ctx);
+  if (device == nullptr || device->drawDC == nullptr) return 0;
+  COLORREF c;
+  if (!DIDW_ResolveColor(ctx, colour, &c)) return 0;
+  device->edgeFlag = device->fillFlag = 1;
+  SelectThinPen(device, true);
+  return 1;
+}
+
+int DIDW_SetButtCapMode(DID_Context* ctx, int on) {
+  DIDW_Device* device = DIDW_GetDevice(ctx);
+  if (device == nullptr) return 0;
+  device->endCaps[1] = on == 1 ? PS_ENDCAP_FLAT : PS_ENDCAP_ROUND;
+  return 1;
+}

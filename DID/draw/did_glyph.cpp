@@ -1,0 +1,312 @@
+// Glyph output of the outline-font kit. Spans are collected per character
+// and drawn through slot 10 at the character's device origin; outlines are
+// collected as device points and filled through slot 52. The pen of a text
+// starts at its origin and moves by each character's escapement.
+#include "DID/draw/did_glyph.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "DID/draw/did_internal.h"
+#include "DID/draw/did_view.h"
+#include "fonts/font_list.h"
+#include "platform/fontkit/tdis.h"
+
+namespace {
+
+// A runaway outline (a hostile font) stops collecting here.
+constexpr size_t kMaxOutlinePoints = size_t(1) << 20;
+constexpr size_t kCharBufferSize = 65536;
+
+struct GlyphModule {
+  DID_GlyphState state{};
+  bool haveState = false;
+  bool first = true;
+  int drawing = 0;
+  const void* colour = nullptr;
+  DID_GlyphScales scales{};
+  double current[2] = {0, 0};  // escapement when no pointer is given
+
+  // Outline pen (device pixels).
+  int accX = 0, accY = 0;
+  int lastEscX = 0, lastEscY = 0;
+  std::vector<UT_IPoint> points;
+  std::vector<double> realPoints;
+
+  // Span pen.
+  double penX = 0, penY = 0;          // device origin of the text
+  double spanAccX = 0, spanAccY = 0;  // 16.16
+  double spanLastX = 0, spanLastY = 0;
+  int xOffset = 0, yOffset1 = 0, yOffset2 = 0;
+  int16_t spans[DID_GLYPH_BUFFER * 4];
+  int spanCount = 0;
+
+  unsigned char charBuffer[kCharBufferSize];
+  long collectionOffset = 0;
+};
+
+GlyphModule& G() {
+  static GlyphModule m;
+  return m;
+}
+
+const double* Escapement() {
+  GlyphModule& g = G();
+  return g.state.escapement ? g.state.escapement : g.current;
+}
+
+// --- spans -----------------------------------------------------------------
+
+void FlushSpans() {
+  GlyphModule& g = G();
+  if (g.spanCount == 0) return;
+  int count = g.spanCount;
+  g.spanCount = 0;
+  int x = DID_RoundToDevice(g.spanAccX / 65536.0 + g.penX + g.xOffset);
+  int y = DID_RoundToDevice(g.penY - g.spanAccY / 65536.0 - g.yOffset1 - g.yOffset2);
+  // A character whose origin does not fit the device's 16-bit span origin
+  // lies far off any window: it is left out rather than wrapped onto it.
+  if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) return;
+  DID_Context* ctx = g.state.ctx;
+  if (ctx && ctx->slots.DrawSpans)
+    ctx->slots.DrawSpans(ctx, count, g.spans, static_cast<int16_t>(x), static_cast<int16_t>(y));
+}
+
+void SpanStartChar(TDIS_Fixed, TDIS_Fixed, int xOrigin, int yOrigin, int, int height) {
+  GlyphModule& g = G();
+  g.spanCount = 0;
+  if (g.first) {
+    double x = 0, y = 0;
+    DID_ApplyTransform(&g.state.transform, g.state.originX, g.state.originY, &x, &y);
+    g.penX = x;
+    g.penY = y;
+    g.spanAccX = g.spanAccY = 0;
+    g.first = false;
+  } else {
+    g.spanAccX += g.spanLastX;
+    g.spanAccY += g.spanLastY;
+  }
+  g.spanLastX = Escapement()[0];
+  g.spanLastY = Escapement()[1];
+  g.xOffset = static_cast<int16_t>(xOrigin);
+  g.yOffset1 = static_cast<int16_t>(yOrigin);
+  g.yOffset2 = static_cast<int16_t>(height);
+}
+
+// x end is exclusive: the stored span ends on its last covered pixel. A full
+// buffer is drawn first, so a large character is never cut.
+void SpanRun(int y, int xStart, int xEnd) {
+  GlyphModule& g = G();
+  if (xStart >= xEnd) return;
+  if (g.spanCount == DID_GLYPH_BUFFER) FlushSpans();
+  int16_t* s = g.spans + 4 * g.spanCount++;
+  s[0] = static_cast<int16_t>(xStart);
+  s[1] = static_cast<int16_t>(y);
+  s[2] = static_cast<int16_t>(xEnd - 1);
+  s[3] = static_cast<int16_t>(y);
+}
+
+void SpanEndChar() {
+  FlushSpans();
+}
+
+// --- outlines --------------------------------------------------------------
+
+void GlyphStartChar() {
+  GlyphModule& g = G();
+  g.points.clear();
+  if (g.first) {
+    g.accX = g.accY = 0;
+    g.first = false;
+  } else {
+    g.accX += g.lastEscX;
+    g.accY += g.lastEscY;
+  }
+  g.lastEscX = DID_RoundToDevice(Escapement()[0] / 65536.0);
+  g.lastEscY = DID_RoundToDevice(Escapement()[1] / 65536.0);
+}
+
+void GlyphPoint(TDIS_Fixed x, TDIS_Fixed y) {
+  GlyphModule& g = G();
+  if (g.points.size() >= kMaxOutlinePoints) return;
+  g.points.push_back({DID_RoundToDevice(x / 65536.0), DID_RoundToDevice(y / 65536.0)});
+}
+
+void GlyphEndChar() {
+  GlyphModule& g = G();
+  double ox = 0, oy = 0;
+  DID_ApplyTransform(&g.state.transform, g.state.originX, g.state.originY, &ox, &oy);
+  int x = DID_RoundToDevice(ox) + g.accX;
+  int y = DID_RoundToDevice(oy) + g.accY;
+  for (UT_IPoint& p : g.points) {
+    p.x += x;
+    p.y += y;
+  }
+  DID_Context* ctx = g.state.ctx;
+  if (g.drawing && ctx && ctx->slots.DrawGlyphPolygon && !g.points.empty())
+    ctx->slots.DrawGlyphPolygon(ctx, g.points.data(), static_cast<int>(g.points.size()));
+}
+
+void Nothing() {}
+
+TDIS_Fixed Fixed(double v, bool* ok) {
+  double f = std::trunc(v * 65536.0);
+  if (!(f > INT32_MIN && f < INT32_MAX)) {
+    *ok = false;
+    return 0;
+  }
+  return static_cast<TDIS_Fixed>(f);
+}
+
+uint32_t BigEndian32(const unsigned char* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+}  // namespace
+
+int DID_InstallSpanOutput(void) {
+  static const TDIS_SpanOutput table{SpanStartChar, SpanRun, Nothing, SpanEndChar};
+  return TDIS_SetSpanOutput(&table, sizeof table);
+}
+
+int DID_InstallOutlineOutput(void) {
+  static const TDIS_OutlineOutput table{
+      GlyphStartChar, _DID_TDISStartNewChar, GlyphPoint, Nothing, GlyphPoint,
+      Nothing,        GlyphEndChar};
+  return TDIS_SetOutlineOutput(&table, sizeof table);
+}
+
+int DID_SetGlyphOutput(int mode) {
+  if (mode == 0 || mode == 5) return DID_InstallSpanOutput();
+  if (mode == 2) return DID_InstallOutlineOutput();
+  return 0;
+}
+
+int DID_GetTextOutputMode(void) {
+  return DID_GLYPH_SPANS;
+}
+
+int DID_ActivateGlyphFont(const DID_GlyphSpec* spec) {
+  if (!spec) return 0;
+  double h = DID_RoundToDevice(spec->size);
+  double w = DID_RoundToDevice(spec->size * spec->expansion);
+  double sigma = spec->outline ? -1.0 : 1.0;
+  bool ok = true;
+  TDIS_Specs specs{};
+  specs.xx = Fixed(w * spec->baseX, &ok);
+  specs.xy = Fixed(h * spec->upX, &ok);
+  specs.yx = Fixed(sigma * w * spec->baseY, &ok);
+  specs.yy = Fixed(sigma * h * spec->upY, &ok);
+  specs.outputMode = spec->mode;
+  // Larger than the kit's 16.16 matrix can hold: nothing to render.
+  if (!ok) return 0;
+  DID_GlyphScales& s = G().scales;
+  s.glyphScale = specs.xx / 65536.0;
+  s.upXScale = specs.xy / 65536.0;
+  s.verticalShare = specs.yx / 65536.0;
+  s.upYScale = specs.yy / 65536.0;
+  s.widthSize = spec->size * spec->expansion;
+  s.heightSize = sigma * h;
+  return TDIS_SetSpecs(&specs) ? 1 : 0;
+}
+
+void DID_GetGlyphScales(DID_GlyphScales* out) {
+  if (out) *out = G().scales;
+}
+
+int DID_SetGlyphState(const DID_GlyphState* state) {
+  if (!state) return 0;
+  GlyphModule& g = G();
+  g.state = *state;
+  g.haveState = true;
+  g.first = true;
+  g.spanCount = 0;
+  g.points.clear();
+  return 1;
+}
+
+int DID_GetGlyphState(DID_GlyphState* out) {
+  if (!out || !G().haveState) return 0;
+  *out = G().state;
+  return 1;
+}
+
+int DID_SetGlyphDrawing(int on) {
+  G().drawing = on ? 1 : 0;
+  return 1;
+}
+
+int DID_IsGlyphDrawing(void) {
+  return G().drawing;
+}
+
+int DID_GetGlyphPoints(const UT_Transform* transform, const void** points, int* count) {
+  if (!points || !count) return 0;
+  GlyphModule& g = G();
+  *count = static_cast<int>(g.points.size());
+  if (!transform) {
+    *points = g.points.data();
+    return 1;
+  }
+  g.realPoints.resize(2 * g.points.size());
+  for (size_t i = 0; i < g.points.size(); ++i)
+    DID_ApplyTransform(transform, g.points[i].x, g.points[i].y, &g.realPoints[2 * i],
+                       &g.realPoints[2 * i + 1]);
+  *points = g.realPoints.data();
+  return 1;
+}
+
+void DID_SetGlyphColorWord(const void* colour) {
+  G().colour = colour;
+}
+const void* DID_GetGlyphColorWord(void) {
+  return G().colour;
+}
+
+DID_CharData DID_TDISReadCharData(long offset, size_t length, size_t position) {
+  GlyphModule& g = G();
+  FILE* file = FONT_GetOpenFontFile();
+  if (!file || offset < 0 || fseek(file, offset, SEEK_SET) != 0) {
+    printf("****** Error in seeking character\n");
+    return {g.charBuffer, 0};
+  }
+  if (position > kCharBufferSize || length > kCharBufferSize - position) {
+    printf("****** Character buffer overflow\n");
+    return {g.charBuffer, 0};
+  }
+  if (fread(g.charBuffer + position, 1, length, file) != length) {
+    printf("****** Error on reading character data\n");
+    return {g.charBuffer, 0};
+  }
+  return {g.charBuffer + position, length};
+}
+
+const unsigned char* DID_TDISGetFontData(const unsigned char* data, size_t size, long offset) {
+  GlyphModule& g = G();
+  if (!data || offset < 0) return nullptr;
+  int index = FONT_GetActiveCollectionIndex();
+  if (index < 0) {
+    g.collectionOffset = 0;
+  } else if (offset == 0) {
+    size_t at = 12 + 4 * static_cast<size_t>(index);
+    if (at + 4 > size) return nullptr;
+    g.collectionOffset = static_cast<long>(BigEndian32(data + at));
+  }
+  long shifted = offset < 13 ? offset + g.collectionOffset : offset;
+  if (shifted < 0 || static_cast<size_t>(shifted) >= size) return nullptr;
+  return data + shifted;
+}
+
+void DID_TDISReportError(int) {}
+void DID_TDISReleaseFontData(void*) {}
+
+int t1_get_bytes(void) {
+  printf("t1_get_bytes should not be called!!!!\n");
+  return 0;
+}
+
+void _DID_TDISStartNewChar(void) {
+  printf("[_DID_TDISStartNewChar]\n");
+}

@@ -1,0 +1,88 @@
+// Glyphs through the outline-font kit: what the drawing layer hands to the
+// kit for one text, and the output callbacks that turn the kit's spans
+// (slot 10) and outlines (slot 52) into device requests. One text at a time,
+// process-wide.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "DID/draw/did_context.h"
+#include "foundation/ut_geom.h"
+
+// Kit output modes the drawing layer asks for.
+enum { DID_GLYPH_SPANS = 5, DID_GLYPH_OUTLINES = 2 };
+
+// What a text hands to the glyph callbacks before its first character.
+struct DID_GlyphState {
+  DID_Context* ctx;
+  double originX, originY;  // world position of the first character
+  UT_Transform transform;   // world to device when the text starts
+  // The pen advance of the character about to be made, 16.16 device units
+  // (x right, y up), written by the text loop before each character.
+  const double* escapement;
+  double hAdvance, vAdvance;
+};
+
+// The kit's rendering of the next characters: size s (device pixels per
+// em), expansion k, orientation (up x, up y, base x, base y), outline flag
+// (flips y for device outlines) and output mode.
+struct DID_GlyphSpec {
+  double size;
+  double expansion;
+  double upX, upY, baseX, baseY;
+  int outline;
+  int mode;
+};
+
+// Scales kept at activation for escapements.
+struct DID_GlyphScales {
+  double glyphScale;     // first matrix entry / 65536 (width size x base x)
+  double upXScale;       // second entry / 65536
+  double verticalShare;  // third entry / 65536
+  double upYScale;       // fourth entry / 65536
+  double widthSize;      // s x k, unrounded
+  double heightSize;     // signed, rounded height size
+};
+
+int DID_SetGlyphOutput(int mode);
+int DID_InstallSpanOutput(void);
+int DID_InstallOutlineOutput(void);
+// Always DID_GLYPH_SPANS: glyphs are drawn as spans.
+int DID_GetTextOutputMode(void);
+int DID_ActivateGlyphFont(const DID_GlyphSpec* spec);
+void DID_GetGlyphScales(DID_GlyphScales* out);
+
+// Sets the state and marks the next character as the text's first.
+int DID_SetGlyphState(const DID_GlyphState* state);
+int DID_GetGlyphState(DID_GlyphState* out);
+int DID_SetGlyphDrawing(int on);
+int DID_IsGlyphDrawing(void);
+// The last character's outline points: device pixels without a transform;
+// with one, the points mapped by it as reals (x, y pairs). The arrays stay
+// owned by the glyph state until the next character.
+int DID_GetGlyphPoints(const UT_Transform* transform, const void** points, int* count);
+void DID_SetGlyphColorWord(const void* colour);
+const void* DID_GetGlyphColorWord(void);
+
+// Character data for kits that read the font file piecewise.
+struct DID_CharData {
+  const unsigned char* address;
+  size_t length;
+};
+// Reads `length` bytes at `offset` of the open font file into the character
+// buffer at `position`; length 0 on failure, with a line on standard output.
+DID_CharData DID_TDISReadCharData(long offset, size_t length, size_t position);
+// The address of `offset` inside font data held in memory, collection
+// offsets resolved through the active entry's collection index; null when the
+// offset lies outside the data.
+const unsigned char* DID_TDISGetFontData(const unsigned char* data, size_t size, long offset);
+void DID_TDISReportError(int code);
+void DID_TDISReleaseFontData(void* block);
+int t1_get_bytes(void);
+void _DID_TDISStartNewChar(void);
+
+// Span and outline buffers' per-character capacity; a character with more
+// is sent in several requests (spans) or kept whole (outlines).
+enum { DID_GLYPH_BUFFER = 2047 };

@@ -1,0 +1,402 @@
+// Text layout: splitting into lines, placing lines and first characters,
+// and measuring widths and boxes. Measurements run the kit unrotated at a
+// fixed glyph size (the text height becomes kMeasurePixels pixels) and map
+// the result back to world units.
+#include "DID/draw/did_text.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "DID/draw/did_clip.h"
+#include "DID/draw/did_glyph.h"
+#include "DID/draw/did_text_internal.h"
+#include "fonts/font_list.h"
+#include "foundation/ut_string.h"
+#include "model/ob_kinds.h"
+#include "platform/fontkit/tdis.h"
+
+namespace {
+
+constexpr double kMeasurePixels = 1000.0;
+constexpr double kTwoPi = 6.2831855;
+
+bool IsEmpty(const HV_TextObject* t) {
+  return !t->content.text || t->content.text[0] == 0;
+}
+
+bool Left(int hAlign) {
+  return hAlign != 2 && hAlign != 3;
+}
+
+void Orientation(const OB_TextAttributes* a, double* base, double* up) {
+  double o[6];
+  DID_GetTextOrientation(a, o);
+  base[0] = o[0], base[1] = o[1], up[0] = o[2], up[1] = o[3];
+}
+
+// Activates the kit unrotated for measuring; the glyph transform is the
+// uniform scale kMeasurePixels / height.
+bool SetMeasureFont(const OB_TextAttributes* a, double* glyphTransform) {
+  if (!(a->height > 0)) return false;
+  FONT_Entry* e = DID_ReadyTextFont(a);
+  if (!e) return false;
+  DID_GlyphSpec spec{kMeasurePixels * e->scale, a->expansion, 0, 1, 1, 0, 0, DID_GLYPH_SPANS};
+  if (!DID_ActivateGlyphFont(&spec)) return false;
+  *glyphTransform = kMeasurePixels / a->height;
+  return true;
+}
+
+// Width in world units of the first n characters.
+bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, double* width) {
+  double g = 0;
+  if (!SetMeasureFont(a, &g)) return false;
+  DID_GlyphScales s;
+  DID_GetGlyphScales(&s);
+  double w = 0, last = 0;
+  uint16_t code = 0;
+  for (size_t i = 0; i < n; ++i) {
+    code = DID_KitCode(text[i]);
+    last = TDIS_GetEscapement(code) * s.glyphScale / 65536.0;
+    w += last;
+  }
+  TDIS_CharBox box;
+  if (n > 0 && TDIS_GetCharBox(code, &box)) w -= last - box.xMax / 65536.0;
+  if (w == 0) return false;
+  *width = w / g * std::fabs(a->hAdvance);
+  return true;
+}
+
+void FreeLine(HV_TextObject* line) {
+  free(line->content.text);
+  free(line->attributes.fontName);
+}
+
+}  // namespace
+
+DID_TextModule& DID_Text() {
+  static DID_TextModule m;
+  return m;
+}
+
+size_t DID_TextChars(const uint16_t* text) {
+  size_t n = 0;
+  while (text && text[n]) ++n;
+  return n;
+}
+
+FONT_Entry* DID_ReadyTextFont(const OB_TextAttributes* a) {
+  if (!a) return nullptr;
+  FONT_Entry* e = a->font;
+  if (!e && a->fontName) FONT_FindFontEntry(a->fontName, &e);
+  if (!e) e = FONT_GetDefaultEntry();
+  if (!e || FONT_ActivateFont(e) != 0) return nullptr;
+  return e;
+}
+
+uint16_t DID_KitCode(uint16_t c) {
+  FONT_AdjustCharCode(&c);
+  return c;
+}
+
+int DID_TextLength(const uint16_t* text) {
+  return static_cast<int>(DID_TextChars(text));
+}
+
+int DID_SetInterline(double factor) {
+  DID_Text().interline = factor;
+  return 1;
+}
+
+double DID_GetInterline(void) {
+  return DID_Text().interline;
+}
+
+int DID_SetTextMatrix(double m0, double m1, double m2, double m3, int on) {
+  double* m = DID_Text().matrix;
+  if (on) {
+    m[0] = m0, m[1] = m1, m[2] = m2, m[3] = m3;
+  } else {
+    m[0] = 0, m[1] = 1, m[2] = 1, m[3] = 0;
+  }
+  return 1;
+}
+
+int DID_GetTextOrientation(const OB_TextAttributes* a, double* o) {
+  if (!o) return 0;
+  o[0] = 1, o[1] = 0, o[2] = 0, o[3] = 1, o[4] = 0, o[5] = 0;
+  if (!a) return 1;
+  double bl = std::hypot(a->baseVector[0], a->baseVector[1]);
+  double ul = std::hypot(a->upVector[0], a->upVector[1]);
+  if (bl > 0) o[0] = a->baseVector[0] / bl, o[1] = a->baseVector[1] / bl;
+  if (ul > 0) o[2] = a->upVector[0] / ul, o[3] = a->upVector[1] / ul;
+  return 1;
+}
+
+int DID_GetTextWidth(const HV_TextObject* text, const OB_TextAttributes* a, double* width) {
+  if (!text || !a || !width) return 0;
+  if (IsEmpty(text)) {
+    *width = 1;
+    return 1;
+  }
+  return MeasureWidth(a, text->content.text, DID_TextChars(text->content.text), width) ? 1 : 0;
+}
+
+int DID_AlignTextOrigin(const HV_TextObject* text, const OB_TextAttributes* a,
+                        const double* orientation, double* position) {
+  if (!text || !a || !position) return 0;
+  position[0] = text->content.location.x;
+  position[1] = text->content.location.y;
+  if (IsEmpty(text)) return 1;
+  const int path = a->path, hAlign = a->hAlign, vAlign = a->vAlign;
+  if (a->anchor == 2 && (path == 0 || path == 3)) return 1;
+  double o[6];
+  if (!orientation) DID_GetTextOrientation(a, o);
+  const double* or_ = orientation ? orientation : o;
+  const double h = a->height;
+  const size_t n = DID_TextChars(text->content.text);
+  double alongBase = 0, alongUp = 0;
+  if (path == 0 || path == 1) {
+    alongUp = (vAlign == 1 || vAlign == 2) ? -h : vAlign == 3 ? -h / 2 : 0;
+    size_t measured = n;
+    if (!Left(hAlign) && text->content.text[n - 1] == '_') --measured;
+    double w = 0;
+    if (measured == 0 || !MeasureWidth(a, text->content.text, measured, &w)) w = 0;
+    if (hAlign == 2) w /= 2;
+    if (path == 1)
+      alongBase = hAlign == 3 ? -DID_TEXT_COLUMN_WIDTH * h : w - DID_TEXT_COLUMN_WIDTH * h;
+    else
+      alongBase = Left(hAlign) ? 0 : -w;
+  } else {
+    double c = DID_TEXT_COLUMN_WIDTH * h;
+    alongBase = hAlign == 3 ? -c : hAlign == 2 ? -c / 2 : 0;
+    double length = h + h * (std::fabs(a->vAdvance) * DID_TEXT_LINE_FACTOR * (double(n) - 1));
+    if (path == 3)
+      alongUp = (vAlign == 1 || vAlign == 2) ? -length : vAlign == 3 ? -length / 2 : 0;
+    else
+      alongUp = (vAlign == 1 || vAlign == 2) ? -h : vAlign == 3 ? length / 2 - h : length - h;
+  }
+  position[0] += alongBase * or_[0] + alongUp * or_[2];
+  position[1] += alongBase * or_[1] + alongUp * or_[3];
+  return 1;
+}
+
+int DID_GetTextContinuation(const HV_TextObject* text, const OB_TextAttributes* a,
+                            double* position) {
+  if (!text || !a || !position) return 0;
+  position[0] = text->content.location.x;
+  position[1] = text->content.location.y;
+  const int path = a->path, hAlign = a->hAlign, vAlign = a->vAlign;
+  if (IsEmpty(text) || (hAlign == 3 && path == 0) || (hAlign == 1 && path == 1) ||
+      (vAlign == 5 && path == 2) || (vAlign == 1 && path == 3))
+    return 1;
+  double base[2], up[2];
+  Orientation(a, base, up);
+  const double h = a->height;
+  double alongBase = 0, alongUp = 0;
+  if (path == 2 || path == 3) {
+    alongUp = double(DID_TextChars(text->content.text)) * DID_TEXT_LINE_FACTOR * a->vAdvance * h;
+    if (vAlign == 3) alongUp /= 2;
+  } else {
+    double w = 0;
+    if (!MeasureWidth(a, text->content.text, DID_TextChars(text->content.text), &w)) w = 0;
+    if (hAlign == 2) w /= 2;
+    alongBase = path == 1 ? -w : w;
+  }
+  position[0] += alongBase * base[0] + alongUp * up[0];
+  position[1] += alongBase * base[1] + alongUp * up[1];
+  return 1;
+}
+
+int DID_GetTextBoxSize(const HV_TextObject* text, int lineSpacing, double* height, double* width) {
+  if (!text || !text->content.text || !height || !width) return 0;
+  const OB_TextAttributes* a = &text->attributes;
+  if (!DID_ReadyTextFont(a)) return 0;
+  const double h = a->height;
+  const size_t n = DID_TextChars(text->content.text);
+  const bool vertical = a->path == 2 || a->path == 3;
+  if (n == 0) {
+    *width = 0.5 * h;
+  } else if (vertical) {
+    *width = DID_TEXT_COLUMN_WIDTH * h;
+  } else if (!MeasureWidth(a, text->content.text, n, width)) {
+    *width = 0;
+  }
+  *height = lineSpacing ? 1.28 * h : h;
+  if (vertical && n > 0) *height = h + h * (double(n) - 1) * DID_TEXT_LINE_FACTOR;
+  return 1;
+}
+
+int DID_MeasureTextBox(const HV_TextObject* text, const double* orientation, const double* origin,
+                       float* box) {
+  if (!text || !origin || !box) return 0;
+  const OB_TextAttributes* a = &text->attributes;
+  double g = 0;
+  if (!SetMeasureFont(a, &g)) return 0;
+  DID_GlyphScales s;
+  DID_GetGlyphScales(&s);
+  // Text space: x along the base, y along the up vector, in glyph pixels.
+  double penX = 0, penY = 0;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  bool any = false;
+  for (const uint16_t* c = text->content.text; c && *c; ++c) {
+    uint16_t code = DID_KitCode(*c);
+    TDIS_CharBox b;
+    if (!TDIS_GetCharBox(code, &b)) return 0;
+    if (b.xMax > b.xMin || b.yMax > b.yMin) {
+      double bx1 = penX + b.xMin / 65536.0, by1 = penY + b.yMin / 65536.0;
+      double bx2 = penX + b.xMax / 65536.0, by2 = penY + b.yMax / 65536.0;
+      if (!any) x1 = bx1, y1 = by1, x2 = bx2, y2 = by2;
+      x1 = std::fmin(x1, bx1), y1 = std::fmin(y1, by1);
+      x2 = std::fmax(x2, bx2), y2 = std::fmax(y2, by2);
+      any = true;
+    }
+    double esc = TDIS_GetEscapement(code);
+    penX += esc * (s.glyphScale + 1) / 65536.0 * a->hAdvance;
+    penY -= a->vAdvance * DID_TEXT_LINE_FACTOR * kMeasurePixels + s.verticalShare * esc / 65536.0;
+  }
+  double o[6];
+  if (!orientation) DID_GetTextOrientation(a, o);
+  const double* or_ = orientation ? orientation : o;
+  double corners[4][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
+  for (int i = 0; i < 4; ++i) {
+    double u = corners[i][0] / g, v = corners[i][1] / g;
+    double wx = origin[0] + u * or_[0] + v * or_[2];
+    double wy = origin[1] + u * or_[1] + v * or_[3];
+    if (i == 0) box[0] = box[2] = float(wx), box[1] = box[3] = float(wy);
+    box[0] = std::fmin(box[0], float(wx)), box[1] = std::fmin(box[1], float(wy));
+    box[2] = std::fmax(box[2], float(wx)), box[3] = std::fmax(box[3], float(wy));
+  }
+  return 1;
+}
+
+int DID_GetTextExtent(const HV_TextObject* text, float* box) {
+  if (!text || !box) return 0;
+  const OB_TextAttributes* a = &text->attributes;
+  const double h = a->height;
+  const float x = text->content.location.x, y = text->content.location.y;
+  box[0] = float(x - 0.001 * h), box[1] = float(y - 0.001 * h);
+  box[2] = float(x + 0.001 * h), box[3] = float(y + 0.001 * h);
+  if (IsEmpty(text)) return 1;
+  if (!DID_ReadyTextFont(a)) return 0;
+  double o[6], origin[2];
+  DID_GetTextOrientation(a, o);
+  if (!DID_AlignTextOrigin(text, a, o, origin)) return 0;
+  if (!DID_MeasureTextBox(text, o, origin, box)) return 0;
+  const float grow = float(0.01 * h);
+  box[0] -= grow, box[1] -= grow, box[2] += grow, box[3] += grow;
+  return 1;
+}
+
+int DID_LayoutTextLines(HV_TextObject* lines, int count, const double* orientation,
+                        const double* anchor) {
+  if (!lines || count <= 0 || !anchor) return 1;
+  const OB_TextAttributes& a = lines[0].attributes;
+  double o[6];
+  if (!orientation) DID_GetTextOrientation(&a, o);
+  const double* or_ = orientation ? orientation : o;
+  const double h = a.height;
+  const double d = h * DID_TEXT_LINE_FACTOR * DID_Text().interline;
+  const int n = count;
+  double e;
+  switch (a.anchor) {
+    case 0:
+    case 3:
+    case 6:
+      e = 0;
+      break;
+    case 1:
+    case 4:
+    case 7:
+      e = (n % 2) ? d * (n / 2) : d * (n / 2) - (d - h) / 2;
+      break;
+    default:
+      e = d * (n - 1);
+  }
+  double x = anchor[0] + e * or_[2], y = anchor[1] + e * or_[3];
+  for (int i = 0; i < count; ++i) {
+    lines[i].content.location.x = float(x);
+    lines[i].content.location.y = float(y);
+    x -= d * or_[2];
+    y -= d * or_[3];
+  }
+  return 1;
+}
+
+void DID_FreeTextLines(HV_TextObject* lines, int count) {
+  if (!lines) return;
+  for (int i = 0; i < count; ++i) FreeLine(&lines[i]);
+  free(lines);
+}
+
+int DID_SplitTextLines(DID_Context* ctx, const HV_TextObject* text, HV_TextObject** lines,
+                       int* count) {
+  DID_TextBusy busy;
+  if (!busy.ok) return 0;
+  if (lines) *lines = nullptr;
+  if (count) *count = 0;
+  if (!text || !lines || !count) return 0;
+  if (ctx && !DID_IsBoxVisible(ctx, text->extent)) return 0;
+  const uint16_t* s = text->content.text;
+  *count = 1;
+  if (!s || !*s) return 1;
+  size_t total = DID_TextChars(s);
+  int n = 1;
+  for (size_t i = 0; i < total; ++i) n += s[i] == 10;
+  if (n == 1) return 1;
+  auto* out = static_cast<HV_TextObject*>(calloc(size_t(n), sizeof(HV_TextObject)));
+  if (!out) return 0;
+  size_t start = 0;
+  bool ok = true;
+  for (int line = 0; line < n && ok; ++line) {
+    size_t end = start;
+    while (end < total && s[end] != 10) ++end;
+    size_t visible = start;
+    while (visible < end && s[visible] != 13) ++visible;
+    HV_TextObject& l = out[line];
+    l.content.location = text->content.location;
+    l.attributes = text->attributes;
+    l.attributes.fontName = nullptr;
+    l.group = text->group;
+    if (text->attributes.fontName) {
+      l.attributes.fontName = UT_StrDup(text->attributes.fontName);
+      ok = l.attributes.fontName != nullptr;
+    }
+    l.content.text = static_cast<uint16_t*>(calloc(visible - start + 1, sizeof(uint16_t)));
+    ok = ok && l.content.text;
+    if (ok) std::memcpy(l.content.text, s + start, (visible - start) * sizeof(uint16_t));
+    start = end + 1;
+  }
+  double o[6], anchor[2] = {text->content.location.x, text->content.location.y};
+  DID_GetTextOrientation(&text->attributes, o);
+  ok = ok && DID_LayoutTextLines(out, n, o, anchor);
+  for (int i = 0; i < n && ok; ++i) ok = DID_GetTextExtent(&out[i], out[i].extent) == 1;
+  if (!ok) {
+    DID_FreeTextLines(out, n);
+    *count = 0;
+    return 0;
+  }
+  *lines = out;
+  *count = n;
+  return 1;
+}
+
+int DID_RotateTextVectors(OB_TextAttributes* a, const OB_TextAttributes* other, int mode) {
+  if (!a || !other) return 0;
+  double baseAngle = std::atan2(a->baseVector[1], a->baseVector[0]);
+  double angle;
+  if (mode == 0) {
+    double upAngle = std::atan2(a->upVector[1], a->upVector[0]);
+    double newBase = std::atan2(other->baseVector[1], other->baseVector[0]);
+    angle = upAngle - baseAngle + newBase;
+    a->baseVector[0] = other->baseVector[0];
+    a->baseVector[1] = other->baseVector[1];
+  } else if (mode == 1) {
+    angle = baseAngle + kTwoPi / 4 - other->rotation * kTwoPi / 360;
+  } else {
+    return 0;
+  }
+  a->upVector[0] = float(std::cos(angle));
+  a->upVector[1] = float(std::sin(angle));
+  return 1;
+}

@@ -1,0 +1,56 @@
+// Text layout and text drawing: multi-line texts split into one record per
+// line, the origin of the first character from anchor, path and alignment,
+// widths and boxes measured through the outline-font kit, and a line of text
+// drawn glyph by glyph (or as a placeholder when too small to read).
+//
+// Orientation arrays hold {base x, base y, up x, up y, 0, 0}; boxes
+// {x1, y1, x2, y2} in world units.
+#pragma once
+
+#include <cstdint>
+
+#include "DID/draw/did_context.h"
+
+struct HV_TextObject;
+struct OB_PolylineGeometry;
+struct OB_TextAttributes;
+
+// Line spacing and advance factor of the text layout (per unit of height).
+constexpr double DID_TEXT_LINE_FACTOR = 1.55;
+// Width of one character column of vertical text, per unit of height.
+constexpr double DID_TEXT_COLUMN_WIDTH = 0.7;
+
+int DID_SplitTextLines(DID_Context* ctx, const HV_TextObject* text, HV_TextObject** lines,
+                       int* count);
+// Frees line records made by DID_SplitTextLines.
+void DID_FreeTextLines(HV_TextObject* lines, int count);
+int DID_LayoutTextLines(HV_TextObject* lines, int count, const double* orientation,
+                        const double* anchor);
+int DID_AlignTextOrigin(const HV_TextObject* text, const OB_TextAttributes* attributes,
+                        const double* orientation, double* position);
+int DID_GetTextContinuation(const HV_TextObject* text, const OB_TextAttributes* attributes,
+                            double* position);
+int DID_GetTextBoxSize(const HV_TextObject* text, int lineSpacing, double* height, double* width);
+int DID_GetTextExtent(const HV_TextObject* text, float* box);
+int DID_GetTextWidth(const HV_TextObject* text, const OB_TextAttributes* attributes, double* width);
+int DID_MeasureTextBox(const HV_TextObject* text, const double* orientation, const double* origin,
+                       float* box);
+int DID_GetTextOrientation(const OB_TextAttributes* attributes, double* orientation);
+
+int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int rasterOp,
+                 int drawState, int extra);
+int DID_DrawTextPlaceholder(DID_Context* ctx, const HV_TextObject* text, int extra);
+// One open polyline of world points per character that has an outline, in
+// a new array; the caller frees each geometry's points and the array.
+int DID_GetTextOutlines(DID_Context* ctx, const HV_TextObject* text, const UT_Transform* transform,
+                        OB_PolylineGeometry** geometries, int* count);
+int DID_RotateTextVectors(OB_TextAttributes* attributes, const OB_TextAttributes* other, int mode);
+
+int DID_SetInterline(double factor);
+double DID_GetInterline(void);
+// The extra text matrix (m0, m1, m2, m3) turns the up and base vectors of
+// texts drawn without culling as x' = m1 x + m3 y, y' = m0 x + m2 y, so a
+// turn by t is (sin t, cos t, cos t, -sin t); off stores the identity
+// (0, 1, 1, 0).
+int DID_SetTextMatrix(double m0, double m1, double m2, double m3, int on);
+int DID_TextLength(const uint16_t* text);

@@ -1,0 +1,247 @@
+// Text drawing: one line of text glyph by glyph through the kit's span
+// output (slot 10), its placeholder when it is too small to read, and the
+// glyph outlines of a text as world polylines.
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "DID/draw/did_clip.h"
+#include "DID/draw/did_device.h"
+#include "DID/draw/did_glyph.h"
+#include "DID/draw/did_internal.h"
+#include "DID/draw/did_text.h"
+#include "DID/draw/did_text_internal.h"
+#include "DID/draw/did_view.h"
+#include "fonts/font_list.h"
+#include "model/ob_kinds.h"
+#include "platform/fontkit/tdis.h"
+
+namespace {
+
+// Texts less than this many pixels high are drawn as placeholders.
+constexpr double kReadablePixels = 3.0;
+
+bool MatrixIsIdentity() {
+  const double* m = DID_Text().matrix;
+  return m[0] == 0 && m[1] == 1 && m[2] == 1 && m[3] == 0;
+}
+
+void ApplyMatrix(double* v) {
+  const double* m = DID_Text().matrix;
+  double x = m[1] * v[0] + m[3] * v[1];
+  double y = m[0] * v[0] + m[2] * v[1];
+  v[0] = x, v[1] = y;
+}
+
+// Device height of the text: the current transform applied to (h, 0).
+double DeviceHeight(DID_Context* ctx, double h) {
+  const UT_Transform* t = ctx->current;
+  return t ? std::hypot(t->a * h, t->b * h) : h;
+}
+
+// What drawing and outline extraction share: the glyph state set from the
+// text's origin, the kit activated at the text's size and orientation, and
+// per character the pen advance written before the kit makes it.
+struct GlyphRun {
+  GlyphRun() = default;
+  GlyphRun(const GlyphRun&) = delete;
+  GlyphRun& operator=(const GlyphRun&) = delete;
+  // The glyph state must not keep pointing at this run's escapement.
+  ~GlyphRun() {
+    DID_GlyphState state;
+    if (DID_GetGlyphState(&state) && state.escapement == escapement) {
+      state.escapement = nullptr;
+      DID_SetGlyphState(&state);
+    }
+  }
+
+  double escapement[2] = {0, 0};
+  double base[2], up[2];
+  double size = 0, expansion = 1, deviceHeight = 0;
+  double hAdvance = 1, vAdvance = 0;
+  int outline = 0;
+
+  // 1 ready, 0 failure, -1 nothing to draw (size not above 0).
+  int Start(DID_Context* ctx, const HV_TextObject* text, bool withMatrix, int mode) {
+    const OB_TextAttributes* a = &text->attributes;
+    FONT_Entry* entry = DID_ReadyTextFont(a);
+    if (!entry) return 0;
+    double o[6], origin[2];
+    DID_GetTextOrientation(a, o);
+    if (!DID_AlignTextOrigin(text, a, o, origin)) return 0;
+    base[0] = o[0], base[1] = o[1], up[0] = o[2], up[1] = o[3];
+    if (withMatrix) {
+      ApplyMatrix(base);
+      ApplyMatrix(up);
+    }
+    deviceHeight = DeviceHeight(ctx, a->height);
+    hAdvance = a->hAdvance;
+    vAdvance = a->vAdvance;
+    expansion = a->expansion;
+    outline = mode == DID_GLYPH_OUTLINES;
+    DID_GlyphState state{ctx, origin[0], origin[1], *ctx->current, escapement, hAdvance, vAdvance};
+    DID_SetGlyphState(&state);
+    DID_SetGlyphOutput(mode);
+    size = deviceHeight * entry->scale;
+    if (!(size > 0)) return -1;
+    DID_GlyphSpec spec{size, expansion, up[0], up[1], base[0], base[1], outline, mode};
+    return DID_ActivateGlyphFont(&spec);
+  }
+
+  // Pen advance of a character in 16.16 device units, y up; outlines run
+  // with y down.
+  int Make(uint16_t c) {
+    uint16_t code = DID_KitCode(c);
+    double across = size * expansion * std::fabs(double(TDIS_GetEscapement(code))) * hAdvance;
+    double rise = deviceHeight * DID_TEXT_LINE_FACTOR * vAdvance * 65536.0;
+    escapement[0] = across * base[0] + rise * up[0];
+    escapement[1] = across * base[1] + rise * up[1];
+    if (outline) escapement[1] = -escapement[1];
+    return TDIS_MakeChar(code);
+  }
+};
+
+bool OnlySpaces(const uint16_t* s) {
+  for (; *s; ++s)
+    if (*s != ' ') return false;
+  return true;
+}
+
+void SetFill(DID_Context* ctx, OB_LineAttributes* line, int style, OB_ColorEntry* colour, int edge,
+             int rasterOp) {
+  OB_FillAttributes fill{};
+  fill.interiorStyle = style;
+  fill.color = colour;
+  fill.edgeVisibility = edge;
+  fill.transparency = 1;
+  DID_Forward(ctx, &DID_DeviceSlots::SetFillBrush, 1, line, &fill, rasterOp, nullptr);
+}
+
+}  // namespace
+
+int DID_DrawTextPlaceholder(DID_Context* ctx, const HV_TextObject* text, int extra) {
+  if (!DID_HaveContext(ctx)) return 0;
+  if (!text) return 1;
+  const float* e = text->extent;
+  const double h = text->attributes.height;
+  OB_Point p[5] = {};
+  int count;
+  if (!MatrixIsIdentity() || text->attributes.baseVector[1] != 0) {
+    bool opposite = (text->attributes.baseVector[0] < 0) != (text->attributes.baseVector[1] < 0);
+    p[0] = {e[0], opposite ? e[3] : e[1], 0};
+    p[1] = {e[2], opposite ? e[1] : e[3], 0};
+    count = 2;
+  } else {
+    float y1 = float(e[1] + h / 2), y2 = float(e[3] - h / 2);
+    p[0] = {e[0], y1, 0};
+    p[1] = {e[2], y1, 0};
+    p[2] = {e[2], y2, 0};
+    p[3] = {e[0], y2, 0};
+    p[4] = p[0];
+    count = 5;
+  }
+  return DID_Forward(ctx, &DID_DeviceSlots::DrawPolygon, 1, p, count, 0, 0, 1, extra);
+}
+
+int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int rasterOp,
+                 int /*drawState*/, int extra) {
+  DID_TextBusy busy;
+  if (!busy.ok) return 0;
+  if (!DID_HaveContext(ctx)) return 0;
+  if (!text || !text->content.text || !text->content.text[0]) return 1;
+  if (!noCull && !DID_IsBoxVisible(ctx, text->extent)) return 1;
+  if (OnlySpaces(text->content.text)) return 1;
+  const OB_TextAttributes* a = &text->attributes;
+  const bool withMatrix = noCull && !MatrixIsIdentity();
+  const double hd = DeviceHeight(ctx, a->height);
+
+  const bool buttCaps = DID_GetButtCapMode() == 1;
+  if (buttCaps) DID_Forward(ctx, &DID_DeviceSlots::SetButtCapMode, 1, 0);
+
+  OB_LineAttributes line{};
+  line.lineType = 1;
+  line.lineWidth = float(hd < kReadablePixels ? hd : 0);
+  line.color = a->color;
+  line.transparency = 1;
+  if (a->transparency == 0) {
+    SetFill(ctx, &line, 2, a->auxColor, 0, rasterOp);
+    const float g = float(0.15 * a->height);
+    const float* e = text->extent;
+    OB_Point box[5] = {{e[0] - g, e[1] - g, 0},
+                       {e[2] + g, e[1] - g, 0},
+                       {e[2] + g, e[3] + g, 0},
+                       {e[0] - g, e[3] + g, 0},
+                       {e[0] - g, e[1] - g, 0}};
+    DID_Forward(ctx, &DID_DeviceSlots::DrawPolygon, 1, box, 5, 2, 7, 0, extra);
+  }
+  SetFill(ctx, &line, 0, a->color, 1, rasterOp);
+  DID_SetGlyphColorWord(a->color);
+
+  int result = 1;
+  if (hd >= kReadablePixels) {
+    DID_SetGlyphDrawing(1);
+    GlyphRun run;
+    int started = run.Start(ctx, text, withMatrix, DID_GLYPH_SPANS);
+    if (started == 0) result = 0;
+    if (started == 1)
+      for (const uint16_t* c = text->content.text; *c; ++c) run.Make(*c);
+  } else {
+    result = DID_DrawTextPlaceholder(ctx, text, extra);
+  }
+  if (buttCaps) DID_Forward(ctx, &DID_DeviceSlots::SetButtCapMode, 1, 1);
+  if (result == 1 && ctx->boxDisplay)
+    DID_Forward(ctx, &DID_DeviceSlots::DrawHighlightBox, 1, text->extent);
+  return result;
+}
+
+int DID_GetTextOutlines(DID_Context* ctx, const HV_TextObject* text, const UT_Transform* transform,
+                        OB_PolylineGeometry** geometries, int* count) {
+  if (geometries) *geometries = nullptr;
+  if (count) *count = 0;
+  if (!DID_HaveContext(ctx)) return 0;
+  if (!text || !geometries || !count) return 0;
+  if (!text->content.text || !text->content.text[0]) return 1;
+  DID_SetGlyphDrawing(0);
+  GlyphRun run;
+  int started = run.Start(ctx, text, false, DID_GLYPH_OUTLINES);
+  if (started != 1) {
+    DID_SetGlyphOutput(DID_GetTextOutputMode());
+    return started < 0 ? 1 : 0;
+  }
+  std::vector<OB_PolylineGeometry> out;
+  bool ok = true;
+  for (const uint16_t* c = text->content.text; *c && ok; ++c) {
+    run.Make(*c);
+    const void* raw = nullptr;
+    int n = 0;
+    DID_GetGlyphPoints(nullptr, &raw, &n);
+    if (n <= 0) continue;
+    const auto* pts = static_cast<const UT_IPoint*>(raw);
+    auto* points = static_cast<OB_Point*>(calloc(size_t(n), sizeof(OB_Point)));
+    if (!points) {
+      ok = false;
+      break;
+    }
+    for (int i = 0; i < n; ++i) {
+      double x = 0, y = 0;
+      DID_ApplyTransform(&ctx->inverseView, pts[i].x, pts[i].y, &x, &y);
+      if (transform) DID_ApplyTransform(transform, x, y, &x, &y);
+      points[i] = {float(x), float(y), 0};
+    }
+    out.push_back({0, n, points, nullptr});
+  }
+  DID_SetGlyphOutput(DID_GetTextOutputMode());
+  if (ok && !out.empty()) {
+    *geometries =
+        static_cast<OB_PolylineGeometry*>(calloc(out.size(), sizeof(OB_PolylineGeometry)));
+    ok = *geometries != nullptr;
+    for (size_t i = 0; ok && i < out.size(); ++i) (*geometries)[i] = out[i];
+  }
+  if (!ok) {
+    for (OB_PolylineGeometry& g : out) free(g.points);
+    UT_LastError = DID_ERR_MEMORY;
+    return 0;
+  }
+  *count = int(out.size());
+  return 1;
+}

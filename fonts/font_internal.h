@@ -1,0 +1,45 @@
+// The font module's process-wide record, shared by its units.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+#include "fonts/font_list.h"
+
+struct FONT_MapEntry {
+  char* key;
+  char* value;
+};
+
+struct FONT_MapTable {
+  FONT_MapEntry* entries;
+  int count;
+};
+
+struct FONT_LoadedData {
+  FILE* file;
+  unsigned char* buffer;
+  size_t size;
+  int encoding;  // the encoding the kit accepted
+  FONT_Entry* entry;
+};
+
+struct FONT_State {
+  FONT_List* list;
+  FONT_LoadedData loaded;
+  FONT_MapTable maps[2];
+};
+
+FONT_State& FONT_Module();
+
+// The face a name maps to: its file and collection index. False when no
+// face matches (the caller then uses the default entry's).
+bool FONT_MapFace(const char* name, const char** fontFile, int* collectionIndex);
+// Entry that holds exactly this file and face, or null.
+FONT_Entry* FONT_FindFileEntry(const char* path, int collectionIndex);
+// The lower-cased name holds every word flagged 1 and none flagged 0.
+bool FONT_MatchWords(const char* name, const char* const* words, const int* flags, int count);
+bool FONT_EqualNoCase(const char* a, const char* b);
+// Drops the kit's font and the loaded file; no entry stays active.
+void FONT_ReleaseLoadedData(void);
+void FONT_FreeMapTables(void);

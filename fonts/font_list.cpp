@@ -1,0 +1,337 @@
+// The list of known fonts: installed faces found through the platform's
+// font list and the application's font directory, then the names metafiles
+// commonly use, each mapped to an installed face.
+#include "fonts/font_list.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AP/Both/ap_resource.h"
+#include "fonts/font_internal.h"
+#include "foundation/ut_file.h"
+#include "foundation/ut_string.h"
+#include "model/ob_app.h"
+#include "platform/fontkit/fkit_system.h"
+#include "platform/fontkit/tdis.h"
+
+namespace {
+
+// A collection header may claim as many faces as its size allows; real ones
+// hold a few dozen at most.
+constexpr int kMaxCollectionFaces = 256;
+
+const char* const kFamilyNames[] = {"Century",
+                                    "Century Bold",
+                                    "Century Italic",
+                                    "Futura",
+                                    "Futura Bold",
+                                    "Futura Light",
+                                    "Monospace",
+                                    "Monospace Bold",
+                                    "Monospace Italic",
+                                    "News",
+                                    "News Light",
+                                    "OCR",
+                                    "OCRC",
+                                    "Swiss",
+                                    "Swiss Bold",
+                                    "Swiss Condensed",
+                                    "Swiss Condensed Bold",
+                                    "Swiss Condensed Italic",
+                                    "Swiss Italic"};
+
+const char* const kPostScriptNames[] = {"Times-Roman",
+                                        "Times-Bold",
+                                        "Times-Italic",
+                                        "Times-BoldItalic",
+                                        "Helvetica",
+                                        "Helvetica-Bold",
+                                        "Helvetica-Oblique",
+                                        "Helvetica-BoldOblique",
+                                        "Courier",
+                                        "Courier-Bold",
+                                        "Courier-Oblique",
+                                        "Courier-BoldOblique",
+                                        "Symbol",
+                                        "OCRB"};
+
+std::string Lower(const char* s) {
+  std::string out = s ? s : "";
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+void FreeEntry(FONT_Entry* e) {
+  free(e->displayName);
+  free(e->name);
+  free(e->fontFile);
+  free(e);
+}
+
+FONT_Entry* AppendEntry(const char* name, const char* file, int collectionIndex) {
+  FONT_List* list = FONT_Module().list;
+  if (!list) return nullptr;
+  auto* e = static_cast<FONT_Entry*>(calloc(1, sizeof(FONT_Entry)));
+  if (!e) return nullptr;
+  e->name = UT_StrDup(name);
+  e->fontFile = UT_StrDup(file);
+  if (!e->name || !e->fontFile) {
+    FreeEntry(e);
+    return nullptr;
+  }
+  e->fontKind = 3;
+  e->secondKind = 4;
+  e->collectionIndex = collectionIndex;
+  e->prev = list->last;
+  if (list->last)
+    list->last->next = e;
+  else
+    list->first = e;
+  list->last = e;
+  ++list->count;
+  return e;
+}
+
+// Enters every face of one font file whose full name is new. False only
+// when memory runs out (the scan then ends); unreadable or damaged files are
+// reported and skipped.
+bool ScanFontFile(const char* path, bool collection) {
+  char name[1025];
+  int faces = 0;
+  int first = FKIT_ReadFaceName(path, 0, name, sizeof name, &faces);
+  if (first == FKIT_CANNOT_OPEN) {
+    printf("Error opening %s\n", path);
+    return true;
+  }
+  if (first == FKIT_NOT_A_FONT) {
+    printf("[FONT_BuildFontList] ***Damaged font file %s skipped***\n", path);
+    return true;
+  }
+  int count = collection ? faces : 1;
+  if (count > kMaxCollectionFaces) {
+    printf("[FONT_BuildFontList] ***Font collection %s: only the first %d of %d faces listed***\n",
+           path, kMaxCollectionFaces, count);
+    count = kMaxCollectionFaces;
+  }
+  for (int i = 0; i < count; ++i) {
+    int result = i == 0 ? first : FKIT_ReadFaceName(path, i, name, sizeof name, nullptr);
+    if (result != FKIT_OK || name[0] == '\0') continue;
+    FONT_Entry* existing = nullptr;
+    FONT_FindFontEntry(name, &existing);
+    if (existing) continue;
+    if (!AppendEntry(name, path, collection ? i : -1)) return false;
+  }
+  return true;
+}
+
+bool NameHas(const std::string& lowerName, const char* part) {
+  return lowerName.find(part) != std::string::npos;
+}
+
+// Scans the files of a directory, sorted by name so that the order does not
+// depend on the directory's.
+void ScanDirectory(const char* directory) {
+  UT_DirListing listing;
+  if (!UT_ListDirectory(directory, &listing) && listing.count == 0) return;
+  std::vector<std::string> names;
+  for (UT_DirEntry* e = listing.first; e; e = e->next) names.push_back(e->name);
+  UT_FreeDirectoryListing(&listing);
+  std::sort(names.begin(), names.end());
+  std::string dir = directory;
+  for (const std::string& n : names) {
+    std::string lower = Lower(n.c_str());
+    bool ttf = NameHas(lower, ".ttf"), ttc = NameHas(lower, ".ttc");
+    if (!ttf && !ttc) continue;
+    if (!ScanFontFile((dir + n).c_str(), ttc && !ttf)) return;
+  }
+}
+
+void ScanInstalledFonts() {
+  char** paths = nullptr;
+  int count = 0;
+  if (!FKIT_ListInstalledFonts(&paths, &count)) return;
+  for (int i = 0; i < count; ++i) {
+    std::string lower = Lower(paths[i]);
+    if (!ScanFontFile(paths[i], NameHas(lower, ".ttc"))) break;
+  }
+  FKIT_FreePathList(paths);
+}
+
+FONT_Entry* FirstMatching(const char* const* words, const int* flags, int count) {
+  for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next)
+    if (FONT_MatchWords(e->name, words, flags, count)) return e;
+  return nullptr;
+}
+
+// "Arial"; else an Arial Black, Bold or Italic face; else an entry named
+// "Arial" on the installed face that fontconfig offers for it (so texts and
+// exports keep the name); else the first entry.
+FONT_Entry* ChooseDefaultEntry() {
+  FONT_Entry* entry = nullptr;
+  FONT_FindFontEntry("Arial", &entry);
+  if (entry) return entry;
+  static const char* const kWords[] = {"arial", "black", "bold", "italic"};
+  static const int kFlags[3][4] = {{1, 1, 0, 0}, {1, 0, 1, 0}, {1, 0, 0, 1}};
+  for (const int* flags : kFlags)
+    if ((entry = FirstMatching(kWords, flags, 4))) return entry;
+  char path[1024];
+  int index = 0;
+  FONT_Entry* standIn = nullptr;
+  if (FKIT_MatchFontAlias("Arial", path, sizeof path, &index) &&
+      (standIn = FONT_FindFileEntry(path, index)) &&
+      (entry = AppendEntry("Arial", standIn->fontFile, standIn->collectionIndex)))
+    return entry;
+  return FONT_Module().list->first;
+}
+
+void AddNames(const char* const* names, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    FONT_Entry* entry = nullptr;
+    FONT_FindFontEntry(names[i], &entry);
+    if (!entry && FONT_AddFontEntry(names[i], &entry) != 0) return;
+  }
+}
+
+}  // namespace
+
+FONT_State& FONT_Module() {
+  static FONT_State state;
+  return state;
+}
+
+bool FONT_EqualNoCase(const char* a, const char* b) {
+  return a && b && strcasecmp(a, b) == 0;
+}
+
+bool FONT_MatchWords(const char* name, const char* const* words, const int* flags, int count) {
+  std::string lower = Lower(name);
+  for (int i = 0; i < count; ++i)
+    if (NameHas(lower, words[i]) != (flags[i] != 0)) return false;
+  return true;
+}
+
+FONT_Entry* FONT_FindFileEntry(const char* path, int collectionIndex) {
+  FONT_List* list = FONT_Module().list;
+  if (!list || !path) return nullptr;
+  for (FONT_Entry* e = list->first; e; e = e->next) {
+    int index = e->collectionIndex < 0 ? 0 : e->collectionIndex;
+    if (strcmp(e->fontFile, path) == 0 && index == (collectionIndex < 0 ? 0 : collectionIndex))
+      return e;
+  }
+  return nullptr;
+}
+
+FONT_Entry* FONT_BuildFontList(void) {
+  FONT_State& m = FONT_Module();
+  if (!m.list) {
+    m.list = static_cast<FONT_List*>(calloc(1, sizeof(FONT_List)));
+    if (!m.list) return nullptr;
+  }
+  OB_DrawingDefaults* defaults = OB_GetDrawingDefaults();
+  ScanInstalledFonts();
+  char directory[1024];
+  if (AP_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, directory) == 0) {
+    ScanDirectory(directory);
+    if (m.list->first) {
+      defaults->defaultFontEntry = ChooseDefaultEntry();
+      snprintf(defaults->defaultFontName, sizeof defaults->defaultFontName, "%s",
+               defaults->defaultFontEntry->name);
+    }
+    AddNames(kFamilyNames, std::size(kFamilyNames));
+    AddNames(kPostScriptNames, std::size(kPostScriptNames));
+    TDIS_SelectTechnology(3, 1);
+  }
+  return m.list->first;
+}
+
+int FONT_FreeFontList(void) {
+  FONT_State& m = FONT_Module();
+  FONT_ReleaseLoadedData();
+  if (m.list) {
+    for (FONT_Entry* e = m.list->first; e;) {
+      FONT_Entry* next = e->next;
+      FreeEntry(e);
+      e = next;
+    }
+    free(m.list);
+  }
+  OB_GetDrawingDefaults()->defaultFontEntry = nullptr;
+  FONT_FreeMapTables();
+  m = FONT_State{};
+  TDIS_FreeFontState();
+  FKIT_ReleaseInstalledFonts();
+  return 0;
+}
+
+FONT_List* FONT_GetFontList(void) {
+  return FONT_Module().list;
+}
+
+FONT_Entry* FONT_GetDefaultEntry(void) {
+  return FONT_Module().list ? OB_GetDrawingDefaults()->defaultFontEntry : nullptr;
+}
+
+const char* FONT_GetDefaultFaceName(void) {
+  return FONT_GetDefaultEntry() ? OB_GetDrawingDefaults()->defaultFontName : nullptr;
+}
+
+int FONT_FindFontEntry(const char* name, FONT_Entry** entry) {
+  if (entry) *entry = nullptr;
+  if (!name) return 1;
+  FONT_List* list = FONT_Module().list;
+  if (!list || !entry) return 0;
+  for (FONT_Entry* e = list->first; e; e = e->next) {
+    if (FONT_EqualNoCase(e->name, name)) {
+      *entry = e;
+      break;
+    }
+  }
+  return 0;
+}
+
+int FONT_AddFontEntry(const char* name, FONT_Entry** entry) {
+  if (entry) *entry = nullptr;
+  FONT_Entry* def = FONT_GetDefaultEntry();
+  if (!name || !def) return 1;
+  const char* file = def->fontFile;
+  int index = def->collectionIndex;
+  FONT_MapFace(name, &file, &index);
+  FONT_Entry* e = AppendEntry(name, file, index);
+  if (!e) return 1;
+  if (entry) *entry = e;
+  return 0;
+}
+
+int FONT_GetEntryName(const char** name, const FONT_Entry* entry) {
+  if (name) *name = nullptr;
+  if (!entry) return 1;
+  if (name) *name = entry->displayName;
+  return 0;
+}
+
+int FONT_GetFontNames(char*** names, int* count) {
+  if (!names || !count) return 1;
+  *names = nullptr;
+  *count = 0;
+  FONT_List* list = FONT_Module().list;
+  int n = list ? list->count : 0;
+  auto** out = static_cast<char**>(calloc(static_cast<size_t>(n) + 1, sizeof(char*)));
+  if (!out) return 1;
+  int i = 0;
+  for (FONT_Entry* e = list ? list->first : nullptr; e && i < n; e = e->next, ++i) {
+    out[i] = UT_StrDup(e->name);
+    if (!out[i]) {
+      UT_StrArrayFreeItems(out, 1);
+      return 1;
+    }
+  }
+  *names = out;
+  *count = i;
+  return 0;
+}

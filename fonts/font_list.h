@@ -1,0 +1,62 @@
+// Font mapping: the list of known fonts (installed TrueType faces, the
+// application's font directory, and the names metafiles use), the mapping
+// of metafile font names to font files, the font whose data the outline-font
+// kit currently holds, and the font-name map files. Process-wide state, built
+// with the object model's application record and freed with it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+struct FONT_Entry {
+  char* displayName;  // set when first activated; null before
+  char* name;         // full name read from the file, or the name asked for
+  char* fontFile;     // path of the file whose data the entry uses
+  int fontKind;       // 3
+  int secondKind;     // 4
+  int active;         // 1 for the entry whose data the kit holds
+  FONT_Entry* next;
+  FONT_Entry* prev;
+  double scale;          // 2048 / height of "X" at size 2048; 0 until first activation
+  double layoutSpacing;  // 0.28, set with the scale
+  double lineFactor;     // 1.55, set with the scale
+  int collectionIndex;   // -1 for a single-font file
+};
+
+// Entries in order; appended at the end.
+struct FONT_List {
+  FONT_Entry* first;
+  FONT_Entry* last;
+  int count;
+};
+
+// Map-file sides.
+enum { FONT_MAP_INPUT = 0, FONT_MAP_OUTPUT = 1 };
+
+// Builds the list (its first entry is returned, null when no font is known)
+// and sets the drawing defaults' default entry and default font name.
+FONT_Entry* FONT_BuildFontList(void);
+int FONT_FreeFontList(void);
+// The list record with its last entry and count; null before it is built.
+FONT_List* FONT_GetFontList(void);
+// The entry new texts use ("Arial" or its stand-in, else the first entry),
+// kept in the drawing defaults; null before the list is built or when it is
+// empty.
+FONT_Entry* FONT_GetDefaultEntry(void);
+const char* FONT_GetDefaultFaceName(void);
+
+int FONT_FindFontEntry(const char* name, FONT_Entry** entry);
+int FONT_AddFontEntry(const char* name, FONT_Entry** entry);
+// The entry's display name (owned by the entry, null before activation).
+int FONT_GetEntryName(const char** name, const FONT_Entry* entry);
+int FONT_GetFontNames(char*** names, int* count);
+
+int FONT_ActivateFont(FONT_Entry* entry);
+void FONT_AdjustCharCode(uint16_t* code);
+int FONT_GetActiveCollectionIndex(void);
+// The open file and the whole-file buffer of the active font, null when none.
+FILE* FONT_GetOpenFontFile(void);
+const unsigned char* FONT_GetFontData(size_t* size);
+
+const char* FONT_LookupMapFile(const char* name, int side);
+int FONT_MapFaceName(const char* name, char** fontFile);

@@ -1,0 +1,243 @@
+// Mapping metafile font names to font files, and the font-name map files
+// that rename fonts when metafiles are read ("font_in.map") and written
+// ("font_out.map").
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "AP/Both/ap_resource.h"
+#include "fonts/font_internal.h"
+#include "fonts/font_list.h"
+#include "foundation/ut_string.h"
+#include "foundation/ut_url.h"
+#include "platform/fontkit/fkit_system.h"
+
+namespace {
+
+// A family name and the words an installed name must (1) or must not (0)
+// hold to stand for it.
+struct FamilyPattern {
+  const char* name;
+  const char* words[4];
+  int flags[4];
+  int count;
+};
+
+const FamilyPattern kFamilies[] = {
+    {"century", {"century", "bold", "italic"}, {1, 0, 0}, 3},
+    {"century bold", {"century", "bold", "italic"}, {1, 1, 0}, 3},
+    {"century italic", {"century", "bold", "italic"}, {1, 0, 1}, 3},
+    {"futura", {"futura", "bold", "light"}, {1, 0, 0}, 3},
+    {"futura bold", {"futura", "bold", "light"}, {1, 1, 0}, 3},
+    {"futura light", {"futura", "bold", "light"}, {1, 0, 1}, 3},
+    {"monospace", {"monospace", "bold", "italic"}, {1, 0, 0}, 3},
+    {"monospace bold", {"monospace", "bold", "italic"}, {1, 1, 0}, 3},
+    {"monospace italic", {"monospace", "bold", "italic"}, {1, 0, 1}, 3},
+    {"news", {"news", "light"}, {1, 0}, 2},
+    {"news light", {"news", "light"}, {1, 1}, 2},
+    {"ocr", {"ocr-b"}, {1}, 1},
+    {"ocrc", {"ocr-b"}, {1}, 1},
+    {"swiss", {"swiss", "bold", "italic", "condensed"}, {1, 0, 0, 0}, 4},
+    {"swiss bold", {"swiss", "bold", "italic", "condensed"}, {1, 1, 0, 0}, 4},
+    {"swiss italic", {"swiss", "bold", "italic", "condensed"}, {1, 0, 1, 0}, 4},
+    {"swiss condensed", {"swiss", "bold", "italic", "condensed"}, {1, 0, 0, 1}, 4},
+    {"swiss condensed bold", {"swiss", "bold", "italic", "condensed"}, {1, 1, 0, 1}, 4},
+    {"swiss condensed italic", {"swiss", "bold", "italic", "condensed"}, {1, 0, 1, 1}, 4},
+};
+
+struct FaceName {
+  const char* name;
+  const char* face;
+};
+
+const FaceName kFaces[] = {
+    {"Times Roman", "Dutch 801 Roman SWA"},
+    {"Times New Roman", "Dutch 801 Roman SWA"},
+    {"Times", "Dutch 801 Roman SWA"},
+    {"Times Bold", "Dutch 801 Bold SWA"},
+    {"Times New Roman Bold", "Dutch 801 Bold SWA"},
+    {"Times Italic", "Dutch 801 Italic SWA"},
+    {"Times New Roman Italic", "Dutch 801 Italic SWA"},
+    {"Times BoldItalic", "Dutch 801 Bold Italic SWA"},
+    {"Helvetica", "Swiss 721 SWA"},
+    {"Helvetica Bold", "Swiss 721 Bold SWA"},
+    {"Helvetica Oblique", "Swiss 721 Oblique SWA"},
+    {"Helvetica BoldOblique", "Swiss 721 Bold Oblique SWA"},
+    {"Courier", "Courier SWA"},
+    {"Courier Bold", "Courier Bold SWA"},
+    {"Courier Oblique", "Courier Italic SWA"},
+    {"Courier BoldOblique", "Courier Bold Italic SWA"},
+    {"Symbol", "Symbol Set SWA"},
+    {"OCRB", "OCR-B 10 Pitch BT"},
+};
+
+std::string Lower(const std::string& s) {
+  std::string out = s;
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool Take(const FONT_Entry* e, const char** file, int* index) {
+  if (!e) return false;
+  *file = e->fontFile;
+  *index = e->collectionIndex;
+  return true;
+}
+
+bool TakeNamed(const char* name, const char** file, int* index) {
+  FONT_Entry* e = nullptr;
+  FONT_FindFontEntry(name, &e);
+  return Take(e, file, index);
+}
+
+// An installed face that fontconfig offers as the name's stand-in.
+bool TakeAlias(const char* name, const char** file, int* index) {
+  char path[1024];
+  int face = 0;
+  if (!FKIT_MatchFontAlias(name, path, sizeof path, &face)) return false;
+  return Take(FONT_FindFileEntry(path, face), file, index);
+}
+
+// --- map files -------------------------------------------------------------
+
+constexpr int kLineLength = 2046;
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string Trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && IsBlank(s[a])) ++a;
+  while (b > a && IsBlank(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+// One line of a map file into key and value; false for comments and lines
+// without a key or a value.
+bool ParseMapLine(std::string line, std::string* key, std::string* value) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  line = Trim(line);
+  if (line.empty() || line[0] == '#') return false;
+  std::string rest;
+  if (line[0] == '"') {
+    size_t close = line.find('"', 1);
+    if (close == std::string::npos) return false;
+    *key = line.substr(1, close - 1);
+    rest = line.substr(close + 1);
+  } else {
+    size_t quote = line.find('"');
+    if (quote == std::string::npos) return false;
+    *key = Trim(line.substr(0, quote));
+    rest = line.substr(quote + 1);
+  }
+  rest = Trim(rest);
+  if (!rest.empty() && rest[0] == '"') rest.erase(0, 1);
+  *value = rest.substr(0, rest.find('"'));
+  return !key->empty() && !value->empty();
+}
+
+void FreeTable(FONT_MapTable* table) {
+  for (int i = 0; i < table->count; ++i) {
+    free(table->entries[i].key);
+    free(table->entries[i].value);
+  }
+  free(table->entries);
+  *table = FONT_MapTable{};
+}
+
+bool AppendMapping(FONT_MapTable* table, const std::string& key, const std::string& value) {
+  auto* grown = static_cast<FONT_MapEntry*>(
+      realloc(table->entries, (static_cast<size_t>(table->count) + 1) * sizeof(FONT_MapEntry)));
+  if (!grown) return false;
+  table->entries = grown;
+  FONT_MapEntry& e = grown[table->count];
+  e.key = UT_StrDup(key.c_str());
+  e.value = UT_StrDup(value.c_str());
+  ++table->count;
+  return e.key && e.value;
+}
+
+void LoadMapTable(FONT_MapTable* table, const char* fileName) {
+  char resolved[1024 + 32];
+  if (AP_ResolveResourcePath(fileName, AP_RESOURCE_FONTS, resolved) != 0) return;
+  // A font directory on a web server waits for the remote file store; until
+  // then such a map file is not read.
+  if (UT_GetUrlScheme(resolved, nullptr)) return;
+  FILE* f = fopen(resolved, "r");
+  if (!f) return;
+  char line[kLineLength + 1];
+  while (fgets(line, sizeof line, f)) {
+    std::string key, value;
+    if (!ParseMapLine(line, &key, &value)) continue;
+    if (!AppendMapping(table, key, value)) {
+      FreeTable(table);
+      break;
+    }
+  }
+  fclose(f);
+}
+
+}  // namespace
+
+bool FONT_MapFace(const char* asked, const char** fontFile, int* collectionIndex) {
+  if (!asked || !*asked || !FONT_Module().list) return false;
+  // Runs of spaces become one.
+  std::string name;
+  for (const char* p = asked; *p; ++p)
+    if (*p != ' ' || name.empty() || name.back() != ' ') name.push_back(*p);
+  std::string lower = Lower(name);
+
+  for (const FamilyPattern& family : kFamilies) {
+    if (lower != family.name) continue;
+    for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next)
+      if (FONT_MatchWords(e->name, family.words, family.flags, family.count))
+        return Take(e, fontFile, collectionIndex);
+    return TakeAlias(name.c_str(), fontFile, collectionIndex);
+  }
+
+  for (const FaceName& face : kFaces) {
+    if (!FONT_EqualNoCase(face.name, name.c_str())) continue;
+    // The face of the table when installed, else the installed stand-in
+    // for the name the text asked for.
+    return TakeNamed(face.face, fontFile, collectionIndex) ||
+           TakeAlias(name.c_str(), fontFile, collectionIndex);
+  }
+
+  for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next) {
+    std::string entry = Lower(e->name);
+    if (entry.find(lower) != std::string::npos || lower.find(entry) != std::string::npos)
+      return Take(e, fontFile, collectionIndex);
+  }
+  bool bold = lower.find("bold") != std::string::npos;
+  bool italic = lower.find("italic") != std::string::npos;
+  if (bold || italic) {
+    const char* face = bold ? (italic ? "Arial Bold Italic" : "Arial Bold") : "Arial Italic";
+    if (TakeNamed(face, fontFile, collectionIndex)) return true;
+  }
+  return TakeAlias(name.c_str(), fontFile, collectionIndex);
+}
+
+int FONT_MapFaceName(const char* name, char** fontFile) {
+  const char* file = nullptr;
+  int index = -1;
+  if (fontFile && FONT_MapFace(name, &file, &index)) {
+    char* copy = UT_StrDup(file);
+    if (copy) *fontFile = copy;
+  }
+  return 0;
+}
+
+void FONT_FreeMapTables(void) {
+  for (FONT_MapTable& table : FONT_Module().maps) FreeTable(&table);
+}
+
+const char* FONT_LookupMapFile(const char* name, int side) {
+  if (!name || !*name || (side != FONT_MAP_INPUT && side != FONT_MAP_OUTPUT)) return nullptr;
+  FONT_MapTable& table = FONT_Module().maps[side];
+  if (table.count == 0)
+    LoadMapTable(&table, side == FONT_MAP_INPUT ? "font_in.map" : "font_out.map");
+  for (int i = 0; i < table.count; ++i)
+    if (FONT_EqualNoCase(table.entries[i].key, name)) return table.entries[i].value;
+  return nullptr;
+}

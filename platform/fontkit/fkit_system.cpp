@@ -1,0 +1,224 @@
+// Installed fonts through fontconfig, face names through FreeType's own
+// bounds-checked access to the SFNT name table.
+#include "platform/fontkit/fkit_system.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_IDS_H
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One fontconfig configuration for the process, loaded on first use.
+FcConfig* gConfig = nullptr;
+
+FcConfig* Config() {
+  if (!gConfig) gConfig = FcInitLoadConfigAndFonts();
+  return gConfig;
+}
+
+bool HasFontSuffix(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string tail = path.substr(path.size() - 4);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".ttf" || tail == ".ttc";
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void CopyOut(const std::string& text, char* out, size_t capacity) {
+  if (!out || capacity == 0) return;
+  size_t n = std::min(text.size(), capacity - 1);
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
+
+// fontconfig's best file for a family with weight and slant (-1: unset).
+bool MatchFile(const std::string& family, int weight, int slant, std::string* file, int* index) {
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return false;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  if (weight >= 0) FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+  if (slant >= 0) FcPatternAddInteger(pattern, FC_SLANT, slant);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  bool found = false;
+  if (FcConfigSubstitute(Config(), pattern, FcMatchPattern)) {
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(Config(), pattern, &result);
+    FcChar8* path = nullptr;
+    int id = 0;
+    if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+      *file = reinterpret_cast<const char*>(path);
+      if (FcPatternGetInteger(match, FC_INDEX, 0, &id) != FcResultMatch) id = 0;
+      *index = id;
+      found = true;
+    }
+    if (match) FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+// A match particular to the family: it differs from what a family nobody
+// has gets with the same style.
+bool MatchAlias(const std::string& family, int weight, int slant, std::string* file, int* index) {
+  std::string generic;
+  int genericIndex = 0;
+  if (!MatchFile(family, weight, slant, file, index)) return false;
+  if (!MatchFile("plotwing no such family", weight, slant, &generic, &genericIndex)) return true;
+  return !(generic == *file && genericIndex == *index);
+}
+
+struct StyleWord {
+  const char* word;
+  int weight;  // -1: leaves it
+  int slant;
+};
+
+const StyleWord kStyleWords[] = {
+    {"bold", FC_WEIGHT_BOLD, -1},
+    {"italic", -1, FC_SLANT_ITALIC},
+    {"oblique", -1, FC_SLANT_OBLIQUE},
+    {"bolditalic", FC_WEIGHT_BOLD, FC_SLANT_ITALIC},
+    {"boldoblique", FC_WEIGHT_BOLD, FC_SLANT_OBLIQUE},
+    {"roman", FC_WEIGHT_REGULAR, FC_SLANT_ROMAN},
+    {"regular", FC_WEIGHT_REGULAR, FC_SLANT_ROMAN},
+    {"light", FC_WEIGHT_LIGHT, -1},
+};
+
+// Cuts trailing style words off the name; false when none was found.
+bool StripStyle(std::string* name, int* weight, int* slant) {
+  bool any = false;
+  for (;;) {
+    size_t cut = name->find_last_of(" -");
+    if (cut == std::string::npos || cut == 0) break;
+    std::string word = Lower(name->substr(cut + 1));
+    const StyleWord* hit = nullptr;
+    for (const StyleWord& s : kStyleWords)
+      if (word == s.word) hit = &s;
+    if (!hit) break;
+    if (hit->weight >= 0 && *weight < 0) *weight = hit->weight;
+    if (hit->slant >= 0 && *slant < 0) *slant = hit->slant;
+    name->erase(cut);
+    any = true;
+  }
+  return any;
+}
+
+}  // namespace
+
+int FKIT_ListInstalledFonts(char*** paths, int* count) {
+  if (!paths || !count) return 0;
+  *paths = nullptr;
+  *count = 0;
+  if (!Config()) return 0;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+  FcFontSet* set = (pattern && objects) ? FcFontList(Config(), pattern, objects) : nullptr;
+  std::vector<std::string> files;
+  if (set) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+      std::string path = reinterpret_cast<const char*>(file);
+      if (HasFontSuffix(path)) files.push_back(path);
+    }
+  }
+  if (set) FcFontSetDestroy(set);
+  if (objects) FcObjectSetDestroy(objects);
+  if (pattern) FcPatternDestroy(pattern);
+  if (!set) return 0;
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+  char** out = static_cast<char**>(calloc(files.size() + 1, sizeof(char*)));
+  if (!out) return 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    out[i] = strdup(files[i].c_str());
+    if (!out[i]) {
+      FKIT_FreePathList(out);
+      return 0;
+    }
+  }
+  *paths = out;
+  *count = static_cast<int>(files.size());
+  return 1;
+}
+
+void FKIT_FreePathList(char** paths) {
+  if (!paths) return;
+  for (char** p = paths; *p; ++p) free(*p);
+  free(paths);
+}
+
+int FKIT_ReadFaceName(const char* path, int faceIndex, char* out, size_t capacity, int* faceCount) {
+  if (out && capacity) out[0] = '\0';
+  if (faceCount) *faceCount = 0;
+  if (!path || faceIndex < 0) return FKIT_NOT_A_FONT;
+  FILE* probe = fopen(path, "rb");
+  if (!probe) return FKIT_CANNOT_OPEN;
+  fclose(probe);
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return FKIT_NOT_A_FONT;
+  FT_Face face = nullptr;
+  int result = FKIT_NOT_A_FONT;
+  if (FT_New_Face(library, path, faceIndex, &face) == 0) {
+    if (faceCount) *faceCount = static_cast<int>(std::max<FT_Long>(face->num_faces, 0));
+    result = FKIT_NO_NAME;
+    FT_UInt names = FT_Get_Sfnt_Name_Count(face);
+    for (FT_UInt i = 0; i < names; ++i) {
+      FT_SfntName name;
+      if (FT_Get_Sfnt_Name(face, i, &name) != 0) continue;
+      if (name.platform_id != TT_PLATFORM_MICROSOFT || name.language_id != 0x409 ||
+          name.name_id != TT_NAME_ID_FULL_NAME)
+        continue;
+      // UTF-16 big-endian: keep the low byte of each character.
+      std::string text;
+      FT_UInt used = std::min<FT_UInt>(name.string_len, 1024);
+      for (FT_UInt k = 0; k + 1 < used; k += 2) {
+        char c = static_cast<char>(name.string[k + 1]);
+        if (c == '\0') break;
+        text.push_back(c);
+      }
+      CopyOut(text, out, capacity);
+      result = FKIT_OK;
+      break;
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return result;
+}
+
+int FKIT_MatchFontAlias(const char* name, char* path, size_t capacity, int* faceIndex) {
+  if (!name || !*name || !Config()) return 0;
+  std::string family = name;
+  std::string file;
+  int index = 0;
+  bool found = MatchAlias(family, -1, -1, &file, &index);
+  if (!found) {
+    int weight = -1, slant = -1;
+    if (StripStyle(&family, &weight, &slant))
+      found = MatchAlias(family, weight, slant, &file, &index);
+  }
+  if (!found) return 0;
+  CopyOut(file, path, capacity);
+  if (faceIndex) *faceIndex = index;
+  return 1;
+}
+
+void FKIT_ReleaseInstalledFonts(void) {
+  if (gConfig) FcConfigDestroy(gConfig);
+  gConfig = nullptr;
+}

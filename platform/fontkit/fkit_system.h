@@ -1,0 +1,40 @@
+// The installed fonts of the machine, in place of the Windows font folder:
+// the list of TrueType files and collections that fontconfig knows, the full
+// name of a face read through FreeType, and fontconfig's metric-compatible
+// alias for a font name.
+#pragma once
+
+#include <cstddef>
+
+// A new NULL-ended array of new path copies, sorted byte-wise and without
+// repeats, so that the order does not depend on the directories' order;
+// only files whose name ends in ".ttf" or ".ttc" (any case). 1 ok, 0 when
+// fontconfig or memory fails (*paths is then null). Free with
+// FKIT_FreePathList.
+int FKIT_ListInstalledFonts(char*** paths, int* count);
+void FKIT_FreePathList(char** paths);
+
+// Results of FKIT_ReadFaceName.
+enum {
+  FKIT_OK = 0,
+  FKIT_CANNOT_OPEN = 1,  // the file cannot be opened for reading
+  FKIT_NOT_A_FONT = 2,   // damaged, not a font, or no such face
+  FKIT_NO_NAME = 3,      // a font without a usable full name
+};
+
+// Reads the full name (name ID 4 of the Windows platform in US English,
+// each UTF-16 character's low byte, at most 1024 bytes of the string) of
+// face faceIndex of the file, and the number of faces the file holds.
+// out holds capacity bytes and is always terminated.
+int FKIT_ReadFaceName(const char* path, int faceIndex, char* out, size_t capacity, int* faceCount);
+
+// fontconfig's match for a font name when it is an alias particular to that
+// name (e.g. Liberation Sans for "Helvetica" or "Arial"), not the generic
+// fallback every unknown name gets. Trailing style words ("Bold", "Italic",
+// "Oblique", "BoldItalic", "Roman", ...), after a blank or a hyphen, become
+// weight and slant when the whole name has no alias. 1 with the file's path
+// (capacity bytes) and face index, 0 when there is no such alias.
+int FKIT_MatchFontAlias(const char* name, char* path, size_t capacity, int* faceIndex);
+
+// Drops fontconfig's configuration; the next call loads it again.
+void FKIT_ReleaseInstalledFonts(void);

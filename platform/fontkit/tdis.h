@@ -1,0 +1,100 @@
+// The outline-font kit: one font at a time, rendered character by character
+// through output callbacks. Numbers follow the kit's conventions: matrices,
+// positions, boxes and escapements are 16.16 fixed point. Built on FreeType;
+// the font data stays owned by the caller and must outlive the loaded font.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+typedef int32_t TDIS_Fixed;  // 16.16
+
+// Output modes of TDIS_Specs.
+enum {
+  TDIS_MODE_SPANS = 0,    // glyphs as pixel runs (5 is accepted as the same)
+  TDIS_MODE_OUTLINE = 2,  // glyphs as contours of line segments
+  TDIS_MODE_SPANS_ALT = 5,
+};
+
+// Character-map platform the system uses (Windows) and its encodings.
+enum {
+  TDIS_PLATFORM_WINDOWS = 3,
+  TDIS_ENCODING_SYMBOL = 0,
+  TDIS_ENCODING_UNICODE = 1,
+  TDIS_ENCODING_SHIFTJIS = 2,
+};
+
+// A whole font file (or collection) in memory; collectionIndex picks the
+// face of a collection (-1 or 0 for a single-font file).
+struct TDIS_FontBuffer {
+  const unsigned char* data;
+  size_t size;
+  int collectionIndex;
+};
+
+// The specification of the current rendering: the 2 x 2 matrix maps the
+// glyph's em square (1.0 = one em) to output pixels as
+//   x' = xx * x + xy * y,  y' = yx * x + yy * y;
+// the translation entries are kept but the kit renders at the origin.
+struct TDIS_Specs {
+  TDIS_Fixed xx, xy, yx, yy;
+  TDIS_Fixed tx, ty;
+  int outputMode;
+};
+
+// Span output, in table order. startChar gets the character's transformed
+// advance (16.16 pixels), the bitmap's left column and bottom row (y up,
+// whole pixels, relative to the character origin) and its width and height.
+// Rows of span are counted from the top row of that bitmap downwards, x from
+// its left column; xEnd is exclusive. reserved is never called.
+struct TDIS_SpanOutput {
+  void (*startChar)(TDIS_Fixed escX, TDIS_Fixed escY, int xOrigin, int yOrigin, int width,
+                    int height);
+  void (*span)(int y, int xStart, int xEnd);
+  void (*reserved)(void);
+  void (*endChar)(void);
+};
+
+// Outline output, in table order: contours of straight segments (curves are
+// flattened by the kit) in 16.16 output units as the matrix gives them.
+// startNewChar, curveTo and endContour are never called; any entry may be
+// null.
+struct TDIS_OutlineOutput {
+  void (*startChar)(void);
+  void (*startNewChar)(void);
+  void (*moveTo)(TDIS_Fixed x, TDIS_Fixed y);
+  void (*curveTo)(void);
+  void (*lineTo)(TDIS_Fixed x, TDIS_Fixed y);
+  void (*endContour)(void);
+  void (*endChar)(void);
+};
+
+// Character box in 16.16 output units at the current specification.
+struct TDIS_CharBox {
+  TDIS_Fixed xMin, yMin, xMax, yMax;
+};
+
+// Technology 1 (TrueType) is the one this kit offers; option is ignored.
+// Returns non-zero when the technology is available.
+int TDIS_SelectTechnology(int option, int technology);
+// Loads the font from memory and selects the character map of the given
+// platform and encoding; non-zero when the font has that map. A refused
+// font leaves no font loaded.
+int TDIS_LoadFont(const TDIS_FontBuffer* font, int platform, int encoding);
+void TDIS_ReleaseFont(void);
+// Drops the font and the library state; the next use starts afresh.
+void TDIS_FreeFontState(void);
+// Non-zero when a font is loaded (the specification is kept either way).
+int TDIS_SetSpecs(const TDIS_Specs* specs);
+// Tables are copied; size is the table's byte size and must cover it.
+int TDIS_SetSpanOutput(const TDIS_SpanOutput* table, size_t size);
+int TDIS_SetOutlineOutput(const TDIS_OutlineOutput* table, size_t size);
+// Renders one character through the callbacks of the current mode. A code
+// the character map lacks renders the font's missing-glyph shape. Non-zero on
+// success.
+int TDIS_MakeChar(unsigned int code);
+// The character's advance width in ems, 16.16; 0 without a font.
+TDIS_Fixed TDIS_GetEscapement(unsigned int code);
+// Non-zero with the box filled; 0 without a font or for a broken glyph. A
+// glyph without contours (a space) has an empty box at the origin.
+int TDIS_GetCharBox(unsigned int code, TDIS_CharBox* box);

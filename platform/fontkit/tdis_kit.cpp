@@ -1,0 +1,369 @@
+// The outline-font kit over FreeType: the font is read from the caller's
+// memory, the glyph outline is loaded unscaled, transformed by the current
+// specification and either rasterized straight into spans (coverage
+// thresholded at one half) or decomposed into flattened contours.
+#include <ft2build.h>
+
+#include "platform/fontkit/tdis.h"
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_BBOX_H
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Glyphs larger than this many pixels across are refused: their spans would
+// not fit the 16-bit coordinates of the drawing layer.
+constexpr long kMaxGlyphPixels = 30000;
+// A curve is cut into at most this many segments.
+constexpr int kMaxCurveSteps = 64;
+
+struct KitState {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  int technology = 0;
+  TDIS_Specs specs{};
+  TDIS_SpanOutput spans{};
+  TDIS_OutlineOutput outlines{};
+};
+
+TDIS_Fixed Saturate(int64_t v) {
+  return static_cast<TDIS_Fixed>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+KitState& Kit() {
+  static KitState state;
+  return state;
+}
+
+bool EnsureLibrary() {
+  KitState& kit = Kit();
+  if (kit.library) return true;
+  return FT_Init_FreeType(&kit.library) == 0;
+}
+
+// Loads the glyph of a character code unscaled and transforms its outline
+// into 26.6 output pixels by the current specification. Returns false for a
+// glyph that cannot be loaded or is too large.
+bool LoadTransformedGlyph(unsigned int code, FT_Outline** outline, TDIS_Fixed* escX,
+                          TDIS_Fixed* escY) {
+  KitState& kit = Kit();
+  if (!kit.face) return false;
+  FT_Face face = kit.face;
+  long em = face->units_per_EM;
+  if (em <= 0) return false;
+  FT_UInt index = FT_Get_Char_Index(face, code);
+  if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0)
+    return false;
+  FT_GlyphSlot slot = face->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+  // Font units to 26.6 pixels: entry (16.16 pixels per em) * 64 / em.
+  FT_Matrix m;
+  m.xx = static_cast<FT_Fixed>(static_cast<int64_t>(kit.specs.xx) * 64 / em);
+  m.xy = static_cast<FT_Fixed>(static_cast<int64_t>(kit.specs.xy) * 64 / em);
+  m.yx = static_cast<FT_Fixed>(static_cast<int64_t>(kit.specs.yx) * 64 / em);
+  m.yy = static_cast<FT_Fixed>(static_cast<int64_t>(kit.specs.yy) * 64 / em);
+  FT_Outline_Transform(&slot->outline, &m);
+  FT_BBox box;
+  FT_Outline_Get_CBox(&slot->outline, &box);
+  const long limit = kMaxGlyphPixels * 64;
+  if (slot->outline.n_points > 0 &&
+      (box.xMin < -limit || box.yMin < -limit || box.xMax > limit || box.yMax > limit))
+    return false;
+  int64_t advance = slot->advance.x;  // font units when unscaled
+  if (escX) *escX = Saturate(static_cast<int64_t>(kit.specs.xx) * advance / em);
+  if (escY) *escY = Saturate(static_cast<int64_t>(kit.specs.yx) * advance / em);
+  *outline = &slot->outline;
+  return true;
+}
+
+struct Run {
+  int y, x0, x1;  // y up, x1 exclusive
+};
+
+void CollectSpans(int y, int count, const FT_Span* spans, void* user) {
+  auto* runs = static_cast<std::vector<Run>*>(user);
+  for (int i = 0; i < count; ++i) {
+    if (spans[i].coverage < 128) continue;
+    int x0 = spans[i].x;
+    int x1 = x0 + spans[i].len;
+    if (!runs->empty() && runs->back().y == y && runs->back().x1 == x0) {
+      runs->back().x1 = x1;
+    } else {
+      runs->push_back({y, x0, x1});
+    }
+  }
+}
+
+void EmitEmptySpans(TDIS_Fixed escX, TDIS_Fixed escY) {
+  KitState& kit = Kit();
+  if (kit.spans.startChar) kit.spans.startChar(escX, escY, 0, 0, 0, 0);
+  if (kit.spans.endChar) kit.spans.endChar();
+}
+
+int MakeSpans(FT_Outline* outline, TDIS_Fixed escX, TDIS_Fixed escY) {
+  KitState& kit = Kit();
+  std::vector<Run> runs;
+  if (outline->n_points > 0) {
+    // Rendered as FreeType renders a bitmap: the outline moved by whole
+    // pixels so that its box starts at (0, 0), then moved back.
+    FT_BBox box;
+    FT_Outline_Get_CBox(outline, &box);
+    FT_Pos x0 = box.xMin & ~63, y0 = box.yMin & ~63;
+    FT_Outline_Translate(outline, -x0, -y0);
+    FT_Raster_Params params;
+    std::memset(&params, 0, sizeof params);
+    params.source = outline;
+    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+    params.gray_spans = CollectSpans;
+    params.user = &runs;
+    params.clip_box.xMin = 0;
+    params.clip_box.yMin = 0;
+    params.clip_box.xMax = (box.xMax - x0 + 63) >> 6;
+    params.clip_box.yMax = (box.yMax - y0 + 63) >> 6;
+    int error = FT_Outline_Render(kit.library, outline, &params);
+    FT_Outline_Translate(outline, x0, y0);
+    if (error != 0) {
+      EmitEmptySpans(escX, escY);
+      return 0;
+    }
+    const int dx = static_cast<int>(x0 >> 6), dy = static_cast<int>(y0 >> 6);
+    for (Run& r : runs) {
+      r.y += dy;
+      r.x0 += dx;
+      r.x1 += dx;
+    }
+  }
+  if (runs.empty()) {
+    EmitEmptySpans(escX, escY);
+    return 1;
+  }
+  // Top row first, then left to right; runs that touch are one run.
+  std::sort(runs.begin(), runs.end(),
+            [](const Run& a, const Run& b) { return a.y != b.y ? a.y > b.y : a.x0 < b.x0; });
+  std::vector<Run> merged;
+  for (const Run& r : runs) {
+    if (!merged.empty() && merged.back().y == r.y && merged.back().x1 >= r.x0) {
+      merged.back().x1 = std::max(merged.back().x1, r.x1);
+    } else {
+      merged.push_back(r);
+    }
+  }
+  int xMin = INT_MAX, xMax = INT_MIN;
+  for (const Run& r : merged) {
+    xMin = std::min(xMin, r.x0);
+    xMax = std::max(xMax, r.x1);
+  }
+  int yTop = merged.front().y;    // top row, y up
+  int yBottom = merged.back().y;  // bottom row
+  if (kit.spans.startChar)
+    kit.spans.startChar(escX, escY, xMin, yBottom, xMax - xMin, yTop - yBottom + 1);
+  if (kit.spans.span)
+    for (const Run& r : merged) kit.spans.span(yTop - r.y, r.x0 - xMin, r.x1 - xMin);
+  if (kit.spans.endChar) kit.spans.endChar();
+  return 1;
+}
+
+// Outline decomposition: 26.6 points, curves cut into line segments.
+struct Flattener {
+  const TDIS_OutlineOutput* out;
+  double cx = 0, cy = 0;  // current point, pixels
+  double sx = 0, sy = 0;  // contour start
+  bool open = false;
+
+  void Line(double x, double y) {
+    if (out->lineTo) out->lineTo(Fix(x), Fix(y));
+    cx = x;
+    cy = y;
+  }
+  void Close() {
+    if (open && (cx != sx || cy != sy)) Line(sx, sy);
+    open = false;
+  }
+  static TDIS_Fixed Fix(double v) { return static_cast<TDIS_Fixed>(std::lround(v * 65536.0)); }
+  static int Steps(double deviation) {
+    int n = static_cast<int>(std::ceil(std::sqrt(deviation * 2.0)));
+    return std::clamp(n, 1, kMaxCurveSteps);
+  }
+};
+
+double Px(FT_Pos v) {
+  return static_cast<double>(v) / 64.0;
+}
+
+int MoveTo(const FT_Vector* to, void* user) {
+  auto* f = static_cast<Flattener*>(user);
+  f->Close();
+  f->cx = f->sx = Px(to->x);
+  f->cy = f->sy = Px(to->y);
+  f->open = true;
+  if (f->out->moveTo) f->out->moveTo(Flattener::Fix(f->cx), Flattener::Fix(f->cy));
+  return 0;
+}
+
+int LineTo(const FT_Vector* to, void* user) {
+  static_cast<Flattener*>(user)->Line(Px(to->x), Px(to->y));
+  return 0;
+}
+
+int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+  auto* f = static_cast<Flattener*>(user);
+  double x0 = f->cx, y0 = f->cy;
+  double x1 = Px(control->x), y1 = Px(control->y);
+  double x2 = Px(to->x), y2 = Px(to->y);
+  int n = Flattener::Steps(std::hypot(x0 - 2 * x1 + x2, y0 - 2 * y1 + y2));
+  for (int i = 1; i <= n; ++i) {
+    double t = static_cast<double>(i) / n, u = 1 - t;
+    f->Line(u * u * x0 + 2 * u * t * x1 + t * t * x2, u * u * y0 + 2 * u * t * y1 + t * t * y2);
+  }
+  return 0;
+}
+
+int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+  auto* f = static_cast<Flattener*>(user);
+  double x0 = f->cx, y0 = f->cy;
+  double x1 = Px(c1->x), y1 = Px(c1->y), x2 = Px(c2->x), y2 = Px(c2->y);
+  double x3 = Px(to->x), y3 = Px(to->y);
+  double d = std::max(std::hypot(x0 - 2 * x1 + x2, y0 - 2 * y1 + y2),
+                      std::hypot(x1 - 2 * x2 + x3, y1 - 2 * y2 + y3));
+  int n = Flattener::Steps(d * 1.5);
+  for (int i = 1; i <= n; ++i) {
+    double t = static_cast<double>(i) / n, u = 1 - t;
+    double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, e = t * t * t;
+    f->Line(a * x0 + b * x1 + c * x2 + e * x3, a * y0 + b * y1 + c * y2 + e * y3);
+  }
+  return 0;
+}
+
+int MakeOutline(FT_Outline* outline) {
+  KitState& kit = Kit();
+  const TDIS_OutlineOutput& out = kit.outlines;
+  if (out.startChar) out.startChar();
+  int ok = 1;
+  if (outline && outline->n_points > 0) {
+    FT_Outline_Funcs funcs;
+    std::memset(&funcs, 0, sizeof funcs);
+    funcs.move_to = MoveTo;
+    funcs.line_to = LineTo;
+    funcs.conic_to = ConicTo;
+    funcs.cubic_to = CubicTo;
+    Flattener f{&out};
+    ok = FT_Outline_Decompose(outline, &funcs, &f) == 0;
+    f.Close();
+  }
+  if (out.endChar) out.endChar();
+  return ok;
+}
+
+bool IsOutlineMode() {
+  return Kit().specs.outputMode == TDIS_MODE_OUTLINE;
+}
+
+}  // namespace
+
+int TDIS_SelectTechnology(int /*option*/, int technology) {
+  if (technology != 1 || !EnsureLibrary()) return 0;
+  Kit().technology = technology;
+  return 1;
+}
+
+int TDIS_LoadFont(const TDIS_FontBuffer* font, int platform, int encoding) {
+  TDIS_ReleaseFont();
+  if (!font || !font->data || font->size == 0 || font->size > static_cast<size_t>(LONG_MAX))
+    return 0;
+  if (!EnsureLibrary()) return 0;
+  KitState& kit = Kit();
+  FT_Long index = font->collectionIndex < 0 ? 0 : font->collectionIndex;
+  FT_Face face = nullptr;
+  if (FT_New_Memory_Face(kit.library, font->data, static_cast<FT_Long>(font->size), index, &face) !=
+      0)
+    return 0;
+  for (int i = 0; i < face->num_charmaps; ++i) {
+    FT_CharMap map = face->charmaps[i];
+    if (map->platform_id == platform && map->encoding_id == encoding &&
+        FT_Set_Charmap(face, map) == 0 && FT_IS_SCALABLE(face)) {
+      kit.face = face;
+      return 1;
+    }
+  }
+  FT_Done_Face(face);
+  return 0;
+}
+
+void TDIS_ReleaseFont(void) {
+  KitState& kit = Kit();
+  if (kit.face) FT_Done_Face(kit.face);
+  kit.face = nullptr;
+}
+
+void TDIS_FreeFontState(void) {
+  KitState& kit = Kit();
+  TDIS_ReleaseFont();
+  if (kit.library) FT_Done_FreeType(kit.library);
+  kit = KitState();
+}
+
+int TDIS_SetSpecs(const TDIS_Specs* specs) {
+  if (!specs) return 0;
+  Kit().specs = *specs;
+  return Kit().face != nullptr;
+}
+
+int TDIS_SetSpanOutput(const TDIS_SpanOutput* table, size_t size) {
+  if (!table || size < sizeof(TDIS_SpanOutput)) return 0;
+  Kit().spans = *table;
+  return 1;
+}
+
+int TDIS_SetOutlineOutput(const TDIS_OutlineOutput* table, size_t size) {
+  if (!table || size < sizeof(TDIS_OutlineOutput)) return 0;
+  Kit().outlines = *table;
+  return 1;
+}
+
+int TDIS_MakeChar(unsigned int code) {
+  if (!Kit().face) return 0;
+  FT_Outline* outline = nullptr;
+  TDIS_Fixed escX = 0, escY = 0;
+  bool loaded = LoadTransformedGlyph(code, &outline, &escX, &escY);
+  // A character that cannot be made still opens and closes, so that the
+  // caller's pen keeps its place for the next one.
+  if (IsOutlineMode()) return MakeOutline(loaded ? outline : nullptr) && loaded;
+  if (!loaded) {
+    EmitEmptySpans(0, 0);
+    return 0;
+  }
+  return MakeSpans(outline, escX, escY);
+}
+
+TDIS_Fixed TDIS_GetEscapement(unsigned int code) {
+  KitState& kit = Kit();
+  if (!kit.face || kit.face->units_per_EM == 0) return 0;
+  FT_UInt index = FT_Get_Char_Index(kit.face, code);
+  if (FT_Load_Glyph(kit.face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) !=
+      0)
+    return 0;
+  int64_t advance = kit.face->glyph->advance.x;
+  return Saturate(advance * 65536 / kit.face->units_per_EM);
+}
+
+int TDIS_GetCharBox(unsigned int code, TDIS_CharBox* box) {
+  if (!box) return 0;
+  FT_Outline* outline = nullptr;
+  if (!LoadTransformedGlyph(code, &outline, nullptr, nullptr)) return 0;
+  *box = TDIS_CharBox{0, 0, 0, 0};
+  if (outline->n_points == 0) return 1;
+  FT_BBox b;
+  if (FT_Outline_Get_BBox(outline, &b) != 0) return 0;
+  // 26.6 to 16.16.
+  box->xMin = static_cast<TDIS_Fixed>(b.xMin * 1024);
+  box->yMin = static_cast<TDIS_Fixed>(b.yMin * 1024);
+  box->xMax = static_cast<TDIS_Fixed>(b.xMax * 1024);
+  box->yMax = static_cast<TDIS_Fixed>(b.yMax * 1024);
+  return 1;
+}

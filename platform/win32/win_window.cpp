@@ -1,0 +1,315 @@
+// Windows of the USER subset: classes, window records in the handle table,
+// rectangles, window procedures and the DCs of a window's back buffer.
+#include "platform/win32/win_window.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/gdi_internal.h"
+
+namespace {
+
+struct WindowClass {
+  WNDCLASSA info{};
+  std::string name;
+};
+
+struct Window {
+  uintptr_t handle = 0;
+  const WindowClass* cls = nullptr;
+  Window* parent = nullptr;
+  std::vector<Window*> children;
+  WNDPROC procedure = nullptr;
+  LONG_PTR user_data = 0;
+  DWORD style = 0;
+  std::string title;
+  int x = 0, y = 0;  // in the parent's client coordinates (screen without parent)
+  int width = 0, height = 0;
+  std::unique_ptr<gdi::Bitmap> back_buffer;
+  std::vector<HDC> dcs;  // fetched with GetDC, not yet released
+  bool destroying = false;
+};
+
+struct WindowSystem {
+  std::map<std::string, std::unique_ptr<WindowClass>> classes;
+  const WinBackend* backend = nullptr;
+  int depth = 32;
+  WORD next_atom = 0xC000;
+};
+
+WindowSystem& System() {
+  static WindowSystem s;
+  return s;
+}
+
+void Nothing(HWND) {}
+
+const WinBackend kHeadless = {"headless", Nothing, Nothing, Nothing, Nothing};
+
+const WinBackend& Backend() {
+  const WinBackend* b = System().backend;
+  return b != nullptr ? *b : kHeadless;
+}
+
+Window* Find(HWND h) {
+  return static_cast<Window*>(WinHandleGet(reinterpret_cast<uintptr_t>(h), WinHandleKind::kWindow));
+}
+
+HWND ToHandle(const Window* w) {
+  return w != nullptr ? reinterpret_cast<HWND>(w->handle) : nullptr;
+}
+
+// A back buffer of the window's size, white; a window without area gets
+// none (its DCs draw nowhere).
+bool RenewBackBuffer(Window& w) {
+  std::unique_ptr<gdi::Bitmap> fresh;
+  if (w.width > 0 && w.height > 0) {
+    fresh = gdi::NewBitmap(w.width, w.height, false);
+    if (!fresh) return false;
+    std::fill(fresh->pixels.begin(), fresh->pixels.end(), 0xFFFFFFu);
+    if (w.back_buffer) {
+      const gdi::Bitmap& old = *w.back_buffer;
+      int cw = std::min(old.width, fresh->width), ch = std::min(old.height, fresh->height);
+      for (int row = 0; row < ch; ++row) {
+        std::copy_n(old.pixels.begin() + static_cast<size_t>(row) * old.width, cw,
+                    fresh->pixels.begin() + static_cast<size_t>(row) * fresh->width);
+      }
+    }
+  }
+  w.back_buffer = std::move(fresh);
+  for (HDC dc : w.dcs) gdi::SetSurface(dc, w.back_buffer.get());
+  return true;
+}
+
+// Screen position of the window's top-left corner.
+POINT ScreenOrigin(const Window* w) {
+  POINT p{0, 0};
+  for (; w != nullptr; w = w->parent) {
+    p.x = gdi::Wrap32(int64_t{p.x} + w->x);
+    p.y = gdi::Wrap32(int64_t{p.y} + w->y);
+  }
+  return p;
+}
+
+void Destroy(Window* w) {
+  HWND h = ToHandle(w);
+  w->destroying = true;
+  CallWindowProcA(w->procedure, h, WM_DESTROY, 0, 0);
+  while (!w->children.empty()) Destroy(w->children.back());
+  CallWindowProcA(w->procedure, h, WM_NCDESTROY, 0, 0);
+  Backend().destroyed(h);
+  for (HDC dc : w->dcs) DeleteDC(dc);
+  if (w->parent != nullptr) {
+    auto& siblings = w->parent->children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), w), siblings.end());
+  }
+  WinHandleRemove(w->handle);
+  delete w;
+}
+
+}  // namespace
+
+const WinBackend* WinHeadlessBackend() {
+  return &kHeadless;
+}
+
+const WinBackend* WinSetBackend(const WinBackend* backend) {
+  const WinBackend* previous = &Backend();
+  System().backend = backend;
+  return previous;
+}
+
+void WinSetDisplayDepth(int bits_per_pixel) {
+  System().depth = bits_per_pixel;
+}
+
+int WinDisplayDepth() {
+  return System().depth;
+}
+
+BOOL WinGetWindowPixels(HWND h, GdiPixels* out) {
+  Window* w = Find(h);
+  if (w == nullptr || out == nullptr || !w->back_buffer) return FALSE;
+  gdi::Bitmap& b = *w->back_buffer;
+  *out = {b.pixels.data(), b.width, b.height, b.width};
+  return TRUE;
+}
+
+int WinFetchedDCs(HWND h) {
+  Window* w = Find(h);
+  return w != nullptr ? static_cast<int>(w->dcs.size()) : 0;
+}
+
+WORD RegisterClassA(const WNDCLASSA* wc) {
+  if (wc == nullptr || wc->lpszClassName == nullptr || wc->lpfnWndProc == nullptr) return 0;
+  WindowSystem& s = System();
+  std::string name = wc->lpszClassName;
+  if (name.empty() || s.classes.count(name) != 0) return 0;
+  auto cls = std::make_unique<WindowClass>();
+  cls->info = *wc;
+  cls->name = name;
+  cls->info.lpszClassName = cls->name.c_str();
+  cls->info.lpszMenuName = nullptr;
+  s.classes[name] = std::move(cls);
+  return s.next_atom++;
+}
+
+BOOL UnregisterClassA(const char* class_name, HINSTANCE) {
+  if (class_name == nullptr) return FALSE;
+  return System().classes.erase(class_name) != 0 ? TRUE : FALSE;
+}
+
+HWND CreateWindowExA(DWORD, const char* class_name, const char* title, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU, HINSTANCE, void* param) {
+  if (class_name == nullptr) return nullptr;
+  auto found = System().classes.find(class_name);
+  if (found == System().classes.end()) return nullptr;
+  Window* owner = nullptr;
+  if (parent != nullptr && (owner = Find(parent)) == nullptr) return nullptr;
+  auto w = std::make_unique<Window>();
+  w->cls = found->second.get();
+  w->procedure = w->cls->info.lpfnWndProc;
+  w->style = style;
+  w->title = title != nullptr ? title : "";
+  w->x = x;
+  w->y = y;
+  w->width = std::max(width, 0);
+  w->height = std::max(height, 0);
+  if (!RenewBackBuffer(*w)) return nullptr;
+  w->handle = WinHandleAdd(WinHandleKind::kWindow, w.get());
+  if (w->handle == 0) return nullptr;
+  Window* raw = w.release();
+  raw->parent = owner;
+  if (owner != nullptr) owner->children.push_back(raw);
+  HWND h = ToHandle(raw);
+  Backend().created(h);
+  if (SendMessageA(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(param)) == -1) {
+    Destroy(raw);
+    return nullptr;
+  }
+  return h;
+}
+
+BOOL DestroyWindow(HWND h) {
+  Window* w = Find(h);
+  if (w == nullptr || w->destroying) return FALSE;
+  Destroy(w);
+  return TRUE;
+}
+
+BOOL IsWindow(HWND h) {
+  return Find(h) != nullptr ? TRUE : FALSE;
+}
+
+HWND GetParent(HWND h) {
+  Window* w = Find(h);
+  return w != nullptr ? ToHandle(w->parent) : nullptr;
+}
+
+BOOL GetClientRect(HWND h, RECT* out) {
+  Window* w = Find(h);
+  if (w == nullptr || out == nullptr) return FALSE;
+  *out = {0, 0, w->width, w->height};
+  return TRUE;
+}
+
+BOOL GetWindowRect(HWND h, RECT* out) {
+  Window* w = Find(h);
+  if (w == nullptr || out == nullptr) return FALSE;
+  POINT o = ScreenOrigin(w);
+  *out = {o.x, o.y, gdi::Wrap32(int64_t{o.x} + w->width), gdi::Wrap32(int64_t{o.y} + w->height)};
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL) {
+  Window* w = Find(h);
+  if (w == nullptr) return FALSE;
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  bool resized = width != w->width || height != w->height;
+  int old_width = w->width, old_height = w->height;
+  w->x = x;
+  w->y = y;
+  if (resized) {
+    w->width = width;
+    w->height = height;
+    if (!RenewBackBuffer(*w)) {
+      w->width = old_width;
+      w->height = old_height;
+      return FALSE;
+    }
+    Backend().resized(h);
+    SendMessageA(h, WM_SIZE, 0,
+                 static_cast<LPARAM>((static_cast<uint32_t>(height) & 0xFFFF) << 16 |
+                                     (static_cast<uint32_t>(width) & 0xFFFF)));
+  }
+  return TRUE;
+}
+
+LRESULT SendMessageA(HWND h, UINT message, WPARAM wparam, LPARAM lparam) {
+  Window* w = Find(h);
+  if (w == nullptr) return 0;
+  return CallWindowProcA(w->procedure, h, message, wparam, lparam);
+}
+
+LRESULT CallWindowProcA(WNDPROC procedure, HWND h, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (procedure == nullptr) return DefWindowProcA(h, message, wparam, lparam);
+  return procedure(h, message, wparam, lparam);
+}
+
+LRESULT DefWindowProcA(HWND h, UINT message, WPARAM wparam, LPARAM) {
+  Window* w = Find(h);
+  if (w == nullptr) return 0;
+  if (message == WM_ERASEBKGND) {
+    HBRUSH brush = w->cls->info.hbrBackground;
+    if (brush == nullptr) return 0;
+    RECT client{0, 0, w->width, w->height};
+    return FillRect(reinterpret_cast<HDC>(wparam), &client, brush) != 0 ? 1 : 0;
+  }
+  return 0;
+}
+
+LONG_PTR SetWindowLongPtrA(HWND h, int index, LONG_PTR value) {
+  Window* w = Find(h);
+  if (w == nullptr) return 0;
+  LONG_PTR previous = 0;
+  if (index == GWLP_WNDPROC) {
+    if (value == 0) return 0;
+    previous = reinterpret_cast<LONG_PTR>(w->procedure);
+    w->procedure = reinterpret_cast<WNDPROC>(value);
+  } else if (index == GWLP_USERDATA) {
+    previous = w->user_data;
+    w->user_data = value;
+  }
+  return previous;
+}
+
+LONG_PTR GetWindowLongPtrA(HWND h, int index) {
+  Window* w = Find(h);
+  if (w == nullptr) return 0;
+  if (index == GWLP_WNDPROC) return reinterpret_cast<LONG_PTR>(w->procedure);
+  if (index == GWLP_USERDATA) return w->user_data;
+  return 0;
+}
+
+HDC GetDC(HWND h) {
+  Window* w = Find(h);
+  if (w == nullptr) return nullptr;
+  HDC dc = gdi::NewSurfaceDC(w->back_buffer.get(), System().depth);
+  if (dc != nullptr) w->dcs.push_back(dc);
+  return dc;
+}
+
+int ReleaseDC(HWND h, HDC dc) {
+  Window* w = Find(h);
+  if (w == nullptr || dc == nullptr) return 0;
+  auto it = std::find(w->dcs.begin(), w->dcs.end(), dc);
+  if (it == w->dcs.end()) return 0;
+  w->dcs.erase(it);
+  DeleteDC(dc);
+  Backend().presented(h);
+  return 1;
+}

@@ -1,0 +1,375 @@
+// Pens, brushes and primitives drawn through a real device on a headless
+// window, probed at chosen pixels.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/ut_error.h"
+#include "tests/DID/DIDW/didw_fixture.h"
+
+using namespace didwtest;
+
+namespace {
+
+constexpr uint32_t kGreen = 0x00FF00;
+
+// Lengths of the runs of equal pixels along row y from x = 0.
+std::vector<int> Runs(const Device& d, int y, int width) {
+  std::vector<int> runs;
+  uint32_t last = d.At(0, y);
+  int n = 0;
+  for (int x = 0; x < width; ++x) {
+    if (d.At(x, y) == last) {
+      ++n;
+      continue;
+    }
+    runs.push_back(n);
+    last = d.At(x, y);
+    n = 1;
+  }
+  runs.push_back(n);
+  return runs;
+}
+
+}  // namespace
+
+TEST(DidwLines, SolidLineColourEndsAndExtent) {
+  Device d;
+  ASSERT_EQ(d.Pen(1, 1, kRed), 1);
+  ASSERT_EQ(d.Poly({10, 40, 90, 40}), 1);
+  // World (x, y) is pixel (x, 80 - y); a line leaves out its end pixel.
+  EXPECT_EQ(d.Box(), (std::vector<int>{10, 40, 89, 40}));
+  EXPECT_EQ(d.Count(kRed), 80);
+}
+
+TEST(DidwLines, DashLengthsFollowTheTablesAndTheWidth) {
+  struct Case {
+    int type;
+    float width;
+    int variant;
+    double dashScale;
+    std::vector<int> runs;  // along the line's middle row from x = 0
+  } cases[] = {
+      {2, 1, 0, 0, {15, 6, 15, 6, 15, 6, 15, 6, 15, 6, 15}},
+      {2, 10, 0, 0, {50, 20, 50}},
+      {3, 1, 0, 0, {3, 6, 3, 6, 3, 6, 3, 6, 3, 6, 3, 6, 3, 6,
+                    3, 6, 3, 6, 3, 6, 3, 6, 3, 6, 3, 6, 3}},
+      {9, 1, 1, 0, {36, 9, 36, 9, 30}},
+      {9, 1, 1, 2.0, {26, 6, 26, 6, 26, 6, 24}},
+      {4, 1, 0, 0, {90, 6, 15, 6, 3}},
+  };
+  for (const Case& c : cases) {
+    Device d;
+    DID_SetLineStyleVariant(d.ctx(), c.variant);
+    DID_SetDashScale(d.ctx(), c.dashScale);
+    ASSERT_EQ(d.Pen(c.type, c.width, kRed), 1);
+    d.Poly({0, 40, 120, 40});
+    EXPECT_EQ(Runs(d, 40, 120), c.runs) << "type " << c.type << " width " << c.width;
+  }
+}
+
+TEST(DidwLines, RoundCapsUnlessButtCapMode) {
+  struct Case {
+    int cap;
+    int buttMode;
+    uint32_t beyondEnd;
+  } cases[] = {{0, 0, kWhite}, {1, 0, kRed}, {1, 1, kWhite}, {2, 0, kWhite}};
+  for (const Case& c : cases) {
+    Device d;
+    DID_SetButtCapMode(d.ctx(), c.buttMode);
+    ASSERT_EQ(d.Pen(1, 10, kRed, c.cap), 1);
+    d.Poly({30, 40, 90, 40});
+    EXPECT_EQ(d.At(27, 40), c.beyondEnd) << "cap " << c.cap << " butt " << c.buttMode;
+    EXPECT_EQ(d.At(31, 44), kRed);
+    DID_SetButtCapMode(d.ctx(), 0);
+  }
+}
+
+TEST(DidwLines, JoinsShapeTheOuterCorner) {
+  // A 10-pixel corner at device (60, 60): mitres reach the square's corner,
+  // round joins stay within 5 pixels, bevels cut the corner off.
+  struct Case {
+    int join;
+    uint32_t at64, at63, at61;
+  } cases[] = {{0, kRed, kRed, kRed},
+               {7, kRed, kRed, kRed},
+               {3, kWhite, kRed, kRed},
+               {4, kWhite, kWhite, kRed}};
+  for (const Case& c : cases) {
+    Device d;
+    ASSERT_EQ(d.Pen(1, 10, kRed, 0, c.join), 1);
+    d.Poly({20, 20, 60, 20, 60, 60});
+    EXPECT_EQ(d.At(64, 64), c.at64) << "join " << c.join;
+    EXPECT_EQ(d.At(63, 63), c.at63) << "join " << c.join;
+    EXPECT_EQ(d.At(61, 61), c.at61) << "join " << c.join;
+  }
+}
+
+TEST(DidwLines, CoordinatesBeyondSixteenBitsDoNotWrap) {
+  // 1000 pixels per unit: the points lie at device x -40000 and 160000.
+  Device d(120, 80, 32, 1000.0);
+  ASSERT_EQ(d.Pen(1, 1, kRed), 1);
+  d.Poly({-40, 0.04f, 160, 0.04f});
+  EXPECT_EQ(d.Count(kRed), 120);
+  EXPECT_EQ(d.Box(), (std::vector<int>{0, 40, 119, 40}));
+  d.Clear();
+  d.Brush(2, kBlue, 0);
+  d.Poly({-50, 0.02f, 50, 0.02f, 50, 0.06f, -50, 0.06f}, OB_CLOSED_POLYGON, 0);
+  EXPECT_EQ(d.Count(kBlue), 120 * 40);
+  EXPECT_EQ(d.Box(), (std::vector<int>{0, 20, 119, 59}));
+}
+
+TEST(DidwLines, DisjointPairsAndDegenerateFills) {
+  Device d;
+  d.Pen(1, 1, kRed);
+  d.Poly({10, 70, 20, 70, 30, 70, 40, 70}, OB_DISJOINT_PAIRS);
+  EXPECT_EQ(d.At(15, 10), kRed);
+  EXPECT_EQ(d.At(25, 10), kWhite);
+  EXPECT_EQ(d.At(35, 10), kRed);
+  // A filled polygon on one line with the edge invisible is a polyline
+  // through all its points (here with the thin pen of slot 47).
+  OB_ColorEntry blue = Colour(kBlue);
+  DID_SetEdgePen(d.ctx(), &blue);
+  d.Poly({10, 40, 50, 40, 30, 40}, OB_CLOSED_POLYGON, 0);
+  EXPECT_EQ(d.At(45, 40), kBlue);
+  EXPECT_EQ(d.At(51, 40), kWhite);
+}
+
+TEST(DidwMix, XorTwiceLeavesTheTargetAndTwoPointFillsStrokeOnce) {
+  Device d;
+  d.Clear(kBlue);
+  for (int pass = 0; pass < 2; ++pass) {
+    d.Brush(2, kRed, 1, kGreen, 0, 6);
+    d.Poly({20, 20, 60, 20, 60, 60, 20, 60, 20, 20}, OB_CLOSED_POLYGON, 1);
+    d.Pen(2, 3, kRed, 1, 3, 6);
+    d.Poly({0, 10, 119, 70, 5, 75});
+  }
+  EXPECT_EQ(d.Count(kBlue), 120 * 80);
+  // A two-point filled polygon with a visible edge is stroked once.
+  d.Brush(2, kRed, 1, kGreen, 0, 6);
+  d.Poly({10, 5, 100, 5}, OB_CLOSED_POLYGON, 1);
+  EXPECT_EQ(d.At(50, 75), kBlue ^ kGreen);
+}
+
+TEST(DidwFill, SolidAreaWithEdgeAndExtent) {
+  Device d;
+  ASSERT_EQ(d.Brush(2, kRed, 1, kBlack), 1);
+  ASSERT_EQ(d.Poly({20, 20, 60, 20, 60, 60, 20, 60, 20, 20}, OB_CLOSED_POLYGON, 1), 1);
+  EXPECT_EQ(d.At(40, 40), kRed);
+  EXPECT_EQ(d.At(20, 40), kBlack);
+  std::vector<int> box = d.Box();
+  const int model[4] = {20, 20, 60, 60};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(box[i], model[i], 1) << i;
+  // A solid or hatched bundle without a usable colour fails instead of
+  // filling with the brush before.
+  d.fillColour = Colour(kBlue);
+  d.fillColour.red = 300;
+  EXPECT_EQ(d.ctx()->slots.SetFillBrush(d.ctx(), &d.line, &d.fill, 3, nullptr), 0);
+  d.fill.interiorStyle = 4;
+  d.fill.hatchIndex = 1;
+  EXPECT_EQ(d.ctx()->slots.SetFillBrush(d.ctx(), &d.line, &d.fill, 3, nullptr), 0);
+  // A hollow interior without visible edge is outlined in its fill colour.
+  d.Clear();
+  ASSERT_EQ(d.Brush(1, kBlue, 0), 1);
+  d.Poly({20, 20, 60, 20, 60, 60, 20, 60, 20, 20}, OB_CLOSED_POLYGON, 0);
+  EXPECT_EQ(d.At(40, 20), kBlue);
+  EXPECT_EQ(d.At(40, 40), kWhite);
+}
+
+TEST(DidwFill, HatchesRepeatEveryEightPixelsFromTheDeviceOrigin) {
+  for (int index = 1; index <= 7; ++index) {
+    Device d(64, 48);
+    ASSERT_EQ(d.Brush(4, kRed, 0, kBlack, index), 1);
+    d.Poly({0, 0, 64, 0, 64, 48, 0, 48}, OB_CLOSED_POLYGON, 0);
+    int painted = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 56; ++x) {
+        ASSERT_EQ(d.At(x, y), d.At(x + 8, y)) << index << " " << x << "," << y;
+        ASSERT_EQ(d.At(x, y), d.At(x, y + 8)) << index << " " << x << "," << y;
+        painted += d.At(x, y) != kWhite;
+      }
+    EXPECT_GT(painted, 0) << index;
+    EXPECT_LT(painted, 56 * 40) << index;
+    if (index == 1) {
+      // Horizontal lines: whole rows.
+      for (int y = 0; y < 8; ++y) EXPECT_EQ(d.At(0, y), d.At(37, y));
+    }
+    if (index == 7) {
+      // The grey pattern is a checkerboard in the text (black) and
+      // background (white) colours.
+      EXPECT_NE(d.At(0, 0), d.At(1, 0));
+      EXPECT_EQ(d.At(0, 0), d.At(1, 1));
+      EXPECT_EQ(d.Count(kBlack) + d.Count(kWhite), 64 * 48);
+    }
+  }
+}
+
+TEST(DidwFill, PatternBuffersBecomePatternBrushesOnEveryDevice) {
+  Device d;
+  DID_Context* ctx = d.ctx();
+  DID_Buffer tile = nullptr;
+  ASSERT_EQ(ctx->slots.CreateOffscreen(ctx, 0, 8, 8, 0, 4, &tile), 1);
+  HDC tileDC = static_cast<DIDW_Offscreen*>(tile)->dc;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) SetPixel(tileDC, x, y, (x < 4) != (y < 2) ? RGB(255, 0, 0) : 0);
+  DIDW_UseWindowDC(ctx);
+  ASSERT_EQ(d.Brush(3, kBlue, 0, kBlack, 0, 3, tile), 1);
+  d.Poly({0, 0, 120, 0, 120, 80, 0, 80}, OB_CLOSED_POLYGON, 0);
+  for (int y = 0; y < 80; y += 3)
+    for (int x = 0; x < 120; x += 5) {
+      const uint32_t expected = ((x % 8) < 4) != ((y % 8) < 2) ? kRed : kBlack;
+      ASSERT_EQ(d.At(x, y), expected) << x << "," << y;
+    }
+  // On a printer page too.
+  HDC printer = CreateDCA("WINSPOOL", "test", "/dev/null", nullptr);
+  ASSERT_NE(printer, nullptr);
+  DID_SetDeviceWindow(ctx, d.window(), printer, 1);
+  ASSERT_EQ(d.Brush(3, kBlue, 0, kBlack, 0, 3, tile), 1);
+  d.Poly({0, 0, 120, 0, 120, 80, 0, 80}, OB_CLOSED_POLYGON, 0);
+  EXPECT_EQ(GetPixel(printer, 5, 9), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(printer, 1, 9), RGB(0, 0, 0));
+  // A tile without bitmap fails instead of filling with the brush before.
+  DIDW_Offscreen empty{};
+  EXPECT_EQ(d.Brush(3, kBlue, 0, kBlack, 0, 3, &empty), 0);
+  DIDW_StripDC(printer);
+  DeleteDC(printer);
+  DID_SetDeviceWindow(ctx, d.window(), d.dc(), 1);
+  ctx->slots.DestroyOffscreen(ctx, tile);
+}
+
+TEST(DidwFill, HighlightKeepsTheInteriorAndWidensTheEdge) {
+  Device d;
+  const int blue[3] = {0, 0, 255};
+  DID_SetOverrideColor(d.ctx(), 8, blue);
+  ASSERT_EQ(d.Brush(2, kRed, 1, kBlack), 1);
+  d.Poly({20, 20, 60, 20, 60, 60, 20, 60, 20, 20}, OB_CLOSED_POLYGON, 1);
+  EXPECT_EQ(d.At(40, 40), kRed);
+  EXPECT_EQ(d.At(40, 60), kBlue);
+  EXPECT_EQ(d.At(40, 61), kBlue);  // at least 4 pixels wide
+  // While a sprite mask is the target every colour is black.
+  d.Clear();
+  DID_SetOverrideColor(d.ctx(), 0, nullptr);
+  d.ctx()->targetKind = DID_TARGET_SPRITE_MASK;
+  d.Brush(2, kRed, 0);
+  d.Poly({20, 20, 60, 20, 60, 60, 20, 60}, OB_CLOSED_POLYGON, 0);
+  EXPECT_EQ(d.At(40, 40), kBlack);
+  d.ctx()->targetKind = DID_TARGET_WINDOW;
+}
+
+TEST(DidwMarkers, EveryTypeAtItsPixels) {
+  struct Case {
+    int type;
+    std::vector<std::pair<int, int>> painted, blank;
+  } cases[] = {
+      {1, {}, {{63, 40}, {57, 40}, {60, 37}}},
+      {2, {{60, 36}, {60, 44}, {56, 40}, {64, 40}}, {{57, 37}, {63, 43}}},
+      {3, {{60, 36}, {56, 40}, {58, 38}, {62, 42}, {62, 38}}, {{61, 36}}},
+      {5, {{58, 38}, {62, 42}, {62, 38}, {58, 42}}, {{60, 36}, {56, 40}}},
+  };
+  for (const Case& c : cases) {
+    Device d;
+    OB_ColorEntry red = Colour(kRed);
+    DID_SetLinePen(d.ctx(), &red);
+    OB_MarkerAttributes m{c.type, 10, &red, 0, 0, nullptr};
+    const OB_Point at{60, 40, 0};
+    ASSERT_EQ(DIDW_DrawMarkerPoints(d.ctx(), &at, 1, &m, 100), 1);
+    for (auto [x, y] : c.painted) EXPECT_EQ(d.At(x, y), kRed) << c.type << ": " << x << "," << y;
+    for (auto [x, y] : c.blank) EXPECT_EQ(d.At(x, y), kWhite) << c.type << ": " << x << "," << y;
+    EXPECT_GT(d.Count(kRed), 0) << c.type;
+  }
+  // A circle of size 10 at 2 pixels per unit has radius 10.
+  Device d(120, 80, 32, 2.0);
+  OB_ColorEntry red = Colour(kRed);
+  DID_SetLinePen(d.ctx(), &red);
+  OB_MarkerAttributes circle{4, 10, &red, 0, 0, nullptr};
+  const OB_Point centre{30, 20, 0};
+  ASSERT_EQ(DIDW_DrawMarkerPoints(d.ctx(), &centre, 1, &circle, 100), 1);
+  EXPECT_EQ(d.Box(), (std::vector<int>{50, 30, 69, 49}));
+  EXPECT_EQ(d.At(60, 40), kWhite);
+}
+
+TEST(DidwMarkers, ManyAsterisksAreDrawnInBatches) {
+  Device d;
+  OB_ColorEntry red = Colour(kRed);
+  DID_SetLinePen(d.ctx(), &red);
+  OB_MarkerAttributes m{3, 4, &red, 0, 0, nullptr};
+  // 6000 asterisks need 48000 points, over three times the point buffer.
+  std::vector<OB_Point> points(6000, OB_Point{10, 70, 0});
+  points.back() = OB_Point{100, 10, 0};
+  ASSERT_EQ(DIDW_DrawMarkerPoints(d.ctx(), points.data(), 6000, &m, 100), 1);
+  EXPECT_EQ(d.At(100, 70), kRed);
+  EXPECT_EQ(d.At(10, 10), kRed);
+  std::vector<OB_Point> tooMany(DIDW_POINT_BUFFER + 1, OB_Point{10, 10, 0});
+  EXPECT_EQ(DIDW_DrawMarkerPoints(d.ctx(), tooMany.data(), DIDW_POINT_BUFFER + 1, &m, 100), 0);
+  EXPECT_EQ(UT_LastError, DID_ERR_SIZE_LIMIT);
+}
+
+TEST(DidwGlyphs, SpansPaintEveryPixelOfTheirRuns) {
+  Device d;
+  OB_ColorEntry red = Colour(kRed);
+  DID_SetLinePen(d.ctx(), &red);
+  const int16_t spans[] = {10, 5, 10, 5, 0, 0, 4, 0};
+  ASSERT_EQ(d.ctx()->slots.DrawSpans(d.ctx(), 2, spans, 2, 3), 1);
+  EXPECT_EQ(d.At(12, 8), kRed);
+  EXPECT_EQ(d.Count(kRed), 1 + 5);
+  EXPECT_EQ(d.At(6, 3), kRed);
+  EXPECT_EQ(d.At(7, 3), kWhite);
+  // More spans than the point buffer holds at once.
+  std::vector<int16_t> many;
+  for (int i = 0; i < 10000; ++i) {
+    const int16_t y = static_cast<int16_t>(i % 80);
+    many.insert(many.end(), {100, y, 110, y});
+  }
+  d.Clear();
+  ASSERT_EQ(d.ctx()->slots.DrawSpans(d.ctx(), 10000, many.data(), 0, 0), 1);
+  EXPECT_EQ(d.Count(kRed), 11 * 80);
+  EXPECT_EQ(d.ctx()->slots.DrawSpans(d.ctx(), 0, many.data(), 0, 0), 0);
+}
+
+TEST(DidwGlyphs, OutlinesFillUnderWindingAndRestoreTheMode) {
+  Device d;
+  d.Brush(2, kRed, 0);
+  SetPolyFillMode(d.dc(), ALTERNATE);
+  // Two overlapping squares in one outline, same direction: winding fills
+  // the overlap too.
+  const UT_IPoint outline[] = {{10, 10}, {40, 10}, {40, 40}, {10, 40}, {10, 10},
+                               {20, 20}, {50, 20}, {50, 50}, {20, 50}, {20, 20}};
+  ASSERT_EQ(d.ctx()->slots.DrawGlyphPolygon(d.ctx(), outline, 10), 1);
+  EXPECT_EQ(d.At(30, 30), kRed);
+  EXPECT_EQ(GetPolyFillMode(d.dc()), ALTERNATE);
+}
+
+TEST(DidwPolygonSet, SubPolygonsWithInvisibleEdges) {
+  Device d;
+  // Two squares; the second's edge leaving its first vertex is invisible.
+  OB_Point points[] = {{10, 10, 0}, {30, 10, 0}, {30, 30, 0}, {10, 30, 0},
+                       {50, 10, 0}, {70, 10, 0}, {70, 30, 0}, {50, 30, 0}};
+  int32_t flags[] = {2, 2, 2, 4, 1, 2, 2, 2};
+  OB_PolylineGeometry set{OB_POLYGON_SET, 8, points, flags};
+  d.Brush(2, kRed, 1, kBlue);
+  ASSERT_EQ(DIDW_DrawPolygonSetGeometry(d.ctx(), &set), 1);
+  EXPECT_EQ(d.At(20, 60), kRed);
+  EXPECT_EQ(d.At(60, 60), kRed);
+  EXPECT_EQ(d.At(40, 60), kWhite);
+  EXPECT_EQ(d.At(20, 70), kBlue);   // first square's bottom edge
+  EXPECT_EQ(d.At(60, 70), kWhite);  // second square's bottom edge is invisible
+  EXPECT_EQ(d.At(70, 60), kBlue);
+}
+
+TEST(DidwBoxes, HighlightBoxAndPointMarks) {
+  Device d;
+  OB_ColorEntry red = Colour(kRed);
+  DID_SetLinePen(d.ctx(), &red);
+  const float box[4] = {10, 10, 50, 40};
+  ASSERT_EQ(d.ctx()->slots.DrawHighlightBox(d.ctx(), box), 1);
+  EXPECT_EQ(d.At(10, 40), kRed);
+  EXPECT_EQ(d.At(30, 40), kRed);
+  EXPECT_EQ(d.At(30, 55), kWhite);
+  d.Clear();
+  const float xy[2] = {60, 40};
+  ASSERT_EQ(d.ctx()->slots.DrawPointMarks(d.ctx(), xy, 1), 1);
+  EXPECT_EQ(d.At(57, 34), kRed);
+  EXPECT_EQ(d.At(60, 40), kRed);
+  EXPECT_EQ(d.Box(), (std::vector<int>{57, 34, 63, 46}));
+}

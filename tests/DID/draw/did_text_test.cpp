@@ -1,0 +1,483 @@
+#include "DID/draw/did_text.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DID/draw/did_context.h"
+#include "DID/draw/did_device.h"
+#include "DID/draw/did_glyph.h"
+#include "DID/draw/did_text_internal.h"
+#include "DID/draw/did_view.h"
+#include "fonts/font_list.h"
+#include "foundation/ut_error.h"
+#include "model/ob_geometry.h"
+#include "model/ob_kinds.h"
+#include "platform/fontkit/tdis.h"
+#include "tests/DID/draw/recording_device.h"
+#include "tests/support/font_files.h"
+#include "tests/support/freetype_reference.h"
+
+namespace {
+
+using Pixels = std::set<pwtest::GlyphPixel>;
+
+// Device pixels a DrawSpans line covers (span ends are inclusive).
+struct SpanLine {
+  int count = 0, x = 0, y = 0;
+  std::vector<int> spans;
+};
+
+bool ParseSpans(const std::string& line, SpanLine* out) {
+  if (line.rfind("DrawSpans ", 0) != 0) return false;
+  std::istringstream in(line.substr(10));
+  std::string list;
+  in >> out->count;
+  in >> std::ws;
+  std::getline(in, list, ']');
+  in >> out->x >> out->y;
+  for (char& c : list)
+    if (c == '[' || c == ',') c = ' ';
+  std::istringstream values(list);
+  int v;
+  while (values >> v) out->spans.push_back(v);
+  return true;
+}
+
+Pixels SpanPixels(const std::vector<std::string>& lines, int* requests = nullptr) {
+  Pixels out;
+  int n = 0;
+  for (const std::string& l : lines) {
+    SpanLine s;
+    if (!ParseSpans(l, &s)) continue;
+    ++n;
+    for (size_t i = 0; i + 3 < s.spans.size(); i += 4)
+      for (int x = s.spans[i]; x <= s.spans[i + 2]; ++x)
+        out.insert({s.x + x, s.y + s.spans[i + 1]});
+  }
+  if (requests) *requests = n;
+  return out;
+}
+
+std::vector<uint16_t> Wide(const char* s) {
+  std::vector<uint16_t> w;
+  for (; *s; ++s) w.push_back(static_cast<unsigned char>(*s));
+  w.push_back(0);
+  return w;
+}
+
+// The installed fonts, with the application font directory pointed at an
+// empty folder.
+class TextFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/pw_textfonts_XXXXXX";
+    fontDir_ = mkdtemp(pattern);
+    setenv("PICTORA_FONT", fontDir_.c_str(), 1);
+    FONT_BuildFontList();
+  }
+  static void TearDownTestSuite() {
+    FONT_FreeFontList();
+    unsetenv("PICTORA_FONT");
+    rmdir(fontDir_.c_str());
+  }
+
+  void SetUp() override {
+    ASSERT_EQ(DID_Init(&ctx), 1);
+    ASSERT_EQ(REC_Open(ctx, &device), 1);
+    // 10 device pixels per world unit, y flipped: (x, y) -> (10 x, 1000 - 10 y).
+    ASSERT_EQ(DID_SetView(ctx, 100, 50, 50, 1000, 1000, nullptr, 1), 1);
+    device.Take();
+    DID_SetInterline(1.0);
+    DID_SetTextMatrix(0, 0, 0, 0, 0);
+  }
+  void TearDown() override {
+    DID_Term(ctx);
+    for (uint16_t* t : owned_) free(t);
+  }
+
+  // A text of the default font at (x, y), height h, anchor 2 (placed as is).
+  HV_TextObject Text(const char* s, float x, float y, float h) {
+    HV_TextObject t{};
+    std::vector<uint16_t> w = Wide(s);
+    t.content.text = static_cast<uint16_t*>(calloc(w.size(), sizeof(uint16_t)));
+    std::memcpy(t.content.text, w.data(), w.size() * sizeof(uint16_t));
+    owned_.push_back(t.content.text);
+    t.content.location = {x, y, 0};
+    OB_TextAttributes& a = t.attributes;
+    a.font = FONT_GetDefaultEntry();
+    a.height = h;
+    a.upVector[1] = 1;
+    a.baseVector[0] = 1;
+    a.hAlign = 1;
+    a.vAlign = 4;
+    a.expansion = 1;
+    a.hAdvance = 1;
+    a.anchor = 2;
+    a.transparency = 1;
+    DID_GetTextExtent(&t, t.extent);
+    return t;
+  }
+
+  DID_Context* ctx = nullptr;
+  RecordingDevice device;
+  std::vector<uint16_t*> owned_;
+  static std::string fontDir_;
+};
+
+std::string TextFixture::fontDir_;
+
+TEST_F(TextFixture, DefaultFontIsTheArialStandIn) {
+  ASSERT_NE(FONT_GetDefaultEntry(), nullptr);
+  EXPECT_STREQ(FONT_GetDefaultFaceName(), "Arial");
+  EXPECT_NE(std::string(FONT_GetDefaultEntry()->fontFile).find("LiberationSans-Regular"),
+            std::string::npos);
+}
+
+// The glyphs drawn through slot 10 are FreeType's thresholded rendering at
+// the same transform, placed at the text origin, in every orientation.
+TEST_F(TextFixture, SpansEqualFreeTypeRenderingInEveryOrientation) {
+  std::vector<unsigned char> font = pwtest::ReadBytes(FONT_GetDefaultEntry()->fontFile);
+  struct Case {
+    const char* name;
+    float base[2], up[2];
+    char glyph;
+    float height;
+  } cases[] = {
+      {"upright", {1, 0}, {0, 1}, 'R', 5},
+      {"turned", {0, 1}, {-1, 0}, 'R', 5},
+      {"mirrored", {-1, 0}, {0, 1}, 'R', 5},
+      {"upside down", {1, 0}, {0, -1}, 'R', 5},
+      {"slanted", {0.8f, 0.6f}, {-0.6f, 0.8f}, 'R', 5},
+      {"thin stems, 1-pixel runs", {1, 0}, {0, 1}, 'l', 0.9f},
+      {"thin and turned", {0, -1}, {1, 0}, 'k', 0.9f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const char text[2] = {c.glyph, 0};
+    HV_TextObject t = Text(text, 40, 50, c.height);
+    std::memcpy(t.attributes.baseVector, c.base, sizeof c.base);
+    std::memcpy(t.attributes.upVector, c.up, sizeof c.up);
+    DID_GetTextExtent(&t, t.extent);
+    device.Take();
+    ASSERT_EQ(DID_DrawText(ctx, &t, 0, 13, 0, 0), 1);
+    int requests = 0;
+    Pixels drawn = SpanPixels(device.Take(), &requests);
+    EXPECT_EQ(requests, 1);
+    // Size: the device height times the font's em per "X" height.
+    double size = DID_RoundToDevice(10 * c.height * FONT_GetDefaultEntry()->scale);
+    auto fx = [&](double v) { return static_cast<int32_t>(std::trunc(v * 65536)); };
+    Pixels glyph = pwtest::FreeTypePixels(font, c.glyph, fx(size * c.base[0]), fx(size * c.up[0]),
+                                          fx(size * c.base[1]), fx(size * c.up[1]));
+    ASSERT_FALSE(glyph.empty());
+    Pixels want;  // origin (400, 500), y down
+    for (auto [x, y] : glyph) want.insert({400 + x, 500 - y - 1});
+    Pixels missing, extra;
+    for (auto p : want)
+      if (!drawn.count(p)) missing.insert(p);
+    for (auto p : drawn)
+      if (!want.count(p)) extra.insert(p);
+    EXPECT_TRUE(missing.empty() && extra.empty())
+        << missing.size() << " missing, first (" << (missing.empty() ? 0 : missing.begin()->first)
+        << "," << (missing.empty() ? 0 : missing.begin()->second) << "); " << extra.size()
+        << " extra, first (" << (extra.empty() ? 0 : extra.begin()->first) << ","
+        << (extra.empty() ? 0 : extra.begin()->second) << ")";
+  }
+}
+
+TEST_F(TextFixture, SecondCharacterStartsAtTheFirstOnesEscapement) {
+  HV_TextObject one = Text("H", 40, 50, 5);
+  ASSERT_EQ(DID_DrawText(ctx, &one, 0, 13, 0, 0), 1);
+  Pixels first = SpanPixels(device.Take());
+  HV_TextObject two = Text("HH", 40, 50, 5);
+  ASSERT_EQ(DID_DrawText(ctx, &two, 0, 13, 0, 0), 1);
+  Pixels both = SpanPixels(device.Take());
+  double size = 50 * FONT_GetDefaultEntry()->scale;
+  int advance = DID_RoundToDevice(size * TDIS_GetEscapement('H') / 65536.0 + 400) - 400;
+  ASSERT_GT(advance, 20);
+  Pixels want = first;
+  for (auto [x, y] : first) want.insert({x + advance, y});
+  EXPECT_EQ(both, want);
+}
+
+TEST_F(TextFixture, LargeCharacterIsDrawnWholeInSeveralRequests) {
+  // 4000 pixels high: far more than 2047 spans for one character.
+  DID_SetView(ctx, 10, 0, 0, 1000, 1000, nullptr, 1);
+  HV_TextObject t = Text("O", 0, 0, 40);
+  device.Take();
+  ASSERT_EQ(DID_DrawText(ctx, &t, 1, 13, 0, 0), 1);
+  int requests = 0;
+  Pixels drawn = SpanPixels(device.Take(), &requests);
+  EXPECT_GE(requests, 2);
+  // Every row of the glyph, top to bottom, has pixels.
+  std::set<int> rows;
+  for (auto [x, y] : drawn) rows.insert(y);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(static_cast<int>(rows.size()), *rows.rbegin() - *rows.begin() + 1);
+  TDIS_CharBox box;
+  ASSERT_TRUE(TDIS_GetCharBox('O', &box));
+  EXPECT_NEAR(double(rows.size()), (box.yMax - box.yMin) / 65536.0, 2.0);
+}
+
+TEST_F(TextFixture, SmallEmptyAndSpaceTextsAndAnEmptySpanSlot) {
+  // 2 pixels high: the placeholder rectangle, a closed five-point line.
+  HV_TextObject small = Text("Part 7", 10, 10, 0.2f);
+  ASSERT_EQ(DID_DrawText(ctx, &small, 0, 13, 0, 0), 1);
+  std::vector<std::string> lines = device.Take();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("DrawPolygon 5 0 0 1 0", 0), 0u) << lines.back();
+  for (const std::string& l : lines) EXPECT_EQ(l.rfind("DrawSpans", 0), std::string::npos);
+  // Rotated and small: a diagonal of the extent.
+  small.attributes.baseVector[1] = 1;
+  ASSERT_EQ(DID_DrawText(ctx, &small, 1, 13, 0, 0), 1);
+  EXPECT_EQ(device.Take().back().rfind("DrawPolygon 2 0 0 1 0", 0), 0u);
+
+  HV_TextObject spaces = Text("   ", 10, 10, 5);
+  EXPECT_EQ(DID_DrawText(ctx, &spaces, 1, 13, 0, 0), 1);
+  EXPECT_TRUE(device.Take().empty());
+  HV_TextObject empty = Text("", 10, 10, 5);
+  EXPECT_EQ(DID_DrawText(ctx, &empty, 1, 13, 0, 0), 1);
+  UT_LastError = 0;
+  EXPECT_EQ(DID_DrawText(nullptr, &empty, 1, 13, 0, 0), 0);
+  EXPECT_EQ(UT_LastError, DID_ERR_NO_CONTEXT);
+
+  DID_Context* bare = nullptr;
+  RecordingDevice quiet;
+  ASSERT_EQ(DID_Init(&bare), 1);
+  ASSERT_EQ(REC_Open(bare, &quiet, {10}), 1);
+  DID_SetView(bare, 100, 50, 50, 1000, 1000, nullptr, 1);
+  HV_TextObject text = Text("Quiet", 10, 10, 5);
+  quiet.Take();
+  EXPECT_EQ(DID_DrawText(bare, &text, 1, 13, 0, 0), 1);
+  for (const std::string& l : quiet.Take()) EXPECT_EQ(l.rfind("DrawSpans", 0), std::string::npos);
+  DID_Term(bare);
+}
+
+TEST_F(TextFixture, OpaqueTextPaintsItsBoxAndCapsAreRestored) {
+  HV_TextObject t = Text("Box", 10, 10, 5);
+  t.attributes.transparency = 0;
+  DID_SetButtCapMode(nullptr, 1);
+  ASSERT_EQ(DID_DrawText(ctx, &t, 1, 13, 0, 7), 1);
+  DID_SetButtCapMode(nullptr, 0);
+  std::vector<std::string> lines = device.Take();
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "SetButtCapMode 0");
+  EXPECT_EQ(lines[1].rfind("SetFillBrush", 0), 0u);
+  EXPECT_EQ(lines[2].rfind("DrawPolygon 5 2 7 0 7", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3].rfind("SetFillBrush", 0), 0u);
+  EXPECT_EQ(lines.back(), "SetButtCapMode 1");
+}
+
+TEST_F(TextFixture, BusyTextLayerRefusesSplitAndDraw) {
+  HV_TextObject t = Text("A\nB", 10, 10, 5);
+  DID_TextBusy busy;
+  HV_TextObject* lines = nullptr;
+  int count = -1;
+  EXPECT_EQ(DID_SplitTextLines(nullptr, &t, &lines, &count), 0);
+  EXPECT_EQ(DID_DrawText(ctx, &t, 1, 13, 0, 0), 0);
+  EXPECT_TRUE(device.Take().empty());
+}
+
+TEST_F(TextFixture, LinesAreSplitAndPlaced) {
+  const double h = 2;
+  const double d = h * 1.55;
+  struct Case {
+    const char* text;
+    int anchor;
+    double interline;
+    std::vector<std::string> lines;
+    double firstAbove;  // first line's offset above the anchor
+  } cases[] = {
+      {"A\nB\nC", 1, 1.0, {"A", "B", "C"}, d},
+      {"A\nB\nC", 0, 1.0, {"A", "B", "C"}, 0},
+      {"A\nB\nC", 2, 1.0, {"A", "B", "C"}, 2 * d},
+      {"A\r\nB", 4, 1.0, {"A", "B"}, d - (d - h) / 2},
+      {"A\rjunk\nB\n", 8, 2.0, {"A", "B", ""}, 2 * 2 * d},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    DID_SetInterline(c.interline);
+    HV_TextObject t = Text(c.text, 10, 20, float(h));
+    t.attributes.anchor = c.anchor;
+    t.attributes.fontName = strdup("Liberation Sans");
+    HV_TextObject* lines = nullptr;
+    int count = 0;
+    ASSERT_EQ(DID_SplitTextLines(nullptr, &t, &lines, &count), 1);
+    ASSERT_EQ(count, static_cast<int>(c.lines.size()));
+    ASSERT_NE(lines, nullptr);
+    double spacing = d * c.interline;
+    for (int i = 0; i < count; ++i) {
+      std::string s;
+      for (const uint16_t* p = lines[i].content.text; *p; ++p) s.push_back(char(*p));
+      EXPECT_EQ(s, c.lines[i]);
+      EXPECT_NEAR(lines[i].content.location.y, 20 + c.firstAbove - i * spacing, 1e-4);
+      EXPECT_FLOAT_EQ(lines[i].content.location.x, 10);
+      EXPECT_STREQ(lines[i].attributes.fontName, "Liberation Sans");
+      EXPECT_NE(lines[i].attributes.fontName, t.attributes.fontName);
+    }
+    if (!c.lines[0].empty()) {
+      EXPECT_LT(lines[0].extent[0], lines[0].extent[2]);
+    }
+    DID_FreeTextLines(lines, count);
+    free(t.attributes.fontName);
+  }
+  HV_TextObject single = Text("One line", 0, 0, 2);
+  HV_TextObject* lines = nullptr;
+  int count = 0;
+  EXPECT_EQ(DID_SplitTextLines(nullptr, &single, &lines, &count), 1);
+  EXPECT_EQ(lines, nullptr);
+  EXPECT_EQ(count, 1);
+}
+
+TEST_F(TextFixture, OriginFollowsPathAndAlignment) {
+  const double h = 4;
+  HV_TextObject probe = Text("Ab", 0, 0, float(h));
+  double w = 0;
+  ASSERT_EQ(DID_GetTextWidth(&probe, &probe.attributes, &w), 1);
+  ASSERT_GT(w, 0);
+  struct Case {
+    const char* text;
+    int path, hAlign, vAlign, anchor;
+    double dx, dy;
+  } cases[] = {
+      {"Ab", 0, 1, 4, 2, 0, 0},            // anchor 2 along the path: unchanged
+      {"Ab", 0, 1, 1, 0, 0, -h},           // top
+      {"Ab", 0, 2, 3, 4, -w / 2, -h / 2},  // centre, half
+      {"Ab", 0, 3, 5, 8, -w, 0},           // right, bottom
+      {"Ab_", 0, 3, 4, 7, -w, 0},          // a trailing "_" is not measured
+      {"Ab", 1, 3, 4, 7, -0.7 * h, 0},     // path left, right aligned
+      {"Ab", 1, 1, 4, 1, w - 0.7 * h, 0},
+      {"Abc", 3, 2, 1, 3, -0.35 * h, -(h + 2 * 1.55 * h)},  // down, top
+      {"Abc", 2, 3, 3, 7, -0.7 * h, (h + 2 * 1.55 * h) / 2 - h},
+      {"Abc", 2, 1, 4, 1, 0, 2 * 1.55 * h},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.text << " path " << c.path << " h " << c.hAlign << " v " << c.vAlign);
+    HV_TextObject t = Text(c.text, 10, 20, float(h));
+    t.attributes.path = c.path;
+    t.attributes.hAlign = c.hAlign;
+    t.attributes.vAlign = c.vAlign;
+    t.attributes.anchor = c.anchor;
+    t.attributes.vAdvance = (c.path >= 2) ? 1 : 0;
+    double pos[2];
+    ASSERT_EQ(DID_AlignTextOrigin(&t, &t.attributes, nullptr, pos), 1);
+    EXPECT_NEAR(pos[0], 10 + c.dx, 1e-6);
+    EXPECT_NEAR(pos[1], 20 + c.dy, 1e-6);
+  }
+}
+
+TEST_F(TextFixture, WidthsAndBoxSizes) {
+  HV_TextObject t = Text("Ab", 0, 0, 4);
+  double w1 = 0, w2 = 0;
+  ASSERT_EQ(DID_GetTextWidth(&t, &t.attributes, &w1), 1);
+  // About the text's own advance: Liberation's "A" is 0.667 em, the em
+  // 1.45 times the height.
+  EXPECT_GT(w1, 4 * 1.45 * 0.667);
+  EXPECT_LT(w1, 4 * 1.45 * (0.667 + 0.556));
+  t.attributes.hAdvance = 2;
+  ASSERT_EQ(DID_GetTextWidth(&t, &t.attributes, &w2), 1);
+  EXPECT_NEAR(w2, 2 * w1, 1e-9);
+
+  struct Case {
+    const char* text;
+    int path, flag;
+    double height, width;  // in units of h; width < 0: measured
+  } cases[] = {
+      {"", 0, 0, 1, 0.5},
+      {"", 0, 1, 1.28, 0.5},
+      {"Abc", 2, 0, 1 + 2 * 1.55, 0.7},
+      {"Abc", 3, 1, 1 + 2 * 1.55, 0.7},
+      {"Ab", 0, 1, 1.28, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    HV_TextObject b = Text(c.text, 0, 0, 4);
+    b.attributes.path = c.path;
+    double height = 0, width = 0;
+    ASSERT_EQ(DID_GetTextBoxSize(&b, c.flag, &height, &width), 1);
+    EXPECT_NEAR(height, c.height * 4, 1e-9);
+    EXPECT_NEAR(width, c.width < 0 ? w1 : c.width * 4, 1e-9);
+  }
+  HV_TextObject none{};
+  double hh, ww;
+  EXPECT_EQ(DID_GetTextBoxSize(&none, 0, &hh, &ww), 0);
+  // The extent holds the glyphs: "Ab" from its baseline up to cap height.
+  HV_TextObject e = Text("Ab", 10, 20, 4);
+  EXPECT_LT(e.extent[0], 10.1);
+  EXPECT_NEAR(e.extent[1], 20 - 0.04, 0.1);
+  EXPECT_GT(e.extent[3], 20 + 4);
+  EXPECT_GT(e.extent[2], 10 + w1 * 0.9);
+}
+
+TEST_F(TextFixture, OutlinesAreWorldPolylinesPerCharacter) {
+  HV_TextObject t = Text("o o", 40, 50, 5);
+  OB_PolylineGeometry* g = nullptr;
+  int count = 0;
+  ASSERT_EQ(DID_GetTextOutlines(ctx, &t, nullptr, &g, &count), 1);
+  ASSERT_EQ(count, 2);  // the space has no outline
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(g[i].kind, 0);
+    EXPECT_GT(g[i].npoints, 10);
+    for (int k = 0; k < g[i].npoints; ++k) {
+      EXPECT_GE(g[i].points[k].x, t.extent[0] - 0.2);
+      EXPECT_LE(g[i].points[k].x, t.extent[2] + 0.2);
+      EXPECT_GE(g[i].points[k].y, t.extent[1] - 0.2);
+      EXPECT_LE(g[i].points[k].y, t.extent[3] + 0.2);
+      EXPECT_EQ(g[i].points[k].flags, 0);
+    }
+  }
+  EXPECT_GT(g[1].points[0].x, g[0].points[0].x + 2);
+  for (int i = 0; i < count; ++i) free(g[i].points);
+  free(g);
+  // Collected, not drawn.
+  for (const std::string& l : device.Take())
+    EXPECT_EQ(l.rfind("DrawGlyphPolygon", 0), std::string::npos);
+  UT_LastError = 0;
+  EXPECT_EQ(DID_GetTextOutlines(nullptr, &t, nullptr, &g, &count), 0);
+  EXPECT_EQ(UT_LastError, DID_ERR_NO_CONTEXT);
+}
+
+TEST_F(TextFixture, LargeCharacterOutlineIsKeptWhole) {
+  // 18000 pixels high: curves are cut finely enough for thousands of points.
+  DID_SetView(ctx, 2, 0, 0, 1000, 1000, nullptr, 1);
+  HV_TextObject t = Text("@", 0, 0, 36);
+  OB_PolylineGeometry* g = nullptr;
+  int count = 0;
+  ASSERT_EQ(DID_GetTextOutlines(ctx, &t, nullptr, &g, &count), 1);
+  ASSERT_EQ(count, 1);
+  EXPECT_GT(g[0].npoints, 2047);
+  // The last contour is closed: its final point is its first one again.
+  const OB_Point& last = g[0].points[g[0].npoints - 1];
+  int closes = 0;
+  for (int i = 0; i + 1 < g[0].npoints; ++i)
+    closes += g[0].points[i].x == last.x && g[0].points[i].y == last.y;
+  EXPECT_GE(closes, 1);
+  free(g[0].points);
+  free(g);
+}
+
+TEST_F(TextFixture, RotatingTextVectors) {
+  OB_TextAttributes a{}, other{};
+  a.baseVector[0] = 1, a.upVector[1] = 1;
+  other.baseVector[0] = 0, other.baseVector[1] = 1;
+  ASSERT_EQ(DID_RotateTextVectors(&a, &other, 0), 1);
+  EXPECT_FLOAT_EQ(a.baseVector[1], 1);
+  EXPECT_NEAR(a.upVector[0], -1, 1e-6);
+  EXPECT_NEAR(a.upVector[1], 0, 1e-6);
+  OB_TextAttributes b{};
+  b.baseVector[0] = 1;
+  other.rotation = 90;
+  ASSERT_EQ(DID_RotateTextVectors(&b, &other, 1), 1);
+  EXPECT_NEAR(b.upVector[0], 1, 1e-6);
+  EXPECT_NEAR(b.upVector[1], 0, 1e-6);
+}
+
+}  // namespace

@@ -1,0 +1,323 @@
+#include "fonts/font_list.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/fontkit/tdis.h"
+#include "tests/support/font_files.h"
+
+namespace {
+
+// The application's font directory, pointed at a fresh folder for one test;
+// the font list is freed when the test ends.
+class FontDir {
+ public:
+  FontDir() {
+    char pattern[] = "/tmp/pw_fonts_XXXXXX";
+    dir_ = mkdtemp(pattern);
+    setenv("PICTORA_FONT", dir_.c_str(), 1);
+  }
+  ~FontDir() {
+    FONT_FreeFontList();
+    unsetenv("PICTORA_FONT");
+    for (const std::string& f : files_) unlink(f.c_str());
+    rmdir(dir_.c_str());
+  }
+  std::string Add(const std::string& name, const std::vector<unsigned char>& bytes) {
+    std::string path = dir_ + "/" + name;
+    EXPECT_TRUE(pwtest::WriteBytes(path, bytes));
+    files_.push_back(path);
+    return path;
+  }
+  std::string AddText(const std::string& name, const std::string& text) {
+    return Add(name, std::vector<unsigned char>(text.begin(), text.end()));
+  }
+  std::string AddFace(const std::string& file, const std::vector<std::string>& names) {
+    return Add(file, pwtest::NamedFont(Sans(), names));
+  }
+  static const std::vector<unsigned char>& Sans() {
+    static std::vector<unsigned char> bytes = pwtest::ReadBytes(pwtest::kLiberationSans);
+    return bytes;
+  }
+
+ private:
+  std::string dir_;
+  std::vector<std::string> files_;
+};
+
+FONT_Entry* Find(const char* name) {
+  FONT_Entry* e = nullptr;
+  EXPECT_EQ(FONT_FindFontEntry(name, &e), 0);
+  return e;
+}
+
+std::string Mapped(const char* name) {
+  char* file = nullptr;
+  FONT_MapFaceName(name, &file);
+  std::string out = file ? file : "";
+  free(file);
+  return out;
+}
+
+std::string Base(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
+}
+
+TEST(FontMapFiles, LinesAsTheFormatSays) {
+  FontDir dir;
+  dir.AddText("font_in.map",
+              "# \"Commented\" \"Out\"\n"
+              "\"Helvetica-Bold\"   \"Arial Bold\"\n"
+              "  \t\"Padded Key\"\t \"  Padded Value  \"  \n"
+              "Plain Key \"Plain Value\" trailing\n"
+              "Unquoted \"Rest of line  \n"
+              "\" Spaced Key \" \"Kept\"\n"
+              "No quotes at all\n"
+              "\"Empty Value\" \"\"\n"
+              "\"\" \"No Key\"\n"
+              "\"helvetica-bold\" \"Second Wins Not\"\n"
+              "\"Unclosed key\n");
+  struct Case {
+    const char* name;
+    const char* value;  // null: no mapping
+  } cases[] = {
+      {"Helvetica-Bold", "Arial Bold"},
+      {"HELVETICA-BOLD", "Arial Bold"},
+      {"Commented", nullptr},
+      {"# \"Commented", nullptr},
+      {"Padded Key", "  Padded Value  "},  // quoted: not trimmed
+      {"Plain Key", "Plain Value"},
+      {"Unquoted", "Rest of line"},
+      {" Spaced Key ", "Kept"},
+      {"Spaced Key", nullptr},
+      {"No quotes at all", nullptr},
+      {"Empty Value", nullptr},
+      {"", nullptr},
+      {"Unclosed key", nullptr},
+  };
+  for (const Case& c : cases) {
+    const char* got = FONT_LookupMapFile(c.name, FONT_MAP_INPUT);
+    if (c.value) {
+      ASSERT_NE(got, nullptr) << c.name;
+      EXPECT_STREQ(got, c.value) << c.name;
+    } else {
+      EXPECT_EQ(got, nullptr) << c.name << " gave " << got;
+    }
+  }
+  EXPECT_EQ(FONT_LookupMapFile(nullptr, FONT_MAP_INPUT), nullptr);
+  // The output side reads its own file, absent here; later it is found.
+  EXPECT_EQ(FONT_LookupMapFile("Helvetica-Bold", FONT_MAP_OUTPUT), nullptr);
+  dir.AddText("font_out.map", "\"Arial Bold\" \"Helvetica-Bold\"\n");
+  EXPECT_STREQ(FONT_LookupMapFile("arial bold", FONT_MAP_OUTPUT), "Helvetica-Bold");
+}
+
+TEST(FontList, NameMappingThroughPatternsFacesAndAliases) {
+  FontDir dir;
+  std::string swissBold = dir.AddFace("swissb.ttf", {"Swiss 721 Bold SWA"});
+  std::string dutchItalic = dir.AddFace("dutchi.TTF", {"Dutch 801 Italic SWA"});
+  std::string arialBI = dir.AddFace("arialbi.ttf", {"Arial Bold Italic"});
+  FONT_BuildFontList();
+  ASSERT_NE(FONT_GetFontList(), nullptr);
+  // No "Arial" installed: an "Arial" entry on its fontconfig stand-in is the
+  // default.
+  ASSERT_NE(FONT_GetDefaultEntry(), nullptr);
+  EXPECT_STREQ(FONT_GetDefaultFaceName(), "Arial");
+  EXPECT_EQ(Base(FONT_GetDefaultEntry()->fontFile), "LiberationSans-Regular.ttf");
+
+  struct Case {
+    const char* name;
+    std::string file;  // empty: no match
+  } cases[] = {
+      {"Swiss Bold", swissBold},
+      {"swiss   bold", swissBold},
+      {"Times New Roman Italic", dutchItalic},
+      {"Times New Roman", "LiberationSerif-Regular.ttf"},
+      {"Helvetica Bold", swissBold},
+      {"Helvetica Oblique", "LiberationSans-Italic.ttf"},
+      {"Courier", "LiberationMono-Regular.ttf"},
+      {"Quirky Bold Italic Face", arialBI},
+      {"Dutch 801", dutchItalic},  // contained in an installed name
+      {"Zzyzx Unknown", ""},
+  };
+  for (const Case& c : cases) {
+    std::string got = Mapped(c.name);
+    if (c.file.find('/') == std::string::npos && !c.file.empty())
+      EXPECT_EQ(Base(got), c.file) << c.name;
+    else
+      EXPECT_EQ(got, c.file) << c.name;
+  }
+  // Names metafiles use are entries of their own, on the mapped files.
+  FONT_Entry* times = Find("Times-Roman");
+  ASSERT_NE(times, nullptr);
+  EXPECT_EQ(times->displayName, nullptr);
+  FONT_Entry* swiss = Find("SWISS BOLD");
+  ASSERT_NE(swiss, nullptr);
+  EXPECT_EQ(swiss->fontFile, swissBold);
+  // An unknown name added later takes the default entry's file.
+  FONT_Entry* added = nullptr;
+  ASSERT_EQ(FONT_AddFontEntry("Zzyzx Unknown", &added), 0);
+  EXPECT_STREQ(added->fontFile, FONT_GetDefaultEntry()->fontFile);
+  EXPECT_EQ(FONT_GetFontList()->last, added);
+
+  char** names = nullptr;
+  int count = 0;
+  ASSERT_EQ(FONT_GetFontNames(&names, &count), 0);
+  EXPECT_EQ(count, FONT_GetFontList()->count);
+  EXPECT_STREQ(names[count - 1], "Zzyzx Unknown");
+  EXPECT_EQ(names[count], nullptr);
+  for (int i = 0; i < count; ++i) free(names[i]);
+  free(names);
+  FONT_Entry* none = nullptr;
+  EXPECT_EQ(FONT_FindFontEntry(nullptr, &none), 1);
+}
+
+TEST(FontList, CondensedFaceDoesNotStandForSwissBold) {
+  FontDir dir;
+  dir.AddFace("swissbc.ttf", {"Swiss 721 Bold Condensed SWA"});
+  std::string arial = dir.AddFace("arial.ttf", {"Arial"});
+  FONT_BuildFontList();
+  ASSERT_NE(FONT_GetFontList(), nullptr);
+  EXPECT_STREQ(FONT_GetDefaultFaceName(), "Arial");
+  // The name's own entry, made on the default file, is what it maps to.
+  EXPECT_EQ(Find("Swiss Bold")->fontFile, arial);
+  EXPECT_EQ(Mapped("Swiss Bold"), arial);
+  EXPECT_EQ(Base(Mapped("Swiss Condensed Bold")), "swissbc.ttf");
+}
+
+TEST(FontList, CollectionFacesKeepTheirIndexUpToLoading) {
+  FontDir dir;
+  std::string ttc = dir.AddFace("family.ttc", {"Collect Zero", "Collect One", "Collect Two"});
+  FONT_BuildFontList();
+  ASSERT_NE(FONT_GetFontList(), nullptr);
+  const char* names[] = {"Collect Zero", "Collect One", "Collect Two"};
+  for (int i = 0; i < 3; ++i) {
+    FONT_Entry* e = Find(names[i]);
+    ASSERT_NE(e, nullptr) << names[i];
+    EXPECT_EQ(e->fontFile, ttc);
+    EXPECT_EQ(e->collectionIndex, i);
+  }
+  // A name that maps to the third face keeps index 2 through mapping and
+  // loading.
+  FONT_Entry* added = nullptr;
+  ASSERT_EQ(FONT_AddFontEntry("Collect Two Narrow", &added), 0);
+  EXPECT_EQ(added->collectionIndex, 2);
+  ASSERT_EQ(FONT_ActivateFont(added), 0);
+  EXPECT_EQ(FONT_GetActiveCollectionIndex(), 2);
+  FONT_Entry* single = Find("Liberation Sans");
+  ASSERT_EQ(FONT_ActivateFont(single), 0);
+  EXPECT_EQ(FONT_GetActiveCollectionIndex(), -1);
+}
+
+TEST(FontList, DamagedFontFilesAreSkippedWithADiagnostic) {
+  FontDir dir;
+  std::vector<unsigned char> sans = FontDir::Sans();
+  std::string cut =
+      dir.Add("cut.ttf", std::vector<unsigned char>(sans.begin(), sans.begin() + 500));
+  dir.Add("empty.ttc", {});
+  std::vector<unsigned char> hostile = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF};
+  for (int i = 0; i < 64; ++i) hostile.push_back(0xEE);
+  std::string bad = dir.Add("hostile.ttc", hostile);
+  dir.AddText("readme.txt", "not a font");
+  // A collection whose header claims 5000 faces: only a bounded number is tried.
+  std::vector<unsigned char> many = pwtest::NamedFont(sans, {"Many Zero", "Many One"});
+  many[8] = 0, many[9] = 0, many[10] = 0x13, many[11] = 0x88;
+  std::string manyPath = dir.Add("many.ttc", many);
+  dir.AddFace("good.ttf", {"Survivor Face"});
+  testing::internal::CaptureStdout();
+  FONT_BuildFontList();
+  ASSERT_NE(FONT_GetFontList(), nullptr);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(cut), std::string::npos) << out;
+  EXPECT_NE(out.find(bad), std::string::npos) << out;
+  EXPECT_EQ(out.find("readme"), std::string::npos);
+  EXPECT_NE(Find("Survivor Face"), nullptr);
+  EXPECT_NE(out.find(manyPath + ": only the first 256 of 5000 faces"), std::string::npos) << out;
+  EXPECT_NE(Find("Many Zero"), nullptr);
+}
+
+TEST(FontActivation, FailedSwitchLeavesNoFontActiveAndRetries) {
+  FontDir dir;
+  std::string doomed = dir.AddFace("doomed.ttf", {"Doomed Face"});
+  FONT_BuildFontList();
+  ASSERT_NE(FONT_GetFontList(), nullptr);
+  FONT_Entry* good = Find("Liberation Sans");
+  FONT_Entry* bad = Find("Doomed Face");
+  ASSERT_TRUE(good && bad);
+  ASSERT_EQ(FONT_ActivateFont(good), 0);
+  EXPECT_EQ(good->active, 1);
+  EXPECT_STREQ(good->displayName, "Liberation Sans");
+  EXPECT_DOUBLE_EQ(good->scale, 2048.0 / 1409.0);
+  EXPECT_DOUBLE_EQ(good->lineFactor, 1.55);
+  EXPECT_EQ(FONT_ActivateFont(good), 0);  // already active
+
+  unlink(doomed.c_str());
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(FONT_ActivateFont(bad), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening " + doomed + "\n");
+  for (FONT_Entry* e = FONT_GetFontList()->first; e; e = e->next) EXPECT_EQ(e->active, 0);
+  EXPECT_EQ(FONT_GetFontData(nullptr), nullptr);
+  EXPECT_EQ(bad->displayName, nullptr);
+  TDIS_Specs specs{20 << 16, 0, 0, 20 << 16, 0, 0, TDIS_MODE_SPANS};
+  EXPECT_FALSE(TDIS_SetSpecs(&specs));  // the kit holds no font either
+
+  // The file comes back: the entry loads on its next activation.
+  dir.AddFace("doomed.ttf", {"Doomed Face"});
+  EXPECT_EQ(FONT_ActivateFont(bad), 0);
+  EXPECT_EQ(bad->active, 1);
+  EXPECT_EQ(FONT_ActivateFont(good), 0);
+  EXPECT_EQ(bad->active, 0);
+  EXPECT_EQ(FONT_ActivateFont(nullptr), 1);
+}
+
+TEST(FontActivation, SymbolFontsGetFiniteScaleAndShiftedCodes) {
+  FontDir dir;
+  std::vector<unsigned char> noX = FontDir::Sans();
+  {
+    FT_Library lib;
+    FT_Face face;
+    FT_Init_FreeType(&lib);
+    FT_New_Memory_Face(lib, noX.data(), static_cast<FT_Long>(noX.size()), 0, &face);
+    unsigned glyph = FT_Get_Char_Index(face, 'X');
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    pwtest::EmptyGlyph(noX, glyph);
+  }
+  dir.Add("nox.ttf", pwtest::NamedFont(noX, {"Flat X Face"}));
+  std::vector<unsigned char> symbol = FontDir::Sans();
+  pwtest::MakeSymbolEncoded(symbol);
+  dir.Add("symbol.ttf", pwtest::NamedFont(symbol, {"Symbolic Face"}));
+  FONT_BuildFontList();
+  ASSERT_NE(FONT_GetFontList(), nullptr);
+
+  FONT_Entry* flat = Find("Flat X Face");
+  ASSERT_EQ(FONT_ActivateFont(flat), 0);
+  EXPECT_DOUBLE_EQ(flat->scale, 1.0);
+  uint16_t code = 'X';
+  FONT_AdjustCharCode(&code);
+  EXPECT_EQ(code, 'X');
+
+  FONT_Entry* sym = Find("Symbolic Face");
+  ASSERT_EQ(FONT_ActivateFont(sym), 0);
+  EXPECT_GT(sym->scale, 0.0);
+  FONT_AdjustCharCode(&code);
+  EXPECT_EQ(code, 0xF058);
+}
+
+TEST(FontList, AddingNeedsADefaultEntry) {
+  FONT_Entry* e = nullptr;
+  EXPECT_EQ(FONT_AddFontEntry("Anything", &e), 1);
+  EXPECT_EQ(e, nullptr);
+  EXPECT_EQ(FONT_AddFontEntry(nullptr, &e), 1);
+  const char* name = "x";
+  EXPECT_EQ(FONT_GetEntryName(&name, nullptr), 1);
+  EXPECT_EQ(FONT_GetActiveCollectionIndex(), -1);
+}
+
+}  // namespace

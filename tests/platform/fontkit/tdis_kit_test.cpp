@@ -1,0 +1,286 @@
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "platform/fontkit/tdis.h"
+#include "tests/support/font_files.h"
+#include "tests/support/freetype_reference.h"
+
+namespace {
+
+using Pixel = std::pair<int, int>;  // x, y up
+
+// What the span callbacks saw, turned back into pixels.
+struct SpanSink {
+  int xOrigin = 0, yOrigin = 0, width = 0, height = 0, starts = 0, ends = 0, spans = 0;
+  TDIS_Fixed escX = 0;
+  std::vector<std::array<int, 3>> runs;  // row from the top, x start, x end
+  int minRow = 1 << 30, maxRow = -1;
+  std::set<Pixel> Pixels() const {
+    std::set<Pixel> out;
+    for (auto [y, x0, x1] : runs)
+      for (int x = x0; x < x1; ++x) out.insert({xOrigin + x, yOrigin + height - 1 - y});
+    return out;
+  }
+};
+SpanSink* gSink = nullptr;
+
+void OnStart(TDIS_Fixed escX, TDIS_Fixed, int x, int y, int w, int h) {
+  gSink->escX = escX;
+  gSink->xOrigin = x, gSink->yOrigin = y, gSink->width = w, gSink->height = h;
+  ++gSink->starts;
+}
+void OnSpan(int y, int x0, int x1) {
+  ++gSink->spans;
+  gSink->runs.push_back({y, x0, x1});
+  gSink->minRow = std::min(gSink->minRow, y);
+  gSink->maxRow = std::max(gSink->maxRow, y);
+}
+void OnEnd() {
+  ++gSink->ends;
+}
+
+struct OutlineSink {
+  std::vector<std::pair<double, double>> points;
+  std::vector<size_t> contourStarts;
+  int moves = 0, starts = 0, ends = 0;
+};
+OutlineSink* gOutline = nullptr;
+void OStart() {
+  ++gOutline->starts;
+}
+void OMove(TDIS_Fixed x, TDIS_Fixed y) {
+  ++gOutline->moves;
+  gOutline->contourStarts.push_back(gOutline->points.size());
+  gOutline->points.push_back({x / 65536.0, y / 65536.0});
+}
+void OLine(TDIS_Fixed x, TDIS_Fixed y) {
+  gOutline->points.push_back({x / 65536.0, y / 65536.0});
+}
+void OEnd() {
+  ++gOutline->ends;
+}
+
+TDIS_Specs Specs(double size, double angleDegrees, bool mirror, int mode) {
+  double a = angleDegrees * M_PI / 180.0;
+  double m = mirror ? -1.0 : 1.0;
+  auto fx = [](double v) { return static_cast<TDIS_Fixed>(v * 65536.0); };
+  return TDIS_Specs{fx(m * size * std::cos(a)),
+                    fx(-size * std::sin(a)),
+                    fx(m * size * std::sin(a)),
+                    fx(size * std::cos(a)),
+                    0,
+                    0,
+                    mode};
+}
+
+std::set<Pixel> Reference(const std::vector<unsigned char>& font, unsigned code,
+                          const TDIS_Specs& s) {
+  return pwtest::FreeTypePixels(font, code, s.xx, s.xy, s.yx, s.yy);
+}
+
+class KitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    font_ = pwtest::ReadBytes(pwtest::kLiberationSans);
+    ASSERT_FALSE(font_.empty());
+    ASSERT_TRUE(TDIS_SelectTechnology(3, 1));
+    TDIS_FontBuffer buffer{font_.data(), font_.size(), -1};
+    ASSERT_TRUE(TDIS_LoadFont(&buffer, TDIS_PLATFORM_WINDOWS, TDIS_ENCODING_UNICODE));
+    TDIS_SpanOutput spans{OnStart, OnSpan, nullptr, OnEnd};
+    ASSERT_TRUE(TDIS_SetSpanOutput(&spans, sizeof spans));
+    TDIS_OutlineOutput outlines{OStart, nullptr, OMove, nullptr, OLine, nullptr, OEnd};
+    ASSERT_TRUE(TDIS_SetOutlineOutput(&outlines, sizeof outlines));
+    gSink = &sink_;
+    gOutline = &outline_;
+  }
+  void TearDown() override { TDIS_FreeFontState(); }
+
+  std::vector<unsigned char> font_;
+  SpanSink sink_;
+  OutlineSink outline_;
+};
+
+TEST_F(KitTest, SpansEqualFreeTypeThresholdedRendering) {
+  struct Case {
+    unsigned code;
+    double size, angle;
+    bool mirror;
+  } cases[] = {{'A', 40, 0, false}, {'g', 23.5, 0, false}, {'W', 64, 30, false},
+               {'e', 33, 0, true},  {'i', 14, 0, false},   {'8', 120, -75, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << char(c.code) << " size " << c.size << " angle " << c.angle);
+    sink_ = SpanSink();
+    TDIS_Specs specs = Specs(c.size, c.angle, c.mirror, TDIS_MODE_SPANS_ALT);
+    ASSERT_TRUE(TDIS_SetSpecs(&specs));
+    ASSERT_TRUE(TDIS_MakeChar(c.code));
+    EXPECT_EQ(sink_.starts, 1);
+    EXPECT_EQ(sink_.ends, 1);
+    std::set<Pixel> want = Reference(font_, c.code, specs);
+    EXPECT_FALSE(want.empty());
+    EXPECT_EQ(sink_.Pixels(), want);
+  }
+}
+
+TEST_F(KitTest, EscapementIsAdvanceInEms) {
+  FT_Library lib;
+  FT_Init_FreeType(&lib);
+  FT_Face face;
+  FT_New_Memory_Face(lib, font_.data(), static_cast<FT_Long>(font_.size()), 0, &face);
+  FT_Load_Glyph(face, FT_Get_Char_Index(face, 'M'), FT_LOAD_NO_SCALE);
+  TDIS_Fixed want = TDIS_Fixed(int64_t(face->glyph->advance.x) * 65536 / face->units_per_EM);
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+  EXPECT_EQ(TDIS_GetEscapement('M'), want);
+  // The span start gets the advance at the current size.
+  TDIS_Specs specs = Specs(100, 0, false, TDIS_MODE_SPANS);
+  TDIS_SetSpecs(&specs);
+  TDIS_MakeChar('M');
+  EXPECT_NEAR(sink_.escX / 65536.0, want / 65536.0 * 100, 0.01);
+}
+
+TEST_F(KitTest, CharBoxOfXAt2048GivesCapHeight) {
+  TDIS_Specs specs{2048 << 16, 0, 0, 2048 << 16, 0, 0, TDIS_MODE_SPANS};
+  ASSERT_TRUE(TDIS_SetSpecs(&specs));
+  TDIS_CharBox box;
+  ASSERT_TRUE(TDIS_GetCharBox('X', &box));
+  // Liberation Sans has a cap height of 1409 units per 2048.
+  EXPECT_EQ((box.yMax - box.yMin) / 65536, 1409);
+  EXPECT_EQ(box.yMin, 0);
+  // A space has no contours: an empty box, and an empty character.
+  ASSERT_TRUE(TDIS_GetCharBox(' ', &box));
+  EXPECT_EQ(box.xMax - box.xMin, 0);
+  ASSERT_TRUE(TDIS_MakeChar(' '));
+  EXPECT_EQ(sink_.starts, 1);
+  EXPECT_EQ(sink_.ends, 1);
+  EXPECT_TRUE(sink_.runs.empty());
+}
+
+TEST_F(KitTest, LargeGlyphDeliversEverySpan) {
+  TDIS_Specs specs = Specs(2500, 0, false, TDIS_MODE_SPANS);
+  ASSERT_TRUE(TDIS_SetSpecs(&specs));
+  ASSERT_TRUE(TDIS_MakeChar('O'));
+  EXPECT_GT(sink_.spans, 2047);
+  EXPECT_EQ(sink_.minRow, 0);
+  EXPECT_EQ(sink_.maxRow, sink_.height - 1);
+  for (auto [y, x0, x1] : sink_.runs) {
+    EXPECT_LT(x0, x1);
+    EXPECT_LE(x1, sink_.width);
+  }
+}
+
+TEST_F(KitTest, OutlineModeGivesClosedFlattenedContoursWithinTheBox) {
+  TDIS_Specs specs = Specs(200, 0, false, TDIS_MODE_OUTLINE);
+  ASSERT_TRUE(TDIS_SetSpecs(&specs));
+  ASSERT_TRUE(TDIS_MakeChar('o'));
+  EXPECT_EQ(outline_.starts, 1);
+  EXPECT_EQ(outline_.ends, 1);
+  EXPECT_EQ(outline_.moves, 2);  // outer and inner contour
+  EXPECT_GT(outline_.points.size(), 20u);
+  for (size_t i = 0; i + 1 < outline_.contourStarts.size(); ++i)  // each contour ends at its start
+    EXPECT_EQ(outline_.points[outline_.contourStarts[i + 1] - 1],
+              outline_.points[outline_.contourStarts[i]]);
+  EXPECT_EQ(outline_.points.back(), outline_.points[outline_.contourStarts.back()]);
+  TDIS_CharBox box;
+  ASSERT_TRUE(TDIS_GetCharBox('o', &box));
+  for (auto [x, y] : outline_.points) {
+    EXPECT_GE(x, box.xMin / 65536.0 - 0.01);
+    EXPECT_LE(x, box.xMax / 65536.0 + 0.01);
+    EXPECT_GE(y, box.yMin / 65536.0 - 0.01);
+    EXPECT_LE(y, box.yMax / 65536.0 + 0.01);
+  }
+  EXPECT_EQ(sink_.starts, 0);  // no span callbacks in outline mode
+}
+
+TEST(KitLoad, RefusesWrongEncodingsAndDamagedData) {
+  std::vector<unsigned char> font = pwtest::ReadBytes(pwtest::kLiberationSans);
+  ASSERT_FALSE(font.empty());
+  TDIS_FontBuffer good{font.data(), font.size(), -1};
+  EXPECT_FALSE(TDIS_LoadFont(&good, TDIS_PLATFORM_WINDOWS, TDIS_ENCODING_SYMBOL));
+  EXPECT_FALSE(TDIS_LoadFont(&good, 1, TDIS_ENCODING_UNICODE));
+  TDIS_Specs specs{20 << 16, 0, 0, 20 << 16, 0, 0, TDIS_MODE_SPANS};
+  EXPECT_FALSE(TDIS_SetSpecs(&specs));  // nothing loaded
+  EXPECT_FALSE(TDIS_MakeChar('A'));
+  EXPECT_EQ(TDIS_GetEscapement('A'), 0);
+
+  std::vector<unsigned char> cut(font.begin(), font.begin() + 300);
+  std::vector<unsigned char> noise(5000);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<unsigned char>(i * 37 + 11);
+  for (auto* bytes : {&cut, &noise}) {
+    TDIS_FontBuffer bad{bytes->data(), bytes->size(), -1};
+    EXPECT_FALSE(TDIS_LoadFont(&bad, TDIS_PLATFORM_WINDOWS, TDIS_ENCODING_UNICODE));
+  }
+  TDIS_FontBuffer none{nullptr, 0, -1};
+  EXPECT_FALSE(TDIS_LoadFont(&none, TDIS_PLATFORM_WINDOWS, TDIS_ENCODING_UNICODE));
+  TDIS_FontBuffer badFace{font.data(), font.size(), 3};
+  EXPECT_FALSE(TDIS_LoadFont(&badFace, TDIS_PLATFORM_WINDOWS, TDIS_ENCODING_UNICODE));
+  TDIS_FreeFontState();
+}
+
+TEST(KitLoad, CollectionIndexSelectsAFaceOfTheCollection) {
+  std::vector<unsigned char> sans = pwtest::ReadBytes(pwtest::kLiberationSans);
+  TDIS_FontBuffer a{sans.data(), sans.size(), -1};
+  ASSERT_TRUE(TDIS_LoadFont(&a, TDIS_PLATFORM_WINDOWS, TDIS_ENCODING_UNICODE));
+  TDIS_Fixed sansA = TDIS_GetEscapement('a');
+  std::vector<unsigned char> ttc = pwtest::NamedFont(sans, {"One", "Two", "Three"});
+  for (int i = 0; i < 3; ++i) {
+    TDIS_FontBuffer face{ttc.data(), ttc.size(), i};
+    EXPECT_TRUE(TDIS_LoadFont(&face, TDIS_PLATFORM_WINDOWS, TDIS_ENCODING_UNICODE)) << i;
+    EXPECT_EQ(TDIS_GetEscapement('a'), sansA);
+  }
+  TDIS_FontBuffer beyond{ttc.data(), ttc.size(), 3};
+  EXPECT_FALSE(TDIS_LoadFont(&beyond, TDIS_PLATFORM_WINDOWS, TDIS_ENCODING_UNICODE));
+  TDIS_FreeFontState();
+}
+
+}  // namespace
+
+namespace {
+
+void IgnoreStart(TDIS_Fixed, TDIS_Fixed, int, int, int, int) {}
+void IgnoreSpan(int, int, int) {}
+void IgnorePoint(TDIS_Fixed, TDIS_Fixed) {}
+
+// Damaged fonts that FreeType still accepts render or fail, never crash.
+TEST(KitLoad, MutatedFontsRenderOrFailSafely) {
+  std::vector<unsigned char> font = pwtest::ReadBytes(pwtest::kLiberationSans);
+  ASSERT_FALSE(font.empty());
+  TDIS_SpanOutput spans{IgnoreStart, IgnoreSpan, nullptr, nullptr};
+  TDIS_OutlineOutput outlines{nullptr,     nullptr, IgnorePoint, nullptr,
+                              IgnorePoint, nullptr, nullptr};
+  TDIS_SetSpanOutput(&spans, sizeof spans);
+  TDIS_SetOutlineOutput(&outlines, sizeof outlines);
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  int loaded = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::vector<unsigned char> bad = font;
+    for (int k = 0; k < 64; ++k)
+      bad[(next() >> 8) % bad.size()] = static_cast<unsigned char>(next() >> 24);
+    TDIS_FontBuffer buffer{bad.data(), bad.size(), -1};
+    if (!TDIS_LoadFont(&buffer, TDIS_PLATFORM_WINDOWS, TDIS_ENCODING_UNICODE)) continue;
+    ++loaded;
+    for (int mode : {TDIS_MODE_SPANS, TDIS_MODE_OUTLINE}) {
+      TDIS_Specs specs{40 << 16, 0, 0, 40 << 16, 0, 0, mode};
+      TDIS_SetSpecs(&specs);
+      for (unsigned code = 32; code < 128; code += 3) {
+        TDIS_MakeChar(code);
+        TDIS_CharBox box;
+        TDIS_GetCharBox(code, &box);
+        TDIS_GetEscapement(code);
+      }
+    }
+  }
+  EXPECT_GT(loaded, 0);
+  TDIS_FreeFontState();
+}
+
+}  // namespace
