@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "AP/Both/ap_resource.h"
+#include "DID/draw/did_text.h"
+#include "fonts/font_list.h"
 #include "foundation/ut_string.h"
-#include "loader/cvt_pending.h"
 #include "model/ob_attr.h"
 #include "model/ob_kinds.h"
 
@@ -568,10 +569,14 @@ int CVT_CgmAppendText2Text(OB_TextContent* out, const RTI_AppendText* text,
 
 void CVT_MarkTextContinuation(const OB_TextContent* content, const OB_TextAttributes* attributes) {
   g_continuation.pending = true;
-  float x, y;
-  if (DID_GetTextContinuation(content, attributes, &x, &y)) {
-    g_continuation.x = x;
-    g_continuation.y = y;
+  if (!content || !attributes) return;
+  HV_TextObject text{};
+  text.content = *content;
+  text.attributes = *attributes;
+  double at[2];
+  if (DID_GetTextContinuation(&text, attributes, at)) {
+    g_continuation.x = static_cast<float>(at[0]);
+    g_continuation.y = static_cast<float>(at[1]);
   }
 }
 
@@ -627,7 +632,7 @@ int CVT_CompleteTextAttributes(OB_TextAttributes* a, const OB_TextContent* conte
   FONT_Entry* font = nullptr;
   if (FONT_FindFontEntry(a->fontName, &font)) return 1;
   if (!font) {
-    if (FONT_AddFontEntry(&font) || !font) return 1;
+    if (FONT_AddFontEntry(a->fontName, &font) || !font) return 1;
   }
   if (!font->name && a->fontName) {
     font->name = UT_StrDup(a->fontName);
@@ -641,8 +646,12 @@ int CVT_CompleteTextAttributes(OB_TextAttributes* a, const OB_TextContent* conte
     if (n > 0) {
       if (horizontal) {
         a->expansion = 1.0f;
-        float w = 0;
-        if (DID_GetTextWidth(a, content->text, &w) && w != 0) a->expansion = boxWidth / w;
+        HV_TextObject text{};
+        text.content = *content;
+        text.attributes = *a;
+        double w = 0;
+        if (DID_GetTextWidth(&text, a, &w) && w != 0)
+          a->expansion = static_cast<float>(boxWidth / w);
       } else {
         a->height = boxHeight / ((n - 1) * 1.55f + 1);
         a->expansion = 1.0f;
@@ -662,13 +671,13 @@ int CVT_CompleteTextAttributes(OB_TextAttributes* a, const OB_TextContent* conte
 }
 
 int CVT_Text2CgmRestrictedText(RTI_RestrictedText* out, int realVdc, int scaleFlag, double scale,
-                               const OB_TextContent* content, const OB_TextAttributes* attributes,
-                               int lineSpacing, const ZXK_CharsetList* list, int glIndex,
-                               int grIndex) {
-  if (!out || !content || (realVdc != 0 && realVdc != 1)) return 1;
+                               const HV_TextObject* text, int lineSpacing,
+                               const ZXK_CharsetList* list, int glIndex, int grIndex) {
+  if (!out || !text || (realVdc != 0 && realVdc != 1)) return 1;
   *out = RTI_RestrictedText{};
-  float height = 0, width = 0;
-  if (attributes) DID_GetTextBoxSize(content, attributes, lineSpacing, &height, &width);
+  const OB_TextContent* content = &text->content;
+  double height = 0, width = 0;
+  if (!DID_GetTextBoxSize(text, lineSpacing, &height, &width)) height = width = 0;
   double w = width, h = height;
   if (scaleFlag == 1) w *= scale, h *= scale;
   CVT_ExportPoint(&out->position, content->location.x, content->location.y, realVdc, scaleFlag,

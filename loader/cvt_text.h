@@ -22,6 +22,7 @@
 #include "loader/zxk_types.h"
 #include "model/ob_geometry.h"
 
+struct HV_TextObject;
 struct OB_TextAttributes;
 struct OB_TextContent;
 
@@ -110,8 +111,8 @@ void CVT_MarkTextContinuation(const OB_TextContent* content, const OB_TextAttrib
 void CVT_ResetTextContinuation(void);
 int CVT_CompleteTextAttributes(OB_TextAttributes* attributes, const OB_TextContent* content,
                                int restricted, float boxWidth, float boxHeight, int restrictedType);
-// Fills *out (string malloc'ed, to be freed by the caller).
+// Fills *out from the text object's content and measured box (string
+// malloc'ed, to be freed by the caller).
 int CVT_Text2CgmRestrictedText(RTI_RestrictedText* out, int realVdc, int scaleFlag, double scale,
-                               const OB_TextContent* content, const OB_TextAttributes* attributes,
-                               int lineSpacing, const ZXK_CharsetList* list, int glIndex,
-                               int grIndex);
+                               const HV_TextObject* text, int lineSpacing,
+                               const ZXK_CharsetList* list, int glIndex, int grIndex);

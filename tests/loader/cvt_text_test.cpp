@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/cvt_pending.h"
+#include "fonts/font_list.h"
 #include "model/ob_attr.h"
 #include "model/ob_kinds.h"
 
@@ -242,7 +242,29 @@ OB_TextAttributes Attributes(int path, float height) {
   return a;
 }
 
-TEST(TextElements, AttributeCompletion) {
+// The installed fonts, with the application font directory pointed at an
+// empty folder.
+class FontList : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/pw_cvt_textfonts_XXXXXX";
+    dir_ = mkdtemp(pattern);
+    setenv("PICTORA_FONT", dir_.c_str(), 1);
+    FONT_BuildFontList();
+  }
+  static void TearDownTestSuite() {
+    FONT_FreeFontList();
+    unsetenv("PICTORA_FONT");
+    rmdir(dir_.c_str());
+  }
+  void SetUp() override {
+    if (!FONT_GetDefaultEntry()) GTEST_SKIP() << "no installed font";
+  }
+  static std::string dir_;
+};
+std::string FontList::dir_;
+
+TEST_F(FontList, AttributeCompletion) {
   uint16_t chars[] = {'a', 0xE9, 0};
   OB_TextContent content{chars, {}, 1, 1};
   OB_TextAttributes a = Attributes(2, 1);
@@ -256,6 +278,11 @@ TEST(TextElements, AttributeCompletion) {
   EXPECT_EQ(a.word3, 1);
   ASSERT_NE(a.font, nullptr);
   EXPECT_STREQ(a.font->name, "Helvetica");
+  // Restricted horizontal text: the expansion stretches the measured text to the box.
+  OB_TextAttributes r = Attributes(0, 2);
+  ASSERT_EQ(CVT_CompleteTextAttributes(&r, &content, 1, 10, 2, 2), 0);
+  EXPECT_GT(r.expansion, 0);
+  EXPECT_NE(r.expansion, 1);
   FONT_Entry* first = a.font;
   OB_TextAttributes b = Attributes(0, 1);
   ASSERT_EQ(CVT_CompleteTextAttributes(&b, &content, 0, 0, 0, 0), 0);
@@ -280,12 +307,13 @@ TEST(TextElements, AttributeCompletion) {
   EXPECT_FLOAT_EQ(g.height, 3.55f / 2.55f);
 }
 
-TEST(TextElements, RestrictedTextExport) {
+TEST_F(FontList, RestrictedTextExport) {
   uint16_t chars[] = {'a', 0};
-  OB_TextContent content{chars, {2.5f, -2.5f, 0}, 1, 1};
-  OB_TextAttributes a = Attributes(0, 0.3f);
+  HV_TextObject text{};
+  text.content = OB_TextContent{chars, {2.5f, -2.5f, 0}, 1, 1};
+  text.attributes = Attributes(0, 0.3f);
   RTI_RestrictedText out;
-  ASSERT_EQ(CVT_Text2CgmRestrictedText(&out, 0, 0, 1, &content, &a, 0, nullptr, 1, 1), 0);
+  ASSERT_EQ(CVT_Text2CgmRestrictedText(&out, 0, 0, 1, &text, 0, nullptr, 1, 1), 0);
   EXPECT_EQ(out.position.x.i, 2);
   EXPECT_EQ(out.position.y.i, -2);
   EXPECT_EQ(out.width.i, 1);
@@ -294,11 +322,18 @@ TEST(TextElements, RestrictedTextExport) {
   ASSERT_EQ(out.text.length, 1);
   EXPECT_EQ(out.text.data[0], 'a');
   std::free(out.text.data);
-  ASSERT_EQ(CVT_Text2CgmRestrictedText(&out, 1, 1, 0.001, &content, &a, 0, nullptr, 1, 1), 0);
+  ASSERT_EQ(CVT_Text2CgmRestrictedText(&out, 1, 1, 0.001, &text, 0, nullptr, 1, 1), 0);
   EXPECT_DOUBLE_EQ(out.width.r, 0.005);
   EXPECT_DOUBLE_EQ(out.height.r, 0.002);
   std::free(out.text.data);
-  EXPECT_EQ(CVT_Text2CgmRestrictedText(&out, 3, 0, 1, &content, &a, 0, nullptr, 1, 1), 1);
+  EXPECT_EQ(CVT_Text2CgmRestrictedText(&out, 3, 0, 1, &text, 0, nullptr, 1, 1), 1);
+  // A text 10 wide at scale 1 exports its measured width.
+  text.attributes.height = 10;
+  text.attributes.hAdvance = 1;
+  ASSERT_EQ(CVT_Text2CgmRestrictedText(&out, 0, 0, 1, &text, 0, nullptr, 1, 1), 0);
+  EXPECT_EQ(out.height.i, 10);
+  EXPECT_GT(out.width.i, 1);
+  std::free(out.text.data);
 }
 
 TEST(Rounding, HalvesGoTowardsZero) {
