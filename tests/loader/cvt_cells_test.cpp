@@ -107,6 +107,7 @@ TEST_F(TileTest, EveryCompressionDecodesToTheToolsPixels) {
     const char* data;
     int width, height, rowBytes;
     Bytes expected;
+    int padding = 0;
   } cases[] = {
       {"T.6", 2, true, 0, "bitonal.t6", 24, 10, 3, bitonal},
       {"LZW bitonal", 8, true, 0, "bitonal.lzw", 24, 10, 3, bitonal},
@@ -114,6 +115,8 @@ TEST_F(TileTest, EveryCompressionDecodesToTheToolsPixels) {
       {"deflate", 9, false, 0, "grey.zlib", 16, 8, 16, grey},
       {"JPEG grey", 7, false, 0, "grey.jpg", 16, 8, 16, cvttest::Fixture("grey.jpg.raw")},
       {"JPEG colour", 7, false, 1, "rgb.jpg", 16, 8, 48, cvttest::Fixture("rgb.jpg.raw")},
+      {"JPEG rows of 15 at a pitch of 16", 7, false, 0, "grey15.jpg", 15, 8, 15,
+       cvttest::Fixture("grey15.jpg.raw"), 1},
       {"uncompressed bitonal", 5, true, 0, "bitonal.raw", 24, 10, 3, bitonal},
       {"uncompressed grey", 5, false, 0, "grey.raw", 16, 8, 16, grey},
   };
@@ -123,8 +126,9 @@ TEST_F(TileTest, EveryCompressionDecodesToTheToolsPixels) {
     ASSERT_FALSE(data.empty());
     int32_t values[4] = {1, 0, 0, 1};
     CGM_SdrMember parameters{6, 4, CGM_SDR_INT, values};
-    RTI_Tile tile{c.colourMode, c.compression, 0, 8, &parameters, static_cast<int>(data.size()),
-                  data.data()};
+    RTI_Tile tile{
+        c.colourMode, c.compression, c.padding, 8, &parameters, static_cast<int>(data.size()),
+        data.data()};
     RTI_BitonalTile bt{0,
                        c.compression,
                        0,
@@ -141,6 +145,9 @@ TEST_F(TileTest, EveryCompressionDecodesToTheToolsPixels) {
     EXPECT_EQ(t.image->Width, c.width);
     EXPECT_EQ(t.image->Height, c.height);
     EXPECT_EQ(Rows(t.image, c.rowBytes), c.expected);
+    if (c.padding == 1) {
+      EXPECT_EQ(t.image->RowBytes, 16);
+    }
     EXPECT_EQ(t.flags, c.bitonal ? 1u : 0u);
     if (c.compression == 5) {
       EXPECT_EQ(t.data, nullptr);
