@@ -14,6 +14,7 @@
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
 #include "model/ob_kinds.h"
+#include "raster/img_image.h"
 #include "raster/ras_raster.h"
 
 namespace {
@@ -244,17 +245,15 @@ int DID_DrawCellArray(DID_Context* ctx, HV_CellArrayObject* record, int noCull, 
     flag = 1;
   }
   int result = 1;
-  IMG_Image* image = g.image;
-  IMG_Image* view = nullptr;
-  if (g.raster != nullptr) {
-    view = RAS_ToSharedImage(g.raster);
-    image = view;
-  }
+  // The record's own image, else a copy of its raster: the raster's shared
+  // view runs from the bottom row up and would turn the cells upside down.
+  IMG_Image* copy = g.image == nullptr && g.raster != nullptr ? RAS_ToImage(g.raster) : nullptr;
+  IMG_Image* image = g.image != nullptr ? g.image : copy;
   if (image != nullptr) {
     result = ctx->slots.DrawImageInQuad(ctx, image, p.x, p.y, columnX, columnY, rowX, rowY, rgb[0],
                                         rgb[1], rgb[2], flag);
   }
-  if (view != nullptr) RAS_PrepareImage(g.raster, view);
+  IMG_DestroyImage(copy);
   return Finish(ctx, result, outline, record->extent);
 }
 
