@@ -305,3 +305,40 @@ TEST(DidwImages, OverlayMaskWithoutBitmapMasksNothing) {
   ctx->slots.DestroyOffscreen(ctx, sprite);
   ctx->slots.DestroyOffscreen(ctx, overlay);
 }
+
+TEST(DidwRasters, TransparentValuesLeaveTheDeviceAndShrinkingSmoothsWhenAsked) {
+  Device d;
+  d.Clear(kBlue);
+  Image bits(IMG_FMT_BITONAL, 4, 1);
+  bits.Put(0, 0, 1);
+  bits.Put(2, 0, 1);
+  RAS_Raster* raster = RAS_FromImage(bits.p, 0);
+  ASSERT_NE(raster, nullptr);
+  const unsigned paper = 0;
+  ASSERT_EQ(RAS_Draw(raster, d.dc(), 0, 0, 3, 0, 10, 10, 4, 1, &paper), 1);
+  EXPECT_EQ(d.At(10, 10), kBlack);  // set bits are ink
+  EXPECT_EQ(d.At(11, 10), kBlue);
+  EXPECT_EQ(d.At(12, 10), kBlack);
+  ASSERT_EQ(RAS_Draw(raster, d.dc(), 0, 0, 3, 0, 10, 20, 4, 1, nullptr), 1);
+  EXPECT_EQ(d.At(11, 20), kWhite);
+  RAS_Release(raster);
+
+  // A 4 x 4 checkerboard shrunk to 2 x 2: plain stretching keeps black and
+  // white, anti-aliasing greys it.
+  Image board(IMG_FMT_RGB24, 4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) board.Put(x, y, (x + y) % 2 ? kWhite : kBlack);
+  IMG_Image* copy = nullptr;
+  ASSERT_EQ(IMG_CopyImage(board.p, &copy), 0);
+  raster = RAS_FromImage(copy, 0);
+  IMG_DestroyImage(copy);
+  auto isGrey = [](uint32_t c) { return c != kWhite && c != kBlack; };
+  ASSERT_EQ(RAS_SetAliasMode(0), 0);
+  ASSERT_EQ(RAS_Draw(raster, d.dc(), 0, 0, 3, 3, 40, 40, 2, 2, nullptr), 1);
+  EXPECT_FALSE(isGrey(d.At(40, 40)));
+  ASSERT_EQ(RAS_SetAliasMode(2), 0);
+  ASSERT_EQ(RAS_Draw(raster, d.dc(), 0, 0, 3, 3, 50, 40, 2, 2, nullptr), 1);
+  EXPECT_TRUE(isGrey(d.At(50, 40))) << std::hex << d.At(50, 40);
+  RAS_SetAliasMode(0);
+  RAS_Release(raster);
+}
