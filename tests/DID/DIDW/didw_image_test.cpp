@@ -3,6 +3,7 @@
 // images in parallelograms and cached tiles.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "raster/img_colormap.h"
@@ -23,6 +24,7 @@ struct Image {
     const IMG_Attr attrs[] = {IMG_AttrInt(IMG_TAG_ALLOCATE, 1)};
     IMG_CreateImage(&p, &IMG_StandardFormats[format], w, h, attrs, 1);
   }
+  Image(Image&& other) noexcept : p(other.p) { other.p = nullptr; }
   ~Image() { IMG_DestroyImage(p); }
   void Put(int x, int y, uint32_t v) {
     IMG_PixelCursor c;
@@ -50,6 +52,22 @@ void Gradient(Image& img) {
   for (int y = 0; y < img.p->Height; ++y)
     for (int x = 0; x < img.p->Width; ++x)
       img.Put(x, y, static_cast<uint32_t>((40 * x) << 16 | (40 * y) << 8 | 200));
+}
+
+// A bitonal row of 4 pixels with ink at the given columns.
+Image InkRow(std::initializer_list<int> ink) {
+  Image img(IMG_FMT_BITONAL, 4, 1);
+  for (int x : ink) img.Put(x, 0, 1);
+  return img;
+}
+
+// A raster made from a copy of the image.
+RAS_Raster* RasterOf(const Image& img) {
+  IMG_Image* copy = nullptr;
+  if (IMG_CopyImage(img.p, &copy) != 0) return nullptr;
+  RAS_Raster* raster = RAS_FromImage(copy, 0);
+  IMG_DestroyImage(copy);
+  return raster;
 }
 
 // A 40 x 30 off-screen buffer drawn at device size, the drawing target
@@ -93,9 +111,7 @@ TEST(DidwImages, DrawnAtPixelSizeAndCroppedFromTheSourcePosition) {
 TEST(DidwImages, BitonalInkIsBlackOrTheOptionsForegroundOnTheBackground) {
   Device d;
   d.Clear(kBlue);
-  Image img(IMG_FMT_BITONAL, 4, 1);
-  img.Put(1, 0, 1);
-  img.Put(3, 0, 1);
+  Image img = InkRow({1, 3});
   DID_Context* ctx = d.ctx();
   ctx->slots.DrawImage(ctx, img.p, nullptr, 0, 0, 4, 1, 0, 0, 0, nullptr, nullptr, nullptr);
   EXPECT_EQ(d.At(0, 0), kWhite);  // the device background
@@ -142,10 +158,7 @@ TEST(DidwImages, RastersDrawnThenCapturedGiveBackTheirPixels) {
   ASSERT_NE(target.buffer, nullptr);
   Image img(IMG_FMT_RGB24, 5, 4);
   Gradient(img);
-  IMG_Image* copy = nullptr;
-  ASSERT_EQ(IMG_CopyImage(img.p, &copy), 0);
-  RAS_Raster* raster = RAS_FromImage(copy, 0);
-  IMG_DestroyImage(copy);
+  RAS_Raster* raster = RasterOf(img);
   ASSERT_NE(raster, nullptr);
   ASSERT_EQ(ctx->slots.DrawRaster(ctx, raster, 0, 0, 4, 3, 6, 7, 5, 4, nullptr), 1);
   // The box of device pixels (6, 7)-(10, 10): world y runs up from the
@@ -309,10 +322,8 @@ TEST(DidwImages, OverlayMaskWithoutBitmapMasksNothing) {
 TEST(DidwRasters, TransparentValuesLeaveTheDeviceAndShrinkingSmoothsWhenAsked) {
   Device d;
   d.Clear(kBlue);
-  Image bits(IMG_FMT_BITONAL, 4, 1);
-  bits.Put(0, 0, 1);
-  bits.Put(2, 0, 1);
-  RAS_Raster* raster = RAS_FromImage(bits.p, 0);
+  Image bits = InkRow({0, 2});
+  RAS_Raster* raster = RasterOf(bits);
   ASSERT_NE(raster, nullptr);
   const unsigned paper = 0;
   ASSERT_EQ(RAS_Draw(raster, d.dc(), 0, 0, 3, 0, 10, 10, 4, 1, &paper), 1);
@@ -328,10 +339,7 @@ TEST(DidwRasters, TransparentValuesLeaveTheDeviceAndShrinkingSmoothsWhenAsked) {
   Image board(IMG_FMT_RGB24, 4, 4);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) board.Put(x, y, (x + y) % 2 ? kWhite : kBlack);
-  IMG_Image* copy = nullptr;
-  ASSERT_EQ(IMG_CopyImage(board.p, &copy), 0);
-  raster = RAS_FromImage(copy, 0);
-  IMG_DestroyImage(copy);
+  raster = RasterOf(board);
   auto isGrey = [](uint32_t c) { return c != kWhite && c != kBlack; };
   ASSERT_EQ(RAS_SetAliasMode(0), 0);
   ASSERT_EQ(RAS_Draw(raster, d.dc(), 0, 0, 3, 3, 40, 40, 2, 2, nullptr), 1);
