@@ -2,7 +2,9 @@
 // the building of one buffer from a pattern image at a device cell size.
 #include "DID/draw/did_pattern.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "DID/draw/did_clip.h"
 #include "DID/draw/did_internal.h"
@@ -10,6 +12,7 @@
 #include "DID/draw/did_view.h"
 #include "foundation/ut_error.h"
 #include "model/ob_color.h"
+#include "raster/img_colormap.h"
 #include "raster/img_image.h"
 
 int DID_CreatePatternTable(DID_PatternTable** out, int count) {
@@ -278,4 +281,24 @@ int DID_GetPatternBrush(DID_Context* ctx, const OB_PatternEntry* entry, float ux
   }
   *out = buffer;
   return 1;
+}
+
+int DID_SetColorMap(DID_Context* ctx, IMG_ColorMap* map, int shared) {
+  if (!DID_HaveContext(ctx)) return 0;
+  if (ctx->slots.SetColorMap == nullptr) return 1;
+  const int size = map != nullptr ? std::max(map->Size, 0) : 0;
+  std::vector<uint32_t> pixels(static_cast<size_t>(size) + 1, 0);
+  const int result = ctx->slots.SetColorMap(ctx, map, pixels.data());
+  if (ctx->colorMap != nullptr && ctx->colorMap != map && !ctx->colorMapShared) {
+    IMG_DestroyColorMap(ctx->colorMap);
+  }
+  ctx->colorMap = result == 1 ? map : nullptr;
+  ctx->colorMapShared = result == 1 ? shared : 0;
+  if (result == 1 && size > 0) {
+    std::vector<uint8_t> table(static_cast<size_t>(size));
+    for (int i = 0; i < size; ++i) table[i] = static_cast<uint8_t>(pixels[i]);
+    const IMG_Attr attr = IMG_AttrPtr(IMG_CMTAG_INDEX_TABLE, table.data());
+    IMG_SetColorMapAttributes(map, &attr, 1);
+  }
+  return result;
 }

@@ -80,3 +80,10 @@ int DID_DrawCellArrayRaster(DID_Context* ctx, HV_CellArrayObject* record);
 // Pen for the cell array's outline; the outline itself only while an
 // override colour is active (with the record's outline points when `flag`).
 int DID_DrawCellArrayOutline(DID_Context* ctx, const HV_CellArrayObject* record, int flag);
+
+// Slot 55: the device gives one pixel value per entry of `map`, whose low
+// bytes become the map's index table; the map then becomes the context's
+// current colour map (null when the device refused) and the previous one
+// is freed unless it was shared. 1 when the slot is empty, else its result;
+// 0 with 4002 without context.
+int DID_SetColorMap(DID_Context* ctx, IMG_ColorMap* map, int shared);
