@@ -1,21 +1,26 @@
-// Stored extents of kind records.
-//
-// The extents here are the plain bounding boxes of each kind's points: the
-// line-width rule, line-end symbols, marker sizes and laid-out text boxes
-// are added by the extents unit, which replaces these bodies.
+// Extents of the graphic kinds and of any object-model record.
+#include "model/ob_extent.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cstdlib>
+#include <cstring>
 
 #include "DID/draw/did_curve.h"
+#include "DID/draw/did_text.h"
 #include "model/ob_app.h"
+#include "model/ob_group.h"
+#include "model/ob_lineend.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
+#include "model/ob_window.h"
 
 namespace {
 
+// A box being gathered; empty until the first point.
 struct Box {
   float b[4] = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+  bool Empty() const { return b[0] > b[2]; }
   void Add(float x, float y) {
     b[0] = std::min(b[0], x);
     b[1] = std::min(b[1], y);
@@ -25,9 +30,14 @@ struct Box {
   void Add(const OB_Point* points, int64_t n) {
     for (int64_t i = 0; points && i < n; ++i) Add(points[i].x, points[i].y);
   }
+  // Both corners of a box given as {x1, y1, x2, y2}, inverted or not.
+  void AddBox(const float* box) {
+    Add(box[0], box[1]);
+    Add(box[2], box[3]);
+  }
   // An empty box stores as (0, 0, 0, 0).
   void Store(float* extent) const {
-    if (b[0] > b[2]) {
+    if (Empty()) {
       std::fill(extent, extent + 4, 0.0f);
     } else {
       std::copy(b, b + 4, extent);
@@ -35,26 +45,330 @@ struct Box {
   }
 };
 
-void ArcBox(const OB_ArcGeometry& g, Box& box) {
-  float b[4];
-  const UT_Point centre{g.centre.x, g.centre.y};
-  if (DID_ArcBounds(centre, g.radius1, g.radius2, {g.start.x - centre.x, g.start.y - centre.y},
-                    {g.end.x - centre.x, g.end.y - centre.y}, g.rotation, g.closure == OB_ARC_PIE,
-                    -1.0f, b)) {
-    box.Add(b[0], b[1]);
-    box.Add(b[2], b[3]);
-  }
+void Grow(float* box, float d) {
+  box[0] -= d;
+  box[1] -= d;
+  box[2] += d;
+  box[3] += d;
 }
 
-void BezierBox(const HV_BezierObject& curve, Box& box) {
-  float* xy = nullptr;
-  int n = 0;
-  if (!OB_FlattenBezier(&curve, nullptr, 0.0f, &xy, &n)) return;
-  for (int i = 0; i < n; ++i) box.Add(xy[2 * i], xy[2 * i + 1]);
-  std::free(xy);
+// The line-width rule: half the line width on every side, unless the
+// deciding width mode (the fill's edge mode for filled figures, else the
+// line's) measures the width in device pixels.
+void ApplyLineWidth(float* box, const OB_LineAttributes& line, const OB_FillAttributes* fill) {
+  const int32_t word = (fill && fill->interiorStyle != 0) ? fill->edgeWidthMode : line.widthMode;
+  if (word == 0) Grow(box, 0.5f * line.lineWidth);
+}
+
+// Runs the line-end extent on a stand-in object holding the record, so that
+// callers with a bare kind record (not yet in an object) get it too.
+void LineEndsOfRecord(int kind, void* record) {
+  OB_Object temp{};
+  temp.kind = kind;
+  if (OB_IsHeapKind(kind)) {
+    temp.record.heap = record;
+  } else {
+    std::memcpy(static_cast<void*>(&temp.record), record,
+                kind == OB_KIND_ARC        ? sizeof(HV_ArcObject)
+                : kind == OB_KIND_POLYLINE ? sizeof(HV_PolylineObject)
+                                           : sizeof(HV_BezierObject));
+  }
+  OB_UpdateLineEndExtent(&temp);
+  float* from = OB_KindRecordExtent(kind, OB_KindRecord(&temp));
+  float* to = OB_KindRecordExtent(kind, record);
+  if (from && to && from != to) std::memcpy(to, from, 4 * sizeof(float));
+}
+
+// The text with a group-property reference replaced by the property's value
+// (a new text the caller frees), or null when it has none to replace.
+uint16_t* SubstitutedText(const uint16_t* text, OB_Group* group) {
+  if (!text || !group) return nullptr;
+  uint16_t* result = nullptr;
+  OB_PropertyReference request{text, group, nullptr, &result};
+  if (OB_ReplacePropertyReference(&request) != 0) return nullptr;
+  return result;
 }
 
 }  // namespace
+
+void OB_PointsBoundingBox(int count, const OB_Point* points, UT_Point* min, UT_Point* max) {
+  if (!min || !max) return;
+  Box box;
+  if (count > 0) box.Add(points, count);
+  if (box.Empty()) {
+    *min = *max = {0, 0};
+    return;
+  }
+  *min = {box.b[0], box.b[1]};
+  *max = {box.b[2], box.b[3]};
+}
+
+// ---- geometric parts -------------------------------------------------------
+
+int OB_ComputeTextExtent(const HV_TextObject* text, float* box) {
+  if (!text || !box) return 0;
+  HV_TextObject* lines = nullptr;
+  int count = 0;
+  if (!DID_SplitTextLines(nullptr, text, &lines, &count)) return 0;
+  if (!lines) {
+    float b[4];
+    if (!DID_GetTextExtent(text, b)) return 0;
+    std::memcpy(box, b, sizeof b);
+    return 1;
+  }
+  Box all;
+  for (int i = 0; i < count; ++i) all.AddBox(lines[i].extent);
+  DID_FreeTextLines(lines, count);
+  all.Store(box);
+  return 1;
+}
+
+int OB_ComputeCalloutExtent(const HV_CalloutObject* c, float* box) {
+  if (!c || !box) return 0;
+  UT_Point min, max;
+  OB_PointsBoundingBox(c->leader.points ? c->leader.npoints : 0, c->leader.points, &min, &max);
+  float leader[4] = {min.x, min.y, max.x, max.y};
+  if (c->text.height != 0) Grow(leader, 0.25f * c->text.height);
+  HV_TextObject text{};
+  text.content = c->content;
+  text.attributes = c->text;
+  text.group = c->group;
+  float textBox[4];
+  std::memcpy(textBox, leader, sizeof leader);
+  OB_ComputeTextExtent(&text, textBox);
+  Box all;
+  all.AddBox(leader);
+  all.AddBox(textBox);
+  all.Store(box);
+  if (c->line.widthMode == 0) Grow(box, 0.5f * c->line.lineWidth);
+  return 1;
+}
+
+int OB_ComputeTileArrayExtent(const HV_TileArrayObject* t, float* box) {
+  if (!t || !box) return 0;
+  const OB_TileArrayGeometry& g = t->geometry;
+  if (g.pathDensity == 0 || g.lineDensity == 0) return 0;
+  const float x = g.position[0], y = g.position[1];
+  // One sheet unit less than the cells cover: the last cell starts there.
+  const float W = float(g.pathTiles) * float(g.pathCellsPerTile) / g.pathDensity - 1;
+  const float H = float(g.lineTiles) * float(g.lineCellsPerTile) / g.lineDensity - 1;
+  const bool up = g.lineDirection == 90;
+  float b[4];
+  switch (g.pathDirection) {
+    case 0:
+      up ? (b[0] = x, b[1] = y, b[2] = x + W, b[3] = y + H)
+         : (b[0] = x, b[1] = y - H, b[2] = x + W, b[3] = y);
+      break;
+    case 90:
+      up ? (b[0] = x - H, b[1] = y, b[2] = x, b[3] = y + W)
+         : (b[0] = x, b[1] = y, b[2] = x + H, b[3] = y + W);
+      break;
+    case 180:
+      up ? (b[0] = x - W, b[1] = y - H, b[2] = x, b[3] = y)
+         : (b[0] = x - W, b[1] = y, b[2] = x, b[3] = y + H);
+      break;
+    case 270:
+      up ? (b[0] = x, b[1] = y - W, b[2] = x + H, b[3] = y)
+         : (b[0] = x - H, b[1] = y - W, b[2] = x, b[3] = y);
+      break;
+    default:
+      return 0;
+  }
+  std::memcpy(box, b, sizeof b);
+  return 1;
+}
+
+int OB_ComputePolygonExtent(const HV_PolygonObject* p, float* box) {
+  if (!p || !box) return 0;
+  const OB_PolygonGeometry& g = p->geometry;
+  Box all;
+  if (g.vertices && g.sides >= 1) all.Add(g.vertices, int64_t(g.sides) + 1);
+  all.Store(box);
+  ApplyLineWidth(box, p->line, &p->fill);
+  return 1;
+}
+
+int OB_ComputePolymarkerExtent(const HV_PolymarkerObject* m, float sizeReference, float* box) {
+  if (!m || !box) return 0;
+  const OB_MarkerAttributes& a = m->marker;
+  float d = a.markerSize / 2;
+  if (a.markerType == 1) {
+    d = 0.01f;  // a dot has no size
+  } else if (a.sizeMode == 1) {
+    d = sizeReference * 0.01f * a.markerSize / 2;
+  }
+  Box all;
+  for (int i = 0; m->points && i < m->npoints; ++i) {
+    all.Add(m->points[i].x - d, m->points[i].y - d);
+    all.Add(m->points[i].x + d, m->points[i].y + d);
+  }
+  all.Store(box);
+  return 1;
+}
+
+int OB_ComputeCellArrayExtent(const HV_CellArrayObject* c, float* box) {
+  if (!c || !box) return 0;
+  const OB_CellArrayGeometry& g = c->geometry;
+  Box all;
+  for (const OB_Point* p : {&g.corner1, &g.corner2, &g.corner3, &g.corner4}) all.Add(p, 1);
+  all.Store(box);
+  return 1;
+}
+
+int OB_ComputeArcExtent(const HV_ArcObject* a, float* box, int centreSquare) {
+  if (!a || !box) return 0;
+  const OB_ArcGeometry& g = a->geometry;
+  if (centreSquare) {
+    const float r = std::max(g.radius1, g.radius2);
+    box[0] = g.centre.x - r;
+    box[1] = g.centre.y - r;
+    box[2] = g.centre.x + r;
+    box[3] = g.centre.y + r;
+  } else {
+    const UT_Point centre{g.centre.x, g.centre.y};
+    float b[4];
+    // Tolerance -1 gives the coarsest steps (15 degrees).
+    if (!DID_ArcBounds(centre, g.radius1, g.radius2, {g.start.x - centre.x, g.start.y - centre.y},
+                       {g.end.x - centre.x, g.end.y - centre.y}, g.rotation,
+                       g.closure == OB_ARC_PIE, -1.0f, b))
+      return 0;
+    std::memcpy(box, b, sizeof b);
+  }
+  ApplyLineWidth(box, a->line, &a->fill);
+  return 1;
+}
+
+int OB_ComputePolylineExtent(const HV_PolylineObject* p, float* box) {
+  if (!p || !box) return 0;
+  Box all;
+  all.Add(p->geometry.points, p->geometry.npoints);
+  all.Store(box);
+  ApplyLineWidth(box, p->line, &p->fill);
+  return 1;
+}
+
+int OB_ComputeBezierExtent(const HV_BezierObject* curve, float* box) {
+  if (!curve || !box) return 0;
+  float* xy = nullptr;
+  int n = 0;
+  if (!OB_FlattenBezier(curve, nullptr, 0.0f, &xy, &n)) return 0;
+  Box all;
+  for (int i = 0; i < n; ++i) all.Add(xy[2 * i], xy[2 * i + 1]);
+  std::free(xy);
+  all.Store(box);
+  ApplyLineWidth(box, curve->line, &curve->fill);
+  return 1;
+}
+
+// ---- per-kind updates ------------------------------------------------------
+
+int OB_UpdateTextExtent(HV_TextObject* text) {
+  if (!text) return 0;
+  // Measured with a property reference replaced by the property's value;
+  // the record keeps the text with the reference.
+  if (uint16_t* substituted = SubstitutedText(text->content.text, text->group)) {
+    HV_TextObject measured = *text;
+    measured.content.text = substituted;
+    const int ok = OB_ComputeTextExtent(&measured, text->extent);
+    std::free(substituted);
+    if (ok) return 0;
+  } else if (OB_ComputeTextExtent(text, text->extent)) {
+    return 0;
+  }
+  // A text that cannot be laid out (no usable font) covers its reference point.
+  const OB_Point& at = text->content.location;
+  text->extent[0] = text->extent[2] = at.x;
+  text->extent[1] = text->extent[3] = at.y;
+  return 0;
+}
+
+int OB_UpdateCalloutExtent(HV_CalloutObject* c) {
+  if (!c) return 0;
+  if (uint16_t* substituted = SubstitutedText(c->content.text, c->group)) {
+    HV_CalloutObject measured = *c;
+    measured.content.text = substituted;
+    OB_ComputeCalloutExtent(&measured, c->extent);
+    std::free(substituted);
+  } else {
+    OB_ComputeCalloutExtent(c, c->extent);
+  }
+  LineEndsOfRecord(OB_KIND_CALLOUT, c);
+  return 0;
+}
+
+int OB_UpdateCellArrayExtent(HV_CellArrayObject* c) {
+  if (c) OB_ComputeCellArrayExtent(c, c->extent);
+  return 0;
+}
+
+int OB_UpdateArcExtent(HV_ArcObject* a, float* box, int centreSquare) {
+  if (!a) return 0;
+  OB_ComputeArcExtent(a, a->extent, centreSquare);
+  if (box) std::memcpy(box, a->extent, 4 * sizeof(float));
+  LineEndsOfRecord(OB_KIND_ARC, a);
+  return 0;
+}
+
+int OB_UpdatePolylineExtent(HV_PolylineObject* p) {
+  if (!p) return 0;
+  OB_ComputePolylineExtent(p, p->extent);
+  LineEndsOfRecord(OB_KIND_POLYLINE, p);
+  return 0;
+}
+
+int OB_UpdatePolymarkerExtent(HV_PolymarkerObject* m, float sizeReference) {
+  if (m) OB_ComputePolymarkerExtent(m, sizeReference, m->extent);
+  return 0;
+}
+
+int OB_UpdateTileArrayExtent(HV_TileArrayObject* t) {
+  if (t) OB_ComputeTileArrayExtent(t, t->extent);
+  return 0;
+}
+
+int OB_UpdatePolygonExtent(HV_PolygonObject* p) {
+  if (p) OB_ComputePolygonExtent(p, p->extent);
+  return 0;
+}
+
+int OB_UpdateSymbolInstanceExtent(HV_SymbolInstanceObject* s) {
+  if (!s || OB_RecordKind(s->symbol) != OB_KIND_SHEET) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  // The library sheet's extent as stored, its corners placed.
+  const float* e = s->symbol->extent;
+  UT_Transform m;
+  OB_SymbolInstanceMatrix(s, &m);
+  Box all;
+  for (int i = 0; i < 4; ++i) {
+    const float x = e[(i & 1) ? 2 : 0], y = e[(i & 2) ? 3 : 1];
+    all.Add(m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f);
+  }
+  all.Store(s->extent);
+  return 0;
+}
+
+int OB_UpdateBezierExtent(HV_BezierObject* curve) {
+  if (!curve) return 0;
+  OB_ComputeBezierExtent(curve, curve->extent);
+  LineEndsOfRecord(OB_KIND_BEZIER, curve);
+  return 0;
+}
+
+void OB_UpdateLineEndExtent(OB_Object* object) {
+  if (!OB_GetLineEndSymbolSheet(object, nullptr)) return;
+  float* extent = OB_KindRecordExtent(object->kind, OB_KindRecord(object));
+  HV_SymbolInstanceObject* ends[2] = {nullptr, nullptr};
+  if (!extent || OB_MakeLineEndSymbols(object, &ends[0], &ends[1]) != 0) return;
+  for (HV_SymbolInstanceObject* end : ends) {
+    if (!end) continue;
+    Box all;
+    all.AddBox(extent);
+    all.AddBox(end->extent);
+    all.Store(extent);
+    std::free(end);
+  }
+}
+
+// ---- generic entry points --------------------------------------------------
 
 float* OB_KindRecordExtent(int kind, void* r) {
   if (!r) return nullptr;
@@ -85,66 +399,50 @@ float* OB_KindRecordExtent(int kind, void* r) {
 }
 
 void OB_UpdateKindRecordExtent(int kind, void* r) {
-  float* extent = OB_KindRecordExtent(kind, r);
-  if (!extent) return;
-  Box box;
+  if (!r) return;
   switch (kind) {
-    case OB_KIND_CALLOUT: {
-      auto* c = static_cast<HV_CalloutObject*>(r);
-      box.Add(c->leader.points, c->leader.npoints);
-      box.Add(&c->content.location, 1);
+    case OB_KIND_CALLOUT:
+      OB_UpdateCalloutExtent(static_cast<HV_CalloutObject*>(r));
       break;
-    }
-    case OB_KIND_CELL_ARRAY: {
-      const OB_CellArrayGeometry& g = static_cast<HV_CellArrayObject*>(r)->geometry;
-      for (const OB_Point* p : {&g.corner1, &g.corner2, &g.corner3, &g.corner4}) box.Add(p, 1);
+    case OB_KIND_CELL_ARRAY:
+      OB_UpdateCellArrayExtent(static_cast<HV_CellArrayObject*>(r));
       break;
-    }
     case OB_KIND_ARC:
-      ArcBox(static_cast<HV_ArcObject*>(r)->geometry, box);
+      OB_UpdateArcExtent(static_cast<HV_ArcObject*>(r), nullptr, 0);
       break;
-    case OB_KIND_POLYLINE: {
-      const OB_PolylineGeometry& g = static_cast<HV_PolylineObject*>(r)->geometry;
-      box.Add(g.points, g.npoints);
+    case OB_KIND_POLYLINE:
+      OB_UpdatePolylineExtent(static_cast<HV_PolylineObject*>(r));
       break;
-    }
-    case OB_KIND_POLYMARKER: {
-      auto* m = static_cast<HV_PolymarkerObject*>(r);
-      box.Add(m->points, m->npoints);
+    case OB_KIND_POLYMARKER:
+      OB_UpdatePolymarkerExtent(static_cast<HV_PolymarkerObject*>(r), 0.0f);
       break;
-    }
     case OB_KIND_TEXT:
-      box.Add(&static_cast<HV_TextObject*>(r)->content.location, 1);
+      OB_UpdateTextExtent(static_cast<HV_TextObject*>(r));
       break;
     case OB_KIND_TILE_ARRAY:
-      box.Add(static_cast<HV_TileArrayObject*>(r)->geometry.corners, 4);
+      OB_UpdateTileArrayExtent(static_cast<HV_TileArrayObject*>(r));
       break;
-    case OB_KIND_REGULAR_POLYGON: {
-      const OB_PolygonGeometry& g = static_cast<HV_PolygonObject*>(r)->geometry;
-      if (g.vertices && g.sides >= 1) box.Add(g.vertices, static_cast<int64_t>(g.sides) + 1);
+    case OB_KIND_REGULAR_POLYGON:
+      OB_UpdatePolygonExtent(static_cast<HV_PolygonObject*>(r));
       break;
-    }
     case OB_KIND_SYMBOL_INSTANCE: {
-      auto* s = static_cast<HV_SymbolInstanceObject*>(r);
-      box.Add(s->insertX, s->insertY);
+      const int code = OB_GetLastError();
+      OB_UpdateSymbolInstanceExtent(static_cast<HV_SymbolInstanceObject*>(r));
+      OB_SetLastError(code);  // an instance without symbol keeps its extent
       break;
     }
     case OB_KIND_BEZIER:
-      BezierBox(*static_cast<HV_BezierObject*>(r), box);
+      OB_UpdateBezierExtent(static_cast<HV_BezierObject*>(r));
       break;
     default:
       break;
   }
-  box.Store(extent);
 }
 
 int OB_UpdateObjectExtent(OB_Object* object) {
   OB_SetLastError(OB_ERR_NONE);
   void* record = OB_KindRecord(object);
-  if (!record) {
-    OB_SetLastError(OB_ERR_BAD_OBJECT);
-    return 1;
-  }
+  if (!record || !OB_KindRecordExtent(object->kind, record)) return OB_Fail(OB_ERR_BAD_OBJECT);
   OB_UpdateKindRecordExtent(object->kind, record);
   return 0;
 }
@@ -157,4 +455,83 @@ int OB_MarkSheetExtentDirty(void* sheet) {
   if (OB_RecordKind(sheet) == OB_KIND_SHEET)
     static_cast<OB_Sheet*>(sheet)->flags |= OB_SHEET_EXTENT_DIRTY;
   return 0;
+}
+
+namespace {
+
+// Adds a sheet-coordinate box, placed in the window when `sheet` is given.
+void AddPlaced(Box& into, const float* box, const OB_Sheet* sheet) {
+  if (!sheet) {
+    into.AddBox(box);
+    return;
+  }
+  const OB_SheetProperties& p = sheet->properties;
+  into.Add(box[0] * p.scale + p.xOffset, box[1] * p.scale + p.yOffset);
+  into.Add(box[2] * p.scale + p.xOffset, box[3] * p.scale + p.yOffset);
+}
+
+const float* StoredSheetExtent(OB_Sheet* sheet) {
+  if (sheet->flags & OB_SHEET_EXTENT_DIRTY) OB_RecomputeSheetExtent(sheet);
+  return sheet->extent;
+}
+
+}  // namespace
+
+int OB_GetAnyExtent(void* record, UT_Point* min, UT_Point* max, int window) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!record || !min || !max) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  *min = *max = {0, 0};
+  Box all;
+  switch (OB_RecordKind(record)) {
+    case OB_KIND_VIEW: {
+      auto* view = static_cast<OB_View*>(record);
+      if (!view->window) return 1;
+      for (OB_ListLink* l = view->window->sheets.head; l; l = l->next) {
+        OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(l);
+        if (sheet->view == view) AddPlaced(all, StoredSheetExtent(sheet), window ? sheet : nullptr);
+      }
+      break;
+    }
+    case OB_KIND_GROUP: {
+      auto* group = static_cast<OB_Group*>(record);
+      if (OB_RecordKind(group->sheet) != OB_KIND_SHEET) return 0;
+      OB_Object** members = nullptr;
+      int count = 0;
+      if (OB_ListGroupObjects(group, &members, &count) != 0) return 1;
+      for (int i = 0; i < count; ++i) {
+        if (const float* e = OB_KindRecordExtent(members[i]->kind, OB_KindRecord(members[i])))
+          AddPlaced(all, e, window ? group->sheet : nullptr);
+      }
+      std::free(members);
+      break;
+    }
+    case OB_KIND_SHEET: {
+      auto* sheet = static_cast<OB_Sheet*>(record);
+      AddPlaced(all, StoredSheetExtent(sheet), window ? sheet : nullptr);
+      break;
+    }
+    default: {
+      auto* object = static_cast<OB_Object*>(record);
+      if (!OB_IsGraphicKind(object->kind)) return 0;
+      const float* e = OB_KindRecordExtent(object->kind, OB_KindRecord(object));
+      if (!e) return 0;
+      OB_Sheet* sheet = OB_OwnerSheetOfRecord(object);
+      if (window && !sheet) return 1;
+      AddPlaced(all, e, window ? sheet : nullptr);
+      break;
+    }
+  }
+  if (!all.Empty()) {
+    *min = {all.b[0], all.b[1]};
+    *max = {all.b[2], all.b[3]};
+  }
+  return 0;
+}
+
+int OB_GetObjectExtent(void* record, UT_Point* min, UT_Point* max) {
+  return OB_GetAnyExtent(record, min, max, 0);
+}
+
+int OB_GetObjectExtentInWindow(void* record, UT_Point* min, UT_Point* max) {
+  return OB_GetAnyExtent(record, min, max, 1);
 }

@@ -30,3 +30,133 @@ struct OB_Group {
   OB_ListHead objects;       // objects whose parent is the group
   OB_Group* source;          // the group itself, or the one a copy was made from
 };
+
+struct DID_Context;
+struct OB_Object;
+struct OB_Window;
+struct HV_SymbolInstanceObject;
+struct UT_Point;
+
+// OB_GroupProperties field masks.
+enum : unsigned {
+  OB_GP_NAME = 0x1,
+  OB_GP_DESCRIPTION = 0x2,
+  OB_GP_COMMENT = 0x4,
+  OB_GP_COMMENT_WORD = 0x8,
+  OB_GP_SENSITIVITY = 0x10,
+  OB_GP_VISIBILITY = 0x20,
+  OB_GP_COLOR = 0x80,
+  OB_GP_FLASH_COLOR = 0x100,
+  OB_GP_FURTHER = 0x200,
+  OB_GP_ALL = 0x3bf,
+};
+
+// Pick-mode bits: every group pickable, or the groups with an event property.
+enum : int {
+  OB_PICK_ALL_GROUPS = 2,
+  OB_PICK_EVENT_GROUPS = 4,
+};
+
+// Action bits of OB_UpdateActiveGroup.
+enum : int {
+  OB_ACTIVE_ADD = 1,
+  OB_ACTIVE_REMOVE = 2,
+  OB_ACTIVE_REFRESH = 4,
+};
+
+// One entry of a sheet's active-group list: a group that pointer tracking
+// may find, with its extent in sheet coordinates kept so that a pointer move
+// never computes it.
+struct OB_ActiveGroupEntry {
+  OB_Group* group;
+  int32_t hasEvent;
+  float extent[4];
+  OB_ListLink link;
+};
+
+// ---- records and lists -----------------------------------------------------
+OB_Group* OB_NewGroup(OB_Sheet* sheet);
+OB_Group* OB_NewGroupCopy(OB_Sheet* sheet, OB_Group* source);
+int OB_AddGroup(OB_Sheet* sheet, const OB_GroupProperties* properties, OB_Group** group);
+int OB_AddGroupCopy(OB_Sheet* sheet, const OB_GroupProperties* properties, OB_Group** group,
+                    OB_Group* source);
+void OB_AppendGroup(OB_Sheet* sheet, OB_Group* group);
+OB_Group* OB_FindGroup(OB_Sheet* sheet, const char* name);
+OB_Group* OB_FindGroupBySource(OB_Sheet* sheet, OB_Group* source);
+int OB_IsGroupNameFree(OB_Group* group);
+
+// The two strings of a metafile's group structure, already converted to
+// bytes of the system's character set.
+struct OB_MetafileGroupNames {
+  const char* name;
+  const char* description;
+};
+OB_Group* OB_FindOrAddGroupFromMetafile(OB_Sheet* sheet, const OB_MetafileGroupNames* names);
+
+void OB_FreeGroup(OB_Group* group);
+void OB_DeleteGroup(OB_Group* group);
+void OB_FreeSheetGroups(OB_Sheet* sheet);
+void OB_FreePasteBufferGroups(void);
+int OB_ListGroups(OB_Sheet* sheet, OB_Group*** groups, int* count);
+// The sheet objects whose group reference is the group, in drawing order.
+int OB_ListGroupObjects(OB_Group* group, OB_Object*** objects, int* count);
+int OB_IsGroupInModel(OB_Group* group);
+
+// ---- properties and membership ---------------------------------------------
+int OB_CopyGroupProperties(OB_GroupProperties* dst, const OB_GroupProperties* src, unsigned mask);
+void OB_FreeGroupPropertyFields(OB_GroupProperties* properties, unsigned mask, int freeBlock);
+int OB_GetGroupProperties(OB_Group* group, OB_GroupProperties** copy, unsigned mask);
+int OB_FreeGroupProperties(OB_GroupProperties* properties, unsigned mask);
+int OB_PutGroupProperties(OB_Group* group, const OB_GroupProperties* properties, unsigned mask);
+OB_Group* OB_GetObjectGroupRef(void* object);
+int OB_GetObjectGroup(void* object, OB_Group** group);
+int OB_SetObjectGroup(void* object, void* group);
+void OB_SetObjectGroupRef(OB_Object* object, OB_Group* group);
+int OB_CopySheetGroups(OB_Sheet* destination, OB_Sheet* source);
+
+// ---- group-property references in texts ------------------------------------
+// Finds "<name>" in a 16-bit text: 0 with the name (at most 256 characters)
+// and the positions of '<' and '>', 1 when there is none.
+int OB_FindPropertyReference(const uint16_t* text, char* name, int* start, int* end);
+struct OB_PropertyText {
+  OB_Group* group;
+  const char* name;
+  char* text;  // out: new copy of the first value, or null
+};
+// 1 when the group has a text property of that name with a value.
+int OB_GetGroupPropertyText(OB_PropertyText* request);
+struct OB_PropertyReference {
+  const uint16_t* text;
+  OB_Group* group;
+  const char* name;   // the reference must name this property, or null
+  uint16_t** result;  // out: new text with the reference replaced, or null
+};
+// 0 when the reference was found and resolved, 1 otherwise.
+int OB_ReplacePropertyReference(OB_PropertyReference* request);
+int OB_GetGroupPropertyPoints(OB_Group* group, const char* name, UT_Point* first, UT_Point* second);
+int OB_ListObjectsReferencingProperty(OB_Group* group, const char* name, OB_Object*** objects,
+                                      int* count);
+int OB_LibraryTextsReferenceProperty(const HV_SymbolInstanceObject* instance, OB_Group* group,
+                                     const char* name);
+int OB_ListGroupSymbolsForProperty(OB_Group* group, const char* name, OB_Object*** objects,
+                                   int* count);
+
+// ---- active groups ---------------------------------------------------------
+int OB_GroupHasEventProperty(OB_Group* group);
+int OB_SetActiveTargetNames(OB_Window* window, OB_Sheet* sheet, OB_Group* group);
+int OB_ClearActiveGroupLists(OB_Window* window);
+struct OB_ActiveBuild {
+  DID_Context* context;  // may be null
+  OB_Window* window;
+  OB_Sheet* targetSheet;
+  OB_Group* targetGroup;
+  int pickMode;
+};
+int OB_BuildActiveGroupLists(const OB_ActiveBuild* request);
+int OB_UpdateActiveGroup(DID_Context* context, OB_Group* group, int action, int pickMode);
+int OB_RebuildSheetActiveGroups(DID_Context* context, OB_Sheet* sheet, int pickMode);
+// Event mode 1: only groups with an event property; 0: only those without;
+// others: all.
+int OB_FindGroupAtPoint(OB_Window* window, const UT_Point* point, OB_Object** object,
+                        int eventMode);
+int OB_FirstInDrawingOrder(OB_Object* a, OB_Object* b, OB_Object** first);

@@ -2,6 +2,7 @@
 // reference counting, disposal and copies.
 #include "model/ob_object.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,9 @@
 #include "foundation/ut_pool.h"
 #include "foundation/ut_string.h"
 #include "model/ob_app.h"
+#include "model/ob_extent.h"
 #include "model/ob_group.h"
+#include "model/ob_group_property.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
 
@@ -218,10 +221,20 @@ int OB_FillKindRecord(void* container, OB_Object* object, void* data, int copy) 
     std::memset(static_cast<void*>(&object->record), 0, sizeof object->record);
     if (!CopyRecordInto(*ops, &object->record, data)) return Fail(OB_ERR_NO_MEMORY);
   }
-  // The polymarker's size reference and a copied callout's anchor mode come
-  // from the container's sheet and window once extents and callout placement
-  // take them; the extent here is the kind's own.
+  // A copied callout's anchor mode comes from the container's window once
+  // callout placement takes it; the extent here is the kind's own, except
+  // that markers of scaled size measure against the container's sheet.
   OB_UpdateObjectExtent(object);
+  if (object->kind == OB_KIND_POLYMARKER) {
+    OB_Sheet* sheet = OB_RecordKind(container) == OB_KIND_GROUP
+                          ? static_cast<OB_Group*>(container)->sheet
+                          : static_cast<OB_Sheet*>(container);
+    if (OB_RecordKind(sheet) == OB_KIND_SHEET) {
+      const float* e = sheet->extent;
+      OB_UpdatePolymarkerExtent(static_cast<HV_PolymarkerObject*>(object->record.heap),
+                                std::max(e[2] - e[0], e[3] - e[1]));
+    }
+  }
   OB_SetLastError(OB_ERR_NONE);
   return 0;
 }
@@ -486,8 +499,12 @@ int OB_DeleteObject(void* record) {
     case OB_KIND_VIEW:
       OB_DeleteView(static_cast<OB_View*>(record));
       return 0;
+    case OB_KIND_GROUP:
+      OB_DeleteGroup(static_cast<OB_Group*>(record));
+      return 0;
+    case OB_KIND_GROUP_PROPERTY:
+      return OB_FreeGroupProperty(static_cast<OB_GroupProperty*>(record));
     default:
-      // Groups and group properties are deleted by the group unit.
       if (!OB_IsGraphicKind(OB_RecordKind(record))) return 1;
       sheet = OB_OwnerSheetOfRecord(record);
       if (OB_RemoveObject(static_cast<OB_Object*>(record)) != 0) return 1;

@@ -292,16 +292,18 @@ TEST_F(ObjectTest, CreationNamesFiguresAndBoxes) {
   EXPECT_EQ(std::memcmp(sheet->extent, arc->record.arc.extent, sizeof sheet->extent), 0);
   float box[4];
   ASSERT_EQ(OB_GetObjectBox(arc, box, 0), 0);
-  EXPECT_NEAR(box[2], 15, 1e-5);
-  EXPECT_NEAR(box[1], 20, 1e-5);
+  // Extents take in half the line width.
+  const float w = 0.5f * arc->record.arc.line.lineWidth;
+  EXPECT_NEAR(box[2], 15 + w, 1e-5);
+  EXPECT_NEAR(box[1], 20 - w, 1e-5);
   ASSERT_EQ(OB_GetObjectBox(arc, box, 1), 0);  // the centre square
   EXPECT_EQ(box[0], 5);
   EXPECT_EQ(box[1], 15);
   EXPECT_EQ(box[3], 25);
   OB_Object* other = Append(sheet, OB_KIND_POLYLINE, -4, 0);
   EXPECT_EQ(other->figurePart, OB_FIGURE_NONE);
-  EXPECT_EQ(sheet->extent[0], -4);  // grown by the second object
-  EXPECT_NEAR(sheet->extent[3], 25, 1e-5);
+  EXPECT_FLOAT_EQ(sheet->extent[0], -4 - 0.5f * other->record.polyline.line.lineWidth);
+  EXPECT_NEAR(sheet->extent[3], 25 + w, 1e-5);  // grown by the second object
 }
 
 }  // namespace

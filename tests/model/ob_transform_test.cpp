@@ -193,7 +193,7 @@ TEST_F(TransformTest, CircleScaledTwoByOneBecomesAnEllipse) {
   EXPECT_NEAR(g.radius2, 1, 1e-5);
   EXPECT_NEAR(std::fmod(g.rotation, static_cast<float>(M_PI)), 0, 1e-5);
   EXPECT_NEAR(g.start.x, g.end.x, 1e-5);
-  EXPECT_NEAR(ArcOf(o).extent[2], 2, 1e-4);
+  EXPECT_NEAR(ArcOf(o).extent[2], 2 + 0.5f * ArcOf(o).line.lineWidth, 1e-4);
 }
 
 TEST_F(TransformTest, MirroredOpenArcStaysOpenAndMirrored) {

@@ -4,11 +4,13 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "foundation/ut_dict.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
 #include "model/ob_group.h"
+#include "model/ob_group_property.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
 #include "model/ob_table_walk.h"
@@ -418,6 +420,52 @@ void Object(Writer& w, OB_Object* o, const OB_Sheet* s) {
   w.Leave();
 }
 
+// A text list handed out by the template-attribute formatters, as one
+// line's worth of quoted texts; freed here.
+std::string TextList(char** list) {
+  std::string out;
+  for (char** p = list; p && *p; ++p) {
+    out += out.empty() ? "'" : " '";
+    out += *p;
+    out += "'";
+    std::free(*p);
+  }
+  std::free(list);
+  return out;
+}
+
+void GroupProperty(Writer& w, const OB_GroupProperty* p) {
+  const TA_Definition& d = p->definition;
+  char kind[16];
+  if (!TA_KindName(d.kind, kind, sizeof kind)) std::snprintf(kind, sizeof kind, "%d", d.kind);
+  char** values = nullptr;
+  TA_FormatValue(&d, &values);
+  int constraintKind = 0, count = 0;
+  char** constraint = nullptr;
+  TA_FormatConstraint(&d, &constraintKind, &count, &constraint);
+  w.Line("property %s kind %s value %s", d.name, kind, d.hasValue ? TextList(values).c_str() : "-");
+  w.Enter();
+  w.Line("constraint %d count %d %s", constraintKind, count, TextList(constraint).c_str());
+  w.Leave();
+}
+
+void Group(Writer& w, const OB_Group* g, const OB_Sheet* s) {
+  const OB_GroupProperties& p = g->properties;
+  w.Line("group %s", Str(p.name));
+  w.Enter();
+  w.Line("description %s comment %s word %d", Str(p.description), Str(p.comment), p.commentWord);
+  w.Line("sensitivity %d visibility %d color %s flash %s further %s", p.sensitivity, p.visibility,
+         Str(p.color), Str(p.flashColor), Str(p.further));
+  w.Line("source %s", g->source == g ? "itself"
+                      : g->source    ? Str(g->source->properties.name)
+                                     : "(null)");
+  for (OB_ListLink* l = g->propertyList.head; l; l = l->next)
+    GroupProperty(w, OB_ListRecord<OB_GroupProperty>(l));
+  w.Line("own objects %d", g->objects.count);
+  for (OB_ListLink* l = g->objects.head; l; l = l->next) Object(w, OB_ObjectOfLink(l), s);
+  w.Leave();
+}
+
 void Sheet(Writer& w, const OB_Sheet* s) {
   const OB_SheetProperties& p = s->properties;
   w.Line("sheet %s", Str(p.name));
@@ -437,10 +485,15 @@ void Sheet(Writer& w, const OB_Sheet* s) {
   ColorTable(w, s->colorTable);
   PatternTable(w, s->patternTable);
   Bundles(w, s);
-  // Groups: counts until their records print here too.
   w.Line("objects %d hotspots %d groups %d active groups %d", s->objects.count, s->hotspotCount,
          s->groups.count, s->activeGroups.count);
   for (OB_ListLink* l = s->objects.head; l; l = l->next) Object(w, OB_ObjectOfLink(l), s);
+  for (OB_ListLink* l = s->groups.head; l; l = l->next) Group(w, OB_ListRecord<OB_Group>(l), s);
+  for (OB_ListLink* l = s->activeGroups.head; l; l = l->next) {
+    const OB_ActiveGroupEntry* e = OB_ListRecord<OB_ActiveGroupEntry>(l);
+    w.Line("active group %s event %d extent %.9g %.9g %.9g %.9g", Str(e->group->properties.name),
+           e->hasEvent, e->extent[0], e->extent[1], e->extent[2], e->extent[3]);
+  }
   w.Leave();
 }
 

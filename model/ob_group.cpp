@@ -1,0 +1,788 @@
+// Groups: records, names, membership, property references in texts, and
+// the per-sheet active-group lists that pointer tracking searches.
+#include "model/ob_group.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/ut_string.h"
+#include "model/ob_app.h"
+#include "model/ob_extent.h"
+#include "model/ob_group_property.h"
+#include "model/ob_object.h"
+#include "model/ob_pending.h"
+#include "model/ob_sheet.h"
+#include "model/ob_transform.h"
+#include "model/ob_window.h"
+
+namespace {
+
+// Cut of names copied into the window's 257-character target fields and of
+// property names found in texts.
+constexpr size_t kNameCut = 256;
+
+bool IsGroup(const void* record) {
+  return OB_RecordKind(record) == OB_KIND_GROUP;
+}
+
+bool IsSheet(const void* record) {
+  return OB_RecordKind(record) == OB_KIND_SHEET;
+}
+
+OB_Group* GroupOfLink(OB_ListLink* link) {
+  return OB_ListRecord<OB_Group>(link);
+}
+
+OB_ActiveGroupEntry* EntryOfLink(OB_ListLink* link) {
+  return OB_ListRecord<OB_ActiveGroupEntry>(link);
+}
+
+// A new null-ended array of the pointers, 0 with null for none.
+template <typename T>
+int HandOut(const std::vector<T*>& all, T*** out, int* count) {
+  if (all.empty()) return 0;
+  T** array = static_cast<T**>(std::calloc(all.size() + 1, sizeof(T*)));
+  if (!array) return OB_Fail(OB_ERR_NO_MEMORY);
+  std::memcpy(array, all.data(), all.size() * sizeof(T*));
+  *out = array;
+  *count = static_cast<int>(all.size());
+  return 0;
+}
+
+bool Dup(char** slot, const char* text) {
+  char* copy = nullptr;
+  if (text && !(copy = UT_StrDup(text))) return false;
+  std::free(*slot);
+  *slot = copy;
+  return true;
+}
+
+void FreeEntries(OB_ListHead* list) {
+  for (OB_ListLink* l = list->head; l;) {
+    OB_ListLink* next = l->next;
+    std::free(EntryOfLink(l));
+    l = next;
+  }
+  *list = OB_ListHead{};
+}
+
+OB_ActiveGroupEntry* FindEntry(OB_Sheet* sheet, OB_Group* group) {
+  for (OB_ListLink* l = sheet->activeGroups.head; l; l = l->next)
+    if (EntryOfLink(l)->group == group) return EntryOfLink(l);
+  return nullptr;
+}
+
+// Takes a group's entry out of its sheet's active list, so that pointer
+// tracking never reaches a group that is gone.
+void DropEntry(OB_Group* group) {
+  if (!IsSheet(group->sheet)) return;
+  if (OB_ActiveGroupEntry* e = FindEntry(group->sheet, group)) {
+    OB_ListUnlink(&group->sheet->activeGroups, &e->link);
+    std::free(e);
+  }
+}
+
+bool Qualifies(int hasEvent, int pickMode) {
+  return (hasEvent || (pickMode & OB_PICK_ALL_GROUPS)) &&
+         (pickMode & (OB_PICK_ALL_GROUPS | OB_PICK_EVENT_GROUPS));
+}
+
+// The entry's extent: the group's own objects, else its sheet members.
+int EntryExtent(OB_ActiveGroupEntry* e) {
+  UT_Point min{}, max{};
+  int result = e->group->objects.count > 0 ? OB_GetGroupMemberExtent(e->group, &min, &max)
+                                           : OB_GetObjectExtent(e->group, &min, &max);
+  if (result != 0) return 1;
+  e->extent[0] = min.x;
+  e->extent[1] = min.y;
+  e->extent[2] = max.x;
+  e->extent[3] = max.y;
+  return 0;
+}
+
+OB_ActiveGroupEntry* AppendEntry(OB_Sheet* sheet, OB_Group* group) {
+  auto* e = static_cast<OB_ActiveGroupEntry*>(std::calloc(1, sizeof(OB_ActiveGroupEntry)));
+  if (!e) return nullptr;
+  e->group = group;
+  OB_ListAppend(&sheet->activeGroups, &e->link);
+  return e;
+}
+
+// The group's text property of that name, when it has a value.
+OB_GroupProperty* TextProperty(OB_Group* group, const char* name) {
+  if (!IsGroup(group) || !name) return nullptr;
+  OB_GroupProperty* p = nullptr;
+  OB_FindGroupProperty(group, name, &p);
+  if (!p || p->definition.kind != TA_KIND_TEXT || !p->definition.hasValue ||
+      !p->definition.text.value)
+    return nullptr;
+  return p;
+}
+
+// The 16-bit text of a text or callout object, or null.
+const uint16_t* ObjectText(OB_Object* o) {
+  if (o->kind == OB_KIND_TEXT) return o->record.text.content.text;
+  if (o->kind == OB_KIND_CALLOUT && o->record.heap)
+    return static_cast<HV_CalloutObject*>(o->record.heap)->content.text;
+  return nullptr;
+}
+
+// 1 when the text refers to the property and the group resolves it.
+bool RefersTo(const uint16_t* text, OB_Group* group, const char* name) {
+  if (!text) return false;
+  OB_PropertyReference r{text, group, name, nullptr};
+  return OB_ReplacePropertyReference(&r) == 0;
+}
+
+}  // namespace
+
+// ---- records and lists -----------------------------------------------------
+
+OB_Group* OB_NewGroupCopy(OB_Sheet* sheet, OB_Group* source) {
+  auto* g = static_cast<OB_Group*>(std::calloc(1, sizeof(OB_Group)));
+  if (!g) return nullptr;
+  g->kind = OB_KIND_GROUP;
+  g->sheet = sheet;
+  g->source = source ? source : g;
+  return g;
+}
+
+OB_Group* OB_NewGroup(OB_Sheet* sheet) {
+  return OB_NewGroupCopy(sheet, nullptr);
+}
+
+void OB_AppendGroup(OB_Sheet* sheet, OB_Group* group) {
+  if (!IsSheet(sheet) || !IsGroup(group)) return;
+  OB_ListAppend(&sheet->groups, &group->link);
+}
+
+namespace {
+int AddGroup(OB_Sheet* sheet, const OB_GroupProperties* properties, OB_Group** out,
+             OB_Group* source, bool checkName) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!out) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  *out = nullptr;
+  if (!properties || !properties->name) return OB_Fail(OB_ERR_GROUP_WITHOUT_NAME);
+  if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
+  if (checkName && OB_FindGroup(sheet, properties->name)) return OB_Fail(OB_ERR_GROUP_NAME_USED);
+  OB_Group* g = OB_NewGroupCopy(sheet, source);
+  if (!g) return OB_Fail(OB_ERR_NO_MEMORY);
+  if (OB_CopyGroupProperties(&g->properties, properties, OB_GP_ALL) != 0) {
+    OB_FreeGroup(g);
+    return OB_Fail(OB_ERR_NO_MEMORY);
+  }
+  OB_AppendGroup(sheet, g);
+  *out = g;
+  return 0;
+}
+}  // namespace
+
+int OB_AddGroup(OB_Sheet* sheet, const OB_GroupProperties* properties, OB_Group** group) {
+  return AddGroup(sheet, properties, group, nullptr, true);
+}
+
+int OB_AddGroupCopy(OB_Sheet* sheet, const OB_GroupProperties* properties, OB_Group** group,
+                    OB_Group* source) {
+  return AddGroup(sheet, properties, group, source, false);
+}
+
+OB_Group* OB_FindGroup(OB_Sheet* sheet, const char* name) {
+  if (!IsSheet(sheet) || !name) return nullptr;
+  for (OB_ListLink* l = sheet->groups.head; l; l = l->next) {
+    OB_Group* g = GroupOfLink(l);
+    if (g->properties.name && std::strcmp(g->properties.name, name) == 0) return g;
+  }
+  return nullptr;
+}
+
+OB_Group* OB_FindGroupBySource(OB_Sheet* sheet, OB_Group* source) {
+  if (!IsSheet(sheet)) return nullptr;
+  for (OB_ListLink* l = sheet->groups.head; l; l = l->next)
+    if (GroupOfLink(l)->source == source) return GroupOfLink(l);
+  return nullptr;
+}
+
+int OB_IsGroupNameFree(OB_Group* group) {
+  if (!IsGroup(group) || !IsSheet(group->sheet) || !group->properties.name) return 0;
+  return OB_FindGroup(group->sheet, group->properties.name) ? 0 : 1;
+}
+
+OB_Group* OB_FindOrAddGroupFromMetafile(OB_Sheet* sheet, const OB_MetafileGroupNames* names) {
+  // The metafile strings come here already in the system's character set;
+  // the loader's character-set conversion runs before.
+  if (!names || !names->name || !names->name[0]) return nullptr;
+  if (OB_Group* g = OB_FindGroup(sheet, names->name)) return g;
+  const char* name = names->name;
+  if (const char* tag = std::strstr(name, ":grp:")) name = tag + 5;
+  OB_Group* g = OB_NewGroup(sheet);
+  if (!g) return nullptr;
+  OB_GroupProperties& p = g->properties;
+  p.sensitivity = 1;
+  p.visibility = 1;
+  p.name = UT_StrDup(name);
+  p.flashColor = UT_StrDup("red");
+  if (names->description && names->description[0]) p.description = UT_StrDup(names->description);
+  if (!p.name || !p.flashColor || (names->description && names->description[0] && !p.description)) {
+    OB_FreeGroup(g);
+    return nullptr;
+  }
+  return g;
+}
+
+void OB_FreeGroup(OB_Group* group) {
+  if (!IsGroup(group)) return;
+  DropEntry(group);
+  OB_FreeGroupPropertyFields(&group->properties, OB_GP_ALL, 0);
+  for (OB_ListLink* l = group->propertyList.head; l;) {
+    OB_ListLink* next = l->next;
+    OB_FreeGroupProperty(OB_ListRecord<OB_GroupProperty>(l));
+    l = next;
+  }
+  OB_RemoveAllGroupObjects(group);
+  group->kind = -1;  // a stale pointer no longer reads as a group
+  std::free(group);
+}
+
+void OB_DeleteGroup(OB_Group* group) {
+  if (!IsGroup(group) || !IsSheet(group->sheet)) return;
+  OB_Sheet* sheet = group->sheet;
+  // A group that objects of the sheet still name stays.
+  for (OB_ListLink* l = sheet->objects.head; l; l = l->next)
+    if (OB_GetObjectGroupRef(OB_ObjectOfLink(l)) == group) return;
+  OB_ListUnlink(&sheet->groups, &group->link);
+  OB_FreeGroup(group);
+}
+
+namespace {
+void FreeGroupList(OB_ListHead* list) {
+  for (OB_ListLink* l = list->head; l;) {
+    OB_ListLink* next = l->next;
+    OB_FreeGroup(GroupOfLink(l));
+    l = next;
+  }
+  *list = OB_ListHead{};
+}
+}  // namespace
+
+void OB_FreeSheetGroups(OB_Sheet* sheet) {
+  if (!IsSheet(sheet)) return;
+  FreeGroupList(&sheet->groups);
+  FreeEntries(&sheet->activeGroups);
+}
+
+void OB_FreePasteBufferGroups(void) {
+  if (OB_Application* app = OB_GetApplication()) FreeGroupList(&app->pasteGroups);
+}
+
+int OB_ListGroups(OB_Sheet* sheet, OB_Group*** groups, int* count) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (groups) *groups = nullptr;
+  if (count) *count = 0;
+  if (!groups || !count) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
+  std::vector<OB_Group*> all;
+  for (OB_ListLink* l = sheet->groups.head; l; l = l->next) all.push_back(GroupOfLink(l));
+  return HandOut(all, groups, count);
+}
+
+int OB_ListGroupObjects(OB_Group* group, OB_Object*** objects, int* count) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (objects) *objects = nullptr;
+  if (count) *count = 0;
+  if (!objects || !count) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (!IsGroup(group) || !IsSheet(group->sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
+  std::vector<OB_Object*> all;
+  for (OB_ListLink* l = group->sheet->objects.head; l; l = l->next) {
+    OB_Object* o = OB_ObjectOfLink(l);
+    if (OB_GetObjectGroupRef(o) == group) all.push_back(o);
+  }
+  return HandOut(all, objects, count);
+}
+
+int OB_IsGroupInModel(OB_Group* group) {
+  OB_Application* app = OB_GetApplication();
+  if (!app || !IsGroup(group)) return 0;
+  for (OB_ListLink* w = app->windows.head; w; w = w->next) {
+    auto* window = OB_ListRecord<OB_Window>(w);
+    for (OB_ListLink* s = window->sheets.head; s; s = s->next) {
+      auto* sheet = OB_ListRecord<OB_Sheet>(s);
+      if (OB_ListContains(&sheet->groups, &group->link)) return 1;
+    }
+  }
+  return 0;
+}
+
+// ---- properties and membership ---------------------------------------------
+
+int OB_CopyGroupProperties(OB_GroupProperties* dst, const OB_GroupProperties* src, unsigned mask) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!dst || !src) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (dst == src) return 0;
+  struct Field {
+    unsigned bit;
+    char* OB_GroupProperties::*member;
+  };
+  static const Field strings[] = {{OB_GP_NAME, &OB_GroupProperties::name},
+                                  {OB_GP_DESCRIPTION, &OB_GroupProperties::description},
+                                  {OB_GP_COMMENT, &OB_GroupProperties::comment},
+                                  {OB_GP_COLOR, &OB_GroupProperties::color},
+                                  {OB_GP_FLASH_COLOR, &OB_GroupProperties::flashColor},
+                                  {OB_GP_FURTHER, &OB_GroupProperties::further}};
+  bool ok = true;
+  for (const Field& f : strings)
+    if ((mask & f.bit) && !Dup(&(dst->*f.member), src->*f.member)) ok = false;
+  if (mask & OB_GP_COMMENT_WORD) dst->commentWord = src->commentWord;
+  if (mask & OB_GP_SENSITIVITY) dst->sensitivity = src->sensitivity;
+  if (mask & OB_GP_VISIBILITY) dst->visibility = src->visibility;
+  return ok ? 0 : OB_Fail(OB_ERR_NO_MEMORY);
+}
+
+void OB_FreeGroupPropertyFields(OB_GroupProperties* p, unsigned mask, int freeBlock) {
+  if (!p) return;
+  for (auto [bit, member] : {std::pair{OB_GP_NAME, &OB_GroupProperties::name},
+                             std::pair{OB_GP_DESCRIPTION, &OB_GroupProperties::description},
+                             std::pair{OB_GP_COMMENT, &OB_GroupProperties::comment},
+                             std::pair{OB_GP_COLOR, &OB_GroupProperties::color},
+                             std::pair{OB_GP_FLASH_COLOR, &OB_GroupProperties::flashColor},
+                             std::pair{OB_GP_FURTHER, &OB_GroupProperties::further}}) {
+    if (mask & bit) {
+      std::free(p->*member);
+      p->*member = nullptr;
+    }
+  }
+  if (freeBlock) std::free(p);
+}
+
+int OB_GetGroupProperties(OB_Group* group, OB_GroupProperties** copy, unsigned mask) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (copy) *copy = nullptr;
+  if (!copy) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (group && !IsGroup(group)) return OB_Fail(OB_ERR_BAD_OBJECT);
+  auto* out = static_cast<OB_GroupProperties*>(std::calloc(1, sizeof(OB_GroupProperties)));
+  if (!out) return OB_Fail(OB_ERR_NO_MEMORY);
+  OB_GroupProperties defaults{};
+  defaults.sensitivity = 1;
+  defaults.visibility = 1;
+  defaults.flashColor = const_cast<char*>("red");
+  if (OB_CopyGroupProperties(out, group ? &group->properties : &defaults, mask) != 0) {
+    OB_FreeGroupPropertyFields(out, OB_GP_ALL, 1);
+    return OB_Fail(OB_ERR_NO_MEMORY);
+  }
+  *copy = out;
+  return 0;
+}
+
+int OB_FreeGroupProperties(OB_GroupProperties* properties, unsigned mask) {
+  OB_FreeGroupPropertyFields(properties, mask, 1);
+  return 0;
+}
+
+int OB_PutGroupProperties(OB_Group* group, const OB_GroupProperties* properties, unsigned mask) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!properties) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (!IsGroup(group)) return OB_Fail(OB_ERR_BAD_OBJECT);
+  return OB_CopyGroupProperties(&group->properties, properties, mask);
+}
+
+OB_Group* OB_GetObjectGroupRef(void* object) {
+  if (!object || !OB_IsGraphicKind(OB_RecordKind(object))) return nullptr;
+  return OB_ObjectGroup(static_cast<OB_Object*>(object));
+}
+
+int OB_GetObjectGroup(void* object, OB_Group** group) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (group) *group = nullptr;
+  if (!object || !group) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (!OB_IsGraphicKind(OB_RecordKind(object))) return OB_Fail(OB_ERR_BAD_OBJECT);
+  *group = OB_GetObjectGroupRef(object);
+  return 0;
+}
+
+void OB_SetObjectGroupRef(OB_Object* object, OB_Group* group) {
+  void* r = OB_KindRecord(object);
+  if (!r) return;
+  switch (object->kind) {
+    case OB_KIND_CALLOUT:
+      static_cast<HV_CalloutObject*>(r)->group = group;
+      break;
+    case OB_KIND_CELL_ARRAY:
+      static_cast<HV_CellArrayObject*>(r)->group = group;
+      break;
+    case OB_KIND_ARC:
+      static_cast<HV_ArcObject*>(r)->group = group;
+      break;
+    case OB_KIND_POLYLINE:
+      static_cast<HV_PolylineObject*>(r)->group = group;
+      break;
+    case OB_KIND_POLYMARKER:
+      static_cast<HV_PolymarkerObject*>(r)->group = group;
+      break;
+    case OB_KIND_TEXT:
+      static_cast<HV_TextObject*>(r)->group = group;
+      break;
+    case OB_KIND_TILE_ARRAY:
+      static_cast<HV_TileArrayObject*>(r)->group = group;
+      break;
+    case OB_KIND_REGULAR_POLYGON:
+      static_cast<HV_PolygonObject*>(r)->group = group;
+      break;
+    case OB_KIND_SYMBOL_INSTANCE:
+      static_cast<HV_SymbolInstanceObject*>(r)->group = group;
+      break;
+    case OB_KIND_BEZIER:
+      static_cast<HV_BezierObject*>(r)->group = group;
+      break;
+    default:
+      break;
+  }
+}
+
+int OB_SetObjectGroup(void* object, void* group) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!object || !OB_IsGraphicKind(OB_RecordKind(object)) || (group && !IsGroup(group)))
+    return OB_Fail(OB_ERR_BAD_OBJECT);
+  OB_SetObjectGroupRef(static_cast<OB_Object*>(object), static_cast<OB_Group*>(group));
+  return 0;
+}
+
+int OB_CopySheetGroups(OB_Sheet* destination, OB_Sheet* source) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!IsSheet(destination) || !IsSheet(source)) return OB_Fail(OB_ERR_BAD_OBJECT);
+  for (OB_ListLink* l = source->groups.head; l; l = l->next) {
+    OB_Group* from = GroupOfLink(l);
+    OB_Group* copy = nullptr;
+    if (OB_AddGroupCopy(destination, &from->properties, &copy, from) != 0) return 1;
+    for (OB_ListLink* p = from->propertyList.head; p; p = p->next) {
+      OB_GroupProperty* added = nullptr;
+      if (OB_AddGroupProperty(copy, &OB_ListRecord<OB_GroupProperty>(p)->definition, &added) != 0)
+        return 1;
+    }
+    for (OB_ListLink* o = from->objects.head; o; o = o->next) {
+      OB_GroupObjectCopy request{copy, OB_ObjectOfLink(o), nullptr};
+      if (OB_CopyObjectToGroup(&request) != 0) return 1;
+    }
+  }
+  // Objects of the destination that name a copied group name its copy.
+  for (OB_ListLink* l = destination->objects.head; l; l = l->next) {
+    OB_Object* o = OB_ObjectOfLink(l);
+    OB_Group* g = OB_GetObjectGroupRef(o);
+    if (g && g->sheet == source) {
+      if (OB_Group* copy = OB_FindGroupBySource(destination, g)) OB_SetObjectGroupRef(o, copy);
+    }
+  }
+  return 0;
+}
+
+// ---- group-property references in texts ------------------------------------
+
+int OB_FindPropertyReference(const uint16_t* text, char* name, int* start, int* end) {
+  if (name) name[0] = '\0';
+  if (!text) return 1;
+  std::string narrow;
+  for (const uint16_t* c = text; *c; ++c) narrow.push_back(static_cast<char>(*c & 0xff));
+  const size_t open = narrow.find('<');
+  if (open == std::string::npos || narrow.size() - open - 1 < 2) return 1;
+  const size_t close = narrow.find('>', open + 1);
+  if (close == std::string::npos) return 1;
+  if (name) {
+    const std::string between = narrow.substr(open + 1, std::min(close - open - 1, kNameCut));
+    std::memcpy(name, between.c_str(), between.size() + 1);
+  }
+  if (start) *start = static_cast<int>(open);
+  if (end) *end = static_cast<int>(close);
+  return 0;
+}
+
+int OB_GetGroupPropertyText(OB_PropertyText* request) {
+  if (!request) return 0;
+  request->text = nullptr;
+  OB_GroupProperty* p = TextProperty(request->group, request->name);
+  if (!p) return 0;
+  request->text = UT_StrDup(p->definition.text.value);
+  return request->text ? 1 : 0;
+}
+
+int OB_ReplacePropertyReference(OB_PropertyReference* request) {
+  if (!request) return 1;
+  if (request->result) *request->result = nullptr;
+  char name[kNameCut + 1];
+  int start = 0, end = 0;
+  if (OB_FindPropertyReference(request->text, name, &start, &end) != 0) return 1;
+  if (request->name && std::strcmp(request->name, name) != 0) return 1;
+  OB_PropertyText value{request->group, name, nullptr};
+  if (!OB_GetGroupPropertyText(&value)) return 1;
+  if (request->result) {
+    std::vector<uint16_t> out(request->text, request->text + start);
+    for (const char* c = value.text; *c; ++c) out.push_back(static_cast<unsigned char>(*c));
+    for (const uint16_t* c = request->text + end + 1; *c; ++c) out.push_back(*c);
+    out.push_back(0);
+    auto* copy = static_cast<uint16_t*>(std::malloc(out.size() * sizeof(uint16_t)));
+    if (!copy) {
+      std::free(value.text);
+      return 1;
+    }
+    std::memcpy(copy, out.data(), out.size() * sizeof(uint16_t));
+    *request->result = copy;
+  }
+  std::free(value.text);
+  return 0;
+}
+
+int OB_GetGroupPropertyPoints(OB_Group* group, const char* name, UT_Point* first,
+                              UT_Point* second) {
+  if (!IsGroup(group) || !name || !first || !second) return 0;
+  OB_GroupProperty* p = nullptr;
+  OB_FindGroupProperty(group, name, &p);
+  if (!p || p->definition.kind != TA_KIND_NUMBER || !p->definition.hasValue ||
+      p->definition.number.count <= 3)
+    return 0;
+  const double* v = p->definition.number.values;
+  *first = {float(v[0]), float(v[1])};
+  *second = {float(v[2]), float(v[3])};
+  return 1;
+}
+
+int OB_LibraryTextsReferenceProperty(const HV_SymbolInstanceObject* instance, OB_Group* group,
+                                     const char* name) {
+  if (!instance || !IsSheet(instance->symbol)) return OB_Fail(OB_ERR_BAD_OBJECT);
+  for (OB_ListLink* l = instance->symbol->objects.head; l; l = l->next)
+    if (RefersTo(ObjectText(OB_ObjectOfLink(l)), group, name)) return 0;
+  return 1;
+}
+
+int OB_ListObjectsReferencingProperty(OB_Group* group, const char* name, OB_Object*** objects,
+                                      int* count) {
+  if (objects) *objects = nullptr;
+  if (count) *count = 0;
+  OB_Object** members = nullptr;
+  int n = 0;
+  if (!objects || !count || OB_ListGroupObjects(group, &members, &n) != 0 || n == 0) return 1;
+  std::vector<OB_Object*> found;
+  for (int i = 0; i < n; ++i) {
+    OB_Object* o = members[i];
+    const bool refers =
+        o->kind == OB_KIND_SYMBOL_INSTANCE
+            ? OB_LibraryTextsReferenceProperty(&o->record.instance, group, name) == 0
+            : RefersTo(ObjectText(o), group, name);
+    if (refers) found.push_back(o);
+  }
+  std::free(members);
+  OB_SetLastError(OB_ERR_NONE);
+  return HandOut(found, objects, count);
+}
+
+int OB_ListGroupSymbolsForProperty(OB_Group* group, const char* name, OB_Object*** objects,
+                                   int* count) {
+  if (objects) *objects = nullptr;
+  if (count) *count = 0;
+  if (!objects || !count || !name) return 1;
+  OB_Object** members = nullptr;
+  int n = 0;
+  if (OB_ListGroupObjects(group, &members, &n) != 0) return 1;
+  std::vector<OB_Object*> found;
+  for (int i = 0; i < n; ++i) {
+    OB_Object* o = members[i];
+    if (o->kind != OB_KIND_SYMBOL_INSTANCE) continue;
+    const OB_SymbolAttributes& d = o->record.instance.display;
+    // The second display word 1 binds the instance to the named property.
+    if (d.display2 == 1 && d.propertyName && std::strcmp(d.propertyName, name) == 0)
+      found.push_back(o);
+  }
+  std::free(members);
+  return HandOut(found, objects, count);
+}
+
+// ---- active groups ---------------------------------------------------------
+
+int OB_GroupHasEventProperty(OB_Group* group) {
+  if (!IsGroup(group) || group->properties.sensitivity != 1) return 0;
+  for (OB_ListLink* l = group->propertyList.head; l; l = l->next)
+    if (OB_ListRecord<OB_GroupProperty>(l)->definition.kind == TA_KIND_EVENT) return 1;
+  return 0;
+}
+
+int OB_SetActiveTargetNames(OB_Window* window, OB_Sheet* sheet, OB_Group* group) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (OB_RecordKind(window) != OB_KIND_WINDOW) return OB_Fail(OB_ERR_BAD_OBJECT);
+  auto put = [](char* field, const char* name) {
+    std::snprintf(field, kNameCut + 1, "%.*s", int(kNameCut), name ? name : "");
+  };
+  put(window->activeTargetSheetName, sheet ? sheet->properties.name : nullptr);
+  put(window->activeTargetGroupName, sheet && group ? group->properties.name : nullptr);
+  return 0;
+}
+
+int OB_ClearActiveGroupLists(OB_Window* window) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (OB_RecordKind(window) != OB_KIND_WINDOW) return OB_Fail(OB_ERR_BAD_OBJECT);
+  for (OB_ListLink* l = window->sheets.head; l; l = l->next)
+    FreeEntries(&OB_ListRecord<OB_Sheet>(l)->activeGroups);
+  return 0;
+}
+
+int OB_BuildActiveGroupLists(const OB_ActiveBuild* request) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!request || OB_RecordKind(request->window) != OB_KIND_WINDOW)
+    return OB_Fail(OB_ERR_BAD_OBJECT);
+  OB_Window* window = request->window;
+  OB_ClearActiveGroupLists(window);
+  OB_SetActiveTargetNames(window, request->targetSheet, request->targetGroup);
+  for (OB_ListLink* s = window->sheets.head; s; s = s->next) {
+    OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(s);
+    for (OB_ListLink* l = sheet->groups.head; l; l = l->next) {
+      OB_Group* group = GroupOfLink(l);
+      const int hasEvent = OB_GroupHasEventProperty(group);
+      if (!Qualifies(hasEvent, request->pickMode)) continue;
+      OB_ActiveGroupEntry* e = AppendEntry(sheet, group);
+      if (!e) return OB_Fail(OB_ERR_NO_MEMORY);
+      e->hasEvent = hasEvent;
+      if (EntryExtent(e) != 0) return 1;
+    }
+  }
+  return 0;
+}
+
+int OB_UpdateActiveGroup(DID_Context* context, OB_Group* group, int action, int pickMode) {
+  (void)context;  // extents are read from the model, not measured on a device
+  OB_SetLastError(OB_ERR_NONE);
+  if (!IsGroup(group) || !IsSheet(group->sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
+  OB_Sheet* sheet = group->sheet;
+  const int hasEvent = OB_GroupHasEventProperty(group);
+  OB_ActiveGroupEntry* e = FindEntry(sheet, group);
+  if (e) {
+    if ((action & OB_ACTIVE_REMOVE) || !(hasEvent || (pickMode & OB_PICK_ALL_GROUPS))) {
+      OB_ListUnlink(&sheet->activeGroups, &e->link);
+      std::free(e);
+      return 0;
+    }
+  } else if ((action & OB_ACTIVE_ADD) && Qualifies(hasEvent, pickMode)) {
+    e = AppendEntry(sheet, group);
+    if (!e) return OB_Fail(OB_ERR_NO_MEMORY);
+  }
+  if (!(action & (OB_ACTIVE_ADD | OB_ACTIVE_REFRESH))) return 0;
+  // A group that has no entry (it does not qualify) has nothing to refresh.
+  if (!e) return 0;
+  e->hasEvent = hasEvent;
+  return EntryExtent(e);
+}
+
+int OB_RebuildSheetActiveGroups(DID_Context* context, OB_Sheet* sheet, int pickMode) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
+  int result = 0;
+  for (OB_ListLink* l = sheet->groups.head; l; l = l->next)
+    if (OB_UpdateActiveGroup(context, GroupOfLink(l), OB_ACTIVE_ADD, pickMode) != 0) result = 1;
+  return result;
+}
+
+int OB_FirstInDrawingOrder(OB_Object* a, OB_Object* b, OB_Object** first) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (first) *first = nullptr;
+  if (!a || !b || !first || !OB_IsGraphicKind(a->kind) || !OB_IsGraphicKind(b->kind) ||
+      a->parent != b->parent)
+    return OB_Fail(OB_ERR_BAD_OBJECT);
+  const OB_ListHead* list = nullptr;
+  if (IsSheet(a->parent)) list = &static_cast<OB_Sheet*>(a->parent)->objects;
+  if (IsGroup(a->parent)) list = &static_cast<OB_Group*>(a->parent)->objects;
+  if (!list) return OB_Fail(OB_ERR_BAD_OBJECT);
+  for (OB_ListLink* l = list->head; l; l = l->next) {
+    OB_Object* o = OB_ObjectOfLink(l);
+    if (o == a || o == b) {
+      *first = o;
+      return 0;
+    }
+  }
+  return OB_Fail(OB_ERR_BAD_OBJECT);
+}
+
+namespace {
+
+// Place of an object's list in its sheet's drawing: the sheet's own list
+// first, then the groups' own lists in group order.
+int ListRank(OB_Object* o, OB_Sheet* sheet) {
+  if (!IsGroup(o->parent)) return -1;
+  int rank = 0;
+  for (OB_ListLink* l = sheet->groups.head; l; l = l->next, ++rank)
+    if (GroupOfLink(l) == o->parent) return rank;
+  return rank;
+}
+
+// 0 with `onTop` set when `later` is drawn over `earlier`; 1 on failure.
+int DrawnOver(OB_Object* earlier, OB_Object* later, OB_Sheet* sheet, bool* onTop) {
+  if (earlier->parent != later->parent) {
+    // Hits in the own lists of two groups (or one and the sheet's list)
+    // compare by the order in which those lists are drawn.
+    *onTop = ListRank(later, sheet) > ListRank(earlier, sheet);
+    return 0;
+  }
+  OB_Object* first = nullptr;
+  if (OB_FirstInDrawingOrder(earlier, later, &first) != 0) return 1;
+  *onTop = first == earlier;
+  return 0;
+}
+
+bool Meets(const float* e, const float* box) {
+  return e[0] <= box[2] && e[1] <= box[3] && e[2] >= box[0] && e[3] >= box[1];
+}
+
+}  // namespace
+
+int OB_FindGroupAtPoint(OB_Window* window, const UT_Point* point, OB_Object** object,
+                        int eventMode) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (OB_RecordKind(window) != OB_KIND_WINDOW) return OB_Fail(OB_ERR_BAD_OBJECT);
+  if (!point || !object) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  *object = nullptr;
+  OB_Object* hit = nullptr;
+  OB_Sheet* hitSheet = nullptr;
+  for (OB_ListLink* s = window->sheets.head; s && !hit; s = s->next) {
+    OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(s);
+    if (sheet->properties.visibility != 1 || sheet->activeGroups.count <= 0) continue;
+    float transform[6];
+    UT_Point at, device;
+    float t = 0;
+    if (OB_GetSheetDeviceTransform(window, sheet, transform) != 0 ||
+        OB_WindowToSheetPoint(&at, sheet, point) != 0 ||
+        OB_DeviceLengthToSheet(sheet, &t, 2) != 0 ||
+        OB_SheetToDevicePoint(sheet, &device, &at) != 0)
+      return 1;
+    t = std::fabs(t);
+    const float sheetBox[4] = {at.x - t, at.y - t, at.x + t, at.y + t};
+    const float deviceBox[4] = {device.x - 2, device.y - 2, device.x + 2, device.y + 2};
+    for (OB_ListLink* l = sheet->activeGroups.head; l; l = l->next) {
+      OB_ActiveGroupEntry* e = EntryOfLink(l);
+      if ((eventMode == 1 && !e->hasEvent) || (eventMode == 0 && e->hasEvent)) continue;
+      if (!Meets(e->extent, sheetBox)) continue;
+      OB_Object** members = nullptr;
+      int n = 0;
+      if (OB_ListGroupMembers(e->group, &members, &n) != 0 || n == 0) {
+        std::free(members);
+        if (OB_ListGroupObjects(e->group, &members, &n) != 0) return 1;
+      }
+      OB_Object* found = nullptr;
+      for (int i = n - 1; i >= 0 && !found; --i) {
+        OB_Object* m = members[i];
+        const float* me = OB_KindRecordExtent(m->kind, OB_KindRecord(m));
+        if (!me || !Meets(me, sheetBox)) continue;
+        if (OB_HitTestObject(m, transform, deviceBox, sheetBox, 1, 0, nullptr) == 1) found = m;
+      }
+      std::free(members);
+      if (!found) continue;
+      bool onTop = true;
+      if (hit && DrawnOver(hit, found, sheet, &onTop) != 0) return 1;
+      if (onTop) hit = found;
+      hitSheet = sheet;
+    }
+  }
+  OB_SetLastError(OB_ERR_NONE);
+  if (hit) {
+    *object = hit;
+    OB_SetTargetSheet(hitSheet);
+  }
+  return 0;
+}

@@ -1,0 +1,374 @@
+#include "model/ob_extent.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "DID/draw/did_text.h"
+#include "model/ob_group.h"
+#include "model/ob_group_property.h"
+#include "model/ob_lineend.h"
+#include "model/ob_object.h"
+#include "model/ob_sheet.h"
+#include "model/ob_window.h"
+#include "tests/model/model_fixture.h"
+#include "tests/model/ob_kind_fixtures.h"
+
+namespace {
+
+using obtest::Append;
+
+class ExtentTest : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    ASSERT_EQ(OB_CreateWindow(&window), 0);
+    OB_SheetProperties props{};
+    props.scale = 1;
+    props.visibility = 1;
+    ASSERT_EQ(OB_AddSheet(window, nullptr, &props, &sheet), 0);
+  }
+  void TearDown() override {
+    OB_DestroyWindow(window);
+    ModelTest::TearDown();
+  }
+  static std::vector<float> Box(const float* e) { return {e[0], e[1], e[2], e[3]}; }
+  static std::vector<float> Extent(OB_Object* o) {
+    return Box(OB_KindRecordExtent(o->kind, OB_KindRecord(o)));
+  }
+  OB_Window* window = nullptr;
+  OB_Sheet* sheet = nullptr;
+};
+
+// Extents per kind, each case changing a fresh object and expecting its box.
+TEST_F(ExtentTest, PerKindRules) {
+  struct Case {
+    const char* what;
+    int kind;
+    std::function<void(OB_Object*)> change;
+    std::vector<float> expected;
+  };
+  auto polyline = [](OB_Object* o, std::initializer_list<float> xy) {
+    OB_PolylineGeometry& g = o->record.polyline.geometry;
+    std::free(g.points);
+    std::vector<float> v(xy);
+    OB_MakePointList(&g.points, int(v.size() / 2), v.data());
+    g.npoints = int(v.size() / 2);
+  };
+  const Case cases[] = {
+      {"polyline, width 2 in sheet units",
+       OB_KIND_POLYLINE,
+       [&](OB_Object* o) {
+         polyline(o, {0, 0, 10, 5});
+         o->record.polyline.line.lineWidth = 2;
+         o->record.polyline.line.widthMode = 0;
+         o->record.polyline.fill.interiorStyle = 0;
+       },
+       {-1, -1, 11, 6}},
+      {"filled polyline, edge width in pixels",
+       OB_KIND_POLYLINE,
+       [&](OB_Object* o) {
+         polyline(o, {0, 0, 10, 5});
+         o->record.polyline.line.lineWidth = 2;
+         o->record.polyline.line.widthMode = 0;
+         o->record.polyline.fill.interiorStyle = 2;
+         o->record.polyline.fill.edgeWidthMode = 1;
+       },
+       {0, 0, 10, 5}},
+      {"hollow polyline, line width in pixels",
+       OB_KIND_POLYLINE,
+       [&](OB_Object* o) {
+         polyline(o, {0, 0, 10, 5});
+         o->record.polyline.line.lineWidth = 2;
+         o->record.polyline.line.widthMode = 1;
+         o->record.polyline.fill.interiorStyle = 0;
+       },
+       {0, 0, 10, 5}},
+      {"dots whatever their size",
+       OB_KIND_POLYMARKER,
+       [](OB_Object* o) {
+         auto* m = static_cast<HV_PolymarkerObject*>(o->record.heap);
+         m->marker.markerType = 1;
+         m->marker.markerSize = 40;
+       },
+       {-0.01f, -0.01f, 3.01f, 3.01f}},
+      {"crosses of size 4",
+       OB_KIND_POLYMARKER,
+       [](OB_Object* o) {
+         auto* m = static_cast<HV_PolymarkerObject*>(o->record.heap);
+         m->marker.markerType = 5;
+         m->marker.markerSize = 4;
+         m->marker.sizeMode = 0;
+       },
+       {-2, -2, 5, 5}},
+      {"tile array, path 0, lines downwards",
+       OB_KIND_TILE_ARRAY,
+       [](OB_Object* o) {
+         OB_TileArrayGeometry& g = static_cast<HV_TileArrayObject*>(o->record.heap)->geometry;
+         g.position[0] = 10;
+         g.position[1] = 20;
+         g.pathDirection = 0;
+         g.lineDirection = 270;
+         g.pathTiles = g.lineTiles = 1;
+         g.pathCellsPerTile = 100;
+         g.lineCellsPerTile = 50;
+         g.pathDensity = g.lineDensity = 1;
+       },
+       {10, -29, 109, 20}},
+      {"tile array, path 90, lines upwards",
+       OB_KIND_TILE_ARRAY,
+       [](OB_Object* o) {
+         OB_TileArrayGeometry& g = static_cast<HV_TileArrayObject*>(o->record.heap)->geometry;
+         g.position[0] = 10;
+         g.position[1] = 20;
+         g.pathDirection = 90;
+         g.lineDirection = 90;
+         g.pathTiles = g.lineTiles = 1;
+         g.pathCellsPerTile = 100;
+         g.lineCellsPerTile = 50;
+         g.pathDensity = 2;
+         g.lineDensity = 1;
+       },
+       {-39, 20, 10, 69}},
+      {"regular polygon with half a unit of line",
+       OB_KIND_REGULAR_POLYGON,
+       [](OB_Object* o) {
+         HV_PolygonObject& p = o->record.polygon;
+         p.line.lineWidth = 1;
+         p.line.widthMode = 0;
+         p.fill.interiorStyle = 0;
+         for (int i = 0; i <= p.geometry.sides; ++i) p.geometry.vertices[i] = {0, 0, 0};
+         p.geometry.vertices[2] = {4, 3, 0};
+       },
+       {-0.5f, -0.5f, 4.5f, 3.5f}},
+      {"full circle, line width in pixels",
+       OB_KIND_ARC,
+       [](OB_Object* o) {
+         HV_ArcObject& a = o->record.arc;
+         a.geometry = {OB_ARC_OPEN, {0, 0, 0}, 2, 2, 0, {2, 0, 0}, {2, 0, 0}};
+         a.line.widthMode = 1;
+       },
+       {-2, -2, 2, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OB_Object* o = Append(sheet, c.kind, 0, 0);
+    ASSERT_NE(o, nullptr);
+    c.change(o);
+    ASSERT_EQ(OB_UpdateObjectExtent(o), 0);
+    std::vector<float> got = Extent(o);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], c.expected[i], 1e-4) << i;
+  }
+  float box[4] = {};
+  HV_PolymarkerObject scaled{};
+  OB_Point at{1, 1, 0};
+  scaled.npoints = 1;
+  scaled.points = &at;
+  scaled.marker = {3, 4, nullptr, 1, 0, nullptr};
+  ASSERT_EQ(OB_ComputePolymarkerExtent(&scaled, 100, box), 1);
+  EXPECT_EQ(Box(box), (std::vector<float>{-1, -1, 3, 3}));  // 100 x 0.01 x 4 / 2
+
+  // A new object measures scaled markers against its sheet (200 wide), an
+  // update later against nothing.
+  const float sheetBox[4] = {0, 0, 200, 50};
+  std::memcpy(sheet->extent, sheetBox, sizeof sheetBox);
+  HV_PolymarkerObject* record =
+      static_cast<HV_PolymarkerObject*>(obtest::NewRecord(sheet, OB_KIND_POLYMARKER, 0, 0));
+  record->marker = {3, 4, nullptr, 1, 0, nullptr};
+  OB_Application* app = OB_GetApplication();
+  OB_Object* made = nullptr;
+  ASSERT_EQ(OB_CreateObject(&made, 0, app->handlePool, app->objectPool, sheet, OB_KIND_POLYMARKER,
+                            sheet->objects.tail, 0, record, 0, 0, 0),
+            0);
+  EXPECT_EQ(Extent(made), (std::vector<float>{-4, -4, 7, 7}));
+  OB_UpdateObjectExtent(made);
+  EXPECT_EQ(Extent(made), (std::vector<float>{0, 0, 3, 3}));
+}
+
+TEST_F(ExtentTest, LineEndSymbolsWidenTheLine) {
+  OB_SheetProperties props{};
+  props.type = OB_SHEET_LIBRARY;
+  props.scale = 1;
+  OB_Sheet* library = OB_NewSheet(&props);
+  const float symbolBox[4] = {-1, -1, 1, 1};
+  std::memcpy(library->extent, symbolBox, sizeof symbolBox);
+
+  OB_Object* o = Append(sheet, OB_KIND_POLYLINE, 0, 0);
+  HV_PolylineObject& p = o->record.polyline;
+  std::free(p.geometry.points);
+  const float xy[] = {0, 0, 0, 0, 10, 0};
+  OB_MakePointList(&p.geometry.points, 3, xy);
+  p.geometry.npoints = 3;
+  p.line.lineWidth = 0;
+  p.line.endSymbol = library;
+  p.line.endSymbolSize = 2;
+  p.line.endSymbolEnds = 3;
+
+  HV_SymbolInstanceObject *begin = nullptr, *end = nullptr;
+  ASSERT_EQ(OB_MakeLineEndSymbols(o, &begin, &end), 0);
+  ASSERT_NE(begin, nullptr);
+  ASSERT_NE(end, nullptr);
+  EXPECT_NEAR(begin->baseVector[0], -1, 1e-6);
+  EXPECT_NEAR(begin->baseVector[1], 0, 1e-6);
+  EXPECT_EQ(end->insertX, 10);
+  EXPECT_NEAR(end->baseVector[0], 1, 1e-6);
+  std::free(begin);
+  std::free(end);
+
+  ASSERT_EQ(OB_UpdateObjectExtent(o), 0);
+  std::vector<float> got = Extent(o);
+  const std::vector<float> expected{-2, -2, 12, 2};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], expected[i], 1e-5) << i;
+
+  // A closed line has no line ends; a line of one point yields no records.
+  const float closed[] = {0, 0, 10, 0, 0, 0};
+  for (int i = 0; i < 3; ++i) p.geometry.points[i] = {closed[2 * i], closed[2 * i + 1], 0};
+  EXPECT_EQ(OB_GetLineEndSymbolSheet(o, nullptr), 0);
+  OB_UpdateObjectExtent(o);
+  EXPECT_EQ(Extent(o), (std::vector<float>{0, 0, 10, 0}));
+  for (int i = 0; i < 3; ++i) p.geometry.points[i] = {5, 5, 0};
+  EXPECT_EQ(OB_MakeLineEndSymbols(o, &begin, &end), 0);
+  EXPECT_EQ(begin, nullptr);
+  EXPECT_EQ(end, nullptr);
+  p.line.endSymbol = nullptr;
+  OB_DestroySheet(library);
+}
+
+// Texts and callouts are measured by the text layout with the default font.
+TEST_F(ExtentTest, TextAndCalloutBoxesComeFromTheTextLayout) {
+  OB_Object* o = Append(sheet, OB_KIND_TEXT, 10, 20);
+  HV_TextObject& t = o->record.text;
+  t.attributes.height = 5;
+  ASSERT_EQ(OB_UpdateObjectExtent(o), 0);
+  float measured[4];
+  ASSERT_EQ(DID_GetTextExtent(&t, measured), 1);
+  EXPECT_EQ(Extent(o), Box(measured));
+  EXPECT_GT(t.extent[2] - t.extent[0], t.extent[3] - t.extent[1]);  // "label" is wide
+
+  // Two lines: the union of the laid-out lines.
+  std::free(t.content.text);
+  t.content.text = obtest::Wide("one\ntwo words");
+  ASSERT_EQ(OB_UpdateObjectExtent(o), 0);
+  HV_TextObject* lines = nullptr;
+  int count = 0;
+  ASSERT_EQ(DID_SplitTextLines(nullptr, &t, &lines, &count), 1);
+  ASSERT_EQ(count, 2);
+  EXPECT_FLOAT_EQ(t.extent[0], std::min(lines[0].extent[0], lines[1].extent[0]));
+  EXPECT_FLOAT_EQ(t.extent[1], std::min(lines[0].extent[1], lines[1].extent[1]));
+  EXPECT_FLOAT_EQ(t.extent[2], std::max(lines[0].extent[2], lines[1].extent[2]));
+  EXPECT_FLOAT_EQ(t.extent[3], std::max(lines[0].extent[3], lines[1].extent[3]));
+  DID_FreeTextLines(lines, count);
+
+  // A callout covers its leader grown by a quarter of the text height and
+  // its text box.
+  OB_Object* c = Append(sheet, OB_KIND_CALLOUT, 0, 0);
+  auto* callout = static_cast<HV_CalloutObject*>(c->record.heap);
+  callout->text.height = 4;
+  callout->line.widthMode = 1;
+  ASSERT_EQ(OB_UpdateObjectExtent(c), 0);
+  HV_TextObject text{};
+  text.content = callout->content;
+  text.attributes = callout->text;
+  ASSERT_EQ(OB_ComputeTextExtent(&text, measured), 1);
+  EXPECT_FLOAT_EQ(callout->extent[0], std::min(-1.0f, measured[0]));
+  EXPECT_FLOAT_EQ(callout->extent[1], std::min(-1.0f, measured[1]));
+  EXPECT_FLOAT_EQ(callout->extent[2], std::max(11.0f, measured[2]));
+  EXPECT_FLOAT_EQ(callout->extent[3], std::max(6.0f, measured[3]));
+}
+
+TEST_F(ExtentTest, TextIsMeasuredWithItsPropertyValue) {
+  OB_GroupProperties gp{};
+  gp.name = const_cast<char*>("pump");
+  OB_Group* group = nullptr;
+  ASSERT_EQ(OB_AddGroup(sheet, &gp, &group), 0);
+  TA_Definition* rate = nullptr;
+  const char* value[] = {"12345678 litres", nullptr};
+  ASSERT_EQ(TA_Define("rate", "text", value, nullptr, nullptr, &rate), 1);
+  OB_GroupProperty* property = nullptr;
+  ASSERT_EQ(OB_AddGroupProperty(group, rate, &property), 0);
+  TA_FreeDefinition(rate, TA_MASK_ALL, 1);
+
+  OB_Object* referring = Append(sheet, OB_KIND_TEXT, 0, 0);
+  OB_Object* plain = Append(sheet, OB_KIND_TEXT, 0, 0);
+  std::free(referring->record.text.content.text);
+  std::free(plain->record.text.content.text);
+  referring->record.text.content.text = obtest::Wide("at <rate>");
+  plain->record.text.content.text = obtest::Wide("at 12345678 litres");
+  referring->record.text.group = group;
+  OB_UpdateObjectExtent(referring);
+  OB_UpdateObjectExtent(plain);
+  EXPECT_EQ(Extent(referring), Extent(plain));
+  const uint16_t* kept = referring->record.text.content.text;
+  EXPECT_EQ(kept[3], '<');
+  EXPECT_EQ(kept[8], '>');
+  EXPECT_EQ(kept[9], 0);
+}
+
+TEST_F(ExtentTest, RecordExtentsInSheetAndWindowUnits) {
+  OB_GroupProperties gp{};
+  gp.name = const_cast<char*>("g");
+  OB_Group* group = nullptr;
+  ASSERT_EQ(OB_AddGroup(sheet, &gp, &group), 0);
+  OB_Object* a = Append(sheet, OB_KIND_POLYLINE, 0, 0);
+  OB_Object* b = Append(sheet, OB_KIND_POLYLINE, 0, 0);
+  for (OB_Object* o : {a, b}) o->record.polyline.line.widthMode = 1;
+  a->record.polyline.geometry.points[2] = {3, 4, 0};
+  b->record.polyline.geometry.points[2] = {-1, 2, 0};
+  OB_UpdateObjectExtent(a);
+  OB_UpdateObjectExtent(b);
+  OB_SetObjectGroup(a, group);
+  OB_SetObjectGroup(b, group);
+  sheet->properties.scale = 2;
+  sheet->properties.xOffset = 5;
+  sheet->properties.yOffset = 5;
+
+  UT_Point min{}, max{};
+  ASSERT_EQ(OB_GetObjectExtent(group, &min, &max), 0);
+  EXPECT_EQ(std::vector<float>({min.x, min.y, max.x, max.y}), std::vector<float>({-1, 0, 4, 4}));
+  ASSERT_EQ(OB_GetObjectExtentInWindow(group, &min, &max), 0);
+  EXPECT_EQ(std::vector<float>({min.x, min.y, max.x, max.y}),
+            std::vector<float>({3, 5, 13, 13}));  // doubled, shifted by 5
+  ASSERT_EQ(OB_GetObjectExtentInWindow(a, &min, &max), 0);
+  EXPECT_EQ(std::vector<float>({min.x, min.y, max.x, max.y}), std::vector<float>({5, 5, 13, 13}));
+
+  // A view without attached sheets, records without extents.
+  OB_View* view = nullptr;
+  ASSERT_EQ(OB_AddView(window, "empty", &view), 0);
+  min = max = {7, 7};
+  ASSERT_EQ(OB_GetObjectExtent(view, &min, &max), 0);
+  EXPECT_EQ(std::vector<float>({min.x, min.y, max.x, max.y}), std::vector<float>(4, 0));
+  ASSERT_EQ(OB_GetObjectExtent(window, &min, &max), 0);
+  EXPECT_EQ(max.x, 0);
+  EXPECT_EQ(OB_GetObjectExtent(nullptr, &min, &max), 1);
+  // Window units need a sheet.
+  OB_Object* loose = nullptr;
+  OB_Application* app = OB_GetApplication();
+  void* record = obtest::NewRecord(sheet, OB_KIND_ARC, 0, 0);
+  ASSERT_EQ(OB_AllocObjectWithData(app->handlePool, app->objectPool, nullptr, OB_KIND_ARC, record,
+                                   0, &loose),
+            0);
+  std::free(record);
+  EXPECT_EQ(OB_GetObjectExtent(loose, &min, &max), 0);
+  EXPECT_EQ(OB_GetObjectExtentInWindow(loose, &min, &max), 1);
+  OB_DisposeObject(loose);
+}
+
+// Removing objects only marks the sheet; reading its extent recomputes it.
+TEST_F(ExtentTest, SheetExtentIsRecomputedWhenReadAfterADelete) {
+  OB_Object* near = Append(sheet, OB_KIND_POLYMARKER, 0, 0);
+  OB_Object* far = Append(sheet, OB_KIND_POLYMARKER, 100, 100);
+  (void)near;
+  EXPECT_GT(sheet->extent[2], 100);
+  ASSERT_EQ(OB_DeleteObject(far), 0);
+  EXPECT_TRUE(sheet->flags & OB_SHEET_EXTENT_DIRTY);
+  EXPECT_GT(sheet->extent[2], 100);  // not yet recomputed
+  UT_Point min{}, max{};
+  ASSERT_EQ(OB_GetObjectExtent(sheet, &min, &max), 0);
+  EXPECT_FALSE(sheet->flags & OB_SHEET_EXTENT_DIRTY);
+  EXPECT_LT(max.x, 10);
+  EXPECT_EQ(OB_MarkSheetExtentDirty(window), 0);  // ignored
+}
+
+}  // namespace

@@ -1,0 +1,407 @@
+#include "model/ob_group.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/ob_extent.h"
+#include "model/ob_group_property.h"
+#include "model/ob_object.h"
+#include "model/ob_sheet.h"
+#include "model/ob_window.h"
+#include "tests/model/model_fixture.h"
+#include "tests/model/ob_kind_fixtures.h"
+
+namespace {
+
+using obtest::Append;
+
+class GroupTest : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    ASSERT_EQ(OB_CreateWindow(&window), 0);
+    ASSERT_EQ(OB_PutWindowSize(window, 400, 400), 0);
+    OB_SheetProperties props{};
+    props.scale = 1;
+    props.visibility = 1;
+    props.name = const_cast<char*>("base");
+    ASSERT_EQ(OB_AddSheet(window, nullptr, &props, &sheet), 0);
+  }
+  void TearDown() override {
+    OB_DestroyWindow(window);
+    ModelTest::TearDown();
+  }
+  OB_Group* Add(const char* name, OB_Sheet* into = nullptr) {
+    OB_GroupProperties p{};
+    p.name = const_cast<char*>(name);
+    p.sensitivity = 1;
+    p.visibility = 1;
+    OB_Group* g = nullptr;
+    EXPECT_EQ(OB_AddGroup(into ? into : sheet, &p, &g), 0);
+    return g;
+  }
+  static OB_GroupProperty* Define(OB_Group* g, const char* name, const char* kind,
+                                  std::vector<const char*> value) {
+    value.push_back(nullptr);
+    TA_Definition* d = nullptr;
+    EXPECT_EQ(
+        TA_Define(name, kind, value.size() > 1 ? value.data() : nullptr, nullptr, nullptr, &d), 1);
+    OB_GroupProperty* p = nullptr;
+    EXPECT_EQ(OB_AddGroupProperty(g, d, &p), 0);
+    TA_FreeDefinition(d, TA_MASK_ALL, 1);
+    return p;
+  }
+  // A square of polyline at (x, y) made inside the group.
+  static OB_Object* Square(OB_Group* g, float x, float y, float size = 1) {
+    HV_PolylineObject r{};
+    const float xy[] = {x, y, x + size, y, x + size, y + size, x, y + size, x, y};
+    OB_MakePointList(&r.geometry.points, 5, xy);
+    r.geometry.npoints = 5;
+    r.line.widthMode = 1;
+    OB_Object* o = nullptr;
+    EXPECT_EQ(OB_NewObjectInGroup(g, &r, OB_KIND_POLYLINE, &o), 0);
+    std::free(r.geometry.points);
+    return o;
+  }
+  static std::vector<std::string> Names(OB_Sheet* s) {
+    std::vector<std::string> out;
+    for (OB_ListLink* l = s->activeGroups.head; l; l = l->next)
+      out.push_back(OB_ListRecord<OB_ActiveGroupEntry>(l)->group->properties.name);
+    return out;
+  }
+  OB_Window* window = nullptr;
+  OB_Sheet* sheet = nullptr;
+};
+
+TEST_F(GroupTest, NamesAreUniqueUnlessCopied) {
+  OB_Group* first = Add("valves");
+  OB_GroupProperties p{};
+  p.name = const_cast<char*>("valves");
+  OB_Group* g = nullptr;
+  EXPECT_EQ(OB_AddGroup(sheet, &p, &g), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_GROUP_NAME_USED);
+  EXPECT_EQ(sheet->groups.count, 1);
+  ASSERT_EQ(OB_AddGroupCopy(sheet, &p, &g, first), 0);
+  EXPECT_EQ(sheet->groups.count, 2);
+  EXPECT_EQ(OB_FindGroup(sheet, "valves"), first);
+  EXPECT_EQ(OB_FindGroupBySource(sheet, first), first);  // a group is its own source
+  EXPECT_EQ(OB_FindGroup(sheet, "Valves"), nullptr);
+
+  struct Refusal {
+    const char* what;
+    OB_Sheet* sheet;
+    OB_GroupProperties* props;
+    int code;
+  };
+  OB_GroupProperties unnamed{};
+  const Refusal refusals[] = {
+      {"no name", sheet, &unnamed, OB_ERR_GROUP_WITHOUT_NAME},
+      {"no properties", sheet, nullptr, OB_ERR_GROUP_WITHOUT_NAME},
+      {"not a sheet", reinterpret_cast<OB_Sheet*>(window), &p, OB_ERR_BAD_OBJECT}};
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(OB_AddGroupCopy(r.sheet, r.props, &g, nullptr), 1);
+    EXPECT_EQ(OB_GetLastError(), r.code);
+  }
+  EXPECT_EQ(OB_AddGroup(sheet, &p, nullptr), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_NULL_ARGUMENT);
+
+  OB_GroupProperties* defaults = nullptr;
+  ASSERT_EQ(OB_GetGroupProperties(nullptr, &defaults, OB_GP_ALL), 0);
+  EXPECT_STREQ(defaults->flashColor, "red");
+  EXPECT_EQ(defaults->sensitivity, 1);
+  EXPECT_EQ(defaults->visibility, 1);
+  EXPECT_EQ(defaults->name, nullptr);
+  OB_FreeGroupProperties(defaults, OB_GP_ALL);
+}
+
+TEST_F(GroupTest, MetafileNamesAfterTheGroupTag) {
+  OB_MetafileGroupNames layered{"Layer1:grp:Pumps", "pumps of the plant"};
+  OB_Group* pumps = OB_FindOrAddGroupFromMetafile(sheet, &layered);
+  ASSERT_NE(pumps, nullptr);
+  EXPECT_STREQ(pumps->properties.name, "Pumps");
+  EXPECT_STREQ(pumps->properties.description, "pumps of the plant");
+  EXPECT_STREQ(pumps->properties.flashColor, "red");
+  EXPECT_EQ(pumps->properties.sensitivity, 1);
+  EXPECT_EQ(sheet->groups.count, 0);  // the loader lists it
+  ASSERT_EQ(OB_IsGroupNameFree(pumps), 1);
+  OB_AppendGroup(sheet, pumps);
+  OB_Group* again = OB_FindOrAddGroupFromMetafile(sheet, &layered);
+  EXPECT_NE(again, pumps);  // the whole metafile name is not the group's name
+  OB_FreeGroup(again);
+
+  OB_MetafileGroupNames plain{"Valves", ""};
+  OB_Group* valves = OB_FindOrAddGroupFromMetafile(sheet, &plain);
+  EXPECT_EQ(valves->properties.description, nullptr);
+  OB_AppendGroup(sheet, valves);
+  EXPECT_EQ(OB_FindOrAddGroupFromMetafile(sheet, &plain), valves);
+  OB_MetafileGroupNames empty{"", nullptr};
+  EXPECT_EQ(OB_FindOrAddGroupFromMetafile(sheet, &empty), nullptr);
+  EXPECT_EQ(OB_IsGroupInModel(valves), 1);
+}
+
+TEST_F(GroupTest, PropertyReferencesInTexts) {
+  OB_Group* g = Add("pump");
+  Define(g, "rate", "text", {"12"});
+  Define(g, "count", "number", {"12"});
+  struct Case {
+    const char* text;
+    const char* expected;  // null: not resolved
+  };
+  const Case cases[] = {
+      {"flow <rate> l/s", "flow 12 l/s"},
+      {"<rate>", "12"},
+      {"flow <count> l/s", nullptr},  // a number property
+      {"flow <other> l/s", nullptr},
+      {"flow <r", nullptr},  // no closing bracket
+      {"rate <x", nullptr},  // '<' with two characters after it, no '>'
+      {"rate <>", nullptr},  // '<' is one of the last two characters
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    uint16_t* text = obtest::Wide(c.text);
+    uint16_t* result = nullptr;
+    OB_PropertyReference r{text, g, nullptr, &result};
+    EXPECT_EQ(OB_ReplacePropertyReference(&r), c.expected ? 0 : 1);
+    if (c.expected) {
+      std::string narrow;
+      for (uint16_t* p = result; *p; ++p) narrow.push_back(char(*p));
+      EXPECT_EQ(narrow, c.expected);
+    } else {
+      EXPECT_EQ(result, nullptr);
+    }
+    std::free(result);
+    std::free(text);
+  }
+  uint16_t* text = obtest::Wide("a <rate>");
+  OB_PropertyReference named{text, g, "count", nullptr};
+  EXPECT_EQ(OB_ReplacePropertyReference(&named), 1);  // names another property
+  std::free(text);
+
+  Define(g, "box", "number", {"1 2 3 4"});
+  UT_Point a{}, b{};
+  ASSERT_EQ(OB_GetGroupPropertyPoints(g, "box", &a, &b), 1);
+  EXPECT_EQ(b.x, 3);
+  EXPECT_EQ(OB_GetGroupPropertyPoints(g, "count", &a, &b), 0);  // one value
+
+  OB_Object* label = Append(sheet, OB_KIND_TEXT, 0, 0);
+  std::free(label->record.text.content.text);
+  label->record.text.content.text = obtest::Wide("<rate>");
+  OB_SetObjectGroup(label, g);
+  OB_SetObjectGroup(Append(sheet, OB_KIND_TEXT, 0, 0), g);
+  OB_Object** referring = nullptr;
+  int count = 0;
+  ASSERT_EQ(OB_ListObjectsReferencingProperty(g, "rate", &referring, &count), 0);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(referring[0], label);
+  std::free(referring);
+  ASSERT_EQ(OB_ListObjectsReferencingProperty(g, "count", &referring, &count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(OB_ListObjectsReferencingProperty(Add("empty"), "rate", &referring, &count), 1);
+}
+
+TEST_F(GroupTest, DeleteKeepsReferencedGroupsAndDropsActiveEntries) {
+  OB_Group* named = Add("named");
+  OB_Group* loose = Add("loose");
+  Define(loose, "cursorenter", "event", {"popup", "m"});
+  OB_Object* o = Append(sheet, OB_KIND_POLYLINE, 0, 0);
+  OB_SetObjectGroup(o, named);
+  OB_ActiveBuild build{nullptr, window, sheet, loose, OB_PICK_ALL_GROUPS};
+  ASSERT_EQ(OB_BuildActiveGroupLists(&build), 0);
+  EXPECT_EQ(Names(sheet), (std::vector<std::string>{"named", "loose"}));
+  EXPECT_STREQ(window->activeTargetGroupName, "loose");
+
+  ASSERT_EQ(OB_DeleteObject(named), 0);
+  EXPECT_EQ(OB_FindGroup(sheet, "named"), named);  // still named by an object
+  ASSERT_EQ(OB_DeleteObject(loose), 0);
+  EXPECT_EQ(OB_FindGroup(sheet, "loose"), nullptr);
+  EXPECT_EQ(Names(sheet), (std::vector<std::string>{"named"}));
+  // The lookup after the delete reads no freed group.
+  UT_Point at{0, 0};
+  OB_Object* hit = nullptr;
+  EXPECT_EQ(OB_FindGroupAtPoint(window, &at, &hit, 2), 0);
+  EXPECT_EQ(hit, o);
+  OB_SetObjectGroup(o, nullptr);
+  ASSERT_EQ(OB_DeleteObject(named), 0);
+  EXPECT_EQ(sheet->groups.count, 0);
+  EXPECT_EQ(sheet->activeGroups.count, 0);
+}
+
+TEST_F(GroupTest, ActiveListsFollowThePickMode) {
+  OB_Group* plain = Add("plain");
+  OB_Group* events = Add("events");
+  OB_Group* numb = Add("insensitive");
+  Define(events, "button1press", "event", {"execute", "x"});
+  Define(numb, "hover", "event", {"eraseusertip"});
+  numb->properties.sensitivity = 0;
+  Square(plain, 0, 0);
+  Square(events, 0, 0);
+  struct Case {
+    int pickMode;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {OB_PICK_EVENT_GROUPS, {"events"}},
+      {OB_PICK_ALL_GROUPS, {"plain", "events", "insensitive"}},
+      {OB_PICK_ALL_GROUPS | OB_PICK_EVENT_GROUPS, {"plain", "events", "insensitive"}},
+      {0, {}},
+      {1, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pickMode);
+    OB_ActiveBuild build{nullptr, window, sheet, nullptr, c.pickMode};
+    ASSERT_EQ(OB_BuildActiveGroupLists(&build), 0);
+    EXPECT_EQ(Names(sheet), c.listed);
+    EXPECT_STREQ(window->activeTargetSheetName, "base");
+    EXPECT_STREQ(window->activeTargetGroupName, "");
+  }
+
+  // Updates: a group that does not qualify gets no entry and nothing to
+  // refresh; one that does is added, refreshed and removed.
+  ASSERT_EQ(OB_ClearActiveGroupLists(window), 0);
+  EXPECT_EQ(OB_UpdateActiveGroup(nullptr, plain, OB_ACTIVE_ADD, OB_PICK_EVENT_GROUPS), 0);
+  EXPECT_EQ(OB_UpdateActiveGroup(nullptr, plain, OB_ACTIVE_REFRESH, OB_PICK_EVENT_GROUPS), 0);
+  EXPECT_EQ(sheet->activeGroups.count, 0);
+  ASSERT_EQ(OB_RebuildSheetActiveGroups(nullptr, sheet, OB_PICK_EVENT_GROUPS), 0);
+  EXPECT_EQ(Names(sheet), (std::vector<std::string>{"events"}));
+  const auto* e = OB_ListRecord<OB_ActiveGroupEntry>(sheet->activeGroups.head);
+  EXPECT_EQ(e->hasEvent, 1);
+  EXPECT_EQ(std::vector<float>(e->extent, e->extent + 4), (std::vector<float>{0, 0, 1, 1}));
+  Square(events, 5, 5);
+  ASSERT_EQ(OB_UpdateActiveGroup(nullptr, events, OB_ACTIVE_REFRESH, OB_PICK_EVENT_GROUPS), 0);
+  EXPECT_EQ(e->extent[2], 6);
+  ASSERT_EQ(OB_UpdateActiveGroup(nullptr, events, OB_ACTIVE_REMOVE, OB_PICK_EVENT_GROUPS), 0);
+  EXPECT_EQ(sheet->activeGroups.count, 0);
+  OB_Group* unlisted = OB_NewGroup(nullptr);
+  EXPECT_EQ(OB_UpdateActiveGroup(nullptr, unlisted, OB_ACTIVE_ADD, 2), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
+  OB_FreeGroup(unlisted);
+}
+
+// Overlapping groups: the member drawn last wins, whether both hits lie in
+// the sheet's list or in the own lists of two groups.
+TEST_F(GroupTest, GroupAtPointAnswersTheTopmostHit) {
+  OB_Group* lower = Add("lower");
+  OB_Group* upper = Add("upper");
+  OB_Object* below = Square(lower, 0, 0, 20);
+  OB_Object* above = Square(upper, 10, 10, 20);
+  OB_ActiveBuild build{nullptr, window, sheet, nullptr, OB_PICK_ALL_GROUPS};
+  ASSERT_EQ(OB_BuildActiveGroupLists(&build), 0);
+  UT_Point at{15, 15};
+  OB_Object* hit = nullptr;
+  ASSERT_EQ(OB_FindGroupAtPoint(window, &at, &hit, 2), 0);
+  EXPECT_EQ(hit, above);
+  OB_Group* group = nullptr;
+  ASSERT_EQ(OB_GetObjectGroup(hit, &group), 0);
+  OB_Sheet* target = nullptr;
+  OB_GetTargetSheet(window, &target);
+  EXPECT_EQ(target, sheet);
+  at = {2, 2};
+  ASSERT_EQ(OB_FindGroupAtPoint(window, &at, &hit, 2), 0);
+  EXPECT_EQ(hit, below);
+  at = {100, 100};
+  ASSERT_EQ(OB_FindGroupAtPoint(window, &at, &hit, 2), 0);
+  EXPECT_EQ(hit, nullptr);
+  // Event mode 1 takes only groups with an event property.
+  at = {15, 15};
+  ASSERT_EQ(OB_FindGroupAtPoint(window, &at, &hit, 1), 0);
+  EXPECT_EQ(hit, nullptr);
+
+  // Sheet members of two groups: the later object in the sheet's list.
+  OB_Group* a = Add("a");
+  OB_Group* b = Add("b");
+  OB_Object* first = Append(sheet, OB_KIND_POLYMARKER, -80, -80);
+  OB_Object* second = Append(sheet, OB_KIND_POLYMARKER, -80, -80);
+  OB_SetObjectGroup(first, b);
+  OB_SetObjectGroup(second, a);
+  ASSERT_EQ(OB_BuildActiveGroupLists(&build), 0);
+  at = {-80, -80};
+  ASSERT_EQ(OB_FindGroupAtPoint(window, &at, &hit, 2), 0);
+  EXPECT_EQ(hit, second);
+  OB_Object* earlier = nullptr;
+  ASSERT_EQ(OB_FirstInDrawingOrder(second, first, &earlier), 0);
+  EXPECT_EQ(earlier, first);
+  EXPECT_EQ(OB_FirstInDrawingOrder(first, below, &earlier), 1);
+}
+
+TEST_F(GroupTest, SheetGroupCopyRemapsMembers) {
+  OB_Group* g = Add("g");
+  Define(g, "rate", "text", {"7"});
+  Square(g, 1, 1);
+  OB_Object* member = Append(sheet, OB_KIND_POLYLINE, 0, 0);
+  OB_SetObjectGroup(member, g);
+
+  OB_SheetProperties props{};
+  props.scale = 1;
+  OB_Sheet* copy = OB_NewSheet(&props);
+  OB_Application* app = OB_GetApplication();
+  OB_Object* copied = OB_CopyObject(app->handlePool, app->objectPool, member, copy);
+  ASSERT_NE(copied, nullptr);
+  ASSERT_EQ(OB_InsertObject(copy, copied, nullptr, 0, 0, 1), 0);
+  ASSERT_EQ(OB_CopySheetGroups(copy, sheet), 0);
+  OB_Group* gc = OB_FindGroup(copy, "g");
+  ASSERT_NE(gc, nullptr);
+  EXPECT_NE(gc, g);
+  EXPECT_EQ(gc->source, g);
+  EXPECT_EQ(OB_GetObjectGroupRef(copied), gc);
+  EXPECT_EQ(gc->objects.count, 1);
+  EXPECT_EQ(gc->propertyList.count, 1);
+  OB_PropertyText text{gc, "rate", nullptr};
+  ASSERT_EQ(OB_GetGroupPropertyText(&text), 1);
+  EXPECT_STREQ(text.text, "7");
+  std::free(text.text);
+  OB_DestroySheet(copy);
+  EXPECT_EQ(OB_GetObjectGroupRef(member), g);
+}
+
+TEST_F(GroupTest, PropertyListKeepsNamesUniqueAndOrder) {
+  OB_Group* g = Add("g");
+  OB_GroupProperty* a = Define(g, "a", "text", {"1"});
+  OB_GroupProperty* b = Define(g, "b", "text", {"2"});
+  OB_GroupProperty* c = Define(g, "B", "number", {"3"});  // names differ in case
+  ASSERT_NE(c, nullptr);
+  TA_Definition* again = nullptr;
+  ASSERT_EQ(TA_NewDefinition("a", TA_KIND_TEXT, &again), 1);
+  OB_GroupProperty* p = nullptr;
+  EXPECT_EQ(OB_AddGroupProperty(g, again, &p), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_PROPERTY_NAME_USED);
+  EXPECT_EQ(g->propertyList.count, 3);
+  // Renaming onto a used name is refused as well.
+  EXPECT_EQ(OB_PutGroupPropertyDefinition(b, again, TA_MASK_NAME), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_PROPERTY_NAME_USED);
+  TA_FreeDefinition(again, TA_MASK_ALL, 1);
+
+  OB_GroupProperty** list = nullptr;
+  int count = 0;
+  ASSERT_EQ(OB_ListGroupProperties(g, &list, &count), 0);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(list[0], a);
+  EXPECT_EQ(list[1], b);
+  EXPECT_EQ(list[2], c);
+  EXPECT_EQ(list[3], nullptr);
+  std::free(list);
+
+  TA_Definition* d = nullptr;
+  ASSERT_EQ(OB_GetGroupPropertyDefinition(c, &d, TA_MASK_VALUE), 0);
+  EXPECT_EQ(d->kind, TA_KIND_NUMBER);
+  ASSERT_EQ(d->number.count, 1);
+  EXPECT_EQ(d->number.values[0], 3.0);
+  EXPECT_NE(d->number.values, c->definition.number.values);
+  OB_FreeAttributeDefinition(d, TA_MASK_ALL, 1);
+
+  ASSERT_EQ(OB_DeleteObject(b), 0);
+  EXPECT_EQ(g->propertyList.count, 2);
+  EXPECT_EQ(OB_ListRecord<OB_GroupProperty>(g->propertyList.head), a);
+  EXPECT_EQ(OB_ListRecord<OB_GroupProperty>(g->propertyList.tail), c);
+  EXPECT_EQ(g->propertyList.head->next, g->propertyList.tail);
+  EXPECT_EQ(g->propertyList.tail->prev, g->propertyList.head);
+  OB_FindGroupProperty(g, "b", &p);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(OB_AddGroupProperty(reinterpret_cast<OB_Group*>(sheet), &a->definition, &p), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_WRONG_CONTAINER);
+}
+
+}  // namespace
