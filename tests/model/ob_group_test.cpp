@@ -202,6 +202,37 @@ TEST_F(GroupTest, PropertyReferencesInTexts) {
   ASSERT_EQ(OB_ListObjectsReferencingProperty(g, "count", &referring, &count), 0);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(OB_ListObjectsReferencingProperty(Add("empty"), "rate", &referring, &count), 1);
+
+  // A symbol instance refers through a text of its library sheet, and is
+  // bound to a property through its display record.
+  OB_SheetProperties props{};
+  props.type = OB_SHEET_LIBRARY;
+  props.scale = 1;
+  OB_Sheet* library = OB_NewSheet(&props);
+  OB_Object* libraryText = Append(library, OB_KIND_TEXT, 0, 0);
+  std::free(libraryText->record.text.content.text);
+  libraryText->record.text.content.text = obtest::Wide("<rate> l/s");
+  OB_Object* instance = Append(sheet, OB_KIND_SYMBOL_INSTANCE, 0, 0);
+  instance->record.instance.symbol = library;
+  instance->record.instance.display.display2 = 1;
+  std::free(instance->record.instance.display.propertyName);
+  instance->record.instance.display.propertyName = strdup("rate");
+  OB_SetObjectGroup(instance, g);
+  ASSERT_EQ(OB_ListObjectsReferencingProperty(g, "rate", &referring, &count), 0);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(referring[1], instance);
+  std::free(referring);
+  ASSERT_EQ(OB_ListGroupSymbolsForProperty(g, "rate", &referring, &count), 0);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(referring[0], instance);
+  std::free(referring);
+  ASSERT_EQ(OB_ListGroupSymbolsForProperty(g, "count", &referring, &count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(OB_LibraryTextsReferenceProperty(&instance->record.instance, g, "count"), 1);
+  instance->record.instance.symbol = nullptr;
+  EXPECT_EQ(OB_LibraryTextsReferenceProperty(&instance->record.instance, g, "rate"), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
+  OB_DestroySheet(library);
 }
 
 TEST_F(GroupTest, DeleteKeepsReferencedGroupsAndDropsActiveEntries) {
