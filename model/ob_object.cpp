@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "DID/draw/did_text.h"
 #include "foundation/hitrgn.h"
 #include "foundation/ut_pool.h"
 #include "foundation/ut_string.h"
@@ -472,6 +473,30 @@ OB_Object* OB_CopyObject(UT_RefPool* references, UT_Pool* objects, OB_Object* so
   return copy;
 }
 
+// A text's box with its margins: the extent grown on both sides in x by the
+// height and in y by the width of its text box at line spacing. A callout
+// takes the box of its own text, measured afresh, grown the same way. When
+// the text cannot be measured the box stays as it is.
+static void GrowByTextBox(OB_Object* object, float* box) {
+  HV_TextObject text{};
+  if (object->kind == OB_KIND_TEXT) {
+    text = *static_cast<const HV_TextObject*>(OB_KindRecord(object));
+  } else {
+    const HV_CalloutObject& c = *static_cast<const HV_CalloutObject*>(OB_KindRecord(object));
+    text.content = c.content;
+    text.attributes = c.text;
+    text.group = c.group;
+    if (!OB_ComputeTextExtent(&text, text.extent)) return;
+    std::memcpy(box, text.extent, sizeof text.extent);
+  }
+  double height = 0, width = 0;
+  if (!DID_GetTextBoxSize(&text, 1, &height, &width)) return;
+  box[0] -= static_cast<float>(height);
+  box[2] += static_cast<float>(height);
+  box[1] -= static_cast<float>(width);
+  box[3] += static_cast<float>(width);
+}
+
 int OB_GetObjectBox(OB_Object* object, float* box, int textBox) {
   OB_SetLastError(OB_ERR_NONE);
   if (!object || !box) return Fail(OB_ERR_NULL_ARGUMENT);
@@ -486,8 +511,8 @@ int OB_GetObjectBox(OB_Object* object, float* box, int textBox) {
     box[2] = g.centre.x + r;
     box[3] = g.centre.y + r;
   }
-  // Texts and callouts grow by their laid-out text box once text layout can
-  // measure it; until then their stored extent stands for it.
+  if (textBox && (object->kind == OB_KIND_TEXT || object->kind == OB_KIND_CALLOUT))
+    GrowByTextBox(object, box);
   return 0;
 }
 

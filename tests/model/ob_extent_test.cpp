@@ -276,6 +276,26 @@ TEST_F(ExtentTest, TextAndCalloutBoxesComeFromTheTextLayout) {
   EXPECT_FLOAT_EQ(callout->extent[1], std::min(-1.0f, measured[1]));
   EXPECT_FLOAT_EQ(callout->extent[2], std::max(11.0f, measured[2]));
   EXPECT_FLOAT_EQ(callout->extent[3], std::max(6.0f, measured[3]));
+
+  // With text-box margins: grown in x by the text box height and in y by its
+  // width; a callout's box is its own text's, grown the same way.
+  struct Margins {
+    OB_Object* object;
+    const float* base;
+    const HV_TextObject* text;
+  } cases[] = {{o, t.extent, &t}, {c, measured, &text}};
+  for (const Margins& m : cases) {
+    float box[4];
+    ASSERT_EQ(OB_GetObjectBox(m.object, box, 1), 0);
+    double h = 0, w = 0;
+    ASSERT_EQ(DID_GetTextBoxSize(m.text, 1, &h, &w), 1);
+    ASSERT_GT(h, 0);
+    ASSERT_GT(w, 0);
+    EXPECT_FLOAT_EQ(box[0], m.base[0] - float(h));
+    EXPECT_FLOAT_EQ(box[1], m.base[1] - float(w));
+    EXPECT_FLOAT_EQ(box[2], m.base[2] + float(h));
+    EXPECT_FLOAT_EQ(box[3], m.base[3] + float(w));
+  }
 }
 
 TEST_F(ExtentTest, TextIsMeasuredWithItsPropertyValue) {
