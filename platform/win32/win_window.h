@@ -7,6 +7,9 @@
 // (32 bits per pixel unless a test simulates a palette display).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/win32/gdi_api.h"
 #include "platform/win32/user_api.h"
 
@@ -18,6 +21,27 @@ struct WinBackend {
   void (*destroyed)(HWND window);
   // A DC of the window was released: its back buffer may show new pixels.
   void (*presented)(HWND window);
+  // The rest may be null (the headless backend leaves them so).
+  // The window was shown, hidden, moved, renamed, enabled or disabled.
+  void (*changed)(HWND window);
+  // Handles the backend's pending events without waiting (they become
+  // posted or sent messages).
+  void (*pump)();
+  // Waits at most `timeout_ms` (negative: without limit) for the backend's
+  // own input or for one of the descriptors to become readable, and handles
+  // the backend's events.
+  void (*wait)(const int* fds, int count, int timeout_ms);
+  // The cursor shown over the windows changed (null: hidden).
+  void (*cursor)(HCURSOR cursor);
+  // The window's menu bar was set or changed (SetMenu, DrawMenuBar).
+  void (*menu_bar)(HWND window);
+  // Native dialogs. Each answers 0 when it showed nothing, so that the
+  // scripted answers of the headless backend apply instead.
+  // A message box: its answer (IDOK...).
+  int (*message_box)(HWND owner, const char* text, const char* caption, UINT type);
+  // Tracks a pop-up menu at a screen point: 1 with the chosen command id in
+  // *chosen (0: dismissed).
+  int (*track_popup)(HMENU menu, int x, int y, HWND owner, UINT* chosen);
 };
 
 const WinBackend* WinHeadlessBackend();
@@ -35,3 +59,26 @@ int WinDisplayDepth();
 BOOL WinGetWindowPixels(HWND window, GdiPixels* out);
 // DCs fetched from the window with GetDC and not yet released.
 int WinFetchedDCs(HWND window);
+
+// ---- Scripted input (any backend) ------------------------------------------
+// Posts a mouse message for the window at client point (x, y) with the key
+// flags (MK_*), as the backend does for real input: the cursor moves to that
+// point and the message carries the time and the screen position; the
+// capture window, when there is one, gets it in its own client coordinates.
+BOOL WinInjectMouse(HWND window, UINT message, int x, int y, WPARAM keys);
+// Posts WM_KEYDOWN or WM_KEYUP of a virtual key to the focus window (the
+// active window without focus; the message goes to no window without
+// either).
+BOOL WinInjectKey(UINT virtual_key, BOOL down);
+
+// ---- Cursor resources and images -------------------------------------------
+// Adds a cursor resource (the bytes of a ".cur" file) to an instance, as a
+// resource compiler would; FALSE when the bytes are no cursor.
+BOOL WinAddCursorResource(HINSTANCE instance, int id, const void* bytes, size_t size);
+struct WinCursorImage {
+  int width, height;
+  int hot_x, hot_y;
+  const uint32_t* pixels;  // 0xAARRGGBB, width x height, top row first
+  int system_id;           // the IDC_ number of a system cursor, else 0
+};
+BOOL WinGetCursorImage(HCURSOR cursor, WinCursorImage* out);
