@@ -23,14 +23,16 @@ struct Cursor {
 
 struct CursorState {
   std::map<int, HCURSOR> system;  // by IDC_ number
+  std::vector<Cursor*> shared;    // their records
   std::map<std::pair<HINSTANCE, int>, std::vector<uint8_t>> resources;
   HCURSOR current = nullptr;
   int show_count = 0;
 };
 
+// Lives as long as the process, with the shared system cursors it holds.
 CursorState& State() {
-  static CursorState s;
-  return s;
+  static CursorState* s = new CursorState;
+  return *s;
 }
 
 Cursor* FindCursor(HCURSOR h) {
@@ -165,7 +167,12 @@ HCURSOR LoadCursorA(HINSTANCE instance, const char* name) {
   if (instance == nullptr) {
     if (!KnownSystemCursor(id)) return nullptr;
     HCURSOR& shared = s.system[id];
-    if (FindCursor(shared) == nullptr) shared = Register(SystemCursor(id));
+    if (FindCursor(shared) == nullptr) {
+      auto c = SystemCursor(id);
+      s.shared.push_back(c.get());
+      shared = Register(std::move(c));
+      if (shared == nullptr) s.shared.pop_back();
+    }
     return shared;
   }
   auto it = s.resources.find({instance, id});

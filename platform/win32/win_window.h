@@ -82,3 +82,40 @@ struct WinCursorImage {
   int system_id;           // the IDC_ number of a system cursor, else 0
 };
 BOOL WinGetCursorImage(HCURSOR cursor, WinCursorImage* out);
+
+// ---- Scripted answers of the headless backend --------------------------------
+// Answers are taken oldest first by the next dialog or pop-up menu of their
+// kind; without one a message box answers its default button, a pop-up menu
+// is dismissed and the other dialogs are cancelled.
+//
+// A message box answer: IDOK, IDYES... (one the box does not offer counts
+// as its default button).
+void WinQueueMessageBoxAnswer(int answer);
+// A file dialog answer: the chosen path and the filter chosen (from 1; 0
+// keeps the one shown first); a null path cancels.
+void WinQueueFileDialogAnswer(const char* path, DWORD filter_index);
+// A print or page set-up dialog answer: OK or cancel.
+void WinQueuePrintDialogAnswer(BOOL ok);
+// A pop-up menu answer: the id of the item chosen (0 dismisses it).
+void WinQueueMenuChoice(UINT id);
+// Forgets every queued answer.
+void WinClearAnswers();
+
+// The last dialog shown, for tests: its kind ("message", "open", "save",
+// "print", "page setup", "popup"), text, caption (or dialog title) and type
+// flags; FALSE when none was shown since the last WinClearAnswers.
+struct WinShownDialog {
+  const char* kind;
+  const char* text;
+  const char* caption;
+  UINT type;
+};
+BOOL WinLastDialog(WinShownDialog* out);
+
+// The default printer of the headless backend: a name and the PDF file its
+// printer DCs write (null name: no default printer, the start state).
+void WinSetDefaultPrinter(const char* name, const char* pdf_path);
+
+// Chooses an item of the window's menu bar as a user would: WM_COMMAND with
+// its id is posted when an enabled command item has that id.
+BOOL WinChooseMenuCommand(HWND window, UINT id);
