@@ -41,7 +41,8 @@ const WinBackend kHeadless = {.name = "headless",
                               .cursor = nullptr,
                               .menu_bar = nullptr,
                               .message_box = nullptr,
-                              .track_popup = nullptr};
+                              .track_popup = nullptr,
+                              .file_dialog = nullptr};
 
 // A back buffer of the window's size, white; a window without area gets
 // none (its DCs draw nowhere).

@@ -42,6 +42,11 @@ struct WinBackend {
   // Tracks a pop-up menu at a screen point: 1 with the chosen command id in
   // *chosen (0: dismissed).
   int (*track_popup)(HMENU menu, int x, int y, HWND owner, UINT* chosen);
+  // An open or save dialog over the filters of an OPENFILENAMEA (pairs of
+  // texts), starting at `initial`: 1 with the path and the filter chosen
+  // (from 1), -1 when cancelled.
+  int (*file_dialog)(HWND owner, BOOL save, const char* title, const char* filters,
+                     DWORD* filter_index, const char* initial, char* path, size_t path_size);
 };
 
 const WinBackend* WinHeadlessBackend();
