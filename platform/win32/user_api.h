@@ -178,6 +178,14 @@ constexpr UINT WM_KEYLAST = 0x0109;
 constexpr UINT WM_APP = 0x8000;
 constexpr UINT SC_CLOSE = 0xF060;
 
+// Hit-test codes of non-client mouse messages (wparam) and WM_ACTIVATE states.
+constexpr WPARAM HTCLIENT = 1;
+constexpr WPARAM HTCAPTION = 2;
+constexpr WPARAM HTMENU = 5;
+constexpr WPARAM HTCLOSE = 20;
+constexpr WPARAM WA_INACTIVE = 0;
+constexpr WPARAM WA_ACTIVE = 1;
+
 // Key flags of mouse messages (wparam).
 constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr WPARAM MK_RBUTTON = 0x0002;

@@ -290,3 +290,57 @@ BOOL SetScrollRange(HWND window, int bar, int min, int max, BOOL redraw);
 BOOL GetScrollRange(HWND window, int bar, int* min, int* max);
 BOOL ShowScrollBar(HWND window, int bar, BOOL show);
 BOOL EnableScrollBar(HWND window, UINT bar, UINT arrows);
+
+// ---- Dialog boxes -------------------------------------------------------------
+// Dialogs are top-level windows of the class "#32770" made from templates
+// that the program registers (WinAddDialogTemplate, win_window.h), with
+// child controls of the built-in classes "BUTTON", "STATIC", "EDIT",
+// "LISTBOX" and "COMBOBOX". Controls keep their texts and lists; they draw
+// nothing of their own.
+typedef intptr_t INT_PTR;
+typedef INT_PTR (*DLGPROC)(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+constexpr UINT BN_CLICKED = 0;
+constexpr UINT BM_CLICK = 0x00F5;
+constexpr UINT CBN_SELCHANGE = 1;
+constexpr UINT LBN_SELCHANGE = 1;
+constexpr UINT CB_ADDSTRING = 0x0143;
+constexpr UINT CB_GETCOUNT = 0x0146;
+constexpr UINT CB_GETCURSEL = 0x0147;
+constexpr UINT CB_GETLBTEXT = 0x0148;
+constexpr UINT CB_GETLBTEXTLEN = 0x0149;
+constexpr UINT CB_RESETCONTENT = 0x014B;
+constexpr UINT CB_SETCURSEL = 0x014E;
+constexpr UINT LB_ADDSTRING = 0x0180;
+constexpr UINT LB_RESETCONTENT = 0x0184;
+constexpr UINT LB_SETCURSEL = 0x0186;
+constexpr UINT LB_GETCURSEL = 0x0188;
+constexpr UINT LB_GETTEXT = 0x0189;
+constexpr UINT LB_GETTEXTLEN = 0x018A;
+constexpr UINT LB_GETCOUNT = 0x018B;
+constexpr LRESULT CB_ERR = -1;
+constexpr LRESULT LB_ERR = -1;
+
+constexpr WPARAM MAKEWPARAM(int low, int high) {
+  return static_cast<WPARAM>((static_cast<uint32_t>(high) & 0xFFFF) << 16 |
+                             (static_cast<uint32_t>(low) & 0xFFFF));
+}
+
+// A modeless dialog: shown when its template has WS_VISIBLE; its procedure
+// gets WM_INITDIALOG with `init`. Null for an unknown template.
+HWND CreateDialogParamA(HINSTANCE instance, const char* name, HWND owner, DLGPROC procedure,
+                        LPARAM init);
+// A modal dialog: the owner is disabled while a message loop runs until
+// EndDialog; answers EndDialog's result, -1 when the dialog cannot be made.
+// On the headless backend the loop takes the queued dialog commands
+// (WinQueueDialogCommand) and, without one, cancels (IDCANCEL).
+INT_PTR DialogBoxParamA(HINSTANCE instance, const char* name, HWND owner, DLGPROC procedure,
+                        LPARAM init);
+// Ends a modal dialog (the loop returns) or destroys a modeless one.
+BOOL EndDialog(HWND dialog, INT_PTR result);
+// Return and Escape in a dialog become WM_COMMAND IDOK and IDCANCEL; TRUE
+// when the message belonged to the dialog (it was then dispatched).
+BOOL IsDialogMessageA(HWND dialog, MSG* msg);
+BOOL SetDlgItemTextA(HWND dialog, int id, const char* text);
+UINT GetDlgItemTextA(HWND dialog, int id, char* text, int size);
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam);

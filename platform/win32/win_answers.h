@@ -22,6 +22,7 @@ struct Answers {
   std::deque<FileAnswer> file;
   std::deque<bool> print;
   std::deque<UINT> menu;
+  std::deque<int> dialog;
   bool shown = false;
   std::string kind, text, caption;
   UINT type = 0;

@@ -237,7 +237,8 @@ void SetData(GtkWidget* widget, HWND h) {
 
 void Created(HWND h) {
   Window* w = Find(h);
-  if (w == nullptr || w->parent != nullptr) return;  // children are drawn by their top level
+  // Children are drawn by their top level; the desktop is the screen itself.
+  if (w == nullptr || w->parent != nullptr || w->cls->name == "#32769") return;
   auto* r = new GtkRecord;
   w->backend_data = r;
   r->window = gtk_window_new((w->style & WS_POPUP) ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);

@@ -124,3 +124,26 @@ void WinSetDefaultPrinter(const char* name, const char* pdf_path);
 // Chooses an item of the window's menu bar as a user would: WM_COMMAND with
 // its id is posted when an enabled command item has that id.
 BOOL WinChooseMenuCommand(HWND window, UINT id);
+
+// ---- Dialog templates --------------------------------------------------------
+// What a resource compiler makes of a dialog template, in pixels.
+struct WinDialogControl {
+  const char* class_name;  // "BUTTON", "STATIC", "EDIT", "LISTBOX", "COMBOBOX"
+  int id;
+  const char* text;
+  DWORD style;  // WS_VISIBLE is added
+  int x, y, width, height;
+};
+struct WinDialogTemplate {
+  const char* title;
+  DWORD style;  // WS_VISIBLE shows a modeless dialog at once
+  int x, y, width, height;
+  const WinDialogControl* controls;
+  int control_count;
+};
+// Registers (copies) a template under an instance and id; FALSE for a
+// missing template or a negative control count.
+BOOL WinAddDialogTemplate(HINSTANCE instance, int id, const WinDialogTemplate* dialog);
+// A command for the next modal dialog's loop on the headless backend:
+// WM_COMMAND with the control id, as a click on that button gives.
+void WinQueueDialogCommand(int id);

@@ -379,3 +379,107 @@ TEST_F(UiTest, CursorsFromTheSystemFilesAndResources) {
 }
 
 }  // namespace
+
+namespace {
+
+const WinDialogControl kMagnifierControls[] = {
+    {"BUTTON", 1018, "&Close", 0, 5, 100, 60, 20},
+    {"STATIC", 1010, "", 0, 5, 5, 90, 90},
+    {"COMBOBOX", 1015, "", 0, 70, 100, 40, 80},
+    {"STATIC", 1016, "Scale:", 0, 70, 80, 40, 16},
+};
+const WinDialogTemplate kMagnifier = {"Magnifier", WS_VISIBLE,         400, 300, 120,
+                                      130,         kMagnifierControls, 4};
+const WinDialogControl kAboutControls[] = {
+    {"STATIC", 1102, "", 0, 5, 5, 200, 60},
+    {"BUTTON", 1100, "Go to site", 0, 5, 70, 80, 20},
+    {"BUTTON", 1101, "Cancel", 0, 90, 70, 80, 20},
+};
+const WinDialogTemplate kAbout = {"About", 0, 100, 100, 220, 100, kAboutControls, 3};
+
+std::vector<std::string> g_dialog_log;
+
+INT_PTR MagnifierProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    for (const char* scale : {"2", "3", "12.5"}) {
+      SendDlgItemMessageA(dialog, 1015, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(scale));
+    }
+    SendDlgItemMessageA(dialog, 1015, CB_SETCURSEL, static_cast<WPARAM>(lparam), 0);
+    return 1;
+  }
+  if (message == WM_COMMAND) {
+    g_dialog_log.push_back("command " + std::to_string(LOWORD(wparam)) + " " +
+                           std::to_string(HIWORD(wparam)));
+    if (LOWORD(wparam) == 1018) EndDialog(dialog, 0);
+    return 1;
+  }
+  return 0;
+}
+
+INT_PTR AboutProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    SetDlgItemTextA(dialog, 1102, reinterpret_cast<const char*>(lparam));
+    return 1;
+  }
+  if (message == WM_COMMAND) {
+    char text[64];
+    GetDlgItemTextA(dialog, 1102, text, sizeof text);
+    g_dialog_log.push_back(text);
+    int id = LOWORD(wparam);
+    if (id == 1100 || id == 1101 || id == IDCANCEL) EndDialog(dialog, id);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(UiTest, ModelessAndModalDialogsFromTemplates) {
+  auto instance = reinterpret_cast<HINSTANCE>(uintptr_t{0x500000});
+  ASSERT_TRUE(WinAddDialogTemplate(instance, 115, &kMagnifier));
+  ASSERT_TRUE(WinAddDialogTemplate(instance, 4012, &kAbout));
+  int handles = WinHandleCount();
+  g_dialog_log.clear();
+
+  // The modeless magnifier: shown at once, its scale list filled, Close
+  // destroys it with its controls.
+  HWND magnifier = CreateDialogParamA(instance, MAKEINTRESOURCEA(115), window_, MagnifierProc, 2);
+  ASSERT_NE(magnifier, nullptr);
+  EXPECT_TRUE(IsWindowVisible(magnifier));
+  EXPECT_EQ(SendDlgItemMessageA(magnifier, 1015, CB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(SendDlgItemMessageA(magnifier, 1015, CB_GETCURSEL, 0, 0), 2);
+  char scale[8];
+  EXPECT_EQ(SendDlgItemMessageA(magnifier, 1015, CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(scale)),
+            4);
+  EXPECT_STREQ(scale, "12.5");
+  char label[8];
+  GetDlgItemTextA(magnifier, 1016, label, sizeof label);
+  EXPECT_STREQ(label, "Scale:");
+  WinInjectMouse(GetDlgItem(magnifier, 1018), WM_LBUTTONUP, 3, 3, 0);
+  Taken();
+  EXPECT_EQ(g_dialog_log, std::vector<std::string>{"command 1018 0"});
+  EXPECT_FALSE(IsWindow(magnifier));
+  EXPECT_EQ(WinHandleCount(), handles);
+  EXPECT_EQ(CreateDialogParamA(instance, MAKEINTRESOURCEA(116), window_, MagnifierProc, 0),
+            nullptr);
+
+  // The modal about box: the owner is disabled meanwhile; the queued button
+  // ends it with its id; without an answer it is cancelled.
+  g_dialog_log.clear();
+  WinQueueDialogCommand(1100);
+  static const char kText[] = "Version 1";
+  EXPECT_EQ(DialogBoxParamA(instance, MAKEINTRESOURCEA(4012), window_, AboutProc,
+                            reinterpret_cast<LPARAM>(kText)),
+            1100);
+  EXPECT_EQ(g_dialog_log, std::vector<std::string>{"Version 1"});
+  EXPECT_TRUE(IsWindowEnabled(window_));
+  EXPECT_EQ(DialogBoxParamA(instance, MAKEINTRESOURCEA(4012), window_, AboutProc,
+                            reinterpret_cast<LPARAM>(kText)),
+            IDCANCEL);
+  WinShownDialog shown;
+  ASSERT_TRUE(WinLastDialog(&shown));
+  EXPECT_STREQ(shown.kind, "dialog");
+  EXPECT_STREQ(shown.caption, "About");
+  EXPECT_EQ(WinHandleCount(), handles);
+  EXPECT_EQ(DialogBoxParamA(instance, MAKEINTRESOURCEA(1), window_, AboutProc, 0), -1);
+}
