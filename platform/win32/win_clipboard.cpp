@@ -48,6 +48,7 @@ BOOL EmptyClipboard() {
   if (c.bitmap != nullptr) DeleteObject(reinterpret_cast<HGDIOBJ>(c.bitmap));
   c.bitmap = nullptr;
   c.owner = c.opener;
+  if (Backend().clipboard != nullptr) Backend().clipboard(nullptr);
   return TRUE;
 }
 
@@ -56,6 +57,7 @@ void* SetClipboardData(UINT format, void* data) {
   if (!c.open || format != CF_BITMAP || !IsBitmap(data)) return nullptr;
   if (c.bitmap != nullptr && c.bitmap != data) DeleteObject(reinterpret_cast<HGDIOBJ>(c.bitmap));
   c.bitmap = static_cast<HBITMAP>(data);
+  if (Backend().clipboard != nullptr) Backend().clipboard(c.bitmap);
   return data;
 }
 

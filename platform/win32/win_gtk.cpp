@@ -632,6 +632,31 @@ int FileDialog(HWND owner, BOOL save, const char* title, const char* filters, DW
   return result;
 }
 
+// The system clipboard gets a copy of the bitmap as an image.
+void Clipboard(HBITMAP bitmap) {
+  GtkClipboard* board = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  auto* b = gdi::Get<gdi::Bitmap>(reinterpret_cast<HGDIOBJ>(bitmap), WinHandleKind::kBitmap);
+  if (b == nullptr || b->width <= 0 || b->height <= 0) {
+    gtk_clipboard_clear(board);
+    return;
+  }
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, b->width, b->height);
+  if (pixbuf == nullptr) return;
+  int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  guchar* out = gdk_pixbuf_get_pixels(pixbuf);
+  for (int y = 0; y < b->height; ++y) {
+    for (int x = 0; x < b->width; ++x) {
+      uint32_t p = b->pixels[static_cast<size_t>(y) * b->width + x];
+      guchar* q = out + static_cast<size_t>(y) * stride + x * 3;
+      q[0] = (p >> 16) & 0xFF;
+      q[1] = (p >> 8) & 0xFF;
+      q[2] = p & 0xFF;
+    }
+  }
+  gtk_clipboard_set_image(board, pixbuf);
+  g_object_unref(pixbuf);
+}
+
 const WinBackend kGtk = {.name = "gtk",
                          .created = Created,
                          .resized = Resized,
@@ -644,7 +669,8 @@ const WinBackend kGtk = {.name = "gtk",
                          .menu_bar = MenuBar,
                          .message_box = MessageBox,
                          .track_popup = TrackPopup,
-                         .file_dialog = FileDialog};
+                         .file_dialog = FileDialog,
+                         .clipboard = Clipboard};
 
 GtkWidget* FindItem(GtkWidget* shell, UINT id) {
   GList* children = gtk_container_get_children(GTK_CONTAINER(shell));

@@ -42,7 +42,8 @@ const WinBackend kHeadless = {.name = "headless",
                               .menu_bar = nullptr,
                               .message_box = nullptr,
                               .track_popup = nullptr,
-                              .file_dialog = nullptr};
+                              .file_dialog = nullptr,
+                              .clipboard = nullptr};
 
 // A back buffer of the window's size, white; a window without area gets
 // none (its DCs draw nowhere).

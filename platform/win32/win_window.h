@@ -47,6 +47,9 @@ struct WinBackend {
   // (from 1), -1 when cancelled.
   int (*file_dialog)(HWND owner, BOOL save, const char* title, const char* filters,
                      DWORD* filter_index, const char* initial, char* path, size_t path_size);
+  // The clipboard's bitmap changed (null: emptied): offer it to other
+  // programs.
+  void (*clipboard)(HBITMAP bitmap);
 };
 
 const WinBackend* WinHeadlessBackend();

@@ -111,19 +111,33 @@ uint32_t ScreenPixel(GtkWidget* area, int x, int y) {
 }
 
 GtkWidget* DrawingArea(HWND h) {
-  for (GList* l = gtk_window_list_toplevels(); l != nullptr; l = l->next) {
+  GList* tops = gtk_window_list_toplevels();
+  GtkWidget* area = nullptr;
+  for (GList* l = tops; l != nullptr; l = l->next) {
     auto* top = static_cast<GtkWidget*>(l->data);
     if (g_object_get_data(G_OBJECT(top), "pw-hwnd") != h) continue;
     GtkWidget* box = gtk_bin_get_child(GTK_BIN(top));
     GList* children = gtk_container_get_children(GTK_CONTAINER(box));
-    GtkWidget* area = nullptr;
     for (GList* c = children; c != nullptr; c = c->next) {
       if (GTK_IS_DRAWING_AREA(c->data)) area = static_cast<GtkWidget*>(c->data);
     }
     g_list_free(children);
-    return area;
   }
-  return nullptr;
+  g_list_free(tops);
+  return area;
+}
+
+gboolean AnswerNo(gpointer) {
+  GList* tops = gtk_window_list_toplevels();
+  bool answered = false;
+  for (GList* l = tops; l != nullptr && !answered; l = l->next) {
+    if (GTK_IS_MESSAGE_DIALOG(l->data)) {
+      gtk_dialog_response(GTK_DIALOG(l->data), IDNO);
+      answered = true;
+    }
+  }
+  g_list_free(tops);
+  return answered ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
 }
 
 TEST(WinGtk, AWindowShowsItsBackBufferAndTakesMenuCommandsAndKeys) {
@@ -198,6 +212,36 @@ TEST(WinGtk, AWindowShowsItsBackBufferAndTakesMenuCommandsAndKeys) {
   EXPECT_TRUE(RunUntil([] { return !g_seen.empty(); }));
   ASSERT_FALSE(g_seen.empty());
   EXPECT_EQ(g_seen[0].first, WM_LBUTTONDOWN);
+
+  // A native message box, answered by a "user" a moment later.
+  g_timeout_add(100, AnswerNo, nullptr);
+  EXPECT_EQ(MessageBoxA(w, "Exit now?", "Exit", MB_YESNO | MB_ICONQUESTION), IDNO);
+
+  // The clipboard's bitmap reaches the system clipboard as an image.
+  HBITMAP bitmap = CreateBitmap(3, 2, 1, 32, nullptr);
+  HDC memory = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(memory, reinterpret_cast<HGDIOBJ>(bitmap));
+  RECT all{0, 0, 3, 2};
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  FillRect(memory, &all, blue);
+  DeleteObject(reinterpret_cast<HGDIOBJ>(blue));
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ASSERT_TRUE(OpenClipboard(w));
+  EmptyClipboard();
+  SetClipboardData(CF_BITMAP, bitmap);
+  CloseClipboard();
+  GdkPixbuf* image = gtk_clipboard_wait_for_image(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(gdk_pixbuf_get_width(image), 3);
+  EXPECT_EQ(gdk_pixbuf_get_height(image), 2);
+  const guchar* px = gdk_pixbuf_get_pixels(image);
+  EXPECT_EQ(px[0], 0);
+  EXPECT_EQ(px[2], 255);
+  g_object_unref(image);
+  OpenClipboard(w);
+  EmptyClipboard();
+  CloseClipboard();
 
   DestroyWindow(w);
   DestroyMenu(bar);
