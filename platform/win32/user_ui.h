@@ -332,8 +332,9 @@ HWND CreateDialogParamA(HINSTANCE instance, const char* name, HWND owner, DLGPRO
                         LPARAM init);
 // A modal dialog: the owner is disabled while a message loop runs until
 // EndDialog; answers EndDialog's result, -1 when the dialog cannot be made.
-// On the headless backend the loop takes the queued dialog commands
-// (WinQueueDialogCommand) and, without one, cancels (IDCANCEL).
+// On the headless backend the loop takes the queued dialog command
+// (WinQueueDialogCommand; without one IDCANCEL), and a dialog still open
+// once nothing is left in the queue ends with IDCANCEL.
 INT_PTR DialogBoxParamA(HINSTANCE instance, const char* name, HWND owner, DLGPROC procedure,
                         LPARAM init);
 // Ends a modal dialog (the loop returns) or destroys a modeless one.

@@ -227,12 +227,19 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, const char* name, HWND owner, DLGPRO
     PostMessageA(h, WM_COMMAND,
                  MAKEWPARAM(Next(TheAnswers().dialog).value_or(IDCANCEL), BN_CLICKED), 0);
   }
+  bool headless = &Backend() == WinHeadlessBackend();
   bool quit = false;
   int quit_code = 0;
   MSG m;
   for (;;) {
     auto it = System().dialogs.find(h);
     if (it == System().dialogs.end() || it->second.ended) break;
+    // Nobody can answer a headless dialog that its answer left open: it is
+    // cancelled instead of waiting for ever.
+    if (headless && !PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+      EndDialog(h, IDCANCEL);
+      continue;
+    }
     if (!GetMessageA(&m, nullptr, 0, 0)) {  // the program ends: leave the quit for the caller
       quit = true;
       quit_code = static_cast<int>(m.wParam);

@@ -432,6 +432,10 @@ INT_PTR AboutProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   return 0;
 }
 
+INT_PTR IgnoringProc(HWND, UINT message, WPARAM, LPARAM) {
+  return message == WM_COMMAND ? 1 : 0;
+}
+
 }  // namespace
 
 TEST_F(UiTest, ModelessAndModalDialogsFromTemplates) {
@@ -482,4 +486,8 @@ TEST_F(UiTest, ModelessAndModalDialogsFromTemplates) {
   EXPECT_STREQ(shown.caption, "About");
   EXPECT_EQ(WinHandleCount(), handles);
   EXPECT_EQ(DialogBoxParamA(instance, MAKEINTRESOURCEA(1), window_, AboutProc, 0), -1);
+  // A procedure that ignores the answer does not leave the loop waiting.
+  WinQueueDialogCommand(1015);
+  EXPECT_EQ(DialogBoxParamA(instance, MAKEINTRESOURCEA(115), window_, IgnoringProc, 0), IDCANCEL);
+  EXPECT_EQ(WinHandleCount(), handles);
 }
