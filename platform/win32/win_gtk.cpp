@@ -213,11 +213,20 @@ gboolean OnDelete(GtkWidget* widget, GdkEvent*, gpointer) {
   return TRUE;  // the window procedure decides
 }
 
-void OnFocusIn(GtkWidget* widget, GdkEvent*, gpointer) {
+gboolean OnFocusIn(GtkWidget* widget, GdkEvent*, gpointer) {
   HWND h = HandleOf(widget);
   if (Find(h) != nullptr && (GetFocus() == nullptr || TopLevel(Find(GetFocus())) != Find(h))) {
     SetFocus(h);
   }
+  return FALSE;
+}
+
+gboolean OnFocusOut(GtkWidget* widget, GdkEvent*, gpointer) {
+  if (InputState().active == HandleOf(widget)) {
+    SetFocus(nullptr);
+    Activate(nullptr);
+  }
+  return FALSE;
 }
 
 void OnSizeAllocate(GtkWidget* widget, GdkRectangle* area, gpointer) {
@@ -265,6 +274,7 @@ void Created(HWND h) {
   g_signal_connect(r->window, "key-release-event", G_CALLBACK(OnKey), nullptr);
   g_signal_connect(r->window, "delete-event", G_CALLBACK(OnDelete), nullptr);
   g_signal_connect(r->window, "focus-in-event", G_CALLBACK(OnFocusIn), nullptr);
+  g_signal_connect(r->window, "focus-out-event", G_CALLBACK(OnFocusOut), nullptr);
   gtk_widget_show_all(r->box);
   if (w->style & WS_VISIBLE) gtk_widget_show(r->window);
 }

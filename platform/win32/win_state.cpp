@@ -122,11 +122,28 @@ int GetWindowTextLengthA(HWND h) {
   return w != nullptr ? static_cast<int>(w->title.size()) : 0;
 }
 
+namespace user {
+
+// The active top-level window changes: WM_ACTIVATE goes to the one left
+// (WA_INACTIVE) and then to the new one (WA_ACTIVE).
+void Activate(HWND top) {
+  Input& in = InputState();
+  HWND old = Find(in.active) != nullptr ? in.active : nullptr;
+  if (old == top) return;
+  in.active = top;
+  if (old != nullptr) SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(top));
+  if (top != nullptr && Find(top) != nullptr) {
+    SendMessageA(top, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+  }
+}
+
+}  // namespace user
+
 BOOL SetForegroundWindow(HWND h) {
   Window* w = Find(h);
   if (w == nullptr) return FALSE;
   while (w->parent != nullptr) w = w->parent;
-  InputState().active = Handle(w);
+  Activate(Handle(w));
   return TRUE;
 }
 

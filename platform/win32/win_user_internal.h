@@ -70,6 +70,8 @@ struct Input {
   BYTE keys[256] = {};  // 0x80 pressed, 0x01 toggled
 };
 Input& InputState();
+// Makes a top-level window the active one (null: none is), with WM_ACTIVATE.
+void Activate(HWND top);
 // Keeps the cursor inside the clip rectangle.
 POINT ClampCursor(POINT p);
 

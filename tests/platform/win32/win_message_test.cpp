@@ -414,7 +414,19 @@ TEST_F(MessageTest, ShowEnableTitleFocusAndMetrics) {
   EXPECT_EQ(SetFocus(w), nullptr);
   EXPECT_EQ(GetFocus(), nullptr);
   EXPECT_TRUE(EnableWindow(w, TRUE));
-  EXPECT_EQ(Messages(), (std::vector<UINT>{WM_SETFOCUS, WM_KILLFOCUS, WM_ENABLE, WM_ENABLE}));
+  EXPECT_EQ(Messages(),
+            (std::vector<UINT>{WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS, WM_ENABLE, WM_ENABLE}));
+  EXPECT_EQ(g_seen[0].wparam, WA_ACTIVE);
+  // Another window becoming active deactivates the first.
+  HWND other = Make(40, 0, 5, 5);
+  g_seen.clear();
+  SetForegroundWindow(other);
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].window, w);
+  EXPECT_EQ(g_seen[0].message, WM_ACTIVATE);
+  EXPECT_EQ(g_seen[0].wparam, WA_INACTIVE);
+  EXPECT_EQ(g_seen[1].window, other);
+  EXPECT_EQ(g_seen[1].wparam, WA_ACTIVE);
   GdiSetScreenSize(1280, 1024);
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1024);

@@ -442,6 +442,7 @@ TEST_F(UiTest, ModelessAndModalDialogsFromTemplates) {
   auto instance = reinterpret_cast<HINSTANCE>(uintptr_t{0x500000});
   ASSERT_TRUE(WinAddDialogTemplate(instance, 115, &kMagnifier));
   ASSERT_TRUE(WinAddDialogTemplate(instance, 4012, &kAbout));
+  ReleaseDC(window_, GetDC(window_));  // the stock objects are made with the first DC
   int handles = WinHandleCount();
   g_dialog_log.clear();
 
