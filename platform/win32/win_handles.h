@@ -16,6 +16,8 @@ enum class WinHandleKind : uint8_t {
   kPalette,
   kFont,
   kWindow,
+  kMenu,
+  kCursor,
 };
 
 // Registers an object and answers its handle word (never 0); 0 when the

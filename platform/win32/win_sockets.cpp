@@ -517,10 +517,7 @@ WinSocketPoster WinSocketSetPoster(WinSocketPoster poster) {
 
 int WinSocketPollNotices(int timeout_ms) {
   std::vector<pollfd> fds;
-  auto& v = Module().sockets;
-  for (size_t fd = 0; fd < v.size(); ++fd) {
-    if (Watched(v[fd])) fds.push_back(pollfd{static_cast<int>(fd), POLLIN, 0});
-  }
+  for (int fd : WinSocketWatchedDescriptors()) fds.push_back(pollfd{fd, POLLIN, 0});
   if (fds.empty()) return 0;
   int rc;
   do {
@@ -542,4 +539,23 @@ int WinSocketPollNotices(int timeout_ms) {
     posted += PostDue(p.fd);
   }
   return posted;
+}
+
+std::vector<int> WinSocketWatchedDescriptors() {
+  std::vector<int> fds;
+  auto& v = Module().sockets;
+  for (size_t fd = 0; fd < v.size(); ++fd) {
+    if (Watched(v[fd])) fds.push_back(static_cast<int>(fd));
+  }
+  return fds;
+}
+
+void WinSocketForgetWindow(HWND window) {
+  if (window == nullptr) return;
+  for (SocketState& st : Module().sockets) {
+    if (st.async && st.reg.window == window) {
+      st.async = false;
+      st.reg = AsyncRegistration();
+    }
+  }
 }

@@ -18,6 +18,8 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <vector>
+
 #include "platform/win32/win_types.h"
 
 typedef int SOCKET;
@@ -173,3 +175,11 @@ WinSocketPoster WinSocketSetPoster(WinSocketPoster poster);
 // due. Answers the number of notices posted, or -1 on an error of the wait.
 // Without sockets to watch it answers 0 at once.
 int WinSocketPollNotices(int timeout_ms);
+
+// The descriptors a wait for notices watches (the message loop adds them to
+// the backend's wait instead of calling WinSocketPollNotices with a timeout).
+std::vector<int> WinSocketWatchedDescriptors();
+
+// Cancels the notices asked for a window that is going away, so that a
+// notice that can no longer be posted does not stay due.
+void WinSocketForgetWindow(HWND window);

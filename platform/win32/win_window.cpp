@@ -9,35 +9,18 @@
 #include <vector>
 
 #include "platform/win32/gdi_internal.h"
+#include "platform/win32/win_user_internal.h"
+
+namespace user {
 
 namespace {
-
-struct WindowClass {
-  WNDCLASSA info{};
-  std::string name;
-};
-
-struct Window {
-  uintptr_t handle = 0;
-  const WindowClass* cls = nullptr;
-  Window* parent = nullptr;
-  std::vector<Window*> children;
-  WNDPROC procedure = nullptr;
-  LONG_PTR user_data = 0;
-  DWORD style = 0;
-  std::string title;
-  int x = 0, y = 0;  // in the parent's client coordinates (screen without parent)
-  int width = 0, height = 0;
-  std::unique_ptr<gdi::Bitmap> back_buffer;
-  std::vector<HDC> dcs;  // fetched with GetDC, not yet released
-  bool destroying = false;
-};
 
 struct WindowSystem {
   std::map<std::string, std::unique_ptr<WindowClass>> classes;
   const WinBackend* backend = nullptr;
   int depth = 32;
   WORD next_atom = 0xC000;
+  std::vector<Window*> windows;  // every live window, oldest first
 };
 
 WindowSystem& System() {
@@ -47,20 +30,20 @@ WindowSystem& System() {
 
 void Nothing(HWND) {}
 
-const WinBackend kHeadless = {"headless", Nothing, Nothing, Nothing, Nothing};
-
-const WinBackend& Backend() {
-  const WinBackend* b = System().backend;
-  return b != nullptr ? *b : kHeadless;
-}
-
-Window* Find(HWND h) {
-  return static_cast<Window*>(WinHandleGet(reinterpret_cast<uintptr_t>(h), WinHandleKind::kWindow));
-}
-
-HWND ToHandle(const Window* w) {
-  return w != nullptr ? reinterpret_cast<HWND>(w->handle) : nullptr;
-}
+const WinBackend kHeadless = {.name = "headless",
+                              .created = Nothing,
+                              .resized = Nothing,
+                              .destroyed = Nothing,
+                              .presented = Nothing,
+                              .changed = nullptr,
+                              .pump = nullptr,
+                              .wait = nullptr,
+                              .cursor = nullptr,
+                              .menu_bar = nullptr,
+                              .message_box = nullptr,
+                              .track_popup = nullptr,
+                              .file_dialog = nullptr,
+                              .clipboard = nullptr};
 
 // A back buffer of the window's size, white; a window without area gets
 // none (its DCs draw nowhere).
@@ -84,6 +67,44 @@ bool RenewBackBuffer(Window& w) {
   return true;
 }
 
+void Destroy(Window* w) {
+  HWND h = Handle(w);
+  w->destroying = true;
+  CallWindowProcA(w->procedure, h, WM_DESTROY, 0, 0);
+  while (!w->children.empty()) Destroy(w->children.back());
+  CallWindowProcA(w->procedure, h, WM_NCDESTROY, 0, 0);
+  ForgetWindow(h);
+  Backend().destroyed(h);
+  for (HDC dc : w->dcs) DeleteDC(dc);
+  if (w->parent != nullptr) {
+    auto& siblings = w->parent->children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), w), siblings.end());
+  }
+  auto& all = System().windows;
+  all.erase(std::remove(all.begin(), all.end(), w), all.end());
+  WinHandleRemove(w->handle);
+  delete w;
+}
+
+}  // namespace
+
+const WinBackend& Backend() {
+  const WinBackend* b = System().backend;
+  return b != nullptr ? *b : kHeadless;
+}
+
+Window* Find(HWND h) {
+  return static_cast<Window*>(WinHandleGet(reinterpret_cast<uintptr_t>(h), WinHandleKind::kWindow));
+}
+
+HWND Handle(const Window* w) {
+  return w != nullptr ? reinterpret_cast<HWND>(w->handle) : nullptr;
+}
+
+const std::vector<Window*>& AllWindows() {
+  return System().windows;
+}
+
 // Screen position of the window's top-left corner.
 POINT ScreenOrigin(const Window* w) {
   POINT p{0, 0};
@@ -94,23 +115,16 @@ POINT ScreenOrigin(const Window* w) {
   return p;
 }
 
-void Destroy(Window* w) {
-  HWND h = ToHandle(w);
-  w->destroying = true;
-  CallWindowProcA(w->procedure, h, WM_DESTROY, 0, 0);
-  while (!w->children.empty()) Destroy(w->children.back());
-  CallWindowProcA(w->procedure, h, WM_NCDESTROY, 0, 0);
-  Backend().destroyed(h);
-  for (HDC dc : w->dcs) DeleteDC(dc);
-  if (w->parent != nullptr) {
-    auto& siblings = w->parent->children;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), w), siblings.end());
+bool Visible(const Window* w) {
+  for (; w != nullptr; w = w->parent) {
+    if (!(w->style & WS_VISIBLE)) return false;
   }
-  WinHandleRemove(w->handle);
-  delete w;
+  return true;
 }
 
-}  // namespace
+}  // namespace user
+
+using namespace user;
 
 const WinBackend* WinHeadlessBackend() {
   return &kHeadless;
@@ -162,8 +176,9 @@ BOOL UnregisterClassA(const char* class_name, HINSTANCE) {
   return System().classes.erase(class_name) != 0 ? TRUE : FALSE;
 }
 
-HWND CreateWindowExA(DWORD, const char* class_name, const char* title, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU, HINSTANCE, void* param) {
+HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* title, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE,
+                     void* param) {
   if (class_name == nullptr) return nullptr;
   auto found = System().classes.find(class_name);
   if (found == System().classes.end()) return nullptr;
@@ -173,6 +188,12 @@ HWND CreateWindowExA(DWORD, const char* class_name, const char* title, DWORD sty
   w->cls = found->second.get();
   w->procedure = w->cls->info.lpfnWndProc;
   w->style = style;
+  w->ex_style = ex_style;
+  if (style & WS_CHILD) {
+    w->id = reinterpret_cast<intptr_t>(menu);
+  } else {
+    w->menu = menu;
+  }
   w->title = title != nullptr ? title : "";
   w->x = x;
   w->y = y;
@@ -184,7 +205,8 @@ HWND CreateWindowExA(DWORD, const char* class_name, const char* title, DWORD sty
   Window* raw = w.release();
   raw->parent = owner;
   if (owner != nullptr) owner->children.push_back(raw);
-  HWND h = ToHandle(raw);
+  System().windows.push_back(raw);
+  HWND h = user::Handle(raw);
   Backend().created(h);
   if (SendMessageA(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(param)) == -1) {
     Destroy(raw);
@@ -206,7 +228,7 @@ BOOL IsWindow(HWND h) {
 
 HWND GetParent(HWND h) {
   Window* w = Find(h);
-  return w != nullptr ? ToHandle(w->parent) : nullptr;
+  return w != nullptr ? user::Handle(w->parent) : nullptr;
 }
 
 BOOL GetClientRect(HWND h, RECT* out) {
@@ -224,7 +246,7 @@ BOOL GetWindowRect(HWND h, RECT* out) {
   return TRUE;
 }
 
-BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL) {
+BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL repaint) {
   Window* w = Find(h);
   if (w == nullptr) return FALSE;
   width = std::max(width, 0);
@@ -246,6 +268,9 @@ BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL) {
                  static_cast<LPARAM>((static_cast<uint32_t>(height) & 0xFFFF) << 16 |
                                      (static_cast<uint32_t>(width) & 0xFFFF)));
   }
+  if (Find(h) == nullptr) return TRUE;  // WM_SIZE destroyed it
+  if (repaint) InvalidateRect(h, nullptr, TRUE);
+  if (Backend().changed != nullptr) Backend().changed(h);
   return TRUE;
 }
 
@@ -269,7 +294,23 @@ LRESULT DefWindowProcA(HWND h, UINT message, WPARAM wparam, LPARAM) {
     RECT client{0, 0, w->width, w->height};
     return FillRect(reinterpret_cast<HDC>(wparam), &client, brush) != 0 ? 1 : 0;
   }
-  return 0;
+  switch (message) {
+    case WM_PAINT: {  // a procedure that does not paint still validates
+      PAINTSTRUCT paint;
+      if (BeginPaint(h, &paint) != nullptr) EndPaint(h, &paint);
+      return 0;
+    }
+    case WM_CLOSE:
+      DestroyWindow(h);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == SC_CLOSE) SendMessageA(h, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_SETCURSOR:
+      return user::SetClassCursor(w) ? 1 : 0;
+    default:
+      return 0;
+  }
 }
 
 LONG_PTR SetWindowLongPtrA(HWND h, int index, LONG_PTR value) {
@@ -283,6 +324,15 @@ LONG_PTR SetWindowLongPtrA(HWND h, int index, LONG_PTR value) {
   } else if (index == GWLP_USERDATA) {
     previous = w->user_data;
     w->user_data = value;
+  } else if (index == GWL_STYLE) {
+    previous = w->style;
+    w->style = static_cast<DWORD>(value);
+  } else if (index == GWL_EXSTYLE) {
+    previous = w->ex_style;
+    w->ex_style = static_cast<DWORD>(value);
+  } else if (index == GWLP_ID) {
+    previous = w->id;
+    w->id = value;
   }
   return previous;
 }
@@ -292,6 +342,9 @@ LONG_PTR GetWindowLongPtrA(HWND h, int index) {
   if (w == nullptr) return 0;
   if (index == GWLP_WNDPROC) return reinterpret_cast<LONG_PTR>(w->procedure);
   if (index == GWLP_USERDATA) return w->user_data;
+  if (index == GWL_STYLE) return w->style;
+  if (index == GWL_EXSTYLE) return w->ex_style;
+  if (index == GWLP_ID) return w->id;
   return 0;
 }
 

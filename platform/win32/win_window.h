@@ -7,6 +7,9 @@
 // (32 bits per pixel unless a test simulates a palette display).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/win32/gdi_api.h"
 #include "platform/win32/user_api.h"
 
@@ -18,6 +21,35 @@ struct WinBackend {
   void (*destroyed)(HWND window);
   // A DC of the window was released: its back buffer may show new pixels.
   void (*presented)(HWND window);
+  // The rest may be null (the headless backend leaves them so).
+  // The window was shown, hidden, moved, renamed, enabled or disabled.
+  void (*changed)(HWND window);
+  // Handles the backend's pending events without waiting (they become
+  // posted or sent messages).
+  void (*pump)();
+  // Waits at most `timeout_ms` (negative: without limit) for the backend's
+  // own input or for one of the descriptors to become readable, and handles
+  // the backend's events.
+  void (*wait)(const int* fds, int count, int timeout_ms);
+  // The cursor shown over the windows changed (null: hidden).
+  void (*cursor)(HCURSOR cursor);
+  // The window's menu bar was set or changed (SetMenu, DrawMenuBar).
+  void (*menu_bar)(HWND window);
+  // Native dialogs. Each answers 0 when it showed nothing, so that the
+  // scripted answers of the headless backend apply instead.
+  // A message box: its answer (IDOK...).
+  int (*message_box)(HWND owner, const char* text, const char* caption, UINT type);
+  // Tracks a pop-up menu at a screen point: 1 with the chosen command id in
+  // *chosen (0: dismissed).
+  int (*track_popup)(HMENU menu, int x, int y, HWND owner, UINT* chosen);
+  // An open or save dialog over the filters of an OPENFILENAMEA (pairs of
+  // texts), starting at `initial`: 1 with the path and the filter chosen
+  // (from 1), -1 when cancelled.
+  int (*file_dialog)(HWND owner, BOOL save, const char* title, const char* filters,
+                     DWORD* filter_index, const char* initial, char* path, size_t path_size);
+  // The clipboard's bitmap changed (null: emptied): offer it to other
+  // programs.
+  void (*clipboard)(HBITMAP bitmap);
 };
 
 const WinBackend* WinHeadlessBackend();
@@ -35,3 +67,86 @@ int WinDisplayDepth();
 BOOL WinGetWindowPixels(HWND window, GdiPixels* out);
 // DCs fetched from the window with GetDC and not yet released.
 int WinFetchedDCs(HWND window);
+
+// ---- Scripted input (any backend) ------------------------------------------
+// Posts a mouse message for the window at client point (x, y) with the key
+// flags (MK_*), as the backend does for real input: the cursor moves to that
+// point and the message carries the time and the screen position; the
+// capture window, when there is one, gets it in its own client coordinates.
+BOOL WinInjectMouse(HWND window, UINT message, int x, int y, WPARAM keys);
+// Posts WM_KEYDOWN or WM_KEYUP of a virtual key to the focus window (the
+// active window without focus; the message goes to no window without
+// either).
+BOOL WinInjectKey(UINT virtual_key, BOOL down);
+
+// ---- Cursor resources and images -------------------------------------------
+// Adds a cursor resource (the bytes of a ".cur" file) to an instance, as a
+// resource compiler would; FALSE when the bytes are no cursor.
+BOOL WinAddCursorResource(HINSTANCE instance, int id, const void* bytes, size_t size);
+struct WinCursorImage {
+  int width, height;
+  int hot_x, hot_y;
+  const uint32_t* pixels;  // 0xAARRGGBB, width x height, top row first
+  int system_id;           // the IDC_ number of a system cursor, else 0
+};
+BOOL WinGetCursorImage(HCURSOR cursor, WinCursorImage* out);
+
+// ---- Scripted answers of the headless backend --------------------------------
+// Answers are taken oldest first by the next dialog or pop-up menu of their
+// kind; without one a message box answers its default button, a pop-up menu
+// is dismissed and the other dialogs are cancelled.
+//
+// A message box answer: IDOK, IDYES... (one the box does not offer counts
+// as its default button).
+void WinQueueMessageBoxAnswer(int answer);
+// A file dialog answer: the chosen path and the filter chosen (from 1; 0
+// keeps the one shown first); a null path cancels.
+void WinQueueFileDialogAnswer(const char* path, DWORD filter_index);
+// A print or page set-up dialog answer: OK or cancel.
+void WinQueuePrintDialogAnswer(BOOL ok);
+// A pop-up menu answer: the id of the item chosen (0 dismisses it).
+void WinQueueMenuChoice(UINT id);
+// Forgets every queued answer.
+void WinClearAnswers();
+
+// The last dialog shown, for tests: its kind ("message", "open", "save",
+// "print", "page setup", "popup"), text, caption (or dialog title) and type
+// flags; FALSE when none was shown since the last WinClearAnswers.
+struct WinShownDialog {
+  const char* kind;
+  const char* text;
+  const char* caption;
+  UINT type;
+};
+BOOL WinLastDialog(WinShownDialog* out);
+
+// The default printer of the headless backend: a name and the PDF file its
+// printer DCs write (null name: no default printer, the start state).
+void WinSetDefaultPrinter(const char* name, const char* pdf_path);
+
+// Chooses an item of the window's menu bar as a user would: WM_COMMAND with
+// its id is posted when an enabled command item has that id.
+BOOL WinChooseMenuCommand(HWND window, UINT id);
+
+// ---- Dialog templates --------------------------------------------------------
+// What a resource compiler makes of a dialog template, in pixels.
+struct WinDialogControl {
+  const char* class_name;  // "BUTTON", "STATIC", "EDIT", "LISTBOX", "COMBOBOX"
+  int id;
+  const char* text;
+  DWORD style;  // WS_VISIBLE is added
+  int x, y, width, height;
+};
+struct WinDialogTemplate {
+  const char* title;
+  DWORD style;  // WS_VISIBLE shows a modeless dialog at once
+  int x, y, width, height;
+  const WinDialogControl* controls;
+  int control_count;
+};
+// Registers (copies) a template under an instance and id; FALSE for a
+// missing template or a negative control count.
+BOOL WinAddDialogTemplate(HINSTANCE instance, int id, const WinDialogTemplate* dialog);
+// A command for the next modal dialog's loop on the headless backend:
+// WM_COMMAND with the control id, as a click on that button gives.
+void WinQueueDialogCommand(int id);

@@ -1,0 +1,296 @@
+// Dialog boxes of the USER subset: templates registered per instance,
+// modeless and modal dialogs with their dialog procedures, the modal loop,
+// and the built-in controls (buttons, static texts, edit fields, list and
+// combo boxes) that keep their texts and lists.
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/win32/win_answers.h"
+#include "platform/win32/win_user_internal.h"
+
+using namespace user;
+
+namespace {
+
+struct ControlCopy {
+  std::string class_name, text;
+  int id;
+  DWORD style;
+  int x, y, width, height;
+};
+
+struct TemplateCopy {
+  std::string title;
+  DWORD style;
+  int x, y, width, height;
+  std::vector<ControlCopy> controls;
+};
+
+struct DialogData {
+  DLGPROC procedure = nullptr;
+  HWND owner = nullptr;
+  bool modal = false;
+  bool ended = false;
+  INT_PTR result = 0;
+};
+
+struct ListData {
+  std::vector<std::string> items;
+  int selection = -1;
+};
+
+struct DialogSystem {
+  std::map<std::pair<HINSTANCE, int>, TemplateCopy> templates;
+  std::map<HWND, DialogData> dialogs;
+  std::map<HWND, ListData> lists;
+  bool classes = false;
+};
+
+DialogSystem& System() {
+  static DialogSystem s;
+  return s;
+}
+
+constexpr char kDialogClass[] = "#32770";
+
+LRESULT DialogProc(HWND h, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto& dialogs = System().dialogs;
+  auto it = dialogs.find(h);
+  if (message == WM_NCDESTROY) {
+    if (it != dialogs.end()) dialogs.erase(it);
+    return 0;
+  }
+  if (it != dialogs.end() && it->second.procedure != nullptr &&
+      it->second.procedure(h, message, wparam, lparam) != 0) {
+    return 1;
+  }
+  if (message == WM_CLOSE) {  // closing a dialog is its Cancel
+    SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return 0;
+  }
+  return DefWindowProcA(h, message, wparam, lparam);
+}
+
+void Notify(HWND control, UINT code) {
+  HWND parent = GetParent(control);
+  if (parent != nullptr) {
+    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
+                 reinterpret_cast<LPARAM>(control));
+  }
+}
+
+LRESULT ButtonProc(HWND h, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == BM_CLICK || message == WM_LBUTTONUP) {
+    Notify(h, BN_CLICKED);
+    return 0;
+  }
+  return DefWindowProcA(h, message, wparam, lparam);
+}
+
+LRESULT CopyItem(const ListData& list, WPARAM index, LPARAM out) {
+  if (index >= list.items.size()) return CB_ERR;
+  const std::string& s = list.items[index];
+  if (out != 0) std::memcpy(reinterpret_cast<char*>(out), s.c_str(), s.size() + 1);
+  return static_cast<LRESULT>(s.size());
+}
+
+// List and combo boxes share their messages, numbered apart.
+LRESULT ListProc(HWND h, UINT message, WPARAM wparam, LPARAM lparam) {
+  ListData& list = System().lists[h];
+  switch (message) {
+    case CB_ADDSTRING:
+    case LB_ADDSTRING:
+      list.items.push_back(lparam != 0 ? reinterpret_cast<const char*>(lparam) : "");
+      return static_cast<LRESULT>(list.items.size() - 1);
+    case CB_RESETCONTENT:
+    case LB_RESETCONTENT:
+      list = ListData();
+      return 0;
+    case CB_GETCOUNT:
+    case LB_GETCOUNT:
+      return static_cast<LRESULT>(list.items.size());
+    case CB_GETCURSEL:
+    case LB_GETCURSEL:
+      return list.selection;
+    case CB_SETCURSEL:
+    case LB_SETCURSEL:
+      if (static_cast<intptr_t>(wparam) < 0 || wparam >= list.items.size()) {
+        list.selection = -1;
+        return CB_ERR;
+      }
+      list.selection = static_cast<int>(wparam);
+      return list.selection;
+    case CB_GETLBTEXT:
+    case LB_GETTEXT:
+      return CopyItem(list, wparam, lparam);
+    case CB_GETLBTEXTLEN:
+    case LB_GETTEXTLEN:
+      return CopyItem(list, wparam, 0);
+    case WM_NCDESTROY:
+      System().lists.erase(h);
+      return 0;
+    default:
+      return DefWindowProcA(h, message, wparam, lparam);
+  }
+}
+
+void RegisterClasses() {
+  DialogSystem& s = System();
+  if (s.classes) return;
+  s.classes = true;
+  struct Entry {
+    const char* name;
+    WNDPROC proc;
+  } entries[] = {{kDialogClass, DialogProc}, {"BUTTON", ButtonProc}, {"STATIC", DefWindowProcA},
+                 {"EDIT", DefWindowProcA},   {"LISTBOX", ListProc},  {"COMBOBOX", ListProc}};
+  for (const Entry& e : entries) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = e.proc;
+    wc.lpszClassName = e.name;
+    RegisterClassA(&wc);
+  }
+}
+
+HWND MakeDialog(HINSTANCE instance, const char* name, HWND owner, DLGPROC procedure, LPARAM init,
+                bool modal) {
+  auto word = reinterpret_cast<uintptr_t>(name);
+  if (word == 0 || word >= 0x10000) return nullptr;
+  auto found = System().templates.find({instance, static_cast<int>(word)});
+  if (found == System().templates.end()) return nullptr;
+  if (owner != nullptr && Find(owner) == nullptr) return nullptr;
+  RegisterClasses();
+  const TemplateCopy& t = found->second;
+  DWORD style = (t.style & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP;
+  HWND h = CreateWindowExA(0, kDialogClass, t.title.c_str(), style, t.x, t.y, t.width, t.height,
+                           nullptr, nullptr, instance, nullptr);
+  if (h == nullptr) return nullptr;
+  DialogData data;
+  data.procedure = procedure;
+  data.owner = owner;
+  data.modal = modal;
+  System().dialogs[h] = data;
+  for (const ControlCopy& c : t.controls) {
+    CreateWindowExA(0, c.class_name.c_str(), c.text.c_str(), c.style | WS_CHILD | WS_VISIBLE, c.x,
+                    c.y, c.width, c.height, h, reinterpret_cast<HMENU>(static_cast<intptr_t>(c.id)),
+                    instance, nullptr);
+  }
+  SendMessageA(h, WM_INITDIALOG, 0, init);
+  if (IsWindow(h) && (modal || (t.style & WS_VISIBLE))) ShowWindow(h, SW_SHOW);
+  return IsWindow(h) ? h : nullptr;
+}
+
+}  // namespace
+
+BOOL WinAddDialogTemplate(HINSTANCE instance, int id, const WinDialogTemplate* dialog) {
+  if (dialog == nullptr || dialog->control_count < 0 ||
+      (dialog->control_count > 0 && dialog->controls == nullptr)) {
+    return FALSE;
+  }
+  TemplateCopy t{dialog->title != nullptr ? dialog->title : "",
+                 dialog->style,
+                 dialog->x,
+                 dialog->y,
+                 dialog->width,
+                 dialog->height,
+                 {}};
+  for (int i = 0; i < dialog->control_count; ++i) {
+    const WinDialogControl& c = dialog->controls[i];
+    if (c.class_name == nullptr) return FALSE;
+    t.controls.push_back({c.class_name, c.text != nullptr ? c.text : "", c.id, c.style, c.x, c.y,
+                          c.width, c.height});
+  }
+  System().templates[{instance, id}] = std::move(t);
+  return TRUE;
+}
+
+void WinQueueDialogCommand(int id) {
+  TheAnswers().dialog.push_back(id);
+}
+
+HWND CreateDialogParamA(HINSTANCE instance, const char* name, HWND owner, DLGPROC procedure,
+                        LPARAM init) {
+  return MakeDialog(instance, name, owner, procedure, init, false);
+}
+
+INT_PTR DialogBoxParamA(HINSTANCE instance, const char* name, HWND owner, DLGPROC procedure,
+                        LPARAM init) {
+  HWND h = MakeDialog(instance, name, owner, procedure, init, true);
+  if (h == nullptr) return -1;
+  bool owner_enabled = owner != nullptr && IsWindowEnabled(owner);
+  if (owner_enabled) EnableWindow(owner, FALSE);
+  if (&Backend() == WinHeadlessBackend()) {  // the script answers
+    char title[256];
+    GetWindowTextA(h, title, sizeof title);
+    NoteShown("dialog", "", title, 0);
+    PostMessageA(h, WM_COMMAND,
+                 MAKEWPARAM(Next(TheAnswers().dialog).value_or(IDCANCEL), BN_CLICKED), 0);
+  }
+  bool headless = &Backend() == WinHeadlessBackend();
+  bool quit = false;
+  int quit_code = 0;
+  MSG m;
+  for (;;) {
+    auto it = System().dialogs.find(h);
+    if (it == System().dialogs.end() || it->second.ended) break;
+    // Nobody can answer a headless dialog that its answer left open: it is
+    // cancelled instead of waiting for ever.
+    if (headless && !PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+      EndDialog(h, IDCANCEL);
+      continue;
+    }
+    if (!GetMessageA(&m, nullptr, 0, 0)) {  // the program ends: leave the quit for the caller
+      quit = true;
+      quit_code = static_cast<int>(m.wParam);
+      break;
+    }
+    if (!IsDialogMessageA(h, &m)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+  }
+  INT_PTR result = -1;
+  auto it = System().dialogs.find(h);
+  if (it != System().dialogs.end()) result = it->second.ended ? it->second.result : 0;
+  if (owner_enabled && IsWindow(owner)) EnableWindow(owner, TRUE);
+  if (IsWindow(h)) DestroyWindow(h);
+  if (quit) PostQuitMessage(quit_code);
+  return result;
+}
+
+BOOL EndDialog(HWND h, INT_PTR result) {
+  auto it = System().dialogs.find(h);
+  if (it == System().dialogs.end()) return FALSE;
+  if (!it->second.modal) return DestroyWindow(h);
+  it->second.ended = true;
+  it->second.result = result;
+  ShowWindow(h, SW_HIDE);
+  return TRUE;
+}
+
+BOOL IsDialogMessageA(HWND h, MSG* msg) {
+  if (msg == nullptr || Find(h) == nullptr) return FALSE;
+  if (msg->hwnd != h && !IsChild(h, msg->hwnd)) return FALSE;
+  if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) {
+    int id = msg->wParam == VK_RETURN ? IDOK : IDCANCEL;
+    SendMessageA(h, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    return TRUE;
+  }
+  if (msg->message == WM_CHAR && (msg->wParam == '\r' || msg->wParam == 27)) return TRUE;
+  TranslateMessage(msg);
+  DispatchMessageA(msg);
+  return TRUE;
+}
+
+BOOL SetDlgItemTextA(HWND h, int id, const char* text) {
+  return SetWindowTextA(GetDlgItem(h, id), text);
+}
+
+UINT GetDlgItemTextA(HWND h, int id, char* text, int size) {
+  return static_cast<UINT>(GetWindowTextA(GetDlgItem(h, id), text, size));
+}
+
+LRESULT SendDlgItemMessageA(HWND h, int id, UINT message, WPARAM wparam, LPARAM lparam) {
+  return SendMessageA(GetDlgItem(h, id), message, wparam, lparam);
+}

@@ -1,0 +1,17 @@
+// The GTK 3 backend of the USER subset: each top-level window is a
+// GtkWindow whose drawing area shows the window's back buffer (its child
+// windows drawn over it at their places), with a native menu bar; pop-up
+// menus, message boxes and file dialogs are native; the GLib main loop runs
+// under GetMessage and WaitMessage, watching the sockets with notices.
+#pragma once
+
+#include "platform/win32/user_api.h"
+
+// Installs the GTK backend when a display can be opened (the caller asks
+// for it; the headless backend is the default). Windows made before keep no
+// native window. FALSE without display.
+BOOL WinUseGtkBackend();
+
+// Activates the native menu-bar item of the command id, as a click on it
+// does (for tests); FALSE when the window has no such item.
+BOOL WinGtkActivateMenuItem(HWND window, UINT id);

@@ -1,0 +1,251 @@
+// The GTK backend on a virtual X server started by the test: a window shows
+// its back buffer on the display, and a menu command and a key press reach
+// the window procedure through the message loop.
+#include "platform/win32/win_gtk.h"
+
+#include <fcntl.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/win32/user_ui.h"
+#include "platform/win32/win_window.h"
+
+extern char** environ;
+
+// The toolkit and its libraries keep allocations until the process ends.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libgtk-3\nleak:libgdk-3\nleak:libglib-2\nleak:libgobject-2\nleak:libfontconfig\n"
+         "leak:libpango\nleak:libcairo\nleak:libX11\nleak:libatk\nleak:libgio-2\nleak:libharfbuzz\n"
+         "leak:libepoxy\nleak:libxkbcommon\nleak:libdbus\n";
+}
+
+namespace {
+
+// An X server of its own on a free display number, stopped at the end.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd,          "-screen",
+                                     "0",    "640x480x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (pid_ != 0 && poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+      number += c;
+    close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~VirtualDisplay() {
+    if (pid_ != 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = 0;
+  std::string name_;
+};
+
+std::vector<std::pair<UINT, WPARAM>> g_seen;
+
+LRESULT Proc(HWND h, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_COMMAND || message == WM_KEYDOWN || message == WM_CHAR ||
+      message == WM_LBUTTONDOWN) {
+    g_seen.push_back({message, wparam});
+  }
+  return DefWindowProcA(h, message, wparam, lparam);
+}
+
+// Dispatches messages until the condition holds or five seconds pass.
+template <typename Condition>
+bool RunUntil(Condition done) {
+  DWORD start = GetTickCount();
+  HWND timer_window = nullptr;
+  uintptr_t timer = SetTimer(timer_window, 0, 20, nullptr);
+  MSG m;
+  bool ok = done();
+  while (!ok && GetTickCount() - start < 5000) {
+    if (GetMessageA(&m, nullptr, 0, 0) <= 0) break;
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+    ok = done();
+  }
+  KillTimer(timer_window, timer);
+  return ok;
+}
+
+uint32_t ScreenPixel(GtkWidget* area, int x, int y) {
+  GdkWindow* window = gtk_widget_get_window(area);
+  if (window == nullptr) return 0xFF000000u;
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, x, y, 1, 1);
+  if (shot == nullptr) return 0xFF000000u;
+  const guchar* p = gdk_pixbuf_get_pixels(shot);
+  uint32_t rgb = (p[0] << 16) | (p[1] << 8) | p[2];
+  g_object_unref(shot);
+  return rgb;
+}
+
+GtkWidget* DrawingArea(HWND h) {
+  GList* tops = gtk_window_list_toplevels();
+  GtkWidget* area = nullptr;
+  for (GList* l = tops; l != nullptr; l = l->next) {
+    auto* top = static_cast<GtkWidget*>(l->data);
+    if (g_object_get_data(G_OBJECT(top), "pw-hwnd") != h) continue;
+    GtkWidget* box = gtk_bin_get_child(GTK_BIN(top));
+    GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+    for (GList* c = children; c != nullptr; c = c->next) {
+      if (GTK_IS_DRAWING_AREA(c->data)) area = static_cast<GtkWidget*>(c->data);
+    }
+    g_list_free(children);
+  }
+  g_list_free(tops);
+  return area;
+}
+
+gboolean AnswerNo(gpointer) {
+  GList* tops = gtk_window_list_toplevels();
+  bool answered = false;
+  for (GList* l = tops; l != nullptr && !answered; l = l->next) {
+    if (GTK_IS_MESSAGE_DIALOG(l->data)) {
+      gtk_dialog_response(GTK_DIALOG(l->data), IDNO);
+      answered = true;
+    }
+  }
+  g_list_free(tops);
+  return answered ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+TEST(WinGtk, AWindowShowsItsBackBufferAndTakesMenuCommandsAndKeys) {
+  VirtualDisplay display;
+  if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  setenv("DISPLAY", display.name().c_str(), 1);
+  ASSERT_TRUE(WinUseGtkBackend());
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = Proc;
+  wc.lpszClassName = "gtk test";
+  RegisterClassA(&wc);
+  HWND w = CreateWindowExA(0, "gtk test", "Plotwing", WS_OVERLAPPEDWINDOW, 20, 20, 64, 48, nullptr,
+                           nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  AppendMenuA(file, MF_STRING, 101, "&Open");
+  AppendMenuA(file, MF_STRING | MF_GRAYED, 102, "&Print");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<uintptr_t>(file), "&File");
+  SetMenu(w, bar);
+  ShowWindow(w, SW_SHOW);
+  HDC dc = GetDC(w);
+  RECT red{0, 0, 32, 24};
+  HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &red, brush);
+  DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
+  ReleaseDC(w, dc);
+
+  GtkWidget* area = DrawingArea(w);
+  ASSERT_NE(area, nullptr);
+  EXPECT_TRUE(RunUntil([&] { return ScreenPixel(area, 5, 5) == 0xFF0000u; }));
+  EXPECT_EQ(ScreenPixel(area, 5, 5), 0xFF0000u);
+  EXPECT_EQ(ScreenPixel(area, 50, 40), 0xFFFFFFu);
+
+  // A menu command: the native item posts WM_COMMAND; a greyed one is inert.
+  EXPECT_FALSE(WinGtkActivateMenuItem(w, 102));
+  ASSERT_TRUE(WinGtkActivateMenuItem(w, 101));
+  EXPECT_TRUE(RunUntil([] { return !g_seen.empty(); }));
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].first, WM_COMMAND);
+  EXPECT_EQ(g_seen[0].second, 101u);
+
+  // A key press on the window: WM_KEYDOWN, then the character.
+  g_seen.clear();
+  GdkEvent* key = gdk_event_new(GDK_KEY_PRESS);
+  key->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(gtk_widget_get_toplevel(area))));
+  key->key.keyval = GDK_KEY_a;
+  key->key.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(
+      key, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_main_do_event(key);
+  gdk_event_free(key);
+  EXPECT_TRUE(RunUntil([] { return g_seen.size() >= 2; }));
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].first, WM_KEYDOWN);
+  EXPECT_EQ(g_seen[0].second, static_cast<WPARAM>('A'));
+  EXPECT_EQ(g_seen[1].first, WM_CHAR);
+  EXPECT_EQ(g_seen[1].second, static_cast<WPARAM>('a'));
+
+  // A click on the drawing area arrives in client coordinates.
+  g_seen.clear();
+  GdkEvent* click = gdk_event_new(GDK_BUTTON_PRESS);
+  click->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(area)));
+  click->button.button = 1;
+  click->button.x = 7;
+  click->button.y = 9;
+  gdk_event_set_device(
+      click, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_main_do_event(click);
+  gdk_event_free(click);
+  EXPECT_TRUE(RunUntil([] { return !g_seen.empty(); }));
+  ASSERT_FALSE(g_seen.empty());
+  EXPECT_EQ(g_seen[0].first, WM_LBUTTONDOWN);
+
+  // A native message box, answered by a "user" a moment later.
+  g_timeout_add(100, AnswerNo, nullptr);
+  EXPECT_EQ(MessageBoxA(w, "Exit now?", "Exit", MB_YESNO | MB_ICONQUESTION), IDNO);
+
+  // The clipboard's bitmap reaches the system clipboard as an image.
+  HBITMAP bitmap = CreateBitmap(3, 2, 1, 32, nullptr);
+  HDC memory = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(memory, reinterpret_cast<HGDIOBJ>(bitmap));
+  RECT all{0, 0, 3, 2};
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  FillRect(memory, &all, blue);
+  DeleteObject(reinterpret_cast<HGDIOBJ>(blue));
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ASSERT_TRUE(OpenClipboard(w));
+  EmptyClipboard();
+  SetClipboardData(CF_BITMAP, bitmap);
+  CloseClipboard();
+  GdkPixbuf* image = gtk_clipboard_wait_for_image(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(gdk_pixbuf_get_width(image), 3);
+  EXPECT_EQ(gdk_pixbuf_get_height(image), 2);
+  const guchar* px = gdk_pixbuf_get_pixels(image);
+  EXPECT_EQ(px[0], 0);
+  EXPECT_EQ(px[2], 255);
+  g_object_unref(image);
+  OpenClipboard(w);
+  EmptyClipboard();
+  CloseClipboard();
+
+  DestroyWindow(w);
+  DestroyMenu(bar);
+  WinSetBackend(nullptr);
+}
+
+}  // namespace
