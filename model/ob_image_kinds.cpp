@@ -164,8 +164,9 @@ void OB_FreeCellArrayGeometry(OB_CellArrayGeometry* g, unsigned mask, int freeBl
     g->noutline = 0;
     IMG_DestroyColorMap(g->colorMap);
     g->colorMap = nullptr;
-    ReleaseBuffer(g->release, &g->ownedBuffer);
-    g->flags &= ~OB_CELL_OWNS_PIXELS;
+    // The drawing layer's cache record is plain memory, not device data.
+    ReleaseBuffer((g->flags & OB_CELL_TRANSFORM_CACHE) ? nullptr : g->release, &g->ownedBuffer);
+    g->flags &= ~(OB_CELL_OWNS_PIXELS | OB_CELL_TRANSFORM_CACHE);
   }
   if (freeBlock) std::free(g);
 }

@@ -234,12 +234,12 @@ TEST(DidwImages, ImagesInParallelogramsPaintEachCell) {
   EXPECT_EQ(d.At(27, 12), kGreen);
   EXPECT_EQ(d.At(22, 16), kBlue);
   EXPECT_EQ(d.At(27, 16), kBlack);
-  // Bitonal: set bits white, clear bits black.
+  // Bitonal: set bits are ink (black), clear bits white.
   Image bits(IMG_FMT_BITONAL, 2, 1);
   bits.Put(1, 0, 1);
   ASSERT_EQ(ctx->slots.DrawImageInQuad(ctx, bits.p, 60, 10, cx, cy, rx, ry, 0, 0, 0, 0), 1);
-  EXPECT_EQ(d.At(62, 12), kBlack);
-  EXPECT_EQ(d.At(67, 12), kWhite);
+  EXPECT_EQ(d.At(62, 12), kWhite);
+  EXPECT_EQ(d.At(67, 12), kBlack);
   // 8-bit grey under the override: value 0 keeps entry 0, others take the
   // override colour.
   Image grey(IMG_FMT_GREY8, 2, 1);
