@@ -39,10 +39,14 @@ bool CopyPoints(OB_Point** dst, const OB_Point* src, int64_t count) {
 }
 
 // Gives a buffer to its release routine, then frees it.
+// A buffer under a release routine is the routine's to free (the device's
+// cell-data routine frees the whole block); a plain one is freed here.
 void ReleaseBuffer(OB_CellReleaseFn release, void** buffer) {
   if (*buffer) {
-    if (release) release(*buffer);
-    std::free(*buffer);
+    if (release)
+      release(*buffer);
+    else
+      std::free(*buffer);
   }
   *buffer = nullptr;
 }

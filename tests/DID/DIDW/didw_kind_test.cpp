@@ -476,7 +476,8 @@ TEST(DidKinds, PatternBrushErrors) {
 TEST(DidKinds, TileArraysDrawTheirTilesLeftToRightFromTheTop) {
   Device d;
   DID_Context* ctx = d.ctx();
-  HV_TileEntry tiles[2] = {};
+  auto* tiles = static_cast<HV_TileEntry*>(std::calloc(2, sizeof(HV_TileEntry)));
+  ASSERT_NE(tiles, nullptr);
   tiles[0].image = MakeImage(IMG_FMT_RGB24, 2, 2, {kRed, kRed, kRed, kRed});
   tiles[1].image = MakeImage(IMG_FMT_RGB24, 2, 2, {kBlue, kBlue, kBlue, kBlue});
   HV_TileArrayObject record{};
@@ -493,8 +494,7 @@ TEST(DidKinds, TileArraysDrawTheirTilesLeftToRightFromTheTop) {
   EXPECT_EQ(d.At(55, 35), kBlue);
   EXPECT_EQ(tiles[0].freeData, ctx->slots.FreeCellData);
   ASSERT_NE(tiles[0].deviceData, nullptr);
-  for (HV_TileEntry& t : tiles) {
-    t.freeData(t.deviceData);
-    IMG_DestroyImage(t.image);
-  }
+  // Freeing the table hands each tile's device data to the device's routine
+  // once, which frees it.
+  OB_FreeTileArrayGeometry(&g, OB_TILES_ALL, 0);
 }
