@@ -39,10 +39,14 @@ bool CopyPoints(OB_Point** dst, const OB_Point* src, int64_t count) {
 }
 
 // Gives a buffer to its release routine, then frees it.
+// A buffer under a release routine is the routine's to free (the device's
+// cell-data routine frees the whole block); a plain one is freed here.
 void ReleaseBuffer(OB_CellReleaseFn release, void** buffer) {
   if (*buffer) {
-    if (release) release(*buffer);
-    std::free(*buffer);
+    if (release)
+      release(*buffer);
+    else
+      std::free(*buffer);
   }
   *buffer = nullptr;
 }
@@ -164,8 +168,9 @@ void OB_FreeCellArrayGeometry(OB_CellArrayGeometry* g, unsigned mask, int freeBl
     g->noutline = 0;
     IMG_DestroyColorMap(g->colorMap);
     g->colorMap = nullptr;
-    ReleaseBuffer(g->release, &g->ownedBuffer);
-    g->flags &= ~OB_CELL_OWNS_PIXELS;
+    // The drawing layer's cache record is plain memory, not device data.
+    ReleaseBuffer((g->flags & OB_CELL_TRANSFORM_CACHE) ? nullptr : g->release, &g->ownedBuffer);
+    g->flags &= ~(OB_CELL_OWNS_PIXELS | OB_CELL_TRANSFORM_CACHE);
   }
   if (freeBlock) std::free(g);
 }

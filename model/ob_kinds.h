@@ -224,7 +224,9 @@ enum : unsigned {
 };
 
 // Flag bit 0 of a cell array: the image's pixel buffer belongs to the record.
-enum : uint32_t { OB_CELL_OWNS_PIXELS = 1 };
+// Bit 1: the owned buffer is the drawing layer's cache record (the transform
+// of the last raster draw), never given to the release routine.
+enum : uint32_t { OB_CELL_OWNS_PIXELS = 1, OB_CELL_TRANSFORM_CACHE = 2 };
 
 struct OB_CellArrayGeometry {
   int32_t compression;  // cell-array coding code
@@ -243,7 +245,7 @@ struct OB_CellArrayGeometry {
   OB_CellReleaseFn release;
   int32_t releaseWord;
   void* ownedBuffer;  // given to `release` and freed with the record; not copied
-  uint32_t flags;     // OB_CELL_OWNS_PIXELS; cleared in copies
+  uint32_t flags;     // OB_CELL_OWNS_PIXELS (cleared in copies), OB_CELL_TRANSFORM_CACHE
   OB_Point* outline;  // owned, in cell units
   int32_t noutline;
   IMG_ColorMap* colorMap;  // owned

@@ -387,6 +387,21 @@ int RAS_GetColorMap(RAS_Raster* raster, IMG_ColorMap** map) {
   return 1;
 }
 
+int RAS_SetBitonalColors(RAS_Raster* raster, const int clear[3], const int set[3]) {
+  if (!raster || !clear || !set) return 0;
+  int bpp = 0;
+  IML_BitmapInfoHeader* hdr = IML_GetHeader(raster->Handle, nullptr, nullptr, &bpp);
+  if (!hdr || bpp != 1) return 0;
+  uint8_t* pal = LayerPalette(hdr);
+  const int* colours[2] = {clear, set};
+  for (int i = 0; i < 2; ++i) {
+    // Palette entries are blue, green, red and a spare byte.
+    for (int k = 0; k < 3; ++k) pal[4 * i + k] = static_cast<uint8_t>(colours[i][2 - k] & 0xFF);
+    pal[4 * i + 3] = 0;
+  }
+  return 1;
+}
+
 int RAS_ConvertDepth(RAS_Raster* raster, int target, int method, const IMG_ColorMap* map) {
   if (!raster || Viewed(raster)) return 0;
   const int h = raster->Handle;

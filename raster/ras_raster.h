@@ -46,6 +46,9 @@ void RASP_DropView(RAS_Raster* raster);
 void RAS_PrepareImage(RAS_Raster* raster, IMG_Image* image);
 int RAS_GetColorMap(RAS_Raster* raster, IMG_ColorMap** map);
 int RAS_ConvertDepth(RAS_Raster* raster, int targetBits, int method, const IMG_ColorMap* map);
+// Gives a 1-bit picture its two colours (r, g, b each): `clear` for the
+// 0-bits, `set` for the 1-bits. 1 done; 0 for other depths or no picture.
+int RAS_SetBitonalColors(RAS_Raster* raster, const int clear[3], const int set[3]);
 
 // Draws the source rectangle between the two corners (pixels, y from the
 // top) into (x, y, width, height) of a device context, stretched; with a

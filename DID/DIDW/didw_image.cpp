@@ -268,13 +268,28 @@ int DIDW_DrawRaster(DID_Context* ctx, RAS_Raster* raster, double sourceX, double
   if (!PreparePalette(ctx, device)) return 0;
   if (device->drawDC == nullptr) return 0;
   SelectSharedPalette(ctx, device->drawDC);
-  const unsigned value =
-      transparency != nullptr ? static_cast<unsigned>(transparency->transparentValue) : 0;
-  RAS_Draw(raster, device->drawDC, static_cast<float>(std::min(sourceX, sourceX2)),
+  const bool keyed = transparency != nullptr && transparency->transparentValue >= 0;
+  const unsigned value = keyed ? static_cast<unsigned>(transparency->transparentValue) : 0;
+  // A 1-bit raster with a transparency record is drawn in the record's two
+  // colours: a copy takes them, so the raster itself keeps its own.
+  RAS_Raster* coloured = nullptr;
+  int bits = 0;
+  RAS_GetInfo(raster, nullptr, nullptr, &bits, nullptr, nullptr, nullptr);
+  if (transparency != nullptr && bits == 1) {
+    coloured = RAS_Clone(raster);
+    if (coloured == nullptr ||
+        !RAS_SetBitonalColors(coloured, transparency->background, transparency->foreground)) {
+      RAS_Release(coloured);
+      return 0;
+    }
+  }
+  RAS_Draw(coloured != nullptr ? coloured : raster, device->drawDC,
+           static_cast<float>(std::min(sourceX, sourceX2)),
            static_cast<float>(std::min(sourceY, sourceY2)),
            static_cast<float>(std::max(sourceX, sourceX2)),
            static_cast<float>(std::max(sourceY, sourceY2)), x, y, width, height,
-           transparency != nullptr ? &value : nullptr);
+           keyed ? &value : nullptr);
+  RAS_Release(coloured);
   return 1;
 }
 
@@ -405,7 +420,10 @@ int DIDW_DrawImageInQuad(DID_Context* ctx, IMG_Image* image, double originX, dou
         rgb = first ? static_cast<uint32_t>(zero[0] << 16 | zero[1] << 8 | zero[2])
                     : static_cast<uint32_t>(r << 16 | g << 8 | b);
       } else {
-        rgb = PixelRgb(image, i, j, 0xFFFFFF, 0x000000);
+        // A set bit is ink throughout the system (the raster layer keeps
+        // 1-bit pictures that way), so the cells match the same cell array
+        // drawn as a raster.
+        rgb = PixelRgb(image, i, j, 0x000000, 0xFFFFFF);
       }
       const OB_ColorEntry entry{nullptr, static_cast<int32_t>(rgb >> 16),
                                 static_cast<int32_t>((rgb >> 8) & 0xFF),

@@ -2,6 +2,7 @@
 // the outline drawn around a cell array under an override colour.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "DID/draw/did_device.h"
@@ -28,6 +29,21 @@ void Rgb(const OB_ColorEntry* c, int out[3]) {
 
 }  // namespace
 
+int DID_CacheCellTransform(HV_CellArrayObject* record, const UT_Transform* t) {
+  OB_CellArrayGeometry& g = record->geometry;
+  if (g.ownedBuffer == nullptr) {
+    g.ownedBuffer = std::calloc(DID_CELL_CACHE_REALS, sizeof(float));
+    if (g.ownedBuffer == nullptr) return 0;
+    g.flags |= OB_CELL_TRANSFORM_CACHE;
+  }
+  // A buffer of other contents (pixels, device data) is never written.
+  if (!(g.flags & OB_CELL_TRANSFORM_CACHE)) return 1;
+  float* cache = static_cast<float*>(g.ownedBuffer);
+  const float now[DID_CELL_CACHE_REALS] = {t->a, t->b, t->c, t->d, t->e, t->f};
+  std::copy(now, now + DID_CELL_CACHE_REALS, cache);
+  return 1;
+}
+
 int DID_DrawCellArrayRaster(DID_Context* ctx, HV_CellArrayObject* record) {
   if (!DID_HaveContext(ctx) || record == nullptr) return 0;
   OB_CellArrayGeometry& g = record->geometry;
@@ -51,6 +67,7 @@ int DID_DrawCellArrayRaster(DID_Context* ctx, HV_CellArrayObject* record) {
   if (raster == nullptr || width <= 1 || height <= 1) return done(0);
   DID_GetColorMap(ctx);
   const UT_Transform& t = *ctx->current;
+  if (!DID_CacheCellTransform(record, &t)) return done(0);
   const OB_Point P = g.corner1, Q = g.corner2;
   double px, py, qx, qy;
   DID_ApplyTransform(&t, P.x, P.y, &px, &py);
@@ -75,13 +92,19 @@ int DID_DrawCellArrayRaster(DID_Context* ctx, HV_CellArrayObject* record) {
   DID_RasterTransparency transparency{};
   const DID_RasterTransparency* used = nullptr;
   if (record->transparencyFlag == 1 && bits == 1) {
+    // 1-bits are the foreground (the record's colour 2), 0-bits the
+    // background (its colour 1).
     if (ctx->overrideFlags != 0) {
       std::copy(ctx->overrideColor, ctx->overrideColor + 3, transparency.foreground);
     } else {
-      Rgb(g.color1, transparency.foreground);
+      Rgb(g.color2, transparency.foreground);
     }
-    Rgb(g.color2, transparency.background);
-    transparency.transparentValue = SameColour(g.color1, record->transparentColor) ? 1 : 0;
+    Rgb(g.color1, transparency.background);
+    // A transparent colour that is neither of the two leaves every cell
+    // drawn.
+    transparency.transparentValue = SameColour(g.color2, record->transparentColor)   ? 1
+                                    : SameColour(g.color1, record->transparentColor) ? 0
+                                                                                     : -1;
     used = &transparency;
   }
   g.rasterX = static_cast<int32_t>(i1);

@@ -46,7 +46,7 @@ struct IMG_Image;
 struct DID_RasterTransparency {
   int foreground[3];     // r, g, b of the 1-bits
   int background[3];     // r, g, b of the 0-bits
-  int transparentValue;  // 0 or 1: the pixel value left untouched
+  int transparentValue;  // 0 or 1: the pixel value left untouched; -1 none
 };
 
 // The first entry, in use or not, whose key is `key`. 1; 0 with 4022
@@ -74,6 +74,14 @@ int DID_GetPatternBrush(DID_Context* ctx, const OB_PatternEntry* entry, float ux
 // Resizes the box spanned by origin, corner a (x) and corner b (y) to
 // `area` with the same aspect ratio; box = {min x, min y, max x, max y}.
 void DID_FitCellArea(double area, UT_Point origin, UT_Point* a, UT_Point* b, float box[4]);
+
+// Reals in a cell array's cache record: the current transform (a, b, c, d,
+// e, f) at its last raster draw, kept in the record's owned buffer.
+enum { DID_CELL_CACHE_REALS = 6 };
+// Stores the transform in the record's cache record, making it on first
+// use. 1; 0 when memory runs out. A record whose owned buffer holds
+// something else (pixels, device data) keeps no cache (1).
+int DID_CacheCellTransform(HV_CellArrayObject* record, const UT_Transform* t);
 
 // An axis-aligned cell array as a raster clipped to the device. 1 drawn.
 int DID_DrawCellArrayRaster(DID_Context* ctx, HV_CellArrayObject* record);

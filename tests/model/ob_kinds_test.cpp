@@ -13,8 +13,10 @@
 namespace {
 
 std::vector<void*> g_released;
+// A release routine frees the block it is given, as the device's does.
 void CountRelease(void* buffer) {
   g_released.push_back(buffer);
+  std::free(buffer);
 }
 
 HV_CellArrayObject* NewCells(float width, float height, int nx, int ny) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <set>
 #include <vector>
 
+#include "platform/imaging/iml_image.h"
 #include "raster/img_colormap.h"
 #include "raster/img_image.h"
 #include "raster/img_tile.h"
@@ -234,12 +236,12 @@ TEST(DidwImages, ImagesInParallelogramsPaintEachCell) {
   EXPECT_EQ(d.At(27, 12), kGreen);
   EXPECT_EQ(d.At(22, 16), kBlue);
   EXPECT_EQ(d.At(27, 16), kBlack);
-  // Bitonal: set bits white, clear bits black.
+  // Bitonal: set bits are ink (black), clear bits white.
   Image bits(IMG_FMT_BITONAL, 2, 1);
   bits.Put(1, 0, 1);
   ASSERT_EQ(ctx->slots.DrawImageInQuad(ctx, bits.p, 60, 10, cx, cy, rx, ry, 0, 0, 0, 0), 1);
-  EXPECT_EQ(d.At(62, 12), kBlack);
-  EXPECT_EQ(d.At(67, 12), kWhite);
+  EXPECT_EQ(d.At(62, 12), kWhite);
+  EXPECT_EQ(d.At(67, 12), kBlack);
   // 8-bit grey under the override: value 0 keeps entry 0, others take the
   // override colour.
   Image grey(IMG_FMT_GREY8, 2, 1);
@@ -348,5 +350,33 @@ TEST(DidwRasters, TransparentValuesLeaveTheDeviceAndShrinkingSmoothsWhenAsked) {
   ASSERT_EQ(RAS_Draw(raster, d.dc(), 0, 0, 3, 3, 50, 40, 2, 2, nullptr), 1);
   EXPECT_TRUE(isGrey(d.At(50, 40))) << std::hex << d.At(50, 40);
   RAS_SetAliasMode(0);
+  RAS_Release(raster);
+}
+
+// With display dithering on (the first raster drawn in a process on a
+// display under 24 bits switches it on; set here so that the test does not
+// depend on which display drew first) a 24-bit raster of 400 colours reaches
+// an 8-bit display reduced to at most 256 colours; a deep display keeps
+// every colour.
+TEST(DidwRasters, EightBitDisplaysGetDeepRastersDitheredDown) {
+  IML_SetDisplayDither(1);
+  Image many(IMG_FMT_RGB24, 20, 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x)
+      many.Put(x, y, static_cast<uint32_t>((12 * x) << 16 | (12 * y) << 8 | (6 * (x + y))));
+  RAS_Raster* raster = RasterOf(many);
+  ASSERT_NE(raster, nullptr);
+  auto colours = [&](int depth) {
+    Device d(60, 60, depth);
+    EXPECT_EQ(RAS_Draw(raster, d.dc(), 0, 0, 19, 19, 10, 10, 20, 20, nullptr), 1);
+    std::set<uint32_t> seen;
+    for (int y = 10; y < 30; ++y)
+      for (int x = 10; x < 30; ++x) seen.insert(d.At(x, y));
+    return seen.size();
+  };
+  const size_t shallow = colours(8);
+  EXPECT_LE(shallow, 256u);
+  EXPECT_GT(shallow, 16u);  // reduced, not flattened
+  EXPECT_EQ(colours(32), 400u);
   RAS_Release(raster);
 }

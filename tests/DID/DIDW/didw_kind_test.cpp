@@ -3,6 +3,7 @@
 // arrays (cell by cell and as rasters) and tile arrays, probed at pixels.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "DID/draw/did_draw_kind.h"
@@ -92,6 +93,7 @@ struct Cells {
   ~Cells() {
     RAS_Release(raster);
     IMG_DestroyImage(record.geometry.image);
+    std::free(record.geometry.ownedBuffer);
   }
 };
 
@@ -196,12 +198,12 @@ TEST(DidKinds, CellArraysCellByCellAndAsRastersAtSeveralZooms) {
   struct Depth {
     int format;
     std::vector<uint32_t> values;
-    uint32_t quad[4];    // colours drawn cell by cell (1-bits white)
-    uint32_t raster[4];  // colours drawn as a raster (1-bits are ink)
+    uint32_t quad[4];    // colours drawn cell by cell
+    uint32_t raster[4];  // colours drawn as a raster: the same picture
   } depths[] = {
       {IMG_FMT_BITONAL,
        {1, 0, 0, 1},
-       {kWhite, kBlack, kBlack, kWhite},
+       {kBlack, kWhite, kWhite, kBlack},
        {kBlack, kWhite, kWhite, kBlack}},
       {IMG_FMT_GREY8,
        {0, 80, 160, 255},
@@ -249,6 +251,102 @@ TEST(DidKinds, CellArraysCellByCellAndAsRastersAtSeveralZooms) {
       }
     }
   }
+}
+
+// A 1-bit cell array of 4 x 2 cells, each 10 x 10 pixels, with its first
+// row at the top: 1-bits are the foreground (colour 2).
+TEST(DidKinds, BitonalCellArraysGiveOnePictureCellByCellAndAsRasters) {
+  const std::vector<uint32_t> bits = {1, 0, 0, 1, 0, 1, 1, 1};
+  auto draw = [&](Device& d, bool raster, Cells& c) {
+    if (!raster) d.ctx()->slots.DrawTileArray = nullptr;  // no raster path
+    ASSERT_EQ(DID_DrawCellArray(d.ctx(), &c.record, 0, 3, 0, 0), 1);
+  };
+  const OB_Point p{10, 70, 0}, r{50, 70, 0}, q{50, 50, 0};
+  Device quad, raster;
+  Cells a(MakeImage(IMG_FMT_BITONAL, 4, 2, bits), p, r, q, 4, 2);
+  Cells b(MakeImage(IMG_FMT_BITONAL, 4, 2, bits), p, r, q, 4, 2);
+  draw(quad, false, a);
+  draw(raster, true, b);
+  for (int k = 0; k < 8; ++k) {
+    const int x = 15 + 10 * (k % 4), y = 15 + 10 * (k / 4);
+    SCOPED_TRACE(testing::Message() << "cell " << k);
+    EXPECT_EQ(raster.At(x, y), bits[k] ? kBlack : kWhite);
+    EXPECT_EQ(quad.At(x, y), raster.At(x, y));
+  }
+}
+
+// Under the transparency flag a 1-bit raster takes the record's colours, or
+// the override colour for its foreground, and leaves the cells of the
+// transparent colour untouched.
+TEST(DidKinds, BitonalRastersDrawInTheRecordsColours) {
+  const std::vector<uint32_t> bits = {1, 0, 0, 1};
+  OB_ColorEntry fg = Colour(kRed), bg = Colour(kBlue), other = Colour(kGreen);
+  struct Case {
+    OB_ColorEntry* transparent;
+    bool override;
+    uint32_t set, clear;  // expected colours of the 1- and 0-cells
+  } cases[] = {
+      {&other, false, kRed, kBlue},  // nothing transparent
+      {&bg, false, kRed, kWhite},    // the background cells keep the device
+      {&fg, false, kWhite, kBlue},   // the foreground cells keep the device
+      {&other, true, kGreen, kBlue},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&k - cases));
+    Device d;
+    DID_Context* ctx = d.ctx();
+    if (k.override) {
+      ctx->overrideFlags = 1;
+      ctx->overrideColor[0] = 0, ctx->overrideColor[1] = 255, ctx->overrideColor[2] = 0;
+    }
+    Cells c(MakeImage(IMG_FMT_BITONAL, 2, 2, bits), {10, 70, 0}, {50, 70, 0}, {50, 50, 0}, 2, 2);
+    c.record.geometry.color2 = &fg;
+    c.record.geometry.color1 = &bg;
+    c.record.transparencyFlag = 1;
+    c.record.transparentColor = k.transparent;
+    ASSERT_EQ(DID_DrawCellArrayRaster(ctx, &c.record), 1);
+    EXPECT_EQ(d.At(15, 15), k.set);
+    EXPECT_EQ(d.At(45, 15), k.clear);
+    EXPECT_EQ(d.At(15, 25), k.clear);
+    EXPECT_EQ(d.At(45, 25), k.set);
+  }
+}
+
+// The raster path keeps the transform of its last draw in the record's own
+// cache record; a buffer of other contents is never written.
+TEST(DidKinds, CellArrayRastersCacheTheirTransform) {
+  Device d(120, 80, 32, 2.0);
+  DID_Context* ctx = d.ctx();
+  Cells c(MakeImage(IMG_FMT_RGB24, 2, 2, {kRed, kGreen, kBlue, kBlack}), {10, 35, 0}, {30, 35, 0},
+          {30, 25, 0}, 2, 2);
+  OB_CellArrayGeometry& g = c.record.geometry;
+  ASSERT_EQ(DID_DrawCellArrayRaster(ctx, &c.record), 1);
+  ASSERT_NE(g.ownedBuffer, nullptr);
+  EXPECT_TRUE(g.flags & OB_CELL_TRANSFORM_CACHE);
+  const UT_Transform& t = *ctx->current;
+  const float expected[6] = {t.a, t.b, t.c, t.d, t.e, t.f};
+  const float* cache = static_cast<const float*>(g.ownedBuffer);
+  for (int i = 0; i < DID_CELL_CACHE_REALS; ++i) EXPECT_EQ(cache[i], expected[i]) << i;
+  // A copy keeps no cache of its own until it is drawn; freeing the record
+  // frees the cache without the release routine.
+  HV_CellArrayObject* copy = static_cast<HV_CellArrayObject*>(calloc(1, sizeof *copy));
+  ASSERT_EQ(OB_CopyCellArrayRecord(copy, &c.record, 0xffff), 1);
+  EXPECT_EQ(copy->geometry.ownedBuffer, nullptr);
+  static int released = 0;
+  copy->geometry.release = [](void*) { ++released; };
+  ASSERT_EQ(DID_DrawCellArrayRaster(ctx, copy), 1);
+  EXPECT_NE(copy->geometry.ownedBuffer, nullptr);
+  OB_FreeCellArrayRecord(copy, 0xffff, 1);
+  EXPECT_EQ(released, 0);
+  // Pixels held in the owned buffer stay as they are.
+  Cells pixels(MakeImage(IMG_FMT_RGB24, 2, 2, {kRed, kRed, kRed, kRed}), {40, 35, 0}, {55, 35, 0},
+               {55, 25, 0}, 2, 2);
+  uint8_t held[24] = {7};
+  pixels.record.geometry.ownedBuffer = held;
+  ASSERT_EQ(DID_DrawCellArrayRaster(ctx, &pixels.record), 1);
+  EXPECT_EQ(held[0], 7);
+  EXPECT_FALSE(pixels.record.geometry.flags & OB_CELL_TRANSFORM_CACHE);
+  pixels.record.geometry.ownedBuffer = nullptr;
 }
 
 TEST(DidKinds, CellArraysOfARasterAloneKeepTheirRowOrder) {
@@ -378,7 +476,8 @@ TEST(DidKinds, PatternBrushErrors) {
 TEST(DidKinds, TileArraysDrawTheirTilesLeftToRightFromTheTop) {
   Device d;
   DID_Context* ctx = d.ctx();
-  HV_TileEntry tiles[2] = {};
+  auto* tiles = static_cast<HV_TileEntry*>(std::calloc(2, sizeof(HV_TileEntry)));
+  ASSERT_NE(tiles, nullptr);
   tiles[0].image = MakeImage(IMG_FMT_RGB24, 2, 2, {kRed, kRed, kRed, kRed});
   tiles[1].image = MakeImage(IMG_FMT_RGB24, 2, 2, {kBlue, kBlue, kBlue, kBlue});
   HV_TileArrayObject record{};
@@ -395,8 +494,7 @@ TEST(DidKinds, TileArraysDrawTheirTilesLeftToRightFromTheTop) {
   EXPECT_EQ(d.At(55, 35), kBlue);
   EXPECT_EQ(tiles[0].freeData, ctx->slots.FreeCellData);
   ASSERT_NE(tiles[0].deviceData, nullptr);
-  for (HV_TileEntry& t : tiles) {
-    t.freeData(t.deviceData);
-    IMG_DestroyImage(t.image);
-  }
+  // Freeing the table hands each tile's device data to the device's routine
+  // once, which frees it.
+  OB_FreeTileArrayGeometry(&g, OB_TILES_ALL, 0);
 }
