@@ -208,9 +208,10 @@ TEST_F(TextFixture, SecondCharacterStartsAtTheFirstOnesEscapement) {
 }
 
 TEST_F(TextFixture, LargeCharacterIsDrawnWholeInSeveralRequests) {
-  // 4000 pixels high: far more than 2047 spans for one character.
+  // 1500 pixels high: an "O" gives two spans on most rows, well over the
+  // 2047 spans of one request.
   DID_SetView(ctx, 10, 0, 0, 1000, 1000, nullptr, 1);
-  HV_TextObject t = Text("O", 0, 0, 40);
+  HV_TextObject t = Text("O", 0, 0, 15);
   device.Take();
   ASSERT_EQ(DID_DrawText(ctx, &t, 1, 13, 0, 0), 1);
   int requests = 0;
