@@ -1,0 +1,326 @@
+// Conic conversions in both directions.
+#include "loader/cvt_conic.h"
+
+#include <cmath>
+
+#include "DID/draw/did_curve.h"
+#include "cgmgen/cgmw_tables.h"
+#include "loader/cvt_text.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+UT_Point Pt(const OB_Point& p) {
+  return UT_Point{p.x, p.y};
+}
+
+// A vector under the coordinate rule (the loader's transforms carry no
+// translation, so vectors map like points).
+OB_Point Vec(const CGM_Point* v, int realVdc, int scaleFlag, double scale, const UT_Transform* t) {
+  return CVT_ImportPoint(v, realVdc, scaleFlag, scale, t);
+}
+
+// True when the transform turns the plane over (one axis flipped): the
+// counter-clockwise sense of an arc then runs the other way.
+bool Mirrors(const UT_Transform* t) {
+  return t && (static_cast<double>(t->a) * t->d - static_cast<double>(t->b) * t->c) < 0;
+}
+
+bool Differ(OB_Point a, OB_Point b) {
+  return std::fabs(a.x - b.x) > 0.0001f || std::fabs(a.y - b.y) > 0.0001f;
+}
+
+OB_Point EllipsePoint(const OB_ArcGeometry* c, double t) {
+  double ct = std::cos(t), st = std::sin(t), cr = std::cos(c->rotation), sr = std::sin(c->rotation);
+  return OB_Point{static_cast<float>(c->centre.x + c->radius1 * ct * cr - c->radius2 * st * sr),
+                  static_cast<float>(c->centre.y + c->radius1 * ct * sr + c->radius2 * st * cr),
+                  c->centre.flags};
+}
+
+// Arc by centre: start and end hold the vectors until the end points are set.
+int CentreArc(OB_ArcGeometry* out, const CGM_Point* centre, const CGM_Point* start,
+              const CGM_Point* end, const CGM_VdcValue* radius, int realVdc, int scaleFlag,
+              double scale, const UT_Transform* t) {
+  out->centre = CVT_ImportPoint(centre, realVdc, scaleFlag, scale, t);
+  float r = CVT_ImportLength(radius, realVdc, scaleFlag, scale);
+  out->radius1 = out->radius2 = r;
+  out->start = Vec(start, realVdc, scaleFlag, scale, t);
+  out->end = Vec(end, realVdc, scaleFlag, scale, t);
+  if (Mirrors(t)) {
+    OB_Point s = out->start;
+    out->start = out->end;
+    out->end = s;
+  }
+  if (!(r > 0)) return 2;
+  CVT_SetConicEndPoints(out);
+  return 0;
+}
+
+int ThreePointArc(OB_ArcGeometry* out, const CGM_Point* p1, const CGM_Point* p2,
+                  const CGM_Point* p3, int realVdc, int scaleFlag, double scale,
+                  const UT_Transform* t) {
+  OB_Point a = CVT_ImportPoint(p1, realVdc, scaleFlag, scale, t);
+  OB_Point b = CVT_ImportPoint(p2, realVdc, scaleFlag, scale, t);
+  OB_Point c = CVT_ImportPoint(p3, realVdc, scaleFlag, scale, t);
+  int closure = out->closure;
+  int r = CVT_Arc3PointToConic(out, Pt(a), Pt(b), Pt(c));
+  out->closure = closure;
+  return r;
+}
+
+// ELLIPSE and the elliptical arcs; vectors null for ELLIPSE.
+int EllipseFamily(OB_ArcGeometry* out, const CGM_Point* centre, const CGM_Point* d1,
+                  const CGM_Point* d2, const CGM_Point* startVector, const CGM_Point* endVector,
+                  int realVdc, int scaleFlag, double scale, const UT_Transform* t) {
+  OB_Point c = CVT_ImportPoint(centre, realVdc, scaleFlag, scale, t);
+  OB_Point e1 = CVT_ImportPoint(d1, realVdc, scaleFlag, scale, t);
+  OB_Point e2 = CVT_ImportPoint(d2, realVdc, scaleFlag, scale, t);
+  out->centre = c;
+  if (!Differ(e1, c) || !Differ(e2, c)) return 2;
+  UT_Point u{e1.x - c.x, e1.y - c.y}, v{e2.x - c.x, e2.y - c.y};
+  UT_Point A, B;
+  UT_PrincipalAxes(u, v, &A, &B);
+  out->radius1 = static_cast<float>(std::hypot(A.x, A.y));
+  out->radius2 = static_cast<float>(std::hypot(B.x, B.y));
+  out->rotation = UT_VectorAngle(A.y, A.x, 1);
+  if (!startVector) {
+    out->start = out->end = OB_Point{c.x + out->radius1, c.y, 0};
+    CVT_SetConicEndPoints(out);
+    return 0;
+  }
+  out->start = Vec(startVector, realVdc, scaleFlag, scale, t);
+  out->end = Vec(endVector, realVdc, scaleFlag, scale, t);
+  double alpha = 0, beta = kTwoPi;
+  bool uZero = u.x == 0 && u.y == 0, vZero = v.x == 0 && v.y == 0;
+  if (!uZero && !vZero && (u.x != v.x || u.y != v.y)) {
+    alpha = std::atan2(u.y, u.x);
+    beta = std::atan2(v.y, v.x);
+    if (beta < alpha) beta += kTwoPi;
+  }
+  if (beta - alpha > kTwoPi / 2) {
+    OB_Point s = out->start;
+    out->start = out->end;
+    out->end = s;
+  }
+  CVT_SetConicEndPoints(out);
+  return 0;
+}
+
+}  // namespace
+
+int CVT_ClosureOfCloseType(int closeType) {
+  return closeType == 0 ? OB_ARC_PIE : closeType == 1 ? OB_ARC_CHORD : OB_ARC_OPEN;
+}
+
+int CVT_CloseTypeOfClosure(int closure) {
+  return closure == OB_ARC_CHORD ? 1 : 0;
+}
+
+void CVT_SetConicEndPoints(OB_ArcGeometry* c) {
+  float t0 = 0, t1 = 0;
+  if (Differ(c->start, c->end))
+    DID_EllipseArcAngles(Pt(c->start), Pt(c->end), c->rotation, c->radius1, c->radius2, &t0, &t1);
+  c->start = EllipsePoint(c, t0);
+  c->end = EllipsePoint(c, t1);
+}
+
+int CVT_Arc3PointToConic(OB_ArcGeometry* out, UT_Point p1, UT_Point p2, UT_Point p3) {
+  out->closure = OB_ARC_OPEN;
+  out->rotation = 0;
+  double cross = static_cast<double>(p2.x - p1.x) * (p3.y - p1.y) -
+                 static_cast<double>(p2.y - p1.y) * (p3.x - p1.x);
+  if (std::fabs(cross) < 1e-7) return 2;
+  UT_Point m1{(p1.x + p2.x) / 2, (p1.y + p2.y) / 2}, m2{(p2.x + p3.x) / 2, (p2.y + p3.y) / 2};
+  UT_Point n1{m1.x - (p2.y - p1.y), m1.y + (p2.x - p1.x)};
+  UT_Point n2{m2.x - (p3.y - p2.y), m2.y + (p3.x - p2.x)};
+  UT_Point centre;
+  if (UT_IntersectLines(&centre, m1, n1, m2, n2) != 1) return 2;
+  out->centre = OB_Point{centre.x, centre.y, 0};
+  out->radius1 = out->radius2 = static_cast<float>(std::hypot(p2.x - centre.x, p2.y - centre.y));
+  double o = static_cast<double>(p2.x - p1.x) * (p3.y - p2.y) -
+             static_cast<double>(p2.y - p1.y) * (p3.x - p2.x);
+  UT_Point s = o >= 0 ? p1 : p3, e = o >= 0 ? p3 : p1;
+  out->start = OB_Point{s.x - centre.x, s.y - centre.y, 0};
+  out->end = OB_Point{e.x - centre.x, e.y - centre.y, 0};
+  CVT_SetConicEndPoints(out);
+  return 0;
+}
+
+int CVT_CgmCircle2Conic(OB_ArcGeometry* out, const RTI_Circle* e, int realVdc, int scaleFlag,
+                        double scale, const UT_Transform* t) {
+  out->closure = OB_ARC_OPEN;
+  out->centre = CVT_ImportPoint(&e->centre, realVdc, scaleFlag, scale, t);
+  float r = CVT_ImportLength(&e->radius, realVdc, scaleFlag, scale);
+  out->radius1 = out->radius2 = r;
+  if (!(r > 0)) return 2;
+  out->start = out->end = OB_Point{out->centre.x + r, out->centre.y, 0};
+  return 0;
+}
+
+int CVT_CgmArc3Point2Conic(OB_ArcGeometry* out, const RTI_ThreePoints* e, int realVdc,
+                           int scaleFlag, double scale, const UT_Transform* t) {
+  out->closure = OB_ARC_OPEN;
+  return ThreePointArc(out, &e->p1, &e->p2, &e->p3, realVdc, scaleFlag, scale, t);
+}
+
+int CVT_CgmArc3PointClose2Conic(OB_ArcGeometry* out, const RTI_Arc3PointClose* e, int realVdc,
+                                int scaleFlag, double scale, const UT_Transform* t) {
+  out->closure = CVT_ClosureOfCloseType(e->closeType);
+  return ThreePointArc(out, &e->start, &e->intermediate, &e->end, realVdc, scaleFlag, scale, t);
+}
+
+int CVT_CgmArcCentre2Conic(OB_ArcGeometry* out, const RTI_ArcCentre* e, int realVdc, int scaleFlag,
+                           double scale, const UT_Transform* t) {
+  out->closure = OB_ARC_OPEN;
+  return CentreArc(out, &e->centre, &e->startVector, &e->endVector, &e->radius, realVdc, scaleFlag,
+                   scale, t);
+}
+
+int CVT_CgmArcCentreClose2Conic(OB_ArcGeometry* out, const RTI_ArcCentreClose* e, int realVdc,
+                                int scaleFlag, double scale, const UT_Transform* t) {
+  out->closure = CVT_ClosureOfCloseType(e->closeType);
+  return CentreArc(out, &e->centre, &e->startVector, &e->endVector, &e->radius, realVdc, scaleFlag,
+                   scale, t);
+}
+
+int CVT_CgmEllipse2Conic(OB_ArcGeometry* out, const RTI_ThreePoints* e, int realVdc, int scaleFlag,
+                         double scale, const UT_Transform* t) {
+  out->closure = OB_ARC_OPEN;
+  return EllipseFamily(out, &e->p1, &e->p2, &e->p3, nullptr, nullptr, realVdc, scaleFlag, scale, t);
+}
+
+int CVT_CgmEllipticalArc2Conic(OB_ArcGeometry* out, const RTI_EllipticalArc* e, int realVdc,
+                               int scaleFlag, double scale, const UT_Transform* t) {
+  out->closure = OB_ARC_OPEN;
+  return EllipseFamily(out, &e->centre, &e->diameter1, &e->diameter2, &e->startVector,
+                       &e->endVector, realVdc, scaleFlag, scale, t);
+}
+
+int CVT_CgmEllipticalArcClose2Conic(OB_ArcGeometry* out, const RTI_EllipticalArcClose* e,
+                                    int realVdc, int scaleFlag, double scale,
+                                    const UT_Transform* t) {
+  out->closure = CVT_ClosureOfCloseType(e->closeType);
+  return EllipseFamily(out, &e->centre, &e->diameter1, &e->diameter2, &e->startVector,
+                       &e->endVector, realVdc, scaleFlag, scale, t);
+}
+
+int CVT_ConicElementCode(const OB_ArcGeometry* c, int* code) {
+  if (!c || !code) return 1;
+  bool elliptic = c->rotation != 0 || c->radius1 != c->radius2;
+  bool arc = Differ(c->start, c->end);
+  if (elliptic)
+    *code = !arc ? CGM_E_ELLIPSE : c->closure != 0 ? CGM_E_ELLIPARCCLOSE : CGM_E_ELLIPARC;
+  else
+    *code = !arc ? CGM_E_CIRCLE : c->closure != 0 ? CGM_E_ARCCTRCLOSE : CGM_E_ARCCTR;
+  return 0;
+}
+
+UT_Point CVT_ConicMidPoint(const OB_ArcGeometry* c) {
+  UT_Point s{c->start.x - c->centre.x, c->start.y - c->centre.y};
+  UT_Point e{c->end.x - c->centre.x, c->end.y - c->centre.y};
+  float t0 = 0, t1 = 0;
+  DID_EllipseArcAngles(s, e, c->rotation, c->radius1, c->radius2, &t0, &t1);
+  double a = t0, b = t1;
+  if (a > b) b += kTwoPi;
+  return Pt(EllipsePoint(c, (a + b) / 2));
+}
+
+namespace {
+RTI_Circle g_circle;
+RTI_ThreePoints g_arc3, g_ellipse;
+RTI_Arc3PointClose g_arc3Close;
+RTI_ArcCentre g_arcCentre;
+RTI_ArcCentreClose g_arcCentreClose;
+RTI_EllipticalArc g_ellipArc;
+RTI_EllipticalArcClose g_ellipArcClose;
+}  // namespace
+
+int CVT_Conic2CgmElement(const void** record, int* code, int realVdc, int scaleFlag, double scale,
+                         const OB_ArcGeometry* c, int threePoint) {
+  if (!c || !record || !code) return 1;
+  *record = nullptr;
+  CVT_ConicElementCode(c, code);
+  auto point = [&](CGM_Point* out, float x, float y) {
+    CVT_ExportPoint(out, x, y, realVdc, scaleFlag, scale);
+  };
+  auto value = [&](CGM_VdcValue* out, double v) {
+    CVT_ExportValue(out, v, realVdc, scaleFlag, scale);
+  };
+  const OB_Point& ctr = c->centre;
+  float sx = c->start.x - ctr.x, sy = c->start.y - ctr.y;
+  float ex = c->end.x - ctr.x, ey = c->end.y - ctr.y;
+  int closeType = CVT_CloseTypeOfClosure(c->closure);
+  switch (*code) {
+    case CGM_E_CIRCLE:
+      point(&g_circle.centre, ctr.x, ctr.y);
+      value(&g_circle.radius, c->radius1);
+      *record = &g_circle;
+      return 0;
+    case CGM_E_ARCCTR:
+    case CGM_E_ARCCTRCLOSE:
+      if (threePoint) {
+        UT_Point m = CVT_ConicMidPoint(c);
+        RTI_ThreePoints* p = &g_arc3;
+        if (*code == CGM_E_ARCCTRCLOSE) {
+          g_arc3Close.closeType = closeType;
+          point(&g_arc3Close.start, c->start.x, c->start.y);
+          point(&g_arc3Close.intermediate, m.x, m.y);
+          point(&g_arc3Close.end, c->end.x, c->end.y);
+          *record = &g_arc3Close;
+          *code = CGM_E_ARC3PTCLOSE;
+          return 0;
+        }
+        point(&p->p1, c->start.x, c->start.y);
+        point(&p->p2, m.x, m.y);
+        point(&p->p3, c->end.x, c->end.y);
+        *record = p;
+        *code = CGM_E_ARC3PT;
+        return 0;
+      }
+      if (*code == CGM_E_ARCCTR) {
+        point(&g_arcCentre.centre, ctr.x, ctr.y);
+        value(&g_arcCentre.radius, c->radius1);
+        point(&g_arcCentre.startVector, sx, sy);
+        point(&g_arcCentre.endVector, ex, ey);
+        *record = &g_arcCentre;
+      } else {
+        point(&g_arcCentreClose.centre, ctr.x, ctr.y);
+        value(&g_arcCentreClose.radius, c->radius1);
+        point(&g_arcCentreClose.startVector, sx, sy);
+        point(&g_arcCentreClose.endVector, ex, ey);
+        g_arcCentreClose.closeType = closeType;
+        *record = &g_arcCentreClose;
+      }
+      return 0;
+    default:
+      break;
+  }
+  double cr = std::cos(c->rotation), sr = std::sin(c->rotation);
+  float d1x = static_cast<float>(ctr.x + c->radius1 * cr),
+        d1y = static_cast<float>(ctr.y + c->radius1 * sr);
+  float d2x = static_cast<float>(ctr.x - c->radius2 * sr),
+        d2y = static_cast<float>(ctr.y + c->radius2 * cr);
+  if (*code == CGM_E_ELLIPSE) {
+    point(&g_ellipse.p1, ctr.x, ctr.y);
+    point(&g_ellipse.p2, d1x, d1y);
+    point(&g_ellipse.p3, d2x, d2y);
+    *record = &g_ellipse;
+  } else if (*code == CGM_E_ELLIPARC) {
+    point(&g_ellipArc.centre, ctr.x, ctr.y);
+    point(&g_ellipArc.diameter1, d1x, d1y);
+    point(&g_ellipArc.diameter2, d2x, d2y);
+    point(&g_ellipArc.startVector, sx, sy);
+    point(&g_ellipArc.endVector, ex, ey);
+    *record = &g_ellipArc;
+  } else {
+    point(&g_ellipArcClose.centre, ctr.x, ctr.y);
+    point(&g_ellipArcClose.diameter1, d1x, d1y);
+    point(&g_ellipArcClose.diameter2, d2x, d2y);
+    point(&g_ellipArcClose.startVector, sx, sy);
+    point(&g_ellipArcClose.endVector, ex, ey);
+    g_ellipArcClose.closeType = closeType;
+    *record = &g_ellipArcClose;
+  }
+  return 0;
+}

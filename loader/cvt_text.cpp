@@ -1,0 +1,697 @@
+// Strings, texts and character sets of the metafile conversions.
+#include "loader/cvt_text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AP/Both/ap_resource.h"
+#include "DID/draw/did_text.h"
+#include "fonts/font_list.h"
+#include "foundation/ut_string.h"
+#include "model/ob_attr.h"
+#include "model/ob_kinds.h"
+
+// ---- coordinate and rounding rules ----------------------------------------
+
+double CVT_VdcValue(const CGM_VdcValue* value, int realVdc) {
+  return realVdc ? value->r : static_cast<double>(value->i);
+}
+
+OB_Point CVT_ImportPoint(const CGM_Point* point, int realVdc, int scaleFlag, double scale,
+                         const UT_Transform* t) {
+  double x = CVT_VdcValue(&point->x, realVdc);
+  double y = CVT_VdcValue(&point->y, realVdc);
+  float px = static_cast<float>(x), py = static_cast<float>(y);
+  if (t) {
+    px = static_cast<float>(t->a * x + t->c * y + t->e);
+    py = static_cast<float>(t->b * x + t->d * y + t->f);
+  }
+  if (scaleFlag == 1) {
+    px = static_cast<float>(px * scale);
+    py = static_cast<float>(py * scale);
+  }
+  return OB_Point{px, py, 0};
+}
+
+float CVT_ImportLength(const CGM_VdcValue* value, int realVdc, int scaleFlag, double scale) {
+  double v = CVT_VdcValue(value, realVdc);
+  return static_cast<float>(scaleFlag == 1 ? v * scale : v);
+}
+
+int32_t CVT_RoundHalfToZero(double value) {
+  if (!(value == value)) return 0;
+  double r = std::round(value);  // halves away from zero
+  if (std::fabs(value - std::trunc(value)) == 0.5) r = std::trunc(value);
+  if (r >= 2147483647.0) return INT32_MAX;
+  if (r <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(r);
+}
+
+void CVT_ExportValue(CGM_VdcValue* out, double value, int realVdc, int scaleFlag, double scale) {
+  if (scaleFlag == 1) value *= scale;
+  *out = CGM_VdcValue{};
+  if (realVdc)
+    out->r = value;
+  else
+    out->i = CVT_RoundHalfToZero(value);
+}
+
+void CVT_ExportPoint(CGM_Point* out, float x, float y, int realVdc, int scaleFlag, double scale) {
+  CVT_ExportValue(&out->x, x, realVdc, scaleFlag, scale);
+  CVT_ExportValue(&out->y, y, realVdc, scaleFlag, scale);
+}
+
+// ---- 8-bit strings --------------------------------------------------------
+
+int CVT_CgmString2CString(char** out, const CGM_Span* string) {
+  if (!out) return 1;
+  *out = nullptr;
+  if (!string || string->length < 0 || (string->length > 0 && !string->data)) return 1;
+  std::vector<char> bytes;
+  bytes.reserve(static_cast<size_t>(string->length) + 1);
+  for (int i = 0; i < string->length; ++i)
+    if (string->data[i] != 0) bytes.push_back(string->data[i]);
+  bytes.push_back(0);
+  *out = UT_ConvertNewlines(bytes.data(), 0);
+  return *out ? 0 : 1;
+}
+
+// ---- character-set lookup -------------------------------------------------
+
+namespace {
+
+enum SetSource { SOURCE_NONE, SOURCE_BUILTIN, SOURCE_FILE };
+
+struct SetMapping {
+  int source = SOURCE_NONE;
+  const CVT_BuiltinCharset* builtin = nullptr;
+  const uint16_t* codes = nullptr;
+  int registration = 0;
+};
+
+struct FileSet {
+  char final;
+  int registration;
+};
+
+constexpr FileSet kFiles94[] = {
+    {'P', 53},  {'Q', 54}, {'S', 55},  {'X', 31},  {'_', 59},  {'a', 61},  {'b', 70}, {'c', 71},
+    {'d', 173}, {'e', 68}, {'j', 88},  {'l', 90},  {'m', 91},  {'p', 94},  {'q', 95}, {'r', 96},
+    {'s', 98},  {'t', 99}, {'v', 103}, {'y', 137}, {'{', 146}, {'|', 128}, {'}', 147}};
+constexpr FileSet kFiles96[] = {
+    {'D', 110}, {'E', 123}, {'F', 126}, {'G', 127}, {'H', 138}, {'I', 139}, {'J', 142}, {'K', 143},
+    {'L', 144}, {'M', 148}, {'N', 152}, {'O', 153}, {'P', 154}, {'Q', 155}, {'R', 156}, {'S', 164},
+    {'T', 166}, {'U', 167}, {'V', 157}, {'X', 158}, {'Y', 179}, {'Z', 180}, {'[', 181}, {'}', 129}};
+constexpr FileSet kFilesMulti[] = {{'@', 42},  {'A', 58},  {'B', 42},  {'C', 149}, {'D', 159},
+                                   {'E', 165}, {'F', 169}, {'G', 171}, {'H', 172}, {'I', 183},
+                                   {'J', 184}, {'K', 185}, {'L', 186}, {'M', 187}};
+
+template <size_t N>
+int FindFile(const FileSet (&table)[N], char final) {
+  for (const FileSet& f : table)
+    if (f.final == final) return f.registration;
+  return 0;
+}
+
+// First non-zero byte of the designation, or 0.
+char FinalByte(const CGM_Span* designation) {
+  if (!designation || designation->length <= 0 || !designation->data) return 0;
+  for (int i = 0; i < designation->length; ++i)
+    if (designation->data[i] != 0) return designation->data[i];
+  return 0;
+}
+
+// The mapping of the set at the 1-based index; `valid` tells whether the
+// index names a set of the list at all.
+SetMapping MappingOf(const ZXK_CharsetList* list, int index, bool* valid) {
+  SetMapping m;
+  *valid = false;
+  if (!list || index < 1 || index > list->count || !list->kinds || !list->designations) return m;
+  *valid = true;
+  int kind = list->kinds[index - 1];
+  char final = FinalByte(&list->designations[index - 1]);
+  if (!final || kind < 0 || kind > 2) return m;
+  if (kind <= 1) {
+    for (const CVT_BuiltinCharset& b : CVT_BuiltinCharsetTables)
+      if (b.kind == kind && b.final == final) {
+        m.source = SOURCE_BUILTIN;
+        m.builtin = &b;
+        m.codes = (kind == 1 || final == ']') ? CVT_SourceCodes96 : CVT_SourceCodes94;
+        return m;
+      }
+    m.registration = kind == 0 ? FindFile(kFiles94, final) : FindFile(kFiles96, final);
+  } else {
+    m.registration = FindFile(kFilesMulti, final);
+  }
+  if (m.registration) m.source = SOURCE_FILE;
+  return m;
+}
+
+void FileName(int registration, char* out, size_t size) {
+  std::snprintf(out, size, "charset%d.dat", registration);
+}
+
+// Maps one character through the set. 1 the set holds it (character
+// replaced, or kept by a set without mapping), 0 it does not, -1 the set's
+// file cannot be loaded.
+int MapOne(const SetMapping& m, uint16_t* c, bool toUnicode) {
+  if (m.source == SOURCE_NONE) return 1;
+  if (m.source == SOURCE_BUILTIN)
+    return toUnicode ? CVT_BuiltinCharsetToUnicode(m.codes, m.builtin->unicode, c)
+                     : CVT_BuiltinCharsetFromUnicode(m.codes, m.builtin->unicode, c);
+  char name[64];
+  FileName(m.registration, name, sizeof name);
+  CVT_CharsetTable* table = nullptr;
+  if (CVT_LoadCharsetFile(m.registration, name, &table)) return -1;
+  if (toUnicode) {
+    uint16_t code = m.registration == 149 ? static_cast<uint16_t>(*c | 0x8080) : *c;
+    if (!CVT_CharsetFileLookupCode(table, &code)) return 0;
+    *c = code;
+    return 1;
+  }
+  uint16_t code = *c;
+  if (!CVT_CharsetFileLookupUnicode(table, &code)) return 0;
+  *c = m.registration == 149 ? static_cast<uint16_t>(code & 0x7F7F) : code;
+  return 1;
+}
+
+bool InRightHalf(uint16_t c) {
+  return c >= 0xA1 && c <= 0xFF;
+}
+
+CVT_CharsetTable* g_cache = nullptr;
+
+}  // namespace
+
+int CVT_BuiltinCharsetToUnicode(const uint16_t* sourceCodes, const uint16_t* unicode,
+                                uint16_t* character) {
+  for (int i = 0; i < 96; ++i)
+    if (sourceCodes[i] == *character) {
+      *character = unicode[i];
+      return 1;
+    }
+  return 0;
+}
+
+int CVT_BuiltinCharsetFromUnicode(const uint16_t* sourceCodes, const uint16_t* unicode,
+                                  uint16_t* character) {
+  for (int i = 0; i < 96; ++i)
+    if (unicode[i] == *character) {
+      *character = sourceCodes[i];
+      return 1;
+    }
+  return 0;
+}
+
+int CVT_CharsetFileLookupCode(const CVT_CharsetTable* table, uint16_t* character) {
+  for (int i = 0; i < table->pairCount; ++i)
+    if (table->numbers[2 * i] == *character) {
+      *character = table->numbers[2 * i + 1];
+      return 1;
+    }
+  return 0;
+}
+
+int CVT_CharsetFileLookupUnicode(const CVT_CharsetTable* table, uint16_t* character) {
+  for (int i = 0; i < table->pairCount; ++i)
+    if (table->numbers[2 * i + 1] == *character) {
+      *character = table->numbers[2 * i];
+      return 1;
+    }
+  return 0;
+}
+
+namespace {
+
+// Next white-space separated token of the file as a hexadecimal number
+// (optional "0x"), truncated to 16 bits. False at the end of the file or at
+// a token that is not a hexadecimal number.
+bool ReadHexToken(std::FILE* f, uint16_t* value) {
+  int c;
+  do c = std::fgetc(f);
+  while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v');
+  if (c == EOF) return false;
+  std::string token;
+  while (c != EOF && !(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v')) {
+    if (token.size() < 64)
+      token.push_back(static_cast<char>(c));
+    else
+      return false;  // no number is that long
+    c = std::fgetc(f);
+  }
+  size_t i = 0;
+  if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) i = 2;
+  if (i == token.size()) return false;
+  unsigned v = 0;
+  for (; i < token.size(); ++i) {
+    char ch = token[i];
+    int d = ch >= '0' && ch <= '9'   ? ch - '0'
+            : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+            : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                     : -1;
+    if (d < 0) return false;
+    v = ((v << 4) | static_cast<unsigned>(d)) & 0xFFFFu;
+  }
+  *value = static_cast<uint16_t>(v);
+  return true;
+}
+
+}  // namespace
+
+int CVT_LoadCharsetFile(int registration, const char* fileName, CVT_CharsetTable** out) {
+  if (out) *out = nullptr;
+  if (!out || !fileName || std::strlen(fileName) > 255) return 1;
+  CVT_CharsetTable** tail = &g_cache;
+  for (CVT_CharsetTable* t = g_cache; t; t = t->next) {
+    if (t->registration == registration) {
+      *out = t;
+      return 0;
+    }
+    tail = &t->next;
+  }
+  std::vector<char> path(1024 + std::strlen(fileName) + 2);
+  if (AP_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, path.data())) return 1;
+  std::strcat(path.data(), fileName);
+  std::FILE* f = std::fopen(path.data(), "r");
+  if (!f) return 1;
+  // Files of the installation list at most one pair per 16-bit code; a file
+  // holding more than that is refused rather than read without end.
+  constexpr size_t kMaxNumbers = 2u * 65536u;
+  std::vector<uint16_t> numbers;
+  uint16_t v;
+  bool tooLong = false;
+  while (ReadHexToken(f, &v)) {
+    if (numbers.size() >= kMaxNumbers) {
+      tooLong = true;
+      break;
+    }
+    numbers.push_back(v);
+  }
+  std::fclose(f);
+  if (numbers.empty() || tooLong) return 1;
+  auto* table = static_cast<CVT_CharsetTable*>(std::calloc(1, sizeof(CVT_CharsetTable)));
+  if (!table) return 1;
+  table->numbers = static_cast<uint16_t*>(std::malloc(numbers.size() * sizeof(uint16_t)));
+  if (!table->numbers) {
+    std::free(table);
+    return 1;
+  }
+  std::memcpy(table->numbers, numbers.data(), numbers.size() * sizeof(uint16_t));
+  table->registration = registration;
+  std::snprintf(table->fileName, sizeof table->fileName, "%s", fileName);
+  table->pairCount = static_cast<int>(numbers.size() / 2);
+  *tail = table;
+  *out = table;
+  return 0;
+}
+
+void CVT_ClearCharsetCache(void) {
+  while (g_cache) {
+    CVT_CharsetTable* next = g_cache->next;
+    std::free(g_cache->numbers);
+    std::free(g_cache);
+    g_cache = next;
+  }
+}
+
+int CVT_CharsetFileToUnicode(int registration, const char* fileName, uint16_t* character) {
+  CVT_CharsetTable* table = nullptr;
+  if (CVT_LoadCharsetFile(registration, fileName, &table)) return 1;
+  CVT_CharsetFileLookupCode(table, character);
+  return 0;
+}
+
+int CVT_CharsetFileFromUnicode(int registration, const char* fileName, uint16_t* character) {
+  CVT_CharsetTable* table = nullptr;
+  if (CVT_LoadCharsetFile(registration, fileName, &table)) return 1;
+  CVT_CharsetFileLookupUnicode(table, character);
+  return 0;
+}
+
+int CVT_MapCharsFromCharsets(uint16_t* text, const ZXK_CharsetList* list, int glIndex,
+                             int grIndex) {
+  if (!text || !list) return 1;
+  if (list->count <= 0) return 0;
+  bool glValid, grValid;
+  SetMapping gl = MappingOf(list, glIndex, &glValid);
+  SetMapping gr = MappingOf(list, grIndex, &grValid);
+  for (uint16_t* p = text; *p; ++p) {
+    bool right = InRightHalf(*p);
+    if (!(right ? grValid : glValid)) continue;
+    if (MapOne(right ? gr : gl, p, true) < 0) return 1;
+  }
+  return 0;
+}
+
+int CVT_MapCharsToCharsets(uint16_t* text, const ZXK_CharsetList* list, int glIndex, int grIndex) {
+  if (!text || !list) return 1;
+  if (list->count <= 0) return 0;
+  bool glValid, grValid;
+  SetMapping gl = MappingOf(list, glIndex, &glValid);
+  SetMapping gr = MappingOf(list, grIndex, &grValid);
+  for (uint16_t* p = text; *p; ++p) {
+    bool right = InRightHalf(*p);
+    const SetMapping& first = right ? gr : gl;
+    const SetMapping& other = right ? gl : gr;
+    bool firstValid = right ? grValid : glValid;
+    bool otherValid = right ? glValid : grValid;
+    uint16_t c = *p;
+    int held = firstValid ? MapOne(first, &c, false) : 0;
+    if (held < 0) return 1;
+    if (held == 0 && otherValid && other.source != SOURCE_NONE) {
+      c = *p;
+      held = MapOne(other, &c, false);
+      if (held < 0) return 1;
+    }
+    if (held > 0) *p = c;
+  }
+  return 0;
+}
+
+// ---- wide texts ---------------------------------------------------------
+
+namespace {
+
+int KindAt(const ZXK_CharsetList* list, int index) {
+  if (!list || list->count <= 0) return 0;
+  bool valid;
+  MappingOf(list, index, &valid);
+  if (!valid) return 0;
+  return list->kinds[index - 1];
+}
+
+// UTF-8 decoding of algorithm "kind 4"; `oneByteBase` is added to single
+// bytes (0 for texts, 0x0800 for string attributes in unicode mode).
+void DecodeUtf8(const CGM_Span* s, std::vector<uint16_t>* units, unsigned oneByteBase) {
+  const auto* b = reinterpret_cast<const unsigned char*>(s->data);
+  int n = s->length;
+  int i = 0;
+  while (i < n) {
+    unsigned lead = b[i];
+    auto at = [&](int k) -> unsigned { return i + k < n ? b[i + k] : 0u; };
+    int size;
+    unsigned value;
+    if (lead < 0x80) {
+      size = 1;
+      value = oneByteBase + lead;
+    } else if (!(lead & 0x20)) {
+      size = 2;
+      value = ((lead & 0x1F) << 6) | (at(1) & 0x3F);
+    } else if (!(lead & 0x10)) {
+      size = 3;
+      value = ((lead & 0x0F) << 12) | ((at(1) & 0x3F) << 6) | (at(2) & 0x3F);
+    } else if (!(lead & 0x08) || !(lead & 0x04) || !(lead & 0x02)) {
+      return;  // four- to six-byte sequences end the text
+    } else {
+      ++i;  // 0xBE, 0xBF, 0xFE, 0xFF: skipped alone
+      continue;
+    }
+    if (i + size > n) return;  // cut at the end
+    if (value == 0) return;
+    units->push_back(static_cast<uint16_t>(value));
+    i += size;
+  }
+}
+
+int HandOut(uint16_t** out, const std::vector<uint16_t>& units) {
+  *out = static_cast<uint16_t*>(std::malloc((units.size() + 1) * sizeof(uint16_t)));
+  if (!*out) return 1;
+  if (!units.empty()) std::memcpy(*out, units.data(), units.size() * sizeof(uint16_t));
+  (*out)[units.size()] = 0;
+  return 0;
+}
+
+bool SpanOk(const CGM_Span* s) {
+  return s && s->length >= 0 && (s->length == 0 || s->data);
+}
+
+}  // namespace
+
+int CVT_CgmString2Text(uint16_t** out, const CGM_Span* string, const ZXK_CharsetList* list,
+                       int glIndex, int grIndex) {
+  if (!out) return 1;
+  *out = nullptr;
+  if (!SpanOk(string)) return 1;
+  std::vector<uint16_t> units;
+  const auto* b = reinterpret_cast<const unsigned char*>(string->data);
+  switch (KindAt(list, glIndex)) {
+    case 0:
+    case 1:
+      for (int i = 0; i < string->length; ++i)
+        if (b[i]) units.push_back(b[i]);
+      break;
+    case 2:
+    case 3:
+      for (int i = 0; i + 1 < string->length; i += 2) {
+        uint16_t u = static_cast<uint16_t>(b[i] | (b[i + 1] << 8));
+        if (u) units.push_back(u);
+      }
+      break;
+    case 4:
+      DecodeUtf8(string, &units, 0);
+      break;
+    default:
+      break;
+  }
+  if (HandOut(out, units)) return 1;
+  if (list) CVT_MapCharsFromCharsets(*out, list, glIndex, grIndex);
+  return 0;
+}
+
+int CVT_Utf8String2Units(uint16_t** out, const CGM_Span* string) {
+  if (!out) return 1;
+  *out = nullptr;
+  if (!SpanOk(string)) return 1;
+  std::vector<uint16_t> units;
+  DecodeUtf8(string, &units, 0x0800);
+  return HandOut(out, units);
+}
+
+int CVT_Text2CgmString(CGM_Span* out, const uint16_t* text, const ZXK_CharsetList* list,
+                       int glIndex, int grIndex) {
+  if (!out || !text) return 1;
+  std::vector<uint16_t> copy;
+  for (const uint16_t* p = text; *p; ++p) copy.push_back(*p);
+  copy.push_back(0);
+  if (list) CVT_MapCharsToCharsets(copy.data(), list, glIndex, grIndex);
+  size_t n = copy.size() - 1;
+  int kind = KindAt(list, glIndex);
+  if (n == 0) {
+    *out = CGM_Span{0, nullptr};
+    return 0;
+  }
+  std::vector<unsigned char> bytes;
+  if (kind == 0 || kind == 1) {
+    for (size_t i = 0; i < n; ++i) bytes.push_back(static_cast<unsigned char>(copy[i] & 0xFF));
+  } else if (kind == 2 || kind == 3) {
+    for (size_t i = 0; i < n; ++i) {
+      bytes.push_back(static_cast<unsigned char>(copy[i] & 0xFF));
+      bytes.push_back(static_cast<unsigned char>(copy[i] >> 8));
+    }
+  } else if (kind == 4) {
+    for (size_t i = 0; i < n; ++i) {
+      unsigned u = copy[i];
+      if (u < 0x80) {
+        bytes.push_back(static_cast<unsigned char>(u));
+      } else if (u < 0x800) {
+        bytes.push_back(static_cast<unsigned char>(0xC0 | (u >> 6)));
+        bytes.push_back(static_cast<unsigned char>(0x80 | (u & 0x3F)));
+      } else {
+        bytes.push_back(static_cast<unsigned char>(0xE0 | (u >> 12)));
+        bytes.push_back(static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F)));
+        bytes.push_back(static_cast<unsigned char>(0x80 | (u & 0x3F)));
+      }
+    }
+  } else {
+    return 0;
+  }
+  char* data = static_cast<char*>(std::malloc(bytes.size()));
+  if (!data) return 1;
+  std::memcpy(data, bytes.data(), bytes.size());
+  out->length = static_cast<int32_t>(bytes.size());
+  out->data = data;
+  return 0;
+}
+
+// ---- text elements ------------------------------------------------------
+
+namespace {
+
+struct Continuation {
+  bool pending = false;
+  float x = 0, y = 0;
+} g_continuation;
+
+int FillContent(OB_TextContent* out, OB_Point location, const CGM_Span* string,
+                const ZXK_CharsetList* list, int glIndex, int grIndex) {
+  uint16_t* text = nullptr;
+  if (CVT_CgmString2Text(&text, string, list, glIndex, grIndex)) return 1;
+  out->text = text;
+  out->location = location;
+  out->firstSetIndex = glIndex;
+  out->secondSetIndex = grIndex;
+  return 0;
+}
+
+}  // namespace
+
+int CVT_CgmText2Text(OB_TextContent* out, const RTI_Text* text, int realVdc, int scaleFlag,
+                     double scale, const UT_Transform* transform, const ZXK_CharsetList* list,
+                     int glIndex, int grIndex) {
+  if (!out || !text || (realVdc != 0 && realVdc != 1)) return 1;
+  OB_Point at = CVT_ImportPoint(&text->position, realVdc, scaleFlag, scale, transform);
+  return FillContent(out, at, &text->text, list, glIndex, grIndex);
+}
+
+int CVT_CgmRestrictedText2Text(OB_TextContent* out, const RTI_RestrictedText* text, int realVdc,
+                               int scaleFlag, double scale, const UT_Transform* transform,
+                               float* boxWidth, float* boxHeight, const ZXK_CharsetList* list,
+                               int glIndex, int grIndex) {
+  if (!out || !text || !boxWidth || !boxHeight || (realVdc != 0 && realVdc != 1)) return 1;
+  OB_Point at = CVT_ImportPoint(&text->position, realVdc, scaleFlag, scale, transform);
+  *boxWidth = CVT_ImportLength(&text->width, realVdc, scaleFlag, scale);
+  *boxHeight = CVT_ImportLength(&text->height, realVdc, scaleFlag, scale);
+  return FillContent(out, at, &text->text, list, glIndex, grIndex);
+}
+
+int CVT_CgmAppendText2Text(OB_TextContent* out, const RTI_AppendText* text,
+                           const ZXK_CharsetList* list, int glIndex, int grIndex) {
+  if (!out || !text) return 1;
+  if (!g_continuation.pending) return 2;
+  g_continuation.pending = false;
+  return FillContent(out, OB_Point{g_continuation.x, g_continuation.y, 0}, &text->text, list,
+                     glIndex, grIndex);
+}
+
+void CVT_MarkTextContinuation(const OB_TextContent* content, const OB_TextAttributes* attributes) {
+  g_continuation.pending = true;
+  if (!content || !attributes) return;
+  HV_TextObject text{};
+  text.content = *content;
+  text.attributes = *attributes;
+  double at[2];
+  if (DID_GetTextContinuation(&text, attributes, at)) {
+    g_continuation.x = static_cast<float>(at[0]);
+    g_continuation.y = static_cast<float>(at[1]);
+  }
+}
+
+void CVT_ResetTextContinuation(void) {
+  g_continuation = Continuation{};
+}
+
+namespace {
+
+bool Normalise(float* v) {
+  double len = std::hypot(static_cast<double>(v[0]), static_cast<double>(v[1]));
+  if (!(len >= 0.005)) return false;
+  v[0] = static_cast<float>(v[0] / len);
+  v[1] = static_cast<float>(v[1] / len);
+  return true;
+}
+
+int TextLength(const uint16_t* text) {
+  int n = 0;
+  while (text && text[n]) ++n;
+  return n;
+}
+
+}  // namespace
+
+int CVT_CompleteTextAttributes(OB_TextAttributes* a, const OB_TextContent* content, int restricted,
+                               float boxWidth, float boxHeight, int restrictedType) {
+  if (!a || !content) return 1;
+  if (!Normalise(a->baseVector) || !Normalise(a->upVector)) return 2;
+  int n = TextLength(content->text);
+  if (restricted) {
+    if (boxHeight == 0) boxHeight = a->height;
+    if (!(boxHeight >= 0.002f)) return 2;
+    if (n > 0) a->spacing = 0;
+  } else if (!(a->height >= 0.002f)) {
+    return 2;
+  }
+  float s = a->spacing;
+  a->hAdvance = 1 + s, a->vAdvance = 0;
+  if (a->path == 1) a->hAdvance = -(1 + s), a->vAdvance = 0;
+  if (a->path == 2) a->hAdvance = 0, a->vAdvance = -(1 + s);
+  if (a->path == 3) a->hAdvance = 0, a->vAdvance = 1 + s;
+  if (a->hAlign == 0 || a->hAlign == 4) a->hAlign = a->path == 0 ? 1 : a->path == 1 ? 3 : 2;
+  if (a->vAlign == 0 || a->vAlign == 6) a->vAlign = a->path == 2 ? 1 : 4;
+  if (a->hAlign >= 1 && a->hAlign <= 3) {
+    int v = a->vAlign == 3 ? 1 : (a->vAlign == 4 || a->vAlign == 5) ? 2 : 0;
+    a->anchor = 3 * (a->hAlign - 1) + v;
+  } else {
+    a->anchor = 2;
+  }
+  a->word1 = 1;
+  a->word2 = 0;
+  FONT_Entry* font = nullptr;
+  if (FONT_FindFontEntry(a->fontName, &font)) return 1;
+  if (!font) {
+    if (FONT_AddFontEntry(a->fontName, &font) || !font) return 1;
+  }
+  if (!font->name && a->fontName) {
+    font->name = UT_StrDup(a->fontName);
+    if (!font->name) return 1;
+  }
+  a->font = font;
+  if (restricted) {
+    bool horizontal = a->path == 0 || a->path == 1;
+    if (horizontal)
+      a->height = (restrictedType == 2 || restrictedType == 4) ? boxHeight : boxHeight * 0.78125f;
+    if (n > 0) {
+      if (horizontal) {
+        a->expansion = 1.0f;
+        HV_TextObject text{};
+        text.content = *content;
+        text.attributes = *a;
+        double w = 0;
+        if (DID_GetTextWidth(&text, a, &w) && w != 0)
+          a->expansion = static_cast<float>(boxWidth / w);
+      } else {
+        a->height = boxHeight / ((n - 1) * 1.55f + 1);
+        a->expansion = 1.0f;
+      }
+    }
+  }
+  int cls = 0;
+  for (int i = 0; i < n; ++i) {
+    if (content->text[i] > 0xFF) {
+      cls = 2;
+      break;
+    }
+    if (content->text[i] >= 0xA0) cls = 1;
+  }
+  a->word3 = cls;
+  return 0;
+}
+
+int CVT_Text2CgmRestrictedText(RTI_RestrictedText* out, int realVdc, int scaleFlag, double scale,
+                               const HV_TextObject* text, int lineSpacing,
+                               const ZXK_CharsetList* list, int glIndex, int grIndex) {
+  if (!out || !text || (realVdc != 0 && realVdc != 1)) return 1;
+  *out = RTI_RestrictedText{};
+  const OB_TextContent* content = &text->content;
+  double height = 0, width = 0;
+  if (!DID_GetTextBoxSize(text, lineSpacing, &height, &width)) height = width = 0;
+  double w = width, h = height;
+  if (scaleFlag == 1) w *= scale, h *= scale;
+  CVT_ExportPoint(&out->position, content->location.x, content->location.y, realVdc, scaleFlag,
+                  scale);
+  if (realVdc) {
+    out->width.r = w < 0.005 ? 0.005 : w;
+    out->height.r = h < 0.002 ? 0.002 : h;
+  } else {
+    int32_t iw = CVT_RoundHalfToZero(w), ih = CVT_RoundHalfToZero(h);
+    out->width.i = iw < 1 ? 1 : iw;
+    out->height.i = ih < 1 ? 1 : ih;
+  }
+  out->final = 1;
+  if (content->text && CVT_Text2CgmString(&out->text, content->text, list, glIndex, grIndex))
+    return 1;
+  return 0;
+}

@@ -1,0 +1,162 @@
+// Conic elements to arcs and back.
+#include "loader/cvt_conic.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "cgmgen/cgmw_tables.h"
+
+namespace {
+
+CGM_Point R(double x, double y) {
+  CGM_Point p;
+  p.x.r = x;
+  p.y.r = y;
+  return p;
+}
+
+CGM_Point I(int x, int y) {
+  CGM_Point p{};
+  p.x.i = x;
+  p.y.i = y;
+  return p;
+}
+
+// The parametric angle of a point on a circular arc.
+double AngleOf(const OB_ArcGeometry& a, const OB_Point& p) {
+  double t = std::atan2(p.y - a.centre.y, p.x - a.centre.x);
+  return t < 0 ? t + 2 * M_PI : t;
+}
+
+TEST(Conics, ThreePointArcs) {
+  OB_ArcGeometry a{};
+  ASSERT_EQ(CVT_Arc3PointToConic(&a, {1, 0}, {0, 1}, {-1, 0}), 0);
+  EXPECT_NEAR(a.centre.x, 0, 1e-6);
+  EXPECT_NEAR(a.centre.y, 0, 1e-6);
+  EXPECT_NEAR(a.radius1, 1, 1e-6);
+  EXPECT_NEAR(a.start.x, 1, 1e-5);
+  EXPECT_NEAR(a.end.x, -1, 1e-5);
+  OB_ArcGeometry b{};
+  ASSERT_EQ(CVT_Arc3PointToConic(&b, {-1, 0}, {0, 1}, {1, 0}), 0);
+  EXPECT_NEAR(b.start.x, 1, 1e-5);
+  EXPECT_NEAR(b.end.x, -1, 1e-5);
+  OB_ArcGeometry c{};
+  EXPECT_EQ(CVT_Arc3PointToConic(&c, {0, 0}, {1, 1}, {2, 2}), 2);
+  EXPECT_EQ(CVT_Arc3PointToConic(&c, {1, 0}, {0, 1}, {1, 0}), 2);
+  RTI_Arc3PointClose element{R(1, 0), R(0, 1), R(-1, 0), 1};
+  OB_ArcGeometry d{};
+  ASSERT_EQ(CVT_CgmArc3PointClose2Conic(&d, &element, 1, 0, 1, nullptr), 0);
+  EXPECT_EQ(d.closure, OB_ARC_CHORD);
+}
+
+TEST(Conics, CentreArcsFollowAFlippedAxis) {
+  // Counter-clockwise from 0 to 90 degrees; the y flip mirrors it to the
+  // quarter from -90 to 0, which runs counter-clockwise from (0, -10) to (10, 0).
+  RTI_ArcCentre element{I(0, 0), I(10, 0), I(0, 10), {}};
+  element.radius.i = 10;
+  UT_Transform flip{1, 0, 0, -1, 0, 0};
+  OB_ArcGeometry a{};
+  ASSERT_EQ(CVT_CgmArcCentre2Conic(&a, &element, 0, 0, 1, &flip), 0);
+  EXPECT_NEAR(a.start.x, 0, 1e-4);
+  EXPECT_NEAR(a.start.y, -10, 1e-4);
+  EXPECT_NEAR(a.end.x, 10, 1e-4);
+  EXPECT_NEAR(a.end.y, 0, 1e-4);
+  double sweep = AngleOf(a, a.end) - AngleOf(a, a.start);
+  if (sweep < 0) sweep += 2 * M_PI;
+  EXPECT_NEAR(sweep, M_PI / 2, 1e-4);  // the quarter, not the three quarters
+  // Equal vectors: a closed circle, written back as CIRCLE.
+  RTI_ArcCentreClose closed{I(0, 0), I(5, 5), I(5, 5), {}, 0};
+  closed.radius.i = 3;
+  OB_ArcGeometry b{};
+  ASSERT_EQ(CVT_CgmArcCentreClose2Conic(&b, &closed, 0, 0, 1, nullptr), 0);
+  EXPECT_EQ(b.closure, OB_ARC_PIE);
+  int code = 0;
+  ASSERT_EQ(CVT_ConicElementCode(&b, &code), 0);
+  EXPECT_EQ(code, CGM_E_CIRCLE);
+  closed.radius.i = 0;
+  EXPECT_EQ(CVT_CgmArcCentreClose2Conic(&b, &closed, 0, 0, 1, nullptr), 2);
+  EXPECT_EQ(b.closure, OB_ARC_PIE);
+  RTI_Circle circle{I(1, 1), {}};
+  EXPECT_EQ(CVT_CgmCircle2Conic(&b, &circle, 0, 0, 1, nullptr), 2);
+}
+
+TEST(Conics, Ellipses) {
+  RTI_ThreePoints e{R(0, 0), R(4, 0), R(0, 2)};
+  OB_ArcGeometry a{};
+  ASSERT_EQ(CVT_CgmEllipse2Conic(&a, &e, 1, 1, 0.5, nullptr), 0);
+  // Axes of 2 and 1 (in either order, the rotation says which lies along x).
+  EXPECT_NEAR(a.radius1 * a.radius2, 2, 1e-5);
+  EXPECT_NEAR(a.radius1 + a.radius2, 3, 1e-5);
+  float along = a.radius1 * std::cos(a.rotation);
+  EXPECT_NEAR(std::fabs(along) + std::fabs(a.radius2 * std::sin(a.rotation)), 2, 1e-5);
+  EXPECT_NEAR(a.start.x, a.end.x, 1e-6);
+  EXPECT_NEAR(a.start.y, a.end.y, 1e-6);
+  RTI_ThreePoints flat{R(0, 0), R(0.00001, 0.00001), R(0, 2)};
+  EXPECT_EQ(CVT_CgmEllipse2Conic(&a, &flat, 1, 0, 1, nullptr), 2);
+  // Second diameter clockwise from the first: start and end exchange.
+  RTI_EllipticalArc cw{R(0, 0), R(4, 0), R(0, -2), R(4, 0), R(0, -2)};
+  RTI_EllipticalArc ccw{R(0, 0), R(4, 0), R(0, 2), R(4, 0), R(0, 2)};
+  OB_ArcGeometry b{}, c{};
+  ASSERT_EQ(CVT_CgmEllipticalArc2Conic(&b, &cw, 1, 0, 1, nullptr), 0);
+  ASSERT_EQ(CVT_CgmEllipticalArc2Conic(&c, &ccw, 1, 0, 1, nullptr), 0);
+  EXPECT_NEAR(b.start.y, -2, 1e-4);
+  EXPECT_NEAR(b.end.x, 4, 1e-4);
+  EXPECT_NEAR(c.start.x, 4, 1e-4);
+  EXPECT_NEAR(c.end.y, 2, 1e-4);
+}
+
+TEST(Conics, ExportChoosesTheElementAndRounds) {
+  OB_ArcGeometry a{};
+  a.centre = {2.5f, -2.5f, 0};
+  a.radius1 = a.radius2 = 1;
+  a.start = a.end = {3.5f, -2.5f, 0};
+  const void* record = nullptr;
+  int code = 0;
+  ASSERT_EQ(CVT_Conic2CgmElement(&record, &code, 0, 0, 1, &a, 0), 0);
+  ASSERT_EQ(code, CGM_E_CIRCLE);
+  auto* circle = static_cast<const RTI_Circle*>(record);
+  EXPECT_EQ(circle->centre.x.i, 2);
+  EXPECT_EQ(circle->centre.y.i, -2);
+  a.radius2 = 1.0000001f;
+  CVT_ConicElementCode(&a, &code);
+  EXPECT_EQ(code, CGM_E_ELLIPSE);
+  a.radius2 = 1;
+  a.start = {3.5f, -2.5f, 0};
+  a.end = {2.5f, -1.5f, 0};
+  for (int closure : {1, 2}) {
+    a.closure = closure;
+    ASSERT_EQ(CVT_Conic2CgmElement(&record, &code, 1, 0, 1, &a, 0), 0);
+    ASSERT_EQ(code, CGM_E_ARCCTRCLOSE);
+    EXPECT_EQ(static_cast<const RTI_ArcCentreClose*>(record)->closeType, closure == 2 ? 1 : 0);
+  }
+  a.closure = 0;
+  ASSERT_EQ(CVT_Conic2CgmElement(&record, &code, 1, 0, 1, &a, 1), 0);
+  ASSERT_EQ(code, CGM_E_ARC3PT);
+  auto* three = static_cast<const RTI_ThreePoints*>(record);
+  EXPECT_NEAR(three->p2.x.r, 2.5 + std::cos(M_PI / 4), 1e-5);
+  EXPECT_NEAR(three->p2.y.r, -2.5 + std::sin(M_PI / 4), 1e-5);
+  EXPECT_EQ(CVT_Conic2CgmElement(&record, &code, 1, 0, 1, nullptr, 0), 1);
+}
+
+TEST(Conics, IntegerArcsRoundTrip) {
+  // Import, export and import again reproduces the integers of each form.
+  RTI_ArcCentre element{I(100, 200), I(30, 40), I(-40, 30), {}};
+  element.radius.i = 50;
+  OB_ArcGeometry a{};
+  ASSERT_EQ(CVT_CgmArcCentre2Conic(&a, &element, 0, 0, 1, nullptr), 0);
+  const void* record = nullptr;
+  int code = 0;
+  ASSERT_EQ(CVT_Conic2CgmElement(&record, &code, 0, 0, 1, &a, 0), 0);
+  ASSERT_EQ(code, CGM_E_ARCCTR);
+  auto* out = static_cast<const RTI_ArcCentre*>(record);
+  EXPECT_EQ(out->centre.x.i, 100);
+  EXPECT_EQ(out->centre.y.i, 200);
+  EXPECT_EQ(out->radius.i, 50);
+  EXPECT_EQ(out->startVector.x.i, 30);
+  EXPECT_EQ(out->startVector.y.i, 40);
+  EXPECT_EQ(out->endVector.x.i, -40);
+  EXPECT_EQ(out->endVector.y.i, 30);
+}
+
+}  // namespace

@@ -1,0 +1,347 @@
+// Strings, texts and character sets; text attribute completion; restricted
+// text export.
+#include "loader/cvt_text.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fonts/font_list.h"
+#include "model/ob_attr.h"
+#include "model/ob_kinds.h"
+
+namespace {
+
+using Units = std::vector<uint16_t>;
+
+Units ToUnits(const uint16_t* text) {
+  Units out;
+  for (; text && *text; ++text) out.push_back(*text);
+  return out;
+}
+
+CGM_Span Span(const std::string& s) {
+  return CGM_Span{static_cast<int32_t>(s.size()), const_cast<char*>(s.data())};
+}
+
+// A character-set list of (kind, designation) pairs.
+struct Sets {
+  std::vector<int> kinds;
+  std::vector<std::string> names;
+  std::vector<CGM_Span> spans;
+  ZXK_CharsetList list{};
+  Sets(std::initializer_list<std::pair<int, const char*>> sets) {
+    for (auto& s : sets) {
+      kinds.push_back(s.first);
+      names.emplace_back(s.second);
+    }
+    for (std::string& n : names) spans.push_back(Span(n));
+    list = ZXK_CharsetList{static_cast<int>(kinds.size()), kinds.data(), spans.data()};
+  }
+};
+
+Units Decode(const std::string& bytes, const ZXK_CharsetList* list, int gl, int gr) {
+  uint16_t* text = nullptr;
+  CGM_Span s = Span(bytes);
+  EXPECT_EQ(CVT_CgmString2Text(&text, &s, list, gl, gr), 0);
+  Units out = ToUnits(text);
+  std::free(text);
+  return out;
+}
+
+std::string Encode(Units units, const ZXK_CharsetList* list, int gl, int gr) {
+  units.push_back(0);
+  CGM_Span out{0, nullptr};
+  EXPECT_EQ(CVT_Text2CgmString(&out, units.data(), list, gl, gr), 0);
+  std::string bytes(out.data ? out.data : "", static_cast<size_t>(out.length));
+  std::free(out.data);
+  return bytes;
+}
+
+// A fonts directory of charsetNN.dat files, named by PICTORA_FONT.
+class CharsetFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pw_cvt_fonts_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    setenv("PICTORA_FONT", dir_.c_str(), 1);
+    CVT_ClearCharsetCache();
+  }
+  void TearDown() override {
+    CVT_ClearCharsetCache();
+    for (const std::string& f : files_) std::remove(f.c_str());
+    rmdir(dir_.c_str());
+    unsetenv("PICTORA_FONT");
+  }
+  void Write(int registration, const std::string& text) {
+    std::string path = dir_ + "/charset" + std::to_string(registration) + ".dat";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    files_.push_back(path);
+  }
+  std::string dir_;
+  std::vector<std::string> files_;
+};
+
+TEST(CgmString, PlainStringsDropZerosAndGiveLineFeedsCarriageReturns) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {{std::string("A\0B", 3), "AB"}, {"a\nb", "a\r\nb"}, {"a\r\nb", "a\r\nb"}, {"", ""}};
+  for (const Case& c : cases) {
+    char* out = nullptr;
+    CGM_Span s = Span(c.in);
+    ASSERT_EQ(CVT_CgmString2CString(&out, &s), 0);
+    EXPECT_STREQ(out, c.out.c_str());
+    std::free(out);
+  }
+  char* out = nullptr;
+  EXPECT_EQ(CVT_CgmString2CString(&out, nullptr), 1);
+  CGM_Span bad{-1, nullptr};
+  EXPECT_EQ(CVT_CgmString2CString(&out, &bad), 1);
+}
+
+TEST(CgmString, DecodingByTheKindOfTheMainSet) {
+  Sets utf8{{4, "G"}};
+  // A four-byte sequence ends the text; a lone 0xFF is skipped.
+  EXPECT_EQ(Decode("a\xC3\xA9\xE2\x82\xAC\xFFz\xF0\x9F\x98\x80q", &utf8.list, 1, 1),
+            (Units{'a', 0xE9, 0x20AC, 'z'}));
+  // A sequence cut by the end is dropped.
+  EXPECT_EQ(Decode("a\xE2\x82", &utf8.list, 1, 1), (Units{'a'}));
+  Sets multi{{3, "\x7E"}};
+  EXPECT_EQ(Decode(std::string("\x41\x30\x00\x00\x42", 5), &multi.list, 1, 1), (Units{0x3041}));
+  EXPECT_EQ(Encode({0x3041, 0x20}, &multi.list, 1, 1), std::string("\x41\x30\x20\x00", 4));
+  EXPECT_EQ(Encode({'a', 0xE9, 0x20AC}, &utf8.list, 1, 1), "a\xC3\xA9\xE2\x82\xAC");
+  EXPECT_EQ(Encode({}, &utf8.list, 1, 1), "");
+  uint16_t* units = nullptr;
+  std::string bytes = "A\xC3\xA9";
+  CGM_Span s = Span(bytes);
+  ASSERT_EQ(CVT_Utf8String2Units(&units, &s), 0);
+  EXPECT_EQ(ToUnits(units), (Units{0x0841, 0xE9}));
+  std::free(units);
+}
+
+TEST(CgmString, BuiltInSetsBothWays) {
+  Sets sets{{0, "B"}, {1, "A"}, {0, "@"}, {0, "R"}, {1, "B"}};
+  // GR set for 0xA1..0xFF, the main set for the rest, 0xA0 included.
+  EXPECT_EQ(Decode("\xE9\xA0", &sets.list, 1, 2), (Units{0xE9, 0xA0}));
+  EXPECT_EQ(Decode("$~", &sets.list, 3, 2), (Units{0xA4, 0xAF}));
+  EXPECT_EQ(Encode({0xA4}, &sets.list, 3, 3), "$");
+  EXPECT_EQ(Decode("$~", &sets.list, 4, 2), (Units{'$', '~'}));
+  // An index outside the list leaves the characters as they are.
+  EXPECT_EQ(Decode("\xA3", &sets.list, 1, 9), (Units{0xA3}));
+  EXPECT_EQ(Decode("\xA3", &sets.list, 1, -3), (Units{0xA3}));
+}
+
+TEST(CgmString, Latin2TextsRoundTrip) {
+  // "Łódź" read through a Latin-2 GR set is written back with the same bytes:
+  // L-stroke and z-acute lie outside U+00A1..U+00FF.
+  Sets sets{{0, "B"}, {1, "B"}};
+  std::string bytes = "\xA3\xF3\x64\xBC";
+  Units text = Decode(bytes, &sets.list, 1, 2);
+  EXPECT_EQ(text, (Units{0x141, 0xF3, 'd', 0x17A}));
+  EXPECT_EQ(Encode(text, &sets.list, 1, 2), bytes);
+  // A character that no set holds stays unchanged.
+  EXPECT_EQ(Encode({0x3042}, &sets.list, 1, 2), std::string("\x42"));
+}
+
+TEST_F(CharsetFiles, FilesAreReadOnceAndMapBothWays) {
+  Write(88, "2121 3000\n0x2122 3001 ff");  // five numbers: two pairs
+  Sets sets{{0, "j"}};
+  CVT_CharsetTable* table = nullptr;
+  ASSERT_EQ(CVT_LoadCharsetFile(88, "charset88.dat", &table), 0);
+  EXPECT_EQ(table->pairCount, 2);
+  uint16_t c = 0x2122;
+  EXPECT_EQ(CVT_CharsetFileToUnicode(88, "charset88.dat", &c), 0);
+  EXPECT_EQ(c, 0x3001);
+  EXPECT_EQ(CVT_CharsetFileFromUnicode(88, "charset88.dat", &c), 0);
+  EXPECT_EQ(c, 0x2122);
+  // Cached: the file is not opened again.
+  std::remove(files_.back().c_str());
+  CVT_CharsetTable* again = nullptr;
+  ASSERT_EQ(CVT_LoadCharsetFile(88, "charset88.dat", &again), 0);
+  EXPECT_EQ(again, table);
+}
+
+TEST_F(CharsetFiles, Registration149KeepsTheCodeRead) {
+  Write(149, "A1A1 3000\nA1A2 3001\n");
+  Sets sets{{2, "C"}};
+  Units text = Decode(std::string("\x21\x21\x22\x21", 4), &sets.list, 1, 1);
+  EXPECT_EQ(text, (Units{0x3000, 0x3001}));
+  EXPECT_EQ(Encode(text, &sets.list, 1, 1), std::string("\x21\x21\x22\x21", 4));
+}
+
+TEST_F(CharsetFiles, BadFilesAreErrorsOfTheirText) {
+  Sets sets{{0, "P"}, {0, "Q"}, {0, "S"}};
+  Write(54, "zz 3000\n");                  // first token not a number: missing
+  Write(55, "21 3000 22 3O01 23 3002\n");  // stops at the malformed token
+  uint16_t text[] = {0x21, 0x22, 0x23, 0};
+  EXPECT_EQ(CVT_MapCharsFromCharsets(text, &sets.list, 1, 1), 1);  // no charset53.dat
+  EXPECT_EQ(CVT_MapCharsFromCharsets(text, &sets.list, 2, 2), 1);
+  EXPECT_EQ(CVT_MapCharsFromCharsets(text, &sets.list, 3, 3), 0);
+  EXPECT_EQ(ToUnits(text), (Units{0x3000, 0x22, 0x23}));
+  // The text is still made, unmapped.
+  EXPECT_EQ(Decode("!", &sets.list, 1, 1), (Units{'!'}));
+  // An index beyond the list reads nothing past it.
+  EXPECT_EQ(CVT_MapCharsToCharsets(text, &sets.list, 7, 0), 0);
+}
+
+TEST(TextElements, TextsAndTheirContinuation) {
+  CVT_ResetTextContinuation();
+  RTI_Text text{};
+  text.position = {{10}, {20}};
+  text.final = 0;
+  std::string hi = "Hi", bang = "!", x = "x";
+  text.text = Span(hi);
+  UT_Transform flip{1, 0, 0, -1, 0, 0};
+  OB_TextContent content{};
+  ASSERT_EQ(CVT_CgmText2Text(&content, &text, 0, 1, 0.5, &flip, nullptr, 1, 2), 0);
+  EXPECT_FLOAT_EQ(content.location.x, 5);
+  EXPECT_FLOAT_EQ(content.location.y, -10);
+  EXPECT_EQ(content.firstSetIndex, 1);
+  EXPECT_EQ(content.secondSetIndex, 2);
+  OB_FreeTextContent(&content, OB_CONTENT_ALL, 0);
+  RTI_AppendText append{1, Span(bang)};
+  OB_TextContent more{};
+  EXPECT_EQ(CVT_CgmAppendText2Text(&more, &append, nullptr, 1, 1), 2);
+  OB_TextAttributes attributes{};
+  CVT_MarkTextContinuation(&content, &attributes);
+  ASSERT_EQ(CVT_CgmAppendText2Text(&more, &append, nullptr, 1, 1), 0);
+  EXPECT_EQ(ToUnits(more.text), (Units{'!'}));
+  OB_FreeTextContent(&more, OB_CONTENT_ALL, 0);
+  EXPECT_EQ(CVT_CgmText2Text(&content, &text, 2, 0, 1, nullptr, nullptr, 1, 1), 1);
+  RTI_RestrictedText restricted{};
+  restricted.width.r = 3;
+  restricted.height.r = 1.5;
+  restricted.text = Span(x);
+  float w, h;
+  ASSERT_EQ(
+      CVT_CgmRestrictedText2Text(&content, &restricted, 1, 1, 2.0, &flip, &w, &h, nullptr, 1, 1),
+      0);
+  EXPECT_FLOAT_EQ(w, 6);
+  EXPECT_FLOAT_EQ(h, 3);
+  OB_FreeTextContent(&content, OB_CONTENT_ALL, 0);
+}
+
+OB_TextAttributes Attributes(int path, float height) {
+  OB_TextAttributes a{};
+  a.fontName = const_cast<char*>("Helvetica");
+  a.height = height;
+  a.upVector[1] = 2;
+  a.baseVector[0] = 3;
+  a.path = path;
+  a.expansion = 1;
+  a.spacing = 0.5f;
+  return a;
+}
+
+// The installed fonts, with the application font directory pointed at an
+// empty folder.
+class FontList : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/pw_cvt_textfonts_XXXXXX";
+    dir_ = mkdtemp(pattern);
+    setenv("PICTORA_FONT", dir_.c_str(), 1);
+    FONT_BuildFontList();
+  }
+  static void TearDownTestSuite() {
+    FONT_FreeFontList();
+    unsetenv("PICTORA_FONT");
+    rmdir(dir_.c_str());
+  }
+  void SetUp() override {
+    if (!FONT_GetDefaultEntry()) GTEST_SKIP() << "no installed font";
+  }
+  static std::string dir_;
+};
+std::string FontList::dir_;
+
+TEST_F(FontList, AttributeCompletion) {
+  uint16_t chars[] = {'a', 0xE9, 0};
+  OB_TextContent content{chars, {}, 1, 1};
+  OB_TextAttributes a = Attributes(2, 1);
+  ASSERT_EQ(CVT_CompleteTextAttributes(&a, &content, 0, 0, 0, 0), 0);
+  EXPECT_FLOAT_EQ(a.upVector[1], 1);
+  EXPECT_FLOAT_EQ(a.baseVector[0], 1);
+  EXPECT_EQ(a.hAlign, 2);
+  EXPECT_EQ(a.vAlign, 1);
+  EXPECT_EQ(a.anchor, 3);
+  EXPECT_FLOAT_EQ(a.vAdvance, -1.5f);
+  EXPECT_EQ(a.word3, 1);
+  ASSERT_NE(a.font, nullptr);
+  EXPECT_STREQ(a.font->name, "Helvetica");
+  // Restricted horizontal text: the expansion stretches the measured text to the box.
+  OB_TextAttributes r = Attributes(0, 2);
+  ASSERT_EQ(CVT_CompleteTextAttributes(&r, &content, 1, 10, 2, 2), 0);
+  EXPECT_GT(r.expansion, 0);
+  EXPECT_NE(r.expansion, 1);
+  FONT_Entry* first = a.font;
+  OB_TextAttributes b = Attributes(0, 1);
+  ASSERT_EQ(CVT_CompleteTextAttributes(&b, &content, 0, 0, 0, 0), 0);
+  EXPECT_EQ(b.font, first);
+  EXPECT_EQ(b.anchor, 2);  // left, base
+  // Degenerate: short vectors, a small height.
+  OB_TextAttributes c = Attributes(0, 1);
+  c.upVector[1] = 0.004f;
+  EXPECT_EQ(CVT_CompleteTextAttributes(&c, &content, 0, 0, 0, 0), 2);
+  OB_TextAttributes d = Attributes(0, 0.001f);
+  EXPECT_EQ(CVT_CompleteTextAttributes(&d, &content, 0, 0, 0, 0), 2);
+  // Restricted text: a box height of 0 takes the attribute height.
+  OB_TextAttributes e = Attributes(0, 2);
+  ASSERT_EQ(CVT_CompleteTextAttributes(&e, &content, 1, 10, 0, 2), 0);
+  EXPECT_FLOAT_EQ(e.height, 2);
+  EXPECT_FLOAT_EQ(e.spacing, 0);
+  OB_TextAttributes f = Attributes(0, 2);
+  ASSERT_EQ(CVT_CompleteTextAttributes(&f, &content, 1, 10, 4, 1), 0);
+  EXPECT_FLOAT_EQ(f.height, 4 * 0.78125f);
+  OB_TextAttributes g = Attributes(3, 2);
+  ASSERT_EQ(CVT_CompleteTextAttributes(&g, &content, 1, 10, 3.55f, 1), 0);
+  EXPECT_FLOAT_EQ(g.height, 3.55f / 2.55f);
+}
+
+TEST_F(FontList, RestrictedTextExport) {
+  uint16_t chars[] = {'a', 0};
+  HV_TextObject text{};
+  text.content = OB_TextContent{chars, {2.5f, -2.5f, 0}, 1, 1};
+  text.attributes = Attributes(0, 0.3f);
+  RTI_RestrictedText out;
+  ASSERT_EQ(CVT_Text2CgmRestrictedText(&out, 0, 0, 1, &text, 0, nullptr, 1, 1), 0);
+  EXPECT_EQ(out.position.x.i, 2);
+  EXPECT_EQ(out.position.y.i, -2);
+  EXPECT_EQ(out.width.i, 1);
+  EXPECT_EQ(out.height.i, 1);
+  EXPECT_EQ(out.final, 1);
+  ASSERT_EQ(out.text.length, 1);
+  EXPECT_EQ(out.text.data[0], 'a');
+  std::free(out.text.data);
+  ASSERT_EQ(CVT_Text2CgmRestrictedText(&out, 1, 1, 0.001, &text, 0, nullptr, 1, 1), 0);
+  EXPECT_DOUBLE_EQ(out.width.r, 0.005);
+  EXPECT_DOUBLE_EQ(out.height.r, 0.002);
+  std::free(out.text.data);
+  EXPECT_EQ(CVT_Text2CgmRestrictedText(&out, 3, 0, 1, &text, 0, nullptr, 1, 1), 1);
+  // A text 10 wide at scale 1 exports its measured width.
+  text.attributes.height = 10;
+  text.attributes.hAdvance = 1;
+  ASSERT_EQ(CVT_Text2CgmRestrictedText(&out, 0, 0, 1, &text, 0, nullptr, 1, 1), 0);
+  EXPECT_EQ(out.height.i, 10);
+  EXPECT_GT(out.width.i, 1);
+  std::free(out.text.data);
+}
+
+TEST(Rounding, HalvesGoTowardsZero) {
+  struct Case {
+    double in;
+    int32_t out;
+  } cases[] = {{2.5, 2}, {-2.5, -2}, {2.6, 3}, {-2.6, -3}, {0.4, 0}, {1e12, INT32_MAX}};
+  for (const Case& c : cases) EXPECT_EQ(CVT_RoundHalfToZero(c.in), c.out) << c.in;
+}
+
+}  // namespace
