@@ -255,6 +255,7 @@ void OB_DeleteGroup(OB_Group* group) {
   for (OB_ListLink* l = sheet->objects.head; l; l = l->next)
     if (OB_GetObjectGroupRef(OB_ObjectOfLink(l)) == group) return;
   OB_ListUnlink(&sheet->groups, &group->link);
+  if (sheet->targetGroup == group) sheet->targetGroup = nullptr;
   OB_FreeGroup(group);
 }
 
@@ -272,6 +273,7 @@ void FreeGroupList(OB_ListHead* list) {
 void OB_FreeSheetGroups(OB_Sheet* sheet) {
   if (!IsSheet(sheet)) return;
   FreeGroupList(&sheet->groups);
+  sheet->targetGroup = nullptr;
   FreeEntries(&sheet->activeGroups);
 }
 

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "model/ob_list.h"
+#include "model/ob_object.h"
+
 enum : uint32_t {
   OB_HOTSPOT_NAME = 0x1,
   OB_HOTSPOT_STRING2 = 0x2,
@@ -38,3 +41,14 @@ int OB_CopyHotspotProperties(OB_HotspotProperties* dst, const OB_HotspotProperti
                              uint32_t mask);
 // Frees the masked strings and, with `freeBlock`, the block.
 void OB_FreeHotspotPropertyFields(OB_HotspotProperties* block, uint32_t mask, int freeBlock);
+
+// A hotspot record in a sheet's object list: it opens like a graphic object
+// (kind OB_KIND_HOTSPOT, list link, state word), so that walks over the
+// sheet's list treat it alike, and holds its own objects. The loader turns
+// metafile hotspots into groups, so no operation of this system makes one.
+struct OB_Hotspot {
+  OB_Object head;
+  OB_HotspotProperties properties;
+  OB_ListHead objects;
+  float extent[4];
+};

@@ -12,10 +12,12 @@
 #include "foundation/hitrgn.h"
 #include "foundation/ut_pool.h"
 #include "foundation/ut_string.h"
+#include "model/ob_access.h"
 #include "model/ob_app.h"
 #include "model/ob_extent.h"
 #include "model/ob_group.h"
 #include "model/ob_group_property.h"
+#include "model/ob_select.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
 
@@ -221,15 +223,20 @@ int OB_FillKindRecord(void* container, OB_Object* object, void* data, int copy) 
     std::memset(static_cast<void*>(&object->record), 0, sizeof object->record);
     if (!CopyRecordInto(*ops, &object->record, data)) return Fail(OB_ERR_NO_MEMORY);
   }
-  // A copied callout's anchor mode comes from the container's window once
-  // callout placement takes it; the extent here is the kind's own, except
-  // that markers of scaled size measure against the container's sheet.
+  // The extent here is the kind's own, except that markers of scaled size
+  // measure against the container's sheet; a copied callout takes its text
+  // placement from the centre-text switch of the sheet's window.
   OB_UpdateObjectExtent(object);
+  OB_Sheet* sheet = OB_RecordKind(container) == OB_KIND_GROUP
+                        ? static_cast<OB_Group*>(container)->sheet
+                        : static_cast<OB_Sheet*>(container);
+  if (OB_RecordKind(sheet) != OB_KIND_SHEET) sheet = nullptr;
+  if (object->kind == OB_KIND_CALLOUT && copy) {
+    const int centred = sheet && sheet->window && sheet->window->properties.centerText ? 1 : 0;
+    OB_SetCalloutAnchorMode(static_cast<HV_CalloutObject*>(object->record.heap), centred);
+  }
   if (object->kind == OB_KIND_POLYMARKER) {
-    OB_Sheet* sheet = OB_RecordKind(container) == OB_KIND_GROUP
-                          ? static_cast<OB_Group*>(container)->sheet
-                          : static_cast<OB_Sheet*>(container);
-    if (OB_RecordKind(sheet) == OB_KIND_SHEET) {
+    if (sheet) {
       const float* e = sheet->extent;
       OB_UpdatePolymarkerExtent(static_cast<HV_PolymarkerObject*>(object->record.heap),
                                 std::max(e[2] - e[0], e[3] - e[1]));
@@ -324,10 +331,9 @@ int OB_InsertObject(void* container, OB_Object* object, OB_ListLink* after, int 
         }
       }
     }
-    // Looking colour and pattern references up again in this sheet's tables
-    // belongs to the selection unit's rebinding; until it is linked in, an
-    // object keeps the references it came with.
-    (void)rebind;
+    // An object from another sheet or the paste buffer refers to entries of
+    // other tables: it takes this sheet's entries of the same names.
+    if (rebind) OB_RebindColorRefs(object, sheet->colorTable, sheet->patternTable);
   }
   object->parent = container;
   return 0;

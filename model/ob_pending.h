@@ -10,6 +10,7 @@
 #include "model/ob_object.h"
 
 struct FONT_Entry;
+struct IMG_ColorMap;
 struct OB_ColorEntry;
 struct OB_FillAttributes;
 struct OB_LineAttributes;
@@ -36,6 +37,9 @@ int OB_HitTestObject(OB_Object* object, const float* transform, const float* dev
 // Metafile loading, profiles and symbol libraries.
 void ZXK_AttachMetafileState(OB_Sheet* sheet);
 void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int freeRecord);
+// A new colour map of the colour table read with the metafile, components
+// scaled by its colour value extent; null when there is none.
+IMG_ColorMap* ZXK_MetafileColorMap(ZXK_MetafileState* state);
 int OB_LoadStartupFile(void);
 void OB_CloseLibraries(OB_Window* window);
 void OB_UnloadProfileSheet(void);

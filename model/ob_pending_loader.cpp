@@ -9,6 +9,10 @@ void ZXK_AttachMetafileState(OB_Sheet*) {}
 
 void ZXK_ClearMetafileState(ZXK_MetafileState*, int, int) {}
 
+IMG_ColorMap* ZXK_MetafileColorMap(ZXK_MetafileState*) {
+  return nullptr;
+}
+
 int OB_LoadStartupFile(void) {
   return 1;
 }

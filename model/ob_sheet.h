@@ -10,6 +10,7 @@
 #include "model/ob_hotspot.h"
 #include "model/ob_list.h"
 
+struct OB_Group;
 struct OB_Object;
 struct OB_View;
 struct OB_Window;
@@ -100,6 +101,8 @@ struct OB_Sheet {
   void* userData;  // the application core's AP_SheetData
   char defaultObjectName[256];
   char encodingFontName[512];
+  int32_t textEncoding;   // 1: the metafile's strings are read as 16-bit text
+  OB_Group* targetGroup;  // the group new objects go to, or null
   int32_t colorOverride;  // 1: the colour below replaces object colours
   int32_t overrideRed;    // -1 until resolved
   int32_t overrideGreen;

@@ -482,6 +482,11 @@ void Sheet(Writer& w, const OB_Sheet* s) {
          s->overrideRed, s->overrideGreen, s->overrideBlue, s->defaultObjectName,
          s->encodingFontName);
   w.Line("extension %s", s->extensionSheet ? Str(s->extensionSheet->properties.name) : "(null)");
+  int firstImage = -1, position = 0;
+  for (OB_ListLink* l = s->objects.head; l; l = l->next, ++position)
+    if (OB_ObjectOfLink(l) == s->firstImageObject) firstImage = position;
+  w.Line("first image %d target group %s text encoding %d", firstImage,
+         s->targetGroup ? Str(s->targetGroup->properties.name) : "(null)", s->textEncoding);
   ColorTable(w, s->colorTable);
   PatternTable(w, s->patternTable);
   Bundles(w, s);
