@@ -5,11 +5,14 @@
 // replace this file.
 #include "model/ob_pending.h"
 
-void ZXK_AttachMetafileState(OB_Sheet*) {}
+// The metafile-state operations are weak: the loader's library defines them
+// for every program that links it, and programs of the object model alone
+// keep these.
+__attribute__((weak)) void ZXK_AttachMetafileState(OB_Sheet*) {}
 
-void ZXK_ClearMetafileState(ZXK_MetafileState*, int, int) {}
+__attribute__((weak)) void ZXK_ClearMetafileState(ZXK_MetafileState*, int, int) {}
 
-IMG_ColorMap* ZXK_MetafileColorMap(ZXK_MetafileState*) {
+__attribute__((weak)) IMG_ColorMap* ZXK_MetafileColorMap(ZXK_MetafileState*) {
   return nullptr;
 }
 
