@@ -448,3 +448,8 @@ int ZXK_InquireFirstPicture(const char* path, int* kind, char* name, int nameSiz
   RTI_Term();
   return ok ? 0 : 1;
 }
+
+void ZXK_FreeSymbolLibraryList(void) {
+  ZXK_FreeStringArray(gContext.symbolLibraryList);
+  gContext.symbolLibraryList = nullptr;
+}

@@ -72,3 +72,5 @@ void ZXK_FreeStringArray(char** array);
 
 // Primitive callbacks: loader/zxk_prim.cpp.
 void ZXK_RegisterPrimitiveCallbacks(int fileIndex);
+// Frees the symbol library list kept across loads.
+void ZXK_FreeSymbolLibraryList(void);
