@@ -9,6 +9,7 @@
 #include "DID/draw/did_curve.h"
 #include "model/ob_app.h"
 #include "model/ob_object.h"
+#include "model/ob_select.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
 
@@ -479,9 +480,8 @@ OB_Sheet* SheetOf(void* record) {
 // Editing moves only the selected points of an object that has a selection.
 int HasSelection(void* record) {
   if (!OB_IsGraphicKind(OB_RecordKind(record))) return 0;
-  return (static_cast<OB_Object*>(record)->state & (OB_OBJECT_SELECTED | OB_OBJECT_PARTLY_SELECTED))
-             ? 1
-             : 0;
+  int state = 0;
+  return OB_GetSelectState(record, &state) == 0 && state != 0 ? 1 : 0;
 }
 
 }  // namespace

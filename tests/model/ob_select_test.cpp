@@ -12,28 +12,15 @@
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
+#include "tests/model/model_fixture.h"
 #include "tests/model/ob_kind_fixtures.h"
 
 namespace {
 
 using obtest::Append;
 
-class SelectTest : public ::testing::Test {
+class SelectTest : public SheetModelTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(OB_CreateApplication(0, 0), 0);
-    sheet = NewSheet();
-  }
-  void TearDown() override {
-    for (OB_Sheet* s : extra) OB_DestroySheet(s);
-    OB_DestroySheet(sheet);
-    OB_DestroyApplication();
-  }
-  OB_Sheet* NewSheet() {
-    OB_SheetProperties props{};
-    props.scale = 1;
-    return OB_NewSheet(&props);
-  }
   std::vector<OB_Object*> Order(OB_Sheet* s) {
     std::vector<OB_Object*> out;
     for (OB_ListLink* l = s->objects.head; l; l = l->next) out.push_back(OB_ObjectOfLink(l));
@@ -47,8 +34,6 @@ class SelectTest : public ::testing::Test {
     g.npoints = n;
     return o;
   }
-  OB_Sheet* sheet = nullptr;
-  std::vector<OB_Sheet*> extra;
 };
 
 // The stored points each index names, per kind; null where the table gives
@@ -337,7 +322,6 @@ TEST_F(SelectTest, DrawingOrderOfSheetsInAWindow) {
   EXPECT_EQ(OB_MoveSheet(s[1], s[1]), 1);
   EXPECT_EQ(OB_GetLastError(), 0);
   OB_Sheet* loose = NewSheet();
-  extra.push_back(loose);
   EXPECT_EQ(OB_MoveSheet(loose, nullptr), 1);
   EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
 
@@ -380,7 +364,6 @@ TEST_F(SelectTest, ObjectOrderAndIterationBothWays) {
 
   // Objects of two sheets are never relinked into each other's list.
   OB_Sheet* other = NewSheet();
-  extra.push_back(other);
   OB_Object* d = Append(other, OB_KIND_POLYLINE);
   EXPECT_EQ(OB_MoveObjectAfter(d, a), 1);
   EXPECT_EQ(Order(sheet), (std::vector<OB_Object*>{a, c, b}));
@@ -428,7 +411,6 @@ TEST_F(SelectTest, InsertWithRebindTakesTheTargetSheetsEntries) {
   OB_LineAttributes& line = source->record.polyline.line;
   ASSERT_EQ(OB_ColorTableAdd(sheet->colorTable, 1, 2, 3, "teal-ish", &line.color), 1);
   OB_Sheet* target = NewSheet();
-  extra.push_back(target);
   OB_Application* app = OB_GetApplication();
   OB_Object* copy = OB_CopyObject(app->handlePool, app->objectPool, source, target);
   ASSERT_NE(copy, nullptr);
