@@ -1,6 +1,7 @@
 // The raster object over the imaging layer (see ras_raster.h).
 #include "raster/ras_raster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/imaging/iml_image.h"
+#include "platform/win32/gdi_api.h"
 
 namespace {
 
@@ -416,8 +418,41 @@ int RAS_ConvertDepth(RAS_Raster* raster, int target, int method, const IMG_Color
   return rc == 0 ? 1 : 0;
 }
 
-int RAS_Draw(RAS_Raster*, void*, float, float, float, float, int, int, int, int, const unsigned*) {
-  return 0;
+int RAS_Draw(RAS_Raster* raster, void* deviceContext, float lowerX, float lowerY, float upperX,
+             float upperY, int x, int y, int width, int height, const unsigned* transparent) {
+  if (!raster || raster->Handle < 0 || !deviceContext) return 0;
+  const int copy = IML_Clone(raster->Handle);
+  if (copy < 0) return 0;
+  int w = 0, h = 0;
+  IML_GetHeader(copy, &w, &h, nullptr);
+  const double sw = std::trunc(static_cast<double>(upperX) - lowerX + 1);
+  const double sh = std::trunc(static_cast<double>(upperY) - lowerY + 1);
+  if (sw < w || sh < h) {
+    if (IML_Crop(copy, static_cast<int>(lowerX), static_cast<int>(lowerY),
+                 static_cast<int>(std::max(sw, 1.0)), static_cast<int>(std::max(sh, 1.0))) < 0) {
+      IML_Free(copy);
+      return 0;
+    }
+  }
+  HDC dc = static_cast<HDC>(deviceContext);
+  static const bool dithered = [dc] {
+    if (GetDeviceCaps(dc, BITSPIXEL) < 24) IML_SetDisplayDither(1);
+    return true;
+  }();
+  (void)dithered;
+  IML_PrepareForDevice(copy, dc);
+  int rc;
+  const bool printer = GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER;
+  if (transparent && !printer) {
+    IML_SetTransparentColor(copy, *transparent);
+    rc = IML_DrawTransparent(copy, dc, x, y, width, height, IML_GetBitsPerPixel(copy));
+  } else if (printer) {
+    rc = IML_DrawPrinter(copy, dc, x, y, width, height);
+  } else {
+    rc = IML_DrawDisplay(copy, dc, x, y, width, height);
+  }
+  IML_Free(copy);
+  return rc < 0 ? 0 : 1;
 }
 
 int RAS_SaveFile(RAS_Raster* raster, const char* path, int type, int dpi, int) {

@@ -47,8 +47,10 @@ void RAS_PrepareImage(RAS_Raster* raster, IMG_Image* image);
 int RAS_GetColorMap(RAS_Raster* raster, IMG_ColorMap** map);
 int RAS_ConvertDepth(RAS_Raster* raster, int targetBits, int method, const IMG_ColorMap* map);
 
-// Drawing into a device context belongs to the drawing device; until it
-// stands this draws nothing and returns 0.
+// Draws the source rectangle between the two corners (pixels, y from the
+// top) into (x, y, width, height) of a device context, stretched; with a
+// transparent value (a palette index up to 8 bits, 0x00RRGGBB above) its
+// pixels leave the device untouched, except on printers. 1, 0 on failure.
 int RAS_Draw(RAS_Raster* raster, void* deviceContext, float lowerX, float lowerY, float upperX,
              float upperY, int x, int y, int width, int height, const unsigned* transparent);
 

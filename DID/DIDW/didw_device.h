@@ -45,6 +45,15 @@ struct DIDW_Offscreen {
   DIDW_BitmapHolder* holder;
 };
 
+// Device data a tile keeps between draws: the device rectangle and visible
+// part of the last draw and the image scaled for it (owned).
+struct DIDW_CellData {
+  double rect[4];  // left, top, right, bottom after ordering
+  int visible[4];  // the rectangle clamped to the device
+  int valid;       // 1 once a draw filled the fields
+  IMG_Image* scaled;
+};
+
 struct DIDW_Device {
   int displayDepth;
   int displayDepth2;  // the same value; images read this one
@@ -76,6 +85,7 @@ struct DIDW_Device {
   HDC printDC;
   int clipLeft, clipTop, clipRight, clipBottom;
   int originX, originY;
+  HBITMAP lastOffscreen;  // bitmap of the buffer slot 1 made last; captures read it
 };
 
 // ---- Opening, closing, targets (didw_open.cpp) ------------------------------
@@ -171,6 +181,38 @@ int DIDW_DrawCurvePoints(DID_Context* ctx, const UT_Point* points, int count, in
 int DIDW_DrawConic(DID_Context* ctx, const HV_ArcObject* arc, int extra);
 int DIDW_DrawPolybezier(DID_Context* ctx, const DID_Cubic* cubic, int extra);
 int DIDW_DrawHighlightBox(DID_Context* ctx, const float* box);
+
+// ---- Images, rasters, captures and tiles (didw_image.cpp) ------------------
+
+int DIDW_DrawImage(DID_Context* ctx, IMG_Image* image, const IMG_Options* options, int sourceX,
+                   int sourceY, int width, int height, int destinationX, int destinationY,
+                   int transparent, const uint8_t* colour1, const uint8_t* colour2,
+                   const uint8_t* colour3);
+int DIDW_DrawImageTransparent(DID_Context* ctx, IMG_Image* image, const uint8_t* colour1,
+                              const uint8_t* colour2, const uint8_t* colour3,
+                              const IMG_Options* options, int sourceX, int sourceY, int width,
+                              int height, int destinationX, int destinationY);
+// Copies a device bitmap to (x, y) of the DC, leaving the DC's pixels where
+// the bitmap has the transparent colour.
+int DIDW_MaskBlit(HDC dc, HBITMAP bitmap, int x, int y, COLORREF transparent);
+void DIDW_CopyPaddedRows(const uint8_t* source, uint8_t* destination, int rowBytes, int rows,
+                         int pad);
+// Source corners (raster pixels), destination rectangle (device pixels).
+int DIDW_DrawRaster(DID_Context* ctx, RAS_Raster* raster, double sourceX, double sourceY,
+                    double sourceX2, double sourceY2, int x, int y, int width, int height,
+                    const DID_RasterTransparency* transparency);
+int DIDW_CaptureImage(DID_Context* ctx, const float* worldBox, int passed, int height, int width,
+                      int depth, RAS_Raster** out, int* errorFlag);
+int DIDW_CaptureDCToImage(DID_Context* ctx, int width, int height, HDC dc, int unused,
+                          IMG_Image** out);
+int DIDW_DrawImageInQuad(DID_Context* ctx, IMG_Image* image, double originX, double originY,
+                         const float* columnX, const float* columnY, const float* rowX,
+                         const float* rowY, int r, int g, int b, int overrideFlag);
+int DIDW_DrawTileArray(DID_Context* ctx, IMG_Image* image, double left, double top, double right,
+                       double bottom, void** deviceData, IMG_Image** imageField,
+                       const OB_ColorEntry* colour2, int rasterOp, int drawState, int extra);
+void DIDW_FreeCellData(void* record);
+void* DIDW_CopyCellData(const void* record);
 
 // ---- Palette (didw_palette.cpp) ---------------------------------------------
 

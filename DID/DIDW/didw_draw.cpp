@@ -8,9 +8,11 @@
 #include <cstdint>
 
 #include "DID/DIDW/didw_internal.h"
+#include "DID/draw/did_curve.h"
 #include "foundation/ut_error.h"
 #include "model/ob_attr.h"
 #include "model/ob_geometry.h"
+#include "model/ob_kinds.h"
 
 namespace {
 
@@ -173,13 +175,9 @@ int DIDW_DrawPolygonSetGeometry(DID_Context* ctx, const OB_PolylineGeometry* geo
   return 1;
 }
 
-int DIDW_DrawPolygonSet(DID_Context* ctx, const HV_PolylineObject*, int) {
-  // The polyline record comes with the object model's kind records; until
-  // then the set is drawn from its geometry through
-  // DIDW_DrawPolygonSetGeometry and this slot draws nothing.
-  UT_LastError = DID_ERR_MEMORY;
-  (void)ctx;
-  return 0;
+int DIDW_DrawPolygonSet(DID_Context* ctx, const HV_PolylineObject* polyline, int) {
+  if (polyline == nullptr) return 0;
+  return DIDW_DrawPolygonSetGeometry(ctx, &polyline->geometry);
 }
 
 int DIDW_DrawPointMarks(DID_Context* ctx, const float* xy, int count) {
@@ -265,13 +263,11 @@ int DIDW_DrawMarkerPoints(DID_Context* ctx, const OB_Point* points, int count,
   return 1;
 }
 
-int DIDW_DrawMarkers(DID_Context* ctx, const HV_PolymarkerObject*, double, int) {
-  // The polymarker record comes with the object model's kind records; until
-  // then markers are drawn from their points and bundle through
-  // DIDW_DrawMarkerPoints and this slot draws nothing.
-  UT_LastError = DID_ERR_MEMORY;
-  (void)ctx;
-  return 0;
+int DIDW_DrawMarkers(DID_Context* ctx, const HV_PolymarkerObject* markers, double referenceLength,
+                     int) {
+  if (markers == nullptr) return 0;
+  return DIDW_DrawMarkerPoints(ctx, markers->points, markers->npoints, &markers->marker,
+                               referenceLength);
 }
 
 int DIDW_DrawSpans(DID_Context* ctx, int count, const int16_t* spans, int16_t dx, int16_t dy) {
@@ -322,23 +318,23 @@ int DIDW_DrawCurvePoints(DID_Context* ctx, const UT_Point* points, int count, in
   return 1;
 }
 
-int DIDW_DrawConic(DID_Context* ctx, const HV_ArcObject*, int) {
-  // Conics are tessellated by the drawing layer's curve routines, which
-  // come with the object model's arc records; the points they make are
-  // drawn by DIDW_DrawCurvePoints. Until then this slot draws nothing.
-  UT_LastError = DID_ERR_MEMORY;
-  (void)ctx;
-  return 0;
+int DIDW_DrawConic(DID_Context* ctx, const HV_ArcObject* arc, int) {
+  if (DIDW_GetDevice(ctx) == nullptr || arc == nullptr) return 0;
+  const UT_Point* points = nullptr;
+  int count = 0, endsOnly = 0;
+  if (!DID_ConicToPoints(ctx, &arc->geometry, &points, &count, &endsOnly, 1, 0)) return 0;
+  // Open arcs, and sweeps too small for a step, are only stroked.
+  const int closure = arc->geometry.closure;
+  const int strokeOnly = endsOnly || (closure != OB_ARC_PIE && closure != OB_ARC_CHORD);
+  return DIDW_DrawCurvePoints(ctx, points, count, strokeOnly);
 }
 
-int DIDW_DrawPolybezier(DID_Context* ctx, const DID_Cubic*, int) {
-  // Cubics are flattened by the drawing layer's curve routines (tolerance
-  // 1.0 through the current transform), which are still to come; the points
-  // they make are drawn by DIDW_DrawCurvePoints. Until then this slot draws
-  // nothing.
-  UT_LastError = DID_ERR_MEMORY;
-  (void)ctx;
-  return 0;
+int DIDW_DrawPolybezier(DID_Context* ctx, const DID_Cubic* cubic, int) {
+  if (DIDW_GetDevice(ctx) == nullptr || cubic == nullptr) return 0;
+  const UT_Point* points = nullptr;
+  int count = 0, straight = 0;
+  if (!DID_FlattenPolybezier(ctx, cubic, 1.0f, &points, &count, &straight)) return 0;
+  return DIDW_DrawCurvePoints(ctx, points, count, straight);
 }
 
 int DIDW_DrawHighlightBox(DID_Context* ctx, const float* box) {

@@ -27,6 +27,8 @@ DID_DeviceSlots Slots() {
   s.Slot5 = AnswerZero;
   s.DrawHighlightBox = DIDW_DrawHighlightBox;
   s.DrawPointMarks = DIDW_DrawPointMarks;
+  s.FreeCellData = DIDW_FreeCellData;
+  s.CopyCellData = DIDW_CopyCellData;
   // Slots 8 and 9 (tile device data) and the image slots 30, 35, 57, 58 and
   // 59 come with the device's image transfers.
   s.DrawSpans = DIDW_DrawSpans;
@@ -49,6 +51,11 @@ DID_DeviceSlots Slots() {
   s.RealizePalette = DIDW_RealizePalette;
   s.DrawPolygonSet = DIDW_DrawPolygonSet;
   s.DrawPolygon = DIDW_DrawPolygon;
+  s.DrawImageInQuad = DIDW_DrawImageInQuad;
+  s.DrawTileArray = DIDW_DrawTileArray;
+  s.DrawRaster = DIDW_DrawRaster;
+  s.DrawImage = DIDW_DrawImage;
+  s.CaptureImage = DIDW_CaptureImage;
   s.DrawMarkers = DIDW_DrawMarkers;
   s.Slot34 = AnswerOne;
   s.ClearToColor = DIDW_ClearToColor;

@@ -138,6 +138,7 @@ int DIDW_CreateOffscreen(DID_Context* ctx, double x1, double y1, double x2, doub
   buffer->width = width;
   buffer->height = height;
   buffer->holder = holder;
+  device->lastOffscreen = holder->bitmap;
   *out = buffer;
   return 1;
 }
@@ -149,6 +150,10 @@ void DIDW_DestroyOffscreen(DID_Context* ctx, DID_Buffer handle) {
   // Primitives never draw into a DC that is gone.
   if (device != nullptr && buffer->holder != nullptr && device->drawDC == buffer->holder->dc) {
     device->drawDC = device->windowDC;
+  }
+  if (device != nullptr && buffer->holder != nullptr &&
+      device->lastOffscreen == buffer->holder->bitmap) {
+    device->lastOffscreen = nullptr;
   }
   FreeHolder(buffer->holder);
   DID_Free(buffer, "DIDW_DestroyOffscreen", __LINE__);
@@ -174,10 +179,10 @@ int DIDW_CloneOffscreen(DID_Context* ctx, DID_Buffer base, DID_Buffer sprite, DI
     BitBlt(dc, 0, 0, static_cast<int>(Buf(sprite)->width), static_cast<int>(Buf(sprite)->height),
            Buf(sprite)->holder->dc, 0, 0, SRCCOPY);
   }
-  // Reading the bitmap into an image comes with the device's image
-  // transfers; until then a caller asking for an image gets none and 0.
+  int result = 1;
+  if (out != nullptr) result = DIDW_CaptureDCToImage(ctx, width, height, dc, 0, out);
   FreeHolder(holder);
-  return out == nullptr ? 1 : 0;
+  return result;
 }
 
 // ---- Back buffer and cached buffer ---------------------------------------------
@@ -372,10 +377,8 @@ int DIDW_ComposeFrame(DID_Context* ctx, DID_Buffer background, DID_Buffer sprite
   if (overlayMask != nullptr && HasHolder(overlay)) {
     const int x = static_cast<int>(Buf(overlay)->left);
     const int y = static_cast<int>(Buf(overlay)->top);
-    HDC maskDC = HasHolder(overlayMask) ? Buf(overlayMask)->holder->dc
-                 : HasHolder(sprite)    ? Buf(sprite)->holder->dc
-                                        : nullptr;
-    if (maskDC != nullptr) blit(overlayMask, x, y, SRCAND, maskDC);
+    // A mask without a bitmap masks nothing; no other buffer stands in.
+    if (HasHolder(overlayMask)) blit(overlayMask, x, y, SRCAND, Buf(overlayMask)->holder->dc);
     blit(overlay, x, y, SRCPAINT, Buf(overlay)->holder->dc);
   }
   BitBlt(device->drawDC, 0, 0, w, h, dc, 0, 0, SRCCOPY);

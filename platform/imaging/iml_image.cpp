@@ -32,6 +32,11 @@ State& S() {
 
 }  // namespace
 
+DrawPrefs CurrentDrawPrefs() {
+  const State& s = S();
+  return DrawPrefs{s.display_dither, s.dither_mode, s.alias_mode, s.alias_quality};
+}
+
 int64_t Pic::Stride() const {
   return IML_RowBytes(Width(), Bpp());
 }
@@ -586,27 +591,11 @@ int IML_ReduceTo8Palette(int handle, int bits, const uint8_t* palette, int entri
   return iml::GmMapToPalette(*p, palette, entries);
 }
 
-int IML_PrepareForDevice(int handle, void*) {
-  return Lookup(handle) ? IML_ERR_UNSUPPORTED : IML_ERR_ARGUMENT;
-}
-
-int IML_DrawDisplay(int handle, void*, int, int, int, int) {
-  return Lookup(handle) ? IML_ERR_UNSUPPORTED : IML_ERR_ARGUMENT;
-}
-
-int IML_DrawPrinter(int handle, void*, int, int, int, int) {
-  return Lookup(handle) ? IML_ERR_UNSUPPORTED : IML_ERR_ARGUMENT;
-}
-
 int IML_SetTransparentColor(int handle, uint32_t colour) {
   Pic* p = Lookup(handle);
   if (!p) return IML_ERR_ARGUMENT;
   p->transparent = colour;
   return 0;
-}
-
-int IML_DrawTransparent(int handle, void*, int, int, int, int, int) {
-  return Lookup(handle) ? IML_ERR_UNSUPPORTED : IML_ERR_ARGUMENT;
 }
 
 int IML_SetDisplayDither(int on) {

@@ -115,8 +115,13 @@ int IML_ResizeSmooth(int handle, int width, int height);
 int IML_ReduceTo8(int handle, int method);  // -1 no dither, 1 adaptive with dither, 2 fixed cube
 int IML_ReduceTo8Palette(int handle, int bits, const uint8_t* palette_bgr0, int entries);
 
-// Drawing into a device context belongs to the drawing device; until it
-// stands these answer IML_ERR_UNSUPPORTED.
+// Drawing into a device context (an HDC of platform/win32). Preparing
+// dithers a picture deeper than the display down to 8 bits while display
+// dithering is on; display drawing stretches the picture into the rectangle,
+// smoothing it first when it shrinks and anti-aliasing is on; printer
+// drawing stretches it as it is. Transparent drawing leaves the DC's pixels
+// where the picture has the transparent colour: a palette index for
+// pictures of up to 8 bits, 0x00RRGGBB above. 0, or IML_ERR_*.
 int IML_PrepareForDevice(int handle, void* device_context);
 int IML_DrawDisplay(int handle, void* device_context, int x, int y, int width, int height);
 int IML_DrawPrinter(int handle, void* device_context, int x, int y, int width, int height);

@@ -63,6 +63,15 @@ struct Limits {
 };
 const Limits& CurrentLimits();
 
+// The display preferences that drawing into a device context applies.
+struct DrawPrefs {
+  int display_dither;  // 1: pictures deeper than the display are dithered down
+  int dither_mode;     // 0 none, 1 Bayer, 2 diffusion
+  int alias_mode;      // 0 none, 1 black, 2 grey: smoothing of shrunk pictures
+  int alias_quality;   // 0..100; 0 turns smoothing off
+};
+DrawPrefs CurrentDrawPrefs();
+
 // Reads a file (or the pending slice of it) within the file-size limit.
 int ReadFileBytes(const char* path, std::vector<uint8_t>& out, bool use_pending_offset);
 

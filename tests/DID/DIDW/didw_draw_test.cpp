@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "DID/draw/did_curve.h"
 #include "foundation/ut_error.h"
+#include "model/ob_kinds.h"
 #include "tests/DID/DIDW/didw_fixture.h"
 
 using namespace didwtest;
@@ -372,4 +374,89 @@ TEST(DidwBoxes, HighlightBoxAndPointMarks) {
   EXPECT_EQ(d.At(57, 34), kRed);
   EXPECT_EQ(d.At(60, 40), kRed);
   EXPECT_EQ(d.Box(), (std::vector<int>{57, 34, 63, 46}));
+}
+
+// ---- Slots over the kind records --------------------------------------------
+
+TEST(DidwKindSlots, ConicsFillClosedArcsAndStrokeOpenOnes) {
+  // A circle of radius 20 around world (60, 40), i.e. pixel (60, 40).
+  HV_ArcObject arc{};
+  arc.geometry = OB_ArcGeometry{OB_ARC_PIE, {60, 40, 0}, 20, 20, 0, {80, 40, 0}, {80, 40, 0}};
+  {
+    Device d;
+    d.Brush(2, kRed, 1, kBlue);
+    ASSERT_EQ(d.ctx()->slots.DrawConic(d.ctx(), &arc, 0), 1);
+    // A full pie: the interior, the radius to the start point and the rim.
+    EXPECT_EQ(d.At(60, 45), kRed);
+    EXPECT_EQ(d.At(50, 30), kRed);
+    EXPECT_EQ(d.At(70, 40), kBlue);
+    EXPECT_EQ(d.At(60, 20), kBlue);  // top of the outline
+    EXPECT_EQ(d.At(60, 17), kWhite);
+    EXPECT_EQ(d.At(83, 40), kWhite);
+  }
+  {
+    // The same arc open: the fill brush is not used, only the outline.
+    Device d;
+    arc.geometry.closure = OB_ARC_OPEN;
+    d.Brush(2, kRed, 1, kBlue);
+    ASSERT_EQ(d.ctx()->slots.DrawConic(d.ctx(), &arc, 0), 1);
+    EXPECT_EQ(d.Count(kRed), 0);
+    EXPECT_EQ(d.At(60, 20), kBlue);
+    EXPECT_EQ(d.At(60, 60), kBlue);
+    EXPECT_EQ(d.At(60, 40), kWhite);
+  }
+  Device d;
+  EXPECT_EQ(d.ctx()->slots.DrawConic(d.ctx(), nullptr, 0), 0);
+}
+
+TEST(DidwKindSlots, CubicsAreFlattenedThroughTheView) {
+  Device d;
+  d.Pen(1, 1, kRed);
+  // A straight cubic is one segment; a bent one passes near its midpoint.
+  const DID_Cubic straight{{{10, 70}, {30, 70}, {60, 70}, {90, 70}}};
+  ASSERT_EQ(d.ctx()->slots.DrawPolybezier(d.ctx(), &straight, 0), 1);
+  EXPECT_EQ(d.Box(), (std::vector<int>{10, 10, 89, 10}));
+  d.Clear();
+  // From (10, 10) over controls at y 70 to (90, 10): the middle of the
+  // curve is at world (50, 55), pixel (50, 25).
+  const DID_Cubic bent{{{10, 10}, {10, 70}, {90, 70}, {90, 10}}};
+  ASSERT_EQ(d.ctx()->slots.DrawPolybezier(d.ctx(), &bent, 0), 1);
+  EXPECT_EQ(d.At(50, 25), kRed);
+  EXPECT_EQ(d.Box(), (std::vector<int>{10, 25, 90, 70}));
+  // Filled when the brush says so: the area under the arch.
+  d.Clear();
+  d.Brush(2, kBlue, 0);
+  ASSERT_EQ(d.ctx()->slots.DrawPolybezier(d.ctx(), &bent, 0), 1);
+  EXPECT_EQ(d.At(50, 50), kBlue);
+  EXPECT_EQ(d.ctx()->slots.DrawPolybezier(d.ctx(), nullptr, 0), 0);
+}
+
+TEST(DidwKindSlots, PolygonSetAndMarkersFromTheirRecords) {
+  Device d;
+  OB_Point points[] = {{10, 10, 0}, {30, 10, 0}, {30, 30, 0}, {10, 30, 0},
+                       {50, 10, 0}, {70, 10, 0}, {70, 30, 0}, {50, 30, 0}};
+  int32_t flags[] = {2, 2, 2, 4, 1, 2, 2, 2};
+  HV_PolylineObject set{};
+  set.geometry = OB_PolylineGeometry{OB_POLYGON_SET, 8, points, flags};
+  d.Brush(2, kRed, 1, kBlue);
+  ASSERT_EQ(d.ctx()->slots.DrawPolygonSet(d.ctx(), &set, 0), 1);
+  EXPECT_EQ(d.At(20, 60), kRed);
+  EXPECT_EQ(d.At(60, 60), kRed);
+  EXPECT_EQ(d.At(20, 70), kBlue);
+  EXPECT_EQ(d.At(60, 70), kWhite);
+  EXPECT_EQ(d.ctx()->slots.DrawPolygonSet(d.ctx(), nullptr, 0), 0);
+
+  d.Clear();
+  OB_ColorEntry red = Colour(kRed);
+  DID_SetLinePen(d.ctx(), &red);
+  OB_Point at[] = {{30, 40, 0}, {90, 40, 0}};
+  HV_PolymarkerObject markers{};
+  markers.npoints = 2;
+  markers.points = at;
+  markers.marker = OB_MarkerAttributes{2, 10, &red, 0, 0, nullptr};
+  ASSERT_EQ(d.ctx()->slots.DrawMarkers(d.ctx(), &markers, 100, 0), 1);
+  EXPECT_EQ(d.At(30, 36), kRed);
+  EXPECT_EQ(d.At(94, 40), kRed);
+  EXPECT_EQ(d.At(33, 37), kWhite);
+  EXPECT_EQ(d.ctx()->slots.DrawMarkers(d.ctx(), nullptr, 100, 0), 0);
 }

@@ -193,9 +193,9 @@ TEST(ImagingOps, HandlesAndPreferences) {
   EXPECT_EQ(IML_Free(h), IML_ERR_ARGUMENT);
   EXPECT_EQ(IML_GetHeader(h, nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(IML_GetBitsPerPixel(0), IML_ERR_ARGUMENT);
-  // Drawing belongs to the drawing device and is not available here.
-  EXPECT_EQ(IML_DrawDisplay(c, nullptr, 0, 0, 10, 10), IML_ERR_UNSUPPORTED);
-  EXPECT_EQ(IML_DrawTransparent(c, nullptr, 0, 0, 10, 10, 24), IML_ERR_UNSUPPORTED);
+  // Drawing needs a device context.
+  EXPECT_EQ(IML_DrawDisplay(c, nullptr, 0, 0, 10, 10), IML_ERR_ARGUMENT);
+  EXPECT_EQ(IML_DrawTransparent(c, nullptr, 0, 0, 10, 10, 24), IML_ERR_ARGUMENT);
   IML_Free(c);
   EXPECT_EQ(IML_SetDitherMode(2), 0);
   EXPECT_EQ(IML_SetDitherMode(3), IML_ERR_ARGUMENT);
