@@ -1,12 +1,18 @@
 // Every metafile of the corpus loads into one sheet, and the sheet holds as
 // many objects of each kind as a tally of the reader's own element records
 // predicts.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
+#include <regex>
+#include <sstream>
+#include <string>
 
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
 #include "tests/loader/zxk_load_fixture.h"
+#include "tests/model/dump/model_dump.h"
 #include "tests/support/corpus.h"
 #include "tests/support/rti_callbacks.h"
 
@@ -141,6 +147,65 @@ TEST_F(CorpusLoadTest, EveryFileLoadsWithTheKindsItsElementsPredict) {
   std::printf("; elements passed over by code:");
   for (auto& [code, count] : droppedTotal) std::printf(" %d:%d", code, count);
   std::printf("\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Two dumps equal but for numbers within a relative 1e-5 of each other:
+// the binary file stores its metric scale factor with less precision than
+// the clear text writes it, so coordinates differ in their last digits.
+// Returns the first line that differs, or "" when they agree.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  static const std::regex number(R"(-?\d+(\.\d+)?(e-?\d+)?)");
+  std::istringstream sa(a), sb(b);
+  std::string la, lb;
+  while (true) {
+    bool ga = static_cast<bool>(std::getline(sa, la));
+    bool gb = static_cast<bool>(std::getline(sb, lb));
+    if (!ga || !gb) return ga == gb ? "" : (ga ? la : lb);
+    if (std::regex_replace(la, number, "#") != std::regex_replace(lb, number, "#")) return la;
+    auto ia = std::sregex_iterator(la.begin(), la.end(), number);
+    auto ib = std::sregex_iterator(lb.begin(), lb.end(), number);
+    for (; ia != std::sregex_iterator() && ib != std::sregex_iterator(); ++ia, ++ib) {
+      double x = std::stod(ia->str()), y = std::stod(ib->str());
+      if (std::fabs(x - y) > 1e-5 * std::max(1.0, std::max(std::fabs(x), std::fabs(y))))
+        return la + "\n  vs " + lb;
+    }
+  }
+}
+
+std::string LoadedDump(const std::string& path) {
+  OB_SheetProperties props{};
+  props.name = const_cast<char*>("pair");
+  props.scale = 1.0f;
+  OB_Sheet* sheet = OB_NewSheet(&props);
+  EXPECT_NE(sheet, nullptr);
+  if (!sheet) return "";
+  EXPECT_EQ(zxktest::LoadAll(path, sheet), 0) << path;
+  std::string dump = DumpSheet(sheet);
+  ZXK_CloseCgm();
+  OB_DestroySheet(sheet);
+  return dump;
+}
+
+TEST_F(CorpusLoadTest, BinaryAndClearTextOfAPairGiveEqualModels) {
+  PW_REQUIRE_CORPUS();
+  auto files = pwtest::CorpusFiles("cgm/plotutils", ".cgm");
+  int pairs = 0;
+  for (const auto& binary : files) {
+    size_t at = binary.rfind("_binary.cgm");
+    if (at == std::string::npos) continue;
+    std::string clear = binary.substr(0, at) + "_clear.cgm";
+    SCOPED_TRACE(binary);
+    std::string a = LoadedDump(binary);
+    std::string b = LoadedDump(clear);
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(FirstDifference(a, b), "");
+    ++pairs;
+  }
+  EXPECT_GT(pairs, 0);
 }
 
 }  // namespace
