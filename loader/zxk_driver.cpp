@@ -11,6 +11,7 @@
 #include "cgmrt/rti/rti.h"
 #include "loader/cvt_text.h"
 #include "loader/zxk_state.h"
+#include "loader/zxk_tile.h"
 #include "model/ob_pending.h"
 #include "model/ob_sheet.h"
 
@@ -246,6 +247,7 @@ void ZXK_GetPictureTransform(UT_Transform* out) {
 void ZXK_RegisterCallbacks(int file) {
   ZXK_RegisterStateCallbacks(file);
   ZXK_RegisterPrimitiveCallbacks(file);
+  ZXK_RegisterTileCallbacks(file);
   RTI_RegisterCallback(file, CGM_E_MFDESC, RTI_AsCallback(MetafileDescriptionCallback));
   RTI_RegisterCallback(file, CGM_E_VDCEXT, RTI_AsCallback(VdcExtentCallback));
   RTI_RegisterCallback(file, CGM_E_VDCINTEGERPREC, RTI_AsCallback(PrecisionPairCallback));

@@ -15,6 +15,7 @@
 #include "loader/cvt_text.h"
 #include "loader/zxk_driver.h"
 #include "loader/zxk_state.h"
+#include "loader/zxk_tile.h"
 #include "model/ob_app.h"
 #include "model/ob_create.h"
 #include "model/ob_kinds.h"
@@ -391,6 +392,8 @@ int ZXK_BuildPrimitive(ZXK_LoadContext* context, int code, void* element) {
       return BuildText(context, state, code, element);
     case CGM_E_CELLARRAY:
       return BuildCellArray(context, state, static_cast<RTI_CellArray*>(element));
+    case CGM_E_BEGTILEARRAY:
+      return ZXK_BeginTileArray(context, static_cast<const RTI_TileArray*>(element));
     default:
       context->dropped[code & 255]++;
       return 1;
@@ -467,7 +470,7 @@ void ZXK_RegisterPrimitiveCallbacks(int file) {
   RTI_RegisterCallback(file, CGM_E_INCRSYMBOL, RTI_AsCallback(SymbolCallback));
   for (int code : {CGM_E_TEXT, CGM_E_RESTRTEXT, CGM_E_APNDTEXT, CGM_E_RECT, CGM_E_CIRCLE,
                    CGM_E_ARC3PT, CGM_E_ARC3PTCLOSE, CGM_E_ARCCTR, CGM_E_ARCCTRCLOSE, CGM_E_ELLIPSE,
-                   CGM_E_ELLIPARC, CGM_E_ELLIPARCCLOSE})
+                   CGM_E_ELLIPARC, CGM_E_ELLIPARCCLOSE, CGM_E_BEGTILEARRAY})
     RTI_RegisterCallback(file, code, RTI_AsCallback(PlainCallback));
   RTI_RegisterCallback(file, CGM_E_CELLARRAY, RTI_AsCallback(CellArrayCallback));
 }

@@ -2,11 +2,15 @@
 // that attribute elements change, the colour table and its bounds, figures,
 // object names, pictures and their names, truncated files and the inquiry.
 #include <climits>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cgmgen/cgmw_tables.h"
 #include "loader/zxk_state.h"
+#include "loader/zxk_tile.h"
 #include "model/ob_color.h"
 #include "model/ob_create.h"
 #include "model/ob_kinds.h"
@@ -264,6 +268,68 @@ TEST_F(LoadTest, TruncatedFilesEndTheLoadCleanly) {
       OB_DestroySheet(sheet);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A tile array opened on the load of a crafted metafile (the descriptor
+// read, so the context holds the sheet and the structure stack).
+class TileArrayLoadTest : public LoadTest {
+ protected:
+  void SetUp() override {
+    LoadTest::SetUp();
+    text_ = Metafile("", "");
+    file_ = std::make_unique<Crafted>(text_);
+    char* description = nullptr;
+    int wide = 0;
+    ASSERT_EQ(ZXK_OpenCgm(file_->file.path(), sheet_, nullptr, nullptr, &description, &wide), 0);
+    std::free(description);
+    context_ = ZXK_GetLoadContext();
+  }
+  RTI_TileArray Array(int path, int line) {
+    RTI_TileArray e{};
+    e.tilesInPath = path;
+    e.tilesInLine = line;
+    e.cellsPerTileInPath = e.cellsPerTileInLine = 8;
+    e.cellSizeInPath = e.cellSizeInLine = 1;
+    e.imageCellsInPath = 8 * path;
+    e.imageCellsInLine = 8 * line;
+    return e;
+  }
+  std::string text_;
+  std::unique_ptr<Crafted> file_;
+  ZXK_LoadContext* context_ = nullptr;
+};
+
+TEST_F(TileArrayLoadTest, TilesBeyondTheDeclaredCountFailTheirElement) {
+  CGM_SdrMember none{};
+  unsigned char data[4] = {0, 0, 0, 0};
+  RTI_Tile tile{0, 3, 0, 1, &none, 4, data};          // group-3 fax data
+  EXPECT_EQ(ZXK_TileElement(context_, &tile, 0), 0);  // no tile array open
+  RTI_TileArray array = Array(2, 1);
+  ASSERT_EQ(ZXK_BeginTileArray(context_, &array), 1);
+  EXPECT_EQ(ZXK_TileElement(context_, &tile, 0), 1);
+  EXPECT_EQ(ZXK_TileElement(context_, &tile, 0), 1);
+  EXPECT_EQ(ZXK_TileElement(context_, &tile, 0), 0);
+  // Group-3 tiles cannot become a cell array: the tile array stays and the
+  // load reports it.
+  EXPECT_EQ(ZXK_EndTileArray(context_), 1);
+  EXPECT_EQ(context_->dropped[CGM_E_ENDTILEARRAY], 1);
+  auto counts = zxktest::CountKinds(sheet_);
+  EXPECT_EQ(counts[OB_KIND_TILE_ARRAY], 1);
+  EXPECT_EQ(counts[OB_KIND_CELL_ARRAY], 0);
+  EXPECT_EQ(ZXK_EndTileArray(context_), 0);  // nothing open any more
+}
+
+TEST_F(LoadTest, ZeroLengthSymbolOrientationKeepsTheLastDirection) {
+  Crafted cgm(Metafile("", "SYMBOLORI 0 0 0 0;\nLINE (0,0) (1,1);\n"));
+  ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
+  const ZXK_MetafileState* state = sheet_->metafileState;
+  EXPECT_FLOAT_EQ(state->symbolUp[1], 1.0f);
+  EXPECT_FLOAT_EQ(state->symbolBase[0], 1.0f);
+  EXPECT_TRUE(std::isfinite(state->symbolUp[0]) && std::isfinite(state->symbolBase[1]));
 }
 
 }  // namespace
