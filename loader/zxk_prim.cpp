@@ -21,6 +21,8 @@
 #include "model/ob_kinds.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
+#include "model/ob_symbol.h"
+#include "model/ob_window.h"
 
 namespace {
 
@@ -426,11 +428,50 @@ int BezierCallback(RTI_ElementInfo* info, void* record) {
   return Guarded(info, record, static_cast<RTI_Polybezier*>(record)->count, 4);
 }
 
+// SYMBOL and INCRSYMBOL: one instance of the library sheet named by the
+// symbol library index per point; nothing without a library list or sheet.
 int SymbolCallback(RTI_ElementInfo* info, void* record) {
-  // Symbol instances need the library sheets of the symbol unit.
-  (void)record;
-  Ctx(info)->dropped[info->code & 255]++;
-  return 1;
+  ZXK_LoadContext* context = Ctx(info);
+  auto* element = static_cast<RTI_Symbol*>(record);
+  if (element->count < 1) return 1;
+  if (context->progress) context->progress();
+  ZXK_MetafileState* state = ZXK_CurrentState(context);
+  if (!state || !context->sheet) return 0;
+  OB_Sheet* library = nullptr;
+  int listed = 0;
+  while (context->symbolLibraryList && context->symbolLibraryList[listed]) ++listed;
+  OB_Window* window = nullptr;
+  if (state->symbolLibraryIndex >= listed || OB_FindWindowByName("main_app_window", &window) != 0 ||
+      OB_FindLibrarySheet(window, nullptr, context->symbolLibraryList[state->symbolLibraryIndex],
+                          &library) != 0) {
+    context->dropped[info->code & 255]++;
+    return 1;
+  }
+  Params p = ParamsOf(state);
+  auto* points =
+      static_cast<OB_Point*>(std::calloc(static_cast<size_t>(element->count), sizeof(OB_Point)));
+  if (!points) return 0;
+  int r = CVT_CgmPointsInto(points, info->code == CGM_E_INCRSYMBOL, element, p.realVdc, p.scaleFlag,
+                            p.scale, &p.transform);
+  int ok = r == 2 ? 1 : 0;
+  for (int i = 0; r == 0 && i < element->count; ++i) {
+    HV_SymbolInstanceObject instance{};
+    instance.symbol = library;
+    instance.insertX = points[i].x;
+    instance.insertY = points[i].y;
+    instance.xScale = state->symbolWidth;
+    instance.yScale = state->symbolHeight;
+    OB_ScaleToSheetExtent(&instance, library);
+    std::memcpy(instance.upVector, state->symbolUp, sizeof instance.upVector);
+    std::memcpy(instance.baseVector, state->symbolBase, sizeof instance.baseVector);
+    std::memcpy(instance.extent, library->extent, sizeof instance.extent);
+    instance.group = context->currentGroup;
+    ok = Append(context, OB_KIND_SYMBOL_INSTANCE, &instance, 0);
+    if (!ok) break;
+  }
+  std::free(points);
+  state->symbolColor[0] = 0;
+  return ok;
 }
 
 int PlainCallback(RTI_ElementInfo* info, void* record) {

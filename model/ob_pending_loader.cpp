@@ -8,6 +8,4 @@ int OB_LoadStartupFile(void) {
   return 1;
 }
 
-void OB_CloseLibraries(OB_Window*) {}
-
 void OB_UnloadProfileSheet(void) {}

@@ -15,6 +15,8 @@
 #include "model/ob_create.h"
 #include "model/ob_kinds.h"
 #include "model/ob_load.h"
+#include "model/ob_symbol.h"
+#include "model/ob_window.h"
 #include "tests/loader/zxk_load_fixture.h"
 #include "tests/support/corpus.h"
 #include "tests/support/temp_file.h"
@@ -330,6 +332,31 @@ TEST_F(LoadTest, ZeroLengthSymbolOrientationKeepsTheLastDirection) {
   EXPECT_FLOAT_EQ(state->symbolUp[1], 1.0f);
   EXPECT_FLOAT_EQ(state->symbolBase[0], 1.0f);
   EXPECT_TRUE(std::isfinite(state->symbolUp[0]) && std::isfinite(state->symbolBase[1]));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoadTest, SymbolElementsPlaceOneInstancePerPointFromTheLibrarySheet) {
+  OB_Window* window = nullptr;
+  ASSERT_EQ(OB_CreateWindow(&window), 0);
+  window->properties.name = strdup("main_app_window");
+  OB_SheetProperties props{};
+  props.type = OB_SHEET_LIBRARY;
+  props.scale = 1.0f;
+  OB_Sheet* library = OB_NewSheet(&props);
+  ASSERT_EQ(OB_AttachLibrarySheet(window, library, "parts.cgm", "gear"), 0);
+  Crafted cgm(Metafile("SYMBOLLIBLIST \"bolt\" \"gear\";\n",
+                       "SYMBOLLIBINDEX 2;\nSYMBOL 1 (0,0) (5,5) (9,9);\nSYMBOLLIBINDEX 1;\n"
+                       "SYMBOL 1 (3,3);\n"));
+  ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
+  auto objects = Objects(sheet_);
+  ASSERT_EQ(objects.size(), 3u);  // "bolt" has no library sheet
+  auto* instance = static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(objects[1]));
+  EXPECT_EQ(instance->symbol, library);
+  EXPECT_FLOAT_EQ(instance->insertX, 5);
+  EXPECT_EQ(ZXK_GetLoadContext()->dropped[CGM_E_SYMBOL], 1);
 }
 
 }  // namespace
