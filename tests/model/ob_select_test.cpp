@@ -8,6 +8,8 @@
 
 #include "model/ob_app.h"
 #include "model/ob_color.h"
+#include "model/ob_group.h"
+#include "model/ob_group_property.h"
 #include "model/ob_hotspot.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
@@ -389,6 +391,40 @@ TEST_F(SelectTest, ObjectOrderAndIterationBothWays) {
   EXPECT_EQ(OB_NextObjectOfKind(sheet, &current, mask), 1);
   EXPECT_EQ(current, nullptr);
   EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
+}
+
+TEST_F(SelectTest, GroupedObjectsKeepTheSheetsDrawingOrder) {
+  OB_GroupProperties props{};
+  props.name = const_cast<char*>("valves");
+  OB_Group* group = nullptr;
+  ASSERT_EQ(OB_AddGroup(sheet, &props, &group), 0);
+  OB_Object* a = Append(sheet, OB_KIND_POLYLINE);
+  OB_Object* b = Append(sheet, OB_KIND_TEXT);
+  OB_Object* c = Append(sheet, OB_KIND_ARC);
+  ASSERT_EQ(OB_SetObjectGroup(b, group), 0);
+  ASSERT_EQ(OB_SetObjectGroup(c, group), 0);
+  // Members of a group are drawn where they lie in the sheet's list.
+  ASSERT_EQ(OB_MoveObjectAfter(nullptr, c), 0);
+  ASSERT_EQ(OB_MoveObjectAfter(c, a), 0);
+  EXPECT_EQ(Order(sheet), (std::vector<OB_Object*>{c, a, b}));
+  std::vector<OB_Object*> seen;
+  OB_Object* current = nullptr;
+  while (OB_NextObjectOfKind(sheet, &current, OB_ALL_KINDS) == 0 && current)
+    seen.push_back(current);
+  EXPECT_EQ(seen, (std::vector<OB_Object*>{c, a, b}));
+  int count = 0;
+  OB_SelectObject(b);
+  ASSERT_EQ(OB_CountSelected(sheet, OB_ALL_KINDS, OB_STATE_SELECTED, &count), 0);
+  EXPECT_EQ(count, 1);
+
+  // An object of the group's own list is not in a sheet's drawing order.
+  void* record = obtest::NewRecord(sheet, OB_KIND_POLYLINE, 0, 0);
+  OB_Object* own = nullptr;
+  ASSERT_EQ(OB_NewObjectInGroup(group, record, OB_KIND_POLYLINE, &own), 0);
+  OB_FreePolylineRecord(static_cast<HV_PolylineObject*>(record), OB_REC_ALL, 1);
+  EXPECT_EQ(OB_MoveObjectAfter(nullptr, own), 1);
+  EXPECT_EQ(OB_MoveObjectAfter(a, own), 1);
+  EXPECT_EQ(Order(sheet), (std::vector<OB_Object*>{c, a, b}));
 }
 
 TEST_F(SelectTest, GetPointsNeedsASheet) {
