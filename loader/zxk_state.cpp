@@ -323,6 +323,42 @@ int SymbolSizeCallback(RTI_ElementInfo* info, void* record) {
   return 1;
 }
 
+// CHARACTER SET LIST: kept in the state with copies of the designations.
+int CharsetListCallback(RTI_ElementInfo* info, void* record) {
+  ZXK_MetafileState* state = St(info);
+  if (!state) return 1;
+  const auto* list = static_cast<const RTI_CharSetList*>(record);
+  if (list->count < 0 || list->count > 4096) return 0;
+  ZXK_CharsetList copy{list->count, nullptr, nullptr};
+  if (list->count > 0) {
+    copy.kinds = static_cast<int*>(std::calloc(static_cast<size_t>(list->count), sizeof(int)));
+    copy.designations =
+        static_cast<CGM_Span*>(std::calloc(static_cast<size_t>(list->count), sizeof(CGM_Span)));
+    if (!copy.kinds || !copy.designations) {
+      FreeCharsets(&copy);
+      return 0;
+    }
+    for (int i = 0; i < list->count; ++i) {
+      copy.kinds[i] = list->types[i];
+      int32_t length = list->designations[i].length;
+      if (length < 0) length = 0;
+      copy.designations[i].data = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+      if (!copy.designations[i].data) {
+        FreeCharsets(&copy);
+        return 0;
+      }
+      if (length)
+        std::memcpy(copy.designations[i].data, list->designations[i].data,
+                    static_cast<size_t>(length));
+      copy.designations[i].data[length] = 0;
+      copy.designations[i].length = length;
+    }
+  }
+  FreeCharsets(&state->charsets);
+  state->charsets = copy;
+  return 1;
+}
+
 int AcceptCallback(RTI_ElementInfo*) {
   return 1;
 }
@@ -498,6 +534,7 @@ void ZXK_RegisterStateCallbacks(int file) {
   reg(CGM_E_COLRVALUEEXT, RTI_AsCallback(ColourExtentCallback));
   reg(CGM_E_SCALEMODE, RTI_AsCallback(ScaleModeCallback));
   reg(CGM_E_SYMBOLSIZE, RTI_AsCallback(SymbolSizeCallback));
+  reg(CGM_E_CHARSETLIST, RTI_AsCallback(CharsetListCallback));
   reg(CGM_E_APPLDATA, RTI_AsCallback(ApplicationDataCallback));
   reg(CGM_E_MFVERSION,
       RTI_AsCallback(+[](RTI_ElementInfo* info, int) { return AcceptCallback(info); }));

@@ -47,7 +47,7 @@ std::vector<OB_Object*> Objects(OB_Sheet* sheet) {
 }
 
 TEST_F(LoadTest, AttributeElementsReachTheObjectsMadeAfterThem) {
-  Crafted cgm(Metafile("MAXCOLRINDEX 7;\n",
+  Crafted cgm(Metafile("MAXCOLRINDEX 7;\nCHARSETLIST std94 \"4/2\" std96 \"4/1\";\n",
                        "COLRTABLE 3 255 0 0;\nLINECOLR 3;\nLINETYPE 2;\nLINEWIDTH 4;\n"
                        "LINE (0,0) (10,10);\nLINETYPE 99;\nMARKERTYPE 4;\n"
                        "MARKER (5,5);\nINTSTYLE solid;\nPOLYGON (0,0) (10,0) (10,10);\n"));
@@ -70,6 +70,8 @@ TEST_F(LoadTest, AttributeElementsReachTheObjectsMadeAfterThem) {
   ASSERT_EQ(OB_GetPolylineData(objects[2], &polygon), 0);
   EXPECT_EQ(polygon->fill.interiorStyle, 2);           // solid
   EXPECT_EQ(sheet_->metafileState->line.lineType, 1);  // an unknown type falls back to solid
+  ASSERT_EQ(sheet_->metafileState->charsets.count, 2);
+  EXPECT_EQ(sheet_->metafileState->charsets.kinds[1], ZXK_CHARSET_96);
 }
 
 TEST_F(LoadTest, ColourTableIsBoundedAndRefusesIndicesOutsideIt) {
