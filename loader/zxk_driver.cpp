@@ -1,0 +1,457 @@
+// The loader's driver: opening a metafile for a sheet, reading it picture
+// by picture, closing it, the picture transform, picture names and the
+// one-shot inquiry of the first picture.
+#include "loader/zxk_driver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cgmgen/cgmw_tables.h"
+#include "cgmrt/rti/rti.h"
+#include "loader/cvt_text.h"
+#include "loader/zxk_state.h"
+#include "loader/zxk_tile.h"
+#include "model/ob_pending.h"
+#include "model/ob_sheet.h"
+
+namespace {
+
+ZXK_LoadContext gContext = [] {
+  ZXK_LoadContext c{};
+  c.fileIndex = -1;
+  return c;
+}();
+ZXK_MetafileState gDefaults;
+int gDefaultsReady = 0;
+int gReaderUp = 0;  // RTI_Init succeeded and RTI_Term is owed
+
+void FreeDefaults() {
+  if (gDefaultsReady) ZXK_ClearMetafileState(&gDefaults, 1, 0);
+  std::memset(&gDefaults, 0, sizeof gDefaults);
+  gDefaultsReady = 0;
+}
+
+// Frees everything a load holds except the kept symbol library list.
+void FreeLoadState() {
+  ZXK_FreeStructureStack(gContext.stack);
+  gContext.stack = nullptr;
+  FreeDefaults();
+  ZXK_FreeStringArray(gContext.fontList);
+  gContext.fontList = nullptr;
+  std::free(gContext.description);
+  gContext.description = nullptr;
+  CVT_ResetTextContinuation();
+}
+
+void EndReader() {
+  if (gContext.fileIndex >= 0) RTI_CloseCgmFile(gContext.fileIndex);
+  if (gReaderUp) RTI_Term();
+  gReaderUp = 0;
+  gContext.fileIndex = -1;
+}
+
+void Fail() {
+  FreeLoadState();
+  EndReader();
+}
+
+int BeginPictureStop(RTI_ElementInfo* info, void* record) {
+  ZXK_LoadContext* context = static_cast<ZXK_LoadContext*>(info->user);
+  if (context->inDefaults || !context->sheet) return -2;
+  if (context->firstPicture) {
+    if (context->sheet->metafileState)
+      ZXK_CopyAttributeState(context->sheet->metafileState, &gDefaults);
+  } else if (context->nextKind && context->nextName) {
+    char* name = nullptr;
+    if (CVT_CgmString2CString(&name, static_cast<const CGM_Span*>(record)) == 0) {
+      *context->nextKind = 1;
+      ZXK_SplitPictureName(name ? name : "", context->nextKind, context->nextName);
+      std::free(name);
+    }
+  }
+  return -2;
+}
+
+int MetafileDescriptionCallback(RTI_ElementInfo* info, void* record) {
+  ZXK_LoadContext* context = static_cast<ZXK_LoadContext*>(info->user);
+  char* text = nullptr;
+  if (CVT_CgmString2CString(&text, static_cast<const CGM_Span*>(record)) != 0) return 0;
+  std::free(context->description);
+  context->description = text;
+  return 1;
+}
+
+int VdcExtentCallback(RTI_ElementInfo* info, void* record) {
+  ZXK_LoadContext* context = static_cast<ZXK_LoadContext*>(info->user);
+  ZXK_MetafileState* state = ZXK_CurrentState(context);
+  float box[4];
+  ZXK_ComputePictureTransform(record, state ? state->vdcType : 0, box);
+  return 1;
+}
+
+int PrecisionPairCallback(RTI_ElementInfo* info, int first, int second) {
+  auto* context = static_cast<ZXK_LoadContext*>(info->user);
+  // Binary files give the bit count first; clear-text files the range.
+  if (context->binary ? first > 16 : second > 32767) context->wideVdc = 1;
+  return 1;
+}
+
+int RealPrecisionCallback(RTI_ElementInfo* info, double, double, int) {
+  static_cast<ZXK_LoadContext*>(info->user)->wideVdc = 1;
+  return 1;
+}
+
+int StringListCallback(RTI_ElementInfo* info, void* record) {
+  auto* context = static_cast<ZXK_LoadContext*>(info->user);
+  const auto* list = static_cast<const RTI_StringList*>(record);
+  if (list->count < 0 || list->count > 65535) return 0;
+  auto** names =
+      static_cast<char**>(std::calloc(static_cast<size_t>(list->count) + 1, sizeof(char*)));
+  if (!names) return 0;
+  for (int i = 0; i < list->count; ++i) {
+    char* name = nullptr;
+    if (CVT_CgmString2CString(&name, &list->strings[i]) != 0 || !name) {
+      ZXK_FreeStringArray(names);
+      return 0;
+    }
+    if (!*name && info->code == CGM_E_SYMBOLLIBLIST) {
+      std::free(name);
+      char generated[32];
+      std::snprintf(generated, sizeof generated, "EmptyName%d", i + 1);
+      name = strdup(generated);
+      if (!name) {
+        ZXK_FreeStringArray(names);
+        return 0;
+      }
+    }
+    names[i] = name;
+  }
+  if (info->code == CGM_E_SYMBOLLIBLIST) {
+    ZXK_FreeStringArray(context->symbolLibraryList);
+    context->symbolLibraryList = names;
+    return 1;
+  }
+  ZXK_FreeStringArray(context->fontList);
+  context->fontList = names;
+  ZXK_MetafileState* state = ZXK_CurrentState(context);
+  if (state) {
+    ZXK_FreeStringArray(state->fontList);
+    state->fontList = ZXK_CopyStringArray(names);
+    state->fontCount = state->fontList ? list->count : 0;
+  }
+  return 1;
+}
+
+int AcceptInt(RTI_ElementInfo*, int) {
+  return 1;
+}
+
+int AcceptRecord(RTI_ElementInfo*, void*) {
+  return 1;
+}
+
+}  // namespace
+
+ZXK_LoadContext* ZXK_GetLoadContext(void) {
+  return &gContext;
+}
+
+ZXK_MetafileState* ZXK_DefaultsState(void) {
+  return gDefaultsReady ? &gDefaults : nullptr;
+}
+
+ZXK_MetafileState* ZXK_CurrentState(ZXK_LoadContext* context) {
+  if (context->inDefaults && gDefaultsReady) return &gDefaults;
+  return context->sheet ? context->sheet->metafileState : nullptr;
+}
+
+char** ZXK_CopyStringArray(char* const* array) {
+  if (!array) return nullptr;
+  size_t count = 0;
+  while (array[count]) ++count;
+  auto** copy = static_cast<char**>(std::calloc(count + 1, sizeof(char*)));
+  if (!copy) return nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    copy[i] = strdup(array[i]);
+    if (!copy[i]) {
+      ZXK_FreeStringArray(copy);
+      return nullptr;
+    }
+  }
+  return copy;
+}
+
+void ZXK_FreeStringArray(char** array) {
+  if (!array) return;
+  for (char** p = array; *p; ++p) std::free(*p);
+  std::free(array);
+}
+
+int ZXK_SplitPictureName(const char* name, int* kind, char* out) {
+  if (!kind || !out) return 1;
+  *kind = 1;
+  out[0] = 0;
+  if (!name) name = "";
+  const char* marker = std::strstr(name, ":type:");
+  if (!marker) {
+    std::snprintf(out, 256, "%s", *name ? name : "Picture");
+    return 0;
+  }
+  size_t length = static_cast<size_t>(marker - name);
+  if (length > 255) length = 255;
+  std::memcpy(out, name, length);
+  out[length] = 0;
+  const char* type = marker + 6;
+  if (std::strcmp(type, "base") == 0) {
+    *kind = 0;
+  } else if (std::strcmp(type, "overlay") == 0 || std::strcmp(type, "hotspot") == 0) {
+    *kind = 1;
+  } else if (std::strcmp(type, "redline") == 0) {
+    *kind = 2;
+  } else {
+    return 1;
+  }
+  return 0;
+}
+
+int ZXK_ComputePictureTransform(const void* extent, int realVdc, float* box) {
+  if (!extent || !box) return 1;
+  const auto* rect = static_cast<const RTI_Rectangle*>(extent);
+  double x1, y1, x2, y2;
+  if (realVdc) {
+    x1 = rect->first.x.r, y1 = rect->first.y.r, x2 = rect->second.x.r, y2 = rect->second.y.r;
+  } else {
+    x1 = rect->first.x.i, y1 = rect->first.y.i, x2 = rect->second.x.i, y2 = rect->second.y.i;
+  }
+  float a = 1, d = 1;
+  if (x1 < x2 && y1 > y2) {
+    d = -1;
+  } else if (x1 > x2 && y1 > y2) {
+    a = -1, d = -1;
+  } else if (x1 > x2 && y1 < y2) {
+    a = -1;
+  }
+  gContext.pictureTransform = {a, 0, 0, d, 0, 0};
+  box[0] = static_cast<float>(a * x1);
+  box[1] = static_cast<float>(d * y1);
+  box[2] = static_cast<float>(a * x2);
+  box[3] = static_cast<float>(d * y2);
+  return 0;
+}
+
+void ZXK_GetPictureTransform(UT_Transform* out) {
+  *out = {gContext.pictureTransform.a, 0, 0, gContext.pictureTransform.d, 0, 0};
+}
+
+void ZXK_RegisterCallbacks(int file) {
+  ZXK_RegisterStateCallbacks(file);
+  ZXK_RegisterPrimitiveCallbacks(file);
+  ZXK_RegisterTileCallbacks(file);
+  RTI_RegisterCallback(file, CGM_E_MFDESC, RTI_AsCallback(MetafileDescriptionCallback));
+  RTI_RegisterCallback(file, CGM_E_VDCEXT, RTI_AsCallback(VdcExtentCallback));
+  RTI_RegisterCallback(file, CGM_E_VDCINTEGERPREC, RTI_AsCallback(PrecisionPairCallback));
+  RTI_RegisterCallback(file, CGM_E_VDCREALPREC, RTI_AsCallback(RealPrecisionCallback));
+  RTI_RegisterCallback(file, CGM_E_FONTLIST, RTI_AsCallback(StringListCallback));
+  RTI_RegisterCallback(file, CGM_E_SYMBOLLIBLIST, RTI_AsCallback(StringListCallback));
+  RTI_RegisterCallback(file, CGM_E_MFELEMLIST, RTI_AsCallback(AcceptRecord));
+  (void)AcceptInt;
+}
+
+int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_UserDataFn userData,
+                char** description, int* wideVdc) {
+  if (description) *description = nullptr;
+  if (wideVdc) *wideVdc = 0;
+  if (gContext.fileIndex >= 0 || gReaderUp) Fail();
+  FreeLoadState();
+  if (!path || !sheet) return 1;
+  char** keptSymbols = gContext.symbolLibraryList;
+  gContext = ZXK_LoadContext{};
+  gContext.symbolLibraryList = keptSymbols;
+  gContext.fileIndex = -1;
+  gContext.sheet = sheet;
+  gContext.progress = progress;
+  gContext.userData = userData;
+
+  if (sheet->metafileState) ZXK_ClearMetafileState(sheet->metafileState, 1, 1);
+  sheet->metafileState = nullptr;
+  if (ZXK_InitMetafileState(&gDefaults, sheet) != 0) {
+    gDefaultsReady = 1;
+    Fail();
+    return 1;
+  }
+  gDefaultsReady = 1;
+  ZXK_AttachMetafileState(sheet);
+  if (!sheet->metafileState) {
+    Fail();
+    return 1;
+  }
+
+  if (RTI_Init(nullptr, nullptr) != 0) {
+    Fail();
+    return 1;
+  }
+  gReaderUp = 1;
+  RTI_SetOption(0);
+  int encoding = 0, header = 0;
+  int file = RTI_OpenCgmFile(path, &encoding, &header);
+  if (file < 0) {
+    Fail();
+    return 1;
+  }
+  gContext.fileIndex = file;
+  if (encoding != RTI_ENC_BINARY && encoding != RTI_ENC_CLEAR_TEXT) {
+    Fail();
+    return 1;
+  }
+  gContext.binary = encoding == RTI_ENC_BINARY ? 1 : 0;
+  gContext.stack = ZXK_NewStructureStack();
+  if (!gContext.stack || ZXK_PushStructure(gContext.stack, ZXK_ENTRY_SHEET, 0, sheet) != 0) {
+    Fail();
+    return 1;
+  }
+  ZXK_RegisterCallbacks(file);
+  gContext.pictureTransform = {1, 0, 0, 1, 0, 0};
+  gContext.firstPicture = 1;
+  RTI_RegisterCallback(file, CGM_E_BEGPIC, RTI_AsCallback(BeginPictureStop));
+
+  int result = RTI_Interpret(file, 1, &gContext);
+  if (result == 0) {
+    gContext.fileIndex = -1;  // END METAFILE: the reader closed the file
+  } else if (RTI_GetLastError() != 2026) {
+    gContext.fileIndex = -1;  // the reader closed the file on its error
+    Fail();
+    return 1;
+  }
+  if (description) {
+    *description = gContext.description;
+    gContext.description = nullptr;
+  }
+  if (wideVdc) *wideVdc = gContext.wideVdc;
+  return 0;
+}
+
+int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_ProgressFn progress,
+                    ZXK_UserDataFn userData, int* nextKind, char* nextName) {
+  if (gContext.fileIndex < 0 || !sheet) return 1;
+  int first = gContext.firstPicture;
+  gContext.firstPicture = 0;
+  gContext.nextKind = nextKind;
+  gContext.nextName = nextName;
+  gContext.sheet = sheet;
+  gContext.progress = progress;
+  gContext.userData = userData;
+  gContext.lastObject = nullptr;
+  gContext.currentGroup = nullptr;
+  gContext.firstPolymarker = nullptr;
+  gContext.settings = settings;
+  if (!sheet->metafileState) ZXK_AttachMetafileState(sheet);
+  ZXK_MetafileState* state = sheet->metafileState;
+  if (!state) {
+    Fail();
+    return 1;
+  }
+  if (gContext.fontList) {
+    ZXK_FreeStringArray(state->fontList);
+    state->fontList = ZXK_CopyStringArray(gContext.fontList);
+    int count = 0;
+    while (state->fontList && state->fontList[count]) ++count;
+    state->fontCount = count;
+  }
+  gContext.pictureTransform = {1, 0, 0, 1, 0, 0};
+  if (first) {
+    if (settings) {
+      state->text.expansion *= settings->expansionFactor;
+      state->text.spacing *= settings->spacingFactor;
+      state->text.height *= settings->heightFactor;
+      state->restrictedTextType = settings->boxType;
+    }
+  } else if (ZXK_CopyAttributeState(state, &gDefaults) != 0) {
+    Fail();
+    return 1;
+  }
+  int vdcType = 0;
+  RTI_GetVdcType(gContext.fileIndex, &vdcType);
+  state->vdcType = vdcType;
+  gContext.hotspotSeen = 0;
+  ZXK_SetStructureBottom(gContext.stack, sheet);
+  int result = RTI_Interpret(gContext.fileIndex, 1, &gContext);
+  int stopped = result != 0 && RTI_GetLastError() == 2026;
+  if (result != 0 && !stopped) {
+    gContext.fileIndex = -1;
+    Fail();
+    return 1;
+  }
+  // The picture's closing attributes become the sheet's default bundles.
+  OB_CopyLineAttributes(&sheet->defaultLine, &state->line, OB_LINE_ALL);
+  OB_CopyFillAttributes(&sheet->defaultFill, &state->fill, OB_FILL_ALL);
+  OB_CopyMarkerAttributes(&sheet->defaultMarker, &state->marker, OB_MARKER_ALL);
+  if (!stopped) {
+    gContext.fileIndex = -1;  // END METAFILE: the reader has closed the file
+    FreeLoadState();
+    EndReader();
+  }
+  return 0;
+}
+
+int ZXK_CloseCgm(void) {
+  int wasOpen = gContext.fileIndex >= 0 || gReaderUp;
+  FreeLoadState();
+  EndReader();
+  ZXK_FreeStringArray(gContext.symbolLibraryList);
+  gContext.symbolLibraryList = nullptr;
+  gContext.sheet = nullptr;
+  return wasOpen ? 0 : 1;
+}
+
+namespace {
+int gInquiryKind = 5;
+char gInquiryName[256];
+
+int InquiryBeginPicture(RTI_ElementInfo*, void* record) {
+  char* name = nullptr;
+  if (CVT_CgmString2CString(&name, static_cast<const CGM_Span*>(record)) == 0 && name) {
+    // An unnamed first picture keeps its name empty.
+    if (!*name) {
+      gInquiryKind = 1;
+    } else {
+      ZXK_SplitPictureName(name, &gInquiryKind, gInquiryName);
+    }
+  }
+  std::free(name);
+  return -1;
+}
+}  // namespace
+
+int ZXK_InquireFirstPicture(const char* path, int* kind, char* name, int nameSize) {
+  if (kind) *kind = 5;
+  if (name && nameSize > 0) name[0] = 0;
+  if (!path || !kind || !name || nameSize <= 0) return 1;
+  // The inquiry ends the reader: never while a metafile is open for reading.
+  if (gContext.fileIndex >= 0 || gReaderUp) return 1;
+  if (RTI_Init(nullptr, nullptr) != 0) return 1;
+  RTI_SetOption(0);
+  int encoding = 0, header = 0;
+  int file = RTI_OpenCgmFile(path, &encoding, &header);
+  int ok = 0;
+  if (file >= 0 && (encoding == RTI_ENC_BINARY || encoding == RTI_ENC_CLEAR_TEXT)) {
+    gInquiryKind = 5;
+    gInquiryName[0] = 0;
+    RTI_RegisterCallback(file, CGM_E_BEGPIC, RTI_AsCallback(InquiryBeginPicture));
+    int result = RTI_Interpret(file, 1, nullptr);
+    ok = result == 0 || RTI_GetLastError() == 2013;
+    if (ok) {
+      *kind = gInquiryKind;
+      std::snprintf(name, static_cast<size_t>(nameSize), "%s", gInquiryName);
+    }
+  } else if (file >= 0) {
+    RTI_CloseCgmFile(file);
+  }
+  RTI_Term();
+  return ok ? 0 : 1;
+}
+
+void ZXK_FreeSymbolLibraryList(void) {
+  ZXK_FreeStringArray(gContext.symbolLibraryList);
+  gContext.symbolLibraryList = nullptr;
+}

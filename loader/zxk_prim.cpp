@@ -1,0 +1,517 @@
+// Primitive element callbacks: each graphical primitive becomes one or more
+// graphic objects of the target sheet, with attributes from the sheet's
+// metafile state.
+#include "loader/zxk_prim.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "cgmgen/cgmw_tables.h"
+#include "cgmrt/rti/rti.h"
+#include "loader/cvt_cells.h"
+#include "loader/cvt_conic.h"
+#include "loader/cvt_points.h"
+#include "loader/cvt_text.h"
+#include "loader/zxk_driver.h"
+#include "loader/zxk_state.h"
+#include "loader/zxk_tile.h"
+#include "model/ob_app.h"
+#include "model/ob_create.h"
+#include "model/ob_kinds.h"
+#include "model/ob_object.h"
+#include "model/ob_sheet.h"
+#include "model/ob_symbol.h"
+#include "model/ob_window.h"
+
+namespace {
+
+constexpr unsigned kWholeRecord = 0xFFFFFFFFu;
+
+ZXK_LoadContext* Ctx(RTI_ElementInfo* info) {
+  return static_cast<ZXK_LoadContext*>(info->user);
+}
+
+// Conversion parameters of the current picture.
+struct Params {
+  int realVdc;
+  int scaleFlag;
+  double scale;
+  UT_Transform transform;
+};
+
+Params ParamsOf(const ZXK_MetafileState* state) {
+  Params p{state->vdcType, state->scaleFlag, state->metricScale, {}};
+  ZXK_GetPictureTransform(&p.transform);
+  return p;
+}
+
+// Appends a deep copy of the record as a new object of the kind and stamps
+// it with the load's group, pending name and object state.
+int Append(ZXK_LoadContext* context, int kind, void* record, int objectState) {
+  OB_Application* app = OB_GetApplication();
+  OB_Sheet* sheet = context->sheet;
+  if (!app || !sheet) return 0;
+  OB_Object* made = nullptr;
+  if (OB_CreateObject(&made, 1, app->handlePool, app->objectPool, sheet, kind, sheet->objects.tail,
+                      0, record, 1, 1, 0) != 0 ||
+      !made)
+    return 0;
+  made->state = static_cast<uint32_t>(objectState);
+  if (context->pendingName[0]) {
+    char* name = strdup(context->pendingName);
+    if (name) made->name = name;
+  }
+  if ((kind == OB_KIND_CELL_ARRAY || kind == OB_KIND_TILE_ARRAY) && !sheet->firstImageObject)
+    sheet->firstImageObject = made;
+  context->lastObject = made;
+  return 1;
+}
+
+// The figure state an object of a figure carries; advances 1 to 2.
+int TakeFigureState(ZXK_MetafileState* state) {
+  int figure = state->figureState;
+  if (figure == 1) state->figureState = 2;
+  return figure;
+}
+
+// Line or edge bundle and fill of an outline; the open fill rule hollows
+// every fill but a figure's first.
+int FillBundles(const ZXK_MetafileState* state, OB_LineAttributes* line, OB_FillAttributes* fill,
+                bool edgeMode, bool openFillRule) {
+  std::memset(line, 0, sizeof *line);
+  std::memset(fill, 0, sizeof *fill);
+  if (!OB_CopyLineAttributes(line, edgeMode ? &state->edge : &state->line, OB_LINE_ALL) ||
+      !OB_CopyFillAttributes(fill, &state->fill, OB_FILL_ALL))
+    return 0;
+  if (openFillRule && state->figureState != 1) {
+    fill->interiorStyle = 0;
+    fill->edgeVisibility = 1;
+  }
+  return 1;
+}
+
+int Finish(int conversion) {
+  return conversion == 2 ? 1 : 0;
+}
+
+// ---- lines and polygons ----------------------------------------------------
+
+int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
+                  const void* element) {
+  Params p = ParamsOf(state);
+  HV_PolylineObject record{};
+  int r = 0;
+  bool edge = false, open = false;
+  int objectState = 0;
+  switch (code) {
+    case CGM_E_LINE:
+    case CGM_E_INCRLINE:
+      r = CVT_CgmPolyline2Polyline(&record.geometry, code == CGM_E_INCRLINE,
+                                   static_cast<const RTI_PointList*>(element), p.realVdc,
+                                   p.scaleFlag, p.scale, &p.transform);
+      open = true;
+      break;
+    case CGM_E_DISJTLINE:
+    case CGM_E_INCRDISJTLINE:
+      r = CVT_CgmDisjointPolyline2Polyline(&record.geometry, code == CGM_E_INCRDISJTLINE,
+                                           static_cast<const RTI_PointList*>(element), p.realVdc,
+                                           p.scaleFlag, p.scale, &p.transform);
+      open = true;
+      break;
+    case CGM_E_POLYGON:
+    case CGM_E_INCRPOLYGON:
+      r = CVT_CgmPolygon2Polyline(&record.geometry, code == CGM_E_INCRPOLYGON,
+                                  static_cast<const RTI_PointList*>(element), p.realVdc,
+                                  p.scaleFlag, p.scale, &p.transform);
+      edge = true;
+      break;
+    case CGM_E_POLYGONSET:
+    case CGM_E_INCRPOLYGONSET:
+      r = CVT_CgmPolygonSet2Polyline(&record.geometry, code == CGM_E_INCRPOLYGONSET,
+                                     static_cast<const RTI_PolygonSet*>(element), p.realVdc,
+                                     p.scaleFlag, p.scale, &p.transform);
+      edge = true;
+      break;
+    default:
+      return 0;
+  }
+  if (r != 0) return Finish(r);
+  if (!FillBundles(state, &record.line, &record.fill, edge, open)) {
+    OB_FreePolylineRecord(&record, kWholeRecord, 0);
+    return 0;
+  }
+  if (code == CGM_E_POLYGON || code == CGM_E_INCRPOLYGON) {
+    if (record.fill.interiorStyle == 0 && record.fill.edgeVisibility == 0)
+      record.fill.edgeVisibility = 1;
+  } else {
+    objectState = TakeFigureState(state);
+  }
+  record.group = context->currentGroup;
+  int ok = Append(context, OB_KIND_POLYLINE, &record, objectState);
+  OB_FreePolylineRecord(&record, kWholeRecord, 0);
+  return ok;
+}
+
+int BuildRectangle(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI_Rectangle* rect) {
+  // The rectangle as a closed five-point polygon.
+  CGM_Point corners[5] = {rect->first,
+                          {rect->second.x, rect->first.y},
+                          rect->second,
+                          {rect->first.x, rect->second.y},
+                          rect->first};
+  RTI_PointList list{5, 0, corners};
+  return BuildPolyline(context, state, CGM_E_POLYGON, &list);
+}
+
+// ---- arcs ------------------------------------------------------------------
+
+int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const void* e) {
+  Params p = ParamsOf(state);
+  HV_ArcObject record{};
+  int r = 0;
+  bool edge = true, open = false, figure = true;
+  switch (code) {
+    case CGM_E_CIRCLE:
+      r = CVT_CgmCircle2Conic(&record.geometry, static_cast<const RTI_Circle*>(e), p.realVdc,
+                              p.scaleFlag, p.scale, &p.transform);
+      figure = false;
+      break;
+    case CGM_E_ELLIPSE:
+      r = CVT_CgmEllipse2Conic(&record.geometry, static_cast<const RTI_ThreePoints*>(e), p.realVdc,
+                               p.scaleFlag, p.scale, &p.transform);
+      figure = false;
+      break;
+    case CGM_E_ARC3PT:
+      r = CVT_CgmArc3Point2Conic(&record.geometry, static_cast<const RTI_ThreePoints*>(e),
+                                 p.realVdc, p.scaleFlag, p.scale, &p.transform);
+      edge = false, open = true;
+      break;
+    case CGM_E_ARCCTR:
+      r = CVT_CgmArcCentre2Conic(&record.geometry, static_cast<const RTI_ArcCentre*>(e), p.realVdc,
+                                 p.scaleFlag, p.scale, &p.transform);
+      edge = false, open = true;
+      break;
+    case CGM_E_ELLIPARC:
+      r = CVT_CgmEllipticalArc2Conic(&record.geometry, static_cast<const RTI_EllipticalArc*>(e),
+                                     p.realVdc, p.scaleFlag, p.scale, &p.transform);
+      edge = false, open = true;
+      break;
+    case CGM_E_ARC3PTCLOSE:
+      r = CVT_CgmArc3PointClose2Conic(&record.geometry, static_cast<const RTI_Arc3PointClose*>(e),
+                                      p.realVdc, p.scaleFlag, p.scale, &p.transform);
+      break;
+    case CGM_E_ARCCTRCLOSE:
+      r = CVT_CgmArcCentreClose2Conic(&record.geometry, static_cast<const RTI_ArcCentreClose*>(e),
+                                      p.realVdc, p.scaleFlag, p.scale, &p.transform);
+      break;
+    case CGM_E_ELLIPARCCLOSE:
+      r = CVT_CgmEllipticalArcClose2Conic(&record.geometry,
+                                          static_cast<const RTI_EllipticalArcClose*>(e), p.realVdc,
+                                          p.scaleFlag, p.scale, &p.transform);
+      break;
+    default:
+      return 0;
+  }
+  if (r != 0) return Finish(r);
+  if (!FillBundles(state, &record.line, &record.fill, edge, open)) {
+    OB_FreeArcRecord(&record, kWholeRecord, 0);
+    return 0;
+  }
+  record.group = context->currentGroup;
+  int ok = Append(context, OB_KIND_ARC, &record, figure ? TakeFigureState(state) : 0);
+  OB_FreeArcRecord(&record, kWholeRecord, 0);
+  return ok;
+}
+
+// ---- markers, Beziers, texts -------------------------------------------------
+
+int BuildMarker(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
+                const RTI_PointList* element) {
+  Params p = ParamsOf(state);
+  HV_PolymarkerObject record{};
+  int r = CVT_CgmPolymarker2Polymarker(&record, code == CGM_E_INCRMARKER, element, p.realVdc,
+                                       p.scaleFlag, p.scale, &p.transform);
+  if (r != 0) return Finish(r);
+  if (!OB_CopyMarkerAttributes(&record.marker, &state->marker, OB_MARKER_ALL)) {
+    OB_FreePolymarkerRecord(&record, kWholeRecord, 0);
+    return 0;
+  }
+  record.group = context->currentGroup;
+  int ok = Append(context, OB_KIND_POLYMARKER, &record, 0);
+  OB_FreePolymarkerRecord(&record, kWholeRecord, 0);
+  if (ok && !context->firstPolymarker) context->firstPolymarker = context->lastObject;
+  return ok;
+}
+
+int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObject* record,
+               int objectState) {
+  if (!FillBundles(state, &record->line, &record->fill, false, true)) return 0;
+  record->group = context->currentGroup;
+  return Append(context, OB_KIND_BEZIER, record, objectState);
+}
+
+int BuildBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI_Polybezier* e) {
+  Params p = ParamsOf(state);
+  if (e->continuity == 2) {
+    HV_BezierObject record{};
+    int r = CVT_CgmContinuousBezier2Bezier(&record, 0, e, p.realVdc, p.scaleFlag, p.scale,
+                                           &p.transform);
+    if (r != 0) return Finish(r);
+    int ok = MakeBezier(context, state, &record, TakeFigureState(state));
+    OB_FreeBezierRecord(&record, kWholeRecord, 0);
+    return ok;
+  }
+  // Discontinuous: one object for every group of four points.
+  int groups = e->count / 4;
+  if (groups <= 0) return 1;
+  auto* segments = static_cast<OB_BezierSegment*>(
+      std::calloc(static_cast<size_t>(groups) * 2, sizeof(OB_BezierSegment)));
+  if (!segments) return 0;
+  int r = CVT_CgmDiscontinuousBezier2Segments(segments, 0, e, p.realVdc, p.scaleFlag, p.scale,
+                                              &p.transform);
+  int ok = r == 2 ? 1 : 0;
+  if (r == 0) {
+    ok = 1;
+    int objectState = TakeFigureState(state);
+    for (int g = 0; g < groups && ok; ++g) {
+      HV_BezierObject record{};
+      record.continuity = 1;
+      record.nanchors = 2;
+      record.anchors = &segments[g * 2];
+      ok = MakeBezier(context, state, &record, objectState);
+      record.anchors = nullptr;
+      record.nanchors = 0;
+      OB_FreeBezierRecord(&record, kWholeRecord, 0);
+    }
+  }
+  std::free(segments);
+  return ok;
+}
+
+int BuildText(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const void* e) {
+  Params p = ParamsOf(state);
+  HV_TextObject record{};
+  float boxWidth = 0, boxHeight = 0;
+  int r = 0, restricted = 0, final = 1;
+  const ZXK_CharsetList* charsets = &state->charsets;
+  if (code == CGM_E_TEXT) {
+    r = CVT_CgmText2Text(&record.content, static_cast<const RTI_Text*>(e), p.realVdc, p.scaleFlag,
+                         p.scale, &p.transform, charsets, state->charsetIndex,
+                         state->altCharsetIndex);
+    final = static_cast<const RTI_Text*>(e)->final;
+  } else if (code == CGM_E_RESTRTEXT) {
+    r = CVT_CgmRestrictedText2Text(
+        &record.content, static_cast<const RTI_RestrictedText*>(e), p.realVdc, p.scaleFlag, p.scale,
+        &p.transform, &boxWidth, &boxHeight, charsets, state->charsetIndex, state->altCharsetIndex);
+    restricted = 1;
+    final = static_cast<const RTI_RestrictedText*>(e)->final;
+  } else {
+    r = CVT_CgmAppendText2Text(&record.content, static_cast<const RTI_AppendText*>(e), charsets,
+                               state->charsetIndex, state->altCharsetIndex);
+    final = static_cast<const RTI_AppendText*>(e)->final;
+  }
+  if (r != 0) return Finish(r);
+  if (!OB_CopyTextAttributes(&record.attributes, &state->text, OB_TEXT_ALL)) {
+    OB_FreeTextRecord(&record, kWholeRecord, 0);
+    return 0;
+  }
+  CVT_CompleteTextAttributes(&record.attributes, &record.content, restricted, boxWidth, boxHeight,
+                             state->restrictedTextType);
+  if (!final) CVT_MarkTextContinuation(&record.content, &record.attributes);
+  record.group = context->currentGroup;
+  int ok = Append(context, OB_KIND_TEXT, &record, 0);
+  OB_FreeTextRecord(&record, kWholeRecord, 0);
+  return ok;
+}
+
+// ---- cell arrays -------------------------------------------------------------
+
+int BuildCellArray(ZXK_LoadContext* context, ZXK_MetafileState* state, RTI_CellArray* cells) {
+  Params p = ParamsOf(state);
+  int32_t foreground[3] = {0, 0, 0}, background[3] = {255, 255, 255};
+  if (cells->colourMode == 0) {
+    ZXK_IndexColor(state, 1, foreground);
+    ZXK_IndexColor(state, 0, background);
+  }
+  ZXK_CgmColorTable table{state->colorCount, state->colorTable};
+  HV_CellArrayObject record{};
+  int r = CVT_CgmCellArray2CellArray(&record, foreground, background, context->sheet->colorTable,
+                                     cells, p.realVdc, &table, p.scaleFlag, p.scale, &p.transform,
+                                     state->colorScale, state->colorOffset);
+  if (r != 0) {
+    std::free(cells->data);
+    cells->data = nullptr;
+    return Finish(r);
+  }
+  record.transparencyFlag = state->transparentCellIndicator;
+  record.group = context->currentGroup;
+  int ok = Append(context, OB_KIND_CELL_ARRAY, &record, 0);
+  OB_FreeCellArrayRecord(&record, kWholeRecord, 0);
+  return ok;
+}
+
+}  // namespace
+
+int ZXK_BuildPrimitive(ZXK_LoadContext* context, int code, void* element) {
+  if (context->progress) context->progress();
+  ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
+  if (!top) return 0;
+  // Structures and tile arrays that are open take no primitives of their
+  // own until their vocabulary is read; the sheet is the only container.
+  if (top->kind != ZXK_ENTRY_SHEET) return 0;
+  ZXK_MetafileState* state = ZXK_CurrentState(context);
+  if (!state) return 0;
+  switch (code) {
+    case CGM_E_LINE:
+    case CGM_E_INCRLINE:
+    case CGM_E_DISJTLINE:
+    case CGM_E_INCRDISJTLINE:
+    case CGM_E_POLYGON:
+    case CGM_E_INCRPOLYGON:
+    case CGM_E_POLYGONSET:
+    case CGM_E_INCRPOLYGONSET:
+      return BuildPolyline(context, state, code, element);
+    case CGM_E_RECT:
+      return BuildRectangle(context, state, static_cast<const RTI_Rectangle*>(element));
+    case CGM_E_CIRCLE:
+    case CGM_E_ELLIPSE:
+    case CGM_E_ARC3PT:
+    case CGM_E_ARCCTR:
+    case CGM_E_ELLIPARC:
+    case CGM_E_ARC3PTCLOSE:
+    case CGM_E_ARCCTRCLOSE:
+    case CGM_E_ELLIPARCCLOSE:
+      return BuildArc(context, state, code, element);
+    case CGM_E_MARKER:
+    case CGM_E_INCRMARKER:
+      return BuildMarker(context, state, code, static_cast<const RTI_PointList*>(element));
+    case CGM_E_POLYBEZIER:
+      return BuildBezier(context, state, static_cast<const RTI_Polybezier*>(element));
+    case CGM_E_TEXT:
+    case CGM_E_RESTRTEXT:
+    case CGM_E_APNDTEXT:
+      return BuildText(context, state, code, element);
+    case CGM_E_CELLARRAY:
+      return BuildCellArray(context, state, static_cast<RTI_CellArray*>(element));
+    case CGM_E_BEGTILEARRAY:
+      return ZXK_BeginTileArray(context, static_cast<const RTI_TileArray*>(element));
+    default:
+      context->dropped[code & 255]++;
+      return 1;
+  }
+}
+
+namespace {
+
+// Point-count guards: elements with fewer points are passed over.
+int Guarded(RTI_ElementInfo* info, void* record, int count, int least) {
+  if (count < least) {
+    Ctx(info)->dropped[info->code & 255]++;
+    return 1;
+  }
+  return ZXK_BuildPrimitive(Ctx(info), info->code, record);
+}
+
+int PointListCallback(RTI_ElementInfo* info, void* record) {
+  int least = info->code == CGM_E_INCRPOLYGON                                  ? 3
+              : (info->code == CGM_E_MARKER || info->code == CGM_E_INCRMARKER) ? 1
+                                                                               : 2;
+  return Guarded(info, record, static_cast<RTI_PointList*>(record)->count, least);
+}
+
+int PolygonSetCallback(RTI_ElementInfo* info, void* record) {
+  return Guarded(info, record, static_cast<RTI_PolygonSet*>(record)->count, 3);
+}
+
+int BezierCallback(RTI_ElementInfo* info, void* record) {
+  return Guarded(info, record, static_cast<RTI_Polybezier*>(record)->count, 4);
+}
+
+// SYMBOL and INCRSYMBOL: one instance of the library sheet named by the
+// symbol library index per point; nothing without a library list or sheet.
+int SymbolCallback(RTI_ElementInfo* info, void* record) {
+  ZXK_LoadContext* context = Ctx(info);
+  auto* element = static_cast<RTI_Symbol*>(record);
+  if (element->count < 1) return 1;
+  if (context->progress) context->progress();
+  ZXK_MetafileState* state = ZXK_CurrentState(context);
+  if (!state || !context->sheet) return 0;
+  OB_Sheet* library = nullptr;
+  int listed = 0;
+  while (context->symbolLibraryList && context->symbolLibraryList[listed]) ++listed;
+  OB_Window* window = nullptr;
+  if (state->symbolLibraryIndex >= listed || OB_FindWindowByName("main_app_window", &window) != 0 ||
+      OB_FindLibrarySheet(window, nullptr, context->symbolLibraryList[state->symbolLibraryIndex],
+                          &library) != 0) {
+    context->dropped[info->code & 255]++;
+    return 1;
+  }
+  Params p = ParamsOf(state);
+  auto* points =
+      static_cast<OB_Point*>(std::calloc(static_cast<size_t>(element->count), sizeof(OB_Point)));
+  if (!points) return 0;
+  int r = CVT_CgmPointsInto(points, info->code == CGM_E_INCRSYMBOL, element, p.realVdc, p.scaleFlag,
+                            p.scale, &p.transform);
+  int ok = r == 2 ? 1 : 0;
+  for (int i = 0; r == 0 && i < element->count; ++i) {
+    HV_SymbolInstanceObject instance{};
+    instance.symbol = library;
+    instance.insertX = points[i].x;
+    instance.insertY = points[i].y;
+    instance.xScale = state->symbolWidth;
+    instance.yScale = state->symbolHeight;
+    OB_ScaleToSheetExtent(&instance, library);
+    std::memcpy(instance.upVector, state->symbolUp, sizeof instance.upVector);
+    std::memcpy(instance.baseVector, state->symbolBase, sizeof instance.baseVector);
+    std::memcpy(instance.extent, library->extent, sizeof instance.extent);
+    instance.group = context->currentGroup;
+    ok = Append(context, OB_KIND_SYMBOL_INSTANCE, &instance, 0);
+    if (!ok) break;
+  }
+  std::free(points);
+  state->symbolColor[0] = 0;
+  return ok;
+}
+
+int PlainCallback(RTI_ElementInfo* info, void* record) {
+  return ZXK_BuildPrimitive(Ctx(info), info->code, record);
+}
+
+int CellArrayCallback(RTI_ElementInfo* info, void* record, int* owned) {
+  auto* cells = static_cast<RTI_CellArray*>(record);
+  ZXK_MetafileState* state = ZXK_CurrentState(Ctx(info));
+  if (!state) return 0;
+  RTI_CellArray normal = *cells;
+  if (cells->representation && owned && *owned &&
+      (cells->precision == 1 || cells->precision == 8)) {
+    *owned = 0;  // the builder takes the reader's block over and frees it
+  } else {
+    int r =
+        cells->representation
+            ? CVT_CgmPackedCells2Bytes(cells, &normal, state->colorScale, state->colorOffset)
+            : CVT_CgmRunLengthCells2Packed(cells, &normal, state->colorScale, state->colorOffset);
+    if (r != 0) return 0;
+  }
+  ZXK_BuildPrimitive(Ctx(info), info->code, &normal);
+  std::free(normal.data);
+  return 1;
+}
+
+}  // namespace
+
+void ZXK_RegisterPrimitiveCallbacks(int file) {
+  for (int code : {CGM_E_LINE, CGM_E_INCRLINE, CGM_E_DISJTLINE, CGM_E_INCRDISJTLINE, CGM_E_POLYGON,
+                   CGM_E_INCRPOLYGON, CGM_E_MARKER, CGM_E_INCRMARKER})
+    RTI_RegisterCallback(file, code, RTI_AsCallback(PointListCallback));
+  RTI_RegisterCallback(file, CGM_E_POLYGONSET, RTI_AsCallback(PolygonSetCallback));
+  RTI_RegisterCallback(file, CGM_E_INCRPOLYGONSET, RTI_AsCallback(PolygonSetCallback));
+  RTI_RegisterCallback(file, CGM_E_POLYBEZIER, RTI_AsCallback(BezierCallback));
+  RTI_RegisterCallback(file, CGM_E_SYMBOL, RTI_AsCallback(SymbolCallback));
+  RTI_RegisterCallback(file, CGM_E_INCRSYMBOL, RTI_AsCallback(SymbolCallback));
+  for (int code : {CGM_E_TEXT, CGM_E_RESTRTEXT, CGM_E_APNDTEXT, CGM_E_RECT, CGM_E_CIRCLE,
+                   CGM_E_ARC3PT, CGM_E_ARC3PTCLOSE, CGM_E_ARCCTR, CGM_E_ARCCTRCLOSE, CGM_E_ELLIPSE,
+                   CGM_E_ELLIPARC, CGM_E_ELLIPARCCLOSE, CGM_E_BEGTILEARRAY})
+    RTI_RegisterCallback(file, code, RTI_AsCallback(PlainCallback));
+  RTI_RegisterCallback(file, CGM_E_CELLARRAY, RTI_AsCallback(CellArrayCallback));
+}

@@ -1,0 +1,47 @@
+#include "loader/zxk_struct.h"
+
+#include <cstdlib>
+
+ZXK_StructureStack* ZXK_NewStructureStack(void) {
+  return static_cast<ZXK_StructureStack*>(std::calloc(1, sizeof(ZXK_StructureStack)));
+}
+
+void ZXK_FreeStructureStack(ZXK_StructureStack* stack) {
+  if (!stack) return;
+  std::free(stack->entries);
+  std::free(stack);
+}
+
+int ZXK_PushStructure(ZXK_StructureStack* stack, int kind, int markerId, void* record) {
+  if (!stack) return 1;
+  if (stack->depth == stack->capacity) {
+    int capacity = stack->capacity ? stack->capacity * 2 : 8;
+    if (capacity > (1 << 20)) return 1;  // nesting that deep is a hostile file
+    auto* grown = static_cast<ZXK_StructureEntry*>(
+        std::realloc(stack->entries, sizeof(ZXK_StructureEntry) * static_cast<size_t>(capacity)));
+    if (!grown) return 1;
+    stack->entries = grown;
+    stack->capacity = capacity;
+  }
+  stack->entries[stack->depth++] = {kind, markerId, record, 0};
+  return 0;
+}
+
+int ZXK_PopStructure(ZXK_StructureStack* stack, ZXK_StructureEntry* out) {
+  if (!stack || stack->depth == 0) return 1;
+  --stack->depth;
+  if (out) *out = stack->entries[stack->depth];
+  return 0;
+}
+
+ZXK_StructureEntry* ZXK_TopStructure(ZXK_StructureStack* stack) {
+  if (!stack || stack->depth == 0) return nullptr;
+  return &stack->entries[stack->depth - 1];
+}
+
+int ZXK_SetStructureBottom(ZXK_StructureStack* stack, void* sheet) {
+  if (!stack) return 1;
+  if (stack->depth == 0) return ZXK_PushStructure(stack, ZXK_ENTRY_SHEET, 0, sheet);
+  stack->entries[0] = {ZXK_ENTRY_SHEET, 0, sheet, 0};
+  return 0;
+}

@@ -1,0 +1,44 @@
+// The structure stack of a load: the sheet at the bottom, above it the
+// containers and marker records that open structures and tile arrays push.
+#pragma once
+
+#include <cstdint>
+
+// Entry kinds.
+enum : int {
+  ZXK_ENTRY_SHEET = 1,
+  ZXK_ENTRY_OBJECT = 2,  // a graphic object in construction (tile array, callout, ...)
+  ZXK_ENTRY_GROUP = 3,
+  ZXK_ENTRY_MARKER = 4,  // a structure without a container of its own
+};
+
+// Marker ids the primitive builder treats specially.
+enum : int {
+  ZXK_MARKER_TEXT_STRING_INDIRECT = 5,
+  ZXK_MARKER_SYMBOL_STRING_INDIRECT = 6,
+  ZXK_MARKER_DECORATION = 9,
+};
+
+struct ZXK_StructureEntry {
+  int32_t kind;
+  int32_t markerId;  // markers only
+  void* record;      // sheet, object or group; for markers the structure's name or null
+  int32_t count;     // tile arrays: tiles read so far
+};
+
+struct ZXK_StructureStack {
+  int32_t depth;
+  int32_t capacity;
+  ZXK_StructureEntry* entries;
+};
+
+ZXK_StructureStack* ZXK_NewStructureStack(void);
+void ZXK_FreeStructureStack(ZXK_StructureStack* stack);
+// 0 pushed, 1 no memory.
+int ZXK_PushStructure(ZXK_StructureStack* stack, int kind, int markerId, void* record);
+// 0 popped into *out (may be null), 1 empty.
+int ZXK_PopStructure(ZXK_StructureStack* stack, ZXK_StructureEntry* out);
+// The top entry, null when empty.
+ZXK_StructureEntry* ZXK_TopStructure(ZXK_StructureStack* stack);
+// Replaces the bottom entry by the sheet (pushes it on an empty stack).
+int ZXK_SetStructureBottom(ZXK_StructureStack* stack, void* sheet);

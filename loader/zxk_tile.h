@@ -1,0 +1,17 @@
+// Tile arrays of a load: BEGIN TILE ARRAY opens one on the structure stack,
+// TILE and BITONAL TILE fill its slots, END TILE ARRAY turns it into a cell
+// array.
+#pragma once
+
+struct RTI_TileArray;
+struct ZXK_LoadContext;
+
+// BEGIN TILE ARRAY as a primitive: 1 go on, 0 fail.
+int ZXK_BeginTileArray(ZXK_LoadContext* context, const RTI_TileArray* element);
+// One tile (bitonal 1 for BITONAL TILE, element an RTI_BitonalTile, else an
+// RTI_Tile). 1 go on; 0 outside a tile array or past its declared count.
+int ZXK_TileElement(ZXK_LoadContext* context, const void* element, int bitonal);
+// 1 go on; 0 without an open tile array. A tile array that cannot become a
+// cell array stays as it is and is reported.
+int ZXK_EndTileArray(ZXK_LoadContext* context);
+void ZXK_RegisterTileCallbacks(int fileIndex);

@@ -1,0 +1,20 @@
+// Loading metafiles into sheets: open, read picture by picture, close, the
+// whole-file load that picks the metafile profile, and the first-picture
+// inquiry. Failures of the loader are error 9.
+#pragma once
+
+struct OB_Sheet;
+struct ZXK_PictureSettings;
+
+typedef void (*OB_ProgressFn)(void);
+
+int OB_OpenCgmFile(const char* path, OB_Sheet* sheet, OB_ProgressFn progress, void* progressArg,
+                   char** description, int* wideVdc);
+int OB_ReadCgmPicture(const char* path, OB_Sheet* sheet, const ZXK_PictureSettings* settings,
+                      OB_ProgressFn progress, void* progressArg, int* nextKind, char* nextName);
+int OB_CloseCgmFile(void);
+int OB_LoadCgmIntoSheet(const char* path, OB_Sheet* sheet, OB_ProgressFn progress,
+                        void* progressArg);
+int OB_InquireCgmSheetType(const char* path, int* kind, char* name, int nameSize);
+// The profile kind a metafile description announces (4 without one).
+int OB_ProfileKindOfDescription(const char* description);

@@ -1,0 +1,202 @@
+#include "model/ob_symbol.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "model/ob_app.h"
+#include "model/ob_lineend.h"
+#include "model/ob_list.h"
+#include "model/ob_object.h"
+#include "model/ob_pending.h"
+#include "model/ob_select.h"
+#include "model/ob_sheet.h"
+#include "model/ob_transform.h"
+#include "model/ob_window.h"
+
+namespace {
+
+bool IsLibrary(const OB_Sheet* sheet) {
+  return sheet && sheet->kind == OB_KIND_SHEET && sheet->properties.type == OB_SHEET_LIBRARY;
+}
+
+int ReplaceString(char** slot, const char* value) {
+  char* copy = strdup(value ? value : "");
+  if (!copy) return OB_Fail(OB_ERR_NO_MEMORY);
+  std::free(*slot);
+  *slot = copy;
+  return 0;
+}
+
+// Every listed sheet of the window, in order (caller frees the array).
+std::pair<OB_Sheet**, int> Sheets(OB_Window* window) {
+  OB_Sheet** sheets = nullptr;
+  int count = 0;
+  if (OB_ListWindowSheets(window, &sheets, &count) != 0) return {nullptr, 0};
+  return {sheets, count};
+}
+
+}  // namespace
+
+int OB_AttachLibrarySheet(OB_Window* window, OB_Sheet* sheet, const char* fileName,
+                          const char* name) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!window || !sheet) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (ReplaceString(&sheet->properties.fileName, fileName) != 0 ||
+      ReplaceString(&sheet->properties.name, name) != 0)
+    return 1;
+  // Library sheets are listed by this call only; attaching other sheets
+  // passes them over.
+  OB_ListAppend(&window->sheets, &sheet->link);
+  sheet->window = window;
+  return 0;
+}
+
+int OB_FindLibrarySheet(OB_Window* window, const char* fileName, const char* name,
+                        OB_Sheet** sheet) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (sheet) *sheet = nullptr;
+  if (!window) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (!sheet || !name) return 1;
+  auto [sheets, count] = Sheets(window);
+  for (int i = 0; i < count; ++i) {
+    OB_Sheet* s = sheets[i];
+    if (!IsLibrary(s) || !s->properties.name || std::strcmp(s->properties.name, name) != 0)
+      continue;
+    if (fileName && *fileName &&
+        (!s->properties.fileName || std::strcmp(s->properties.fileName, fileName) != 0))
+      continue;
+    *sheet = s;
+    break;
+  }
+  std::free(sheets);
+  return *sheet ? 0 : 1;
+}
+
+int OB_GetLibrarySheetName(OB_Sheet* sheet, int which, char** out) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!out) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  *out = nullptr;
+  if (!IsLibrary(sheet)) return 1;
+  const char* value = which == 1 ? sheet->properties.fileName : sheet->properties.name;
+  *out = strdup(value ? value : "");
+  return *out ? 0 : OB_Fail(OB_ERR_NO_MEMORY);
+}
+
+void OB_CloseLibraries(OB_Window* window) {
+  if (!window) return;
+  auto [sheets, count] = Sheets(window);
+  for (int i = 0; i < count; ++i)
+    if (IsLibrary(sheets[i])) OB_DeleteObject(sheets[i]);
+  std::free(sheets);
+}
+
+int OB_NewSymbolInstance(void* container, const HV_SymbolInstanceObject* data, OB_Object** out) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!out || !data) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  *out = nullptr;
+  if (OB_RecordKind(container) != OB_KIND_SHEET) return OB_Fail(OB_ERR_WRONG_CONTAINER);
+  OB_Application* app = OB_GetApplication();
+  if (!app) return OB_Fail(OB_ERR_NO_MEMORY);
+  HV_SymbolInstanceObject record = *data;
+  if (record.symbol) std::memcpy(record.extent, record.symbol->extent, sizeof record.extent);
+  auto* sheet = static_cast<OB_Sheet*>(container);
+  return OB_CreateObject(out, 1, app->handlePool, app->objectPool, sheet, OB_KIND_SYMBOL_INSTANCE,
+                         sheet->objects.tail, 0, &record, 1, 1, 0);
+}
+
+int OB_ScaleToSheetExtent(HV_SymbolInstanceObject* instance, OB_Sheet* library) {
+  if (!instance || !library) return 1;
+  float width = std::fabs(library->extent[2] - library->extent[0]);
+  float height = std::fabs(library->extent[3] - library->extent[1]);
+  // A symbol without width or height keeps its scale rather than dividing by 0.
+  if (width > 0) instance->xScale /= width;
+  if (height > 0) instance->yScale /= height;
+  return 0;
+}
+
+int OB_ListSymbolInstances(OB_Sheet* sheet, OB_Object*** array, int* count) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (array) *array = nullptr;
+  if (count) *count = 0;
+  if (!sheet || !array || !count) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  void** all = nullptr;
+  int n = 0;
+  if (OB_ListObjects(sheet, &all, &n) != 0) return 1;
+  int found = 0;
+  for (int i = 0; i < n; ++i)
+    if (static_cast<OB_Object*>(all[i])->kind == OB_KIND_SYMBOL_INSTANCE) all[found++] = all[i];
+  if (found == 0) {
+    std::free(all);
+    return 0;
+  }
+  *array = reinterpret_cast<OB_Object**>(all);
+  *count = found;
+  return 0;
+}
+
+int OB_InstantiateSymbolMember(const OB_InstantiateRequest* request) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!request || !request->member || !request->made || !request->instance)
+    return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  *request->made = nullptr;
+  OB_Object* member = request->member;
+  switch (member->kind) {
+    case OB_KIND_CALLOUT:
+    case OB_KIND_CELL_ARRAY:
+    case OB_KIND_ARC:
+    case OB_KIND_POLYLINE:
+    case OB_KIND_POLYMARKER:
+    case OB_KIND_TEXT:
+    case OB_KIND_TILE_ARRAY:
+    case OB_KIND_REGULAR_POLYGON:
+    case OB_KIND_SYMBOL_INSTANCE:
+      break;
+    default:
+      return OB_Fail(OB_ERR_WRONG_CONTAINER);
+  }
+  if (OB_RecordKind(request->container) != OB_KIND_SHEET) return OB_Fail(OB_ERR_WRONG_CONTAINER);
+  OB_Application* app = OB_GetApplication();
+  if (!app) return OB_Fail(OB_ERR_NO_MEMORY);
+  auto* sheet = static_cast<OB_Sheet*>(request->container);
+  OB_Object* made = nullptr;
+  if (OB_CreateObject(&made, 1, app->handlePool, app->objectPool, sheet, member->kind,
+                      sheet->objects.tail, 0, OB_KindRecord(member), 1, 1, 0) != 0 ||
+      !made)
+    return 0;
+  UT_Transform matrix;
+  OB_SymbolInstanceMatrix(request->instance, &matrix);
+  OB_TransformObject(made, &matrix, 1, 1, 0, 3, 0);
+  *request->made = made;
+  return 0;
+}
+
+int OB_ExplodeSymbolInstance(OB_Object* instance) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!instance || instance->kind != OB_KIND_SYMBOL_INSTANCE) return OB_Fail(OB_ERR_BAD_OBJECT);
+  auto* data = static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(instance));
+  if (!data) return OB_Fail(OB_ERR_BAD_OBJECT);
+  HV_SymbolInstanceObject geometry = *data;  // the placement only; nothing owned is used
+  void* owner = instance->parent;
+  void** members = nullptr;
+  int count = 0;
+  if (geometry.symbol && OB_ListObjects(geometry.symbol, &members, &count) != 0) return 1;
+  OB_Object* previous = instance;
+  int made = 0;
+  for (int i = 0; i < count; ++i) {
+    OB_Object* copy = nullptr;
+    OB_InstantiateRequest request{owner, static_cast<OB_Object*>(members[i]), &copy, &geometry,
+                                  geometry.group};
+    if (OB_InstantiateSymbolMember(&request) != 0 || !copy) continue;
+    OB_SelectObject(copy);
+    OB_MoveObjectAfter(previous, copy);
+    previous = copy;
+    ++made;
+  }
+  std::free(members);
+  // The instance goes only once something stands in its place.
+  if (made == 0) return 1;
+  OB_DeleteObject(instance);
+  OB_SetLastError(OB_ERR_NONE);
+  return 0;
+}

@@ -1,0 +1,35 @@
+// Symbols: library sheets of a window, symbol instances placed from them,
+// and exploding an instance into copies of its symbol's objects.
+#pragma once
+
+#include "model/ob_kinds.h"
+
+struct OB_Object;
+struct OB_Sheet;
+struct OB_Window;
+
+int OB_AttachLibrarySheet(OB_Window* window, OB_Sheet* sheet, const char* fileName,
+                          const char* name);
+// The first listed library sheet of that name (and file name, when one is
+// given); 1 without an error code when there is none.
+int OB_FindLibrarySheet(OB_Window* window, const char* fileName, const char* name,
+                        OB_Sheet** sheet);
+// A new copy of the name (which 0) or the file name (which 1).
+int OB_GetLibrarySheetName(OB_Sheet* sheet, int which, char** out);
+int OB_NewSymbolInstance(void* container, const HV_SymbolInstanceObject* data, OB_Object** out);
+// Divides the scales by the library sheet's extent width and height.
+int OB_ScaleToSheetExtent(HV_SymbolInstanceObject* instance, OB_Sheet* library);
+int OB_ListSymbolInstances(OB_Sheet* sheet, OB_Object*** array, int* count);
+
+struct OB_InstantiateRequest {
+  void* container;
+  OB_Object* member;
+  OB_Object** made;
+  const HV_SymbolInstanceObject* instance;
+  OB_Group* group;
+};
+int OB_InstantiateSymbolMember(const OB_InstantiateRequest* request);
+// Replaces the instance by selected copies of its symbol's objects, placed
+// where the instance lies in the drawing order. The instance is deleted only
+// when at least one copy was made; 1 otherwise (instance kept).
+int OB_ExplodeSymbolInstance(OB_Object* instance);

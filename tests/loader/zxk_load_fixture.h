@@ -1,0 +1,70 @@
+// Loading whole metafiles into a sheet of a fresh application record, and
+// counting the sheet's objects per kind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "loader/zxk_driver.h"
+#include "model/ob_app.h"
+#include "model/ob_object.h"
+#include "model/ob_sheet.h"
+
+namespace zxktest {
+
+using KindCounts = std::array<int, 17>;
+
+inline KindCounts CountKinds(OB_Sheet* sheet) {
+  KindCounts counts{};
+  void** objects = nullptr;
+  int count = 0;
+  if (OB_ListObjects(sheet, &objects, &count) == 0) {
+    for (int i = 0; i < count; ++i) {
+      int kind = static_cast<OB_Object*>(objects[i])->kind;
+      if (kind >= 0 && kind < 17) counts[static_cast<size_t>(kind)]++;
+    }
+  }
+  std::free(objects);
+  return counts;
+}
+
+// Opens the file for the sheet and reads every picture into it; the last
+// result of the driver (0 all read).
+inline int LoadAll(const std::string& path, OB_Sheet* sheet, int* pictures = nullptr) {
+  char* description = nullptr;
+  int wide = 0;
+  if (ZXK_OpenCgm(path.c_str(), sheet, nullptr, nullptr, &description, &wide) != 0) return 1;
+  std::free(description);
+  int read = 0;
+  for (;;) {
+    int kind = 5;
+    char name[256] = "";
+    if (ZXK_ReadPicture(sheet, nullptr, nullptr, nullptr, &kind, name) != 0) return 1;
+    ++read;
+    if (kind == 5) break;
+  }
+  if (pictures) *pictures = read;
+  return 0;
+}
+
+class LoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    OB_SheetProperties props{};
+    props.name = const_cast<char*>("load");
+    props.scale = 1.0f;
+    sheet_ = OB_NewSheet(&props);
+    ASSERT_NE(sheet_, nullptr);
+  }
+  void TearDown() override {
+    ZXK_CloseCgm();
+    OB_DestroySheet(sheet_);
+    OB_DestroyApplication();
+  }
+  OB_Sheet* sheet_ = nullptr;
+};
+
+}  // namespace zxktest

@@ -1,0 +1,364 @@
+// Crafted clear-text metafiles through the reader into a sheet: the state
+// that attribute elements change, the colour table and its bounds, figures,
+// object names, pictures and their names, truncated files and the inquiry.
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cgmgen/cgmw_tables.h"
+#include "loader/zxk_state.h"
+#include "loader/zxk_tile.h"
+#include "model/ob_color.h"
+#include "model/ob_create.h"
+#include "model/ob_kinds.h"
+#include "model/ob_load.h"
+#include "model/ob_symbol.h"
+#include "model/ob_window.h"
+#include "tests/loader/zxk_load_fixture.h"
+#include "tests/support/corpus.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+using zxktest::LoadTest;
+
+std::string Metafile(const std::string& descriptor, const std::string& body) {
+  return "BEGMF \"t\";\nMFVERSION 1;\nVDCTYPE integer;\n" + descriptor +
+         "BEGPIC \"p\";\nVDCEXT 0 0 1000 1000;\nBEGPICBODY;\n" + body + "ENDPIC;\nENDMF;\n";
+}
+
+struct Crafted {
+  explicit Crafted(const std::string& text)
+      : file("/tmp/zxk_loadXXXXXX", text.data(), text.size()) {}
+  pwtest::TempFile file;
+};
+
+std::vector<OB_Object*> Objects(OB_Sheet* sheet) {
+  void** array = nullptr;
+  int count = 0;
+  std::vector<OB_Object*> out;
+  if (OB_ListObjects(sheet, &array, &count) == 0)
+    for (int i = 0; i < count; ++i) out.push_back(static_cast<OB_Object*>(array[i]));
+  std::free(array);
+  return out;
+}
+
+TEST_F(LoadTest, AttributeElementsReachTheObjectsMadeAfterThem) {
+  Crafted cgm(Metafile("MAXCOLRINDEX 7;\nCHARSETLIST std94 \"4/2\" std96 \"4/1\";\n",
+                       "COLRTABLE 3 255 0 0;\nLINECOLR 3;\nLINETYPE 2;\nLINEWIDTH 4;\n"
+                       "LINE (0,0) (10,10);\nLINETYPE 99;\nMARKERTYPE 4;\n"
+                       "MARKER (5,5);\nINTSTYLE solid;\nPOLYGON (0,0) (10,0) (10,10);\n"));
+  ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
+  auto objects = Objects(sheet_);
+  ASSERT_EQ(objects.size(), 3u);
+  HV_PolylineObject* line = nullptr;
+  ASSERT_EQ(OB_GetPolylineData(objects[0], &line), 0);
+  EXPECT_EQ(line->line.lineType, 2);
+  EXPECT_FLOAT_EQ(line->line.lineWidth, 4.0f);
+  int32_t* rgb = nullptr;
+  ASSERT_NE(line->line.color, nullptr);
+  ASSERT_TRUE(OB_ColorEntryValue(line->line.color, &rgb));
+  EXPECT_EQ(rgb[0], 255);
+  EXPECT_EQ(rgb[1], 0);
+  HV_PolymarkerObject* marker = nullptr;
+  ASSERT_EQ(OB_GetPolymarkerData(objects[1], &marker), 0);
+  EXPECT_EQ(marker->marker.markerType, 4);
+  HV_PolylineObject* polygon = nullptr;
+  ASSERT_EQ(OB_GetPolylineData(objects[2], &polygon), 0);
+  EXPECT_EQ(polygon->fill.interiorStyle, 2);           // solid
+  EXPECT_EQ(sheet_->metafileState->line.lineType, 1);  // an unknown type falls back to solid
+  ASSERT_EQ(sheet_->metafileState->charsets.count, 2);
+  EXPECT_EQ(sheet_->metafileState->charsets.kinds[1], ZXK_CHARSET_96);
+}
+
+TEST_F(LoadTest, ColourTableIsBoundedAndRefusesIndicesOutsideIt) {
+  ZXK_MetafileState state{};
+  ASSERT_EQ(ZXK_InitMetafileState(&state, nullptr), 0);
+  EXPECT_EQ(ZXK_SizeColorTable(&state, INT_MAX), 0);
+  EXPECT_EQ(state.colorCount, ZXK_MAX_COLOR_ENTRIES);
+  EXPECT_EQ(ZXK_SizeColorTable(&state, -1), 1);
+  int colours[6] = {1, 2, 3, 4, 5, 6};
+  RTI_ColourTable negative{-1, 2, colours};
+  EXPECT_EQ(ZXK_StoreColorTable(&state, &negative), -1);
+  RTI_ColourTable beyond{ZXK_MAX_COLOR_ENTRIES - 1, 2, colours};
+  EXPECT_EQ(ZXK_StoreColorTable(&state, &beyond), -1);
+  RTI_ColourTable last{ZXK_MAX_COLOR_ENTRIES - 1, 1, colours};
+  EXPECT_EQ(ZXK_StoreColorTable(&state, &last), 1);
+  int32_t rgb[3];
+  ZXK_IndexColor(&state, ZXK_MAX_COLOR_ENTRIES - 1, rgb);
+  EXPECT_EQ(rgb[2], 3);
+  ZXK_IndexColor(&state, -5, rgb);  // outside: black
+  EXPECT_EQ(rgb[0] + rgb[1] + rgb[2], 0);
+  ZXK_ClearMetafileState(&state, 1, 0);
+
+  // Through the reader: a huge maximum index loads, an entry past the
+  // table is refused without stopping the load.
+  Crafted cgm(
+      Metafile("MAXCOLRINDEX 2000000000;\n", "COLRTABLE 70000 1 2 3;\nLINE (0,0) (1,1);\n"));
+  EXPECT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
+  EXPECT_EQ(zxktest::CountKinds(sheet_)[OB_KIND_POLYLINE], 1);
+}
+
+TEST_F(LoadTest, FiguresGiveObjectStatesAndOnlyTheFirstKeepsItsFill) {
+  Crafted cgm(Metafile("",
+                       "INTSTYLE solid;\nBEGFIGURE;\nLINE (0,0) (1,1);\nLINE (1,1) (2,0);\n"
+                       "LINE (2,0) (0,0);\nENDFIGURE;\nLINE (5,5) (6,6);\n"));
+  ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
+  auto objects = Objects(sheet_);
+  ASSERT_EQ(objects.size(), 4u);
+  const uint32_t states[] = {1, 2, 2, 0};
+  const int styles[] = {2, 0, 0, 0};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(objects[i]->state, states[i]) << i;
+    HV_PolylineObject* line = nullptr;
+    ASSERT_EQ(OB_GetPolylineData(objects[i], &line), 0);
+    EXPECT_EQ(line->fill.interiorStyle, styles[i]) << i;
+  }
+}
+
+TEST_F(LoadTest, ApplicationDataNamesFollowingObjects) {
+  Crafted cgm(Metafile("",
+                       "APPLDATA 3286 \"wheel\";\nLINE (0,0) (1,1);\nLINE (0,0) (1,2);\n"
+                       "APPLDATA 3286 \"none\";\nLINE (0,0) (1,3);\n"));
+  ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
+  auto objects = Objects(sheet_);
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_STREQ(objects[0]->name, "wheel");
+  EXPECT_STREQ(objects[1]->name, "wheel");
+  EXPECT_TRUE(!objects[2]->name || !*objects[2]->name);
+}
+
+TEST_F(LoadTest, PolybezierContinuityDecidesTheObjectCount) {
+  Crafted cgm(Metafile("",
+                       "POLYBEZIER 1 (0,0) (1,1) (2,1) (3,0) (4,0) (5,1) (6,1) (7,0);\n"
+                       "POLYBEZIER 2 (0,0) (1,1) (2,1) (3,0) (4,1) (5,1) (6,0);\n"));
+  ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
+  EXPECT_EQ(zxktest::CountKinds(sheet_)[OB_KIND_BEZIER], 3);
+}
+
+TEST_F(LoadTest, HollowPolygonWithoutEdgeStillShowsItsEdge) {
+  Crafted cgm(Metafile("", "INTSTYLE hollow;\nEDGEVIS off;\nPOLYGON (0,0) (10,0) (10,10);\n"));
+  ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
+  auto objects = Objects(sheet_);
+  ASSERT_EQ(objects.size(), 1u);
+  HV_PolylineObject* polygon = nullptr;
+  ASSERT_EQ(OB_GetPolylineData(objects[0], &polygon), 0);
+  EXPECT_EQ(polygon->fill.edgeVisibility, 1);
+}
+
+TEST_F(LoadTest, ReversedVdcExtentFlipsBothAxes) {
+  std::string text =
+      "BEGMF \"t\";\nMFVERSION 1;\nBEGPIC \"p\";\nVDCEXT 1000 1000 0 0;\nBEGPICBODY;\n"
+      "LINE (100,200) (300,400);\nENDPIC;\nENDMF;\n";
+  Crafted cgm(text);
+  ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
+  auto objects = Objects(sheet_);
+  ASSERT_EQ(objects.size(), 1u);
+  HV_PolylineObject* line = nullptr;
+  ASSERT_EQ(OB_GetPolylineData(objects[0], &line), 0);
+  EXPECT_FLOAT_EQ(line->geometry.points[0].x, -100);
+  EXPECT_FLOAT_EQ(line->geometry.points[0].y, -200);
+}
+
+TEST_F(LoadTest, PicturesGoIntoOneSheetAndReportTheNextName) {
+  std::string text = "BEGMF \"t\";\nMFVERSION 1;\n";
+  const char* names[] = {"one", "two:type:redline", "three:type:base"};
+  for (const char* name : names)
+    text += std::string("BEGPIC \"") + name + "\";\nBEGPICBODY;\nLINE (0,0) (1,1);\nENDPIC;\n";
+  text += "ENDMF;\n";
+  Crafted cgm(text);
+  char* description = nullptr;
+  int wide = 0;
+  ASSERT_EQ(ZXK_OpenCgm(cgm.file.path(), sheet_, nullptr, nullptr, &description, &wide), 0);
+  std::free(description);
+  const int kinds[] = {2, 0, 5};
+  const char* next[] = {"two", "three", ""};
+  for (int i = 0; i < 3; ++i) {
+    int kind = 5;
+    char name[256] = "";
+    ASSERT_EQ(ZXK_ReadPicture(sheet_, nullptr, nullptr, nullptr, &kind, name), 0) << i;
+    EXPECT_EQ(kind, kinds[i]) << i;
+    if (kind != 5) {
+      EXPECT_STREQ(name, next[i]) << i;
+    }
+  }
+  EXPECT_EQ(zxktest::CountKinds(sheet_)[OB_KIND_POLYLINE], 3);
+  EXPECT_EQ(ZXK_ReadPicture(sheet_, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+}
+
+TEST(PictureNames, SplitNameAndType) {
+  struct Case {
+    const char* in;
+    int result, kind;
+    const char* name;
+  } cases[] = {
+      {"plan:type:redline", 0, 2, "plan"}, {"plan:type:", 1, 1, "plan"},
+      {"plan:type:Base", 1, 1, "plan"},    {"", 0, 1, "Picture"},
+      {"x:type:hotspot", 0, 1, "x"},       {"plain", 0, 1, "plain"},
+  };
+  for (const auto& c : cases) {
+    int kind = -1;
+    char name[256];
+    EXPECT_EQ(ZXK_SplitPictureName(c.in, &kind, name), c.result) << c.in;
+    EXPECT_EQ(kind, c.kind) << c.in;
+    EXPECT_STREQ(name, c.name) << c.in;
+  }
+}
+
+TEST_F(LoadTest, InquiryRefusesToRunWhileAMetafileIsOpen) {
+  std::string text =
+      "BEGMF \"t\";\nMFVERSION 1;\nBEGPIC \"first:type:base\";\nBEGPICBODY;\n"
+      "ENDPIC;\nBEGPIC \"second\";\nBEGPICBODY;\nLINE (0,0) (1,1);\nENDPIC;\nENDMF;\n";
+  Crafted cgm(text);
+  int kind = 0;
+  char name[256];
+  ASSERT_EQ(ZXK_InquireFirstPicture(cgm.file.path(), &kind, name, sizeof name), 0);
+  EXPECT_EQ(kind, 0);
+  EXPECT_STREQ(name, "first");
+  char* description = nullptr;
+  int wide = 0;
+  ASSERT_EQ(ZXK_OpenCgm(cgm.file.path(), sheet_, nullptr, nullptr, &description, &wide), 0);
+  EXPECT_EQ(ZXK_InquireFirstPicture(cgm.file.path(), &kind, name, sizeof name), 1);
+  // The open load goes on unharmed.
+  for (int i = 0; i < 2; ++i) {
+    kind = 5;
+    ASSERT_EQ(ZXK_ReadPicture(sheet_, nullptr, nullptr, nullptr, &kind, name), 0);
+  }
+  EXPECT_EQ(kind, 5);
+  EXPECT_EQ(zxktest::CountKinds(sheet_)[OB_KIND_POLYLINE], 1);
+}
+
+TEST_F(LoadTest, ProfileKindFromTheDescription) {
+  EXPECT_EQ(OB_ProfileKindOfDescription(nullptr), 4);
+  EXPECT_EQ(OB_ProfileKindOfDescription("x ProfileId:WebCGM"), 3);
+  EXPECT_EQ(OB_ProfileKindOfDescription("MIL-D-28003 GREXCHANGE"), 1);
+  EXPECT_EQ(OB_ProfileKindOfDescription("plain"), 0);
+}
+
+// Every prefix of two real files: the load ends with result 1 and error 9
+// or reads what is there, and the sheet takes a further object afterwards.
+TEST_F(LoadTest, TruncatedFilesEndTheLoadCleanly) {
+  PW_REQUIRE_CORPUS();
+  auto files = pwtest::CorpusFiles("cgm/plotutils", ".cgm");
+  ASSERT_GE(files.size(), 2u);
+  for (size_t f = 0; f < 2; ++f) {
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(pwtest::ReadWholeFile(files[f], bytes));
+    // Cuts behind END METAFILE (only trailing layout lost) may load whole.
+    std::string text(bytes.begin(), bytes.end());
+    size_t end = text.rfind("ENDMF;");
+    size_t complete = end == std::string::npos ? bytes.size() : end + 6;
+    size_t step = bytes.size() > 4000 ? bytes.size() / 2000 : 1;
+    for (size_t cut = 0; cut < bytes.size(); cut += step) {
+      pwtest::TempFile part("/tmp/zxk_cutXXXXXX", bytes.data(), cut);
+      OB_SheetProperties props{};
+      props.scale = 1.0f;
+      OB_Sheet* sheet = OB_NewSheet(&props);
+      ASSERT_NE(sheet, nullptr);
+      int result = OB_LoadCgmIntoSheet(part.path(), sheet, nullptr, nullptr);
+      if (cut < complete) {
+        EXPECT_EQ(result, 1) << files[f] << " cut at " << cut;
+        EXPECT_EQ(OB_GetLastError(), OB_ERR_LOADER) << files[f] << " cut at " << cut;
+      }
+      HV_PolylineObject record{};
+      OB_Point points[2] = {{0, 0, 0}, {1, 1, 0}};
+      record.geometry.npoints = 2;
+      record.geometry.points = points;
+      OB_Object* made = nullptr;
+      EXPECT_EQ(OB_NewPolyline(sheet, &record, &made), 0);
+      OB_DestroySheet(sheet);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A tile array opened on the load of a crafted metafile (the descriptor
+// read, so the context holds the sheet and the structure stack).
+class TileArrayLoadTest : public LoadTest {
+ protected:
+  void SetUp() override {
+    LoadTest::SetUp();
+    text_ = Metafile("", "");
+    file_ = std::make_unique<Crafted>(text_);
+    char* description = nullptr;
+    int wide = 0;
+    ASSERT_EQ(ZXK_OpenCgm(file_->file.path(), sheet_, nullptr, nullptr, &description, &wide), 0);
+    std::free(description);
+    context_ = ZXK_GetLoadContext();
+  }
+  RTI_TileArray Array(int path, int line) {
+    RTI_TileArray e{};
+    e.tilesInPath = path;
+    e.tilesInLine = line;
+    e.cellsPerTileInPath = e.cellsPerTileInLine = 8;
+    e.cellSizeInPath = e.cellSizeInLine = 1;
+    e.imageCellsInPath = 8 * path;
+    e.imageCellsInLine = 8 * line;
+    return e;
+  }
+  std::string text_;
+  std::unique_ptr<Crafted> file_;
+  ZXK_LoadContext* context_ = nullptr;
+};
+
+TEST_F(TileArrayLoadTest, TilesBeyondTheDeclaredCountFailTheirElement) {
+  CGM_SdrMember none{};
+  unsigned char data[4] = {0, 0, 0, 0};
+  RTI_Tile tile{0, 3, 0, 1, &none, 4, data};          // group-3 fax data
+  EXPECT_EQ(ZXK_TileElement(context_, &tile, 0), 0);  // no tile array open
+  RTI_TileArray array = Array(2, 1);
+  ASSERT_EQ(ZXK_BeginTileArray(context_, &array), 1);
+  EXPECT_EQ(ZXK_TileElement(context_, &tile, 0), 1);
+  EXPECT_EQ(ZXK_TileElement(context_, &tile, 0), 1);
+  EXPECT_EQ(ZXK_TileElement(context_, &tile, 0), 0);
+  // Group-3 tiles cannot become a cell array: the tile array stays and the
+  // load reports it.
+  EXPECT_EQ(ZXK_EndTileArray(context_), 1);
+  EXPECT_EQ(context_->dropped[CGM_E_ENDTILEARRAY], 1);
+  auto counts = zxktest::CountKinds(sheet_);
+  EXPECT_EQ(counts[OB_KIND_TILE_ARRAY], 1);
+  EXPECT_EQ(counts[OB_KIND_CELL_ARRAY], 0);
+  EXPECT_EQ(ZXK_EndTileArray(context_), 0);  // nothing open any more
+}
+
+TEST_F(LoadTest, ZeroLengthSymbolOrientationKeepsTheLastDirection) {
+  Crafted cgm(Metafile("", "SYMBOLORI 0 0 0 0;\nLINE (0,0) (1,1);\n"));
+  ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
+  const ZXK_MetafileState* state = sheet_->metafileState;
+  EXPECT_FLOAT_EQ(state->symbolUp[1], 1.0f);
+  EXPECT_FLOAT_EQ(state->symbolBase[0], 1.0f);
+  EXPECT_TRUE(std::isfinite(state->symbolUp[0]) && std::isfinite(state->symbolBase[1]));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoadTest, SymbolElementsPlaceOneInstancePerPointFromTheLibrarySheet) {
+  OB_Window* window = nullptr;
+  ASSERT_EQ(OB_CreateWindow(&window), 0);
+  window->properties.name = strdup("main_app_window");
+  OB_SheetProperties props{};
+  props.type = OB_SHEET_LIBRARY;
+  props.scale = 1.0f;
+  OB_Sheet* library = OB_NewSheet(&props);
+  ASSERT_EQ(OB_AttachLibrarySheet(window, library, "parts.cgm", "gear"), 0);
+  Crafted cgm(Metafile("SYMBOLLIBLIST \"bolt\" \"gear\";\n",
+                       "SYMBOLLIBINDEX 2;\nSYMBOL 1 (0,0) (5,5) (9,9);\nSYMBOLLIBINDEX 1;\n"
+                       "SYMBOL 1 (3,3);\n"));
+  ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
+  auto objects = Objects(sheet_);
+  ASSERT_EQ(objects.size(), 3u);  // "bolt" has no library sheet
+  auto* instance = static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(objects[1]));
+  EXPECT_EQ(instance->symbol, library);
+  EXPECT_FLOAT_EQ(instance->insertX, 5);
+  EXPECT_EQ(ZXK_GetLoadContext()->dropped[CGM_E_SYMBOL], 1);
+}
+
+}  // namespace
