@@ -438,6 +438,44 @@ INT_PTR IgnoringProc(HWND, UINT message, WPARAM, LPARAM) {
 
 }  // namespace
 
+// The ink of a control's back buffer at a client point.
+bool Inked(HWND control, int x, int y) {
+  GdiPixels p{};
+  if (!WinGetWindowPixels(control, &p) || x >= p.width || y >= p.height) return false;
+  return p.pixels[static_cast<size_t>(y) * p.stride + x] == 0x000000u;
+}
+
+TEST_F(UiTest, DialogControlsDrawTheirTexts) {
+  auto instance = reinterpret_cast<HINSTANCE>(uintptr_t{0x510000});
+  ASSERT_TRUE(WinAddDialogTemplate(instance, 115, &kMagnifier));
+  HWND magnifier = CreateDialogParamA(instance, MAKEINTRESOURCEA(115), window_, MagnifierProc, 2);
+  ASSERT_NE(magnifier, nullptr);
+  Taken();
+  // Glyph columns: 'C' is 0x3E, 'S' 0x46, '1' 0x00 0x42 (bit 0 the top row).
+  // "&Close" shows "Close" centred in the 60x20 button: left at 15, top at 6.
+  HWND close = GetDlgItem(magnifier, 1018);
+  EXPECT_FALSE(Inked(close, 15, 6));
+  EXPECT_TRUE(Inked(close, 15, 7));
+  EXPECT_TRUE(Inked(close, 15, 11));
+  EXPECT_FALSE(Inked(close, 15, 12));
+  HWND label = GetDlgItem(magnifier, 1016);  // "Scale:" from the top left
+  EXPECT_FALSE(Inked(label, 0, 1));
+  EXPECT_TRUE(Inked(label, 0, 2));
+  EXPECT_TRUE(Inked(label, 0, 7));
+  // The combo box shows its chosen item, "12.5", and follows the choice.
+  HWND scales = GetDlgItem(magnifier, 1015);
+  EXPECT_FALSE(Inked(scales, 3, 4));
+  EXPECT_TRUE(Inked(scales, 4, 4));
+  SendMessageA(scales, CB_SETCURSEL, 0, 0);  // "2": 0x42 in its first column
+  Taken();
+  EXPECT_TRUE(Inked(scales, 3, 4));
+  // A new text replaces the old one on the next paint.
+  SetDlgItemTextA(magnifier, 1016, "");
+  Taken();
+  EXPECT_FALSE(Inked(label, 0, 2));
+  DestroyWindow(magnifier);
+}
+
 TEST_F(UiTest, ModelessAndModalDialogsFromTemplates) {
   auto instance = reinterpret_cast<HINSTANCE>(uintptr_t{0x500000});
   ASSERT_TRUE(WinAddDialogTemplate(instance, 115, &kMagnifier));
