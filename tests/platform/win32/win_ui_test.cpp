@@ -476,6 +476,63 @@ TEST_F(UiTest, DialogControlsDrawTheirTexts) {
   DestroyWindow(magnifier);
 }
 
+TEST_F(UiTest, TheUserTipShowsLinesAboveAPointUntilTheMouseMoves) {
+  // Two lines, the wider 3 glyphs: 3 * 6 - 1 + 5 wide, 2 * 9 + 5 high, its
+  // bottom one pixel above the point.
+  HWND tip = WinShowUserTip(window_, "Ab\r\nxyz", 100, 200, 0);
+  ASSERT_NE(tip, nullptr);
+  Taken();
+  RECT r;
+  GetWindowRect(tip, &r);
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.top, 200 - 1 - 23);
+  EXPECT_EQ(r.right - r.left, 22);
+  EXPECT_EQ(r.bottom - r.top, 23);
+  GdiPixels p{};
+  ASSERT_TRUE(WinGetWindowPixels(tip, &p));
+  auto at = [&](int x, int y) { return p.pixels[static_cast<size_t>(y) * p.stride + x]; };
+  EXPECT_EQ(at(0, 0), 0x000000u);  // border
+  EXPECT_EQ(at(1, 1), 0xFFFFDFu);  // fill
+  EXPECT_EQ(at(2, 2), 0xFFFFDFu);  // 'A' is 0x7E: its top row is blank
+  EXPECT_EQ(at(2, 3), 0x000000u);
+  EXPECT_EQ(at(2, 13), 0x000000u);  // 'x' (0x44) on the second line, 9 lower
+
+  // A mouse move where the cursor was keeps it; one elsewhere ends it.
+  POINT cursor;
+  GetCursorPos(&cursor);
+  POINT client = cursor;
+  ScreenToClient(window_, &client);
+  WinInjectMouse(window_, WM_MOUSEMOVE, client.x, client.y, 0);
+  Taken();
+  EXPECT_EQ(WinUserTip(), tip);
+  WinInjectMouse(window_, WM_MOUSEMOVE, client.x + 1, client.y, 0);
+  Taken();
+  EXPECT_EQ(WinUserTip(), nullptr);
+  EXPECT_FALSE(IsWindow(tip));
+
+  // 35 lines show 30; at the screen's top right corner it stays on screen.
+  std::string many;
+  for (int i = 0; i < 35; ++i) many += "line\n";
+  int screen = GetSystemMetrics(SM_CXSCREEN);
+  tip = WinShowUserTip(nullptr, many.c_str(), screen - 3, 10, 0);
+  ASSERT_NE(tip, nullptr);
+  GetWindowRect(tip, &r);
+  EXPECT_EQ(r.bottom - r.top, 30 * 9 + 5);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, screen);
+  // A new tip replaces it; the timeout ends the new one.
+  HWND second = WinShowUserTip(window_, "t", 50, 50, 30);
+  EXPECT_FALSE(IsWindow(tip));
+  MSG m;
+  DWORD start = GetTickCount();
+  while (IsWindow(second) && GetTickCount() - start < 2000 && GetMessageA(&m, nullptr, 0, 0)) {
+    DispatchMessageA(&m);
+  }
+  EXPECT_FALSE(IsWindow(second));
+  EXPECT_EQ(WinShowUserTip(window_, nullptr, 0, 0, 0), nullptr);
+  EXPECT_TRUE(WinEraseUserTip());
+}
+
 TEST_F(UiTest, ModelessAndModalDialogsFromTemplates) {
   auto instance = reinterpret_cast<HINSTANCE>(uintptr_t{0x500000});
   ASSERT_TRUE(WinAddDialogTemplate(instance, 115, &kMagnifier));
