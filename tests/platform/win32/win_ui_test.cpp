@@ -1,6 +1,7 @@
 // Menus, message boxes, file and printing dialogs with scripted answers,
 // the bitmap clipboard, scroll bars and cursors on the headless backend.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -204,6 +205,75 @@ TEST_F(UiTest, FileDialogsAnswerAPathAndAFilter) {
   EXPECT_EQ(CommDlgExtendedError(), CDERR_STRUCTSIZE);
   std::remove(existing.c_str());
   rmdir(dir);
+}
+
+// Reads a whole file ("" when it cannot).
+std::string ReadAll(const std::string& path) {
+  std::string out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+  std::fclose(f);
+  return out;
+}
+
+TEST_F(UiTest, APrinterQueueGetsThePdfThroughTheSpooler) {
+  // A stand-in spooler that records its arguments and keeps a copy of the
+  // file it was given (the last argument), then exits with a set status.
+  char dir_pattern[] = "/tmp/pw_spool_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_pattern), nullptr);
+  std::string dir = dir_pattern, spooler = dir + "/lp";
+  auto write_spooler = [&](int status) {
+    FILE* f = std::fopen(spooler.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f,
+                 "#!/bin/sh\nprintf '%%s\\n' \"$@\" > '%s/args'\n"
+                 "for a; do last=$a; done\ncp \"$last\" '%s/job.pdf'\nexit %d\n",
+                 dir.c_str(), dir.c_str(), status);
+    std::fclose(f);
+    chmod(spooler.c_str(), 0755);
+  };
+  write_spooler(0);
+  GdiSetPrintSpooler(spooler.c_str());
+
+  auto print = [](const char* queue, const char* title) {
+    HDC dc = CreateDCA("WINSPOOL", queue, nullptr, nullptr);
+    if (dc == nullptr) return -2;
+    DOCINFOA doc{};
+    doc.cbSize = sizeof doc;
+    doc.lpszDocName = title;
+    int result = StartDocA(dc, &doc);
+    if (result > 0) {
+      StartPage(dc);
+      EndPage(dc);
+      result = EndDoc(dc);
+    }
+    DeleteDC(dc);
+    return result;
+  };
+  // The queue name and the title travel as single arguments, shell
+  // characters and all; the temporary file is gone afterwards.
+  EXPECT_EQ(print("Office Laser", "Plan; rm -rf $HOME"), 1);
+  std::string args = ReadAll(dir + "/args");
+  size_t file_at = args.rfind('\n', args.size() - 2) + 1;
+  EXPECT_EQ(args.substr(0, file_at), "-d\nOffice Laser\n-t\nPlan; rm -rf $HOME\n");
+  std::string spooled = args.substr(file_at, args.size() - file_at - 1);
+  EXPECT_NE(spooled.find("/pw-print-"), std::string::npos) << args;
+  EXPECT_NE(access(spooled.c_str(), F_OK), 0);
+  EXPECT_EQ(ReadAll(dir + "/job.pdf").substr(0, 4), "%PDF");
+
+  // A failing spooler fails EndDoc; a DC without queue or file cannot start.
+  write_spooler(1);
+  EXPECT_EQ(print("Office", nullptr), -1);
+  EXPECT_EQ(ReadAll(dir + "/args").substr(0, 10), "-d\nOffice\n");
+  EXPECT_EQ(print(nullptr, nullptr), -1);
+  GdiSetPrintSpooler("/missing/lp");
+  EXPECT_EQ(print("Office", nullptr), -1);
+  GdiSetPrintSpooler(nullptr);
+  for (const char* name : {"/args", "/job.pdf", "/lp"}) std::remove((dir + name).c_str());
+  rmdir(dir.c_str());
 }
 
 TEST_F(UiTest, PrintDialogReturnsAPrinterDCWritingPdf) {
