@@ -273,8 +273,14 @@ int GdiScreenHeight();
 
 HDC CreateCompatibleDC(HDC dc);
 // Printer DCs: driver "WINSPOOL" or null, device the printer name, output
-// the PDF file the document is written to.
+// the PDF file the document is written to. Without output (and without
+// lpszOutput in StartDocA) the document goes to the printer queue named by
+// `device`: EndDoc hands the finished PDF to the spooler program and fails
+// when the spooler does.
 HDC CreateDCA(const char* driver, const char* device, const char* output, const DEVMODEA* mode);
+// The spooler program (an absolute path; "/usr/bin/lp" by default), started
+// without a shell as: lp -d <queue> [-t <document name>] <pdf file>.
+void GdiSetPrintSpooler(const char* path);
 BOOL DeleteDC(HDC dc);
 int GetDeviceCaps(HDC dc, int index);
 

@@ -1,11 +1,17 @@
 #include "platform/win32/gdi_print.h"
 
 #include <cairo-pdf.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win32/win_process.h"
 
 using namespace gdi;
 
@@ -63,6 +69,44 @@ int DpiOf(const DEVMODEA* mode) {
   return std::clamp(dpi, kMinDpi, 1200);
 }
 
+std::string& SpoolerPath() {
+  static std::string path = "/usr/bin/lp";
+  return path;
+}
+
+// A new empty temporary file for a document bound for a queue.
+std::string NewSpoolFile() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string name =
+      std::string(dir != nullptr && dir[0] == '/' ? dir : "/tmp") + "/pw-print-XXXXXX";
+  int fd = mkstemp(name.data());
+  if (fd < 0) return std::string();
+  close(fd);
+  return name;
+}
+
+// Hands the finished document to the spooler and waits for it to take the
+// file; true when it succeeded.
+bool Spool(const PrintJob& job) {
+  std::vector<const char*> argv = {SpoolerPath().c_str(), "-d", job.queue.c_str()};
+  if (!job.title.empty()) {
+    argv.push_back("-t");
+    argv.push_back(job.title.c_str());
+  }
+  argv.push_back(job.output.c_str());
+  argv.push_back(nullptr);
+  long pid = WinSpawnProcess(argv[0], argv.data());
+  return pid > 0 && WinWaitProcess(pid) == 0;
+}
+
+// Ends the temporary file of a spooled document.
+void DropSpoolFile(PrintJob& job) {
+  if (!job.spooled) return;
+  std::remove(job.output.c_str());
+  job.output.clear();
+  job.spooled = false;
+}
+
 PrintJob* JobOf(DC* dc) {
   return (dc != nullptr) ? dc->print.get() : nullptr;
 }
@@ -85,6 +129,12 @@ PrintJob::~PrintJob() {
 }
 
 }  // namespace gdi
+
+void GdiSetPrintSpooler(const char* path) {
+  SpoolerPath() = path != nullptr && path[0] == '/' ? path : "/usr/bin/lp";
+}
+
+namespace gdi {}  // namespace gdi
 
 HDC CreateDCA(const char* driver, const char* device, const char* output, const DEVMODEA* mode) {
   if (device != nullptr && std::strcmp(device, "DISPLAY") == 0) {
@@ -112,6 +162,7 @@ HDC CreateDCA(const char* driver, const char* device, const char* output, const 
   if (dc == nullptr) return nullptr;
   dc->print = std::make_unique<PrintJob>();
   dc->print->output = output != nullptr ? output : "";
+  dc->print->queue = device != nullptr ? device : "";
   dc->print->width_pt = paper.width / 25.4 * 72.0;
   dc->print->height_pt = paper.height / 25.4 * 72.0;
   return reinterpret_cast<HDC>(dc->handle);
@@ -122,10 +173,17 @@ int StartDocA(HDC h, const DOCINFOA* info) {
   PrintJob* job = JobOf(dc);
   if (job == nullptr || job->pdf != nullptr) return SP_ERROR;
   if (info != nullptr && info->lpszOutput != nullptr) job->output = info->lpszOutput;
-  if (job->output.empty()) return SP_ERROR;
+  job->title = info != nullptr && info->lpszDocName != nullptr ? info->lpszDocName : "";
+  if (job->output.empty()) {
+    if (job->queue.empty()) return SP_ERROR;
+    job->output = NewSpoolFile();
+    if (job->output.empty()) return SP_ERROR;
+    job->spooled = true;
+  }
   cairo_surface_t* s = cairo_pdf_surface_create(job->output.c_str(), job->width_pt, job->height_pt);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
+    DropSpoolFile(*job);
     return SP_ERROR;
   }
   job->pdf = s;
@@ -173,9 +231,13 @@ int EndDoc(HDC h) {
   job->pdf = nullptr;
   if (status != CAIRO_STATUS_SUCCESS) {
     std::remove(job->output.c_str());
+    DropSpoolFile(*job);
     return SP_ERROR;
   }
-  return 1;
+  if (!job->spooled) return 1;
+  bool sent = Spool(*job);
+  DropSpoolFile(*job);
+  return sent ? 1 : SP_ERROR;
 }
 
 int AbortDoc(HDC h) {
@@ -187,5 +249,6 @@ int AbortDoc(HDC h) {
   job->pdf = nullptr;
   job->in_page = false;
   std::remove(job->output.c_str());
+  DropSpoolFile(*job);
   return 1;
 }

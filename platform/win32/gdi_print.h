@@ -12,6 +12,11 @@ namespace gdi {
 
 struct PrintJob {
   std::string output;  // PDF file of the document
+  // The printer queue a document without output file goes to: the PDF is
+  // written to a temporary file and handed to the spooler at EndDoc.
+  std::string queue;
+  std::string title;
+  bool spooled = false;  // `output` is our temporary file
   cairo_surface_t* pdf = nullptr;
   bool in_page = false;
   double width_pt = 0;

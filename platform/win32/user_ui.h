@@ -345,3 +345,18 @@ BOOL IsDialogMessageA(HWND dialog, MSG* msg);
 BOOL SetDlgItemTextA(HWND dialog, int id, const char* text);
 UINT GetDlgItemTextA(HWND dialog, int id, char* text, int size);
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam);
+
+// ---- The user tip (layer extension) ------------------------------------------
+// A small light-yellow box with a black border and black text lines (split
+// at carriage returns and line feeds, at most 30) shown just above a screen
+// point: its bottom one pixel above the point, never above the screen's top,
+// moved left when it would pass the right edge. It is a top-level window of
+// its own; `owner` (may be null) must be a live window. One tip exists at a
+// time: a new one replaces the old. It goes on the next mouse move away from
+// where the cursor was when it was shown, after `timeout_ms` (0: no
+// timeout), or through WinEraseUserTip. Null without text.
+HWND WinShowUserTip(HWND owner, const char* text, int screen_x, int screen_y, UINT timeout_ms);
+// The tip shown, or null.
+HWND WinUserTip();
+// Destroys the tip; TRUE (also when none is shown).
+BOOL WinEraseUserTip();

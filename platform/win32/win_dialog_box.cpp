@@ -1,7 +1,9 @@
 // Dialog boxes of the USER subset: templates registered per instance,
 // modeless and modal dialogs with their dialog procedures, the modal loop,
 // and the built-in controls (buttons, static texts, edit fields, list and
-// combo boxes) that keep their texts and lists.
+// combo boxes) that keep their texts and lists and draw them into their
+// back buffers, which every backend shows.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -81,12 +83,92 @@ void Notify(HWND control, UINT code) {
   }
 }
 
+// Control colours (0x00RRGGBB).
+constexpr uint32_t kInk = 0x000000, kFace = 0xE0E0E0, kField = 0xFFFFFF, kEdge = 0x808080,
+                   kChosen = 0x3366CC;
+constexpr int kItemHeight = kGlyphHeight + 2;
+
+int CentredTop(int height) {
+  return (height - kGlyphHeight) / 2;
+}
+
+// A button's or static text's label without its mnemonic marks ("&&" is
+// one '&').
+std::string Label(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+// Draws one control's look for its class: the window's text, or for list
+// and combo boxes their items.
+void DrawControl(Window& w) {
+  gdi::Bitmap& b = *w.back_buffer;
+  const std::string& name = w.cls->name;
+  auto lists = System().lists.find(Handle(&w));
+  const ListData* list = lists != System().lists.end() ? &lists->second : nullptr;
+  if (name == "BUTTON") {
+    FillBox(b, 0, 0, w.width, w.height, kFace);
+    FrameBox(b, 0, 0, w.width, w.height, kEdge);
+    std::string label = Label(w.title);
+    int text_width = static_cast<int>(label.size()) * kGlyphAdvance - 1;
+    DrawGlyphText(b, (w.width - text_width) / 2, CentredTop(w.height), label, kInk);
+  } else if (name == "STATIC") {
+    FillBox(b, 0, 0, w.width, w.height, kField);
+    DrawGlyphText(b, 0, 1, Label(w.title), kInk);
+  } else if (name == "EDIT") {
+    FillBox(b, 0, 0, w.width, w.height, kField);
+    FrameBox(b, 0, 0, w.width, w.height, kEdge);
+    DrawGlyphText(b, 3, CentredTop(w.height), w.title, kInk);
+  } else if (name == "LISTBOX") {
+    FillBox(b, 0, 0, w.width, w.height, kField);
+    FrameBox(b, 0, 0, w.width, w.height, kEdge);
+    for (size_t i = 0; list != nullptr && i < list->items.size(); ++i) {
+      int top = 1 + static_cast<int>(i) * kItemHeight;
+      if (top >= w.height) break;
+      bool chosen = static_cast<int>(i) == list->selection;
+      if (chosen) FillBox(b, 1, top, w.width - 2, kItemHeight, kChosen);
+      DrawGlyphText(b, 3, top + 1, list->items[i], chosen ? kField : kInk);
+    }
+  } else if (name == "COMBOBOX") {  // the chosen item and the drop-down arrow
+    FillBox(b, 0, 0, w.width, w.height, kField);
+    FrameBox(b, 0, 0, w.width, w.height, kEdge);
+    int arrow = std::min(w.height, 13);
+    FillBox(b, w.width - arrow, 0, arrow, arrow, kFace);
+    FrameBox(b, w.width - arrow, 0, arrow, arrow, kEdge);
+    for (int row = 0; row < 3; ++row) {
+      FillBox(b, w.width - arrow / 2 - 2 + row, arrow / 2 - 1 + row, 5 - 2 * row, 1, kInk);
+    }
+    if (list != nullptr && list->selection >= 0) {
+      DrawGlyphText(b, 3, CentredTop(std::min(w.height, 13)),
+                    list->items[static_cast<size_t>(list->selection)], kInk);
+    }
+  }
+}
+
+// What the built-in controls share: painting their look.
+LRESULT ControlProc(HWND h, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint;
+    if (BeginPaint(h, &paint) == nullptr) return 0;
+    Window* w = Find(h);
+    if (w != nullptr && w->back_buffer != nullptr) DrawControl(*w);
+    EndPaint(h, &paint);
+    return 0;
+  }
+  if (message == WM_ERASEBKGND) return 1;  // the paint covers the whole control
+  return DefWindowProcA(h, message, wparam, lparam);
+}
+
 LRESULT ButtonProc(HWND h, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == BM_CLICK || message == WM_LBUTTONUP) {
     Notify(h, BN_CLICKED);
     return 0;
   }
-  return DefWindowProcA(h, message, wparam, lparam);
+  return ControlProc(h, message, wparam, lparam);
 }
 
 LRESULT CopyItem(const ListData& list, WPARAM index, LPARAM out) {
@@ -99,6 +181,18 @@ LRESULT CopyItem(const ListData& list, WPARAM index, LPARAM out) {
 // List and combo boxes share their messages, numbered apart.
 LRESULT ListProc(HWND h, UINT message, WPARAM wparam, LPARAM lparam) {
   ListData& list = System().lists[h];
+  switch (message) {
+    case CB_ADDSTRING:
+    case LB_ADDSTRING:
+    case CB_RESETCONTENT:
+    case LB_RESETCONTENT:
+    case CB_SETCURSEL:
+    case LB_SETCURSEL:
+      InvalidateRect(h, nullptr, FALSE);  // the items shown change
+      break;
+    default:
+      break;
+  }
   switch (message) {
     case CB_ADDSTRING:
     case LB_ADDSTRING:
@@ -132,7 +226,7 @@ LRESULT ListProc(HWND h, UINT message, WPARAM wparam, LPARAM lparam) {
       System().lists.erase(h);
       return 0;
     default:
-      return DefWindowProcA(h, message, wparam, lparam);
+      return ControlProc(h, message, wparam, lparam);
   }
 }
 
@@ -143,8 +237,8 @@ void RegisterClasses() {
   struct Entry {
     const char* name;
     WNDPROC proc;
-  } entries[] = {{kDialogClass, DialogProc}, {"BUTTON", ButtonProc}, {"STATIC", DefWindowProcA},
-                 {"EDIT", DefWindowProcA},   {"LISTBOX", ListProc},  {"COMBOBOX", ListProc}};
+  } entries[] = {{kDialogClass, DialogProc}, {"BUTTON", ButtonProc}, {"STATIC", ControlProc},
+                 {"EDIT", ControlProc},      {"LISTBOX", ListProc},  {"COMBOBOX", ListProc}};
   for (const Entry& e : entries) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = e.proc;
@@ -172,9 +266,10 @@ HWND MakeDialog(HINSTANCE instance, const char* name, HWND owner, DLGPROC proced
   data.modal = modal;
   System().dialogs[h] = data;
   for (const ControlCopy& c : t.controls) {
-    CreateWindowExA(0, c.class_name.c_str(), c.text.c_str(), c.style | WS_CHILD | WS_VISIBLE, c.x,
-                    c.y, c.width, c.height, h, reinterpret_cast<HMENU>(static_cast<intptr_t>(c.id)),
-                    instance, nullptr);
+    HWND control = CreateWindowExA(
+        0, c.class_name.c_str(), c.text.c_str(), c.style | WS_CHILD | WS_VISIBLE, c.x, c.y, c.width,
+        c.height, h, reinterpret_cast<HMENU>(static_cast<intptr_t>(c.id)), instance, nullptr);
+    if (control != nullptr) InvalidateRect(control, nullptr, TRUE);  // drawn on the first paint
   }
   SendMessageA(h, WM_INITDIALOG, 0, init);
   if (IsWindow(h) && (modal || (t.style & WS_VISIBLE))) ShowWindow(h, SW_SHOW);

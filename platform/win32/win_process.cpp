@@ -157,6 +157,18 @@ void WinReapProcess(long pid) {
   SweepEnded();
 }
 
+int WinWaitProcess(long pid) {
+  if (pid <= 0) return -1;
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(static_cast<pid_t>(pid), &status, 0);
+  } while (r < 0 && errno == EINTR);
+  SweepEnded();
+  if (r != static_cast<pid_t>(pid) || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 void GetStartupInfoA(STARTUPINFOA* info) {
   if (!info) return;
   std::memset(info, 0, sizeof *info);

@@ -73,3 +73,7 @@ long WinSpawnProcess(const char* path, const char* const* argv);
 
 // Reaps a child of WinSpawnProcess once it has ended (now or later).
 void WinReapProcess(long pid);
+
+// Waits for a child of WinSpawnProcess to end and reaps it: its exit status
+// (0 to 255), or -1 when it was killed by a signal or cannot be waited for.
+int WinWaitProcess(long pid);

@@ -102,6 +102,7 @@ BOOL SetWindowTextA(HWND h, const char* text) {
   Window* w = Find(h);
   if (w == nullptr) return FALSE;
   w->title = text != nullptr ? text : "";
+  if (w->style & WS_CHILD) InvalidateRect(h, nullptr, TRUE);  // controls show their text
   Changed(h);
   return TRUE;
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32/gdi_internal.h"
@@ -82,5 +83,18 @@ bool SetClassCursor(const Window* w);
 // Called while a window is destroyed: its queued messages, timers, focus,
 // capture and socket notices go (win_message.cpp).
 void ForgetWindow(HWND h);
+
+// Drawing of the built-in controls into a back buffer (win_glyphs.cpp): texts
+// in the built-in 5x7 glyphs, left edge at x, top at y; filled and outlined
+// boxes. Whatever falls outside the bitmap is dropped.
+constexpr int kGlyphAdvance = 6;
+constexpr int kGlyphHeight = 7;
+void DrawGlyphText(gdi::Bitmap& b, int x, int y, std::string_view text, uint32_t colour);
+void FillBox(gdi::Bitmap& b, int x, int y, int width, int height, uint32_t colour);
+void FrameBox(gdi::Bitmap& b, int x, int y, int width, int height, uint32_t colour);
+
+// The user tip goes on a mouse move away from where it was shown; called
+// for every dispatched message (win_tip.cpp).
+void TipSeesMessage(const MSG& msg);
 
 }  // namespace user

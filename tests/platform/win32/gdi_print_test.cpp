@@ -96,8 +96,8 @@ TEST(GdiPrint, UnfinishedOrAbortedDocumentsLeaveNoFile) {
   StartPage(dc);
   DeleteDC(dc);
   EXPECT_FALSE(fs::exists(pdf));
-  // No output file: the document cannot start.
-  HDC none = CreateDCA("WINSPOOL", "p", nullptr, nullptr);
+  // Neither output file nor printer queue: the document cannot start.
+  HDC none = CreateDCA("WINSPOOL", nullptr, nullptr, nullptr);
   EXPECT_LT(StartDocA(none, nullptr), 0);
   DeleteDC(none);
   EXPECT_EQ(CreateDCA("OTHER", "p", nullptr, nullptr), nullptr);

@@ -243,6 +243,22 @@ TEST(WinGtk, AWindowShowsItsBackBufferAndTakesMenuCommandsAndKeys) {
   EmptyClipboard();
   CloseClipboard();
 
+  // A template dialog shows its controls' texts: the button's "Close"
+  // starts with the first column of 'C' (rows 1 to 5 inked) at (15, 6) in
+  // the 60x20 button at (5, 10).
+  static const WinDialogControl kControls[] = {{"BUTTON", 1, "&Close", 0, 5, 10, 60, 20}};
+  static const WinDialogTemplate kTemplate = {"Tools", WS_VISIBLE, 40, 40, 80, 40, kControls, 1};
+  auto instance = reinterpret_cast<HINSTANCE>(uintptr_t{0x520000});
+  ASSERT_TRUE(WinAddDialogTemplate(instance, 7, &kTemplate));
+  HWND dialog = CreateDialogParamA(instance, MAKEINTRESOURCEA(7), w, nullptr, 0);
+  ASSERT_NE(dialog, nullptr);
+  GtkWidget* dialog_area = DrawingArea(dialog);
+  ASSERT_NE(dialog_area, nullptr);
+  EXPECT_TRUE(RunUntil([&] { return ScreenPixel(dialog_area, 20, 18) == 0x000000u; }));
+  EXPECT_EQ(ScreenPixel(dialog_area, 20, 16), 0xE0E0E0u);
+  EXPECT_EQ(ScreenPixel(dialog_area, 20, 18), 0x000000u);
+  DestroyWindow(dialog);
+
   DestroyWindow(w);
   DestroyMenu(bar);
   WinSetBackend(nullptr);

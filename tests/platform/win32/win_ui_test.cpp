@@ -1,6 +1,7 @@
 // Menus, message boxes, file and printing dialogs with scripted answers,
 // the bitmap clipboard, scroll bars and cursors on the headless backend.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -204,6 +205,75 @@ TEST_F(UiTest, FileDialogsAnswerAPathAndAFilter) {
   EXPECT_EQ(CommDlgExtendedError(), CDERR_STRUCTSIZE);
   std::remove(existing.c_str());
   rmdir(dir);
+}
+
+// Reads a whole file ("" when it cannot).
+std::string ReadAll(const std::string& path) {
+  std::string out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+  std::fclose(f);
+  return out;
+}
+
+TEST_F(UiTest, APrinterQueueGetsThePdfThroughTheSpooler) {
+  // A stand-in spooler that records its arguments and keeps a copy of the
+  // file it was given (the last argument), then exits with a set status.
+  char dir_pattern[] = "/tmp/pw_spool_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_pattern), nullptr);
+  std::string dir = dir_pattern, spooler = dir + "/lp";
+  auto write_spooler = [&](int status) {
+    FILE* f = std::fopen(spooler.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f,
+                 "#!/bin/sh\nprintf '%%s\\n' \"$@\" > '%s/args'\n"
+                 "for a; do last=$a; done\ncp \"$last\" '%s/job.pdf'\nexit %d\n",
+                 dir.c_str(), dir.c_str(), status);
+    std::fclose(f);
+    chmod(spooler.c_str(), 0755);
+  };
+  write_spooler(0);
+  GdiSetPrintSpooler(spooler.c_str());
+
+  auto print = [](const char* queue, const char* title) {
+    HDC dc = CreateDCA("WINSPOOL", queue, nullptr, nullptr);
+    if (dc == nullptr) return -2;
+    DOCINFOA doc{};
+    doc.cbSize = sizeof doc;
+    doc.lpszDocName = title;
+    int result = StartDocA(dc, &doc);
+    if (result > 0) {
+      StartPage(dc);
+      EndPage(dc);
+      result = EndDoc(dc);
+    }
+    DeleteDC(dc);
+    return result;
+  };
+  // The queue name and the title travel as single arguments, shell
+  // characters and all; the temporary file is gone afterwards.
+  EXPECT_EQ(print("Office Laser", "Plan; rm -rf $HOME"), 1);
+  std::string args = ReadAll(dir + "/args");
+  size_t file_at = args.rfind('\n', args.size() - 2) + 1;
+  EXPECT_EQ(args.substr(0, file_at), "-d\nOffice Laser\n-t\nPlan; rm -rf $HOME\n");
+  std::string spooled = args.substr(file_at, args.size() - file_at - 1);
+  EXPECT_NE(spooled.find("/pw-print-"), std::string::npos) << args;
+  EXPECT_NE(access(spooled.c_str(), F_OK), 0);
+  EXPECT_EQ(ReadAll(dir + "/job.pdf").substr(0, 4), "%PDF");
+
+  // A failing spooler fails EndDoc; a DC without queue or file cannot start.
+  write_spooler(1);
+  EXPECT_EQ(print("Office", nullptr), -1);
+  EXPECT_EQ(ReadAll(dir + "/args").substr(0, 10), "-d\nOffice\n");
+  EXPECT_EQ(print(nullptr, nullptr), -1);
+  GdiSetPrintSpooler("/missing/lp");
+  EXPECT_EQ(print("Office", nullptr), -1);
+  GdiSetPrintSpooler(nullptr);
+  for (const char* name : {"/args", "/job.pdf", "/lp"}) std::remove((dir + name).c_str());
+  rmdir(dir.c_str());
 }
 
 TEST_F(UiTest, PrintDialogReturnsAPrinterDCWritingPdf) {
@@ -437,6 +507,101 @@ INT_PTR IgnoringProc(HWND, UINT message, WPARAM, LPARAM) {
 }
 
 }  // namespace
+
+// The ink of a control's back buffer at a client point.
+bool Inked(HWND control, int x, int y) {
+  GdiPixels p{};
+  if (!WinGetWindowPixels(control, &p) || x >= p.width || y >= p.height) return false;
+  return p.pixels[static_cast<size_t>(y) * p.stride + x] == 0x000000u;
+}
+
+TEST_F(UiTest, DialogControlsDrawTheirTexts) {
+  auto instance = reinterpret_cast<HINSTANCE>(uintptr_t{0x510000});
+  ASSERT_TRUE(WinAddDialogTemplate(instance, 115, &kMagnifier));
+  HWND magnifier = CreateDialogParamA(instance, MAKEINTRESOURCEA(115), window_, MagnifierProc, 2);
+  ASSERT_NE(magnifier, nullptr);
+  Taken();
+  // Glyph columns: 'C' is 0x3E, 'S' 0x46, '1' 0x00 0x42 (bit 0 the top row).
+  // "&Close" shows "Close" centred in the 60x20 button: left at 15, top at 6.
+  HWND close = GetDlgItem(magnifier, 1018);
+  EXPECT_FALSE(Inked(close, 15, 6));
+  EXPECT_TRUE(Inked(close, 15, 7));
+  EXPECT_TRUE(Inked(close, 15, 11));
+  EXPECT_FALSE(Inked(close, 15, 12));
+  HWND label = GetDlgItem(magnifier, 1016);  // "Scale:" from the top left
+  EXPECT_FALSE(Inked(label, 0, 1));
+  EXPECT_TRUE(Inked(label, 0, 2));
+  EXPECT_TRUE(Inked(label, 0, 7));
+  // The combo box shows its chosen item, "12.5", and follows the choice.
+  HWND scales = GetDlgItem(magnifier, 1015);
+  EXPECT_FALSE(Inked(scales, 3, 4));
+  EXPECT_TRUE(Inked(scales, 4, 4));
+  SendMessageA(scales, CB_SETCURSEL, 0, 0);  // "2": 0x42 in its first column
+  Taken();
+  EXPECT_TRUE(Inked(scales, 3, 4));
+  // A new text replaces the old one on the next paint.
+  SetDlgItemTextA(magnifier, 1016, "");
+  Taken();
+  EXPECT_FALSE(Inked(label, 0, 2));
+  DestroyWindow(magnifier);
+}
+
+TEST_F(UiTest, TheUserTipShowsLinesAboveAPointUntilTheMouseMoves) {
+  // Two lines, the wider 3 glyphs: 3 * 6 - 1 + 5 wide, 2 * 9 + 5 high, its
+  // bottom one pixel above the point.
+  HWND tip = WinShowUserTip(window_, "Ab\r\nxyz", 100, 200, 0);
+  ASSERT_NE(tip, nullptr);
+  Taken();
+  RECT r;
+  GetWindowRect(tip, &r);
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.top, 200 - 1 - 23);
+  EXPECT_EQ(r.right - r.left, 22);
+  EXPECT_EQ(r.bottom - r.top, 23);
+  GdiPixels p{};
+  ASSERT_TRUE(WinGetWindowPixels(tip, &p));
+  auto at = [&](int x, int y) { return p.pixels[static_cast<size_t>(y) * p.stride + x]; };
+  EXPECT_EQ(at(0, 0), 0x000000u);  // border
+  EXPECT_EQ(at(1, 1), 0xFFFFDFu);  // fill
+  EXPECT_EQ(at(2, 2), 0xFFFFDFu);  // 'A' is 0x7E: its top row is blank
+  EXPECT_EQ(at(2, 3), 0x000000u);
+  EXPECT_EQ(at(2, 13), 0x000000u);  // 'x' (0x44) on the second line, 9 lower
+
+  // A mouse move where the cursor was keeps it; one elsewhere ends it.
+  POINT cursor;
+  GetCursorPos(&cursor);
+  POINT client = cursor;
+  ScreenToClient(window_, &client);
+  WinInjectMouse(window_, WM_MOUSEMOVE, client.x, client.y, 0);
+  Taken();
+  EXPECT_EQ(WinUserTip(), tip);
+  WinInjectMouse(window_, WM_MOUSEMOVE, client.x + 1, client.y, 0);
+  Taken();
+  EXPECT_EQ(WinUserTip(), nullptr);
+  EXPECT_FALSE(IsWindow(tip));
+
+  // 35 lines show 30; at the screen's top right corner it stays on screen.
+  std::string many;
+  for (int i = 0; i < 35; ++i) many += "line\n";
+  int screen = GetSystemMetrics(SM_CXSCREEN);
+  tip = WinShowUserTip(nullptr, many.c_str(), screen - 3, 10, 0);
+  ASSERT_NE(tip, nullptr);
+  GetWindowRect(tip, &r);
+  EXPECT_EQ(r.bottom - r.top, 30 * 9 + 5);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, screen);
+  // A new tip replaces it; the timeout ends the new one.
+  HWND second = WinShowUserTip(window_, "t", 50, 50, 30);
+  EXPECT_FALSE(IsWindow(tip));
+  MSG m;
+  DWORD start = GetTickCount();
+  while (IsWindow(second) && GetTickCount() - start < 2000 && GetMessageA(&m, nullptr, 0, 0)) {
+    DispatchMessageA(&m);
+  }
+  EXPECT_FALSE(IsWindow(second));
+  EXPECT_EQ(WinShowUserTip(window_, nullptr, 0, 0, 0), nullptr);
+  EXPECT_TRUE(WinEraseUserTip());
+}
 
 TEST_F(UiTest, ModelessAndModalDialogsFromTemplates) {
   auto instance = reinterpret_cast<HINSTANCE>(uintptr_t{0x500000});
