@@ -175,17 +175,29 @@ void OB_FreeCellArrayGeometry(OB_CellArrayGeometry* g, unsigned mask, int freeBl
   if (freeBlock) std::free(g);
 }
 
-int OB_CopyCellArrayRecord(HV_CellArrayObject* dst, const HV_CellArrayObject* src, unsigned mask) {
-  if (!dst || !src) return 0;
-  if ((mask & OB_REC_GEOMETRY) &&
-      !OB_CopyCellArrayGeometry(&dst->geometry, &src->geometry, OB_CELL_ALL))
-    return 0;
+namespace {
+
+// The fields cell and tile array records share beside their geometry.
+// Transparency goes with whole-record copies too, so that an undo copy draws
+// like its original.
+template <typename Record>
+void CopySharedImageFields(Record* dst, const Record* src, unsigned mask) {
   if (mask & OB_REC_EXTENT) std::memcpy(dst->extent, src->extent, sizeof dst->extent);
   if (mask & OB_REC_GROUP) dst->group = src->group;
   if (mask & OB_REC_TRANSPARENCY) {
     dst->transparencyFlag = src->transparencyFlag;
     dst->transparentColor = src->transparentColor;
   }
+}
+
+}  // namespace
+
+int OB_CopyCellArrayRecord(HV_CellArrayObject* dst, const HV_CellArrayObject* src, unsigned mask) {
+  if (!dst || !src) return 0;
+  if ((mask & OB_REC_GEOMETRY) &&
+      !OB_CopyCellArrayGeometry(&dst->geometry, &src->geometry, OB_CELL_ALL))
+    return 0;
+  CopySharedImageFields(dst, src, mask);
   return 1;
 }
 
@@ -242,14 +254,7 @@ int OB_CopyTileArrayRecord(HV_TileArrayObject* dst, const HV_TileArrayObject* sr
   if ((mask & OB_REC_GEOMETRY) &&
       !OB_CopyTileArrayGeometry(&dst->geometry, &src->geometry, OB_TILES_ALL))
     return 0;
-  if (mask & OB_REC_EXTENT) std::memcpy(dst->extent, src->extent, sizeof dst->extent);
-  if (mask & OB_REC_GROUP) dst->group = src->group;
-  // Transparency goes with whole-record copies too, so that an undo copy
-  // draws like its original.
-  if (mask & OB_REC_TRANSPARENCY) {
-    dst->transparencyFlag = src->transparencyFlag;
-    dst->transparentColor = src->transparentColor;
-  }
+  CopySharedImageFields(dst, src, mask);
   return 1;
 }
 

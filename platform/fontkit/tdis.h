@@ -84,7 +84,7 @@ int TDIS_LoadFont(const TDIS_FontBuffer* font, int platform, int encoding);
 void TDIS_ReleaseFont(void);
 // Drops the font and the library state; the next use starts afresh.
 void TDIS_FreeFontState(void);
-// Non-zero when a font is loaded (the specification is kept either way).
+// Non-zero when a font is loaded (the specs record is kept either way).
 int TDIS_SetSpecs(const TDIS_Specs* specs);
 // Tables are copied; size is the table's byte size and must cover it.
 int TDIS_SetSpanOutput(const TDIS_SpanOutput* table, size_t size);
