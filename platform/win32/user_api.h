@@ -92,7 +92,7 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // brush); everything else answers 0.
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-// GWLP_WNDPROC (subclassing) and GWLP_USERDATA; answers the previous value,
+// GWLP_WNDPROC (subclassing), GWLP_USERDATA and DWLP_MSGRESULT; answers the previous value,
 // 0 for a stale window or another index.
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
 LONG_PTR GetWindowLongPtrA(HWND window, int index);
@@ -327,6 +327,8 @@ constexpr int GWL_STYLE = -16;
 constexpr int GWL_EXSTYLE = -20;
 constexpr int GWLP_HINSTANCE = -6;
 constexpr int GWLP_ID = -12;
+// A dialog procedure's answer to the message it handled (WM_NOTIFY).
+constexpr int DWLP_MSGRESULT = 0;
 constexpr DWORD WS_CAPTION = 0x00C00000;
 constexpr DWORD WS_DISABLED = 0x08000000;
 constexpr DWORD WS_MINIMIZE = 0x20000000;

@@ -144,6 +144,44 @@ constexpr DWORD CDERR_STRUCTSIZE = 0x0001;
 constexpr DWORD PDERR_NODEFAULTPRN = 0x1008;
 constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 
+// The hook procedure of an Explorer-style dialog (OFN_ENABLEHOOK |
+// OFN_EXPLORER) is the dialog procedure of a child dialog inside the file
+// dialog. It gets WM_INITDIALOG (lparam: the request), then WM_NOTIFY with an
+// OFNOTIFYA: CDN_INITDONE once, CDN_FOLDERCHANGE for the first folder and
+// each folder opened, CDN_TYPECHANGE when another filter is chosen
+// (nFilterIndex holds it), and CDN_FILEOK when a file is chosen (lpstrFile,
+// nFileOffset and nFileExtension hold it). Setting DWLP_MSGRESULT non-zero
+// and answering non-zero to CDN_FILEOK refuses the file: the dialog stays
+// open. Without OFN_EXPLORER the hook gets WM_INITDIALOG only. The hook asks
+// the file dialog (its parent) with the CDM_ messages: wparam the buffer's
+// size, lparam the buffer; the answer is the text's size with its NUL, which
+// is copied only when it fits.
+constexpr UINT WM_NOTIFY = 0x004E;
+
+struct NMHDR {
+  HWND hwndFrom;
+  uintptr_t idFrom;
+  UINT code;
+};
+
+struct OFNOTIFYA {
+  NMHDR hdr;  // hwndFrom: the file dialog
+  OPENFILENAMEA* lpOFN;
+  char* pszFile;  // null: no sharing violations here
+};
+
+constexpr UINT CDN_FIRST = 0u - 601u;
+constexpr UINT CDN_INITDONE = CDN_FIRST;
+constexpr UINT CDN_SELCHANGE = CDN_FIRST - 1;
+constexpr UINT CDN_FOLDERCHANGE = CDN_FIRST - 2;
+constexpr UINT CDN_FILEOK = CDN_FIRST - 5;
+constexpr UINT CDN_TYPECHANGE = CDN_FIRST - 6;
+
+constexpr UINT CDM_FIRST = 0x0400 + 100;
+constexpr UINT CDM_GETSPEC = CDM_FIRST;            // the chosen file's name
+constexpr UINT CDM_GETFILEPATH = CDM_FIRST + 1;    // the chosen file's path
+constexpr UINT CDM_GETFOLDERPATH = CDM_FIRST + 2;  // the folder shown
+
 // TRUE with the chosen path (and its filter index) in the record; FALSE when
 // cancelled or failed (CommDlgExtendedError tells which: 0 cancelled).
 BOOL GetOpenFileNameA(OPENFILENAMEA* request);

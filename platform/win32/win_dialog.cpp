@@ -1,15 +1,19 @@
 // Dialogs of the USER subset: message boxes, the open and save file
 // dialogs, the print and page set-up dialogs with their global memory
-// blocks, and the scripted answers the headless backend gives.
+// blocks, and the scripted answers the headless backend gives; a file
+// dialog's hook procedure hears what the dialog does (win_dialog_hook.cpp).
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/win32/win_answers.h"
+#include "platform/win32/win_dialog_hook.h"
 #include "platform/win32/win_user_internal.h"
 
 using namespace user;
@@ -70,6 +74,85 @@ DWORD FilterCount(const char* filter) {
   return count;
 }
 
+enum class Outcome { kAgain, kFailed, kChosen };
+
+// A chosen path as the dialog takes it: what the dialog itself would refuse
+// sends the user back to it; otherwise the record gets the path, the file's
+// offsets and title and the filter, and the hook has the last word.
+Outcome Choose(OPENFILENAMEA* r, bool save, std::string path, DWORD filter_index,
+               FileDialogHook* hook) {
+  DialogState& s = State();
+  size_t name_at = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
+  if (path.find('.', name_at) == std::string::npos && r->lpstrDefExt != nullptr &&
+      *r->lpstrDefExt != '\0') {
+    path += std::string(".") + r->lpstrDefExt;
+  }
+  if ((r->Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !Exists(Folder(path), true))
+    return Outcome::kAgain;
+  if (!save && (r->Flags & OFN_FILEMUSTEXIST) && !Exists(path, false)) return Outcome::kAgain;
+  if (save && (r->Flags & OFN_OVERWRITEPROMPT) && Exists(path, false)) {
+    std::string question = path + " already exists.\nDo you want to replace it?";
+    if (MessageBoxA(r->hwndOwner, question.c_str(), r->lpstrTitle ? r->lpstrTitle : "Save As",
+                    MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
+      return Outcome::kAgain;
+    }
+  }
+  if (path.size() + 1 > r->nMaxFile || path.size() > 0xFFFF) {
+    s.error = FNERR_BUFFERTOOSMALL;
+    if (r->nMaxFile >= 2) {  // the size needed, as the first two bytes
+      WORD need = static_cast<WORD>(std::min<size_t>(path.size() + 1, 0xFFFF));
+      std::memcpy(r->lpstrFile, &need, sizeof need);
+    }
+    return Outcome::kFailed;
+  }
+  DWORD filters = FilterCount(r->lpstrFilter);
+  if (filter_index >= 1 && filter_index <= filters && filter_index != r->nFilterIndex) {
+    r->nFilterIndex = filter_index;
+    if (hook != nullptr) hook->TypeChanged();
+  }
+  std::memcpy(r->lpstrFile, path.c_str(), path.size() + 1);
+  size_t dot = path.rfind('.');
+  r->nFileOffset = static_cast<WORD>(name_at);
+  r->nFileExtension =
+      static_cast<WORD>(dot != std::string::npos && dot >= name_at ? dot + 1 : path.size());
+  if (r->lpstrFileTitle != nullptr && r->nMaxFileTitle > 0) {
+    std::string title = path.substr(name_at);
+    size_t n = std::min<size_t>(title.size(), r->nMaxFileTitle - 1);
+    std::memcpy(r->lpstrFileTitle, title.data(), n);
+    r->lpstrFileTitle[n] = '\0';
+  }
+  if (hook != nullptr && !hook->FileOk(path)) return Outcome::kAgain;
+  return Outcome::kChosen;
+}
+
+// The folder a dialog shows first: the request's initial folder, else the
+// folder of the initial file name, else the current directory.
+std::string StartFolder(const OPENFILENAMEA* r, const std::string& initial) {
+  if (r->lpstrInitialDir != nullptr && *r->lpstrInitialDir != '\0') return r->lpstrInitialDir;
+  if (initial.find('/') != std::string::npos) return Folder(initial);
+  char cwd[4096];
+  return ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+}
+
+// A native dialog of the backend, its events passed on to the hook.
+struct NativeRun {
+  OPENFILENAMEA* request;
+  bool save;
+  FileDialogHook* hook;
+  Outcome outcome = Outcome::kAgain;
+};
+
+void NativeFolder(void* data, const char* folder) {
+  auto* run = static_cast<NativeRun*>(data);
+  if (run->hook != nullptr && folder != nullptr) run->hook->FolderChanged(folder);
+}
+
+int NativeFileOk(void* data, const char* path, DWORD filter_index) {
+  auto* run = static_cast<NativeRun*>(data);
+  run->outcome = Choose(run->request, run->save, path, filter_index, run->hook);
+  return run->outcome != Outcome::kAgain;
+}
+
 BOOL FileDialog(OPENFILENAMEA* r, bool save) {
   DialogState& s = State();
   s.error = 0;
@@ -82,52 +165,43 @@ BOOL FileDialog(OPENFILENAMEA* r, bool save) {
     return FALSE;
   }
   std::string initial(r->lpstrFile, strnlen(r->lpstrFile, r->nMaxFile));
+  std::string folder = StartFolder(r, initial);
+  std::optional<FileDialogHook> hook;
+  if ((r->Flags & OFN_ENABLEHOOK) && r->lpfnHook != nullptr) hook.emplace(r, folder);
+  FileDialogHook* h = hook ? &*hook : nullptr;
+  HWND owner = r->hwndOwner != nullptr && Find(r->hwndOwner) != nullptr ? r->hwndOwner : nullptr;
+
+  if (Backend().file_dialog != nullptr) {
+    NativeRun run{r, save, h};
+    const WinFileDialogEvents events{&run, NativeFolder, NativeFileOk};
+    std::vector<char> path(std::max<size_t>(r->nMaxFile, 4096) + 1, '\0');
+    DWORD filter_index = r->nFilterIndex;
+    int shown = Backend().file_dialog(owner, save ? TRUE : FALSE, r->lpstrTitle, r->lpstrFilter,
+                                      &filter_index, folder.c_str(), initial.c_str(), path.data(),
+                                      path.size(), &events);
+    if (shown != 0) return shown > 0 && run.outcome == Outcome::kChosen ? TRUE : FALSE;
+  }
+
   for (;;) {
     NoteShown(save ? "save" : "open", initial.c_str(), r->lpstrTitle ? r->lpstrTitle : "",
               r->Flags);
     auto answer = Next(TheAnswers().file);
     if (!answer || !answer->chosen) return FALSE;  // cancelled
     std::string path = answer->path;
-    size_t name_at = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
-    if (path.find('.', name_at) == std::string::npos && r->lpstrDefExt != nullptr &&
-        *r->lpstrDefExt != '\0') {
-      path += std::string(".") + r->lpstrDefExt;
-    }
-    // What the dialog itself would refuse sends the user back to it.
-    if ((r->Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !Exists(Folder(path), true))
+    if (!path.empty() && path[0] != '/') path = folder + "/" + path;
+    if (Exists(path, true)) {  // a folder is opened, not chosen
+      folder = path;
+      if (h != nullptr) h->FolderChanged(folder);
       continue;
-    if (!save && (r->Flags & OFN_FILEMUSTEXIST) && !Exists(path, false)) continue;
-    if (save && (r->Flags & OFN_OVERWRITEPROMPT) && Exists(path, false)) {
-      std::string question = path + " already exists.\nDo you want to replace it?";
-      if (MessageBoxA(r->hwndOwner, question.c_str(), r->lpstrTitle ? r->lpstrTitle : "Save As",
-                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
+    }
+    switch (Choose(r, save, path, answer->filter_index, h)) {
+      case Outcome::kAgain:
         continue;
-      }
+      case Outcome::kFailed:
+        return FALSE;
+      case Outcome::kChosen:
+        return TRUE;
     }
-    if (path.size() + 1 > r->nMaxFile || path.size() > 0xFFFF) {
-      s.error = FNERR_BUFFERTOOSMALL;
-      if (r->nMaxFile >= 2) {  // the size needed, as the first two bytes
-        WORD need = static_cast<WORD>(std::min<size_t>(path.size() + 1, 0xFFFF));
-        std::memcpy(r->lpstrFile, &need, sizeof need);
-      }
-      return FALSE;
-    }
-    std::memcpy(r->lpstrFile, path.c_str(), path.size() + 1);
-    size_t dot = path.rfind('.');
-    r->nFileOffset = static_cast<WORD>(name_at);
-    r->nFileExtension =
-        static_cast<WORD>(dot != std::string::npos && dot >= name_at ? dot + 1 : path.size());
-    if (r->lpstrFileTitle != nullptr && r->nMaxFileTitle > 0) {
-      std::string title = path.substr(name_at);
-      size_t n = std::min<size_t>(title.size(), r->nMaxFileTitle - 1);
-      std::memcpy(r->lpstrFileTitle, title.data(), n);
-      r->lpstrFileTitle[n] = '\0';
-    }
-    DWORD filters = FilterCount(r->lpstrFilter);
-    if (answer->filter_index >= 1 && answer->filter_index <= filters) {
-      r->nFilterIndex = answer->filter_index;
-    }
-    return TRUE;
   }
 }
 

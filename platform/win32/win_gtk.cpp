@@ -588,8 +588,18 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   return answer;
 }
 
+void FolderChanged(GtkFileChooser* chooser, gpointer data) {
+  const auto* events = static_cast<const WinFileDialogEvents*>(data);
+  gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+  if (folder != nullptr && events->folder_changed != nullptr) {
+    events->folder_changed(events->data, folder);
+  }
+  g_free(folder);
+}
+
 int FileDialog(HWND owner, BOOL save, const char* title, const char* filters, DWORD* filter_index,
-               const char* initial, char* path, size_t path_size) {
+               const char* folder, const char* initial, char* path, size_t path_size,
+               const WinFileDialogEvents* events) {
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
       title != nullptr ? title : (save ? "Save" : "Open"), ParentOf(owner),
       save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
@@ -617,6 +627,7 @@ int FileDialog(HWND owner, BOOL save, const char* title, const char* filters, DW
   if (*filter_index >= 1 && *filter_index <= list.size()) {
     gtk_file_chooser_set_filter(chooser, list[*filter_index - 1]);
   }
+  if (folder != nullptr && *folder != '\0') gtk_file_chooser_set_current_folder(chooser, folder);
   if (initial != nullptr && std::strchr(initial, '*') == nullptr && *initial != '\0') {
     if (save) {
       gtk_file_chooser_set_current_name(chooser, initial);
@@ -624,16 +635,26 @@ int FileDialog(HWND owner, BOOL save, const char* title, const char* filters, DW
       gtk_file_chooser_set_filename(chooser, initial);
     }
   }
+  if (events != nullptr) {
+    g_signal_connect(chooser, "current-folder-changed", G_CALLBACK(FolderChanged),
+                     const_cast<WinFileDialogEvents*>(events));
+  }
+  // The dialog runs until it is cancelled or a chosen file is taken: the
+  // events may refuse one and keep the dialog open.
   int result = -1;
-  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+  while (result < 0 && gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
     gchar* chosen = gtk_file_chooser_get_filename(chooser);
     if (chosen != nullptr && std::strlen(chosen) < path_size) {
-      std::memcpy(path, chosen, std::strlen(chosen) + 1);
+      DWORD chosen_index = *filter_index;
       GtkFileFilter* f = gtk_file_chooser_get_filter(chooser);
       for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i] == f) *filter_index = static_cast<DWORD>(i + 1);
+        if (list[i] == f) chosen_index = static_cast<DWORD>(i + 1);
       }
-      result = 1;
+      if (events == nullptr || events->file_ok(events->data, chosen, chosen_index) != 0) {
+        std::memcpy(path, chosen, std::strlen(chosen) + 1);
+        *filter_index = chosen_index;
+        result = 1;
+      }
     }
     g_free(chosen);
   }

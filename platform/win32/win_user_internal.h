@@ -32,6 +32,7 @@ struct Window {
   std::vector<Window*> children;
   WNDPROC procedure = nullptr;
   LONG_PTR user_data = 0;
+  LONG_PTR msg_result = 0;  // DWLP_MSGRESULT of a dialog
   DWORD style = 0;
   DWORD ex_style = 0;
   std::string title;

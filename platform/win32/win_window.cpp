@@ -333,6 +333,9 @@ LONG_PTR SetWindowLongPtrA(HWND h, int index, LONG_PTR value) {
   } else if (index == GWLP_ID) {
     previous = w->id;
     w->id = value;
+  } else if (index == DWLP_MSGRESULT) {
+    previous = w->msg_result;
+    w->msg_result = value;
   }
   return previous;
 }
@@ -345,6 +348,7 @@ LONG_PTR GetWindowLongPtrA(HWND h, int index) {
   if (index == GWL_STYLE) return w->style;
   if (index == GWL_EXSTYLE) return w->ex_style;
   if (index == GWLP_ID) return w->id;
+  if (index == DWLP_MSGRESULT) return w->msg_result;
   return 0;
 }
 

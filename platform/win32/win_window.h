@@ -13,6 +13,15 @@
 #include "platform/win32/gdi_api.h"
 #include "platform/win32/user_api.h"
 
+// What an open file dialog reports to the caller's hook procedure: the
+// folder shown changed; the user chose a path with a filter (from 1), which
+// ends the dialog unless the answer is 0.
+struct WinFileDialogEvents {
+  void* data;
+  void (*folder_changed)(void* data, const char* folder);
+  int (*file_ok)(void* data, const char* path, DWORD filter_index);
+};
+
 struct WinBackend {
   const char* name;
   // A window was made, renewed its back buffer, or is going away.
@@ -43,10 +52,13 @@ struct WinBackend {
   // *chosen (0: dismissed).
   int (*track_popup)(HMENU menu, int x, int y, HWND owner, UINT* chosen);
   // An open or save dialog over the filters of an OPENFILENAMEA (pairs of
-  // texts), starting at `initial`: 1 with the path and the filter chosen
-  // (from 1), -1 when cancelled.
+  // texts), showing `folder` (may be empty) and starting at the file name
+  // `initial`: 1 with the path and the filter chosen (from 1), -1 when
+  // cancelled. The events (may be null) hear of the folders shown and of
+  // the file chosen, and may keep the dialog open.
   int (*file_dialog)(HWND owner, BOOL save, const char* title, const char* filters,
-                     DWORD* filter_index, const char* initial, char* path, size_t path_size);
+                     DWORD* filter_index, const char* folder, const char* initial, char* path,
+                     size_t path_size, const WinFileDialogEvents* events);
   // The clipboard's bitmap changed (null: emptied): offer it to other
   // programs.
   void (*clipboard)(HBITMAP bitmap);
@@ -100,7 +112,9 @@ BOOL WinGetCursorImage(HCURSOR cursor, WinCursorImage* out);
 // as its default button).
 void WinQueueMessageBoxAnswer(int answer);
 // A file dialog answer: the chosen path and the filter chosen (from 1; 0
-// keeps the one shown first); a null path cancels.
+// keeps the one shown first); a null path cancels. A relative path names a
+// file of the folder shown; a path naming a folder opens that folder, and
+// the dialog takes the next answer.
 void WinQueueFileDialogAnswer(const char* path, DWORD filter_index);
 // A print or page set-up dialog answer: OK or cancel.
 void WinQueuePrintDialogAnswer(BOOL ok);

@@ -1,6 +1,7 @@
 // The GTK backend on a virtual X server started by the test: a window shows
-// its back buffer on the display, and a menu command and a key press reach
-// the window procedure through the message loop.
+// its back buffer on the display, a menu command and a key press reach the
+// window procedure through the message loop, and the native file chooser
+// reports to a file dialog's hook procedure.
 #include "platform/win32/win_gtk.h"
 
 #include <fcntl.h>
@@ -10,9 +11,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -140,6 +143,81 @@ gboolean AnswerNo(gpointer) {
   return answered ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
 }
 
+// The hook procedure of a native file dialog logs folders and files chosen
+// and refuses "x.lnk".
+std::vector<std::string> g_hook_log;
+
+uintptr_t LoggingHook(HWND h, UINT message, WPARAM, LPARAM lparam) {
+  if (message != WM_NOTIFY) return 0;
+  const auto* note = reinterpret_cast<const OFNOTIFYA*>(lparam);
+  char text[512] = "";
+  if (note->hdr.code == CDN_FOLDERCHANGE) {
+    SendMessageA(GetParent(h), CDM_GETFOLDERPATH, sizeof text, reinterpret_cast<LPARAM>(text));
+    g_hook_log.push_back(std::string("folder ") + text);
+  } else if (note->hdr.code == CDN_FILEOK) {
+    SendMessageA(GetParent(h), CDM_GETSPEC, sizeof text, reinterpret_cast<LPARAM>(text));
+    g_hook_log.push_back(std::string("ok ") + text);
+    if (std::string(text) == "x.lnk") {
+      SetWindowLongPtrA(h, DWLP_MSGRESULT, 1);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+bool Logged(const std::string& line) {
+  for (const std::string& l : g_hook_log) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
+// A "user" of the file chooser: opens a folder, chooses "x.lnk" (refused),
+// then "good.cgm"; cancels when a step does not come within five seconds.
+struct ChooserUser {
+  std::string folder;
+  int step = 0, ticks = 0;
+};
+
+gboolean UseChooser(gpointer data) {
+  auto* user = static_cast<ChooserUser*>(data);
+  GtkWidget* dialog = nullptr;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l != nullptr; l = l->next) {
+    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      dialog = GTK_WIDGET(l->data);
+  }
+  g_list_free(tops);
+  if (dialog == nullptr) return G_SOURCE_CONTINUE;
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  if (++user->ticks > 100) {
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    return G_SOURCE_REMOVE;
+  }
+  // Chooses a file once the chooser shows it selected.
+  auto choose = [&](const char* name) {
+    const std::string path = user->folder + "/" + name;
+    gchar* now = gtk_file_chooser_get_filename(chooser);
+    const bool selected = now != nullptr && path == now;
+    g_free(now);
+    if (selected) {
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+      ++user->step;
+    } else {
+      gtk_file_chooser_set_filename(chooser, path.c_str());
+    }
+  };
+  if (user->step == 0) {
+    gtk_file_chooser_set_current_folder(chooser, user->folder.c_str());
+    user->step = 1;
+  } else if (user->step == 1 && Logged("folder " + user->folder)) {
+    choose("x.lnk");
+  } else if (user->step == 2 && Logged("ok x.lnk")) {
+    choose("good.cgm");
+  }
+  return user->step == 3 ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
 TEST(WinGtk, AWindowShowsItsBackBufferAndTakesMenuCommandsAndKeys) {
   VirtualDisplay display;
   if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
@@ -258,6 +336,34 @@ TEST(WinGtk, AWindowShowsItsBackBufferAndTakesMenuCommandsAndKeys) {
   EXPECT_EQ(ScreenPixel(dialog_area, 20, 16), 0xE0E0E0u);
   EXPECT_EQ(ScreenPixel(dialog_area, 20, 18), 0x000000u);
   DestroyWindow(dialog);
+
+  // A native open dialog tells the hook the folders it shows and the files
+  // chosen; a refused file keeps it open.
+  char dir[] = "/tmp/pw_gtk_hook_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  ChooserUser user{std::string(dir) + "/sub"};
+  mkdir(user.folder.c_str(), 0700);
+  for (const char* name : {"/x.lnk", "/good.cgm"}) {
+    std::fclose(std::fopen((user.folder + name).c_str(), "w"));
+  }
+  char chosen[260] = "";
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = w;
+  ofn.lpstrFilter = "CGM Files (*.cgm)\0*.cgm\0";
+  ofn.lpstrFile = chosen;
+  ofn.nMaxFile = sizeof chosen;
+  ofn.lpstrInitialDir = dir;
+  ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK;
+  ofn.lpfnHook = LoggingHook;
+  g_timeout_add(50, UseChooser, &user);
+  EXPECT_TRUE(GetOpenFileNameA(&ofn));
+  EXPECT_EQ(std::string(chosen), user.folder + "/good.cgm");
+  EXPECT_TRUE(Logged(std::string("folder ") + dir));
+  EXPECT_TRUE(Logged("ok good.cgm"));
+  for (const char* name : {"/x.lnk", "/good.cgm"}) std::remove((user.folder + name).c_str());
+  rmdir(user.folder.c_str());
+  rmdir(dir);
 
   DestroyWindow(w);
   DestroyMenu(bar);
