@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "DID/DIDW/didw_internal.h"
@@ -73,37 +74,49 @@ HITRGN_Region* FreshRecord() {
   return r;
 }
 
+// Runs a region maker; scratch memory running out answers null, as the
+// makers' own allocations do.
+template <class Make>
+HITRGN_Region* Guarded(Make make) {
+  try {
+    return make();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 // A polygon region over `polygon` (device points) that keeps `copy` as its
 // point copy. Null when memory runs out; a GDI failure leaves the record
 // without native region.
 HITRGN_Region* PolygonRecord(const Points& polygon, const Points& copy, int mode) {
-  auto* r = static_cast<HITRGN_Region*>(std::calloc(1, sizeof(HITRGN_Region)));
-  if (!r) return nullptr;
-  if (!copy.empty()) {
-    r->points = static_cast<float*>(std::malloc(copy.size() * 2 * sizeof(float)));
-    if (!r->points) {
-      std::free(r);
-      return nullptr;
-    }
-    for (size_t i = 0; i < copy.size(); ++i) {
-      r->points[2 * i] = copy[i].x;
-      r->points[2 * i + 1] = copy[i].y;
-    }
-    r->npoints = static_cast<int>(copy.size());
-  }
   std::vector<POINT> device(polygon.size());
   for (size_t i = 0; i < polygon.size(); ++i) {
     device[i] = POINT{DID_RoundToDevice(polygon[i].x), DID_RoundToDevice(polygon[i].y)};
   }
   if (device.empty()) device.assign(4, POINT{0, 0});  // no point: the empty region
-  r->native = CreatePolygonRgn(device.data(), static_cast<int>(device.size()), mode);
+  HRGN native = CreatePolygonRgn(device.data(), static_cast<int>(device.size()), mode);
+  auto* r = static_cast<HITRGN_Region*>(std::calloc(1, sizeof(HITRGN_Region)));
+  float* xy =
+      copy.empty() ? nullptr : static_cast<float*>(std::malloc(copy.size() * 2 * sizeof(float)));
+  if (!r || (!copy.empty() && !xy)) {
+    DeleteRegion(native);
+    std::free(r);
+    std::free(xy);
+    return nullptr;
+  }
+  for (size_t i = 0; i < copy.size(); ++i) {
+    xy[2 * i] = copy[i].x;
+    xy[2 * i + 1] = copy[i].y;
+  }
+  r->points = xy;
+  r->npoints = static_cast<int>(copy.size());
+  r->native = native;
   return r;
 }
 
 // ---- regions of geometry -------------------------------------------------------
 
-// Slot 12.
-HITRGN_Region* FromPolygonSlot(const float* xy, int count, int winding) {
+HITRGN_Region* PolygonRegion(const float* xy, int count, int winding) {
   if (count < 0 || (count > 0 && !xy)) return nullptr;
   Points points(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) points[i] = UT_Point{xy[2 * i], xy[2 * i + 1]};
@@ -181,26 +194,33 @@ HITRGN_Region* PointListRegion(const OB_Point* points, int count, const UT_Trans
   return PolygonRecord(polygon, kept, ALTERNATE);
 }
 
+// Slot 12.
+HITRGN_Region* FromPolygonSlot(const float* xy, int count, int winding) {
+  return Guarded([&] { return PolygonRegion(xy, count, winding); });
+}
+
 // Slot 13.
 HITRGN_Region* FromPolylineSlot(const OB_PolylineGeometry* g, const UT_Transform* t) {
-  return g ? PointListRegion(g->points, g->npoints, t) : nullptr;
+  return g ? Guarded([&] { return PointListRegion(g->points, g->npoints, t); }) : nullptr;
 }
 
 // Slot 14.
 HITRGN_Region* FromPolymarkerSlot(const HV_PolymarkerObject* m, const UT_Transform* t) {
-  return m ? PointListRegion(m->points, m->npoints, t) : nullptr;
+  return m ? Guarded([&] { return PointListRegion(m->points, m->npoints, t); }) : nullptr;
 }
 
 // The region of an extent box {x1, y1, x2, y2}: its four corners transformed,
 // as a closed polygon.
 HITRGN_Region* BoxRegion(const float* box, const UT_Transform* t) {
-  const float x1 = box[0], y1 = box[1], x2 = box[2], y2 = box[3];
-  const Points corners = {Map(t, x1, y1), Map(t, x1, y2), Map(t, x2, y2), Map(t, x2, y1),
-                          Map(t, x1, y1)};
-  for (const UT_Point& p : corners) {
-    if (!Finite(p)) return nullptr;
-  }
-  return PolygonRecord(corners, corners, ALTERNATE);
+  return Guarded([&]() -> HITRGN_Region* {
+    const float x1 = box[0], y1 = box[1], x2 = box[2], y2 = box[3];
+    const Points corners = {Map(t, x1, y1), Map(t, x1, y2), Map(t, x2, y2), Map(t, x2, y1),
+                            Map(t, x1, y1)};
+    for (const UT_Point& p : corners) {
+      if (!Finite(p)) return nullptr;
+    }
+    return PolygonRecord(corners, corners, ALTERNATE);
+  });
 }
 
 // Slots 2, 20, 21.
@@ -227,10 +247,9 @@ HITRGN_Region* FromCalloutTextSlot(const HV_CalloutObject* c, const UT_Transform
   return BoxRegion(text.extent, t);
 }
 
-// Slot 0: the tessellated arc as a polygon; an arc that gives fewer than
-// three distinct points (a radius of 0) is the band from its start to its end.
-HITRGN_Region* FromConicSlot(const HV_ArcObject* arc, const UT_Transform* t) {
-  if (!arc) return nullptr;
+// The tessellated arc as a polygon; an arc that gives fewer than three
+// distinct points (a radius of 0) is the band from its start to its end.
+HITRGN_Region* ConicRegion(const HV_ArcObject* arc, const UT_Transform* t) {
   const OB_ArcGeometry& g = arc->geometry;
   const UT_Point centre{g.centre.x, g.centre.y};
   const UT_Point start{g.start.x - centre.x, g.start.y - centre.y};
@@ -253,6 +272,11 @@ HITRGN_Region* FromConicSlot(const HV_ArcObject* arc, const UT_Transform* t) {
   if (distinct >= 3) return PolygonRecord(points, points, ALTERNATE);
   const OB_Point ends[2] = {g.start, g.end};
   return PointListRegion(ends, 2, t);
+}
+
+// Slot 0.
+HITRGN_Region* FromConicSlot(const HV_ArcObject* arc, const UT_Transform* t) {
+  return arc ? Guarded([&] { return ConicRegion(arc, t); }) : nullptr;
 }
 
 // ---- combinations ---------------------------------------------------------------
