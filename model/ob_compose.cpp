@@ -26,7 +26,9 @@ bool TakesPart(const OB_Sheet* s, const OB_ComposeOptions& o) {
   return o.allSheets != 0 || (s->properties.visibility == 1 && s->properties.placeholder != 1);
 }
 
-const char* Or(const char* text, const char* missing) { return text ? text : missing; }
+const char* Or(const char* text, const char* missing) {
+  return text ? text : missing;
+}
 
 const char* TypeWord(const OB_SheetProperties& p) {
   switch (p.type) {
@@ -78,7 +80,9 @@ bool MakeText(HV_TextObject* text, const OB_TextAttributes* defaults, const char
   return true;
 }
 
-void FreeText(HV_TextObject* text) { OB_FreeTextRecord(text, OB_REC_ALL, 0); }
+void FreeText(HV_TextObject* text) {
+  OB_FreeTextRecord(text, OB_REC_ALL, 0);
+}
 
 // Source objects are left as they were: the copy peers set while copying
 // are cleared again.

@@ -21,7 +21,9 @@
 
 namespace {
 
-bool Same(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+bool Same(const char* a, const char* b) {
+  return a && b && std::strcmp(a, b) == 0;
+}
 
 // The first record of a list whose name (read by `nameOf`) is `name`.
 template <typename T, typename NameOf>
@@ -71,8 +73,8 @@ int OB_LookupWindow(const char* name, OB_Window** window) {
   if (!name || !window) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   OB_Application* app = OB_GetApplication();
   if (!app) return 1;
-  *window = FindByName<OB_Window>(app->windows, name,
-                                  [](OB_Window* w) { return w->properties.name; });
+  *window =
+      FindByName<OB_Window>(app->windows, name, [](OB_Window* w) { return w->properties.name; });
   return *window ? 0 : 1;
 }
 

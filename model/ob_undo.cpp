@@ -219,7 +219,8 @@ void OB_DropStep(OB_UndoHistory* history, OB_UndoStepRecord* step) {
   OB_UndoEntry* e = step->first;
   while (e) {
     OB_UndoEntry* next = e->next;
-    if (e->kind == OB_UNDO_MODIFIED && e->object) OB_FreeSavedKindRecord(e->object->kind, &e->saved);
+    if (e->kind == OB_UNDO_MODIFIED && e->object)
+      OB_FreeSavedKindRecord(e->object->kind, &e->saved);
     // Releasing may dispose of an object that nothing else holds.
     if (e->object) OB_RetainObject(e->object, 1);
     UT_PoolFree(history->entryPool, e);
@@ -327,7 +328,8 @@ int OB_UndoLastStep(OB_Window* window, float* min, float* max, OB_ProgressFn pro
   const int code = OB_GetLastError();
   OB_DropStep(&window->undo, step);
   if (result != 0) {
-    std::fprintf(stderr, "[OB_UndoLastStep] ***Undo step could not be undone (error %d); dropped***\n",
+    std::fprintf(stderr,
+                 "[OB_UndoLastStep] ***Undo step could not be undone (error %d); dropped***\n",
                  code);
     OB_SetLastError(code);
   }
