@@ -175,8 +175,8 @@ TEST_F(LookupTest, Centres) {
   struct Case {
     void* record;
     float x, y;
-  } cases[] = {{sheet, 0, 0},  {closed, 5, 0}, {markers, 5, 0},
-               {arc, 5, 6},    {text, 7, 8},   {bezier, 2, 0}};
+  } cases[] = {{sheet, 0, 0}, {closed, 5, 0}, {markers, 5, 0},
+               {arc, 5, 6},   {text, 7, 8},   {bezier, 2, 0}};
   for (const Case& c : cases) {
     UT_Point p{-1, -1};
     ASSERT_EQ(OB_GetObjectCenter(c.record, &p), 0);
