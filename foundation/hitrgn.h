@@ -54,13 +54,20 @@ struct HITRGN_OpTable {
   int (*IsEmpty)(HITRGN_Region* r);                                        // 10
   int (*Offset)(HITRGN_Region* r, float dx, float dy);                     // 11
   HITRGN_Region* (*FromPolygon)(const float* xy, int count, int winding);  // 12
-  HITRGN_Region* (*FromPolyline)(const OB_PolylineGeometry* g, const UT_Transform* t);    // 13
+  // 13: the filled polygon of the transformed points (repeats dropped); one
+  // point gives its pixel square and a nearly straight line a band one pixel
+  // wide (two with more than two points) beside it. The line width plays no
+  // part. The region keeps the points as its point copy.
+  HITRGN_Region* (*FromPolyline)(const OB_PolylineGeometry* g, const UT_Transform* t);
   HITRGN_Region* (*FromPolymarker)(const HV_PolymarkerObject* m, const UT_Transform* t);  // 14
   int (*New)(HITRGN_Region* r);       // 15: makes the empty native region, 0 ok
   void (*Destroy)(HITRGN_Region* r);  // 16: destroys the native region and frees
                                       //     the point copy, never the record
   int (*TestRectangle)(HITRGN_Region* r, float x, float y, float w, float h);  // 17
-  int (*TrimRightBottom)(HITRGN_Region* r, float dx, float dy);                // 18, no dispatcher
+  // 18, no dispatcher: intersects the region with its own bounding box
+  // shortened by dx columns at the right and dy rows at the bottom (both
+  // rounded to whole pixels); 1.
+  int (*TrimRightBottom)(HITRGN_Region* r, float dx, float dy);
   HITRGN_Region* (*Subtract)(HITRGN_Region* p, HITRGN_Region* q);              // 19, no dispatcher
   HITRGN_Region* (*FromText)(const HV_TextObject* t, const UT_Transform* tr);  // 20
   HITRGN_Region* (*FromTileArray)(const HV_TileArrayObject* t, const UT_Transform* tr);  // 21
@@ -105,7 +112,10 @@ int HITRGN_ContainsAllPoints(HITRGN_Region* region, const HITRGN_PointList* poin
 // 1 when empty; also 1 for a null region or without a backend.
 int HITRGN_IsEmpty(HITRGN_Region* region);
 int HITRGN_Offset(HITRGN_Region* region, float dx, float dy);
-// 0 outside, 1 fully inside, 2 partly inside.
+// The rectangle of round(|width|) x round(|height|) pixels from (round(x),
+// round(y)), under the regions' own edge rule (a 1 x 1 box is one pixel):
+// 0 outside (also for an empty rectangle), 1 when every pixel of it lies in
+// the region, 2 partly inside.
 int HITRGN_TestRectangle(HITRGN_Region* region, float x, float y, float width, float height);
 
 // A zeroed record with an empty native region (slot 15 when set); null when

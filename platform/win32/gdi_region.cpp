@@ -159,17 +159,8 @@ BOOL RectInRegion(HRGN region, const RECT* rect) {
   if (r == nullptr || rect == nullptr) return FALSE;
   pixman_box32_t b{std::min(rect->left, rect->right), std::min(rect->top, rect->bottom),
                    std::max(rect->left, rect->right), std::max(rect->top, rect->bottom)};
-  // A rectangle without width or height tests the pixels of its left column
-  // or top row: the hit regions test the single pixel (x, y) as (x, y, x, y).
-  auto widen = [](int32_t& lo, int32_t& hi) {
-    if (lo != hi) return;
-    if (hi < INT32_MAX)
-      ++hi;
-    else
-      --lo;
-  };
-  widen(b.x1, b.x2);
-  widen(b.y1, b.y2);
+  // A rectangle without width or height holds no pixel and lies in no region.
+  if (b.x1 == b.x2 || b.y1 == b.y2) return FALSE;
   return pixman_region32_contains_rectangle(&r->rgn, &b) != PIXMAN_REGION_OUT ? TRUE : FALSE;
 }
 

@@ -89,14 +89,13 @@ TEST(GdiRegion, RightAndBottomEdgesAreExclusive) {
                {{0, 40, 50, 60}, FALSE},   // touches only the bottom edge
                {{29, 39, 31, 41}, TRUE},   // holds the last pixel
                {{0, 0, 11, 21}, TRUE},     // holds the first pixel
-               // Without width or height: the pixels of the left column or
-               // top row, so (x, y, x, y) tests the pixel (x, y).
-               {{15, 25, 15, 35}, TRUE},
-               {{10, 20, 10, 20}, TRUE},
-               {{29, 39, 29, 39}, TRUE},
-               {{30, 39, 30, 39}, FALSE},
-               {{29, 40, 29, 40}, FALSE},
-               {{9, 25, 9, 25}, FALSE},
+               {{29, 39, 30, 40}, TRUE},   // the last pixel alone
+               {{11, 21, 10, 20}, TRUE},   // the first pixel, corners swapped
+               // Without width or height a rectangle holds no pixel and lies
+               // in no region, even across the region's inside.
+               {{15, 25, 15, 35}, FALSE},
+               {{10, 20, 10, 20}, FALSE},
+               {{12, 30, 25, 30}, FALSE},
                {{0, 40, 50, 40}, FALSE}};
   for (auto& t : rects) {
     EXPECT_EQ(RectInRegion(r, &t.rc), t.in)
