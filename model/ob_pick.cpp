@@ -46,9 +46,13 @@ bool Disjoint(const float* a, const float* b) {
   return a[2] < b[0] || b[2] < a[0] || a[3] < b[1] || b[3] < a[1];
 }
 
-bool Filled(int interiorStyle) { return interiorStyle >= 2 && interiorStyle <= 7; }
+bool Filled(int interiorStyle) {
+  return interiorStyle >= 2 && interiorStyle <= 7;
+}
 
-UT_Transform AsTransform(const float* t) { return {t[0], t[1], t[2], t[3], t[4], t[5]}; }
+UT_Transform AsTransform(const float* t) {
+  return {t[0], t[1], t[2], t[3], t[4], t[5]};
+}
 
 // The pick box's corners in device pixels through the sheet's window.
 bool DeviceCorners(OB_Sheet* sheet, const float* box, float* device) {
@@ -216,8 +220,8 @@ bool HitByKind(OB_Object* object, const float* transform, const float* device,
       bool hit = false;
       if (OB_FlattenBezier(&b, nullptr, 0.0f, &xy, &n)) {
         for (int i = 0; i + 1 < n && !hit; ++i)
-          hit = OB_SegmentHitsBox({xy[2 * i], xy[2 * i + 1]}, {xy[2 * i + 2], xy[2 * i + 3]},
-                                  grown);
+          hit =
+              OB_SegmentHitsBox({xy[2 * i], xy[2 * i + 1]}, {xy[2 * i + 2], xy[2 * i + 3]}, grown);
       }
       std::free(xy);
       if (hit) return true;
@@ -249,8 +253,8 @@ int PickWalk(OB_Sheet* sheet, OB_Group* group, int groupFilter, const float* box
   if (sheet->properties.visibility == 0) return 0;
   int count = 0;
   const bool extentTypes = type != OB_PICK_TOPMOST && type != OB_PICK_FIRST;
-  if (type == OB_PICK_EVERY || (extentTypes && sheet->objects.count > 0 &&
-                                Encloses(box, SheetExtent(sheet)))) {
+  if (type == OB_PICK_EVERY ||
+      (extentTypes && sheet->objects.count > 0 && Encloses(box, SheetExtent(sheet)))) {
     for (OB_ListLink* l = sheet->objects.head; l; l = l->next) {
       OB_Object* o = OB_ObjectOfLink(l);
       if (TakesPart(o, kindMask, group, groupFilter) && select(o, selectMode) == 1) ++count;
@@ -330,12 +334,14 @@ int OB_HitTestObject(OB_Object* object, const float* transform, const float* dev
   Normalize(sheetBox, box);
   if (Encloses(box, extent)) return 1;
   if (boxOnly) return 0;
-  if (Disjoint(box, extent) && object->kind != OB_KIND_SYMBOL_INSTANCE) return 0;
   OB_Sheet* sheet = OB_OwnerSheetOfRecord(object);
   if (!sheet || OB_RecordKind(sheet->window) != OB_KIND_WINDOW || !transform || !deviceBox)
     return 0;
+  // Widths in device pixels are not part of the stored extent: the extent is
+  // compared with the box grown by the line width, as the outline tests are.
   float grown[4];
   OB_GrowPickBox(box, OutlineWidth(object, sheet), grown);
+  if (Disjoint(grown, extent) && object->kind != OB_KIND_SYMBOL_INSTANCE) return 0;
   return HitByKind(object, transform, deviceBox, box, grown, extent, insideCounts != 0, hook) ? 1
                                                                                               : 0;
 }

@@ -34,9 +34,9 @@ enum : int {
 
 // The running pick of OB_BeginPick and OB_PickNext.
 struct OB_PickState {
-  float transform[6];     // sheet to device pixels
-  float box[4];           // x1 <= x2, y1 <= y2, sheet units
-  UT_Point device[2];     // the box's corners in device pixels
+  float transform[6];  // sheet to device pixels
+  float box[4];        // x1 <= x2, y1 <= y2, sheet units
+  UT_Point device[2];  // the box's corners in device pixels
   int kindMask;
   int boxOnly;
   OB_ListHead* objects;  // the sheet's object list
