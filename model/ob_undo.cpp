@@ -163,6 +163,24 @@ int UndoEntry(OB_UndoEntry* e, OB_UndoHistory* redo, int* mode, Area& area) {
   }
 }
 
+// Whether every object of the step still belongs to a sheet (or a group of
+// a sheet) of the window. Parents are compared as pointers only: a sheet
+// closed since the step was recorded is gone, and its memory is not read.
+bool ObjectsInWindow(const OB_UndoStepRecord* step, OB_Window* window) {
+  for (const OB_UndoEntry* e = step->first; e; e = e->next) {
+    const void* parent = e->object ? e->object->parent : nullptr;
+    bool found = false;
+    for (OB_ListLink* l = window->sheets.head; l && !found; l = l->next) {
+      OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(l);
+      found = parent == sheet;
+      for (OB_ListLink* g = sheet->groups.head; g && !found; g = g->next)
+        found = parent == OB_ListRecord<OB_Group>(g);
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int OB_ResetHistory(OB_UndoHistory* history, int limit) {
@@ -324,7 +342,12 @@ int OB_UndoLastStep(OB_Window* window, float* min, float* max, OB_ProgressFn pro
   OB_UndoStepRecord* step = window->undo.newest;
   if (!step) return 1;
   OB_ClearHistory(&window->redo, 0);
-  const int result = OB_UndoStep(step, &window->redo, min, max, progress);
+  int result = 1;
+  if (ObjectsInWindow(step, window)) {
+    result = OB_UndoStep(step, &window->redo, min, max, progress);
+  } else {
+    OB_SetLastError(OB_ERR_BAD_OBJECT);
+  }
   const int code = OB_GetLastError();
   OB_DropStep(&window->undo, step);
   if (result != 0) {

@@ -257,3 +257,23 @@ TEST_F(UndoTest, ReinsertionNeverFollowsAnUnlistedNeighbour) {
 }
 
 }  // namespace
+
+namespace {
+
+// A step whose objects belonged to a sheet that has been closed since is
+// refused without reading the closed sheet.
+TEST_F(UndoTest, AStepOfAClosedSheetIsRefused) {
+  OB_Sheet* overlay = AddSheet("notes", OB_SHEET_OVERLAY);
+  OB_Object* a = Append(overlay, OB_KIND_POLYLINE);
+  ASSERT_EQ(OB_RecordModification(a, OB_UNDO_MODIFIED, OB_UNDO_NEW_STEP), 0);
+  Delete(a, OB_UNDO_SAME_STEP);
+  OB_DestroySheet(overlay);
+  float min[2], max[2];
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(OB_UndoLastStep(window, min, max, nullptr), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("[OB_UndoLastStep]"), std::string::npos);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
+  EXPECT_EQ(OB_IsUndoEmpty(window), 1);
+}
+
+}  // namespace
