@@ -399,6 +399,8 @@ int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
   state->symbolBase[0] = 1.0f;
   state->charsetIndex = 1;
   state->altCharsetIndex = 1;
+  state->vdcExtent[2] = state->vdcExtent[3] = 32767.0f;
+  if (sheet) OB_ColorTableFind(sheet->colorTable, "white", &state->backgroundColor);
   if (ZXK_SizeColorTable(state, 63) != 0) return 1;
   if (sheet) {
     if (!OB_CopyLineAttributes(&state->line, &sheet->defaultLine, OB_LINE_ALL) ||

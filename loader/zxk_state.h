@@ -10,6 +10,7 @@
 #include "loader/zxk_types.h"
 #include "model/ob_attr.h"
 
+struct OB_ColorEntry;
 struct OB_Sheet;
 
 // Largest colour table a metafile may ask for through MAXIMUM COLOUR INDEX.
@@ -45,6 +46,18 @@ struct ZXK_MetafileState {
   int32_t altCharsetIndex;
   int32_t fontCount;
   char** fontList;  // NULL-ended, owned
+  // Picture settings the object model reads back and composition copies.
+  float vdcExtent[4];              // x1, y1, x2, y2
+  OB_ColorEntry* backgroundColor;  // entry of the sheet's colour table, or null (white)
+  uint8_t setFlags[2];             // ZXK_SET_* bits of the elements given
+};
+
+// Set-flags: first byte.
+enum : uint8_t {
+  ZXK_SET_EDGE_WIDTH_MODE = 0x01,
+  ZXK_SET_LINE_WIDTH_MODE = 0x02,
+  ZXK_SET_MARKER_SIZE_MODE = 0x04,
+  ZXK_SET_VDC_EXTENT = 0x08,
 };
 
 // Fills `state` with the built-in defaults (bundles from the sheet's

@@ -51,4 +51,14 @@ struct OB_Hotspot {
   OB_HotspotProperties properties;
   OB_ListHead objects;
   float extent[4];
+  OB_ListHead links;  // OB_Link
+};
+
+// A named link of a hotspot, with a state word.
+struct OB_Link {
+  int32_t kind;  // OB_KIND_LINK
+  OB_ListLink link;
+  OB_Hotspot* hotspot;
+  char* name;  // owned
+  int32_t state;
 };

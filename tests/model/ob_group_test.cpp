@@ -321,7 +321,9 @@ TEST_F(GroupTest, GroupAtPointAnswersTheTopmostHit) {
   OB_Object* above = Square(upper, 10, 10, 20);
   OB_ActiveBuild build{nullptr, window, sheet, nullptr, OB_PICK_ALL_GROUPS};
   ASSERT_EQ(OB_BuildActiveGroupLists(&build), 0);
-  UT_Point at{15, 15};
+  // The squares are hollow: a click hits their edges. (10, 15) lies on the
+  // upper square's edge, inside the lower one.
+  UT_Point at{10, 15};
   OB_Object* hit = nullptr;
   ASSERT_EQ(OB_FindGroupAtPoint(window, &at, &hit, 2), 0);
   EXPECT_EQ(hit, above);
@@ -330,14 +332,17 @@ TEST_F(GroupTest, GroupAtPointAnswersTheTopmostHit) {
   OB_Sheet* target = nullptr;
   OB_GetTargetSheet(window, &target);
   EXPECT_EQ(target, sheet);
-  at = {2, 2};
+  at = {0, 2};
   ASSERT_EQ(OB_FindGroupAtPoint(window, &at, &hit, 2), 0);
   EXPECT_EQ(hit, below);
+  at = {15, 15};  // inside both, on neither edge
+  ASSERT_EQ(OB_FindGroupAtPoint(window, &at, &hit, 2), 0);
+  EXPECT_EQ(hit, nullptr);
   at = {100, 100};
   ASSERT_EQ(OB_FindGroupAtPoint(window, &at, &hit, 2), 0);
   EXPECT_EQ(hit, nullptr);
   // Event mode 1 takes only groups with an event property.
-  at = {15, 15};
+  at = {10, 15};
   ASSERT_EQ(OB_FindGroupAtPoint(window, &at, &hit, 1), 0);
   EXPECT_EQ(hit, nullptr);
 

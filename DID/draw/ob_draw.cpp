@@ -1,0 +1,663 @@
+// The object-model drawing traversal: entry points, preparation of the
+// context for a window and sheet, and the walkers over windows, sheets,
+// groups and graphic objects.
+#include "DID/draw/ob_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "DID/draw/did_clip.h"
+#include "DID/draw/did_device.h"
+#include "DID/draw/did_draw_kind.h"
+#include "DID/draw/did_target.h"
+#include "DID/draw/did_view.h"
+#include "DID/draw/ob_draw_internal.h"
+#include "DID/draw/ob_drawstate.h"
+#include "foundation/hitrgn.h"
+#include "model/ob_app.h"
+#include "model/ob_color.h"
+#include "model/ob_group.h"
+#include "model/ob_object.h"
+#include "model/ob_select.h"
+#include "model/ob_sheet.h"
+#include "model/ob_transform.h"
+#include "model/ob_window.h"
+
+namespace {
+
+constexpr float kTinyDeterminant = 1e-7f;
+
+// Stands in for a window without a select colour.
+char g_redName[] = "red";
+OB_ColorEntry g_localRed{g_redName, 255, 0, 0};
+
+OB_ColorEntry* SelectColourOf(OB_Window* window) {
+  OB_ColorEntry* entry = nullptr;
+  if (window != nullptr) OB_GetSelectColor(window, &entry);
+  return entry;
+}
+
+int DrawModeOfApplication() {
+  const uint32_t mode = OB_GetApplicationMode();
+  if (mode & OB_SELECT_HIGHLIGHT_STYLE) return 2;
+  if (mode & OB_SELECT_HIGHLIGHT_COLOR) return 1;
+  return 0;
+}
+
+// The window an object is drawn in: a window is its own, a view's owner,
+// otherwise the window of the object's sheet.
+OB_Window* WindowOf(void* object) {
+  OB_Window* window = nullptr;
+  OB_GetObjectWindow(object, &window);
+  return window;
+}
+
+OB_DrawArgs MakeArgs(DID_Context* ctx, OB_Window* window, int mode, int prepared,
+                     const UT_Point* c1, const UT_Point* c2, int kindMask, OB_DrawHookFn hook) {
+  OB_DrawArgs a{};
+  a.context = ctx;
+  a.mode = mode;
+  a.modeFlag = mode == 1 ? 0 : 1;
+  a.prepared = prepared;
+  a.corner1 = c1;
+  a.corner2 = c2;
+  a.window = window;
+  a.kindMask = kindMask;
+  a.hook = hook;
+  return a;
+}
+
+bool IsSelected(const OB_Object* object) {
+  return (object->state & OB_OBJECT_SELECTED) != 0;
+}
+
+// Draws one member of a sheet or group list: symbol instances through their
+// library, everything else as a graphic object. Selection marks of a
+// selected instance when `marks` is set.
+int DrawMember(const OB_DrawArgs& args, void* member, OB_ColorEntry* selectColour, bool marks) {
+  if (OB_RecordKind(member) == OB_KIND_SYMBOL_INSTANCE) {
+    auto* instance = static_cast<OB_Object*>(member);
+    auto* record = static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(instance));
+    const int r = OB_DrawSymbolInstance(args, record->symbol, 0, record, instance);
+    if (marks && r == 0 && IsSelected(instance) && args.drawMode == 0)
+      OB_DrawSelectionMarks(args.context, instance, selectColour);
+    return r;
+  }
+  return OB_DrawGraphicObject(args, static_cast<OB_Object*>(member), selectColour);
+}
+
+// The colour rules of one object. False when the object is not to be drawn.
+bool ApplyColourRules(const OB_DrawArgs& args, OB_Object* object, OB_ColorEntry* selectColour,
+                      bool* selectFlag) {
+  OB_DrawingState* state = OB_GetDrawingState();
+  DID_Context* ctx = args.context;
+  *selectFlag = false;
+  if (args.drawMode == 1 && IsSelected(object)) {
+    OB_SetOverride(ctx, OB_OVERRIDE_SELECT, selectColour);
+    *selectFlag = true;
+    return true;
+  }
+  bool groupColour = false;
+  if (OB_Group* group = OB_GetObjectGroupRef(object)) {
+    OB_GroupProperties* props = nullptr;
+    if (OB_GetGroupProperties(group, &props, OB_GP_VISIBILITY | OB_GP_COLOR | OB_GP_FLASH_COLOR) !=
+        0)
+      return false;
+    struct Free {
+      OB_GroupProperties* p;
+      ~Free() { OB_FreeGroupProperties(p, OB_GP_VISIBILITY | OB_GP_COLOR | OB_GP_FLASH_COLOR); }
+    } release{props};
+    if (OB_RecordKind(group->sheet) != OB_KIND_SHEET) return false;
+    OB_Window* window = group->sheet->window != nullptr ? group->sheet->window : args.window;
+    const int phase = window != nullptr ? window->properties.displayMode : 0;
+    const int visibility = props->visibility;
+    if (visibility == 0) return false;
+    if (visibility == 2 || visibility == 3) state->blinkPending = 1;
+    if (visibility == 2 && phase == 2) return false;
+    OB_ColorEntry* entry = nullptr;
+    if (props->color != nullptr &&
+        OB_ColorTableFind(group->sheet->colorTable, props->color, &entry)) {
+      OB_SetOverride(ctx, OB_OVERRIDE_GROUP, entry);
+      groupColour = true;
+    } else if (visibility == 3 && phase == 2 && props->flashColor != nullptr &&
+               OB_ColorTableFind(group->sheet->colorTable, props->flashColor, &entry)) {
+      OB_SetOverride(ctx, OB_OVERRIDE_FLASH, entry);
+      groupColour = true;
+    }
+  }
+  if (!state->sheetOverride && !groupColour && state->inSymbol && state->symbolColor != nullptr)
+    OB_SetOverride(ctx, OB_OVERRIDE_SYMBOL, state->symbolColor);
+  return true;
+}
+
+// Draws a line with a dash pattern first solid in its auxiliary colour, so
+// that the gaps between dashes show that colour. 0 when that pass failed.
+template <typename Record, typename Draw>
+int DrawWithGapColour(const OB_DrawArgs& args, Record* record, Draw draw) {
+  OB_LineAttributes& line = record->line;
+  if (line.lineType > 1 && line.transparency == 0 && line.auxColor != nullptr &&
+      line.auxColor != line.color) {
+    const int32_t type = line.lineType;
+    OB_ColorEntry* colour = line.color;
+    line.lineType = 1;
+    line.color = line.auxColor;
+    const int r = draw(args, record);
+    line.lineType = type;
+    line.color = colour;
+    if (r != 1) return r;
+  }
+  return draw(args, record);
+}
+
+int NoCull() {
+  return OB_GetDrawingState()->inSymbol;
+}
+
+// The primitive of a stand-alone arc, polyline, regular polygon or Bezier.
+int DrawPlainShape(const OB_DrawArgs& args, OB_Object* object, bool selectFlag) {
+  void* record = OB_KindRecord(object);
+  OB_FillAttributes* fill = OB_ObjectFillBundle(object);
+  const int32_t style = fill != nullptr ? fill->interiorStyle : 0;
+  if (selectFlag && fill != nullptr && style == 7) fill->interiorStyle = 2;
+  int r = 0;
+  switch (object->kind) {
+    case OB_KIND_ARC:
+      r = DrawWithGapColour(args, static_cast<HV_ArcObject*>(record),
+                            [](const OB_DrawArgs& a, HV_ArcObject* rec) {
+                              return DID_DrawConic(a.context, rec, NoCull(), 3, a.modeFlag, 0);
+                            });
+      break;
+    case OB_KIND_POLYLINE:
+      r = DrawWithGapColour(args, static_cast<HV_PolylineObject*>(record),
+                            [](const OB_DrawArgs& a, HV_PolylineObject* rec) {
+                              return DID_DrawPolyline(a.context, rec, NoCull(), 3, a.modeFlag, 0);
+                            });
+      break;
+    case OB_KIND_REGULAR_POLYGON:
+      r = DrawWithGapColour(args, static_cast<HV_PolygonObject*>(record),
+                            [](const OB_DrawArgs& a, HV_PolygonObject* rec) {
+                              return DID_DrawRegularPolygon(a.context, rec, NoCull(), 3, a.modeFlag,
+                                                            0);
+                            });
+      break;
+    case OB_KIND_BEZIER:
+      r = DID_DrawPolybezier(args.context, static_cast<HV_BezierObject*>(record), NoCull(), 3,
+                             args.modeFlag, 0);
+      break;
+    default:
+      break;
+  }
+  if (fill != nullptr) fill->interiorStyle = style;
+  if (r == 1 && object->kind != OB_KIND_REGULAR_POLYGON) r = OB_DrawLineEndSymbols(args, object);
+  return r;
+}
+
+// Step 7 of a graphic object: the drawing per kind. 1 when drawn.
+int DrawByKind(const OB_DrawArgs& args, OB_Object* object, bool selectFlag) {
+  DID_Context* ctx = args.context;
+  void* record = OB_KindRecord(object);
+  const int noCull = NoCull();
+  switch (object->kind) {
+    case OB_KIND_CALLOUT:
+      OB_DrawCallout(args, object);
+      return OB_DrawLineEndSymbols(args, object);
+    case OB_KIND_CELL_ARRAY:
+      return DID_DrawCellArray(ctx, static_cast<HV_CellArrayObject*>(record), noCull, 3,
+                               args.modeFlag, 0);
+    case OB_KIND_TILE_ARRAY:
+      return DID_DrawTileArray(ctx, static_cast<HV_TileArrayObject*>(record), noCull, 3,
+                               args.modeFlag, 0);
+    case OB_KIND_POLYMARKER: {
+      OB_Sheet* sheet = OB_OwnerSheetOfRecord(object);
+      if (sheet == nullptr) return 0;
+      const double reference =
+          std::max(sheet->extent[2] - sheet->extent[0], sheet->extent[3] - sheet->extent[1]);
+      return DID_DrawPolymarker(ctx, static_cast<HV_PolymarkerObject*>(record), reference, noCull,
+                                3, args.modeFlag, 0);
+    }
+    case OB_KIND_TEXT: {
+      OB_Sheet* sheet = OB_OwnerSheetOfRecord(object);
+      OB_Window* window =
+          sheet != nullptr && sheet->window != nullptr ? sheet->window : args.window;
+      return OB_DrawText(args, static_cast<HV_TextObject*>(record), window,
+                         OB_GetDrawingState()->textHalos) == 0
+                 ? 1
+                 : 0;
+    }
+    case OB_KIND_ARC:
+    case OB_KIND_POLYLINE:
+    case OB_KIND_BEZIER:
+      if (object->figurePart != OB_FIGURE_NONE) {
+        OB_DrawFigure(args, object, selectFlag ? 1 : 0);
+        return OB_DrawLineEndSymbols(args, object);
+      }
+      return DrawPlainShape(args, object, selectFlag);
+    case OB_KIND_REGULAR_POLYGON:
+      return DrawPlainShape(args, object, selectFlag);
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+// ---- shared helpers ---------------------------------------------------------
+
+OB_OverrideSaver::OB_OverrideSaver(DID_Context* ctx) : context(ctx) {
+  DID_GetOverrideColor(ctx, &flags, rgb);
+}
+
+OB_OverrideSaver::~OB_OverrideSaver() {
+  DID_SetOverrideColor(context, flags, rgb);
+}
+
+void OB_SetOverride(DID_Context* ctx, int code, const OB_ColorEntry* entry) {
+  if (entry == nullptr) return;
+  const int rgb[3] = {entry->red, entry->green, entry->blue};
+  DID_SetOverrideColor(ctx, code, rgb);
+}
+
+bool OB_InterruptCounter::Stop(const OB_DrawArgs& args) {
+  OB_Window* w = args.window;
+  if (w == nullptr || w->interruptCallback == nullptr) return false;
+  if (counter == 0 && w->interruptCallback(w->interruptData) == 1) return true;
+  // The interval is read again after each call; below 1 counts as 1.
+  const int interval = std::max(1, static_cast<int>(w->interruptInterval));
+  if (++counter >= interval) counter = 0;
+  return false;
+}
+
+OB_ColorEntry* OB_GetBackgroundColorEntry(DID_Context* ctx, OB_Window* window) {
+  if (window == nullptr) return nullptr;
+  int r = 0, g = 0, b = 0;
+  OB_ColorEntry* entry = nullptr;
+  if (DID_GetBackgroundColor(ctx, &r, &g, &b) &&
+      OB_ColorTableFindRGB(window->colorTable, r, g, b, &entry))
+    return entry;
+  if (OB_ColorTableFind(window->colorTable, "white", &entry)) return entry;
+  return nullptr;
+}
+
+int OB_CollectSelectedPoints(OB_Object* object, float* xy, int max) {
+  const int count = OB_GetPointCount(object);
+  int n = 0;
+  for (int i = 0; i < count && n < max; ++i) {
+    const OB_Point* p = OB_GetPointAddress(object, i);
+    if (p == nullptr) break;
+    if ((p->flags & OB_POINT_SELECTED) == 0) continue;
+    xy[2 * n] = p->x;
+    xy[2 * n + 1] = p->y;
+    ++n;
+  }
+  return n;
+}
+
+void OB_DrawSelectionMarks(DID_Context* ctx, OB_Object* object, OB_ColorEntry* colour) {
+  // Points past the buffer get no marks.
+  static float xy[2 * OB_SELECTION_MARK_POINTS];
+  const int n = OB_CollectSelectedPoints(object, xy, OB_SELECTION_MARK_POINTS);
+  if (n > 0) DID_DrawPointMarks(ctx, colour != nullptr ? colour : &g_localRed, xy, n);
+}
+
+// ---- preparation ------------------------------------------------------------
+
+int OB_ApplyWindowView(DID_Context* ctx, OB_Window* window, int mode, int kindMask) {
+  if (mode == 2 || (window->state & OB_WINDOW_VIEW_CHANGED) == 0) return 0;
+  const OB_WindowProperties& p = window->properties;
+  if (!DID_SetView(ctx, p.viewWidth, p.viewCenter[0], p.viewCenter[1], p.pixelWidth, p.pixelHeight,
+                   nullptr, (kindMask & OB_DRAW_RESET_CLIP) != 0 ? 1 : 0))
+    return 1;
+  window->state &= ~static_cast<uint32_t>(OB_WINDOW_VIEW_CHANGED);
+  return 0;
+}
+
+int OB_SetSheetTransform(DID_Context* ctx, OB_Sheet* sheet) {
+  const float s = sheet->properties.scale, ox = sheet->properties.xOffset,
+              oy = sheet->properties.yOffset;
+  const UT_Transform t{s, 0.0f, 0.0f, s, ox, oy};
+  UT_Transform inverse{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+  if (std::fabs(s * s) >= kTinyDeterminant) inverse = {1 / s, 0.0f, 0.0f, 1 / s, -ox / s, -oy / s};
+  DID_ComposeTransform(ctx, &t, &inverse, 1);
+  return 0;
+}
+
+int OB_PrepareSheetDrawing(const OB_PrepareRequest* request) {
+  if (request == nullptr || request->context == nullptr) return 1;
+  DID_Context* ctx = request->context;
+  void* object = request->object;
+  OB_Window* window = nullptr;
+  OB_Sheet* sheet = nullptr;
+  switch (OB_RecordKind(object)) {
+    case OB_KIND_WINDOW:
+      window = static_cast<OB_Window*>(object);
+      break;
+    case OB_KIND_SHEET:
+    case OB_KIND_HOTSPOT:
+    case OB_KIND_LINK:
+    case OB_KIND_GROUP:
+      OB_GetObjectSheet(object, &sheet);
+      break;
+    default:
+      if (OB_IsGraphicKind(OB_RecordKind(object))) sheet = OB_OwnerSheetOfRecord(object);
+      break;
+  }
+  if (window == nullptr && sheet != nullptr) window = sheet->window;
+  if (window == nullptr) return 1;
+  if (OB_RecordKind(object) != OB_KIND_WINDOW && sheet == nullptr) return 1;
+  if (OB_ApplyWindowView(ctx, window, request->mode, request->kindMask) != 0) return 1;
+  if (sheet == nullptr) return 0;
+  OB_SetSheetTransform(ctx, sheet);
+  if (request->corner1 != nullptr && request->corner2 != nullptr &&
+      (request->kindMask & OB_DRAW_RESET_CLIP) != 0) {
+    UT_Point a{}, b{};
+    if (OB_WindowToSheetPoint(&a, sheet, request->corner1) == 0 &&
+        OB_WindowToSheetPoint(&b, sheet, request->corner2) == 0)
+      DID_SetClipRect(ctx, a.x, a.y, b.x, b.y);
+  }
+  // The sheet's colour override: the window's colour name for its target
+  // sheet, else the sheet's own.
+  const char* name = nullptr;
+  const char* windowName = window->properties.colorName;
+  if (window->targetSheet == sheet && windowName != nullptr &&
+      std::strcmp(windowName, "native") != 0)
+    name = windowName;
+  else
+    name = sheet->properties.colorName;
+  OB_DrawingState* state = OB_GetDrawingState();
+  state->sheetOverride = 0;
+  OB_ColorEntry* entry = nullptr;
+  if (name != nullptr && std::strcmp(name, "native") != 0 &&
+      OB_ColorTableFind(window->colorTable, name, &entry)) {
+    OB_SetOverride(ctx, OB_OVERRIDE_SHEET, entry);
+    state->sheetOverride = 1;
+  } else {
+    DID_SetOverrideColor(ctx, 0, nullptr);
+  }
+  return 0;
+}
+
+int OB_PrepareObjectDrawing(DID_Context* ctx, void* object) {
+  OB_SetLastError(0);
+  if (ctx == nullptr) return 0;
+  OB_Sheet* sheet = nullptr;
+  if (OB_GetObjectSheet(object, &sheet) != 0 || sheet == nullptr || sheet->window == nullptr)
+    return OB_Fail(OB_ERR_BAD_OBJECT);
+  OB_PrepareRequest request{ctx, object, 0, nullptr, nullptr, -1};
+  return OB_PrepareSheetDrawing(&request);
+}
+
+// ---- walkers ----------------------------------------------------------------
+
+int OB_DrawObjectByKind(const OB_DrawArgs& in, void* object) {
+  OB_DrawArgs args = in;
+  args.drawMode = DrawModeOfApplication();
+  DID_Context* ctx = args.context;
+  const int kind = OB_RecordKind(object);
+  int result = 1;
+  switch (kind) {
+    case OB_KIND_WINDOW:
+      result = OB_DrawWindow(args, static_cast<OB_Window*>(object));
+      OB_SetIdentityTransform(ctx);
+      return result;
+    case OB_KIND_SHEET:
+      args.prepared = 0;
+      result = OB_DrawSheet(args, static_cast<OB_Sheet*>(object));
+      OB_SetIdentityTransform(ctx);
+      return result;
+    case OB_KIND_GROUP:
+      args.prepared = 0;
+      result = OB_DrawGroup(args, static_cast<OB_Group*>(object));
+      OB_SetIdentityTransform(ctx);
+      return result;
+    case OB_KIND_SYMBOL_INSTANCE: {
+      // The view must be in place before the symbol's transform goes on it.
+      if (!args.prepared) {
+        OB_PrepareRequest request{ctx,          object,       args.mode,
+                                  args.corner1, args.corner2, args.kindMask};
+        if (OB_PrepareSheetDrawing(&request) != 0) return 1;
+      }
+      OB_Sheet* sheet = OB_OwnerSheetOfRecord(object);
+      return DrawMember(args, object, SelectColourOf(sheet != nullptr ? sheet->window : nullptr),
+                        true);
+    }
+    default:
+      break;
+  }
+  if (!OB_IsGraphicKind(kind)) return 1;
+  if (!args.prepared) {
+    OB_PrepareRequest request{ctx, object, args.mode, args.corner1, args.corner2, args.kindMask};
+    if (OB_PrepareSheetDrawing(&request) != 0) return 1;
+  }
+  OB_Sheet* sheet = OB_OwnerSheetOfRecord(object);
+  return OB_DrawGraphicObject(args, static_cast<OB_Object*>(object),
+                              SelectColourOf(sheet != nullptr ? sheet->window : nullptr));
+}
+
+int OB_DrawWindow(const OB_DrawArgs& args, OB_Window* window) {
+  if (window->sheets.head == nullptr || (window->state & OB_WINDOW_NO_DRAW) != 0) return 0;
+  if (!args.prepared) {
+    OB_PrepareRequest request{args.context, window,       args.mode,
+                              args.corner1, args.corner2, args.kindMask};
+    if (OB_PrepareSheetDrawing(&request) != 0) return 1;
+  }
+  OB_DrawArgs sheetArgs = args;
+  sheetArgs.prepared = 0;
+  int result = 0;
+  for (OB_ListLink* l = window->sheets.head; l != nullptr; l = l->next) {
+    const int r = OB_DrawSheet(sheetArgs, OB_ListRecord<OB_Sheet>(l));
+    if (r == 2) return 2;
+    if (r == 1) result = 1;
+  }
+  return result;
+}
+
+int OB_DrawSheet(const OB_DrawArgs& args, OB_Sheet* sheet) {
+  if (sheet->properties.visibility != 1 || (sheet->flags & OB_SHEET_NO_DRAW) != 0) return 0;
+  DID_Context* ctx = args.context;
+  if (!args.prepared) {
+    OB_PrepareRequest request{ctx, sheet, args.mode, args.corner1, args.corner2, args.kindMask};
+    if (OB_PrepareSheetDrawing(&request) != 0) return 1;
+  }
+  if ((sheet->flags & OB_SHEET_EXTENT_DIRTY) == 0 && !DID_IsBoxVisible(ctx, sheet->extent))
+    return 0;
+  OB_ColorEntry* selectColour = SelectColourOf(sheet->window);
+  OB_ColorEntry* background = OB_GetBackgroundColorEntry(ctx, sheet->window);
+  if (sheet->properties.placeholder != 0) return OB_DrawSheetFrame(args, sheet, background);
+  OB_InterruptCounter interrupt;
+  int last = 0;
+  for (OB_ListLink* l = sheet->objects.head; l != nullptr; l = l->next) {
+    if (interrupt.Stop(args)) return 2;
+    last = DrawMember(args, OB_RecordOfLink(l), selectColour, true);
+  }
+  return last != 0 ? 1 : 0;
+}
+
+int OB_DrawGroup(const OB_DrawArgs& args, OB_Group* group) {
+  OB_PrepareRequest request{args.context, group,        args.mode,
+                            args.corner1, args.corner2, args.kindMask};
+  if (OB_PrepareSheetDrawing(&request) != 0) return 1;
+  OB_ColorEntry* selectColour =
+      SelectColourOf(group->sheet != nullptr ? group->sheet->window : nullptr);
+  OB_Object** objects = nullptr;
+  int count = 0;
+  if (OB_ListGroupObjects(group, &objects, &count) != 0) return 1;
+  OB_InterruptCounter interrupt;
+  int last = 0;
+  int result = 0;
+  for (int i = 0; i < count; ++i) {
+    if (interrupt.Stop(args)) {
+      result = 2;
+      break;
+    }
+    last = DrawMember(args, objects[i], selectColour, false);
+  }
+  std::free(objects);
+  if (result == 2) return 2;
+  return count == 0 || last == 0 ? 0 : 1;
+}
+
+int OB_DrawGraphicObject(const OB_DrawArgs& args, OB_Object* object, OB_ColorEntry* selectColour) {
+  if (args.hook != nullptr) args.hook();
+  DID_Context* ctx = args.context;
+  OB_OverrideSaver saved(ctx);
+  if (object == nullptr || (object->state & OB_OBJECT_HIDDEN) != 0) return 1;
+  const int kind = object->kind;
+  if (!OB_IsGraphicKind(kind) || kind == OB_KIND_SYMBOL_INSTANCE) return 1;
+  OB_DrawingState* state = OB_GetDrawingState();
+  if (!state->inSymbol) {
+    float box[4];
+    if (OB_GetObjectBox(object, box, 0) != 0 || !DID_IsBoxVisible(ctx, box)) return 1;
+  }
+  if (args.filter != nullptr && args.filter(object, args.filterData) == 0) return 1;
+  if (selectColour == nullptr) selectColour = &g_localRed;
+  bool selectFlag = false;
+  if (!ApplyColourRules(args, object, selectColour, &selectFlag)) return 1;
+  if (OB_Application* app = OB_GetApplication())
+    DID_SetLineStyleVariant(ctx, app->caterpillarLineStyles);
+  if ((args.kindMask & OB_KindMaskTable[kind]) == 0) return 1;
+  const int result = DrawByKind(args, object, selectFlag);
+  if (result == 1 && ((object->state & OB_OBJECT_PARTLY_SELECTED) != 0 ||
+                      (IsSelected(object) && args.drawMode == 0)))
+    OB_DrawSelectionMarks(ctx, object, selectColour);
+  return result != 0 ? 0 : 1;
+}
+
+// ---- entry points -----------------------------------------------------------
+
+int OB_DrawObject(DID_Context* ctx, void* object, int mode, int prepared, int flush,
+                  OB_DrawHookFn hook, int doubleBuffer) {
+  OB_SetLastError(0);
+  if (ctx == nullptr) return 0;
+  OB_GetDrawingState()->lastFigure = nullptr;
+  if (object == nullptr) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  OB_Window* window = WindowOf(object);
+  if (window == nullptr) return OB_Fail(OB_ERR_BAD_OBJECT);
+  DID_Buffer previous = nullptr;
+  int previousKind = 0;
+  if (doubleBuffer == 1) {
+    if (!prepared) {
+      OB_PrepareRequest request{ctx, object, mode, nullptr, nullptr, -1};
+      if (OB_PrepareSheetDrawing(&request) != 0) return 1;
+      prepared = 1;
+    }
+    if (DID_GetTarget(ctx, &previous, &previousKind) != 1) return 1;
+    DID_SaveWindowToOffscreen(ctx, 0);
+    hook = nullptr;
+  }
+  const OB_DrawArgs args = MakeArgs(ctx, window, mode, prepared, nullptr, nullptr, -1, hook);
+  const int result = OB_DrawObjectByKind(args, object);
+  if (flush) DID_Flush(ctx);
+  if (doubleBuffer == 1) {
+    DID_SelectTarget(ctx, previous, previousKind);
+    DID_BlitBackBuffer(ctx, 0, 0);
+  }
+  return result == 1 ? 1 : 0;
+}
+
+int OB_DrawObjectInRect(DID_Context* ctx, void* object, int mode, int prepared,
+                        const UT_Point* corner1, const UT_Point* corner2, OB_DrawHookFn hook,
+                        int doubleBuffer) {
+  OB_SetLastError(0);
+  if (ctx == nullptr || corner1 == nullptr || corner2 == nullptr) return 0;
+  OB_GetDrawingState()->lastFigure = nullptr;
+  if (object == nullptr) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  OB_Window* window = WindowOf(object);
+  if (window == nullptr) return OB_Fail(OB_ERR_BAD_OBJECT);
+  UT_Point clip1{}, clip2{};
+  const bool haveClip = DID_GetClipRect(ctx, &clip1, &clip2) == 1;
+  DID_Buffer previous = nullptr;
+  int previousKind = 0;
+  if (doubleBuffer == 1) {
+    if (!prepared) {
+      OB_PrepareRequest request{ctx, object, mode, corner1, corner2, -1};
+      if (OB_PrepareSheetDrawing(&request) != 0) return 1;
+      prepared = 1;
+    }
+    if (DID_GetTarget(ctx, &previous, &previousKind) != 1) return 1;
+    DID_SaveWindowToOffscreen(ctx, 0);
+    hook = nullptr;
+  }
+  const OB_DrawArgs args = MakeArgs(ctx, window, mode, prepared, corner1, corner2, -1, hook);
+  const int result = OB_DrawObjectByKind(args, object);
+  DID_Flush(ctx);
+  if (doubleBuffer == 1) {
+    DID_SelectTarget(ctx, previous, previousKind);
+    DID_SetClipRect(ctx, corner1->x, corner1->y, corner2->x, corner2->y);
+    DID_BlitBackBuffer(ctx, 0, 0);
+  }
+  if (haveClip) DID_SetClipRect(ctx, clip1.x, clip1.y, clip2.x, clip2.y);
+  return result == 1 ? 1 : 0;
+}
+
+namespace {
+
+// A clipped or region draw: the clip rectangle saved and restored under the
+// reset-clip bit, the device flushed after drawing.
+int DrawMasked(DID_Context* ctx, void* object, int mode, int prepared, const UT_Point* c1,
+               const UT_Point* c2, int kindMask, OB_DrawHookFn hook, OB_DrawFilterFn filter,
+               void* filterData) {
+  OB_GetDrawingState()->lastFigure = nullptr;
+  if (object == nullptr) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  OB_Window* window = WindowOf(object);
+  if (window == nullptr) return OB_Fail(OB_ERR_BAD_OBJECT);
+  UT_Point clip1{}, clip2{};
+  const bool restore =
+      (kindMask & OB_DRAW_RESET_CLIP) != 0 && DID_GetClipRect(ctx, &clip1, &clip2) == 1;
+  OB_DrawArgs args = MakeArgs(ctx, window, mode, prepared, c1, c2, kindMask, hook);
+  args.filter = filter;
+  args.filterData = filterData;
+  const int result = OB_DrawObjectByKind(args, object);
+  if (restore) DID_SetClipRect(ctx, clip1.x, clip1.y, clip2.x, clip2.y);
+  DID_Flush(ctx);
+  return result == 1 ? 1 : 0;
+}
+
+}  // namespace
+
+int OB_DrawObjectClipped(DID_Context* ctx, void* object, int mode, int prepared,
+                         const UT_Point* corner1, const UT_Point* corner2, int kindMask,
+                         OB_DrawHookFn hook) {
+  OB_SetLastError(0);
+  if (ctx == nullptr) return 0;
+  return DrawMasked(ctx, object, mode, prepared, corner1, corner2, kindMask, hook, nullptr,
+                    nullptr);
+}
+
+int OB_DrawObjectIntoRegion(DID_Context* ctx, void* object, int mode, int prepared, int kindMask,
+                            HITRGN_Region* region, OB_DrawHookFn hook) {
+  OB_SetLastError(0);
+  if (ctx == nullptr) return 0;
+  if (region == nullptr) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  OB_RegionFilterData data{};
+  DID_GetTransform(ctx, &data.device);
+  data.region = region;
+  return DrawMasked(ctx, object, mode, prepared, nullptr, nullptr, kindMask, hook,
+                    OB_InsideRegionFilter, &data);
+}
+
+int OB_DrawObjectRange(DID_Context* ctx, OB_Sheet* sheet, OB_Object* first, OB_Object* last) {
+  OB_SetLastError(0);
+  if (ctx == nullptr) return 0;
+  OB_GetDrawingState()->lastFigure = nullptr;
+  if (sheet == nullptr) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (OB_RecordKind(sheet) != OB_KIND_SHEET || sheet->window == nullptr)
+    return OB_Fail(OB_ERR_BAD_OBJECT);
+  if ((first != nullptr && !OB_IsGraphicKind(OB_RecordKind(first))) ||
+      (last != nullptr && !OB_IsGraphicKind(OB_RecordKind(last))))
+    return OB_Fail(OB_ERR_BAD_OBJECT);
+  const OB_DrawArgs args = MakeArgs(ctx, sheet->window, 0, 0, nullptr, nullptr, -1, nullptr);
+  bool started = first == nullptr;
+  int result = 0;
+  for (OB_ListLink* l = sheet->objects.head; l != nullptr; l = l->next) {
+    void* object = OB_RecordOfLink(l);
+    if (!started && object == first) started = true;
+    if (!started) continue;
+    if (OB_DrawObjectByKind(args, object) == 1 && OB_IsGraphicKind(OB_RecordKind(object)))
+      result = 1;
+    DID_Flush(ctx);
+    if (object == last) break;
+  }
+  return result;
+}

@@ -1,0 +1,337 @@
+// Sheet composition for saving a window or a set of its sheets as one
+// metafile.
+#include "model/ob_compose.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "DID/draw/did_device.h"
+#include "foundation/ut_string.h"
+#include "loader/zxk_charset.h"
+#include "loader/zxk_state.h"
+#include "model/ob_access.h"
+#include "model/ob_app.h"
+#include "model/ob_color.h"
+#include "model/ob_extent.h"
+#include "model/ob_group.h"
+#include "model/ob_object.h"
+#include "model/ob_sheet.h"
+#include "model/ob_transform.h"
+#include "model/ob_window.h"
+
+namespace {
+
+bool TakesPart(const OB_Sheet* s, const OB_ComposeOptions& o) {
+  return o.allSheets != 0 || (s->properties.visibility == 1 && s->properties.placeholder != 1);
+}
+
+const char* Or(const char* text, const char* missing) {
+  return text ? text : missing;
+}
+
+const char* TypeWord(const OB_SheetProperties& p) {
+  switch (p.type) {
+    case OB_SHEET_BASE:
+      return "base";
+    case OB_SHEET_OVERLAY:
+      return p.overlay == 1 ? "overlay" : "base";
+    case OB_SHEET_REDLINE:
+      return "redline";
+    default:
+      return "hotspot";
+  }
+}
+
+uint16_t* Widen(const char* text) {
+  const size_t n = std::strlen(text);
+  auto* wide = static_cast<uint16_t*>(std::calloc(n + 1, sizeof(uint16_t)));
+  if (!wide) return nullptr;
+  for (size_t i = 0; i < n; ++i) wide[i] = static_cast<unsigned char>(text[i]);
+  return wide;
+}
+
+// Appends a copy of the kind record to the composed sheet; the object or null.
+OB_Object* Append(OB_Sheet* composed, int kind, void* record) {
+  OB_Application* app = OB_GetApplication();
+  OB_Object* object = nullptr;
+  if (OB_CreateObject(&object, 0, app->handlePool, app->objectPool, composed, kind,
+                      composed->objects.tail, 0, record, 1, 1, 0) != 0)
+    return nullptr;
+  return object;
+}
+
+// The text record of an annotation or a frame name; its attributes are a
+// copy of `defaults` that the record owns.
+bool MakeText(HV_TextObject* text, const OB_TextAttributes* defaults, const char* string,
+              OB_ColorEntry* color, float height, float x, float y) {
+  *text = HV_TextObject{};
+  if (!OB_CopyTextAttributes(&text->attributes, defaults, OB_TEXT_ALL)) return false;
+  text->content.text = Widen(string);
+  if (!text->content.text) return false;
+  text->content.location = {x, y, 0};
+  OB_TextAttributes& a = text->attributes;
+  a.height = height;
+  a.anchor = 4;
+  OB_AnchorToAlignment(4, &a.hAlign, &a.vAlign);
+  a.path = 0;
+  a.color = color;
+  OB_UpdateTextExtent(text);
+  return true;
+}
+
+void FreeText(HV_TextObject* text) {
+  OB_FreeTextRecord(text, OB_REC_ALL, 0);
+}
+
+// Source objects are left as they were: the copy peers set while copying
+// are cleared again.
+void ClearPeers(OB_ListHead& list) {
+  for (OB_ListLink* l = list.head; l; l = l->next) {
+    OB_Object* o = OB_ObjectOfLink(l);
+    if (o->peer && o->peer->peer == o) o->peer->peer = nullptr;
+    o->peer = nullptr;
+  }
+}
+
+// Copies the source sheet's objects and groups into the composed sheet.
+bool CopySheetObjects(OB_Sheet* composed, OB_Sheet* source, OB_ColorEntry* override) {
+  OB_Application* app = OB_GetApplication();
+  bool ok = true;
+  for (OB_ListLink* l = source->objects.head; l && ok; l = l->next) {
+    OB_Object* from = OB_ObjectOfLink(l);
+    if (!OB_IsGraphicKind(from->kind)) continue;
+    OB_Object* copy = OB_CopyObject(app->handlePool, app->objectPool, from, composed);
+    if (!copy) {
+      ok = false;
+      break;
+    }
+    if (override) OB_SetObjectColor(copy, override);
+    if (OB_InsertObject(composed, copy, composed->objects.tail, 0, 1, 1) != 0) {
+      OB_DisposeObject(copy);
+      ok = false;
+      break;
+    }
+    ok = OB_BakeSheetPlacement(source, copy) == 0;
+  }
+  ok = ok && OB_CopySheetGroups(composed, source) == 0;
+  ClearPeers(source->objects);
+  for (OB_ListLink* g = source->groups.head; g; g = g->next)
+    ClearPeers(OB_ListRecord<OB_Group>(g)->objects);
+  return ok;
+}
+
+// Copies the base sheet's line and edge width modes when the base sheet's
+// metafile gave them.
+void CopyWidthModes(ZXK_MetafileState* to, const ZXK_MetafileState* from) {
+  if (!to || !from) return;
+  if (from->setFlags[0] & ZXK_SET_LINE_WIDTH_MODE) {
+    to->line.widthMode = from->line.widthMode;
+    to->setFlags[0] |= ZXK_SET_LINE_WIDTH_MODE;
+  }
+  if (from->setFlags[0] & ZXK_SET_EDGE_WIDTH_MODE) {
+    to->edge.widthMode = from->edge.widthMode;
+    to->setFlags[0] |= ZXK_SET_EDGE_WIDTH_MODE;
+  }
+}
+
+bool TakeCharsets(ZXK_MetafileState* to, const ZXK_MetafileState* from) {
+  if (!to || !from) return true;
+  ZXK_CharsetList* copy = nullptr;
+  if (ZXK_CopyCharsetList(&from->charsets, &copy) != 0) return false;
+  if (!copy) return true;
+  for (int i = 0; i < to->charsets.count && to->charsets.designations; ++i)
+    std::free(to->charsets.designations[i].data);
+  std::free(to->charsets.designations);
+  std::free(to->charsets.kinds);
+  to->charsets = *copy;
+  std::free(copy);
+  return true;
+}
+
+}  // namespace
+
+char* OB_ComposeAnnotation(const OB_Sheet* sheet) {
+  const OB_SheetProperties& p = sheet->properties;
+  std::string s = Or(p.name, "NO NAME");
+  s += ":type:";
+  s += TypeWord(p);
+  s += ":crea:";
+  s += Or(p.creator, "NO CREATOR");
+  s += ":date:";
+  s += Or(p.date, "NO DATE");
+  s += ":desc:";
+  s += Or(p.description, "NO DESCRIPTION");
+  s += ":colr:";
+  s += Or(p.colorName, "NO COLOR");
+  s += ":visi:";
+  s += p.visibility != 0 ? "Visible" : "Invisible";
+  s += ":file:";
+  s += Or(p.fileName, "NO NAME");
+  return UT_StrDup(s.c_str());
+}
+
+OB_ColorEntry* OB_ComposeBackgroundColor(DID_Context* context, OB_Sheet* sheet) {
+  int rgb[3] = {255, 255, 255};
+  if (!DID_GetBackgroundColor(context, &rgb[0], &rgb[1], &rgb[2])) rgb[0] = rgb[1] = rgb[2] = 255;
+  OB_ColorEntry* entry = nullptr;
+  if (OB_ColorTableFindRGB(sheet->colorTable, rgb[0], rgb[1], rgb[2], &entry)) return entry;
+  const int32_t value[3] = {rgb[0], rgb[1], rgb[2]};
+  if (OB_DefineColor(sheet, "BACKGROUND", value) == 0 &&
+      OB_ColorTableFindRGB(sheet->colorTable, rgb[0], rgb[1], rgb[2], &entry))
+    return entry;
+  OB_ColorTableFind(sheet->colorTable, "white", &entry);
+  return entry;
+}
+
+int OB_ComposeOverrideColor(OB_Sheet* composed, OB_Sheet* source, OB_Window* window,
+                            OB_ColorEntry** entry) {
+  if (entry) *entry = nullptr;
+  if (!composed || !source || !entry) return 1;
+  const char* name = window && window->targetSheet == source ? window->properties.colorName
+                                                             : source->properties.colorName;
+  if (!name || std::strcmp(name, "native") == 0) return 0;
+  if (OB_ColorTableFind(composed->colorTable, name, entry)) return 0;
+  OB_ColorEntry* known = nullptr;
+  if (!window || !OB_ColorTableFind(window->colorTable, name, &known)) return 0;
+  OB_ColorTableAdd(composed->colorTable, known->red, known->green, known->blue, name, entry);
+  return 0;
+}
+
+int OB_ComposePlaceholderFrame(DID_Context*, OB_Sheet* composed, OB_Sheet* source,
+                               OB_ColorEntry* frameColor, OB_ColorEntry* background) {
+  if (!composed || !source) return 0;
+  if (!frameColor) OB_ColorTableFind(composed->colorTable, "black", &frameColor);
+  if (source->flags & OB_SHEET_EXTENT_DIRTY) OB_RecomputeSheetExtent(source);
+  const float x0 = source->extent[0], y0 = source->extent[1];
+  const float x1 = source->extent[2], y1 = source->extent[3];
+
+  // The rectangle with both diagonals.
+  OB_Point frame[8] = {{x0, y0, 0}, {x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0},
+                       {x0, y0, 0}, {x1, y1, 0}, {x0, y1, 0}, {x1, y0, 0}};
+  HV_PolylineObject lines{};
+  lines.geometry = {OB_POLYLINE, 8, frame, nullptr};
+  lines.line = {1, 4.0f, 1, 2, 4, frameColor, 0, nullptr, nullptr, 0, 0};
+  lines.fill.interiorStyle = 0;
+  lines.fill.edgeWidthMode = 1;
+  lines.fill.color = frameColor;
+  lines.fill.edgeVisibility = 1;
+  OB_UpdatePolylineExtent(&lines);
+
+  // The name, 10 device pixels high, centred on the extent.
+  OB_TextAttributes* defaults = nullptr;
+  if (OB_GetTextAttributes(nullptr, &defaults, OB_TEXT_ALL) != 0) return 0;
+  float height = 0;
+  if (OB_DeviceLengthToSheet(source, &height, 10) != 0) height = (y1 - y0) / 50;
+  HV_TextObject name{};
+  const bool named = MakeText(&name, defaults, Or(source->properties.name, "NO NAME"), frameColor,
+                              std::abs(height), (x0 + x1) / 2, (y0 + y1) / 2);
+  OB_FreeTextAttributes(defaults, OB_TEXT_ALL, 1);
+  if (!named) {
+    FreeText(&name);
+    return 0;
+  }
+
+  // A solid box in the background colour under the name.
+  float width = 0;
+  if (OB_DeviceLengthToSheet(source, &width, 10) != 0) width = 0;
+  const float* e = name.extent;
+  OB_Point box[5] = {
+      {e[0], e[1], 0}, {e[0], e[3], 0}, {e[2], e[3], 0}, {e[2], e[1], 0}, {e[0], e[1], 0}};
+  HV_PolylineObject under{};
+  under.geometry = {OB_CLOSED_POLYGON, 5, box, nullptr};
+  under.line = {1, std::abs(width), 0, 0, 0, background, 0, nullptr, nullptr, 0, 0};
+  under.fill.interiorStyle = 2;
+  under.fill.color = background;
+  OB_UpdatePolylineExtent(&under);
+
+  int added = 0;
+  for (auto [kind, record] : {std::pair<int, void*>{OB_KIND_POLYLINE, &lines},
+                              {OB_KIND_POLYLINE, &under},
+                              {OB_KIND_TEXT, &name}}) {
+    OB_Object* o = Append(composed, kind, record);
+    if (!o) break;
+    OB_BakeSheetPlacement(source, o);
+    ++added;
+  }
+  FreeText(&name);
+  return added == 3 ? 1 : 0;
+}
+
+OB_Sheet* OB_ComposeSheets(DID_Context* context, OB_Sheet** sheets, int count,
+                           const OB_ComposeOptions* options) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!sheets || count < 1 || !options || !sheets[0]) return nullptr;
+  const OB_ComposeOptions& o = *options;
+  OB_Window* window = nullptr;
+  OB_GetObjectWindow(sheets[0], &window);
+  if (!window) {
+    OB_SetLastError(OB_ERR_BAD_OBJECT);
+    return nullptr;
+  }
+  OB_Sheet* base = nullptr;
+  for (int i = 0; i < count && !base; ++i)
+    if (sheets[i] && TakesPart(sheets[i], o)) base = sheets[i];
+  if (!base) return nullptr;
+
+  OB_Sheet* composed = OB_NewSheet(&base->properties);
+  if (!composed) {
+    OB_SetLastError(OB_ERR_NO_MEMORY);
+    return nullptr;
+  }
+  composed->window = window;
+  CopyWidthModes(composed->metafileState, base->metafileState);
+  OB_FreeSheetGroups(composed);
+
+  OB_TextAttributes* defaults = nullptr;
+  if (OB_GetTextAttributes(nullptr, &defaults, OB_TEXT_ALL) != 0) {
+    OB_DestroySheet(composed);
+    return nullptr;
+  }
+  OB_ColorEntry* black = nullptr;
+  OB_ColorTableFind(composed->colorTable, "black", &black);
+
+  OB_ColorEntry* background = OB_ComposeBackgroundColor(context, composed);
+  if (o.setBackground == 1 && composed->metafileState) {
+    composed->metafileState->backgroundColor = background;
+    composed->metafileState->setFlags[1] |= 0x08;
+  }
+
+  bool ok = true;
+  const ZXK_MetafileState* charsets = nullptr;
+  for (int i = 0; i < count && ok; ++i) {
+    OB_Sheet* s = sheets[i];
+    if (!s || !TakesPart(s, o)) continue;
+    if (s->metafileState &&
+        (!charsets || s->metafileState->charsets.count > charsets->charsets.count))
+      charsets = s->metafileState;
+    if (o.annotate == 1 && s != base) {
+      char* label = OB_ComposeAnnotation(s);
+      HV_TextObject text{};
+      ok = label && MakeText(&text, defaults, label, black, 0.0001f, 0, 0) &&
+           Append(composed, OB_KIND_TEXT, &text);
+      FreeText(&text);
+      std::free(label);
+      if (!ok) break;
+    }
+    OB_ColorEntry* override = nullptr;
+    if (o.colorOverride == 1) OB_ComposeOverrideColor(composed, s, window, &override);
+    if (o.placeholderFrames == 0 || !s->properties.placeholder) {
+      ok = CopySheetObjects(composed, s, override);
+    } else {
+      ok = OB_ComposePlaceholderFrame(context, composed, s, override, background) == 1;
+    }
+  }
+  ok = ok && (!charsets || TakeCharsets(composed->metafileState, charsets));
+  OB_FreeTextAttributes(defaults, OB_TEXT_ALL, 1);
+  if (!ok) {
+    if (OB_GetLastError() == OB_ERR_NONE) OB_SetLastError(OB_ERR_NO_MEMORY);
+    const int code = OB_GetLastError();
+    OB_DestroySheet(composed);
+    OB_SetLastError(code);
+    return nullptr;
+  }
+  // Copies grew the extent before their placement was applied.
+  OB_RecomputeSheetExtent(composed);
+  return composed;
+}
