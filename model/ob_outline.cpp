@@ -603,7 +603,7 @@ int OB_GetSheetOutlines(OB_SheetOutlineRequest* r) {
       std::free(points);
       return OB_Fail(OB_ERR_NO_MEMORY);
     }
-    OB_RecomputeSheetExtent(sheet);
+    if (sheet->flags & OB_SHEET_EXTENT_DIRTY) OB_RecomputeSheetExtent(sheet);
     OB_BoxToPoints(sheet->extent, &placement, 0, points);
     *block = {OB_CLOSED_POLYGON, 5, points, nullptr};
     r->records = block;
