@@ -11,6 +11,7 @@
 
 #include "DID/DIDW/didw_device.h"
 #include "DID/draw/did_context.h"
+#include "DID/draw/did_device.h"
 #include "DID/draw/did_target.h"
 #include "DID/draw/did_view.h"
 #include "DID/draw/ob_draw.h"
@@ -42,6 +43,8 @@ class ModelWindow {
     DID_Init(&ctx_);
     ok_ = ctx_ != nullptr && DIDW_Open(ctx_, hwnd_, dc_, GetBkColor(dc_), 0, 256) == 1 &&
           DID_AttachDC(ctx_, dc_, DID_TARGET_WINDOW) == 1;
+    // The window's background, as the painting code gives it.
+    if (ok_) DID_SetBackgroundColor(ctx_, 255, 255, 255);
   }
   ~ModelWindow() {
     if (ctx_) DID_Term(ctx_);
