@@ -10,6 +10,7 @@
 
 #include "DID/draw/ob_draw.h"
 #include "DID/draw/ob_drawstate.h"
+#include "foundation/hitrgn.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
 #include "model/ob_create.h"
@@ -349,6 +350,104 @@ TEST_F(TraversalTest, SymbolInstancesDrawTheirLibraryInPlaceAndColour) {
   static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(instance))->display.display = 1;
   Draw();
   EXPECT_TRUE(Lines("DrawPolygon").empty());
+}
+
+// A stand-in region backend: an object's region is its points (an arc's the
+// two ends of its horizontal diameter) in device pixels, and the filter
+// region holds every point left of x = 100.
+HITRGN_Region* PointsRegion(std::vector<float> xy) {
+  auto* r = static_cast<HITRGN_Region*>(std::calloc(1, sizeof(HITRGN_Region)));
+  r->npoints = static_cast<int>(xy.size() / 2);
+  r->points = static_cast<float*>(std::malloc(xy.size() * sizeof(float)));
+  std::copy(xy.begin(), xy.end(), r->points);
+  return r;
+}
+void Map(const UT_Transform* t, float x, float y, std::vector<float>* out) {
+  out->push_back(t->a * x + t->c * y + t->e);
+  out->push_back(t->b * x + t->d * y + t->f);
+}
+HITRGN_Region* FakeConic(const HV_ArcObject* arc, const UT_Transform* t) {
+  std::vector<float> xy;
+  const OB_ArcGeometry& g = arc->geometry;
+  Map(t, g.centre.x - g.radius1, g.centre.y, &xy);
+  Map(t, g.centre.x + g.radius1, g.centre.y, &xy);
+  return PointsRegion(xy);
+}
+HITRGN_Region* FakePolyline(const OB_PolylineGeometry* g, const UT_Transform* t) {
+  std::vector<float> xy;
+  for (int i = 0; i < g->npoints; ++i) Map(t, g->points[i].x, g->points[i].y, &xy);
+  return PointsRegion(xy);
+}
+int LeftHalf(HITRGN_Region*, const HITRGN_PointList* list) {
+  for (int i = 0; i < list->count; ++i)
+    if (list->points[i].x >= 100) return 0;
+  return 1;
+}
+void FakeDestroy(HITRGN_Region* r) {
+  std::free(r->points);
+  r->points = nullptr;
+}
+
+TEST_F(TraversalTest, IntoRegionDrawsOnlyObjectsWhollyInsideTheRegion) {
+  HITRGN_OpTable* table = HITRGN_GetOpTable();
+  HITRGN_ClearOpTable();
+  table->FromConic = FakeConic;
+  table->FromPolyline = FakePolyline;
+  table->ContainsAllPoints = LeftHalf;
+  table->Destroy = FakeDestroy;
+  auto arc = [&](float cx) {
+    HV_ArcObject r{};
+    r.geometry = {OB_ARC_OPEN, {cx, 50, 0}, 5, 5, 0, {cx + 5, 50, 0}, {cx + 5, 50, 0}};
+    r.line = sheet->defaultLine;
+    r.fill = sheet->defaultFill;
+    r.fill.edgeVisibility = 1;
+    OB_Object* o = nullptr;
+    EXPECT_EQ(OB_NewArc(sheet, &r, &o), 0);
+  };
+  arc(30);              // inside
+  arc(97);              // reaches past x = 100
+  Line(sheet, 10, 10);  // inside
+  Line(sheet, 95, 20);  // crosses
+  HV_PolymarkerObject m{};
+  OB_Point at{150, 50, 0};
+  m.npoints = 1;
+  m.points = &at;
+  m.marker = sheet->defaultMarker;
+  OB_Object* markers = nullptr;
+  ASSERT_EQ(OB_NewPolymarker(sheet, &m, &markers), 0);  // no region: always drawn
+
+  HITRGN_Region filter{};
+  device.Take();
+  EXPECT_EQ(OB_DrawObjectIntoRegion(ctx, sheet, 0, 0, -1, &filter, nullptr), 0);
+  std::vector<std::string> drawn;
+  for (const std::string& l : device.Take())
+    if (l.rfind("DrawConic", 0) == 0 || l.rfind("DrawPolygon", 0) == 0 ||
+        l.rfind("DrawMarkers", 0) == 0)
+      drawn.push_back(l.substr(0, l.find(" ov=")));
+  HITRGN_ClearOpTable();
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(drawn[0], "DrawConic [30,50] 0");
+  EXPECT_TRUE(DrewLine(drawn[1] + " ov=0", 10, 10)) << drawn[1];
+  EXPECT_EQ(drawn[2].rfind("DrawMarkers [150,50]", 0), 0u) << drawn[2];
+}
+
+TEST_F(TraversalTest, RangeDrawsFromFirstThroughLast) {
+  Line(sheet, 10, 10);
+  OB_Object* second = Line(sheet, 10, 20);
+  OB_Object* third = Line(sheet, 10, 30);
+  Line(sheet, 10, 40);
+  device.Take();
+  EXPECT_EQ(OB_DrawObjectRange(ctx, sheet, second, third), 0);
+  std::vector<std::string> lines = Lines("DrawPolygon");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(DrewLine(lines[0], 10, 20)) << lines[0];
+  EXPECT_TRUE(DrewLine(lines[1], 10, 30)) << lines[1];
+  EXPECT_EQ(OB_DrawObjectRange(ctx, sheet, nullptr, nullptr), 0);
+  EXPECT_EQ(Lines("DrawPolygon").size(), 4u);
+  EXPECT_EQ(OB_DrawObjectRange(ctx, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_NULL_ARGUMENT);
+  EXPECT_EQ(OB_DrawObjectRange(ctx, sheet, reinterpret_cast<OB_Object*>(sheet), nullptr), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
 }
 
 }  // namespace
