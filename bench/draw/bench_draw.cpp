@@ -229,26 +229,47 @@ int main() {
     rows.push_back(row);
   }
 
-  std::printf("\n%-10s %6s %8s %12s %10s %14s %8s\n", "folder", "files", "drawn", "ours ms/file",
-              "soffice", "soffice ms/f", "ratio");
+  // Per folder: our load and draw per file; LibreOffice's time per file it
+  // was given and per file it converted (one process per folder, start-up
+  // included); the ratio compares its time per converted file with ours on
+  // the same files.
+  std::printf("\n%-10s %5s %5s %10s %9s %10s %10s %10s %8s\n", "folder", "files", "drawn",
+              "ours ms/f", "soffice", "ms/given", "ms/conv", "ours/conv", "ratio");
+  size_t allFiles = 0, allDrawn = 0, allConverted = 0;
+  double allOurs = 0, allTheirs = 0, allShared = 0;
   for (const Row& r : rows) {
+    allFiles += r.files;
+    allDrawn += r.drawn;
+    allConverted += r.converted;
+    allOurs += r.ours;
+    allTheirs += r.theirs;
+    allShared += r.oursOnShared;
     const double oursPer = r.ours / double(r.files) * 1e3;
+    std::printf("%-10s %5zu %5zu %10.2f ", r.folder.c_str(), r.files, r.drawn, oursPer);
     if (!peer) {
-      std::printf("%-10s %6zu %8zu %12.2f %10s %14s %8s\n", r.folder.c_str(), r.files, r.drawn,
-                  oursPer, "-", "-", "-");
+      std::printf("%9s\n", "absent");
       continue;
     }
-    // LibreOffice's time per file it converted, beside ours on those files.
-    const double theirsPer = r.converted ? r.theirs / double(r.converted) * 1e3 : 0.0;
-    const double oursShared = r.converted ? r.oursOnShared / double(r.converted) * 1e3 : 0.0;
+    std::printf("%9zu %10.1f ", r.converted, r.theirs / double(r.files) * 1e3);
     if (r.converted == 0) {
-      std::printf("%-10s %6zu %8zu %12.2f %10zu %14s %8s\n", r.folder.c_str(), r.files, r.drawn,
-                  oursPer, r.converted, "-", "-");
-    } else {
-      std::printf("%-10s %6zu %8zu %12.2f %10zu %14.2f %7.1fx\n", r.folder.c_str(), r.files,
-                  r.drawn, oursPer, r.converted, theirsPer,
-                  oursShared > 0 ? theirsPer / oursShared : 0.0);
+      std::printf("%10s %10s %8s\n", "-", "-", "-");
+      continue;
     }
+    const double theirsPer = r.theirs / double(r.converted) * 1e3;
+    const double oursShared = r.oursOnShared / double(r.converted) * 1e3;
+    std::printf("%10.1f %10.2f %7.0fx\n", theirsPer, oursShared,
+                oursShared > 0 ? theirsPer / oursShared : 0.0);
+  }
+  std::printf("%-10s %5zu %5zu %10.2f ", "all", allFiles, allDrawn,
+              allOurs / double(std::max<size_t>(allFiles, 1)) * 1e3);
+  if (peer && allConverted > 0) {
+    const double theirsPer = allTheirs / double(allConverted) * 1e3;
+    const double oursShared = allShared / double(allConverted) * 1e3;
+    std::printf("%9zu %10.1f %10.1f %10.2f %7.0fx\n", allConverted,
+                allTheirs / double(allFiles) * 1e3, theirsPer, oursShared,
+                oursShared > 0 ? theirsPer / oursShared : 0.0);
+  } else {
+    std::printf("\n");
   }
   if (peer) fs::remove_all(profile);
   return 0;
