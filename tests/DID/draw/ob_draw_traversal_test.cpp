@@ -450,4 +450,43 @@ TEST_F(TraversalTest, RangeDrawsFromFirstThroughLast) {
   EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
 }
 
+TEST_F(TraversalTest, DashedLinesShowTheirAuxiliaryColourInTheGaps) {
+  OB_Object* dashed = Line(sheet, 10, 10);
+  OB_LineAttributes* line = OB_ObjectLineBundle(dashed);
+  OB_ColorEntry* blue = nullptr;
+  ASSERT_TRUE(OB_ColorTableFind(sheet->colorTable, "blue", &blue));
+  line->lineType = 2;
+  line->auxColor = blue;
+  struct Case {
+    int transparency;
+    std::vector<std::string> types;  // line types of the passes, in order
+  } cases[] = {{0, {"type=1", "type=2"}}, {1, {"type=2"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.transparency);
+    line->transparency = c.transparency;
+    Draw();
+    std::vector<std::string> types;
+    for (const std::string& l : Lines("SetFillBrush")) types.push_back(l.substr(l.rfind(' ') + 1));
+    EXPECT_EQ(types, c.types);
+    EXPECT_EQ(line->lineType, 2);  // put back
+    EXPECT_NE(line->color, blue);
+  }
+}
+
+TEST_F(TraversalTest, DoubleBufferingDrawsIntoTheBackBufferAndCopiesIt) {
+  Line(sheet, 10, 10);
+  device.Take();
+  EXPECT_EQ(OB_DrawObject(ctx, window, 0, 0, 1, nullptr, 1), 0);
+  std::vector<std::string> order;
+  for (const std::string& l : device.Take()) {
+    const std::string slot = l.substr(0, l.find(' '));
+    if (slot == "SaveWindowToOffscreen" || slot == "DrawPolygon" || slot == "Flush" ||
+        slot == "SelectTarget" || slot == "BlitBackBuffer")
+      order.push_back(slot == "BlitBackBuffer" || slot == "SaveWindowToOffscreen" ? l : slot);
+  }
+  const std::vector<std::string> expected = {"SaveWindowToOffscreen 0", "DrawPolygon", "Flush",
+                                             "SelectTarget", "BlitBackBuffer 0 0"};
+  EXPECT_EQ(order, expected);
+}
+
 }  // namespace
