@@ -46,7 +46,6 @@ int NoCull() {
   return OB_GetDrawingState()->inSymbol;
 }
 
-
 // The object transform of a symbol placement, composed with the view without
 // mapping the clip rectangles again.
 void SetObjectTransform(DID_Context* ctx, const UT_Transform& t) {
