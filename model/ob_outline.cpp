@@ -40,21 +40,6 @@ OB_Point Map(const UT_Transform* t, float x, float y, int32_t flags) {
   return {t->a * x + t->c * y + t->e, t->b * x + t->d * y + t->f, flags};
 }
 
-// b after a: a point goes through `first`, then through `second`.
-UT_Transform Then(const UT_Transform& first, const UT_Transform& second) {
-  return {second.a * first.a + second.c * first.b,
-          second.b * first.a + second.d * first.b,
-          second.a * first.c + second.c * first.d,
-          second.b * first.c + second.d * first.d,
-          second.a * first.e + second.c * first.f + second.e,
-          second.b * first.e + second.d * first.f + second.f};
-}
-
-UT_Transform Placement(const OB_Sheet* sheet) {
-  const float s = sheet->properties.scale;
-  return {s, 0.0f, 0.0f, s, sheet->properties.xOffset, sheet->properties.yOffset};
-}
-
 // A closed polygon record in one colour without edge, over borrowed points.
 void SolidPolygon(HV_PolylineObject* out, OB_Point* points, int count, OB_ColorEntry* lineColour,
                   OB_ColorEntry* auxLineColour, int interior, OB_ColorEntry* fillColour,
@@ -291,7 +276,7 @@ void OutlineWriter::Instance(OB_Object* object, const UT_Transform* t) {
   if (!depth.ok) return;
   UT_Transform m;
   OB_SymbolInstanceMatrix(instance, &m);
-  const UT_Transform combined = t != nullptr ? Then(m, *t) : m;
+  const UT_Transform combined = t != nullptr ? OB_ThenTransform(m, *t) : m;
   const int before = written_;
   for (OB_ListLink* l = symbol->objects.head; l != nullptr; l = l->next) {
     void* member = OB_RecordOfLink(l);
@@ -489,10 +474,24 @@ int OB_FlattenBezierInSheet(OB_BezierSheetRequest* r) {
   if (r->object->kind != OB_KIND_BEZIER) return OB_Fail(OB_ERR_BAD_OBJECT);
   OB_Sheet* sheet = OB_OwnerSheetOfRecord(r->object);
   if (sheet == nullptr) return OB_Fail(OB_ERR_BAD_OBJECT);
-  const UT_Transform t = Placement(sheet);
+  const UT_Transform t = OB_SheetPlacement(sheet);
   auto* curve = static_cast<HV_BezierObject*>(OB_KindRecord(r->object));
   if (!OB_FlattenBezier(curve, &t, 0.0f, &r->xy, &r->count)) return OB_Fail(OB_ERR_NO_MEMORY);
   return 0;
+}
+
+UT_Transform OB_SheetPlacement(const OB_Sheet* sheet) {
+  const float s = sheet->properties.scale;
+  return {s, 0.0f, 0.0f, s, sheet->properties.xOffset, sheet->properties.yOffset};
+}
+
+UT_Transform OB_ThenTransform(const UT_Transform& first, const UT_Transform& second) {
+  return {second.a * first.a + second.c * first.b,
+          second.b * first.a + second.d * first.b,
+          second.a * first.c + second.c * first.d,
+          second.b * first.c + second.d * first.d,
+          second.a * first.e + second.c * first.f + second.e,
+          second.b * first.e + second.d * first.f + second.f};
 }
 
 void OB_BoxToPoints(const float* box, const UT_Transform* t, int32_t flags, OB_Point* out) {
@@ -573,7 +572,7 @@ int OB_GetObjectOutlines(DID_Context* context, OB_Object** objects, int count,
   auto* block =
       static_cast<OB_PolylineGeometry*>(std::calloc(size_t(total), sizeof(OB_PolylineGeometry)));
   if (block == nullptr) return OB_Fail(OB_ERR_NO_MEMORY);
-  const UT_Transform placement = Placement(sheet);
+  const UT_Transform placement = OB_SheetPlacement(sheet);
   OutlineWriter writer(context, block, static_cast<int>(total));
   for (int i = 0; i < count && !writer.failed(); ++i)
     writer.Object(objects[i], placed ? &placement : nullptr);
@@ -594,7 +593,7 @@ int OB_GetSheetOutlines(OB_SheetOutlineRequest* r) {
   if (r->sheet == nullptr) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   if (OB_RecordKind(r->sheet) != OB_KIND_SHEET) return OB_Fail(OB_ERR_BAD_OBJECT);
   OB_Sheet* sheet = r->sheet;
-  const UT_Transform placement = Placement(sheet);
+  const UT_Transform placement = OB_SheetPlacement(sheet);
   if (sheet->properties.placeholder != 0) {
     auto* block = static_cast<OB_PolylineGeometry*>(std::calloc(1, sizeof(OB_PolylineGeometry)));
     OB_Point* points = static_cast<OB_Point*>(std::calloc(5, sizeof(OB_Point)));
@@ -603,7 +602,7 @@ int OB_GetSheetOutlines(OB_SheetOutlineRequest* r) {
       std::free(points);
       return OB_Fail(OB_ERR_NO_MEMORY);
     }
-    OB_RecomputeSheetExtent(sheet);
+    if (sheet->flags & OB_SHEET_EXTENT_DIRTY) OB_RecomputeSheetExtent(sheet);
     OB_BoxToPoints(sheet->extent, &placement, 0, points);
     *block = {OB_CLOSED_POLYGON, 5, points, nullptr};
     r->records = block;

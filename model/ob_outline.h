@@ -9,6 +9,7 @@
 // Results follow the object model: 0 done, 1 failed with the error code set.
 #pragma once
 
+#include "foundation/ut_geom.h"
 #include "model/ob_kinds.h"
 
 struct DID_Context;
@@ -102,6 +103,11 @@ struct OB_SheetOutlineRequest {
 int OB_GetSheetOutlines(OB_SheetOutlineRequest* request);
 // Frees each record's lists and the block; 0 (also for null).
 int OB_FreePolylineArray(OB_PolylineGeometry* records, int count);
+
+// The placement [s, 0, 0, s, ox, oy] of a sheet's coordinates in its window.
+UT_Transform OB_SheetPlacement(const OB_Sheet* sheet);
+// The map that applies `first`, then `second`.
+UT_Transform OB_ThenTransform(const UT_Transform& first, const UT_Transform& second);
 
 // The five points (x1, y1), (x1, y2), (x2, y2), (x2, y1), (x1, y1) of a box,
 // through `t` when given, flags set to `flags`.

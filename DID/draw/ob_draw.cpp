@@ -245,6 +245,31 @@ int DrawByKind(const OB_DrawArgs& args, OB_Object* object, bool selectFlag) {
 
 // ---- shared helpers ---------------------------------------------------------
 
+int OB_DrawKindBit(int kind) {
+  switch (kind) {
+    case OB_KIND_ARC:
+      return 0x01;
+    case OB_KIND_CELL_ARRAY:
+      return 0x02;
+    case OB_KIND_TILE_ARRAY:
+      return 0x04;
+    case OB_KIND_CALLOUT:
+      return 0x08;
+    case OB_KIND_TEXT:
+      return 0x10;
+    case OB_KIND_REGULAR_POLYGON:
+      return 0x20;
+    case OB_KIND_POLYLINE:
+      return 0x40;
+    case OB_KIND_POLYMARKER:
+      return 0x80;
+    case OB_KIND_BEZIER:
+      return 0x400;
+    default:
+      return 0;
+  }
+}
+
 OB_OverrideSaver::OB_OverrideSaver(DID_Context* ctx) : context(ctx) {
   DID_GetOverrideColor(ctx, &flags, rgb);
 }
@@ -446,7 +471,11 @@ int OB_DrawWindow(const OB_DrawArgs& args, OB_Window* window) {
   sheetArgs.prepared = 0;
   int result = 0;
   for (OB_ListLink* l = window->sheets.head; l != nullptr; l = l->next) {
-    const int r = OB_DrawSheet(sheetArgs, OB_ListRecord<OB_Sheet>(l));
+    OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(l);
+    // Symbol libraries are drawn where their instances place them, never
+    // at their own coordinates.
+    if (sheet->properties.type == OB_SHEET_LIBRARY) continue;
+    const int r = OB_DrawSheet(sheetArgs, sheet);
     if (r == 2) return 2;
     if (r == 1) result = 1;
   }
@@ -516,7 +545,7 @@ int OB_DrawGraphicObject(const OB_DrawArgs& args, OB_Object* object, OB_ColorEnt
   if (!ApplyColourRules(args, object, selectColour, &selectFlag)) return 1;
   if (OB_Application* app = OB_GetApplication())
     DID_SetLineStyleVariant(ctx, app->caterpillarLineStyles);
-  if ((args.kindMask & OB_KindMaskTable[kind]) == 0) return 1;
+  if ((args.kindMask & OB_DrawKindBit(kind)) == 0) return 1;
   const int result = DrawByKind(args, object, selectFlag);
   if (result == 1 && ((object->state & OB_OBJECT_PARTLY_SELECTED) != 0 ||
                       (IsSelected(object) && args.drawMode == 0)))

@@ -25,6 +25,12 @@ using OB_DrawHookFn = void (*)(void);
 // Object filter: an object for which it answers 0 is not drawn.
 using OB_DrawFilterFn = int (*)(OB_Object* object, void* data);
 
+// Kind-mask bits of the traversal, one per graphic kind (not the object
+// model's kind filter bits): callout 0x08, cell array 0x02, arc 0x01,
+// polyline 0x40, polymarker 0x80, text 0x10, tile array 0x04, regular
+// polygon 0x20, Bezier 0x400; 0 for other kinds.
+int OB_DrawKindBit(int kind);
+
 // Kind-mask bit that is no object kind: reset the clip to the view and clip
 // to the given corners while preparing, and restore the clip rectangle
 // after a clipped or region draw.

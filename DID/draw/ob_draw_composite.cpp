@@ -46,16 +46,6 @@ int NoCull() {
   return OB_GetDrawingState()->inSymbol;
 }
 
-// b after a: a point goes through `first`, then through `second`.
-UT_Transform Then(const UT_Transform& first, const UT_Transform& second) {
-  return {second.a * first.a + second.c * first.b,
-          second.b * first.a + second.d * first.b,
-          second.a * first.c + second.c * first.d,
-          second.b * first.c + second.d * first.d,
-          second.a * first.e + second.c * first.f + second.e,
-          second.b * first.e + second.d * first.f + second.f};
-}
-
 // The object transform of a symbol placement, composed with the view without
 // mapping the clip rectangles again.
 void SetObjectTransform(DID_Context* ctx, const UT_Transform& t) {
@@ -70,11 +60,6 @@ void SetObjectTransform(DID_Context* ctx, const UT_Transform& t) {
                (t.b * t.e - t.a * t.f) / det};
   }
   DID_ComposeTransform(ctx, &t, &inverse, 0);
-}
-
-UT_Transform Placement(const OB_Sheet* sheet) {
-  const float s = sheet->properties.scale;
-  return {s, 0.0f, 0.0f, s, sheet->properties.xOffset, sheet->properties.yOffset};
 }
 
 // The text layout's extra matrix from a symbol's base and up vectors.
@@ -367,9 +352,9 @@ int OB_DrawSymbolInstance(const OB_DrawArgs& args, OB_Sheet* library, int nested
   OB_SymbolInstanceMatrix(record, &m);
   UT_Transform placed = m;
   if (outerInSymbol)
-    placed = Then(m, outer);
+    placed = OB_ThenTransform(m, outer);
   else if (home != nullptr)
-    placed = Then(m, Placement(home));
+    placed = OB_ThenTransform(m, OB_SheetPlacement(home));
   if (!nested) SetObjectTransform(ctx, placed);
   g_symbolTransform = placed;
   g_symbolRecord = record;
@@ -499,7 +484,7 @@ int OB_InsideRegionFilter(OB_Object* object, void* data) {
   auto* filter = static_cast<OB_RegionFilterData*>(data);
   OB_Sheet* sheet = OB_OwnerSheetOfRecord(object);
   if (filter == nullptr || sheet == nullptr) return 1;
-  const UT_Transform t = Then(Placement(sheet), filter->device);
+  const UT_Transform t = OB_ThenTransform(OB_SheetPlacement(sheet), filter->device);
   void* record = OB_KindRecord(object);
   HITRGN_Region* region = nullptr;
   switch (object->kind) {

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "model/ob_attr.h"
+#include "model/ob_geometry.h"
+#include "model/ob_kinds.h"
+
 namespace {
 
 // Slots 8 and 9 get no context; they record into the device opened last.
@@ -23,6 +27,24 @@ std::string Xy(const float* xy, int count) {
   for (int i = 0; xy != nullptr && i < count; ++i)
     s << (i ? " " : "") << xy[2 * i] << ',' << xy[2 * i + 1];
   s << ']';
+  return s.str();
+}
+
+std::string ObPoints(const OB_Point* points, int count) {
+  std::ostringstream s;
+  s << '[';
+  for (int i = 0; points != nullptr && i < count; ++i)
+    s << (i ? " " : "") << points[i].x << ',' << points[i].y;
+  s << ']';
+  return s.str();
+}
+
+std::string Override(const DID_Context* ctx) {
+  // Without an override code the colour means nothing.
+  if (ctx->overrideFlags == 0) return "ov=0";
+  std::ostringstream s;
+  s << "ov=" << ctx->overrideFlags << ':' << ctx->overrideColor[0] << ',' << ctx->overrideColor[1]
+    << ',' << ctx->overrideColor[2];
   return s.str();
 }
 
@@ -70,6 +92,10 @@ int ComposeFrame(DID_Context* ctx, DID_Buffer b1, DID_Buffer b2, DID_Buffer b3, 
 }
 
 int DrawConic(DID_Context* ctx, const HV_ArcObject* arc, int extra) {
+  if (Dev(ctx).detail) {
+    Dev(ctx).Log("DrawConic", ObPoints(&arc->geometry.centre, 1), extra, Override(ctx));
+    return Answer(ctx, 3);
+  }
   Dev(ctx).Log("DrawConic", Dev(ctx).Name(arc), extra);
   return Answer(ctx, 3);
 }
@@ -195,12 +221,23 @@ int DrawPolygonSet(DID_Context* ctx, const HV_PolylineObject* polyline, int extr
 
 int DrawPolygon(DID_Context* ctx, const OB_Point* points, int count, int kind, int style, int edge,
                 int extra) {
-  Dev(ctx).Log("DrawPolygon", count, kind, style, edge, extra, Dev(ctx).Name(points));
+  RecordingDevice& d = Dev(ctx);
+  if (d.detail) {
+    d.Log("DrawPolygon", count, kind, style, edge, extra, ObPoints(points, count), Override(ctx));
+  } else {
+    d.Log("DrawPolygon", count, kind, style, edge, extra, d.Name(points));
+  }
   return Answer(ctx, 32);
 }
 
 int DrawMarkers(DID_Context* ctx, const HV_PolymarkerObject* markers, double reference, int extra) {
-  Dev(ctx).Log("DrawMarkers", Dev(ctx).Name(markers), reference, extra);
+  RecordingDevice& d = Dev(ctx);
+  if (d.detail) {
+    d.Log("DrawMarkers", ObPoints(markers->points, markers->npoints), reference, extra,
+          Override(ctx));
+  } else {
+    d.Log("DrawMarkers", d.Name(markers), reference, extra);
+  }
   return Answer(ctx, 33);
 }
 
@@ -280,6 +317,12 @@ int SetEdgePen(DID_Context* ctx, const OB_ColorEntry* colour) {
 int SetFillBrush(DID_Context* ctx, const OB_LineAttributes* line, const OB_FillAttributes* fill,
                  int rop, DID_Buffer pattern) {
   RecordingDevice& d = Dev(ctx);
+  if (d.detail) {
+    d.Log("SetFillBrush", d.Name(line), d.Name(fill), rop, d.Name(pattern),
+          "style=" + std::to_string(fill ? fill->interiorStyle : -1),
+          "type=" + std::to_string(line ? line->lineType : -1));
+    return Answer(ctx, 48);
+  }
   d.Log("SetFillBrush", d.Name(line), d.Name(fill), rop, d.Name(pattern));
   return Answer(ctx, 48);
 }

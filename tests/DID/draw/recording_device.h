@@ -28,6 +28,11 @@ struct RecordingDevice {
   // Outputs that the query slots hand back.
   int overhang[4] = {0, 0, 0, 0};  // left, right, top, bottom
   int closed = 0;                  // times slot 19 ran
+  // With detail on, the drawing slots 3, 7, 32 and 33 append what they
+  // draw: the points (conics: the centre) and the context's override as
+  // "ov=<code>:<r>,<g>,<b>" (or "ov=0" without one); slot 48 appends the fill's interior style and
+  // the line type.
+  bool detail = false;
 
   RecordingDevice();
 

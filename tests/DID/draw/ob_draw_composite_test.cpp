@@ -1,0 +1,234 @@
+// Composite objects drawn by the traversal through the Windows device into
+// a headless window, probed at pixels: a callout's leader, arrow head and
+// halos; a text's halo box of the given width; a symbol instance at its
+// placement; a placeholder sheet's frame. The view maps one world unit to
+// one pixel: world (x, y) is pixel (x, 100 - y).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "DID/draw/ob_drawstate.h"
+#include "model/ob_color.h"
+#include "model/ob_create.h"
+#include "model/ob_object.h"
+#include "model/ob_symbol.h"
+#include "tests/DID/draw/ob_draw_fixture.h"
+
+namespace {
+
+constexpr uint32_t kBlack = 0x000000, kRed = 0xFF0000, kWhite = 0xFFFFFF;
+
+class CompositeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(win.ok());
+    sheet = win.AddSheet("composite");
+    ASSERT_NE(sheet, nullptr);
+    win.View(200, 100, 50);
+    ASSERT_TRUE(OB_ColorTableFind(sheet->colorTable, "red", &red));
+    ASSERT_TRUE(OB_ColorTableFind(sheet->colorTable, "black", &black));
+  }
+
+  // World point to pixel.
+  uint32_t At(float x, float y) { return win.At(int(x), int(100 - y)); }
+
+  // A closed solid polygon in the colour.
+  OB_Object* Box(OB_Sheet* into, float x1, float y1, float x2, float y2, OB_ColorEntry* colour) {
+    OB_Point p[5] = {{x1, y1, 0}, {x1, y2, 0}, {x2, y2, 0}, {x2, y1, 0}, {x1, y1, 0}};
+    HV_PolylineObject r{};
+    r.geometry = {OB_CLOSED_POLYGON, 5, p, nullptr};
+    r.line = into->defaultLine;
+    r.line.color = colour;
+    r.line.lineType = 1;
+    r.line.widthMode = 1;
+    r.line.lineWidth = 1;
+    r.fill = into->defaultFill;
+    r.fill.interiorStyle = 2;
+    r.fill.color = colour;
+    r.fill.edgeVisibility = 1;
+    OB_Object* o = nullptr;
+    EXPECT_EQ(OB_NewPolyline(into, &r, &o), 0);
+    return o;
+  }
+
+  drawtest::ModelWindow win{200, 100};
+  OB_Sheet* sheet = nullptr;
+  OB_ColorEntry* red = nullptr;
+  OB_ColorEntry* black = nullptr;
+};
+
+TEST_F(CompositeTest, CalloutLeaderStartsAtItsArrowAndHalosCutThroughTheBackground) {
+  Box(sheet, 10, 10, 190, 90, black);
+  uint16_t empty[1] = {0};
+  OB_Point leader[2] = {{40, 50, 0}, {160, 50, 0}};
+  HV_CalloutObject c{};
+  c.leader = {OB_POLYLINE, 2, leader, nullptr};
+  c.content.text = empty;
+  c.content.location = {160, 50, 0};
+  c.line = sheet->defaultLine;
+  c.line.lineType = 1;
+  c.line.widthMode = 1;
+  c.line.lineWidth = 1;
+  c.line.color = red;
+  c.text = sheet->defaultText;
+  c.text.fontName = nullptr;
+  c.text.height = 22.0f;  // an arrow 20 units long
+  OB_Object* callout = nullptr;
+  ASSERT_EQ(OB_NewCallout(sheet, &c, &callout), 0);
+  win.window()->properties.calloutArrows = 1;
+  win.window()->properties.calloutHalos = 1;
+  win.Draw();
+
+  // The leader and the solid head in the line colour: tip at (40, 50),
+  // barbs 5 units to each side at x = 60.
+  EXPECT_EQ(At(100, 50), kRed);
+  EXPECT_EQ(At(45, 50), kRed);
+  EXPECT_EQ(At(58, 53), kRed);
+  EXPECT_EQ(At(58, 47), kRed);
+  EXPECT_EQ(At(36, 50), kBlack);  // no halo beyond the tip
+  // The leader's halo: 7 pixels wide in the background colour.
+  EXPECT_EQ(At(100, 52), kWhite);
+  EXPECT_EQ(At(100, 48), kWhite);
+  EXPECT_EQ(At(100, 56), kBlack);
+  EXPECT_EQ(At(100, 44), kBlack);
+  // The head's halo: its base widened by half the halo width.
+  EXPECT_EQ(At(59, 57), kWhite);
+  EXPECT_EQ(At(59, 43), kWhite);
+  EXPECT_EQ(At(59, 61), kBlack);
+  // The callout's own leader point is back where it was.
+  auto* record = static_cast<HV_CalloutObject*>(OB_KindRecord(callout));
+  EXPECT_EQ(record->leader.points[0].x, 40);
+
+  // Without halos and arrows: the leader runs from its first point, the
+  // background stays black beside it.
+  win.window()->properties.calloutArrows = 0;
+  win.window()->properties.calloutHalos = 0;
+  win.Draw();
+  EXPECT_EQ(At(42, 50), kRed);
+  EXPECT_EQ(At(58, 53), kBlack);
+  EXPECT_EQ(At(100, 52), kBlack);
+}
+
+TEST_F(CompositeTest, TextHaloBoxIsItsWidthLargerThanTheTextOnEverySide) {
+  Box(sheet, 5, 5, 195, 95, black);
+  uint16_t chars[3] = {'H', 'H', 0};
+  HV_TextObject t{};
+  t.content.text = chars;
+  t.content.location = {60, 40, 0};
+  t.attributes = sheet->defaultText;
+  t.attributes.fontName = nullptr;
+  t.attributes.height = 20.0f;
+  t.attributes.color = red;
+  OB_Object* text = nullptr;
+  ASSERT_EQ(OB_NewText(sheet, &t, &text), 0);
+  const float* e = static_cast<HV_TextObject*>(OB_KindRecord(text))->extent;
+  ASSERT_LT(e[0], e[2]);
+  OB_SetTextHalos(1);
+  OB_SetHaloWidth(2, 6.0f);
+  win.Draw();
+  OB_SetTextHalos(0);
+  OB_SetHaloWidth(0, 0.0f);
+
+  EXPECT_GT(win.Count(kRed), 0);
+  const float midY = (e[1] + e[3]) / 2, midX = (e[0] + e[2]) / 2;
+  EXPECT_EQ(At(e[0] - 4, midY), kWhite);
+  EXPECT_EQ(At(e[0] - 9, midY), kBlack);
+  EXPECT_EQ(At(e[2] + 4, midY), kWhite);
+  EXPECT_EQ(At(e[2] + 9, midY), kBlack);
+  EXPECT_EQ(At(midX, e[3] + 4), kWhite);
+  EXPECT_EQ(At(midX, e[3] + 9), kBlack);
+  EXPECT_EQ(At(midX, e[1] - 4), kWhite);
+  EXPECT_EQ(At(midX, e[1] - 9), kBlack);
+}
+
+TEST_F(CompositeTest, SymbolInstancesDrawAtTheirPlacement) {
+  OB_SheetProperties props{};
+  props.type = OB_SHEET_LIBRARY;
+  props.scale = 1.0f;
+  OB_Sheet* library = OB_NewSheet(&props);
+  ASSERT_NE(library, nullptr);
+  library->properties.visibility = 1;
+  ASSERT_EQ(OB_AttachLibrarySheet(win.window(), library, "lib.cgm", "square"), 0);
+  Box(library, 0, 0, 10, 10, red);
+  OB_RecomputeSheetExtent(library);
+
+  HV_SymbolInstanceObject data{};
+  data.symbol = library;
+  data.insertX = 50;
+  data.insertY = 40;
+  data.xScale = data.yScale = 2;
+  data.baseVector[0] = 1;
+  data.upVector[1] = 1;
+  OB_Object* straight = nullptr;
+  ASSERT_EQ(OB_NewSymbolInstance(sheet, &data, &straight), 0);
+  OB_UpdateObjectExtent(straight);
+  // Turned a quarter: the symbol's x axis points up, its y axis left.
+  data.insertX = 120;
+  data.baseVector[0] = 0;
+  data.baseVector[1] = 1;
+  data.upVector[0] = -1;
+  data.upVector[1] = 0;
+  OB_Object* turned = nullptr;
+  ASSERT_EQ(OB_NewSymbolInstance(sheet, &data, &turned), 0);
+  OB_UpdateObjectExtent(turned);
+  win.Draw();
+
+  // (50, 40)-(70, 60) and (100, 40)-(120, 60); the library's own place,
+  // (0, 0)-(10, 10), stays empty.
+  EXPECT_EQ(At(60, 50), kRed);
+  EXPECT_EQ(At(52, 42), kRed);
+  EXPECT_EQ(At(68, 58), kRed);
+  EXPECT_EQ(At(46, 50), kWhite);
+  EXPECT_EQ(At(74, 50), kWhite);
+  EXPECT_EQ(At(110, 50), kRed);
+  EXPECT_EQ(At(96, 50), kWhite);
+  EXPECT_EQ(At(124, 50), kWhite);
+  EXPECT_EQ(At(5, 5), kWhite);
+}
+
+TEST_F(CompositeTest, PlaceholderSheetShowsItsExtentFrameAndName) {
+  OB_Point caret[3] = {{20, 20, 0}, {100, 80, 0}, {180, 20, 0}};
+  HV_PolylineObject r{};
+  r.geometry = {OB_POLYLINE, 3, caret, nullptr};
+  r.line = sheet->defaultLine;
+  r.line.lineType = 1;
+  r.line.widthMode = 1;
+  r.line.lineWidth = 1;
+  r.line.color = red;
+  r.fill = sheet->defaultFill;
+  r.fill.edgeVisibility = 1;
+  OB_Object* line = nullptr;
+  ASSERT_EQ(OB_NewPolyline(sheet, &r, &line), 0);
+  OB_RecomputeSheetExtent(sheet);
+  const float x1 = sheet->extent[0], y1 = sheet->extent[1], x2 = sheet->extent[2],
+              y2 = sheet->extent[3];
+  sheet->properties.placeholder = 1;
+  win.Draw();
+
+  // The objects are not drawn, only the frame in black with both diagonals.
+  EXPECT_EQ(win.Count(kRed), 0);
+  auto blackNear = [&](float x, float y) {
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        if (win.At(int(x) + dx, int(100 - y) + dy) == kBlack) return true;
+    return false;
+  };
+  EXPECT_TRUE(blackNear(x1, (y1 + y2) / 2));
+  EXPECT_TRUE(blackNear(x2, (y1 + y2) / 2));
+  EXPECT_TRUE(blackNear((x1 + x2) / 2, y2));
+  EXPECT_TRUE(blackNear((x1 + x2) / 2, y1));
+  const float qx = x1 + (x2 - x1) / 4;
+  EXPECT_TRUE(blackNear(qx, y1 + (y2 - y1) / 4));
+  EXPECT_TRUE(blackNear(qx, y2 - (y2 - y1) / 4));
+  EXPECT_EQ(At(60, 50), kWhite);  // on the caret, which is not drawn
+  // The name in black within a background box at the centre: ink there,
+  // but not on the diagonals' crossing, which the box covers.
+  const std::vector<int> centre = {int((x1 + x2) / 2) - 25, int(100 - (y1 + y2) / 2) - 6};
+  int ink = 0;
+  for (int x = centre[0]; x < centre[0] + 50; ++x)
+    for (int y = centre[1]; y < centre[1] + 12; ++y) ink += win.At(x, y) == kBlack;
+  EXPECT_GT(ink, 0);
+}
+
+}  // namespace

@@ -1,0 +1,492 @@
+// The object-model traversal seen through the recording device: list order,
+// kind masks, colour overrides, draw modes and selection marks, group
+// visibility and blink phases, the interrupt callback, closed figures and
+// symbol instances. Every polyline is a two-point line whose first point
+// names it in the recorded lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DID/draw/ob_draw.h"
+#include "DID/draw/ob_drawstate.h"
+#include "foundation/hitrgn.h"
+#include "model/ob_app.h"
+#include "model/ob_color.h"
+#include "model/ob_create.h"
+#include "model/ob_group.h"
+#include "model/ob_object.h"
+#include "model/ob_select.h"
+#include "model/ob_sheet.h"
+#include "model/ob_symbol.h"
+#include "model/ob_window.h"
+#include "tests/DID/draw/recording_device.h"
+
+namespace {
+
+class TraversalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateWindow(&window), 0);
+    OB_PutWindowSize(window, 200, 100);
+    OB_WindowProperties p{};
+    p.viewWidth = 200;
+    p.viewCenter[0] = 100;
+    p.viewCenter[1] = 50;
+    OB_PutWindowProperties(window, &p, OB_WP_VIEW_WIDTH | OB_WP_VIEW_CENTER);
+    window->state |= OB_WINDOW_VIEW_CHANGED;
+    ASSERT_EQ(DID_Init(&ctx), 1);
+    ASSERT_EQ(REC_Open(ctx, &device), 1);
+    device.detail = true;
+    sheet = AddSheet("one");
+    OB_SetApplicationMode(0);
+    OB_SetBlinkPending(0);
+  }
+  void TearDown() override {
+    DID_Term(ctx);
+    OB_DestroyApplication();
+    OB_SetApplicationMode(0);
+  }
+
+  OB_Sheet* AddSheet(const char* name) {
+    OB_SheetProperties props{};
+    props.name = const_cast<char*>(name);
+    props.scale = 1.0f;
+    OB_Sheet* s = nullptr;
+    EXPECT_EQ(OB_AddSheet(window, nullptr, &props, &s), 0);
+    if (s) s->properties.visibility = 1;
+    return s;
+  }
+
+  // A line from (x, y) to (x + 10, y).
+  OB_Object* Line(OB_Sheet* into, float x, float y, int figurePart = OB_FIGURE_NONE) {
+    OB_Point points[2] = {{x, y, 0}, {x + 10, y, 0}};
+    HV_PolylineObject r{};
+    r.geometry = {OB_POLYLINE, 2, points, nullptr};
+    r.line = into->defaultLine;
+    r.line.lineType = 1;
+    r.fill = into->defaultFill;
+    r.fill.edgeVisibility = 1;
+    OB_Object* o = nullptr;
+    EXPECT_EQ(OB_NewPolyline(into, &r, &o), 0);
+    if (o) o->figurePart = figurePart;
+    return o;
+  }
+
+  int Draw(void* object = nullptr) {
+    device.Take();
+    return OB_DrawObject(ctx, object ? object : window, 0, 0, 0, nullptr, 0);
+  }
+
+  // The recorded lines that start with `slot`.
+  std::vector<std::string> Lines(const char* slot) {
+    std::vector<std::string> out;
+    for (const std::string& l : device.Take())
+      if (l.rfind(slot, 0) == 0) out.push_back(l);
+    return out;
+  }
+
+  OB_Group* Group(OB_Sheet* in, const char* name, int visibility, const char* colour,
+                  const char* flash) {
+    OB_GroupProperties props{};
+    props.name = const_cast<char*>(name);
+    props.visibility = visibility;
+    props.color = const_cast<char*>(colour);
+    props.flashColor = const_cast<char*>(flash);
+    OB_Group* g = nullptr;
+    EXPECT_EQ(OB_AddGroup(in, &props, &g), 0);
+    return g;
+  }
+
+  OB_Window* window = nullptr;
+  OB_Sheet* sheet = nullptr;
+  DID_Context* ctx = nullptr;
+  RecordingDevice device;
+};
+
+// "DrawPolygon 2 0 <style> 1 0 [x,y x+10,y] <ov>" without the style field.
+bool DrewLine(const std::string& line, float x, float y, const std::string& ov = "ov=0") {
+  std::ostringstream points;
+  points << '[' << x << ',' << y << ' ' << x + 10 << ',' << y << "] " << ov;
+  return line.rfind("DrawPolygon 2 0 ", 0) == 0 && line.size() >= points.str().size() &&
+         line.compare(line.size() - points.str().size(), std::string::npos, points.str()) == 0;
+}
+
+TEST_F(TraversalTest, WindowsDrawSheetsAndObjectsInListOrder) {
+  Line(sheet, 10, 10);
+  Line(sheet, 10, 20);
+  OB_Object* hidden = Line(sheet, 10, 30);
+  hidden->state |= OB_OBJECT_HIDDEN;
+  OB_Sheet* second = AddSheet("two");
+  Line(second, 50, 40);
+  OB_Sheet* invisible = AddSheet("three");
+  Line(invisible, 60, 40);
+  invisible->properties.visibility = 0;
+
+  Draw();
+  const std::vector<std::string> lines = Lines("DrawPolygon");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(DrewLine(lines[0], 10, 10)) << lines[0];
+  EXPECT_TRUE(DrewLine(lines[1], 10, 20)) << lines[1];
+  EXPECT_TRUE(DrewLine(lines[2], 50, 40)) << lines[2];
+
+  // A window without sheets draws nothing and succeeds; a kind mask without
+  // the polyline bit draws nothing.
+  OB_Window* empty = nullptr;
+  ASSERT_EQ(OB_CreateWindow(&empty), 0);
+  EXPECT_EQ(Draw(empty), 0);
+  EXPECT_TRUE(Lines("DrawPolygon").empty());
+  device.Take();
+  OB_DrawObjectClipped(ctx, sheet, 0, 0, nullptr, nullptr, ~0x40, nullptr);
+  EXPECT_TRUE(Lines("DrawPolygon").empty());
+  OB_DrawObjectClipped(ctx, sheet, 0, 0, nullptr, nullptr, 0x40, nullptr);
+  EXPECT_EQ(Lines("DrawPolygon").size(), 2u);
+
+  // Errors of the entry point.
+  EXPECT_EQ(OB_DrawObject(nullptr, window, 0, 0, 0, nullptr, 0), 0);
+  EXPECT_EQ(OB_DrawObject(ctx, nullptr, 0, 0, 0, nullptr, 0), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_NULL_ARGUMENT);
+  OB_Sheet* loose = OB_NewSheet(nullptr);
+  EXPECT_EQ(OB_DrawObject(ctx, loose, 0, 0, 0, nullptr, 0), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
+  OB_DestroySheet(loose);
+}
+
+TEST_F(TraversalTest, ColourOverridesOfSheetsGroupsAndSelection) {
+  // The sheet's colour name overrides every object; the override ends with
+  // the sheet.
+  OB_Object* a = Line(sheet, 10, 10);
+  sheet->properties.colorName = strdup("blue");
+  Draw();
+  std::vector<std::string> lines = Lines("DrawPolygon");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(DrewLine(lines[0], 10, 10, "ov=16:0,0,255")) << lines[0];
+  std::free(sheet->properties.colorName);
+  sheet->properties.colorName = nullptr;
+
+  struct Case {
+    const char* name;
+    uint32_t mode;   // application mode
+    uint32_t state;  // object state bits
+    bool pointsOn;   // its points selected
+    const char* ov;  // override while drawn
+    size_t marks;    // selection-mark calls
+  } cases[] = {
+      {"plain", 0, 0, false, "ov=0", 0},
+      {"selected, mode 0: own colours and marks", 0, OB_OBJECT_SELECTED, true, "ov=0", 1},
+      {"selected, mode 1: select colour, no marks", OB_SELECT_HIGHLIGHT_COLOR, OB_OBJECT_SELECTED,
+       true, "ov=4:255,0,0", 0},
+      {"partly selected, mode 1: marks", OB_SELECT_HIGHLIGHT_COLOR, OB_OBJECT_PARTLY_SELECTED, true,
+       "ov=0", 1},
+      {"selected, mode 2: marks not drawn", OB_SELECT_HIGHLIGHT_STYLE, OB_OBJECT_SELECTED, true,
+       "ov=0", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OB_SetApplicationMode(c.mode);
+    a->state = c.state;
+    OB_SetPointsSelected(a, c.pointsOn ? 1 : 0);
+    a->state = c.state;
+    Draw();
+    const std::vector<std::string> all = device.Take();
+    std::vector<std::string> polys, marks;
+    for (const std::string& l : all) {
+      if (l.rfind("DrawPolygon", 0) == 0) polys.push_back(l);
+      if (l.rfind("DrawPointMarks", 0) == 0) marks.push_back(l);
+    }
+    ASSERT_EQ(polys.size(), 1u);
+    EXPECT_TRUE(DrewLine(polys[0], 10, 10, c.ov)) << polys[0];
+    ASSERT_EQ(marks.size(), c.marks);
+    if (c.marks) {
+      EXPECT_EQ(marks[0], "DrawPointMarks 2 [10,10 20,10]");
+    }
+  }
+  OB_SetApplicationMode(0);
+  a->state = 0;
+
+  // A group's highlight colour; the override is put back after the object.
+  OB_Group* g = Group(sheet, "hi", 1, "green", nullptr);
+  OB_SetObjectGroup(a, g);
+  Line(sheet, 10, 20);
+  Draw();
+  lines = Lines("DrawPolygon");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(DrewLine(lines[0], 10, 10, "ov=8:0,255,0")) << lines[0];
+  EXPECT_TRUE(DrewLine(lines[1], 10, 20)) << lines[1];
+}
+
+TEST_F(TraversalTest, BlinkingAndFlashingGroupsFollowTheWindowPhase) {
+  OB_Object* blink = Line(sheet, 10, 10);
+  OB_Object* flash = Line(sheet, 10, 20);
+  OB_Object* flashLit = Line(sheet, 10, 30);
+  OB_SetObjectGroup(blink, Group(sheet, "blink", 2, nullptr, nullptr));
+  OB_SetObjectGroup(flash, Group(sheet, "flash", 3, nullptr, "blue"));
+  OB_SetObjectGroup(flashLit, Group(sheet, "lit", 3, "yellow", "blue"));
+  OB_Group* hiddenGroup = Group(sheet, "hidden", 0, nullptr, nullptr);
+  OB_SetObjectGroup(Line(sheet, 10, 40), hiddenGroup);
+
+  // Phase 1 (on): all but the hidden group drawn in their own or highlight
+  // colours, and the blink timer is asked for.
+  window->properties.displayMode = 1;
+  OB_SetBlinkPending(0);
+  Draw();
+  std::vector<std::string> lines = Lines("DrawPolygon");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(DrewLine(lines[0], 10, 10)) << lines[0];
+  EXPECT_TRUE(DrewLine(lines[1], 10, 20)) << lines[1];
+  EXPECT_TRUE(DrewLine(lines[2], 10, 30, "ov=8:255,255,0")) << lines[2];
+  EXPECT_EQ(OB_GetBlinkPending(), 1);
+
+  // Phase 2 (off): the blinking group is not drawn, the flashing one takes
+  // its second colour unless it has a highlight colour.
+  window->properties.displayMode = 2;
+  OB_SetBlinkPending(0);
+  Draw();
+  lines = Lines("DrawPolygon");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(DrewLine(lines[0], 10, 20, "ov=32:0,0,255")) << lines[0];
+  EXPECT_TRUE(DrewLine(lines[1], 10, 30, "ov=8:255,255,0")) << lines[1];
+  EXPECT_EQ(OB_GetBlinkPending(), 1);
+}
+
+int g_calls = 0;
+int g_stopAt = 0;
+int Interrupt(void* data) {
+  ++g_calls;
+  *static_cast<int*>(data) += 1;
+  return g_calls == g_stopAt ? 1 : 0;
+}
+
+TEST_F(TraversalTest, InterruptCallbackEveryIntervalThObjectStopsTheWalk) {
+  for (int i = 0; i < 7; ++i) Line(sheet, 10, 5 + 10 * i);
+  OB_Sheet* second = AddSheet("two");
+  Line(second, 100, 50);
+  int data = 0;
+  struct Case {
+    int interval, stopAt;
+    size_t drawn;
+    int calls;
+  } cases[] = {
+      {3, 0, 8, 4},  // before objects 0, 3, 6 of the first sheet, 0 of the second
+      {3, 3, 6, 3},  // the third call stops before object 6; no further sheet
+      {0, 0, 8, 8},  // an interval below 1 counts as 1
+      {1, 1, 0, 1},  // stopped before the first object
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.interval * 10 + c.stopAt);
+    g_calls = 0;
+    g_stopAt = c.stopAt;
+    OB_SetWindowInterruptCallback(window, Interrupt, &data, c.interval);
+    window->interruptInterval = c.interval;
+    Draw();
+    EXPECT_EQ(Lines("DrawPolygon").size(), c.drawn);
+    EXPECT_EQ(g_calls, c.calls);
+  }
+  OB_SetWindowInterruptCallback(window, nullptr, nullptr, 1);
+}
+
+TEST_F(TraversalTest, AClosedFigureIsDrawnOnceAsOneOutline) {
+  // Three lines forming a figure, then a plain line.
+  Line(sheet, 10, 10, OB_FIGURE_FIRST);
+  Line(sheet, 20, 20, OB_FIGURE_MORE);
+  Line(sheet, 30, 30, OB_FIGURE_MORE);
+  Line(sheet, 50, 50);
+  Draw();
+  const std::vector<std::string> lines = Lines("DrawPolygon");
+  ASSERT_EQ(lines.size(), 2u);
+  // All six points joined and closed back to the first.
+  EXPECT_EQ(lines[0].rfind("DrawPolygon 7 0 ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("[10,10 20,10 20,20 30,20 30,30 40,30 10,10]"), std::string::npos)
+      << lines[0];
+  EXPECT_TRUE(DrewLine(lines[1], 50, 50)) << lines[1];
+  // Drawing a later part alone draws the figure again.
+  OB_ListLink* third = sheet->objects.head->next->next;
+  Draw(OB_RecordOfLink(third));
+  EXPECT_EQ(Lines("DrawPolygon").size(), 1u);
+}
+
+TEST_F(TraversalTest, SymbolInstancesDrawTheirLibraryInPlaceAndColour) {
+  OB_SheetProperties props{};
+  props.type = OB_SHEET_LIBRARY;
+  props.scale = 1.0f;
+  OB_Sheet* library = OB_NewSheet(&props);
+  ASSERT_NE(library, nullptr);
+  library->properties.visibility = 1;
+  ASSERT_EQ(OB_AttachLibrarySheet(window, library, "lib.cgm", "sym"), 0);
+  Line(library, 0, 0);
+  OB_RecomputeSheetExtent(library);
+
+  HV_SymbolInstanceObject data{};
+  data.symbol = library;
+  data.insertX = 50;
+  data.insertY = 40;
+  data.xScale = data.yScale = 2;
+  data.baseVector[0] = 1;
+  data.upVector[1] = 1;
+  OB_ColorEntry* blue = nullptr;
+  ASSERT_TRUE(OB_ColorTableFind(sheet->colorTable, "blue", &blue));
+  data.display.color = blue;
+  OB_Object* instance = nullptr;
+  ASSERT_EQ(OB_NewSymbolInstance(sheet, &data, &instance), 0);
+
+  // The library's line lands at the insertion point in the symbol colour;
+  // the library sheet itself is not drawn at its own place. The device sees
+  // library coordinates: the placement is the context's transform.
+  Draw();
+  std::vector<std::string> lines = Lines("DrawPolygon");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(DrewLine(lines[0], 0, 0, "ov=64:0,0,255")) << lines[0];
+  EXPECT_FLOAT_EQ(ctx->windowView.a, 1.0f);  // the sheet placement is back
+
+  // The instance's group colour wins over the symbol colour.
+  OB_SetObjectGroup(instance, Group(sheet, "g", 1, "green", nullptr));
+  Draw();
+  lines = Lines("DrawPolygon");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(DrewLine(lines[0], 0, 0, "ov=8:0,255,0")) << lines[0];
+
+  // Display word 1 hides the instance.
+  static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(instance))->display.display = 1;
+  Draw();
+  EXPECT_TRUE(Lines("DrawPolygon").empty());
+}
+
+// A stand-in region backend: an object's region is its points (an arc's the
+// two ends of its horizontal diameter) in device pixels, and the filter
+// region holds every point left of x = 100.
+HITRGN_Region* PointsRegion(std::vector<float> xy) {
+  auto* r = static_cast<HITRGN_Region*>(std::calloc(1, sizeof(HITRGN_Region)));
+  r->npoints = static_cast<int>(xy.size() / 2);
+  r->points = static_cast<float*>(std::malloc(xy.size() * sizeof(float)));
+  std::copy(xy.begin(), xy.end(), r->points);
+  return r;
+}
+void Map(const UT_Transform* t, float x, float y, std::vector<float>* out) {
+  out->push_back(t->a * x + t->c * y + t->e);
+  out->push_back(t->b * x + t->d * y + t->f);
+}
+HITRGN_Region* FakeConic(const HV_ArcObject* arc, const UT_Transform* t) {
+  std::vector<float> xy;
+  const OB_ArcGeometry& g = arc->geometry;
+  Map(t, g.centre.x - g.radius1, g.centre.y, &xy);
+  Map(t, g.centre.x + g.radius1, g.centre.y, &xy);
+  return PointsRegion(xy);
+}
+HITRGN_Region* FakePolyline(const OB_PolylineGeometry* g, const UT_Transform* t) {
+  std::vector<float> xy;
+  for (int i = 0; i < g->npoints; ++i) Map(t, g->points[i].x, g->points[i].y, &xy);
+  return PointsRegion(xy);
+}
+int LeftHalf(HITRGN_Region*, const HITRGN_PointList* list) {
+  for (int i = 0; i < list->count; ++i)
+    if (list->points[i].x >= 100) return 0;
+  return 1;
+}
+void FakeDestroy(HITRGN_Region* r) {
+  std::free(r->points);
+  r->points = nullptr;
+}
+
+TEST_F(TraversalTest, IntoRegionDrawsOnlyObjectsWhollyInsideTheRegion) {
+  HITRGN_OpTable* table = HITRGN_GetOpTable();
+  HITRGN_ClearOpTable();
+  table->FromConic = FakeConic;
+  table->FromPolyline = FakePolyline;
+  table->ContainsAllPoints = LeftHalf;
+  table->Destroy = FakeDestroy;
+  auto arc = [&](float cx) {
+    HV_ArcObject r{};
+    r.geometry = {OB_ARC_OPEN, {cx, 50, 0}, 5, 5, 0, {cx + 5, 50, 0}, {cx + 5, 50, 0}};
+    r.line = sheet->defaultLine;
+    r.fill = sheet->defaultFill;
+    r.fill.edgeVisibility = 1;
+    OB_Object* o = nullptr;
+    EXPECT_EQ(OB_NewArc(sheet, &r, &o), 0);
+  };
+  arc(30);              // inside
+  arc(97);              // reaches past x = 100
+  Line(sheet, 10, 10);  // inside
+  Line(sheet, 95, 20);  // crosses
+  HV_PolymarkerObject m{};
+  OB_Point at{150, 50, 0};
+  m.npoints = 1;
+  m.points = &at;
+  m.marker = sheet->defaultMarker;
+  OB_Object* markers = nullptr;
+  ASSERT_EQ(OB_NewPolymarker(sheet, &m, &markers), 0);  // no region: always drawn
+
+  HITRGN_Region filter{};
+  device.Take();
+  EXPECT_EQ(OB_DrawObjectIntoRegion(ctx, sheet, 0, 0, -1, &filter, nullptr), 0);
+  std::vector<std::string> drawn;
+  for (const std::string& l : device.Take())
+    if (l.rfind("DrawConic", 0) == 0 || l.rfind("DrawPolygon", 0) == 0 ||
+        l.rfind("DrawMarkers", 0) == 0)
+      drawn.push_back(l.substr(0, l.find(" ov=")));
+  HITRGN_ClearOpTable();
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(drawn[0], "DrawConic [30,50] 0");
+  EXPECT_TRUE(DrewLine(drawn[1] + " ov=0", 10, 10)) << drawn[1];
+  EXPECT_EQ(drawn[2].rfind("DrawMarkers [150,50]", 0), 0u) << drawn[2];
+}
+
+TEST_F(TraversalTest, RangeDrawsFromFirstThroughLast) {
+  Line(sheet, 10, 10);
+  OB_Object* second = Line(sheet, 10, 20);
+  OB_Object* third = Line(sheet, 10, 30);
+  Line(sheet, 10, 40);
+  device.Take();
+  EXPECT_EQ(OB_DrawObjectRange(ctx, sheet, second, third), 0);
+  std::vector<std::string> lines = Lines("DrawPolygon");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(DrewLine(lines[0], 10, 20)) << lines[0];
+  EXPECT_TRUE(DrewLine(lines[1], 10, 30)) << lines[1];
+  EXPECT_EQ(OB_DrawObjectRange(ctx, sheet, nullptr, nullptr), 0);
+  EXPECT_EQ(Lines("DrawPolygon").size(), 4u);
+  EXPECT_EQ(OB_DrawObjectRange(ctx, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_NULL_ARGUMENT);
+  EXPECT_EQ(OB_DrawObjectRange(ctx, sheet, reinterpret_cast<OB_Object*>(sheet), nullptr), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
+}
+
+TEST_F(TraversalTest, DashedLinesShowTheirAuxiliaryColourInTheGaps) {
+  OB_Object* dashed = Line(sheet, 10, 10);
+  OB_LineAttributes* line = OB_ObjectLineBundle(dashed);
+  OB_ColorEntry* blue = nullptr;
+  ASSERT_TRUE(OB_ColorTableFind(sheet->colorTable, "blue", &blue));
+  line->lineType = 2;
+  line->auxColor = blue;
+  struct Case {
+    int transparency;
+    std::vector<std::string> types;  // line types of the passes, in order
+  } cases[] = {{0, {"type=1", "type=2"}}, {1, {"type=2"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.transparency);
+    line->transparency = c.transparency;
+    Draw();
+    std::vector<std::string> types;
+    for (const std::string& l : Lines("SetFillBrush")) types.push_back(l.substr(l.rfind(' ') + 1));
+    EXPECT_EQ(types, c.types);
+    EXPECT_EQ(line->lineType, 2);  // put back
+    EXPECT_NE(line->color, blue);
+  }
+}
+
+TEST_F(TraversalTest, DoubleBufferingDrawsIntoTheBackBufferAndCopiesIt) {
+  Line(sheet, 10, 10);
+  device.Take();
+  EXPECT_EQ(OB_DrawObject(ctx, window, 0, 0, 1, nullptr, 1), 0);
+  std::vector<std::string> order;
+  for (const std::string& l : device.Take()) {
+    const std::string slot = l.substr(0, l.find(' '));
+    if (slot == "SaveWindowToOffscreen" || slot == "DrawPolygon" || slot == "Flush" ||
+        slot == "SelectTarget" || slot == "BlitBackBuffer")
+      order.push_back(slot == "BlitBackBuffer" || slot == "SaveWindowToOffscreen" ? l : slot);
+  }
+  const std::vector<std::string> expected = {"SaveWindowToOffscreen 0", "DrawPolygon", "Flush",
+                                             "SelectTarget", "BlitBackBuffer 0 0"};
+  EXPECT_EQ(order, expected);
+}
+
+}  // namespace
