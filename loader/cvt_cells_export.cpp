@@ -355,6 +355,8 @@ int CVT_TileGeometry2CGMTile(CVT_ExportTile* out, HV_TileEntry* tile, int colour
     case 9: {
       int failed;
       const uint8_t* pixels = IMG_GetPixels(image);
+      // JPEG takes red, green, blue rows or grey ones, never indices.
+      if (tile->compression == 7 && !direct && IMG_GetFormatId(image) != IMG_FMT_GREY8) return 1;
       if (tile->compression == 7)
         failed = CVT_TileGeometry2CgmTileJpeg(pixels, w, h, direct ? 3 : 1, t.rowPadding, &padding,
                                               &data, &length);
