@@ -39,10 +39,12 @@ double Inv() {
   return S()->inverseScale;
 }
 
-// Attributes are written before a primitive when no figure is open, and
-// for the first object of a new figure, which begins one of its own.
+// Attributes are written before a primitive when no figure is open, for
+// the first object of a new figure, which begins one of its own, and for an
+// object that ends the open figure: only later objects of one figure share
+// its attributes.
 bool AttributesDue(const OB_Object* object) {
-  return !S()->figureOpen || (object && object->figurePart == OB_FIGURE_FIRST);
+  return !S()->figureOpen || !object || object->figurePart != OB_FIGURE_MORE;
 }
 
 // A graphic object on the stack around a kind record, for temporary

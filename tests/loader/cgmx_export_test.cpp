@@ -12,6 +12,8 @@
 #include "loader/zxk_state.h"
 #include "model/ob_color.h"
 #include "model/ob_pending.h"
+#include "model/ob_symbol.h"
+#include "model/ob_window.h"
 #include "raster/img_colormap.h"
 #include "raster/img_image.h"
 #include "raster/img_jpeg.h"
@@ -446,6 +448,88 @@ TEST_F(ExportTest, CellArraysOfEveryCodingLoadBackWithTheirColours) {
     IMG_DestroyImage(image);
     OB_DestroySheet(again);
   }
+}
+
+OB_Object* Arc(OB_Sheet* sheet, float cx, float cy, float r1, float r2, float a0, float a1,
+               int figurePart) {
+  HV_ArcObject arc{};
+  arc.geometry.centre = {cx, cy, 0};
+  arc.geometry.radius1 = r1;
+  arc.geometry.radius2 = r2;
+  arc.geometry.start = {cx + r1 * std::cos(a0), cy + r2 * std::sin(a0), 0};
+  arc.geometry.end = {cx + r1 * std::cos(a1), cy + r2 * std::sin(a1), 0};
+  arc.line = sheet->defaultLine;
+  arc.fill = sheet->defaultFill;
+  arc.fill.interiorStyle = 2;
+  return Add(sheet, OB_KIND_ARC, &arc, figurePart);
+}
+
+// Circles and ellipses write their fill inside a figure, arcs none; a
+// centre arc whose centre lies outside the sheet goes out by three points.
+TEST_F(ExportTest, ArcsWriteTheirAttributesByElement) {
+  OB_Object* first = Polyline({0, 0, 10, 0, 10, 10, 0, 0}, OB_CLOSED_POLYGON, 2, OB_FIGURE_FIRST);
+  OB_ObjectFillBundle(first)->color = Colour(255, 0, 0);
+  OB_Object* circle = Arc(sheet_, 5, 5, 3, 3, 0, 0, OB_FIGURE_MORE);
+  OB_ObjectFillBundle(circle)->color = Colour(0, 0, 255);
+  OB_Object* open = Arc(sheet_, 5, 5, 4, 2, 0, 1.5f, OB_FIGURE_MORE);
+  OB_ObjectLineBundle(open)->color = Colour(0, 255, 0);
+  Arc(sheet_, 50, -2000, 2000, 2000, 1.55f, 1.59f, OB_FIGURE_NONE);
+  ASSERT_EQ(Save(4), 0);
+  std::vector<int> sequence;
+  for (int code : Codes())
+    if (code == CGM_E_FILLCOLR || code == CGM_E_LINECOLR || code == CGM_E_CIRCLE ||
+        code == CGM_E_ELLIPARC || code == CGM_E_ARC3PT || code == CGM_E_ARCCTR ||
+        code == CGM_E_BEGFIGURE || code == CGM_E_ENDFIGURE)
+      sequence.push_back(code);
+  EXPECT_EQ(sequence,
+            (std::vector<int>{CGM_E_FILLCOLR, CGM_E_BEGFIGURE, CGM_E_FILLCOLR, CGM_E_CIRCLE,
+                              CGM_E_ELLIPARC, CGM_E_LINECOLR, CGM_E_ENDFIGURE, CGM_E_ARC3PT}));
+}
+
+// Symbol instances: version 4 names the library once and writes SYMBOL per
+// instance; version 1 writes the symbol's objects in the instance's place.
+TEST_F(ExportTest, SymbolInstancesByVersion) {
+  OB_Window* window = nullptr;
+  ASSERT_EQ(OB_CreateWindow(&window), 0);
+  OB_WindowProperties name{};
+  name.name = const_cast<char*>("main_app_window");
+  ASSERT_EQ(OB_PutWindowProperties(window, &name, OB_WP_NAME), 0);
+  OB_SheetProperties props{};
+  props.type = OB_SHEET_LIBRARY;
+  props.scale = 1.0f;
+  props.name = const_cast<char*>("gear");
+  OB_Sheet* library = OB_NewSheet(&props);
+  ASSERT_EQ(OB_AttachLibrarySheet(window, library, "parts.cgm", "gear"), 0);
+  HV_PolylineObject line{};
+  OB_Point points[2] = {{0, 0, 0}, {4, 2, 0}};
+  line.geometry.npoints = 2;
+  line.geometry.points = points;
+  line.line = library->defaultLine;
+  line.fill = library->defaultFill;
+  Add(library, OB_KIND_POLYLINE, &line);
+  for (float x : {10.0f, 30.0f}) {
+    HV_SymbolInstanceObject data{};
+    data.symbol = library;
+    data.insertX = x;
+    data.insertY = 5;
+    data.xScale = data.yScale = 1;
+    data.upVector[1] = 1;
+    data.baseVector[0] = 1;
+    OB_Object* instance = nullptr;
+    ASSERT_EQ(OB_NewSymbolInstance(sheet_, &data, &instance), 0);
+  }
+  OB_RecomputeSheetExtent(sheet_);
+  ASSERT_EQ(Save(4), 0);
+  std::vector<int> codes = Codes();
+  EXPECT_EQ(Count(codes, CGM_E_SYMBOLLIBLIST), 1);
+  EXPECT_EQ(Count(codes, CGM_E_SYMBOLLIBINDEX), 1);
+  EXPECT_EQ(Count(codes, CGM_E_SYMBOLSIZE), 1);
+  EXPECT_EQ(Count(codes, CGM_E_SYMBOLORI), 1);
+  EXPECT_EQ(Count(codes, CGM_E_SYMBOL), 2);
+  ASSERT_EQ(Save(1), 0);
+  codes = Codes();
+  EXPECT_EQ(Count(codes, CGM_E_SYMBOL), 0);
+  EXPECT_EQ(Count(codes, CGM_E_LINE), 2);
 }
 
 }  // namespace
