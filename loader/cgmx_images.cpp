@@ -147,8 +147,18 @@ int CGMX_WriteCellArrayObject(OB_Sheet* sheet, OB_Object* object) {
   IMG_Image* image = cells->geometry.image;
   if (!image && cells->geometry.raster) image = made.image = RAS_ToImage(cells->geometry.raster);
   if (!image) return 1;
-  IMG_ColorMap* map = IMG_GetColorMap(image);
   int bpp = IMG_GetBitsPerPixel(image);
+  MadeImage reduced;
+  if (!v4 && bpp >= 24) {
+    // Version-1 pictures get an 8-bit copy of deep cells, with its map.
+    if (IMG_ConvertImage(image, nullptr, &IMG_StandardFormats[IMG_FMT_INDEXED8],
+                         &reduced.image) == 0 &&
+        reduced.image) {
+      image = reduced.image;
+      bpp = 8;
+    }
+  }
+  IMG_ColorMap* map = IMG_GetColorMap(image);
   bool withMap = map && bpp == 8 && IMG_GetFormatId(image) == IMG_FMT_INDEXED8;
   if (!withMap && bpp != 1 && bpp != 24) {
     image = ToRgb24(image, &converted);

@@ -445,6 +445,23 @@ TEST_F(ExportTest, CellArraysOfEveryCodingLoadBackWithTheirColours) {
           ASSERT_LE(std::abs(a[k] - b[k]), c.tolerance) << x << "," << y << " component " << k;
       }
     IMG_DestroyImage(made);
+    if (c.format == IMG_FMT_RGB24 && c.coding == 1) {
+      // Version 1 writes deep cells as an 8-bit copy with its colour table.
+      ASSERT_EQ(Save(1), 0);
+      std::vector<int> order;
+      int precision = 0, mode = -1;
+      ASSERT_TRUE(cvttest::ReadMetafile(path_, [&](int code, void* record, int*) {
+        if (code == CGM_E_COLRTABLE || code == CGM_E_CELLARRAY) order.push_back(code);
+        if (code == CGM_E_CELLARRAY) {
+          precision = static_cast<RTI_CellArray*>(record)->precision;
+          mode = static_cast<RTI_CellArray*>(record)->colourMode;
+        }
+      }));
+      EXPECT_EQ(order, (std::vector<int>{CGM_E_COLRTABLE, CGM_E_COLRTABLE, CGM_E_CELLARRAY,
+                                         CGM_E_COLRTABLE}));
+      EXPECT_EQ(precision, 8);
+      EXPECT_EQ(mode, 0);
+    }
     IMG_DestroyImage(image);
     OB_DestroySheet(again);
   }
