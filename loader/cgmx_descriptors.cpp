@@ -425,12 +425,17 @@ int CGMX_WriteDescriptorLists(void) {
          CGMW_WriteCharCoding(0);
 }
 
-int CGMX_WriteColourTable(void) {
+int CGMX_WriteColourTableElement(void) {
   CGMX_ExportState* s = S();
   if (s->colourMode == 1 || s->colourCount <= 0) return 0;
   RTI_ColourTable table{0, s->colourCount, s->colours};
-  if (CGMW_WriteColourTable(&table)) return 1;
-  return CGMX_WriteColorNameTable();
+  return CGMW_WriteColourTable(&table);
+}
+
+int CGMX_WriteColourTable(void) {
+  CGMX_ExportState* s = S();
+  if (s->colourMode == 1 || s->colourCount <= 0) return 0;
+  return CGMX_WriteColourTableElement() || CGMX_WriteColorNameTable();
 }
 
 int CGMX_BeginPicture(int first) {

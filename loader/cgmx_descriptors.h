@@ -38,7 +38,10 @@ void CGMX_ClearSymbolLibraries(void);
 // BEGIN PICTURE to the picture body's colour table, transparency and
 // auxiliary colour; a later picture first ends the one before.
 int CGMX_BeginPicture(int first);
+// COLOUR TABLE of the exported colours with their names (picture begin);
+// the element alone restores the table after cells with a table of their own.
 int CGMX_WriteColourTable(void);
+int CGMX_WriteColourTableElement(void);
 // The index of a colour entry in the colour index table; -1 when absent.
 int CGMX_ColourIndex(const OB_ColorEntry* entry);
 // The colour as the pictures write it: direct red, green, blue, or its

@@ -96,7 +96,7 @@ int WriteTiles(OB_Sheet* sheet, HV_TileArrayObject* array) {
   }
   if (CGMW_WriteNoParam(CGM_E_ENDTILEARRAY)) return 1;
   if (indexed) {
-    if (!direct && CGMX_WriteColourTable()) return 1;
+    if (!direct && CGMX_WriteColourTableElement()) return 1;
     if (direct && CGMW_WriteMode(CGM_E_COLRMODE, 0)) return 1;
   }
   return 0;
@@ -151,8 +151,8 @@ int CGMX_WriteCellArrayObject(OB_Sheet* sheet, OB_Object* object) {
   MadeImage reduced;
   if (!v4 && bpp >= 24) {
     // Version-1 pictures get an 8-bit copy of deep cells, with its map.
-    if (IMG_ConvertImage(image, nullptr, &IMG_StandardFormats[IMG_FMT_INDEXED8],
-                         &reduced.image) == 0 &&
+    if (IMG_ConvertImage(image, nullptr, &IMG_StandardFormats[IMG_FMT_INDEXED8], &reduced.image) ==
+            0 &&
         reduced.image) {
       image = reduced.image;
       bpp = 8;
@@ -178,6 +178,6 @@ int CGMX_WriteCellArrayObject(OB_Sheet* sheet, OB_Object* object) {
   if (r == 0) r = CGMW_WriteCellArray(&out.cells);
   if (r == 0 && cellsMode != s->colourMode) r = CGMW_WriteMode(CGM_E_COLRMODE, s->colourMode);
   CVT_FreeExportCells(&out);
-  if (r == 0 && withMap && s->colourMode == 0) r = CGMX_WriteColourTable();
+  if (r == 0 && withMap && s->colourMode == 0) r = CGMX_WriteColourTableElement();
   return r;
 }

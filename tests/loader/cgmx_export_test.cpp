@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ut_error.h"
 #include "loader/cgmx_sheet.h"
 #include "loader/zxk_driver.h"
 #include "loader/zxk_state.h"
@@ -547,6 +548,78 @@ TEST_F(ExportTest, SymbolInstancesByVersion) {
   codes = Codes();
   EXPECT_EQ(Count(codes, CGM_E_SYMBOL), 0);
   EXPECT_EQ(Count(codes, CGM_E_LINE), 2);
+}
+
+// Patterns are defined once per picture; a MIL-D-28003 version-1 picture
+// holds eight and fills with the first beyond them.
+TEST_F(ExportTest, PatternsAreDefinedOncePerPicture) {
+  OB_PatternTableDestroy(sheet_->patternTable);
+  sheet_->patternTable = OB_MakeBuiltinPatterns();
+  ASSERT_NE(sheet_->patternTable, nullptr);
+  for (int i = 0; i < 10; ++i) {
+    OB_Object* o = Polyline({0, 0, 10, 0, 10, 10, 0, 0}, OB_CLOSED_POLYGON, 3);
+    OB_PatternEntry* pattern = nullptr;
+    ASSERT_TRUE(
+        OB_PatternTableFind(sheet_->patternTable, OB_BuiltinPatternTable[i].name, &pattern));
+    OB_ObjectFillBundle(o)->pattern = pattern;
+  }
+  OB_Object* again = Polyline({0, 0, 10, 0, 10, 10, 0, 0}, OB_CLOSED_POLYGON, 3);
+  OB_PatternTableFind(sheet_->patternTable, OB_BuiltinPatternTable[0].name,
+                      &OB_ObjectFillBundle(again)->pattern);
+  struct Case {
+    int profile, version, tables;
+    std::vector<int> indices;
+  } cases[] = {{CGMX_PROFILE_OWN, 4, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1}},
+               {CGMX_PROFILE_MIL, 1, 8, {1, 2, 3, 4, 5, 6, 7, 8, 1, 1, 1}}};
+  for (const Case& c : cases) {
+    CGMX_ExportOptions o = Options(c.version, 1, 0);
+    o.profileKind = c.profile;
+    ASSERT_EQ(CGMX_SaveSheet(sheet_, path_.c_str(), &o, nullptr, nullptr, nullptr), 0);
+    int tables = 0;
+    std::vector<int> indices;
+    ASSERT_TRUE(cvttest::ReadMetafile(path_, [&](int code, void* record, int*) {
+      if (code == CGM_E_PATTABLE) ++tables;
+      if (code == CGM_E_PATINDEX) indices.push_back(*static_cast<int*>(record));
+    }));
+    EXPECT_EQ(tables, c.tables);
+    // PATTERN INDEX goes out whenever the pattern changes.
+    EXPECT_EQ(indices, c.indices);
+  }
+}
+
+// Compressed cells cannot go out as clear text (1006); version 1 writes
+// them as plain cells and leaves tile arrays out.
+TEST_F(ExportTest, CompressedCellsByEncodingAndVersion) {
+  IMG_Image* image = nullptr;
+  IMG_Attr pad = IMG_AttrInt(IMG_TAG_ROW_PADDING, 16);
+  ASSERT_EQ(IMG_CreateImage(&image, &IMG_StandardFormats[IMG_FMT_RGB24], 4, 3, &pad, 1), 0);
+  HV_CellArrayObject cells{};
+  cells.geometry.compression = 11;  // deflate
+  cells.geometry.corner1 = {0, 0, 0};
+  cells.geometry.corner2 = {8, 6, 0};
+  cells.geometry.corner3 = {8, 0, 0};
+  cells.geometry.corner4 = {0, 6, 0};
+  cells.geometry.nx = 4;
+  cells.geometry.ny = 3;
+  cells.geometry.image = image;
+  Add(sheet_, OB_KIND_CELL_ARRAY, &cells);
+  EXPECT_EQ(Save(4, 0), 1);
+  EXPECT_EQ(UT_LastError, 1006);
+  ASSERT_EQ(Save(1), 0);
+  std::vector<int> codes = Codes();
+  EXPECT_EQ(Count(codes, CGM_E_CELLARRAY), 1);
+  EXPECT_EQ(Count(codes, CGM_E_BEGTILEARRAY), 0);
+  HV_TileArrayObject* tiles = nullptr;
+  ASSERT_EQ(OB_CellArrayToTileArray(&tiles, &cells), 1);
+  OB_RemoveAllObjects(sheet_);
+  Add(sheet_, OB_KIND_TILE_ARRAY, tiles);
+  OB_FreeTileArrayRecord(tiles, OB_REC_ALL, 1);
+  ASSERT_EQ(Save(1), 0);
+  codes = Codes();
+  EXPECT_EQ(Count(codes, CGM_E_BEGTILEARRAY) + Count(codes, CGM_E_CELLARRAY), 0);
+  ASSERT_EQ(Save(4), 0);
+  EXPECT_EQ(Count(Codes(), CGM_E_TILE), 1);
+  IMG_DestroyImage(image);
 }
 
 }  // namespace
