@@ -1,0 +1,58 @@
+// Helpers of the export tests: options of each output form, the element
+// tally of a written metafile, and sheets built object by object.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "loader/cgmx_sheet.h"
+#include "model/ob_app.h"
+#include "model/ob_create.h"
+#include "model/ob_object.h"
+#include "model/ob_sheet.h"
+#include "tests/loader/cvt_fixture.h"
+
+namespace cgmxtest {
+
+inline CGMX_ExportOptions Options(int version, int binary, int wide) {
+  CGMX_ExportOptions o{};
+  o.profileKind = CGMX_PROFILE_OWN;
+  o.version = version;
+  o.binary = binary;
+  o.vdcSize = wide ? 1 : 0;
+  return o;
+}
+
+// Element counts by code of a metafile read to its end; `ended` is false
+// when the reader stopped early.
+struct Tally {
+  std::map<int, int> codes;
+  bool ended = false;
+  int operator[](int code) const {
+    auto it = codes.find(code);
+    return it == codes.end() ? 0 : it->second;
+  }
+};
+
+inline Tally TallyFile(const std::string& path) {
+  Tally t;
+  t.ended = cvttest::ReadMetafile(path, [&](int code, void*, int*) { t.codes[code]++; });
+  return t;
+}
+
+// Appends a deep copy of the kind record as a new object of the sheet.
+inline OB_Object* Add(OB_Sheet* sheet, int kind, void* record, int figurePart = 0) {
+  OB_Application* app = OB_GetApplication();
+  OB_Object* made = nullptr;
+  EXPECT_EQ(OB_CreateObject(&made, 1, app->handlePool, app->objectPool, sheet, kind,
+                            sheet->objects.tail, 0, record, 1, 1, figurePart),
+            0);
+  if (made) OB_UpdateObjectExtent(made);
+  OB_RecomputeSheetExtent(sheet);
+  return made;
+}
+
+}  // namespace cgmxtest
