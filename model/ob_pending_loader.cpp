@@ -1,11 +1,24 @@
-// Least forms of the start-up file, profile and symbol-library operations
-// that the application record and windows call: no start-up file is read,
-// and no profile sheet or symbol library is ever open; the profile and
-// symbol units replace this file.
+// Least forms of the metafile export and of sheet composition, which the
+// save operations call: nothing is written or composed, and every call
+// reports failure. The export driver and the composition unit replace this
+// file.
 #include "model/ob_pending.h"
 
-int OB_LoadStartupFile(void) {
+int CGMX_SaveSheet(OB_Sheet*, const char*, const CGMX_ExportOptions*, FONT_Entry*, void (*)(void),
+                   CGMX_EmptyGroupsFn) {
   return 1;
 }
 
-void OB_UnloadProfileSheet(void) {}
+int CGMX_SaveSheetObjects(OB_Sheet*, const char*, OB_Object**, int, const CGMX_ExportOptions*,
+                          FONT_Entry*, void (*)(void)) {
+  return 1;
+}
+
+int CGMX_WriteSheet(OB_Sheet*, const char*, OB_Object**, int, const CGMX_ExportOptions*,
+                    FONT_Entry*, int, void (*)(void), CGMX_EmptyGroupsFn) {
+  return 1;
+}
+
+OB_Sheet* OB_ComposeSheets(DID_Context*, OB_Sheet**, int, const OB_ComposeOptions*) {
+  return nullptr;
+}

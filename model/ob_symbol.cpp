@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "model/ob_app.h"
+#include "model/ob_color.h"
 #include "model/ob_lineend.h"
 #include "model/ob_list.h"
 #include "model/ob_object.h"
@@ -34,6 +35,14 @@ std::pair<OB_Sheet**, int> Sheets(OB_Window* window) {
   int count = 0;
   if (OB_ListWindowSheets(window, &sheets, &count) != 0) return {nullptr, 0};
   return {sheets, count};
+}
+
+// The instance record of a symbol-instance object; null with code 5 for
+// anything else.
+HV_SymbolInstanceObject* InstanceRecord(OB_Object* object) {
+  void* r = object && object->kind == OB_KIND_SYMBOL_INSTANCE ? OB_KindRecord(object) : nullptr;
+  if (!r) OB_SetLastError(OB_ERR_BAD_OBJECT);
+  return static_cast<HV_SymbolInstanceObject*>(r);
 }
 
 }  // namespace
@@ -198,5 +207,75 @@ int OB_ExplodeSymbolInstance(OB_Object* instance) {
   if (made == 0) return 1;
   OB_DeleteObject(instance);
   OB_SetLastError(OB_ERR_NONE);
+  return 0;
+}
+
+int OB_GetSymbolInstanceData(OB_Object* object, HV_SymbolInstanceObject** out) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!out) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  *out = nullptr;
+  if (!object) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  *out = InstanceRecord(object);
+  return *out ? 0 : 1;
+}
+
+int OB_GetSymbolInstance(OB_Object* object, HV_SymbolInstanceObject** copy) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!copy) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  *copy = nullptr;
+  if (!object) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  const HV_SymbolInstanceObject* record = InstanceRecord(object);
+  if (!record) return 1;
+  auto* block =
+      static_cast<HV_SymbolInstanceObject*>(std::calloc(1, sizeof(HV_SymbolInstanceObject)));
+  if (!block) return OB_Fail(OB_ERR_NO_MEMORY);
+  OB_CopySymbolInstanceGeometry(block, record, OB_INSTANCE_ALL);
+  *copy = block;
+  return 0;
+}
+
+int OB_PutSymbolInstance(OB_Object* object, const HV_SymbolInstanceObject* geometry) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!object || !geometry) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  HV_SymbolInstanceObject* record = InstanceRecord(object);
+  if (!record) return 1;
+  OB_CopySymbolInstanceGeometry(record, geometry, OB_INSTANCE_ALL);
+  OB_RecomputeObjectExtent(object);
+  return 0;
+}
+
+int OB_GetSymbolInstancePosition(OB_Object* object, OB_Point* out) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!object || !out) return 1;
+  const HV_SymbolInstanceObject* record = InstanceRecord(object);
+  if (!record) return 1;
+  *out = {record->insertX, record->insertY, record->insertFlags};
+  return 0;
+}
+
+int OB_GetSymbolInstanceMatrix(OB_Object* object, UT_Transform* matrix) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!matrix) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  const HV_SymbolInstanceObject* record = InstanceRecord(object);
+  if (!record) return 1;
+  OB_SymbolInstanceMatrix(record, matrix);
+  return 0;
+}
+
+int OB_SetSymbolInstanceColor(const OB_SymbolColorRequest* request) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!request || !request->instance || !request->colorName) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  HV_SymbolInstanceObject* record = InstanceRecord(request->instance);
+  if (!record) return 1;
+  if (std::strcmp(request->colorName, "native") == 0) {
+    record->display.color = nullptr;
+    return 0;
+  }
+  // The instance's sheet, reached through its group when it is grouped.
+  OB_Sheet* sheet = OB_OwnerSheetOfRecord(request->instance);
+  OB_ColorEntry* entry = nullptr;
+  if (!sheet || !OB_ColorTableFind(sheet->colorTable, request->colorName, &entry) || !entry)
+    return 1;
+  record->display.color = entry;
   return 0;
 }
