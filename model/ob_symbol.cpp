@@ -6,6 +6,7 @@
 
 #include "model/ob_app.h"
 #include "model/ob_color.h"
+#include "model/ob_group.h"
 #include "model/ob_lineend.h"
 #include "model/ob_list.h"
 #include "model/ob_object.h"
@@ -173,6 +174,10 @@ int OB_InstantiateSymbolMember(const OB_InstantiateRequest* request) {
                       sheet->objects.tail, 0, OB_KindRecord(member), 1, 1, 0) != 0 ||
       !made)
     return 0;
+  // Callouts and texts join the given group; no copy keeps a group of the
+  // library sheet, which lives elsewhere.
+  const bool joins = member->kind == OB_KIND_CALLOUT || member->kind == OB_KIND_TEXT;
+  OB_SetObjectGroupRef(made, joins ? request->group : nullptr);
   UT_Transform matrix;
   OB_SymbolInstanceMatrix(request->instance, &matrix);
   OB_TransformObject(made, &matrix, 1, 1, 0, 3, 0);

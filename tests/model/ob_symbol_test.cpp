@@ -11,6 +11,7 @@
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
 #include "model/ob_create.h"
+#include "model/ob_group.h"
 #include "model/ob_object.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
@@ -107,6 +108,12 @@ TEST_F(SymbolTest, ScaleToSheetExtentDividesByTheSymbolSize) {
 
 TEST_F(SymbolTest, ExplodeGivesSelectedCopiesInTheInstancesPlace) {
   AddLine(library_, 0, 0, 1, 0);
+  // A member grouped in the library: its copy must not name that group.
+  OB_GroupProperties props{};
+  props.name = const_cast<char*>("library group");
+  OB_Group* libraryGroup = nullptr;
+  ASSERT_EQ(OB_AddGroup(library_, &props, &libraryGroup), 0);
+  OB_SetObjectGroupRef(OB_ObjectOfLink(library_->objects.tail), libraryGroup);
   AddBezier(library_);
   AddLine(library_, 0, 0, 0, 1);
   AddLine(sheet_, 5, 5, 6, 6);
@@ -121,6 +128,7 @@ TEST_F(SymbolTest, ExplodeGivesSelectedCopiesInTheInstancesPlace) {
     auto* line = static_cast<HV_PolylineObject*>(OB_KindRecord(objects[i]));
     EXPECT_FLOAT_EQ(line->geometry.points[0].x, 100);
     EXPECT_FLOAT_EQ(line->geometry.points[0].y, 50);
+    EXPECT_EQ(line->group, nullptr);
   }
 }
 
