@@ -43,7 +43,7 @@ void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int fr
 // A new colour map of the colour table read with the metafile, components
 // scaled by its colour value extent; null when there is none.
 IMG_ColorMap* ZXK_MetafileColorMap(ZXK_MetafileState* state);
-void OB_CloseLibraries(OB_Window* window);
+int OB_CloseLibraries(OB_Window* window);
 void OB_FreeLoaderSymbolList(void);
 
 // Metafile export. The options record the caller fills for one export.

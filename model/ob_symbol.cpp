@@ -30,6 +30,12 @@ int ReplaceString(char** slot, const char* value) {
   return 0;
 }
 
+// The symbol's extent, recomputed first when changes left it out of date.
+const float* SymbolExtent(OB_Sheet* library) {
+  if (library->flags & OB_SHEET_EXTENT_DIRTY) OB_RecomputeSheetExtent(library);
+  return library->extent;
+}
+
 // Every listed sheet of the window, in order (caller frees the array).
 std::pair<OB_Sheet**, int> Sheets(OB_Window* window) {
   OB_Sheet** sheets = nullptr;
@@ -93,12 +99,13 @@ int OB_GetLibrarySheetName(OB_Sheet* sheet, int which, char** out) {
   return *out ? 0 : OB_Fail(OB_ERR_NO_MEMORY);
 }
 
-void OB_CloseLibraries(OB_Window* window) {
-  if (!window) return;
+int OB_CloseLibraries(OB_Window* window) {
+  if (!window) return 0;
   auto [sheets, count] = Sheets(window);
   for (int i = 0; i < count; ++i)
     if (IsLibrary(sheets[i])) OB_DeleteObject(sheets[i]);
   std::free(sheets);
+  return 0;
 }
 
 int OB_NewSymbolInstance(void* container, const HV_SymbolInstanceObject* data, OB_Object** out) {
@@ -109,7 +116,7 @@ int OB_NewSymbolInstance(void* container, const HV_SymbolInstanceObject* data, O
   OB_Application* app = OB_GetApplication();
   if (!app) return OB_Fail(OB_ERR_NO_MEMORY);
   HV_SymbolInstanceObject record = *data;
-  if (record.symbol) std::memcpy(record.extent, record.symbol->extent, sizeof record.extent);
+  if (record.symbol) std::memcpy(record.extent, SymbolExtent(record.symbol), sizeof record.extent);
   auto* sheet = static_cast<OB_Sheet*>(container);
   return OB_CreateObject(out, 1, app->handlePool, app->objectPool, sheet, OB_KIND_SYMBOL_INSTANCE,
                          sheet->objects.tail, 0, &record, 1, 1, 0);
@@ -117,8 +124,9 @@ int OB_NewSymbolInstance(void* container, const HV_SymbolInstanceObject* data, O
 
 int OB_ScaleToSheetExtent(HV_SymbolInstanceObject* instance, OB_Sheet* library) {
   if (!instance || !library) return 1;
-  float width = std::fabs(library->extent[2] - library->extent[0]);
-  float height = std::fabs(library->extent[3] - library->extent[1]);
+  const float* extent = SymbolExtent(library);
+  float width = std::fabs(extent[2] - extent[0]);
+  float height = std::fabs(extent[3] - extent[1]);
   // A symbol without width or height keeps its scale rather than dividing by 0.
   if (width > 0) instance->xScale /= width;
   if (height > 0) instance->yScale /= height;

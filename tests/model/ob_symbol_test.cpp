@@ -104,6 +104,13 @@ TEST_F(SymbolTest, ScaleToSheetExtentDividesByTheSymbolSize) {
   EXPECT_FLOAT_EQ(data.xScale, 0.5f);
   EXPECT_FLOAT_EQ(data.yScale, 1.0f);
   EXPECT_EQ(OB_ScaleToSheetExtent(&data, nullptr), 1);
+  // A symbol that lost objects is measured as it is now.
+  AddLine(library_, 0, 0, 40, 40);
+  ASSERT_EQ(OB_DeleteObject(OB_ObjectOfLink(library_->objects.tail)), 0);
+  data.xScale = data.yScale = 10;
+  ASSERT_EQ(OB_ScaleToSheetExtent(&data, library_), 0);
+  EXPECT_FLOAT_EQ(data.xScale, 0.5f);
+  EXPECT_FLOAT_EQ(data.yScale, 1.0f);
 }
 
 TEST_F(SymbolTest, ExplodeGivesSelectedCopiesInTheInstancesPlace) {
