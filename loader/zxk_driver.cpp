@@ -12,6 +12,7 @@
 #include "loader/cvt_text.h"
 #include "loader/zxk_state.h"
 #include "loader/zxk_tile.h"
+#include "model/ob_app.h"
 #include "model/ob_pending.h"
 #include "model/ob_sheet.h"
 
@@ -256,6 +257,11 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
 
   if (sheet->metafileState) ZXK_ClearMetafileState(sheet->metafileState, 1, 1);
   sheet->metafileState = nullptr;
+  // Each metafile starts with 8-bit text until it says otherwise.
+  if (OB_Sheet* defaults = OB_GetDefaultSheet()) {
+    defaults->textEncoding = 0;
+    defaults->encodingFontName[0] = 0;
+  }
   if (ZXK_InitMetafileState(&gDefaults, sheet) != 0) {
     gDefaultsReady = 1;
     Fail();

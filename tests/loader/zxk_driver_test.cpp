@@ -1,11 +1,13 @@
-// The one-shot inquiries: symbol library list, metafile description, first
-// picture and the last file-kind probe, and their refusal while a metafile
-// is open for reading.
+// The driver: what opening a metafile resets, and the one-shot inquiries
+// (symbol library list, metafile description, first picture, the last
+// file-kind probe) with their refusal while a metafile is open for reading.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "model/ob_load.h"
+#include "model/ob_sheet.h"
 #include "tests/loader/zxk_load_fixture.h"
 #include "tests/support/temp_file.h"
 
@@ -114,6 +116,17 @@ TEST_F(LoadTest, InquiriesRefuseWhileAMetafileIsOpen) {
   ASSERT_EQ(ZXK_InquireFirstPicture(cgm.path(), &kind, name, sizeof name), 0);
   EXPECT_EQ(kind, 0);
   EXPECT_STREQ(name, "first");
+}
+
+// A metafile read as 16-bit text does not make the next one so.
+TEST_F(LoadTest, OpeningAMetafileResetsTheTextEncoding) {
+  OB_Sheet* defaults = OB_GetDefaultSheet();
+  defaults->textEncoding = 1;
+  std::snprintf(defaults->encodingFontName, sizeof defaults->encodingFontName, "%s", "wide");
+  Crafted cgm("");
+  ASSERT_EQ(zxktest::LoadAll(cgm.path(), sheet_), 0);
+  EXPECT_EQ(defaults->textEncoding, 0);
+  EXPECT_STREQ(defaults->encodingFontName, "");
 }
 
 }  // namespace
