@@ -9,10 +9,7 @@
 #include "model/ob_group.h"
 #include "model/ob_object.h"
 
-struct AP_Preferences;
-struct DID_Context;
 struct FONT_Entry;
-struct OB_ComposeOptions;
 struct IMG_ColorMap;
 struct OB_ColorEntry;
 struct OB_FillAttributes;
@@ -45,36 +42,3 @@ void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int fr
 IMG_ColorMap* ZXK_MetafileColorMap(ZXK_MetafileState* state);
 int OB_CloseLibraries(OB_Window* window);
 void OB_FreeLoaderSymbolList(void);
-
-// Metafile export. The options record the caller fills for one export.
-struct CGMX_ExportOptions {
-  int32_t profileKind;  // 0 none, 1 GREXCHANGE/IGEXCHANGE, 2 MIL-D-28003, 3 WebCGM, 4 own
-  int32_t version;      // metafile version 1 or 4
-  int32_t binary;       // non-zero: binary encoding, else clear text
-  char* description;    // METAFILE DESCRIPTION text
-  int32_t vdcSize;      // 1: 32-bit integer VDC, else 16-bit
-  int32_t fileNameFlag;
-  AP_Preferences* preferences;  // or null
-  float* visibleArea;           // x1, y1, x2, y2 or null
-  float* extentBox;             // x1, y1, x2, y2 or null
-  float devicePixelSize;
-  int32_t restrictedTextType;  // 1 boxed-cap, 0 boxed-all
-  char** names;                // NULL-ended, owned by the caller
-  void* page;                  // page record or null
-};
-// Asked once per export whether groups that no object carried are written.
-typedef int (*CGMX_EmptyGroupsFn)(OB_Sheet* sheet, int* answer);
-// Least forms until the export exists: nothing is written and each returns
-// 1 (failure); 0 will mean written.
-int CGMX_SaveSheet(OB_Sheet* sheet, const char* path, const CGMX_ExportOptions* options,
-                   FONT_Entry* fonts, void (*progress)(void), CGMX_EmptyGroupsFn emptyGroups);
-int CGMX_SaveSheetObjects(OB_Sheet* sheet, const char* path, OB_Object** objects, int count,
-                          const CGMX_ExportOptions* options, FONT_Entry* fonts,
-                          void (*progress)(void));
-int CGMX_WriteSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int count,
-                    const CGMX_ExportOptions* options, FONT_Entry* fonts, int typeNames,
-                    void (*progress)(void), CGMX_EmptyGroupsFn emptyGroups);
-// Sheet composition: a new temporary sheet holding copies of the sheets'
-// objects, or null. Least form: null (nothing composed) until it exists.
-OB_Sheet* OB_ComposeSheets(DID_Context* context, OB_Sheet** sheets, int count,
-                           const OB_ComposeOptions* options);

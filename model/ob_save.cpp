@@ -1,12 +1,13 @@
 // The object model's side of saving: the sheet checks, the sheet's own file
 // name as the default path, composing windows and sheet sets into one
 // temporary sheet, and exploding symbol instances for metafile version 1.
-// The writing itself is the export's.
+// The writing itself is the export's; until it exists every save fails.
 #include "model/ob_save.h"
 
 #include <cstdlib>
 
 #include "model/ob_app.h"
+#include "model/ob_compose.h"
 #include "model/ob_sheet.h"
 #include "model/ob_symbol.h"
 

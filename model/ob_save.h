@@ -2,7 +2,7 @@
 // through the export. Results 0 written, 1 not.
 #pragma once
 
-#include "model/ob_pending.h"
+#include "loader/cgmx_sheet.h"
 
 struct DID_Context;
 struct OB_ComposeOptions;
