@@ -6,6 +6,7 @@
 
 #include "model/ob_app.h"
 #include "model/ob_color.h"
+#include "model/ob_extent.h"
 #include "model/ob_group.h"
 #include "model/ob_lineend.h"
 #include "model/ob_list.h"
@@ -254,6 +255,8 @@ int OB_PutSymbolInstance(OB_Object* object, const HV_SymbolInstanceObject* geome
   if (!record) return 1;
   OB_CopySymbolInstanceGeometry(record, geometry, OB_INSTANCE_ALL);
   OB_RecomputeObjectExtent(object);
+  // The sheet's extent no longer follows from the old placement.
+  OB_MarkSheetExtentDirty(OB_OwnerSheetOfRecord(object));
   return 0;
 }
 

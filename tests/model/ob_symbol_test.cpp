@@ -11,6 +11,7 @@
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
 #include "model/ob_create.h"
+#include "model/ob_extent.h"
 #include "model/ob_group.h"
 #include "model/ob_object.h"
 #include "model/ob_select.h"
@@ -178,6 +179,10 @@ TEST_F(SymbolTest, InstanceAccessorsReadAndReplaceThePlacement) {
   // The extent follows the new placement: the symbol 2 wide at scale 3.
   EXPECT_FLOAT_EQ(own->extent[0], 100);
   EXPECT_FLOAT_EQ(own->extent[2], 106);
+  // So does the sheet's, read after the change.
+  UT_Point min{}, max{};
+  ASSERT_EQ(OB_GetAnyExtent(sheet_, &min, &max, 0), 0);
+  EXPECT_FLOAT_EQ(max.x, 106);
 
   // Other objects and missing arguments.
   AddLine(sheet_, 0, 0, 1, 1);
