@@ -146,6 +146,10 @@ TEST_F(ProfileTest, ProfileNamesStayInTheProfileDirectory) {
   }
   OB_ProfileRequest request{"inside.cgm", ".ext"};
   EXPECT_EQ(OB_SetProfileSheet(&request), 0);
+  // Set again, the earlier sheet is freed rather than lost (the leak check
+  // of the sanitizer build sees it).
+  EXPECT_EQ(OB_SetProfileSheet(&request), 0);
+  EXPECT_NE(OB_GetApplication()->profileSheet, nullptr);
 
   // A path that cannot take its suffix within the limit makes nothing.
   OB_Sheet* sheet = reinterpret_cast<OB_Sheet*>(1);
