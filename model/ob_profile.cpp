@@ -4,6 +4,7 @@
 // name nor a profile name can reach a file elsewhere.
 #include "model/ob_profile.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -26,9 +27,15 @@ bool IsPlainFileName(const std::string& name) {
          name.find_first_of("/\\") == std::string::npos;
 }
 
-// Resolves a plain file name of a resource kind; empty when not found.
-std::string Resolve(const std::string& name, int kind) {
-  if (!IsPlainFileName(name)) return std::string();
+// Resolves a plain file name of a resource kind; empty when not found or
+// when the name is not a plain file name (said on the error stream, in the
+// name of `caller`).
+std::string Resolve(const std::string& name, int kind, const char* caller) {
+  if (!IsPlainFileName(name)) {
+    std::fprintf(stderr, "[%s] ***Not a file name of its resource directory, not read***\n",
+                 caller);
+    return std::string();
+  }
   char path[AP_RESOURCE_DIR_MAX + 2 + kMaxResourceName + UT_MAX_PATH];
   if (AP_ResolveResourcePath(name.c_str(), kind, path) != 0) return std::string();
   return path;
@@ -88,10 +95,11 @@ int OB_LoadStartupFile(void) {
   OB_Sheet* defaults = OB_GetDefaultSheet();
   if (!defaults) return 0;
   char* user = UT_GetUserName();
-  std::string path =
-      user ? Resolve(std::string(user) + "startup.cgm", AP_RESOURCE_PREFERENCE) : std::string();
+  std::string path = user ? Resolve(std::string(user) + "startup.cgm", AP_RESOURCE_PREFERENCE,
+                                    "OB_LoadStartupFile")
+                          : std::string();
   std::free(user);
-  if (path.empty()) path = Resolve("startup.cgm", AP_RESOURCE_AUTHOR);
+  if (path.empty()) path = Resolve("startup.cgm", AP_RESOURCE_AUTHOR, "OB_LoadStartupFile");
   if (path.empty()) return 0;
   ClearDefaultSheet(defaults);
   OB_LoadCgmIntoSheet(path.c_str(), defaults, nullptr, nullptr);
@@ -124,7 +132,8 @@ int OB_SetProfileSheet(const OB_ProfileRequest* request) {
   // A profile sheet already there would be lost: it goes first.
   if (app->profileSheet) OB_UnloadProfileSheet();
   const std::string path =
-      request->fileName ? Resolve(request->fileName, AP_RESOURCE_PROFILE) : std::string();
+      request->fileName ? Resolve(request->fileName, AP_RESOURCE_PROFILE, "OB_SetProfileSheet")
+                        : std::string();
   if (path.empty()) return 1;
   OB_Sheet* sheet = nullptr;
   OB_LoadProfileFiles(path.c_str(), "default profile sheet", request->suffix, &sheet);
