@@ -1,6 +1,6 @@
 // The loader's driver: opening a metafile for a sheet, reading it picture
 // by picture, closing it, the picture transform, picture names and the
-// one-shot inquiry of the first picture.
+// lists kept across pictures.
 #include "loader/zxk_driver.h"
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "loader/cvt_text.h"
 #include "loader/zxk_state.h"
 #include "loader/zxk_tile.h"
+#include "model/ob_app.h"
 #include "model/ob_pending.h"
 #include "model/ob_sheet.h"
 
@@ -105,29 +106,10 @@ int RealPrecisionCallback(RTI_ElementInfo* info, double, double, int) {
 int StringListCallback(RTI_ElementInfo* info, void* record) {
   auto* context = static_cast<ZXK_LoadContext*>(info->user);
   const auto* list = static_cast<const RTI_StringList*>(record);
-  if (list->count < 0 || list->count > 65535) return 0;
-  auto** names =
-      static_cast<char**>(std::calloc(static_cast<size_t>(list->count) + 1, sizeof(char*)));
+  const bool symbols = info->code == CGM_E_SYMBOLLIBLIST;
+  char** names = ZXK_StringListToArray(list, symbols ? 1 : 0);
   if (!names) return 0;
-  for (int i = 0; i < list->count; ++i) {
-    char* name = nullptr;
-    if (CVT_CgmString2CString(&name, &list->strings[i]) != 0 || !name) {
-      ZXK_FreeStringArray(names);
-      return 0;
-    }
-    if (!*name && info->code == CGM_E_SYMBOLLIBLIST) {
-      std::free(name);
-      char generated[32];
-      std::snprintf(generated, sizeof generated, "EmptyName%d", i + 1);
-      name = strdup(generated);
-      if (!name) {
-        ZXK_FreeStringArray(names);
-        return 0;
-      }
-    }
-    names[i] = name;
-  }
-  if (info->code == CGM_E_SYMBOLLIBLIST) {
+  if (symbols) {
     ZXK_FreeStringArray(context->symbolLibraryList);
     context->symbolLibraryList = names;
     return 1;
@@ -275,6 +257,11 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
 
   if (sheet->metafileState) ZXK_ClearMetafileState(sheet->metafileState, 1, 1);
   sheet->metafileState = nullptr;
+  // Each metafile starts with 8-bit text until it says otherwise.
+  if (OB_Sheet* defaults = OB_GetDefaultSheet()) {
+    defaults->textEncoding = 0;
+    defaults->encodingFontName[0] = 0;
+  }
   if (ZXK_InitMetafileState(&gDefaults, sheet) != 0) {
     gDefaultsReady = 1;
     Fail();
@@ -404,54 +391,59 @@ int ZXK_CloseCgm(void) {
   return wasOpen ? 0 : 1;
 }
 
-namespace {
-int gInquiryKind = 5;
-char gInquiryName[256];
-
-int InquiryBeginPicture(RTI_ElementInfo*, void* record) {
-  char* name = nullptr;
-  if (CVT_CgmString2CString(&name, static_cast<const CGM_Span*>(record)) == 0 && name) {
-    // An unnamed first picture keeps its name empty.
-    if (!*name) {
-      gInquiryKind = 1;
-    } else {
-      ZXK_SplitPictureName(name, &gInquiryKind, gInquiryName);
-    }
-  }
-  std::free(name);
-  return -1;
-}
-}  // namespace
-
-int ZXK_InquireFirstPicture(const char* path, int* kind, char* name, int nameSize) {
-  if (kind) *kind = 5;
-  if (name && nameSize > 0) name[0] = 0;
-  if (!path || !kind || !name || nameSize <= 0) return 1;
-  // The inquiry ends the reader: never while a metafile is open for reading.
-  if (gContext.fileIndex >= 0 || gReaderUp) return 1;
-  if (RTI_Init(nullptr, nullptr) != 0) return 1;
-  RTI_SetOption(0);
-  int encoding = 0, header = 0;
-  int file = RTI_OpenCgmFile(path, &encoding, &header);
-  int ok = 0;
-  if (file >= 0 && (encoding == RTI_ENC_BINARY || encoding == RTI_ENC_CLEAR_TEXT)) {
-    gInquiryKind = 5;
-    gInquiryName[0] = 0;
-    RTI_RegisterCallback(file, CGM_E_BEGPIC, RTI_AsCallback(InquiryBeginPicture));
-    int result = RTI_Interpret(file, 1, nullptr);
-    ok = result == 0 || RTI_GetLastError() == 2013;
-    if (ok) {
-      *kind = gInquiryKind;
-      std::snprintf(name, static_cast<size_t>(nameSize), "%s", gInquiryName);
-    }
-  } else if (file >= 0) {
-    RTI_CloseCgmFile(file);
-  }
-  RTI_Term();
-  return ok ? 0 : 1;
-}
-
 void ZXK_FreeSymbolLibraryList(void) {
   ZXK_FreeStringArray(gContext.symbolLibraryList);
   gContext.symbolLibraryList = nullptr;
+}
+
+int ZXK_IsMetafileOpen(void) {
+  return gContext.fileIndex >= 0 || gReaderUp ? 1 : 0;
+}
+
+char** ZXK_StringListToArray(const RTI_StringList* list, int nameEmpty) {
+  // The count comes from the file: bounded before the array is made.
+  if (!list || list->count < 0 || list->count > ZXK_MAX_LIST_NAMES) return nullptr;
+  if (list->count > 0 && !list->strings) return nullptr;
+  auto** names =
+      static_cast<char**>(std::calloc(static_cast<size_t>(list->count) + 1, sizeof(char*)));
+  if (!names) return nullptr;
+  for (int i = 0; i < list->count; ++i) {
+    char* name = nullptr;
+    if (CVT_CgmString2CString(&name, &list->strings[i]) != 0 || !name) {
+      ZXK_FreeStringArray(names);
+      return nullptr;
+    }
+    if (!*name && nameEmpty) {
+      std::free(name);
+      char generated[32];
+      std::snprintf(generated, sizeof generated, "EmptyName%d", i + 1);
+      name = strdup(generated);
+      if (!name) {
+        ZXK_FreeStringArray(names);
+        return nullptr;
+      }
+    }
+    names[i] = name;
+  }
+  return names;
+}
+
+namespace {
+// Replaces a kept list by a copy of `list` (null keeps nothing). 0 done, 1
+// when the copy fails (the old list is then kept).
+int KeepList(char*** slot, char* const* list) {
+  char** copy = nullptr;
+  if (list && !(copy = ZXK_CopyStringArray(list))) return 1;
+  ZXK_FreeStringArray(*slot);
+  *slot = copy;
+  return 0;
+}
+}  // namespace
+
+int ZXK_KeepFontList(char* const* list) {
+  return KeepList(&gContext.fontList, list);
+}
+
+int ZXK_KeepSymbolLibraryList(char* const* list) {
+  return KeepList(&gContext.symbolLibraryList, list);
 }

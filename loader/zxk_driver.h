@@ -9,6 +9,8 @@
 #include "loader/zxk_struct.h"
 
 struct OB_Group;
+struct RTI_ElementInfo;
+struct RTI_StringList;
 struct OB_Object;
 struct OB_Sheet;
 struct ZXK_MetafileState;
@@ -66,9 +68,40 @@ int ZXK_SplitPictureName(const char* name, int* kind, char* out);
 int ZXK_ComputePictureTransform(const void* extent, int realVdc, float* box);
 void ZXK_GetPictureTransform(UT_Transform* out);
 void ZXK_RegisterCallbacks(int fileIndex);
-int ZXK_InquireFirstPicture(const char* path, int* kind, char* name, int nameSize);
 char** ZXK_CopyStringArray(char* const* array);
 void ZXK_FreeStringArray(char** array);
+// 1 while a metafile is open for reading (the reader is in use).
+int ZXK_IsMetafileOpen(void);
+
+// Most names a FONT LIST or SYMBOL LIBRARY LIST may give.
+enum { ZXK_MAX_LIST_NAMES = 65535 };
+// A new NULL-ended array of the list's names converted to C strings; with
+// `nameEmpty` an empty name becomes "EmptyName<position>" (1-based). Null
+// for a list with more than ZXK_MAX_LIST_NAMES names or when memory runs out.
+char** ZXK_StringListToArray(const RTI_StringList* list, int nameEmpty);
+// Replace the list kept across pictures (fonts) or loads (symbol
+// libraries) by a copy of `list`; 0 done, 1 when the copy fails.
+int ZXK_KeepFontList(char* const* list);
+int ZXK_KeepSymbolLibraryList(char* const* list);
+
+// One-shot inquiries (loader/zxk_inquire.cpp). Each opens the metafile with
+// a reader of its own and ends the reader afterwards, so each refuses (1)
+// while a metafile is open for reading.
+int ZXK_InquireFirstPicture(const char* path, int* kind, char* name, int nameSize);
+// The SYMBOL LIBRARY LIST before the first picture as a new NULL-ended array
+// (caller frees with ZXK_FreeStringArray); both outs untouched when the
+// metafile has none.
+int ZXK_ReadSymbolList(const char* path, char*** names, int* count);
+// The METAFILE DESCRIPTION as a new string (null when absent or on failure);
+// error 6 of the object model for a null path.
+int ZXK_ReadMetafileDescription(const char* path, char** text);
+// Last probe of the file-kind classifier: no further kind is known here, so
+// the kind is 0x100000 (not recognised) and the result 1.
+int ZXK_InquireOtherFileKind(const char* path, int* kind);
+// The callbacks of the symbol-list inquiry: keep the list and end the run;
+// end the run at the first picture.
+int ZXK_SymbolLibraryListCallback(RTI_ElementInfo* info, void* record);
+int ZXK_StopAtPicture(RTI_ElementInfo* info, void* record);
 
 // Primitive callbacks: loader/zxk_prim.cpp.
 void ZXK_RegisterPrimitiveCallbacks(int fileIndex);

@@ -13,6 +13,7 @@
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
 #include "model/ob_pending.h"
+#include "model/ob_profile.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
 

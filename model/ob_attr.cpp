@@ -130,6 +130,13 @@ int GetBundle(void* record, Bundle** out, Bundle* (*objectBundle)(OB_Object*),
   return NewCopy(source, out, copy, all);
 }
 
+// The display record of a symbol instance.
+OB_SymbolAttributes* ObjectSymbolBundle(OB_Object* object) {
+  void* r = OB_KindRecord(object);
+  if (!r || object->kind != OB_KIND_SYMBOL_INSTANCE) return nullptr;
+  return &static_cast<HV_SymbolInstanceObject*>(r)->display;
+}
+
 }  // namespace
 
 int OB_CopyLineAttributes(OB_LineAttributes* dst, const OB_LineAttributes* src, uint32_t mask) {
@@ -409,4 +416,21 @@ int OB_PutMarkerAttributes(void* object, const OB_MarkerAttributes* bundle, uint
       ResolveColor(t.sheet, &target->auxColor, mask, OB_MARKER_AUX_COLOR))
     return 1;
   return 0;
+}
+
+int OB_GetSymbolAttributes(void* instance, OB_SymbolAttributes** out) {
+  return GetBundle(instance, out, ObjectSymbolBundle, &OB_Sheet::defaultSymbol,
+                   OB_CopySymbolAttributes, OB_SYMBOL_ALL);
+}
+
+int OB_PutSymbolAttributes(void* instance, const OB_SymbolAttributes* bundle, uint32_t mask) {
+  OB_SetLastError(0);
+  if (!bundle) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  Target t;
+  OB_SymbolAttributes* target = Locate(instance, ObjectSymbolBundle, &OB_Sheet::defaultSymbol, &t);
+  if (!target) return 1;
+  if (!OB_CopySymbolAttributes(target, bundle, mask)) return OB_Fail(OB_ERR_NO_MEMORY);
+  // The colour given is a spec: the record keeps the sheet's entry of that
+  // name (the default sheet's for the default record), never the caller's.
+  return ResolveColor(t.sheet, &target->color, mask, OB_SYMBOL_COLOR);
 }

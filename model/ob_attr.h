@@ -211,3 +211,7 @@ int OB_PutLineAttributes(void* object, const OB_LineAttributes* bundle, uint32_t
 int OB_GetFillAttributes(void* object, OB_FillAttributes** out);
 int OB_PutFillAttributes(void* object, const OB_FillAttributes* bundle, uint32_t mask);
 int OB_PutMarkerAttributes(void* object, const OB_MarkerAttributes* bundle, uint32_t mask);
+// The display record of a symbol instance, or for null the default sheet's
+// default one: a new copy (get), or the masked fields replaced (put).
+int OB_GetSymbolAttributes(void* instance, OB_SymbolAttributes** out);
+int OB_PutSymbolAttributes(void* instance, const OB_SymbolAttributes* bundle, uint32_t mask);

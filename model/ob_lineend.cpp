@@ -172,3 +172,28 @@ int OB_MakeLineEndSymbols(OB_Object* object, HV_SymbolInstanceObject** begin,
   }
   return 0;
 }
+
+int OB_ListLineEndSymbolSheets(OB_Sheet* sheet, OB_Sheet*** array, int* count) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (array) *array = nullptr;
+  if (count) *count = 0;
+  if (!sheet || !array || !count) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  void** objects = nullptr;
+  int n = 0;
+  if (OB_ListObjects(sheet, &objects, &n) != 0) return 1;
+  // One entry per line that shows line-end symbols, repeats included; the
+  // object array is reused for the answer.
+  int found = 0;
+  for (int i = 0; i < n; ++i) {
+    OB_Sheet* symbol = nullptr;
+    if (OB_GetLineEndSymbolSheet(static_cast<OB_Object*>(objects[i]), &symbol) == 1)
+      objects[found++] = symbol;
+  }
+  if (found == 0) {
+    std::free(objects);
+    return 0;
+  }
+  *array = reinterpret_cast<OB_Sheet**>(objects);
+  *count = found;
+  return 0;
+}

@@ -19,6 +19,10 @@ float OB_DirectionAngle(float fromX, float fromY, float toX, float toY);
 // symbol for at least one end (and, for arcs and polylines, the line is not
 // closed); 0 otherwise.
 int OB_GetLineEndSymbolSheet(OB_Object* object, OB_Sheet** sheet);
+// The line-end symbol sheets of the sheet's lines in list order, one entry
+// per line that shows them (repeats included); a new array, null with count
+// 0 when there is none.
+int OB_ListLineEndSymbolSheets(OB_Sheet* sheet, OB_Sheet*** array, int* count);
 // New heap records for the begin and end symbols (each null when not made);
 // the caller frees them with free(). 0 done, 1 when memory runs out.
 int OB_MakeLineEndSymbols(OB_Object* object, HV_SymbolInstanceObject** begin,

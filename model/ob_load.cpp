@@ -102,6 +102,14 @@ int OB_InquireCgmSheetType(const char* path, int* kind, char* name, int nameSize
   return 0;
 }
 
+int OB_ReadCgmSymbolNames(const char* path, char*** names, int* count) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (names) *names = nullptr;
+  if (count) *count = 0;
+  if (ZXK_ReadSymbolList(path, names, count) != 0) return OB_Fail(OB_ERR_LOADER);
+  return 0;
+}
+
 void OB_FreeLoaderSymbolList(void) {
   ZXK_FreeSymbolLibraryList();
 }

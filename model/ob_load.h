@@ -1,6 +1,6 @@
 // Loading metafiles into sheets: open, read picture by picture, close, the
 // whole-file load that picks the metafile profile, and the first-picture
-// inquiry. Failures of the loader are error 9.
+// inquiries. Failures of the loader are error 9.
 #pragma once
 
 struct OB_Sheet;
@@ -16,5 +16,8 @@ int OB_CloseCgmFile(void);
 int OB_LoadCgmIntoSheet(const char* path, OB_Sheet* sheet, OB_ProgressFn progress,
                         void* progressArg);
 int OB_InquireCgmSheetType(const char* path, int* kind, char* name, int nameSize);
+// The names of the metafile's symbol library list as a new NULL-ended array
+// (null and count 0 when it has none; free with ZXK_FreeStringArray).
+int OB_ReadCgmSymbolNames(const char* path, char*** names, int* count);
 // The profile kind a metafile description announces (4 without one).
 int OB_ProfileKindOfDescription(const char* description);

@@ -28,7 +28,5 @@ void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int fr
 // A new colour map of the colour table read with the metafile, components
 // scaled by its colour value extent; null when there is none.
 IMG_ColorMap* ZXK_MetafileColorMap(ZXK_MetafileState* state);
-int OB_LoadStartupFile(void);
-void OB_CloseLibraries(OB_Window* window);
-void OB_UnloadProfileSheet(void);
+int OB_CloseLibraries(OB_Window* window);
 void OB_FreeLoaderSymbolList(void);

@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "model/ob_app.h"
+#include "model/ob_color.h"
+#include "model/ob_extent.h"
+#include "model/ob_group.h"
 #include "model/ob_lineend.h"
 #include "model/ob_list.h"
 #include "model/ob_object.h"
@@ -28,12 +31,26 @@ int ReplaceString(char** slot, const char* value) {
   return 0;
 }
 
+// The symbol's extent, recomputed first when changes left it out of date.
+const float* SymbolExtent(OB_Sheet* library) {
+  if (library->flags & OB_SHEET_EXTENT_DIRTY) OB_RecomputeSheetExtent(library);
+  return library->extent;
+}
+
 // Every listed sheet of the window, in order (caller frees the array).
 std::pair<OB_Sheet**, int> Sheets(OB_Window* window) {
   OB_Sheet** sheets = nullptr;
   int count = 0;
   if (OB_ListWindowSheets(window, &sheets, &count) != 0) return {nullptr, 0};
   return {sheets, count};
+}
+
+// The instance record of a symbol-instance object; null with code 5 for
+// anything else.
+HV_SymbolInstanceObject* InstanceRecord(OB_Object* object) {
+  void* r = object && object->kind == OB_KIND_SYMBOL_INSTANCE ? OB_KindRecord(object) : nullptr;
+  if (!r) OB_SetLastError(OB_ERR_BAD_OBJECT);
+  return static_cast<HV_SymbolInstanceObject*>(r);
 }
 
 }  // namespace
@@ -83,12 +100,13 @@ int OB_GetLibrarySheetName(OB_Sheet* sheet, int which, char** out) {
   return *out ? 0 : OB_Fail(OB_ERR_NO_MEMORY);
 }
 
-void OB_CloseLibraries(OB_Window* window) {
-  if (!window) return;
+int OB_CloseLibraries(OB_Window* window) {
+  if (!window) return 0;
   auto [sheets, count] = Sheets(window);
   for (int i = 0; i < count; ++i)
     if (IsLibrary(sheets[i])) OB_DeleteObject(sheets[i]);
   std::free(sheets);
+  return 0;
 }
 
 int OB_NewSymbolInstance(void* container, const HV_SymbolInstanceObject* data, OB_Object** out) {
@@ -99,7 +117,7 @@ int OB_NewSymbolInstance(void* container, const HV_SymbolInstanceObject* data, O
   OB_Application* app = OB_GetApplication();
   if (!app) return OB_Fail(OB_ERR_NO_MEMORY);
   HV_SymbolInstanceObject record = *data;
-  if (record.symbol) std::memcpy(record.extent, record.symbol->extent, sizeof record.extent);
+  if (record.symbol) std::memcpy(record.extent, SymbolExtent(record.symbol), sizeof record.extent);
   auto* sheet = static_cast<OB_Sheet*>(container);
   return OB_CreateObject(out, 1, app->handlePool, app->objectPool, sheet, OB_KIND_SYMBOL_INSTANCE,
                          sheet->objects.tail, 0, &record, 1, 1, 0);
@@ -107,8 +125,9 @@ int OB_NewSymbolInstance(void* container, const HV_SymbolInstanceObject* data, O
 
 int OB_ScaleToSheetExtent(HV_SymbolInstanceObject* instance, OB_Sheet* library) {
   if (!instance || !library) return 1;
-  float width = std::fabs(library->extent[2] - library->extent[0]);
-  float height = std::fabs(library->extent[3] - library->extent[1]);
+  const float* extent = SymbolExtent(library);
+  float width = std::fabs(extent[2] - extent[0]);
+  float height = std::fabs(extent[3] - extent[1]);
   // A symbol without width or height keeps its scale rather than dividing by 0.
   if (width > 0) instance->xScale /= width;
   if (height > 0) instance->yScale /= height;
@@ -164,6 +183,10 @@ int OB_InstantiateSymbolMember(const OB_InstantiateRequest* request) {
                       sheet->objects.tail, 0, OB_KindRecord(member), 1, 1, 0) != 0 ||
       !made)
     return 0;
+  // Callouts and texts join the given group; no copy keeps a group of the
+  // library sheet, which lives elsewhere.
+  const bool joins = member->kind == OB_KIND_CALLOUT || member->kind == OB_KIND_TEXT;
+  OB_SetObjectGroupRef(made, joins ? request->group : nullptr);
   UT_Transform matrix;
   OB_SymbolInstanceMatrix(request->instance, &matrix);
   OB_TransformObject(made, &matrix, 1, 1, 0, 3, 0);
@@ -198,5 +221,77 @@ int OB_ExplodeSymbolInstance(OB_Object* instance) {
   if (made == 0) return 1;
   OB_DeleteObject(instance);
   OB_SetLastError(OB_ERR_NONE);
+  return 0;
+}
+
+int OB_GetSymbolInstanceData(OB_Object* object, HV_SymbolInstanceObject** out) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!out) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  *out = nullptr;
+  if (!object) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  *out = InstanceRecord(object);
+  return *out ? 0 : 1;
+}
+
+int OB_GetSymbolInstance(OB_Object* object, HV_SymbolInstanceObject** copy) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!copy) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  *copy = nullptr;
+  if (!object) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  const HV_SymbolInstanceObject* record = InstanceRecord(object);
+  if (!record) return 1;
+  auto* block =
+      static_cast<HV_SymbolInstanceObject*>(std::calloc(1, sizeof(HV_SymbolInstanceObject)));
+  if (!block) return OB_Fail(OB_ERR_NO_MEMORY);
+  OB_CopySymbolInstanceGeometry(block, record, OB_INSTANCE_ALL);
+  *copy = block;
+  return 0;
+}
+
+int OB_PutSymbolInstance(OB_Object* object, const HV_SymbolInstanceObject* geometry) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!object || !geometry) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  HV_SymbolInstanceObject* record = InstanceRecord(object);
+  if (!record) return 1;
+  OB_CopySymbolInstanceGeometry(record, geometry, OB_INSTANCE_ALL);
+  OB_RecomputeObjectExtent(object);
+  // The sheet's extent no longer follows from the old placement.
+  OB_MarkSheetExtentDirty(OB_OwnerSheetOfRecord(object));
+  return 0;
+}
+
+int OB_GetSymbolInstancePosition(OB_Object* object, OB_Point* out) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!object || !out) return 1;
+  const HV_SymbolInstanceObject* record = InstanceRecord(object);
+  if (!record) return 1;
+  *out = {record->insertX, record->insertY, record->insertFlags};
+  return 0;
+}
+
+int OB_GetSymbolInstanceMatrix(OB_Object* object, UT_Transform* matrix) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!matrix) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  const HV_SymbolInstanceObject* record = InstanceRecord(object);
+  if (!record) return 1;
+  OB_SymbolInstanceMatrix(record, matrix);
+  return 0;
+}
+
+int OB_SetSymbolInstanceColor(const OB_SymbolColorRequest* request) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!request || !request->instance || !request->colorName) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  HV_SymbolInstanceObject* record = InstanceRecord(request->instance);
+  if (!record) return 1;
+  if (std::strcmp(request->colorName, "native") == 0) {
+    record->display.color = nullptr;
+    return 0;
+  }
+  // The instance's sheet, reached through its group when it is grouped.
+  OB_Sheet* sheet = OB_OwnerSheetOfRecord(request->instance);
+  OB_ColorEntry* entry = nullptr;
+  if (!sheet || !OB_ColorTableFind(sheet->colorTable, request->colorName, &entry) || !entry)
+    return 1;
+  record->display.color = entry;
   return 0;
 }

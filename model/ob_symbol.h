@@ -2,6 +2,7 @@
 // and exploding an instance into copies of its symbol's objects.
 #pragma once
 
+#include "foundation/ut_geom.h"
 #include "model/ob_kinds.h"
 
 struct OB_Object;
@@ -33,3 +34,21 @@ int OB_InstantiateSymbolMember(const OB_InstantiateRequest* request);
 // where the instance lies in the drawing order. The instance is deleted only
 // when at least one copy was made; 1 otherwise (instance kept).
 int OB_ExplodeSymbolInstance(OB_Object* instance);
+
+// Instance accessors. The record itself (no copy); a new copy of the
+// geometry (caller frees); the geometry replaced and the extent recomputed;
+// the insertion point; the placement matrix.
+int OB_GetSymbolInstanceData(OB_Object* object, HV_SymbolInstanceObject** out);
+int OB_GetSymbolInstance(OB_Object* object, HV_SymbolInstanceObject** copy);
+int OB_PutSymbolInstance(OB_Object* object, const HV_SymbolInstanceObject* geometry);
+int OB_GetSymbolInstancePosition(OB_Object* object, OB_Point* out);
+int OB_GetSymbolInstanceMatrix(OB_Object* object, UT_Transform* matrix);
+
+struct OB_SymbolColorRequest {
+  OB_Object* instance;
+  const char* colorName;
+};
+// "native" clears the instance's colour override; any other name sets it to
+// that entry of the instance's sheet colour table (1 without a code when the
+// table has no such name, the override kept).
+int OB_SetSymbolInstanceColor(const OB_SymbolColorRequest* request);

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "model/ob_app.h"
+#include "model/ob_attr.h"
+#include "model/ob_color.h"
 #include "model/ob_create.h"
+#include "model/ob_extent.h"
+#include "model/ob_group.h"
 #include "model/ob_object.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
@@ -101,10 +105,23 @@ TEST_F(SymbolTest, ScaleToSheetExtentDividesByTheSymbolSize) {
   EXPECT_FLOAT_EQ(data.xScale, 0.5f);
   EXPECT_FLOAT_EQ(data.yScale, 1.0f);
   EXPECT_EQ(OB_ScaleToSheetExtent(&data, nullptr), 1);
+  // A symbol that lost objects is measured as it is now.
+  AddLine(library_, 0, 0, 40, 40);
+  ASSERT_EQ(OB_DeleteObject(OB_ObjectOfLink(library_->objects.tail)), 0);
+  data.xScale = data.yScale = 10;
+  ASSERT_EQ(OB_ScaleToSheetExtent(&data, library_), 0);
+  EXPECT_FLOAT_EQ(data.xScale, 0.5f);
+  EXPECT_FLOAT_EQ(data.yScale, 1.0f);
 }
 
 TEST_F(SymbolTest, ExplodeGivesSelectedCopiesInTheInstancesPlace) {
   AddLine(library_, 0, 0, 1, 0);
+  // A member grouped in the library: its copy must not name that group.
+  OB_GroupProperties props{};
+  props.name = const_cast<char*>("library group");
+  OB_Group* libraryGroup = nullptr;
+  ASSERT_EQ(OB_AddGroup(library_, &props, &libraryGroup), 0);
+  OB_SetObjectGroupRef(OB_ObjectOfLink(library_->objects.tail), libraryGroup);
   AddBezier(library_);
   AddLine(library_, 0, 0, 0, 1);
   AddLine(sheet_, 5, 5, 6, 6);
@@ -119,6 +136,7 @@ TEST_F(SymbolTest, ExplodeGivesSelectedCopiesInTheInstancesPlace) {
     auto* line = static_cast<HV_PolylineObject*>(OB_KindRecord(objects[i]));
     EXPECT_FLOAT_EQ(line->geometry.points[0].x, 100);
     EXPECT_FLOAT_EQ(line->geometry.points[0].y, 50);
+    EXPECT_EQ(line->group, nullptr);
   }
 }
 
@@ -132,6 +150,92 @@ TEST_F(SymbolTest, ExplodeKeepsTheInstanceWhenNothingCanBeMade) {
   ASSERT_EQ(objects.size(), 2u);
   EXPECT_EQ(objects[0], empty);
   EXPECT_EQ(objects[1], beziers);
+}
+
+TEST_F(SymbolTest, InstanceAccessorsReadAndReplaceThePlacement) {
+  AddLine(library_, 0, 0, 2, 1);
+  OB_Object* instance = Place(10, 20);
+  HV_SymbolInstanceObject* own = nullptr;
+  ASSERT_EQ(OB_GetSymbolInstanceData(instance, &own), 0);
+  EXPECT_EQ(own, OB_KindRecord(instance));
+
+  HV_SymbolInstanceObject* copy = nullptr;
+  ASSERT_EQ(OB_GetSymbolInstance(instance, &copy), 0);
+  ASSERT_NE(copy, own);
+  EXPECT_EQ(copy->symbol, library_);
+  copy->insertX = 100;
+  copy->xScale = 3;
+  ASSERT_EQ(OB_PutSymbolInstance(instance, copy), 0);
+  std::free(copy);
+  OB_Point at{};
+  ASSERT_EQ(OB_GetSymbolInstancePosition(instance, &at), 0);
+  EXPECT_FLOAT_EQ(at.x, 100);
+  EXPECT_FLOAT_EQ(at.y, 20);
+  UT_Transform m{};
+  ASSERT_EQ(OB_GetSymbolInstanceMatrix(instance, &m), 0);
+  EXPECT_FLOAT_EQ(m.a, 3);
+  EXPECT_FLOAT_EQ(m.d, 1);
+  EXPECT_FLOAT_EQ(m.e, 100);
+  // The extent follows the new placement: the symbol 2 wide at scale 3.
+  EXPECT_FLOAT_EQ(own->extent[0], 100);
+  EXPECT_FLOAT_EQ(own->extent[2], 106);
+  // So does the sheet's, read after the change.
+  UT_Point min{}, max{};
+  ASSERT_EQ(OB_GetAnyExtent(sheet_, &min, &max, 0), 0);
+  EXPECT_FLOAT_EQ(max.x, 106);
+
+  // Other objects and missing arguments.
+  AddLine(sheet_, 0, 0, 1, 1);
+  OB_Object* line = Objects().back();
+  EXPECT_EQ(OB_GetSymbolInstanceData(line, &own), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
+  EXPECT_EQ(own, nullptr);
+  EXPECT_EQ(OB_GetSymbolInstance(nullptr, &copy), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_NULL_ARGUMENT);
+  EXPECT_EQ(OB_GetSymbolInstanceMatrix(line, &m), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
+  EXPECT_EQ(OB_GetSymbolInstancePosition(nullptr, &at), 1);
+}
+
+TEST_F(SymbolTest, InstanceColourComesFromTheSheetsTable) {
+  OB_Object* instance = Place(0, 0);
+  auto* record = static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(instance));
+  OB_ColorEntry* red = nullptr;
+  ASSERT_TRUE(OB_ColorTableFind(sheet_->colorTable, "red", &red));
+  OB_SymbolColorRequest request{instance, "red"};
+  ASSERT_EQ(OB_SetSymbolInstanceColor(&request), 0);
+  EXPECT_EQ(record->display.color, red);
+  request.colorName = "no such colour";
+  EXPECT_EQ(OB_SetSymbolInstanceColor(&request), 1);
+  EXPECT_EQ(OB_GetLastError(), 0);
+  EXPECT_EQ(record->display.color, red);
+  request.colorName = "native";
+  ASSERT_EQ(OB_SetSymbolInstanceColor(&request), 0);
+  EXPECT_EQ(record->display.color, nullptr);
+  request.colorName = nullptr;
+  EXPECT_EQ(OB_SetSymbolInstanceColor(&request), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_NULL_ARGUMENT);
+
+  // A colour given as a spec is bound to the sheet's entry of its name (the
+  // record never keeps the caller's block).
+  OB_ColorEntry spec{};
+  ASSERT_TRUE(OB_ColorTableFind(sheet_->colorTable, "blue", &red));
+  spec = *red;
+  OB_SymbolAttributes display{};
+  display.color = &spec;
+  display.propertyName = const_cast<char*>("part");
+  ASSERT_EQ(OB_PutSymbolAttributes(instance, &display, OB_SYMBOL_COLOR | OB_SYMBOL_PROPERTY), 0);
+  EXPECT_EQ(record->display.color, red);
+  OB_SymbolAttributes* got = nullptr;
+  ASSERT_EQ(OB_GetSymbolAttributes(instance, &got), 0);
+  EXPECT_EQ(got->color, red);
+  EXPECT_STREQ(got->propertyName, "part");
+  EXPECT_NE(got->propertyName, record->display.propertyName);
+  OB_FreeSymbolAttributes(got, OB_SYMBOL_ALL, 1);
+  // Null stands for the default sheet's default record.
+  ASSERT_EQ(OB_GetSymbolAttributes(nullptr, &got), 0);
+  EXPECT_EQ(got->color, nullptr);
+  OB_FreeSymbolAttributes(got, OB_SYMBOL_ALL, 1);
 }
 
 }  // namespace

@@ -1,0 +1,132 @@
+// The driver: what opening a metafile resets, and the one-shot inquiries
+// (symbol library list, metafile description, first picture, the last
+// file-kind probe) with their refusal while a metafile is open for reading.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "model/ob_load.h"
+#include "model/ob_sheet.h"
+#include "tests/loader/zxk_load_fixture.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+using zxktest::LoadTest;
+
+struct Crafted {
+  explicit Crafted(const std::string& descriptor)
+      : text("BEGMF \"t\";\nMFVERSION 1;\n" + descriptor +
+             "BEGPIC \"first:type:base\";\nBEGPICBODY;\nLINE (0,0) (1,1);\nENDPIC;\n"
+             "BEGPIC \"second\";\nBEGPICBODY;\nENDPIC;\nENDMF;\n"),
+        file("/tmp/zxk_inqXXXXXX", text.data(), text.size()) {}
+  const char* path() const { return file.path(); }
+  std::string text;
+  pwtest::TempFile file;
+};
+
+std::vector<std::string> Names(char** names) {
+  std::vector<std::string> out;
+  for (char** p = names; p && *p; ++p) out.push_back(*p);
+  return out;
+}
+
+TEST_F(LoadTest, SymbolListNamesTheEmptyOnesByPosition) {
+  Crafted cgm("SYMBOLLIBLIST \"bolt\" \"\" \"gear\";\n");
+  char** names = nullptr;
+  int count = 0;
+  ASSERT_EQ(ZXK_ReadSymbolList(cgm.path(), &names, &count), 0);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(Names(names), (std::vector<std::string>{"bolt", "EmptyName2", "gear"}));
+  ZXK_FreeStringArray(names);
+
+  // No list before the first picture: the outs stay as they were.
+  Crafted none("");
+  char* sentinel[] = {nullptr};
+  names = sentinel;
+  count = -7;
+  ASSERT_EQ(ZXK_ReadSymbolList(none.path(), &names, &count), 0);
+  EXPECT_EQ(names, sentinel);
+  EXPECT_EQ(count, -7);
+
+  // The object-model wrapper: the same names, error 9 for a file it cannot read.
+  ASSERT_EQ(OB_ReadCgmSymbolNames(cgm.path(), &names, &count), 0);
+  EXPECT_EQ(Names(names).at(1), "EmptyName2");
+  ZXK_FreeStringArray(names);
+  EXPECT_EQ(OB_ReadCgmSymbolNames("/nonexistent/x.cgm", &names, &count), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_LOADER);
+  EXPECT_EQ(names, nullptr);
+}
+
+TEST_F(LoadTest, MetafileDescriptionIsReadUpToTheFirstPicture) {
+  Crafted cgm("MFDESC \"ProfileId:WebCGM ProfileEd:1.0\";\n");
+  char* text = nullptr;
+  ASSERT_EQ(ZXK_ReadMetafileDescription(cgm.path(), &text), 0);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "ProfileId:WebCGM ProfileEd:1.0");
+  std::free(text);
+
+  Crafted none("");
+  text = reinterpret_cast<char*>(1);
+  EXPECT_EQ(ZXK_ReadMetafileDescription(none.path(), &text), 0);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(ZXK_ReadMetafileDescription(nullptr, &text), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_NULL_ARGUMENT);
+  EXPECT_EQ(ZXK_ReadMetafileDescription("/nonexistent/x.cgm", &text), 1);
+  EXPECT_EQ(text, nullptr);
+
+  int kind = 0;
+  EXPECT_EQ(ZXK_InquireOtherFileKind(cgm.path(), &kind), 1);
+  EXPECT_EQ(kind, 0x100000);
+}
+
+// Each inquiry ends the reader it runs; while a load holds the reader open
+// they all refuse, and the load reads on.
+TEST_F(LoadTest, InquiriesRefuseWhileAMetafileIsOpen) {
+  Crafted cgm("MFDESC \"d\";\nSYMBOLLIBLIST \"bolt\";\n");
+  char* description = nullptr;
+  int wide = 0;
+  ASSERT_EQ(ZXK_OpenCgm(cgm.path(), sheet_, nullptr, nullptr, &description, &wide), 0);
+  EXPECT_STREQ(description, "d");
+  std::free(description);
+
+  char** names = nullptr;
+  int count = 0;
+  char* text = nullptr;
+  int kind = 0;
+  char name[256];
+  EXPECT_EQ(ZXK_ReadSymbolList(cgm.path(), &names, &count), 1);
+  EXPECT_EQ(names, nullptr);
+  EXPECT_EQ(ZXK_ReadMetafileDescription(cgm.path(), &text), 1);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(ZXK_InquireFirstPicture(cgm.path(), &kind, name, sizeof name), 1);
+
+  for (int i = 0; i < 2; ++i) {
+    kind = 5;
+    ASSERT_EQ(ZXK_ReadPicture(sheet_, nullptr, nullptr, nullptr, &kind, name), 0) << i;
+  }
+  EXPECT_EQ(kind, 5);
+  EXPECT_EQ(zxktest::CountKinds(sheet_)[OB_KIND_POLYLINE], 1);
+
+  // Closed again: the inquiries run.
+  ASSERT_EQ(ZXK_ReadSymbolList(cgm.path(), &names, &count), 0);
+  EXPECT_EQ(Names(names), (std::vector<std::string>{"bolt"}));
+  ZXK_FreeStringArray(names);
+  ASSERT_EQ(ZXK_InquireFirstPicture(cgm.path(), &kind, name, sizeof name), 0);
+  EXPECT_EQ(kind, 0);
+  EXPECT_STREQ(name, "first");
+}
+
+// A metafile read as 16-bit text does not make the next one so.
+TEST_F(LoadTest, OpeningAMetafileResetsTheTextEncoding) {
+  OB_Sheet* defaults = OB_GetDefaultSheet();
+  defaults->textEncoding = 1;
+  std::snprintf(defaults->encodingFontName, sizeof defaults->encodingFontName, "%s", "wide");
+  Crafted cgm("");
+  ASSERT_EQ(zxktest::LoadAll(cgm.path(), sheet_), 0);
+  EXPECT_EQ(defaults->textEncoding, 0);
+  EXPECT_STREQ(defaults->encodingFontName, "");
+}
+
+}  // namespace
