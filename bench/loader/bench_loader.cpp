@@ -61,26 +61,28 @@ bool Load(const std::string& path) {
   return ok;
 }
 
-// Processor seconds of the fastest of repeated runs over the files.
+// Processor seconds of one run of fn over the files.
 template <typename F>
-double Fastest(const std::vector<std::string>& files, F fn, bool* ok) {
-  double best = 0, spent = 0;
-  do {
-    double before = Now();
-    for (const auto& f : files) *ok = fn(f) && *ok;
-    double run = Now() - before;
-    if (best == 0 || run < best) best = run;
-    spent += run;
-  } while (spent < 1.0);
-  return best;
+double Run(const std::vector<std::string>& files, F fn, bool* ok) {
+  double before = Now();
+  for (const auto& f : files) *ok = fn(f) && *ok;
+  return Now() - before;
 }
 
+// Walks and loads alternate, so that both meet the same load of a shared
+// machine; the fastest run of each counts.
 void Report(const std::string& name, const std::vector<std::string>& files) {
   bool walked = true, loaded = true;
-  RTI_Init(nullptr, nullptr);
-  double walk = Fastest(files, Walk, &walked);
-  RTI_Term();
-  double load = Fastest(files, Load, &loaded);
+  double walk = 0, load = 0, spent = 0;
+  for (int round = 0; round < 3 || spent < 2.0; ++round) {
+    RTI_Init(nullptr, nullptr);
+    double w = Run(files, Walk, &walked);
+    RTI_Term();
+    double l = Run(files, Load, &loaded);
+    if (round == 0 || w < walk) walk = w;
+    if (round == 0 || l < load) load = l;
+    spent += w + l;
+  }
   std::printf("%-14s %6zu %12.2f %12.2f %7.2f%s\n", name.c_str(), files.size(), walk * 1e3,
               load * 1e3, load / walk, walked && loaded ? "" : "  (errors)");
 }
