@@ -1,10 +1,13 @@
 // Activation: the one font whose file the outline-font kit holds. The file
-// is read whole into memory once per activation; the entry's scale (em size
-// per height of "X") is measured on its first activation.
+// is read whole into memory; the bytes of the last few files stay cached, so
+// that texts alternating between fonts do not read a font file again at each
+// switch. The entry's scale (em size per height of "X") is measured on its
+// first activation.
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 #include "fonts/font_internal.h"
@@ -18,6 +21,69 @@ namespace {
 constexpr int64_t kMaxFontFileSize = int64_t(256) << 20;
 
 constexpr double kMeasureSize = 2048.0;
+
+// Files up to this size are kept after use, the most recent kCachedFiles.
+constexpr int64_t kMaxCachedFileSize = int64_t(16) << 20;
+constexpr int kCachedFiles = 4;
+
+// A font file's bytes, with what tells that the file has not changed since.
+struct CachedFile {
+  char* path;
+  unsigned char* bytes;
+  size_t size;
+  struct timespec modified;
+};
+
+// Most recently used first.
+CachedFile gCache[kCachedFiles];
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+void FreeCached(CachedFile& c) {
+  free(c.path);
+  free(c.bytes);
+  c = CachedFile{};
+}
+
+// Moves slot i to the front, shifting the more recent ones back.
+void ToFront(int i) {
+  CachedFile c = gCache[i];
+  std::memmove(&gCache[1], &gCache[0], sizeof(CachedFile) * static_cast<size_t>(i));
+  gCache[0] = c;
+}
+
+// The cached bytes of the unchanged file, or null.
+unsigned char* FindCached(const char* path, const struct stat& st) {
+  for (int i = 0; i < kCachedFiles && gCache[i].path; ++i) {
+    CachedFile& c = gCache[i];
+    if (std::strcmp(c.path, path) != 0) continue;
+    if (c.size == static_cast<size_t>(st.st_size) && SameTime(c.modified, st.st_mtim)) {
+      ToFront(i);
+      return gCache[0].bytes;
+    }
+    // The file changed: drop the stale bytes and close the gap.
+    FreeCached(c);
+    std::memmove(&gCache[i], &gCache[i + 1],
+                 sizeof(CachedFile) * static_cast<size_t>(kCachedFiles - 1 - i));
+    gCache[kCachedFiles - 1] = CachedFile{};
+    return nullptr;
+  }
+  return nullptr;
+}
+
+// Hands the bytes just read over to the cache (the least recent file goes);
+// false when they stay the loaded data's own.
+bool KeepCached(const char* path, const struct stat& st, unsigned char* bytes, size_t size) {
+  if (static_cast<int64_t>(size) > kMaxCachedFileSize) return false;
+  char* name = strdup(path);
+  if (!name) return false;
+  FreeCached(gCache[kCachedFiles - 1]);
+  ToFront(kCachedFiles - 1);
+  gCache[0] = CachedFile{name, bytes, size, st.st_mtim};
+  return true;
+}
 
 void ClearActiveFlags() {
   FONT_List* list = FONT_Module().list;
@@ -40,8 +106,13 @@ bool ReadFontFile(const char* path) {
     return false;
   }
   d.size = static_cast<size_t>(st.st_size);
+  if ((d.buffer = FindCached(path, st)) != nullptr) {
+    d.cached = 1;
+    return true;
+  }
   d.buffer = static_cast<unsigned char*>(malloc(d.size));
   if (!d.buffer || fread(d.buffer, 1, d.size, d.file) != d.size) return false;
+  d.cached = KeepCached(path, st, d.buffer, d.size) ? 1 : 0;
   return true;
 }
 
@@ -81,9 +152,13 @@ void FONT_ReleaseLoadedData(void) {
   FONT_LoadedData& d = FONT_Module().loaded;
   if (d.file) fclose(d.file);
   TDIS_ReleaseFont();
-  free(d.buffer);
+  if (!d.cached) free(d.buffer);
   d = FONT_LoadedData{};
   ClearActiveFlags();
+}
+
+void FONT_FreeFileCache(void) {
+  for (CachedFile& c : gCache) FreeCached(c);
 }
 
 int FONT_ActivateFont(FONT_Entry* entry) {

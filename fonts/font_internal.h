@@ -22,6 +22,7 @@ struct FONT_LoadedData {
   size_t size;
   int encoding;  // the encoding the kit accepted
   FONT_Entry* entry;
+  int cached;  // the buffer belongs to the file cache, not to this record
 };
 
 struct FONT_State {
@@ -42,4 +43,6 @@ bool FONT_MatchWords(const char* name, const char* const* words, const int* flag
 bool FONT_EqualNoCase(const char* a, const char* b);
 // Drops the kit's font and the loaded file; no entry stays active.
 void FONT_ReleaseLoadedData(void);
+// Frees the cached bytes of recently read font files.
+void FONT_FreeFileCache(void);
 void FONT_FreeMapTables(void);

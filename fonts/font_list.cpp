@@ -253,6 +253,7 @@ FONT_Entry* FONT_BuildFontList(void) {
 int FONT_FreeFontList(void) {
   FONT_State& m = FONT_Module();
   FONT_ReleaseLoadedData();
+  FONT_FreeFileCache();
   if (m.list) {
     for (FONT_Entry* e = m.list->first; e;) {
       FONT_Entry* next = e->next;

@@ -46,26 +46,50 @@ Params ParamsOf(const ZXK_MetafileState* state) {
   return p;
 }
 
-// Appends a deep copy of the record as a new object of the kind and stamps
-// it with the load's group, pending name and object state.
-int Append(ZXK_LoadContext* context, int kind, void* record, int objectState) {
+// Makes an object of the kind at the end of the sheet's list from the
+// record: a deep copy, or (copy 0) the record's own blocks taken over.
+OB_Object* Create(ZXK_LoadContext* context, int kind, void* record, int copy) {
   OB_Application* app = OB_GetApplication();
   OB_Sheet* sheet = context->sheet;
-  if (!app || !sheet) return 0;
+  if (!app || !sheet) return nullptr;
   OB_Object* made = nullptr;
   if (OB_CreateObject(&made, 1, app->handlePool, app->objectPool, sheet, kind, sheet->objects.tail,
-                      0, record, 1, 1, 0) != 0 ||
-      !made)
-    return 0;
+                      0, record, copy, 1, 0) != 0)
+    return nullptr;
+  return made;
+}
+
+// Stamps an object just made with the load's pending name and object state.
+int Stamp(ZXK_LoadContext* context, OB_Object* made, int objectState) {
   made->state = static_cast<uint32_t>(objectState);
   if (context->pendingName[0]) {
     char* name = strdup(context->pendingName);
     if (name) made->name = name;
   }
-  if ((kind == OB_KIND_CELL_ARRAY || kind == OB_KIND_TILE_ARRAY) && !sheet->firstImageObject)
+  OB_Sheet* sheet = context->sheet;
+  if ((made->kind == OB_KIND_CELL_ARRAY || made->kind == OB_KIND_TILE_ARRAY) &&
+      !sheet->firstImageObject)
     sheet->firstImageObject = made;
   context->lastObject = made;
   return 1;
+}
+
+// Appends a deep copy of the record as a new object of the kind and stamps
+// it with the load's pending name and object state.
+int Append(ZXK_LoadContext* context, int kind, void* record, int objectState) {
+  OB_Object* made = Create(context, kind, record, 1);
+  return made ? Stamp(context, made, objectState) : 0;
+}
+
+// Append for a record kept inside the object whose blocks the record owns:
+// the object takes them over instead of copying them, and the record is
+// cleared, so that freeing it afterwards frees nothing.
+template <typename Record>
+int AppendTaking(ZXK_LoadContext* context, int kind, Record* record, int objectState) {
+  OB_Object* made = Create(context, kind, record, 0);
+  if (!made) return 0;
+  std::memset(static_cast<void*>(record), 0, sizeof *record);
+  return Stamp(context, made, objectState);
 }
 
 // The figure state an object of a figure carries; advances 1 to 2.
@@ -148,7 +172,7 @@ int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
     objectState = TakeFigureState(state);
   }
   record.group = context->currentGroup;
-  int ok = Append(context, OB_KIND_POLYLINE, &record, objectState);
+  int ok = AppendTaking(context, OB_KIND_POLYLINE, &record, objectState);
   OB_FreePolylineRecord(&record, kWholeRecord, 0);
   return ok;
 }
@@ -219,7 +243,7 @@ int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const
     return 0;
   }
   record.group = context->currentGroup;
-  int ok = Append(context, OB_KIND_ARC, &record, figure ? TakeFigureState(state) : 0);
+  int ok = AppendTaking(context, OB_KIND_ARC, &record, figure ? TakeFigureState(state) : 0);
   OB_FreeArcRecord(&record, kWholeRecord, 0);
   return ok;
 }
@@ -320,7 +344,7 @@ int BuildText(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, cons
                              state->restrictedTextType);
   if (!final) CVT_MarkTextContinuation(&record.content, &record.attributes);
   record.group = context->currentGroup;
-  int ok = Append(context, OB_KIND_TEXT, &record, 0);
+  int ok = AppendTaking(context, OB_KIND_TEXT, &record, 0);
   OB_FreeTextRecord(&record, kWholeRecord, 0);
   return ok;
 }

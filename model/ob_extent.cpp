@@ -60,9 +60,29 @@ void ApplyLineWidth(float* box, const OB_LineAttributes& line, const OB_FillAttr
   if (word == 0) Grow(box, 0.5f * line.lineWidth);
 }
 
+// The line bundle of a record of a kind that can carry line-end symbols.
+const OB_LineAttributes* LineOfRecord(int kind, void* record) {
+  switch (kind) {
+    case OB_KIND_CALLOUT:
+      return &static_cast<HV_CalloutObject*>(record)->line;
+    case OB_KIND_ARC:
+      return &static_cast<HV_ArcObject*>(record)->line;
+    case OB_KIND_POLYLINE:
+      return &static_cast<HV_PolylineObject*>(record)->line;
+    case OB_KIND_BEZIER:
+      return &static_cast<HV_BezierObject*>(record)->line;
+    default:
+      return nullptr;
+  }
+}
+
 // Runs the line-end extent on a stand-in object holding the record, so that
 // callers with a bare kind record (not yet in an object) get it too.
 void LineEndsOfRecord(int kind, void* record) {
+  // Nearly every line has no end symbols: nothing to add, and no stand-in
+  // copy or arc angles to compute.
+  const OB_LineAttributes* line = LineOfRecord(kind, record);
+  if (!line || !line->endSymbol || line->endSymbolEnds == 0) return;
   OB_Object temp{};
   temp.kind = kind;
   if (OB_IsHeapKind(kind)) {

@@ -17,6 +17,7 @@
 #include "cgmgen/cgmw_core.h"
 #include "cgmgen/cgmw_elements.h"
 #include "cgmrt/rti/rti.h"
+#include "tests/support/cgm_values.h"
 #include "tests/support/rti_callbacks.h"
 
 namespace {
@@ -37,16 +38,8 @@ struct Picture {
   std::vector<unsigned char> tileData;
 };
 
-CGM_Point P(int x, int y) {
-  CGM_Point p{};
-  p.x.i = x;
-  p.y.i = y;
-  return p;
-}
-
-CGM_Span S(const std::string& s) {
-  return CGM_Span{static_cast<int32_t>(s.size()), const_cast<char*>(s.data())};
-}
+using pwtest::IntPoint;
+using pwtest::Span;
 
 Picture MakePicture(Lcg& rng) {
   Picture pic;
@@ -56,7 +49,7 @@ Picture MakePicture(Lcg& rng) {
     for (int k = 0; k < 60; ++k) {
       x = std::clamp(x + rng.Range(400) - 200, -32000, 32000);
       y = std::clamp(y + rng.Range(400) - 200, -32000, 32000);
-      pts.push_back(P(x, y));
+      pts.push_back(IntPoint(x, y));
     }
     pic.lines.push_back(pts);
   }
@@ -66,7 +59,7 @@ Picture MakePicture(Lcg& rng) {
     for (int k = 0; k < 16; ++k) {
       const double a = k * 2 * M_PI / 16;
       pts.push_back(
-          P(cx + static_cast<int>(r * std::cos(a)), cy + static_cast<int>(r * std::sin(a))));
+          IntPoint(cx + static_cast<int>(r * std::cos(a)), cy + static_cast<int>(r * std::sin(a))));
     }
     pic.polygons.push_back(pts);
   }
@@ -84,11 +77,11 @@ Picture MakePicture(Lcg& rng) {
 int WriteMetafile(const std::vector<Picture>& pictures, int encoding) {
   int failures = 0;
   auto check = [&](int r) { failures += r != 0; };
-  CGM_Span name = S("bench");
+  CGM_Span name = Span("bench");
   check(CGMW_WriteString(CGM_E_BEGMF, &name));
   check(CGMW_WriteInteger(CGM_E_MFVERSION, 4));
   std::string desc = "illustration";
-  CGM_Span d = S(desc);
+  CGM_Span d = Span(desc);
   check(CGMW_WriteString(CGM_E_MFDESC, &d));
   int elements[] = {CGM_E_VERSION4, CGM_E_BEGAPS, CGM_E_BEGAPSBODY, CGM_E_ENDAPS, CGM_E_APSATTR};
   RTI_ElementList list{5, elements};
@@ -103,9 +96,9 @@ int WriteMetafile(const std::vector<Picture>& pictures, int encoding) {
   for (size_t n = 0; n < pictures.size(); ++n) {
     const Picture& pic = pictures[n];
     std::string title = "picture " + std::to_string(n);
-    CGM_Span t = S(title);
+    CGM_Span t = Span(title);
     check(CGMW_WriteString(CGM_E_BEGPIC, &t));
-    const CGM_Point extent[2] = {P(-32000, -32000), P(32000, 32000)};
+    const CGM_Point extent[2] = {IntPoint(-32000, -32000), IntPoint(32000, 32000)};
     check(CGMW_WritePointPair(CGM_E_VDCEXT, extent));
     check(CGMW_WriteNoParam(CGM_E_BEGPICBODY));
     RTI_ColourTable table{0, 256, const_cast<int*>(pic.colours.data())};
@@ -125,11 +118,11 @@ int WriteMetafile(const std::vector<Picture>& pictures, int encoding) {
     }
     for (size_t i = 0; i < pic.texts.size(); ++i) {
       std::string id = "hotspot" + std::to_string(i);
-      RTI_BeginAps aps{S(id), S("grobject"), 0};
+      RTI_BeginAps aps{Span(id), Span("grobject"), 0};
       check(CGMW_WriteBeginAps(&aps));
-      CGM_Span value = S(pic.texts[i]);
+      CGM_Span value = Span(pic.texts[i]);
       CGM_SdrMember member{13, 1, CGM_SDR_STRING, &value};
-      RTI_ApsAttribute attr{S("name"), 1, &member};
+      RTI_ApsAttribute attr{Span("name"), 1, &member};
       check(CGMW_WriteApsAttribute(&attr));
       check(CGMW_WriteNoParam(CGM_E_BEGAPSBODY));
       RTI_RestrictedText text{};
@@ -137,14 +130,14 @@ int WriteMetafile(const std::vector<Picture>& pictures, int encoding) {
       text.height.i = 200;
       text.position = pic.lines[i][0];
       text.final = 1;
-      text.text = S(pic.texts[i]);
+      text.text = Span(pic.texts[i]);
       check(CGMW_WriteRestrictedText(&text));
       check(CGMW_WriteNoParam(CGM_E_ENDAPS));
     }
     RTI_CellArray cells{};
-    cells.p = P(0, 0);
-    cells.q = P(6400, 6400);
-    cells.r = P(6400, 0);
+    cells.p = IntPoint(0, 0);
+    cells.q = IntPoint(6400, 6400);
+    cells.r = IntPoint(6400, 0);
     cells.nx = 64;
     cells.ny = 64;
     cells.precision = 8;

@@ -276,6 +276,32 @@ TEST(FontActivation, FailedSwitchLeavesNoFontActiveAndRetries) {
   EXPECT_EQ(FONT_ActivateFont(nullptr), 1);
 }
 
+// Switching between fonts keeps recently read files in memory: switching
+// back gives the file's bytes, and a file changed meanwhile is read anew.
+TEST(FontActivation, SwitchingBackGivesTheFileAsItIsNow) {
+  FontDir dir;
+  std::string path = dir.AddFace("swap.ttf", {"Swap Face"});
+  FONT_BuildFontList();
+  FONT_Entry* good = Find("Liberation Sans");
+  FONT_Entry* swap = Find("Swap Face");
+  ASSERT_TRUE(good && swap);
+  auto loaded = [] {
+    size_t size = 0;
+    const unsigned char* data = FONT_GetFontData(&size);
+    return data ? std::vector<unsigned char>(data, data + size) : std::vector<unsigned char>();
+  };
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(FONT_ActivateFont(swap), 0);
+    EXPECT_EQ(loaded(), pwtest::ReadBytes(path));
+    ASSERT_EQ(FONT_ActivateFont(good), 0);
+    EXPECT_EQ(loaded(), pwtest::ReadBytes(good->fontFile));
+  }
+  dir.AddFace("swap.ttf", {"Swap Face", "Swap Face With A Second, Longer Name"});
+  ASSERT_EQ(FONT_ActivateFont(swap), 0);
+  EXPECT_EQ(loaded(), pwtest::ReadBytes(path));
+  EXPECT_EQ(swap->active, 1);
+}
+
 TEST(FontActivation, SymbolFontsGetFiniteScaleAndShiftedCodes) {
   FontDir dir;
   std::vector<unsigned char> noX = FontDir::Sans();

@@ -192,6 +192,36 @@ TEST_F(ColorOps, FindDefineAndResolve) {
   EXPECT_EQ(OB_GetLastError(), OB_ERR_NULL_ARGUMENT);
 }
 
+// Binding a reference by name gives the table's own entry of that name,
+// however often an entry of one table is bound, to it or to another table.
+TEST(ColorTable, ReferencesBindToTheTablesOwnEntries) {
+  auto bind = [](UT_Dict* table, OB_ColorEntry* spec) {
+    OB_ColorEntry* slot = nullptr;
+    OB_ColorRefRequest request{table, &slot, spec};
+    EXPECT_EQ(OB_ResolveColorRef(&request), 0);
+    return slot;
+  };
+  Table a(OB_NewDefaultColorTable()), b(OB_NewDefaultColorTable());
+  OB_ColorEntry *redA = nullptr, *redB = nullptr;
+  ASSERT_TRUE(OB_ColorTableFind(a.t, "red", &redA) && OB_ColorTableFind(b.t, "red", &redB));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(bind(a.t, redA), redA);
+    EXPECT_EQ(bind(b.t, redA), redB);
+    EXPECT_EQ(bind(a.t, redB), redA);
+  }
+  // A table made after another was destroyed knows none of the old entries.
+  OB_ColorTableDestroy(a.t);
+  a.t = OB_ColorTableCreate();
+  char red[] = "red";
+  OB_ColorEntry loose{red, 250, 0, 0};
+  OB_ColorEntry* made = bind(a.t, &loose);
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(made, &loose);
+  EXPECT_EQ(made->red, 250);
+  EXPECT_EQ(bind(a.t, &loose), made);
+  EXPECT_EQ(Names(a.t), std::vector<std::string>{"red"});
+}
+
 TEST_F(ColorOps, SelectColour) {
   OB_Window* window = nullptr;
   ASSERT_EQ(OB_CreateWindow(&window), 0);
