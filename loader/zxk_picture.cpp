@@ -366,8 +366,11 @@ int ZXK_StartPictureState(ZXK_MetafileState* state) {
 
 void ZXK_FixMarkerExtents(OB_Sheet* sheet, OB_Object* first) {
   if (!sheet || !first || first->kind != OB_KIND_POLYMARKER) return;
-  float size = std::fmax(std::fabs(sheet->extent[2] - sheet->extent[0]),
-                         std::fabs(sheet->extent[3] - sheet->extent[1]));
+  // The sheet's extent follows its objects from the first one on, so the
+  // picture's VDC extent, which the sheet took when it was read, stands for
+  // it as long as the sheet's state keeps it.
+  const float* extent = sheet->metafileState ? sheet->metafileState->vdcExtent : sheet->extent;
+  float size = std::fmax(std::fabs(extent[2] - extent[0]), std::fabs(extent[3] - extent[1]));
   for (OB_ListLink* link = &first->link; link; link = link->next) {
     auto* object = OB_ListRecord<OB_Object>(link);
     if (object->kind == OB_KIND_POLYMARKER) {

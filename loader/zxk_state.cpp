@@ -488,7 +488,8 @@ int ZXK_CopyAttributeState(ZXK_MetafileState* to, const ZXK_MetafileState* from)
   to->scaleFlag = from->scaleFlag;
   to->metricScale = from->metricScale;
   to->colorMode = from->colorMode;
-  to->given = from->given;
+  // The character-set list is the metafile's, not the picture's.
+  to->given = (from->given & ~ZXK_GIVEN_CHARSET_LIST) | (to->given & ZXK_GIVEN_CHARSET_LIST);
   to->lineWidthMode = from->lineWidthMode;
   to->markerSizeMode = from->markerSizeMode;
   to->edgeWidthMode = from->edgeWidthMode;

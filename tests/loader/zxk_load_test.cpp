@@ -350,14 +350,20 @@ TEST_F(LoadTest, SymbolElementsPlaceOneInstancePerPointFromTheLibrarySheet) {
   OB_Sheet* library = OB_NewSheet(&props);
   ASSERT_EQ(OB_AttachLibrarySheet(window, library, "parts.cgm", "gear"), 0);
   Crafted cgm(Metafile("SYMBOLLIBLIST \"bolt\" \"gear\";\n",
-                       "SYMBOLLIBINDEX 2;\nSYMBOL 1 (0,0) (5,5) (9,9);\nSYMBOLLIBINDEX 1;\n"
-                       "SYMBOL 1 (3,3);\n"));
+                       "SYMBOLLIBINDEX 2;\nSYMBOLCOLR 2;\nSYMBOL 1 (0,0) (5,5);\n"
+                       "SYMBOL 1 (9,9);\nSYMBOLLIBINDEX 1;\nSYMBOL 1 (3,3);\n"));
   ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
   auto objects = Objects(sheet_);
   ASSERT_EQ(objects.size(), 3u);  // "bolt" has no library sheet
   auto* instance = static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(objects[1]));
   EXPECT_EQ(instance->symbol, library);
   EXPECT_FLOAT_EQ(instance->insertX, 5);
+  // The symbol colour paints the instances of its element, then lapses.
+  ASSERT_NE(instance->display.color, nullptr);
+  EXPECT_EQ(instance->display.color->red, 255);
+  EXPECT_EQ(instance->display.color->green, 0);
+  EXPECT_EQ(static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(objects[2]))->display.color,
+            nullptr);
   EXPECT_EQ(ZXK_GetLoadContext()->dropped[CGM_E_SYMBOL], 1);
 }
 
