@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
@@ -16,6 +17,7 @@
 #include "loader/zxk_state.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
+#include "model/ob_object.h"
 #include "model/ob_sheet.h"
 #include "raster/img_colormap.h"
 
@@ -28,39 +30,15 @@ struct ColorCache {
   OB_Sheet* sheet;  // the sheet whose table the entries belong to
 } gCache{};
 
-// PATTERN TABLE indices to pattern entries, searched from the front; a new
-// record goes just before the cursor, which the last lookup left on its hit.
-struct PatternIndexRecord {
-  int index;
-  OB_PatternEntry* entry;
-};
-struct PatternIndexTable {
-  PatternIndexRecord* records;
-  int count;
-  int capacity;
-  int cursor;
-} gPatterns{};
+// PATTERN TABLE indices to pattern entries; a later definition of an index
+// replaces the earlier one.
+std::unordered_map<int, OB_PatternEntry*> gPatterns;
+// Per index, the next number to try for a generated name, so that many
+// definitions of one index do not search their names over and over.
+std::unordered_map<int, int> gPatternSuffix;
 
-struct ShadingRecord {
-  int index;
-  float fraction;
-};
-struct ShadingTable {
-  ShadingRecord* records;
-  int count;
-  int capacity;
-} gShading{};
-
-template <typename T>
-bool Grow(T** records, int count, int* capacity) {
-  if (count < *capacity) return true;
-  int next = *capacity ? *capacity * 2 : 16;
-  auto* grown = static_cast<T*>(std::realloc(*records, sizeof(T) * static_cast<size_t>(next)));
-  if (!grown) return false;
-  *records = grown;
-  *capacity = next;
-  return true;
-}
+// ESCAPE 500 shadings by pattern index; the first definition holds.
+std::unordered_map<int, float> gShading;
 
 OB_ColorEntry* FindOrAdd(UT_Dict* colors, int red, int green, int blue) {
   if (!colors) return nullptr;
@@ -185,30 +163,22 @@ void ZXK_UpdateAuxColor(OB_Sheet* sheet, ZXK_MetafileState* state) {
 // ---- patterns ------------------------------------------------------------------
 
 OB_PatternEntry* ZXK_FindPatternIndex(int index) {
-  for (int i = 0; i < gPatterns.count; ++i) {
-    if (gPatterns.records[i].index == index) {
-      gPatterns.cursor = i;
-      return gPatterns.records[i].entry;
-    }
-  }
-  gPatterns.cursor = 0;
-  return nullptr;
+  auto found = gPatterns.find(index);
+  return found == gPatterns.end() ? nullptr : found->second;
 }
 
 int ZXK_AddPatternIndex(int index, OB_PatternEntry* entry) {
-  if (!Grow(&gPatterns.records, gPatterns.count, &gPatterns.capacity)) return 0;
-  int at = gPatterns.cursor < gPatterns.count ? gPatterns.cursor : 0;
-  std::memmove(&gPatterns.records[at + 1], &gPatterns.records[at],
-               sizeof(PatternIndexRecord) * static_cast<size_t>(gPatterns.count - at));
-  gPatterns.records[at] = {index, entry};
-  gPatterns.count++;
-  gPatterns.cursor = at;
+  try {
+    gPatterns[index] = entry;
+  } catch (...) {
+    return 0;
+  }
   return 1;
 }
 
 void ZXK_FreePatternIndexTable(void) {
-  std::free(gPatterns.records);
-  gPatterns = PatternIndexTable{};
+  gPatterns.clear();
+  gPatternSuffix.clear();
 }
 
 namespace {
@@ -239,12 +209,27 @@ int AddSheetPattern(OB_Sheet* sheet, int index, OB_PatternValue* value, OB_Patte
   }
   char name[2100];
   std::snprintf(name, sizeof name, "%s", base);
-  // The table never holds more names than entries, so the search ends.
-  for (int d = 1;; ++d) {
+  // The table never holds more names than entries, so the search ends;
+  // generated names of an index go on from the last number given.
+  int d = 1;
+  if (!fromDefaults) {
+    auto next = gPatternSuffix.find(index);
+    if (next != gPatternSuffix.end() && next->second > 1) {
+      d = next->second;
+      std::snprintf(name, sizeof name, "%d.%d.FillPattern", index, d - 1);
+    }
+  }
+  for (;; ++d) {
     OB_PatternEntry* existing = nullptr;
     if (!OB_PatternTableFind(sheet->patternTable, name, &existing)) {
       if (!OB_PatternTableAdd(sheet->patternTable, value, name, made)) return 0;
       value->image = nullptr;
+      if (!fromDefaults) {
+        try {
+          gPatternSuffix[index] = d;
+        } catch (...) {
+        }
+      }
       return 1;
     }
     const OB_PatternValue stored{existing->width, existing->height, existing->image};
@@ -264,8 +249,11 @@ int AddSheetPattern(OB_Sheet* sheet, int index, OB_PatternValue* value, OB_Patte
 int ZXK_PatternTableCallback(ZXK_LoadContext* context, const RTI_PatternTable* element) {
   OB_Sheet* sheet = context->sheet;
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
-  if (!sheet || !sheet->patternTable || !sheet->metafileState || !top ||
-      top->kind != ZXK_ENTRY_SHEET) {
+  // A sheet or a Polygon structure's regular polygon may hold the table.
+  bool container = top && (top->kind == ZXK_ENTRY_SHEET ||
+                           (top->kind == ZXK_ENTRY_OBJECT && top->record &&
+                            static_cast<OB_Object*>(top->record)->kind == OB_KIND_REGULAR_POLYGON));
+  if (!sheet || !sheet->patternTable || !sheet->metafileState || !container) {
     std::printf("[ZXK_PatternTableCallback] ***pattern table outside a sheet***\n");
     return 0;
   }
@@ -293,20 +281,22 @@ int ZXK_AddShading(const char* text) {
   int index = 0, percent = 0;
   if (!text || std::sscanf(text, "%d:%d", &index, &percent) != 2) return 1;
   if (index <= 0 || percent < 0 || percent > 100) return 1;
-  if (!Grow(&gShading.records, gShading.count, &gShading.capacity)) return 0;
-  gShading.records[gShading.count++] = {index, static_cast<float>(percent * 0.01)};
+  try {
+    gShading.emplace(index, static_cast<float>(percent * 0.01));
+  } catch (...) {
+    return 0;
+  }
   return 1;
 }
 
 float ZXK_FindShading(int index) {
-  for (int i = 0; i < gShading.count; ++i)
-    if (gShading.records[i].index == index) return gShading.records[i].fraction;
-  return -1.0f;
+  if (gShading.empty()) return -1.0f;
+  auto found = gShading.find(index);
+  return found == gShading.end() ? -1.0f : found->second;
 }
 
 void ZXK_FreeShadingTable(void) {
-  std::free(gShading.records);
-  gShading = ShadingTable{};
+  gShading.clear();
 }
 
 int ZXK_ShadeColor(int32_t* out, const int32_t* colour, float fraction) {

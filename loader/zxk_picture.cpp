@@ -67,10 +67,8 @@ int NoSheet(int code) {
 
 int BeginPicture(RTI_ElementInfo* info, void*) {
   ZXK_LoadContext* context = Ctx(info);
-  if (!context->inDefaults && context->sheet && context->sheet->metafileState &&
-      ZXK_DefaultsState())
-    return ZXK_CopyAttributeState(context->sheet->metafileState, ZXK_DefaultsState()) == 0 ? 1 : 0;
-  return 1;
+  if (context->inDefaults) return 1;
+  return ZXK_ResetPictureState(context->sheet) == 0 ? 1 : 0;
 }
 
 int BeginPictureBody(RTI_ElementInfo* info) {
@@ -263,6 +261,11 @@ void ExtendBox(float* box, const float* by) {
 }
 
 }  // namespace
+
+int ZXK_ResetPictureState(OB_Sheet* sheet) {
+  if (!sheet || !sheet->metafileState || !ZXK_DefaultsState()) return 0;
+  return ZXK_CopyAttributeState(sheet->metafileState, ZXK_DefaultsState());
+}
 
 void ZXK_ApplyPictureSettings(OB_Sheet* sheet, const ZXK_PictureSettings* settings) {
   ZXK_MetafileState* sheetState = sheet ? sheet->metafileState : nullptr;

@@ -110,6 +110,9 @@ void ZXK_RegisterStateCallbacks(int fileIndex);
 // Picture, control and pattern callbacks (loader/zxk_picture.cpp).
 void ZXK_RegisterPictureCallbacks(int fileIndex);
 
+// A picture starts from the defaults: their attribute part replaces the
+// sheet state's. 0 done (or nothing to do), 1 no memory.
+int ZXK_ResetPictureState(OB_Sheet* sheet);
 // The first picture's settings: character expansion, spacing and height of
 // the defaults and of the sheet's state multiplied by the factors; the
 // restricted text type from the box type unless the picture gave one.

@@ -89,19 +89,22 @@ const std::vector<Case>& Cases() {
          EXPECT_FLOAT_EQ(sheet->metafileState->colorOffset, 100.0f);
          EXPECT_FLOAT_EQ(sheet->metafileState->colorScale, 2.55f);
        }},
-      {"two pattern tables of one index get numbered names; the index takes the second", "",
-       kExtent,
-       "PATTABLE 3 2 2 255 1 0 0 1;\nPATTABLE 3 2 2 255 0 1 1 0;\nINTSTYLE PAT;\n"
+      {"pattern tables of one index get numbered names; the index takes the last", "", kExtent,
+       "PATTABLE 3 2 2 255 1 0 0 1;\nPATTABLE 3 2 2 255 0 1 1 0;\n"
+       "PATTABLE 3 2 2 255 0 2 2 0;\nINTSTYLE PAT;\n"
        "PATINDEX 3;\nPOLYGON (0,0) (10,0) (10,10);\nPATINDEX 9;\nPOLYGON (0,0) (10,0) (10,10);\n",
        [](OB_Sheet* sheet, const std::vector<OB_Object*>& objects) {
          ASSERT_EQ(objects.size(), 2u);
          OB_PatternEntry* first = nullptr;
          OB_PatternEntry* second = nullptr;
          EXPECT_TRUE(OB_PatternTableFind(sheet->patternTable, "3.0.FillPattern", &first));
+         OB_PatternEntry* third = nullptr;
          EXPECT_TRUE(OB_PatternTableFind(sheet->patternTable, "3.1.FillPattern", &second));
+         EXPECT_TRUE(OB_PatternTableFind(sheet->patternTable, "3.2.FillPattern", &third));
+         EXPECT_NE(first, second);
          HV_PolylineObject* filled = Polyline(objects[0]);
          EXPECT_EQ(filled->fill.interiorStyle, 3);
-         EXPECT_EQ(filled->fill.pattern, second);
+         EXPECT_EQ(filled->fill.pattern, third);
          // An index without a pattern falls back to a hollow fill with its edge.
          HV_PolylineObject* missing = Polyline(objects[1]);
          EXPECT_EQ(missing->fill.interiorStyle, 0);
