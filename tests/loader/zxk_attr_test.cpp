@@ -327,4 +327,15 @@ TEST(ShadeColor, SaturationForColoursValueForGreys) {
   EXPECT_EQ(ZXK_ShadeColor(out, red, std::nanf("")), 0);
 }
 
+TEST(ShadingTable, MalformedDefinitionsAreIgnoredAndTheFirstHolds) {
+  for (const char* ignored : {"x", "0:50", "-2:50", "3:101", "3:-1", ""})
+    EXPECT_EQ(ZXK_AddShading(ignored), 1) << ignored;
+  EXPECT_LT(ZXK_FindShading(3), 0.0f);
+  EXPECT_EQ(ZXK_AddShading("3:40"), 1);
+  EXPECT_EQ(ZXK_AddShading("3:80"), 1);
+  EXPECT_FLOAT_EQ(ZXK_FindShading(3), 0.4f);
+  ZXK_FreeShadingTable();
+  EXPECT_LT(ZXK_FindShading(3), 0.0f);
+}
+
 }  // namespace
