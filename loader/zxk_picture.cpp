@@ -53,6 +53,13 @@ void OrderBox(const float* in, float* out) {
   out[3] = std::fmax(in[1], in[3]);
 }
 
+void ExtendBox(float* box, const float* by) {
+  box[0] = std::fmin(box[0], by[0]);
+  box[1] = std::fmin(box[1], by[1]);
+  box[2] = std::fmax(box[2], by[2]);
+  box[3] = std::fmax(box[3], by[3]);
+}
+
 // Elements that change nothing without a sheet still let the load go on,
 // except those whose loss would leave the picture wrong.
 int NoSheet(int code) {
@@ -121,7 +128,14 @@ int VdcExtentCallback(RTI_ElementInfo* info, void* record) {
   double factor = sheetState->scaleFlag == 1 ? sheetState->metricScale : 1.0;
   for (int i = 0; i < 4; ++i) state->vdcExtent[i] = static_cast<float>(box[i] * factor);
   state->given |= ZXK_GIVEN_VDC_EXTENT;
-  OrderBox(state->vdcExtent, context->sheet->extent);
+  // The sheet takes the picture's extent; a sheet that already holds the
+  // objects of earlier pictures keeps covering them.
+  float ordered[4];
+  OrderBox(state->vdcExtent, ordered);
+  if (context->sheet->objects.count > 0)
+    ExtendBox(context->sheet->extent, ordered);
+  else
+    std::memcpy(context->sheet->extent, ordered, sizeof ordered);
   if (context->inDefaults) ZXK_PictureBodyFixups(sheetState);
   return 1;
 }
@@ -251,13 +265,6 @@ int EscapeCallback(RTI_ElementInfo*, void* record) {
 
 int PatternTableCallback(RTI_ElementInfo* info, void* record) {
   return ZXK_PatternTableCallback(Ctx(info), static_cast<const RTI_PatternTable*>(record));
-}
-
-void ExtendBox(float* box, const float* by) {
-  box[0] = std::fmin(box[0], by[0]);
-  box[1] = std::fmin(box[1], by[1]);
-  box[2] = std::fmax(box[2], by[2]);
-  box[3] = std::fmax(box[3], by[3]);
 }
 
 }  // namespace

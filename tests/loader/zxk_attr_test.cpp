@@ -301,6 +301,18 @@ TEST_F(LoadTest, LaterPicturesStartFromTheDefaultsAndKeepTheCharacterSets) {
   OB_DestroySheet(second);
 }
 
+TEST_F(LoadTest, ALaterPictureExtentKeepsCoveringTheEarlierObjects) {
+  std::string text =
+      "BEGMF \"t\";\nMFVERSION 1;\n"
+      "BEGPIC \"one\";\nVDCEXT 0 0 1000 1000;\nBEGPICBODY;\nLINE (900,900) (1000,1000);\n"
+      "ENDPIC;\nBEGPIC \"two\";\nVDCEXT 0 0 100 100;\nBEGPICBODY;\nLINE (0,0) (1,1);\n"
+      "ENDPIC;\nENDMF;\n";
+  pwtest::TempFile file("/tmp/zxk_attrXXXXXX", text.data(), text.size());
+  ASSERT_EQ(zxktest::LoadAll(file.path(), sheet_), 0);
+  EXPECT_GE(sheet_->extent[2], 1000.0f);
+  EXPECT_GE(sheet_->extent[3], 1000.0f);
+}
+
 TEST_F(LoadTest, MetafileColourMapFollowsTheColourTableAndExtent) {
   std::string text = Metafile("COLRVALUEEXT 0 0 0 1023 1023 1023;\nMAXCOLRINDEX 15;\n", kExtent,
                               "COLRTABLE 3 1023 0 512;\nLINE (0,0) (1,1);\n");
