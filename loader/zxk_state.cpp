@@ -514,6 +514,35 @@ int ZXK_CopyAttributeState(ZXK_MetafileState* to, const ZXK_MetafileState* from)
   return 0;
 }
 
+int ZXK_CopyMetafileState(OB_Sheet* sheet, ZXK_MetafileState* target,
+                          const ZXK_MetafileState* source, int withDescriptor) {
+  if (!target || !source || target == source) return 0;
+  if (withDescriptor) {
+    char** fonts = ZXK_CopyStringArray(source->fontList);
+    ZXK_CharsetList charsets{};
+    if ((source->fontList && !fonts) || ZXK_CopyCharsetList(&source->charsets, &charsets) != 0) {
+      ZXK_FreeStringArray(fonts);
+      return 0;
+    }
+    ZXK_FreeStringArray(target->fontList);
+    target->fontList = fonts;
+    target->fontCount = fonts ? source->fontCount : 0;
+    ZXK_FreeCharsetList(&target->charsets);
+    target->charsets = charsets;
+    target->vdcType = source->vdcType;
+    target->colorScale = source->colorScale;
+    target->colorOffset = source->colorOffset;
+    std::memcpy(target->colorExtent, source->colorExtent, sizeof target->colorExtent);
+    if (target->maxColorIndex != source->maxColorIndex &&
+        ZXK_SizeColorTable(target, source->maxColorIndex) != 0)
+      return 0;
+  }
+  if (ZXK_CopyAttributeState(target, source) != 0) return 0;
+  target->given = source->given;
+  if (sheet) ZXK_ResetColorCache(sheet, target->colorCount);
+  return 1;
+}
+
 namespace {
 
 // The built-in colour of a table entry: white, then black, red, green, blue,

@@ -93,6 +93,14 @@ int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet);
 // Copies the attribute part (bundles, figure state, symbol and text
 // settings) of `from` into `to`.
 int ZXK_CopyAttributeState(ZXK_MetafileState* to, const ZXK_MetafileState* from);
+// Copies the set-flags and attribute part of `source` into `target` (with
+// the flag also the descriptor part: VDC type, colour value extent, font and
+// character-set lists duplicated, the table sized like the source's); the
+// target keeps its table size otherwise, takes the source's entries as far
+// as both reach, and the sheet's colour-index cache is emptied. 1 done, 0
+// no memory.
+int ZXK_CopyMetafileState(OB_Sheet* sheet, ZXK_MetafileState* target,
+                          const ZXK_MetafileState* source, int withDescriptor);
 // Sizes the colour table for MAXIMUM COLOUR INDEX; values beyond the bound
 // are cut to it. 0 done, 1 no memory or a negative index.
 int ZXK_SizeColorTable(ZXK_MetafileState* state, int maxIndex);

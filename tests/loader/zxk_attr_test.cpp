@@ -328,6 +328,32 @@ TEST_F(LoadTest, MetafileColourMapFollowsTheColourTableAndExtent) {
   IMG_DestroyColorMap(map);
 }
 
+TEST_F(LoadTest, StateCopiesDuplicateTheDescriptorOnRequest) {
+  std::string text = Metafile(
+      "MAXCOLRINDEX 15;\nFONTLIST \"Courier\" \"Times\";\n"
+      "CHARSETLIST STD94 \"4/2\";\n",
+      kExtent, "COLRTABLE 7 1 2 3;\nLINETYPE 4;\nCLIPRECT 1 2 3 4;\n");
+  pwtest::TempFile file("/tmp/zxk_attrXXXXXX", text.data(), text.size());
+  ASSERT_EQ(zxktest::LoadAll(file.path(), sheet_), 0);
+  const ZXK_MetafileState* source = sheet_->metafileState;
+  ZXK_MetafileState copy{};
+  ASSERT_EQ(ZXK_InitMetafileState(&copy, nullptr), 0);
+  ASSERT_EQ(ZXK_CopyMetafileState(nullptr, &copy, source, 0), 1);
+  EXPECT_EQ(copy.colorCount, 256);  // without the descriptor the size stays
+  EXPECT_EQ(copy.fontList, nullptr);
+  EXPECT_EQ(copy.line.lineType, 4);
+  EXPECT_TRUE(copy.given & ZXK_GIVEN_CLIP_RECTANGLE);
+  EXPECT_EQ(copy.colorTable[7 * 3 + 2], 3);
+  ASSERT_EQ(ZXK_CopyMetafileState(nullptr, &copy, source, 1), 1);
+  EXPECT_EQ(copy.colorCount, 16);
+  ASSERT_EQ(copy.fontCount, 2);
+  EXPECT_NE(copy.fontList, source->fontList);
+  EXPECT_STREQ(copy.fontList[1], source->fontList[1]);
+  ASSERT_EQ(copy.charsets.count, 1);
+  EXPECT_NE(copy.charsets.designations, source->charsets.designations);
+  ZXK_ClearMetafileState(&copy, 1, 0);
+}
+
 TEST(ShadeColor, SaturationForColoursValueForGreys) {
   int32_t out[3];
   const int32_t red[3] = {255, 0, 0}, grey[3] = {51, 51, 51};

@@ -11,12 +11,14 @@
 #include "cgmgen/cgmw_tables.h"
 #include "loader/zxk_state.h"
 #include "loader/zxk_tile.h"
+#include "model/ob_access.h"
 #include "model/ob_color.h"
 #include "model/ob_create.h"
 #include "model/ob_kinds.h"
 #include "model/ob_load.h"
 #include "model/ob_symbol.h"
 #include "model/ob_window.h"
+#include "raster/img_colormap.h"
 #include "tests/loader/zxk_load_fixture.h"
 #include "tests/support/corpus.h"
 #include "tests/support/temp_file.h"
@@ -100,6 +102,12 @@ TEST_F(LoadTest, ColourTableIsBoundedAndRefusesIndicesOutsideIt) {
       Metafile("MAXCOLRINDEX 2000000000;\n", "COLRTABLE 70000 1 2 3;\nLINE (0,0) (1,1);\n"));
   EXPECT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
   EXPECT_EQ(zxktest::CountKinds(sheet_)[OB_KIND_POLYLINE], 1);
+  // The colour map of the largest table holds every entry.
+  IMG_ColorMap* map = nullptr;
+  ASSERT_EQ(OB_GetSheetMetafileColorMap(sheet_, &map), 0);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(IMG_GetColorMapSize(map), ZXK_MAX_COLOR_ENTRIES);
+  IMG_DestroyColorMap(map);
 }
 
 TEST_F(LoadTest, FiguresGiveObjectStatesAndOnlyTheFirstKeepsItsFill) {
