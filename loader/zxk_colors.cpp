@@ -32,7 +32,11 @@ struct ColorCache {
 
 // PATTERN TABLE indices to pattern entries; a later definition of an index
 // replaces the earlier one.
-std::unordered_map<int, OB_PatternEntry*> gPatterns;
+struct PatternIndexRecord {
+  OB_PatternEntry* entry;
+  OB_Sheet* sheet;  // whose table holds the entry
+};
+std::unordered_map<int, PatternIndexRecord> gPatterns;
 // Per index, the next number to try for a generated name, so that many
 // definitions of one index do not search their names over and over.
 std::unordered_map<int, int> gPatternSuffix;
@@ -144,6 +148,23 @@ void ZXK_SetBackgroundEntry(OB_Sheet* sheet, OB_ColorEntry* entry, const int32_t
   if (gCache.sheet == sheet && gCache.slots && gCache.size > 0) gCache.slots[0] = entry;
 }
 
+void ZXK_RehomeStateColors(OB_Sheet* sheet, ZXK_MetafileState* state) {
+  if (!sheet || !state || !sheet->colorTable) return;
+  OB_ColorEntry** fields[] = {
+      &state->line.color,           &state->line.auxColor,   &state->edge.color,
+      &state->edge.auxColor,        &state->fill.color,      &state->fill.auxColor,
+      &state->marker.color,         &state->marker.auxColor, &state->text.color,
+      &state->text.auxColor,        &state->background,      &state->auxColor,
+      &state->transparentCellColor, &state->symbolColorEntry};
+  for (OB_ColorEntry** field : fields) {
+    if (!*field) continue;
+    OB_ColorEntry* own =
+        FindOrAdd(sheet->colorTable, (*field)->red, (*field)->green, (*field)->blue);
+    if (own) *field = own;
+  }
+  ZXK_FreeColorCache();
+}
+
 void ZXK_UpdateAuxColor(OB_Sheet* sheet, ZXK_MetafileState* state) {
   if (!state) return;
   CGM_Colour element = state->auxElement;
@@ -164,17 +185,48 @@ void ZXK_UpdateAuxColor(OB_Sheet* sheet, ZXK_MetafileState* state) {
 
 OB_PatternEntry* ZXK_FindPatternIndex(int index) {
   auto found = gPatterns.find(index);
-  return found == gPatterns.end() ? nullptr : found->second;
+  return found == gPatterns.end() ? nullptr : found->second.entry;
 }
 
 int ZXK_AddPatternIndex(int index, OB_PatternEntry* entry) {
   try {
-    gPatterns[index] = entry;
+    gPatterns[index] = PatternIndexRecord{entry, ZXK_GetLoadContext()->sheet};
   } catch (...) {
     return 0;
   }
   return 1;
 }
+
+namespace {
+
+// The pattern of an index as an entry of the sheet's own table: a pattern
+// read into an earlier picture's sheet is copied over once (an equal
+// pattern of the sheet serves), so no sheet refers into another's table.
+OB_PatternEntry* PatternForSheet(OB_Sheet* sheet, int index) {
+  auto found = gPatterns.find(index);
+  if (found == gPatterns.end()) return nullptr;
+  PatternIndexRecord& record = found->second;
+  if (!sheet || record.sheet == sheet || !record.entry || !sheet->patternTable) return record.entry;
+  const OB_PatternValue value{record.entry->width, record.entry->height, record.entry->image};
+  OB_PatternEntry* own = nullptr;
+  if (!OB_PatternTableFindValue(sheet->patternTable, &value, &own) || !own) {
+    OB_PatternValue copy{};
+    if (!OB_CopyPatternValue(&copy, &value)) return nullptr;
+    char name[2100];
+    std::snprintf(name, sizeof name, "%s", record.entry->name);
+    OB_PatternEntry* taken = nullptr;
+    for (int d = 1; OB_PatternTableFind(sheet->patternTable, name, &taken); ++d)
+      std::snprintf(name, sizeof name, "%s.%d", record.entry->name, d);
+    if (!OB_PatternTableAdd(sheet->patternTable, &copy, name, &own) || !own) {
+      IMG_DestroyImage(copy.image);
+      return nullptr;
+    }
+  }
+  record = PatternIndexRecord{own, sheet};
+  return own;
+}
+
+}  // namespace
 
 void ZXK_FreePatternIndexTable(void) {
   gPatterns.clear();
@@ -362,7 +414,7 @@ int ZXK_FillBundleFromState(OB_Sheet* sheet, UT_Dict* colors, OB_FillAttributes*
       out->interiorStyle = 2;
       out->color = entry;
     } else {
-      out->pattern = ZXK_FindPatternIndex(state->patternIndex);
+      out->pattern = PatternForSheet(sheet, state->patternIndex);
       if (!out->pattern) {
         out->interiorStyle = 0;
         out->edgeVisibility = 1;

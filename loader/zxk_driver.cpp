@@ -358,7 +358,7 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
   gContext.pictureTransform = {1, 0, 0, 1, 0, 0};
   if (first) {
     ZXK_ApplyPictureSettings(sheet, settings);
-  } else if (ZXK_CopyAttributeState(state, &gDefaults) != 0) {
+  } else if (ZXK_ResetPictureState(sheet) != 0) {
     Fail();
     return 1;
   }

@@ -271,7 +271,11 @@ int PatternTableCallback(RTI_ElementInfo* info, void* record) {
 
 int ZXK_ResetPictureState(OB_Sheet* sheet) {
   if (!sheet || !sheet->metafileState || !ZXK_DefaultsState()) return 0;
-  return ZXK_CopyAttributeState(sheet->metafileState, ZXK_DefaultsState());
+  if (ZXK_CopyAttributeState(sheet->metafileState, ZXK_DefaultsState()) != 0) return 1;
+  // The defaults' colours are entries of the sheet that read the descriptor;
+  // a later picture's sheet gets entries of its own table.
+  ZXK_RehomeStateColors(sheet, sheet->metafileState);
+  return 0;
 }
 
 void ZXK_ApplyPictureSettings(OB_Sheet* sheet, const ZXK_PictureSettings* settings) {

@@ -156,6 +156,9 @@ int ZXK_ResetColorCache(OB_Sheet* sheet, int slots);
 void ZXK_FreeColorCache(void);
 // The background becomes entry 0 of the state table and of the cache.
 void ZXK_SetBackgroundEntry(OB_Sheet* sheet, OB_ColorEntry* entry, const int32_t* rgb);
+// Replaces every colour entry the state refers to by the entry of the same
+// value in the sheet's own table (added when missing).
+void ZXK_RehomeStateColors(OB_Sheet* sheet, ZXK_MetafileState* state);
 // Re-resolves the auxiliary colour into every bundle of the state.
 void ZXK_UpdateAuxColor(OB_Sheet* sheet, ZXK_MetafileState* state);
 int ZXK_AddPatternIndex(int index, OB_PatternEntry* entry);

@@ -265,9 +265,9 @@ TEST_F(LoadTest, LaterPicturesStartFromTheDefaultsAndKeepTheCharacterSets) {
       "BEGMF \"t\";\nMFVERSION 1;\nCHARSETLIST STD94 \"Symbol RH\" STD96 \"4/1\";\n"
       "BEGMFDEFAULTS;\nLINETYPE 3;\nENDMFDEFAULTS;\n"
       "BEGPIC \"one\";\nVDCEXT 0 0 100 100;\nBEGPICBODY;\nLINETYPE 4;\nLINE (0,0) (1,1);\n"
-      "COLRTABLE 5 1 2 3;\nENDPIC;\n"
+      "COLRTABLE 5 1 2 3;\nPATTABLE 3 2 2 255 1 0 0 1;\nENDPIC;\n"
       "BEGPIC \"two\";\nVDCEXT 0 0 100 100;\nBEGPICBODY;\nLINECOLR 5;\nLINE (0,0) (1,1);\n"
-      "ENDPIC;\nENDMF;\n";
+      "INTSTYLE PAT;\nPATINDEX 3;\nPOLYGON (0,0) (10,0) (10,10);\nENDPIC;\nENDMF;\n";
   pwtest::TempFile file("/tmp/zxk_attrXXXXXX", text.data(), text.size());
   char* description = nullptr;
   int wide = 0;
@@ -288,12 +288,23 @@ TEST_F(LoadTest, LaterPicturesStartFromTheDefaultsAndKeepTheCharacterSets) {
   auto first = Objects(sheet_);
   auto later = Objects(second);
   ASSERT_EQ(first.size(), 1u);
-  ASSERT_EQ(later.size(), 1u);
+  ASSERT_EQ(later.size(), 2u);
   EXPECT_EQ(Polyline(first[0])->line.lineType, 4);
   EXPECT_EQ(Polyline(later[0])->line.lineType, 3);
   // The first picture's colour table does not carry over: entry 5 is the
   // built-in cyan again.
   EXPECT_EQ(RGB(Polyline(later[0])->line.color), (std::vector<int>{0, 255, 255}));
+  // Colours and patterns of the second sheet are entries of its own tables.
+  HV_PolylineObject* polygon = Polyline(later[1]);
+  OB_ColorEntry* own = nullptr;
+  ASSERT_NE(polygon->line.color, nullptr);
+  ASSERT_TRUE(OB_ColorTableFindRGB(second->colorTable, polygon->line.color->red,
+                                   polygon->line.color->green, polygon->line.color->blue, &own));
+  EXPECT_EQ(polygon->line.color, own);
+  ASSERT_NE(polygon->fill.pattern, nullptr);
+  OB_PatternEntry* pattern = nullptr;
+  ASSERT_TRUE(OB_PatternTableFind(second->patternTable, "3.0.FillPattern", &pattern));
+  EXPECT_EQ(polygon->fill.pattern, pattern);
   const ZXK_CharsetList& sets = second->metafileState->charsets;
   ASSERT_EQ(sets.count, 2);
   EXPECT_STREQ(sets.designations[0].data, "A");
