@@ -43,6 +43,7 @@ void FreeLoadState() {
   std::free(gContext.description);
   gContext.description = nullptr;
   CVT_ResetTextContinuation();
+  ZXK_FreeAttributeTables();
 }
 
 void EndReader() {
@@ -80,14 +81,6 @@ int MetafileDescriptionCallback(RTI_ElementInfo* info, void* record) {
   if (CVT_CgmString2CString(&text, static_cast<const CGM_Span*>(record)) != 0) return 0;
   std::free(context->description);
   context->description = text;
-  return 1;
-}
-
-int VdcExtentCallback(RTI_ElementInfo* info, void* record) {
-  ZXK_LoadContext* context = static_cast<ZXK_LoadContext*>(info->user);
-  ZXK_MetafileState* state = ZXK_CurrentState(context);
-  float box[4];
-  ZXK_ComputePictureTransform(record, state ? state->vdcType : 0, box);
   return 1;
 }
 
@@ -231,7 +224,6 @@ void ZXK_RegisterCallbacks(int file) {
   ZXK_RegisterPrimitiveCallbacks(file);
   ZXK_RegisterTileCallbacks(file);
   RTI_RegisterCallback(file, CGM_E_MFDESC, RTI_AsCallback(MetafileDescriptionCallback));
-  RTI_RegisterCallback(file, CGM_E_VDCEXT, RTI_AsCallback(VdcExtentCallback));
   RTI_RegisterCallback(file, CGM_E_VDCINTEGERPREC, RTI_AsCallback(PrecisionPairCallback));
   RTI_RegisterCallback(file, CGM_E_VDCREALPREC, RTI_AsCallback(RealPrecisionCallback));
   RTI_RegisterCallback(file, CGM_E_FONTLIST, RTI_AsCallback(StringListCallback));
@@ -345,15 +337,15 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
     while (state->fontList && state->fontList[count]) ++count;
     state->fontCount = count;
   }
+  ZXK_FreeShadingTable();
+  if (ZXK_StartPictureState(state) != 0) {
+    Fail();
+    return 1;
+  }
   gContext.pictureTransform = {1, 0, 0, 1, 0, 0};
   if (first) {
-    if (settings) {
-      state->text.expansion *= settings->expansionFactor;
-      state->text.spacing *= settings->spacingFactor;
-      state->text.height *= settings->heightFactor;
-      state->restrictedTextType = settings->boxType;
-    }
-  } else if (ZXK_CopyAttributeState(state, &gDefaults) != 0) {
+    ZXK_ApplyPictureSettings(sheet, settings);
+  } else if (ZXK_ResetPictureState(sheet) != 0) {
     Fail();
     return 1;
   }
@@ -369,10 +361,7 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
     Fail();
     return 1;
   }
-  // The picture's closing attributes become the sheet's default bundles.
-  OB_CopyLineAttributes(&sheet->defaultLine, &state->line, OB_LINE_ALL);
-  OB_CopyFillAttributes(&sheet->defaultFill, &state->fill, OB_FILL_ALL);
-  OB_CopyMarkerAttributes(&sheet->defaultMarker, &state->marker, OB_MARKER_ALL);
+  ZXK_EndPictureFixups(sheet, &gContext);
   if (!stopped) {
     gContext.fileIndex = -1;  // END METAFILE: the reader has closed the file
     FreeLoadState();

@@ -71,6 +71,8 @@ int Stamp(ZXK_LoadContext* context, OB_Object* made, int objectState) {
       !sheet->firstImageObject)
     sheet->firstImageObject = made;
   context->lastObject = made;
+  // Ungrouped objects after a hotspot ask for the sheet to be reordered.
+  if (!context->currentGroup && context->hotspotSeen) sheet->flags |= OB_SHEET_LOAD_FLAG;
   return 1;
 }
 
@@ -101,13 +103,10 @@ int TakeFigureState(ZXK_MetafileState* state) {
 
 // Line or edge bundle and fill of an outline; the open fill rule hollows
 // every fill but a figure's first.
-int FillBundles(const ZXK_MetafileState* state, OB_LineAttributes* line, OB_FillAttributes* fill,
-                bool edgeMode, bool openFillRule) {
-  std::memset(line, 0, sizeof *line);
-  std::memset(fill, 0, sizeof *fill);
-  if (!OB_CopyLineAttributes(line, edgeMode ? &state->edge : &state->line, OB_LINE_ALL) ||
-      !OB_CopyFillAttributes(fill, &state->fill, OB_FILL_ALL))
-    return 0;
+int FillBundles(OB_Sheet* sheet, const ZXK_MetafileState* state, OB_LineAttributes* line,
+                OB_FillAttributes* fill, bool edgeMode, bool openFillRule) {
+  if (!ZXK_LineBundleFromState(sheet, line, edgeMode ? 1 : 2)) return 0;
+  if (!ZXK_FillBundleFromState(sheet, sheet->colorTable, fill)) return 0;
   if (openFillRule && state->figureState != 1) {
     fill->interiorStyle = 0;
     fill->edgeVisibility = 1;
@@ -161,7 +160,7 @@ int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
       return 0;
   }
   if (r != 0) return Finish(r);
-  if (!FillBundles(state, &record.line, &record.fill, edge, open)) {
+  if (!FillBundles(context->sheet, state, &record.line, &record.fill, edge, open)) {
     OB_FreePolylineRecord(&record, kWholeRecord, 0);
     return 0;
   }
@@ -238,7 +237,7 @@ int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const
       return 0;
   }
   if (r != 0) return Finish(r);
-  if (!FillBundles(state, &record.line, &record.fill, edge, open)) {
+  if (!FillBundles(context->sheet, state, &record.line, &record.fill, edge, open)) {
     OB_FreeArcRecord(&record, kWholeRecord, 0);
     return 0;
   }
@@ -270,7 +269,7 @@ int BuildMarker(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
 
 int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObject* record,
                int objectState) {
-  if (!FillBundles(state, &record->line, &record->fill, false, true)) return 0;
+  if (!FillBundles(context->sheet, state, &record->line, &record->fill, false, true)) return 0;
   record->group = context->currentGroup;
   return Append(context, OB_KIND_BEZIER, record, objectState);
 }
@@ -369,6 +368,7 @@ int BuildCellArray(ZXK_LoadContext* context, ZXK_MetafileState* state, RTI_CellA
     return Finish(r);
   }
   record.transparencyFlag = state->transparentCellIndicator;
+  record.transparentColor = state->transparentCellColor;
   record.group = context->currentGroup;
   int ok = Append(context, OB_KIND_CELL_ARRAY, &record, 0);
   OB_FreeCellArrayRecord(&record, kWholeRecord, 0);
@@ -489,6 +489,7 @@ int SymbolCallback(RTI_ElementInfo* info, void* record) {
     std::memcpy(instance.upVector, state->symbolUp, sizeof instance.upVector);
     std::memcpy(instance.baseVector, state->symbolBase, sizeof instance.baseVector);
     std::memcpy(instance.extent, library->extent, sizeof instance.extent);
+    if (state->symbolColor[0]) instance.display.color = state->symbolColorEntry;
     instance.group = context->currentGroup;
     ok = Append(context, OB_KIND_SYMBOL_INSTANCE, &instance, 0);
     if (!ok) break;

@@ -4,28 +4,24 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
 #include "loader/zxk_driver.h"
+#include "model/ob_app.h"
 #include "model/ob_color.h"
+#include "model/ob_group.h"
 #include "model/ob_sheet.h"
 
 namespace {
-
-void FreeCharsets(ZXK_CharsetList* list) {
-  if (list->designations) {
-    for (int i = 0; i < list->count; ++i) std::free(list->designations[i].data);
-  }
-  std::free(list->designations);
-  std::free(list->kinds);
-  *list = {0, nullptr, nullptr};
-}
 
 void FreeBundles(ZXK_MetafileState* state) {
   OB_FreeLineAttributes(&state->line, OB_LINE_ALL, 0);
@@ -33,33 +29,6 @@ void FreeBundles(ZXK_MetafileState* state) {
   OB_FreeFillAttributes(&state->fill, OB_FILL_ALL, 0);
   OB_FreeMarkerAttributes(&state->marker, OB_MARKER_ALL, 0);
   OB_FreeTextAttributes(&state->text, OB_TEXT_ALL, 0);
-}
-
-// The sheet colour entry of a red, green, blue triple, added when missing.
-OB_ColorEntry* SheetColor(OB_Sheet* sheet, const int32_t* rgb) {
-  if (!sheet || !sheet->colorTable) return nullptr;
-  OB_ColorEntry* entry = nullptr;
-  if (OB_ColorTableFindRGB(sheet->colorTable, rgb[0], rgb[1], rgb[2], &entry) && entry)
-    return entry;
-  OB_ColorTableAdd(sheet->colorTable, rgb[0], rgb[1], rgb[2], nullptr, &entry);
-  return entry;
-}
-
-int ClampComponent(double value) {
-  if (!(value > 0)) return 0;
-  if (value > 255) return 255;
-  return static_cast<int>(std::lround(value));
-}
-
-// A colour element's value in 0..255 components.
-void ElementRGB(const ZXK_MetafileState* state, const CGM_Colour* colour, int32_t* rgb) {
-  if (colour->mode == 0) {
-    ZXK_IndexColor(state, colour->index, rgb);
-    return;
-  }
-  const int32_t raw[3] = {colour->red, colour->green, colour->blue};
-  for (int i = 0; i < 3; ++i)
-    rgb[i] = ClampComponent(raw[i] * static_cast<double>(state->colorScale) + state->colorOffset);
 }
 
 ZXK_LoadContext* Ctx(RTI_ElementInfo* info) {
@@ -79,11 +48,14 @@ float SizeValue(const ZXK_MetafileState* state, const RTI_Size* size) {
 
 int ColourCallback(RTI_ElementInfo* info, void* record) {
   ZXK_MetafileState* state = St(info);
-  if (!state) return 1;
-  int32_t rgb[3];
-  ElementRGB(state, static_cast<const CGM_Colour*>(record), rgb);
   OB_Sheet* sheet = Ctx(info)->sheet;
-  OB_ColorEntry* entry = SheetColor(sheet, rgb);
+  if (!state || !sheet) return info->code == CGM_E_SYMBOLCOLR ? 0 : 1;
+  // The sheet's colour override first; an unresolvable colour keeps the
+  // previous one.
+  OB_ColorEntry* entry = nullptr;
+  if (!ZXK_SheetColorOverride(sheet, &entry) &&
+      !ZXK_ResolveColor(sheet, &entry, static_cast<const CGM_Colour*>(record)))
+    return 1;
   switch (info->code) {
     case CGM_E_LINECOLR:
       state->line.color = entry;
@@ -102,11 +74,30 @@ int ColourCallback(RTI_ElementInfo* info, void* record) {
       break;
     case CGM_E_SYMBOLCOLR:
       state->symbolColor[0] = 1;
-      std::memcpy(&state->symbolColor[1], rgb, sizeof rgb);
+      state->symbolColor[1] = entry->red;
+      state->symbolColor[2] = entry->green;
+      state->symbolColor[3] = entry->blue;
+      state->symbolColorEntry = entry;
       break;
     default:
       break;
   }
+  return 1;
+}
+
+// MAXIMUM COLOUR INDEX sizes the sheet's table and the defaults' alike, so
+// that a defaults replacement can fill the whole table too.
+int MaxColorIndex(RTI_ElementInfo* info, int value) {
+  ZXK_LoadContext* context = Ctx(info);
+  ZXK_MetafileState* sheetState = context->sheet ? context->sheet->metafileState : nullptr;
+  ZXK_MetafileState* defaults = ZXK_DefaultsState();
+  for (ZXK_MetafileState* state : {sheetState, defaults}) {
+    if (state && ZXK_SizeColorTable(state, value) != 0) {
+      std::printf("[ZXK_MaxColorIndex] ***maximum colour index %d refused***\n", value);
+      return 0;
+    }
+  }
+  if (sheetState) ZXK_ResetColorCache(context->sheet, sheetState->colorCount);
   return 1;
 }
 
@@ -146,6 +137,7 @@ int IntCallback(RTI_ElementInfo* info, int value) {
       break;
     case CGM_E_RESTRTEXTTYPE:
       state->restrictedTextType = value;
+      state->given |= ZXK_GIVEN_RESTRICTED_TEXT_TYPE;
       break;
     case CGM_E_SYMBOLLIBINDEX:
       state->symbolLibraryIndex = value > 1 ? value - 1 : 0;
@@ -159,15 +151,6 @@ int IntCallback(RTI_ElementInfo* info, int value) {
         state->text.font = nullptr;
       }
       break;
-    case CGM_E_MAXCOLRINDEX:
-      if (ZXK_SizeColorTable(state, value) != 0) {
-        std::printf("[ZXK_MaxColorIndex] maximum colour index %d refused\n", value);
-        return 0;
-      }
-      break;
-    case CGM_E_COLRMODE:
-      state->colorMode = value;
-      break;
     case CGM_E_VDCTYPE:
       state->vdcType = value == 1 ? 1 : 0;
       break;
@@ -177,23 +160,31 @@ int IntCallback(RTI_ElementInfo* info, int value) {
   return 1;
 }
 
+// LINE WIDTH, EDGE WIDTH, MARKER SIZE: a scaled width of 0 is 1; an
+// absolute one is VDC, scaled by the metric factor.
 int SizeCallback(RTI_ElementInfo* info, void* record) {
   ZXK_MetafileState* state = St(info);
-  if (!state) return 1;
+  if (!state) return 0;
   const auto* size = static_cast<const RTI_Size*>(record);
   float value = SizeValue(state, size);
+  int mode = size->mode == 0 ? 0 : 1;
+  if (mode == 0 && state->scaleFlag == 1) value = static_cast<float>(value * state->metricScale);
+  if (mode != 0 && value == 0 && info->code != CGM_E_MARKERSIZE) value = 1.0f;
   switch (info->code) {
     case CGM_E_LINEWIDTH:
       state->line.lineWidth = value;
-      state->line.widthMode = size->mode == 1 ? 1 : 0;
+      state->line.widthMode = mode;
+      state->given |= ZXK_GIVEN_LINE_WIDTH;
       break;
     case CGM_E_EDGEWIDTH:
       state->edge.lineWidth = value;
-      state->edge.widthMode = size->mode == 1 ? 1 : 0;
+      state->edge.widthMode = mode;
+      state->given |= ZXK_GIVEN_EDGE_WIDTH;
       break;
     case CGM_E_MARKERSIZE:
       state->marker.markerSize = value;
-      state->marker.sizeMode = size->mode;
+      state->marker.sizeMode = mode;
+      state->given |= ZXK_GIVEN_MARKER_SIZE;
       break;
     default:
       break;
@@ -203,10 +194,14 @@ int SizeCallback(RTI_ElementInfo* info, void* record) {
 
 int CharHeightCallback(RTI_ElementInfo* info, void* record) {
   ZXK_MetafileState* state = St(info);
-  if (!state) return 1;
+  if (!state) return 0;
   const auto* value = static_cast<const CGM_VdcValue*>(record);
-  state->text.height =
-      static_cast<float>(state->vdcType == 1 ? std::fabs(value->r) : std::abs(value->i));
+  double height = state->vdcType == 1 ? std::fabs(value->r) : std::abs(value->i);
+  const ZXK_PictureSettings* settings = Ctx(info)->settings;
+  if (settings) height *= settings->heightFactor;
+  if (state->scaleFlag == 1) height *= state->metricScale;
+  state->text.height = static_cast<float>(height);
+  state->given |= ZXK_GIVEN_CHAR_HEIGHT;
   return 1;
 }
 
@@ -236,6 +231,10 @@ int VectorPairCallback(RTI_ElementInfo* info, void* record) {
   float up[2] = {VdcFloat(state, pair->first.x), VdcFloat(state, pair->first.y)};
   float base[2] = {VdcFloat(state, pair->second.x), VdcFloat(state, pair->second.y)};
   if (info->code == CGM_E_CHARORI) {
+    // The picture transform's signs only: no metric scale, no normalising.
+    UT_Transform t;
+    ZXK_GetPictureTransform(&t);
+    up[0] *= t.a, up[1] *= t.d, base[0] *= t.a, base[1] *= t.d;
     std::memcpy(state->text.upVector, up, sizeof up);
     std::memcpy(state->text.baseVector, base, sizeof base);
   } else if (info->code == CGM_E_SYMBOLORI) {
@@ -266,14 +265,33 @@ int TextAlignCallback(RTI_ElementInfo* info, void* record) {
   return 1;
 }
 
+// COLOUR TABLE; with shared colours a sheet other than the default sheet
+// takes the default sheet's table instead. Entries beyond the table are cut
+// with a diagnostic.
 int ColourTableCallback(RTI_ElementInfo* info, void* record) {
+  ZXK_LoadContext* context = Ctx(info);
   ZXK_MetafileState* state = St(info);
-  if (!state) return 1;
-  if (ZXK_StoreColorTable(state, static_cast<const RTI_ColourTable*>(record)) < 0) {
-    std::fprintf(stderr, "[ZXK_ColorTableCallback] colour table entries outside 0..%d refused\n",
-                 state->colorCount - 1);
-    Ctx(info)->dropped[CGM_E_COLRTABLE]++;
+  if (!state || !context->sheet) return 0;
+  const auto* element = static_cast<const RTI_ColourTable*>(record);
+  OB_Sheet* defaults = OB_GetDefaultSheet();
+  const ZXK_MetafileState* shared = defaults ? defaults->metafileState : nullptr;
+  RTI_ColourTable copy = *element;
+  if (context->sheet != defaults && OB_GetSharedColorsFlag() == 1 && shared && shared->colorTable)
+    copy = RTI_ColourTable{0, shared->colorCount, const_cast<int*>(shared->colorTable)};
+  int64_t end = static_cast<int64_t>(copy.start) + copy.count;
+  if (copy.start < 0 || copy.count < 0 || end > state->colorCount) {
+    std::fprintf(stderr, "[ZXK_ColorTable] *** startindex %ld + number %ld beyond table size %ld\n",
+                 static_cast<long>(copy.start), static_cast<long>(copy.count),
+                 static_cast<long>(state->colorCount));
+    context->dropped[CGM_E_COLRTABLE]++;
+    if (copy.start < 0 || copy.start >= state->colorCount)
+      copy.count = 0;
+    else
+      copy.count = state->colorCount - copy.start;
   }
+  if (copy.count > 0) ZXK_StoreColorTable(state, &copy);
+  ZXK_ResetColorCache(context->sheet, state->colorCount);
+  ZXK_UpdateAuxColor(context->sheet, state);
   return 1;
 }
 
@@ -288,21 +306,28 @@ int DefaultsCallback(RTI_ElementInfo* info) {
   return 1;
 }
 
+// COLOUR VALUE EXTENT: metafile colours map to (component - offset) x scale
+// by the red range alone.
 int ColourExtentCallback(RTI_ElementInfo* info, int* minimum, int* maximum) {
   ZXK_MetafileState* state = St(info);
   if (!state) return 1;
   double span = static_cast<double>(maximum[0]) - minimum[0];
-  if (span != 0) {
-    state->colorScale = static_cast<float>(255.0 / span);
-    state->colorOffset = static_cast<float>(-minimum[0] * 255.0 / span);
+  state->colorScale = static_cast<float>(span != 0 ? 255.0 / span : 255.0);
+  state->colorOffset = static_cast<float>(minimum[0]);
+  for (int i = 0; i < 3; ++i) {
+    state->colorExtent[i] = minimum[i];
+    state->colorExtent[3 + i] = maximum[i];
   }
   return 1;
 }
 
+// SCALING MODE: a factor that is not a number, or a metric one too small to
+// divide by, becomes 1.
 int ScaleModeCallback(RTI_ElementInfo* info, int mode, double factor) {
   ZXK_MetafileState* state = St(info);
   if (!state) return 1;
   state->scaleFlag = mode == 1 ? 1 : 0;
+  if (std::isnan(factor) || (state->scaleFlag == 1 && std::fabs(factor) < 1e-9)) factor = 1.0;
   state->metricScale = factor;
   return 1;
 }
@@ -320,42 +345,43 @@ int SymbolSizeCallback(RTI_ElementInfo* info, void* record) {
     state->symbolWidth = first;
     state->symbolHeight = VdcFloat(state, size->second);
   }
+  if (state->scaleFlag == 1) {
+    state->symbolWidth = static_cast<float>(state->symbolWidth * state->metricScale);
+    state->symbolHeight = static_cast<float>(state->symbolHeight * state->metricScale);
+  }
   return 1;
 }
 
-// CHARACTER SET LIST: kept in the state with copies of the designations.
+// CHARACTER SET LIST: kept in the state and for later pictures. The
+// designations named "ISO 8859-1" or "Symbol" with LH or RH become the final
+// bytes B and A of those halves.
 int CharsetListCallback(RTI_ElementInfo* info, void* record) {
   ZXK_MetafileState* state = St(info);
   if (!state) return 1;
   const auto* list = static_cast<const RTI_CharSetList*>(record);
   if (list->count < 0 || list->count > 4096) return 0;
-  ZXK_CharsetList copy{list->count, nullptr, nullptr};
-  if (list->count > 0) {
-    copy.kinds = static_cast<int*>(std::calloc(static_cast<size_t>(list->count), sizeof(int)));
-    copy.designations =
-        static_cast<CGM_Span*>(std::calloc(static_cast<size_t>(list->count), sizeof(CGM_Span)));
-    if (!copy.kinds || !copy.designations) {
-      FreeCharsets(&copy);
-      return 0;
-    }
-    for (int i = 0; i < list->count; ++i) {
-      copy.kinds[i] = list->types[i];
-      int32_t length = list->designations[i].length;
-      if (length < 0) length = 0;
-      copy.designations[i].data = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
-      if (!copy.designations[i].data) {
-        FreeCharsets(&copy);
-        return 0;
-      }
-      if (length)
-        std::memcpy(copy.designations[i].data, list->designations[i].data,
-                    static_cast<size_t>(length));
-      copy.designations[i].data[length] = 0;
-      copy.designations[i].length = length;
-    }
+  std::vector<CGM_Span> names(static_cast<size_t>(list->count));
+  static char kLeft[] = "B", kRight[] = "A";
+  for (int i = 0; i < list->count; ++i) {
+    names[static_cast<size_t>(i)] = list->designations[i];
+    std::string name(list->designations[i].data ? list->designations[i].data : "",
+                     static_cast<size_t>(std::max(0, list->designations[i].length)));
+    if (strcasecmp(name.c_str(), "ISO 8859-1 LH") == 0 ||
+        strcasecmp(name.c_str(), "Symbol LH") == 0)
+      names[static_cast<size_t>(i)] = CGM_Span{1, kLeft};
+    if (strcasecmp(name.c_str(), "ISO 8859-1 RH") == 0 ||
+        strcasecmp(name.c_str(), "Symbol RH") == 0)
+      names[static_cast<size_t>(i)] = CGM_Span{1, kRight};
   }
-  FreeCharsets(&state->charsets);
+  ZXK_CharsetList given{list->count, list->types, names.data()};
+  ZXK_CharsetList copy{};
+  if (ZXK_CopyCharsetList(&given, &copy) != 0 || ZXK_KeepCharsetList(&given) != 0) {
+    ZXK_FreeCharsetList(&copy);
+    return 0;
+  }
+  ZXK_FreeCharsetList(&state->charsets);
   state->charsets = copy;
+  if (copy.count > 0) state->given |= ZXK_GIVEN_CHARSET_LIST;
   return 1;
 }
 
@@ -368,6 +394,19 @@ int ApplicationDataCallback(RTI_ElementInfo* info, void* record) {
   const auto* data = static_cast<const RTI_Escape*>(record);
   ZXK_LoadContext* context = Ctx(info);
   if (data->identifier == 3284) context->currentGroup = nullptr;
+  if (data->identifier == 3285) {
+    // The group of that name in the sheet becomes current; "none" leaves
+    // every group, an unknown name changes nothing.
+    std::string name(data->data.data ? data->data.data : "",
+                     static_cast<size_t>(std::clamp(data->data.length, 0, 4096)));
+    if (strcasecmp(name.c_str(), "none") == 0) {
+      context->currentGroup = nullptr;
+    } else if (OB_Group* group =
+                   context->sheet ? OB_FindGroup(context->sheet, name.c_str()) : nullptr) {
+      context->currentGroup = group;
+    }
+    return 1;
+  }
   if (data->identifier != 3286) return 1;
   int length = data->data.length;
   if (length < 0) length = 0;
@@ -384,7 +423,7 @@ int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
   std::memset(state, 0, sizeof *state);
   state->colorScale = 1.0f;
   state->metricScale = 1.0;
-  state->text.height = 1.0f;
+  state->text.height = 0.25f;
   state->text.upVector[1] = 1.0f;
   state->text.baseVector[0] = 1.0f;
   state->text.expansion = 1.0f;
@@ -393,15 +432,24 @@ int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
   state->line.widthMode = 1;
   state->edge = state->line;
   state->marker.markerType = 3;
-  state->marker.markerSize = 1.0f;
+  state->marker.markerSize = 5.0f;
   state->marker.sizeMode = 1;
   state->symbolUp[1] = 1.0f;
   state->symbolBase[0] = 1.0f;
   state->charsetIndex = 1;
   state->altCharsetIndex = 1;
-  state->vdcExtent[2] = state->vdcExtent[3] = 32767.0f;
-  if (sheet) OB_ColorTableFind(sheet->colorTable, "white", &state->backgroundColor);
-  if (ZXK_SizeColorTable(state, 63) != 0) return 1;
+  state->restrictedTextType = 1;
+  state->lineWidthMode = state->markerSizeMode = state->edgeWidthMode = 1;
+  const float extent[4] = {0, 0, 32767, 32767};
+  std::memcpy(state->vdcExtent, extent, sizeof extent);
+  std::memcpy(state->clipRect, extent, sizeof extent);
+  state->backgroundRGB[0] = state->backgroundRGB[1] = state->backgroundRGB[2] = 255;
+  state->transparentCell[0] = state->transparentCell[1] = state->transparentCell[2] = 255;
+  state->transparency = 1;
+  state->patternIndex = 1;
+  state->fill.patternSize1[1] = 1.0f;
+  state->fill.patternSize2[0] = 1.0f;
+  if (ZXK_SizeColorTable(state, 255) != 0) return 1;
   if (sheet) {
     if (!OB_CopyLineAttributes(&state->line, &sheet->defaultLine, OB_LINE_ALL) ||
         !OB_CopyLineAttributes(&state->edge, &sheet->defaultLine, OB_LINE_ALL) ||
@@ -409,6 +457,12 @@ int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
         !OB_CopyMarkerAttributes(&state->marker, &sheet->defaultMarker, OB_MARKER_ALL) ||
         !OB_CopyTextAttributes(&state->text, &sheet->defaultText, OB_TEXT_ALL))
       return 1;
+    if (sheet->colorTable) {
+      OB_ColorEntry* white = nullptr;
+      if (!OB_ColorTableFind(sheet->colorTable, "white", &white))
+        OB_ColorTableAdd(sheet->colorTable, 255, 255, 255, "white", &white);
+      state->background = state->transparentCellColor = white;
+    }
   }
   return 0;
 }
@@ -431,8 +485,79 @@ int ZXK_CopyAttributeState(ZXK_MetafileState* to, const ZXK_MetafileState* from)
   to->symbolColor[0] = 0;
   to->charsetIndex = from->charsetIndex;
   to->altCharsetIndex = from->altCharsetIndex;
+  to->scaleFlag = from->scaleFlag;
+  to->metricScale = from->metricScale;
+  to->colorMode = from->colorMode;
+  // The character-set list is the metafile's, not the picture's.
+  to->given = (from->given & ~ZXK_GIVEN_CHARSET_LIST) | (to->given & ZXK_GIVEN_CHARSET_LIST);
+  to->lineWidthMode = from->lineWidthMode;
+  to->markerSizeMode = from->markerSizeMode;
+  to->edgeWidthMode = from->edgeWidthMode;
+  std::memcpy(to->vdcExtent, from->vdcExtent, sizeof to->vdcExtent);
+  std::memcpy(to->clipRect, from->clipRect, sizeof to->clipRect);
+  to->background = from->background;
+  std::memcpy(to->backgroundRGB, from->backgroundRGB, sizeof to->backgroundRGB);
+  to->auxElement = from->auxElement;
+  to->auxColor = from->auxColor;
+  to->transparency = from->transparency;
+  to->patternIndex = from->patternIndex;
+  to->transparentCellIndicator = from->transparentCellIndicator;
+  std::memcpy(to->transparentCell, from->transparentCell, sizeof to->transparentCell);
+  to->transparentCellColor = from->transparentCellColor;
+  // The target keeps its table size; the entries are copied as far as both
+  // tables reach, and cached entries of the old table are forgotten.
+  if (to->colorTable && from->colorTable) {
+    int keep = std::min(to->colorCount, from->colorCount);
+    std::memcpy(to->colorTable, from->colorTable, sizeof(int32_t) * 3 * static_cast<size_t>(keep));
+  }
+  ZXK_FreeColorCache();
   return 0;
 }
+
+int ZXK_CopyMetafileState(OB_Sheet* sheet, ZXK_MetafileState* target,
+                          const ZXK_MetafileState* source, int withDescriptor) {
+  if (!target || !source || target == source) return 0;
+  if (withDescriptor) {
+    char** fonts = ZXK_CopyStringArray(source->fontList);
+    ZXK_CharsetList charsets{};
+    if ((source->fontList && !fonts) || ZXK_CopyCharsetList(&source->charsets, &charsets) != 0) {
+      ZXK_FreeStringArray(fonts);
+      return 0;
+    }
+    ZXK_FreeStringArray(target->fontList);
+    target->fontList = fonts;
+    target->fontCount = fonts ? source->fontCount : 0;
+    ZXK_FreeCharsetList(&target->charsets);
+    target->charsets = charsets;
+    target->vdcType = source->vdcType;
+    target->colorScale = source->colorScale;
+    target->colorOffset = source->colorOffset;
+    std::memcpy(target->colorExtent, source->colorExtent, sizeof target->colorExtent);
+    if (target->maxColorIndex != source->maxColorIndex &&
+        ZXK_SizeColorTable(target, source->maxColorIndex) != 0)
+      return 0;
+  }
+  if (ZXK_CopyAttributeState(target, source) != 0) return 0;
+  target->given = source->given;
+  if (sheet) ZXK_ResetColorCache(sheet, target->colorCount);
+  return 1;
+}
+
+namespace {
+
+// The built-in colour of a table entry: white, then black, red, green, blue,
+// cyan, magenta and yellow in turn.
+void BuiltinColor(int64_t index, int32_t* rgb) {
+  static const int32_t cycle[7][3] = {{255, 255, 0}, {0, 0, 0},     {255, 0, 0},  {0, 255, 0},
+                                      {0, 0, 255},   {0, 255, 255}, {255, 0, 255}};
+  if (index == 0) {
+    rgb[0] = rgb[1] = rgb[2] = 255;
+    return;
+  }
+  std::memcpy(rgb, cycle[index % 7], sizeof cycle[0]);
+}
+
+}  // namespace
 
 int ZXK_SizeColorTable(ZXK_MetafileState* state, int maxIndex) {
   if (maxIndex < 0) return 1;
@@ -441,11 +566,7 @@ int ZXK_SizeColorTable(ZXK_MetafileState* state, int maxIndex) {
   auto* table =
       static_cast<int32_t*>(std::calloc(static_cast<size_t>(entries) * 3, sizeof(int32_t)));
   if (!table) return 1;
-  // Index 1 defaults to white on black, index 0 to white background.
-  for (int64_t i = 0; i < entries; ++i) {
-    int32_t v = i == 0 ? 255 : 0;
-    table[i * 3] = table[i * 3 + 1] = table[i * 3 + 2] = v;
-  }
+  for (int64_t i = 0; i < entries; ++i) BuiltinColor(i, &table[i * 3]);
   if (state->colorTable) {
     int keep = state->colorCount < entries ? state->colorCount : static_cast<int>(entries);
     std::memcpy(table, state->colorTable, sizeof(int32_t) * 3 * static_cast<size_t>(keep));
@@ -457,17 +578,14 @@ int ZXK_SizeColorTable(ZXK_MetafileState* state, int maxIndex) {
   return 0;
 }
 
+// Entries are kept as read; the colour value extent maps them when they
+// are resolved.
 int ZXK_StoreColorTable(ZXK_MetafileState* state, const RTI_ColourTable* element) {
   if (!state || !element || element->start < 0 || element->count < 0) return -1;
   int64_t end = static_cast<int64_t>(element->start) + element->count;
   if (end > state->colorCount) return -1;
-  for (int i = 0; i < element->count; ++i) {
-    for (int c = 0; c < 3; ++c) {
-      double value =
-          element->colours[i * 3 + c] * static_cast<double>(state->colorScale) + state->colorOffset;
-      state->colorTable[(element->start + i) * 3 + c] = ClampComponent(value);
-    }
-  }
+  std::memcpy(&state->colorTable[static_cast<size_t>(element->start) * 3], element->colours,
+              sizeof(int32_t) * 3 * static_cast<size_t>(element->count));
   return element->count;
 }
 
@@ -497,7 +615,7 @@ void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int fr
   state->colorTable = nullptr;
   state->colorCount = 0;
   if (withDescriptor) {
-    FreeCharsets(&state->charsets);
+    ZXK_FreeCharsetList(&state->charsets);
     ZXK_FreeStringArray(state->fontList);
     state->fontList = nullptr;
     state->fontCount = 0;
@@ -505,21 +623,17 @@ void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int fr
   if (freeRecord) std::free(state);
 }
 
-IMG_ColorMap* ZXK_MetafileColorMap(ZXK_MetafileState*) {
-  // The colour map of the read table comes with the image export.
-  return nullptr;
-}
-
 void ZXK_RegisterStateCallbacks(int file) {
   auto reg = [file](int code, RTI_Callback fn) { RTI_RegisterCallback(file, code, fn); };
   for (int code : {CGM_E_LINECOLR, CGM_E_EDGECOLR, CGM_E_FILLCOLR, CGM_E_MARKERCOLR, CGM_E_TEXTCOLR,
                    CGM_E_SYMBOLCOLR})
     reg(code, RTI_AsCallback(ColourCallback));
-  for (int code : {CGM_E_LINETYPE, CGM_E_EDGETYPE, CGM_E_INTSTYLE, CGM_E_EDGEVIS, CGM_E_HATCHINDEX,
-                   CGM_E_MARKERTYPE, CGM_E_TEXTPATH, CGM_E_TEXTPREC, CGM_E_CHARSETINDEX,
-                   CGM_E_ALTCHARSETINDEX, CGM_E_RESTRTEXTTYPE, CGM_E_SYMBOLLIBINDEX,
-                   CGM_E_TEXTFONTINDEX, CGM_E_MAXCOLRINDEX, CGM_E_COLRMODE, CGM_E_VDCTYPE})
+  for (int code :
+       {CGM_E_LINETYPE, CGM_E_EDGETYPE, CGM_E_INTSTYLE, CGM_E_EDGEVIS, CGM_E_HATCHINDEX,
+        CGM_E_MARKERTYPE, CGM_E_TEXTPATH, CGM_E_TEXTPREC, CGM_E_CHARSETINDEX, CGM_E_ALTCHARSETINDEX,
+        CGM_E_RESTRTEXTTYPE, CGM_E_SYMBOLLIBINDEX, CGM_E_TEXTFONTINDEX, CGM_E_VDCTYPE})
     reg(code, RTI_AsCallback(IntCallback));
+  reg(CGM_E_MAXCOLRINDEX, RTI_AsCallback(MaxColorIndex));
   for (int code : {CGM_E_LINEWIDTH, CGM_E_EDGEWIDTH, CGM_E_MARKERSIZE})
     reg(code, RTI_AsCallback(SizeCallback));
   reg(CGM_E_CHARHEIGHT, RTI_AsCallback(CharHeightCallback));
@@ -538,6 +652,7 @@ void ZXK_RegisterStateCallbacks(int file) {
   reg(CGM_E_SYMBOLSIZE, RTI_AsCallback(SymbolSizeCallback));
   reg(CGM_E_CHARSETLIST, RTI_AsCallback(CharsetListCallback));
   reg(CGM_E_APPLDATA, RTI_AsCallback(ApplicationDataCallback));
+  ZXK_RegisterPictureCallbacks(file);
   reg(CGM_E_MFVERSION,
       RTI_AsCallback(+[](RTI_ElementInfo* info, int) { return AcceptCallback(info); }));
 }

@@ -10,11 +10,35 @@
 #include "loader/zxk_types.h"
 #include "model/ob_attr.h"
 
+struct IMG_ColorMap;
 struct OB_ColorEntry;
+struct OB_Object;
+struct OB_PatternEntry;
 struct OB_Sheet;
+struct UT_Dict;
+struct ZXK_LoadContext;
+struct ZXK_PictureSettings;
 
 // Largest colour table a metafile may ask for through MAXIMUM COLOUR INDEX.
 enum : int { ZXK_MAX_COLOR_ENTRIES = 1 << 16 };
+
+// What a picture gave explicitly (ZXK_MetafileState::given); the picture
+// body derives the rest from the VDC extent.
+enum : uint32_t {
+  ZXK_GIVEN_EDGE_WIDTH_MODE = 0x01,
+  ZXK_GIVEN_LINE_WIDTH_MODE = 0x02,
+  ZXK_GIVEN_MARKER_SIZE_MODE = 0x04,
+  ZXK_GIVEN_VDC_EXTENT = 0x08,
+  ZXK_GIVEN_CLIP_RECTANGLE = 0x10,
+  ZXK_GIVEN_CHAR_HEIGHT = 0x20,
+  ZXK_GIVEN_LINE_WIDTH = 0x40,
+  ZXK_GIVEN_EDGE_WIDTH = 0x80,
+  ZXK_GIVEN_MARKER_SIZE = 0x100,
+  ZXK_GIVEN_PATTERN_SIZE = 0x200,
+  ZXK_GIVEN_CHARSET_LIST = 0x400,
+  ZXK_GIVEN_BACKGROUND = 0x800,
+  ZXK_GIVEN_RESTRICTED_TEXT_TYPE = 0x1000,
+};
 
 struct ZXK_MetafileState {
   int32_t vdcType;     // 0 integer, 1 real
@@ -45,19 +69,22 @@ struct ZXK_MetafileState {
   int32_t charsetIndex;
   int32_t altCharsetIndex;
   int32_t fontCount;
-  char** fontList;  // NULL-ended, owned
-  // Picture settings the object model reads back and composition copies.
-  float vdcExtent[4];              // x1, y1, x2, y2
-  OB_ColorEntry* backgroundColor;  // entry of the sheet's colour table, or null (white)
-  uint8_t setFlags[2];             // ZXK_SET_* bits of the elements given
-};
-
-// Set-flags: first byte.
-enum : uint8_t {
-  ZXK_SET_EDGE_WIDTH_MODE = 0x01,
-  ZXK_SET_LINE_WIDTH_MODE = 0x02,
-  ZXK_SET_MARKER_SIZE_MODE = 0x04,
-  ZXK_SET_VDC_EXTENT = 0x08,
+  char** fontList;        // NULL-ended, owned
+  uint32_t given;         // ZXK_GIVEN_* bits
+  int32_t lineWidthMode;  // 0 absolute, 1 any other mode
+  int32_t markerSizeMode;
+  int32_t edgeWidthMode;
+  float vdcExtent[4];  // as transformed: increasing along both axes
+  float clipRect[4];
+  int32_t colorExtent[6];  // COLOUR VALUE EXTENT: minimum r, g, b, maximum r, g, b
+  OB_ColorEntry* background;
+  int32_t backgroundRGB[3];
+  CGM_Colour auxElement;    // AUXILIARY COLOUR; direct with red -1 when not given
+  OB_ColorEntry* auxColor;  // its entry as the bundles carry it
+  int32_t transparency;     // 1 on
+  int32_t patternIndex;
+  OB_ColorEntry* symbolColorEntry;  // valid while symbolColor[0] is set
+  OB_ColorEntry* transparentCellColor;
 };
 
 // Fills `state` with the built-in defaults (bundles from the sheet's
@@ -66,6 +93,14 @@ int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet);
 // Copies the attribute part (bundles, figure state, symbol and text
 // settings) of `from` into `to`.
 int ZXK_CopyAttributeState(ZXK_MetafileState* to, const ZXK_MetafileState* from);
+// Copies the set-flags and attribute part of `source` into `target` (with
+// the flag also the descriptor part: VDC type, colour value extent, font and
+// character-set lists duplicated, the table sized like the source's); the
+// target keeps its table size otherwise, takes the source's entries as far
+// as both reach, and the sheet's colour-index cache is emptied. 1 done, 0
+// no memory.
+int ZXK_CopyMetafileState(OB_Sheet* sheet, ZXK_MetafileState* target,
+                          const ZXK_MetafileState* source, int withDescriptor);
 // Sizes the colour table for MAXIMUM COLOUR INDEX; values beyond the bound
 // are cut to it. 0 done, 1 no memory or a negative index.
 int ZXK_SizeColorTable(ZXK_MetafileState* state, int maxIndex);
@@ -80,3 +115,76 @@ void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int fr
 
 // Registers the attribute and picture-state callbacks on an open file.
 void ZXK_RegisterStateCallbacks(int fileIndex);
+// Picture, control and pattern callbacks (loader/zxk_picture.cpp).
+void ZXK_RegisterPictureCallbacks(int fileIndex);
+
+// A picture starts from the defaults: their attribute part replaces the
+// sheet state's. 0 done (or nothing to do), 1 no memory.
+int ZXK_ResetPictureState(OB_Sheet* sheet);
+// The first picture's settings: character expansion, spacing and height of
+// the defaults and of the sheet's state multiplied by the factors; the
+// restricted text type from the box type unless the picture gave one.
+void ZXK_ApplyPictureSettings(OB_Sheet* sheet, const ZXK_PictureSettings* settings);
+
+// Picture begin and end on a sheet's state (loader/zxk_picture.cpp).
+// The picture body fix-ups: what the picture did not give is derived from
+// its VDC extent. 0 done, 1 without a state.
+int ZXK_PictureBodyFixups(ZXK_MetafileState* state);
+// Start of a later picture's read: the kept character-set list replaces
+// the state's. 0 done, 1 no memory.
+int ZXK_StartPictureState(ZXK_MetafileState* state);
+// After a picture was read: the sheet's default bundles become the state's
+// and the polymarkers from the first one get their extents.
+void ZXK_EndPictureFixups(OB_Sheet* sheet, ZXK_LoadContext* context);
+void ZXK_FixMarkerExtents(OB_Sheet* sheet, OB_Object* firstPolymarker);
+// Replaces the character-set list kept for later pictures by a copy. 0 done.
+int ZXK_KeepCharsetList(const ZXK_CharsetList* list);
+// Copies a character-set list (designations NUL-terminated); 0 done, 1 no
+// memory. An empty list gives an empty copy.
+int ZXK_CopyCharsetList(const ZXK_CharsetList* list, ZXK_CharsetList* copy);
+void ZXK_FreeCharsetList(ZXK_CharsetList* list);
+
+// Colours, patterns and bundles (loader/zxk_colors.cpp).
+// The entry of a metafile colour in the sheet's colour table, found or
+// made: 1, or 0 when it cannot be resolved (negative index, no table).
+int ZXK_ResolveColor(OB_Sheet* sheet, OB_ColorEntry** entry, const CGM_Colour* colour);
+// 1 with the entry when the sheet's colour property overrides all colours.
+int ZXK_SheetColorOverride(OB_Sheet* sheet, OB_ColorEntry** entry);
+// Empties the colour-index cache for a table of `slots` entries (made anew
+// when smaller); 1 done, 0 no memory.
+int ZXK_ResetColorCache(OB_Sheet* sheet, int slots);
+void ZXK_FreeColorCache(void);
+// The background becomes entry 0 of the state table and of the cache.
+void ZXK_SetBackgroundEntry(OB_Sheet* sheet, OB_ColorEntry* entry, const int32_t* rgb);
+// Replaces every colour entry the state refers to by the entry of the same
+// value in the sheet's own table (added when missing).
+void ZXK_RehomeStateColors(OB_Sheet* sheet, ZXK_MetafileState* state);
+// Re-resolves the auxiliary colour into every bundle of the state.
+void ZXK_UpdateAuxColor(OB_Sheet* sheet, ZXK_MetafileState* state);
+int ZXK_AddPatternIndex(int index, OB_PatternEntry* entry);
+OB_PatternEntry* ZXK_FindPatternIndex(int index);
+void ZXK_FreePatternIndexTable(void);
+// ESCAPE 500 text "index:percent"; 1 done or ignored, 0 no memory.
+int ZXK_AddShading(const char* text);
+// The fraction of a shaded pattern index, or -1 when it has none.
+float ZXK_FindShading(int index);
+void ZXK_FreeShadingTable(void);
+// Colour c shaded by fraction f (0..1): 1 done, 0 for a fraction outside.
+int ZXK_ShadeColor(int32_t* out, const int32_t* colour, float fraction);
+// PATTERN TABLE: the pattern joins the sheet's table and its index the
+// pattern index table. 1 go on, 0 fail (outside a sheet, failed conversion).
+int ZXK_PatternTableCallback(ZXK_LoadContext* context, const RTI_PatternTable* element);
+// Frees the cache, pattern index and shading tables and the kept
+// character-set list: the end of a load.
+void ZXK_FreeAttributeTables(void);
+// Bundles for a primitive from the state (copies; 1 done, 0 failure).
+// Line mode 1 takes the edge attributes, 2 the line attributes (edge also
+// whenever a figure is open).
+int ZXK_LineBundleFromState(OB_Sheet* sheet, OB_LineAttributes* out, int mode);
+int ZXK_FillBundleFromState(OB_Sheet* sheet, UT_Dict* colors, OB_FillAttributes* out);
+int ZXK_MarkerBundleFromState(OB_Sheet* sheet, OB_MarkerAttributes* out);
+int ZXK_TextBundleFromState(OB_Sheet* sheet, OB_TextAttributes* out);
+// A new copy of the current font name, or null.
+char* ZXK_CurrentFontName(OB_Sheet* sheet);
+// A new 8-bit colour map of the state table mapped by scale and offset.
+IMG_ColorMap* ZXK_ColorTableToColorMap(const ZXK_MetafileState* state);

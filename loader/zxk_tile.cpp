@@ -51,6 +51,7 @@ int ZXK_BeginTileArray(ZXK_LoadContext* context, const RTI_TileArray* element) {
                                           state->scaleFlag, state->metricScale, &transform);
   if (r != 0) return r == 2 ? 1 : 0;
   record.transparencyFlag = state->transparentCellIndicator;
+  record.transparentColor = state->transparentCellColor;
   record.group = context->currentGroup;
   OB_Object* made = nullptr;
   int ok = OB_NewTileArray(context->sheet, &record, &made) == 0 && made;

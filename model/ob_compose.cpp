@@ -8,7 +8,6 @@
 
 #include "DID/draw/did_device.h"
 #include "foundation/ut_string.h"
-#include "loader/zxk_charset.h"
 #include "loader/zxk_state.h"
 #include "model/ob_access.h"
 #include "model/ob_app.h"
@@ -125,27 +124,22 @@ bool CopySheetObjects(OB_Sheet* composed, OB_Sheet* source, OB_ColorEntry* overr
 // metafile gave them.
 void CopyWidthModes(ZXK_MetafileState* to, const ZXK_MetafileState* from) {
   if (!to || !from) return;
-  if (from->setFlags[0] & ZXK_SET_LINE_WIDTH_MODE) {
+  if (from->given & ZXK_GIVEN_LINE_WIDTH_MODE) {
     to->line.widthMode = from->line.widthMode;
-    to->setFlags[0] |= ZXK_SET_LINE_WIDTH_MODE;
+    to->given |= ZXK_GIVEN_LINE_WIDTH_MODE;
   }
-  if (from->setFlags[0] & ZXK_SET_EDGE_WIDTH_MODE) {
+  if (from->given & ZXK_GIVEN_EDGE_WIDTH_MODE) {
     to->edge.widthMode = from->edge.widthMode;
-    to->setFlags[0] |= ZXK_SET_EDGE_WIDTH_MODE;
+    to->given |= ZXK_GIVEN_EDGE_WIDTH_MODE;
   }
 }
 
 bool TakeCharsets(ZXK_MetafileState* to, const ZXK_MetafileState* from) {
-  if (!to || !from) return true;
-  ZXK_CharsetList* copy = nullptr;
+  if (!to || !from || from->charsets.count <= 0) return true;
+  ZXK_CharsetList copy{};
   if (ZXK_CopyCharsetList(&from->charsets, &copy) != 0) return false;
-  if (!copy) return true;
-  for (int i = 0; i < to->charsets.count && to->charsets.designations; ++i)
-    std::free(to->charsets.designations[i].data);
-  std::free(to->charsets.designations);
-  std::free(to->charsets.kinds);
-  to->charsets = *copy;
-  std::free(copy);
+  ZXK_FreeCharsetList(&to->charsets);
+  to->charsets = copy;
   return true;
 }
 
@@ -293,8 +287,8 @@ OB_Sheet* OB_ComposeSheets(DID_Context* context, OB_Sheet** sheets, int count,
 
   OB_ColorEntry* background = OB_ComposeBackgroundColor(context, composed);
   if (o.setBackground == 1 && composed->metafileState) {
-    composed->metafileState->backgroundColor = background;
-    composed->metafileState->setFlags[1] |= 0x08;
+    composed->metafileState->background = background;
+    composed->metafileState->given |= ZXK_GIVEN_BACKGROUND;
   }
 
   bool ok = true;

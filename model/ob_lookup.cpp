@@ -279,7 +279,7 @@ int OB_GetSheetBackgroundColor(OB_Sheet* sheet, OB_ColorEntry** entry) {
   if (!entry) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   ZXK_MetafileState* state = StateOf(sheet);
   if (!state) return OB_Fail(OB_ERR_BAD_OBJECT);
-  *entry = state->backgroundColor;
+  *entry = state->background;
   if (!*entry) OB_ColorTableFind(sheet->colorTable, "white", entry);
   return 0;
 }
@@ -303,7 +303,7 @@ int OB_GetSheetVdcExtent(OB_Sheet* sheet, float* box, int* set) {
   ZXK_MetafileState* state = StateOf(sheet);
   if (!state) return OB_Fail(OB_ERR_BAD_OBJECT);
   std::memcpy(box, state->vdcExtent, sizeof state->vdcExtent);
-  *set = state->setFlags[0] & ZXK_SET_VDC_EXTENT;
+  *set = (state->given & ZXK_GIVEN_VDC_EXTENT) != 0;
   return 0;
 }
 
@@ -313,6 +313,6 @@ int OB_PutSheetVdcExtent(OB_Sheet* sheet, const float* box) {
   ZXK_MetafileState* state = StateOf(sheet);
   if (!state) return OB_Fail(OB_ERR_BAD_OBJECT);
   std::memcpy(state->vdcExtent, box, sizeof state->vdcExtent);
-  state->setFlags[0] |= ZXK_SET_VDC_EXTENT;
+  state->given |= ZXK_GIVEN_VDC_EXTENT;
   return 0;
 }

@@ -2,7 +2,9 @@
 #include "DID/draw/ob_drawstate.h"
 
 #include "DID/draw/did_view.h"
+#include "loader/zxk_state.h"
 #include "model/ob_app.h"
+#include "model/ob_sheet.h"
 
 namespace {
 
@@ -47,13 +49,14 @@ int OB_SetHaloWidth(int mode, float width) {
   return 0;
 }
 
-// Least form: the metafile state that records a CLIP RECTANGLE (and its
-// given-flag 0x10) is the metafile loader's record, which does not exist yet;
-// until the loader fills it no sheet carries a clip rectangle, so the answer
-// is 0 with the box untouched. The loader completes this by reading the
-// sheet's metafile state.
-int OB_GetSheetClipRectangle(OB_Sheet* /*sheet*/, float* /*box*/) {
-  return 0;
+// The clip rectangle a sheet's metafile gave (CLIP RECTANGLE), in VDC as
+// the loader placed it; 0 with the box untouched when it gave none.
+int OB_GetSheetClipRectangle(OB_Sheet* sheet, float* box) {
+  if (sheet == nullptr || box == nullptr || sheet->kind != OB_KIND_SHEET) return 0;
+  const ZXK_MetafileState* state = sheet->metafileState;
+  if (state == nullptr || !(state->given & ZXK_GIVEN_CLIP_RECTANGLE)) return 0;
+  for (int i = 0; i < 4; ++i) box[i] = state->clipRect[i];
+  return 1;
 }
 
 int OB_SetIdentityTransform(DID_Context* ctx) {

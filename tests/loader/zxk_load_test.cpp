@@ -11,12 +11,14 @@
 #include "cgmgen/cgmw_tables.h"
 #include "loader/zxk_state.h"
 #include "loader/zxk_tile.h"
+#include "model/ob_access.h"
 #include "model/ob_color.h"
 #include "model/ob_create.h"
 #include "model/ob_kinds.h"
 #include "model/ob_load.h"
 #include "model/ob_symbol.h"
 #include "model/ob_window.h"
+#include "raster/img_colormap.h"
 #include "tests/loader/zxk_load_fixture.h"
 #include "tests/support/corpus.h"
 #include "tests/support/temp_file.h"
@@ -100,6 +102,12 @@ TEST_F(LoadTest, ColourTableIsBoundedAndRefusesIndicesOutsideIt) {
       Metafile("MAXCOLRINDEX 2000000000;\n", "COLRTABLE 70000 1 2 3;\nLINE (0,0) (1,1);\n"));
   EXPECT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
   EXPECT_EQ(zxktest::CountKinds(sheet_)[OB_KIND_POLYLINE], 1);
+  // The colour map of the largest table holds every entry.
+  IMG_ColorMap* map = nullptr;
+  ASSERT_EQ(OB_GetSheetMetafileColorMap(sheet_, &map), 0);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(IMG_GetColorMapSize(map), ZXK_MAX_COLOR_ENTRIES);
+  IMG_DestroyColorMap(map);
 }
 
 TEST_F(LoadTest, FiguresGiveObjectStatesAndOnlyTheFirstKeepsItsFill) {
@@ -350,14 +358,20 @@ TEST_F(LoadTest, SymbolElementsPlaceOneInstancePerPointFromTheLibrarySheet) {
   OB_Sheet* library = OB_NewSheet(&props);
   ASSERT_EQ(OB_AttachLibrarySheet(window, library, "parts.cgm", "gear"), 0);
   Crafted cgm(Metafile("SYMBOLLIBLIST \"bolt\" \"gear\";\n",
-                       "SYMBOLLIBINDEX 2;\nSYMBOL 1 (0,0) (5,5) (9,9);\nSYMBOLLIBINDEX 1;\n"
-                       "SYMBOL 1 (3,3);\n"));
+                       "SYMBOLLIBINDEX 2;\nSYMBOLCOLR 2;\nSYMBOL 1 (0,0) (5,5);\n"
+                       "SYMBOL 1 (9,9);\nSYMBOLLIBINDEX 1;\nSYMBOL 1 (3,3);\n"));
   ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
   auto objects = Objects(sheet_);
   ASSERT_EQ(objects.size(), 3u);  // "bolt" has no library sheet
   auto* instance = static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(objects[1]));
   EXPECT_EQ(instance->symbol, library);
   EXPECT_FLOAT_EQ(instance->insertX, 5);
+  // The symbol colour paints the instances of its element, then lapses.
+  ASSERT_NE(instance->display.color, nullptr);
+  EXPECT_EQ(instance->display.color->red, 255);
+  EXPECT_EQ(instance->display.color->green, 0);
+  EXPECT_EQ(static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(objects[2]))->display.color,
+            nullptr);
   EXPECT_EQ(ZXK_GetLoadContext()->dropped[CGM_E_SYMBOL], 1);
 }
 

@@ -18,6 +18,7 @@
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
+#include "raster/img_colormap.h"
 #include "tests/model/dump/model_dump.h"
 #include "tests/model/model_fixture.h"
 #include "tests/model/ob_kind_fixtures.h"
@@ -551,7 +552,9 @@ TEST_F(CreateTest, HotspotDefaultsAndApplicationAccessors) {
   EXPECT_EQ(OB_GetTargetGroup(reinterpret_cast<OB_Sheet*>(line), &group), 1);
   IMG_ColorMap* map = reinterpret_cast<IMG_ColorMap*>(line);
   ASSERT_EQ(OB_GetSheetMetafileColorMap(sheet, &map), 0);
-  EXPECT_EQ(map, nullptr);
+  ASSERT_NE(map, nullptr);  // the built-in table of a new sheet's metafile state
+  EXPECT_EQ(IMG_GetColorMapSize(map), 256);
+  IMG_DestroyColorMap(map);
   OB_Sheet* profile = sheet;
   EXPECT_EQ(OB_GetProfileSheet(&profile), 0);
   EXPECT_EQ(profile, nullptr);

@@ -1,0 +1,466 @@
+// Metafile colours and patterns as entries of the sheet's named tables: the
+// colour-index cache with its wrap rule, the pattern index table of PATTERN
+// TABLE, the shading table of the pattern escape, and the attribute bundles
+// that primitives take from the sheet's metafile state.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "cgmgen/cgmw_tables.h"
+#include "cgmrt/rti/rti.h"
+#include "foundation/ut_colour.h"
+#include "loader/cvt_cells.h"
+#include "loader/cvt_points.h"
+#include "loader/zxk_driver.h"
+#include "loader/zxk_state.h"
+#include "model/ob_app.h"
+#include "model/ob_color.h"
+#include "model/ob_object.h"
+#include "model/ob_sheet.h"
+#include "raster/img_colormap.h"
+
+namespace {
+
+// One slot per entry of the state colour table; filled on first use.
+struct ColorCache {
+  OB_ColorEntry** slots;
+  int size;
+  OB_Sheet* sheet;  // the sheet whose table the entries belong to
+} gCache{};
+
+// PATTERN TABLE indices to pattern entries; a later definition of an index
+// replaces the earlier one.
+struct PatternIndexRecord {
+  OB_PatternEntry* entry;
+  OB_Sheet* sheet;  // whose table holds the entry
+};
+std::unordered_map<int, PatternIndexRecord> gPatterns;
+// Per index, the next number to try for a generated name, so that many
+// definitions of one index do not search their names over and over.
+std::unordered_map<int, int> gPatternSuffix;
+
+// ESCAPE 500 shadings by pattern index; the first definition holds.
+std::unordered_map<int, float> gShading;
+
+OB_ColorEntry* FindOrAdd(UT_Dict* colors, int red, int green, int blue) {
+  if (!colors) return nullptr;
+  OB_ColorEntry* entry = nullptr;
+  if (OB_ColorTableFindRGB(colors, red, green, blue, &entry) && entry) return entry;
+  if (!OB_ColorTableAdd(colors, red, green, blue, nullptr, &entry)) return nullptr;
+  return entry;
+}
+
+// A metafile colour component in 0..255 through the sheet's colour value
+// extent.
+void MapRGB(const ZXK_MetafileState* sheetState, const int32_t* raw, int32_t* rgb) {
+  float scale = sheetState ? sheetState->colorScale : 1.0f;
+  float offset = sheetState ? sheetState->colorOffset : 0.0f;
+  for (int i = 0; i < 3; ++i) rgb[i] = CVT_MapComponent(raw[i], scale, offset);
+}
+
+ZXK_MetafileState* TargetState(OB_Sheet* sheet) {
+  ZXK_LoadContext* context = ZXK_GetLoadContext();
+  if (context->inDefaults && ZXK_DefaultsState()) return ZXK_DefaultsState();
+  return sheet ? sheet->metafileState : nullptr;
+}
+
+// The cache slot of a colour index: index 0 is slot 0, 1..n-1 themselves,
+// higher indices wrap into 1..n-1. -1 for a negative index or no cache.
+int CacheSlot(int index) {
+  int n = gCache.size;
+  if (index < 0 || n <= 0) return -1;
+  if (n == 1) return 0;
+  int slot = index % (n - 1);
+  if (slot == 0 && index != 0) slot = n - 1;
+  return slot;
+}
+
+}  // namespace
+
+int ZXK_ResetColorCache(OB_Sheet* sheet, int slots) {
+  if (slots < 1) slots = 1;
+  if (slots > ZXK_MAX_COLOR_ENTRIES) slots = ZXK_MAX_COLOR_ENTRIES;
+  gCache.sheet = sheet;
+  if (!gCache.slots || gCache.size < slots) {
+    std::free(gCache.slots);
+    gCache.slots =
+        static_cast<OB_ColorEntry**>(std::calloc(static_cast<size_t>(slots), sizeof(void*)));
+    gCache.size = gCache.slots ? slots : 0;
+    return gCache.slots ? 1 : 0;
+  }
+  std::memset(gCache.slots, 0, sizeof(void*) * static_cast<size_t>(slots));
+  gCache.size = slots;
+  return 1;
+}
+
+void ZXK_FreeColorCache(void) {
+  std::free(gCache.slots);
+  gCache = ColorCache{};
+}
+
+int ZXK_ResolveColor(OB_Sheet* sheet, OB_ColorEntry** entry, const CGM_Colour* colour) {
+  if (entry) *entry = nullptr;
+  if (!sheet || !entry || !colour || !sheet->colorTable) return 0;
+  const ZXK_MetafileState* sheetState = sheet->metafileState;
+  int32_t rgb[3];
+  if (colour->mode == 1) {
+    const int32_t raw[3] = {colour->red, colour->green, colour->blue};
+    MapRGB(sheetState, raw, rgb);
+    *entry = FindOrAdd(sheet->colorTable, rgb[0], rgb[1], rgb[2]);
+    return *entry ? 1 : 0;
+  }
+  ZXK_MetafileState* target = TargetState(sheet);
+  if (!target || !target->colorTable) return 0;
+  if (gCache.sheet != sheet || !gCache.slots) ZXK_ResetColorCache(sheet, target->colorCount);
+  int slot = CacheSlot(colour->index);
+  if (slot < 0) {
+    std::printf("[ZXK_ResolveColor] ***colour index %d refused***\n", colour->index);
+    return 0;
+  }
+  if (gCache.slots[slot]) {
+    *entry = gCache.slots[slot];
+    return 1;
+  }
+  int32_t raw[3] = {0, 0, 0};
+  ZXK_IndexColor(target, slot, raw);
+  MapRGB(sheetState, raw, rgb);
+  *entry = FindOrAdd(sheet->colorTable, rgb[0], rgb[1], rgb[2]);
+  gCache.slots[slot] = *entry;
+  return *entry ? 1 : 0;
+}
+
+int ZXK_SheetColorOverride(OB_Sheet* sheet, OB_ColorEntry** entry) {
+  if (entry) *entry = nullptr;
+  if (!sheet || !entry) return 0;
+  const char* name = sheet->properties.colorName;
+  if (!name || !*name || std::strcmp(name, "native") == 0) return 0;
+  OB_Sheet* defaults = OB_GetDefaultSheet();
+  if (!defaults || !OB_ColorTableFind(defaults->colorTable, name, entry) || !*entry) return 0;
+  return 1;
+}
+
+void ZXK_SetBackgroundEntry(OB_Sheet* sheet, OB_ColorEntry* entry, const int32_t* rgb) {
+  ZXK_MetafileState* state = sheet ? sheet->metafileState : nullptr;
+  if (!state || !state->colorTable || state->colorCount < 1) return;
+  std::memcpy(state->colorTable, rgb, sizeof(int32_t) * 3);
+  if (gCache.sheet == sheet && gCache.slots && gCache.size > 0) gCache.slots[0] = entry;
+}
+
+void ZXK_RehomeStateColors(OB_Sheet* sheet, ZXK_MetafileState* state) {
+  if (!sheet || !state || !sheet->colorTable) return;
+  OB_ColorEntry** fields[] = {
+      &state->line.color,           &state->line.auxColor,   &state->edge.color,
+      &state->edge.auxColor,        &state->fill.color,      &state->fill.auxColor,
+      &state->marker.color,         &state->marker.auxColor, &state->text.color,
+      &state->text.auxColor,        &state->background,      &state->auxColor,
+      &state->transparentCellColor, &state->symbolColorEntry};
+  for (OB_ColorEntry** field : fields) {
+    if (!*field) continue;
+    OB_ColorEntry* own =
+        FindOrAdd(sheet->colorTable, (*field)->red, (*field)->green, (*field)->blue);
+    if (own) *field = own;
+  }
+  ZXK_FreeColorCache();
+}
+
+void ZXK_UpdateAuxColor(OB_Sheet* sheet, ZXK_MetafileState* state) {
+  if (!state) return;
+  CGM_Colour element = state->auxElement;
+  if (element.mode == 1 && element.red == -1) {
+    // Not given: entry 0 of the state table, the background.
+    int32_t raw[3] = {255, 255, 255};
+    ZXK_IndexColor(state, 0, raw);
+    element.red = raw[0], element.green = raw[1], element.blue = raw[2];
+  }
+  OB_ColorEntry* entry = nullptr;
+  if (!ZXK_ResolveColor(sheet, &entry, &element)) entry = nullptr;
+  state->auxColor = entry;
+  state->line.auxColor = state->edge.auxColor = state->fill.auxColor = entry;
+  state->marker.auxColor = state->text.auxColor = entry;
+}
+
+// ---- patterns ------------------------------------------------------------------
+
+OB_PatternEntry* ZXK_FindPatternIndex(int index) {
+  auto found = gPatterns.find(index);
+  return found == gPatterns.end() ? nullptr : found->second.entry;
+}
+
+int ZXK_AddPatternIndex(int index, OB_PatternEntry* entry) {
+  try {
+    gPatterns[index] = PatternIndexRecord{entry, ZXK_GetLoadContext()->sheet};
+  } catch (...) {
+    return 0;
+  }
+  return 1;
+}
+
+namespace {
+
+// The pattern of an index as an entry of the sheet's own table: a pattern
+// read into an earlier picture's sheet is copied over once (an equal
+// pattern of the sheet serves), so no sheet refers into another's table.
+OB_PatternEntry* PatternForSheet(OB_Sheet* sheet, int index) {
+  auto found = gPatterns.find(index);
+  if (found == gPatterns.end()) return nullptr;
+  PatternIndexRecord& record = found->second;
+  if (!sheet || record.sheet == sheet || !record.entry || !sheet->patternTable) return record.entry;
+  const OB_PatternValue value{record.entry->width, record.entry->height, record.entry->image};
+  OB_PatternEntry* own = nullptr;
+  if (!OB_PatternTableFindValue(sheet->patternTable, &value, &own) || !own) {
+    OB_PatternValue copy{};
+    if (!OB_CopyPatternValue(&copy, &value)) return nullptr;
+    char name[2100];
+    std::snprintf(name, sizeof name, "%s", record.entry->name);
+    OB_PatternEntry* taken = nullptr;
+    for (int d = 1; OB_PatternTableFind(sheet->patternTable, name, &taken); ++d)
+      std::snprintf(name, sizeof name, "%s.%d", record.entry->name, d);
+    if (!OB_PatternTableAdd(sheet->patternTable, &copy, name, &own) || !own) {
+      IMG_DestroyImage(copy.image);
+      return nullptr;
+    }
+  }
+  record = PatternIndexRecord{own, sheet};
+  return own;
+}
+
+}  // namespace
+
+void ZXK_FreePatternIndexTable(void) {
+  gPatterns.clear();
+  gPatternSuffix.clear();
+}
+
+namespace {
+
+// Adds the pattern to the sheet's table under its name (a default sheet's
+// name for an equal pattern there, else "<index>.0.FillPattern"), with a
+// numbered name when the name is taken by a different pattern. Takes the
+// image over; 1 done with *made, 0 failure.
+int AddSheetPattern(OB_Sheet* sheet, int index, OB_PatternValue* value, OB_PatternEntry** made) {
+  *made = nullptr;
+  OB_Sheet* defaults = OB_GetDefaultSheet();
+  OB_PatternEntry* known = nullptr;
+  char base[2048];
+  bool fromDefaults = false;
+  if (defaults && defaults != sheet &&
+      OB_PatternTableFindValue(defaults->patternTable, value, &known) && known) {
+    std::snprintf(base, sizeof base, "%s", known->name);
+    fromDefaults = true;
+    if (value->width == 16 && value->height == 16 && known->width == 32 && known->height == 32) {
+      OB_PatternValue copy{};
+      const OB_PatternValue stored{known->width, known->height, known->image};
+      if (!OB_CopyPatternValue(&copy, &stored)) return 0;
+      IMG_DestroyImage(value->image);
+      *value = copy;
+    }
+  } else {
+    std::snprintf(base, sizeof base, "%d.0.FillPattern", index);
+  }
+  char name[2100];
+  std::snprintf(name, sizeof name, "%s", base);
+  // The table never holds more names than entries, so the search ends;
+  // generated names of an index go on from the last number given.
+  int d = 1;
+  if (!fromDefaults) {
+    auto next = gPatternSuffix.find(index);
+    if (next != gPatternSuffix.end() && next->second > 1) {
+      d = next->second;
+      std::snprintf(name, sizeof name, "%d.%d.FillPattern", index, d - 1);
+    }
+  }
+  for (;; ++d) {
+    OB_PatternEntry* existing = nullptr;
+    if (!OB_PatternTableFind(sheet->patternTable, name, &existing)) {
+      if (!OB_PatternTableAdd(sheet->patternTable, value, name, made)) return 0;
+      value->image = nullptr;
+      if (!fromDefaults) {
+        try {
+          gPatternSuffix[index] = d;
+        } catch (...) {
+        }
+      }
+      return 1;
+    }
+    const OB_PatternValue stored{existing->width, existing->height, existing->image};
+    if (fromDefaults && OB_PatternValuesEqual(&stored, value)) {
+      *made = existing;
+      return 1;
+    }
+    if (fromDefaults)
+      std::snprintf(name, sizeof name, "%s.%d", base, d);
+    else
+      std::snprintf(name, sizeof name, "%d.%d.FillPattern", index, d);
+  }
+}
+
+}  // namespace
+
+int ZXK_PatternTableCallback(ZXK_LoadContext* context, const RTI_PatternTable* element) {
+  OB_Sheet* sheet = context->sheet;
+  ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
+  // A sheet or a Polygon structure's regular polygon may hold the table.
+  bool container = top && (top->kind == ZXK_ENTRY_SHEET ||
+                           (top->kind == ZXK_ENTRY_OBJECT && top->record &&
+                            static_cast<OB_Object*>(top->record)->kind == OB_KIND_REGULAR_POLYGON));
+  if (!sheet || !sheet->patternTable || !sheet->metafileState || !container) {
+    std::printf("[ZXK_PatternTableCallback] ***pattern table outside a sheet***\n");
+    return 0;
+  }
+  const ZXK_MetafileState* state = sheet->metafileState;
+  ZXK_CgmColorTable table{state->colorCount, state->colorTable};
+  OB_PatternEntry converted{};
+  int r = CVT_CgmPatternTable2Pattern(&converted, element, &table, state->colorScale,
+                                      state->colorOffset);
+  if (r == 2) {
+    context->dropped[CGM_E_PATTABLE]++;
+    return 1;
+  }
+  if (r != 0) return 0;
+  OB_PatternValue value{converted.width, converted.height, converted.image};
+  OB_PatternEntry* made = nullptr;
+  int ok = AddSheetPattern(sheet, element->index, &value, &made);
+  if (value.image) IMG_DestroyImage(value.image);
+  if (!ok || !made) return 0;
+  return ZXK_AddPatternIndex(element->index, made);
+}
+
+// ---- shading -------------------------------------------------------------------
+
+int ZXK_AddShading(const char* text) {
+  int index = 0, percent = 0;
+  if (!text || std::sscanf(text, "%d:%d", &index, &percent) != 2) return 1;
+  if (index <= 0 || percent < 0 || percent > 100) return 1;
+  try {
+    gShading.emplace(index, static_cast<float>(percent * 0.01));
+  } catch (...) {
+    return 0;
+  }
+  return 1;
+}
+
+float ZXK_FindShading(int index) {
+  if (gShading.empty()) return -1.0f;
+  auto found = gShading.find(index);
+  return found == gShading.end() ? -1.0f : found->second;
+}
+
+void ZXK_FreeShadingTable(void) {
+  gShading.clear();
+}
+
+int ZXK_ShadeColor(int32_t* out, const int32_t* colour, float fraction) {
+  if (!out || !colour || !(fraction >= 0.0f && fraction <= 1.0f)) return 0;
+  float h = 0, s = 0, v = 0;
+  UT_RgbToHsv(&h, &s, &v, colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f);
+  if (colour[0] != colour[1] || colour[1] != colour[2]) {
+    s *= fraction;
+  } else {
+    v += (1.0f - v) * (1.0f - fraction);
+  }
+  float rgb[3];
+  if (!UT_HsvToRgb(&rgb[0], &rgb[1], &rgb[2], h, s, v)) return 0;
+  for (int i = 0; i < 3; ++i) {
+    // Nearest integer, an exact half downwards.
+    double scaled = static_cast<double>(rgb[i]) * 255.0;
+    out[i] = static_cast<int32_t>(std::ceil(scaled - 0.5));
+  }
+  return 1;
+}
+
+void ZXK_FreeAttributeTables(void) {
+  ZXK_FreeColorCache();
+  ZXK_FreePatternIndexTable();
+  ZXK_FreeShadingTable();
+  ZXK_KeepCharsetList(nullptr);
+}
+
+// ---- bundles -------------------------------------------------------------------
+
+int ZXK_LineBundleFromState(OB_Sheet* sheet, OB_LineAttributes* out, int mode) {
+  ZXK_MetafileState* state = TargetState(sheet);
+  if (!state || !out) return 0;
+  bool edge = mode == 1 || state->figureState != 0;
+  std::memset(out, 0, sizeof *out);
+  if (!OB_CopyLineAttributes(out, edge ? &state->edge : &state->line, OB_LINE_ALL)) return 0;
+  out->capCode = 1;
+  out->joinCode = 3;
+  return 1;
+}
+
+int ZXK_FillBundleFromState(OB_Sheet* sheet, UT_Dict* colors, OB_FillAttributes* out) {
+  ZXK_MetafileState* state = TargetState(sheet);
+  if (!state || !out) return 0;
+  std::memset(out, 0, sizeof *out);
+  if (!OB_CopyFillAttributes(out, &state->fill, OB_FILL_ALL)) return 0;
+  out->pattern = nullptr;
+  if (out->interiorStyle == 2) {
+    int32_t* rgb = nullptr;
+    if (out->color && OB_ColorEntryValue(out->color, &rgb) && rgb &&
+        std::memcmp(rgb, state->backgroundRGB, sizeof state->backgroundRGB) == 0)
+      out->interiorStyle = 7;
+  } else if (out->interiorStyle == 3) {
+    float fraction = ZXK_FindShading(state->patternIndex);
+    if (fraction >= 0) {
+      int32_t* rgb = nullptr;
+      int32_t shaded[3];
+      if (!out->color || !OB_ColorEntryValue(out->color, &rgb) || !rgb ||
+          !ZXK_ShadeColor(shaded, rgb, fraction))
+        return 0;
+      OB_ColorEntry* entry = FindOrAdd(colors, shaded[0], shaded[1], shaded[2]);
+      if (!entry) return 0;
+      out->interiorStyle = 2;
+      out->color = entry;
+    } else {
+      out->pattern = PatternForSheet(sheet, state->patternIndex);
+      if (!out->pattern) {
+        out->interiorStyle = 0;
+        out->edgeVisibility = 1;
+      }
+    }
+  }
+  return 1;
+}
+
+int ZXK_MarkerBundleFromState(OB_Sheet* sheet, OB_MarkerAttributes* out) {
+  ZXK_MetafileState* state = TargetState(sheet);
+  if (!state || !out) return 0;
+  std::memset(out, 0, sizeof *out);
+  return OB_CopyMarkerAttributes(out, &state->marker, OB_MARKER_ALL);
+}
+
+int ZXK_TextBundleFromState(OB_Sheet* sheet, OB_TextAttributes* out) {
+  ZXK_MetafileState* state = TargetState(sheet);
+  if (!state || !out) return 0;
+  std::memset(out, 0, sizeof *out);
+  return OB_CopyTextAttributes(out, &state->text, OB_TEXT_ALL);
+}
+
+char* ZXK_CurrentFontName(OB_Sheet* sheet) {
+  ZXK_MetafileState* state = TargetState(sheet);
+  if (!state || !state->text.fontName) return nullptr;
+  return strdup(state->text.fontName);
+}
+
+IMG_ColorMap* ZXK_ColorTableToColorMap(const ZXK_MetafileState* state) {
+  if (!state || !state->colorTable || state->colorCount < 1) return nullptr;
+  ZXK_CgmColorTable table{state->colorCount, state->colorTable};
+  uint8_t* planes = nullptr;
+  int entries = state->colorCount;
+  if (CVT_BuildColorMapPlanes(&table, entries, state->colorScale, state->colorOffset, &planes))
+    return nullptr;
+  const uint8_t* planeList[3] = {planes, planes + entries, planes + 2 * entries};
+  IMG_Attr attrs[5] = {IMG_AttrInt(IMG_CMTAG_COMPONENTS, 3), IMG_AttrInt(IMG_CMTAG_ENTRY_BITS, 8),
+                       IMG_AttrInt(IMG_CMTAG_SIZE, entries),
+                       IMG_AttrPtr(IMG_CMTAG_PLANES, planeList), IMG_AttrInt(IMG_CMTAG_LOOKUP, 0)};
+  IMG_ColorMap* map = nullptr;
+  int err = IMG_CreateColorMap(&map, attrs, 5);
+  std::free(planes);
+  return err ? nullptr : map;
+}
+
+IMG_ColorMap* ZXK_MetafileColorMap(ZXK_MetafileState* state) {
+  return ZXK_ColorTableToColorMap(state);
+}

@@ -1,0 +1,390 @@
+// Colour tables, pattern tables, bundles and the modal attributes of the
+// picture descriptor and control elements, each from a crafted clear-text
+// metafile read through the reader into a sheet.
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DID/draw/ob_drawstate.h"
+#include "loader/zxk_state.h"
+#include "model/ob_access.h"
+#include "model/ob_color.h"
+#include "model/ob_create.h"
+#include "model/ob_group.h"
+#include "model/ob_kinds.h"
+#include "raster/img_colormap.h"
+#include "tests/loader/zxk_load_fixture.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+using zxktest::LoadTest;
+
+// A one-picture metafile: metafile descriptor, picture descriptor (VDC
+// extent included when wanted) and body.
+std::string Metafile(const std::string& descriptor, const std::string& picture,
+                     const std::string& body) {
+  return "BEGMF \"t\";\nMFVERSION 1;\nVDCTYPE integer;\n" + descriptor + "BEGPIC \"p\";\n" +
+         picture + "BEGPICBODY;\n" + body + "ENDPIC;\nENDMF;\n";
+}
+
+const std::string kExtent = "VDCEXT 0 0 1000 1000;\n";
+
+std::vector<OB_Object*> Objects(OB_Sheet* sheet) {
+  void** array = nullptr;
+  int count = 0;
+  std::vector<OB_Object*> out;
+  if (OB_ListObjects(sheet, &array, &count) == 0)
+    for (int i = 0; i < count; ++i) out.push_back(static_cast<OB_Object*>(array[i]));
+  std::free(array);
+  return out;
+}
+
+std::vector<int> RGB(const OB_ColorEntry* entry) {
+  if (!entry) return {};
+  return {entry->red, entry->green, entry->blue};
+}
+
+HV_PolylineObject* Polyline(OB_Object* object) {
+  HV_PolylineObject* line = nullptr;
+  return object && OB_GetPolylineData(object, &line) == 0 ? line : nullptr;
+}
+
+struct Case {
+  const char* name;
+  std::string descriptor;
+  std::string picture;
+  std::string body;
+  std::function<void(OB_Sheet*, const std::vector<OB_Object*>&)> check;
+};
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"indices beyond the table wrap into 1..n-1; negative ones keep the colour", "", kExtent,
+       "COLRTABLE 45 10 20 30;\nLINECOLR 300;\nLINE (0,0) (1,1);\nLINECOLR 255;\n"
+       "LINE (0,0) (1,2);\nLINECOLR -1;\nLINE (0,0) (1,3);\n",
+       [](OB_Sheet*, const std::vector<OB_Object*>& objects) {
+         ASSERT_EQ(objects.size(), 3u);
+         EXPECT_EQ(RGB(Polyline(objects[0])->line.color), (std::vector<int>{10, 20, 30}));
+         // 255 is its own slot: the built-in cycle gives green there.
+         EXPECT_EQ(RGB(Polyline(objects[1])->line.color), (std::vector<int>{0, 255, 0}));
+         EXPECT_EQ(RGB(Polyline(objects[2])->line.color), (std::vector<int>{0, 255, 0}));
+       }},
+      {"a colour table reaching past the end is cut and the load goes on", "", kExtent,
+       "COLRTABLE 250 1 1 1 2 2 2 3 3 3 4 4 4 5 5 5 6 6 6 7 7 7 8 8 8 9 9 9 10 10 10;\n"
+       "LINECOLR 255;\nLINE (0,0) (1,1);\n",
+       [](OB_Sheet* sheet, const std::vector<OB_Object*>& objects) {
+         ASSERT_EQ(objects.size(), 1u);
+         EXPECT_EQ(RGB(Polyline(objects[0])->line.color), (std::vector<int>{6, 6, 6}));
+         EXPECT_EQ(sheet->metafileState->colorCount, 256);
+       }},
+      {"the colour value extent maps direct and indexed colours by the red range",
+       "COLRVALUEEXT 100 100 100 200 200 200;\n", "COLRMODE DIRECT;\n" + kExtent,
+       "LINECOLR 150 100 200;\nLINE (0,0) (1,1);\n",
+       [](OB_Sheet* sheet, const std::vector<OB_Object*>& objects) {
+         ASSERT_EQ(objects.size(), 1u);
+         EXPECT_EQ(RGB(Polyline(objects[0])->line.color), (std::vector<int>{127, 0, 255}));
+         EXPECT_FLOAT_EQ(sheet->metafileState->colorOffset, 100.0f);
+         EXPECT_FLOAT_EQ(sheet->metafileState->colorScale, 2.55f);
+       }},
+      {"pattern tables of one index get numbered names; the index takes the last", "", kExtent,
+       "PATTABLE 3 2 2 255 1 0 0 1;\nPATTABLE 3 2 2 255 0 1 1 0;\n"
+       "PATTABLE 3 2 2 255 0 2 2 0;\nINTSTYLE PAT;\n"
+       "PATINDEX 3;\nPOLYGON (0,0) (10,0) (10,10);\nPATINDEX 9;\nPOLYGON (0,0) (10,0) (10,10);\n",
+       [](OB_Sheet* sheet, const std::vector<OB_Object*>& objects) {
+         ASSERT_EQ(objects.size(), 2u);
+         OB_PatternEntry* first = nullptr;
+         OB_PatternEntry* second = nullptr;
+         EXPECT_TRUE(OB_PatternTableFind(sheet->patternTable, "3.0.FillPattern", &first));
+         OB_PatternEntry* third = nullptr;
+         EXPECT_TRUE(OB_PatternTableFind(sheet->patternTable, "3.1.FillPattern", &second));
+         EXPECT_TRUE(OB_PatternTableFind(sheet->patternTable, "3.2.FillPattern", &third));
+         EXPECT_NE(first, second);
+         HV_PolylineObject* filled = Polyline(objects[0]);
+         EXPECT_EQ(filled->fill.interiorStyle, 3);
+         EXPECT_EQ(filled->fill.pattern, third);
+         // An index without a pattern falls back to a hollow fill with its edge.
+         HV_PolylineObject* missing = Polyline(objects[1]);
+         EXPECT_EQ(missing->fill.interiorStyle, 0);
+         EXPECT_EQ(missing->fill.pattern, nullptr);
+         EXPECT_EQ(missing->fill.edgeVisibility, 1);
+       }},
+      {"a shaded pattern index fills solid with the shaded fill colour", "", kExtent,
+       "ESCAPE 500 \"7:50\";\nCOLRTABLE 9 51 51 51;\nINTSTYLE PAT;\nPATINDEX 7;\n"
+       "FILLCOLR 2;\nPOLYGON (0,0) (10,0) (10,10);\nFILLCOLR 9;\nPOLYGON (0,0) (10,0) (10,10);\n",
+       [](OB_Sheet*, const std::vector<OB_Object*>& objects) {
+         ASSERT_EQ(objects.size(), 2u);
+         EXPECT_EQ(Polyline(objects[0])->fill.interiorStyle, 2);
+         EXPECT_EQ(RGB(Polyline(objects[0])->fill.color), (std::vector<int>{255, 127, 127}));
+         // Grey of value 0.2 lightens to 0.6.
+         EXPECT_EQ(RGB(Polyline(objects[1])->fill.color), (std::vector<int>{153, 153, 153}));
+       }},
+      {"the background colour becomes entry 0; a solid fill in it is style 7", "",
+       "BACKCOLR 0 0 255;\n" + kExtent,
+       "INTSTYLE SOLID;\nFILLCOLR 4;\nPOLYGON (0,0) (10,0) (10,10);\nLINECOLR 0;\n"
+       "LINE (0,0) (1,1);\n",
+       [](OB_Sheet* sheet, const std::vector<OB_Object*>& objects) {
+         ASSERT_EQ(objects.size(), 2u);
+         EXPECT_EQ(Polyline(objects[0])->fill.interiorStyle, 7);
+         EXPECT_EQ(RGB(Polyline(objects[1])->line.color), (std::vector<int>{0, 0, 255}));
+         EXPECT_TRUE(sheet->metafileState->given & ZXK_GIVEN_BACKGROUND);
+       }},
+      {"auxiliary colour and transparency reach every bundle", "", kExtent,
+       "AUXCOLR 2;\nTRANSPARENCY OFF;\nLINE (0,0) (1,1);\nMARKER (1,1);\n",
+       [](OB_Sheet*, const std::vector<OB_Object*>& objects) {
+         ASSERT_EQ(objects.size(), 2u);
+         EXPECT_EQ(RGB(Polyline(objects[0])->line.auxColor), (std::vector<int>{255, 0, 0}));
+         EXPECT_EQ(RGB(Polyline(objects[0])->fill.auxColor), (std::vector<int>{255, 0, 0}));
+         EXPECT_EQ(Polyline(objects[0])->line.transparency, 0);
+         HV_PolymarkerObject* marker = nullptr;
+         ASSERT_EQ(OB_GetPolymarkerData(objects[1], &marker), 0);
+         EXPECT_EQ(RGB(marker->marker.auxColor), (std::vector<int>{255, 0, 0}));
+         EXPECT_EQ(marker->marker.transparency, 0);
+       }},
+      {"direct colours without an auxiliary colour take entry 0", "",
+       "COLRMODE DIRECT;\n" + kExtent, "LINE (0,0) (1,1);\n",
+       [](OB_Sheet*, const std::vector<OB_Object*>& objects) {
+         ASSERT_EQ(objects.size(), 1u);
+         EXPECT_EQ(RGB(Polyline(objects[0])->line.auxColor), (std::vector<int>{255, 255, 255}));
+       }},
+      {"without VDC extent integer VDC sizes what the picture did not give", "",
+       "LINEWIDTHMODE ABS;\nMARKERSIZEMODE ABS;\n", "LINE (0,0) (1,1);\n",
+       [](OB_Sheet* sheet, const std::vector<OB_Object*>& objects) {
+         ASSERT_EQ(objects.size(), 1u);
+         const ZXK_MetafileState* state = sheet->metafileState;
+         EXPECT_FLOAT_EQ(state->clipRect[2], 32767.0f);
+         EXPECT_FLOAT_EQ(state->clipRect[3], 32767.0f);
+         EXPECT_FLOAT_EQ(state->text.height, 327.67f);
+         EXPECT_FLOAT_EQ(Polyline(objects[0])->line.lineWidth, 32.767f);
+         EXPECT_EQ(Polyline(objects[0])->line.widthMode, 0);
+         EXPECT_FLOAT_EQ(state->marker.markerSize, 32.767f);
+         EXPECT_FLOAT_EQ(state->edge.lineWidth, 1.0f);  // edge width mode stays scaled
+         float box[4] = {-1, -1, -1, -1};
+         EXPECT_EQ(OB_GetSheetClipRectangle(sheet, box), 0);
+         EXPECT_EQ(box[0], -1.0f);
+       }},
+      {"a given clip rectangle, pattern size and reference point, with a reversed extent", "",
+       "VDCEXT 0 1000 1000 0;\nEDGEWIDTHMODE ABS;\n",
+       "CLIPRECT 10 20 300 400;\nPATSIZE 0 2 3 0;\nFILLREFPT 5 6;\nEDGEWIDTH 0;\n"
+       "POLYGON (0,0) (10,0) (10,10);\n",
+       [](OB_Sheet* sheet, const std::vector<OB_Object*>& objects) {
+         ASSERT_EQ(objects.size(), 1u);
+         float box[4] = {};
+         ASSERT_EQ(OB_GetSheetClipRectangle(sheet, box), 1);
+         EXPECT_EQ(std::vector<float>(box, box + 4), (std::vector<float>{10, -20, 300, -400}));
+         HV_PolylineObject* polygon = Polyline(objects[0]);
+         EXPECT_FLOAT_EQ(polygon->fill.patternSize1[1], -2.0f);
+         EXPECT_FLOAT_EQ(polygon->fill.patternSize2[0], 3.0f);
+         EXPECT_FLOAT_EQ(polygon->fill.referencePoint[1], -6.0f);
+         // An absolute width of 0 stays 0; only scaled widths of 0 become 1.
+         EXPECT_FLOAT_EQ(polygon->line.lineWidth, 0.0f);
+         EXPECT_EQ(std::vector<float>(sheet->metafileState->vdcExtent,
+                                      sheet->metafileState->vdcExtent + 4),
+                   (std::vector<float>{0, -1000, 1000, 0}));
+       }},
+      {"metric scaling with factor 0 keeps factor 1; text values out of range fall back", "",
+       "SCALEMODE METRIC 0;\n" + kExtent,
+       "CHAREXPAN 20;\nCHARSPACE -3;\nTEXTPATH DOWN;\nCHARHEIGHT 40;\nTRANSPCELLCOLR ON 3;\n",
+       [](OB_Sheet* sheet, const std::vector<OB_Object*>&) {
+         const ZXK_MetafileState* state = sheet->metafileState;
+         EXPECT_EQ(state->metricScale, 1.0);
+         EXPECT_FLOAT_EQ(state->text.expansion, 1.0f);
+         EXPECT_FLOAT_EQ(state->text.spacing, 0.0f);
+         EXPECT_EQ(state->text.path, 2);
+         EXPECT_FLOAT_EQ(state->text.height, 40.0f);
+         EXPECT_EQ(state->transparentCellIndicator, 1);
+         EXPECT_EQ(RGB(state->transparentCellColor), (std::vector<int>{0, 255, 0}));
+         // The picture's closing state becomes the sheet's default text.
+         EXPECT_FLOAT_EQ(sheet->defaultText.height, 40.0f);
+         EXPECT_EQ(sheet->defaultText.path, 2);
+         EXPECT_NE(sheet->defaultText.font, nullptr);
+       }},
+      {"the text-encoding escape sets the default sheet's encoding and font", "", kExtent,
+       "ESCAPE -2000 \"unicode:Arial Unicode\";\n",
+       [](OB_Sheet*, const std::vector<OB_Object*>&) {
+         EXPECT_EQ(OB_GetUnicodeTextMode(), 1);
+         EXPECT_STREQ(OB_GetTextEncodingFont(), "Arial Unicode");
+       }},
+      {"the escape ascii alone clears the encoding font", "", kExtent,
+       "ESCAPE -2000 \"unicode:Arial Unicode\";\nESCAPE -2000 \"ascii\";\n",
+       [](OB_Sheet*, const std::vector<OB_Object*>&) {
+         EXPECT_EQ(OB_GetUnicodeTextMode(), 0);
+         EXPECT_STREQ(OB_GetTextEncodingFont(), "");
+       }},
+      {"polymarkers of scaled size get extents sized by the sheet extent", "", kExtent,
+       "MARKERTYPE 3;\nMARKERSIZE 2;\nMARKER (500,500);\n",
+       [](OB_Sheet* sheet, const std::vector<OB_Object*>& objects) {
+         ASSERT_EQ(objects.size(), 1u);
+         HV_PolymarkerObject* marker = nullptr;
+         ASSERT_EQ(OB_GetPolymarkerData(objects[0], &marker), 0);
+         EXPECT_FLOAT_EQ(marker->extent[2] - marker->extent[0], 20.0f);  // 1% of 1000 per unit
+         EXPECT_LE(sheet->extent[0], marker->extent[0]);
+       }},
+  };
+  return cases;
+}
+
+TEST_F(LoadTest, ElementsChangeColoursPatternsBundlesAndModes) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    std::string text = Metafile(c.descriptor, c.picture, c.body);
+    pwtest::TempFile file("/tmp/zxk_attrXXXXXX", text.data(), text.size());
+    OB_SheetProperties props{};
+    props.name = const_cast<char*>("case");
+    props.scale = 1.0f;
+    OB_Sheet* sheet = OB_NewSheet(&props);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(zxktest::LoadAll(file.path(), sheet), 0);
+    c.check(sheet, Objects(sheet));
+    OB_DestroySheet(sheet);
+  }
+}
+
+TEST_F(LoadTest, ApplicationDataSelectsTheGroupOfObjects) {
+  OB_GroupProperties props{};
+  props.name = const_cast<char*>("wheel");
+  OB_Group* group = nullptr;
+  ASSERT_EQ(OB_AddGroup(sheet_, &props, &group), 0);
+  std::string text = Metafile("", kExtent,
+                              "APPLDATA 3285 \"wheel\";\nLINE (0,0) (1,1);\n"
+                              "APPLDATA 3285 \"nothing\";\nLINE (0,0) (1,2);\n"
+                              "APPLDATA 3285 \"none\";\nLINE (0,0) (1,3);\n");
+  pwtest::TempFile file("/tmp/zxk_attrXXXXXX", text.data(), text.size());
+  ASSERT_EQ(zxktest::LoadAll(file.path(), sheet_), 0);
+  auto objects = Objects(sheet_);
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(Polyline(objects[0])->group, group);
+  EXPECT_EQ(Polyline(objects[1])->group, group);  // an unknown name changes nothing
+  EXPECT_EQ(Polyline(objects[2])->group, nullptr);
+}
+
+TEST_F(LoadTest, LaterPicturesStartFromTheDefaultsAndKeepTheCharacterSets) {
+  std::string text =
+      "BEGMF \"t\";\nMFVERSION 1;\nCHARSETLIST STD94 \"Symbol RH\" STD96 \"4/1\";\n"
+      "BEGMFDEFAULTS;\nLINETYPE 3;\nENDMFDEFAULTS;\n"
+      "BEGPIC \"one\";\nVDCEXT 0 0 100 100;\nBEGPICBODY;\nLINETYPE 4;\nLINE (0,0) (1,1);\n"
+      "COLRTABLE 5 1 2 3;\nPATTABLE 3 2 2 255 1 0 0 1;\nENDPIC;\n"
+      "BEGPIC \"two\";\nVDCEXT 0 0 100 100;\nBEGPICBODY;\nLINECOLR 5;\nLINE (0,0) (1,1);\n"
+      "INTSTYLE PAT;\nPATINDEX 3;\nPOLYGON (0,0) (10,0) (10,10);\nENDPIC;\nENDMF;\n";
+  pwtest::TempFile file("/tmp/zxk_attrXXXXXX", text.data(), text.size());
+  char* description = nullptr;
+  int wide = 0;
+  ASSERT_EQ(ZXK_OpenCgm(file.path(), sheet_, nullptr, nullptr, &description, &wide), 0);
+  std::free(description);
+  int kind = 5;
+  char name[256] = "";
+  ASSERT_EQ(ZXK_ReadPicture(sheet_, nullptr, nullptr, nullptr, &kind, name), 0);
+  EXPECT_EQ(kind, 1);
+  OB_SheetProperties props{};
+  props.name = const_cast<char*>("second");
+  props.scale = 1.0f;
+  OB_Sheet* second = OB_NewSheet(&props);
+  ASSERT_NE(second, nullptr);
+  kind = 5;
+  ASSERT_EQ(ZXK_ReadPicture(second, nullptr, nullptr, nullptr, &kind, name), 0);
+  EXPECT_EQ(kind, 5);
+  auto first = Objects(sheet_);
+  auto later = Objects(second);
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(later.size(), 2u);
+  EXPECT_EQ(Polyline(first[0])->line.lineType, 4);
+  EXPECT_EQ(Polyline(later[0])->line.lineType, 3);
+  // The first picture's colour table does not carry over: entry 5 is the
+  // built-in cyan again.
+  EXPECT_EQ(RGB(Polyline(later[0])->line.color), (std::vector<int>{0, 255, 255}));
+  // Colours and patterns of the second sheet are entries of its own tables.
+  HV_PolylineObject* polygon = Polyline(later[1]);
+  OB_ColorEntry* own = nullptr;
+  ASSERT_NE(polygon->line.color, nullptr);
+  ASSERT_TRUE(OB_ColorTableFindRGB(second->colorTable, polygon->line.color->red,
+                                   polygon->line.color->green, polygon->line.color->blue, &own));
+  EXPECT_EQ(polygon->line.color, own);
+  ASSERT_NE(polygon->fill.pattern, nullptr);
+  OB_PatternEntry* pattern = nullptr;
+  ASSERT_TRUE(OB_PatternTableFind(second->patternTable, "3.0.FillPattern", &pattern));
+  EXPECT_EQ(polygon->fill.pattern, pattern);
+  const ZXK_CharsetList& sets = second->metafileState->charsets;
+  ASSERT_EQ(sets.count, 2);
+  EXPECT_STREQ(sets.designations[0].data, "A");
+  EXPECT_TRUE(second->metafileState->given & ZXK_GIVEN_CHARSET_LIST);
+  OB_DestroySheet(second);
+}
+
+TEST_F(LoadTest, ALaterPictureExtentKeepsCoveringTheEarlierObjects) {
+  std::string text =
+      "BEGMF \"t\";\nMFVERSION 1;\n"
+      "BEGPIC \"one\";\nVDCEXT 0 0 1000 1000;\nBEGPICBODY;\nLINE (900,900) (1000,1000);\n"
+      "ENDPIC;\nBEGPIC \"two\";\nVDCEXT 0 0 100 100;\nBEGPICBODY;\nLINE (0,0) (1,1);\n"
+      "ENDPIC;\nENDMF;\n";
+  pwtest::TempFile file("/tmp/zxk_attrXXXXXX", text.data(), text.size());
+  ASSERT_EQ(zxktest::LoadAll(file.path(), sheet_), 0);
+  EXPECT_GE(sheet_->extent[2], 1000.0f);
+  EXPECT_GE(sheet_->extent[3], 1000.0f);
+}
+
+TEST_F(LoadTest, MetafileColourMapFollowsTheColourTableAndExtent) {
+  std::string text = Metafile("COLRVALUEEXT 0 0 0 1023 1023 1023;\nMAXCOLRINDEX 15;\n", kExtent,
+                              "COLRTABLE 3 1023 0 512;\nLINE (0,0) (1,1);\n");
+  pwtest::TempFile file("/tmp/zxk_attrXXXXXX", text.data(), text.size());
+  ASSERT_EQ(zxktest::LoadAll(file.path(), sheet_), 0);
+  IMG_ColorMap* map = nullptr;
+  ASSERT_EQ(OB_GetSheetMetafileColorMap(sheet_, &map), 0);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(IMG_GetColorMapSize(map), 16);
+  EXPECT_EQ(map->Planes[0][3], 255);
+  EXPECT_EQ(map->Planes[1][3], 0);
+  EXPECT_EQ(map->Planes[2][3], 127);
+  IMG_DestroyColorMap(map);
+}
+
+TEST_F(LoadTest, StateCopiesDuplicateTheDescriptorOnRequest) {
+  std::string text = Metafile(
+      "MAXCOLRINDEX 15;\nFONTLIST \"Courier\" \"Times\";\n"
+      "CHARSETLIST STD94 \"4/2\";\n",
+      kExtent, "COLRTABLE 7 1 2 3;\nLINETYPE 4;\nCLIPRECT 1 2 3 4;\n");
+  pwtest::TempFile file("/tmp/zxk_attrXXXXXX", text.data(), text.size());
+  ASSERT_EQ(zxktest::LoadAll(file.path(), sheet_), 0);
+  const ZXK_MetafileState* source = sheet_->metafileState;
+  ZXK_MetafileState copy{};
+  ASSERT_EQ(ZXK_InitMetafileState(&copy, nullptr), 0);
+  ASSERT_EQ(ZXK_CopyMetafileState(nullptr, &copy, source, 0), 1);
+  EXPECT_EQ(copy.colorCount, 256);  // without the descriptor the size stays
+  EXPECT_EQ(copy.fontList, nullptr);
+  EXPECT_EQ(copy.line.lineType, 4);
+  EXPECT_TRUE(copy.given & ZXK_GIVEN_CLIP_RECTANGLE);
+  EXPECT_EQ(copy.colorTable[7 * 3 + 2], 3);
+  ASSERT_EQ(ZXK_CopyMetafileState(nullptr, &copy, source, 1), 1);
+  EXPECT_EQ(copy.colorCount, 16);
+  ASSERT_EQ(copy.fontCount, 2);
+  EXPECT_NE(copy.fontList, source->fontList);
+  EXPECT_STREQ(copy.fontList[1], source->fontList[1]);
+  ASSERT_EQ(copy.charsets.count, 1);
+  EXPECT_NE(copy.charsets.designations, source->charsets.designations);
+  ZXK_ClearMetafileState(&copy, 1, 0);
+}
+
+TEST(ShadeColor, SaturationForColoursValueForGreys) {
+  int32_t out[3];
+  const int32_t red[3] = {255, 0, 0}, grey[3] = {51, 51, 51};
+  ASSERT_EQ(ZXK_ShadeColor(out, red, 0.5f), 1);
+  EXPECT_EQ(std::vector<int>(out, out + 3), (std::vector<int>{255, 127, 127}));
+  ASSERT_EQ(ZXK_ShadeColor(out, grey, 0.5f), 1);
+  EXPECT_EQ(out[0], 153);
+  EXPECT_EQ(ZXK_ShadeColor(out, red, 1.5f), 0);
+  EXPECT_EQ(ZXK_ShadeColor(out, red, std::nanf("")), 0);
+}
+
+TEST(ShadingTable, MalformedDefinitionsAreIgnoredAndTheFirstHolds) {
+  for (const char* ignored : {"x", "0:50", "-2:50", "3:101", "3:-1", ""})
+    EXPECT_EQ(ZXK_AddShading(ignored), 1) << ignored;
+  EXPECT_LT(ZXK_FindShading(3), 0.0f);
+  EXPECT_EQ(ZXK_AddShading("3:40"), 1);
+  EXPECT_EQ(ZXK_AddShading("3:80"), 1);
+  EXPECT_FLOAT_EQ(ZXK_FindShading(3), 0.4f);
+  ZXK_FreeShadingTable();
+  EXPECT_LT(ZXK_FindShading(3), 0.0f);
+}
+
+}  // namespace
