@@ -102,8 +102,11 @@ int EndCallback(RTI_ElementInfo* info) {
 
 // ---- groups ----------------------------------------------------------------------
 
+// Entries whose structures are read whatever the depth: decorations, and
+// group-property definitions, which only a group's header can hold.
 bool TopIsShaping(ZXK_StructureEntry* top) {
-  return top && top->kind == ZXK_ENTRY_MARKER && top->markerId == ZXK_MARKER_DECORATION;
+  return top && ((top->kind == ZXK_ENTRY_MARKER && top->markerId == ZXK_MARKER_DECORATION) ||
+                 top->kind == ZXK_ENTRY_GROUP_PROPERTY);
 }
 
 // Adds the definition to the group, or replaces the property of that name.
@@ -399,6 +402,8 @@ int ZXK_BeginStructure(ZXK_LoadContext* context, const RTI_BeginAps* element) {
   if (gReader.counting) gReader.depth++;
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
   bool topLevel = gReader.depth <= 1 && !gReader.skipping;
+  // A group property belongs to the group whose header it stands in.
+  if (type == "NGP" && top && top->kind == ZXK_ENTRY_GROUP && !gReader.skipping) topLevel = true;
   ZXK_HotspotState& hotspot = gReader.hotspot;
   // Inside a hotspot's body only links are acted on; other structures are
   // passed over and their content joins the hotspot's group.
@@ -507,7 +512,9 @@ int ZXK_RegisterGroup(ZXK_LoadContext* context) {
 }
 
 int ZXK_GroupEndCallback(ZXK_LoadContext* context) {
-  if (gReader.counting) gReader.depth--;
+  ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
+  if (top && top->kind == ZXK_ENTRY_GROUP_PROPERTY) return ZXK_EndStructure(context);
+  if (gReader.counting && gReader.depth > 0) gReader.depth--;
   if (gReader.depth > 0) return 1;
   if (!gReader.skipping) {
     gReader.end = ZXK_EndStructure;
@@ -522,7 +529,7 @@ int ZXK_GroupEndCallback(ZXK_LoadContext* context) {
 // ---- END --------------------------------------------------------------------------
 
 int ZXK_EndStructure(ZXK_LoadContext* context) {
-  if (gReader.counting) gReader.depth--;
+  if (gReader.counting && gReader.depth > 0) gReader.depth--;
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
   if (!top) return 0;
   if (!((gReader.depth <= 0 && !gReader.skipping) || TopIsShaping(top))) {

@@ -282,11 +282,12 @@ int ZXK_HotspotEndStruct(ZXK_LoadContext* context) {
   }
   if (h.linkOpen) {
     h.linkOpen = 0;
-    if (h.linkCounted && reader->counting) reader->depth--;
+    if (h.linkCounted && reader->counting && reader->depth > 0) reader->depth--;
     h.linkCounted = 0;
     return 1;
   }
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
+  if (top && top->kind == ZXK_ENTRY_GROUP_PROPERTY) return ZXK_EndStructure(context);
   if (top && top->kind == ZXK_ENTRY_OBJECT && top->record) {
     int kind = static_cast<OB_Object*>(top->record)->kind;
     if (kind == OB_KIND_CALLOUT || kind == OB_KIND_TEXT) return ZXK_EndStructure(context);

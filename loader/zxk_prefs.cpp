@@ -254,7 +254,7 @@ int _ZXK_AppPrefStructAttrib(ZXK_LoadContext*, const RTI_ApsAttribute* attribute
 
 int ZXK_EndPreferences(ZXK_LoadContext*) {
   ZXK_StructureReader* reader = ZXK_GetStructureReader();
-  if (reader->counting) reader->depth--;
+  if (reader->counting && reader->depth > 0) reader->depth--;
   ZXK_RestoreStructureCallbacks();
   return 1;
 }
