@@ -88,6 +88,20 @@ TEST_F(LoadTest, SheetPropertiesColourTablesAndViewports) {
   std::remove(path.c_str());
 }
 
+// Primitives inside the indirect-string structures go to the container
+// beneath them; a structure that pushed nothing (a group property outside
+// a group) leaves the sheet in place for the primitives after it.
+TEST_F(LoadTest, PrimitivesInsideMarkerStructuresReachTheSheet) {
+  std::string path = apstest::Write("indirect", [] {
+    return Begin("t", "HV_TextStringIndirect") && Attr("PropertyName", {Sf({"label"})}) &&
+           Body() && Line(0, 0, 1, 1) && End() && Begin("lonely", "NGP") &&
+           Attr("x", {Sf({"y"})}) && Body() && End() && Line(2, 2, 3, 3);
+  });
+  ASSERT_EQ(zxktest::LoadAll(path, sheet_), 0);
+  EXPECT_EQ(zxktest::CountKinds(sheet_)[OB_KIND_POLYLINE], 2);
+  std::remove(path.c_str());
+}
+
 TEST_F(LoadTest, AttributesInsideADecorationStopTheLoad) {
   std::string path = apstest::Write("decoration", [] {
     return Begin("d", "Decoration") && Attr("anything", {Int({1})}) && Body() && End();
