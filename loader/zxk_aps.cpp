@@ -245,11 +245,7 @@ int Viewport(ZXK_LoadContext* context, OB_Sheet* sheet, const std::string& name,
 // The user-data callback with the attribute's first member.
 int UserData(ZXK_LoadContext* context, const std::string& name, const RTI_ApsAttribute* a) {
   if (!context->userData) return 1;
-  struct Payload {
-    int32_t kind;
-    int32_t count;
-    void* values;
-  } payload{0, 0, nullptr};
+  ZXK_UserDataValues payload{0, 0, nullptr};
   std::vector<char*> strings;
   std::vector<double> reals;
   std::vector<int32_t> ints;
@@ -347,8 +343,10 @@ int EndGroupProperty(ZXK_LoadContext* context) {
   if (top && top->kind == ZXK_ENTRY_GROUP) {
     auto* group = static_cast<OB_Group*>(top->record);
     // Properties join a group only while its structure is being read.
-    if (OB_FindGroup(group->sheet, group->properties.name) != group && definition->name[0])
-      ok = PutProperty(group, definition);
+    if (OB_FindGroup(group->sheet, group->properties.name) != group)
+      ok = definition->name[0] && definition->kind != TA_KIND_UNUSED
+               ? PutProperty(group, definition)
+               : 1;
   }
   ZXK_FreeStructureEntry(&entry);
   return ok;
@@ -427,12 +425,8 @@ int ZXK_BeginStructure(ZXK_LoadContext* context, const RTI_BeginAps* element) {
   } else if (type == "UserData") {
     PushMarker(context, ZXK_MARKER_USER_DATA, nullptr);
     if (context->userData) {
-      struct {
-        int32_t kind, count;
-        const char* const* values;
-      } payload{2, 1, nullptr};
       const char* values[] = {identifier.c_str()};
-      payload.values = values;
+      ZXK_UserDataValues payload{2, 1, const_cast<char**>(values)};
       context->userData(context->lastObject, "HV_BEGIN_STRUCTURE", &payload);
     }
   } else if (type == "PictureProperties" || type == "SheetData") {
@@ -633,7 +627,11 @@ int ZXK_ReadGroupPropertyDefinition(TA_Definition* d, const RTI_ApsAttribute* a,
   bool ok = true;
   std::string name = Text(a->type, &ok);
   if (!ok) return 0;
-  if (a->count < 1) return 0;
+  // An empty record defines nothing.
+  if (a->count < 1) {
+    *representable = 0;
+    return 1;
+  }
   const CGM_SdrMember& first = a->members[0];
   int kind = d->kind;
   if (a->count >= 2 && Single(a, 1, 6)) {

@@ -46,6 +46,15 @@ struct ZXK_StructureReader {
   ZXK_HotspotState hotspot;
 };
 
+// What the user-data callback gets beside the last object and the name:
+// kind 0 integers (int32_t), 1 doubles, 2 strings (char*); null for the
+// end of the structure.
+struct ZXK_UserDataValues {
+  int32_t kind;
+  int32_t count;
+  void* values;
+};
+
 ZXK_StructureReader* ZXK_GetStructureReader(void);
 // Registers the four structure elements on an open file and resets the
 // reader (nesting, callbacks, hotspot).

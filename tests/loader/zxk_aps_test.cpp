@@ -1,5 +1,7 @@
 // Application structures into groups, group properties and sheet settings;
 // the preference and page records a load fills and hands over.
+#include "loader/zxk_aps.h"
+
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -93,12 +95,46 @@ TEST_F(LoadTest, SheetPropertiesColourTablesAndViewports) {
 // a group) leaves the sheet in place for the primitives after it.
 TEST_F(LoadTest, PrimitivesInsideMarkerStructuresReachTheSheet) {
   std::string path = apstest::Write("indirect", [] {
-    return Begin("t", "HV_TextStringIndirect") && Attr("PropertyName", {Sf({"label"})}) &&
-           Body() && Line(0, 0, 1, 1) && End() && Begin("lonely", "NGP") &&
-           Attr("x", {Sf({"y"})}) && Body() && End() && Line(2, 2, 3, 3);
+    return Begin("t", "HV_TextStringIndirect") && Attr("PropertyName", {Sf({"label"})}) && Body() &&
+           Line(0, 0, 1, 1) && End() && Begin("lonely", "NGP") && Attr("x", {Sf({"y"})}) &&
+           Body() && End() && Line(2, 2, 3, 3);
   });
   ASSERT_EQ(zxktest::LoadAll(path, sheet_), 0);
   EXPECT_EQ(zxktest::CountKinds(sheet_)[OB_KIND_POLYLINE], 2);
+  std::remove(path.c_str());
+}
+
+std::vector<std::string> gUserData;
+
+int RecordUserData(OB_Object*, const char* event, void* data) {
+  std::string line = event;
+  if (auto* v = static_cast<ZXK_UserDataValues*>(data)) {
+    line += " " + std::to_string(v->kind) + " " + std::to_string(v->count);
+    if (v->count > 0 && v->kind == 0)
+      line += " " + std::to_string(static_cast<int32_t*>(v->values)[0]);
+    if (v->count > 0 && v->kind == 2) line += std::string(" ") + static_cast<char**>(v->values)[0];
+  }
+  gUserData.push_back(line);
+  return 1;
+}
+
+// A UserData structure hands its identifier, each attribute's first member
+// and its end to the load's user-data callback.
+TEST_F(LoadTest, UserDataStructuresReachTheCallback) {
+  std::string path = apstest::Write("userdata", [] {
+    return Begin("ud", "UserData") && Attr("n", {Int({3, 4})}) && Attr("s", {Sf({"a", "b"})}) &&
+           Attr("v", {Vdc({10, 20})}) && Body() && End();
+  });
+  gUserData.clear();
+  char* description = nullptr;
+  int wide = 0;
+  ASSERT_EQ(ZXK_OpenCgm(path.c_str(), sheet_, nullptr, RecordUserData, &description, &wide), 0);
+  std::free(description);
+  int kind = 5;
+  char name[256] = "";
+  ASSERT_EQ(ZXK_ReadPicture(sheet_, nullptr, nullptr, RecordUserData, &kind, name), 0);
+  EXPECT_EQ(gUserData, (Lines{"HV_BEGIN_STRUCTURE 2 1 ud", "n 0 2 3", "s 2 2 a", "v 0 2 10",
+                              "HV_END_STRUCTURE"}));
   std::remove(path.c_str());
 }
 
