@@ -17,6 +17,7 @@
 #include "loader/zxk_driver.h"
 #include "loader/zxk_hotspot.h"
 #include "loader/zxk_prefs.h"
+#include "loader/zxk_shape.h"
 #include "loader/zxk_state.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
@@ -106,7 +107,12 @@ int EndCallback(RTI_ElementInfo* info) {
 // group-property definitions, which only a group's header can hold.
 bool TopIsShaping(ZXK_StructureEntry* top) {
   return top && ((top->kind == ZXK_ENTRY_MARKER && top->markerId == ZXK_MARKER_DECORATION) ||
-                 top->kind == ZXK_ENTRY_GROUP_PROPERTY);
+                 top->kind == ZXK_ENTRY_GROUP_PROPERTY || ZXK_IsShapeEntry(top));
+}
+
+bool IsShapingType(const std::string& type) {
+  return type == "Callout" || type == "Decoration" || type == "TextBlock" ||
+         type == "HV_TextBlock" || type == "Polygon";
 }
 
 // Adds the definition to the group, or replaces the property of that name.
@@ -399,13 +405,13 @@ int ZXK_BeginStructure(ZXK_LoadContext* context, const RTI_BeginAps* element) {
   if (!ok) return 0;
   if (gReader.counting) gReader.depth++;
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
-  bool topLevel = gReader.depth <= 1 && !gReader.skipping;
+  bool topLevel = (gReader.depth <= 1 || IsShapingType(type)) && !gReader.skipping;
   // A group property belongs to the group whose header it stands in.
   if (type == "NGP" && top && top->kind == ZXK_ENTRY_GROUP && !gReader.skipping) topLevel = true;
   ZXK_HotspotState& hotspot = gReader.hotspot;
   // Inside a hotspot's body only links are acted on; other structures are
   // passed over and their content joins the hotspot's group.
-  if (hotspot.open && hotspot.bodyOpen && type != "Link") topLevel = false;
+  if (hotspot.open && hotspot.bodyOpen && type != "Link" && !IsShapingType(type)) topLevel = false;
   if (!topLevel || !top) return 1;
   bool topIsSheet = top->kind == ZXK_ENTRY_SHEET;
   void* sheet = context->sheet;
@@ -443,10 +449,12 @@ int ZXK_BeginStructure(ZXK_LoadContext* context, const RTI_BeginAps* element) {
     PushMarker(context, ZXK_MARKER_SYMBOL_STRING_INDIRECT, nullptr);
   } else if (type == "LineStyle") {
     gReader.skipping = 1;
-  } else if (type == "Callout" || type == "TextBlock" || type == "HV_TextBlock" ||
-             type == "Polygon") {
-    // Shaping structures need their primitives filled in by the primitive
-    // builder; until it does, their content is read as ordinary content.
+  } else if (type == "Callout") {
+    ZXK_BeginCallout(context, identifier.c_str());
+  } else if (type == "TextBlock" || type == "HV_TextBlock") {
+    ZXK_BeginTextBlock(context);
+  } else if (type == "Polygon") {
+    ZXK_BeginPolygon(context);
   } else {
     ZXK_BeginGroupStructure(context, identifier.c_str(), type.c_str());
   }
@@ -552,6 +560,10 @@ int ZXK_EndStructure(ZXK_LoadContext* context) {
       return ZXK_RegisterGroup(context);
     case ZXK_ENTRY_GROUP_PROPERTY:
       return EndGroupProperty(context);
+    case ZXK_ENTRY_OBJECT:
+      if (ZXK_IsShapeEntry(top)) return ZXK_EndShape(context);
+      ZXK_PopStructure(context->stack, nullptr);
+      return 1;
     default:
       ZXK_PopStructure(context->stack, nullptr);
       return 1;
@@ -577,14 +589,18 @@ int ZXK_StructureAttribute(ZXK_LoadContext* context, const RTI_ApsAttribute* att
       return ZXK_ReadGroupPropertyDefinition(static_cast<TA_Definition*>(top->record), attribute,
                                              &representable);
     }
+    case ZXK_ENTRY_OBJECT:
+      if (!ZXK_IsShapeEntry(top)) break;
+      return ZXK_ShapeAttribute(context, static_cast<OB_Object*>(top->record), attribute);
     case ZXK_ENTRY_SHEET:
       // Attributes of a structure that pushed nothing (a group property
       // outside a group, a table outside the sheet) are passed over.
       return 1;
     default:
-      std::printf("[ZXK_StructureAttribute] Illegal object class\n");
-      return 0;
+      break;
   }
+  std::printf("[ZXK_StructureAttribute] Illegal object class\n");
+  return 0;
 }
 
 int ZXK_GroupAttribute(ZXK_LoadContext* context, OB_Group* group,
@@ -760,6 +776,7 @@ int ZXK_BuildPrimitive(ZXK_LoadContext* context, int code, void* element);
 
 int ZXK_BuildInStructure(ZXK_LoadContext* context, int code, void* element) {
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
+  if (ZXK_IsShapeEntry(top)) return ZXK_BuildInShape(context, code, element);
   if (!top || top->kind != ZXK_ENTRY_MARKER) return 0;
   int id = top->markerId;
   if (id != ZXK_MARKER_TEXT_STRING_INDIRECT && id != ZXK_MARKER_SYMBOL_STRING_INDIRECT &&

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "model/ob_group.h"
+#include "model/ob_object.h"
 #include "model/ob_template.h"
 
 ZXK_StructureStack* ZXK_NewStructureStack(void) {
@@ -20,6 +21,9 @@ void ZXK_FreeStructureEntry(ZXK_StructureEntry* entry) {
       break;
     case ZXK_ENTRY_MARKER:
       std::free(entry->record);
+      break;
+    case ZXK_ENTRY_OBJECT:
+      OB_DisposeObject(static_cast<OB_Object*>(entry->record));
       break;
     default:
       break;

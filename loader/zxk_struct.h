@@ -41,7 +41,8 @@ struct ZXK_StructureStack {
 
 ZXK_StructureStack* ZXK_NewStructureStack(void);
 // Frees the stack and what its owned entries hold: groups not yet listed
-// in their sheet, group-property definitions, marker names.
+// in their sheet, group-property definitions, marker names, objects of
+// shaping structures not yet inserted.
 void ZXK_FreeStructureStack(ZXK_StructureStack* stack);
 // 0 pushed, 1 no memory.
 int ZXK_PushStructure(ZXK_StructureStack* stack, int kind, int markerId, void* record);

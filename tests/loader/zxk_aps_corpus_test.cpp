@@ -49,16 +49,16 @@ Expected TallyTopLevelStructures(const std::string& path) {
                          }
                          return 1;
                        }));
-  RTI_RegisterCallback(file, CGM_E_APSATTR, RTI_AsCallback(+[](RTI_ElementInfo*, void* r) {
-                         auto* a = static_cast<RTI_ApsAttribute*>(r);
-                         if (gWalk.depth != 1 || !gWalk.header) return 1;
-                         std::string value;
-                         if (a->count >= 1 && a->members[0].kind == CGM_SDR_STRING &&
-                             a->members[0].count >= 1)
-                           value = Text(static_cast<CGM_Span*>(a->members[0].values)[0]);
-                         gWalk.expected.attributes[gWalk.current][Text(a->type)] = value;
-                         return 1;
-                       }));
+  RTI_RegisterCallback(
+      file, CGM_E_APSATTR, RTI_AsCallback(+[](RTI_ElementInfo*, void* r) {
+        auto* a = static_cast<RTI_ApsAttribute*>(r);
+        if (gWalk.depth != 1 || !gWalk.header) return 1;
+        std::string value;
+        if (a->count >= 1 && a->members[0].kind == CGM_SDR_STRING && a->members[0].count >= 1)
+          value = Text(static_cast<CGM_Span*>(a->members[0].values)[0]);
+        gWalk.expected.attributes[gWalk.current][Text(a->type)] = value;
+        return 1;
+      }));
   RTI_RegisterCallback(file, CGM_E_BEGAPSBODY, RTI_AsCallback(+[](RTI_ElementInfo*) {
                          if (gWalk.depth == 1) gWalk.header = false;
                          return 1;
@@ -96,7 +96,9 @@ TEST_F(LoadTest, S1000DFilesLoadTheirTopLevelStructuresAsGroups) {
         OB_GroupProperty* property = nullptr;
         OB_FindGroupProperty(group, name.c_str(), &property);
         ASSERT_NE(property, nullptr) << id << " " << name;
-        if (!value.empty()) EXPECT_EQ(apstest::DescribeProperty(property), name + " 0=" + value);
+        if (!value.empty()) {
+          EXPECT_EQ(apstest::DescribeProperty(property), name + " 0=" + value);
+        }
       }
       ++groups;
     }

@@ -93,6 +93,20 @@ inline bool Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   return CGMW_WritePoints(CGM_E_LINE, &list) == 0;
 }
 
+inline bool RestrictedText(int32_t x, int32_t y, const std::string& text) {
+  RTI_RestrictedText t{};
+  t.width.i = 100, t.height.i = 20, t.position.x.i = x, t.position.y.i = y, t.final = 1;
+  t.text = {static_cast<int32_t>(text.size()), const_cast<char*>(text.data())};
+  return CGMW_WriteRestrictedText(&t) == 0;
+}
+inline bool Polygon(const std::vector<int32_t>& xy) {
+  std::vector<CGM_Point> points(xy.size() / 2);
+  for (size_t i = 0; i < points.size(); ++i)
+    points[i].x.i = xy[2 * i], points[i].y.i = xy[2 * i + 1];
+  RTI_PointList list{static_cast<int>(points.size()), 0, points.data()};
+  return CGMW_WritePoints(CGM_E_POLYGON, &list) == 0;
+}
+
 // A binary metafile of integer VDC whose picture body `body` writes.
 inline std::string Write(const char* stem, const std::function<bool()>& body) {
   std::string path = cvttest::TempPath(stem);

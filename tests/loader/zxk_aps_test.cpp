@@ -4,11 +4,13 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "loader/zxk_prefs.h"
 #include "model/ob_color.h"
+#include "model/ob_kinds.h"
 #include "model/ob_object.h"
 #include "tests/loader/zxk_aps_fixture.h"
 
@@ -144,6 +146,80 @@ TEST_F(LoadTest, AttributesInsideADecorationStopTheLoad) {
   });
   EXPECT_EQ(zxktest::LoadAll(path, sheet_), 1);
   std::remove(path.c_str());
+}
+
+// ---- callouts, text blocks, regular polygons ----------------------------------------
+
+template <typename Record>
+Record* FirstOfKind(OB_Sheet* sheet, int kind) {
+  void** objects = nullptr;
+  int count = 0;
+  Record* found = nullptr;
+  if (OB_ListObjects(sheet, &objects, &count) == 0)
+    for (int i = 0; i < count && !found; ++i)
+      if (static_cast<OB_Object*>(objects[i])->kind == kind)
+        found = static_cast<Record*>(OB_KindRecord(static_cast<OB_Object*>(objects[i])));
+  std::free(objects);
+  return found;
+}
+
+std::string Narrow(const uint16_t* text) {
+  std::string out;
+  for (; text && *text; ++text) out += static_cast<char>(*text);
+  return out;
+}
+
+TEST_F(LoadTest, ShapingStructuresMakeTheirObjects) {
+  std::string path = apstest::Write("shapes", [] {
+    return Begin("c1", "Callout") && Attr("ArrowType", {Int({3})}) &&
+           Attr("BubbleType", {Int({1})}) && Attr("ArrowSize", {Real({2.5})}) && Body() &&
+           Line(0, 0, 50, 50) && apstest::RestrictedText(50, 50, "A1") && End() &&
+           Begin("tb", "TextBlock") && Body() && apstest::RestrictedText(0, 100, "one") &&
+           apstest::RestrictedText(0, 80, "two") && End() && Begin("pg", "Polygon") &&
+           Attr("NumSides", {Int({4})}) && Attr("Radius", {Vdc({10})}) &&
+           Attr("CenterPoint", {Vdc({50, 50})}) && Body() &&
+           apstest::Polygon({60, 50, 50, 60, 40, 50, 50, 40}) && End() && Begin("l", "layer") &&
+           Body() && Begin("g", "grobject") && Body() && Begin("deep", "Callout") && Body() &&
+           Line(1, 1, 2, 2) && End() && End() && End();
+  });
+  ASSERT_EQ(zxktest::LoadAll(path, sheet_), 0);
+  zxktest::KindCounts counts = zxktest::CountKinds(sheet_);
+  EXPECT_EQ(counts[OB_KIND_CALLOUT], 2);
+  EXPECT_EQ(counts[OB_KIND_TEXT], 1);
+  EXPECT_EQ(counts[OB_KIND_REGULAR_POLYGON], 1);
+  auto* callout = FirstOfKind<HV_CalloutObject>(sheet_, OB_KIND_CALLOUT);
+  ASSERT_NE(callout, nullptr);
+  EXPECT_STREQ(callout->name, "c1");
+  EXPECT_EQ(callout->callout.arrowType, 3);
+  EXPECT_EQ(callout->callout.bubbleType, 1);
+  EXPECT_EQ(callout->callout.arrowSize, 2.5f);
+  EXPECT_EQ(callout->leader.npoints, 2);
+  EXPECT_EQ(Narrow(callout->content.text), "A1");
+  auto* text = FirstOfKind<HV_TextObject>(sheet_, OB_KIND_TEXT);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(Narrow(text->content.text), "one\r\ntwo");
+  auto* polygon = FirstOfKind<HV_PolygonObject>(sheet_, OB_KIND_REGULAR_POLYGON);
+  ASSERT_NE(polygon, nullptr);
+  EXPECT_EQ(polygon->geometry.sides, 4);
+  EXPECT_EQ(polygon->geometry.radius, 10.0f);
+  EXPECT_NE(polygon->geometry.vertices, nullptr);
+  // The deep callout joins the layer's group.
+  EXPECT_EQ(GroupObjectCount(OB_FindGroup(sheet_, "l")), 1);
+  std::remove(path.c_str());
+}
+
+TEST_F(LoadTest, ShapingStructuresThatCannotBeMadeStopTheLoad) {
+  const std::function<bool()> bodies[] = {
+      [] { return Begin("empty", "Callout") && Body() && End(); },
+      [] { return Begin("odd", "Callout") && Attr("Colour", {Int({1})}) && Body() && End(); },
+      [] { return Begin("flat", "Polygon") && Attr("NumSides", {Int({4})}) && Body() && End(); },
+  };
+  for (const auto& body : bodies) {
+    std::string path = apstest::Write("badshape", body);
+    EXPECT_EQ(zxktest::LoadAll(path, sheet_), 1);
+    ZXK_CloseCgm();
+    std::remove(path.c_str());
+  }
 }
 
 // ---- preferences and page properties -------------------------------------------------
