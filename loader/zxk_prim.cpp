@@ -358,8 +358,8 @@ int ZXK_BuildPrimitive(ZXK_LoadContext* context, int code, void* element) {
   if (context->progress) context->progress();
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
   if (!top) return 0;
-  // Open tile arrays and groups take no primitives; marker structures hand
-  // them to the container beneath.
+  // Open tile arrays and groups take no primitives; the structure reader
+  // places those inside marker and shaping structures.
   if (top->kind != ZXK_ENTRY_SHEET) return ZXK_BuildInStructure(context, code, element);
   ZXK_MetafileState* state = ZXK_CurrentState(context);
   if (!state) return 0;
