@@ -324,6 +324,21 @@ TEST_F(LoadTest, WebCgmAttributesAreInertWithoutTheProfile) {
   std::remove(path.c_str());
 }
 
+// A grobject nested in another one is passed over with its attributes: its
+// region neither stops the load nor joins the outer group.
+TEST_F(LoadTest, NestedWebCgmObjectsArePassedOver) {
+  std::string path = apstest::Write("nested", [] {
+    return Begin("outer", "grobject") && Body() && Begin("inner", "grobject") &&
+           Attr("region", {Int({1}, 11), Vdc({0, 0, 5, 5})}) && Attr("linkuri", {Sf({"u"})}) &&
+           Body() && Line(0, 0, 1, 1) && End() && End();
+  });
+  ZXK_PictureSettings settings{1, 1, 1, 0, 1, 3};
+  ASSERT_EQ(zxktest::LoadAll(path, sheet_, nullptr, &settings), 0);
+  EXPECT_EQ(apstest::GroupNames(sheet_), (Lines{"outer"}));
+  EXPECT_EQ(Describe(OB_FindGroup(sheet_, "outer")), (Lines{"visibility 1 sensitivity 1"}));
+  std::remove(path.c_str());
+}
+
 // Every region type needs its least number of values; short or empty
 // lists are refused and stop the load, never read past their end.
 TEST_F(LoadTest, RegionsWithTooFewValuesAreRefused) {
