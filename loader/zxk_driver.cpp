@@ -10,6 +10,7 @@
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
 #include "loader/cvt_text.h"
+#include "loader/zxk_aps.h"
 #include "loader/zxk_state.h"
 #include "loader/zxk_tile.h"
 #include "model/ob_app.h"
@@ -223,6 +224,7 @@ void ZXK_RegisterCallbacks(int file) {
   ZXK_RegisterStateCallbacks(file);
   ZXK_RegisterPrimitiveCallbacks(file);
   ZXK_RegisterTileCallbacks(file);
+  ZXK_RegisterStructureCallbacks(file);
   RTI_RegisterCallback(file, CGM_E_MFDESC, RTI_AsCallback(MetafileDescriptionCallback));
   RTI_RegisterCallback(file, CGM_E_VDCINTEGERPREC, RTI_AsCallback(PrecisionPairCallback));
   RTI_RegisterCallback(file, CGM_E_VDCREALPREC, RTI_AsCallback(RealPrecisionCallback));
@@ -353,6 +355,7 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
   RTI_GetVdcType(gContext.fileIndex, &vdcType);
   state->vdcType = vdcType;
   gContext.hotspotSeen = 0;
+  ZXK_ResetStructureReader();
   ZXK_SetStructureBottom(gContext.stack, sheet);
   int result = RTI_Interpret(gContext.fileIndex, 1, &gContext);
   int stopped = result != 0 && RTI_GetLastError() == 2026;

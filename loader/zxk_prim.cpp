@@ -13,6 +13,7 @@
 #include "loader/cvt_conic.h"
 #include "loader/cvt_points.h"
 #include "loader/cvt_text.h"
+#include "loader/zxk_aps.h"
 #include "loader/zxk_driver.h"
 #include "loader/zxk_state.h"
 #include "loader/zxk_tile.h"
@@ -381,9 +382,9 @@ int ZXK_BuildPrimitive(ZXK_LoadContext* context, int code, void* element) {
   if (context->progress) context->progress();
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
   if (!top) return 0;
-  // Structures and tile arrays that are open take no primitives of their
-  // own until their vocabulary is read; the sheet is the only container.
-  if (top->kind != ZXK_ENTRY_SHEET) return 0;
+  // Open tile arrays and groups take no primitives; the structure reader
+  // places those inside marker and shaping structures.
+  if (top->kind != ZXK_ENTRY_SHEET) return ZXK_BuildInStructure(context, code, element);
   ZXK_MetafileState* state = ZXK_CurrentState(context);
   if (!state) return 0;
   switch (code) {

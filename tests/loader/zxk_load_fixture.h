@@ -32,7 +32,8 @@ inline KindCounts CountKinds(OB_Sheet* sheet) {
 
 // Opens the file for the sheet and reads every picture into it; the last
 // result of the driver (0 all read).
-inline int LoadAll(const std::string& path, OB_Sheet* sheet, int* pictures = nullptr) {
+inline int LoadAll(const std::string& path, OB_Sheet* sheet, int* pictures = nullptr,
+                   const ZXK_PictureSettings* settings = nullptr) {
   char* description = nullptr;
   int wide = 0;
   if (ZXK_OpenCgm(path.c_str(), sheet, nullptr, nullptr, &description, &wide) != 0) return 1;
@@ -41,7 +42,7 @@ inline int LoadAll(const std::string& path, OB_Sheet* sheet, int* pictures = nul
   for (;;) {
     int kind = 5;
     char name[256] = "";
-    if (ZXK_ReadPicture(sheet, nullptr, nullptr, nullptr, &kind, name) != 0) return 1;
+    if (ZXK_ReadPicture(sheet, settings, nullptr, nullptr, &kind, name) != 0) return 1;
     ++read;
     if (kind == 5) break;
   }
