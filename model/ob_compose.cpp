@@ -126,10 +126,12 @@ void CopyWidthModes(ZXK_MetafileState* to, const ZXK_MetafileState* from) {
   if (!to || !from) return;
   if (from->given & ZXK_GIVEN_LINE_WIDTH_MODE) {
     to->line.widthMode = from->line.widthMode;
+    to->lineWidthMode = from->lineWidthMode;
     to->given |= ZXK_GIVEN_LINE_WIDTH_MODE;
   }
   if (from->given & ZXK_GIVEN_EDGE_WIDTH_MODE) {
     to->edge.widthMode = from->edge.widthMode;
+    to->edgeWidthMode = from->edgeWidthMode;
     to->given |= ZXK_GIVEN_EDGE_WIDTH_MODE;
   }
 }

@@ -336,9 +336,8 @@ TEST_F(ExportTest, WidthsKeepTheirModeThroughLoadAndSave) {
       for (OB_ListLink* l = again->objects.head; l; l = l->next) {
         OB_LineAttributes* line = OB_ObjectLineBundle(OB_ObjectOfLink(l));
         EXPECT_EQ(line->widthMode, c.mode);
-        // The loader keeps absolute widths in the file's VDC units.
-        double world = c.mode == 1 ? line->lineWidth : line->lineWidth * factor;
-        EXPECT_NEAR(world, c.width, c.mode == 1 ? 1e-6 : factor);
+        // Absolute widths come back in world units, to within one VDC step.
+        EXPECT_NEAR(line->lineWidth, c.width, c.mode == 1 ? 1e-6 : factor);
       }
       OB_DestroySheet(again);
     }

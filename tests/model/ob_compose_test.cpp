@@ -199,7 +199,7 @@ TEST_F(ComposeTest, UnnamedSheetsAndRefusals) {
 TEST_F(ComposeTest, MetafileSettingsOfTheComposedSheet) {
   ZXK_MetafileState* base = sheet->metafileState;
   base->line.widthMode = 1;
-  base->setFlags[0] |= ZXK_SET_LINE_WIDTH_MODE;
+  base->given |= ZXK_GIVEN_LINE_WIDTH_MODE;
   base->edge.widthMode = 1;  // not marked as given: not copied
   ZXK_CharsetList& list = redline->metafileState->charsets;
   list.count = 2;
@@ -210,10 +210,10 @@ TEST_F(ComposeTest, MetafileSettingsOfTheComposedSheet) {
   ASSERT_NE(Compose(All(), {0, 1, 0, 0, 0}), nullptr);
   const ZXK_MetafileState* state = composed->metafileState;
   EXPECT_EQ(state->line.widthMode, 1);
-  EXPECT_NE(state->setFlags[0] & ZXK_SET_LINE_WIDTH_MODE, 0);
+  EXPECT_NE(state->given & ZXK_GIVEN_LINE_WIDTH_MODE, 0);
   EXPECT_EQ(state->edge.widthMode, 0);
-  EXPECT_EQ(state->setFlags[0] & ZXK_SET_EDGE_WIDTH_MODE, 0);
-  EXPECT_STREQ(state->backgroundColor->name, "white");
+  EXPECT_EQ(state->given & ZXK_GIVEN_EDGE_WIDTH_MODE, 0);
+  EXPECT_STREQ(state->background->name, "white");
   ASSERT_EQ(state->charsets.count, 2);
   EXPECT_STREQ(state->charsets.designations[1].data, "-A");
   EXPECT_EQ(state->charsets.designations[1].length, 2);
