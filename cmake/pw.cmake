@@ -37,10 +37,22 @@ function(pw_add_tests target)
   target_compile_definitions(${target} PRIVATE
     PW_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     PW_CORPUS_DIR="${PW_CORPUS_DIR}")
-  gtest_discover_tests(${target}
-    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 600)
+  # One ctest entry per suite, written when the executable is linked.
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" -D "EXE=$<TARGET_FILE:${target}>" -D "TARGET=${target}"
+            -D "WORKDIR=${CMAKE_CURRENT_BINARY_DIR}" -D "OUT=${list_file}" -D TIMEOUT=900
+            -P "${PROJECT_SOURCE_DIR}/cmake/pw_list_suites.cmake"
+    BYPRODUCTS "${list_file}"
+    VERBATIM)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(WRITE "${include_file}"
+    "if(EXISTS [=[${list_file}]=])\n"
+    "  include([=[${list_file}]=])\n"
+    "else()\n"
+    "  add_test([=[${target}_NOT_BUILT]=] [=[${target}_NOT_BUILT]=])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # Adds every direct subfolder of <dir> that has a CMakeLists.txt.
