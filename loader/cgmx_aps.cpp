@@ -93,9 +93,12 @@ std::vector<std::string> TextList(char* const* list, int limit = -1) {
 }
 
 // The centre and the ends of two conjugate semi-diameters of an arc's
-// ellipse, as the reader's ellipse region expects them.
+// ellipse, as the reader's ellipse region expects them. A circle is its
+// centre and radius whatever rotation it carries: it goes out unrotated, so
+// that saving it again writes the same values.
 std::vector<double> EllipsePoints(const OB_ArcGeometry& g) {
-  double c = std::cos(g.rotation), s = std::sin(g.rotation);
+  double rotation = g.radius1 == g.radius2 ? 0.0 : g.rotation;
+  double c = std::cos(rotation), s = std::sin(rotation);
   double x = g.centre.x, y = g.centre.y;
   return {x, y, x + g.radius1 * c, y + g.radius1 * s, x - g.radius2 * s, y + g.radius2 * c};
 }
