@@ -161,10 +161,11 @@ int CGMX_SwitchObjectGroup(OB_Object* object) {
   if (group == s->openGroup && !bound) return 0;
   if (CGMX_StructureBoundary(nullptr, 1)) return 1;
   if (!group) return 0;
-  if (OpenGroup(s->sheet, group)) return 1;
   // The reader takes a symbol's property binding only from a structure at
-  // the top level: the bound symbol's group is closed again at once.
-  return bound ? CGMX_StructureBoundary(nullptr, 1) : 0;
+  // the top level: a bound symbol stands outside its group's structure,
+  // whose header is written first when the group has none yet.
+  if (bound) return CGMX_IsGroupWritten(group) ? 0 : WriteAsEmptyStructure(s->sheet, group);
+  return OpenGroup(s->sheet, group);
 }
 
 int CGMX_WriteGroupStructure(OB_Sheet* sheet, OB_Group* group) {

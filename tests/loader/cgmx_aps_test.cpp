@@ -23,6 +23,7 @@
 #include "model/ob_template.h"
 #include "model/ob_window.h"
 #include "tests/loader/cgmx_fixture.h"
+#include "tests/loader/zxk_aps_fixture.h"
 #include "tests/loader/zxk_load_fixture.h"
 #include "tests/model/dump/model_dump.h"
 
@@ -344,4 +345,192 @@ TEST_F(ApsExportTest, WebCgmObjectsKeepRegionsLinksAndScreenTips) {
   EXPECT_EQ(withoutEllipse(GroupBlock(DumpSheet(Reload(CGMX_PROFILE_WEBCGM)), "pump")),
             withoutEllipse(dump));
 }
+}  // namespace
+
+namespace {
+
+// A symbol instance bound to a property of its group is written in an
+// HV_SymbolStringIndirect structure at the top level, where the reader takes
+// the binding; its group's header goes first, and the group's later objects
+// begin the group again.
+TEST_F(ApsExportTest, BoundSymbolsAreWrittenWhereTheReaderTakesTheBinding) {
+  OB_Window* window = nullptr;
+  ASSERT_EQ(OB_CreateWindow(&window), 0);
+  OB_WindowProperties name{};
+  name.name = const_cast<char*>("main_app_window");
+  ASSERT_EQ(OB_PutWindowProperties(window, &name, OB_WP_NAME), 0);
+  OB_SheetProperties props{};
+  props.type = OB_SHEET_LIBRARY;
+  props.scale = 1.0f;
+  props.name = const_cast<char*>("dial");
+  OB_Sheet* library = OB_NewSheet(&props);
+  ASSERT_EQ(OB_AttachLibrarySheet(window, library, "parts.cgm", "dial"), 0);
+  HV_PolylineObject line{};
+  OB_Point points[2] = {{0, 0, 0}, {4, 2, 0}};
+  line.geometry.npoints = 2;
+  line.geometry.points = points;
+  line.line = library->defaultLine;
+  line.fill = library->defaultFill;
+  Add(library, OB_KIND_POLYLINE, &line);
+
+  OB_Group* gauge = Group("gauge", "Browse");
+  Define(gauge, "reading", "text", {"42"});
+  Polyline({0, 0, 50, 0}, gauge);
+  HV_SymbolInstanceObject data{};
+  data.symbol = library;
+  data.insertX = 10;
+  data.insertY = 5;
+  data.xScale = data.yScale = 1;
+  data.upVector[1] = 1;
+  data.baseVector[0] = 1;
+  data.display.display2 = 1;
+  data.display.propertyName = const_cast<char*>("reading");
+  data.group = gauge;
+  OB_Object* instance = nullptr;
+  ASSERT_EQ(OB_NewSymbolInstance(sheet_, &data, &instance), 0);
+  Polyline({0, 10, 50, 10}, gauge);
+  OB_RecomputeSheetExtent(sheet_);
+
+  ASSERT_EQ(Save(CGMX_PROFILE_OWN), 0);
+  std::vector<std::string> s = Structures(path_);
+  EXPECT_EQ(s, (std::vector<std::string>{"begin gauge Browse", "  reading 14:1 6:1", "body", "end",
+                                         "begin HV_ValueIndirect.1 HV_SymbolStringIndirect",
+                                         "  PropertyName 14:1", "body", "end", "begin gauge Browse",
+                                         "body", "end"}));
+  OB_Sheet* again = Reload(0);
+  OB_Object* bound = nullptr;
+  int lines = 0;
+  for (OB_ListLink* l = again->objects.head; l; l = l->next) {
+    OB_Object* o = OB_ObjectOfLink(l);
+    if (o->kind == OB_KIND_SYMBOL_INSTANCE) bound = o;
+    if (o->kind == OB_KIND_POLYLINE && OB_ObjectGroup(o) == OB_FindGroup(again, "gauge")) ++lines;
+  }
+  ASSERT_NE(bound, nullptr);
+  EXPECT_EQ(bound->record.instance.display.display2, 1);
+  EXPECT_STREQ(bound->record.instance.display.propertyName, "reading");
+  EXPECT_EQ(lines, 2);
+  EXPECT_EQ(GroupBlock(DumpSheet(again), "gauge"), GroupBlock(DumpSheet(sheet_), "gauge"));
+}
+
+// The picture structures and the groups no object carried, written
+// through the export state into a picture and read back.
+class PictureStructuresTest : public ApsExportTest {
+ protected:
+  bool WritePicture(const CGMX_ExportOptions& options, CGMX_AskEmptyGroupsFn ask) {
+    CGMX_ResetExportState(sheet_, &options);
+    bool ok = cvttest::WriteMetafile(path_, cvttest::BINARY, 0, [&] {
+      return CGMX_WriteSheetPictureProperties(sheet_) == 0 && CGMX_WritePreferences() == 0 &&
+             CGMX_WritePageProperties() == 0 && CGMX_WriteUnwrittenGroups(sheet_, ask) == 0;
+    });
+    CGMX_FreeExportState();
+    return ok;
+  }
+  static int Yes(OB_Sheet*, int* answer) {
+    *answer = 1;
+    return 1;
+  }
+  static int No(OB_Sheet*, int* answer) {
+    *answer = 0;
+    return 1;
+  }
+};
+
+TEST_F(PictureStructuresTest, PreferencesPageAndPicturePropertiesReadBack) {
+  sheet_->properties.type = OB_SHEET_REDLINE;
+  sheet_->properties.creator = strdup("inspector");
+  sheet_->properties.description = strdup("round two");
+  sheet_->properties.fileName = strdup("plan.cgm");
+  sheet_->properties.visibility = 1;
+  ZXK_ResetPreferences();
+  AP_Preferences prefs = *ZXK_GetPreferenceRecord();
+  prefs.zoomInc = 1.25f;
+  prefs.cgmVersion = 4;
+  prefs.selectionMask = 0x6ff;
+  std::strcpy(prefs.selectColor, "magenta");
+  prefs.paintColor[0] = 10, prefs.paintColor[1] = 200, prefs.paintColor[2] = 255;
+  prefs.imageJpegQuality = 90;
+  prefs.caterpillarLineStyles = 1;
+  CGMX_PageRecord page{210, 297, {1, 2, 3, 4}, {5, 6, 7, 8}, 1, 2};
+  CGMX_ExportOptions o = Options(4, 1, 0);
+  o.preferences = &prefs;
+  o.page = &page;
+  o.fileNameFlag = 1;
+  ASSERT_TRUE(WritePicture(o, nullptr));
+
+  OB_Sheet* again = Reload(0);
+  AP_Preferences* read = nullptr;
+  ASSERT_EQ(ZXK_TakePreferences(&read), 0);
+  EXPECT_FLOAT_EQ(read->zoomInc, 1.25f);
+  EXPECT_EQ(read->cgmVersion, 4);
+  EXPECT_EQ(read->selectionMask, 0x6ff);
+  EXPECT_STREQ(read->selectColor, "magenta");
+  EXPECT_EQ(read->paintColor[1], 200);
+  EXPECT_EQ(read->paintColor[2], 255);
+  EXPECT_EQ(read->imageJpegQuality, 90);
+  EXPECT_EQ(read->caterpillarLineStyles, 1);
+  EXPECT_STREQ(read->profileId, prefs.profileId);
+  ZXK_PageProperties* readPage = nullptr;
+  ASSERT_EQ(ZXK_TakePageProperties(&readPage), 0);
+  EXPECT_FLOAT_EQ(readPage->paperHeight, 297);
+  EXPECT_FLOAT_EQ(readPage->pageBorder[3], 4);
+  EXPECT_FLOAT_EQ(readPage->printExtent[0], 5);
+  EXPECT_EQ(readPage->pageOrientation, 1);
+  EXPECT_EQ(readPage->outputUnits, 2);
+  EXPECT_EQ(again->properties.type, OB_SHEET_REDLINE);
+  EXPECT_STREQ(again->properties.creator, "inspector");
+  EXPECT_STREQ(again->properties.description, "round two");
+  EXPECT_STREQ(again->properties.date, "Unknown");
+  EXPECT_STREQ(again->properties.fileName, "plan.cgm");
+
+  // Version 1 writes none of them; WebCGM leaves out the page and picture
+  // properties but keeps the preferences.
+  o.version = 1;
+  ASSERT_TRUE(WritePicture(o, nullptr));
+  EXPECT_TRUE(Structures(path_).empty());
+  o.version = 4;
+  o.profileKind = CGMX_PROFILE_WEBCGM;
+  o.fileNameFlag = 0;
+  ASSERT_TRUE(WritePicture(o, nullptr));
+  std::vector<std::string> s = Structures(path_);
+  ASSERT_FALSE(s.empty());
+  EXPECT_EQ(s[0], "begin Preferences Preferences");
+  EXPECT_EQ(s.size(), 67u + 3u);
+}
+
+// Groups no object carried: under WebCGM those with exported content are
+// written unasked; the rest, of a type the profile keeps, only when the
+// callback says yes.
+TEST_F(PictureStructuresTest, GroupsNoObjectCarried) {
+  Define(Group("tipped", "grobject"), "screentip", "text", {"Tip"});
+  Group("bare", "grobject");
+  Define(Group("other", "Browse"), "screentip", "text", {"Tip"});
+  struct Case {
+    int profile;
+    CGMX_AskEmptyGroupsFn ask;
+    std::vector<std::string> groups;
+  } cases[] = {
+      {CGMX_PROFILE_WEBCGM, nullptr, {"tipped"}},           {CGMX_PROFILE_WEBCGM, No, {"tipped"}},
+      {CGMX_PROFILE_WEBCGM, Yes, {"tipped", "bare"}},       {CGMX_PROFILE_OWN, No, {}},
+      {CGMX_PROFILE_OWN, Yes, {"tipped", "bare", "other"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    CGMX_ExportOptions o = Options(4, 1, 0);
+    o.profileKind = c.profile;
+    ASSERT_TRUE(WritePicture(o, c.ask));
+    std::vector<std::string> begun;
+    for (const std::string& line : Structures(path_))
+      if (line.rfind("begin ", 0) == 0 && line.find("PictureProperties") == std::string::npos)
+        begun.push_back(line.substr(6, line.find(' ', 6) - 6));
+    EXPECT_EQ(begun, c.groups);
+  }
+  CGMX_ExportOptions o = Options(4, 1, 0);
+  o.profileKind = CGMX_PROFILE_WEBCGM;
+  ASSERT_TRUE(WritePicture(o, Yes));
+  OB_Sheet* again = Reload(CGMX_PROFILE_WEBCGM);
+  EXPECT_EQ(apstest::GroupNames(again), (std::vector<std::string>{"tipped", "bare"}));
+  EXPECT_NE(GroupBlock(DumpSheet(again), "tipped").find("property screentip kind text value 'Tip'"),
+            std::string::npos);
+}
+
 }  // namespace
