@@ -26,6 +26,7 @@
 #include "tests/loader/zxk_aps_fixture.h"
 #include "tests/loader/zxk_load_fixture.h"
 #include "tests/model/dump/model_dump.h"
+#include "tests/support/corpus.h"
 
 namespace {
 
@@ -138,14 +139,14 @@ class ApsExportTest : public zxktest::LoadTest {
     return CGMX_SaveSheet(sheet_, path_.c_str(), &o, nullptr, nullptr, nullptr);
   }
 
-  OB_Sheet* Reload(int profile) {
+  OB_Sheet* Reload(int profile, const std::string& path = {}) {
     OB_SheetProperties props{};
     props.name = const_cast<char*>("again");
     props.scale = 1.0f;
     OB_Sheet* sheet = OB_NewSheet(&props);
     reloaded_.push_back(sheet);
     ZXK_PictureSettings settings{1, 1, 1, 0, 0, profile};
-    EXPECT_EQ(zxktest::LoadAll(path_, sheet, nullptr, &settings), 0);
+    EXPECT_EQ(zxktest::LoadAll(path.empty() ? path_ : path, sheet, nullptr, &settings), 0);
     ZXK_CloseCgm();
     return sheet;
   }
@@ -531,6 +532,57 @@ TEST_F(PictureStructuresTest, GroupsNoObjectCarried) {
   EXPECT_EQ(apstest::GroupNames(again), (std::vector<std::string>{"tipped", "bare"}));
   EXPECT_NE(GroupBlock(DumpSheet(again), "tipped").find("property screentip kind text value 'Tip'"),
             std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The named groups of a sheet's dump with their fields and properties
+// (own objects counted, not listed).
+std::string GroupsOf(OB_Sheet* sheet, const std::vector<std::string>& names) {
+  std::string dump = DumpSheet(sheet), out;
+  for (const std::string& name : names) {
+    std::string block = GroupBlock(dump, name);
+    out += block.substr(0, block.find("    own objects"));
+  }
+  return out;
+}
+
+// The group of each object of the sheet's list, by name.
+std::vector<std::string> Membership(OB_Sheet* sheet) {
+  std::vector<std::string> names;
+  for (OB_ListLink* l = sheet->objects.head; l; l = l->next) {
+    OB_Group* g = OB_ObjectGroup(OB_ObjectOfLink(l));
+    names.push_back(g && g->properties.name ? g->properties.name : "-");
+  }
+  return names;
+}
+
+// Every corpus file's groups that objects carry come back from a
+// version-4 save under the own profile with their fields, properties and
+// members (the groups no object carried are the driver's close).
+TEST_F(ApsExportTest, CorpusGroupsSurviveASave) {
+  PW_REQUIRE_CORPUS();
+  auto files = pwtest::CorpusFiles("cgm", ".cgm");
+  ASSERT_FALSE(files.empty());
+  int withGroups = 0;
+  for (const auto& file : files) {
+    SCOPED_TRACE(file);
+    OB_Sheet* loaded = Reload(0, file);
+    if (loaded->groups.count == 0) continue;
+    std::vector<std::string> members = Membership(loaded), carried;
+    for (const std::string& name : apstest::GroupNames(loaded))
+      if (std::find(members.begin(), members.end(), name) != members.end()) carried.push_back(name);
+    withGroups += !carried.empty();
+    std::swap(sheet_, loaded);
+    ASSERT_EQ(Save(CGMX_PROFILE_OWN), 0);
+    std::swap(sheet_, loaded);
+    OB_Sheet* again = Reload(0);
+    EXPECT_EQ(GroupsOf(again, carried), GroupsOf(loaded, carried));
+    EXPECT_EQ(Membership(again), members);
+  }
+  EXPECT_GT(withGroups, 0);
 }
 
 }  // namespace
