@@ -450,7 +450,7 @@ int ZXK_BeginStructure(ZXK_LoadContext* context, const RTI_BeginAps* element) {
     if (topIsSheet) PushMarker(context, ZXK_MARKER_VIEWPORT_TABLE, sheet);
   } else if (type == "Decoration") {
     PushMarker(context, ZXK_MARKER_DECORATION, nullptr);
-    gReader.end = ZXK_EndStructure;
+    ZXK_SetShapeEnd();
   } else if (type == "UserData") {
     PushMarker(context, ZXK_MARKER_USER_DATA, nullptr);
     if (context->userData) {
@@ -563,8 +563,19 @@ int ZXK_EndDecoration(ZXK_LoadContext* context) {
   // enclosing group structure ends with the next END.
   bool inCallout =
       ZXK_IsShapeEntry(below) && static_cast<OB_Object*>(below->record)->kind == OB_KIND_CALLOUT;
-  if (context->currentGroup && !inCallout) gReader.end = ZXK_GroupEndCallback;
+  if (!inCallout) ZXK_ResumeEnclosingEnd(context);
   return 1;
+}
+
+void ZXK_SetShapeEnd(void) {
+  if (!gReader.hotspot.open) gReader.end = ZXK_EndStructure;
+}
+
+void ZXK_ResumeEnclosingEnd(ZXK_LoadContext* context) {
+  if (gReader.hotspot.open)
+    gReader.end = ZXK_HotspotEndStruct;
+  else if (context->currentGroup)
+    gReader.end = ZXK_GroupEndCallback;
 }
 
 int ZXK_EndStructure(ZXK_LoadContext* context) {

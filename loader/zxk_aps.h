@@ -89,6 +89,13 @@ int ZXK_RegisterGroup(ZXK_LoadContext* context);
 // structure's attributes and added to the group at its end.
 int ZXK_BeginGroupProperty(ZXK_LoadContext* context);
 int ZXK_EndGroupProperty(ZXK_LoadContext* context);
+// The end callback while a shaping structure (Callout, TextBlock, Polygon,
+// Decoration) is open: its own end, or, inside a hotspot, the hotspot's end
+// callback, which hands it on.
+void ZXK_SetShapeEnd(void);
+// After a shaping structure ended: the end callback of the hotspot or group
+// structure around it, when there is one.
+void ZXK_ResumeEnclosingEnd(ZXK_LoadContext* context);
 // Pops the Decoration on top; 0 when nothing is left beneath it.
 int ZXK_EndDecoration(ZXK_LoadContext* context);
 int ZXK_GroupAttribute(ZXK_LoadContext* context, OB_Group* group,

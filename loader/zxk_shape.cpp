@@ -45,7 +45,7 @@ int PushShape(ZXK_LoadContext* context, int kind, void* record) {
     OB_DisposeObject(object);
     return 0;
   }
-  ZXK_GetStructureReader()->end = ZXK_EndStructure;
+  ZXK_SetShapeEnd();
   return 1;
 }
 
@@ -202,7 +202,7 @@ int Insert(ZXK_LoadContext* context, OB_Object* object) {
     if (name) object->name = name;
   }
   context->lastObject = object;
-  if (context->currentGroup) ZXK_GetStructureReader()->end = ZXK_GroupEndCallback;
+  ZXK_ResumeEnclosingEnd(context);
   return 1;
 }
 
