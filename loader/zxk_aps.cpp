@@ -19,10 +19,13 @@
 #include "loader/zxk_prefs.h"
 #include "loader/zxk_shape.h"
 #include "loader/zxk_state.h"
+#include "model/ob_access.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
 #include "model/ob_group.h"
 #include "model/ob_group_property.h"
+#include "model/ob_kinds.h"
+#include "model/ob_object.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
 
@@ -99,6 +102,28 @@ int BodyCallback(RTI_ElementInfo* info) {
 }
 int EndCallback(RTI_ElementInfo* info) {
   return gReader.end ? gReader.end(Ctx(info)) : 1;
+}
+
+// A text value in the unicode text mode: the 16-bit units of the UTF-8
+// text, low byte first, ended by a zero unit. A zero high byte is written
+// as 8, as the readers of such texts expect, so that Latin texts hold no
+// zero byte before their end and stay whole when copied as C strings (a
+// character whose low byte is zero still ends such a copy).
+char* UnicodeValue(const CGM_Span& span) {
+  uint16_t* units = nullptr;
+  if (CVT_Utf8String2Units(&units, &span) != 0 || !units) return nullptr;
+  size_t n = 0;
+  while (units[n]) ++n;
+  auto* bytes = static_cast<char*>(std::calloc(2 * n + 2, 1));
+  if (bytes) {
+    for (size_t i = 0; i < n; ++i) {
+      uint16_t u = units[i] >> 8 ? units[i] : static_cast<uint16_t>(0x0800 | units[i]);
+      bytes[2 * i] = static_cast<char>(u & 0xFF);
+      bytes[2 * i + 1] = static_cast<char>(u >> 8);
+    }
+  }
+  std::free(units);
+  return bytes;
 }
 
 // ---- groups ----------------------------------------------------------------------
@@ -209,25 +234,23 @@ int NamedColor(OB_Sheet* sheet, const std::string& name, const RTI_ApsAttribute*
   return 1;
 }
 
-int ColorNames(ZXK_LoadContext* context, OB_Sheet* sheet, const std::string& name,
-               const RTI_ApsAttribute* a) {
+int ColorNames(OB_Sheet* sheet, const std::string& name, const RTI_ApsAttribute* a) {
   if (name != "HV_ColorNames") return 0;
   if (!ColorsEditable(sheet)) return 1;
   if (a->count < 1 || a->members[0].type != 14 || !a->members[0].values) return 1;
-  ZXK_MetafileState* state = ZXK_CurrentState(context);
   const CGM_SdrMember& m = a->members[0];
   for (int i = 0; i < m.count; ++i) {
     if (Strings(m)[i].length > 256) return 0;
     bool ok = true;
     std::string value = Text(Strings(m)[i], &ok);
     if (!ok) return 0;
-    if (!state || i >= state->colorCount) continue;
-    // The sheet entry of the index's colour takes the name.
-    int32_t rgb[3];
-    ZXK_IndexColor(state, i, rgb);
+    // The sheet's entry of colour index i takes the name.
+    CGM_Colour colour{};
+    colour.mode = 0;
+    colour.index = i;
     OB_ColorEntry* entry = nullptr;
     const char* old = nullptr;
-    if (OB_ColorTableFindRGB(sheet->colorTable, rgb[0], rgb[1], rgb[2], &entry) == 1 && entry &&
+    if (ZXK_ResolveColor(sheet, &entry, &colour) == 1 && entry &&
         OB_ColorEntryName(entry, &old) == 1 && old)
       OB_ColorTableRename(sheet->colorTable, &old, value.c_str());
   }
@@ -314,7 +337,7 @@ int MarkerAttribute(ZXK_LoadContext* context, ZXK_StructureEntry* top, const std
       }
       return 1;
     case ZXK_MARKER_COLOR_NAME_TABLE:
-      return ColorNames(context, sheet, name, a);
+      return ColorNames(sheet, name, a);
     case ZXK_MARKER_VIEWPORT_TABLE:
       return Viewport(context, sheet, name, a);
     case ZXK_MARKER_DECORATION:
@@ -328,7 +351,9 @@ int PushMarker(ZXK_LoadContext* context, int id, void* record) {
   return ZXK_PushStructure(context->stack, ZXK_ENTRY_MARKER, id, record) == 0 ? 1 : 0;
 }
 
-int BeginGroupProperty(ZXK_LoadContext* context) {
+}  // namespace
+
+int ZXK_BeginGroupProperty(ZXK_LoadContext* context) {
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
   if (!top || top->kind != ZXK_ENTRY_GROUP) return 1;
   auto* definition = static_cast<TA_Definition*>(std::calloc(1, sizeof(TA_Definition)));
@@ -340,7 +365,7 @@ int BeginGroupProperty(ZXK_LoadContext* context) {
   return 1;
 }
 
-int EndGroupProperty(ZXK_LoadContext* context) {
+int ZXK_EndGroupProperty(ZXK_LoadContext* context) {
   ZXK_StructureEntry entry{};
   ZXK_PopStructure(context->stack, &entry);
   auto* definition = static_cast<TA_Definition*>(entry.record);
@@ -357,8 +382,6 @@ int EndGroupProperty(ZXK_LoadContext* context) {
   ZXK_FreeStructureEntry(&entry);
   return ok;
 }
-
-}  // namespace
 
 // ---- reader state -------------------------------------------------------------
 
@@ -427,7 +450,7 @@ int ZXK_BeginStructure(ZXK_LoadContext* context, const RTI_BeginAps* element) {
     if (topIsSheet) PushMarker(context, ZXK_MARKER_VIEWPORT_TABLE, sheet);
   } else if (type == "Decoration") {
     PushMarker(context, ZXK_MARKER_DECORATION, nullptr);
-    gReader.end = ZXK_EndStructure;
+    ZXK_SetShapeEnd();
   } else if (type == "UserData") {
     PushMarker(context, ZXK_MARKER_USER_DATA, nullptr);
     if (context->userData) {
@@ -438,7 +461,7 @@ int ZXK_BeginStructure(ZXK_LoadContext* context, const RTI_BeginAps* element) {
   } else if (type == "PictureProperties" || type == "SheetData") {
     PushMarker(context, ZXK_MARKER_PICTURE_PROPERTIES, nullptr);
   } else if (type == "NGP") {
-    BeginGroupProperty(context);
+    ZXK_BeginGroupProperty(context);
   } else if (type == "PageProperties") {
     ZXK_BeginPageProperties(context);
   } else if (type == "Preferences") {
@@ -530,6 +553,31 @@ int ZXK_GroupEndCallback(ZXK_LoadContext* context) {
 
 // ---- END --------------------------------------------------------------------------
 
+int ZXK_EndDecoration(ZXK_LoadContext* context) {
+  ZXK_StructureEntry entry{};
+  ZXK_PopStructure(context->stack, &entry);
+  ZXK_FreeStructureEntry(&entry);
+  ZXK_StructureEntry* below = ZXK_TopStructure(context->stack);
+  if (!below) return 0;
+  // Inside a callout the callout's own end comes next; otherwise the
+  // enclosing group structure ends with the next END.
+  bool inCallout =
+      ZXK_IsShapeEntry(below) && static_cast<OB_Object*>(below->record)->kind == OB_KIND_CALLOUT;
+  if (!inCallout) ZXK_ResumeEnclosingEnd(context);
+  return 1;
+}
+
+void ZXK_SetShapeEnd(void) {
+  if (!gReader.hotspot.open) gReader.end = ZXK_EndStructure;
+}
+
+void ZXK_ResumeEnclosingEnd(ZXK_LoadContext* context) {
+  if (gReader.hotspot.open)
+    gReader.end = ZXK_HotspotEndStruct;
+  else if (context->currentGroup)
+    gReader.end = ZXK_GroupEndCallback;
+}
+
 int ZXK_EndStructure(ZXK_LoadContext* context) {
   if (gReader.counting && gReader.depth > 0) gReader.depth--;
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
@@ -543,23 +591,19 @@ int ZXK_EndStructure(ZXK_LoadContext* context) {
   if (context->stack->depth == 1) return 1;
   switch (top->kind) {
     case ZXK_ENTRY_MARKER: {
+      if (top->markerId == ZXK_MARKER_DECORATION) return ZXK_EndDecoration(context);
       ZXK_StructureEntry entry{};
       ZXK_PopStructure(context->stack, &entry);
       int result = 1;
       if (entry.markerId == ZXK_MARKER_USER_DATA && context->userData)
         result = context->userData(context->lastObject, "HV_END_STRUCTURE", nullptr);
       ZXK_FreeStructureEntry(&entry);
-      if (entry.markerId == ZXK_MARKER_DECORATION) {
-        ZXK_StructureEntry* below = ZXK_TopStructure(context->stack);
-        if (!below) return 0;
-        if (context->currentGroup) gReader.end = ZXK_GroupEndCallback;
-      }
       return result;
     }
     case ZXK_ENTRY_GROUP:
       return ZXK_RegisterGroup(context);
     case ZXK_ENTRY_GROUP_PROPERTY:
-      return EndGroupProperty(context);
+      return ZXK_EndGroupProperty(context);
     case ZXK_ENTRY_OBJECT:
       if (ZXK_IsShapeEntry(top)) return ZXK_EndShape(context);
       ZXK_PopStructure(context->stack, nullptr);
@@ -699,8 +743,12 @@ int ZXK_ReadGroupPropertyDefinition(TA_Definition* d, const RTI_ApsAttribute* a,
   switch (kind) {
     case TA_KIND_TEXT:
       if (first.type == 14 && first.count >= 1 && first.values) {
-        std::string value = Text(Strings(first)[0], &ok);
-        if (!ok || !(d->text.value = strdup(value.c_str()))) return 0;
+        if (OB_GetUnicodeTextMode() == 1) {
+          if (!(d->text.value = UnicodeValue(Strings(first)[0]))) return 0;
+        } else {
+          std::string value = Text(Strings(first)[0], &ok);
+          if (!ok || !(d->text.value = strdup(value.c_str()))) return 0;
+        }
       } else {
         d->hasValue = 0;
       }

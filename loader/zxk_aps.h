@@ -36,6 +36,17 @@ struct ZXK_HotspotState {
   char* actions[ZXK_MAX_HOTSPOT_LINKS];
 };
 
+// What a TextBlock structure's attributes give beside its location. The
+// text record has no field for the spacing and the surrounder (the drawing
+// layer spaces lines by one process-wide factor, and the text's box is
+// computed from the text); the justification becomes the text's anchor
+// when the block ends.
+struct ZXK_TextBlockLayout {
+  float interline;  // 1.0 unless given
+  float surrounder[4];
+  int32_t justification;  // 0..8, -1 unless given
+};
+
 struct ZXK_StructureReader {
   int32_t counting;  // BEGIN and END change the depth
   int32_t depth;
@@ -44,6 +55,7 @@ struct ZXK_StructureReader {
   ZXK_ApsEventFn body;  // null: nothing
   ZXK_ApsEventFn end;
   ZXK_HotspotState hotspot;
+  ZXK_TextBlockLayout textBlock;  // of the text block being read
 };
 
 // What the user-data callback gets beside the last object and the name:
@@ -73,6 +85,19 @@ int ZXK_BeginGroupStructure(ZXK_LoadContext* context, const char* identifier, co
 int ZXK_GroupBodyCallback(ZXK_LoadContext* context);
 int ZXK_GroupEndCallback(ZXK_LoadContext* context);
 int ZXK_RegisterGroup(ZXK_LoadContext* context);
+// NGP: a group-property definition of the group on top, read from the
+// structure's attributes and added to the group at its end.
+int ZXK_BeginGroupProperty(ZXK_LoadContext* context);
+int ZXK_EndGroupProperty(ZXK_LoadContext* context);
+// The end callback while a shaping structure (Callout, TextBlock, Polygon,
+// Decoration) is open: its own end, or, inside a hotspot, the hotspot's end
+// callback, which hands it on.
+void ZXK_SetShapeEnd(void);
+// After a shaping structure ended: the end callback of the hotspot or group
+// structure around it, when there is one.
+void ZXK_ResumeEnclosingEnd(ZXK_LoadContext* context);
+// Pops the Decoration on top; 0 when nothing is left beneath it.
+int ZXK_EndDecoration(ZXK_LoadContext* context);
 int ZXK_GroupAttribute(ZXK_LoadContext* context, OB_Group* group,
                        const RTI_ApsAttribute* attribute);
 // Reads an attribute into a group-property definition; 1 read, 0 refused.

@@ -12,6 +12,7 @@
 #include "loader/cvt_text.h"
 #include "loader/zxk_aps.h"
 #include "loader/zxk_driver.h"
+#include "loader/zxk_shape.h"
 #include "loader/zxk_state.h"
 #include "model/ob_app.h"
 #include "model/ob_group.h"
@@ -288,10 +289,10 @@ int ZXK_HotspotEndStruct(ZXK_LoadContext* context) {
   }
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
   if (top && top->kind == ZXK_ENTRY_GROUP_PROPERTY) return ZXK_EndStructure(context);
-  if (top && top->kind == ZXK_ENTRY_OBJECT && top->record) {
-    int kind = static_cast<OB_Object*>(top->record)->kind;
-    if (kind == OB_KIND_CALLOUT || kind == OB_KIND_TEXT) return ZXK_EndStructure(context);
-  }
+  // Shaping structures of the body end themselves.
+  if (ZXK_IsShapeEntry(top) ||
+      (top && top->kind == ZXK_ENTRY_MARKER && top->markerId == ZXK_MARKER_DECORATION))
+    return ZXK_EndStructure(context);
   // A structure passed over inside the body ends here, not the hotspot.
   if (h.bodyOpen && reader->counting && reader->depth > h.baseDepth) {
     reader->depth--;

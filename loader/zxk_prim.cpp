@@ -14,6 +14,7 @@
 #include "loader/cvt_points.h"
 #include "loader/cvt_text.h"
 #include "loader/zxk_aps.h"
+#include "loader/zxk_decoration.h"
 #include "loader/zxk_driver.h"
 #include "loader/zxk_state.h"
 #include "loader/zxk_tile.h"
@@ -479,6 +480,22 @@ int SymbolCallback(RTI_ElementInfo* info, void* record) {
   int r = CVT_CgmPointsInto(points, info->code == CGM_E_INCRSYMBOL, element, p.realVdc, p.scaleFlag,
                             p.scale, &p.transform);
   int ok = r == 2 ? 1 : 0;
+  if (r == 0 && ZXK_InDecoration(context)) {
+    // One line-end decoration of the line the symbol stands on.
+    HV_SymbolInstanceObject scale{};
+    scale.xScale = state->symbolWidth;
+    scale.yScale = state->symbolHeight;
+    OB_ScaleToSheetExtent(&scale, library);
+    ok = ZXK_Decorate(context, library, scale.xScale, points[0].x, points[0].y);
+    r = 1;
+  }
+  // Inside an HV_SymbolStringIndirect structure the instances show the
+  // value of the structure's property.
+  ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
+  const char* property =
+      top && top->kind == ZXK_ENTRY_MARKER && top->markerId == ZXK_MARKER_SYMBOL_STRING_INDIRECT
+          ? static_cast<const char*>(top->record)
+          : nullptr;
   for (int i = 0; r == 0 && i < element->count; ++i) {
     HV_SymbolInstanceObject instance{};
     instance.symbol = library;
@@ -491,13 +508,9 @@ int SymbolCallback(RTI_ElementInfo* info, void* record) {
     std::memcpy(instance.baseVector, state->symbolBase, sizeof instance.baseVector);
     std::memcpy(instance.extent, library->extent, sizeof instance.extent);
     if (state->symbolColor[0]) instance.display.color = state->symbolColorEntry;
-    // Inside an HV_SymbolStringIndirect structure the instance is bound to
-    // the structure's property (the copy takes its own name).
-    ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
-    if (top && top->kind == ZXK_ENTRY_MARKER &&
-        top->markerId == ZXK_MARKER_SYMBOL_STRING_INDIRECT && top->record) {
+    if (property) {
+      instance.display.propertyName = const_cast<char*>(property);
       instance.display.display2 = 1;
-      instance.display.propertyName = static_cast<char*>(top->record);
     }
     instance.group = context->currentGroup;
     ok = Append(context, OB_KIND_SYMBOL_INSTANCE, &instance, 0);

@@ -19,6 +19,7 @@
 #include "model/ob_kinds.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
+#include "model/ob_window.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ int PushShape(ZXK_LoadContext* context, int kind, void* record) {
     OB_DisposeObject(object);
     return 0;
   }
-  ZXK_GetStructureReader()->end = ZXK_EndStructure;
+  ZXK_SetShapeEnd();
   return 1;
 }
 
@@ -77,8 +78,10 @@ bool Is(const std::string& name, const char* a, const char* b) {
   return name == a || name == b;
 }
 
-int CalloutAttribute(ZXK_MetafileState* state, HV_CalloutObject* c, const std::string& name,
-                     const RTI_ApsAttribute* a) {
+}  // namespace
+
+int ZXK_CalloutAttribute(ZXK_MetafileState* state, HV_CalloutObject* c, const std::string& name,
+                         const RTI_ApsAttribute* a) {
   if (Is(name, "ArrowType", "CalloutArrowType")) {
     if (!Single(a, 6)) return 0;
     int v = FirstInt(a);
@@ -104,28 +107,59 @@ int CalloutAttribute(ZXK_MetafileState* state, HV_CalloutObject* c, const std::s
   return 0;
 }
 
-int TextBlockAttribute(ZXK_MetafileState* state, HV_TextObject* t, const std::string& name,
-                       const RTI_ApsAttribute* a) {
-  // The text record keeps the block's location; interline spacing,
-  // surrounder and justification have no field in it and are checked only.
+namespace {
+
+// Reads a block attribute given as one value of its own type or as a text
+// of numbers; false when it is neither.
+bool TextNumbers(const RTI_ApsAttribute* a, const char* format, float* v, int count) {
   std::string text;
+  if (!FirstString(a, &text)) return false;
+  if (count == 4) return std::sscanf(text.c_str(), format, &v[0], &v[1], &v[2], &v[3]) == 4;
+  if (count == 2) return std::sscanf(text.c_str(), format, &v[0], &v[1]) == 2;
+  return std::sscanf(text.c_str(), format, &v[0]) == 1;
+}
+
+}  // namespace
+
+int ZXK_TextBlockAttribute(ZXK_MetafileState* state, HV_TextObject* t, const std::string& name,
+                           const RTI_ApsAttribute* a) {
+  ZXK_TextBlockLayout& layout = ZXK_GetStructureReader()->textBlock;
+  float v[4] = {0, 0, 0, 0};
   if (Is(name, "TextBlockLocation", "Location")) {
-    float x = 0, y = 0;
     if (Vdcs(a, 2)) {
-      UT_Transform tr;
-      ZXK_GetPictureTransform(&tr);
-      x = static_cast<float>(VdcAt(a, 0, state->vdcType) * tr.a * Factor(state));
-      y = static_cast<float>(VdcAt(a, 1, state->vdcType) * tr.d * Factor(state));
-    } else if (!FirstString(a, &text) || std::sscanf(text.c_str(), "%f %f", &x, &y) != 2) {
+      UT_Transform tr = PictureTransform();
+      v[0] = static_cast<float>(VdcAt(a, 0, state->vdcType) * tr.a * Factor(state));
+      v[1] = static_cast<float>(VdcAt(a, 1, state->vdcType) * tr.d * Factor(state));
+    } else if (!TextNumbers(a, "%f %f", v, 2)) {
       return 1;
     }
-    t->content.location = {x, y, 0};
+    t->content.location = {v[0], v[1], 0};
+  } else if (Is(name, "TextBlockInterlineSpacing", "InterlineSpacing")) {
+    if (Single(a, 12))
+      layout.interline = static_cast<float>(static_cast<const double*>(a->members[0].values)[0]);
+    else if (TextNumbers(a, "%f", v, 1))
+      layout.interline = v[0];
+  } else if (Is(name, "TextBlockSurrounder", "Surrounder")) {
+    if (Vdcs(a, 4)) {
+      for (int i = 0; i < 4; ++i)
+        layout.surrounder[i] = static_cast<float>(VdcAt(a, i, state->vdcType) * Factor(state));
+    } else if (TextNumbers(a, "%f %f %f %f", v, 4)) {
+      std::memcpy(layout.surrounder, v, sizeof v);
+    }
+  } else if (Is(name, "TextBlockJustification", "Justification")) {
+    long j = -1;
+    std::string text;
+    if (Single(a, 6))
+      j = FirstInt(a);
+    else if (!FirstString(a, &text) || std::sscanf(text.c_str(), "%ld", &j) != 1)
+      return 1;
+    layout.justification = j >= 0 && j <= 8 ? static_cast<int32_t>(j) : 0;
   }
   return 1;
 }
 
-int PolygonAttribute(ZXK_MetafileState* state, HV_PolygonObject* p, const std::string& name,
-                     const RTI_ApsAttribute* a) {
+int ZXK_PolygonAttribute(ZXK_MetafileState* state, HV_PolygonObject* p, const std::string& name,
+                         const RTI_ApsAttribute* a) {
   OB_PolygonGeometry& g = p->geometry;
   double f = Factor(state);
   if (Is(name, "CenterPoint", "PolygonCenterPoint")) {
@@ -152,6 +186,8 @@ int PolygonAttribute(ZXK_MetafileState* state, HV_PolygonObject* p, const std::s
   return 1;
 }
 
+namespace {
+
 // Inserts the popped object at the end of the sheet on top of the stack.
 int Insert(ZXK_LoadContext* context, OB_Object* object) {
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
@@ -166,7 +202,7 @@ int Insert(ZXK_LoadContext* context, OB_Object* object) {
     if (name) object->name = name;
   }
   context->lastObject = object;
-  if (context->currentGroup) ZXK_GetStructureReader()->end = ZXK_GroupEndCallback;
+  ZXK_ResumeEnclosingEnd(context);
   return 1;
 }
 
@@ -175,7 +211,9 @@ void AnchorFromText(OB_TextAttributes* text) {
   OB_AnchorToAlignment(text->anchor, &text->hAlign, &text->vAlign);
 }
 
-int EndCallout(ZXK_LoadContext* context, OB_Object* object) {
+}  // namespace
+
+int ZXK_EndCallout(ZXK_LoadContext* context, OB_Object* object) {
   auto* c = static_cast<HV_CalloutObject*>(OB_KindRecord(object));
   bool hasText = c->content.text && c->content.text[0];
   if (c->leader.npoints <= 0 && !hasText) {
@@ -191,15 +229,24 @@ int EndCallout(ZXK_LoadContext* context, OB_Object* object) {
     }
   }
   AnchorFromText(&c->text);
-  OB_SetCalloutAnchorMode(c, 0);
+  // Placed as the window that shows the sheet places callout texts.
+  OB_Sheet* sheet = context->sheet;
+  OB_SetCalloutAnchorMode(c, sheet && sheet->window && sheet->window->properties.centerText);
   OB_UpdateCalloutExtent(c);
   c->group = context->currentGroup;
   ZXK_GetStructureReader()->counting = 1;
   return Insert(context, object);
 }
 
-int EndTextBlock(ZXK_LoadContext* context, OB_Object* object) {
+int ZXK_EndTextBlock(ZXK_LoadContext* context, OB_Object* object) {
   auto* t = static_cast<HV_TextObject*>(OB_KindRecord(object));
+  // The texts of the block bring their own anchor; the block's
+  // justification, when given, places the whole block.
+  int32_t justification = ZXK_GetStructureReader()->textBlock.justification;
+  if (justification >= 0) {
+    t->attributes.anchor = justification;
+    OB_AnchorToAlignment(justification, &t->attributes.hAlign, &t->attributes.vAlign);
+  }
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
   if (top && top->kind == ZXK_ENTRY_OBJECT && top->record &&
       static_cast<OB_Object*>(top->record)->kind == OB_KIND_CALLOUT) {
@@ -216,7 +263,7 @@ int EndTextBlock(ZXK_LoadContext* context, OB_Object* object) {
   return Insert(context, object);
 }
 
-int EndPolygon(ZXK_LoadContext* context, OB_Object* object) {
+int ZXK_EndPolygon(ZXK_LoadContext* context, OB_Object* object) {
   auto* p = static_cast<HV_PolygonObject*>(OB_KindRecord(object));
   if (p->geometry.radius == 0 || !p->geometry.vertices) {
     OB_DisposeObject(object);
@@ -226,6 +273,8 @@ int EndPolygon(ZXK_LoadContext* context, OB_Object* object) {
   p->group = context->currentGroup;
   return Insert(context, object);
 }
+
+namespace {
 
 // Lines fill an empty leader; texts fill an empty callout text.
 int CalloutPrimitive(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_CalloutObject* c,
@@ -333,6 +382,7 @@ int ZXK_BeginCallout(ZXK_LoadContext* context, const char* identifier) {
 }
 
 int ZXK_BeginTextBlock(ZXK_LoadContext* context) {
+  ZXK_GetStructureReader()->textBlock = {1.0f, {0, 0, 0, 0}, -1};
   HV_TextObject t{};
   return PushShape(context, OB_KIND_TEXT, &t);
 }
@@ -358,11 +408,11 @@ int ZXK_ShapeAttribute(ZXK_LoadContext* context, OB_Object* object,
   void* record = OB_KindRecord(object);
   switch (object->kind) {
     case OB_KIND_CALLOUT:
-      return CalloutAttribute(state, static_cast<HV_CalloutObject*>(record), name, attribute);
+      return ZXK_CalloutAttribute(state, static_cast<HV_CalloutObject*>(record), name, attribute);
     case OB_KIND_TEXT:
-      return TextBlockAttribute(state, static_cast<HV_TextObject*>(record), name, attribute);
+      return ZXK_TextBlockAttribute(state, static_cast<HV_TextObject*>(record), name, attribute);
     default:
-      return PolygonAttribute(state, static_cast<HV_PolygonObject*>(record), name, attribute);
+      return ZXK_PolygonAttribute(state, static_cast<HV_PolygonObject*>(record), name, attribute);
   }
 }
 
@@ -372,11 +422,11 @@ int ZXK_EndShape(ZXK_LoadContext* context) {
   auto* object = static_cast<OB_Object*>(entry.record);
   switch (object->kind) {
     case OB_KIND_CALLOUT:
-      return EndCallout(context, object);
+      return ZXK_EndCallout(context, object);
     case OB_KIND_TEXT:
-      return EndTextBlock(context, object);
+      return ZXK_EndTextBlock(context, object);
     default:
-      return EndPolygon(context, object);
+      return ZXK_EndPolygon(context, object);
   }
 }
 

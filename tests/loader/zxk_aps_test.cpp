@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "loader/zxk_prefs.h"
+#include "model/ob_attr.h"
 #include "model/ob_color.h"
+#include "model/ob_group_property.h"
 #include "model/ob_kinds.h"
 #include "model/ob_object.h"
+#include "model/ob_sheet.h"
+#include "model/ob_window.h"
 #include "tests/loader/zxk_aps_fixture.h"
 
 namespace {
@@ -419,6 +423,121 @@ TEST_F(LoadTest, PagePropertiesReadWhatTheyHoldAndAreTakenOnce) {
   EXPECT_NE(ZXK_TakePageProperties(&page), 0);
   EXPECT_EQ(page, nullptr);
   EXPECT_NE(OB_FindGroup(sheet_, "after"), nullptr);
+  std::remove(path.c_str());
+}
+
+// ---- text-block layout, colour names, unicode texts, callout placement ----------
+
+// The justification places the whole block (the texts bring their own
+// anchor); spacing and surrounder are read in both their forms.
+TEST_F(LoadTest, TextBlockLayoutAttributes) {
+  struct Case {
+    const char* what;
+    std::function<bool()> attributes;
+    int anchor;
+    float interline;
+    std::vector<float> surrounder;
+  };
+  const Case cases[] = {
+      {"values of their own types",
+       [] {
+         return Attr("Justification", {Int({4})}) && Attr("InterlineSpacing", {Real({1.5})}) &&
+                Attr("Surrounder", {Vdc({1, 2, 30, 40})});
+       },
+       4,
+       1.5f,
+       {1, 2, 30, 40}},
+      {"texts of numbers",
+       [] {
+         return Attr("TextBlockJustification", {Sf({"7"})}) &&
+                Attr("TextBlockInterlineSpacing", {Sf({"2.5"})}) &&
+                Attr("TextBlockSurrounder", {Sf({"4 3 2 1"})});
+       },
+       7,
+       2.5f,
+       {4, 3, 2, 1}},
+      {"a justification outside 0..8 is 0",
+       [] { return Attr("Justification", {Int({12})}); },
+       0,
+       1.0f,
+       {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = apstest::Write("textblock", [&] {
+      return Begin("tb", "HV_TextBlock") && c.attributes() && Body() &&
+             apstest::RestrictedText(0, 100, "one") && End();
+    });
+    OB_Sheet* sheet = OB_NewSheet(&sheet_->properties);
+    ASSERT_EQ(zxktest::LoadAll(path, sheet), 0);
+    auto* text = FirstOfKind<HV_TextObject>(sheet, OB_KIND_TEXT);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->attributes.anchor, c.anchor);
+    int32_t h = -1, v = -1;
+    OB_AnchorToAlignment(c.anchor, &h, &v);
+    EXPECT_EQ(text->attributes.hAlign, h);
+    EXPECT_EQ(text->attributes.vAlign, v);
+    const ZXK_TextBlockLayout& layout = ZXK_GetStructureReader()->textBlock;
+    EXPECT_FLOAT_EQ(layout.interline, c.interline);
+    EXPECT_EQ(std::vector<float>(layout.surrounder, layout.surrounder + 4), c.surrounder);
+    ZXK_CloseCgm();
+    OB_DestroySheet(sheet);
+    std::remove(path.c_str());
+  }
+}
+
+// Colour names go to the sheet's entries of the metafile's colour indices.
+TEST_F(LoadTest, ColourNamesNameTheEntriesOfTheirIndices) {
+  std::string path = apstest::Write("colournames", [] {
+    return Begin("n", "HV_ColorNameTable") && Attr("HV_ColorNames", {Sf({"paper", "ink"})}) &&
+           Body() && End() && Line(0, 0, 1, 1);
+  });
+  ASSERT_EQ(zxktest::LoadAll(path, sheet_), 0);
+  int32_t* paper = nullptr;
+  int32_t* ink = nullptr;
+  ASSERT_EQ(OB_ColorTableFindRGBRef(sheet_->colorTable, "paper", &paper), 1);
+  ASSERT_EQ(OB_ColorTableFindRGBRef(sheet_->colorTable, "ink", &ink), 1);
+  EXPECT_EQ(std::vector<int32_t>(paper, paper + 3), (std::vector<int32_t>{255, 255, 255}));
+  EXPECT_EQ(std::vector<int32_t>(ink, ink + 3), (std::vector<int32_t>{0, 0, 0}));
+  std::remove(path.c_str());
+}
+
+// In the unicode text mode a text property holds the 16-bit units of its
+// UTF-8 value, low byte first, a zero high byte written as 8.
+TEST_F(LoadTest, TextPropertiesInTheUnicodeTextMode) {
+  std::string path = apstest::Write("unicode", [] {
+    char mode[] = "unicode";
+    RTI_Escape escape{-2000, {7, mode}};
+    return CGMW_WriteData(CGM_E_ESCAPE, &escape) == 0 && Begin("g", "layer") &&
+           Attr("label", {Sf({"A\xC3\xA9\xE2\x82\xAC"})}) && Body() && Line(0, 0, 1, 1) && End();
+  });
+  ASSERT_EQ(zxktest::LoadAll(path, sheet_), 0);
+  OB_GroupProperty* label = nullptr;
+  ASSERT_EQ(OB_FindGroupProperty(OB_FindGroup(sheet_, "g"), "label", &label), 0);
+  // A, e acute, euro sign, then the zero that ends the text (a property
+  // keeps its text as a C string, so the copy ends at the first zero byte).
+  const char* value = label->definition.text.value;
+  ASSERT_NE(value, nullptr);
+  std::vector<unsigned char> bytes(value, value + std::strlen(value) + 1);
+  EXPECT_EQ(bytes, (std::vector<unsigned char>{0x41, 0x08, 0xE9, 0x08, 0xAC, 0x20, 0}));
+  std::remove(path.c_str());
+}
+
+// A callout read for a sheet whose window centres callout texts is centred.
+TEST_F(LoadTest, CalloutsArePlacedAsTheSheetsWindowPlacesThem) {
+  std::string path = apstest::Write("centred", [] {
+    return Begin("c1", "Callout") && Body() && Line(0, 0, 50, 50) &&
+           apstest::RestrictedText(50, 50, "A1") && End();
+  });
+  OB_Window* window = nullptr;
+  ASSERT_EQ(OB_CreateWindow(&window), 0);
+  window->properties.centerText = 1;
+  sheet_->window = window;
+  ASSERT_EQ(zxktest::LoadAll(path, sheet_), 0);
+  auto* callout = FirstOfKind<HV_CalloutObject>(sheet_, OB_KIND_CALLOUT);
+  ASSERT_NE(callout, nullptr);
+  EXPECT_EQ(callout->text.anchor, 4);
+  sheet_->window = nullptr;
   std::remove(path.c_str());
 }
 

@@ -32,15 +32,7 @@ std::string Metafile(const std::string& descriptor, const std::string& picture,
 
 const std::string kExtent = "VDCEXT 0 0 1000 1000;\n";
 
-std::vector<OB_Object*> Objects(OB_Sheet* sheet) {
-  void** array = nullptr;
-  int count = 0;
-  std::vector<OB_Object*> out;
-  if (OB_ListObjects(sheet, &array, &count) == 0)
-    for (int i = 0; i < count; ++i) out.push_back(static_cast<OB_Object*>(array[i]));
-  std::free(array);
-  return out;
-}
+using zxktest::Objects;
 
 std::vector<int> RGB(const OB_ColorEntry* entry) {
   if (!entry) return {};

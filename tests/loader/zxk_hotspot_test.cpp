@@ -236,6 +236,43 @@ TEST_F(LoadTest, LinkInsideAHotspotBodyKeepsTheNesting) {
   std::remove(path.c_str());
 }
 
+// Shaping structures inside a hotspot's body end themselves and leave the
+// hotspot open until its own end; the next hotspot and group are read.
+TEST_F(LoadTest, ShapingStructuresInsideAHotspotBodyKeepTheHotspotsEnd) {
+  const std::function<bool()> shapes[] = {
+      [] {
+        return Begin("c", "Callout") && Body() && Line(0, 0, 5, 5) &&
+               apstest::RestrictedText(5, 5, "A") && End();
+      },
+      [] {
+        return Begin("t", "HV_TextBlock") && Body() && apstest::RestrictedText(5, 5, "A") && End();
+      },
+      [] {
+        return Begin("p", "Polygon") && Attr("NumSides", {Int({4})}) &&
+               Attr("Radius", {Vdc({10})}) && Attr("CenterPoint", {Vdc({50, 50})}) && Body() &&
+               apstest::Polygon({60, 50, 50, 60, 40, 50, 50, 40}) && End();
+      },
+      [] { return Line(0, 0, 5, 5) && Begin("d", "Decoration") && Body() && End(); },
+  };
+  for (size_t i = 0; i < std::size(shapes); ++i) {
+    SCOPED_TRACE(i);
+    std::string path = apstest::Write("hotshape", [&] {
+      return Begin("one", "Hotspot") && Body() && shapes[i]() && Line(0, 0, 1, 1) && End() &&
+             Begin("two", "Hotspot") && Body() && Line(1, 1, 2, 2) && End() &&
+             Begin("after", "layer") && Body() && Line(2, 2, 3, 3) && End() && Line(3, 3, 4, 4);
+    });
+    OB_Sheet* sheet = OB_NewSheet(&sheet_->properties);
+    ASSERT_EQ(zxktest::LoadAll(path, sheet), 0);
+    EXPECT_EQ(apstest::GroupNames(sheet), (Lines{"one", "two", "after"}));
+    std::vector<OB_Object*> objects = zxktest::Objects(sheet);
+    ASSERT_FALSE(objects.empty());
+    EXPECT_EQ(OB_ObjectGroup(objects.back()), nullptr);
+    ZXK_CloseCgm();
+    OB_DestroySheet(sheet);
+    std::remove(path.c_str());
+  }
+}
+
 TEST_F(LoadTest, HundredthLinkIsRefusedAndTheLoadGoesOn) {
   std::string path = apstest::Write("links", [] {
     bool ok = Begin("many", "Hotspot");

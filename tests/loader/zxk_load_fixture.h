@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "loader/zxk_driver.h"
 #include "model/ob_app.h"
@@ -16,17 +18,21 @@ namespace zxktest {
 
 using KindCounts = std::array<int, 17>;
 
+// The sheet's objects in list order.
+inline std::vector<OB_Object*> Objects(OB_Sheet* sheet) {
+  void** array = nullptr;
+  int count = 0;
+  std::vector<OB_Object*> out;
+  if (OB_ListObjects(sheet, &array, &count) == 0)
+    for (int i = 0; i < count; ++i) out.push_back(static_cast<OB_Object*>(array[i]));
+  std::free(array);
+  return out;
+}
+
 inline KindCounts CountKinds(OB_Sheet* sheet) {
   KindCounts counts{};
-  void** objects = nullptr;
-  int count = 0;
-  if (OB_ListObjects(sheet, &objects, &count) == 0) {
-    for (int i = 0; i < count; ++i) {
-      int kind = static_cast<OB_Object*>(objects[i])->kind;
-      if (kind >= 0 && kind < 17) counts[static_cast<size_t>(kind)]++;
-    }
-  }
-  std::free(objects);
+  for (OB_Object* object : Objects(sheet))
+    if (object->kind >= 0 && object->kind < 17) counts[static_cast<size_t>(object->kind)]++;
   return counts;
 }
 

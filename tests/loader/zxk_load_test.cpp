@@ -38,15 +38,7 @@ struct Crafted {
   pwtest::TempFile file;
 };
 
-std::vector<OB_Object*> Objects(OB_Sheet* sheet) {
-  void** array = nullptr;
-  int count = 0;
-  std::vector<OB_Object*> out;
-  if (OB_ListObjects(sheet, &array, &count) == 0)
-    for (int i = 0; i < count; ++i) out.push_back(static_cast<OB_Object*>(array[i]));
-  std::free(array);
-  return out;
-}
+using zxktest::Objects;
 
 TEST_F(LoadTest, AttributeElementsReachTheObjectsMadeAfterThem) {
   Crafted cgm(Metafile("MAXCOLRINDEX 7;\nCHARSETLIST std94 \"4/2\" std96 \"4/1\";\n",
