@@ -504,7 +504,9 @@ int PlainCallback(RTI_ElementInfo* info, void* record) {
   return ZXK_BuildPrimitive(Ctx(info), info->code, record);
 }
 
-int CellArrayCallback(RTI_ElementInfo* info, void* record, int* owned) {
+}  // namespace
+
+int ZXK_CellArrayCallback(RTI_ElementInfo* info, void* record, int* owned) {
   auto* cells = static_cast<RTI_CellArray*>(record);
   ZXK_MetafileState* state = ZXK_CurrentState(Ctx(info));
   if (!state) return 0;
@@ -524,8 +526,6 @@ int CellArrayCallback(RTI_ElementInfo* info, void* record, int* owned) {
   return 1;
 }
 
-}  // namespace
-
 void ZXK_RegisterPrimitiveCallbacks(int file) {
   for (int code : {CGM_E_LINE, CGM_E_INCRLINE, CGM_E_DISJTLINE, CGM_E_INCRDISJTLINE, CGM_E_POLYGON,
                    CGM_E_INCRPOLYGON, CGM_E_MARKER, CGM_E_INCRMARKER})
@@ -539,5 +539,5 @@ void ZXK_RegisterPrimitiveCallbacks(int file) {
                    CGM_E_ARC3PT, CGM_E_ARC3PTCLOSE, CGM_E_ARCCTR, CGM_E_ARCCTRCLOSE, CGM_E_ELLIPSE,
                    CGM_E_ELLIPARC, CGM_E_ELLIPARCCLOSE, CGM_E_BEGTILEARRAY})
     RTI_RegisterCallback(file, code, RTI_AsCallback(PlainCallback));
-  RTI_RegisterCallback(file, CGM_E_CELLARRAY, RTI_AsCallback(CellArrayCallback));
+  RTI_RegisterCallback(file, CGM_E_CELLARRAY, RTI_AsCallback(ZXK_CellArrayCallback));
 }
