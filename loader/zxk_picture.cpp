@@ -402,7 +402,7 @@ void ZXK_FixMarkerExtents(OB_Sheet* sheet, OB_Object* first) {
         auto* markers = static_cast<HV_PolymarkerObject*>(OB_KindRecord(member));
         if (!markers) continue;
         OB_UpdatePolymarkerExtent(markers, size);
-        ExtendBox(hotspot->extent, markers->extent);
+        OB_ExtendHotspotExtent(hotspot, markers->extent);
         OB_ExtendSheetExtent(sheet, markers->extent);
       }
     }

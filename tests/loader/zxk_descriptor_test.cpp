@@ -33,6 +33,13 @@ int LoadText(const std::string& text, OB_Sheet* sheet) {
   return zxktest::LoadAll(file.path(), sheet);
 }
 
+OB_Sheet* NewSheet(const char* name) {
+  OB_SheetProperties props{};
+  props.name = const_cast<char*>(name);
+  props.scale = 1.0f;
+  return OB_NewSheet(&props);
+}
+
 std::vector<std::string> Names(char** list) {
   std::vector<std::string> out;
   for (char** p = list; p && *p; ++p) out.push_back(*p);
@@ -59,10 +66,7 @@ TEST_F(LoadTest, DescriptorValuesStayInTheSheetState) {
   EXPECT_EQ(d.charCodingAnnouncer, 3);
 
   // A binary file gives integer precision as a bit count.
-  OB_SheetProperties props{};
-  props.name = const_cast<char*>("binary");
-  props.scale = 1.0f;
-  OB_Sheet* binary = OB_NewSheet(&props);
+  OB_Sheet* binary = NewSheet("binary");
   ASSERT_NE(binary, nullptr);
   std::string path = apstest::Write("precision", [] { return apstest::Line(0, 0, 1, 1); });
   ASSERT_FALSE(path.empty());
@@ -132,10 +136,7 @@ TEST_F(LoadTest, DescriptorElementsInsideDefaultsStopTheLoad) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.element);
-    OB_SheetProperties props{};
-    props.name = const_cast<char*>("case");
-    props.scale = 1.0f;
-    OB_Sheet* sheet = OB_NewSheet(&props);
+    OB_Sheet* sheet = NewSheet("case");
     ASSERT_NE(sheet, nullptr);
     std::string descriptor = std::string("BEGMFDEFAULTS;\n") + c.element + "\nENDMFDEFAULTS;\n";
     EXPECT_EQ(LoadText(Metafile(descriptor, "LINE (0,0) (1,1);\n"), sheet), c.result);
@@ -162,10 +163,7 @@ TEST_F(LoadTest, EndOfPictureRestoresTheStructureCallbacks) {
     SCOPED_TRACE(c.label);
     std::string path = apstest::Write("endpic", c.body);
     ASSERT_FALSE(path.empty());
-    OB_SheetProperties props{};
-    props.name = const_cast<char*>("case");
-    props.scale = 1.0f;
-    OB_Sheet* sheet = OB_NewSheet(&props);
+    OB_Sheet* sheet = NewSheet("case");
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(zxktest::LoadAll(path, sheet), 0);
     const ZXK_StructureReader* reader = ZXK_GetStructureReader();
@@ -215,10 +213,7 @@ TEST_F(LoadTest, UngroupedObjectsAfterAHotspotSetTheLoadFlag) {
     SCOPED_TRACE(c.label);
     std::string path = apstest::Write("loadflag", c.body);
     ASSERT_FALSE(path.empty());
-    OB_SheetProperties props{};
-    props.name = const_cast<char*>("case");
-    props.scale = 1.0f;
-    OB_Sheet* sheet = OB_NewSheet(&props);
+    OB_Sheet* sheet = NewSheet("case");
     ASSERT_NE(sheet, nullptr);
     ASSERT_EQ(zxktest::LoadAll(path, sheet), 0);
     EXPECT_EQ(OB_GetSheetLoadFlag(sheet), c.flag);
