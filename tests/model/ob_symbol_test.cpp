@@ -59,7 +59,8 @@ class SymbolTest : public ModelTest {
                               sheet->objects.tail, 0, &record, 1, 1, 0),
               0);
   }
-  OB_Object* Place(float x, float y) {
+  // An upright instance of the library's symbol at unit scale.
+  HV_SymbolInstanceObject Data(float x, float y) {
     HV_SymbolInstanceObject data{};
     data.symbol = library_;
     data.insertX = x;
@@ -67,6 +68,10 @@ class SymbolTest : public ModelTest {
     data.xScale = data.yScale = 1;
     data.upVector[1] = 1;
     data.baseVector[0] = 1;
+    return data;
+  }
+  OB_Object* Place(float x, float y) {
+    HV_SymbolInstanceObject data = Data(x, y);
     OB_Object* instance = nullptr;
     EXPECT_EQ(OB_NewSymbolInstance(sheet_, &data, &instance), 0);
     return instance;
@@ -253,11 +258,7 @@ TEST_F(SymbolTest, InstancesJoinAHotspotAndGrowItAndItsSheet) {
   ASSERT_NE(hotspot, nullptr);
   hotspot->head.kind = OB_KIND_HOTSPOT;
   ASSERT_EQ(OB_InsertObject(sheet_, &hotspot->head, sheet_->objects.tail, 0, 0, 0), 0);
-  HV_SymbolInstanceObject data{};
-  data.symbol = library_;
-  data.xScale = data.yScale = 1;
-  data.upVector[1] = 1;
-  data.baseVector[0] = 1;
+  HV_SymbolInstanceObject data = Data(0, 0);
   OB_Object* first = nullptr;
   ASSERT_EQ(OB_NewSymbolInstance(hotspot, &data, &first), 0);
   ASSERT_NE(first, nullptr);
@@ -267,8 +268,7 @@ TEST_F(SymbolTest, InstancesJoinAHotspotAndGrowItAndItsSheet) {
   EXPECT_EQ(std::vector<float>(hotspot->extent, hotspot->extent + 4),
             std::vector<float>(box, box + 4));
   // A second instance elsewhere: the union, in list order after the first.
-  HV_SymbolInstanceObject moved = data;
-  moved.insertX = 20;
+  HV_SymbolInstanceObject moved = Data(20, 0);
   OB_Object* second = nullptr;
   ASSERT_EQ(OB_NewSymbolInstance(hotspot, &moved, &second), 0);
   const float* other = static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(second))->extent;
