@@ -3,6 +3,7 @@
 // metafile state.
 #include "loader/zxk_prim.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -15,6 +16,7 @@
 #include "loader/cvt_text.h"
 #include "loader/zxk_aps.h"
 #include "loader/zxk_driver.h"
+#include "loader/zxk_shape.h"
 #include "loader/zxk_state.h"
 #include "loader/zxk_tile.h"
 #include "model/ob_app.h"
@@ -378,6 +380,55 @@ int BuildCellArray(ZXK_LoadContext* context, ZXK_MetafileState* state, RTI_CellA
 
 }  // namespace
 
+int ZXK_PointsNear(const OB_Point* a, const OB_Point* b) {
+  auto near = [](float u, float v) {
+    return std::fabs(u - v) <= std::fmax(0.001f, 0.01f * (std::fabs(u) + std::fabs(v)));
+  };
+  return near(a->x, b->x) && near(a->y, b->y) ? 1 : 0;
+}
+
+int ZXK_GetObjectEnds(OB_Object* object, OB_Point* first, OB_Point* last,
+                      OB_LineAttributes** line) {
+  void* record = object ? OB_KindRecord(object) : nullptr;
+  if (!record) return 0;
+  const OB_PolylineGeometry* points = nullptr;
+  switch (object->kind) {
+    case OB_KIND_CALLOUT: {
+      auto* callout = static_cast<HV_CalloutObject*>(record);
+      points = &callout->leader;
+      *line = &callout->line;
+      break;
+    }
+    case OB_KIND_POLYLINE: {
+      auto* polyline = static_cast<HV_PolylineObject*>(record);
+      points = &polyline->geometry;
+      *line = &polyline->line;
+      break;
+    }
+    case OB_KIND_ARC: {
+      auto* arc = static_cast<HV_ArcObject*>(record);
+      *first = arc->geometry.start;
+      *last = arc->geometry.end;
+      *line = &arc->line;
+      return 1;
+    }
+    case OB_KIND_BEZIER: {
+      auto* bezier = static_cast<HV_BezierObject*>(record);
+      if (bezier->nanchors < 1 || !bezier->anchors) return 0;
+      *first = bezier->anchors[0].anchor;
+      *last = bezier->anchors[bezier->nanchors - 1].anchor;
+      *line = &bezier->line;
+      return 1;
+    }
+    default:
+      return 0;
+  }
+  if (!points || points->npoints < 1 || !points->points) return 0;
+  *first = points->points[0];
+  *last = points->points[points->npoints - 1];
+  return 1;
+}
+
 int ZXK_BuildPrimitive(ZXK_LoadContext* context, int code, void* element) {
   if (context->progress) context->progress();
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
@@ -453,12 +504,40 @@ int BezierCallback(RTI_ElementInfo* info, void* record) {
   return Guarded(info, record, static_cast<RTI_Polybezier*>(record)->count, 4);
 }
 
+// A line-end decoration: the symbol's first point near an end of the
+// decorated object's line adds that end to its line-end flags, and the
+// line takes the library sheet at the symbol's x scale.
+int Decorate(OB_Object* object, OB_Sheet* library, const OB_Point& at, float xScale) {
+  OB_Point first{}, last{};
+  OB_LineAttributes* line = nullptr;
+  if (!ZXK_GetObjectEnds(object, &first, &last, &line)) return 0;
+  int ends = line->endSymbolEnds;
+  if (ZXK_PointsNear(&at, &first))
+    ends = ends == 2 || ends == 3 ? 3 : 1;
+  else if (ZXK_PointsNear(&at, &last))
+    ends = ends == 1 || ends == 3 ? 3 : 2;
+  line->endSymbolEnds = ends;
+  line->endSymbol = library;
+  line->endSymbolSize = xScale;
+  return 1;
+}
+
 // SYMBOL and INCRSYMBOL: one instance of the library sheet named by the
 // symbol library index per point; nothing without a library list or sheet.
+// Inside a Decoration structure the symbol decorates the end of a line
+// instead; inside an HV_SymbolStringIndirect structure the instances are
+// bound to the structure's property.
 int SymbolCallback(RTI_ElementInfo* info, void* record) {
   ZXK_LoadContext* context = Ctx(info);
   auto* element = static_cast<RTI_Symbol*>(record);
   if (element->count < 1) return 1;
+  ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
+  if (!top) return 0;
+  if (ZXK_IsShapeEntry(top)) return ZXK_BuildInShape(context, info->code, record);
+  const int marker = top->kind == ZXK_ENTRY_MARKER ? top->markerId : 0;
+  if (top->kind != ZXK_ENTRY_SHEET && marker != ZXK_MARKER_TEXT_STRING_INDIRECT &&
+      marker != ZXK_MARKER_SYMBOL_STRING_INDIRECT && marker != ZXK_MARKER_DECORATION)
+    return 0;
   if (context->progress) context->progress();
   ZXK_MetafileState* state = ZXK_CurrentState(context);
   if (!state || !context->sheet) return 0;
@@ -479,18 +558,33 @@ int SymbolCallback(RTI_ElementInfo* info, void* record) {
   int r = CVT_CgmPointsInto(points, info->code == CGM_E_INCRSYMBOL, element, p.realVdc, p.scaleFlag,
                             p.scale, &p.transform);
   int ok = r == 2 ? 1 : 0;
+  HV_SymbolInstanceObject instance{};
+  instance.symbol = library;
+  instance.xScale = state->symbolWidth;
+  instance.yScale = state->symbolHeight;
+  OB_ScaleToSheetExtent(&instance, library);
+  if (r == 0 && marker == ZXK_MARKER_DECORATION) {
+    // The callout beneath the decoration, else the object made last.
+    ZXK_StructureEntry* below =
+        context->stack->depth >= 2 ? &context->stack->entries[context->stack->depth - 2] : nullptr;
+    OB_Object* decorated = context->lastObject;
+    if (below && below->kind == ZXK_ENTRY_OBJECT && below->record &&
+        static_cast<OB_Object*>(below->record)->kind == OB_KIND_CALLOUT)
+      decorated = static_cast<OB_Object*>(below->record);
+    ok = decorated ? Decorate(decorated, library, points[0], instance.xScale) : 0;
+    r = 1;
+  }
   for (int i = 0; r == 0 && i < element->count; ++i) {
-    HV_SymbolInstanceObject instance{};
-    instance.symbol = library;
     instance.insertX = points[i].x;
     instance.insertY = points[i].y;
-    instance.xScale = state->symbolWidth;
-    instance.yScale = state->symbolHeight;
-    OB_ScaleToSheetExtent(&instance, library);
     std::memcpy(instance.upVector, state->symbolUp, sizeof instance.upVector);
     std::memcpy(instance.baseVector, state->symbolBase, sizeof instance.baseVector);
     std::memcpy(instance.extent, library->extent, sizeof instance.extent);
     if (state->symbolColor[0]) instance.display.color = state->symbolColorEntry;
+    if (marker == ZXK_MARKER_SYMBOL_STRING_INDIRECT && top->record) {
+      instance.display.propertyName = static_cast<char*>(top->record);
+      instance.display.display2 = 1;
+    }
     instance.group = context->currentGroup;
     ok = Append(context, OB_KIND_SYMBOL_INSTANCE, &instance, 0);
     if (!ok) break;

@@ -1,6 +1,9 @@
 // The primitive builder: one decoded primitive element into graphic objects.
 #pragma once
 
+struct OB_LineAttributes;
+struct OB_Object;
+struct OB_Point;
 struct ZXK_LoadContext;
 
 // 1 to go on, 0 on failure (the reader then stops the load).
@@ -12,3 +15,10 @@ struct RTI_ElementInfo;
 // one is converted first. 1 whatever the builder reports, 0 when the cells
 // cannot be converted.
 int ZXK_CellArrayCallback(RTI_ElementInfo* info, void* record, int* owned);
+
+// Two points are near when each coordinate differs by at most the larger of
+// 0.001 and 1% of the magnitudes summed.
+int ZXK_PointsNear(const OB_Point* a, const OB_Point* b);
+// The first and last point of the line of a callout leader, polyline, arc
+// or Bezier, with its line bundle; 0 for any other object.
+int ZXK_GetObjectEnds(OB_Object* object, OB_Point* first, OB_Point* last, OB_LineAttributes** line);

@@ -16,6 +16,8 @@
 #include "loader/zxk_state.h"
 #include "model/ob_group.h"
 #include "model/ob_kinds.h"
+#include "model/ob_symbol.h"
+#include "model/ob_window.h"
 #include "tests/loader/zxk_aps_fixture.h"
 #include "tests/support/temp_file.h"
 
@@ -230,6 +232,69 @@ TEST_F(LoadTest, UngroupedObjectsAfterAHotspotSetTheLoadFlag) {
     OB_DestroySheet(sheet);
     std::remove(path.c_str());
   }
+}
+
+}  // namespace
+
+namespace {
+
+bool Symbol(int32_t x, int32_t y) {
+  CGM_Point point{};
+  point.x.i = x, point.y.i = y;
+  RTI_Symbol symbol{1, 1, 0, &point};
+  return CGMW_WriteSymbol(CGM_E_SYMBOL, &symbol) == 0;
+}
+
+// Symbols in a Decoration structure mark the ends of the line made before
+// them; those in an HV_SymbolStringIndirect structure are bound to its
+// property.
+TEST_F(LoadTest, DecorationsMarkLineEndsAndIndirectSymbolsBindToTheProperty) {
+  using apstest::Attr;
+  using apstest::Begin;
+  using apstest::Body;
+  using apstest::End;
+  using apstest::Line;
+  OB_Window* window = nullptr;
+  ASSERT_EQ(OB_CreateWindow(&window), 0);
+  window->properties.name = strdup("main_app_window");
+  OB_Sheet* library = NewSheet("gear");
+  library->properties.type = OB_SHEET_LIBRARY;
+  ASSERT_EQ(OB_AttachLibrarySheet(window, library, "parts.cgm", "gear"), 0);
+  std::string path = cvttest::TempPath("decoration");
+  auto decorate = [](const char* id, int32_t x, int32_t y) {
+    return Begin(id, "Decoration") && Body() && Symbol(x, y) && End();
+  };
+  ASSERT_TRUE(cvttest::WriteMetafile(
+      path, cvttest::BINARY, 0,
+      [&] {
+        return Line(0, 0, 10, 0) && decorate("d1", 10, 0) && decorate("d2", 0, 0) &&
+               Line(0, 5, 10, 5) && decorate("d3", 0, 5) && Begin("v", "HV_SymbolStringIndirect") &&
+               Attr("PropertyName", {apstest::Sf({"part"})}) && Body() && Symbol(3, 3) && End();
+      },
+      [] {
+        char name[] = "gear";
+        CGM_Span span{4, name};
+        RTI_StringList list{1, &span};
+        return CGMW_WriteStringList(CGM_E_SYMBOLLIBLIST, &list) == 0;
+      }));
+  ASSERT_EQ(zxktest::LoadAll(path, sheet_), 0);
+  std::remove(path.c_str());
+  void** objects = nullptr;
+  int count = 0;
+  ASSERT_EQ(OB_ListObjects(sheet_, &objects, &count), 0);
+  std::vector<OB_Object*> list(reinterpret_cast<OB_Object**>(objects),
+                               reinterpret_cast<OB_Object**>(objects) + count);
+  std::free(objects);
+  ASSERT_EQ(list.size(), 3u);  // two lines and one instance
+  auto* both = static_cast<HV_PolylineObject*>(OB_KindRecord(list[0]));
+  auto* begin = static_cast<HV_PolylineObject*>(OB_KindRecord(list[1]));
+  EXPECT_EQ(both->line.endSymbolEnds, 3);
+  EXPECT_EQ(both->line.endSymbol, library);
+  EXPECT_EQ(begin->line.endSymbolEnds, 1);
+  ASSERT_EQ(list[2]->kind, OB_KIND_SYMBOL_INSTANCE);
+  auto* bound = static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(list[2]));
+  EXPECT_STREQ(bound->display.propertyName, "part");
+  EXPECT_EQ(bound->display.display2, 1);
 }
 
 }  // namespace
