@@ -21,6 +21,7 @@
 #include "loader/zxk_tile.h"
 #include "model/ob_app.h"
 #include "model/ob_create.h"
+#include "model/ob_extent.h"
 #include "model/ob_kinds.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
@@ -572,6 +573,12 @@ int SymbolCallback(RTI_ElementInfo* info, void* record) {
         static_cast<OB_Object*>(below->record)->kind == OB_KIND_CALLOUT)
       decorated = static_cast<OB_Object*>(below->record);
     ok = decorated ? Decorate(decorated, library, points[0], instance.xScale) : 0;
+    if (ok && decorated == context->lastObject && decorated->listed) {
+      // A listed line grows by its end symbols, and its sheet with it.
+      OB_UpdateLineEndExtent(decorated);
+      if (const float* box = OB_KindRecordExtent(decorated->kind, OB_KindRecord(decorated)))
+        OB_ExtendSheetExtent(context->sheet, box);
+    }
     r = 1;
   }
   for (int i = 0; r == 0 && i < element->count; ++i) {
