@@ -38,7 +38,7 @@ void FreeDefaults() {
 void FreeLoadState() {
   ZXK_FreeStructureStack(gContext.stack);
   gContext.stack = nullptr;
-  FreeDefaults();
+  ZXK_FreeMetafileDefaults();
   ZXK_FreeStringArray(gContext.fontList);
   gContext.fontList = nullptr;
   std::free(gContext.description);
@@ -59,7 +59,9 @@ void Fail() {
   EndReader();
 }
 
-int BeginPictureStop(RTI_ElementInfo* info, void* record) {
+}  // namespace
+
+int ZXK_BeginPictureStop(RTI_ElementInfo* info, void* record) {
   ZXK_LoadContext* context = static_cast<ZXK_LoadContext*>(info->user);
   if (context->inDefaults || !context->sheet) return -2;
   if (context->firstPicture) {
@@ -76,65 +78,25 @@ int BeginPictureStop(RTI_ElementInfo* info, void* record) {
   return -2;
 }
 
-int MetafileDescriptionCallback(RTI_ElementInfo* info, void* record) {
-  ZXK_LoadContext* context = static_cast<ZXK_LoadContext*>(info->user);
-  char* text = nullptr;
-  if (CVT_CgmString2CString(&text, static_cast<const CGM_Span*>(record)) != 0) return 0;
-  std::free(context->description);
-  context->description = text;
-  return 1;
-}
-
-int PrecisionPairCallback(RTI_ElementInfo* info, int first, int second) {
-  auto* context = static_cast<ZXK_LoadContext*>(info->user);
-  // Binary files give the bit count first; clear-text files the range.
-  if (context->binary ? first > 16 : second > 32767) context->wideVdc = 1;
-  return 1;
-}
-
-int RealPrecisionCallback(RTI_ElementInfo* info, double, double, int) {
-  static_cast<ZXK_LoadContext*>(info->user)->wideVdc = 1;
-  return 1;
-}
-
-int StringListCallback(RTI_ElementInfo* info, void* record) {
-  auto* context = static_cast<ZXK_LoadContext*>(info->user);
-  const auto* list = static_cast<const RTI_StringList*>(record);
-  const bool symbols = info->code == CGM_E_SYMBOLLIBLIST;
-  char** names = ZXK_StringListToArray(list, symbols ? 1 : 0);
-  if (!names) return 0;
-  if (symbols) {
-    ZXK_FreeStringArray(context->symbolLibraryList);
-    context->symbolLibraryList = names;
-    return 1;
-  }
-  ZXK_FreeStringArray(context->fontList);
-  context->fontList = names;
-  ZXK_MetafileState* state = ZXK_CurrentState(context);
-  if (state) {
-    ZXK_FreeStringArray(state->fontList);
-    state->fontList = ZXK_CopyStringArray(names);
-    state->fontCount = state->fontList ? list->count : 0;
-  }
-  return 1;
-}
-
-int AcceptInt(RTI_ElementInfo*, int) {
-  return 1;
-}
-
-int AcceptRecord(RTI_ElementInfo*, void*) {
-  return 1;
-}
-
-}  // namespace
-
 ZXK_LoadContext* ZXK_GetLoadContext(void) {
   return &gContext;
 }
 
 ZXK_MetafileState* ZXK_DefaultsState(void) {
   return gDefaultsReady ? &gDefaults : nullptr;
+}
+
+ZXK_MetafileState* ZXK_GetDefaultsTarget(void) {
+  return gContext.inDefaults && gDefaultsReady ? &gDefaults : nullptr;
+}
+
+int ZXK_InDefaults(void) {
+  return gContext.inDefaults ? 1 : 0;
+}
+
+void ZXK_FreeMetafileDefaults(void) {
+  gContext.inDefaults = 0;
+  FreeDefaults();
 }
 
 ZXK_MetafileState* ZXK_CurrentState(ZXK_LoadContext* context) {
@@ -225,13 +187,8 @@ void ZXK_RegisterCallbacks(int file) {
   ZXK_RegisterPrimitiveCallbacks(file);
   ZXK_RegisterTileCallbacks(file);
   ZXK_RegisterStructureCallbacks(file);
-  RTI_RegisterCallback(file, CGM_E_MFDESC, RTI_AsCallback(MetafileDescriptionCallback));
-  RTI_RegisterCallback(file, CGM_E_VDCINTEGERPREC, RTI_AsCallback(PrecisionPairCallback));
-  RTI_RegisterCallback(file, CGM_E_VDCREALPREC, RTI_AsCallback(RealPrecisionCallback));
-  RTI_RegisterCallback(file, CGM_E_FONTLIST, RTI_AsCallback(StringListCallback));
-  RTI_RegisterCallback(file, CGM_E_SYMBOLLIBLIST, RTI_AsCallback(StringListCallback));
-  RTI_RegisterCallback(file, CGM_E_MFELEMLIST, RTI_AsCallback(AcceptRecord));
-  (void)AcceptInt;
+  RTI_RegisterCallback(file, CGM_E_MFELEMLIST,
+                       RTI_AsCallback(+[](RTI_ElementInfo*, void*) { return 1; }));
 }
 
 int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_UserDataFn userData,
@@ -294,7 +251,7 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
   ZXK_RegisterCallbacks(file);
   gContext.pictureTransform = {1, 0, 0, 1, 0, 0};
   gContext.firstPicture = 1;
-  RTI_RegisterCallback(file, CGM_E_BEGPIC, RTI_AsCallback(BeginPictureStop));
+  RTI_RegisterCallback(file, CGM_E_BEGPIC, RTI_AsCallback(ZXK_BeginPictureStop));
 
   int result = RTI_Interpret(file, 1, &gContext);
   if (result == 0) {

@@ -58,6 +58,15 @@ ZXK_LoadContext* ZXK_GetLoadContext(void);
 // defaults replacement is open, else the target sheet's.
 ZXK_MetafileState* ZXK_CurrentState(ZXK_LoadContext* context);
 ZXK_MetafileState* ZXK_DefaultsState(void);
+// The defaults while a defaults replacement is open, else null.
+ZXK_MetafileState* ZXK_GetDefaultsTarget(void);
+// 1 while a defaults replacement is open.
+int ZXK_InDefaults(void);
+// Frees the defaults' lists and colour table and closes any replacement.
+void ZXK_FreeMetafileDefaults(void);
+// BEGIN PICTURE while reading: the first picture starts from the defaults,
+// a later one reports its name and kind; the run stops either way (-2).
+int ZXK_BeginPictureStop(RTI_ElementInfo* info, void* record);
 
 int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_UserDataFn userData,
                 char** description, int* wideVdc);

@@ -241,8 +241,9 @@ int ZXK_BuildHotspotGroup(ZXK_LoadContext* context) {
   ZXK_StructureReader* reader = ZXK_GetStructureReader();
   reader->counting = 1;
   if ((r = ZXK_EndStructure(context)) <= 0) return r;
-  // The body's primitives join the hotspot's group.
-  context->currentGroup = OB_FindGroup(context->sheet, h.name);
+  // The body's primitives join the hotspot's group, found by its name as
+  // the group-selecting application data finds it.
+  ZXK_SelectCurrentGroup(context, h.name);
   h.bodyOpen = 1;
   h.baseDepth = reader->depth;
   return 1;

@@ -14,6 +14,7 @@
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
 #include "loader/cvt_text.h"
+#include "loader/zxk_aps.h"
 #include "loader/zxk_driver.h"
 #include "loader/zxk_state.h"
 #include "model/ob_app.h"
@@ -85,9 +86,10 @@ int BeginPictureBody(RTI_ElementInfo* info) {
   return 1;
 }
 
-// Least form: putting back the application-structure callbacks that an
-// unclosed structure left swapped comes with the structure vocabulary.
+// A structure left open in the picture may have swapped the structure
+// callbacks; the next picture starts with the normal ones.
 int EndPicture(RTI_ElementInfo*) {
+  ZXK_RestoreStructureCallbacks();
   return 1;
 }
 
@@ -400,7 +402,7 @@ void ZXK_FixMarkerExtents(OB_Sheet* sheet, OB_Object* first) {
         auto* markers = static_cast<HV_PolymarkerObject*>(OB_KindRecord(member));
         if (!markers) continue;
         OB_UpdatePolymarkerExtent(markers, size);
-        ExtendBox(hotspot->extent, markers->extent);
+        OB_ExtendHotspotExtent(hotspot, markers->extent);
         OB_ExtendSheetExtent(sheet, markers->extent);
       }
     }

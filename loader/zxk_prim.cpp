@@ -3,6 +3,7 @@
 // metafile state.
 #include "loader/zxk_prim.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -16,10 +17,12 @@
 #include "loader/zxk_aps.h"
 #include "loader/zxk_decoration.h"
 #include "loader/zxk_driver.h"
+#include "loader/zxk_shape.h"
 #include "loader/zxk_state.h"
 #include "loader/zxk_tile.h"
 #include "model/ob_app.h"
 #include "model/ob_create.h"
+#include "model/ob_extent.h"
 #include "model/ob_kinds.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
@@ -379,6 +382,7 @@ int BuildCellArray(ZXK_LoadContext* context, ZXK_MetafileState* state, RTI_CellA
 
 }  // namespace
 
+
 int ZXK_BuildPrimitive(ZXK_LoadContext* context, int code, void* element) {
   if (context->progress) context->progress();
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
@@ -456,10 +460,20 @@ int BezierCallback(RTI_ElementInfo* info, void* record) {
 
 // SYMBOL and INCRSYMBOL: one instance of the library sheet named by the
 // symbol library index per point; nothing without a library list or sheet.
+// Inside a Decoration structure the symbol decorates the end of a line
+// instead; inside an HV_SymbolStringIndirect structure the instances are
+// bound to the structure's property.
 int SymbolCallback(RTI_ElementInfo* info, void* record) {
   ZXK_LoadContext* context = Ctx(info);
   auto* element = static_cast<RTI_Symbol*>(record);
   if (element->count < 1) return 1;
+  ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
+  if (!top) return 0;
+  if (ZXK_IsShapeEntry(top)) return ZXK_BuildInShape(context, info->code, record);
+  const int marker = top->kind == ZXK_ENTRY_MARKER ? top->markerId : 0;
+  if (top->kind != ZXK_ENTRY_SHEET && marker != ZXK_MARKER_TEXT_STRING_INDIRECT &&
+      marker != ZXK_MARKER_SYMBOL_STRING_INDIRECT && marker != ZXK_MARKER_DECORATION)
+    return 0;
   if (context->progress) context->progress();
   ZXK_MetafileState* state = ZXK_CurrentState(context);
   if (!state || !context->sheet) return 0;
@@ -491,11 +505,8 @@ int SymbolCallback(RTI_ElementInfo* info, void* record) {
   }
   // Inside an HV_SymbolStringIndirect structure the instances show the
   // value of the structure's property.
-  ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
   const char* property =
-      top && top->kind == ZXK_ENTRY_MARKER && top->markerId == ZXK_MARKER_SYMBOL_STRING_INDIRECT
-          ? static_cast<const char*>(top->record)
-          : nullptr;
+      marker == ZXK_MARKER_SYMBOL_STRING_INDIRECT ? static_cast<const char*>(top->record) : nullptr;
   for (int i = 0; r == 0 && i < element->count; ++i) {
     HV_SymbolInstanceObject instance{};
     instance.symbol = library;
@@ -525,7 +536,9 @@ int PlainCallback(RTI_ElementInfo* info, void* record) {
   return ZXK_BuildPrimitive(Ctx(info), info->code, record);
 }
 
-int CellArrayCallback(RTI_ElementInfo* info, void* record, int* owned) {
+}  // namespace
+
+int ZXK_CellArrayCallback(RTI_ElementInfo* info, void* record, int* owned) {
   auto* cells = static_cast<RTI_CellArray*>(record);
   ZXK_MetafileState* state = ZXK_CurrentState(Ctx(info));
   if (!state) return 0;
@@ -545,8 +558,6 @@ int CellArrayCallback(RTI_ElementInfo* info, void* record, int* owned) {
   return 1;
 }
 
-}  // namespace
-
 void ZXK_RegisterPrimitiveCallbacks(int file) {
   for (int code : {CGM_E_LINE, CGM_E_INCRLINE, CGM_E_DISJTLINE, CGM_E_INCRDISJTLINE, CGM_E_POLYGON,
                    CGM_E_INCRPOLYGON, CGM_E_MARKER, CGM_E_INCRMARKER})
@@ -560,5 +571,5 @@ void ZXK_RegisterPrimitiveCallbacks(int file) {
                    CGM_E_ARC3PT, CGM_E_ARC3PTCLOSE, CGM_E_ARCCTR, CGM_E_ARCCTRCLOSE, CGM_E_ELLIPSE,
                    CGM_E_ELLIPARC, CGM_E_ELLIPARCCLOSE, CGM_E_BEGTILEARRAY})
     RTI_RegisterCallback(file, code, RTI_AsCallback(PlainCallback));
-  RTI_RegisterCallback(file, CGM_E_CELLARRAY, RTI_AsCallback(CellArrayCallback));
+  RTI_RegisterCallback(file, CGM_E_CELLARRAY, RTI_AsCallback(ZXK_CellArrayCallback));
 }

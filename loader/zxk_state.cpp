@@ -46,7 +46,9 @@ float SizeValue(const ZXK_MetafileState* state, const RTI_Size* size) {
                              : static_cast<float>(size->value.i);
 }
 
-int ColourCallback(RTI_ElementInfo* info, void* record) {
+}  // namespace
+
+int ZXK_ColorAttributeCallback(RTI_ElementInfo* info, void* record) {
   ZXK_MetafileState* state = St(info);
   OB_Sheet* sheet = Ctx(info)->sheet;
   if (!state || !sheet) return info->code == CGM_E_SYMBOLCOLR ? 0 : 1;
@@ -85,21 +87,7 @@ int ColourCallback(RTI_ElementInfo* info, void* record) {
   return 1;
 }
 
-// MAXIMUM COLOUR INDEX sizes the sheet's table and the defaults' alike, so
-// that a defaults replacement can fill the whole table too.
-int MaxColorIndex(RTI_ElementInfo* info, int value) {
-  ZXK_LoadContext* context = Ctx(info);
-  ZXK_MetafileState* sheetState = context->sheet ? context->sheet->metafileState : nullptr;
-  ZXK_MetafileState* defaults = ZXK_DefaultsState();
-  for (ZXK_MetafileState* state : {sheetState, defaults}) {
-    if (state && ZXK_SizeColorTable(state, value) != 0) {
-      std::printf("[ZXK_MaxColorIndex] ***maximum colour index %d refused***\n", value);
-      return 0;
-    }
-  }
-  if (sheetState) ZXK_ResetColorCache(context->sheet, sheetState->colorCount);
-  return 1;
-}
+namespace {
 
 int IntCallback(RTI_ElementInfo* info, int value) {
   ZXK_MetafileState* state = St(info);
@@ -142,18 +130,21 @@ int IntCallback(RTI_ElementInfo* info, int value) {
     case CGM_E_SYMBOLLIBINDEX:
       state->symbolLibraryIndex = value > 1 ? value - 1 : 0;
       break;
-    case CGM_E_TEXTFONTINDEX:
-      if (value >= 1 && value <= state->fontCount && state->fontList) {
-        char* copy = strdup(state->fontList[value - 1]);
+    case CGM_E_TEXTFONTINDEX: {
+      // Inside a defaults replacement the names are those of the sheet's
+      // font list: the defaults have none of their own.
+      const ZXK_MetafileState* fonts = state;
+      ZXK_MetafileState* sheetState = Ctx(info)->sheet ? Ctx(info)->sheet->metafileState : nullptr;
+      if (!fonts->fontList && sheetState) fonts = sheetState;
+      if (value >= 1 && value <= fonts->fontCount && fonts->fontList) {
+        char* copy = strdup(fonts->fontList[value - 1]);
         if (!copy) return 0;
         std::free(state->text.fontName);
         state->text.fontName = copy;
         state->text.font = nullptr;
       }
       break;
-    case CGM_E_VDCTYPE:
-      state->vdcType = value == 1 ? 1 : 0;
-      break;
+    }
     default:
       break;
   }
@@ -265,10 +256,9 @@ int TextAlignCallback(RTI_ElementInfo* info, void* record) {
   return 1;
 }
 
-// COLOUR TABLE; with shared colours a sheet other than the default sheet
-// takes the default sheet's table instead. Entries beyond the table are cut
-// with a diagnostic.
-int ColourTableCallback(RTI_ElementInfo* info, void* record) {
+}  // namespace
+
+int ZXK_ColorTable(RTI_ElementInfo* info, void* record) {
   ZXK_LoadContext* context = Ctx(info);
   ZXK_MetafileState* state = St(info);
   if (!state || !context->sheet) return 0;
@@ -295,6 +285,8 @@ int ColourTableCallback(RTI_ElementInfo* info, void* record) {
   return 1;
 }
 
+namespace {
+
 int FigureCallback(RTI_ElementInfo* info) {
   ZXK_MetafileState* state = St(info);
   if (state) state->figureState = info->code == CGM_E_BEGFIGURE ? 1 : 0;
@@ -303,21 +295,6 @@ int FigureCallback(RTI_ElementInfo* info) {
 
 int DefaultsCallback(RTI_ElementInfo* info) {
   Ctx(info)->inDefaults = info->code == CGM_E_BEGMFDEFAULTS ? 1 : 0;
-  return 1;
-}
-
-// COLOUR VALUE EXTENT: metafile colours map to (component - offset) x scale
-// by the red range alone.
-int ColourExtentCallback(RTI_ElementInfo* info, int* minimum, int* maximum) {
-  ZXK_MetafileState* state = St(info);
-  if (!state) return 1;
-  double span = static_cast<double>(maximum[0]) - minimum[0];
-  state->colorScale = static_cast<float>(span != 0 ? 255.0 / span : 255.0);
-  state->colorOffset = static_cast<float>(minimum[0]);
-  for (int i = 0; i < 3; ++i) {
-    state->colorExtent[i] = minimum[i];
-    state->colorExtent[3 + i] = maximum[i];
-  }
   return 1;
 }
 
@@ -352,39 +329,6 @@ int SymbolSizeCallback(RTI_ElementInfo* info, void* record) {
   return 1;
 }
 
-// CHARACTER SET LIST: kept in the state and for later pictures. The
-// designations named "ISO 8859-1" or "Symbol" with LH or RH become the final
-// bytes B and A of those halves.
-int CharsetListCallback(RTI_ElementInfo* info, void* record) {
-  ZXK_MetafileState* state = St(info);
-  if (!state) return 1;
-  const auto* list = static_cast<const RTI_CharSetList*>(record);
-  if (list->count < 0 || list->count > 4096) return 0;
-  std::vector<CGM_Span> names(static_cast<size_t>(list->count));
-  static char kLeft[] = "B", kRight[] = "A";
-  for (int i = 0; i < list->count; ++i) {
-    names[static_cast<size_t>(i)] = list->designations[i];
-    std::string name(list->designations[i].data ? list->designations[i].data : "",
-                     static_cast<size_t>(std::max(0, list->designations[i].length)));
-    if (strcasecmp(name.c_str(), "ISO 8859-1 LH") == 0 ||
-        strcasecmp(name.c_str(), "Symbol LH") == 0)
-      names[static_cast<size_t>(i)] = CGM_Span{1, kLeft};
-    if (strcasecmp(name.c_str(), "ISO 8859-1 RH") == 0 ||
-        strcasecmp(name.c_str(), "Symbol RH") == 0)
-      names[static_cast<size_t>(i)] = CGM_Span{1, kRight};
-  }
-  ZXK_CharsetList given{list->count, list->types, names.data()};
-  ZXK_CharsetList copy{};
-  if (ZXK_CopyCharsetList(&given, &copy) != 0 || ZXK_KeepCharsetList(&given) != 0) {
-    ZXK_FreeCharsetList(&copy);
-    return 0;
-  }
-  ZXK_FreeCharsetList(&state->charsets);
-  state->charsets = copy;
-  if (copy.count > 0) state->given |= ZXK_GIVEN_CHARSET_LIST;
-  return 1;
-}
-
 int AcceptCallback(RTI_ElementInfo*) {
   return 1;
 }
@@ -399,12 +343,10 @@ int ApplicationDataCallback(RTI_ElementInfo* info, void* record) {
     // every group, an unknown name changes nothing.
     std::string name(data->data.data ? data->data.data : "",
                      static_cast<size_t>(std::clamp(data->data.length, 0, 4096)));
-    if (strcasecmp(name.c_str(), "none") == 0) {
+    if (strcasecmp(name.c_str(), "none") == 0)
       context->currentGroup = nullptr;
-    } else if (OB_Group* group =
-                   context->sheet ? OB_FindGroup(context->sheet, name.c_str()) : nullptr) {
-      context->currentGroup = group;
-    }
+    else
+      ZXK_SelectCurrentGroup(context, name.c_str());
     return 1;
   }
   if (data->identifier != 3286) return 1;
@@ -418,6 +360,11 @@ int ApplicationDataCallback(RTI_ElementInfo* info, void* record) {
 }
 
 }  // namespace
+
+void ZXK_SelectCurrentGroup(ZXK_LoadContext* context, const char* name) {
+  if (!context || !context->sheet || !name) return;
+  if (OB_Group* group = OB_FindGroup(context->sheet, name)) context->currentGroup = group;
+}
 
 int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
   std::memset(state, 0, sizeof *state);
@@ -447,6 +394,7 @@ int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
   state->transparentCell[0] = state->transparentCell[1] = state->transparentCell[2] = 255;
   state->transparency = 1;
   state->patternIndex = 1;
+  state->descriptor = ZXK_DescriptorValues{{-32767, 32767}, {0.0f, 1.0f}, 4, {0, 127}, 255, 127, 1};
   state->fill.patternSize1[1] = 1.0f;
   state->fill.patternSize2[0] = 1.0f;
   if (ZXK_SizeColorTable(state, 255) != 0) return 1;
@@ -533,6 +481,7 @@ int ZXK_CopyMetafileState(OB_Sheet* sheet, ZXK_MetafileState* target,
     target->colorScale = source->colorScale;
     target->colorOffset = source->colorOffset;
     std::memcpy(target->colorExtent, source->colorExtent, sizeof target->colorExtent);
+    target->descriptor = source->descriptor;
     if (target->maxColorIndex != source->maxColorIndex &&
         ZXK_SizeColorTable(target, source->maxColorIndex) != 0)
       return 0;
@@ -619,6 +568,9 @@ void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int fr
     ZXK_FreeStringArray(state->fontList);
     state->fontList = nullptr;
     state->fontCount = 0;
+    ZXK_FreeStringArray(state->symbolLibraryList);
+    state->symbolLibraryList = nullptr;
+    state->symbolLibraryCount = 0;
   }
   if (freeRecord) std::free(state);
 }
@@ -627,13 +579,12 @@ void ZXK_RegisterStateCallbacks(int file) {
   auto reg = [file](int code, RTI_Callback fn) { RTI_RegisterCallback(file, code, fn); };
   for (int code : {CGM_E_LINECOLR, CGM_E_EDGECOLR, CGM_E_FILLCOLR, CGM_E_MARKERCOLR, CGM_E_TEXTCOLR,
                    CGM_E_SYMBOLCOLR})
-    reg(code, RTI_AsCallback(ColourCallback));
+    reg(code, RTI_AsCallback(ZXK_ColorAttributeCallback));
   for (int code :
        {CGM_E_LINETYPE, CGM_E_EDGETYPE, CGM_E_INTSTYLE, CGM_E_EDGEVIS, CGM_E_HATCHINDEX,
         CGM_E_MARKERTYPE, CGM_E_TEXTPATH, CGM_E_TEXTPREC, CGM_E_CHARSETINDEX, CGM_E_ALTCHARSETINDEX,
-        CGM_E_RESTRTEXTTYPE, CGM_E_SYMBOLLIBINDEX, CGM_E_TEXTFONTINDEX, CGM_E_VDCTYPE})
+        CGM_E_RESTRTEXTTYPE, CGM_E_SYMBOLLIBINDEX, CGM_E_TEXTFONTINDEX})
     reg(code, RTI_AsCallback(IntCallback));
-  reg(CGM_E_MAXCOLRINDEX, RTI_AsCallback(MaxColorIndex));
   for (int code : {CGM_E_LINEWIDTH, CGM_E_EDGEWIDTH, CGM_E_MARKERSIZE})
     reg(code, RTI_AsCallback(SizeCallback));
   reg(CGM_E_CHARHEIGHT, RTI_AsCallback(CharHeightCallback));
@@ -642,17 +593,16 @@ void ZXK_RegisterStateCallbacks(int file) {
   reg(CGM_E_CHARORI, RTI_AsCallback(VectorPairCallback));
   reg(CGM_E_SYMBOLORI, RTI_AsCallback(VectorPairCallback));
   reg(CGM_E_TEXTALIGN, RTI_AsCallback(TextAlignCallback));
-  reg(CGM_E_COLRTABLE, RTI_AsCallback(ColourTableCallback));
+  reg(CGM_E_COLRTABLE, RTI_AsCallback(ZXK_ColorTable));
   reg(CGM_E_BEGFIGURE, RTI_AsCallback(FigureCallback));
   reg(CGM_E_ENDFIGURE, RTI_AsCallback(FigureCallback));
   reg(CGM_E_BEGMFDEFAULTS, RTI_AsCallback(DefaultsCallback));
   reg(CGM_E_ENDMFDEFAULTS, RTI_AsCallback(DefaultsCallback));
-  reg(CGM_E_COLRVALUEEXT, RTI_AsCallback(ColourExtentCallback));
   reg(CGM_E_SCALEMODE, RTI_AsCallback(ScaleModeCallback));
   reg(CGM_E_SYMBOLSIZE, RTI_AsCallback(SymbolSizeCallback));
-  reg(CGM_E_CHARSETLIST, RTI_AsCallback(CharsetListCallback));
   reg(CGM_E_APPLDATA, RTI_AsCallback(ApplicationDataCallback));
   ZXK_RegisterPictureCallbacks(file);
+  ZXK_RegisterDescriptorCallbacks(file);
   reg(CGM_E_MFVERSION,
       RTI_AsCallback(+[](RTI_ElementInfo* info, int) { return AcceptCallback(info); }));
 }

@@ -40,6 +40,19 @@ enum : uint32_t {
   ZXK_GIVEN_RESTRICTED_TEXT_TYPE = 0x1000,
 };
 
+// Descriptor values kept as the metafile gave them. Binary files give
+// integer and index precisions as bit counts, kept as the range of signed
+// integers of that width.
+struct ZXK_DescriptorValues {
+  int32_t integerPrecision[2];  // smallest, largest
+  float realPrecision[2];       // clear text: smallest, largest; binary: form, first width
+  int32_t realPrecisionDigits;  // clear text: digits; binary: second width
+  int32_t indexPrecision[2];
+  int32_t colorPrecision;
+  int32_t colorIndexPrecision;
+  int32_t charCodingAnnouncer;
+};
+
 struct ZXK_MetafileState {
   int32_t vdcType;     // 0 integer, 1 real
   int32_t scaleFlag;   // SCALE MODE: 0 abstract, 1 metric
@@ -85,6 +98,9 @@ struct ZXK_MetafileState {
   int32_t patternIndex;
   OB_ColorEntry* symbolColorEntry;  // valid while symbolColor[0] is set
   OB_ColorEntry* transparentCellColor;
+  ZXK_DescriptorValues descriptor;
+  char** symbolLibraryList;  // NULL-ended, owned
+  int32_t symbolLibraryCount;
 };
 
 // Fills `state` with the built-in defaults (bundles from the sheet's
@@ -113,10 +129,24 @@ void ZXK_IndexColor(const ZXK_MetafileState* state, int index, int32_t* rgb);
 // ZXK_AttachMetafileState and ZXK_ClearMetafileState: model/ob_pending.h.
 void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int freeRecord);
 
+// The sheet's group of that name becomes the group of the objects that
+// follow; an unknown name leaves the current group as it is.
+void ZXK_SelectCurrentGroup(ZXK_LoadContext* context, const char* name);
+
 // Registers the attribute and picture-state callbacks on an open file.
 void ZXK_RegisterStateCallbacks(int fileIndex);
 // Picture, control and pattern callbacks (loader/zxk_picture.cpp).
 void ZXK_RegisterPictureCallbacks(int fileIndex);
+// Metafile descriptor callbacks (loader/zxk_descriptor.cpp).
+void ZXK_RegisterDescriptorCallbacks(int fileIndex);
+// The colour attribute elements (line, marker, text, fill, edge and symbol
+// colour): the sheet's colour override first, else the resolved colour; an
+// unresolvable colour keeps the previous one.
+int ZXK_ColorAttributeCallback(RTI_ElementInfo* info, void* record);
+// COLOUR TABLE: with shared colours a sheet other than the default sheet
+// takes the default sheet's table; entries past the table are cut with a
+// diagnostic. 0 without a sheet.
+int ZXK_ColorTable(RTI_ElementInfo* info, void* record);
 
 // A picture starts from the defaults: their attribute part replaces the
 // sheet state's. 0 done (or nothing to do), 1 no memory.

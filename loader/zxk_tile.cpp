@@ -29,16 +29,19 @@ OB_Object* OpenTileArray(ZXK_LoadContext* context, ZXK_StructureEntry** entry) {
   return object;
 }
 
-int TileCallback(RTI_ElementInfo* info, void* record, int*) {
-  return ZXK_TileElement(static_cast<ZXK_LoadContext*>(info->user), record,
-                         info->code == CGM_E_BITONALTILE);
-}
-
 int EndTileArrayCallback(RTI_ElementInfo* info) {
   return ZXK_EndTileArray(static_cast<ZXK_LoadContext*>(info->user));
 }
 
 }  // namespace
+
+int ZXK_BitonalTile(RTI_ElementInfo* info, void* record, int*) {
+  return ZXK_TileElement(static_cast<ZXK_LoadContext*>(info->user), record, 1);
+}
+
+int ZXK_Tile(RTI_ElementInfo* info, void* record, int*) {
+  return ZXK_TileElement(static_cast<ZXK_LoadContext*>(info->user), record, 0);
+}
 
 int ZXK_BeginTileArray(ZXK_LoadContext* context, const RTI_TileArray* element) {
   ZXK_MetafileState* state = ZXK_CurrentState(context);
@@ -59,6 +62,8 @@ int ZXK_BeginTileArray(ZXK_LoadContext* context, const RTI_TileArray* element) {
   if (!ok) return 0;
   if (context->pendingName[0]) made->name = strdup(context->pendingName);
   context->lastObject = made;
+  // Ungrouped objects after a hotspot ask for the sheet to be reordered.
+  if (!context->currentGroup && context->hotspotSeen) context->sheet->flags |= OB_SHEET_LOAD_FLAG;
   return ZXK_PushStructure(context->stack, ZXK_ENTRY_OBJECT, 0, made) == 0 ? 1 : 0;
 }
 
@@ -122,7 +127,7 @@ int ZXK_EndTileArray(ZXK_LoadContext* context) {
 }
 
 void ZXK_RegisterTileCallbacks(int file) {
-  for (int code : {CGM_E_TILE, CGM_E_BITONALTILE})
-    RTI_RegisterCallback(file, code, RTI_AsCallback(TileCallback));
+  RTI_RegisterCallback(file, CGM_E_TILE, RTI_AsCallback(ZXK_Tile));
+  RTI_RegisterCallback(file, CGM_E_BITONALTILE, RTI_AsCallback(ZXK_BitonalTile));
   RTI_RegisterCallback(file, CGM_E_ENDTILEARRAY, RTI_AsCallback(EndTileArrayCallback));
 }

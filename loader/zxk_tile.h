@@ -11,6 +11,10 @@ int ZXK_BeginTileArray(ZXK_LoadContext* context, const RTI_TileArray* element);
 // One tile (bitonal 1 for BITONAL TILE, element an RTI_BitonalTile, else an
 // RTI_Tile). 1 go on; 0 outside a tile array or past its declared count.
 int ZXK_TileElement(ZXK_LoadContext* context, const void* element, int bitonal);
+// The TILE and BITONAL TILE callbacks over ZXK_TileElement.
+struct RTI_ElementInfo;
+int ZXK_BitonalTile(RTI_ElementInfo* info, void* record, int* owned);
+int ZXK_Tile(RTI_ElementInfo* info, void* record, int* owned);
 // 1 go on; 0 without an open tile array. A tile array that cannot become a
 // cell array stays as it is and is reported.
 int ZXK_EndTileArray(ZXK_LoadContext* context);

@@ -1,7 +1,9 @@
 // Masked copy and free of hotspot property blocks.
 #include "model/ob_hotspot.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/ut_string.h"
 
@@ -53,4 +55,19 @@ void OB_FreeHotspotPropertyFields(OB_HotspotProperties* block, uint32_t mask, in
     block->*s.field = nullptr;
   }
   if (freeBlock) std::free(block);
+}
+
+void OB_ExtendHotspotExtent(OB_Hotspot* hotspot, const float* box) {
+  if (!hotspot || !box) return;
+  float* e = hotspot->extent;
+  if (hotspot->objects.count <= 1) {
+    std::memcpy(e, box, sizeof hotspot->extent);
+    return;
+  }
+  // Corners of either box may come in any order.
+  const float old[4] = {e[0], e[1], e[2], e[3]};
+  e[0] = std::min({old[0], old[2], box[0], box[2]});
+  e[2] = std::max({old[0], old[2], box[0], box[2]});
+  e[1] = std::min({old[1], old[3], box[1], box[3]});
+  e[3] = std::max({old[1], old[3], box[1], box[3]});
 }

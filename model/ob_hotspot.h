@@ -62,3 +62,7 @@ struct OB_Link {
   char* name;  // owned
   int32_t state;
 };
+
+// Adds a member's box to the hotspot's extent: the box itself while the
+// hotspot holds at most one object, else the union of both.
+void OB_ExtendHotspotExtent(OB_Hotspot* hotspot, const float* box);

@@ -18,6 +18,7 @@
 #include "model/ob_extent.h"
 #include "model/ob_group.h"
 #include "model/ob_group_property.h"
+#include "model/ob_hotspot.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
@@ -123,6 +124,8 @@ OB_ListHead* ObjectListOf(void* container) {
       return &static_cast<OB_Sheet*>(container)->objects;
     case OB_KIND_GROUP:
       return &static_cast<OB_Group*>(container)->objects;
+    case OB_KIND_HOTSPOT:
+      return &static_cast<OB_Hotspot*>(container)->objects;
     default:
       return nullptr;
   }

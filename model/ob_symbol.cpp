@@ -8,6 +8,7 @@
 #include "model/ob_color.h"
 #include "model/ob_extent.h"
 #include "model/ob_group.h"
+#include "model/ob_hotspot.h"
 #include "model/ob_lineend.h"
 #include "model/ob_list.h"
 #include "model/ob_object.h"
@@ -113,14 +114,29 @@ int OB_NewSymbolInstance(void* container, const HV_SymbolInstanceObject* data, O
   OB_SetLastError(OB_ERR_NONE);
   if (!out || !data) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   *out = nullptr;
-  if (OB_RecordKind(container) != OB_KIND_SHEET) return OB_Fail(OB_ERR_WRONG_CONTAINER);
+  const int kind = OB_RecordKind(container);
+  if (kind != OB_KIND_SHEET && kind != OB_KIND_HOTSPOT) return OB_Fail(OB_ERR_WRONG_CONTAINER);
   OB_Application* app = OB_GetApplication();
   if (!app) return OB_Fail(OB_ERR_NO_MEMORY);
   HV_SymbolInstanceObject record = *data;
   if (record.symbol) std::memcpy(record.extent, SymbolExtent(record.symbol), sizeof record.extent);
-  auto* sheet = static_cast<OB_Sheet*>(container);
-  return OB_CreateObject(out, 1, app->handlePool, app->objectPool, sheet, OB_KIND_SYMBOL_INSTANCE,
-                         sheet->objects.tail, 0, &record, 1, 1, 0);
+  OB_ListHead* list = kind == OB_KIND_SHEET ? &static_cast<OB_Sheet*>(container)->objects
+                                            : &static_cast<OB_Hotspot*>(container)->objects;
+  if (OB_CreateObject(out, 1, app->handlePool, app->objectPool, container, OB_KIND_SYMBOL_INSTANCE,
+                      list->tail, 0, &record, 1, 1, 0) != 0)
+    return 1;
+  if (kind == OB_KIND_HOTSPOT) {
+    // A hotspot's members take the entries of its sheet's tables, and both
+    // the hotspot and its sheet grow by the instance.
+    auto* hotspot = static_cast<OB_Hotspot*>(container);
+    const float* box = static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(*out))->extent;
+    OB_ExtendHotspotExtent(hotspot, box);
+    if (OB_Sheet* sheet = OB_OwnerSheetOfRecord(hotspot)) {
+      OB_RebindColorRefs(*out, sheet->colorTable, sheet->patternTable);
+      OB_ExtendSheetExtent(sheet, box);
+    }
+  }
+  return 0;
 }
 
 int OB_ScaleToSheetExtent(HV_SymbolInstanceObject* instance, OB_Sheet* library) {

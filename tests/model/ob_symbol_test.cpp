@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "model/ob_create.h"
 #include "model/ob_extent.h"
 #include "model/ob_group.h"
+#include "model/ob_hotspot.h"
 #include "model/ob_object.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
@@ -57,7 +59,8 @@ class SymbolTest : public ModelTest {
                               sheet->objects.tail, 0, &record, 1, 1, 0),
               0);
   }
-  OB_Object* Place(float x, float y) {
+  // An upright instance of the library's symbol at unit scale.
+  HV_SymbolInstanceObject Data(float x, float y) {
     HV_SymbolInstanceObject data{};
     data.symbol = library_;
     data.insertX = x;
@@ -65,6 +68,10 @@ class SymbolTest : public ModelTest {
     data.xScale = data.yScale = 1;
     data.upVector[1] = 1;
     data.baseVector[0] = 1;
+    return data;
+  }
+  OB_Object* Place(float x, float y) {
+    HV_SymbolInstanceObject data = Data(x, y);
     OB_Object* instance = nullptr;
     EXPECT_EQ(OB_NewSymbolInstance(sheet_, &data, &instance), 0);
     return instance;
@@ -236,6 +243,54 @@ TEST_F(SymbolTest, InstanceColourComesFromTheSheetsTable) {
   ASSERT_EQ(OB_GetSymbolAttributes(nullptr, &got), 0);
   EXPECT_EQ(got->color, nullptr);
   OB_FreeSymbolAttributes(got, OB_SYMBOL_ALL, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A hotspot record (no operation makes one) holds instances in its own
+// list; it and its sheet grow by each of them.
+TEST_F(SymbolTest, InstancesJoinAHotspotAndGrowItAndItsSheet) {
+  AddLine(library_, 0, 0, 2, 2);
+  AddLine(sheet_, 0, 0, 1, 1);
+  auto* hotspot = static_cast<OB_Hotspot*>(std::calloc(1, sizeof(OB_Hotspot)));
+  ASSERT_NE(hotspot, nullptr);
+  hotspot->head.kind = OB_KIND_HOTSPOT;
+  ASSERT_EQ(OB_InsertObject(sheet_, &hotspot->head, sheet_->objects.tail, 0, 0, 0), 0);
+  HV_SymbolInstanceObject data = Data(0, 0);
+  OB_Object* first = nullptr;
+  ASSERT_EQ(OB_NewSymbolInstance(hotspot, &data, &first), 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->parent, hotspot);
+  EXPECT_EQ(hotspot->objects.count, 1);
+  const float* box = static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(first))->extent;
+  EXPECT_EQ(std::vector<float>(hotspot->extent, hotspot->extent + 4),
+            std::vector<float>(box, box + 4));
+  // A second instance elsewhere: the union, in list order after the first.
+  HV_SymbolInstanceObject moved = Data(20, 0);
+  OB_Object* second = nullptr;
+  ASSERT_EQ(OB_NewSymbolInstance(hotspot, &moved, &second), 0);
+  const float* other = static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(second))->extent;
+  EXPECT_EQ(hotspot->objects.count, 2);
+  EXPECT_EQ(hotspot->objects.tail, &second->link);
+  EXPECT_FLOAT_EQ(hotspot->extent[0], std::min(box[0], other[0]));
+  EXPECT_FLOAT_EQ(hotspot->extent[2], std::max(box[2], other[2]));
+  EXPECT_GE(sheet_->extent[2], other[2]);
+  EXPECT_EQ(sheet_->objects.count, 2);  // the line and the hotspot
+  // A group is no container of instances.
+  OB_GroupProperties props{};
+  props.name = const_cast<char*>("g");
+  OB_Group* group = nullptr;
+  ASSERT_EQ(OB_AddGroup(sheet_, &props, &group), 0);
+  OB_Object* refused = nullptr;
+  EXPECT_EQ(OB_NewSymbolInstance(group, &data, &refused), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_WRONG_CONTAINER);
+  EXPECT_EQ(OB_RemoveObject(first), 0);
+  EXPECT_EQ(OB_RemoveObject(second), 0);
+  EXPECT_EQ(hotspot->objects.count, 0);
+  EXPECT_EQ(OB_RemoveObject(&hotspot->head), 0);
+  std::free(hotspot);
 }
 
 }  // namespace
