@@ -1,6 +1,7 @@
 // Activation: the one font whose file the outline-font kit holds. The file
-// is read whole into memory; the bytes of the last few files stay cached, so
-// that texts alternating between fonts do not read a font file again at each
+// is read whole into memory; the bytes of the last few files stay cached,
+// and the kit keeps the faces made from them, so that texts alternating
+// between fonts neither read a font file nor parse a font again at each
 // switch. The entry's scale (em size per height of "X") is measured on its
 // first activation.
 #include <sys/stat.h>
@@ -42,6 +43,7 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
 }
 
 void FreeCached(CachedFile& c) {
+  if (c.bytes) TDIS_ForgetFontData(c.bytes);
   free(c.path);
   free(c.bytes);
   c = CachedFile{};
@@ -120,7 +122,9 @@ bool LoadIntoKit(const FONT_Entry* entry) {
   FONT_LoadedData& d = FONT_Module().loaded;
   TDIS_FontBuffer font{d.buffer, d.size, entry->collectionIndex};
   for (int encoding : {TDIS_ENCODING_UNICODE, TDIS_ENCODING_SYMBOL, TDIS_ENCODING_SHIFTJIS}) {
-    if (TDIS_LoadFont(&font, TDIS_PLATFORM_WINDOWS, encoding)) {
+    // Cached bytes live on, so their face may too.
+    if (d.cached ? TDIS_LoadKeptFont(&font, TDIS_PLATFORM_WINDOWS, encoding)
+                 : TDIS_LoadFont(&font, TDIS_PLATFORM_WINDOWS, encoding)) {
       d.encoding = encoding;
       return true;
     }
