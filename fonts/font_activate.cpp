@@ -1,6 +1,7 @@
 // Activation: the one font whose file the outline-font kit holds. The file
-// is read whole into memory; the bytes of the last few files stay cached, so
-// that texts alternating between fonts do not read a font file again at each
+// is read whole into memory; the bytes of the last few files stay cached,
+// and the kit keeps the faces made from them, so that texts alternating
+// between fonts neither read a font file nor parse a font again at each
 // switch. The entry's scale (em size per height of "X") is measured on its
 // first activation.
 #include <sys/stat.h>
@@ -26,12 +27,16 @@ constexpr double kMeasureSize = 2048.0;
 constexpr int64_t kMaxCachedFileSize = int64_t(16) << 20;
 constexpr int kCachedFiles = 4;
 
-// A font file's bytes, with what tells that the file has not changed since.
+// A font file's bytes and the file kept open, with what tells that the file
+// has not changed since.
 struct CachedFile {
   char* path;
+  FILE* file;
   unsigned char* bytes;
   size_t size;
   struct timespec modified;
+  dev_t device;
+  ino_t inode;
 };
 
 // Most recently used first.
@@ -42,6 +47,8 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
 }
 
 void FreeCached(CachedFile& c) {
+  if (c.bytes) TDIS_ForgetFontData(c.bytes);
+  if (c.file) fclose(c.file);
   free(c.path);
   free(c.bytes);
   c = CachedFile{};
@@ -54,14 +61,15 @@ void ToFront(int i) {
   gCache[0] = c;
 }
 
-// The cached bytes of the unchanged file, or null.
-unsigned char* FindCached(const char* path, const struct stat& st) {
+// The cache entry of the unchanged file, moved to the front, or null.
+CachedFile* FindCached(const char* path, const struct stat& st) {
   for (int i = 0; i < kCachedFiles && gCache[i].path; ++i) {
     CachedFile& c = gCache[i];
     if (std::strcmp(c.path, path) != 0) continue;
-    if (c.size == static_cast<size_t>(st.st_size) && SameTime(c.modified, st.st_mtim)) {
+    if (c.size == static_cast<size_t>(st.st_size) && SameTime(c.modified, st.st_mtim) &&
+        c.device == st.st_dev && c.inode == st.st_ino) {
       ToFront(i);
-      return gCache[0].bytes;
+      return &gCache[0];
     }
     // The file changed: drop the stale bytes and close the gap.
     FreeCached(c);
@@ -73,15 +81,16 @@ unsigned char* FindCached(const char* path, const struct stat& st) {
   return nullptr;
 }
 
-// Hands the bytes just read over to the cache (the least recent file goes);
-// false when they stay the loaded data's own.
-bool KeepCached(const char* path, const struct stat& st, unsigned char* bytes, size_t size) {
+// Hands the open file and the bytes just read over to the cache (the least
+// recent file goes); false when they stay the loaded data's own.
+bool KeepCached(const char* path, const struct stat& st, FILE* file, unsigned char* bytes,
+                size_t size) {
   if (static_cast<int64_t>(size) > kMaxCachedFileSize) return false;
   char* name = strdup(path);
   if (!name) return false;
   FreeCached(gCache[kCachedFiles - 1]);
   ToFront(kCachedFiles - 1);
-  gCache[0] = CachedFile{name, bytes, size, st.st_mtim};
+  gCache[0] = CachedFile{name, file, bytes, size, st.st_mtim, st.st_dev, st.st_ino};
   return true;
 }
 
@@ -94,6 +103,17 @@ void ClearActiveFlags() {
 // kept) when it cannot be opened, is empty or too large, or reads short.
 bool ReadFontFile(const char* path) {
   FONT_LoadedData& d = FONT_Module().loaded;
+  // An unchanged cached file is neither opened nor read again.
+  struct stat now;
+  if (path && stat(path, &now) == 0) {
+    if (CachedFile* c = FindCached(path, now)) {
+      d.file = c->file;
+      d.buffer = c->bytes;
+      d.size = c->size;
+      d.cached = 1;
+      return true;
+    }
+  }
   d.file = path ? fopen(path, "rb") : nullptr;
   if (!d.file) {
     printf("Error opening %s\n", path ? path : "(null)");
@@ -106,13 +126,9 @@ bool ReadFontFile(const char* path) {
     return false;
   }
   d.size = static_cast<size_t>(st.st_size);
-  if ((d.buffer = FindCached(path, st)) != nullptr) {
-    d.cached = 1;
-    return true;
-  }
   d.buffer = static_cast<unsigned char*>(malloc(d.size));
   if (!d.buffer || fread(d.buffer, 1, d.size, d.file) != d.size) return false;
-  d.cached = KeepCached(path, st, d.buffer, d.size) ? 1 : 0;
+  d.cached = KeepCached(path, st, d.file, d.buffer, d.size) ? 1 : 0;
   return true;
 }
 
@@ -120,7 +136,9 @@ bool LoadIntoKit(const FONT_Entry* entry) {
   FONT_LoadedData& d = FONT_Module().loaded;
   TDIS_FontBuffer font{d.buffer, d.size, entry->collectionIndex};
   for (int encoding : {TDIS_ENCODING_UNICODE, TDIS_ENCODING_SYMBOL, TDIS_ENCODING_SHIFTJIS}) {
-    if (TDIS_LoadFont(&font, TDIS_PLATFORM_WINDOWS, encoding)) {
+    // Cached bytes live on, so their face may too.
+    if (d.cached ? TDIS_LoadKeptFont(&font, TDIS_PLATFORM_WINDOWS, encoding)
+                 : TDIS_LoadFont(&font, TDIS_PLATFORM_WINDOWS, encoding)) {
       d.encoding = encoding;
       return true;
     }
@@ -150,7 +168,7 @@ bool MeasureScale(FONT_Entry* entry) {
 
 void FONT_ReleaseLoadedData(void) {
   FONT_LoadedData& d = FONT_Module().loaded;
-  if (d.file) fclose(d.file);
+  if (d.file && !d.cached) fclose(d.file);
   TDIS_ReleaseFont();
   if (!d.cached) free(d.buffer);
   d = FONT_LoadedData{};

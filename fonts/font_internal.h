@@ -22,7 +22,7 @@ struct FONT_LoadedData {
   size_t size;
   int encoding;  // the encoding the kit accepted
   FONT_Entry* entry;
-  int cached;  // the buffer belongs to the file cache, not to this record
+  int cached;  // the buffer (and the open file) belong to the file cache, not to this record
 };
 
 struct FONT_State {

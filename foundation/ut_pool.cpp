@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 constexpr size_t kAlign = alignof(std::max_align_t);
@@ -13,6 +17,25 @@ constexpr size_t RoundUp(size_t n) {
 }
 
 constexpr size_t kHeaderSize = RoundUp(sizeof(UT_PoolBlockHeader));
+
+// Emptied chunks a pool keeps for reuse: a sheet destroyed and the next one
+// loaded reuse memory that is already mapped, instead of the heap trimming
+// it and the next chunk faulting fresh pages in again. Under
+// AddressSanitizer a spare chunk's memory is poisoned, so that a stale block
+// pointer into it is still caught.
+constexpr int kSpareChunks = 64;
+
+#if defined(__SANITIZE_ADDRESS__)
+void Poison(UT_PoolChunk* chunk, size_t bytes) {
+  ASAN_POISON_MEMORY_REGION(chunk->memory, bytes);
+}
+void Unpoison(UT_PoolChunk* chunk, size_t bytes) {
+  ASAN_UNPOISON_MEMORY_REGION(chunk->memory, bytes);
+}
+#else
+void Poison(UT_PoolChunk*, size_t) {}
+void Unpoison(UT_PoolChunk*, size_t) {}
+#endif
 
 size_t Stride(const UT_Pool* pool) {
   return kHeaderSize + static_cast<size_t>(pool->blockSize);
@@ -85,6 +108,16 @@ int UT_PoolCreate(UT_Pool** pool, int blocksPerChunk, int blockSize) {
 
 UT_PoolChunk* UT_PoolNewChunk(UT_Pool* pool) {
   if (!pool) return nullptr;
+  if (UT_PoolChunk* spare = pool->spareChunks) {
+    pool->spareChunks = spare->next;
+    --pool->spareCount;
+    Unpoison(spare, Stride(pool) * pool->blocksPerChunk);
+    *spare =
+        UT_PoolChunk{spare->memory, nullptr, nullptr, pool->blocksPerChunk, 0, nullptr, nullptr};
+    Append(pool->firstChunk, pool->lastChunk, spare, &UT_PoolChunk::next, &UT_PoolChunk::prev);
+    ++pool->chunkCount;
+    return spare;
+  }
   auto* chunk = static_cast<UT_PoolChunk*>(std::calloc(1, sizeof(UT_PoolChunk)));
   if (!chunk) return nullptr;
   size_t stride = Stride(pool);
@@ -94,12 +127,8 @@ UT_PoolChunk* UT_PoolNewChunk(UT_Pool* pool) {
     std::free(chunk);
     return nullptr;
   }
-  // Free list in address order: the lowest block goes out first.
-  for (int i = 0; i < pool->blocksPerChunk; ++i) {
-    auto* h = reinterpret_cast<Header*>(chunk->memory + stride * i);
-    h->chunk = chunk;
-    Append(chunk->firstFree, chunk->lastFree, h, &Header::nextFree, &Header::prevFree);
-  }
+  // Blocks are carved in address order as they are first needed: a chunk's
+  // memory is not walked (and its pages not touched) before it is used.
   chunk->freeCount = pool->blocksPerChunk;
   Append(pool->firstChunk, pool->lastChunk, chunk, &UT_PoolChunk::next, &UT_PoolChunk::prev);
   ++pool->chunkCount;
@@ -118,8 +147,14 @@ int UT_PoolAlloc(UT_Pool* pool, void** block) {
   *block = nullptr;
   UT_PoolChunk* chunk = UT_PoolGetChunk(pool);
   if (!chunk) return 1;
+  // A freed block goes out first, then the lowest block never handed out.
   UT_PoolBlockHeader* h = chunk->firstFree;
-  Unlink(chunk->firstFree, chunk->lastFree, h, &Header::nextFree, &Header::prevFree);
+  if (h) {
+    Unlink(chunk->firstFree, chunk->lastFree, h, &Header::nextFree, &Header::prevFree);
+  } else {
+    h = reinterpret_cast<Header*>(chunk->memory + Stride(pool) * chunk->carved++);
+    *h = Header{nullptr, nullptr, chunk};
+  }
   --chunk->freeCount;
   *block = BlockOf(h);
   return 0;
@@ -144,6 +179,13 @@ void UT_PoolFreeChunk(UT_Pool* pool, UT_PoolChunk* chunk, int force) {
   if (!force && pool->chunkCount <= 1) return;
   Unlink(pool->firstChunk, pool->lastChunk, chunk, &UT_PoolChunk::next, &UT_PoolChunk::prev);
   --pool->chunkCount;
+  if (!force && pool->spareCount < kSpareChunks) {
+    Poison(chunk, Stride(pool) * pool->blocksPerChunk);
+    chunk->next = pool->spareChunks;
+    pool->spareChunks = chunk;
+    ++pool->spareCount;
+    return;
+  }
   std::free(chunk->memory);
   std::free(chunk);
 }
@@ -151,6 +193,12 @@ void UT_PoolFreeChunk(UT_Pool* pool, UT_PoolChunk* chunk, int force) {
 void UT_PoolDestroy(UT_Pool* pool) {
   if (!pool) return;
   while (pool->firstChunk) UT_PoolFreeChunk(pool, pool->firstChunk, 1);
+  while (UT_PoolChunk* spare = pool->spareChunks) {
+    pool->spareChunks = spare->next;
+    Unpoison(spare, Stride(pool) * pool->blocksPerChunk);
+    std::free(spare->memory);
+    std::free(spare);
+  }
   std::free(pool);
 }
 

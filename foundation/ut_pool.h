@@ -18,9 +18,10 @@ struct UT_PoolBlockHeader {
 
 struct UT_PoolChunk {
   unsigned char* memory;
-  UT_PoolBlockHeader* firstFree;
+  UT_PoolBlockHeader* firstFree;  // blocks handed out before and freed since
   UT_PoolBlockHeader* lastFree;
-  int freeCount;
+  int freeCount;  // the free list and the blocks not carved yet
+  int carved;     // blocks [carved, blocksPerChunk) were never handed out
   UT_PoolChunk* next;
   UT_PoolChunk* prev;
 };
@@ -30,7 +31,9 @@ struct UT_Pool {
   int blockSize;  // requested size rounded up to alignof(std::max_align_t)
   UT_PoolChunk* firstChunk;
   UT_PoolChunk* lastChunk;
-  int chunkCount;
+  int chunkCount;             // chunks in use
+  UT_PoolChunk* spareChunks;  // emptied chunks kept for reuse, linked by next
+  int spareCount;
 };
 
 int UT_PoolCreate(UT_Pool** pool, int blocksPerChunk, int blockSize);

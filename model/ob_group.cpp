@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/ut_string.h"
@@ -144,6 +146,46 @@ bool RefersTo(const uint16_t* text, OB_Group* group, const char* name) {
 
 // ---- records and lists -----------------------------------------------------
 
+namespace {
+// Each name of a sheet's groups list to the first group of the list that
+// carries it, which is the group a walk of the list finds. A metafile with
+// thousands of named structures looks a name up for each, and a walk per
+// lookup made loading quadratic in the number of groups.
+using GroupNames = std::unordered_map<std::string, OB_Group*>;
+
+GroupNames* NamesOf(OB_Sheet* sheet) {
+  if (sheet->groupNames) return static_cast<GroupNames*>(sheet->groupNames);
+  auto* names = new (std::nothrow) GroupNames;
+  if (!names) return nullptr;
+  try {
+    for (OB_ListLink* l = sheet->groups.head; l; l = l->next) {
+      OB_Group* g = GroupOfLink(l);
+      if (g->properties.name) names->emplace(g->properties.name, g);
+    }
+  } catch (...) {
+    delete names;
+    return nullptr;
+  }
+  sheet->groupNames = names;
+  return names;
+}
+
+// A walk of the list: the answer when the index cannot be built.
+OB_Group* WalkForGroup(OB_Sheet* sheet, const char* name) {
+  for (OB_ListLink* l = sheet->groups.head; l; l = l->next) {
+    OB_Group* g = GroupOfLink(l);
+    if (g->properties.name && std::strcmp(g->properties.name, name) == 0) return g;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void OB_ForgetGroupNames(OB_Sheet* sheet) {
+  if (!IsSheet(sheet) || !sheet->groupNames) return;
+  delete static_cast<GroupNames*>(sheet->groupNames);
+  sheet->groupNames = nullptr;
+}
+
 OB_Group* OB_NewGroupCopy(OB_Sheet* sheet, OB_Group* source) {
   auto* g = static_cast<OB_Group*>(std::calloc(1, sizeof(OB_Group)));
   if (!g) return nullptr;
@@ -160,6 +202,14 @@ OB_Group* OB_NewGroup(OB_Sheet* sheet) {
 void OB_AppendGroup(OB_Sheet* sheet, OB_Group* group) {
   if (!IsSheet(sheet) || !IsGroup(group)) return;
   OB_ListAppend(&sheet->groups, &group->link);
+  // The last of the list: an earlier group of the same name keeps its entry.
+  if (auto* names = static_cast<GroupNames*>(sheet->groupNames); names && group->properties.name) {
+    try {
+      names->emplace(group->properties.name, group);
+    } catch (...) {
+      OB_ForgetGroupNames(sheet);
+    }
+  }
 }
 
 namespace {
@@ -194,11 +244,19 @@ int OB_AddGroupCopy(OB_Sheet* sheet, const OB_GroupProperties* properties, OB_Gr
 
 OB_Group* OB_FindGroup(OB_Sheet* sheet, const char* name) {
   if (!IsSheet(sheet) || !name) return nullptr;
-  for (OB_ListLink* l = sheet->groups.head; l; l = l->next) {
-    OB_Group* g = GroupOfLink(l);
-    if (g->properties.name && std::strcmp(g->properties.name, name) == 0) return g;
+  GroupNames* names = NamesOf(sheet);
+  if (!names) return WalkForGroup(sheet, name);
+  try {
+    auto it = names->find(name);
+    if (it == names->end()) return nullptr;
+    OB_Group* g = it->second;
+    // A name changed behind the index's back: build it again.
+    if (g->sheet == sheet && g->properties.name && std::strcmp(g->properties.name, name) == 0)
+      return g;
+  } catch (...) {
   }
-  return nullptr;
+  OB_ForgetGroupNames(sheet);
+  return WalkForGroup(sheet, name);
 }
 
 OB_Group* OB_FindGroupBySource(OB_Sheet* sheet, OB_Group* source) {
@@ -256,6 +314,7 @@ void OB_DeleteGroup(OB_Group* group) {
   for (OB_ListLink* l = sheet->objects.head; l; l = l->next)
     if (OB_GetObjectGroupRef(OB_ObjectOfLink(l)) == group) return;
   OB_ListUnlink(&sheet->groups, &group->link);
+  OB_ForgetGroupNames(sheet);
   if (sheet->targetGroup == group) sheet->targetGroup = nullptr;
   OB_FreeGroup(group);
 }
@@ -274,6 +333,7 @@ void FreeGroupList(OB_ListHead* list) {
 void OB_FreeSheetGroups(OB_Sheet* sheet) {
   if (!IsSheet(sheet)) return;
   FreeGroupList(&sheet->groups);
+  OB_ForgetGroupNames(sheet);
   sheet->targetGroup = nullptr;
   FreeEntries(&sheet->activeGroups);
 }
@@ -389,6 +449,7 @@ int OB_PutGroupProperties(OB_Group* group, const OB_GroupProperties* properties,
   OB_SetLastError(OB_ERR_NONE);
   if (!properties) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   if (!IsGroup(group)) return OB_Fail(OB_ERR_BAD_OBJECT);
+  if (mask & OB_GP_NAME) OB_ForgetGroupNames(group->sheet);
   return OB_CopyGroupProperties(&group->properties, properties, mask);
 }
 

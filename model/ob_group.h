@@ -83,6 +83,10 @@ int OB_AddGroupCopy(OB_Sheet* sheet, const OB_GroupProperties* properties, OB_Gr
 void OB_AppendGroup(OB_Sheet* sheet, OB_Group* group);
 OB_Group* OB_FindGroup(OB_Sheet* sheet, const char* name);
 OB_Group* OB_FindGroupBySource(OB_Sheet* sheet, OB_Group* source);
+// Drops the sheet's group-name index after a listed group was renamed or
+// the groups list changed other than by OB_AppendGroup; the next
+// OB_FindGroup builds it again.
+void OB_ForgetGroupNames(OB_Sheet* sheet);
 int OB_IsGroupNameFree(OB_Group* group);
 
 // The two strings of a metafile's group structure, already converted to

@@ -156,6 +156,7 @@ int OB_SetObjectName(void* record, char* name) {
   // Graphic objects may share the empty string, which is never freed.
   if (*slot && !(graphic && (*slot)[0] == '\0')) std::free(*slot);
   *slot = copy;
+  if (kind == OB_KIND_GROUP) OB_ForgetGroupNames(static_cast<OB_Group*>(record)->sheet);
   return 0;
 }
 

@@ -107,6 +107,7 @@ struct OB_Sheet {
   int32_t overrideRed;    // -1 until resolved
   int32_t overrideGreen;
   int32_t overrideBlue;
+  void* groupNames;  // name index of the groups list, built on demand (ob_group.cpp)
 };
 
 // Construction and destruction.

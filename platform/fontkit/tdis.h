@@ -81,6 +81,14 @@ int TDIS_SelectTechnology(int option, int technology);
 // platform and encoding; non-zero when the font has that map. A refused
 // font leaves no font loaded.
 int TDIS_LoadFont(const TDIS_FontBuffer* font, int platform, int encoding);
+// As TDIS_LoadFont, but the face stays after its release, and loading the
+// same bytes, face and map again takes it up without parsing the font anew
+// (the last few are kept). The caller keeps the bytes unchanged until it
+// calls TDIS_ForgetFontData for them.
+int TDIS_LoadKeptFont(const TDIS_FontBuffer* font, int platform, int encoding);
+// Drops the kept faces made from these bytes (and the loaded font when it is
+// one of them); the caller may free the bytes after.
+void TDIS_ForgetFontData(const unsigned char* data);
 void TDIS_ReleaseFont(void);
 // Drops the font and the library state; the next use starts afresh.
 void TDIS_FreeFontState(void);

@@ -13,6 +13,9 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -23,9 +26,24 @@ constexpr long kMaxGlyphPixels = 30000;
 // A curve is cut into at most this many segments.
 constexpr int kMaxCurveSteps = 64;
 
+// A face kept after its release, so that switching back to its font costs no
+// new parse of the font's tables; its bytes stay the caller's until
+// TDIS_ForgetFontData.
+struct KeptFace {
+  const unsigned char* data = nullptr;
+  size_t size = 0;
+  FT_Long index = 0;
+  int platform = 0;
+  int encoding = 0;
+  FT_Face face = nullptr;
+};
+constexpr int kKeptFaces = 4;
+
 struct KitState {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
+  bool faceKept = false;      // the face belongs to the kept faces below
+  KeptFace kept[kKeptFaces];  // most recently loaded first
   int technology = 0;
   TDIS_Specs specs{};
   TDIS_SpanOutput spans{};
@@ -47,6 +65,108 @@ bool EnsureLibrary() {
   return FT_Init_FreeType(&kit.library) == 0;
 }
 
+// The unscaled glyphs a face has loaded for measuring, kept with the face
+// (freed by its finalizer): texts measure the same few characters again and
+// again, and loading a glyph parses its outline from the font each time.
+struct UnscaledGlyph {
+  bool usable = false;  // loaded, and an outline
+  FT_Pos advance = 0;   // font units
+  std::vector<FT_Vector> points;
+  std::vector<std::remove_pointer_t<decltype(FT_Outline::tags)>> tags;
+  std::vector<std::remove_pointer_t<decltype(FT_Outline::contours)>> contours;
+  int flags = 0;
+};
+constexpr size_t kMaxCachedGlyphs = 4096;
+using GlyphCache = std::unordered_map<unsigned int, UnscaledGlyph>;
+
+void FreeGlyphCache(void* object) {
+  auto* face = static_cast<FT_Face>(object);
+  delete static_cast<GlyphCache*>(face->generic.data);
+  face->generic.data = nullptr;
+}
+
+// The cached unscaled glyph of the code in the loaded face, loaded on first
+// use; null when no cache could be kept (the caller loads it itself).
+const UnscaledGlyph* CachedGlyph(unsigned int code) {
+  FT_Face face = Kit().face;
+  if (!face) return nullptr;
+  try {
+    auto* cache = static_cast<GlyphCache*>(face->generic.data);
+    if (!cache) {
+      if (face->generic.finalizer) return nullptr;  // someone else's slot
+      cache = new GlyphCache;
+      face->generic.data = cache;
+      face->generic.finalizer = FreeGlyphCache;
+    }
+    if (auto it = cache->find(code); it != cache->end()) return &it->second;
+    if (cache->size() >= kMaxCachedGlyphs) cache->clear();
+    UnscaledGlyph g;
+    FT_UInt index = FT_Get_Char_Index(face, code);
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) ==
+        0) {
+      FT_GlyphSlot slot = face->glyph;
+      g.advance = slot->advance.x;
+      if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        const FT_Outline& o = slot->outline;
+        g.usable = true;
+        g.points.assign(o.points, o.points + o.n_points);
+        g.tags.assign(o.tags, o.tags + o.n_points);
+        g.contours.assign(o.contours, o.contours + o.n_contours);
+        g.flags = o.flags;
+      }
+    } else {
+      g.advance = -1;  // no glyph: no escapement either
+    }
+    return &cache->emplace(code, std::move(g)).first->second;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// Transforms an unscaled outline into 26.6 output pixels by the current
+// specification; false when it grows too large.
+bool ToOutputPixels(FT_Outline* outline, long em) {
+  const KitState& kit = Kit();
+  // Font units to 26.6 pixels: entry (16.16 pixels per em) * 64 / em.
+  FT_Matrix m;
+  m.xx = static_cast<FT_Fixed>(static_cast<int64_t>(kit.specs.xx) * 64 / em);
+  m.xy = static_cast<FT_Fixed>(static_cast<int64_t>(kit.specs.xy) * 64 / em);
+  m.yx = static_cast<FT_Fixed>(static_cast<int64_t>(kit.specs.yx) * 64 / em);
+  m.yy = static_cast<FT_Fixed>(static_cast<int64_t>(kit.specs.yy) * 64 / em);
+  FT_Outline_Transform(outline, &m);
+  FT_BBox box;
+  FT_Outline_Get_CBox(outline, &box);
+  const long limit = kMaxGlyphPixels * 64;
+  return outline->n_points == 0 ||
+         !(box.xMin < -limit || box.yMin < -limit || box.xMax > limit || box.yMax > limit);
+}
+
+// The cached glyph of the code transformed as LoadTransformedGlyph does, in
+// `copy` over `points`: *outline is the copy, or null for a glyph that cannot
+// be loaded or is too large. False when the cache cannot answer.
+bool TransformCachedGlyph(unsigned int code, FT_Outline* copy, std::vector<FT_Vector>* points,
+                          FT_Outline** outline) {
+  *outline = nullptr;
+  FT_Face face = Kit().face;
+  if (!face || face->units_per_EM <= 0) return false;
+  const UnscaledGlyph* g = CachedGlyph(code);
+  if (!g) return false;
+  if (!g->usable) return true;
+  try {
+    *points = g->points;
+  } catch (...) {
+    return false;
+  }
+  copy->n_points = static_cast<decltype(copy->n_points)>(points->size());
+  copy->n_contours = static_cast<decltype(copy->n_contours)>(g->contours.size());
+  copy->points = points->data();
+  copy->tags = const_cast<decltype(copy->tags)>(g->tags.data());
+  copy->contours = const_cast<decltype(copy->contours)>(g->contours.data());
+  copy->flags = g->flags;
+  if (ToOutputPixels(copy, face->units_per_EM)) *outline = copy;
+  return true;
+}
+
 // Loads the glyph of a character code unscaled and transforms its outline
 // into 26.6 output pixels by the current specification. Returns false for a
 // glyph that cannot be loaded or is too large.
@@ -62,19 +182,7 @@ bool LoadTransformedGlyph(unsigned int code, FT_Outline** outline, TDIS_Fixed* e
     return false;
   FT_GlyphSlot slot = face->glyph;
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
-  // Font units to 26.6 pixels: entry (16.16 pixels per em) * 64 / em.
-  FT_Matrix m;
-  m.xx = static_cast<FT_Fixed>(static_cast<int64_t>(kit.specs.xx) * 64 / em);
-  m.xy = static_cast<FT_Fixed>(static_cast<int64_t>(kit.specs.xy) * 64 / em);
-  m.yx = static_cast<FT_Fixed>(static_cast<int64_t>(kit.specs.yx) * 64 / em);
-  m.yy = static_cast<FT_Fixed>(static_cast<int64_t>(kit.specs.yy) * 64 / em);
-  FT_Outline_Transform(&slot->outline, &m);
-  FT_BBox box;
-  FT_Outline_Get_CBox(&slot->outline, &box);
-  const long limit = kMaxGlyphPixels * 64;
-  if (slot->outline.n_points > 0 &&
-      (box.xMin < -limit || box.yMin < -limit || box.xMax > limit || box.yMax > limit))
-    return false;
+  if (!ToOutputPixels(&slot->outline, em)) return false;
   int64_t advance = slot->advance.x;  // font units when unscaled
   if (escX) *escX = Saturate(static_cast<int64_t>(kit.specs.xx) * advance / em);
   if (escY) *escY = Saturate(static_cast<int64_t>(kit.specs.yx) * advance / em);
@@ -272,38 +380,99 @@ int TDIS_SelectTechnology(int /*option*/, int technology) {
   return 1;
 }
 
-int TDIS_LoadFont(const TDIS_FontBuffer* font, int platform, int encoding) {
-  TDIS_ReleaseFont();
+namespace {
+
+// A new face of the font with the platform's encoding selected, or null.
+FT_Face NewFace(const TDIS_FontBuffer* font, int platform, int encoding) {
   if (!font || !font->data || font->size == 0 || font->size > static_cast<size_t>(LONG_MAX))
-    return 0;
-  if (!EnsureLibrary()) return 0;
-  KitState& kit = Kit();
+    return nullptr;
+  if (!EnsureLibrary()) return nullptr;
   FT_Long index = font->collectionIndex < 0 ? 0 : font->collectionIndex;
   FT_Face face = nullptr;
-  if (FT_New_Memory_Face(kit.library, font->data, static_cast<FT_Long>(font->size), index, &face) !=
-      0)
-    return 0;
+  if (FT_New_Memory_Face(Kit().library, font->data, static_cast<FT_Long>(font->size), index,
+                         &face) != 0)
+    return nullptr;
   for (int i = 0; i < face->num_charmaps; ++i) {
     FT_CharMap map = face->charmaps[i];
     if (map->platform_id == platform && map->encoding_id == encoding &&
-        FT_Set_Charmap(face, map) == 0 && FT_IS_SCALABLE(face)) {
-      kit.face = face;
+        FT_Set_Charmap(face, map) == 0 && FT_IS_SCALABLE(face))
+      return face;
+  }
+  FT_Done_Face(face);
+  return nullptr;
+}
+
+// Moves kept slot i to the front, shifting the more recent ones back.
+void KeptToFront(int i) {
+  KitState& kit = Kit();
+  KeptFace k = kit.kept[i];
+  for (; i > 0; --i) kit.kept[i] = kit.kept[i - 1];
+  kit.kept[0] = k;
+}
+
+}  // namespace
+
+int TDIS_LoadFont(const TDIS_FontBuffer* font, int platform, int encoding) {
+  TDIS_ReleaseFont();
+  KitState& kit = Kit();
+  kit.face = NewFace(font, platform, encoding);
+  kit.faceKept = false;
+  return kit.face != nullptr;
+}
+
+int TDIS_LoadKeptFont(const TDIS_FontBuffer* font, int platform, int encoding) {
+  TDIS_ReleaseFont();
+  KitState& kit = Kit();
+  if (!font) return 0;
+  FT_Long index = font->collectionIndex < 0 ? 0 : font->collectionIndex;
+  for (int i = 0; i < kKeptFaces && kit.kept[i].face; ++i) {
+    const KeptFace& k = kit.kept[i];
+    if (k.data == font->data && k.size == font->size && k.index == index &&
+        k.platform == platform && k.encoding == encoding) {
+      KeptToFront(i);
+      kit.face = kit.kept[0].face;
+      kit.faceKept = true;
       return 1;
     }
   }
-  FT_Done_Face(face);
-  return 0;
+  FT_Face face = NewFace(font, platform, encoding);
+  if (!face) return 0;
+  KeptFace& last = kit.kept[kKeptFaces - 1];
+  if (last.face) FT_Done_Face(last.face);
+  last = KeptFace{font->data, font->size, index, platform, encoding, face};
+  KeptToFront(kKeptFaces - 1);
+  kit.face = face;
+  kit.faceKept = true;
+  return 1;
+}
+
+void TDIS_ForgetFontData(const unsigned char* data) {
+  KitState& kit = Kit();
+  int to = 0;
+  for (int i = 0; i < kKeptFaces; ++i) {
+    KeptFace k = kit.kept[i];
+    if (k.face && k.data == data) {
+      if (kit.face == k.face) kit.face = nullptr;
+      FT_Done_Face(k.face);
+    } else {
+      kit.kept[to++] = k;
+    }
+  }
+  for (; to < kKeptFaces; ++to) kit.kept[to] = KeptFace{};
 }
 
 void TDIS_ReleaseFont(void) {
   KitState& kit = Kit();
-  if (kit.face) FT_Done_Face(kit.face);
+  if (kit.face && !kit.faceKept) FT_Done_Face(kit.face);
   kit.face = nullptr;
+  kit.faceKept = false;
 }
 
 void TDIS_FreeFontState(void) {
   KitState& kit = Kit();
   TDIS_ReleaseFont();
+  for (KeptFace& k : kit.kept)
+    if (k.face) FT_Done_Face(k.face);
   if (kit.library) FT_Done_FreeType(kit.library);
   kit = KitState();
 }
@@ -344,18 +513,31 @@ int TDIS_MakeChar(unsigned int code) {
 TDIS_Fixed TDIS_GetEscapement(unsigned int code) {
   KitState& kit = Kit();
   if (!kit.face || kit.face->units_per_EM == 0) return 0;
-  FT_UInt index = FT_Get_Char_Index(kit.face, code);
-  if (FT_Load_Glyph(kit.face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) !=
-      0)
-    return 0;
-  int64_t advance = kit.face->glyph->advance.x;
+  int64_t advance = 0;
+  if (const UnscaledGlyph* g = CachedGlyph(code)) {
+    if (g->advance < 0) return 0;
+    advance = g->advance;
+  } else {
+    FT_UInt index = FT_Get_Char_Index(kit.face, code);
+    if (FT_Load_Glyph(kit.face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) !=
+        0)
+      return 0;
+    advance = kit.face->glyph->advance.x;
+  }
   return Saturate(advance * 65536 / kit.face->units_per_EM);
 }
 
 int TDIS_GetCharBox(unsigned int code, TDIS_CharBox* box) {
   if (!box) return 0;
   FT_Outline* outline = nullptr;
-  if (!LoadTransformedGlyph(code, &outline, nullptr, nullptr)) return 0;
+  // A copy of the cached outline goes through the same transform and box
+  // steps as a freshly loaded one, so the box is the same to the bit.
+  FT_Outline copy{};
+  std::vector<FT_Vector> points;
+  if (!TransformCachedGlyph(code, &copy, &points, &outline) &&
+      !LoadTransformedGlyph(code, &outline, nullptr, nullptr))
+    return 0;
+  if (!outline) return 0;
   *box = TDIS_CharBox{0, 0, 0, 0};
   if (outline->n_points == 0) return 1;
   FT_BBox b;

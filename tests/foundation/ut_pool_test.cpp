@@ -25,6 +25,30 @@ TEST(UtPool, ChunksComeAndGoAsBlocksAreFreed) {
   UT_PoolDestroy(pool);
 }
 
+// An emptied chunk is kept and taken up again by the next chunk the pool
+// needs; its blocks are carved afresh, lowest first.
+TEST(UtPool, EmptiedChunksAreReused) {
+  UT_Pool* pool = nullptr;
+  ASSERT_EQ(UT_PoolCreate(&pool, 2, 24), 0);
+  void* b[3];
+  for (auto& p : b) ASSERT_EQ(UT_PoolAlloc(pool, &p), 0);
+  UT_PoolFree(pool, b[2]);
+  EXPECT_EQ(pool->chunkCount, 1);
+  EXPECT_EQ(pool->spareCount, 1);
+  void* again[2];
+  ASSERT_EQ(UT_PoolAllocZero(pool, &again[0]), 0);
+  ASSERT_EQ(UT_PoolAllocZero(pool, &again[1]), 0);
+  EXPECT_EQ(again[0], b[2]);
+  EXPECT_LT(again[0], again[1]);
+  EXPECT_EQ(pool->chunkCount, 2);
+  EXPECT_EQ(pool->spareCount, 0);
+  std::memset(again[1], 0x5a, 24);
+  UT_PoolFree(pool, again[0]);
+  UT_PoolFree(pool, again[1]);
+  EXPECT_EQ(pool->spareCount, 1);
+  UT_PoolDestroy(pool);  // spares go with the pool
+}
+
 TEST(UtPool, FreedBlockIsHandedOutNextAndLowestFirst) {
   UT_Pool* pool = nullptr;
   ASSERT_EQ(UT_PoolCreate(&pool, 4, 8), 0);

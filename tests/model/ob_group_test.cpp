@@ -9,6 +9,7 @@
 
 #include "model/ob_extent.h"
 #include "model/ob_group_property.h"
+#include "model/ob_lookup.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
@@ -142,6 +143,37 @@ TEST_F(GroupTest, MetafileNamesAfterTheGroupTag) {
   OB_MetafileGroupNames empty{"", nullptr};
   EXPECT_EQ(OB_FindOrAddGroupFromMetafile(sheet, &empty), nullptr);
   EXPECT_EQ(OB_IsGroupInModel(valves), 1);
+}
+
+// Lookups by name answer as a walk of the list would, however the list and
+// the names changed since the last lookup (the sheet keeps a name index).
+TEST_F(GroupTest, FindByNameFollowsRenamesDeletionsAndDuplicates) {
+  OB_Group* a = Add("a");
+  OB_Group* b = Add("b");
+  EXPECT_EQ(OB_FindGroup(sheet, "b"), b);
+  OB_GroupProperties p{};
+  p.name = const_cast<char*>("b");
+  OB_Group* twin = nullptr;
+  ASSERT_EQ(OB_AddGroupCopy(sheet, &p, &twin, b), 0);  // a second "b", later in the list
+  EXPECT_EQ(OB_FindGroup(sheet, "b"), b);
+
+  p.name = const_cast<char*>("c");
+  ASSERT_EQ(OB_PutGroupProperties(b, &p, OB_GP_NAME), 0);
+  EXPECT_EQ(OB_FindGroup(sheet, "c"), b);
+  EXPECT_EQ(OB_FindGroup(sheet, "b"), twin);
+  char renamed[] = "d";
+  ASSERT_EQ(OB_SetObjectName(a, renamed), 0);
+  EXPECT_EQ(OB_FindGroup(sheet, "a"), nullptr);
+  EXPECT_EQ(OB_FindGroup(sheet, "d"), a);
+
+  OB_DeleteGroup(twin);
+  EXPECT_EQ(OB_FindGroup(sheet, "b"), nullptr);
+  OB_Group* again = Add("b");
+  EXPECT_EQ(OB_FindGroup(sheet, "b"), again);
+  EXPECT_EQ(OB_IsGroupNameFree(again), 0);
+  OB_FreeSheetGroups(sheet);
+  EXPECT_EQ(OB_FindGroup(sheet, "c"), nullptr);
+  EXPECT_EQ(Add("c"), OB_FindGroup(sheet, "c"));
 }
 
 TEST_F(GroupTest, PropertyReferencesInTexts) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
@@ -280,6 +282,46 @@ TEST(KitLoad, MutatedFontsRenderOrFailSafely) {
     }
   }
   EXPECT_GT(loaded, 0);
+  TDIS_FreeFontState();
+}
+
+// Kept faces and their measured glyphs answer as a fresh load of the same
+// bytes does, switching back and forth; bytes forgotten may be freed, and
+// new bytes at the same size are parsed anew (a face matched by size alone
+// would read the freed ones).
+TEST(KitLoad, KeptFacesMeasureAsFreshOnes) {
+  std::vector<unsigned char> sans = pwtest::ReadBytes(pwtest::kLiberationSans);
+  std::vector<unsigned char> serif = pwtest::ReadBytes(pwtest::kLiberationSerif);
+  TDIS_Specs specs{40 << 16, 9 << 16, -(7 << 16), 40 << 16, 0, 0, TDIS_MODE_SPANS};
+  auto measure = [&](const std::vector<unsigned char>& bytes, bool kept) {
+    TDIS_FontBuffer font{bytes.data(), bytes.size(), -1};
+    EXPECT_TRUE(kept ? TDIS_LoadKeptFont(&font, TDIS_PLATFORM_WINDOWS, TDIS_ENCODING_UNICODE)
+                     : TDIS_LoadFont(&font, TDIS_PLATFORM_WINDOWS, TDIS_ENCODING_UNICODE));
+    EXPECT_TRUE(TDIS_SetSpecs(&specs));
+    std::vector<TDIS_Fixed> out;
+    for (unsigned code : {0x58u, 0x67u, 0x40u, 0x20u, 0x4E00u}) {
+      TDIS_CharBox box{};
+      out.push_back(TDIS_GetCharBox(code, &box));
+      out.insert(out.end(), {box.xMin, box.yMin, box.xMax, box.yMax, TDIS_GetEscapement(code)});
+    }
+    return out;
+  };
+  auto sansFresh = measure(sans, false), serifFresh = measure(serif, false);
+  EXPECT_NE(sansFresh, serifFresh);
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(measure(sans, true), sansFresh) << round;
+    EXPECT_EQ(measure(serif, true), serifFresh) << round;
+  }
+  TDIS_ReleaseFont();
+  auto* copy = static_cast<unsigned char*>(std::malloc(sans.size()));
+  ASSERT_NE(copy, nullptr);
+  std::memcpy(copy, sans.data(), sans.size());
+  TDIS_FontBuffer font{copy, sans.size(), -1};
+  ASSERT_TRUE(TDIS_LoadKeptFont(&font, TDIS_PLATFORM_WINDOWS, TDIS_ENCODING_UNICODE));
+  TDIS_ForgetFontData(copy);  // the loaded face goes too
+  EXPECT_FALSE(TDIS_SetSpecs(&specs));
+  std::free(copy);
+  EXPECT_EQ(measure(sans, true), sansFresh);
   TDIS_FreeFontState();
 }
 
