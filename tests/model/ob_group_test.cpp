@@ -173,7 +173,8 @@ TEST_F(GroupTest, FindByNameFollowsRenamesDeletionsAndDuplicates) {
   EXPECT_EQ(OB_IsGroupNameFree(again), 0);
   OB_FreeSheetGroups(sheet);
   EXPECT_EQ(OB_FindGroup(sheet, "c"), nullptr);
-  EXPECT_EQ(Add("c"), OB_FindGroup(sheet, "c"));
+  OB_Group* fresh = Add("c");
+  EXPECT_EQ(OB_FindGroup(sheet, "c"), fresh);
 }
 
 TEST_F(GroupTest, PropertyReferencesInTexts) {
