@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "loader/cgmx_aps.h"
 #include "loader/cvt_text.h"
 
 namespace {
@@ -50,6 +51,7 @@ void CGMX_FreeExportState(void) {
   g_export.patterns = nullptr;
   g_export.fonts = nullptr;
   g_export.colourCount = g_export.patternCount = g_export.fontCount = 0;
+  CGMX_ResetWrittenGroups();
 }
 
 void CGMX_ResetExportState(OB_Sheet* sheet, const CGMX_ExportOptions* options) {

@@ -1,30 +1,23 @@
 // Application structures of the export that the element writers need: the
-// profile filters, the group structure switched per object, the colour-name
-// and viewport tables of the picture begin, and the structures that wrap
-// callouts, text blocks, regular polygons, decorations and symbols bound to
-// properties. Version 4 only; 0 written (or nothing to write), 1 failure.
-//
-// Groups with their properties and regions, the Preferences, PageProperties
-// and PictureProperties structures and the groups no object carried are
-// written by the sheet export, which completes this unit: until then
-// CGMX_SwitchObjectGroup and CGMX_EndGroupStructure write nothing, so
-// grouped objects stand outside any structure.
+// profile filters, the colour-name and viewport tables of the picture
+// begin, and the structures that wrap callouts, text blocks, regular
+// polygons, decorations and symbols bound to properties. Version 4 only;
+// 0 written (or nothing to write), 1 failure. Group, picture, preference and
+// page structures are in loader/cgmx_aps.h.
 #pragma once
 
 #include <cstdint>
+
+#include "loader/cgmx_aps.h"
 
 struct CGMX_ExportState;
 struct HV_CalloutObject;
 struct HV_PolygonObject;
 struct HV_SymbolInstanceObject;
 struct HV_TextObject;
-struct OB_Object;
 
 int OB_IsExportedApsType(const CGMX_ExportState* state, const char* type);
 int OB_IsExportedApsAttribute(const CGMX_ExportState* state, const char* type, const char* name);
-
-int CGMX_SwitchObjectGroup(OB_Object* object);
-int CGMX_EndGroupStructure(void);
 
 int CGMX_WriteColorNameTable(void);
 int CGMX_WriteViewportTable(void);
