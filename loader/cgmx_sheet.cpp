@@ -19,6 +19,7 @@
 #include "cgmgen/cgmw_elements.h"
 #include "foundation/ut_dict.h"
 #include "foundation/ut_list.h"
+#include "loader/cgmx_aps.h"
 #include "loader/cgmx_attributes.h"
 #include "loader/cgmx_descriptors.h"
 #include "loader/cgmx_objects.h"
@@ -142,11 +143,15 @@ bool ParseMarker(OB_Object* object, Marker* out) {
   return true;
 }
 
-// The picture structures that follow a picture's begin. PictureProperties,
-// Preferences and PageProperties are application structures whose writers
-// complete this step; until they exist nothing is written for them.
-int WritePictureStructures(const CGMX_PictureValues*) {
-  return 0;
+// The picture structures after a picture's begin: PictureProperties of the
+// sheet or of a marker, then Preferences and PageProperties when the options
+// carry their records.
+int WritePictureStructures(const OB_Sheet* sheet, const CGMX_PictureMarker* marker) {
+  const CGMX_ExportOptions& o = CGMX_GetExportState()->options;
+  if (marker ? CGMX_WriteMarkerPictureProperties(marker) : CGMX_WriteSheetPictureProperties(sheet))
+    return 1;
+  if (o.preferences && CGMX_WritePreferences()) return 1;
+  return o.page ? CGMX_WritePageProperties() : 0;
 }
 
 // Ends the open figure and group structure of the picture.
@@ -157,12 +162,6 @@ int ClosePictureContent(void) {
   return CGMX_EndGroupStructure();
 }
 
-// A marker's value, with the placeholders of composition read as unknown
-// for the picture structures.
-const char* Known(const std::string& value, const char* placeholder) {
-  return value == placeholder ? "Unknown" : value.c_str();
-}
-
 int BeginMarkerPicture(const Marker& m) {
   CGMX_ExportState* s = CGMX_GetExportState();
   if (ClosePictureContent()) return 1;
@@ -170,23 +169,10 @@ int BeginMarkerPicture(const Marker& m) {
   CopyName(s->pictureName, sizeof s->pictureName, m.name);
   CopyName(s->typeName, sizeof s->typeName, m.type);
   if (CGMX_BeginPicture(0)) return 1;
-  const CGMX_PictureValues values{Known(m.name, "NO NAME"),
-                                  m.type.c_str(),
-                                  Known(m.creator, "NO CREATOR"),
-                                  Known(m.date, "NO DATE"),
-                                  Known(m.description, "NO DESCRIPTION"),
-                                  Known(m.color, "NO COLOR"),
-                                  m.visibility.c_str(),
-                                  Known(m.file, "NO NAME")};
-  return WritePictureStructures(&values);
-}
-
-// The groups that no written object carried, written as empty structures
-// at the close of a version-4 metafile when the caller's callback asks for
-// them. The group-structure writers complete this step; until they exist
-// the callback is not asked and nothing is written.
-int WriteRemainingGroups(OB_Sheet*, CGMX_EmptyGroupsFn) {
-  return 0;
+  const CGMX_PictureMarker values{m.name.c_str(),       m.type.c_str(),        m.creator.c_str(),
+                                  m.date.c_str(),       m.description.c_str(), m.color.c_str(),
+                                  m.visibility.c_str(), m.file.c_str()};
+  return WritePictureStructures(nullptr, &values);
 }
 
 int WriteBody(OB_Sheet* sheet, const char* path, const std::vector<OB_Object*>& objects,
@@ -227,17 +213,7 @@ int WriteBody(OB_Sheet* sheet, const char* path, const std::vector<OB_Object*>& 
   if (!typeNameFlag) CopyName(s->pictureName, sizeof s->pictureName, "Kelsyn-Picture");
   CopyName(s->typeName, sizeof s->typeName, type);
   if (CGMX_BeginPicture(1)) return 1;
-  static const char* const kTypes[] = {"BaseGraphic", "Overlay", "Redline", "BaseGraphic",
-                                       "Hotspot"};
-  const CGMX_PictureValues own{p.name ? p.name : "Unknown",
-                               p.type >= 0 && p.type <= 4 ? kTypes[p.type] : "BaseGraphic",
-                               p.creator ? p.creator : "Unknown",
-                               p.date ? p.date : "Unknown",
-                               p.description ? p.description : "Unknown",
-                               p.colorName ? p.colorName : "native",
-                               p.visibility != 0 ? "Visible" : "Invisible",
-                               p.fileName ? p.fileName : "Unknown"};
-  if (WritePictureStructures(&own)) return 1;
+  if (WritePictureStructures(sheet, nullptr)) return 1;
   if (CGMX_WriteClipRectangle(s->options.visibleArea)) return 1;
   int step = 0;
   for (OB_Object* object : objects) {
@@ -256,7 +232,7 @@ int WriteBody(OB_Sheet* sheet, const char* path, const std::vector<OB_Object*>& 
   }
   if (ClosePictureContent()) return 1;
   if (s->options.preferences) CGMX_WriteDefaultAttributes(sheet, 1, s->inverseScale);
-  if (s->options.version == 4 && WriteRemainingGroups(sheet, emptyGroups)) return 1;
+  if (s->options.version == 4 && CGMX_WriteUnwrittenGroups(sheet, emptyGroups)) return 1;
   return CGMW_WriteNoParam(CGM_E_ENDPIC) || CGMW_WriteNoParam(CGM_E_ENDMF);
 }
 

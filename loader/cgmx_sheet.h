@@ -17,19 +17,6 @@ struct OB_Sheet;
 typedef void (*CGMX_ProgressFn)(void);
 typedef int (*CGMX_EmptyGroupsFn)(OB_Sheet* sheet, int* answer);
 
-// The values of a picture's PictureProperties: the sheet's own for the
-// first picture, a picture marker's for the pictures after it.
-struct CGMX_PictureValues {
-  const char* name;
-  const char* type;
-  const char* creator;
-  const char* date;
-  const char* description;
-  const char* color;
-  const char* visibility;
-  const char* file;
-};
-
 // 0 written, otherwise failure (the target is left as it was).
 int CGMX_WriteSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int count,
                     const CGMX_ExportOptions* options, FONT_Entry* fontList, int typeNameFlag,
