@@ -79,8 +79,6 @@ bool Agree(const std::string& a, const std::string& b, double step) {
 // ellipse has no start: arcs read back may take either form.
 void SameEllipse(std::vector<std::string>* a, std::vector<std::string>* b) {
   // closure c centre p radii r1 r2 rotation t start p end p
-  while (!a->empty() && a->front().empty()) a->erase(a->begin());
-  while (!b->empty() && b->front().empty()) b->erase(b->begin());
   if (a->size() != 13 || b->size() != 13 || (*a)[0] != "closure" || (*a)[7] != "rotation") return;
   double ra = std::atof((*a)[8].c_str()), rb = std::atof((*b)[8].c_str());
   double turns = std::remainder(ra - rb, M_PI);
@@ -114,13 +112,39 @@ std::vector<std::string> Drawing(const std::string& dump) {
   return out;
 }
 
+// What a line of the object dump says about the drawing: the fill bundle of
+// an open polyline is never written (nothing of it is drawn), the loader's
+// figure-state bit 0x1 of Beziers read in a figure stands beside their
+// figure part (compared as "figure"), and a closed point list may come back
+// with its closing point.
+void Normalise(std::vector<std::string>* a, std::vector<std::string>* b, bool openPolyline) {
+  if (a->size() > 1 && (*a)[0] == "fill" && (*a)[1] == "style" && openPolyline) *b = *a;
+  if (a->size() > 3 && (*a)[0] == "object" && (*a)[2] == "state" && b->size() == a->size()) {
+    unsigned sa = std::stoul((*a)[3], nullptr, 16), sb = std::stoul((*b)[3], nullptr, 16);
+    if ((sa | 1) == (sb | 1)) (*b)[3] = (*a)[3];
+  }
+  if (a->size() > 2 && (*a)[0] == "points" && b->size() == a->size() + 1 &&
+      (*b)[1] == std::to_string(a->size() - 1) && b->back() == (*b)[2]) {
+    b->pop_back();
+    (*b)[1] = (*a)[1];
+  }
+}
+
 // The first line where the dumps disagree, or empty.
 std::string FirstDifference(const std::string& a, const std::string& b, double step) {
   std::vector<std::string> la = Drawing(a), lb = Drawing(b);
+  bool polyline = false, openPolyline = false;
   for (size_t i = 0; i < la.size() && i < lb.size(); ++i) {
+    if (la[i].find("object ") != std::string::npos)
+      polyline = la[i].find("object polyline ") != std::string::npos;
+    if (la[i].find("geometry kind ") != std::string::npos)
+      openPolyline = polyline && la[i].find("geometry kind 0") != std::string::npos;
     if (la[i] == lb[i]) continue;
     std::vector<std::string> ta = Split(la[i], ' '), tb = Split(lb[i], ' ');
+    for (auto* t : {&ta, &tb})
+      while (!t->empty() && t->front().empty()) t->erase(t->begin());
     SameEllipse(&ta, &tb);
+    Normalise(&ta, &tb, openPolyline);
     bool same = ta.size() == tb.size();
     for (size_t j = 0; same && j < ta.size(); ++j) same = Agree(ta[j], tb[j], step);
     if (!same) return "line " + std::to_string(i) + "\n  " + la[i] + "\n  " + lb[i];
