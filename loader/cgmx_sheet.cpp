@@ -264,6 +264,17 @@ std::string MakeSideFile(const char* path) {
   return pattern;
 }
 
+// The file a save replaces: a symbolic link's destination, so that the
+// link stays and points at the new drawing.
+std::string ReplacedFile(const char* path) {
+  struct stat link {};
+  if (lstat(path, &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+  char* resolved = realpath(path, nullptr);
+  std::string out = resolved ? resolved : path;
+  std::free(resolved);
+  return out;
+}
+
 // The written file made durable before it takes the target's name.
 bool SyncFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -289,7 +300,8 @@ int CGMX_WriteSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int 
   } else {
     for (OB_ListLink* l = sheet->objects.head; l; l = l->next) list.push_back(OB_ObjectOfLink(l));
   }
-  const std::string side = MakeSideFile(path);
+  const std::string target = ReplacedFile(path);
+  const std::string side = MakeSideFile(target.c_str());
   if (side.empty()) return 1;
   int result = 1;
   CGMW_Init(nullptr, nullptr);
@@ -300,7 +312,8 @@ int CGMX_WriteSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int 
   CGMX_FreeExportState();
   if (output < 0 || CGMW_Close(output) != 0) result = 1;
   CGMW_CloseAll();
-  if (result == 0 && (!SyncFile(side) || std::rename(side.c_str(), path) != 0)) result = 1;
+  if (result == 0 && (!SyncFile(side) || std::rename(side.c_str(), target.c_str()) != 0))
+    result = 1;
   if (result != 0) unlink(side.c_str());
   return result;
 }

@@ -202,6 +202,19 @@ TEST_F(AtomicSaveTest, SuccessfulSaveReplacesTheFile) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// Saving through a symbolic link replaces the file it points at and keeps
+// the link.
+TEST_F(AtomicSaveTest, SaveThroughALinkKeepsTheLink) {
+  const std::string link = folder + "/link.cgm";
+  ASSERT_EQ(symlink("drawing.cgm", link.c_str()), 0);
+  ASSERT_EQ(OB_SaveSheet(sheet, link.c_str(), &options, nullptr, nullptr), 0);
+  struct stat st {};
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_NE(ReadAll(target), original);
+  EXPECT_EQ(Entries(folder).size(), 2u);
+}
+
 // A window of three sheets saves as three pictures, which load back into
 // one sheet with the objects of all three.
 class WindowSaveTest : public WindowModelTest {};
