@@ -93,9 +93,12 @@ std::vector<std::string> TextList(char* const* list, int limit = -1) {
 }
 
 // The centre and the ends of two conjugate semi-diameters of an arc's
-// ellipse, as the reader's ellipse region expects them.
+// ellipse, as the reader's ellipse region expects them. A circle is its
+// centre and radius whatever rotation it carries: it goes out unrotated, so
+// that saving it again writes the same values.
 std::vector<double> EllipsePoints(const OB_ArcGeometry& g) {
-  double c = std::cos(g.rotation), s = std::sin(g.rotation);
+  double rotation = g.radius1 == g.radius2 ? 0.0 : g.rotation;
+  double c = std::cos(rotation), s = std::sin(rotation);
   double x = g.centre.x, y = g.centre.y;
   return {x, y, x + g.radius1 * c, y + g.radius1 * s, x - g.radius2 * s, y + g.radius2 * c};
 }
@@ -158,10 +161,11 @@ int CGMX_SwitchObjectGroup(OB_Object* object) {
   if (group == s->openGroup && !bound) return 0;
   if (CGMX_StructureBoundary(nullptr, 1)) return 1;
   if (!group) return 0;
-  if (OpenGroup(s->sheet, group)) return 1;
   // The reader takes a symbol's property binding only from a structure at
-  // the top level: the bound symbol's group is closed again at once.
-  return bound ? CGMX_StructureBoundary(nullptr, 1) : 0;
+  // the top level: a bound symbol stands outside its group's structure,
+  // whose header is written first when the group has none yet.
+  if (bound) return CGMX_IsGroupWritten(group) ? 0 : WriteAsEmptyStructure(s->sheet, group);
+  return OpenGroup(s->sheet, group);
 }
 
 int CGMX_WriteGroupStructure(OB_Sheet* sheet, OB_Group* group) {

@@ -491,6 +491,14 @@ int SymbolCallback(RTI_ElementInfo* info, void* record) {
     std::memcpy(instance.baseVector, state->symbolBase, sizeof instance.baseVector);
     std::memcpy(instance.extent, library->extent, sizeof instance.extent);
     if (state->symbolColor[0]) instance.display.color = state->symbolColorEntry;
+    // Inside an HV_SymbolStringIndirect structure the instance is bound to
+    // the structure's property (the copy takes its own name).
+    ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
+    if (top && top->kind == ZXK_ENTRY_MARKER &&
+        top->markerId == ZXK_MARKER_SYMBOL_STRING_INDIRECT && top->record) {
+      instance.display.display2 = 1;
+      instance.display.propertyName = static_cast<char*>(top->record);
+    }
     instance.group = context->currentGroup;
     ok = Append(context, OB_KIND_SYMBOL_INSTANCE, &instance, 0);
     if (!ok) break;
