@@ -180,7 +180,8 @@ TEST_F(ExportTest, MultiLineTextsAreOneRestrictedTextPerLine) {
     ASSERT_EQ(Save(version), 0);
     std::vector<int> codes = Codes();
     EXPECT_EQ(Count(codes, CGM_E_RESTRTEXT), 2);
-    EXPECT_EQ(Count(codes, CGM_E_BEGAPS) - 1, version == 4 ? 1 : -1);  // beside HV_ColorNameTable
+    // HV_TextBlock beside HV_ColorNameTable and PictureProperties.
+    EXPECT_EQ(Count(codes, CGM_E_BEGAPS), version == 4 ? 3 : 0);
   }
 }
 
