@@ -1,15 +1,25 @@
-// The export's least driver: one sheet, one picture.
+// The export driver: the entry points, the order in which a metafile is
+// written, the VDC scale, the object loop with its progress steps, the
+// pictures that composed sheets carry as markers, and the replacement of the
+// target file once the metafile is complete.
 #include "loader/cgmx_sheet.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cgmgen/cgmw_core.h"
 #include "cgmgen/cgmw_elements.h"
 #include "foundation/ut_dict.h"
 #include "foundation/ut_list.h"
+#include "loader/cgmx_aps.h"
 #include "loader/cgmx_attributes.h"
 #include "loader/cgmx_descriptors.h"
 #include "loader/cgmx_objects.h"
@@ -72,12 +82,105 @@ void ChooseWidthModes(const std::vector<OB_Object*>& objects) {
   s->markerSizeMode = marker[1] > marker[0] ? 1 : 0;
 }
 
+const char* SheetTypeName(const OB_SheetProperties& p) {
+  switch (p.type) {
+    case OB_SHEET_BASE:
+      return "base";
+    case OB_SHEET_OVERLAY:
+      return p.overlay == 1 ? "overlay" : "base";
+    case OB_SHEET_REDLINE:
+      return "redline";
+    default:
+      return "hotspot";
+  }
+}
+
+void CopyName(char* to, size_t size, const std::string& from) {
+  std::snprintf(to, size, "%s", from.c_str());
+}
+
+// A picture marker of a composed sheet, taken apart.
+struct Marker {
+  std::string name, type, creator, date, description, color, visibility, file;
+};
+
+// A text at (0, 0), centred, whose text holds the seven tags of a composed
+// sheet's picture marker in their order; anything else is an ordinary text.
+bool ParseMarker(OB_Object* object, Marker* out) {
+  if (object->kind != OB_KIND_TEXT) return false;
+  auto* text = static_cast<HV_TextObject*>(OB_KindRecord(object));
+  const OB_Point& at = text->content.location;
+  if (at.x != 0 || at.y != 0 || at.flags != 0 || text->attributes.anchor != 4 ||
+      !text->content.text)
+    return false;
+  // Marker texts are made one character a byte; a wider character keeps a
+  // place holder so that the tags are still found.
+  std::string s;
+  for (const uint16_t* c = text->content.text; *c; ++c) s += *c < 256 ? static_cast<char>(*c) : '?';
+  static const char* const kTags[7] = {
+      ":type:", ":crea:", ":date:", ":desc:", ":colr:", ":visi:", ":file:"};
+  size_t at7[7];
+  size_t from = 0;
+  for (int i = 0; i < 7; ++i) {
+    size_t found = s.find(kTags[i], from);
+    if (found == std::string::npos) return false;
+    at7[i] = found;
+    from = found + 6;
+  }
+  auto part = [&](int i) {
+    size_t begin = at7[i] + 6;
+    size_t end = i + 1 < 7 ? at7[i + 1] : s.size();
+    return s.substr(begin, end - begin);
+  };
+  out->name = s.substr(0, at7[0]);
+  out->type = part(0);
+  out->creator = part(1);
+  out->date = part(2);
+  out->description = part(3);
+  out->color = part(4);
+  out->visibility = part(5);
+  out->file = part(6);
+  return true;
+}
+
+// The picture structures after a picture's begin: PictureProperties of the
+// sheet or of a marker, then Preferences and PageProperties when the options
+// carry their records.
+int WritePictureStructures(const OB_Sheet* sheet, const CGMX_PictureMarker* marker) {
+  const CGMX_ExportOptions& o = CGMX_GetExportState()->options;
+  if (marker ? CGMX_WriteMarkerPictureProperties(marker) : CGMX_WriteSheetPictureProperties(sheet))
+    return 1;
+  if (o.preferences && CGMX_WritePreferences()) return 1;
+  return o.page ? CGMX_WritePageProperties() : 0;
+}
+
+// Ends the open figure and group structure of the picture.
+int ClosePictureContent(void) {
+  CGMX_ExportState* s = CGMX_GetExportState();
+  if (s->figureOpen && CGMW_WriteNoParam(CGM_E_ENDFIGURE)) return 1;
+  s->figureOpen = 0;
+  return CGMX_EndGroupStructure();
+}
+
+int BeginMarkerPicture(const Marker& m) {
+  CGMX_ExportState* s = CGMX_GetExportState();
+  if (ClosePictureContent()) return 1;
+  CGMX_ResetPictureState();
+  CopyName(s->pictureName, sizeof s->pictureName, m.name);
+  CopyName(s->typeName, sizeof s->typeName, m.type);
+  if (CGMX_BeginPicture(0)) return 1;
+  const CGMX_PictureMarker values{m.name.c_str(),       m.type.c_str(),        m.creator.c_str(),
+                                  m.date.c_str(),       m.description.c_str(), m.color.c_str(),
+                                  m.visibility.c_str(), m.file.c_str()};
+  return WritePictureStructures(nullptr, &values);
+}
+
 int WriteBody(OB_Sheet* sheet, const char* path, const std::vector<OB_Object*>& objects,
-              int typeNameFlag, CGMX_ProgressFn progress) {
+              int typeNameFlag, CGMX_ProgressFn progress, CGMX_EmptyGroupsFn emptyGroups) {
   CGMX_ExportState* s = CGMX_GetExportState();
   bool wide = s->options.vdcSize == 1;
-  std::strncpy(s->pictureName, sheet->properties.name ? sheet->properties.name : "NO NAME",
-               sizeof s->pictureName - 1);
+  const OB_SheetProperties& p = sheet->properties;
+  CopyName(s->pictureName, sizeof s->pictureName, p.name ? p.name : "NO NAME");
   float box[4];
   DataBox(sheet, objects, box);
   double largest = std::fmax(std::fmax(std::fabs(box[0]), std::fabs(box[2])),
@@ -106,27 +209,11 @@ int WriteBody(OB_Sheet* sheet, const char* path, const std::vector<OB_Object*>& 
   s->cache.transparency = 1;
   s->cache.auxColor = s->background;
   s->figureOpen = 0;
-  const char* type = "";
-  if (typeNameFlag) {
-    switch (sheet->properties.type) {
-      case OB_SHEET_BASE:
-        type = "base";
-        break;
-      case OB_SHEET_OVERLAY:
-        type = sheet->properties.overlay == 1 ? "overlay" : "base";
-        break;
-      case OB_SHEET_REDLINE:
-        type = "redline";
-        break;
-      default:
-        type = "hotspot";
-        break;
-    }
-  } else {
-    std::strcpy(s->pictureName, "Kelsyn-Picture");
-  }
-  std::strncpy(s->typeName, type, sizeof s->typeName - 1);
+  const char* type = typeNameFlag ? SheetTypeName(p) : "";
+  if (!typeNameFlag) CopyName(s->pictureName, sizeof s->pictureName, "Kelsyn-Picture");
+  CopyName(s->typeName, sizeof s->typeName, type);
   if (CGMX_BeginPicture(1)) return 1;
+  if (WritePictureStructures(sheet, nullptr)) return 1;
   if (CGMX_WriteClipRectangle(s->options.visibleArea)) return 1;
   int step = 0;
   for (OB_Object* object : objects) {
@@ -134,25 +221,75 @@ int WriteBody(OB_Sheet* sheet, const char* path, const std::vector<OB_Object*>& 
       if (progress) progress();
       step = 0;
     }
-    // Hotspots travel as application structures, which the full driver
-    // writes.
+    Marker marker;
+    if (ParseMarker(object, &marker)) {
+      if (BeginMarkerPicture(marker)) return 1;
+      continue;
+    }
+    // Hotspots travel as application structures around their objects.
     if (object->kind == OB_KIND_HOTSPOT) continue;
     if (CGMX_WriteObject(sheet, object, 1, s->inverseScale)) return 1;
   }
-  if (s->figureOpen && CGMW_WriteNoParam(CGM_E_ENDFIGURE)) return 1;
-  s->figureOpen = 0;
-  if (CGMX_EndGroupStructure()) return 1;
+  if (ClosePictureContent()) return 1;
   if (s->options.preferences) CGMX_WriteDefaultAttributes(sheet, 1, s->inverseScale);
+  if (s->options.version == 4 && CGMX_WriteUnwrittenGroups(sheet, emptyGroups)) return 1;
   return CGMW_WriteNoParam(CGM_E_ENDPIC) || CGMW_WriteNoParam(CGM_E_ENDMF);
+}
+
+// The new file beside the target: made under a unique name in the target's
+// folder, so that the final rename stays on one file system.
+std::string MakeSideFile(const char* path) {
+  std::string pattern = path;
+  size_t slash = pattern.find_last_of('/');
+  pattern.insert(slash == std::string::npos ? 0 : slash + 1, ".");
+  pattern += ".XXXXXX";
+  int fd = mkstemp(pattern.data());
+  if (fd < 0) return std::string();
+  // The replaced file keeps its permissions; a new one gets those a plain
+  // create would give it.
+  struct stat old {};
+  mode_t mode;
+  if (stat(path, &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  int failed = fchmod(fd, mode);
+  if (close(fd) != 0 || failed) {
+    unlink(pattern.c_str());
+    return std::string();
+  }
+  return pattern;
+}
+
+// The file a save replaces: a symbolic link's destination, so that the
+// link stays and points at the new drawing.
+std::string ReplacedFile(const char* path) {
+  struct stat link {};
+  if (lstat(path, &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+  char* resolved = realpath(path, nullptr);
+  std::string out = resolved ? resolved : path;
+  std::free(resolved);
+  return out;
+}
+
+// The written file made durable before it takes the target's name.
+bool SyncFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0;
+  return close(fd) == 0 && ok;
 }
 
 }  // namespace
 
 int CGMX_WriteSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int count,
                     const CGMX_ExportOptions* options, FONT_Entry*, int typeNameFlag,
-                    CGMX_ProgressFn progress, CGMX_EmptyGroupsFn) {
+                    CGMX_ProgressFn progress, CGMX_EmptyGroupsFn emptyGroups) {
   if (progress) progress();
-  if (!sheet || !path || !options) return 1;
+  if (!sheet || !path || !*path || !options) return 1;
   CGMX_ResetExportState(sheet, options);
   ZXK_AttachMetafileState(sheet);
   if (!sheet->metafileState) return 1;
@@ -163,15 +300,21 @@ int CGMX_WriteSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int 
   } else {
     for (OB_ListLink* l = sheet->objects.head; l; l = l->next) list.push_back(OB_ObjectOfLink(l));
   }
+  const std::string target = ReplacedFile(path);
+  const std::string side = MakeSideFile(target.c_str());
+  if (side.empty()) return 1;
   int result = 1;
   CGMW_Init(nullptr, nullptr);
   CGMW_SetOption(0);
-  int output = CGMW_Open(path, options->binary ? CGMW_BINARY : CGMW_CLEAR_TEXT);
+  int output = CGMW_Open(side.c_str(), options->binary ? CGMW_BINARY : CGMW_CLEAR_TEXT);
   if (output >= 0 && CGMW_Select(output) == 0)
-    result = WriteBody(sheet, path, list, typeNameFlag, progress) ? 1 : 0;
+    result = WriteBody(sheet, path, list, typeNameFlag, progress, emptyGroups) ? 1 : 0;
   CGMX_FreeExportState();
   if (output < 0 || CGMW_Close(output) != 0) result = 1;
   CGMW_CloseAll();
+  if (result == 0 && (!SyncFile(side) || std::rename(side.c_str(), target.c_str()) != 0))
+    result = 1;
+  if (result != 0) unlink(side.c_str());
   return result;
 }
 

@@ -1,11 +1,11 @@
 // Saving a sheet as a metafile: the entry points of the export.
 //
-// This is the export's least driver: one picture per sheet with the
-// descriptors, colour table, clip and every graphic object written through
-// the object writers. The full driver completes it with the picture and
-// preference structures, page properties, picture markers of composed
-// sheets, group structures and the groups no object carried, and the object
-// model's save operations that call it.
+// The driver writes the metafile descriptor, one picture for the sheet and
+// one more for every picture marker a composed sheet carries, each object
+// through the object writers, and closes the metafile with the groups no
+// object carried. The file is written beside the target under a temporary
+// name and renamed over the target only when the writer closed it without
+// error, so a failed save leaves what was there untouched.
 #pragma once
 
 #include "loader/cgmx_state.h"
@@ -17,7 +17,7 @@ struct OB_Sheet;
 typedef void (*CGMX_ProgressFn)(void);
 typedef int (*CGMX_EmptyGroupsFn)(OB_Sheet* sheet, int* answer);
 
-// 0 written, otherwise failure (the file is left as far as written).
+// 0 written, otherwise failure (the target is left as it was).
 int CGMX_WriteSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int count,
                     const CGMX_ExportOptions* options, FONT_Entry* fontList, int typeNameFlag,
                     CGMX_ProgressFn progress, CGMX_EmptyGroupsFn emptyGroups);

@@ -1,7 +1,8 @@
 // The object model's side of saving: the sheet checks, the sheet's own file
 // name as the default path, composing windows and sheet sets into one
 // temporary sheet, and exploding symbol instances for metafile version 1.
-// The writing itself is the export's; until it exists every save fails.
+// The writing itself, and the replacement of the target only once the new
+// file is complete, are the export's.
 #include "model/ob_save.h"
 
 #include <cstdlib>

@@ -74,9 +74,15 @@ std::vector<std::string> Structures(const std::string& path) {
       lines.push_back("end");
     }
   });
-  // The colour-name table of the picture begin is not of interest here.
+  // The colour-name table of the picture begin and the sheet's own
+  // PictureProperties after it are not of interest here.
   if (!lines.empty() && lines[0] == "begin HV_ColorNameTable HV_ColorNameTable")
     lines.erase(lines.begin(), lines.begin() + 4);
+  if (!lines.empty() && lines[0].size() > 18 &&
+      lines[0].compare(lines[0].size() - 18, 18, " PictureProperties") == 0) {
+    auto end = std::find(lines.begin(), lines.end(), "end");
+    if (end != lines.end()) lines.erase(lines.begin(), end + 1);
+  }
   return lines;
 }
 

@@ -9,6 +9,7 @@
 
 #include "foundation/ut_error.h"
 #include "loader/cgmx_sheet.h"
+#include "loader/cvt_text.h"
 #include "loader/zxk_driver.h"
 #include "loader/zxk_state.h"
 #include "model/ob_color.h"
@@ -179,7 +180,8 @@ TEST_F(ExportTest, MultiLineTextsAreOneRestrictedTextPerLine) {
     ASSERT_EQ(Save(version), 0);
     std::vector<int> codes = Codes();
     EXPECT_EQ(Count(codes, CGM_E_RESTRTEXT), 2);
-    EXPECT_EQ(Count(codes, CGM_E_BEGAPS) - 1, version == 4 ? 1 : -1);  // beside HV_ColorNameTable
+    // HV_TextBlock beside HV_ColorNameTable and PictureProperties.
+    EXPECT_EQ(Count(codes, CGM_E_BEGAPS), version == 4 ? 3 : 0);
   }
 }
 
@@ -619,6 +621,51 @@ TEST_F(ExportTest, CompressedCellsByEncodingAndVersion) {
   ASSERT_EQ(Save(4), 0);
   EXPECT_EQ(Count(Codes(), CGM_E_TILE), 1);
   IMG_DestroyImage(image);
+}
+
+int progressCalls = 0;
+void CountProgress() {
+  ++progressCalls;
+}
+
+// The progress callback runs once before anything is written and then
+// before every 21st object; a text at (0, 0), centred, holding the seven
+// tags of a composed sheet begins a picture of its own and is not written,
+// one that lacks a later tag is an ordinary text.
+TEST_F(ExportTest, ProgressStepsAndPictureMarkers) {
+  for (int i = 0; i < 44; ++i) Polyline({0, 0, 1.0f * i, 1});
+  auto marker = [&](const char* text) {
+    HV_TextObject t{};
+    std::vector<uint16_t> units(text, text + std::strlen(text) + 1);
+    t.content.text = units.data();
+    t.attributes = sheet_->defaultText;
+    t.attributes.height = 1;
+    t.attributes.anchor = 4;
+    return Add(sheet_, OB_KIND_TEXT, &t);
+  };
+  marker(
+      "notes:type:overlay:crea:ann:date:NO DATE:desc:NO DESCRIPTION:colr:NO COLOR"
+      ":visi:Visible:file:notes.cgm");
+  Polyline({0, 0, 5, 5});
+  marker("red:type:redline:crea:NO CREATOR:date:x:desc:y:colr:red:visi:Invisible:file:NO NAME");
+  marker("plain:type:base:crea:a:date:b:desc:c:colr:d:visi:Visible");  // no ":file:"
+  CGMX_ExportOptions o = Options(4, 1, 0);
+  progressCalls = 0;
+  ASSERT_EQ(CGMX_SaveSheet(sheet_, path_.c_str(), &o, nullptr, CountProgress, nullptr), 0);
+  EXPECT_EQ(progressCalls, 3);  // the start, the 21st and the 42nd object
+  std::vector<std::string> pictures;
+  int texts = 0;
+  ASSERT_TRUE(cvttest::ReadMetafile(path_, [&](int code, void* record, int*) {
+    char* name = nullptr;
+    if (code == CGM_E_BEGPIC &&
+        CVT_CgmString2CString(&name, static_cast<const CGM_Span*>(record)) == 0 && name)
+      pictures.push_back(name);
+    std::free(name);
+    if (code == CGM_E_RESTRTEXT || code == CGM_E_TEXT) ++texts;
+  }));
+  EXPECT_EQ(pictures,
+            (std::vector<std::string>{"load:type:base", "notes:type:overlay", "red:type:redline"}));
+  EXPECT_EQ(texts, 1);
 }
 
 }  // namespace

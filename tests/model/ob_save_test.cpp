@@ -1,15 +1,33 @@
-// The object model's side of saving: the path a sheet save writes to, and
-// symbol instances replaced by their objects for metafile version 1.
+// The object model's side of saving: the path a sheet save writes to,
+// symbol instances replaced by their objects for metafile version 1, saves
+// that never destroy the file they replace, and windows saved as one
+// picture per sheet.
 #include "model/ob_save.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "model/ob_compose.h"
 #include "model/ob_create.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
 #include "model/ob_symbol.h"
 #include "model/ob_window.h"
+#include "raster/img_image.h"
+#include "tests/loader/zxk_load_fixture.h"
 #include "tests/model/model_fixture.h"
+#include "tests/model/ob_kind_fixtures.h"
+#include "tests/model/window_fixture.h"
 
 namespace {
 
@@ -64,6 +82,175 @@ TEST_F(SaveTest, VersionOneSavesReplaceInstancesByTheirObjects) {
   OB_SaveComposedSheet(sheet, &options, "/tmp/never_written.cgm", nullptr, nullptr);
   EXPECT_EQ(Count(OB_KIND_SYMBOL_INSTANCE), 0);
   EXPECT_EQ(Count(OB_KIND_POLYLINE), 1);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* e = readdir(dir))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+        names.push_back(e->d_name);
+    closedir(dir);
+  }
+  return names;
+}
+
+// A folder holding "drawing.cgm" with known bytes, which every failed save
+// must leave as it was, with no other file beside it.
+class AtomicSaveTest : public SaveTest {
+ protected:
+  void SetUp() override {
+    SaveTest::SetUp();
+    std::string pattern = ::testing::TempDir() + "atomic_save_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+    target = folder + "/drawing.cgm";
+    std::ofstream(target, std::ios::binary) << original;
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    options.profileKind = CGMX_PROFILE_OWN;
+    options.version = 4;
+    options.binary = 1;
+    for (int i = 0; i < 400; ++i) obtest::Append(sheet, OB_KIND_POLYLINE, i, i);
+  }
+  void TearDown() override {
+    for (const std::string& name : Entries(folder)) unlink((folder + "/" + name).c_str());
+    rmdir(folder.c_str());
+    SaveTest::TearDown();
+  }
+  void ExpectOriginalKept() {
+    EXPECT_EQ(ReadAll(target), original);
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"drawing.cgm"});
+  }
+  const std::string original = "the drawing saved before";
+  std::string folder, target;
+  CGMX_ExportOptions options{};
+};
+
+// A refused element (compressed cells in clear text) fails the save and
+// the file it would have replaced stays as it was.
+TEST_F(AtomicSaveTest, RefusedElementKeepsTheOriginal) {
+  IMG_Image* image = nullptr;
+  ASSERT_EQ(IMG_CreateImage(&image, &IMG_StandardFormats[IMG_FMT_RGB24], 4, 3, nullptr, 0), 0);
+  HV_CellArrayObject cells{};
+  cells.geometry.compression = 11;  // deflate
+  cells.geometry.corner2 = {8, 6, 0};
+  cells.geometry.corner3 = {8, 0, 0};
+  cells.geometry.corner4 = {0, 6, 0};
+  cells.geometry.nx = 4;
+  cells.geometry.ny = 3;
+  cells.geometry.image = image;
+  OB_Object* made = nullptr;
+  ASSERT_EQ(
+      OB_NewCellArray(sheet, sheet->objects.tail ? OB_ObjectOfLink(sheet->objects.tail) : nullptr,
+                      &cells, &made),
+      0);
+  IMG_DestroyImage(image);
+  options.binary = 0;
+  EXPECT_EQ(OB_SaveSheet(sheet, target.c_str(), &options, nullptr, nullptr), 1);
+  ExpectOriginalKept();
+}
+
+// A device that fills up while the metafile is written: a file-size limit
+// makes every write past a few hundred bytes fail as a full disk does.
+TEST_F(AtomicSaveTest, WriteFailureKeepsTheOriginal) {
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 512;
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int result = OB_SaveSheet(sheet, target.c_str(), &options, nullptr, nullptr);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(result, 1);
+  ExpectOriginalKept();
+}
+
+// The same on a small file system that really fills up, where the test may
+// mount one.
+TEST_F(AtomicSaveTest, FullDeviceKeepsTheOriginal) {
+  const std::string device = folder + "/small";
+  ASSERT_EQ(mkdir(device.c_str(), 0700), 0);
+  if (mount("tmpfs", device.c_str(), "tmpfs", 0, "size=4k") != 0) {
+    rmdir(device.c_str());
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  }
+  const std::string small = device + "/drawing.cgm";
+  std::ofstream(small, std::ios::binary) << original;
+  const int result = OB_SaveSheet(sheet, small.c_str(), &options, nullptr, nullptr);
+  const std::string kept = ReadAll(small);
+  const std::vector<std::string> entries = Entries(device);
+  umount(device.c_str());
+  rmdir(device.c_str());
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(kept, original);
+  EXPECT_EQ(entries, std::vector<std::string>{"drawing.cgm"});
+}
+
+// A save that succeeds replaces the file and keeps its permissions.
+TEST_F(AtomicSaveTest, SuccessfulSaveReplacesTheFile) {
+  ASSERT_EQ(OB_SaveSheet(sheet, target.c_str(), &options, nullptr, nullptr), 0);
+  EXPECT_NE(ReadAll(target), original);
+  EXPECT_EQ(Entries(folder), std::vector<std::string>{"drawing.cgm"});
+  struct stat st {};
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Saving through a symbolic link replaces the file it points at and keeps
+// the link.
+TEST_F(AtomicSaveTest, SaveThroughALinkKeepsTheLink) {
+  const std::string link = folder + "/link.cgm";
+  ASSERT_EQ(symlink("drawing.cgm", link.c_str()), 0);
+  ASSERT_EQ(OB_SaveSheet(sheet, link.c_str(), &options, nullptr, nullptr), 0);
+  struct stat st {};
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_NE(ReadAll(target), original);
+  EXPECT_EQ(Entries(folder).size(), 2u);
+}
+
+// A window of three sheets saves as three pictures, which load back into
+// one sheet with the objects of all three.
+class WindowSaveTest : public WindowModelTest {};
+
+TEST_F(WindowSaveTest, WindowOfThreeSheetsSavesAsThreePictures) {
+  obtest::Append(sheet, OB_KIND_POLYLINE, 0, 0);
+  OB_Sheet* overlay = AddSheet("notes", OB_SHEET_OVERLAY);
+  obtest::Append(overlay, OB_KIND_ARC, 30, 30);
+  obtest::Append(overlay, OB_KIND_POLYLINE, 20, 20);
+  OB_Sheet* redline = AddSheet("red", OB_SHEET_REDLINE);
+  obtest::Append(redline, OB_KIND_POLYMARKER, 10, 10);
+  const std::string path = ::testing::TempDir() + "window_save.cgm";
+  CGMX_ExportOptions options{};
+  options.profileKind = CGMX_PROFILE_OWN;
+  options.version = 4;
+  options.binary = 1;
+  options.vdcSize = 1;
+  OB_ComposeOptions compose{1, 0, 1, 0, 0};
+  ASSERT_EQ(
+      OB_SaveWindowComposite(nullptr, window, path.c_str(), &options, &compose, nullptr, nullptr),
+      0);
+  OB_SheetProperties props{};
+  props.scale = 1;
+  OB_Sheet* loaded = OB_NewSheet(&props);
+  int pictures = 0;
+  ASSERT_EQ(zxktest::LoadAll(path, loaded, &pictures), 0);
+  ZXK_CloseCgm();
+  EXPECT_EQ(pictures, 3);
+  int kinds[17] = {};
+  for (OB_ListLink* l = loaded->objects.head; l; l = l->next) kinds[OB_ObjectOfLink(l)->kind]++;
+  EXPECT_EQ(kinds[OB_KIND_POLYLINE], 2);
+  EXPECT_EQ(kinds[OB_KIND_ARC], 1);
+  EXPECT_EQ(kinds[OB_KIND_POLYMARKER], 1);
+  EXPECT_EQ(kinds[OB_KIND_TEXT], 0);  // the markers are not written
+  OB_DestroySheet(loaded);
+  std::remove(path.c_str());
 }
 
 }  // namespace
