@@ -82,19 +82,6 @@ void ChooseWidthModes(const std::vector<OB_Object*>& objects) {
   s->markerSizeMode = marker[1] > marker[0] ? 1 : 0;
 }
 
-const char* SheetTypeName(const OB_SheetProperties& p) {
-  switch (p.type) {
-    case OB_SHEET_BASE:
-      return "base";
-    case OB_SHEET_OVERLAY:
-      return p.overlay == 1 ? "overlay" : "base";
-    case OB_SHEET_REDLINE:
-      return "redline";
-    default:
-      return "hotspot";
-  }
-}
-
 void CopyName(char* to, size_t size, const std::string& from) {
   std::snprintf(to, size, "%s", from.c_str());
 }
@@ -209,7 +196,7 @@ int WriteBody(OB_Sheet* sheet, const char* path, const std::vector<OB_Object*>& 
   s->cache.transparency = 1;
   s->cache.auxColor = s->background;
   s->figureOpen = 0;
-  const char* type = typeNameFlag ? SheetTypeName(p) : "";
+  const char* type = typeNameFlag ? OB_SheetTypeWord(&p) : "";
   if (!typeNameFlag) CopyName(s->pictureName, sizeof s->pictureName, "Kelsyn-Picture");
   CopyName(s->typeName, sizeof s->typeName, type);
   if (CGMX_BeginPicture(1)) return 1;

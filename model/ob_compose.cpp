@@ -29,19 +29,6 @@ const char* Or(const char* text, const char* missing) {
   return text ? text : missing;
 }
 
-const char* TypeWord(const OB_SheetProperties& p) {
-  switch (p.type) {
-    case OB_SHEET_BASE:
-      return "base";
-    case OB_SHEET_OVERLAY:
-      return p.overlay == 1 ? "overlay" : "base";
-    case OB_SHEET_REDLINE:
-      return "redline";
-    default:
-      return "hotspot";
-  }
-}
-
 uint16_t* Widen(const char* text) {
   const size_t n = std::strlen(text);
   auto* wide = static_cast<uint16_t*>(std::calloc(n + 1, sizeof(uint16_t)));
@@ -151,7 +138,7 @@ char* OB_ComposeAnnotation(const OB_Sheet* sheet) {
   const OB_SheetProperties& p = sheet->properties;
   std::string s = Or(p.name, "NO NAME");
   s += ":type:";
-  s += TypeWord(p);
+  s += OB_SheetTypeWord(&p);
   s += ":crea:";
   s += Or(p.creator, "NO CREATOR");
   s += ":date:";

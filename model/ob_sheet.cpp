@@ -490,3 +490,16 @@ int OB_ListVisibleSheets(OB_Window* window, OB_Sheet*** sheets, int* count) {
   return ListSheets(window, sheets, count,
                     [](OB_Sheet* s) { return s->properties.visibility != 0; });
 }
+
+const char* OB_SheetTypeWord(const OB_SheetProperties* p) {
+  switch (p->type) {
+    case OB_SHEET_BASE:
+      return "base";
+    case OB_SHEET_OVERLAY:
+      return p->overlay == 1 ? "overlay" : "base";
+    case OB_SHEET_REDLINE:
+      return "redline";
+    default:
+      return "hotspot";
+  }
+}

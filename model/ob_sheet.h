@@ -128,6 +128,9 @@ int OB_FindSheetOfType(const OB_ListHead* sheets, int type, OB_Sheet** sheet);
 int OB_RecomputeSheetExtent(OB_Sheet* sheet);
 void OB_ExtendSheetExtent(OB_Sheet* sheet, const float* box);
 int OB_SheetHasObjects(const OB_Sheet* sheet);
+// The sheet's type as saved pictures and annotations name it: "base",
+// "overlay" (an overlay shown as such), "redline" or "hotspot".
+const char* OB_SheetTypeWord(const OB_SheetProperties* properties);
 
 // Properties and flags.
 int OB_GetSheetProperties(OB_Sheet* sheet, OB_SheetProperties** copy, uint32_t flags);
