@@ -52,14 +52,16 @@ Params ParamsOf(const ZXK_MetafileState* state) {
 }
 
 // Makes an object of the kind at the end of the sheet's list from the
-// record: a deep copy, or (copy 0) the record's own blocks taken over.
-OB_Object* Create(ZXK_LoadContext* context, int kind, void* record, int copy) {
+// record: a deep copy, or (copy 0) the record's own blocks taken over. The
+// figure part (1 first object of a figure, 2 a later one, 0 none) is what
+// drawing and saving use to keep the figure's objects together.
+OB_Object* Create(ZXK_LoadContext* context, int kind, void* record, int copy, int figurePart) {
   OB_Application* app = OB_GetApplication();
   OB_Sheet* sheet = context->sheet;
   if (!app || !sheet) return nullptr;
   OB_Object* made = nullptr;
   if (OB_CreateObject(&made, 1, app->handlePool, app->objectPool, sheet, kind, sheet->objects.tail,
-                      0, record, copy, 1, 0) != 0)
+                      0, record, copy, 1, figurePart) != 0)
     return nullptr;
   return made;
 }
@@ -82,9 +84,10 @@ int Stamp(ZXK_LoadContext* context, OB_Object* made, int objectState) {
 }
 
 // Appends a deep copy of the record as a new object of the kind and stamps
-// it with the load's pending name and object state.
+// it with the load's pending name and object state; the object state, the
+// figure state of the primitive, is its figure part too.
 int Append(ZXK_LoadContext* context, int kind, void* record, int objectState) {
-  OB_Object* made = Create(context, kind, record, 1);
+  OB_Object* made = Create(context, kind, record, 1, objectState);
   return made ? Stamp(context, made, objectState) : 0;
 }
 
@@ -93,7 +96,7 @@ int Append(ZXK_LoadContext* context, int kind, void* record, int objectState) {
 // cleared, so that freeing it afterwards frees nothing.
 template <typename Record>
 int AppendTaking(ZXK_LoadContext* context, int kind, Record* record, int objectState) {
-  OB_Object* made = Create(context, kind, record, 0);
+  OB_Object* made = Create(context, kind, record, 0, objectState);
   if (!made) return 0;
   std::memset(static_cast<void*>(record), 0, sizeof *record);
   return Stamp(context, made, objectState);
@@ -381,7 +384,6 @@ int BuildCellArray(ZXK_LoadContext* context, ZXK_MetafileState* state, RTI_CellA
 }
 
 }  // namespace
-
 
 int ZXK_BuildPrimitive(ZXK_LoadContext* context, int code, void* element) {
   if (context->progress) context->progress();

@@ -223,10 +223,7 @@ TEST_F(LoadTest, ElementsChangeColoursPatternsBundlesAndModes) {
     SCOPED_TRACE(c.name);
     std::string text = Metafile(c.descriptor, c.picture, c.body);
     pwtest::TempFile file("/tmp/zxk_attrXXXXXX", text.data(), text.size());
-    OB_SheetProperties props{};
-    props.name = const_cast<char*>("case");
-    props.scale = 1.0f;
-    OB_Sheet* sheet = OB_NewSheet(&props);
+    OB_Sheet* sheet = zxktest::NewSheet("case");
     ASSERT_NE(sheet, nullptr);
     ASSERT_EQ(zxktest::LoadAll(file.path(), sheet), 0);
     c.check(sheet, Objects(sheet));

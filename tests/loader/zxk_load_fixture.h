@@ -29,6 +29,14 @@ inline std::vector<OB_Object*> Objects(OB_Sheet* sheet) {
   return out;
 }
 
+// A fresh sheet of the given name at scale 1 (null when it cannot be made).
+inline OB_Sheet* NewSheet(const char* name) {
+  OB_SheetProperties props{};
+  props.name = const_cast<char*>(name);
+  props.scale = 1.0f;
+  return OB_NewSheet(&props);
+}
+
 inline KindCounts CountKinds(OB_Sheet* sheet) {
   KindCounts counts{};
   for (OB_Object* object : Objects(sheet))
@@ -60,10 +68,7 @@ class LoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(OB_CreateApplication(15, 0), 0);
-    OB_SheetProperties props{};
-    props.name = const_cast<char*>("load");
-    props.scale = 1.0f;
-    sheet_ = OB_NewSheet(&props);
+    sheet_ = NewSheet("load");
     ASSERT_NE(sheet_, nullptr);
   }
   void TearDown() override {

@@ -16,9 +16,11 @@
 #include "model/ob_create.h"
 #include "model/ob_kinds.h"
 #include "model/ob_load.h"
+#include "model/ob_object.h"
 #include "model/ob_symbol.h"
 #include "model/ob_window.h"
 #include "raster/img_colormap.h"
+#include "tests/loader/cgmx_fixture.h"
 #include "tests/loader/zxk_load_fixture.h"
 #include "tests/support/corpus.h"
 #include "tests/support/temp_file.h"
@@ -117,6 +119,36 @@ TEST_F(LoadTest, FiguresGiveObjectStatesAndOnlyTheFirstKeepsItsFill) {
     ASSERT_EQ(OB_GetPolylineData(objects[i], &line), 0);
     EXPECT_EQ(line->fill.interiorStyle, styles[i]) << i;
   }
+}
+
+// A figure holding a Bezier and a line marks both as its parts, so that a
+// save writes the figure again and a reload finds the same parts.
+TEST_F(LoadTest, FigurePartsOfBeziersAndLinesSurviveASave) {
+  Crafted cgm(Metafile("",
+                       "BEGFIGURE;\nPOLYBEZIER 2 (0,0) (1,1) (2,1) (3,0);\n"
+                       "LINE (3,0) (0,0);\nENDFIGURE;\nLINE (5,5) (6,6);\n"));
+  const int kinds[] = {OB_KIND_BEZIER, OB_KIND_POLYLINE, OB_KIND_POLYLINE};
+  const int parts[] = {OB_FIGURE_FIRST, OB_FIGURE_MORE, OB_FIGURE_NONE};
+  auto expectParts = [&](OB_Sheet* sheet) {
+    auto objects = Objects(sheet);
+    ASSERT_EQ(objects.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(objects[i]->kind, kinds[i]) << i;
+      EXPECT_EQ(objects[i]->figurePart, parts[i]) << i;
+    }
+  };
+  ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
+  ZXK_CloseCgm();
+  expectParts(sheet_);
+
+  pwtest::TempFile saved("/tmp/zxk_figureXXXXXX", "", 0);
+  CGMX_ExportOptions options = cgmxtest::Options(4, 1, 1);
+  ASSERT_EQ(CGMX_SaveSheet(sheet_, saved.path(), &options, nullptr, nullptr, nullptr), 0);
+  std::unique_ptr<OB_Sheet, void (*)(OB_Sheet*)> again(zxktest::NewSheet("again"), OB_DestroySheet);
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(zxktest::LoadAll(saved.path(), again.get()), 0);
+  ZXK_CloseCgm();
+  expectParts(again.get());
 }
 
 TEST_F(LoadTest, ApplicationDataNamesFollowingObjects) {
