@@ -66,9 +66,11 @@ OB_Object* Create(ZXK_LoadContext* context, int kind, void* record, int copy, in
   return made;
 }
 
-// Stamps an object just made with the load's pending name and object state.
-int Stamp(ZXK_LoadContext* context, OB_Object* made, int objectState) {
-  made->state = static_cast<uint32_t>(objectState);
+// Stamps an object just made with the load's pending name. Its state bits
+// stay clear: a figure's place is its figure part, and the state word's
+// bits mean selection and visibility (a later figure part written there
+// would load as selected).
+int Stamp(ZXK_LoadContext* context, OB_Object* made) {
   if (context->pendingName[0]) {
     char* name = strdup(context->pendingName);
     if (name) made->name = name;
@@ -84,11 +86,11 @@ int Stamp(ZXK_LoadContext* context, OB_Object* made, int objectState) {
 }
 
 // Appends a deep copy of the record as a new object of the kind and stamps
-// it with the load's pending name and object state; the object state, the
-// figure state of the primitive, is its figure part too.
+// it with the load's pending name; the object state, the figure state of
+// the primitive, becomes its figure part.
 int Append(ZXK_LoadContext* context, int kind, void* record, int objectState) {
   OB_Object* made = Create(context, kind, record, 1, objectState);
-  return made ? Stamp(context, made, objectState) : 0;
+  return made ? Stamp(context, made) : 0;
 }
 
 // Append for a record kept inside the object whose blocks the record owns:
@@ -99,7 +101,7 @@ int AppendTaking(ZXK_LoadContext* context, int kind, Record* record, int objectS
   OB_Object* made = Create(context, kind, record, 0, objectState);
   if (!made) return 0;
   std::memset(static_cast<void*>(record), 0, sizeof *record);
-  return Stamp(context, made, objectState);
+  return Stamp(context, made);
 }
 
 // The figure state an object of a figure carries; advances 1 to 2.

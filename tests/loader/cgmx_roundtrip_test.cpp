@@ -113,16 +113,10 @@ std::vector<std::string> Drawing(const std::string& dump) {
 }
 
 // What a line of the object dump says about the drawing: the fill bundle of
-// an open polyline is never written (nothing of it is drawn), the loader's
-// figure-state bit 0x1 of Beziers read in a figure stands beside their
-// figure part (compared as "figure"), and a closed point list may come back
-// with its closing point.
+// an open polyline is never written (nothing of it is drawn), and a closed
+// point list may come back with its closing point.
 void Normalise(std::vector<std::string>* a, std::vector<std::string>* b, bool openPolyline) {
   if (a->size() > 1 && (*a)[0] == "fill" && (*a)[1] == "style" && openPolyline) *b = *a;
-  if (a->size() > 3 && (*a)[0] == "object" && (*a)[2] == "state" && b->size() == a->size()) {
-    unsigned sa = std::stoul((*a)[3], nullptr, 16), sb = std::stoul((*b)[3], nullptr, 16);
-    if ((sa | 1) == (sb | 1)) (*b)[3] = (*a)[3];
-  }
   if (a->size() > 2 && (*a)[0] == "points" && b->size() == a->size() + 1 &&
       (*b)[1] == std::to_string(a->size() - 1) && b->back() == (*b)[2]) {
     b->pop_back();

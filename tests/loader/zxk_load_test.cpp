@@ -104,17 +104,18 @@ TEST_F(LoadTest, ColourTableIsBoundedAndRefusesIndicesOutsideIt) {
   IMG_DestroyColorMap(map);
 }
 
-TEST_F(LoadTest, FiguresGiveObjectStatesAndOnlyTheFirstKeepsItsFill) {
+TEST_F(LoadTest, FiguresGiveFigurePartsAndOnlyTheFirstKeepsItsFill) {
   Crafted cgm(Metafile("",
                        "INTSTYLE solid;\nBEGFIGURE;\nLINE (0,0) (1,1);\nLINE (1,1) (2,0);\n"
                        "LINE (2,0) (0,0);\nENDFIGURE;\nLINE (5,5) (6,6);\n"));
   ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
   auto objects = Objects(sheet_);
   ASSERT_EQ(objects.size(), 4u);
-  const uint32_t states[] = {1, 2, 2, 0};
+  const int parts[] = {1, 2, 2, 0};
   const int styles[] = {2, 0, 0, 0};
   for (size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(objects[i]->state, states[i]) << i;
+    EXPECT_EQ(objects[i]->figurePart, parts[i]) << i;
+    EXPECT_EQ(objects[i]->state, 0u) << i;  // no figure part loads as selected
     HV_PolylineObject* line = nullptr;
     ASSERT_EQ(OB_GetPolylineData(objects[i], &line), 0);
     EXPECT_EQ(line->fill.interiorStyle, styles[i]) << i;
