@@ -109,6 +109,18 @@ struct Records {
 };
 Records gRecords;
 
+// Hands out a pending record once: 0 with the record, 1 when there is none
+// (or it was taken already).
+template <typename Record>
+int TakeOnce(Record* record, int32_t* pending, Record** out) {
+  if (!out) return 1;
+  *out = nullptr;
+  if (!*pending) return 1;
+  *pending = 0;
+  *out = record;
+  return 0;
+}
+
 unsigned char* Field(const Key& key) {
   return reinterpret_cast<unsigned char*>(&gRecords.preferences) + key.offset;
 }
@@ -170,12 +182,7 @@ AP_Preferences* ZXK_GetPreferenceRecord(void) {
 }
 
 int ZXK_TakePreferences(AP_Preferences** out) {
-  if (!out) return 1;
-  *out = nullptr;
-  if (!gRecords.preferencesPending) return 1;
-  gRecords.preferencesPending = 0;
-  *out = &gRecords.preferences;
-  return 0;
+  return TakeOnce(&gRecords.preferences, &gRecords.preferencesPending, out);
 }
 
 void ZXK_ResetPageProperties(void) {
@@ -189,12 +196,7 @@ ZXK_PageProperties* ZXK_GetPageRecord(void) {
 }
 
 int ZXK_TakePageProperties(ZXK_PageProperties** out) {
-  if (!out) return 1;
-  *out = nullptr;
-  if (!gRecords.pagePending) return 1;
-  gRecords.pagePending = 0;
-  *out = &gRecords.page;
-  return 0;
+  return TakeOnce(&gRecords.page, &gRecords.pagePending, out);
 }
 
 int ZXK_BeginPreferences(ZXK_LoadContext*) {

@@ -34,6 +34,16 @@ bool Empty(const OB_FillAttributes& fill) {
   return (fill.interiorStyle == 5 || fill.interiorStyle == 0) && fill.edgeVisibility != 1;
 }
 
+// The start every outline kind shares: culling, nothing to draw, then its
+// pen and fill. False when the object needs no drawing.
+template <typename Record>
+bool PrepareOutline(DID_Context* ctx, const Record* record, int noCull, int rasterOp, int drawState,
+                    bool* outline) {
+  if (!Visible(ctx, record->extent, noCull, outline) || Empty(record->fill)) return false;
+  DID_SetPenAndFill(ctx, &record->line, &record->fill, rasterOp, drawState);
+  return true;
+}
+
 // Slot 6 after a successful draw while box display was on.
 int Finish(DID_Context* ctx, int result, bool outline, const float* extent) {
   if (result == 1 && outline && ctx->slots.DrawHighlightBox != nullptr) {
@@ -82,9 +92,7 @@ int DID_DrawPolyline(DID_Context* ctx, const HV_PolylineObject* record, int noCu
   if (!DID_HaveContext(ctx)) return 0;
   if (record == nullptr) return 0;
   bool outline;
-  if (!Visible(ctx, record->extent, noCull, &outline)) return 1;
-  if (Empty(record->fill)) return 1;
-  DID_SetPenAndFill(ctx, &record->line, &record->fill, rasterOp, drawState);
+  if (!PrepareOutline(ctx, record, noCull, rasterOp, drawState, &outline)) return 1;
   const OB_PolylineGeometry& g = record->geometry;
   int result;
   if (g.edgeFlags != nullptr && ctx->slots.DrawPolygonSet != nullptr) {
@@ -110,9 +118,7 @@ int DID_DrawRegularPolygon(DID_Context* ctx, const HV_PolygonObject* record, int
     return 0;
   }
   bool outline;
-  if (!Visible(ctx, record->extent, noCull, &outline)) return 1;
-  if (Empty(record->fill)) return 1;
-  DID_SetPenAndFill(ctx, &record->line, &record->fill, rasterOp, drawState);
+  if (!PrepareOutline(ctx, record, noCull, rasterOp, drawState, &outline)) return 1;
   if (ctx->slots.DrawPolygon == nullptr) return 1;
   const OB_PolygonGeometry& g = record->geometry;
   if (g.vertices == nullptr || g.sides < 1) return 1;
@@ -131,9 +137,7 @@ int DID_DrawConic(DID_Context* ctx, const HV_ArcObject* record, int noCull, int 
   if (!DID_HaveContext(ctx)) return 0;
   if (record == nullptr) return 0;
   bool outline;
-  if (!Visible(ctx, record->extent, noCull, &outline)) return 1;
-  if (Empty(record->fill)) return 1;
-  DID_SetPenAndFill(ctx, &record->line, &record->fill, rasterOp, drawState);
+  if (!PrepareOutline(ctx, record, noCull, rasterOp, drawState, &outline)) return 1;
   if (ctx->slots.DrawConic == nullptr) return 1;
   return Finish(ctx, ctx->slots.DrawConic(ctx, record, extra), outline, record->extent);
 }
@@ -143,9 +147,7 @@ int DID_DrawPolybezier(DID_Context* ctx, const HV_BezierObject* record, int noCu
   if (!DID_HaveContext(ctx)) return 0;
   if (record == nullptr) return 0;
   bool outline;
-  if (!Visible(ctx, record->extent, noCull, &outline)) return 1;
-  if (Empty(record->fill)) return 1;
-  DID_SetPenAndFill(ctx, &record->line, &record->fill, rasterOp, drawState);
+  if (!PrepareOutline(ctx, record, noCull, rasterOp, drawState, &outline)) return 1;
   if (ctx->slots.DrawPolybezier == nullptr) return 1;
   const DID_Cubic* cubics = nullptr;
   int count = 0;

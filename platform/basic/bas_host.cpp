@@ -84,6 +84,20 @@ size_t SizeOf(uint8_t t, const TypeDef* def, size_t* align) {
   }
 }
 
+// Calls fn(member index, byte offset) for each member of a record type in
+// its packed layout (each member at its own alignment).
+template <typename Fn>
+void ForEachMember(const TypeDef* def, Fn fn) {
+  size_t off = 0;
+  for (size_t k = 0; k < def->types.size(); ++k) {
+    size_t a;
+    const size_t s = SizeOf(def->types[k], def->defs[k], &a);
+    off = (off + a - 1) / a * a;
+    fn(k, off);
+    off += s;
+  }
+}
+
 void Pack(const Value& v, uint8_t t, const TypeDef* def, unsigned char* p) {
   switch (t) {
     case T_INT:
@@ -106,17 +120,11 @@ void Pack(const Value& v, uint8_t t, const TypeDef* def, unsigned char* p) {
       std::memcpy(p, &s, sizeof s);
       return;
     }
-    case T_RECORD: {
-      size_t off = 0;
-      for (size_t k = 0; k < def->types.size(); ++k) {
-        size_t a;
-        const size_t s = SizeOf(def->types[k], def->defs[k], &a);
-        off = (off + a - 1) / a * a;
+    case T_RECORD:
+      ForEachMember(def, [&](size_t k, size_t off) {
         Pack(v.r->m[k], def->types[k], def->defs[k], p + off);
-        off += s;
-      }
+      });
       return;
-    }
     default: {
       double d = 0;
       try {
@@ -155,14 +163,9 @@ void Unpack(Pool* pool, Value& cell, uint8_t t, const TypeDef* def, const unsign
     case T_STRING:
       return;
     case T_RECORD: {
-      size_t off = 0;
-      for (size_t k = 0; k < def->types.size(); ++k) {
-        size_t a;
-        const size_t s = SizeOf(def->types[k], def->defs[k], &a);
-        off = (off + a - 1) / a * a;
+      ForEachMember(def, [&](size_t k, size_t off) {
         Unpack(pool, cell.r->m[k], def->types[k], def->defs[k], p + off);
-        off += s;
-      }
+      });
       return;
     }
     default: {
