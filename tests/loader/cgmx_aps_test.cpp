@@ -361,24 +361,8 @@ namespace {
 // the binding; its group's header goes first, and the group's later objects
 // begin the group again.
 TEST_F(ApsExportTest, BoundSymbolsAreWrittenWhereTheReaderTakesTheBinding) {
-  OB_Window* window = nullptr;
-  ASSERT_EQ(OB_CreateWindow(&window), 0);
-  OB_WindowProperties name{};
-  name.name = const_cast<char*>("main_app_window");
-  ASSERT_EQ(OB_PutWindowProperties(window, &name, OB_WP_NAME), 0);
-  OB_SheetProperties props{};
-  props.type = OB_SHEET_LIBRARY;
-  props.scale = 1.0f;
-  props.name = const_cast<char*>("dial");
-  OB_Sheet* library = OB_NewSheet(&props);
-  ASSERT_EQ(OB_AttachLibrarySheet(window, library, "parts.cgm", "dial"), 0);
-  HV_PolylineObject line{};
-  OB_Point points[2] = {{0, 0, 0}, {4, 2, 0}};
-  line.geometry.npoints = 2;
-  line.geometry.points = points;
-  line.line = library->defaultLine;
-  line.fill = library->defaultFill;
-  Add(library, OB_KIND_POLYLINE, &line);
+  OB_Sheet* library = cgmxtest::LibraryWithLine("dial");
+  ASSERT_NE(library, nullptr);
 
   OB_Group* gauge = Group("gauge", "Browse");
   Define(gauge, "reading", "text", {"42"});

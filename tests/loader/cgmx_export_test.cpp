@@ -508,24 +508,8 @@ TEST_F(ExportTest, ArcsWriteTheirAttributesByElement) {
 // Symbol instances: version 4 names the library once and writes SYMBOL per
 // instance; version 1 writes the symbol's objects in the instance's place.
 TEST_F(ExportTest, SymbolInstancesByVersion) {
-  OB_Window* window = nullptr;
-  ASSERT_EQ(OB_CreateWindow(&window), 0);
-  OB_WindowProperties name{};
-  name.name = const_cast<char*>("main_app_window");
-  ASSERT_EQ(OB_PutWindowProperties(window, &name, OB_WP_NAME), 0);
-  OB_SheetProperties props{};
-  props.type = OB_SHEET_LIBRARY;
-  props.scale = 1.0f;
-  props.name = const_cast<char*>("gear");
-  OB_Sheet* library = OB_NewSheet(&props);
-  ASSERT_EQ(OB_AttachLibrarySheet(window, library, "parts.cgm", "gear"), 0);
-  HV_PolylineObject line{};
-  OB_Point points[2] = {{0, 0, 0}, {4, 2, 0}};
-  line.geometry.npoints = 2;
-  line.geometry.points = points;
-  line.line = library->defaultLine;
-  line.fill = library->defaultFill;
-  Add(library, OB_KIND_POLYLINE, &line);
+  OB_Sheet* library = cgmxtest::LibraryWithLine("gear");
+  ASSERT_NE(library, nullptr);
   for (float x : {10.0f, 30.0f}) {
     HV_SymbolInstanceObject data{};
     data.symbol = library;

@@ -13,6 +13,8 @@
 #include "model/ob_create.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
+#include "model/ob_symbol.h"
+#include "model/ob_window.h"
 #include "tests/loader/cvt_fixture.h"
 
 namespace cgmxtest {
@@ -53,6 +55,30 @@ inline OB_Object* Add(OB_Sheet* sheet, int kind, void* record, int figurePart = 
   if (made) OB_UpdateObjectExtent(made);
   OB_RecomputeSheetExtent(sheet);
   return made;
+}
+
+// A library sheet `name` of "parts.cgm" holding one line from (0, 0) to
+// (4, 2), attached to a new window named "main_app_window" (which the
+// application keeps); null when it cannot be made.
+inline OB_Sheet* LibraryWithLine(const char* name) {
+  OB_Window* window = nullptr;
+  if (OB_CreateWindow(&window) != 0) return nullptr;
+  OB_WindowProperties title{};
+  title.name = const_cast<char*>("main_app_window");
+  if (OB_PutWindowProperties(window, &title, OB_WP_NAME) != 0) return nullptr;
+  OB_SheetProperties props{};
+  props.type = OB_SHEET_LIBRARY;
+  props.scale = 1.0f;
+  props.name = const_cast<char*>(name);
+  OB_Sheet* library = OB_NewSheet(&props);
+  if (!library || OB_AttachLibrarySheet(window, library, "parts.cgm", name) != 0) return nullptr;
+  HV_PolylineObject line{};
+  OB_Point points[2] = {{0, 0, 0}, {4, 2, 0}};
+  line.geometry.npoints = 2;
+  line.geometry.points = points;
+  line.line = library->defaultLine;
+  line.fill = library->defaultFill;
+  return Add(library, OB_KIND_POLYLINE, &line) ? library : nullptr;
 }
 
 }  // namespace cgmxtest
