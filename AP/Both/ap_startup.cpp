@@ -164,6 +164,27 @@ void RemoveServices() {
 
 }  // namespace
 
+char** AP_SplitStartLine(const char* line, int* count) {
+  std::vector<std::string> words = SplitWords(line);
+  ExpandLoneStartFile(words);
+  char** array = static_cast<char**>(std::calloc(words.size() + 1, sizeof(char*)));
+  if (!array) return nullptr;
+  for (size_t i = 0; i < words.size(); ++i) {
+    array[i] = strdup(words[i].c_str());
+    if (!array[i]) {
+      AP_FreeStartWords(array);
+      return nullptr;
+    }
+  }
+  if (count) *count = static_cast<int>(words.size());
+  return array;
+}
+
+void AP_FreeStartWords(char** words) {
+  for (char** p = words; p && *p; ++p) std::free(*p);
+  std::free(words);
+}
+
 void* AP_GetInstanceHandle(void) {
   return g_instance;
 }
@@ -180,14 +201,17 @@ int AP_StartUp(void* instance, void* hostWindow, const char* commandLine, int ho
   }
   g_hostWindow = hostWindow;
 
-  std::vector<std::string> words = SplitWords(commandLine);
-  ExpandLoneStartFile(words);
+  int count = 0;
+  char** words = AP_SplitStartLine(commandLine, &count);
   // Word 0 is the command word of the start window's "openwindow".
   std::vector<char*> argv{const_cast<char*>("openwindow")};
-  for (std::string& w : words) argv.push_back(w.data());
+  for (int i = 0; words && i < count; ++i) argv.push_back(words[i]);
   argv.push_back(nullptr);
   int argc = static_cast<int>(argv.size()) - 1;
-  if (UT_TakeFlag("version", 1, &argc, argv.data())) ShowVersionAndExit(hostType);
+  if (UT_TakeFlag("version", 1, &argc, argv.data())) {
+    AP_FreeStartWords(words);
+    ShowVersionAndExit(hostType);
+  }
   const StartOptions options = TakeOptions(&argc, argv.data());
 
   int result = 1;
@@ -232,6 +256,7 @@ int AP_StartUp(void* instance, void* hostWindow, const char* commandLine, int ho
     if (options.commandFile[0]) RunCommandFileOfRuntime(options.commandFile);
   }
 
+  AP_FreeStartWords(words);
   const bool linked = options.stdinLink || options.client || options.server;
   if (options.noWindow && !linked) result = 0;
   AP_SetStartingUp(0);

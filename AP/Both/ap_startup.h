@@ -19,6 +19,11 @@ enum {
 // 1 when the application started, 0 otherwise (also with "-nowindow" and no
 // link). A null host window only keeps the instance handle (1).
 int AP_StartUp(void* instance, void* hostWindow, const char* commandLine, int hostType);
+// The words of a start line split at blanks; a line of one word naming an
+// existing file (bare or in double quotes) becomes "-cgm", "-f" and the
+// name. A new null-ended array of new texts, freed by AP_FreeStartWords.
+char** AP_SplitStartLine(const char* line, int* count);
+void AP_FreeStartWords(char** words);
 // Runs "openwindow" with the words and makes its window the target of modes
 // 1, 2 and 5; 1 when a start window exists afterwards.
 int AP_OpenStartWindow(int argc, char** argv);
