@@ -141,7 +141,8 @@ int AP_ApplyDecoration(const char* name, int position, float scale) {
   OB_LineAttributes bundle{};
   uint32_t mask = OB_LINE_END_SYMBOL_ENDS;
   char directory[AP_RESOURCE_PATH_SIZE];
-  if (name && AP_ResolveResourcePath(nullptr, AP_RESOURCE_SYMBOL, directory, sizeof directory) == 0) {
+  if (name &&
+      AP_ResolveResourcePath(nullptr, AP_RESOURCE_SYMBOL, directory, sizeof directory) == 0) {
     if (std::strcmp(name, "none") == 0) {
       mask |= OB_LINE_END_SYMBOL;
     } else if (*name && !std::strpbrk(name, "/\\") && std::strcmp(name, ".") != 0 &&

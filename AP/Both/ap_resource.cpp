@@ -159,8 +159,8 @@ int EnvironmentPass(const char* name, int kind, bool withDefaults, char* out, si
   // name or the directory the host was started in.
   const char* root = UT_GetEnvShortPath("PICTORA");
   if (!root || !*root) return 1;
-  const std::string path = std::string(root) + g_table.separator + k.row.subDirectory +
-                           g_table.separator + name;
+  const std::string path =
+      std::string(root) + g_table.separator + k.row.subDirectory + g_table.separator + name;
   if (path.size() >= capacity) return 1;
   return Readable(path) ? Produce(path, out, capacity) : 1;
 }

@@ -240,7 +240,9 @@ int AP_StartUp(void* instance, void* hostWindow, const char* commandLine, int ho
     if (options.echoApi) AP_SetEchoApi(1);
     if (options.verifyExit) AP_SetVerifyExit(1);
     if (options.batch) AP_SetBatch(1);
-    OB_LoadProfileSheet(nullptr, ".ext");
+    // No profile sheet is left from before, unless the user's preferences
+    // have just opened their profile.
+    if (!AP_GetProfileId()) OB_LoadProfileSheet(nullptr, ".ext");
     if (!options.noWindow) AP_OpenStartWindow(argc, argv.data());
 
     if (options.stdinLink) AP_LinkConsole();

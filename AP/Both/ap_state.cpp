@@ -492,12 +492,12 @@ int AP_SetMagnifierOpen(int open) {
 }
 
 // Plain fields: one getter and one setter each.
-#define AP_PLAIN_FIELD(Type, Name)           \
-  Type AP_Get##Name(void) {                  \
-    return g_state.Name;                     \
-  }                                          \
-  void AP_Set##Name(Type value) {            \
-    g_state.Name = value;                    \
+#define AP_PLAIN_FIELD(Type, Name) \
+  Type AP_Get##Name(void) {        \
+    return g_state.Name;           \
+  }                                \
+  void AP_Set##Name(Type value) {  \
+    g_state.Name = value;          \
   }
 
 AP_PLAIN_FIELD(float, Magnification)

@@ -15,9 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kVariables[] = {"PICTORA",         "PICTORA_FONT",    "PICTORA_PROFILE",
-                                  "PICTORA_PROXY",   "PICTORA_RUNTIME", "PICTORA_SYMBOL",
-                                  "PICTORA_DECORATION", "PICTORA_REDLINE", "PICTORA_AUTHOR"};
+const char* const kVariables[] = {
+    "PICTORA",        "PICTORA_FONT",       "PICTORA_PROFILE", "PICTORA_PROXY", "PICTORA_RUNTIME",
+    "PICTORA_SYMBOL", "PICTORA_DECORATION", "PICTORA_REDLINE", "PICTORA_AUTHOR"};
 
 void Touch(const fs::path& path) {
   fs::create_directories(path.parent_path());

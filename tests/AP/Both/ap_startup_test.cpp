@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +20,16 @@
 #include "foundation/hitrgn.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"
+#include "model/ob_extent.h"
+#include "model/ob_geometry.h"
+#include "model/ob_load.h"
+#include "model/ob_object.h"
+#include "model/ob_pick.h"
+#include "model/ob_sheet.h"
+#include "model/ob_transform.h"
 #include "model/ob_window.h"
 #include "platform/win32/user_api.h"
+#include "tests/support/corpus.h"
 
 namespace {
 
@@ -203,6 +213,101 @@ TEST_F(StartupTest, ExitModes) {
     if (AP_IsAppInitialised()) AP_ExitRequest(AP_EXIT_FORCED, c.kind);
     OB_DestroyApplication();
   }
+}
+
+// Distance from a point to the segment a-b.
+float SegmentDistance(float x, float y, const OB_Point& a, const OB_Point& b) {
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  const float length2 = dx * dx + dy * dy;
+  float t = length2 > 0 ? ((x - a.x) * dx + (y - a.y) * dy) / length2 : 0;
+  t = std::clamp(t, 0.0f, 1.0f);
+  return std::hypot(x - (a.x + t * dx), y - (a.y + t * dy));
+}
+
+// After start-up, picking a real drawing needs nothing more: a line and a
+// Bezier curve are hit on their paths, and a filled polygon is hit well
+// inside its outline, which only the exact hit region that start-up
+// installed can tell.
+TEST_F(StartupTest, PickingARealDrawing) {
+  PW_REQUIRE_CORPUS();
+  ASSERT_EQ(Start("", AP_HOST_PLUGIN), 1);
+  OB_Window* main = AP_GetMainWindow();
+  ASSERT_EQ(OB_PutWindowSize(main, 400, 400), 0);
+  OB_Sheet* sheet = nullptr;
+  float pixel = 0;
+  // Loads a corpus drawing into a new sheet of the main window and shows it.
+  auto show = [&](const char* name) {
+    OB_SheetProperties props{};
+    props.scale = 1;
+    props.visibility = 1;
+    props.name = const_cast<char*>(name);
+    ASSERT_EQ(OB_AddSheet(main, nullptr, &props, &sheet), 0);
+    const std::string file = pwtest::CorpusDir() + "/cgm/dia/" + name;
+    ASSERT_EQ(OB_LoadCgmIntoSheet(file.c_str(), sheet, nullptr, nullptr), 0);
+    const float* e = sheet->extent;
+    OB_WindowProperties view{};
+    view.viewWidth = std::max(e[2] - e[0], e[3] - e[1]) * 1.1f;
+    view.viewCenter[0] = (e[0] + e[2]) / 2;
+    view.viewCenter[1] = (e[1] + e[3]) / 2;
+    ASSERT_EQ(OB_PutWindowProperties(main, &view, OB_WP_VIEW_WIDTH | OB_WP_VIEW_CENTER), 0);
+    ASSERT_EQ(OB_DeviceLengthToSheet(sheet, &pixel, 1), 0);
+    pixel = std::fabs(pixel);
+  };
+  auto picks = [&](OB_Object* o, float x, float y) {
+    const float box[4] = {x - pixel, y - pixel, x + pixel, y + pixel};
+    OB_Object** hits = nullptr;
+    int count = 0;
+    EXPECT_EQ(OB_PickObjects(sheet, nullptr, 0, box, &hits, &count, OB_PICK_TOUCH_FILL, 0,
+                             OB_ALL_KINDS, nullptr),
+              0);
+    const bool hit = std::find(hits, hits + count, o) != hits + count;
+    std::free(hits);
+    return hit;
+  };
+  // The first object of a kind that passes the test.
+  auto first = [&](int kind, auto test) -> OB_Object* {
+    for (OB_ListLink* l = sheet->objects.head; l; l = l->next) {
+      OB_Object* o = OB_ObjectOfLink(l);
+      if (o->kind == kind && test(o)) return o;
+    }
+    return nullptr;
+  };
+
+  show("dia_wiring.cgm");
+  OB_Object* line = first(OB_KIND_POLYLINE, [](OB_Object* o) {
+    return o->record.polyline.geometry.kind == OB_POLYLINE;
+  });
+  ASSERT_NE(line, nullptr);
+  const OB_Point& start = line->record.polyline.geometry.points[0];
+  EXPECT_TRUE(picks(line, start.x, start.y));
+
+  show("dia_pump_schematic.cgm");
+  OB_Object* curve = first(OB_KIND_BEZIER, [](OB_Object*) { return true; });
+  ASSERT_NE(curve, nullptr);
+  const OB_Point& anchor = curve->record.bezier.anchors[0].anchor;
+  EXPECT_TRUE(picks(curve, anchor.x, anchor.y));
+  OB_Object* polygon = first(OB_KIND_POLYLINE, [](OB_Object* o) {
+    const HV_PolylineObject& p = o->record.polyline;
+    return p.geometry.kind == OB_CLOSED_POLYGON && p.fill.interiorStyle == 2;
+  });
+  ASSERT_NE(polygon, nullptr);
+
+  // A hit far from every edge of the polygon, and a miss inside its box.
+  const OB_PolylineGeometry& g = polygon->record.polyline.geometry;
+  UT_Point min{}, max{};
+  ASSERT_EQ(OB_GetObjectExtent(polygon, &min, &max), 0);
+  bool inside = false, outside = false;
+  for (int i = 1; i < 12; ++i)
+    for (int j = 1; j < 12; ++j) {
+      const float x = min.x + (max.x - min.x) * i / 12, y = min.y + (max.y - min.y) * j / 12;
+      float edge = 1e30f;
+      for (int k = 0; k < g.npoints; ++k)
+        edge = std::min(edge, SegmentDistance(x, y, g.points[k], g.points[(k + 1) % g.npoints]));
+      if (edge < 3 * pixel) continue;
+      (picks(polygon, x, y) ? inside : outside) = true;
+    }
+  EXPECT_TRUE(inside);
+  EXPECT_TRUE(outside);
 }
 
 // Without a host window only the instance handle is kept.

@@ -4,25 +4,27 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_structure_view.h"
+#include "foundation/wsys.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
 #include "model/ob_window.h"
 #include "raster/ras_raster.h"
-#include "foundation/wsys.h"
 
 namespace {
 
-// Start values in a fresh process, then the values a teardown leaves for a
-// second start-up: one row per field, start and reset value side by side.
-TEST(ApStateStart, StartAndResetValues) {
-  struct Row {
-    const char* name;
-    std::function<std::string()> read;
-    std::string start, reset;
-  };
+// One row per field: how to read it, its start value and the value a
+// teardown leaves for a second start-up.
+struct Row {
+  const char* name;
+  std::function<std::string()> read;
+  std::string start, reset;
+};
+
+std::vector<Row> StateRows() {
   auto i = [](int (*get)()) { return [get] { return std::to_string(get()); }; };
   auto f = [](float (*get)()) { return [get] { return std::to_string(get()); }; };
   auto t = [](const char* (*get)()) {
@@ -32,7 +34,7 @@ TEST(ApStateStart, StartAndResetValues) {
     };
   };
   auto snap = [](int kind) { return [kind] { return std::to_string(AP_GetSnapOn(kind)); }; };
-  const Row rows[] = {
+  return {
       {"HostType", i(AP_GetHostType), "1", "1"},
       {"Magnification", f(AP_GetMagnification), "6.000000", "6.000000"},
       {"MagnifierWidth", i(AP_GetMagnifierWidth), "360", "360"},
@@ -67,13 +69,32 @@ TEST(ApStateStart, StartAndResetValues) {
       {"DisplayModifications", i(AP_GetDisplayModifications), "1", "1"},
       {"ModalDialogName", t(AP_GetModalDialogName), "", ""},
   };
-  for (const Row& r : rows) EXPECT_EQ(r.read(), r.start) << r.name;
-  EXPECT_EQ(AP_GetDefaultWindowOptions()->windowMode, 2);
+}
+
+// The start values, read before any test runs (after every static
+// initialisation, so the state is as the process started it).
+std::vector<std::string> g_startValues;
+
+class StartValuesEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    for (const Row& r : StateRows()) g_startValues.push_back(r.read());
+  }
+};
+const ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new StartValuesEnvironment);
+
+TEST(ApState, StartAndResetValues) {
+  const std::vector<Row> rows = StateRows();
+  ASSERT_EQ(g_startValues.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(g_startValues[i], rows[i].start) << rows[i].name;
   AP_SetGravityRadius(3);
   AP_SetSnapOn(8, 0);
   AP_SetFontName("Courier");
   AP_ResetAppState();
   for (const Row& r : rows) EXPECT_EQ(r.read(), r.reset) << r.name;
+  EXPECT_EQ(AP_GetDefaultWindowOptions()->windowMode, 2);
 }
 
 TEST(ApState, ModalDialogNameKeepsAtMost256Characters) {
