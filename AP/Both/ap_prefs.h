@@ -7,7 +7,8 @@
 #pragma once
 
 // Takes the loader's pending preference record and applies it; 1 when one
-// was pending, 0 when none was.
+// was pending, 0 when none was. Whatever drawing left the record pending is
+// applied: to apply the user's preferences use AP_ApplyUserPreferences.
 int AP_ApplyPreferences(void);
 // Applies the user's preference drawing and nothing else: drops any record
 // another drawing left pending, reads the drawing ("<login>startup.cgm" of
