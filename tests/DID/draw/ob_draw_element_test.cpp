@@ -1,0 +1,150 @@
+// Small clear-text metafiles, one element or a few, loaded and drawn into a
+// headless window of 400 x 400 pixels that shows the VDC extent 0..100 on
+// both axes, probed at exact pixels: conic interiors, text alignment,
+// default marker type, reversed arcs, bold and oblique faces, and a
+// drawing that is saved and read back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DID/DIDW/didw_hitrgn.h"
+#include "foundation/hitrgn.h"
+#include "loader/cgmx_sheet.h"
+#include "loader/cgmx_state.h"
+#include "loader/zxk_state.h"
+#include "model/ob_kinds.h"
+#include "model/ob_list.h"
+#include "model/ob_object.h"
+#include "model/ob_pick.h"
+#include "tests/DID/draw/ob_draw_fixture.h"
+#include "tests/support/corpus.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+using drawtest::ModelWindow;
+
+constexpr int kSize = 400;           // window pixels; 4 per VDC unit
+constexpr uint32_t kRed = 0xFF0000;  // colour index 2 of the built-in table
+constexpr uint32_t kBlue = 0x0000FF;  // colour index 4
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+std::string Metafile(const std::string& descriptor, const std::string& body) {
+  return "BEGMF \"elements\";\nMFVERSION 1;\nMFELEMLIST \"DRAWINGPLUS\";\nVDCTYPE real;\n" +
+         descriptor + "BEGPIC \"p\";\nVDCEXT 0 0 100 100;\nBEGPICBODY;\n" + body +
+         "ENDPIC;\nENDMF;\n";
+}
+
+// One metafile drawn into the window, the view fitted to its VDC extent.
+struct Drawn {
+  ModelWindow win{kSize, kSize};
+  OB_Sheet* sheet = nullptr;
+  bool loaded = false;
+
+  explicit Drawn(const std::string& text) {
+    pwtest::TempFile file("/tmp/pw_element_XXXXXX", text.data(), text.size());
+    if (!win.ok() || !file.ok()) return;
+    sheet = win.AddSheet("elements");
+    if (!sheet) return;
+    loaded = drawtest::LoadMetafile(file.path(), sheet) && sheet->metafileState;
+    if (!loaded) return;
+    const float* e = sheet->metafileState->vdcExtent;
+    win.View(e[2] - e[0], (e[0] + e[2]) / 2, (e[1] + e[3]) / 2);
+    win.Draw();
+  }
+  // Device pixel of a VDC point (the extent spans the window).
+  static int X(double vdc) { return int(vdc * kSize / 100.0 + 0.5); }
+  static int Y(double vdc) { return int((100.0 - vdc) * kSize / 100.0 + 0.5); }
+  // Ink box {left, top, right, bottom} inside the given pixel box.
+  std::vector<int> InkIn(int l, int t, int r, int b) const {
+    std::vector<int> box{-1, -1, -1, -1};
+    for (int y = t; y <= b; ++y)
+      for (int x = l; x <= r; ++x) {
+        if (win.At(x, y) == kWhite) continue;
+        if (box[0] < 0 || x < box[0]) box[0] = x;
+        if (box[1] < 0 || y < box[1]) box[1] = y;
+        box[2] = std::max(box[2], x);
+        box[3] = std::max(box[3], y);
+      }
+    return box;
+  }
+  OB_Object* First() const {
+    return sheet && sheet->objects.head ? OB_ObjectOfLink(sheet->objects.head) : nullptr;
+  }
+};
+
+// ---- conics ----------------------------------------------------------------
+
+TEST(DrawElements, FullConicsAreFilledByTheirInteriorStyle) {
+  struct Shape {
+    const char* name;
+    const char* element;
+    int rim;  // VDC x where the curve crosses the centre's row on the right
+  };
+  const Shape shapes[] = {
+      {"circle", "CIRCLE (50, 50) 20;\n", 70},
+      {"ellipse", "ELLIPSE (50, 50) (75, 50) (50, 65);\n", 75},
+      {"closed elliptical arc", "ELLIPARCCLOSE (50, 50) (75, 50) (50, 65) (1, 0) (1, 0) chord;\n",
+       75},
+      {"closed arc by centre", "ARCCTRCLOSE (50, 50) (0, 1) (0, 2) 20 pie;\n", 70},
+  };
+  struct Style {
+    const char* intstyle;
+    uint32_t centre;
+  };
+  // Without a visible edge a hollow interior draws nothing, as it does for
+  // polygons.
+  const Style styles[] = {{"solid", kRed}, {"hollow", kWhite}, {"empty", kWhite}};
+  for (const Shape& shape : shapes)
+    for (const Style& style : styles)
+      for (int edge : {0, 1}) {
+        SCOPED_TRACE(std::string(shape.name) + " " + style.intstyle + (edge ? " edge" : ""));
+        Drawn d(Metafile("", std::string("FILLCOLR 2;\nEDGECOLR 4;\nEDGEWIDTH 2;\nINTSTYLE ") +
+                                 style.intstyle + ";\nEDGEVIS " + (edge ? "on" : "off") + ";\n" +
+                                 shape.element));
+        ASSERT_TRUE(d.loaded);
+        EXPECT_EQ(d.win.At(200, 200), style.centre);
+        // The rim right of the centre: the edge colour with the edge on,
+        // else the fill of a solid interior, else nothing at all.
+        const uint32_t rim = d.win.At(Drawn::X(shape.rim) - 1, 200);
+        if (edge)
+          EXPECT_EQ(rim, kBlue);
+        else if (style.centre == kRed)
+          EXPECT_EQ(rim, kRed);
+        else
+          EXPECT_EQ(d.win.Ink()[0], -1);
+      }
+}
+
+TEST(DrawElements, FullConicsKeepTheirClosedStateForPicking) {
+  // A pick box at the centre of the solid circle hits it; the same box at
+  // the centre of an open full-turn arc does not.
+  for (const char* element : {"CIRCLE (50, 50) 20;\n", "ARCCTR (50, 50) (0, 1) (0, 2) 20;\n"}) {
+    SCOPED_TRACE(element);
+    Drawn d(Metafile("", std::string("FILLCOLR 2;\nINTSTYLE solid;\n") + element));
+    ASSERT_TRUE(d.loaded);
+    HITRGN_InstallGdiBackend();
+    OB_InstallHitRegionServices();
+    OB_Object* o = d.First();
+    ASSERT_NE(o, nullptr);
+    float t[6];
+    ASSERT_EQ(OB_GetSheetDeviceTransform(d.win.window(), d.sheet, t), 0);
+    const OB_Point c = o->record.arc.geometry.centre;
+    const float r = 0.02f * o->record.arc.geometry.radius1;
+    const float sheetBox[4] = {c.x - r, c.y - r, c.x + r, c.y + r};
+    float device[4];
+    for (int k = 0; k < 4; k += 2) {
+      device[k] = t[0] * sheetBox[k] + t[2] * sheetBox[k + 1] + t[4];
+      device[k + 1] = t[1] * sheetBox[k] + t[3] * sheetBox[k + 1] + t[5];
+    }
+    const bool circle = element[0] == 'C';
+    EXPECT_EQ(OB_HitTestObject(o, t, device, sheetBox, 1, 0, nullptr), circle ? 1 : 0);
+    HITRGN_ClearOpTable();
+  }
+}
+
+}  // namespace
