@@ -147,4 +147,46 @@ TEST(DrawElements, FullConicsKeepTheirClosedStateForPicking) {
   }
 }
 
+// ---- texts -------------------------------------------------------------------
+
+TEST(DrawElements, TextAlignmentPlacesTheInkOnItsSideOfTheAnchor) {
+  // "HX" of height 10 (40 pixels) at (50, 50): no descender, so the ink
+  // box is the box the alignment places.
+  const char* horizontal[] = {"left", "ctr", "right"};
+  const char* vertical[] = {"top", "cap", "half", "base", "bottom"};
+  const int a = 200;  // the anchor's pixel on both axes
+  for (const char* element : {"TEXT (50, 50) final \"HX\";\n",
+                              "RESTRTEXT 20 10 (50, 50) final \"HX\";\n"}) {
+    for (const char* h : horizontal)
+      for (const char* v : vertical) {
+        SCOPED_TRACE(std::string(element) + h + " " + v);
+        Drawn d(Metafile("", std::string("CHARHEIGHT 10;\nTEXTCOLR 1;\nTEXTALIGN ") + h + " " + v +
+                                 " 0.0 0.0;\n" + element));
+        ASSERT_TRUE(d.loaded);
+        const std::vector<int> ink = d.InkIn(0, 0, kSize - 1, kSize - 1);
+        ASSERT_GE(ink[0], 0);
+        const std::string hs = h, vs = v;
+        const int slack = 10;  // side bearings, a quarter of the height
+        if (hs == "left") {
+          EXPECT_GE(ink[0], a - 2);
+          EXPECT_LE(ink[0], a + slack);
+        } else if (hs == "right") {
+          EXPECT_LE(ink[2], a + 2);
+          EXPECT_GE(ink[2], a - slack);
+        } else {
+          EXPECT_NEAR((ink[0] + ink[2]) / 2.0, a, 3.0);
+        }
+        if (vs == "top" || vs == "cap") {
+          EXPECT_GE(ink[1], a - 2);
+          EXPECT_LE(ink[1], a + 2);
+        } else if (vs == "half") {
+          EXPECT_NEAR((ink[1] + ink[3]) / 2.0, a, 2.5);
+        } else {
+          EXPECT_LE(ink[3], a + 2);
+          EXPECT_GE(ink[3], a - 2);
+        }
+      }
+  }
+}
+
 }  // namespace
