@@ -384,7 +384,6 @@ int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
   state->line.lineWidth = 1.0f;
   state->line.widthMode = 1;
   state->edge = state->line;
-  state->marker.markerType = 3;
   state->marker.markerSize = 5.0f;
   state->marker.sizeMode = 1;
   state->symbolUp[1] = 1.0f;
@@ -418,8 +417,10 @@ int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
       state->background = state->transparentCellColor = white;
     }
   }
-  // Metafile texts start with the normal alignment, whatever the sheet's
-  // default bundle holds for texts made in the viewer.
+  // Metafile content starts from the metafile defaults, whatever the sheet's
+  // default bundles hold for objects made in the viewer: markers of type 3
+  // (asterisk), texts of the normal alignment.
+  state->marker.markerType = 3;
   state->text.hAlign = state->text.vAlign = 0;
   state->text.anchor = CVT_TextAnchor(0, 0, state->text.path);
   return 0;

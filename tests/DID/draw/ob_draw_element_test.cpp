@@ -189,4 +189,41 @@ TEST(DrawElements, TextAlignmentPlacesTheInkOnItsSideOfTheAnchor) {
   }
 }
 
+// ---- markers -----------------------------------------------------------------
+
+TEST(DrawElements, MarkersWithoutMarkerTypeAreAsterisks) {
+  struct Case {
+    const char* type;  // MARKER TYPE element, or none
+    bool diagonal;     // ink on the diagonal away from the centre
+    bool across;       // ink on the horizontal away from the centre
+  };
+  const Case cases[] = {{"", true, true},
+                        {"MARKERTYPE 1;\n", false, false},
+                        {"MARKERTYPE 2;\n", false, true},
+                        {"MARKERTYPE 3;\n", true, true},
+                        {"MARKERTYPE 5;\n", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type[0] ? c.type : "no MARKERTYPE");
+    // The frame gives the sheet a size that markers scale with.
+    Drawn d(Metafile("", std::string("MARKERCOLR 1;\nMARKERSIZE 10;\n") + c.type +
+                             "MARKER (50, 50);\nLINE (0, 0) (100, 0) (100, 100) (0, 100) (0, 0);\n"));
+    ASSERT_TRUE(d.loaded);
+    const std::vector<int> ink = d.InkIn(150, 150, 250, 250);
+    ASSERT_GE(ink[0], 0);
+    const int reach = std::max(200 - ink[0], ink[2] - 200);
+    if (c.across || c.diagonal)
+      EXPECT_GE(reach, 6);
+    else
+      EXPECT_LE(reach, 3);
+    const std::vector<int> diagonal = d.InkIn(200 + 4, 200 - 5, 200 + 5, 200 - 4);
+    EXPECT_EQ(diagonal[0] >= 0, c.diagonal);
+  }
+  // A sheet made in the viewer keeps the dot in its default bundle.
+  Drawn d(Metafile("", "MARKER (50, 50);\n"));
+  ASSERT_TRUE(d.loaded);
+  OB_Sheet* own = d.win.AddSheet("own");
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->defaultMarker.markerType, 1);
+}
+
 }  // namespace
