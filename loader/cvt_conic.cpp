@@ -184,6 +184,15 @@ int CVT_CgmArcCentre2Conic(OB_ArcGeometry* out, const RTI_ArcCentre* e, int real
                    scale, t);
 }
 
+int CVT_CgmArcCentreReversed2Conic(OB_ArcGeometry* out, const RTI_ArcCentre* e, int realVdc,
+                                   int scaleFlag, double scale, const UT_Transform* t) {
+  // Clockwise from the start vector to the end vector is counter-clockwise
+  // from the end vector to the start vector.
+  out->closure = OB_ARC_OPEN;
+  return CentreArc(out, &e->centre, &e->endVector, &e->startVector, &e->radius, realVdc, scaleFlag,
+                   scale, t);
+}
+
 int CVT_CgmArcCentreClose2Conic(OB_ArcGeometry* out, const RTI_ArcCentreClose* e, int realVdc,
                                 int scaleFlag, double scale, const UT_Transform* t) {
   out->closure = CVT_ClosureOfCloseType(e->closeType);

@@ -65,6 +65,19 @@ TEST(Conics, CentreArcsFollowAFlippedAxis) {
   double sweep = AngleOf(a, a.end) - AngleOf(a, a.start);
   if (sweep < 0) sweep += 2 * M_PI;
   EXPECT_NEAR(sweep, M_PI / 2, 1e-4);  // the quarter, not the three quarters
+  // The reversed arc with the same vectors runs clockwise, the other three
+  // quarters; under the flip that is the counter-clockwise arc from (10, 0)
+  // to (0, -10), written back as an arc by centre that draws the same.
+  OB_ArcGeometry r{};
+  ASSERT_EQ(CVT_CgmArcCentreReversed2Conic(&r, &element, 0, 0, 1, &flip), 0);
+  EXPECT_EQ(r.closure, OB_ARC_OPEN);
+  EXPECT_NEAR(r.start.x, 10, 1e-4);
+  EXPECT_NEAR(r.start.y, 0, 1e-4);
+  EXPECT_NEAR(r.end.x, 0, 1e-4);
+  EXPECT_NEAR(r.end.y, -10, 1e-4);
+  int written = 0;
+  ASSERT_EQ(CVT_ConicElementCode(&r, &written), 0);
+  EXPECT_EQ(written, CGM_E_ARCCTR);
   // Equal vectors: the full turn, a closed circle, written back as CIRCLE.
   RTI_ArcCentreClose closed{I(0, 0), I(5, 5), I(5, 5), {}, 0};
   closed.radius.i = 3;

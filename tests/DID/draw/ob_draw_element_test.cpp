@@ -226,4 +226,63 @@ TEST(DrawElements, MarkersWithoutMarkerTypeAreAsterisks) {
   EXPECT_EQ(own->defaultMarker.markerType, 1);
 }
 
+// ---- reversed arcs -------------------------------------------------------------
+
+// The window's pixels after drawing the metafile (one window at a time: each
+// has its own application record); empty when it does not load.
+std::vector<uint32_t> PixelsOf(const std::string& metafile) {
+  Drawn d(metafile);
+  return d.loaded ? d.win.Pixels() : std::vector<uint32_t>();
+}
+
+bool InkAt(const std::vector<uint32_t>& p, int x, int y) {
+  return x >= 0 && y >= 0 && x < kSize && y < kSize && p[size_t(y) * kSize + x] != kWhite;
+}
+
+size_t InkCount(const std::vector<uint32_t>& p) {
+  size_t n = 0;
+  for (uint32_t c : p) n += c != kWhite;
+  return n;
+}
+
+// Every ink pixel of `a`, mirrored about the row `row`, lies within a pixel
+// of ink of `b`.
+bool MirroredWithin(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int row) {
+  if (InkCount(a) == 0) return false;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      if (!InkAt(a, x, y)) continue;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy)
+        for (int dx = -1; dx <= 1 && !near; ++dx) near = InkAt(b, x + dx, 2 * row - y + dy);
+      if (!near) return false;
+    }
+  return true;
+}
+
+bool InkInBox(const std::vector<uint32_t>& p, int l, int t, int r, int b) {
+  for (int y = t; y <= b; ++y)
+    for (int x = l; x <= r; ++x)
+      if (InkAt(p, x, y)) return true;
+  return false;
+}
+
+TEST(DrawElements, ReversedArcRunsClockwise) {
+  // Clockwise from east to south is the counter-clockwise arc from east to
+  // north mirrored about the centre's row.
+  const std::vector<uint32_t> forward =
+      PixelsOf(Metafile("", "LINECOLR 1;\nARCCTR (50, 50) (1, 0) (0, 1) 30;\n"));
+  const std::vector<uint32_t> reversed =
+      PixelsOf(Metafile("", "LINECOLR 1;\nARCCTRREV (50, 50) (1, 0) (0, -1) 30;\n"));
+  ASSERT_FALSE(forward.empty());
+  ASSERT_FALSE(reversed.empty());
+  EXPECT_TRUE(MirroredWithin(forward, reversed, 200));
+  EXPECT_TRUE(MirroredWithin(reversed, forward, 200));
+  // South of the centre there is ink; north and west, where the same
+  // vectors counter-clockwise would run, there is none.
+  EXPECT_TRUE(InkInBox(reversed, 195, Drawn::Y(20) - 2, 205, Drawn::Y(20) + 2));
+  EXPECT_FALSE(InkInBox(reversed, 195, Drawn::Y(80) - 2, 205, Drawn::Y(80) + 2));
+  EXPECT_FALSE(InkInBox(reversed, Drawn::X(20) - 2, 195, Drawn::X(20) + 2, 205));
+}
+
 }  // namespace
