@@ -285,4 +285,32 @@ TEST(DrawElements, ReversedArcRunsClockwise) {
   EXPECT_FALSE(InkInBox(reversed, Drawn::X(20) - 2, 195, Drawn::X(20) + 2, 205));
 }
 
+// ---- faces ---------------------------------------------------------------------
+
+TEST(DrawElements, BoldAndObliqueNamesDrawTheirFaces) {
+  const std::string fonts =
+      "FONTLIST \"Helvetica\" \"Helvetica-Bold\" \"Helvetica-Oblique\" \"Courier\" "
+      "\"Courier-Bold\" \"Courier-Oblique\" \"Times-Roman\" \"Times-Bold\" \"Times-Italic\";\n";
+  auto draw = [&](int index) {
+    return PixelsOf(Metafile(fonts, "CHARHEIGHT 8;\nTEXTCOLR 1;\nTEXTFONTINDEX " +
+                                        std::to_string(index) +
+                                        ";\nTEXT (5, 50) final \"Hamburgefonts\";\n"));
+  };
+  for (int family = 0; family < 3; ++family) {
+    SCOPED_TRACE(family);
+    const std::vector<uint32_t> regular = draw(3 * family + 1), bold = draw(3 * family + 2),
+                                slanted = draw(3 * family + 3);
+    ASSERT_FALSE(regular.empty() || bold.empty() || slanted.empty());
+    const size_t plain = InkCount(regular);
+    ASSERT_GT(plain, 500u);
+    // Bold strokes cover more of the page.
+    EXPECT_GT(double(InkCount(bold)), 1.15 * double(plain));
+    // Oblique or italic glyphs lie elsewhere than the upright ones.
+    size_t differ = 0;
+    for (size_t i = 0; i < regular.size(); ++i)
+      differ += (regular[i] != kWhite) != (slanted[i] != kWhite);
+    EXPECT_GT(double(differ), 0.3 * double(plain));
+  }
+}
+
 }  // namespace
