@@ -28,8 +28,8 @@ namespace {
 
 using drawtest::ModelWindow;
 
-constexpr int kSize = 400;           // window pixels; 4 per VDC unit
-constexpr uint32_t kRed = 0xFF0000;  // colour index 2 of the built-in table
+constexpr int kSize = 400;            // window pixels; 4 per VDC unit
+constexpr uint32_t kRed = 0xFF0000;   // colour index 2 of the built-in table
 constexpr uint32_t kBlue = 0x0000FF;  // colour index 4
 constexpr uint32_t kWhite = 0xFFFFFF;
 
@@ -155,8 +155,8 @@ TEST(DrawElements, TextAlignmentPlacesTheInkOnItsSideOfTheAnchor) {
   const char* horizontal[] = {"left", "ctr", "right"};
   const char* vertical[] = {"top", "cap", "half", "base", "bottom"};
   const int a = 200;  // the anchor's pixel on both axes
-  for (const char* element : {"TEXT (50, 50) final \"HX\";\n",
-                              "RESTRTEXT 20 10 (50, 50) final \"HX\";\n"}) {
+  for (const char* element :
+       {"TEXT (50, 50) final \"HX\";\n", "RESTRTEXT 20 10 (50, 50) final \"HX\";\n"}) {
     for (const char* h : horizontal)
       for (const char* v : vertical) {
         SCOPED_TRACE(std::string(element) + h + " " + v);
@@ -205,8 +205,9 @@ TEST(DrawElements, MarkersWithoutMarkerTypeAreAsterisks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type[0] ? c.type : "no MARKERTYPE");
     // The frame gives the sheet a size that markers scale with.
-    Drawn d(Metafile("", std::string("MARKERCOLR 1;\nMARKERSIZE 10;\n") + c.type +
-                             "MARKER (50, 50);\nLINE (0, 0) (100, 0) (100, 100) (0, 100) (0, 0);\n"));
+    Drawn d(
+        Metafile("", std::string("MARKERCOLR 1;\nMARKERSIZE 10;\n") + c.type +
+                         "MARKER (50, 50);\nLINE (0, 0) (100, 0) (100, 100) (0, 100) (0, 0);\n"));
     ASSERT_TRUE(d.loaded);
     const std::vector<int> ink = d.InkIn(150, 150, 250, 250);
     ASSERT_GE(ink[0], 0);
@@ -310,6 +311,48 @@ TEST(DrawElements, BoldAndObliqueNamesDrawTheirFaces) {
     for (size_t i = 0; i < regular.size(); ++i)
       differ += (regular[i] != kWhite) != (slanted[i] != kWhite);
     EXPECT_GT(double(differ), 0.3 * double(plain));
+  }
+}
+
+// ---- save and read back ----------------------------------------------------------
+
+TEST(DrawElements, SavedAndReloadedDrawingDrawsTheSamePixels) {
+  const std::string body =
+      "FILLCOLR 2;\nINTSTYLE solid;\nCIRCLE (25, 75) 10;\nELLIPSE (75, 75) (90, 75) (75, 82);\n"
+      "EDGEVIS on;\nEDGECOLR 4;\nINTSTYLE hollow;\nCIRCLE (25, 25) 8;\nLINECOLR 1;\n"
+      "ARCCTRREV (75, 25) (1, 0) (0, 1) 12;\nCHARHEIGHT 5;\nTEXTCOLR 1;\n"
+      "TEXTALIGN ctr half 0.0 0.0;\nTEXT (50, 50) final \"Centre\";\n"
+      "TEXTALIGN right top 0.0 0.0;\nRESTRTEXT 30 5 (95, 45) final \"Right\";\n"
+      "LINE (0, 0) (100, 0) (100, 100) (0, 100) (0, 0);\n";
+  const std::string saved[2] = {"/tmp/pw_element_saved_" + std::to_string(getpid()) + ".cgm",
+                                "/tmp/pw_element_saved_" + std::to_string(getpid()) + "_clear.cgm"};
+  std::vector<uint32_t> before;
+  {
+    Drawn original(Metafile("", body));
+    ASSERT_TRUE(original.loaded);
+    before = original.win.Pixels();
+    for (int binary : {1, 0}) {
+      CGMX_ExportOptions options{};
+      options.profileKind = CGMX_PROFILE_OWN;
+      options.version = 4;
+      options.binary = binary;
+      options.vdcSize = 1;
+      options.extentBox = original.sheet->metafileState->vdcExtent;
+      ASSERT_EQ(CGMX_SaveSheet(original.sheet, saved[binary ? 0 : 1].c_str(), &options, nullptr,
+                               nullptr, nullptr),
+                0);
+    }
+  }
+  for (const std::string& path : saved) {
+    SCOPED_TRACE(path);
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(pwtest::ReadWholeFile(path, bytes));
+    const std::vector<uint32_t> after = PixelsOf(std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(after.size(), before.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < before.size(); ++i) differ += before[i] != after[i];
+    EXPECT_EQ(differ, 0u);
+    std::remove(path.c_str());
   }
 }
 
