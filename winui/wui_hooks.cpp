@@ -280,6 +280,8 @@ void WUI_ShowRedlineToolbox(void) {
 }
 
 void WUI_CloseAllWindows(OB_Window** windows, int count) {
+  // Read before the application state is torn down.
+  const int type = AP_GetHostType();
   OB_Window* mainWindow = nullptr;
   for (int i = 0; windows != nullptr && i < count; ++i) {
     if (WUI_IsWindowLive(windows[i]))
@@ -303,7 +305,6 @@ void WUI_CloseAllWindows(OB_Window** windows, int count) {
   WUI_CloseHelpWindows();
   AP_FreeResourceDirs();
   API_DisconnectAll();
-  const int type = AP_GetHostType();
   if ((type < 3 || type > 5) && parent != nullptr) DestroyWindow(parent);
 }
 
