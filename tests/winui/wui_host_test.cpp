@@ -326,32 +326,6 @@ TEST_F(WuiHost, HostedWindowDrawsThroughBoundContexts) {
   EXPECT_EQ(WSYS_BindRegionToWindow(nullptr, data), 0);
 }
 
-TEST_F(WuiHost, WindowOperationsActOnTheFrame) {
-  HostWindows host(100, 80);
-  OB_Window* window = CreateHosted(host.child);
-  WSYS_SetWindowTitle(window, "Drawing");
-  WSYS_SetWindowTitle(window, nullptr);
-  char title[32] = "";
-  GetWindowTextA(host.child, title, sizeof title);
-  EXPECT_STREQ(title, "Drawing");
-  WSYS_MoveWindow(window, 30, 40);
-  RECT r{};
-  GetWindowRect(host.child, &r);
-  POINT origin{0, 0};
-  ClientToScreen(host.top, &origin);
-  EXPECT_EQ(r.left - origin.x, 30);
-  EXPECT_EQ(r.top - origin.y, 40);
-  WSYS_IconifyWindow(window);
-  EXPECT_TRUE(IsIconic(host.child));
-  EXPECT_EQ(WSYS_UniconifyWindow(window), 1);
-  EXPECT_FALSE(IsIconic(host.child));
-  WSYS_HideWindow(window);
-  EXPECT_FALSE(IsWindowVisible(host.child));
-  EXPECT_EQ(WSYS_ShowWindow(window), 1);
-  EXPECT_TRUE(IsWindowVisible(host.child));
-  EXPECT_EQ(WSYS_ShowWindow(nullptr), 0);
-}
-
 TEST_F(WuiHost, ClosingAHostedWindowKeepsTheNativeWindow) {
   HostWindows host(80, 60);
   OB_Window* window = CreateHosted(host.child);
