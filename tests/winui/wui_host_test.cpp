@@ -259,6 +259,25 @@ TEST_F(WuiHost, FrameMessages) {
   host->statusWindow = nullptr;
   host->toolBarState = -1;
 
+  // Sheet notices go only for a window with a structure view; tool-bar
+  // values carry the tool-bar state and a record.
+  g_seen.clear();
+  WSYS_NotifySheetPropertiesChanged(window);
+  EXPECT_TRUE(g_seen.empty());
+  int structureView = 0;
+  AP_GetWindowData(window)->StructureView = &structureView;
+  WSYS_NotifySheetPropertiesChanged(window);
+  AP_GetWindowData(window)->StructureView = nullptr;
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].message, WUI_MSG_SHEETS_CHANGED);
+  host->toolBarState = 3;
+  g_seen.clear();
+  EXPECT_EQ(WSYS_GetHookTable()->SetToolBarValue(window, 8, 9), 0);
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].message, WUI_MSG_TOOLBAR_VALUE);
+  EXPECT_EQ(g_seen[0].wparam, 3u);
+  host->toolBarState = -1;
+
   // Zoom factor question, preferences dialog, redline tool window.
   g_seen.clear();
   float factor = 0;
@@ -324,6 +343,83 @@ TEST_F(WuiHost, HostedWindowDrawsThroughBoundContexts) {
   EXPECT_EQ(WSYS_BindRegionToWindow(&region, data), 1);
   EXPECT_EQ(region.nativeWindow, host.child);
   EXPECT_EQ(WSYS_BindRegionToWindow(nullptr, data), 0);
+}
+
+// The record of an open-window request, as the frame host receives it.
+struct OpenRecord {
+  AP_WindowOptions* options;
+  int x, y, width, height;
+};
+std::vector<OpenRecord> g_opened;
+
+LRESULT OpenRecorder(HWND h, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WUI_MSG_OPEN_WINDOW) g_opened.push_back(*reinterpret_cast<OpenRecord*>(lparam));
+  return DefWindowProcA(h, message, wparam, lparam);
+}
+
+TEST_F(WuiHost, OpenWindowPlacesFromOptionsAndScreen) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = OpenRecorder;
+  wc.lpszClassName = "open recorder";
+  RegisterClassA(&wc);
+  HWND parent = CreateWindowExA(0, "open recorder", "", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                nullptr, nullptr);
+  WUI_SetParentWindow(parent);
+  const int screenWidth = GdiScreenWidth(), screenHeight = GdiScreenHeight();
+  GdiSetScreenSize(1000, 823);  // full-screen height 800
+  struct Case {
+    const char* name;
+    int width, height, x, y;
+    OpenRecord expected;
+  };
+  const Case cases[] = {
+      {"defaults", -1, -1, -1, -1, {nullptr, 250, 133, 530, 533}},
+      {"given", 300, 200, 5, 6, {nullptr, 5, 6, 300, 200}},
+      {"too wide and off the screen", 2000, 900, 700, 10, {nullptr, 0, 0, 1000, 800}},
+  };
+  OB_Window* out = nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AP_WindowOptions options{};
+    AP_SetDefaultWindowOptions(&options);
+    options.Width = c.width;
+    options.Height = c.height;
+    options.X = c.x;
+    options.Y = c.y;
+    g_opened.clear();
+    AP_SetHostType(1);
+    EXPECT_EQ(WSYS_OpenWindow(nullptr, nullptr, &out, &options), main_);
+    EXPECT_EQ(out, main_);
+    ASSERT_EQ(g_opened.size(), 1u);
+    EXPECT_EQ(g_opened[0].options, &options);
+    EXPECT_EQ(g_opened[0].x, c.expected.x);
+    EXPECT_EQ(g_opened[0].y, c.expected.y);
+    EXPECT_EQ(g_opened[0].width, c.expected.width);
+    EXPECT_EQ(g_opened[0].height, c.expected.height);
+    // The plug-in opens no window: the target window is the answer.
+    AP_SetHostType(3);
+    g_opened.clear();
+    EXPECT_EQ(WSYS_OpenWindow(nullptr, nullptr, &out, &options), main_);
+    EXPECT_TRUE(g_opened.empty());
+  }
+  GdiSetScreenSize(screenWidth, screenHeight);
+  WUI_SetParentWindow(GetDesktopWindow());
+  DestroyWindow(parent);
+}
+
+TEST_F(WuiHost, CursorIsConfinedToTheClientArea) {
+  HostWindows host(50, 40);
+  POINT origin{0, 0};
+  ClientToScreen(host.child, &origin);
+  EXPECT_EQ(WSYS_GetHookTable()->ClipCursorToWindow(host.child), 1);
+  SetCursorPos(origin.x + 500, origin.y - 100);
+  POINT at{};
+  GetCursorPos(&at);
+  ClipCursor(nullptr);
+  EXPECT_GE(at.x, origin.x);
+  EXPECT_LE(at.x, origin.x + 50);
+  EXPECT_EQ(at.y, origin.y);
+  EXPECT_EQ(WSYS_GetHookTable()->ClipCursorToWindow(nullptr), 0);
 }
 
 TEST_F(WuiHost, ClosingAHostedWindowKeepsTheNativeWindow) {
