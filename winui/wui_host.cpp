@@ -244,10 +244,10 @@ void WUI_FreeMagnifierDevice(AP_WindowData* data) {
   if (host == nullptr) return;
   if (host->magnifierBitmap) DeleteObject(reinterpret_cast<HGDIOBJ>(host->magnifierBitmap));
   host->magnifierBitmap = nullptr;
-  if (host->boundDC != nullptr && host->magnifierView != nullptr) {
-    ReleaseDC(host->magnifierView, host->boundDC);
+  // The bound context goes only when it was the view's.
+  if (host->boundDC != nullptr && host->magnifierView != nullptr &&
+      ReleaseDC(host->magnifierView, host->boundDC))
     host->boundDC = nullptr;
-  }
   if (host->magnifierViewDC != nullptr) ReleaseDC(host->magnifierView, host->magnifierViewDC);
   host->magnifierViewDC = nullptr;
   host->magnifierView = nullptr;

@@ -407,6 +407,26 @@ TEST_F(WuiHost, OpenWindowPlacesFromOptionsAndScreen) {
   DestroyWindow(parent);
 }
 
+TEST_F(WuiHost, OpeningWithOptionsGivesTheTargetWindowACopy) {
+  // In the plug-in no window opens: the target window takes the options.
+  AP_WindowOptions options{};
+  AP_SetDefaultWindowOptions(&options);
+  options.PopupOn = 0;
+  options.Width = 321;
+  char title[] = "Parts list";
+  options.Title = title;
+  OB_Window* out = nullptr;
+  EXPECT_EQ(AP_OpenWindowWithOptions(nullptr, nullptr, &out, &options), 1);
+  ASSERT_EQ(out, main_);
+  AP_WindowData* data = AP_GetWindowData(main_);
+  EXPECT_EQ(data->PopupEnabled, 0);
+  EXPECT_EQ(data->Options.Width, 321);
+  EXPECT_STREQ(data->Options.Title, "Parts list");
+  EXPECT_NE(data->Options.Title, title);
+  EXPECT_EQ(AP_OpenWindowWithOptions(nullptr, nullptr, &out, &options), 1)
+      << "opening again replaces the copy";
+}
+
 TEST_F(WuiHost, CursorIsConfinedToTheClientArea) {
   HostWindows host(50, 40);
   POINT origin{0, 0};
