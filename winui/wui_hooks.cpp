@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AP/Both/ap_pending.h"
+#include "AP/Both/ap_window_pending.h"
 #include "AP/Both/ap_window.h"
 #include "DID/draw/did_context.h"
 #include "DID/draw/did_device.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AP/Both/ap_pending.h"
+#include "AP/Both/ap_window_pending.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_window.h"
 #include "DID/DIDW/didw_device.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AP/Both/ap_pending.h"
+#include "AP/Both/ap_window_pending.h"
 #include "AP/Both/ap_state.h"
 #include "foundation/ut_option.h"
 #include "foundation/ut_pool.h"

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "AP/Both/ap_pending.h"
+#include "AP/Both/ap_window_pending.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"

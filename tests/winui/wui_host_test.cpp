@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_pending.h"
+#include "AP/Both/ap_window_pending.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/hitrgn.h"

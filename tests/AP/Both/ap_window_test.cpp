@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_pending.h"
+#include "AP/Both/ap_window_pending.h"
 #include "AP/Both/ap_state.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"

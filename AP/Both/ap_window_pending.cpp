@@ -1,4 +1,4 @@
-#include "AP/Both/ap_pending.h"
+#include "AP/Both/ap_window_pending.h"
 
 #include <cstdlib>
 #include <cstring>
