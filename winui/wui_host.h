@@ -99,6 +99,11 @@ void WUI_GetParentWindow(HWND* out);
 void WUI_SetInstanceHandle(HINSTANCE instance);
 void WUI_SetParentWindow(HWND parent);
 
+// The help files' paths found at start-up ("" in the plug-in and control
+// hosts, which have none).
+const char* WUI_GetCommandHelpPath(void);
+const char* WUI_GetRuntimeHelpPath(void);
+
 // Fills the operation tables and gives the main window (bound to `parent`
 // through "ob_handle") its application record, host record and drawing
 // context.
