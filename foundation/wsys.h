@@ -95,33 +95,33 @@ struct WSYS_HookTable {
   int (*HostRequest)(WSYS_HostRequestRecord* request);  // 29
   WSYS_UnusedSlot Unused30, Unused31;                   // 30-31
   void* (*CreateMagnifierWindow)(OB_Window* w, WSYS_MagnifierSpec* placement, int* width,
-                                 int* height);                      // 32
+                                 int* height);  // 32
   // 33 no caller: the window system makes the magnifier's drawing device of
   // a window from its host record; 1 when made.
   int (*CreateMagnifierDevice)(AP_WindowData* data, WUI_HostWindow* host);  // 33
-  void (*ShowPreferencesDialog)(OB_Window* w);                      // 34
-  WSYS_UnusedSlot Unused35, Unused36;                               // 35-36
-  int (*Reserved37)(void);                                          // 37 no caller
-  void (*NotifySheetPropertiesChanged)(OB_Window* w);               // 38
-  WSYS_UnusedSlot Unused39;                                         // 39
-  void (*NotifyViewsChanged)(OB_Window* w);                         // 40
-  int (*CreateMagnifierBitmap)(OB_Window* w);                       // 41
-  int (*InitWindowData)(AP_WindowData* data, void* hostData);       // 42
+  void (*ShowPreferencesDialog)(OB_Window* w);                              // 34
+  WSYS_UnusedSlot Unused35, Unused36;                                       // 35-36
+  int (*Reserved37)(void);                                                  // 37 no caller
+  void (*NotifySheetPropertiesChanged)(OB_Window* w);                       // 38
+  WSYS_UnusedSlot Unused39;                                                 // 39
+  void (*NotifyViewsChanged)(OB_Window* w);                                 // 40
+  int (*CreateMagnifierBitmap)(OB_Window* w);                               // 41
+  int (*InitWindowData)(AP_WindowData* data, void* hostData);               // 42
   // 43 no caller: as HostRequest, as a second request kind.
-  int (*HostRequest2)(WSYS_HostRequestRecord* request);  // 43
-  void (*FreeMagnifierDevice)(AP_WindowData* data);                 // 44
-  void (*DestroyMenuBar)(OB_Window* w, MenuBar* bar);               // 45
-  void (*FreeMenuItem)(MenuEntry* item, void* record, int flag);    // 46
-  void (*DestroyToolBar)(OB_Window* w);                             // 47
-  WSYS_UnusedSlot Unused48;                                         // 48
-  void (*FreeWindowData)(AP_WindowData* data);                      // 49
-  void (*ClearSocketEventFlags)(void);                              // 50 no caller
-  int (*PrepareConsolePrompt)(void);                                // 51
+  int (*HostRequest2)(WSYS_HostRequestRecord* request);           // 43
+  void (*FreeMagnifierDevice)(AP_WindowData* data);               // 44
+  void (*DestroyMenuBar)(OB_Window* w, MenuBar* bar);             // 45
+  void (*FreeMenuItem)(MenuEntry* item, void* record, int flag);  // 46
+  void (*DestroyToolBar)(OB_Window* w);                           // 47
+  WSYS_UnusedSlot Unused48;                                       // 48
+  void (*FreeWindowData)(AP_WindowData* data);                    // 49
+  void (*ClearSocketEventFlags)(void);                            // 50 no caller
+  int (*PrepareConsolePrompt)(void);                              // 51
   int (*InvalidateArea)(OB_Window* w, int immediate, const UT_Point* lowerLeft,
                         const UT_Point* upperRight, int erase);  // 52
   WSYS_UnusedSlot Unused53;                                      // 53
   int (*DrawModificationMarks)(DID_Context* dc, OB_Object* object, void* marks, int one, int value1,
-                               int value2, int zero);                            // 54
+                               int value2, int zero);  // 54
   // 55 no caller: the grid of author windows over a world box (the whole
   // window without corners), reached by direct calls.
   void (*DrawGrid)(OB_Window* w, const UT_Point* lowerLeft, const UT_Point* upperRight);  // 55
@@ -142,7 +142,7 @@ struct WSYS_HookTable {
   int (*ListDirectory)(const char* directory, UT_DirListing* listing);                        // 68
   // 69 no caller: fills the window's client area with its background,
   // reached by direct calls.
-  void (*EraseWindow)(OB_Window* w);  // 69
+  void (*EraseWindow)(OB_Window* w);                                                       // 69
   void (*EraseArea)(OB_Window* w, const UT_Point* lowerLeft, const UT_Point* upperRight);  // 70
   int (*EraseUsertip)(OB_Window* w);                                                       // 71
   int (*PopupMenu)(OB_Window* w, int value, const char* title, const char* const* labels,
@@ -204,17 +204,17 @@ struct WSYS_HookTable {
   int (*PromptString)(OB_Window* w, char* out, int width, const char* defaultText,
                       const char* title, const char* text, int value);  // 119
   int (*PromptText)(OB_Window* w, char* out, int value, int lines, const char* prompt,
-                    const char* text, const char* name);       // 120
-  void (*EnableScrollArrows)(OB_Window* w, int arrows);        // 121 no caller
+                    const char* text, const char* name);  // 120
+  void (*EnableScrollArrows)(OB_Window* w, int arrows);   // 121 no caller
   // 122 no caller: the window's tool-bar state becomes the id of the named
   // menu item.
-  int (*SetToolBarState)(OB_Window* w, const char* name);  // 122
-  WSYS_UnusedSlot Unused123;                                   // 123
+  int (*SetToolBarState)(OB_Window* w, const char* name);                              // 122
+  WSYS_UnusedSlot Unused123;                                                           // 123
   int (*AskYesNo)(OB_Window* w, const char* text, const char* title, int withCancel);  // 124
-  void (*ResetSocketEvents)(void);                                        // 125 no caller
-  WSYS_UnusedSlot Unused126, Unused127;                                   // 126-127
+  void (*ResetSocketEvents)(void);       // 125 no caller
+  WSYS_UnusedSlot Unused126, Unused127;  // 126-127
   // 128 no caller: hands a tool-bar value to the host window.
-  int (*SetToolBarValue)(OB_Window* w, int value1, int value2);  // 128
+  int (*SetToolBarValue)(OB_Window* w, int value1, int value2);           // 128
   void (*SetReportAreaText)(OB_Window* w, const char* text);              // 129
   void (*NotifyViewReset)(OB_Window* w);                                  // 130
   void (*ResizeWindow)(OB_Window* w, int width, int height, int canvas);  // 131
@@ -224,8 +224,8 @@ struct WSYS_HookTable {
   void (*SetWindowCursor)(PromptContext* p, int kind);                    // 135
   // 136 no caller: binds a caller's device context with a drawing mode to
   // the window's drawing context, as BeginDraw does with the window's own.
-  void (*BindDeviceContext)(OB_Window* w, void* dc, int mode);  // 136
-  int (*BeginMagnifier)(OB_Window* w, double value);                      // 137
+  void (*BindDeviceContext)(OB_Window* w, void* dc, int mode);                             // 136
+  int (*BeginMagnifier)(OB_Window* w, double value);                                       // 137
   int (*NewMagnifierSpec)(OB_Window* w, int width, int height, WSYS_MagnifierSpec** out);  // 138
   void (*SetCanvasGeometry)(PromptContext* p, const UT_IPoint* origin, int width,
                             int height);                                            // 139

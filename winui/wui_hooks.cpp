@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AP/Both/ap_window_pending.h"
 #include "AP/Both/ap_window.h"
+#include "AP/Both/ap_window_pending.h"
 #include "DID/draw/did_context.h"
 #include "DID/draw/did_device.h"
 #include "foundation/hitrgn.h"

@@ -23,36 +23,36 @@ void WUI_CloseAllWindows(OB_Window** windows, int count);
 // the target window afterwards goes to *out.
 OB_Window* WUI_OpenWindow(OB_Window* parent, void* request, OB_Window** out, void* options);
 
-int WUI_SetBackgroundColor(OB_Window* w, WSYS_Rgb colour);  // 15
-void WUI_BeginDraw(OB_Window* w, int mode);                  // 80
-void WUI_EndDraw(OB_Window* w, int mode);                    // 21
-void WUI_BindDeviceContext(OB_Window* w, void* dc, int mode);  // 136
-int WUI_HostRequest(WSYS_HostRequestRecord* request);          // 29
-int WUI_HostRequest2(WSYS_HostRequestRecord* request);         // 43
-int WUI_HostRefreshRequest(WSYS_HostRequestRecord* request);   // 96
-void WUI_ShowPreferencesDialog(OB_Window* w);                  // 34
-void WUI_NotifySheetPropertiesChanged(OB_Window* w);           // 38
-int WUI_ListDirectory(const char* directory, UT_DirListing* listing);  // 68
-int WUI_NotifyFileOpened(OB_Window* w, int code);                      // 75
-int WUI_GetNativeWindow(OB_Window* w, void** handle);                  // 82
+int WUI_SetBackgroundColor(OB_Window* w, WSYS_Rgb colour);                        // 15
+void WUI_BeginDraw(OB_Window* w, int mode);                                       // 80
+void WUI_EndDraw(OB_Window* w, int mode);                                         // 21
+void WUI_BindDeviceContext(OB_Window* w, void* dc, int mode);                     // 136
+int WUI_HostRequest(WSYS_HostRequestRecord* request);                             // 29
+int WUI_HostRequest2(WSYS_HostRequestRecord* request);                            // 43
+int WUI_HostRefreshRequest(WSYS_HostRequestRecord* request);                      // 96
+void WUI_ShowPreferencesDialog(OB_Window* w);                                     // 34
+void WUI_NotifySheetPropertiesChanged(OB_Window* w);                              // 38
+int WUI_ListDirectory(const char* directory, UT_DirListing* listing);             // 68
+int WUI_NotifyFileOpened(OB_Window* w, int code);                                 // 75
+int WUI_GetNativeWindow(OB_Window* w, void** handle);                             // 82
 int WUI_DefaultFileName(void* unused, const char* path, char** name, int* flag);  // 83
-int WUI_PromptZoomFactor(OB_Window* w, float* factor);                              // 89
-void WUI_IconifyWindow(OB_Window* w);                                               // 91
-int WUI_IsMouseEventPending(OB_Window* w);                                          // 93
-void WUI_MoveWindow(OB_Window* w, int x, int y);                                    // 101
-void WUI_NotifyPromptState(OB_Window* w, int active);                               // 105
-void WUI_SetPromptAreaText(OB_Window* w, const char* text);                         // 114
-int WUI_ClipCursorToWindow(void* nativeWindow);                                     // 117
-int WUI_SetToolBarValue(OB_Window* w, int value1, int value2);                      // 128
-void WUI_SetReportAreaText(OB_Window* w, const char* text);                         // 129
-int WUI_CheckWindowProperties(OB_Window* w);                                        // 132, 137
-int WUI_BindRegionToWindow(HITRGN_Region* region, AP_WindowData* data);             // 141
-void WUI_SetWindowTitle(OB_Window* w, const char* text);                            // 142
-void WUI_Sleep(double seconds);                                                     // 146
-void WUI_SheetListChanged(OB_Window* w, int redraw);                                // 155
-int WUI_ShowWindow(OB_Window* w);                                                   // 158, 97
-void WUI_HideWindow(OB_Window* w);                                                  // 159
-void WUI_ShowRedlineToolbox(void);                                                  // 161
+int WUI_PromptZoomFactor(OB_Window* w, float* factor);                            // 89
+void WUI_IconifyWindow(OB_Window* w);                                             // 91
+int WUI_IsMouseEventPending(OB_Window* w);                                        // 93
+void WUI_MoveWindow(OB_Window* w, int x, int y);                                  // 101
+void WUI_NotifyPromptState(OB_Window* w, int active);                             // 105
+void WUI_SetPromptAreaText(OB_Window* w, const char* text);                       // 114
+int WUI_ClipCursorToWindow(void* nativeWindow);                                   // 117
+int WUI_SetToolBarValue(OB_Window* w, int value1, int value2);                    // 128
+void WUI_SetReportAreaText(OB_Window* w, const char* text);                       // 129
+int WUI_CheckWindowProperties(OB_Window* w);                                      // 132, 137
+int WUI_BindRegionToWindow(HITRGN_Region* region, AP_WindowData* data);           // 141
+void WUI_SetWindowTitle(OB_Window* w, const char* text);                          // 142
+void WUI_Sleep(double seconds);                                                   // 146
+void WUI_SheetListChanged(OB_Window* w, int redraw);                              // 155
+int WUI_ShowWindow(OB_Window* w);                                                 // 158, 97
+void WUI_HideWindow(OB_Window* w);                                                // 159
+void WUI_ShowRedlineToolbox(void);                                                // 161
 
 // The windows a frame host remembers: the preferences dialog and the
 // redline tool window (null: none).

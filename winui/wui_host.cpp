@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AP/Both/ap_window_pending.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_window.h"
+#include "AP/Both/ap_window_pending.h"
 #include "DID/DIDW/didw_device.h"
 #include "DID/draw/did_context.h"
 #include "DID/draw/did_device.h"
@@ -186,8 +186,7 @@ int WUI_InitWindowData(AP_WindowData* data, void* record) {
   return 1;
 }
 
-int WUI_CreateDrawingDevice(AP_WindowData* data, int magnifier, WUI_HostWindow* host,
-                            HWND window) {
+int WUI_CreateDrawingDevice(AP_WindowData* data, int magnifier, WUI_HostWindow* host, HWND window) {
   if (data == nullptr || host == nullptr) return 0;
   DID_Context* ctx = nullptr;
   if (DID_Init(&ctx) == 0 || ctx == nullptr) return 0;

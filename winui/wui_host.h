@@ -34,21 +34,21 @@ struct WUI_HostWindow {
   HDC magnifierViewDC;
   HBITMAP magnifierBitmap2;
   int magnifierBitmapWidth, magnifierBitmapHeight;
-  HMENU menu;              // native menu of the window's menu bar
-  HWND toolWindow;         // tool-bar window of frame hosts
-  HWND statusWindow;       // status line; prompt and report texts need it
-  int live;                // 1 while the native window exists
-  HWND drawingWindow;      // the window drawn into and painted
-  int displayUpToDate;     // 0 after a repaint request, 1 after a paint
-  HMENU helpMenu;          // Help pull-down of frame menus
-  int tracking;            // 1 while a prompt tracks the pointer here
-  int exitFlag;            // 1 after an exit question was answered No
-  HMENU popupMenu;         // last pop-up menu shown
-  int toolBarState;        // tool-bar button of prompt state changes; -1 none
-  int secondIndex;         // -1 for frame hosts
-  HWND userTip;            // current user tip
-  float damageBox[4];      // world box of the pending repaint
-  int damageBoxValid;      // 1 while the damage box holds a request
+  HMENU menu;           // native menu of the window's menu bar
+  HWND toolWindow;      // tool-bar window of frame hosts
+  HWND statusWindow;    // status line; prompt and report texts need it
+  int live;             // 1 while the native window exists
+  HWND drawingWindow;   // the window drawn into and painted
+  int displayUpToDate;  // 0 after a repaint request, 1 after a paint
+  HMENU helpMenu;       // Help pull-down of frame menus
+  int tracking;         // 1 while a prompt tracks the pointer here
+  int exitFlag;         // 1 after an exit question was answered No
+  HMENU popupMenu;      // last pop-up menu shown
+  int toolBarState;     // tool-bar button of prompt state changes; -1 none
+  int secondIndex;      // -1 for frame hosts
+  HWND userTip;         // current user tip
+  float damageBox[4];   // world box of the pending repaint
+  int damageBoxValid;   // 1 while the damage box holds a request
   int spareWord;
   void* toolBarRecord;  // tool-bar description handed to the frame
 };
@@ -67,7 +67,7 @@ struct WUI_FrameOps {
   void* slot7;
   int (*getClientRect)(HWND window, RECT* out);  // 8
   void* slot9;
-  int (*answerOne)(void);  // 10
+  int (*answerOne)(void);           // 10
   int (*consolePromptCheck)(void);  // 11
   void* slot12;
   void* rememberPreferences;  // 13
@@ -113,8 +113,7 @@ void WUI_StartGui(HINSTANCE instance, HWND parent);
 // device; 1 when done.
 int WUI_InitWindowData(AP_WindowData* data, void* host);
 void WUI_FreeWindowData(AP_WindowData* data);
-int WUI_CreateDrawingDevice(AP_WindowData* data, int magnifier, WUI_HostWindow* host,
-                            HWND window);
+int WUI_CreateDrawingDevice(AP_WindowData* data, int magnifier, WUI_HostWindow* host, HWND window);
 int WUI_CreateMagnifierDevice(AP_WindowData* data, WUI_HostWindow* host);
 void WUI_FreeMagnifierDevice(AP_WindowData* data);
 void WUI_CloseWindow(OB_Window* window);

@@ -185,7 +185,8 @@ int WUI_MessageBox(OB_Window*, const char*, const char*, int) {
   return 0;
 }
 
-int WUI_PopupMenu(OB_Window*, int, const char*, const char* const*, const char* const*, int, int, int) {
+int WUI_PopupMenu(OB_Window*, int, const char*, const char* const*, const char* const*, int, int,
+                  int) {
   return 0;
 }
 

@@ -14,8 +14,8 @@ int WUI_ShowAbout(OB_Window* w, int value);
 int WUI_SendHostEvent(HostEvent* event);
 
 // Repaint, scroll bars, window size and clipboard.
-void WUI_RepaintArea(OB_Window* w, int erase, const UT_Point* lowerLeft,
-                     const UT_Point* upperRight, int flag);
+void WUI_RepaintArea(OB_Window* w, int erase, const UT_Point* lowerLeft, const UT_Point* upperRight,
+                     int flag);
 void WUI_UpdateScrollBar(OB_Window* w, int axis, int restore);
 int WUI_InvalidateArea(OB_Window* w, int immediate, const UT_Point* lowerLeft,
                        const UT_Point* upperRight, int erase);
@@ -63,8 +63,7 @@ int WUI_SetTimer(WSYS_TimerSpec* timer);
 
 // Magnifier window, user tips and help.
 void WUI_DestroyMagnifierWindow(OB_Window* w);
-void WUI_ShowMagnifierImage(OB_Window* w, float x0, float y0, float x1, float y1, float x,
-                            float y);
+void WUI_ShowMagnifierImage(OB_Window* w, float x0, float y0, float x1, float y1, float x, float y);
 void* WUI_CreateMagnifierWindow(OB_Window* w, WSYS_MagnifierSpec* placement, int* width,
                                 int* height);
 int WUI_CreateMagnifierBitmap(OB_Window* w);
@@ -78,16 +77,16 @@ void WUI_CloseHelpWindows(void);
 
 // Message boxes, prompt requests and the file dialog.
 int WUI_FileDialog(OB_Window* w, AP_FileDialogRequest* request);
-int WUI_MessageDialog(int nativeHandle, void* window, const char* text, const char* title,
-                      int icon, int buttons);
+int WUI_MessageDialog(int nativeHandle, void* window, const char* text, const char* title, int icon,
+                      int buttons);
 int WUI_PromptEnumeration(OB_Window* w, int* choice, const char* const* choices, int count,
                           const char* title, const char* text);
 int WUI_PromptInteger(OB_Window* w, int* value, int minimum, int maximum, const char* prompt,
                       const char* title, const char* option);
-int WUI_PromptScalar(OB_Window* w, float* value, double minimum, double maximum,
-                     const char* prompt, const char* title, const char* option);
-int WUI_PromptString(OB_Window* w, char* out, int width, const char* defaultText,
-                     const char* title, const char* text, int value);
+int WUI_PromptScalar(OB_Window* w, float* value, double minimum, double maximum, const char* prompt,
+                     const char* title, const char* option);
+int WUI_PromptString(OB_Window* w, char* out, int width, const char* defaultText, const char* title,
+                     const char* text, int value);
 int WUI_PromptText(OB_Window* w, char* out, int value, int lines, const char* prompt,
                    const char* text, const char* name);
 int WUI_AskYesNo(OB_Window* w, const char* text, const char* title, int withCancel);

@@ -70,11 +70,11 @@ struct AP_WindowData {
   void* MagnifierSpec;  // owned
   int MagnifierWord;
   ::MenuBar* MenuBar;  // owned
-  int TrackingWord;  // pointer tracking of the prompt in this window
+  int TrackingWord;    // pointer tracking of the prompt in this window
   int FileMenuOn;
-  void* PopupMenu;               // owned
-  WUI_HostWindow* HostWindow;    // owned
-  void* RedlineNaming;           // owned, released with UT_FreeBlock
+  void* PopupMenu;             // owned
+  WUI_HostWindow* HostWindow;  // owned
+  void* RedlineNaming;         // owned, released with UT_FreeBlock
   char RegisteredToolName[AP_PATH_TEXT];
   int RecordedWord;
   float PromptOffset;

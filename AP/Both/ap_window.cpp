@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AP/Both/ap_window_pending.h"
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_window_pending.h"
 #include "foundation/ut_option.h"
 #include "foundation/ut_pool.h"
 #include "foundation/ut_string.h"
@@ -43,13 +43,11 @@ void CopyCut(char* out, const char* text, size_t capacity) {
 
 // An integer option within [low, high]; a value out of range is reported
 // and leaves the field as it was.
-void TakeRangedInt(const char* name, int n, int low, int high, int* field, int* argc,
-                   char** argv) {
+void TakeRangedInt(const char* name, int n, int low, int high, int* field, int* argc, char** argv) {
   int value = 0;
   if (UT_GetOption("%d", name, n, &value, 0, argc, argv) != 1) return;
   if (value < low || value > high) {
-    std::printf("[AP_ParseWindowOptions] ***Value of -%s must lie in %d..%d***\n", name, low,
-                high);
+    std::printf("[AP_ParseWindowOptions] ***Value of -%s must lie in %d..%d***\n", name, low, high);
     return;
   }
   *field = value;
@@ -233,11 +231,10 @@ void AP_SetDefaultWindowOptions(AP_WindowOptions* options) {
   options->Targets = 1;
 }
 
-char* AP_ParseWindowOptions(AP_WindowOptions* options, char* windowName, char* title,
-                            int* noTarget, void*, OB_Window* window, int* argc, char** argv) {
+char* AP_ParseWindowOptions(AP_WindowOptions* options, char* windowName, char* title, int* noTarget,
+                            void*, OB_Window* window, int* argc, char** argv) {
   if (AP_GetWindowData(window) != nullptr) options = AP_GetDefaultWindowOptions();
-  if (options == nullptr || title == nullptr || argc == nullptr || argv == nullptr)
-    return nullptr;
+  if (options == nullptr || title == nullptr || argc == nullptr || argv == nullptr) return nullptr;
 
   // 1. The options edited and the title they keep.
   char* kept = options->Title;

@@ -48,9 +48,8 @@ void AP_SetDefaultWindowOptions(AP_WindowOptions* options);
 // application are edited and `options` is ignored. `windowName` receives
 // the "window" value (257 bytes), `title` the title (256 bytes). Answers the
 // title kept in the options.
-char* AP_ParseWindowOptions(AP_WindowOptions* options, char* windowName, char* title,
-                            int* noTarget, void* reserved, OB_Window* window, int* argc,
-                            char** argv);
+char* AP_ParseWindowOptions(AP_WindowOptions* options, char* windowName, char* title, int* noTarget,
+                            void* reserved, OB_Window* window, int* argc, char** argv);
 // The default title of a window mode cut to size - 1 characters; empty for
 // another mode or size <= 0.
 void AP_DefaultWindowTitle(int mode, char* out, int size);

@@ -5,15 +5,14 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtk/gtk.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <cstdint>
-
 #include <string>
 #include <vector>
 

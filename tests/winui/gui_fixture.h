@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include "AP/Both/ap_window_pending.h"
 #include "AP/Both/ap_window.h"
+#include "AP/Both/ap_window_pending.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"
 #include "model/ob_window.h"
@@ -88,8 +88,8 @@ struct HostWindows {
   HostWindows(int width, int height, DWORD topStyle = WS_VISIBLE) {
     top = CreateWindowExA(0, HostClass(), "Host", WS_OVERLAPPEDWINDOW | topStyle, 20, 20,
                           width + 40, height + 40, nullptr, nullptr, nullptr, nullptr);
-    child = CreateWindowExA(0, HostClass(), "", WS_CHILD | WS_VISIBLE, 10, 10, width, height,
-                            top, nullptr, nullptr, nullptr);
+    child = CreateWindowExA(0, HostClass(), "", WS_CHILD | WS_VISIBLE, 10, 10, width, height, top,
+                            nullptr, nullptr, nullptr);
   }
   ~HostWindows() {
     if (IsWindow(top)) DestroyWindow(top);

@@ -78,8 +78,7 @@ void RunEndToEnd(bool gtk) {
     GetWindowTextA(host.child, title, sizeof title);
     EXPECT_STREQ(title, "Drawing");
     if (gtk) {
-      EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(gtk_widget_get_toplevel(display.area))),
-                   "Host");
+      EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(gtk_widget_get_toplevel(display.area))), "Host");
     }
 
     // Move: the child shows at its new place.

@@ -1,6 +1,8 @@
 // The hook table as the user-interface layer fills it, window lookup
 // through "ob_handle", the private messages to a frame window, drawing into
 // a hosted window, closing and exit, all on the headless backend.
+#include "winui/wui_host.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_window_pending.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
+#include "AP/Both/ap_window_pending.h"
 #include "foundation/hitrgn.h"
 #include "foundation/ut_file.h"
 #include "foundation/wsys.h"
@@ -23,7 +25,6 @@
 #include "platform/win32/win_window.h"
 #include "tests/winui/gui_fixture.h"
 #include "winui/wui_hooks.h"
-#include "winui/wui_host.h"
 #include "winui/wui_messages.h"
 
 namespace {
@@ -31,10 +32,9 @@ namespace {
 using guitest::CreateHosted;
 using guitest::HostWindows;
 
-const std::set<int> kEmptySlots = {4,   5,   6,   11,  13,  18,  19,  20,  28,  30,
-                                   31,  35,  36,  39,  40,  48,  53,  54,  59,  76,
-                                   84,  85,  90,  115, 116, 123, 126, 127, 130, 143,
-                                   144, 145, 151, 153, 154, 160, 162, 163, 164};
+const std::set<int> kEmptySlots = {4,   5,   6,   11,  13,  18,  19,  20,  28,  30,  31,  35,  36,
+                                   39,  40,  48,  53,  54,  59,  76,  84,  85,  90,  115, 116, 123,
+                                   126, 127, 130, 143, 144, 145, 151, 153, 154, 160, 162, 163, 164};
 
 TEST(WuiHookTable, ExactlyTheServedSlotsAreFilled) {
   WUI_FillHookTable();
@@ -144,8 +144,8 @@ TEST_F(WuiHost, LookupWalksUpToTheModelWindow) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(AP_GetWindowData(window)->HostWindow->window, window)
       << "a hosted window keeps its model window before it is named";
-  HWND control = CreateWindowExA(0, guitest::HostClass(), "", WS_CHILD | WS_VISIBLE, 0, 0, 20,
-                                 20, host.child, nullptr, nullptr, nullptr);
+  HWND control = CreateWindowExA(0, guitest::HostClass(), "", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20,
+                                 host.child, nullptr, nullptr, nullptr);
   HWND inner = CreateWindowExA(0, guitest::HostClass(), "", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5,
                                control, nullptr, nullptr, nullptr);
   EXPECT_EQ(WUI_GetModelWindow(inner), window);
@@ -288,8 +288,8 @@ TEST_F(WuiHost, FrameMessages) {
   WSYS_ShowRedlineToolbox();
   std::vector<UINT> got;
   for (const Seen& s : g_seen) got.push_back(s.message);
-  EXPECT_EQ(got, (std::vector<UINT>{WUI_MSG_ZOOM_FACTOR, WUI_MSG_PREFERENCES,
-                                    WUI_MSG_REDLINE_TOOLBOX}));
+  EXPECT_EQ(got,
+            (std::vector<UINT>{WUI_MSG_ZOOM_FACTOR, WUI_MSG_PREFERENCES, WUI_MSG_REDLINE_TOOLBOX}));
   AP_SetAllTargetWindows(main_);
   WSYS_CloseWindow(window);
   OB_DestroyWindow(window);
@@ -362,8 +362,8 @@ TEST_F(WuiHost, OpenWindowPlacesFromOptionsAndScreen) {
   wc.lpfnWndProc = OpenRecorder;
   wc.lpszClassName = "open recorder";
   RegisterClassA(&wc);
-  HWND parent = CreateWindowExA(0, "open recorder", "", 0, 0, 0, 10, 10, nullptr, nullptr,
-                                nullptr, nullptr);
+  HWND parent =
+      CreateWindowExA(0, "open recorder", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   WUI_SetParentWindow(parent);
   const int screenWidth = GdiScreenWidth(), screenHeight = GdiScreenHeight();
   GdiSetScreenSize(1000, 823);  // full-screen height 800

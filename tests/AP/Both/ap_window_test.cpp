@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_window_pending.h"
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_window_pending.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"
 #include "model/ob_window.h"
@@ -106,14 +106,20 @@ struct OptionCase {
 
 TEST(ApWindowOptions, ParseTable) {
   const OptionCase cases[] = {
-      {"width below range is left unset", {"-width", "5"}, 3,
+      {"width below range is left unset",
+       {"-width", "5"},
+       3,
        [](const AP_WindowOptions& o, int) { EXPECT_EQ(o.Width, -1); }},
-      {"canvaswidth wins over width", {"-canvaswidth", "300", "-width", "200"}, 3,
+      {"canvaswidth wins over width",
+       {"-canvaswidth", "300", "-width", "200"},
+       3,
        [](const AP_WindowOptions& o, int) {
          EXPECT_EQ(o.CanvasWidth, 300);
          EXPECT_EQ(o.Width, -1);
        }},
-      {"sizes and places in range", {"-wid", "640", "-h", "480", "-x", "10", "-canvasy", "7"}, 3,
+      {"sizes and places in range",
+       {"-wid", "640", "-h", "480", "-x", "10", "-canvasy", "7"},
+       3,
        [](const AP_WindowOptions& o, int) {
          EXPECT_EQ(o.Width, 640);
          EXPECT_EQ(o.Height, 480);
@@ -121,45 +127,63 @@ TEST(ApWindowOptions, ParseTable) {
          EXPECT_EQ(o.CanvasY, 7);
          EXPECT_EQ(o.Y, -1);
        }},
-      {"nodecorations beats ondemandscrollbar", {"-ondemandscrollbar", "-nodecorations"}, 3,
+      {"nodecorations beats ondemandscrollbar",
+       {"-ondemandscrollbar", "-nodecorations"},
+       3,
        [](const AP_WindowOptions& o, int) {
          EXPECT_EQ(o.ScrollBars, 1);
          EXPECT_EQ(o.Decorations, 0);
          EXPECT_EQ(o.MenuBarOn, 0);
          EXPECT_EQ(o.FileMenu, 0);
        }},
-      {"redline in the plug-in", {"-redline"}, 3,
+      {"redline in the plug-in",
+       {"-redline"},
+       3,
        [](const AP_WindowOptions& o, int) {
          EXPECT_EQ(o.WindowMode, 3);
          EXPECT_STREQ(o.Title, "Pictora Runtime with Redline");
        }},
-      {"redline in the authoring host", {"-r"}, 0,
+      {"redline in the authoring host",
+       {"-r"},
+       0,
        [](const AP_WindowOptions& o, int) {
          EXPECT_EQ(o.WindowMode, 6);
          EXPECT_STREQ(o.Title, "Pictora Redline");
        }},
-      {"no redline in the authoring host", {}, 0,
+      {"no redline in the authoring host",
+       {},
+       0,
        [](const AP_WindowOptions& o, int) { EXPECT_EQ(o.WindowMode, 4); }},
-      {"notargets is not notarget", {"-notargets"}, 3,
+      {"notargets is not notarget",
+       {"-notargets"},
+       3,
        [](const AP_WindowOptions& o, int noTarget) {
          EXPECT_EQ(o.Targets, 0);
          EXPECT_EQ(noTarget, 0);
        }},
-      {"notarget is not notargets", {"-notarget"}, 3,
+      {"notarget is not notargets",
+       {"-notarget"},
+       3,
        [](const AP_WindowOptions& o, int noTarget) {
          EXPECT_EQ(o.Targets, 1);
          EXPECT_EQ(noTarget, 1);
        }},
-      {"switches", {"-nopopup", "-i", "-nor", "-exit"}, 3,
+      {"switches",
+       {"-nopopup", "-i", "-nor", "-exit"},
+       3,
        [](const AP_WindowOptions& o, int) {
          EXPECT_EQ(o.PopupOn, 0);
          EXPECT_EQ(o.Iconify, 1);
          EXPECT_EQ(o.Resizable, 0);
          EXPECT_EQ(o.FileMenu, 2);
        }},
-      {"title given", {"-title", "Parts"}, 3,
+      {"title given",
+       {"-title", "Parts"},
+       3,
        [](const AP_WindowOptions& o, int) { EXPECT_STREQ(o.Title, "Parts"); }},
-      {"menu file", {"-menu", "tools.men"}, 3,
+      {"menu file",
+       {"-menu", "tools.men"},
+       3,
        [](const AP_WindowOptions& o, int) { EXPECT_STREQ(o.MenuBarFile, "tools.men"); }},
   };
   for (const OptionCase& c : cases) {
@@ -187,8 +211,7 @@ TEST_F(ApWindow, ParsingTheDefaultsAgainKeepsOneTitle) {
   char name[257], title[256];
   for (const char* t : {"First", "Second"}) {
     Args args({"-title", t, "-window", "w1"});
-    AP_ParseWindowOptions(nullptr, name, title, nullptr, nullptr, window_, &args.argc,
-                          args.argv());
+    AP_ParseWindowOptions(nullptr, name, title, nullptr, nullptr, window_, &args.argc, args.argv());
     EXPECT_STREQ(defaults->Title, t);
     EXPECT_STREQ(name, "w1");
   }
