@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AP/Both/ap_resource.h"
+#include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
 #include "AP/Both/ap_window_pending.h"
 #include "DID/draw/did_context.h"
@@ -282,23 +284,23 @@ void WUI_ShowRedlineToolbox(void) {
 void WUI_CloseAllWindows(OB_Window** windows, int count) {
   // Read before the application state is torn down.
   const int type = AP_GetHostType();
-  OB_Window* mainWindow = nullptr;
-  for (int i = 0; windows != nullptr && i < count; ++i) {
-    if (WUI_IsWindowLive(windows[i]))
-      AP_CloseWindow(windows[i]);
-    else
-      mainWindow = windows[i];
-  }
-  std::free(windows);
   // The main window is bound to the desktop window, which outlives the
   // application: the desktop must not keep naming it once it is freed.
   HWND parent = nullptr;
   WUI_GetParentWindow(&parent);
-  if (mainWindow != nullptr) {
-    if (parent != nullptr && GetPropA(parent, "ob_handle") == mainWindow)
+  // Windows whose native window is not live (the main window, and any the
+  // window system never showed) keep their records until here: all of them
+  // are freed, not only the last, so that none is left behind.
+  for (int i = 0; windows != nullptr && i < count; ++i) {
+    if (WUI_IsWindowLive(windows[i])) {
+      AP_CloseWindow(windows[i]);
+      continue;
+    }
+    if (parent != nullptr && GetPropA(parent, "ob_handle") == windows[i])
       RemovePropA(parent, "ob_handle");
-    AP_DestroyWindowData(mainWindow);
+    AP_DestroyWindowData(windows[i]);
   }
+  std::free(windows);
   WUI_StopConsole();
   AP_TermApp();
   DID_Shutdown();

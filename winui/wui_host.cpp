@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_resource.h"
+#include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
 #include "AP/Both/ap_window_pending.h"
 #include "DID/DIDW/didw_device.h"
@@ -26,8 +28,8 @@ struct WUI_State {
   HINSTANCE instance = nullptr;
   HWND parent = nullptr;
   WUI_FrameOps frameOps{};
-  char commandHelp[1024 + 16] = "";
-  char runtimeHelp[1024 + 16] = "";
+  char commandHelp[AP_RESOURCE_PATH_SIZE] = "";
+  char runtimeHelp[AP_RESOURCE_PATH_SIZE] = "";
 };
 
 WUI_State g_wui;
@@ -150,7 +152,7 @@ void WUI_StartGui(HINSTANCE instance, HWND parent) {
   NET_ResetSession();
   OB_Window* main = WUI_GetModelWindow(parent);
   if (main == nullptr) return;
-  AP_InitApp(main, PLG_GetCommandTable());
+  AP_InitApp(main, AP_GetHostCommandTable());
   auto* host = static_cast<WUI_HostWindow*>(std::calloc(1, sizeof(WUI_HostWindow)));
   if (host != nullptr) {
     host->instance = instance;
@@ -161,9 +163,9 @@ void WUI_StartGui(HINSTANCE instance, HWND parent) {
   g_wui.commandHelp[0] = g_wui.runtimeHelp[0] = '\0';
   const int type = AP_GetHostType();
   if (type < 3 || type > 5) {
-    if (AP_ResolveResourcePath("command.chm", 15, g_wui.commandHelp) != 0)
+    if (AP_ResolveResourcePath("command.chm", 15, g_wui.commandHelp, sizeof g_wui.commandHelp) != 0)
       g_wui.commandHelp[0] = '\0';
-    if (AP_ResolveResourcePath("runtime.chm", 15, g_wui.runtimeHelp) != 0)
+    if (AP_ResolveResourcePath("runtime.chm", 15, g_wui.runtimeHelp, sizeof g_wui.runtimeHelp) != 0)
       g_wui.runtimeHelp[0] = '\0';
   }
 }

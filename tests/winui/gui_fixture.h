@@ -5,10 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include "AP/Both/ap_startup.h"
+#include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
-#include "AP/Both/ap_window_pending.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"
 #include "model/ob_window.h"
@@ -31,54 +30,24 @@ inline const char* HostClass() {
   return name;
 }
 
-// Start-up of the plug-in host: the main window bound to the desktop
-// window, then the graphical start-up.
+// Start-up of the plug-in host: the desktop window is the host window.
 inline OB_Window* StartUp() {
-  if (OB_CreateApplication(15, 0) != 0) return nullptr;
-  OB_Window* main = nullptr;
-  if (OB_CreateWindow(&main) != 0) return nullptr;
-  HWND desktop = GetDesktopWindow();
-  WUI_SetInstanceHandle(nullptr);
-  WUI_SetParentWindow(desktop);
-  WUI_SetWindowModel(desktop, main);
-  AP_SetHostType(3);
-  AP_SetStartingUp(1);
-  WUI_StartGui(nullptr, desktop);
-  AP_SetAllTargetWindows(main);
-  AP_SetStartingUp(0);
-  return main;
+  if (AP_StartUp(nullptr, GetDesktopWindow(), "", 3) != 1) return nullptr;
+  return AP_GetMainWindow();
 }
 
-// A window the host hands over: its model window with the application and
-// window-system records, bound to the native window through "ob_handle".
+// A window the host hands over, named by its native window as the plug-in
+// sets it up.
 inline OB_Window* CreateHosted(HWND native) {
-  OB_Window* window = nullptr;
-  if (OB_CreateWindow(&window) != 0) return nullptr;
-  auto* host = static_cast<WUI_HostWindow*>(std::calloc(1, sizeof(WUI_HostWindow)));
-  if (host == nullptr) return window;
-  host->window = window;
-  host->frame = host->drawingWindow = native;
-  host->live = host->displayUpToDate = 1;
-  host->toolBarState = -1;
-  if (!AP_CreateWindowData(window, host)) {
-    std::free(host);
-    return window;
-  }
-  AP_WindowData* data = AP_GetWindowData(window);
-  data->WindowMode = 2;
-  data->Hosted = 1;
-  WUI_SetWindowModel(native, window);
+  OB_Window* window = AP_CreateHostedWindow(native);
+  if (window != nullptr) WUI_SetWindowModel(native, window);
   return window;
 }
 
 // Exit as the plug-in ends the application.
 inline void Exit() {
-  OB_Window** windows = nullptr;
-  int count = 0;
-  OB_ListWindows(&windows, &count);
-  WSYS_ExitApplication(windows, count);
+  AP_ExitRequest(1, 1);
   OB_DestroyApplication();
-  WSYS_ClearHookTable();
 }
 
 // A top-level window of the host program with a child for one drawing.

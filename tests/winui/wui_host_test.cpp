@@ -15,7 +15,6 @@
 
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
-#include "AP/Both/ap_window_pending.h"
 #include "foundation/hitrgn.h"
 #include "foundation/ut_file.h"
 #include "foundation/wsys.h"
@@ -195,7 +194,7 @@ HWND RecordingWindow() {
 TEST_F(WuiHost, FrameMessages) {
   HWND frame = RecordingWindow();
   OB_Window* window = CreateHosted(frame);
-  AP_SetAllTargetWindows(window);
+  AP_SetAllTargetSlots(window);
   WUI_HostWindow* host = AP_GetWindowData(window)->HostWindow;
 
   // Host requests are sent with their record, the target window filled in.
@@ -290,7 +289,7 @@ TEST_F(WuiHost, FrameMessages) {
   for (const Seen& s : g_seen) got.push_back(s.message);
   EXPECT_EQ(got,
             (std::vector<UINT>{WUI_MSG_ZOOM_FACTOR, WUI_MSG_PREFERENCES, WUI_MSG_REDLINE_TOOLBOX}));
-  AP_SetAllTargetWindows(main_);
+  AP_SetAllTargetSlots(main_);
   WSYS_CloseWindow(window);
   OB_DestroyWindow(window);
   DestroyWindow(frame);
@@ -467,6 +466,10 @@ TEST(WuiExit, TwoWindowsExitAndStartAgain) {
     ASSERT_NE(AP_GetWindowData(b), nullptr);
     WSYS_CloseWindow(a);
     OB_DestroyWindow(a);
+    // A model window no native window shows comes last in the list: the
+    // main window's record is freed all the same.
+    OB_Window* unshown = nullptr;
+    ASSERT_EQ(OB_CreateWindow(&unshown), 0);
     guitest::Exit();
     EXPECT_EQ(GetPropA(GetDesktopWindow(), "ob_handle"), nullptr);
     EXPECT_EQ(GetPropA(second.child, "ob_handle"), nullptr);
