@@ -110,16 +110,6 @@ int AP_WindowMayClose(OB_Window* window, int* asked) {
   return 1;
 }
 
-int AP_AskQuestion(OB_Window* window, const char* text, const char* title, int withCancel) {
-  return WSYS_AskYesNo(window, text, title, withCancel);
-}
-
-void AP_StopHighlightTimer(void) {}
-
-void AP_LoadCursors(void) {}
-
-void AP_FreeCursors(void) {}
-
 void AP_RemoveExportFile(void) {}
 
 void AP_SavePreferenceDrawing(void) {}

@@ -1,9 +1,8 @@
 // Least forms of what start-up, exit, the state and the preferences call in
 // units that are still to come: the window system's graphical start-up and
 // exit operation, the interpreter context, the script engine, the remote
-// file store, the cursor table, command files, window closing, questions,
-// menus, capture buffers, window options, profile extensions and symbol
-// libraries. Each does the least that keeps its caller honest and says what
+// file store, command files, window closing, menus, capture buffers, window
+// options, profile extensions and symbol libraries. Each does the least that keeps its caller honest and says what
 // completes it; the unit that brings the real operation replaces it here.
 #pragma once
 
@@ -79,13 +78,7 @@ int AP_StartApiServer(int port);
 // Whether a window may close (unsaved redlines and sheets are asked about);
 // windows hold no redlines or modified-sheet questions yet: 1, asked 0.
 int AP_WindowMayClose(OB_Window* window, int* asked);
-// 3 yes, 2 no, 6 cancel; through the window system's question operation.
-int AP_AskQuestion(OB_Window* window, const char* text, const char* title, int withCancel);
-// Blink timer, cursor table and the exported value's temporary file: none
-// exist yet.
-void AP_StopHighlightTimer(void);
-void AP_LoadCursors(void);
-void AP_FreeCursors(void);
+// The exported value's temporary file: none exists yet.
 void AP_RemoveExportFile(void);
 // Saving the preference drawing at the Author host's exit: no save yet.
 void AP_SavePreferenceDrawing(void);
