@@ -7,6 +7,7 @@
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
+#include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window_pending.h"
 #include "DID/draw/did_context.h"
 #include "DID/draw/did_device.h"
@@ -255,7 +256,7 @@ void WUI_Sleep(double seconds) {
 }
 
 void WUI_SheetListChanged(OB_Window* w, int redraw) {
-  if (redraw == 1) AP_RedrawWindow(w);
+  if (redraw == 1) AP_RedrawWindow(w, 1, nullptr, nullptr, 0);
   AP_UpdateMenus(w);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window_pending.h"
 #include "foundation/ut_option.h"
 #include "foundation/ut_pool.h"

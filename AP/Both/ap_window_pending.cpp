@@ -36,9 +36,3 @@ MenuBar* PLG_LoadMenuBar(const char*, int) {
 }
 
 void AP_FreeMenuBar(MenuBar*) {}
-
-void AP_UpdateCanvasCorners(OB_Window*) {}
-
-int AP_RedrawWindow(OB_Window*) {
-  return 0;
-}

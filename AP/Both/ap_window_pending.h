@@ -1,6 +1,6 @@
 // Operations that the window record and the window system call but that
-// belong to units still to come (target windows, window closing, menu bars,
-// the view). Each is given here in its least form, which the unit that
+// belong to units still to come (target windows, window closing, menu
+// bars). Each is given here in its least form, which the unit that
 // owns it replaces.
 #pragma once
 
@@ -19,5 +19,3 @@ void API_DisconnectAll(void);
 // The menu bar of a menu-bar text for a window mode; null when none.
 MenuBar* PLG_LoadMenuBar(const char* file, int windowMode);
 void AP_FreeMenuBar(MenuBar* bar);
-void AP_UpdateCanvasCorners(OB_Window* window);
-int AP_RedrawWindow(OB_Window* window);

@@ -1,0 +1,355 @@
+#include "AP/Both/ap_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "AP/Both/ap_records.h"
+#include "AP/Both/ap_state.h"
+#include "AP/Both/ap_window.h"
+#include "DID/draw/did_clip.h"
+#include "foundation/wsys.h"
+#include "model/ob_extent.h"
+#include "model/ob_lookup.h"
+#include "model/ob_sheet.h"
+#include "model/ob_window.h"
+
+namespace {
+
+constexpr float kMaxWidth = 500000.0f;
+
+struct View {
+  float width, cx, cy;
+  int pw, ph;
+};
+
+bool ReadView(OB_Window* window, View* v) {
+  OB_WindowProperties* p = nullptr;
+  if (OB_GetWindowProperties(window, &p, OB_WP_VIEW_WIDTH | OB_WP_VIEW_CENTER) != 0 || !p)
+    return false;
+  v->width = p->viewWidth;
+  v->cx = p->viewCenter[0];
+  v->cy = p->viewCenter[1];
+  OB_FreeWindowProperties(p, 0);
+  AP_GetWindowPixelSize(window, &v->pw, &v->ph);
+  return true;
+}
+
+bool LimitBox(OB_Window* window, float* box) {
+  AP_WindowData* data = AP_GetWindowData(window);
+  if (data == nullptr || data->DrawingContext == nullptr) return false;
+  if (!DID_GetClipBox(data->DrawingContext, box)) return false;
+  AP_ExtendBoxByPage(window, box);
+  return true;
+}
+
+bool Finite(float v) {
+  return std::isfinite(v);
+}
+
+}  // namespace
+
+int AP_GetDrawingExtent(OB_Window* window, float* min, float* max) {
+  if (min == nullptr || max == nullptr) return 0;
+  if (OB_GetWindowExtent(window, min, max) != 0) return 0;
+  float box[4];
+  AP_WindowData* data = AP_GetWindowData(window);
+  if (data && data->DrawingContext && DID_GetClipBox(data->DrawingContext, box)) {
+    min[0] = std::max(min[0], std::min(box[0], box[2]));
+    min[1] = std::max(min[1], std::min(box[1], box[3]));
+    max[0] = std::min(max[0], std::max(box[0], box[2]));
+    max[1] = std::min(max[1], std::max(box[1], box[3]));
+  }
+  return 1;
+}
+
+void AP_ExtendBoxByPage(OB_Window*, float*) {
+  // Page set-up is not kept by windows yet: no page rectangle to add.
+}
+
+int AP_SetViewWidth(OB_Window* window, float* width, int clamp) {
+  if (width == nullptr) return 0;
+  AP_WindowData* data = AP_GetWindowData(window);
+  View v{};
+  float min[2], max[2];
+  if (data == nullptr || !ReadView(window, &v) || !AP_GetDrawingExtent(window, min, max)) return 0;
+  float w = *width;
+  float box[4];
+  if (clamp == 1 && LimitBox(window, box)) {
+    const float bw = std::fabs(box[2] - box[0]), bh = std::fabs(box[3] - box[1]);
+    const float cap = std::max(1.1f * bw, 1.1f * bh * static_cast<float>(v.pw) / v.ph);
+    if (cap > 0) w = std::min(w, cap);
+  }
+  const float e = std::fabs(max[0] - min[0]);
+  w = std::max(w, 0.0002f * e);
+  w = std::min(w, kMaxWidth);
+  // A drawing without width (or a width that is no number) would leave no
+  // usable view: keep the current width, or one world unit.
+  if (!(w > 0) || !Finite(w)) w = v.width > 0 && Finite(v.width) ? v.width : 1.0f;
+  data->FineZoom = 0.02f * e > w ? 1 : 0;
+  OB_WindowProperties p{};
+  p.viewWidth = w;
+  OB_PutWindowProperties(window, &p, OB_WP_VIEW_WIDTH);
+  *width = w;
+  AP_UpdateCanvasCorners(window);
+  return 1;
+}
+
+int AP_SetViewCentre(OB_Window* window, const float* x, const float* y, int clamp) {
+  View v{};
+  if (AP_GetWindowData(window) == nullptr || !ReadView(window, &v)) return 0;
+  float cx = x && Finite(*x) ? *x : v.cx;
+  float cy = y && Finite(*y) ? *y : v.cy;
+  float box[4];
+  if (clamp == 1 && LimitBox(window, box)) {
+    if (x) cx = std::clamp(cx, std::min(box[0], box[2]), std::max(box[0], box[2]));
+    if (y) cy = std::clamp(cy, std::min(box[1], box[3]), std::max(box[1], box[3]));
+  }
+  OB_WindowProperties p{};
+  p.viewCenter[0] = cx;
+  p.viewCenter[1] = cy;
+  OB_PutWindowProperties(window, &p, OB_WP_VIEW_CENTER);
+  AP_UpdateCanvasCorners(window);
+  return 0;
+}
+
+int AP_SetView(OB_Window* window, const float* width, const float* x, const float* y) {
+  if (width) {
+    float w = *width;
+    AP_SetViewWidth(window, &w, 1);
+  }
+  if (x || y) AP_SetViewCentre(window, x, y, 1);
+  // Prompt feedback is re-anchored by the prompt engine once it exists.
+  return 0;
+}
+
+void AP_ViewForCanvas(int pw, int ph, int ox, int oy, float x0, float y0, float x1, float y1,
+                      float* width, float* cx, float* cy) {
+  if (pw <= 0) pw = 400;
+  if (ph <= 0) ph = 400;
+  int cw = pw - ox, ch = ph - oy;
+  if (ox < 0 || oy < 0 || cw <= 0 || ch <= 0) {
+    ox = oy = 0;
+    cw = pw;
+    ch = ph;
+  }
+  const float bw = std::fabs(x0 - x1), bh = std::fabs(y0 - y1);
+  float w = bh / ch >= bw / cw ? bh * cw / ch : bw;
+  if (ox != 0) w = w * pw / cw;
+  float x = (x0 + x1) / 2, y = (y0 + y1) / 2;
+  if (ox != 0) x -= w * 0.5f * ox / pw;
+  if (oy != 0) y += w * 0.5f * oy / pw;
+  *width = w;
+  *cx = x;
+  *cy = y;
+}
+
+int AP_ComputeViewForBox(OB_Window* window, float x0, float y0, float x1, float y1, int clamp,
+                         float* width, float* cx, float* cy) {
+  if (width == nullptr || cx == nullptr || cy == nullptr) return 0;
+  int pw = 400, ph = 400;
+  AP_GetWindowPixelSize(window, &pw, &ph);
+  float box[4];
+  if (clamp == 1 && LimitBox(window, box)) {
+    x0 = std::max(x0, box[0]);
+    y0 = std::max(y0, box[1]);
+    x1 = std::min(x1, box[2]);
+    y1 = std::min(y1, box[3]);
+  }
+  // The canvas origin belongs to the running prompt; without one the
+  // canvas is the whole window.
+  AP_ViewForCanvas(pw, ph, 0, 0, x0, y0, x1, y1, width, cx, cy);
+  return 1;
+}
+
+int AP_ZoomToBox(OB_Window* window, float x0, float y0, float x1, float y1, int margin, int redraw,
+                 int clamp) {
+  float w, cx, cy;
+  if (AP_GetWindowData(window) == nullptr) return 0;
+  AP_ComputeViewForBox(window, x0, y0, x1, y1, clamp, &w, &cx, &cy);
+  if (margin == 1) w *= 1.02f;
+  if (!AP_SetViewWidth(window, &w, clamp)) return 0;
+  AP_SetViewCentre(window, &cx, &cy, clamp);
+  if (redraw == 1) AP_RedrawWindow(window, 1, nullptr, nullptr, 0);
+  AP_EndViewChange(window);
+  return 1;
+}
+
+int AP_ZoomToFit(OB_Window* window, int exact) {
+  float min[2], max[2];
+  if (!AP_GetDrawingExtent(window, min, max)) return 0;
+  return AP_ZoomToBox(window, min[0], min[1], max[0], max[1], exact ? 0 : 1, 1, 1);
+}
+
+int AP_ZoomToPage(OB_Window*) {
+  // No window keeps an active page set-up yet.
+  return 0;
+}
+
+int AP_ZoomStep(OB_Window* window, int out) {
+  const float inc = AP_GetZoomInc();
+  View v{};
+  if (!(inc > 1.0f) || AP_GetWindowData(window) == nullptr || !ReadView(window, &v)) return 0;
+  float w = out ? v.width * inc : v.width / inc;
+  if (!AP_SetViewWidth(window, &w, 1)) return 0;
+  AP_RedrawWindow(window, 1, nullptr, nullptr, 0);
+  AP_EndViewChange(window);
+  return 1;
+}
+
+int AP_ViewWorldToDevice(OB_Window* window, float x, float y, float* dx, float* dy) {
+  View v{};
+  if (!ReadView(window, &v) || !(v.width > 0)) return 0;
+  const float s = v.pw / v.width;
+  *dx = (x - v.cx) * s + v.pw / 2.0f;
+  *dy = v.ph / 2.0f - (y - v.cy) * s;
+  return 1;
+}
+
+int AP_ViewDeviceToWorld(OB_Window* window, float dx, float dy, float* x, float* y) {
+  View v{};
+  if (!ReadView(window, &v) || v.pw <= 0) return 0;
+  const float s = v.width / v.pw;
+  *x = (dx - v.pw / 2.0f) * s + v.cx;
+  *y = (v.ph / 2.0f - dy) * s + v.cy;
+  return 1;
+}
+
+int AP_ZoomAtPoint(OB_Window* window, int mode, float x, float y) {
+  View v{};
+  if (AP_GetWindowData(window) == nullptr || !ReadView(window, &v)) return 0;
+  float d0x, d0y;
+  if (!AP_ViewWorldToDevice(window, x, y, &d0x, &d0y)) return 0;
+  const float inc = AP_GetZoomInc();
+  float w = v.width;
+  if (mode == 1)
+    w = v.width / inc;
+  else if (mode == 0)
+    w = v.width * inc;
+  if (!AP_SetViewWidth(window, &w, 1)) return 0;
+  // The point's pixel under the new width (same centre), moved back.
+  float d1x, d1y;
+  if (!AP_ViewWorldToDevice(window, x, y, &d1x, &d1y)) return 0;
+  const float lx = (d1x - d0x) * w / v.pw, ly = (d1y - d0y) * w / v.pw;
+  const float cx = v.cx + lx, cy = v.cy - ly;
+  AP_SetViewCentre(window, &cx, &cy, 1);
+  AP_RedrawWindow(window, 1, nullptr, nullptr, 0);
+  AP_EndViewChange(window);
+  return 1;
+}
+
+int AP_ChangeZoomIncrement(OB_Window* window, const float* value) {
+  float v = 0;
+  if (value) {
+    v = *value;
+  } else if (!WSYS_PromptZoomFactor(window, &v) || v == 0) {
+    return 0;
+  }
+  AP_SetZoomInc(v);
+  return 1;
+}
+
+int AP_ZoomToSheet(OB_Window* window, const char* sheetName) {
+  OB_Sheet* sheet = nullptr;
+  if (sheetName) {
+    if (OB_FindSheet(window, sheetName, &sheet) != 0) sheet = nullptr;
+  } else if (OB_GetTargetSheet(window, &sheet) != 0) {
+    sheet = nullptr;
+  }
+  if (sheet == nullptr) return 0;
+  UT_Point min{}, max{};
+  if (OB_GetObjectExtentInWindow(sheet, &min, &max) != 0) return 0;
+  return AP_ZoomToBox(window, min.x, min.y, max.x, max.y, 1, 1, 1);
+}
+
+int AP_ZoomToNamedView(OB_Window* window, const char* name) {
+  if (name == nullptr || *name == '\0') return 0;
+  float min[2], max[2];
+  if (OB_GetWindowNamedBox(window, name, min, max) != 0) return 0;
+  return AP_ZoomToBox(window, min[0], min[1], max[0], max[1], 0, 1, 1);
+}
+
+int AP_ScrollPositionToCentre(OB_Window* window, int useX, int useY, int xPosition, int yPosition,
+                              float* cx, float* cy) {
+  View v{};
+  float min[2], max[2];
+  if (!ReadView(window, &v) || !AP_GetDrawingExtent(window, min, max)) return 0;
+  float w, fx, fy;
+  AP_ComputeViewForBox(window, min[0], min[1], max[0], max[1], 1, &w, &fx, &fy);
+  *cx = v.cx;
+  *cy = v.cy;
+  if (useX) *cx = (xPosition - 50) * w * 0.01f + fx;
+  if (useY) *cy = (50 - yPosition) * w * 0.01f + fy;
+  return 1;
+}
+
+int AP_ScrollToPosition(OB_Window* window, int useX, int useY, int xPosition, int yPosition) {
+  float cx, cy;
+  if (!AP_ScrollPositionToCentre(window, useX, useY, xPosition, yPosition, &cx, &cy)) return 0;
+  AP_SetView(window, nullptr, &cx, &cy);
+  return 1;
+}
+
+int AP_GetVisibleDrawingBox(OB_Window* window, float* min, float* max) {
+  View v{};
+  float emin[2], emax[2];
+  if (!ReadView(window, &v) || !AP_GetDrawingExtent(window, emin, emax)) return 0;
+  float ax, ay, bx, by;
+  AP_ViewDeviceToWorld(window, 0, static_cast<float>(v.ph), &ax, &ay);
+  AP_ViewDeviceToWorld(window, static_cast<float>(v.pw), 0, &bx, &by);
+  min[0] = std::max(std::min(ax, bx), std::min(emin[0], emax[0]));
+  min[1] = std::max(std::min(ay, by), std::min(emin[1], emax[1]));
+  max[0] = std::min(std::max(ax, bx), std::max(emin[0], emax[0]));
+  max[1] = std::min(std::max(ay, by), std::max(emin[1], emax[1]));
+  return 1;
+}
+
+int AP_RedrawWindow(OB_Window* window, int immediate, const UT_Point* lowerLeft,
+                    const UT_Point* upperRight, int erase) {
+  AP_WindowData* data = AP_GetWindowData(window);
+  const int r =
+      WSYS_InvalidateArea(window, immediate, lowerLeft, upperRight, erase || AP_GetDoubleBuffer());
+  if (data) data->WindowFlags |= AP_WINDOW_REDRAW_PENDING;
+  return r;
+}
+
+void AP_RedrawOtherWindows(void) {
+  OB_Window** windows = nullptr;
+  int count = 0;
+  if (OB_ListWindows(&windows, &count) != 0 || windows == nullptr) return;
+  for (int i = 0; i < count; ++i)
+    if (windows[i] != AP_GetMainWindow()) AP_RedrawWindow(windows[i], 1, nullptr, nullptr, 0);
+  std::free(windows);
+}
+
+void AP_UpdateScrollBars(OB_Window* window, int horizontal, int vertical) {
+  if (horizontal) WSYS_UpdateScrollBar(window, 1, 0);
+  if (vertical) WSYS_UpdateScrollBar(window, 0, 0);
+}
+
+void AP_ShowBusyCursor(OB_Window* window) {
+  WSYS_ShowBusyCursor(window);
+}
+
+void AP_RestoreCursor(OB_Window* window) {
+  WSYS_RestoreCursor(window);
+}
+
+void AP_DrawProgressCallback(void) {
+  WSYS_ShowDeferredBusyCursor();
+}
+
+void AP_EndViewChange(OB_Window* window) {
+  WSYS_ResetHotspotHover(window);
+}
+
+void AP_UpdateCanvasCorners(OB_Window* window) {
+  AP_WindowData* data = AP_GetWindowData(window);
+  View v{};
+  if (data == nullptr || !ReadView(window, &v)) return;
+  const int ox = 0, oy = 0;
+  AP_ViewDeviceToWorld(window, ox - 1.0f, static_cast<float>(v.ph), &data->CanvasLowerLeft.x,
+                       &data->CanvasLowerLeft.y);
+  AP_ViewDeviceToWorld(window, static_cast<float>(v.pw), oy - 1.0f, &data->CanvasUpperRight.x,
+                       &data->CanvasUpperRight.y);
+}
