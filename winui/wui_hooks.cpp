@@ -17,6 +17,7 @@
 #include "model/ob_window.h"
 #include "winui/wui_host.h"
 #include "winui/wui_messages.h"
+#include "winui/wui_dialogs.h"
 #include "winui/wui_pending.h"
 
 namespace {

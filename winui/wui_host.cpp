@@ -18,6 +18,7 @@
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_error.h"
 #include "winui/wui_hooks.h"
+#include "winui/wui_dialogs.h"
 #include "winui/wui_pending.h"
 
 namespace {

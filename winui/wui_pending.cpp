@@ -128,12 +128,6 @@ int WUI_CreateMagnifierBitmap(OB_Window*) {
   return 0;
 }
 
-void WUI_DisplayUsertip(OB_Window*, const UT_Point*, const char*) {}
-
-int WUI_EraseUsertip(OB_Window*) {
-  return 0;
-}
-
 void WUI_FreeMagnifierBitmap(AP_WindowData*) {}
 
 int WUI_DrawMagnifier(OB_Window*, const UT_Point*, int) {
@@ -147,41 +141,7 @@ int WUI_NewMagnifierSpec(OB_Window*, int, int, WSYS_MagnifierSpec** out) {
 
 void WUI_CaptureMagnifierSource(OB_Window*, int, int) {}
 
-void WUI_CloseHelpWindows(void) {}
-
 int WUI_FileDialog(OB_Window*, AP_FileDialogRequest*) {
-  return 0;
-}
-
-int WUI_MessageDialog(int, void*, const char*, const char*, int, int) {
-  return 0;
-}
-
-int WUI_PromptEnumeration(OB_Window*, int*, const char* const*, int, const char*, const char*) {
-  return 0;
-}
-
-int WUI_PromptInteger(OB_Window*, int*, int, int, const char*, const char*, const char*) {
-  return 0;
-}
-
-int WUI_PromptScalar(OB_Window*, float*, double, double, const char*, const char*, const char*) {
-  return 0;
-}
-
-int WUI_PromptString(OB_Window*, char*, int, const char*, const char*, const char*, int) {
-  return 0;
-}
-
-int WUI_PromptText(OB_Window*, char*, int, int, const char*, const char*, const char*) {
-  return 0;
-}
-
-int WUI_AskYesNo(OB_Window*, const char*, const char*, int) {
-  return 0;
-}
-
-int WUI_MessageBox(OB_Window*, const char*, const char*, int) {
   return 0;
 }
 

@@ -1,10 +1,9 @@
 // Window-system operations of units still to come: the about box and host
 // events, repaint and scroll bars, the interactive canvas and cursors, the
-// magnifier, user tips and help, message boxes and prompts, pop-up menus,
-// native menus, printing, the console and API endpoints, and the remote
-// file store's session. Each is given here in its least form: it shows
-// nothing, keeps nothing and answers what "not done" means for its
-// operation (0, null). The unit that owns it replaces it.
+// magnifier window, the file dialog, pop-up menus, native menus, printing,
+// the console and API endpoints, and the remote file store's session. Each is given here in its
+// least form: it shows nothing, keeps nothing and answers what "not done" means for its operation
+// (0, null). The unit that owns it replaces it.
 #pragma once
 
 #include "foundation/wsys.h"
@@ -61,36 +60,19 @@ void WUI_SetCanvasGeometry(PromptContext* p, const UT_IPoint* origin, int width,
 void WUI_KillTimer(int value);
 int WUI_SetTimer(WSYS_TimerSpec* timer);
 
-// Magnifier window, user tips and help.
+// Magnifier window.
 void WUI_DestroyMagnifierWindow(OB_Window* w);
 void WUI_ShowMagnifierImage(OB_Window* w, float x0, float y0, float x1, float y1, float x, float y);
 void* WUI_CreateMagnifierWindow(OB_Window* w, WSYS_MagnifierSpec* placement, int* width,
                                 int* height);
 int WUI_CreateMagnifierBitmap(OB_Window* w);
-void WUI_DisplayUsertip(OB_Window* w, const UT_Point* at, const char* text);
-int WUI_EraseUsertip(OB_Window* w);
 void WUI_FreeMagnifierBitmap(AP_WindowData* data);
 int WUI_DrawMagnifier(OB_Window* w, const UT_Point* at, int value);
 int WUI_NewMagnifierSpec(OB_Window* w, int width, int height, WSYS_MagnifierSpec** out);
 void WUI_CaptureMagnifierSource(OB_Window* w, int x, int y);
-void WUI_CloseHelpWindows(void);
 
-// Message boxes, prompt requests and the file dialog.
+// The file dialog.
 int WUI_FileDialog(OB_Window* w, AP_FileDialogRequest* request);
-int WUI_MessageDialog(int nativeHandle, void* window, const char* text, const char* title, int icon,
-                      int buttons);
-int WUI_PromptEnumeration(OB_Window* w, int* choice, const char* const* choices, int count,
-                          const char* title, const char* text);
-int WUI_PromptInteger(OB_Window* w, int* value, int minimum, int maximum, const char* prompt,
-                      const char* title, const char* option);
-int WUI_PromptScalar(OB_Window* w, float* value, double minimum, double maximum, const char* prompt,
-                     const char* title, const char* option);
-int WUI_PromptString(OB_Window* w, char* out, int width, const char* defaultText, const char* title,
-                     const char* text, int value);
-int WUI_PromptText(OB_Window* w, char* out, int value, int lines, const char* prompt,
-                   const char* text, const char* name);
-int WUI_AskYesNo(OB_Window* w, const char* text, const char* title, int withCancel);
-int WUI_MessageBox(OB_Window* w, const char* text, const char* title, int value);
 
 // Pointer events, pop-up menus and menu items.
 int WUI_PopupMenu(OB_Window* w, int value, const char* title, const char* const* labels,
