@@ -684,3 +684,44 @@ void EVT_ResetInputState(void) {
   g_lastCharacter = 255;
   g_abort = 0;
 }
+
+namespace {
+
+int g_waitTimedOut = 0;
+void WaitTimerFired(HWND, UINT, uintptr_t, DWORD) {
+  g_waitTimedOut = 1;
+}
+
+bool IsInput(const MSG& m) {
+  return (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ||
+         (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) || m.message == WM_QUIT ||
+         m.message == WM_CLOSE || m.message == WM_NCLBUTTONDOWN || m.message == EVT_MSG_CANCEL;
+}
+
+}  // namespace
+
+int EVT_WaitForInput(int milliseconds) {
+  const int saved = g_waitTimedOut;
+  g_waitTimedOut = 0;
+  uintptr_t timer = 0;
+  if (milliseconds > 0)
+    timer = SetTimer(nullptr, 0, static_cast<UINT>(milliseconds), WaitTimerFired);
+  int result = 0;
+  for (;;) {
+    MSG m{};
+    if (PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+      if (IsInput(m)) {
+        result = 1;
+        break;
+      }
+      PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);
+      DispatchMessageA(&m);
+      continue;
+    }
+    if (g_waitTimedOut || timer == 0) break;
+    WaitMessage();
+  }
+  if (timer != 0) KillTimer(nullptr, timer);
+  g_waitTimedOut = saved;
+  return result;
+}

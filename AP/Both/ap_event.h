@@ -157,3 +157,9 @@ void EVT_SetInterruptRequest(int flag);
 // Forgets the remembered key character and the pointer-inside flag (tests,
 // restarts).
 void EVT_ResetInputState(void);
+
+// Waits on the queue at most `milliseconds` for input: 1 as soon as a key
+// or mouse message, a close or a quit request is waiting (left in the
+// queue), 0 when the time ran out. Every other message is dispatched while
+// it waits, so windows keep painting.
+int EVT_WaitForInput(int milliseconds);

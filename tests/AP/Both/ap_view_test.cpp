@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
+#include "AP/Both/ap_zoom_tool.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
+#include "platform/win32/user_api.h"
 
 namespace {
 
@@ -151,6 +155,51 @@ TEST_F(ViewControl, DrawingWithoutWidthKeepsAUsableView) {
   ASSERT_EQ(AP_ZoomStep(window_, 0), 1);
   View(&w, &cx, &cy);
   EXPECT_GT(w, 0);
+}
+
+void PostKeyLater(HWND, UINT, uintptr_t id, DWORD) {
+  KillTimer(nullptr, id);
+  PostMessageA(nullptr, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+TEST_F(ViewControl, InteractiveZoomPushesUntilInputWithoutSpinning) {
+  ASSERT_EQ(AP_ZoomToFit(window_, 1), 1);
+  float w0, cx0, cy0, w, cx, cy;
+  View(&w0, &cx0, &cy0);
+  ASSERT_EQ(AP_InteractiveZoomEvent(window_, AP_ZOOM_TOOL_START_OR_FINISH, 512, 384, 0), 1);
+  EXPECT_EQ(AP_GetInteractiveZoom(), 1);
+  ASSERT_EQ(AP_InteractiveZoomEvent(window_, AP_ZOOM_TOOL_IN, 512, 384, 0), 1);
+  View(&w, &cx, &cy);
+  EXPECT_FLOAT_EQ(w, w0 / 1.25f);
+
+  // The pointer right of the anchor pushes the view right, one step per
+  // 0.15 s, until a key arrives half a second later.
+  SetTimer(nullptr, 0, 500, PostKeyLater);
+  const std::clock_t cpu0 = std::clock();
+  const auto wall0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(AP_InteractiveZoomEvent(window_, AP_ZOOM_TOOL_MOTION, 562, 384, 0), 1);
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+  const double cpu = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
+  EXPECT_GE(wall, 0.45);
+  EXPECT_LT(cpu, 0.25);
+  EXPECT_GE(AP_GetZoomMotionPasses(), 3);
+  EXPECT_LE(AP_GetZoomMotionPasses(), 6);
+  View(&w, &cx, &cy);
+  EXPECT_GT(cx, cx0);
+  // The key that ended it is still there for whoever reads input next.
+  MSG m;
+  EXPECT_TRUE(PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+
+  // A quit request ends the motion after one step and stays queued.
+  PostQuitMessage(0);
+  ASSERT_EQ(AP_InteractiveZoomEvent(window_, AP_ZOOM_TOOL_MOTION, 562, 384, 0), 1);
+  EXPECT_EQ(AP_GetZoomMotionPasses(), 1);
+  EXPECT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_QUIT);
+
+  ASSERT_EQ(AP_InteractiveZoomEvent(window_, AP_ZOOM_TOOL_START_OR_FINISH, 0, 0, 0), 1);
+  EXPECT_EQ(AP_GetInteractiveZoom(), 0);
 }
 
 }  // namespace
