@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
 #include "DID/draw/did_clip.h"
+#include "DID/draw/did_target.h"
 #include "foundation/wsys.h"
 #include "model/ob_extent.h"
 #include "model/ob_lookup.h"
@@ -352,4 +354,81 @@ void AP_UpdateCanvasCorners(OB_Window* window) {
                        &data->CanvasLowerLeft.y);
   AP_ViewDeviceToWorld(window, static_cast<float>(v.pw), oy - 1.0f, &data->CanvasUpperRight.x,
                        &data->CanvasUpperRight.y);
+}
+
+namespace {
+
+struct DragScrollState {
+  int offsetX, offsetY;
+  int left, right, top, bottom;  // overhang of the window beyond the screen
+};
+DragScrollState g_drag;
+
+// Erases a device rectangle to the background and repaints it at once.
+void RepaintStrip(OB_Window* window, DID_Context* ctx, float x0, float y0, float x1, float y1) {
+  UT_Point a{}, b{};
+  if (!AP_ViewDeviceToWorld(window, x0, y1, &a.x, &a.y) ||
+      !AP_ViewDeviceToWorld(window, x1, y0, &b.x, &b.y))
+    return;
+  DID_EraseRect(ctx, &a, &b, 1);
+  WSYS_RepaintArea(window, 0, &a, &b, 0);
+}
+
+}  // namespace
+
+int AP_DragScroll(OB_Window* window, int dx, int dy, int* drag) {
+  AP_WindowData* data = AP_GetWindowData(window);
+  if (data == nullptr) {
+    std::printf("[AP_DragScroll] *** Can't get window data **\n");
+    return 0;
+  }
+  View v{};
+  if (drag == nullptr || !ReadView(window, &v)) return 0;
+  DID_Context* ctx = data->DrawingContext;
+  // One begin per call, balanced by the end below.
+  WSYS_BeginDraw(window, 0);
+  if (*drag == 0) {
+    g_drag = DragScrollState{};
+    DID_ReleaseBackBuffer(ctx);
+    DID_SaveWindowToOffscreen(ctx, 0);
+    DID_GetOverhang(ctx, &g_drag.left, &g_drag.right, &g_drag.top, &g_drag.bottom);
+    *drag = 1;
+  }
+  g_drag.offsetX += dx;
+  g_drag.offsetY += dy;
+  DID_BlitBackBuffer(ctx, g_drag.offsetX, g_drag.offsetY);
+  // The world point now under the window's centre pixel.
+  float ccx, ccy;
+  AP_ViewWorldToDevice(window, v.cx, v.cy, &ccx, &ccy);
+  float wx, wy;
+  AP_ViewDeviceToWorld(window, ccx - dx, ccy - dy, &wx, &wy);
+  AP_SetView(window, nullptr, &wx, &wy);
+  const float w = static_cast<float>(v.pw), h = static_cast<float>(v.ph);
+  const float X = static_cast<float>(g_drag.offsetX), Y = static_cast<float>(g_drag.offsetY);
+  auto within = [](float a, float lo, float hi) { return std::clamp(a, lo, hi); };
+  if (X > 0) {
+    RepaintStrip(window, ctx, -1, -1, within(X + 1 + g_drag.left, -1, w + 1), h + 1);
+  } else if (X < 0) {
+    RepaintStrip(window, ctx, within(w + X - 1 - g_drag.right, -1, w + 1), -1, w + 1, h + 1);
+  } else {
+    if (g_drag.left > 0)
+      RepaintStrip(window, ctx, -1, -1, within(g_drag.left + 1, -1, w + 1), h + 1);
+    if (g_drag.right > 0)
+      RepaintStrip(window, ctx, within(w - g_drag.right - 1, -1, w + 1), -1, w + 1, h + 1);
+  }
+  if (Y > 0) {
+    RepaintStrip(window, ctx, -1, -1, w + 1, within(Y + 1 + g_drag.top, -1, h + 1));
+  } else if (Y < 0) {
+    RepaintStrip(window, ctx, -1, within(h + Y - 1 - g_drag.bottom, -1, h + 1), w + 1, h + 1);
+  } else {
+    if (g_drag.top > 0) RepaintStrip(window, ctx, -1, -1, w + 1, within(g_drag.top + 1, -1, h + 1));
+    if (g_drag.bottom > 0)
+      RepaintStrip(window, ctx, -1, within(h - g_drag.bottom - 1, -1, h + 1), w + 1, h + 1);
+  }
+  WSYS_EndDraw(window, 0);
+  float ax, ay, bx, by;
+  AP_ViewDeviceToWorld(window, 0, h, &ax, &ay);
+  AP_ViewDeviceToWorld(window, w, 0, &bx, &by);
+  DID_SetClipRect(ctx, ax, ay, bx, by);
+  return 1;
 }

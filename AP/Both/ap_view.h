@@ -38,6 +38,10 @@ int AP_ZoomToNamedView(OB_Window* window, const char* name);
 int AP_ScrollPositionToCentre(OB_Window* window, int useX, int useY, int xPosition, int yPosition,
                               float* cx, float* cy);
 int AP_ScrollToPosition(OB_Window* window, int useX, int useY, int xPosition, int yPosition);
+// Pans by a pointer move of (dx, dy) pixels while dragging: the saved
+// picture moves with the pointer and only the uncovered strips are
+// repainted. `drag` is 0 at the start of a drag and marked 1 here.
+int AP_DragScroll(OB_Window* window, int dx, int dy, int* drag);
 int AP_GetVisibleDrawingBox(OB_Window* window, float* min, float* max);
 
 int AP_RedrawWindow(OB_Window* window, int immediate, const UT_Point* lowerLeft,

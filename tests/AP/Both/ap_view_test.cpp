@@ -157,6 +157,22 @@ TEST_F(ViewControl, DrawingWithoutWidthKeepsAUsableView) {
   EXPECT_GT(w, 0);
 }
 
+TEST_F(ViewControl, DragPanMovesTheCentreWithThePointer) {
+  ASSERT_EQ(AP_ZoomToFit(window_, 1), 1);
+  float w, cx0, cy0, cx, cy;
+  View(&w, &cx0, &cy0);
+  int drag = 0;
+  // The drawing follows the pointer: right and down moves the centre left
+  // and up, by the world length of the pixels moved.
+  ASSERT_EQ(AP_DragScroll(window_, 10, 0, &drag), 1);
+  EXPECT_EQ(drag, 1);
+  ASSERT_EQ(AP_DragScroll(window_, 0, 20, &drag), 1);
+  View(&w, &cx, &cy);
+  const float perPixel = w / 1024;
+  EXPECT_NEAR(cx, cx0 - 10 * perPixel, 1e-3);
+  EXPECT_NEAR(cy, cy0 + 20 * perPixel, 1e-3);
+}
+
 void PostKeyLater(HWND, UINT, uintptr_t id, DWORD) {
   KillTimer(nullptr, id);
   PostMessageA(nullptr, WM_KEYDOWN, VK_ESCAPE, 0);
