@@ -4,6 +4,7 @@
 // continuation.
 #include "platform/basic/bas_lexer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -86,8 +87,13 @@ bool IsNameChar(char c) {
 
 }  // namespace
 
-std::vector<Token> Tokenize(const char* src, size_t len) {
+std::vector<Token> Tokenize(Pool* pool, const char* src, size_t len, size_t* charged) {
   std::vector<Token> out;
+  // Tokens are charged as the vector grows, texts as they are read.
+  auto charge = [&](size_t bytes) {
+    Charge(pool, bytes);
+    *charged += bytes;
+  };
   size_t i = 0;
   unsigned line = 1;
   size_t lineStart = 0;
@@ -97,6 +103,7 @@ std::vector<Token> Tokenize(const char* src, size_t len) {
                        unsigned(std::min<size_t>(i - lineStart + 1, 65535)), msg};
   };
   auto begin = [&](TokKind k) -> Token& {
+    if (out.size() == out.capacity()) charge(std::max<size_t>(out.size(), 64) * sizeof(Token));
     out.emplace_back();
     Token& t = out.back();
     t.kind = k;
@@ -156,6 +163,7 @@ std::vector<Token> Tokenize(const char* src, size_t len) {
         }
         t.text += src[i++];
       }
+      charge(t.text.size());
       continue;
     }
     if (IsAlpha(c)) {
@@ -185,6 +193,7 @@ std::vector<Token> Tokenize(const char* src, size_t len) {
       if (suffix) key += src[k - 1], name += src[k - 1];
       t.text = std::move(key);
       t.name = std::move(name);
+      charge(2 * (k - i));
       i = k;
       continue;
     }
