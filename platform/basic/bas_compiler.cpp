@@ -2,6 +2,7 @@
 // routines, control flow, error handling and Print.
 #include "platform/basic/bas_compiler.h"
 
+#include <climits>
 #include <cstring>
 
 namespace bas {
@@ -21,6 +22,7 @@ Compiler::Compiler(const std::shared_ptr<Core>& core, std::vector<Token> toks, l
       work_(work),
       budget_(long(toks_.size()) * kStepsPerToken + 65536) {
   code_->core = core;
+  core->pool.budget = budget_;
 }
 
 // ---- tokens and errors
@@ -1023,8 +1025,8 @@ std::shared_ptr<Code> CompileSource(const std::shared_ptr<Core>& core, const cha
                                     CompileError* err) {
   Pool* pool = &core->pool;
   long work = 0;
-  const StepScope scope(pool, &work);
-  size_t charged = 0;  // the tokens, given back when compiling ends
+  const StepScope scope(pool, &work, LONG_MAX);  // the compiler sets its budget
+  size_t charged = 0;                            // the tokens, given back when compiling ends
   struct Refund {
     Pool* pool;
     size_t* charged;
@@ -1037,7 +1039,10 @@ std::shared_ptr<Code> CompileSource(const std::shared_ptr<Core>& core, const cha
   } catch (const CompileError& e) {
     *err = e;
   } catch (const bas::Error& e) {
-    *err = CompileError{e.code, 0, 0, e.message.empty() ? ErrorText(e.code) : e.message};
+    if (e.code == BAS_ERR_STEP_BUDGET)
+      *err = CompileError{BAS_ERR_TOO_LARGE, 0, 0, "Script too complex to compile"};
+    else
+      *err = CompileError{e.code, 0, 0, e.message.empty() ? ErrorText(e.code) : e.message};
   } catch (const std::bad_alloc&) {
     *err = CompileError{BAS_ERR_NO_MEMORY, 0, 0, "Out of memory"};
   } catch (const std::exception& e) {

@@ -488,6 +488,8 @@ Value Compiler::ConstExpr() {
     // Constants are made in the instance's memory and string space.
     if (e.code == BAS_ERR_NO_MEMORY || e.code == BAS_ERR_STRING_SPACE)
       ErrorAt(at, e.code, ErrorText(e.code));
+    if (e.code == BAS_ERR_STEP_BUDGET)
+      ErrorAt(at, BAS_ERR_TOO_LARGE, "Script too complex to compile");
     ErrorAt(at, BAS_ERR_CONSTANT, std::string("Constant expression: ") + ErrorText(e.code));
   }
   code_->ops.resize(mark);

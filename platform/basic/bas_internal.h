@@ -49,25 +49,36 @@ struct Pool {
   size_t memUsed = 0;
   size_t memCap = size_t(64) << 20;
   long* steps = nullptr;  // step count of the running thread or compile
+  long budget = 0;        // and its budget: taking memory past it fails
 };
 constexpr size_t kBytesPerStep = 32;  // bytes copied or cleared in the time of one statement
-// Charges bytes (Out of memory past the limit) and the work of making them.
+// Charges bytes (Out of memory past the limit) and the work of making them
+// (a final step-budget error past the budget).
 void Charge(Pool* pool, size_t bytes);
 void Uncharge(Pool* pool, size_t bytes);
 inline void Work(Pool* pool, size_t bytes) {
   if (pool && pool->steps) *pool->steps += long(bytes / kBytesPerStep);
 }
-// Points the pool's step count at a run or compile while it lives.
+// Points the pool's step count and budget at a run or compile while it
+// lives.
 class StepScope {
  public:
-  StepScope(Pool* pool, long* steps) : pool_(pool), saved_(pool->steps) { pool->steps = steps; }
-  ~StepScope() { pool_->steps = saved_; }
+  StepScope(Pool* pool, long* steps, long budget)
+      : pool_(pool), saved_(pool->steps), savedBudget_(pool->budget) {
+    pool->steps = steps;
+    pool->budget = budget;
+  }
+  ~StepScope() {
+    pool_->steps = saved_;
+    pool_->budget = savedBudget_;
+  }
   StepScope(const StepScope&) = delete;
   StepScope& operator=(const StepScope&) = delete;
 
  private:
   Pool* pool_;
   long* saved_;
+  long savedBudget_;
 };
 
 // Reference-counted string; pool null for the constants of compiled code.

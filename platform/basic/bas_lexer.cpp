@@ -85,12 +85,13 @@ bool IsNameChar(char c) {
   return IsAlpha(c) || IsDigit(c) || c == '_';
 }
 
-}  // namespace
-
-std::vector<Token> Tokenize(Pool* pool, const char* src, size_t len, size_t* charged) {
-  std::vector<Token> out;
-  // Tokens are charged as the vector grows, texts as they are read.
+// One pass over the source: into out, or (out null) only counting the
+// tokens in *count, so that their memory is charged before it is taken.
+void Scan(Pool* pool, const char* src, size_t len, std::vector<Token>* out, size_t* count,
+          size_t* charged) {
+  Token scratch;
   auto charge = [&](size_t bytes) {
+    if (!out) return;
     Charge(pool, bytes);
     *charged += bytes;
   };
@@ -103,9 +104,9 @@ std::vector<Token> Tokenize(Pool* pool, const char* src, size_t len, size_t* cha
                        unsigned(std::min<size_t>(i - lineStart + 1, 65535)), msg};
   };
   auto begin = [&](TokKind k) -> Token& {
-    if (out.size() == out.capacity()) charge(std::max<size_t>(out.size(), 64) * sizeof(Token));
-    out.emplace_back();
-    Token& t = out.back();
+    ++*count;
+    if (out) out->emplace_back();
+    Token& t = out ? out->back() : (scratch = Token{});
     t.kind = k;
     t.line = uint16_t(std::min(line, 65535u));
     t.col = uint16_t(std::min<size_t>(i - lineStart + 1, 65535));
@@ -278,6 +279,19 @@ std::vector<Token> Tokenize(Pool* pool, const char* src, size_t len, size_t* cha
   }
   begin(TK_EOL);
   begin(TK_EOF);
+}
+
+}  // namespace
+
+std::vector<Token> Tokenize(Pool* pool, const char* src, size_t len, size_t* charged) {
+  size_t count = 0;
+  Scan(pool, src, len, nullptr, &count, charged);
+  Charge(pool, count * sizeof(Token));
+  *charged += count * sizeof(Token);
+  std::vector<Token> out;
+  out.reserve(count);
+  count = 0;
+  Scan(pool, src, len, &out, &count, charged);
   return out;
 }
 

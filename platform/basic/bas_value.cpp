@@ -50,17 +50,20 @@ const char* ErrorText(int code) {
 
 // ---- memory
 
+// Taking or giving back a block costs a step or two beside its bytes.
 void Charge(Pool* pool, size_t bytes) {
   if (!pool) return;
   if (bytes > pool->memCap - std::min(pool->memUsed, pool->memCap)) Fail(BAS_ERR_NO_MEMORY);
+  Work(pool, bytes + 2 * kBytesPerStep);
+  // Statements that make many values at once stop inside, at the budget.
+  if (pool->steps && *pool->steps > pool->budget) throw Error{BAS_ERR_STEP_BUDGET, {}, true};
   pool->memUsed += bytes;
-  Work(pool, bytes);
 }
 
 void Uncharge(Pool* pool, size_t bytes) {
   if (!pool) return;
   pool->memUsed -= std::min(bytes, pool->memUsed);
-  Work(pool, bytes);
+  Work(pool, bytes + kBytesPerStep);
 }
 
 // ---- strings

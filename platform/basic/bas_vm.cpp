@@ -665,7 +665,7 @@ int Execute(Thread& th) {
   th.errMsg.clear();
   th.raised = 0;
   th.line = th.col = 0;
-  const StepScope scope(th.pool(), &th.steps);
+  const StepScope scope(th.pool(), &th.steps, th.core->stepBudget);
   bool entered = false;
   for (;;) {
     int code = 0;

@@ -566,27 +566,27 @@ TEST_F(Host, ErrorRaisedFromIdleStopsTheScriptAtOnce) {
 TEST_F(Host, MemoryLimitCountsEveryValueAndGivesItBack) {
   EXPECT_FALSE(BAS_SetOption(g_inst, BAS_OPT_MEMORY_LIMIT, 1000, nullptr));
   EXPECT_FALSE(BAS_SetOption(g_inst, BAS_OPT_MEMORY_LIMIT, 8L << 30, nullptr));
-  ASSERT_TRUE(BAS_SetOption(g_inst, BAS_OPT_MEMORY_LIMIT, 16L << 20, nullptr));
-  // About 14 MB in records, strings, array copies, frames and ReDim: runs
-  // again and again only when all of it is given back.
-  const std::string body =
-      "Dim a(40000) As Rec, b() As Rec, i\nFor i = 0 To 40000 Step 100\na(i).s = String(50, "
-      "\"x\")\nNext\n"
-      "b = a\nReDim c(20000)\nc(1) = a\nErase c\nPrint Deep(20); UBound(b)\nEnd Sub\n"
-      "Function Deep(n)\nDim w(1000)\nIf n > 0 Then Deep = Deep(n - 1) + 1\nEnd Function\n";
-  const std::string src = "Type Rec\nx As Double\ns As String\nEnd Type\nSub Main\n" + body;
-  for (int k = 0; k < 5; ++k) {
+  ASSERT_TRUE(BAS_SetOption(g_inst, BAS_OPT_MEMORY_LIMIT, 4L << 20, nullptr));
+  // About 3.5 MB in records, strings, array copies, frames and ReDim.
+  const std::string rec = "Type Rec\nx As Double\ns As String\nEnd Type\nSub Main\n";
+  const std::string src =
+      rec +
+      "Dim a(10000) As Rec, b() As Rec, i\nFor i = 0 To 10000 Step 100\na(i).s = String(50, "
+      "\"x\")\nNext\nb = a\nReDim c(5000)\nc(1) = a\nErase c\nPrint Deep(20); UBound(b)\n"
+      "End Sub\nFunction Deep(n)\nDim w(1000)\nIf n > 0 Then Deep = Deep(n - 1) + 1\n"
+      "End Function\n";
+  for (int k = 0; k < 3; ++k) {
     const BasResult r = BasRun(src, g_inst);
     ASSERT_EQ(r.compileError, 0) << r.message;
     ASSERT_EQ(r.runError, 0) << "run " << k << ": " << r.message;
-    EXPECT_EQ(r.out, " 20  40000 \n");
+    EXPECT_EQ(r.out, " 20  10000 \n");
   }
-  const BasResult big = BasRun("Type Rec\nx As Double\ns As String\nEnd Type\nSub Main\n" +
-                                   std::string("Dim a(150000) As Rec\nEnd Sub\n"),
-                               g_inst);
+  const BasResult big = BasRun(rec + "Dim a(40000) As Rec\nEnd Sub\n", g_inst);
   EXPECT_EQ(big.runError, BAS_ERR_NO_MEMORY);
   EXPECT_EQ(big.message, "Out of memory");
-  EXPECT_EQ(BasRun(src, g_inst).runError, 0);
+  // All of it was given back: the smallest limits fit.
+  EXPECT_TRUE(BAS_SetOption(g_inst, BAS_OPT_MEMORY_LIMIT, 1L << 20, nullptr));
+  EXPECT_TRUE(BAS_SetOption(g_inst, BAS_OPT_STRING_SPACE, 4096, nullptr));
 }
 
 // Print keeps its column past 2^31 characters: the comma still moves to
