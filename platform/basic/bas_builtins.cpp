@@ -135,6 +135,8 @@ constexpr size_t kSearchCost = kBytesPerStep / 2;
 // in the lengths, which it charges.
 size_t Find(Pool* pool, std::string_view s, std::string_view f, size_t from) {
   if (from > s.size()) return std::string_view::npos;
+  if (f.empty()) return from;
+  if (s.size() - from < f.size()) return std::string_view::npos;  // also: s has no data
   Work(pool, (s.size() - from + f.size()) * kSearchCost);
   const void* p = memmem(s.data() + from, s.size() - from, f.data(), f.size());
   return p ? size_t(static_cast<const char*>(p) - s.data()) : std::string_view::npos;

@@ -164,6 +164,11 @@ const Case kPrograms[] = {
      "Print InStr(\"hello\", \"l\"); InStr(4, \"hello\", \"l\"); InStr(\"a\", \"z\"); "
      "InStrRev(\"hello\", \"l\"); StrComp(\"a\", \"B\"); StrComp(\"a\", \"A\", 1)",
      " 3  4  0  4  1  0 \n"},
+    // Found by fuzzing: searches in and for empty strings.
+    {"search_empty",
+     "Dim e As String\nPrint InStr(e, \"a\"); InStr(\"a\", e); InStr(e, e); InStrRev(e, \"a\"); "
+     "InStrRev(\"a\", e); \"[\" & Replace(e, \"a\", \"b\") & \"]\"",
+     " 0  1  1  0  2 []\n"},
     {"case_trim",
      "Print UCase(\"aB\"); LCase(\"aB\"); \"[\" & LTrim(\"  x \") & \"]\"; \"[\" & RTrim(\" x  \") "
      "& \"]\"; \"[\" & Trim(\"  x  \") & \"]\"",
