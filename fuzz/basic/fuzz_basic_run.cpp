@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr long kStandardSteps = 2000000;
+constexpr long kStandardSteps = 1000000;
 
 void Host(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
   switch (routine) {

@@ -16,8 +16,10 @@
 // and loop turns, and charges statements that copy, clear, search or make
 // strings, arrays and records by their size, so that it bounds time. The
 // memory limit counts every string, array, record and frame of an
-// instance's scripts and the work of compiling. Compiling has a budget of
-// its own, linear in the source length, and sources are capped in size.
+// instance's scripts and the tokens of a compile; the string constants of
+// compiled code count in the string space and the memory while the code
+// lives. Compiling has a budget of its own, linear in the source length,
+// and sources are capped in size.
 // Every failure is a compile error or a run-time error with code, line and
 // column. No exception leaves these functions; nothing prints.
 #pragma once
@@ -51,12 +53,11 @@ enum {
 // Error codes. Run-time errors below 10000, compile errors from 10000 on.
 enum {
   BAS_OK = 0,
-  BAS_ERR_INVALID_CALL = 5,  // invalid procedure call or argument
-  BAS_ERR_OVERFLOW = 6,      // number out of its type's range
-  BAS_ERR_NO_MEMORY = 7,     // past the memory limit, or allocation failed
-  BAS_ERR_SUBSCRIPT = 9,     // subscript out of range, array not dimensioned
-  BAS_ERR_ARRAY_LOCKED =
-      10,  // array changed while an element is passed by reference or the host locks it
+  BAS_ERR_INVALID_CALL = 5,   // invalid procedure call or argument
+  BAS_ERR_OVERFLOW = 6,       // number out of its type's range
+  BAS_ERR_NO_MEMORY = 7,      // past the memory limit, or allocation failed
+  BAS_ERR_SUBSCRIPT = 9,      // subscript out of range, array not dimensioned
+  BAS_ERR_ARRAY_LOCKED = 10,  // array changed while an element is passed ByRef or locked
   BAS_ERR_DIVISION_BY_ZERO = 11,
   BAS_ERR_TYPE_MISMATCH = 13,
   BAS_ERR_STRING_SPACE = 14,  // string space exhausted
