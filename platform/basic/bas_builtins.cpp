@@ -128,8 +128,8 @@ std::string_view View(const Value& v, std::string& tmp) {
 }
 
 // Searching costs up to a few nanoseconds a byte on adversarial texts:
-// about one step for every two bytes searched.
-constexpr size_t kSearchCost = kBytesPerStep / 2;
+// about one step a byte searched.
+constexpr size_t kSearchCost = kBytesPerStep;
 
 // The first place of f in s at or after from (npos: none), in time linear
 // in the lengths, which it charges.

@@ -13,6 +13,8 @@ constexpr size_t kMaxOps = 1u << 24;  // code words
 // Compile steps per token: each token is read once or twice and an operand
 // descends the fourteen precedence levels; the rest is headroom.
 constexpr long kStepsPerToken = 64;
+// Besides: the work of folding constants, bounded by the string space.
+constexpr long kHeadroom = 1L << 20;
 }  // namespace
 
 Compiler::Compiler(const std::shared_ptr<Core>& core, std::vector<Token> toks, long* work)
@@ -20,7 +22,7 @@ Compiler::Compiler(const std::shared_ptr<Core>& core, std::vector<Token> toks, l
       code_(std::make_shared<Code>()),
       toks_(std::move(toks)),
       work_(work),
-      budget_(long(toks_.size()) * kStepsPerToken + 65536) {
+      budget_(long(toks_.size()) * kStepsPerToken + kHeadroom) {
   code_->core = core;
   core->pool.budget = budget_;
 }

@@ -12,9 +12,10 @@
 // The engine is safe by construction: no built-in reaches files, processes,
 // connections or the environment; a step budget, a recursion limit, a cap on
 // nested runs, a memory limit, a string-space cap and an array-size cap stop
-// runaway scripts with a run-time error. The step budget counts statements
-// and loop turns, and charges statements that copy, clear, search or make
-// strings, arrays and records by their size, so that it bounds time. The
+// runaway scripts with a run-time error. The step budget counts statements,
+// loop turns and every 4 operations run, and charges statements that copy,
+// clear, search or make strings, arrays and records by their size, so that
+// it bounds time. The
 // memory limit counts every string, array, record and frame of an
 // instance's scripts and the tokens of a compile; the string constants of
 // compiled code count in the string space and the memory while the code
@@ -89,7 +90,7 @@ enum {
   BAS_OPT_COMPILE_ERROR = 7,  // pointer: BAS_CompileErrorProc
   BAS_OPT_IDLE = 10,          // pointer: BAS_IdleProc, called every 256 steps of threads that ask
   BAS_OPT_OUTPUT = 15,        // pointer: BAS_OutputProc
-  BAS_OPT_STEP_BUDGET = 40,   // value: statements and loop turns a thread may run (> 0)
+  BAS_OPT_STEP_BUDGET = 40,   // value: steps a thread may run (> 0; see above)
   BAS_OPT_ARRAY_LIMIT = 41,   // value: elements an array may hold (> 0)
   BAS_OPT_MEMORY_LIMIT = 42,  // value: bytes of the instance's memory; refused outside 1 MB..4 GB
 };

@@ -51,7 +51,9 @@ struct Pool {
   long* steps = nullptr;  // step count of the running thread or compile
   long budget = 0;        // and its budget: taking memory past it fails
 };
-constexpr size_t kBytesPerStep = 32;  // bytes copied or cleared in the time of one statement
+// Bytes of fresh memory made, copied or cleared in the time of the
+// cheapest statement (page faults included).
+constexpr size_t kBytesPerStep = 8;
 // Charges bytes (Out of memory past the limit) and the work of making them
 // (a final step-budget error past the budget).
 void Charge(Pool* pool, size_t bytes);

@@ -604,9 +604,20 @@ static Value Logical(int op, const Value& a, const Value& b) {
 Value BinaryOp(Pool* pool, int op, const Value& a, const Value& b) {
   switch (op) {
     case OP_CAT: {
-      std::string s = ToText(a);
-      s += ToText(b);
-      return StrValue(pool, s);
+      // Straight into the new string: one copy of each side.
+      std::string ta, tb;
+      if (a.t != T_STRING) ta = ToText(a);
+      if (b.t != T_STRING) tb = ToText(b);
+      const char* pa = a.t == T_STRING ? (a.s ? a.s->data : "") : ta.data();
+      const char* pb = b.t == T_STRING ? (b.s ? b.s->data : "") : tb.data();
+      const size_t na = a.t == T_STRING ? (a.s ? a.s->len : 0) : ta.size();
+      const size_t nb = b.t == T_STRING ? (b.s ? b.s->len : 0) : tb.size();
+      if (na + nb == 0) return Value::String(nullptr);
+      Str* s = NewStr(pool, pa, na, nb);
+      std::memcpy(s->data + na, pb, nb);
+      s->len = uint32_t(na + nb);
+      s->data[na + nb] = 0;
+      return Value::String(s);
     }
     case OP_EQ:
       return Value::Bool(Compare(a, b) == 0);

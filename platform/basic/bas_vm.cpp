@@ -249,8 +249,13 @@ void Loop(Thread& th) {
   // Steps charged for work count too, so the idle call comes when the
   // count passes a multiple of 256.
   long idleAt = (th.steps | 255) + 1;
+  // A statement may hold any number of operations: every 4 operations run
+  // cost a step besides the statement's own.
+  long opsRun = 0;
   auto step = [&]() {
-    if (++th.steps > budget) throw Error{BAS_ERR_STEP_BUDGET, {}, true};
+    th.steps += 1 + (opsRun >> 2);
+    opsRun &= 3;
+    if (th.steps > budget) throw Error{BAS_ERR_STEP_BUDGET, {}, true};
     if (th.steps >= idleAt) {
       idleAt = (th.steps | 255) + 1;
       if (th.idle && th.core->idle) {
@@ -262,6 +267,7 @@ void Loop(Thread& th) {
   load();
   for (;;) {
     const int32_t op = ops[pc];
+    ++opsRun;
     switch (op) {
       case OP_LINE:
         f->curStmt = pc;

@@ -602,6 +602,7 @@ TEST(HostPrint, ColumnPastTwoGigacharacters) {
                                     : std::string(text, size_t(std::min(length, 16L)));
                 }));
   ASSERT_TRUE(BAS_SetOption(inst, BAS_OPT_STRING_SPACE, 32L << 20, nullptr));
+  ASSERT_TRUE(BAS_SetOption(inst, BAS_OPT_STEP_BUDGET, 1L << 30, nullptr));  // output costs steps
   BasCurrent() = BasResult{};
   const BasResult r = BasRun(
       "Sub Main\nDim s As String, i\ns = Space(16777216)\nFor i = 1 To 130\nPrint s;\nNext\n"

@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr long kStepBudget = 2000000;
-constexpr long kMemoryLimit = 16L << 20;
+constexpr long kStepBudget = 1000000;
+constexpr long kMemoryLimit = 4L << 20;
 constexpr unsigned kTimeLimit = 30;   // seconds of wall time before the child is killed
 constexpr long kChildGrowthMb = 512;  // memory the child may gain
 
@@ -130,9 +130,9 @@ std::string NestedTypes() {
 // A type too wide to look members up in by name within the compile budget.
 std::string WideType() {
   std::string s = "Type W\n";
-  for (int k = 0; k < 20000; ++k) s += "m" + std::to_string(k) + " As Integer\n";
+  for (int k = 0; k < 5000; ++k) s += "m" + std::to_string(k) + " As Integer\n";
   s += "End Type\nSub Main\nDim w As W\n";
-  return s + Repeat("w.m19999 = 1\n", 2000) + "End Sub\n";
+  return s + Repeat("w.m4999 = 1\n", 1000) + "End Sub\n";
 }
 
 std::string ConstantChain() {
@@ -157,19 +157,19 @@ const Case kCases[] = {
     {"array_copies",
      [] {
        return std::string(
-           "Sub Main\nDim a(1000000), b(1000), i\nFor i = 0 To 1000\nb(i) = a\nNext\nEnd Sub\n");
+           "Sub Main\nDim a(100000), b(1000), i\nFor i = 0 To 1000\nb(i) = a\nNext\nEnd Sub\n");
      },
      false, BAS_ERR_NO_MEMORY},
     {"recursion_with_arrays",
      [] {
-       return std::string("Sub R(n)\nDim a(100000)\nR n + 1\nEnd Sub\nSub Main\nR 0\nEnd Sub\n");
+       return std::string("Sub R(n)\nDim a(20000)\nR n + 1\nEnd Sub\nSub Main\nR 0\nEnd Sub\n");
      },
      false, BAS_ERR_NO_MEMORY},
     {"constant_chain", [] { return ConstantChain(); }, true, BAS_ERR_STRING_SPACE},
     {"redim_loop",
      [] {
        return std::string(
-           "Sub Main\nDim a(), i\nFor i = 1 To 2000\nReDim a(300000)\nNext\nEnd Sub\n");
+           "Sub Main\nDim a(), i\nFor i = 1 To 2000\nReDim a(50000)\nNext\nEnd Sub\n");
      },
      false, BAS_ERR_STEP_BUDGET},
     {"long_instr",
@@ -186,6 +186,9 @@ const Case kCases[] = {
            "Sub Main\nDim s As String, t As String\ns = Space(400000)\nt = Space(400000)\n"
            "Do While s = t\nLoop\nEnd Sub\n");
      },
+     false, BAS_ERR_STEP_BUDGET},
+    {"long_statement",
+     [] { return "Sub Main\nDim a, x\nDo\nx = a" + Repeat(" + a", 5000) + "\nLoop\nEnd Sub\n"; },
      false, BAS_ERR_STEP_BUDGET},
     {"oversized_source",
      [] { return "Sub Main\n" + Repeat("a = 1\n", (BAS_MAX_SOURCE / 6) + 1) + "End Sub\n"; }, true,
