@@ -208,6 +208,7 @@ void AppendInPlace(Thread& th, Value& cell, const Value& v) {
     add = tmp.data();
     n = tmp.size();
   }
+  Work(th.pool(), n);
   Str* s = cell.s;
   const size_t len = s ? s->len : 0;
   if (s && s->rc == 1 && s->pool && len + n <= s->cap && s != v.s) {
