@@ -374,6 +374,7 @@ bool Compiler::CallRoutine(const Token& nt, bool want, bool parens) {
         Args(&info, true);
         if (AtStatementEnd()) return int(info.size());
       } catch (const CompileError&) {
+        primed_ = false;
       }
       pos_ = markTok;
       code_->ops.resize(markCode);
