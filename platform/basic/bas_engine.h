@@ -12,17 +12,16 @@
 // The engine is safe by construction: no built-in reaches files, processes,
 // connections or the environment; a step budget, a recursion limit, a cap on
 // nested runs, a memory limit, a string-space cap and an array-size cap stop
-// runaway scripts with a run-time error. The step budget counts statements,
-// loop turns and every 4 operations run, and charges statements that copy,
-// clear, search or make strings, arrays and records by their size, so that
-// it bounds time. The
-// memory limit counts every string, array, record and frame of an
-// instance's scripts and the tokens of a compile; the string constants of
-// compiled code count in the string space and the memory while the code
-// lives. Compiling has a budget of its own, linear in the source length,
-// and sources are capped in size.
-// Every failure is a compile error or a run-time error with code, line and
-// column. No exception leaves these functions; nothing prints.
+// runaway scripts with a run-time error. Each statement, loop turn and
+// operation run costs a step, and statements that copy, clear, search or
+// make strings, arrays and records cost steps by their size, so that the
+// budget bounds time. The memory limit counts every string, array, record
+// and frame of an instance's scripts and the tokens of a compile; the string
+// constants of compiled code count in the string space and the memory while
+// the code lives. Compiling has a budget of its own, linear in the source
+// length, and sources are capped in size. Every failure is a compile error
+// or a run-time error with code, line and column. No exception leaves these
+// functions; nothing prints.
 #pragma once
 
 #include <cstddef>

@@ -61,18 +61,26 @@ void Uncharge(Pool* pool, size_t bytes);
 inline void Work(Pool* pool, size_t bytes) {
   if (pool && pool->steps) *pool->steps += long(bytes / kBytesPerStep);
 }
+// The step count of the run or compile on this thread, for work done where
+// no pool is at hand (reading numbers from texts).
+extern thread_local long* tWorkSteps;
+inline void Work(size_t bytes) {
+  if (tWorkSteps) *tWorkSteps += long(bytes / kBytesPerStep);
+}
 // Points the pool's step count and budget at a run or compile while it
 // lives.
 class StepScope {
  public:
   StepScope(Pool* pool, long* steps, long budget)
-      : pool_(pool), saved_(pool->steps), savedBudget_(pool->budget) {
+      : pool_(pool), saved_(pool->steps), savedBudget_(pool->budget), savedThread_(tWorkSteps) {
     pool->steps = steps;
     pool->budget = budget;
+    tWorkSteps = steps;
   }
   ~StepScope() {
     pool_->steps = saved_;
     pool_->budget = savedBudget_;
+    tWorkSteps = savedThread_;
   }
   StepScope(const StepScope&) = delete;
   StepScope& operator=(const StepScope&) = delete;
@@ -81,6 +89,7 @@ class StepScope {
   Pool* pool_;
   long* saved_;
   long savedBudget_;
+  long* savedThread_;
 };
 
 // Reference-counted string; pool null for the constants of compiled code.

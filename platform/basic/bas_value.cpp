@@ -259,10 +259,13 @@ Value MakeCell(Pool* pool, const SlotDecl& d) {
 
 // ---- numbers and texts
 
+thread_local long* tWorkSteps = nullptr;
+
 bool ParseNumber(const char* s, size_t n, double* out) {
   // No number is written with this many characters; refusing longer texts
-  // keeps conversions, which statements do without charge, cheap.
+  // keeps conversions cheap.
   if (n > 4096) return false;
+  Work(n);
   size_t i = 0;
   while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
   while (n > i && (s[n - 1] == ' ' || s[n - 1] == '\t')) --n;

@@ -250,12 +250,12 @@ void Loop(Thread& th) {
   // Steps charged for work count too, so the idle call comes when the
   // count passes a multiple of 256.
   long idleAt = (th.steps | 255) + 1;
-  // A statement may hold any number of operations: every 4 operations run
-  // cost a step besides the statement's own.
+  // A statement may hold any number of operations: each costs a step
+  // besides the statement's own.
   long opsRun = 0;
   auto step = [&]() {
-    th.steps += 1 + (opsRun >> 2);
-    opsRun &= 3;
+    th.steps += 1 + opsRun;
+    opsRun = 0;
     if (th.steps > budget) throw Error{BAS_ERR_STEP_BUDGET, {}, true};
     if (th.steps >= idleAt) {
       idleAt = (th.steps | 255) + 1;

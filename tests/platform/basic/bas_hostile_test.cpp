@@ -190,6 +190,12 @@ const Case kCases[] = {
     {"long_statement",
      [] { return "Sub Main\nDim a, x\nDo\nx = a" + Repeat(" + a", 5000) + "\nLoop\nEnd Sub\n"; },
      false, BAS_ERR_STEP_BUDGET},
+    {"long_number_texts",
+     [] {
+       return std::string(
+           "Sub Main\nDim s, x\ns = String(4000, \"1\")\nDo\nx = s + s + s + s\nLoop\nEnd Sub\n");
+     },
+     false, BAS_ERR_STEP_BUDGET},
     {"oversized_source",
      [] { return "Sub Main\n" + Repeat("a = 1\n", (BAS_MAX_SOURCE / 6) + 1) + "End Sub\n"; }, true,
      BAS_ERR_TOO_LARGE},
