@@ -106,7 +106,8 @@ void Scan(Pool* pool, const char* src, size_t len, std::vector<Token>* out, size
   auto begin = [&](TokKind k) -> Token& {
     ++*count;
     if (out) out->emplace_back();
-    Token& t = out ? out->back() : (scratch = Token{});
+    Token& t = out ? out->back() : scratch;
+    if (!out) scratch.text.clear();
     t.kind = k;
     t.line = uint16_t(std::min(line, 65535u));
     t.col = uint16_t(std::min<size_t>(i - lineStart + 1, 65535));

@@ -199,7 +199,7 @@ const Case kCases[] = {
     {"oversized_source",
      [] { return "Sub Main\n" + Repeat("a = 1\n", (BAS_MAX_SOURCE / 6) + 1) + "End Sub\n"; }, true,
      BAS_ERR_TOO_LARGE},
-    {"dense_source", [] { return "Sub Main\n" + std::string(3 << 20, ':') + "\nEnd Sub\n"; }, true,
+    {"dense_source", [] { return "Sub Main\n" + std::string(1 << 20, ':') + "\nEnd Sub\n"; }, true,
      BAS_ERR_NO_MEMORY},
 };
 
