@@ -73,3 +73,7 @@ int BSH_TextToInt(std::string_view text);
 struct BshContext;
 void BSH_ExpandVariables(BshContext* context, std::string_view text, bool substitute,
                          std::string* out);
+
+// Runs text inside a run its caller has entered (BSH_EnterRun) with the
+// trust that entry returned.
+int BSH_RunEntered(BshContext* context, int trust, const char* text);

@@ -500,14 +500,19 @@ int BSH_Run(BshContext* context, const char* text) {
 
 int BSH_RunWithTrust(BshContext* context, int trust, const char* text) {
   if (!context || !text) return 0;
+  const int effective = BSH_EnterRun(trust, "BSH_Run");
+  if (effective < 0) return 0;
+  RunScope scope;  // leaving may carry out an exit: nothing runs after it
+  return BSH_RunEntered(context, effective, text);
+}
+
+int BSH_RunEntered(BshContext* context, int trust, const char* text) {
+  if (!context || !text) return 0;
   const char* start = text;
   while (IsSpace(static_cast<unsigned char>(*start))) ++start;
   if (!*start) return 1;
   size_t n = std::strlen(start);
   while (n > 0 && IsSpace(static_cast<unsigned char>(start[n - 1]))) --n;
-  const int effective = BSH_EnterRun(trust, "BSH_Run");
-  if (effective < 0) return 0;
-  RunScope scope;  // declared first: leaving may carry out an exit
   try {
     std::string source(start, n);
     source.push_back('\n');
@@ -517,7 +522,7 @@ int BSH_RunWithTrust(BshContext* context, int trust, const char* text) {
       std::fputs(message, stderr);
       return 0;
     }
-    const bool restricted = effective == BSH_TRUST_RESTRICTED;
+    const bool restricted = trust == BSH_TRUST_RESTRICTED;
     if (restricted && !CommandsOnly(list)) {
       std::fputs("[BSH_Run] ***Only commands may run here***\n", stderr);
       return 0;
