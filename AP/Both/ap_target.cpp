@@ -277,6 +277,8 @@ int AP_ExecuteForWindow(OB_Window* window, const char* text) {
 int AP_ExecuteForWindowWithTrust(OB_Window*, int trust, const char* text) {
   BshContext* context = AP_GetCommandContext();
   if (!context) return 0;
+  // An exit asked for by the text waits until the queued requests ran too.
+  BSH_HoldExit();
   int result = 0;
   const char* dialog = AP_GetModalDialogName();
   if (dialog && *dialog) {
@@ -288,6 +290,7 @@ int AP_ExecuteForWindowWithTrust(OB_Window*, int trust, const char* text) {
     result = AP_ExecuteCommandWithTrust(context, trust, text);
   }
   AP_RunQueuedCommands();
+  BSH_LeaveRun();
   return result;
 }
 
