@@ -6,7 +6,7 @@
 
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_view.h"
-#include "AP/Both/ap_window_pending.h"
+#include "AP/Both/ap_target.h"
 #include "platform/help/help_api.h"
 #include "platform/win32/user_api.h"
 #include "platform/win32/user_ui.h"
