@@ -62,14 +62,8 @@ int ZXCMD_SaveWindow(BshContext*, int, char**) {
 int ZXCMD_BoxVis(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_BoxVis");
 }
-int ZXCMD_DisplayWindow(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_DisplayWindow");
-}
 int ZXCMD_OpenMagnifier(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_OpenMagnifier");
-}
-int ZXCMD_Pan(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_Pan");
 }
 int ZXCMD_RotateWindow(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_RotateWindow");
@@ -83,10 +77,6 @@ int ZXCMD_SetMagnifier(BshContext*, int, char**) {
 int ZXCMD_TransformView(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_TransformView");
 }
-int ZXCMD_Zoom(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_Zoom");
-}
-
 // Replaced by the window commands.
 int ZXCMD_HideWindow(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_HideWindow");

@@ -1,0 +1,83 @@
+// The view commands "zoom", "pan" and "displaywindow".
+
+#include <cstdio>
+
+#include "AP/Both/ap_target.h"
+#include "AP/Both/ap_view.h"
+#include "commands/zx_commands.h"
+#include "foundation/ut_option.h"
+#include "foundation/wsys.h"
+
+namespace {
+
+// The target window when it is a graphics window (modes 2 to 8).
+OB_Window* GraphicsTarget(const char* handler) {
+  OB_Window* window = nullptr;
+  const int mode = AP_GetTargetWindow(&window, nullptr);
+  if (window == nullptr || mode < 2 || mode > 8) {
+    std::printf("[%s] ***Can't get current target window***\n", handler);
+    std::fflush(stdout);
+    return nullptr;
+  }
+  return window;
+}
+
+}  // namespace
+
+// The first option found decides. The box form without option needs the
+// interactive box prompt, which comes with the prompt engine.
+int ZXCMD_Zoom(BshContext*, int argc, char** argv) {
+  OB_Window* window = GraphicsTarget("ZXCMD_Zoom");
+  if (window == nullptr) return 0;
+  if (UT_HasOption("fit", 1, &argc, argv)) {
+    AP_ZoomToFit(window, UT_HasOption("exact", 5, &argc, argv));
+  } else if (UT_HasOption("page", 1, &argc, argv)) {
+    AP_ZoomToPage(window);
+  } else if (UT_HasOption("increment", 3, &argc, argv)) {
+    float value = 0;
+    const int got = UT_GetOption("%f", "increment", 3, &value, 0, &argc, argv);
+    if (got == 1) {
+      if (value >= 1.01f && value <= 2.0f) AP_ChangeZoomIncrement(window, &value);
+    } else if (got == 0) {
+      AP_ChangeZoomIncrement(window, nullptr);
+    }
+  } else if (UT_HasOption("in", 1, &argc, argv)) {
+    AP_ZoomStep(window, 0);
+  } else if (UT_HasOption("out", 1, &argc, argv)) {
+    AP_ZoomStep(window, 1);
+  } else if (UT_HasOption("sheet", 5, &argc, argv)) {
+    char name[256] = "";
+    const int got = UT_GetOption("%s", "sheet", 5, name, sizeof name, &argc, argv);
+    AP_ZoomToSheet(window, got == 1 ? name : nullptr);
+  } else if (UT_HasOption("viewport", 1, &argc, argv)) {
+    char name[256] = "";
+    if (UT_GetOption("%s", "viewport", 1, name, sizeof name, &argc, argv) == 1)
+      AP_ZoomToNamedView(window, name);
+  }
+  return 1;
+}
+
+// A step form moves the view by a fraction of its width; the drag form
+// needs the drag prompt, which comes with the prompt engine.
+int ZXCMD_Pan(BshContext*, int argc, char** argv) {
+  OB_Window* window = GraphicsTarget("ZXCMD_Pan");
+  if (window == nullptr) return 0;
+  float increment = 0.5f, value = 0;
+  if (UT_GetOption("%f", "increment", 3, &value, 0, &argc, argv) == 1 && value >= 0.01f &&
+      value <= 1.0f)
+    increment = value;
+  const float h = (UT_TakeFlag("left", 1, &argc, argv) ? increment : 0) -
+                  (UT_TakeFlag("right", 1, &argc, argv) ? increment : 0);
+  const float v = (UT_TakeFlag("up", 1, &argc, argv) ? increment : 0) -
+                  (UT_TakeFlag("down", 1, &argc, argv) ? increment : 0);
+  if (h == 0 && v == 0) return 0;
+  WSYS_ScrollView(window, static_cast<int>(h * 100), static_cast<int>(v * 100));
+  return 1;
+}
+
+int ZXCMD_DisplayWindow(BshContext*, int, char**) {
+  OB_Window* window = GraphicsTarget("ZXCMD_DisplayWindow");
+  if (window == nullptr) return 0;
+  AP_RedrawWindow(window, 1, nullptr, nullptr, 0);
+  return 1;
+}
