@@ -71,9 +71,6 @@ int ZXCMD_RotateWindow(BshContext*, int, char**) {
 int ZXCMD_SetDisplay(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_SetDisplay");
 }
-int ZXCMD_SetMagnifier(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SetMagnifier");
-}
 int ZXCMD_TransformView(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_TransformView");
 }

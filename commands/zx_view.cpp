@@ -1,7 +1,9 @@
-// The view commands "zoom", "pan" and "displaywindow".
+// The view commands "zoom", "pan", "displaywindow" and "setmagnifier".
 
 #include <cstdio>
+#include <cstring>
 
+#include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_view.h"
 #include "commands/zx_commands.h"
@@ -79,5 +81,37 @@ int ZXCMD_DisplayWindow(BshContext*, int, char**) {
   OB_Window* window = GraphicsTarget("ZXCMD_DisplayWindow");
   if (window == nullptr) return 0;
   AP_RedrawWindow(window, 1, nullptr, nullptr, 0);
+  return 1;
+}
+
+// Each option counts only with a value after it; values out of range are
+// refused (x and y then become -1, the default place).
+int ZXCMD_SetMagnifier(BshContext*, int argc, char** argv) {
+  OB_Window* window = nullptr;
+  const int mode = AP_GetTargetWindow(&window, nullptr);
+  if (window == nullptr || mode < 2 || mode > 8) window = AP_GetMainWindow();
+  if (window == nullptr) {
+    std::printf("[ZXCMD_SetMagnifier] ***Can't get main window***\n");
+    std::fflush(stdout);
+    return 0;
+  }
+  int value = 0;
+  if (UT_GetOption("%d", "width", 1, &value, 0, &argc, argv) == 1 && value >= 50 && value <= 1000)
+    AP_SetMagnifierWidth(value);
+  if (UT_GetOption("%d", "height", 1, &value, 0, &argc, argv) == 1 && value >= 50 && value <= 1000)
+    AP_SetMagnifierHeight(value);
+  int got = UT_GetOption("%d", "x", 1, &value, 0, &argc, argv);
+  if (got != 0) AP_SetMagnifierX(got == 1 && value >= 0 && value <= 1280 ? value : -1);
+  got = UT_GetOption("%d", "y", 1, &value, 0, &argc, argv);
+  if (got != 0) AP_SetMagnifierY(got == 1 && value >= 0 && value <= 1280 ? value : -1);
+  if (UT_GetOption("%d", "maxmeg", 3, &value, 0, &argc, argv) == 1 && value >= 1 && value <= 32)
+    AP_SetMagnifierMaxMeg(value);
+  float factor = 0;
+  if (UT_GetOption("%f", "magnification", 3, &factor, 0, &argc, argv) == 1 && factor >= 1 &&
+      factor <= 20)
+    AP_SetMagnification(factor);
+  char type[256] = "";
+  if (UT_GetOption("%s", "type", 1, type, sizeof type, &argc, argv) == 1)
+    AP_SetMagnifierType(std::strcmp(type, "raster") == 0 ? 1 : 0);
   return 1;
 }

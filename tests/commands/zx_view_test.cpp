@@ -63,6 +63,19 @@ TEST(ZxView, ZoomInOutAndFitOnTheTargetWindow) {
   EXPECT_FLOAT_EQ(Width(window), 1000);
   EXPECT_EQ(Command(ZXCMD_DisplayWindow, {"displaywindow"}), 1);
 
+  // Magnifier settings: values within range only; a refused x is -1.
+  AP_SetMagnifierWidth(360);
+  EXPECT_EQ(Command(ZXCMD_SetMagnifier, {"setmagnifier", "-width", "20", "-x", "5000", "-maxmeg",
+                                         "8", "-type", "raster"}),
+            1);
+  EXPECT_EQ(AP_GetMagnifierWidth(), 360);
+  EXPECT_EQ(AP_GetMagnifierX(), -1);
+  EXPECT_EQ(AP_GetMagnifierMaxMeg(), 8);
+  EXPECT_EQ(AP_GetMagnifierType(), 1);
+  AP_SetMagnifierType(0);
+  AP_SetMagnifierMaxMeg(16);
+  AP_SetMagnifierX(0);
+
   // The main window is no graphics window.
   AP_SetAllTargetSlots(AP_GetMainWindow());
   EXPECT_EQ(Command(ZXCMD_Zoom, {"zoom", "-in"}), 0);
