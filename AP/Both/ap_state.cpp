@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_prefs.h"
 #include "AP/Both/ap_records.h"
