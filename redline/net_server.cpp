@@ -105,8 +105,8 @@ struct Session {
   bool Connect(const Target& t) {
     session = InternetOpenA(AgentName().c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
     if (!session) return false;
-    connection = InternetConnectA(session, t.host.c_str(), t.port, t.user, t.password, t.service,
-                                  0, 0);
+    connection =
+        InternetConnectA(session, t.host.c_str(), t.port, t.user, t.password, t.service, 0, 0);
     return connection != nullptr;
   }
 };
@@ -127,10 +127,14 @@ bool HttpGet(const Target& target, const std::string& object, std::string* reply
   char buffer[4096];
   while (ok) {
     DWORD read = 0;
-    if (!InternetReadFile(request, buffer, sizeof buffer, &read)) ok = false;
-    else if (read == 0) break;
-    else if (text.size() + read > NET_REPLY_CAP) ok = false;
-    else text.append(buffer, read);
+    if (!InternetReadFile(request, buffer, sizeof buffer, &read))
+      ok = false;
+    else if (read == 0)
+      break;
+    else if (text.size() + read > NET_REPLY_CAP)
+      ok = false;
+    else
+      text.append(buffer, read);
   }
   InternetCloseHandle(request);
   if (!ok || Contains(text, "CGI Error") || Contains(text, "!DOCTYPE HTML PUBLIC")) return false;
@@ -148,7 +152,8 @@ bool ReplyValue(const std::string& reply, const char* variable, char** value) {
   size_t start = equals + 1;
   while (start < reply.size() && reply[start] == ' ') ++start;
   size_t end = reply.find(';', start);
-  std::string text = reply.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  std::string text =
+      reply.substr(start, end == std::string::npos ? std::string::npos : end - start);
   *value = strdup(text.c_str());
   return *value != nullptr;
 }
@@ -328,8 +333,10 @@ int NET_DownloadUrl(const char* localPath, const char* url) {
   auto write_all = [&](const char* data, size_t size) {
     while (ok && size > 0) {
       ssize_t n = write(out, data, size);
-      if (n <= 0) ok = false;
-      else data += n, size -= static_cast<size_t>(n);
+      if (n <= 0)
+        ok = false;
+      else
+        data += n, size -= static_cast<size_t>(n);
     }
   };
   if (ok && scheme == "file") {
@@ -358,8 +365,8 @@ int NET_DownloadUrl(const char* localPath, const char* url) {
     if (p->port > 0) full += ":" + std::to_string(p->port);
     full += "/";
     if (p->path) full += p->path;
-    HINTERNET session = ok ? InternetOpenA("", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)
-                           : nullptr;
+    HINTERNET session =
+        ok ? InternetOpenA("", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0) : nullptr;
     HINTERNET file = session ? InternetOpenUrlA(session, full.c_str(), nullptr, 0,
                                                 INTERNET_FLAG_TRANSFER_BINARY, 1)
                              : nullptr;
@@ -368,9 +375,12 @@ int NET_DownloadUrl(const char* localPath, const char* url) {
     char buffer[4096];
     while (ok) {
       DWORD read = 0;
-      if (!InternetReadFile(file, buffer, sizeof buffer, &read)) ok = false;
-      else if (read == 0) break;
-      else write_all(buffer, read);
+      if (!InternetReadFile(file, buffer, sizeof buffer, &read))
+        ok = false;
+      else if (read == 0)
+        break;
+      else
+        write_all(buffer, read);
     }
     if (file) InternetCloseHandle(file);
     if (session) InternetCloseHandle(session);

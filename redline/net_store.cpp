@@ -56,8 +56,10 @@ void RegisterTemp(const char* path) {
   }
   TempFileList& list = Module().temps;
   node->previous = list.tail;
-  if (list.tail) list.tail->next = node;
-  else list.head = node;
+  if (list.tail)
+    list.tail->next = node;
+  else
+    list.head = node;
   list.tail = node;
   ++list.count;
 }
@@ -66,10 +68,14 @@ void UnregisterTemp(const char* path) {
   TempFileList& list = Module().temps;
   for (TempFileNode* node = list.head; node; node = node->next) {
     if (std::strcmp(node->path, path) != 0) continue;
-    if (node->previous) node->previous->next = node->next;
-    else list.head = node->next;
-    if (node->next) node->next->previous = node->previous;
-    else list.tail = node->previous;
+    if (node->previous)
+      node->previous->next = node->next;
+    else
+      list.head = node->next;
+    if (node->next)
+      node->next->previous = node->previous;
+    else
+      list.tail = node->previous;
     --list.count;
     std::free(node->path);
     std::free(node);
@@ -311,7 +317,8 @@ int NET_FetchOp(NetStore* store) {
   NetRequest* request = store ? store->current : nullptr;
   if (!request) return 0;
   if (request->localPath) {
-    return request->completion && request->completion(request->localPath, request->userData) ? 1 : 0;
+    return request->completion && request->completion(request->localPath, request->userData) ? 1
+                                                                                             : 0;
   }
   if (!request->url) return 0;
   char path[UT_MAX_PATH];

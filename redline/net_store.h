@@ -27,12 +27,12 @@ struct NetUrlParts {
 typedef int (*NetCompletion)(const char* localPath, void* userData);
 
 struct NetRequest {
-  int kind;              // 1
-  char* localPath;       // a file already on disk, or null
+  int kind;         // 1
+  char* localPath;  // a file already on disk, or null
   NetCompletion completion;
   void* userData;
   char* url;
-  NetUrlParts* parts;    // made by NET_ParseUrl, freed by NET_FreeUrlParts
+  NetUrlParts* parts;  // made by NET_ParseUrl, freed by NET_FreeUrlParts
 };
 
 struct NetStore {

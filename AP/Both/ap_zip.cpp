@@ -97,8 +97,8 @@ char* AP_UnzipCurrentEntry(AP_ZipHandle zip, const char* folder, int* error) {
   unzFile file = static_cast<unzFile>(zip);
   unz_file_info info;
   std::vector<char> name(65536 + 1);
-  *error = unzGetCurrentFileInfo(file, &info, name.data(), static_cast<uLong>(name.size()),
-                                 nullptr, 0, nullptr, 0);
+  *error = unzGetCurrentFileInfo(file, &info, name.data(), static_cast<uLong>(name.size()), nullptr,
+                                 0, nullptr, 0);
   if (*error != UNZ_OK) return nullptr;
   std::string base = SafeBaseName(name.data());
   if (base.empty() || IsLinkOrFolder(info)) return nullptr;  // skipped, no error
@@ -188,5 +188,6 @@ void AP_RemoveUnzippedFile(const char* path) {
   if (slash == std::string::npos) return;
   folder.erase(slash);
   // Only the package's own folder goes.
-  if (folder.size() > 11 && folder.compare(folder.size() - 11, 5, "pwzip") == 0) rmdir(folder.c_str());
+  if (folder.size() > 11 && folder.compare(folder.size() - 11, 5, "pwzip") == 0)
+    rmdir(folder.c_str());
 }

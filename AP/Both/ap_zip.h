@@ -11,7 +11,7 @@
 typedef void* AP_ZipHandle;  // minizip's unzip handle
 
 // Error words beside minizip's own negative codes.
-constexpr int AP_ZIP_ERROR_WRITE = -1;    // a failed write, or no archive
+constexpr int AP_ZIP_ERROR_WRITE = -1;     // a failed write, or no archive
 constexpr int AP_ZIP_ERROR_CREATE = -104;  // a buffer, folder or file that cannot be made
 // The largest entry extracted.
 constexpr uint64_t AP_ZIP_ENTRY_CAP = 512ull << 20;

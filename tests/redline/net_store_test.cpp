@@ -1,4 +1,6 @@
 // The remote file store against real loopback HTTP and FTP servers.
+#include "redline/net_store.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +11,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include "redline/net_store.h"
 
 #define PW_INET_SERVERS_SCRIPT PW_TEST_SOURCE_DIR "/../platform/inet/inet_servers.py"
 #include "tests/platform/inet/loopback_server.h"
@@ -124,8 +124,10 @@ class NetStoreTest : public ::testing::Test {
   void TearDown() override {
     NET_FreeStore(&store_);
     NET_ResetRedlineState();
-    if (saved_tmpdir_.empty()) unsetenv("TMPDIR");
-    else setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
+    if (saved_tmpdir_.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
     std::string cmd = "rm -rf '" + root_ + "'";
     std::system(cmd.c_str());
   }
@@ -209,9 +211,9 @@ TEST_F(NetStoreTest, ListKeepsUrlsOnTheDocumentsHost) {
   char* query = NET_BuildListQuery("ann", store_.current->url);
   char** names = nullptr;
   int count = 0;
-  ASSERT_EQ(NET_ListFiles(&store_, (std::string("/cgi-bin/redlines.pl") + query).c_str(), &names,
-                          &count),
-            1);
+  ASSERT_EQ(
+      NET_ListFiles(&store_, (std::string("/cgi-bin/redlines.pl") + query).c_str(), &names, &count),
+      1);
   std::free(query);
   ASSERT_EQ(count, 301);
   EXPECT_EQ(std::string(names[0]), Base(web) + "/r/ann_0.cgm");
@@ -305,9 +307,8 @@ TEST_F(NetStoreTest, FtpUploadKeepsTheFileUntilBothAnswered) {
   for (int i = 0; i < 5000; ++i) data += static_cast<char>(i % 251);
   WriteFile(local, data);
   // Wrong password: nothing is uploaded and the file stays.
-  EXPECT_EQ(NET_RunRedlineUpload(&store_, (ftpBase + "/r.cgm#ftpuser#wrong").c_str(),
-                                 local.c_str()),
-            0);
+  EXPECT_EQ(
+      NET_RunRedlineUpload(&store_, (ftpBase + "/r.cgm#ftpuser#wrong").c_str(), local.c_str()), 0);
   EXPECT_EQ(ReadFile(local), data);
   // Uploaded, but the server does not answer the notice: the file stays.
   std::string target = ftpBase + "/r.cgm#ftpuser#ftp pass";

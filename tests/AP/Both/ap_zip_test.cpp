@@ -44,8 +44,8 @@ bool WriteZip(const std::string& path, const std::vector<Entry>& entries) {
     }
     zipWriteInFileInZip(zip, e.data.data(), static_cast<unsigned>(e.data.size()));
     if (raw) {
-      uLong crc = crc32(0, reinterpret_cast<const Bytef*>(e.data.data()),
-                        static_cast<uInt>(e.declared));
+      uLong crc =
+          crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.declared));
       zipCloseFileInZipRaw(zip, static_cast<uLong>(e.declared), crc);
     } else {
       zipCloseFileInZip(zip);
@@ -81,8 +81,10 @@ class ZipTest : public ::testing::Test {
   }
   void TearDown() override {
     fs::current_path(cwd_);
-    if (saved_.empty()) unsetenv("TMPDIR");
-    else setenv("TMPDIR", saved_.c_str(), 1);
+    if (saved_.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", saved_.c_str(), 1);
     fs::remove_all(root_);
   }
   // Extracts the package; the extracted file's name (relative to the
@@ -112,9 +114,9 @@ class ZipTest : public ::testing::Test {
 TEST_F(ZipTest, FirstRegularFileIntoAPrivateFolder) {
   std::string data;
   int error = 1;
-  std::string name = Unpack({{"docs/", "", 040755}, {"docs/plan.cgm", "BEGMF;END;"},
-                             {"second.cgm", "no"}},
-                            &data, &error);
+  std::string name =
+      Unpack({{"docs/", "", 040755}, {"docs/plan.cgm", "BEGMF;END;"}, {"second.cgm", "no"}}, &data,
+             &error);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(data, "BEGMF;END;");
   // pwzipXXXXXX/plan.cgm: no folder of the archive is made.
@@ -160,7 +162,9 @@ TEST_F(ZipTest, HostileArchivesStayInsideThePrivateFolder) {
       {"empty archive", {}, ""},
       {"empty name", {{"", "x"}}, ""},
       // Extraction stops at the declared size.
-      {"more data than declared", {{"big.cgm", std::string(5000, 'b'), 0100644, 10}}, "big.cgm",
+      {"more data than declared",
+       {{"big.cgm", std::string(5000, 'b'), 0100644, 10}},
+       "big.cgm",
        10},
   };
   for (const Case& c : cases) {
