@@ -47,19 +47,31 @@ int Finish(int code) {
 }
 
 void AddError(const std::string& text) {
-  RTI_AddError(text.c_str(), 2, "AP_OpenCgmSheet", 0);
+  AP_AddOpenError(text.c_str());
 }
 
 bool ErrorListEmpty() {
+  return AP_OpenErrorsEmpty() == 1;
+}
+
+void ShowErrors(OB_Window* window, const char* title) {
+  AP_ShowOpenErrors(window, title);
+}
+
+}  // namespace
+
+void AP_AddOpenError(const char* text) {
+  RTI_AddError(text ? text : "", 2, "AP_OpenCgmSheet", 0);
+}
+
+int AP_OpenErrorsEmpty(void) {
   RTI_ErrorEntry* entries = nullptr;
   int count = 0;
   RTI_GetErrorList(&entries, &count);
-  return count == 0;
+  return count == 0 ? 1 : 0;
 }
 
-// Shows the collected messages in one box under `title`, then empties the
-// list.
-void ShowErrors(OB_Window* window, const char* title) {
+void AP_ShowOpenErrors(OB_Window* window, const char* title) {
   RTI_ErrorEntry* entries = nullptr;
   int count = 0;
   RTI_GetErrorList(&entries, &count);
@@ -72,6 +84,8 @@ void ShowErrors(OB_Window* window, const char* title) {
   if (!text.empty()) WSYS_MessageBox(window, text.c_str(), title, 2);
   RTI_ClearErrorList();
 }
+
+namespace {
 
 // Copies `text` into a name buffer, cut to fit.
 void CopyName(char* out, const char* text) {

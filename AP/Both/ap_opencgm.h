@@ -53,5 +53,12 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
                          const char* viewBoxName, int show, OB_Sheet** outSheet, char** profileId,
                          float zDepth, const char* loadColor, char* name);
 
+// The program-wide error list of opens: a message (severity 2), whether the
+// list is empty, and showing all messages in one box under `title` (the
+// list is emptied then).
+void AP_AddOpenError(const char* text);
+int AP_OpenErrorsEmpty(void);
+void AP_ShowOpenErrors(OB_Window* window, const char* title);
+
 // Names of symbol libraries the last open could not resolve.
 int AP_GetUnresolvedSymbols(char*** names, int* count);
