@@ -16,6 +16,7 @@
 #include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_window.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
 #include "foundation/wsys.h"
@@ -255,7 +256,13 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
     return 0;
   }
   if (opened == 0) return 0;
-  AP_UpdateMenus();
+  if (failed == 0) {
+    int loaded = 0;
+    AP_GetLoadedFileCount(window, &loaded);
+    AP_SetLoadedFileCount(window, loaded + 1);
+    AP_SetWindowFileName(window, url ? url : path.c_str());
+  }
+  AP_UpdateMenus(window);
   UT_LastError = failed ? UT_LastError : 0;
   return 1;
 }

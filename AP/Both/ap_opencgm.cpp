@@ -14,6 +14,7 @@
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_window.h"
 #include "cgmrt/rti/rti.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
@@ -150,7 +151,7 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
   }
 
   // 2-4. The first picture's name and type.
-  if (!window->userData) return Finish(AP_OPEN_NO_SHEET);
+  if (!AP_GetWindowData(window)) return Finish(AP_OPEN_NO_SHEET);
   char pictureName[AP_SHEET_NAME_SIZE] = "untitled";
   int pictureType = 5;
   std::string fileName;
@@ -286,7 +287,7 @@ int AP_OpenCgmSheet(const AP_OpenCgmRequest* request) {
   int type = request->sheetType ? *request->sheetType : 1;
   if (type != OB_SHEET_LIBRARY) type = 1;
   if (request->sheetType) *request->sheetType = type;
-  if (!window->userData) return Finish(AP_OPEN_NO_SHEET);
+  if (!AP_GetWindowData(window)) return Finish(AP_OPEN_NO_SHEET);
   // Asking for the file in a dialog needs the dialog requests of the window
   // system, which this opener does not run.
   if (request->dialog && !request->create) return Finish(AP_OPEN_UNREADABLE);
@@ -393,7 +394,16 @@ int AP_OpenCgmSheet(const AP_OpenCgmRequest* request) {
     return 0;
   }
   // A new sheet made from a file is not that file.
-  if (request->create && path && sheet) AP_ClearSheetFileName(sheet);
+  if (request->create && path && sheet) {
+    AP_ClearSheetFileName(sheet);
+    AP_SheetChanged(sheet, 0x20000);
+  }
+  if (!request->create || path) {
+    int loaded = 0;
+    AP_GetLoadedFileCount(window, &loaded);
+    AP_SetLoadedFileCount(window, loaded + 1);
+    AP_SetWindowFileName(window, path);
+  }
   if (request->outSheet) *request->outSheet = sheet;
   UT_LastError = code == AP_OPEN_UNRESOLVED ? code : 0;
   return 1;

@@ -8,6 +8,8 @@
 
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_structure_view.h"
+#include "AP/Both/ap_window.h"
 #include "foundation/wsys.h"
 #include "model/ob_group.h"
 #include "model/ob_lookup.h"
@@ -78,6 +80,19 @@ int AP_IsSheetModified(OB_Sheet* sheet, int* modified) {
 
 int AP_IsSheetWritable(OB_Sheet* sheet) {
   return sheet && sheet->properties.overlay == 1 ? 1 : 0;
+}
+
+void AP_SheetChanged(void* object, unsigned eventMask) {
+  OB_Sheet* sheet = nullptr;
+  if (!object || OB_GetObjectSheet(object, &sheet) != 0 || !sheet) return;
+  AP_WindowData* data = AP_GetWindowData(sheet->window);
+  int mode = data ? data->WindowMode : 0;
+  if ((mode == AP_MODE_RUNTIME_REDLINE || mode == AP_MODE_AUTHOR ||
+       mode == AP_MODE_AUTHOR_REDLINE) &&
+      AP_GetTargetMode() != 3) {
+    OB_SetSheetModified(sheet, 1);
+  }
+  AP_StructureViewNotify(sheet->window, static_cast<OB_Object*>(object), eventMask);
 }
 
 void AP_ClearSheetModified(OB_Sheet* sheet) {

@@ -24,6 +24,9 @@ int AP_FindSheet(OB_Window* window, const char* name, OB_Sheet** sheet);
 // The sheet's modified flag; 0 when the sheet has no window.
 int AP_IsSheetModified(OB_Sheet* sheet, int* modified);
 int AP_IsSheetWritable(OB_Sheet* sheet);
+// Marks the object's sheet modified in the redline and authoring window
+// modes (not for hover and link commands) and tells the structure view.
+void AP_SheetChanged(void* object, unsigned eventMask);
 void AP_ClearSheetModified(OB_Sheet* sheet);
 int AP_ClearSheetFileName(OB_Sheet* sheet);
 int AP_GetSheetHighPrecision(OB_Sheet* sheet);

@@ -105,6 +105,9 @@ TEST_F(CompositeTest, EmptyMissingAndPartlyFailed) {
   Write("a.cgm", Metafile({Picture("a")}));
   EXPECT_EQ(OpenText("-file a.cgm\n-file missing.cgm\n"), 1);
   EXPECT_EQ(Names(), std::vector<std::string>{"a"});
+  EXPECT_EQ(record_.LoadedFileCount, 0);  // partly failed: not a loaded file
+  EXPECT_EQ(OpenText("-file a.cgm\n"), 1);
+  EXPECT_EQ(record_.LoadedFileCount, 1);
   EXPECT_EQ(OpenText("-file missing.cgm\n"), 0);
 }
 

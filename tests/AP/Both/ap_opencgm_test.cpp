@@ -14,6 +14,7 @@
 
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_sheet.h"
+#include "AP/Both/ap_window.h"
 #include "cgmrt/rti/rti.h"
 #include "foundation/ut_error.h"
 #include "model/ob_app.h"
@@ -41,6 +42,10 @@ TEST_F(OpenCgmTest, OneUniquelyNamedSheetPerPicture) {
     EXPECT_STREQ(s->properties.fileName, path.c_str());
     EXPECT_TRUE(AP_IsSheetWritable(s));
   }
+  int loaded = 0;
+  AP_GetLoadedFileCount(window_, &loaded);
+  EXPECT_EQ(loaded, 1);
+  EXPECT_STREQ(record_.FileName, path.c_str());
   // The same drawing again: every name stays unique.
   ASSERT_EQ(Open(path), 1);
   EXPECT_EQ(Names(), (std::vector<std::string>{"first", "three.cgm", "first1", "first2",
