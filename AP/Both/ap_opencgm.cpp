@@ -1,6 +1,7 @@
 #include "AP/Both/ap_opencgm.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_filedialog.h"
 #include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_prefs.h"
 #include "AP/Both/ap_records.h"
@@ -104,6 +106,24 @@ void TakeBackground(OB_Window* window, OB_Sheet* sheet, int show) {
   block.background = &spec;
   OB_PutWindowProperties(window, &block, OB_WP_BACKGROUND);
   if (show) WSYS_SetBackgroundColor(window, WSYS_Rgb{spec.red, spec.green, spec.blue});
+}
+
+// A chosen drawing must be a readable file; the reason goes to the error
+// list otherwise.
+bool CheckReadable(const std::string& path) {
+  struct stat st;
+  std::string text;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    text = "Unable to open CGM file '" + path + "', it is a directory";
+  } else if (access(path.c_str(), R_OK) == 0) {
+    return true;
+  } else if (access(path.c_str(), F_OK) == 0) {
+    text = "Unable to open CGM file '" + path + "'.\nThe user has no read rights.";
+  } else {
+    text = "Unable to open CGM file '" + path + "'.\nThe file does not exist.";
+  }
+  AddError(text);
+  return false;
 }
 
 }  // namespace
@@ -288,9 +308,21 @@ int AP_OpenCgmSheet(const AP_OpenCgmRequest* request) {
   if (type != OB_SHEET_LIBRARY) type = 1;
   if (request->sheetType) *request->sheetType = type;
   if (!AP_GetWindowData(window)) return Finish(AP_OPEN_NO_SHEET);
-  // Asking for the file in a dialog needs the dialog requests of the window
-  // system, which this opener does not run.
-  if (request->dialog && !request->create) return Finish(AP_OPEN_UNREADABLE);
+  // The file chosen in a dialog replaces the request's path here only.
+  std::string chosen;
+  if (request->dialog && !request->create) {
+    AP_FileDialogRequest dialog;
+    AP_PrepareOpenDialog(&dialog, window, 1, 0, "CGM to Open");
+    int picked = AP_RunFileDialog(window, &dialog);
+    AP_RememberDialogChoice(&dialog, 0);
+    if (picked && dialog.path) chosen = dialog.path;
+    AP_FreeFileDialogRequest(&dialog);
+    if (chosen.empty()) return 0;
+    if (!CheckReadable(chosen)) {
+      ShowErrors(window, "Open CGM");
+      return Finish(AP_OPEN_UNREADABLE);
+    }
+  }
 
   OB_SheetProperties properties{};
   properties.type = type;
@@ -313,11 +345,13 @@ int AP_OpenCgmSheet(const AP_OpenCgmRequest* request) {
     failure = "Can't create new sheet.";
     title = "Create New Sheet";
   } else {
-    failure = std::string("Can't open CGM file '") + request->path + "'";
+    failure =
+        std::string("Can't open CGM file '") + (chosen.empty() ? request->path : chosen) + "'";
     title = "Open CGM";
   }
-  // The requested name, trimmed of blanks and tabs.
-  if (request->sheetName) {
+  // The requested name, trimmed of blanks and tabs (a dialog's file takes
+  // its pictures' names).
+  if (request->sheetName && chosen.empty()) {
     std::string requested = request->sheetName;
     size_t first = requested.find_first_not_of(" \t");
     size_t last = requested.find_last_not_of(" \t");
@@ -326,7 +360,9 @@ int AP_OpenCgmSheet(const AP_OpenCgmRequest* request) {
     CopyName(name, requested.c_str());
   }
   properties.name = name;
-  const char* path = request->path && *request->path ? request->path : nullptr;
+  const char* path = !chosen.empty()                   ? chosen.c_str()
+                     : request->path && *request->path ? request->path
+                                                       : nullptr;
   properties.fileName = const_cast<char*>(path);
   if (path) {
     struct stat st;

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_filedialog.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_window.h"
 #include "cgmrt/rti/rti.h"
 #include "foundation/ut_error.h"
+#include "foundation/wsys.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
 #include "model/ob_sheet.h"
@@ -152,6 +154,51 @@ TEST_F(OpenCgmTest, FailuresLeaveNoSheetAndSetTheCode) {
   std::string good = Write("g.cgm", Metafile({Picture("g")}));
   EXPECT_EQ(Open(good), 0);
   window_->userData = &record_;
+}
+
+// The window system's dialog and message box, answered by the test.
+std::string g_answer;
+std::string g_shown;
+int AnswerDialog(OB_Window*, AP_FileDialogRequest* request) {
+  EXPECT_STREQ(request->title, "CGM to Open");
+  EXPECT_STREQ(request->pattern, "*.cgm");
+  if (g_answer.empty()) return 0;
+  request->path = strdup(g_answer.c_str());
+  return 1;
+}
+int KeepMessage(OB_Window*, const char* text, const char* title, int) {
+  g_shown = std::string(title) + ": " + text;
+  return 1;
+}
+
+TEST_F(OpenCgmTest, DialogChoosesTheFile) {
+  WSYS_HookTable saved = *WSYS_GetHookTable();
+  WSYS_GetHookTable()->FileDialog = AnswerDialog;
+  WSYS_GetHookTable()->MessageBox = KeepMessage;
+  auto open = [&]() {
+    AP_OpenCgmRequest r{};
+    int type = 1;
+    char empty[1] = "";
+    r.window = window_;
+    r.path = empty;
+    r.sheetName = "ignored";
+    r.sheetType = &type;
+    r.dialog = 1;
+    r.scale = 1;
+    return AP_OpenCgmSheet(&r);
+  };
+  g_answer.clear();
+  EXPECT_EQ(open(), 0);  // cancelled
+  EXPECT_EQ(window_->sheets.count, 0);
+  g_answer = root_.string();
+  g_shown.clear();
+  EXPECT_EQ(open(), 0);
+  EXPECT_EQ(g_shown,
+            "Open CGM: Unable to open CGM file '" + root_.string() + "', it is a directory");
+  g_answer = Write("chosen.cgm", Metafile({Picture("chosen")}));
+  EXPECT_EQ(open(), 1);
+  EXPECT_EQ(Names(), std::vector<std::string>{"chosen"});
+  *WSYS_GetHookTable() = saved;
 }
 
 TEST_F(OpenCgmTest, CreateMakesAnEmptySheet) {
