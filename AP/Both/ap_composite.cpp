@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_filedialog.h"
 #include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_opencgm.h"
 #include "AP/Both/ap_pending.h"
@@ -309,10 +310,19 @@ void AP_ParsePlacement(const char* x, const char* y, const char* scale, float* o
 int AP_OpenComposite(OB_Window* window, const char* path, int redlineOption, float zDepth) {
   (void)redlineOption;
   UT_LastError = 0;
-  // Choosing the composite in a file dialog is the window system's.
-  if (!window || !path || !*path) return 0;
+  if (!window) return 0;
+  std::string chosen = path ? path : "";
+  if (!path) {
+    AP_FileDialogRequest dialog;
+    AP_PrepareOpenDialog(&dialog, window, 2, 0, "Composite to Open");
+    int picked = AP_RunFileDialog(window, &dialog);
+    AP_RememberDialogChoice(&dialog, 0);
+    if (picked && dialog.path) chosen = dialog.path;
+    AP_FreeFileDialogRequest(&dialog);
+    if (chosen.empty()) return 0;
+  }
   std::vector<char> expanded(4096);
-  UT_ExpandPath(path, static_cast<int>(expanded.size()), expanded.data(), nullptr);
+  UT_ExpandPath(chosen.c_str(), static_cast<int>(expanded.size()), expanded.data(), nullptr);
   return OpenEntries(window, expanded.data(), nullptr, zDepth);
 }
 

@@ -9,7 +9,8 @@ struct OB_Window;
 // Code left in UT_LastError for a composite without any "-file" entry.
 constexpr int AP_COMPOSITE_EMPTY = 12034;
 
-// Opens the composite file at `path` into the window. Relative entry paths
+// Opens the composite file at `path` (null: chosen in the file dialog
+// "Composite to Open") into the window. Relative entry paths
 // are taken from the composite's folder; "$NAME/" parts are environment
 // variables. 1 when at least one entry opened, else 0 with UT_LastError.
 int AP_OpenComposite(OB_Window* window, const char* path, int redlineOption, float zDepth);
