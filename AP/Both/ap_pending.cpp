@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "AP/Both/ap_command_context.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
@@ -16,19 +17,6 @@ void AP_ExitWithoutWindowSystem(OB_Window** windows, int count) {
   AP_TermApp();
   DID_Shutdown();
   AP_FreeResourceDirs();
-}
-
-const ZXCommandEntry* AP_GetHostCommandTable(void) {
-  return nullptr;
-}
-
-int AP_CreateCommandContext(const ZXCommandEntry* commands) {
-  (void)commands;
-  return 1;
-}
-
-void AP_FreeCommandContext(BshContext* context) {
-  (void)context;
 }
 
 int AP_StartScriptEngine(const ZXCommandEntry* commands) {
@@ -54,7 +42,6 @@ int AP_RunOpenWindowCommand(int argc, char** argv) {
   return 1;
 }
 
-void AP_ClearCaptureBuffers(void) {}
 
 void AP_FreeApiEndpoint(AP_ApiEndpoint* endpoint) {
   std::free(endpoint);
@@ -73,12 +60,6 @@ int AP_StartApiClient(const char* host, int port) {
 int AP_StartApiServer(int port) {
   (void)port;
   return 0;
-}
-
-int AP_WindowMayClose(OB_Window* window, int* asked) {
-  (void)window;
-  if (asked) *asked = 0;
-  return 1;
 }
 
 int AP_AskQuestion(OB_Window* window, const char* text, const char* title, int withCancel) {
