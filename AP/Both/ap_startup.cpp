@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AP/Both/ap_dialogs.h"
+#include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
