@@ -20,7 +20,11 @@ class LoopbackServer {
                  const std::vector<std::string>& extra = {}) {
     int out[2];
     if (pipe(out) != 0) return;
+#ifdef PW_INET_SERVERS_SCRIPT
+    std::string script = PW_INET_SERVERS_SCRIPT;  // tests of other folders
+#else
     std::string script = std::string(PW_TEST_SOURCE_DIR) + "/inet_servers.py";
+#endif
     std::vector<std::string> args = {"/usr/bin/python3", script, mode, folder};
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = fork();
