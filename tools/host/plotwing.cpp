@@ -5,7 +5,13 @@
 
 #include <cstdio>
 
+#include "platform/win32/win_gtk.h"
 #include "tools/host/host.h"
+
+// The toolkit keeps allocations until the process ends.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return kWinGtkLeakSuppressions;
+}
 
 int main(int argc, char** argv) {
   int host_fd = dup(1);
