@@ -27,7 +27,9 @@ extern char** environ;
 
 // The toolkit and its libraries keep allocations until the process ends.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return kWinGtkLeakSuppressions;
+  return "leak:libgtk-3\nleak:libgdk-3\nleak:libglib-2\nleak:libgobject-2\nleak:libfontconfig\n"
+         "leak:libpango\nleak:libcairo\nleak:libX11\nleak:libatk\nleak:libgio-2\nleak:libharfbuzz\n"
+         "leak:libepoxy\nleak:libxkbcommon\nleak:libdbus\n";
 }
 
 namespace {
