@@ -39,6 +39,18 @@ int HOST_ParseOptions(int argc, char** argv, HostOptions* options, std::string* 
 // cannot be fetched or the picture cannot be written.
 int HOST_Run(const HostOptions& options, FILE* out);
 
+// The same run in steps, for programs that drive the host in-process (the
+// benchmark): a session loads the library and gives an instance its window
+// (null after a diagnostic when that fails); each document is streamed into
+// the same instance and the host pumps until idle; closing destroys the
+// instance and shuts the library down. One session at a time.
+struct HostSession;
+HostSession* HOST_OpenSession(const HostOptions& options, FILE* out);
+int HOST_StreamDocument(HostSession* session, const std::string& document);
+void HOST_RunAction(HostSession* session, const HostAction& action);
+int HOST_WritePng(HostSession* session, const std::string& path);
+void HOST_CloseSession(HostSession* session);
+
 // A field of a host line: the text in double quotes with C escapes (\n, \t,
 // \r, \\, \", other control bytes as three octal digits).
 std::string HOST_Quote(std::string_view text);

@@ -607,6 +607,9 @@ void Shutdown(Browser& b) {
   if (b.library != nullptr) {
     auto shutdown = reinterpret_cast<NP_ShutdownFunc>(dlsym(b.library, "NP_Shutdown"));
     if (shutdown != nullptr) shutdown();
+    // The class the plug-in handed over is the browser's to release.
+    if (b.plugin.javaClass != nullptr) JavaDisposeGlobalRef(&b.java_env, b.plugin.javaClass);
+    b.plugin.javaClass = nullptr;
   }
   if (b.frame != nullptr) DestroyWindow(b.frame);
   if (b.global_refs != 0)
@@ -619,8 +622,13 @@ void Shutdown(Browser& b) {
 
 }  // namespace
 
-int HOST_Run(const HostOptions& options, FILE* out) {
-  Browser b;
+struct HostSession {
+  Browser browser;
+};
+
+HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
+  auto* session = new HostSession;
+  Browser& b = session->browser;
   b.options = options;
   b.out = out;
   b.user_agent = options.user_agent.empty() ? kDefaultUserAgent : options.user_agent;
@@ -641,18 +649,8 @@ int HOST_Run(const HostOptions& options, FILE* out) {
     recording.message_box = RecordMessageBox;
     WinSetBackend(&recording);
   }
-
-  int status = 0;
-  std::string local;
-  if (!options.document.empty()) {
-    b.document_url = options.document;
-    local = LocalFile(b, options.document);
-    if (local.empty()) status = 1;
-    else if (!IsWebUrl(options.document)) b.document_url = HOST_FileUrl(local);
-  }
-  if (status == 0 && !LoadLibrary(b)) status = 1;
-
-  if (status == 0) {
+  bool ok = LoadLibrary(b);
+  if (ok) {
     WNDCLASSA frame_class{};
     frame_class.lpfnWndProc = FrameProc;
     frame_class.lpszClassName = "PlotwingBrowser";
@@ -672,17 +670,17 @@ int HOST_Run(const HostOptions& options, FILE* out) {
                      : nullptr;
     if (b.page == nullptr) {
       Diagnostic("cannot make the page's window");
-      status = 1;
+      ok = false;
     } else {
       ShowWindow(b.frame, SW_SHOW);
     }
   }
-  if (status == 0) {
+  if (ok) {
     std::string mime = kMimeType;
     NPError error = b.plugin.newp(mime.data(), &b.instance, NP_EMBED, 0, nullptr, nullptr, nullptr);
     if (error != NPERR_NO_ERROR) {
       Diagnostic("NPP_New answered " + std::to_string(error));
-      status = 1;
+      ok = false;
     } else {
       b.instance_live = true;
       b.applet = static_cast<JavaObject*>(NewObject(JavaObject::Applet, "Rarazu"));
@@ -696,14 +694,72 @@ int HOST_Run(const HostOptions& options, FILE* out) {
       error = b.plugin.setwindow(&b.instance, &record);
       if (error != NPERR_NO_ERROR) {
         Diagnostic("NPP_SetWindow answered " + std::to_string(error));
-        status = 1;
+        ok = false;
       }
     }
   }
+  if (!ok) {
+    HOST_CloseSession(session);
+    return nullptr;
+  }
+  UpdateWindow(b.page);
+  PumpUntilIdle(b);
+  return session;
+}
+
+int HOST_StreamDocument(HostSession* session, const std::string& document) {
+  Browser& b = session->browser;
+  g_browser = &b;
+  std::string local = LocalFile(b, document);
+  if (local.empty()) return 1;
+  b.document_url = IsWebUrl(document) ? document : HOST_FileUrl(local);
+  bool ok = Deliver(b, b.document_url, local);
+  UpdateWindow(b.page);
+  PumpUntilIdle(b);
+  return ok ? 0 : 1;
+}
+
+void HOST_RunAction(HostSession* session, const HostAction& action) {
+  g_browser = &session->browser;
+  if (!session->browser.quit) RunAction(session->browser, action);
+}
+
+int HOST_WritePng(HostSession* session, const std::string& path) {
+  Browser& b = session->browser;
+  if (b.page == nullptr || !WritePng(b.page, path)) {
+    Diagnostic("cannot write " + path);
+    return 1;
+  }
+  return 0;
+}
+
+void HOST_CloseSession(HostSession* session) {
+  if (session == nullptr) return;
+  g_browser = &session->browser;
+  Shutdown(session->browser);
+  g_browser = nullptr;
+  delete session;
+}
+
+int HOST_Run(const HostOptions& options, FILE* out) {
+  // The document is fetched first: a drawing that cannot be had ends the
+  // run before the library loads.
+  if (!options.document.empty() && !IsWebUrl(options.document)) {
+    std::error_code error;
+    std::string path = StartsWithNoCase(options.document, "file://")
+                           ? PercentDecode(options.document.substr(7))
+                           : options.document;
+    if (!fs::is_regular_file(path, error)) {
+      Diagnostic("cannot read " + path);
+      return 1;
+    }
+  }
+  HostSession* session = HOST_OpenSession(options, out);
+  if (session == nullptr) return 1;
+  Browser& b = session->browser;
+  int status = 0;
+  if (!options.document.empty()) status = HOST_StreamDocument(session, options.document);
   if (status == 0) {
-    if (!local.empty()) Deliver(b, b.document_url, local);
-    UpdateWindow(b.page);
-    PumpUntilIdle(b);
     for (const HostAction& action : options.actions) {
       if (b.quit) break;
       RunAction(b, action);
@@ -718,10 +774,7 @@ int HOST_Run(const HostOptions& options, FILE* out) {
       }
     }
     if (!options.png.empty()) {
-      if (b.page == nullptr || !WritePng(b.page, options.png)) {
-        Diagnostic("cannot write " + options.png);
-        status = 1;
-      }
+      status = HOST_WritePng(session, options.png);
     } else if (b.windowed && !b.quit) {
       guint watch = options.read_stdin ? g_unix_fd_add(0, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP),
                                                        StdinReadable, nullptr)
@@ -735,7 +788,6 @@ int HOST_Run(const HostOptions& options, FILE* out) {
       if (watch != 0) g_source_remove(watch);
     }
   }
-  Shutdown(b);
-  g_browser = nullptr;
+  HOST_CloseSession(session);
   return status;
 }
