@@ -159,8 +159,8 @@ bool AppendMapping(FONT_MapTable* table, const std::string& key, const std::stri
 }
 
 void LoadMapTable(FONT_MapTable* table, const char* fileName) {
-  char resolved[1024 + 32];
-  if (AP_ResolveResourcePath(fileName, AP_RESOURCE_FONTS, resolved) != 0) return;
+  char resolved[AP_RESOURCE_PATH_SIZE];
+  if (AP_ResolveResourcePath(fileName, AP_RESOURCE_FONTS, resolved, sizeof resolved) != 0) return;
   // A font directory on a web server waits for the remote file store; until
   // then such a map file is not read.
   if (UT_GetUrlScheme(resolved, nullptr)) return;

@@ -274,7 +274,9 @@ int CVT_LoadCharsetFile(int registration, const char* fileName, CVT_CharsetTable
     tail = &t->next;
   }
   std::vector<char> path(1024 + std::strlen(fileName) + 2);
-  if (AP_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, path.data())) return 1;
+  if (AP_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, path.data(),
+                             path.size() - std::strlen(fileName)))
+    return 1;
   std::strcat(path.data(), fileName);
   std::FILE* f = std::fopen(path.data(), "r");
   if (!f) return 1;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_resource.h"
 #include "platform/fontkit/tdis.h"
 #include "tests/support/font_files.h"
 
@@ -23,10 +24,12 @@ class FontDir {
     char pattern[] = "/tmp/pw_fonts_XXXXXX";
     dir_ = mkdtemp(pattern);
     setenv("PICTORA_FONT", dir_.c_str(), 1);
+    AP_FreeResourceDirs();  // read the changed variable again
   }
   ~FontDir() {
     FONT_FreeFontList();
     unsetenv("PICTORA_FONT");
+    AP_FreeResourceDirs();  // read the changed variable again
     for (const std::string& f : files_) unlink(f.c_str());
     rmdir(dir_.c_str());
   }

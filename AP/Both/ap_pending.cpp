@@ -1,0 +1,169 @@
+#include "AP/Both/ap_pending.h"
+
+#include <cstdlib>
+
+#include "AP/Both/ap_records.h"
+#include "AP/Both/ap_resource.h"
+#include "AP/Both/ap_state.h"
+#include "DID/draw/did_context.h"
+#include "foundation/wsys.h"
+#include "platform/win32/user_api.h"
+
+namespace {
+
+AP_StoreServices g_storeServices{};
+
+}  // namespace
+
+void AP_BindWindowModel(void* nativeWindow, OB_Window* window) {
+  if (nativeWindow) SetPropA(static_cast<HWND>(nativeWindow), "ob_handle", window);
+}
+
+void AP_UnbindWindowModel(void* nativeWindow, OB_Window* window) {
+  HWND handle = static_cast<HWND>(nativeWindow);
+  if (handle && GetPropA(handle, "ob_handle") == window) RemovePropA(handle, "ob_handle");
+}
+
+int AP_StartGui(OB_Window* mainWindow) {
+  return AP_InitApp(mainWindow, AP_GetHostCommandTable());
+}
+
+void AP_ExitWithoutWindowSystem(OB_Window** windows, int count) {
+  (void)windows;
+  (void)count;
+  AP_TermApp();
+  DID_Shutdown();
+  AP_FreeResourceDirs();
+}
+
+const ZXCommandEntry* AP_GetHostCommandTable(void) {
+  return nullptr;
+}
+
+int AP_CreateCommandContext(const ZXCommandEntry* commands) {
+  (void)commands;
+  return 1;
+}
+
+void AP_FreeCommandContext(BshContext* context) {
+  (void)context;
+}
+
+int AP_StartScriptEngine(const ZXCommandEntry* commands) {
+  (void)commands;
+  return 1;
+}
+
+void AP_StopScriptEngine(void) {}
+
+int AP_RunStartupScript(int kind) {
+  char path[AP_RESOURCE_PATH_SIZE];
+  return AP_ResolveResourcePath("startup.bas", kind, path, sizeof path) == 0;
+}
+
+int AP_RunCommandFile(const char* path) {
+  (void)path;
+  return 0;
+}
+
+int AP_RunOpenWindowCommand(int argc, char** argv) {
+  (void)argc;
+  (void)argv;
+  return 1;
+}
+
+void AP_ClearCaptureBuffers(void) {}
+
+int AP_MakeRemoteStore(NetStore** store) {
+  if (store) *store = nullptr;
+  return 1;
+}
+
+void AP_FreeRemoteStore(NetStore* store) {
+  (void)store;
+}
+
+void AP_SetStoreServices(const AP_StoreServices* services) {
+  g_storeServices = services ? *services : AP_StoreServices{};
+}
+
+int AP_StoreLookupVariable(NetStore* store, const char* variable, char** value) {
+  if (value) *value = nullptr;
+  if (!store || !variable || !value || !g_storeServices.lookupVariable) return 0;
+  return g_storeServices.lookupVariable(store, variable, value);
+}
+
+int AP_StoreFetchUrl(NetStore* store, const char* url, char* out, size_t capacity) {
+  if (!store || !url || !out || capacity == 0 || !g_storeServices.fetchUrl) return 0;
+  return g_storeServices.fetchUrl(store, url, out, capacity);
+}
+
+void AP_FreeApiEndpoint(AP_ApiEndpoint* endpoint) {
+  std::free(endpoint);
+}
+
+int AP_LinkConsole(void) {
+  return 0;
+}
+
+int AP_StartApiClient(const char* host, int port) {
+  (void)host;
+  (void)port;
+  return 0;
+}
+
+int AP_StartApiServer(int port) {
+  (void)port;
+  return 0;
+}
+
+void AP_SetDefaultWindowOptions(AP_WindowOptions* options) {
+  if (!options) return;
+  *options = AP_WindowOptions{};
+  options->windowMode = 2;
+}
+
+int AP_WindowMayClose(OB_Window* window, int* asked) {
+  (void)window;
+  if (asked) *asked = 0;
+  return 1;
+}
+
+int AP_AskQuestion(OB_Window* window, const char* text, const char* title, int withCancel) {
+  return WSYS_AskYesNo(window, text, title, withCancel);
+}
+
+void AP_UpdateMenus(void) {}
+
+void AP_StopHighlightTimer(void) {}
+
+void AP_LoadCursors(void) {}
+
+void AP_FreeCursors(void) {}
+
+void AP_RemoveExportFile(void) {}
+
+void AP_SavePreferenceDrawing(void) {}
+
+int AP_ApplyProfileExtensions(int mode) {
+  (void)mode;
+  return 1;
+}
+
+int AP_OpenComplianceLog(void) {
+  return 1;
+}
+
+int AP_CheckAllWindows(void) {
+  return 1;
+}
+
+void AP_CloseComplianceLog(void) {}
+
+void AP_RemoveComplianceLog(void) {}
+
+int AP_LoadSymbolLibrary(const char* path, void** symbol) {
+  (void)path;
+  if (symbol) *symbol = nullptr;
+  return 0;
+}

@@ -1,0 +1,119 @@
+// Least forms of what start-up, exit, the state and the preferences call in
+// units that are still to come: the window system's graphical start-up and
+// exit operation, the interpreter context, the script engine, the remote
+// file store, the cursor table, command files, window closing, questions,
+// menus, capture buffers, window options, profile extensions and symbol
+// libraries. Each does the least that keeps its caller honest and says what
+// completes it; the unit that brings the real operation replaces it here.
+#pragma once
+
+#include <cstddef>
+
+struct AP_ApiEndpoint;
+struct AP_WindowOptions;
+struct BshContext;
+struct NetStore;
+struct OB_Window;
+struct ZXCommandEntry;
+
+// ---- Graphical start-up and exit (window-system layer) ----
+
+// Binds a native window to its object-model window through the window
+// property "ob_handle"; Unbind removes the property when it names `window`.
+// The window-system layer's model lookup replaces both.
+void AP_BindWindowModel(void* nativeWindow, OB_Window* window);
+void AP_UnbindWindowModel(void* nativeWindow, OB_Window* window);
+// Graphical start-up: the window-system layer fills its operation tables,
+// initialises the application with the host command table and gives the main
+// window its record and drawing context. This form only initialises the
+// application (no table filled, no window record); 1 when that succeeded.
+int AP_StartGui(OB_Window* mainWindow);
+// The window system's close-everything operation for when no window system
+// filled the hook table's exit slot: tears the application state, the
+// drawing layer and the resource directories down. Windows stay for the
+// object model's application record, which the host frees.
+void AP_ExitWithoutWindowSystem(OB_Window** windows, int count);
+
+// ---- Command language and scripts ----
+
+// The host command table; null until the command table exists.
+const ZXCommandEntry* AP_GetHostCommandTable(void);
+// The interpreter's context maker: until the interpreter exists there is no
+// context to make, and start-up goes on without one (CommandContext null).
+void AP_FreeCommandContext(BshContext* context);
+// Script engine start and stop: no engine yet, nothing to start; 1.
+int AP_StartScriptEngine(const ZXCommandEntry* commands);
+void AP_StopScriptEngine(void);
+// Runs "startup.bas" of the resource kind in target mode 5 through the
+// script engine when the file exists; without an engine it is only found.
+// 1 when a script was found.
+int AP_RunStartupScript(int kind);
+// Runs a command file line by line for the target window; without the
+// interpreter nothing runs. 0.
+int AP_RunCommandFile(const char* path);
+// The "openwindow" command with the start window's options; in hosts whose
+// window system opens no window the start window is the main window. 1.
+int AP_RunOpenWindowCommand(int argc, char** argv);
+// Capture buffers of script calls: none exist yet.
+void AP_ClearCaptureBuffers(void);
+
+// ---- Remote file store ----
+
+// Makes the remote file store; 1 with the store (null while there is no
+// store implementation: no remote directories, no fetches).
+int AP_MakeRemoteStore(NetStore** store);
+void AP_FreeRemoteStore(NetStore* store);
+// What the resource directories ask of the store. The store installs its
+// operations; without them (or without a store) nothing is answered.
+struct AP_StoreServices {
+  // 1 with a new text (freed by the caller) holding the variable's value.
+  int (*lookupVariable)(NetStore* store, const char* variable, char** value);
+  // 1 when the URL was fetched; `out` (capacity bytes) gets the local path.
+  int (*fetchUrl)(NetStore* store, const char* url, char* out, size_t capacity);
+};
+// Copies the record; null removes the services.
+void AP_SetStoreServices(const AP_StoreServices* services);
+int AP_StoreLookupVariable(NetStore* store, const char* variable, char** value);
+int AP_StoreFetchUrl(NetStore* store, const char* url, char* out, size_t capacity);
+
+// ---- Socket links ----
+
+void AP_FreeApiEndpoint(AP_ApiEndpoint* endpoint);
+// Console link and API connections: nothing to connect to yet; 0.
+int AP_LinkConsole(void);
+int AP_StartApiClient(const char* host, int port);
+int AP_StartApiServer(int port);
+
+// ---- Windows, dialogs, menus, timers ----
+
+// The window-option defaults: window mode 2.
+void AP_SetDefaultWindowOptions(AP_WindowOptions* options);
+// Whether a window may close (unsaved redlines and sheets are asked about);
+// windows hold no redlines or modified-sheet questions yet: 1, asked 0.
+int AP_WindowMayClose(OB_Window* window, int* asked);
+// 3 yes, 2 no, 6 cancel; through the window system's question operation.
+int AP_AskQuestion(OB_Window* window, const char* text, const char* title, int withCancel);
+// Refreshes the menus of all windows; no window has menus yet.
+void AP_UpdateMenus(void);
+// Blink timer, cursor table and the exported value's temporary file: none
+// exist yet.
+void AP_StopHighlightTimer(void);
+void AP_LoadCursors(void);
+void AP_FreeCursors(void);
+void AP_RemoveExportFile(void);
+// Saving the preference drawing at the Author host's exit: no save yet.
+void AP_SavePreferenceDrawing(void);
+
+// ---- Profiles and symbols ----
+
+// Adds (1) or removes (2) the open profile's own extensions on every group
+// of every window but the main one; groups carry no extensions yet: 1.
+int AP_ApplyProfileExtensions(int mode);
+// Compliance log and the check of all windows against a profile: no rules
+// to check yet, every window complies. 1.
+int AP_OpenComplianceLog(void);
+int AP_CheckAllWindows(void);
+void AP_CloseComplianceLog(void);
+void AP_RemoveComplianceLog(void);
+// Loads a symbol library and gives its symbol; none loads yet: 0.
+int AP_LoadSymbolLibrary(const char* path, void** symbol);
