@@ -1,7 +1,8 @@
 // The GTK backend on a virtual X server started by the test: a window shows
 // its back buffer on the display, a menu command and a key press reach the
 // window procedure through the message loop, and the native file chooser
-// reports to a file dialog's hook procedure.
+// reports to a file dialog's hook procedure; a wait over a message range
+// sleeps in the GLib main loop through a due timer the range leaves out.
 #include "platform/win32/win_gtk.h"
 
 #include <fcntl.h>
@@ -22,6 +23,7 @@
 
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_window.h"
+#include "tests/platform/win32/ranged_wait.h"
 
 extern char** environ;
 
@@ -371,3 +373,30 @@ TEST(WinGtk, AWindowShowsItsBackBufferAndTakesMenuCommandsAndKeys) {
 }
 
 }  // namespace
+
+// Its own suite, so its own process with its own display.
+TEST(WinGtkWait, AWaitOverARangeSleepsThroughADueTimerOutsideIt) {
+  if (gdk_display_get_default() != nullptr) GTEST_SKIP() << "the toolkit runs on another display";
+  VirtualDisplay display;
+  if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  setenv("DISPLAY", display.name().c_str(), 1);
+  ASSERT_TRUE(WinUseGtkBackend());
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "gtk wait";
+  RegisterClassA(&wc);
+  HWND w = CreateWindowExA(0, "gtk wait", "Plotwing", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 64,
+                           48, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  DWORD shown = GetTickCount();
+  RunUntil([&] { return GetTickCount() - shown > 300; });  // the window comes up
+  for (bool peek : {false, true}) {
+    SCOPED_TRACE(peek ? "PeekMessage and WaitMessage" : "GetMessage");
+    pwtest::RangedWait r = pwtest::WaitPastADueTimer(w, peek, 1000);
+    EXPECT_EQ(r.message, WM_USER + 7);
+    EXPECT_GE(r.waited_ms, 900u);
+    EXPECT_LT(r.cpu_seconds, 0.2);  // a spin would use the whole second
+  }
+  DestroyWindow(w);
+  WinSetBackend(nullptr);
+}
