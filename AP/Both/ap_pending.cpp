@@ -15,19 +15,6 @@ AP_StoreServices g_storeServices{};
 
 }  // namespace
 
-void AP_BindWindowModel(void* nativeWindow, OB_Window* window) {
-  if (nativeWindow) SetPropA(static_cast<HWND>(nativeWindow), "ob_handle", window);
-}
-
-void AP_UnbindWindowModel(void* nativeWindow, OB_Window* window) {
-  HWND handle = static_cast<HWND>(nativeWindow);
-  if (handle && GetPropA(handle, "ob_handle") == window) RemovePropA(handle, "ob_handle");
-}
-
-int AP_StartGui(OB_Window* mainWindow) {
-  return AP_InitApp(mainWindow, AP_GetHostCommandTable());
-}
-
 void AP_ExitWithoutWindowSystem(OB_Window** windows, int count) {
   (void)windows;
   (void)count;
@@ -117,12 +104,6 @@ int AP_StartApiServer(int port) {
   return 0;
 }
 
-void AP_SetDefaultWindowOptions(AP_WindowOptions* options) {
-  if (!options) return;
-  *options = AP_WindowOptions{};
-  options->windowMode = 2;
-}
-
 int AP_WindowMayClose(OB_Window* window, int* asked) {
   (void)window;
   if (asked) *asked = 0;
@@ -132,8 +113,6 @@ int AP_WindowMayClose(OB_Window* window, int* asked) {
 int AP_AskQuestion(OB_Window* window, const char* text, const char* title, int withCancel) {
   return WSYS_AskYesNo(window, text, title, withCancel);
 }
-
-void AP_UpdateMenus(void) {}
 
 void AP_StopHighlightTimer(void) {}
 

@@ -18,16 +18,6 @@ struct ZXCommandEntry;
 
 // ---- Graphical start-up and exit (window-system layer) ----
 
-// Binds a native window to its object-model window through the window
-// property "ob_handle"; Unbind removes the property when it names `window`.
-// The window-system layer's model lookup replaces both.
-void AP_BindWindowModel(void* nativeWindow, OB_Window* window);
-void AP_UnbindWindowModel(void* nativeWindow, OB_Window* window);
-// Graphical start-up: the window-system layer fills its operation tables,
-// initialises the application with the host command table and gives the main
-// window its record and drawing context. This form only initialises the
-// application (no table filled, no window record); 1 when that succeeded.
-int AP_StartGui(OB_Window* mainWindow);
 // The window system's close-everything operation for when no window system
 // filled the hook table's exit slot: tears the application state, the
 // drawing layer and the resource directories down. Windows stay for the
@@ -86,15 +76,11 @@ int AP_StartApiServer(int port);
 
 // ---- Windows, dialogs, menus, timers ----
 
-// The window-option defaults: window mode 2.
-void AP_SetDefaultWindowOptions(AP_WindowOptions* options);
 // Whether a window may close (unsaved redlines and sheets are asked about);
 // windows hold no redlines or modified-sheet questions yet: 1, asked 0.
 int AP_WindowMayClose(OB_Window* window, int* asked);
 // 3 yes, 2 no, 6 cancel; through the window system's question operation.
 int AP_AskQuestion(OB_Window* window, const char* text, const char* title, int withCancel);
-// Refreshes the menus of all windows; no window has menus yet.
-void AP_UpdateMenus(void);
 // Blink timer, cursor table and the exported value's temporary file: none
 // exist yet.
 void AP_StopHighlightTimer(void);

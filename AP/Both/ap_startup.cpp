@@ -9,6 +9,7 @@
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_structure_view.h"
+#include "AP/Both/ap_window.h"
 #include "DID/DIDW/didw_hitrgn.h"
 #include "DID/draw/did_context.h"
 #include "DID/draw/did_device.h"
@@ -23,6 +24,7 @@
 #include "model/ob_window.h"
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_sockets.h"
+#include "winui/wui_host.h"
 
 namespace {
 
@@ -195,11 +197,13 @@ void* AP_GetHostWindow(void) {
 
 int AP_StartUp(void* instance, void* hostWindow, const char* commandLine, int hostType) {
   g_instance = instance;
+  WUI_SetInstanceHandle(static_cast<HINSTANCE>(instance));
   if (!hostWindow) {
     AP_SetStartingUp(0);
     return 1;
   }
   g_hostWindow = hostWindow;
+  WUI_SetParentWindow(static_cast<HWND>(hostWindow));
 
   int count = 0;
   char** words = AP_SplitStartLine(commandLine, &count);
@@ -231,9 +235,7 @@ int AP_StartUp(void* instance, void* hostWindow, const char* commandLine, int ho
     AP_SetStartingUp(1);
     if (options.buttcap) DID_SetButtCapMode(nullptr, 1);
 
-    OB_Window* main = nullptr;
-    OB_FindWindowByName("main_app_window", &main);
-    AP_StartGui(main);
+    WUI_StartGui(static_cast<HINSTANCE>(instance), static_cast<HWND>(hostWindow));
     if (hostType != AP_HOST_BRIXMOOR) AP_LoadCursors();
 
     if (options.verbose) AP_SetVerbose(1);
@@ -262,7 +264,7 @@ int AP_StartUp(void* instance, void* hostWindow, const char* commandLine, int ho
   const bool linked = options.stdinLink || options.client || options.server;
   if (options.noWindow && !linked) result = 0;
   AP_SetStartingUp(0);
-  AP_UpdateMenus();
+  AP_UpdateMenus(nullptr);
   return result;
 }
 
@@ -280,18 +282,30 @@ int AP_OpenStartWindow(int argc, char** argv) {
 void AP_CreateMainWindow(void* hostWindow) {
   OB_Window* window = nullptr;
   if (OB_CreateWindow(&window) != 0 || !window) return;
-  AP_BindWindowModel(hostWindow, window);
+  WUI_SetWindowModel(static_cast<HWND>(hostWindow), window);
   OB_WindowProperties name{};
   name.name = const_cast<char*>("main_app_window");
   OB_PutWindowProperties(window, &name, OB_WP_NAME);
 }
 
 OB_Window* AP_CreateHostedWindow(void* nativeWindow) {
-  (void)nativeWindow;
   OB_Window* window = nullptr;
   if (OB_CreateWindow(&window) != 0) return nullptr;
-  // The host window record and the window's application record come with
-  // the window layer; until then a hosted window has neither.
+  auto* host = static_cast<WUI_HostWindow*>(std::calloc(1, sizeof(WUI_HostWindow)));
+  if (!host) return window;
+  host->window = window;
+  host->frame = host->drawingWindow = static_cast<HWND>(nativeWindow);
+  host->live = host->displayUpToDate = 1;
+  host->exitFlag = 1;
+  host->toolBarState = -1;
+  if (!AP_CreateWindowData(window, host)) {
+    std::free(host);
+    return window;
+  }
+  AP_WindowData* data = AP_GetWindowData(window);
+  data->HostWindow = host;
+  data->WindowMode = 2;
+  data->Hosted = 1;
   return window;
 }
 
@@ -338,12 +352,16 @@ int AP_ExitRequest(int mode, int questionKind) {
   AP_RemoveExportFile();
   AP_FreeCursors();
   // The main window is about to go: the host window must not keep naming it.
-  AP_UnbindWindowModel(g_hostWindow, AP_GetMainWindow());
-  if (WSYS_GetHookTable()->ExitApplication)
+  HWND host = static_cast<HWND>(g_hostWindow);
+  if (host && AP_GetMainWindow() && GetPropA(host, "ob_handle") == AP_GetMainWindow())
+    RemovePropA(host, "ob_handle");
+  // The exit operation frees the list.
+  if (WSYS_GetHookTable()->ExitApplication) {
     WSYS_ExitApplication(windows, count);
-  else
+  } else {
     AP_ExitWithoutWindowSystem(windows, count);
-  std::free(windows);
+    std::free(windows);
+  }
   RemoveServices();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_prefs.h"
 #include "AP/Both/ap_records.h"
+#include "AP/Both/ap_window.h"
 #include "foundation/ut_string.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
@@ -296,7 +297,7 @@ int AP_InitApp(OB_Window* mainWindow, const ZXCommandEntry* commands) {
   AP_SetImageDitherMode(2);
   if (g_state.HostType == AP_HOST_AUTHOR) {
     AP_ApplyUserPreferences();
-    g_state.DefaultWindowOptions.windowMode = 4;
+    g_state.DefaultWindowOptions.WindowMode = 4;
   }
   g_state.DoubleBuffer = 0;
   AP_ClearCaptureBuffers();
@@ -323,6 +324,7 @@ void AP_TermApp(void) {
   AP_FreeRemoteStore(g_state.RemoteStore);
   std::free(g_state.ExportName);
   std::free(g_state.DoubleClickCommand);
+  std::free(g_state.DefaultWindowOptions.Title);
   AP_ResetAppState();
   g_appInitialised = 0;
 }

@@ -94,7 +94,7 @@ TEST(ApState, StartAndResetValues) {
   AP_SetFontName("Courier");
   AP_ResetAppState();
   for (const Row& r : rows) EXPECT_EQ(r.read(), r.reset) << r.name;
-  EXPECT_EQ(AP_GetDefaultWindowOptions()->windowMode, 2);
+  EXPECT_EQ(AP_GetDefaultWindowOptions()->WindowMode, 2);
 }
 
 TEST(ApState, ModalDialogNameKeepsAtMost256Characters) {

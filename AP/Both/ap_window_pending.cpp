@@ -1,0 +1,64 @@
+#include "AP/Both/ap_window_pending.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "AP/Both/ap_state.h"
+#include "AP/Both/ap_window.h"
+#include "foundation/wsys.h"
+#include "model/ob_object.h"
+
+int AP_GetTargetWindow(OB_Window** window, AP_WindowData** data) {
+  if (data) *data = nullptr;
+  if (!window) return 0;
+  const int mode = AP_GetTargetMode();
+  *window = mode >= 1 && mode <= 5 ? AP_GetTargetSlot(mode) : nullptr;
+  if (!*window) return 0;
+  if (*window == AP_GetMainWindow()) return 1;
+  AP_WindowData* d = AP_GetWindowData(*window);
+  if (!d) return 0;
+  if (data) *data = d;
+  return d->WindowMode;
+}
+
+int AP_CloseWindow(OB_Window* window) {
+  AP_ReplaceTargetSlots(window, nullptr);
+  if (!WSYS_IsWindowOpen(window)) return 0;
+  WSYS_CloseWindow(window);
+  OB_DeleteObject(window);
+  return 1;
+}
+
+void API_DisconnectAll(void) {}
+
+MenuBar* PLG_LoadMenuBar(const char*, int) {
+  return nullptr;
+}
+
+void AP_FreeMenuBar(MenuBar*) {}
+
+void AP_UpdateCanvasCorners(OB_Window*) {}
+
+int AP_RedrawWindow(OB_Window*) {
+  return 0;
+}
+
+struct EVT_Window {
+  void* nativeWindow;
+};
+
+int EVT_CreateWindow(void* nativeWindow, EVT_Window** out) {
+  if (out == nullptr) return 1;
+  *out = static_cast<EVT_Window*>(std::calloc(1, sizeof(EVT_Window)));
+  if (*out == nullptr) return 1;
+  (*out)->nativeWindow = nativeWindow;
+  return 0;
+}
+
+void EVT_DestroyWindow(EVT_Window* window) {
+  std::free(window);
+}
+
+int EVT_AddHandler(EVT_Window*, unsigned, EVT_Handler, void*) {
+  return 0;
+}
