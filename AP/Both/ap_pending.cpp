@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "AP/Both/ap_command_context.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
@@ -21,19 +22,6 @@ void AP_ExitWithoutWindowSystem(OB_Window** windows, int count) {
   AP_TermApp();
   DID_Shutdown();
   AP_FreeResourceDirs();
-}
-
-const ZXCommandEntry* AP_GetHostCommandTable(void) {
-  return nullptr;
-}
-
-int AP_CreateCommandContext(const ZXCommandEntry* commands) {
-  (void)commands;
-  return 1;
-}
-
-void AP_FreeCommandContext(BshContext* context) {
-  (void)context;
 }
 
 int AP_StartScriptEngine(const ZXCommandEntry* commands) {
@@ -58,8 +46,6 @@ int AP_RunOpenWindowCommand(int argc, char** argv) {
   (void)argv;
   return 1;
 }
-
-void AP_ClearCaptureBuffers(void) {}
 
 int AP_MakeRemoteStore(NetStore** store) {
   if (store) *store = nullptr;

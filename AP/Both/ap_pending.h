@@ -26,11 +26,6 @@ void AP_ExitWithoutWindowSystem(OB_Window** windows, int count);
 
 // ---- Command language and scripts ----
 
-// The host command table; null until the command table exists.
-const ZXCommandEntry* AP_GetHostCommandTable(void);
-// The interpreter's context maker: until the interpreter exists there is no
-// context to make, and start-up goes on without one (CommandContext null).
-void AP_FreeCommandContext(BshContext* context);
 // Script engine start and stop: no engine yet, nothing to start; 1.
 int AP_StartScriptEngine(const ZXCommandEntry* commands);
 void AP_StopScriptEngine(void);
@@ -44,8 +39,6 @@ int AP_RunCommandFile(const char* path);
 // The "openwindow" command with the start window's options; in hosts whose
 // window system opens no window the start window is the main window. 1.
 int AP_RunOpenWindowCommand(int argc, char** argv);
-// Capture buffers of script calls: none exist yet.
-void AP_ClearCaptureBuffers(void);
 
 // ---- Remote file store ----
 
