@@ -31,9 +31,6 @@ int RTCMD_OpenCgm(BshContext*, int, char**) {
 int ZXCMD_OpenComposite(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_OpenComposite");
 }
-int ZXCMD_OpenFileCommand(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_OpenFileCommand");
-}
 int ZXCMD_OpenRemoteWindow(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_OpenRemoteWindow");
 }
@@ -82,9 +79,6 @@ int ZXCMD_SetMagnifier(BshContext*, int, char**) {
 }
 int ZXCMD_TransformView(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_TransformView");
-}
-int ZXCMD_Zoom(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_Zoom");
 }
 
 // Replaced by the window commands.
@@ -251,9 +245,6 @@ int ZXCMD_QuerySymbolNames(BshContext*, int, char**) {
 }
 int ZXCMD_QueryTargetSheet(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_QueryTargetSheet");
-}
-int ZXCMD_QueryTargetWindow(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryTargetWindow");
 }
 int ZXCMD_QueryWindowId(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_QueryWindowId");

@@ -4,16 +4,21 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <string>
+
 #include "AP/Both/ap_records.h"
+#include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_startup.h"
 #include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_window.h"
-#include "foundation/ut_string.h"
+#include "AP/Both/ap_window_pending.h"
+#include "foundation/ut_pool.h"
+#include "foundation/wsys.h"
+#include "model/ob_access.h"
 #include "model/ob_app.h"
 #include "model/ob_attr.h"
 #include "model/ob_window.h"
+#include "platform/win32/win_error.h"
 #include "platform/win32/win_registry.h"
 #include "plugin/plg_globals.h"
 #include "winui/wui_host.h"
@@ -30,6 +35,38 @@ PLG_Globals g_plugin = [] {
 int g_module_word;
 
 void DoNothingUrlNotify(NPP, const char*, NPReason, void*) {}
+
+// "default", or "default" with the lowest free number appended.
+std::string UniqueWindowName(const char* base) {
+  OB_Window* found = nullptr;
+  if (OB_FindWindowByName(base, &found) != 0 || found == nullptr) return base;
+  for (int n = 1;; ++n) {
+    std::string name = base + std::to_string(n);
+    found = nullptr;
+    if (OB_FindWindowByName(name.c_str(), &found) != 0 || found == nullptr) return name;
+  }
+}
+
+// The application's defaults for new text and lines, checked as the user's
+// values are.
+void SetDefaultAttributes(OB_Window* window) {
+  double height = std::strtod("50.0", nullptr);
+  double width = std::strtod("0.006670", nullptr);
+  if (height < 0.0001 || height > 10000) {
+    WSYS_MessageBox(window, "Height out of range, ignored", "Error", 0);
+  } else {
+    OB_TextAttributes text{};
+    text.height = static_cast<float>(height);
+    OB_PutTextAttributes(nullptr, &text, OB_TEXT_HEIGHT);
+  }
+  if (width < 0.00001 || width > 100) {
+    WSYS_MessageBox(window, "Thickness out of range, ignored", "Error", 0);
+  } else {
+    OB_LineAttributes line{};
+    line.lineWidth = static_cast<float>(width);
+    OB_PutLineAttributes(nullptr, &line, OB_LINE_WIDTH);
+  }
+}
 
 }  // namespace
 
@@ -63,7 +100,9 @@ NPError NP_Initialize(NPNetscapeFuncs* browser) {
   bool java = (browser->version & 0xFF) >= 9 && g_plugin.pluginFuncs != nullptr;
   if (java) {
     g_plugin.pluginFuncs->urlnotify = DoNothingUrlNotify;
-    g_plugin.pluginFuncs->javaClass = PLG_GetJavaClass();
+    // One reference for the browser, however often it calls.
+    if (g_plugin.pluginFuncs->javaClass == nullptr)
+      g_plugin.pluginFuncs->javaClass = PLG_GetJavaClass();
   }
   // The application starts once per library load; a browser calling again
   // finds it running.
@@ -250,31 +289,30 @@ NPError NPP_SetWindow(NPP instance, NPWindow* window) {
 void PLG_SetUpWindow(HWND handle, OB_Window* window) {
   AP_WindowData* data = AP_GetWindowData(window);
   if (data != nullptr) {
-    data->WindowMode = 3;  // run-time with redline
-    // The browser menu bar (issue of the built-in menu bars) is not loaded
-    // yet: the window has none.
-    data->MenuBar = nullptr;
-    data->PopupEnabled = 0;
-    AP_SetPluginWindowFlag(data, 1);
+    data->WindowMode = AP_MODE_RUNTIME_REDLINE;
+    // The browser's menu bar is loaded by the built-in menu bars' unit;
+    // until then the window has none.
+    data->MenuBar = PLG_LoadMenuBar(nullptr, AP_MODE_RUNTIME_REDLINE);
     AP_SetGroupPickMode(6);
     if (data->HostWindow != nullptr) {
       data->HostWindow->frame = handle;
-      data->HostWindow->drawing = handle;
-      data->HostWindow->model = window;
+      data->HostWindow->drawingWindow = handle;
+      data->HostWindow->window = window;
     }
-    char name[300];
-    AP_MakeUniqueName("default", name, sizeof name);
+    std::string name = UniqueWindowName("default");
     OB_WindowProperties props{};
-    props.name = name;
-    OB_PutWindowProperties(window, &props, OB_WINDOW_NAME);
-    if (data->WindowMode == 3) data->RedlineNaming = UT_NewNamingState(1);
+    props.name = name.data();
+    OB_PutWindowProperties(window, &props, OB_WP_NAME);
+    if (data->RedlineNaming == nullptr) {
+      UT_NamingState* naming = nullptr;
+      if (UT_NewNamingState(1, &naming)) data->RedlineNaming = naming;
+    }
     RECT rect{};
     GetClientRect(handle, &rect);
     AP_SetWindowPixelSize(window, rect.right - rect.left + 1, rect.bottom - rect.top + 1);
     AP_SetMagnifierType(0);
   }
-  AP_SetDefaultTextHeight("50.0");
-  AP_SetDefaultLineWidth("0.006670");
+  SetDefaultAttributes(window);
   WUI_SetWindowModel(handle, window);
   AP_UpdateMenus(window);
   AP_SetFocusWindow(window);
@@ -293,7 +331,9 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
 void PLG_DestroyInstance(PluginInstance* record) {
   if (record == nullptr) return;
   if (record->window != nullptr) {
-    AP_CloseWindows(record->window, g_plugin.count == 1 ? 1 : 0);
+    // The instance's window closes with its records; closing every window
+    // when the last instance goes comes with the window operations' unit.
+    AP_CloseWindow(record->window);
     record->window = nullptr;
   }
   if (record->subclassedHwnd != nullptr && record->savedProc != nullptr &&

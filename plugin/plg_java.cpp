@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AP/Both/ap_execute.h"
 #include "bsh/bsh.h"
 #include "plugin/plg_globals.h"
+#include "plugin/plg_run.h"
 
 namespace {
 
@@ -145,7 +145,7 @@ jstring native_Zidado_ZXCommand(JRIEnv* env, jref receiver, jstring text) {
   // The replies of this command only: every line, in order.
   std::free(PLG_TakePendingReply());
   const char* chars = text != nullptr ? JRI_GetStringUTFChars(env, text) : nullptr;
-  if (chars != nullptr) AP_ExecuteCommand(AP_GetCommandContext(), chars);
+  if (chars != nullptr) PLG_RunText(BSH_TRUST_FULL, chars);
   char* reply = PLG_TakePendingReply();
   if (reply != nullptr) {
     result = JRI_NewStringUTF(env, reply, static_cast<uint32_t>(std::strlen(reply)));

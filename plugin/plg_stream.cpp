@@ -4,26 +4,22 @@
 // document or stream carries (its URL's fragment, a stream's command data,
 // an anchor) runs with restricted trust.
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "AP/Both/ap_execute.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
 #include "bsh/bsh.h"
-#include "foundation/ut_option.h"
 #include "plugin/plg_globals.h"
-#include "winui/wui_print.h"
+#include "plugin/plg_run.h"
+#include "winui/wui_pending.h"
+#include "winui/wui_plugin_pending.h"
 
 namespace {
-
-bool StartsWithNoCase(const char* text, const char* prefix) {
-  return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
-}
 
 char* Copy(std::string_view text) {
   char* out = static_cast<char*>(std::malloc(text.size() + 1));
@@ -55,7 +51,7 @@ void NPP_StreamAsFile(NPP instance, NPStream* stream, const char* fname) {
   }
   g->currentTargetRequested = 0;
   OB_Window* window = record != nullptr ? record->window : nullptr;
-  AP_SetTargetWindow(window);
+  PLG_SetTargetWindow(window);
   std::string name = fname;
   size_t triple = name.find("\\\\\\");
   if (triple != std::string::npos) name.erase(0, triple + 1);
@@ -71,28 +67,28 @@ void NPP_StreamAsFile(NPP instance, NPStream* stream, const char* fname) {
     words[4] = split.url;
     count = 5;
   }
-  AP_ExecuteArgv(AP_GetCommandContext(), BSH_TRUST_FULL, count, const_cast<char**>(words));
+  PLG_RunWords(BSH_TRUST_FULL, count, const_cast<char**>(words));
 
   // The fragment: object addressing in WebCGM and GREXCHANGE documents
   // (the link handler's part), otherwise a command of the document, run with
   // restricted trust.
   int kind = AP_GetProfileKind();
   if (kind != 3 && kind != 1 && split.fragment != nullptr && *split.fragment != '\0')
-    AP_ExecuteCommandWithTrust(AP_GetCommandContext(), BSH_TRUST_RESTRICTED, split.fragment);
+    PLG_RunText(BSH_TRUST_RESTRICTED, split.fragment);
 
   // The anchor this instance asked for with "openurl", once.
   if (record != nullptr && record->anchor != nullptr) {
     char* anchor = record->anchor;
     record->anchor = nullptr;
     if (*anchor != '\0')
-      AP_ExecuteCommandWithTrust(AP_GetCommandContext(), BSH_TRUST_RESTRICTED, anchor);
+      PLG_RunText(BSH_TRUST_RESTRICTED, anchor);
     std::free(anchor);
   }
 
   if (!split.local && split.directory != nullptr && window != nullptr) {
     AP_WindowData* data = AP_GetWindowData(window);
-    if (data != nullptr) UT_CopyText(data->CurrentDirectory, sizeof data->CurrentDirectory,
-                                     split.directory);
+    if (data != nullptr)
+      std::snprintf(data->CurrentDirectory, sizeof data->CurrentDirectory, "%s", split.directory);
   }
   PLG_FreeStreamUrl(&split);
 }
@@ -114,7 +110,7 @@ int32_t NPP_Write(NPP instance, NPStream* stream, int32_t, int32_t length, void*
   if (buffer == nullptr) return length;
   // Exactly the bytes given: the buffer has no terminating NUL.
   std::string text(static_cast<const char*>(buffer), static_cast<size_t>(length));
-  AP_ExecuteCommandWithTrust(AP_GetCommandContext(), BSH_TRUST_RESTRICTED, text.c_str());
+  PLG_RunText(BSH_TRUST_RESTRICTED, text.c_str());
   return length;
 }
 
@@ -160,7 +156,7 @@ void NPP_Print(NPP instance, NPPrint* print) {
 
 int PLG_OpenUrl(int argc, char** argv) {
   if (argc < 2 || argv == nullptr) return 0;
-  PluginInstance* record = PLG_FindInstanceOfWindow(AP_GetTargetWindow());
+  PluginInstance* record = PLG_FindInstanceOfWindow(PLG_TargetWindow());
   if (record == nullptr || record->instance == nullptr) return 0;
   // "-frame" with its value (any prefix of at least "-f") names the target.
   auto is_frame = [](const char* word) {
@@ -205,7 +201,7 @@ int PLG_OpenUrl(int argc, char** argv) {
 }
 
 void PLG_OpenHelpPage(int which) {
-  PluginInstance* record = PLG_FindInstanceOfWindow(AP_GetTargetWindow());
+  PluginInstance* record = PLG_FindInstanceOfWindow(PLG_TargetWindow());
   if (record == nullptr || record->instance == nullptr) return;
   const char* page = which == 0 || which == 1 ? "https://plotwing.example/guide/"
                                               : "https://plotwing.example/";

@@ -9,15 +9,15 @@
 #include <string>
 
 #include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
 #include "AP/Both/ap_view.h"
 #include "foundation/host_event.h"
-#include "model/ob_geometry.h"
+#include "model/ob_transform.h"
 #include "plugin/plg_globals.h"
+#include "plugin/plg_run.h"
 #include "winui/wui_about.h"
 #include "winui/wui_host.h"
 #include "winui/wui_messages.h"
-#include "winui/wui_pointer.h"
+#include "winui/wui_plugin_pending.h"
 #include "winui/wui_repaint.h"
 
 namespace {
@@ -44,7 +44,7 @@ jstring CleanString(JRIEnv* env, const char* text) {
 
 void SendHostEvent(const HostEvent* event) {
   PLG_Globals* g = PLG_GetGlobals();
-  PluginInstance* record = PLG_FindInstanceOfWindow(AP_GetTargetWindow());
+  PluginInstance* record = PLG_FindInstanceOfWindow(PLG_TargetWindow());
   if (record == nullptr) record = g->tail;
   JRIEnv* env = NPN_GetJavaEnv();
   jref peer = record != nullptr ? NPN_GetJavaPeer(record->instance) : nullptr;

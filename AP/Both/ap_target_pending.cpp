@@ -26,11 +26,6 @@ int AP_ShowMessage(OB_Window* window, const char* text, const char* title, int k
   return WSYS_MessageBox(window, text, title, kind);
 }
 
-// Replaced by view control.
-int AP_ZoomToFit(OB_Window*, int) {
-  return 0;
-}
-
 // Replaced by the magnifier.
 void AP_RestoreMagnifierView(OB_Window*) {}
 

@@ -22,7 +22,6 @@ void EVT_RequestExit(EVT_Window* window);
 int AP_ShowMessage(OB_Window* window, const char* text, const char* title, int kind);
 
 // View and magnifier.
-int AP_ZoomToFit(OB_Window* window, int exact);
 void AP_RestoreMagnifierView(OB_Window* window);
 
 // Tools: the registered tool of a window (null window and name clear it).

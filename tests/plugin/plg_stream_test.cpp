@@ -12,6 +12,7 @@
 #include "bsh/bsh.h"
 #include "foundation/host_event.h"
 #include "plugin/plg_globals.h"
+#include "plugin/plg_run.h"
 #include "tests/plugin/recording_browser.h"
 #include "winui/wui_messages.h"
 
@@ -139,8 +140,6 @@ TEST_F(PluginStreams, CommandStreamRunsExactlyItsBytesAndIsForgottenWhenEnded) {
 }
 
 TEST_F(PluginStreams, BridgeReturnsEveryReplyLineInOrder) {
-  PLG_Globals* g = PLG_GetGlobals();
-  (void)g;
   auto call = [&](const char* text) {
     JRIValue args[2];
     args[0].l = browser_.applet;
@@ -149,11 +148,18 @@ TEST_F(PluginStreams, BridgeReturnsEveryReplyLineInOrder) {
     Java_Zidado_ZXCommand_stub(&browser_.env, args, &result);
     return std::string(browser_.table.GetStringUTFChars(&browser_.env, result.l));
   };
-  EXPECT_EQ(call("echo one; echo two"), "one\ntwo\n");
-  EXPECT_EQ(call("echo one"), "one\n");
+  // Replies reach the target window's frame: the instance's window, as
+  // after its document arrived.
+  PLG_SetTargetWindow(Window());
+  // Every reply line of the command, in order.
+  std::string one = call("querytargetwindow");
+  ASSERT_FALSE(one.empty());
+  EXPECT_EQ(one.back(), '\n');
+  EXPECT_EQ(one, "default\n");
+  EXPECT_EQ(call("querytargetwindow; querytargetwindow"), one + one);
   EXPECT_EQ(call("zerix_test"), "");
   browser_.applet->peer = 0;  // an applet not yet tied to an instance
-  EXPECT_EQ(call("echo never"), "");
+  EXPECT_EQ(call("querytargetwindow"), "");
   browser_.applet->peer = 1;
 }
 

@@ -55,6 +55,7 @@ class HostRun : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
+ public:
   // The plug-in window's picture after the run; fails the test when the
   // run does.
   Picture Shot(const std::string& document, std::vector<std::string> extra = {},
@@ -71,6 +72,7 @@ class HostRun : public ::testing::Test {
     return ReadPng(png);
   }
 
+ protected:
   fs::path dir_;
   int shots_ = 0;
 };
