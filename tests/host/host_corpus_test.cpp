@@ -14,6 +14,7 @@
 #include "tests/host/host_process.h"
 #include "tests/platform/inet/loopback_server.h"
 #include "tests/support/corpus.h"
+#include "tests/support/gtk_display.h"
 
 namespace fs = std::filesystem;
 
@@ -59,13 +60,14 @@ class HostRun : public ::testing::Test {
   // The plug-in window's picture after the run; fails the test when the
   // run does.
   Picture Shot(const std::string& document, std::vector<std::string> extra = {},
-               bool headless = true, std::string* out = nullptr) {
+               bool headless = true, std::string* out = nullptr,
+               std::vector<std::string> env = {}) {
     std::string png = (dir_ / ("shot" + std::to_string(shots_++) + ".png")).string();
     std::vector<std::string> args = {"--plugin", PW_PLUGIN_LIBRARY, "--size", "320x240", "--png", png};
     if (headless) args.insert(args.begin(), "--headless");
     args.insert(args.end(), extra.begin(), extra.end());
     if (!document.empty()) args.push_back(document);
-    std::vector<std::string> env = {"PICTORA=" + (dir_ / "pictora").string()};
+    env.push_back("PICTORA=" + (dir_ / "pictora").string());
     HostResult r = RunHost(args, env);
     EXPECT_EQ(r.status, 0) << document << "\n" << r.err;
     if (out != nullptr) *out = r.out;
@@ -146,6 +148,16 @@ TEST_F(HostRun, WebAddressPaintsAsItsFile) {
   ASSERT_GT(server.port(), 0);
   std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/files/served.cgm";
   EXPECT_TRUE(Shot(url) == Shot(file));
+}
+
+TEST_F(HostRun, WindowUnderXvfbEqualsHeadless) {
+  PW_REQUIRE_CORPUS();
+  pwtest::VirtualDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  std::string file = pwtest::CorpusFiles("cgm/dia", ".cgm").at(0);
+  Picture windowed = Shot(file, {}, false, nullptr, {"DISPLAY=" + display.name()});
+  EXPECT_TRUE(windowed == Shot(file));
+  EXPECT_GT(InkOf(windowed).count, 0);
 }
 
 TEST_F(HostRun, PageCommandsAndKeysMoveTheView) {
