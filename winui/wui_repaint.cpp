@@ -202,8 +202,18 @@ void WUI_UpdateScrollBar(OB_Window* window, int axis, int restore) {
     state[0] = static_cast<int16_t>(position);
     state[2] = static_cast<int16_t>(page);
   }
-  if (host->drawingWindow != nullptr)
-    SetScrollPos(host->drawingWindow, horizontal ? SB_HORZ : SB_VERT, position, TRUE);
+  if (host->drawingWindow != nullptr) {
+    // Bars run from 0 to 100, the thumb's page being the part of the
+    // drawing in view.
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = 100;
+    info.nPage = static_cast<UINT>(page);
+    info.nPos = position;
+    SetScrollInfo(host->drawingWindow, horizontal ? SB_HORZ : SB_VERT, &info, TRUE);
+  }
 }
 
 namespace {
