@@ -3,6 +3,7 @@
 // streams written back exactly, replies in order, events to the page.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,27 @@ TEST_F(PluginStreams, HostEventsReachThePageAndTheStream) {
   browser_.javaOn = true;
   browser_.plugin.destroystream(commands, &stream, NPRES_DONE);
   browser_.Destroy(commands);
+}
+
+TEST_F(PluginStreams, OpenUrlSendsOnlyPageAddressesAndKeepsTheAnchorPerInstance) {
+  RecordWord zoom("zoom");
+  PLG_SetTargetWindow(Window());
+  auto open = [](std::vector<const char*> words) {
+    return PLG_OpenUrl(static_cast<int>(words.size()), const_cast<char**>(words.data()));
+  };
+  EXPECT_EQ(open({"openurl", "javascript:alert(1)"}), 0);
+  EXPECT_EQ(open({"openurl", "file:///etc/passwd"}), 0);
+  EXPECT_EQ(open({"openurl"}), 0);
+  EXPECT_TRUE(browser_.calls.empty());
+  EXPECT_EQ(open({"openurl", "-frame", "main", "page.html"}), 1);
+  EXPECT_EQ(open({"openurl", "http://h/b.cgm#zoom", "-in"}), 1);
+  EXPECT_EQ(browser_.calls,
+            (std::vector<std::string>{"geturl main page.html", "geturl null http://h/b.cgm"}));
+  EXPECT_EQ(std::getenv("VOD_OPENURL_CMD_ARG"), nullptr);
+  // The anchor runs once, with restricted trust, when the document arrives.
+  AsFile("http://h/b.cgm", "/tmp/b.cgm");
+  AsFile("http://h/b.cgm", "/tmp/b.cgm");
+  EXPECT_EQ(g_runs, (std::vector<std::string>{"restricted|zoom|-in"}));
 }
 
 }  // namespace
