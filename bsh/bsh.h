@@ -66,6 +66,10 @@ int BSH_GetTrust(void);
 // with a diagnostic when a restricted run would nest too deep; every entry
 // that did not return -1 is matched by one BSH_LeaveRun.
 int BSH_EnterRun(int trust, const char* caller);
+// Keeps exits back like a run, without changing the trust or counting
+// toward the nesting; matched by one BSH_LeaveRun. For callers that go on
+// using the application after the runs they start.
+void BSH_HoldExit(void);
 void BSH_LeaveRun(void);
 int BSH_GetRunDepth(void);
 

@@ -47,7 +47,13 @@ struct RunRecord {
 };
 
 RunRecord g_run;
-std::vector<int> g_savedTrust;
+// One entry per run in progress: the trust around it, and whether it counts
+// toward the restricted nesting.
+struct RunEntry {
+  int savedTrust;
+  bool counted;
+};
+std::vector<RunEntry> g_entries;
 
 int Echo(BshContext*, int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -457,17 +463,23 @@ int BSH_EnterRun(int trust, const char* caller) {
     }
     ++g_run.restrictedDepth;
   }
-  g_savedTrust.push_back(g_run.trust);
+  g_entries.push_back({g_run.trust, effective == BSH_TRUST_RESTRICTED});
   g_run.trust = effective;
   ++g_run.depth;
   return effective;
 }
 
+void BSH_HoldExit(void) {
+  g_entries.push_back({g_run.trust, false});
+  ++g_run.depth;
+}
+
 void BSH_LeaveRun(void) {
   if (g_run.depth <= 0) return;
-  if (g_run.trust == BSH_TRUST_RESTRICTED) --g_run.restrictedDepth;
-  g_run.trust = g_savedTrust.back();
-  g_savedTrust.pop_back();
+  const RunEntry entry = g_entries.back();
+  g_entries.pop_back();
+  if (entry.counted) --g_run.restrictedDepth;
+  g_run.trust = entry.savedTrust;
   if (--g_run.depth > 0 || !g_run.exitPending) return;
   // The outermost run is over: nothing of the command context is in use.
   const BSH_ExitFunction exit = g_run.exit;

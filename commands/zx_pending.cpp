@@ -321,9 +321,6 @@ int ZXCMD_DisplayUsertip(BshContext*, int, char**) {
 int ZXCMD_EraseUsertip(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_EraseUsertip");
 }
-int ZXCMD_Exit(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_Exit");
-}
 int RTCMD_OpenLibrary(BshContext*, int, char**) {
   return NotBuilt("RTCMD_OpenLibrary");
 }

@@ -90,11 +90,6 @@ int AP_StartApiServer(int port) {
   return 0;
 }
 
-int AP_WindowMayClose(OB_Window* window, int* asked) {
-  (void)window;
-  if (asked) *asked = 0;
-  return 1;
-}
 
 int AP_AskQuestion(OB_Window* window, const char* text, const char* title, int withCancel) {
   return WSYS_AskYesNo(window, text, title, withCancel);

@@ -69,9 +69,6 @@ int AP_StartApiServer(int port);
 
 // ---- Windows, dialogs, menus, timers ----
 
-// Whether a window may close (unsaved redlines and sheets are asked about);
-// windows hold no redlines or modified-sheet questions yet: 1, asked 0.
-int AP_WindowMayClose(OB_Window* window, int* asked);
 // 3 yes, 2 no, 6 cancel; through the window system's question operation.
 int AP_AskQuestion(OB_Window* window, const char* text, const char* title, int withCancel);
 // Blink timer, cursor table and the exported value's temporary file: none
