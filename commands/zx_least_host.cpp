@@ -7,7 +7,7 @@
 #include <string>
 
 #include "AP/Both/ap_reply.h"
-#include "AP/Both/ap_state.h"
+#include "AP/Both/ap_target.h"
 #include "AP/Both/ap_view.h"
 #include "commands/zx_commands.h"
 #include "loader/zxk_driver.h"
@@ -30,7 +30,9 @@ bool Has(int argc, char** argv, const char* name) {
 }
 
 OB_Window* Target() {
-  return AP_GetTargetSlot(AP_GetTargetMode());
+  OB_Window* window = nullptr;
+  AP_GetTargetWindow(&window, nullptr);
+  return window;
 }
 
 }  // namespace

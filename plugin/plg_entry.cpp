@@ -10,6 +10,7 @@
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_startup.h"
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
 #include "AP/Both/ap_window_pending.h"
 #include "foundation/ut_pool.h"
@@ -331,9 +332,8 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
 void PLG_DestroyInstance(PluginInstance* record) {
   if (record == nullptr) return;
   if (record->window != nullptr) {
-    // The instance's window closes with its records; closing every window
-    // when the last instance goes comes with the window operations' unit.
-    AP_CloseWindow(record->window);
+    // The last instance closes every window of the application.
+    AP_CloseWindows(record->window, g_plugin.count == 1 ? 1 : 0);
     record->window = nullptr;
   }
   if (record->subclassedHwnd != nullptr && record->savedProc != nullptr &&

@@ -1,3 +1,5 @@
+// The plug-in's command runs and target window, over the command executor
+// and the target windows of the application.
 #pragma once
 
 struct OB_Window;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_target.h"
 #include "platform/win32/user_api.h"
 #include "winui/wui_host.h"
 #include "winui/wui_messages.h"
@@ -11,7 +12,8 @@ int WUI_WriteConsoleLine(const char* text) {
   std::string line = text != nullptr ? text : "";
   if (line.find('\n') == std::string::npos) line += '\n';
   // The console link (step 2) comes with the console process.
-  OB_Window* target = AP_GetTargetSlot(AP_GetTargetMode());
+  OB_Window* target = nullptr;
+  AP_GetTargetWindow(&target, nullptr);
   HWND frame = WUI_GetWindowHandle(target);
   const int host = AP_GetHostType();
   if (frame != nullptr && (host == 0 || host == 3 || host == 4))

@@ -22,11 +22,6 @@ char* WUI_GetToolBarCommand(HWND, int) {
   return nullptr;
 }
 
-// Replaced by the menu command runs of target windows.
-int WUI_RunMenuCommand(HWND, const char*) {
-  return 0;
-}
-
 // Replaced by printing.
 int WUI_DrawWindowToDC(OB_Window*, HDC, const RECT*) {
   return 0;

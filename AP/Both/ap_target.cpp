@@ -11,6 +11,7 @@
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target_pending.h"
+#include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
 #include "bsh/ap_execute.h"
 #include "foundation/ut_time.h"
