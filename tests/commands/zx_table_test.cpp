@@ -59,9 +59,9 @@ TEST(ZxTable, EveryWordDispatchesToItsRow) {
   EXPECT_EQ(BSH_Run(t.ctx, "zerix_test"), 1);
   // A handler still to come says so and fails.
   testing::internal::CaptureStdout();
-  EXPECT_EQ(BSH_Run(t.ctx, "zoom -in"), 0);
+  EXPECT_EQ(BSH_Run(t.ctx, "pan -left"), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "[ZXCMD_Zoom] ***Command not available yet***\n");
+            "[ZXCMD_Pan] ***Command not available yet***\n");
 }
 
 // The words documents may run. Anything added here widens what a page can
