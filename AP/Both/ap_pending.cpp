@@ -90,7 +90,6 @@ int AP_StartApiServer(int port) {
   return 0;
 }
 
-
 int AP_AskQuestion(OB_Window* window, const char* text, const char* title, int withCancel) {
   return WSYS_AskYesNo(window, text, title, withCancel);
 }
