@@ -50,7 +50,15 @@ struct ZXK_LoadContext {
   char** symbolLibraryList;  // kept across loads, NULL-ended
   ZXK_StructureStack* stack;
   int32_t dropped[256];  // elements passed over, per element code
+  int64_t imageBytes;    // cells, tiles and tile tables expanded in this picture
+  int32_t refusedTiles;  // 1 while the tiles of a refused tile array pass by
 };
+
+// What one picture's cells, tiles and tile tables may expand to in memory,
+// a few hundred bytes of run-length or tile table reading as gigabytes.
+// An element that would pass it is left out with a diagnostic and counted
+// in `dropped`.
+constexpr int64_t ZXK_PICTURE_IMAGE_BUDGET = int64_t{64} << 20;
 
 // The one load context.
 ZXK_LoadContext* ZXK_GetLoadContext(void);

@@ -3,8 +3,16 @@
 // array.
 #pragma once
 
+#include <cstdint>
+
 struct RTI_TileArray;
 struct ZXK_LoadContext;
+
+// Spends `bytes` of the picture's image budget: 1 when they fit, else 0
+// after a diagnostic under `who` naming the element `what` and what
+// becomes of it (`outcome`).
+int ZXK_SpendImageBudget(ZXK_LoadContext* context, int64_t bytes, const char* who,
+                         const char* what, const char* outcome);
 
 // BEGIN TILE ARRAY as a primitive: 1 go on, 0 fail.
 int ZXK_BeginTileArray(ZXK_LoadContext* context, const RTI_TileArray* element);
