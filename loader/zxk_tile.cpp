@@ -39,15 +39,16 @@ int EndTileArrayCallback(RTI_ElementInfo* info) {
 
 int ZXK_SpendImageBudget(ZXK_LoadContext* context, int64_t bytes, const char* who,
                          const char* what, const char* outcome) {
-  const int64_t left = ZXK_PICTURE_IMAGE_BUDGET - context->imageBytes;
+  const int64_t budget = context->imageBudget > 0 ? context->imageBudget : ZXK_PICTURE_IMAGE_BUDGET;
+  const int64_t left = budget - context->imageBytes;
   if (bytes >= 0 && bytes <= left) {
     context->imageBytes += bytes;
     return 1;
   }
-  std::printf("[%s] ***%s %s: its %lld bytes pass the %lld MB the picture's images may take "
-              "(%lld bytes left)***\n",
-              who, what, outcome, static_cast<long long>(bytes),
-              static_cast<long long>(ZXK_PICTURE_IMAGE_BUDGET >> 20), static_cast<long long>(left));
+  std::printf("[%s] ***%s %s: its %lld bytes pass the %lld bytes the picture's images may take "
+              "(%lld left)***\n",
+              who, what, outcome, static_cast<long long>(bytes), static_cast<long long>(budget),
+              static_cast<long long>(left));
   return 0;
 }
 

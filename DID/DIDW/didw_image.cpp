@@ -266,7 +266,8 @@ int DIDW_DrawImage(DID_Context* ctx, IMG_Image* image, const IMG_Options* option
 namespace {
 
 // The raster's source rectangle resampled, nearest cell per pixel, to no
-// more than `width` x `height` pixels, with the rectangle moved onto it: a
+// more than twice `width` x `height` pixels, with the rectangle moved onto
+// it: a
 // raster of millions of cells shown in a few hundred pixels is drawn from
 // what the device can show instead of being cloned and scaled whole on
 // every draw. Null when there is little to gain or it cannot be made.
@@ -283,7 +284,10 @@ RAS_Raster* ReducedRaster(RAS_Raster* raster, double* x0, double* y0, double* x1
   const int sx = static_cast<int>(lx), sy = static_cast<int>(ly);
   const int sw = std::clamp(static_cast<int>(ux - lx + 1), 1, w - sx);
   const int sh = std::clamp(static_cast<int>(uy - ly + 1), 1, h - sy);
-  const int dw = std::min(sw, width), dh = std::min(sh, height);
+  // Twice the pixels shown, so that the layer's own shrinking (smoothed
+  // when asked) still has something to work on.
+  const int dw = static_cast<int>(std::min<int64_t>(sw, 2 * int64_t{width}));
+  const int dh = static_cast<int>(std::min<int64_t>(sh, 2 * int64_t{height}));
   if (int64_t{sw} * sh <= 4 * int64_t{dw} * dh) return nullptr;
   const int entries = IML_PaletteEntries(bpp);
   const int64_t stride = IML_RowBytes(dw, bpp);

@@ -171,6 +171,8 @@ inline const std::vector<Kind>& Kinds() {
       {"cells 256M run-length", [] { return RunLengthCells(16384, 16384, 4, {0, 0, 1000, 1000, 1000, 0}); }},
       {"cells 16M run-length", [] { return RunLengthCells(4096, 4096, 4096, {0, 0, 1000, 1000, 1000, 0}); }},
       {"cells rotated 4M", [] { return RunLengthCells(2048, 2048, 2048, {100, 0, 900, 1000, 1000, 100}); }},
+      {"cells 1M kept", [] { return RunLengthCells(1024, 1024, 1024, {0, 0, 1000, 1000, 1000, 0}); }},
+      {"cells rotated 1M kept", [] { return RunLengthCells(1024, 1024, 1024, {100, 0, 900, 1000, 1000, 100}); }},
       {"huge texts", [] { return HugeExtent(true); }},
       {"huge triangles", [] { return HugeExtent(false); }},
   };

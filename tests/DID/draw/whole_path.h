@@ -30,6 +30,7 @@ enum Phase { kLoad, kDraw, kPick, kSave, kPhases };
 struct Result {
   bool loaded = false;  // the first picture loaded
   int objects = 0;      // objects of the loaded sheet
+  int clicked = 0;      // objects a click at the drawing's centre picked
   int hits = 0;         // objects the whole-drawing box picked
   int saved[3] = {1, 1, 1};     // the CGMX_ result of each save form, 0 saved
   int reloaded[3] = {0, 0, 0};  // objects of each saved file read back
@@ -108,9 +109,8 @@ inline Result Walk(const char* path, const std::string& outPrefix, int width = 1
     OB_Object** array = nullptr;
     int count = 0;
     if (OB_PickObjects(sheet, nullptr, 0, boxes[b], &array, &count, OB_PICK_TOUCH_FILL, 0,
-                       OB_ALL_KINDS, nullptr) == 0 &&
-        b == 1)
-      r.hits = count;
+                       OB_ALL_KINDS, nullptr) == 0)
+      (b == 0 ? r.clicked : r.hits) = count;
     std::free(array);
   }
   r.seconds[kPick] = Since<Clock>(start);
