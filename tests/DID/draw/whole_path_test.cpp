@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/DID/draw/hostile_drawings.h"
 #include "tests/DID/draw/whole_path.h"
@@ -138,6 +139,37 @@ TEST(WholePath, HostileDrawingsEndWithinTheirLimits) {
                 o.seconds, static_cast<long long>(o.grownKb >> 10),
                 at == std::string::npos ? "" : o.output.substr(at, o.output.find('\n', at) - at).c_str());
   }
+}
+
+// A real drawing of 2,292 objects with one 4-byte word of its header set
+// to 0x7fff7fff: its extent reaches two billion units, and a 16-bit VDC
+// unit grows past its small lines and arcs. Each save form writes every
+// object or fails (the 16-bit forms, naming the arc they cannot keep);
+// before, all three reported success and the saved files read back 5.
+TEST(WholePath, SavesOfACorruptedCorpusDrawingKeepEveryObjectOrFail) {
+  PW_REQUIRE_CORPUS();
+  std::vector<unsigned char> bytes;
+  ASSERT_TRUE(pwtest::ReadWholeFile(
+      pwtest::CorpusDir() + "/cgm/s1000d/ICN-S1000DBIKE-AAA-DA00000-0-U8025-00507-A-04-1.CGM",
+      bytes));
+  ASSERT_GT(bytes.size(), 344u);
+  for (int i = 0; i < 4; ++i) bytes[340 + i] = i % 2 ? 0xFF : 0x7F;
+  pwtest::TempFile file("/tmp/pw_far_corner_XXXXXX", bytes.data(), bytes.size());
+  testing::internal::CaptureStdout();
+  const wholepath::Result r = wholepath::Walk(file.path(), std::string(file.path()) + ".saved");
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(r.objects, 2292);
+  int saved = 0;
+  for (int form = 0; form < 3; ++form) {
+    SCOPED_TRACE(form);
+    if (r.saved[form] == 0) {
+      ++saved;
+      EXPECT_EQ(r.reloaded[form], r.objects);
+    }
+  }
+  EXPECT_EQ(r.saved[1], 0);  // 32-bit VDC holds it
+  EXPECT_LT(saved, 3);
+  EXPECT_NE(said.find("could not be written"), std::string::npos);
 }
 
 }  // namespace
