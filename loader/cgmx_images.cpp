@@ -14,6 +14,7 @@
 #include "loader/cvt_cells_export.h"
 #include "loader/cvt_points.h"
 #include "loader/zxk_driver.h"
+#include "loader/zxk_tile.h"
 #include "model/ob_app.h"
 #include "model/ob_kinds.h"
 #include "model/ob_object.h"
@@ -116,24 +117,24 @@ int CGMX_WriteTileArrayObject(OB_Sheet* sheet, OB_Object* object) {
   // from a copy, within what a picture's images may take when loading; an
   // array that cannot become one fails the save rather than being lost.
   const OB_TileArrayGeometry& g = array->geometry;
-  const IMG_Image* first = g.tiles && g.tableCount > 0 ? g.tiles[0].image : nullptr;
-  const int64_t bytes = first ? (int64_t{g.pathTiles} * g.pathCellsPerTile * g.lineTiles *
-                                     g.lineCellsPerTile * first->Format.BitsPerPixel + 7) / 8
-                              : 0;
+  const bool tiled = g.tiles && g.tableCount > 0 && g.tiles[0].image;
+  const int64_t bytes = ZXK_TileArrayImageBytes(&g);
   HV_TileArrayObject copy{};
   HV_CellArrayObject* cells = nullptr;
   int r = 1;
-  if (first && bytes <= ZXK_PICTURE_IMAGE_BUDGET && OB_CopyTileArrayRecord(&copy, array, OB_REC_ALL) &&
-      OB_TileArrayToCellArray(&cells, &copy) && cells) {
+  if (tiled && bytes <= ZXK_PICTURE_IMAGE_BUDGET &&
+      OB_CopyTileArrayRecord(&copy, array, OB_REC_ALL) && OB_TileArrayToCellArray(&cells, &copy) &&
+      cells) {
     OB_Object temp{};
     temp.kind = OB_KIND_CELL_ARRAY;
     temp.figurePart = object->figurePart;
     temp.record.heap = cells;
     r = CGMX_WriteCellArrayObject(sheet, &temp);
   } else {
-    std::printf("[CGMX_WriteTileArrayObject] ***A tile array of %lld bytes cannot become the cell "
-                "array version 1 needs***\n",
-                static_cast<long long>(bytes));
+    std::printf(
+        "[CGMX_WriteTileArrayObject] ***A tile array of %lld bytes cannot become the cell "
+        "array version 1 needs***\n",
+        static_cast<long long>(bytes));
   }
   if (cells) OB_FreeCellArrayRecord(cells, OB_REC_ALL, 1);
   OB_FreeTileArrayRecord(&copy, OB_REC_ALL, 0);

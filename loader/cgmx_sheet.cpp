@@ -172,8 +172,9 @@ int WriteBody(OB_Sheet* sheet, const char* path, const std::vector<OB_Object*>& 
   DataBox(sheet, objects, box);
   if (!std::isfinite(box[0]) || !std::isfinite(box[1]) || !std::isfinite(box[2]) ||
       !std::isfinite(box[3])) {
-    std::printf("[CGMX_WriteSheet] ***The drawing's extent is not finite: no VDC extent holds "
-                "its objects***\n");
+    std::printf(
+        "[CGMX_WriteSheet] ***The drawing's extent is not finite: no VDC extent holds "
+        "its objects***\n");
     return 1;
   }
   double largest = std::fmax(std::fmax(std::fabs(box[0]), std::fabs(box[2])),
@@ -224,10 +225,11 @@ int WriteBody(OB_Sheet* sheet, const char* path, const std::vector<OB_Object*>& 
     // Hotspots travel as application structures around their objects.
     if (object->kind == OB_KIND_HOTSPOT) continue;
     if (CGMX_WriteObject(sheet, object, 1, s->inverseScale)) {
-      std::printf("[CGMX_WriteSheet] ***Object %zu of %zu (kind %d%s%s) could not be written; "
-                  "%s is not saved***\n",
-                  index, objects.size(), object->kind, object->name ? ", " : "",
-                  object->name ? object->name : "", path);
+      std::printf(
+          "[CGMX_WriteSheet] ***Object %zu of %zu (kind %d%s%s) could not be written; "
+          "%s is not saved***\n",
+          index, objects.size(), object->kind, object->name ? ", " : "",
+          object->name ? object->name : "", path);
       return 1;
     }
   }
@@ -317,7 +319,8 @@ int CGMX_WriteSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int 
     result = 1;
   if (result != 0) {
     unlink(side.c_str());
-    std::printf("[CGMX_WriteSheet] ***%s is not saved; the file there is left as it was***\n", path);
+    std::printf("[CGMX_WriteSheet] ***%s is not saved; the file there is left as it was***\n",
+                path);
   }
   return result;
 }

@@ -212,8 +212,8 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
   // times its size, within a floor and a cap.
   struct stat info {};
   const int64_t size = stat(path, &info) == 0 ? int64_t{info.st_size} : 0;
-  gContext.imageBudget = std::clamp(size * ZXK_IMAGE_EXPANSION, ZXK_IMAGE_BUDGET_FLOOR,
-                                    ZXK_PICTURE_IMAGE_BUDGET);
+  gContext.imageBudget =
+      std::clamp(size * ZXK_IMAGE_EXPANSION, ZXK_IMAGE_BUDGET_FLOOR, ZXK_PICTURE_IMAGE_BUDGET);
 
   if (sheet->metafileState) ZXK_ClearMetafileState(sheet->metafileState, 1, 1);
   sheet->metafileState = nullptr;

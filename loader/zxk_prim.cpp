@@ -549,10 +549,9 @@ int ZXK_CellArrayCallback(RTI_ElementInfo* info, void* record, int* owned) {
   if (!state) return 0;
   // Cells expand to a byte each (three in direct colour), and the raster
   // object keeps a copy: both count before anything is expanded.
-  const int64_t bytes =
-      int64_t{std::max(cells->nx, 0)} * std::max(cells->ny, 0) * (cells->colourMode ? 3 : 1) * 2;
-  if (!ZXK_SpendImageBudget(Ctx(info), bytes, "ZXK_CellArrayCallback", "Cell array",
-                            "left out")) {
+  const int64_t bytes = ZXK_ImageBytes(double(std::max(cells->nx, 0)) * std::max(cells->ny, 0) *
+                                       (cells->colourMode ? 3 : 1) * 2);
+  if (!ZXK_SpendImageBudget(Ctx(info), bytes, "ZXK_CellArrayCallback", "Cell array", "left out")) {
     Ctx(info)->dropped[CGM_E_CELLARRAY]++;
     return 1;
   }

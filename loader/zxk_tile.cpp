@@ -1,6 +1,7 @@
 #include "loader/zxk_tile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,19 +38,33 @@ int EndTileArrayCallback(RTI_ElementInfo* info) {
 
 }  // namespace
 
-int ZXK_SpendImageBudget(ZXK_LoadContext* context, int64_t bytes, const char* who,
-                         const char* what, const char* outcome) {
+int ZXK_SpendImageBudget(ZXK_LoadContext* context, int64_t bytes, const char* who, const char* what,
+                         const char* outcome) {
   const int64_t budget = context->imageBudget > 0 ? context->imageBudget : ZXK_PICTURE_IMAGE_BUDGET;
   const int64_t left = budget - context->imageBytes;
   if (bytes >= 0 && bytes <= left) {
     context->imageBytes += bytes;
     return 1;
   }
-  std::printf("[%s] ***%s %s: its %lld bytes pass the %lld bytes the picture's images may take "
-              "(%lld left)***\n",
-              who, what, outcome, static_cast<long long>(bytes), static_cast<long long>(budget),
-              static_cast<long long>(left));
+  std::printf(
+      "[%s] ***%s %s: its %lld bytes pass the %lld bytes the picture's images may take "
+      "(%lld left)***\n",
+      who, what, outcome, static_cast<long long>(bytes), static_cast<long long>(budget),
+      static_cast<long long>(left));
   return 0;
+}
+
+int64_t ZXK_ImageBytes(double bytes) {
+  // Counts from a file may multiply past any size: saturate.
+  if (!(bytes > 0)) return 0;
+  return bytes >= 0x1p60 ? int64_t{1} << 60 : static_cast<int64_t>(std::ceil(bytes));
+}
+
+int64_t ZXK_TileArrayImageBytes(const OB_TileArrayGeometry* g) {
+  const IMG_Image* first = g->tiles && g->tableCount > 0 ? g->tiles[0].image : nullptr;
+  const double bits = first ? std::max(1, first->Format.BitsPerPixel) : 32;
+  return ZXK_ImageBytes(double(g->pathTiles) * g->pathCellsPerTile * g->lineTiles *
+                        g->lineCellsPerTile * bits / 8);
 }
 
 int ZXK_BitonalTile(RTI_ElementInfo* info, void* record, int*) {
@@ -127,9 +142,9 @@ int ZXK_TileElement(ZXK_LoadContext* context, const void* element, int bitonal) 
   HV_TileEntry* slot = &g.tiles[entry->count];
   // A decoded tile takes a bit a cell when bitonal, else a byte (three in
   // direct colour).
-  const int64_t cells = int64_t{g.pathCellsPerTile} * g.lineCellsPerTile;
+  const double cells = double(g.pathCellsPerTile) * g.lineCellsPerTile;
   const bool direct = !bitonal && static_cast<const RTI_Tile*>(element)->colourMode == 1;
-  const int64_t bytes = bitonal ? (cells + 7) / 8 : cells * (direct ? 3 : 1);
+  const int64_t bytes = ZXK_ImageBytes(bitonal ? cells / 8 : cells * (direct ? 3 : 1));
   if (!ZXK_SpendImageBudget(context, bytes, who, "Tile", "left out")) {
     context->dropped[bitonal ? CGM_E_BITONALTILE : CGM_E_TILE]++;
     entry->count++;
@@ -161,16 +176,10 @@ int ZXK_EndTileArray(ZXK_LoadContext* context) {
   HV_CellArrayObject* cells = nullptr;
   // The one image of all tiles at the first tile's depth, and the raster
   // object's copy of it.
-  const OB_TileArrayGeometry* g = tiles ? &tiles->geometry : nullptr;
-  const IMG_Image* first = g && g->tiles && g->tableCount > 0 ? g->tiles[0].image : nullptr;
-  const int64_t bits = first ? std::max(1, first->Format.BitsPerPixel) : 32;
-  const int64_t assembled =
-      g ? (int64_t{g->pathTiles} * g->pathCellsPerTile * g->lineTiles * g->lineCellsPerTile * bits +
-           7) / 8 * 2
-        : 0;
-  const bool fits = !tiles || tiles->geometry.tableCount <= 1 ||
-                    ZXK_SpendImageBudget(context, assembled, "ZXK_EndTileArray", "Tile array",
-                                         "kept in tiles");
+  const int64_t assembled = tiles ? ZXK_TileArrayImageBytes(&tiles->geometry) * 2 : 0;
+  const bool fits =
+      !tiles || tiles->geometry.tableCount <= 1 ||
+      ZXK_SpendImageBudget(context, assembled, "ZXK_EndTileArray", "Tile array", "kept in tiles");
   if (!tiles || !fits || !OB_TileArrayToCellArray(&cells, tiles) || !cells) {
     // Kept as a tile array rather than lost: the drawing layer draws tile
     // arrays of every kind.

@@ -51,12 +51,12 @@ bool Degenerate(const POINT* p, int count) {
 // a huge marker's ring lies far outside the window, and flattening it would
 // cost a point per pixel of its length.
 bool RingMeetsDevice(const DID_Context* ctx, POINT c, int radius) {
-  const double left = -2, top = -2, right = ctx->deviceWidth + 2.0, bottom = ctx->deviceHeight + 2.0;
+  const double left = -2, top = -2, right = ctx->deviceWidth + 2.0,
+               bottom = ctx->deviceHeight + 2.0;
   const double x = c.x, y = c.y, r = std::abs(double(radius));
   const double dx = std::max({left - x, 0.0, x - right}), dy = std::max({top - y, 0.0, y - bottom});
   const double nearest = std::hypot(dx, dy);
-  const double farthest =
-      std::hypot(std::max(x - left, right - x), std::max(y - top, bottom - y));
+  const double farthest = std::hypot(std::max(x - left, right - x), std::max(y - top, bottom - y));
   return nearest <= r + 1 && r - 1 <= farthest;
 }
 
@@ -93,7 +93,8 @@ void FillInterior(DIDW_Device* device, int count) {
   const POINT* fill = device->points;
   if (kind != ERROR) {
     std::vector<DIDW_Real> all(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) all[i] = {double(device->points[i].x), double(device->points[i].y)};
+    for (int i = 0; i < count; ++i)
+      all[i] = {double(device->points[i].x), double(device->points[i].y)};
     const double box[4] = {clip.left - 2.0, clip.top - 2.0, clip.right + 2.0, clip.bottom + 2.0};
     DIDW_ClipPolygon(all, box, &clipped);
     if (clipped.size() < 3) return;
@@ -136,7 +137,8 @@ void DIDW_ClipPolygon(const std::vector<DIDW_Real>& in, const double box[4],
     now.swap(next);
   }
   out->reserve(now.size());
-  for (const DIDW_Real& p : now) out->push_back(POINT{DID_RoundToDevice(p.x), DID_RoundToDevice(p.y)});
+  for (const DIDW_Real& p : now)
+    out->push_back(POINT{DID_RoundToDevice(p.x), DID_RoundToDevice(p.y)});
 }
 
 int DIDW_DrawSegments(DIDW_Device* device, int count) {

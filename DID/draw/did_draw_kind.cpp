@@ -267,7 +267,8 @@ int DID_DrawCellArray(DID_Context* ctx, HV_CellArrayObject* record, int noCull, 
   }
   static float columnX[DID_CELL_ARRAY_MAX], columnY[DID_CELL_ARRAY_MAX];
   static float rowX[DID_CELL_ARRAY_MAX], rowY[DID_CELL_ARRAY_MAX];
-  if (image != nullptr && image->Width <= DID_CELL_ARRAY_MAX && image->Height <= DID_CELL_ARRAY_MAX &&
+  if (image != nullptr && image->Width <= DID_CELL_ARRAY_MAX &&
+      image->Height <= DID_CELL_ARRAY_MAX &&
       UT_SplitParallelogram(p, r, q, image->Width, image->Height, columnX, columnY, rowX, rowY)) {
     result = ctx->slots.DrawImageInQuad(ctx, image, p.x, p.y, columnX, columnY, rowX, rowY, rgb[0],
                                         rgb[1], rgb[2], flag);

@@ -184,16 +184,18 @@ TEST_F(WindowTest, WideViewsFitAndInvert) {
     UT_Transform t;
     int invertible;
   } cases[] = {
-      {{1e-4f, 0, 0, -1e-4f, 5, 5}, 1},    // the view of a 4-million-unit drawing
-      {{1e-20f, 0, 0, 1e-20f, 0, 0}, 1},   // tiny, still square
-      {{1, 2, 2, 4.000001f, 0, 0}, 0},     // nearly parallel columns
-      {{0, 0, 0, 0, 0, 0}, 0},             // no scale at all
+      {{1e-4f, 0, 0, -1e-4f, 5, 5}, 1},       // the view of a 4-million-unit drawing
+      {{1e-20f, 0, 0, 1e-20f, 0, 0}, 1},      // tiny, still square
+      {{1, 2, 2, 4.000001f, 0, 0}, 0},        // nearly parallel columns
+      {{0, 0, 0, 0, 0, 0}, 0},                // no scale at all
       {{1e-30f, 0, 0, 1e-30f, 1e30f, 0}, 0},  // an inverse beyond the reals
   };
   for (const Case& c : cases) {
     UT_Transform out{7, 7, 7, 7, 7, 7};
     EXPECT_EQ(OB_InvertTransform(&c.t, &out), c.invertible) << c.t.a << " " << c.t.b;
-    if (!c.invertible) EXPECT_EQ(out.a, 7.0f);
+    if (!c.invertible) {
+      EXPECT_EQ(out.a, 7.0f);
+    }
   }
 }
 

@@ -199,8 +199,8 @@ TEST(DidwFill, HugePolygonsFillWhatTheWindowShows) {
   // right: both fill, and the space above and below the crossing stays
   // empty.
   d.Clear();
-  ASSERT_EQ(d.Poly({-1e7f, -1e7f, 1e7f + 120, 1e7f + 80, 1e7f + 120, -1e7f, -1e7f, 1e7f + 80,
-                    -1e7f, -1e7f},
+  ASSERT_EQ(d.Poly({-1e7f, -1e7f, 1e7f + 120, 1e7f + 80, 1e7f + 120, -1e7f, -1e7f, 1e7f + 80, -1e7f,
+                    -1e7f},
                    OB_CLOSED_POLYGON, 0),
             1);
   EXPECT_EQ(d.At(10, 40), kRed);

@@ -7,8 +7,8 @@
 
 #include <bit>
 #include <cmath>
-#include <limits>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,14 +19,19 @@ namespace hostile {
 using rtitest::Bin;
 using rtitest::Bytes;
 
-inline void Add(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+inline void Add(Bytes& b, const Bytes& more) {
+  b.insert(b.end(), more.begin(), more.end());
+}
 
-inline Bytes I16(std::initializer_list<int> values) { return Bin::I16(values); }
+inline Bytes I16(std::initializer_list<int> values) {
+  return Bin::I16(values);
+}
 
 inline Bytes I32(std::initializer_list<int64_t> values) {
   Bytes b;
   for (int64_t v : values)
-    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<unsigned char>(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      b.push_back(static_cast<unsigned char>(v >> shift));
   return b;
 }
 
@@ -69,11 +74,13 @@ inline Bytes MarkerSizes() {
   const Bytes points = I32({100, 100, 500, 500, 900, 200});
   for (float size : {1e30f, std::numeric_limits<float>::infinity(), std::nanf(""), -1e30f}) {
     b.Code(CGM_E_MARKERSIZE, F32({size}));
-    for (int type = 1; type <= 5; ++type) b.Code(CGM_E_MARKERTYPE, I16({type})).Code(CGM_E_MARKER, points);
+    for (int type = 1; type <= 5; ++type)
+      b.Code(CGM_E_MARKERTYPE, I16({type})).Code(CGM_E_MARKER, points);
   }
   b.Code(CGM_E_MARKERSIZEMODE, I16({0}));
   b.Code(CGM_E_MARKERSIZE, I32({0x7FFFFFFF}));
-  for (int type = 1; type <= 5; ++type) b.Code(CGM_E_MARKERTYPE, I16({type})).Code(CGM_E_MARKER, points);
+  for (int type = 1; type <= 5; ++type)
+    b.Code(CGM_E_MARKERTYPE, I16({type})).Code(CGM_E_MARKER, points);
   return Finish(b);
 }
 
@@ -107,8 +114,8 @@ inline Bytes TileBomb() {
   Bin b = Start(false, false, 1000);
   b.Code(CGM_E_BEGTILEARRAY, BeginTiles(512, 512, 64));
   Bytes tile = I16({5, 0});
-  Add(tile, {1, 0, 0});  // background index 1, foreground 0, empty parameter record
-  Add(tile, Bytes(64 * 64 / 8, 0x5A));   // the cells, 1 bit each
+  Add(tile, {1, 0, 0});                 // background index 1, foreground 0, empty parameter record
+  Add(tile, Bytes(64 * 64 / 8, 0x5A));  // the cells, 1 bit each
   b.Code(CGM_E_BITONALTILE, tile);
   b.Code(CGM_E_ENDTILEARRAY);
   return Finish(b);
@@ -117,7 +124,8 @@ inline Bytes TileBomb() {
 // Ten tile arrays of 1024 x 1024 tiles that give none.
 inline Bytes TileTables() {
   Bin b = Start(false, false, 1000);
-  for (int i = 0; i < 10; ++i) b.Code(CGM_E_BEGTILEARRAY, BeginTiles(1024, 1024, 1)).Code(CGM_E_ENDTILEARRAY);
+  for (int i = 0; i < 10; ++i)
+    b.Code(CGM_E_BEGTILEARRAY, BeginTiles(1024, 1024, 1)).Code(CGM_E_ENDTILEARRAY);
   return Finish(b);
 }
 
@@ -168,11 +176,26 @@ inline const std::vector<Kind>& Kinds() {
       {"line widths", LineWidths},
       {"tile bomb", TileBomb},
       {"tile tables", TileTables},
-      {"cells 256M run-length", [] { return RunLengthCells(16384, 16384, 4, {0, 0, 1000, 1000, 1000, 0}); }},
-      {"cells 16M run-length", [] { return RunLengthCells(4096, 4096, 4096, {0, 0, 1000, 1000, 1000, 0}); }},
-      {"cells rotated 4M", [] { return RunLengthCells(2048, 2048, 2048, {100, 0, 900, 1000, 1000, 100}); }},
-      {"cells 1M kept", [] { return RunLengthCells(1024, 1024, 1024, {0, 0, 1000, 1000, 1000, 0}); }},
-      {"cells rotated 1M kept", [] { return RunLengthCells(1024, 1024, 1024, {100, 0, 900, 1000, 1000, 100}); }},
+      {"cells 256M run-length",
+       [] {
+         return RunLengthCells(16384, 16384, 4, {0, 0, 1000, 1000, 1000, 0});
+       }},
+      {"cells 16M run-length",
+       [] {
+         return RunLengthCells(4096, 4096, 4096, {0, 0, 1000, 1000, 1000, 0});
+       }},
+      {"cells rotated 4M",
+       [] {
+         return RunLengthCells(2048, 2048, 2048, {100, 0, 900, 1000, 1000, 100});
+       }},
+      {"cells 1M kept",
+       [] {
+         return RunLengthCells(1024, 1024, 1024, {0, 0, 1000, 1000, 1000, 0});
+       }},
+      {"cells rotated 1M kept",
+       [] {
+         return RunLengthCells(1024, 1024, 1024, {100, 0, 900, 1000, 1000, 100});
+       }},
       {"huge texts", [] { return HugeExtent(true); }},
       {"huge triangles", [] { return HugeExtent(false); }},
   };

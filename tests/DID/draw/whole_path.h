@@ -28,10 +28,10 @@ namespace wholepath {
 enum Phase { kLoad, kDraw, kPick, kSave, kPhases };
 
 struct Result {
-  bool loaded = false;  // the first picture loaded
-  int objects = 0;      // objects of the loaded sheet
-  int clicked = 0;      // objects a click at the drawing's centre picked
-  int hits = 0;         // objects the whole-drawing box picked
+  bool loaded = false;          // the first picture loaded
+  int objects = 0;              // objects of the loaded sheet
+  int clicked = 0;              // objects a click at the drawing's centre picked
+  int hits = 0;                 // objects the whole-drawing box picked
   int saved[3] = {1, 1, 1};     // the CGMX_ result of each save form, 0 saved
   int reloaded[3] = {0, 0, 0};  // objects of each saved file read back
   double seconds[kPhases] = {};

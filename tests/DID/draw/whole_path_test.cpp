@@ -3,6 +3,8 @@
 // none may crash, hang or take gigabytes, and what the loader leaves out it
 // must say. Under the sanitizers undefined behaviour halts the child, which
 // fails its case.
+#include "tests/DID/draw/whole_path.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "tests/DID/draw/hostile_drawings.h"
-#include "tests/DID/draw/whole_path.h"
 #include "tests/support/corpus.h"
 #include "tests/support/temp_file.h"
 
@@ -96,9 +97,10 @@ Outcome InChild(Body body, int seconds) {
 
 std::string Describe(const wholepath::Result& r) {
   char line[256];
-  std::snprintf(line, sizeof line, "result loaded %d objects %d hits %d saved %d %d %d back %d %d %d",
-                r.loaded, r.objects, r.hits, r.saved[0], r.saved[1], r.saved[2], r.reloaded[0],
-                r.reloaded[1], r.reloaded[2]);
+  std::snprintf(line, sizeof line,
+                "result loaded %d objects %d hits %d saved %d %d %d back %d %d %d", r.loaded,
+                r.objects, r.hits, r.saved[0], r.saved[1], r.saved[2], r.reloaded[0], r.reloaded[1],
+                r.reloaded[2]);
   return line;
 }
 
@@ -108,10 +110,10 @@ TEST(WholePath, HostileDrawingsEndWithinTheirLimits) {
     bool overBudget;  // the loader must say what passed the picture's image budget
   };
   const Expect expects[] = {
-      {"marker sizes", false},         {"line widths", false},          {"tile bomb", true},
-      {"tile tables", true},           {"cells 256M run-length", true}, {"cells 16M run-length", true},
-      {"cells rotated 4M", true},      {"cells 1M kept", false},        {"cells rotated 1M kept", false},
-      {"huge texts", false},           {"huge triangles", false},
+      {"marker sizes", false},    {"line widths", false},          {"tile bomb", true},
+      {"tile tables", true},      {"cells 256M run-length", true}, {"cells 16M run-length", true},
+      {"cells rotated 4M", true}, {"cells 1M kept", false},        {"cells rotated 1M kept", false},
+      {"huge texts", false},      {"huge triangles", false},
   };
   ASSERT_EQ(std::size(expects), hostile::Kinds().size());
   for (size_t i = 0; i < hostile::Kinds().size(); ++i) {
@@ -133,11 +135,14 @@ TEST(WholePath, HostileDrawingsEndWithinTheirLimits) {
       // The sanitizer's own bookkeeping doubles what a build without it takes.
       EXPECT_LT(o.grownKb * 1024, 3 * kMemoryLimit) << o.output;
     }
-    EXPECT_EQ(o.output.find("the picture's images may take") != std::string::npos, expects[i].overBudget) << o.output;
+    EXPECT_EQ(o.output.find("the picture's images may take") != std::string::npos,
+              expects[i].overBudget)
+        << o.output;
     const size_t at = o.output.find("result ");
-    std::printf("[ %-22s ] %zu bytes, %.2f s, %lld MB grown, %s\n", kind.name, bytes.size(),
-                o.seconds, static_cast<long long>(o.grownKb >> 10),
-                at == std::string::npos ? "" : o.output.substr(at, o.output.find('\n', at) - at).c_str());
+    std::printf(
+        "[ %-22s ] %zu bytes, %.2f s, %lld MB grown, %s\n", kind.name, bytes.size(), o.seconds,
+        static_cast<long long>(o.grownKb >> 10),
+        at == std::string::npos ? "" : o.output.substr(at, o.output.find('\n', at) - at).c_str());
   }
 }
 
