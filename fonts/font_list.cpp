@@ -236,7 +236,7 @@ FONT_Entry* FONT_BuildFontList(void) {
   OB_DrawingDefaults* defaults = OB_GetDrawingDefaults();
   ScanInstalledFonts();
   char directory[1024];
-  if (AP_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, directory) == 0) {
+  if (AP_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, directory, sizeof directory) == 0) {
     ScanDirectory(directory);
     if (m.list->first) {
       defaults->defaultFontEntry = ChooseDefaultEntry();

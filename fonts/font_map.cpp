@@ -71,6 +71,21 @@ const FaceName kFaces[] = {
     {"OCRB", "OCR-B 10 Pitch BT"},
 };
 
+// Face-table names compare without case, and a PostScript name's hyphen
+// ("Helvetica-Bold") stands for the table's space ("Helvetica Bold"): the
+// bold and oblique names must reach their own rows, not the regular face
+// that the substring search finds first in a shorter name.
+bool SameFaceName(const char* table, const std::string& name) {
+  size_t i = 0;
+  for (; table[i] && i < name.size(); ++i) {
+    char a = static_cast<char>(std::tolower(static_cast<unsigned char>(table[i])));
+    char b = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    if (b == '-') b = ' ';
+    if (a != b) return false;
+  }
+  return !table[i] && i == name.size();
+}
+
 std::string Lower(const std::string& s) {
   std::string out = s;
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -159,8 +174,8 @@ bool AppendMapping(FONT_MapTable* table, const std::string& key, const std::stri
 }
 
 void LoadMapTable(FONT_MapTable* table, const char* fileName) {
-  char resolved[1024 + 32];
-  if (AP_ResolveResourcePath(fileName, AP_RESOURCE_FONTS, resolved) != 0) return;
+  char resolved[AP_RESOURCE_PATH_SIZE];
+  if (AP_ResolveResourcePath(fileName, AP_RESOURCE_FONTS, resolved, sizeof resolved) != 0) return;
   // A font directory on a web server waits for the remote file store; until
   // then such a map file is not read.
   if (UT_GetUrlScheme(resolved, nullptr)) return;
@@ -197,7 +212,7 @@ bool FONT_MapFace(const char* asked, const char** fontFile, int* collectionIndex
   }
 
   for (const FaceName& face : kFaces) {
-    if (!FONT_EqualNoCase(face.name, name.c_str())) continue;
+    if (!SameFaceName(face.name, name)) continue;
     // The face of the table when installed, else the installed stand-in
     // for the name the text asked for.
     return TakeNamed(face.face, fontFile, collectionIndex) ||

@@ -12,20 +12,20 @@ WSYS_AppServices g_app{};
 // that no WSYS_ function names stay at their numbers.
 constexpr size_t kSlot = sizeof(void (*)(void));
 static_assert(sizeof(WSYS_HookTable) == WSYS_SLOT_COUNT * kSlot);
-static_assert(offsetof(WSYS_HookTable, AttachHostWindow) == 33 * kSlot);
+static_assert(offsetof(WSYS_HookTable, CreateMagnifierDevice) == 33 * kSlot);
 static_assert(offsetof(WSYS_HookTable, Reserved37) == 37 * kSlot);
-static_assert(offsetof(WSYS_HookTable, RequestHostWindow) == 43 * kSlot);
+static_assert(offsetof(WSYS_HookTable, HostRequest2) == 43 * kSlot);
 static_assert(offsetof(WSYS_HookTable, ClearSocketEventFlags) == 50 * kSlot);
-static_assert(offsetof(WSYS_HookTable, AuthorFeedback) == 55 * kSlot);
-static_assert(offsetof(WSYS_HookTable, RefreshWorldExtent) == 69 * kSlot);
+static_assert(offsetof(WSYS_HookTable, DrawGrid) == 55 * kSlot);
+static_assert(offsetof(WSYS_HookTable, EraseWindow) == 69 * kSlot);
 static_assert(offsetof(WSYS_HookTable, FileNamePart) == 83 * kSlot);
 static_assert(offsetof(WSYS_HookTable, StartupBlock) == 84 * kSlot);
-static_assert(offsetof(WSYS_HookTable, GetCanvasScreenRect) == 117 * kSlot);
+static_assert(offsetof(WSYS_HookTable, ClipCursorToWindow) == 117 * kSlot);
 static_assert(offsetof(WSYS_HookTable, EnableScrollArrows) == 121 * kSlot);
-static_assert(offsetof(WSYS_HookTable, FindMenuItem) == 122 * kSlot);
+static_assert(offsetof(WSYS_HookTable, SetToolBarState) == 122 * kSlot);
 static_assert(offsetof(WSYS_HookTable, ResetSocketEvents) == 125 * kSlot);
-static_assert(offsetof(WSYS_HookTable, ForwardToHost) == 128 * kSlot);
-static_assert(offsetof(WSYS_HookTable, ForwardToGlue) == 136 * kSlot);
+static_assert(offsetof(WSYS_HookTable, SetToolBarValue) == 128 * kSlot);
+static_assert(offsetof(WSYS_HookTable, BindDeviceContext) == 136 * kSlot);
 static_assert(offsetof(WSYS_HookTable, ReadConsoleLine) == 165 * kSlot);
 
 // Calls a slot with the arguments unchanged, or answers 0 (nothing for void

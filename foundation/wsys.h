@@ -27,9 +27,18 @@ struct OB_Sheet;
 struct OB_Window;
 struct PromptContext;
 struct UT_DirListing;
-struct WSYS_HostRequestRecord;
+struct WUI_HostWindow;
 struct WSYS_MagnifierSpec;
 struct WSYS_TimerSpec;
+
+// A request to the host window: its window (the target window when null),
+// the request code, a value and the request's parameters.
+struct WSYS_HostRequestRecord {
+  OB_Window* window;
+  int code;
+  int value;
+  void* parameters;
+};
 
 struct WSYS_Rgb {
   int red, green, blue;
@@ -86,31 +95,36 @@ struct WSYS_HookTable {
   int (*HostRequest)(WSYS_HostRequestRecord* request);  // 29
   WSYS_UnusedSlot Unused30, Unused31;                   // 30-31
   void* (*CreateMagnifierWindow)(OB_Window* w, WSYS_MagnifierSpec* placement, int* width,
-                                 int* height);                      // 32
-  void (*AttachHostWindow)(AP_WindowData* data, void* hostWindow);  // 33 no caller
-  void (*ShowPreferencesDialog)(OB_Window* w);                      // 34
-  WSYS_UnusedSlot Unused35, Unused36;                               // 35-36
-  int (*Reserved37)(void);                                          // 37 no caller
-  void (*NotifySheetPropertiesChanged)(OB_Window* w);               // 38
-  WSYS_UnusedSlot Unused39;                                         // 39
-  void (*NotifyViewsChanged)(OB_Window* w);                         // 40
-  int (*CreateMagnifierBitmap)(OB_Window* w);                       // 41
-  int (*InitWindowData)(AP_WindowData* data, void* hostData);       // 42
-  void (*RequestHostWindow)(OB_Window** slot);                      // 43 no caller
-  void (*FreeMagnifierDevice)(AP_WindowData* data);                 // 44
-  void (*DestroyMenuBar)(OB_Window* w, MenuBar* bar);               // 45
-  void (*FreeMenuItem)(MenuEntry* item, void* record, int flag);    // 46
-  void (*DestroyToolBar)(OB_Window* w);                             // 47
-  WSYS_UnusedSlot Unused48;                                         // 48
-  void (*FreeWindowData)(AP_WindowData* data);                      // 49
-  void (*ClearSocketEventFlags)(void);                              // 50 no caller
-  int (*PrepareConsolePrompt)(void);                                // 51
+                                 int* height);  // 32
+  // 33 no caller: the window system makes the magnifier's drawing device of
+  // a window from its host record; 1 when made.
+  int (*CreateMagnifierDevice)(AP_WindowData* data, WUI_HostWindow* host);  // 33
+  void (*ShowPreferencesDialog)(OB_Window* w);                              // 34
+  WSYS_UnusedSlot Unused35, Unused36;                                       // 35-36
+  int (*Reserved37)(void);                                                  // 37 no caller
+  void (*NotifySheetPropertiesChanged)(OB_Window* w);                       // 38
+  WSYS_UnusedSlot Unused39;                                                 // 39
+  void (*NotifyViewsChanged)(OB_Window* w);                                 // 40
+  int (*CreateMagnifierBitmap)(OB_Window* w);                               // 41
+  int (*InitWindowData)(AP_WindowData* data, void* hostData);               // 42
+  // 43 no caller: as HostRequest, as a second request kind.
+  int (*HostRequest2)(WSYS_HostRequestRecord* request);           // 43
+  void (*FreeMagnifierDevice)(AP_WindowData* data);               // 44
+  void (*DestroyMenuBar)(OB_Window* w, MenuBar* bar);             // 45
+  void (*FreeMenuItem)(MenuEntry* item, void* record, int flag);  // 46
+  void (*DestroyToolBar)(OB_Window* w);                           // 47
+  WSYS_UnusedSlot Unused48;                                       // 48
+  void (*FreeWindowData)(AP_WindowData* data);                    // 49
+  void (*ClearSocketEventFlags)(void);                            // 50 no caller
+  int (*PrepareConsolePrompt)(void);                              // 51
   int (*InvalidateArea)(OB_Window* w, int immediate, const UT_Point* lowerLeft,
                         const UT_Point* upperRight, int erase);  // 52
   WSYS_UnusedSlot Unused53;                                      // 53
   int (*DrawModificationMarks)(DID_Context* dc, OB_Object* object, void* marks, int one, int value1,
-                               int value2, int zero);                            // 54
-  void (*AuthorFeedback)(OB_Window* w, const UT_Point* p1, const UT_Point* p2);  // 55 no caller
+                               int value2, int zero);  // 54
+  // 55 no caller: the grid of author windows over a world box (the whole
+  // window without corners), reached by direct calls.
+  void (*DrawGrid)(OB_Window* w, const UT_Point* lowerLeft, const UT_Point* upperRight);  // 55
   int (*RedrawObject)(OB_Sheet* sheet, OB_Object* object, int value1, int value2,
                       WSYS_DrawCallback draw, void* data);                     // 56
   void (*UpdateViewPanel)(OB_Window* w);                                       // 57
@@ -126,7 +140,9 @@ struct WSYS_HookTable {
   void (*RubberBandAngleGuides)(PromptContext* p, int x, int y, float slope1, float slope2);  // 66
   void (*DrawFeedbackPolylines)(PromptContext* p, const UT_IPoint* points, int count);        // 67
   int (*ListDirectory)(const char* directory, UT_DirListing* listing);                        // 68
-  void (*RefreshWorldExtent)(OB_Window* w);  // 69 no caller
+  // 69 no caller: fills the window's client area with its background,
+  // reached by direct calls.
+  void (*EraseWindow)(OB_Window* w);                                                       // 69
   void (*EraseArea)(OB_Window* w, const UT_Point* lowerLeft, const UT_Point* upperRight);  // 70
   int (*EraseUsertip)(OB_Window* w);                                                       // 71
   int (*PopupMenu)(OB_Window* w, int value, const char* title, const char* const* labels,
@@ -180,20 +196,25 @@ struct WSYS_HookTable {
   void (*SetPromptAreaText)(OB_Window* w, const char* text);    // 114
   WSYS_UnusedSlot Unused115;                                    // 115
   int (*KeyKAction)(PromptContext* p);                          // 116
-  void (*GetCanvasScreenRect)(PromptContext* p);                // 117 no caller
+  // 117 no caller: confines the cursor to the client area of a native
+  // window; 1 when done.
+  int (*ClipCursorToWindow)(void* nativeWindow);  // 117
   int (*PromptScalar)(OB_Window* w, float* value, double minimum, double maximum,
                       const char* prompt, const char* title, const char* option);  // 118
   int (*PromptString)(OB_Window* w, char* out, int width, const char* defaultText,
                       const char* title, const char* text, int value);  // 119
   int (*PromptText)(OB_Window* w, char* out, int value, int lines, const char* prompt,
-                    const char* text, const char* name);       // 120
-  void (*EnableScrollArrows)(OB_Window* w, int arrows);        // 121 no caller
-  MenuEntry* (*FindMenuItem)(OB_Window* w, const char* name);  // 122 no caller
-  WSYS_UnusedSlot Unused123;                                   // 123
+                    const char* text, const char* name);  // 120
+  void (*EnableScrollArrows)(OB_Window* w, int arrows);   // 121 no caller
+  // 122 no caller: the window's tool-bar state becomes the id of the named
+  // menu item.
+  int (*SetToolBarState)(OB_Window* w, const char* name);                              // 122
+  WSYS_UnusedSlot Unused123;                                                           // 123
   int (*AskYesNo)(OB_Window* w, const char* text, const char* title, int withCancel);  // 124
-  void (*ResetSocketEvents)(void);                                        // 125 no caller
-  WSYS_UnusedSlot Unused126, Unused127;                                   // 126-127
-  int (*ForwardToHost)(OB_Window* w, int value1, int value2);             // 128 no caller
+  void (*ResetSocketEvents)(void);       // 125 no caller
+  WSYS_UnusedSlot Unused126, Unused127;  // 126-127
+  // 128 no caller: hands a tool-bar value to the host window.
+  int (*SetToolBarValue)(OB_Window* w, int value1, int value2);           // 128
   void (*SetReportAreaText)(OB_Window* w, const char* text);              // 129
   void (*NotifyViewReset)(OB_Window* w);                                  // 130
   void (*ResizeWindow)(OB_Window* w, int width, int height, int canvas);  // 131
@@ -201,8 +222,10 @@ struct WSYS_HookTable {
   int (*WriteConsoleLine)(const char* text);                              // 133
   void (*CheckMenuItem)(MenuEntry* item, int checked);                    // 134
   void (*SetWindowCursor)(PromptContext* p, int kind);                    // 135
-  int (*ForwardToGlue)(OB_Window* w, int value1, int value2);             // 136 no caller
-  int (*BeginMagnifier)(OB_Window* w, double value);                      // 137
+  // 136 no caller: binds a caller's device context with a drawing mode to
+  // the window's drawing context, as BeginDraw does with the window's own.
+  void (*BindDeviceContext)(OB_Window* w, void* dc, int mode);                             // 136
+  int (*BeginMagnifier)(OB_Window* w, double value);                                       // 137
   int (*NewMagnifierSpec)(OB_Window* w, int width, int height, WSYS_MagnifierSpec** out);  // 138
   void (*SetCanvasGeometry)(PromptContext* p, const UT_IPoint* origin, int width,
                             int height);                                            // 139

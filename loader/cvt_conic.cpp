@@ -107,6 +107,13 @@ int EllipseFamily(OB_ArcGeometry* out, const CGM_Point* centre, const CGM_Point*
   return 0;
 }
 
+// A closed arc whose start and end vectors point the same way goes round the
+// full turn: the whole ellipse, closed. `result` is the conversion's.
+int CloseFullTurn(OB_ArcGeometry* out, int result) {
+  if (result == 0 && !Differ(out->start, out->end)) out->closure = OB_ARC_CLOSED;
+  return result;
+}
+
 }  // namespace
 
 int CVT_ClosureOfCloseType(int closeType) {
@@ -149,7 +156,7 @@ int CVT_Arc3PointToConic(OB_ArcGeometry* out, UT_Point p1, UT_Point p2, UT_Point
 
 int CVT_CgmCircle2Conic(OB_ArcGeometry* out, const RTI_Circle* e, int realVdc, int scaleFlag,
                         double scale, const UT_Transform* t) {
-  out->closure = OB_ARC_OPEN;
+  out->closure = OB_ARC_CLOSED;
   out->centre = CVT_ImportPoint(&e->centre, realVdc, scaleFlag, scale, t);
   float r = CVT_ImportLength(&e->radius, realVdc, scaleFlag, scale);
   out->radius1 = out->radius2 = r;
@@ -177,16 +184,25 @@ int CVT_CgmArcCentre2Conic(OB_ArcGeometry* out, const RTI_ArcCentre* e, int real
                    scale, t);
 }
 
+int CVT_CgmArcCentreReversed2Conic(OB_ArcGeometry* out, const RTI_ArcCentre* e, int realVdc,
+                                   int scaleFlag, double scale, const UT_Transform* t) {
+  // Clockwise from the start vector to the end vector is counter-clockwise
+  // from the end vector to the start vector.
+  out->closure = OB_ARC_OPEN;
+  return CentreArc(out, &e->centre, &e->endVector, &e->startVector, &e->radius, realVdc, scaleFlag,
+                   scale, t);
+}
+
 int CVT_CgmArcCentreClose2Conic(OB_ArcGeometry* out, const RTI_ArcCentreClose* e, int realVdc,
                                 int scaleFlag, double scale, const UT_Transform* t) {
   out->closure = CVT_ClosureOfCloseType(e->closeType);
-  return CentreArc(out, &e->centre, &e->startVector, &e->endVector, &e->radius, realVdc, scaleFlag,
-                   scale, t);
+  return CloseFullTurn(out, CentreArc(out, &e->centre, &e->startVector, &e->endVector, &e->radius,
+                                      realVdc, scaleFlag, scale, t));
 }
 
 int CVT_CgmEllipse2Conic(OB_ArcGeometry* out, const RTI_ThreePoints* e, int realVdc, int scaleFlag,
                          double scale, const UT_Transform* t) {
-  out->closure = OB_ARC_OPEN;
+  out->closure = OB_ARC_CLOSED;
   return EllipseFamily(out, &e->p1, &e->p2, &e->p3, nullptr, nullptr, realVdc, scaleFlag, scale, t);
 }
 
@@ -201,14 +217,16 @@ int CVT_CgmEllipticalArcClose2Conic(OB_ArcGeometry* out, const RTI_EllipticalArc
                                     int realVdc, int scaleFlag, double scale,
                                     const UT_Transform* t) {
   out->closure = CVT_ClosureOfCloseType(e->closeType);
-  return EllipseFamily(out, &e->centre, &e->diameter1, &e->diameter2, &e->startVector,
-                       &e->endVector, realVdc, scaleFlag, scale, t);
+  return CloseFullTurn(out,
+                       EllipseFamily(out, &e->centre, &e->diameter1, &e->diameter2, &e->startVector,
+                                     &e->endVector, realVdc, scaleFlag, scale, t));
 }
 
 int CVT_ConicElementCode(const OB_ArcGeometry* c, int* code) {
   if (!c || !code) return 1;
   bool elliptic = c->rotation != 0 || c->radius1 != c->radius2;
-  bool arc = Differ(c->start, c->end);
+  // A closed full conic is a CIRCLE or an ELLIPSE whatever its end points.
+  bool arc = c->closure != OB_ARC_CLOSED && Differ(c->start, c->end);
   if (elliptic)
     *code = !arc ? CGM_E_ELLIPSE : c->closure != 0 ? CGM_E_ELLIPARCCLOSE : CGM_E_ELLIPARC;
   else

@@ -17,6 +17,11 @@ int CVT_CgmArc3PointClose2Conic(OB_ArcGeometry* out, const RTI_Arc3PointClose* e
                                 int scaleFlag, double scale, const UT_Transform* transform);
 int CVT_CgmArcCentre2Conic(OB_ArcGeometry* out, const RTI_ArcCentre* element, int realVdc,
                            int scaleFlag, double scale, const UT_Transform* transform);
+// CIRCULAR ARC CENTRE REVERSED: the clockwise arc, kept as the
+// counter-clockwise arc from its end to its start (and written back as an
+// arc by centre, which draws the same).
+int CVT_CgmArcCentreReversed2Conic(OB_ArcGeometry* out, const RTI_ArcCentre* element, int realVdc,
+                                   int scaleFlag, double scale, const UT_Transform* t);
 int CVT_CgmArcCentreClose2Conic(OB_ArcGeometry* out, const RTI_ArcCentreClose* element, int realVdc,
                                 int scaleFlag, double scale, const UT_Transform* transform);
 int CVT_CgmEllipse2Conic(OB_ArcGeometry* out, const RTI_ThreePoints* element, int realVdc,

@@ -274,7 +274,9 @@ int CVT_LoadCharsetFile(int registration, const char* fileName, CVT_CharsetTable
     tail = &t->next;
   }
   std::vector<char> path(1024 + std::strlen(fileName) + 2);
-  if (AP_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, path.data())) return 1;
+  if (AP_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, path.data(),
+                             path.size() - std::strlen(fileName)))
+    return 1;
   std::strcat(path.data(), fileName);
   std::FILE* f = std::fopen(path.data(), "r");
   if (!f) return 1;
@@ -594,6 +596,14 @@ bool Normalise(float* v) {
   return true;
 }
 
+// Normal (and continuous) alignments as the text path places them.
+int ResolvedHorizontal(int hAlign, int path) {
+  return hAlign == 0 || hAlign == 4 ? (path == 0 ? 1 : path == 1 ? 3 : 2) : hAlign;
+}
+int ResolvedVertical(int vAlign, int path) {
+  return vAlign == 0 || vAlign == 6 ? (path == 2 ? 1 : 4) : vAlign;
+}
+
 int TextLength(const uint16_t* text) {
   int n = 0;
   while (text && text[n]) ++n;
@@ -601,6 +611,12 @@ int TextLength(const uint16_t* text) {
 }
 
 }  // namespace
+
+int CVT_TextAnchor(int hAlign, int vAlign, int path) {
+  const int h = ResolvedHorizontal(hAlign, path), v = ResolvedVertical(vAlign, path);
+  if (h < 1 || h > 3) return 2;
+  return 3 * (h - 1) + (v == 3 ? 1 : (v == 4 || v == 5) ? 2 : 0);
+}
 
 int CVT_CompleteTextAttributes(OB_TextAttributes* a, const OB_TextContent* content, int restricted,
                                float boxWidth, float boxHeight, int restrictedType) {
@@ -619,14 +635,9 @@ int CVT_CompleteTextAttributes(OB_TextAttributes* a, const OB_TextContent* conte
   if (a->path == 1) a->hAdvance = -(1 + s), a->vAdvance = 0;
   if (a->path == 2) a->hAdvance = 0, a->vAdvance = -(1 + s);
   if (a->path == 3) a->hAdvance = 0, a->vAdvance = 1 + s;
-  if (a->hAlign == 0 || a->hAlign == 4) a->hAlign = a->path == 0 ? 1 : a->path == 1 ? 3 : 2;
-  if (a->vAlign == 0 || a->vAlign == 6) a->vAlign = a->path == 2 ? 1 : 4;
-  if (a->hAlign >= 1 && a->hAlign <= 3) {
-    int v = a->vAlign == 3 ? 1 : (a->vAlign == 4 || a->vAlign == 5) ? 2 : 0;
-    a->anchor = 3 * (a->hAlign - 1) + v;
-  } else {
-    a->anchor = 2;
-  }
+  a->hAlign = ResolvedHorizontal(a->hAlign, a->path);
+  a->vAlign = ResolvedVertical(a->vAlign, a->path);
+  a->anchor = CVT_TextAnchor(a->hAlign, a->vAlign, a->path);
   a->word1 = 1;
   a->word2 = 0;
   FONT_Entry* font = nullptr;

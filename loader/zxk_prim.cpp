@@ -226,6 +226,11 @@ int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const
                                  p.scaleFlag, p.scale, &p.transform);
       edge = false, open = true;
       break;
+    case CGM_E_ARCCTRREV:
+      r = CVT_CgmArcCentreReversed2Conic(&record.geometry, static_cast<const RTI_ArcCentre*>(e),
+                                         p.realVdc, p.scaleFlag, p.scale, &p.transform);
+      edge = false, open = true;
+      break;
     case CGM_E_ELLIPARC:
       r = CVT_CgmEllipticalArc2Conic(&record.geometry, static_cast<const RTI_EllipticalArc*>(e),
                                      p.realVdc, p.scaleFlag, p.scale, &p.transform);
@@ -413,6 +418,7 @@ int ZXK_BuildPrimitive(ZXK_LoadContext* context, int code, void* element) {
     case CGM_E_ELLIPSE:
     case CGM_E_ARC3PT:
     case CGM_E_ARCCTR:
+    case CGM_E_ARCCTRREV:
     case CGM_E_ELLIPARC:
     case CGM_E_ARC3PTCLOSE:
     case CGM_E_ARCCTRCLOSE:
@@ -580,9 +586,10 @@ void ZXK_RegisterPrimitiveCallbacks(int file) {
   RTI_RegisterCallback(file, CGM_E_POLYBEZIER, RTI_AsCallback(BezierCallback));
   RTI_RegisterCallback(file, CGM_E_SYMBOL, RTI_AsCallback(SymbolCallback));
   RTI_RegisterCallback(file, CGM_E_INCRSYMBOL, RTI_AsCallback(SymbolCallback));
-  for (int code : {CGM_E_TEXT, CGM_E_RESTRTEXT, CGM_E_APNDTEXT, CGM_E_RECT, CGM_E_CIRCLE,
-                   CGM_E_ARC3PT, CGM_E_ARC3PTCLOSE, CGM_E_ARCCTR, CGM_E_ARCCTRCLOSE, CGM_E_ELLIPSE,
-                   CGM_E_ELLIPARC, CGM_E_ELLIPARCCLOSE, CGM_E_BEGTILEARRAY})
+  for (int code :
+       {CGM_E_TEXT, CGM_E_RESTRTEXT, CGM_E_APNDTEXT, CGM_E_RECT, CGM_E_CIRCLE, CGM_E_ARC3PT,
+        CGM_E_ARC3PTCLOSE, CGM_E_ARCCTR, CGM_E_ARCCTRREV, CGM_E_ARCCTRCLOSE, CGM_E_ELLIPSE,
+        CGM_E_ELLIPARC, CGM_E_ELLIPARCCLOSE, CGM_E_BEGTILEARRAY})
     RTI_RegisterCallback(file, code, RTI_AsCallback(PlainCallback));
   RTI_RegisterCallback(file, CGM_E_CELLARRAY, RTI_AsCallback(ZXK_CellArrayCallback));
 }

@@ -15,6 +15,7 @@
 
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
+#include "loader/cvt_text.h"
 #include "loader/zxk_driver.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
@@ -113,6 +114,8 @@ int IntCallback(RTI_ElementInfo* info, int value) {
       break;
     case CGM_E_TEXTPATH:
       state->text.path = value == 1 ? 1 : value == 2 ? 3 : value == 3 ? 2 : 0;
+      // Normal alignments follow the path.
+      state->text.anchor = CVT_TextAnchor(state->text.hAlign, state->text.vAlign, state->text.path);
       break;
     case CGM_E_TEXTPREC:
       state->text.precision = value == 1 ? 2 : value == 2 ? 3 : 1;
@@ -251,6 +254,9 @@ int TextAlignCallback(RTI_ElementInfo* info, void* record) {
   const auto* align = static_cast<const RTI_TextAlignment*>(record);
   state->text.hAlign = align->horizontal;
   state->text.vAlign = align->vertical;
+  // Copies of the text bundle take the alignment from the anchor: keep it
+  // the alignment's.
+  state->text.anchor = CVT_TextAnchor(state->text.hAlign, state->text.vAlign, state->text.path);
   state->text.contHAlign = static_cast<float>(align->continuousHorizontal);
   state->text.contVAlign = static_cast<float>(align->continuousVertical);
   return 1;
@@ -378,7 +384,6 @@ int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
   state->line.lineWidth = 1.0f;
   state->line.widthMode = 1;
   state->edge = state->line;
-  state->marker.markerType = 3;
   state->marker.markerSize = 5.0f;
   state->marker.sizeMode = 1;
   state->symbolUp[1] = 1.0f;
@@ -412,6 +417,12 @@ int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
       state->background = state->transparentCellColor = white;
     }
   }
+  // Metafile content starts from the metafile defaults, whatever the sheet's
+  // default bundles hold for objects made in the viewer: markers of type 3
+  // (asterisk), texts of the normal alignment.
+  state->marker.markerType = 3;
+  state->text.hAlign = state->text.vAlign = 0;
+  state->text.anchor = CVT_TextAnchor(0, 0, state->text.path);
   return 0;
 }
 

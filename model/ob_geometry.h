@@ -46,6 +46,9 @@ enum : int32_t {
   OB_ARC_OPEN = 0,
   OB_ARC_PIE = 1,    // closed through the centre
   OB_ARC_CHORD = 2,  // closed by the line between the ends
+  // The whole ellipse as a closed curve (CIRCLE, ELLIPSE, a closed arc of a
+  // full turn): filled by its interior style, whatever its end points say.
+  OB_ARC_CLOSED = 3,
 };
 
 // Field masks of OB_ArcGeometry for copy.
@@ -62,9 +65,10 @@ enum : unsigned {
 
 // An elliptic arc: the ellipse of semi-axes `radius1` (along `rotation`,
 // radians) and `radius2` about `centre`, from `start` to `end`
-// counter-clockwise; equal start and end make the full ellipse.
+// counter-clockwise; equal start and end make the full ellipse, which is a
+// closed curve only with the closure OB_ARC_CLOSED.
 struct OB_ArcGeometry {
-  int32_t closure;  // OB_ARC_OPEN, OB_ARC_PIE or OB_ARC_CHORD
+  int32_t closure;  // OB_ARC_OPEN, OB_ARC_PIE, OB_ARC_CHORD or OB_ARC_CLOSED
   OB_Point centre;
   float radius1;
   float radius2;

@@ -94,10 +94,9 @@ bool PolylineHitsBox(const OB_PolylineGeometry& g, const float* box) {
   return g.points && PointsHitBox(g.points, g.npoints, box);
 }
 
-// Start and end of a full ellipse coincide within a thousandth of its size.
+// A full conic closed as a curve, by its closure, not by its end points.
 bool IsArcClosed(const OB_ArcGeometry& g) {
-  const float tolerance = 0.001f * (g.radius1 + g.radius2);
-  return std::fabs(g.start.x - g.end.x) <= tolerance && std::fabs(g.start.y - g.end.y) <= tolerance;
+  return g.closure == OB_ARC_CLOSED;
 }
 
 // The arc's points in sheet units, closed by the first for filled arcs.

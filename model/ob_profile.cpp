@@ -36,8 +36,8 @@ std::string Resolve(const std::string& name, int kind, const char* caller) {
                  caller);
     return std::string();
   }
-  char path[AP_RESOURCE_DIR_MAX + 2 + kMaxResourceName + UT_MAX_PATH];
-  if (AP_ResolveResourcePath(name.c_str(), kind, path) != 0) return std::string();
+  char path[AP_RESOURCE_PATH_SIZE + UT_MAX_PATH];
+  if (AP_ResolveResourcePath(name.c_str(), kind, path, sizeof path) != 0) return std::string();
   return path;
 }
 

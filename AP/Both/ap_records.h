@@ -3,15 +3,120 @@
 // freed by the application core; the object model only keeps the pointer.
 #pragma once
 
+#include "foundation/ut_geom.h"
+
+struct DID_Context;
+struct EVT_Window;
+struct MenuBar;
+struct OB_Group;
 struct OB_Sheet;
 struct OB_Window;
+struct WUI_HostWindow;
 
-// Grows with the window layer (interaction state, menus, timers).
-struct AP_WindowData {
-  OB_Window* window;  // the object-model window it belongs to
+enum { AP_PATH_TEXT = 260, AP_DIRECTORY_TEXT = 1024, AP_MENU_FILE_TEXT = 2048 };
+
+// Window modes.
+enum {
+  AP_MODE_RUNTIME = 2,
+  AP_MODE_RUNTIME_REDLINE = 3,  // the plug-in
+  AP_MODE_AUTHOR = 4,
+  AP_MODE_AUTHOR_REDLINE = 6,
 };
 
-// Grows with the application core's per-sheet state (redline file, locks).
+// Window flag bits.
+enum { AP_WINDOW_REDRAW_PENDING = 4 };
+
+// The options a window is opened with.
+struct AP_WindowOptions {
+  int Iconify;     // "iconify" -> 1
+  int ScrollBars;  // 0 scroll bars, 1 none, 2 on demand
+  int MenuBarOn;
+  int FileMenu;  // 0 none, 1 full, 2 exit only
+  int Decorations;
+  int Width, Height;  // -1: not given
+  int X, Y;
+  int Resizable;
+  int WindowMode;
+  char* Title;  // owned
+  int CanvasX, CanvasY;
+  int CanvasWidth, CanvasHeight;
+  int PopupOn;
+  char MenuBarFile[AP_MENU_FILE_TEXT];
+  int StructureViewHidden;
+  int Targets;
+};
+
+// The application core's view of one window. Fields of units that keep
+// their own state here (prompts, page set-up) join with those units.
+struct AP_WindowData {
+  DID_Context* DrawingContext;  // owned, made by the window system
+  EVT_Window* EventWindow;      // owned, made by the window system
+  int Hosted;                   // 1 for a window handed over by the host
+  int PopupEnabled;
+  void* SheetTable;  // owned
+  void* ViewTable;   // owned
+  int ToolWords[3];
+  float ToolScale;
+  int ToolWords2[2];
+  void* OwnedBlock;  // freed with the record
+  int MagnifierBufferWidth, MagnifierBufferHeight;
+  float MagnifierBufferScale;
+  UT_Point MagnifierPoint;
+  float MagnifierGeometry[4];
+  int WindowFlags;  // AP_WINDOW_* bits
+  int MagnifierWords[2];
+  DID_Context* MagnifierContext;
+  EVT_Window* MagnifierEventWindow;
+  int MagnifierOpen;
+  void* MagnifierSpec;  // owned
+  int MagnifierWord;
+  ::MenuBar* MenuBar;  // owned
+  int TrackingWord;    // pointer tracking of the prompt in this window
+  int FileMenuOn;
+  void* PopupMenu;             // owned
+  WUI_HostWindow* HostWindow;  // owned
+  void* RedlineNaming;         // owned, released with UT_FreeBlock
+  char RegisteredToolName[AP_PATH_TEXT];
+  int RecordedWord;
+  float PromptOffset;
+  char FileName[AP_PATH_TEXT];
+  int LoadedFileCount;
+  int WindowMode;  // AP_MODE_*
+  int RedlineEditable;
+  char LockPath[AP_PATH_TEXT];
+  AP_WindowOptions Options;  // title owned
+  char* LinkParameters;      // owned: "name:value%" pairs
+  UT_Point CanvasLowerLeft, CanvasUpperRight;
+  int DeferredRedraw;
+  int DeferredMenuUpdate;
+  int DeferredStructureView;
+  int CircleModeSet, CircleMode;
+  int SelectionSubmode;  // 0 drag, 1 rotate, 2 scale, 3 none
+  UT_Point DragOrigin;
+  int FineZoom;
+  char CurrentDirectory[AP_DIRECTORY_TEXT];
+  void* StructureView;  // owned
+  void* OwnedBlock2;    // freed with the record
+  int PrintWords[11];
+  char PrintTexts[2][64];
+  int PrintWord;
+  float PrintScale;
+  int UsePlane;  // 0 orthographic, 1..5 inclined faces
+  int MagnifierAllowed;
+};
+
+// The application core's record of a sheet (made by AP_CreateSheetData).
 struct AP_SheetData {
-  OB_Sheet* sheet;  // the sheet it belongs to
+  void** objectList;  // kept with the sheet; entries of deleted objects cleared
+  int objectCount;
+  OB_Group* targetGroup;
+  void** pickList;
+  int pickCount;
+  int pickIndex;   // -1: none
+  int pickFilter;  // 4 at creation
+  int pickKindMask;
+  void* pickCandidate;
+  int highPrecision;  // 1: written with 32-bit VDC precision
+  float zDepth;       // drawing-order key
+  int origin;         // 18: read from a zip package; a dialog save's file type; else 0
 };

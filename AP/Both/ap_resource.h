@@ -1,22 +1,62 @@
 // Resource directories of the application: where its start-up file, fonts,
-// profiles, symbols and other files live, by resource kind.
+// profiles, symbols, scripts and other files live, by resource kind. Each
+// kind may be named by its environment variable, announced by the remote
+// file store, or lie in a sub-directory of the install directory.
 #pragma once
+
+#include <cstddef>
+
+struct NetStore;
 
 enum {
   AP_RESOURCE_INSTALL = 0,
   AP_RESOURCE_AUTHOR = 1,
+  AP_RESOURCE_BACKUP = 2,
+  AP_RESOURCE_BASICSCRIPT = 3,
+  AP_RESOURCE_BROWSER = 4,
+  AP_RESOURCE_CURSOR = 5,
+  AP_RESOURCE_DECORATION = 6,
+  AP_RESOURCE_EDITOR = 7,
   AP_RESOURCE_FONTS = 8,
+  AP_RESOURCE_HOTLINK = 9,
+  AP_RESOURCE_ICON = 10,
   AP_RESOURCE_PROFILE = 12,
   AP_RESOURCE_PROXY = 13,
+  AP_RESOURCE_REDLINE = 14,
+  AP_RESOURCE_RUNTIME = 15,
+  AP_RESOURCE_SYMBOL = 16,
   AP_RESOURCE_PREFERENCE = 17,
   AP_RESOURCE_KIND_COUNT = 18,
 };
 
-// Longest directory text kept before the separator is appended.
-enum { AP_RESOURCE_DIR_MAX = 1022 };
+// Longest directory text kept before the separator is appended, and a path
+// buffer that holds any such directory with a file name of 255 characters.
+enum { AP_RESOURCE_DIR_MAX = 1022, AP_RESOURCE_PATH_SIZE = 1024 + 256 };
 
-// Resolves `name` (or, for null, the kind's directory, ending with "/";
-// for kind 13 the variable's raw value) of resource kind 0..17 into `out`,
-// which must hold 1024 characters plus the name. 0 when a path was produced,
-// 1 for a kind outside 0..17 or when nothing was found.
-int AP_ResolveResourcePath(const char* name, int kind, char* out);
+// Keeps the separator ("/" for null) and the remote store, and sets the
+// install directory: PICTORA when it names a directory, else the current
+// directory. 0 ok, 1 failure. Resolution before it initialises the same way
+// without a store.
+int AP_InitResourceDirs(const char* separator, NetStore* store);
+// Forgets every cached and remote directory, the separator and the store.
+// 0.
+int AP_FreeResourceDirs(void);
+
+// Resolves `name` (or, for null, the kind's directory, ending with the
+// separator; for kind 13 the variable's raw value) of resource kind 0..17
+// into `out` of `capacity` bytes. A named file is looked for only inside a
+// directory (the kind's variable, its remote directory, PICTORA plus the
+// kind's sub-directory), and a name that is not a plain file name ("/",
+// "\\", "." or "..") is refused. 0 when a path was produced; 1 for a kind
+// outside 0..17, a refused name, nothing found or a path that does not fit
+// (out then untouched). Each variable is read once and each remote
+// directory asked once, until AP_FreeResourceDirs.
+int AP_ResolveResourcePath(const char* name, int kind, char* out, size_t capacity);
+
+// Fetches a URL through the remote store; 0 with the local path in `out`,
+// 1 without store or when the fetch fails.
+int AP_FetchUrl(const char* url, char* out, size_t capacity);
+// A text that is not a URL is copied; a URL is fetched. 0 ok, 1 failure.
+int AP_ResolveFileOrUrl(const char* text, char* out, size_t capacity);
+// Completion of a fetch: copies a non-empty local path that fits; 1 copied.
+int AP_CopyFetchedPath(const char* localPath, char* out, size_t capacity);

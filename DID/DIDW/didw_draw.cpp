@@ -389,7 +389,8 @@ int DIDW_DrawConic(DID_Context* ctx, const HV_ArcObject* arc, int) {
   if (!DID_ConicToPoints(ctx, &arc->geometry, &points, &count, &endsOnly, 1, 0)) return 0;
   // Open arcs, and sweeps too small for a step, are only stroked.
   const int closure = arc->geometry.closure;
-  const int strokeOnly = endsOnly || (closure != OB_ARC_PIE && closure != OB_ARC_CHORD);
+  const int strokeOnly =
+      endsOnly || (closure != OB_ARC_PIE && closure != OB_ARC_CHORD && closure != OB_ARC_CLOSED);
   return DIDW_DrawCurvePoints(ctx, points, count, strokeOnly);
 }
 

@@ -186,11 +186,12 @@ int DID_TessellateArc(UT_Point centre, float radiusX, float radiusY, const UT_Po
   float t0, t1;
   DID_EllipseArcAngles(start ? *start : unit, end ? *end : unit, rotation, radiusX, radiusY, &t0,
                        &t1);
+  if (closure == OB_ARC_CLOSED) t1 = t0 + DID_TWO_PI;
   double g = t0 * kDegPerRad, h = t1 * kDegPerRad;
   if (!std::isfinite(g) || !std::isfinite(h)) return 0;
   if (g < 0) g += 360.0;
   if (h < 0) h += 360.0;
-  double sweep = h - g;
+  double sweep = closure == OB_ARC_CLOSED ? 360.0 : h - g;
   if (sweep < 0) sweep += 360.0;
   const int u = static_cast<int>(std::min(sweep, 360.0));
   const int n = u < d ? 0 : u / d;
@@ -211,7 +212,7 @@ int DID_TessellateArc(UT_Point centre, float radiusX, float radiusY, const UT_Po
   points[k++] = Map(t, std::cos(t1), std::sin(t1));
   if (k > 2) {
     if (closure == OB_ARC_PIE) points[k++] = Map(t, 0.0, 0.0);
-    if (closure == OB_ARC_PIE || closure == OB_ARC_CHORD) {
+    if (closure == OB_ARC_PIE || closure == OB_ARC_CHORD || closure == OB_ARC_CLOSED) {
       const UT_Point first = points[0];
       points[k++] = first;
     }
@@ -251,6 +252,8 @@ int DID_ConicToPoints(DID_Context* context, const OB_ArcGeometry* arc, const UT_
   const UT_Point ev{arc->end.x - centre.x, arc->end.y - centre.y};
   float t0, t1;
   DID_EllipseArcAngles(sv, ev, arc->rotation, arc->radius1, arc->radius2, &t0, &t1);
+  const bool closed = arc->closure == OB_ARC_CLOSED;
+  if (closed) t1 = t0 + DID_TWO_PI;
   UT_Transform t = EllipseTransform(centre, arc->radius1, arc->radius2, arc->rotation);
   const UT_Transform* device = nullptr;
   if (deviceFlag == 1) {
@@ -270,7 +273,7 @@ int DID_ConicToPoints(DID_Context* context, const OB_ArcGeometry* arc, const UT_
   }
   const double from = t0 * kDegPerRad, to = t1 * kDegPerRad;
   if (!std::isfinite(from) || !std::isfinite(to)) return 0;
-  double sweep = to - from;
+  double sweep = closed ? 360.0 : to - from;
   if (sweep < 0) sweep += 360.0;
   int m = static_cast<int>(std::min(sweep, 360.0));
   bool ends = false;
@@ -298,7 +301,7 @@ int DID_ConicToPoints(DID_Context* context, const OB_ArcGeometry* arc, const UT_
   out[k++] = Map(t, std::cos(t1), std::sin(t1));
   if (!ends) {
     if (arc->closure == OB_ARC_PIE) out[k++] = device ? Map(*device, centre.x, centre.y) : centre;
-    if (arc->closure == OB_ARC_PIE || arc->closure == OB_ARC_CHORD) {
+    if (arc->closure == OB_ARC_PIE || arc->closure == OB_ARC_CHORD || closed) {
       const UT_Point first = out[0];
       out[k++] = first;
     }

@@ -30,7 +30,7 @@ struct TableBuilder {
     Set(RTIP_DecodeEllipticalArc, R, {CGM_E_ELLIPARC});
     Set(RTIP_DecodeEllipticalArcClose, R, {CGM_E_ELLIPARCCLOSE});
     Set(RTIP_DecodeArc3PointClose, R, {CGM_E_ARC3PTCLOSE});
-    Set(RTIP_DecodeArcCentre, R, {CGM_E_ARCCTR});
+    Set(RTIP_DecodeArcCentre, R, {CGM_E_ARCCTR, CGM_E_ARCCTRREV});
     Set(RTIP_DecodeArcCentreClose, R, {CGM_E_ARCCTRCLOSE});
     Set(RTIP_DecodeCircle, R, {CGM_E_CIRCLE});
     Set(RTIP_DecodeRectangle, R, {CGM_E_VDCEXT, CGM_E_CLIPRECT, CGM_E_RECT});

@@ -3,7 +3,9 @@
 // its sequence header, plays it to the end or in a loop, and hands every
 // decoded picture to the caller's display step dithered into the stream's
 // pixel table. MPEG-2 streams are refused, and so are pictures beyond
-// kMaxPictureArea pixels. The file is read in blocks and never past its end.
+// kMaxPictureArea pixels and sequences that would decode more than
+// kMaxPixelRate pixels per second of playing time. The file is read in
+// blocks and never past its end.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +17,19 @@ constexpr int VID_CANNOT_OPEN = 10000;   // the file cannot be opened
 constexpr int VID_NOT_MPEG = 10001;      // no MPEG-1 video: no sequence header first, or MPEG-2
 constexpr int VID_BAD_COLORMAP = 10002;  // level counts that do not fit the pixel table
 constexpr int VID_TRUNCATED = 10003;     // the stream ends inside a header or picture, or has none
-constexpr int VID_CORRUPT = 10004;       // invalid header values, oversized pictures, bad data
+constexpr int VID_CORRUPT = 10004;       // invalid values, oversized pictures or rates, bad data
 
 // Largest picture accepted, in pixels (before the doubling of the double
 // dither mode), and the largest side.
 constexpr long kMaxPictureArea = 1L << 22;
 constexpr int kMaxPictureSide = 4095;
+// Largest picture area times pictures per second of playing time (the
+// sequence's picture rate) accepted: a clip then costs decoding time in
+// proportion to its playing time, however few bytes its pictures take
+// (pictures of skipped macroblocks take a few hundred bytes at any size).
+// 1920 x 1088 at 30 pictures a second plays; 2048 x 2048 at any rate does
+// not.
+constexpr long long kMaxPixelRate = 1920LL * 1088 * 30;
 
 // Dither modes. Every mode not named here dithers colour through the
 // pixel table at the picture's size.
@@ -86,7 +95,8 @@ inline int VID_TableIndex(int luminance, int cr, int cb, int cr_levels, int cb_l
 // the way; VID_TRUNCATED when the data stops inside a picture or a pass
 // shows no picture at all (a loop then ends instead of spinning);
 // VID_CORRUPT when the decoder finds invalid data or a later sequence header
-// asks for an oversized picture. Pictures shown before an error stay shown.
+// asks for an oversized picture or rate. Pictures shown before an error stay
+// shown; a picture cut short by the end of the data is not shown.
 int VID_Play(VID_Stream* stream, int loop, VID_DisplayFn display, void* user);
 
 // Closes the file and frees the stream (null is allowed).

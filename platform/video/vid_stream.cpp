@@ -46,6 +46,18 @@ class BitReader {
   bool short_ = false;
 };
 
+// Picture periods of the rate codes 1..8 in 1/27,000,000 s, as the decoder
+// reports them: 23.976, 24, 25, 29.97, 30, 50, 59.94 and 60 pictures a
+// second.
+constexpr long long kPicturePeriod[9] = {0,      1126125, 1125000, 1080000, 900900,
+                                         900000, 540000,  450450,  450000};
+
+// Whether pictures of the area at the period (1/27,000,000 s) stay within
+// the pixel rate.
+bool RateAllowed(long long area, long long period) {
+  return period > 0 && area * 27000000LL <= kMaxPixelRate * period;
+}
+
 // Parses the sequence header at the start of `head`; answers VID_OK and the
 // header's length in bytes.
 int ParseSequenceHeader(const uint8_t* head, size_t size, VID_SequenceInfo* info, size_t* length) {
@@ -70,6 +82,9 @@ int ParseSequenceHeader(const uint8_t* head, size_t size, VID_SequenceInfo* info
     return VID_CORRUPT;
   }
   if (static_cast<long>(width) * height > kMaxPictureArea) return VID_CORRUPT;
+  if (!RateAllowed(static_cast<long long>(width) * height, kPicturePeriod[rate])) {
+    return VID_CORRUPT;
+  }
   info->width = width;
   info->height = height;
   info->mb_width = (width + 15) / 16;
@@ -94,6 +109,74 @@ struct DecoderCloser {
   void operator()(mpeg2dec_t* d) const { mpeg2_close(d); }
 };
 
+// How far each picture buffer got: the decoder hands every decoded row of
+// macroblocks to a converter, which copies it into the picture's buffer and
+// counts it, so that a picture whose data stopped short is known.
+struct RowCounts {
+  struct Entry {
+    const uint8_t* buffer;
+    unsigned rows;
+  };
+  Entry entries[4] = {};
+  unsigned* Of(const uint8_t* buffer) {
+    for (Entry& e : entries) {
+      if (e.buffer == buffer) return &e.rows;
+    }
+    for (Entry& e : entries) {
+      if (e.buffer == nullptr) {
+        e.buffer = buffer;
+        return &e.rows;
+      }
+    }
+    return nullptr;
+  }
+};
+
+// The converter's own record, kept by the decoder.
+struct Converter {
+  RowCounts* counts;
+  unsigned width, height, chroma_width;
+  uint8_t* dst[3];
+  unsigned* rows;
+};
+
+void ConvertStart(void* id, const mpeg2_fbuf_t* fbuf, const mpeg2_picture_t*, const mpeg2_gop_t*) {
+  auto* c = static_cast<Converter*>(id);
+  for (int i = 0; i < 3; ++i) c->dst[i] = fbuf->buf[i];
+  c->rows = c->counts->Of(fbuf->buf[0]);
+  if (c->rows != nullptr) *c->rows = 0;
+}
+
+// One row of macroblocks: 16 lines of luminance, 8 of each chroma plane.
+void ConvertCopy(void* id, uint8_t* const* src, unsigned v_offset) {
+  auto* c = static_cast<Converter*>(id);
+  if (v_offset % 16 != 0 || v_offset + 16 > c->height) return;
+  std::memcpy(c->dst[0] + static_cast<size_t>(v_offset) * c->width, src[0],
+              static_cast<size_t>(c->width) * 16);
+  for (int i = 1; i < 3; ++i) {
+    std::memcpy(c->dst[i] + static_cast<size_t>(v_offset / 2) * c->chroma_width, src[i],
+                static_cast<size_t>(c->chroma_width) * 8);
+  }
+  if (c->rows != nullptr && *c->rows == v_offset / 16) ++*c->rows;
+}
+
+int Convert(int stage, void* id, const mpeg2_sequence_t* seq, int stride, uint32_t, void* arg,
+            mpeg2_convert_init_t* result) {
+  if (stage == MPEG2_CONVERT_STRIDE) return stride;
+  // The pictures keep the decoder's own layout: planes without padding.
+  result->id_size = sizeof(Converter);
+  result->buf_size[0] = seq->width * seq->height;
+  result->buf_size[1] = result->buf_size[2] = seq->chroma_width * seq->chroma_height;
+  result->start = ConvertStart;
+  result->copy = ConvertCopy;
+  if (stage == MPEG2_CONVERT_START) {
+    auto* c = static_cast<Converter*>(id);
+    *c = Converter{
+        static_cast<RowCounts*>(arg), seq->width, seq->height, seq->chroma_width, {}, nullptr};
+  }
+  return 0;
+}
+
 // One pass from the start of the file to its end.
 // Answers VID_OK at the end, 1 when the display step stopped it, or an error.
 int PlayOnce(VID_Stream* s, VID_DisplayFn display, void* user) {
@@ -103,9 +186,15 @@ int PlayOnce(VID_Stream* s, VID_DisplayFn display, void* user) {
   const mpeg2_info_t* info = mpeg2_info(decoder.get());
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kBlock]);
   if (!block) return VID_NO_MEMORY;
+  RowCounts counts;
   // Fed once at the end of the file so that the decoder gives out the
-  // pictures it still holds.
-  uint8_t end_code[4] = {0, 0, 1, 0xB7};
+  // pictures it still holds. Zero stuffing comes first, so that a slice cut
+  // short by the end of the file reads zeros after its last byte, which end
+  // it, rather than stale bytes of the decoder's buffer, which could
+  // complete its picture.
+  uint8_t end_code[68] = {};
+  end_code[66] = 1;
+  end_code[67] = 0xB7;
   bool at_end = false;
   for (;;) {
     mpeg2_state_t state = mpeg2_parse(decoder.get());
@@ -116,7 +205,7 @@ int PlayOnce(VID_Stream* s, VID_DisplayFn display, void* user) {
         if (n == 0) {
           if (std::ferror(s->file)) return VID_CANNOT_OPEN;
           at_end = true;
-          mpeg2_buffer(decoder.get(), end_code, end_code + 4);
+          mpeg2_buffer(decoder.get(), end_code, end_code + sizeof end_code);
         } else {
           mpeg2_buffer(decoder.get(), block.get(), block.get() + n);
         }
@@ -133,11 +222,15 @@ int PlayOnce(VID_Stream* s, VID_DisplayFn display, void* user) {
             static_cast<long>(seq->picture_width) * seq->picture_height > kMaxPictureArea ||
             seq->width < seq->picture_width || seq->width > seq->picture_width + 15 ||
             seq->height < seq->picture_height || seq->height > seq->picture_height + 15 ||
-            seq->chroma_width * 2 != seq->width || seq->chroma_height * 2 != seq->height) {
+            seq->chroma_width * 2 != seq->width || seq->chroma_height * 2 != seq->height ||
+            !RateAllowed(static_cast<long long>(seq->picture_width) * seq->picture_height,
+                         seq->frame_period)) {
           return VID_CORRUPT;
         }
         s->info.mb_width = static_cast<int>(seq->width / 16);
         s->info.mb_height = static_cast<int>(seq->height / 16);
+        counts = RowCounts();
+        if (mpeg2_convert(decoder.get(), Convert, &counts) != 0) return VID_NO_MEMORY;
         break;
       }
       case STATE_SLICE:
@@ -146,6 +239,10 @@ int PlayOnce(VID_Stream* s, VID_DisplayFn display, void* user) {
         const mpeg2_fbuf_t* fbuf = info->display_fbuf;
         if (fbuf && info->sequence) {
           const mpeg2_sequence_t* seq = info->sequence;
+          // A picture cut short shows rows of an older one: at the end of
+          // the data it is the clip's truncation and is not shown.
+          const unsigned* rows = counts.Of(fbuf->buf[0]);
+          if (at_end && (rows == nullptr || *rows < seq->height / 16)) return VID_TRUNCATED;
           VID_Planes planes{fbuf->buf[0],
                             fbuf->buf[1],
                             fbuf->buf[2],

@@ -59,6 +59,8 @@ constexpr int GWLP_USERDATA = -21;
 // Registers a class by name; 0 for a missing name or procedure or a name
 // already registered, else a non-zero atom.
 WORD RegisterClassA(const WNDCLASSA* window_class);
+// Forgets a class; FALSE (ERROR_CLASS_HAS_WINDOWS) while windows of the
+// class exist, or ERROR_CLASS_DOES_NOT_EXIST.
 BOOL UnregisterClassA(const char* class_name, HINSTANCE instance);
 
 // Creates a window of a registered class at (x, y) in its parent's client
@@ -253,7 +255,10 @@ constexpr LPARAM MAKELPARAM(int low, int high) {
 }
 
 // Queues a message for the window (null: for the thread). FALSE for a stale
-// window.
+// window (ERROR_INVALID_WINDOW_HANDLE) and for a message whose parameters
+// carry pointers (ERROR_MESSAGE_SYNC_ONLY: WM_CREATE, WM_SETTEXT, WM_NOTIFY,
+// WM_INITDIALOG, the list and combo box texts, the file dialog's CDM_
+// questions): those are sent, never posted.
 BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 BOOL PostThreadMessageA(DWORD thread, UINT message, WPARAM wparam, LPARAM lparam);
 // Asks the loop to end: GetMessageA answers FALSE with WM_QUIT once the
@@ -261,12 +266,16 @@ BOOL PostThreadMessageA(DWORD thread, UINT message, WPARAM wparam, LPARAM lparam
 void PostQuitMessage(int exit_code);
 // Waits for the next message for `window` (null: any; a window also takes
 // its children's) within [first, last] (both 0: any). FALSE for WM_QUIT, -1
-// for a stale filter window, else TRUE.
+// for a stale filter window (also one destroyed while waiting), else TRUE.
+// What the filter or range leaves out (a due timer among it) does not wake
+// the wait.
 BOOL GetMessageA(MSG* msg, HWND window, UINT first, UINT last);
 // As GetMessageA without waiting; FALSE when nothing is there. PM_NOREMOVE
 // leaves the message (a timer stays due).
 BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
-// Blocks until a message can be taken.
+// Blocks until something arrives that the last GetMessageA or PeekMessageA
+// did not see: a message posted, a quit request, a window invalidated or a
+// timer falling due since (at once when nothing was looked at yet).
 BOOL WaitMessage();
 // Queues WM_CHAR (or WM_SYSCHAR) after a key press that gives a character.
 BOOL TranslateMessage(const MSG* msg);

@@ -64,6 +64,11 @@ LRESULT CopyOut(const std::string& text, WPARAM size, LPARAM buffer) {
 
 }  // namespace
 
+bool IsFileDialogFrame(HWND window) {
+  const Window* w = Find(window);
+  return w != nullptr && w->cls != nullptr && w->cls->name == kFrameClass;
+}
+
 FileDialogHook::FileDialogHook(OPENFILENAMEA* request, const std::string& folder)
     : request_(request), folder_(folder), explorer_((request->Flags & OFN_EXPLORER) != 0) {
   RegisterClasses();

@@ -10,6 +10,10 @@
 
 namespace user {
 
+// True for the window of a file dialog, which answers the CDM_ questions
+// by writing into the caller's buffer.
+bool IsFileDialogFrame(HWND window);
+
 class FileDialogHook {
  public:
   // Makes the windows and gives the hook WM_INITDIALOG, then (Explorer

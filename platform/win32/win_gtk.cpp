@@ -350,7 +350,11 @@ void Wait(const int* fds, int count, int timeout_ms) {
   }
   if (timeout_ms >= 0)
     sources.push_back(g_timeout_add(static_cast<guint>(timeout_ms), Fired, &fired));
-  g_main_context_iteration(nullptr, TRUE);
+  // Adding and removing the descriptors' sources wakes the context; an
+  // iteration that only took that wake-up dispatched nothing and waits
+  // again, else every wait with sockets watched would return at once.
+  while (!g_main_context_iteration(nullptr, TRUE)) {
+  }
   for (guint id : sources) {
     if (GSource* s = g_main_context_find_source_by_id(nullptr, id)) g_source_destroy(s);
   }

@@ -9,6 +9,8 @@
 #include <deque>
 #include <vector>
 
+#include "platform/win32/win_dialog_hook.h"
+#include "platform/win32/win_error.h"
 #include "platform/win32/win_sockets.h"
 #include "platform/win32/win_user_internal.h"
 
@@ -31,6 +33,14 @@ struct Queue {
   std::vector<Timer> timers;
   uintptr_t next_timer_id = 0x7000;
   MSG last{};
+  // What the last look at the queue (GetMessage, PeekMessage) saw, so that
+  // WaitMessage wakes only for what came after it: the count of arrivals
+  // (posted messages, the quit request, invalidations) and the time, before
+  // which due timers were seen.
+  uint64_t arrivals = 0;
+  uint64_t looked_arrivals = 0;
+  uint64_t looked_at = 0;
+  bool looked_paint = false;
 };
 
 Queue& TheQueue() {
@@ -139,8 +149,19 @@ MSG Stamp(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return m;
 }
 
+bool TakeFromQueue(MSG* out, HWND filter, UINT first, UINT last, bool remove);
+
 bool Take(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   Pump();
+  bool found = TakeFromQueue(out, filter, first, last, remove);
+  Queue& q = TheQueue();
+  q.looked_arrivals = q.arrivals;
+  q.looked_at = NowMs();
+  q.looked_paint = PaintCandidate(nullptr) != nullptr;
+  return found;
+}
+
+bool TakeFromQueue(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   Queue& q = TheQueue();
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
     if (it->message != WM_QUIT &&
@@ -184,13 +205,18 @@ bool Take(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
 }
 
 // Blocks until the backend has input, a watched socket is readable or the
-// next timer the filter takes is due.
-void WaitForInput(HWND filter) {
+// next timer whose WM_TIMER the filter and range take falls due; timers due
+// at or before `seen_until` were seen already and wake nobody. A timer the
+// range leaves out never shortens the wait, so that a due one cannot keep it
+// busy.
+void WaitForInput(HWND filter, UINT first, UINT last, uint64_t seen_until) {
   InstallPoster();
   int timeout = -1;
   uint64_t now = NowMs();
   for (const Timer& t : TheQueue().timers) {
+    if (!RangeMatches(first, last, WM_TIMER)) break;
     if (filter != nullptr && (t.window == nullptr || !WindowMatches(filter, t.window))) continue;
+    if (t.due <= seen_until) continue;
     uint64_t left = t.due > now ? t.due - now : 0;
     int ms = static_cast<int>(std::min<uint64_t>(left, 1u << 30));
     timeout = timeout < 0 ? ms : std::min(timeout, ms);
@@ -206,6 +232,26 @@ void WaitForInput(HWND filter) {
   do {
     rc = ::poll(polled.data(), polled.size(), timeout);
   } while (rc < 0 && errno == EINTR);
+}
+
+// Messages whose parameters carry pointers the receiver reads or writes
+// through: they are sent, never posted, since a posted message outlives the
+// buffer it names and its sender cannot vouch for it. The file dialog's
+// questions are private messages of its window only.
+bool CarriesPointer(HWND target, UINT message) {
+  switch (message) {
+    case WM_CREATE:
+    case WM_SETTEXT:
+    case WM_NOTIFY:
+    case WM_INITDIALOG:
+    case CB_ADDSTRING:
+    case CB_GETLBTEXT:
+    case LB_ADDSTRING:
+    case LB_GETTEXT:
+      return true;
+    default:
+      return message >= CDM_GETSPEC && message <= CDM_GETFOLDERPATH && IsFileDialogFrame(target);
+  }
 }
 
 // The character a key gives in the keyboard state, 0 for none.
@@ -288,8 +334,16 @@ void Sleep(DWORD milliseconds) {
 }
 
 BOOL PostMessageA(HWND h, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (h != nullptr && Find(h) == nullptr) return FALSE;
+  if (h != nullptr && Find(h) == nullptr) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (CarriesPointer(h, message)) {
+    SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+    return FALSE;
+  }
   TheQueue().posted.push_back(Stamp(h, message, wparam, lparam));
+  ++TheQueue().arrivals;
   return TRUE;
 }
 
@@ -300,11 +354,16 @@ BOOL PostThreadMessageA(DWORD, UINT message, WPARAM wparam, LPARAM lparam) {
 void PostQuitMessage(int exit_code) {
   TheQueue().quit = true;
   TheQueue().quit_code = exit_code;
+  ++TheQueue().arrivals;
 }
 
 BOOL GetMessageA(MSG* msg, HWND h, UINT first, UINT last) {
   if (msg == nullptr || (h != nullptr && Find(h) == nullptr)) return -1;
-  while (!Take(msg, h, first, last, true)) WaitForInput(h);
+  while (!Take(msg, h, first, last, true)) {
+    // The backend's events may have destroyed the window waited for.
+    if (h != nullptr && Find(h) == nullptr) return -1;
+    WaitForInput(h, first, last, 0);
+  }
   return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -313,10 +372,22 @@ BOOL PeekMessageA(MSG* msg, HWND h, UINT first, UINT last, UINT remove) {
   return Take(msg, h, first, last, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
+// Waits for something that came after the last look at the queue: what
+// GetMessage or PeekMessage saw and left (a message outside their range, a
+// due timer) does not end the wait, as a loop of PeekMessage over a range
+// and WaitMessage would otherwise spin.
 BOOL WaitMessage() {
-  MSG m;
-  while (!Take(&m, nullptr, 0, 0, false)) WaitForInput(nullptr);
-  return TRUE;
+  Queue& q = TheQueue();
+  for (;;) {
+    Pump();
+    if (q.arrivals != q.looked_arrivals) return TRUE;
+    if (!q.looked_paint && PaintCandidate(nullptr) != nullptr) return TRUE;
+    uint64_t now = NowMs();
+    for (const Timer& t : q.timers) {
+      if (t.due > q.looked_at && t.due <= now) return TRUE;
+    }
+    WaitForInput(nullptr, 0, 0, q.looked_at);
+  }
 }
 
 BOOL TranslateMessage(const MSG* msg) {
@@ -331,6 +402,7 @@ BOOL TranslateMessage(const MSG* msg) {
   m.message = message;
   m.wParam = static_cast<BYTE>(c);
   TheQueue().posted.push_front(m);
+  ++TheQueue().arrivals;
   return TRUE;
 }
 
@@ -425,6 +497,7 @@ BOOL InvalidateRect(HWND h, const RECT* rect, BOOL erase) {
   w->update = r;
   w->invalid = true;
   if (erase) w->erase = true;
+  ++TheQueue().arrivals;
   return TRUE;
 }
 

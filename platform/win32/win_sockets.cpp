@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/user_api.h"
 #include "platform/win32/win_error.h"
 
 namespace {
@@ -159,8 +160,10 @@ bool Watched(const SocketState& st) {
 // FD_READ (disarmed until the next recv, also when only FD_CLOSE is asked so
 // that pending data does not keep the wait busy); an orderly close or a
 // connection error gives FD_CLOSE once. The state changes before the notice
-// goes out, since the poster may call back into this layer; a notice that
-// cannot be posted stays due. Answers the number posted.
+// goes out, since the poster may call back into this layer. Without a poster
+// the notice stays due until one is installed; a notice the poster refuses
+// (its window is gone) is dropped with the registration, since keeping it
+// due would wake every wait at once. Answers the number posted.
 int PostDue(SOCKET s) {
   char byte;
   ssize_t n;
@@ -183,15 +186,14 @@ int PostDue(SOCKET s) {
     event = FD_CLOSE;
   }
   WinSocketPoster poster = Module().poster;
-  if (poster &&
-      poster(reg.window, reg.message, static_cast<WPARAM>(s), WSAMAKESELECTREPLY(event, error))) {
+  if (!poster) {
+    st.reg = reg;
+    return 0;
+  }
+  if (poster(reg.window, reg.message, static_cast<WPARAM>(s), WSAMAKESELECTREPLY(event, error))) {
     return 1;
   }
-  // Not delivered: due again at the next poll, unless the socket went away.
-  auto& v = Module().sockets;
-  if (static_cast<size_t>(s) < v.size() && v[static_cast<size_t>(s)].async) {
-    v[static_cast<size_t>(s)].reg = reg;
-  }
+  WinSocketForgetWindow(reg.window);
   return 0;
 }
 
@@ -500,6 +502,9 @@ int WSAAsyncSelect(SOCKET s, HWND window, UINT message, long events) {
     st->reg = AsyncRegistration();
     return 0;
   }
+  // Notices go to a live window only: a notice for anything else could
+  // never be posted.
+  if (!IsWindow(window)) return Fail(WSAEINVAL);
   if (!SetNonblocking(s, true)) return FailErrno();
   st->nonblocking = true;
   st->async = true;

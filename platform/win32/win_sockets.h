@@ -149,7 +149,10 @@ int ioctlsocket(SOCKET s, long command, u_long* argument);
 
 // Asks for notices to `window`: `message` posted with the socket as WPARAM
 // and WSAMAKESELECTREPLY(event, error) as LPARAM. FD_READ and FD_CLOSE are
-// served; other events give WSAEINVAL; 0 cancels. The socket becomes
+// served; other events give WSAEINVAL, and so does a window handle that is
+// not a live window (USER's IsWindow); 0 cancels. A window destroyed later
+// cancels its notices, and a notice the poster refuses is dropped with the
+// registration. The socket becomes
 // non-blocking. After an FD_READ notice the next one waits for a recv on
 // the socket; FD_CLOSE comes once, when the peer has closed and the data
 // before it has been read. Sockets accepted from a registered listening

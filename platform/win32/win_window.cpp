@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win32/gdi_internal.h"
+#include "platform/win32/win_error.h"
 #include "platform/win32/win_user_internal.h"
 
 namespace user {
@@ -71,7 +72,18 @@ void Destroy(Window* w) {
   HWND h = Handle(w);
   w->destroying = true;
   CallWindowProcA(w->procedure, h, WM_DESTROY, 0, 0);
-  while (!w->children.empty()) Destroy(w->children.back());
+  // Children go first, last made first. A child already being destroyed
+  // (its WM_DESTROY destroyed this window) is finished by its own call: it
+  // is only let go here, never destroyed twice.
+  for (;;) {
+    auto& children = w->children;
+    auto next = std::find_if(children.rbegin(), children.rend(),
+                             [](const Window* c) { return !c->destroying; });
+    if (next == children.rend()) break;
+    Destroy(*next);
+  }
+  for (Window* c : w->children) c->parent = nullptr;
+  w->children.clear();
   CallWindowProcA(w->procedure, h, WM_NCDESTROY, 0, 0);
   ForgetWindow(h);
   Backend().destroyed(h);
@@ -172,8 +184,22 @@ WORD RegisterClassA(const WNDCLASSA* wc) {
 }
 
 BOOL UnregisterClassA(const char* class_name, HINSTANCE) {
-  if (class_name == nullptr) return FALSE;
-  return System().classes.erase(class_name) != 0 ? TRUE : FALSE;
+  auto found = class_name != nullptr ? System().classes.find(class_name) : System().classes.end();
+  if (found == System().classes.end()) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  // The windows of a class read its record (procedure, brush, cursor) for
+  // as long as they live.
+  const WindowClass* cls = found->second.get();
+  for (const Window* w : System().windows) {
+    if (w->cls == cls) {
+      SetLastError(ERROR_CLASS_HAS_WINDOWS);
+      return FALSE;
+    }
+  }
+  System().classes.erase(found);
+  return TRUE;
 }
 
 HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* title, DWORD style, int x,
@@ -208,8 +234,11 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* title, 
   System().windows.push_back(raw);
   HWND h = user::Handle(raw);
   Backend().created(h);
-  if (SendMessageA(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(param)) == -1) {
-    Destroy(raw);
+  LRESULT created = SendMessageA(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(param));
+  // WM_CREATE may have destroyed the window (or its parent, and it with it).
+  if (Find(h) != raw) return nullptr;
+  if (created == -1) {
+    if (!raw->destroying) Destroy(raw);
     return nullptr;
   }
   return h;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_resource.h"
 #include "platform/fontkit/tdis.h"
 #include "tests/support/font_files.h"
 
@@ -23,10 +24,12 @@ class FontDir {
     char pattern[] = "/tmp/pw_fonts_XXXXXX";
     dir_ = mkdtemp(pattern);
     setenv("PICTORA_FONT", dir_.c_str(), 1);
+    AP_FreeResourceDirs();  // read the changed variable again
   }
   ~FontDir() {
     FONT_FreeFontList();
     unsetenv("PICTORA_FONT");
+    AP_FreeResourceDirs();  // read the changed variable again
     for (const std::string& f : files_) unlink(f.c_str());
     rmdir(dir_.c_str());
   }
@@ -140,6 +143,7 @@ TEST(FontList, NameMappingThroughPatternsFacesAndAliases) {
       {"Times New Roman Italic", dutchItalic},
       {"Times New Roman", "LiberationSerif-Regular.ttf"},
       {"Helvetica Bold", swissBold},
+      {"Helvetica-Bold", swissBold},
       {"Helvetica Oblique", "LiberationSans-Italic.ttf"},
       {"Courier", "LiberationMono-Regular.ttf"},
       {"Quirky Bold Italic Face", arialBI},
@@ -176,6 +180,37 @@ TEST(FontList, NameMappingThroughPatternsFacesAndAliases) {
   free(names);
   FONT_Entry* none = nullptr;
   EXPECT_EQ(FONT_FindFontEntry(nullptr, &none), 1);
+}
+
+// PostScript names reach the bold and oblique faces, not the regular face
+// of the shorter name before them in the list.
+TEST(FontList, PostScriptStyleNamesMapToTheirFaces) {
+  FontDir dir;
+  FONT_BuildFontList();
+  ASSERT_NE(FONT_GetFontList(), nullptr);
+  const struct {
+    const char* name;
+    const char* file;
+  } cases[] = {
+      {"Helvetica", "LiberationSans-Regular.ttf"},
+      {"Helvetica-Bold", "LiberationSans-Bold.ttf"},
+      {"Helvetica-Oblique", "LiberationSans-Italic.ttf"},
+      {"Helvetica-BoldOblique", "LiberationSans-BoldItalic.ttf"},
+      {"Courier", "LiberationMono-Regular.ttf"},
+      {"Courier-Bold", "LiberationMono-Bold.ttf"},
+      {"Courier-Oblique", "LiberationMono-Italic.ttf"},
+      {"Courier-BoldOblique", "LiberationMono-BoldItalic.ttf"},
+      {"Times-Roman", "LiberationSerif-Regular.ttf"},
+      {"Times-Bold", "LiberationSerif-Bold.ttf"},
+      {"Times-Italic", "LiberationSerif-Italic.ttf"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Base(Mapped(c.name)), c.file) << c.name;
+    // The entry a metafile's font name finds draws with that face.
+    FONT_Entry* entry = Find(c.name);
+    ASSERT_NE(entry, nullptr) << c.name;
+    EXPECT_EQ(Base(entry->fontFile), c.file) << c.name;
+  }
 }
 
 TEST(FontList, CondensedFaceDoesNotStandForSwissBold) {

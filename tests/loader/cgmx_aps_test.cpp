@@ -345,7 +345,7 @@ TEST_F(ApsExportTest, WebCgmObjectsKeepRegionsLinksAndScreenTips) {
   ASSERT_EQ(Save(CGMX_PROFILE_WEBCGM), 0);
   std::swap(sheet_, first);
   auto withoutEllipse = [](std::string text) {
-    size_t at = text.find("closure 0 centre -60,-40");
+    size_t at = text.find("closure 3 centre -60,-40");
     if (at != std::string::npos) text.erase(at, text.find('\n', at) - at);
     return text;
   };

@@ -65,12 +65,25 @@ TEST(Conics, CentreArcsFollowAFlippedAxis) {
   double sweep = AngleOf(a, a.end) - AngleOf(a, a.start);
   if (sweep < 0) sweep += 2 * M_PI;
   EXPECT_NEAR(sweep, M_PI / 2, 1e-4);  // the quarter, not the three quarters
-  // Equal vectors: a closed circle, written back as CIRCLE.
+  // The reversed arc with the same vectors runs clockwise, the other three
+  // quarters; under the flip that is the counter-clockwise arc from (10, 0)
+  // to (0, -10), written back as an arc by centre that draws the same.
+  OB_ArcGeometry r{};
+  ASSERT_EQ(CVT_CgmArcCentreReversed2Conic(&r, &element, 0, 0, 1, &flip), 0);
+  EXPECT_EQ(r.closure, OB_ARC_OPEN);
+  EXPECT_NEAR(r.start.x, 10, 1e-4);
+  EXPECT_NEAR(r.start.y, 0, 1e-4);
+  EXPECT_NEAR(r.end.x, 0, 1e-4);
+  EXPECT_NEAR(r.end.y, -10, 1e-4);
+  int written = 0;
+  ASSERT_EQ(CVT_ConicElementCode(&r, &written), 0);
+  EXPECT_EQ(written, CGM_E_ARCCTR);
+  // Equal vectors: the full turn, a closed circle, written back as CIRCLE.
   RTI_ArcCentreClose closed{I(0, 0), I(5, 5), I(5, 5), {}, 0};
   closed.radius.i = 3;
   OB_ArcGeometry b{};
   ASSERT_EQ(CVT_CgmArcCentreClose2Conic(&b, &closed, 0, 0, 1, nullptr), 0);
-  EXPECT_EQ(b.closure, OB_ARC_PIE);
+  EXPECT_EQ(b.closure, OB_ARC_CLOSED);
   int code = 0;
   ASSERT_EQ(CVT_ConicElementCode(&b, &code), 0);
   EXPECT_EQ(code, CGM_E_CIRCLE);
@@ -79,6 +92,9 @@ TEST(Conics, CentreArcsFollowAFlippedAxis) {
   EXPECT_EQ(b.closure, OB_ARC_PIE);
   RTI_Circle circle{I(1, 1), {}};
   EXPECT_EQ(CVT_CgmCircle2Conic(&b, &circle, 0, 0, 1, nullptr), 2);
+  circle.radius.i = 4;
+  ASSERT_EQ(CVT_CgmCircle2Conic(&b, &circle, 0, 0, 1, nullptr), 0);
+  EXPECT_EQ(b.closure, OB_ARC_CLOSED);
 }
 
 TEST(Conics, Ellipses) {
@@ -92,6 +108,13 @@ TEST(Conics, Ellipses) {
   EXPECT_NEAR(std::fabs(along) + std::fabs(a.radius2 * std::sin(a.rotation)), 2, 1e-5);
   EXPECT_NEAR(a.start.x, a.end.x, 1e-6);
   EXPECT_NEAR(a.start.y, a.end.y, 1e-6);
+  // A closed curve by its closure: it stays an ELLIPSE when written back
+  // even with end points moved apart.
+  EXPECT_EQ(a.closure, OB_ARC_CLOSED);
+  a.end.x += 1;
+  int code = 0;
+  ASSERT_EQ(CVT_ConicElementCode(&a, &code), 0);
+  EXPECT_EQ(code, CGM_E_ELLIPSE);
   RTI_ThreePoints flat{R(0, 0), R(0.00001, 0.00001), R(0, 2)};
   EXPECT_EQ(CVT_CgmEllipse2Conic(&a, &flat, 1, 0, 1, nullptr), 2);
   // Second diameter clockwise from the first: start and end exchange.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_resource.h"
 #include "fonts/font_list.h"
 #include "model/ob_attr.h"
 #include "model/ob_kinds.h"
@@ -71,6 +72,7 @@ class CharsetFiles : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     setenv("PICTORA_FONT", dir_.c_str(), 1);
+    AP_FreeResourceDirs();  // read the changed variable again
     CVT_ClearCharsetCache();
   }
   void TearDown() override {
@@ -78,6 +80,7 @@ class CharsetFiles : public ::testing::Test {
     for (const std::string& f : files_) std::remove(f.c_str());
     rmdir(dir_.c_str());
     unsetenv("PICTORA_FONT");
+    AP_FreeResourceDirs();  // read the changed variable again
   }
   void Write(int registration, const std::string& text) {
     std::string path = dir_ + "/charset" + std::to_string(registration) + ".dat";
@@ -250,11 +253,13 @@ class FontList : public ::testing::Test {
     char pattern[] = "/tmp/pw_cvt_textfonts_XXXXXX";
     dir_ = mkdtemp(pattern);
     setenv("PICTORA_FONT", dir_.c_str(), 1);
+    AP_FreeResourceDirs();  // read the changed variable again
     FONT_BuildFontList();
   }
   static void TearDownTestSuite() {
     FONT_FreeFontList();
     unsetenv("PICTORA_FONT");
+    AP_FreeResourceDirs();  // read the changed variable again
     rmdir(dir_.c_str());
   }
   void SetUp() override {

@@ -58,6 +58,7 @@ int CountRecord(RTI_ElementInfo* info, void* record) {
     case CGM_E_ARC3PT:
     case CGM_E_ARC3PTCLOSE:
     case CGM_E_ARCCTR:
+    case CGM_E_ARCCTRREV:
     case CGM_E_ARCCTRCLOSE:
     case CGM_E_ELLIPARC:
     case CGM_E_ELLIPARCCLOSE:

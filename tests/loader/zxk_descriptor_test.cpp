@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_resource.h"
 #include "fonts/font_internal.h"
 #include "fonts/font_list.h"
 #include "loader/zxk_aps.h"
@@ -89,6 +90,7 @@ TEST_F(LoadTest, FontListNamesPassTheInputMapAndEmptyNamesAreNumbered) {
   std::string dir = dirTemplate;
   std::ofstream(dir + "/font_in.map") << "\"Helvetica\" \"Arial\"\n";
   setenv("PICTORA_FONT", dir.c_str(), 1);
+  AP_FreeResourceDirs();  // read the changed variable again
   FONT_FreeMapTables();
   int loaded =
       LoadText(Metafile("FONTLIST 'Helvetica' '' 'Courier';\n"
@@ -97,6 +99,7 @@ TEST_F(LoadTest, FontListNamesPassTheInputMapAndEmptyNamesAreNumbered) {
                sheet_);
   FONT_FreeMapTables();
   unsetenv("PICTORA_FONT");
+  AP_FreeResourceDirs();  // read the changed variable again
   std::filesystem::remove_all(dir);
   ASSERT_EQ(loaded, 0);
   EXPECT_EQ(Names(sheet_->metafileState->fontList),

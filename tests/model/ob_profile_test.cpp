@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "AP/Both/ap_resource.h"
 #include "foundation/ut_file.h"
 #include "model/ob_app.h"
 #include "model/ob_create.h"
@@ -41,12 +42,14 @@ class ProfileTest : public ::testing::Test {
     root_ = fs::temp_directory_path() / ("pw_ob_profile_" + std::to_string(getpid()));
     for (const char* sub : {"preference", "author", "profile"}) fs::create_directories(root_ / sub);
     setenv("PICTORA", root_.c_str(), 1);
+    AP_FreeResourceDirs();  // read the changed variable again
     for (const char* v : {"PICTORA_PREF", "PICTORA_PROFILE", "PICTORA_AUTHOR"}) unsetenv(v);
     ASSERT_EQ(OB_CreateApplication(15, 0), 0);
   }
   void TearDown() override {
     OB_DestroyApplication();
     unsetenv("PICTORA");
+    AP_FreeResourceDirs();  // read the changed variable again
     fs::remove_all(root_);
   }
   std::string Write(const fs::path& relative, const std::string& text) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_resource.h"
 #include "DID/draw/did_context.h"
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_glyph.h"
@@ -81,11 +82,13 @@ class TextFixture : public ::testing::Test {
     char pattern[] = "/tmp/pw_textfonts_XXXXXX";
     fontDir_ = mkdtemp(pattern);
     setenv("PICTORA_FONT", fontDir_.c_str(), 1);
+    AP_FreeResourceDirs();  // read the changed variable again
     FONT_BuildFontList();
   }
   static void TearDownTestSuite() {
     FONT_FreeFontList();
     unsetenv("PICTORA_FONT");
+    AP_FreeResourceDirs();  // read the changed variable again
     rmdir(fontDir_.c_str());
   }
 

@@ -23,29 +23,6 @@ using drawtest::ModelWindow;
 
 constexpr int kWidth = 1024, kHeight = 768;
 
-// Loads every picture of the file into the sheet; true when the loader read
-// the file to its end.
-bool Load(const std::string& path, OB_Sheet* sheet) {
-  char* description = nullptr;
-  int wide = 0;
-  if (ZXK_OpenCgm(path.c_str(), sheet, nullptr, nullptr, &description, &wide) != 0) {
-    ZXK_CloseCgm();
-    return false;
-  }
-  std::free(description);
-  for (int pictures = 0; pictures < 64; ++pictures) {
-    int kind = 5;
-    char name[256] = "";
-    if (ZXK_ReadPicture(sheet, nullptr, nullptr, nullptr, &kind, name) != 0) {
-      ZXK_CloseCgm();
-      return false;
-    }
-    if (kind == 5) return true;
-  }
-  ZXK_CloseCgm();
-  return true;
-}
-
 // One corpus file loaded into a fitted window.
 struct Drawing {
   ModelWindow win{kWidth, kHeight};
@@ -57,7 +34,7 @@ struct Drawing {
     if (!win.ok()) return;
     sheet = win.AddSheet("corpus");
     if (sheet == nullptr) return;
-    loaded = Load(path, sheet);
+    loaded = drawtest::LoadMetafile(path, sheet);
     OB_RecomputeSheetExtent(sheet);
     std::copy(sheet->extent, sheet->extent + 4, extent);
     win.Fit(extent);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "DID/DIDW/didw_device.h"
@@ -15,6 +17,7 @@
 #include "DID/draw/did_target.h"
 #include "DID/draw/did_view.h"
 #include "DID/draw/ob_draw.h"
+#include "loader/zxk_driver.h"
 #include "model/ob_app.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
@@ -23,6 +26,29 @@
 namespace drawtest {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
+
+// Loads every picture of the metafile into the sheet; true when the loader
+// read the file to its end.
+inline bool LoadMetafile(const std::string& path, OB_Sheet* sheet) {
+  char* description = nullptr;
+  int wide = 0;
+  if (ZXK_OpenCgm(path.c_str(), sheet, nullptr, nullptr, &description, &wide) != 0) {
+    ZXK_CloseCgm();
+    return false;
+  }
+  std::free(description);
+  for (int pictures = 0; pictures < 64; ++pictures) {
+    int kind = 5;
+    char name[256] = "";
+    if (ZXK_ReadPicture(sheet, nullptr, nullptr, nullptr, &kind, name) != 0) {
+      ZXK_CloseCgm();
+      return false;
+    }
+    if (kind == 5) return true;
+  }
+  ZXK_CloseCgm();
+  return true;
+}
 
 class ModelWindow {
  public:

@@ -173,6 +173,8 @@ TEST(VideoKitTest, RefusesWhatIsNoPlayableMpeg1Stream) {
       {"forbidden aspect code", Header(64, 48, 0, 3), VID_CORRUPT},
       {"forbidden rate code", Header(64, 48, 1, 0), VID_CORRUPT},
       {"beyond the size limit", Header(4095, 4095, 1, 3), VID_CORRUPT},
+      {"2048 x 2048 at 23.976 pictures a second", Header(2048, 2048, 1, 1), VID_CORRUPT},
+      {"1920 x 1088 at 60 pictures a second", Header(1920, 1088, 1, 8), VID_CORRUPT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -182,6 +184,12 @@ TEST(VideoKitTest, RefusesWhatIsNoPlayableMpeg1Stream) {
     EXPECT_EQ(stream, nullptr);
   }
   VID_Stream* stream = nullptr;
+  {  // the largest rate accepted
+    std::vector<unsigned char> hd = Header(1920, 1088, 1, 5);
+    pwtest::TempFile file("/tmp/pw_vidXXXXXX", hd.data(), hd.size());
+    EXPECT_EQ(VID_OpenStream(file.path(), &stream), VID_OK);
+    VID_FreeStream(stream);
+  }
   EXPECT_EQ(VID_OpenStream("/nonexistent/clip.mpg", &stream), VID_CANNOT_OPEN);
   ASSERT_EQ(VID_OpenStream(Fixture("clip_mpeg1.m1v").c_str(), &stream), VID_OK);
   EXPECT_EQ(VID_SetDither(stream, 0, 8, 8, 8), VID_BAD_COLORMAP);  // 512 triples
@@ -192,13 +200,21 @@ TEST(VideoKitTest, RefusesWhatIsNoPlayableMpeg1Stream) {
 
 TEST(VideoKitTest, DamagedClipsEndWithoutHarm) {
   std::vector<unsigned char> clip = Bytes("clip_mpeg1.m1v");
-  for (size_t cut = 12; cut < clip.size(); cut += 23) {
+  // Cut half-way into each header and slice after the sequence header: the
+  // data stops inside a header or picture, and the pictures before it are
+  // shown.
+  std::vector<size_t> starts;
+  for (size_t i = 4; i + 3 < clip.size(); ++i) {
+    if (clip[i] == 0 && clip[i + 1] == 0 && clip[i + 2] == 1) starts.push_back(i);
+  }
+  starts.push_back(clip.size());
+  for (size_t k = 0; k + 1 < starts.size(); ++k) {
+    const size_t cut = (starts[k] + 4 + starts[k + 1]) / 2;
     SCOPED_TRACE(cut);
     pwtest::TempFile file("/tmp/pw_vidXXXXXX", clip.data(), cut);
     Seen seen;
-    int rc = Play(file.path(), 0, seen);
-    EXPECT_TRUE(rc == VID_OK || rc == VID_TRUNCATED || rc == VID_CORRUPT) << rc;
-    EXPECT_LE(seen.pictures.size(), 6u);
+    EXPECT_EQ(Play(file.path(), 0, seen), VID_TRUNCATED);
+    EXPECT_LT(seen.pictures.size(), 6u);
   }
   for (size_t at = 12; at < clip.size(); at += 17) {
     SCOPED_TRACE(at);
@@ -210,6 +226,133 @@ TEST(VideoKitTest, DamagedClipsEndWithoutHarm) {
     EXPECT_TRUE(rc == VID_OK || rc == VID_TRUNCATED || rc == VID_CORRUPT || rc == VID_NOT_MPEG)
         << rc;
   }
+}
+
+// Writes MPEG-1 video bit by bit.
+class ClipWriter {
+ public:
+  void Bits(uint32_t value, int n) {
+    for (int i = n - 1; i >= 0; --i) {
+      if (used_ == 0) bytes_.push_back(0);
+      if ((value >> i) & 1) bytes_.back() |= static_cast<unsigned char>(0x80 >> used_);
+      used_ = (used_ + 1) % 8;
+    }
+  }
+  void StartCode(uint8_t code) {
+    used_ = 0;  // zero bits pad the byte
+    for (uint8_t b : {uint8_t{0}, uint8_t{0}, uint8_t{1}, code}) bytes_.push_back(b);
+  }
+  void Sequence(int width, int height, int rate_code) {
+    StartCode(0xB3);
+    Bits(static_cast<uint32_t>(width), 12);
+    Bits(static_cast<uint32_t>(height), 12);
+    Bits(1, 4);  // square pixels
+    Bits(static_cast<uint32_t>(rate_code), 4);
+    Bits(0x3FFFF, 18);  // variable bit rate
+    Bits(1, 1);
+    Bits(20, 10);     // buffer size
+    Bits(0, 3);       // not constrained, default quantizer matrices
+    StartCode(0xB8);  // a group of pictures at 0:00:00, closed
+    Bits(0, 1 + 5 + 6);
+    Bits(1, 1);
+    Bits(0, 6 + 6);
+    Bits(2, 2);
+  }
+  // An I-picture of flat grey: one slice, every macroblock intra with DC
+  // differences of 0 and no other coefficient.
+  void GreyPicture(int macroblocks) {
+    Picture(1);
+    for (int i = 0; i < macroblocks; ++i) {
+      Bits(1, 1);                                 // next macroblock
+      Bits(1, 1);                                 // intra
+      for (int b = 0; b < 4; ++b) Bits(0x12, 5);  // DC size 0 ('100'), end of block ('10')
+      for (int b = 0; b < 2; ++b) Bits(0x2, 4);   // DC size 0 ('00'), end of block
+    }
+  }
+  // A P-picture that repeats the last one: the first and last macroblocks
+  // are predicted without motion and all between are skipped, so its size
+  // grows with the macroblock count / 33 only.
+  void SkipPicture(int macroblocks) {
+    Picture(2);
+    auto predicted = [&] { Bits(0x1, 3), Bits(1, 1), Bits(1, 1); };  // no coefficients, no motion
+    Bits(1, 1);
+    predicted();
+    int increment = macroblocks - 1;
+    for (; increment > 33; increment -= 33) Bits(0x8, 11);  // escape: 33 further
+    static const struct {
+      uint32_t code;
+      int bits;
+    } kIncrement[34] = {{0, 0},   {1, 1},   {3, 3},   {2, 3},   {3, 4},   {2, 4},   {3, 5},
+                        {2, 5},   {7, 7},   {6, 7},   {11, 8},  {10, 8},  {9, 8},   {8, 8},
+                        {7, 8},   {6, 8},   {23, 10}, {22, 10}, {21, 10}, {20, 10}, {19, 10},
+                        {18, 10}, {35, 11}, {34, 11}, {33, 11}, {32, 11}, {31, 11}, {30, 11},
+                        {29, 11}, {28, 11}, {27, 11}, {26, 11}, {25, 11}, {24, 11}};
+    if (increment > 0) {
+      Bits(kIncrement[increment].code, kIncrement[increment].bits);
+      predicted();
+    }
+  }
+  void End() { StartCode(0xB7); }
+  const std::vector<unsigned char>& bytes() const { return bytes_; }
+
+ private:
+  void Picture(int type) {
+    StartCode(0x00);
+    Bits(static_cast<uint32_t>(pictures_++), 10);
+    Bits(static_cast<uint32_t>(type), 3);
+    Bits(0xFFFF, 16);             // variable delay
+    if (type == 2) Bits(0x1, 4);  // whole-pixel vectors off, forward code 1
+    Bits(0, 1);
+    StartCode(0x01);
+    Bits(8, 5);  // quantizer scale
+    Bits(0, 1);
+  }
+  std::vector<unsigned char> bytes_;
+  int used_ = 0;
+  int pictures_ = 0;
+};
+
+// A grey picture and `skipped` pictures repeating it.
+void SkipClip(ClipWriter& w, int width, int height, int rate_code, int skipped) {
+  const int macroblocks = ((width + 15) / 16) * ((height + 15) / 16);
+  w.Sequence(width, height, rate_code);
+  w.GreyPicture(macroblocks);
+  for (int i = 0; i < skipped; ++i) w.SkipPicture(macroblocks);
+}
+
+TEST(VideoKitTest, PicturesOfSkippedMacroblocksCostTheirPlayingTime) {
+  // The clip as made plays: every picture grey.
+  ClipWriter small;
+  SkipClip(small, 64, 48, 3, 20);
+  small.End();
+  pwtest::TempFile small_file("/tmp/pw_vidXXXXXX", small.bytes().data(), small.bytes().size());
+  Seen grey;
+  ASSERT_EQ(Play(small_file.path(), VID_DITHER_GRAY, grey), VID_OK);
+  ASSERT_EQ(grey.pictures.size(), 21u);
+  EXPECT_EQ(grey.pixels.back()[47 * 64 + 63], 64);  // luminance 128
+
+  // At 2048 x 2048 a picture takes under 700 bytes but decodes 4 million
+  // pixels: such a clip is refused before its first picture, and a
+  // sequence switching to that size mid-clip stops there.
+  ClipWriter big;
+  SkipClip(big, 2048, 2048, 1, 300);
+  big.End();
+  EXPECT_LT(big.bytes().size(), 62000u + 300u * 700u);
+  pwtest::TempFile big_file("/tmp/pw_vidXXXXXX", big.bytes().data(), big.bytes().size());
+  Seen none;
+  EXPECT_EQ(Play(big_file.path(), 0, none), VID_CORRUPT);
+  EXPECT_TRUE(none.pictures.empty());
+
+  ClipWriter growing;
+  SkipClip(growing, 64, 48, 3, 3);
+  SkipClip(growing, 2048, 2048, 1, 300);
+  growing.End();
+  pwtest::TempFile growing_file("/tmp/pw_vidXXXXXX", growing.bytes().data(),
+                                growing.bytes().size());
+  Seen first;
+  EXPECT_EQ(Play(growing_file.path(), 0, first), VID_CORRUPT);
+  EXPECT_LE(first.pictures.size(), 4u);
+  for (const VID_Picture& p : first.pictures) EXPECT_EQ(p.width, 64);
 }
 
 }  // namespace

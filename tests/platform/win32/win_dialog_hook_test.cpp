@@ -34,9 +34,14 @@ uintptr_t Hook(HWND h, UINT message, WPARAM, LPARAM lparam) {
     const auto* note = reinterpret_cast<const OFNOTIFYA*>(lparam);
     EXPECT_EQ(note->hdr.hwndFrom, GetParent(h));
     switch (note->hdr.code) {
-      case CDN_INITDONE:
+      case CDN_INITDONE: {
+        // The questions write into the asker's buffer: they are sent only.
+        char text[4];
+        EXPECT_FALSE(PostMessageA(GetParent(h), CDM_GETFILEPATH, sizeof text,
+                                  reinterpret_cast<LPARAM>(text)));
         g_log.push_back("initdone");
         break;
+      }
       case CDN_FOLDERCHANGE:
         g_log.push_back("folder " + Ask(h, CDM_GETFOLDERPATH));
         break;

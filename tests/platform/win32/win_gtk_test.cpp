@@ -1,7 +1,8 @@
 // The GTK backend on a virtual X server started by the test: a window shows
 // its back buffer on the display, a menu command and a key press reach the
 // window procedure through the message loop, and the native file chooser
-// reports to a file dialog's hook procedure.
+// reports to a file dialog's hook procedure; a wait over a message range
+// sleeps in the GLib main loop through a due timer the range leaves out.
 #include "platform/win32/win_gtk.h"
 
 #include <fcntl.h>
@@ -22,57 +23,22 @@
 
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_window.h"
+#include "tests/platform/win32/ranged_wait.h"
+#include "tests/support/gtk_display.h"
 
 extern char** environ;
 
 // The toolkit and its libraries keep allocations until the process ends.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libgtk-3\nleak:libgdk-3\nleak:libglib-2\nleak:libgobject-2\nleak:libfontconfig\n"
-         "leak:libpango\nleak:libcairo\nleak:libX11\nleak:libatk\nleak:libgio-2\nleak:libharfbuzz\n"
-         "leak:libepoxy\nleak:libxkbcommon\nleak:libdbus\n";
+  return pwtest::kGtkLeakSuppressions;
 }
 
 namespace {
 
-// An X server of its own on a free display number, stopped at the end.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd,          "-screen",
-                                     "0",    "640x480x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c;
-    while (pid_ != 0 && poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
-      number += c;
-    close(fds[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-  ~VirtualDisplay() {
-    if (pid_ != 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t pid_ = 0;
-  std::string name_;
-};
+using pwtest::DrawingArea;
+using pwtest::RunUntil;
+using pwtest::ScreenPixel;
+using pwtest::VirtualDisplay;
 
 std::vector<std::pair<UINT, WPARAM>> g_seen;
 
@@ -82,52 +48,6 @@ LRESULT Proc(HWND h, UINT message, WPARAM wparam, LPARAM lparam) {
     g_seen.push_back({message, wparam});
   }
   return DefWindowProcA(h, message, wparam, lparam);
-}
-
-// Dispatches messages until the condition holds or five seconds pass.
-template <typename Condition>
-bool RunUntil(Condition done) {
-  DWORD start = GetTickCount();
-  HWND timer_window = nullptr;
-  uintptr_t timer = SetTimer(timer_window, 0, 20, nullptr);
-  MSG m;
-  bool ok = done();
-  while (!ok && GetTickCount() - start < 5000) {
-    if (GetMessageA(&m, nullptr, 0, 0) <= 0) break;
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-    ok = done();
-  }
-  KillTimer(timer_window, timer);
-  return ok;
-}
-
-uint32_t ScreenPixel(GtkWidget* area, int x, int y) {
-  GdkWindow* window = gtk_widget_get_window(area);
-  if (window == nullptr) return 0xFF000000u;
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, x, y, 1, 1);
-  if (shot == nullptr) return 0xFF000000u;
-  const guchar* p = gdk_pixbuf_get_pixels(shot);
-  uint32_t rgb = (p[0] << 16) | (p[1] << 8) | p[2];
-  g_object_unref(shot);
-  return rgb;
-}
-
-GtkWidget* DrawingArea(HWND h) {
-  GList* tops = gtk_window_list_toplevels();
-  GtkWidget* area = nullptr;
-  for (GList* l = tops; l != nullptr; l = l->next) {
-    auto* top = static_cast<GtkWidget*>(l->data);
-    if (g_object_get_data(G_OBJECT(top), "pw-hwnd") != h) continue;
-    GtkWidget* box = gtk_bin_get_child(GTK_BIN(top));
-    GList* children = gtk_container_get_children(GTK_CONTAINER(box));
-    for (GList* c = children; c != nullptr; c = c->next) {
-      if (GTK_IS_DRAWING_AREA(c->data)) area = static_cast<GtkWidget*>(c->data);
-    }
-    g_list_free(children);
-  }
-  g_list_free(tops);
-  return area;
 }
 
 gboolean AnswerNo(gpointer) {
@@ -190,7 +110,7 @@ gboolean UseChooser(gpointer data) {
   g_list_free(tops);
   if (dialog == nullptr) return G_SOURCE_CONTINUE;
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  if (++user->ticks > 100) {
+  if (++user->ticks > 1200) {  // a minute: the chooser is slow on a loaded machine
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
     return G_SOURCE_REMOVE;
   }
@@ -371,3 +291,30 @@ TEST(WinGtk, AWindowShowsItsBackBufferAndTakesMenuCommandsAndKeys) {
 }
 
 }  // namespace
+
+// Its own suite, so its own process with its own display.
+TEST(WinGtkWait, AWaitOverARangeSleepsThroughADueTimerOutsideIt) {
+  if (gdk_display_get_default() != nullptr) GTEST_SKIP() << "the toolkit runs on another display";
+  VirtualDisplay display;
+  if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  setenv("DISPLAY", display.name().c_str(), 1);
+  ASSERT_TRUE(WinUseGtkBackend());
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "gtk wait";
+  RegisterClassA(&wc);
+  HWND w = CreateWindowExA(0, "gtk wait", "Plotwing", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 64,
+                           48, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  DWORD shown = GetTickCount();
+  RunUntil([&] { return GetTickCount() - shown > 300; });  // the window comes up
+  for (bool peek : {false, true}) {
+    SCOPED_TRACE(peek ? "PeekMessage and WaitMessage" : "GetMessage");
+    pwtest::RangedWait r = pwtest::WaitPastADueTimer(w, peek, 1000);
+    EXPECT_EQ(r.message, WM_USER + 7);
+    EXPECT_GE(r.waited_ms, 900u);
+    EXPECT_LT(r.cpu_seconds, 0.2);  // a spin would use the whole second
+  }
+  DestroyWindow(w);
+  WinSetBackend(nullptr);
+}

@@ -10,6 +10,7 @@
 #include "platform/win32/win_handles.h"
 #include "platform/win32/win_sockets.h"
 #include "platform/win32/win_window.h"
+#include "tests/platform/win32/ranged_wait.h"
 
 namespace {
 
@@ -212,6 +213,28 @@ TEST_F(MessageTest, WaitingForAMessageUsesNoProcessorTime) {
   EXPECT_LT(CpuSeconds() - cpu, 0.05);
   ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(m.message, WM_TIMER);
+}
+
+// A spin would use the whole second of waiting.
+TEST_F(MessageTest, AWaitOverARangeSleepsThroughADueTimerOutsideIt) {
+  HWND w = Make(0, 0, 10, 10);
+  Drain();
+  for (bool peek : {false, true}) {
+    SCOPED_TRACE(peek ? "PeekMessage and WaitMessage" : "GetMessage");
+    pwtest::RangedWait r = pwtest::WaitPastADueTimer(w, peek, 1000);
+    EXPECT_EQ(r.message, WM_USER + 7);
+    EXPECT_GE(r.waited_ms, 900u);
+    EXPECT_LT(r.cpu_seconds, 0.2);
+    Drain();
+  }
+  // WaitMessage still wakes at once for what came after the last look.
+  MSG m;
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+  PostMessageA(w, WM_USER, 0, 0);
+  EXPECT_TRUE(WaitMessage());
+  InvalidateRect(w, nullptr, FALSE);
+  EXPECT_TRUE(WaitMessage());
+  Drain();
 }
 
 LRESULT Outer(HWND h, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/user_api.h"
+
 namespace ws = winsock;
 
 namespace {
@@ -25,7 +27,23 @@ class SocketTest : public ::testing::Test {
     ASSERT_EQ(ws::WSAStartup(MAKEWORD(1, 1), &data), 0);
     EXPECT_EQ(data.wVersion, MAKEWORD(1, 1));
   }
-  void TearDown() override { EXPECT_EQ(ws::WSACleanup(), 0); }
+  void TearDown() override {
+    EXPECT_EQ(ws::WSACleanup(), 0);
+    if (window_ != nullptr) DestroyWindow(window_);
+  }
+
+  // A window for the notices (headless: it shows nothing).
+  HWND Window() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "socket notices";
+    RegisterClassA(&wc);
+    if (window_ == nullptr)
+      window_ = CreateWindowExA(0, "socket notices", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                                nullptr);
+    return window_;
+  }
+  HWND window_ = nullptr;
 
   // A listening socket on a free loopback port.
   SOCKET Listen(sockaddr_in& address) {
@@ -121,7 +139,7 @@ BOOL FakePost(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 TEST_F(SocketTest, NoticesReachTheWindowOncePerReadAndOnceAtClose) {
   SOCKET client, served;
   Connect(client, served);
-  HWND window = reinterpret_cast<HWND>(0x1234);
+  HWND window = Window();
   g_notices.clear();
   WinSocketPoster old = WinSocketSetPoster(FakePost);
   ASSERT_EQ(ws::WSAAsyncSelect(served, window, kSocketMessage, FD_READ | FD_CLOSE), 0);
@@ -160,10 +178,44 @@ TEST_F(SocketTest, NoticesReachTheWindowOncePerReadAndOnceAtClose) {
   WinSocketSetPoster(old);
 }
 
+BOOL RefusingPost(HWND, UINT, WPARAM, LPARAM) {
+  return FALSE;
+}
+
+TEST_F(SocketTest, NoticesGoToLiveWindowsOnly) {
+  SOCKET client, served;
+  Connect(client, served);
+  HWND window = Window();
+  // A handle that is no window is refused: its notices could never be
+  // posted.
+  HWND gone =
+      CreateWindowExA(0, "socket notices", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  DestroyWindow(gone);
+  for (HWND bad : {reinterpret_cast<HWND>(0x1234), static_cast<HWND>(nullptr), gone}) {
+    EXPECT_EQ(ws::WSAAsyncSelect(served, bad, kSocketMessage, FD_READ), SOCKET_ERROR);
+    EXPECT_EQ(ws::WSAGetLastError(), WSAEINVAL);
+  }
+  EXPECT_TRUE(WinSocketWatchedDescriptors().empty());
+  // A notice the poster refuses is dropped with its registration instead of
+  // staying due (and waking every wait at once).
+  ASSERT_EQ(ws::WSAAsyncSelect(served, window, kSocketMessage, FD_READ | FD_CLOSE), 0);
+  ASSERT_EQ(ws::send(client, "z", 1, 0), 1);
+  WinSocketPoster old = WinSocketSetPoster(RefusingPost);
+  EXPECT_EQ(WinSocketPollNotices(2000), 0);
+  EXPECT_TRUE(WinSocketWatchedDescriptors().empty());
+  g_notices.clear();
+  WinSocketSetPoster(FakePost);
+  EXPECT_EQ(WinSocketPollNotices(0), 0);
+  EXPECT_TRUE(g_notices.empty());
+  WinSocketSetPoster(old);
+  ws::closesocket(client);
+  ws::closesocket(served);
+}
+
 TEST_F(SocketTest, NoticesWaitWithoutAPosterAndAcceptedSocketsInherit) {
   sockaddr_in address;
   SOCKET server = Listen(address);
-  HWND window = reinterpret_cast<HWND>(0x99);
+  HWND window = Window();
   ASSERT_EQ(ws::WSAAsyncSelect(server, window, kSocketMessage, FD_READ | FD_CLOSE), 0);
   SOCKET client = ws::socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_EQ(ws::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);

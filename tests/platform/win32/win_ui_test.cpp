@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32/user_ui.h"
+#include "platform/win32/win_error.h"
 #include "platform/win32/win_handles.h"
 #include "platform/win32/win_window.h"
 
@@ -656,4 +657,56 @@ TEST_F(UiTest, ModelessAndModalDialogsFromTemplates) {
   WinQueueDialogCommand(1015);
   EXPECT_EQ(DialogBoxParamA(instance, MAKEINTRESOURCEA(115), window_, IgnoringProc, 0), IDCANCEL);
   EXPECT_EQ(WinHandleCount(), handles);
+}
+
+namespace {
+
+const WinDialogControl kListControls[] = {
+    {"LISTBOX", 1, "", 0, 5, 5, 90, 60},
+    {"COMBOBOX", 2, "", 0, 5, 70, 90, 20},
+};
+const WinDialogTemplate kLists = {"Lists", 0, 0, 0, 100, 100, kListControls, 2};
+
+INT_PTR Passive(HWND, UINT, WPARAM, LPARAM) {
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(UiTest, MessagesCarryingPointersAreSentNeverPosted) {
+  auto instance = reinterpret_cast<HINSTANCE>(uintptr_t{0x510000});
+  ASSERT_TRUE(WinAddDialogTemplate(instance, 7, &kLists));
+  HWND dialog = CreateDialogParamA(instance, MAKEINTRESOURCEA(7), window_, Passive, 0);
+  ASSERT_NE(dialog, nullptr);
+  HWND list = GetDlgItem(dialog, 1), combo = GetDlgItem(dialog, 2);
+  const char kItem[] = "an item longer than the buffer";
+  SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kItem));
+  SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kItem));
+  Taken();
+  // A posted text request would be answered into a buffer of any size
+  // long after the call: a small one on the heap shows the overflow.
+  std::vector<char> small(2);
+  const LPARAM buffer = reinterpret_cast<LPARAM>(small.data());
+  struct Case {
+    HWND to;
+    UINT message;
+  };
+  const Case cases[] = {{list, LB_GETTEXT},    {combo, CB_GETLBTEXT},   {list, LB_ADDSTRING},
+                        {combo, CB_ADDSTRING}, {window_, WM_SETTEXT},   {window_, WM_CREATE},
+                        {dialog, WM_NOTIFY},   {dialog, WM_INITDIALOG}, {nullptr, WM_SETTEXT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    SetLastError(0);
+    EXPECT_FALSE(PostMessageA(c.to, c.message, 0, buffer));
+    EXPECT_EQ(GetLastError(), ERROR_MESSAGE_SYNC_ONLY);
+  }
+  EXPECT_TRUE(Taken().empty());
+  EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 1);  // nothing added behind the caller's back
+  // Messages without pointers still go through the queue, and a private
+  // message of the same number as a file dialog question is only a number.
+  EXPECT_TRUE(PostMessageA(list, LB_SETCURSEL, 0, 0));
+  EXPECT_TRUE(PostMessageA(window_, CDM_GETSPEC, 0, buffer));
+  EXPECT_EQ(Taken().size(), 2u);
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 0);
+  DestroyWindow(dialog);
 }

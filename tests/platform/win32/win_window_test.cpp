@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/win_error.h"
 #include "platform/win32/win_handles.h"
 
 namespace {
@@ -140,4 +141,93 @@ TEST(WinWindow, DCsDrawIntoTheBackBufferAndAreAllReleased) {
   DestroyWindow(w);
   EXPECT_EQ(WinHandleCount(), live - 3);
   EXPECT_EQ(GetPixel(b, 1, 1), CLR_INVALID);
+}
+
+namespace {
+
+// Logs WM_DESTROY and WM_NCDESTROY by window; on WM_DESTROY destroys the
+// window named by the "kill" property, and on WM_CREATE destroys itself
+// when its creation parameter asks.
+std::vector<std::pair<HWND, UINT>> g_ends;
+
+LRESULT KillingProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_DESTROY || message == WM_NCDESTROY) g_ends.push_back({window, message});
+  if (message == WM_DESTROY) {
+    if (auto victim = static_cast<HWND>(GetPropA(window, "kill"))) DestroyWindow(victim);
+  }
+  if (message == WM_CREATE && lparam != 0) {
+    DestroyWindow(window);
+    return *reinterpret_cast<LRESULT*>(lparam);
+  }
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+int Ends(HWND window, UINT message) {
+  int n = 0;
+  for (const auto& e : g_ends) n += e.first == window && e.second == message;
+  return n;
+}
+
+}  // namespace
+
+TEST(WinWindow, AWindowDestroyedFromWithinADestructionEndsOnce) {
+  const char* cls = Class("win killing", KillingProc);
+  const int live = WinHandleCount();
+  struct Case {
+    const char* what;
+    int destroyed;  // index of the window DestroyWindow is called on
+    int killer;     // its WM_DESTROY destroys
+    int victim;     // this window
+  };
+  // Windows: 0 top, 1 its child, 2 the child's child, 3 a second child of 0.
+  const Case cases[] = {
+      {"a child destroys its parent", 1, 1, 0},
+      {"a grandchild destroys the top", 1, 2, 0},
+      {"a child destroys its sibling", 0, 3, 1},
+      {"the top destroys itself again", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND w[4];
+    w[0] = Make(cls, 0, 0, 50, 50);
+    w[1] = Make(cls, 0, 0, 20, 20, w[0]);
+    w[2] = Make(cls, 0, 0, 10, 10, w[1]);
+    w[3] = Make(cls, 20, 20, 20, 20, w[0]);
+    SetPropA(w[c.killer], "kill", w[c.victim]);
+    g_ends.clear();
+    EXPECT_TRUE(DestroyWindow(w[c.destroyed]));
+    for (HWND h : w) {
+      EXPECT_FALSE(IsWindow(h));
+      EXPECT_EQ(Ends(h, WM_DESTROY), 1);
+      EXPECT_EQ(Ends(h, WM_NCDESTROY), 1);
+    }
+    EXPECT_EQ(WinHandleCount(), live);
+  }
+  // A window that destroys itself while it is being created is no window.
+  for (LRESULT answer : {LRESULT{0}, LRESULT{-1}}) {
+    EXPECT_EQ(CreateWindowExA(0, cls, "t", 0, 0, 0, 5, 5, nullptr, nullptr, nullptr, &answer),
+              nullptr);
+    EXPECT_EQ(WinHandleCount(), live);
+  }
+}
+
+TEST(WinWindow, AClassStaysWhileItHasWindows) {
+  const char* cls =
+      Class("win brushed", DefWindowProcA, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  HWND w = Make(cls, 0, 0, 4, 4);
+  HWND child = Make(cls, 0, 0, 2, 2, w);
+  EXPECT_FALSE(UnregisterClassA(cls, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
+  DestroyWindow(child);
+  EXPECT_FALSE(UnregisterClassA(cls, nullptr));
+  // The default procedure still reads the class: its brush erases.
+  HDC dc = GetDC(w);
+  EXPECT_EQ(DefWindowProcA(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
+  ReleaseDC(w, dc);
+  EXPECT_EQ(Pixel(w, 1, 1), 0u);
+  DestroyWindow(w);
+  EXPECT_TRUE(UnregisterClassA(cls, nullptr));
+  EXPECT_FALSE(UnregisterClassA(cls, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_DOES_NOT_EXIST);
+  EXPECT_EQ(Make(cls, 0, 0, 4, 4), nullptr);
 }

@@ -1,0 +1,100 @@
+#include "AP/Both/ap_pending.h"
+
+#include <cstdlib>
+
+#include "AP/Both/ap_command_context.h"
+#include "AP/Both/ap_records.h"
+#include "AP/Both/ap_resource.h"
+#include "AP/Both/ap_state.h"
+#include "DID/draw/did_context.h"
+#include "foundation/wsys.h"
+#include "platform/win32/user_api.h"
+
+
+void AP_ExitWithoutWindowSystem(OB_Window** windows, int count) {
+  (void)windows;
+  (void)count;
+  AP_TermApp();
+  DID_Shutdown();
+  AP_FreeResourceDirs();
+}
+
+int AP_StartScriptEngine(const ZXCommandEntry* commands) {
+  (void)commands;
+  return 1;
+}
+
+void AP_StopScriptEngine(void) {}
+
+int AP_RunStartupScript(int kind) {
+  char path[AP_RESOURCE_PATH_SIZE];
+  return AP_ResolveResourcePath("startup.bas", kind, path, sizeof path) == 0;
+}
+
+int AP_RunCommandFile(const char* path) {
+  (void)path;
+  return 0;
+}
+
+int AP_RunOpenWindowCommand(int argc, char** argv) {
+  (void)argc;
+  (void)argv;
+  return 1;
+}
+
+
+void AP_FreeApiEndpoint(AP_ApiEndpoint* endpoint) {
+  std::free(endpoint);
+}
+
+int AP_LinkConsole(void) {
+  return 0;
+}
+
+int AP_StartApiClient(const char* host, int port) {
+  (void)host;
+  (void)port;
+  return 0;
+}
+
+int AP_StartApiServer(int port) {
+  (void)port;
+  return 0;
+}
+
+int AP_AskQuestion(OB_Window* window, const char* text, const char* title, int withCancel) {
+  return WSYS_AskYesNo(window, text, title, withCancel);
+}
+
+void AP_StopHighlightTimer(void) {}
+
+void AP_LoadCursors(void) {}
+
+void AP_FreeCursors(void) {}
+
+void AP_RemoveExportFile(void) {}
+
+void AP_SavePreferenceDrawing(void) {}
+
+int AP_ApplyProfileExtensions(int mode) {
+  (void)mode;
+  return 1;
+}
+
+int AP_OpenComplianceLog(void) {
+  return 1;
+}
+
+int AP_CheckAllWindows(void) {
+  return 1;
+}
+
+void AP_CloseComplianceLog(void) {}
+
+void AP_RemoveComplianceLog(void) {}
+
+int AP_LoadSymbolLibrary(const char* path, void** symbol) {
+  (void)path;
+  if (symbol) *symbol = nullptr;
+  return 0;
+}

@@ -1,0 +1,75 @@
+// Least forms of what start-up, exit, the state and the preferences call in
+// units that are still to come: the window system's graphical start-up and
+// exit operation, the interpreter context, the script engine, the cursor
+// table, command files, window closing, questions,
+// menus, capture buffers, window options, profile extensions and symbol
+// libraries. Each does the least that keeps its caller honest and says what
+// completes it; the unit that brings the real operation replaces it here.
+#pragma once
+
+#include <cstddef>
+
+struct AP_ApiEndpoint;
+struct AP_WindowOptions;
+struct BshContext;
+struct OB_Window;
+struct ZXCommandEntry;
+
+// ---- Graphical start-up and exit (window-system layer) ----
+
+// The window system's close-everything operation for when no window system
+// filled the hook table's exit slot: tears the application state, the
+// drawing layer and the resource directories down. Windows stay for the
+// object model's application record, which the host frees.
+void AP_ExitWithoutWindowSystem(OB_Window** windows, int count);
+
+// ---- Command language and scripts ----
+
+// Script engine start and stop: no engine yet, nothing to start; 1.
+int AP_StartScriptEngine(const ZXCommandEntry* commands);
+void AP_StopScriptEngine(void);
+// Runs "startup.bas" of the resource kind in target mode 5 through the
+// script engine when the file exists; without an engine it is only found.
+// 1 when a script was found.
+int AP_RunStartupScript(int kind);
+// Runs a command file line by line for the target window; without the
+// interpreter nothing runs. 0.
+int AP_RunCommandFile(const char* path);
+// The "openwindow" command with the start window's options; in hosts whose
+// window system opens no window the start window is the main window. 1.
+int AP_RunOpenWindowCommand(int argc, char** argv);
+
+// ---- Socket links ----
+
+void AP_FreeApiEndpoint(AP_ApiEndpoint* endpoint);
+// Console link and API connections: nothing to connect to yet; 0.
+int AP_LinkConsole(void);
+int AP_StartApiClient(const char* host, int port);
+int AP_StartApiServer(int port);
+
+// ---- Windows, dialogs, menus, timers ----
+
+// 3 yes, 2 no, 6 cancel; through the window system's question operation.
+int AP_AskQuestion(OB_Window* window, const char* text, const char* title, int withCancel);
+// Blink timer, cursor table and the exported value's temporary file: none
+// exist yet.
+void AP_StopHighlightTimer(void);
+void AP_LoadCursors(void);
+void AP_FreeCursors(void);
+void AP_RemoveExportFile(void);
+// Saving the preference drawing at the Author host's exit: no save yet.
+void AP_SavePreferenceDrawing(void);
+
+// ---- Profiles and symbols ----
+
+// Adds (1) or removes (2) the open profile's own extensions on every group
+// of every window but the main one; groups carry no extensions yet: 1.
+int AP_ApplyProfileExtensions(int mode);
+// Compliance log and the check of all windows against a profile: no rules
+// to check yet, every window complies. 1.
+int AP_OpenComplianceLog(void);
+int AP_CheckAllWindows(void);
+void AP_CloseComplianceLog(void);
+void AP_RemoveComplianceLog(void);
+// Loads a symbol library and gives its symbol; none loads yet: 0.
+int AP_LoadSymbolLibrary(const char* path, void** symbol);

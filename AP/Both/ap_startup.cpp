@@ -1,0 +1,376 @@
+#include "AP/Both/ap_startup.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AP/Both/ap_netstore.h"
+#include "AP/Both/ap_pending.h"
+#include "AP/Both/ap_resource.h"
+#include "AP/Both/ap_state.h"
+#include "AP/Both/ap_structure_view.h"
+#include "AP/Both/ap_target.h"
+#include "AP/Both/ap_window.h"
+#include "DID/DIDW/didw_hitrgn.h"
+#include "DID/draw/did_context.h"
+#include "DID/draw/did_device.h"
+#include "foundation/hitrgn.h"
+#include "foundation/ut_file.h"
+#include "foundation/ut_option.h"
+#include "foundation/ut_time.h"
+#include "foundation/wsys.h"
+#include "model/ob_app.h"
+#include "model/ob_kinds.h"
+#include "model/ob_profile.h"
+#include "model/ob_window.h"
+#include "platform/win32/user_ui.h"
+#include "platform/win32/win_sockets.h"
+#include "winui/wui_host.h"
+
+namespace {
+
+void* g_instance = nullptr;
+void* g_hostWindow = nullptr;
+
+// The start options as read from the word list.
+struct StartOptions {
+  bool buttcap = false, verbose = false, echoApi = false, noWindow = false;
+  bool verifyExit = false, batch = false, stdinLink = false, demo = false;
+  bool client = false, server = false;
+  int clientPort = 0, serverPort = 0;
+  bool maxColorsGiven = false;
+  int maxColors = 0;
+  char commandFile[256] = "";
+};
+
+// Words of the command line at blanks.
+std::vector<std::string> SplitWords(const char* line) {
+  std::vector<std::string> words;
+  if (!line) return words;
+  std::string word;
+  for (const char* p = line;; ++p) {
+    if (*p == ' ' || *p == '\0') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+      if (!*p) break;
+    } else {
+      word += *p;
+    }
+  }
+  return words;
+}
+
+bool FileExists(const std::string& path) {
+  return !path.empty() && UT_CheckPath(path.c_str(), UT_CHECK_EXISTS);
+}
+
+// A line of one word naming an existing file (bare or in double quotes)
+// opens that file in the start window.
+void ExpandLoneStartFile(std::vector<std::string>& words) {
+  if (words.size() != 1 || words[0][0] == '-') return;
+  const std::string word = words[0];
+  if (FileExists(word)) {
+    words = {"-cgm", "-f", word};
+    return;
+  }
+  if (word.size() >= 2 && word.front() == '"' && word.back() == '"') {
+    const std::string inner = word.substr(1, word.size() - 2);
+    if (FileExists(inner)) words = {"-cgm", "-f", inner, word};
+  }
+}
+
+// "-name [port]": taken with its port when a value follows.
+bool TakeLinkOption(const char* name, int n, int* port, int* argc, char** argv) {
+  if (UT_HasOptionValue(name, n, argc, argv)) {
+    return UT_GetOption("%d", name, n, port, 0, argc, argv) != 0;
+  }
+  return UT_TakeFlag(name, n, argc, argv) != 0;
+}
+
+StartOptions TakeOptions(int* argc, char** argv) {
+  StartOptions o;
+  o.buttcap = UT_TakeFlag("buttcap", 5, argc, argv);
+  o.verbose = UT_TakeFlag("verbose", 4, argc, argv);
+  o.echoApi = UT_TakeFlag("echoapi", 5, argc, argv);
+  o.noWindow = UT_TakeFlag("nowindow", 8, argc, argv);
+  o.verifyExit = UT_TakeFlag("verifyexit", 10, argc, argv);
+  o.batch = UT_TakeFlag("batch", 5, argc, argv);
+  o.stdinLink = UT_TakeFlag("stdin", 2, argc, argv);
+  o.client = TakeLinkOption("client", 1, &o.clientPort, argc, argv);
+  o.server = TakeLinkOption("server", 2, &o.serverPort, argc, argv);
+  o.maxColorsGiven = UT_GetOption("%d", "maxcolors", 4, &o.maxColors, 0, argc, argv) == 1;
+  o.demo = UT_TakeFlag("demo", 2, argc, argv);
+  if (UT_GetOption("%s", "commandfile", 8, o.commandFile, sizeof o.commandFile, argc, argv) != 1)
+    o.commandFile[0] = '\0';
+  return o;
+}
+
+int VersionIndex(int hostType) {
+  switch (hostType) {
+    case AP_HOST_AUTHOR:
+      return 1;
+    case AP_HOST_PLUGIN:
+      return 6;
+    case AP_HOST_ACTIVEX:
+      return 7;
+    case AP_HOST_BRIXMOOR:
+      return 11;
+    default:
+      return 0;
+  }
+}
+
+void BuildDate(char* buffer, size_t capacity) {
+  std::snprintf(buffer, capacity, "%s", __DATE__);
+}
+
+[[noreturn]] void ShowVersionAndExit(int hostType) {
+  char text[UT_VERSION_TEXT_SIZE];
+  UT_PrintVersion(VersionIndex(hostType), "Pictora Runtime", text, sizeof text, BuildDate);
+  MessageBoxA(static_cast<HWND>(g_hostWindow), text, "Version", MB_OK | MB_SYSTEMMODAL);
+  std::exit(0);
+}
+
+// Resource kind of the start-up script by host type; -1 for none.
+int StartupScriptKind(int hostType) {
+  switch (hostType) {
+    case AP_HOST_AUTHOR:
+      return AP_RESOURCE_AUTHOR;
+    case AP_HOST_ACTIVEX:
+      return AP_RESOURCE_INSTALL;
+    case AP_HOST_BRIXMOOR:
+      return -1;
+    default:
+      return AP_RESOURCE_RUNTIME;
+  }
+}
+
+void RunCommandFileOfRuntime(const char* name) {
+  char path[AP_RESOURCE_PATH_SIZE];
+  if (AP_ResolveResourcePath(name, AP_RESOURCE_RUNTIME, path, sizeof path) == 0)
+    AP_RunCommandFile(path);
+}
+
+// The installations start-up makes before any window, removed again at exit.
+void InstallServices() {
+  AP_InstallWindowSystemServices();
+  HITRGN_InstallGdiBackend();
+  OB_InstallHitRegionServices();
+}
+
+void RemoveServices() {
+  WSYS_ClearHookTable();
+  WSYS_SetAppServices(nullptr);
+  HITRGN_ClearOpTable();
+  HITRGN_SetModelServices(nullptr);
+}
+
+}  // namespace
+
+char** AP_SplitStartLine(const char* line, int* count) {
+  std::vector<std::string> words = SplitWords(line);
+  ExpandLoneStartFile(words);
+  char** array = static_cast<char**>(std::calloc(words.size() + 1, sizeof(char*)));
+  if (!array) return nullptr;
+  for (size_t i = 0; i < words.size(); ++i) {
+    array[i] = strdup(words[i].c_str());
+    if (!array[i]) {
+      AP_FreeStartWords(array);
+      return nullptr;
+    }
+  }
+  if (count) *count = static_cast<int>(words.size());
+  return array;
+}
+
+void AP_FreeStartWords(char** words) {
+  for (char** p = words; p && *p; ++p) std::free(*p);
+  std::free(words);
+}
+
+void* AP_GetInstanceHandle(void) {
+  return g_instance;
+}
+
+void* AP_GetHostWindow(void) {
+  return g_hostWindow;
+}
+
+int AP_StartUp(void* instance, void* hostWindow, const char* commandLine, int hostType) {
+  g_instance = instance;
+  WUI_SetInstanceHandle(static_cast<HINSTANCE>(instance));
+  if (!hostWindow) {
+    AP_SetStartingUp(0);
+    return 1;
+  }
+  g_hostWindow = hostWindow;
+  WUI_SetParentWindow(static_cast<HWND>(hostWindow));
+
+  int count = 0;
+  char** words = AP_SplitStartLine(commandLine, &count);
+  // Word 0 is the command word of the start window's "openwindow".
+  std::vector<char*> argv{const_cast<char*>("openwindow")};
+  for (int i = 0; words && i < count; ++i) argv.push_back(words[i]);
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(argv.size()) - 1;
+  if (UT_TakeFlag("version", 1, &argc, argv.data())) {
+    AP_FreeStartWords(words);
+    ShowVersionAndExit(hostType);
+  }
+  const StartOptions options = TakeOptions(&argc, argv.data());
+
+  int result = 1;
+  NetStore* store = nullptr;
+  if (!AP_MakeRemoteStore(&store)) {
+    result = 0;
+  } else {
+    AP_SetRemoteStore(store);
+    if (AP_InitResourceDirs("/", store) != 0) result = 0;
+  }
+  if (result == 1) {
+    InstallServices();
+    DID_Start(nullptr, nullptr);
+    OB_CreateApplication(15, 0);
+    AP_CreateMainWindow(hostWindow);
+    AP_SetHostType(hostType);
+    AP_SetStartingUp(1);
+    if (options.buttcap) DID_SetButtCapMode(nullptr, 1);
+
+    WUI_StartGui(static_cast<HINSTANCE>(instance), static_cast<HWND>(hostWindow));
+    if (hostType != AP_HOST_BRIXMOOR) AP_LoadCursors();
+
+    if (options.verbose) AP_SetVerbose(1);
+    if (options.echoApi) AP_SetEchoApi(1);
+    if (options.verifyExit) AP_SetVerifyExit(1);
+    if (options.batch) AP_SetBatch(1);
+    // No profile sheet is left from before, unless the user's preferences
+    // have just opened their profile.
+    if (!AP_GetProfileId()) OB_LoadProfileSheet(nullptr, ".ext");
+    if (!options.noWindow) AP_OpenStartWindow(argc, argv.data());
+
+    if (options.stdinLink) AP_LinkConsole();
+    if (options.client) AP_StartApiClient(nullptr, options.clientPort);
+    if (options.server) AP_StartApiServer(options.serverPort);
+    if (options.maxColorsGiven) AP_SetMaxColors(options.maxColors);
+    if (hostType == AP_HOST_BRIXMOOR) {
+      AP_SetBatch(1);
+    } else {
+      AP_RunStartupScript(StartupScriptKind(hostType));
+    }
+    if (options.demo) RunCommandFileOfRuntime("demo.cmd");
+    if (options.commandFile[0]) RunCommandFileOfRuntime(options.commandFile);
+  }
+
+  AP_FreeStartWords(words);
+  const bool linked = options.stdinLink || options.client || options.server;
+  if (options.noWindow && !linked) result = 0;
+  AP_SetStartingUp(0);
+  AP_UpdateMenus(nullptr);
+  return result;
+}
+
+int AP_OpenStartWindow(int argc, char** argv) {
+  AP_SetTargetMode(5);
+  AP_RunOpenWindowCommand(argc, argv);
+  OB_Window* window = AP_GetTargetSlot(5);
+  if (!window) return 0;
+  AP_SetTargetSlot(1, window);
+  AP_SetTargetSlot(2, window);
+  AP_SetTargetSlot(5, window);
+  return 1;
+}
+
+void AP_CreateMainWindow(void* hostWindow) {
+  OB_Window* window = nullptr;
+  if (OB_CreateWindow(&window) != 0 || !window) return;
+  WUI_SetWindowModel(static_cast<HWND>(hostWindow), window);
+  OB_WindowProperties name{};
+  name.name = const_cast<char*>("main_app_window");
+  OB_PutWindowProperties(window, &name, OB_WP_NAME);
+}
+
+OB_Window* AP_CreateHostedWindow(void* nativeWindow) {
+  OB_Window* window = nullptr;
+  if (OB_CreateWindow(&window) != 0) return nullptr;
+  auto* host = static_cast<WUI_HostWindow*>(std::calloc(1, sizeof(WUI_HostWindow)));
+  if (!host) return window;
+  host->window = window;
+  host->frame = host->drawingWindow = static_cast<HWND>(nativeWindow);
+  host->live = host->displayUpToDate = 1;
+  host->exitFlag = 1;
+  host->toolBarState = -1;
+  if (!AP_CreateWindowData(window, host)) {
+    std::free(host);
+    return window;
+  }
+  AP_WindowData* data = AP_GetWindowData(window);
+  data->HostWindow = host;
+  data->WindowMode = 2;
+  data->Hosted = 1;
+  return window;
+}
+
+int AP_WindowResized(OB_Window* window, int ignored, int width, int height) {
+  (void)ignored;
+  void* data = nullptr;
+  if (!window || OB_GetWindowUserData(window, &data) != 0 || !data) return 0;
+  // Dropping the back buffer, the canvas corners and re-applying the view
+  // belong to the window record and view control; the size is kept here.
+  return OB_PutWindowSize(window, width, height) == 0 ? 1 : 0;
+}
+
+int AP_ExitRequest(int mode, int questionKind) {
+  AP_StopHighlightTimer();
+  OB_Window** windows = nullptr;
+  int count = 0;
+  if (OB_ListWindows(&windows, &count) != 0) count = 0;
+  bool asked = false;
+  if (mode != AP_EXIT_FORCED) {
+    for (int i = 0; i < count; ++i) {
+      int windowAsked = 0;
+      if (!AP_WindowMayClose(windows[i], &windowAsked)) {
+        std::free(windows);
+        return 0;
+      }
+      asked = asked || windowAsked;
+    }
+  }
+  if (mode == AP_EXIT_ASK_IF_VERIFY && AP_GetVerifyExit()) mode = AP_EXIT_ASK;
+  if (!asked && mode == AP_EXIT_ASK && (questionKind == 0 || questionKind == 1)) {
+    const int answer =
+        questionKind == 0
+            ? AP_AskQuestion(nullptr, "Do you really want to exit Author?", "Author Exit", 0)
+            : AP_AskQuestion(nullptr, "Do you really want to exit Runtime?", "Runtime Exit", 0);
+    if (answer != 3) {
+      std::free(windows);
+      return 0;
+    }
+  }
+  if (mode == AP_EXIT_CHECK_ONLY) {
+    std::free(windows);
+    return 1;
+  }
+  AP_RemoveExportFile();
+  AP_FreeCursors();
+  // The main window is about to go: the host window must not keep naming it.
+  HWND host = static_cast<HWND>(g_hostWindow);
+  if (host && AP_GetMainWindow() && GetPropA(host, "ob_handle") == AP_GetMainWindow())
+    RemovePropA(host, "ob_handle");
+  // The exit operation frees the list.
+  if (WSYS_GetHookTable()->ExitApplication) {
+    WSYS_ExitApplication(windows, count);
+  } else {
+    AP_ExitWithoutWindowSystem(windows, count);
+    std::free(windows);
+  }
+  RemoveServices();
+  return 0;
+}
+
+int AP_InitApiToolkit(void) {
+  winsock::WSADATA data{};
+  if (winsock::WSAStartup(0x0101, &data) == 0) return 1;
+  WSYS_MessageBox(nullptr, "Unable to initialize API Toolkit", "InitializeApi", 0);
+  return 0;
+}

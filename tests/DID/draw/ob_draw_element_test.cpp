@@ -1,0 +1,359 @@
+// Small clear-text metafiles, one element or a few, loaded and drawn into a
+// headless window of 400 x 400 pixels that shows the VDC extent 0..100 on
+// both axes, probed at exact pixels: conic interiors, text alignment,
+// default marker type, reversed arcs, bold and oblique faces, and a
+// drawing that is saved and read back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DID/DIDW/didw_hitrgn.h"
+#include "foundation/hitrgn.h"
+#include "loader/cgmx_sheet.h"
+#include "loader/cgmx_state.h"
+#include "loader/zxk_state.h"
+#include "model/ob_kinds.h"
+#include "model/ob_list.h"
+#include "model/ob_object.h"
+#include "model/ob_pick.h"
+#include "tests/DID/draw/ob_draw_fixture.h"
+#include "tests/support/corpus.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+using drawtest::ModelWindow;
+
+constexpr int kSize = 400;            // window pixels; 4 per VDC unit
+constexpr uint32_t kRed = 0xFF0000;   // colour index 2 of the built-in table
+constexpr uint32_t kBlue = 0x0000FF;  // colour index 4
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+std::string Metafile(const std::string& descriptor, const std::string& body) {
+  return "BEGMF \"elements\";\nMFVERSION 1;\nMFELEMLIST \"DRAWINGPLUS\";\nVDCTYPE real;\n" +
+         descriptor + "BEGPIC \"p\";\nVDCEXT 0 0 100 100;\nBEGPICBODY;\n" + body +
+         "ENDPIC;\nENDMF;\n";
+}
+
+// One metafile drawn into the window, the view fitted to its VDC extent.
+struct Drawn {
+  ModelWindow win{kSize, kSize};
+  OB_Sheet* sheet = nullptr;
+  bool loaded = false;
+
+  explicit Drawn(const std::string& text) {
+    pwtest::TempFile file("/tmp/pw_element_XXXXXX", text.data(), text.size());
+    if (!win.ok() || !file.ok()) return;
+    sheet = win.AddSheet("elements");
+    if (!sheet) return;
+    loaded = drawtest::LoadMetafile(file.path(), sheet) && sheet->metafileState;
+    if (!loaded) return;
+    const float* e = sheet->metafileState->vdcExtent;
+    win.View(e[2] - e[0], (e[0] + e[2]) / 2, (e[1] + e[3]) / 2);
+    win.Draw();
+  }
+  // Device pixel of a VDC point (the extent spans the window).
+  static int X(double vdc) { return int(vdc * kSize / 100.0 + 0.5); }
+  static int Y(double vdc) { return int((100.0 - vdc) * kSize / 100.0 + 0.5); }
+  // Ink box {left, top, right, bottom} inside the given pixel box.
+  std::vector<int> InkIn(int l, int t, int r, int b) const {
+    std::vector<int> box{-1, -1, -1, -1};
+    for (int y = t; y <= b; ++y)
+      for (int x = l; x <= r; ++x) {
+        if (win.At(x, y) == kWhite) continue;
+        if (box[0] < 0 || x < box[0]) box[0] = x;
+        if (box[1] < 0 || y < box[1]) box[1] = y;
+        box[2] = std::max(box[2], x);
+        box[3] = std::max(box[3], y);
+      }
+    return box;
+  }
+  OB_Object* First() const {
+    return sheet && sheet->objects.head ? OB_ObjectOfLink(sheet->objects.head) : nullptr;
+  }
+};
+
+// ---- conics ----------------------------------------------------------------
+
+TEST(DrawElements, FullConicsAreFilledByTheirInteriorStyle) {
+  struct Shape {
+    const char* name;
+    const char* element;
+    int rim;  // VDC x where the curve crosses the centre's row on the right
+  };
+  const Shape shapes[] = {
+      {"circle", "CIRCLE (50, 50) 20;\n", 70},
+      {"ellipse", "ELLIPSE (50, 50) (75, 50) (50, 65);\n", 75},
+      {"closed elliptical arc", "ELLIPARCCLOSE (50, 50) (75, 50) (50, 65) (1, 0) (1, 0) chord;\n",
+       75},
+      {"closed arc by centre", "ARCCTRCLOSE (50, 50) (0, 1) (0, 2) 20 pie;\n", 70},
+  };
+  struct Style {
+    const char* intstyle;
+    uint32_t centre;
+  };
+  // Without a visible edge a hollow interior draws nothing, as it does for
+  // polygons.
+  const Style styles[] = {{"solid", kRed}, {"hollow", kWhite}, {"empty", kWhite}};
+  for (const Shape& shape : shapes)
+    for (const Style& style : styles)
+      for (int edge : {0, 1}) {
+        SCOPED_TRACE(std::string(shape.name) + " " + style.intstyle + (edge ? " edge" : ""));
+        Drawn d(Metafile("", std::string("FILLCOLR 2;\nEDGECOLR 4;\nEDGEWIDTH 2;\nINTSTYLE ") +
+                                 style.intstyle + ";\nEDGEVIS " + (edge ? "on" : "off") + ";\n" +
+                                 shape.element));
+        ASSERT_TRUE(d.loaded);
+        EXPECT_EQ(d.win.At(200, 200), style.centre);
+        // The rim right of the centre: the edge colour with the edge on,
+        // else the fill of a solid interior, else nothing at all.
+        const uint32_t rim = d.win.At(Drawn::X(shape.rim) - 1, 200);
+        if (edge)
+          EXPECT_EQ(rim, kBlue);
+        else if (style.centre == kRed)
+          EXPECT_EQ(rim, kRed);
+        else
+          EXPECT_EQ(d.win.Ink()[0], -1);
+      }
+}
+
+TEST(DrawElements, FullConicsKeepTheirClosedStateForPicking) {
+  // A pick box at the centre of the solid circle hits it; the same box at
+  // the centre of an open full-turn arc does not.
+  for (const char* element : {"CIRCLE (50, 50) 20;\n", "ARCCTR (50, 50) (0, 1) (0, 2) 20;\n"}) {
+    SCOPED_TRACE(element);
+    Drawn d(Metafile("", std::string("FILLCOLR 2;\nINTSTYLE solid;\n") + element));
+    ASSERT_TRUE(d.loaded);
+    HITRGN_InstallGdiBackend();
+    OB_InstallHitRegionServices();
+    OB_Object* o = d.First();
+    ASSERT_NE(o, nullptr);
+    float t[6];
+    ASSERT_EQ(OB_GetSheetDeviceTransform(d.win.window(), d.sheet, t), 0);
+    const OB_Point c = o->record.arc.geometry.centre;
+    const float r = 0.02f * o->record.arc.geometry.radius1;
+    const float sheetBox[4] = {c.x - r, c.y - r, c.x + r, c.y + r};
+    float device[4];
+    for (int k = 0; k < 4; k += 2) {
+      device[k] = t[0] * sheetBox[k] + t[2] * sheetBox[k + 1] + t[4];
+      device[k + 1] = t[1] * sheetBox[k] + t[3] * sheetBox[k + 1] + t[5];
+    }
+    const bool circle = element[0] == 'C';
+    EXPECT_EQ(OB_HitTestObject(o, t, device, sheetBox, 1, 0, nullptr), circle ? 1 : 0);
+    HITRGN_ClearOpTable();
+  }
+}
+
+// ---- texts -------------------------------------------------------------------
+
+TEST(DrawElements, TextAlignmentPlacesTheInkOnItsSideOfTheAnchor) {
+  // "HX" of height 10 (40 pixels) at (50, 50): no descender, so the ink
+  // box is the box the alignment places.
+  const char* horizontal[] = {"left", "ctr", "right"};
+  const char* vertical[] = {"top", "cap", "half", "base", "bottom"};
+  const int a = 200;  // the anchor's pixel on both axes
+  for (const char* element :
+       {"TEXT (50, 50) final \"HX\";\n", "RESTRTEXT 20 10 (50, 50) final \"HX\";\n"}) {
+    for (const char* h : horizontal)
+      for (const char* v : vertical) {
+        SCOPED_TRACE(std::string(element) + h + " " + v);
+        Drawn d(Metafile("", std::string("CHARHEIGHT 10;\nTEXTCOLR 1;\nTEXTALIGN ") + h + " " + v +
+                                 " 0.0 0.0;\n" + element));
+        ASSERT_TRUE(d.loaded);
+        const std::vector<int> ink = d.InkIn(0, 0, kSize - 1, kSize - 1);
+        ASSERT_GE(ink[0], 0);
+        const std::string hs = h, vs = v;
+        const int slack = 10;  // side bearings, a quarter of the height
+        if (hs == "left") {
+          EXPECT_GE(ink[0], a - 2);
+          EXPECT_LE(ink[0], a + slack);
+        } else if (hs == "right") {
+          EXPECT_LE(ink[2], a + 2);
+          EXPECT_GE(ink[2], a - slack);
+        } else {
+          EXPECT_NEAR((ink[0] + ink[2]) / 2.0, a, 3.0);
+        }
+        if (vs == "top" || vs == "cap") {
+          EXPECT_GE(ink[1], a - 2);
+          EXPECT_LE(ink[1], a + 2);
+        } else if (vs == "half") {
+          EXPECT_NEAR((ink[1] + ink[3]) / 2.0, a, 2.5);
+        } else {
+          EXPECT_LE(ink[3], a + 2);
+          EXPECT_GE(ink[3], a - 2);
+        }
+      }
+  }
+}
+
+// ---- markers -----------------------------------------------------------------
+
+TEST(DrawElements, MarkersWithoutMarkerTypeAreAsterisks) {
+  struct Case {
+    const char* type;  // MARKER TYPE element, or none
+    bool diagonal;     // ink on the diagonal away from the centre
+    bool across;       // ink on the horizontal away from the centre
+  };
+  const Case cases[] = {{"", true, true},
+                        {"MARKERTYPE 1;\n", false, false},
+                        {"MARKERTYPE 2;\n", false, true},
+                        {"MARKERTYPE 3;\n", true, true},
+                        {"MARKERTYPE 5;\n", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type[0] ? c.type : "no MARKERTYPE");
+    // The frame gives the sheet a size that markers scale with.
+    Drawn d(
+        Metafile("", std::string("MARKERCOLR 1;\nMARKERSIZE 10;\n") + c.type +
+                         "MARKER (50, 50);\nLINE (0, 0) (100, 0) (100, 100) (0, 100) (0, 0);\n"));
+    ASSERT_TRUE(d.loaded);
+    const std::vector<int> ink = d.InkIn(150, 150, 250, 250);
+    ASSERT_GE(ink[0], 0);
+    const int reach = std::max(200 - ink[0], ink[2] - 200);
+    if (c.across || c.diagonal)
+      EXPECT_GE(reach, 6);
+    else
+      EXPECT_LE(reach, 3);
+    const std::vector<int> diagonal = d.InkIn(200 + 4, 200 - 5, 200 + 5, 200 - 4);
+    EXPECT_EQ(diagonal[0] >= 0, c.diagonal);
+  }
+  // A sheet made in the viewer keeps the dot in its default bundle.
+  Drawn d(Metafile("", "MARKER (50, 50);\n"));
+  ASSERT_TRUE(d.loaded);
+  OB_Sheet* own = d.win.AddSheet("own");
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->defaultMarker.markerType, 1);
+}
+
+// ---- reversed arcs -------------------------------------------------------------
+
+// The window's pixels after drawing the metafile (one window at a time: each
+// has its own application record); empty when it does not load.
+std::vector<uint32_t> PixelsOf(const std::string& metafile) {
+  Drawn d(metafile);
+  return d.loaded ? d.win.Pixels() : std::vector<uint32_t>();
+}
+
+bool InkAt(const std::vector<uint32_t>& p, int x, int y) {
+  return x >= 0 && y >= 0 && x < kSize && y < kSize && p[size_t(y) * kSize + x] != kWhite;
+}
+
+size_t InkCount(const std::vector<uint32_t>& p) {
+  size_t n = 0;
+  for (uint32_t c : p) n += c != kWhite;
+  return n;
+}
+
+// Every ink pixel of `a`, mirrored about the row `row`, lies within a pixel
+// of ink of `b`.
+bool MirroredWithin(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int row) {
+  if (InkCount(a) == 0) return false;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      if (!InkAt(a, x, y)) continue;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy)
+        for (int dx = -1; dx <= 1 && !near; ++dx) near = InkAt(b, x + dx, 2 * row - y + dy);
+      if (!near) return false;
+    }
+  return true;
+}
+
+bool InkInBox(const std::vector<uint32_t>& p, int l, int t, int r, int b) {
+  for (int y = t; y <= b; ++y)
+    for (int x = l; x <= r; ++x)
+      if (InkAt(p, x, y)) return true;
+  return false;
+}
+
+TEST(DrawElements, ReversedArcRunsClockwise) {
+  // Clockwise from east to south is the counter-clockwise arc from east to
+  // north mirrored about the centre's row.
+  const std::vector<uint32_t> forward =
+      PixelsOf(Metafile("", "LINECOLR 1;\nARCCTR (50, 50) (1, 0) (0, 1) 30;\n"));
+  const std::vector<uint32_t> reversed =
+      PixelsOf(Metafile("", "LINECOLR 1;\nARCCTRREV (50, 50) (1, 0) (0, -1) 30;\n"));
+  ASSERT_FALSE(forward.empty());
+  ASSERT_FALSE(reversed.empty());
+  EXPECT_TRUE(MirroredWithin(forward, reversed, 200));
+  EXPECT_TRUE(MirroredWithin(reversed, forward, 200));
+  // South of the centre there is ink; north and west, where the same
+  // vectors counter-clockwise would run, there is none.
+  EXPECT_TRUE(InkInBox(reversed, 195, Drawn::Y(20) - 2, 205, Drawn::Y(20) + 2));
+  EXPECT_FALSE(InkInBox(reversed, 195, Drawn::Y(80) - 2, 205, Drawn::Y(80) + 2));
+  EXPECT_FALSE(InkInBox(reversed, Drawn::X(20) - 2, 195, Drawn::X(20) + 2, 205));
+}
+
+// ---- faces ---------------------------------------------------------------------
+
+TEST(DrawElements, BoldAndObliqueNamesDrawTheirFaces) {
+  const std::string fonts =
+      "FONTLIST \"Helvetica\" \"Helvetica-Bold\" \"Helvetica-Oblique\" \"Courier\" "
+      "\"Courier-Bold\" \"Courier-Oblique\" \"Times-Roman\" \"Times-Bold\" \"Times-Italic\";\n";
+  auto draw = [&](int index) {
+    return PixelsOf(Metafile(fonts, "CHARHEIGHT 8;\nTEXTCOLR 1;\nTEXTFONTINDEX " +
+                                        std::to_string(index) +
+                                        ";\nTEXT (5, 50) final \"Hamburgefonts\";\n"));
+  };
+  for (int family = 0; family < 3; ++family) {
+    SCOPED_TRACE(family);
+    const std::vector<uint32_t> regular = draw(3 * family + 1), bold = draw(3 * family + 2),
+                                slanted = draw(3 * family + 3);
+    ASSERT_FALSE(regular.empty() || bold.empty() || slanted.empty());
+    const size_t plain = InkCount(regular);
+    ASSERT_GT(plain, 500u);
+    // Bold strokes cover more of the page.
+    EXPECT_GT(double(InkCount(bold)), 1.15 * double(plain));
+    // Oblique or italic glyphs lie elsewhere than the upright ones.
+    size_t differ = 0;
+    for (size_t i = 0; i < regular.size(); ++i)
+      differ += (regular[i] != kWhite) != (slanted[i] != kWhite);
+    EXPECT_GT(double(differ), 0.3 * double(plain));
+  }
+}
+
+// ---- save and read back ----------------------------------------------------------
+
+TEST(DrawElements, SavedAndReloadedDrawingDrawsTheSamePixels) {
+  const std::string body =
+      "FILLCOLR 2;\nINTSTYLE solid;\nCIRCLE (25, 75) 10;\nELLIPSE (75, 75) (90, 75) (75, 82);\n"
+      "EDGEVIS on;\nEDGECOLR 4;\nINTSTYLE hollow;\nCIRCLE (25, 25) 8;\nLINECOLR 1;\n"
+      "ARCCTRREV (75, 25) (1, 0) (0, 1) 12;\nCHARHEIGHT 5;\nTEXTCOLR 1;\n"
+      "TEXTALIGN ctr half 0.0 0.0;\nTEXT (50, 50) final \"Centre\";\n"
+      "TEXTALIGN right top 0.0 0.0;\nRESTRTEXT 30 5 (95, 45) final \"Right\";\n"
+      "LINE (0, 0) (100, 0) (100, 100) (0, 100) (0, 0);\n";
+  const std::string saved[2] = {"/tmp/pw_element_saved_" + std::to_string(getpid()) + ".cgm",
+                                "/tmp/pw_element_saved_" + std::to_string(getpid()) + "_clear.cgm"};
+  std::vector<uint32_t> before;
+  {
+    Drawn original(Metafile("", body));
+    ASSERT_TRUE(original.loaded);
+    before = original.win.Pixels();
+    for (int binary : {1, 0}) {
+      CGMX_ExportOptions options{};
+      options.profileKind = CGMX_PROFILE_OWN;
+      options.version = 4;
+      options.binary = binary;
+      options.vdcSize = 1;
+      options.extentBox = original.sheet->metafileState->vdcExtent;
+      ASSERT_EQ(CGMX_SaveSheet(original.sheet, saved[binary ? 0 : 1].c_str(), &options, nullptr,
+                               nullptr, nullptr),
+                0);
+    }
+  }
+  for (const std::string& path : saved) {
+    SCOPED_TRACE(path);
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(pwtest::ReadWholeFile(path, bytes));
+    const std::vector<uint32_t> after = PixelsOf(std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(after.size(), before.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < before.size(); ++i) differ += before[i] != after[i];
+    EXPECT_EQ(differ, 0u);
+    std::remove(path.c_str());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// The application started with its graphical side in the plug-in host, and
+// windows handed over as the host program makes them: a top-level window
+// with a child that becomes the hosted window.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "AP/Both/ap_startup.h"
+#include "AP/Both/ap_state.h"
+#include "AP/Both/ap_window.h"
+#include "foundation/wsys.h"
+#include "model/ob_app.h"
+#include "model/ob_window.h"
+#include "platform/win32/gdi_api.h"
+#include "platform/win32/user_api.h"
+#include "winui/wui_host.h"
+
+namespace guitest {
+
+inline const char* HostClass() {
+  static const char* name = [] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    // No class background: erasing leaves the pixels to the drawing, as the
+    // plug-in's window procedure does.
+    wc.lpszClassName = "gui test host";
+    RegisterClassA(&wc);
+    return "gui test host";
+  }();
+  return name;
+}
+
+// Start-up of the plug-in host: the desktop window is the host window.
+inline OB_Window* StartUp() {
+  if (AP_StartUp(nullptr, GetDesktopWindow(), "", 3) != 1) return nullptr;
+  return AP_GetMainWindow();
+}
+
+// A window the host hands over, named by its native window as the plug-in
+// sets it up.
+inline OB_Window* CreateHosted(HWND native) {
+  OB_Window* window = AP_CreateHostedWindow(native);
+  if (window != nullptr) WUI_SetWindowModel(native, window);
+  return window;
+}
+
+// Exit as the plug-in ends the application.
+inline void Exit() {
+  AP_ExitRequest(1, 1);
+  OB_DestroyApplication();
+}
+
+// A top-level window of the host program with a child for one drawing.
+struct HostWindows {
+  HWND top = nullptr;
+  HWND child = nullptr;
+  HostWindows(int width, int height, DWORD topStyle = WS_VISIBLE) {
+    top = CreateWindowExA(0, HostClass(), "Host", WS_OVERLAPPEDWINDOW | topStyle, 20, 20,
+                          width + 40, height + 40, nullptr, nullptr, nullptr, nullptr);
+    child = CreateWindowExA(0, HostClass(), "", WS_CHILD | WS_VISIBLE, 10, 10, width, height, top,
+                            nullptr, nullptr, nullptr);
+  }
+  ~HostWindows() {
+    if (IsWindow(top)) DestroyWindow(top);
+  }
+};
+
+}  // namespace guitest
