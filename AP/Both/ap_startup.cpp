@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AP/Both/ap_pending.h"
+#include "AP/Both/ap_command_support.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_structure_view.h"

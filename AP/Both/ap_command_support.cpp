@@ -1,0 +1,263 @@
+#include "AP/Both/ap_command_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AP/Both/ap_resource.h"
+#include "AP/Both/ap_state.h"
+#include "cgmrt/rti/rti.h"
+#include "foundation/ut_url.h"
+#include "foundation/wsys.h"
+#include "model/ob_access.h"
+#include "model/ob_app.h"
+#include "model/ob_hotspot.h"
+#include "model/ob_lookup.h"
+#include "model/ob_object.h"
+#include "model/ob_sheet.h"
+#include "model/ob_window.h"
+#include "raster/ras_sniff.h"
+
+namespace {
+
+struct MenuBarErrors {
+  std::vector<char*> lines;
+};
+MenuBarErrors g_menuBarErrors;
+
+// Names of the records of a container (windows, sheets or hotspots), plus
+// the reserved word of the kind. Empty with 0 for other containers.
+int CollectNames(void* container, std::vector<std::string>* names, const char** kindWord) {
+  void** records = nullptr;
+  int count = 0;
+  if (!container) {
+    *kindWord = "Window";
+    names->push_back("window");
+    OB_ListWindows(reinterpret_cast<OB_Window***>(&records), &count);
+  } else if (OB_RecordKind(container) == OB_KIND_WINDOW) {
+    *kindWord = "Sheet";
+    names->push_back("sheet");
+    OB_ListWindowSheets(static_cast<OB_Window*>(container), reinterpret_cast<OB_Sheet***>(&records), &count);
+  } else if (OB_RecordKind(container) == OB_KIND_SHEET) {
+    *kindWord = "Hotspot";
+    OB_ListHotspots(static_cast<OB_Sheet*>(container), reinterpret_cast<OB_Hotspot***>(&records), &count);
+  } else {
+    return 0;
+  }
+  for (int i = 0; i < count; ++i) {
+    char* name = nullptr;
+    if (OB_GetObjectName(records[i], &name) == 0 && name) names->push_back(name);
+    std::free(name);
+  }
+  std::free(records);
+  return 1;
+}
+
+bool Listed(const std::vector<std::string>& names, const std::string& candidate) {
+  for (const std::string& n : names)
+    if (n == candidate) return true;
+  return false;
+}
+
+int JoinTexts(const std::vector<std::string>& items, char** text) {
+  const char* sep = AP_GetQuerySeparator();
+  if (!sep) sep = "\n";
+  std::string joined;
+  std::vector<std::string> seen;
+  for (const std::string& s : items) {
+    if (s.empty() || Listed(seen, s)) continue;
+    if (!seen.empty()) joined += sep;
+    joined += s;
+    seen.push_back(s);
+  }
+  *text = static_cast<char*>(std::malloc(joined.size() + 1));
+  if (!*text) return 0;
+  std::memcpy(*text, joined.c_str(), joined.size() + 1);
+  return 1;
+}
+
+}  // namespace
+
+int AP_MakeUniqueName(OB_Window* window, void* container, char* name, int report) {
+  if (!name) return 0;
+  std::vector<std::string> names;
+  const char* kindWord = nullptr;
+  try {
+    if (!CollectNames(container, &names, &kindWord)) return 1;
+    const std::string original(name, strnlen(name, AP_UNIQUE_NAME_SIZE - 1));
+    std::string candidate = original;
+    for (long n = 1; Listed(names, candidate); ++n) {
+      // The numbered name must fit the buffer: the base gives way to the number.
+      const std::string number = std::to_string(n);
+      const size_t room = AP_UNIQUE_NAME_SIZE - 1 - number.size();
+      candidate = original.substr(0, std::min(room, original.size())) + number;
+    }
+    if (candidate == original) return 1;
+    std::memcpy(name, candidate.c_str(), candidate.size() + 1);
+  } catch (...) {
+    return 0;
+  }
+  if (report == 1 && AP_GetHostType() == AP_HOST_AUTHOR) {
+    char text[AP_UNIQUE_NAME_SIZE + 64];
+    char title[32];
+    std::snprintf(text, sizeof text, "%s name changed to:  %s", kindWord, name);
+    std::snprintf(title, sizeof title, "%s Name Changed", kindWord);
+    WSYS_MessageBox(window, text, title, 0);
+  }
+  return 1;
+}
+
+int AP_CheckCgmReadable(const char* path) {
+  if (!path) return 0;
+  struct stat st {};
+  char message[1200];
+  int line = 0;
+  if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::snprintf(message, sizeof message, "Unable to open CGM file '%s', it is a directory", path);
+    line = 1077;
+  } else if (stat(path, &st) == 0 && access(path, R_OK) == 0) {
+    return 1;
+  } else if (stat(path, &st) == 0) {
+    std::snprintf(message, sizeof message, "Unable to open CGM file '%s'.\nThe user has no read rights.", path);
+    line = 1093;
+  } else {
+    std::snprintf(message, sizeof message, "Unable to open CGM file '%s'.\nThe file does not exist.", path);
+    line = 1089;
+  }
+  RTI_AddError(message, 2, "AP_Utilities", line);
+  return 0;
+}
+
+int AP_ClassifyFile(const char* path, int* kind) {
+  if (!kind) return 0;
+  *kind = RAS_OF_UNKNOWN;
+  int encoding = 0, header = 0;
+  if (!path || RTI_InquireCgmFile(path, &encoding, &header) != 0) return 0;
+  if (encoding == 2 || encoding == 3) {
+    *kind = RAS_OF_SINGLECGM;
+    return 1;
+  }
+  const int type = RAS_SniffFileFormat(path);
+  int flag = RAS_OF_UNKNOWN;
+  if (type >= 0 && RAS_FileTypeToOutputFlag(&type, &flag)) *kind = flag;
+  return 1;
+}
+
+int AP_JoinObjectNames(void** objects, int count, char** text) {
+  if (!text) return 0;
+  *text = nullptr;
+  if (!objects || count <= 0) return 0;
+  try {
+    std::vector<std::string> items;
+    for (int i = 0; i < count; ++i) {
+      char* name = nullptr;
+      if (objects[i] && OB_GetObjectName(objects[i], &name) == 0 && name) items.emplace_back(name);
+      std::free(name);
+    }
+    return JoinTexts(items, text);
+  } catch (...) {
+    return 0;
+  }
+}
+
+int AP_JoinStrings(const char* const* strings, int count, char** text) {
+  if (!text) return 0;
+  *text = nullptr;
+  if (!strings || count <= 0) return 0;
+  // Every string is kept here, repeated ones included.
+  const char* sep = AP_GetQuerySeparator();
+  if (!sep) sep = "\n";
+  try {
+    std::string joined;
+    for (int i = 0; i < count; ++i) {
+      if (i) joined += sep;
+      if (strings[i]) joined += strings[i];
+    }
+    *text = static_cast<char*>(std::malloc(joined.size() + 1));
+    if (!*text) return 0;
+    std::memcpy(*text, joined.c_str(), joined.size() + 1);
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+void AP_FreeMenuBarErrors(void) {
+  for (char* line : g_menuBarErrors.lines) std::free(line);
+  g_menuBarErrors.lines.clear();
+}
+
+void AP_KeepMenuBarErrors(const char* const* lines, int count) {
+  AP_FreeMenuBarErrors();
+  for (int i = 0; lines && i < count && g_menuBarErrors.lines.size() < AP_MENUBAR_ERRORS_MAX; ++i) {
+    if (!lines[i] || !*lines[i]) continue;
+    char* copy = strdup(lines[i]);
+    if (!copy) break;
+    g_menuBarErrors.lines.push_back(copy);
+  }
+}
+
+const char* const* AP_GetMenuBarErrors(int* count) {
+  if (count) *count = static_cast<int>(g_menuBarErrors.lines.size());
+  return g_menuBarErrors.lines.empty() ? nullptr : g_menuBarErrors.lines.data();
+}
+
+int AP_WindowAllowsAuthoring(OB_Window* window) {
+  // The Author host has no plug-in window.
+  return window && AP_GetHostType() == AP_HOST_AUTHOR;
+}
+
+int AP_ShowAbout(OB_Window* window) {
+  return WSYS_About(window, 0);
+}
+
+int AP_GetObjectKindCode(void* record, int* kind) {
+  return OB_GetObjectKind(record, kind);
+}
+
+void AP_ProcessPendingEvents(void) {
+  WSYS_ProcessPendingEvents();
+}
+
+int AP_RunWindowAction(const char* text, int restricted) {
+  (void)text;
+  (void)restricted;
+  return 0;
+}
+
+int AP_RunCommandFile(const char* path) {
+  if (!path || !*path) return 0;
+  char local[AP_RESOURCE_PATH_SIZE];
+  if (AP_ResolveFileOrUrl(path, local, sizeof local) != 0) return 0;
+  // A file fetched from the net is outside input: its lines get the
+  // restricted command set only.
+  const int restricted = UT_GetUrlScheme(path, nullptr) ? 1 : 0;
+  FILE* f = std::fopen(local, "rb");
+  if (!f) return 0;
+  AP_SetTargetMode(4);
+  std::string line;
+  int lineNumber = 0;
+  auto runLine = [&]() {
+    ++lineNumber;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    if (line.size() > AP_COMMAND_LINE_MAX) {
+      std::printf("[AP_RunCommandFile] ***line %d of %s is longer than %d characters, skipped***\n",
+                  lineNumber, path, AP_COMMAND_LINE_MAX);
+    } else if (!line.empty()) {
+      AP_RunWindowAction(line.c_str(), restricted);
+    }
+    line.clear();
+  };
+  for (int c; (c = std::fgetc(f)) != EOF;) {
+    if (c == '\n') runLine();
+    else if (line.size() <= AP_COMMAND_LINE_MAX) line.push_back(static_cast<char>(c));
+  }
+  if (!line.empty()) runLine();
+  std::fclose(f);
+  return 1;
+}

@@ -1,0 +1,52 @@
+// Small services that commands share: unique window, sheet and hotspot
+// names, readability and kind checks of drawing files, joining names into a
+// reply text, the menu-bar error list kept between loading a menu bar and
+// showing its errors, and command files.
+#pragma once
+
+#include <cstddef>
+
+struct OB_Window;
+
+enum { AP_UNIQUE_NAME_SIZE = 256, AP_COMMAND_LINE_MAX = 2047, AP_MENUBAR_ERRORS_MAX = 10 };
+
+// Makes the name in `name` (a buffer of AP_UNIQUE_NAME_SIZE bytes) unique
+// among the windows (container null), the sheets of a window or the
+// hotspots of a sheet; other containers leave it alone. A base too long to
+// take its number is shortened so the numbered name still fits. With report
+// 1 in the Author host a changed name is announced. 1 done.
+int AP_MakeUniqueName(OB_Window* window, void* container, char* name, int report);
+// 1 when the path is a readable file; else an error is added to the
+// reader's error list and 0 returned.
+int AP_CheckCgmReadable(const char* path);
+// Kind flag of a drawing or picture file (1 CGM, raster flags, 0x100000
+// unknown). 0 when the inquiry fails.
+int AP_ClassifyFile(const char* path, int* kind);
+// Names joined with the query separator, empty names and whole repeated
+// entries skipped; *text is new (freed by the caller). 0 for count <= 0 or
+// no memory.
+int AP_JoinObjectNames(void** objects, int count, char** text);
+int AP_JoinStrings(const char* const* strings, int count, char** text);
+
+void AP_KeepMenuBarErrors(const char* const* lines, int count);
+// The kept lines (at most 10) and their count; owned by the list.
+const char* const* AP_GetMenuBarErrors(int* count);
+void AP_FreeMenuBarErrors(void);
+
+// 1 in the Author host for a window that is not the plug-in window.
+int AP_WindowAllowsAuthoring(OB_Window* window);
+int AP_ShowAbout(OB_Window* window);
+int AP_GetObjectKindCode(void* record, int* kind);
+void AP_ProcessPendingEvents(void);
+
+// Runs every non-empty line of a command file (a path or a URL) as a command
+// for the target window in target mode 4. Lines of a file fetched from a
+// URL run under the command table's restricted set only. A line longer than
+// AP_COMMAND_LINE_MAX characters is reported and skipped whole. 0 when the
+// file cannot be resolved or opened.
+int AP_RunCommandFile(const char* path);
+
+// Runs one command text for the current target window, restricted to the
+// command table's restricted set when `restricted` is 1. Least form until
+// the command executor is linked in: nothing runs, 0.
+int AP_RunWindowAction(const char* text, int restricted);
