@@ -28,6 +28,15 @@ int TakeWord(const char* option, int minimumLength, std::string* word, int* argc
   return r;
 }
 
+// Copies the option's value into the buffer when it is there and fits; a
+// value that does not fit is treated like one that does not parse.
+bool TakeWordInto(char* buffer, size_t size, const char* option, int minimumLength, int* argc, char** argv) {
+  std::string word;
+  if (TakeWord(option, minimumLength, &word, argc, argv) != 1 || word.size() >= size) return false;
+  std::memcpy(buffer, word.c_str(), word.size() + 1);
+  return true;
+}
+
 }  // namespace
 
 int AP_GetIntegerArg(OB_Window* window, int* value, const char* option, int minimumLength, int min, int max,
@@ -76,11 +85,7 @@ int AP_GetScalarArg(OB_Window* window, float* value, const char* option, int min
 int AP_GetStringArg(OB_Window* window, char* buffer, size_t size, const char* option, int minimumLength,
                     const char* title, const char* text, const char* help, int* argc, char** argv) {
   if (!buffer || size == 0) return 0;
-  std::string word;
-  if (TakeWord(option, minimumLength, &word, argc, argv) == 1 && word.size() < size) {
-    std::memcpy(buffer, word.c_str(), word.size() + 1);
-    return 1;
-  }
+  if (TakeWordInto(buffer, size, option, minimumLength, argc, argv)) return 1;
   if (!title) return 0;
   return WSYS_PromptString(window, buffer, static_cast<int>(size), title, text, help, 0);
 }
@@ -88,11 +93,7 @@ int AP_GetStringArg(OB_Window* window, char* buffer, size_t size, const char* op
 int AP_GetTextArg(OB_Window* window, char* buffer, size_t size, const char* option, int minimumLength,
                   const char* title, const char* text, const char* help, int* argc, char** argv) {
   if (!buffer || size == 0) return 0;
-  std::string word;
-  if (TakeWord(option, minimumLength, &word, argc, argv) == 1 && word.size() < size) {
-    std::memcpy(buffer, word.c_str(), word.size() + 1);
-    return 1;
-  }
+  if (TakeWordInto(buffer, size, option, minimumLength, argc, argv)) return 1;
   return WSYS_PromptText(window, buffer, static_cast<int>(size), 1, title, text, help);
 }
 
