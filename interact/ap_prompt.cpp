@@ -136,6 +136,16 @@ void AP_FreePromptContext(OB_Window* window) {
   if (!record) return;
   auto it = g_contexts.find(record);
   if (it == g_contexts.end()) return;
+  if (it->second->Running) {
+    // A command dispatched while the prompt waits closed its window: the
+    // running loop still holds the context, so the prompt ends as cancelled
+    // and the context goes when the loop unwinds.
+    it->second->WindowClosed = 1;
+    it->second->StepStatus = 3;
+    it->second->Record = nullptr;
+    g_contexts.erase(it);
+    return;
+  }
   WSYS_FreePromptCanvas(it->second);
   std::free(it->second->DevicePoints);
   std::free(it->second);
@@ -250,4 +260,11 @@ int AP_PreparePromptPoints(PromptContext* c) {
   std::free(c->DevicePoints);
   c->DevicePoints = static_cast<UT_IPoint*>(std::calloc(static_cast<size_t>(c->MaximumPoints) + 1, sizeof(UT_IPoint)));
   return c->DevicePoints != nullptr;
+}
+
+void AP_ReleaseClosedPromptContext(PromptContext* c) {
+  if (!c || !c->WindowClosed) return;
+  WSYS_FreePromptCanvas(c);
+  std::free(c->DevicePoints);
+  std::free(c);
 }

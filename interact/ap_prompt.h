@@ -75,6 +75,8 @@ struct PromptContext {
   void* SavedEventFilterData;
   void* SavedDispatchFilterData;
   int ConsoleWasLinked;
+  int Running;      // 1 from the start of a run until its loop has unwound
+  int WindowClosed; // the window closed while the prompt ran: freed at the end
 };
 
 // The prompt context of a window; null for a window without a record or
@@ -96,3 +98,6 @@ void AP_EndPromptSession(OB_Window* window);
 // refuses a maximum below 1 or above AP_PROMPT_POINTS_LIMIT, a minimum
 // above the maximum and feedback kinds outside 0..47 or 35. 1 ready.
 int AP_PreparePromptPoints(PromptContext* context);
+// Frees a context whose window closed while its prompt ran; nothing for a
+// context whose window is still open.
+void AP_ReleaseClosedPromptContext(PromptContext* context);

@@ -250,3 +250,88 @@ TEST_F(Interact, ValueGetters) {
   Args nan({"-radius", "abc"});
   EXPECT_EQ(AP_GetScalarArg(window_, &scalar, "radius", 1, 0.0001f, 10000, nullptr, nullptr, nullptr, 0, &nan.argc, nan.argv()), 0);
 }
+
+#include "interact/ap_prompt_loop.h"
+
+namespace {
+int g_answer = 3;
+int Answer(OB_Window*, const char*, const char*, int) { return g_answer; }
+}  // namespace
+
+TEST_F(Interact, ConfirmationKeepsEveryPointUnlessNoOrCancel) {
+  WSYS_GetHookTable()->AskYesNo = Answer;
+  PromptContext* c = AP_GetPromptContext(window_);
+  UT_Point pts[3] = {{0, 0}, {1, 1}, {2, 2}};
+  struct Case { int answer, accepted, count; };
+  // 3 Yes, 1 the batch answer, 2 No, 6 Cancel.
+  const Case cases[] = {{3, 1, 2}, {1, 1, 2}, {2, 0, 1}, {6, 0, 1}};
+  for (const Case& k : cases) {
+    AP_SetupPrompt(c, 9, pts, nullptr);
+    c->ConfirmationTitle = "Add Line";
+    c->PointCount = 2;
+    ASSERT_EQ(AP_PromptInit(window_), 1);
+    g_answer = k.answer;
+    int answer = 0;
+    int filterData = 0;
+    EXPECT_EQ(AP_EndPrompt(c, 1, &answer, reinterpret_cast<void*>(&Answer), &filterData, nullptr, nullptr), k.accepted);
+    EXPECT_EQ(answer, k.answer);
+    EXPECT_EQ(c->PointCount, k.count) << k.answer;
+    EXPECT_EQ(c->DevicePoints, nullptr);
+    void *df, *dd, *ef, *ed;
+    AP_LastRestoredFilters(&df, &dd, &ef, &ed);
+    EXPECT_EQ(dd, &filterData);
+  }
+}
+
+TEST_F(Interact, PromptRunsOncePerWindowAndRepeatedClicksEndPolylines) {
+  PromptContext* c = AP_GetPromptContext(window_);
+  std::vector<UT_Point> pts(10001);
+  AP_SetupPrompt(c, 12, pts.data(), nullptr);
+  ASSERT_EQ(AP_PromptInit(window_), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(AP_PromptInit(window_), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Re-entrant call!"), std::string::npos);
+  // Third click on the second point's pixel: dropped, the polyline ends.
+  c->PointCount = 3;
+  c->DevicePoints[0] = UT_IPoint{10, 10};
+  c->DevicePoints[1] = UT_IPoint{50, 10};
+  c->DevicePoints[2] = UT_IPoint{51, 11};
+  c->StepStatus = 1;
+  EXPECT_EQ(AP_FinishPromptStep(window_, c), 2);
+  EXPECT_EQ(c->PointCount, 2);
+  c->DevicePoints[2] = UT_IPoint{80, 10};
+  c->PointCount = 3;
+  c->StepStatus = 1;
+  EXPECT_EQ(AP_FinishPromptStep(window_, c), 1);
+  EXPECT_EQ(AP_EndPrompt(c, 3, nullptr, nullptr, nullptr, nullptr, nullptr), 0);  // cancelled
+}
+
+TEST_F(Interact, NonModalEndRestoresFiltersWithTheirData) {
+  PromptContext* c = AP_GetPromptContext(window_);
+  UT_Point pts[2] = {};
+  AP_SetupPrompt(c, 23, pts, nullptr);
+  ASSERT_EQ(AP_PromptInit(window_), 1);
+  int eventData = 0, dispatchData = 0;
+  c->SavedEventFilter = reinterpret_cast<void*>(&Answer);
+  c->SavedEventFilterData = &eventData;
+  c->SavedDispatchFilterData = &dispatchData;
+  EXPECT_EQ(AP_HandlePromptButton(window_), 0);
+  void *df, *dd, *ef, *ed;
+  AP_LastRestoredFilters(&df, &dd, &ef, &ed);
+  EXPECT_EQ(ed, &eventData);
+  EXPECT_EQ(dd, &dispatchData);
+  EXPECT_EQ(c->DevicePoints, nullptr);
+}
+
+TEST_F(Interact, ClosingTheWindowMidPromptCancelsWithoutFreeingUnderTheLoop) {
+  PromptContext* c = AP_GetPromptContext(window_);
+  UT_Point pts[3] = {};
+  AP_SetupPrompt(c, 9, pts, nullptr);
+  ASSERT_EQ(AP_PromptInit(window_), 1);
+  c->Running = 1;
+  AP_FreePromptContext(window_);  // a command closed the window while the prompt waits
+  EXPECT_EQ(AP_GetPromptContext(window_), nullptr);
+  EXPECT_EQ(c->StepStatus, 3);
+  EXPECT_EQ(AP_EndPrompt(c, c->StepStatus, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  AP_ReleaseClosedPromptContext(c);  // the loop has unwound
+}
