@@ -16,6 +16,8 @@
 #include "foundation/wsys.h"
 #include "model/ob_access.h"
 #include "model/ob_app.h"
+#include "model/ob_color.h"
+#include "model/ob_group.h"
 #include "model/ob_hotspot.h"
 #include "model/ob_lookup.h"
 #include "model/ob_object.h"
@@ -205,6 +207,80 @@ void AP_KeepMenuBarErrors(const char* const* lines, int count) {
 const char* const* AP_GetMenuBarErrors(int* count) {
   if (count) *count = static_cast<int>(g_menuBarErrors.lines.size());
   return g_menuBarErrors.lines.empty() ? nullptr : g_menuBarErrors.lines.data();
+}
+
+int AP_QueryColorNames(OB_Window* window, char** text, int* count) {
+  if (!text) return 0;
+  *text = nullptr;
+  if (count) *count = 0;
+  char** names = nullptr;
+  int n = 0;
+  if (OB_ListColorNames(window, &names, &n) != 0 || !names) return 0;
+  const int shown = n > 1 ? n - 1 : 0;
+  int ok = shown > 0 ? AP_JoinStrings(names + 1, shown, text) : 0;
+  if (shown == 0) {
+    *text = static_cast<char*>(std::calloc(1, 1));
+    ok = *text != nullptr;
+  }
+  OB_FreeStringList(names);
+  if (ok && count) *count = shown;
+  return ok;
+}
+
+int AP_DefineColor(OB_Window* window, const char* sheetName, const char* colorName, int red, int green,
+                   int blue) {
+  if (!window || !colorName) return 0;
+  OB_Sheet* sheet = nullptr;
+  if (!sheetName || !*sheetName) {
+    if (OB_GetTargetSheet(window, &sheet) != 0 || !sheet) {
+      WSYS_MessageBox(window, "No target sheet found", "Define Color Error", 2);
+      return 0;
+    }
+  } else if (OB_FindSheet(window, sheetName, &sheet) != 0 || !sheet) {
+    WSYS_MessageBox(window, "Specified sheet not found", "Define Color Error", 2);
+    return 0;
+  }
+  const int32_t rgb[3] = {red, green, blue};
+  const int inSheet = OB_DefineColor(sheet, colorName, rgb) == 0;
+  const int inApplication = OB_DefineColor(nullptr, colorName, rgb) == 0;
+  return inSheet || inApplication;
+}
+
+int AP_GetWindowBackground(OB_Window* window, OB_ColorEntry** colour) {
+  if (!colour) return 0;
+  *colour = nullptr;
+  OB_WindowProperties* block = nullptr;
+  if (window && OB_GetWindowProperties(window, &block, OB_WP_BACKGROUND) == 0 && block) {
+    *colour = block->background;
+    OB_FreeWindowProperties(block, OB_WP_BACKGROUND);
+  }
+  if (!*colour) OB_FindColor(window, "white", colour);
+  return *colour != nullptr;
+}
+
+int AP_SetWindowBackground(OB_Window* window, OB_ColorEntry* colour) {
+  if (!window) return 0;
+  OB_WindowProperties block{};
+  block.background = colour;
+  return OB_PutWindowProperties(window, &block, OB_WP_BACKGROUND) == 0;
+}
+
+int AP_PopupGroupMenu(OB_Sheet* sheet, const char* groupName, const char* const* labels,
+                      const char* const* commands, int count) {
+  if (!sheet || !groupName || AP_GetHostType() != AP_HOST_PLUGIN) return 0;
+  OB_Group* group = nullptr;
+  if (OB_LookupGroup(sheet, groupName, &group) != 0 || !group) return 0;
+  OB_Window* window = nullptr;
+  if (OB_GetObjectWindow(sheet, &window) != 0 || !window) return 0;
+  UT_Point world{};
+  UT_IPoint pixel{};
+  WSYS_GetCursorPosition(window, 1, &world, &pixel);
+  WSYS_PopupMenu(window, 0, nullptr, labels, commands, count, pixel.x, pixel.y);
+  return 1;
+}
+
+int AP_HasCursorMoved(WSYS_DragRecord* drag) {
+  return WSYS_HasCursorMoved(drag);
 }
 
 int AP_WindowAllowsAuthoring(OB_Window* window) {

@@ -6,7 +6,10 @@
 
 #include <cstddef>
 
+struct OB_ColorEntry;
+struct OB_Sheet;
 struct OB_Window;
+struct WSYS_DragRecord;
 
 enum { AP_UNIQUE_NAME_SIZE = 256, AP_COMMAND_LINE_MAX = 2047, AP_MENUBAR_ERRORS_MAX = 10 };
 
@@ -32,6 +35,22 @@ void AP_KeepMenuBarErrors(const char* const* lines, int count);
 // The kept lines (at most 10) and their count; owned by the list.
 const char* const* AP_GetMenuBarErrors(int* count);
 void AP_FreeMenuBarErrors(void);
+
+// Colour names of the window's table but its first ("native"), joined
+// with the query separator; *text new. 1 done.
+int AP_QueryColorNames(OB_Window* window, char** text, int* count);
+// Defines the colour in the sheet's table (the target sheet for an empty
+// name) and the application's; 1 when at least one took it.
+int AP_DefineColor(OB_Window* window, const char* sheetName, const char* colorName, int red, int green,
+                   int blue);
+// The window's background colour, else the colour "white". 1 with a colour.
+int AP_GetWindowBackground(OB_Window* window, OB_ColorEntry** colour);
+int AP_SetWindowBackground(OB_Window* window, OB_ColorEntry* colour);
+// In the plug-in host, for a group of the sheet: a pop-up menu of (label,
+// command) pairs at the cursor. 1 when shown.
+int AP_PopupGroupMenu(OB_Sheet* sheet, const char* groupName, const char* const* labels,
+                      const char* const* commands, int count);
+int AP_HasCursorMoved(WSYS_DragRecord* drag);
 
 // 1 in the Author host for a window that is not the plug-in window.
 int AP_WindowAllowsAuthoring(OB_Window* window);

@@ -122,3 +122,39 @@ TEST_F(ApCommandSupport, ReadabilityAndKind) {
   EXPECT_EQ(AP_ClassifyFile("/nonexistent/x.cgm", &kind), 0);
   EXPECT_EQ(kind, 0x100000);
 }
+
+#include "foundation/wsys.h"
+#include "model/ob_color.h"
+
+namespace {
+std::string g_title;
+int RecordBox(OB_Window*, const char*, const char* title, int) {
+  g_title = title;
+  return 1;
+}
+}  // namespace
+
+TEST_F(ApCommandSupport, ColoursDefinedInSheetAndApplication) {
+  WSYS_GetHookTable()->MessageBox = RecordBox;
+  OB_Window* w = nullptr;
+  ASSERT_EQ(OB_CreateWindow(&w), 0);
+  EXPECT_EQ(AP_DefineColor(w, "", "rust", 183, 65, 14), 0);
+  EXPECT_EQ(g_title, "Define Color Error");
+  OB_Sheet* sheet = NewSheet(w, "base");
+  EXPECT_EQ(AP_DefineColor(w, "nosuch", "rust", 183, 65, 14), 0);
+  ASSERT_EQ(AP_DefineColor(w, "base", "rust", 183, 65, 14), 1);
+  OB_ColorEntry* entry = nullptr;
+  EXPECT_EQ(OB_FindColor(sheet, "rust", &entry), 0);
+  EXPECT_NE(entry, nullptr);
+  entry = nullptr;
+  EXPECT_EQ(OB_FindColor(nullptr, "rust", &entry), 0);
+  EXPECT_NE(entry, nullptr);
+  char* names = nullptr;
+  int count = 0;
+  ASSERT_EQ(AP_QueryColorNames(w, &names, &count), 1);
+  EXPECT_EQ(std::string(names).find("native"), std::string::npos);
+  std::free(names);
+  OB_ColorEntry* background = nullptr;
+  EXPECT_EQ(AP_GetWindowBackground(w, &background), 1);
+  WSYS_ClearHookTable();
+}

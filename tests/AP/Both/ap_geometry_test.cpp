@@ -193,3 +193,33 @@ TEST(ApGeometry, FlattenedCircleStaysOnItsRadius) {
   for (int i = 0; i < n; ++i) EXPECT_NEAR(std::hypot(pts[i].x - 1, pts[i].y - 2), 3, 1e-3);
   std::free(pts);
 }
+
+TEST(ApGeometry, ArcsThroughPointsDistancesAndFaceRectangles) {
+  // Three points on the unit circle, counter-clockwise from 0 to 180 via 90.
+  const UT_Point s{1, 0}, m{0, 1}, e{-1, 0};
+  float r = 0, a = 0, b = 0;
+  UT_Point c{};
+  ASSERT_EQ(AP_ArcThroughPoints(&s, &m, &e, &r, &c, &a, &b), 1);
+  EXPECT_NEAR(r, 1, 1e-5);
+  EXPECT_NEAR(c.x, 0, 1e-5);
+  EXPECT_NEAR(b - a, 180, 1e-3);
+  const UT_Point p{5, 3}, l0{0, 0}, l1{2, 0};
+  EXPECT_FLOAT_EQ(AP_PointLineDistance(&p, &l0, &l1, 0), 3);
+  EXPECT_FLOAT_EQ(AP_PointLineDistance(&p, &l0, &l1, 1), std::hypot(3.0f, 3.0f));
+  UT_Point q[4] = {{0, 0}, {2, 0}, {3, 1}, {}};
+  AP_ParallelogramCorner(q);
+  EXPECT_FLOAT_EQ(q[3].x, 1);
+  EXPECT_FLOAT_EQ(q[3].y, 1);
+  for (int face = 1; face <= 5; ++face) {
+    const UT_Point c1{1, 1}, c2{4, 3};
+    UT_Point out[4];
+    if (!AP_ProjectRectangle(&c1, &c2, face, out)) continue;
+    EXPECT_FLOAT_EQ(out[0].x, 1) << face;
+    // Opposite sides of the projected rectangle are parallel and equal.
+    EXPECT_NEAR(out[1].x - out[0].x, out[2].x - out[3].x, 1e-3) << face;
+    EXPECT_NEAR(out[1].y - out[0].y, out[2].y - out[3].y, 1e-3) << face;
+  }
+  const UT_Point none{0, 0};
+  UT_Point out[4];
+  EXPECT_EQ(AP_ProjectRectangle(&none, &none, 9, out), 0);
+}
