@@ -1,5 +1,7 @@
 #include "interact/ap_getters.h"
 
+#include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -145,4 +147,57 @@ int AP_GetPointArgs(OB_Window* window, int* argc, char** argv) {
   }
   if (AP_GetTargetMode() == 4) AP_SetTargetMode(5);
   return 1;
+}
+
+
+int AP_CopyArgList(void** destination, ...) {
+  if (!destination) return 0;
+  va_list args;
+  va_start(args, destination);
+  for (int i = 0;; ++i) {
+    void* p = va_arg(args, void*);
+    destination[i] = p;
+    if (!p) break;
+  }
+  va_end(args);
+  return 0;
+}
+
+int AP_TextEntryKey(char* buffer, size_t size, int key) {
+  if (!buffer || size == 0) return 2;
+  size_t length = strnlen(buffer, size);
+  if (length >= size) {  // not ended inside its buffer: cut to fit
+    length = size - 1;
+    buffer[length] = '\0';
+  }
+  switch (key) {
+    case 10:
+      return 1;
+    case 2:
+      return 0;
+    case 1:
+    case 0:
+      buffer[0] = '\0';
+      return 2;
+    case 8:
+      if (length > 0) buffer[length - 1] = '\0';
+      return 0;
+    default:
+      if (length + 1 < size) {
+        buffer[length] = static_cast<char>(key);
+        buffer[length + 1] = '\0';
+        ++length;
+      }
+      return length + 1 >= size ? 1 : 0;
+  }
+}
+
+char* AP_TextWithCaret(const char* buffer) {
+  const size_t length = buffer ? std::strlen(buffer) : 0;
+  char* out = static_cast<char*>(std::malloc(length + 2));
+  if (!out) return nullptr;
+  if (length) std::memcpy(out, buffer, length);
+  out[length] = '_';
+  out[length + 1] = '\0';
+  return out;
 }

@@ -31,3 +31,18 @@ int AP_GetPointArgs(OB_Window* window, int* argc, char** argv);
 // Runs the window's prepared prompt interactively, after the points already
 // given. Least form until the prompt loop exists: nothing runs, 0.
 int AP_RunPrompt(OB_Window* window);
+
+// Copies the null-ended list of pointers given after `destination` into it,
+// the null included. 0.
+int AP_CopyArgList(void** destination, ...);
+
+// One key or click of text typed onto the drawing, applied to the text in
+// `buffer` (`size` bytes): 10 (Enter) ends the entry, 2 (a click inside the
+// drawing) is ignored, 1 (a click outside, a cancel) empties the text and
+// ends, 8 (Backspace) removes the last character, anything else is
+// appended. The entry also ends when the text fills the buffer; nothing is
+// ever written past it. 0 go on, 1 entered, 2 cancelled.
+int AP_TextEntryKey(char* buffer, size_t size, int key);
+// The text with the caret shown after it, in a new block (freed by the
+// caller); the buffer itself is left as it is.
+char* AP_TextWithCaret(const char* buffer);

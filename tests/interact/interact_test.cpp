@@ -335,3 +335,24 @@ TEST_F(Interact, ClosingTheWindowMidPromptCancelsWithoutFreeingUnderTheLoop) {
   EXPECT_EQ(AP_EndPrompt(c, c->StepStatus, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
   AP_ReleaseClosedPromptContext(c);  // the loop has unwound
 }
+
+TEST(TextEntry, KeysEditTheBufferWithinItsSize) {
+  char buffer[4] = "";
+  struct Step { int key; int result; const char* text; };
+  const Step steps[] = {{8, 0, ""},  {'a', 0, "a"}, {2, 0, "a"},   {'b', 0, "ab"}, {8, 0, "a"},
+                        {'c', 0, "ac"}, {'d', 1, "acd"}, {'e', 1, "acd"}, {10, 1, "acd"}, {1, 2, ""}};
+  for (const Step& s : steps) {
+    EXPECT_EQ(AP_TextEntryKey(buffer, sizeof buffer, s.key), s.result) << s.key;
+    EXPECT_STREQ(buffer, s.text) << s.key;
+  }
+  char full[3] = {'x', 'y', 'z'};  // not ended: cut, never read past
+  EXPECT_EQ(AP_TextEntryKey(full, sizeof full, 10), 1);
+  EXPECT_STREQ(full, "xy");
+  char* shown = AP_TextWithCaret("ab");
+  EXPECT_STREQ(shown, "ab_");
+  std::free(shown);
+  void* list[4];
+  AP_CopyArgList(list, const_cast<char*>("a"), const_cast<char*>("b"), static_cast<void*>(nullptr));
+  EXPECT_STREQ(static_cast<const char*>(list[1]), "b");
+  EXPECT_EQ(list[2], nullptr);
+}
