@@ -300,7 +300,7 @@ void AP_ProcessPendingEvents(void) {
   WSYS_ProcessPendingEvents();
 }
 
-int AP_RunWindowAction(const char* text, int restricted) {
+int AP_RunCommandFileLine(const char* text, int restricted) {
   (void)text;
   (void)restricted;
   return 0;
@@ -325,7 +325,7 @@ int AP_RunCommandFile(const char* path) {
       std::printf("[AP_RunCommandFile] ***line %d of %s is longer than %d characters, skipped***\n",
                   lineNumber, path, AP_COMMAND_LINE_MAX);
     } else if (!line.empty()) {
-      AP_RunWindowAction(line.c_str(), restricted);
+      AP_RunCommandFileLine(line.c_str(), restricted);
     }
     line.clear();
   };

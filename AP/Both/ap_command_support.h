@@ -65,7 +65,8 @@ void AP_ProcessPendingEvents(void);
 // file cannot be resolved or opened.
 int AP_RunCommandFile(const char* path);
 
-// Runs one command text for the current target window, restricted to the
-// command table's restricted set when `restricted` is 1. Least form until
-// the command executor is linked in: nothing runs, 0.
-int AP_RunWindowAction(const char* text, int restricted);
+// Runs one line of a command file for the current target window, with
+// only the command table's restricted set when `restricted` is 1. Least
+// form until the command executor is linked in (its run for a window with
+// full or restricted trust takes over): nothing runs, 0.
+int AP_RunCommandFileLine(const char* text, int restricted);
