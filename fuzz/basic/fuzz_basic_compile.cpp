@@ -1,5 +1,6 @@
-// The BASIC compiler on arbitrary text: every input compiles or gives an
-// error code with a position; compiled code lists its public routines.
+// The BASIC compiler on arbitrary text under the engine's default limits:
+// every input compiles or gives an error code with a position, and gives
+// back the memory it took; compiled code lists its public routines.
 #include <cstdint>
 #include <string>
 
@@ -40,5 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (req.code || req.errorCode != rc) {
     __builtin_trap();
   }
+  // Tokens and constants are given back: the smallest limits fit again.
+  if (!BAS_SetOption(inst, BAS_OPT_STRING_SPACE, 4096, nullptr) ||
+      !BAS_SetOption(inst, BAS_OPT_MEMORY_LIMIT, 1 << 20, nullptr))
+    __builtin_trap();
+  BAS_SetOption(inst, BAS_OPT_STRING_SPACE, 1 << 20, nullptr);
+  BAS_SetOption(inst, BAS_OPT_MEMORY_LIMIT, 64 << 20, nullptr);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "platform/basic/bas_vm.h"
 
@@ -118,6 +119,41 @@ std::string Text(const Value& v) {
   return ToText(v.t == T_REF ? *v.ref : v);
 }
 
+// The text of a value without copying a string: a view of the string, or
+// of tmp holding the value's text.
+std::string_view View(const Value& v, std::string& tmp) {
+  if (v.t == T_STRING) return v.s ? std::string_view(v.s->data, v.s->len) : std::string_view();
+  tmp = ToText(v);
+  return tmp;
+}
+
+// Searching costs up to a few nanoseconds a byte on adversarial texts:
+// about one step a byte searched.
+constexpr size_t kSearchCost = kBytesPerStep;
+
+// The first place of f in s at or after from (npos: none), in time linear
+// in the lengths, which it charges.
+size_t Find(Pool* pool, std::string_view s, std::string_view f, size_t from) {
+  if (from > s.size()) return std::string_view::npos;
+  if (f.empty()) return from;
+  if (s.size() - from < f.size()) return std::string_view::npos;  // also: s has no data
+  Work(pool, (s.size() - from + f.size()) * kSearchCost);
+  const void* p = memmem(s.data() + from, s.size() - from, f.data(), f.size());
+  return p ? size_t(static_cast<const char*>(p) - s.data()) : std::string_view::npos;
+}
+
+// The last place of f in s starting at or before from, as rfind, also
+// linear: the first place of the reversed text in the reversed string.
+size_t FindLast(Pool* pool, std::string_view s, std::string_view f, size_t from) {
+  if (f.size() > s.size()) return std::string_view::npos;
+  if (f.empty()) return std::min(from, s.size());
+  const size_t end = from >= s.size() - f.size() ? s.size() : from + f.size();
+  const std::string rs(s.rbegin() + long(s.size() - end), s.rend());
+  const std::string rf(f.rbegin(), f.rend());
+  const size_t p = Find(pool, rs, rf, 0);
+  return p == std::string_view::npos ? p : end - p - f.size();
+}
+
 // Length arguments: not negative, and no larger than the string space.
 size_t Count(Thread& th, const Value& v) {
   const int32_t n = ToLong(v);
@@ -136,7 +172,7 @@ double Real(double r) {
 }
 
 // Val: the longest number at the start of the text; 0 when there is none.
-double ValOf(const std::string& s) {
+double ValOf(std::string_view s) {
   size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
   if (i + 1 < s.size() && s[i] == '&') {
@@ -217,46 +253,51 @@ Value CallBuiltin(Thread& th, int id, Value* a, int argc) {
   }
   for (int k = 0; k < argc; ++k)
     if (a[k].t == T_REF) a[k] = Value(*a[k].ref);
+  // Functions that read their strings whole charge the reading.
+  if (id != B_LEN && id != B_LEFT && id != B_RIGHT && id != B_MID && id != B_ASC && id != B_IIF)
+    for (int k = 0; k < argc; ++k)
+      if (a[k].t == T_STRING && a[k].s) Work(th.pool(), a[k].s->len);
+  std::string t0, t1, t2;
   switch (id) {
     case B_LEN:
       if (a[0].t == T_STRING) return Value::Int(a[0].s ? int32_t(a[0].s->len) : 0);
       return Value::Int(int32_t(ToText(a[0]).size()));
     case B_LEFT: {
-      const std::string s = Text(a[0]);
-      return MakeStr(th, s.substr(0, std::min(Count(th, a[1]), s.size())));
+      const std::string_view s = View(a[0], t0);
+      return MakeStr(th, std::string(s.substr(0, std::min(Count(th, a[1]), s.size()))));
     }
     case B_RIGHT: {
-      const std::string s = Text(a[0]);
+      const std::string_view s = View(a[0], t0);
       const size_t n = std::min(Count(th, a[1]), s.size());
-      return MakeStr(th, s.substr(s.size() - n));
+      return MakeStr(th, std::string(s.substr(s.size() - n)));
     }
     case B_MID: {
-      const std::string s = Text(a[0]);
+      const std::string_view s = View(a[0], t0);
       const int64_t start = Position(a[1]);
       if (size_t(start) > s.size()) return MakeStr(th, "");
       const size_t n = argc > 2 ? Count(th, a[2]) : s.size();
-      return MakeStr(th, s.substr(size_t(start - 1), n));
+      return MakeStr(th, std::string(s.substr(size_t(start - 1), n)));
     }
     case B_INSTR: {
       // InStr(text, find) or InStr(start, text, find).
       int64_t start = 1;
       int k = 0;
       if (argc == 3) start = Position(a[k++]);
-      const std::string s = Text(a[k]), f = Text(a[k + 1]);
+      const std::string_view s = View(a[k], t0), f = View(a[k + 1], t1);
       if (size_t(start) > s.size() + 1) return Value::Int(0);
-      const size_t p = s.find(f, size_t(start - 1));
-      return Value::Int(p == std::string::npos ? 0 : int32_t(p + 1));
+      const size_t p = Find(th.pool(), s, f, size_t(start - 1));
+      return Value::Int(p == std::string_view::npos ? 0 : int32_t(p + 1));
     }
     case B_INSTRREV: {
-      const std::string s = Text(a[0]), f = Text(a[1]);
-      size_t from = std::string::npos;
+      const std::string_view s = View(a[0], t0), f = View(a[1], t1);
+      size_t from = std::string_view::npos;
       if (argc > 2) {
         const int32_t st = ToLong(a[2]);
         if (st == 0 || st < -1) Fail(BAS_ERR_INVALID_CALL);
         if (st > 0) from = size_t(st - 1);
       }
-      const size_t p = s.rfind(f, from);
-      return Value::Int(p == std::string::npos ? 0 : int32_t(p + 1));
+      const size_t p = FindLast(th.pool(), s, f, from);
+      return Value::Int(p == std::string_view::npos ? 0 : int32_t(p + 1));
     }
     case B_LCASE:
     case B_UCASE: {
@@ -298,7 +339,7 @@ Value CallBuiltin(Thread& th, int id, Value* a, int argc) {
       return MakeStr(th, std::string(1, char(code)));
     }
     case B_ASC: {
-      const std::string s = Text(a[0]);
+      const std::string_view s = View(a[0], t0);
       if (s.empty()) Fail(BAS_ERR_INVALID_CALL);
       return Value::Int(static_cast<unsigned char>(s[0]), T_INT);
     }
@@ -310,7 +351,7 @@ Value CallBuiltin(Thread& th, int id, Value* a, int argc) {
       return MakeStr(th, s);
     }
     case B_VAL:
-      return Value::Dbl(ValOf(Text(a[0])));
+      return Value::Dbl(ValOf(View(a[0], t0)));
     case B_CSTR:
       return Convert(th.pool(), a[0], T_STRING, nullptr);
     case B_CINT:
@@ -388,13 +429,13 @@ Value CallBuiltin(Thread& th, int id, Value* a, int argc) {
       return Value::Int(c < 0 ? -1 : c > 0 ? 1 : 0, T_INT);
     }
     case B_REPLACE: {
-      const std::string s = Text(a[0]), f = Text(a[1]), r = Text(a[2]);
-      if (f.empty()) return MakeStr(th, s);
+      const std::string_view s = View(a[0], t0), f = View(a[1], t1), r = View(a[2], t2);
+      if (f.empty()) return MakeStr(th, std::string(s));
       std::string out;
       size_t at = 0;
       for (;;) {
-        const size_t p = s.find(f, at);
-        if (p == std::string::npos) break;
+        const size_t p = Find(th.pool(), s, f, at);
+        if (p == std::string_view::npos) break;
         out.append(s, at, p - at);
         out += r;
         if (out.size() > th.pool()->cap) Fail(BAS_ERR_STRING_SPACE);

@@ -2,6 +2,7 @@
 // routines, control flow, error handling and Print.
 #include "platform/basic/bas_compiler.h"
 
+#include <climits>
 #include <cstring>
 
 namespace bas {
@@ -9,17 +10,21 @@ namespace bas {
 namespace {
 constexpr int kMaxDepth = 64;         // nested blocks
 constexpr size_t kMaxOps = 1u << 24;  // code words
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c | 32);
-  return s;
-}
+// Compile steps per token: each token is read once or twice and an operand
+// descends the fourteen precedence levels; the rest is headroom.
+constexpr long kStepsPerToken = 64;
+// Besides: the work of folding constants, bounded by the string space.
+constexpr long kHeadroom = 1L << 20;
 }  // namespace
 
-Compiler::Compiler(const std::shared_ptr<Core>& core, std::vector<Token> toks)
-    : core_(core), code_(std::make_shared<Code>()), toks_(std::move(toks)) {
+Compiler::Compiler(const std::shared_ptr<Core>& core, std::vector<Token> toks, long* work)
+    : core_(core),
+      code_(std::make_shared<Code>()),
+      toks_(std::move(toks)),
+      work_(work),
+      budget_(long(toks_.size()) * kStepsPerToken + kHeadroom) {
   code_->core = core;
+  core->pool.budget = budget_;
 }
 
 // ---- tokens and errors
@@ -180,11 +185,10 @@ void Compiler::Module() {
 }
 
 const TypeDef* Compiler::FindType(const std::string& key) const {
-  for (const auto& t : code_->types)
-    if (Lower(t->name) == key) return t.get();
-  for (const auto& t : core_->types)
-    if (Lower(t->name) == key) return t.get();
-  return nullptr;
+  auto it = types_.find(key);
+  if (it != types_.end()) return it->second;
+  it = core_->typeIndex.find(key);
+  return it != core_->typeIndex.end() ? it->second : nullptr;
 }
 
 // "As type" after a name; without it the name's suffix or Variant.
@@ -306,6 +310,7 @@ void Compiler::TypeBlock() {
   if (FindType(key)) ErrorAt(at, BAS_ERR_DUPLICATE, "Duplicate type: " + written);
   auto def = std::make_unique<TypeDef>();
   def->name = written;
+  std::map<std::string, bool> members;
   for (;;) {
     if (Cur().kind == TK_EOL) {
       ++pos_;
@@ -318,8 +323,8 @@ void Compiler::TypeBlock() {
     }
     const Token& mt = Cur();
     const std::string m = ExpectName();
-    for (const auto& n : def->names)
-      if (n == m) ErrorAt(mt, BAS_ERR_DUPLICATE, "Duplicate member: " + mt.name);
+    if (!members.emplace(m, true).second)
+      ErrorAt(mt, BAS_ERR_DUPLICATE, "Duplicate member: " + mt.name);
     const SlotDecl d = ParseAsType(mt);
     def->names.push_back(m);
     def->types.push_back(d.t);
@@ -327,6 +332,7 @@ void Compiler::TypeBlock() {
     ExpectStatementEnd();
   }
   if (def->names.empty()) ErrorAt(at, BAS_ERR_SYNTAX, "Type without members");
+  types_[key] = def.get();
   code_->types.push_back(std::move(def));
 }
 
@@ -341,7 +347,7 @@ void Compiler::ConstStatement(bool global) {
     if (d.t != T_VARIANT) {
       if (d.t == T_RECORD) ErrorAt(nt, BAS_ERR_CONSTANT, "Constant of a user type");
       try {
-        v = Convert(nullptr, v, d.t, nullptr);
+        v = Convert(&core_->pool, v, d.t, nullptr);
       } catch (const bas::Error& e) {
         ErrorAt(nt, e.code, ErrorText(e.code));
       }
@@ -515,6 +521,7 @@ void Compiler::EndBlockWord(Kw k, const char* what) {
 }
 
 void Compiler::Statement() {
+  Spend();
   const Token& at = Cur();
   if (Cur().kind != TK_ID) Error(BAS_ERR_SYNTAX, "Expected: statement");
   switch (Cur().kw) {
@@ -1018,14 +1025,26 @@ void Compiler::NameStatement() {
 
 std::shared_ptr<Code> CompileSource(const std::shared_ptr<Core>& core, const char* src, size_t len,
                                     CompileError* err) {
+  Pool* pool = &core->pool;
+  long work = 0;
+  const StepScope scope(pool, &work, LONG_MAX);  // the compiler sets its budget
+  size_t charged = 0;                            // the tokens, given back when compiling ends
+  struct Refund {
+    Pool* pool;
+    size_t* charged;
+    ~Refund() { Uncharge(pool, *charged); }
+  } refund{pool, &charged};
   try {
-    if (len > (64u << 20)) throw CompileError{BAS_ERR_TOO_LARGE, 1, 1, "Source too large"};
-    Compiler c(core, Tokenize(src, len));
+    if (len > BAS_MAX_SOURCE) throw CompileError{BAS_ERR_TOO_LARGE, 1, 1, "Source too large"};
+    Compiler c(core, Tokenize(pool, src, len, &charged), &work);
     return c.Run();
   } catch (const CompileError& e) {
     *err = e;
   } catch (const bas::Error& e) {
-    *err = CompileError{e.code, 0, 0, e.message.empty() ? ErrorText(e.code) : e.message};
+    if (e.code == BAS_ERR_STEP_BUDGET)
+      *err = CompileError{BAS_ERR_TOO_LARGE, 0, 0, "Script too complex to compile"};
+    else
+      *err = CompileError{e.code, 0, 0, e.message.empty() ? ErrorText(e.code) : e.message};
   } catch (const std::bad_alloc&) {
     *err = CompileError{BAS_ERR_NO_MEMORY, 0, 0, "Out of memory"};
   } catch (const std::exception& e) {

@@ -37,7 +37,9 @@ struct RoutineHeader {
 
 class Compiler {
  public:
-  Compiler(const std::shared_ptr<Core>& core, std::vector<Token> toks);
+  // work counts the compile's steps (the pool charges its work there too);
+  // past a budget linear in the count of tokens compiling fails.
+  Compiler(const std::shared_ptr<Core>& core, std::vector<Token> toks, long* work);
   std::shared_ptr<Code> Run();
 
  private:
@@ -57,6 +59,9 @@ class Compiler {
   std::string ExpectName(std::string* written = nullptr);
   [[noreturn]] void Error(int code, const std::string& msg) const;
   [[noreturn]] void ErrorAt(const Token& t, int code, const std::string& msg) const;
+  void Spend(long steps = 1) {
+    if ((*work_ += steps) > budget_) Error(BAS_ERR_TOO_LARGE, "Script too complex to compile");
+  }
 
   // ---- code
   size_t Here() const { return code_->ops.size(); }
@@ -121,6 +126,7 @@ class Compiler {
   VarRef Lookup(const std::string& key) const;
   VarRef ImplicitVar(const Token& t);
   bool FindConst(const std::string& key, Value* v) const;
+  bool IsProto(const std::string& key, bool functionOnly) const;
   SlotDecl RefChain(const VarRef& v);  // pushes a reference, follows (i) and .m
   void LoadVar(const VarRef& v);
   bool CallRoutine(const Token& nameTok, bool want, bool parens);
@@ -129,7 +135,11 @@ class Compiler {
   std::shared_ptr<Core> core_;
   std::shared_ptr<Code> code_;
   std::vector<Token> toks_;
+  long* work_;
+  long budget_;
   size_t pos_ = 0;
+  bool primed_ = false;  // Primary hands out primedInfo_: its code is emitted already
+  ExprInfo primedInfo_;
   int depth_ = 0;  // nested blocks
   int nest_ = 0;   // nested parentheses, argument lists and unary operators
   struct Nest {
@@ -142,6 +152,7 @@ class Compiler {
   std::map<std::string, VarRef> globals_;
   std::map<std::string, Value> moduleConsts_;
   std::map<std::string, int> routines_;  // key -> index in code_->routines
+  std::map<std::string, const TypeDef*> types_;
 
   // Current routine.
   Routine* rt_ = nullptr;

@@ -11,9 +11,16 @@
 //
 // The engine is safe by construction: no built-in reaches files, processes,
 // connections or the environment; a step budget, a recursion limit, a cap on
-// nested runs, a string-space cap and an array-size cap stop runaway
-// scripts with a run-time error. Every failure is a compile error or a
-// run-time error with code, line and column. No exception leaves these
+// nested runs, a memory limit, a string-space cap and an array-size cap stop
+// runaway scripts with a run-time error. Each statement, loop turn and
+// operation run costs a step, and statements that copy, clear, search or
+// make strings, arrays and records cost steps by their size, so that the
+// budget bounds time. The memory limit counts every string, array, record
+// and frame of an instance's scripts and the tokens of a compile; the string
+// constants of compiled code count in the string space and the memory while
+// the code lives. Compiling has a budget of its own, linear in the source
+// length, and sources are capped in size. Every failure is a compile error
+// or a run-time error with code, line and column. No exception leaves these
 // functions; nothing prints.
 #pragma once
 
@@ -48,9 +55,9 @@ enum {
   BAS_OK = 0,
   BAS_ERR_INVALID_CALL = 5,   // invalid procedure call or argument
   BAS_ERR_OVERFLOW = 6,       // number out of its type's range
-  BAS_ERR_NO_MEMORY = 7,      // allocation failed
+  BAS_ERR_NO_MEMORY = 7,      // past the memory limit, or allocation failed
   BAS_ERR_SUBSCRIPT = 9,      // subscript out of range, array not dimensioned
-  BAS_ERR_ARRAY_LOCKED = 10,  // array re-dimensioned while an element is passed by reference
+  BAS_ERR_ARRAY_LOCKED = 10,  // array changed while an element is passed ByRef or locked
   BAS_ERR_DIVISION_BY_ZERO = 11,
   BAS_ERR_TYPE_MISMATCH = 13,
   BAS_ERR_STRING_SPACE = 14,  // string space exhausted
@@ -69,7 +76,7 @@ enum {
   BAS_ERR_BLOCK = 10006,      // block not closed or closed by the wrong End
   BAS_ERR_CONSTANT = 10007,   // constant expression required
   BAS_ERR_CONTEXT = 10008,    // statement not allowed here
-  BAS_ERR_TOO_LARGE = 10009,  // source, code or nesting too large
+  BAS_ERR_TOO_LARGE = 10009,  // source, code or nesting too large, or the compile budget spent
   BAS_ERR_NO_SOURCE = 10010,  // no instance or no source in the request
 };
 
@@ -82,9 +89,14 @@ enum {
   BAS_OPT_COMPILE_ERROR = 7,  // pointer: BAS_CompileErrorProc
   BAS_OPT_IDLE = 10,          // pointer: BAS_IdleProc, called every 256 steps of threads that ask
   BAS_OPT_OUTPUT = 15,        // pointer: BAS_OutputProc
-  BAS_OPT_STEP_BUDGET = 40,   // value: statements and loop turns a thread may run (> 0)
+  BAS_OPT_STEP_BUDGET = 40,   // value: steps a thread may run (> 0; see above)
   BAS_OPT_ARRAY_LIMIT = 41,   // value: elements an array may hold (> 0)
+  BAS_OPT_MEMORY_LIMIT = 42,  // value: bytes of the instance's memory; refused outside 1 MB..4 GB
 };
+// Defaults: 1 MB of string space, 64 MB of memory, 100,000,000 steps,
+// 1,048,576 elements per array. Sources longer than BAS_MAX_SOURCE bytes are
+// refused with BAS_ERR_TOO_LARGE.
+enum { BAS_MAX_SOURCE = 4 << 20 };
 // Options 19 and 33 are accepted and kept; they change nothing here.
 
 // Thread options (BAS_SetThreadOption).
@@ -112,7 +124,10 @@ typedef void (*BAS_RuntimeErrorProc)(BAS_Thread* thread, const BAS_ErrorInfo* er
 typedef void (*BAS_OutputProc)(BAS_Thread* thread, const char* text, long length);
 // Asked for a routine no loaded module defines: a script object that
 // defines it as a public routine, or null. The host keeps ownership.
+// A script object of another instance is refused with a run-time error.
 typedef BAS_Script* (*BAS_LoadRoutineProc)(BAS_Thread* thread, const char* name);
+// An error raised from the idle callback ends the run at once; no On Error
+// handler takes it.
 typedef void (*BAS_IdleProc)(BAS_Thread* thread);
 
 // The request of BAS_Compile. Zero-fill it, then set kind, source and
@@ -177,7 +192,8 @@ int BAS_RunThread(BAS_Thread* thread);
 void BAS_DestroyThread(BAS_Thread* thread);
 
 // Raises a run-time error in the thread once the current host call returns
-// (from a routine or routine-load callback). message may be null.
+// (from a routine, routine-load, output or idle callback). message may be
+// null.
 void BAS_RaiseError(BAS_Thread* thread, int code, const char* message);
 
 // Argument access inside a routine callback. Index 0 is the return value.
@@ -203,6 +219,9 @@ void* BAS_GetUserType(BAS_Args* args, int index);
 // packed as above (String elements as read-only const char*), re-dimension
 // (elements kept where the indexes still exist) and unlock, which writes the
 // data back. Locks still held when the callback returns are unlocked then.
+// While locked the array stays in its variable: storing into the variable,
+// ReDim and Erase fail with BAS_ERR_ARRAY_LOCKED, also in runs the host
+// starts meanwhile; only the lock's BAS_RedimArray changes it.
 BAS_ArrayLock* BAS_LockArray(BAS_Args* args, int index);
 int BAS_ArrayDims(BAS_ArrayLock* array);
 int BAS_ArrayBounds(BAS_ArrayLock* array, int dim, long* lower, long* upper);  // dim 1-based

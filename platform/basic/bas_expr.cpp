@@ -78,14 +78,15 @@ ExprInfo Compiler::Expr(int level) {
 }
 
 ExprInfo Compiler::Unary(int level) {
-  if (level == 5 && IsKw(KW_NOT)) {
+  // An operand compiled already (Arg) comes first: no prefix operator.
+  if (level == 5 && !primed_ && IsKw(KW_NOT)) {
     Nest n(this);
     ++pos_;
     Unary(5);
     Emit(OP_NOT);
     return {};
   }
-  if (level == 12 && (IsOp('-') || IsOp('+'))) {
+  if (level == 12 && !primed_ && (IsOp('-') || IsOp('+'))) {
     Nest n(this);
     const bool neg = IsOp('-');
     ++pos_;
@@ -110,6 +111,11 @@ ExprInfo Compiler::Unary(int level) {
 }
 
 ExprInfo Compiler::Primary() {
+  if (primed_) {
+    primed_ = false;
+    return primedInfo_;
+  }
+  Spend();
   const Token& t = Cur();
   ExprInfo e;
   switch (t.kind) {
@@ -125,7 +131,7 @@ ExprInfo Compiler::Primary() {
       return e;
     case TK_STR:
       ++pos_;
-      PushValue(StrValue(nullptr, t.text));
+      PushValue(StrValue(&core_->pool, t.text));
       e.type.t = T_STRING;
       return e;
     case TK_OP:
@@ -178,11 +184,19 @@ bool Compiler::FindConst(const std::string& key, Value* v) const {
   if (it != localConsts_.end()) return *v = it->second, true;
   it = moduleConsts_.find(key);
   if (it != moduleConsts_.end()) return *v = it->second, true;
-  for (const auto& c : core_->consts)
-    if (c.key == key) {
-      *v = Value::Int(int32_t(c.value), c.t == T_INT ? T_INT : T_LONG);
-      return true;
-    }
+  const auto c = core_->constIndex.find(key);
+  if (c == core_->constIndex.end()) return false;
+  const HostConst& k = core_->consts[c->second];
+  *v = Value::Int(int32_t(k.value), k.t == T_INT ? T_INT : T_LONG);
+  return true;
+}
+
+bool Compiler::IsProto(const std::string& key, bool functionOnly) const {
+  const auto it = core_->protoIndex.find(key);
+  if (it == core_->protoIndex.end()) return false;
+  if (!functionOnly) return true;
+  for (size_t k : it->second)
+    if (core_->protos[k].isFunction) return true;
   return false;
 }
 
@@ -213,6 +227,7 @@ SlotDecl Compiler::RefChain(const VarRef& v) {
     const std::string m = ExpectName();
     size_t k = 0;
     while (k < t.def->names.size() && t.def->names[k] != m) ++k;
+    Spend(long(k));
     if (k == t.def->names.size()) ErrorAt(mt, BAS_ERR_UNDEFINED, "No member " + mt.name);
     Emit(OP_MEMBER, int32_t(k));
     const TypeDef* def = t.def;
@@ -271,9 +286,8 @@ ExprInfo Compiler::NameExpr() {
   ++pos_;
   const bool parens = IsOp('(');
   int mn, mx;
-  bool callable = routines_.count(key) || FindBuiltin(key, &mn, &mx) >= 0 || parens;
-  for (const auto& p : core_->protos)
-    if (p.key == key && p.isFunction) callable = true;
+  const bool callable =
+      routines_.count(key) || FindBuiltin(key, &mn, &mx) >= 0 || parens || IsProto(key, true);
   if (callable) {
     CallRoutine(nt, true, parens);
     return e;
@@ -284,36 +298,41 @@ ExprInfo Compiler::NameExpr() {
 }
 
 // An argument of a call: a reference when it is a variable, an element or
-// a member (so that routines can write back), else a value.
+// a member (so that routines can write back), else a value. Each argument
+// is read once: a reference that goes on into an expression becomes that
+// expression's first operand.
 ExprInfo Compiler::Arg() {
   const Token& t = Cur();
   if (t.kind == TK_ID && t.kw == KW_NONE) {
     VarRef v = Lookup(t.text);
     Value c;
     const bool known = v.found || FindConst(t.text, &c) || routines_.count(t.text);
-    bool proto = false;
-    for (const auto& p : core_->protos) proto = proto || p.key == t.text;
     int mn, mx;
-    if (!known && !proto && FindBuiltin(t.text, &mn, &mx) < 0 && !explicit_ && rt_ &&
-        t.text != "err" && t.text != "erl") {
+    if (!known && !IsProto(t.text, false) && FindBuiltin(t.text, &mn, &mx) < 0 && !explicit_ &&
+        rt_ && t.text != "err" && t.text != "erl") {
       const TokKind nk = Peek().kind;
       if (nk == TK_EOL || nk == TK_EOF ||
           (Peek().kind == TK_OP && (Peek().op == ',' || Peek().op == ')')))
         v = ImplicitVar(t);  // an undeclared variable handed to a routine that fills it
     }
-    if (v.found) {
-      const size_t markTok = pos_, markCode = Here();
+    // Inside a Function, its own name followed by "(" is a call.
+    const bool selfCall =
+        rt_ && rt_->isFunction && t.text == rt_->key && Peek().kind == TK_OP && Peek().op == '(';
+    if (v.found && !selfCall) {
+      Spend();
       ++pos_;
       const SlotDecl type = RefChain(v);
+      ExprInfo e;
+      e.isArray = type.array;
+      e.type = type;
       if (Cur().kind == TK_EOL || Cur().kind == TK_EOF || IsKw(KW_ELSE) || IsOp(',') || IsOp(')')) {
-        ExprInfo e;
         e.isRef = true;
-        e.isArray = type.array;
-        e.type = type;
         return e;
       }
-      pos_ = markTok;
-      code_->ops.resize(markCode);
+      Emit(OP_DEREF);
+      primed_ = true;
+      primedInfo_ = e;
+      return Expr();
     }
   }
   return Expr();
@@ -355,6 +374,7 @@ bool Compiler::CallRoutine(const Token& nt, bool want, bool parens) {
         Args(&info, true);
         if (AtStatementEnd()) return int(info.size());
       } catch (const CompileError&) {
+        primed_ = false;
       }
       pos_ = markTok;
       code_->ops.resize(markCode);
@@ -400,15 +420,15 @@ bool Compiler::CallRoutine(const Token& nt, bool want, bool parens) {
   }
   // Host prototypes: a statement prefers the statement form.
   std::vector<int> cands;
-  for (int pass = 0; pass < 2 && cands.empty(); ++pass) {
-    const bool fn = want ? true : pass == 1;
-    if (want && pass == 1) break;
-    for (size_t k = 0; k < core_->protos.size(); ++k)
-      if (core_->protos[k].key == key && core_->protos[k].isFunction == fn) cands.push_back(int(k));
-  }
-  if (cands.empty() && want) {
-    for (const auto& p : core_->protos)
-      if (p.key == key) ErrorAt(nt, BAS_ERR_CONTEXT, "A statement has no value: " + nt.name);
+  const auto named = core_->protoIndex.find(key);
+  if (named != core_->protoIndex.end()) {
+    for (int pass = 0; pass < 2 && cands.empty(); ++pass) {
+      const bool fn = want ? true : pass == 1;
+      if (want && pass == 1) break;
+      for (size_t k : named->second)
+        if (core_->protos[k].isFunction == fn) cands.push_back(int(k));
+    }
+    if (cands.empty() && want) ErrorAt(nt, BAS_ERR_CONTEXT, "A statement has no value: " + nt.name);
   }
   if (!cands.empty()) {
     const int argc = args();
@@ -437,7 +457,7 @@ bool Compiler::CallRoutine(const Token& nt, bool want, bool parens) {
   }
   // Not defined here: the routine is asked for by name when the call runs.
   const int argc = args();
-  Emit(OP_CALLX, AddConst(StrValue(nullptr, nt.name)), argc, want);
+  Emit(OP_CALLX, AddConst(StrValue(&core_->pool, nt.name)), argc, want);
   return true;
 }
 
@@ -457,7 +477,7 @@ Value Compiler::ConstExpr() {
       } else if (op >= OP_ADD && op <= OP_IMP && stack.size() >= 2) {
         Value b = std::move(stack.back());
         stack.pop_back();
-        stack.back() = BinaryOp(nullptr, op, stack.back(), b);
+        stack.back() = BinaryOp(&core_->pool, op, stack.back(), b);
       } else if ((op == OP_NEG || op == OP_NOT) && !stack.empty()) {
         stack.back() = UnaryOp(op, stack.back());
       } else {
@@ -466,6 +486,11 @@ Value Compiler::ConstExpr() {
       pc += kOpLength[op];
     }
   } catch (const bas::Error& e) {
+    // Constants are made in the instance's memory and string space.
+    if (e.code == BAS_ERR_NO_MEMORY || e.code == BAS_ERR_STRING_SPACE)
+      ErrorAt(at, e.code, ErrorText(e.code));
+    if (e.code == BAS_ERR_STEP_BUDGET)
+      ErrorAt(at, BAS_ERR_TOO_LARGE, "Script too complex to compile");
     ErrorAt(at, BAS_ERR_CONSTANT, std::string("Constant expression: ") + ErrorText(e.code));
   }
   code_->ops.resize(mark);

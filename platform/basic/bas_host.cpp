@@ -36,6 +36,8 @@ namespace {
 
 constexpr long kMinStringSpace = 4096;
 constexpr long kMaxStringSpace = 256L << 20;
+constexpr long kMinMemory = 1L << 20;
+constexpr long kMaxMemory = 4L << 30;
 constexpr int kMaxNesting = 16;
 
 std::string Lower(const char* s) {
@@ -69,15 +71,21 @@ size_t SizeOf(uint8_t t, const TypeDef* def, size_t* align) {
     case T_SINGLE:
       return *align = 4, 4;
     case T_RECORD: {
-      size_t off = 0, maxAlign = 1;
-      for (size_t k = 0; k < def->types.size(); ++k) {
-        size_t a;
-        const size_t s = SizeOf(def->types[k], def->defs[k], &a);
-        off = (off + a - 1) / a * a + s;
-        maxAlign = std::max(maxAlign, a);
+      // Worked out once per type: nested types would otherwise be walked
+      // once per path to them.
+      if (!def->packedSize) {
+        size_t off = 0, maxAlign = 1;
+        for (size_t k = 0; k < def->types.size(); ++k) {
+          size_t a;
+          const size_t s = SizeOf(def->types[k], def->defs[k], &a);
+          off = (off + a - 1) / a * a + s;
+          maxAlign = std::max(maxAlign, a);
+        }
+        def->packedAlign = maxAlign;
+        def->packedSize = std::max<size_t>((off + maxAlign - 1) / maxAlign * maxAlign, 1);
       }
-      *align = maxAlign;
-      return (off + maxAlign - 1) / maxAlign * maxAlign;
+      *align = def->packedAlign;
+      return def->packedSize;
     }
     default:
       return *align = 8, 8;  // Double, String pointer, Variant as Double
@@ -184,6 +192,7 @@ void PackArray(BAS_ArrayLock& l) {
   ArrayObj& a = *l.cell->a;
   size_t align;
   l.elemSize = SizeOf(a.elemT, a.def, &align);
+  Work(l.th->pool(), 2 * a.data.size() * sizeof(Value));
   l.data.assign(a.data.size() * l.elemSize, 0);
   for (size_t k = 0; k < a.data.size(); ++k)
     Pack(a.data[k], a.elemT, a.def, &l.data[k * l.elemSize]);
@@ -192,6 +201,7 @@ void PackArray(BAS_ArrayLock& l) {
 
 void UnpackArray(Pool* pool, BAS_ArrayLock& l) {
   ArrayObj& a = *l.cell->a;
+  Work(pool, a.data.size() * sizeof(Value));
   for (size_t k = 0; k < a.data.size() && (k + 1) * l.elemSize <= l.data.size(); ++k) {
     const unsigned char* now = &l.data[k * l.elemSize];
     if (l.packed.size() == l.data.size() &&
@@ -229,7 +239,7 @@ void bas::HostCall(Thread& th, const Proto& proto, int argc, Value* result) {
   BAS_Args args;
   args.th = &th;
   args.temps.reserve(size_t(argc) + 1);
-  args.temps.push_back(proto.isFunction ? DefaultOf(proto.retT, nullptr) : Value());
+  args.temps.push_back(proto.isFunction ? DefaultOf(th.pool(), proto.retT, nullptr) : Value());
   args.v.push_back(&args.temps[0]);
   const size_t base = th.stack.size() - size_t(argc);
   for (int i = 0; i < argc; ++i) {
@@ -262,8 +272,7 @@ void bas::HostCall(Thread& th, const Proto& proto, int argc, Value* result) {
     }
   }
   th.core->tables[size_t(proto.table)].callback(th.handle, proto.routine, argc, &args);
-  for (auto& l : args.locks)
-    if (l.open) UnpackArray(th.pool(), l), l.open = false;
+  for (auto& l : args.locks) BAS_UnlockArray(&l);
   for (auto& u : args.users) {
     Value* c = args.v[size_t(u.index)];
     if (c->t == T_RECORD) Unpack(th.pool(), *c, T_RECORD, c->r->def, u.data.data());
@@ -345,6 +354,10 @@ int BAS_SetOption(BAS_Instance* instance, int option, long value, void* pointer)
     case BAS_OPT_ARRAY_LIMIT:
       if (value <= 0 || value > (1L << 26)) return 0;
       c.arrayLimit = value;
+      return 1;
+    case BAS_OPT_MEMORY_LIMIT:
+      if (value < kMinMemory || value > kMaxMemory || size_t(value) < c.pool.memUsed) return 0;
+      c.pool.memCap = size_t(value);
       return 1;
     default:
       return 0;
@@ -518,10 +531,17 @@ int BAS_RegisterTable(BAS_Instance* instance, uintptr_t handle, const char* name
     c.tables.push_back(HostTable{name, callback});
     for (auto& p : t.protos) {
       p.table = int(c.tables.size() - 1);
+      c.protoIndex[p.key].push_back(c.protos.size());
       c.protos.push_back(std::move(p));
     }
-    for (auto& k : t.consts) c.consts.push_back(std::move(k));
-    for (auto& d : t.types) c.types.push_back(std::move(d));
+    for (auto& k : t.consts) {
+      c.constIndex.emplace(k.key, c.consts.size());
+      c.consts.push_back(std::move(k));
+    }
+    for (auto& d : t.types) {
+      c.typeIndex.emplace(Lower(d->name.c_str()), d.get());
+      c.types.push_back(std::move(d));
+    }
   } catch (...) {
     return BAS_ERR_NO_MEMORY;
   }
@@ -618,8 +638,11 @@ BAS_Script* BAS_CreateScript(BAS_Instance* instance, BAS_Code* code) {
     auto m = std::make_shared<Module>();
     m->core = instance->core;
     m->code = code->code;
+    Pool* pool = &instance->core->pool;
+    Charge(pool, code->code->globals.size() * sizeof(Value));
+    m->charged = code->code->globals.size() * sizeof(Value);
     m->globals.reserve(code->code->globals.size());
-    for (const auto& d : code->code->globals) m->globals.push_back(MakeCell(d));
+    for (const auto& d : code->code->globals) m->globals.push_back(MakeCell(pool, d));
     return new BAS_Script{std::move(m)};
   } catch (...) {
     return nullptr;
@@ -796,6 +819,9 @@ void* BAS_GetUserType(BAS_Args* args, int index) {
   return r;
 }
 
+// A locked array stays in its variable until unlocked: stores into the
+// variable, ReDim and Erase fail with "array locked" meanwhile, also from
+// runs the host starts while it holds the lock.
 BAS_ArrayLock* BAS_LockArray(BAS_Args* args, int index) {
   Value* c = ArgCell(args, index);
   if (!c || c->t != T_ARRAY) return nullptr;
@@ -807,6 +833,7 @@ BAS_ArrayLock* BAS_LockArray(BAS_Args* args, int index) {
     l.cell = c;
     PackArray(l);
     l.open = true;
+    ++c->a->locks;
     r = &l;
   });
   return r;
@@ -841,14 +868,21 @@ int BAS_RedimArray(BAS_ArrayLock* array, int dims, const long* lower, const long
   }
   Pool* pool = array->th->pool();
   UnpackArray(pool, *array);  // what the host wrote so far
+  ArrayObj& a = *array->cell->a;
+  --a.locks;  // this lock's own holder may re-dimension
   const int ok =
-      Guard([&] { Redim(pool, *array->cell, dims, lb, ub, true, array->th->core->arrayLimit); });
-  PackArray(*array);
+      Guard([&] { Redim(*array->cell, dims, lb, ub, true, array->th->core->arrayLimit); });
+  ++a.locks;
+  if (!Guard([&] { PackArray(*array); })) {
+    BAS_UnlockArray(array);
+    return 0;
+  }
   return ok;
 }
 
 void BAS_UnlockArray(BAS_ArrayLock* array) {
   if (!array || !array->open) return;
   UnpackArray(array->th->pool(), *array);
+  --array->cell->a->locks;
   array->open = false;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,18 +29,67 @@ enum : uint8_t {
 };
 
 // A run-time or compile error on its way to the handler that reports it.
+// A final error ends the run: no On Error handler takes it.
 struct Error {
   int code;
   std::string message;
+  bool final = false;
 };
 [[noreturn]] void Fail(int code, std::string message = {});
 const char* ErrorText(int code);
 
-// String space of an instance: every string made while scripts run counts
-// against the cap.
+// The memory of an instance. Every string, array, record and frame that
+// scripts or their compiling make is charged against the memory limit, and
+// strings also against the string space; past either the operation fails.
+// The time spent copying, clearing and searching is added to the step count
+// of the run or compile doing it, so that its budget bounds time.
 struct Pool {
-  size_t used = 0;
-  size_t cap = 1u << 20;
+  size_t used = 0;        // string space in use
+  size_t cap = 1u << 20;  // string space
+  size_t memUsed = 0;
+  size_t memCap = size_t(64) << 20;
+  long* steps = nullptr;  // step count of the running thread or compile
+  long budget = 0;        // and its budget: taking memory past it fails
+};
+// Bytes of fresh memory made, copied or cleared in the time of the
+// cheapest statement (page faults included).
+constexpr size_t kBytesPerStep = 8;
+// Charges bytes (Out of memory past the limit) and the work of making them
+// (a final step-budget error past the budget).
+void Charge(Pool* pool, size_t bytes);
+void Uncharge(Pool* pool, size_t bytes);
+inline void Work(Pool* pool, size_t bytes) {
+  if (pool && pool->steps) *pool->steps += long(bytes / kBytesPerStep);
+}
+// The step count of the run or compile on this thread, for work done where
+// no pool is at hand (reading numbers from texts).
+extern thread_local long* tWorkSteps;
+inline void Work(size_t bytes) {
+  if (tWorkSteps) *tWorkSteps += long(bytes / kBytesPerStep);
+}
+// Points the pool's step count and budget at a run or compile while it
+// lives.
+class StepScope {
+ public:
+  StepScope(Pool* pool, long* steps, long budget)
+      : pool_(pool), saved_(pool->steps), savedBudget_(pool->budget), savedThread_(tWorkSteps) {
+    pool->steps = steps;
+    pool->budget = budget;
+    tWorkSteps = steps;
+  }
+  ~StepScope() {
+    pool_->steps = saved_;
+    pool_->budget = savedBudget_;
+    tWorkSteps = savedThread_;
+  }
+  StepScope(const StepScope&) = delete;
+  StepScope& operator=(const StepScope&) = delete;
+
+ private:
+  Pool* pool_;
+  long* saved_;
+  long savedBudget_;
+  long* savedThread_;
 };
 
 // Reference-counted string; pool null for the constants of compiled code.
@@ -145,22 +195,41 @@ struct TypeDef {
   std::vector<std::string> names;  // lower case
   std::vector<uint8_t> types;
   std::vector<const TypeDef*> defs;  // for T_RECORD members
+  // The packed C layout the host sees, worked out once (0: not yet).
+  mutable size_t packedSize = 0, packedAlign = 0;
 };
 
+// Records and arrays charge their cells to their pool for their lifetime.
 struct Record {
+  Record(Pool* pool, const TypeDef* def);  // members at their defaults
+  Record(const Record& o);
+  ~Record();
+  Record& operator=(const Record&) = delete;
   const TypeDef* def;
+  Pool* pool;
   std::vector<Value> m;
 };
 
 constexpr int kMaxDims = 8;
 struct ArrayObj {
+  explicit ArrayObj(Pool* pool);
+  ArrayObj(const ArrayObj& o);  // not locked
+  ~ArrayObj();
+  ArrayObj& operator=(const ArrayObj&) = delete;
+  // Takes the elements and bounds of o (same pool), handing o these.
+  void SwapElements(ArrayObj& o) noexcept;
+  // Drops the elements: not dimensioned.
+  void Clear();
+
+  Pool* pool;
+  size_t charged = 0;
   uint8_t elemT = T_VARIANT;
   const TypeDef* def = nullptr;
   int nd = 0;  // 0: not dimensioned
   int32_t lb[kMaxDims] = {};
   int32_t ub[kMaxDims] = {};
   std::vector<Value> data;
-  int locks = 0;  // element references alive; ReDim and Erase refuse
+  int locks = 0;  // element references and host locks alive; ReDim, Erase and stores refuse
 };
 
 // A declared cell: variable, parameter, hidden loop cell.
@@ -172,9 +241,9 @@ struct SlotDecl {
   int32_t lb[kMaxDims] = {};
   int32_t ub[kMaxDims] = {};
 };
-Value MakeCell(const SlotDecl& d);
+Value MakeCell(Pool* pool, const SlotDecl& d);
 bool SameType(const TypeDef* a, const TypeDef* b);  // same user type, by name
-Value DefaultOf(uint8_t t, const TypeDef* def);
+Value DefaultOf(Pool* pool, uint8_t t, const TypeDef* def);
 
 // Conversions and operators (bas_value.cpp). Errors throw Error.
 double ToDouble(const Value& v);
@@ -314,7 +383,7 @@ struct Table {
   bool bad = false;
 };
 
-// The instance: options, registered prototypes and the string space.
+// The instance: options, registered prototypes and the memory account.
 // Shared by its code, scripts and threads, so it outlives them all.
 struct Core {
   BAS_Instance* handle = nullptr;
@@ -334,11 +403,18 @@ struct Core {
   std::deque<Proto> protos;  // stable addresses: tables may be registered during a call
   std::vector<HostConst> consts;
   std::vector<std::unique_ptr<TypeDef>> types;
+  // Registered names, lower case: prototypes in registration order, the
+  // first constant and the type of each name.
+  std::map<std::string, std::vector<size_t>> protoIndex;
+  std::map<std::string, size_t> constIndex;
+  std::map<std::string, const TypeDef*> typeIndex;
 };
 
 struct Module {
+  ~Module() { Uncharge(&core->pool, charged); }
   std::shared_ptr<Core> core;
   std::shared_ptr<Code> code;
+  size_t charged = 0;  // the cells of globals
   std::vector<Value> globals;
 };
 
@@ -362,8 +438,7 @@ extern const int kBuiltinLBound;
 extern const int kBuiltinUBound;
 
 // Array helpers (bas_value.cpp).
-void Redim(Pool* pool, Value& cell, int nd, const int32_t* lb, const int32_t* ub, bool preserve,
-           long limit);
+void Redim(Value& cell, int nd, const int32_t* lb, const int32_t* ub, bool preserve, long limit);
 Value* Element(Value& arrayCell, const Value* idx, int n);
 
 }  // namespace bas

@@ -4,6 +4,7 @@
 // continuation.
 #include "platform/basic/bas_lexer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -84,10 +85,16 @@ bool IsNameChar(char c) {
   return IsAlpha(c) || IsDigit(c) || c == '_';
 }
 
-}  // namespace
-
-std::vector<Token> Tokenize(const char* src, size_t len) {
-  std::vector<Token> out;
+// One pass over the source: into out, or (out null) only counting the
+// tokens in *count, so that their memory is charged before it is taken.
+void Scan(Pool* pool, const char* src, size_t len, std::vector<Token>* out, size_t* count,
+          size_t* charged) {
+  Token scratch;
+  auto charge = [&](size_t bytes) {
+    if (!out) return;
+    Charge(pool, bytes);
+    *charged += bytes;
+  };
   size_t i = 0;
   unsigned line = 1;
   size_t lineStart = 0;
@@ -97,8 +104,10 @@ std::vector<Token> Tokenize(const char* src, size_t len) {
                        unsigned(std::min<size_t>(i - lineStart + 1, 65535)), msg};
   };
   auto begin = [&](TokKind k) -> Token& {
-    out.emplace_back();
-    Token& t = out.back();
+    ++*count;
+    if (out) out->emplace_back();
+    Token& t = out ? out->back() : scratch;
+    if (!out) scratch.text.clear();
     t.kind = k;
     t.line = uint16_t(std::min(line, 65535u));
     t.col = uint16_t(std::min<size_t>(i - lineStart + 1, 65535));
@@ -156,6 +165,7 @@ std::vector<Token> Tokenize(const char* src, size_t len) {
         }
         t.text += src[i++];
       }
+      charge(t.text.size());
       continue;
     }
     if (IsAlpha(c)) {
@@ -185,6 +195,7 @@ std::vector<Token> Tokenize(const char* src, size_t len) {
       if (suffix) key += src[k - 1], name += src[k - 1];
       t.text = std::move(key);
       t.name = std::move(name);
+      charge(2 * (k - i));
       i = k;
       continue;
     }
@@ -269,6 +280,19 @@ std::vector<Token> Tokenize(const char* src, size_t len) {
   }
   begin(TK_EOL);
   begin(TK_EOF);
+}
+
+}  // namespace
+
+std::vector<Token> Tokenize(Pool* pool, const char* src, size_t len, size_t* charged) {
+  size_t count = 0;
+  Scan(pool, src, len, nullptr, &count, charged);
+  Charge(pool, count * sizeof(Token));
+  *charged += count * sizeof(Token);
+  std::vector<Token> out;
+  out.reserve(count);
+  count = 0;
+  Scan(pool, src, len, &out, &count, charged);
   return out;
 }
 

@@ -79,8 +79,10 @@ struct Token {
   uint8_t suffix = 0;  // type of a numeric literal's or a name's suffix
 };
 
-// Tokenizes the source. Lines and columns saturate at 65535.
-// Throws CompileError on a bad character or an unterminated string.
-std::vector<Token> Tokenize(const char* src, size_t len);
+// Tokenizes the source, charging the tokens' memory to pool (*charged
+// says how much, also when it throws). Lines and columns saturate at 65535.
+// Throws CompileError on a bad character or an unterminated string, Error
+// past the memory limit.
+std::vector<Token> Tokenize(Pool* pool, const char* src, size_t len, size_t* charged);
 
 }  // namespace bas

@@ -1,5 +1,6 @@
 // Values of the BASIC engine: strings in the instance's string space,
 // records and arrays, the conversions between types and the operators.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -47,6 +48,24 @@ const char* ErrorText(int code) {
   }
 }
 
+// ---- memory
+
+// Taking or giving back a block costs a step or two beside its bytes.
+void Charge(Pool* pool, size_t bytes) {
+  if (!pool) return;
+  if (bytes > pool->memCap - std::min(pool->memUsed, pool->memCap)) Fail(BAS_ERR_NO_MEMORY);
+  Work(pool, bytes + 2 * kBytesPerStep);
+  // Statements that make many values at once stop inside, at the budget.
+  if (pool->steps && *pool->steps > pool->budget) throw Error{BAS_ERR_STEP_BUDGET, {}, true};
+  pool->memUsed += bytes;
+}
+
+void Uncharge(Pool* pool, size_t bytes) {
+  if (!pool) return;
+  pool->memUsed -= std::min(bytes, pool->memUsed);
+  Work(pool, bytes + kBytesPerStep);
+}
+
 // ---- strings
 
 Str* NewStr(Pool* pool, const char* text, size_t len, size_t extra) {
@@ -54,8 +73,12 @@ Str* NewStr(Pool* pool, const char* text, size_t len, size_t extra) {
   if (want > 0x7fffffffu) Fail(BAS_ERR_STRING_SPACE);
   const size_t cap = size_t(want);
   if (pool && (pool->used + cap + sizeof(Str) > pool->cap)) Fail(BAS_ERR_STRING_SPACE);
+  Charge(pool, cap + sizeof(Str));
   Str* s = static_cast<Str*>(std::malloc(sizeof(Str) + cap));
-  if (!s) Fail(BAS_ERR_NO_MEMORY);
+  if (!s) {
+    Uncharge(pool, cap + sizeof(Str));
+    Fail(BAS_ERR_NO_MEMORY);
+  }
   s->rc = 1;
   s->len = uint32_t(len);
   s->cap = uint32_t(cap);
@@ -68,7 +91,10 @@ Str* NewStr(Pool* pool, const char* text, size_t len, size_t extra) {
 
 void Release(Str* s) {
   if (!s || --s->rc) return;
-  if (s->pool) s->pool->used -= s->cap + sizeof(Str);
+  if (s->pool) {
+    s->pool->used -= s->cap + sizeof(Str);
+    Uncharge(s->pool, s->cap + sizeof(Str));
+  }
   std::free(s);
 }
 
@@ -76,13 +102,79 @@ Value StrValue(Pool* pool, const std::string& text) {
   return Value::String(text.empty() ? nullptr : NewStr(pool, text.data(), text.size()));
 }
 
+// ---- records and arrays
+
+Record::Record(Pool* p, const TypeDef* d) : def(d), pool(p) {
+  Charge(pool, sizeof(Record) + def->types.size() * sizeof(Value));
+  try {
+    m.reserve(def->types.size());
+    for (size_t k = 0; k < def->types.size(); ++k)
+      m.push_back(DefaultOf(pool, def->types[k], def->defs[k]));
+  } catch (...) {
+    m.clear();
+    Uncharge(pool, sizeof(Record) + def->types.size() * sizeof(Value));
+    throw;
+  }
+}
+
+Record::Record(const Record& o) : def(o.def), pool(o.pool) {
+  Charge(pool, sizeof(Record) + def->types.size() * sizeof(Value));
+  try {
+    m = o.m;
+  } catch (...) {
+    Uncharge(pool, sizeof(Record) + def->types.size() * sizeof(Value));
+    throw;
+  }
+}
+
+Record::~Record() {
+  m.clear();
+  Uncharge(pool, sizeof(Record) + def->types.size() * sizeof(Value));
+}
+
+ArrayObj::ArrayObj(Pool* p) : pool(p) {
+  Charge(pool, sizeof(ArrayObj));
+  charged = sizeof(ArrayObj);
+}
+
+ArrayObj::ArrayObj(const ArrayObj& o)
+    : pool(o.pool), elemT(o.elemT), def(o.def), nd(o.nd), locks(0) {
+  const size_t bytes = sizeof(ArrayObj) + o.data.size() * sizeof(Value);
+  Charge(pool, bytes);
+  try {
+    data = o.data;
+  } catch (...) {
+    Uncharge(pool, bytes);
+    throw;
+  }
+  charged = bytes;
+  for (int k = 0; k < kMaxDims; ++k) lb[k] = o.lb[k], ub[k] = o.ub[k];
+}
+
+ArrayObj::~ArrayObj() {
+  data.clear();
+  Uncharge(pool, charged);
+}
+
+void ArrayObj::SwapElements(ArrayObj& o) noexcept {
+  data.swap(o.data);
+  std::swap(charged, o.charged);
+  std::swap(nd, o.nd);
+  std::swap(lb, o.lb);
+  std::swap(ub, o.ub);
+}
+
+void ArrayObj::Clear() {
+  std::vector<Value>().swap(data);
+  Uncharge(pool, charged - sizeof(ArrayObj));
+  charged = sizeof(ArrayObj);
+  nd = 0;
+}
+
 // ---- cells
 
 void Value::CopyFrom(const Value& o) {
-  t = o.t;
-  fixed = o.fixed;
-  owner = o.owner;
-  switch (t) {
+  switch (o.t) {
     case T_STRING:
       s = o.s;
       Retain(s);
@@ -92,15 +184,17 @@ void Value::CopyFrom(const Value& o) {
       break;
     case T_ARRAY:
       a = new ArrayObj(*o.a);
-      a->locks = 0;
       break;
     case T_REF:
       ref = o.ref;
-      if (owner) ++owner->locks;
+      if (o.owner) ++o.owner->locks;
       break;
     default:
       d = o.d;
   }
+  t = o.t;
+  fixed = o.fixed;
+  owner = o.owner;
 }
 
 void Value::Drop() {
@@ -122,7 +216,7 @@ void Value::Drop() {
   }
 }
 
-Value DefaultOf(uint8_t t, const TypeDef* def) {
+Value DefaultOf(Pool* pool, uint8_t t, const TypeDef* def) {
   Value v;
   switch (t) {
     case T_INT:
@@ -139,14 +233,10 @@ Value DefaultOf(uint8_t t, const TypeDef* def) {
     case T_STRING:
       v = Value::String(nullptr);
       break;
-    case T_RECORD: {
+    case T_RECORD:
+      v.r = new Record(pool, def);
       v.t = T_RECORD;
-      v.r = new Record{def, {}};
-      v.r->m.reserve(def->types.size());
-      for (size_t k = 0; k < def->types.size(); ++k)
-        v.r->m.push_back(DefaultOf(def->types[k], def->defs[k]));
       break;
-    }
     default:
       return v;  // Variant: empty, not fixed
   }
@@ -154,22 +244,28 @@ Value DefaultOf(uint8_t t, const TypeDef* def) {
   return v;
 }
 
-Value MakeCell(const SlotDecl& d) {
-  if (!d.array) return DefaultOf(d.t, d.def);
+Value MakeCell(Pool* pool, const SlotDecl& d) {
+  if (!d.array) return DefaultOf(pool, d.t, d.def);
   Value v;
+  v.a = new ArrayObj(pool);
   v.t = T_ARRAY;
   v.fixed = 1;
-  v.a = new ArrayObj;
   v.a->elemT = d.t;
   v.a->def = d.def;
   // The compiler checked the bounds against the array limit.
-  if (d.nd) Redim(nullptr, v, d.nd, d.lb, d.ub, false, 0x7fffffff);
+  if (d.nd) Redim(v, d.nd, d.lb, d.ub, false, 0x7fffffff);
   return v;
 }
 
 // ---- numbers and texts
 
+thread_local long* tWorkSteps = nullptr;
+
 bool ParseNumber(const char* s, size_t n, double* out) {
+  // No number is written with this many characters; refusing longer texts
+  // keeps conversions cheap.
+  if (n > 4096) return false;
+  Work(n);
   size_t i = 0;
   while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
   while (n > i && (s[n - 1] == ' ' || s[n - 1] == '\t')) --n;
@@ -365,11 +461,9 @@ void AssignMove(Pool* pool, Value& cell, Value&& v) {
       if (cell.a->elemT != T_VARIANT &&
           (v.a->elemT != cell.a->elemT || !SameType(v.a->def, cell.a->def)))
         Fail(BAS_ERR_TYPE_MISMATCH);
-      ArrayObj copy(*v.a);
-      copy.locks = 0;
-      copy.elemT = cell.a->elemT;
-      copy.def = cell.a->def;
-      *cell.a = std::move(copy);
+      // v is this store's own value: its elements move into the cell and
+      // the cell's old ones leave with v.
+      cell.a->SwapElements(*v.a);
       return;
     }
     case T_STRING:
@@ -513,9 +607,20 @@ static Value Logical(int op, const Value& a, const Value& b) {
 Value BinaryOp(Pool* pool, int op, const Value& a, const Value& b) {
   switch (op) {
     case OP_CAT: {
-      std::string s = ToText(a);
-      s += ToText(b);
-      return StrValue(pool, s);
+      // Straight into the new string: one copy of each side.
+      std::string ta, tb;
+      if (a.t != T_STRING) ta = ToText(a);
+      if (b.t != T_STRING) tb = ToText(b);
+      const char* pa = a.t == T_STRING ? (a.s ? a.s->data : "") : ta.data();
+      const char* pb = b.t == T_STRING ? (b.s ? b.s->data : "") : tb.data();
+      const size_t na = a.t == T_STRING ? (a.s ? a.s->len : 0) : ta.size();
+      const size_t nb = b.t == T_STRING ? (b.s ? b.s->len : 0) : tb.size();
+      if (na + nb == 0) return Value::String(nullptr);
+      Str* s = NewStr(pool, pa, na, nb);
+      std::memcpy(s->data + na, pb, nb);
+      s->len = uint32_t(na + nb);
+      s->data[na + nb] = 0;
+      return Value::String(s);
     }
     case OP_EQ:
       return Value::Bool(Compare(a, b) == 0);
@@ -594,8 +699,7 @@ Value UnaryOp(int op, const Value& a) {
 
 // ---- arrays
 
-void Redim(Pool*, Value& cell, int nd, const int32_t* lb, const int32_t* ub, bool preserve,
-           long limit) {
+void Redim(Value& cell, int nd, const int32_t* lb, const int32_t* ub, bool preserve, long limit) {
   if (cell.t != T_ARRAY) Fail(BAS_ERR_TYPE_MISMATCH);
   ArrayObj& a = *cell.a;
   if (a.locks) Fail(BAS_ERR_ARRAY_LOCKED);
@@ -606,9 +710,12 @@ void Redim(Pool*, Value& cell, int nd, const int32_t* lb, const int32_t* ub, boo
     count *= uint64_t(int64_t(ub[k]) - lb[k] + 1);
     if (count > uint64_t(limit)) Fail(BAS_ERR_NO_MEMORY, "Array larger than the array limit");
   }
-  const Value proto = DefaultOf(a.elemT, a.def);
-  std::vector<Value> data;
-  data.reserve(size_t(count));
+  // The new elements are made beside the old ones, then take their place.
+  ArrayObj fresh(a.pool);
+  Charge(fresh.pool, size_t(count) * sizeof(Value));
+  fresh.charged += size_t(count) * sizeof(Value);
+  const Value proto = DefaultOf(fresh.pool, a.elemT, a.def);
+  fresh.data.reserve(size_t(count));
   int32_t idx[kMaxDims];
   for (int k = 0; k < nd; ++k) idx[k] = lb[k];
   const bool keep = preserve && a.nd == nd;
@@ -623,7 +730,7 @@ void Redim(Pool*, Value& cell, int nd, const int32_t* lb, const int32_t* ub, boo
       }
       if (inside) old = &a.data[off];
     }
-    data.push_back(old ? std::move(*old) : proto);
+    fresh.data.push_back(old ? std::move(*old) : proto);
     for (int k = nd - 1; k >= 0; --k) {
       if (idx[k] < ub[k]) {
         ++idx[k];
@@ -632,9 +739,9 @@ void Redim(Pool*, Value& cell, int nd, const int32_t* lb, const int32_t* ub, boo
       idx[k] = lb[k];
     }
   }
-  a.data = std::move(data);
-  a.nd = nd;
-  for (int k = 0; k < nd; ++k) a.lb[k] = lb[k], a.ub[k] = ub[k];
+  fresh.nd = nd;
+  for (int k = 0; k < nd; ++k) fresh.lb[k] = lb[k], fresh.ub[k] = ub[k];
+  a.SwapElements(fresh);  // fresh now holds the old elements and frees them
 }
 
 Value* Element(Value& cell, const Value* idx, int n) {

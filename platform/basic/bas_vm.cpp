@@ -3,6 +3,7 @@
 // dispatches run-time errors to On Error handlers or the host.
 #include "platform/basic/bas_vm.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace bas {
@@ -30,16 +31,32 @@ inline Value& Deref(Value& c) {
   return c.t == T_REF ? *c.ref : c;
 }
 
-void Output(Thread& th, const char* text, long len) {
-  if (th.core->output) th.core->output(th.handle, text, len);
-  if (len < 0) {
-    th.column += int(-len);
+// Raises in the thread the error a host callback raised, if any.
+void TakeRaised(Thread& th, bool final = false) {
+  if (!th.raised) return;
+  Error e{th.raised, th.raisedMsg, final};
+  th.raised = 0;
+  throw e;
+}
+
+void Output(Thread& th, const char* text, size_t len, bool repeat = false) {
+  if (th.core->output) th.core->output(th.handle, text, repeat ? -long(len) : long(len));
+  Work(th.pool(), len);
+  if (repeat) {
+    th.column += len;
+  } else if (const void* nl = memrchr(text, '\n', len)) {
+    th.column = uint64_t(text + len - static_cast<const char*>(nl) - 1);
   } else {
-    for (long k = 0; k < len; ++k) th.column = text[k] == '\n' ? 0 : th.column + 1;
+    th.column += len;
   }
+  TakeRaised(th);
 }
 
 void PrintValue(Thread& th, const Value& v) {
+  if (v.t == T_STRING) {
+    if (v.s && v.s->len) Output(th, v.s->data, v.s->len);
+    return;
+  }
   std::string s;
   if (v.t == T_INT || v.t == T_LONG || v.t == T_SINGLE || v.t == T_DOUBLE) {
     // Numbers print with a sign place and a trailing blank.
@@ -49,7 +66,7 @@ void PrintValue(Thread& th, const Value& v) {
   } else {
     s = ToText(v);
   }
-  if (!s.empty()) Output(th, s.data(), long(s.size()));
+  if (!s.empty()) Output(th, s.data(), s.size());
 }
 
 // Binds the top argc operands to the parameters of routine r of m and makes
@@ -61,11 +78,15 @@ void Enter(Thread& th, std::shared_ptr<Module> m, int r, int argc, bool want) {
   if (th.depth == th.frames.size()) th.frames.emplace_back();
   Frame& f = th.frames[th.depth];
   const size_t base = th.stack.size() - size_t(argc);
+  // The frame's cells and the operands its callers left below them.
+  const size_t below = base - (th.depth ? th.frames[th.depth - 1].stackBase : 0);
+  const size_t charge = (rt.slots.size() + below) * sizeof(Value);
+  Charge(th.pool(), charge);
   try {
     f.cells.reserve(rt.slots.size());
     for (size_t k = 0; k < rt.slots.size(); ++k) {
       if (k >= size_t(argc)) {
-        f.cells.push_back(MakeCell(rt.slots[k]));
+        f.cells.push_back(MakeCell(th.pool(), rt.slots[k]));
         continue;
       }
       const Param& p = rt.params[k];
@@ -87,18 +108,19 @@ void Enter(Thread& th, std::shared_ptr<Module> m, int r, int argc, bool want) {
           continue;
         }
         if (p.decl.array) Fail(BAS_ERR_TYPE_MISMATCH, "ByRef argument type mismatch");
-        Value cell = MakeCell(p.decl);
+        Value cell = MakeCell(th.pool(), p.decl);
         Assign(th.pool(), cell, target);
         f.cells.push_back(std::move(cell));
         continue;
       }
       if (p.decl.array && Deref(a).t != T_ARRAY) Fail(BAS_ERR_TYPE_MISMATCH);
-      Value cell = MakeCell(p.decl);
+      Value cell = MakeCell(th.pool(), p.decl);
       Assign(th.pool(), cell, Deref(a));
       f.cells.push_back(std::move(cell));
     }
   } catch (...) {
     f.cells.clear();
+    Uncharge(th.pool(), charge);
     throw;
   }
   th.stack.erase(th.stack.begin() + long(base), th.stack.end());
@@ -106,6 +128,7 @@ void Enter(Thread& th, std::shared_ptr<Module> m, int r, int argc, bool want) {
   f.routine = r;
   f.pc = rt.entry;
   f.stackBase = base;
+  f.charged = charge;
   f.handler = -1;
   f.resumeNext = false;
   f.inHandler = false;
@@ -117,7 +140,13 @@ void Enter(Thread& th, std::shared_ptr<Module> m, int r, int argc, bool want) {
 void PopFrame(Thread& th) {
   Frame& f = th.frames[th.depth - 1];
   th.stack.erase(th.stack.begin() + long(f.stackBase), th.stack.end());
-  f.cells.clear();
+  // Small frames keep their storage for the next call at this depth.
+  if (f.cells.capacity() > 64)
+    std::vector<Value>().swap(f.cells);
+  else
+    f.cells.clear();
+  Uncharge(th.pool(), f.charged);
+  f.charged = 0;
   f.mod.reset();
   --th.depth;
 }
@@ -132,11 +161,10 @@ std::pair<std::shared_ptr<Module>, int> Resolve(Thread& th, const Value& nameCon
   if (it != th.loaded.end()) return it->second;
   if (th.core->loadRoutine) {
     BAS_Script* s = th.core->loadRoutine(th.handle, name.c_str());
-    if (th.raised) {
-      const int code = th.raised;
-      th.raised = 0;
-      Fail(code, th.raisedMsg);
-    }
+    TakeRaised(th);
+    // Its calls into the host would index another instance's prototypes.
+    if (s && s->mod && s->mod->core != th.core)
+      Fail(BAS_ERR_INVALID_CALL, "Script of another engine instance: " + name);
     if (s && s->mod) {
       const auto& rs = s->mod->code->routines;
       for (size_t k = 0; k < rs.size(); ++k)
@@ -158,7 +186,7 @@ void Redimension(Thread& th, Value& cell, int nd, bool preserve) {
     ub[k] = ToLong(th.stack[base + size_t(2 * k) + 1]);
   }
   th.stack.erase(th.stack.begin() + long(base), th.stack.end());
-  Redim(th.pool(), Deref(cell), nd, lb, ub, preserve, th.core->arrayLimit);
+  Redim(Deref(cell), nd, lb, ub, preserve, th.core->arrayLimit);
 }
 
 // Appends v to the String cell in place when the cell holds the only
@@ -180,6 +208,7 @@ void AppendInPlace(Thread& th, Value& cell, const Value& v) {
     add = tmp.data();
     n = tmp.size();
   }
+  Work(th.pool(), n);
   Str* s = cell.s;
   const size_t len = s ? s->len : 0;
   if (s && s->rc == 1 && s->pool && len + n <= s->cap && s != v.s) {
@@ -218,13 +247,28 @@ void Loop(Thread& th) {
     globals = f->mod->globals.data();
     pc = f->pc;
   };
+  // Steps charged for work count too, so the idle call comes when the
+  // count passes a multiple of 256.
+  long idleAt = (th.steps | 255) + 1;
+  // A statement may hold any number of operations: each costs a step
+  // besides the statement's own.
+  long opsRun = 0;
   auto step = [&]() {
-    if (++th.steps > budget) Fail(BAS_ERR_STEP_BUDGET);
-    if ((th.steps & 255) == 0 && th.idle && th.core->idle) th.core->idle(th.handle);
+    th.steps += 1 + opsRun;
+    opsRun = 0;
+    if (th.steps > budget) throw Error{BAS_ERR_STEP_BUDGET, {}, true};
+    if (th.steps >= idleAt) {
+      idleAt = (th.steps | 255) + 1;
+      if (th.idle && th.core->idle) {
+        th.core->idle(th.handle);
+        TakeRaised(th, true);  // the host stops the script
+      }
+    }
   };
   load();
   for (;;) {
     const int32_t op = ops[pc];
+    ++opsRun;
     switch (op) {
       case OP_LINE:
         f->curStmt = pc;
@@ -365,10 +409,13 @@ void Loop(Thread& th) {
         Value& a = st[st.size() - 2];
         const Value& b = st.back();
         int c;
-        if (IsInt(a.t) && IsInt(b.t))
+        if (IsInt(a.t) && IsInt(b.t)) {
           c = a.i < b.i ? -1 : a.i > b.i;
-        else
+        } else {
+          if (a.t == T_STRING && b.t == T_STRING && a.s && b.s)
+            Work(pool, std::min(a.s->len, b.s->len));
           c = Compare(a, b);
+        }
         bool r;
         switch (op) {
           case OP_EQ:
@@ -538,7 +585,7 @@ void Loop(Thread& th) {
           PrintValue(th, st.back());
           st.pop_back();
         } else if (kind == 1) {
-          Output(th, " ", -long(14 - th.column % 14));
+          Output(th, " ", size_t(14 - th.column % 14), true);
         } else {
           Output(th, "\n", 1);
         }
@@ -554,8 +601,7 @@ void Loop(Thread& th) {
         Value& c = Deref(ops[pc + 1] ? globals[ops[pc + 2]] : cells[ops[pc + 2]]);
         if (c.t == T_ARRAY) {
           if (c.a->locks) Fail(BAS_ERR_ARRAY_LOCKED);
-          c.a->data.clear();
-          c.a->nd = 0;
+          c.a->Clear();
         }
         pc += 3;
         break;
@@ -600,7 +646,6 @@ bool Handle(Thread& th, int code, const std::string& msg) {
   th.errNum = code;
   th.errMsg = msg.empty() ? ErrorText(code) : msg;
   th.errLine = th.line;
-  if (code == BAS_ERR_STEP_BUDGET) return false;  // a runaway script is not resumed
   for (size_t d = th.depth; d-- > 0;) {
     Frame& f = th.frames[d];
     if (f.inHandler || f.curStmt == kNoStmt || (f.handler < 0 && !f.resumeNext)) continue;
@@ -627,27 +672,30 @@ int Execute(Thread& th) {
   th.errMsg.clear();
   th.raised = 0;
   th.line = th.col = 0;
-  try {
-    Enter(th, th.mod, th.routine, 0, false);
-  } catch (const Error& e) {
-    return e.code;
-  } catch (const std::exception&) {
-    return BAS_ERR_NO_MEMORY;
-  }
+  const StepScope scope(th.pool(), &th.steps, th.core->stepBudget);
+  bool entered = false;
   for (;;) {
     int code = 0;
+    bool final = false;
     std::string msg;
     try {
+      if (!entered) {
+        Enter(th, th.mod, th.routine, 0, false);
+        entered = true;
+      }
       Loop(th);
       th.stack.clear();
       return 0;
     } catch (const Error& e) {
       code = e.code;
       msg = e.message;
+      final = e.final;
     } catch (const std::exception&) {
       code = BAS_ERR_NO_MEMORY;  // allocation refused (bad_alloc, length_error)
     }
-    if (Handle(th, code, msg)) continue;
+    if (entered && !final && Handle(th, code, msg)) continue;
+    th.errNum = code;
+    th.errMsg = msg.empty() ? ErrorText(code) : msg;
     if (th.core->runtimeError) {
       const BAS_ErrorInfo info{code, th.line, th.col, th.errMsg.c_str()};
       th.core->runtimeError(th.handle, &info);

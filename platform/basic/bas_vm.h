@@ -21,6 +21,7 @@ struct Frame {
   bool resumeNext = false;
   bool inHandler = false;
   bool want = false;
+  size_t charged = 0;  // cells and the caller's operands below them
   size_t curStmt = 0;  // LINE op of the statement running
   size_t errStmt = 0;  // LINE op of the statement that failed
 };
@@ -43,7 +44,7 @@ struct Thread {
   int raised = 0;
   std::string raisedMsg;
   unsigned line = 0, col = 0;
-  int column = 0;  // Print column
+  uint64_t column = 0;  // Print column
   std::map<std::string, std::pair<std::shared_ptr<Module>, int>> loaded;
   std::vector<Frame> frames;  // frames[0..depth) are live; the rest keep their storage
   size_t depth = 0;

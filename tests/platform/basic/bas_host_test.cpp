@@ -25,6 +25,7 @@ BAS_Instance* g_inst = nullptr;
 std::vector<BAS_Script*> g_loaded;
 std::vector<BAS_Code*> g_loadedCode;
 int g_idle = 0;
+int g_idleRaiseAt = 0;
 
 enum {
   ZX_Load = 1001,
@@ -39,7 +40,18 @@ enum {
   ZX_SetReturnStatus = 1050,
   HostFail = 1099,
   ZX_Grow = 1098,
+  ZX_Hold = 1097,
 };
+
+// The script object of the run in progress, for nested runs on it.
+BAS_Script* g_script = nullptr;
+struct Held {
+  int nestedRc = -1;
+  int dims = 0;
+  long lower = -1, upper = -1;
+  int16_t second = 0;
+};
+Held g_held;
 
 struct FPoint2d {
   float x, y;
@@ -137,6 +149,21 @@ void Callback(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
     case ZX_LinkName:
       BAS_SetString(args, 0, "link1", 5);
       break;
+    case ZX_Hold: {
+      // Holds the array while a nested run on the same script object tries
+      // to replace the variable that holds it.
+      BAS_ArrayLock* a = BAS_LockArray(args, 1);
+      BAS_Thread* t = BAS_CreateThread(g_script, "Clobber");
+      g_held.nestedRc = BAS_RunThread(t);
+      BAS_DestroyThread(t);
+      g_held.dims = BAS_ArrayDims(a);
+      BAS_ArrayBounds(a, 1, &g_held.lower, &g_held.upper);
+      size_t size = 0;
+      const auto* d = static_cast<const int16_t*>(BAS_ArrayData(a, &size));
+      if (d && size == 2) g_held.second = d[1];
+      BAS_UnlockArray(a);
+      break;
+    }
     case HostFail:
       BAS_RaiseError(thread, 1234, "host says no");
       break;
@@ -146,27 +173,55 @@ void Callback(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
   g_calls.push_back(std::move(c));
 }
 
+BAS_Instance* g_other = nullptr;
+
+// Compiles source into a script object of inst kept until the test ends.
+BAS_Script* KeepLoaded(BAS_Instance* inst, const char* source) {
+  BAS_CompileRequest req{};
+  req.sourceKind = 1;
+  req.source = source;
+  req.instance = inst;
+  if (BAS_Compile(&req)) return nullptr;
+  g_loadedCode.push_back(req.code);
+  g_loaded.push_back(BAS_CreateScript(inst, req.code));
+  return g_loaded.back();
+}
+
 BAS_Script* LoadRoutine(BAS_Thread* thread, const char* name) {
+  if (std::strcmp(name, "Foreign") == 0)
+    return KeepLoaded(g_other, "Public Sub Foreign\nEnd Sub\n");  // of another instance
   if (std::strcmp(name, "Broken") == 0) {
     BAS_RaiseError(thread, 3, "Can't create script!");
     return nullptr;
   }
   if (std::strcmp(name, "Helper") != 0 && std::strcmp(name, "Hidden") != 0) return nullptr;
-  BAS_CompileRequest req{};
-  req.sourceKind = 1;
-  req.source =
-      "Public Function Helper(x)\nHelper = x * 2\nEnd Function\n"
-      "Private Sub Hidden\nEnd Sub\n";
-  req.instance = g_inst;
-  if (BAS_Compile(&req)) return nullptr;
-  BAS_Script* s = BAS_CreateScript(g_inst, req.code);
-  g_loadedCode.push_back(req.code);
-  g_loaded.push_back(s);
-  return s;
+  return KeepLoaded(g_inst,
+                    "Public Function Helper(x)\nHelper = x * 2\nEnd Function\n"
+                    "Private Sub Hidden\nEnd Sub\n");
 }
 
-void Idle(BAS_Thread*) {
-  ++g_idle;
+// Compiled code, its script object and a thread on Main, freed together.
+struct Prepared {
+  Prepared(BAS_Instance* inst, const std::string& source) {
+    req.sourceKind = 1;
+    req.source = source.c_str();
+    req.instance = inst;
+    if (BAS_Compile(&req)) return;
+    script = BAS_CreateScript(inst, req.code);
+    thread = BAS_CreateThread(script, "Main");
+  }
+  ~Prepared() {
+    BAS_DestroyThread(thread);
+    BAS_DestroyScript(script);
+    BAS_FreeCode(req.code);
+  }
+  BAS_CompileRequest req{};
+  BAS_Script* script = nullptr;
+  BAS_Thread* thread = nullptr;
+};
+
+void Idle(BAS_Thread* thread) {
+  if (++g_idle == g_idleRaiseAt) BAS_RaiseError(thread, 1500, "stopped by the host");
 }
 
 class Host : public ::testing::Test {
@@ -215,6 +270,7 @@ class Host : public ::testing::Test {
     ASSERT_TRUE(BAS_AddStatement(t, "HostFail", HostFail, 0, 0, nullptr, nullptr));
     const int anyArray[] = {BAS_TYPE_ARRAY};
     ASSERT_TRUE(BAS_AddStatement(t, "ZX_Grow", ZX_Grow, 1, 1, anyArray, nullptr));
+    ASSERT_TRUE(BAS_AddStatement(t, "ZX_Hold", ZX_Hold, 1, 1, anyArray, nullptr));
     ASSERT_TRUE(BAS_AddConstant(t, "ZX_OK", BAS_TYPE_INTEGER, 0));
     ASSERT_TRUE(BAS_AddConstant(t, "ZX_Line", BAS_TYPE_INTEGER, 3));
     ASSERT_TRUE(BAS_AddConstant(t, "ZX_BAD_QUERY_COUNT", BAS_TYPE_INTEGER, -1));
@@ -229,6 +285,8 @@ class Host : public ::testing::Test {
     g_loaded.clear();
     g_loadedCode.clear();
     BAS_DestroyInstance(g_inst);
+    BAS_DestroyInstance(g_other);
+    g_other = nullptr;
   }
   BasResult Run(const std::string& body) {
     return BasRun("Sub Main\n" + body + "\nEnd Sub\n", g_inst);
@@ -413,15 +471,10 @@ TEST_F(Host, IdleCallbackAndOptions) {
   EXPECT_EQ(BAS_GetDialogOwner(g_inst), &owner);
   EXPECT_TRUE(BAS_SetOption(g_inst, 33, 2, nullptr));
   EXPECT_TRUE(BAS_SetOption(g_inst, 19, 5, nullptr));
-  BAS_CompileRequest req{};
-  req.sourceKind = 1;
-  req.source = "Sub Main\nDim i As Long\nFor i = 1 To 5000\nNext\nEnd Sub\n";
-  req.instance = g_inst;
-  ASSERT_EQ(BAS_Compile(&req), 0);
-  BAS_Script* s = BAS_CreateScript(g_inst, req.code);
-  BAS_Thread* t = BAS_CreateThread(s, "Main");
+  const Prepared p(g_inst, "Sub Main\nDim i As Long\nFor i = 1 To 5000\nNext\nEnd Sub\n");
+  BAS_Thread* t = p.thread;
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(BAS_CreateThread(s, "NoSuchRoutine"), nullptr);
+  EXPECT_EQ(BAS_CreateThread(p.script, "NoSuchRoutine"), nullptr);
   g_idle = 0;
   EXPECT_TRUE(BAS_SetThreadOption(t, BAS_TOPT_STACK, 8192));
   EXPECT_TRUE(BAS_SetThreadOption(t, BAS_TOPT_IDLE, 1));
@@ -431,9 +484,6 @@ TEST_F(Host, IdleCallbackAndOptions) {
   EXPECT_EQ(BAS_RunThread(t), 0);  // a thread runs again from the start
   EXPECT_EQ(g_idle, 2 * once);
   EXPECT_TRUE(BAS_SetThreadOption(t, BAS_TOPT_USER, 0));
-  BAS_DestroyThread(t);
-  BAS_DestroyScript(s);
-  BAS_FreeCode(req.code);
 }
 
 TEST(HostTables, InconsistentTablesAreRefused) {
@@ -466,6 +516,102 @@ TEST(HostTables, InconsistentTablesAreRefused) {
   // Compile requests without instance or source.
   BAS_CompileRequest req{};
   EXPECT_EQ(BAS_Compile(&req), BAS_ERR_NO_SOURCE);
+  BAS_DestroyInstance(inst);
+}
+
+TEST_F(Host, LockedArrayStaysInItsVariable) {
+  // v holds an array and reaches the host as an array argument; while the
+  // host holds it, a nested run on the same script object replaces v.
+  const std::string src =
+      "Dim v\nSub Main\nDim a(1) As Integer\na(1) = 7\nv = a\nPass v\nv = 5\nPrint v\n"
+      "End Sub\nSub Pass(x())\nZX_Hold x\nPrint UBound(x); x(1)\nEnd Sub\n"
+      "Public Sub Clobber\nv = 5\nEnd Sub\n";
+  const Prepared p(g_inst, src);
+  ASSERT_NE(p.thread, nullptr) << BasCurrent().message;
+  g_script = p.script;
+  BasCurrent() = BasResult{};
+  g_held = Held{};
+  EXPECT_EQ(BAS_RunThread(p.thread), 0) << BasCurrent().message;
+  EXPECT_EQ(g_held.nestedRc, BAS_ERR_ARRAY_LOCKED);
+  EXPECT_EQ(g_held.dims, 1);
+  EXPECT_EQ(g_held.lower, 0);
+  EXPECT_EQ(g_held.upper, 1);
+  EXPECT_EQ(g_held.second, 7);
+  EXPECT_EQ(BasCurrent().out, " 1  7 \n 5 \n");  // unlocked when the call returned
+  g_script = nullptr;
+}
+
+TEST_F(Host, RoutineLoadRefusesAScriptOfAnotherInstance) {
+  g_other = BasNewInstance();
+  const BasResult r = Run("Foreign");
+  EXPECT_EQ(r.runError, BAS_ERR_INVALID_CALL);
+  EXPECT_EQ(r.line, 2u);
+}
+
+TEST_F(Host, ErrorRaisedFromIdleStopsTheScriptAtOnce) {
+  BAS_SetOption(g_inst, BAS_OPT_IDLE, 0, reinterpret_cast<void*>(&Idle));
+  const Prepared p(g_inst, "Sub Main\nOn Error Resume Next\nDo\nLoop\nEnd Sub\n");
+  ASSERT_NE(p.thread, nullptr);
+  BAS_Thread* t = p.thread;
+  BAS_SetThreadOption(t, BAS_TOPT_IDLE, 1);
+  g_idle = 0;
+  g_idleRaiseAt = 3;
+  BasCurrent() = BasResult{};
+  EXPECT_EQ(BAS_RunThread(t), 1500);  // no host call follows, and On Error does not take it
+  EXPECT_EQ(g_idle, 3);
+  EXPECT_EQ(BasCurrent().message, "stopped by the host");
+  g_idleRaiseAt = 0;
+}
+
+TEST_F(Host, MemoryLimitCountsEveryValueAndGivesItBack) {
+  EXPECT_FALSE(BAS_SetOption(g_inst, BAS_OPT_MEMORY_LIMIT, 1000, nullptr));
+  EXPECT_FALSE(BAS_SetOption(g_inst, BAS_OPT_MEMORY_LIMIT, 8L << 30, nullptr));
+  ASSERT_TRUE(BAS_SetOption(g_inst, BAS_OPT_MEMORY_LIMIT, 4L << 20, nullptr));
+  // About 3.5 MB in records, strings, array copies, frames and ReDim.
+  const std::string rec = "Type Rec\nx As Double\ns As String\nEnd Type\nSub Main\n";
+  const std::string src =
+      rec +
+      "Dim a(10000) As Rec, b() As Rec, i\nFor i = 0 To 10000 Step 100\na(i).s = String(50, "
+      "\"x\")\nNext\nb = a\nReDim c(5000)\nc(1) = a\nErase c\nPrint Deep(20); UBound(b)\n"
+      "End Sub\nFunction Deep(n)\nDim w(1000)\nIf n > 0 Then Deep = Deep(n - 1) + 1\n"
+      "End Function\n";
+  for (int k = 0; k < 3; ++k) {
+    const BasResult r = BasRun(src, g_inst);
+    ASSERT_EQ(r.compileError, 0) << r.message;
+    ASSERT_EQ(r.runError, 0) << "run " << k << ": " << r.message;
+    EXPECT_EQ(r.out, " 20  10000 \n");
+  }
+  const BasResult big = BasRun(rec + "Dim a(40000) As Rec\nEnd Sub\n", g_inst);
+  EXPECT_EQ(big.runError, BAS_ERR_NO_MEMORY);
+  EXPECT_EQ(big.message, "Out of memory");
+  // All of it was given back: the smallest limits fit.
+  EXPECT_TRUE(BAS_SetOption(g_inst, BAS_OPT_MEMORY_LIMIT, 1L << 20, nullptr));
+  EXPECT_TRUE(BAS_SetOption(g_inst, BAS_OPT_STRING_SPACE, 4096, nullptr));
+}
+
+// Print keeps its column past 2^31 characters: the comma still moves to
+// the next zone of 14.
+TEST(HostPrint, ColumnPastTwoGigacharacters) {
+  static size_t total = 0;
+  static std::string last;
+  BAS_Instance* inst = BasNewInstance();
+  BAS_SetOption(inst, BAS_OPT_OUTPUT, 0,
+                reinterpret_cast<void*>(+[](BAS_Thread*, const char* text, long length) {
+                  total += size_t(length < 0 ? -length : length);
+                  last = length < 0 ? std::string(size_t(-length), text[0])
+                                    : std::string(text, size_t(std::min(length, 16L)));
+                }));
+  ASSERT_TRUE(BAS_SetOption(inst, BAS_OPT_STRING_SPACE, 32L << 20, nullptr));
+  ASSERT_TRUE(BAS_SetOption(inst, BAS_OPT_STEP_BUDGET, 1L << 30, nullptr));  // output costs steps
+  BasCurrent() = BasResult{};
+  const BasResult r = BasRun(
+      "Sub Main\nDim s As String, i\ns = Space(16777216)\nFor i = 1 To 130\nPrint s;\nNext\n"
+      "Print ,\nEnd Sub\n",
+      inst);
+  EXPECT_EQ(r.runError, 0) << r.message;
+  // 130 * 2^24 characters, then 14 - (130 * 2^24) Mod 14 blanks.
+  EXPECT_EQ(total, 130u * (1u << 24) + 10u);
+  EXPECT_EQ(last, std::string(10, ' '));
   BAS_DestroyInstance(inst);
 }
 

@@ -90,6 +90,13 @@ const Case kPrograms[] = {
      "Function Sq(x)\nSq = x * x\nEnd Function\nSub Show(s As String)\nPrint s\nEnd Sub\nSub "
      "Main\nShow \"v\" & Sq(4)\nCall Show(\"w\")\nShow(\"z\")\nEnd Sub",
      "v16\nw\nz\n"},
+    // Arguments that start with a variable and go on as expressions.
+    {"args_from_variables",
+     "Type P\nx As Single\nEnd Type\nFunction Id(v)\nId = v\nEnd Function\nSub Show(s)\nPrint "
+     "s;\nEnd Sub\nSub Main\nDim x, a(2), p As P, s, b\nx = 5: a(1) = 3: p.x = 1.5: s = \"s\": "
+     "b = True\nPrint Id(x - 1); Id(x); Id(a(1) * 2); Id(p.x + 1); Id(s & \"t\"); Id(b And "
+     "False); Id(x Mod 3 = 2); Id(Id(x) ^ 2)\nShow x & \"!\"\nShow a(1) - x\nEnd Sub",
+     " 4  5  6  2.5 stFalseTrue 25 \n5!-2 "},
     {"recursion",
      "Function Fact(n As Long) As Long\nIf n <= 1 Then\nFact = 1\nElse\nFact = n * Fact(n - "
      "1)\nEnd If\nEnd Function\nSub Main\nPrint Fact(10)\nEnd Sub",
@@ -157,6 +164,11 @@ const Case kPrograms[] = {
      "Print InStr(\"hello\", \"l\"); InStr(4, \"hello\", \"l\"); InStr(\"a\", \"z\"); "
      "InStrRev(\"hello\", \"l\"); StrComp(\"a\", \"B\"); StrComp(\"a\", \"A\", 1)",
      " 3  4  0  4  1  0 \n"},
+    // Found by fuzzing: searches in and for empty strings.
+    {"search_empty",
+     "Dim e As String\nPrint InStr(e, \"a\"); InStr(\"a\", e); InStr(e, e); InStrRev(e, \"a\"); "
+     "InStrRev(\"a\", e); \"[\" & Replace(e, \"a\", \"b\") & \"]\"",
+     " 0  1  1  0  2 []\n"},
     {"case_trim",
      "Print UCase(\"aB\"); LCase(\"aB\"); \"[\" & LTrim(\"  x \") & \"]\"; \"[\" & RTrim(\" x  \") "
      "& \"]\"; \"[\" & Trim(\"  x  \") & \"]\"",
