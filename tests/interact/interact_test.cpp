@@ -14,6 +14,7 @@
 #include "interact/ap_getters.h"
 #include "interact/ap_prompt.h"
 #include "model/ob_app.h"
+#include "model/ob_sheet.h"
 #include "model/ob_window.h"
 
 namespace {
@@ -137,6 +138,40 @@ TEST_F(Interact, ModesAndClamping) {
   UT_Point nan{NAN, 0};
   AP_WorldToDeviceClamped(&nan, 5, window_);
   EXPECT_EQ(nan.x, 0);  // unknown mode: (0, 0)
+}
+
+TEST_F(Interact, TargetSheetCoordinatesInModeZero) {
+  ASSERT_EQ(OB_PutWindowSize(window_, 400, 300), 0);
+  std::string name = "placed";
+  OB_SheetProperties p{};
+  p.name = name.data();
+  p.scale = 2;
+  p.xOffset = 10;
+  p.yOffset = 20;
+  OB_Sheet* sheet = nullptr;
+  ASSERT_EQ(OB_AddSheet(window_, nullptr, &p, &sheet), 0);
+  ASSERT_EQ(OB_SetTargetSheet(sheet), 0);
+  const UT_Point sheetPoint{1, 2};
+  // Mode 0 works in the sheet's own coordinates, mode 1 in the window's.
+  UT_Point world{}, windowPoint{};
+  AP_SheetToWorldPoint(window_, 0, &world, &sheetPoint);
+  EXPECT_EQ(world.x, 1);
+  AP_SheetToWorldPoint(window_, 1, &windowPoint, &sheetPoint);
+  EXPECT_FLOAT_EQ(windowPoint.x, 12);
+  EXPECT_FLOAT_EQ(windowPoint.y, 24);
+  UT_Point back{};
+  AP_WorldToSheetPoint(window_, 1, &back, &windowPoint);
+  EXPECT_FLOAT_EQ(back.x, 1);
+  // The same device pixel is the sheet point in mode 0 and its window point in mode 1.
+  UT_Point device{};
+  ASSERT_EQ(AP_WorldToDevicePoint(window_, 0, &device, &sheetPoint), 0);
+  UT_Point device1{};
+  ASSERT_EQ(AP_WorldToDevicePoint(window_, 1, &device1, &windowPoint), 0);
+  EXPECT_NEAR(device.x, device1.x, 1e-3);
+  EXPECT_NEAR(device.y, device1.y, 1e-3);
+  float length = 0;
+  AP_SheetToWorldLength(window_, 1, &length, 3);
+  EXPECT_FLOAT_EQ(length, 6);
 }
 
 TEST_F(Interact, PromptTextsCountsAndUnknownTypes) {
