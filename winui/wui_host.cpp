@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AP/Both/ap_command_context.h"
 #include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"

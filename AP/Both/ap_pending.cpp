@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "AP/Both/ap_command_context.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
@@ -23,19 +24,6 @@ void AP_ExitWithoutWindowSystem(OB_Window** windows, int count) {
   AP_FreeResourceDirs();
 }
 
-const ZXCommandEntry* AP_GetHostCommandTable(void) {
-  return nullptr;
-}
-
-int AP_CreateCommandContext(const ZXCommandEntry* commands) {
-  (void)commands;
-  return 1;
-}
-
-void AP_FreeCommandContext(BshContext* context) {
-  (void)context;
-}
-
 int AP_StartScriptEngine(const ZXCommandEntry* commands) {
   (void)commands;
   return 1;
@@ -53,8 +41,6 @@ int AP_RunOpenWindowCommand(int argc, char** argv) {
   (void)argv;
   return 1;
 }
-
-void AP_ClearCaptureBuffers(void) {}
 
 int AP_MakeRemoteStore(NetStore** store) {
   if (store) *store = nullptr;
@@ -97,12 +83,6 @@ int AP_StartApiClient(const char* host, int port) {
 int AP_StartApiServer(int port) {
   (void)port;
   return 0;
-}
-
-int AP_WindowMayClose(OB_Window* window, int* asked) {
-  (void)window;
-  if (asked) *asked = 0;
-  return 1;
 }
 
 int AP_AskQuestion(OB_Window* window, const char* text, const char* title, int withCancel) {

@@ -26,11 +26,6 @@ void AP_ExitWithoutWindowSystem(OB_Window** windows, int count);
 
 // ---- Command language and scripts ----
 
-// The host command table; null until the command table exists.
-const ZXCommandEntry* AP_GetHostCommandTable(void);
-// The interpreter's context maker: until the interpreter exists there is no
-// context to make, and start-up goes on without one (CommandContext null).
-void AP_FreeCommandContext(BshContext* context);
 // Script engine start and stop: no engine yet, nothing to start; 1.
 int AP_StartScriptEngine(const ZXCommandEntry* commands);
 void AP_StopScriptEngine(void);
@@ -41,8 +36,6 @@ int AP_RunStartupScript(int kind);
 // The "openwindow" command with the start window's options; in hosts whose
 // window system opens no window the start window is the main window. 1.
 int AP_RunOpenWindowCommand(int argc, char** argv);
-// Capture buffers of script calls: none exist yet.
-void AP_ClearCaptureBuffers(void);
 
 // ---- Remote file store ----
 
@@ -73,9 +66,6 @@ int AP_StartApiServer(int port);
 
 // ---- Windows, dialogs, menus, timers ----
 
-// Whether a window may close (unsaved redlines and sheets are asked about);
-// windows hold no redlines or modified-sheet questions yet: 1, asked 0.
-int AP_WindowMayClose(OB_Window* window, int* asked);
 // 3 yes, 2 no, 6 cancel; through the window system's question operation.
 int AP_AskQuestion(OB_Window* window, const char* text, const char* title, int withCancel);
 // Blink timer, cursor table and the exported value's temporary file: none

@@ -10,6 +10,7 @@
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_structure_view.h"
+#include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
 #include "DID/DIDW/didw_hitrgn.h"
 #include "DID/draw/did_context.h"

@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AP/Both/ap_command_context.h"
 #include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_prefs.h"
 #include "AP/Both/ap_records.h"
+#include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/ut_string.h"
 #include "model/ob_app.h"

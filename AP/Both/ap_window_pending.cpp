@@ -8,27 +8,6 @@
 #include "foundation/wsys.h"
 #include "model/ob_object.h"
 
-int AP_GetTargetWindow(OB_Window** window, AP_WindowData** data) {
-  if (data) *data = nullptr;
-  if (!window) return 0;
-  const int mode = AP_GetTargetMode();
-  *window = mode >= 1 && mode <= 5 ? AP_GetTargetSlot(mode) : nullptr;
-  if (!*window) return 0;
-  if (*window == AP_GetMainWindow()) return 1;
-  AP_WindowData* d = AP_GetWindowData(*window);
-  if (!d) return 0;
-  if (data) *data = d;
-  return d->WindowMode;
-}
-
-int AP_CloseWindow(OB_Window* window) {
-  AP_ReplaceTargetSlots(window, nullptr);
-  if (!WSYS_IsWindowOpen(window)) return 0;
-  WSYS_CloseWindow(window);
-  OB_DeleteObject(window);
-  return 1;
-}
-
 void API_DisconnectAll(void) {}
 
 MenuBar* PLG_LoadMenuBar(const char*, int) {

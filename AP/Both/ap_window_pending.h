@@ -1,19 +1,15 @@
 // Operations that the window record and the window system call but that
-// belong to units still to come (target windows, window closing, menu bars,
-// the view, the event toolkit). Each is given here in its least form, which the unit that
-// owns it replaces.
+// belong to units still to come (menu bars, the view, the event toolkit).
+// Each is given here in its least form, which the unit that owns it
+// replaces.
 #pragma once
 
 #include "AP/Both/ap_records.h"
+#include "AP/Both/ap_target.h"
 
 struct MenuBar;
 struct OB_Window;
 
-// The target window of the current target mode and its window mode (1 for
-// the main window, 0 without one).
-int AP_GetTargetWindow(OB_Window** window, AP_WindowData** data);
-
-int AP_CloseWindow(OB_Window* window);
 void API_DisconnectAll(void);
 
 // The menu bar of a menu-bar text for a window mode; null when none.

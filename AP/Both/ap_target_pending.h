@@ -1,0 +1,46 @@
+// Operations that window closing, command runs and replies call but that
+// belong to units still to come (the socket API, the event toolkit, message
+// dialogs, the view, the magnifier, tools, sheet records, structure view,
+// sheet closing, pick lists and redline files). Each is given here in its
+// least form, which the unit that owns it replaces.
+#pragma once
+
+struct AP_SheetData;
+struct EVT_Window;
+struct OB_Sheet;
+struct OB_Window;
+
+// Socket API: no connection is ever open in the plug-in.
+int AP_ApiConnected(void);
+int AP_ApiSend(const char* text);
+void AP_RunQueuedCommands(void);
+
+// Event toolkit: asks a modal loop running on the record to end.
+void EVT_RequestExit(EVT_Window* window);
+
+// Message dialogs: the window system's message box.
+int AP_ShowMessage(OB_Window* window, const char* text, const char* title, int kind);
+
+// View and magnifier.
+int AP_ZoomToFit(OB_Window* window, int exact);
+void AP_RestoreMagnifierView(OB_Window* window);
+
+// Tools: the registered tool of a window (null window and name clear it).
+void AP_RegisterTool(OB_Window* window, const char* name);
+
+// Sheet records: frees the record with its owned block.
+void AP_FreeSheetData(AP_SheetData* data);
+
+// Structure view: the refresh deferred while a script ran.
+void AP_RunDeferredStructureRefresh(OB_Window* window);
+
+// Sheet closing: 1 closable; asked is 1 when the user was asked.
+int _AP_SheetClosable(OB_Sheet* sheet, int* asked);
+
+// Pick lists.
+void AP_ClearPickList(OB_Sheet* sheet);
+
+// Redline files and locks: the answer to "save redlines?" (3 yes, 6
+// cancel; anything else neither), and the release of the window's lock.
+int AP_AskSaveRedlines(OB_Window* window, int* asked);
+void AP_ReleaseRedlineLock(OB_Window* window);

@@ -1,0 +1,52 @@
+// Command texts of menu items on the plug-in host's start-up: the command
+// table is the interpreter's vocabulary, a menu command targets its window,
+// and an exit inside a text waits for the text to end.
+#include "winui/wui_menu_command.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "AP/Both/ap_state.h"
+#include "AP/Both/ap_target.h"
+#include "bsh/ap_execute.h"
+#include "tests/winui/gui_fixture.h"
+
+namespace {
+
+using guitest::CreateHosted;
+using guitest::HostWindows;
+
+TEST(WuiMenuCommand, MenuCommandsTargetTheirWindowAndExitAfterTheText) {
+  ASSERT_NE(guitest::StartUp(), nullptr);
+  AP_SetBatch(1);
+  EXPECT_EQ(AP_ExecuteCommand(AP_GetCommandContext(), "zerix_test -a \"b c\""), 1);
+  HostWindows host(200, 150);
+  OB_Window* window = CreateHosted(host.child);
+  ASSERT_NE(window, nullptr);
+
+  AP_SetMagnifierOpen(1);
+  WUI_RunMenuCommand(host.child, "zerix_test");
+  OB_Window* target = nullptr;
+  AP_SetTargetMode(4);
+  AP_GetTargetWindow(&target, nullptr);
+  EXPECT_NE(target, window);  // refused while the magnifier is open
+  AP_SetMagnifierOpen(0);
+
+  WUI_RunMenuCommand(host.child, "zerix_test");
+  EXPECT_EQ(AP_GetTargetMode(), 4);
+  AP_GetTargetWindow(&target, nullptr);
+  EXPECT_EQ(target, window);
+
+  // The exit tears everything down only after the text and its window's
+  // queued requests are done; the rest of the text does not run.
+  testing::internal::CaptureStdout();
+  WUI_RunMenuCommand(host.child, "echo a; exitzerix -force; echo b");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "a \n");
+  EXPECT_EQ(AP_IsAppInitialised(), 0);
+  EXPECT_EQ(AP_GetCommandContext(), nullptr);
+  EXPECT_EQ(BSH_GetRunDepth(), 0);
+  OB_DestroyApplication();
+}
+
+}  // namespace

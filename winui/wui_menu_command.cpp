@@ -1,0 +1,28 @@
+#include "winui/wui_menu_command.h"
+
+#include <cstring>
+
+#include "AP/Both/ap_state.h"
+#include "AP/Both/ap_target.h"
+#include "AP/Both/ap_target_pending.h"
+#include "bsh/bsh.h"
+#include "winui/wui_host.h"
+
+void WUI_RunMenuCommand(HWND window, const char* text) {
+  WUI_RunMenuCommandWithTrust(window, BSH_TRUST_FULL, text);
+}
+
+void WUI_RunMenuCommandWithTrust(HWND window, int trust, const char* text) {
+  OB_Window* model = WUI_GetModelWindow(window);
+  if (!model) return;
+  if (AP_IsMagnifierOpen()) {
+    AP_ShowMessage(model, "Close magnifier window first", "Magnifier is open", 1);
+    return;
+  }
+  AP_SetTargetMode(4);
+  AP_SetTargetWindow(model);
+  // An exit leaves no tool registered.
+  if (text && (std::strstr(text, "exitzerix") || std::strstr(text, "exitpictora")))
+    AP_RegisterTool(nullptr, nullptr);
+  if (text && *text) AP_RunWindowActionWithTrust(model, trust, text);
+}
