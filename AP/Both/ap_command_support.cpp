@@ -11,6 +11,8 @@
 
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_target.h"
+#include "bsh/bsh.h"
 #include "cgmrt/rti/rti.h"
 #include "foundation/ut_url.h"
 #include "foundation/wsys.h"
@@ -301,9 +303,10 @@ void AP_ProcessPendingEvents(void) {
 }
 
 int AP_RunCommandFileLine(const char* text, int restricted) {
-  (void)text;
-  (void)restricted;
-  return 0;
+  OB_Window* window = nullptr;
+  AP_WindowData* data = nullptr;
+  AP_GetTargetWindow(&window, &data);
+  return AP_RunWindowActionWithTrust(window, restricted ? BSH_TRUST_RESTRICTED : BSH_TRUST_FULL, text);
 }
 
 int AP_RunCommandFile(const char* path) {

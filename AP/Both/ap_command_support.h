@@ -65,8 +65,7 @@ void AP_ProcessPendingEvents(void);
 // file cannot be resolved or opened.
 int AP_RunCommandFile(const char* path);
 
-// Runs one line of a command file for the current target window, with
-// only the command table's restricted set when `restricted` is 1. Least
-// form until the command executor is linked in (its run for a window with
-// full or restricted trust takes over): nothing runs, 0.
+// Runs one line of a command file for the current target window through
+// the command executor, with only the command table's restricted set when
+// `restricted` is 1. The executor's result.
 int AP_RunCommandFileLine(const char* text, int restricted);
