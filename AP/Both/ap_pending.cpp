@@ -10,11 +10,6 @@
 #include "foundation/wsys.h"
 #include "platform/win32/user_api.h"
 
-namespace {
-
-AP_StoreServices g_storeServices{};
-
-}  // namespace
 
 void AP_ExitWithoutWindowSystem(OB_Window** windows, int count) {
   (void)windows;
@@ -42,29 +37,6 @@ int AP_RunOpenWindowCommand(int argc, char** argv) {
   return 1;
 }
 
-int AP_MakeRemoteStore(NetStore** store) {
-  if (store) *store = nullptr;
-  return 1;
-}
-
-void AP_FreeRemoteStore(NetStore* store) {
-  (void)store;
-}
-
-void AP_SetStoreServices(const AP_StoreServices* services) {
-  g_storeServices = services ? *services : AP_StoreServices{};
-}
-
-int AP_StoreLookupVariable(NetStore* store, const char* variable, char** value) {
-  if (value) *value = nullptr;
-  if (!store || !variable || !value || !g_storeServices.lookupVariable) return 0;
-  return g_storeServices.lookupVariable(store, variable, value);
-}
-
-int AP_StoreFetchUrl(NetStore* store, const char* url, char* out, size_t capacity) {
-  if (!store || !url || !out || capacity == 0 || !g_storeServices.fetchUrl) return 0;
-  return g_storeServices.fetchUrl(store, url, out, capacity);
-}
 
 void AP_FreeApiEndpoint(AP_ApiEndpoint* endpoint) {
   std::free(endpoint);

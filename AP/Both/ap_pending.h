@@ -1,7 +1,7 @@
 // Least forms of what start-up, exit, the state and the preferences call in
 // units that are still to come: the window system's graphical start-up and
-// exit operation, the interpreter context, the script engine, the remote
-// file store, the cursor table, command files, window closing, questions,
+// exit operation, the interpreter context, the script engine, the cursor
+// table, command files, window closing, questions,
 // menus, capture buffers, window options, profile extensions and symbol
 // libraries. Each does the least that keeps its caller honest and says what
 // completes it; the unit that brings the real operation replaces it here.
@@ -12,7 +12,6 @@
 struct AP_ApiEndpoint;
 struct AP_WindowOptions;
 struct BshContext;
-struct NetStore;
 struct OB_Window;
 struct ZXCommandEntry;
 
@@ -36,25 +35,6 @@ int AP_RunStartupScript(int kind);
 // The "openwindow" command with the start window's options; in hosts whose
 // window system opens no window the start window is the main window. 1.
 int AP_RunOpenWindowCommand(int argc, char** argv);
-
-// ---- Remote file store ----
-
-// Makes the remote file store; 1 with the store (null while there is no
-// store implementation: no remote directories, no fetches).
-int AP_MakeRemoteStore(NetStore** store);
-void AP_FreeRemoteStore(NetStore* store);
-// What the resource directories ask of the store. The store installs its
-// operations; without them (or without a store) nothing is answered.
-struct AP_StoreServices {
-  // 1 with a new text (freed by the caller) holding the variable's value.
-  int (*lookupVariable)(NetStore* store, const char* variable, char** value);
-  // 1 when the URL was fetched; `out` (capacity bytes) gets the local path.
-  int (*fetchUrl)(NetStore* store, const char* url, char* out, size_t capacity);
-};
-// Copies the record; null removes the services.
-void AP_SetStoreServices(const AP_StoreServices* services);
-int AP_StoreLookupVariable(NetStore* store, const char* variable, char** value);
-int AP_StoreFetchUrl(NetStore* store, const char* url, char* out, size_t capacity);
 
 // ---- Socket links ----
 

@@ -8,6 +8,7 @@
 struct DID_Context;
 struct EVT_Window;
 struct MenuBar;
+struct OB_Group;
 struct OB_Sheet;
 struct OB_Window;
 struct WUI_HostWindow;
@@ -104,7 +105,18 @@ struct AP_WindowData {
   int MagnifierAllowed;
 };
 
-// Grows with the application core's per-sheet state (redline file, locks).
+// The application core's record of a sheet (made by AP_CreateSheetData).
 struct AP_SheetData {
-  OB_Sheet* sheet;  // the sheet it belongs to
+  void** objectList;  // kept with the sheet; entries of deleted objects cleared
+  int objectCount;
+  OB_Group* targetGroup;
+  void** pickList;
+  int pickCount;
+  int pickIndex;   // -1: none
+  int pickFilter;  // 4 at creation
+  int pickKindMask;
+  void* pickCandidate;
+  int highPrecision;  // 1: written with 32-bit VDC precision
+  float zDepth;       // drawing-order key
+  int origin;         // 18: read from a zip package; a dialog save's file type; else 0
 };

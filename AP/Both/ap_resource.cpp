@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_pending.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_url.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_command_support.h"
 #include "AP/Both/ap_resource.h"

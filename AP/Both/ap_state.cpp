@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "AP/Both/ap_command_context.h"
+#include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_prefs.h"
 #include "AP/Both/ap_records.h"

@@ -9,7 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "AP/Both/ap_pending.h"
+#include "AP/Both/ap_netstore.h"
+#include "redline/net_store.h"
 
 namespace {
 
@@ -41,7 +42,6 @@ class ResourceTest : public ::testing::Test {
   }
   void TearDown() override {
     for (const char* v : kVariables) unsetenv(v);
-    AP_SetStoreServices(nullptr);
     AP_FreeResourceDirs();
     fs::remove_all(root_);
   }
@@ -147,22 +147,26 @@ TEST_F(ResourceTest, PathsThatDoNotFitAreNotFound) {
 
 // A store with remote directories: the variable is asked once, and a file of
 // a kind with a remote directory resolves there without touching the disk.
+// The store's operations are replaced by fakes that answer at once.
 int g_lookups = 0;
-int FakeLookup(NetStore*, const char* variable, char** value) {
+int FakeLookup(NetStore*, NetRequest*, const char* variable, char** value) {
   ++g_lookups;
   if (std::strcmp(variable, "PICTORA_REDLINE") != 0) return 0;
   *value = strdup("http://server/redlines");
   return 1;
 }
-int FakeFetch(NetStore*, const char* url, char* out, size_t capacity) {
-  return std::snprintf(out, capacity, "/tmp/fetched_%s", std::strrchr(url, '/') + 1) > 0;
+int FakeFetch(NetStore* store) {
+  std::string path = std::string("/tmp/fetched_") + (std::strrchr(store->current->url, '/') + 1);
+  return store->current->completion(path.c_str(), store->current->userData);
 }
 
 TEST_F(ResourceTest, RemoteDirectoriesAndFetches) {
-  const AP_StoreServices services{FakeLookup, FakeFetch};
-  AP_SetStoreServices(&services);
-  int token = 0;
-  NetStore* store = reinterpret_cast<NetStore*>(&token);
+  NetStore table{};
+  NET_InitStore(&table);
+  table.lookup = FakeLookup;
+  table.fetch = FakeFetch;
+  NET_SetCurrentRequest(&table, NET_NewRequest("http://server/docs/a.cgm"));
+  NetStore* store = &table;
   ASSERT_EQ(AP_InitResourceDirs(nullptr, store), 0);
   g_lookups = 0;
   EXPECT_EQ(Resolve("r001.cgm", AP_RESOURCE_REDLINE), "http://server/redlines/r001.cgm");
@@ -174,12 +178,16 @@ TEST_F(ResourceTest, RemoteDirectoriesAndFetches) {
   char out[64];
   EXPECT_EQ(AP_ResolveFileOrUrl("http://server/a/b.cgm", out, sizeof out), 0);
   EXPECT_STREQ(out, "/tmp/fetched_b.cgm");
+  // A local path longer than the caller's buffer fails the fetch.
+  char small[8];
+  EXPECT_EQ(AP_ResolveFileOrUrl("http://server/a/b.cgm", small, sizeof small), 1);
   EXPECT_EQ(AP_ResolveFileOrUrl("/local/c.cgm", out, sizeof out), 0);
   EXPECT_STREQ(out, "/local/c.cgm");
   EXPECT_EQ(AP_ResolveFileOrUrl(nullptr, out, sizeof out), 1);
   // Without a store nothing is fetched.
   AP_InitResourceDirs(nullptr, nullptr);
   EXPECT_EQ(AP_FetchUrl("http://server/a/b.cgm", out, sizeof out), 1);
+  NET_FreeStore(&table);
 }
 
 }  // namespace

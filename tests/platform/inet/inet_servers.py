@@ -6,6 +6,13 @@ Listens on 127.0.0.1 at a free port, prints "PORT <n>" and serves until it
 is ended, its parent goes, or a minute has passed. The https server uses a
 self-signed certificate made in FOLDER; the ftp server lets USER with
 PASSWORD write into FOLDER.
+
+The http servers also play a drawing's web server: every request line is
+appended to FOLDER/requests.log; /static/NAME serves FOLDER/static/NAME;
+/cgi-bin/NAME.pl answers with FOLDER/cgi/NAME.reply (404 when absent);
+POST /upload/NAME stores the body as FOLDER/uploads/NAME; /fault/404,
+/fault/500, /fault/cgi-error and /fault/pieces (a reply sent in delayed
+pieces) give their faults on demand.
 """
 import base64
 import http.server
@@ -39,8 +46,57 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def log_request_line(self):
+        with open(os.path.join(Handler.folder, "requests.log"), "a") as log:
+            log.write("%s %s\n" % (self.command, self.path))
+
+    def local_file(self, prefix, sub):
+        name = self.path[len(prefix):].split("?", 1)[0]
+        if not name or ".." in name.split("/") or name.startswith("/"):
+            return None
+        return os.path.join(Handler.folder, sub, name)
+
+    def server_side(self):
+        path = self.path
+        if path.startswith("/static/"):
+            name = self.local_file("/static/", "static")
+            if name and os.path.isfile(name):
+                with open(name, "rb") as f:
+                    self.reply(200, f.read())
+                return True
+        elif path.startswith("/cgi-bin/"):
+            script = path[len("/cgi-bin/"):].split("?", 1)[0]
+            name = os.path.join(Handler.folder, "cgi", script.replace(".pl", ".reply"))
+            if script.endswith(".pl") and "/" not in script and os.path.isfile(name):
+                with open(name, "rb") as f:
+                    self.reply(200, f.read())
+                return True
+        elif path == "/fault/404":
+            self.reply(404, b"gone")
+            return True
+        elif path == "/fault/500":
+            self.reply(500, b"broken")
+            return True
+        elif path == "/fault/cgi-error":
+            self.reply(200, b"<html><h1>CGI Error</h1>The script failed.</html>")
+            return True
+        elif path == "/fault/pieces":
+            pieces = [b"first piece;", b"second piece;", b"third piece"]
+            self.send_response(200)
+            self.send_header("Content-Length", str(sum(len(p) for p in pieces)))
+            self.end_headers()
+            for piece in pieces:
+                self.wfile.write(piece)
+                self.wfile.flush()
+                time.sleep(0.2)
+            return True
+        return False
+
     def do_GET(self):
         path = self.path
+        self.log_request_line()
+        if self.server_side():
+            return
         if path.startswith("http://"):  # a request through us as proxy
             self.reply(200, ("proxied " + path).encode())
         elif path == "/hello":
@@ -70,8 +126,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(404, b'<!DOCTYPE HTML PUBLIC "-//IETF//DTD HTML 2.0//EN"><p>missing</p>')
 
     def do_POST(self):
+        self.log_request_line()
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length)
+        if self.path.startswith("/upload/"):
+            name = self.local_file("/upload/", "uploads")
+            if not name:
+                self.reply(403, b"no")
+                return
+            os.makedirs(os.path.dirname(name), exist_ok=True)
+            with open(name, "wb") as f:
+                f.write(body)
+            self.reply(200, b"stored")
+            return
         head = ("POST %s %s %d\n" % (self.path, self.request_version, length)).encode()
         self.reply(200, head + body)
 
@@ -84,6 +151,7 @@ class QuietServer(http.server.ThreadingHTTPServer):
 
 
 def serve_http(folder, secure):
+    Handler.folder = folder
     server = QuietServer(("127.0.0.1", 0), Handler)
     if secure:
         key = os.path.join(folder, "key.pem")

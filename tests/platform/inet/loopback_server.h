@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+// Tests of other folders point this at tests/platform/inet/inet_servers.py.
+#ifndef PW_INET_SERVERS_SCRIPT
+#define PW_INET_SERVERS_SCRIPT PW_TEST_SOURCE_DIR "/inet_servers.py"
+#endif
+
 namespace pwtest {
 
 class LoopbackServer {
@@ -20,7 +25,7 @@ class LoopbackServer {
                  const std::vector<std::string>& extra = {}) {
     int out[2];
     if (pipe(out) != 0) return;
-    std::string script = std::string(PW_TEST_SOURCE_DIR) + "/inet_servers.py";
+    std::string script = PW_INET_SERVERS_SCRIPT;
     std::vector<std::string> args = {"/usr/bin/python3", script, mode, folder};
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = fork();

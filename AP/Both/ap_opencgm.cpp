@@ -1,0 +1,446 @@
+#include "AP/Both/ap_opencgm.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "AP/Both/ap_filedialog.h"
+#include "AP/Both/ap_pending.h"
+#include "AP/Both/ap_prefs.h"
+#include "AP/Both/ap_records.h"
+#include "AP/Both/ap_sheet.h"
+#include "AP/Both/ap_state.h"
+#include "AP/Both/ap_window.h"
+#include "cgmrt/rti/rti.h"
+#include "foundation/ut_error.h"
+#include "foundation/ut_file.h"
+#include "foundation/ut_time.h"
+#include "foundation/wsys.h"
+#include "loader/zxk_driver.h"
+#include "loader/zxk_state.h"
+#include "model/ob_access.h"
+#include "model/ob_color.h"
+#include "model/ob_load.h"
+#include "model/ob_profile.h"
+#include "model/ob_sheet.h"
+#include "model/ob_window.h"
+
+namespace {
+
+// The program-wide list of symbol libraries the last open could not
+// resolve.
+struct OpenModule {
+  std::vector<std::string> unresolved;
+};
+
+OpenModule& Module() {
+  static OpenModule module;
+  return module;
+}
+
+int Finish(int code) {
+  UT_LastError = code;
+  return code == 0 ? 1 : 0;
+}
+
+void AddError(const std::string& text) {
+  AP_AddOpenError(text.c_str());
+}
+
+bool ErrorListEmpty() {
+  return AP_OpenErrorsEmpty() == 1;
+}
+
+void ShowErrors(OB_Window* window, const char* title) {
+  AP_ShowOpenErrors(window, title);
+}
+
+}  // namespace
+
+void AP_AddOpenError(const char* text) {
+  RTI_AddError(text ? text : "", 2, "AP_OpenCgmSheet", 0);
+}
+
+int AP_OpenErrorsEmpty(void) {
+  RTI_ErrorEntry* entries = nullptr;
+  int count = 0;
+  RTI_GetErrorList(&entries, &count);
+  return count == 0 ? 1 : 0;
+}
+
+void AP_ShowOpenErrors(OB_Window* window, const char* title) {
+  RTI_ErrorEntry* entries = nullptr;
+  int count = 0;
+  RTI_GetErrorList(&entries, &count);
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (!entries[i].message) continue;
+    if (!text.empty()) text += "\n";
+    text += entries[i].message;
+  }
+  if (!text.empty()) WSYS_MessageBox(window, text.c_str(), title, 2);
+  RTI_ClearErrorList();
+}
+
+namespace {
+
+// Copies `text` into a name buffer, cut to fit.
+void CopyName(char* out, const char* text) {
+  std::snprintf(out, AP_SHEET_NAME_SIZE, "%s", text ? text : "");
+}
+
+// The window takes the drawing's background when the sheet is its only one;
+// a shown window gets it through the window system at once.
+void TakeBackground(OB_Window* window, OB_Sheet* sheet, int show) {
+  ZXK_MetafileState* state = sheet->metafileState;
+  if (!state || !state->background) return;
+  OB_WindowProperties block{};
+  OB_ColorEntry spec{nullptr, state->background->red, state->background->green,
+                     state->background->blue};
+  block.background = &spec;
+  OB_PutWindowProperties(window, &block, OB_WP_BACKGROUND);
+  if (show) WSYS_SetBackgroundColor(window, WSYS_Rgb{spec.red, spec.green, spec.blue});
+}
+
+// A chosen drawing must be a readable file; the reason goes to the error
+// list otherwise.
+bool CheckReadable(const std::string& path) {
+  struct stat st;
+  std::string text;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    text = "Unable to open CGM file '" + path + "', it is a directory";
+  } else if (access(path.c_str(), R_OK) == 0) {
+    return true;
+  } else if (access(path.c_str(), F_OK) == 0) {
+    text = "Unable to open CGM file '" + path + "'.\nThe user has no read rights.";
+  } else {
+    text = "Unable to open CGM file '" + path + "'.\nThe file does not exist.";
+  }
+  AddError(text);
+  return false;
+}
+
+}  // namespace
+
+int AP_GetUnresolvedSymbols(char*** names, int* count) {
+  if (names) *names = nullptr;
+  if (count) *count = 0;
+  if (!names || !count) return 0;
+  const std::vector<std::string>& list = Module().unresolved;
+  char** out = static_cast<char**>(std::calloc(list.size() + 1, sizeof(char*)));
+  if (!out) return 0;
+  for (size_t i = 0; i < list.size(); ++i) out[i] = strdup(list[i].c_str());
+  *names = out;
+  *count = static_cast<int>(list.size());
+  return 1;
+}
+
+int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* properties,
+                         const char* viewBoxName, int show, OB_Sheet** outSheet, char** profileId,
+                         float zDepth, const char* loadColor, char* name) {
+  (void)viewBoxName;
+  if (outSheet) *outSheet = nullptr;
+  if (profileId) *profileId = nullptr;
+  if (!window || !properties) return Finish(AP_OPEN_NO_SHEET);
+  const char* path = properties->fileName;
+  int code = 0;
+
+  // 1. Symbol libraries named by the metafile.
+  if (path) {
+    char** symbols = nullptr;
+    int count = 0;
+    if (OB_ReadCgmSymbolNames(path, &symbols, &count) != 0) return Finish(AP_OPEN_UNREADABLE);
+    if (count > 0) {
+      Module().unresolved.clear();
+      for (int i = 0; i < count; ++i) {
+        if (!symbols[i] || !*symbols[i]) continue;
+        void* symbol = nullptr;
+        if (!AP_LoadSymbolLibrary(symbols[i], &symbol)) {
+          Module().unresolved.push_back(symbols[i]);
+          code = AP_OPEN_UNRESOLVED;
+        }
+      }
+    }
+    ZXK_FreeStringArray(symbols);
+  }
+
+  // 2-4. The first picture's name and type.
+  if (!AP_GetWindowData(window)) return Finish(AP_OPEN_NO_SHEET);
+  char pictureName[AP_SHEET_NAME_SIZE] = "untitled";
+  int pictureType = 5;
+  std::string fileName;
+  if (path) {
+    char buffer[AP_SHEET_NAME_SIZE] = "";
+    UT_GetFileName(path, buffer, sizeof buffer);  // a longer name is cut to fit
+    fileName = buffer;
+    if (OB_InquireCgmSheetType(path, &pictureType, pictureName, sizeof pictureName) != 0) {
+      return Finish(AP_OPEN_UNREADABLE);
+    }
+    if (pictureType != 5 && properties->type != OB_SHEET_LIBRARY) properties->type = pictureType;
+    if (!pictureName[0]) CopyName(pictureName, fileName.c_str());
+  }
+  char sheetName[AP_SHEET_NAME_SIZE];
+  CopyName(sheetName, properties->name && *properties->name ? properties->name : pictureName);
+  AP_MakeUniqueName(window, sheetName, sizeof sheetName, nullptr);
+  char* requestedName = properties->name;
+  properties->name = sheetName;
+
+  // 5. The first sheet.
+  OB_Sheet* sheet = nullptr;
+  if (OB_AddSheet(window, view, properties, &sheet) != 0 || !sheet) {
+    properties->name = requestedName;
+    return Finish(AP_OPEN_NO_SHEET);
+  }
+  std::string firstName;
+
+  // 6. The metafile and its profile.
+  ZXK_PictureSettings settings{1.0f, 1.0f, 1.0f, 0, AP_GetGroupPickMode(), 0};
+  int wide = 0;
+  bool open = false;
+  if (path) {
+    char* description = nullptr;
+    if (OB_OpenCgmFile(path, sheet, nullptr, nullptr, &description, &wide) != 0) {
+      OB_DestroySheet(sheet);
+      properties->name = requestedName;
+      return Finish(AP_OPEN_UNREADABLE);
+    }
+    open = true;
+    if (AP_GetHostType() != AP_HOST_AUTHOR) {
+      AP_SetProfileFromDescription(description);
+    } else {
+      const char* id = AP_FindProfileIdInText(description);
+      const char* current = AP_GetProfileId();
+      if (id && profileId) *profileId = strdup(id);
+      if (current && (!id || std::strcmp(id, current) != 0)) {
+        std::free(description);
+        OB_DestroySheet(sheet);
+        OB_CloseCgmFile();
+        properties->name = requestedName;
+        return Finish(id ? AP_OPEN_OTHER_PROFILE : AP_OPEN_NO_PROFILE);
+      }
+    }
+    int kind = AP_GetProfileKind();
+    settings.profileKind = kind >= 1 && kind <= 4 ? kind : 0;
+    std::free(description);
+  }
+
+  // 7. One sheet per picture.
+  bool backgroundTaken = false;
+  bool pending = false;  // a picture is left unread in the open file
+  for (int index = 0;; ++index) {
+    if (index > 0) {
+      if (OB_AddSheet(window, view, properties, &sheet) != 0 || !sheet) {
+        code = AP_OPEN_NO_SHEET;
+        break;
+      }
+    }
+    if (properties->type != OB_SHEET_LIBRARY) {
+      OB_SheetProperties colour{};
+      colour.string5 = const_cast<char*>(loadColor);
+      OB_PutSheetProperties(sheet, &colour, OB_SP_STRING5);
+    }
+    int nextType = 0;
+    char nextName[AP_SHEET_NAME_SIZE] = "";
+    if (path) {
+      if (OB_ReadCgmPicture(path, sheet, &settings, nullptr, nullptr, &nextType, nextName) != 0) {
+        OB_DestroySheet(sheet);
+        code = AP_OPEN_UNREADABLE;
+        break;
+      }
+      OB_SetSheetModified(sheet, 0);
+      if (OB_GetSheetLoadFlag(sheet) && !AP_MoveUngroupedObjectsFirst(sheet)) {
+        OB_DestroySheet(sheet);
+        code = AP_OPEN_UNREADABLE;
+        break;
+      }
+    }
+    if (index == 0 && sheet->properties.name) firstName = sheet->properties.name;
+    AP_CreateSheetData(sheet);
+    if (properties->type != OB_SHEET_LIBRARY) {
+      if (AP_SheetData* data = AP_GetSheetData(sheet)) data->zDepth = zDepth;
+      AP_PlaceSheetByDepth(sheet);
+    }
+    AP_SetSheetHighPrecision(sheet, wide);
+    if (outSheet) *outSheet = sheet;
+    if (window->sheets.count == 1 && properties->type != OB_SHEET_LIBRARY && !backgroundTaken &&
+        sheet->metafileState && sheet->metafileState->background) {
+      backgroundTaken = true;
+      TakeBackground(window, sheet, show);
+    }
+    OB_Sheet* profileSheet = nullptr;
+    if (OB_GetProfileSheet(&profileSheet) == 0 && profileSheet) {
+      OB_SetExtensionSheet(sheet, profileSheet);
+    }
+    if (properties->type != OB_SHEET_LIBRARY) {
+      OB_SheetProperties none{};
+      OB_PutSheetProperties(sheet, &none, OB_SP_STRING5);
+    }
+    if (!path || !nextName[0]) break;
+    if (properties->type == OB_SHEET_LIBRARY) {  // a library file yields one sheet
+      pending = true;
+      break;
+    }
+    // Another picture follows: it gets a sheet of its own.
+    if (std::strcmp(nextName, "Picture") == 0) CopyName(nextName, fileName.c_str());
+    CopyName(sheetName, nextName);
+    AP_MakeUniqueName(window, sheetName, sizeof sheetName, nullptr);
+    if (properties->type != OB_SHEET_LIBRARY) properties->type = nextType;
+  }
+  if (open && (code != 0 || pending)) OB_CloseCgmFile();
+  // The host refreshes its sheet list and what it shows.
+  if (show) WSYS_NotifySheetListChanged(window, 0);
+  if (name) CopyName(name, firstName.c_str());
+  properties->name = requestedName;
+  return Finish(code);
+}
+
+int AP_OpenCgmSheet(const AP_OpenCgmRequest* request) {
+  if (!request || !request->window || (!request->path && !request->create)) return 0;
+  OB_Window* window = request->window;
+  RTI_ClearErrorList();
+  int type = request->sheetType ? *request->sheetType : 1;
+  if (type != OB_SHEET_LIBRARY) type = 1;
+  if (request->sheetType) *request->sheetType = type;
+  if (!AP_GetWindowData(window)) return Finish(AP_OPEN_NO_SHEET);
+  // The file chosen in a dialog replaces the request's path here only.
+  std::string chosen;
+  if (request->dialog && !request->create) {
+    AP_FileDialogRequest dialog;
+    AP_PrepareOpenDialog(&dialog, window, 1, 0, "CGM to Open");
+    int picked = AP_RunFileDialog(window, &dialog);
+    AP_RememberDialogChoice(&dialog, 0);
+    if (picked && dialog.path) chosen = dialog.path;
+    AP_FreeFileDialogRequest(&dialog);
+    if (chosen.empty()) return 0;
+    if (!CheckReadable(chosen)) {
+      ShowErrors(window, "Open CGM");
+      return Finish(AP_OPEN_UNREADABLE);
+    }
+  }
+
+  OB_SheetProperties properties{};
+  properties.type = type;
+  properties.visibility = 1;
+  properties.overlay = request->readOnly ? 0 : 1;
+  properties.colorName = const_cast<char*>("native");
+  properties.xOffset = request->xOffset;
+  properties.yOffset = request->yOffset;
+  properties.scale = request->scale != 0 ? request->scale : 1.0f;
+  char* author = nullptr;
+  char* date = nullptr;
+  std::string failure;
+  const char* title;
+  char name[AP_SHEET_NAME_SIZE] = "";
+  if (request->create) {
+    author = UT_GetUserName();
+    date = UT_GetDateShort();
+    properties.creator = author;
+    properties.date = date;
+    failure = "Can't create new sheet.";
+    title = "Create New Sheet";
+  } else {
+    failure =
+        std::string("Can't open CGM file '") + (chosen.empty() ? request->path : chosen) + "'";
+    title = "Open CGM";
+  }
+  // The requested name, trimmed of blanks and tabs (a dialog's file takes
+  // its pictures' names).
+  if (request->sheetName && chosen.empty()) {
+    std::string requested = request->sheetName;
+    size_t first = requested.find_first_not_of(" \t");
+    size_t last = requested.find_last_not_of(" \t");
+    requested =
+        first == std::string::npos ? std::string() : requested.substr(first, last - first + 1);
+    CopyName(name, requested.c_str());
+  }
+  properties.name = name;
+  const char* path = !chosen.empty()                   ? chosen.c_str()
+                     : request->path && *request->path ? request->path
+                                                       : nullptr;
+  properties.fileName = const_cast<char*>(path);
+  if (path) {
+    struct stat st;
+    if (stat(path, &st) != 0) {
+      std::free(author);
+      std::free(date);
+      return Finish(AP_OPEN_UNREADABLE);
+    }
+    properties.sheetReal = static_cast<double>(st.st_mtime);
+  } else {
+    properties.sheetReal = static_cast<double>(std::time(nullptr));
+  }
+
+  bool main = window == AP_GetMainWindow();
+  if (!main) WSYS_ShowBusyCursor(window);
+  OB_Sheet* sheet = nullptr;
+  char* profileId = nullptr;
+  int ok = AP_ReadCgmIntoSheets(window, nullptr, &properties, request->viewBoxName, request->show,
+                                &sheet, &profileId, request->zDepth, request->loadColor, name);
+  int code = UT_LastError;
+  std::free(author);
+  std::free(date);
+  if (!request->show && !main) WSYS_NotifySheetListChanged(window, 0);
+  std::string profileLine;
+  if (profileId) {
+    char line[80];
+    std::snprintf(line, sizeof line, "Profile ID of CGM: %-.50s", profileId);
+    profileLine = line;
+  }
+  if (ok) {
+    if (profileId && !AP_GetProfileId() && ErrorListEmpty()) {
+      AddError("The CGM file is based on a profile that is not open");
+      AddError(profileLine);
+    }
+    ShowErrors(window, title);
+  } else if (code == AP_OPEN_UNRESOLVED) {
+    if (ErrorListEmpty()) {
+      std::string text = "Unable to resolve one or more symbol definition:";
+      for (const std::string& symbol : Module().unresolved) text += "\n" + symbol;
+      AddError(text);
+    }
+    Module().unresolved.clear();
+    ShowErrors(window, title);
+    ok = 1;
+  } else {
+    if (ErrorListEmpty()) {
+      if (code == AP_OPEN_UNREADABLE || code == AP_OPEN_NO_SHEET) {
+        AddError(failure);
+      } else if (code == AP_OPEN_NO_PROFILE) {
+        AddError(failure);
+        AddError("The CGM file is not based on a profile and a profile is open");
+      } else if (code == AP_OPEN_OTHER_PROFILE) {
+        AddError(failure);
+        AddError(
+            "The CGM file is based on a profile that is different than the profile that is "
+            "open");
+        AddError(profileLine);
+      }
+    }
+    ShowErrors(window, title);
+  }
+  std::free(profileId);
+  if (!ok) {
+    UT_LastError = code;
+    return 0;
+  }
+  // A new sheet made from a file is not that file.
+  if (request->create && path && sheet) {
+    AP_ClearSheetFileName(sheet);
+    AP_SheetChanged(sheet, 0x20000);
+  }
+  if (!request->create || path) {
+    int loaded = 0;
+    AP_GetLoadedFileCount(window, &loaded);
+    AP_SetLoadedFileCount(window, loaded + 1);
+    AP_SetWindowFileName(window, path);
+  }
+  if (request->outSheet) *request->outSheet = sheet;
+  UT_LastError = code == AP_OPEN_UNRESOLVED ? code : 0;
+  return 1;
+}

@@ -1,0 +1,49 @@
+// Sheet records of the application core and the small sheet helpers other
+// units use: finding, modified and writable tests, change notices, unique
+// names and the drawing order of sheets by depth.
+#pragma once
+
+#include <cstddef>
+
+struct AP_SheetData;
+struct OB_Sheet;
+struct OB_Window;
+
+// Origin of a sheet read from a file taken out of a zip package.
+constexpr int AP_ORIGIN_ZIP = 18;
+
+// Attaches a new record with its defaults to the sheet; 1.
+int AP_CreateSheetData(OB_Sheet* sheet);
+AP_SheetData* AP_GetSheetData(OB_Sheet* sheet);
+// Detaches and frees the sheet's record with its lists.
+void AP_FreeSheetData(OB_Sheet* sheet);
+// Clears the record's entries that refer to `object` (a deleted object).
+void AP_ForgetSheetObject(OB_Sheet* sheet, void* object);
+
+int AP_FindSheet(OB_Window* window, const char* name, OB_Sheet** sheet);
+// The sheet's modified flag; 0 when the sheet has no window.
+int AP_IsSheetModified(OB_Sheet* sheet, int* modified);
+int AP_IsSheetWritable(OB_Sheet* sheet);
+// Marks the object's sheet modified in the redline and authoring window
+// modes (not for hover and link commands) and tells the structure view.
+void AP_SheetChanged(void* object, unsigned eventMask);
+void AP_ClearSheetModified(OB_Sheet* sheet);
+int AP_ClearSheetFileName(OB_Sheet* sheet);
+int AP_GetSheetHighPrecision(OB_Sheet* sheet);
+void AP_SetSheetHighPrecision(OB_Sheet* sheet, int value);
+// Moves the sheet before the first other sheet of greater depth (to the end
+// when none); 1 when it moved.
+int AP_PlaceSheetByDepth(OB_Sheet* sheet);
+// New array of the window's sheets whose file name is `path`; 1.
+int AP_ListSheetsOfFile(OB_Window* window, const char* path, OB_Sheet*** sheets, int* count);
+int AP_IsSheetFileShared(OB_Sheet* sheet);
+// Ungrouped objects of a freshly read sheet are drawn before grouped ones,
+// each run in its own order; 1.
+int AP_MoveUngroupedObjectsFirst(OB_Sheet* sheet);
+
+// Makes `name` (a buffer of `capacity` bytes) unique among the window's
+// sheets (with a window) or among all windows (without): the name itself,
+// else the name followed by 1, 2, 3 ... The name is shortened where the
+// number would not fit, so the number always stays. *report is 1 when the
+// name changed (the authoring host then tells the user).
+int AP_MakeUniqueName(OB_Window* window, char* name, size_t capacity, int* report);

@@ -1,0 +1,35 @@
+// Zip packages: a drawing or symbol library packed in a zip archive is
+// opened by extracting the archive's first regular file and opening that
+// instead. Extraction is made safe for archives from anywhere: only the
+// entry's sanitised base name is used, in a new private folder, with no
+// directories made, nothing followed or overwritten, and at most the
+// entry's declared size (within a cap) written.
+#pragma once
+
+#include <cstdint>
+
+typedef void* AP_ZipHandle;  // minizip's unzip handle
+
+// Error words beside minizip's own negative codes.
+constexpr int AP_ZIP_ERROR_WRITE = -1;     // a failed write, or no archive
+constexpr int AP_ZIP_ERROR_CREATE = -104;  // a buffer, folder or file that cannot be made
+// The largest entry extracted.
+constexpr uint64_t AP_ZIP_ENTRY_CAP = 512ull << 20;
+
+// 1 with the handle when the file opens as a zip archive, else 0.
+int AP_OpenZip(const char* path, AP_ZipHandle* zip);
+// Extracts the first regular file and closes the archive. The extracted
+// file's path (new text, freed by the caller), or null; *error is 0 when the
+// file is whole. Remove it with AP_RemoveUnzippedFile when done.
+char* AP_UnzipPackage(AP_ZipHandle zip, int* error);
+// From the first entry on, extracts entries until one gives a file; skips
+// directories, links and entries without a usable name.
+char* AP_UnzipFirstFile(AP_ZipHandle zip, int* error);
+// Extracts the current entry into `folder`; null for an entry that is no
+// regular file or whose information cannot be read.
+char* AP_UnzipCurrentEntry(AP_ZipHandle zip, const char* folder, int* error);
+// Sets the file's last-write time to a DOS date and time taken as local
+// time; the last-access time is kept. 1 on success.
+int AP_SetFileTimeFromDos(const char* path, unsigned long dosDateTime);
+// Removes an extracted file and its private folder.
+void AP_RemoveUnzippedFile(const char* path);
