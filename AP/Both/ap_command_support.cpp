@@ -34,34 +34,6 @@ struct MenuBarErrors {
 };
 MenuBarErrors g_menuBarErrors;
 
-// Names of the records of a container (windows, sheets or hotspots), plus
-// the reserved word of the kind. Empty with 0 for other containers.
-int CollectNames(void* container, std::vector<std::string>* names, const char** kindWord) {
-  void** records = nullptr;
-  int count = 0;
-  if (!container) {
-    *kindWord = "Window";
-    names->push_back("window");
-    OB_ListWindows(reinterpret_cast<OB_Window***>(&records), &count);
-  } else if (OB_RecordKind(container) == OB_KIND_WINDOW) {
-    *kindWord = "Sheet";
-    names->push_back("sheet");
-    OB_ListWindowSheets(static_cast<OB_Window*>(container), reinterpret_cast<OB_Sheet***>(&records), &count);
-  } else if (OB_RecordKind(container) == OB_KIND_SHEET) {
-    *kindWord = "Hotspot";
-    OB_ListHotspots(static_cast<OB_Sheet*>(container), reinterpret_cast<OB_Hotspot***>(&records), &count);
-  } else {
-    return 0;
-  }
-  for (int i = 0; i < count; ++i) {
-    char* name = nullptr;
-    if (OB_GetObjectName(records[i], &name) == 0 && name) names->push_back(name);
-    std::free(name);
-  }
-  std::free(records);
-  return 1;
-}
-
 bool Listed(const std::vector<std::string>& names, const std::string& candidate) {
   for (const std::string& n : names)
     if (n == candidate) return true;
@@ -86,35 +58,6 @@ int JoinTexts(const std::vector<std::string>& items, char** text) {
 }
 
 }  // namespace
-
-int AP_MakeUniqueName(OB_Window* window, void* container, char* name, int report) {
-  if (!name) return 0;
-  std::vector<std::string> names;
-  const char* kindWord = nullptr;
-  try {
-    if (!CollectNames(container, &names, &kindWord)) return 1;
-    const std::string original(name, strnlen(name, AP_UNIQUE_NAME_SIZE - 1));
-    std::string candidate = original;
-    for (long n = 1; Listed(names, candidate); ++n) {
-      // The numbered name must fit the buffer: the base gives way to the number.
-      const std::string number = std::to_string(n);
-      const size_t room = AP_UNIQUE_NAME_SIZE - 1 - number.size();
-      candidate = original.substr(0, std::min(room, original.size())) + number;
-    }
-    if (candidate == original) return 1;
-    std::memcpy(name, candidate.c_str(), candidate.size() + 1);
-  } catch (...) {
-    return 0;
-  }
-  if (report == 1 && AP_GetHostType() == AP_HOST_AUTHOR) {
-    char text[AP_UNIQUE_NAME_SIZE + 64];
-    char title[32];
-    std::snprintf(text, sizeof text, "%s name changed to:  %s", kindWord, name);
-    std::snprintf(title, sizeof title, "%s Name Changed", kindWord);
-    WSYS_MessageBox(window, text, title, 0);
-  }
-  return 1;
-}
 
 int AP_CheckCgmReadable(const char* path) {
   if (!path) return 0;

@@ -1,5 +1,4 @@
-// Small services that commands share: unique window, sheet and hotspot
-// names, readability and kind checks of drawing files, joining names into a
+// Small services that commands share: readability and kind checks of drawing files, joining names into a
 // reply text, the menu-bar error list kept between loading a menu bar and
 // showing its errors, and command files.
 #pragma once
@@ -11,14 +10,8 @@ struct OB_Sheet;
 struct OB_Window;
 struct WSYS_DragRecord;
 
-enum { AP_UNIQUE_NAME_SIZE = 256, AP_COMMAND_LINE_MAX = 2047, AP_MENUBAR_ERRORS_MAX = 10 };
+enum { AP_COMMAND_LINE_MAX = 2047, AP_MENUBAR_ERRORS_MAX = 10 };
 
-// Makes the name in `name` (a buffer of AP_UNIQUE_NAME_SIZE bytes) unique
-// among the windows (container null), the sheets of a window or the
-// hotspots of a sheet; other containers leave it alone. A base too long to
-// take its number is shortened so the numbered name still fits. With report
-// 1 in the Author host a changed name is announced. 1 done.
-int AP_MakeUniqueName(OB_Window* window, void* container, char* name, int report);
 // 1 when the path is a readable file; else an error is added to the
 // reader's error list and 0 returned.
 int AP_CheckCgmReadable(const char* path);

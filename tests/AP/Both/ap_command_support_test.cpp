@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
 #include "model/ob_app.h"
 #include "model/ob_lookup.h"
@@ -43,13 +44,13 @@ class ApCommandSupport : public testing::Test {
 TEST_F(ApCommandSupport, UniqueNamesAvoidListedNamesAndReservedWords) {
   OB_Window* w = NewWindow("plan");
   NewWindow("plan1");
-  struct Case { void* container; const char* in; const char* out; };
+  struct Case { OB_Window* container; const char* in; const char* out; };
   const Case cases[] = {{nullptr, "window", "window1"}, {nullptr, "plan", "plan2"},
                         {nullptr, "fresh", "fresh"},    {w, "sheet", "sheet1"}};
   for (const Case& c : cases) {
-    char name[AP_UNIQUE_NAME_SIZE];
+    char name[256];
     std::snprintf(name, sizeof name, "%s", c.in);
-    ASSERT_EQ(AP_MakeUniqueName(w, c.container, name, 0), 1);
+    ASSERT_EQ(AP_MakeUniqueName(c.container, name, sizeof name, nullptr), 1);
     EXPECT_STREQ(name, c.out) << c.in;
   }
 }
@@ -61,9 +62,9 @@ TEST_F(ApCommandSupport, LongNamesShortenTheirBaseToTakeTheNumber) {
   const std::string full(255, 's');
   NewSheet(w, std::string(300, 's'));
   NewSheet(w, full);
-  char name[AP_UNIQUE_NAME_SIZE];
+  char name[256];
   std::memcpy(name, full.c_str(), full.size() + 1);
-  ASSERT_EQ(AP_MakeUniqueName(w, w, name, 0), 1);
+  ASSERT_EQ(AP_MakeUniqueName(w, name, sizeof name, nullptr), 1);
   EXPECT_EQ(std::strlen(name), 255u);
   EXPECT_EQ(std::string(name), std::string(254, 's') + "1");
 }
