@@ -31,9 +31,6 @@ int RTCMD_OpenCgm(BshContext*, int, char**) {
 int ZXCMD_OpenComposite(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_OpenComposite");
 }
-int ZXCMD_OpenFileCommand(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_OpenFileCommand");
-}
 int ZXCMD_OpenRemoteWindow(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_OpenRemoteWindow");
 }
@@ -238,9 +235,6 @@ int ZXCMD_QuerySymbolNames(BshContext*, int, char**) {
 }
 int ZXCMD_QueryTargetSheet(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_QueryTargetSheet");
-}
-int ZXCMD_QueryTargetWindow(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryTargetWindow");
 }
 int ZXCMD_QueryWindowId(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_QueryWindowId");

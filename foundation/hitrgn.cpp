@@ -10,6 +10,8 @@ namespace {
 // Process-wide, filled once at start-up; value-initialised to all empty slots.
 HITRGN_OpTable g_table{};
 HITRGN_ModelServices g_model{};
+bool g_hasInterest = false;
+float g_interest[4];
 
 // The slots are numbered: the table is exactly its slots, and the slots
 // without a dispatch function stay at their numbers.
@@ -39,6 +41,16 @@ void HITRGN_ClearOpTable(void) {
 
 void HITRGN_SetModelServices(const HITRGN_ModelServices* services) {
   g_model = services ? *services : HITRGN_ModelServices{};
+}
+
+void HITRGN_SetInterest(const float* box) {
+  g_hasInterest = box != nullptr;
+  for (int i = 0; box && i < 4; ++i) g_interest[i] = box[i];
+}
+
+int HITRGN_GetInterest(float box[4]) {
+  for (int i = 0; g_hasInterest && i < 4; ++i) box[i] = g_interest[i];
+  return g_hasInterest ? 1 : 0;
 }
 
 HITRGN_Region* HITRGN_FromConic(const HV_ArcObject* arc, const UT_Transform* t) {

@@ -91,6 +91,14 @@ struct HITRGN_ModelServices {
 // Copies the record; null removes the services.
 void HITRGN_SetModelServices(const HITRGN_ModelServices* services);
 
+// The device box {x1, y1, x2, y2} that regions made from now on are asked
+// about: a backend may leave out what lies outside it, since a pick only
+// tests a few pixels and a region of a whole object can span millions of
+// rows. Null asks for whole regions again. The box is copied.
+void HITRGN_SetInterest(const float* box);
+// 1 with the box while one is set, else 0.
+int HITRGN_GetInterest(float box[4]);
+
 // Creation: a new region, or null (also when the slot is empty).
 HITRGN_Region* HITRGN_FromConic(const HV_ArcObject* arc, const UT_Transform* t);
 HITRGN_Region* HITRGN_FromCalloutText(const HV_CalloutObject* callout, const UT_Transform* t);

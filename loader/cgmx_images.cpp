@@ -1,6 +1,7 @@
 // Object writers of the export for images: cell arrays (packed or run-length
 // cells, or a one-tile tile array for compressed codings) and tile arrays
 // with their colour maps.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "loader/cgmx_state.h"
 #include "loader/cvt_cells_export.h"
 #include "loader/cvt_points.h"
+#include "loader/zxk_driver.h"
+#include "loader/zxk_tile.h"
+#include "model/ob_app.h"
 #include "model/ob_kinds.h"
 #include "model/ob_object.h"
 #include "raster/img_colormap.h"
@@ -106,10 +110,35 @@ int WriteTiles(OB_Sheet* sheet, HV_TileArrayObject* array) {
 
 int CGMX_WriteTileArrayObject(OB_Sheet* sheet, OB_Object* object) {
   if (CGMX_UpdateFigure(object->figurePart)) return 1;
-  if (S()->options.version != 4) return 0;
   auto* array = static_cast<HV_TileArrayObject*>(object->record.heap);
   if (!array) return 1;
-  return WriteTiles(sheet, array);
+  if (S()->options.version == 4) return WriteTiles(sheet, array);
+  // Version 1 has no tile arrays: the tiles go out as one cell array, made
+  // from a copy, within what a picture's images may take when loading; an
+  // array that cannot become one fails the save rather than being lost.
+  const OB_TileArrayGeometry& g = array->geometry;
+  const bool tiled = g.tiles && g.tableCount > 0 && g.tiles[0].image;
+  const int64_t bytes = ZXK_TileArrayImageBytes(&g);
+  HV_TileArrayObject copy{};
+  HV_CellArrayObject* cells = nullptr;
+  int r = 1;
+  if (tiled && bytes <= ZXK_PICTURE_IMAGE_BUDGET &&
+      OB_CopyTileArrayRecord(&copy, array, OB_REC_ALL) && OB_TileArrayToCellArray(&cells, &copy) &&
+      cells) {
+    OB_Object temp{};
+    temp.kind = OB_KIND_CELL_ARRAY;
+    temp.figurePart = object->figurePart;
+    temp.record.heap = cells;
+    r = CGMX_WriteCellArrayObject(sheet, &temp);
+  } else {
+    std::printf(
+        "[CGMX_WriteTileArrayObject] ***A tile array of %lld bytes cannot become the cell "
+        "array version 1 needs***\n",
+        static_cast<long long>(bytes));
+  }
+  if (cells) OB_FreeCellArrayRecord(cells, OB_REC_ALL, 1);
+  OB_FreeTileArrayRecord(&copy, OB_REC_ALL, 0);
+  return r;
 }
 
 int CGMX_WriteCellArrayObject(OB_Sheet* sheet, OB_Object* object) {

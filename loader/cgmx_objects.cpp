@@ -3,6 +3,7 @@
 #include "loader/cgmx_objects.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,9 +68,24 @@ bool PointsDegenerate(const RTI_PointList& list, bool pairs) {
   return true;
 }
 
-int WritePointList(int code, RTI_PointList* list, bool checkDegenerate, bool pairs) {
+// Whether the model's points differ somewhere (within a pair for pairs).
+bool ModelPointsDistinct(const OB_PolylineGeometry& g, bool pairs) {
+  const int step = pairs ? 2 : 1;
+  for (int i = 0; i + 1 < g.npoints; i += step) {
+    if (g.points[i].x != g.points[i + 1].x || g.points[i].y != g.points[i + 1].y) return true;
+  }
+  return false;
+}
+
+// A line that is one point in VDC is left out, unless the model's own points
+// (`source`) differ: then the precision merged them, and the line goes out
+// as it is rather than being lost from the saved file.
+int WritePointList(int code, RTI_PointList* list, bool checkDegenerate, bool pairs,
+                   const OB_PolylineGeometry* source = nullptr) {
   int r = 0;
-  if (!(checkDegenerate && PointsDegenerate(*list, pairs))) r = CGMW_WritePoints(code, list);
+  const bool skip = checkDegenerate && PointsDegenerate(*list, pairs) &&
+                    !(source && ModelPointsDistinct(*source, pairs));
+  if (!skip) r = CGMW_WritePoints(code, list);
   std::free(list->points);
   list->points = nullptr;
   return r;
@@ -127,14 +143,14 @@ int WritePolyline(OB_Sheet* sheet, OB_Object* object, HV_PolylineObject* p) {
   if (g.kind == OB_DISJOINT_PAIRS) {
     if (CVT_Polyline2CgmPoints(&list, 0, 1, Inv(), &g)) return 1;
     list.count &= ~1;
-    return WritePointList(CGM_E_DISJTLINE, &list, true, true);
+    return WritePointList(CGM_E_DISJTLINE, &list, true, true, &g);
   }
   if (app && app->caterpillarLineStyles && p->line.lineType > 1 && !V4()) {
     if (CVT_StyledPolyline2CgmPoints(&list, 0, 1, Inv(), &g, p->line.lineType)) return 1;
     return WritePointList(CGM_E_DISJTLINE, &list, true, true);
   }
   if (CVT_Polyline2CgmPoints(&list, 0, 1, Inv(), &g)) return 1;
-  return WritePointList(CGM_E_LINE, &list, true, false);
+  return WritePointList(CGM_E_LINE, &list, true, false, &g);
 }
 
 int WriteArcElement(const void* record, int code) {
@@ -160,6 +176,47 @@ int WriteArcElement(const void* record, int code) {
   }
 }
 
+bool SamePoint(const CGM_Point& a, const CGM_Point& b) {
+  return a.x.i == b.x.i && a.y.i == b.y.i;
+}
+
+// Whether the conic as exported has no size left, which the reader passes
+// over: a zero radius, a conjugate diameter on the centre, or three arc
+// points of which two coincide.
+bool ConicCollapsed(const void* record, int code) {
+  switch (code) {
+    case CGM_E_CIRCLE:
+      return static_cast<const RTI_Circle*>(record)->radius.i == 0;
+    case CGM_E_ARCCTR:
+      return static_cast<const RTI_ArcCentre*>(record)->radius.i == 0;
+    case CGM_E_ARCCTRCLOSE:
+      return static_cast<const RTI_ArcCentreClose*>(record)->radius.i == 0;
+    case CGM_E_ELLIPSE: {
+      const auto* e = static_cast<const RTI_ThreePoints*>(record);
+      return SamePoint(e->p1, e->p2) || SamePoint(e->p1, e->p3);
+    }
+    case CGM_E_ELLIPARC: {
+      const auto* e = static_cast<const RTI_EllipticalArc*>(record);
+      return SamePoint(e->centre, e->diameter1) || SamePoint(e->centre, e->diameter2);
+    }
+    case CGM_E_ELLIPARCCLOSE: {
+      const auto* e = static_cast<const RTI_EllipticalArcClose*>(record);
+      return SamePoint(e->centre, e->diameter1) || SamePoint(e->centre, e->diameter2);
+    }
+    case CGM_E_ARC3PT: {
+      const auto* a = static_cast<const RTI_ThreePoints*>(record);
+      return SamePoint(a->p1, a->p2) || SamePoint(a->p2, a->p3) || SamePoint(a->p1, a->p3);
+    }
+    case CGM_E_ARC3PTCLOSE: {
+      const auto* a = static_cast<const RTI_Arc3PointClose*>(record);
+      return SamePoint(a->start, a->intermediate) || SamePoint(a->intermediate, a->end) ||
+             SamePoint(a->start, a->end);
+    }
+    default:
+      return false;
+  }
+}
+
 int WriteArc(OB_Sheet* sheet, OB_Object* object, HV_ArcObject* arc) {
   const OB_Point& c = arc->geometry.centre;
   bool outside = c.x < sheet->extent[0] || c.x > sheet->extent[2] || c.y < sheet->extent[1] ||
@@ -167,6 +224,15 @@ int WriteArc(OB_Sheet* sheet, OB_Object* object, HV_ArcObject* arc) {
   const void* record = nullptr;
   int code = 0;
   if (CVT_Conic2CgmElement(&record, &code, 0, 1, Inv(), &arc->geometry, outside ? 1 : 0)) return 1;
+  // A conic of the model's own size that the VDC precision shrinks to
+  // nothing would be lost on reading: the save fails instead.
+  if (arc->geometry.radius1 != 0 && arc->geometry.radius2 != 0 && ConicCollapsed(record, code)) {
+    std::printf(
+        "[CGMX_WriteObject] ***A conic of radii %g and %g is below one VDC unit (%g): "
+        "save with 32-bit VDC***\n",
+        arc->geometry.radius1, arc->geometry.radius2, S()->vdcScale);
+    return 1;
+  }
   bool closedShape = code == CGM_E_ELLIPSE || code == CGM_E_CIRCLE;
   bool due = AttributesDue(object);
   if (closedShape) {

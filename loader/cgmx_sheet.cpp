@@ -170,6 +170,13 @@ int WriteBody(OB_Sheet* sheet, const char* path, const std::vector<OB_Object*>& 
   CopyName(s->pictureName, sizeof s->pictureName, p.name ? p.name : "NO NAME");
   float box[4];
   DataBox(sheet, objects, box);
+  if (!std::isfinite(box[0]) || !std::isfinite(box[1]) || !std::isfinite(box[2]) ||
+      !std::isfinite(box[3])) {
+    std::printf(
+        "[CGMX_WriteSheet] ***The drawing's extent is not finite: no VDC extent holds "
+        "its objects***\n");
+    return 1;
+  }
   double largest = std::fmax(std::fmax(std::fabs(box[0]), std::fabs(box[2])),
                              std::fmax(std::fabs(box[1]), std::fabs(box[3])));
   s->vdcScale = largest / (wide ? 1073741824.0 : 16384.0);
@@ -203,7 +210,9 @@ int WriteBody(OB_Sheet* sheet, const char* path, const std::vector<OB_Object*>& 
   if (WritePictureStructures(sheet, nullptr)) return 1;
   if (CGMX_WriteClipRectangle(s->options.visibleArea)) return 1;
   int step = 0;
+  size_t index = 0;
   for (OB_Object* object : objects) {
+    ++index;
     if (++step > 20) {
       if (progress) progress();
       step = 0;
@@ -215,7 +224,14 @@ int WriteBody(OB_Sheet* sheet, const char* path, const std::vector<OB_Object*>& 
     }
     // Hotspots travel as application structures around their objects.
     if (object->kind == OB_KIND_HOTSPOT) continue;
-    if (CGMX_WriteObject(sheet, object, 1, s->inverseScale)) return 1;
+    if (CGMX_WriteObject(sheet, object, 1, s->inverseScale)) {
+      std::printf(
+          "[CGMX_WriteSheet] ***Object %zu of %zu (kind %d%s%s) could not be written; "
+          "%s is not saved***\n",
+          index, objects.size(), object->kind, object->name ? ", " : "",
+          object->name ? object->name : "", path);
+      return 1;
+    }
   }
   if (ClosePictureContent()) return 1;
   if (s->options.preferences) CGMX_WriteDefaultAttributes(sheet, 1, s->inverseScale);
@@ -301,7 +317,11 @@ int CGMX_WriteSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int 
   CGMW_CloseAll();
   if (result == 0 && (!SyncFile(side) || std::rename(side.c_str(), target.c_str()) != 0))
     result = 1;
-  if (result != 0) unlink(side.c_str());
+  if (result != 0) {
+    unlink(side.c_str());
+    std::printf("[CGMX_WriteSheet] ***%s is not saved; the file there is left as it was***\n",
+                path);
+  }
   return result;
 }
 

@@ -3,6 +3,9 @@
 // lists kept across pictures.
 #include "loader/zxk_driver.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -205,6 +208,12 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
   gContext.sheet = sheet;
   gContext.progress = progress;
   gContext.userData = userData;
+  // What this file's pictures may expand their images to: a few hundred
+  // times its size, within a floor and a cap.
+  struct stat info {};
+  const int64_t size = stat(path, &info) == 0 ? int64_t{info.st_size} : 0;
+  gContext.imageBudget =
+      std::clamp(size * ZXK_IMAGE_EXPANSION, ZXK_IMAGE_BUDGET_FLOOR, ZXK_PICTURE_IMAGE_BUDGET);
 
   if (sheet->metafileState) ZXK_ClearMetafileState(sheet->metafileState, 1, 1);
   sheet->metafileState = nullptr;

@@ -50,7 +50,19 @@ struct ZXK_LoadContext {
   char** symbolLibraryList;  // kept across loads, NULL-ended
   ZXK_StructureStack* stack;
   int32_t dropped[256];  // elements passed over, per element code
+  int64_t imageBytes;    // cells, tiles and tile tables expanded in this picture
+  int64_t imageBudget;   // what they may take in each picture of this file
+  int32_t refusedTiles;  // 1 while the tiles of a refused tile array pass by
 };
+
+// What one picture's cells, tiles and tile tables may expand to in memory,
+// where a few hundred bytes of run-length cells or tile tables read as
+// gigabytes: ZXK_IMAGE_EXPANSION times the file's size, at least the
+// floor and at most the cap. An element that would pass it is left out (a
+// tile array kept in tiles) with a diagnostic and counted in `dropped`.
+constexpr int64_t ZXK_PICTURE_IMAGE_BUDGET = int64_t{64} << 20;
+constexpr int64_t ZXK_IMAGE_BUDGET_FLOOR = int64_t{4} << 20;
+constexpr int64_t ZXK_IMAGE_EXPANSION = 256;
 
 // The one load context.
 ZXK_LoadContext* ZXK_GetLoadContext(void);

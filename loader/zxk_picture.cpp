@@ -75,6 +75,8 @@ int NoSheet(int code) {
 
 int BeginPicture(RTI_ElementInfo* info, void*) {
   ZXK_LoadContext* context = Ctx(info);
+  context->imageBytes = 0;
+  context->refusedTiles = 0;
   if (context->inDefaults) return 1;
   return ZXK_ResetPictureState(context->sheet) == 0 ? 1 : 0;
 }

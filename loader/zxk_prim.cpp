@@ -3,6 +3,7 @@
 // metafile state.
 #include "loader/zxk_prim.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -552,6 +553,14 @@ int ZXK_CellArrayCallback(RTI_ElementInfo* info, void* record, int* owned) {
   auto* cells = static_cast<RTI_CellArray*>(record);
   ZXK_MetafileState* state = ZXK_CurrentState(Ctx(info));
   if (!state) return 0;
+  // Cells expand to a byte each (three in direct colour), and the raster
+  // object keeps a copy: both count before anything is expanded.
+  const int64_t bytes = ZXK_ImageBytes(double(std::max(cells->nx, 0)) * std::max(cells->ny, 0) *
+                                       (cells->colourMode ? 3 : 1) * 2);
+  if (!ZXK_SpendImageBudget(Ctx(info), bytes, "ZXK_CellArrayCallback", "Cell array", "left out")) {
+    Ctx(info)->dropped[CGM_E_CELLARRAY]++;
+    return 1;
+  }
   RTI_CellArray normal = *cells;
   if (cells->representation && owned && *owned &&
       (cells->precision == 1 || cells->precision == 8)) {

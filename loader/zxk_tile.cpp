@@ -1,5 +1,7 @@
 #include "loader/zxk_tile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "model/ob_kinds.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
+#include "raster/img_image.h"
 
 namespace {
 
@@ -35,6 +38,35 @@ int EndTileArrayCallback(RTI_ElementInfo* info) {
 
 }  // namespace
 
+int ZXK_SpendImageBudget(ZXK_LoadContext* context, int64_t bytes, const char* who, const char* what,
+                         const char* outcome) {
+  const int64_t budget = context->imageBudget > 0 ? context->imageBudget : ZXK_PICTURE_IMAGE_BUDGET;
+  const int64_t left = budget - context->imageBytes;
+  if (bytes >= 0 && bytes <= left) {
+    context->imageBytes += bytes;
+    return 1;
+  }
+  std::printf(
+      "[%s] ***%s %s: its %lld bytes pass the %lld bytes the picture's images may take "
+      "(%lld left)***\n",
+      who, what, outcome, static_cast<long long>(bytes), static_cast<long long>(budget),
+      static_cast<long long>(left));
+  return 0;
+}
+
+int64_t ZXK_ImageBytes(double bytes) {
+  // Counts from a file may multiply past any size: saturate.
+  if (!(bytes > 0)) return 0;
+  return bytes >= 0x1p60 ? int64_t{1} << 60 : static_cast<int64_t>(std::ceil(bytes));
+}
+
+int64_t ZXK_TileArrayImageBytes(const OB_TileArrayGeometry* g) {
+  const IMG_Image* first = g->tiles && g->tableCount > 0 ? g->tiles[0].image : nullptr;
+  const double bits = first ? std::max(1, first->Format.BitsPerPixel) : 32;
+  return ZXK_ImageBytes(double(g->pathTiles) * g->pathCellsPerTile * g->lineTiles *
+                        g->lineCellsPerTile * bits / 8);
+}
+
 int ZXK_BitonalTile(RTI_ElementInfo* info, void* record, int*) {
   return ZXK_TileElement(static_cast<ZXK_LoadContext*>(info->user), record, 1);
 }
@@ -49,17 +81,35 @@ int ZXK_BeginTileArray(ZXK_LoadContext* context, const RTI_TileArray* element) {
   if (!state || !app || !context->sheet) return 0;
   UT_Transform transform;
   ZXK_GetPictureTransform(&transform);
-  HV_TileArrayObject record{};
-  int r = CVT_CgmBeginTileArray2TileArray(&record.geometry, element, state->vdcType,
+  context->refusedTiles = 0;
+  const int64_t entries = int64_t{element->tilesInPath} * element->tilesInLine;
+  if (entries > 0 && entries <= CVT_MAX_TILES &&
+      !ZXK_SpendImageBudget(context, entries * int64_t{sizeof(HV_TileEntry)}, "ZXK_BeginTileArray",
+                            "Tile array", "left out")) {
+    context->dropped[CGM_E_BEGTILEARRAY]++;
+    context->refusedTiles = 1;
+    return 1;
+  }
+  auto* record = static_cast<HV_TileArrayObject*>(std::calloc(1, sizeof(HV_TileArrayObject)));
+  if (!record) return 0;
+  int r = CVT_CgmBeginTileArray2TileArray(&record->geometry, element, state->vdcType,
                                           state->scaleFlag, state->metricScale, &transform);
-  if (r != 0) return r == 2 ? 1 : 0;
-  record.transparencyFlag = state->transparentCellIndicator;
-  record.transparentColor = state->transparentCellColor;
-  record.group = context->currentGroup;
+  if (r != 0) {
+    OB_FreeTileArrayRecord(record, 0xFFFFFFFFu, 1);
+    return r == 2 ? 1 : 0;
+  }
+  record->transparencyFlag = state->transparentCellIndicator;
+  record->transparentColor = state->transparentCellColor;
+  record->group = context->currentGroup;
+  // The object takes the record over: a table of up to 2^20 tiles is not
+  // copied.
   OB_Object* made = nullptr;
-  int ok = OB_NewTileArray(context->sheet, &record, &made) == 0 && made;
-  OB_FreeTileArrayRecord(&record, 0xFFFFFFFFu, 0);
-  if (!ok) return 0;
+  OB_Sheet* sheet = context->sheet;
+  if (OB_CreateObject(&made, 1, app->handlePool, app->objectPool, sheet, OB_KIND_TILE_ARRAY,
+                      sheet->objects.tail, 0, record, 0, 1, 0) != 0 ||
+      !made)
+    return 0;
+  if (!sheet->firstImageObject) sheet->firstImageObject = made;
   if (context->pendingName[0]) made->name = strdup(context->pendingName);
   context->lastObject = made;
   // Ungrouped objects after a hotspot ask for the sheet to be reordered.
@@ -71,6 +121,10 @@ int ZXK_TileElement(ZXK_LoadContext* context, const void* element, int bitonal) 
   const char* who = bitonal ? "ZXK_BitonalTile" : "ZXK_Tile";
   ZXK_StructureEntry* entry = nullptr;
   OB_Object* object = OpenTileArray(context, &entry);
+  if (!object && context->refusedTiles) {
+    context->dropped[bitonal ? CGM_E_BITONALTILE : CGM_E_TILE]++;
+    return 1;
+  }
   if (!object) {
     std::printf("[%s] *** No Tile Array Element ***\n", who);
     return 0;
@@ -86,6 +140,16 @@ int ZXK_TileElement(ZXK_LoadContext* context, const void* element, int bitonal) 
     return 0;
   }
   HV_TileEntry* slot = &g.tiles[entry->count];
+  // A decoded tile takes a bit a cell when bitonal, else a byte (three in
+  // direct colour).
+  const double cells = double(g.pathCellsPerTile) * g.lineCellsPerTile;
+  const bool direct = !bitonal && static_cast<const RTI_Tile*>(element)->colourMode == 1;
+  const int64_t bytes = ZXK_ImageBytes(bitonal ? cells / 8 : cells * (direct ? 3 : 1));
+  if (!ZXK_SpendImageBudget(context, bytes, who, "Tile", "left out")) {
+    context->dropped[bitonal ? CGM_E_BITONALTILE : CGM_E_TILE]++;
+    entry->count++;
+    return 1;
+  }
   ZXK_CgmColorTable table{state->colorCount, state->colorTable};
   int r = bitonal ? CVT_CgmBitonalTile2TileGeometry(
                         slot, static_cast<const RTI_BitonalTile*>(element), g.pathCellsPerTile,
@@ -102,11 +166,21 @@ int ZXK_TileElement(ZXK_LoadContext* context, const void* element, int bitonal) 
 
 int ZXK_EndTileArray(ZXK_LoadContext* context) {
   OB_Object* object = OpenTileArray(context, nullptr);
+  if (!object && context->refusedTiles) {
+    context->refusedTiles = 0;
+    return 1;
+  }
   if (!object) return 0;
   ZXK_PopStructure(context->stack, nullptr);
   auto* tiles = static_cast<HV_TileArrayObject*>(OB_KindRecord(object));
   HV_CellArrayObject* cells = nullptr;
-  if (!tiles || !OB_TileArrayToCellArray(&cells, tiles) || !cells) {
+  // The one image of all tiles at the first tile's depth, and the raster
+  // object's copy of it.
+  const int64_t assembled = tiles ? ZXK_TileArrayImageBytes(&tiles->geometry) * 2 : 0;
+  const bool fits =
+      !tiles || tiles->geometry.tableCount <= 1 ||
+      ZXK_SpendImageBudget(context, assembled, "ZXK_EndTileArray", "Tile array", "kept in tiles");
+  if (!tiles || !fits || !OB_TileArrayToCellArray(&cells, tiles) || !cells) {
     // Kept as a tile array rather than lost: the drawing layer draws tile
     // arrays of every kind.
     std::printf("[ZXK_EndTileArray] tile array kept: it cannot become a cell array\n");

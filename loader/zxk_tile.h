@@ -3,8 +3,24 @@
 // array.
 #pragma once
 
+#include <cstdint>
+
 struct RTI_TileArray;
 struct ZXK_LoadContext;
+
+// Spends `bytes` of the picture's image budget: 1 when they fit, else 0
+// after a diagnostic under `who` naming the element `what` and what
+// becomes of it (`outcome`).
+int ZXK_SpendImageBudget(ZXK_LoadContext* context, int64_t bytes, const char* who, const char* what,
+                         const char* outcome);
+
+// Bytes for a count of bytes figured from a file's numbers: rounded up,
+// 0 for none or not a number, saturated at 2^60.
+int64_t ZXK_ImageBytes(double bytes);
+// Bytes of the one image of all the array's tiles at the first tile's
+// depth (32 bits without one), saturated at 2^60.
+struct OB_TileArrayGeometry;
+int64_t ZXK_TileArrayImageBytes(const OB_TileArrayGeometry* geometry);
 
 // BEGIN TILE ARRAY as a primitive: 1 go on, 0 fail.
 int ZXK_BeginTileArray(ZXK_LoadContext* context, const RTI_TileArray* element);

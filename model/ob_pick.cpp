@@ -341,6 +341,16 @@ int OB_HitTestObject(OB_Object* object, const float* transform, const float* dev
   float grown[4];
   OB_GrowPickBox(box, OutlineWidth(object, sheet), grown);
   if (Disjoint(grown, extent) && object->kind != OB_KIND_SYMBOL_INSTANCE) return 0;
+  // The regions are tested against the device box alone: they need hold no
+  // more of the object than that box shows.
+  struct Interest {
+    float saved[4];
+    int had;
+    explicit Interest(const float* box) : had(HITRGN_GetInterest(saved)) {
+      HITRGN_SetInterest(box);
+    }
+    ~Interest() { HITRGN_SetInterest(had ? saved : nullptr); }
+  } interest(deviceBox);
   return HitByKind(object, transform, deviceBox, box, grown, extent, insideCounts != 0, hook) ? 1
                                                                                               : 0;
 }

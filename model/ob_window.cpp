@@ -61,13 +61,22 @@ int OB_InvertTransform(const UT_Transform* t, UT_Transform* out) {
   if (!t || !out) return 0;
   const double a = t->a, b = t->b, c = t->c, d = t->d, e = t->e, f = t->f;
   const double det = a * d - b * c;
-  if (!(std::fabs(det) >= 1e-7)) return 0;
-  *out = UT_Transform{static_cast<float>(d / det),
-                      static_cast<float>(-b / det),
-                      static_cast<float>(-c / det),
-                      static_cast<float>(a / det),
-                      static_cast<float>((c * f - d * e) / det),
-                      static_cast<float>((b * e - a * f) / det)};
+  // Invertible when the columns are far from parallel, whatever the scale:
+  // |det| over the product of the column lengths is the sine of the angle
+  // between them. A view of a drawing millions of units wide has a scale
+  // far below 1 and is as invertible as any other.
+  const double lengths = std::hypot(a, b) * std::hypot(c, d);
+  if (!(lengths > 0) || !std::isfinite(lengths) || !(std::fabs(det) >= 1e-6 * lengths)) return 0;
+  const UT_Transform inverse{static_cast<float>(d / det),
+                             static_cast<float>(-b / det),
+                             static_cast<float>(-c / det),
+                             static_cast<float>(a / det),
+                             static_cast<float>((c * f - d * e) / det),
+                             static_cast<float>((b * e - a * f) / det)};
+  // An inverse beyond the range of the stored reals is no inverse.
+  for (float v : {inverse.a, inverse.b, inverse.c, inverse.d, inverse.e, inverse.f})
+    if (!std::isfinite(v)) return 0;
+  *out = inverse;
   return 1;
 }
 

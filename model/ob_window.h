@@ -123,7 +123,9 @@ int OB_PutWindowNamedBox(OB_Window* window, const char* name, const float* min, 
 int OB_GetWindowNamedBox(OB_Window* window, const char* name, float* min, float* max);
 int OB_SetWindowInterruptCallback(OB_Window* window, OB_InterruptFn callback, void* data,
                                   int interval);
-// The inverse of an affine transform; 0 (out untouched) when |det| < 1e-7.
+// The inverse of an affine transform; 0 (out untouched) when it has none:
+// its columns (a, b) and (c, d) are zero or nearly parallel (|det| below
+// 1e-6 of the product of their lengths), or the inverse is not finite.
 int OB_InvertTransform(const UT_Transform* t, UT_Transform* out);
 
 // Views.

@@ -1,45 +1,5 @@
 #include "winui/wui_pending.h"
 
-int WUI_ShowAbout(OB_Window*, int) {
-  return 0;
-}
-
-int WUI_SendHostEvent(HostEvent*) {
-  return 0;
-}
-
-void WUI_RepaintArea(OB_Window*, int, const UT_Point*, const UT_Point*, int) {}
-
-void WUI_UpdateScrollBar(OB_Window*, int, int) {}
-
-int WUI_InvalidateArea(OB_Window*, int, const UT_Point*, const UT_Point*, int) {
-  return 0;
-}
-
-void WUI_DrawGrid(OB_Window*, const UT_Point*, const UT_Point*) {}
-
-int WUI_RedrawObject(OB_Sheet*, OB_Object*, int, int, WSYS_DrawCallback, void*) {
-  return 0;
-}
-
-void WUI_EraseWindow(OB_Window*) {}
-
-void WUI_EraseArea(OB_Window*, const UT_Point*, const UT_Point*) {}
-
-int WUI_ScrollView(OB_Window*, int, int) {
-  return 0;
-}
-
-void WUI_DragScroll(OB_Window*, int, int, int) {}
-
-void WUI_EnableScrollArrows(OB_Window*, int) {}
-
-void WUI_ResizeWindow(OB_Window*, int, int, int) {}
-
-int WUI_CopyToClipboard(OB_Window*, const WSYS_ClipboardRequest*) {
-  return 0;
-}
-
 int WUI_PromptEventFilter(EVT_Window*, EVT_Event*, PromptContext*) {
   return 0;
 }
@@ -193,10 +153,6 @@ int WUI_StartConsole(OB_Window*) {
 void WUI_UnmarkApiEndpoints(void) {}
 
 void WUI_MarkApiEndpoints(void) {}
-
-int WUI_WriteConsoleLine(const char*) {
-  return 0;
-}
 
 int WUI_ReadConsoleLine(void) {
   return 0;

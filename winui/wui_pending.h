@@ -8,26 +8,11 @@
 
 #include "foundation/wsys.h"
 
-// About box and host events.
-int WUI_ShowAbout(OB_Window* w, int value);
-int WUI_SendHostEvent(HostEvent* event);
-
-// Repaint, scroll bars, window size and clipboard.
-void WUI_RepaintArea(OB_Window* w, int erase, const UT_Point* lowerLeft, const UT_Point* upperRight,
-                     int flag);
-void WUI_UpdateScrollBar(OB_Window* w, int axis, int restore);
-int WUI_InvalidateArea(OB_Window* w, int immediate, const UT_Point* lowerLeft,
-                       const UT_Point* upperRight, int erase);
-void WUI_DrawGrid(OB_Window* w, const UT_Point* lowerLeft, const UT_Point* upperRight);
-int WUI_RedrawObject(OB_Sheet* sheet, OB_Object* object, int value1, int value2,
-                     WSYS_DrawCallback draw, void* data);
-void WUI_EraseWindow(OB_Window* w);
-void WUI_EraseArea(OB_Window* w, const UT_Point* lowerLeft, const UT_Point* upperRight);
-int WUI_ScrollView(OB_Window* w, int dxPercent, int dyPercent);
-void WUI_DragScroll(OB_Window* w, int dx, int dy, int end);
-void WUI_EnableScrollArrows(OB_Window* w, int arrows);
-void WUI_ResizeWindow(OB_Window* w, int width, int height, int canvas);
-int WUI_CopyToClipboard(OB_Window* w, const WSYS_ClipboardRequest* request);
+// About box and host events: winui/wui_about.h. Repaint, scroll bars,
+// window size and clipboard: winui/wui_repaint.h.
+#include "winui/wui_about.h"
+#include "winui/wui_console.h"
+#include "winui/wui_repaint.h"
 
 // Interactive canvas, rubber bands, cursors and the blink timer.
 int WUI_PromptEventFilter(EVT_Window* src, EVT_Event* ev, PromptContext* p);
@@ -99,7 +84,6 @@ API_Connection* WUI_ApiListen(const char* host, int port, OB_Window* w);
 int WUI_StartConsole(OB_Window* w);
 void WUI_UnmarkApiEndpoints(void);
 void WUI_MarkApiEndpoints(void);
-int WUI_WriteConsoleLine(const char* text);
 int WUI_ReadConsoleLine(void);
 void WUI_StopConsole(void);
 

@@ -313,13 +313,10 @@ int AP_OpenComposite(OB_Window* window, const char* path, int redlineOption, flo
   if (!window) return 0;
   std::string chosen = path ? path : "";
   if (!path) {
-    AP_FileDialogRequest dialog;
-    AP_PrepareOpenDialog(&dialog, window, 2, 0, "Composite to Open");
-    int picked = AP_RunFileDialog(window, &dialog);
-    AP_RememberDialogChoice(&dialog, 0);
-    if (picked && dialog.path) chosen = dialog.path;
-    AP_FreeFileDialogRequest(&dialog);
-    if (chosen.empty()) return 0;
+    char* picked = AP_AskFileToOpen(window, 2, "Composite to Open");
+    if (!picked) return 0;
+    chosen = picked;
+    free(picked);
   }
   std::vector<char> expanded(4096);
   UT_ExpandPath(chosen.c_str(), static_cast<int>(expanded.size()), expanded.data(), nullptr);

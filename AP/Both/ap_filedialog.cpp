@@ -155,3 +155,13 @@ int AP_RememberDialogChoice(const AP_FileDialogRequest* request, int kind) {
   m->folderSet = true;
   return 1;
 }
+
+char* AP_AskFileToOpen(OB_Window* window, int filter, const char* title) {
+  AP_FileDialogRequest dialog;
+  AP_PrepareOpenDialog(&dialog, window, filter, 0, title);
+  int picked = AP_RunFileDialog(window, &dialog);
+  AP_RememberDialogChoice(&dialog, 0);
+  char* chosen = picked && dialog.path && *dialog.path ? strdup(dialog.path) : nullptr;
+  AP_FreeFileDialogRequest(&dialog);
+  return chosen;
+}

@@ -42,6 +42,11 @@ int AP_FilterToFileType(int mask, int* code);
 int AP_PrepareOpenDialog(AP_FileDialogRequest* request, OB_Window* window, int filter, int kind,
                          const char* title);
 
+// Asks for a file to open with a prepared request of dialog kind 0 and
+// remembers the choice: the chosen path (malloc'd, the caller frees it), or
+// null when the user chose nothing.
+char* AP_AskFileToOpen(OB_Window* window, int filter, const char* title);
+
 // Remembered per dialog kind (0..15): the folder (kind 0 starts as the
 // current directory), the file name and the filter mask.
 const char* AP_GetDialogFolder(int kind);

@@ -311,13 +311,10 @@ int AP_OpenCgmSheet(const AP_OpenCgmRequest* request) {
   // The file chosen in a dialog replaces the request's path here only.
   std::string chosen;
   if (request->dialog && !request->create) {
-    AP_FileDialogRequest dialog;
-    AP_PrepareOpenDialog(&dialog, window, 1, 0, "CGM to Open");
-    int picked = AP_RunFileDialog(window, &dialog);
-    AP_RememberDialogChoice(&dialog, 0);
-    if (picked && dialog.path) chosen = dialog.path;
-    AP_FreeFileDialogRequest(&dialog);
-    if (chosen.empty()) return 0;
+    char* picked = AP_AskFileToOpen(window, 1, "CGM to Open");
+    if (!picked) return 0;
+    chosen = picked;
+    free(picked);
     if (!CheckReadable(chosen)) {
       ShowErrors(window, "Open CGM");
       return Finish(AP_OPEN_UNREADABLE);

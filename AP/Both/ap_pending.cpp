@@ -31,11 +31,6 @@ int AP_RunStartupScript(int kind) {
   return AP_ResolveResourcePath("startup.bas", kind, path, sizeof path) == 0;
 }
 
-int AP_RunCommandFile(const char* path) {
-  (void)path;
-  return 0;
-}
-
 int AP_RunOpenWindowCommand(int argc, char** argv) {
   (void)argc;
   (void)argv;

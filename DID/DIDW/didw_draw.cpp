@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "DID/DIDW/didw_internal.h"
 #include "DID/draw/did_curve.h"
@@ -46,6 +47,19 @@ bool Degenerate(const POINT* p, int count) {
   return true;
 }
 
+// Whether a circle of `radius` pixels about `c` passes through the device:
+// a huge marker's ring lies far outside the window, and flattening it would
+// cost a point per pixel of its length.
+bool RingMeetsDevice(const DID_Context* ctx, POINT c, int radius) {
+  const double left = -2, top = -2, right = ctx->deviceWidth + 2.0,
+               bottom = ctx->deviceHeight + 2.0;
+  const double x = c.x, y = c.y, r = std::abs(double(radius));
+  const double dx = std::max({left - x, 0.0, x - right}), dy = std::max({top - y, 0.0, y - bottom});
+  const double nearest = std::hypot(dx, dy);
+  const double farthest = std::hypot(std::max(x - left, right - x), std::max(y - top, bottom - y));
+  return nearest <= r + 1 && r - 1 <= farthest;
+}
+
 // Collects move-to/line-to pairs in the point buffer and draws them when the
 // buffer is full, so that any number of segments fits.
 struct SegmentBatch {
@@ -70,13 +84,62 @@ void FillInterior(DIDW_Device* device, int count) {
     Polygon(dc, device->points, count);
     return;
   }
-  HRGN region = CreatePolygonRgn(device->points, count, GetPolyFillMode(dc));
+  // The region is made of what the DC can show (a pixel of margin), not of
+  // the whole polygon, which may span millions of rows.
+  RECT clip{};
+  const int kind = GetClipBox(dc, &clip);
+  if (kind == NULLREGION) return;
+  std::vector<POINT> clipped;
+  const POINT* fill = device->points;
+  if (kind != ERROR) {
+    std::vector<DIDW_Real> all(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+      all[i] = {double(device->points[i].x), double(device->points[i].y)};
+    const double box[4] = {clip.left - 2.0, clip.top - 2.0, clip.right + 2.0, clip.bottom + 2.0};
+    DIDW_ClipPolygon(all, box, &clipped);
+    if (clipped.size() < 3) return;
+    fill = clipped.data();
+    count = static_cast<int>(clipped.size());
+  }
+  HRGN region = CreatePolygonRgn(fill, count, GetPolyFillMode(dc));
   if (region == nullptr) return;
   PaintRgn(dc, region);
   DeleteObject(DIDW_Obj(region));
 }
 
 }  // namespace
+
+void DIDW_ClipPolygon(const std::vector<DIDW_Real>& in, const double box[4],
+                      std::vector<POINT>* out) {
+  out->clear();
+  std::vector<DIDW_Real> now = in, next;
+  // Side k keeps the points with sign * coordinate <= sign * limit.
+  for (int side = 0; side < 4 && !now.empty(); ++side) {
+    const bool vertical = side % 2 == 0;  // left and right bound x
+    const double sign = side < 2 ? -1.0 : 1.0;
+    const double limit = box[side];
+    auto coordinate = [&](const DIDW_Real& p) { return vertical ? p.x : p.y; };
+    auto inside = [&](const DIDW_Real& p) { return sign * coordinate(p) <= sign * limit; };
+    next.clear();
+    DIDW_Real previous = now.back();
+    bool previousIn = inside(previous);
+    for (const DIDW_Real& p : now) {
+      const bool in = inside(p);
+      if (in != previousIn) {
+        const double t = (limit - coordinate(previous)) / (coordinate(p) - coordinate(previous));
+        next.push_back(vertical ? DIDW_Real{limit, previous.y + t * (p.y - previous.y)}
+                                : DIDW_Real{previous.x + t * (p.x - previous.x), limit});
+      }
+      if (in) next.push_back(p);
+      previous = p;
+      previousIn = in;
+    }
+    now.swap(next);
+  }
+  out->reserve(now.size());
+  for (const DIDW_Real& p : now)
+    out->push_back(POINT{DID_RoundToDevice(p.x), DID_RoundToDevice(p.y)});
+}
 
 int DIDW_DrawSegments(DIDW_Device* device, int count) {
   HDC dc = device->drawDC;
@@ -206,7 +269,7 @@ int DIDW_DrawMarkerPoints(DID_Context* ctx, const OB_Point* points, int count,
   const bool scaled = marker->sizeMode == 1;
   const UT_Transform& t = *ctx->current;
   const double ra = t.a * referenceLength / 100.0, rb = t.b * referenceLength / 100.0;
-  const int L = static_cast<int>(std::trunc(h * std::sqrt(ra * ra + rb * rb)));
+  const int L = DID_TruncateToDevice(h * std::sqrt(ra * ra + rb * rb));
   const int D = DID_RoundToDevice(L * std::cos(M_PI / 4));
   const double hd = h * std::cos(M_PI / 4);
   int radius = 0;
@@ -250,7 +313,8 @@ int DIDW_DrawMarkerPoints(DID_Context* ctx, const OB_Point* points, int count,
         cross();
         break;
       case 4:
-        Arc(dc, c.x - radius, c.y - radius, c.x + radius, c.y + radius, radius, 0, radius, 0);
+        if (RingMeetsDevice(ctx, c, radius))
+          Arc(dc, c.x - radius, c.y - radius, c.x + radius, c.y + radius, radius, 0, radius, 0);
         break;
       case 5:
         cross();

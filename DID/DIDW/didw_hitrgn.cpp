@@ -90,8 +90,22 @@ HITRGN_Region* Guarded(Make make) {
 // without native region.
 HITRGN_Region* PolygonRecord(const Points& polygon, const Points& copy, int mode) {
   std::vector<POINT> device(polygon.size());
-  for (size_t i = 0; i < polygon.size(); ++i) {
-    device[i] = POINT{DID_RoundToDevice(polygon[i].x), DID_RoundToDevice(polygon[i].y)};
+  float interest[4];
+  if (HITRGN_GetInterest(interest)) {
+    // Only the box a pick asks about (with a margin that keeps its edges
+    // inside or outside as they were) goes into the region.
+    std::vector<DIDW_Real> all(polygon.size());
+    for (size_t i = 0; i < polygon.size(); ++i) all[i] = {polygon[i].x, polygon[i].y};
+    const double box[4] = {std::floor(std::min(interest[0], interest[2])) - 2.0,
+                           std::floor(std::min(interest[1], interest[3])) - 2.0,
+                           std::ceil(std::max(interest[0], interest[2])) + 2.0,
+                           std::ceil(std::max(interest[1], interest[3])) + 2.0};
+    DIDW_ClipPolygon(all, box, &device);
+    if (device.size() < 3) device.clear();
+  } else {
+    for (size_t i = 0; i < polygon.size(); ++i) {
+      device[i] = POINT{DID_RoundToDevice(polygon[i].x), DID_RoundToDevice(polygon[i].y)};
+    }
   }
   if (device.empty()) device.assign(4, POINT{0, 0});  // no point: the empty region
   HRGN native = CreatePolygonRgn(device.data(), static_cast<int>(device.size()), mode);

@@ -4,7 +4,9 @@
 // tile arrays scaled once and kept with the tile.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "DID/DIDW/didw_internal.h"
@@ -12,6 +14,7 @@
 #include "DID/draw/did_pattern.h"
 #include "foundation/ut_error.h"
 #include "model/ob_color.h"
+#include "platform/imaging/iml_image.h"
 #include "raster/img_colormap.h"
 #include "raster/img_image.h"
 #include "raster/img_tile.h"
@@ -260,6 +263,74 @@ int DIDW_DrawImage(DID_Context* ctx, IMG_Image* image, const IMG_Options* option
   return 1;
 }
 
+namespace {
+
+// The raster's source rectangle resampled, nearest cell per pixel, to no
+// more than twice `width` x `height` pixels, with the rectangle moved onto
+// it: a
+// raster of millions of cells shown in a few hundred pixels is drawn from
+// what the device can show instead of being cloned and scaled whole on
+// every draw. Null when there is little to gain or it cannot be made.
+RAS_Raster* ReducedRaster(RAS_Raster* raster, double* x0, double* y0, double* x1, double* y1,
+                          int width, int height) {
+  int w = 0, h = 0, bpp = 0;
+  if (raster == nullptr || raster->Handle < 0 || width <= 0 || height <= 0) return nullptr;
+  IML_BitmapInfoHeader* hdr = IML_GetHeader(raster->Handle, &w, &h, &bpp);
+  if (hdr == nullptr || (bpp != 1 && bpp != 8 && bpp != 24) || w <= 0 || h <= 0) return nullptr;
+  const double lx = std::clamp(std::min(*x0, *x1), 0.0, w - 1.0);
+  const double ly = std::clamp(std::min(*y0, *y1), 0.0, h - 1.0);
+  const double ux = std::clamp(std::max(*x0, *x1), lx, w - 1.0);
+  const double uy = std::clamp(std::max(*y0, *y1), ly, h - 1.0);
+  const int sx = static_cast<int>(lx), sy = static_cast<int>(ly);
+  const int sw = std::clamp(static_cast<int>(ux - lx + 1), 1, w - sx);
+  const int sh = std::clamp(static_cast<int>(uy - ly + 1), 1, h - sy);
+  // Twice the pixels shown, so that the layer's own shrinking (smoothed
+  // when asked) still has something to work on.
+  const int dw = static_cast<int>(std::min<int64_t>(sw, 2 * int64_t{width}));
+  const int dh = static_cast<int>(std::min<int64_t>(sh, 2 * int64_t{height}));
+  if (int64_t{sw} * sh <= 4 * int64_t{dw} * dh) return nullptr;
+  const int entries = IML_PaletteEntries(bpp);
+  const int64_t stride = IML_RowBytes(dw, bpp);
+  const size_t head = sizeof(IML_BitmapInfoHeader) + 4 * size_t(entries);
+  std::vector<uint8_t> dib;
+  try {
+    dib.assign(head + size_t(stride) * size_t(dh), 0);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  IML_BitmapInfoHeader out = *hdr;
+  out.Size = sizeof(IML_BitmapInfoHeader);
+  out.Width = dw;
+  out.Height = hdr->Height < 0 ? -dh : dh;
+  out.SizeImage = static_cast<uint32_t>(stride * dh);
+  std::memcpy(dib.data(), &out, sizeof out);
+  std::memcpy(dib.data() + sizeof out, reinterpret_cast<uint8_t*>(hdr) + hdr->Size,
+              4 * size_t(entries));
+  auto* made = reinterpret_cast<IML_BitmapInfoHeader*>(dib.data());
+  std::vector<int> columns(static_cast<size_t>(dw));
+  for (int i = 0; i < dw; ++i) columns[i] = sx + static_cast<int>((i + 0.5) * sw / dw);
+  for (int k = 0; k < dh; ++k) {
+    const uint8_t* src = IML_RowAddress(hdr, sy + static_cast<int>((k + 0.5) * sh / dh));
+    uint8_t* dst = IML_RowAddress(made, k);
+    for (int i = 0; i < dw; ++i) {
+      const int c = columns[i];
+      if (bpp == 1) {
+        if (src[c >> 3] & (0x80 >> (c & 7))) dst[i >> 3] |= static_cast<uint8_t>(0x80 >> (i & 7));
+      } else if (bpp == 8) {
+        dst[i] = src[c];
+      } else {
+        std::memcpy(dst + 3 * i, src + 3 * c, 3);
+      }
+    }
+  }
+  RAS_Raster* reduced = RAS_FromDIB(dib.data());
+  if (reduced == nullptr) return nullptr;
+  *x0 = 0, *y0 = 0, *x1 = dw - 1, *y1 = dh - 1;
+  return reduced;
+}
+
+}  // namespace
+
 int DIDW_DrawRaster(DID_Context* ctx, RAS_Raster* raster, double sourceX, double sourceY,
                     double sourceX2, double sourceY2, int x, int y, int width, int height,
                     const DID_RasterTransparency* transparency) {
@@ -272,6 +343,9 @@ int DIDW_DrawRaster(DID_Context* ctx, RAS_Raster* raster, double sourceX, double
   const unsigned value = keyed ? static_cast<unsigned>(transparency->transparentValue) : 0;
   // A 1-bit raster with a transparency record is drawn in the record's two
   // colours: a copy takes them, so the raster itself keeps its own.
+  RAS_Raster* reduced =
+      ReducedRaster(raster, &sourceX, &sourceY, &sourceX2, &sourceY2, width, height);
+  if (reduced != nullptr) raster = reduced;
   RAS_Raster* coloured = nullptr;
   int bits = 0;
   RAS_GetInfo(raster, nullptr, nullptr, &bits, nullptr, nullptr, nullptr);
@@ -280,6 +354,7 @@ int DIDW_DrawRaster(DID_Context* ctx, RAS_Raster* raster, double sourceX, double
     if (coloured == nullptr ||
         !RAS_SetBitonalColors(coloured, transparency->background, transparency->foreground)) {
       RAS_Release(coloured);
+      RAS_Release(reduced);
       return 0;
     }
   }
@@ -290,6 +365,7 @@ int DIDW_DrawRaster(DID_Context* ctx, RAS_Raster* raster, double sourceX, double
            static_cast<float>(std::max(sourceY, sourceY2)), x, y, width, height,
            keyed ? &value : nullptr);
   RAS_Release(coloured);
+  RAS_Release(reduced);
   return 1;
 }
 
@@ -406,14 +482,42 @@ int DIDW_DrawImageInQuad(DID_Context* ctx, IMG_Image* image, double originX, dou
   HDC dc = device->drawDC;
   int zero[3] = {0, 0, 0};
   if (bpp == 8 && overrideFlag == 1) IndexedRgb(image, 0, zero);
-  POINT rowStart{static_cast<int>(std::trunc(originX)), static_cast<int>(std::trunc(originY))};
+  // Cells wholly outside the device are passed over; the pen and brush of a
+  // colour serve every cell of it in a row.
+  const int W = ctx->deviceWidth, H = ctx->deviceHeight;
+  HPEN pen = nullptr;
+  HBRUSH brush = nullptr;
+  HGDIOBJ oldPen = nullptr, oldBrush = nullptr;
+  uint32_t penRgb = 0;
+  auto release = [&] {
+    if (pen == nullptr) return;
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(DIDW_Obj(pen));
+    DeleteObject(DIDW_Obj(brush));
+    pen = nullptr;
+    brush = nullptr;
+  };
+  // Cell corners stay within 32 bits: the splits never exceed the device
+  // limits the origin and sides were rounded into.
+  auto clampInt = [](double v) { return DID_TruncateToDevice(v); };
+  POINT rowStart{clampInt(originX), clampInt(originY)};
   for (int j = 0; j < image->Height; ++j) {
     POINT c = rowStart;
-    const int dx = static_cast<int>(std::trunc(rowX[j])),
-              dy = static_cast<int>(std::trunc(rowY[j]));
+    const int dx = clampInt(rowX[j]), dy = clampInt(rowY[j]);
     for (int i = 0; i < image->Width; ++i) {
-      const int ax = static_cast<int>(std::trunc(columnX[i]));
-      const int ay = static_cast<int>(std::trunc(columnY[i]));
+      const int ax = clampInt(columnX[i]);
+      const int ay = clampInt(columnY[i]);
+      const POINT cell[4] = {
+          {c.x + ax, c.y + ay}, {c.x + ax + dx, c.y + ay + dy}, {c.x + dx, c.y + dy}, c};
+      c.x += ax;
+      c.y += ay;
+      int64_t left = cell[0].x, right = cell[0].x, top = cell[0].y, bottom = cell[0].y;
+      for (const POINT& k : cell) {
+        left = std::min<int64_t>(left, k.x), right = std::max<int64_t>(right, k.x);
+        top = std::min<int64_t>(top, k.y), bottom = std::max<int64_t>(bottom, k.y);
+      }
+      if (right < 0 || bottom < 0 || left > W || top > H) continue;
       uint32_t rgb;
       if (bpp == 8 && overrideFlag == 1) {
         const bool first = PixelValue(image, i, j) == 0;
@@ -425,36 +529,33 @@ int DIDW_DrawImageInQuad(DID_Context* ctx, IMG_Image* image, double originX, dou
         // drawn as a raster.
         rgb = PixelRgb(image, i, j, 0x000000, 0xFFFFFF);
       }
-      const OB_ColorEntry entry{nullptr, static_cast<int32_t>(rgb >> 16),
-                                static_cast<int32_t>((rgb >> 8) & 0xFF),
-                                static_cast<int32_t>(rgb & 0xFF)};
-      COLORREF colour;
-      if (!DIDW_ColorRef(ctx, &entry, &colour)) return 0;
-      const LOGBRUSH solid{BS_SOLID, colour, 0};
-      HPEN pen =
-          ExtCreatePen(PS_GEOMETRIC | device->endCaps[0] | device->joins[0], 1, &solid, 0, nullptr);
-      if (pen == nullptr) pen = CreatePen(PS_SOLID, 1, colour);
-      HBRUSH brush = CreateSolidBrush(colour);
-      if (pen == nullptr || brush == nullptr) {
-        if (pen != nullptr) DeleteObject(DIDW_Obj(pen));
-        if (brush != nullptr) DeleteObject(DIDW_Obj(brush));
-        return 0;
+      if (pen == nullptr || rgb != penRgb) {
+        release();
+        const OB_ColorEntry entry{nullptr, static_cast<int32_t>(rgb >> 16),
+                                  static_cast<int32_t>((rgb >> 8) & 0xFF),
+                                  static_cast<int32_t>(rgb & 0xFF)};
+        COLORREF colour;
+        if (!DIDW_ColorRef(ctx, &entry, &colour)) return 0;
+        const LOGBRUSH solid{BS_SOLID, colour, 0};
+        pen = ExtCreatePen(PS_GEOMETRIC | device->endCaps[0] | device->joins[0], 1, &solid, 0,
+                           nullptr);
+        if (pen == nullptr) pen = CreatePen(PS_SOLID, 1, colour);
+        brush = CreateSolidBrush(colour);
+        if (pen == nullptr || brush == nullptr) {
+          if (pen != nullptr) DeleteObject(DIDW_Obj(pen));
+          if (brush != nullptr) DeleteObject(DIDW_Obj(brush));
+          return 0;
+        }
+        oldPen = SelectObject(dc, DIDW_Obj(pen));
+        oldBrush = SelectObject(dc, DIDW_Obj(brush));
+        penRgb = rgb;
       }
-      HGDIOBJ oldPen = SelectObject(dc, DIDW_Obj(pen));
-      HGDIOBJ oldBrush = SelectObject(dc, DIDW_Obj(brush));
-      const POINT cell[4] = {
-          {c.x + ax, c.y + ay}, {c.x + ax + dx, c.y + ay + dy}, {c.x + dx, c.y + dy}, c};
       Polygon(dc, cell, 4);
-      SelectObject(dc, oldPen);
-      SelectObject(dc, oldBrush);
-      DeleteObject(DIDW_Obj(pen));
-      DeleteObject(DIDW_Obj(brush));
-      c.x += ax;
-      c.y += ay;
     }
     rowStart.x += dx;
     rowStart.y += dy;
   }
+  release();
   return 1;
 }
 
@@ -486,8 +587,15 @@ int DIDW_DrawTileArray(DID_Context* ctx, IMG_Image* image, double left, double t
   if (device == nullptr) return 0;
   if (!PreparePalette(ctx, device)) return 0;
   if (image == nullptr || image->Width <= 0 || image->Height <= 0) return 1;
-  int il = static_cast<int>(std::trunc(left)), ir = static_cast<int>(std::trunc(right));
-  int it = static_cast<int>(std::trunc(top)), ib = static_cast<int>(std::trunc(bottom));
+  // Device limits first: the corners of a huge or broken array may pass
+  // any integer.
+  auto limit = [](double v) {
+    const double most = DID_DEVICE_LIMIT;
+    return std::isnan(v) ? 0.0 : std::clamp(v, -most, most);
+  };
+  left = limit(left), right = limit(right), top = limit(top), bottom = limit(bottom);
+  int il = DID_TruncateToDevice(left), ir = DID_TruncateToDevice(right);
+  int it = DID_TruncateToDevice(top), ib = DID_TruncateToDevice(bottom);
   bool flipX = false, flipY = false;
   if (ir < il) {
     std::swap(il, ir);

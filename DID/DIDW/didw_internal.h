@@ -1,6 +1,8 @@
 // Helpers shared by the units of the Windows device; not for callers.
 #pragma once
 
+#include <vector>
+
 #include "DID/DIDW/didw_device.h"
 #include "DID/draw/did_view.h"
 
@@ -32,3 +34,18 @@ COLORREF DIDW_MakeColor(DIDW_Device* device, int r, int g, int b);
 // A geometric pen of `width` pixels in the current colour, or its CreatePen
 // fallback; null when both fail.
 HPEN DIDW_SolidPen(DIDW_Device* device, DWORD style, int width);
+
+// A device point before rounding.
+struct DIDW_Real {
+  double x, y;
+};
+
+// Clips the closed polygon `in` to the box {left, top, right, bottom} of
+// device pixels, one side after the other, and rounds the result into
+// `out` (empty when nothing of it lies in the box). Clipping against a
+// half-plane keeps the winding number of every point inside it, so the
+// clipped polygon covers the same pixels of the box under either fill rule;
+// fills and hit regions then cost what the box holds, not what the polygon
+// spans.
+void DIDW_ClipPolygon(const std::vector<DIDW_Real>& in, const double box[4],
+                      std::vector<POINT>* out);

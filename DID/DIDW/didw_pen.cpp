@@ -73,7 +73,8 @@ HPEN EdgePen(DID_Context* ctx, DIDW_Device* device, const OB_LineAttributes* lin
       DID_WorldToDeviceLength(ctx, &length);
       width = length;
     }
-    if (width < 2.0) width = 0.0;
+    // Not-a-number falls to the thin pen with the widths below 2 pixels.
+    if (!(width >= 2.0)) width = 0.0;
     if (highlight) width = std::max(width, 4.0);
     width = std::min(width, 200.0);
   }

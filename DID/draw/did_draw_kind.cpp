@@ -2,6 +2,7 @@
 // device slot of the kind, box display.
 #include "DID/draw/did_draw_kind.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -238,9 +239,6 @@ int DID_DrawCellArray(DID_Context* ctx, HV_CellArrayObject* record, int noCull, 
                     static_cast<float>(DID_RoundToDevice(y))};
   };
   const UT_Point p = map(P), q = map(Q), r = map(R);
-  static float columnX[DID_CELL_ARRAY_MAX], columnY[DID_CELL_ARRAY_MAX];
-  static float rowX[DID_CELL_ARRAY_MAX], rowY[DID_CELL_ARRAY_MAX];
-  if (!UT_SplitParallelogram(p, r, q, nx, ny, columnX, columnY, rowX, rowY)) return 0;
   int rgb[3] = {0, 0, 0}, flag = 0;
   if (OverrideActive(ctx)) {
     for (int i = 0; i < 3; ++i) rgb[i] = ctx->overrideColor[i];
@@ -251,10 +249,33 @@ int DID_DrawCellArray(DID_Context* ctx, HV_CellArrayObject* record, int noCull, 
   // view runs from the bottom row up and would turn the cells upside down.
   IMG_Image* copy = g.image == nullptr && g.raster != nullptr ? RAS_ToImage(g.raster) : nullptr;
   IMG_Image* image = g.image != nullptr ? g.image : copy;
+  // Cells smaller than a pixel are drawn at the resolution the device
+  // shows: no more columns than the row side has pixels, no more rows than
+  // the column side.
+  IMG_Image* reduced = nullptr;
   if (image != nullptr) {
+    const double across = std::hypot(double(r.x) - p.x, double(r.y) - p.y);
+    const double down = std::hypot(double(q.x) - r.x, double(q.y) - r.y);
+    const int wantX = static_cast<int>(std::clamp(std::ceil(across), 1.0, double(nx)));
+    const int wantY = static_cast<int>(std::clamp(std::ceil(down), 1.0, double(ny)));
+    if ((wantX < image->Width || wantY < image->Height) &&
+        IMG_ScaleImage(image, float(wantX) / float(image->Width),
+                       float(wantY) / float(image->Height), nullptr, &reduced) == 0 &&
+        reduced != nullptr && reduced->Width >= 1 && reduced->Height >= 1) {
+      image = reduced;
+    }
+  }
+  static float columnX[DID_CELL_ARRAY_MAX], columnY[DID_CELL_ARRAY_MAX];
+  static float rowX[DID_CELL_ARRAY_MAX], rowY[DID_CELL_ARRAY_MAX];
+  if (image != nullptr && image->Width <= DID_CELL_ARRAY_MAX &&
+      image->Height <= DID_CELL_ARRAY_MAX &&
+      UT_SplitParallelogram(p, r, q, image->Width, image->Height, columnX, columnY, rowX, rowY)) {
     result = ctx->slots.DrawImageInQuad(ctx, image, p.x, p.y, columnX, columnY, rowX, rowY, rgb[0],
                                         rgb[1], rgb[2], flag);
+  } else if (image != nullptr) {
+    result = 0;
   }
+  IMG_DestroyImage(reduced);
   IMG_DestroyImage(copy);
   return Finish(ctx, result, outline, record->extent);
 }

@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr float kTinyDeterminant = 1e-7f;
-
 // Stands in for a window without a select colour.
 char g_redName[] = "red";
 OB_ColorEntry g_localRed{g_redName, 255, 0, 0};
@@ -343,7 +341,7 @@ int OB_SetSheetTransform(DID_Context* ctx, OB_Sheet* sheet) {
               oy = sheet->properties.yOffset;
   const UT_Transform t{s, 0.0f, 0.0f, s, ox, oy};
   UT_Transform inverse{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
-  if (std::fabs(s * s) >= kTinyDeterminant) inverse = {1 / s, 0.0f, 0.0f, 1 / s, -ox / s, -oy / s};
+  OB_InvertTransform(&t, &inverse);
   DID_ComposeTransform(ctx, &t, &inverse, 1);
   return 0;
 }

@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr float kTinyDeterminant = 1e-7f;
 // Symbol instances nested deeper than this (a library that holds an
 // instance of itself) are not drawn.
 constexpr int kSymbolDepthLimit = 32;
@@ -50,15 +49,7 @@ int NoCull() {
 // mapping the clip rectangles again.
 void SetObjectTransform(DID_Context* ctx, const UT_Transform& t) {
   UT_Transform inverse{1, 0, 0, 1, 0, 0};
-  const float det = t.a * t.d - t.b * t.c;
-  if (std::fabs(det) >= kTinyDeterminant) {
-    inverse = {t.d / det,
-               -t.b / det,
-               -t.c / det,
-               t.a / det,
-               (t.c * t.f - t.d * t.e) / det,
-               (t.b * t.e - t.a * t.f) / det};
-  }
+  OB_InvertTransform(&t, &inverse);
   DID_ComposeTransform(ctx, &t, &inverse, 0);
 }
 

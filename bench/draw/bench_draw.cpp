@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/soffice_peer.h"
 #include "loader/zxk_driver.h"
 #include "model/ob_object.h"
 #include "platform/imaging/iml_image.h"
@@ -28,6 +29,8 @@ extern char** environ;
 
 namespace {
 
+using benchpeer::Convert;
+using benchpeer::HaveSoffice;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 1024, kHeight = 768;
@@ -106,57 +109,6 @@ FileResult DrawFile(const std::string& path, const std::string& png) {
     }
   }
   return r;
-}
-
-// Runs a program without a shell, its output discarded; its exit status.
-int Run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool HaveSoffice() {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::string all = path;
-  size_t start = 0;
-  while (start <= all.size()) {
-    const size_t end = std::min(all.find(':', start), all.size());
-    const fs::path candidate = fs::path(all.substr(start, end - start)) / "soffice";
-    if (access(candidate.c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-// The peer: one soffice process converting all files to PNG in `outdir`.
-// Seconds spent; the names (without extension) it produced go to `made`.
-double Convert(const std::string& profile, const std::vector<std::string>& files,
-               const fs::path& outdir, std::vector<std::string>* made) {
-  fs::create_directories(outdir);
-  std::vector<std::string> args{
-      "soffice",  "--headless",   "-env:UserInstallation=file://" + profile, "--convert-to", "png",
-      "--outdir", outdir.string()};
-  args.insert(args.end(), files.begin(), files.end());
-  const auto before = Clock::now();
-  Run(args);
-  const double spent = std::chrono::duration<double>(Clock::now() - before).count();
-  for (const auto& f : fs::directory_iterator(outdir))
-    if (f.path().extension() == ".png" && fs::file_size(f.path()) > 0)
-      made->push_back(f.path().stem().string());
-  return spent;
 }
 
 }  // namespace

@@ -15,3 +15,11 @@ BOOL WinUseGtkBackend();
 // Activates the native menu-bar item of the command id, as a click on it
 // does (for tests); FALSE when the window has no such item.
 BOOL WinGtkActivateMenuItem(HWND window, UINT id);
+
+// The toolkit's libraries whose start-up allocations live until the process
+// ends, as leak-checker suppressions: programs that use the GTK backend
+// answer them from __lsan_default_suppressions.
+constexpr const char* kWinGtkLeakSuppressions =
+    "leak:libgtk-3\nleak:libgdk-3\nleak:libglib-2\nleak:libgobject-2\nleak:libfontconfig\n"
+    "leak:libpango\nleak:libcairo\nleak:libX11\nleak:libatk\nleak:libgio-2\nleak:libharfbuzz\n"
+    "leak:libepoxy\nleak:libxkbcommon\nleak:libdbus\n";

@@ -41,6 +41,20 @@ struct Queue {
   uint64_t looked_arrivals = 0;
   uint64_t looked_at = 0;
   bool looked_paint = false;
+  // Scripted input: events handed out one at a time when a loop would wait,
+  // with the message clock (and the timers) following the script's times.
+  struct ScriptEvent {
+    HWND window;  // null: a key for the focus window
+    UINT message;
+    int x, y;
+    WPARAM keys;  // mouse key flags, or the virtual key
+    uint64_t time;
+  };
+  std::deque<ScriptEvent> script;
+  bool scripted = false;
+  uint64_t script_clock = 0;
+  HWND script_window = nullptr;
+  int ran_out = 0;
 };
 
 Queue& TheQueue() {
@@ -49,6 +63,7 @@ Queue& TheQueue() {
 }
 
 uint64_t NowMs() {
+  if (TheQueue().scripted) return TheQueue().script_clock;
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
@@ -209,8 +224,46 @@ bool TakeFromQueue(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
 // at or before `seen_until` were seen already and wake nobody. A timer the
 // range leaves out never shortens the wait, so that a due one cannot keep it
 // busy.
+// The loop would wait: the clock moves to the next timer due before the
+// next scripted event, or to that event, which is posted. A script that has
+// run out cancels the mode of its window once, then asks the loops to quit,
+// so that nothing waits for input that will never come.
+bool HandOutScripted(HWND filter, UINT first, UINT last, uint64_t seen_until) {
+  Queue& q = TheQueue();
+  if (q.script.empty()) {
+    ++q.ran_out;
+    if (q.ran_out == 1 && Find(q.script_window) != nullptr) {
+      PostMessageA(q.script_window, WM_CANCELMODE, 0, 0);
+    } else {
+      PostQuitMessage(1);
+    }
+    return true;
+  }
+  const Queue::ScriptEvent next = q.script.front();
+  uint64_t timer_due = UINT64_MAX;
+  for (const Timer& t : q.timers) {
+    if (!RangeMatches(first, last, WM_TIMER)) break;
+    if (filter != nullptr && (t.window == nullptr || !WindowMatches(filter, t.window))) continue;
+    if (t.due <= seen_until) continue;
+    timer_due = std::min(timer_due, t.due);
+  }
+  if (timer_due <= next.time) {
+    q.script_clock = std::max(q.script_clock, timer_due);
+    return true;
+  }
+  q.script.pop_front();
+  q.script_clock = std::max(q.script_clock, next.time);
+  if (next.window == nullptr) {
+    WinInjectKey(static_cast<UINT>(next.keys), next.message == WM_KEYDOWN);
+  } else {
+    WinInjectMouse(next.window, next.message, next.x, next.y, next.keys);
+  }
+  return true;
+}
+
 void WaitForInput(HWND filter, UINT first, UINT last, uint64_t seen_until) {
   InstallPoster();
+  if (TheQueue().scripted && HandOutScripted(filter, first, last, seen_until)) return;
   int timeout = -1;
   uint64_t now = NowMs();
   for (const Timer& t : TheQueue().timers) {
@@ -321,6 +374,43 @@ void ForgetWindow(HWND h) {
 }  // namespace user
 
 using namespace user;
+
+BOOL WinScriptMouse(HWND window, UINT message, int x, int y, WPARAM keys, DWORD time) {
+  if (Find(window) == nullptr) return FALSE;
+  if (!((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_MOUSEWHEEL)) return FALSE;
+  Queue& q = TheQueue();
+  if (!q.scripted) {
+    q.script_clock = time;
+    q.scripted = true;
+    q.ran_out = 0;
+  }
+  q.script_window = window;
+  q.script.push_back(Queue::ScriptEvent{window, message, x, y, keys, time});
+  return TRUE;
+}
+
+BOOL WinScriptKey(UINT virtual_key, BOOL down, DWORD time) {
+  Queue& q = TheQueue();
+  if (!q.scripted) {
+    q.script_clock = time;
+    q.scripted = true;
+    q.ran_out = 0;
+  }
+  q.script.push_back(Queue::ScriptEvent{nullptr, down ? WM_KEYDOWN : WM_KEYUP, 0, 0, virtual_key, time});
+  return TRUE;
+}
+
+int WinScriptRanOut() {
+  return TheQueue().ran_out;
+}
+
+void WinEndScript() {
+  Queue& q = TheQueue();
+  q.script.clear();
+  q.scripted = false;
+  q.script_window = nullptr;
+  q.ran_out = 0;
+}
 
 DWORD GetTickCount() {
   return static_cast<DWORD>(NowMs());

@@ -90,6 +90,20 @@ BOOL WinInjectMouse(HWND window, UINT message, int x, int y, WPARAM keys);
 // active window without focus; the message goes to no window without
 // either).
 BOOL WinInjectKey(UINT virtual_key, BOOL down);
+// A script of input events, each with its message time (milliseconds,
+// not decreasing). The events are handed out one at a time, only when a
+// message loop would wait, so no event is "waiting" before then; from the
+// first scripted event the message clock and the timers follow the
+// script's time instead of the real clock. A loop that waits after the
+// script ran out gets WM_CANCELMODE on the script's window, then WM_QUIT:
+// no loop can hang on it. WinScriptMouse takes mouse messages (press,
+// release, move, double click, wheel) at client points.
+BOOL WinScriptMouse(HWND window, UINT message, int x, int y, WPARAM keys, DWORD time);
+BOOL WinScriptKey(UINT virtual_key, BOOL down, DWORD time);
+// How many waits found the script run out (0 while it lasts).
+int WinScriptRanOut();
+// Forgets the script and goes back to the real clock.
+void WinEndScript();
 
 // ---- Cursor resources and images -------------------------------------------
 // Adds a cursor resource (the bytes of a ".cur" file) to an instance, as a

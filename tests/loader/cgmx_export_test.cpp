@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -573,7 +575,7 @@ TEST_F(ExportTest, PatternsAreDefinedOncePerPicture) {
 }
 
 // Compressed cells cannot go out as clear text (1006); version 1 writes
-// them as plain cells and leaves tile arrays out.
+// them as plain cells, and tile arrays as cell arrays too.
 TEST_F(ExportTest, CompressedCellsByEncodingAndVersion) {
   IMG_Image* image = nullptr;
   IMG_Attr pad = IMG_AttrInt(IMG_TAG_ROW_PADDING, 16);
@@ -601,7 +603,8 @@ TEST_F(ExportTest, CompressedCellsByEncodingAndVersion) {
   OB_FreeTileArrayRecord(tiles, OB_REC_ALL, 1);
   ASSERT_EQ(Save(1), 0);
   codes = Codes();
-  EXPECT_EQ(Count(codes, CGM_E_BEGTILEARRAY) + Count(codes, CGM_E_CELLARRAY), 0);
+  EXPECT_EQ(Count(codes, CGM_E_BEGTILEARRAY), 0);
+  EXPECT_EQ(Count(codes, CGM_E_CELLARRAY), 1);
   ASSERT_EQ(Save(4), 0);
   EXPECT_EQ(Count(Codes(), CGM_E_TILE), 1);
   IMG_DestroyImage(image);
@@ -653,3 +656,37 @@ TEST_F(ExportTest, ProgressStepsAndPictureMarkers) {
 }
 
 }  // namespace
+
+// A save keeps every object or fails and leaves the file it would replace:
+// one far point makes a 16-bit VDC unit larger than the small objects, whose
+// lines then go out on one VDC point (kept, where they used to be left out)
+// and whose circle would shrink to nothing (the save fails, saying which
+// object, and the old file stays).
+TEST_F(ExportTest, CoarseVdcKeepsEveryObjectOrFails) {
+  Polyline({0, 0, 1, 1});
+  Polyline({0, 0, 1, 0, 1, 1, 0, 1});
+  Polyline({2e7f, 2e7f, 2e7f + 64, 2e7f});
+  for (int wide : {0, 1}) {
+    SCOPED_TRACE(wide);
+    ASSERT_EQ(Save(4, 1, wide), 0);
+    OB_Sheet* back = Reload();
+    EXPECT_EQ(back->objects.count, 3);
+    OB_DestroySheet(back);
+  }
+  Arc(sheet_, 0.5f, 0.5f, 0.25f, 0.25f, 0, 0, OB_FIGURE_NONE);
+  auto bytes = [&] {
+    std::ifstream in(path_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Save(4, 1, 0), 1);
+  EXPECT_EQ(Save(1, 0, 0), 1);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("Object 4 of 4 (kind 6) could not be written"), std::string::npos) << said;
+  EXPECT_EQ(bytes(), before);
+  ASSERT_EQ(Save(4, 1, 1), 0);
+  OB_Sheet* back = Reload();
+  EXPECT_EQ(back->objects.count, 4);
+  OB_DestroySheet(back);
+}

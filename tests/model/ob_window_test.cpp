@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "model/ob_app.h"
@@ -132,7 +133,7 @@ TEST_F(WindowTest, UncomputableTransformLeavesTheWindowAsItWas) {
       {OB_WP_PIXEL_WIDTH | OB_WP_PIXEL_HEIGHT, -5, 300, 0},
       {OB_WP_VIEW_WIDTH, 0, 0, 0.0f},
       {OB_WP_VIEW_WIDTH, 0, 0, -3.0f},
-      {OB_WP_VIEW_WIDTH | OB_WP_NAME, 0, 0, 1e38f},
+      {OB_WP_VIEW_WIDTH | OB_WP_NAME, 0, 0, std::numeric_limits<float>::infinity()},
   };
   for (const Case& c : cases) {
     OB_WindowProperties block{};
@@ -158,6 +159,44 @@ TEST_F(WindowTest, UncomputableTransformLeavesTheWindowAsItWas) {
   float inverse[6];
   ASSERT_EQ(OB_GetWindowInverseTransform(window_, inverse), 0);
   EXPECT_NEAR(inverse[0] * 400 + inverse[4], 0.0f, 1e-3);
+}
+
+// Invertibility is judged against the transform's own scale: a view of a
+// drawing millions of units wide fits like any other, and only transforms
+// whose columns are (nearly) parallel or zero have no inverse.
+TEST_F(WindowTest, WideViewsFitAndInvert) {
+  for (float width : {3e6f, 1e9f, 1e20f}) {
+    OB_WindowProperties block{};
+    block.viewWidth = width;
+    block.viewCenter[0] = width / 2;
+    block.viewCenter[1] = width / 4;
+    ASSERT_EQ(OB_PutWindowProperties(window_, &block, OB_WP_VIEW_WIDTH | OB_WP_VIEW_CENTER), 0)
+        << width;
+    float inverse[6];
+    ASSERT_EQ(OB_GetWindowInverseTransform(window_, inverse), 0);
+    // The device centre maps back onto the view centre.
+    const float cx = inverse[0] * 200 + inverse[2] * 200 + inverse[4];
+    const float cy = inverse[1] * 200 + inverse[3] * 200 + inverse[5];
+    EXPECT_NEAR(cx / width, 0.5, 1e-5) << width;
+    EXPECT_NEAR(cy / width, 0.25, 1e-5) << width;
+  }
+  struct Case {
+    UT_Transform t;
+    int invertible;
+  } cases[] = {
+      {{1e-4f, 0, 0, -1e-4f, 5, 5}, 1},       // the view of a 4-million-unit drawing
+      {{1e-20f, 0, 0, 1e-20f, 0, 0}, 1},      // tiny, still square
+      {{1, 2, 2, 4.000001f, 0, 0}, 0},        // nearly parallel columns
+      {{0, 0, 0, 0, 0, 0}, 0},                // no scale at all
+      {{1e-30f, 0, 0, 1e-30f, 1e30f, 0}, 0},  // an inverse beyond the reals
+  };
+  for (const Case& c : cases) {
+    UT_Transform out{7, 7, 7, 7, 7, 7};
+    EXPECT_EQ(OB_InvertTransform(&c.t, &out), c.invertible) << c.t.a << " " << c.t.b;
+    if (!c.invertible) {
+      EXPECT_EQ(out.a, 7.0f);
+    }
+  }
 }
 
 TEST_F(WindowTest, NameOnlyChangesNoTransform) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/win32/user_api.h"
+#include "platform/win32/win_gtk.h"
 
 extern char** environ;
 
@@ -25,10 +26,7 @@ namespace pwtest {
 // The toolkit and its libraries keep allocations until the process ends; a
 // test executable that starts GTK hands this list to the leak checker from
 // its __lsan_default_suppressions.
-inline constexpr const char* kGtkLeakSuppressions =
-    "leak:libgtk-3\nleak:libgdk-3\nleak:libglib-2\nleak:libgobject-2\nleak:libfontconfig\n"
-    "leak:libpango\nleak:libcairo\nleak:libX11\nleak:libatk\nleak:libgio-2\nleak:libharfbuzz\n"
-    "leak:libepoxy\nleak:libxkbcommon\nleak:libdbus\n";
+inline constexpr const char* kGtkLeakSuppressions = kWinGtkLeakSuppressions;
 
 class VirtualDisplay {
  public:

@@ -179,6 +179,36 @@ TEST(DidwFill, SolidAreaWithEdgeAndExtent) {
   EXPECT_EQ(d.At(40, 40), kWhite);
 }
 
+// A fill far larger than the window covers what the window shows of it and
+// nothing else, self-crossing ones by their fill rule: only that part makes
+// its region, so a triangle millions of pixels high costs what 120 x 80
+// pixels cost.
+TEST(DidwFill, HugePolygonsFillWhatTheWindowShows) {
+  Device d;
+  ASSERT_EQ(d.Brush(2, kRed, 0), 1);
+  // Apex far above, base far below: the edges cross the window at x = 30
+  // and x = 90 (the triangle is symmetric about x = 60).
+  const float h = 4e6f, half = 30 * (2 * h) / (h - 40);
+  ASSERT_EQ(d.Poly({60, h, 60 + half, 40 - h, 60 - half, 40 - h, 60, h}, OB_CLOSED_POLYGON, 0), 1);
+  EXPECT_EQ(d.At(60, 40), kRed);
+  EXPECT_EQ(d.At(33, 40), kRed);
+  EXPECT_EQ(d.At(87, 40), kRed);
+  EXPECT_EQ(d.At(26, 40), kWhite);
+  EXPECT_EQ(d.At(94, 40), kWhite);
+  // A bow tie crossing at the window's centre, its lobes to the left and
+  // right: both fill, and the space above and below the crossing stays
+  // empty.
+  d.Clear();
+  ASSERT_EQ(d.Poly({-1e7f, -1e7f, 1e7f + 120, 1e7f + 80, 1e7f + 120, -1e7f, -1e7f, 1e7f + 80, -1e7f,
+                    -1e7f},
+                   OB_CLOSED_POLYGON, 0),
+            1);
+  EXPECT_EQ(d.At(10, 40), kRed);
+  EXPECT_EQ(d.At(110, 40), kRed);
+  EXPECT_EQ(d.At(60, 10), kWhite);
+  EXPECT_EQ(d.At(60, 70), kWhite);
+}
+
 TEST(DidwFill, HatchesRepeatEveryEightPixelsFromTheDeviceOrigin) {
   for (int index = 1; index <= 7; ++index) {
     Device d(64, 48);

@@ -326,3 +326,54 @@ TEST_F(HitRegion, InstallFillsEverySlotAndDestroyFreesOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A region made for a pick box answers the rectangle tests inside that box
+// as the whole region does, under both fill rules, for polygons that
+// straddle the box, cross themselves, wind twice or lie wholly around it,
+// while holding only the box's part: a polygon spanning millions of rows
+// costs what the box holds.
+TEST_F(HitRegion, RegionsMadeForAPickBoxAnswerAsWholeOnes) {
+  struct Case {
+    const char* name;
+    std::vector<float> xy;
+  } cases[] = {
+      {"straddling triangle", {-50, -50, 70, 10, 10, 90}},
+      {"bow tie", {0, 0, 60, 60, 60, 0, 0, 60}},
+      {"star winding twice", {30, 0, 48, 56, 0, 20, 60, 20, 12, 56}},
+      {"large triangle around", {-3000, -3000, 3000, -3000, 0, 3000}},
+  };
+  const float box[4] = {10, 10, 50, 50};
+  for (const Case& c : cases) {
+    for (int winding : {0, 1}) {
+      SCOPED_TRACE(std::string(c.name) + (winding ? " winding" : " alternate"));
+      const int n = static_cast<int>(c.xy.size() / 2);
+      HITRGN_Region* whole = Keep(HITRGN_FromPolygon(c.xy.data(), n, winding));
+      HITRGN_SetInterest(box);
+      HITRGN_Region* part = Keep(HITRGN_FromPolygon(c.xy.data(), n, winding));
+      HITRGN_SetInterest(nullptr);
+      ASSERT_NE(whole, nullptr);
+      ASSERT_NE(part, nullptr);
+      const Box b = Bounds(part);
+      EXPECT_GE(b[0], 10 - 3);
+      EXPECT_LE(b[2], 50 + 3);
+      // The clipped polygon's new corners are whole pixels, which may move
+      // an edge by under a pixel: within a pixel of an edge either answer
+      // stands.
+      int compared = 0;
+      for (float size : {1.0f, 4.0f})
+        for (float y = 10; y + size <= 50; y += 3)
+          for (float x = 10; x + size <= 50; x += 3) {
+            if (HITRGN_TestRectangle(whole, x - 1, y - 1, size + 2, size + 2) == 2) continue;
+            ++compared;
+            ASSERT_EQ(HITRGN_TestRectangle(part, x, y, size, size),
+                      HITRGN_TestRectangle(whole, x, y, size, size))
+                << x << " " << y << " " << size;
+          }
+      EXPECT_GT(compared, 100);
+    }
+  }
+}
+
+}  // namespace

@@ -353,6 +353,42 @@ TEST(DidwRasters, TransparentValuesLeaveTheDeviceAndShrinkingSmoothsWhenAsked) {
   RAS_Release(raster);
 }
 
+// A raster many times larger than the pixels it is drawn on is resampled to
+// them first: its halves, ink columns and rows keep their places whatever
+// its depth, and the source rectangle still selects the part drawn.
+TEST(DidwRasters, LargeRastersShrunkOnTheDeviceKeepTheirLayout) {
+  Device d;
+  DID_Context* ctx = d.ctx();
+  for (int format : {IMG_FMT_RGB24, IMG_FMT_BITONAL}) {
+    SCOPED_TRACE(format);
+    d.Clear(kBlue);
+    Image img(format, 800, 600);
+    const bool bits = format == IMG_FMT_BITONAL;
+    // Left half ink (black), right half paper (white); the bottom quarter
+    // ink throughout.
+    for (int y = 0; y < 600; ++y)
+      for (int x = 0; x < 800; ++x) {
+        const bool ink = x < 400 || y >= 450;
+        img.Put(x, y, bits ? (ink ? 1 : 0) : (ink ? kBlack : kWhite));
+      }
+    RAS_Raster* raster = RasterOf(img);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_EQ(ctx->slots.DrawRaster(ctx, raster, 0, 0, 799, 599, 10, 10, 80, 60, nullptr), 1);
+    EXPECT_EQ(d.At(20, 20), kBlack);
+    EXPECT_EQ(d.At(80, 20), kWhite);
+    EXPECT_EQ(d.At(80, 65), kBlack);
+    EXPECT_EQ(d.At(9, 20), kBlue);
+    EXPECT_EQ(d.At(91, 20), kBlue);
+    // The right half alone, over the whole box: white above, ink below.
+    d.Clear(kBlue);
+    ASSERT_EQ(ctx->slots.DrawRaster(ctx, raster, 400, 0, 799, 599, 10, 10, 20, 15, nullptr), 1);
+    EXPECT_EQ(d.At(15, 12), kWhite);
+    EXPECT_EQ(d.At(25, 12), kWhite);
+    EXPECT_EQ(d.At(15, 23), kBlack);
+    RAS_Release(raster);
+  }
+}
+
 // With display dithering on (the first raster drawn in a process on a
 // display under 24 bits switches it on; set here so that the test does not
 // depend on which display drew first) a 24-bit raster of 400 colours reaches

@@ -116,6 +116,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(200, b"late")
         elif path == "/big":
             self.reply(200, b"x" * 300000)
+        elif path.startswith("/files/"):
+            # A file of the server's folder by its plain name (query and
+            # fragment ignored), for the host's download tests.
+            name = path[len("/files/"):].split("?")[0].split("#")[0]
+            full = os.path.join(self.server.folder, name)
+            if "/" in name or name.startswith(".") or not os.path.isfile(full):
+                self.reply(404, b"missing")
+            else:
+                with open(full, "rb") as f:
+                    self.reply(200, f.read())
         elif path == "/auth":
             wanted = "Basic " + base64.b64encode(b"webuser:webpass").decode()
             if self.headers.get("Authorization") == wanted:
@@ -153,6 +163,7 @@ class QuietServer(http.server.ThreadingHTTPServer):
 def serve_http(folder, secure):
     Handler.folder = folder
     server = QuietServer(("127.0.0.1", 0), Handler)
+    server.folder = folder
     if secure:
         key = os.path.join(folder, "key.pem")
         cert = os.path.join(folder, "cert.pem")

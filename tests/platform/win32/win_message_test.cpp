@@ -356,6 +356,45 @@ TEST_F(MessageTest, ScriptedClicksAndKeysArriveInClientCoordinates) {
   EXPECT_EQ(VkKeyScanA('A'), 0x100 | 'A');
 }
 
+TEST_F(MessageTest, ScriptedInputWaitsForTheLoopAndDrivesTheClock) {
+  HWND top = Make(0, 0, 200, 100);
+  Drain();
+  g_seen.clear();
+  ASSERT_TRUE(WinScriptMouse(top, WM_LBUTTONDOWN, 5, 6, MK_LBUTTON, 1000));
+  ASSERT_TRUE(WinScriptMouse(top, WM_LBUTTONUP, 5, 6, 0, 1050));
+  ASSERT_TRUE(WinScriptKey(VK_ESCAPE, TRUE, 9000));
+  // Nothing is waiting until a loop would wait, as for a real user.
+  MSG m;
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE));
+  SetTimer(top, 7, 100, nullptr);  // due at 1100 on the script's clock
+  ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_LBUTTONDOWN));
+  EXPECT_EQ(GetMessageTime(), 1000u);
+  EXPECT_EQ(GetTickCount(), 1000u);
+  ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_LBUTTONUP));
+  EXPECT_EQ(GetMessageTime(), 1050u);
+  // The timer falls due before the key without any sleeping.
+  const DWORD before = static_cast<DWORD>(time(nullptr));
+  ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_TIMER));
+  EXPECT_EQ(GetMessageTime(), 1100u);
+  KillTimer(top, 7);
+  SetFocus(top);
+  ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_KEYDOWN));
+  EXPECT_EQ(GetMessageTime(), 9000u);
+  EXPECT_LE(static_cast<DWORD>(time(nullptr)) - before, 1u);
+  // Run out: the window's mode is cancelled, then the loop is told to quit.
+  EXPECT_EQ(WinScriptRanOut(), 0);
+  ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_CANCELMODE));
+  EXPECT_FALSE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(WinScriptRanOut(), 2);
+  WinEndScript();
+  EXPECT_GT(GetTickCount(), 100000u);  // the real clock again
+}
+
 TEST_F(MessageTest, ASocketNoticeReachesTheWindowProcedure) {
   namespace ws = winsock;
   ws::WSADATA data;

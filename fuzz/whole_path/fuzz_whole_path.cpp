@@ -1,0 +1,39 @@
+// The user's whole path over arbitrary bytes: the input is loaded as a
+// metafile into a sheet of a small headless window, fitted and drawn,
+// picked, saved in three forms and each saved file loaded again (see
+// tests/DID/draw/whole_path.h). Start it from the metafiles of the corpus:
+//   bash scripts/fuzz whole_path 1200 ../shared/corpus/cgm
+// A save that reports success must keep what it saved: a saved file that
+// reads back with fewer than half the objects of its sheet is a finding.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/DID/draw/whole_path.h"
+
+namespace {
+
+std::string TempFolder() {
+  char name[] = "/tmp/pw_fuzz_path_XXXXXX";
+  const char* made = mkdtemp(name);
+  return made ? std::string(made) : std::string("/tmp");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string folder = TempFolder();
+  const std::string input = folder + "/in.cgm";
+  FILE* f = std::fopen(input.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  const wholepath::Result r = wholepath::Walk(input.c_str(), folder + "/saved", 96, 72);
+  for (int form = 0; form < 3; ++form)
+    if (r.saved[form] == 0 && r.objects >= 8 && r.reloaded[form] * 2 < r.objects) __builtin_trap();
+  return 0;
+}

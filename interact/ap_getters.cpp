@@ -1,0 +1,203 @@
+#include "interact/ap_getters.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AP/Both/ap_state.h"
+#include "AP/Both/ap_window.h"
+#include "foundation/ut_option.h"
+#include "foundation/wsys.h"
+#include "interact/ap_coords.h"
+#include "interact/ap_prompt.h"
+
+namespace {
+
+enum { CHOICE_TEXT = 260 };
+
+// Takes the option's value word whole, whatever its length: 1 with the word,
+// -1 present but without a value that parses, 0 absent.
+int TakeWord(const char* option, int minimumLength, std::string* word, int* argc, char** argv) {
+  if (!option || !argc || !argv) return 0;
+  size_t longest = 0;
+  for (int i = 0; i < *argc; ++i)
+    if (argv[i]) longest = std::max(longest, std::strlen(argv[i]));
+  std::vector<char> scratch(longest + 1, '\0');
+  const int r = UT_GetOption("%s", option, minimumLength, scratch.data(), scratch.size(), argc, argv);
+  if (r == 1) *word = scratch.data();
+  return r;
+}
+
+// Copies the option's value into the buffer when it is there and fits; a
+// value that does not fit is treated like one that does not parse.
+bool TakeWordInto(char* buffer, size_t size, const char* option, int minimumLength, int* argc, char** argv) {
+  std::string word;
+  if (TakeWord(option, minimumLength, &word, argc, argv) != 1 || word.size() >= size) return false;
+  std::memcpy(buffer, word.c_str(), word.size() + 1);
+  return true;
+}
+
+}  // namespace
+
+int AP_GetIntegerArg(OB_Window* window, int* value, const char* option, int minimumLength, int min, int max,
+                     const char* title, const char* text, const char* help, int* argc, char** argv) {
+  double d = 0;
+  const int r = option ? UT_GetOption("%lf", option, minimumLength, &d, sizeof d, argc, argv) : 0;
+  if (r == 1) {
+    if (d >= min && d <= max) {
+      *value = static_cast<int>(d);
+      return 1;
+    }
+    WSYS_MessageBox(window, "Value out of range", "Integer Error", 2);
+    return 0;
+  }
+  if (!title) return 0;
+  return WSYS_PromptInteger(window, value, min, max, title, text, help);
+}
+
+int AP_GetScalarArg(OB_Window* window, float* value, const char* option, int minimumLength, float min,
+                    float max, const char* title, const char* text, const char* help, int kind, int* argc,
+                    char** argv) {
+  float f = 0;
+  const int r = option ? UT_GetOption("%f", option, minimumLength, &f, sizeof f, argc, argv) : 0;
+  if (r == 1) {
+    if (!(f >= min && f <= max)) {
+      WSYS_MessageBox(window, "Value out of range", "Scalar Error", 2);
+      return 0;
+    }
+  } else {
+    if (!title) return 0;
+    f = *value;
+    const int asked = WSYS_PromptScalar(window, &f, min, max, title, text, help);
+    if (asked != 1) return asked;
+  }
+  if (kind == 0) {
+    AP_ConvertUserLength(window, &f, 0);
+  } else if (kind == 2 || kind == 3) {
+    UT_Point p{kind == 2 ? f : 0, kind == 3 ? f : 0};
+    AP_ConvertUserPoint(window, &p, 0);
+    f = kind == 2 ? p.x : p.y;
+  }
+  *value = f;
+  return 1;
+}
+
+int AP_GetStringArg(OB_Window* window, char* buffer, size_t size, const char* option, int minimumLength,
+                    const char* title, const char* text, const char* help, int* argc, char** argv) {
+  if (!buffer || size == 0) return 0;
+  if (TakeWordInto(buffer, size, option, minimumLength, argc, argv)) return 1;
+  if (!title) return 0;
+  return WSYS_PromptString(window, buffer, static_cast<int>(size), title, text, help, 0);
+}
+
+int AP_GetTextArg(OB_Window* window, char* buffer, size_t size, const char* option, int minimumLength,
+                  const char* title, const char* text, const char* help, int* argc, char** argv) {
+  if (!buffer || size == 0) return 0;
+  if (TakeWordInto(buffer, size, option, minimumLength, argc, argv)) return 1;
+  return WSYS_PromptText(window, buffer, static_cast<int>(size), 1, title, text, help);
+}
+
+int AP_GetChoiceArg(OB_Window* window, int* index, const char* option, int minimumLength,
+                    const char* const* choices, const char* title, const char* text, const char* help,
+                    int* argc, char** argv) {
+  std::string word;
+  const int r = TakeWord(option, minimumLength, &word, argc, argv);
+  if (r == 1 && word.size() < CHOICE_TEXT) {
+    for (int i = 0; choices && choices[i]; ++i)
+      if (word == choices[i]) {
+        *index = i;
+        return 1;
+      }
+    *index = 0;
+    return 0;
+  }
+  if (!title) return 0;
+  int count = 0;
+  while (choices && choices[count]) ++count;
+  (void)help;
+  return WSYS_PromptEnumeration(window, index, choices, count, title, text);
+}
+
+int AP_RunPrompt(OB_Window* window) {
+  (void)window;
+  return 0;
+}
+
+int AP_GetPointArgs(OB_Window* window, int* argc, char** argv) {
+  PromptContext* c = AP_GetPromptContext(window);
+  if (!c) return 0;
+  c->PointCount = 0;
+  // A prompt refused at set-up, or one whose maximum the caller's array
+  // cannot be trusted with, takes no option points.
+  if (!c->WorldPoints || c->MaximumPoints > AP_PROMPT_POINTS_LIMIT) return 0;
+  while (c->MaximumPoints > 0 && argc && *argc > 0) {
+    float x = 0, y = 0;
+    if (UT_GetOptionPair("%f", c->OptionWord, c->OptionMinimum, &x, &y, sizeof x, argc, argv) != 1) break;
+    UT_Point p{x, y};
+    AP_ConvertUserPoint(window, &p, 0);
+    c->WorldPoints[c->PointCount] = p;
+    c->WorldAnchor = p;
+    if (++c->PointCount >= c->MaximumPoints) break;
+  }
+  if (c->PointCount < c->MinimumPoints || c->MaximumPoints < 1) {
+    if (!c->TextTable || c->MaximumPoints < 1) return 0;
+    return AP_RunPrompt(window);
+  }
+  if (AP_GetTargetMode() == 4) AP_SetTargetMode(5);
+  return 1;
+}
+
+
+int AP_CopyArgList(void** destination, ...) {
+  if (!destination) return 0;
+  va_list args;
+  va_start(args, destination);
+  for (int i = 0;; ++i) {
+    void* p = va_arg(args, void*);
+    destination[i] = p;
+    if (!p) break;
+  }
+  va_end(args);
+  return 0;
+}
+
+int AP_TextEntryKey(char* buffer, size_t size, int key) {
+  if (!buffer || size == 0) return 2;
+  size_t length = strnlen(buffer, size);
+  if (length >= size) {  // not ended inside its buffer: cut to fit
+    length = size - 1;
+    buffer[length] = '\0';
+  }
+  switch (key) {
+    case 10:
+      return 1;
+    case 2:
+      return 0;
+    case 1:
+    case 0:
+      buffer[0] = '\0';
+      return 2;
+    case 8:
+      if (length > 0) buffer[length - 1] = '\0';
+      return 0;
+    default:
+      if (length + 1 < size) {
+        buffer[length] = static_cast<char>(key);
+        buffer[length + 1] = '\0';
+        ++length;
+      }
+      return length + 1 >= size ? 1 : 0;
+  }
+}
+
+char* AP_TextWithCaret(const char* buffer) {
+  const size_t length = buffer ? std::strlen(buffer) : 0;
+  char* out = static_cast<char*>(std::malloc(length + 2));
+  if (!out) return nullptr;
+  if (length) std::memcpy(out, buffer, length);
+  out[length] = '_';
+  out[length + 1] = '\0';
+  return out;
+}

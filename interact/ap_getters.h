@@ -1,0 +1,48 @@
+// Command-argument getters: the option first; when it is missing or does
+// not parse, a dialog when the caller gave a title (else 0), and for points
+// the interactive prompt. Coordinates are converted from user units.
+// All return 1 on success.
+#pragma once
+
+#include <cstddef>
+
+struct OB_Window;
+
+int AP_GetIntegerArg(OB_Window* window, int* value, const char* option, int minimumLength, int min, int max,
+                     const char* title, const char* text, const char* help, int* argc, char** argv);
+// kind: 0 length, 1 no conversion, 2 x coordinate, 3 y coordinate.
+int AP_GetScalarArg(OB_Window* window, float* value, const char* option, int minimumLength, float min,
+                    float max, const char* title, const char* text, const char* help, int kind, int* argc,
+                    char** argv);
+// A value longer than the buffer holds is refused like one that does not parse.
+int AP_GetStringArg(OB_Window* window, char* buffer, size_t size, const char* option, int minimumLength,
+                    const char* title, const char* text, const char* help, int* argc, char** argv);
+int AP_GetTextArg(OB_Window* window, char* buffer, size_t size, const char* option, int minimumLength,
+                  const char* title, const char* text, const char* help, int* argc, char** argv);
+// choices: null-ended list. Exact, case-sensitive match of values up to
+// 259 characters.
+int AP_GetChoiceArg(OB_Window* window, int* index, const char* option, int minimumLength,
+                    const char* const* choices, const char* title, const char* text, const char* help,
+                    int* argc, char** argv);
+// Fills the window's prepared prompt from "xy" options; runs the prompt for
+// missing points when it has texts.
+int AP_GetPointArgs(OB_Window* window, int* argc, char** argv);
+
+// Runs the window's prepared prompt interactively, after the points already
+// given. Least form until the prompt loop exists: nothing runs, 0.
+int AP_RunPrompt(OB_Window* window);
+
+// Copies the null-ended list of pointers given after `destination` into it,
+// the null included. 0.
+int AP_CopyArgList(void** destination, ...);
+
+// One key or click of text typed onto the drawing, applied to the text in
+// `buffer` (`size` bytes): 10 (Enter) ends the entry, 2 (a click inside the
+// drawing) is ignored, 1 (a click outside, a cancel) empties the text and
+// ends, 8 (Backspace) removes the last character, anything else is
+// appended. The entry also ends when the text fills the buffer; nothing is
+// ever written past it. 0 go on, 1 entered, 2 cancelled.
+int AP_TextEntryKey(char* buffer, size_t size, int key);
+// The text with the caret shown after it, in a new block (freed by the
+// caller); the buffer itself is left as it is.
+char* AP_TextWithCaret(const char* buffer);

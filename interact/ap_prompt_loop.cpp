@@ -1,0 +1,134 @@
+#include "interact/ap_prompt_loop.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "AP/Both/ap_dialogs.h"
+#include "AP/Both/ap_pending.h"
+#include "AP/Both/ap_state.h"
+#include "AP/Both/ap_window.h"
+#include "foundation/wsys.h"
+#include "interact/ap_coords.h"
+#include "interact/ap_prompt.h"
+
+namespace {
+
+struct RestoredFilters {
+  void* dispatch;
+  void* dispatchData;
+  void* event;
+  void* eventData;
+};
+RestoredFilters g_restored{};
+
+}  // namespace
+
+void AP_RestorePromptFilters(OB_Window* window, void* dispatchFilter, void* dispatchData, void* eventFilter,
+                             void* eventData) {
+  (void)window;
+  g_restored = RestoredFilters{dispatchFilter, dispatchData, eventFilter, eventData};
+}
+
+void AP_LastRestoredFilters(void** dispatchFilter, void** dispatchData, void** eventFilter, void** eventData) {
+  *dispatchFilter = g_restored.dispatch;
+  *dispatchData = g_restored.dispatchData;
+  *eventFilter = g_restored.event;
+  *eventData = g_restored.eventData;
+}
+
+int AP_PromptInit(OB_Window* window) {
+  PromptContext* c = AP_GetPromptContext(window);
+  if (!c) return 0;
+  if (c->DevicePoints) {
+    std::fprintf(stderr, "[AP_PromptInit] *** Re-entrant call!***\n");
+    return 0;
+  }
+  if (c->FeedbackKind > 47 || c->FeedbackKind == 35 || c->FeedbackKind < 0) {
+    std::fprintf(stderr, "[AP_PromptInit] unknown type (%d)\n", c->FeedbackKind);
+    return 0;
+  }
+  if (!c->WorldPoints || !AP_PreparePromptPoints(c)) return 0;
+  for (int i = 0; i < c->PointCount; ++i) {
+    UT_Point p = c->WorldPoints[i];
+    AP_WorldToDeviceClamped(&p, c->CoordinateMode, window);
+    c->DevicePoints[i] = UT_IPoint{static_cast<int>(p.x), static_cast<int>(p.y)};
+  }
+  WSYS_BeginPromptTracking(c);
+  c->Window = window;
+  c->PressAction = c->PressPending = 0;
+  c->ConstraintAngle = 0;
+  c->SnappedPointSet = 0;
+  c->StepStatus = 0;
+  c->CanvasLeft = c->CanvasTop = 0;
+  c->GuideRoutine = c->FeedbackRoutine = nullptr;
+  c->SnappedCurve = nullptr;
+  c->SnapSearchRunning = 0;
+  c->SnapKindShown = 0;
+  c->Modifiers = c->PreviousModifiers = 1;
+  c->SnapTolerance = 1.0e25f;
+  c->SnapMarker = UT_IPoint{-50, -50};
+  c->ReadOut = AP_GetDisplayCoords();
+  c->WindowClosed = 0;
+  AP_SetWindowCursor(window, c->CursorKind);
+  AP_SetPromptActive(1, c);
+  return 1;
+}
+
+void AP_ShowPromptText(PromptContext* c) {
+  if (!c) return;
+  WSYS_SetPromptAreaText(c->Window, AP_PromptTextFor(c, c->PointCount));
+}
+
+int AP_FinishPromptStep(OB_Window* window, PromptContext* c) {
+  (void)window;
+  if (!c) return 3;
+  int status = c->StepStatus;
+  const bool polyline = (c->FeedbackKind == 5 && c->PointCount > 1) || (c->FeedbackKind == 1 && c->PointCount > 4);
+  if ((status == 1 || status == 2) && polyline && c->DevicePoints) {
+    const UT_IPoint a = c->DevicePoints[c->PointCount - 2], b = c->DevicePoints[c->PointCount - 1];
+    if (std::abs(a.x - b.x) < 2.5 && std::abs(a.y - b.y) < 2.5) {
+      --c->PointCount;  // a repeated click ends the line and is not kept
+      status = 2;
+    }
+  }
+  c->SavedCurveValid = status == 1 && c->SnapKindShown == 6 && c->SnappedCurve ? 1 : 0;
+  if (c->ReadOut) WSYS_SetReportAreaText(c->Window, "");
+  c->StepStatus = status;
+  return status;
+}
+
+int AP_EndPrompt(PromptContext* c, int status, int* answer, void* dispatchFilter, void* dispatchData,
+                 void* eventFilter, void* eventData) {
+  if (!c || (!c->Record && !c->WindowClosed)) return 0;
+  OB_Window* window = c->Window;
+  if (!c->WindowClosed) WSYS_SetPromptAreaText(window, nullptr);
+  bool accepted = !(status == 0 || status == 3 || status == 4) && c->PointCount >= c->MinimumPoints;
+  if (accepted && c->ConfirmationTitle && !c->WindowClosed) {
+    --c->PointCount;
+    const int a = AP_AskQuestion(window, "Entered points OK?", c->ConfirmationTitle, 1);
+    if (answer) *answer = a;
+    // Only No and Cancel refuse; any other answer (batch answers 1) keeps
+    // the last point.
+    if (a == 2 || a == 6) accepted = false;
+    else ++c->PointCount;
+  }
+  if (!c->WindowClosed) {
+    AP_EndPromptSession(window);
+    AP_RestorePromptFilters(window, dispatchFilter, dispatchData, eventFilter, eventData);
+    if (AP_IsConsoleLinked()) AP_LinkConsole();
+  }
+  return accepted ? 1 : 0;
+}
+
+int AP_HandlePromptButton(OB_Window* window) {
+  PromptContext* c = AP_GetPromptContext(window);
+  if (!c || !c->DevicePoints) return 0;
+  PromptContext copy = *c;
+  copy.StepStatus = 3;
+  copy.Pointer = UT_IPoint{-1, -1};
+  const int status = AP_FinishPromptStep(window, &copy);
+  c->PointCount = copy.PointCount;
+  return AP_EndPrompt(c, status, nullptr, c->SavedDispatchFilter, c->SavedDispatchFilterData, c->SavedEventFilter,
+                      c->SavedEventFilterData);
+}

@@ -1,0 +1,161 @@
+// Unique names, joined names, the menu-bar error list and command files.
+#include "AP/Both/ap_command_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "AP/Both/ap_sheet.h"
+#include "AP/Both/ap_state.h"
+#include "model/ob_app.h"
+#include "model/ob_lookup.h"
+#include "model/ob_sheet.h"
+#include "model/ob_window.h"
+
+namespace {
+
+class ApCommandSupport : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(OB_CreateApplication(15, 0), 0); }
+  void TearDown() override { OB_DestroyApplication(); }
+  OB_Window* NewWindow(const char* name) {
+    OB_Window* w = nullptr;
+    EXPECT_EQ(OB_CreateWindow(&w), 0);
+    std::string copy = name;
+    OB_SetObjectName(w, copy.data());
+    return w;
+  }
+  OB_Sheet* NewSheet(OB_Window* w, const std::string& name) {
+    OB_SheetProperties p{};
+    std::string copy = name;
+    p.name = copy.data();
+    p.scale = 1;
+    OB_Sheet* s = nullptr;
+    EXPECT_EQ(OB_AddSheet(w, nullptr, &p, &s), 0);
+    return s;
+  }
+};
+
+}  // namespace
+
+TEST_F(ApCommandSupport, UniqueNamesAvoidListedNamesAndReservedWords) {
+  OB_Window* w = NewWindow("plan");
+  NewWindow("plan1");
+  struct Case { OB_Window* container; const char* in; const char* out; };
+  const Case cases[] = {{nullptr, "window", "window1"}, {nullptr, "plan", "plan2"},
+                        {nullptr, "fresh", "fresh"},    {w, "sheet", "sheet1"}};
+  for (const Case& c : cases) {
+    char name[256];
+    std::snprintf(name, sizeof name, "%s", c.in);
+    ASSERT_EQ(AP_MakeUniqueName(c.container, name, sizeof name, nullptr), 1);
+    EXPECT_STREQ(name, c.out) << c.in;
+  }
+}
+
+TEST_F(ApCommandSupport, LongNamesShortenTheirBaseToTakeTheNumber) {
+  OB_Window* w = nullptr;
+  ASSERT_EQ(OB_CreateWindow(&w), 0);
+  // A sheet of 300 characters and one of the buffer's full 255.
+  const std::string full(255, 's');
+  NewSheet(w, std::string(300, 's'));
+  NewSheet(w, full);
+  char name[256];
+  std::memcpy(name, full.c_str(), full.size() + 1);
+  ASSERT_EQ(AP_MakeUniqueName(w, name, sizeof name, nullptr), 1);
+  EXPECT_EQ(std::strlen(name), 255u);
+  EXPECT_EQ(std::string(name), std::string(254, 's') + "1");
+}
+
+TEST_F(ApCommandSupport, JoinedNamesSkipEmptyAndWholeRepeatedEntriesOnly) {
+  OB_Window* a = NewWindow("abc");
+  OB_Window* b = NewWindow("ab");
+  OB_Window* c = NewWindow("abc");
+  OB_Window* d = NewWindow("");
+  void* objects[] = {a, b, c, d};
+  char* text = nullptr;
+  ASSERT_EQ(AP_JoinObjectNames(objects, 4, &text), 1);
+  EXPECT_STREQ(text, "abc\nab");  // "ab" is the start of "abc" but its own entry
+  std::free(text);
+  EXPECT_EQ(AP_JoinObjectNames(objects, 0, &text), 0);
+}
+
+TEST_F(ApCommandSupport, MenuBarErrorsKeepTenNonEmptyCopies) {
+  std::string lines[12];
+  const char* ptrs[12];
+  for (int i = 0; i < 12; ++i) {
+    lines[i] = i == 3 ? "" : "error " + std::to_string(i);
+    ptrs[i] = lines[i].c_str();
+  }
+  AP_KeepMenuBarErrors(ptrs, 12);
+  int n = 0;
+  const char* const* kept = AP_GetMenuBarErrors(&n);
+  ASSERT_EQ(n, 10);
+  EXPECT_STREQ(kept[3], "error 4");
+  AP_FreeMenuBarErrors();
+  EXPECT_EQ(AP_GetMenuBarErrors(&n), nullptr);
+  EXPECT_EQ(n, 0);
+}
+
+TEST_F(ApCommandSupport, CommandFileSkipsOverlongLinesWhole) {
+  char path[] = "/tmp/pw_cmdfile_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  FILE* f = fdopen(fd, "w");
+  std::fprintf(f, "zoom -page\n%s\n\nfit\n", std::string(3000, 'x').c_str());
+  std::fclose(f);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(AP_RunCommandFile(path), 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("[AP_RunCommandFile]"), std::string::npos);
+  EXPECT_NE(out.find("line 2"), std::string::npos);
+  EXPECT_EQ(AP_GetTargetMode(), 4);
+  std::remove(path);
+  EXPECT_EQ(AP_RunCommandFile("/nonexistent/commands.txt"), 0);
+}
+
+TEST_F(ApCommandSupport, ReadabilityAndKind) {
+  EXPECT_EQ(AP_CheckCgmReadable("/tmp"), 0);
+  EXPECT_EQ(AP_CheckCgmReadable("/nonexistent/x.cgm"), 0);
+  int kind = 0;
+  EXPECT_EQ(AP_ClassifyFile("/nonexistent/x.cgm", &kind), 0);
+  EXPECT_EQ(kind, 0x100000);
+}
+
+#include "foundation/wsys.h"
+#include "model/ob_color.h"
+
+namespace {
+std::string g_title;
+int RecordBox(OB_Window*, const char*, const char* title, int) {
+  g_title = title;
+  return 1;
+}
+}  // namespace
+
+TEST_F(ApCommandSupport, ColoursDefinedInSheetAndApplication) {
+  WSYS_GetHookTable()->MessageBox = RecordBox;
+  OB_Window* w = nullptr;
+  ASSERT_EQ(OB_CreateWindow(&w), 0);
+  EXPECT_EQ(AP_DefineColor(w, "", "rust", 183, 65, 14), 0);
+  EXPECT_EQ(g_title, "Define Color Error");
+  OB_Sheet* sheet = NewSheet(w, "base");
+  EXPECT_EQ(AP_DefineColor(w, "nosuch", "rust", 183, 65, 14), 0);
+  ASSERT_EQ(AP_DefineColor(w, "base", "rust", 183, 65, 14), 1);
+  OB_ColorEntry* entry = nullptr;
+  EXPECT_EQ(OB_FindColor(sheet, "rust", &entry), 0);
+  EXPECT_NE(entry, nullptr);
+  entry = nullptr;
+  EXPECT_EQ(OB_FindColor(nullptr, "rust", &entry), 0);
+  EXPECT_NE(entry, nullptr);
+  char* names = nullptr;
+  int count = 0;
+  ASSERT_EQ(AP_QueryColorNames(w, &names, &count), 1);
+  EXPECT_EQ(std::string(names).find("native"), std::string::npos);
+  std::free(names);
+  OB_ColorEntry* background = nullptr;
+  EXPECT_EQ(AP_GetWindowBackground(w, &background), 1);
+  WSYS_ClearHookTable();
+}

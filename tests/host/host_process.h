@@ -1,0 +1,98 @@
+// Runs plotwing as a user would and collects what it printed: host lines on
+// standard output, diagnostics on standard error, and the exit status.
+#pragma once
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+struct HostResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// `env` entries ("NAME=value") are added to the test's environment; `input`
+// goes to standard input.
+inline HostResult RunHost(const std::vector<std::string>& args,
+                          const std::vector<std::string>& env = {},
+                          const std::string& input = "") {
+  HostResult result;
+  int out_pipe[2], err_pipe[2], in_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) return result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], in_pipe[0], in_pipe[1]})
+    posix_spawn_file_actions_addclose(&actions, fd);
+  std::vector<std::string> words = {PW_HOST_PROGRAM};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envs;
+  for (char** e = environ; *e != nullptr; ++e) envs.push_back(*e);
+  envs.insert(envs.end(), env.begin(), env.end());
+  std::vector<char*> envp;
+  for (auto& e : envs) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, PW_HOST_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  close(in_pipe[0]);
+  if (spawned != 0) {
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    close(in_pipe[1]);
+    return result;
+  }
+  if (!input.empty()) {
+    ssize_t ignored = write(in_pipe[1], input.data(), input.size());
+    (void)ignored;
+  }
+  close(in_pipe[1]);
+  // Read both pipes without letting either fill up.
+  struct Reader {
+    int fd;
+    std::string* into;
+  } readers[2] = {{out_pipe[0], &result.out}, {err_pipe[0], &result.err}};
+  int open_count = 2;
+  while (open_count > 0) {
+    fd_set set;
+    FD_ZERO(&set);
+    int top = -1;
+    for (auto& r : readers) {
+      if (r.fd >= 0) {
+        FD_SET(r.fd, &set);
+        top = std::max(top, r.fd);
+      }
+    }
+    if (select(top + 1, &set, nullptr, nullptr, nullptr) < 0) break;
+    for (auto& r : readers) {
+      if (r.fd >= 0 && FD_ISSET(r.fd, &set)) {
+        char buffer[8192];
+        ssize_t got = read(r.fd, buffer, sizeof buffer);
+        if (got <= 0) {
+          close(r.fd);
+          r.fd = -1;
+          --open_count;
+        } else {
+          r.into->append(buffer, static_cast<size_t>(got));
+        }
+      }
+    }
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return result;
+}

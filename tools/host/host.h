@@ -1,0 +1,72 @@
+// plotwing, our stand-in for a browser: it loads the plug-in library, plays
+// the browser's side of the plug-in interface (function table, user agent,
+// window, streams delivered as files, URL requests, write-back), stands in
+// for the page's Java applet, and prints what comes back as host lines on
+// its own output (one line each, fields quoted with C escapes).
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One page-side action, run in order after the first paint.
+struct HostAction {
+  enum Kind { Run, Key, Move, Click, Popup } kind;
+  std::string text;  // Run: the command text; Key: the key's name
+  int x = 0, y = 0;  // Move, Click: client point; Popup: the item (0 dismisses)
+};
+
+struct HostOptions {
+  bool headless = false;
+  int width = 1024, height = 768;
+  std::string plugin;      // library path; empty: the one beside the host
+  std::string user_agent;  // empty: the default, which says "Mozilla"
+  std::string png;         // write the plug-in window here after the actions
+  std::string document;    // a file path or an http(s) URL; empty: no stream
+  std::vector<HostAction> actions;
+  bool read_stdin = true;  // standard input lines are ZXCommand texts
+};
+
+// Reads the options (argv without the program name). Answers 0 and fills
+// `options`, or 2 with `error` set (usage errors), or 1 after printing the
+// help text to `help`.
+int HOST_ParseOptions(int argc, char** argv, HostOptions* options, std::string* error,
+                      FILE* help);
+
+// Runs the browser: host lines go to `out`, diagnostics to standard error.
+// Answers the process status: 0, or 1 when the library fails, the document
+// cannot be fetched or the picture cannot be written.
+int HOST_Run(const HostOptions& options, FILE* out);
+
+// The same run in steps, for programs that drive the host in-process (the
+// benchmark): a session loads the library and gives an instance its window
+// (null after a diagnostic when that fails); each document is streamed into
+// the same instance and the host pumps until idle; closing destroys the
+// instance and shuts the library down. One session at a time.
+struct HostSession;
+HostSession* HOST_OpenSession(const HostOptions& options, FILE* out);
+int HOST_StreamDocument(HostSession* session, const std::string& document);
+void HOST_RunAction(HostSession* session, const HostAction& action);
+int HOST_WritePng(HostSession* session, const std::string& path);
+void HOST_CloseSession(HostSession* session);
+
+// A field of a host line: the text in double quotes with C escapes (\n, \t,
+// \r, \\, \", other control bytes as three octal digits).
+std::string HOST_Quote(std::string_view text);
+
+// The URL with a user and password shown as "***" (for messages).
+std::string HOST_MaskUrl(std::string_view url);
+
+// The "file://" URL of an absolute path, bytes outside the unreserved set
+// and '/' written as %XX.
+std::string HOST_FileUrl(std::string_view absolute_path);
+
+// A name for a downloaded file made from the URL's last path segment: only
+// letters, digits, '.', '-' and '_' kept, no leading '.', at most 100
+// characters, "download" when nothing is left.
+std::string HOST_DownloadName(std::string_view url);
+
+// The virtual-key code of a key name ("plus", "minus", "F", "Insert", "F1"
+// ...): 0 for a name not known.
+unsigned HOST_KeyCode(std::string_view name);

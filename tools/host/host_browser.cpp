@@ -1,0 +1,793 @@
+// The browser side of plotwing: it loads the plug-in library, hands it the
+// browser's function table, makes the page's window and the plug-in's child
+// window, delivers the document as a stream (a local file by its "file://"
+// URL, a web address first downloaded), streams URLs asked for without a
+// target back in, stands in for the page's Java applet, and prints host
+// lines for replies, Java events, writes, URL requests and message boxes.
+#include <cairo.h>
+#include <dlfcn.h>
+#include <glib-unix.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/inet/inet_api.h"
+#include "platform/npapi/jri.h"
+#include "platform/npapi/npapi.h"
+#include "platform/win32/gdi_api.h"
+#include "platform/win32/user_api.h"
+#include "platform/win32/user_ui.h"
+#include "platform/win32/win_error.h"
+#include "platform/win32/win_gtk.h"
+#include "platform/win32/win_window.h"
+#include "tools/host/host.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kDefaultUserAgent[] = "Mozilla/4.0 (X11; Linux) plotwing-host/1.0";
+const char kMimeType[] = "image/cgm";
+constexpr UINT kStdinMessage = WM_APP + 1;
+
+void Diagnostic(const std::string& text) {
+  std::fprintf(stderr, "[plotwing] ***%s***\n", text.c_str());
+}
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
+  return strncasecmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
+}
+
+bool IsWebUrl(const std::string& text) {
+  return StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://");
+}
+
+std::string PercentDecode(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// ---- The Java runtime stand-in ---------------------------------------------
+// Objects live until the host ends; references are their addresses.
+
+struct JavaObject {
+  enum Kind { Class, Applet, String } kind;
+  std::string text;  // class name or string value
+  int peer = 0;      // applet: its plug-in instance number, 0 while not tied
+};
+
+const char* const kRarazuMethods[] = {
+    "ZXCommand",        "init",           "cursorenter",         "button1release",
+    "cursorexit",       "button1press",   "MouseMove",           "cursorentergroup",
+    "button1releasegroup", "cursorexitgroup", "button1pressgroup", "button2releasegroup",
+    "button2pressgroup", "<init>"};
+const char* const kPluginMethods[] = {"getPeer", "init", "destroy", "isActive", "getWindow",
+                                      "<init>"};
+
+struct Browser {
+  HostOptions options;
+  FILE* out = nullptr;
+  void* library = nullptr;
+  NPPluginFuncs plugin{};
+  NPNetscapeFuncs funcs{};
+  NPP_t instance{};
+  bool instance_live = false;
+  HWND frame = nullptr;
+  HWND page = nullptr;
+  bool windowed = false;
+  bool quit = false;
+  std::string user_agent;
+  std::string document_url;
+  fs::path temp_dir;
+  int downloads = 0;
+  // URLs asked for without a target, streamed back once the call returns.
+  std::deque<std::string> stream_back;
+  // Command lines from standard input in the windowed loop.
+  std::deque<std::string> stdin_lines;
+  std::string stdin_partial;
+  // Java.
+  JRIEnvInterface java_table{};
+  JRIEnv java_env{};
+  std::deque<JavaObject> objects;
+  JavaObject* applet = nullptr;
+  std::vector<std::string> method_names;
+  int global_refs = 0;
+  JRINativeStub zxcommand = nullptr;
+};
+
+Browser* g_browser = nullptr;
+
+void HostLine(const std::string& line) {
+  std::fputs(line.c_str(), g_browser->out);
+  std::fputc('\n', g_browser->out);
+  std::fflush(g_browser->out);
+}
+
+JavaObject* Obj(jref ref) {
+  return static_cast<JavaObject*>(ref);
+}
+
+jref NewObject(JavaObject::Kind kind, std::string text) {
+  g_browser->objects.push_back({kind, std::move(text)});
+  return &g_browser->objects.back();
+}
+
+jclass JavaFindClass(JRIEnv*, const char* name) {
+  if (name == nullptr) return nullptr;
+  if (std::strcmp(name, "Rarazu") != 0 && std::strcmp(name, "netscape/plugin/Plugin") != 0)
+    return nullptr;
+  for (JavaObject& o : g_browser->objects) {
+    if (o.kind == JavaObject::Class && o.text == name) return &o;
+  }
+  return NewObject(JavaObject::Class, name);
+}
+
+void JavaThrowNew(JRIEnv*, jclass, const char* message) {
+  Diagnostic(std::string("Java exception: ") + (message ? message : ""));
+}
+
+jglobal JavaNewGlobalRef(JRIEnv*, jref ref) {
+  if (ref != nullptr) ++g_browser->global_refs;
+  return ref;
+}
+void JavaDisposeGlobalRef(JRIEnv*, jglobal global) {
+  if (global != nullptr) --g_browser->global_refs;
+}
+jref JavaGetGlobalRef(JRIEnv*, jglobal global) {
+  return global;
+}
+
+int NameId(const std::string& name) {
+  auto& names = g_browser->method_names;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return static_cast<int>(i);
+  }
+  names.push_back(name);
+  return static_cast<int>(names.size() - 1);
+}
+
+JRIMethodID JavaGetMethodID(JRIEnv*, jclass clazz, const char* name, const char*) {
+  if (clazz == nullptr || name == nullptr) return -1;
+  bool rarazu = Obj(clazz)->text == "Rarazu";
+  const char* const* first = rarazu ? std::begin(kRarazuMethods) : std::begin(kPluginMethods);
+  const char* const* last = rarazu ? std::end(kRarazuMethods) : std::end(kPluginMethods);
+  for (const char* const* m = first; m != last; ++m) {
+    if (std::strcmp(*m, name) == 0) return NameId(name);
+  }
+  return -1;
+}
+
+JRIFieldID JavaGetFieldID(JRIEnv*, jclass clazz, const char* name, const char*) {
+  if (clazz == nullptr || name == nullptr) return -1;
+  static const char* const kFields[] = {"win", "peer", "window"};
+  for (const char* f : kFields) {
+    if (std::strcmp(f, name) == 0) return NameId(std::string("field:") + name);
+  }
+  return -1;
+}
+
+// Calls on the applet: getPeer answers its instance; the event methods of
+// the page print an event line and answer true.
+void JavaCallMethod(JRIEnv*, jref object, JRIMethodID method, const JRIValue* args, int count,
+                    JRIValue* result) {
+  if (result != nullptr) result->l = nullptr;
+  if (object == nullptr || method < 0 ||
+      static_cast<size_t>(method) >= g_browser->method_names.size())
+    return;
+  const std::string& name = g_browser->method_names[method];
+  JavaObject* target = Obj(object);
+  if (name == "getPeer") {
+    if (result != nullptr) result->i = target->kind == JavaObject::Applet ? target->peer : 0;
+    return;
+  }
+  if (name == "init" || name == "destroy" || name == "isActive" || name == "getWindow" ||
+      name == "<init>" || name == "ZXCommand")
+    return;
+  std::string line = "event " + name;
+  if (count > 0) line += " " + std::to_string(args[0].i);
+  for (int i = 1; i < count; ++i) {
+    JavaObject* s = Obj(args[i].l);
+    line += " ";
+    line += s == nullptr ? std::string("null") : HOST_Quote(s->text);
+  }
+  HostLine(line);
+  if (result != nullptr) result->z = 1;
+}
+
+jstring JavaNewStringUTF(JRIEnv*, const char* utf, uint32_t length) {
+  return NewObject(JavaObject::String, utf == nullptr ? std::string() : std::string(utf, length));
+}
+
+const char* JavaGetStringUTFChars(JRIEnv*, jstring string) {
+  return string == nullptr ? nullptr : Obj(string)->text.c_str();
+}
+
+// ---- Fetching ----------------------------------------------------------------
+
+bool MakeTempDir(Browser& b) {
+  if (!b.temp_dir.empty()) return true;
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/plotwing-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (mkdtemp(name.data()) == nullptr) return false;  // mode 0700
+  b.temp_dir = name.data();
+  return true;
+}
+
+// Downloads an http(s) URL into the private folder; the local path, or ""
+// after a diagnostic.
+std::string Download(Browser& b, const std::string& url) {
+  if (!MakeTempDir(b)) {
+    Diagnostic("cannot make a download folder");
+    return "";
+  }
+  fs::path target = b.temp_dir / (std::to_string(++b.downloads) + "-" + HOST_DownloadName(url));
+  HINTERNET session = InternetOpenA(b.user_agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr,
+                                    nullptr, 0);
+  HINTERNET file = session ? InternetOpenUrlA(session, url.c_str(), nullptr, 0,
+                                              INTERNET_FLAG_RELOAD, 0)
+                           : nullptr;
+  bool ok = file != nullptr;
+  if (ok) {
+    std::ofstream stream(target, std::ios::binary);
+    char buffer[65536];
+    DWORD got = 0;
+    while (ok && stream) {
+      ok = InternetReadFile(file, buffer, sizeof buffer, &got) != FALSE;
+      if (!ok || got == 0) break;
+      stream.write(buffer, got);
+    }
+    ok = ok && static_cast<bool>(stream);
+  }
+  DWORD error = GetLastError();
+  if (file != nullptr) InternetCloseHandle(file);
+  if (session != nullptr) InternetCloseHandle(session);
+  if (!ok) {
+    std::error_code ignored;
+    fs::remove(target, ignored);
+    Diagnostic("cannot fetch " + HOST_MaskUrl(url) + " (error " + std::to_string(error) + ")");
+    return "";
+  }
+  return target.string();
+}
+
+// The local file of a document given as a path, a "file:" URL or a web URL.
+std::string LocalFile(Browser& b, const std::string& url) {
+  if (IsWebUrl(url)) return Download(b, url);
+  std::string path = url;
+  if (StartsWithNoCase(url, "file://")) path = PercentDecode(url.substr(7));
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) {
+    Diagnostic("cannot read " + path);
+    return "";
+  }
+  return fs::absolute(path, error).lexically_normal().string();
+}
+
+// ---- The browser's function table ------------------------------------------
+
+NPError BrowserGetURL(NPP, const char* url, const char* target) {
+  if (url == nullptr) return NPERR_GENERIC_ERROR;
+  std::string frame = "null";
+  if (target != nullptr) {
+    frame = target;
+    bool plain = !frame.empty();
+    for (unsigned char c : frame) plain = plain && (std::isalnum(c) || c == '_' || c == '-' || c == '.');
+    if (!plain) frame = HOST_Quote(target);
+  }
+  HostLine("geturl " + frame + " " + HOST_Quote(url));
+  if (target == nullptr) {
+    std::string address = url;
+    bool absolute = IsWebUrl(address) || StartsWithNoCase(address, "file:");
+    if (!absolute) {
+      // Relative to the document's own address.
+      size_t slash = g_browser->document_url.rfind('/');
+      if (slash == std::string::npos) return NPERR_GENERIC_ERROR;
+      address = g_browser->document_url.substr(0, slash + 1) + address;
+    }
+    g_browser->stream_back.push_back(address);
+  }
+  return NPERR_NO_ERROR;
+}
+
+int32_t BrowserWrite(NPP, NPStream*, int32_t length, void* buffer) {
+  if (length < 0 || (length > 0 && buffer == nullptr)) return -1;
+  HostLine("write " + HOST_Quote(std::string_view(static_cast<const char*>(buffer), length)));
+  return length;
+}
+
+const char* BrowserUserAgent(NPP) {
+  return g_browser->user_agent.c_str();
+}
+
+void BrowserStatus(NPP, const char* message) {
+  if (message != nullptr) std::fprintf(stderr, "[plotwing] status: %s\n", message);
+}
+
+void* BrowserMemAlloc(uint32_t size) {
+  return std::malloc(size);
+}
+void BrowserMemFree(void* p) {
+  std::free(p);
+}
+
+JRIEnv* BrowserGetJavaEnv() {
+  return &g_browser->java_env;
+}
+
+jref BrowserGetJavaPeer(NPP instance) {
+  if (instance == nullptr || instance != &g_browser->instance) return nullptr;
+  return g_browser->applet;
+}
+
+// ---- Streams -------------------------------------------------------------------
+
+// Hands a document to the instance: as a file when the plug-in asks for one,
+// else its bytes through write-ready and write.
+bool Deliver(Browser& b, const std::string& url, const std::string& path) {
+  if (!b.instance_live) return false;
+  NPStream stream{};
+  stream.url = url.c_str();
+  std::error_code error;
+  auto size = fs::file_size(path, error);
+  stream.end = error ? 0 : static_cast<uint32_t>(std::min<uintmax_t>(size, 0xFFFFFFFFu));
+  uint16_t type = NP_NORMAL;
+  std::string mime = kMimeType;
+  if (b.plugin.newstream(&b.instance, mime.data(), &stream, 0, &type) != NPERR_NO_ERROR)
+    return false;
+  if (type == NP_ASFILE || type == NP_ASFILEONLY) {
+    b.plugin.asfile(&b.instance, &stream, path.c_str());
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t offset = 0;
+    while (offset < data.size()) {
+      int32_t ready = b.plugin.writeready(&b.instance, &stream);
+      if (ready <= 0) break;
+      size_t piece = std::min<size_t>(static_cast<size_t>(ready), data.size() - offset);
+      int32_t taken = b.plugin.write(&b.instance, &stream, static_cast<int32_t>(offset),
+                                     static_cast<int32_t>(piece), data.data() + offset);
+      if (taken <= 0) break;
+      offset += static_cast<size_t>(taken);
+    }
+  }
+  b.plugin.destroystream(&b.instance, &stream, NPRES_DONE);
+  return true;
+}
+
+// ---- The message loop -----------------------------------------------------------
+
+void RunCommand(Browser& b, const std::string& text) {
+  if (!b.instance_live || b.zxcommand == nullptr || b.applet == nullptr) {
+    HostLine("reply \"\"");
+    return;
+  }
+  JRIValue args[2];
+  args[0].l = b.applet;
+  args[1].l = JavaNewStringUTF(&b.java_env, text.data(), static_cast<uint32_t>(text.size()));
+  JRIValue result{};
+  b.zxcommand(&b.java_env, args, &result);
+  const char* reply = JavaGetStringUTFChars(&b.java_env, result.l);
+  HostLine("reply " + HOST_Quote(reply != nullptr ? reply : ""));
+}
+
+void DispatchOne(Browser& b, MSG& msg) {
+  if (msg.message == kStdinMessage && msg.hwnd == b.frame) {
+    while (!b.stdin_lines.empty()) {
+      std::string line = std::move(b.stdin_lines.front());
+      b.stdin_lines.pop_front();
+      RunCommand(b, line);
+    }
+    return;
+  }
+  TranslateMessage(&msg);
+  DispatchMessageA(&msg);
+}
+
+// Handles what is ready, streams back what was asked for, until nothing is
+// left (a bounded number of rounds, so that a timer re-armed at once cannot
+// keep the host here).
+void PumpUntilIdle(Browser& b) {
+  for (int round = 0; round < 100000 && !b.quit; ++round) {
+    MSG msg;
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        b.quit = true;
+        break;
+      }
+      DispatchOne(b, msg);
+      continue;
+    }
+    if (!b.stream_back.empty()) {
+      std::string url = b.stream_back.front();
+      b.stream_back.pop_front();
+      std::string path = LocalFile(b, url);
+      if (!path.empty()) Deliver(b, url, path);
+      continue;
+    }
+    break;
+  }
+}
+
+LRESULT FrameProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  Browser* b = g_browser;
+  switch (message) {
+    case WM_SIZE:
+      if (b != nullptr && b->page != nullptr && b->instance_live && window == b->frame) {
+        int width = LOWORD(lparam), height = HIWORD(lparam);
+        MoveWindow(b->page, 0, 0, width, height, TRUE);
+        NPWindow record{};
+        record.window = b->page;
+        record.width = static_cast<uint32_t>(width);
+        record.height = static_cast<uint32_t>(height);
+        record.type = 1;
+        b->plugin.setwindow(&b->instance, &record);
+      }
+      return 0;
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return 0;
+    case WM_DESTROY:
+      if (b != nullptr && window == b->frame) {
+        b->frame = nullptr;
+        b->page = nullptr;
+        PostQuitMessage(0);
+      }
+      return 0;
+    default:
+      return DefWindowProcA(window, message, wparam, lparam);
+  }
+}
+
+LRESULT PageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// Headless message boxes become box lines, then take the backend's answer.
+int RecordMessageBox(HWND, const char* text, const char* caption, UINT) {
+  HostLine("box " + HOST_Quote(caption ? caption : "") + " " + HOST_Quote(text ? text : ""));
+  return 0;
+}
+
+gboolean StdinReadable(gint fd, GIOCondition, gpointer) {
+  Browser& b = *g_browser;
+  char buffer[4096];
+  ssize_t got = read(fd, buffer, sizeof buffer);
+  if (got <= 0) {
+    if (!b.stdin_partial.empty()) b.stdin_lines.push_back(std::move(b.stdin_partial));
+    b.stdin_partial.clear();
+    if (b.frame != nullptr && !b.stdin_lines.empty()) PostMessageA(b.frame, kStdinMessage, 0, 0);
+    return G_SOURCE_REMOVE;
+  }
+  b.stdin_partial.append(buffer, static_cast<size_t>(got));
+  size_t newline;
+  while ((newline = b.stdin_partial.find('\n')) != std::string::npos) {
+    std::string line = b.stdin_partial.substr(0, newline);
+    b.stdin_partial.erase(0, newline + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) b.stdin_lines.push_back(line);
+  }
+  if (b.frame != nullptr && !b.stdin_lines.empty()) PostMessageA(b.frame, kStdinMessage, 0, 0);
+  return G_SOURCE_CONTINUE;
+}
+
+bool WritePng(HWND window, const std::string& path) {
+  GdiPixels pixels{};
+  if (!WinGetWindowPixels(window, &pixels)) return false;
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixels.width, pixels.height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return false;
+  }
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < pixels.height; ++y) {
+    std::memcpy(data + static_cast<size_t>(y) * stride,
+                pixels.pixels + static_cast<size_t>(y) * pixels.stride,
+                static_cast<size_t>(pixels.width) * 4);
+  }
+  cairo_surface_mark_dirty(surface);
+  bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  return ok;
+}
+
+void RunAction(Browser& b, const HostAction& action) {
+  switch (action.kind) {
+    case HostAction::Run:
+      RunCommand(b, action.text);
+      break;
+    case HostAction::Key: {
+      UINT key = HOST_KeyCode(action.text);
+      WinInjectKey(key, TRUE);
+      WinInjectKey(key, FALSE);
+      break;
+    }
+    case HostAction::Move:
+      if (b.page) WinInjectMouse(b.page, WM_MOUSEMOVE, action.x, action.y, 0);
+      break;
+    case HostAction::Click:
+      if (b.page) {
+        WinInjectMouse(b.page, WM_MOUSEMOVE, action.x, action.y, 0);
+        WinInjectMouse(b.page, WM_LBUTTONDOWN, action.x, action.y, MK_LBUTTON);
+        WinInjectMouse(b.page, WM_LBUTTONUP, action.x, action.y, 0);
+      }
+      break;
+    case HostAction::Popup:
+      WinQueueMenuChoice(static_cast<UINT>(action.x));
+      break;
+  }
+  PumpUntilIdle(b);
+}
+
+bool LoadLibrary(Browser& b) {
+  std::string path = b.options.plugin;
+  if (path.empty()) {
+#ifdef PW_HOST_DEFAULT_PLUGIN
+    path = PW_HOST_DEFAULT_PLUGIN;
+#endif
+  }
+  if (path.empty()) {
+    Diagnostic("no plug-in library (--plugin PATH)");
+    return false;
+  }
+  b.library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (b.library == nullptr) {
+    const char* why = dlerror();
+    Diagnostic(std::string("cannot load ") + path + ": " + (why ? why : ""));
+    return false;
+  }
+  auto entry = reinterpret_cast<NP_GetEntryPointsFunc>(dlsym(b.library, "NP_GetEntryPoints"));
+  auto init = reinterpret_cast<NP_InitializeFunc>(dlsym(b.library, "NP_Initialize"));
+  b.zxcommand = reinterpret_cast<JRINativeStub>(dlsym(b.library, "Java_Zidado_ZXCommand_stub"));
+  if (entry == nullptr || init == nullptr) {
+    Diagnostic(path + " has no plug-in entry points");
+    return false;
+  }
+  b.plugin.size = sizeof b.plugin;
+  NPError error = entry(&b.plugin);
+  if (error != NPERR_NO_ERROR) {
+    Diagnostic("NP_GetEntryPoints answered " + std::to_string(error));
+    return false;
+  }
+  b.funcs.size = sizeof b.funcs;
+  b.funcs.version = 0x0009;  // 0.9: the Java bridge is offered
+  b.funcs.geturl = BrowserGetURL;
+  b.funcs.write = BrowserWrite;
+  b.funcs.status = BrowserStatus;
+  b.funcs.uagent = BrowserUserAgent;
+  b.funcs.memalloc = BrowserMemAlloc;
+  b.funcs.memfree = BrowserMemFree;
+  b.funcs.getJavaEnv = BrowserGetJavaEnv;
+  b.funcs.getJavaPeer = BrowserGetJavaPeer;
+  error = init(&b.funcs);
+  if (error != NPERR_NO_ERROR) {
+    Diagnostic("NP_Initialize answered " + std::to_string(error));
+    return false;
+  }
+  if (b.plugin.newp == nullptr || b.plugin.setwindow == nullptr || b.plugin.newstream == nullptr ||
+      b.plugin.asfile == nullptr || b.plugin.destroy == nullptr ||
+      b.plugin.destroystream == nullptr || b.plugin.write == nullptr ||
+      b.plugin.writeready == nullptr) {
+    Diagnostic("the plug-in's function table is incomplete");
+    return false;
+  }
+  return true;
+}
+
+void Shutdown(Browser& b) {
+  if (b.instance_live) {
+    NPSavedData* saved = nullptr;
+    b.plugin.destroy(&b.instance, &saved);
+    b.instance_live = false;
+  }
+  if (b.library != nullptr) {
+    auto shutdown = reinterpret_cast<NP_ShutdownFunc>(dlsym(b.library, "NP_Shutdown"));
+    if (shutdown != nullptr) shutdown();
+    // The class the plug-in handed over is the browser's to release.
+    if (b.plugin.javaClass != nullptr) JavaDisposeGlobalRef(&b.java_env, b.plugin.javaClass);
+    b.plugin.javaClass = nullptr;
+  }
+  if (b.frame != nullptr) DestroyWindow(b.frame);
+  if (b.global_refs != 0)
+    Diagnostic(std::to_string(b.global_refs) + " Java references not released");
+  if (!b.temp_dir.empty()) {
+    std::error_code ignored;
+    fs::remove_all(b.temp_dir, ignored);
+  }
+}
+
+}  // namespace
+
+struct HostSession {
+  Browser browser;
+};
+
+HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
+  auto* session = new HostSession;
+  Browser& b = session->browser;
+  b.options = options;
+  b.out = out;
+  b.user_agent = options.user_agent.empty() ? kDefaultUserAgent : options.user_agent;
+  g_browser = &b;
+  b.java_table = {JavaFindClass,   JavaThrowNew,    JavaNewGlobalRef, JavaDisposeGlobalRef,
+                  JavaGetGlobalRef, JavaGetFieldID, JavaGetMethodID,  JavaCallMethod,
+                  JavaNewStringUTF, JavaGetStringUTFChars};
+  b.java_env.functions = &b.java_table;
+
+#ifdef PW_HOST_RESOURCE_DIR
+  if (std::getenv("PICTORA") == nullptr) setenv("PICTORA", PW_HOST_RESOURCE_DIR, 1);
+#endif
+
+  static WinBackend recording;
+  b.windowed = !options.headless && WinUseGtkBackend();
+  if (!b.windowed) {
+    recording = *WinHeadlessBackend();
+    recording.message_box = RecordMessageBox;
+    WinSetBackend(&recording);
+  }
+  bool ok = LoadLibrary(b);
+  if (ok) {
+    WNDCLASSA frame_class{};
+    frame_class.lpfnWndProc = FrameProc;
+    frame_class.lpszClassName = "PlotwingBrowser";
+    frame_class.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    RegisterClassA(&frame_class);
+    WNDCLASSA page_class{};
+    page_class.lpfnWndProc = PageProc;
+    page_class.lpszClassName = "PlotwingPluginWindow";
+    RegisterClassA(&page_class);
+    std::string title = "plotwing" + (options.document.empty() ? std::string()
+                                                               : " - " + HOST_MaskUrl(options.document));
+    b.frame = CreateWindowExA(0, "PlotwingBrowser", title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0,
+                              options.width, options.height, nullptr, nullptr, nullptr, nullptr);
+    b.page = b.frame ? CreateWindowExA(0, "PlotwingPluginWindow", "", WS_CHILD | WS_VISIBLE, 0, 0,
+                                       options.width, options.height, b.frame, nullptr, nullptr,
+                                       nullptr)
+                     : nullptr;
+    if (b.page == nullptr) {
+      Diagnostic("cannot make the page's window");
+      ok = false;
+    } else {
+      ShowWindow(b.frame, SW_SHOW);
+    }
+  }
+  if (ok) {
+    std::string mime = kMimeType;
+    NPError error = b.plugin.newp(mime.data(), &b.instance, NP_EMBED, 0, nullptr, nullptr, nullptr);
+    if (error != NPERR_NO_ERROR) {
+      Diagnostic("NPP_New answered " + std::to_string(error));
+      ok = false;
+    } else {
+      b.instance_live = true;
+      b.applet = static_cast<JavaObject*>(NewObject(JavaObject::Applet, "Rarazu"));
+      b.applet->peer = 1;
+      // The window comes before the stream, as a browser gives it.
+      NPWindow record{};
+      record.window = b.page;
+      record.width = static_cast<uint32_t>(options.width);
+      record.height = static_cast<uint32_t>(options.height);
+      record.type = 1;
+      error = b.plugin.setwindow(&b.instance, &record);
+      if (error != NPERR_NO_ERROR) {
+        Diagnostic("NPP_SetWindow answered " + std::to_string(error));
+        ok = false;
+      }
+    }
+  }
+  if (!ok) {
+    HOST_CloseSession(session);
+    return nullptr;
+  }
+  UpdateWindow(b.page);
+  PumpUntilIdle(b);
+  return session;
+}
+
+int HOST_StreamDocument(HostSession* session, const std::string& document) {
+  Browser& b = session->browser;
+  g_browser = &b;
+  std::string local = LocalFile(b, document);
+  if (local.empty()) return 1;
+  b.document_url = IsWebUrl(document) ? document : HOST_FileUrl(local);
+  bool ok = Deliver(b, b.document_url, local);
+  UpdateWindow(b.page);
+  PumpUntilIdle(b);
+  return ok ? 0 : 1;
+}
+
+void HOST_RunAction(HostSession* session, const HostAction& action) {
+  g_browser = &session->browser;
+  if (!session->browser.quit) RunAction(session->browser, action);
+}
+
+int HOST_WritePng(HostSession* session, const std::string& path) {
+  Browser& b = session->browser;
+  if (b.page == nullptr || !WritePng(b.page, path)) {
+    Diagnostic("cannot write " + path);
+    return 1;
+  }
+  return 0;
+}
+
+void HOST_CloseSession(HostSession* session) {
+  if (session == nullptr) return;
+  g_browser = &session->browser;
+  Shutdown(session->browser);
+  g_browser = nullptr;
+  delete session;
+}
+
+int HOST_Run(const HostOptions& options, FILE* out) {
+  // The document is fetched first: a drawing that cannot be had ends the
+  // run before the library loads.
+  if (!options.document.empty() && !IsWebUrl(options.document)) {
+    std::error_code error;
+    std::string path = StartsWithNoCase(options.document, "file://")
+                           ? PercentDecode(options.document.substr(7))
+                           : options.document;
+    if (!fs::is_regular_file(path, error)) {
+      Diagnostic("cannot read " + path);
+      return 1;
+    }
+  }
+  HostSession* session = HOST_OpenSession(options, out);
+  if (session == nullptr) return 1;
+  Browser& b = session->browser;
+  int status = 0;
+  if (!options.document.empty()) status = HOST_StreamDocument(session, options.document);
+  if (status == 0) {
+    for (const HostAction& action : options.actions) {
+      if (b.quit) break;
+      RunAction(b, action);
+    }
+    if (options.read_stdin && !b.windowed && !isatty(0)) {
+      std::string line;
+      while (!b.quit && std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        RunCommand(b, line);
+        PumpUntilIdle(b);
+      }
+    }
+    if (!options.png.empty()) {
+      status = HOST_WritePng(session, options.png);
+    } else if (b.windowed && !b.quit) {
+      guint watch = options.read_stdin ? g_unix_fd_add(0, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP),
+                                                       StdinReadable, nullptr)
+                                       : 0;
+      MSG msg;
+      while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        DispatchOne(b, msg);
+        PumpUntilIdle(b);
+        if (b.quit) break;
+      }
+      if (watch != 0) g_source_remove(watch);
+    }
+  }
+  HOST_CloseSession(session);
+  return status;
+}

@@ -1,0 +1,348 @@
+// Repaint, scroll bars, window size and clipboard. Drawing is synchronous:
+// a repaint request turns a world box into pixels, invalidates it and
+// updates the window at once, and the paint handler draws the damaged box
+// through the drawing traversal.
+#include "winui/wui_repaint.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "AP/Both/ap_records.h"
+#include "AP/Both/ap_state.h"
+#include "AP/Both/ap_window.h"
+#include "DID/draw/did_device.h"
+#include "DID/draw/did_target.h"
+#include "DID/draw/ob_draw.h"
+#include "foundation/ut_geom.h"
+#include "model/ob_transform.h"
+#include "model/ob_window.h"
+#include "platform/win32/gdi_api.h"
+#include "platform/win32/user_ui.h"
+#include "winui/wui_hooks.h"
+#include "winui/wui_host.h"
+
+namespace {
+
+struct Box {
+  float x0, y0, x1, y1;
+};
+
+// The window's world extents; false when it has none.
+bool Extents(OB_Window* window, Box* out) {
+  float min[2] = {0, 0}, max[2] = {0, 0};
+  if (window == nullptr || OB_GetWindowExtent(window, min, max) != 0) return false;
+  *out = {min[0], min[1], max[0], max[1]};
+  return out->x1 >= out->x0 && out->y1 >= out->y0;
+}
+
+POINT Pixels(OB_Window* window, const UT_Point& world) {
+  UT_Point device{};
+  OB_WindowToDevicePoint(window, &device, &world);
+  return POINT{static_cast<LONG>(std::lround(device.x)), static_cast<LONG>(std::lround(device.y))};
+}
+
+UT_Point World(OB_Window* window, float x, float y) {
+  UT_Point device{x, y}, world{};
+  OB_DeviceToWindowPoint(window, &world, &device);
+  return world;
+}
+
+void FillBox(AP_WindowData* data, const UT_Point& ll, const UT_Point& ur) {
+  DID_EraseRect(data->DrawingContext, &ll, &ur, 1);
+}
+
+}  // namespace
+
+void WUI_PaintWindow(HWND native, HDC paintDC, int damageFlag) {
+  OB_Window* window = WUI_GetModelWindow(native);
+  AP_WindowData* data = AP_GetWindowData(window);
+  if (data == nullptr || data->HostWindow == nullptr || data->DrawingContext == nullptr) return;
+  WUI_HostWindow* host = data->HostWindow;
+  DID_AttachDC(data->DrawingContext, paintDC, 0);
+  if (damageFlag == 1 && host->damageBoxValid) {
+    UT_Point ll{host->damageBox[0], host->damageBox[1]};
+    UT_Point ur{host->damageBox[2], host->damageBox[3]};
+    WUI_RepaintArea(window, 1, &ll, &ur, 0);
+  } else {
+    WUI_RepaintArea(window, 1, nullptr, nullptr, 0);
+  }
+  DID_AttachDC(data->DrawingContext, nullptr, 0);
+  host->displayUpToDate = 1;
+}
+
+void WUI_RepaintArea(OB_Window* window, int erase, const UT_Point* ll, const UT_Point* ur,
+                     int doubleBuffer) {
+  AP_WindowData* data = AP_GetWindowData(window);
+  if (data == nullptr || data->DrawingContext == nullptr) return;
+  DID_Context* ctx = data->DrawingContext;
+  data->DeferredRedraw = 1;
+  if (ll != nullptr && ur != nullptr) {
+    Box extent{};
+    if (!Extents(window, &extent)) return;
+    UT_Point a{std::max(std::min(ll->x, ur->x), extent.x0), std::max(std::min(ll->y, ur->y), extent.y0)};
+    UT_Point b{std::min(std::max(ll->x, ur->x), extent.x1), std::min(std::max(ll->y, ur->y), extent.y1)};
+    if (a.x > b.x || a.y > b.y) return;  // wholly outside: nothing to draw
+    if (erase == 1 && !doubleBuffer) FillBox(data, a, b);
+    OB_DrawObjectInRect(ctx, window, 0, 0, &a, &b, nullptr, 0);
+    WUI_DrawGrid(window, &a, &b);
+  } else {
+    if (erase == 1) WUI_EraseWindow(window);
+    OB_DrawObject(ctx, window, 0, 0, 1, nullptr, doubleBuffer ? 1 : 0);
+    WUI_DrawGrid(window, nullptr, nullptr);
+  }
+  WUI_UpdateScrollBar(window, 1, 0);
+  WUI_UpdateScrollBar(window, 2, 0);
+}
+
+int WUI_InvalidateArea(OB_Window* window, int immediate, const UT_Point* ll, const UT_Point* ur,
+                       int erase) {
+  AP_WindowData* data = AP_GetWindowData(window);
+  WUI_HostWindow* host = data != nullptr ? data->HostWindow : nullptr;
+  if (host == nullptr) return 0;
+  HWND drawing = host->drawingWindow;
+  if (drawing == nullptr) {
+    if (AP_GetOpenCheckFlag() == 1) {
+      WUI_RepaintArea(window, erase, ll, ur, 0);
+      return 1;
+    }
+    return 0;
+  }
+  RECT rect{};
+  if (ll != nullptr && ur != nullptr) {
+    host->damageBox[0] = ll->x;
+    host->damageBox[1] = ll->y;
+    host->damageBox[2] = ur->x;
+    host->damageBox[3] = ur->y;
+    host->damageBoxValid = 1;
+    POINT a = Pixels(window, *ll), b = Pixels(window, *ur);
+    rect = {std::min(a.x, b.x), std::min(a.y, b.y) , std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1};
+  } else {
+    GetClientRect(drawing, &rect);
+    host->damageBoxValid = 0;
+  }
+  if (immediate && ll != nullptr && ur != nullptr) {
+    HDC dc = GetDC(drawing);
+    host->displayUpToDate = 0;
+    WUI_PaintWindow(drawing, dc, 1);
+    ReleaseDC(drawing, dc);
+  } else {
+    InvalidateRect(drawing, &rect, erase ? TRUE : FALSE);
+    host->displayUpToDate = 0;
+  }
+  UpdateWindow(drawing);
+  host->damageBoxValid = 0;
+  return 1;
+}
+
+int WUI_RedrawObject(OB_Sheet*, OB_Object* object, int, int, WSYS_DrawCallback, void*) {
+  OB_Window* window = nullptr;
+  if (object == nullptr || OB_GetObjectWindow(object, &window) != 0 || window == nullptr) return 1;
+  AP_WindowData* data = AP_GetWindowData(window);
+  if (data == nullptr || data->DrawingContext == nullptr) return 1;
+  WUI_BeginDraw(window, 0);
+  OB_DrawObject(data->DrawingContext, object, 0, 0, 1, nullptr, 0);
+  WUI_EndDraw(window, 0);
+  return 0;
+}
+
+void WUI_EraseWindow(OB_Window* window) {
+  AP_WindowData* data = AP_GetWindowData(window);
+  if (data == nullptr || data->HostWindow == nullptr || data->DrawingContext == nullptr) return;
+  RECT r{};
+  GetClientRect(data->HostWindow->drawingWindow, &r);
+  UT_Point ll = World(window, static_cast<float>(r.left), static_cast<float>(r.bottom));
+  UT_Point ur = World(window, static_cast<float>(r.right), static_cast<float>(r.top));
+  FillBox(data, ll, ur);
+}
+
+void WUI_EraseArea(OB_Window* window, const UT_Point* ll, const UT_Point* ur) {
+  AP_WindowData* data = AP_GetWindowData(window);
+  Box extent{};
+  if (data == nullptr || ll == nullptr || ur == nullptr || !Extents(window, &extent)) return;
+  UT_Point a{std::max(ll->x, extent.x0), std::max(ll->y, extent.y0)};
+  UT_Point b{std::min(ur->x, extent.x1), std::min(ur->y, extent.y1)};
+  if (a.x > b.x || a.y > b.y) return;
+  WUI_BeginDraw(window, 0);
+  FillBox(data, a, b);
+  WUI_EndDraw(window, 0);
+}
+
+void WUI_DrawGrid(OB_Window* window, const UT_Point* ll, const UT_Point* ur) {
+  AP_WindowData* data = AP_GetWindowData(window);
+  if (data == nullptr || data->WindowMode != 4 || !AP_GetGridVisible()) return;
+  // A spacing of 0 (or one that is not a number) has no grid points.
+  float sx = AP_GetGridXSpace(), sy = AP_GetGridYSpace();
+  if (!(sx > 0) || !(sy > 0)) return;
+  (void)ll;
+  (void)ur;
+}
+
+void WUI_UpdateScrollBar(OB_Window* window, int axis, int restore) {
+  AP_WindowData* data = AP_GetWindowData(window);
+  WUI_HostWindow* host = data != nullptr ? data->HostWindow : nullptr;
+  Box extent{};
+  if (host == nullptr || !Extents(window, &extent)) return;
+  const OB_WindowProperties& p = window->properties;
+  bool horizontal = axis == 1;
+  float d = horizontal ? extent.x1 - extent.x0 : extent.y1 - extent.y0;
+  float aspect = p.pixelWidth > 0 ? static_cast<float>(p.pixelHeight) / p.pixelWidth : 1.0f;
+  float view = horizontal ? p.viewWidth : p.viewWidth * aspect;
+  float centre = horizontal ? p.viewCenter[0] : p.viewCenter[1];
+  float extentCentre = horizontal ? (extent.x0 + extent.x1) / 2 : (extent.y0 + extent.y1) / 2;
+  // An extent without size on this axis has no position to show.
+  int position = 50;
+  if (d > 0) position = 50 - static_cast<int>(std::lround((centre - extentCentre) / (d * 0.01f)));
+  position = std::clamp(position, 0, 100);
+  int page = 100;
+  if (!(view >= d - 0.001f) && d > 0) page = std::max(1, static_cast<int>(view / d * 100 / 2)) / 2;
+  int16_t* state = host->scroll + (horizontal ? 3 : 0);
+  if (restore) {
+    position = state[1];
+  } else {
+    state[0] = static_cast<int16_t>(position);
+    state[2] = static_cast<int16_t>(page);
+  }
+  if (host->drawingWindow != nullptr) {
+    // Bars run from 0 to 100, the thumb's page being the part of the
+    // drawing in view.
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = 100;
+    info.nPage = static_cast<UINT>(page);
+    info.nPos = position;
+    SetScrollInfo(host->drawingWindow, horizontal ? SB_HORZ : SB_VERT, &info, TRUE);
+  }
+}
+
+namespace {
+
+void MoveViewCentre(OB_Window* window, float cx, float cy) {
+  OB_WindowProperties p{};
+  p.viewCenter[0] = cx;
+  p.viewCenter[1] = cy;
+  OB_PutWindowProperties(window, &p, OB_WP_VIEW_CENTER);
+  window->state |= OB_WINDOW_VIEW_CHANGED;
+}
+
+void RepaintWhole(OB_Window* window) {
+  AP_WindowData* data = AP_GetWindowData(window);
+  if (data == nullptr || data->HostWindow == nullptr || data->HostWindow->drawingWindow == nullptr)
+    return;
+  InvalidateRect(data->HostWindow->drawingWindow, nullptr, TRUE);
+  UpdateWindow(data->HostWindow->drawingWindow);
+}
+
+// Pans the view by a device displacement.
+void PanPixels(OB_Window* window, float dx, float dy) {
+  const OB_WindowProperties& p = window->properties;
+  UT_Point origin = World(window, 0, 0), moved = World(window, dx, dy);
+  MoveViewCentre(window, p.viewCenter[0] + (moved.x - origin.x),
+                 p.viewCenter[1] + (moved.y - origin.y));
+}
+
+}  // namespace
+
+int WUI_ScrollView(OB_Window* window, int dxPercent, int dyPercent) {
+  if (window == nullptr || (dxPercent == 0 && dyPercent == 0)) return 1;
+  const OB_WindowProperties& p = window->properties;
+  PanPixels(window, dxPercent * p.pixelWidth / 100.0f, dyPercent * p.pixelHeight / 100.0f);
+  RepaintWhole(window);
+  return 1;
+}
+
+void WUI_DragScroll(OB_Window* window, int dx, int dy, int end) {
+  AP_WindowData* data = AP_GetWindowData(window);
+  if (data == nullptr) return;
+  if (end) {
+    if (data->DrawingContext != nullptr) DID_ReleaseDrawingSurface(data->DrawingContext);
+    return;
+  }
+  if (dx == 0 && dy == 0) return;
+  PanPixels(window, static_cast<float>(-dx), static_cast<float>(-dy));
+  RepaintWhole(window);
+}
+
+void WUI_ShowScrollBar(HWND native, int axis, int show) {
+  ShowScrollBar(native, axis == 1 ? SB_HORZ : SB_VERT, show ? TRUE : FALSE);
+}
+
+void WUI_EnableScrollArrows(OB_Window* window, int enable) {
+  auto apply = [enable](OB_Window* w) {
+    AP_WindowData* data = AP_GetWindowData(w);
+    if (data == nullptr || data->HostWindow == nullptr || data->HostWindow->drawingWindow == nullptr)
+      return;
+    EnableScrollBar(data->HostWindow->drawingWindow, SB_BOTH,
+                    enable == 1 ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
+  };
+  if (window != nullptr) {
+    apply(window);
+    return;
+  }
+  OB_Window** all = nullptr;
+  int count = 0;
+  if (OB_ListWindows(&all, &count) != 0) return;
+  for (int i = 0; i < count; ++i) apply(all[i]);
+  std::free(all);
+}
+
+void WUI_ResizeWindow(OB_Window* window, int width, int height, int canvas) {
+  AP_WindowData* data = AP_GetWindowData(window);
+  if (data == nullptr || data->HostWindow == nullptr || data->HostWindow->frame == nullptr) return;
+  HWND frame = data->HostWindow->frame;
+  RECT r{};
+  GetWindowRect(frame, &r);
+  POINT corner{r.left, r.top};
+  HWND parent = GetParent(frame);
+  if (parent != nullptr) ScreenToClient(parent, &corner);
+  int w = width, h = height;
+  if (canvas == 1) {
+    int pw = 0, ph = 0;
+    AP_GetWindowPixelSize(window, &pw, &ph);
+    w = (r.right - r.left) + (width - pw);
+    h = (r.bottom - r.top) + (height - ph);
+  }
+  MoveWindow(frame, corner.x, corner.y, std::max(w, 1), std::max(h, 1), TRUE);
+}
+
+int WUI_CopyToClipboard(OB_Window* window, const WSYS_ClipboardRequest* request) {
+  AP_WindowData* data = AP_GetWindowData(window);
+  WUI_HostWindow* host = data != nullptr ? data->HostWindow : nullptr;
+  if (host == nullptr || host->frame == nullptr || host->drawingWindow == nullptr ||
+      request == nullptr || request->mode != 1)
+    return 0;
+  HWND drawing = host->drawingWindow;
+  RECT rect{};
+  const UT_Point& a = request->corner1;
+  const UT_Point& b = request->corner2;
+  if (a.x == b.x && a.y == b.y) {
+    GetClientRect(drawing, &rect);
+  } else {
+    POINT p = Pixels(window, a), q = Pixels(window, b);
+    rect = {std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x) + 1,
+            std::max(p.y, q.y) + 1};
+  }
+  int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0) return 0;
+  HDC dc = GetDC(drawing);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+  bool placed = false;
+  if (memory != nullptr && bitmap != nullptr) {
+    HGDIOBJ old = SelectObject(memory, reinterpret_cast<HGDIOBJ>(bitmap));
+    BitBlt(memory, 0, 0, width, height, dc, rect.left, rect.top, SRCCOPY);
+    SelectObject(memory, old);
+    if (OpenClipboard(host->frame)) {
+      EmptyClipboard();
+      placed = SetClipboardData(CF_BITMAP, bitmap) != nullptr;
+      CloseClipboard();
+    }
+  }
+  // Only a bitmap the clipboard took is its own; any other is ours to free.
+  if (!placed && bitmap != nullptr) DeleteObject(reinterpret_cast<HGDIOBJ>(bitmap));
+  if (memory != nullptr) DeleteDC(memory);
+  ReleaseDC(drawing, dc);
+  if (placed) InvalidateRect(host->frame, nullptr, FALSE);
+  return placed ? 1 : 0;
+}
