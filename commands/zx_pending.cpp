@@ -311,9 +311,6 @@ int ZXCMD_DisplayUsertip(BshContext*, int, char**) {
 int ZXCMD_EraseUsertip(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_EraseUsertip");
 }
-int RTCMD_OpenLibrary(BshContext*, int, char**) {
-  return NotBuilt("RTCMD_OpenLibrary");
-}
 int ZXCMD_SaveCursorPosition(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_SaveCursorPosition");
 }
@@ -322,9 +319,6 @@ int ZXCMD_SendToApi(BshContext*, int, char**) {
 }
 int ZXCMD_SetSeparator(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_SetSeparator");
-}
-int ZXCMD_SetMenu(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SetMenu");
 }
 int ZXCMD_SysClipboard(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_SysClipboard");

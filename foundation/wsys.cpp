@@ -278,8 +278,8 @@ void WSYS_DestroyMenuBar(OB_Window* w, MenuBar* bar) {
   return Dispatch(g_table.DestroyMenuBar, w, bar);
 }
 
-void WSYS_FreeMenuItem(MenuEntry* item, void* record, int flag) {
-  return Dispatch(g_table.FreeMenuItem, item, record, flag);
+void WSYS_FreeMenuItem(int isMenu, void** slot, void* data) {
+  return Dispatch(g_table.FreeMenuItem, isMenu, slot, data);
 }
 
 void WSYS_DestroyToolBar(OB_Window* w) {

@@ -111,7 +111,8 @@ struct WSYS_HookTable {
   int (*HostRequest2)(WSYS_HostRequestRecord* request);           // 43
   void (*FreeMagnifierDevice)(AP_WindowData* data);               // 44
   void (*DestroyMenuBar)(OB_Window* w, MenuBar* bar);             // 45
-  void (*FreeMenuItem)(MenuEntry* item, void* record, int flag);  // 46
+  // 46: (1 for a menu or 0 for an item, native-record slot, user data).
+  void (*FreeMenuItem)(int isMenu, void** slot, void* data);  // 46
   void (*DestroyToolBar)(OB_Window* w);                           // 47
   WSYS_UnusedSlot Unused48;                                       // 48
   void (*FreeWindowData)(AP_WindowData* data);                    // 49
@@ -310,7 +311,7 @@ int WSYS_CreateMagnifierBitmap(OB_Window* w);
 int WSYS_InitWindowData(AP_WindowData* data, void* hostData);
 void WSYS_FreeMagnifierDevice(AP_WindowData* data);
 void WSYS_DestroyMenuBar(OB_Window* w, MenuBar* bar);
-void WSYS_FreeMenuItem(MenuEntry* item, void* record, int flag);
+void WSYS_FreeMenuItem(int isMenu, void** slot, void* data);
 void WSYS_DestroyToolBar(OB_Window* w);
 void WSYS_FreeWindowData(AP_WindowData* data);
 int WSYS_PrepareConsolePrompt(void);

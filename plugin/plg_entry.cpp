@@ -11,6 +11,7 @@
 #include "AP/Both/ap_startup.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
+#include "AP/Both/ap_trust.h"
 #include "AP/Both/ap_window.h"
 #include "AP/Both/ap_window_pending.h"
 #include "foundation/ut_pool.h"
@@ -22,6 +23,7 @@
 #include "platform/win32/win_error.h"
 #include "platform/win32/win_registry.h"
 #include "plugin/plg_globals.h"
+#include "plugin/plg_menubar.h"
 #include "winui/wui_host.h"
 
 namespace {
@@ -210,6 +212,15 @@ void PLG_ReadRegistry(void) {
     char value[261];
     DWORD size = 260;
     DWORD type = 0;
+    // Folders and web addresses that menu-bar files and scripts may come
+    // from besides the resource directories.
+    char trusted[4096];
+    DWORD trustedSize = sizeof trusted - 1;
+    if (RegQueryValueExA(version, "TrustedSources", nullptr, &type,
+                         reinterpret_cast<BYTE*>(trusted), &trustedSize) == ERROR_SUCCESS) {
+      trusted[trustedSize < sizeof trusted - 1 ? trustedSize : sizeof trusted - 1] = '\0';
+      AP_SetTrustedSources(trusted);
+    }
     if (RegQueryValueExA(version, "InstallPath", nullptr, &type, reinterpret_cast<BYTE*>(value),
                          &size) == ERROR_SUCCESS) {
       value[size < 260 ? size : 260] = '\0';
@@ -291,9 +302,7 @@ void PLG_SetUpWindow(HWND handle, OB_Window* window) {
   AP_WindowData* data = AP_GetWindowData(window);
   if (data != nullptr) {
     data->WindowMode = AP_MODE_RUNTIME_REDLINE;
-    // The browser's menu bar is loaded by the built-in menu bars' unit;
-    // until then the window has none.
-    data->MenuBar = PLG_LoadMenuBar(nullptr, AP_MODE_RUNTIME_REDLINE);
+    data->MenuBar = PLG_LoadMenuBar(PLG_MENUBAR_REDLINE, nullptr);
     AP_SetGroupPickMode(6);
     if (data->HostWindow != nullptr) {
       data->HostWindow->frame = handle;

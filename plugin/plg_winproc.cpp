@@ -16,6 +16,7 @@
 #include "plugin/plg_run.h"
 #include "winui/wui_about.h"
 #include "winui/wui_host.h"
+#include "winui/wui_menu.h"
 #include "winui/wui_menu_command.h"
 #include "winui/wui_messages.h"
 #include "winui/wui_plugin_pending.h"

@@ -14,10 +14,12 @@
 #include "foundation/hitrgn.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_string.h"
+#include "menubar/mb_native.h"
 #include "model/ob_window.h"
 #include "winui/wui_host.h"
 #include "winui/wui_messages.h"
 #include "winui/wui_dialogs.h"
+#include "winui/wui_menu.h"
 #include "winui/wui_pending.h"
 
 namespace {

@@ -110,25 +110,9 @@ int WUI_PopupMenu(OB_Window*, int, const char*, const char* const*, const char* 
   return 0;
 }
 
-void WUI_EnableMenuItem(MenuEntry*, int) {}
-
 void WUI_ResetHotspotHover(OB_Window*) {}
 
 void WUI_FreePopupMenuRecord(OB_Window*) {}
-
-void AP_NativeSetMenuBar(OB_Window*, MenuBar*) {}
-
-void AP_NativeDestroyMenuBar(OB_Window*, MenuBar*) {}
-
-void AP_FreeMenuHandle(MenuEntry*, void*, int) {}
-
-void AP_NativeDestroyToolBar(OB_Window*) {}
-
-int WUI_SetToolBarState(OB_Window*, const char*) {
-  return 0;
-}
-
-void AP_NativeCheckMenuItem(MenuEntry*, int) {}
 
 int WUI_PrintWindow(OB_Window*, int) {
   return 0;

@@ -1,6 +1,6 @@
 // Window-system operations of units still to come: the about box and host
 // events, repaint and scroll bars, the interactive canvas and cursors, the
-// magnifier window, the file dialog, pop-up menus, native menus, printing,
+// magnifier window, the file dialog, pop-up menus, printing,
 // the console and API endpoints, and the remote file store's session. Each is given here in its
 // least form: it shows nothing, keeps nothing and answers what "not done" means for its operation
 // (0, null). The unit that owns it replaces it.
@@ -62,17 +62,8 @@ int WUI_FileDialog(OB_Window* w, AP_FileDialogRequest* request);
 // Pointer events, pop-up menus and menu items.
 int WUI_PopupMenu(OB_Window* w, int value, const char* title, const char* const* labels,
                   const char* const* commands, int count, int x, int y);
-void WUI_EnableMenuItem(MenuEntry* item, int enabled);
 void WUI_ResetHotspotHover(OB_Window* w);
 void WUI_FreePopupMenuRecord(OB_Window* w);
-
-// Native menus.
-void AP_NativeSetMenuBar(OB_Window* w, MenuBar* bar);
-void AP_NativeDestroyMenuBar(OB_Window* w, MenuBar* bar);
-void AP_FreeMenuHandle(MenuEntry* item, void* record, int flag);
-void AP_NativeDestroyToolBar(OB_Window* w);
-int WUI_SetToolBarState(OB_Window* w, const char* name);
-void AP_NativeCheckMenuItem(MenuEntry* item, int checked);
 
 // Printing.
 int WUI_PrintWindow(OB_Window* w, int withDialog);

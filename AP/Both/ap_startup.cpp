@@ -355,6 +355,7 @@ int AP_ExitRequest(int mode, int questionKind) {
   }
   AP_RemoveExportFile();
   AP_FreeCursors();
+  AP_FreeMenuBarErrors();
   // The main window is about to go: the host window must not keep naming it.
   HWND host = static_cast<HWND>(g_hostWindow);
   if (host && AP_GetMainWindow() && GetPropA(host, "ob_handle") == AP_GetMainWindow())

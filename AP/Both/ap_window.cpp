@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AP/Both/ap_menu_update.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window_pending.h"
 #include "foundation/ut_option.h"
+#include "menubar/mb_menubar.h"
+#include "plugin/plg_menubar.h"
 #include "foundation/ut_pool.h"
 #include "foundation/ut_string.h"
 #include "foundation/wsys.h"
@@ -54,13 +57,6 @@ void TakeRangedInt(const char* name, int n, int low, int high, int* field, int* 
   *field = value;
 }
 
-// The menus of one window take the enabled and checked states of their
-// conditions. Windows get native menu bars only from parsed menu-bar texts,
-// which nothing builds yet, so a window without one has nothing to refresh.
-void RefreshWindowMenus(AP_WindowData* data) {
-  if (data->MenuBar == nullptr) return;
-}
-
 }  // namespace
 
 int AP_CreateWindowData(OB_Window* window, void* host) {
@@ -89,6 +85,7 @@ int AP_CreateWindowData(OB_Window* window, void* host) {
 void AP_DestroyWindowData(OB_Window* window) {
   AP_WindowData* data = AP_GetWindowData(window);
   if (data == nullptr) return;
+  AP_MenuWalkWindowGone(window);
   AP_FreeWindowMenuBar(window);
   WSYS_FreeWindowData(data);
   std::free(data->MagnifierSpec);
@@ -174,7 +171,7 @@ int AP_SetWindowPixelSize(OB_Window* window, int width, int height) {
 int AP_LoadWindowMenuBar(OB_Window* window, const char* file) {
   AP_WindowData* data = AP_GetWindowData(window);
   if (data == nullptr) return 0;
-  MenuBar* bar = PLG_LoadMenuBar(file, AP_GetDefaultWindowOptions()->WindowMode);
+  MenuBar* bar = PLG_LoadMenuBar(AP_GetDefaultWindowOptions()->WindowMode, file);
   if (bar == nullptr) return 0;
   data->MenuBar = bar;
   WSYS_SetMenuBar(window, bar);
@@ -186,7 +183,7 @@ int AP_FreeWindowMenuBar(OB_Window* window) {
   if (data == nullptr) return 0;
   if (data->MenuBar == nullptr) return 1;
   WSYS_DestroyMenuBar(window, data->MenuBar);
-  AP_FreeMenuBar(data->MenuBar);
+  AP_FreeMenuBar(data->MenuBar, AP_FreeMenuItemData, nullptr);
   data->MenuBar = nullptr;
   return 1;
 }
@@ -351,23 +348,23 @@ int AP_IsDefaultWindowTitle(const char* text) {
 int AP_UpdateMenus(OB_Window* window) {
   if (AP_GetStartingUp() == 1 || AP_GetQuiet() == 1) return 1;
   if (AP_GetModalDialogName()[0] != '\0') return 0;
-  auto handle = [](AP_WindowData* data) {
+  auto handle = [](OB_Window* w, AP_WindowData* data) {
     if (AP_GetScriptCapture() == 1) {
       data->DeferredMenuUpdate = 1;
       return 0;
     }
-    RefreshWindowMenus(data);
+    AP_RefreshWindowMenus(w);
     return 1;
   };
   if (window != nullptr) {
     AP_WindowData* data = AP_GetWindowData(window);
-    return data != nullptr ? handle(data) : 0;
+    return data != nullptr ? handle(window, data) : 0;
   }
   OB_Window** windows = nullptr;
   int count = 0;
   if (OB_ListWindows(&windows, &count) != 0) return 0;
   for (int i = 0; i < count; ++i)
-    if (AP_WindowData* data = AP_GetWindowData(windows[i])) handle(data);
+    if (AP_WindowData* data = AP_GetWindowData(windows[i])) handle(windows[i], data);
   std::free(windows);
   return 1;
 }

@@ -9,9 +9,3 @@
 #include "model/ob_object.h"
 
 void API_DisconnectAll(void) {}
-
-MenuBar* PLG_LoadMenuBar(const char*, int) {
-  return nullptr;
-}
-
-void AP_FreeMenuBar(MenuBar*) {}

@@ -42,6 +42,8 @@ HMENU CreateMenu();
 HMENU CreatePopupMenu();
 // Destroys the menu and its sub-menus; a window's menu bar is detached.
 BOOL DestroyMenu(HMENU menu);
+// TRUE while the handle names a live menu.
+BOOL IsMenu(HMENU menu);
 // `item` is the command id, or with MF_POPUP the sub-menu (which the menu
 // then owns). A sub-menu already owned elsewhere, or the menu itself or
 // one of its ancestors, is refused.

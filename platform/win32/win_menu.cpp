@@ -147,6 +147,10 @@ BOOL DestroyMenu(HMENU h) {
   return TRUE;
 }
 
+BOOL IsMenu(HMENU h) {
+  return FindMenu(h) != nullptr ? TRUE : FALSE;
+}
+
 BOOL AppendMenuA(HMENU h, UINT flags, uintptr_t item, const char* text) {
   Menu* m = FindMenu(h);
   MenuItem made;

@@ -91,7 +91,7 @@ const std::vector<pwtest::SlotCase>& AllSlots() {
       PW_SLOT_RET(WSYS_HookTable, WSYS_, 42, InitWindowData, nullptr, nullptr),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 44, FreeMagnifierDevice, nullptr),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 45, DestroyMenuBar, nullptr, nullptr),
-      PW_SLOT_VOID(WSYS_HookTable, WSYS_, 46, FreeMenuItem, nullptr, nullptr, 0),
+      PW_SLOT_VOID(WSYS_HookTable, WSYS_, 46, FreeMenuItem, 0, nullptr, nullptr),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 47, DestroyToolBar, nullptr),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 49, FreeWindowData, nullptr),
       PW_SLOT_RET(WSYS_HookTable, WSYS_, 51, PrepareConsolePrompt),

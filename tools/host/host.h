@@ -12,9 +12,11 @@
 
 // One page-side action, run in order after the first paint.
 struct HostAction {
-  enum Kind { Run, Key, Move, Click, Popup } kind;
+  enum Kind { Run, Key, Move, Click, Popup, RightClick, Menu } kind;
   std::string text;  // Run: the command text; Key: the key's name
-  int x = 0, y = 0;  // Move, Click: client point; Popup: the item (0 dismisses)
+  // Move, Click, RightClick: client point; Popup: the item's command id (0
+  // dismisses); Menu: the command id.
+  int x = 0, y = 0;
 };
 
 struct HostOptions {

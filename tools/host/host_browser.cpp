@@ -470,6 +470,34 @@ int RecordMessageBox(HWND, const char* text, const char* caption, UINT) {
   return 0;
 }
 
+// Headless pop-up menus are printed, one menu line per entry, then take
+// the backend's answer.
+void PrintMenu(HMENU menu, int depth) {
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    char label[256] = "";
+    GetMenuStringA(menu, static_cast<UINT>(i), label, sizeof label, MF_BYPOSITION);
+    std::string line = "menu " + std::to_string(depth) + " ";
+    if (state & MF_SEPARATOR) {
+      HostLine(line + "separator");
+      continue;
+    }
+    HMENU sub = GetSubMenu(menu, i);
+    line += sub != nullptr ? std::string("submenu")
+                           : std::to_string(GetMenuItemID(menu, i));
+    line += (state & (MF_GRAYED | MF_DISABLED)) ? " grayed" : " enabled";
+    if (state & MF_CHECKED) line += " checked";
+    HostLine(line + " " + HOST_Quote(label));
+    if (sub != nullptr) PrintMenu(sub, depth + 1);
+  }
+}
+
+int RecordPopup(HMENU menu, int x, int y, HWND, UINT*) {
+  HostLine("popup " + std::to_string(x) + " " + std::to_string(y));
+  PrintMenu(menu, 0);
+  return 0;
+}
+
 gboolean StdinReadable(gint fd, GIOCondition, gpointer) {
   Browser& b = *g_browser;
   char buffer[4096];
@@ -530,14 +558,20 @@ void RunAction(Browser& b, const HostAction& action) {
       if (b.page) WinInjectMouse(b.page, WM_MOUSEMOVE, action.x, action.y, 0);
       break;
     case HostAction::Click:
+    case HostAction::RightClick:
       if (b.page) {
+        bool left = action.kind == HostAction::Click;
         WinInjectMouse(b.page, WM_MOUSEMOVE, action.x, action.y, 0);
-        WinInjectMouse(b.page, WM_LBUTTONDOWN, action.x, action.y, MK_LBUTTON);
-        WinInjectMouse(b.page, WM_LBUTTONUP, action.x, action.y, 0);
+        WinInjectMouse(b.page, left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, action.x, action.y,
+                       left ? MK_LBUTTON : MK_RBUTTON);
+        WinInjectMouse(b.page, left ? WM_LBUTTONUP : WM_RBUTTONUP, action.x, action.y, 0);
       }
       break;
     case HostAction::Popup:
       WinQueueMenuChoice(static_cast<UINT>(action.x));
+      break;
+    case HostAction::Menu:
+      if (b.page) PostMessageA(b.page, WM_COMMAND, static_cast<WPARAM>(action.x), 0);
       break;
   }
   PumpUntilIdle(b);
@@ -647,6 +681,7 @@ HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
   if (!b.windowed) {
     recording = *WinHeadlessBackend();
     recording.message_box = RecordMessageBox;
+    recording.track_popup = RecordPopup;
     WinSetBackend(&recording);
   }
   bool ok = LoadLibrary(b);

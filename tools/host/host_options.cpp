@@ -19,11 +19,16 @@ const char kHelp[] =
     "  --key NAME          a key press (plus, minus, F, Insert, F1...)\n"
     "  --move X,Y          a mouse move to a point of the plug-in window\n"
     "  --click X,Y         a left click at a point of the plug-in window\n"
-    "  --popup N           answer the next pop-up menu with item N (0: dismiss)\n"
+    "  --right-click X,Y   a right click at a point of the plug-in window\n"
+    "  --popup N           answer the next pop-up menu with the item of command id N\n"
+    "                      (0: dismiss)\n"
+    "  --menu N            the menu command of id N, as a chosen menu item sends it\n"
     "  --png OUT           save the plug-in window as PNG after the actions, then exit\n"
     "Actions run in order after the first paint; then each line of standard input\n"
     "is a command text. Standard output carries only host lines: reply, event,\n"
-    "write, geturl and box, fields quoted with C escapes.\n";
+    "write, geturl, box, and popup with one menu line per entry of a pop-up menu\n"
+    "shown (depth, id or \"separator\" or \"submenu\", state, label); fields quoted\n"
+    "with C escapes.\n";
 
 bool ParsePair(const char* text, char separator, int* a, int* b) {
   char* end = nullptr;
@@ -97,15 +102,18 @@ int HOST_ParseOptions(int argc, char** argv, HostOptions* options, std::string* 
         return 2;
       }
       result.actions.push_back({HostAction::Key, v});
-    } else if (word == "--move" || word == "--click") {
+    } else if (word == "--move" || word == "--click" || word == "--right-click") {
       if (!value(&v)) return 2;
-      HostAction action{word == "--move" ? HostAction::Move : HostAction::Click, ""};
+      HostAction action{word == "--move"    ? HostAction::Move
+                        : word == "--click" ? HostAction::Click
+                                            : HostAction::RightClick,
+                        ""};
       if (!ParsePair(v, ',', &action.x, &action.y)) {
         *error = std::string("bad point: ") + v;
         return 2;
       }
       result.actions.push_back(action);
-    } else if (word == "--popup") {
+    } else if (word == "--popup" || word == "--menu") {
       if (!value(&v)) return 2;
       char* end = nullptr;
       long item = std::strtol(v, &end, 10);
@@ -113,7 +121,7 @@ int HOST_ParseOptions(int argc, char** argv, HostOptions* options, std::string* 
         *error = std::string("bad menu item: ") + v;
         return 2;
       }
-      HostAction action{HostAction::Popup, ""};
+      HostAction action{word == "--popup" ? HostAction::Popup : HostAction::Menu, ""};
       action.x = static_cast<int>(item);
       result.actions.push_back(action);
     } else if (word.size() > 1 && word[0] == '-') {

@@ -1,0 +1,74 @@
+// Loading a menu-bar file for a window ("openlibrary"). Menu-bar files
+// carry command texts that run with full trust, so they come only from the
+// resource directories and the trusted list: a plain file name is looked up
+// among the resource directories of the host's kind, an absolute path or a
+// URL must be on the trusted list, and the current directory is never
+// searched.
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "AP/Both/ap_dialogs.h"
+#include "AP/Both/ap_resource.h"
+#include "AP/Both/ap_state.h"
+#include "AP/Both/ap_trust.h"
+#include "AP/Both/ap_window.h"
+#include "foundation/wsys.h"
+#include "menubar/mb_menubar.h"
+
+namespace {
+
+bool IsPlainName(const char* name) {
+  return name[0] != '\0' && std::strchr(name, '/') == nullptr &&
+         std::strchr(name, '\\') == nullptr && std::strcmp(name, ".") != 0 &&
+         std::strcmp(name, "..") != 0 && std::strstr(name, "..") == nullptr;
+}
+
+bool CopyOut(const std::string& path, char* out, size_t capacity) {
+  if (path.size() + 1 > capacity) return false;
+  std::memcpy(out, path.c_str(), path.size() + 1);
+  return true;
+}
+
+}  // namespace
+
+int AP_ResolveMenuBarFile(const char* name, char* out, size_t capacity) {
+  if (name == nullptr || out == nullptr || capacity == 0) return 0;
+  if (std::strstr(name, "://") != nullptr) {
+    if (!AP_IsTrustedUrl(name)) return 0;
+    return AP_FetchUrl(name, out, capacity) == 0 ? 1 : 0;
+  }
+  if (name[0] == '/') {
+    if (!AP_IsTrustedPath(name)) return 0;
+    return CopyOut(name, out, capacity) ? 1 : 0;
+  }
+  if (!IsPlainName(name)) return 0;
+  int kind = AP_GetHostType() == 0 ? AP_RESOURCE_AUTHOR : AP_RESOURCE_RUNTIME;
+  return AP_ResolveResourcePath(name, kind, out, capacity) == 0 ? 1 : 0;
+}
+
+int AP_OpenMenuBarLibrary(OB_Window* window, const char* name) {
+  char path[AP_RESOURCE_PATH_SIZE];
+  if (!AP_ResolveMenuBarFile(name, path, sizeof path) || access(path, R_OK) != 0) {
+    AP_ShowMessage(window, "Unable to read menubar file.", "Menubar Error", 2);
+    return 0;
+  }
+  // The new file is parsed before the window's bar is given up: a file
+  // that does not parse leaves the window as it was.
+  int status = 1;
+  MenuBar* trial = AP_ParseMenuBar(path, nullptr, &status);
+  if (trial == nullptr) {
+    if (AP_MenuBarErrorCount() > 0)
+      AP_ShowMessageLines(window, AP_GetMenuBarErrorList(),
+                          "Pictora: Parse Menubar Configuration Errors", 2);
+    else
+      AP_ShowMessage(window, "Unable to read menubar file.", "Menubar Error", 2);
+    AP_ClearMenuBarErrorList();
+    return 0;
+  }
+  AP_FreeMenuBar(trial);
+  if (!AP_FreeWindowMenuBar(window)) return 0;
+  WSYS_DestroyToolBar(window);
+  return AP_LoadWindowMenuBar(window, path);
+}
