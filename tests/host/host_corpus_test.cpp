@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,152 @@ TEST_F(HostRun, PageCommandsAndKeysMoveTheView) {
   std::string out;
   Shot(file, {"--run", "querytargetwindow"}, true, &out);
   EXPECT_EQ(out, "reply \"default\\n\"\n");
+}
+
+// The menu lines of the last pop-up a run printed.
+std::vector<std::string> MenuLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("popup ", 0) == 0) lines.clear();
+    if (line.rfind("menu ", 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+// A menu command makes the plug-in window the target of the page's later
+// commands (it shares their slot): the built-in pop-up's Refresh.
+const std::vector<std::string> kTargetThePluginWindow = {"--popup", "31900", "--right-click",
+                                                         "10,10"};
+
+// The right-click pop-up of a plug-in window lists the plug-in text's
+// items, greyed by their conditions, and a chosen item runs its command.
+TEST_F(HostRun, RightClickPopupShowsTheBuiltInItemsAndRunsThem) {
+  PW_REQUIRE_CORPUS();
+  std::string file = pwtest::CorpusFiles("cgm/ata", ".cgm").at(0);
+  std::string out;
+  Picture base = Shot(file, {"--popup", "0", "--right-click", "50,50"}, true, &out);
+  std::vector<std::string> lines = MenuLines(out);
+  const std::vector<std::string> head = {
+      "menu 0 31900 enabled \"&Refresh\"", "menu 0 separator",
+      "menu 0 31901 enabled \"&Fit All\"", "menu 0 separator",
+      "menu 0 31902 enabled \"Zoom &Box\"", "menu 0 31903 enabled \"Zoom &In\"",
+      "menu 0 31904 enabled \"Zoom &Out\"", "menu 0 separator"};
+  ASSERT_GE(lines.size(), head.size()) << out;
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + head.size()), head);
+  EXPECT_NE(out.find("popup "), std::string::npos);
+  // Top-level entries in the plug-in text's order.
+  std::vector<std::string> top;
+  for (const std::string& l : lines)
+    if (l.rfind("menu 0 ", 0) == 0) top.push_back(l.substr(l.find('"') == std::string::npos ? 7 : l.find('"')));
+  EXPECT_EQ(top.size(), 19u);
+  EXPECT_EQ(top.back(), "\"&About\"");
+  EXPECT_NE(out.find("menu 0 submenu enabled \"&Redline\""), std::string::npos);
+  // Redlining is off: every redline item is greyed.
+  int redline = 0;
+  for (const std::string& l : lines) {
+    if (l.rfind("menu 1 319", 0) == 0 && l.find("Redline") == std::string::npos) {
+      if (l.find("\"Simple &Line\"") != std::string::npos || l.find("\"&Text\"") != std::string::npos) {
+        EXPECT_NE(l.find(" grayed "), std::string::npos) << l;
+        ++redline;
+      }
+    }
+  }
+  EXPECT_EQ(redline, 2);
+
+  // Fit is greyed in an empty window.
+  std::string empty;
+  Shot("", {"--popup", "0", "--right-click", "50,50"}, true, &empty);
+  EXPECT_NE(empty.find("menu 0 31901 grayed \"&Fit All\""), std::string::npos) << empty;
+
+  // "Zoom In" zooms; "Zoom Out" then gives the first picture again.
+  Picture in = Shot(file, {"--popup", "31903", "--right-click", "50,50"});
+  EXPECT_FALSE(in == base);
+  Picture back = Shot(file, {"--popup", "31903", "--right-click", "50,50", "--popup", "31904",
+                             "--right-click", "50,50"});
+  EXPECT_TRUE(back == base);
+}
+
+// Menu commands by id: 31000..31899 belong to script pop-ups, every other id
+// is looked up among the window's menu items. A pop-up keeps 100 items with
+// ids 31900..31999 and its 100th item runs its own command.
+TEST_F(HostRun, MenuIdsRouteToScriptPopupsOrMenuItems) {
+  fs::create_directories(dir_ / "runtime");
+  std::ofstream men(dir_ / "runtime" / "many.men");
+  men << "MENU_BAR \"M\" END\nMENU_ITEM \"M\" LABEL \"m\" SUB_ITEMS \"I1\" END END\n";
+  std::string popup = "POPUP_MENU";
+  for (int i = 1; i <= 150; ++i) {
+    std::string n = std::to_string(i);
+    men << "MENU_ITEM \"I" << n << "\" LABEL \"item " << n << "\" EXECUTE \"echo run-" << n
+        << "-end\" END\n";
+    popup += " \"I" + n + "\"";
+  }
+  men << popup << " END\n";
+  men.close();
+  std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "200x150"};
+  args.insert(args.end(), kTargetThePluginWindow.begin(), kTargetThePluginWindow.end());
+  for (const char* word : {"--run", "openlibrary -menu many.men", "--popup", "0", "--right-click",
+                           "10,10", "--menu", "30999", "--menu", "31000", "--menu", "31899",
+                           "--menu", "31900", "--menu", "31999"})
+    args.push_back(word);
+  HostResult r = RunHost(args, {"PICTORA=" + (dir_ / "pictora").string(),
+                                "PICTORA_RUNTIME=" + (dir_ / "runtime").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = MenuLines(r.out);
+  ASSERT_EQ(lines.size(), 100u) << r.out;
+  EXPECT_EQ(lines.front(), "menu 0 31900 enabled \"item 1\"");
+  EXPECT_EQ(lines.back(), "menu 0 31999 enabled \"item 100\"");
+  EXPECT_EQ(r.out.find(" 32000 "), std::string::npos);
+  EXPECT_NE(r.err.find("50 pop-up items left out"), std::string::npos) << r.err;
+  // 31900 and 31999 ran their items; 30999, 31000 and 31899 ran none.
+  size_t runs = 0;
+  for (size_t at = r.err.find("run-"); at != std::string::npos; at = r.err.find("run-", at + 1)) ++runs;
+  EXPECT_EQ(runs, 2u) << r.err;
+  EXPECT_NE(r.err.find("run-1-end"), std::string::npos);
+  EXPECT_NE(r.err.find("run-100-end"), std::string::npos);
+}
+
+// A menu-bar file from the web loads only from an address on the trusted
+// list of the registry file; off the list nothing is fetched or run.
+TEST_F(HostRun, MenuBarFilesFromTheWebNeedATrustedAddress) {
+  fs::create_directories(dir_ / "static");
+  std::ofstream(dir_ / "static" / "net.men")
+      << "MENU_BAR \"M\" END\nMENU_ITEM \"M\" LABEL \"m\" SUB_ITEMS \"A\" END END\n"
+         "MENU_ITEM \"A\" LABEL \"net\" EXECUTE \"echo net-menu-ran\" END\nPOPUP_MENU \"A\" END\n";
+  pwtest::LoopbackServer server("http", dir_.string());
+  ASSERT_GT(server.port(), 0);
+  std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/static/";
+  auto run = [&](const std::vector<std::string>& env) {
+    std::vector<std::string> all = env;
+    all.push_back("PICTORA=" + (dir_ / "pictora").string());
+    std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size",
+                                     "200x150"};
+    args.insert(args.end(), kTargetThePluginWindow.begin(), kTargetThePluginWindow.end());
+    for (const std::string& word : {std::string("--run"), "openlibrary -menu " + base + "net.men",
+                                    std::string("--popup"), std::string("31900"),
+                                    std::string("--right-click"), std::string("10,10")})
+      args.push_back(word);
+    return RunHost(args, all);
+  };
+  fs::path registry = dir_ / "registry.ini";
+  std::ofstream(registry) << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvard\\Pictora Browser Netscape "
+                             "Plugin\\7.0]\nTrustedSources=/nowhere;http://example.invalid/\n";
+  HostResult off = run({"PLOTWING_REGISTRY=" + registry.string()});
+  EXPECT_EQ(off.status, 0) << off.err;
+  EXPECT_NE(off.out.find("box \"Menubar Error\" \"Unable to read menubar file.\""),
+            std::string::npos)
+      << off.out;
+  EXPECT_EQ(off.err.find("net-menu-ran"), std::string::npos);
+  std::ifstream log(dir_ / "requests.log");
+  std::string requests((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(requests.find("net.men"), std::string::npos) << requests;
+
+  std::ofstream(registry) << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvard\\Pictora Browser Netscape "
+                             "Plugin\\7.0]\nTrustedSources=" << base << "\n";
+  HostResult on = run({"PLOTWING_REGISTRY=" + registry.string()});
+  EXPECT_EQ(on.status, 0) << on.err;
+  EXPECT_NE(on.out.find("menu 0 31900 enabled \"net\""), std::string::npos) << on.out << on.err;
+  EXPECT_NE(on.err.find("net-menu-ran"), std::string::npos) << on.err;
 }
 
 }  // namespace

@@ -474,7 +474,10 @@ int RecordMessageBox(HWND, const char* text, const char* caption, UINT) {
 // the backend's answer.
 void PrintMenu(HMENU menu, int depth) {
   for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    // A sub-menu's state carries its item count in the high byte.
+    HMENU sub = GetSubMenu(menu, i);
     UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    if (sub != nullptr) state &= 0xFF;
     char label[256] = "";
     GetMenuStringA(menu, static_cast<UINT>(i), label, sizeof label, MF_BYPOSITION);
     std::string line = "menu " + std::to_string(depth) + " ";
@@ -482,7 +485,6 @@ void PrintMenu(HMENU menu, int depth) {
       HostLine(line + "separator");
       continue;
     }
-    HMENU sub = GetSubMenu(menu, i);
     line += sub != nullptr ? std::string("submenu")
                            : std::to_string(GetMenuItemID(menu, i));
     line += (state & (MF_GRAYED | MF_DISABLED)) ? " grayed" : " enabled";
