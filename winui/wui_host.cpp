@@ -21,6 +21,7 @@
 #include "winui/wui_hooks.h"
 #include "winui/wui_dialogs.h"
 #include "winui/wui_pending.h"
+#include "winui/wui_menu.h"
 
 namespace {
 
@@ -274,6 +275,7 @@ void WUI_FreeWindowData(AP_WindowData* data) {
   if (host->ownedObject) DeleteObject(host->ownedObject);
   if (host->popupMenu) DestroyMenu(host->popupMenu);
   if (host->userTip) DestroyWindow(host->userTip);
+  WUI_FreeToolBarRecord(static_cast<WUI_ToolBarRecord*>(host->toolBarRecord));
   std::free(host);
   data->HostWindow = nullptr;
 }

@@ -20,6 +20,7 @@
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_trust.h"
 #include "bsh/ap_execute.h"
+#include "bsh/bsh.h"
 #include "menubar/mb_menubar.h"
 #include "menubar/mb_native.h"
 #include "model/ob_group.h"
@@ -346,6 +347,47 @@ TEST_F(MenuWindow, PopupItemsFollowTheirConditionsAndLeadToTheirCommands) {
   EXPECT_EQ(ShowPopup(), nullptr);
 }
 
+// A window's menu bar through the window system: native bar, Help
+// pull-down, tool-bar description, states, and every id given back.
+TEST_F(MenuWindow, AWindowsMenuBarIsBuiltRefreshedAndGivenBack) {
+  AP_FreeWindowMenuBar(window_);
+  EXPECT_EQ(AP_MenuItemIdsInUse(), 0);
+  ASSERT_EQ(AP_LoadWindowMenuBar(window_, nullptr), 1);  // run-time kind: File, View...
+  MenuBar* bar = data_->MenuBar;
+  ASSERT_NE(bar, nullptr);
+  WUI_HostWindow* host = data_->HostWindow;
+  ASSERT_NE(host->menu, nullptr);
+  EXPECT_EQ(host->menu, AP_GetWindowMenuHandle(window_));
+  EXPECT_EQ(GetMenuItemCount(host->menu), bar->menuCount + 1);  // and Help
+  auto* tools = static_cast<WUI_ToolBarRecord*>(host->toolBarRecord);
+  ASSERT_NE(tools, nullptr);
+  ASSERT_EQ(tools->count, bar->toolBarCount + 2);
+  EXPECT_EQ(tools->ids[0], AP_GetMenuItemId(AP_FindMenuItem(bar, "File-Open_item")));
+  EXPECT_STREQ(tools->texts[0], "openfile -dialog");
+  EXPECT_EQ(tools->ids[tools->count - 1], MB_HELP_TOPICS_ID);
+  EXPECT_EQ(tools->states[tools->count - 1], 22);
+  EXPECT_EQ(WUI_SetToolBarState(window_, "View-Fit_item"), 1);
+  EXPECT_EQ(host->toolBarState, AP_GetMenuItemId(AP_FindMenuItem(bar, "View-Fit_item")));
+
+  // Refit is greyed without a sheet and enabled with one.
+  HMENU view = GetSubMenu(host->menu, 1);
+  int fit = AP_GetMenuItemId(AP_FindMenuItem(bar, "View-Fit_item"));
+  AP_UpdateMenus(window_);
+  EXPECT_TRUE(Grayed(view, fit));
+  AddSheet(window_);
+  AP_UpdateMenus(window_);
+  EXPECT_FALSE(Grayed(view, fit));
+  // File menu is off in plug-in windows: its pull-down is greyed.
+  data_->FileMenuOn = 0;
+  AP_UpdateMenus(window_);
+  EXPECT_EQ(GetMenuState(host->menu, 0, MF_BYPOSITION) & MF_GRAYED, MF_GRAYED);
+
+  EXPECT_EQ(AP_FreeWindowMenuBar(window_), 1);
+  EXPECT_EQ(data_->MenuBar, nullptr);
+  EXPECT_EQ(AP_MenuItemIdsInUse(), 0);
+  EXPECT_EQ(host->helpMenu, nullptr);
+}
+
 TEST_F(MenuWindow, ConditionsReadTheWindowAndItsSheets) {
   auto holds = [&](const char* name, OB_Window* w) {
     MenuTest test = MB_FindConditionTest(name);
@@ -521,6 +563,11 @@ TEST_F(MenuWindow, MenuBarFilesComeOnlyFromTrustedPlaces) {
   EXPECT_STREQ(shown.caption, "Pictora: Parse Menubar Configuration Errors");
   EXPECT_NE(std::string(shown.text).find("Syntax error"), std::string::npos);
 
+  // Documents' restricted texts cannot load menu bars.
+  EXPECT_EQ(AP_ExecuteCommandWithTrust(AP_GetCommandContext(), BSH_TRUST_RESTRICTED,
+                                       "openlibrary -menu good.men"),
+            0);
+  EXPECT_EQ(data_->MenuBar, before);
   EXPECT_EQ(AP_OpenMenuBarLibrary(window_, "good.men"), 1);
   ASSERT_NE(data_->MenuBar, nullptr);
   EXPECT_EQ(data_->MenuBar->popupCount, 1);
