@@ -23,12 +23,13 @@ namespace {
 
 // ---- the error list ----------------------------------------------------------
 
+// At most 30 messages and "Too many errors", then the null end.
 struct ErrorList {
-  std::vector<char*> entries;  // null-ended
-  int count = 0;               // messages kept, "Too many errors" excluded
+  char* entries[MB_MAX_ERRORS + 2] = {};
+  int size = 0;   // entries in use
+  int count = 0;  // messages kept, "Too many errors" excluded
   bool overflowed = false;
   int line = 1;  // the parser's current line
-  ErrorList() { entries.push_back(nullptr); }
 };
 
 ErrorList& Errors() {
@@ -38,10 +39,10 @@ ErrorList& Errors() {
 
 void AddEntry(const std::string& text) {
   ErrorList& list = Errors();
+  if (list.size > MB_MAX_ERRORS) return;
   char* copy = strdup(text.c_str());
   if (copy == nullptr) return;
-  list.entries.back() = copy;
-  list.entries.push_back(nullptr);
+  list.entries[list.size++] = copy;
 }
 
 // ---- the lexer -------------------------------------------------------------------
@@ -646,17 +647,20 @@ class Parser {
 // ---- the error list ----------------------------------------------------------
 
 const char* const* AP_GetMenuBarErrorList(void) {
-  return Errors().entries.data();
+  return Errors().entries;
 }
 
 int AP_MenuBarErrorCount(void) {
-  return static_cast<int>(Errors().entries.size()) - 1;
+  return Errors().size;
 }
 
 void AP_ClearMenuBarErrorList(void) {
   ErrorList& list = Errors();
-  for (char* e : list.entries) std::free(e);
-  list.entries.assign(1, nullptr);
+  for (int i = 0; i < list.size; ++i) {
+    std::free(list.entries[i]);
+    list.entries[i] = nullptr;
+  }
+  list.size = 0;
   list.count = 0;
   list.overflowed = false;
 }

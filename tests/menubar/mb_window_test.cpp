@@ -21,6 +21,7 @@
 #include "AP/Both/ap_trust.h"
 #include "bsh/ap_execute.h"
 #include "bsh/bsh.h"
+#include "commands/zx_commands.h"
 #include "menubar/mb_menubar.h"
 #include "menubar/mb_native.h"
 #include "model/ob_group.h"
@@ -627,6 +628,44 @@ TEST_F(MenuWindow, TheKindsFilesAreFoundInTheResourceFolder) {
   AP_SetMagnifierOpen(0);
   EXPECT_EQ(MB_EvaluateCondition(bar->helpMenu->condition, window_), 1);
   AP_FreeMenuBar(bar);
+}
+
+}  // namespace
+
+namespace {
+
+// "setmenu": the palette requests of the author host and the redline tool
+// box, as the host receives them.
+std::vector<std::vector<uint32_t>> g_requests;
+int g_toolboxes = 0;
+int RecordRequest(WSYS_HostRequestRecord* request) {
+  const auto* words = static_cast<const uint32_t*>(request->parameters);
+  g_requests.push_back({static_cast<uint32_t>(request->code), words[0], words[5], words[7]});
+  return 1;
+}
+void RecordToolbox() {
+  ++g_toolboxes;
+}
+
+TEST(SetMenu, PaletteRequestsAndTheRedlineToolbox) {
+  WSYS_HookTable saved = *WSYS_GetHookTable();
+  WSYS_GetHookTable()->HostRequest = RecordRequest;
+  WSYS_GetHookTable()->ShowRedlineToolbox = RecordToolbox;
+  char word0[] = "setmenu", text[] = "-text", graphics[] = "-graphics", redline[] = "-redline";
+  char* textArgs[] = {word0, text, nullptr};
+  char* graphicsArgs[] = {word0, graphics, nullptr};
+  char* redlineArgs[] = {word0, redline, nullptr};
+  const int host = AP_GetHostType();
+  AP_SetHostType(3);
+  EXPECT_EQ(ZXCMD_SetMenu(nullptr, 2, textArgs), 0);  // palettes are the author host's
+  AP_SetHostType(0);
+  EXPECT_EQ(ZXCMD_SetMenu(nullptr, 2, textArgs), 1);
+  EXPECT_EQ(ZXCMD_SetMenu(nullptr, 2, graphicsArgs), 1);
+  EXPECT_EQ(ZXCMD_SetMenu(nullptr, 2, redlineArgs), 1);
+  AP_SetHostType(host);
+  *WSYS_GetHookTable() = saved;
+  EXPECT_EQ(g_requests, (std::vector<std::vector<uint32_t>>{{7, 1, 17, 16}, {7, 1, 17, 1}}));
+  EXPECT_EQ(g_toolboxes, 1);
 }
 
 }  // namespace
