@@ -507,8 +507,7 @@ class Parser {
       case T_TOOL_BAR_BITMAP: {
         if (!Text("TOOL_BAR_BITMAP", &value)) return false;
         char* expanded = nullptr;
-        if (UT_ExpandVariables(value.c_str(), value.c_str(), &expanded) == 0 ||
-            expanded == nullptr) {
+        if (UT_ExpandVariables(value.c_str(), nullptr, &expanded) != 0 || expanded == nullptr) {
           std::free(expanded);
           Error("Can't allocate memory!");
         } else {

@@ -164,12 +164,14 @@ TEST(MenuBarGrammar, EscapesAreReadInOrder) {
 }
 
 TEST(MenuBarGrammar, ResolutionCopiesDefinitionsAndGeneratesHelp) {
+  setenv("PW_MENU_ICONS", "/icons", 1);
   Parsed p(kBar +
            "MENU_ITEM \"M\" LABEL \"&Menu\" MNEMONIC \"M\" HELP \"menu help\" SUB_ITEMS \"I\" "
            "SEPARATOR \"S\" END END\n" +
            "MENU_ITEM \"S\" LABEL \"Sub\" SUB_ITEMS \"I\" END END\n" +
            "MENU_ITEM \"I\" LABEL \"Item\" HELP \"item help\" STATUS_BAR_HELP \"status\" "
-           "CHECK_CONDITION SHEET_IS_LOADED EXECUTE \"zoom -in\" END\n" +
+           "CHECK_CONDITION SHEET_IS_LOADED TOOL_BAR_BITMAP \"$PW_MENU_ICONS/in.bmp\" "
+           "EXECUTE \"zoom -in\" END\n" +
            "POPUP_MENU \"I\" SEPARATOR \"S\" END\nTOOL_BAR \"I\" SEPARATOR END\n");
   ASSERT_NE(p.bar, nullptr) << (p.errors.empty() ? "" : p.errors[0]);
   ASSERT_EQ(p.bar->menuCount, 1);
@@ -182,6 +184,7 @@ TEST(MenuBarGrammar, ResolutionCopiesDefinitionsAndGeneratesHelp) {
   EXPECT_NE(menu->entries[0].node, menu->entries[2].node->entries[0].node);
   EXPECT_NE(menu->entries[0].node->checkCondition, nullptr);
   EXPECT_STREQ(menu->entries[0].node->statusHelp, "status");
+  EXPECT_STREQ(menu->entries[0].node->bitmap, "/icons/in.bmp");
   ASSERT_EQ(p.bar->popupCount, 3);
   EXPECT_EQ(p.bar->popup[2].kind, MB_ENTRY_MENU);
   ASSERT_EQ(p.bar->toolBarCount, 2);
