@@ -6,6 +6,9 @@
 // searched.
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
+
 #include <cstring>
 #include <string>
 
@@ -40,8 +43,11 @@ int AP_ResolveMenuBarFile(const char* name, char* out, size_t capacity) {
     return AP_FetchUrl(name, out, capacity) == 0 ? 1 : 0;
   }
   if (name[0] == '/') {
-    if (!AP_IsTrustedPath(name)) return 0;
-    return CopyOut(name, out, capacity) ? 1 : 0;
+    // The checked real path is the one read, so a link changed afterwards
+    // leads nowhere else.
+    char real[PATH_MAX];
+    if (realpath(name, real) == nullptr || !AP_IsTrustedPath(real)) return 0;
+    return CopyOut(real, out, capacity) ? 1 : 0;
   }
   if (!IsPlainName(name)) return 0;
   int kind = AP_GetHostType() == 0 ? AP_RESOURCE_AUTHOR : AP_RESOURCE_RUNTIME;

@@ -574,6 +574,12 @@ TEST_F(MenuWindow, MenuBarFilesComeOnlyFromTrustedPlaces) {
   EXPECT_EQ(data_->MenuBar->popupCount, 1);
   AP_SetTrustedSources((dir_.string() + ";http://127.0.0.1:1/menus/").c_str());
   EXPECT_EQ(AP_OpenMenuBarLibrary(window_, (dir_ / "elsewhere.men").c_str()), 1);
+  // A link in a trusted folder to a file outside it is not trusted.
+  fs::path outside = fs::path(testing::TempDir()) / ("outside" + std::to_string(getpid()) + ".men");
+  WriteFile(outside, good);
+  fs::create_symlink(outside, dir_ / "link.men");
+  EXPECT_TRUE(refused((dir_ / "link.men").string()));
+  fs::remove(outside);
   EXPECT_EQ(AP_IsTrustedUrl("http://127.0.0.1:1/menus/a.men"), 1);
   EXPECT_EQ(AP_IsTrustedUrl("http://127.0.0.1:1/menus/../a.men"), 0);
   EXPECT_EQ(AP_IsTrustedUrl("http://127.0.0.1:1/menusx/a.men"), 0);
