@@ -17,6 +17,8 @@
 #include "tests/support/gtk_display.h"
 #include "tests/winui/gui_fixture.h"
 #include "winui/wui_canvas.h"
+#include "winui/wui_draw_to_dc.h"
+#include "model/ob_window.h"
 
 namespace {
 
@@ -281,4 +283,32 @@ TEST(CanvasOnScreenGtk, UnderVirtualDisplay) {
   setenv("DISPLAY", display.name().c_str(), 1);
   ASSERT_TRUE(WinUseGtkBackend());
   RunRubberBandOnScreen(true);
+}
+
+TEST_F(Canvas, EmbeddedPrintDrawsAtTheRectangleAndKeepsTheView) {
+  HDC memory = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateBitmap(300, 200, 1, 32, nullptr);
+  ASSERT_NE(bitmap, nullptr);
+  HGDIOBJ old = SelectObject(memory, reinterpret_cast<HGDIOBJ>(bitmap));
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  const RECT all{0, 0, 300, 200};
+  FillRect(memory, &all, white);
+  const OB_WindowProperties before = window_->properties;
+  const std::vector<uint32_t> own = Pixels(host_->child);
+  const RECT rect{40, 30, 140, 90};
+  EXPECT_EQ(WUI_DrawWindowToDC(window_, memory, &rect), 1);
+  // The window's background fills the rectangle only, at its offset.
+  EXPECT_EQ(GetPixel(memory, 40, 30), RGB(40, 80, 120));
+  EXPECT_EQ(GetPixel(memory, 139, 89), RGB(40, 80, 120));
+  EXPECT_EQ(GetPixel(memory, 39, 30), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(memory, 140, 89), RGB(255, 255, 255));
+  EXPECT_EQ(window_->properties.viewWidth, before.viewWidth);
+  EXPECT_EQ(window_->properties.pixelWidth, before.pixelWidth);
+  EXPECT_TRUE(Pixels(host_->child) == own);
+  const RECT empty{10, 10, 10, 50};
+  EXPECT_EQ(WUI_DrawWindowToDC(window_, memory, &empty), 0);
+  SelectObject(memory, old);
+  DeleteObject(reinterpret_cast<HGDIOBJ>(bitmap));
+  DeleteObject(reinterpret_cast<HGDIOBJ>(white));
+  DeleteDC(memory);
 }
