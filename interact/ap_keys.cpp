@@ -355,14 +355,9 @@ void AP_OnPromptRelease(PromptContext* p) {
   const int kind = p->FeedbackKind;
   const int held = p->EventTime - p->LastPressTime;
   const bool noClick = AP_GetNoClick() != 0;
-  auto enterRelease = [&] {
-    p->DevicePoints[p->PointCount] = p->Pointer;
-    p->SnappedPointSet = 0;
-    const int snap = p->SnapKindShown;
-    p->SnapKindShown = 0;
-    AP_EnterPoint(p);
-    p->SnapKindShown = snap;
-  };
+  // The release position, or the snapped point while a snap is shown (the
+  // marker the user sees).
+  auto enterRelease = [&] { AP_EnterPoint(p); };
   auto endAsClick = [&] {
     const int last = p->LastPressTime, previous = p->PreviousPressTime;
     const int count = p->PointCount;

@@ -215,6 +215,16 @@ void DragOutlines(PromptContext* p) {
       return UT_Point{static_cast<float>(centre.x + (q.x - centre.x) * sx), static_cast<float>(centre.y + (q.y - centre.y) * sy)};
     return UT_Point{q.x + offset.x, q.y + offset.y};
   };
+  // Ends move as their flags say; a curve whose both ends move moves whole.
+  auto moveEnds = [&](int cx, int cy, int sx, int sy, int ex, int ey, int moveStart, int moveEnd, UT_Point* c,
+                      UT_Point* s, UT_Point* e) {
+    *c = UT_Point{static_cast<float>(cx), static_cast<float>(cy)};
+    *s = UT_Point{static_cast<float>(sx), static_cast<float>(sy)};
+    *e = UT_Point{static_cast<float>(ex), static_cast<float>(ey)};
+    if (moveStart) *s = move(*s);
+    if (moveEnd) *e = move(*e);
+    if (moveStart && moveEnd) *c = move(*c);
+  };
   for (int i = 0; i < d->PolylineCount && d->Polylines != nullptr; ++i) {
     const AP_DragPolyline& line = d->Polylines[i];
     const int n = line.Count < kDragPointsMax ? line.Count : kDragPointsMax;
@@ -229,24 +239,16 @@ void DragOutlines(PromptContext* p) {
   }
   for (int i = 0; i < d->ArcCount && d->Arcs != nullptr; ++i) {
     const AP_DragArc& arc = d->Arcs[i];
-    UT_Point ac{static_cast<float>(arc.CentreX), static_cast<float>(arc.CentreY)};
-    UT_Point s{static_cast<float>(arc.StartX), static_cast<float>(arc.StartY)};
-    UT_Point e{static_cast<float>(arc.EndX), static_cast<float>(arc.EndY)};
-    if (arc.MoveStart) s = move(s);
-    if (arc.MoveEnd) e = move(e);
-    if (arc.MoveStart && arc.MoveEnd) ac = move(ac);
+    UT_Point ac{}, s{}, e{};
+    moveEnds(arc.CentreX, arc.CentreY, arc.StartX, arc.StartY, arc.EndX, arc.EndY, arc.MoveStart, arc.MoveEnd, &ac, &s, &e);
     float a0 = 0, a1 = 0;
     AP_ArcAngles(&ac, &s, &e, &a0, &a1);
     WSYS_RubberBandRotatedEllipse(p, TruncateToInt(ac.x), TruncateToInt(ac.y), arc.Radius, a0, a1);
   }
   for (int i = 0; i < d->EllipseCount && d->Ellipses != nullptr; ++i) {
     const AP_DragEllipse& el = d->Ellipses[i];
-    UT_Point ec{static_cast<float>(el.CentreX), static_cast<float>(el.CentreY)};
-    UT_Point s{static_cast<float>(el.StartX), static_cast<float>(el.StartY)};
-    UT_Point e{static_cast<float>(el.EndX), static_cast<float>(el.EndY)};
-    if (el.MoveStart) s = move(s);
-    if (el.MoveEnd) e = move(e);
-    if (el.MoveStart && el.MoveEnd) ec = move(ec);
+    UT_Point ec{}, s{}, e{};
+    moveEnds(el.CentreX, el.CentreY, el.StartX, el.StartY, el.EndX, el.EndY, el.MoveStart, el.MoveEnd, &ec, &s, &e);
     const double r1 = std::hypot(el.Axis1.x, el.Axis1.y), r2 = std::hypot(el.Axis2.x, el.Axis2.y);
     const double rotation = std::atan2(-static_cast<double>(el.Axis1.y), el.Axis1.x);
     const bool closed = s.x == e.x && s.y == e.y;

@@ -280,10 +280,55 @@ Hit MidpointOf(const Segment& seg, UT_Point at) {
   return Hit{true, m, Dist(m, at), AP_PointAngle(&seg.a, &seg.b), static_cast<float>(Dist(seg.a, seg.b))};
 }
 
+// The circle the prompt itself is drawing (an arc by centre and radius
+// point, or of a given radius): its intersections with the segment and the
+// curve nearest to its point towards the pointer.
+bool OwnCircleIntersection(PromptContext* p, UT_Point s, float r, bool allowed, bool selectedOnly, Hit* h) {
+  const int kind = p->FeedbackKind;
+  float radius = 0;
+  if (kind == 21 && p->PointCount == 2 && p->WorldPoints != nullptr) {
+    radius = static_cast<float>(Dist(p->WorldPoints[0], p->WorldPoints[1]));
+  } else if (kind == 20 && p->PointCount == 1 && p->UserData != nullptr) {
+    radius = *static_cast<const float*>(p->UserData);
+  } else {
+    return false;
+  }
+  if (!(radius > 0)) return false;
+  const UT_Point c = ToSheet(p, p->WorldPoints[0]);
+  const double d = Dist(s, c);
+  if (d == 0) return false;
+  const UT_Point ref{static_cast<float>(c.x + radius * (s.x - c.x) / d), static_cast<float>(c.y + radius * (s.y - c.y) / d)};
+  auto consider = [&](UT_Point q, float dir, float len) {
+    const double e = Dist(q, ref);
+    if (e < h->distance) *h = Hit{true, q, e, dir, len};
+  };
+  for (const Segment& seg : NearestSegments(p, ref, r, 1, 1.0e25, allowed, selectedOnly)) {
+    UT_Point q[2];
+    const int n = AP_IntersectSegmentCircle(&c, radius, &seg.a, &seg.b, q);
+    for (int i = 0; i < n && i < 2; ++i) consider(q[i], AP_PointAngle(&seg.a, &seg.b), static_cast<float>(Dist(seg.a, seg.b)));
+  }
+  OB_ArcGeometry own{};
+  own.closure = OB_ARC_CLOSED;
+  own.centre = OB_Point{c.x, c.y, 0};
+  own.radius1 = own.radius2 = radius;
+  own.start = own.end = OB_Point{c.x + radius, c.y, 0};
+  for (const Curve& curve : NearestCurves(p, ref, r, 1)) {
+    AP_SnapRecord rec[8];
+    int n = 0;
+    if (!AP_IntersectArcs(&own, &curve.arc, rec, 8, &n)) continue;
+    for (int i = 0; i < n && i < 8; ++i)
+      consider(rec[i].Point, std::fmod(AP_PointAngle(&rec[i].Point, &c) + 90.0f, 360.0f),
+               static_cast<float>(Dist(rec[i].Point, c)));
+  }
+  if (h->ok) h->distance = Dist(h->point, s);
+  return true;
+}
+
 Hit IntersectionSearch(PromptContext* p, UT_Point at, float r, bool selectedOnly) {
   Hit h;
   const UT_Point s = ToSheet(p, at);
   const bool allowed = p->FeedbackKind != 4 && p->FeedbackKind != 39;
+  if (OwnCircleIntersection(p, s, r, allowed, selectedOnly, &h)) return h;
   std::vector<Segment> segs = NearestSegments(p, s, r, 5, 1.0e25, allowed, selectedOnly);
   std::vector<Curve> curves = NearestCurves(p, s, r, 2);
   auto consider = [&](UT_Point q, float dir, float len) {

@@ -111,7 +111,7 @@ class PointEntry : public testing::Test {
     AP_EnterPoint(p_);
   }
   void Release(UT_IPoint at, int time) {
-    p_->Pointer = at;
+    Move(at);
     p_->EventTime = time;
     AP_OnPromptRelease(p_);
   }
@@ -425,6 +425,7 @@ TEST_F(PointEntry, ReleasesClicksAndNoClick) {
   Press(Dev(5, 5), 1000);
   Release(Dev(9, 8), 1500);
   EXPECT_EQ(p_->PointCount, 2);
+  EXPECT_NEAR(p_->WorldPoints[1].x, 9, 0.1);
   AP_EndPromptSession(window_);
   // NoClick: a quick click cancels a line; a slow drag of 10 pixels gives
   // two points.
@@ -621,4 +622,72 @@ TEST(Tangents, ContinuationEndsWithinItsRounds) {
   const UT_Point inside{1, 1};
   UT_Point out{};
   EXPECT_EQ(AP_TangentPoint(&c, &inside, nullptr, &out), 0);
+}
+
+TEST_F(PointEntry, ReturnEntersTheSnappedWorldPointAsItIs) {
+  Start(9);
+  Move(Dev(3, 3));
+  p_->SnapKindShown = AP_SNAP_POINT;
+  p_->SnappedPoint = UT_Point{12.25f, 7.5f};
+  AP_OnPromptReturn(p_);
+  ASSERT_EQ(p_->PointCount, 1);
+  EXPECT_EQ(p_->WorldPoints[0].x, 12.25f);
+  EXPECT_EQ(p_->WorldPoints[0].y, 7.5f);
+  EXPECT_EQ(p_->CursorPointHidden, 1);
+  // Without a snap the point under the cursor is entered.
+  p_->SnapKindShown = 0;
+  Move(Dev(20, 10));
+  AP_OnPromptReturn(p_);
+  ASSERT_EQ(p_->PointCount, 2);
+  EXPECT_NEAR(p_->WorldPoints[1].x, 20, 0.1);
+  EXPECT_NEAR(p_->WorldPoints[1].y, 10, 0.1);
+}
+
+TEST_F(PointEntry, DragOutlinesMoveRotateScaleAndErase) {
+  GdiPixels px{};
+  auto snapshot = [&] {
+    EXPECT_TRUE(WinGetWindowPixels(host_->child, &px));
+    return std::vector<uint32_t>(px.pixels, px.pixels + static_cast<size_t>(px.stride) * px.height);
+  };
+  const std::vector<uint32_t> base = snapshot();
+  UT_IPoint list[3] = {Dev(5, 5), UT_IPoint{60, 0}, UT_IPoint{0, -40}};
+  unsigned char fixed[3] = {1, 0, 0};
+  AP_DragPolyline line{3, 0, list, fixed, 0};
+  const UT_IPoint c = Dev(20, 15);
+  AP_DragArc arc{30, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), static_cast<int16_t>(c.x + 30),
+                 static_cast<int16_t>(c.y), static_cast<int16_t>(c.x), static_cast<int16_t>(c.y - 30), 1, 1};
+  AP_DragEllipse ellipse{{40, 0}, {0, 20}, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y),
+                         static_cast<int16_t>(c.x + 40), static_cast<int16_t>(c.y), static_cast<int16_t>(c.x + 40),
+                         static_cast<int16_t>(c.y), 0, 1, 0};
+  AP_DragOutlines drag{1, &line, 1, &arc, 1, &ellipse, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), {20, 15}};
+  for (const int type : {39, 40, 44, 45}) {
+    SCOPED_TRACE(type);
+    Start(type, &drag);
+    Move(Dev(8, 8));
+    Press(Dev(10, 10), 1000);
+    p_->PressPending = 0;
+    AP_RedrawFeedback(p_);
+    Move(Dev(14, 12));
+    Move(Dev(16, 20));
+    EXPECT_FALSE(snapshot() == base);
+    AP_EraseFeedback(p_);
+    EXPECT_TRUE(snapshot() == base);
+    AP_EndPromptSession(window_);
+  }
+}
+
+TEST_F(PointEntry, IntersectionWithTheArcBeingDrawn) {
+  Line({{0, 18}, {40, 18}});
+  Start(3);  // arc by centre, start and end
+  Press(Dev(20, 15), 1000);
+  Press(Dev(25, 15), 2000);
+  ASSERT_EQ(p_->PointCount, 2);
+  p_->Pointer = Dev(24.3f, 18.3f);
+  int moved = 0;
+  AP_PromptKey(p_, "i", &moved);
+  ASSERT_EQ(p_->SnappedPointSet, 1);
+  // The circle of radius 5 about (20, 15) meets y = 18 at x = 20 +- 4.
+  EXPECT_NEAR(p_->SnappedPoint.x, 24, 1e-3);
+  EXPECT_NEAR(p_->SnappedPoint.y, 18, 1e-3);
+  EXPECT_EQ(p_->SnapDirection, 180);  // the segment's direction, first end seen from the second
 }

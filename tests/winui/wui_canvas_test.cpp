@@ -312,3 +312,33 @@ TEST_F(Canvas, EmbeddedPrintDrawsAtTheRectangleAndKeepsTheView) {
   DeleteObject(reinterpret_cast<HGDIOBJ>(white));
   DeleteDC(memory);
 }
+
+TEST_F(Canvas, FiltersEndPromptsOnOutsideClicksMenusAndReturn) {
+  EVT_Event ev{};
+  ev.type = EVT_BUTTON_PRESS;
+  ev.message = WM_LBUTTONDOWN;
+  ev.nativeWindow = host_->child;
+  EXPECT_EQ(WSYS_PromptEventFilter(nullptr, &ev, prompt_), 0);  // in the drawing
+  ev.nativeWindow = host_->top;
+  EXPECT_EQ(WSYS_PromptEventFilter(nullptr, &ev, prompt_), 1);  // outside the plug-in's window
+  ev.message = WM_INITMENU;
+  ev.nativeWindow = host_->child;
+  EXPECT_EQ(WSYS_PromptEventFilter(nullptr, &ev, prompt_), 1);
+  ev.message = WM_MOUSEMOVE;
+  EXPECT_EQ(WSYS_PromptEventFilter(nullptr, &ev, prompt_), 0);
+  ev.nativeWindow = nullptr;
+  ev.message = WM_INITMENU;
+  EXPECT_EQ(WSYS_PromptEventFilter(nullptr, &ev, prompt_), 0);
+  // Return finishes, and so does the release that follows it, once.
+  EVT_Event key{};
+  key.type = EVT_KEY_PRESS;
+  key.character = '\r';
+  EXPECT_EQ(WSYS_PromptKeyFilter(nullptr, &key, prompt_), 2);
+  key.type = EVT_KEY_RELEASE;
+  EXPECT_EQ(WSYS_PromptKeyFilter(nullptr, &key, prompt_), 2);
+  EXPECT_EQ(WSYS_PromptKeyFilter(nullptr, &key, prompt_), 0);
+  key.type = EVT_KEY_PRESS;
+  key.character = 'x';
+  prompt_->StepStatus = 3;
+  EXPECT_EQ(WSYS_PromptKeyFilter(nullptr, &key, prompt_), 1);
+}
