@@ -36,14 +36,16 @@ void OnCopies(PromptContext* p, int which, Move move) {
     if (HasCursorEntry(p)) {
       UT_IPoint& c = p->DevicePoints[p->PointCount];
       double x = c.x, y = c.y;
-      move(x, y, static_cast<double>(p->DeviceAnchor.x), static_cast<double>(p->DeviceAnchor.y), true);
+      move(x, y, static_cast<double>(p->DeviceAnchor.x), static_cast<double>(p->DeviceAnchor.y),
+           true);
       c = UT_IPoint{TruncateToInt(x), TruncateToInt(y)};
     }
   }
   if ((which == 1 || which == 2) && p->WorldPoints != nullptr && p->PointCount >= 0) {
     UT_Point& w = p->WorldPoints[p->PointCount];
     double x = w.x, y = -static_cast<double>(w.y);
-    move(x, y, static_cast<double>(p->WorldAnchor.x), -static_cast<double>(p->WorldAnchor.y), false);
+    move(x, y, static_cast<double>(p->WorldAnchor.x), -static_cast<double>(p->WorldAnchor.y),
+         false);
     w = UT_Point{static_cast<float>(x), static_cast<float>(-y)};
   }
 }
@@ -80,7 +82,8 @@ int AP_ApplyPointRoutine(PromptContext* p, int which) {
 void AP_ComputeConstraintAngle(PromptContext* p, AP_WindowData*) {
   if (p == nullptr) return;
   if (p->FeedbackKind == 46) {
-    if (p->UserData != nullptr) p->ConstraintAngle = static_cast<float>(*static_cast<float*>(p->UserData) * kDegrees);
+    if (p->UserData != nullptr)
+      p->ConstraintAngle = static_cast<float>(*static_cast<float*>(p->UserData) * kDegrees);
     return;
   }
   const int kind = p->SnapKindShown;
@@ -106,7 +109,9 @@ void AP_ComputeConstraintAngle(PromptContext* p, AP_WindowData*) {
   }
   if (!HasCursorEntry(p)) return;
   const UT_IPoint c = p->DevicePoints[p->PointCount];
-  double a = std::atan2(-(static_cast<double>(c.y) - p->DeviceAnchor.y), static_cast<double>(c.x) - p->DeviceAnchor.x) * kDegrees;
+  double a = std::atan2(-(static_cast<double>(c.y) - p->DeviceAnchor.y),
+                        static_cast<double>(c.x) - p->DeviceAnchor.x) *
+             kDegrees;
   if (a < 0) a += 360;
   const double s = AP_GetConstraintAngle();
   p->ConstraintAngle = static_cast<float>(s >= -0.1 && s <= 0.1 ? a : std::floor(a / s + 0.5) * s);
@@ -123,7 +128,9 @@ void AP_ProjectOnAngleLine(float* x, float* y, float ax, float ay, PromptContext
 void AP_ConstrainToAngle(PromptContext* p, int which) {
   if (p == nullptr) return;
   const double angle = p->ConstraintAngle;
-  OnCopies(p, which, [angle](double& x, double& y, double ax, double ay, bool) { ProjectOnLine(x, y, ax, ay, angle); });
+  OnCopies(p, which, [angle](double& x, double& y, double ax, double ay, bool) {
+    ProjectOnLine(x, y, ax, ay, angle);
+  });
 }
 
 void AP_ConstrainSquare(PromptContext* p, int which) {
@@ -173,7 +180,8 @@ void AP_ConstrainScale(PromptContext* p, int which) {
 void AP_ConstrainSizeRatio(PromptContext* p, int which) {
   if (p == nullptr || which == 2 || !HasCursorEntry(p) || p->UserData == nullptr) return;
   auto* size = static_cast<AP_SizePrompt*>(p->UserData);
-  if (size->Height > 0 && std::isfinite(size->Width / size->Height)) g_sizeRatio = size->Width / size->Height;
+  if (size->Height > 0 && std::isfinite(size->Width / size->Height))
+    g_sizeRatio = size->Width / size->Height;
   // Without a width-to-height ratio (a width of 0) there is nothing to keep.
   if (!(g_sizeRatio > 0) || !std::isfinite(g_sizeRatio)) return;
   const UT_IPoint c = p->DevicePoints[p->PointCount];
@@ -188,7 +196,8 @@ void AP_ConstrainToPath(PromptContext* p, int which) {
   if (p == nullptr || p->UserData == nullptr) return;
   auto* wrap = static_cast<AP_WrapPrompt*>(p->UserData);
   if (which == 2) {
-    if (p->WorldPoints != nullptr && p->PointCount >= 0) p->WorldPoints[p->PointCount] = wrap->PathPoint;
+    if (p->WorldPoints != nullptr && p->PointCount >= 0)
+      p->WorldPoints[p->PointCount] = wrap->PathPoint;
     return;
   }
   if (!HasCursorEntry(p)) return;
@@ -201,8 +210,9 @@ void AP_ConstrainToPath(PromptContext* p, int which) {
     c = UT_IPoint{TruncateToInt(x), TruncateToInt(y)};
   } else {
     HV_PolylineObject* path = nullptr;
-    if (wrap->Path == nullptr || OB_GetPolylineData(static_cast<OB_Object*>(wrap->Path), &path) != 0 ||
-        path == nullptr || path->geometry.npoints < 1)
+    if (wrap->Path == nullptr ||
+        OB_GetPolylineData(static_cast<OB_Object*>(wrap->Path), &path) != 0 || path == nullptr ||
+        path->geometry.npoints < 1)
       return;
     const int n = path->geometry.npoints;
     std::vector<UT_Point> world(static_cast<size_t>(n)), device(static_cast<size_t>(n));
@@ -261,13 +271,41 @@ void AP_ResetPolygonRotation(PromptContext* p, int) {
 
 AP_PointRoutine AP_PointRoutineOfType(int type) {
   switch (type) {
-    case 4: case 6: case 7: case 8: case 13: case 14: case 22: case 23: case 24: case 29: case 30:
-    case 38: case 42: case 43: case 46: case 47: case 48: case 49: case 50: case 51: case 52:
-    case 53: case 57: case 58: case 61: case 62: case 63: case 64: case 67:
+    case 4:
+    case 6:
+    case 7:
+    case 8:
+    case 13:
+    case 14:
+    case 22:
+    case 23:
+    case 24:
+    case 29:
+    case 30:
+    case 38:
+    case 42:
+    case 43:
+    case 46:
+    case 47:
+    case 48:
+    case 49:
+    case 50:
+    case 51:
+    case 52:
+    case 53:
+    case 57:
+    case 58:
+    case 61:
+    case 62:
+    case 63:
+    case 64:
+    case 67:
       return nullptr;
-    case 15: case 16:
+    case 15:
+    case 16:
       return AP_ResetPolygonRotation;
-    case 18: case 25:
+    case 18:
+    case 25:
       return AP_ConstrainSquare;
     case 19:
       return AP_ConstrainRatio;

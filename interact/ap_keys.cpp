@@ -23,12 +23,12 @@
 #include "model/ob_app.h"
 #include "model/ob_create.h"
 #include "model/ob_group.h"
-#include "model/ob_window.h"
 #include "model/ob_kinds.h"
 #include "model/ob_object.h"
 #include "model/ob_pick.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
+#include "model/ob_window.h"
 
 namespace {
 
@@ -113,8 +113,8 @@ bool SelectedObjectNear(PromptContext* p, UT_IPoint at) {
     if (OB_GetSelectState(o, &state) != 0 || state == 0) continue;
     const float* e = OB_KindRecordExtent(o->kind, OB_KindRecord(o));
     if (e == nullptr) continue;
-    if (w.x + r >= std::min(e[0], e[2]) && w.x - r <= std::max(e[0], e[2]) && w.y + r >= std::min(e[1], e[3]) &&
-        w.y - r <= std::max(e[1], e[3]))
+    if (w.x + r >= std::min(e[0], e[2]) && w.x - r <= std::max(e[0], e[2]) &&
+        w.y + r >= std::min(e[1], e[3]) && w.y - r <= std::max(e[1], e[3]))
       return true;
   }
   return false;
@@ -176,7 +176,8 @@ void AP_EnterPoint(PromptContext* p) {
   }
   AP_EraseFeedback(p);
   if (p->FeedbackKind == 38) {
-    UT_IPoint at = p->Pointer.x == -1 && p->Pointer.y == -1 ? p->DevicePoints[p->PointCount] : p->Pointer;
+    UT_IPoint at =
+        p->Pointer.x == -1 && p->Pointer.y == -1 ? p->DevicePoints[p->PointCount] : p->Pointer;
     UT_Point centre{};
     const UT_Point device{static_cast<float>(at.x), static_cast<float>(at.y)};
     AP_DeviceToWorldPoint(p->Window, 1, &centre, &device);
@@ -205,7 +206,8 @@ void AP_EnterPoint(PromptContext* p) {
   if (p->SnappedPointSet || p->SnapKindShown != 0) {
     p->WorldPoints[n] = p->SnappedPoint;
     p->DevicePoints[n] = DeviceOf(p, p->SnappedPoint);
-    if (p->SnapDirection >= 0) p->SegmentDirection = p->SnapDirection >= 180 ? p->SnapDirection - 180 : p->SnapDirection;
+    if (p->SnapDirection >= 0)
+      p->SegmentDirection = p->SnapDirection >= 180 ? p->SnapDirection - 180 : p->SnapDirection;
     p->SnapDirection = -1;
   } else {
     if (p->DevicePoints[n].x == -1 && p->DevicePoints[n].y == -1) p->DevicePoints[n] = p->Pointer;
@@ -284,7 +286,8 @@ void AP_MovePromptPointer(PromptContext* p) {
   if (!HasPoints(p)) return;
   AP_DrawFeedback(p);
   p->DevicePoints[p->PointCount] = p->Pointer;
-  if (p->FeedbackKind == 46 || p->FeedbackKind == 48 || RoutineApplies(p)) AP_ApplyPointRoutine(p, 0);
+  if (p->FeedbackKind == 46 || p->FeedbackKind == 48 || RoutineApplies(p))
+    AP_ApplyPointRoutine(p, 0);
   AP_DrawFeedback(p);
   if (p->ReadOut) p->ReadOutPending = 1;
 }
@@ -308,8 +311,8 @@ void AP_OnPromptMotion(EVT_Event* event, PromptContext* p, int interactiveZoom, 
     if (std::abs(event->x - first.x) <= 2 && std::abs(event->y - first.y) < 3) return;
     g_keys.selectClick = 0;
     AP_WindowData* record = p->Record;
-    if (p->LastPressTime - p->PreviousPressTime >= 202 && record != nullptr && record->SelectionSubmode != 3 &&
-        SelectedObjectNear(p, first))
+    if (p->LastPressTime - p->PreviousPressTime >= 202 && record != nullptr &&
+        record->SelectionSubmode != 3 && SelectedObjectNear(p, first))
       AP_BeginSelectionDrag(p);
   }
 }
@@ -321,7 +324,9 @@ void AP_BeginSelectionDrag(PromptContext* p) {
   if (container == nullptr) return;
   OB_Object** objects = nullptr;
   int count = 0;
-  if (OB_ListSelectedObjects(container, AP_GetSelectionMask(), OB_STATE_EITHER, &objects, &count) != 0 || count < 1) {
+  if (OB_ListSelectedObjects(container, AP_GetSelectionMask(), OB_STATE_EITHER, &objects, &count) !=
+          0 ||
+      count < 1) {
     std::free(objects);
     return;
   }
@@ -414,16 +419,26 @@ void AP_OnPromptKey(EVT_Event* event, PromptContext* p) {
   char text[8] = "";
   const char* key = text;
   switch (event->key) {
-    case 0x08: case 0x2E: case 0x6E:  // Backspace, Delete, numeric-pad period
+    case 0x08:
+    case 0x2E:
+    case 0x6E:  // Backspace, Delete, numeric-pad period
       key = "d";
       break;
     case 0x74:  // F5
       key = "h";
       break;
-    case 0x25: key = AP_KEY_LEFT; break;
-    case 0x27: key = AP_KEY_RIGHT; break;
-    case 0x26: key = AP_KEY_UP; break;
-    case 0x28: key = AP_KEY_DOWN; break;
+    case 0x25:
+      key = AP_KEY_LEFT;
+      break;
+    case 0x27:
+      key = AP_KEY_RIGHT;
+      break;
+    case 0x26:
+      key = AP_KEY_UP;
+      break;
+    case 0x28:
+      key = AP_KEY_DOWN;
+      break;
     default:
       text[0] = static_cast<char>(event->character);
       break;
@@ -458,7 +473,8 @@ void AP_PromptKey(PromptContext* p, const char* key, int* moved) {
     // A held key speeds up by a tenth per quick repeat, never beyond the
     // canvas.
     const float limit = static_cast<float>(std::max({width, height, 1}));
-    g_keys.arrowStep = p->EventTime - g_keys.lastArrowTime > 200 ? 1.0f : std::min(g_keys.arrowStep * 1.1f, limit);
+    g_keys.arrowStep =
+        p->EventTime - g_keys.lastArrowTime > 200 ? 1.0f : std::min(g_keys.arrowStep * 1.1f, limit);
     g_keys.lastArrowTime = p->EventTime;
     const int step = static_cast<int>(g_keys.arrowStep);
     int x = cursor.x, y = cursor.y;
@@ -472,7 +488,9 @@ void AP_PromptKey(PromptContext* p, const char* key, int* moved) {
     if (moved) *moved = 1;
     return;
   }
-  const char k = key[0] != '\0' && key[1] == '\0' ? static_cast<char>(std::tolower(static_cast<unsigned char>(key[0]))) : '\0';
+  const char k = key[0] != '\0' && key[1] == '\0'
+                     ? static_cast<char>(std::tolower(static_cast<unsigned char>(key[0])))
+                     : '\0';
   const bool selection = p->FeedbackKind == 37;
   const bool shortcuts = AP_GetKeyShortcuts() != 0;
   auto found = [&](int ok) {
@@ -481,20 +499,76 @@ void AP_PromptKey(PromptContext* p, const char* key, int* moved) {
   if (p->FeedbackKind != 38 && k != '\0') {
     if (selection) {
       switch (k) {
-        case '\r': case '\n': EndAsKeyPoint(p, at); break;
-        case ' ': Shortcut("Select", "-toggle"); EndAsKeyPoint(p, at); break;
-        case 'a': Shortcut("Select", "-all"); EndAsKeyPoint(p, at); break;
-        case 'c': if (shortcuts) { Shortcut("Copy", nullptr); EndAsKeyPoint(p, at); } break;
-        case 'd': if (shortcuts) { Shortcut("Cut", "-noclipboard"); EndAsKeyPoint(p, at); } break;
-        case 'e': AP_FinishPrompt(p); break;
-        case 'm': if (shortcuts) { Shortcut("Move", "-menu"); EndAsKeyPoint(p, at); } break;
-        case 'p': if (shortcuts) { Shortcut("Paste", nullptr); EndAsKeyPoint(p, at); } break;
-        case 'r': if (shortcuts) { Shortcut("Rotate", "-menu"); EndAsKeyPoint(p, at); } break;
-        case 's': if (shortcuts) { Shortcut("Scale", "-menu"); EndAsKeyPoint(p, at); } break;
-        case 'u': case 'z': Shortcut("Undo", nullptr); EndAsKeyPoint(p, at); break;
-        case 'v': if (shortcuts && (p->Modifiers & 2)) { Shortcut("Paste", nullptr); EndAsKeyPoint(p, at); } break;
-        case 'x': if (shortcuts) { Shortcut("Cut", nullptr); EndAsKeyPoint(p, at); } break;
-        default: break;
+        case '\r':
+        case '\n':
+          EndAsKeyPoint(p, at);
+          break;
+        case ' ':
+          Shortcut("Select", "-toggle");
+          EndAsKeyPoint(p, at);
+          break;
+        case 'a':
+          Shortcut("Select", "-all");
+          EndAsKeyPoint(p, at);
+          break;
+        case 'c':
+          if (shortcuts) {
+            Shortcut("Copy", nullptr);
+            EndAsKeyPoint(p, at);
+          }
+          break;
+        case 'd':
+          if (shortcuts) {
+            Shortcut("Cut", "-noclipboard");
+            EndAsKeyPoint(p, at);
+          }
+          break;
+        case 'e':
+          AP_FinishPrompt(p);
+          break;
+        case 'm':
+          if (shortcuts) {
+            Shortcut("Move", "-menu");
+            EndAsKeyPoint(p, at);
+          }
+          break;
+        case 'p':
+          if (shortcuts) {
+            Shortcut("Paste", nullptr);
+            EndAsKeyPoint(p, at);
+          }
+          break;
+        case 'r':
+          if (shortcuts) {
+            Shortcut("Rotate", "-menu");
+            EndAsKeyPoint(p, at);
+          }
+          break;
+        case 's':
+          if (shortcuts) {
+            Shortcut("Scale", "-menu");
+            EndAsKeyPoint(p, at);
+          }
+          break;
+        case 'u':
+        case 'z':
+          Shortcut("Undo", nullptr);
+          EndAsKeyPoint(p, at);
+          break;
+        case 'v':
+          if (shortcuts && (p->Modifiers & 2)) {
+            Shortcut("Paste", nullptr);
+            EndAsKeyPoint(p, at);
+          }
+          break;
+        case 'x':
+          if (shortcuts) {
+            Shortcut("Cut", nullptr);
+            EndAsKeyPoint(p, at);
+          }
+          break;
+        default:
+          break;
       }
     } else {
       switch (k) {
@@ -503,12 +577,24 @@ void AP_PromptKey(PromptContext* p, const char* key, int* moved) {
           p->SnappedPointSet = 1;
           p->PressAction = 1;
           break;
-        case 'c': found(AP_SnapCentre(p, &at)); break;
-        case 'd': AP_WithdrawPoint(p); break;
-        case 'e': AP_FinishPrompt(p); break;
-        case 'm': found(AP_SnapMidpoint(p, &at)); break;
-        case 'p': found(AP_SnapPoint(p, &at, 0)); break;
-        case 'v': found(AP_SnapAlongAngle(p, &at)); break;
+        case 'c':
+          found(AP_SnapCentre(p, &at));
+          break;
+        case 'd':
+          AP_WithdrawPoint(p);
+          break;
+        case 'e':
+          AP_FinishPrompt(p);
+          break;
+        case 'm':
+          found(AP_SnapMidpoint(p, &at));
+          break;
+        case 'p':
+          found(AP_SnapPoint(p, &at, 0));
+          break;
+        case 'v':
+          found(AP_SnapAlongAngle(p, &at));
+          break;
         case 'u':
           // Undo of mark-up edits belongs to the mark-up unit; the view is
           // left as it is.
@@ -526,13 +612,20 @@ void AP_PromptKey(PromptContext* p, const char* key, int* moved) {
             WSYS_SetPromptAreaText(p->Window, AP_PromptTextFor(p, 1));
           }
           break;
-        default: break;
+        default:
+          break;
       }
     }
     switch (k) {
-      case 'g': found(AP_SnapGrid(p, &at)); break;
-      case 'i': found(AP_SnapIntersection(p, &at)); break;
-      case 'n': found(AP_SnapNode(p, &at, 0)); break;
+      case 'g':
+        found(AP_SnapGrid(p, &at));
+        break;
+      case 'i':
+        found(AP_SnapIntersection(p, &at));
+        break;
+      case 'n':
+        found(AP_SnapNode(p, &at, 0));
+        break;
       case 't':
         if (AP_SnapTouch(p, &at)) {
           AP_SnapTangent(p, &at);
@@ -540,7 +633,8 @@ void AP_PromptKey(PromptContext* p, const char* key, int* moved) {
           p->PressAction = 1;
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
   if (k == '+' || k == '-') {
@@ -568,7 +662,8 @@ void AP_PickModelObject(PromptContext* p) {
   p->StepStatus = 4;
   auto* request = static_cast<void**>(p->UserData);
   OB_Sheet* sheet = nullptr;
-  if (request == nullptr || p->WorldPoints == nullptr || OB_GetTargetSheet(p->Window, &sheet) != 0 || sheet == nullptr)
+  if (request == nullptr || p->WorldPoints == nullptr ||
+      OB_GetTargetSheet(p->Window, &sheet) != 0 || sheet == nullptr)
     return;
   const int* words = reinterpret_cast<const int*>(request);
   const int mask = words[0], firstHit = words[1];

@@ -116,15 +116,17 @@ std::vector<UT_Point> Absolute(const UT_IPoint* list, int count) {
 
 // A curve in device pixels, flattened with y taken upwards so that arcs
 // sweep counter-clockwise on the screen as they do in world coordinates.
-void DeviceCurve(PromptContext* p, UT_Point centre, float r1, float r2, float rotation, const UT_Point* start,
-                 const UT_Point* end) {
+void DeviceCurve(PromptContext* p, UT_Point centre, float r1, float r2, float rotation,
+                 const UT_Point* start, const UT_Point* end) {
   const UT_Point c{centre.x, -centre.y};
   UT_Point s{}, e{};
   if (start) s = UT_Point{start->x, -start->y};
   if (end) e = UT_Point{end->x, -end->y};
   UT_Point* pts = nullptr;
   int count = 0;
-  if (!AP_FlattenArc(&c, r1, r2, rotation, start ? &s : nullptr, end ? &e : nullptr, &pts, &count) || pts == nullptr) {
+  if (!AP_FlattenArc(&c, r1, r2, rotation, start ? &s : nullptr, end ? &e : nullptr, &pts,
+                     &count) ||
+      pts == nullptr) {
     std::free(pts);
     return;
   }
@@ -144,7 +146,8 @@ double Distance(UT_IPoint a, UT_IPoint b) {
   return std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y);
 }
 
-void RegularPolygon(PromptContext* p, UT_IPoint centre, double radius, int sides, double rotationDegrees) {
+void RegularPolygon(PromptContext* p, UT_IPoint centre, double radius, int sides,
+                    double rotationDegrees) {
   if (sides < 3 || sides > 1000 || !(radius > 0)) return;
   std::vector<UT_Point> pts;
   for (int i = 0; i <= sides; ++i) {
@@ -194,7 +197,8 @@ void DragOutlines(PromptContext* p) {
   } else if (p->PointCount >= 1) {
     const UT_Point cursor = Float(c), first = Float(PointOf(p, 0));
     if (kind == 40) {
-      const double a = (AP_PointAngle(&cursor, &centre) - AP_PointAngle(&first, &centre)) / kDegrees;
+      const double a =
+          (AP_PointAngle(&cursor, &centre) - AP_PointAngle(&first, &centre)) / kDegrees;
       cs = std::cos(a);
       sn = std::sin(a);
     } else {
@@ -209,15 +213,17 @@ void DragOutlines(PromptContext* p) {
   auto move = [&](UT_Point q) {
     if (kind == 40) {
       const double x = q.x - centre.x, y = q.y - centre.y;
-      return UT_Point{static_cast<float>(centre.x + x * cs - y * sn), static_cast<float>(centre.y + x * sn + y * cs)};
+      return UT_Point{static_cast<float>(centre.x + x * cs - y * sn),
+                      static_cast<float>(centre.y + x * sn + y * cs)};
     }
     if (kind == 41)
-      return UT_Point{static_cast<float>(centre.x + (q.x - centre.x) * sx), static_cast<float>(centre.y + (q.y - centre.y) * sy)};
+      return UT_Point{static_cast<float>(centre.x + (q.x - centre.x) * sx),
+                      static_cast<float>(centre.y + (q.y - centre.y) * sy)};
     return UT_Point{q.x + offset.x, q.y + offset.y};
   };
   // Ends move as their flags say; a curve whose both ends move moves whole.
-  auto moveEnds = [&](int cx, int cy, int sx, int sy, int ex, int ey, int moveStart, int moveEnd, UT_Point* c,
-                      UT_Point* s, UT_Point* e) {
+  auto moveEnds = [&](int cx, int cy, int sx, int sy, int ex, int ey, int moveStart, int moveEnd,
+                      UT_Point* c, UT_Point* s, UT_Point* e) {
     *c = UT_Point{static_cast<float>(cx), static_cast<float>(cy)};
     *s = UT_Point{static_cast<float>(sx), static_cast<float>(sy)};
     *e = UT_Point{static_cast<float>(ex), static_cast<float>(ey)};
@@ -240,7 +246,8 @@ void DragOutlines(PromptContext* p) {
   for (int i = 0; i < d->ArcCount && d->Arcs != nullptr; ++i) {
     const AP_DragArc& arc = d->Arcs[i];
     UT_Point ac{}, s{}, e{};
-    moveEnds(arc.CentreX, arc.CentreY, arc.StartX, arc.StartY, arc.EndX, arc.EndY, arc.MoveStart, arc.MoveEnd, &ac, &s, &e);
+    moveEnds(arc.CentreX, arc.CentreY, arc.StartX, arc.StartY, arc.EndX, arc.EndY, arc.MoveStart,
+             arc.MoveEnd, &ac, &s, &e);
     float a0 = 0, a1 = 0;
     AP_ArcAngles(&ac, &s, &e, &a0, &a1);
     WSYS_RubberBandRotatedEllipse(p, TruncateToInt(ac.x), TruncateToInt(ac.y), arc.Radius, a0, a1);
@@ -248,7 +255,8 @@ void DragOutlines(PromptContext* p) {
   for (int i = 0; i < d->EllipseCount && d->Ellipses != nullptr; ++i) {
     const AP_DragEllipse& el = d->Ellipses[i];
     UT_Point ec{}, s{}, e{};
-    moveEnds(el.CentreX, el.CentreY, el.StartX, el.StartY, el.EndX, el.EndY, el.MoveStart, el.MoveEnd, &ec, &s, &e);
+    moveEnds(el.CentreX, el.CentreY, el.StartX, el.StartY, el.EndX, el.EndY, el.MoveStart,
+             el.MoveEnd, &ec, &s, &e);
     const double r1 = std::hypot(el.Axis1.x, el.Axis1.y), r2 = std::hypot(el.Axis2.x, el.Axis2.y);
     const double rotation = std::atan2(-static_cast<double>(el.Axis1.y), el.Axis1.x);
     const bool closed = s.x == e.x && s.y == e.y;
@@ -279,7 +287,8 @@ void WrapPath(PromptContext* p) {
   if (wrap == nullptr || p->PointCount > 0) return;
   if (p->Modifiers & 4) wrap->Origin = WorldOf(p, CursorOf(p));
   HV_PolylineObject* path = nullptr;
-  if (wrap->Path == nullptr || OB_GetPolylineData(static_cast<OB_Object*>(wrap->Path), &path) != 0 || path == nullptr)
+  if (wrap->Path == nullptr ||
+      OB_GetPolylineData(static_cast<OB_Object*>(wrap->Path), &path) != 0 || path == nullptr)
     return;
   std::vector<UT_Point> pts;
   for (int i = 0; i < path->geometry.npoints; ++i) {
@@ -332,12 +341,13 @@ int AP_RelativePointList(const UT_Point* points, int count, UT_IPoint* out) {
   return n;
 }
 
-void AP_DrawProjectedCurve(PromptContext* p, const UT_Point* centre, float radius1, float radius2, float rotation,
-                           const UT_Point* start, const UT_Point* end) {
+void AP_DrawProjectedCurve(PromptContext* p, const UT_Point* centre, float radius1, float radius2,
+                           float rotation, const UT_Point* start, const UT_Point* end) {
   if (p == nullptr || centre == nullptr) return;
   UT_Point* pts = nullptr;
   int count = 0;
-  if (!AP_FlattenArc(centre, radius1, radius2, rotation, start, end, &pts, &count) || pts == nullptr) {
+  if (!AP_FlattenArc(centre, radius1, radius2, rotation, start, end, &pts, &count) ||
+      pts == nullptr) {
     std::free(pts);
     return;
   }
@@ -414,33 +424,47 @@ void AP_DrawKindFeedback(PromptContext* p) {
   const UT_IPoint c = CursorOf(p);
   const UT_IPoint last = n > 0 ? PointOf(p, n - 1) : c;
   switch (kind) {
-    case 1: case 3: case 5: case 16:
+    case 1:
+    case 3:
+    case 5:
+    case 16:
       if (n > 0) Line(p, last, c);
       break;
-    case 2: case 10: case 11: case 37:
+    case 2:
+    case 10:
+    case 11:
+    case 37:
       if (n > 0) WSYS_RubberBandRectangle(p, last.x, last.y, c.x, c.y);
       break;
-    case 4: case 39: case 40: case 41:
+    case 4:
+    case 39:
+    case 40:
+    case 41:
       DragOutlines(p);
       break;
-    case 6: case 7: {
+    case 6:
+    case 7: {
       const auto* poly = static_cast<const AP_PolygonPrompt*>(p->UserData);
       if (poly) RegularPolygon(p, c, DeviceLength(p, poly->Radius), poly->Sides, poly->Rotation);
       break;
     }
-    case 8: case 9: {
+    case 8:
+    case 9: {
       auto* poly = static_cast<AP_PolygonPrompt*>(p->UserData);
       if (poly == nullptr || n < 1) break;
       const UT_IPoint centre = PointOf(p, 0);
       if (!(p->Modifiers & 4)) {
         const UT_Point wc = p->WorldPoints[0], wp = WorldOf(p, c);
         float rotation = poly->Rotation;
-        if (OB_SnapPolygonRotation(&wc, &wp, poly->Sides, &rotation) == 0) poly->Rotation = rotation;
+        if (OB_SnapPolygonRotation(&wc, &wp, poly->Sides, &rotation) == 0)
+          poly->Rotation = rotation;
       }
       RegularPolygon(p, centre, Distance(centre, c), poly->Sides, poly->Rotation);
       break;
     }
-    case 12: case 47: case 48: {
+    case 12:
+    case 47:
+    case 48: {
       const auto* size = static_cast<const AP_SizePrompt*>(p->UserData);
       if (size == nullptr) break;
       const UT_IPoint at = kind == 48 ? p->RectangleCentre : c;
@@ -454,8 +478,9 @@ void AP_DrawKindFeedback(PromptContext* p) {
       const int w = DeviceSize(p, page->Width), h = DeviceSize(p, page->Height);
       const int left = c.x - w / 2, top = c.y - h / 2;
       WSYS_RubberBandRectangle(p, left, top, left + w, top + h);
-      WSYS_RubberBandRectangle(p, left + DeviceLength(p, page->Left), top + DeviceLength(p, page->Top),
-                               left + w - DeviceLength(p, page->Right), top + h - DeviceLength(p, page->Bottom));
+      WSYS_RubberBandRectangle(
+          p, left + DeviceLength(p, page->Left), top + DeviceLength(p, page->Top),
+          left + w - DeviceLength(p, page->Right), top + h - DeviceLength(p, page->Bottom));
       break;
     }
     case 14:
@@ -533,7 +558,8 @@ void AP_DrawKindFeedback(PromptContext* p) {
           AP_DrawProjectedCurve(p, &centre, r, r, 0, &q, &a);
       }
       break;
-    case 23: case 29:
+    case 23:
+    case 29:
       if (n >= 1) {
         const UT_IPoint p0 = PointOf(p, 0), corner = n >= 2 ? PointOf(p, 1) : c;
         const int a = std::abs(p0.x - corner.x), b = std::abs(p0.y - corner.y);
@@ -546,11 +572,13 @@ void AP_DrawKindFeedback(PromptContext* p) {
         }
       }
       break;
-    case 24: case 30:
+    case 24:
+    case 30:
       if (n >= 1) ProjectedEllipse(p, 29);
       if (n >= 2) Line(p, PointOf(p, 0), c);
       break;
-    case 25: case 32: {
+    case 25:
+    case 32: {
       const auto* radius = static_cast<const float*>(p->UserData);
       if (radius == nullptr) break;
       if (kind == 25 && n >= 2) break;
@@ -566,11 +594,17 @@ void AP_DrawKindFeedback(PromptContext* p) {
       }
       break;
     }
-    case 26: case 31:
-      if (n >= 2) ProjectedEllipse(p, 31);
-      else if (n == 1) Line(p, last, c);
+    case 26:
+    case 31:
+      if (n >= 2)
+        ProjectedEllipse(p, 31);
+      else if (n == 1)
+        Line(p, last, c);
       break;
-    case 27: case 33: case 28: case 34: {
+    case 27:
+    case 33:
+    case 28:
+    case 34: {
       const bool diameters = kind == 28 || kind == 34;
       if (n == 1) {
         Line(p, last, c);
@@ -579,7 +613,9 @@ void AP_DrawKindFeedback(PromptContext* p) {
       if (n < 2) break;
       ProjectedEllipse(p, diameters ? 28 : 27);
       UT_IPoint from = PointOf(p, 0);
-      if (diameters) from = UT_IPoint{(PointOf(p, 0).x + PointOf(p, 1).x) / 2, (PointOf(p, 0).y + PointOf(p, 1).y) / 2};
+      if (diameters)
+        from = UT_IPoint{(PointOf(p, 0).x + PointOf(p, 1).x) / 2,
+                         (PointOf(p, 0).y + PointOf(p, 1).y) / 2};
       if (n >= 2) Line(p, from, c);
       break;
     }
@@ -633,7 +669,8 @@ void AP_TransformFeedback(PromptContext* p, const UT_Transform* inverse, int red
     const UT_Point origin = remap(0, 0);
     auto vector = [&](UT_IPoint v) {
       const UT_Point q = remap(v.x, v.y);
-      return UT_IPoint{AP_RoundHalfTowardZero(q.x - origin.x), AP_RoundHalfTowardZero(q.y - origin.y)};
+      return UT_IPoint{AP_RoundHalfTowardZero(q.x - origin.x),
+                       AP_RoundHalfTowardZero(q.y - origin.y)};
     };
     if (kind == 40 || kind == 41) {
       const UT_Point c = remap(d->CentreX, d->CentreY);
@@ -655,7 +692,8 @@ void AP_TransformFeedback(PromptContext* p, const UT_Transform* inverse, int red
     }
     for (int i = 0; i < d->ArcCount && d->Arcs != nullptr; ++i) {
       AP_DragArc& a = d->Arcs[i];
-      const UT_Point c = remap(a.CentreX, a.CentreY), s = remap(a.StartX, a.StartY), e = remap(a.EndX, a.EndY);
+      const UT_Point c = remap(a.CentreX, a.CentreY), s = remap(a.StartX, a.StartY),
+                     e = remap(a.EndX, a.EndY);
       const UT_IPoint r = vector(UT_IPoint{a.Radius, 0});
       a.Radius = static_cast<int>(std::lround(std::hypot(r.x, r.y)));
       a.CentreX = round16(c.x), a.CentreY = round16(c.y);
@@ -664,7 +702,8 @@ void AP_TransformFeedback(PromptContext* p, const UT_Transform* inverse, int red
     }
     for (int i = 0; i < d->EllipseCount && d->Ellipses != nullptr; ++i) {
       AP_DragEllipse& el = d->Ellipses[i];
-      const UT_Point c = remap(el.CentreX, el.CentreY), s = remap(el.StartX, el.StartY), e = remap(el.EndX, el.EndY);
+      const UT_Point c = remap(el.CentreX, el.CentreY), s = remap(el.StartX, el.StartY),
+                     e = remap(el.EndX, el.EndY);
       el.Axis1 = vector(el.Axis1);
       el.Axis2 = vector(el.Axis2);
       el.CentreX = round16(c.x), el.CentreY = round16(c.y);
@@ -717,7 +756,8 @@ void AP_FormatCoords(PromptContext* p, char* text, int size) {
   AP_ConvertUserPoint(p->Window, &user, 1);
   std::string out = label;
   char part[160];
-  std::snprintf(part, sizeof part, "X  %-8.4g   Y  %-8.4g", static_cast<double>(user.x), static_cast<double>(user.y));
+  std::snprintf(part, sizeof part, "X  %-8.4g   Y  %-8.4g", static_cast<double>(user.x),
+                static_cast<double>(user.y));
   out += part;
   const int n = p->PointCount;
   const bool previous = n >= 1;
@@ -727,48 +767,66 @@ void AP_FormatCoords(PromptContext* p, char* text, int size) {
     return static_cast<double>(v);
   };
   auto lengthAngle = [&]() {
-    std::snprintf(part, sizeof part, "   L  %-8.4g   A  %-4.0f", length(AP_Distance(pos.x, pos.y, prev.x, prev.y)),
+    std::snprintf(part, sizeof part, "   L  %-8.4g   A  %-4.0f",
+                  length(AP_Distance(pos.x, pos.y, prev.x, prev.y)),
                   static_cast<double>(AP_PointAngle(&pos, &prev)));
     out += part;
   };
   switch (kind) {
-    case 1: case 3: case 4: case 5: case 15: case 39:
+    case 1:
+    case 3:
+    case 4:
+    case 5:
+    case 15:
+    case 39:
       if (previous) lengthAngle();
       break;
-    case 8: case 9: case 18: case 21:
+    case 8:
+    case 9:
+    case 18:
+    case 21:
       if (n == 1) {
-        std::snprintf(part, sizeof part, "   Radius  %-8.4g", length(AP_Distance(pos.x, pos.y, prev.x, prev.y)));
+        std::snprintf(part, sizeof part, "   Radius  %-8.4g",
+                      length(AP_Distance(pos.x, pos.y, prev.x, prev.y)));
         out += part;
       }
       break;
-    case 10: case 11: case 14:
+    case 10:
+    case 11:
+    case 14:
       if (previous) {
-        std::snprintf(part, sizeof part, "  W  %-8.4g   H  %-8.4g", length(std::fabs(pos.x - prev.x)),
-                      length(std::fabs(pos.y - prev.y)));
+        std::snprintf(part, sizeof part, "  W  %-8.4g   H  %-8.4g",
+                      length(std::fabs(pos.x - prev.x)), length(std::fabs(pos.y - prev.y)));
         out += part;
       }
       break;
-    case 27: case 28: case 33: case 34:
+    case 27:
+    case 28:
+    case 33:
+    case 34:
       if (n == 1) lengthAngle();
       if (n == 2) {
         lengthAngle();
-        std::snprintf(part, sizeof part, "   L  %-8.4g",
-                      length(AP_PointLineDistance(&pos, &p->WorldPoints[0], &p->WorldPoints[1], 0)));
+        std::snprintf(
+            part, sizeof part, "   L  %-8.4g",
+            length(AP_PointLineDistance(&pos, &p->WorldPoints[0], &p->WorldPoints[1], 0)));
         out += part;
       }
       break;
-    case 40: case 41: {
+    case 40:
+    case 41: {
       const auto* d = static_cast<const AP_DragOutlines*>(p->UserData);
       if (!previous || d == nullptr) break;
       const UT_Point centre = d->WorldCentre, first = p->WorldPoints[0];
       if (kind == 40) {
-        std::snprintf(part, sizeof part, "Angle  %-5.1f",
-                      static_cast<double>(AP_PointAngle(&pos, &centre) - AP_PointAngle(&first, &centre)));
+        std::snprintf(
+            part, sizeof part, "Angle  %-5.1f",
+            static_cast<double>(AP_PointAngle(&pos, &centre) - AP_PointAngle(&first, &centre)));
       } else {
         float sx = 1, sy = 1;
         AP_ScaleRatios(&centre, &pos, &first, &sx, &sy);
-        std::snprintf(part, sizeof part, "X scale  %-8.4g  Y scale  %-8.4g", static_cast<double>(sx),
-                      static_cast<double>(sy));
+        std::snprintf(part, sizeof part, "X scale  %-8.4g  Y scale  %-8.4g",
+                      static_cast<double>(sx), static_cast<double>(sy));
       }
       out = part;
       break;
@@ -776,7 +834,8 @@ void AP_FormatCoords(PromptContext* p, char* text, int size) {
     case 48: {
       const auto* size = static_cast<const AP_SizePrompt*>(p->UserData);
       if (size == nullptr) break;
-      std::snprintf(part, sizeof part, "  W  %-8.4g   H  %-8.4g", length(size->Width), length(size->Height));
+      std::snprintf(part, sizeof part, "  W  %-8.4g   H  %-8.4g", length(size->Width),
+                    length(size->Height));
       out += part;
       break;
     }

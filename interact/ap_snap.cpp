@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -17,10 +17,10 @@
 #include "interact/ap_coords.h"
 #include "model/ob_app.h"
 #include "model/ob_create.h"
-#include "model/ob_pick.h"
 #include "model/ob_group.h"
 #include "model/ob_kinds.h"
 #include "model/ob_object.h"
+#include "model/ob_pick.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
 
@@ -136,7 +136,8 @@ void ForSegments(OB_Object* o, Each each) {
     kind = rec->geometry.kind;
   } else if (o->kind == OB_KIND_REGULAR_POLYGON) {
     HV_PolygonObject* rec = nullptr;
-    if (OB_GetPolygonData(o, &rec) != 0 || rec == nullptr || rec->geometry.vertices == nullptr) return;
+    if (OB_GetPolygonData(o, &rec) != 0 || rec == nullptr || rec->geometry.vertices == nullptr)
+      return;
     pts = rec->geometry.vertices;
     n = rec->geometry.sides + 1;
   }
@@ -145,12 +146,13 @@ void ForSegments(OB_Object* o, Each each) {
   const int step = kind == OB_DISJOINT_PAIRS ? 2 : 1;
   for (int i = 0; i + 1 < n; i += step)
     each(UT_Point{pts[i].x, pts[i].y}, UT_Point{pts[i + 1].x, pts[i + 1].y});
-  if (kind == OB_CLOSED_POLYGON || kind == OB_POLYGON_SET) each(UT_Point{pts[n - 1].x, pts[n - 1].y}, UT_Point{pts[0].x, pts[0].y});
+  if (kind == OB_CLOSED_POLYGON || kind == OB_POLYGON_SET)
+    each(UT_Point{pts[n - 1].x, pts[n - 1].y}, UT_Point{pts[0].x, pts[0].y});
 }
 
 // The n nearest segments below `best` (sheet coordinates).
-std::vector<Segment> NearestSegments(const PromptContext* p, UT_Point at, float r, int n, double best, bool selectedAllowed,
-                                     bool selectedOnly) {
+std::vector<Segment> NearestSegments(const PromptContext* p, UT_Point at, float r, int n,
+                                     double best, bool selectedAllowed, bool selectedOnly) {
   std::vector<Segment> kept;
   ForObjectsNear(p, at, r, kSegmentMask, [&](OB_Object* o) {
     const bool sel = Selected(o);
@@ -172,10 +174,13 @@ std::vector<Segment> NearestSegments(const PromptContext* p, UT_Point at, float 
       kept.push_back(nearest);
       return;
     }
-    auto far = std::max_element(kept.begin(), kept.end(), [](const Segment& x, const Segment& y) { return x.distance < y.distance; });
+    auto far = std::max_element(kept.begin(), kept.end(), [](const Segment& x, const Segment& y) {
+      return x.distance < y.distance;
+    });
     if (nearest.distance < far->distance) *far = nearest;
   });
-  std::sort(kept.begin(), kept.end(), [](const Segment& x, const Segment& y) { return x.distance < y.distance; });
+  std::sort(kept.begin(), kept.end(),
+            [](const Segment& x, const Segment& y) { return x.distance < y.distance; });
   return kept;
 }
 
@@ -185,7 +190,8 @@ bool ArcPointTowards(OB_Object* o, HV_ArcObject* rec, UT_Point at, UT_Point* out
   if (AP_RadiiNearlyEqual(g.radius1, g.radius2)) {
     const double dx = at.x - g.centre.x, dy = at.y - g.centre.y, d = std::hypot(dx, dy);
     if (d == 0) return false;
-    *out = UT_Point{static_cast<float>(g.centre.x + g.radius1 * dx / d), static_cast<float>(g.centre.y + g.radius1 * dy / d)};
+    *out = UT_Point{static_cast<float>(g.centre.x + g.radius1 * dx / d),
+                    static_cast<float>(g.centre.y + g.radius1 * dy / d)};
     return true;
   }
   (void)o;
@@ -204,10 +210,13 @@ std::vector<Curve> NearestCurves(const PromptContext* p, UT_Point at, float r, i
       kept.push_back(c);
       return;
     }
-    auto far = std::max_element(kept.begin(), kept.end(), [](const Curve& x, const Curve& y) { return x.distance < y.distance; });
+    auto far = std::max_element(kept.begin(), kept.end(), [](const Curve& x, const Curve& y) {
+      return x.distance < y.distance;
+    });
     if (c.distance < far->distance) *far = c;
   });
-  std::sort(kept.begin(), kept.end(), [](const Curve& x, const Curve& y) { return x.distance < y.distance; });
+  std::sort(kept.begin(), kept.end(),
+            [](const Curve& x, const Curve& y) { return x.distance < y.distance; });
   return kept;
 }
 
@@ -248,7 +257,9 @@ Hit PointSearch(PromptContext* p, UT_Point at, float r, bool selectedOnly) {
   std::vector<UT_Point> pts(kCollectMax);
   for (void* container : targets) {
     int count = 0;
-    if (OB_CollectPointsInBox(container, nullptr, box, mask, selectedOnly ? 1 : 0, pts.data(), &count, kCollectMax) != 0) continue;
+    if (OB_CollectPointsInBox(container, nullptr, box, mask, selectedOnly ? 1 : 0, pts.data(),
+                              &count, kCollectMax) != 0)
+      continue;
     for (int i = 0; i < count; ++i) {
       const double d = Dist(pts[static_cast<size_t>(i)], s);
       if (d <= best) {
@@ -277,13 +288,15 @@ Hit NodeSearch(PromptContext* p, UT_Point at, float r, bool selectedOnly) {
 
 Hit MidpointOf(const Segment& seg, UT_Point at) {
   const UT_Point m{(seg.a.x + seg.b.x) / 2, (seg.a.y + seg.b.y) / 2};
-  return Hit{true, m, Dist(m, at), AP_PointAngle(&seg.a, &seg.b), static_cast<float>(Dist(seg.a, seg.b))};
+  return Hit{true, m, Dist(m, at), AP_PointAngle(&seg.a, &seg.b),
+             static_cast<float>(Dist(seg.a, seg.b))};
 }
 
 // The circle the prompt itself is drawing (an arc by centre and radius
 // point, or of a given radius): its intersections with the segment and the
 // curve nearest to its point towards the pointer.
-bool OwnCircleIntersection(PromptContext* p, UT_Point s, float r, bool allowed, bool selectedOnly, Hit* h) {
+bool OwnCircleIntersection(PromptContext* p, UT_Point s, float r, bool allowed, bool selectedOnly,
+                           Hit* h) {
   const int kind = p->FeedbackKind;
   float radius = 0;
   if (kind == 21 && p->PointCount == 2 && p->WorldPoints != nullptr) {
@@ -297,7 +310,8 @@ bool OwnCircleIntersection(PromptContext* p, UT_Point s, float r, bool allowed, 
   const UT_Point c = ToSheet(p, p->WorldPoints[0]);
   const double d = Dist(s, c);
   if (d == 0) return false;
-  const UT_Point ref{static_cast<float>(c.x + radius * (s.x - c.x) / d), static_cast<float>(c.y + radius * (s.y - c.y) / d)};
+  const UT_Point ref{static_cast<float>(c.x + radius * (s.x - c.x) / d),
+                     static_cast<float>(c.y + radius * (s.y - c.y) / d)};
   auto consider = [&](UT_Point q, float dir, float len) {
     const double e = Dist(q, ref);
     if (e < h->distance) *h = Hit{true, q, e, dir, len};
@@ -305,7 +319,8 @@ bool OwnCircleIntersection(PromptContext* p, UT_Point s, float r, bool allowed, 
   for (const Segment& seg : NearestSegments(p, ref, r, 1, 1.0e25, allowed, selectedOnly)) {
     UT_Point q[2];
     const int n = AP_IntersectSegmentCircle(&c, radius, &seg.a, &seg.b, q);
-    for (int i = 0; i < n && i < 2; ++i) consider(q[i], AP_PointAngle(&seg.a, &seg.b), static_cast<float>(Dist(seg.a, seg.b)));
+    for (int i = 0; i < n && i < 2; ++i)
+      consider(q[i], AP_PointAngle(&seg.a, &seg.b), static_cast<float>(Dist(seg.a, seg.b)));
   }
   OB_ArcGeometry own{};
   own.closure = OB_ARC_CLOSED;
@@ -361,7 +376,8 @@ Hit IntersectionSearch(PromptContext* p, UT_Point at, float r, bool selectedOnly
 }
 
 // Touch without shift: the nearest point on the nearest segment or curve.
-Hit TouchSearch(PromptContext* p, UT_Point at, float r, bool selectedAllowed, bool selectedOnly, bool* onCurve) {
+Hit TouchSearch(PromptContext* p, UT_Point at, float r, bool selectedAllowed, bool selectedOnly,
+                bool* onCurve) {
   Hit h;
   *onCurve = false;
   const UT_Point s = ToSheet(p, at);
@@ -379,7 +395,8 @@ Hit TouchSearch(PromptContext* p, UT_Point at, float r, bool selectedAllowed, bo
       const UT_Point a[2] = {anchor, segs[0].a}, b[2] = {c, segs[0].b};
       UT_Point q{};
       if (AP_IntersectLines(a, b, 0, 1, 1, &q))
-        h = Hit{true, q, Dist(q, c), AP_PointAngle(&segs[0].a, &segs[0].b), static_cast<float>(Dist(segs[0].a, segs[0].b))};
+        h = Hit{true, q, Dist(q, c), AP_PointAngle(&segs[0].a, &segs[0].b),
+                static_cast<float>(Dist(segs[0].a, segs[0].b))};
     }
     std::vector<Curve> curves = NearestCurves(p, c, r, 1);
     if (!curves.empty()) {
@@ -387,8 +404,10 @@ Hit TouchSearch(PromptContext* p, UT_Point at, float r, bool selectedAllowed, bo
       const double dx = c.x - anchor.x, dy = c.y - anchor.y, len = std::hypot(dx, dy);
       if (len > 0) {
         const double k = 1.0e4 * (curves[0].arc.radius1 + curves[0].arc.radius2 + len) / len;
-        const UT_Point a{static_cast<float>(anchor.x - dx * k), static_cast<float>(anchor.y - dy * k)};
-        const UT_Point b{static_cast<float>(anchor.x + dx * k), static_cast<float>(anchor.y + dy * k)};
+        const UT_Point a{static_cast<float>(anchor.x - dx * k),
+                         static_cast<float>(anchor.y - dy * k)};
+        const UT_Point b{static_cast<float>(anchor.x + dx * k),
+                         static_cast<float>(anchor.y + dy * k)};
         UT_Point q[4];
         const int n = AP_IntersectSegmentEllipse(&curves[0].arc, &a, &b, q);
         const OB_Point& cc = curves[0].arc.centre;
@@ -412,12 +431,14 @@ Hit TouchSearch(PromptContext* p, UT_Point at, float r, bool selectedAllowed, bo
     double t = l2 > 0 ? ((s.x - g.a.x) * dx + (s.y - g.a.y) * dy) / l2 : 0;
     t = std::clamp(t, 0.0, 1.0);
     foot = UT_Point{static_cast<float>(g.a.x + t * dx), static_cast<float>(g.a.y + t * dy)};
-    h = Hit{true, foot, Dist(foot, s), AP_PointAngle(&g.a, &g.b), static_cast<float>(Dist(g.a, g.b))};
+    h = Hit{true, foot, Dist(foot, s), AP_PointAngle(&g.a, &g.b),
+            static_cast<float>(Dist(g.a, g.b))};
   }
   std::vector<Curve> curves = NearestCurves(p, s, r, 1);
   if (!curves.empty() && curves[0].distance < h.distance) {
     const UT_Point centre{curves[0].arc.centre.x, curves[0].arc.centre.y};
-    h = Hit{true, curves[0].point, curves[0].distance, std::fmod(AP_PointAngle(&curves[0].point, &centre) + 90.0f, 360.0f),
+    h = Hit{true, curves[0].point, curves[0].distance,
+            std::fmod(AP_PointAngle(&curves[0].point, &centre) + 90.0f, 360.0f),
             static_cast<float>(Dist(curves[0].point, centre))};
     g_touchCurve = curves[0].arc;
     *onCurve = true;
@@ -473,7 +494,9 @@ Hit PerpendicularSearch(PromptContext* p, UT_Point at, int* kind) {
   if (p->SegmentDirection >= 400 || p->PointCount < 1 || p->DevicePoints == nullptr) return h;
   const UT_IPoint c = p->DevicePoints[p->PointCount];
   const double d = p->SegmentDirection;
-  double a = std::atan2(-(static_cast<double>(c.y) - p->DeviceAnchor.y), static_cast<double>(c.x) - p->DeviceAnchor.x) * kDegrees;
+  double a = std::atan2(-(static_cast<double>(c.y) - p->DeviceAnchor.y),
+                        static_cast<double>(c.x) - p->DeviceAnchor.x) *
+             kDegrees;
   if (a < 0) a += 360;
   auto near = [&](double target) {
     double diff = std::fmod(std::fabs(a - target), 180.0);
@@ -498,9 +521,11 @@ Hit EqualLengthSearch(PromptContext* p, UT_Point at) {
   const double dist = Dist(q, prev);
   const double diff = p->SegmentLength - dist;
   float pixels = 0;
-  AP_WorldToDeviceLength(p->Window, p->CoordinateMode, &pixels, static_cast<float>(std::fabs(diff)));
+  AP_WorldToDeviceLength(p->Window, p->CoordinateMode, &pixels,
+                         static_cast<float>(std::fabs(diff)));
   if (!(std::fabs(pixels) < 5) || dist <= 0) return h;
-  const UT_Point r{static_cast<float>(q.x + diff * (q.x - prev.x) / dist), static_cast<float>(q.y + diff * (q.y - prev.y) / dist)};
+  const UT_Point r{static_cast<float>(q.x + diff * (q.x - prev.x) / dist),
+                   static_cast<float>(q.y + diff * (q.y - prev.y) / dist)};
   return Hit{true, r, Dist(r, at)};
 }
 
@@ -525,7 +550,8 @@ Hit GridSearch(PromptContext* p, UT_Point at) {
   UT_Point wo = origin;
   AP_SheetToWorldPoint(p->Window, p->CoordinateMode, &wo, &origin);
   if (wx == 0 || wy == 0 || !std::isfinite(wx) || !std::isfinite(wy)) return h;
-  const double nx = RoundHalfTowardZero((at.x - wo.x) / wx), ny = RoundHalfTowardZero((at.y - wo.y) / wy);
+  const double nx = RoundHalfTowardZero((at.x - wo.x) / wx),
+               ny = RoundHalfTowardZero((at.y - wo.y) / wy);
   const UT_Point q{static_cast<float>(wo.x + nx * wx), static_cast<float>(wo.y + ny * wy)};
   return Hit{true, q, Dist(q, at)};
 }
@@ -534,7 +560,8 @@ Hit GridSearch(PromptContext* p, UT_Point at) {
 
 // ---- tangents ----------------------------------------------------------------
 
-int AP_TangentPoint(const OB_ArcGeometry* curve, const UT_Point* from, const UT_Point* near, UT_Point* out) {
+int AP_TangentPoint(const OB_ArcGeometry* curve, const UT_Point* from, const UT_Point* near,
+                    UT_Point* out) {
   if (curve == nullptr || from == nullptr || out == nullptr) return 0;
   const double r1 = curve->radius1, r2 = curve->radius2, rot = curve->rotation;
   if (!(r1 > 0) || !(r2 > 0)) return 0;
@@ -546,7 +573,8 @@ int AP_TangentPoint(const OB_ArcGeometry* curve, const UT_Point* from, const UT_
   };
   auto back = [&](double x, double y) {
     y /= k;
-    return UT_Point{static_cast<float>(curve->centre.x + x * cs - y * sn), static_cast<float>(curve->centre.y + x * sn + y * cs)};
+    return UT_Point{static_cast<float>(curve->centre.x + x * cs - y * sn),
+                    static_cast<float>(curve->centre.y + x * sn + y * cs)};
   };
   const auto [fx, fy] = in(*from);
   const double d = std::hypot(fx, fy);
@@ -559,7 +587,8 @@ int AP_TangentPoint(const OB_ArcGeometry* curve, const UT_Point* from, const UT_
   return 1;
 }
 
-int AP_TangentBetweenCurves(const OB_ArcGeometry* a, const OB_ArcGeometry* b, UT_Point* p0, UT_Point* p1) {
+int AP_TangentBetweenCurves(const OB_ArcGeometry* a, const OB_ArcGeometry* b, UT_Point* p0,
+                            UT_Point* p1) {
   if (a == nullptr || b == nullptr || p0 == nullptr || p1 == nullptr) return 0;
   const double ra = (a->radius1 + a->radius2) / 2, rb = (b->radius1 + b->radius2) / 2;
   if (!(ra > 0) || !(rb > 0)) return 0;
@@ -662,7 +691,8 @@ int AP_SnapCentre(PromptContext* p, const UT_Point* at) {
     });
     if (nearest <= best && !pts.empty()) {
       // A closed outline repeats its first point: it counts once.
-      if (pts.size() > 2 && pts.front().x == pts.back().x && pts.front().y == pts.back().y) pts.pop_back();
+      if (pts.size() > 2 && pts.front().x == pts.back().x && pts.front().y == pts.back().y)
+        pts.pop_back();
       UT_Point c{};
       AP_PolygonCentre(pts.data(), static_cast<int>(pts.size()), &c);
       best = nearest;
@@ -682,15 +712,18 @@ int AP_SnapTouch(PromptContext* p, const UT_Point* at) {
   if (p == nullptr || at == nullptr) return 0;
   bool allowed = true, only = false, onCurve = false;
   TouchFlags(p, &allowed, &only);
-  const Hit h = p->SnapSearchRunning ? TouchSearch(p, *at, p->SnapTolerance, allowed, only, &onCurve)
-                                     : KeyRounds(p, [&](float r) { return TouchSearch(p, *at, r, allowed, only, &onCurve); });
+  const Hit h =
+      p->SnapSearchRunning
+          ? TouchSearch(p, *at, p->SnapTolerance, allowed, only, &onCurve)
+          : KeyRounds(p, [&](float r) { return TouchSearch(p, *at, r, allowed, only, &onCurve); });
   if (!h.ok) return 0;
   p->SnappedCurve = onCurve ? &g_touchCurve : nullptr;
   return Sets(p, h);
 }
 
 int AP_SnapTangent(PromptContext* p, const UT_Point* at) {
-  if (p == nullptr || at == nullptr || p->PointCount < 1 || p->SnappedCurve == nullptr || p->WorldPoints == nullptr)
+  if (p == nullptr || at == nullptr || p->PointCount < 1 || p->SnappedCurve == nullptr ||
+      p->WorldPoints == nullptr)
     return 0;
   const auto* curve = static_cast<const OB_ArcGeometry*>(p->SnappedCurve);
   const UT_Point from = ToSheet(p, p->WorldPoints[p->PointCount - 1]);
@@ -709,7 +742,8 @@ int AP_SnapAlongAngle(PromptContext* p, const UT_Point* at) {
   if (p == nullptr || at == nullptr) return 0;
   const UT_Point s = ToSheet(p, *at), anchor = ToSheet(p, p->WorldAnchor);
   const double a = p->ConstraintAngle / kDegrees;
-  const UT_Point along{static_cast<float>(anchor.x + 10 * std::cos(a)), static_cast<float>(anchor.y + 10 * std::sin(a))};
+  const UT_Point along{static_cast<float>(anchor.x + 10 * std::cos(a)),
+                       static_cast<float>(anchor.y + 10 * std::sin(a))};
   return Sets(p, KeyRounds(p, [&](float r) {
                 std::vector<Segment> segs = NearestSegments(p, s, r, 1, 1.0e26, true, false);
                 if (segs.empty()) return Hit{};
@@ -738,9 +772,10 @@ void AP_SnapAtPointer(PromptContext* p) {
   if (p == nullptr) return;
   AP_WindowData* record = p->Record;
   const UT_IPoint ptr = p->Pointer;
-  const bool inCanvas = ptr.x >= p->CanvasLeft && ptr.x <= p->CanvasRight && ptr.y >= p->CanvasTop && ptr.y <= p->CanvasBottom;
-  if (!p->SnappingAllowed || (record != nullptr && record->FineZoom) || !AP_GetGravityOn() || AP_GetInteractiveZoom() ||
-      !inCanvas) {
+  const bool inCanvas = ptr.x >= p->CanvasLeft && ptr.x <= p->CanvasRight &&
+                        ptr.y >= p->CanvasTop && ptr.y <= p->CanvasBottom;
+  if (!p->SnappingAllowed || (record != nullptr && record->FineZoom) || !AP_GetGravityOn() ||
+      AP_GetInteractiveZoom() || !inCanvas) {
     p->SnappedPointSet = 0;
     p->SnapSearchRunning = 0;
     return;
@@ -764,8 +799,10 @@ void AP_SnapAtPointer(PromptContext* p) {
   auto pending = [&] { return WSYS_IsMouseEventPending(p->Window) != 0; };
   do {
     if (pending()) break;
-    if (AP_GetSnapOn(AP_SNAP_POINT)) take(AP_SNAP_POINT, PointSearch(p, at, p->SnapTolerance, only), true, p->SnapTolerance);
-    if (AP_GetSnapOn(AP_SNAP_NODE)) take(AP_SNAP_NODE, NodeSearch(p, at, p->SnapTolerance, only), true, p->SnapTolerance);
+    if (AP_GetSnapOn(AP_SNAP_POINT))
+      take(AP_SNAP_POINT, PointSearch(p, at, p->SnapTolerance, only), true, p->SnapTolerance);
+    if (AP_GetSnapOn(AP_SNAP_NODE))
+      take(AP_SNAP_NODE, NodeSearch(p, at, p->SnapTolerance, only), true, p->SnapTolerance);
     if (AP_GetSnapOn(AP_SNAP_INTERSECTION)) {
       if (pending()) break;
       const Hit h = IntersectionSearch(p, at, p->SnapTolerance, only);
@@ -825,12 +862,15 @@ void AP_SnapAtPointer(PromptContext* p) {
     if (AP_GetSnapOn(AP_SNAP_PERPENDICULAR) && !(p->Modifiers & 4)) {
       if (pending()) break;
       int kind = 0;
-      if (take(AP_SNAP_PERPENDICULAR, PerpendicularSearch(p, at, &kind), false, p->SnapTolerance)) winner = kind;
+      if (take(AP_SNAP_PERPENDICULAR, PerpendicularSearch(p, at, &kind), false, p->SnapTolerance))
+        winner = kind;
     }
-    if (AP_GetSnapOn(AP_SNAP_EQUAL_LENGTH)) take(AP_SNAP_EQUAL_LENGTH, EqualLengthSearch(p, at), false, p->SnapTolerance);
-    if (AP_GetSnapOn(AP_SNAP_GRID)) take(AP_SNAP_GRID, GridSearch(p, at), false, p->SnapTolerance * 0.25);
-    if (winner >= AP_SNAP_PERPENDICULAR && winner != AP_SNAP_TOUCH && winner != AP_SNAP_INTERSECTION &&
-        winner != AP_SNAP_TANGENT)
+    if (AP_GetSnapOn(AP_SNAP_EQUAL_LENGTH))
+      take(AP_SNAP_EQUAL_LENGTH, EqualLengthSearch(p, at), false, p->SnapTolerance);
+    if (AP_GetSnapOn(AP_SNAP_GRID))
+      take(AP_SNAP_GRID, GridSearch(p, at), false, p->SnapTolerance * 0.25);
+    if (winner >= AP_SNAP_PERPENDICULAR && winner != AP_SNAP_TOUCH &&
+        winner != AP_SNAP_INTERSECTION && winner != AP_SNAP_TANGENT)
       p->SnapDirection = p->SnapLength = -1;
   } while (false);
 
@@ -842,7 +882,8 @@ void AP_SnapAtPointer(PromptContext* p) {
   } else {
     UT_Point d{};
     AP_WorldToDevicePoint(p->Window, p->CoordinateMode, &d, &won);
-    const UT_IPoint marker{static_cast<int>(std::clamp(d.x, -8000.0f, 8000.0f)), static_cast<int>(std::clamp(d.y, -8000.0f, 8000.0f))};
+    const UT_IPoint marker{static_cast<int>(std::clamp(d.x, -8000.0f, 8000.0f)),
+                           static_cast<int>(std::clamp(d.y, -8000.0f, 8000.0f))};
     if (winner != p->SnapKindShown || marker.x != p->SnapMarker.x || marker.y != p->SnapMarker.y) {
       if (p->SnapKindShown != 0) AP_ToggleSnapMarker(p);
       p->SnapKindShown = winner;
@@ -874,11 +915,14 @@ void AP_ToggleSnapMarker(PromptContext* p) {
 
 void AP_SnapLabel(PromptContext* p, char* buffer, int size) {
   if (buffer == nullptr || size < 1) return;
-  static const char* const kOn[] = {"       ", "point: ", "mid:   ", "node: ",    "perp:  ", "para:  ",
-                                    "touch: ", "inter: ", "tangent: ", "grid:  ", "= len:  "};
-  static const char* const kOff[] = {"       ",      "point",   "midpoint", "node",
-                                     "perpendicular angle", "parallel angle", "touch", "intersection",
-                                     "tangent",      "grid",    "equal length"};
-  const int kind = p != nullptr && p->SnapKindShown >= 0 && p->SnapKindShown <= 10 ? p->SnapKindShown : 0;
-  std::snprintf(buffer, static_cast<size_t>(size), "%s", (p != nullptr && p->ReadOut ? kOn : kOff)[kind]);
+  static const char* const kOn[] = {
+      "       ", "point: ", "mid:   ",   "node: ",  "perp:  ", "para:  ",
+      "touch: ", "inter: ", "tangent: ", "grid:  ", "= len:  "};
+  static const char* const kOff[] = {
+      "       ", "point",        "midpoint", "node", "perpendicular angle", "parallel angle",
+      "touch",   "intersection", "tangent",  "grid", "equal length"};
+  const int kind =
+      p != nullptr && p->SnapKindShown >= 0 && p->SnapKindShown <= 10 ? p->SnapKindShown : 0;
+  std::snprintf(buffer, static_cast<size_t>(size), "%s",
+                (p != nullptr && p->ReadOut ? kOn : kOff)[kind]);
 }

@@ -102,7 +102,8 @@ void SetCursorKind(OB_Window* w, int kind) {
   void* cursor = nullptr;
   AP_GetSlotCursor(slot, &cursor);
   HWND drawing = WUI_GetDrawingWindow(w);
-  if (drawing != nullptr) SetClassLongPtrA(drawing, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(cursor));
+  if (drawing != nullptr)
+    SetClassLongPtrA(drawing, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(cursor));
   const int host = AP_GetHostType();
   if (host == 3 || host == 4 || kind == 0 || kind == 2) SetCursor(static_cast<HCURSOR>(cursor));
 }
@@ -171,7 +172,8 @@ void WUI_NewPromptCanvas(PromptContext* p) {
 
 void WUI_GetCanvasGeometry(PromptContext* p, UT_IPoint* origin, int* width, int* height) {
   WUI_PromptCanvas* c = CanvasOf(p);
-  const LooseGeometry g = c != nullptr ? LooseGeometry{c->originX, c->originY, c->width, c->height} : g_loose;
+  const LooseGeometry g =
+      c != nullptr ? LooseGeometry{c->originX, c->originY, c->width, c->height} : g_loose;
   if (origin) *origin = UT_IPoint{g.originX, g.originY};
   if (width) *width = g.width;
   if (height) *height = g.height;
@@ -257,7 +259,8 @@ void WUI_RubberBandRectangle(PromptContext* p, int left, int top, int right, int
 
 void WUI_RubberBandCircle(PromptContext* p, int x, int y, int radius) {
   BandPen pen(p);
-  if (pen.dc()) Arc(pen.dc(), x - radius, y - radius, x + radius, y + radius, x - radius, y, x - radius, y);
+  if (pen.dc())
+    Arc(pen.dc(), x - radius, y - radius, x + radius, y + radius, x - radius, y, x - radius, y);
 }
 
 void WUI_RubberBandCrosshair(PromptContext* p, int x, int y) {
@@ -303,7 +306,8 @@ void WUI_RubberBandAngleGuides(PromptContext* p, int x, int y, float slope1, flo
          Truncate(y - s * (p->CanvasRight - x)));
 }
 
-void WUI_RubberBandRotatedEllipse(PromptContext* p, int x, int y, int radius, float start, float end) {
+void WUI_RubberBandRotatedEllipse(PromptContext* p, int x, int y, int radius, float start,
+                                  float end) {
   if (radius <= 0 || !std::isfinite(start) || !std::isfinite(end)) return;
   double sweep = end - start;
   if (sweep < 0) sweep = 0;
@@ -346,8 +350,7 @@ void WUI_DrawFeedbackPolylines(PromptContext* p, const UT_IPoint* points, int co
   } else if (points != nullptr && count > 0) {
     const int n = count < kMaxPolylinePoints ? count : kMaxPolylinePoints;
     std::vector<POINT> pts(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-      pts[static_cast<size_t>(i)] = POINT{points[i].x, points[i].y};
+    for (int i = 0; i < n; ++i) pts[static_cast<size_t>(i)] = POINT{points[i].x, points[i].y};
     Polyline(c->dc, pts.data(), n);
   }
   WUI_PresentPromptCanvas(p);
@@ -379,7 +382,8 @@ int WUI_PromptEventFilter(EVT_Window*, EVT_Event* ev, PromptContext* p) {
       const RECT close{frame.right - button, frame.top, frame.right, frame.top + caption};
       end = menuArea || PointIn(close, pt) ? 1 : 0;
     }
-  } else if (m == WM_SYSCOMMAND || m == WM_INITMENU || m == WM_INITMENUPOPUP || m == WM_MENUSELECT) {
+  } else if (m == WM_SYSCOMMAND || m == WM_INITMENU || m == WM_INITMENUPOPUP ||
+             m == WM_MENUSELECT) {
     end = magnifier ? 0 : 1;
   } else if (buttonDown) {
     if (hostType == 3 || hostType == 4) {
@@ -387,7 +391,8 @@ int WUI_PromptEventFilter(EVT_Window*, EVT_Event* ev, PromptContext* p) {
       end = !inFrame && !magnifier ? 1 : 0;
     }
     if (host != nullptr && Inside(host->toolWindow, native)) end = 1;
-    if (hostType == 0 && host != nullptr && GetDlgCtrlID(native) == 805 && IsChild(host->frame, native))
+    if (hostType == 0 && host != nullptr && GetDlgCtrlID(native) == 805 &&
+        IsChild(host->frame, native))
       end = 1;
   }
   if (magnifier && EVT_GetInterruptRequest()) p->StepStatus = 3;
@@ -400,7 +405,8 @@ int WUI_PromptKeyFilter(EVT_Window*, EVT_Event* ev, PromptContext* p) {
   const int mark = g_returnMark;
   g_returnMark = 0;
   if (ev == nullptr) return 0;
-  if (ev->type == EVT_KEY_PRESS && (ev->character == '\r' || ev->character == '\n' || ev->key == VK_RETURN)) {
+  if (ev->type == EVT_KEY_PRESS &&
+      (ev->character == '\r' || ev->character == '\n' || ev->key == VK_RETURN)) {
     g_returnMark = 1;
     return 2;
   }
@@ -413,7 +419,8 @@ int WUI_PromptKeyFilter(EVT_Window*, EVT_Event* ev, PromptContext* p) {
 EVT_Event* WUI_GetTextEntryEvent(PromptContext* p) {
   g_textEvent = EVT_Event{};
   WUI_PromptCanvas* c = CanvasOf(p);
-  HWND drawing = c != nullptr ? c->window : WUI_GetDrawingWindow(p != nullptr ? p->Window : nullptr);
+  HWND drawing =
+      c != nullptr ? c->window : WUI_GetDrawingWindow(p != nullptr ? p->Window : nullptr);
   if (drawing == nullptr) {
     g_textEvent.type = 1;
     return &g_textEvent;
@@ -454,7 +461,8 @@ EVT_Event* WUI_GetTextEntryEvent(PromptContext* p) {
           if (vk == VK_RETURN) return finish(0, '\n');
           if (vk == VK_ESCAPE) return finish(1, 0);
           if (vk == VK_SPACE) return finish(0, ' ');
-          if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) return finish(0, static_cast<unsigned char>('0' + vk - VK_NUMPAD0));
+          if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9)
+            return finish(0, static_cast<unsigned char>('0' + vk - VK_NUMPAD0));
           if (vk == VK_MULTIPLY) return finish(0, '*');
           if (vk == VK_ADD) return finish(0, '+');
           if (vk == VK_SUBTRACT) return finish(0, '-');
@@ -516,21 +524,35 @@ int WUI_LoadCursor(int kind, void** handle) {
   *handle = nullptr;
   const char* system = nullptr;
   switch (kind) {
-    case 0: system = IDC_ARROW; break;
-    case 1: system = IDC_CROSS; break;
-    case 4: system = IDC_SIZEALL; break;
-    case 6: system = IDC_IBEAM; break;
-    case 11: system = IDC_WAIT; break;
-    default: break;
+    case 0:
+      system = IDC_ARROW;
+      break;
+    case 1:
+      system = IDC_CROSS;
+      break;
+    case 4:
+      system = IDC_SIZEALL;
+      break;
+    case 6:
+      system = IDC_IBEAM;
+      break;
+    case 11:
+      system = IDC_WAIT;
+      break;
+    default:
+      break;
   }
   if (system != nullptr) {
     *handle = LoadCursorA(nullptr, system);
     return *handle != nullptr ? 1 : 0;
   }
-  struct Named { int kind, id; const char* file; };
-  static const Named kFiles[] = {{2, 825, "eraser.cur"}, {3, 826, "filter.cur"}, {5, 816, "hot.cur"},
-                                 {7, 114, "null.cur"},   {8, 827, "paint.cur"},  {9, 848, "pan.cur"},
-                                 {10, 113, "pencil.cur"}};
+  struct Named {
+    int kind, id;
+    const char* file;
+  };
+  static const Named kFiles[] = {
+      {2, 825, "eraser.cur"}, {3, 826, "filter.cur"}, {5, 816, "hot.cur"},    {7, 114, "null.cur"},
+      {8, 827, "paint.cur"},  {9, 848, "pan.cur"},    {10, 113, "pencil.cur"}};
   for (const Named& n : kFiles) {
     if (n.kind != kind) continue;
     HINSTANCE instance = nullptr;

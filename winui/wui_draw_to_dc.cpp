@@ -12,7 +12,8 @@
 
 int WUI_DrawWindowToDC(OB_Window* window, HDC dc, const RECT* rect) {
   AP_WindowData* data = window != nullptr ? AP_GetWindowData(window) : nullptr;
-  if (data == nullptr || data->DrawingContext == nullptr || dc == nullptr || rect == nullptr) return 0;
+  if (data == nullptr || data->DrawingContext == nullptr || dc == nullptr || rect == nullptr)
+    return 0;
   const int width = rect->right - rect->left, height = rect->bottom - rect->top;
   if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return 0;
   HWND frame = WUI_GetWindowHandle(window);
@@ -28,7 +29,8 @@ int WUI_DrawWindowToDC(OB_Window* window, HDC dc, const RECT* rect) {
   if (bits != nullptr) {
     HGDIOBJ old = SelectObject(picture, reinterpret_cast<HGDIOBJ>(bits));
     DID_AttachDC(ctx, picture, 0);
-    result = DID_SetView(ctx, p.viewWidth, p.viewCenter[0], p.viewCenter[1], width, height, nullptr, 1);
+    result =
+        DID_SetView(ctx, p.viewWidth, p.viewCenter[0], p.viewCenter[1], width, height, nullptr, 1);
     int r = 255, g = 255, b = 255;
     DID_GetBackgroundColor(ctx, &r, &g, &b);
     HBRUSH background = CreateSolidBrush(RGB(r, g, b));
@@ -40,7 +42,8 @@ int WUI_DrawWindowToDC(OB_Window* window, HDC dc, const RECT* rect) {
     window->state &= ~static_cast<uint32_t>(OB_WINDOW_VIEW_CHANGED);
     OB_DrawObject(ctx, window, 0, 0, 1, nullptr, 0);
     DID_AttachDC(ctx, nullptr, 0);
-    DID_SetView(ctx, p.viewWidth, p.viewCenter[0], p.viewCenter[1], p.pixelWidth, p.pixelHeight, nullptr, 1);
+    DID_SetView(ctx, p.viewWidth, p.viewCenter[0], p.viewCenter[1], p.pixelWidth, p.pixelHeight,
+                nullptr, 1);
     window->state |= OB_WINDOW_VIEW_CHANGED;
     BitBlt(dc, rect->left, rect->top, width, height, picture, 0, 0, SRCCOPY);
     SelectObject(picture, old);

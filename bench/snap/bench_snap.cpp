@@ -44,7 +44,8 @@ HWND NewHostWindow(int width, int height) {
     RegisterClassA(&wc);
     return "bench snap host";
   }();
-  return CreateWindowExA(0, kClass, "", WS_VISIBLE, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
+  return CreateWindowExA(0, kClass, "", WS_VISIBLE, 0, 0, width, height, nullptr, nullptr, nullptr,
+                         nullptr);
 }
 
 }  // namespace
@@ -125,11 +126,13 @@ int main() {
     within += ratio <= 0.1;
     std::string name = fs::relative(file, root).string();
     if (name.size() > 44) name = "..." + name.substr(name.size() - 41);
-    std::printf("%-44s %8d %12.4f %12.3f %8.4f\n", name.c_str(), sheet->objects.count, search, redraw, ratio);
+    std::printf("%-44s %8d %12.4f %12.3f %8.4f\n", name.c_str(), sheet->objects.count, search,
+                redraw, ratio);
     AP_CloseWindow(window);
     DestroyWindow(native);
   }
-  std::printf("files %d, search within a tenth of a redraw: %d, worst ratio %.4f\n", measured, within, worst);
+  std::printf("files %d, search within a tenth of a redraw: %d, worst ratio %.4f\n", measured,
+              within, worst);
   AP_ExitRequest(1, 1);
   OB_DestroyApplication();
   return 0;

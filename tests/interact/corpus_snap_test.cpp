@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_event.h"
+#include "AP/Both/ap_geometry.h"
 #include "AP/Both/ap_opencgm.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
-#include "AP/Both/ap_event.h"
 #include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "interact/ap_coords.h"
@@ -19,7 +20,6 @@
 #include "interact/ap_prompt.h"
 #include "interact/ap_prompt_loop.h"
 #include "interact/ap_rubber.h"
-#include "AP/Both/ap_geometry.h"
 #include "model/ob_app.h"
 #include "model/ob_create.h"
 #include "model/ob_kinds.h"
@@ -151,7 +151,6 @@ class CorpusSnap : public testing::TestWithParam<const char*> {
   void TearDown() override { guitest::Exit(); }
 };
 
-
 }  // namespace
 
 TEST_P(CorpusSnap, DiagramPointsFromTheLoadedObjects) {
@@ -176,7 +175,8 @@ TEST_P(CorpusSnap, DiagramPointsFromTheLoadedObjects) {
   const OB_ArcGeometry& cg = circle->geometry;
   const double s = cg.radius1 / 819.0;
   auto at = [&](double x, double y) {
-    return UT_Point{static_cast<float>(cg.centre.x + s * (x - 2201)), static_cast<float>(cg.centre.y + s * (y - 1126))};
+    return UT_Point{static_cast<float>(cg.centre.x + s * (x - 2201)),
+                    static_cast<float>(cg.centre.y + s * (y - 1126))};
   };
   const double tolerance = 1e-4 * std::fabs(d.sheet->extent[2] - d.sheet->extent[0]);
   UT_Point got{};
@@ -187,7 +187,8 @@ TEST_P(CorpusSnap, DiagramPointsFromTheLoadedObjects) {
   EXPECT_EQ(got.x, corner.x);
   EXPECT_EQ(got.y, corner.y);
   // The midpoint of the first arrow's line.
-  const UT_Point a = d.NearestControlPoint(at(-2201, 1126)), b = d.NearestControlPoint(at(-1178, 1126));
+  const UT_Point a = d.NearestControlPoint(at(-2201, 1126)),
+                 b = d.NearestControlPoint(at(-1178, 1126));
   d.Start();
   ASSERT_TRUE(d.Key('m', at(-1500, 1126), 0, 2, &got));
   EXPECT_EQ(got.x, (a.x + b.x) / 2);
@@ -207,7 +208,8 @@ TEST_P(CorpusSnap, DiagramPointsFromTheLoadedObjects) {
   const double ra = std::max(eg.radius1, eg.radius2), rb = std::min(eg.radius1, eg.radius2);
   const double t = M_PI / 4;
   const double r = ra * rb / std::hypot(rb * std::cos(t), ra * std::sin(t));
-  const UT_Point onEllipse{static_cast<float>(eg.centre.x + r * std::cos(t)), static_cast<float>(eg.centre.y + r * std::sin(t))};
+  const UT_Point onEllipse{static_cast<float>(eg.centre.x + r * std::cos(t)),
+                           static_cast<float>(eg.centre.y + r * std::sin(t))};
   const UT_IPoint pd = d.Device(onEllipse);
   const UT_Point pointer = d.WorldOf(UT_IPoint{pd.x + 2, pd.y - 2});
   d.Start();
@@ -220,7 +222,8 @@ TEST_P(CorpusSnap, DiagramPointsFromTheLoadedObjects) {
   const UT_Point from = at(1000, 300);
   d.Start(&from);
   const double dist = std::hypot(from.x - cg.centre.x, from.y - cg.centre.y);
-  const double base = std::atan2(from.y - cg.centre.y, from.x - cg.centre.x), beta = std::acos(cg.radius1 / dist);
+  const double base = std::atan2(from.y - cg.centre.y, from.x - cg.centre.x),
+               beta = std::acos(cg.radius1 / dist);
   const UT_Point tangent{static_cast<float>(cg.centre.x + cg.radius1 * std::cos(base - beta)),
                          static_cast<float>(cg.centre.y + cg.radius1 * std::sin(base - beta))};
   ASSERT_TRUE(d.Key('t', tangent, 2, 2, &got));

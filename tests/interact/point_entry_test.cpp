@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_event.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
-#include "AP/Both/ap_event.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
 #include "interact/ap_coords.h"
@@ -164,8 +164,8 @@ TEST(RelativeLists, RoundHalvesTowardZeroClampAndDropStills) {
   EXPECT_EQ(out[0].y, -2);  // (2, -2) again is dropped: (2.4, -2.6) rounds to (2, -3)
   EXPECT_EQ(out[1].x, 0);
   EXPECT_EQ(out[1].y, -1);
-  EXPECT_EQ(out[2].x, 3);   // 5.5 -> 5
-  EXPECT_EQ(out[2].y, 4);   // 1.0 - (-3)
+  EXPECT_EQ(out[2].x, 3);     // 5.5 -> 5
+  EXPECT_EQ(out[2].y, 4);     // 1.0 - (-3)
   EXPECT_EQ(out[3].x, 7995);  // clamped to 8000, NaN to -8000
   EXPECT_EQ(out[3].y, -8001);
   EXPECT_EQ(out[4].x, -16000);
@@ -231,7 +231,11 @@ TEST_F(PointEntry, ConstraintsMoveTheCursorPoint) {
 TEST_F(PointEntry, ConstraintAngleRoundsToThePreference) {
   Start(9);
   p_->DeviceAnchor = UT_IPoint{100, 200};
-  struct Case { float step; double degrees; float want; };
+  struct Case {
+    float step;
+    double degrees;
+    float want;
+  };
   const Case cases[] = {{45, 50, 45}, {45, 70, 90}, {0, 70, 70}, {0.05f, 33, 33}};
   for (const Case& c : cases) {
     const double a = c.degrees * M_PI / 180;
@@ -291,10 +295,14 @@ TEST_F(PointEntry, FeedbackFollowsTheCursorAndErasesToTheBase) {
     return std::vector<uint32_t>(px.pixels, px.pixels + static_cast<size_t>(px.stride) * px.height);
   };
   const std::vector<uint32_t> base = snapshot();
-  struct Case { int type; int points; };
+  struct Case {
+    int type;
+    int points;
+  };
   // Line, polyline, circle, three-point circle, arc, ellipse, rectangle,
   // parallelogram, projected circle.
-  const Case cases[] = {{9, 1}, {12, 3}, {6, 1}, {7, 2}, {3, 2}, {25, 1}, {18, 1}, {21, 2}, {29, 1}, {4, 2}};
+  const Case cases[] = {{9, 1},  {12, 3}, {6, 1},  {7, 2},  {3, 2},
+                        {25, 1}, {18, 1}, {21, 2}, {29, 1}, {4, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     Start(c.type);
@@ -490,14 +498,18 @@ TEST_F(PointEntry, SnapKeysFindPointsOfTheDrawing) {
   Line({{16, 8}, {26, 8}});
   Circle(30, 20, 4);
   Start(12);
-  struct Case { const char* key; UT_Point at; UT_Point want; };
+  struct Case {
+    const char* key;
+    UT_Point at;
+    UT_Point want;
+  };
   const Case cases[] = {
-      {"p", {11.5f, 19.6f}, {12, 20}},   // end point
-      {"m", {6, 20.5f}, {7, 20}},        // midpoint
-      {"i", {20.3f, 8.4f}, {20, 8}},     // two lines meet
-      {"c", {34.2f, 20}, {30, 20}},      // circle centre
-      {"t", {30, 24.5f}, {30, 24}},      // touching the circle towards the pointer
-      {"a", {3, 3}, {3, 3}},             // the cursor itself
+      {"p", {11.5f, 19.6f}, {12, 20}},  // end point
+      {"m", {6, 20.5f}, {7, 20}},       // midpoint
+      {"i", {20.3f, 8.4f}, {20, 8}},    // two lines meet
+      {"c", {34.2f, 20}, {30, 20}},     // circle centre
+      {"t", {30, 24.5f}, {30, 24}},     // touching the circle towards the pointer
+      {"a", {3, 3}, {3, 3}},            // the cursor itself
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -654,12 +666,29 @@ TEST_F(PointEntry, DragOutlinesMoveRotateScaleAndErase) {
   unsigned char fixed[3] = {1, 0, 0};
   AP_DragPolyline line{3, 0, list, fixed, 0};
   const UT_IPoint c = Dev(20, 15);
-  AP_DragArc arc{30, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), static_cast<int16_t>(c.x + 30),
-                 static_cast<int16_t>(c.y), static_cast<int16_t>(c.x), static_cast<int16_t>(c.y - 30), 1, 1};
-  AP_DragEllipse ellipse{{40, 0}, {0, 20}, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y),
-                         static_cast<int16_t>(c.x + 40), static_cast<int16_t>(c.y), static_cast<int16_t>(c.x + 40),
-                         static_cast<int16_t>(c.y), 0, 1, 0};
-  AP_DragOutlines drag{1, &line, 1, &arc, 1, &ellipse, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), {20, 15}};
+  AP_DragArc arc{30,
+                 static_cast<int16_t>(c.x),
+                 static_cast<int16_t>(c.y),
+                 static_cast<int16_t>(c.x + 30),
+                 static_cast<int16_t>(c.y),
+                 static_cast<int16_t>(c.x),
+                 static_cast<int16_t>(c.y - 30),
+                 1,
+                 1};
+  AP_DragEllipse ellipse{{40, 0},
+                         {0, 20},
+                         static_cast<int16_t>(c.x),
+                         static_cast<int16_t>(c.y),
+                         static_cast<int16_t>(c.x + 40),
+                         static_cast<int16_t>(c.y),
+                         static_cast<int16_t>(c.x + 40),
+                         static_cast<int16_t>(c.y),
+                         0,
+                         1,
+                         0};
+  AP_DragOutlines drag{
+      1,       &line, 1, &arc, 1, &ellipse, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y),
+      {20, 15}};
   for (const int type : {39, 40, 44, 45}) {
     SCOPED_TRACE(type);
     Start(type, &drag);

@@ -1,6 +1,8 @@
 // The prompt canvas on a hosted window: rubber bands drawn and erased in
 // inverting mode (headless and on a virtual X display), text entry from
 // scripted keys, cursors of the cursor table and the blink timer.
+#include "winui/wui_canvas.h"
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -12,13 +14,12 @@
 #include "AP/Both/ap_window.h"
 #include "foundation/wsys.h"
 #include "interact/ap_prompt.h"
+#include "model/ob_window.h"
 #include "platform/win32/win_gtk.h"
 #include "platform/win32/win_window.h"
 #include "tests/support/gtk_display.h"
 #include "tests/winui/gui_fixture.h"
-#include "winui/wui_canvas.h"
 #include "winui/wui_draw_to_dc.h"
-#include "model/ob_window.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ std::vector<uint32_t> Pixels(HWND window) {
   EXPECT_TRUE(WinGetWindowPixels(window, &p));
   std::vector<uint32_t> out;
   for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x) out.push_back(p.pixels[static_cast<size_t>(y) * p.stride + x] & 0xFFFFFF);
+    for (int x = 0; x < p.width; ++x)
+      out.push_back(p.pixels[static_cast<size_t>(y) * p.stride + x] & 0xFFFFFF);
   return out;
 }
 
@@ -76,14 +78,30 @@ TEST_F(Canvas, EveryShapeInvertsItsOutlineAndTwiceRestoresTheBase) {
     int x, y;  // a pixel of the outline
   };
   const Shape shapes[] = {
-      {"rectangle", [](PromptContext* p, const UT_IPoint*) { WSYS_RubberBandRectangle(p, 10, 10, 60, 40); }, 10, 10},
-      {"circle", [](PromptContext* p, const UT_IPoint*) { WSYS_RubberBandCircle(p, 100, 75, 30); }, 100, 45},
-      {"crosshair", [](PromptContext* p, const UT_IPoint*) { WSYS_RubberBandCrosshair(p, 50, 60); }, 50, 3},
-      {"ellipse", [](PromptContext* p, const UT_IPoint*) { WSYS_RubberBandEllipse(p, 20, 90, 80, 40); }, 60, 90},
-      {"line", [](PromptContext* p, const UT_IPoint*) { WSYS_RubberBandLine(p, 5, 140, 150, 140); }, 7, 140},
-      {"polyline", [](PromptContext* p, const UT_IPoint* l) { WSYS_RubberBandPolyline(p, l, 4); }, 60, 21},
-      {"guides", [](PromptContext* p, const UT_IPoint*) { WSYS_RubberBandAngleGuides(p, 100, 75, 0.57735f, -0.57735f); }, 100, 10},
-      {"arc", [](PromptContext* p, const UT_IPoint*) { WSYS_RubberBandRotatedEllipse(p, 100, 75, 40, 0, 90); }, 140, 75},
+      {"rectangle",
+       [](PromptContext* p, const UT_IPoint*) { WSYS_RubberBandRectangle(p, 10, 10, 60, 40); }, 10,
+       10},
+      {"circle", [](PromptContext* p, const UT_IPoint*) { WSYS_RubberBandCircle(p, 100, 75, 30); },
+       100, 45},
+      {"crosshair", [](PromptContext* p, const UT_IPoint*) { WSYS_RubberBandCrosshair(p, 50, 60); },
+       50, 3},
+      {"ellipse",
+       [](PromptContext* p, const UT_IPoint*) { WSYS_RubberBandEllipse(p, 20, 90, 80, 40); }, 60,
+       90},
+      {"line", [](PromptContext* p, const UT_IPoint*) { WSYS_RubberBandLine(p, 5, 140, 150, 140); },
+       7, 140},
+      {"polyline", [](PromptContext* p, const UT_IPoint* l) { WSYS_RubberBandPolyline(p, l, 4); },
+       60, 21},
+      {"guides",
+       [](PromptContext* p, const UT_IPoint*) {
+         WSYS_RubberBandAngleGuides(p, 100, 75, 0.57735f, -0.57735f);
+       },
+       100, 10},
+      {"arc",
+       [](PromptContext* p, const UT_IPoint*) {
+         WSYS_RubberBandRotatedEllipse(p, 100, 75, 40, 0, 90);
+       },
+       140, 75},
   };
   const uint32_t background = base[75 * 200 + 100];
   for (const Shape& s : shapes) {
@@ -141,11 +159,8 @@ TEST_F(Canvas, TextEntryAnswersKeysClicksAndClosing) {
     unsigned char character;
   };
   const Case cases[] = {
-      {{VK_ESCAPE}, 1, 0},
-      {{'A'}, 0, 'a'},
-      {{VK_NUMPAD0 + 5}, 0, '5'},
-      {{VK_BACK}, 0, 8},
-      {{VK_RETURN}, 0, '\n'},
+      {{VK_ESCAPE}, 1, 0}, {{'A'}, 0, 'a'},        {{VK_NUMPAD0 + 5}, 0, '5'},
+      {{VK_BACK}, 0, 8},   {{VK_RETURN}, 0, '\n'},
   };
   DWORD t = 1000;
   for (const Case& c : cases) {
@@ -176,7 +191,8 @@ TEST_F(Canvas, CursorKindsUseTheirTableEntries) {
   AP_GetSlotCursor(10, &pencil);
   for (int kind : {4, 8}) {
     WSYS_SetWindowCursor(prompt_, kind);
-    EXPECT_EQ(reinterpret_cast<void*>(GetClassLongPtrA(host_->child, GCLP_HCURSOR)), pencil) << kind;
+    EXPECT_EQ(reinterpret_cast<void*>(GetClassLongPtrA(host_->child, GCLP_HCURSOR)), pencil)
+        << kind;
   }
   void* cross = nullptr;
   AP_GetSlotCursor(0, &cross);
