@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AP/Both/ap_event.h"
+#include "AP/Both/ap_geometry.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
@@ -719,4 +720,31 @@ TEST_F(PointEntry, IntersectionWithTheArcBeingDrawn) {
   EXPECT_NEAR(p_->SnappedPoint.x, 24, 1e-3);
   EXPECT_NEAR(p_->SnappedPoint.y, 18, 1e-3);
   EXPECT_EQ(p_->SnapDirection, 180);  // the segment's direction, first end seen from the second
+}
+
+TEST_F(PointEntry, PerpendicularAndEqualLengthAfterASegment) {
+  p_->Record->WindowMode = AP_MODE_AUTHOR;
+  Start(12);
+  Press(Dev(0, 10), 1000);
+  Press(Dev(10, 10), 2000);
+  ASSERT_EQ(p_->SegmentDirection, 0);
+  ASSERT_NEAR(p_->SegmentLength, 10, 1e-4);
+  auto snapAt = [&](UT_IPoint at) {
+    p_->Pointer = at;
+    p_->DevicePoints[p_->PointCount] = at;
+    AP_SnapAtPointer(p_);
+    return p_->SnapKindShown;
+  };
+  // One pixel off the vertical through the anchor, 16 units up (0.36
+  // degree): perpendicular to the last segment.
+  AP_SetSnapOn(AP_SNAP_PERPENDICULAR, 1);
+  EXPECT_EQ(snapAt(UT_IPoint{Dev(10, 26).x + 1, Dev(10, 26).y}), AP_SNAP_PERPENDICULAR);
+  EXPECT_NEAR(p_->SnappedPoint.x, 10, 1e-3);
+  EXPECT_EQ(snapAt(UT_IPoint{Dev(13, 16).x, Dev(13, 16).y}), AP_SNAP_NONE);  // 26 degrees off
+  AP_SetSnapOn(AP_SNAP_PERPENDICULAR, 0);
+  // A point about as far from the last point as the last segment is long.
+  AP_SetSnapOn(AP_SNAP_EQUAL_LENGTH, 1);
+  EXPECT_EQ(snapAt(Dev(16, 18.2f)), AP_SNAP_EQUAL_LENGTH);
+  EXPECT_NEAR(AP_Distance(p_->SnappedPoint.x, p_->SnappedPoint.y, 10, 10), 10, 1e-3);
+  EXPECT_EQ(snapAt(Dev(18, 18)), AP_SNAP_NONE);  // 11.3 away: more than 5 pixels off
 }
