@@ -21,6 +21,7 @@
 #include "interact/ap_rubber.h"
 #include "interact/ap_snap.h"
 #include "model/ob_app.h"
+#include "model/ob_attr.h"
 #include "model/ob_create.h"
 #include "model/ob_group.h"
 #include "model/ob_kinds.h"
@@ -660,61 +661,60 @@ void AP_PromptKey(PromptContext* p, const char* key, int* moved) {
 void AP_PickModelObject(PromptContext* p) {
   if (p == nullptr) return;
   p->StepStatus = 4;
-  auto* request = static_cast<void**>(p->UserData);
+  auto* rec = static_cast<AP_PickRequest*>(p->UserData);
   OB_Sheet* sheet = nullptr;
-  if (request == nullptr || p->WorldPoints == nullptr ||
-      OB_GetTargetSheet(p->Window, &sheet) != 0 || sheet == nullptr)
+  if (rec == nullptr || p->WorldPoints == nullptr || OB_GetTargetSheet(p->Window, &sheet) != 0 ||
+      sheet == nullptr)
     return;
-  const int* words = reinterpret_cast<const int*>(request);
-  const int mask = words[0], firstHit = words[1];
   float r = 0;
   AP_DeviceToWorldLength(p->Window, p->CoordinateMode, &r, 4);
   const UT_Point at = p->WorldPoints[0];
   const float box[4] = {at.x - r, at.y - r, at.x + r, at.y + r};
   OB_Object* current = nullptr;
   OB_Object* picked = nullptr;
-  while (OB_PickNext(sheet, nullptr, &current, box, mask, 0) == 0 && current != nullptr) {
+  while (OB_PickNext(sheet, nullptr, &current, box, rec->KindMask, 0) == 0 && current != nullptr) {
     picked = current;
-    if (firstHit == 1) break;
+    if (rec->FirstHit == 1) break;
   }
   if (picked == nullptr) return;
-  // The record's object and group words (the last two).
-  struct PickRecord {
-    int mask, firstHit;
-    void* line;
-    void* fill;
-    void* text;
-    void* unused1;
-    void* callout;
-    float length, angle;
-    void* unused2;
-    void* group;
-    void* object;
+  rec->Object = picked;
+  rec->Group = OB_GetObjectGroupRef(picked);
+  // Angle (from the nearer end) and length of the segment nearest to the point.
+  auto nearestSegment = [&](const OB_Point* pts, int n) {
+    double best = 1e30;
+    for (int i = 0; i + 1 < n; ++i) {
+      const UT_Point a{pts[i].x, pts[i].y}, b{pts[i + 1].x, pts[i + 1].y};
+      const double d = AP_PointLineDistance(&at, &a, &b, 1);
+      if (d >= best) continue;
+      best = d;
+      const bool nearA = AP_Distance(at.x, at.y, a.x, a.y) <= AP_Distance(at.x, at.y, b.x, b.y);
+      rec->Angle = nearA ? AP_PointAngle(&b, &a) : AP_PointAngle(&a, &b);
+      rec->Length = AP_Distance(a.x, a.y, b.x, b.y);
+    }
   };
-  auto* rec = static_cast<PickRecord*>(p->UserData);
-  rec->object = picked;
-  rec->group = OB_GetObjectGroupRef(picked);
+  auto copyLineAndFill = [&](const OB_LineAttributes& line, const OB_FillAttributes& fill) {
+    if (rec->Line != nullptr) OB_CopyLineAttributes(rec->Line, &line, OB_LINE_ALL);
+    if (rec->Fill != nullptr) OB_CopyFillAttributes(rec->Fill, &fill, OB_FILL_ALL);
+  };
   if (picked->kind == OB_KIND_POLYLINE) {
     HV_PolylineObject* data = nullptr;
     if (OB_GetPolylineData(picked, &data) == 0 && data != nullptr) {
-      double best = 1e30;
-      for (int i = 0; i + 1 < data->geometry.npoints; ++i) {
-        const UT_Point a{data->geometry.points[i].x, data->geometry.points[i].y};
-        const UT_Point b{data->geometry.points[i + 1].x, data->geometry.points[i + 1].y};
-        const double d = AP_PointLineDistance(&at, &a, &b, 1);
-        if (d < best) {
-          best = d;
-          const bool nearA = AP_Distance(at.x, at.y, a.x, a.y) <= AP_Distance(at.x, at.y, b.x, b.y);
-          rec->angle = nearA ? AP_PointAngle(&b, &a) : AP_PointAngle(&a, &b);
-          rec->length = AP_Distance(a.x, a.y, b.x, b.y);
-        }
-      }
+      nearestSegment(data->geometry.points, data->geometry.npoints);
+      copyLineAndFill(data->line, data->fill);
+    }
+  } else if (picked->kind == OB_KIND_REGULAR_POLYGON) {
+    HV_PolygonObject* data = nullptr;
+    if (OB_GetPolygonData(picked, &data) == 0 && data != nullptr) {
+      if (data->geometry.vertices != nullptr)
+        nearestSegment(data->geometry.vertices, data->geometry.sides + 1);
+      copyLineAndFill(data->line, data->fill);
     }
   } else if (picked->kind == OB_KIND_ARC) {
     HV_ArcObject* data = nullptr;
     if (OB_GetArcData(picked, &data) == 0 && data != nullptr) {
-      rec->length = data->geometry.radius1;
-      rec->angle = static_cast<float>(data->geometry.rotation * 57.29577951308232);
+      rec->Length = data->geometry.radius1;
+      rec->Angle = static_cast<float>(data->geometry.rotation * 57.29577951308232);
+      copyLineAndFill(data->line, data->fill);
     }
   }
   p->StepStatus = 2;

@@ -7,6 +7,30 @@
 #include "interact/ap_prompt.h"
 
 struct EVT_Event;
+struct OB_CalloutAttributes;
+struct OB_FillAttributes;
+struct OB_LineAttributes;
+struct OB_TextAttributes;
+
+// User data of the model-object pick (feedback kind 42): what to pick, and
+// what the picked object gives back. Attribute pointers may be null; those
+// given receive copies (freed by the caller with the model's free
+// functions).
+struct AP_PickRequest {
+  int KindMask;
+  int FirstHit;  // 1: the first object hit, else the last
+  OB_LineAttributes* Line;
+  OB_FillAttributes* Fill;
+  OB_TextAttributes* Text;
+  void* Unused1;
+  OB_CalloutAttributes* Callout;
+  float Length;
+  float Angle;  // degrees
+  void* Unused2;
+  void* Group;
+  void* Object;
+  const char* PromptText;  // shown instead of "Indicate model object" when set
+};
 
 // Key texts of the keys without a character.
 #define AP_KEY_LEFT "left"

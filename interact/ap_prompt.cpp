@@ -11,6 +11,7 @@
 #include "AP/Both/ap_window.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
+#include "interact/ap_keys.h"
 
 namespace {
 
@@ -179,8 +180,8 @@ int AP_SetupPrompt(PromptContext* c, int type, UT_Point* points, void* userData)
   (void)slots;
   if (type == 64) g_texts[0] = static_cast<const char*>(userData);
   if (type == 50 && userData) {
-    // The thirteenth word of the record, when set, is the prompt text.
-    const char* own = static_cast<const char* const*>(userData)[12];
+    // The record's last word, when set, is the prompt text.
+    const char* own = static_cast<const AP_PickRequest*>(userData)->PromptText;
     if (own) g_texts[0] = own;
   }
   c->OptionWord = "xy";

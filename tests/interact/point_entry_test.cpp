@@ -24,6 +24,7 @@
 #include "interact/ap_prompt_loop.h"
 #include "interact/ap_rubber.h"
 #include "interact/ap_snap.h"
+#include "model/ob_attr.h"
 #include "model/ob_create.h"
 #include "model/ob_geometry.h"
 #include "model/ob_kinds.h"
@@ -747,4 +748,35 @@ TEST_F(PointEntry, PerpendicularAndEqualLengthAfterASegment) {
   EXPECT_EQ(snapAt(Dev(16, 18.2f)), AP_SNAP_EQUAL_LENGTH);
   EXPECT_NEAR(AP_Distance(p_->SnappedPoint.x, p_->SnappedPoint.y, 10, 10), 10, 1e-3);
   EXPECT_EQ(snapAt(Dev(18, 18)), AP_SNAP_NONE);  // 11.3 away: more than 5 pixels off
+}
+
+TEST_F(PointEntry, PickingAModelObjectGivesItsSegmentAndAttributes) {
+  OB_Object* line = Line({{5, 5}, {15, 5}, {15, 12}});
+  HV_PolylineObject* data = nullptr;
+  ASSERT_EQ(OB_GetPolylineData(line, &data), 0);
+  data->line.lineWidth = 2.5f;
+  OB_LineAttributes copy{};
+  std::string text = "Pick the pipe";
+  AP_PickRequest request{};
+  request.KindMask = 0xFFFF;
+  request.FirstHit = 1;
+  request.Line = &copy;
+  request.PromptText = text.c_str();
+  Start(50, &request);
+  EXPECT_STREQ(AP_PromptTextFor(p_, 0), "Pick the pipe");
+  Press(Dev(7, 5), 1000);
+  EXPECT_EQ(p_->StepStatus, 2);
+  EXPECT_EQ(request.Object, line);
+  EXPECT_EQ(request.Angle, 0);  // from the nearer end (5, 5)
+  EXPECT_NEAR(request.Length, 10, 1e-4);
+  EXPECT_EQ(copy.lineWidth, 2.5f);
+  OB_FreeLineAttributes(&copy, OB_LINE_ALL, 0);
+  AP_EndPromptSession(window_);
+  // Nothing under the point: ended without result.
+  AP_PickRequest none{};
+  none.KindMask = 0xFFFF;
+  Start(50, &none);
+  Press(Dev(30, 25), 1000);
+  EXPECT_EQ(p_->StepStatus, 4);
+  EXPECT_EQ(none.Object, nullptr);
 }
