@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "AP/Both/ap_event.h"
 #include "AP/Both/ap_geometry.h"
@@ -119,6 +120,91 @@ bool SelectedObjectNear(PromptContext* p, UT_IPoint at) {
       return true;
   }
   return false;
+}
+
+// The outlines of the selection being dragged: polylines and polygons as
+// whole-moving point lists, circles and ellipses as curve records, in device
+// pixels of the current view.
+struct SelectionDrag {
+  std::vector<std::vector<UT_IPoint>> lists;
+  std::vector<AP_DragPolyline> polylines;
+  std::vector<AP_DragArc> arcs;
+  std::vector<AP_DragEllipse> ellipses;
+  AP_DragOutlines record{};
+};
+SelectionDrag g_selectionDrag;
+
+int16_t Short(float v) {
+  return static_cast<int16_t>(std::clamp(v, -8000.0f, 8000.0f));
+}
+
+void BuildSelectionOutlines(PromptContext* p, OB_Object** objects, int count) {
+  SelectionDrag& s = g_selectionDrag;
+  s = SelectionDrag{};
+  auto device = [&](float x, float y) {
+    UT_Point d{x, y};
+    AP_WorldToDeviceClamped(&d, p->CoordinateMode, p->Window);
+    return d;
+  };
+  auto addPoints = [&](const OB_Point* pts, int n) {
+    if (pts == nullptr || n < 2) return;
+    std::vector<UT_Point> dev;
+    for (int i = 0; i < n && i < 500; ++i) dev.push_back(device(pts[i].x, pts[i].y));
+    std::vector<UT_IPoint> list(dev.size());
+    list.resize(static_cast<size_t>(
+        AP_RelativePointList(dev.data(), static_cast<int>(dev.size()), list.data())));
+    s.lists.push_back(std::move(list));
+  };
+  for (int i = 0; i < count; ++i) {
+    OB_Object* o = objects[i];
+    if (o->kind == OB_KIND_POLYLINE) {
+      HV_PolylineObject* data = nullptr;
+      if (OB_GetPolylineData(o, &data) == 0 && data != nullptr)
+        addPoints(data->geometry.points, data->geometry.npoints);
+    } else if (o->kind == OB_KIND_REGULAR_POLYGON) {
+      HV_PolygonObject* data = nullptr;
+      if (OB_GetPolygonData(o, &data) == 0 && data != nullptr)
+        addPoints(data->geometry.vertices, data->geometry.sides + 1);
+    } else if (o->kind == OB_KIND_ARC) {
+      HV_ArcObject* data = nullptr;
+      if (OB_GetArcData(o, &data) != 0 || data == nullptr) continue;
+      const OB_ArcGeometry& g = data->geometry;
+      const UT_Point c = device(g.centre.x, g.centre.y), a = device(g.start.x, g.start.y),
+                     e = device(g.end.x, g.end.y);
+      float r1 = 0, r2 = 0;
+      AP_WorldToDeviceLength(p->Window, p->CoordinateMode, &r1, g.radius1);
+      AP_WorldToDeviceLength(p->Window, p->CoordinateMode, &r2, g.radius2);
+      if (AP_RadiiNearlyEqual(g.radius1, g.radius2)) {
+        s.arcs.push_back(AP_DragArc{static_cast<int>(std::clamp(r1, 0.0f, 8000.0f)), Short(c.x),
+                                    Short(c.y), Short(a.x), Short(a.y), Short(e.x), Short(e.y), 1,
+                                    1});
+      } else {
+        const double cs = std::cos(g.rotation), sn = std::sin(g.rotation);
+        const UT_IPoint axis1{static_cast<int>(std::clamp(r1 * cs, -8000.0, 8000.0)),
+                              static_cast<int>(std::clamp(-r1 * sn, -8000.0, 8000.0))};
+        const UT_IPoint axis2{static_cast<int>(std::clamp(-r2 * sn, -8000.0, 8000.0)),
+                              static_cast<int>(std::clamp(-r2 * cs, -8000.0, 8000.0))};
+        s.ellipses.push_back(AP_DragEllipse{axis1, axis2, Short(c.x), Short(c.y), Short(a.x),
+                                            Short(a.y), Short(e.x), Short(e.y),
+                                            static_cast<int>(g.rotation * 57.29578f), 1, 1});
+      }
+    }
+  }
+  for (std::vector<UT_IPoint>& list : s.lists)
+    s.polylines.push_back(
+        AP_DragPolyline{static_cast<int>(list.size()), 1, list.data(), nullptr, 0});
+  UT_Point centre{};
+  AP_GetObjectsCentre(reinterpret_cast<void**>(objects), count, &centre);
+  const UT_Point dc = device(centre.x, centre.y);
+  s.record = AP_DragOutlines{static_cast<int>(s.polylines.size()),
+                             s.polylines.data(),
+                             static_cast<int>(s.arcs.size()),
+                             s.arcs.data(),
+                             static_cast<int>(s.ellipses.size()),
+                             s.ellipses.data(),
+                             Short(dc.x),
+                             Short(dc.y),
+                             centre};
 }
 
 }  // namespace
@@ -313,8 +399,13 @@ void AP_OnPromptMotion(EVT_Event* event, PromptContext* p, int interactiveZoom, 
     g_keys.selectClick = 0;
     AP_WindowData* record = p->Record;
     if (p->LastPressTime - p->PreviousPressTime >= 202 && record != nullptr &&
-        record->SelectionSubmode != 3 && SelectedObjectNear(p, first))
+        record->SelectionSubmode != 3 && SelectedObjectNear(p, first)) {
+      // The selection rectangle goes before the kind changes; the drag
+      // outlines come in its place.
+      AP_DrawFeedback(p);
       AP_BeginSelectionDrag(p);
+      AP_DrawFeedback(p);
+    }
   }
 }
 
@@ -333,6 +424,8 @@ void AP_BeginSelectionDrag(PromptContext* p) {
   }
   const int counts[1] = {count};
   AP_ShowStatusCount(p->Window, "# object& selected", counts);
+  BuildSelectionOutlines(p, objects, count);
+  p->UserData = &g_selectionDrag.record;
   const int submode = p->Record->SelectionSubmode;
   p->FeedbackKind = submode == 1 ? 40 : (submode == 2 ? 41 : 39);
   p->PointRoutine = submode == 2 ? AP_ConstrainScale : AP_ConstrainToAngle;

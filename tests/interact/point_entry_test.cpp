@@ -139,6 +139,11 @@ class PointEntry : public testing::Test {
     std::free(rec.geometry.points);
     return out;
   }
+  std::vector<uint32_t> Picture() {
+    GdiPixels px{};
+    EXPECT_TRUE(WinGetWindowPixels(host_->child, &px));
+    return std::vector<uint32_t>(px.pixels, px.pixels + static_cast<size_t>(px.stride) * px.height);
+  }
   OB_Object* Circle(float cx, float cy, float r) {
     HV_ArcObject rec{};
     rec.geometry.closure = OB_ARC_CLOSED;
@@ -464,12 +469,25 @@ TEST_F(PointEntry, SelectAndDragStartsAfter202Milliseconds) {
     p_->PointCount = 0;
     p_->DevicePoints[0] = UT_IPoint{-1, -1};
     Press(Dev(5, 5), 1000 + gap);
+    const std::vector<uint32_t> clean = Picture();
+    AP_RedrawFeedback(p_);  // as the loop does after an entry
     ASSERT_EQ(AP_GetSelectClickPending(), 1);
     Move(UT_IPoint{Dev(5, 5).x + 1, Dev(5, 5).y + 2});  // still on the point
     EXPECT_EQ(AP_GetSelectClickPending(), 1);
     Move(UT_IPoint{Dev(5, 5).x + 20, Dev(5, 5).y});
     EXPECT_EQ(AP_GetSelectClickPending(), 0);
     EXPECT_EQ(p_->FeedbackKind, gap >= 202 ? 39 : 37);
+    if (gap >= 202) {
+      // The outlines of the selected line follow the pointer and erase to
+      // the picture before.
+      const auto* drag = static_cast<const AP_DragOutlines*>(p_->UserData);
+      ASSERT_NE(drag, nullptr);
+      EXPECT_EQ(drag->PolylineCount, 1);
+      Move(Dev(12, 14));
+      EXPECT_FALSE(Picture() == clean);
+      AP_EraseFeedback(p_);
+      EXPECT_TRUE(Picture() == clean);
+    }
     AP_EndPromptSession(window_);
   }
 }
