@@ -23,12 +23,13 @@
 #include "model/ob_pick.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
+#include "model/ob_symbol.h"
 
 namespace {
 
 constexpr double kDegrees = 57.29577951308232;
 constexpr int kPointMask = 1759;
-constexpr int kNodeMask = 32;  // polymarkers (symbol instances give none here)
+constexpr int kNodeMask = 544;  // polymarkers and symbol instances
 constexpr int kSegmentMask = 24;
 constexpr int kCurveMask = 4;
 constexpr int kCentreMask = 28;
@@ -271,11 +272,47 @@ Hit PointSearch(PromptContext* p, UT_Point at, float r, bool selectedOnly) {
   return h;
 }
 
+// The nodes of a symbol instance: the first points of its symbol's
+// polymarkers inside the box, placed by the instance.
+void InstanceNodes(OB_Object* o, UT_Point s, float r, Hit* h) {
+  HV_SymbolInstanceObject* inst = nullptr;
+  UT_Transform m{};
+  if (OB_GetSymbolInstanceData(o, &inst) != 0 || inst == nullptr || inst->symbol == nullptr ||
+      OB_GetSymbolInstanceMatrix(o, &m) != 0)
+    return;
+  const double det = static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c;
+  if (std::fabs(det) < 1.0e-7) return;
+  // The box into the symbol: its centre by the inverse, its half-size by
+  // the mean of the two scales.
+  const double ix = s.x - m.e, iy = s.y - m.f;
+  const UT_Point local{static_cast<float>((m.d * ix - m.c * iy) / det),
+                       static_cast<float>((-m.b * ix + m.a * iy) / det)};
+  const double scale = (std::hypot(m.a, m.b) + std::hypot(m.c, m.d)) / 2;
+  const double half = r / scale;
+  OB_ListHead* list = OB_GetObjectList(inst->symbol);
+  for (OB_ListLink* l = list ? list->head : nullptr; l != nullptr; l = l->next) {
+    OB_Object* marker = OB_ObjectOfLink(l);
+    HV_PolymarkerObject* rec = nullptr;
+    if (marker->kind != OB_KIND_POLYMARKER || OB_GetPolymarkerData(marker, &rec) != 0 ||
+        rec == nullptr || rec->npoints < 1)
+      continue;
+    const OB_Point& q = rec->points[0];
+    if (std::fabs(q.x - local.x) > half || std::fabs(q.y - local.y) > half) continue;
+    const UT_Point placed{m.a * q.x + m.c * q.y + m.e, m.b * q.x + m.d * q.y + m.f};
+    const double d = Dist(placed, s);
+    if (d <= h->distance) *h = Hit{true, placed, d};
+  }
+}
+
 Hit NodeSearch(PromptContext* p, UT_Point at, float r, bool selectedOnly) {
   Hit h;
   const UT_Point s = ToSheet(p, at);
   ForObjectsNear(p, s, r, kNodeMask, [&](OB_Object* o) {
     if (selectedOnly && !Selected(o)) return;
+    if (o->kind == OB_KIND_SYMBOL_INSTANCE) {
+      InstanceNodes(o, s, r, &h);
+      return;
+    }
     HV_PolymarkerObject* rec = nullptr;
     if (OB_GetPolymarkerData(o, &rec) != 0 || rec == nullptr || rec->npoints < 1) return;
     const UT_Point q{rec->points[0].x, rec->points[0].y};
