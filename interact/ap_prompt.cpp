@@ -10,6 +10,8 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/wsys.h"
+#include "interact/ap_constrain.h"
+#include "interact/ap_keys.h"
 
 namespace {
 
@@ -178,8 +180,8 @@ int AP_SetupPrompt(PromptContext* c, int type, UT_Point* points, void* userData)
   (void)slots;
   if (type == 64) g_texts[0] = static_cast<const char*>(userData);
   if (type == 50 && userData) {
-    // The thirteenth word of the record, when set, is the prompt text.
-    const char* own = static_cast<const char* const*>(userData)[12];
+    // The record's last word, when set, is the prompt text.
+    const char* own = static_cast<const AP_PickRequest*>(userData)->PromptText;
     if (own) g_texts[0] = own;
   }
   c->OptionWord = "xy";
@@ -192,12 +194,12 @@ int AP_SetupPrompt(PromptContext* c, int type, UT_Point* points, void* userData)
   c->MaximumPoints = row->maximum == N ? open : row->maximum;
   c->CoordinateMode = row->mode;
   c->SnappingAllowed = row->snap;
-  c->PointRoutine = nullptr;  // constraints join with the point routines
+  c->PointRoutine = AP_PointRoutineOfType(type);
   if (type == 23) c->ToolMode = 6;
   if (type == 66 && userData) {
-    const auto* words = static_cast<void* const*>(userData);
-    c->WrapPath = words[1];
-    c->WrapSegment = static_cast<int>(reinterpret_cast<intptr_t>(words[5]));
+    const auto* wrap = static_cast<const AP_WrapPrompt*>(userData);
+    c->WrapPath = wrap->Path;
+    c->WrapSegment = wrap->Segment;
   }
   return 1;
 }

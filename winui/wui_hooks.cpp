@@ -420,6 +420,7 @@ void WUI_FillHookTable(void) {
   t.ShowBusyCursor = WUI_ShowBusyCursor;
   t.ShowDeferredBusyCursor = WUI_ShowDeferredBusyCursor;
   t.HasCursorMoved = WUI_HasCursorMoved;
+  t.RubberBandRotatedEllipse = WUI_RubberBandRotatedEllipse;
   t.RubberBandRectangle = WUI_RubberBandRectangle;
   t.RubberBandCircle = WUI_RubberBandCircle;
   t.RubberBandCrosshair = WUI_RubberBandCrosshair;

@@ -9,41 +9,12 @@
 #include "foundation/wsys.h"
 
 // About box and host events: winui/wui_about.h. Repaint, scroll bars,
-// window size and clipboard: winui/wui_repaint.h.
+// window size and clipboard: winui/wui_repaint.h. Interactive canvas,
+// rubber bands, cursors and the blink timer: winui/wui_canvas.h.
 #include "winui/wui_about.h"
+#include "winui/wui_canvas.h"
 #include "winui/wui_console.h"
 #include "winui/wui_repaint.h"
-
-// Interactive canvas, rubber bands, cursors and the blink timer.
-int WUI_PromptEventFilter(EVT_Window* src, EVT_Event* ev, PromptContext* p);
-int WUI_PromptKeyFilter(EVT_Window* src, EVT_Event* ev, PromptContext* p);
-int WUI_LoadCursor(int kind, void** handle);
-int WUI_LoadCursorFile(const char* path, void** handle);
-void WUI_ShowBusyCursor(OB_Window* w);
-void WUI_ShowDeferredBusyCursor(void);
-int WUI_HasCursorMoved(WSYS_DragRecord* drag);
-void WUI_RubberBandRectangle(PromptContext* p, int left, int top, int right, int bottom);
-void WUI_RubberBandCircle(PromptContext* p, int x, int y, int radius);
-void WUI_RubberBandCrosshair(PromptContext* p, int x, int y);
-void WUI_RubberBandEllipse(PromptContext* p, int left, int top, int width, int height);
-void WUI_RubberBandLine(PromptContext* p, int x0, int y0, int x1, int y1);
-void WUI_RubberBandPolyline(PromptContext* p, const UT_IPoint* points, int count);
-void WUI_RubberBandAngleGuides(PromptContext* p, int x, int y, float slope1, float slope2);
-void WUI_DrawFeedbackPolylines(PromptContext* p, const UT_IPoint* points, int count);
-void WUI_DestroyCursor(void* cursor);
-int WUI_GetCursorPosition(OB_Window* w, int clientArea, UT_Point* world, UT_IPoint* pixel);
-void WUI_GetCanvasGeometry(PromptContext* p, UT_IPoint* origin, int* width, int* height);
-EVT_Event* WUI_GetTextEntryEvent(PromptContext* p);
-void WUI_SetCursorPosition(OB_Window* w, int x, int y);
-void WUI_RestoreCursor(OB_Window* w);
-void WUI_ResetCanvasGeometry(PromptContext* p);
-void WUI_EndPromptTracking(PromptContext* p);
-void WUI_FreePromptCanvas(PromptContext* p);
-void WUI_BeginPromptTracking(PromptContext* p);
-void WUI_SetWindowCursor(PromptContext* p, int kind);
-void WUI_SetCanvasGeometry(PromptContext* p, const UT_IPoint* origin, int width, int height);
-void WUI_KillTimer(int value);
-int WUI_SetTimer(WSYS_TimerSpec* timer);
 
 // Magnifier window.
 void WUI_DestroyMagnifierWindow(OB_Window* w);

@@ -23,8 +23,3 @@ int WUI_OnRightButtonDown(WUI_EventSource* source, int, int x, int y, int) {
 int WUI_RunPopupCommand(HWND, int) {
   return 0;
 }
-
-// Replaced by printing.
-int WUI_DrawWindowToDC(OB_Window*, HDC, const RECT*) {
-  return 0;
-}

@@ -1,11 +1,11 @@
 // Operations the plug-in window calls that belong to units still to come,
 // each in its least form, which the owning unit replaces: pointer events on
-// hotspots and groups and pop-up menu items (the pointer-events unit), and
-// drawing a window into a printer's device context (printing).
+// hotspots and groups and pop-up menu items (the pointer-events unit).
 #pragma once
 
 #include "platform/win32/gdi_api.h"
 #include "platform/win32/user_api.h"
+#include "winui/wui_draw_to_dc.h"
 
 struct OB_Window;
 
@@ -20,4 +20,3 @@ int WUI_OnButtonDown(WUI_EventSource* source, int button, int x, int y, int keys
 int WUI_OnButtonUp(WUI_EventSource* source, int x, int y);
 int WUI_OnRightButtonDown(WUI_EventSource* source, int button, int x, int y, int keys);
 int WUI_RunPopupCommand(HWND native, int id);
-int WUI_DrawWindowToDC(OB_Window* window, HDC dc, const RECT* rect);

@@ -440,3 +440,15 @@ void DID_VectorAngleDegrees(float x1, float y1, float x2, float y2, float* degre
   if (a > 180.0) a -= 360.0;
   *degrees = static_cast<float>(RoundHalfTowardZero(a * 100.0) * 0.01);
 }
+
+int DID_SegmentFoot(float px, float py, float x0, float y0, float x1, float y1, UT_Point* foot,
+                    float* parameter) {
+  const double dx = static_cast<double>(x1) - x0, dy = static_cast<double>(y1) - y0;
+  const double squared = dx * dx + dy * dy;
+  double t = 0;
+  if (squared > 0.000001 || squared < -0.000001)
+    t = ((static_cast<double>(px) - x0) * dx + (static_cast<double>(py) - y0) * dy) / squared;
+  if (foot) *foot = UT_Point{static_cast<float>(x0 + t * dx), static_cast<float>(y0 + t * dy)};
+  if (parameter) *parameter = static_cast<float>(t);
+  return 1;
+}

@@ -115,3 +115,9 @@ int DID_FlattenPolybezier(DID_Context* context, const DID_Cubic* cubic, float to
 // Rotation in degrees that the object queries report for an up vector
 // (x1, y1) and a base vector (x2, y2), rounded to 0.01.
 void DID_VectorAngleDegrees(float x1, float y1, float x2, float y2, float* degrees);
+
+// The foot of the perpendicular from (px, py) onto the line of the segment,
+// start + t (end - start), with its parameter t; t is 0 when the segment's
+// squared length lies within +-0.000001. Always 1.
+int DID_SegmentFoot(float px, float py, float x0, float y0, float x1, float y1, UT_Point* foot,
+                    float* parameter);

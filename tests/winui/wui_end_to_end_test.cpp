@@ -48,7 +48,7 @@ struct Display {
 
 void RunEndToEnd(bool gtk) {
   ASSERT_NE(guitest::StartUp(), nullptr);
-  EXPECT_EQ(FilledSlots(), 127);
+  EXPECT_EQ(FilledSlots(), 128);
   {
     HostWindows host(160, 120);
     Display display;

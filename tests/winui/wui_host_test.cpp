@@ -32,7 +32,7 @@ using guitest::CreateHosted;
 using guitest::HostWindows;
 
 const std::set<int> kEmptySlots = {4,   5,   6,   11,  13,  18,  19,  20,  28,  30,  31,  35,  36,
-                                   39,  40,  48,  53,  54,  59,  76,  84,  85,  90,  115, 116, 123,
+                                   39,  40,  48,  53,  54,  76,  84,  85,  90,  115, 116, 123,
                                    126, 127, 130, 143, 144, 145, 151, 153, 154, 160, 162, 163, 164};
 
 TEST(WuiHookTable, ExactlyTheServedSlotsAreFilled) {
@@ -45,8 +45,8 @@ TEST(WuiHookTable, ExactlyTheServedSlotsAreFilled) {
     EXPECT_EQ(slots[i] == nullptr, kEmptySlots.count(i) == 1) << "slot " << i;
     filled += slots[i] != nullptr;
   }
-  EXPECT_EQ(filled, 127);
-  EXPECT_EQ(kEmptySlots.size(), 39u);
+  EXPECT_EQ(filled, 128);
+  EXPECT_EQ(kEmptySlots.size(), 38u);
   // The operations of empty slots that answer do nothing and answer 0.
   EXPECT_EQ(WSYS_PrepareToolCommand(nullptr), 0);
   EXPECT_EQ(WSYS_KeyKAction(nullptr), 0);

@@ -386,3 +386,25 @@ TEST(VectorAngleDegrees, ReportsTheSlantRoundedToHundredths) {
 }
 
 }  // namespace
+
+TEST(SegmentFoot, FeetParametersAndDegenerateSegments) {
+  struct Case {
+    float px, py, x0, y0, x1, y1;
+    float fx, fy, t;
+  };
+  const Case cases[] = {
+      {5, 7, 0, 0, 10, 0, 5, 0, 0.5f},      // above the middle
+      {-4, 3, 0, 0, 10, 0, -4, 0, -0.4f},   // beyond the start: not clamped
+      {3, 3, 0, 0, 4, 4, 3, 3, 0.75f},      // on the line
+      {9, 9, 2, 2, 2, 2, 2, 2, 0},          // a point segment gives its start
+      {1, 1, 0, 0, 0.0005f, 0, 0, 0, 0},    // squared length within 1e-6
+  };
+  for (const Case& c : cases) {
+    UT_Point foot{};
+    float t = -99;
+    EXPECT_EQ(DID_SegmentFoot(c.px, c.py, c.x0, c.y0, c.x1, c.y1, &foot, &t), 1);
+    EXPECT_NEAR(foot.x, c.fx, 1e-5);
+    EXPECT_NEAR(foot.y, c.fy, 1e-5);
+    EXPECT_NEAR(t, c.t, 1e-6);
+  }
+}
