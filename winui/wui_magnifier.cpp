@@ -178,8 +178,10 @@ void* WUI_CreateMagnifierWindow(OB_Window* w, WSYS_MagnifierSpec* spec, int* wid
   data->MagnifierBufferHeight = vh;
   if (host->magnifierViewDC != nullptr) ReleaseDC(view, host->magnifierViewDC);
   host->magnifierViewDC = view != nullptr ? GetDC(view) : nullptr;
-  if (data->DrawingContext != nullptr)
-    DID_SetDeviceWindow(data->DrawingContext, view, host->magnifierViewDC, 0);
+  // The window's device makes its enlarged picture compatible with the
+  // view; it fetches a DC of its own, since the view's belongs to the
+  // magnifier's device.
+  if (data->DrawingContext != nullptr) DID_SetDeviceWindow(data->DrawingContext, view, nullptr, 0);
   data->MagnifierOpen = 1;
   WUI_CreateMagnifierDevice(data, host);
   // The status line is the magnifier's while it is open.
