@@ -18,6 +18,7 @@
 #include "winui/wui_host.h"
 #include "winui/wui_messages.h"
 #include "winui/wui_dialogs.h"
+#include "winui/wui_filedialog.h"
 #include "winui/wui_magnifier.h"
 #include "winui/wui_pending.h"
 

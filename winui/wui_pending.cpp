@@ -76,10 +76,6 @@ int WUI_SetTimer(WSYS_TimerSpec*) {
   return 0;
 }
 
-int WUI_FileDialog(OB_Window*, AP_FileDialogRequest*) {
-  return 0;
-}
-
 int WUI_PopupMenu(OB_Window*, int, const char*, const char* const*, const char* const*, int, int,
                   int) {
   return 0;

@@ -45,9 +45,6 @@ void WUI_SetCanvasGeometry(PromptContext* p, const UT_IPoint* origin, int width,
 void WUI_KillTimer(int value);
 int WUI_SetTimer(WSYS_TimerSpec* timer);
 
-// The file dialog.
-int WUI_FileDialog(OB_Window* w, AP_FileDialogRequest* request);
-
 // Pointer events, pop-up menus and menu items.
 int WUI_PopupMenu(OB_Window* w, int value, const char* title, const char* const* labels,
                   const char* const* commands, int count, int x, int y);
