@@ -442,7 +442,10 @@ void RepaintStrip(OB_Window* window, DID_Context* ctx, float x0, float y0, float
   if (!AP_ViewDeviceToWorld(window, x0, y1, &a.x, &a.y) ||
       !AP_ViewDeviceToWorld(window, x1, y0, &b.x, &b.y))
     return;
-  DID_EraseRect(ctx, &a, &b, 1);
+  // Erased in device pixels: the context takes the new view only when the
+  // strip is drawn.
+  UT_Point d0{x0, y1}, d1{x1, y0};
+  DID_EraseRect(ctx, &d0, &d1, 0);
   WSYS_RepaintArea(window, 0, &a, &b, 0);
 }
 
@@ -462,7 +465,10 @@ int AP_DragScroll(OB_Window* window, int dx, int dy, int* drag) {
   if (*drag == 0) {
     g_drag = DragScrollState{};
     DID_ReleaseBackBuffer(ctx);
-    DID_SaveWindowToOffscreen(ctx, 0);
+    // A copy of what the window shows (1), not a switch of the drawing
+    // target to the off-screen buffer (0), which would leave the window
+    // unchanged while the drag paints.
+    DID_SaveWindowToOffscreen(ctx, 1);
     DID_GetOverhang(ctx, &g_drag.left, &g_drag.right, &g_drag.top, &g_drag.bottom);
     *drag = 1;
   }

@@ -19,6 +19,7 @@
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
 #include "commands/zx_commands.h"
+#include "foundation/wsys.h"
 #include "model/ob_window.h"
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_window.h"
@@ -234,6 +235,25 @@ TEST_F(WuiMagnifier, ClosingTheWindowClosesItsMagnifier) {
   window_ = nullptr;
   EXPECT_EQ(AP_IsMagnifierOpen(), 0);
   EXPECT_EQ(WUI_GetMagnifierWindow(), nullptr);
+}
+
+// A drag pan moves the picture with the pointer and paints what comes into
+// view: after the drag the window shows what a full repaint of the new view
+// shows.
+TEST_F(WuiMagnifier, DragPanShowsTheNewView) {
+  Paint();
+  int ww = 0, wh = 0;
+  const std::vector<uint32_t> before = Pixels(host_->child, &ww, &wh);
+  int drag = 0;
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(AP_DragScroll(window_, 30, 20, &drag), 1);
+  WSYS_DragScroll(window_, 0, 0, 1);
+  const std::vector<uint32_t> dragged = Pixels(host_->child, &ww, &wh);
+  EXPECT_NE(dragged, before);
+  Paint();
+  const std::vector<uint32_t> repainted = Pixels(host_->child, &ww, &wh);
+  int differ = 0;
+  for (size_t i = 0; i < dragged.size(); ++i) differ += dragged[i] != repainted[i];
+  EXPECT_LT(differ, ww * wh / 200) << differ;
 }
 
 }  // namespace
