@@ -40,18 +40,45 @@ float Width(OB_Window* window) {
   return w;
 }
 
-TEST(ZxView, ZoomInOutAndFitOnTheTargetWindow) {
-  ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+float CentreX(OB_Window* window) {
+  OB_WindowProperties* p = nullptr;
+  if (OB_GetWindowProperties(window, &p, OB_WP_VIEW_CENTER) != 0) return -1;
+  const float x = p->viewCenter[0];
+  OB_FreeWindowProperties(p, 0);
+  return x;
+}
+
+// A graphics window of 1024 x 768 with a drawing context, over a default
+// sheet of 1000 x 500, the target of every mode.
+class ZxView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateWindow(&window), 0);
+    WSYS_GetHookTable()->InitWindowData = AcceptWindowData;
+    ASSERT_EQ(AP_CreateWindowData(window, nullptr), 1);
+    data = AP_GetWindowData(window);
+    data->WindowMode = 3;
+    ASSERT_EQ(DID_Init(&data->DrawingContext), 1);
+    OB_PutWindowSize(window, 1024, 768);
+    OB_Sheet* def = OB_GetDefaultSheet();
+    def->extent[0] = 0, def->extent[1] = 0, def->extent[2] = 1000, def->extent[3] = 500;
+    AP_SetAllTargetSlots(window);
+    AP_SetTargetMode(4);
+  }
+  void TearDown() override {
+    DID_Term(data->DrawingContext);
+    data->DrawingContext = nullptr;
+    AP_DestroyWindowData(window);
+    AP_TermApp();
+    WSYS_ClearHookTable();
+    OB_DestroyApplication();
+  }
   OB_Window* window = nullptr;
-  ASSERT_EQ(OB_CreateWindow(&window), 0);
-  WSYS_GetHookTable()->InitWindowData = AcceptWindowData;
-  ASSERT_EQ(AP_CreateWindowData(window, nullptr), 1);
-  AP_GetWindowData(window)->WindowMode = 3;
-  OB_PutWindowSize(window, 1024, 768);
-  OB_Sheet* def = OB_GetDefaultSheet();
-  def->extent[0] = 0, def->extent[1] = 0, def->extent[2] = 1000, def->extent[3] = 500;
-  AP_SetAllTargetSlots(window);
-  AP_SetTargetMode(4);
+  AP_WindowData* data = nullptr;
+};
+
+TEST_F(ZxView, ZoomInOutAndFitOnTheTargetWindow) {
   AP_SetZoomInc(2.0f);
 
   EXPECT_EQ(Command(ZXCMD_Zoom, {"zoom", "-fit"}), 1);
@@ -86,33 +113,11 @@ TEST(ZxView, ZoomInOutAndFitOnTheTargetWindow) {
   // The main window is no graphics window.
   AP_SetAllTargetSlots(AP_GetMainWindow());
   EXPECT_EQ(Command(ZXCMD_Zoom, {"zoom", "-in"}), 0);
-
-  AP_DestroyWindowData(window);
-  AP_TermApp();
-  WSYS_ClearHookTable();
-  OB_DestroyApplication();
-}
-
-float CentreX(OB_Window* window) {
-  OB_WindowProperties* p = nullptr;
-  if (OB_GetWindowProperties(window, &p, OB_WP_VIEW_CENTER) != 0) return -1;
-  const float x = p->viewCenter[0];
-  OB_FreeWindowProperties(p, 0);
-  return x;
 }
 
 // setdisplay, zoom to a group, the box display and the commands whose
 // back-ends answer failure on a window with a sheet of two groups.
-TEST(ZxView, SetDisplayGroupsAndBoxes) {
-  ASSERT_EQ(OB_CreateApplication(15, 0), 0);
-  OB_Window* window = nullptr;
-  ASSERT_EQ(OB_CreateWindow(&window), 0);
-  WSYS_GetHookTable()->InitWindowData = AcceptWindowData;
-  ASSERT_EQ(AP_CreateWindowData(window, nullptr), 1);
-  AP_WindowData* data = AP_GetWindowData(window);
-  data->WindowMode = 3;
-  ASSERT_EQ(DID_Init(&data->DrawingContext), 1);
-  OB_PutWindowSize(window, 1024, 768);
+TEST_F(ZxView, SetDisplayGroupsAndBoxes) {
   OB_SheetProperties props{};
   props.name = const_cast<char*>("plan");
   props.scale = 1.0f;
@@ -121,7 +126,6 @@ TEST(ZxView, SetDisplayGroupsAndBoxes) {
   ASSERT_EQ(OB_AddSheet(window, nullptr, &props, &sheet), 0);
   OB_SetTargetSheet(sheet);
   sheet->extent[0] = 0, sheet->extent[1] = 0, sheet->extent[2] = 1000, sheet->extent[3] = 500;
-  OB_GetDefaultSheet()->extent[2] = 1000, OB_GetDefaultSheet()->extent[3] = 500;
   OB_GroupProperties gp{};
   gp.name = const_cast<char*>("pumps");
   OB_Group* group = nullptr;
@@ -132,8 +136,6 @@ TEST(ZxView, SetDisplayGroupsAndBoxes) {
   ASSERT_EQ(TA_Define("viewcontext", "number", box, "fixed", nullptr, &d), 1);
   ASSERT_EQ(OB_AddGroupProperty(group, d, &property), 0);
   TA_FreeDefinition(d, TA_MASK_ALL, 1);
-  AP_SetAllTargetSlots(window);
-  AP_SetTargetMode(4);
 
   EXPECT_EQ(Command(ZXCMD_SetDisplay, {"setdisplay", "-zoomwidth", "100", "-xcenter", "10",
                                        "-ycenter", "20"}),
@@ -179,12 +181,6 @@ TEST(ZxView, SetDisplayGroupsAndBoxes) {
   EXPECT_EQ(Command(ZXCMD_TransformView, {"transformview"}), 0);
 
   AP_FreeSheetData(sheet);
-  DID_Term(data->DrawingContext);
-  data->DrawingContext = nullptr;
-  AP_DestroyWindowData(window);
-  AP_TermApp();
-  WSYS_ClearHookTable();
-  OB_DestroyApplication();
 }
 
 }  // namespace
