@@ -142,10 +142,10 @@ int ZXCMD_SetDisplay(BshContext*, int argc, char** argv) {
   float width = 0, x = 0, y = 0;
   const bool w = AP_GetScalarArg(window, &width, "zoomwidth", 1, 0.001f, 500000.0f, nullptr,
                                  nullptr, nullptr, 0, &argc, argv) == 1;
-  const bool cx = AP_GetScalarArg(window, &x, "xcenter", 1, -500000.0f, 500000.0f, nullptr,
-                                  nullptr, nullptr, 2, &argc, argv) == 1;
-  const bool cy = AP_GetScalarArg(window, &y, "ycenter", 1, -500000.0f, 500000.0f, nullptr,
-                                  nullptr, nullptr, 3, &argc, argv) == 1;
+  const bool cx = AP_GetScalarArg(window, &x, "xcenter", 1, -500000.0f, 500000.0f, nullptr, nullptr,
+                                  nullptr, 2, &argc, argv) == 1;
+  const bool cy = AP_GetScalarArg(window, &y, "ycenter", 1, -500000.0f, 500000.0f, nullptr, nullptr,
+                                  nullptr, 3, &argc, argv) == 1;
   AP_SetView(window, w ? &width : nullptr, cx ? &x : nullptr, cy ? &y : nullptr);
   AP_RedrawWindow(window, 1, nullptr, nullptr, 0);
   return 1;
@@ -154,18 +154,18 @@ int ZXCMD_SetDisplay(BshContext*, int argc, char** argv) {
 int ZXCMD_TransformView(BshContext*, int argc, char** argv) {
   OB_Window* window = GraphicsTarget("ZXCMD_TransformView");
   if (window == nullptr) return 0;
-  const bool dialog = argc <= 1 || UT_HasOption("dialog", 1, &argc, argv) ||
-                      UT_HasOption("menu", 1, &argc, argv);
+  const bool dialog =
+      argc <= 1 || UT_HasOption("dialog", 1, &argc, argv) || UT_HasOption("menu", 1, &argc, argv);
   if (dialog) return AP_GetHostType() == 0 ? AP_RefreshViewTables(window) : 0;
   char name[256] = "";
   if (UT_GetOption("%s", "view", 1, name, sizeof name, &argc, argv) != 1) return 0;
   float scale = 0, x = 0, y = 0;
   const bool s = AP_GetScalarArg(window, &scale, "scale", 2, 0.001f, 1000.0f, nullptr, nullptr,
                                  nullptr, 1, &argc, argv) == 1;
-  const bool ox = AP_GetScalarArg(window, &x, "xoffset", 1, -500000.0f, 500000.0f, nullptr,
-                                  nullptr, nullptr, 0, &argc, argv) == 1;
-  const bool oy = AP_GetScalarArg(window, &y, "yoffset", 1, -500000.0f, 500000.0f, nullptr,
-                                  nullptr, nullptr, 0, &argc, argv) == 1;
+  const bool ox = AP_GetScalarArg(window, &x, "xoffset", 1, -500000.0f, 500000.0f, nullptr, nullptr,
+                                  nullptr, 0, &argc, argv) == 1;
+  const bool oy = AP_GetScalarArg(window, &y, "yoffset", 1, -500000.0f, 500000.0f, nullptr, nullptr,
+                                  nullptr, 0, &argc, argv) == 1;
   AP_ViewTransform t{0, s ? &scale : nullptr, ox ? &x : nullptr, oy ? &y : nullptr};
   return AP_TransformView(window, name, &t);
 }

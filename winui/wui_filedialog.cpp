@@ -22,14 +22,14 @@ struct FileKind {
 };
 
 constexpr FileKind kKinds[WUI_FILE_KIND_COUNT] = {
-    {"CGM Files (", "*.cgm"},       {"Composite Files (", "*.cmp"}, {"TIFF Files (", "*.tif"},
-    {"GIF Files (", "*.gif"},       {"DWG Files (", "*.dwg"},       {"DXF Files (", "*.dxf"},
-    {"Bitmap Files (", "*.bmp"},    {"TGA Files (", "*.tga"},       {"EPS Files (", "*.eps"},
-    {"Raster Files (", "*.ras"},    {"Apollo Files (", "*.apo"},    {"PCX Files (", "*.pcx"},
-    {"JPEG Files (", "*.jpg"},      {"HALOCUT Files (", "*.*"},     {"PICT Files (", "*.pict"},
-    {"MSP Files (", "*.msp"},       {"HCUT Files (", "*.*"},        {"IMG Files (", "*.img"},
-    {"KODAK Files (", "*.*"},       {"FLAT Files (", "*.*"},        {"Unknown Files (", "*.*"},
-    {"HPGL Files (", "*.hpg"},      {"X11 Files (", "*.xbm"},       {"SUN Icon Files (", "*.icon"},
+    {"CGM Files (", "*.cgm"},    {"Composite Files (", "*.cmp"}, {"TIFF Files (", "*.tif"},
+    {"GIF Files (", "*.gif"},    {"DWG Files (", "*.dwg"},       {"DXF Files (", "*.dxf"},
+    {"Bitmap Files (", "*.bmp"}, {"TGA Files (", "*.tga"},       {"EPS Files (", "*.eps"},
+    {"Raster Files (", "*.ras"}, {"Apollo Files (", "*.apo"},    {"PCX Files (", "*.pcx"},
+    {"JPEG Files (", "*.jpg"},   {"HALOCUT Files (", "*.*"},     {"PICT Files (", "*.pict"},
+    {"MSP Files (", "*.msp"},    {"HCUT Files (", "*.*"},        {"IMG Files (", "*.img"},
+    {"KODAK Files (", "*.*"},    {"FLAT Files (", "*.*"},        {"Unknown Files (", "*.*"},
+    {"HPGL Files (", "*.hpg"},   {"X11 Files (", "*.xbm"},       {"SUN Icon Files (", "*.icon"},
     {"PNG Files (", "*.png"},
 };
 
@@ -205,8 +205,8 @@ int WUI_FileDialog(OB_Window* w, AP_FileDialogRequest* request) {
     filters += name;
     filters += '\0';
     filters += '\0';
-    flags = request->save ? OFN_HIDEREADONLY
-                          : OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    flags =
+        request->save ? OFN_HIDEREADONLY : OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     flags |= OFN_EXPLORER | OFN_ENABLEHOOK;
   }
   std::string folder = request->folder && *request->folder ? request->folder : "";

@@ -98,8 +98,8 @@ void Layout(HWND dialog, int width, int height) {
     return;
   }
   int x = 10;
-  for (int id : {WUI_MAGNIFIER_LABEL, WUI_MAGNIFIER_SCALE, WUI_MAGNIFIER_CLOSE,
-                 WUI_MAGNIFIER_HELP}) {
+  for (int id :
+       {WUI_MAGNIFIER_LABEL, WUI_MAGNIFIER_SCALE, WUI_MAGNIFIER_CLOSE, WUI_MAGNIFIER_HELP}) {
     HWND control = GetDlgItem(dialog, id);
     if (control == nullptr || !GetWindowRect(control, &r)) continue;
     MoveWindow(control, x, y, Width(r), r.bottom - r.top, FALSE);
@@ -127,8 +127,7 @@ void FillScaleList(HWND dialog, OB_Window* w) {
     if (s <= current) selected = index;
     ++index;
   }
-  if (selected >= 0)
-    SendDlgItemMessageA(dialog, WUI_MAGNIFIER_SCALE, CB_SETCURSEL, selected, 0);
+  if (selected >= 0) SendDlgItemMessageA(dialog, WUI_MAGNIFIER_SCALE, CB_SETCURSEL, selected, 0);
 }
 
 void ActivateOwner(OB_Window* w) {
@@ -211,9 +210,8 @@ INT_PTR WUI_MagnifierDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM
       } else if (id == WUI_MAGNIFIER_SCALE && HIWORD(wparam) == CBN_SELCHANGE) {
         const LRESULT i = SendDlgItemMessageA(dialog, WUI_MAGNIFIER_SCALE, CB_GETCURSEL, 0, 0);
         char text[32] = "";
-        if (i != CB_ERR &&
-            SendDlgItemMessageA(dialog, WUI_MAGNIFIER_SCALE, CB_GETLBTEXTLEN, i, 0) <
-                static_cast<LRESULT>(sizeof text)) {
+        if (i != CB_ERR && SendDlgItemMessageA(dialog, WUI_MAGNIFIER_SCALE, CB_GETLBTEXTLEN, i, 0) <
+                               static_cast<LRESULT>(sizeof text)) {
           SendDlgItemMessageA(dialog, WUI_MAGNIFIER_SCALE, CB_GETLBTEXT, i,
                               reinterpret_cast<LPARAM>(text));
           WUI_SetMagnifierScale(w, static_cast<float>(std::atof(text)));

@@ -12,7 +12,7 @@ struct OB_Window;
 
 // Control ids of the magnifier dialogs.
 enum {
-  WUI_MAGNIFIER_DIALOG = 115,       // stand-alone hosts
+  WUI_MAGNIFIER_DIALOG = 115,          // stand-alone hosts
   WUI_MAGNIFIER_DIALOG_HOSTED = 4010,  // the plug-in and control hosts
   WUI_MAGNIFIER_VIEW = 1010,
   WUI_MAGNIFIER_HELP = 1011,

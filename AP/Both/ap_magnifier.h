@@ -19,9 +19,9 @@ typedef WSYS_MagnifierSpec AP_MagnifierSettings;
 
 // Flag bits of the window record's flags word that the magnifier uses.
 enum {
-  AP_MAGNIFIER_RETAKE = 1,      // the picture must be taken again
-  AP_MAGNIFIER_REMAKE = 2,      // the off-screen picture must be made (again)
-  AP_MAGNIFIER_REPAINTED = 4,   // the window was repainted since the last picture
+  AP_MAGNIFIER_RETAKE = 1,     // the picture must be taken again
+  AP_MAGNIFIER_REMAKE = 2,     // the off-screen picture must be made (again)
+  AP_MAGNIFIER_REPAINTED = 4,  // the window was repainted since the last picture
 };
 // Interval (ms) of the magnifier prompt's cursor test.
 constexpr int AP_MAGNIFIER_INTERVAL = 50;

@@ -53,7 +53,8 @@ bool LimitBox(OB_Window* window, float* box) {
 // there is none.
 OB_Sheet* SheetByName(OB_Window* window, const char* sheetName) {
   OB_Sheet* sheet = nullptr;
-  const int r = sheetName ? OB_FindSheet(window, sheetName, &sheet) : OB_GetTargetSheet(window, &sheet);
+  const int r =
+      sheetName ? OB_FindSheet(window, sheetName, &sheet) : OB_GetTargetSheet(window, &sheet);
   return r == 0 ? sheet : nullptr;
 }
 

@@ -111,7 +111,8 @@ Frame Record(OB_Window* w, const View& v) {
   DID_Term(ctx);
   const double s = kWidth / v.width;
   auto device_xy = [&](std::vector<std::pair<double, double>> pts) {
-    for (auto& p : pts) p = {(p.first - v.cx) * s + kWidth / 2.0, kHeight / 2.0 - (p.second - v.cy) * s};
+    for (auto& p : pts)
+      p = {(p.first - v.cx) * s + kWidth / 2.0, kHeight / 2.0 - (p.second - v.cy) * s};
     return pts;
   };
   for (const std::string& line : device.calls) {

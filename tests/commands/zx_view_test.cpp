@@ -8,15 +8,15 @@
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_view.h"
-#include "DID/draw/did_context.h"
 #include "AP/Both/ap_window.h"
+#include "DID/draw/did_context.h"
 #include "commands/zx_commands.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"
 #include "model/ob_group.h"
 #include "model/ob_group_property.h"
-#include "model/ob_template.h"
 #include "model/ob_sheet.h"
+#include "model/ob_template.h"
 #include "model/ob_window.h"
 
 namespace {
@@ -137,8 +137,8 @@ TEST_F(ZxView, SetDisplayGroupsAndBoxes) {
   ASSERT_EQ(OB_AddGroupProperty(group, d, &property), 0);
   TA_FreeDefinition(d, TA_MASK_ALL, 1);
 
-  EXPECT_EQ(Command(ZXCMD_SetDisplay, {"setdisplay", "-zoomwidth", "100", "-xcenter", "10",
-                                       "-ycenter", "20"}),
+  EXPECT_EQ(Command(ZXCMD_SetDisplay,
+                    {"setdisplay", "-zoomwidth", "100", "-xcenter", "10", "-ycenter", "20"}),
             1);
   EXPECT_FLOAT_EQ(Width(window), 100);
   EXPECT_FLOAT_EQ(CentreX(window), 10);

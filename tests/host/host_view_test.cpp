@@ -90,7 +90,8 @@ TEST_F(HostView, SetDisplayTakesThePagesValues) {
   EXPECT_EQ(p.at(500, 384), 0x000000u);
   EXPECT_EQ(p.at(524, 384), 0xFFFFFFu);
   // The centre alone moved to x = 250: the edge goes to 512 + 250 * 1.024.
-  p = Run(file, {"setdisplay -zoomwidth 1000 -xcenter 500 -ycenter 375", "setdisplay -xcenter 250"});
+  p = Run(file,
+          {"setdisplay -zoomwidth 1000 -xcenter 500 -ycenter 375", "setdisplay -xcenter 250"});
   EXPECT_EQ(p.at(756, 384), 0x000000u);
   EXPECT_EQ(p.at(780, 384), 0xFFFFFFu);
   // Half the width doubles the scale about the same centre.

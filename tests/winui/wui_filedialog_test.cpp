@@ -2,6 +2,8 @@
 // kinds offered in name order with the requested one shown first, the kind
 // chosen, a URL typed as the name, a shortcut that opens its folder, and a
 // validator that sends the user back.
+#include "winui/wui_filedialog.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,7 +17,6 @@
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_window.h"
 #include "tests/winui/gui_fixture.h"
-#include "winui/wui_filedialog.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The magnifier on a hosted window of the headless backend: what it shows
 // against the window zoomed by the same factor, the kind the memory limit
 // picks, and the command that opens it and leaves it open.
+#include "winui/wui_magnifier.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,7 +26,6 @@
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_window.h"
 #include "tests/winui/gui_fixture.h"
-#include "winui/wui_magnifier.h"
 #include "winui/wui_repaint.h"
 
 namespace {
