@@ -20,6 +20,7 @@
 #include "foundation/wsys.h"
 #include "interact/ap_getters.h"
 #include "interact/ap_prompt.h"
+#include "interact/ap_prompt_loop.h"
 
 namespace {
 
