@@ -55,22 +55,6 @@ int ZXCMD_SaveWindow(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_SaveWindow");
 }
 
-// Replaced by the view and magnifier commands.
-int ZXCMD_BoxVis(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_BoxVis");
-}
-int ZXCMD_OpenMagnifier(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_OpenMagnifier");
-}
-int ZXCMD_RotateWindow(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_RotateWindow");
-}
-int ZXCMD_SetDisplay(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SetDisplay");
-}
-int ZXCMD_TransformView(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_TransformView");
-}
 // Replaced by the window commands.
 int ZXCMD_HideWindow(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_HideWindow");

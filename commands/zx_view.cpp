@@ -1,14 +1,26 @@
-// The view commands "zoom", "pan", "displaywindow" and "setmagnifier".
+// The view and magnifier commands: "zoom", "pan", "setdisplay",
+// "transformview", "rotatewindow", "displaywindow", "boxvis",
+// "setmagnifier" and "magnify" / "openmagnifier".
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "AP/Both/ap_dialogs.h"
+#include "AP/Both/ap_event.h"
+#include "AP/Both/ap_magnifier.h"
+#include "AP/Both/ap_pending.h"
+#include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_view.h"
+#include "AP/Both/ap_window.h"
 #include "commands/zx_commands.h"
 #include "foundation/ut_option.h"
 #include "foundation/wsys.h"
+#include "interact/ap_getters.h"
+#include "interact/ap_prompt.h"
+#include "interact/ap_prompt_loop.h"
 
 namespace {
 
@@ -47,6 +59,14 @@ int ZXCMD_Zoom(BshContext*, int argc, char** argv) {
     AP_ZoomStep(window, 0);
   } else if (UT_HasOption("out", 1, &argc, argv)) {
     AP_ZoomStep(window, 1);
+  } else if (UT_HasOption("selected", 1, &argc, argv)) {
+    AP_ZoomToSelection(window);
+  } else if (UT_HasOption("group", 5, &argc, argv)) {
+    char sheet[256] = "", group[256] = "";
+    const bool haveSheet = UT_GetOption("%s", "sheet", 5, sheet, sizeof sheet, &argc, argv) == 1;
+    const bool haveGroup = UT_GetOption("%s", "group", 5, group, sizeof group, &argc, argv) == 1;
+    const char* names[2] = {group, nullptr};
+    AP_ZoomToGroups(window, haveSheet ? sheet : nullptr, haveGroup ? names : nullptr, 1);
   } else if (UT_HasOption("sheet", 5, &argc, argv)) {
     char name[256] = "";
     const int got = UT_GetOption("%s", "sheet", 5, name, sizeof name, &argc, argv);
@@ -113,5 +133,121 @@ int ZXCMD_SetMagnifier(BshContext*, int argc, char** argv) {
   char type[256] = "";
   if (UT_GetOption("%s", "type", 1, type, sizeof type, &argc, argv) == 1)
     AP_SetMagnifierType(std::strcmp(type, "raster") == 0 ? 1 : 0);
+  return 1;
+}
+
+// Each value given is passed; the others keep the view's.
+int ZXCMD_SetDisplay(BshContext*, int argc, char** argv) {
+  OB_Window* window = GraphicsTarget("ZXCMD_SetDisplay");
+  if (window == nullptr) return 0;
+  float width = 0, x = 0, y = 0;
+  const bool w = AP_GetScalarArg(window, &width, "zoomwidth", 1, 0.001f, 500000.0f, nullptr,
+                                 nullptr, nullptr, 0, &argc, argv) == 1;
+  const bool cx = AP_GetScalarArg(window, &x, "xcenter", 1, -500000.0f, 500000.0f, nullptr, nullptr,
+                                  nullptr, 2, &argc, argv) == 1;
+  const bool cy = AP_GetScalarArg(window, &y, "ycenter", 1, -500000.0f, 500000.0f, nullptr, nullptr,
+                                  nullptr, 3, &argc, argv) == 1;
+  AP_SetView(window, w ? &width : nullptr, cx ? &x : nullptr, cy ? &y : nullptr);
+  AP_RedrawWindow(window, 1, nullptr, nullptr, 0);
+  return 1;
+}
+
+int ZXCMD_TransformView(BshContext*, int argc, char** argv) {
+  OB_Window* window = GraphicsTarget("ZXCMD_TransformView");
+  if (window == nullptr) return 0;
+  const bool dialog =
+      argc <= 1 || UT_HasOption("dialog", 1, &argc, argv) || UT_HasOption("menu", 1, &argc, argv);
+  if (dialog) return AP_GetHostType() == 0 ? AP_RefreshViewTables(window) : 0;
+  char name[256] = "";
+  if (UT_GetOption("%s", "view", 1, name, sizeof name, &argc, argv) != 1) return 0;
+  float scale = 0, x = 0, y = 0;
+  const bool s = AP_GetScalarArg(window, &scale, "scale", 2, 0.001f, 1000.0f, nullptr, nullptr,
+                                 nullptr, 1, &argc, argv) == 1;
+  const bool ox = AP_GetScalarArg(window, &x, "xoffset", 1, -500000.0f, 500000.0f, nullptr, nullptr,
+                                  nullptr, 0, &argc, argv) == 1;
+  const bool oy = AP_GetScalarArg(window, &y, "yoffset", 1, -500000.0f, 500000.0f, nullptr, nullptr,
+                                  nullptr, 0, &argc, argv) == 1;
+  AP_ViewTransform t{0, s ? &scale : nullptr, ox ? &x : nullptr, oy ? &y : nullptr};
+  return AP_TransformView(window, name, &t);
+}
+
+int ZXCMD_RotateWindow(BshContext*, int argc, char** argv) {
+  OB_Window* window = GraphicsTarget("ZXCMD_RotateWindow");
+  if (window == nullptr) return 0;
+  float angle = 0;
+  if (AP_GetScalarArg(window, &angle, "angle", 1, -360.0f, 360.0f, "Angle", "View Angle",
+                      "ROTATE_WINDOW", 1, &argc, argv) != 1)
+    return 0;
+  return AP_RotateWindow(window, angle);
+}
+
+int ZXCMD_BoxVis(BshContext*, int, char**) {
+  OB_Window* window = GraphicsTarget("ZXCMD_BoxVis");
+  if (window == nullptr) return 0;
+  return AP_ToggleBoxDisplay(window);
+}
+
+namespace {
+
+// The magnifier prompt's points: the prompt may outlive the command that
+// started it (it runs on without a loop in the plug-in), and one magnifier
+// at most is open in the process.
+UT_Point g_magnifierPoints[2];
+
+// The magnifier prompt still runs when it has not ended its session: it was
+// left installed to follow the pointer without a loop of its own.
+bool MagnifierPromptRunning(OB_Window* window) {
+  PromptContext* prompt = AP_GetPromptContext(window);
+  return prompt != nullptr && prompt->ToolMode == 6;
+}
+
+// A value counts only when one follows the option; a refused one is -1.
+int Geometry(OB_Window* window, const char* option, int min, int max, int* argc, char** argv) {
+  int value = -1;
+  return AP_GetIntegerArg(window, &value, option, 1, min, max, nullptr, nullptr, nullptr, argc,
+                          argv) == 1
+             ? value
+             : -1;
+}
+
+}  // namespace
+
+// Opens the magnifier and runs its prompt; whatever happens the command is
+// done (1). The magnifier is closed afterwards only when its prompt has
+// ended: a prompt that goes on following the pointer (the plug-in's) keeps
+// it open until a click or its close button.
+int ZXCMD_OpenMagnifier(BshContext*, int argc, char** argv) {
+  OB_Window* window = GraphicsTarget("ZXCMD_OpenMagnifier");
+  if (window == nullptr) return 0;
+  AP_WindowData* data = AP_GetWindowData(window);
+  if (data == nullptr) return 1;
+  if (AP_IsMagnifierOpen()) {
+    AP_ShowMessage(window, "Magnifier in use", "Magnify", 2);
+    return 1;
+  }
+  WSYS_MagnifierSpec geometry{};
+  geometry.width = Geometry(window, "width", 50, 1000, &argc, argv);
+  geometry.height = Geometry(window, "height", 50, 1000, &argc, argv);
+  geometry.x = Geometry(window, "x", 0, 1280, &argc, argv);
+  geometry.y = Geometry(window, "y", 0, 1280, &argc, argv);
+  WSYS_MagnifierSpec* placement = nullptr;
+  if (AP_OpenMagnifier(window, &geometry) && WSYS_NewMagnifierSpec(window, 3, 3, &placement) &&
+      placement != nullptr) {
+    std::free(data->MagnifierSpec);
+    data->MagnifierSpec = placement;
+    AP_UpdateMenus(nullptr);
+    AP_SetWindowCursor(window, 7);
+    AP_BeginMagnifier(window, data->MagnifierBufferScale);
+    if (PromptContext* prompt = AP_GetPromptContext(window)) {
+      g_magnifierPoints[0] = g_magnifierPoints[1] = UT_Point{0, 0};
+      if (AP_SetupPrompt(prompt, 23, g_magnifierPoints, nullptr)) {
+        EVT_SetInterruptible(1);
+        AP_RunPrompt(window);
+        if (EVT_GetInterruptible()) EVT_SetInterruptible(0);
+      }
+    }
+    if (MagnifierPromptRunning(window)) return 1;
+  }
+  AP_CloseMagnifier(window, placement, 0);
   return 1;
 }

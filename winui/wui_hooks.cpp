@@ -20,6 +20,8 @@
 #include "winui/wui_messages.h"
 #include "winui/wui_dialogs.h"
 #include "winui/wui_menu.h"
+#include "winui/wui_filedialog.h"
+#include "winui/wui_magnifier.h"
 #include "winui/wui_pending.h"
 
 namespace {

@@ -16,19 +16,6 @@
 #include "winui/wui_console.h"
 #include "winui/wui_repaint.h"
 
-// Magnifier window.
-void WUI_DestroyMagnifierWindow(OB_Window* w);
-void WUI_ShowMagnifierImage(OB_Window* w, float x0, float y0, float x1, float y1, float x, float y);
-void* WUI_CreateMagnifierWindow(OB_Window* w, WSYS_MagnifierSpec* placement, int* width,
-                                int* height);
-int WUI_CreateMagnifierBitmap(OB_Window* w);
-void WUI_FreeMagnifierBitmap(AP_WindowData* data);
-int WUI_DrawMagnifier(OB_Window* w, const UT_Point* at, int value);
-int WUI_NewMagnifierSpec(OB_Window* w, int width, int height, WSYS_MagnifierSpec** out);
-void WUI_CaptureMagnifierSource(OB_Window* w, int x, int y);
-
-// The file dialog.
-int WUI_FileDialog(OB_Window* w, AP_FileDialogRequest* request);
 
 // Pointer events, pop-up menus and menu items.
 int WUI_PopupMenu(OB_Window* w, int value, const char* title, const char* const* labels,

@@ -150,9 +150,12 @@ void WUI_EraseWindow(OB_Window* window) {
   if (data == nullptr || data->HostWindow == nullptr || data->DrawingContext == nullptr) return;
   RECT r{};
   GetClientRect(data->HostWindow->drawingWindow, &r);
-  UT_Point ll = World(window, static_cast<float>(r.left), static_cast<float>(r.bottom));
-  UT_Point ur = World(window, static_cast<float>(r.right), static_cast<float>(r.top));
-  FillBox(data, ll, ur);
+  // In device pixels: the context may still hold the view from before a
+  // zoom or pan (it takes the new one when the drawing starts), and world
+  // corners mapped through it would leave part of the old picture.
+  UT_Point ll{static_cast<float>(r.left), static_cast<float>(r.bottom)};
+  UT_Point ur{static_cast<float>(r.right), static_cast<float>(r.top)};
+  DID_EraseRect(data->DrawingContext, &ll, &ur, 0);
 }
 
 void WUI_EraseArea(OB_Window* window, const UT_Point* ll, const UT_Point* ur) {

@@ -22,6 +22,10 @@ struct AP_FileDialogRequest {
   char* folder;  // owned: the initial folder
   char* title;   // owned
   int save;      // 1 save dialog, 0 open dialog
+  // With `validate` set, a chosen file the validator refuses (0) is not
+  // taken: the user is told and chooses again.
+  int validate;
+  int (*validator)(AP_FileDialogRequest* request);
 };
 
 // Zero-fills the request and installs the converter; 0 for null.

@@ -11,6 +11,7 @@
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_event.h"
+#include "AP/Both/ap_magnifier.h"
 #include "AP/Both/ap_target_pending.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
@@ -134,7 +135,12 @@ int AP_CloseWindow(OB_Window* window) {
     AP_ReplaceTargetWindow(window, nullptr);
     if (AP_GetFocusWindow() == window) AP_SetFocusWindow(nullptr);
     if (AP_GetLastPickWindow() == window) AP_SetLastPickWindow(nullptr);
-    AP_RestoreMagnifierView(window);
+    // A magnifier open on the window closes with it, so the next one may open.
+    AP_WindowData* d = AP_GetWindowData(window);
+    if (d != nullptr && d->MagnifierOpen == 1)
+      AP_CloseMagnifier(window, nullptr, 1);
+    else
+      AP_RestoreMagnifierView(window);
     WSYS_CloseWindow(window);
     AP_FreeWindowSheetData(window);
     OB_DeleteObject(window);

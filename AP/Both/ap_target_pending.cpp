@@ -18,9 +18,6 @@ int AP_ApiSend(const char*) {
 
 void AP_RunQueuedCommands(void) {}
 
-// Replaced by the magnifier.
-void AP_RestoreMagnifierView(OB_Window*) {}
-
 // Replaced by the tools unit.
 void AP_RegisterTool(OB_Window*, const char*) {}
 

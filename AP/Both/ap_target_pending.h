@@ -14,9 +14,6 @@ int AP_ApiConnected(void);
 int AP_ApiSend(const char* text);
 void AP_RunQueuedCommands(void);
 
-// Magnifier.
-void AP_RestoreMagnifierView(OB_Window* window);
-
 // Tools: the registered tool of a window (null window and name clear it).
 void AP_RegisterTool(OB_Window* window, const char* name);
 

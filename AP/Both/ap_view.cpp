@@ -4,14 +4,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "AP/Both/ap_records.h"
+#include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
 #include "DID/draw/did_clip.h"
+#include "DID/draw/did_device.h"
 #include "DID/draw/did_target.h"
 #include "foundation/wsys.h"
 #include "model/ob_extent.h"
+#include "model/ob_group.h"
 #include "model/ob_lookup.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
@@ -43,6 +47,15 @@ bool LimitBox(OB_Window* window, float* box) {
   if (!DID_GetClipBox(data->DrawingContext, box)) return false;
   AP_ExtendBoxByPage(window, box);
   return true;
+}
+
+// The named sheet of the window, or its target sheet for no name; null when
+// there is none.
+OB_Sheet* SheetByName(OB_Window* window, const char* sheetName) {
+  OB_Sheet* sheet = nullptr;
+  const int r =
+      sheetName ? OB_FindSheet(window, sheetName, &sheet) : OB_GetTargetSheet(window, &sheet);
+  return r == 0 ? sheet : nullptr;
 }
 
 bool Finite(float v) {
@@ -252,16 +265,76 @@ int AP_ChangeZoomIncrement(OB_Window* window, const float* value) {
 }
 
 int AP_ZoomToSheet(OB_Window* window, const char* sheetName) {
-  OB_Sheet* sheet = nullptr;
-  if (sheetName) {
-    if (OB_FindSheet(window, sheetName, &sheet) != 0) sheet = nullptr;
-  } else if (OB_GetTargetSheet(window, &sheet) != 0) {
-    sheet = nullptr;
-  }
+  OB_Sheet* sheet = SheetByName(window, sheetName);
   if (sheet == nullptr) return 0;
   UT_Point min{}, max{};
   if (OB_GetObjectExtentInWindow(sheet, &min, &max) != 0) return 0;
   return AP_ZoomToBox(window, min.x, min.y, max.x, max.y, 1, 1, 1);
+}
+
+int AP_ZoomToSelection(OB_Window* window) {
+  // Windows keep no selection list yet: nothing is ever selected.
+  (void)window;
+  return 0;
+}
+
+int AP_ZoomToGroups(OB_Window* window, const char* sheetName, const char* const* groupNames,
+                    int redraw) {
+  AP_WindowData* data = AP_GetWindowData(window);
+  if (data == nullptr) return 0;
+  OB_Sheet* sheet = SheetByName(window, sheetName);
+  if (sheet == nullptr) return 0;
+  float box[4] = {0, 0, 0, 0};
+  bool any = false;
+  int margin = 0;
+  // One group's box: its view context when it has one, else its extent in
+  // the window (which takes the margin).
+  auto add = [&](OB_Group* group, bool contextMargin) {
+    UT_Point a{}, b{};
+    if (OB_GetGroupPropertyPoints(group, "viewcontext", &a, &b)) {
+      if (contextMargin) margin = 1;
+    } else {
+      if (OB_GetObjectExtentInWindow(group, &a, &b) != 0) return false;
+      margin = 1;
+    }
+    const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const float x1 = std::max(a.x, b.x), y1 = std::max(a.y, b.y);
+    if (!any) {
+      box[0] = x0, box[1] = y0, box[2] = x1, box[3] = y1;
+    } else {
+      box[0] = std::min(box[0], x0), box[1] = std::min(box[1], y0);
+      box[2] = std::max(box[2], x1), box[3] = std::max(box[3], y1);
+    }
+    any = true;
+    return true;
+  };
+  if (groupNames == nullptr) {
+    AP_SheetData* sd = AP_GetSheetData(sheet);
+    if (sd == nullptr || sd->targetGroup == nullptr) return 0;
+    // The authoring host frames a view context with the margin too, except
+    // in the window a page gave the viewer.
+    const bool authorMargin = AP_GetHostType() == 0 && data->Hosted != 1;
+    if (!add(sd->targetGroup, authorMargin)) return 0;
+  } else {
+    // Every name is looked up before anything changes.
+    std::vector<OB_Group*> groups;
+    for (const char* const* n = groupNames; *n; ++n) {
+      OB_Group* group = nullptr;
+      if (OB_LookupGroup(sheet, *n, &group) != 0 || group == nullptr) return 0;
+      groups.push_back(group);
+    }
+    for (OB_Group* g : groups)
+      if (!add(g, false)) return 0;
+  }
+  if (!any) return 0;
+  return AP_ZoomToBox(window, box[0], box[1], box[2], box[3], margin, redraw, 1);
+}
+
+int AP_ToggleBoxDisplay(OB_Window* window) {
+  AP_WindowData* data = AP_GetWindowData(window);
+  if (data == nullptr || data->DrawingContext == nullptr) return 1;
+  DID_SetBoxDisplay(data->DrawingContext, data->DrawingContext->boxDisplay ? 0 : 1);
+  return 1;
 }
 
 int AP_ZoomToNamedView(OB_Window* window, const char* name) {
@@ -370,7 +443,10 @@ void RepaintStrip(OB_Window* window, DID_Context* ctx, float x0, float y0, float
   if (!AP_ViewDeviceToWorld(window, x0, y1, &a.x, &a.y) ||
       !AP_ViewDeviceToWorld(window, x1, y0, &b.x, &b.y))
     return;
-  DID_EraseRect(ctx, &a, &b, 1);
+  // Erased in device pixels: the context takes the new view only when the
+  // strip is drawn.
+  UT_Point d0{x0, y1}, d1{x1, y0};
+  DID_EraseRect(ctx, &d0, &d1, 0);
   WSYS_RepaintArea(window, 0, &a, &b, 0);
 }
 
@@ -390,7 +466,10 @@ int AP_DragScroll(OB_Window* window, int dx, int dy, int* drag) {
   if (*drag == 0) {
     g_drag = DragScrollState{};
     DID_ReleaseBackBuffer(ctx);
-    DID_SaveWindowToOffscreen(ctx, 0);
+    // A copy of what the window shows (1), not a switch of the drawing
+    // target to the off-screen buffer (0), which would leave the window
+    // unchanged while the drag paints.
+    DID_SaveWindowToOffscreen(ctx, 1);
     DID_GetOverhang(ctx, &g_drag.left, &g_drag.right, &g_drag.top, &g_drag.bottom);
     *drag = 1;
   }

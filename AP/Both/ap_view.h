@@ -34,6 +34,16 @@ int AP_ZoomStep(OB_Window* window, int out);
 int AP_ZoomAtPoint(OB_Window* window, int mode, float x, float y);
 int AP_ChangeZoomIncrement(OB_Window* window, const float* value);
 int AP_ZoomToSheet(OB_Window* window, const char* sheetName);
+// Fits the selected objects; 0 when nothing is selected.
+int AP_ZoomToSelection(OB_Window* window);
+// Fits the named groups of the sheet (null: the target sheet), each by its
+// "viewcontext" box when it has one, else by its extent with the margin;
+// without names the sheet's target group. 0, with the view unchanged, when
+// the sheet or any group is not found.
+int AP_ZoomToGroups(OB_Window* window, const char* sheetName, const char* const* groupNames,
+                    int redraw);
+// Flips whether every drawn object's box is outlined; 1.
+int AP_ToggleBoxDisplay(OB_Window* window);
 int AP_ZoomToNamedView(OB_Window* window, const char* name);
 int AP_ScrollPositionToCentre(OB_Window* window, int useX, int useY, int xPosition, int yPosition,
                               float* cx, float* cy);

@@ -10,6 +10,7 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window_pending.h"
+#include "interact/ap_prompt.h"
 #include "foundation/ut_option.h"
 #include "menubar/mb_menubar.h"
 #include "plugin/plg_menubar.h"
@@ -71,6 +72,7 @@ int AP_CreateWindowData(OB_Window* window, void* host) {
   data->CircleMode = 5;
   data->PrintScale = -1.0f;
   data->MagnifierAllowed = 1;
+  data->TrackingWord = 1;  // the magnifier prompt runs modally until a window system moves it
   if (getcwd(data->CurrentDirectory, sizeof data->CurrentDirectory) == nullptr)
     data->CurrentDirectory[0] = '\0';
   AP_SetDefaultWindowOptions(&data->Options);
@@ -79,6 +81,7 @@ int AP_CreateWindowData(OB_Window* window, void* host) {
     return 0;
   }
   OB_SetWindowUserData(window, data);
+  AP_InitPromptContext(window);
   return 1;
 }
 
@@ -86,6 +89,7 @@ void AP_DestroyWindowData(OB_Window* window) {
   AP_WindowData* data = AP_GetWindowData(window);
   if (data == nullptr) return;
   AP_MenuWalkWindowGone(window);
+  AP_FreePromptContext(window);
   AP_FreeWindowMenuBar(window);
   WSYS_FreeWindowData(data);
   std::free(data->MagnifierSpec);

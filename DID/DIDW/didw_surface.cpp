@@ -310,17 +310,13 @@ int DIDW_BlitOffscreenAt(DID_Context* ctx, DID_Context* destination, const UT_Po
     UT_LastError = DID_ERR_NO_TARGET;
     return 0;
   }
-  // The destination becomes the secondary DC; one the device fetched
-  // itself goes back to its window first.
-  if (device->secondaryFetched && device->secondaryDC != target->drawDC) {
-    ReleaseDC(device->secondaryWindow, device->secondaryDC);
-    device->secondaryFetched = 0;
-  }
-  device->secondaryDC = target->drawDC;
+  // The copy goes straight to the destination's DC. It is the other
+  // device's: kept here it would be released with this device's DCs while
+  // the other still draws into it.
+  HDC out = target->drawDC;
   double px, py;
   DID_ApplyTransform(&ctx->bitmapBase, world->x, world->y, &px, &py);
   const int sx = DID_RoundToDevice(px) - w / 2, sy = DID_RoundToDevice(py) - h / 2;
-  HDC out = device->secondaryDC;
   const COLORREF background = GetBkColor(out);
   if (sx + w < 0 || sx > device->backWidth || sy + h < 0 || sy > device->backHeight) {
     FillWith(out, 0, 0, w + 1, h + 1, background);

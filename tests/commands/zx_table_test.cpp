@@ -59,9 +59,8 @@ TEST(ZxTable, EveryWordDispatchesToItsRow) {
   EXPECT_EQ(BSH_Run(t.ctx, "zerix_test"), 1);
   // A handler still to come says so and fails.
   testing::internal::CaptureStdout();
-  EXPECT_EQ(BSH_Run(t.ctx, "rotatewindow -angle 90"), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "[ZXCMD_RotateWindow] ***Command not available yet***\n");
+  EXPECT_EQ(BSH_Run(t.ctx, "timer -interval 90"), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[ZXCMD_Timer] ***Command not available yet***\n");
 }
 
 // The words documents may run. Anything added here widens what a page can

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/host_picture.h"
 #include "tests/host/host_process.h"
 #include "tests/platform/inet/loopback_server.h"
 #include "tests/support/corpus.h"
@@ -21,32 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;  // 0x00RRGGBB
-  uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x] & 0xFFFFFF; }
-  bool operator==(const Picture& o) const {
-    return width == o.width && height == o.height && pixels == o.pixels;
-  }
-};
-
-Picture ReadPng(const std::string& path) {
-  Picture p;
-  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-    p.width = cairo_image_surface_get_width(s);
-    p.height = cairo_image_surface_get_height(s);
-    int stride = cairo_image_surface_get_stride(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    for (int y = 0; y < p.height; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
-      for (int x = 0; x < p.width; ++x) p.pixels.push_back(row[x] & 0xFFFFFF);
-    }
-  }
-  cairo_surface_destroy(s);
-  return p;
-}
 
 class HostRun : public ::testing::Test {
  protected:
@@ -65,7 +40,7 @@ class HostRun : public ::testing::Test {
                bool headless = true, std::string* out = nullptr,
                std::vector<std::string> env = {}) {
     std::string png = (dir_ / ("shot" + std::to_string(shots_++) + ".png")).string();
-    std::vector<std::string> args = {"--plugin", PW_PLUGIN_LIBRARY, "--size", "320x240", "--png", png};
+    std::vector<std::string> args = {"--plugin", PW_PLUGIN_LIBRARY, "--size", size_, "--png", png};
     if (headless) args.insert(args.begin(), "--headless");
     args.insert(args.end(), extra.begin(), extra.end());
     if (!document.empty()) args.push_back(document);
@@ -79,6 +54,7 @@ class HostRun : public ::testing::Test {
  protected:
   fs::path dir_;
   int shots_ = 0;
+  std::string size_ = "320x240";  // the plug-in window's size, "WxH"
 };
 
 // Ink: pixels that are not the white background, and their bounding box.
@@ -325,6 +301,111 @@ TEST_F(HostRun, MenuBarFilesFromTheWebNeedATrustedAddress) {
   EXPECT_EQ(on.status, 0) << on.err;
   EXPECT_NE(on.out.find("menu 0 31900 enabled \"net\""), std::string::npos) << on.out << on.err;
   EXPECT_NE(on.err.find("net-menu-ran"), std::string::npos) << on.err;
+}
+
+// The view through the host, as a page drives it at 1024 x 768: zooming in
+// and out gives the fitted picture back exactly, a pan moves it by a
+// quarter of the window, fitting after any sequence is the first picture,
+// the page sets the view by its values, and a magnifier left open makes a
+// second one wait.
+class HostView : public HostRun {
+ protected:
+  void SetUp() override {
+    HostRun::SetUp();
+    size_ = "1024x768";
+  }
+  // A run of page commands, each given as one --run.
+  Picture Run(const std::string& file, const std::vector<std::string>& commands,
+              std::string* out = nullptr) {
+    std::vector<std::string> extra;
+    for (const std::string& c : commands) {
+      extra.push_back("--run");
+      extra.push_back(c);
+    }
+    return Shot(file, extra, true, out);
+  }
+};
+
+// Columns of `moved` equal those of `base` shifted by dx, over the columns
+// both show: the number of pixels that differ.
+int ShiftDifference(const Picture& base, const Picture& moved, int dx) {
+  int differ = 0;
+  for (int y = 0; y < base.height; ++y)
+    for (int x = std::max(0, dx); x < base.width + std::min(0, dx); ++x)
+      differ += moved.at(x - dx, y) != base.at(x, y);
+  return differ;
+}
+
+TEST_F(HostView, ZoomPanAndFitOnCorpusDrawings) {
+  PW_REQUIRE_CORPUS();
+  for (const char* folder : {"cgm/ata", "cgm/clipart", "cgm/dia"}) {
+    const std::string file = pwtest::CorpusFiles(folder, ".cgm").at(0);
+    SCOPED_TRACE(file);
+    const Picture base = Run(file, {});
+    ASSERT_EQ(base.width, 1024);
+    ASSERT_GT(InkOf(base).count, 0);
+    // Each change paints the whole new view: nothing of the old picture
+    // stays, so painting it again changes nothing.
+    const Picture in = Run(file, {"zoom -in"});
+    EXPECT_FALSE(in == base);
+    EXPECT_TRUE(in == Run(file, {"zoom -in", "displaywindow"}));
+    EXPECT_TRUE(Run(file, {"zoom -in", "zoom -out"}) == base);
+
+    // A quarter of the fitted width is 256 pixels: the picture moves by
+    // that much, and only the part that came into view is new. A few edge
+    // pixels may round the other way; the photo of the third drawing is
+    // resampled from its visible part, so it is left out.
+    const Picture left = Run(file, {"pan -left -increment 0.25"});
+    EXPECT_FALSE(left == base);
+    EXPECT_TRUE(left == Run(file, {"pan -left -increment 0.25", "displaywindow"}));
+    if (std::string(folder) != "cgm/dia") {
+      EXPECT_LE(ShiftDifference(base, left, 256), 16);
+      const Picture right = Run(file, {"pan -right -increment 0.25"});
+      EXPECT_LE(ShiftDifference(base, right, -256), 16);
+    }
+
+    EXPECT_TRUE(Run(file, {"zoom -in", "pan -up", "zoom -in", "pan -right -increment 0.1",
+                           "setdisplay -zoomwidth 3", "zoom -fit"}) == base);
+  }
+}
+
+// setdisplay places the view by the page's values: on a drawing whose left
+// half is black, the edge sits where the width and centre put it.
+TEST_F(HostView, SetDisplayTakesThePagesValues) {
+  const std::string file = (dir_ / "half.cgm").string();
+  const char* text =
+      "BEGMF \"half\";\nMFVERSION 1;\nBEGPIC \"p\";\nVDCEXT 0 0 1000 750;\nBEGPICBODY;\n"
+      "INTSTYLE solid;\nFILLCOLR 1;\nPOLYGON (0,0) (500,0) (500,750) (0,750);\nENDPIC;\nENDMF;\n";
+  FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(text, f);
+  std::fclose(f);
+  // 1000 units across 1024 pixels, centred: the edge at x = 512.
+  Picture p = Run(file, {"setdisplay -zoomwidth 1000 -xcenter 500 -ycenter 375"});
+  ASSERT_EQ(p.width, 1024);
+  EXPECT_EQ(p.at(500, 384), 0x000000u);
+  EXPECT_EQ(p.at(524, 384), 0xFFFFFFu);
+  // The centre alone moved to x = 250: the edge goes to 512 + 250 * 1.024.
+  p = Run(file,
+          {"setdisplay -zoomwidth 1000 -xcenter 500 -ycenter 375", "setdisplay -xcenter 250"});
+  EXPECT_EQ(p.at(756, 384), 0x000000u);
+  EXPECT_EQ(p.at(780, 384), 0xFFFFFFu);
+  // Half the width doubles the scale about the same centre.
+  p = Run(file, {"setdisplay -zoomwidth 500 -xcenter 500 -ycenter 375"});
+  EXPECT_EQ(p.at(500, 384), 0x000000u);
+  EXPECT_EQ(p.at(524, 384), 0xFFFFFFu);
+  EXPECT_EQ(p.at(10, 384), 0x000000u);
+  EXPECT_EQ(p.at(1010, 384), 0xFFFFFFu);
+}
+
+TEST_F(HostView, SecondMagnifierIsRefusedWhileTheFirstIsOpen) {
+  PW_REQUIRE_CORPUS();
+  const std::string file = pwtest::CorpusFiles("cgm/ata", ".cgm").at(0);
+  std::string out;
+  const Picture shot = Run(file, {"magnify", "magnify"}, &out);
+  EXPECT_EQ(out, "reply \"\"\nbox \"Magnify\" \"Magnifier in use\"\nreply \"\"\n");
+  // The window itself is unchanged by the magnifier.
+  EXPECT_TRUE(shot == Run(file, {}));
 }
 
 }  // namespace

@@ -153,4 +153,30 @@ TEST_F(WuiDialogs, HelpWithoutAHelpFileSaysSo) {
   EXPECT_STREQ(shown.caption, "Help Error");
 }
 
+// A tip of 35 lines shows the first 30: it is as high as one of 30 lines,
+// and higher than one of 29.
+TEST_F(WuiDialogs, UserTipShowsThirtyLinesAtMost) {
+  OB_PutWindowSize(window_, 200, 150);
+  OB_WindowProperties view{};
+  view.viewWidth = 200;
+  view.viewCenter[0] = 100;
+  view.viewCenter[1] = 75;
+  OB_PutWindowProperties(window_, &view, OB_WP_VIEW_WIDTH | OB_WP_VIEW_CENTER);
+  auto height = [&](int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += (i ? "\nline " : "line ") + std::to_string(i);
+    const UT_Point at{100, 40};
+    WUI_DisplayUsertip(window_, &at, text.c_str());
+    RECT r{};
+    if (WinUserTip() == nullptr || !GetWindowRect(WinUserTip(), &r)) return -1;
+    return static_cast<int>(r.bottom - r.top);
+  };
+  const int thirty = height(30);
+  ASSERT_GT(thirty, 0);
+  EXPECT_EQ(height(35), thirty);
+  EXPECT_LT(height(29), thirty);
+  EXPECT_EQ(WUI_EraseUsertip(window_), 1);
+  EXPECT_EQ(WinUserTip(), nullptr);
+}
+
 }  // namespace
