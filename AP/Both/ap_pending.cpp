@@ -57,10 +57,6 @@ int AP_StartApiServer(int port) {
   return 0;
 }
 
-void AP_RemoveExportFile(void) {}
-
-void AP_SavePreferenceDrawing(void) {}
-
 int AP_ApplyProfileExtensions(int mode) {
   (void)mode;
   return 1;

@@ -46,10 +46,6 @@ int AP_StartApiServer(int port);
 
 // ---- Windows, dialogs, menus, timers ----
 
-// The exported value's temporary file: none exists yet.
-void AP_RemoveExportFile(void);
-// Saving the preference drawing at the Author host's exit: no save yet.
-void AP_SavePreferenceDrawing(void);
 
 // ---- Profiles and symbols ----
 
