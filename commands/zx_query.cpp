@@ -512,7 +512,8 @@ int ZXCMD_PromptVector(BshContext*, int argc, char** argv) {
                                 {"sketch", 2, 10}};
   for (int i = 1; i < argc; ++i)
     for (const Flag& f : kFlags)
-      if (UT_MatchOption(f.name, argv[i], f.minimum)) type = f.type;
+      if (UT_MatchOption((std::string("-") + f.name).c_str(), argv[i], f.minimum) == 0)
+        type = f.type;
   for (const Flag& f : kFlags) UT_TakeFlag(f.name, f.minimum, &argc, argv);
   float size[2] = {0, 0};
   const bool widthGiven = UT_HasOption("width", 1, &argc, argv);
@@ -523,7 +524,8 @@ int ZXCMD_PromptVector(BshContext*, int argc, char** argv) {
     // the getter's range (a missing one is asked for).
     auto readSide = [&](const char* name, const char* title, const char* text, float* out) {
       for (int i = 1; i + 1 < argc; ++i) {
-        if (UT_MatchOption(name, argv[i], 1) && std::strtof(argv[i + 1], nullptr) == 0.0f &&
+        if (UT_MatchOption((std::string("-") + name).c_str(), argv[i], 1) == 0 &&
+            std::strtof(argv[i + 1], nullptr) == 0.0f &&
             std::strspn(argv[i + 1], "+-0.") == std::strlen(argv[i + 1])) {
           char zero[256];
           UT_GetOption("%s", name, 1, zero, sizeof zero, &argc, argv);

@@ -110,18 +110,14 @@ int AP_QueryTargetSheet(OB_Window* window, char** name) {
 }
 
 int AP_QueryCount(OB_Window* window, int kind) {
-  if (kind == 0) {
-    int count = 0;
-    if (OB_GetWindowCount(&count) != 0) return -1;
-    return AP_GetMainWindow() && count > 0 ? count - 1 : count;
-  }
+  // The object model counts windows without the main one.
+  int windows = 0;
+  if (OB_GetWindowCount(&windows) != 0) return -1;
+  if (kind == 0) return windows;
   if (kind < 1 || kind > 3 || !window) return -1;
   if (kind == 1) {
-    int windows = 0;
-    OB_GetWindowCount(&windows);
-    if (windows <= 1 && AP_GetMainWindow()) return -1;
     int count = 0;
-    return OB_GetSheetCount(window, &count) == 0 ? count : -1;
+    return windows > 0 && OB_GetSheetCount(window, &count) == 0 ? count : -1;
   }
   OB_Sheet* sheet = AP_GetTargetSheet(window);
   if (!sheet) return -1;
