@@ -313,3 +313,45 @@ TEST_F(SaveTest, ClosingAsksAndACancelClosesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zxtest;
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// saveredlining in a redline window writes the topmost redline sheet to its
+// file and every other modified sheet to its own file; an unmodified sheet
+// is left alone.
+TEST_F(CommandTest, SaveRedliningWritesTheRedlineSheetAndModifiedSheets) {
+  const std::string base = Write("plan.cgm", Drawing({"plan"}));
+  const std::string other = Write("other.cgm", Drawing({"other"}));
+  const std::string redline = Write("plan.001", Drawing({"marks"}));
+  ASSERT_EQ(OpenFile(window_, base), 1);
+  ASSERT_EQ(OpenFile(window_, other, 1), 1);
+  ASSERT_EQ(OpenFile(window_, redline, 2), 1);
+  AP_GetWindowData(window_)->RedlineEditable = 1;
+  for (OB_ListLink* l = window_->sheets.head; l; l = l->next) {
+    OB_Sheet* s = OB_ListRecord<OB_Sheet>(l);
+    OB_SheetProperties p{};
+    p.overlay = 1;
+    p.type = std::strcmp(s->properties.name, "marks") == 0 ? OB_SHEET_REDLINE : OB_SHEET_BASE;
+    OB_PutSheetProperties(s, &p, OB_SP_OVERLAY | OB_SP_TYPE);
+    OB_SetSheetModified(s, std::strcmp(s->properties.name, "other") != 0);
+  }
+  const std::string otherBytes = Bytes(other);
+  const std::string baseBytes = Bytes(base);
+  const std::string redlineBytes = Bytes(redline);
+  EXPECT_EQ(Cmd(ZXCMD_SaveRedlining, {"saveredlining"}), 1) << (TheDesk().boxes.empty() ? "" : TheDesk().boxes.back());
+  EXPECT_NE(Bytes(redline), redlineBytes);
+  EXPECT_NE(Bytes(base), baseBytes);
+  EXPECT_EQ(Bytes(other), otherBytes);
+  // Outside a redline window the command refuses.
+  AP_GetWindowData(window_)->WindowMode = 2;
+  EXPECT_EQ(Cmd(ZXCMD_SaveRedlining, {"saveredlining"}), 0);
+}
+
+}  // namespace
