@@ -8,7 +8,10 @@
 #include "foundation/ut_namedlist.h"
 #include "AP/Both/ap_target.h"
 #include "model/ob_color.h"
+#include "model/ob_app.h"
+#include "model/ob_geometry.h"
 #include "model/ob_group.h"
+#include "model/ob_object.h"
 #include "model/ob_lookup.h"
 #include "tests/commands/zx_fixture.h"
 
@@ -240,6 +243,21 @@ TEST_F(QueryTest, WindowCommands) {
   Cmd(ZXCMD_QueryTargetWindow, {"querytargetwindow"});
   EXPECT_EQ(Replies(), (std::vector<std::string>{"second"}));
   UT_DeleteNamedList("E");
+}
+
+// Rotating by 450 degrees turns the drawing a quarter turn about its middle
+// and reports success.
+TEST_F(QueryTest, RotatingTheWindowTurnsEveryObject) {
+  OB_Sheet* sheet = Sheet("base");
+  OB_Object* line = OB_ObjectOfLink(sheet->objects.head);
+  ASSERT_EQ(line->kind, OB_KIND_POLYLINE);
+  const OB_Point* p = line->record.polyline.geometry.points;
+  ASSERT_NEAR(p[1].x - p[0].x, 10, 1e-3);
+  EXPECT_EQ(AP_RotateWindow(window_, 450), 1);
+  p = line->record.polyline.geometry.points;
+  // The segment (10, 10) turns into (-10, 10).
+  EXPECT_NEAR(p[1].x - p[0].x, -10, 1e-3);
+  EXPECT_NEAR(p[1].y - p[0].y, 10, 1e-3);
 }
 
 // Closing the only sheets of a window empties it and clears the count; the
