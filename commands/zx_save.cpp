@@ -29,8 +29,10 @@
 #include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_option.h"
+#include "foundation/ut_sidefile.h"
 #include "interact/ap_coords.h"
 #include "model/ob_sheet.h"
+#include "model/ob_transform.h"
 #include "model/ob_window.h"
 #include "redline/net_store.h"
 
@@ -139,6 +141,44 @@ int CheckSaveAspect(int height, int width, int originalSize, double ratio) {
   return std::labs(expected - width) <= 1 ? 1 : 0;
 }
 
+// The window image's extent, freed with the command.
+struct Extent {
+  OB_Sheet** sheets = nullptr;
+  int count = 0;
+  float box[4] = {0, 0, 0, 0};
+  int pixelWidth = 0, pixelHeight = 0;
+  int single = 0;
+  int imageWidth = 0, imageHeight = 0;
+  ~Extent() { std::free(sheets); }
+};
+
+// The box's size in device pixels of the window's view.
+void BoxPixels(OB_Window* window, const float* box, int* width, int* height) {
+  float pixel = 0;
+  if (OB_LengthFromDevice(window, &pixel, 1.0f) != 0 || !(std::fabs(pixel) > 0)) pixel = 1;
+  pixel = std::fabs(pixel);
+  const double w = std::fabs(box[2] - box[0]) / pixel, h = std::fabs(box[3] - box[1]) / pixel;
+  *width = static_cast<int>(std::fmin(std::lround(w), 1 << 16));
+  *height = static_cast<int>(std::fmin(std::lround(h), 1 << 16));
+}
+
+// Writes the window image beside the target and renames it over the
+// target only when it is complete, as the export does with metafiles: a
+// failed save leaves the old file as it was and no side file, and a link in
+// the target's place keeps pointing at the new picture.
+int SaveImageBeside(OB_Window* window, const Extent& extent, const std::string& path, int kind,
+                    int width, int height, int compression, int resolution, int depth) {
+  const std::string target = UT_ReplacedFile(path.c_str());
+  const std::string side = UT_MakeSideFile(target.c_str());
+  if (side.empty()) return 0;
+  AP_WindowImageRequest request{window, extent.sheets, extent.count, extent.box,
+                                side.c_str(), kind, width, height, compression, resolution,
+                                depth, extent.single};
+  const bool saved = AP_SaveWindowImage(&request) && UT_CommitSideFile(side, target);
+  if (!saved) unlink(side.c_str());
+  return saved ? 1 : 0;
+}
+
 }  // namespace
 
 int ZXCMD_CheckSaveAspect(OB_Window*, int height, int width, int originalSize, double ratio) {
@@ -153,19 +193,22 @@ int ZXCMD_SaveWindow(BshContext*, int argc, char** argv) {
   float ll[2], ur[2];
   const bool boxGiven = UT_GetOptionPair("%f", "ll", 2, &ll[0], &ll[1], 0, &argc, argv) == 1 &&
                         UT_GetOptionPair("%f", "ur", 2, &ur[0], &ur[1], 0, &argc, argv) == 1;
-  AP_WindowImageExtent extent{};
+  // The window image's extent: the visible sheets, the world box and its
+  // pixel size, and the picture's own size when it is one image alone.
+  Extent extent;
   if (boxGiven) {
     UT_Point a{ll[0], ll[1]}, b{ur[0], ur[1]};
     AP_ConvertUserPoint(window, &a, 0);
     AP_ConvertUserPoint(window, &b, 0);
     extent.box[0] = a.x, extent.box[1] = a.y, extent.box[2] = b.x, extent.box[3] = b.y;
   }
-  struct ExtentGuard {
-    AP_WindowImageExtent* e;
-    ~ExtentGuard() { AP_FreeWindowImageExtent(e); }
-  } extentGuard{&extent};
   UT_LastError = 0;
-  if (!AP_CollectVisibleSheets(window, &extent, boxGiven)) return ErrorReport(window);
+  int collectedWidth = 0, collectedHeight = 0;
+  if (!AP_CollectVisibleSheets(window, &extent.sheets, &extent.count, extent.box, boxGiven,
+                               &extent.single, &collectedWidth, &collectedHeight))
+    return ErrorReport(window);
+  BoxPixels(window, extent.box, &extent.pixelWidth, &extent.pixelHeight);
+  if (extent.single) extent.imageWidth = collectedWidth, extent.imageHeight = collectedHeight;
 
   const int dialog = UT_TakeFlag("dialog", 1, &argc, argv);
   char typeWord[256] = "";
@@ -216,7 +259,7 @@ int ZXCMD_SaveWindow(BshContext*, int argc, char** argv) {
       const int original = UT_TakeFlag("originalsize", 4, &argc, argv);
       if (hGot == 1 && wGot == 1) {
         height = h, width = w, explicitSize = 1;
-      } else if (original && extent.singleImage) {
+      } else if (original && extent.single) {
         width = extent.imageWidth, height = extent.imageHeight, originalSize = 1;
       }
     }
@@ -293,10 +336,8 @@ int ZXCMD_SaveWindow(BshContext*, int argc, char** argv) {
     }
     if (kind == kTiff && (compression == 8 || compression == 7 || compression == 10)) depth = 1;
     if (kind == kGif) depth = 8;
-    AP_WindowImageRequest request{window, extent.sheets, extent.count, extent.box, target.c_str(),
-                                  kind,   width,         height,       compression, resolution,
-                                  depth};
-    saved = AP_SaveWindowImage(&request);
+    saved = SaveImageBeside(window, extent, target, kind, width, height, compression, resolution,
+                            depth);
     if (!saved) {
       Warn(window, "An error occurred when attempting to save the image");
       return ErrorReport(window);

@@ -20,12 +20,12 @@ bool Drawable(const OB_Object* o) {
 
 }  // namespace
 
-int AP_CollectVisibleSheets(OB_Window* window, AP_WindowImageExtent* extent, int boxGiven) {
-  if (!window || !extent) return 0;
-  extent->sheets = nullptr;
-  extent->count = 0;
-  extent->singleImage = 0;
-  extent->imageWidth = extent->imageHeight = 0;
+int AP_CollectVisibleSheets(OB_Window* window, OB_Sheet*** out, int* outCount, float* outBox,
+                            int boxGiven, int* single, int* width, int* height) {
+  if (!window || !out || !outCount || !outBox || !single || !width || !height) return 0;
+  *out = nullptr;
+  *outCount = 0;
+  *single = 0;
   if (!window->sheets.head) {
     UT_LastError = 12035;
     return 0;
@@ -75,30 +75,23 @@ int AP_CollectVisibleSheets(OB_Window* window, AP_WindowImageExtent* extent, int
   if (!boxGiven) {
     box[0] -= 4 * pixel, box[1] -= 4 * pixel;
     box[2] += 4 * pixel, box[3] += 4 * pixel;
-    for (int k = 0; k < 4; ++k) extent->box[k] = box[k];
+    for (int k = 0; k < 4; ++k) outBox[k] = box[k];
   }
-  const double w = std::fabs(extent->box[2] - extent->box[0]) / pixel;
-  const double h = std::fabs(extent->box[3] - extent->box[1]) / pixel;
-  extent->pixelWidth = static_cast<int>(std::fmin(std::lround(w), 1 << 16));
-  extent->pixelHeight = static_cast<int>(std::fmin(std::lround(h), 1 << 16));
+  const double w = std::fabs(outBox[2] - outBox[0]) / pixel;
+  const double h = std::fabs(outBox[3] - outBox[1]) / pixel;
+  *width = static_cast<int>(std::fmin(std::lround(w), 1 << 16));
+  *height = static_cast<int>(std::fmin(std::lround(h), 1 << 16));
   if (drawable == 1 && only && only->kind == OB_KIND_CELL_ARRAY) {
     auto* cell = static_cast<HV_CellArrayObject*>(OB_KindRecord(only));
     if (cell && cell->geometry.nx > 0 && cell->geometry.ny > 0) {
-      extent->singleImage = 1;
-      extent->imageWidth = cell->geometry.nx;
-      extent->imageHeight = cell->geometry.ny;
+      *single = 1;
+      *width = cell->geometry.nx;
+      *height = cell->geometry.ny;
     }
   }
-  extent->sheets = sheets;
-  extent->count = count;
+  *out = sheets;
+  *outCount = count;
   return 1;
-}
-
-void AP_FreeWindowImageExtent(AP_WindowImageExtent* extent) {
-  if (!extent) return;
-  std::free(extent->sheets);
-  extent->sheets = nullptr;
-  extent->count = 0;
 }
 
 // Least form until the window-image unit renders and writes the picture:

@@ -1,42 +1,35 @@
 // The window image that savewindow writes for raster kinds: which sheets
 // and box it shows, and the rendering and writing of the file. The
-// collection is complete; rendering and writing belong to the window-image
-// unit (raster pictures as sheets and window images), which replaces the
-// least form of AP_SaveWindowImage here.
+// collection is complete here; rendering and writing belong to the window
+// image unit (raster pictures as sheets and window images), which replaces
+// this file with its own of the same interface.
 #pragma once
 
 struct OB_Sheet;
 struct OB_Window;
 
-struct AP_WindowImageExtent {
-  OB_Sheet** sheets;  // owned (free), the visible sheets in drawing order
-  int count;
-  float box[4];     // world box: given, or the visible objects' boxes grown
-  int pixelWidth;   // the box in device pixels
-  int pixelHeight;
-  int singleImage;  // the only drawable object is one cell or tile array
-  int imageWidth;   // its own pixel size then
-  int imageHeight;
-};
-
-// 1 ok; 0 with UT_LastError 12035 (no sheets), 12036 (no visible sheet) or
-// 12039 (nothing to draw). With boxGiven the box of `extent` is kept.
-int AP_CollectVisibleSheets(OB_Window* window, AP_WindowImageExtent* extent, int boxGiven);
-void AP_FreeWindowImageExtent(AP_WindowImageExtent* extent);
+// Collects the visible sheets in drawing order (*sheets new, freed by the
+// caller). Without a given box, `box` {x0, y0, x1, y1} receives the union
+// of the boxes of the sheets that hold objects, grown by 4 device pixels on
+// every side, and the pixel size that box has in the window's view. When the
+// only drawable object is one cell array, *single is 1 and the size is the
+// image's own. 1, or 0 with UT_LastError 12035 (no sheets), 12036 (no
+// visible sheet) or 12039 (nothing to draw).
+int AP_CollectVisibleSheets(OB_Window* window, OB_Sheet*** sheets, int* count, float* box,
+                            int boxGiven, int* single, int* width, int* height);
 
 struct AP_WindowImageRequest {
   OB_Window* window;
   OB_Sheet** sheets;
   int count;
-  const float* box;
+  const float* box;  // null: the sheets' union
   const char* path;
-  int outputFlag;  // file kind bit
-  int width;
-  int height;
-  int subType;  // compression code
-  int resolution;
+  int outputFlag;    // the save type's output flag
+  int width, height;
+  int subType;
+  int resolution;    // dots per inch
   int bits;
+  int single;        // from AP_CollectVisibleSheets
 };
-// Renders and writes the file; 1 ok. A failure leaves no file and the old
-// file untouched.
+// Renders the sheets and writes the file; 1 ok.
 int AP_SaveWindowImage(const AP_WindowImageRequest* request);

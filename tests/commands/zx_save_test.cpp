@@ -184,6 +184,15 @@ TEST_F(SaveTest, SaveWindowRefusals) {
     EXPECT_EQ(TheDesk().boxes.empty() ? "" : TheDesk().boxes.back(), c.box);
     EXPECT_FALSE(fs::exists(file));
   }
+  // A raster save that fails leaves the picture that was there, and no side
+  // file beside it.
+  const std::string png = Write("old.png", "not replaced");
+  EXPECT_EQ(Cmd(ZXCMD_SaveWindow, {"savewindow", "-file", png, "-type", "png"}), 0);
+  EXPECT_EQ(ReadAll(png), "not replaced");
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir_)) files += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(files, 0);
+
   // The refused keyword is remembered as the kind of the next dialog.
   AP_FileDialogRequest* seen = nullptr;
   static int filter = 0;
