@@ -507,8 +507,8 @@ int ZXCMD_PromptVector(BshContext*, int argc, char** argv) {
     int minimum;
     int type;
   };
-  static const Flag kFlags[] = {{"line", 1, 9},     {"circle", 1, 6},     {"ellipse", 1, 25},
-                                {"point", 3, 17},   {"polyline", 3, 12},  {"rectangle", 1, 18},
+  static const Flag kFlags[] = {{"line", 1, 9},   {"circle", 1, 6},    {"ellipse", 1, 25},
+                                {"point", 3, 17}, {"polyline", 3, 12}, {"rectangle", 1, 18},
                                 {"sketch", 2, 10}};
   for (int i = 1; i < argc; ++i)
     for (const Flag& f : kFlags)

@@ -3,6 +3,8 @@
 // command table keeps the three save words out of the restricted set that
 // document and stream texts run under.
 
+#include "commands/zx_save.h"
+
 #include <unistd.h>
 
 #include <cctype>
@@ -25,7 +27,6 @@
 #include "AP/Both/ap_window_image_pending.h"
 #include "commands/zx_commands.h"
 #include "commands/zx_query_util.h"
-#include "commands/zx_save.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_option.h"
@@ -49,11 +50,11 @@ struct Keyword {
   int kind;
 };
 constexpr Keyword kKeywords[] = {
-    {"ras", 512},   {"tif", 4},   {"png", 0x1000000}, {"gif", 8},         {"pcx", 2048},
-    {"bmp", 64},    {"jpg", 4096}, {"tga", 128},      {"eps", 256},       {"pict", 0x4000},
+    {"ras", 512},     {"tif", 4},          {"png", 0x1000000},  {"gif", 8},   {"pcx", 2048},
+    {"bmp", 64},      {"jpg", 4096},       {"tga", 128},        {"eps", 256}, {"pict", 0x4000},
     {"img", 0x20000}, {"singlecgm", kCgm}, {"cmp", kComposite},
 };
-constexpr const char* kCompressions[] = {"none",     "not used", "lzw",  "not used",
+constexpr const char* kCompressions[] = {"none",     "not used", "lzw",      "not used",
                                          "not used", "not used", "not used", "g4",
                                          "packbits", "jpeg",     "huffman",  "png"};
 
@@ -84,10 +85,17 @@ void Warn(OB_Window* window, const char* text) {
 // The report of a road that ends without saving.
 int ErrorReport(OB_Window* window) {
   switch (UT_LastError) {
-    case 12035: Warn(window, "There are no sheets to save in window."); break;
-    case 12036: Warn(window, "There are no visible sheets to save in window."); break;
-    case 12039: Warn(window, "There are no visible objects to save in window."); break;
-    default: break;
+    case 12035:
+      Warn(window, "There are no sheets to save in window.");
+      break;
+    case 12036:
+      Warn(window, "There are no visible sheets to save in window.");
+      break;
+    case 12039:
+      Warn(window, "There are no visible objects to save in window.");
+      break;
+    default:
+      break;
   }
   return 0;
 }
@@ -171,9 +179,9 @@ int SaveImageBeside(OB_Window* window, const Extent& extent, const std::string& 
   const std::string target = UT_ReplacedFile(path.c_str());
   const std::string side = UT_MakeSideFile(target.c_str());
   if (side.empty()) return 0;
-  AP_WindowImageRequest request{window, extent.sheets, extent.count, extent.box,
-                                side.c_str(), kind, width, height, compression, resolution,
-                                depth, extent.single};
+  AP_WindowImageRequest request{window,       extent.sheets, extent.count, extent.box,
+                                side.c_str(), kind,          width,        height,
+                                compression,  resolution,    depth,        extent.single};
   const bool saved = AP_SaveWindowImage(&request) && UT_CommitSideFile(side, target);
   if (!saved) unlink(side.c_str());
   return saved ? 1 : 0;
@@ -347,8 +355,8 @@ int ZXCMD_SaveWindow(BshContext*, int argc, char** argv) {
 
   if (upload || redlineUpload) {
     NetStore* store = AP_GetRemoteStore();
-    const int sent = store && NET_RunRedlineUpload(store, upload ? uploadUrl.c_str() : nullptr,
-                                                   target.c_str());
+    const int sent =
+        store && NET_RunRedlineUpload(store, upload ? uploadUrl.c_str() : nullptr, target.c_str());
     if (!sent) {
       // The saved drawing stays where it was written and stays editable.
       const std::string text =

@@ -111,8 +111,8 @@ int ZXCMD_ChangeSheet(BshContext*, int argc, char** argv) {
   }
   if (UT_HasOption("zdepth", 2, &argc, argv)) {
     float depth = 0;
-    if (!AP_GetScalarArg(window, &depth, "zdepth", 2, -999, 999, nullptr, nullptr, nullptr, 1, &argc,
-                         argv))
+    if (!AP_GetScalarArg(window, &depth, "zdepth", 2, -999, 999, nullptr, nullptr, nullptr, 1,
+                         &argc, argv))
       return 0;
     if (!AP_GetSheetData(sheet)) AP_CreateSheetData(sheet);
     AP_SheetData* data = AP_GetSheetData(sheet);
@@ -137,7 +137,8 @@ int ZXCMD_ChangeSheet(BshContext*, int argc, char** argv) {
     }
     UT_StrArrayFreeItems(values, 1);
     if (count != 4) {
-      AP_ShowMessage(window, "Incorrect number of values for -cgmvdcextent", "Changesheet Error", 2);
+      AP_ShowMessage(window, "Incorrect number of values for -cgmvdcextent", "Changesheet Error",
+                     2);
       return 0;
     }
     return numbers && AP_PutSheetVdcExtent(sheet, box) ? 1 : 0;
@@ -149,8 +150,8 @@ int ZXCMD_ChangeSheet(BshContext*, int argc, char** argv) {
 int ZXCMD_TransformSheet(BshContext*, int argc, char** argv) {
   OB_Window* window = ZX_GraphicsTarget("ZXCMD_TransformSheet");
   if (!window) return 0;
-  const int dialog = argc <= 1 || UT_TakeFlag("dialog", 1, &argc, argv) ||
-                     UT_TakeFlag("menu", 1, &argc, argv);
+  const int dialog =
+      argc <= 1 || UT_TakeFlag("dialog", 1, &argc, argv) || UT_TakeFlag("menu", 1, &argc, argv);
   bool all = dialog != 0;
   char name[1024] = "";
   if (!dialog) {
@@ -159,8 +160,8 @@ int ZXCMD_TransformSheet(BshContext*, int argc, char** argv) {
   }
   float scale = 0, x = 0, y = 0;
   const bool hasScale = UT_HasOption("scale", 2, &argc, argv) &&
-                        AP_GetScalarArg(window, &scale, "scale", 2, 0.001f, 500000, nullptr, nullptr,
-                                        nullptr, 1, &argc, argv);
+                        AP_GetScalarArg(window, &scale, "scale", 2, 0.001f, 500000, nullptr,
+                                        nullptr, nullptr, 1, &argc, argv);
   const bool hasX = UT_HasOption("xoffset", 1, &argc, argv) &&
                     AP_GetScalarArg(window, &x, "xoffset", 1, -500000, 500000, nullptr, nullptr,
                                     nullptr, 0, &argc, argv);

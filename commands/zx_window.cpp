@@ -51,8 +51,7 @@ int ZXCMD_IconifyWindow(BshContext*, int argc, char** argv) {
 }
 
 int ZXCMD_UnIconifyWindow(BshContext*, int argc, char** argv) {
-  return Visibility("ZXCMD_UnIconifyWindow", &AP_UnIconifyWindow, &AP_UnIconifyWindows, argc,
-                    argv);
+  return Visibility("ZXCMD_UnIconifyWindow", &AP_UnIconifyWindow, &AP_UnIconifyWindows, argc, argv);
 }
 
 int ZXCMD_ToggleWindow(BshContext*, int argc, char** argv) {

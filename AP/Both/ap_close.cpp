@@ -33,7 +33,8 @@ constexpr unsigned kSheetListEmptied = 0x8000000;
 std::vector<OB_Sheet*> Sheets(OB_Window* window) {
   std::vector<OB_Sheet*> out;
   if (window)
-    for (OB_ListLink* l = window->sheets.head; l; l = l->next) out.push_back(OB_ListRecord<OB_Sheet>(l));
+    for (OB_ListLink* l = window->sheets.head; l; l = l->next)
+      out.push_back(OB_ListRecord<OB_Sheet>(l));
   return out;
 }
 
@@ -56,8 +57,10 @@ bool RedliningActive(OB_Window* window) {
 void SheetBox(OB_Sheet* sheet, UT_Point* min, UT_Point* max) {
   if (sheet->flags & OB_SHEET_EXTENT_DIRTY) OB_RecomputeSheetExtent(sheet);
   const OB_SheetProperties& p = sheet->properties;
-  const float x0 = sheet->extent[0] * p.scale + p.xOffset, x1 = sheet->extent[2] * p.scale + p.xOffset;
-  const float y0 = sheet->extent[1] * p.scale + p.yOffset, y1 = sheet->extent[3] * p.scale + p.yOffset;
+  const float x0 = sheet->extent[0] * p.scale + p.xOffset,
+              x1 = sheet->extent[2] * p.scale + p.xOffset;
+  const float y0 = sheet->extent[1] * p.scale + p.yOffset,
+              y1 = sheet->extent[3] * p.scale + p.yOffset;
   *min = UT_Point{std::fmin(x0, x1), std::fmin(y0, y1)};
   *max = UT_Point{std::fmax(x0, x1), std::fmax(y0, y1)};
 }
@@ -261,7 +264,8 @@ int AP_SetSheetHidden(OB_Window* window, const char* sheetName, int hide, int re
   return 1;
 }
 
-int AP_SetSheetsHidden(OB_Window* window, int hide, int mode, const char* const* names, int redraw) {
+int AP_SetSheetsHidden(OB_Window* window, int hide, int mode, const char* const* names,
+                       int redraw) {
   if (!window) return 0;
   std::vector<OB_Sheet*> sheets;
   if (names) {

@@ -302,7 +302,8 @@ int AP_RotateWindow(OB_Window* window, float degrees) {
   const float reduced = ReduceDegrees(degrees);
   float min[2], max[2];
   UT_Point centre{0, 0};
-  if (AP_GetDrawingExtent(window, min, max)) centre = {(min[0] + max[0]) / 2, (min[1] + max[1]) / 2};
+  if (AP_GetDrawingExtent(window, min, max))
+    centre = {(min[0] + max[0]) / 2, (min[1] + max[1]) / 2};
   for (OB_ListLink* l = window->sheets.head; l; l = l->next) {
     for (OB_Object* o : GraphicObjects(OB_ListRecord<OB_Sheet>(l))) {
       if (OB_RotateObject(o, &centre, reduced * kDegree) != 0) {
@@ -511,14 +512,16 @@ int AP_CountTokens(const char* text, const char* delimiters) {
 int AP_TrimLineEnd(char* text) {
   if (!text) return -1;
   int n = static_cast<int>(std::strlen(text));
-  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ')) text[--n] = '\0';
+  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' '))
+    text[--n] = '\0';
   return n - 1;
 }
 
 int AP_NewPointArray(int capacity, AP_PointArray* array) {
   if (!array) return 1;
   if (capacity <= 0) capacity = 50;
-  array->items = static_cast<UT_Point*>(std::calloc(static_cast<size_t>(capacity), sizeof(UT_Point)));
+  array->items =
+      static_cast<UT_Point*>(std::calloc(static_cast<size_t>(capacity), sizeof(UT_Point)));
   array->count = 0;
   array->capacity = array->items ? capacity : 0;
   return array->items ? 0 : 1;

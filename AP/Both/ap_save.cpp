@@ -1,12 +1,12 @@
 #include "AP/Both/ap_save.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_filedialog.h"
@@ -92,7 +92,8 @@ class DefaultBoxGuard {
     oldName_ = window_->zoomBoxName;
     std::memcpy(oldBox_, window_->zoomBox, sizeof oldBox_);
     float min[2], max[2];
-    if (OB_GetWindowExtent(window_, min, max) == 0) OB_PutWindowNamedBox(window_, "default", min, max);
+    if (OB_GetWindowExtent(window_, min, max) == 0)
+      OB_PutWindowNamedBox(window_, "default", min, max);
     AP_ShowBusyCursor(window_);
   }
   ~DefaultBoxGuard() {
@@ -156,8 +157,9 @@ bool FileExists(const char* path) {
 std::string AskSheetPath(OB_Window* window, OB_Sheet* sheet, int* fileType) {
   const char* name = sheet->properties.name ? sheet->properties.name : "";
   const std::string prompt =
-      RedlineWindow(window) ? Format("Sheet %s must first be saved as a CGM to store redlines", name)
-                            : Format("CGM file to save sheet %s in", name);
+      RedlineWindow(window)
+          ? Format("Sheet %s must first be saved as a CGM to store redlines", name)
+          : Format("CGM file to save sheet %s in", name);
   const bool untitled = std::strcmp(name, "untitled") == 0;
   for (;;) {
     AP_FileDialogRequest dialog;
@@ -217,7 +219,8 @@ int PrecisionAllowed(OB_Window* window, OB_Sheet* sheet, const CGMX_ExportOption
 std::vector<OB_Sheet*> SheetsTopDown(OB_Window* window) {
   std::vector<OB_Sheet*> sheets;
   if (!window) return sheets;
-  for (OB_ListLink* l = window->sheets.tail; l; l = l->prev) sheets.push_back(OB_ListRecord<OB_Sheet>(l));
+  for (OB_ListLink* l = window->sheets.tail; l; l = l->prev)
+    sheets.push_back(OB_ListRecord<OB_Sheet>(l));
   return sheets;
 }
 
@@ -231,8 +234,8 @@ int AP_AssumeYes(OB_Sheet*, int* answer) {
 int AP_AskSaveEmptyGroups(OB_Sheet* sheet, int* answer) {
   if (answer) *answer = 0;
   if (!sheet) return 0;
-  const std::string text =
-      Format("Sheet:   %s   contains empty group(s). \n\nSave empty group(s)?", sheet->properties.name);
+  const std::string text = Format("Sheet:   %s   contains empty group(s). \n\nSave empty group(s)?",
+                                  sheet->properties.name);
   const int reply = AP_AskQuestion(sheet->window, text.c_str(), "Empty Group(s) - Save?", 0);
   if (answer) *answer = reply == kYes ? 1 : 0;
   return 1;
@@ -246,11 +249,20 @@ int AP_BuildMetafileDescription(char** text, int* profileKind) {
   if (d.find("Source:") == std::string::npos) {
     int version = 0;
     switch (AP_GetHostType()) {
-      case AP_HOST_AUTHOR: version = 1; break;
-      case AP_HOST_PLUGIN: version = 6; break;
-      case AP_HOST_ACTIVEX: version = 7; break;
-      case AP_HOST_BRIXMOOR: version = 11; break;
-      default: break;
+      case AP_HOST_AUTHOR:
+        version = 1;
+        break;
+      case AP_HOST_PLUGIN:
+        version = 6;
+        break;
+      case AP_HOST_ACTIVEX:
+        version = 7;
+        break;
+      case AP_HOST_BRIXMOOR:
+        version = 11;
+        break;
+      default:
+        break;
     }
     char source[256];
     std::snprintf(source, sizeof source, " \"Source:Kelsyn Pictora %s Version %d\"",
@@ -396,8 +408,8 @@ int AP_QuerySheetMetricScale(OB_Sheet* sheet, float* factor, int* flag) {
   return sheet && OB_GetSheetMetricScale(sheet, factor, flag) == 0 ? 1 : 0;
 }
 
-int AP_SaveSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int count,
-                 int preferences, int questionMode, int keepVdc) {
+int AP_SaveSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int count, int preferences,
+                 int questionMode, int keepVdc) {
   AP_Preferences snapshot;
   if (preferences) {
     if (AP_GetQuiet()) return 1;
@@ -441,8 +453,7 @@ int AP_SaveSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int cou
     if (OB_SaveSheet(sheet, path, &options, nullptr, ask) != 0) {
       const int code = UT_LastError;
       rename.Undo();
-      Warn(window,
-           Format(code == 1006 ? kCompressedImage : "Unable to save sheet to  %s", path),
+      Warn(window, Format(code == 1006 ? kCompressedImage : "Unable to save sheet to  %s", path),
            "Save Sheet As");
       return 0;
     }

@@ -34,8 +34,8 @@ void AP_FreeSaveOptions(CGMX_ExportOptions* options);
 // One sheet (null with the preferences flag: the preference drawing) to
 // `path`, or to its own file when null; with objects only those. 1 saved or
 // nothing needed saving, 0 failed or refused.
-int AP_SaveSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int count,
-                 int preferences, int questionMode, int keepVdc);
+int AP_SaveSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int count, int preferences,
+                 int questionMode, int keepVdc);
 
 struct AP_SaveWindowRequest {
   OB_Window* window;

@@ -24,12 +24,12 @@ struct AP_WindowImageRequest {
   int count;
   const float* box;  // null: the sheets' union
   const char* path;
-  int outputFlag;    // the save type's output flag
+  int outputFlag;  // the save type's output flag
   int width, height;
   int subType;
-  int resolution;    // dots per inch
+  int resolution;  // dots per inch
   int bits;
-  int single;        // from AP_CollectVisibleSheets
+  int single;  // from AP_CollectVisibleSheets
 };
 // Renders the sheets and writes the file; 1 ok.
 int AP_SaveWindowImage(const AP_WindowImageRequest* request);

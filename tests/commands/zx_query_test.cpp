@@ -4,15 +4,15 @@
 #include "AP/Both/ap_close.h"
 #include "AP/Both/ap_query.h"
 #include "AP/Both/ap_records.h"
+#include "AP/Both/ap_target.h"
 #include "commands/zx_commands.h"
 #include "foundation/ut_namedlist.h"
-#include "AP/Both/ap_target.h"
-#include "model/ob_color.h"
 #include "model/ob_app.h"
+#include "model/ob_color.h"
 #include "model/ob_geometry.h"
 #include "model/ob_group.h"
-#include "model/ob_object.h"
 #include "model/ob_lookup.h"
+#include "model/ob_object.h"
 #include "tests/commands/zx_fixture.h"
 
 namespace {
@@ -110,8 +110,11 @@ TEST_F(QueryTest, RepliesAsTextAndAsCapturedValues) {
        1,
        {"2\n0.000000 0.000000\n10.000000 10.000000"},
        "i:2;p:0,0;p:10,10;"},
-      {ZXCMD_PromptVector, {"promptvector", "-line", "-xy", "1", "2", "-xy", "3", "4"}, 1,
-       {"2\n1.000000 2.000000\n3.000000 4.000000"}, "i:2;p:1,2;p:3,4;"},
+      {ZXCMD_PromptVector,
+       {"promptvector", "-line", "-xy", "1", "2", "-xy", "3", "4"},
+       1,
+       {"2\n1.000000 2.000000\n3.000000 4.000000"},
+       "i:2;p:1,2;p:3,4;"},
       {ZXCMD_PromptVector, {"promptvector", "-point"}, 0, {"0"}, "i:0;"},
       {ZXCMD_PromptVector, {"promptvector"}, 0, {}, ""},
       {ZXCMD_PromptLocation, {"promptlocation", "-xy", "7", "8"}, 1, {}, ""},
@@ -167,7 +170,9 @@ TEST_F(QueryTest, SheetCommandsAnswerWithTheirOperation) {
       {ZXCMD_ChangeSheet, {"changesheet", "-cgmvdcextent", "0", "0", "100"}, 0},
       {ZXCMD_ChangeSheet, {"changesheet", "-cgmvdcextent", "-10", "-10", "100", "100"}, 1},
       {ZXCMD_ChangeSheet, {"changesheet", "-sheet", "nosuch", "-readonly"}, 0},
-      {ZXCMD_DefineColor, {"definecolor", "-name", "teal", "-red", "0", "-green", "128", "-blue", "128"}, 1},
+      {ZXCMD_DefineColor,
+       {"definecolor", "-name", "teal", "-red", "0", "-green", "128", "-blue", "128"},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words[0] + " " + c.words[1]);
@@ -179,11 +184,13 @@ TEST_F(QueryTest, SheetCommandsAnswerWithTheirOperation) {
   EXPECT_FLOAT_EQ(Sheet("base")->properties.scale, 2);
   EXPECT_FLOAT_EQ(Sheet("over")->properties.scale, 2);
   EXPECT_EQ(AP_IsSheetWritable(Sheet("base")), 0);
-  EXPECT_EQ(TheDesk().boxes.back(), "Changesheet Error: Incorrect number of values for -cgmvdcextent");
+  EXPECT_EQ(TheDesk().boxes.back(),
+            "Changesheet Error: Incorrect number of values for -cgmvdcextent");
   AP_SetHostType(AP_HOST_PLUGIN);
   Replies();
   EXPECT_EQ(Cmd(ZXCMD_QuerySheet, {"querysheet", "-cgmvdcextent"}), 1);
-  EXPECT_EQ(Replies(), (std::vector<std::string>{"-10.000000  -10.000000  100.000000  100.000000"}));
+  EXPECT_EQ(Replies(),
+            (std::vector<std::string>{"-10.000000  -10.000000  100.000000  100.000000"}));
   OB_ColorEntry* teal = nullptr;
   EXPECT_EQ(OB_FindColor(nullptr, "teal", &teal), 0);
   // In the plug-in the target sheet may be hidden.

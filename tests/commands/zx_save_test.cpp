@@ -2,6 +2,8 @@
 // metafile in four forms reopens with the same answers; a failed save
 // leaves the old file; the refusals of savewindow; uploads that fail keep
 // the saved file; closing asks, and a cancel closes nothing.
+#include "commands/zx_save.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_save.h"
 #include "commands/zx_commands.h"
-#include "commands/zx_save.h"
 #include "foundation/ut_namedlist.h"
 #include "model/ob_app.h"
 #include "model/ob_kinds.h"
@@ -62,7 +63,8 @@ class SaveTest : public CommandTest {
       for (const std::string& r : Replies()) a.counts += r + ";";
       for (OB_ListLink* o = sheet->objects.head; o; o = o->next) {
         OB_Object* object = OB_ObjectOfLink(o);
-        const int kind = version1 && object->kind == OB_KIND_BEZIER ? OB_KIND_POLYLINE : object->kind;
+        const int kind =
+            version1 && object->kind == OB_KIND_BEZIER ? OB_KIND_POLYLINE : object->kind;
         a.kinds += std::to_string(kind) + (object->name ? object->name : "") + ",";
       }
       a.kinds += "|";
@@ -82,11 +84,12 @@ TEST_F(SaveTest, CorpusDrawingsReopenWithTheSameAnswersInFourForms) {
     const Answers before[2] = {Ask(source), Ask(source, true)};
     for (int form = 0; form < 4; ++form) {
       SCOPED_TRACE(file + " form " + std::to_string(form));
-      AP_SetCgmEncoding(form & 1);        // 1: clear text
+      AP_SetCgmEncoding(form & 1);         // 1: clear text
       AP_SetCgmVersion(form & 2 ? 1 : 0);  // 1: version 4
       const std::string out = Path("saved" + std::to_string(form) + ".cgm");
       AP_SetAllTargetSlots(source);
-      ASSERT_EQ(Cmd(ZXCMD_SaveSingleCgm, {"savesinglecgm", "-as", out}), 1) << TheDesk().boxes.back();
+      ASSERT_EQ(Cmd(ZXCMD_SaveSingleCgm, {"savesinglecgm", "-as", out}), 1)
+          << TheDesk().boxes.back();
       OB_Window* back = NewWindow(("back" + std::to_string(files * 4 + form)).c_str());
       ASSERT_EQ(OpenFile(back, out), 1);
       const bool version1 = (form & 2) == 0;
@@ -129,7 +132,8 @@ TEST_F(SaveTest, AFailedSaveLeavesTheOldFileAsItWas) {
   ASSERT_FALSE(TheDesk().boxes.empty());
   EXPECT_EQ(TheDesk().boxes.back(),
             "Save Sheet As: A compressed image object cannot be saved in a Clear Text CGM.\n"
-            "Unable to save sheet to  " + path);
+            "Unable to save sheet to  " +
+                path);
   EXPECT_EQ(ReadAll(path), bytes);
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -162,7 +166,9 @@ TEST_F(SaveTest, SaveWindowRefusals) {
   };
   const std::string file = Path("out.x");
   const std::vector<Case> cases = {
-      {{"-type", "xyz", "-file", file}, 0, "Save Window Error: Specified file type is not supported"},
+      {{"-type", "xyz", "-file", file},
+       0,
+       "Save Window Error: Specified file type is not supported"},
       {{"-type", "tif", "-file", file, "-compression", "zip"},
        0,
        "Save Window Error: The compression type entered is not supported"},
@@ -190,7 +196,8 @@ TEST_F(SaveTest, SaveWindowRefusals) {
   EXPECT_EQ(Cmd(ZXCMD_SaveWindow, {"savewindow", "-file", png, "-type", "png"}), 0);
   EXPECT_EQ(ReadAll(png), "not replaced");
   int files = 0;
-  for (const auto& e : fs::directory_iterator(dir_)) files += e.path().filename().string()[0] == '.';
+  for (const auto& e : fs::directory_iterator(dir_))
+    files += e.path().filename().string()[0] == '.';
   EXPECT_EQ(files, 0);
 
   // The refused keyword is remembered as the kind of the next dialog.
@@ -277,7 +284,8 @@ TEST_F(SaveTest, UploadsKeepTheFileUnlessTheServerHasIt) {
   TheDesk().boxes.clear();
   EXPECT_EQ(Cmd(ZXCMD_SaveWindow, {"savewindow", "-dialog"}), 0);
   ASSERT_FALSE(TheDesk().boxes.empty());
-  const std::string left = TheDesk().boxes.back().substr(TheDesk().boxes.back().find("kept as  ") + 9);
+  const std::string left =
+      TheDesk().boxes.back().substr(TheDesk().boxes.back().find("kept as  ") + 9);
   EXPECT_TRUE(fs::exists(left));
   std::remove(left.c_str());
 }
@@ -354,7 +362,8 @@ TEST_F(CommandTest, SaveRedliningWritesTheRedlineSheetAndModifiedSheets) {
   const std::string otherBytes = Bytes(other);
   const std::string baseBytes = Bytes(base);
   const std::string redlineBytes = Bytes(redline);
-  EXPECT_EQ(Cmd(ZXCMD_SaveRedlining, {"saveredlining"}), 1) << (TheDesk().boxes.empty() ? "" : TheDesk().boxes.back());
+  EXPECT_EQ(Cmd(ZXCMD_SaveRedlining, {"saveredlining"}), 1)
+      << (TheDesk().boxes.empty() ? "" : TheDesk().boxes.back());
   EXPECT_NE(Bytes(redline), redlineBytes);
   EXPECT_NE(Bytes(base), baseBytes);
   EXPECT_EQ(Bytes(other), otherBytes);

@@ -55,7 +55,8 @@ TEST_F(HostSave, SavedDrawingReopensWithTheSameAnswers) {
   for (const char* folder : {"cgm/dia", "cgm/clipart"}) {
     const std::string file = pwtest::CorpusFiles(folder, ".cgm").at(0);
     SCOPED_TRACE(file);
-    const std::string out = (dir_ / (std::string("saved") + std::to_string(file.size()) + ".cgm")).string();
+    const std::string out =
+        (dir_ / (std::string("saved") + std::to_string(file.size()) + ".cgm")).string();
     const std::vector<std::string> first =
         Replies(file, {"querycount -sheets", "querypixelwidth", "querysheets"});
     ASSERT_EQ(first.size(), 3u);

@@ -1,5 +1,7 @@
 // The preference drawing written and read back, the cursor-export file,
 // and the small query and support operations of the window queries.
+#include "AP/Both/ap_save.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +18,6 @@
 #include "AP/Both/ap_prefs.h"
 #include "AP/Both/ap_query.h"
 #include "AP/Both/ap_resource.h"
-#include "AP/Both/ap_save.h"
 #include "AP/Both/ap_state.h"
 #include "foundation/ut_file.h"
 #include "loader/zxk_prefs.h"
