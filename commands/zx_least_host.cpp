@@ -1,12 +1,10 @@
-// Least forms of two commands that carry the host's end-to-end runs until
-// their own units come: openfile (the file-opening commands) and
-// querytargetwindow (the query commands). Each does the one
+// Least form of a command that carries the host's end-to-end runs until
+// its own unit comes: openfile (the file-opening commands). It does the one
 // thing the runs need and no more.
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_view.h"
 #include "commands/zx_commands.h"
@@ -66,12 +64,4 @@ int ZXCMD_OpenFileCommand(BshContext*, int argc, char** argv) {
   OB_RecomputeSheetExtent(sheet);
   AP_ZoomToFit(window, 0);
   return ok ? 1 : 0;
-}
-
-// querytargetwindow: the name of the target window.
-int ZXCMD_QueryTargetWindow(BshContext*, int, char**) {
-  OB_Window* window = Target();
-  if (window == nullptr || window->properties.name == nullptr) return 0;
-  AP_Reply(window, window->properties.name);
-  return 1;
 }

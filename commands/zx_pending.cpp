@@ -38,81 +38,6 @@ int ZXCMD_OpenWindow(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_OpenWindow");
 }
 
-// Replaced by the saving and closing commands.
-int RTCMD_CloseSheet(BshContext*, int, char**) {
-  return NotBuilt("RTCMD_CloseSheet");
-}
-int ZXCMD_CloseWindow(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_CloseWindow");
-}
-int ZXCMD_SaveRedlining(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SaveRedlining");
-}
-int ZXCMD_SaveSingleCgm(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SaveSingleCgm");
-}
-int ZXCMD_SaveWindow(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SaveWindow");
-}
-
-// Replaced by the window commands.
-int ZXCMD_HideWindow(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_HideWindow");
-}
-int ZXCMD_IconifyWindow(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_IconifyWindow");
-}
-int ZXCMD_MoveWindow(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_MoveWindow");
-}
-int ZXCMD_ResizeWindow(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_ResizeWindow");
-}
-int ZXCMD_SetBackground(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SetBackground");
-}
-int ZXCMD_SetBusyCursor(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SetBusyCursor");
-}
-int ZXCMD_SetCursor(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SetCursor");
-}
-int ZXCMD_SetWindowTitle(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SetWindowTitle");
-}
-int ZXCMD_ShowWindow(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_ShowWindow");
-}
-int ZXCMD_TargetWindow(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_TargetWindow");
-}
-int ZXCMD_ToggleWindow(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_ToggleWindow");
-}
-int ZXCMD_UnIconifyWindow(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_UnIconifyWindow");
-}
-
-// Replaced by the sheet and colour commands.
-int ZXCMD_ChangeSheet(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_ChangeSheet");
-}
-int ZXCMD_ColorSheet(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_ColorSheet");
-}
-int ZXCMD_DefineColor(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_DefineColor");
-}
-int ZXCMD_HideSheet(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_HideSheet");
-}
-int ZXCMD_ShowSheet(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_ShowSheet");
-}
-int ZXCMD_TransformSheet(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_TransformSheet");
-}
-
 // Replaced by the hotspot, highlight, link and group-action commands.
 int ZXCMD_ActivateHotspot(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_ActivateHotspot");
@@ -159,81 +84,9 @@ int ZXCMD_DeleteGroup(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_DeleteGroup");
 }
 
-// Replaced by the query and point-prompt commands.
-int ZXCMD_PromptLocation(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_PromptLocation");
-}
-int ZXCMD_PromptVector(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_PromptVector");
-}
-int ZXCMD_QueryAction(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryAction");
-}
-int ZXCMD_QueryBuffer(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryBuffer");
-}
-int ZXCMD_QueryColorNames(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryColorNames");
-}
-int ZXCMD_QueryColorRgb(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryColorRgb");
-}
-int ZXCMD_QueryCount(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryCount");
-}
-int ZXCMD_QueryDisplayCenter(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryDisplayCenter");
-}
-int ZXCMD_QueryDisplayWidth(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryDisplayWidth");
-}
-int ZXCMD_QueryGroup(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryGroup");
-}
-int ZXCMD_QueryHotspots(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryHotspots");
-}
-int ZXCMD_QueryLinks(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryLinks");
-}
-int ZXCMD_QueryList(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryList");
-}
-int ZXCMD_QueryLocation(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryLocation");
-}
-int ZXCMD_QueryPixelHeight(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryPixelHeight");
-}
-int ZXCMD_QueryPixelWidth(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryPixelWidth");
-}
-int ZXCMD_QuerySheet(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QuerySheet");
-}
-int ZXCMD_QuerySheets(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QuerySheets");
-}
+// Replaced by the symbol library unit's query of a file's symbol names.
 int ZXCMD_QuerySymbolNames(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_QuerySymbolNames");
-}
-int ZXCMD_QueryTargetSheet(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryTargetSheet");
-}
-int ZXCMD_QueryWindowId(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryWindowId");
-}
-int ZXCMD_QueryWindows(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryWindows");
-}
-int ZXCMD_QueryZoomBox(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryZoomBox");
-}
-int ZXCMD_QueryZoomFactor(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryZoomFactor");
-}
-int ZXCMD_QueryZoomIncrement(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryZoomIncrement");
 }
 
 // Replaced by the preference and default-property commands.

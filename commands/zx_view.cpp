@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AP/Both/ap_close.h"
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_event.h"
 #include "AP/Both/ap_magnifier.h"
 #include "AP/Both/ap_pending.h"
+#include "AP/Both/ap_query.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"

@@ -19,6 +19,7 @@
 #include "cgmgen/cgmw_elements.h"
 #include "foundation/ut_dict.h"
 #include "foundation/ut_list.h"
+#include "foundation/ut_sidefile.h"
 #include "loader/cgmx_aps.h"
 #include "loader/cgmx_attributes.h"
 #include "loader/cgmx_descriptors.h"
@@ -239,53 +240,6 @@ int WriteBody(OB_Sheet* sheet, const char* path, const std::vector<OB_Object*>& 
   return CGMW_WriteNoParam(CGM_E_ENDPIC) || CGMW_WriteNoParam(CGM_E_ENDMF);
 }
 
-// The new file beside the target: made under a unique name in the target's
-// folder, so that the final rename stays on one file system.
-std::string MakeSideFile(const char* path) {
-  std::string pattern = path;
-  size_t slash = pattern.find_last_of('/');
-  pattern.insert(slash == std::string::npos ? 0 : slash + 1, ".");
-  pattern += ".XXXXXX";
-  int fd = mkstemp(pattern.data());
-  if (fd < 0) return std::string();
-  // The replaced file keeps its permissions; a new one gets those a plain
-  // create would give it.
-  struct stat old {};
-  mode_t mode;
-  if (stat(path, &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  int failed = fchmod(fd, mode);
-  if (close(fd) != 0 || failed) {
-    unlink(pattern.c_str());
-    return std::string();
-  }
-  return pattern;
-}
-
-// The file a save replaces: a symbolic link's destination, so that the
-// link stays and points at the new drawing.
-std::string ReplacedFile(const char* path) {
-  struct stat link {};
-  if (lstat(path, &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-  char* resolved = realpath(path, nullptr);
-  std::string out = resolved ? resolved : path;
-  std::free(resolved);
-  return out;
-}
-
-// The written file made durable before it takes the target's name.
-bool SyncFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = fsync(fd) == 0;
-  return close(fd) == 0 && ok;
-}
-
 }  // namespace
 
 int CGMX_WriteSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int count,
@@ -303,8 +257,8 @@ int CGMX_WriteSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int 
   } else {
     for (OB_ListLink* l = sheet->objects.head; l; l = l->next) list.push_back(OB_ObjectOfLink(l));
   }
-  const std::string target = ReplacedFile(path);
-  const std::string side = MakeSideFile(target.c_str());
+  const std::string target = UT_ReplacedFile(path);
+  const std::string side = UT_MakeSideFile(target.c_str());
   if (side.empty()) return 1;
   int result = 1;
   CGMW_Init(nullptr, nullptr);
@@ -315,7 +269,7 @@ int CGMX_WriteSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int 
   CGMX_FreeExportState();
   if (output < 0 || CGMW_Close(output) != 0) result = 1;
   CGMW_CloseAll();
-  if (result == 0 && (!SyncFile(side) || std::rename(side.c_str(), target.c_str()) != 0))
+  if (result == 0 && !UT_CommitSideFile(side, target))
     result = 1;
   if (result != 0) {
     unlink(side.c_str());

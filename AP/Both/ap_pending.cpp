@@ -57,28 +57,6 @@ int AP_StartApiServer(int port) {
   return 0;
 }
 
-int AP_RotateWindow(OB_Window* window, float degrees) {
-  (void)window;
-  (void)degrees;
-  return 0;
-}
-
-int AP_TransformView(OB_Window* window, const char* viewName, const AP_ViewTransform* transform) {
-  (void)window;
-  (void)viewName;
-  (void)transform;
-  return 0;
-}
-
-int AP_RefreshViewTables(OB_Window* window) {
-  (void)window;
-  return 0;
-}
-
-void AP_RemoveExportFile(void) {}
-
-void AP_SavePreferenceDrawing(void) {}
-
 int AP_ApplyProfileExtensions(int mode) {
   (void)mode;
   return 1;

@@ -44,31 +44,8 @@ int AP_LinkConsole(void);
 int AP_StartApiClient(const char* host, int port);
 int AP_StartApiServer(int port);
 
-// ---- Window rotation and sheet views ----
-
-// What a view transform changes: each value given (not null) replaces the
-// view's own.
-struct AP_ViewTransform {
-  int mode;
-  const float* scale;
-  const float* xOffset;
-  const float* yOffset;
-};
-// Turns the window's drawing about the middle of its extent and fits it;
-// nothing turns yet. 0, as the finished operation answers.
-int AP_RotateWindow(OB_Window* window, float degrees);
-// Places the sheets of the named view anew; windows keep no sheet views to
-// transform yet: 0.
-int AP_TransformView(OB_Window* window, const char* viewName, const AP_ViewTransform* transform);
-// Rebuilds the window's sheet and view tables; none are kept yet: 0.
-int AP_RefreshViewTables(OB_Window* window);
-
 // ---- Windows, dialogs, menus, timers ----
 
-// The exported value's temporary file: none exists yet.
-void AP_RemoveExportFile(void);
-// Saving the preference drawing at the Author host's exit: no save yet.
-void AP_SavePreferenceDrawing(void);
 
 // ---- Profiles and symbols ----
 

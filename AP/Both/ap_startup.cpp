@@ -1,3 +1,4 @@
+#include "AP/Both/ap_query.h"
 #include "AP/Both/ap_startup.h"
 
 #include <cstdlib>

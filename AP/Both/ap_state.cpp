@@ -1,3 +1,4 @@
+#include "AP/Both/ap_save.h"
 #include "AP/Both/ap_state.h"
 
 #include <cstdlib>

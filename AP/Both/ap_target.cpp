@@ -1,6 +1,7 @@
 // Target windows, window operations and command runs for a window (see
 // ap_target.h).
 
+#include "AP/Both/ap_save.h"
 #include "AP/Both/ap_target.h"
 
 #include <cstdlib>

@@ -29,12 +29,6 @@ void AP_FreeSheetData(AP_SheetData* data) {
 // Replaced by the structure view.
 void AP_RunDeferredStructureRefresh(OB_Window*) {}
 
-// Replaced by sheet closing: nothing is modified before editing exists.
-int _AP_SheetClosable(OB_Sheet*, int* asked) {
-  if (asked) *asked = 0;
-  return 1;
-}
-
 // Replaced by pick lists.
 void AP_ClearPickList(OB_Sheet*) {}
 

@@ -10,7 +10,8 @@ PASSWORD write into FOLDER.
 The http servers also play a drawing's web server: every request line is
 appended to FOLDER/requests.log; /static/NAME serves FOLDER/static/NAME;
 /cgi-bin/NAME.pl answers with FOLDER/cgi/NAME.reply (404 when absent);
-POST /upload/NAME stores the body as FOLDER/uploads/NAME; /fault/404,
+POST /upload/NAME stores the body as FOLDER/uploads/NAME (POST /fault/500
+refuses it); /fault/404,
 /fault/500, /fault/cgi-error and /fault/pieces (a reply sent in delayed
 pieces) give their faults on demand.
 """
@@ -139,6 +140,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.log_request_line()
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length)
+        if self.path == "/fault/500":
+            self.reply(500, b"broken")
+            return
         if self.path.startswith("/upload/"):
             name = self.local_file("/upload/", "uploads")
             if not name:

@@ -1,0 +1,79 @@
+// plotwing saving and answering queries as a page drives it: a corpus
+// drawing is opened, asked about, saved as one metafile with
+// savesinglecgm -as, and the saved file, opened again, gives the same
+// answers.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/host/host_process.h"
+#include "tests/support/corpus.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class HostSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pw-host-save-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    fs::create_directory(dir_ / "pictora");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // The reply lines of a headless run of the document with the commands.
+  std::vector<std::string> Replies(const std::string& document,
+                                   const std::vector<std::string>& commands) {
+    std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size",
+                                     "320x240"};
+    for (const std::string& c : commands) {
+      args.push_back("--run");
+      args.push_back(c);
+    }
+    args.push_back(document);
+    HostResult r = RunHost(args, {"PICTORA=" + (dir_ / "pictora").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> replies;
+    size_t from = 0;
+    for (size_t at; (at = r.out.find('\n', from)) != std::string::npos; from = at + 1) {
+      const std::string line = r.out.substr(from, at - from);
+      if (line.rfind("reply ", 0) == 0) replies.push_back(line.substr(6));
+    }
+    return replies;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(HostSave, SavedDrawingReopensWithTheSameAnswers) {
+  PW_REQUIRE_CORPUS();
+  for (const char* folder : {"cgm/dia", "cgm/clipart"}) {
+    const std::string file = pwtest::CorpusFiles(folder, ".cgm").at(0);
+    SCOPED_TRACE(file);
+    const std::string out =
+        (dir_ / (std::string("saved") + std::to_string(file.size()) + ".cgm")).string();
+    const std::vector<std::string> first =
+        Replies(file, {"querycount -sheets", "querypixelwidth", "querysheets"});
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0], "\"1\\n\"");
+    EXPECT_EQ(first[1], "\"320\\n\"");
+    // The sheet's name, as the page reads it, for the per-sheet query.
+    std::string name = first[2].substr(1, first[2].find("\\n") - 1);
+    const std::vector<std::string> saved =
+        Replies(file, {"querysheet -sheet " + name + " -modified -filename",
+                       "savesinglecgm -as " + out, "querycount -sheets"});
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_EQ(saved[0].rfind("\"False\\n", 0), 0u) << saved[0];
+    EXPECT_EQ(saved[2], "\"1\\n\"");
+    ASSERT_TRUE(fs::exists(out));
+    const std::vector<std::string> again = Replies(out, {"querycount -sheets", "querypixelwidth"});
+    EXPECT_EQ(again, (std::vector<std::string>{"\"1\\n\"", "\"320\\n\""}));
+  }
+}
+
+}  // namespace
