@@ -269,20 +269,6 @@ int ZXCMD_SetProperty(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_SetProperty");
 }
 
-// Replaced by the page set-up and print commands.
-int ZXCMD_Print(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_Print");
-}
-int ZXCMD_QueryPage(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryPage");
-}
-int ZXCMD_QueryPrint(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryPrint");
-}
-int ZXCMD_SetPage(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SetPage");
-}
-
 // Replaced by the buffer, list, tip, timer, link and exit commands.
 int ZXCMD_About(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_About");

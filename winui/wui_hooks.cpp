@@ -19,6 +19,7 @@
 #include "winui/wui_messages.h"
 #include "winui/wui_dialogs.h"
 #include "winui/wui_pending.h"
+#include "winui/wui_print.h"
 
 namespace {
 

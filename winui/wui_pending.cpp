@@ -130,14 +130,6 @@ int WUI_SetToolBarState(OB_Window*, const char*) {
 
 void AP_NativeCheckMenuItem(MenuEntry*, int) {}
 
-int WUI_PrintWindow(OB_Window*, int) {
-  return 0;
-}
-
-int WUI_PrintSetup(OB_Window*, int) {
-  return 0;
-}
-
 API_Connection* WUI_ApiConnect(const char*, int, OB_Window*) {
   return nullptr;
 }

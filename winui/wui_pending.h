@@ -74,10 +74,6 @@ void AP_NativeDestroyToolBar(OB_Window* w);
 int WUI_SetToolBarState(OB_Window* w, const char* name);
 void AP_NativeCheckMenuItem(MenuEntry* item, int checked);
 
-// Printing.
-int WUI_PrintWindow(OB_Window* w, int withDialog);
-int WUI_PrintSetup(OB_Window* w, int showDialog);
-
 // Console process, reply lines and API endpoints.
 API_Connection* WUI_ApiConnect(const char* host, int port, OB_Window* w);
 API_Connection* WUI_ApiListen(const char* host, int port, OB_Window* w);

@@ -21,8 +21,3 @@ int WUI_RunPopupCommand(HWND, int) {
 char* WUI_GetToolBarCommand(HWND, int) {
   return nullptr;
 }
-
-// Replaced by printing.
-int WUI_DrawWindowToDC(OB_Window*, HDC, const RECT*) {
-  return 0;
-}

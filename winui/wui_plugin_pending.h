@@ -1,8 +1,7 @@
 // Operations the plug-in window calls that belong to units still to come,
 // each in its least form, which the owning unit replaces: pointer events on
-// hotspots and groups and pop-up menu items (the pointer-events unit), the
-// command of a menu or tool-bar item (native menus), and drawing a window into a printer's
-// device context (printing).
+// hotspots and groups and pop-up menu items (the pointer-events unit) and the
+// command of a menu or tool-bar item (native menus).
 #pragma once
 
 #include "platform/win32/gdi_api.h"
@@ -23,4 +22,3 @@ int WUI_OnRightButtonDown(WUI_EventSource* source, int button, int x, int y, int
 int WUI_RunPopupCommand(HWND native, int id);
 // A copy of the command text of a menu or tool-bar item (free()), or null.
 char* WUI_GetToolBarCommand(HWND native, int id);
-int WUI_DrawWindowToDC(OB_Window* window, HDC dc, const RECT* rect);
