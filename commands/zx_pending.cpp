@@ -252,23 +252,6 @@ int ZXCMD_QueryZoomIncrement(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_QueryZoomIncrement");
 }
 
-// Replaced by the preference and default-property commands.
-int ZXCMD_ChangePreference(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_ChangePreference");
-}
-int ZXCMD_QueryPreference(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryPreference");
-}
-int ZXCMD_SetBrowse(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SetBrowse");
-}
-int ZXCMD_SetRedlineProperty(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SetRedlineProperty");
-}
-int ZXCMD_SetProperty(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SetProperty");
-}
-
 // Replaced by the buffer, list, tip, timer, link and exit commands.
 int ZXCMD_About(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_About");

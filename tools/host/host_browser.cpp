@@ -649,6 +649,10 @@ HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
     recording.message_box = RecordMessageBox;
     WinSetBackend(&recording);
   }
+  if (!options.printer.empty()) {
+    WinSetDefaultPrinter(options.printer.c_str(), nullptr);
+    if (!b.windowed) WinSetPrintDialogDefault(TRUE);
+  }
   bool ok = LoadLibrary(b);
   if (ok) {
     WNDCLASSA frame_class{};

@@ -21,6 +21,10 @@ const char kHelp[] =
     "  --click X,Y         a left click at a point of the plug-in window\n"
     "  --popup N           answer the next pop-up menu with item N (0: dismiss)\n"
     "  --png OUT           save the plug-in window as PNG after the actions, then exit\n"
+    "  --printer NAME      the default printer; headless, its print dialog answers OK.\n"
+    "                      Where NAME prints to is read from the registry file\n"
+    "                      ([HKEY_CURRENT_USER\\Printers] NAME=/file.pdf or NAME=queue);\n"
+    "                      not listed there, NAME is the spooler queue\n"
     "Actions run in order after the first paint; then each line of standard input\n"
     "is a command text. Standard output carries only host lines: reply, event,\n"
     "write, geturl and box, fields quoted with C escapes.\n";
@@ -75,6 +79,13 @@ int HOST_ParseOptions(int argc, char** argv, HostOptions* options, std::string* 
     } else if (word == "--png") {
       if (!value(&v)) return 2;
       result.png = v;
+    } else if (word == "--printer") {
+      if (!value(&v)) return 2;
+      if (*v == '\0' || std::strlen(v) > 255) {
+        *error = "bad printer name";
+        return 2;
+      }
+      result.printer = v;
     } else if (word == "--run") {
       if (!value(&v)) return 2;
       result.actions.push_back({HostAction::Run, v});
