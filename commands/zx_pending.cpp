@@ -230,9 +230,6 @@ int ZXCMD_QuerySheet(BshContext*, int, char**) {
 int ZXCMD_QuerySheets(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_QuerySheets");
 }
-int ZXCMD_QuerySymbolNames(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QuerySymbolNames");
-}
 int ZXCMD_QueryTargetSheet(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_QueryTargetSheet");
 }
