@@ -333,11 +333,3 @@ int RTCMD_SetObject(BshContext*, int, char**) {
 int ZXCMD_UnselectProperty(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_UnselectProperty");
 }
-
-// Replaced by the object query and change commands.
-int ACMD_ChangeObject(BshContext*, int, char**) {
-  return NotBuilt("ACMD_ChangeObject");
-}
-int ACMD_QueryObject(BshContext*, int, char**) {
-  return NotBuilt("ACMD_QueryObject");
-}
