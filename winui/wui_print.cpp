@@ -323,9 +323,9 @@ int WUI_PrintWindow(OB_Window* window, int withDialog) {
 
   DID_AttachDC(ctx, dc, DID_TARGET_WINDOW);
   DID_SetView(ctx, view.viewWidth, view.viewCenter[0], view.viewCenter[1], resX, resY, nullptr, 1);
-  UT_Point c1{clipBox[0], clipBox[1]}, c2{clipBox[2], clipBox[3]};
-  DID_WorldToDevicePoint(ctx, &c1);
-  DID_WorldToDevicePoint(ctx, &c2);
+  // Only the box the page shows is drawn: the drawing box, or the area asked for.
+  const UT_Point c1{std::fmin(clipBox[0], clipBox[2]), std::fmin(clipBox[1], clipBox[3])};
+  const UT_Point c2{std::fmax(clipBox[0], clipBox[2]), std::fmax(clipBox[1], clipBox[3])};
   DOCINFOA doc{};
   doc.cbSize = sizeof doc;
   bool printed = StartDocA(dc, &doc) > 0;
@@ -335,10 +335,8 @@ int WUI_PrintWindow(OB_Window* window, int withDialog) {
   }
   if (printed) {
     DID_EraseRect(ctx, &ll, &ur, 1);
-    DID_SetClipRect(ctx, std::fmin(c1.x, c2.x), std::fmin(c1.y, c2.y), std::fmax(c1.x, c2.x),
-                    std::fmax(c1.y, c2.y));
     DID_SetDashScale(ctx, 1.0 / mmPerPixelX);
-    OB_DrawObject(ctx, window, 0, 0, 1, nullptr, 0);
+    OB_DrawObjectInRect(ctx, window, 0, 0, &c1, &c2, nullptr, 0);
     DID_SetDashScale(ctx, 0);
     printed = EndPage(dc) > 0 && EndDoc(dc) > 0;
     if (!printed) AbortDoc(dc);

@@ -253,7 +253,8 @@ void AP_DrawPageOutline(OB_Window* window) {
   UT_Point c1{}, c2{};
   const bool hadRect = DID_GetClipRect(ctx, &c1, &c2) != 0;
   DID_SetClipBox(ctx, nullptr);
-  DID_SetClipRect(ctx, 0, 0, static_cast<float>(pw), static_cast<float>(ph));
+  DID_SetClipRect(ctx, std::fmin(vx0, vx1), std::fmin(vy0, vy1), std::fmax(vx0, vx1),
+                  std::fmax(vy0, vy1));
 
   OB_ColorEntry* color = nullptr;
   OB_GetSelectColor(window, &color);
@@ -270,6 +271,10 @@ void AP_DrawPageOutline(OB_Window* window) {
     line.line.lineWidth = 1.0f;
     line.line.widthMode = 1;
     line.line.color = color;
+    // An outline only: no interior, the edge drawn with the line.
+    line.fill.interiorStyle = 5;
+    line.fill.edgeVisibility = 1;
+    line.fill.color = color;
     DID_DrawPolyline(ctx, &line, 1, 3, 0, 0);
   }
 
