@@ -50,11 +50,16 @@ int RealOption(const char* name, int n, float* value, int* argc, char** argv) {
 // points got.
 int PromptPoints(OB_Window* window, int type, UT_Point* points, void* userData, int* argc,
                  char** argv) {
-  if (!AP_GetPromptContext(window)) AP_InitPromptContext(window);
+  // A context made here for the one prompt goes with it.
+  const bool made = !AP_GetPromptContext(window);
+  if (made) AP_InitPromptContext(window);
   PromptContext* context = AP_GetPromptContext(window);
-  if (!context || !AP_SetupPrompt(context, type, points, userData)) return 0;
-  if (!AP_GetPointArgs(window, argc, argv)) return 0;
-  return context->PointCount;
+  int count = 0;
+  if (context && AP_SetupPrompt(context, type, points, userData) &&
+      AP_GetPointArgs(window, argc, argv))
+    count = context->PointCount;
+  if (made) AP_FreePromptContext(window);
+  return count;
 }
 
 void Finish(OB_Window* window) {
