@@ -33,6 +33,7 @@
 #include "model/ob_sheet.h"
 #include "model/ob_symbol.h"
 #include "raster/img_image.h"
+#include "raster/ras_raster.h"
 
 namespace {
 
@@ -59,11 +60,12 @@ void AnchorAlignments(int anchor, int* h, int* v) {
   *v = kV[anchor % 3];
 }
 
-// Degrees in 0..360 of a direction vector.
+// Degrees in 0..360 of a direction vector, to 0.01 as slants are.
 double Degrees(float x, float y) {
   double d = std::atan2(y, x) * 57.29577951308232;
   if (d < 0) d += 360.0;
-  return d;
+  d = std::round(d * 100.0) / 100.0;
+  return d >= 360.0 ? d - 360.0 : d;
 }
 
 std::string Narrow(const uint16_t* text) {
@@ -375,7 +377,10 @@ int ACMD_QueryObject(BshContext*, int argc, char** argv) {
         case Q_IMAGETYPE:
           if (objectClass == AP_CLASS_CELL_ARRAY && d.cells) {
             const IMG_Image* image = d.cells->geometry.image;
-            const int bits = image ? image->Format.BitsPerPixel : 0;
+            int bits = image ? image->Format.BitsPerPixel : 0;
+            int h = 0, w = 0;
+            if (!image && d.cells->geometry.raster)
+              RAS_GetInfo(d.cells->geometry.raster, &h, &w, &bits, nullptr, nullptr, nullptr);
             r.Text(bits == 1 ? "2 color" : bits == 8 ? "256 color" : bits == 24 ? "True color"
                                                                                 : "Unknown");
           }
