@@ -49,18 +49,8 @@ class CommandTest : public ::testing::Test {
     std::ofstream(drawing) << "BEGMF \"fixture\";\nMFVERSION 1;\nBEGPIC \"p\";\n"
                               "COLRMODE direct;\nVDCEXT 0 0 100 100;\nBEGPICBODY;\n"
                            << Body() << "ENDPIC;\nENDMF;\n";
-    int type = 1;
-    OB_Sheet* sheet = nullptr;
-    AP_OpenCgmRequest open{};
-    open.outSheet = &sheet;
-    open.window = window_;
-    open.path = const_cast<char*>(drawing.c_str());
-    open.sheetName = "";
-    open.sheetType = &type;
-    open.scale = 1;
-    ASSERT_EQ(AP_OpenCgmSheet(&open), 1);
     // The drawing's sheet is where edits and queries look.
-    ASSERT_EQ(OB_SetTargetSheet(sheet), 0);
+    ASSERT_NE(guitest::OpenDrawing(window_, drawing.c_str()), nullptr);
     AP_ZoomToFit(window_, 0);
     AP_SetAllTargetSlots(window_);
     AP_SetTargetMode(4);

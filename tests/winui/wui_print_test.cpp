@@ -77,14 +77,7 @@ class WuiPrint : public ::testing::Test {
     ASSERT_NE(window_, nullptr);
     const std::string drawing = (dir_ / "box.cgm").string();
     std::ofstream(drawing) << kDrawing;
-    int type = 1;
-    AP_OpenCgmRequest open{};
-    open.window = window_;
-    open.path = const_cast<char*>(drawing.c_str());
-    open.sheetName = "";
-    open.sheetType = &type;
-    open.scale = 1;
-    ASSERT_EQ(AP_OpenCgmSheet(&open), 1);
+    ASSERT_NE(guitest::OpenDrawing(window_, drawing.c_str()), nullptr);
     AP_ZoomToFit(window_, 0);
     AP_SetAllTargetSlots(window_);
     AP_SetTargetMode(4);

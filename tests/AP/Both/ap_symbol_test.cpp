@@ -75,20 +75,7 @@ class SymbolLibraries : public ::testing::Test {
     std::ofstream(path) << text;
     return path.string();
   }
-  OB_Sheet* Open(const std::string& path) {
-    int type = 1;
-    OB_Sheet* sheet = nullptr;
-    AP_OpenCgmRequest open{};
-    open.window = window_;
-    open.path = const_cast<char*>(path.c_str());
-    open.sheetName = "";
-    open.sheetType = &type;
-    open.scale = 1;
-    open.outSheet = &sheet;
-    if (AP_OpenCgmSheet(&open) != 1 || !sheet) return nullptr;
-    OB_SetTargetSheet(sheet);
-    return sheet;
-  }
+  OB_Sheet* Open(const std::string& path) { return guitest::OpenDrawing(window_, path.c_str()); }
   std::vector<OB_Object*> Objects(OB_Sheet* sheet) {
     std::vector<OB_Object*> list;
     OB_Object* object = nullptr;
