@@ -1,12 +1,13 @@
 // "queryobject" and "changeobject": the attributes of the selected objects,
 // answered or changed.
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -48,9 +49,9 @@ OB_Window* GraphicsTarget(const char* handler) {
   return window;
 }
 
-const char* const kAnchors[] = {"Top left",      "Center left", "Bottom left",
-                                "Top center",    "Center center", "Bottom center",
-                                "Top right",     "Center right",  "Bottom right"};
+const char* const kAnchors[] = {"Top left",   "Center left",   "Bottom left",
+                                "Top center", "Center center", "Bottom center",
+                                "Top right",  "Center right",  "Bottom right"};
 
 // Anchor codes 0..8 run column by column from the top left.
 void AnchorAlignments(int anchor, int* h, int* v) {
@@ -104,12 +105,39 @@ bool KnownFont(const char* name) {
 
 // The options of queryobject in answering order, with their minimum lengths.
 enum QueryOption {
-  Q_TYPE, Q_GROUP, Q_SURROUNDER, Q_TEXTASPECT, Q_TEXTHEIGHT, Q_TEXTCOLOR, Q_TEXTFONT,
-  Q_TEXTJUSTIFICATION, Q_TEXTROTATION, Q_TEXTSLANT, Q_TEXTSTRING, Q_TEXTXSPACING,
-  Q_TEXTYSPACING, Q_TEXTPATH, Q_EDGEWIDTH, Q_EDGECOLOR, Q_EDGESTYLE, Q_EDGEVISIBILITY,
-  Q_FILLCOLOR, Q_FILLPATTERN, Q_IMAGECOMPRESSION, Q_IMAGETYPE, Q_IMAGEWIDTH, Q_IMAGEHEIGHT,
-  Q_XSCALE, Q_YSCALE, Q_ROTATION, Q_COLOR, Q_COORDINATES, Q_SYMBOLNAME, Q_SYMBOLDEFINITION,
-  Q_NAME, Q_COUNT
+  Q_TYPE,
+  Q_GROUP,
+  Q_SURROUNDER,
+  Q_TEXTASPECT,
+  Q_TEXTHEIGHT,
+  Q_TEXTCOLOR,
+  Q_TEXTFONT,
+  Q_TEXTJUSTIFICATION,
+  Q_TEXTROTATION,
+  Q_TEXTSLANT,
+  Q_TEXTSTRING,
+  Q_TEXTXSPACING,
+  Q_TEXTYSPACING,
+  Q_TEXTPATH,
+  Q_EDGEWIDTH,
+  Q_EDGECOLOR,
+  Q_EDGESTYLE,
+  Q_EDGEVISIBILITY,
+  Q_FILLCOLOR,
+  Q_FILLPATTERN,
+  Q_IMAGECOMPRESSION,
+  Q_IMAGETYPE,
+  Q_IMAGEWIDTH,
+  Q_IMAGEHEIGHT,
+  Q_XSCALE,
+  Q_YSCALE,
+  Q_ROTATION,
+  Q_COLOR,
+  Q_COORDINATES,
+  Q_SYMBOLNAME,
+  Q_SYMBOLDEFINITION,
+  Q_NAME,
+  Q_COUNT
 };
 
 struct OptionWord {
@@ -118,14 +146,38 @@ struct OptionWord {
 };
 
 constexpr OptionWord kQueryOptions[Q_COUNT] = {
-    {"type", 4},          {"group", 5},         {"surrounder", 5},       {"textaspect", 5},
-    {"textheight", 5},    {"textcolor", 5},     {"textfont", 5},         {"textjustification", 5},
-    {"textrotation", 5},  {"textslant", 6},     {"textstring", 6},       {"textxspacing", 6},
-    {"textyspacing", 6},  {"textpath", 6},      {"edgewidth", 5},        {"edgecolor", 5},
-    {"edgestyle", 5},     {"edgevisibility", 5}, {"fillcolor", 5},       {"fillpattern", 5},
-    {"imagecompression", 6}, {"imagetype", 6},  {"imagewidth", 6},       {"imageheight", 6},
-    {"xscale", 2},        {"yscale", 2},        {"rotation", 1},         {"color", 1},
-    {"coordinates", 5},   {"symbolname", 7},    {"symboldefinition", 7}, {"name", 4},
+    {"type", 4},
+    {"group", 5},
+    {"surrounder", 5},
+    {"textaspect", 5},
+    {"textheight", 5},
+    {"textcolor", 5},
+    {"textfont", 5},
+    {"textjustification", 5},
+    {"textrotation", 5},
+    {"textslant", 6},
+    {"textstring", 6},
+    {"textxspacing", 6},
+    {"textyspacing", 6},
+    {"textpath", 6},
+    {"edgewidth", 5},
+    {"edgecolor", 5},
+    {"edgestyle", 5},
+    {"edgevisibility", 5},
+    {"fillcolor", 5},
+    {"fillpattern", 5},
+    {"imagecompression", 6},
+    {"imagetype", 6},
+    {"imagewidth", 6},
+    {"imageheight", 6},
+    {"xscale", 2},
+    {"yscale", 2},
+    {"rotation", 1},
+    {"color", 1},
+    {"coordinates", 5},
+    {"symbolname", 7},
+    {"symboldefinition", 7},
+    {"name", 4},
 };
 
 struct TypeName {
@@ -135,17 +187,28 @@ struct TypeName {
 
 TypeName TypeOf(int objectClass) {
   switch (objectClass) {
-    case AP_CLASS_ARC: return {"arc", 4};
-    case AP_CLASS_BEZIER: return {"bezier curve", 1024};
-    case AP_CLASS_CALLOUT: return {"callout", 1};
-    case AP_CLASS_CELL_ARRAY: return {"cell array", 2};
-    case AP_CLASS_POLYGON: return {"polygon", 8};
-    case AP_CLASS_POLYLINE: return {"polyline", 16};
-    case AP_CLASS_POLYMARKER: return {"polymarker", 32};
-    case AP_CLASS_SYMBOL: return {"symbol instance", 512};
-    case AP_CLASS_TEXT: return {"text", 64};
-    case AP_CLASS_TILE_ARRAY: return {"tile array", 128};
-    default: return {"unknown", 1791};
+    case AP_CLASS_ARC:
+      return {"arc", 4};
+    case AP_CLASS_BEZIER:
+      return {"bezier curve", 1024};
+    case AP_CLASS_CALLOUT:
+      return {"callout", 1};
+    case AP_CLASS_CELL_ARRAY:
+      return {"cell array", 2};
+    case AP_CLASS_POLYGON:
+      return {"polygon", 8};
+    case AP_CLASS_POLYLINE:
+      return {"polyline", 16};
+    case AP_CLASS_POLYMARKER:
+      return {"polymarker", 32};
+    case AP_CLASS_SYMBOL:
+      return {"symbol instance", 512};
+    case AP_CLASS_TEXT:
+      return {"text", 64};
+    case AP_CLASS_TILE_ARRAY:
+      return {"tile array", 128};
+    default:
+      return {"unknown", 1791};
   }
 }
 
@@ -202,8 +265,8 @@ int ACMD_QueryObject(BshContext*, int argc, char** argv) {
   void* container = nullptr;
   AP_GetTargetContainer(window, &container);
   OB_Sheet* targetSheet = AP_GetTargetSheet(window);
-  OB_Group* targetGroup = container && container != targetSheet
-                              ? static_cast<OB_Group*>(container) : nullptr;
+  OB_Group* targetGroup =
+      container && container != targetSheet ? static_cast<OB_Group*>(container) : nullptr;
   const int examined = all || sort ? count : 1;
   const bool quiet = all || sort;
   const Replier r{window};
@@ -309,10 +372,11 @@ int ACMD_QueryObject(BshContext*, int argc, char** argv) {
         case Q_TEXTJUSTIFICATION:
           if (d.textMask & OB_TEXT_ANCHOR)
             r.Text(d.text.anchor >= 0 && d.text.anchor <= 8 ? kAnchors[d.text.anchor]
-                                                             : "Unknown type");
+                                                            : "Unknown type");
           break;
         case Q_TEXTROTATION:
-          if (d.textMask & OB_TEXT_VECTORS) r.Real(Degrees(d.text.baseVector[0], d.text.baseVector[1]));
+          if (d.textMask & OB_TEXT_VECTORS)
+            r.Real(Degrees(d.text.baseVector[0], d.text.baseVector[1]));
           break;
         case Q_TEXTSLANT:
           if (d.textMask & OB_TEXT_VECTORS) {
@@ -350,7 +414,8 @@ int ACMD_QueryObject(BshContext*, int argc, char** argv) {
           }
           break;
         case Q_EDGEVISIBILITY:
-          if (d.fillMask & OB_FILL_EDGE_VISIBILITY) r.Text(d.fill.edgeVisibility == 1 ? "on" : "off");
+          if (d.fillMask & OB_FILL_EDGE_VISIBILITY)
+            r.Text(d.fill.edgeVisibility == 1 ? "on" : "off");
           break;
         case Q_FILLCOLOR:
           if (d.fillMask & OB_FILL_COLOR) r.Text(ColorName(d.fill.color));
@@ -359,10 +424,10 @@ int ACMD_QueryObject(BshContext*, int argc, char** argv) {
           if ((d.fillMask & OB_FILL_PATTERN) && (d.fillMask & OB_FILL_STYLE)) {
             const int style = d.fill.interiorStyle;
             r.Text(style == 3 && d.fill.pattern && d.fill.pattern->name ? d.fill.pattern->name
-                   : style == 2                                          ? "Solid"
-                   : style == 7                                          ? "Mask"
-                   : style == 5                                          ? "Clear"
-                                                                         : "None");
+                   : style == 2                                         ? "Solid"
+                   : style == 7                                         ? "Mask"
+                   : style == 5                                         ? "Clear"
+                                                                        : "None");
           }
           break;
         case Q_IMAGECOMPRESSION: {
@@ -381,8 +446,10 @@ int ACMD_QueryObject(BshContext*, int argc, char** argv) {
             int h = 0, w = 0;
             if (!image && d.cells->geometry.raster)
               RAS_GetInfo(d.cells->geometry.raster, &h, &w, &bits, nullptr, nullptr, nullptr);
-            r.Text(bits == 1 ? "2 color" : bits == 8 ? "256 color" : bits == 24 ? "True color"
-                                                                                : "Unknown");
+            r.Text(bits == 1    ? "2 color"
+                   : bits == 8  ? "256 color"
+                   : bits == 24 ? "True color"
+                                : "Unknown");
           }
           break;
         case Q_IMAGEWIDTH:
@@ -402,7 +469,8 @@ int ACMD_QueryObject(BshContext*, int argc, char** argv) {
             r.Real(Degrees(d.instance->baseVector[0], d.instance->baseVector[1]));
           break;
         case Q_COLOR:
-          if (d.symbolMask & OB_SYMBOL_COLOR) r.Text(d.symbol.color ? ColorName(d.symbol.color) : "native");
+          if (d.symbolMask & OB_SYMBOL_COLOR)
+            r.Text(d.symbol.color ? ColorName(d.symbol.color) : "native");
           break;
         case Q_SYMBOLNAME:
         case Q_SYMBOLDEFINITION:
@@ -422,8 +490,9 @@ int ACMD_QueryObject(BshContext*, int argc, char** argv) {
   if (result == 1 && all && want[Q_SURROUNDER] && !sort && unionSet)
     r.Box(unionBox[0], unionBox[1], unionBox[2], unionBox[3]);
   if (result == 1 && sort && want[Q_NAME] && !names.empty()) {
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+      return std::strcmp(a.c_str(), b.c_str()) < 0;
+    });
     std::vector<const char*> list;
     for (const std::string& n : names) list.push_back(n.c_str());
     char* joined = nullptr;
@@ -457,7 +526,8 @@ bool ReadChange(OB_Window* window, AP_ChangeObjectRecord* c, int* argc, char** a
     }
   }
   if (AP_GetScalarArg(window, &v, "textheight", 5, 0.00001f, 10000, nullptr, nullptr, nullptr, 0,
-                      argc, argv) == 1 && v > 0)
+                      argc, argv) == 1 &&
+      v > 0)
     c->text.height = v, c->textMask |= OB_TEXT_HEIGHT;
   if (text("textfont", 5) && KnownFont(word)) {
     std::snprintf(c->fontName, sizeof c->fontName, "%s", word);
@@ -492,7 +562,8 @@ bool ReadChange(OB_Window* window, AP_ChangeObjectRecord* c, int* argc, char** a
     std::snprintf(c->lineEndSymbol, sizeof c->lineEndSymbol, "%s", word);
     c->lineMask |= OB_LINE_END_SYMBOL;
   }
-  if (real("decorationscale", 11)) c->line.endSymbolSize = v, c->lineMask |= OB_LINE_END_SYMBOL_SIZE;
+  if (real("decorationscale", 11))
+    c->line.endSymbolSize = v, c->lineMask |= OB_LINE_END_SYMBOL_SIZE;
   if (text("decorationposition", 11)) {
     static const char* const ends[] = {"none", "beginning", "ending", "both", "uniform"};
     int end = -1;
@@ -510,7 +581,8 @@ bool ReadChange(OB_Window* window, AP_ChangeObjectRecord* c, int* argc, char** a
     }
   }
   if (AP_GetScalarArg(window, &v, "edgewidth", 5, 0.00001f, 10000, nullptr, nullptr, nullptr, 0,
-                      argc, argv) == 1 && v > 0)
+                      argc, argv) == 1 &&
+      v > 0)
     c->line.lineWidth = v, c->lineMask |= OB_LINE_WIDTH;
   if (text("edgecolor", 5)) {
     std::snprintf(c->lineColor, sizeof c->lineColor, "%s", word);
@@ -578,16 +650,20 @@ bool ReadChange(OB_Window* window, AP_ChangeObjectRecord* c, int* argc, char** a
     }
     c->compression = {AP_CHANGE_GIVEN, code};
   }
-  for (auto [block, name] : {std::pair{&c->imageHeight, "imageheight"},
-                             std::pair{&c->imageWidth, "imagewidth"}}) {
+  for (auto [block, name] :
+       {std::pair{&c->imageHeight, "imageheight"}, std::pair{&c->imageWidth, "imagewidth"}}) {
     if (AP_GetScalarArg(window, &v, name, 6, 0.00001f, 1e38f, nullptr, nullptr, nullptr, 0, argc,
-                        argv) == 1 && v > 0)
+                        argv) == 1 &&
+        v > 0)
       block->value = v, block->flags |= AP_CHANGE_GIVEN;
   }
   if (text("imagetransparency", 11)) {
-    if (std::strcmp(word, "on") == 0) c->transparency = {AP_CHANGE_GIVEN, 1};
-    else if (std::strcmp(word, "off") == 0) c->transparency = {AP_CHANGE_GIVEN, 0};
-    else return false;
+    if (std::strcmp(word, "on") == 0)
+      c->transparency = {AP_CHANGE_GIVEN, 1};
+    else if (std::strcmp(word, "off") == 0)
+      c->transparency = {AP_CHANGE_GIVEN, 0};
+    else
+      return false;
   }
   if (UT_HasOption("imagetranscolor", 11, argc, argv)) {
     // Exactly three integers, each a byte: a value outside 0..255 would wrap.
@@ -645,10 +721,11 @@ int ACMD_ChangeObject(BshContext* context, int argc, char** argv) {
   int result = 1;
   if (UT_HasOption("group", 1, &argc, argv)) {
     char name[256] = "";
-    result = AP_GetStringArg(window, name, sizeof name, "group", 1, "Group name",
-                             "Specify Group Name", nullptr, &argc, argv) == 1
-                 ? AP_GroupObjects(window, name, nullptr, 0, reinterpret_cast<void**>(objects), count)
-                 : 0;
+    result =
+        AP_GetStringArg(window, name, sizeof name, "group", 1, "Group name", "Specify Group Name",
+                        nullptr, &argc, argv) == 1
+            ? AP_GroupObjects(window, name, nullptr, 0, reinterpret_cast<void**>(objects), count)
+            : 0;
     AP_UpdateMenus(window);
   } else if (UT_TakeFlag("nogroup", 3, &argc, argv)) {
     result = AP_GroupObjects(window, nullptr, nullptr, 0, reinterpret_cast<void**>(objects), count);

@@ -69,7 +69,7 @@ void Finish(OB_Window* window) {
 }
 
 const char* PaperName(int code) {
-  static const char* const names[] = {"A4", "A3", "A2", "A1", "A0", "A",
+  static const char* const names[] = {"A4", "A3", "A2", "A1", "A0",    "A",
                                       "B",  "C",  "D",  "E",  "custom"};
   return code >= 0 && code <= 10 ? names[code] : "unknown";
 }
@@ -95,8 +95,10 @@ int ZXCMD_SetPage(BshContext*, int argc, char** argv) {
   bool pageChanged = false, orientationChanged = false, marginsChanged = false;
 
   int orientation = page.Orientation;
-  if (UT_TakeFlag("landscape", 2, &argc, argv)) orientation = 1;
-  else if (UT_TakeFlag("portrait", 1, &argc, argv)) orientation = 0;
+  if (UT_TakeFlag("landscape", 2, &argc, argv))
+    orientation = 1;
+  else if (UT_TakeFlag("portrait", 1, &argc, argv))
+    orientation = 0;
   if (orientation != page.Orientation) {
     page.Orientation = orientation;
     pageChanged = orientationChanged = true;
@@ -105,8 +107,10 @@ int ZXCMD_SetPage(BshContext*, int argc, char** argv) {
   char word[256] = "";
   if (UT_GetOption("%s", "units", 1, word, sizeof word, &argc, argv) == 1 &&
       std::strlen(word) >= 2) {
-    if (std::strncmp("millimeters", word, std::strlen(word)) == 0) page.OutputUnits = 1;
-    else if (std::strncmp("inches", word, std::strlen(word)) == 0) page.OutputUnits = 0;
+    if (std::strncmp("millimeters", word, std::strlen(word)) == 0)
+      page.OutputUnits = 1;
+    else if (std::strncmp("inches", word, std::strlen(word)) == 0)
+      page.OutputUnits = 0;
   }
   const float unit = page.OutputUnits == 0 ? inch : 1.0f;
 
@@ -182,9 +186,9 @@ int ZXCMD_SetPage(BshContext*, int argc, char** argv) {
   if (scaleRequest || (pageChanged && page.LayoutMode == 2)) {
     if (!(page.Scale > 0)) return PageMessage(window, "Invalid output scale");
     const float k = page.OutputUnits == 0 ? AP_MM_TO_INCH : 1.0f;
-    float size[6] = {page.PaperWidth / page.Scale * k,  page.PaperHeight / page.Scale * k,
-                     page.Margins[0] / page.Scale * k,  page.Margins[3] / page.Scale * k,
-                     page.Margins[1] / page.Scale * k,  page.Margins[2] / page.Scale * k};
+    float size[6] = {page.PaperWidth / page.Scale * k, page.PaperHeight / page.Scale * k,
+                     page.Margins[0] / page.Scale * k, page.Margins[3] / page.Scale * k,
+                     page.Margins[1] / page.Scale * k, page.Margins[2] / page.Scale * k};
     UT_Point centre[2]{};
     if (PromptPoints(window, 63, centre, size, &argc, argv) < 1) return 0;
     page.PageBox[0] = centre[0].x - size[0] / 2;
@@ -331,8 +335,10 @@ int ZXCMD_QueryPrint(BshContext*, int argc, char** argv) {
   }
   if (UT_TakeFlag("papersize", 2, &argc, argv)) {
     AP_ReplyPoint(window, p.PaperWidth, p.PaperHeight);
-    if (p.PaperUnit == 1) AP_ReplyString(window, "inches");
-    else if (p.PaperUnit == 2) AP_ReplyString(window, "millimeters");
+    if (p.PaperUnit == 1)
+      AP_ReplyString(window, "inches");
+    else if (p.PaperUnit == 2)
+      AP_ReplyString(window, "millimeters");
   }
   if (UT_TakeFlag("formname", 1, &argc, argv)) AP_ReplyString(window, p.FormName);
   if (UT_TakeFlag("printer", 2, &argc, argv)) AP_ReplyString(window, p.DeviceName);

@@ -13,8 +13,8 @@
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_opentext.h"
 #include "AP/Both/ap_prefs.h"
-#include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_records.h"
+#include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_view.h"
@@ -22,6 +22,7 @@
 #include "DID/draw/did_text.h"
 #include "DID/draw/ob_drawstate.h"
 #include "commands/zx_commands.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_option.h"
 #include "foundation/wsys.h"
 #include "interact/ap_getters.h"
@@ -35,7 +36,6 @@
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
-#include "foundation/ut_error.h"
 
 namespace {
 
@@ -54,10 +54,10 @@ int OptionalValue(const char* name, int n, int* argc, char** argv, char* value, 
   for (int i = 1; i < *argc; ++i) {
     if (!argv[i] || UT_MatchOption(option.c_str(), argv[i], n) != 0) continue;
     const char* next = i + 1 < *argc ? argv[i + 1] : nullptr;
-    const bool number = next && (std::isdigit(static_cast<unsigned char>(next[0])) ||
-                                 next[0] == '.' || (next[0] == '-' && next[1] &&
-                                                    (std::isdigit(static_cast<unsigned char>(next[1])) ||
-                                                     next[1] == '.')));
+    const bool number =
+        next && (std::isdigit(static_cast<unsigned char>(next[0])) || next[0] == '.' ||
+                 (next[0] == '-' && next[1] &&
+                  (std::isdigit(static_cast<unsigned char>(next[1])) || next[1] == '.')));
     const bool hasValue = next && (next[0] != '-' || number);
     if (hasValue) std::snprintf(value, size, "%s", next);
     const int take = hasValue ? 2 : 1;
@@ -139,8 +139,7 @@ void ApplyProfile(OB_Window* window, int* argc, char** argv) {
     int count = 0;
     while (ids[count]) ++count;
     int index = 0;
-    if (WSYS_PromptEnumeration(window, &index, ids, count, "Profile",
-                               "Change Profile") != 1 ||
+    if (WSYS_PromptEnumeration(window, &index, ids, count, "Profile", "Change Profile") != 1 ||
         index < 0 || index >= count)
       return;
     chosen = ids[index];
@@ -174,11 +173,15 @@ void ApplyOpenText(int* argc, char** argv) {
   char word[kWord] = "";
   if (UT_GetOption("%s", "opentexttypedefault", 9, word, sizeof word, argc, argv) == 1) {
     const std::string up = Upper(word);
-    if (up == "BOXCAP") record.boxType = 1;
-    else if (up == "BOXALL") record.boxType = 0;
+    if (up == "BOXCAP")
+      record.boxType = 1;
+    else if (up == "BOXALL")
+      record.boxType = 0;
   }
-  if (UT_TakeFlag("delete", 6, argc, argv)) AP_DeleteOpenTextSettings(name);
-  else AP_AddOpenTextSettings(&record);
+  if (UT_TakeFlag("delete", 6, argc, argv))
+    AP_DeleteOpenTextSettings(name);
+  else
+    AP_AddOpenTextSettings(&record);
 }
 
 }  // namespace
@@ -212,8 +215,7 @@ int ZXCMD_ChangePreference(BshContext*, int argc, char** argv) {
   if (UT_TakeFlag("snaptarget", 5, &argc, argv)) AP_SetSnapTarget(1);
   if (UT_TakeFlag("halos", 1, &argc, argv)) AP_SetCalloutHalos(1), redraw = true;
   if (UT_TakeFlag("nohalos", 3, &argc, argv)) AP_SetCalloutHalos(0), redraw = true;
-  if (UT_GetOption("%f", "width", 1, &real, 0, &argc, argv) == 1 && real >= 0.00001f &&
-      real <= 500)
+  if (UT_GetOption("%f", "width", 1, &real, 0, &argc, argv) == 1 && real >= 0.00001f && real <= 500)
     OB_SetHaloWidth(2, real), redraw = true;
   if (UT_TakeFlag("arrows", 1, &argc, argv)) AP_SetCalloutArrows(1), redraw = true;
   if (UT_TakeFlag("noarrows", 3, &argc, argv)) AP_SetCalloutArrows(0), redraw = true;
@@ -222,14 +224,18 @@ int ZXCMD_ChangePreference(BshContext*, int argc, char** argv) {
   if (int g = OptionalValue("precision", 3, &argc, argv, word, sizeof word); g == 1) {
     AP_SetCgmVdcSize(0);
   } else if (g == 2 && ReadInt(word, &number)) {
-    if (number == 16) AP_SetCgmVdcSize(0);
-    else if (number == 32) AP_SetCgmVdcSize(1);
+    if (number == 16)
+      AP_SetCgmVdcSize(0);
+    else if (number == 32)
+      AP_SetCgmVdcSize(1);
   }
   if (int g = OptionalValue("version", 1, &argc, argv, word, sizeof word); g == 1) {
     AP_SetCgmVersion(1);
   } else if (g == 2 && ReadInt(word, &number)) {
-    if (number == 1) AP_SetCgmVersion(0);
-    else if (number == 4) AP_SetCgmVersion(1);
+    if (number == 1)
+      AP_SetCgmVersion(0);
+    else if (number == 4)
+      AP_SetCgmVersion(1);
   }
   if (int g = OptionalValue("interline", 1, &argc, argv, word, sizeof word); g == 1) {
     DID_SetInterline(1.0), layout = true;
@@ -254,8 +260,10 @@ int ZXCMD_ChangePreference(BshContext*, int argc, char** argv) {
   if (int g = OptionalValue("redlines", 1, &argc, argv, word, kWord); g == 1) {
     AP_SetRedlineSaveAsSingle(0);
   } else if (g == 2) {
-    if (Prefix(word, "individual")) AP_SetRedlineSaveAsSingle(0);
-    else if (Prefix(word, "single")) AP_SetRedlineSaveAsSingle(1);
+    if (Prefix(word, "individual"))
+      AP_SetRedlineSaveAsSingle(0);
+    else if (Prefix(word, "single"))
+      AP_SetRedlineSaveAsSingle(1);
   }
   if (UT_TakeFlag("doublebuffer", 6, &argc, argv)) AP_SetDoubleBuffer(1);
   if (UT_TakeFlag("nodoublebuffer", 8, &argc, argv)) AP_SetDoubleBuffer(0);
@@ -272,9 +280,9 @@ int ZXCMD_ChangePreference(BshContext*, int argc, char** argv) {
   if (UT_GetOption("%s", "highlightcolor", 10, word, kWord, &argc, argv) == 1)
     AP_SetHighlightColor(nullptr, word), redraw = true;
   if (UT_GetOption("%s", "imagealiasmode", 11, word, kWord, &argc, argv) == 1) {
-    AP_SetImageAliasMode(Prefix(word, "black")                           ? 1
+    AP_SetImageAliasMode(Prefix(word, "black")                          ? 1
                          : Prefix(word, "grey") || Prefix(word, "gray") ? 2
-                                                                         : 0);
+                                                                        : 0);
     redraw = true;
   }
   if (UT_GetOption("%d", "imagealiasquality", 11, &number, 0, &argc, argv) == 1)
@@ -294,22 +302,28 @@ int ZXCMD_ChangePreference(BshContext*, int argc, char** argv) {
   ApplyOpenText(&argc, argv);
   if (UT_GetOption("%s", "savetexttype", 9, word, kWord, &argc, argv) == 1) {
     const std::string up = Upper(word);
-    if (up == "BOXCAP") AP_SetSaveTextType(1);
-    else if (up == "BOXALL") AP_SetSaveTextType(0);
+    if (up == "BOXCAP")
+      AP_SetSaveTextType(1);
+    else if (up == "BOXALL")
+      AP_SetSaveTextType(0);
   }
   if (UT_GetOption("%s", "fontname", 5, word, 513, &argc, argv) == 1) AP_SetFontName(word);
   if (UT_GetOption("%d", "fontsize", 5, &number, 0, &argc, argv) == 1) AP_SetFontSize(number);
   if (UT_GetOption("%s", "doubleclick", 11, word, sizeof word, &argc, argv) == 1) {
-    if (std::strcmp(word, "none") == 0) AP_SetDoubleClickAction(0, nullptr);
+    if (std::strcmp(word, "none") == 0)
+      AP_SetDoubleClickAction(0, nullptr);
     else if (std::strcmp(word, "default") == 0 || std::strcmp(word, "properties") == 0)
       AP_SetDoubleClickAction(1, nullptr);
-    else AP_SetDoubleClickAction(2, word);
+    else
+      AP_SetDoubleClickAction(2, word);
   }
   if (UT_TakeFlag("pagevisible", 5, &argc, argv)) AP_SetPageVisible(1), redraw = true;
   if (UT_TakeFlag("pageinvisible", 5, &argc, argv)) AP_SetPageVisible(0), redraw = true;
   if (UT_GetOption("%s", "stringmatch", 7, word, kWord, &argc, argv) == 1) {
-    if (Prefix(word, "posix")) AP_SetRegexMode(1);
-    else if (Prefix(word, "wildcard")) AP_SetRegexMode(0);
+    if (Prefix(word, "posix"))
+      AP_SetRegexMode(1);
+    else if (Prefix(word, "wildcard"))
+      AP_SetRegexMode(0);
   }
   if (UT_GetOption("%s", "units", 5, word, kWord, &argc, argv) == 1) {
     static const char* const units[] = {"world", "inches", "millimeters"};
@@ -324,9 +338,12 @@ int ZXCMD_ChangePreference(BshContext*, int argc, char** argv) {
     redraw = true;
   }
   if (UT_GetOption("%s", "selecttolerance", 7, word, kWord, &argc, argv) == 1) {
-    if (Prefix(word, "minimum", 3)) AP_SetSelectionTolerance(0);
-    else if (Prefix(word, "standard")) AP_SetSelectionTolerance(1);
-    else if (Prefix(word, "maximum", 3)) AP_SetSelectionTolerance(2);
+    if (Prefix(word, "minimum", 3))
+      AP_SetSelectionTolerance(0);
+    else if (Prefix(word, "standard"))
+      AP_SetSelectionTolerance(1);
+    else if (Prefix(word, "maximum", 3))
+      AP_SetSelectionTolerance(2);
   }
   if (UT_GetOption("%s", "selectcolor", 7, word, kWord, &argc, argv) == 1) {
     if (std::strcmp(word, "none") == 0) {
@@ -345,8 +362,10 @@ int ZXCMD_ChangePreference(BshContext*, int argc, char** argv) {
   }
   if (UT_GetOption("%s", "scalemode", 6, word, kWord, &argc, argv) == 1) {
     int mode = -1;
-    if (strcasecmp(word, "abstract") == 0) mode = 1;
-    else if (strcasecmp(word, "metric") == 0) mode = 0;
+    if (strcasecmp(word, "abstract") == 0)
+      mode = 1;
+    else if (strcasecmp(word, "metric") == 0)
+      mode = 0;
     if (mode >= 0) {
       AP_SetScaleMode(mode);
       OB_SetScaleMode(mode);
@@ -525,12 +544,16 @@ int ZXCMD_SetRedlineProperty(BshContext*, int argc, char** argv) {
 int ZXCMD_SetBrowse(BshContext*, int argc, char** argv) {
   char word[kWord] = "";
   if (UT_GetOption("%s", "cursor", 1, word, sizeof word, &argc, argv) == 1) {
-    if (std::strcmp(word, "on") == 0) AP_SetBrowseCursor(1);
-    else if (std::strcmp(word, "off") == 0) AP_SetBrowseCursor(0);
+    if (std::strcmp(word, "on") == 0)
+      AP_SetBrowseCursor(1);
+    else if (std::strcmp(word, "off") == 0)
+      AP_SetBrowseCursor(0);
   }
   if (UT_GetOption("%s", "name", 1, word, sizeof word, &argc, argv) == 1) {
-    if (std::strcmp(word, "on") == 0) AP_SetBrowseName(1);
-    else if (std::strcmp(word, "off") == 0) AP_SetBrowseName(0);
+    if (std::strcmp(word, "on") == 0)
+      AP_SetBrowseName(1);
+    else if (std::strcmp(word, "off") == 0)
+      AP_SetBrowseName(0);
   }
   return 1;
 }

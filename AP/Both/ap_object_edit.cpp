@@ -101,7 +101,8 @@ int AP_ApplySymbolChange(OB_Window* window, AP_ChangeObjectRecord* record, OB_Ob
     if (!object || object->kind != OB_KIND_SYMBOL_INSTANCE) continue;
     if (undo) {
       box.Add(object, 0.15f);
-      OB_RecordModification(object, OB_UNDO_MODIFIED, i == 0 ? OB_UNDO_NEW_STEP : OB_UNDO_SAME_STEP);
+      OB_RecordModification(object, OB_UNDO_MODIFIED,
+                            i == 0 ? OB_UNDO_NEW_STEP : OB_UNDO_SAME_STEP);
     }
     OB_Point at{};
     OB_GetSymbolInstancePosition(object, &at);
@@ -115,10 +116,10 @@ int AP_ApplySymbolChange(OB_Window* window, AP_ChangeObjectRecord* record, OB_Ob
     HV_SymbolInstanceObject* data = &object->record.instance;
     // 2. Scale about the insertion point.
     if (Given(record->xScale) || Given(record->yScale)) {
-      const float sx = Given(record->xScale) && data->xScale != 0
-                           ? record->xScale.value / data->xScale : 1.0f;
-      const float sy = Given(record->yScale) && data->yScale != 0
-                           ? record->yScale.value / data->yScale : 1.0f;
+      const float sx =
+          Given(record->xScale) && data->xScale != 0 ? record->xScale.value / data->xScale : 1.0f;
+      const float sy =
+          Given(record->yScale) && data->yScale != 0 ? record->yScale.value / data->yScale : 1.0f;
       OB_ScaleObject(object, at.x, at.y, sx, sy);
     }
     // 3. Rotation about the insertion point, to the absolute angle asked for.

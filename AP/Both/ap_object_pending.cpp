@@ -22,10 +22,10 @@
 
 namespace {
 
-const char* const kLineStyles[] = {"Solid",         "Dash",         "Dot",          "Dash-Dot",
-                                   "Dash-Dot-Dot",  "Long Dash",    "Center",       "Phantom",
-                                   "Hidden",        "Short Dash",   "Dash-Space",   "Dot-Space",
-                                   "Long Dash-Dot", "Double Dash",  "Triple Dot"};
+const char* const kLineStyles[] = {"Solid",         "Dash",        "Dot",        "Dash-Dot",
+                                   "Dash-Dot-Dot",  "Long Dash",   "Center",     "Phantom",
+                                   "Hidden",        "Short Dash",  "Dash-Space", "Dot-Space",
+                                   "Long Dash-Dot", "Double Dash", "Triple Dot"};
 
 bool Edged(int kind) {
   return kind == OB_KIND_ARC || kind == OB_KIND_BEZIER || kind == OB_KIND_CALLOUT ||
@@ -55,8 +55,8 @@ std::vector<uint16_t> Wide(const char* text) {
 }  // namespace
 
 const char* const AP_ImageCompressionNames[] = {
-    "rle",      "none",     "not used", "not used", "g4",  "not used", "not used",
-    "none",     "rle",      "lzw",      "jpeg",     "png", nullptr};
+    "rle",  "none", "not used", "not used", "g4",  "not used", "not used",
+    "none", "rle",  "lzw",      "jpeg",     "png", nullptr};
 
 int AP_GetSelectedObjects(OB_Window* window, int kind, OB_Object*** objects) {
   if (objects) *objects = nullptr;
@@ -158,8 +158,10 @@ int AP_ChangeObjects(OB_Window* window, int count, OB_Object** objects, int skip
     changed += static_cast<int>(symbols.size());
   if (changed > count) changed = count;
   AP_RedrawWindow(window, 1, nullptr, nullptr, 0);
-  if (changed > 0) AP_ShowStatusCount(window, "# object& changed", &changed);
-  else AP_ShowStatusCount(window, "no objects changed", nullptr);
+  if (changed > 0)
+    AP_ShowStatusCount(window, "# object& changed", &changed);
+  else
+    AP_ShowStatusCount(window, "no objects changed", nullptr);
   return changed;
 }
 

@@ -24,10 +24,9 @@ struct Paper {
 };
 
 constexpr Paper kPapers[] = {
-    {"A4", 210.0f, 297.0f},   {"A3", 297.0f, 420.0f},   {"A2", 420.0f, 594.0f},
-    {"A1", 594.0f, 841.0f},   {"A0", 841.0f, 1189.0f},  {"A", 215.9f, 279.4f},
-    {"B", 279.4f, 431.8f},    {"C", 431.8f, 558.8f},    {"D", 558.8f, 863.6f},
-    {"E", 863.6f, 1117.6f},
+    {"A4", 210.0f, 297.0f},  {"A3", 297.0f, 420.0f}, {"A2", 420.0f, 594.0f}, {"A1", 594.0f, 841.0f},
+    {"A0", 841.0f, 1189.0f}, {"A", 215.9f, 279.4f},  {"B", 279.4f, 431.8f},  {"C", 431.8f, 558.8f},
+    {"D", 558.8f, 863.6f},   {"E", 863.6f, 1117.6f},
 };
 
 bool SameName(const char* given, const char* name) {
@@ -202,8 +201,10 @@ int AP_PageRectToWorld(OB_Window* window, float x, float y, float width, float h
 int AP_CopyPageSetup(OB_Window* window, AP_PageSetup* record, int direction) {
   AP_PageSetup* own = AP_GetPageSetup(window);
   if (!own || !record) return 0;
-  if (direction == 1) *record = *own;
-  else *own = *record;
+  if (direction == 1)
+    *record = *own;
+  else
+    *own = *record;
   return 1;
 }
 

@@ -27,7 +27,8 @@ OpenPrinters& Open() {
 // The registry's value for a printer name: false when not listed.
 bool Listed(const char* name, std::string* value) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Printers", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Printers", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return false;
   char buffer[1024];
   DWORD size = sizeof buffer, type = 0;
   const bool found = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer),

@@ -56,17 +56,22 @@ TEST_F(ObjectCommands, EachClassAnswersItsOwnOptions) {
     const char* answer;
   };
   const Case cases[] = {
-      {0, {"-type", "-group", "-edgecolor", "-edgestyle", "-coordinates"},
-       "polyline|no group|black|Solid|3|0.000000  0.000000|10.000000  0.000000|10.000000  10.000000"},
+      {0,
+       {"-type", "-group", "-edgecolor", "-edgestyle", "-coordinates"},
+       "polyline|no group|black|Solid|3|0.000000  0.000000|10.000000  0.000000|10.000000  "
+       "10.000000"},
       // Answers come in the command's own order, whatever the order asked.
       {1, {"-type", "-fillcolor", "-fillpattern", "-edgevisibility"}, "polyline|on|red|Solid"},
-      {2, {"-type", "-coordinates"},
+      {2,
+       {"-type", "-coordinates"},
        "arc|3|45.000000  0.000000|50.000000  0.000000|40.000000  -0.000000"},
       {3, {"-type", "-imagecompression", "-imagetype"}, "polymarker|None"},
-      {4, {"-type", "-textstring", "-textcolor", "-textheight", "-textjustification", "-textpath",
-           "-coordinates"},
+      {4,
+       {"-type", "-textstring", "-textcolor", "-textheight", "-textjustification", "-textpath",
+        "-coordinates"},
        "text|3.000000|blue|Bottom left|hello|right|1|70.000000  0.000000"},
-      {5, {"-type", "-imagewidth", "-imageheight", "-imagetype"},
+      {5,
+       {"-type", "-imagewidth", "-imageheight", "-imagetype"},
        "cell array|True color|2.000000|1.000000"},
   };
   for (const Case& c : cases) {
@@ -129,14 +134,22 @@ TEST_F(ObjectCommands, ChangesReadBackThroughQueryObject) {
     const char* answer;
   };
   const Case cases[] = {
-      {0, {"-edgecolor", "green", "-edgestyle", "Dash", "-edgewidth", "2"},
-       {"-edgecolor", "-edgestyle", "-edgewidth"}, "2.000000|green|Dash"},
-      {1, {"-fillcolor", "blue", "-fillpattern", "clear"}, {"-fillcolor", "-fillpattern"},
+      {0,
+       {"-edgecolor", "green", "-edgestyle", "Dash", "-edgewidth", "2"},
+       {"-edgecolor", "-edgestyle", "-edgewidth"},
+       "2.000000|green|Dash"},
+      {1,
+       {"-fillcolor", "blue", "-fillpattern", "clear"},
+       {"-fillcolor", "-fillpattern"},
        "blue|Clear"},
-      {4, {"-textstring", "changed", "-textheight", "5", "-textcolor", "red"},
-       {"-textstring", "-textheight", "-textcolor"}, "5.000000|red|changed"},
-      {4, {"-textjustification", "center center", "-textrotation", "90"},
-       {"-textjustification", "-textrotation"}, "Center center|90.000000"},
+      {4,
+       {"-textstring", "changed", "-textheight", "5", "-textcolor", "red"},
+       {"-textstring", "-textheight", "-textcolor"},
+       "5.000000|red|changed"},
+      {4,
+       {"-textjustification", "center center", "-textrotation", "90"},
+       {"-textjustification", "-textrotation"},
+       "Center center|90.000000"},
       {4, {"-textslant", "30"}, {"-textslant"}, "30.000000"},
       {4, {"-textyspacing", "-2"}, {"-textyspacing", "-textpath"}, "-2.000000|down"},
       {4, {"-textxspacing", "1.5"}, {"-textxspacing", "-textpath"}, "1.500000|right"},

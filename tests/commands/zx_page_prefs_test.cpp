@@ -28,23 +28,39 @@ struct PageCase {
 
 TEST_F(PageCommands, SetPageAndQueryPageAsOneTable) {
   const PageCase cases[] = {
-      {{"-size", "A4", "-landscape", "-units", "millimeters", "-fit"}, 1, "",
+      {{"-size", "A4", "-landscape", "-units", "millimeters", "-fit"},
+       1,
+       "",
        {"-width", "-height", "-orientation", "-size", "-units", "-mode"},
        "A4|millimeters|210.000000|297.000000|landscape|fit"},
-      {{"-size", "Z", "-width", "100", "-height", "200", "-units", "millimeters", "-fit"}, 1, "",
-       {"-size", "-width", "-height"}, "custom|100.000000|200.000000"},
+      {{"-size", "Z", "-width", "100", "-height", "200", "-units", "millimeters", "-fit"},
+       1,
+       "",
+       {"-size", "-width", "-height"},
+       "custom|100.000000|200.000000"},
       {{"-size", "Z", "-fit"}, 0, "Invalid page size", {"-defined"}, "undefined"},
-      {{"-units", "inches", "-margin", "1", "-fit"}, 1, "", {"-leftmargin", "-units"},
+      {{"-units", "inches", "-margin", "1", "-fit"},
+       1,
+       "",
+       {"-leftmargin", "-units"},
        "inches|1.000000"},
-      {{"-size", "A4", "-units", "millimeters", "-leftmargin", "190", "-fit"}, 0, "Invalid page margins",
-       {"-defined"}, "undefined"},
+      {{"-size", "A4", "-units", "millimeters", "-leftmargin", "190", "-fit"},
+       0,
+       "Invalid page margins",
+       {"-defined"},
+       "undefined"},
       {{"-scale", "0"}, 0, "Invalid output scale", {"-defined"}, "undefined"},
       {{"-height", "-5"}, 0, "Invalid page height", {"-defined"}, "undefined"},
-      {{"-size", "A4", "-units", "millimeters", "-corners", "-xy", "0", "0", "-xy", "210", "297"}, 1, "",
+      {{"-size", "A4", "-units", "millimeters", "-corners", "-xy", "0", "0", "-xy", "210", "297"},
+       1,
+       "",
        {"-mode", "-corners", "-scale"},
        "corners|0.000000  0.000000  210.000000  297.000000|1.000000"},
-      {{"-size", "A4", "-units", "millimeters", "-scale", "2", "-xy", "50", "50"}, 1, "",
-       {"-mode", "-corners"}, "scale|-2.500000  -24.250000  102.500000  124.250000"},
+      {{"-size", "A4", "-units", "millimeters", "-scale", "2", "-xy", "50", "50"},
+       1,
+       "",
+       {"-mode", "-corners"},
+       "scale|-2.500000  -24.250000  102.500000  124.250000"},
       {{"-none"}, 0, "", {"-defined"}, "undefined"},
   };
   for (const PageCase& c : cases) {
@@ -145,12 +161,12 @@ TEST_F(PreferenceCommands, ChangePreferenceWordsAgainstQueryPreference) {
 }
 
 TEST_F(PreferenceCommands, OpenTextSettingsAnswerInFixedOrder) {
-  EXPECT_EQ(Run(ZXCMD_ChangePreference,
-                {"changepreference", "-openprofile", "P", "-opentextheight", "3",
-                 "-opentextexpansion", "2", "-opentexttypedefault", "boxcap"}),
-            1);
-  EXPECT_EQ(Run(ZXCMD_QueryPreference, {"querypreference", "-openprofile", "P", "-opentextheight",
-                                        "-opentextexpansion"}),
+  EXPECT_EQ(
+      Run(ZXCMD_ChangePreference, {"changepreference", "-openprofile", "P", "-opentextheight", "3",
+                                   "-opentextexpansion", "2", "-opentexttypedefault", "boxcap"}),
+      1);
+  EXPECT_EQ(Run(ZXCMD_QueryPreference,
+                {"querypreference", "-openprofile", "P", "-opentextheight", "-opentextexpansion"}),
             1);
   EXPECT_EQ(Answer(), "2.000000 3.000000");
   EXPECT_EQ(Run(ZXCMD_QueryPreference, {"querypreference", "-openprofile", "P"}), 1);
@@ -180,9 +196,9 @@ TEST_F(PreferenceCommands, DefaultPropertiesFollowTheDrawingWidth) {
   // setredlineobject -largetext -smalltext: the large text wins.
   EXPECT_EQ(Run(ZXCMD_SetRedlineProperty, {"setredlineobject", "-largetext"}), 0);
   AP_GetWindowData(window_)->WindowMode = AP_MODE_RUNTIME_REDLINE;
-  EXPECT_EQ(Run(ZXCMD_SetRedlineProperty,
-                {"setredlineobject", "-largetext", "-smalltext", "-thickline"}),
-            1);
+  EXPECT_EQ(
+      Run(ZXCMD_SetRedlineProperty, {"setredlineobject", "-largetext", "-smalltext", "-thickline"}),
+      1);
   OB_TextAttributes* text = nullptr;
   ASSERT_EQ(OB_GetTextAttributes(nullptr, &text, OB_TEXT_HEIGHT), 0);
   float min[2], max[2];

@@ -41,9 +41,9 @@ class HostPrint : public ::testing::Test {
 
   HostResult Host(std::vector<std::string> args, int printers = 1) {
     args.insert(args.begin(), {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "320x240"});
-    return RunHost(args, {"PICTORA=" + (dir_ / "pictora").string(),
-                          "PLOTWING_REGISTRY=" + Registry(printers)},
-                   "");
+    return RunHost(
+        args, {"PICTORA=" + (dir_ / "pictora").string(), "PLOTWING_REGISTRY=" + Registry(printers)},
+        "");
   }
 
   fs::path dir_;
@@ -84,9 +84,9 @@ TEST_F(HostPrint, CorpusDrawingOnA4LandscapeThroughTheDefaultPrinter) {
   PW_REQUIRE_CORPUS();
   const std::vector<std::string> files = pwtest::CorpusFiles("cgm/clipart", ".cgm");
   ASSERT_FALSE(files.empty());
-  const HostResult r = Host({"--printer", "p0", "--run", "setpage -size A4 -landscape -fit",
-                             "--run", "print", "--run", "querypage -orientation -size",
-                             files.front()});
+  const HostResult r =
+      Host({"--printer", "p0", "--run", "setpage -size A4 -landscape -fit", "--run", "print",
+            "--run", "querypage -orientation -size", files.front()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("reply \"A4\\nlandscape\\n\""), std::string::npos) << r.out;
   const pdftest::Info info = pdftest::PdfInfo(Pdf(0));
@@ -158,14 +158,16 @@ TEST_F(HostPrint, PageVisiblePreferenceShowsTheOutline) {
   auto redPixels = [&](bool visible) {
     const std::string png = (dir_ / (visible ? "on.png" : "off.png")).string();
     std::vector<std::string> args = {"--run", "setpage -size A4 -fit", "--run", "zoom -page"};
-    args.insert(args.end(), {"--run", visible ? "changepreference -pagevisible -imagealiasmode black"
-                                              : "changepreference -pageinvisible"});
-    args.insert(args.end(), {"--run", "querypreference -pagevisible -imagealiasmode", "--png",
-                             png, files.front()});
+    args.insert(args.end(),
+                {"--run", visible ? "changepreference -pagevisible -imagealiasmode black"
+                                  : "changepreference -pageinvisible"});
+    args.insert(args.end(), {"--run", "querypreference -pagevisible -imagealiasmode", "--png", png,
+                             files.front()});
     const HostResult r = Host(args);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find(visible ? "reply \"visible\\nblack\\n\"" : "reply \"invisible\\ngrey\\n\""),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find(visible ? "reply \"visible\\nblack\\n\"" : "reply \"invisible\\ngrey\\n\""),
+        std::string::npos)
         << r.out;
     const Picture picture = ReadPng(png);
     int red = 0;
@@ -183,9 +185,9 @@ TEST_F(HostPrint, ObjectQueriesWithoutASelection) {
   PW_REQUIRE_CORPUS();
   const std::vector<std::string> files = pwtest::CorpusFiles("cgm/clipart", ".cgm");
   ASSERT_FALSE(files.empty());
-  const HostResult r = Host({"--run", "queryobject -type -surrounder", "--run",
-                             "changeobject -textcolor red", "--run", "querypreference -units",
-                             files.front()});
+  const HostResult r =
+      Host({"--run", "queryobject -type -surrounder", "--run", "changeobject -textcolor red",
+            "--run", "querypreference -units", files.front()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("reply \"\"\nbox \"Change Error\" \"Unable to edit active sheet\"\n"
                        "reply \"\"\nreply \"world\\n\""),

@@ -82,8 +82,8 @@ class WuiPrint : public ::testing::Test {
     AP_SetAllTargetSlots(window_);
     AP_SetTargetMode(4);
     registry_ = (dir_ / "registry.ini").string();
-    std::ofstream(registry_) << "[HKEY_CURRENT_USER\\Printers]\nnamed=" << (dir_ / "named.pdf").string()
-                             << "\noffice=officequeue\n";
+    std::ofstream(registry_) << "[HKEY_CURRENT_USER\\Printers]\nnamed="
+                             << (dir_ / "named.pdf").string() << "\noffice=officequeue\n";
     setenv("PLOTWING_REGISTRY", registry_.c_str(), 1);
     WinSetDefaultPrinter("default", (dir_ / "default.pdf").c_str());
     WinSetPrintDialogDefault(TRUE);
@@ -182,7 +182,8 @@ TEST_F(WuiPrint, FittedPageMatchesTheLayoutAndTheWindowsPicture) {
   double dx0, dy0, dx1, dy1;
   ToPixels(layout, page.width, page.height, layout.DrawingBox[0], layout.DrawingBox[3], &dx0, &dy0);
   ToPixels(layout, page.width, page.height, layout.DrawingBox[2], layout.DrawingBox[1], &dx1, &dy1);
-  const int w = static_cast<int>(std::lround(dx1 - dx0)), h = static_cast<int>(std::lround(dy1 - dy0));
+  const int w = static_cast<int>(std::lround(dx1 - dx0)),
+            h = static_cast<int>(std::lround(dy1 - dy0));
   ASSERT_GT(w, 50);
   float width = layout.DrawingBox[2] - layout.DrawingBox[0];
   float cx = (layout.DrawingBox[0] + layout.DrawingBox[2]) / 2;
@@ -231,9 +232,9 @@ TEST_F(WuiPrint, AreaAndVisiblePartPrintOnlyThemselves) {
 
   // An area without -ury is no area: the whole drawing prints fitted.
   fs::remove(pdf);
-  ASSERT_EQ(Command(ZXCMD_Print, {"print", "-llx", "0", "-lly", "0", "-urx", "10", "-printer",
-                                  "named"}),
-            1);
+  ASSERT_EQ(
+      Command(ZXCMD_Print, {"print", "-llx", "0", "-lly", "0", "-urx", "10", "-printer", "named"}),
+      1);
   ExpectInkWithin(pdftest::Render(pdf, 36), FitLayout(), FitLayout().DrawingBox);
 
   // -window prints what the window shows.
@@ -281,8 +282,10 @@ TEST_F(WuiPrint, PrinterFailuresLeaveTheWindowAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.printer ? c.printer : "(default)");
-    if (c.defaultPrinter) WinSetDefaultPrinter("default", (dir_ / "default.pdf").c_str());
-    else WinSetDefaultPrinter(nullptr, nullptr);
+    if (c.defaultPrinter)
+      WinSetDefaultPrinter("default", (dir_ / "default.pdf").c_str());
+    else
+      WinSetDefaultPrinter(nullptr, nullptr);
     WinClearAnswers();
     std::vector<std::string> words{"print"};
     if (c.printer) words.insert(words.end(), {"-printer", c.printer});

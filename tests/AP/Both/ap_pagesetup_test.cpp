@@ -40,8 +40,12 @@ TEST(PageSetup, PaperNamesAndCodes) {
     const char* name;
     int code;
     float width, height;
-  } cases[] = {{"A4", 0, 210, 297},   {"a4", 0, 210, 297},     {"a0", 4, 841, 1189},
-               {"C", 7, 431.8f, 558.8f}, {"e", 9, 863.6f, 1117.6f}, {"A5", 11, 0, 0},
+  } cases[] = {{"A4", 0, 210, 297},
+               {"a4", 0, 210, 297},
+               {"a0", 4, 841, 1189},
+               {"C", 7, 431.8f, 558.8f},
+               {"e", 9, 863.6f, 1117.6f},
+               {"A5", 11, 0, 0},
                {"", 11, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

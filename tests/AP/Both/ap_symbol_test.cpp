@@ -39,7 +39,8 @@ std::string Drawing(const std::string& libraries, const std::string& body) {
 
 std::set<std::string> FetchedCopies() {
   std::set<std::string> files;
-  for (const char* root : {static_cast<const char*>("/tmp"), static_cast<const char*>(std::getenv("TMPDIR"))}) {
+  for (const char* root :
+       {static_cast<const char*>("/tmp"), static_cast<const char*>(std::getenv("TMPDIR"))}) {
     if (!root || !fs::is_directory(root)) continue;
     std::error_code ec;
     for (const auto& dir : fs::directory_iterator(root, ec)) {
@@ -101,7 +102,8 @@ TEST_F(SymbolLibraries, ALibraryLoadsOnceAndNamesFollowTheSymbolDirectory) {
   EXPECT_EQ(again, first);
   // Names: "/" separated, relative to the real symbol directory, exactly.
   char name[256];
-  EXPECT_EQ(AP_MakeSymbolName((root_ / "symbol" / "parts" / "gear.cgm").c_str(), name, sizeof name), 1);
+  EXPECT_EQ(AP_MakeSymbolName((root_ / "symbol" / "parts" / "gear.cgm").c_str(), name, sizeof name),
+            1);
   EXPECT_STREQ(name, "parts/gear.cgm");
   EXPECT_EQ(AP_MakeSymbolName((root_ / "symbol" / "parts" / ".." / "parts" / "x.cgm").c_str(), name,
                               sizeof name),
@@ -142,7 +144,8 @@ TEST_F(SymbolLibraries, SelfAndCyclicLibrariesLoadOnce) {
   EXPECT_EQ(Objects(sheet).size(), 2u);
   // querysymbolnames: every name, or only those nowhere to be found.
   const std::string mixed = (root_ / "mixed.cgm").string();
-  std::ofstream(mixed) << Drawing("SYMBOLLIBLIST \"a.cgm\" \"missing.cgm\";\n", "LINE (0,0) (1,1);\n");
+  std::ofstream(mixed) << Drawing("SYMBOLLIBLIST \"a.cgm\" \"missing.cgm\";\n",
+                                  "LINE (0,0) (1,1);\n");
   char* text = nullptr;
   int count = 0;
   ASSERT_EQ(AP_QuerySymbolNames(mixed.c_str(), 1, &text, &count), 1);
@@ -213,8 +216,9 @@ TEST_F(SymbolLibraries, TurningAnInstanceFrom30To90TurnsIt60AboutItsInsertionPoi
 
 TEST_F(SymbolLibraries, DeletingThreeObjectsAndUndoingOnceBringsAllBack) {
   const std::string drawing = (root_ / "three.cgm").string();
-  std::ofstream(drawing) << Drawing("", "LINE (0,0) (10,10);\nLINE (20,0) (30,10);\n"
-                                        "LINE (40,0) (50,10);\nLINE (60,0) (70,10);\n");
+  std::ofstream(drawing) << Drawing("",
+                                    "LINE (0,0) (10,10);\nLINE (20,0) (30,10);\n"
+                                    "LINE (40,0) (50,10);\nLINE (60,0) (70,10);\n");
   OB_Sheet* sheet = Open(drawing);
   ASSERT_NE(sheet, nullptr);
   std::vector<OB_Object*> objects = Objects(sheet);
