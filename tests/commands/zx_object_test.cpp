@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "AP/Both/ap_object_edit.h"
+#include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
+#include "model/ob_group.h"
 #include "model/ob_object.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
@@ -196,6 +198,35 @@ TEST_F(ObjectCommands, RefusedValuesChangeNothing) {
   }
   // 255 is a byte: accepted.
   EXPECT_EQ(Run(ACMD_ChangeObject, {"changeobject", "-imagetranscolor", "255", "0", "10"}), 1);
+}
+
+// A selection that is exactly one group, with nothing to change, goes to
+// the group editor ("changegroup -selectedgroup -dialog"); with a change, or
+// under the other group policy, the objects are changed themselves.
+TEST_F(ObjectCommands, OneSelectedGroupIsHandedToTheGroupEditor) {
+  const std::vector<OB_Object*> objects = Objects();
+  OB_GroupProperties properties{};
+  properties.name = const_cast<char*>("pumps");
+  properties.visibility = 1;
+  OB_Group* group = nullptr;
+  ASSERT_EQ(OB_AddGroup(AP_GetTargetSheet(window_), &properties, &group), 0);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(OB_SetObjectGroup(objects[i], group), 0);
+  Select({objects[0], objects[1]});
+  AP_SetGroupSelectionPolicy(1);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(Run(ACMD_ChangeObject, {"changeobject"}), 1);
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("[ZXCMD_ChangeGroup]"),
+            std::string::npos);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(Run(ACMD_ChangeObject, {"changeobject", "-edgecolor", "red"}), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout().find("[ZXCMD_ChangeGroup]"),
+            std::string::npos);
+  EXPECT_EQ(Query({"-edgecolor"}), "red");
+  AP_SetGroupSelectionPolicy(0);
+  ::testing::internal::CaptureStdout();
+  Run(ACMD_ChangeObject, {"changeobject"});
+  EXPECT_EQ(::testing::internal::GetCapturedStdout().find("[ZXCMD_ChangeGroup]"),
+            std::string::npos);
 }
 
 }  // namespace
