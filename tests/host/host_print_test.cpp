@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class HostPrint : public ::testing::Test {
+class PlotwingPrint : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/pw-host-print-XXXXXX";
@@ -80,7 +80,7 @@ void ExpectInkInsideMargins(const std::string& pdf, const std::string& what) {
   EXPECT_LE(ink.y1, image.height - 36) << what;
 }
 
-TEST_F(HostPrint, CorpusDrawingOnA4LandscapeThroughTheDefaultPrinter) {
+TEST_F(PlotwingPrint, CorpusDrawingOnA4LandscapeThroughTheDefaultPrinter) {
   PW_REQUIRE_CORPUS();
   const std::vector<std::string> files = pwtest::CorpusFiles("cgm/clipart", ".cgm");
   ASSERT_FALSE(files.empty());
@@ -96,7 +96,7 @@ TEST_F(HostPrint, CorpusDrawingOnA4LandscapeThroughTheDefaultPrinter) {
   ExpectInkInsideMargins(Pdf(0), files.front());
 }
 
-TEST_F(HostPrint, UnknownPrinterIsRefusedWithoutADialog) {
+TEST_F(PlotwingPrint, UnknownPrinterIsRefusedWithoutADialog) {
   PW_REQUIRE_CORPUS();
   const std::vector<std::string> files = pwtest::CorpusFiles("cgm/clipart", ".cgm");
   ASSERT_FALSE(files.empty());
@@ -112,7 +112,7 @@ TEST_F(HostPrint, UnknownPrinterIsRefusedWithoutADialog) {
 
 // One host per folder: each drawing replaces the last and prints fitted
 // with default margins on its own printer.
-class HostPrintCorpus : public HostPrint {
+class PlotwingPrintCorpus : public PlotwingPrint {
  protected:
   void EveryFilePrints(const std::string& folder) {
     const std::vector<std::string> files = pwtest::CorpusFiles(folder, ".cgm");
@@ -134,24 +134,29 @@ class HostPrintCorpus : public HostPrint {
   }
 };
 
-TEST_F(HostPrintCorpus, ClipartPrints) {
+// One suite per folder, so that they run side by side.
+class PlotwingPrintClipart : public PlotwingPrintCorpus {};
+class PlotwingPrintS1000d : public PlotwingPrintCorpus {};
+class PlotwingPrintOthers : public PlotwingPrintCorpus {};
+
+TEST_F(PlotwingPrintClipart, EveryFilePrints) {
   PW_REQUIRE_CORPUS();
   EveryFilePrints("cgm/clipart");
 }
 
-TEST_F(HostPrintCorpus, S1000dPrints) {
+TEST_F(PlotwingPrintS1000d, EveryFilePrints) {
   PW_REQUIRE_CORPUS();
   EveryFilePrints("cgm/s1000d");
 }
 
-TEST_F(HostPrintCorpus, OthersPrint) {
+TEST_F(PlotwingPrintOthers, EveryFilePrints) {
   PW_REQUIRE_CORPUS();
   for (const char* folder : {"cgm/plotutils", "cgm/dia", "cgm/ata"}) EveryFilePrints(folder);
 }
 
 // A preference shows the page outline: red select-colour pixels appear with
 // -pagevisible and not with -pageinvisible.
-TEST_F(HostPrint, PageVisiblePreferenceShowsTheOutline) {
+TEST_F(PlotwingPrint, PageVisiblePreferenceShowsTheOutline) {
   PW_REQUIRE_CORPUS();
   const std::vector<std::string> files = pwtest::CorpusFiles("cgm/clipart", ".cgm");
   ASSERT_FALSE(files.empty());
@@ -181,7 +186,7 @@ TEST_F(HostPrint, PageVisiblePreferenceShowsTheOutline) {
 // Without a selection there is nothing to answer, and without a target
 // sheet nothing to change: the replies are empty, the change is refused with
 // its message, and the run goes on.
-TEST_F(HostPrint, ObjectQueriesWithoutASelection) {
+TEST_F(PlotwingPrint, ObjectQueriesWithoutASelection) {
   PW_REQUIRE_CORPUS();
   const std::vector<std::string> files = pwtest::CorpusFiles("cgm/clipart", ".cgm");
   ASSERT_FALSE(files.empty());
