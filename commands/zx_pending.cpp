@@ -84,42 +84,6 @@ int ZXCMD_DeleteGroup(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_DeleteGroup");
 }
 
-// Replaced by the symbol library unit's query of a file's symbol names.
-int ZXCMD_QuerySymbolNames(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QuerySymbolNames");
-}
-
-// Replaced by the preference and default-property commands.
-int ZXCMD_ChangePreference(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_ChangePreference");
-}
-int ZXCMD_QueryPreference(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryPreference");
-}
-int ZXCMD_SetBrowse(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SetBrowse");
-}
-int ZXCMD_SetRedlineProperty(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SetRedlineProperty");
-}
-int ZXCMD_SetProperty(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SetProperty");
-}
-
-// Replaced by the page set-up and print commands.
-int ZXCMD_Print(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_Print");
-}
-int ZXCMD_QueryPage(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryPage");
-}
-int ZXCMD_QueryPrint(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_QueryPrint");
-}
-int ZXCMD_SetPage(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SetPage");
-}
-
 // Replaced by the buffer, list, tip, timer, link and exit commands.
 int ZXCMD_About(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_About");
@@ -197,12 +161,4 @@ int RTCMD_SetObject(BshContext*, int, char**) {
 }
 int ZXCMD_UnselectProperty(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_UnselectProperty");
-}
-
-// Replaced by the object query and change commands.
-int ACMD_ChangeObject(BshContext*, int, char**) {
-  return NotBuilt("ACMD_ChangeObject");
-}
-int ACMD_QueryObject(BshContext*, int, char**) {
-  return NotBuilt("ACMD_QueryObject");
 }

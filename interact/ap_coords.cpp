@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "AP/Both/ap_pagesetup.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
 #include "model/ob_sheet.h"
@@ -116,8 +117,14 @@ void AP_WorldToDeviceClamped(UT_Point* point, int mode, OB_Window* window) {
 }
 
 void AP_GetPageGeometry(OB_Window* window, AP_PageGeometry* out) {
-  (void)window;
   *out = AP_PageGeometry{};
+  const AP_PageSetup* page = AP_GetPageSetup(window);
+  if (page == nullptr || !page->Active) return;
+  out->Defined = 1;
+  out->PaperWidth = page->PaperWidth;
+  out->PageLowerLeft = UT_Point{page->PageBox[0], page->PageBox[1]};
+  out->PageUpperRight = UT_Point{page->PageBox[2], page->PageBox[3]};
+  out->MarginLowerLeft = UT_Point{page->DrawingBox[0], page->DrawingBox[1]};
 }
 
 void AP_UserUnitScaleFromPage(const AP_PageGeometry* page, int system, int originKind, float* scale,

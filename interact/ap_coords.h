@@ -32,15 +32,15 @@ struct AP_PageGeometry {
   UT_Point PageUpperRight;
   UT_Point MarginLowerLeft;
 };
-// The page set-up of a window. Least form until windows keep a page set-up:
-// no page is defined, so user units are world units.
+// The page set-up of a window; without an active one no page is defined,
+// so user units are world units.
 void AP_GetPageGeometry(OB_Window* window, AP_PageGeometry* out);
 // Scale (world units per user unit) and origin for a coordinate system (0
 // world, 1 inches, 2 millimetres) and origin kind (0 page, 1 margin, 2
 // world). A page of paper width 0 (or not a number) keeps scale 1.
 void AP_UserUnitScaleFromPage(const AP_PageGeometry* page, int system, int originKind, float* scale,
                               UT_Point* origin);
-// Always 1.
+// From the window's page set-up and the coordinate-system preferences; 1.
 int AP_GetUserUnitScale(OB_Window* window, float* scale, UT_Point* origin);
 // Direction 0: user units to world; 1: world to user units; other: unchanged.
 int AP_ConvertUserPoint(OB_Window* window, UT_Point* point, int direction);

@@ -18,6 +18,7 @@
 #include "plugin/plg_run.h"
 #include "winui/wui_pending.h"
 #include "winui/wui_plugin_pending.h"
+#include "winui/wui_print.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window_pending.h"
@@ -23,6 +24,7 @@
 #include "winui/wui_filedialog.h"
 #include "winui/wui_magnifier.h"
 #include "winui/wui_pending.h"
+#include "winui/wui_print.h"
 
 namespace {
 
@@ -304,6 +306,8 @@ void WUI_CloseAllWindows(OB_Window** windows, int count) {
     }
     if (parent != nullptr && GetPropA(parent, "ob_handle") == windows[i])
       RemovePropA(parent, "ob_handle");
+    // The main window's library sheets carry sheet records too.
+    AP_FreeWindowSheetData(windows[i]);
     AP_DestroyWindowData(windows[i]);
   }
   std::free(windows);

@@ -9,13 +9,6 @@ void WUI_ResetHotspotHover(OB_Window*) {}
 
 void WUI_FreePopupMenuRecord(OB_Window*) {}
 
-int WUI_PrintWindow(OB_Window*, int) {
-  return 0;
-}
-
-int WUI_PrintSetup(OB_Window*, int) {
-  return 0;
-}
 
 API_Connection* WUI_ApiConnect(const char*, int, OB_Window*) {
   return nullptr;

@@ -23,9 +23,6 @@ int WUI_PopupMenu(OB_Window* w, int value, const char* title, const char* const*
 void WUI_ResetHotspotHover(OB_Window* w);
 void WUI_FreePopupMenuRecord(OB_Window* w);
 
-// Printing.
-int WUI_PrintWindow(OB_Window* w, int withDialog);
-int WUI_PrintSetup(OB_Window* w, int showDialog);
 
 // Console process, reply lines and API endpoints.
 API_Connection* WUI_ApiConnect(const char* host, int port, OB_Window* w);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AP/Both/ap_pagesetup.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
@@ -90,6 +91,7 @@ void WUI_RepaintArea(OB_Window* window, int erase, const UT_Point* ll, const UT_
     OB_DrawObject(ctx, window, 0, 0, 1, nullptr, doubleBuffer ? 1 : 0);
     WUI_DrawGrid(window, nullptr, nullptr);
   }
+  AP_DrawPageOutline(window);
   WUI_UpdateScrollBar(window, 1, 0);
   WUI_UpdateScrollBar(window, 2, 0);
 }

@@ -12,6 +12,7 @@
 
 #include "AP/Both/ap_filedialog.h"
 #include "AP/Both/ap_pending.h"
+#include "AP/Both/ap_symbol.h"
 #include "AP/Both/ap_prefs.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_sheet.h"
@@ -160,8 +161,8 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
       Module().unresolved.clear();
       for (int i = 0; i < count; ++i) {
         if (!symbols[i] || !*symbols[i]) continue;
-        void* symbol = nullptr;
-        if (!AP_LoadSymbolLibrary(symbols[i], &symbol)) {
+        OB_Sheet* symbol = nullptr;
+        if (!AP_LoadLibraryByName(symbols[i], &symbol)) {
           Module().unresolved.push_back(symbols[i]);
           code = AP_OPEN_UNRESOLVED;
         }

@@ -73,9 +73,3 @@ int AP_CheckAllWindows(void) {
 void AP_CloseComplianceLog(void) {}
 
 void AP_RemoveComplianceLog(void) {}
-
-int AP_LoadSymbolLibrary(const char* path, void** symbol) {
-  (void)path;
-  if (symbol) *symbol = nullptr;
-  return 0;
-}

@@ -1,8 +1,8 @@
 // Least forms of what start-up, exit, the state and the preferences call in
 // units that are still to come: the window system's graphical start-up and
 // exit operation, the interpreter context, the script engine, command
-// files, window closing, menus, capture buffers, window options, profile
-// extensions and symbol libraries. Each does the least that keeps its caller
+// files, window closing, menus, capture buffers, window options and profile
+// extensions. Each does the least that keeps its caller
 // honest and says what completes it; the unit that brings the real operation
 // replaces it here.
 #pragma once
@@ -58,5 +58,3 @@ int AP_OpenComplianceLog(void);
 int AP_CheckAllWindows(void);
 void AP_CloseComplianceLog(void);
 void AP_RemoveComplianceLog(void);
-// Loads a symbol library and gives its symbol; none loads yet: 0.
-int AP_LoadSymbolLibrary(const char* path, void** symbol);

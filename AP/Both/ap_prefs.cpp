@@ -1,11 +1,13 @@
 #include "AP/Both/ap_prefs.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "AP/Both/ap_pending.h"
+#include "AP/Both/ap_symbol.h"
 #include "AP/Both/ap_preferences.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
@@ -149,10 +151,11 @@ int AP_ApplyDecoration(const char* name, int position, float scale) {
                std::strcmp(name, "..") != 0) {
       // Decoration names come from drawings: only a plain file name of the
       // symbol directory is loaded.
-      void* symbol = nullptr;
-      const std::string path = std::string(directory) + name;
-      if (AP_LoadSymbolLibrary(path.c_str(), &symbol)) {
-        bundle.endSymbol = static_cast<OB_Sheet*>(symbol);
+      OB_Sheet* symbol = nullptr;
+      char path[AP_RESOURCE_PATH_SIZE];
+      std::snprintf(path, sizeof path, "%s%s", directory, name);
+      if (AP_LoadSymbolLibrary(path, sizeof path, nullptr, &symbol)) {
+        bundle.endSymbol = symbol;
         mask |= OB_LINE_END_SYMBOL;
       }
     }

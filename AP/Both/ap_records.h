@@ -46,6 +46,40 @@ struct AP_WindowOptions {
   int Targets;
 };
 
+// A window's page set-up: the paper laid over the drawing, shared by
+// printing, the page view of the zoom command, user units and the page
+// outline drawn on paint. Lengths of the paper and margins in millimetres.
+struct AP_PageSetup {
+  int Active;                      // 1 when the window has a page set-up
+  float PaperWidth, PaperHeight;   // millimetres
+  float PageBox[4];                // world box of the whole paper (x0, y0, x1, y1)
+  float DrawingBox[4];             // world box inside the margins
+  int PaperCode;                   // 0 A4 .. 9 E, 10 other size, 11 not a named size
+  int Orientation;                 // 0 portrait, 1 landscape
+  int OutputUnits;                 // 1 millimetres, 0 inches
+  float Scale;                     // paper units per world unit
+  int LayoutMode;                  // 0 fit, 1 corners, 2 scale
+  float Margins[4];                // left, right, top, bottom (millimetres)
+};
+
+enum { AP_PRINTER_NAME_TEXT = 256, AP_PRINT_FORM_TEXT = 64 };
+
+// What printing keeps of a window between and during print runs: the area
+// asked for by the command and the printer's last choice of paper.
+struct AP_PrintSettings {
+  int AreaSet;                            // print Area (x0, y0, x1, y1) only
+  float Area[4];
+  int VisibleArea;                        // print what the window shows
+  char Printer[AP_PRINTER_NAME_TEXT];     // preferred printer; empty: none
+  int OrientationCode;                    // 1 portrait, 2 landscape, 0 unset
+  int PaperCode;                          // the printer's paper code, 0 unset
+  char FormName[AP_PRINT_FORM_TEXT];
+  char DeviceName[AP_PRINT_FORM_TEXT];
+  float PaperWidth, PaperHeight;
+  int PaperUnit;                          // 1 inches, 2 millimetres, 0 unknown
+  float Margin;                           // millimetres; negative when unset
+};
+
 // The application core's view of one window. Fields of units that keep
 // their own state here (prompts, page set-up) join with those units.
 struct AP_WindowData {
@@ -97,10 +131,8 @@ struct AP_WindowData {
   char CurrentDirectory[AP_DIRECTORY_TEXT];
   void* StructureView;  // owned
   void* OwnedBlock2;    // freed with the record
-  int PrintWords[11];
-  char PrintTexts[2][64];
-  int PrintWord;
-  float PrintScale;
+  AP_PrintSettings Print;
+  AP_PageSetup PageSetup;
   int UsePlane;  // 0 orthographic, 1..5 inclined faces
   int MagnifierAllowed;
 };

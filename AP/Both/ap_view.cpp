@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "AP/Both/ap_pagesetup.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
@@ -78,8 +79,13 @@ int AP_GetDrawingExtent(OB_Window* window, float* min, float* max) {
   return 1;
 }
 
-void AP_ExtendBoxByPage(OB_Window*, float*) {
-  // Page set-up is not kept by windows yet: no page rectangle to add.
+void AP_ExtendBoxByPage(OB_Window* window, float* box) {
+  const AP_PageSetup* page = AP_GetPageSetup(window);
+  if (box == nullptr || page == nullptr || !page->Active) return;
+  box[0] = std::min(box[0], page->PageBox[0]);
+  box[1] = std::min(box[1], page->PageBox[1]);
+  box[2] = std::max(box[2], page->PageBox[2]);
+  box[3] = std::max(box[3], page->PageBox[3]);
 }
 
 int AP_SetViewWidth(OB_Window* window, float* width, int clamp) {
@@ -196,9 +202,11 @@ int AP_ZoomToFit(OB_Window* window, int exact) {
   return AP_ZoomToBox(window, min[0], min[1], max[0], max[1], exact ? 0 : 1, 1, 1);
 }
 
-int AP_ZoomToPage(OB_Window*) {
-  // No window keeps an active page set-up yet.
-  return 0;
+int AP_ZoomToPage(OB_Window* window) {
+  const AP_PageSetup* page = AP_GetPageSetup(window);
+  if (page == nullptr || !page->Active) return 0;
+  return AP_ZoomToBox(window, page->PageBox[0], page->PageBox[1], page->PageBox[2],
+                      page->PageBox[3], 1, 1, 0);
 }
 
 int AP_ZoomStep(OB_Window* window, int out) {

@@ -12,7 +12,7 @@ struct OB_Window;
 // when the extent cannot be read. min and max hold two floats each.
 int AP_GetDrawingExtent(OB_Window* window, float* min, float* max);
 // Grows the box {x0, y0, x1, y1} to hold the window's page rectangle while
-// its page set-up is active (no page set-up yet: unchanged).
+// its page set-up is active.
 void AP_ExtendBoxByPage(OB_Window* window, float* box);
 
 int AP_SetViewWidth(OB_Window* window, float* width, int clamp);

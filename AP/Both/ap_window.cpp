@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "AP/Both/ap_menu_update.h"
+#include "AP/Both/ap_pagesetup.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window_pending.h"
@@ -70,7 +71,8 @@ int AP_CreateWindowData(OB_Window* window, void* host) {
   data->MagnifierBufferScale = 1.0f;
   data->FileMenuOn = 1;
   data->CircleMode = 5;
-  data->PrintScale = -1.0f;
+  data->Print.Margin = -1.0f;
+  AP_InitPageSetup(&data->PageSetup);
   data->MagnifierAllowed = 1;
   data->TrackingWord = 1;  // the magnifier prompt runs modally until a window system moves it
   if (getcwd(data->CurrentDirectory, sizeof data->CurrentDirectory) == nullptr)

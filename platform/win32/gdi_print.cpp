@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/win_printer.h"
 #include "platform/win32/win_process.h"
 
 using namespace gdi;
@@ -163,6 +164,13 @@ HDC CreateDCA(const char* driver, const char* device, const char* output, const 
   dc->print = std::make_unique<PrintJob>();
   dc->print->output = output != nullptr ? output : "";
   dc->print->queue = device != nullptr ? device : "";
+  // Without a file of its own the document goes where a known printer of
+  // that name sends it: its PDF file or its queue.
+  std::string pdf, queue;
+  if (dc->print->output.empty() && user::ResolvePrinter(device, &pdf, &queue)) {
+    dc->print->output = pdf;
+    dc->print->queue = queue;
+  }
   dc->print->width_pt = paper.width / 25.4 * 72.0;
   dc->print->height_pt = paper.height / 25.4 * 72.0;
   return reinterpret_cast<HDC>(dc->handle);

@@ -400,3 +400,17 @@ HWND WinShowUserTip(HWND owner, const char* text, int screen_x, int screen_y, UI
 HWND WinUserTip();
 // Destroys the tip; TRUE (also when none is shown).
 BOOL WinEraseUserTip();
+
+// ---- Printers by name ----------------------------------------------------------
+// A printer is known when it is the default printer or a value of the
+// registry key HKEY_CURRENT_USER\Printers: name=/absolute/file.pdf prints to
+// that PDF file, any other value names the spooler queue the PDF goes to.
+// Names never name files: an unknown name is refused, whatever it looks like.
+PW_DECLARE_HANDLE(HPRINTER);
+BOOL OpenPrinterA(const char* name, HPRINTER* printer, void* defaults);
+BOOL ClosePrinter(HPRINTER printer);
+// mode 0: the size of the printer's DEVMODEA; DM_OUT_BUFFER: its settings
+// into `out` (A4 portrait unless the key gives more). Negative on failure.
+constexpr DWORD DM_OUT_BUFFER = 2;
+LONG DocumentPropertiesA(HWND owner, HPRINTER printer, const char* device, DEVMODEA* out,
+                         const DEVMODEA* in, DWORD mode);

@@ -14,6 +14,7 @@
 
 #include "platform/win32/win_answers.h"
 #include "platform/win32/win_dialog_hook.h"
+#include "platform/win32/win_printer.h"
 #include "platform/win32/win_user_internal.h"
 
 using namespace user;
@@ -23,6 +24,7 @@ namespace {
 struct DialogState {
   DWORD error = 0;
   bool has_printer = false;
+  bool print_default_ok = false;  // headless: OK when no answer is queued
   std::string printer, pdf_path;
   std::map<void*, std::vector<unsigned char>> blocks;  // global memory
 };
@@ -249,7 +251,7 @@ bool AskPrinter(const char* kind, HWND owner, bool use_default) {
   if (use_default) return true;
   (void)owner;
   NoteShown(kind, s.printer.c_str(), "", 0);
-  return Next(TheAnswers().print).value_or(false);
+  return Next(TheAnswers().print).value_or(s.print_default_ok);
 }
 
 }  // namespace
@@ -309,6 +311,22 @@ void WinSetDefaultPrinter(const char* name, const char* pdf_path) {
   s.printer = name != nullptr ? name : "";
   s.pdf_path = pdf_path != nullptr ? pdf_path : "";
 }
+
+void WinSetPrintDialogDefault(BOOL ok) {
+  State().print_default_ok = ok != FALSE;
+}
+
+namespace user {
+
+bool DefaultPrinter(std::string* name, std::string* pdf_path) {
+  const DialogState& s = State();
+  if (!s.has_printer) return false;
+  *name = s.printer;
+  *pdf_path = s.pdf_path;
+  return true;
+}
+
+}  // namespace user
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
   if (owner != nullptr && Find(owner) == nullptr) owner = nullptr;

@@ -21,6 +21,7 @@ constexpr DWORD ERROR_MESSAGE_SYNC_ONLY = 1159;  // a message with pointers is s
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_CLASS_DOES_NOT_EXIST = 1411;
 constexpr DWORD ERROR_CLASS_HAS_WINDOWS = 1412;
+constexpr DWORD ERROR_INVALID_PRINTER_NAME = 1801;
 
 DWORD GetLastError();
 void SetLastError(DWORD code);

@@ -151,6 +151,9 @@ BOOL WinLastDialog(WinShownDialog* out);
 // The default printer of the headless backend: a name and the PDF file its
 // printer DCs write (null name: no default printer, the start state).
 void WinSetDefaultPrinter(const char* name, const char* pdf_path);
+// What the headless print dialogs answer when no answer is queued: cancel
+// (the start state) or, with TRUE, OK.
+void WinSetPrintDialogDefault(BOOL ok);
 
 // Chooses an item of the window's menu bar as a user would: WM_COMMAND with
 // its id is posted when an enabled command item has that id.

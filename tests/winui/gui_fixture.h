@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "AP/Both/ap_opencgm.h"
 #include "AP/Both/ap_startup.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"
+#include "model/ob_sheet.h"
 #include "model/ob_window.h"
 #include "platform/win32/gdi_api.h"
 #include "platform/win32/user_api.h"
@@ -42,6 +44,23 @@ inline OB_Window* CreateHosted(HWND native) {
   OB_Window* window = AP_CreateHostedWindow(native);
   if (window != nullptr) WUI_SetWindowModel(native, window);
   return window;
+}
+
+// Opens a drawing file into the window as its first sheet, which becomes
+// the target sheet; null when it cannot be opened.
+inline OB_Sheet* OpenDrawing(OB_Window* window, const char* path) {
+  int type = 1;
+  OB_Sheet* sheet = nullptr;
+  AP_OpenCgmRequest open{};
+  open.window = window;
+  open.path = const_cast<char*>(path);
+  open.sheetName = "";
+  open.sheetType = &type;
+  open.scale = 1;
+  open.outSheet = &sheet;
+  if (AP_OpenCgmSheet(&open) != 1 || sheet == nullptr) return nullptr;
+  OB_SetTargetSheet(sheet);
+  return sheet;
 }
 
 // Exit as the plug-in ends the application.

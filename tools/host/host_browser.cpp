@@ -686,6 +686,10 @@ HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
     recording.track_popup = RecordPopup;
     WinSetBackend(&recording);
   }
+  if (!options.printer.empty()) {
+    WinSetDefaultPrinter(options.printer.c_str(), nullptr);
+    if (!b.windowed) WinSetPrintDialogDefault(TRUE);
+  }
   bool ok = LoadLibrary(b);
   if (ok) {
     WNDCLASSA frame_class{};

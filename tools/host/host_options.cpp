@@ -24,6 +24,10 @@ const char kHelp[] =
     "                      (0: dismiss)\n"
     "  --menu N            the menu command of id N, as a chosen menu item sends it\n"
     "  --png OUT           save the plug-in window as PNG after the actions, then exit\n"
+    "  --printer NAME      the default printer; headless, its print dialog answers OK.\n"
+    "                      Where NAME prints to is read from the registry file\n"
+    "                      ([HKEY_CURRENT_USER\\Printers] NAME=/file.pdf or NAME=queue);\n"
+    "                      not listed there, NAME is the spooler queue\n"
     "Actions run in order after the first paint; then each line of standard input\n"
     "is a command text. Standard output carries only host lines: reply, event,\n"
     "write, geturl, box, and popup with one menu line per entry of a pop-up menu\n"
@@ -80,6 +84,13 @@ int HOST_ParseOptions(int argc, char** argv, HostOptions* options, std::string* 
     } else if (word == "--png") {
       if (!value(&v)) return 2;
       result.png = v;
+    } else if (word == "--printer") {
+      if (!value(&v)) return 2;
+      if (*v == '\0' || std::strlen(v) > 255) {
+        *error = "bad printer name";
+        return 2;
+      }
+      result.printer = v;
     } else if (word == "--run") {
       if (!value(&v)) return 2;
       result.actions.push_back({HostAction::Run, v});

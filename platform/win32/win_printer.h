@@ -1,0 +1,14 @@
+// Printers by name inside the layer: where a known printer's documents go.
+#pragma once
+
+#include <string>
+
+namespace user {
+
+// The default printer of the dialogs: false when there is none.
+bool DefaultPrinter(std::string* name, std::string* pdf_path);
+// A known printer's PDF file (empty when it prints to a queue) and queue;
+// false for an unknown name.
+bool ResolvePrinter(const char* name, std::string* pdf_path, std::string* queue);
+
+}  // namespace user
