@@ -105,16 +105,7 @@ int WUI_FileDialog(OB_Window*, AP_FileDialogRequest*) {
   return 0;
 }
 
-int WUI_PopupMenu(OB_Window*, int, const char*, const char* const*, const char* const*, int, int,
-                  int) {
-  return 0;
-}
-
 void WUI_EnableMenuItem(MenuEntry*, int) {}
-
-void WUI_ResetHotspotHover(OB_Window*) {}
-
-void WUI_FreePopupMenuRecord(OB_Window*) {}
 
 void AP_NativeSetMenuBar(OB_Window*, MenuBar*) {}
 

@@ -12,6 +12,7 @@
 // window size and clipboard: winui/wui_repaint.h.
 #include "winui/wui_about.h"
 #include "winui/wui_console.h"
+#include "winui/wui_pointer.h"
 #include "winui/wui_repaint.h"
 
 // Interactive canvas, rubber bands, cursors and the blink timer.
@@ -60,11 +61,7 @@ void WUI_CaptureMagnifierSource(OB_Window* w, int x, int y);
 int WUI_FileDialog(OB_Window* w, AP_FileDialogRequest* request);
 
 // Pointer events, pop-up menus and menu items.
-int WUI_PopupMenu(OB_Window* w, int value, const char* title, const char* const* labels,
-                  const char* const* commands, int count, int x, int y);
 void WUI_EnableMenuItem(MenuEntry* item, int enabled);
-void WUI_ResetHotspotHover(OB_Window* w);
-void WUI_FreePopupMenuRecord(OB_Window* w);
 
 // Native menus.
 void AP_NativeSetMenuBar(OB_Window* w, MenuBar* bar);
