@@ -306,19 +306,20 @@ int AP_MakeUniqueGroupName(OB_Sheet* sheet, const char* base, char** name) {
     seen = true;
     const char* rest = n + stem.size();
     if (!*rest) continue;
-    // Only a rest of decimal digits counts, and a number too large for the
-    // counter is read as the largest one, never as a wrapped value.
+    // Only a rest of decimal digits counts. A number too large to read
+    // cannot equal any name made here, so it is passed over rather than
+    // read as a wrapped value.
     bool digits = true;
     for (const char* c = rest; *c; ++c) digits = digits && *c >= '0' && *c <= '9';
     if (!digits) continue;
     errno = 0;
-    unsigned long long v = std::strtoull(rest, nullptr, 10);
-    if (errno == ERANGE || v > UINT32_MAX) v = UINT32_MAX;
+    const unsigned long long v = std::strtoull(rest, nullptr, 10);
+    if (errno == ERANGE) continue;
     if (v > highest) highest = v;
   }
   std::string out = stem;
   if (seen) {
-    if (highest >= UINT32_MAX) return 0;  // no number above it fits
+    if (highest == ULLONG_MAX) return 0;  // no number above it
     out += std::to_string(highest + 1);
   }
   *name = Dup(out.c_str());

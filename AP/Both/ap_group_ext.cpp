@@ -295,7 +295,8 @@ int AP_AddGroupExtension(OB_Sheet* sheet, AP_ExtensionQuery* query) {
   }
   if (!AP_CheckExtensionKind(sheet, made->name, made->kind)) return fail(0);
   for (OB_Group* g : groups) {
-    if (OB_AddGroupProperty(g, made, nullptr) != 0) return fail(0);
+    OB_GroupProperty* added = nullptr;
+    if (OB_AddGroupProperty(g, made, &added) != 0) return fail(0);
     AP_RefreshPropertyUsers(g, made->name, 1);
     AP_UpdateActiveGroup(nullptr, g, 1);
   }
