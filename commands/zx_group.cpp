@@ -5,6 +5,7 @@
 // only: colour, flash colour, visibility and sensitivity of the groups they
 // select. Extensions, names and the view-context preference are for the
 // page and the user.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -234,6 +235,18 @@ int DeleteExtension(OB_Window* window, OB_Sheet* sheet, const Selection& s, cons
 
 int ZXCMD_TakeOptionValue(const char* format, const char* name, int minimum, void* value,
                           unsigned long capacity, int* argc, char** argv) {
+  // An option word right after the option is the next change, not this
+  // one's value: the option then stands without a value.
+  const std::string dashed = std::string("-") + name;
+  for (int i = 1; argc && argv && i + 1 < *argc; ++i) {
+    if (UT_MatchOption(dashed.c_str(), argv[i], minimum) != 0) continue;
+    const char* next = argv[i + 1];
+    if (next && next[0] == '-' && std::isalpha(static_cast<unsigned char>(next[1]))) {
+      UT_TakeFlag(name, minimum, argc, argv);
+      return 0;
+    }
+    break;
+  }
   const int got = UT_GetOption(format, name, minimum, value, capacity, argc, argv);
   if (got != 1) UT_TakeFlag(name, minimum, argc, argv);
   return got;
