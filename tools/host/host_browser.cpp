@@ -470,6 +470,19 @@ int RecordMessageBox(HWND, const char* text, const char* caption, UINT) {
   return 0;
 }
 
+// Headless pop-up menus become popup lines (each item's id and text), then
+// take the answer queued with --popup.
+int RecordPopup(HMENU menu, int, int, HWND, UINT*) {
+  std::string line = "popup";
+  for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+    char text[256] = "";
+    GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    line += " " + std::to_string(GetMenuItemID(menu, i)) + " " + HOST_Quote(text);
+  }
+  HostLine(line);
+  return 0;
+}
+
 gboolean StdinReadable(gint fd, GIOCondition, gpointer) {
   Browser& b = *g_browser;
   char buffer[4096];
@@ -647,6 +660,7 @@ HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
   if (!b.windowed) {
     recording = *WinHeadlessBackend();
     recording.message_box = RecordMessageBox;
+    recording.track_popup = RecordPopup;
     WinSetBackend(&recording);
   }
   bool ok = LoadLibrary(b);
