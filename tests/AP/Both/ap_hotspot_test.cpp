@@ -113,3 +113,32 @@ TEST_F(Hotspots, ActionsStayRestrictedAndEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> g_tips;
+void ShowTip(OB_Window*, const UT_Point*, const char* text) {
+  g_tips.push_back(std::string("show ") + text);
+}
+int EraseTip(OB_Window*) {
+  g_tips.push_back("erase");
+  return 1;
+}
+
+// A grobject's screen tip: entering shows the tip with the group's value in
+// place of its reference, leaving erases it.
+using ScreenTips = grouptest::GroupTest;
+TEST_F(ScreenTips, ShowAndGo) {
+  WSYS_GetHookTable()->DisplayUsertip = ShowTip;
+  WSYS_GetHookTable()->EraseUsertip = EraseTip;
+  Load({GroupPicture("main", Grobject("tip", 5, 5, 45, 45,
+                                      Attribute("screentip", {"Pump <1> &A"})))});
+  OB_Group* tip = Group("main", "tip");
+  ASSERT_NE(tip, nullptr);
+  g_tips.clear();
+  EXPECT_EQ(AP_RunGroupAction(tip, "cursorenter"), 1);
+  EXPECT_EQ(AP_RunGroupAction(tip, "cursorexit"), 1);
+  EXPECT_EQ(g_tips, (std::vector<std::string>{"erase", "show Pump <1> &A", "erase"}));
+}
+
+}  // namespace
