@@ -202,6 +202,16 @@ int AP_SendHostEvent(OB_Window* window, const char* eventName, const void* data,
 }
 
 namespace {
+// The hover member is kept across pointer moves: it may have been deleted
+// since, so it is looked for before it is read.
+bool MemberInModel(OB_Group* group, const void* member) {
+  if (!group || !member || !OB_IsGroupInModel(group) || !group->sheet) return false;
+  for (const OB_ListHead* list : {&group->sheet->objects, &group->objects})
+    for (OB_ListLink* l = list->head; l; l = l->next)
+      if (OB_ObjectOfLink(l) == member) return true;
+  return false;
+}
+
 int SendGroupEvent(OB_Window* window, const char* name, OB_Object* object) {
   char* header = nullptr;
   char* extensions = nullptr;
@@ -217,7 +227,7 @@ int SendGroupEvent(OB_Window* window, const char* name, OB_Object* object) {
 int AP_FireHoverGroupEvent(OB_Window* window, const char* eventName) {
   auto* group = static_cast<OB_Group*>(AP_GetHoverGroup());
   auto* member = static_cast<OB_Object*>(AP_GetHoverGroupMember());
-  if (!group || !member || !OB_IsGroupInModel(group)) return 0;
+  if (!MemberInModel(group, member)) return 0;
   return SendGroupEvent(window, eventName, member);
 }
 
@@ -241,7 +251,7 @@ int AP_TrackGroupHover(OB_Window* window, const UT_Point* point, OB_Group** grou
     if (candidate) {
       if (candidate != hover) {
         // The old group's exit comes first, and only while it still exists.
-        if (hover && OB_IsGroupInModel(hover))
+        if (MemberInModel(hover, AP_GetHoverGroupMember()))
           SendGroupEvent(window, "cursorexitgroup",
                          static_cast<OB_Object*>(AP_GetHoverGroupMember()));
         SendGroupEvent(window, "cursorentergroup", candidateObject);
@@ -249,7 +259,7 @@ int AP_TrackGroupHover(OB_Window* window, const UT_Point* point, OB_Group** grou
       }
       if (AP_GetHoverGroupMember() != candidateObject) AP_SetHoverGroupMember(candidateObject);
     } else if (hover) {
-      if (OB_IsGroupInModel(hover))
+      if (MemberInModel(hover, AP_GetHoverGroupMember()))
         SendGroupEvent(window, "cursorexitgroup",
                        static_cast<OB_Object*>(AP_GetHoverGroupMember()));
       AP_SetHoverGroup(nullptr);
