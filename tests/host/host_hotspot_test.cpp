@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/host/host_process.h"
+#include "tests/platform/inet/loopback_server.h"
 #include "tests/support/corpus.h"
 
 namespace fs = std::filesystem;
@@ -161,6 +162,24 @@ TEST_F(HostHotspots, LinksAndPopups) {
   EXPECT_EQ(Only(lines, {"popup"}), (std::vector<std::string>{"popup 31001 \"L1\" 31002 \"L2\""}));
   EXPECT_EQ(Only(lines, {"event button1release "}),
             (std::vector<std::string>{"event button1release 1 \"second\""}));
+}
+
+// The fragment of a WebCGM document's address is followed inside the window
+// once the document is open: only "detail" shows, its valve highlighted.
+TEST_F(HostHotspots, DocumentFragmentsAddressPictures) {
+  fs::copy_file(kFixtures + "/links.cgm", dir_ / "links.cgm");
+  pwtest::LoopbackServer server("http", dir_.string());
+  ASSERT_GT(server.port(), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/files/links.cgm";
+  std::string png;
+  auto lines = Run(url + "#pictid(detail).id(valve,highlight)", {}, &png);
+  EXPECT_TRUE(Only(lines, {"geturl"}).empty());
+  EXPECT_EQ(Pixel(png, 100, 100), 0x000000u);
+  EXPECT_NE(Pixel(png, 2, 100), 0xFFFFFFu);
+  EXPECT_NE(Pixel(png, 2, 100), 0x000000u);
+  // Without the fragment the first picture shows, its top middle blank.
+  Run(url, {}, &png);
+  EXPECT_EQ(Pixel(png, 100, 10), 0xFFFFFFu);
 }
 
 // Pointer positions left of and above the window (a drag that leaves it)
