@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_command_support.h"
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_group.h"
 #include "AP/Both/ap_group_ext.h"
@@ -20,7 +21,6 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
-#include "AP/Both/ap_command_support.h"
 #include "bsh/bsh.h"
 #include "commands/zx_commands.h"
 #include "commands/zx_group_select.h"
@@ -60,9 +60,15 @@ struct ChangeOption {
   bool document;
 };
 const ChangeOption kChanges[] = {
-    {"add", 2, false},        {"delete", 6, false},       {"extension", 1, false},
-    {"color", 2, true},       {"flashcolor", 7, true},    {"visibility", 2, true},
-    {"viewcontextdisplay", 5, false}, {"sensitivity", 2, true}, {"groupname", 6, false},
+    {"add", 2, false},
+    {"delete", 6, false},
+    {"extension", 1, false},
+    {"color", 2, true},
+    {"flashcolor", 7, true},
+    {"visibility", 2, true},
+    {"viewcontextdisplay", 5, false},
+    {"sensitivity", 2, true},
+    {"groupname", 6, false},
 };
 
 // Values of an option up to the next option word, as a null-ended array
@@ -147,7 +153,8 @@ int AddExtension(OB_Window* window, OB_Sheet* sheet, const Selection& s, const c
   } else {
     TA_Definition* found = nullptr;
     if (!AP_FindTemplate(addName, &found) || !found) {
-      AP_ShowMessage(window, "The Extension Template is not contained in the Group Template Library",
+      AP_ShowMessage(window,
+                     "The Extension Template is not contained in the Group Template Library",
                      kChangeTitle, kWarning);
       return 0;
     }
@@ -173,8 +180,9 @@ int AddExtension(OB_Window* window, OB_Sheet* sheet, const Selection& s, const c
       {12001, "Cannot add an extension that already is contained in one of the groups entered"},
       {12002, "Extension name and type are inconsistent with other extensions of the active sheet"},
       {12003, "One of the groups entered is not in the active sheet"},
-      {12005, "The value entered is not within the constraint of an extension contained in one of "
-              "the groups entered"},
+      {12005,
+       "The value entered is not within the constraint of an extension contained in one of "
+       "the groups entered"},
       {12008, "Cannot change an extension that has a fixed constraint"},
       {12030, "Cannot add an extension to a group when a profile is open"}};
   return Report(window, kChangeTitle, kAdd, sizeof kAdd / sizeof kAdd[0]);
@@ -203,7 +211,8 @@ int SetExtension(OB_Window* window, OB_Sheet* sheet, const Selection& s, const c
   }
   AP_ExtensionQuery q;
   AP_InitExtensionQuery(&q);
-  AP_SetChangeExtensionQuery(extension, &value, s.groupName.c_str(), s.listName.c_str(), s.kind, &q);
+  AP_SetChangeExtensionQuery(extension, &value, s.groupName.c_str(), s.listName.c_str(), s.kind,
+                             &q);
   TA_ClearValue(&value);
   const int ok = AP_ChangeGroupExtension(sheet, &q, redraw);
   AP_FreeExtensionQuery(&q);
@@ -211,8 +220,9 @@ int SetExtension(OB_Window* window, OB_Sheet* sheet, const Selection& s, const c
   static const Message kChange[] = {
       {12003, "One of the groups entered is not in the active sheet"},
       {12000, "Cannot change an extension that is not contained in all the groups entered"},
-      {12005, "The value entered is not within the constraint of an extension contained in one of "
-              "the groups entered"},
+      {12005,
+       "The value entered is not within the constraint of an extension contained in one of "
+       "the groups entered"},
       {12008, "Cannot change an extension that has a fixed constraint"}};
   return Report(window, kChangeTitle, kChange, sizeof kChange / sizeof kChange[0]);
 }
@@ -322,9 +332,9 @@ int ZXCMD_DeleteGroup(BshContext*, int argc, char** argv) {
 }
 
 int ZXCMD_ChangeGroup(BshContext*, int argc, char** argv) {
-  OB_Window* window = ZX_GraphicsTarget("ZXCMD_ChangeGroup",
-                                        "***Target window must be a Zerix graphics window***",
-                                        "***Cannot get current target window***");
+  OB_Window* window =
+      ZX_GraphicsTarget("ZXCMD_ChangeGroup", "***Target window must be a Zerix graphics window***",
+                        "***Cannot get current target window***");
   if (!window) return 0;
   if (BSH_GetTrust() == BSH_TRUST_RESTRICTED) {
     for (const ChangeOption& o : kChanges)
@@ -406,14 +416,15 @@ int ZXCMD_ChangeGroup(BshContext*, int argc, char** argv) {
       } else if (option == "sensitivity") {
         const bool on = got == 1 && std::strcmp(value, "on") == 0;
         const bool off = got == 1 && std::strcmp(value, "off") == 0;
-        result = !(on || off) ? 0
+        result = !(on || off)  ? 0
                  : s.kind == 0 ? AP_SetHotspotActive(window, sheetName, s.groupName.c_str(), on)
                                : AP_SetHotspotsActive(window, sheetName, on, elements);
       } else if (option == "groupname") {
         result = 0;
         if (s.kind == 0 && got == 1) {
           result = AP_RenameGroup(window, s.group, value);
-          if (result) s.groupName = value;
+          if (result)
+            s.groupName = value;
           else if (UT_LastError == AP_ERR_GROUP_EXISTS)
             AP_ShowMessage(window, "Group Name already exists", kChangeTitle, kWarning);
           else if (UT_LastError == AP_ERR_GROUP_NAME_ILLEGAL)

@@ -15,7 +15,8 @@ OB_Window* ZX_GraphicsTarget(const char* handler, const char* notGraphics, const
   OB_Window* window = nullptr;
   const int mode = AP_GetTargetWindow(&window, nullptr);
   const char* text = nullptr;
-  if (!window) text = noWindow ? noWindow : "***Can't get current target window***";
+  if (!window)
+    text = noWindow ? noWindow : "***Can't get current target window***";
   else if (mode < 2 || mode > 8)
     text = notGraphics ? notGraphics : "***Target window must be a graphics window***";
   if (!text) return window;

@@ -3,10 +3,11 @@
 // executelink, execute, export and popup; and the tip and link words
 // displayusertip, eraseusertip and openurl, which hand on to the hotspot
 // and link operations.
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,8 @@ int RunHotspotActions(const char* handler, int enter, int argc, char** argv) {
     UT_FreeNameArray(&elements);
     return 1;
   }
-  if (UT_HasOption("all", 1, &argc, argv)) return AP_RunHotspotActions(window, sheet, nullptr, enter);
+  if (UT_HasOption("all", 1, &argc, argv))
+    return AP_RunHotspotActions(window, sheet, nullptr, enter);
   if (UT_GetOption("%s", "hotspot", 1, name, sizeof name, &argc, argv) != 1) return 0;
   return AP_RunHotspotActions(window, sheet, name, enter);
 }
@@ -98,8 +100,9 @@ int SetHotspotsActive(const char* handler, int active, int argc, char** argv) {
 }  // namespace
 
 int ZXCMD_Highlight(BshContext*, int argc, char** argv) {
-  OB_Window* window = ZX_GraphicsTarget("ZXCMD_Highlight", "***Target window must be a Zerix graphics window***",
-                                        "***Cannot get current target window***");
+  OB_Window* window =
+      ZX_GraphicsTarget("ZXCMD_Highlight", "***Target window must be a Zerix graphics window***",
+                        "***Cannot get current target window***");
   if (!window) return 0;
   OB_Sheet* sheet = ZX_OptionSheet(window, &argc, argv);
   if (!sheet) return 0;
@@ -151,8 +154,8 @@ int ZXCMD_ExecuteLink(BshContext*, int argc, char** argv) {
 }
 
 int ZXCMD_Execute(BshContext*, int argc, char** argv) {
-  OB_Window* window = ZX_GraphicsTarget("ZXCMD_Execute", "***Target window must be graphics window***",
-                                        nullptr);
+  OB_Window* window =
+      ZX_GraphicsTarget("ZXCMD_Execute", "***Target window must be graphics window***", nullptr);
   if (!window) return 0;
   OB_Sheet* sheet = ZX_OptionSheet(window, &argc, argv);
   if (!sheet) return 0;
@@ -170,8 +173,9 @@ int ZXCMD_Execute(BshContext*, int argc, char** argv) {
 }
 
 int ZXCMD_Export(BshContext*, int argc, char** argv) {
-  OB_Window* window = ZX_GraphicsTarget("ZXCMD_Export", "***Target window must be a Zerix graphics window***",
-                                        "***Cannot get current target window***");
+  OB_Window* window =
+      ZX_GraphicsTarget("ZXCMD_Export", "***Target window must be a Zerix graphics window***",
+                        "***Cannot get current target window***");
   if (!window) return 0;
   AP_ClearCaptureBuffers();
   OB_Sheet* sheet = AP_GetTargetSheet(window);
@@ -213,8 +217,8 @@ int ZXCMD_Export(BshContext*, int argc, char** argv) {
 }
 
 int ZXCMD_Popup(BshContext*, int argc, char** argv) {
-  OB_Window* window = ZX_GraphicsTarget("ZXCMD_Popup", "***Target window must be a graphics window***",
-                                        nullptr);
+  OB_Window* window =
+      ZX_GraphicsTarget("ZXCMD_Popup", "***Target window must be a graphics window***", nullptr);
   if (!window) return 0;
   OB_Sheet* sheet = ZX_OptionSheet(window, &argc, argv);
   if (!sheet) return 0;

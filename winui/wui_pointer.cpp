@@ -167,21 +167,23 @@ void WUI_TrackHover(OB_Window* window, int x, int y) {
   OB_Group* group = nullptr;
   const int picked = AP_TrackGroupHover(window, &at, &group);
   // The last window may have closed since it was hovered.
-  OB_Window* last = g_hover.lastWindow && OB_IsWindow(g_hover.lastWindow) ? g_hover.lastWindow
-                                                                           : window;
+  OB_Window* last =
+      g_hover.lastWindow && OB_IsWindow(g_hover.lastWindow) ? g_hover.lastWindow : window;
   if (picked && group) {
     if (group != record->object) {
       void* old = record->object;
       record->object = group;
       const float point[2] = {at.x, at.y};
-      if (IsGroupObject(old)) WUI_HotspotEvent(last, nullptr, old, &record->object, "cursorexit", 1);
+      if (IsGroupObject(old))
+        WUI_HotspotEvent(last, nullptr, old, &record->object, "cursorexit", 1);
       WUI_HotspotEvent(window, point, group, &record->object, "cursorenter", 0);
     }
   } else {
     void* old = record->object;
     record->object = nullptr;
     if (old) {
-      if (IsGroupObject(old)) WUI_HotspotEvent(last, nullptr, old, &record->object, "cursorexit", 1);
+      if (IsGroupObject(old))
+        WUI_HotspotEvent(last, nullptr, old, &record->object, "cursorexit", 1);
       AP_SetHoverObject(nullptr);
       if (WUI_PopupRecord* r = WUI_GetPopupRecord(window)) DestroyPopup(r);
     }
@@ -251,7 +253,8 @@ int WUI_HotspotEvent(OB_Window* window, const float* point, void* object, void**
       // The action may have moved the view: what lies under the pointer now
       // is the hovered group.
       if (now != group) {
-        if (OB_IsGroupInModel(group)) WUI_HotspotEvent(window, nullptr, group, hovered, "cursorexit", 1);
+        if (OB_IsGroupInModel(group))
+          WUI_HotspotEvent(window, nullptr, group, hovered, "cursorexit", 1);
         if (hovered) *hovered = now;
         WUI_HotspotEvent(window, point, now, hovered, "cursorenter", 0);
       }
@@ -260,7 +263,8 @@ int WUI_HotspotEvent(OB_Window* window, const float* point, void* object, void**
       AP_SetHoverObject(now);
       AP_ShowGroupLinkStatus(window, now);
     } else {
-      if (OB_IsGroupInModel(group)) WUI_HotspotEvent(window, nullptr, group, hovered, "cursorexit", 1);
+      if (OB_IsGroupInModel(group))
+        WUI_HotspotEvent(window, nullptr, group, hovered, "cursorexit", 1);
       if (hovered) *hovered = nullptr;
       AP_SetHoverObject(nullptr);
       AP_ShowGroupLinkStatus(window, nullptr);
@@ -297,7 +301,8 @@ int WUI_PopupMenu(OB_Window* window, void* object, const char* title, const char
   DestroyPopup(record);
   record->menu = CreatePopupMenu();
   if (!record->menu) return 0;
-  if (record->title) AppendMenuA(record->menu, MF_STRING | MF_GRAYED, WUI_POPUP_TITLE_ID, record->title);
+  if (record->title)
+    AppendMenuA(record->menu, MF_STRING | MF_GRAYED, WUI_POPUP_TITLE_ID, record->title);
   for (int i = 0; i < record->count; ++i)
     AppendMenuA(record->menu, MF_STRING, WUI_POPUP_FIRST_ID + i, record->labels[i]);
   HWND drawing = WUI_GetDrawingWindow(window);

@@ -32,7 +32,7 @@ struct WUI_PopupRecord {
   char** labels;     // owned
   char** commands;   // owned
   int count;
-  char* title;       // owned copy
+  char* title;  // owned copy
 };
 
 int WUI_OnMouseMove(WUI_EventSource* source, int x, int y);

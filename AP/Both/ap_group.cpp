@@ -60,7 +60,8 @@ bool GroupBox(OB_Window* window, OB_Group* group, UT_Point* low, UT_Point* high)
   float margin = 0;
   if (window) {
     UT_Point a{0, 0}, b{6, 0}, wa{}, wb{};
-    if (OB_DeviceToWindowPoint(window, &wa, &a) == 0 && OB_DeviceToWindowPoint(window, &wb, &b) == 0)
+    if (OB_DeviceToWindowPoint(window, &wa, &a) == 0 &&
+        OB_DeviceToWindowPoint(window, &wb, &b) == 0)
       margin = std::fabs(wb.x - wa.x);
   }
   *low = {min.x - margin, min.y - margin};
@@ -79,16 +80,21 @@ void RedrawGroupNow(OB_Group* group) {
   OB_Object** objects = nullptr;
   int count = 0;
   if (OB_ListGroupObjects(group, &objects, &count) == 0)
-    for (int i = 0; i < count; ++i) WSYS_RedrawObject(group->sheet, objects[i], 0, 0, nullptr, nullptr);
+    for (int i = 0; i < count; ++i)
+      WSYS_RedrawObject(group->sheet, objects[i], 0, 0, nullptr, nullptr);
   std::free(objects);
 }
 
 const char* PreferenceColorName(OB_Window* window, const char* word) {
   OB_ColorEntry* entry = nullptr;
-  if (std::strcmp(word, "hover") == 0) entry = AP_GetHoverColor(window);
-  else if (std::strcmp(word, "highlight") == 0) entry = AP_GetHighlightColor(window);
-  else if (std::strcmp(word, "link") == 0) entry = AP_GetLinkColor(window);
-  else return nullptr;
+  if (std::strcmp(word, "hover") == 0)
+    entry = AP_GetHoverColor(window);
+  else if (std::strcmp(word, "highlight") == 0)
+    entry = AP_GetHighlightColor(window);
+  else if (std::strcmp(word, "link") == 0)
+    entry = AP_GetLinkColor(window);
+  else
+    return nullptr;
   return entry && entry->name ? entry->name : word;
 }
 
@@ -222,8 +228,10 @@ int AP_DeleteGroup(OB_Sheet* sheet, const char* name) {
   }
   std::free(objects);
   if (window) {
-    if (boxed && visible) AP_RedrawWindow(window, 1, &low, &high, 1);
-    else AP_UpdateScrollBars(window, 1, 1);
+    if (boxed && visible)
+      AP_RedrawWindow(window, 1, &low, &high, 1);
+    else
+      AP_UpdateScrollBars(window, 1, 1);
   }
   OB_UpdateActiveGroup(nullptr, group, OB_ACTIVE_REMOVE, AP_GetGroupPickMode());
   if (AP_GetHoverGroup() == group) {
@@ -574,8 +582,10 @@ int AP_GetSelectionGroupName(OB_Window* window, char** name) {
     OB_Object* o = OB_ObjectOfLink(l);
     if (!(o->state & OB_OBJECT_SELECTED)) continue;
     OB_Group* g = OB_GetObjectGroupRef(o);
-    if (!any) shared = g;
-    else if (g != shared) mixed = true;
+    if (!any)
+      shared = g;
+    else if (g != shared)
+      mixed = true;
     any = true;
   }
   if (!any) return 0;

@@ -47,8 +47,7 @@ void SetSelector(AP_ExtensionQuery* q, const char* groupName, const char* listNa
 }
 
 // The selected groups, every one of which must exist (code `missing`).
-bool Groups(OB_Sheet* sheet, const AP_ExtensionQuery* q, int missing,
-            std::vector<OB_Group*>* out) {
+bool Groups(OB_Sheet* sheet, const AP_ExtensionQuery* q, int missing, std::vector<OB_Group*>* out) {
   char** names = nullptr;
   if (!AP_SelectQueryGroups(sheet, q->groupName, q->selection, q->listName, &names)) {
     UT_LastError = missing;
@@ -57,8 +56,10 @@ bool Groups(OB_Sheet* sheet, const AP_ExtensionQuery* q, int missing,
   bool ok = names[0] != nullptr || q->selection == AP_EXT_ALL_GROUPS;
   for (char** n = names; *n && ok; ++n) {
     OB_Group* g = OB_FindGroup(sheet, *n);
-    if (!g) ok = false;
-    else out->push_back(g);
+    if (!g)
+      ok = false;
+    else
+      out->push_back(g);
   }
   for (char** n = names; *n; ++n) std::free(*n);
   std::free(names);
@@ -271,7 +272,8 @@ int AP_AddGroupExtension(OB_Sheet* sheet, AP_ExtensionQuery* query) {
     if (!Groups(sheet, query, AP_ERR_LISTED_GROUP_MISSING, &groups)) return 0;
     for (OB_Group* g : groups)
       if (Extension(g, name)) return fail(AP_ERR_EXTENSION_PRESENT);
-    if (!AP_FindTemplate(query->templateName, &made) || !made) return fail(AP_ERR_EXTENSION_MISSING);
+    if (!AP_FindTemplate(query->templateName, &made) || !made)
+      return fail(AP_ERR_EXTENSION_MISSING);
     std::strncpy(made->name, name, sizeof made->name - 1);
     if (query->valueFlag && query->definition && query->definition->hasValue) {
       TA_Value v;
@@ -398,7 +400,8 @@ int AP_QueryGroupExtensions(OB_Sheet* sheet, AP_ExtensionQuery* query) {
     return std::strcmp(a.definition->name, b.definition->name) < 0;
   });
   if (items.empty()) return 1;
-  query->values = static_cast<AP_ExtensionNode*>(std::calloc(items.size(), sizeof(AP_ExtensionNode)));
+  query->values =
+      static_cast<AP_ExtensionNode*>(std::calloc(items.size(), sizeof(AP_ExtensionNode)));
   if (!query->values) return 0;
   for (const Item& it : items) {
     AP_ExtensionNode& n = query->values[query->valueCount];

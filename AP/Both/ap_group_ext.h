@@ -15,21 +15,21 @@ struct OB_Sheet;
 enum { AP_EXT_ONE_GROUP = 0, AP_EXT_LIST = 1, AP_EXT_ALL_GROUPS = 2 };
 
 struct AP_ExtensionNode {
-  char* groupName;                // owned
-  TA_Definition* definition;      // owned copy
+  char* groupName;            // owned
+  TA_Definition* definition;  // owned copy
 };
 
 struct AP_ExtensionQuery {
-  char* groupName;      // owned
-  int selection;        // AP_EXT_*
-  char* listName;       // owned
-  char* templateName;   // owned
+  char* groupName;           // owned
+  int selection;             // AP_EXT_*
+  char* listName;            // owned
+  char* templateName;        // owned
   AP_ExtensionNode* values;  // collected definitions, in reply order
   int valueCount;
-  char* extensionName;  // owned
-  TA_Value value;       // for changes
+  char* extensionName;        // owned
+  TA_Value value;             // for changes
   TA_Definition* definition;  // owned copy, for additions without template
-  int valueFlag;        // 1 when the addition carries a value
+  int valueFlag;              // 1 when the addition carries a value
 };
 
 void AP_InitExtensionQuery(AP_ExtensionQuery* query);

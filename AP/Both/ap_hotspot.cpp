@@ -35,9 +35,9 @@ UT_Point g_scriptPoint{};
 int g_actionDepth = 0;
 
 const char* const kEventNames[] = {
-    "cursorentergroup", "cursorexitgroup", "button1pressgroup", "button1releasegroup",
-    "button2pressgroup", "button2releasegroup", "cursorenter", "button1release",
-    "cursorexit", "mousemove", "button1press"};
+    "cursorentergroup",  "cursorexitgroup",     "button1pressgroup", "button1releasegroup",
+    "button2pressgroup", "button2releasegroup", "cursorenter",       "button1release",
+    "cursorexit",        "mousemove",           "button1press"};
 const int kEventIds[] = {5, 6, 7, 8, 9, 10, 0, 1, 2, 3, 4};
 
 const char* Separator() {
@@ -79,13 +79,14 @@ void RestoreTargets(OB_Group* group, const SavedTargets& saved) {
   if (!window || !OB_IsWindow(window)) return;
   AP_WindowData* data = AP_GetWindowData(window);
   if (!data || !data->Hosted) {
-    if (saved.sheet && saved.sheet->window == window) OB_SetTargetSheet(saved.sheet);
-    else if (!saved.sheet) OB_ClearTargetSheet(window);
+    if (saved.sheet && saved.sheet->window == window)
+      OB_SetTargetSheet(saved.sheet);
+    else if (!saved.sheet)
+      OB_ClearTargetSheet(window);
   }
   OB_Sheet* current = AP_GetTargetSheet(window);
-  SetTargetGroupOf(current, saved.groupName.empty()
-                                ? nullptr
-                                : OB_FindGroup(current, saved.groupName.c_str()));
+  SetTargetGroupOf(
+      current, saved.groupName.empty() ? nullptr : OB_FindGroup(current, saved.groupName.c_str()));
 }
 
 // Runs one action value: "@" values are replies, not commands.
@@ -323,8 +324,7 @@ int AP_RunGroupAction(OB_Group* group, const char* actionName) {
   if (!group || !actionName || !OB_IsGroupInModel(group)) return 0;
   OB_GroupProperty* p = FindExtension(group, (std::string("@ZX_") + actionName).c_str());
   if (!p) p = FindExtension(group, actionName);
-  if (!p || (p->definition.kind != TA_KIND_ACTION && p->definition.kind != TA_KIND_EVENT))
-    return 0;
+  if (!p || (p->definition.kind != TA_KIND_ACTION && p->definition.kind != TA_KIND_EVENT)) return 0;
   if (g_actionDepth >= AP_GROUP_ACTION_DEPTH_MAX) {
     std::printf("[AP_RunGroupAction] ***Group actions nested deeper than %d, \"%s\" not run***\n",
                 AP_GROUP_ACTION_DEPTH_MAX, actionName);
@@ -360,8 +360,10 @@ int AP_RunGroupAction(OB_Group* group, const char* actionName) {
   }
   if (d) TA_FreeDefinition(d, TA_MASK_ALL, 1);
   --g_actionDepth;
-  if (OB_IsGroupInModel(group)) RestoreTargets(group, saved);
-  else if (saved.window && OB_IsWindow(saved.window)) AP_SetTargetWindow(saved.window);
+  if (OB_IsGroupInModel(group))
+    RestoreTargets(group, saved);
+  else if (saved.window && OB_IsWindow(saved.window))
+    AP_SetTargetWindow(saved.window);
   AP_SetScriptGroupName(nullptr);
   AP_SetScriptActionName(nullptr);
   return 1;

@@ -113,8 +113,8 @@ int AP_HostOpenUrl(int argc, char** argv) {
   return g_openUrl ? g_openUrl(argc, argv) : 0;
 }
 
-int AP_ResolveLinkTarget(OB_Window* window, const char* link, OB_Sheet** sheet,
-                         OB_Group*** groups, char* frame, int* mode) {
+int AP_ResolveLinkTarget(OB_Window* window, const char* link, OB_Sheet** sheet, OB_Group*** groups,
+                         char* frame, int* mode) {
   if (sheet) *sheet = nullptr;
   if (groups) *groups = nullptr;
   if (frame) *frame = '\0';

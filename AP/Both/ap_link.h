@@ -30,13 +30,12 @@ int AP_IsFrameName(const char* frame);
 // sheet when the link names none), a new null-ended array of the addressed
 // groups (free() the array only), the frame name (buffer of
 // AP_LINK_TEXT_MAX + 1, empty when none) and the highlight mode. 1 ok.
-int AP_ResolveLinkTarget(OB_Window* window, const char* link, OB_Sheet** sheet,
-                         OB_Group*** groups, char* frame, int* mode);
+int AP_ResolveLinkTarget(OB_Window* window, const char* link, OB_Sheet** sheet, OB_Group*** groups,
+                         char* frame, int* mode);
 // Follows a link: to the browser through "openurl" (by words, restricted)
 // when it has a frame and a document part, else inside the window. 1 when
 // handled; a link the browser may not be given is refused (0).
-int AP_FollowLink(OB_Window* window, const char* link, int noFrame, const char* frame,
-                  int spare);
+int AP_FollowLink(OB_Window* window, const char* link, int noFrame, const char* frame, int spare);
 
 // The host's operation that asks the browser to open a URL; the words are
 // those of the "openurl" command. Set by the plug-in at start-up.

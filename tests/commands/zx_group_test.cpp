@@ -189,7 +189,8 @@ TEST_F(GroupCommands, CreateAndDeleteGroups) {
   EXPECT_EQ(g_boxes.back(), "Create Group Error: Specified group already exists");
   // The target group is refused and stays; others go.
   EXPECT_EQ(Run("deletegroup -group Hotspot1"), 0);
-  EXPECT_EQ(g_boxes.back(), "Delete Group Error: Specified group is a target group and cannot be deleted");
+  EXPECT_EQ(g_boxes.back(),
+            "Delete Group Error: Specified group is a target group and cannot be deleted");
   EXPECT_NE(OB_FindGroup(sheet_, "Hotspot1"), nullptr);
   EXPECT_EQ(Run("deletegroup -group Hotspot"), 1);
   EXPECT_EQ(OB_FindGroup(sheet_, "Hotspot"), nullptr);
@@ -250,8 +251,7 @@ TEST_F(GroupCommands, OpenUrlSendsOnlyPageAddresses) {
       {"openurl http://plotwing.example/ -frame \"a;b\"", 0},
       {"openurl http://plotwing.example/ -frame", 0},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(Run(c.text, BSH_TRUST_RESTRICTED), c.result) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(Run(c.text, BSH_TRUST_RESTRICTED), c.result) << c.text;
   testing::internal::GetCapturedStdout();
   AP_SetHostOpenUrl(nullptr);
   EXPECT_EQ(g_opened.size(), 3u);

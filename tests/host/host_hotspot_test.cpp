@@ -91,8 +91,10 @@ TEST_F(HostHotspots, CorpusDrawingsSendGroupEvents) {
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     std::vector<std::string> actions;
-    for (int x = 5; x < 200; x += 6) actions.insert(actions.end(), {"--move", std::to_string(x) + ",100"});
-    for (int y = 5; y < 200; y += 6) actions.insert(actions.end(), {"--click", "100," + std::to_string(y)});
+    for (int x = 5; x < 200; x += 6)
+      actions.insert(actions.end(), {"--move", std::to_string(x) + ",100"});
+    for (int y = 5; y < 200; y += 6)
+      actions.insert(actions.end(), {"--click", "100," + std::to_string(y)});
     const auto lines = Run(file, actions);
     const auto events = Only(lines, {"event"}, 28);
     ASSERT_FALSE(events.empty());
@@ -111,7 +113,8 @@ TEST_F(HostHotspots, CorpusDrawingsSendGroupEvents) {
         EXPECT_EQ(events[i + 1].rfind("event button1releasegroup", 0), 0u) << i;
       }
     }
-    EXPECT_EQ(Only(events, {"event cursorentergroup"}).front().rfind("event cursorentergroup", 0), 0u);
+    EXPECT_EQ(Only(events, {"event cursorentergroup"}).front().rfind("event cursorentergroup", 0),
+              0u);
     EXPECT_GT(presses, 0);
     for (const std::string& l : Only(lines, {"event cursorentergroup"}))
       EXPECT_NE(l.find(";Picture 1\""), std::string::npos) << l;
@@ -185,9 +188,9 @@ TEST_F(HostHotspots, DocumentFragmentsAddressPictures) {
 // Pointer positions left of and above the window (a drag that leaves it)
 // reach the window procedure as negative coordinates and are handled.
 TEST_F(HostHotspots, PointerOutsideTheWindow) {
-  const auto lines = Run(kFixtures + "/adjacent.cgm",
-                         {"--move", "60,100", "--move", "-30,100", "--click", "-5,-7", "--move",
-                          "100,-32000", "--run", "querytargetwindow"});
+  const auto lines =
+      Run(kFixtures + "/adjacent.cgm", {"--move", "60,100", "--move", "-30,100", "--click", "-5,-7",
+                                        "--move", "100,-32000", "--run", "querytargetwindow"});
   EXPECT_EQ(Only(lines, {"reply"}), (std::vector<std::string>{"reply \"default\\n\""}));
   EXPECT_EQ(Only(lines, {"event"}).size(), 2u);  // enter a, leave it
 }

@@ -5,25 +5,24 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "AP/Both/ap_group.h"
-#include "AP/Both/ap_opencgm.h"
+#include "AP/Both/ap_group_ext.h"
 #include "AP/Both/ap_hotspot.h"
 #include "AP/Both/ap_link.h"
+#include "AP/Both/ap_opencgm.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_startup.h"
-#include "AP/Both/ap_view.h"
-#include "winui/wui_repaint.h"
-#include "AP/Both/ap_group_ext.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
+#include "AP/Both/ap_view.h"
 #include "model/ob_group.h"
 #include "model/ob_sheet.h"
 #include "tests/winui/gui_fixture.h"
+#include "winui/wui_repaint.h"
 
 namespace {
 
@@ -68,12 +67,14 @@ TEST(WuiPointer, PopupEntriesRunTheirOwnActionsOnly) {
       int id;
       int result;
       const char* color;
-    } cases[] = {{30999, 0, nullptr},  {31000, 0, nullptr}, {31003, 0, nullptr},
-                 {31899, 0, nullptr},  {31002, 1, "blue"},  {31001, 1, "green"}};
+    } cases[] = {{30999, 0, nullptr}, {31000, 0, nullptr}, {31003, 0, nullptr},
+                 {31899, 0, nullptr}, {31002, 1, "blue"},  {31001, 1, "green"}};
     for (const auto& c : cases) {
       EXPECT_EQ(WUI_RunPopupCommand(host.child, c.id), c.result) << c.id;
-      if (c.color) EXPECT_STREQ(g->properties.color, c.color) << c.id;
-      else EXPECT_EQ(g->properties.color, nullptr) << c.id;
+      if (c.color)
+        EXPECT_STREQ(g->properties.color, c.color) << c.id;
+      else
+        EXPECT_EQ(g->properties.color, nullptr) << c.id;
     }
     // A new menu replaces the entries; a menu without entries runs nothing.
     EXPECT_EQ(WUI_PopupMenu(window, g, nullptr, nullptr, nullptr, 0, 0, 0), 1);
@@ -111,13 +112,14 @@ TEST(WuiPointer, ViewMovingActionsStopReentering) {
   AP_SetBatch(1);
   AP_SetGroupPickMode(6);
   const std::string path = "/tmp/pw_wui_pointer_" + std::to_string(getpid()) + ".cgm";
-  std::ofstream(path) << "BEGMF 'p';\nMFVERSION 4;\n"
-                         "BEGPIC 'one';\nVDCEXT (0,0) (100,100);\nBEGPICBODY;\nINTSTYLE SOLID;\n"
-                         "BEGAPS 'g1' 'grobject' STLIST;\nBEGAPSBODY;\nRECT (20,20) (80,80);\nENDAPS;\n"
-                         "ENDPIC;\n"
-                         "BEGPIC 'two';\nVDCEXT (0,0) (100,100);\nBEGPICBODY;\nINTSTYLE SOLID;\n"
-                         "BEGAPS 'g2' 'grobject' STLIST;\nBEGAPSBODY;\nRECT (20,20) (80,80);\nENDAPS;\n"
-                         "ENDPIC;\nENDMF;\n";
+  std::ofstream(path)
+      << "BEGMF 'p';\nMFVERSION 4;\n"
+         "BEGPIC 'one';\nVDCEXT (0,0) (100,100);\nBEGPICBODY;\nINTSTYLE SOLID;\n"
+         "BEGAPS 'g1' 'grobject' STLIST;\nBEGAPSBODY;\nRECT (20,20) (80,80);\nENDAPS;\n"
+         "ENDPIC;\n"
+         "BEGPIC 'two';\nVDCEXT (0,0) (100,100);\nBEGPICBODY;\nINTSTYLE SOLID;\n"
+         "BEGAPS 'g2' 'grobject' STLIST;\nBEGAPSBODY;\nRECT (20,20) (80,80);\nENDAPS;\n"
+         "ENDPIC;\nENDMF;\n";
   {
     HostWindows host(200, 200);
     SetWindowLongPtrA(host.child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PaintingProc));

@@ -124,18 +124,15 @@ TEST_F(Groups, PassingColourStatesComeBack) {
   const struct {
     const char* word;
     std::string color;
-  } steps[] = {
-      {"previous", "(none)"},  // nothing kept: native
-      {"blue", "blue"},
-      {"hover", hover},
-      {"hover", hover},  // entering again keeps the first colour replaced
-      {"previous", "blue"},
-      {"previous", "(none)"},
-      {"highlight", highlight},
-      {"hover", hover},
-      {"previous", highlight},
-      {"native", "(none)"},
-  };
+  } steps[] =
+      {
+          {"previous", "(none)"},  // nothing kept: native
+          {"blue", "blue"},         {"hover", hover},
+          {"hover", hover},  // entering again keeps the first colour replaced
+          {"previous", "blue"},     {"previous", "(none)"},
+          {"highlight", highlight}, {"hover", hover},
+          {"previous", highlight},  {"native", "(none)"},
+      };
   for (const auto& s : steps) {
     EXPECT_EQ(AP_SetGroupColor(window_, "main", a, s.word, 0, 0), 1) << s.word;
     EXPECT_EQ(Color("a"), s.color) << s.word;

@@ -97,8 +97,8 @@ TEST_F(Hotspots, ActionsStayRestrictedAndEnd) {
   testing::internal::CaptureStderr();
   AP_RunGroupAction(OB_FindGroup(sheet_, "a"), "loop");
   AP_RunGroupAction(OB_FindGroup(sheet_, "a"), "ping");
-  const std::string out = testing::internal::GetCapturedStdout() +
-                          testing::internal::GetCapturedStderr();
+  const std::string out =
+      testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
   EXPECT_NE(out.find("deeper than"), std::string::npos) << out;
 
   AddAction("a", "rename", "execute -extension inner");
@@ -131,8 +131,8 @@ using ScreenTips = grouptest::GroupTest;
 TEST_F(ScreenTips, ShowAndGo) {
   WSYS_GetHookTable()->DisplayUsertip = ShowTip;
   WSYS_GetHookTable()->EraseUsertip = EraseTip;
-  Load({GroupPicture("main", Grobject("tip", 5, 5, 45, 45,
-                                      Attribute("screentip", {"Pump <1> &A"})))});
+  Load({GroupPicture("main",
+                     Grobject("tip", 5, 5, 45, 45, Attribute("screentip", {"Pump <1> &A"})))});
   OB_Group* tip = Group("main", "tip");
   ASSERT_NE(tip, nullptr);
   g_tips.clear();

@@ -50,7 +50,8 @@ TEST(LinkRule, OnlyPageAddressesReachTheBrowser) {
 }
 
 TEST(LinkRule, FrameNamesAreOneWord) {
-  for (const char* ok : {"_blank", "_self", "main-frame", "Frame2"}) EXPECT_EQ(AP_IsFrameName(ok), 1) << ok;
+  for (const char* ok : {"_blank", "_self", "main-frame", "Frame2"})
+    EXPECT_EQ(AP_IsFrameName(ok), 1) << ok;
   for (const char* bad : {"", "a b", "x\";exitpictora", "a;b", "a\tb", "fr.ame"})
     EXPECT_EQ(AP_IsFrameName(bad), 0) << bad;
   EXPECT_EQ(AP_IsFrameName(std::string(256, 'f').c_str()), 0);
