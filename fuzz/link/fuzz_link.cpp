@@ -13,6 +13,11 @@
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
 
+// The font list read when the application starts lives until exit.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\n";
+}
+
 namespace {
 
 OB_Window* MakeWindow() {
