@@ -5,10 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "AP/Both/ap_opencgm.h"
+#include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_view.h"
 #include "commands/zx_commands.h"
-#include "loader/zxk_driver.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
 
@@ -41,27 +42,17 @@ int ZXCMD_OpenFileCommand(BshContext*, int argc, char** argv) {
     for (int i = 0; i < count; ++i) OB_DestroySheet(sheets[i]);
     std::free(sheets);
   }
-  std::string name = path;
-  size_t slash = name.find_last_of('/');
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  OB_SheetProperties props{};
-  props.name = name.data();
-  props.scale = 1.0f;
-  props.visibility = 1;
-  OB_Sheet* sheet = nullptr;
-  if (OB_AddSheet(window, nullptr, &props, &sheet) != 0 || sheet == nullptr) return 0;
-  sheet->properties.visibility = 1;
-  char* description = nullptr;
-  int wide = 0;
-  bool ok = ZXK_OpenCgm(path, sheet, nullptr, nullptr, &description, &wide) == 0;
-  std::free(description);
-  for (int kind = 0, n = 0; ok && kind != 5 && n < 4096; ++n) {
-    kind = 5;
-    char picture[256] = "";
-    ok = ZXK_ReadPicture(sheet, nullptr, nullptr, nullptr, &kind, picture) == 0;
-  }
-  ZXK_CloseCgm();
-  OB_RecomputeSheetExtent(sheet);
+  // One sheet per picture, read with the window's group pick mode so that
+  // the groups' pointer-event lists are built.
+  int type = 1;
+  AP_OpenCgmRequest request{};
+  request.window = window;
+  request.path = const_cast<char*>(path);
+  request.sheetName = "";
+  request.sheetType = &type;
+  request.redlineOption = 2;
+  request.scale = 1.0f;
+  const bool ok = AP_OpenCgmSheet(&request) == 1;
   AP_ZoomToFit(window, 0);
   return ok ? 1 : 0;
 }

@@ -38,50 +38,12 @@ int ZXCMD_OpenWindow(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_OpenWindow");
 }
 
-// Replaced by the hotspot, highlight, link and group-action commands.
-int ZXCMD_ActivateHotspot(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_ActivateHotspot");
-}
+// Replaced by video playback and group animation.
 int ZXCMD_Animate(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_Animate");
 }
-int ZXCMD_DeactivateHotspot(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_DeactivateHotspot");
-}
 int ZXCMD_DisplayVideo(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_DisplayVideo");
-}
-int ZXCMD_Execute(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_Execute");
-}
-int ZXCMD_ExecuteLink(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_ExecuteLink");
-}
-int ZXCMD_Export(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_Export");
-}
-int ZXCMD_Highlight(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_Highlight");
-}
-int ZXCMD_HighlightHotspot(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_HighlightHotspot");
-}
-int ZXCMD_Popup(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_Popup");
-}
-int ZXCMD_UnHighlightHotspot(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_UnHighlightHotspot");
-}
-
-// Replaced by the group editing commands.
-int ZXCMD_ChangeGroup(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_ChangeGroup");
-}
-int ZXCMD_CreateGroup(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_CreateGroup");
-}
-int ZXCMD_DeleteGroup(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_DeleteGroup");
 }
 
 // Replaced by the buffer, list, tip, timer, link and exit commands.
@@ -106,12 +68,6 @@ int ZXCMD_DefineList(BshContext*, int, char**) {
 int ZXCMD_DeleteList(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_DeleteList");
 }
-int ZXCMD_DisplayUsertip(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_DisplayUsertip");
-}
-int ZXCMD_EraseUsertip(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_EraseUsertip");
-}
 int ZXCMD_SaveCursorPosition(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_SaveCursorPosition");
 }
@@ -126,9 +82,6 @@ int ZXCMD_SysClipboard(BshContext*, int, char**) {
 }
 int ZXCMD_Timer(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_Timer");
-}
-int ZXCMD_OpenUrl(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_OpenUrl");
 }
 
 // Replaced by the selection, mark-up and delete commands.

@@ -360,9 +360,9 @@ int WSYS_EraseUsertip(OB_Window* w) {
   return Dispatch(g_table.EraseUsertip, w);
 }
 
-int WSYS_PopupMenu(OB_Window* w, int value, const char* title, const char* const* labels,
+int WSYS_PopupMenu(OB_Window* w, void* object, const char* title, const char* const* labels,
                    const char* const* commands, int count, int x, int y) {
-  return Dispatch(g_table.PopupMenu, w, value, title, labels, commands, count, x, y);
+  return Dispatch(g_table.PopupMenu, w, object, title, labels, commands, count, x, y);
 }
 
 void WSYS_ExitApplication(OB_Window** windows, int count) {

@@ -146,7 +146,9 @@ struct WSYS_HookTable {
   void (*EraseWindow)(OB_Window* w);                                                       // 69
   void (*EraseArea)(OB_Window* w, const UT_Point* lowerLeft, const UT_Point* upperRight);  // 70
   int (*EraseUsertip)(OB_Window* w);                                                       // 71
-  int (*PopupMenu)(OB_Window* w, int value, const char* title, const char* const* labels,
+  // 72: object is the group or window whose actions the entries run; x, y
+  // are client pixels.
+  int (*PopupMenu)(OB_Window* w, void* object, const char* title, const char* const* labels,
                    const char* const* commands, int count, int x, int y);  // 72
   void (*ExitApplication)(OB_Window** windows, int count);                 // 73
   int (*PostHotspotEvent)(HostEvent* event);                               // 74
@@ -336,7 +338,7 @@ void WSYS_DrawFeedbackPolylines(PromptContext* p, const UT_IPoint* points, int c
 int WSYS_ListDirectory(const char* directory, UT_DirListing* listing);
 void WSYS_EraseArea(OB_Window* w, const UT_Point* lowerLeft, const UT_Point* upperRight);
 int WSYS_EraseUsertip(OB_Window* w);
-int WSYS_PopupMenu(OB_Window* w, int value, const char* title, const char* const* labels,
+int WSYS_PopupMenu(OB_Window* w, void* object, const char* title, const char* const* labels,
                    const char* const* commands, int count, int x, int y);
 void WSYS_ExitApplication(OB_Window** windows, int count);
 int WSYS_PostHotspotEvent(HostEvent* event);

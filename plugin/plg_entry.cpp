@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "AP/Both/ap_link.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_startup.h"
@@ -186,6 +187,8 @@ int PLG_StartApplication(void) {
   // Every reply line now goes through the window system's reply operation,
   // which hands it to the plug-in window.
   AP_SetConsoleLinked(1);
+  // The openurl command and links hand their addresses to the browser.
+  AP_SetHostOpenUrl(PLG_OpenUrl);
   return 1;
 }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "AP/Both/ap_link.h"
+#include "AP/Both/ap_view.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_state.h"
@@ -17,7 +19,7 @@
 #include "plugin/plg_globals.h"
 #include "plugin/plg_run.h"
 #include "winui/wui_pending.h"
-#include "winui/wui_plugin_pending.h"
+#include "winui/wui_draw_to_dc.h"
 #include "winui/wui_print.h"
 
 namespace {
@@ -74,8 +76,17 @@ void NPP_StreamAsFile(NPP instance, NPStream* stream, const char* fname) {
   // (the link handler's part), otherwise a command of the document, run with
   // restricted trust.
   int kind = AP_GetProfileKind();
-  if (kind != 3 && kind != 1 && split.fragment != nullptr && *split.fragment != '\0')
-    PLG_RunText(BSH_TRUST_RESTRICTED, split.fragment);
+  if (split.fragment != nullptr && *split.fragment != '\0') {
+    if (kind != 3 && kind != 1) {
+      PLG_RunText(BSH_TRUST_RESTRICTED, split.fragment);
+    } else if (OB_Window* window = PLG_TargetWindow()) {
+      // The fragment addresses a picture and objects of the document just
+      // opened: followed inside the window, never handed back to the browser.
+      const std::string link = std::string("#") + split.fragment;
+      if (AP_FollowLink(window, link.c_str(), 1, nullptr, 0))
+        AP_RedrawWindow(window, 0, nullptr, nullptr, 1);
+    }
+  }
 
   // The anchor this instance asked for with "openurl", once.
   if (record != nullptr && record->anchor != nullptr) {

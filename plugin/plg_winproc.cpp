@@ -19,7 +19,8 @@
 #include "winui/wui_menu.h"
 #include "winui/wui_menu_command.h"
 #include "winui/wui_messages.h"
-#include "winui/wui_plugin_pending.h"
+#include "winui/wui_draw_to_dc.h"
+#include "winui/wui_pointer.h"
 #include "winui/wui_repaint.h"
 
 namespace {

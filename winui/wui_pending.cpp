@@ -1,14 +1,5 @@
 #include "winui/wui_pending.h"
 
-int WUI_PopupMenu(OB_Window*, int, const char*, const char* const*, const char* const*, int, int,
-                  int) {
-  return 0;
-}
-
-void WUI_ResetHotspotHover(OB_Window*) {}
-
-void WUI_FreePopupMenuRecord(OB_Window*) {}
-
 
 API_Connection* WUI_ApiConnect(const char*, int, OB_Window*) {
   return nullptr;

@@ -14,14 +14,11 @@
 #include "winui/wui_about.h"
 #include "winui/wui_canvas.h"
 #include "winui/wui_console.h"
+#include "winui/wui_pointer.h"
 #include "winui/wui_repaint.h"
 
 
 // Pointer events, pop-up menus and menu items.
-int WUI_PopupMenu(OB_Window* w, int value, const char* title, const char* const* labels,
-                  const char* const* commands, int count, int x, int y);
-void WUI_ResetHotspotHover(OB_Window* w);
-void WUI_FreePopupMenuRecord(OB_Window* w);
 
 
 // Console process, reply lines and API endpoints.

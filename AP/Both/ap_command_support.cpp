@@ -210,8 +210,8 @@ int AP_SetWindowBackground(OB_Window* window, OB_ColorEntry* colour) {
   return OB_PutWindowProperties(window, &block, OB_WP_BACKGROUND) == 0;
 }
 
-int AP_PopupGroupMenu(OB_Sheet* sheet, const char* groupName, const char* const* labels,
-                      const char* const* commands, int count) {
+int AP_PopupGroupMenu(OB_Sheet* sheet, const char* groupName, const char* title,
+                      const char* const* labels, const char* const* commands, int count) {
   if (!sheet || !groupName || AP_GetHostType() != AP_HOST_PLUGIN) return 0;
   OB_Group* group = nullptr;
   if (OB_LookupGroup(sheet, groupName, &group) != 0 || !group) return 0;
@@ -220,8 +220,7 @@ int AP_PopupGroupMenu(OB_Sheet* sheet, const char* groupName, const char* const*
   UT_Point world{};
   UT_IPoint pixel{};
   WSYS_GetCursorPosition(window, 1, &world, &pixel);
-  WSYS_PopupMenu(window, 0, nullptr, labels, commands, count, pixel.x, pixel.y);
-  return 1;
+  return WSYS_PopupMenu(window, group, title, labels, commands, count, pixel.x, pixel.y);
 }
 
 int AP_HasCursorMoved(WSYS_DragRecord* drag) {

@@ -40,9 +40,10 @@ int AP_DefineColor(OB_Window* window, const char* sheetName, const char* colorNa
 int AP_GetWindowBackground(OB_Window* window, OB_ColorEntry** colour);
 int AP_SetWindowBackground(OB_Window* window, OB_ColorEntry* colour);
 // In the plug-in host, for a group of the sheet: a pop-up menu of (label,
-// command) pairs at the cursor. 1 when shown.
-int AP_PopupGroupMenu(OB_Sheet* sheet, const char* groupName, const char* const* labels,
-                      const char* const* commands, int count);
+// command) pairs at the cursor, with an optional title; the entries run as
+// actions of the group. 1 when shown.
+int AP_PopupGroupMenu(OB_Sheet* sheet, const char* groupName, const char* title,
+                      const char* const* labels, const char* const* commands, int count);
 int AP_HasCursorMoved(WSYS_DragRecord* drag);
 
 // 1 in the Author host for a window that is not the plug-in window.

@@ -1,0 +1,199 @@
+// Pointer events through plotwing and the plug-in library: groups entered,
+// left, pressed and released on real drawings; links followed inside the
+// window or handed to the browser; hostile links refused with the host
+// alive; a group's pop-up menu answered; pointer positions outside the
+// window.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/host/host_process.h"
+#include "tests/platform/inet/loopback_server.h"
+#include "tests/support/corpus.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFixtures = PW_TEST_SOURCE_DIR;
+
+class HostHotspots : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pw-host-hotspot-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    fs::create_directory(dir_ / "pictora");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  // The host lines of a headless run in a 200 x 200 window.
+  std::vector<std::string> Run(const std::string& document, std::vector<std::string> actions,
+                               std::string* png = nullptr) {
+    std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size",
+                                     "200x200"};
+    if (png) {
+      *png = (dir_ / "shot.png").string();
+      args.insert(args.end(), {"--png", *png});
+    }
+    args.insert(args.end(), actions.begin(), actions.end());
+    args.push_back(document);
+    HostResult r = RunHost(args, {"PICTORA=" + (dir_ / "pictora").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("ERROR: AddressSanitizer"), std::string::npos) << r.err;
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (size_t nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
+      lines.push_back(r.out.substr(at, nl - at));
+    return lines;
+  }
+  // The lines that start with one of the prefixes, each cut after `keep`
+  // characters.
+  static std::vector<std::string> Only(const std::vector<std::string>& lines,
+                                       std::vector<std::string> prefixes, size_t keep = 1000) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+      for (const std::string& p : prefixes)
+        if (l.compare(0, p.size(), p) == 0) out.push_back(l.substr(0, keep));
+    return out;
+  }
+  fs::path dir_;
+};
+
+// Straight from one group onto its neighbour: the exit of the first comes
+// first. A group deleted under the pointer gets no exit; a reset of the
+// hover after the view moved away sends it.
+TEST_F(HostHotspots, GroupEventsInOrder) {
+  const std::string file = kFixtures + "/adjacent.cgm";
+  auto lines = Run(file, {"--move", "60,100", "--move", "80,100", "--move", "140,100", "--run",
+                          "deletegroup -group b", "--move", "60,100"});
+  EXPECT_EQ(Only(lines, {"event"}),
+            (std::vector<std::string>{"event cursorentergroup 5 \"grobject;a;pic\" \"\" null",
+                                      "event cursorexitgroup 6 \"grobject;a;pic\" \"\" null",
+                                      "event cursorentergroup 5 \"grobject;b;pic\" \"\" null",
+                                      "event cursorentergroup 5 \"grobject;a;pic\" \"\" null"}));
+  lines = Run(file, {"--move", "15,100", "--run", "zoom -out", "--run", "export -event MouseMove"});
+  EXPECT_EQ(Only(lines, {"event"}),
+            (std::vector<std::string>{"event cursorentergroup 5 \"grobject;a;pic\" \"\" null",
+                                      "event cursorexitgroup 6 \"grobject;a;pic\" \"\" null"}));
+}
+
+// A sweep across the drawing's groups and clicks on them.
+TEST_F(HostHotspots, CorpusDrawingsSendGroupEvents) {
+  PW_REQUIRE_CORPUS();
+  std::vector<std::string> files;
+  for (const std::string& f : pwtest::CorpusFiles("cgm/s1000d", ".cgm"))
+    if (f.find("-00536-") != std::string::npos || f.find("-12345-") != std::string::npos)
+      files.push_back(f);
+  ASSERT_EQ(files.size(), 2u);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    std::vector<std::string> actions;
+    for (int x = 5; x < 200; x += 6)
+      actions.insert(actions.end(), {"--move", std::to_string(x) + ",100"});
+    for (int y = 5; y < 200; y += 6)
+      actions.insert(actions.end(), {"--click", "100," + std::to_string(y)});
+    const auto lines = Run(file, actions);
+    const auto events = Only(lines, {"event"}, 28);
+    ASSERT_FALSE(events.empty());
+    // Enter and exit alternate, starting with an enter; every press is
+    // followed by its release; each event names type, group and sheet.
+    std::string last;
+    int presses = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+      if (events[i].rfind("event cursor", 0) == 0) {
+        EXPECT_NE(events[i], last) << i;
+        last = events[i];
+      }
+      if (events[i].rfind("event button1pressgroup", 0) == 0) {
+        ++presses;
+        ASSERT_LT(i + 1, events.size());
+        EXPECT_EQ(events[i + 1].rfind("event button1releasegroup", 0), 0u) << i;
+      }
+    }
+    EXPECT_EQ(Only(events, {"event cursorentergroup"}).front().rfind("event cursorentergroup", 0),
+              0u);
+    EXPECT_GT(presses, 0);
+    for (const std::string& l : Only(lines, {"event cursorentergroup"}))
+      EXPECT_NE(l.find(";Picture 1\""), std::string::npos) << l;
+  }
+}
+
+uint32_t Pixel(const std::string& png, int x, int y) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  uint32_t value = 0;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    value = reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(s))[x] &
+            0xFFFFFF;
+  }
+  cairo_surface_destroy(s);
+  return value;
+}
+
+// The links fixture: a fragment link to "detail", an http link for a new
+// frame, a script link and a link whose frame carries a command, a screen
+// tip, and a Hotspot with two links.
+TEST_F(HostHotspots, LinksAndPopups) {
+  const std::string file = kFixtures + "/links.cgm";
+  std::string png;
+  // A fragment shows only the picture "detail", its valve highlighted: the
+  // picture fills the window (its one square), outlined in the highlight
+  // colour, and nothing goes to the browser.
+  auto lines = Run(file, {"--click", "51,51", "--move", "199,199"}, &png);
+  EXPECT_TRUE(Only(lines, {"geturl"}).empty());
+  EXPECT_EQ(Pixel(png, 100, 100), 0x000000u);
+  EXPECT_EQ(Pixel(png, 8, 100), 0x000000u);
+  EXPECT_NE(Pixel(png, 2, 100), 0xFFFFFFu);
+  EXPECT_NE(Pixel(png, 2, 100), 0x000000u);
+
+  lines = Run(file, {"--click", "149,51"});
+  EXPECT_EQ(Only(lines, {"geturl"}),
+            (std::vector<std::string>{"geturl _blank \"http://plotwing.example/parts.html\""}));
+
+  // Hostile links: nothing reaches the browser and the host lives on to
+  // answer the next command.
+  lines = Run(file, {"--click", "25,120", "--click", "71,120", "--run", "querytargetwindow"});
+  EXPECT_TRUE(Only(lines, {"geturl"}).empty());
+  EXPECT_EQ(Only(lines, {"reply"}), (std::vector<std::string>{"reply \"default\\n\""}));
+
+  // The Hotspot's press pops up its links; the second entry runs the
+  // second link's action.
+  lines = Run(file, {"--popup", "31002", "--click", "51,169"});
+  EXPECT_EQ(Only(lines, {"menu "}), (std::vector<std::string>{"menu 0 31001 enabled \"L1\"",
+                                                                "menu 0 31002 enabled \"L2\""}));
+  EXPECT_EQ(Only(lines, {"event button1release "}),
+            (std::vector<std::string>{"event button1release 1 \"second\""}));
+}
+
+// The fragment of a WebCGM document's address is followed inside the window
+// once the document is open: only "detail" shows, its valve highlighted.
+TEST_F(HostHotspots, DocumentFragmentsAddressPictures) {
+  fs::copy_file(kFixtures + "/links.cgm", dir_ / "links.cgm");
+  pwtest::LoopbackServer server("http", dir_.string());
+  ASSERT_GT(server.port(), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/files/links.cgm";
+  std::string png;
+  auto lines = Run(url + "#pictid(detail).id(valve,highlight)", {}, &png);
+  EXPECT_TRUE(Only(lines, {"geturl"}).empty());
+  EXPECT_EQ(Pixel(png, 100, 100), 0x000000u);
+  EXPECT_NE(Pixel(png, 2, 100), 0xFFFFFFu);
+  EXPECT_NE(Pixel(png, 2, 100), 0x000000u);
+  // Without the fragment the first picture shows, its top middle blank.
+  Run(url, {}, &png);
+  EXPECT_EQ(Pixel(png, 100, 10), 0xFFFFFFu);
+}
+
+// Pointer positions left of and above the window (a drag that leaves it)
+// reach the window procedure as negative coordinates and are handled.
+TEST_F(HostHotspots, PointerOutsideTheWindow) {
+  const auto lines =
+      Run(kFixtures + "/adjacent.cgm", {"--move", "60,100", "--move", "-30,100", "--click", "-5,-7",
+                                        "--move", "100,-32000", "--run", "querytargetwindow"});
+  EXPECT_EQ(Only(lines, {"reply"}), (std::vector<std::string>{"reply \"default\\n\""}));
+  EXPECT_EQ(Only(lines, {"event"}).size(), 2u);  // enter a, leave it
+}
+
+}  // namespace

@@ -1,0 +1,326 @@
+// Pointer events on hotspots and groups, and pop-up menus (see
+// wui_pointer.h).
+#include "winui/wui_pointer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "AP/Both/ap_group.h"
+#include "AP/Both/ap_hotspot.h"
+#include "AP/Both/ap_records.h"
+#include "AP/Both/ap_state.h"
+#include "AP/Both/ap_target.h"
+#include "AP/Both/ap_window.h"
+#include "foundation/wsys.h"
+#include "model/ob_group.h"
+#include "model/ob_object.h"
+#include "model/ob_sheet.h"
+#include "model/ob_transform.h"
+#include "model/ob_window.h"
+#include "platform/win32/user_ui.h"
+#include "winui/wui_host.h"
+#include "winui/wui_menu.h"
+
+namespace {
+
+// The last pointer position reported and the window that received the last
+// pointer event.
+struct HoverState {
+  int x = 0, y = 0;
+  OB_Window* lastWindow = nullptr;
+};
+HoverState g_hover;
+int g_eventDepth = 0;
+
+bool WindowPoint(OB_Window* window, int x, int y, UT_Point* out) {
+  UT_Point device{static_cast<float>(x), static_cast<float>(y)};
+  return OB_DeviceToWindowPoint(window, out, &device) == 0;
+}
+
+WUI_HostWindow* HostOf(OB_Window* window) {
+  AP_WindowData* data = window ? AP_GetWindowData(window) : nullptr;
+  return data ? data->HostWindow : nullptr;
+}
+
+bool DisplayUpToDate(OB_Window* window) {
+  WUI_HostWindow* host = HostOf(window);
+  return host && host->displayUpToDate;
+}
+
+void FreeEntries(WUI_PopupRecord* r) {
+  for (int i = 0; i < r->count; ++i) {
+    std::free(r->labels[i]);
+    std::free(r->commands[i]);
+  }
+  std::free(r->labels);
+  std::free(r->commands);
+  std::free(r->title);
+  r->labels = r->commands = nullptr;
+  r->title = nullptr;
+  r->count = 0;
+}
+
+void DestroyPopup(WUI_PopupRecord* r) {
+  if (r->menu) DestroyMenu(r->menu);
+  r->menu = nullptr;
+}
+
+bool IsGroupObject(void* object) {
+  return object && OB_IsGroupInModel(static_cast<OB_Group*>(object));
+}
+
+}  // namespace
+
+OB_Window* WUI_EventSourceModelWindow(const WUI_EventSource* source) {
+  if (!source) return nullptr;
+  if (source->kind == 0) return static_cast<OB_Window*>(source->handle);
+  if (source->kind == 1) return WUI_GetModelWindow(static_cast<HWND>(source->handle));
+  return nullptr;
+}
+
+HWND WUI_EventSourceNativeWindow(const WUI_EventSource* source) {
+  if (!source) return nullptr;
+  if (source->kind == 0) return WUI_GetWindowHandle(static_cast<OB_Window*>(source->handle));
+  return static_cast<HWND>(source->handle);
+}
+
+WUI_PopupRecord* WUI_GetPopupRecord(OB_Window* window) {
+  AP_WindowData* data = window ? AP_GetWindowData(window) : nullptr;
+  if (!data) return nullptr;
+  auto* record = static_cast<WUI_PopupRecord*>(data->PopupMenu);
+  if (!record) {
+    record = static_cast<WUI_PopupRecord*>(std::calloc(1, sizeof(WUI_PopupRecord)));
+    if (!record) return nullptr;
+    AP_SetWindowPopupMenu(window, record);
+  }
+  record->pluginWindow = data->Hosted;
+  return record;
+}
+
+void WUI_FreePopupMenuRecord(OB_Window* window) {
+  AP_WindowData* data = window ? AP_GetWindowData(window) : nullptr;
+  if (!data || !data->PopupMenu) return;
+  auto* record = static_cast<WUI_PopupRecord*>(data->PopupMenu);
+  FreeEntries(record);
+  DestroyPopup(record);
+  std::free(record);
+  AP_SetWindowPopupMenu(window, nullptr);
+}
+
+// ---- the four handlers ---------------------------------------------------------------
+
+int WUI_OnButtonDown(WUI_EventSource* source, int, int x, int y, int) {
+  OB_Window* window = WUI_EventSourceModelWindow(source);
+  if (!window || !AP_GetWindowData(window)) return 0;
+  if (!DisplayUpToDate(window)) return 0;
+  return WUI_HotspotButtonEvent(window, x, y, 1);
+}
+
+int WUI_OnButtonUp(WUI_EventSource* source, int x, int y) {
+  OB_Window* window = WUI_EventSourceModelWindow(source);
+  if (!window || !AP_GetWindowData(window)) return 0;
+  if (!DisplayUpToDate(window)) return 0;
+  return WUI_HotspotButtonEvent(window, x, y, 0);
+}
+
+int WUI_OnMouseMove(WUI_EventSource* source, int x, int y) {
+  OB_Window* window = WUI_EventSourceModelWindow(source);
+  WUI_HostWindow* host = HostOf(window);
+  if (!window || !host) return 0;
+  if (host->displayUpToDate && AP_GetFocusWindow() == window) WUI_TrackHover(window, x, y);
+  HWND native = WUI_EventSourceNativeWindow(source);
+  HWND active = GetActiveWindow();
+  if (active && native && (active == native || IsChild(active, native)) && !host->tracking &&
+      host->exitFlag == 1 && !*AP_GetModalDialogName())
+    host->toolBarState = -1;
+  return 1;
+}
+
+int WUI_OnRightButtonDown(WUI_EventSource* source, int, int x, int y, int) {
+  HWND native = WUI_EventSourceNativeWindow(source);
+  if (!native) return 0;
+  POINT at{x, y};
+  ClientToScreen(native, &at);
+  WUI_ShowPopupMenu(native, at.x, at.y);
+  return 1;
+}
+
+// ---- tracking and events -----------------------------------------------------------------
+
+void WUI_TrackHover(OB_Window* window, int x, int y) {
+  AP_WindowData* data = window ? AP_GetWindowData(window) : nullptr;
+  if (!data || !data->Hosted || AP_GetEventBusy()) return;
+  AP_SetTargetMode(3);
+  AP_SetTargetWindow(window);
+  WUI_PopupRecord* record = WUI_GetPopupRecord(window);
+  if (!record) return;
+  if (x == -9999 && y == -9999) {
+    x = g_hover.x;
+    y = g_hover.y;
+  } else {
+    g_hover.x = x;
+    g_hover.y = y;
+  }
+  UT_Point at{};
+  if (!WindowPoint(window, x, y, &at)) return;
+  OB_Group* group = nullptr;
+  const int picked = AP_TrackGroupHover(window, &at, &group);
+  // The last window may have closed since it was hovered.
+  OB_Window* last =
+      g_hover.lastWindow && OB_IsWindow(g_hover.lastWindow) ? g_hover.lastWindow : window;
+  if (picked && group) {
+    if (group != record->object) {
+      void* old = record->object;
+      record->object = group;
+      const float point[2] = {at.x, at.y};
+      if (IsGroupObject(old))
+        WUI_HotspotEvent(last, nullptr, old, &record->object, "cursorexit", 1);
+      WUI_HotspotEvent(window, point, group, &record->object, "cursorenter", 0);
+    }
+  } else {
+    void* old = record->object;
+    record->object = nullptr;
+    if (old) {
+      if (IsGroupObject(old))
+        WUI_HotspotEvent(last, nullptr, old, &record->object, "cursorexit", 1);
+      AP_SetHoverObject(nullptr);
+      if (WUI_PopupRecord* r = WUI_GetPopupRecord(window)) DestroyPopup(r);
+    }
+  }
+  g_hover.lastWindow = window;
+}
+
+void WUI_ResetHotspotHover(OB_Window* window) {
+  WUI_TrackHover(window, -9999, -9999);
+}
+
+int WUI_HotspotButtonEvent(OB_Window* window, int x, int y, int press) {
+  AP_WindowData* data = window ? AP_GetWindowData(window) : nullptr;
+  WUI_PopupRecord* record = data ? static_cast<WUI_PopupRecord*>(data->PopupMenu) : nullptr;
+  if (!data || !record) return 0;
+  UT_Point at{};
+  if (!WindowPoint(window, x, y, &at)) return 0;
+  AP_SetScriptPoint(window, at.x, at.y);
+  if (AP_GetGroupPickMode() & 2)
+    AP_FireHoverGroupEvent(window, press ? "button1pressgroup" : "button1releasegroup");
+  if (press && !record->object) return 0;
+  if (record->pluginWindow != 1) return 0;
+  void* target = nullptr;
+  if (press) {
+    OB_Object* hit = nullptr;
+    OB_FindGroupAtPoint(window, &at, &hit, 1);
+    target = OB_GetObjectGroupRef(hit);
+    if (!target) target = record->object;
+  } else {
+    target = AP_GetHoverObject();
+    if (!target) target = record->object;
+  }
+  if (!IsGroupObject(target)) return 0;
+  const float point[2] = {at.x, at.y};
+  return WUI_HotspotEvent(window, point, target, &record->object,
+                          press ? "button1press" : "button1release", 0);
+}
+
+int WUI_HotspotEvent(OB_Window* window, const float* point, void* object, void** hovered,
+                     const char* name, int exit) {
+  if (AP_GetEventBusy() || !window || !OB_IsWindow(window) || !name) return 0;
+  AP_WindowData* data = AP_GetWindowData(window);
+  if (!data || !data->Hosted || !data->HostWindow || !data->HostWindow->displayUpToDate) return 0;
+  if (!IsGroupObject(object)) return 0;
+  if (g_eventDepth >= WUI_HOTSPOT_EVENT_DEPTH_MAX) {
+    std::printf("[WUI_HotspotEvent] ***Events re-entered deeper than %d, \"%s\" not run***\n",
+                WUI_HOTSPOT_EVENT_DEPTH_MAX, name);
+    std::fflush(stdout);
+    return 0;
+  }
+  auto* group = static_cast<OB_Group*>(object);
+  ++g_eventDepth;
+  const bool entering = std::strcmp(name, "cursorenter") == 0;
+  const bool leaving = std::strcmp(name, "cursorexit") == 0;
+  if (entering) AP_RunHoverAction(group, 1);
+  int r = AP_RunGroupAction(group, name);
+  if (leaving && OB_IsGroupInModel(group)) AP_RunHoverAction(group, 0);
+  if (entering || leaving) r = 1;  // the hover state changes whether or not an action ran
+  if (r != 1 || !OB_IsWindow(window)) {
+    --g_eventDepth;
+    return r;
+  }
+  if (!exit && point) {
+    UT_Point at{point[0], point[1]};
+    OB_Group* now = nullptr;
+    if (AP_TrackGroupHover(window, &at, &now) && now) {
+      // The action may have moved the view: what lies under the pointer now
+      // is the hovered group.
+      if (now != group) {
+        if (OB_IsGroupInModel(group))
+          WUI_HotspotEvent(window, nullptr, group, hovered, "cursorexit", 1);
+        if (hovered) *hovered = now;
+        WUI_HotspotEvent(window, point, now, hovered, "cursorenter", 0);
+      }
+      OB_SetTargetSheet(now->sheet);
+      AP_SetTargetGroup(window, now->properties.name, 0);
+      AP_SetHoverObject(now);
+      AP_ShowGroupLinkStatus(window, now);
+    } else {
+      if (OB_IsGroupInModel(group))
+        WUI_HotspotEvent(window, nullptr, group, hovered, "cursorexit", 1);
+      if (hovered) *hovered = nullptr;
+      AP_SetHoverObject(nullptr);
+      AP_ShowGroupLinkStatus(window, nullptr);
+    }
+  }
+  --g_eventDepth;
+  return 1;
+}
+
+// ---- pop-up menus --------------------------------------------------------------------
+
+int WUI_PopupMenu(OB_Window* window, void* object, const char* title, const char* const* labels,
+                  const char* const* commands, int count, int x, int y) {
+  WUI_PopupRecord* record = WUI_GetPopupRecord(window);
+  if (!record || count < 0) return 0;
+  FreeEntries(record);
+  if (count > WUI_POPUP_MAX_ENTRIES) count = WUI_POPUP_MAX_ENTRIES;
+  if (count > 0 && labels && commands) {
+    record->labels = static_cast<char**>(std::calloc(count, sizeof(char*)));
+    record->commands = static_cast<char**>(std::calloc(count, sizeof(char*)));
+    if (!record->labels || !record->commands) {
+      FreeEntries(record);
+      return 0;
+    }
+    for (int i = 0; i < count; ++i) {
+      record->labels[i] = strdup(labels[i] ? labels[i] : "");
+      record->commands[i] = strdup(commands[i] ? commands[i] : "");
+      ++record->count;
+    }
+  }
+  record->object = object;
+  record->title = title ? strdup(title) : nullptr;
+  WSYS_EraseUsertip(window);
+  DestroyPopup(record);
+  record->menu = CreatePopupMenu();
+  if (!record->menu) return 0;
+  if (record->title)
+    AppendMenuA(record->menu, MF_STRING | MF_GRAYED, WUI_POPUP_TITLE_ID, record->title);
+  for (int i = 0; i < record->count; ++i)
+    AppendMenuA(record->menu, MF_STRING, WUI_POPUP_FIRST_ID + i, record->labels[i]);
+  HWND drawing = WUI_GetDrawingWindow(window);
+  HWND frame = WUI_GetWindowHandle(window);
+  POINT at{x, y};
+  if (drawing) ClientToScreen(drawing, &at);
+  TrackPopupMenu(record->menu, TPM_RIGHTBUTTON, at.x, at.y, 0, frame ? frame : drawing, nullptr);
+  return 1;
+}
+
+int WUI_RunPopupCommand(HWND native, int id) {
+  OB_Window* window = WUI_GetModelWindow(native);
+  AP_WindowData* data = window ? AP_GetWindowData(window) : nullptr;
+  auto* record = data ? static_cast<WUI_PopupRecord*>(data->PopupMenu) : nullptr;
+  if (!record) return 0;
+  // The title (31000) and ids past the entries run nothing.
+  const long index = static_cast<long>(id) - WUI_POPUP_FIRST_ID;
+  if (index < 0 || index >= record->count || !record->commands) return 0;
+  if (!IsGroupObject(record->object)) return 0;
+  return AP_RunGroupAction(static_cast<OB_Group*>(record->object), record->commands[index]);
+}
