@@ -165,10 +165,6 @@ int AP_ChangeObjects(OB_Window* window, int count, OB_Object** objects, int skip
   return changed;
 }
 
-int AP_GroupObjects(OB_Window*, const char*, const char*, int, void**, int) {
-  return 0;
-}
-
 int AP_LineStyleName(OB_LineAttributes* line, char* name, int direction) {
   if (!line || !name) return 0;
   if (direction == 1) {

@@ -1,9 +1,11 @@
-// Least forms of the selection, mark-up and grouping operations the object
+// Least forms of the selection and mark-up operations the object
 // query and change commands call: the units that own them (selection and
-// picking, mark-up with undo, groups) replace each here.
+// picking, mark-up with undo) replace each here; grouping is in ap_group.h.
 #pragma once
 
 #include <cstdint>
+
+#include "AP/Both/ap_group.h"
 
 struct AP_ChangeObjectRecord;
 struct OB_LineAttributes;
@@ -21,10 +23,6 @@ int AP_GetSelectedObjects(OB_Window* window, int kind, OB_Object*** objects);
 // from the selection and image changes are not.
 int AP_ChangeObjects(OB_Window* window, int count, OB_Object** objects, int skip,
                      AP_ChangeObjectRecord* record);
-// Puts the objects into the named group, or out of their groups with a null
-// name; 1 ok. Least form until groups are built: 0, nothing changes.
-int AP_GroupObjects(OB_Window* window, const char* name, const char* groupType, int mustExist,
-                    void** objects, int count);
 // Line-style names 1..15: direction 1 sets the bundle's type from the name
 // (unknown: 0, result 1); 0 writes the type's name ("Unknown", result 0).
 int AP_LineStyleName(OB_LineAttributes* line, char* name, int direction);
