@@ -126,9 +126,10 @@ char** CopyWords(int argc, char** argv) {
 
 int ZXCMD_TakeTextOption(OB_Window* window, const char* handler, const char* name, int n,
                          char* buffer, size_t size, int* argc, char** argv) {
-  if (!buffer || size == 0 || !argc || !argv) return 0;
+  if (size == 0 || !argc || !argv) return 0;
+  const std::string option = std::string("-") + name;
   for (int i = 1; i + 1 < *argc; ++i) {
-    if (!argv[i] || UT_MatchOption(name, argv[i], n) != 0) continue;
+    if (!argv[i] || UT_MatchOption(option.c_str(), argv[i], n) != 0) continue;
     if (std::strlen(argv[i + 1]) >= size) {
       char text[160];
       std::snprintf(text, sizeof text, "The value of -%s is longer than %zu characters", name,
@@ -140,6 +141,7 @@ int ZXCMD_TakeTextOption(OB_Window* window, const char* handler, const char* nam
     }
     break;
   }
+  if (!buffer) return 0;
   return UT_GetOption("%s", name, n, buffer, size, argc, argv) == 1 ? 1 : 0;
 }
 
@@ -180,12 +182,9 @@ int ZXCMD_ResolveRelativePath(const char* directory, const char* path, char** re
       if (end > floor && isSep(built[end - 1])) --end;
       size_t cut = end;
       while (cut > floor && !isSep(built[cut - 1])) --cut;
-      if (cut > floor || (cut == floor && end > floor)) {
-        built.erase(cut);
-        i += 3;
-      } else {
-        ++i;  // nothing to remove: the first dot is skipped
-      }
+      // At the root there is nothing to remove: the step is dropped.
+      if (cut < end) built.erase(cut);
+      i += 3;
       continue;
     }
     if (segmentStart && path[i] == '.' && i + 1 < n && isSep(path[i + 1])) {
@@ -320,18 +319,28 @@ int ZXCMD_OpenFile(int dialog, const char* path, int argc, char** argv) {
     FreeWords(argv);
     return 0;
   }
+  // Set by the steps that leave their reason in the open-error text; they
+  // end in the browser fall-back, which shows it.
+  auto refuse = [&](const char* format) {
+    SetOpenErrorForPath(format, path);
+    UT_LastError = 0;
+  };
   const int host = AP_GetHostType();
   const bool author = host == AP_HOST_AUTHOR;
   char* unzipped = nullptr;
+  if (!argv) argc = 0;
+  // Taking options drops words from the vector: every word is freed from
+  // this list.
+  std::vector<char*> owned(argv, argv + argc);
   auto finish = [&](int result) {
     if (unzipped) {
       AP_RemoveUnzippedFile(unzipped);
       std::free(unzipped);
     }
-    FreeWords(argv);
+    for (char* word : owned) std::free(word);
+    std::free(argv);
     return result;
   };
-  if (!argv) argc = 0;
 
   // 1. The redline option.
   int redline = 2;
@@ -372,11 +381,11 @@ int ZXCMD_OpenFile(int dialog, const char* path, int argc, char** argv) {
   int kind = kKindCgm;
   if (!newDocument) {
     if (!open || !AP_ClassifyFile(open, &kind)) {
-      SetOpenErrorForPath("File '%s' does not exist", path);
+      refuse("File '%s' does not exist");
       return finish(0);
     }
     if (dialog && (kind & state.allowedKinds) == 0) {
-      SetOpenErrorForPath("File '%s' format is not supported", path);
+      refuse("File '%s' format is not supported");
       return finish(0);
     }
     state.lastKind = kind;
@@ -534,6 +543,14 @@ int ZXCMD_OpenFileCommand(BshContext* context, int argc, char** argv) {
 
   char url[kTextSize] = "";
   if (ZXCMD_TakeTextOption(window, "ZXCMD_OpenFileCommand", "url", 2, url, sizeof url, &argc,
+                           argv) < 0)
+    return 0;
+  // The texts ZXCMD_OpenFile takes must fit before anything is fetched.
+  if (ZXCMD_TakeTextOption(window, "ZXCMD_OpenFileCommand", "sheet", 1, nullptr,
+                           AP_SHEET_NAME_SIZE, &argc, argv) < 0 ||
+      ZXCMD_TakeTextOption(window, "ZXCMD_OpenFileCommand", "viewport", 1, nullptr, kWordSize,
+                           &argc, argv) < 0 ||
+      ZXCMD_TakeTextOption(window, "ZXCMD_OpenFileCommand", "color", 5, nullptr, kWordSize, &argc,
                            argv) < 0)
     return 0;
   char frame[kWordSize] = "";

@@ -25,5 +25,6 @@ int ZXCMD_ResolveRelativePath(const char* directory, const char* path, char** re
 // The text value of option -name/n into `buffer` (`size` bytes): 1 taken,
 // 0 absent, -1 refused because it does not fit (the option and its value
 // are removed; a diagnostic and a message box under `handler` say why).
+// With a null buffer only the length is checked; a fitting value stays.
 int ZXCMD_TakeTextOption(OB_Window* window, const char* handler, const char* name, int n,
                          char* buffer, size_t size, int* argc, char** argv);
