@@ -69,29 +69,6 @@ TEST(ZxOpenPaths, RelativePathsAgainstTheCurrentDirectory) {
   }
 }
 
-// A 24-bit BMP of w x h pixels, all one colour.
-std::string Bmp(int w, int h) {
-  const int row = (w * 3 + 3) & ~3;
-  const int size = 54 + row * h;
-  std::string b(static_cast<size_t>(size), '\0');
-  auto put32 = [&](int at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, size);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, w);
-  put32(22, h);
-  b[26] = 1;
-  b[28] = 24;
-  put32(34, row * h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b[54 + y * row + 3 * x + 2] = static_cast<char>(0xFF);
-  return b;
-}
-
 // A recording "openurl" in place of the plug-in's: the words it was given.
 std::vector<std::string>& OpenUrlCalls() {
   static std::vector<std::string> calls;
@@ -266,7 +243,7 @@ std::vector<float> ImageBox(OB_Sheet* sheet) {
 }
 
 TEST_F(ZxOpen, RasterPlacementFromPoints) {
-  Write("p.bmp", Bmp(100, 50));
+  Write("p.bmp", aptest::Bmp(100, 50));
   // Once: the top left corner at the point.
   ASSERT_EQ(Run("openfile -file p.bmp -xy 10 20"), 1);
   std::vector<float> once = ImageBox(Last());
@@ -281,7 +258,7 @@ TEST_F(ZxOpen, RasterPlacementFromPoints) {
 }
 
 TEST_F(ZxOpen, PluginDialogRefusesABitmapAndHandsItToTheBrowser) {
-  const std::string bmp = Write("p.bmp", Bmp(8, 8));
+  const std::string bmp = Write("p.bmp", aptest::Bmp(8, 8));
   const std::string unknown = Write("notes.txt", "just words\n");
   // The plug-in's command table, with the browser's "openurl" recorded.
   BshContext* own = BSH_NewContext();
