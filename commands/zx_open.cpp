@@ -7,6 +7,8 @@
 // Option values are refused, not cut, when they do not fit the handler's
 // buffer: a cut path would open another file.
 
+#include "commands/zx_open.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +31,6 @@
 #include "bsh/ap_execute.h"
 #include "cgmrt/rti/rti.h"
 #include "commands/zx_commands.h"
-#include "commands/zx_open.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_geom.h"
 #include "foundation/ut_option.h"
@@ -355,8 +356,8 @@ int ZXCMD_OpenFile(int dialog, const char* path, int argc, char** argv) {
   AP_GetScalarArg(window, &zDepth, "zdepth", 2, -999, 999, nullptr, nullptr, nullptr, 1, &argc,
                   argv);
   char color[kWordSize] = "";
-  if (ZXCMD_TakeTextOption(window, "ZXCMD_OpenFile", "color", 5, color, sizeof color, &argc,
-                           argv) < 0)
+  if (ZXCMD_TakeTextOption(window, "ZXCMD_OpenFile", "color", 5, color, sizeof color, &argc, argv) <
+      0)
     return finish(0);
 
   // 2. A zip package opens as its first file.
@@ -546,8 +547,8 @@ int ZXCMD_OpenFileCommand(BshContext* context, int argc, char** argv) {
                            argv) < 0)
     return 0;
   // The texts ZXCMD_OpenFile takes must fit before anything is fetched.
-  if (ZXCMD_TakeTextOption(window, "ZXCMD_OpenFileCommand", "sheet", 1, nullptr,
-                           AP_SHEET_NAME_SIZE, &argc, argv) < 0 ||
+  if (ZXCMD_TakeTextOption(window, "ZXCMD_OpenFileCommand", "sheet", 1, nullptr, AP_SHEET_NAME_SIZE,
+                           &argc, argv) < 0 ||
       ZXCMD_TakeTextOption(window, "ZXCMD_OpenFileCommand", "viewport", 1, nullptr, kWordSize,
                            &argc, argv) < 0 ||
       ZXCMD_TakeTextOption(window, "ZXCMD_OpenFileCommand", "color", 5, nullptr, kWordSize, &argc,
@@ -561,11 +562,12 @@ int ZXCMD_OpenFileCommand(BshContext* context, int argc, char** argv) {
   // 4. The dialog's kinds and filter.
   state.allowedKinds = host == AP_HOST_AUTHOR                              ? 0x3f01b7f
                        : host == AP_HOST_PLUGIN || host == AP_HOST_ACTIVEX ? 0x10100f
-                                                                            : 0x1d01b4f;
+                                                                           : 0x1d01b4f;
 
   // 5. The dialog.
   int dialog = 0;
-  const bool askDialog = UT_TakeFlag("dialog", 1, &argc, argv) | UT_TakeFlag("menu", 1, &argc, argv);
+  const bool askDialog =
+      UT_TakeFlag("dialog", 1, &argc, argv) | UT_TakeFlag("menu", 1, &argc, argv);
   if (askDialog || (hasFileOption && gotFile != 1) || bare) {
     AP_FileDialogRequest request;
     AP_InitFileDialogRequest(&request);
@@ -647,8 +649,7 @@ int ZXCMD_OpenFileCommand(BshContext* context, int argc, char** argv) {
 
   // 10-13. The fetch, then the anchor or the browser fall-back.
   int result = 0;
-  const bool toFrame =
-      (host == AP_HOST_PLUGIN || host == AP_HOST_ACTIVEX) && gotFrame == 1;
+  const bool toFrame = (host == AP_HOST_PLUGIN || host == AP_HOST_ACTIVEX) && gotFrame == 1;
   if (!toFrame) {
     UT_LastError = 0;
     result = NET_FetchFile(store) == 1 ? 1 : 0;
@@ -805,7 +806,8 @@ int OpenWindowCommon(BshContext* context, int argc, char** argv, bool remote) {
         ZXCMD_OpenFileCommand(context, argc, argv);
     }
     AP_WindowData* data = AP_GetWindowData(window);
-    if (data && data->WindowMode == AP_MODE_AUTHOR_REDLINE) AP_RegisterTool(window, "selectredline");
+    if (data && data->WindowMode == AP_MODE_AUTHOR_REDLINE)
+      AP_RegisterTool(window, "selectredline");
   }
   if (!remote) {
     AP_UpdateMenus(nullptr);

@@ -11,9 +11,9 @@ struct RAS_Raster;
 
 // Codes left in UT_LastError.
 enum {
-  AP_IMAGE_NO_SHEETS = 12035,     // the window has no sheets
-  AP_IMAGE_NO_VISIBLE = 12036,    // no sheet is visible
-  AP_IMAGE_NOTHING_DRAWN = 12039, // the visible sheets hold nothing to draw
+  AP_IMAGE_NO_SHEETS = 12035,      // the window has no sheets
+  AP_IMAGE_NO_VISIBLE = 12036,     // no sheet is visible
+  AP_IMAGE_NOTHING_DRAWN = 12039,  // the visible sheets hold nothing to draw
 };
 
 // Collects the visible sheets in drawing order (*sheets new, freed by the
@@ -28,16 +28,16 @@ int AP_CollectVisibleSheets(OB_Window* window, OB_Sheet*** sheets, int* count, f
 int AP_GetImageObjectSize(OB_Object* object, int* width, int* height);
 
 struct AP_RenderRequest {
-  OB_Window* window;   // whose drawing context draws; null: the target window
-  void** objects;      // sheets or graphic objects, drawn in order
+  OB_Window* window;  // whose drawing context draws; null: the target window
+  void** objects;     // sheets or graphic objects, drawn in order
   int count;
-  int single;          // 1: one image object, copied rather than drawn
-  const float* box;    // world box {x0, y0, x1, y1}; null: the objects' union
-  int width, height;   // pixels
-  int bits;            // bit depth of the result
-  RAS_Raster** out;    // receives the new raster
+  int single;             // 1: one image object, copied rather than drawn
+  const float* box;       // world box {x0, y0, x1, y1}; null: the objects' union
+  int width, height;      // pixels
+  int bits;               // bit depth of the result
+  RAS_Raster** out;       // receives the new raster
   const int* background;  // r, g, b; null: white
-  int* error;          // set to 1 when the device failed (may be null)
+  int* error;             // set to 1 when the device failed (may be null)
 };
 // Draws the objects into a new raster; selected objects are drawn without
 // their selection marks. The drawing context's target, background and view
@@ -50,12 +50,12 @@ struct AP_WindowImageRequest {
   int count;
   const float* box;  // null: the sheets' union
   const char* path;
-  int outputFlag;    // the save type's output flag
+  int outputFlag;  // the save type's output flag
   int width, height;
   int subType;
-  int resolution;    // dots per inch
+  int resolution;  // dots per inch
   int bits;
-  int single;        // from AP_CollectVisibleSheets
+  int single;  // from AP_CollectVisibleSheets
 };
 // Renders the sheets and writes the file; 1 ok. A failure leaves no file.
 int AP_SaveWindowImage(const AP_WindowImageRequest* request);

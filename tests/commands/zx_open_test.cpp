@@ -121,8 +121,7 @@ class ZxOpen : public ::testing::Test {
     AP_SetWindowPixelSize(window_, 320, 240);
     AP_SetTargetMode(4);
     AP_SetAllTargetWindows(window_);
-    std::snprintf(data_->CurrentDirectory, sizeof data_->CurrentDirectory, "%s",
-                  root_.c_str());
+    std::snprintf(data_->CurrentDirectory, sizeof data_->CurrentDirectory, "%s", root_.c_str());
     WinClearAnswers();
   }
   void TearDown() override {
@@ -145,7 +144,9 @@ class ZxOpen : public ::testing::Test {
   std::string Drawing(const std::string& name, const std::string& picture) {
     return Write(name, aptest::Metafile({aptest::Picture(picture)}));
   }
-  int Run(const std::string& text) { return AP_ExecuteCommand(AP_GetCommandContext(), text.c_str()); }
+  int Run(const std::string& text) {
+    return AP_ExecuteCommand(AP_GetCommandContext(), text.c_str());
+  }
   int Words(std::vector<const char*> words) {
     return AP_ExecuteArgv(AP_GetCommandContext(), BSH_TRUST_FULL, static_cast<int>(words.size()),
                           words.data());

@@ -131,9 +131,8 @@ TEST_F(WindowImage, ALonePictureKeepsItsOwnSize) {
   placement.mode = 1;
   int type = 1;
   OB_Sheet* sheet = nullptr;
-  ASSERT_EQ(AP_OpenImageSheet(window_, bmp.c_str(), "", &type, 1, 0, 0, 0, 1, 0, &sheet,
-                              &placement),
-            1);
+  ASSERT_EQ(
+      AP_OpenImageSheet(window_, bmp.c_str(), "", &type, 1, 0, 0, 0, 1, 0, &sheet, &placement), 1);
   OB_Sheet** sheets = nullptr;
   int count = 0, single = 0, w = 0, h = 0;
   float box[4];
@@ -141,16 +140,16 @@ TEST_F(WindowImage, ALonePictureKeepsItsOwnSize) {
   EXPECT_EQ(single, 1);
   EXPECT_EQ(w, 100);
   EXPECT_EQ(h, 50);
-  AP_WindowImageRequest q{window_, sheets, count, nullptr, nullptr, RAS_OF_PNG, w, h, 0, 96, 24,
-                          single};
+  AP_WindowImageRequest q{window_, sheets, count, nullptr, nullptr, RAS_OF_PNG,
+                          w,       h,      0,     96,      24,      single};
   std::string out = root_ + "/out.png";
   q.path = out.c_str();
   EXPECT_EQ(AP_SaveWindowImage(&q), 1);
   std::free(sheets);
   IMG_Image* own = nullptr;
   int compression = 0, bits = 0;
-  int handle = RAS_DecodeFile(out.c_str(), RAS_SniffFileFormat(out.c_str()), &own, &compression,
-                              &bits);
+  int handle =
+      RAS_DecodeFile(out.c_str(), RAS_SniffFileFormat(out.c_str()), &own, &compression, &bits);
   ASSERT_GE(handle, 0);
   int ih = 0, iw = 0, ib = 0, xr = 0, yr = 0;
   RAS_GetHandleInfo(handle, &ih, &iw, &ib, &xr, &yr);
@@ -205,8 +204,8 @@ TEST_F(WindowImage, FailedRenderingHandsTheContextBack) {
     DID_GetTarget(ctx_, &target, &kind);
     void* objects[] = {sheet, c.second};
     RAS_Raster* raster = nullptr;
-    AP_RenderRequest r{window_, objects, 2, 0, nullptr, c.size, c.size, 24, &raster, nullptr,
-                       nullptr};
+    AP_RenderRequest r{window_, objects, 2,       0,       nullptr, c.size,
+                       c.size,  24,      &raster, nullptr, nullptr};
     EXPECT_EQ(AP_RenderToRaster(&r), 0) << c.what;
     EXPECT_EQ(raster, nullptr) << c.what;
     DID_Buffer targetAfter = nullptr;
