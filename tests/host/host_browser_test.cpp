@@ -44,11 +44,9 @@ TEST_F(HostBrowserTest, FileGoesInByItsUrlAfterTheWindow) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::string url = HOST_FileUrl(doc_.string());
   EXPECT_EQ(url.find("%20"), url.rfind("%20"));
-  EXPECT_EQ(r.out, "reply " +
-                       HOST_Quote("browser version 9\nnew image/cgm mode 1 files 1\n"
-                                  "window 300x200\nstream " +
-                                  url + "\nfile " + doc_.string() + "\n") +
-                       "\n");
+  EXPECT_EQ(r.out, "reply " + HOST_Quote("browser version 9\nnew image/cgm mode 1 files 1\n"
+                                         "window 300x200\nstream " + url + "\nfile " +
+                                         doc_.string() + "\n") + "\n");
 }
 
 // In one host process a new page destroys the instance and gives a new
@@ -74,8 +72,8 @@ TEST_F(HostBrowserTest, NewPageGivesANewInstanceItsWindow) {
   std::free(text);
   EXPECT_EQ(lines, "reply " +
                        HOST_Quote("browser version 9\nnew image/cgm mode 1 files 1\n"
-                                  "window 300x200\ndestroy\nnew image/cgm mode 1 files "
-                                  "1\nwindow 300x200\nstream " +
+                                  "window 300x200\ndestroy\nnew image/cgm mode 1 files 1\n"
+                                  "window 300x200\nstream " +
                                   HOST_FileUrl(doc_.string()) + "\nfile " + doc_.string() + "\n") +
                        "\n");
 }
@@ -124,8 +122,8 @@ TEST_F(HostBrowserTest, DownloadGoesToAPrivateFolderRemovedAtExit) {
   EXPECT_NE(r.out.find("/1-web.cgm\\n", file), std::string::npos) << r.out;
   EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
 
-  HostResult missing =
-      Run({"http://user:secret@127.0.0.1:" + std::to_string(server.port()) + "/files/none.cgm"});
+  HostResult missing = Run({"http://user:secret@127.0.0.1:" + std::to_string(server.port()) +
+                            "/files/none.cgm"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err.find("secret"), std::string::npos) << missing.err;
   EXPECT_NE(missing.err.find("http://***@127.0.0.1"), std::string::npos) << missing.err;
@@ -144,8 +142,7 @@ TEST_F(HostBrowserTest, FailuresGiveAStatus) {
 }
 
 TEST(HostText, QuotingMaskingNamesAndKeys) {
-  EXPECT_EQ(HOST_Quote("a\"b\\c\n\t\r\x01\x7f\xc3\xa9"),
-            "\"a\\\"b\\\\c\\n\\t\\r\\001\\177\xc3\xa9\"");
+  EXPECT_EQ(HOST_Quote("a\"b\\c\n\t\r\x01\x7f\xc3\xa9"), "\"a\\\"b\\\\c\\n\\t\\r\\001\\177\xc3\xa9\"");
   struct Case {
     const char* in;
     const char* masked;
@@ -170,8 +167,8 @@ TEST(HostText, QuotingMaskingNamesAndKeys) {
 }
 
 TEST(HostOptionsTest, ActionsKeepTheirOrder) {
-  const char* words[] = {"--run", "a",       "--key", "plus",   "--move", "-5,7",    "--click",
-                         "1,2",   "--popup", "3",     "--size", "10x20",  "file.cgm"};
+  const char* words[] = {"--run", "a", "--key", "plus", "--move", "-5,7", "--click", "1,2",
+                         "--popup", "3", "--size", "10x20", "file.cgm"};
   HostOptions o;
   std::string error;
   ASSERT_EQ(HOST_ParseOptions(13, const_cast<char**>(words), &o, &error, stderr), 0) << error;
@@ -183,11 +180,8 @@ TEST(HostOptionsTest, ActionsKeepTheirOrder) {
   EXPECT_EQ(o.actions[4].x, 3);
   EXPECT_EQ(o.width, 10);
   EXPECT_EQ(o.document, "file.cgm");
-  for (std::vector<const char*> bad : {std::vector<const char*>{"--run"},
-                                       {"--move", "1"},
-                                       {"--size", "5x"},
-                                       {"a", "b"},
-                                       {"--popup", "-1"}}) {
+  for (std::vector<const char*> bad : {std::vector<const char*>{"--run"}, {"--move", "1"},
+                                       {"--size", "5x"}, {"a", "b"}, {"--popup", "-1"}}) {
     EXPECT_EQ(HOST_ParseOptions(static_cast<int>(bad.size()), const_cast<char**>(bad.data()), &o,
                                 &error, stderr),
               2)
