@@ -108,10 +108,13 @@ Ink InkOf(const Picture& p) {
 // Every file of the folder three ways: streamed in as the document, and
 // opened by the page's openfile from its path and from a loopback server.
 // Each paints, fitted, and shows no message.
-void EveryFilePaints(HostRun* run, const std::string& folder) {
+// `part` of `parts` (every parts-th file from the part-th): a large folder is
+// shared among tests that run side by side.
+void EveryFilePaints(HostRun* run, const std::string& folder, size_t part = 0, size_t parts = 1) {
   std::vector<std::string> files = pwtest::CorpusFiles(folder, ".cgm");
   ASSERT_FALSE(files.empty()) << folder;
-  for (const std::string& file : files) {
+  for (size_t i = part; i < files.size(); i += parts) {
+    const std::string& file = files[i];
     // A server of its own for each file: the servers end after a minute,
     // and they write their request log into the folder they serve.
     const fs::path web = run->Dir() / "web";
@@ -149,10 +152,16 @@ TEST_F(HostCorpusClipart, EveryFileStreamedInPaints) {
   EveryFilePaints(this, "cgm/clipart");
 }
 
+// Two suites, so that the halves run side by side.
 using HostCorpusS1000d = HostRun;
-TEST_F(HostCorpusS1000d, EveryFileStreamedInPaints) {
+TEST_F(HostCorpusS1000d, EveryFileStreamedInPaintsFirstHalf) {
   PW_REQUIRE_CORPUS();
-  EveryFilePaints(this, "cgm/s1000d");
+  EveryFilePaints(this, "cgm/s1000d", 0, 2);
+}
+using HostCorpusS1000dMore = HostRun;
+TEST_F(HostCorpusS1000dMore, EveryFileStreamedInPaintsSecondHalf) {
+  PW_REQUIRE_CORPUS();
+  EveryFilePaints(this, "cgm/s1000d", 1, 2);
 }
 
 using HostCorpusOthers = HostRun;
