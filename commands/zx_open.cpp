@@ -50,6 +50,9 @@ namespace {
 // Buffer sizes of the handlers' option values: names and words, free texts.
 constexpr size_t kWordSize = 256;
 constexpr size_t kTextSize = 1024;
+// The document's address as the browser gives it with -url: addresses with
+// long queries are common, and the file itself is already local.
+constexpr size_t kUrlSize = 8192;
 
 // File kinds.
 constexpr int kKindCgm = 1;
@@ -542,7 +545,7 @@ int ZXCMD_OpenFileCommand(BshContext* context, int argc, char** argv) {
   if (host == AP_HOST_AUTHOR && UT_HasOption("new", 2, &argc, argv))
     return ZXCMD_OpenFile(0, nullptr, argc, CopyWords(argc, argv));
 
-  char url[kTextSize] = "";
+  char url[kUrlSize] = "";
   if (ZXCMD_TakeTextOption(window, "ZXCMD_OpenFileCommand", "url", 2, url, sizeof url, &argc,
                            argv) < 0)
     return 0;
