@@ -21,23 +21,6 @@ int ZXCMD_NoOp(BshContext*, int, char**) {
   return 1;
 }
 
-// Replaced by the file-opening commands.
-int ZXCMD_OpenRedlines(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_OpenRedlines");
-}
-int RTCMD_OpenCgm(BshContext*, int, char**) {
-  return NotBuilt("RTCMD_OpenCgm");
-}
-int ZXCMD_OpenComposite(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_OpenComposite");
-}
-int ZXCMD_OpenRemoteWindow(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_OpenRemoteWindow");
-}
-int ZXCMD_OpenWindow(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_OpenWindow");
-}
-
 // Replaced by video playback and group animation.
 int ZXCMD_Animate(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_Animate");

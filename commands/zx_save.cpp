@@ -24,7 +24,7 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
-#include "AP/Both/ap_window_image_pending.h"
+#include "AP/Both/ap_window_image.h"
 #include "commands/zx_commands.h"
 #include "commands/zx_query_util.h"
 #include "foundation/ut_error.h"

@@ -142,6 +142,16 @@ jstring native_Zidado_ZXCommand(JRIEnv* env, jref receiver, jstring text) {
   if (receiver == nullptr || get_peer < 0) return result;
   JRI_CallMethod(env, receiver, get_peer, nullptr, 0, &peer);
   if (peer.i == 0) return result;  // the applet has no plug-in instance yet
+  // The page talks to the drawing it embeds: while no plug-in window is the
+  // target (no document has arrived yet), the instance's window is.
+  OB_Window* target = PLG_TargetWindow();
+  if (PLG_FindInstanceOfWindow(target) == nullptr) {
+    for (PluginInstance* record = PLG_GetGlobals()->head; record != nullptr; record = record->next)
+      if (record->window != nullptr) {
+        PLG_SetTargetWindow(record->window);
+        break;
+      }
+  }
   // The replies of this command only: every line, in order.
   std::free(PLG_TakePendingReply());
   const char* chars = text != nullptr ? JRI_GetStringUTFChars(env, text) : nullptr;

@@ -15,6 +15,7 @@
 #include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_opencgm.h"
 #include "AP/Both/ap_pending.h"
+#include "AP/Both/ap_view.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
@@ -263,6 +264,8 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
     AP_SetLoadedFileCount(window, loaded + 1);
     AP_SetWindowFileName(window, url ? url : path.c_str());
   }
+  // No redline files are set up yet, so the window is always fitted.
+  AP_ZoomToFit(window, 0);
   AP_UpdateMenus(window);
   UT_LastError = failed ? UT_LastError : 0;
   return 1;

@@ -11,6 +11,7 @@
 #include "AP/Both/ap_opencgm.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
 #include "cgmrt/rti/rti.h"
 #include "foundation/ut_error.h"
@@ -215,7 +216,16 @@ int AP_OpenImageSheet(OB_Window* window, const char* path, const char* sheetName
   OB_SetSheetTempFlag(sheet, 1);
   AP_ClearSheetFileName(sheet);
   WSYS_NotifySheetListChanged(window, 0);
-  (void)show;
+  if (show) {
+    // As for drawings: a window holding only the picture is fitted to it,
+    // else the window is drawn again with the new sheet in its place.
+    int count = 0;
+    OB_GetSheetCount(window, &count);
+    if (count == 1)
+      AP_ZoomToFit(window, 0);
+    else
+      AP_RedrawWindow(window, 1, nullptr, nullptr, 0);
+  }
   AP_UpdateMenus(window);
   if (outSheet) *outSheet = sheet;
   return 1;

@@ -17,7 +17,9 @@
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
+#include "DID/draw/did_device.h"
 #include "cgmrt/rti/rti.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
@@ -98,15 +100,20 @@ void CopyName(char* out, const char* text) {
 
 // The window takes the drawing's background when the sheet is its only one;
 // a shown window gets it through the window system at once.
-void TakeBackground(OB_Window* window, OB_Sheet* sheet, int show) {
+bool TakeBackground(OB_Window* window, OB_Sheet* sheet, int show) {
   ZXK_MetafileState* state = sheet->metafileState;
-  if (!state || !state->background) return;
+  if (!state || !state->background) return false;
   OB_WindowProperties block{};
   OB_ColorEntry spec{nullptr, state->background->red, state->background->green,
                      state->background->blue};
   block.background = &spec;
   OB_PutWindowProperties(window, &block, OB_WP_BACKGROUND);
-  if (show) WSYS_SetBackgroundColor(window, WSYS_Rgb{spec.red, spec.green, spec.blue});
+  if (show) return WSYS_SetBackgroundColor(window, WSYS_Rgb{spec.red, spec.green, spec.blue}) != 0;
+  // Without display the drawing context alone takes it.
+  if (AP_WindowData* data = AP_GetWindowData(window)) {
+    if (data->DrawingContext) DID_SetBackgroundColor(data->DrawingContext, spec.red, spec.green, spec.blue);
+  }
+  return true;
 }
 
 // A chosen drawing must be a readable file; the reason goes to the error
@@ -142,13 +149,30 @@ int AP_GetUnresolvedSymbols(char*** names, int* count) {
   return 1;
 }
 
+void AP_RedrawSheetsFrom(OB_Window* window, OB_Sheet* sheet) {
+  // The sheets above the new one are drawn over it in list order; drawing
+  // the window without erasing paints the same pixels.
+  if (window && sheet) AP_RedrawWindow(window, 1, nullptr, nullptr, 0);
+}
+
+int AP_CanLoadIntoWindow(OB_Window* window, const char* path, int* refused) {
+  // Only redline set-up refuses a load, and this system sets up no
+  // redline files yet: every window takes the file.
+  (void)path;
+  if (refused) *refused = 0;
+  return window ? 1 : 0;
+}
+
 int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* properties,
                          const char* viewBoxName, int show, OB_Sheet** outSheet, char** profileId,
                          float zDepth, const char* loadColor, char* name) {
-  (void)viewBoxName;
   if (outSheet) *outSheet = nullptr;
   if (profileId) *profileId = nullptr;
   if (!window || !properties) return Finish(AP_OPEN_NO_SHEET);
+  int sheetsBefore = 0;
+  OB_GetSheetCount(window, &sheetsBefore);
+  OB_Sheet* firstNew = nullptr;
+  int madeSheets = 0;
   const char* path = properties->fileName;
   int code = 0;
 
@@ -233,6 +257,7 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
 
   // 7. One sheet per picture.
   bool backgroundTaken = false;
+  bool backgroundChanged = false;
   bool pending = false;  // a picture is left unread in the open file
   for (int index = 0;; ++index) {
     if (index > 0) {
@@ -262,6 +287,8 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
       }
     }
     if (index == 0 && sheet->properties.name) firstName = sheet->properties.name;
+    if (!firstNew) firstNew = sheet;
+    ++madeSheets;
     AP_CreateSheetData(sheet);
     if (properties->type != OB_SHEET_LIBRARY) {
       if (AP_SheetData* data = AP_GetSheetData(sheet)) data->zDepth = zDepth;
@@ -272,7 +299,7 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
     if (window->sheets.count == 1 && properties->type != OB_SHEET_LIBRARY && !backgroundTaken &&
         sheet->metafileState && sheet->metafileState->background) {
       backgroundTaken = true;
-      TakeBackground(window, sheet, show);
+      backgroundChanged = TakeBackground(window, sheet, show);
     }
     OB_Sheet* profileSheet = nullptr;
     if (OB_GetProfileSheet(&profileSheet) == 0 && profileSheet) {
@@ -287,15 +314,34 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
       pending = true;
       break;
     }
-    // Another picture follows: it gets a sheet of its own.
+    // Another picture follows: it gets a sheet of its own, and the end of
+    // the loop repaints the whole window.
+    backgroundChanged = true;
     if (std::strcmp(nextName, "Picture") == 0) CopyName(nextName, fileName.c_str());
     CopyName(sheetName, nextName);
     AP_MakeUniqueName(window, sheetName, sizeof sheetName, nullptr);
     if (properties->type != OB_SHEET_LIBRARY) properties->type = nextType;
   }
   if (open && (code != 0 || pending)) OB_CloseCgmFile();
-  // The host refreshes its sheet list and what it shows.
-  if (show) WSYS_NotifySheetListChanged(window, 0);
+  // The host refreshes its sheet list; a window that holds only the new
+  // sheets is fitted (or zoomed to the named view box), else the new sheets
+  // are drawn.
+  if (show) {
+    WSYS_NotifySheetListChanged(window, 0);
+    int sheetsAfter = 0;
+    OB_GetSheetCount(window, &sheetsAfter);
+    if (madeSheets > 0 && sheetsBefore == 0 && sheetsAfter == madeSheets) {
+      WSYS_HookTable* hooks = WSYS_GetHookTable();
+      if (backgroundChanged && hooks && hooks->EraseWindow) hooks->EraseWindow(window);
+      if (!(viewBoxName && *viewBoxName && AP_ZoomToNamedView(window, viewBoxName)))
+        AP_ZoomToFit(window, 0);
+    } else if (madeSheets > 0) {
+      if (backgroundChanged)
+        AP_RedrawWindow(window, 1, nullptr, nullptr, 1);
+      else
+        AP_RedrawSheetsFrom(window, firstNew);
+    }
+  }
   if (name) CopyName(name, firstName.c_str());
   properties->name = requestedName;
   return Finish(code);
@@ -308,6 +354,12 @@ int AP_OpenCgmSheet(const AP_OpenCgmRequest* request) {
   int type = request->sheetType ? *request->sheetType : 1;
   if (type != OB_SHEET_LIBRARY) type = 1;
   if (request->sheetType) *request->sheetType = type;
+  // Another window than the main one may refuse the file.
+  if (window != AP_GetMainWindow()) {
+    int refused = 0;
+    if (!AP_CanLoadIntoWindow(window, request->path, &refused)) return 0;
+    if (refused) return 1;
+  }
   if (!AP_GetWindowData(window)) return Finish(AP_OPEN_NO_SHEET);
   // The file chosen in a dialog replaces the request's path here only.
   std::string chosen;

@@ -31,12 +31,6 @@ int AP_RunStartupScript(int kind) {
   return AP_ResolveResourcePath("startup.bas", kind, path, sizeof path) == 0;
 }
 
-int AP_RunOpenWindowCommand(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  return 1;
-}
-
 
 void AP_FreeApiEndpoint(AP_ApiEndpoint* endpoint) {
   std::free(endpoint);

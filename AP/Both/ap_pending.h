@@ -32,9 +32,6 @@ void AP_StopScriptEngine(void);
 // script engine when the file exists; without an engine it is only found.
 // 1 when a script was found.
 int AP_RunStartupScript(int kind);
-// The "openwindow" command with the start window's options; in hosts whose
-// window system opens no window the start window is the main window. 1.
-int AP_RunOpenWindowCommand(int argc, char** argv);
 
 // ---- Socket links ----
 

@@ -16,6 +16,7 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
 #include "DID/DIDW/didw_hitrgn.h"
+#include "commands/zx_commands.h"
 #include "DID/draw/did_context.h"
 #include "DID/draw/did_device.h"
 #include "foundation/hitrgn.h"
@@ -275,7 +276,7 @@ int AP_StartUp(void* instance, void* hostWindow, const char* commandLine, int ho
 
 int AP_OpenStartWindow(int argc, char** argv) {
   AP_SetTargetMode(5);
-  AP_RunOpenWindowCommand(argc, argv);
+  ZXCMD_OpenWindow(AP_GetCommandContext(), argc, argv);
   OB_Window* window = AP_GetTargetSlot(5);
   if (!window) return 0;
   AP_SetTargetSlot(1, window);

@@ -1,6 +1,6 @@
 // The host's end-to-end cost: per corpus file, stream-in to picture ready
 // in one host process (the plug-in library loaded once, each drawing
-// streamed into the same instance and painted), printed per folder beside
+// streamed through openfile into a new instance of a new page and painted), printed per folder beside
 // LibreOffice's headless conversion of the same files in one soffice process
 // per folder; the ratio compares the files both read. Then whole
 // `plotwing --headless --png` runs per file, start-up included (no peer).
@@ -94,6 +94,8 @@ int main() {
       double best = 0;
       bool shown = false;
       for (int run = 0; run < 3; ++run) {
+        // Each drawing on a page of its own, as a browser shows it.
+        HOST_NewPage(session);
         const auto before = Clock::now();
         shown = HOST_StreamDocument(session, file) == 0;
         const double spent = Seconds(before);

@@ -49,6 +49,35 @@ TEST_F(HostBrowserTest, FileGoesInByItsUrlAfterTheWindow) {
                                          doc_.string() + "\n") + "\n");
 }
 
+// In one host process a new page destroys the instance and gives a new
+// one the page's window before the next drawing streams in.
+TEST_F(HostBrowserTest, NewPageGivesANewInstanceItsWindow) {
+  HostOptions options;
+  options.headless = true;
+  options.plugin = PW_RECORDING_PLUGIN;
+  options.width = 300;
+  options.height = 200;
+  options.read_stdin = false;
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  HostSession* session = HOST_OpenSession(options, out);
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(HOST_NewPage(session), 0);
+  EXPECT_EQ(HOST_StreamDocument(session, doc_.string()), 0);
+  HOST_RunAction(session, {HostAction::Run, "log"});
+  HOST_CloseSession(session);
+  std::fclose(out);
+  const std::string lines = text ? text : "";
+  std::free(text);
+  EXPECT_EQ(lines, "reply " +
+                       HOST_Quote("browser version 9\nnew image/cgm mode 1 files 1\n"
+                                  "window 300x200\ndestroy\nnew image/cgm mode 1 files 1\n"
+                                  "window 300x200\nstream " +
+                                  HOST_FileUrl(doc_.string()) + "\nfile " + doc_.string() + "\n") +
+                       "\n");
+}
+
 TEST_F(HostBrowserTest, OnlyHostLinesReachStandardOutput) {
   HostResult r = Run({"--run", "event", "--run", "box", "--run", "geturl http://h/x.cgm _blank",
                       "--run", "nothing"},

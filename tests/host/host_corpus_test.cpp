@@ -1,11 +1,12 @@
 // plotwing with the plug-in library on real drawings, run as a user runs
-// it: every drawing streamed in paints, the two encodings of one drawing
-// paint alike, a web address paints as its file does, and the page's
-// commands and keys change the view as they should. The least forms of
-// openfile, zoom and querytargetwindow carry these runs until their own
-// units come; the runs then guard those units.
+// it: every drawing paints whether it is streamed in or opened by the
+// page's openfile from a path or a web address, the two encodings of one
+// drawing paint alike, zip packages, raster pictures and composites open
+// from disk and from a server, anchors of a path run under the restricted
+// set, and the page's commands and keys change the view as they should.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <minizip/zip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "raster/img_image.h"
+#include "raster/ras_raster.h"
+#include "raster/ras_sniff.h"
 #include "tests/host/host_picture.h"
 #include "tests/host/host_process.h"
 #include "tests/platform/inet/loopback_server.h"
@@ -51,6 +55,8 @@ class HostRun : public ::testing::Test {
     return ReadPng(png);
   }
 
+  const fs::path& Dir() const { return dir_; }
+
  protected:
   fs::path dir_;
   int shots_ = 0;
@@ -76,18 +82,44 @@ Ink InkOf(const Picture& p) {
   return ink;
 }
 
-void EveryFilePaints(HostRun* run, const std::string& folder) {
+// Every file of the folder three ways: streamed in as the document, and
+// opened by the page's openfile from its path and from a loopback server.
+// Each paints, fitted, and shows no message.
+// `part` of `parts` (every parts-th file from the part-th): a large folder is
+// shared among tests that run side by side.
+void EveryFilePaints(HostRun* run, const std::string& folder, size_t part = 0, size_t parts = 1) {
   std::vector<std::string> files = pwtest::CorpusFiles(folder, ".cgm");
   ASSERT_FALSE(files.empty()) << folder;
-  for (const std::string& file : files) {
-    Picture p = run->Shot(file);
-    ASSERT_EQ(p.width, 320) << file;
-    Ink ink = InkOf(p);
-    EXPECT_GT(ink.count, 0) << file << " paints nothing";
-    // The drawing is fitted: its ink lies inside the window, not only on
-    // its edges.
-    EXPECT_LT(ink.x0, 160) << file;
-    EXPECT_GT(ink.x1, 160) << file;
+  for (size_t i = part; i < files.size(); i += parts) {
+    const std::string& file = files[i];
+    // A server of its own for each file: the servers end after a minute,
+    // and they write their request log into the folder they serve.
+    const fs::path web = run->Dir() / "web";
+    fs::remove_all(web);
+    fs::create_directory(web);
+    fs::copy_file(file, web / fs::path(file).filename());
+    pwtest::LoopbackServer server("http", web.string());
+    ASSERT_GT(server.port(), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/files/" +
+                            fs::path(file).filename().string();
+    const std::vector<std::pair<std::string, std::vector<std::string>>> ways = {
+        {file, {}},
+        {"", {"--run", "openfile -file " + file}},  // corpus names are plain words
+        {"", {"--run", "openfile -file " + url}},
+    };
+    for (const auto& [document, extra] : ways) {
+      std::string out;
+      Picture p = run->Shot(document, extra, true, &out);
+      const std::string how = file + (extra.empty() ? "" : " " + extra[1]);
+      ASSERT_EQ(p.width, 320) << how;
+      EXPECT_EQ(out.find("box "), std::string::npos) << how << "\n" << out;
+      Ink ink = InkOf(p);
+      EXPECT_GT(ink.count, 0) << how << " paints nothing";
+      // The drawing is fitted: its ink lies inside the window, not only on
+      // its edges.
+      EXPECT_LT(ink.x0, 160) << how;
+      EXPECT_GT(ink.x1, 160) << how;
+    }
   }
 }
 
@@ -97,10 +129,16 @@ TEST_F(HostCorpusClipart, EveryFileStreamedInPaints) {
   EveryFilePaints(this, "cgm/clipart");
 }
 
+// Two suites, so that the halves run side by side.
 using HostCorpusS1000d = HostRun;
-TEST_F(HostCorpusS1000d, EveryFileStreamedInPaints) {
+TEST_F(HostCorpusS1000d, EveryFileStreamedInPaintsFirstHalf) {
   PW_REQUIRE_CORPUS();
-  EveryFilePaints(this, "cgm/s1000d");
+  EveryFilePaints(this, "cgm/s1000d", 0, 2);
+}
+using HostCorpusS1000dMore = HostRun;
+TEST_F(HostCorpusS1000dMore, EveryFileStreamedInPaintsSecondHalf) {
+  PW_REQUIRE_CORPUS();
+  EveryFilePaints(this, "cgm/s1000d", 1, 2);
 }
 
 using HostCorpusOthers = HostRun;
@@ -136,6 +174,144 @@ TEST_F(HostRun, WindowUnderXvfbEqualsHeadless) {
   Picture windowed = Shot(file, {}, false, nullptr, {"DISPLAY=" + display.name()});
   EXPECT_TRUE(windowed == Shot(file));
   EXPECT_GT(InkOf(windowed).count, 0);
+}
+
+// A picture of w x h pixels in one colour, written by the imaging layer in
+// the format of the save-type flag.
+bool WritePicture(const std::string& path, int flag, int w, int h, uint32_t rgb) {
+  IMG_Image* image = nullptr;
+  const IMG_Attr attrs[] = {IMG_AttrInt(IMG_TAG_ALLOCATE, 1)};
+  if (IMG_CreateImage(&image, &IMG_StandardFormats[IMG_FMT_RGB24], w, h, attrs, 1) != 0)
+    return false;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = image->Pixels + static_cast<int64_t>(y) * image->RowBytes;
+    for (int x = 0; x < w; ++x) {
+      row[3 * x] = static_cast<uint8_t>(rgb >> 16);
+      row[3 * x + 1] = static_cast<uint8_t>(rgb >> 8);
+      row[3 * x + 2] = static_cast<uint8_t>(rgb);
+    }
+  }
+  RAS_Raster* raster = RAS_FromImage(image, 0);
+  IMG_DestroyImage(image);
+  int type = -1;
+  bool ok = raster && RAS_LibraryFileType(flag, 0, &type) &&
+            RAS_SaveFile(raster, path.c_str(), type, 96, 24);
+  RAS_Release(raster);
+  return ok;
+}
+
+// A zip package holding `name` with the bytes of `file`.
+bool WriteZip(const std::string& path, const std::string& name, const std::string& file) {
+  std::vector<unsigned char> bytes;
+  if (!pwtest::ReadWholeFile(file, bytes)) return false;
+  zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+  if (!zip) return false;
+  bool ok = zipOpenNewFileInZip(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr,
+                                Z_DEFLATED, Z_DEFAULT_COMPRESSION) == ZIP_OK &&
+            zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK;
+  zipCloseFileInZip(zip);
+  return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift : {0, 8, 16}) {
+    int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (d > tolerance || d < -tolerance) return false;
+  }
+  return true;
+}
+
+TEST_F(HostRun, EveryKindOfFileOpensFromDiskAndFromAServer) {
+  PW_REQUIRE_CORPUS();
+  const std::string drawing = pwtest::CorpusFiles("cgm/ata", ".cgm").at(0);
+  const std::string served = (dir_ / "served").string();
+  fs::create_directory(served);
+  fs::copy_file(drawing, fs::path(served) / "drawing.cgm");
+  ASSERT_TRUE(WriteZip(served + "/package.zip", "inner/drawing.cgm", drawing));
+  // The composite stacks the drawing and, in a view of its own, the
+  // drawing again beside it.
+  std::ofstream(served + "/stack.cmp") << "# two layers\n-file drawing.cgm -name base\n"
+                                       << "-view side -xoffset 100000\n-file drawing.cgm\n";
+  struct Raster {
+    const char* name;
+    int flag;
+    int tolerance;
+  };
+  const Raster rasters[] = {{"p.png", RAS_OF_PNG, 0}, {"p.jpg", RAS_OF_JPEG, 12},
+                            {"p.gif", RAS_OF_GIF, 0}, {"p.bmp", RAS_OF_BMP, 0},
+                            {"p.tif", RAS_OF_TIFF, 0}};
+  for (const Raster& r : rasters)
+    ASSERT_TRUE(WritePicture(served + "/" + r.name, r.flag, 60, 30, 0x2080C0)) << r.name;
+  // Each remote open gets a server of its own: a server ends after a
+  // minute, and this test takes longer on a loaded machine.
+  const std::string web = "web:";
+  auto open = [&](const std::string& where, std::string* out = nullptr) {
+    if (where.rfind(web, 0) != 0) return Shot("", {"--run", "openfile -file " + where}, true, out);
+    pwtest::LoopbackServer server("http", served);
+    EXPECT_GT(server.port(), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/files/" +
+                            where.substr(web.size());
+    return Shot("", {"--run", "openfile -file " + url}, true, out);
+  };
+
+  // A drawing, and the same drawing from its zip package.
+  const Picture plain = open(served + "/drawing.cgm");
+  EXPECT_GT(InkOf(plain).count, 0);
+  EXPECT_TRUE(open(served + "/package.zip") == plain);
+  EXPECT_TRUE(open(web + "drawing.cgm") == plain);
+  EXPECT_TRUE(open(web + "package.zip") == plain);
+  // Raster pictures fill the window's middle with their colour.
+  for (const Raster& r : rasters) {
+    for (const std::string& where : {served + "/" + r.name, web + r.name}) {
+      std::string out;
+      Picture p = open(where, &out);
+      EXPECT_EQ(out.find("box "), std::string::npos) << where << "\n" << out;
+      EXPECT_TRUE(Near(p.at(160, 120), 0x2080C0, r.tolerance))
+          << where << std::hex << " 0x" << p.at(160, 120);
+    }
+  }
+  // The composite shows both layers side by side: smaller than the
+  // drawing alone, the same from the server.
+  const Picture stack = open(served + "/stack.cmp");
+  Ink ink = InkOf(stack);
+  EXPECT_GT(ink.count, 0);
+  EXPECT_FALSE(stack == plain);
+  EXPECT_TRUE(open(web + "stack.cmp") == stack);
+}
+
+TEST_F(HostRun, DrawingBackgroundBecomesTheWindows) {
+  PW_REQUIRE_CORPUS();
+  for (const std::string& file : pwtest::CorpusFiles("cgm/plotutils", ".cgm")) {
+    if (file.find("graph_sine_hershey_") == std::string::npos) continue;
+    for (const Picture& p : {Shot(file), Shot("", {"--run", "openfile -file " + file})}) {
+      // The page around the graph is yellow: corners and edges.
+      EXPECT_EQ(p.at(2, 2), 0xFFFF00u) << file << std::hex << " 0x" << p.at(2, 2);
+      EXPECT_EQ(p.at(317, 237), 0xFFFF00u) << file;
+    }
+  }
+}
+
+TEST_F(HostRun, AnchorsOfAPathRunUnderTheRestrictedSet) {
+  PW_REQUIRE_CORPUS();
+  const std::string file = pwtest::CorpusFiles("cgm/ata", ".cgm").at(0);
+  const std::string other = pwtest::CorpusFiles("cgm/dia", ".cgm").at(0);
+  const Picture plain = Shot("", {"--run", "openfile -file " + file});
+  const Picture zoomed = Shot("", {"--run", "openfile -file " + file, "--run", "zoom -in"});
+  ASSERT_FALSE(zoomed == plain);
+  EXPECT_TRUE(Shot("", {"--run", "openfile -file \"" + file + "#zoom -in\""}) == zoomed);
+  // Opening another file is no command a document may give.
+  EXPECT_TRUE(Shot("", {"--run", "openfile -file \"" + file + "#openfile -file " + other + "\""}) ==
+              plain);
+}
+
+TEST_F(HostRun, OverLongValuesAreRefusedWithAReason) {
+  std::string out;
+  Picture p = Shot("", {"--run", "openfile -file " + std::string(1100, 'x') + ".cgm"}, true, &out);
+  EXPECT_NE(out.find("box \"ZXCMD_OpenFileCommand\" \"The value of -file is longer than 1023 "
+                     "characters\""),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(InkOf(p).count, 0);
 }
 
 TEST_F(HostRun, PageCommandsAndKeysMoveTheView) {

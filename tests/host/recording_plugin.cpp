@@ -36,6 +36,8 @@ NPError New(NPMIMEType type, NPP instance, uint16_t mode, int16_t, char**, char*
 }
 
 NPError Destroy(NPP, NPSavedData**) {
+  Log("destroy");
+  g_window = false;
   return NPERR_NO_ERROR;
 }
 

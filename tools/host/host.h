@@ -50,6 +50,9 @@ int HOST_Run(const HostOptions& options, FILE* out);
 struct HostSession;
 HostSession* HOST_OpenSession(const HostOptions& options, FILE* out);
 int HOST_StreamDocument(HostSession* session, const std::string& document);
+// The browser goes to a new page: the instance is destroyed and a new one
+// gets the page's window. 0, or 1 when the new instance fails.
+int HOST_NewPage(HostSession* session);
 void HOST_RunAction(HostSession* session, const HostAction& action);
 int HOST_WritePng(HostSession* session, const std::string& path);
 void HOST_CloseSession(HostSession* session);

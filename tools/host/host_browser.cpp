@@ -656,6 +656,30 @@ void Shutdown(Browser& b) {
   }
 }
 
+// An instance of the plug-in for the page, with the page's window given
+// before any stream, as a browser gives it.
+bool NewInstance(Browser& b) {
+  std::string mime = kMimeType;
+  NPError error = b.plugin.newp(mime.data(), &b.instance, NP_EMBED, 0, nullptr, nullptr, nullptr);
+  if (error != NPERR_NO_ERROR) {
+    Diagnostic("NPP_New answered " + std::to_string(error));
+    return false;
+  }
+  b.instance_live = true;
+  b.applet->peer = 1;
+  NPWindow record{};
+  record.window = b.page;
+  record.width = static_cast<uint32_t>(b.options.width);
+  record.height = static_cast<uint32_t>(b.options.height);
+  record.type = 1;
+  error = b.plugin.setwindow(&b.instance, &record);
+  if (error != NPERR_NO_ERROR) {
+    Diagnostic("NPP_SetWindow answered " + std::to_string(error));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 struct HostSession {
@@ -717,27 +741,8 @@ HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
     }
   }
   if (ok) {
-    std::string mime = kMimeType;
-    NPError error = b.plugin.newp(mime.data(), &b.instance, NP_EMBED, 0, nullptr, nullptr, nullptr);
-    if (error != NPERR_NO_ERROR) {
-      Diagnostic("NPP_New answered " + std::to_string(error));
-      ok = false;
-    } else {
-      b.instance_live = true;
-      b.applet = static_cast<JavaObject*>(NewObject(JavaObject::Applet, "Rarazu"));
-      b.applet->peer = 1;
-      // The window comes before the stream, as a browser gives it.
-      NPWindow record{};
-      record.window = b.page;
-      record.width = static_cast<uint32_t>(options.width);
-      record.height = static_cast<uint32_t>(options.height);
-      record.type = 1;
-      error = b.plugin.setwindow(&b.instance, &record);
-      if (error != NPERR_NO_ERROR) {
-        Diagnostic("NPP_SetWindow answered " + std::to_string(error));
-        ok = false;
-      }
-    }
+    b.applet = static_cast<JavaObject*>(NewObject(JavaObject::Applet, "Rarazu"));
+    ok = NewInstance(b);
   }
   if (!ok) {
     HOST_CloseSession(session);
@@ -755,6 +760,21 @@ int HOST_StreamDocument(HostSession* session, const std::string& document) {
   if (local.empty()) return 1;
   b.document_url = IsWebUrl(document) ? document : HOST_FileUrl(local);
   bool ok = Deliver(b, b.document_url, local);
+  UpdateWindow(b.page);
+  PumpUntilIdle(b);
+  return ok ? 0 : 1;
+}
+
+int HOST_NewPage(HostSession* session) {
+  Browser& b = session->browser;
+  g_browser = &b;
+  if (b.instance_live) {
+    NPSavedData* saved = nullptr;
+    b.plugin.destroy(&b.instance, &saved);
+    b.instance_live = false;
+    b.applet->peer = 0;
+  }
+  bool ok = NewInstance(b);
   UpdateWindow(b.page);
   PumpUntilIdle(b);
   return ok ? 0 : 1;

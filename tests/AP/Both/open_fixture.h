@@ -33,6 +33,29 @@ inline std::string Metafile(const std::vector<std::string>& pictures) {
   return text + "ENDMF;\n";
 }
 
+// A 24-bit BMP of w x h red pixels.
+inline std::string Bmp(int w, int h) {
+  const int row = (w * 3 + 3) & ~3;
+  const int size = 54 + row * h;
+  std::string b(static_cast<size_t>(size), '\0');
+  auto put32 = [&](int at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, size);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, w);
+  put32(22, h);
+  b[26] = 1;
+  b[28] = 24;
+  put32(34, row * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b[54 + y * row + 3 * x + 2] = static_cast<char>(0xFF);
+  return b;
+}
+
 class OpenTest : public ::testing::Test {
  protected:
   void SetUp() override {
