@@ -153,7 +153,9 @@ void AP_FreePromptContext(OB_Window* window) {
 }
 
 int AP_SetupPrompt(PromptContext* c, int type, UT_Point* points, void* userData) {
-  if (!c) return 0;
+  // A prompt running in the window (a command run while it waits) keeps
+  // its set-up: the running loop still writes into its caller's points.
+  if (!c || c->DevicePoints) return 0;
   c->Pointer = UT_IPoint{-1, -1};
   c->ToolMode = -1;
   c->WorldPoints = points;

@@ -9,6 +9,7 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window_pending.h"
+#include "interact/ap_prompt.h"
 #include "foundation/ut_option.h"
 #include "foundation/ut_pool.h"
 #include "foundation/ut_string.h"
@@ -75,6 +76,7 @@ int AP_CreateWindowData(OB_Window* window, void* host) {
   data->CircleMode = 5;
   data->PrintScale = -1.0f;
   data->MagnifierAllowed = 1;
+  data->TrackingWord = 1;  // the magnifier prompt runs modally until a window system moves it
   if (getcwd(data->CurrentDirectory, sizeof data->CurrentDirectory) == nullptr)
     data->CurrentDirectory[0] = '\0';
   AP_SetDefaultWindowOptions(&data->Options);
@@ -83,12 +85,14 @@ int AP_CreateWindowData(OB_Window* window, void* host) {
     return 0;
   }
   OB_SetWindowUserData(window, data);
+  AP_InitPromptContext(window);
   return 1;
 }
 
 void AP_DestroyWindowData(OB_Window* window) {
   AP_WindowData* data = AP_GetWindowData(window);
   if (data == nullptr) return;
+  AP_FreePromptContext(window);
   AP_FreeWindowMenuBar(window);
   WSYS_FreeWindowData(data);
   std::free(data->MagnifierSpec);
