@@ -416,17 +416,22 @@ void DispatchOne(Browser& b, MSG& msg) {
 // Handles what is ready, streams back what was asked for, until nothing is
 // left (a bounded number of rounds, so that a timer re-armed at once cannot
 // keep the host here).
+// Dispatches one waiting message; false when none waits or a quit came.
+bool DispatchWaiting(Browser& b) {
+  MSG msg;
+  if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (msg.message == WM_QUIT) {
+    b.quit = true;
+    return false;
+  }
+  DispatchOne(b, msg);
+  return true;
+}
+
 void PumpUntilIdle(Browser& b) {
   for (int round = 0; round < 100000 && !b.quit; ++round) {
-    MSG msg;
-    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        b.quit = true;
-        break;
-      }
-      DispatchOne(b, msg);
-      continue;
-    }
+    if (DispatchWaiting(b)) continue;
+    if (b.quit) break;
     if (!b.stream_back.empty()) {
       std::string url = b.stream_back.front();
       b.stream_back.pop_front();
@@ -579,16 +584,8 @@ void ScriptInput(Browser& b, const HostAction& a) {
 void PlayScript(Browser& b) {
   if (!b.scripted) return;
   for (int round = 0; round < 1000000 && !b.quit; ++round) {
-    MSG msg;
-    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        b.quit = true;
-        break;
-      }
-      DispatchOne(b, msg);
-      continue;
-    }
-    if (WinScriptRanOut() > 0) break;
+    if (DispatchWaiting(b)) continue;
+    if (b.quit || WinScriptRanOut() > 0) break;
     WaitMessage();
   }
   WinEndScript();
