@@ -18,6 +18,7 @@
 #include "interact/ap_getters.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_prompt_loop.h"
+#include "interact/ap_prompt_pending.h"
 #include "model/ob_app.h"
 #include "model/ob_list.h"
 #include "model/ob_sheet.h"
@@ -47,6 +48,11 @@ int Answer(OB_Window*, const char*, const char*, int) {
   const int a = g_answers.front();
   g_answers.erase(g_answers.begin());
   return a;
+}
+
+// A filter that some other part of the window had installed.
+int OtherFilter(EVT_Window*, EVT_Event*, void*) {
+  return 0;
 }
 
 LRESULT Plain(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -303,4 +309,89 @@ TEST_F(PromptRun, CorpusLinesAndPolylinesGiveTheViewsWorldPoints) {
   }
   for (OB_ListLink* l = window_->sheets.head; l != nullptr; l = l->next)
     AP_FreeSheetData(OB_ListRecord<OB_Sheet>(l));
+}
+
+TEST_F(PromptRun, TheMagnifierFollowsThePointerAndAClickEndsIt) {
+  PromptContext* c = AP_GetPromptContext(window_);
+  UT_Point lower{0, 0}, upper{1000, 750};
+  AP_ZoomToBox(window_, lower.x, lower.y, upper.x, upper.y, 0, 0, 0);
+  const float width = ViewWidth();
+  data_->MagnifierBufferScale = 4;  // the open magnifier's factor
+  // Modal (no window system moves it): motion moves it, a click magnifies
+  // there and ends the prompt without a point.
+  UT_Point pts[2] = {};
+  AP_SetupPrompt(c, 23, pts, nullptr);
+  WinScriptMouse(native_, WM_MOUSEMOVE, 300, 200, 0, 1000);
+  WinScriptMouse(native_, WM_MOUSEMOVE, 320, 240, 0, 1100);
+  WinScriptMouse(native_, WM_LBUTTONDOWN, 320, 240, MK_LBUTTON, 1200);
+  const UT_Point at = World(320, 240, 1);
+  EXPECT_EQ(Run("magnify"), 0);
+  EXPECT_FLOAT_EQ(data_->MagnifierPoint.x, at.x);
+  EXPECT_FLOAT_EQ(data_->MagnifierPoint.y, at.y);
+  EXPECT_NEAR(ViewWidth(), width / 4, width * 1e-5);
+  EXPECT_NEAR(window_->properties.viewCenter[0], at.x, width * 1e-4);
+  EXPECT_EQ(c->DevicePoints, nullptr);
+  WinEndScript();
+
+  // Non-modal: the prompt stays installed; the window procedure feeds each
+  // motion to the prompt's motion handler on a copy of the context, then
+  // tracks it, and a button press ends it with the filters put back.
+  data_->TrackingWord = 0;
+  AP_SetMagnifierOpen(1);
+  int eventData = 0;
+  EVT_SetEventFilter(data_->EventWindow, OtherFilter, &eventData, nullptr, nullptr);
+  AP_SetupPrompt(c, 23, pts, nullptr);
+  EXPECT_EQ(Run("magnify"), 0);
+  ASSERT_NE(c->DevicePoints, nullptr);
+  EXPECT_EQ(AP_GetToolMode(window_), 6);
+  EXPECT_NE(data_->EventWindow->eventFilter, OtherFilter);
+  for (const UT_IPoint p : {UT_IPoint{100, 100}, UT_IPoint{140, 90}}) {
+    PromptContext copy = *c;
+    EVT_Event motion{};
+    motion.type = EVT_MOTION;
+    motion.x = p.x;
+    motion.y = p.y;
+    AP_OnPromptMotion(&motion, &copy, 0, 0);
+    AP_TrackPromptMotion(window_);
+    const UT_Point w = World(p.x, p.y, 1);
+    EXPECT_FLOAT_EQ(data_->MagnifierPoint.x, w.x);
+    EXPECT_FLOAT_EQ(data_->MagnifierPoint.y, w.y);
+  }
+  EXPECT_EQ(AP_HandlePromptButton(window_), 0);
+  EXPECT_EQ(c->DevicePoints, nullptr);
+  EXPECT_EQ(AP_GetToolMode(window_), -1);
+  EXPECT_EQ(data_->EventWindow->eventFilter, OtherFilter);
+  EXPECT_EQ(data_->EventWindow->eventFilterData, &eventData);
+  AP_SetMagnifierOpen(0);
+}
+
+namespace {
+std::vector<PromptContext*> g_frames;
+void RecordFrame(PromptContext* p, const UT_IPoint*, int) {
+  g_frames.push_back(p);
+}
+}  // namespace
+
+TEST_F(PromptRun, TheZoomToolDrawsItsWireFrameOnThePromptsCanvas) {
+  UT_Point lower{0, 0}, upper{1000, 750};
+  AP_ZoomToBox(window_, lower.x, lower.y, upper.x, upper.y, 0, 0, 0);
+  const float before = ViewWidth();
+  WSYS_GetHookTable()->DrawFeedbackPolylines = RecordFrame;
+  g_frames.clear();
+  PromptContext* c = AP_GetPromptContext(window_);
+  UT_Point pts[3] = {};
+  AP_SetupPrompt(c, 9, pts, nullptr);
+  WinScriptMouse(native_, WM_MBUTTONDOWN, 500, 400, MK_MBUTTON, 1000);  // the tool starts
+  WinScriptMouse(native_, WM_MOUSEWHEEL, 500, 400, static_cast<WPARAM>(120) << 16, 1100);
+  WinScriptMouse(native_, WM_MBUTTONUP, 500, 400, 0, 1150);
+  WinScriptMouse(native_, WM_MBUTTONDOWN, 500, 400, MK_MBUTTON, 1200);  // and ends
+  WinScriptMouse(native_, WM_MBUTTONUP, 500, 400, 0, 1250);
+  Click(40, 40, 2000);
+  Click(80, 90, 3000);
+  ASSERT_EQ(Run("line"), 1);
+  EXPECT_EQ(AP_GetInteractiveZoom(), 0);
+  ASSERT_FALSE(g_frames.empty());
+  for (PromptContext* p : g_frames) EXPECT_EQ(p, c);
+  EXPECT_NEAR(ViewWidth(), before / 1.25f, before * 1e-4);  // one zoom-in step
+  ExpectPoint(pts[0], World(40, 40), "after the tool");
 }
