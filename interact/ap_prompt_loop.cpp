@@ -1,5 +1,6 @@
 #include "interact/ap_prompt_loop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -92,12 +93,20 @@ int AP_EndPrompt(PromptContext* c, int status, int* answer, void* dispatchFilter
   bool accepted = !(status == 0 || status == 3 || status == 4) && c->PointCount >= c->MinimumPoints;
   if (accepted && c->ConfirmationTitle && !c->WindowClosed) {
     --c->PointCount;
+    AP_DrawPointPolyline(c);
+    AP_DrawFeedback(c);
     const int a = AP_AskQuestion(window, "Entered points OK?", c->ConfirmationTitle, 1);
+    AP_DrawFeedback(c);
+    AP_DrawPointPolyline(c);
     if (answer) *answer = a;
     // Only No and Cancel refuse; any other answer (batch answers 1) keeps
     // the last point.
     if (a == 2 || a == 6) accepted = false;
     else ++c->PointCount;
+  }
+  if (accepted && c->FeedbackKind != 2 && c->FeedbackKind != 37 && c->FeedbackKind != 42 && c->WorldPoints) {
+    c->LastPointCount = std::min(c->PointCount, static_cast<int>(AP_LAST_POINTS));
+    std::copy(c->WorldPoints, c->WorldPoints + c->LastPointCount, c->LastPoints);
   }
   if (!c->WindowClosed) {
     AP_EndPromptSession(window);

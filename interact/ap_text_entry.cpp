@@ -33,10 +33,12 @@ constexpr uint32_t kAllTextFields = 0x3FFFFF;
 // Shows the text with its caret as a temporary object, waits for the next
 // key or click, and takes the object away again, growing the damage box by
 // its extent. The key, or -1 when nothing could be shown or nothing came.
-int ShowAndWait(OB_Window* window, OB_Sheet* sheet, const char* buffer, const UT_Point& location, int anchor,
-                const UT_Transform* transform, UT_Point* damageMin, UT_Point* damageMax) {
+int ShowAndWait(OB_Window* window, OB_Sheet* sheet, const char* buffer, const UT_Point& location,
+                int anchor, const UT_Transform* transform, UT_Point* damageMin,
+                UT_Point* damageMax) {
   OB_TextAttributes* attributes = nullptr;
-  if (OB_GetTextAttributes(nullptr, &attributes, kAllTextFields) != 0 || attributes == nullptr) return -1;
+  if (OB_GetTextAttributes(nullptr, &attributes, kAllTextFields) != 0 || attributes == nullptr)
+    return -1;
   if (anchor != -1) OB_AnchorToAlignment(anchor, &attributes->hAlign, &attributes->vAlign);
   if (transform != nullptr) {
     float length = 1;
@@ -63,7 +65,8 @@ int ShowAndWait(OB_Window* window, OB_Sheet* sheet, const char* buffer, const UT
   UT_Point low{}, high{};
   if (OB_GetObjectExtentInWindow(object, &low, &high) == 0) {
     AP_WindowData* data = AP_GetWindowData(window);
-    if (data != nullptr && data->DrawingContext != nullptr) OB_ResetDrawingTransform(data->DrawingContext);
+    if (data != nullptr && data->DrawingContext != nullptr)
+      OB_ResetDrawingTransform(data->DrawingContext);
     WSYS_EraseArea(window, &low, &high);
     *damageMin = UT_Point{std::min(damageMin->x, low.x), std::min(damageMin->y, low.y)};
     *damageMax = UT_Point{std::max(damageMax->x, high.x), std::max(damageMax->y, high.y)};
@@ -80,20 +83,22 @@ int ShowAndWait(OB_Window* window, OB_Sheet* sheet, const char* buffer, const UT
 
 int AP_EnterText(OB_Window* window, char* buffer, int maximum, const UT_Point* location, int anchor,
                  const UT_Transform* transform) {
-  if (window == nullptr || AP_GetWindowData(window) == nullptr || buffer == nullptr || maximum < 1 ||
-      location == nullptr)
+  if (window == nullptr || AP_GetWindowData(window) == nullptr || buffer == nullptr ||
+      maximum < 1 || location == nullptr)
     return 0;
   void* container = nullptr;
   OB_Sheet* sheet = nullptr;
   AP_GetTargetContainer(window, &container);
-  if (container == nullptr || OB_GetObjectSheet(container, &sheet) != 0 || sheet == nullptr) return 0;
+  if (container == nullptr || OB_GetObjectSheet(container, &sheet) != 0 || sheet == nullptr)
+    return 0;
   AP_SetWindowCursor(window, 7);
   WSYS_SetPromptAreaText(window, "Enter text");
   constexpr float kFar = std::numeric_limits<float>::max();
   UT_Point damageMin{kFar, kFar}, damageMax{-kFar, -kFar};
   bool drawn = false;
   for (;;) {
-    const int key = ShowAndWait(window, sheet, buffer, *location, anchor, transform, &damageMin, &damageMax);
+    const int key =
+        ShowAndWait(window, sheet, buffer, *location, anchor, transform, &damageMin, &damageMax);
     drawn = drawn || damageMin.x <= damageMax.x;
     // The buffer holds the maximum length and its end: the entry ends
     // when the text reaches it, and nothing is written past it.

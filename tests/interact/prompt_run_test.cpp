@@ -148,6 +148,8 @@ TEST_F(PromptRun, ClickedPixelsBecomeTheLinesWorldPoints) {
   ExpectPoint(pts[1], World(200, 100), "second");
   EXPECT_EQ(c->DevicePoints, nullptr);
   EXPECT_EQ(AP_GetPromptActive(), 0);
+  ASSERT_EQ(c->LastPointCount, 2);  // kept as the window's last points
+  ExpectPoint(c->LastPoints[1], pts[1], "last points");
 }
 
 TEST_F(PromptRun, RightButtonCancelsAndARunOutScriptCannotHang) {
@@ -157,7 +159,8 @@ TEST_F(PromptRun, RightButtonCancelsAndARunOutScriptCannotHang) {
   Click(50, 60, 1000);
   WinScriptMouse(native_, WM_RBUTTONDOWN, 70, 70, MK_RBUTTON, 1500);
   EXPECT_EQ(Run("line"), 0);
-  EXPECT_EQ(c->PointCount, 1);  // the caller keeps what was entered
+  EXPECT_EQ(c->PointCount, 1);      // the caller keeps what was entered
+  EXPECT_EQ(c->LastPointCount, 0);  // nothing accepted
   ExpectPoint(pts[0], World(50, 60), "kept");
   EXPECT_EQ(c->DevicePoints, nullptr);
   EXPECT_EQ(data_->EventWindow->eventFilter, nullptr);  // filters restored

@@ -25,7 +25,9 @@ std::vector<std::string> g_shown;  // the text object's content at each wait
 OB_Sheet* g_sheet = nullptr;
 std::vector<std::string> g_prompts;
 
-int AcceptRecord(AP_WindowData*, void*) { return 1; }
+int AcceptRecord(AP_WindowData*, void*) {
+  return 1;
+}
 
 EVT_Event* NextKey(PromptContext*) {
   static EVT_Event current;
@@ -33,7 +35,8 @@ EVT_Event* NextKey(PromptContext*) {
   if (g_sheet != nullptr && g_sheet->objects.tail != nullptr) {
     auto* object = OB_ListRecord<OB_Object>(g_sheet->objects.tail);
     if (object->kind == OB_KIND_TEXT)
-      for (const uint16_t* c = static_cast<HV_TextObject*>(OB_KindRecord(object))->content.text; *c; ++c)
+      for (const uint16_t* c = static_cast<HV_TextObject*>(OB_KindRecord(object))->content.text; *c;
+           ++c)
         text.push_back(static_cast<char>(*c));
   }
   g_shown.push_back(text);
@@ -42,7 +45,9 @@ EVT_Event* NextKey(PromptContext*) {
   g_keys.erase(g_keys.begin());
   return &current;
 }
-void Prompt(OB_Window*, const char* text) { g_prompts.push_back(text ? text : "(cleared)"); }
+void Prompt(OB_Window*, const char* text) {
+  g_prompts.push_back(text ? text : "(cleared)");
+}
 
 EVT_Event Key(int character) {
   EVT_Event e{};
