@@ -224,7 +224,7 @@ void AP_DrawCursorCross(PromptContext*, int) {}
 
 void AP_DisplayCoords(PromptContext*) {}
 
-void AP_TransformFeedback(PromptContext* c, const float*, int) {
+void AP_TransformFeedback(PromptContext* c, const UT_Transform*, int) {
   if (c->DevicePoints) {
     for (int i = 0; i < c->PointCount; ++i) {
       UT_Point p = c->WorldPoints[i];

@@ -30,7 +30,7 @@ void AP_DrawFeedback(PromptContext* prompt);
 void AP_DrawPointPolyline(PromptContext* prompt);
 void AP_DrawCursorCross(PromptContext* prompt, int fromCursor);
 void AP_DisplayCoords(PromptContext* prompt);
-void AP_TransformFeedback(PromptContext* prompt, const float* inverse, int redraw);
+void AP_TransformFeedback(PromptContext* prompt, const UT_Transform* inverse, int redraw);
 
 // Snapping at the pointer and the shift constraint.
 void AP_SnapAtPointer(PromptContext* prompt);

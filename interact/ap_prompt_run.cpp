@@ -27,7 +27,7 @@ namespace {
 // transform the feedback was drawn under when the pointer left, and whether
 // it left.
 struct LoopMemory {
-  float inverse[6];
+  UT_Transform inverse;
   int pointerLeft;
 };
 std::map<const PromptContext*, LoopMemory> g_memory;
@@ -79,14 +79,14 @@ void Dispatch(OB_Window* window, PromptContext* c, EVT_Event& ev, int zoom) {
       break;
     case EVT_ENTER:
       AP_SetWindowCursor(window, c->CursorKind);
-      AP_TransformFeedback(c, memory.inverse, 0);
+      AP_TransformFeedback(c, &memory.inverse, 0);
       if (memory.pointerLeft && c->PointCount == 0) AP_DrawFeedback(c);
       AP_DrawPointPolyline(c);
       c->CursorPointHidden = 0;
       memory.pointerLeft = 0;
       break;
     case EVT_LEAVE:
-      OB_GetWindowInverseTransform(window, memory.inverse);
+      OB_GetWindowInverseTransform(window, &memory.inverse.a);
       AP_ClearPromptPointer(c);
       memory.pointerLeft = 1;
       break;
@@ -173,7 +173,7 @@ void AP_BeginPromptWait(OB_Window* window, PromptContext* c) {
     AP_DrawCursorCross(c, 0);
   }
   if (keys & 0x10) c->Modifiers |= 2;
-  OB_GetWindowInverseTransform(window, g_memory[c].inverse);
+  OB_GetWindowInverseTransform(window, &g_memory[c].inverse.a);
 }
 
 void AP_SnapAndReadout(PromptContext* c) {

@@ -34,7 +34,7 @@ struct ZoomState {
   float startWidth = 0, scale = 1;
   Pt anchor{};
   Pt refs[3]{};  // outline centre, device corners of the extent's min and max
-  float inverse[6]{};  // the view transform at the start, for the prompt's feedback
+  UT_Transform inverse{};  // the view transform at the start, for the prompt's feedback
   std::vector<std::vector<Pt>> outlines;
 };
 
@@ -153,7 +153,7 @@ void Start(OB_Window* window, int x, int y) {
                        &g_zoom.worldCentre.y);
   CollectOutlines(window);
   AP_SetInteractiveZoom(1);
-  OB_GetWindowInverseTransform(window, g_zoom.inverse);
+  OB_GetWindowInverseTransform(window, &g_zoom.inverse.a);
   AP_SetWindowCursor(window, 6);
   DrawOutlines();
   float min[2], max[2];
@@ -173,7 +173,7 @@ void Finish(OB_Window* window) {
     AP_EndViewChange(window);
     if (PromptContext* c = Prompt(); c != nullptr && c->DevicePoints != nullptr) {
       AP_SetWindowCursor(window, c->CursorKind);
-      AP_TransformFeedback(c, g_zoom.inverse, 1);
+      AP_TransformFeedback(c, &g_zoom.inverse, 1);
     }
   }
   g_zoom.window = nullptr;
