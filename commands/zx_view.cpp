@@ -7,12 +7,14 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_view.h"
+#include "AP/Both/ap_window.h"
 #include "commands/zx_commands.h"
 #include "foundation/ut_option.h"
 #include "foundation/wsys.h"
 #include "interact/ap_getters.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_prompt_pending.h"
+#include "model/ob_window.h"
 
 namespace {
 
@@ -32,24 +34,31 @@ OB_Window* GraphicsTarget(const char* handler) {
 
 namespace {
 
+// A command run while a prompt waited may have closed the window.
+bool WindowLives(OB_Window* window) {
+  return OB_IsWindow(window) && AP_GetWindowData(window) != nullptr;
+}
+
 // The box form: two corners from "-xy" options or the box prompt, in
 // window coordinates. 1 when the view took the box.
 int ZoomToPromptedBox(OB_Window* window, int* argc, char** argv) {
   PromptContext* c = AP_GetPromptContext(window);
   UT_Point box[3] = {};
   if (c == nullptr || !AP_SetupPrompt(c, 24, box, nullptr) || !AP_GetPointArgs(window, argc, argv) ||
-      c->PointCount != 2)
+      !WindowLives(window) || c->PointCount != 2)
     return 0;
   return AP_ZoomToBox(window, std::min(box[0].x, box[1].x), std::min(box[0].y, box[1].y),
                       std::max(box[0].x, box[1].x), std::max(box[0].y, box[1].y), 1, 1, 1);
 }
 
-// One drag of the view by the pan prompt, ended whether or not it took.
+// One drag of the view by the pan prompt, ended whether or not it took;
+// -1 when the window closed meanwhile.
 int DragPan(OB_Window* window, int* argc, char** argv) {
   PromptContext* c = AP_GetPromptContext(window);
   UT_Point points[3] = {};
   int ok = 0;
   if (c != nullptr && AP_SetupPrompt(c, 41, points, nullptr)) ok = AP_GetPointArgs(window, argc, argv);
+  if (!WindowLives(window)) return -1;
   WSYS_DragScroll(window, 0, 0, 1);
   return ok;
 }
@@ -112,11 +121,10 @@ int ZXCMD_Pan(BshContext*, int argc, char** argv) {
   const int host = AP_GetHostType();
   const bool bracket = host != 3 && host != 4 && !noLoop;
   if (bracket) AP_SetInteractiveCommand(window, 1);
-  const int result = DragPan(window, &argc, argv);
-  if (result)
-    while (bracket && AP_GetTargetMode() == 4 && !AP_InputPending() && DragPan(window, &argc, argv)) {
-    }
-  if (bracket) AP_SetInteractiveCommand(window, 0);
+  int drag = DragPan(window, &argc, argv);
+  const int result = drag == 1 ? 1 : 0;
+  while (drag == 1 && bracket && AP_GetTargetMode() == 4 && !AP_InputPending()) drag = DragPan(window, &argc, argv);
+  if (bracket && drag != -1) AP_SetInteractiveCommand(window, 0);
   return result;
 }
 
