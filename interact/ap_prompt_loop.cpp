@@ -56,6 +56,7 @@ int AP_PromptInit(OB_Window* window) {
   c->CursorPointHidden = 0;
   c->ReadOutPending = 0;
   AP_InstallPromptFeedback(c);
+  if (c->FeedbackKind == 38) c->FeedbackRoutine = AP_MagnifierFeedback;
   if (!AP_GetCursorCrosshair() && c->GuideRoutine) c->CursorKind = 7;
   AP_SetWindowCursor(window, c->CursorKind);
   AP_SetPromptActive(1, c);

@@ -54,6 +54,9 @@ int AP_CheckTransformStart(PromptContext* prompt);
 // One update of a non-modal prompt on pointer motion, run on a copy of the
 // context.
 void AP_TrackPromptMotion(OB_Window* window);
+// The magnifier prompt's feedback: the magnifier drawn at the cursor's
+// world point, raster or vector by the MagnifierType preference.
+void AP_MagnifierFeedback(PromptContext* prompt);
 // Ends a non-modal prompt (the magnifier's) on a button press: cancelled,
 // with the filters the prompt replaced restored together with their data.
 int AP_HandlePromptButton(OB_Window* window);

@@ -44,19 +44,6 @@ void PanFeedback(PromptContext* c) {
   g_pan.underWay = 1;
 }
 
-void MagnifierFeedback(PromptContext* c) {
-  if (!c->DevicePoints) return;
-  const UT_IPoint cursor = c->DevicePoints[c->PointCount];
-  const UT_Point device{static_cast<float>(cursor.x), static_cast<float>(cursor.y)};
-  UT_Point world{};
-  AP_DeviceToWorldPoint(c->Window, c->CoordinateMode, &world, &device);
-  if (AP_GetMagnifierType() == 1) {
-    AP_ShowRasterMagnifier(c->Window, &world);
-  } else {
-    AP_MoveVectorMagnifier(c->Window, &world);
-  }
-}
-
 void EnterAt(PromptContext* c, UT_IPoint device) {
   if (c->PointCount >= c->MaximumPoints || !c->WorldPoints || !c->DevicePoints) return;
   UT_Point world{};
@@ -205,10 +192,7 @@ int AP_GetSelectClickPending(void) {
 
 void AP_InstallPromptFeedback(PromptContext* c) {
   g_pan = PanDrag{};
-  if (c->FeedbackKind == 45)
-    c->FeedbackRoutine = PanFeedback;
-  else if (c->FeedbackKind == 38)
-    c->FeedbackRoutine = MagnifierFeedback;
+  c->FeedbackRoutine = c->FeedbackKind == 45 ? PanFeedback : nullptr;
 }
 
 void AP_DrawFeedback(PromptContext* c) {

@@ -120,6 +120,19 @@ void Dispatch(OB_Window* window, PromptContext* c, EVT_Event& ev, int zoom) {
 
 }  // namespace
 
+void AP_MagnifierFeedback(PromptContext* c) {
+  if (!c->DevicePoints) return;
+  const UT_IPoint cursor = c->DevicePoints[c->PointCount];
+  const UT_Point device{static_cast<float>(cursor.x), static_cast<float>(cursor.y)};
+  UT_Point world{};
+  AP_DeviceToWorldPoint(c->Window, c->CoordinateMode, &world, &device);
+  if (AP_GetMagnifierType() == 1) {
+    AP_ShowRasterMagnifier(c->Window, &world);
+  } else if (!AP_MoveVectorMagnifier(c->Window, &world)) {
+    AP_ShowMessage(c->Window, "Magnifier creation failed", "Magnify", 2);
+  }
+}
+
 void AP_RestorePromptFilters(OB_Window* window, void* dispatchFilter, void* dispatchData,
                              void* eventFilter, void* eventData) {
   AP_WindowData* data = window ? AP_GetWindowData(window) : nullptr;
