@@ -10,6 +10,7 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "bsh/ap_execute.h"
+#include "foundation/wsys.h"
 #include "tests/winui/gui_fixture.h"
 
 namespace {
@@ -46,6 +47,52 @@ TEST(WuiMenuCommand, MenuCommandsTargetTheirWindowAndExitAfterTheText) {
   EXPECT_EQ(AP_IsAppInitialised(), 0);
   EXPECT_EQ(AP_GetCommandContext(), nullptr);
   EXPECT_EQ(BSH_GetRunDepth(), 0);
+  OB_DestroyApplication();
+}
+
+int g_asked = 0;
+int AnswerNo(OB_Window*, const char*, const char*, int) {
+  ++g_asked;
+  return 2;
+}
+
+// The exit's words under a host that asks before exiting: none asks (here
+// answered No, so nothing ends); -yes asks only when the VerifyExit
+// preference wants it; -force asks nothing.
+TEST(WuiMenuCommand, ExitWordsChooseWhetherToAsk) {
+  ASSERT_NE(guitest::StartUp(), nullptr);
+  AP_SetBatch(0);
+  AP_SetHostType(1);
+  AP_SetVerifyExit(1);
+  HostWindows host(200, 150);
+  ASSERT_NE(CreateHosted(host.child), nullptr);
+  WSYS_GetHookTable()->AskYesNo = AnswerNo;
+  for (const char* text : {"exitzerix", "exitzerix -yes"}) {
+    g_asked = 0;
+    WUI_RunMenuCommand(host.child, text);
+    EXPECT_EQ(g_asked, 1) << text;
+    EXPECT_EQ(AP_IsAppInitialised(), 1) << text;
+  }
+  AP_SetVerifyExit(0);
+  g_asked = 0;
+  WUI_RunMenuCommand(host.child, "exitzerix -yes");
+  EXPECT_EQ(g_asked, 0);
+  EXPECT_EQ(AP_IsAppInitialised(), 0);
+  OB_DestroyApplication();
+}
+
+TEST(WuiMenuCommand, ForcedExitAsksNothing) {
+  ASSERT_NE(guitest::StartUp(), nullptr);
+  AP_SetBatch(0);
+  AP_SetHostType(1);
+  AP_SetVerifyExit(1);
+  HostWindows host(200, 150);
+  ASSERT_NE(CreateHosted(host.child), nullptr);
+  WSYS_GetHookTable()->AskYesNo = AnswerNo;
+  g_asked = 0;
+  WUI_RunMenuCommand(host.child, "exitzerix -force");
+  EXPECT_EQ(g_asked, 0);
+  EXPECT_EQ(AP_IsAppInitialised(), 0);
   OB_DestroyApplication();
 }
 
