@@ -146,6 +146,8 @@ void AP_FreePromptContext(OB_Window* window) {
     g_contexts.erase(it);
     return;
   }
+  // A prompt left installed (the magnifier's) goes with its window.
+  if (it->second->DevicePoints) AP_SetPromptActive(0, nullptr);
   WSYS_FreePromptCanvas(it->second);
   std::free(it->second->DevicePoints);
   std::free(it->second);

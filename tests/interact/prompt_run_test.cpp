@@ -406,3 +406,16 @@ TEST_F(PromptRun, TheZoomToolDrawsItsWireFrameOnThePromptsCanvas) {
   EXPECT_NEAR(ViewWidth(), before / 1.25f, before * 1e-4);  // one zoom-in step
   ExpectPoint(pts[0], World(40, 40), "after the tool");
 }
+
+TEST_F(PromptRun, AMagnifierPromptLeftInstalledGoesWithItsWindow) {
+  PromptContext* c = AP_GetPromptContext(window_);
+  data_->TrackingWord = 0;
+  AP_SetMagnifierOpen(1);
+  UT_Point pts[2] = {};
+  AP_SetupPrompt(c, 23, pts, nullptr);
+  EXPECT_EQ(Run("magnify"), 0);
+  EXPECT_EQ(AP_GetPromptActive(), 1);
+  AP_DestroyWindowData(window_);  // closed with the magnifier open
+  EXPECT_EQ(AP_GetPromptActive(), 0);
+  AP_SetMagnifierOpen(0);
+}
