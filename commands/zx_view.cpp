@@ -2,6 +2,7 @@
 // "transformview", "rotatewindow", "displaywindow", "boxvis",
 // "setmagnifier" and "magnify" / "openmagnifier".
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,8 @@
 #include "interact/ap_getters.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_prompt_loop.h"
+#include "interact/ap_prompt_pending.h"
+#include "model/ob_window.h"
 
 namespace {
 
@@ -40,8 +43,40 @@ OB_Window* GraphicsTarget(const char* handler) {
 
 }  // namespace
 
-// The first option found decides. The box form without option needs the
-// interactive box prompt, which comes with the prompt engine.
+namespace {
+
+// A command run while a prompt waited may have closed the window.
+bool WindowLives(OB_Window* window) {
+  return OB_IsWindow(window) && AP_GetWindowData(window) != nullptr;
+}
+
+// The box form: two corners from "-xy" options or the box prompt, in
+// window coordinates. 1 when the view took the box.
+int ZoomToPromptedBox(OB_Window* window, int* argc, char** argv) {
+  PromptContext* c = AP_GetPromptContext(window);
+  UT_Point box[3] = {};
+  if (c == nullptr || !AP_SetupPrompt(c, 24, box, nullptr) || !AP_GetPointArgs(window, argc, argv) ||
+      !WindowLives(window) || c->PointCount != 2)
+    return 0;
+  return AP_ZoomToBox(window, std::min(box[0].x, box[1].x), std::min(box[0].y, box[1].y),
+                      std::max(box[0].x, box[1].x), std::max(box[0].y, box[1].y), 1, 1, 1);
+}
+
+// One drag of the view by the pan prompt, ended whether or not it took;
+// -1 when the window closed meanwhile.
+int DragPan(OB_Window* window, int* argc, char** argv) {
+  PromptContext* c = AP_GetPromptContext(window);
+  UT_Point points[3] = {};
+  int ok = 0;
+  if (c != nullptr && AP_SetupPrompt(c, 41, points, nullptr)) ok = AP_GetPointArgs(window, argc, argv);
+  if (!WindowLives(window)) return -1;
+  WSYS_DragScroll(window, 0, 0, 1);
+  return ok;
+}
+
+}  // namespace
+
+// The first option found decides; without one the box form.
 int ZXCMD_Zoom(BshContext*, int argc, char** argv) {
   OB_Window* window = GraphicsTarget("ZXCMD_Zoom");
   if (window == nullptr) return 0;
@@ -77,12 +112,15 @@ int ZXCMD_Zoom(BshContext*, int argc, char** argv) {
     char name[256] = "";
     if (UT_GetOption("%s", "viewport", 1, name, sizeof name, &argc, argv) == 1)
       AP_ZoomToNamedView(window, name);
+  } else {
+    ZoomToPromptedBox(window, &argc, argv);
   }
   return 1;
 }
 
-// A step form moves the view by a fraction of its width; the drag form
-// needs the drag prompt, which comes with the prompt engine.
+// A step form moves the view by a fraction of its width; without a step the
+// view is dragged, again and again while an interactive bracket is open
+// for a menu-driven run and no API request waits.
 int ZXCMD_Pan(BshContext*, int argc, char** argv) {
   OB_Window* window = GraphicsTarget("ZXCMD_Pan");
   if (window == nullptr) return 0;
@@ -94,9 +132,19 @@ int ZXCMD_Pan(BshContext*, int argc, char** argv) {
                   (UT_TakeFlag("right", 1, &argc, argv) ? increment : 0);
   const float v = (UT_TakeFlag("up", 1, &argc, argv) ? increment : 0) -
                   (UT_TakeFlag("down", 1, &argc, argv) ? increment : 0);
-  if (h == 0 && v == 0) return 0;
-  WSYS_ScrollView(window, static_cast<int>(h * 100), static_cast<int>(v * 100));
-  return 1;
+  const bool noLoop = UT_TakeFlag("noloop", 3, &argc, argv) != 0;
+  if (h != 0 || v != 0) {
+    WSYS_ScrollView(window, static_cast<int>(h * 100), static_cast<int>(v * 100));
+    return 1;
+  }
+  const int host = AP_GetHostType();
+  const bool bracket = host != 3 && host != 4 && !noLoop;
+  if (bracket) AP_SetInteractiveCommand(window, 1);
+  int drag = DragPan(window, &argc, argv);
+  const int result = drag == 1 ? 1 : 0;
+  while (drag == 1 && bracket && AP_GetTargetMode() == 4 && !AP_InputPending()) drag = DragPan(window, &argc, argv);
+  if (bracket && drag != -1) AP_SetInteractiveCommand(window, 0);
+  return result;
 }
 
 int ZXCMD_DisplayWindow(BshContext*, int, char**) {

@@ -12,6 +12,7 @@
 #include "foundation/wsys.h"
 #include "interact/ap_coords.h"
 #include "interact/ap_prompt.h"
+#include "interact/ap_prompt_loop.h"
 
 namespace {
 
@@ -120,14 +121,12 @@ int AP_GetChoiceArg(OB_Window* window, int* index, const char* option, int minim
   return WSYS_PromptEnumeration(window, index, choices, count, title, text);
 }
 
-int AP_RunPrompt(OB_Window* window) {
-  (void)window;
-  return 0;
-}
-
 int AP_GetPointArgs(OB_Window* window, int* argc, char** argv) {
   PromptContext* c = AP_GetPromptContext(window);
   if (!c) return 0;
+  // A prompt already running in the window is left alone; the start of the
+  // second one is refused as re-entrant.
+  if (c->DevicePoints) return AP_PromptInit(window);
   c->PointCount = 0;
   // A prompt refused at set-up, or one whose maximum the caller's array
   // cannot be trusted with, takes no option points.

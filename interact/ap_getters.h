@@ -28,10 +28,6 @@ int AP_GetChoiceArg(OB_Window* window, int* index, const char* option, int minim
 // missing points when it has texts.
 int AP_GetPointArgs(OB_Window* window, int* argc, char** argv);
 
-// Runs the window's prepared prompt interactively, after the points already
-// given. Least form until the prompt loop exists: nothing runs, 0.
-int AP_RunPrompt(OB_Window* window);
-
 // Copies the null-ended list of pointers given after `destination` into it,
 // the null included. 0.
 int AP_CopyArgList(void** destination, ...);

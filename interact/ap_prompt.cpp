@@ -148,6 +148,8 @@ void AP_FreePromptContext(OB_Window* window) {
     g_contexts.erase(it);
     return;
   }
+  // A prompt left installed (the magnifier's) goes with its window.
+  if (it->second->DevicePoints) AP_SetPromptActive(0, nullptr);
   WSYS_FreePromptCanvas(it->second);
   std::free(it->second->DevicePoints);
   std::free(it->second);
@@ -155,7 +157,9 @@ void AP_FreePromptContext(OB_Window* window) {
 }
 
 int AP_SetupPrompt(PromptContext* c, int type, UT_Point* points, void* userData) {
-  if (!c) return 0;
+  // A prompt running in the window (a command run while it waits) keeps
+  // its set-up: the running loop still writes into its caller's points.
+  if (!c || c->DevicePoints) return 0;
   c->Pointer = UT_IPoint{-1, -1};
   c->ToolMode = -1;
   c->WorldPoints = points;

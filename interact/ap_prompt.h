@@ -12,7 +12,7 @@ struct PromptContext;
 typedef void (*AP_PromptRoutine)(PromptContext* context);
 typedef void (*AP_PointRoutine)(PromptContext* context, int which);
 
-enum { AP_PROMPT_TEXT_SLOTS = 5, AP_PROMPT_TYPE_LAST = 67, AP_PROMPT_POINTS_LIMIT = 10000 };
+enum { AP_PROMPT_TEXT_SLOTS = 5, AP_PROMPT_TYPE_LAST = 67, AP_PROMPT_POINTS_LIMIT = 10000, AP_LAST_POINTS = 1000 };
 
 struct PromptContext {
   const char* OptionWord;  // "xy"
@@ -77,6 +77,9 @@ struct PromptContext {
   int ConsoleWasLinked;
   int Running;      // 1 from the start of a run until its loop has unwound
   int WindowClosed; // the window closed while the prompt ran: freed at the end
+  // The points of the last accepted prompt (not of picks and selections).
+  int LastPointCount;
+  UT_Point LastPoints[AP_LAST_POINTS];
 };
 
 // The prompt context of a window; null for a window without a record or

@@ -1,5 +1,6 @@
 #include "interact/ap_prompt_loop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,31 +12,7 @@
 #include "foundation/wsys.h"
 #include "interact/ap_coords.h"
 #include "interact/ap_prompt.h"
-
-namespace {
-
-struct RestoredFilters {
-  void* dispatch;
-  void* dispatchData;
-  void* event;
-  void* eventData;
-};
-RestoredFilters g_restored{};
-
-}  // namespace
-
-void AP_RestorePromptFilters(OB_Window* window, void* dispatchFilter, void* dispatchData, void* eventFilter,
-                             void* eventData) {
-  (void)window;
-  g_restored = RestoredFilters{dispatchFilter, dispatchData, eventFilter, eventData};
-}
-
-void AP_LastRestoredFilters(void** dispatchFilter, void** dispatchData, void** eventFilter, void** eventData) {
-  *dispatchFilter = g_restored.dispatch;
-  *dispatchData = g_restored.dispatchData;
-  *eventFilter = g_restored.event;
-  *eventData = g_restored.eventData;
-}
+#include "interact/ap_prompt_pending.h"
 
 int AP_PromptInit(OB_Window* window) {
   PromptContext* c = AP_GetPromptContext(window);
@@ -54,8 +31,14 @@ int AP_PromptInit(OB_Window* window) {
     AP_WorldToDeviceClamped(&p, c->CoordinateMode, window);
     c->DevicePoints[i] = UT_IPoint{static_cast<int>(p.x), static_cast<int>(p.y)};
   }
-  WSYS_BeginPromptTracking(c);
   c->Window = window;
+  // The canvas is the client area until the window system's tracking says
+  // otherwise.
+  int width = 0, height = 0;
+  AP_GetWindowPixelSize(window, &width, &height);
+  c->CanvasRight = width - 1;
+  c->CanvasBottom = height - 1;
+  WSYS_BeginPromptTracking(c);
   c->PressAction = c->PressPending = 0;
   c->ConstraintAngle = 0;
   c->SnappedPointSet = 0;
@@ -70,6 +53,11 @@ int AP_PromptInit(OB_Window* window) {
   c->SnapMarker = UT_IPoint{-50, -50};
   c->ReadOut = AP_GetDisplayCoords();
   c->WindowClosed = 0;
+  c->CursorPointHidden = 0;
+  c->ReadOutPending = 0;
+  AP_InstallPromptFeedback(c);
+  if (c->FeedbackKind == 38) c->FeedbackRoutine = AP_MagnifierFeedback;
+  if (!AP_GetCursorCrosshair() && c->GuideRoutine) c->CursorKind = 7;
   AP_SetWindowCursor(window, c->CursorKind);
   AP_SetPromptActive(1, c);
   return 1;
@@ -106,12 +94,20 @@ int AP_EndPrompt(PromptContext* c, int status, int* answer, void* dispatchFilter
   bool accepted = !(status == 0 || status == 3 || status == 4) && c->PointCount >= c->MinimumPoints;
   if (accepted && c->ConfirmationTitle && !c->WindowClosed) {
     --c->PointCount;
+    AP_DrawPointPolyline(c);
+    AP_DrawFeedback(c);
     const int a = AP_AskQuestion(window, "Entered points OK?", c->ConfirmationTitle, 1);
+    AP_DrawFeedback(c);
+    AP_DrawPointPolyline(c);
     if (answer) *answer = a;
     // Only No and Cancel refuse; any other answer (batch answers 1) keeps
     // the last point.
     if (a == 2 || a == 6) accepted = false;
     else ++c->PointCount;
+  }
+  if (accepted && c->FeedbackKind != 2 && c->FeedbackKind != 37 && c->FeedbackKind != 42 && c->WorldPoints) {
+    c->LastPointCount = std::min(c->PointCount, static_cast<int>(AP_LAST_POINTS));
+    std::copy(c->WorldPoints, c->WorldPoints + c->LastPointCount, c->LastPoints);
   }
   if (!c->WindowClosed) {
     AP_EndPromptSession(window);
@@ -119,16 +115,4 @@ int AP_EndPrompt(PromptContext* c, int status, int* answer, void* dispatchFilter
     if (AP_IsConsoleLinked()) AP_LinkConsole();
   }
   return accepted ? 1 : 0;
-}
-
-int AP_HandlePromptButton(OB_Window* window) {
-  PromptContext* c = AP_GetPromptContext(window);
-  if (!c || !c->DevicePoints) return 0;
-  PromptContext copy = *c;
-  copy.StepStatus = 3;
-  copy.Pointer = UT_IPoint{-1, -1};
-  const int status = AP_FinishPromptStep(window, &copy);
-  c->PointCount = copy.PointCount;
-  return AP_EndPrompt(c, status, nullptr, c->SavedDispatchFilter, c->SavedDispatchFilterData, c->SavedEventFilter,
-                      c->SavedEventFilterData);
 }

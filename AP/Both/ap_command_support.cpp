@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AP/Both/ap_resource.h"
+#include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "bsh/bsh.h"
@@ -110,6 +111,19 @@ int AP_JoinObjectNames(void** objects, int count, char** text) {
   } catch (...) {
     return 0;
   }
+}
+
+int AP_MarkReadOnlyName(OB_Sheet* sheet, char** name) {
+  if (!sheet || !name || !*name) return 0;
+  if (AP_IsSheetWritable(sheet)) return 1;
+  const size_t length = std::strlen(*name);
+  char* marked = static_cast<char*>(std::malloc(length + 5));
+  if (!marked) return 0;
+  std::memcpy(marked, "(R) ", 4);
+  std::memcpy(marked + 4, *name, length + 1);
+  std::free(*name);
+  *name = marked;
+  return 1;
 }
 
 int AP_JoinStrings(const char* const* strings, int count, char** text) {

@@ -23,6 +23,11 @@ int AP_ClassifyFile(const char* path, int* kind);
 // no memory.
 int AP_JoinObjectNames(void** objects, int count, char** text);
 int AP_JoinStrings(const char* const* strings, int count, char** text);
+// A sheet that may not be written gets its name shown with "(R) " before
+// it: `name` (a malloc'd block, replaced) changes only for such a sheet.
+// 1 when the name is the sheet's to show, 0 without a sheet, a name or
+// memory.
+int AP_MarkReadOnlyName(OB_Sheet* sheet, char** name);
 
 void AP_KeepMenuBarErrors(const char* const* lines, int count);
 // The kept lines (at most 10) and their count; owned by the list.

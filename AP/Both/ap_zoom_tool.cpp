@@ -13,6 +13,8 @@
 #include "AP/Both/ap_window.h"
 #include "foundation/ut_time.h"
 #include "foundation/wsys.h"
+#include "interact/ap_prompt.h"
+#include "interact/ap_prompt_pending.h"
 #include "model/ob_geometry.h"
 #include "model/ob_list.h"
 #include "model/ob_outline.h"
@@ -32,6 +34,7 @@ struct ZoomState {
   float startWidth = 0, scale = 1;
   Pt anchor{};
   Pt refs[3]{};  // outline centre, device corners of the extent's min and max
+  UT_Transform inverse{};  // the view transform at the start, for the prompt's feedback
   std::vector<std::vector<Pt>> outlines;
 };
 
@@ -46,6 +49,12 @@ double Now() {
   return static_cast<double>(t.seconds) + t.microseconds * 1e-6;
 }
 constexpr int kMaxOutlinePoints = 500;
+
+// The wire frame and the cursor go to the canvas of the prompt the tool
+// runs in.
+PromptContext* Prompt() {
+  return g_zoom.window ? AP_GetPromptContext(g_zoom.window) : nullptr;
+}
 
 void CollectOutlines(OB_Window* window) {
   g_zoom.outlines.clear();
@@ -77,7 +86,7 @@ int16_t Short(float v) {
 void DrawMarker(std::vector<UT_IPoint>* out, int x, int y) {
   auto line = [&](std::initializer_list<UT_IPoint> pts) {
     for (const UT_IPoint& p : pts) out->push_back(p);
-    WSYS_DrawFeedbackPolylines(nullptr, out->data(), static_cast<int>(out->size()));
+    WSYS_DrawFeedbackPolylines(Prompt(), out->data(), static_cast<int>(out->size()));
     out->clear();
   };
   line({{x - 8, y}, {x + 9, y}});
@@ -89,19 +98,18 @@ void DrawMarker(std::vector<UT_IPoint>* out, int x, int y) {
 }
 
 // One feedback frame: begin, the marker at the anchor, each outline (at
-// most 500 points), end. The prompt engine supplies the canvas; until it
-// runs the frame goes to the window system without one.
+// most 500 points), end.
 void DrawOutlines() {
-  WSYS_DrawFeedbackPolylines(nullptr, nullptr, -1);
+  WSYS_DrawFeedbackPolylines(Prompt(), nullptr, -1);
   std::vector<UT_IPoint> points;
   DrawMarker(&points, static_cast<int>(g_zoom.anchor.x), static_cast<int>(g_zoom.anchor.y));
   for (const auto& line : g_zoom.outlines) {
     points.clear();
     for (size_t i = 0; i < line.size() && i < kMaxOutlinePoints; ++i)
       points.push_back({Short(line[i].x), Short(line[i].y)});
-    WSYS_DrawFeedbackPolylines(nullptr, points.data(), static_cast<int>(points.size()));
+    WSYS_DrawFeedbackPolylines(Prompt(), points.data(), static_cast<int>(points.size()));
   }
-  WSYS_DrawFeedbackPolylines(nullptr, nullptr, -2);
+  WSYS_DrawFeedbackPolylines(Prompt(), nullptr, -2);
 }
 
 void Transform(float f, Pt move) {
@@ -145,7 +153,8 @@ void Start(OB_Window* window, int x, int y) {
                        &g_zoom.worldCentre.y);
   CollectOutlines(window);
   AP_SetInteractiveZoom(1);
-  WSYS_SetWindowCursor(nullptr, 6);
+  OB_GetWindowInverseTransform(window, &g_zoom.inverse.a);
+  AP_SetWindowCursor(window, 6);
   DrawOutlines();
   float min[2], max[2];
   if (AP_GetDrawingExtent(window, min, max)) {
@@ -162,6 +171,10 @@ void Finish(OB_Window* window) {
     Apply(window);
     AP_RedrawWindow(window, 1, nullptr, nullptr, 0);
     AP_EndViewChange(window);
+    if (PromptContext* c = Prompt(); c != nullptr && c->DevicePoints != nullptr) {
+      AP_SetWindowCursor(window, c->CursorKind);
+      AP_TransformFeedback(c, &g_zoom.inverse, 1);
+    }
   }
   g_zoom.window = nullptr;
 }

@@ -180,8 +180,21 @@ TEST(HostOptionsTest, ActionsKeepTheirOrder) {
   EXPECT_EQ(o.actions[4].x, 3);
   EXPECT_EQ(o.width, 10);
   EXPECT_EQ(o.document, "file.cgm");
+  const char* input[] = {"--press", "3,4@1500", "--release", "5,6", "--wheel", "5,6,-2@1600", "--key", "plus@1700"};
+  ASSERT_EQ(HOST_ParseOptions(8, const_cast<char**>(input), &o, &error, stderr), 0) << error;
+  ASSERT_EQ(o.actions.size(), 4u);
+  EXPECT_EQ(o.actions[0].kind, HostAction::Press);
+  EXPECT_EQ(o.actions[0].time, 1500);
+  EXPECT_EQ(o.actions[1].kind, HostAction::Release);
+  EXPECT_EQ(o.actions[1].time, -1);
+  EXPECT_EQ(o.actions[2].notches, -2);
+  EXPECT_EQ(o.actions[2].y, 6);
+  EXPECT_EQ(o.actions[3].text, "plus");
+  EXPECT_TRUE(o.actions[3].IsInput());
   for (std::vector<const char*> bad : {std::vector<const char*>{"--run"}, {"--move", "1"},
-                                       {"--size", "5x"}, {"a", "b"}, {"--popup", "-1"}}) {
+                                       {"--size", "5x"}, {"a", "b"}, {"--popup", "-1"},
+                                       {"--wheel", "1,2"}, {"--wheel", "1,2,0"}, {"--press", "1,2@x"},
+                                       {"--key", "plus@-1"}, {"--release", "1,2@"}}) {
     EXPECT_EQ(HOST_ParseOptions(static_cast<int>(bad.size()), const_cast<char**>(bad.data()), &o,
                                 &error, stderr),
               2)

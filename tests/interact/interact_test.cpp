@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_event.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
@@ -71,11 +72,13 @@ class Interact : public testing::Test {
     hooks->PromptString = AnswerString;
     ASSERT_EQ(AP_CreateWindowData(window_, nullptr), 1);
     AP_InitPromptContext(window_);
+    ASSERT_EQ(EVT_NewWindow(&AP_GetWindowData(window_)->EventWindow), 0);
     g_lastTitle.clear();
     g_dialogs = 0;
   }
   void TearDown() override {
     AP_FreePromptContext(window_);
+    EVT_DestroyWindow(AP_GetWindowData(window_)->EventWindow);
     AP_DestroyWindowData(window_);
     AP_TermApp();
     WSYS_ClearHookTable();
@@ -312,9 +315,7 @@ TEST_F(Interact, ConfirmationKeepsEveryPointUnlessNoOrCancel) {
     EXPECT_EQ(answer, k.answer);
     EXPECT_EQ(c->PointCount, k.count) << k.answer;
     EXPECT_EQ(c->DevicePoints, nullptr);
-    void *df, *dd, *ef, *ed;
-    AP_LastRestoredFilters(&df, &dd, &ef, &ed);
-    EXPECT_EQ(dd, &filterData);
+    EXPECT_EQ(AP_GetWindowData(window_)->EventWindow->dispatchFilterData, &filterData);
   }
 }
 
@@ -351,10 +352,9 @@ TEST_F(Interact, NonModalEndRestoresFiltersWithTheirData) {
   c->SavedEventFilterData = &eventData;
   c->SavedDispatchFilterData = &dispatchData;
   EXPECT_EQ(AP_HandlePromptButton(window_), 0);
-  void *df, *dd, *ef, *ed;
-  AP_LastRestoredFilters(&df, &dd, &ef, &ed);
-  EXPECT_EQ(ed, &eventData);
-  EXPECT_EQ(dd, &dispatchData);
+  const EVT_Window* events = AP_GetWindowData(window_)->EventWindow;
+  EXPECT_EQ(events->eventFilterData, &eventData);
+  EXPECT_EQ(events->dispatchFilterData, &dispatchData);
   EXPECT_EQ(c->DevicePoints, nullptr);
 }
 

@@ -10,13 +10,21 @@
 #include <string_view>
 #include <vector>
 
-// One page-side action, run in order after the first paint.
+// One page-side action, run in order after the first paint. Input actions
+// (Key to Wheel) are the user's: they are handed to the plug-in as a script
+// of input events, each with its message time, given out only when a
+// message loop waits. Input actions that follow a Run are queued before its
+// command runs, so that a command waiting for points takes them; any left
+// over, and input actions not after a Run, are played at once.
 struct HostAction {
-  enum Kind { Run, Key, Move, Click, Popup, RightClick, Menu } kind;
+  enum Kind { Run, Key, Move, Click, Press, Release, Wheel, RightClick, Popup, Menu } kind;
   std::string text;  // Run: the command text; Key: the key's name
-  // Move, Click, RightClick: client point; Popup: the item's command id (0
-  // dismisses); Menu: the command id.
+  // input: client point; Popup: the item's command id (0 dismisses); Menu:
+  // the command id.
   int x = 0, y = 0;
+  int notches = 0;   // Wheel: turns, positive away from the user
+  long time = -1;    // input: script time in milliseconds; -1 after the one before
+  bool IsInput() const { return kind != Run && kind != Popup && kind != Menu; }
 };
 
 struct HostOptions {

@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -113,6 +115,12 @@ struct Browser {
   std::vector<std::string> method_names;
   int global_refs = 0;
   JRINativeStub zxcommand = nullptr;
+  // Scripted input: the time of the last event, whether a script is
+  // queued, the left button's state and the pointer's last point.
+  long input_clock = -1;
+  bool scripted = false;
+  bool button_down = false;
+  int pointer_x = -1, pointer_y = -1;
 };
 
 Browser* g_browser = nullptr;
@@ -408,17 +416,22 @@ void DispatchOne(Browser& b, MSG& msg) {
 // Handles what is ready, streams back what was asked for, until nothing is
 // left (a bounded number of rounds, so that a timer re-armed at once cannot
 // keep the host here).
+// Dispatches one waiting message; false when none waits or a quit came.
+bool DispatchWaiting(Browser& b) {
+  MSG msg;
+  if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (msg.message == WM_QUIT) {
+    b.quit = true;
+    return false;
+  }
+  DispatchOne(b, msg);
+  return true;
+}
+
 void PumpUntilIdle(Browser& b) {
   for (int round = 0; round < 100000 && !b.quit; ++round) {
-    MSG msg;
-    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        b.quit = true;
-        break;
-      }
-      DispatchOne(b, msg);
-      continue;
-    }
+    if (DispatchWaiting(b)) continue;
+    if (b.quit) break;
     if (!b.stream_back.empty()) {
       std::string url = b.stream_back.front();
       b.stream_back.pop_front();
@@ -545,29 +558,80 @@ bool WritePng(HWND window, const std::string& path) {
   return ok;
 }
 
+// Queues one input action on the script of input events.
+void ScriptInput(Browser& b, const HostAction& a) {
+  if (b.page == nullptr) return;
+  long t = a.time >= 0 ? std::max(a.time, b.input_clock) : (b.input_clock < 0 ? 1000 : b.input_clock + 300);
+  auto mouse = [&](UINT message, WPARAM keys, long at) {
+    WinScriptMouse(b.page, message, a.x, a.y, keys, static_cast<DWORD>(at));
+    b.input_clock = at;
+  };
+  const WPARAM held = b.button_down ? MK_LBUTTON : 0;
+  const bool moved = a.x != b.pointer_x || a.y != b.pointer_y;
+  switch (a.kind) {
+    case HostAction::Key: {
+      UINT key = HOST_KeyCode(a.text);
+      WinScriptKey(key, TRUE, static_cast<DWORD>(t));
+      WinScriptKey(key, FALSE, static_cast<DWORD>(t + 40));
+      b.input_clock = t + 40;
+      b.scripted = true;
+      return;
+    }
+    case HostAction::Move:
+      mouse(WM_MOUSEMOVE, held, t);
+      break;
+    case HostAction::Click:
+      mouse(WM_MOUSEMOVE, held, t);
+      mouse(WM_LBUTTONDOWN, MK_LBUTTON, t);
+      mouse(WM_LBUTTONUP, 0, t + 40);
+      b.button_down = false;
+      break;
+    case HostAction::RightClick:
+      mouse(WM_MOUSEMOVE, held, t);
+      mouse(WM_RBUTTONDOWN, MK_RBUTTON, t);
+      mouse(WM_RBUTTONUP, 0, t + 40);
+      break;
+    case HostAction::Press:
+      if (moved) mouse(WM_MOUSEMOVE, held, t);
+      mouse(WM_LBUTTONDOWN, MK_LBUTTON, t);
+      b.button_down = true;
+      break;
+    case HostAction::Release:
+      if (moved) mouse(WM_MOUSEMOVE, MK_LBUTTON, t);
+      mouse(WM_LBUTTONUP, 0, t);
+      b.button_down = false;
+      break;
+    case HostAction::Wheel: {
+      const auto delta = static_cast<uint16_t>(static_cast<int16_t>(a.notches * 120));
+      mouse(WM_MOUSEWHEEL, (static_cast<WPARAM>(delta) << 16) | held, t);
+      break;
+    }
+    default:
+      return;
+  }
+  b.pointer_x = a.x;
+  b.pointer_y = a.y;
+  b.scripted = true;
+}
+
+// Plays what is left of the script: each event is handed out as the loop
+// waits, until none is left; then the real clock comes back.
+void PlayScript(Browser& b) {
+  if (!b.scripted) return;
+  for (int round = 0; round < 1000000 && !b.quit; ++round) {
+    if (DispatchWaiting(b)) continue;
+    if (b.quit || WinScriptRanOut() > 0) break;
+    WaitMessage();
+  }
+  WinEndScript();
+  b.scripted = false;
+  PumpUntilIdle(b);
+}
+
 void RunAction(Browser& b, const HostAction& action) {
   switch (action.kind) {
     case HostAction::Run:
       RunCommand(b, action.text);
-      break;
-    case HostAction::Key: {
-      UINT key = HOST_KeyCode(action.text);
-      WinInjectKey(key, TRUE);
-      WinInjectKey(key, FALSE);
-      break;
-    }
-    case HostAction::Move:
-      if (b.page) WinInjectMouse(b.page, WM_MOUSEMOVE, action.x, action.y, 0);
-      break;
-    case HostAction::Click:
-    case HostAction::RightClick:
-      if (b.page) {
-        bool left = action.kind == HostAction::Click;
-        WinInjectMouse(b.page, WM_MOUSEMOVE, action.x, action.y, 0);
-        WinInjectMouse(b.page, left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, action.x, action.y,
-                       left ? MK_LBUTTON : MK_RBUTTON);
-        WinInjectMouse(b.page, left ? WM_LBUTTONUP : WM_RBUTTONUP, action.x, action.y, 0);
-      }
       break;
     case HostAction::Popup:
       WinQueueMenuChoice(static_cast<UINT>(action.x));
@@ -575,8 +639,33 @@ void RunAction(Browser& b, const HostAction& action) {
     case HostAction::Menu:
       if (b.page) PostMessageA(b.page, WM_COMMAND, static_cast<WPARAM>(action.x), 0);
       break;
+    default:
+      ScriptInput(b, action);
+      PlayScript(b);
+      break;
   }
   PumpUntilIdle(b);
+}
+
+// The actions in order; the input after a command is queued before it runs.
+void RunActions(Browser& b, const std::vector<HostAction>& actions) {
+  for (size_t i = 0; i < actions.size() && !b.quit;) {
+    const HostAction& action = actions[i];
+    if (!action.IsInput() && action.kind != HostAction::Run) {
+      RunAction(b, action);
+      ++i;
+      continue;
+    }
+    size_t next = action.kind == HostAction::Run ? i + 1 : i;
+    for (; next < actions.size() && actions[next].IsInput(); ++next) ScriptInput(b, actions[next]);
+    if (action.kind == HostAction::Run) {
+      RunCommand(b, action.text);
+      if (b.scripted && WinScriptRanOut() > 0) Diagnostic("the input ran out while a command waited for it");
+      PumpUntilIdle(b);
+    }
+    PlayScript(b);
+    i = next;
+  }
 }
 
 bool LoadLibrary(Browser& b) {
@@ -821,10 +910,7 @@ int HOST_Run(const HostOptions& options, FILE* out) {
   int status = 0;
   if (!options.document.empty()) status = HOST_StreamDocument(session, options.document);
   if (status == 0) {
-    for (const HostAction& action : options.actions) {
-      if (b.quit) break;
-      RunAction(b, action);
-    }
+    RunActions(b, options.actions);
     if (options.read_stdin && !b.windowed && !isatty(0)) {
       std::string line;
       while (!b.quit && std::getline(std::cin, line)) {

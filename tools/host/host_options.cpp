@@ -19,7 +19,14 @@ const char kHelp[] =
     "  --key NAME          a key press (plus, minus, F, Insert, F1...)\n"
     "  --move X,Y          a mouse move to a point of the plug-in window\n"
     "  --click X,Y         a left click at a point of the plug-in window\n"
+    "  --press X,Y         the left button pressed at a point\n"
+    "  --release X,Y       the left button released at a point\n"
+    "  --wheel X,Y,N       the wheel turned N notches at a point (N > 0 away from the user)\n"
     "  --right-click X,Y   a right click at a point of the plug-in window\n"
+    "  Input actions take \"@T\" after their value: the event's time in milliseconds\n"
+    "  (not decreasing); without it an event comes 300 ms after the one before.\n"
+    "  Input after --run is queued before the command runs: a command that\n"
+    "  waits for points or a drag takes it; other input is played at once.\n"
     "  --popup N           answer the next pop-up menu with the item of command id N\n"
     "                      (0: dismiss)\n"
     "  --menu N            the menu command of id N, as a chosen menu item sends it\n"
@@ -44,6 +51,24 @@ bool ParsePair(const char* text, char separator, int* a, int* b) {
   if (first < -1000000 || first > 1000000 || second < -1000000 || second > 1000000) return false;
   *a = static_cast<int>(first);
   *b = static_cast<int>(second);
+  return true;
+}
+
+// "VALUE@T": the value, and the time when one is given.
+bool SplitTime(const char* text, std::string* value, long* time) {
+  std::string all = text;
+  size_t at = all.find('@');
+  *time = -1;
+  if (at == std::string::npos) {
+    *value = all;
+    return true;
+  }
+  *value = all.substr(0, at);
+  const char* t = all.c_str() + at + 1;
+  char* end = nullptr;
+  long v = std::strtol(t, &end, 10);
+  if (end == t || *end != '\0' || v < 0 || v > 86400000) return false;
+  *time = v;
   return true;
 }
 
@@ -108,19 +133,46 @@ int HOST_ParseOptions(int argc, char** argv, HostOptions* options, std::string* 
       }
     } else if (word == "--key") {
       if (!value(&v)) return 2;
-      if (HOST_KeyCode(v) == 0) {
+      HostAction action{HostAction::Key, ""};
+      if (!SplitTime(v, &action.text, &action.time) || HOST_KeyCode(action.text) == 0) {
         *error = std::string("unknown key: ") + v;
         return 2;
       }
-      result.actions.push_back({HostAction::Key, v});
-    } else if (word == "--move" || word == "--click" || word == "--right-click") {
+      result.actions.push_back(action);
+    } else if (word == "--move" || word == "--click" || word == "--press" || word == "--release" ||
+               word == "--right-click") {
       if (!value(&v)) return 2;
-      HostAction action{word == "--move"    ? HostAction::Move
-                        : word == "--click" ? HostAction::Click
-                                            : HostAction::RightClick,
-                        ""};
-      if (!ParsePair(v, ',', &action.x, &action.y)) {
+      const HostAction::Kind kind = word == "--move"    ? HostAction::Move
+                                    : word == "--click" ? HostAction::Click
+                                    : word == "--press" ? HostAction::Press
+                                    : word == "--release" ? HostAction::Release
+                                                          : HostAction::RightClick;
+      HostAction action{kind, ""};
+      std::string point;
+      if (!SplitTime(v, &point, &action.time) || !ParsePair(point.c_str(), ',', &action.x, &action.y)) {
         *error = std::string("bad point: ") + v;
+        return 2;
+      }
+      result.actions.push_back(action);
+    } else if (word == "--wheel") {
+      if (!value(&v)) return 2;
+      HostAction action{HostAction::Wheel, ""};
+      std::string spec;
+      size_t comma = std::string::npos;
+      bool ok = SplitTime(v, &spec, &action.time);
+      if (ok) comma = spec.rfind(',');
+      if (ok && comma != std::string::npos) {
+        char* end = nullptr;
+        const char* n = spec.c_str() + comma + 1;
+        long notches = std::strtol(n, &end, 10);
+        ok = end != n && *end == '\0' && notches >= -100 && notches <= 100 && notches != 0 &&
+             ParsePair(spec.substr(0, comma).c_str(), ',', &action.x, &action.y);
+        action.notches = static_cast<int>(notches);
+      } else {
+        ok = false;
+      }
+      if (!ok) {
+        *error = std::string("bad wheel turn: ") + v;
         return 2;
       }
       result.actions.push_back(action);

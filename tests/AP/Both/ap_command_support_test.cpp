@@ -82,6 +82,21 @@ TEST_F(ApCommandSupport, JoinedNamesSkipEmptyAndWholeRepeatedEntriesOnly) {
   EXPECT_EQ(AP_JoinObjectNames(objects, 0, &text), 0);
 }
 
+TEST_F(ApCommandSupport, ReadOnlySheetsShowTheirNamesMarked) {
+  OB_Window* w = NewWindow("plan");
+  OB_Sheet* fixed = NewSheet(w, "base");
+  OB_Sheet* notes = NewSheet(w, "notes");
+  notes->properties.overlay = 1;  // a sheet that may be written
+  for (auto [sheet, shown] : {std::pair{fixed, "(R) base"}, std::pair{notes, "notes"}}) {
+    char* name = strdup(sheet->properties.name);
+    EXPECT_EQ(AP_MarkReadOnlyName(sheet, &name), 1);
+    EXPECT_STREQ(name, shown);
+    std::free(name);
+  }
+  char* none = nullptr;
+  EXPECT_EQ(AP_MarkReadOnlyName(fixed, &none), 0);
+}
+
 TEST_F(ApCommandSupport, MenuBarErrorsKeepTenNonEmptyCopies) {
   std::string lines[12];
   const char* ptrs[12];

@@ -1,0 +1,151 @@
+// Commands that wait for the user's points, driven through plotwing's input
+// actions: a press, a drag and a release zoom to a box or drag the view.
+// The drawing is two black squares (and two corner marks that make its
+// extent): their pixels give the view's scale and place before and after
+// the command.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/host/host_picture.h"
+#include "tests/host/host_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kSquares[] =
+    "BEGMF \"squares\";\n"
+    "MFVERSION 1;\n"
+    "MFELEMLIST \"DRAWINGPLUS\";\n"
+    "VDCTYPE integer;\n"
+    "BEGPIC \"squares\";\n"
+    "VDCEXT 0 0 1000 750;\n"
+    "COLRMODE direct;\n"
+    "BACKCOLR 255 255 255;\n"
+    "BEGPICBODY;\n"
+    "INTSTYLE solid;\n"
+    "FILLCOLR 0 0 0;\n"
+    "RECT (100,100) (200,200);\n"
+    "RECT (800,550) (900,650);\n"
+    "RECT (0,0) (2,2);\n"
+    "RECT (998,748) (1000,750);\n"
+    "ENDPIC;\n"
+    "ENDMF;\n";
+
+// Pixel box of the black pixels within columns [x0, x1) above row y1, leaving out a
+// border of 20 pixels, where the drawing's corner marks lie when fitted.
+struct Box {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  double cx() const { return (left + right) / 2.0; }
+  double cy() const { return (top + bottom) / 2.0; }
+};
+Box Ink(const Picture& p, int x0, int x1, int y1 = 1 << 30) {
+  Box b;
+  for (int y = 20; y < std::min(p.height - 20, y1); ++y)
+    for (int x = std::max(20, x0); x < std::min(p.width - 20, x1); ++x)
+      if (p.at(x, y) == 0) {
+        b.left = std::min(b.left, x);
+        b.right = std::max(b.right, x);
+        b.top = std::min(b.top, y);
+        b.bottom = std::max(b.bottom, y);
+      }
+  return b;
+}
+
+class HostPrompt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pw-host-prompt-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    fs::create_directory(dir_ / "pictora");
+    std::ofstream(dir_ / "squares.cgm") << kSquares;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // The picture after the actions; the command's repaint is followed by a
+  // whole-window one, so the probes see the view and nothing left over.
+  Picture Shot(std::vector<std::string> actions, std::string* err = nullptr) {
+    const std::string png = (dir_ / ("shot" + std::to_string(shots_++) + ".png")).string();
+    std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--png", png};
+    args.insert(args.end(), actions.begin(), actions.end());
+    args.insert(args.end(), {"--run", "displaywindow", (dir_ / "squares.cgm").string()});
+    HostResult r = RunHost(args, {"PICTORA=" + (dir_ / "pictora").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (err != nullptr) *err = r.err;
+    return ReadPng(png);
+  }
+  static std::string At(double x, double y) {
+    return std::to_string(std::lround(x)) + "," + std::to_string(std::lround(y));
+  }
+
+  fs::path dir_;
+  int shots_ = 0;
+};
+
+// The fitted view: pixels per world unit and the pixel of the world origin.
+struct View {
+  double scale, ox, oy;
+  double X(double wx) const { return ox + scale * wx; }
+  double Y(double wy) const { return oy - scale * wy; }
+};
+View FromSquares(const Box& a, const Box& b) {
+  View v{};
+  v.scale = (b.cx() - a.cx()) / 700.0;
+  v.ox = a.cx() - v.scale * 150;
+  v.oy = a.cy() + v.scale * 150;
+  return v;
+}
+
+}  // namespace
+
+TEST_F(HostPrompt, PressDragAndReleaseZoomToTheBox) {
+  const Picture fit = Shot({});
+  ASSERT_EQ(fit.width, 1024);
+  const Box a = Ink(fit, 0, 512), b = Ink(fit, 512, 1024);
+  ASSERT_GT(a.right, 0);
+  ASSERT_GT(b.right, 0);
+  const View v = FromSquares(a, b);
+  EXPECT_NEAR((a.cy() - b.cy()) / 450.0, v.scale, v.scale * 0.01);  // square pixels
+  // A box around both squares, wider than the window's shape, drawn from
+  // its lower right corner.
+  const int x0 = a.left - 40, y0 = b.top - 30, x1 = b.right + 60, y1 = a.bottom + 30;
+  const Picture zoomed =
+      Shot({"--run", "zoom", "--press", At(x1, y1), "--move", At(x0, y0), "--release", At(x0, y0)});
+  const View z = FromSquares(Ink(zoomed, 0, 512), Ink(zoomed, 512, 1024));
+  // The box's width fills the window with a 1% border; its centre is the
+  // window's centre.
+  const double width = std::max(x1 - x0, (y1 - y0) * 1024 / 768) * 1.02;
+  EXPECT_NEAR(z.scale, v.scale * 1024 / width, v.scale * 0.005);
+  const double wcx = ((x0 + x1) / 2.0 - v.ox) / v.scale, wcy = (v.oy - (y0 + y1) / 2.0) / v.scale;
+  EXPECT_NEAR(z.X(wcx), 512, 1.5);
+  EXPECT_NEAR(z.Y(wcy), 384, 1.5);
+}
+
+TEST_F(HostPrompt, ADragPanMovesThePictureByTheDraggedPixels) {
+  const Picture fit = Shot({});
+  const Box a = Ink(fit, 0, 512);
+  ASSERT_GT(a.right, 0);
+  const Picture panned = Shot({"--run", "pan -noloop", "--press", "300,300", "--move", "420,350",
+                               "--move", "400,250", "--release", "400,250"});
+  const Box moved = Ink(panned, 0, 700, a.bottom + 20);  // not the moved corner mark
+  EXPECT_NEAR(moved.left, a.left + 100, 1);
+  EXPECT_NEAR(moved.right, a.right + 100, 1);
+  EXPECT_NEAR(moved.top, a.top - 50, 1);
+  EXPECT_NEAR(moved.bottom, a.bottom - 50, 1);
+}
+
+TEST_F(HostPrompt, InputThatRunsOutCancelsTheWaitingCommand) {
+  std::string err;
+  const Picture fit = Shot({});
+  const Picture same = Shot({"--run", "zoom", "--press", "10,10"}, &err);
+  EXPECT_NE(err.find("the input ran out while a command waited for it"), std::string::npos) << err;
+  EXPECT_TRUE(same == fit);
+}
