@@ -21,10 +21,14 @@
 #include "commands/zx_commands.h"
 #include "foundation/ut_option.h"
 #include "foundation/wsys.h"
+#include "interact/ap_constrain.h"
 #include "interact/ap_getters.h"
+#include "interact/ap_keys.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_prompt_loop.h"
 #include "interact/ap_prompt_pending.h"
+#include "interact/ap_rubber.h"
+#include "interact/ap_snap.h"
 #include "model/ob_window.h"
 
 namespace {

@@ -6,13 +6,18 @@
 #include <cstdlib>
 
 #include "AP/Both/ap_dialogs.h"
+#include "AP/Both/ap_magnifier.h"
 #include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/wsys.h"
+#include "interact/ap_constrain.h"
 #include "interact/ap_coords.h"
+#include "interact/ap_keys.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_prompt_pending.h"
+#include "interact/ap_rubber.h"
+#include "interact/ap_snap.h"
 
 int AP_PromptInit(OB_Window* window) {
   PromptContext* c = AP_GetPromptContext(window);

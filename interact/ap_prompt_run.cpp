@@ -9,16 +9,21 @@
 
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_event.h"
+#include "AP/Both/ap_magnifier.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
 #include "AP/Both/ap_zoom_tool.h"
 #include "foundation/wsys.h"
+#include "interact/ap_constrain.h"
 #include "interact/ap_coords.h"
 #include "interact/ap_getters.h"
+#include "interact/ap_keys.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_prompt_loop.h"
 #include "interact/ap_prompt_pending.h"
+#include "interact/ap_rubber.h"
+#include "interact/ap_snap.h"
 #include "model/ob_window.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AP/Both/ap_event.h"
+#include "AP/Both/ap_magnifier.h"
 #include "AP/Both/ap_opencgm.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_sheet.h"
@@ -14,11 +15,15 @@
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/wsys.h"
+#include "interact/ap_constrain.h"
 #include "interact/ap_coords.h"
 #include "interact/ap_getters.h"
+#include "interact/ap_keys.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_prompt_loop.h"
 #include "interact/ap_prompt_pending.h"
+#include "interact/ap_rubber.h"
+#include "interact/ap_snap.h"
 #include "model/ob_app.h"
 #include "model/ob_list.h"
 #include "model/ob_sheet.h"
