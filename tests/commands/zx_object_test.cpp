@@ -10,6 +10,7 @@
 #include "AP/Both/ap_object_edit.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
+#include "bsh/bsh.h"
 #include "model/ob_group.h"
 #include "model/ob_object.h"
 #include "model/ob_select.h"
@@ -203,7 +204,21 @@ TEST_F(ObjectCommands, RefusedValuesChangeNothing) {
 // A selection that is exactly one group, with nothing to change, goes to
 // the group editor ("changegroup -selectedgroup -dialog"); with a change, or
 // under the other group policy, the objects are changed themselves.
+std::vector<std::string> g_groupEditorRuns;
+int RecordGroupEditor(BshContext*, int argc, char** argv) {
+  std::string words;
+  for (int i = 0; i < argc; ++i) words += std::string(i ? " " : "") + argv[i];
+  g_groupEditorRuns.push_back(words);
+  return 1;
+}
+
 TEST_F(ObjectCommands, OneSelectedGroupIsHandedToTheGroupEditor) {
+  // The group editor's word records what it is asked while the test runs.
+  auto* entry = const_cast<ZXCommandEntry*>(BSH_FindBuiltin(AP_GetCommandContext(), "changegroup"));
+  ASSERT_NE(entry, nullptr);
+  const BshHandler saved = entry->handler;
+  entry->handler = RecordGroupEditor;
+  g_groupEditorRuns.clear();
   const std::vector<OB_Object*> objects = Objects();
   OB_GroupProperties properties{};
   properties.name = const_cast<char*>("pumps");
@@ -213,20 +228,16 @@ TEST_F(ObjectCommands, OneSelectedGroupIsHandedToTheGroupEditor) {
   for (int i = 0; i < 2; ++i) ASSERT_EQ(OB_SetObjectGroup(objects[i], group), 0);
   Select({objects[0], objects[1]});
   AP_SetGroupSelectionPolicy(1);
-  ::testing::internal::CaptureStdout();
   EXPECT_EQ(Run(ACMD_ChangeObject, {"changeobject"}), 1);
-  EXPECT_NE(::testing::internal::GetCapturedStdout().find("[ZXCMD_ChangeGroup]"),
-            std::string::npos);
-  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(g_groupEditorRuns,
+            (std::vector<std::string>{"changegroup -selectedgroup -dialog"}));
   EXPECT_EQ(Run(ACMD_ChangeObject, {"changeobject", "-edgecolor", "red"}), 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout().find("[ZXCMD_ChangeGroup]"),
-            std::string::npos);
+  EXPECT_EQ(g_groupEditorRuns.size(), 1u);
   EXPECT_EQ(Query({"-edgecolor"}), "red");
   AP_SetGroupSelectionPolicy(0);
-  ::testing::internal::CaptureStdout();
   Run(ACMD_ChangeObject, {"changeobject"});
-  EXPECT_EQ(::testing::internal::GetCapturedStdout().find("[ZXCMD_ChangeGroup]"),
-            std::string::npos);
+  EXPECT_EQ(g_groupEditorRuns.size(), 1u);
+  entry->handler = saved;
 }
 
 }  // namespace

@@ -222,9 +222,10 @@ TEST_F(PluginStreams, OpenUrlSendsOnlyPageAddressesAndKeepsTheAnchorPerInstance)
   EXPECT_EQ(browser_.calls,
             (std::vector<std::string>{"geturl main page.html", "geturl null http://h/b.cgm"}));
   EXPECT_EQ(std::getenv("VOD_OPENURL_CMD_ARG"), nullptr);
-  // The anchor runs once, with restricted trust, when the document arrives.
-  AsFile("http://h/b.cgm", "/tmp/b.cgm");
-  AsFile("http://h/b.cgm", "/tmp/b.cgm");
+  // The anchor runs once, with restricted trust, when the document arrives
+  // (a drawing that opens: one that fails goes back to the browser).
+  AsFile("http://h/b.cgm", PW_EXAMPLE_DRAWING);
+  AsFile("http://h/b.cgm", PW_EXAMPLE_DRAWING);
   EXPECT_EQ(g_runs, (std::vector<std::string>{"restricted|zoom|-in"}));
 }
 
