@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -111,11 +112,22 @@ TEST_F(PlotwingPrint, UnknownPrinterIsRefusedWithoutADialog) {
 }
 
 // One host per folder: each drawing replaces the last and prints fitted
-// with default margins on its own printer.
+// with default margins on its own printer. A page is a 300 dpi raster, so
+// the suite prints five drawings spread over the folder (the whole folder
+// with PLOTWING_FULL_CORPUS=1); every file's drawing is covered by the
+// corpus drawing and host runs.
 class PlotwingPrintCorpus : public PlotwingPrint {
  protected:
-  void EveryFilePrints(const std::string& folder) {
-    const std::vector<std::string> files = pwtest::CorpusFiles(folder, ".cgm");
+  static std::vector<std::string> Spread(std::vector<std::string> files) {
+    const char* full = std::getenv("PLOTWING_FULL_CORPUS");
+    const size_t keep = 5;
+    if ((full != nullptr && std::string(full) == "1") || files.size() <= keep) return files;
+    std::vector<std::string> some;
+    for (size_t i = 0; i < keep; ++i) some.push_back(files[i * (files.size() - 1) / (keep - 1)]);
+    return some;
+  }
+  void FilesPrint(const std::string& folder) {
+    const std::vector<std::string> files = Spread(pwtest::CorpusFiles(folder, ".cgm"));
     ASSERT_FALSE(files.empty()) << folder;
     std::vector<std::string> args;
     for (size_t i = 0; i < files.size(); ++i) {
@@ -139,19 +151,19 @@ class PlotwingPrintClipart : public PlotwingPrintCorpus {};
 class PlotwingPrintS1000d : public PlotwingPrintCorpus {};
 class PlotwingPrintOthers : public PlotwingPrintCorpus {};
 
-TEST_F(PlotwingPrintClipart, EveryFilePrints) {
+TEST_F(PlotwingPrintClipart, FilesAcrossTheFolderPrint) {
   PW_REQUIRE_CORPUS();
-  EveryFilePrints("cgm/clipart");
+  FilesPrint("cgm/clipart");
 }
 
-TEST_F(PlotwingPrintS1000d, EveryFilePrints) {
+TEST_F(PlotwingPrintS1000d, FilesAcrossTheFolderPrint) {
   PW_REQUIRE_CORPUS();
-  EveryFilePrints("cgm/s1000d");
+  FilesPrint("cgm/s1000d");
 }
 
-TEST_F(PlotwingPrintOthers, EveryFilePrints) {
+TEST_F(PlotwingPrintOthers, FilesAcrossTheFolderPrint) {
   PW_REQUIRE_CORPUS();
-  for (const char* folder : {"cgm/plotutils", "cgm/dia", "cgm/ata"}) EveryFilePrints(folder);
+  for (const char* folder : {"cgm/plotutils", "cgm/dia", "cgm/ata"}) FilesPrint(folder);
 }
 
 // A preference shows the page outline: red select-colour pixels appear with
