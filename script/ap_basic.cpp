@@ -1,0 +1,574 @@
+// The binding of our BASIC engine to the viewer: one engine instance for the
+// application, a prototype table that makes every command a script function
+// and a statement and adds the ZX_ routines, the constants and FPoint2d, the
+// engine's callbacks, and the runs of script sources and files.
+//
+// Every run has a step budget, so a runaway script ends with run-time error
+// 18 (its box shown) and the viewer goes on. Exits asked for during a run
+// are held until it ends. A run under the restricted trust of document
+// texts is refused, and commands called from a script keep the trust of the
+// run around it.
+
+#include "script/ap_basic.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AP/Both/ap_dialogs.h"
+#include "AP/Both/ap_pending.h"
+#include "AP/Both/ap_resource.h"
+#include "AP/Both/ap_state.h"
+#include "AP/Both/ap_target.h"
+#include "AP/Both/ap_target_pending.h"
+#include "bsh/bsh.h"
+#include "foundation/wsys.h"
+#include "platform/basic/bas_engine.h"
+#include "platform/win32/win_error.h"
+#include "platform/win32/win_registry.h"
+#include "script/ap_script.h"
+
+namespace {
+
+struct Override {
+  std::string word;
+  std::string statement;
+};
+
+struct BasicScriptState {
+  BshContext* running = nullptr;
+  const ZXCommandEntry* commands = nullptr;
+  int commandCount = 0;
+  int loading = 0;
+  int status = 1;
+  BAS_Instance* registered = nullptr;
+  BAS_Instance* instance = nullptr;
+  float pointX = 0, pointY = 0;
+  std::string hotspotName, linkName;
+  int busy = 0;
+  void* owner = nullptr;
+  int idleCounter = 0;
+  long stepBudget = 0;  // 0: the engine's own default
+};
+
+BasicScriptState g_basic;
+// Overrides live until the process ends.
+std::vector<Override>* g_overrides = nullptr;
+
+// ZX_ routine numbers.
+enum {
+  ZX_LOAD = 1001,
+  ZX_LINK_NAME = 1012,
+  ZX_HOTSPOT_NAME = 1013,
+  ZX_BUFFER = 1015,
+  ZX_QUERY_TARGET_WINDOW = 1027,
+  ZX_X_COORDINATE = 1034,
+  ZX_Y_COORDINATE = 1035,
+  ZX_SEND_API = 1039,
+  ZX_BDR = 1040,
+  ZX_EXECUTE = 1049,
+  ZX_SET_RETURN_STATUS = 1050,
+  ZX_OVERRIDE_COMMAND = 1051,
+};
+enum { kZxOk = 0, kZxError = 5 };
+enum { kMaxCommandArgs = 30 };
+
+struct Constant {
+  const char* name;
+  long value;
+};
+const Constant kConstants[] = {
+    {"ZX_OK", 0},
+    {"ZX_CANCEL", 1},
+    {"ZX_ABORT", 2},
+    {"ZX_ERROR", 5},
+    {"ZX_YES", 0},
+    {"ZX_NO", 1},
+    {"ZX_YESNO", 0},
+    {"ZX_YESNOABORT", 1},
+    {"ZX_DIALOG_INFORMATION", 0},
+    {"ZX_DIALOG_WARNING", 1},
+    {"ZX_DIALOG_ERROR", 2},
+    {"ZX_Point", 1},
+    {"ZX_Box", 1},
+    {"ZX_Line", 3},
+    {"ZX_Polyline", 4},
+    {"ZX_Rectangle", 5},
+    {"ZX_Sketch", 6},
+    {"ZX_CircleCenterPoint", 7},
+    {"ZX_Ellipse", 9},
+    {"ZX_LinePoint", 10},
+    {"ZX_FILE_REGULAR", 0},
+    {"ZX_FILE_ANY", 1},
+    {"ZX_FILE_DIRECTORY", 2},
+    {"ZX_PROMPT_AREA", 0},
+    {"ZX_REPORT_AREA", 1},
+    {"ZX_ANY_SELECTED_STATE", 0},
+    {"ZX_NOT_SELECTED_STATE", 1},
+    {"ZX_FULLY_SELECTED_STATE", 2},
+    {"ZX_PARTIALLY_SELECTED_STATE", 3},
+    {"ZX_EITHER_SELECTED_STATE", 4},
+    {"ZX_CALLOUT_OBJECT_MASK", 1},
+    {"ZX_CELLARRAY_OBJECT_MASK", 2},
+    {"ZX_ARC_OBJECT_MASK", 4},
+    {"ZX_POLYGON_OBJECT_MASK", 8},
+    {"ZX_POLYLINE_OBJECT_MASK", 16},
+    {"ZX_POLYMARKER_OBJECT_MASK", 32},
+    {"ZX_TEXT_OBJECT_MASK", 64},
+    {"ZX_TILEARRAY_OBJECT_MASK", 128},
+    {"ZX_GROUP_OBJECT_MASK", 256},
+    {"ZX_SYMBOLINSTANCE_OBJECT_MASK", 512},
+    {"ZX_BEZIER_OBJECT_MASK", 1024},
+    {"ZX_ANY_OBJECT_MASK", 1791},
+    {"ZX_COUNT_WINDOWS", 0},
+    {"ZX_COUNT_SHEETS", 1},
+    {"ZX_COUNT_SELECTED_OBJECTS", 2},
+    {"ZX_COUNT_OBJECTS", 3},
+    {"ZX_BAD_QUERY_COUNT", -1},
+};
+
+// Prototypes of the ZX_ routines built here.
+struct Routine {
+  const char* name;
+  int number;
+  int function;  // 1 function, 0 statement
+  int minArgs, maxArgs;
+  int returnType;
+  int argTypes[3];
+};
+const Routine kRoutines[] = {
+    {"ZX_LinkName", ZX_LINK_NAME, 1, 0, 0, BAS_TYPE_STRING, {}},
+    {"ZX_HotspotName", ZX_HOTSPOT_NAME, 1, 0, 0, BAS_TYPE_STRING, {}},
+    {"ZX_Buffer", ZX_BUFFER, 1, 0, 0, BAS_TYPE_STRING, {}},
+    {"ZX_QueryBuffer", ZX_BUFFER, 1, 0, 0, BAS_TYPE_STRING, {}},
+    {"ZX_XCoordinate", ZX_X_COORDINATE, 1, 0, 0, BAS_TYPE_STRING, {}},
+    {"ZX_YCoordinate", ZX_Y_COORDINATE, 1, 0, 0, BAS_TYPE_STRING, {}},
+    {"ZX_SendApi", ZX_SEND_API, 1, 1, 1, BAS_TYPE_INTEGER, {BAS_TYPE_STRING}},
+    {"ZX_SendAPI", ZX_SEND_API, 1, 1, 1, BAS_TYPE_INTEGER, {BAS_TYPE_STRING}},
+    {"ZX_BDR", ZX_BDR, 1, 3, 3, BAS_TYPE_INTEGER,
+     {BAS_TYPE_INTEGER, BAS_TYPE_SINGLE, BAS_TYPE_STRING}},
+    {"ZX_Execute", ZX_EXECUTE, 1, 1, 1, BAS_TYPE_INTEGER, {BAS_TYPE_STRING}},
+    {"ZX_SetReturnStatus", ZX_SET_RETURN_STATUS, 0, 1, 1, 0, {BAS_TYPE_INTEGER}},
+    {"ZX_OverrideCommand", ZX_OVERRIDE_COMMAND, 1, 2, 2, BAS_TYPE_INTEGER,
+     {BAS_TYPE_STRING, BAS_TYPE_STRING}},
+};
+
+bool Restricted() {
+  return BSH_GetTrust() == BSH_TRUST_RESTRICTED;
+}
+
+void SetText(BAS_Args* args, int index, const std::string& text) {
+  BAS_SetString(args, index, text.data(), text.size());
+}
+
+std::string Text(BAS_Args* args, int index) {
+  size_t length = 0;
+  const char* text = BAS_GetString(args, index, &length);
+  return text ? std::string(text, length) : std::string();
+}
+
+OB_Window* TargetWindow() {
+  OB_Window* window = nullptr;
+  AP_GetTargetWindow(&window, nullptr);
+  return window;
+}
+
+// A command of the table called as a function (odd routine numbers) or a
+// statement: argv of the word and copies of the arguments, the handler
+// called with the running context under the trust of the run around it.
+void CallCommand(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
+  const int row = (routine - 1) / 2;
+  if (row < 0 || row >= g_basic.commandCount) {
+    BAS_RaiseError(thread, BAS_ERR_INVALID_CALL, nullptr);
+    return;
+  }
+  const ZXCommandEntry& entry = g_basic.commands[row];
+  const bool function = routine % 2 == 1;
+  if (Restricted() && entry.trust != BSH_TRUST_RESTRICTED) {
+    std::fprintf(stderr, "[_AP_BasicCallback] ***Command not allowed here: %s***\n", entry.word);
+    if (function) BAS_SetBooleanReturn(args, 0);
+    return;
+  }
+  std::vector<std::string> copies;
+  copies.reserve(static_cast<size_t>(argc) + 1);
+  copies.emplace_back(entry.word);
+  for (int i = 1; i <= argc; ++i) copies.push_back(Text(args, i));
+  std::vector<char*> argv;
+  for (std::string& word : copies) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int result = entry.handler(g_basic.running, argc + 1, argv.data());
+  if (function) BAS_SetBooleanReturn(args, result != 0);
+}
+
+void BasicCallback(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
+  try {
+    if (routine <= 1000) {
+      CallCommand(thread, routine, argc, args);
+      return;
+    }
+    switch (routine) {
+      case ZX_LINK_NAME:
+        SetText(args, 0, g_basic.linkName);
+        return;
+      case ZX_HOTSPOT_NAME:
+        SetText(args, 0, g_basic.hotspotName);
+        return;
+      case ZX_BUFFER:
+        // No window keeps a text buffer yet: the empty text.
+        SetText(args, 0, "");
+        return;
+      case ZX_X_COORDINATE:
+      case ZX_Y_COORDINATE: {
+        char text[64];
+        std::snprintf(text, sizeof text, "%f",
+                      routine == ZX_X_COORDINATE ? g_basic.pointX : g_basic.pointY);
+        SetText(args, 0, text);
+        return;
+      }
+      case ZX_SEND_API:
+        BAS_SetInteger(args, 0, kZxError);
+        if (AP_ApiSend(Text(args, 1).c_str())) BAS_SetInteger(args, 0, kZxOk);
+        return;
+      case ZX_BDR:
+        BAS_SetInteger(args, 0, kZxError);
+        return;
+      case ZX_EXECUTE: {
+        BAS_SetInteger(args, 0, kZxError);
+        const std::string text = Text(args, 1);
+        if (BSH_Run(AP_GetCommandContext(), text.c_str()) == 1) BAS_SetInteger(args, 0, kZxOk);
+        return;
+      }
+      case ZX_SET_RETURN_STATUS:
+        g_basic.status = BAS_GetInteger(args, 1) == 0 ? 1 : 0;
+        return;
+      case ZX_OVERRIDE_COMMAND:
+        BAS_SetInteger(args, 0, kZxError);
+        if (!Restricted() &&
+            AP_AddCommandOverride(Text(args, 1).c_str(), Text(args, 2).c_str()))
+          BAS_SetInteger(args, 0, kZxOk);
+        return;
+      default:
+        BAS_RaiseError(thread, BAS_ERR_INVALID_CALL, nullptr);
+    }
+  } catch (const std::bad_alloc&) {
+    std::fputs("***[_AP_BasicCallback] Out of memory***\n", stderr);
+    BAS_RaiseError(thread, BAS_ERR_NO_MEMORY, nullptr);
+  }
+}
+
+void CompileError(BAS_Instance*, const BAS_ErrorInfo* error) {
+  if (g_basic.loading) return;
+  char text[512];
+  std::snprintf(text, sizeof text, "Compiler error %d on line %u, col %d: %s\n", error->code,
+                error->line, static_cast<int>(error->column),
+                error->message ? error->message : "");
+  std::fputs(text, stderr);
+  if (OB_Window* window = TargetWindow())
+    AP_ShowMessage(window, text, "BasicScript Compile Error", 2);
+}
+
+void RuntimeError(BAS_Thread*, const BAS_ErrorInfo* error) {
+  char text[512];
+  std::snprintf(text, sizeof text, "Runtime error %d on line %u: %s\n", error->code, error->line,
+                error->message ? error->message : "");
+  std::fputs(text, stderr);
+  if (OB_Window* window = TargetWindow())
+    AP_ShowMessage(window, text, "BasicScript Runtime Error", 2);
+}
+
+void Output(BAS_Thread*, const char* text, long length) {
+  if (length < 0) {
+    for (long i = 0; i < -length; ++i) std::fputc(text[0], stderr);
+  } else {
+    std::fwrite(text, 1, static_cast<size_t>(length), stderr);
+  }
+}
+
+void Idle(BAS_Thread*) {
+  g_basic.busy = 1;
+  if (++g_basic.idleCounter >= 500) {
+    WSYS_ProcessPendingEvents();
+    g_basic.idleCounter = 0;
+  }
+  g_basic.busy = 0;
+}
+
+// The step budget of every run: "ScriptStepBudget" of the viewer's registry
+// key when it holds a positive number, else the engine's default.
+long RegistryStepBudget() {
+  HKEY machine = nullptr, key = nullptr;
+  long budget = 0;
+  if (RegConnectRegistryA(nullptr, HKEY_LOCAL_MACHINE, &machine) == ERROR_SUCCESS &&
+      RegOpenKeyExA(machine, "SOFTWARE\\Halvard\\Pictora Browser Netscape Plugin\\7.0", 0,
+                    KEY_READ, &key) == ERROR_SUCCESS) {
+    char value[32];
+    DWORD size = sizeof value - 1;
+    DWORD type = 0;
+    if (RegQueryValueExA(key, "ScriptStepBudget", nullptr, &type, reinterpret_cast<BYTE*>(value),
+                         &size) == ERROR_SUCCESS) {
+      value[size < sizeof value ? size : sizeof value - 1] = '\0';
+      char* end = nullptr;
+      const long n = std::strtol(value, &end, 10);
+      if (end != value && *end == '\0' && n > 0) budget = n;
+    }
+  }
+  if (key) RegCloseKey(key);
+  if (machine) RegCloseKey(machine);
+  return budget;
+}
+
+// A BASIC name: a letter, then letters, digits and "_".
+bool BasicName(const char* word) {
+  const auto letter = [](char c) { return (c | 32) >= 'a' && (c | 32) <= 'z'; };
+  if (!word || !letter(*word)) return false;
+  for (const char* p = word; *p; ++p)
+    if (!letter(*p) && !(*p >= '0' && *p <= '9') && *p != '_') return false;
+  return std::strlen(word) <= 255;
+}
+
+bool AddPrototypes(BAS_ProtoTable* table, const ZXCommandEntry* commands, int count) {
+  int stringArgs[kMaxCommandArgs];
+  for (int& t : stringArgs) t = BAS_TYPE_STRING;
+  // Words that are no BASIC names ("zoom-in") get no prototype; like words
+  // the language keeps for itself ("print", shadowed by the Print statement)
+  // they stay reachable through ZX_Execute.
+  for (int i = 0; i < count; ++i) {
+    if (!BasicName(commands[i].word)) continue;
+    BAS_AddFunction(table, commands[i].word, 2 * i + 1, 0, kMaxCommandArgs, BAS_TYPE_BOOLEAN,
+                    stringArgs, nullptr);
+    BAS_AddStatement(table, commands[i].word, 2 * i + 2, 0, kMaxCommandArgs, stringArgs, nullptr);
+  }
+  for (const Constant& c : kConstants)
+    if (!BAS_AddConstant(table, c.name, BAS_TYPE_INTEGER, c.value)) return false;
+  if (!BAS_BeginType(table, "FPoint2d") ||
+      !BAS_AddTypeMember(table, "x", BAS_TYPE_SINGLE, nullptr) ||
+      !BAS_AddTypeMember(table, "y", BAS_TYPE_SINGLE, nullptr))
+    return false;
+  for (const Routine& r : kRoutines) {
+    const int ok = r.function ? BAS_AddFunction(table, r.name, r.number, r.minArgs, r.maxArgs,
+                                                r.returnType, r.argTypes, nullptr)
+                              : BAS_AddStatement(table, r.name, r.number, r.minArgs, r.maxArgs,
+                                                 r.argTypes, nullptr);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int AP_BasicScriptInit(const ZXCommandEntry* commands) {
+  int error = 0;
+  BAS_Instance* instance = BAS_CreateInstance(3, &error);
+  if (!instance) {
+    std::fprintf(stderr, "***[_AP_BasicScriptInit] Error %d initializing BasicScript***\n", error);
+    return 0;
+  }
+  g_basic.instance = instance;
+  BAS_SetOption(instance, BAS_OPT_DIALOG_OWNER, 6, reinterpret_cast<void*>(1));
+  if (!BAS_SetOption(instance, BAS_OPT_STRING_SPACE, 0x100000, nullptr))
+    std::fputs("[_AP_InitPublicVarSpace] Error increasing string space, using default\n", stderr);
+  BAS_SetOption(instance, BAS_OPT_IDLE, 0, reinterpret_cast<void*>(&Idle));
+  BAS_SetOption(instance, 33, 2, nullptr);
+  BAS_SetOption(instance, 19, 5, nullptr);
+  g_basic.stepBudget = RegistryStepBudget();
+  if (g_basic.stepBudget > 0) BAS_SetOption(instance, BAS_OPT_STEP_BUDGET, g_basic.stepBudget, nullptr);
+
+  int count = 0;
+  while (commands && commands[count].word) ++count;
+  BAS_ProtoTable* table = BAS_NewProtoTable();
+  const bool built = table && AddPrototypes(table, commands, count);
+  const uintptr_t handle = table ? BAS_FinishTable(table) : 0;
+  if (!built || !handle) {
+    if (handle) BAS_FreeHandle(handle);
+    std::fputs("***[_AP_BasicScriptInit] Can't addd prototype table ***\n", stderr);
+    BAS_DestroyInstance(instance);
+    g_basic.instance = nullptr;
+    return 0;
+  }
+  const int code = BAS_RegisterTable(instance, handle, "Pictora Extensions", &BasicCallback);
+  BAS_FreeHandle(handle);
+  if (code != 0) {
+    std::fprintf(stderr, "***[_AP_BasicScriptInit] Error %d registering private prototype table***\n",
+                 code);
+    BAS_DestroyInstance(instance);
+    g_basic.instance = nullptr;
+    return 0;
+  }
+  BAS_SetOption(instance, BAS_OPT_COMPILE_ERROR, 0, reinterpret_cast<void*>(&CompileError));
+  BAS_SetOption(instance, BAS_OPT_RUNTIME_ERROR, 0, reinterpret_cast<void*>(&RuntimeError));
+  BAS_SetOption(instance, BAS_OPT_OUTPUT, 0, reinterpret_cast<void*>(&Output));
+  g_basic.registered = instance;
+  g_basic.commands = commands;
+  g_basic.commandCount = count;
+  return 1;
+}
+
+void AP_StopBasicScript(void) {
+  if (g_basic.instance) BAS_DestroyInstance(g_basic.instance);
+  g_basic.instance = g_basic.registered = nullptr;
+  g_basic.commands = nullptr;
+  g_basic.commandCount = 0;
+  g_basic.running = nullptr;
+}
+
+int AP_SetScriptStepBudget(long steps) {
+  if (steps <= 0 || !g_basic.instance) return 0;
+  g_basic.stepBudget = steps;
+  return BAS_SetOption(g_basic.instance, BAS_OPT_STEP_BUDGET, steps, nullptr);
+}
+
+int AP_StartScriptEngine(const ZXCommandEntry* commands) {
+  AP_BasicScriptInit(commands);
+  return 1;
+}
+
+void AP_StopScriptEngine(void) {
+  AP_StopBasicScript();
+}
+
+int AP_GetBasicScriptBusy(void) {
+  return g_basic.busy;
+}
+
+int AP_IsEncipheredSource(const char*) {
+  return 0;
+}
+
+int AP_IsCataloguedCommand(const char*) {
+  return 0;
+}
+
+int AP_AddCommandOverride(const char* word, const char* statement) {
+  if (!word || !statement || !*word) return 0;
+  try {
+    if (!g_overrides) g_overrides = new std::vector<Override>();
+    for (const Override& o : *g_overrides)
+      if (o.word == word && o.statement == statement) return 1;
+    g_overrides->push_back({word, statement});
+    return 1;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+int AP_FindCommandOverride(const char* text, const char** statement) {
+  if (statement) *statement = nullptr;
+  if (!text || !g_overrides || g_overrides->empty()) return 0;
+  const auto delimiter = [](char c) { return c == ' ' || c == '-'; };
+  while (*text && delimiter(*text)) ++text;
+  size_t n = 0;
+  while (text[n] && !delimiter(text[n])) ++n;
+  for (const Override& o : *g_overrides) {
+    if (o.word.size() == n && o.word.compare(0, n, text, n) == 0) {
+      if (statement) *statement = o.statement.c_str();
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int AP_RunScriptSource(BshContext* context, const char* source) {
+  if (!source || !g_basic.registered) return 0;
+  // Texts of documents never run scripts, nested or not.
+  if (Restricted()) {
+    std::fputs("[AP_RunScriptSource] ***Scripts are not allowed here***\n", stderr);
+    return 0;
+  }
+  if (AP_IsEncipheredSource(source)) {
+    std::fputs("[AP_RunScriptSource] ***Enciphered scripts are refused***\n", stderr);
+    return 0;
+  }
+  BSH_HoldExit();
+  BshContext* savedContext = g_basic.running;
+  g_basic.running = context;
+  g_basic.status = 1;
+  int result = 0;
+  BAS_CompileRequest request{};
+  request.sourceKind = 1;
+  request.source = source;
+  request.instance = g_basic.registered;
+  const int error = BAS_Compile(&request);
+  if (error != 0) {
+    std::fprintf(stderr, "Error %d in line %u, col %d\n", error,
+                 static_cast<unsigned>(request.errorLine), static_cast<int>(request.errorColumn));
+  } else {
+    BAS_Script* script = BAS_CreateScript(g_basic.registered, request.code);
+    BAS_Thread* thread = script ? BAS_CreateThread(script, "Main") : nullptr;
+    if (thread) {
+      BAS_SetThreadOption(thread, BAS_TOPT_STACK, 8192);
+      BAS_SetThreadOption(thread, BAS_TOPT_IDLE, 1);
+      BAS_RunThread(thread);
+      BAS_SetThreadOption(thread, BAS_TOPT_USER, 0);
+      BAS_DestroyThread(thread);
+      result = g_basic.status;
+    }
+    if (script) BAS_DestroyScript(script);
+    BAS_FreeCode(request.code);
+  }
+  g_basic.running = savedContext;
+  BSH_LeaveRun();
+  return result;
+}
+
+void* AP_GetScriptOwnerWindow(void) {
+  return g_basic.owner;
+}
+
+void AP_SetScriptOwnerWindow(void* nativeWindow) {
+  g_basic.owner = nativeWindow;
+  if (g_basic.instance) BAS_SetOption(g_basic.instance, BAS_OPT_DIALOG_OWNER, 0, nativeWindow);
+}
+
+void AP_SetScriptPoint(float x, float y) {
+  g_basic.pointX = x;
+  g_basic.pointY = y;
+}
+
+void AP_SetScriptHotspotName(const char* name) {
+  g_basic.hotspotName = name ? name : "";
+}
+
+void AP_SetScriptLinkName(const char* name) {
+  g_basic.linkName = name ? name : "";
+}
+
+int AP_RunScriptFile(const char* name) {
+  if (!name || !*name) return 0;
+  const int host = AP_GetHostType();
+  const int kind = host == 0 ? 1 : host == 4 ? 0 : 15;
+  char path[AP_RESOURCE_PATH_SIZE];
+  if (AP_ResolveResourcePath(name, kind, path, sizeof path) != 0) return 1;
+  AP_RunScriptPath(path);
+  return 0;
+}
+
+int AP_RunScriptPath(const char* path) {
+  // The file runs as it is: its path is never spliced into script text.
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) {
+    std::fprintf(stderr, "Can't open file '%s'!\n", path);
+    return 0;
+  }
+  std::string source;
+  char chunk[4096];
+  size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0 && source.size() <= BAS_MAX_SOURCE)
+    source.append(chunk, n);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    std::fprintf(stderr, "Can't read file '%s'!\n", path);
+    return 0;
+  }
+  AP_SetTargetMode(5);
+  return AP_RunScriptSource(nullptr, source.c_str());
+}
+
+int AP_RunStartupScript(int kind) {
+  char path[AP_RESOURCE_PATH_SIZE];
+  if (AP_ResolveResourcePath("startup.bas", kind, path, sizeof path) != 0) return 0;
+  AP_RunScriptPath(path);
+  return 1;
+}

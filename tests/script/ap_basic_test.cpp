@@ -1,0 +1,296 @@
+#include "script/ap_basic.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AP/Both/ap_state.h"
+#include "AP/Both/ap_target.h"
+#include "AP/Both/ap_window.h"
+#include "bsh/bsh.h"
+#include "foundation/wsys.h"
+#include "model/ob_app.h"
+#include "model/ob_window.h"
+#include "script/ap_script.h"
+
+namespace {
+
+using Argv = std::vector<std::string>;
+
+std::vector<Argv> g_calls;
+int Record(BshContext*, int argc, char** argv) {
+  g_calls.emplace_back(argv, argv + argc);
+  return 1;
+}
+int Fail(BshContext*, int, char**) {
+  return 0;
+}
+
+struct Box {
+  std::string text, title;
+};
+std::vector<Box> g_boxes;
+
+int g_exits = 0;
+int CountExit(int, int) {
+  ++g_exits;
+  return 1;
+}
+
+std::string g_nested;
+// Runs a script from inside a command, as a catalogued routine would.
+int Nested(BshContext* context, int, char**) {
+  return AP_RunScriptSource(context, g_nested.c_str());
+}
+
+const ZXCommandEntry kCommands[] = {
+    {"rec", &Record, -1, BSH_TRUST_RESTRICTED},
+    {"fail", &Fail, -1, BSH_TRUST_RESTRICTED},
+    {"zoom-in", &Record, -1, BSH_TRUST_RESTRICTED},
+    {"print", &Record, -1, BSH_TRUST_RESTRICTED},
+    {"openfile", &Record, -1, BSH_TRUST_FULL},
+    {"exitcmd", [](BshContext*, int, char**) { return BSH_DeferExit(&CountExit, 1, 3); }, -1,
+     BSH_TRUST_FULL},
+    {"nested", &Nested, -1, BSH_TRUST_RESTRICTED},
+    {"runscript", &Nested, -1, BSH_TRUST_RESTRICTED},
+    {nullptr, nullptr, 0, 0}};
+
+int AcceptWindowData(AP_WindowData*, void*) {
+  return 1;
+}
+
+std::string Data(const char* name) {
+  return std::string(PW_TEST_SOURCE_DIR) + "/data/" + name;
+}
+
+class Script : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_calls.clear();
+    g_boxes.clear();
+    g_exits = 0;
+    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    WSYS_HookTable* hooks = WSYS_GetHookTable();
+    hooks->InitWindowData = AcceptWindowData;
+    hooks->MessageBox = [](OB_Window*, const char* text, const char* title, int) {
+      g_boxes.push_back({text, title});
+      return 1;
+    };
+    ASSERT_EQ(OB_CreateWindow(&window_), 0);
+    ASSERT_EQ(AP_CreateWindowData(window_, nullptr), 1);
+    AP_SetTargetMode(4);
+    AP_SetAllTargetWindows(window_);
+    ctx_ = BSH_NewContext();
+    for (const ZXCommandEntry* e = kCommands; e->word; ++e) BSH_AddBuiltin(ctx_, e);
+    AP_SetCommandContext(ctx_);
+    ASSERT_EQ(AP_BasicScriptInit(kCommands), 1);
+  }
+  void TearDown() override {
+    AP_StopBasicScript();
+    AP_SetCommandContext(nullptr);
+    BSH_FreeContext(ctx_);
+    AP_DestroyWindowData(window_);
+    AP_SetAllTargetWindows(nullptr);
+    WSYS_ClearHookTable();
+    OB_DestroyApplication();
+  }
+  // Runs a source; its standard error lines in err.
+  int Run(const std::string& source, std::string* err = nullptr) {
+    testing::internal::CaptureStderr();
+    const int result = AP_RunScriptSource(ctx_, source.c_str());
+    const std::string text = testing::internal::GetCapturedStderr();
+    if (err) *err = text;
+    return result;
+  }
+  int RunFile(const char* name, std::string* err = nullptr) {
+    testing::internal::CaptureStderr();
+    const int result = AP_RunScriptPath(Data(name).c_str());
+    const std::string text = testing::internal::GetCapturedStderr();
+    if (err) *err = text;
+    return result;
+  }
+  OB_Window* window_ = nullptr;
+  BshContext* ctx_ = nullptr;
+};
+
+std::string Main(const std::string& body) {
+  return "Sub Main\n" + body + "\nEnd Sub\n";
+}
+
+TEST_F(Script, CommandFormsExecuteAndConstants) {
+  std::string err;
+  ASSERT_EQ(RunFile("commands.bas", &err), 1) << err;
+  ASSERT_GE(g_calls.size(), 5u);
+  EXPECT_EQ(g_calls[0], Argv{"rec"});
+  EXPECT_EQ(g_calls[1], (Argv{"rec", "a", "b c"}));
+  ASSERT_EQ(g_calls[2].size(), 31u);
+  EXPECT_EQ(g_calls[2][30], "30");
+  EXPECT_EQ(g_calls[3], (Argv{"rec", "fn"}));
+  EXPECT_EQ(g_calls[4], (Argv{"rec", "quoted one", "two"}));
+  for (const char* line : {"rec gave True", "fail gave False", "execute ok", "execute error",
+                           "bdr error", "no connection", "1791"})
+    EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
+  EXPECT_EQ(RunFile("status.bas"), 0);
+}
+
+TEST_F(Script, PrintIsTheStatementAndTheCommandRunsThroughExecute) {
+  std::string err;
+  EXPECT_EQ(Run(Main("Print \"to stderr\"\nZX_Execute \"print page\""), &err), 1);
+  EXPECT_NE(err.find("to stderr"), std::string::npos) << err;
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0], (Argv{"print", "page"}));
+}
+
+TEST_F(Script, ReturnStatusTable) {
+  const struct {
+    const char* body;
+    int result;
+  } cases[] = {
+      {"", 1},
+      {"ZX_SetReturnStatus 0", 1},
+      {"ZX_SetReturnStatus ZX_ERROR", 0},
+      {"ZX_SetReturnStatus 1", 0},
+      {"ZX_SetReturnStatus ZX_ERROR\nZX_SetReturnStatus ZX_OK", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Run(Main(c.body)), c.result) << c.body;
+}
+
+TEST_F(Script, NestedRunSharesTheStatus) {
+  g_nested = Main("ZX_SetReturnStatus ZX_ERROR");
+  // The outer run's status is what the nested run left.
+  EXPECT_EQ(Run(Main("nested")), 0);
+  g_nested = Main("");
+  EXPECT_EQ(Run(Main("ZX_SetReturnStatus ZX_ERROR\nnested")), 1);
+}
+
+TEST_F(Script, RunawayScriptEndsByTheBudgetAndTheViewerGoesOn) {
+  ASSERT_EQ(AP_SetScriptStepBudget(200000), 1);
+  EXPECT_EQ(AP_SetScriptStepBudget(0), 0);
+  std::string err;
+  EXPECT_EQ(RunFile("runaway.bas", &err), 1);
+  EXPECT_NE(err.find("Runtime error 18 on line 3"), std::string::npos) << err;
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].title, "BasicScript Runtime Error");
+  // The next script runs as usual.
+  EXPECT_EQ(Run(Main("rec \"after\"")), 1);
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(BSH_GetRunDepth(), 0);
+}
+
+TEST_F(Script, RegistryFileSetsTheDefaultBudget) {
+  char dir[] = "/tmp/pw_script_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/registry.ini";
+  std::ofstream(file) << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvard\\Pictora Browser Netscape "
+                         "Plugin\\7.0]\nScriptStepBudget=5000\n";
+  const char* old = std::getenv("PLOTWING_REGISTRY");
+  const std::string saved = old ? old : "";
+  setenv("PLOTWING_REGISTRY", file.c_str(), 1);
+  AP_StopBasicScript();
+  ASSERT_EQ(AP_BasicScriptInit(kCommands), 1);
+  std::string err;
+  const std::string loop = Main("Dim i As Long\nFor i = 1 To 100000\nNext i");
+  Run(loop, &err);
+  EXPECT_NE(err.find("Runtime error 18"), std::string::npos) << err;
+  // A value that is no positive number leaves the engine's default.
+  std::ofstream(file) << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvard\\Pictora Browser Netscape "
+                         "Plugin\\7.0]\nScriptStepBudget=-3\n";
+  AP_StopBasicScript();
+  ASSERT_EQ(AP_BasicScriptInit(kCommands), 1);
+  Run(loop, &err);
+  EXPECT_EQ(err.find("Runtime error"), std::string::npos) << err;
+  if (old) {
+    setenv("PLOTWING_REGISTRY", saved.c_str(), 1);
+  } else {
+    unsetenv("PLOTWING_REGISTRY");
+  }
+  std::remove(file.c_str());
+  rmdir(dir);
+}
+
+TEST_F(Script, ExitDuringARunWaitsForItsEnd) {
+  EXPECT_EQ(Run(Main("exitcmd\nrec \"still here\"")), 1);
+  EXPECT_EQ(g_exits, 1);
+  EXPECT_EQ(BSH_GetRunDepth(), 0);
+}
+
+TEST_F(Script, CompileErrorShowsItsBoxAndBothLines) {
+  std::string err;
+  EXPECT_EQ(Run("Sub Main\nIf\nEnd Sub\n", &err), 0);
+  EXPECT_NE(err.find("Compiler error"), std::string::npos) << err;
+  EXPECT_NE(err.find("Error "), std::string::npos) << err;
+  EXPECT_NE(err.find(" in line 2, col "), std::string::npos) << err;
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].title, "BasicScript Compile Error");
+}
+
+TEST_F(Script, RestrictedTextsNeverRunScripts) {
+  g_nested = Main("openfile \"x\"");
+  testing::internal::CaptureStderr();
+  BSH_RunWithTrust(ctx_, BSH_TRUST_RESTRICTED, "runscript");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_NE(err.find("not allowed"), std::string::npos) << err;
+  // Under full trust the same text runs the script and its command.
+  BSH_RunWithTrust(ctx_, BSH_TRUST_FULL, "runscript");
+  EXPECT_EQ(g_calls.size(), 1u);
+}
+
+TEST_F(Script, OverridesTable) {
+  std::string err;
+  ASSERT_EQ(RunFile("overrides.bas", &err), 1) << err;
+  const char* statement = nullptr;
+  const struct {
+    const char* text;
+    int found;
+    const char* statement;
+  } cases[] = {
+      {"pan", 1, "rec \"panned\""},
+      {"pan -x 3", 1, "rec \"panned\""},
+      {"  pan-left", 1, "rec \"panned\""},
+      {"panx", 0, nullptr},
+      {"zoom", 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AP_FindCommandOverride(c.text, &statement), c.found) << c.text;
+    if (c.statement) {
+      EXPECT_STREQ(statement, c.statement) << c.text;
+    }
+  }
+  ASSERT_EQ(AP_AddCommandOverride("zoom", "rec \"zoomed\""), 1);
+  EXPECT_EQ(AP_FindCommandOverride("zoom-in", &statement), 1);
+  EXPECT_STREQ(statement, "rec \"zoomed\"");
+}
+
+TEST_F(Script, ValuesOfEventsAndFPoint2d) {
+  AP_SetScriptHotspotName("H1");
+  AP_SetScriptLinkName("L2");
+  AP_SetScriptPoint(1.5f, -2.25f);
+  std::string err;
+  EXPECT_EQ(RunFile("values.bas", &err), 1) << err;
+  EXPECT_NE(err.find("H1|L2|1.500000|-2.250000"), std::string::npos) << err;
+  EXPECT_NE(err.find("[]"), std::string::npos) << err;
+  EXPECT_NE(err.find("-0.5"), std::string::npos) << err;
+}
+
+TEST_F(Script, FileWithAQuoteInItsPathRunsAsAValue) {
+  char dir[] = "/tmp/pw_script_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/a\")\nrec \"injected.bas";
+  std::ofstream(path) << Main("rec \"ran\"");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(AP_RunScriptPath(path.c_str()), 1);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0], (Argv{"rec", "ran"}));
+  std::remove(path.c_str());
+  rmdir(dir);
+}
+
+}  // namespace
