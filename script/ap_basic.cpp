@@ -28,6 +28,7 @@
 #include "platform/basic/bas_engine.h"
 #include "platform/win32/win_error.h"
 #include "platform/win32/win_registry.h"
+#include "script/ap_catalog.h"
 #include "script/ap_script.h"
 
 namespace {
@@ -51,6 +52,8 @@ struct BasicScriptState {
   void* owner = nullptr;
   int idleCounter = 0;
   long stepBudget = 0;  // 0: the engine's own default
+  // Script objects of routines loaded from catalogued files, with their code.
+  std::vector<std::pair<BAS_Code*, BAS_Script*>> loaded;
 };
 
 BasicScriptState g_basic;
@@ -66,6 +69,9 @@ enum {
   ZX_QUERY_TARGET_WINDOW = 1027,
   ZX_X_COORDINATE = 1034,
   ZX_Y_COORDINATE = 1035,
+  ZX_ADD_SCRIPT_DIRECTORY = 1036,
+  ZX_REMOVE_SCRIPT_DIRECTORY = 1037,
+  ZX_QUERY_SCRIPT_DIRECTORY = 1038,
   ZX_SEND_API = 1039,
   ZX_BDR = 1040,
   ZX_EXECUTE = 1049,
@@ -139,6 +145,12 @@ struct Routine {
   int argTypes[3];
 };
 const Routine kRoutines[] = {
+    {"ZX_Load", ZX_LOAD, 1, 1, 1, BAS_TYPE_INTEGER, {BAS_TYPE_STRING}},
+    {"ZX_AddScriptDirectory", ZX_ADD_SCRIPT_DIRECTORY, 1, 1, 1, BAS_TYPE_INTEGER,
+     {BAS_TYPE_STRING}},
+    {"ZX_RemoveScriptDirectory", ZX_REMOVE_SCRIPT_DIRECTORY, 1, 1, 1, BAS_TYPE_INTEGER,
+     {BAS_TYPE_STRING}},
+    {"ZX_QueryScriptDirectory", ZX_QUERY_SCRIPT_DIRECTORY, 1, 0, 0, BAS_TYPE_STRING, {}},
     {"ZX_LinkName", ZX_LINK_NAME, 1, 0, 0, BAS_TYPE_STRING, {}},
     {"ZX_HotspotName", ZX_HOTSPOT_NAME, 1, 0, 0, BAS_TYPE_STRING, {}},
     {"ZX_Buffer", ZX_BUFFER, 1, 0, 0, BAS_TYPE_STRING, {}},
@@ -202,6 +214,89 @@ void CallCommand(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
   if (function) BAS_SetBooleanReturn(args, result != 0);
 }
 
+bool ReadSource(const std::string& path, std::string* source) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  char chunk[4096];
+  size_t n = 0;
+  source->clear();
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0 && source->size() <= BAS_MAX_SOURCE)
+    source->append(chunk, n);
+  const bool ok = std::ferror(file) == 0;
+  std::fclose(file);
+  return ok;
+}
+
+// A script file from a trusted folder, never enciphered; the reason on
+// standard error when it is refused.
+bool LoadableScript(const std::string& path) {
+  if (AP_IsEncipheredName(path.c_str())) {
+    std::fprintf(stderr, "Enciphered script '%s' refused\n", path.c_str());
+    return false;
+  }
+  if (!AP_IsTrustedScriptPath(path.c_str())) {
+    std::fprintf(stderr, "Script '%s' is not in a trusted folder\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+// ZX_Load: a trusted local file run with the running context; URLs are
+// refused.
+bool LoadFile(const std::string& name) {
+  if (name.find("://") != std::string::npos) {
+    std::fprintf(stderr, "Script '%s' is not in a trusted folder\n", name.c_str());
+    return false;
+  }
+  if (!LoadableScript(name)) return false;
+  std::string source;
+  if (!ReadSource(name, &source)) {
+    std::fprintf(stderr, "Can't read file '%s'!\n", name.c_str());
+    return false;
+  }
+  AP_RunScriptSource(g_basic.running, source.c_str());
+  return true;
+}
+
+// The engine asks for a routine the running script lacks: the script
+// that a catalogue names for it, compiled silently and kept.
+BAS_Script* LoadRoutine(BAS_Thread* thread, const char* name) {
+  const char* found = AP_FindCatalogScript(name);
+  if (!found) return nullptr;
+  const std::string path = found;
+  if (!LoadableScript(path)) return nullptr;
+  std::string source;
+  if (!ReadSource(path, &source)) {
+    const std::string message = "Can't read file '" + path + "'!";
+    BAS_RaiseError(thread, 2, message.c_str());
+    return nullptr;
+  }
+  BAS_CompileRequest request{};
+  request.sourceKind = 1;
+  request.source = source.c_str();
+  request.sourceLength = source.size();
+  request.instance = g_basic.registered;
+  g_basic.loading = 1;
+  const int error = BAS_Compile(&request);
+  g_basic.loading = 0;
+  if (error != 0) {
+    char message[512];
+    std::snprintf(message, sizeof message, "Error %d in '%s' on line %u, col %d\n", error,
+                  path.c_str(), static_cast<unsigned>(request.errorLine),
+                  static_cast<int>(request.errorColumn));
+    BAS_RaiseError(thread, 3, message);
+    return nullptr;
+  }
+  BAS_Script* script = BAS_CreateScript(g_basic.registered, request.code);
+  if (!script) {
+    BAS_FreeCode(request.code);
+    BAS_RaiseError(thread, 3, "Can't create script!");
+    return nullptr;
+  }
+  g_basic.loaded.emplace_back(request.code, script);
+  return script;
+}
+
 void BasicCallback(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
   try {
     if (routine <= 1000) {
@@ -209,6 +304,21 @@ void BasicCallback(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
       return;
     }
     switch (routine) {
+      case ZX_LOAD:
+        BAS_SetInteger(args, 0, kZxError);
+        if (LoadFile(Text(args, 1))) BAS_SetInteger(args, 0, kZxOk);
+        return;
+      case ZX_ADD_SCRIPT_DIRECTORY:
+        BAS_SetInteger(args, 0, kZxError);
+        if (AP_AddScriptDirectory(Text(args, 1).c_str())) BAS_SetInteger(args, 0, kZxOk);
+        return;
+      case ZX_REMOVE_SCRIPT_DIRECTORY:
+        AP_RemoveScriptDirectory(Text(args, 1).c_str());
+        BAS_SetInteger(args, 0, kZxOk);
+        return;
+      case ZX_QUERY_SCRIPT_DIRECTORY:
+        SetText(args, 0, AP_QueryScriptDirectories());
+        return;
       case ZX_LINK_NAME:
         SetText(args, 0, g_basic.linkName);
         return;
@@ -372,6 +482,7 @@ int AP_BasicScriptInit(const ZXCommandEntry* commands) {
   BAS_SetOption(instance, BAS_OPT_IDLE, 0, reinterpret_cast<void*>(&Idle));
   BAS_SetOption(instance, 33, 2, nullptr);
   BAS_SetOption(instance, 19, 5, nullptr);
+  BAS_SetOption(instance, BAS_OPT_LOAD_ROUTINE, 0, reinterpret_cast<void*>(&LoadRoutine));
   g_basic.stepBudget = RegistryStepBudget();
   if (g_basic.stepBudget > 0) BAS_SetOption(instance, BAS_OPT_STEP_BUDGET, g_basic.stepBudget, nullptr);
 
@@ -406,6 +517,12 @@ int AP_BasicScriptInit(const ZXCommandEntry* commands) {
 }
 
 void AP_StopBasicScript(void) {
+  for (auto& [code, script] : g_basic.loaded) {
+    BAS_DestroyScript(script);
+    BAS_FreeCode(code);
+  }
+  g_basic.loaded.clear();
+  AP_FreeScriptDirectories();
   if (g_basic.instance) BAS_DestroyInstance(g_basic.instance);
   g_basic.instance = g_basic.registered = nullptr;
   g_basic.commands = nullptr;
@@ -436,8 +553,39 @@ int AP_IsEncipheredSource(const char*) {
   return 0;
 }
 
-int AP_IsCataloguedCommand(const char*) {
-  return 0;
+int AP_IsCataloguedCommand(const char* text) {
+  if (!text) return 0;
+  const std::string word(text, std::strcspn(text, " \t\n"));
+  return AP_FindCatalogScript(word.c_str()) != nullptr;
+}
+
+bool AP_ListScriptRoutines(const char* source, const char* path, std::vector<std::string>* names) {
+  names->clear();
+  if (!g_basic.registered) return false;
+  BAS_CompileRequest request{};
+  request.sourceKind = 1;
+  request.source = source;
+  request.instance = g_basic.registered;
+  g_basic.loading = 1;
+  const int error = BAS_Compile(&request);
+  g_basic.loading = 0;
+  if (error != 0) {
+    char text[512];
+    std::snprintf(text, sizeof text, "Error %d in '%s' on line %u, col %d\n", error, path,
+                  static_cast<unsigned>(request.errorLine), static_cast<int>(request.errorColumn));
+    std::fputs(text, stderr);
+    if (OB_Window* window = TargetWindow())
+      AP_ShowMessage(window, text, "ZX_AddScriptDirectory Compile Error", 2);
+    return false;
+  }
+  char name[AP_CATALOG_NAME_SIZE];
+  if (BAS_RoutineEnum* e = BAS_FirstRoutine(request.code, name, sizeof name)) {
+    do names->push_back(name);
+    while (BAS_NextRoutine(e, name, sizeof name));
+    BAS_EndRoutines(e);
+  }
+  BAS_FreeCode(request.code);
+  return true;
 }
 
 int AP_AddCommandOverride(const char* word, const char* statement) {
@@ -546,19 +694,9 @@ int AP_RunScriptFile(const char* name) {
 
 int AP_RunScriptPath(const char* path) {
   // The file runs as it is: its path is never spliced into script text.
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) {
-    std::fprintf(stderr, "Can't open file '%s'!\n", path);
-    return 0;
-  }
+  if (!path || !LoadableScript(path)) return 0;
   std::string source;
-  char chunk[4096];
-  size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0 && source.size() <= BAS_MAX_SOURCE)
-    source.append(chunk, n);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
+  if (!ReadSource(path, &source)) {
     std::fprintf(stderr, "Can't read file '%s'!\n", path);
     return 0;
   }

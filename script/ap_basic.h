@@ -3,6 +3,9 @@
 // values the event handlers hand to scripts.
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct ZXCommandEntry;
 
 // Starts the engine with every command of the table as a script function
@@ -39,3 +42,8 @@ int AP_AddCommandOverride(const char* word, const char* statement);
 void AP_SetScriptPoint(float x, float y);
 void AP_SetScriptHotspotName(const char* name);
 void AP_SetScriptLinkName(const char* name);
+
+// Compiles source silently for a catalogue and lists its public routines;
+// false (a line naming path, and a box when there is a target window) when
+// it does not compile.
+bool AP_ListScriptRoutines(const char* source, const char* path, std::vector<std::string>* names);

@@ -89,10 +89,13 @@ class Script : public testing::Test {
     ctx_ = BSH_NewContext();
     for (const ZXCommandEntry* e = kCommands; e->word; ++e) BSH_AddBuiltin(ctx_, e);
     AP_SetCommandContext(ctx_);
+    setenv("PICTORA_BASICSCRIPT", (std::string(PW_TEST_SOURCE_DIR) + "/data").c_str(), 1);
     ASSERT_EQ(AP_BasicScriptInit(kCommands), 1);
   }
   void TearDown() override {
     AP_StopBasicScript();
+    unsetenv("PICTORA_BASICSCRIPT");
+    unsetenv("PICTORA_RUNTIME");
     AP_SetCommandContext(nullptr);
     BSH_FreeContext(ctx_);
     AP_DestroyWindowData(window_);
@@ -284,6 +287,7 @@ TEST_F(Script, FileWithAQuoteInItsPathRunsAsAValue) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string path = std::string(dir) + "/a\")\nrec \"injected.bas";
   std::ofstream(path) << Main("rec \"ran\"");
+  setenv("PICTORA_RUNTIME", dir, 1);
   testing::internal::CaptureStderr();
   EXPECT_EQ(AP_RunScriptPath(path.c_str()), 1);
   testing::internal::GetCapturedStderr();
