@@ -19,6 +19,7 @@
 
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_pending.h"
+#include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
@@ -72,7 +73,14 @@ enum {
   ZX_ADD_SCRIPT_DIRECTORY = 1036,
   ZX_REMOVE_SCRIPT_DIRECTORY = 1037,
   ZX_QUERY_SCRIPT_DIRECTORY = 1038,
+  ZX_PROMPT_QUESTION = 1009,
+  ZX_PROMPT_STATEMENT = 1010,
   ZX_SEND_API = 1039,
+  ZX_PUT_PROMPT = 1041,
+  ZX_GET_INTEGER = 1044,
+  ZX_GET_SINGLE = 1045,
+  ZX_GET_POINT = 1046,
+  ZX_GET_STRING = 1047,
   ZX_BDR = 1040,
   ZX_EXECUTE = 1049,
   ZX_SET_RETURN_STATUS = 1050,
@@ -143,8 +151,22 @@ struct Routine {
   int minArgs, maxArgs;
   int returnType;
   int argTypes[3];
+  const char* typeName = nullptr;  // of a user-type second argument
 };
 const Routine kRoutines[] = {
+    {"ZX_PromptQuestion", ZX_PROMPT_QUESTION, 1, 1, 3, BAS_TYPE_INTEGER,
+     {BAS_TYPE_STRING, BAS_TYPE_STRING, BAS_TYPE_INTEGER}},
+    {"ZX_PromptStatement", ZX_PROMPT_STATEMENT, 0, 1, 3, 0,
+     {BAS_TYPE_STRING, BAS_TYPE_STRING, BAS_TYPE_INTEGER}},
+    {"ZX_PutPrompt", ZX_PUT_PROMPT, 1, 1, 2, BAS_TYPE_INTEGER, {BAS_TYPE_STRING, BAS_TYPE_INTEGER}},
+    {"ZX_GetInteger", ZX_GET_INTEGER, 1, 2, 2, BAS_TYPE_INTEGER,
+     {BAS_TYPE_INTEGER, BAS_TYPE_INTEGER | BAS_TYPE_BYREF}},
+    {"ZX_GetSingle", ZX_GET_SINGLE, 1, 2, 2, BAS_TYPE_INTEGER,
+     {BAS_TYPE_INTEGER, BAS_TYPE_SINGLE | BAS_TYPE_BYREF}},
+    {"ZX_GetPoint", ZX_GET_POINT, 1, 2, 2, BAS_TYPE_INTEGER,
+     {BAS_TYPE_INTEGER, BAS_TYPE_USER | BAS_TYPE_BYREF}, "FPoint2d"},
+    {"ZX_GetString", ZX_GET_STRING, 1, 2, 2, BAS_TYPE_INTEGER,
+     {BAS_TYPE_INTEGER, BAS_TYPE_STRING | BAS_TYPE_BYREF}},
     {"ZX_Load", ZX_LOAD, 1, 1, 1, BAS_TYPE_INTEGER, {BAS_TYPE_STRING}},
     {"ZX_AddScriptDirectory", ZX_ADD_SCRIPT_DIRECTORY, 1, 1, 1, BAS_TYPE_INTEGER,
      {BAS_TYPE_STRING}},
@@ -210,7 +232,11 @@ void CallCommand(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
   std::vector<char*> argv;
   for (std::string& word : copies) argv.push_back(word.data());
   argv.push_back(nullptr);
+  // Query handlers capture their values for ZX_GetInteger and the others.
+  const int savedCapture = AP_GetScriptCapture();
+  AP_SetScriptCapture(1);
   const int result = entry.handler(g_basic.running, argc + 1, argv.data());
+  AP_SetScriptCapture(savedCapture);
   if (function) BAS_SetBooleanReturn(args, result != 0);
 }
 
@@ -319,6 +345,75 @@ void BasicCallback(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
       case ZX_QUERY_SCRIPT_DIRECTORY:
         SetText(args, 0, AP_QueryScriptDirectories());
         return;
+      case ZX_PROMPT_QUESTION: {
+        BAS_SetInteger(args, 0, kZxError);
+        OB_Window* window = TargetWindow();
+        if (!window) return;
+        const std::string title = argc >= 2 ? Text(args, 2) : "Yes/No?";
+        const int answer = AP_AskQuestion(window, Text(args, 1).c_str(), title.c_str(),
+                                          argc >= 3 && BAS_GetInteger(args, 3) == 1);
+        // Yes, no and cancel; any other answer (batch mode) leaves ZX_ERROR.
+        if (answer == 3) BAS_SetInteger(args, 0, 0);
+        if (answer == 2) BAS_SetInteger(args, 0, 1);
+        if (answer == 6) BAS_SetInteger(args, 0, 2);
+        return;
+      }
+      case ZX_PROMPT_STATEMENT: {
+        OB_Window* window = TargetWindow();
+        if (!window) return;
+        const int kind = argc >= 3 ? BAS_GetInteger(args, 3) : 0;
+        const std::string title = argc >= 2 ? Text(args, 2) : "";
+        AP_ShowMessage(window, Text(args, 1).c_str(), title.c_str(),
+                       kind == 1 || kind == 2 ? kind : 0);
+        return;
+      }
+      case ZX_PUT_PROMPT: {
+        BAS_SetInteger(args, 0, kZxError);
+        OB_Window* window = TargetWindow();
+        if (!window) return;
+        const std::string text = Text(args, 1);
+        if (argc >= 2 && BAS_GetInteger(args, 2) == 0)
+          WSYS_SetPromptAreaText(window, text.c_str());
+        else
+          AP_ShowStatusCount(window, text.c_str(), nullptr);
+        BAS_SetInteger(args, 0, kZxOk);
+        return;
+      }
+      // Captured values are numbered from 0, as the capture buffers keep them.
+      case ZX_GET_INTEGER: {
+        BAS_SetInteger(args, 0, kZxError);
+        int value = 0;
+        if (AP_GetCapturedInteger(BAS_GetInteger(args, 1), &value) &&
+            BAS_SetInteger(args, 2, static_cast<int16_t>(value)))
+          BAS_SetInteger(args, 0, kZxOk);
+        return;
+      }
+      case ZX_GET_SINGLE: {
+        BAS_SetInteger(args, 0, kZxError);
+        float value = 0;
+        if (AP_GetCapturedSingle(BAS_GetInteger(args, 1), &value) &&
+            BAS_SetSingle(args, 2, value))
+          BAS_SetInteger(args, 0, kZxOk);
+        return;
+      }
+      case ZX_GET_POINT: {
+        BAS_SetInteger(args, 0, kZxError);
+        float xy[2] = {};
+        auto* point = static_cast<float*>(BAS_GetUserType(args, 2));
+        if (point && AP_GetCapturedPoint(BAS_GetInteger(args, 1), &xy[0], &xy[1])) {
+          std::memcpy(point, xy, sizeof xy);
+          BAS_SetInteger(args, 0, kZxOk);
+        }
+        return;
+      }
+      case ZX_GET_STRING: {
+        BAS_SetInteger(args, 0, kZxError);
+        const char* text = nullptr;
+        if (AP_GetCapturedString(BAS_GetInteger(args, 1), &text) && text &&
+            BAS_SetString(args, 2, text, std::strlen(text)))
+          BAS_SetInteger(args, 0, kZxOk);
+        return;
+      }
       case ZX_LINK_NAME:
         SetText(args, 0, g_basic.linkName);
         return;
@@ -457,10 +552,11 @@ bool AddPrototypes(BAS_ProtoTable* table, const ZXCommandEntry* commands, int co
       !BAS_AddTypeMember(table, "y", BAS_TYPE_SINGLE, nullptr))
     return false;
   for (const Routine& r : kRoutines) {
+    const char* const typeNames[3] = {nullptr, r.typeName, nullptr};
     const int ok = r.function ? BAS_AddFunction(table, r.name, r.number, r.minArgs, r.maxArgs,
-                                                r.returnType, r.argTypes, nullptr)
+                                                r.returnType, r.argTypes, typeNames)
                               : BAS_AddStatement(table, r.name, r.number, r.minArgs, r.maxArgs,
-                                                 r.argTypes, nullptr);
+                                                 r.argTypes, typeNames);
     if (!ok) return false;
   }
   return true;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
@@ -34,6 +35,7 @@ int Fail(BshContext*, int, char**) {
 
 struct Box {
   std::string text, title;
+  int kind;
 };
 std::vector<Box> g_boxes;
 
@@ -49,7 +51,26 @@ int Nested(BshContext* context, int, char**) {
   return AP_RunScriptSource(context, g_nested.c_str());
 }
 
+// A query that captures its values while a script runs.
+int Capture(BshContext*, int, char**) {
+  if (!AP_GetScriptCapture()) return 0;
+  AP_ClearCaptureBuffers();
+  for (int i = 0; i < 12; ++i) AP_CaptureInteger(i * 10);
+  AP_CaptureSingle(2.5f);
+  AP_CapturePoint(1.25f, -4.0f);
+  AP_CaptureString("captured text");
+  return 1;
+}
+
+struct Prompt {
+  std::string text;
+  int area;  // 0 prompt area, 1 report area
+};
+std::vector<Prompt> g_prompts;
+int g_answer = 0;
+
 const ZXCommandEntry kCommands[] = {
+    {"capture", &Capture, -1, BSH_TRUST_RESTRICTED},
     {"rec", &Record, -1, BSH_TRUST_RESTRICTED},
     {"fail", &Fail, -1, BSH_TRUST_RESTRICTED},
     {"zoom-in", &Record, -1, BSH_TRUST_RESTRICTED},
@@ -78,10 +99,23 @@ class Script : public testing::Test {
     ASSERT_EQ(OB_CreateApplication(15, 0), 0);
     WSYS_HookTable* hooks = WSYS_GetHookTable();
     hooks->InitWindowData = AcceptWindowData;
-    hooks->MessageBox = [](OB_Window*, const char* text, const char* title, int) {
-      g_boxes.push_back({text, title});
+    hooks->MessageBox = [](OB_Window*, const char* text, const char* title, int kind) {
+      g_boxes.push_back({text, title, kind});
       return 1;
     };
+    hooks->AskYesNo = [](OB_Window*, const char* text, const char* title, int) {
+      g_boxes.push_back({text, title, -1});
+      return g_answer;
+    };
+    hooks->SetPromptAreaText = [](OB_Window*, const char* text) {
+      g_prompts.push_back({text, 0});
+    };
+    hooks->SetReportAreaText = [](OB_Window*, const char* text) {
+      g_prompts.push_back({text, 1});
+    };
+    hooks->IsWindowOpen = [](OB_Window*) { return 1; };
+    g_prompts.clear();
+    g_answer = 0;
     ASSERT_EQ(OB_CreateWindow(&window_), 0);
     ASSERT_EQ(AP_CreateWindowData(window_, nullptr), 1);
     AP_SetTargetMode(4);
@@ -295,6 +329,47 @@ TEST_F(Script, FileWithAQuoteInItsPathRunsAsAValue) {
   EXPECT_EQ(g_calls[0], (Argv{"rec", "ran"}));
   std::remove(path.c_str());
   rmdir(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Script, CapturedValuesFromIndexZero) {
+  std::string err;
+  EXPECT_EQ(RunFile("captured.bas", &err), 1) << err;
+  for (const char* line : {"int0= 0", "int9= 90", "int10 error", "single= 2.5",
+                           "point= 1.25 ,-4", "string=captured text", "string1 error"})
+    EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
+  // Capture is off again after the call.
+  EXPECT_EQ(AP_GetScriptCapture(), 0);
+}
+
+TEST_F(Script, QuestionStatementAndPromptTexts) {
+  std::string err;
+  EXPECT_EQ(RunFile("prompts.bas", &err), 1) << err;
+  EXPECT_NE(err.find("question= 5"), std::string::npos) << err;
+  EXPECT_NE(err.find("prompt= 0"), std::string::npos) << err;
+  EXPECT_NE(err.find("status= 0"), std::string::npos) << err;
+  ASSERT_EQ(g_boxes.size(), 3u);
+  EXPECT_EQ(g_boxes[0].title, "Yes/No?");
+  EXPECT_EQ(g_boxes[1].kind, 1);
+  EXPECT_EQ(g_boxes[2].kind, 0);
+  ASSERT_EQ(g_prompts.size(), 2u);
+  EXPECT_EQ(g_prompts[0].text, "Pick a point");
+  EXPECT_EQ(g_prompts[0].area, 0);
+  EXPECT_EQ(g_prompts[1].text, "Counting");
+  EXPECT_EQ(g_prompts[1].area, 1);
+  const struct {
+    int answer, result;
+  } answers[] = {{3, 0}, {2, 1}, {6, 2}, {0, 5}};
+  for (const auto& a : answers) {
+    g_answer = a.answer;
+    EXPECT_EQ(Run(Main("If ZX_PromptQuestion(\"q\", \"t\", 1) <> " + std::to_string(a.result) +
+                       " Then ZX_SetReturnStatus ZX_ERROR")),
+              1)
+        << a.answer;
+  }
 }
 
 }  // namespace
