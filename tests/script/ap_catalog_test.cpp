@@ -234,3 +234,44 @@ TEST_F(Catalog, RoutineFromAnotherFileIsLinkedAtRunTime) {
 }
 
 }  // namespace
+
+#include "AP/Both/ap_resource.h"
+#include "bsh/ap_execute.h"
+
+namespace {
+
+// An install folder whose runtime/startup.bas adds a script folder and an
+// override; then command texts reach a catalogued routine, the override and
+// a Sub text through the executor.
+TEST_F(Catalog, StartupScriptFolderOverrideAndSubText) {
+  const fs::path install = root_ / "install";
+  fs::create_directories(install / "runtime");
+  fs::create_directories(install / "basicscript");
+  Write(install / "basicscript" / "lib.bas", "Sub Greet\nrec \"greeted\"\nEnd Sub\n");
+  Write(install / "runtime" / "startup.bas",
+        "Sub Main\n"
+        "If ZX_AddScriptDirectory(\"" + (install / "basicscript").string() +
+            "\") <> ZX_OK Then rec \"no folder\"\n"
+        "If ZX_OverrideCommand(\"fit\", \"rec \"\"overridden\"\"\") <> ZX_OK Then rec \"no override\"\n"
+        "End Sub\n");
+  setenv("PICTORA", install.c_str(), 1);
+  AP_FreeResourceDirs();
+  ASSERT_EQ(AP_InitResourceDirs("/", nullptr), 0);
+  ASSERT_EQ(AP_RunStartupScript(AP_RESOURCE_RUNTIME), 1);
+  EXPECT_TRUE(g_calls.empty()) << g_calls[0];
+  EXPECT_EQ(std::string(AP_QueryScriptDirectories()), (install / "basicscript").string());
+  EXPECT_EQ(AP_ExecuteCommand(ctx_, "Greet"), 1);
+  EXPECT_EQ(AP_ExecuteCommand(ctx_, "fit-all now"), 1);
+  EXPECT_EQ(AP_ExecuteCommand(ctx_, "Sub Main\nrec \"sub text\"\nEnd Sub\n"), 1);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"rec greeted", "rec overridden", "rec sub text"}));
+  // Documents' texts reach neither the catalogued routine nor the override.
+  g_calls.clear();
+  testing::internal::CaptureStderr();
+  AP_ExecuteCommandWithTrust(ctx_, BSH_TRUST_RESTRICTED, "Greet");
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(g_calls.empty());
+  unsetenv("PICTORA");
+  AP_FreeResourceDirs();
+}
+
+}  // namespace
