@@ -25,6 +25,7 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_target_pending.h"
 #include "bsh/bsh.h"
+#include "model/ob_window.h"
 #include "foundation/wsys.h"
 #include "platform/basic/bas_engine.h"
 #include "platform/win32/win_error.h"
@@ -75,6 +76,7 @@ enum {
   ZX_QUERY_SCRIPT_DIRECTORY = 1038,
   ZX_PROMPT_QUESTION = 1009,
   ZX_PROMPT_STATEMENT = 1010,
+  ZX_QUERY_WINDOWS = 1029,
   ZX_SEND_API = 1039,
   ZX_PUT_PROMPT = 1041,
   ZX_GET_INTEGER = 1044,
@@ -154,6 +156,9 @@ struct Routine {
   const char* typeName = nullptr;  // of a user-type second argument
 };
 const Routine kRoutines[] = {
+    {"ZX_QueryTargetWindow", ZX_QUERY_TARGET_WINDOW, 1, 1, 1, BAS_TYPE_INTEGER, {BAS_TYPE_STRING}},
+    {"ZX_QueryWindows", ZX_QUERY_WINDOWS, 1, 2, 2, BAS_TYPE_INTEGER,
+     {BAS_TYPE_STRING, BAS_TYPE_INTEGER}},
     {"ZX_PromptQuestion", ZX_PROMPT_QUESTION, 1, 1, 3, BAS_TYPE_INTEGER,
      {BAS_TYPE_STRING, BAS_TYPE_STRING, BAS_TYPE_INTEGER}},
     {"ZX_PromptStatement", ZX_PROMPT_STATEMENT, 0, 1, 3, 0,
@@ -412,6 +417,35 @@ void BasicCallback(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
         if (AP_GetCapturedString(BAS_GetInteger(args, 1), &text) && text &&
             BAS_SetString(args, 2, text, std::strlen(text)))
           BAS_SetInteger(args, 0, kZxOk);
+        return;
+      }
+      case ZX_QUERY_TARGET_WINDOW: {
+        BAS_SetInteger(args, 0, kZxError);
+        OB_Window* window = TargetWindow();
+        if (window && window->properties.name) {
+          SetText(args, 1, window->properties.name);
+          BAS_SetInteger(args, 0, kZxOk);
+        }
+        return;
+      }
+      case ZX_QUERY_WINDOWS: {
+        BAS_SetInteger(args, 0, kZxError);
+        OB_Window** windows = nullptr;
+        int count = 0;
+        if (OB_ListWindows(&windows, &count) != 0) return;
+        std::string names;
+        int listed = 0;
+        OB_Window* main = AP_GetMainWindow();
+        for (int i = 0; i < count; ++i) {
+          if (windows[i] == main) continue;
+          const char* name = windows[i]->properties.name;
+          if (listed++) names += AP_GetQuerySeparator();
+          names += name ? name : "";
+        }
+        std::free(windows);
+        SetText(args, 1, names);
+        BAS_SetInteger(args, 2, static_cast<int16_t>(listed));
+        BAS_SetInteger(args, 0, kZxOk);
         return;
       }
       case ZX_LINK_NAME:

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -370,6 +371,24 @@ TEST_F(Script, QuestionStatementAndPromptTexts) {
               1)
         << a.answer;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Script, WindowQueries) {
+  window_->properties.name = strdup("first");
+  OB_Window* second = nullptr;
+  ASSERT_EQ(OB_CreateWindow(&second), 0);
+  second->properties.name = strdup("second");
+  AP_SetQuerySeparator(",");
+  std::string err;
+  EXPECT_EQ(RunFile("queries.bas", &err), 1) << err;
+  EXPECT_NE(err.find("target=first"), std::string::npos) << err;
+  EXPECT_NE(err.find("windows=first,second# 2"), std::string::npos) << err;
+  EXPECT_NE(err.find("dirs=[]"), std::string::npos) << err;
+  OB_DestroyWindow(second);
 }
 
 }  // namespace
