@@ -13,11 +13,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "AP/Both/ap_dialogs.h"
+#include "AP/Both/ap_filedialog.h"
 #include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_resource.h"
@@ -27,6 +29,7 @@
 #include "bsh/bsh.h"
 #include "model/ob_window.h"
 #include "foundation/wsys.h"
+#include "interact/ap_getters.h"
 #include "platform/basic/bas_engine.h"
 #include "platform/win32/win_error.h"
 #include "platform/win32/win_registry.h"
@@ -74,6 +77,11 @@ enum {
   ZX_ADD_SCRIPT_DIRECTORY = 1036,
   ZX_REMOVE_SCRIPT_DIRECTORY = 1037,
   ZX_QUERY_SCRIPT_DIRECTORY = 1038,
+  ZX_PROMPT_INTEGER = 1002,
+  ZX_PROMPT_STRING = 1003,
+  ZX_PROMPT_FILENAME = 1004,
+  ZX_PROMPT_SCALAR = 1005,
+  ZX_PROMPT_TEXT = 1007,
   ZX_PROMPT_QUESTION = 1009,
   ZX_PROMPT_STATEMENT = 1010,
   ZX_QUERY_WINDOWS = 1029,
@@ -152,10 +160,17 @@ struct Routine {
   int function;  // 1 function, 0 statement
   int minArgs, maxArgs;
   int returnType;
-  int argTypes[3];
+  int argTypes[9];
   const char* typeName = nullptr;  // of a user-type second argument
 };
+constexpr int S = BAS_TYPE_STRING, I = BAS_TYPE_INTEGER, F = BAS_TYPE_SINGLE,
+              REF = BAS_TYPE_BYREF;
 const Routine kRoutines[] = {
+    {"ZX_PromptInteger", ZX_PROMPT_INTEGER, 1, 1, 6, I, {I | REF, S, S, I, I, I}},
+    {"ZX_PromptString", ZX_PROMPT_STRING, 1, 1, 5, I, {S | REF, S, S, I, S}},
+    {"ZX_PromptFilename", ZX_PROMPT_FILENAME, 1, 1, 9, I, {S | REF, S, S, S, S, I, S, S, S}},
+    {"ZX_PromptScalar", ZX_PROMPT_SCALAR, 1, 1, 6, I, {F | REF, S, S, F, F, F}},
+    {"ZX_PromptText", ZX_PROMPT_TEXT, 1, 1, 4, I, {S | REF, S, I, S}},
     {"ZX_QueryTargetWindow", ZX_QUERY_TARGET_WINDOW, 1, 1, 1, BAS_TYPE_INTEGER, {BAS_TYPE_STRING}},
     {"ZX_QueryWindows", ZX_QUERY_WINDOWS, 1, 2, 2, BAS_TYPE_INTEGER,
      {BAS_TYPE_STRING, BAS_TYPE_INTEGER}},
@@ -328,6 +343,77 @@ BAS_Script* LoadRoutine(BAS_Thread* thread, const char* name) {
   return script;
 }
 
+// The prompt routines: the getters see the single word "Foo", so the value
+// always comes from the dialog. ZX_OK, ZX_CANCEL or ZX_ERROR.
+int Prompt(OB_Window* window, int routine, int argc, BAS_Args* args) {
+  enum { kCancel = 1 };
+  char foo[] = "Foo";
+  char* argv[] = {foo, nullptr};
+  int n = 1;
+  const auto text = [&](int index, const char* fallback) {
+    return argc >= index ? Text(args, index) : std::string(fallback);
+  };
+  switch (routine) {
+    case ZX_PROMPT_INTEGER: {
+      int value = argc >= 6 ? BAS_GetInteger(args, 6) : 0;
+      const int min = argc >= 4 ? BAS_GetInteger(args, 4) : -32768;
+      const int max = argc >= 5 ? BAS_GetInteger(args, 5) : 32767;
+      if (!AP_GetIntegerArg(window, &value, "value", 1, min, max,
+                            text(3, "Enter Integer").c_str(),
+                            text(2, "Enter an integer:").c_str(), nullptr, &n, argv))
+        return kCancel;
+      return BAS_SetInteger(args, 1, static_cast<int16_t>(value)) ? kZxOk : kZxError;
+    }
+    case ZX_PROMPT_SCALAR: {
+      float value = argc >= 6 ? BAS_GetSingle(args, 6) : 0.0f;
+      const float min = argc >= 4 ? BAS_GetSingle(args, 4) : -3.4028235e38f;
+      const float max = argc >= 5 ? BAS_GetSingle(args, 5) : 3.4028235e38f;
+      if (!AP_GetScalarArg(window, &value, "value", 1, min, max, text(3, "Enter Scalar").c_str(),
+                           text(2, "Enter scalar:").c_str(), nullptr, 1, &n, argv))
+        return kCancel;
+      return BAS_SetSingle(args, 1, value) ? kZxOk : kZxError;
+    }
+    case ZX_PROMPT_STRING:
+    case ZX_PROMPT_TEXT: {
+      const bool plain = routine == ZX_PROMPT_STRING;
+      const std::string initial = text(plain ? 5 : 4, "");
+      const int width = argc >= (plain ? 4 : 3) ? BAS_GetInteger(args, plain ? 4 : 3)
+                                                : (plain ? 80 : 32767);
+      std::vector<char> buffer(std::max<size_t>(width > 0 ? width : 0, initial.size() + 1) + 1);
+      std::memcpy(buffer.data(), initial.c_str(), initial.size() + 1);
+      const int ok =
+          plain ? AP_GetStringArg(window, buffer.data(), buffer.size(), "value", 1,
+                                  text(3, "Enter String").c_str(),
+                                  text(2, "Enter string:").c_str(), nullptr, &n, argv)
+                : AP_GetTextArg(window, buffer.data(), buffer.size(), "value", 1,
+                                text(2, "Enter text").c_str(), initial.c_str(), nullptr, &n, argv);
+      if (!ok) return kCancel;
+      return BAS_SetString(args, 1, buffer.data(), std::strlen(buffer.data())) ? kZxOk : kZxError;
+    }
+    case ZX_PROMPT_FILENAME: {
+      AP_FileDialogRequest request;
+      AP_InitFileDialogRequest(&request);
+      // The dialog starts in the current folder unless the script names one.
+      const std::string folder = text(2, "");
+      request.folder = strdup(folder.empty() || folder == "." ? "./" : folder.c_str());
+      const std::string pattern = text(3, "");
+      request.pattern = strdup(pattern.empty() ? "*.*" : pattern.c_str());
+      request.title = strdup(argc >= 4 ? Text(args, 4).c_str() : "BasicScript Prompt Filename");
+      if (argc >= 5) request.fileName = strdup(Text(args, 5).c_str());
+      for (int i = 0; i < 2 && argc >= 7 + i; ++i) request.extra[i] = strdup(Text(args, 7 + i).c_str());
+      request.window = window;
+      int result = kCancel;
+      if (request.folder && request.pattern && request.title &&
+          AP_RunFileDialog(window, &request) && request.path)
+        result = BAS_SetString(args, 1, request.path, std::strlen(request.path)) ? kZxOk : kZxError;
+      AP_FreeFileDialogRequest(&request);
+      return result;
+    }
+    default:
+      return kZxError;
+  }
+}
+
 void BasicCallback(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
   try {
     if (routine <= 1000) {
@@ -349,6 +435,15 @@ void BasicCallback(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
         return;
       case ZX_QUERY_SCRIPT_DIRECTORY:
         SetText(args, 0, AP_QueryScriptDirectories());
+        return;
+      case ZX_PROMPT_INTEGER:
+      case ZX_PROMPT_STRING:
+      case ZX_PROMPT_FILENAME:
+      case ZX_PROMPT_SCALAR:
+      case ZX_PROMPT_TEXT:
+        BAS_SetInteger(args, 0, kZxError);
+        if (OB_Window* window = TargetWindow())
+          BAS_SetInteger(args, 0, Prompt(window, routine, argc, args));
         return;
       case ZX_PROMPT_QUESTION: {
         BAS_SetInteger(args, 0, kZxError);
@@ -586,7 +681,7 @@ bool AddPrototypes(BAS_ProtoTable* table, const ZXCommandEntry* commands, int co
       !BAS_AddTypeMember(table, "y", BAS_TYPE_SINGLE, nullptr))
     return false;
   for (const Routine& r : kRoutines) {
-    const char* const typeNames[3] = {nullptr, r.typeName, nullptr};
+    const char* const typeNames[9] = {nullptr, r.typeName};
     const int ok = r.function ? BAS_AddFunction(table, r.name, r.number, r.minArgs, r.maxArgs,
                                                 r.returnType, r.argTypes, typeNames)
                               : BAS_AddStatement(table, r.name, r.number, r.minArgs, r.maxArgs,

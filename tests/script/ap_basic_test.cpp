@@ -392,3 +392,59 @@ TEST_F(Script, WindowQueries) {
 }
 
 }  // namespace
+
+#include "AP/Both/ap_filedialog.h"
+
+namespace {
+
+std::vector<std::string> g_dialogs;
+
+TEST_F(Script, PromptRoutinesWithScriptedAnswers) {
+  WSYS_HookTable* hooks = WSYS_GetHookTable();
+  g_dialogs.clear();
+  hooks->PromptInteger = [](OB_Window*, int* value, int min, int max, const char* title,
+                            const char* text, const char*) {
+    g_dialogs.push_back(std::string(text) + "|" + title + "|" + std::to_string(*value) + "|" +
+                        std::to_string(min) + ".." + std::to_string(max));
+    *value = 42;
+    return 1;
+  };
+  hooks->PromptString = [](OB_Window*, char* out, int width, const char*, const char* text,
+                           const char*, int) {
+    g_dialogs.push_back(std::string(text) + "|" + std::to_string(width));
+    std::snprintf(out, static_cast<size_t>(width), "typed");
+    return 1;
+  };
+  hooks->PromptScalar = [](OB_Window*, float* value, double, double, const char*, const char* text,
+                           const char*) {
+    g_dialogs.push_back(text);
+    *value = 0.5f;
+    return 1;
+  };
+  hooks->PromptText = [](OB_Window*, char* out, int, int, const char*, const char*, const char*) {
+    g_dialogs.push_back(std::string("text:") + out);
+    std::strcat(out, " more");
+    return 1;
+  };
+  hooks->FileDialog = [](OB_Window*, AP_FileDialogRequest* r) {
+    g_dialogs.push_back(std::string(r->title) + "|" + r->folder + "|" + r->pattern);
+    if (std::string(r->folder) != "./") return 0;
+    r->path = strdup("./drawings/a \"b\".cgm");
+    return 1;
+  };
+  std::string err;
+  EXPECT_EQ(RunFile("dialogs.bas", &err), 1) << err;
+  for (const char* line : {"int= 42", "string=typed", "scalar= 0.5", "text=first more",
+                           "path=./drawings/a \"b\".cgm", "cancelled"})
+    EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
+  // The window system's prompts take the getters' title first, then the text.
+  const std::vector<std::string> want = {"How many?|Count|7|0..100",
+                                         "Enter string:|81",
+                                         "Enter scalar:",
+                                         "text:first",
+                                         "BasicScript Prompt Filename|./|*.*",
+                                         "Open|/tmp|*.cgm"};
+  EXPECT_EQ(g_dialogs, want);
+}
+
+}  // namespace
