@@ -81,6 +81,7 @@ enum {
   ZX_PROMPT_STRING = 1003,
   ZX_PROMPT_FILENAME = 1004,
   ZX_PROMPT_SCALAR = 1005,
+  ZX_PROMPT_LIST = 1006,
   ZX_PROMPT_TEXT = 1007,
   ZX_PROMPT_QUESTION = 1009,
   ZX_PROMPT_STATEMENT = 1010,
@@ -170,6 +171,7 @@ const Routine kRoutines[] = {
     {"ZX_PromptString", ZX_PROMPT_STRING, 1, 1, 5, I, {S | REF, S, S, I, S}},
     {"ZX_PromptFilename", ZX_PROMPT_FILENAME, 1, 1, 9, I, {S | REF, S, S, S, S, I, S, S, S}},
     {"ZX_PromptScalar", ZX_PROMPT_SCALAR, 1, 1, 6, I, {F | REF, S, S, F, F, F}},
+    {"ZX_PromptList", ZX_PROMPT_LIST, 1, 2, 4, I, {I | REF, S | BAS_TYPE_ARRAY, S, S}},
     {"ZX_PromptText", ZX_PROMPT_TEXT, 1, 1, 4, I, {S | REF, S, I, S}},
     {"ZX_QueryTargetWindow", ZX_QUERY_TARGET_WINDOW, 1, 1, 1, BAS_TYPE_INTEGER, {BAS_TYPE_STRING}},
     {"ZX_QueryWindows", ZX_QUERY_WINDOWS, 1, 2, 2, BAS_TYPE_INTEGER,
@@ -390,6 +392,29 @@ int Prompt(OB_Window* window, int routine, int argc, BAS_Args* args) {
       if (!ok) return kCancel;
       return BAS_SetString(args, 1, buffer.data(), std::strlen(buffer.data())) ? kZxOk : kZxError;
     }
+    case ZX_PROMPT_LIST: {
+      // A one-dimensional array of items; the answer is a 0-based position.
+      BAS_ArrayLock* array = BAS_LockArray(args, 2);
+      if (!array) return kZxError;
+      std::vector<std::string> items;
+      long lower = 0, upper = -1;
+      size_t size = 0;
+      const auto* data = static_cast<const char* const*>(BAS_ArrayData(array, &size));
+      const bool ok = BAS_ArrayDims(array) == 1 && BAS_ArrayBounds(array, 1, &lower, &upper) &&
+                      size == sizeof(const char*) && (data || upper < lower);
+      for (long i = 0; ok && i <= upper - lower; ++i) items.push_back(data[i] ? data[i] : "");
+      BAS_UnlockArray(array);
+      if (!ok || items.empty()) return kZxError;
+      std::vector<const char*> choices;
+      for (const std::string& item : items) choices.push_back(item.c_str());
+      choices.push_back(nullptr);
+      int index = 0;
+      if (!AP_GetChoiceArg(window, &index, "value", 1, choices.data(),
+                           text(4, "Select Item").c_str(), text(3, "Select item").c_str(), nullptr,
+                           &n, argv))
+        return kCancel;
+      return BAS_SetInteger(args, 1, static_cast<int16_t>(index)) ? kZxOk : kZxError;
+    }
     case ZX_PROMPT_FILENAME: {
       AP_FileDialogRequest request;
       AP_InitFileDialogRequest(&request);
@@ -441,6 +466,7 @@ void BasicCallback(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
       case ZX_PROMPT_FILENAME:
       case ZX_PROMPT_SCALAR:
       case ZX_PROMPT_TEXT:
+      case ZX_PROMPT_LIST:
         BAS_SetInteger(args, 0, kZxError);
         if (OB_Window* window = TargetWindow())
           BAS_SetInteger(args, 0, Prompt(window, routine, argc, args));

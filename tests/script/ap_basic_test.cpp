@@ -448,3 +448,24 @@ TEST_F(Script, PromptRoutinesWithScriptedAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Script, PromptListGivesThePosition) {
+  g_dialogs.clear();
+  WSYS_GetHookTable()->PromptEnumeration = [](OB_Window*, int* choice, const char* const* choices,
+                                              int count, const char* title, const char* text) {
+    std::string line = std::string(title) + "|" + text;
+    for (int i = 0; i < count; ++i) line += "|" + std::string(choices[i]);
+    g_dialogs.push_back(line);
+    *choice = 2;
+    return 1;
+  };
+  std::string err;
+  EXPECT_EQ(RunFile("choices.bas", &err), 1) << err;
+  EXPECT_NE(err.find("index= 2"), std::string::npos) << err;
+  EXPECT_NE(err.find("grid refused"), std::string::npos) << err;
+  EXPECT_EQ(g_dialogs, std::vector<std::string>{"Select Item|Pick a colour|red|green|blue"});
+}
+
+}  // namespace
