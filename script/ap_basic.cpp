@@ -58,7 +58,12 @@ struct BasicScriptState {
   int idleCounter = 0;
   long stepBudget = 0;  // 0: the engine's own default
   // Script objects of routines loaded from catalogued files, with their code.
-  std::vector<std::pair<BAS_Code*, BAS_Script*>> loaded;
+  struct Loaded {
+    std::string path;
+    BAS_Code* code;
+    BAS_Script* script;
+  };
+  std::vector<Loaded> loaded;
 };
 
 BasicScriptState g_basic;
@@ -312,6 +317,9 @@ BAS_Script* LoadRoutine(BAS_Thread* thread, const char* name) {
   const char* found = AP_FindCatalogScript(name);
   if (!found) return nullptr;
   const std::string path = found;
+  // A file loaded once serves every later call of its routines.
+  for (const auto& l : g_basic.loaded)
+    if (l.path == path) return l.script;
   if (!LoadableScript(path)) return nullptr;
   std::string source;
   if (!ReadSource(path, &source)) {
@@ -341,7 +349,7 @@ BAS_Script* LoadRoutine(BAS_Thread* thread, const char* name) {
     BAS_RaiseError(thread, 3, "Can't create script!");
     return nullptr;
   }
-  g_basic.loaded.emplace_back(request.code, script);
+  g_basic.loaded.push_back({path, request.code, script});
   return script;
 }
 
@@ -768,9 +776,9 @@ int AP_BasicScriptInit(const ZXCommandEntry* commands) {
 }
 
 void AP_StopBasicScript(void) {
-  for (auto& [code, script] : g_basic.loaded) {
-    BAS_DestroyScript(script);
-    BAS_FreeCode(code);
+  for (auto& l : g_basic.loaded) {
+    BAS_DestroyScript(l.script);
+    BAS_FreeCode(l.code);
   }
   g_basic.loaded.clear();
   AP_FreeScriptDirectories();

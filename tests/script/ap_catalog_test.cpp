@@ -230,7 +230,8 @@ TEST_F(Catalog, RefusedLoads) {
 TEST_F(Catalog, RoutineFromAnotherFileIsLinkedAtRunTime) {
   ASSERT_EQ(Add(trusted_ / "a"), 1);
   EXPECT_EQ(AP_RunScriptSource(ctx_, "Sub Main\nHello\nSecond\nEnd Sub\n"), 1);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"rec hello from a", "rec second"}));
+  EXPECT_EQ(AP_RunScriptSource(ctx_, "Sub Main\nHello\nEnd Sub\n"), 1);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"rec hello from a", "rec second", "rec hello from a"}));
 }
 
 }  // namespace
