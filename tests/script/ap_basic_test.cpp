@@ -469,3 +469,22 @@ TEST_F(Script, PromptListGivesThePosition) {
 }
 
 }  // namespace
+
+#include "commands/zx_commands.h"
+
+namespace {
+
+// The viewer's own table registers: each word that is a BASIC name is a
+// function and a statement; "print" stays the Print statement.
+TEST(ScriptTable, TheCommandTableRegisters) {
+  ASSERT_EQ(AP_BasicScriptInit(ZX_CommandTable), 1);
+  testing::internal::CaptureStderr();
+  const int r = AP_RunScriptSource(nullptr, "Sub Main\nDim ok As Boolean\nok = zerix_test()\n"
+                                            "zerix_test \"a\"\nPrint \"plain print\"\nEnd Sub\n");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r, 1) << err;
+  EXPECT_NE(err.find("plain print"), std::string::npos) << err;
+  AP_StopBasicScript();
+}
+
+}  // namespace
