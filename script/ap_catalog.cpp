@@ -44,12 +44,15 @@ bool IsDirectory(const std::string& path) {
 
 std::vector<std::string> TrustedFolders() {
   std::vector<std::string> folders;
+  // Only absolute values count: a relative one would trust whatever the
+  // current directory is.
   const auto add = [&](const std::string& path) {
+    if (path.empty() || path[0] != '/') return;
     const std::string real = RealPath(path.c_str());
     if (IsDirectory(real)) folders.push_back(real);
   };
   const char* install = std::getenv("PICTORA");
-  if (install && *install && IsDirectory(install)) {
+  if (install && install[0] == '/' && IsDirectory(install)) {
     add(install);
     for (const char* sub : {"author", "basicscript", "runtime"})
       add(std::string(install) + "/" + sub);

@@ -10,7 +10,8 @@ enum { AP_CATALOG_NAME_SIZE = 81, AP_CATALOG_FILE_SIZE = 260,
 // 1 when the real path of path lies inside a trusted folder: the install
 // folder (only when PICTORA names one) with its "author", "basicscript" and
 // "runtime" folders, and the folders PICTORA_AUTHOR, PICTORA_BASICSCRIPT and
-// PICTORA_RUNTIME name. The current directory is never trusted as such.
+// PICTORA_RUNTIME name, when their values are absolute paths. The current
+// directory is never trusted as such.
 int AP_IsTrustedScriptPath(const char* path);
 // 1 when the name ends in ".enc" (any case): enciphered sources are refused.
 int AP_IsEncipheredName(const char* name);

@@ -225,6 +225,14 @@ TEST_F(Catalog, RefusedLoads) {
     EXPECT_NE(err.find(l.err), std::string::npos) << body << "\n" << err;
   }
   EXPECT_TRUE(g_calls.empty());
+  // A relative folder value never makes the current directory trusted.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(root_ / "outside");
+  setenv("PICTORA_RUNTIME", ".", 1);
+  EXPECT_EQ(AP_IsTrustedScriptPath("x.bas"), 0);
+  EXPECT_EQ(Add("."), 0);
+  unsetenv("PICTORA_RUNTIME");
+  fs::current_path(cwd);
 }
 
 TEST_F(Catalog, RoutineFromAnotherFileIsLinkedAtRunTime) {
