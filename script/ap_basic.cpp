@@ -637,13 +637,29 @@ void CompileError(BAS_Instance*, const BAS_ErrorInfo* error) {
     AP_ShowMessage(window, text, "BasicScript Compile Error", 2);
 }
 
+// The window whose native window owns the engine's dialogs, or null.
+OB_Window* OwnerWindow() {
+  if (!g_basic.owner) return nullptr;
+  OB_Window** windows = nullptr;
+  int count = 0;
+  if (OB_ListWindows(&windows, &count) != 0) return nullptr;
+  OB_Window* owner = nullptr;
+  for (int i = 0; i < count && !owner; ++i) {
+    void* handle = nullptr;
+    if (WSYS_GetNativeWindow(windows[i], &handle) && handle == g_basic.owner) owner = windows[i];
+  }
+  std::free(windows);
+  return owner;
+}
+
 void RuntimeError(BAS_Thread*, const BAS_ErrorInfo* error) {
   char text[512];
   std::snprintf(text, sizeof text, "Runtime error %d on line %u: %s\n", error->code, error->line,
                 error->message ? error->message : "");
   std::fputs(text, stderr);
-  if (OB_Window* window = TargetWindow())
-    AP_ShowMessage(window, text, "BasicScript Runtime Error", 2);
+  OB_Window* window = OwnerWindow();
+  if (!window) window = TargetWindow();
+  if (window) AP_ShowMessage(window, text, "BasicScript Runtime Error", 2);
 }
 
 void Output(BAS_Thread*, const char* text, long length) {

@@ -37,6 +37,7 @@ int Fail(BshContext*, int, char**) {
 struct Box {
   std::string text, title;
   int kind;
+  OB_Window* window = nullptr;
 };
 std::vector<Box> g_boxes;
 
@@ -100,8 +101,8 @@ class Script : public testing::Test {
     ASSERT_EQ(OB_CreateApplication(15, 0), 0);
     WSYS_HookTable* hooks = WSYS_GetHookTable();
     hooks->InitWindowData = AcceptWindowData;
-    hooks->MessageBox = [](OB_Window*, const char* text, const char* title, int kind) {
-      g_boxes.push_back({text, title, kind});
+    hooks->MessageBox = [](OB_Window* w, const char* text, const char* title, int kind) {
+      g_boxes.push_back({text, title, kind, w});
       return 1;
     };
     hooks->AskYesNo = [](OB_Window*, const char* text, const char* title, int) {
@@ -485,6 +486,29 @@ TEST(ScriptTable, TheCommandTableRegisters) {
   EXPECT_EQ(r, 1) << err;
   EXPECT_NE(err.find("plain print"), std::string::npos) << err;
   AP_StopBasicScript();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Script, RuntimeErrorBoxOnTheOwnerWindow) {
+  OB_Window* owner = nullptr;
+  ASSERT_EQ(OB_CreateWindow(&owner), 0);
+  WSYS_GetHookTable()->GetNativeWindow = [](OB_Window* w, void** handle) {
+    *handle = w;
+    return 1;
+  };
+  std::string err;
+  Run(Main("Dim a As Integer\na = 1 / 0"), &err);
+  AP_SetScriptOwnerWindow(owner);
+  Run(Main("Dim a As Integer\na = 1 / 0"), &err);
+  AP_SetScriptOwnerWindow(nullptr);
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[0].window, window_);
+  EXPECT_EQ(g_boxes[1].window, owner);
+  EXPECT_EQ(g_boxes[1].title, "BasicScript Runtime Error");
+  OB_DestroyWindow(owner);
 }
 
 }  // namespace
