@@ -19,18 +19,6 @@ void AP_ExitWithoutWindowSystem(OB_Window** windows, int count) {
   AP_FreeResourceDirs();
 }
 
-int AP_StartScriptEngine(const ZXCommandEntry* commands) {
-  (void)commands;
-  return 1;
-}
-
-void AP_StopScriptEngine(void) {}
-
-int AP_RunStartupScript(int kind) {
-  char path[AP_RESOURCE_PATH_SIZE];
-  return AP_ResolveResourcePath("startup.bas", kind, path, sizeof path) == 0;
-}
-
 
 void AP_FreeApiEndpoint(AP_ApiEndpoint* endpoint) {
   std::free(endpoint);

@@ -25,13 +25,6 @@ void AP_ExitWithoutWindowSystem(OB_Window** windows, int count);
 
 // ---- Command language and scripts ----
 
-// Script engine start and stop: no engine yet, nothing to start; 1.
-int AP_StartScriptEngine(const ZXCommandEntry* commands);
-void AP_StopScriptEngine(void);
-// Runs "startup.bas" of the resource kind in target mode 5 through the
-// script engine when the file exists; without an engine it is only found.
-// 1 when a script was found.
-int AP_RunStartupScript(int kind);
 
 // ---- Socket links ----
 

@@ -9,6 +9,7 @@
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_pending.h"
+#include "script/ap_basic.h"
 #include "AP/Both/ap_command_support.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"

@@ -7,6 +7,7 @@
 #include "AP/Both/ap_command_context.h"
 #include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_pending.h"
+#include "script/ap_basic.h"
 #include "AP/Both/ap_prefs.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_reply.h"

@@ -1,0 +1,4 @@
+' The return status: ZX_ERROR makes the run give 0.
+Sub Main
+  ZX_SetReturnStatus ZX_ERROR
+End Sub
