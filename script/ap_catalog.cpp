@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_trust.h"
 #include "foundation/ut_file.h"
 #include "script/ap_basic.h"
 
@@ -196,7 +197,8 @@ int AP_IsTrustedScriptPath(const char* path) {
         (folder == "/" || real[folder.size()] == '/'))
       return 1;
   }
-  return 0;
+  // Folders on the registry's trusted list count too.
+  return AP_IsTrustedPath(real.c_str());
 }
 
 int AP_AddScriptDirectory(const char* folder) {
