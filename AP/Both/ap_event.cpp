@@ -443,6 +443,7 @@ int EVT_TranslateMessage(void* const* holder, const MSG* m, EVT_Event* ev) {
       ev->aborted = 1;
       return 1;
     case EVT_MSG_CANCEL:
+    case WM_CANCELMODE:  // the window's mode is called off: input that runs out
       ev->type = EVT_CANCEL;
       return 1;
     case EVT_MSG_CROSSING:

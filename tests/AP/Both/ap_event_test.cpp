@@ -97,6 +97,7 @@ TEST_F(EventToolkit, TranslatesMessagesAsTheTableSays) {
       {WM_KEYDOWN, VK_RETURN, 1, EVT_NONE, 6, 10, 0},
       {WM_RBUTTONDOWN, 0, 1, EVT_CANCEL, 0, 0, 1},
       {EVT_MSG_CANCEL, 0, 1, EVT_CANCEL, 0, 0, 0},
+      {WM_CANCELMODE, 0, 1, EVT_CANCEL, 0, 0, 0},
       {EVT_MSG_CROSSING, 0, 0, EVT_LEAVE, 0, 0, 0},
       {EVT_MSG_CROSSING, 2, 0, EVT_ENTER, 0, 0, 0},
       {WM_CLOSE, 0, 1, EVT_CLOSE, 0, 0, 0},
