@@ -21,14 +21,6 @@ int ZXCMD_NoOp(BshContext*, int, char**) {
   return 1;
 }
 
-// Replaced by video playback and group animation.
-int ZXCMD_Animate(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_Animate");
-}
-int ZXCMD_DisplayVideo(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_DisplayVideo");
-}
-
 // Replaced by the buffer, list, tip, timer, link and exit commands.
 int ZXCMD_About(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_About");

@@ -92,7 +92,7 @@ void AP_AddDialogError(const char* text) {
 void AP_ShowErrorList(const char* title) {
   RTI_ErrorEntry* entries = nullptr;
   int count = 0;
-  if (!RTI_GetErrorList(&entries, &count) || entries == nullptr || count <= 0) return;
+  if (RTI_GetErrorList(&entries, &count) != 0 || entries == nullptr || count <= 0) return;
   std::string text;
   for (int i = 0; i < count && i < 30; ++i) {
     if (i > 0) text += '\n';

@@ -258,7 +258,11 @@ int AP_MoveGroup(OB_Group* group, float dx, float dy, int redisplay) {
   int count = 0;
   if (!group || OB_ListGroupObjects(group, &objects, &count) != 0) return 0;
   int ok = 1;
+  // One undo step for the whole group: the first object recorded opens it.
+  int undoMode = OB_UNDO_NEW_STEP;
   for (int i = 0; i < count && ok; ++i) {
+    if (OB_RecordModification(objects[i], OB_UNDO_MODIFIED, undoMode) == 0)
+      undoMode = OB_UNDO_SAME_STEP;
     OB_MoveRequest r{objects[i], dx, dy};
     if (OB_MoveObject(&r) != 0) ok = 0;
   }
