@@ -167,7 +167,12 @@ int AP_PlanMotion(const UT_Point* moves, int count, double duration, double step
     if (length > 0) last = i;
   }
   if (!(total > 0) || !(duration >= 0)) return 0;
-  const long frames = std::max(1L, static_cast<long>(std::min(duration / step, 1e9)));
+  // Frames of a time; a time of exactly n steps is n frames, whatever the
+  // rounding of the division.
+  auto framesOf = [step](double time) {
+    return static_cast<long>(std::min(time / step * (1 + 1e-12), 1e9));
+  };
+  const long frames = std::max(1L, framesOf(duration));
   long used = 0;
   double x = 0, y = 0;
   std::vector<double> distances;
@@ -175,7 +180,7 @@ int AP_PlanMotion(const UT_Point* moves, int count, double duration, double step
     const double length = std::hypot(moves[i].x, moves[i].y);
     if (!(length > 0)) continue;
     const double time = duration * length / total;
-    long own = i == last ? frames - used : static_cast<long>(std::min(time / step, 1e9));
+    long own = i == last ? frames - used : framesOf(time);
     own = std::max(1L, own);
     if (used + own > capacity) return 0;
     distances.assign(static_cast<size_t>(own), 0.0);
@@ -318,6 +323,8 @@ int AP_AnimateGroups(OB_Window* window, const char* const* sheetNames, int allSh
   {
     Layers layers;
     layers.ctx = ctx;
+    // The window's view gives the device its size.
+    PrepareWindow(ctx, window);
     // Objects between the first and the last moving one that do not move
     // are left out of every picture while the animation runs.
     bool ok = true;
