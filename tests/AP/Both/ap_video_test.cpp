@@ -393,6 +393,32 @@ TEST_F(VideoTest, FitScalesBySmallerRatio) {
   }
 }
 
+// A negative dither mode plays in the default colour mode: every picture,
+// in colour (most of the pattern is not grey).
+void CountColoured(OB_Window*, const AP_VideoFrameInfo* info, void* data) {
+  auto* seen = static_cast<Seen*>(data);
+  seen->info.push_back(*info);
+  GdiPixels p{};
+  long coloured = 0;
+  if (WinGetWindowPixels(seen->native, &p)) {
+    for (int y = info->Y; y < info->Y + info->DrawnHeight; ++y)
+      for (int x = info->X; x < info->X + info->DrawnWidth; ++x) {
+        const uint32_t c = p.pixels[static_cast<size_t>(y) * p.stride + x];
+        const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        if (std::abs(r - g) > 40 || std::abs(g - b) > 40) ++coloured;
+      }
+  }
+  seen->at.push_back(static_cast<double>(coloured) / (info->DrawnWidth * info->DrawnHeight));
+}
+
+TEST_F(VideoTest, NegativeDitherModePlaysInColour) {
+  AP_SetVideoFrameHook(CountColoured, &seen_);
+  EXPECT_EQ(AP_DisplayVideo(window_, sheet_.c_str(), "screen", Clip("clip160.m1v").c_str(), -1, 0),
+            1);
+  ASSERT_EQ(seen_.info.size(), 6u);
+  for (double share : seen_.at) EXPECT_GT(share, 0.25);
+}
+
 // Clips that cannot be played end with their message in the box titled
 // "Display Video" and the result 0; pictures before a cut are shown.
 TEST_F(VideoTest, FailuresShowTheirMessages) {
