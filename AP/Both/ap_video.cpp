@@ -316,9 +316,11 @@ int AP_VideoDisplayFrame(AP_VideoStream* stream, const VID_Picture* picture) {
   const int pw = std::min(picture->width, stream->Info.width * factor);
   const int ph = std::min(picture->height, stream->Info.height * factor);
   const int tw = stream->TargetWidth, th = stream->TargetHeight;
-  int sw = pw, sh = ph, dw, dh;
+  int sw = pw, sh = ph, dw = 0, dh = 0;
   const bool nearSize = std::abs(pw - tw) <= 3 && std::abs(ph - th) <= 3;
-  if ((stream->Options & AP_VIDEO_SCALE) == 0 || nearSize) {
+  if (tw <= 0 || th <= 0 || pw <= 0 || ph <= 0) {
+    // A box without pixels shows nothing.
+  } else if ((stream->Options & AP_VIDEO_SCALE) == 0 || nearSize) {
     sw = dw = std::min(pw, tw);
     sh = dh = std::min(ph, th);
   } else {

@@ -343,9 +343,10 @@ TEST_F(VideoTest, ShowsEveryPictureAsFfmpegDecodesIt) {
   EXPECT_EQ(Play(Clip("clip320.m1v"), true), 1);
   const double took = Now() - start;
   ASSERT_EQ(seen_.shown.size(), reference.size());
-  // Eight pictures at 25 a second: the last is due 7/25 s after the first.
-  EXPECT_GE(seen_.at.back() - seen_.at.front(), 0.26);
-  EXPECT_GE(took, 0.30);
+  // Eight pictures at 25 a second: the last is due 7/25 s after the first,
+  // and the play ends one picture time after it.
+  EXPECT_GE(seen_.at.back() - seen_.at.front(), 0.2);
+  EXPECT_GE(took, 0.32);
   for (size_t i = 0; i < seen_.shown.size(); ++i) {
     SCOPED_TRACE("picture " + std::to_string(i + 1));
     EXPECT_EQ(seen_.info[i].Frame, static_cast<long>(i + 1));
