@@ -658,6 +658,41 @@ int AP_TangentBetweenCurves(const OB_ArcGeometry* a, const OB_ArcGeometry* b, UT
   return 0;
 }
 
+int AP_ContinueTangent(PromptContext* p) {
+  if (p == nullptr || p->WorldPoints == nullptr || p->PointCount < 2 ||
+      p->SnapKindShown != AP_SNAP_TANGENT || !p->SavedCurveValid || p->SnappedCurve == nullptr)
+    return 0;
+  OB_ArcGeometry saved{};
+  std::memcpy(&saved, p->SavedCurve, sizeof saved);
+  const auto* touched = static_cast<const OB_ArcGeometry*>(p->SnappedCurve);
+  const int n = p->PointCount;
+  // The curves are sheet geometry.
+  UT_Point a = ToSheet(p, p->WorldPoints[n - 2]), b = ToSheet(p, p->WorldPoints[n - 1]);
+  if (!AP_TangentBetweenCurves(&saved, touched, &a, &b)) return 0;
+  for (int i = n - 2; i < n; ++i) {
+    UT_Point w = ToWorld(p, i == n - 2 ? a : b);
+    p->WorldPoints[i] = w;
+    if (p->DevicePoints != nullptr) {
+      AP_WorldToDeviceClamped(&w, p->CoordinateMode, p->Window);
+      p->DevicePoints[i] = UT_IPoint{static_cast<int>(w.x), static_cast<int>(w.y)};
+    }
+  }
+  // The next rubber band starts at the point that is now last.
+  p->WorldAnchor = p->WorldPoints[n - 1];
+  if (p->DevicePoints != nullptr) p->DeviceAnchor = p->DevicePoints[n - 1];
+  return 1;
+}
+
+void AP_SaveTouchedCurve(PromptContext* p, int status) {
+  if (p == nullptr) return;
+  static_assert(sizeof(OB_ArcGeometry) <= sizeof p->SavedCurve, "the saved curve holds an arc");
+  p->SavedCurveValid = 0;
+  if (status == 1 && p->SnapKindShown == AP_SNAP_TOUCH && p->SnappedCurve != nullptr) {
+    std::memcpy(p->SavedCurve, p->SnappedCurve, sizeof(OB_ArcGeometry));
+    p->SavedCurveValid = 1;
+  }
+}
+
 // ---- key searches --------------------------------------------------------------
 
 int AP_SnapPoint(PromptContext* p, const UT_Point* at, int selectedOnly) {

@@ -13,6 +13,7 @@
 
 #include "AP/Both/ap_event.h"
 #include "AP/Both/ap_geometry.h"
+#include "AP/Both/ap_hotspot.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
@@ -566,6 +567,41 @@ TEST_F(PointEntry, TangentFromAnEnteredPoint) {
   const double beta = std::acos(5.0 / 15.0);
   EXPECT_NEAR(p_->SnappedPoint.x, 20 + 5 * std::cos(M_PI - beta), 1e-3);
   EXPECT_NEAR(p_->SnappedPoint.y, 15 + 5 * std::sin(M_PI - beta), 1e-3);
+}
+
+TEST_F(PointEntry, ATangentAfterATouchBecomesTheLineTouchingBothCircles) {
+  Circle(10, 15, 3);
+  Circle(30, 15, 5);
+  AP_SetSnapOn(AP_SNAP_TOUCH, 1);
+  Start(9);
+  // Each point as the loop takes it: motion, gravity search, press, end of step.
+  auto enter = [&](UT_Point at, int time) {
+    Move(Dev(at.x, at.y));
+    AP_SnapAtPointer(p_);
+    const int shown = p_->SnapKindShown;
+    p_->EventTime = time;
+    p_->PressAction = 1;
+    AP_EnterPoint(p_);
+    EXPECT_EQ(AP_FinishPromptStep(window_, p_), 1);
+    return shown;
+  };
+  EXPECT_EQ(enter({10, 18.3f}, 1000), AP_SNAP_TOUCH);
+  EXPECT_EQ(p_->SavedCurveValid, 1);
+  EXPECT_EQ(enter({30, 20.3f}, 2000), AP_SNAP_TANGENT);
+  EXPECT_EQ(p_->SavedCurveValid, 0);
+  ASSERT_EQ(p_->PointCount, 2);
+  // The outer tangent above both centres: its normal n has
+  // n . (c2 - c1) = -(r2 - r1), so n = (-0.1, sqrt(0.99)).
+  const double nx = -0.1, ny = std::sqrt(0.99);
+  EXPECT_NEAR(p_->WorldPoints[0].x, 10 + 3 * nx, 1e-3);
+  EXPECT_NEAR(p_->WorldPoints[0].y, 15 + 3 * ny, 1e-3);
+  EXPECT_NEAR(p_->WorldPoints[1].x, 30 + 5 * nx, 1e-3);
+  EXPECT_NEAR(p_->WorldPoints[1].y, 15 + 5 * ny, 1e-3);
+  // The device copies and the anchor follow; scripts see the last click.
+  EXPECT_EQ(p_->DevicePoints[1].x, Dev(p_->WorldPoints[1].x, p_->WorldPoints[1].y).x);
+  EXPECT_FLOAT_EQ(p_->WorldAnchor.y, p_->WorldPoints[1].y);
+  EXPECT_NEAR(AP_GetScriptPoint().x, 29.5, 0.05);
+  EXPECT_NEAR(AP_GetScriptPoint().y, 20, 0.05);
 }
 
 TEST_F(PointEntry, GravityOrderTiesQuartersAndSwitches) {
