@@ -226,3 +226,35 @@ TEST_F(HostDraw, TheMagnifierFollowsThePointerAndAClickMagnifiesThere) {
   EXPECT_NEAR((boxes[3][0] + boxes[3][2]) / 2, (boxes[2][0] + boxes[2][2]) / 2, magnified * 2e-2);
   EXPECT_EQ(r.err.find("Magnifier in use"), std::string::npos) << r.err;
 }
+
+TEST_F(HostDraw, TheWheelInAPromptZoomsUnderTheBandAndLeavesNothingBehind) {
+  PW_REQUIRE_CORPUS();
+  // The band follows the zoom: cancelled afterwards, the picture equals a
+  // whole-window repaint of the zoomed view.
+  const std::vector<std::string> drawn = {"--run", "promptvector -force -line", "--press", "100,120",
+                                          "--release", "100,120", "--move", "700,500",
+                                          "--wheel", "600,400,1", "--move", "650,450"};
+  Run(drawn, "zoomed.png");
+  std::vector<std::string> repainted = drawn;
+  repainted.insert(repainted.end(), {"--run", "displaywindow"});
+  Run(repainted, "repainted.png");
+  EXPECT_TRUE(Shot("zoomed.png") == Shot("repainted.png"));
+  // Finished after the zoom: the second point is the pixel's world point
+  // under the new view, the first stays where it was clicked.
+  const HostResult fit = Run({"--run", "queryzoombox"});
+  const HostResult r = Run({"--run", "promptvector -force -line", "--press", "100,120", "--release",
+                            "100,120", "--move", "700,500", "--wheel", "600,400,1", "--move",
+                            "650,450", "--press", "650,450", "--release", "650,450", "--run",
+                            "queryzoombox"});
+  const auto before = Replies(fit.out), replies = Replies(r.out);
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(replies.size(), 2u) << r.out;
+  const View a(before[0]), b(replies[1]);
+  EXPECT_LT(b.perPixel, a.perPixel);
+  const std::vector<double>& p = replies[0];
+  ASSERT_EQ(p.size(), 5u);
+  EXPECT_NEAR(p[1], a.X(100), a.perPixel * 1e-2);
+  EXPECT_NEAR(p[2], a.Y(120), a.perPixel * 1e-2);
+  EXPECT_NEAR(p[3], b.X(650), b.perPixel * 1e-2);
+  EXPECT_NEAR(p[4], b.Y(450), b.perPixel * 1e-2);
+}
