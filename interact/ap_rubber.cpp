@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AP/Both/ap_geometry.h"
+#include "AP/Both/ap_records.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_state.h"
 #include "foundation/wsys.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr int kCurvePointsMax = 365;
 constexpr int kDragPointsMax = 500;
 constexpr double kDegrees = 57.29577951308232;
+constexpr float kIsoSlope = 0.57735f;  // tan 30 degrees: the axes of an isometric face
 
 // Pan feedback: the drag under way and what it has not scrolled yet.
 struct PanState {
@@ -302,16 +304,33 @@ void WrapPath(PromptContext* p) {
   Polyline(p, pts);
 }
 
-// Ellipses of the projected kinds: centre, axes and rotation from the
-// points so far and the cursor.
-void ProjectedEllipse(PromptContext* p, int type) {
-  std::vector<UT_Point> pts = WorldWithCursor(p);
-  while (pts.size() < 5) pts.push_back(pts.back());
-  AP_FaceRecord face{0, 0};
+// The face of the window's use plane that drawing is projected onto; an
+// inactive record (no face) draws in the plain plane.
+AP_FaceRecord WindowFace(const PromptContext* p) {
+  const int face = p->Record != nullptr ? AP_UsePlaneToFace(p->Record->UsePlane) : 0;
+  return AP_FaceRecord{face != 0 ? 1 : 0, face};
+}
+
+// Ellipses of the projected kinds: centre (pts[0]), axes and rotation from
+// the points so far and the cursor by the construction `type`.
+struct ProjectedShape {
+  std::vector<UT_Point> pts;
   float a1 = 0, a2 = 0, rotation = 0;
-  if (type == 30 && p->UserData != nullptr) a1 = *static_cast<const float*>(p->UserData);
-  if (!AP_EllipseFromPromptPoints(pts.data(), type, &face, 0, &a1, &a2, &rotation)) return;
-  AP_DrawProjectedCurve(p, &pts[0], a1, a2, rotation, nullptr, nullptr);
+};
+bool ProjectedEllipseOf(PromptContext* p, int type, ProjectedShape* e) {
+  e->pts = WorldWithCursor(p);
+  while (e->pts.size() < 5) e->pts.push_back(e->pts.back());
+  const AP_FaceRecord face = WindowFace(p);
+  if (type == 30 && p->UserData != nullptr) e->a1 = *static_cast<const float*>(p->UserData);
+  return AP_EllipseFromPromptPoints(e->pts.data(), type, &face, 0, &e->a1, &e->a2, &e->rotation) != 0;
+}
+
+// The whole ellipse, or its arc counter-clockwise from `from` to `to`.
+void ProjectedEllipse(PromptContext* p, int type, const UT_Point* from = nullptr,
+                      const UT_Point* to = nullptr) {
+  ProjectedShape e;
+  if (!ProjectedEllipseOf(p, type, &e)) return;
+  AP_DrawProjectedCurve(p, &e.pts[0], e.a1, e.a2, e.rotation, from, to);
 }
 
 }  // namespace
@@ -363,8 +382,11 @@ void AP_InstallPromptFeedback(PromptContext* p) {
   const int kind = p->FeedbackKind;
   const bool noGuides = kind == 16 || (kind >= 36 && kind <= 42) || kind == 44 || kind == 45;
   const bool isoGuides = kind == 24 || kind == 30 || kind == 26 || kind == 31;
-  // Iso-guides need a projection face, which windows here do not carry.
-  p->GuideRoutine = !noGuides && !isoGuides && AP_GetCrosshair() ? AP_InstallPromptGuides : nullptr;
+  // Projected circles and ellipses take only the angle guides.
+  if (noGuides || !AP_GetCrosshair())
+    p->GuideRoutine = nullptr;
+  else
+    p->GuideRoutine = isoGuides ? AP_InstallIsoGuides : AP_InstallPromptGuides;
   const bool nothing = kind == 0 || kind == 36 || kind == 42 || kind == 43 || kind == 44;
   p->FeedbackRoutine = nothing ? nullptr : AP_DrawKindFeedback;
   g_pan = PanState{};
@@ -409,7 +431,18 @@ void AP_DrawCursorCross(PromptContext* p, int fromCursor) {
 void AP_InstallPromptGuides(PromptContext* p) {
   if (!HasPoints(p) || !AP_GetCrosshair()) return;
   const UT_IPoint c = CursorOf(p);
-  WSYS_RubberBandCrosshair(p, c.x, c.y);
+  // On a projection face the guides run along the face's axes: the two
+  // 30-degree lines and the vertical. The zoom box keeps the crosshair.
+  if (WindowFace(p).Active && p->CursorKind != 12)
+    WSYS_RubberBandAngleGuides(p, c.x, c.y, kIsoSlope, -kIsoSlope);
+  else
+    WSYS_RubberBandCrosshair(p, c.x, c.y);
+}
+
+void AP_InstallIsoGuides(PromptContext* p) {
+  if (!HasPoints(p) || !AP_GetCrosshair()) return;
+  const UT_IPoint c = CursorOf(p);
+  WSYS_RubberBandAngleGuides(p, c.x, c.y, kIsoSlope, -kIsoSlope);
 }
 
 void AP_DrawRulerMarkers(PromptContext* p) {
@@ -483,11 +516,21 @@ void AP_DrawKindFeedback(PromptContext* p) {
           left + w - DeviceLength(p, page->Right), top + h - DeviceLength(p, page->Bottom));
       break;
     }
-    case 14:
-      // A rectangle on a projection face: windows here carry no face, so
-      // it is the plain rectangle.
-      if (n > 0) WSYS_RubberBandRectangle(p, last.x, last.y, c.x, c.y);
+    case 14: {
+      if (n < 1) break;
+      const AP_FaceRecord face = WindowFace(p);
+      const UT_Point a = p->WorldPoints[n - 1], b = WorldOf(p, c);
+      UT_Point corners[4];
+      if (!face.Active || !AP_ProjectRectangle(&a, &b, face.Face, corners)) {
+        WSYS_RubberBandRectangle(p, last.x, last.y, c.x, c.y);
+        break;
+      }
+      std::vector<UT_Point> outline;
+      for (const UT_Point& q : corners) outline.push_back(DeviceOf(p, q));
+      outline.push_back(outline.front());
+      Polyline(p, outline);
       break;
+    }
     case 15:
       if (n == 1) {
         Line(p, last, c);
@@ -574,7 +617,15 @@ void AP_DrawKindFeedback(PromptContext* p) {
       break;
     case 24:
     case 30:
-      if (n >= 1) ProjectedEllipse(p, 29);
+      if (n >= 1) {
+        // The arc prompt's second point is on the curve: the arc runs from
+        // it to the cursor.
+        const UT_Point to = WorldOf(p, c);
+        if (kind == 30 && n >= 2)
+          ProjectedEllipse(p, 29, &p->WorldPoints[1], &to);
+        else
+          ProjectedEllipse(p, 29);
+      }
       if (n >= 2) Line(p, PointOf(p, 0), c);
       break;
     case 25:
@@ -596,10 +647,18 @@ void AP_DrawKindFeedback(PromptContext* p) {
     }
     case 26:
     case 31:
-      if (n >= 2)
-        ProjectedEllipse(p, 31);
-      else if (n == 1)
+      if (n >= 2) {
+        ProjectedShape e;
+        if (!ProjectedEllipseOf(p, 31, &e)) break;
+        // The construction orders the points: the arc runs from the second
+        // through the middle one to the third.
+        if (kind == 31)
+          AP_DrawProjectedCurve(p, &e.pts[0], e.a1, e.a2, e.rotation, &e.pts[1], &e.pts[2]);
+        else
+          AP_DrawProjectedCurve(p, &e.pts[0], e.a1, e.a2, e.rotation, nullptr, nullptr);
+      } else if (n == 1) {
         Line(p, last, c);
+      }
       break;
     case 27:
     case 33:
@@ -611,7 +670,13 @@ void AP_DrawKindFeedback(PromptContext* p) {
         break;
       }
       if (n < 2) break;
-      ProjectedEllipse(p, diameters ? 28 : 27);
+      // The arc prompts (33, 34) show the arc from the start point (the
+      // fourth) to the cursor once it is entered.
+      const UT_Point to = WorldOf(p, c);
+      if ((kind == 33 || kind == 34) && n >= 4)
+        ProjectedEllipse(p, diameters ? 28 : 27, &p->WorldPoints[3], &to);
+      else
+        ProjectedEllipse(p, diameters ? 28 : 27);
       UT_IPoint from = PointOf(p, 0);
       if (diameters)
         from = UT_IPoint{(PointOf(p, 0).x + PointOf(p, 1).x) / 2,

@@ -587,10 +587,21 @@ Hit GridSearch(PromptContext* p, UT_Point at) {
   UT_Point wo = origin;
   AP_SheetToWorldPoint(p->Window, p->CoordinateMode, &wo, &origin);
   if (wx == 0 || wy == 0 || !std::isfinite(wx) || !std::isfinite(wy)) return h;
-  const double nx = RoundHalfTowardZero((at.x - wo.x) / wx),
-               ny = RoundHalfTowardZero((at.y - wo.y) / wy);
-  const UT_Point q{static_cast<float>(wo.x + nx * wx), static_cast<float>(wo.y + ny * wy)};
-  return Hit{true, q, Dist(q, at)};
+  auto nearest = [&](double ox, double oy, double sx2, double sy2) {
+    const double nx = RoundHalfTowardZero((at.x - ox) / sx2),
+                 ny = RoundHalfTowardZero((at.y - oy) / sy2);
+    const UT_Point q{static_cast<float>(ox + nx * sx2), static_cast<float>(oy + ny * sy2)};
+    return Hit{true, q, Dist(q, at)};
+  };
+  const int face = p->Record != nullptr ? AP_UsePlaneToFace(p->Record->UsePlane) : 0;
+  if (face == 0) return nearest(wo.x, wo.y, wx, wy);
+  // On a projection face the grid is isometric: two rectangular lattices,
+  // the second shifted by half a cell, give the points of the triangles.
+  const double c30 = std::cos(30.0 / kDegrees);
+  const double ix = 2 * c30 * wy;
+  const Hit a = nearest(wo.x, wo.y, ix, wy);
+  const Hit b = nearest(wo.x + c30 * wy, wo.y + wy / 2, ix, wy);
+  return b.distance < a.distance ? b : a;
 }
 
 }  // namespace

@@ -330,6 +330,138 @@ TEST_F(PointEntry, FeedbackFollowsTheCursorAndErasesToTheBase) {
   }
 }
 
+TEST_F(PointEntry, ArcPromptsShowTheirArcAndFacesProjectBandsGuidesAndGrid) {
+  const std::vector<uint32_t> base = Picture();
+  // Any pixel changed within 2 pixels of a world point.
+  auto inkNear = [&](UT_Point w) {
+    const std::vector<uint32_t> now = Picture();
+    GdiPixels px{};
+    EXPECT_TRUE(WinGetWindowPixels(host_->child, &px));
+    const UT_IPoint d = Dev(w.x, w.y);
+    for (int y = d.y - 2; y <= d.y + 2; ++y)
+      for (int x = d.x - 2; x <= d.x + 2; ++x)
+        if (x >= 0 && y >= 0 && x < px.width && y < px.height &&
+            now[size_t(y) * px.stride + x] != base[size_t(y) * px.stride + x])
+          return true;
+    return false;
+  };
+  auto enter = [&](std::vector<UT_Point> pts, UT_Point cursor) {
+    Move(Dev(3, 3));
+    int t = 1000;
+    for (const UT_Point& q : pts) {
+      Press(Dev(q.x, q.y), t += 500);
+      p_->PressPending = 0;
+      AP_RedrawFeedback(p_);
+    }
+    Move(Dev(cursor.x, cursor.y));
+  };
+  // Ellipse arcs by centre and diameters (type 34) and by two diameter
+  // points (35): centre (20, 15), half-axes 10 and 5, the arc from 0 to 90
+  // degrees once the start point is in; the far side stays untouched.
+  struct Arc {
+    int type;
+    std::vector<UT_Point> pts;
+  };
+  const Arc arcs[] = {{34, {{20, 15}, {30, 15}, {20, 20}, {30, 15}}},
+                      {35, {{10, 15}, {30, 15}, {20, 20}, {30, 15}}}};
+  const double c45 = std::cos(M_PI / 4);
+  for (const Arc& a : arcs) {
+    SCOPED_TRACE(a.type);
+    Start(a.type);
+    enter(a.pts, UT_Point{20, 20});
+    EXPECT_TRUE(inkNear(UT_Point{float(20 + 10 * c45), float(15 + 5 * c45)}));
+    EXPECT_FALSE(inkNear(UT_Point{float(20 - 10 * c45), float(15 - 5 * c45)}));
+    AP_EraseFeedback(p_);
+    EXPECT_TRUE(Picture() == base);
+    AP_EndPromptSession(window_);
+  }
+  // The circle arc (type 36, centre and start point) and the arc through
+  // three points (type 38), in the plain plane.
+  Start(36);
+  enter({{20, 15}, {25, 15}}, UT_Point{20, 20});
+  EXPECT_TRUE(inkNear(UT_Point{float(20 + 5 * c45), float(15 + 5 * c45)}));
+  EXPECT_FALSE(inkNear(UT_Point{15, 15}));
+  AP_EraseFeedback(p_);
+  EXPECT_TRUE(Picture() == base);
+  AP_EndPromptSession(window_);
+  Start(38);
+  enter({{25, 15}, {20, 20}}, UT_Point{15, 15});
+  EXPECT_TRUE(inkNear(UT_Point{float(20 + 5 * c45), float(15 + 5 * c45)}));
+  EXPECT_FALSE(inkNear(UT_Point{20, 10}));
+  AP_EraseFeedback(p_);
+  EXPECT_TRUE(Picture() == base);
+  AP_EndPromptSession(window_);
+
+  // On a projection face (use plane 1): the guides are the two 30-degree
+  // lines and the vertical; the zoom box keeps the crosshair.
+  AP_SetCrosshair(1);
+  p_->Record->UsePlane = 1;
+  Start(9);
+  Move(Dev(20, 15));
+  const UT_IPoint c = Dev(20, 15);
+  auto changed = [&](int x, int y) {
+    GdiPixels px{};
+    EXPECT_TRUE(WinGetWindowPixels(host_->child, &px));
+    const std::vector<uint32_t> now = Picture();
+    for (int dy = -1; dy <= 1; ++dy)
+      if (now[size_t(y + dy) * px.stride + x] != base[size_t(y + dy) * px.stride + x]) return true;
+    return false;
+  };
+  EXPECT_TRUE(changed(c.x + 40, c.y - 23));
+  EXPECT_TRUE(changed(c.x + 40, c.y + 23));
+  EXPECT_TRUE(changed(c.x, c.y - 60));
+  EXPECT_FALSE(changed(c.x + 60, c.y));
+  AP_EraseFeedback(p_);
+  EXPECT_TRUE(Picture() == base);
+  p_->CursorKind = 12;
+  AP_RedrawFeedback(p_);
+  EXPECT_TRUE(changed(c.x + 60, c.y));
+  EXPECT_FALSE(changed(c.x + 40, c.y - 23));
+  AP_EraseFeedback(p_);
+  AP_EndPromptSession(window_);
+  // The projected rectangle (type 20, kind 14) runs along the face's axes:
+  // its corners are those of the face's projection, not the plain box.
+  AP_SetCrosshair(0);
+  Start(20);
+  enter({{15, 12}}, UT_Point{22, 16});
+  UT_Point corners[4];
+  const UT_Point a{15, 12}, b = [&] {
+    UT_Point w{};
+    const UT_IPoint d = Dev(22, 16);
+    const UT_Point f{float(d.x), float(d.y)};
+    AP_DeviceToWorldPoint(window_, 0, &w, &f);
+    return w;
+  }();
+  ASSERT_EQ(AP_ProjectRectangle(&a, &b, 1, corners), 1);
+  EXPECT_TRUE(inkNear(corners[1]));
+  EXPECT_TRUE(inkNear(corners[3]));
+  EXPECT_FALSE(inkNear(UT_Point{18.5f, 16}));  // the middle of the plain box's top
+  AP_EraseFeedback(p_);
+  EXPECT_TRUE(Picture() == base);
+  AP_EndPromptSession(window_);
+  // The grid is isometric: rows 10 apart, columns 2 cos 30 x 10 apart, and
+  // every other row shifted by half a column.
+  AP_SetGridXSpace(10);
+  AP_SetGridYSpace(10);
+  AP_SetGridXOrigin(0);
+  AP_SetGridYOrigin(0);
+  Start(9);
+  const float step = float(20 * std::cos(M_PI / 6));
+  struct Grid {
+    UT_Point at, want;
+  };
+  const Grid grid[] = {{{step + 1, 1}, {step, 0}},
+                       {{step / 2 + 0.5f, 5.5f}, {step / 2, 5}},
+                       {{step * 1.5f - 1, 14}, {step * 1.5f, 15}}};
+  for (const Grid& g : grid) {
+    ASSERT_EQ(AP_SnapGrid(p_, &g.at), 1);
+    EXPECT_NEAR(p_->SnappedPoint.x, g.want.x, 1e-3);
+    EXPECT_NEAR(p_->SnappedPoint.y, g.want.y, 1e-3);
+  }
+  p_->Record->UsePlane = 0;
+  AP_SetGridXSpace(0);
+}
+
 TEST_F(PointEntry, FarZoomCurvesStayOnTheCanvas) {
   // At a zoom of 10^5 the device points are far outside 16 bits: they are
   // clamped before the relative list is built.
