@@ -907,6 +907,42 @@ TEST_F(PointEntry, IntersectionWithTheArcBeingDrawn) {
   EXPECT_NEAR(p_->SnappedPoint.x, 24, 1e-3);
   EXPECT_NEAR(p_->SnappedPoint.y, 18, 1e-3);
   EXPECT_EQ(p_->SnapDirection, 180);  // the segment's direction, first end seen from the second
+  AP_EndPromptSession(window_);
+
+  // The ellipse of an arc by diameters (type 34) once its three points are
+  // in: centre (20, 15), half-axes 10 and 5; y = 18 meets it at
+  // x = 20 + 10 sqrt(1 - (3/5)^2) = 28.
+  Start(34);
+  Press(Dev(20, 15), 1000);
+  Press(Dev(30, 15), 2000);
+  Press(Dev(20, 20), 3000);
+  ASSERT_EQ(p_->PointCount, 3);
+  p_->Pointer = Dev(27.6f, 18.4f);
+  AP_PromptKey(p_, "i", &moved);
+  ASSERT_EQ(p_->SnappedPointSet, 1);
+  EXPECT_NEAR(p_->SnappedPoint.x, 28, 1e-3);
+  EXPECT_NEAR(p_->SnappedPoint.y, 18, 1e-3);
+  AP_EndPromptSession(window_);
+
+  // A drag of one polyline and one arc (radius 50 pixels, 5 units): the
+  // circle where the cursor has moved it, here 5 units right.
+  const UT_IPoint c = Dev(20, 15);
+  UT_IPoint list[2] = {c, UT_IPoint{30, 0}};
+  AP_DragPolyline line{2, 1, list, nullptr, 0};
+  AP_DragArc arc{50, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y),
+                 static_cast<int16_t>(c.x + 50), static_cast<int16_t>(c.y),
+                 static_cast<int16_t>(c.x + 50), static_cast<int16_t>(c.y), 1, 1};
+  AP_DragOutlines drag{1, &line, 1, &arc, 0, nullptr, 0, 0, {0, 0}};
+  Start(39, &drag);  // drag of objects (kind 4)
+  ASSERT_EQ(p_->FeedbackKind, 4);
+  Press(Dev(20, 15), 1000);
+  Move(Dev(25, 15));
+  // The moved circle about (25, 15) meets y = 18 at x = 25 + 4.
+  const UT_Point near{28.7f, 18.3f};
+  p_->Pointer = Dev(near.x, near.y);
+  ASSERT_EQ(AP_SnapIntersection(p_, &near), 1);
+  EXPECT_NEAR(p_->SnappedPoint.x, 29, 2e-2);
+  EXPECT_NEAR(p_->SnappedPoint.y, 18, 2e-2);
 }
 
 TEST_F(PointEntry, PerpendicularAndEqualLengthAfterASegment) {
