@@ -9,6 +9,7 @@
 
 #include "AP/Both/ap_geometry.h"
 #include "AP/Both/ap_records.h"
+#include "model/ob_transform.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_state.h"
 #include "foundation/wsys.h"
@@ -311,6 +312,30 @@ AP_FaceRecord WindowFace(const PromptContext* p) {
   return AP_FaceRecord{face != 0 ? 1 : 0, face};
 }
 
+// A world point through the projection of the window's face about `about`
+// (direction 0 into the face's axes, 1 back); unchanged without a face.
+UT_Point FaceMapped(const PromptContext* p, UT_Point q, UT_Point about, int direction) {
+  const AP_FaceRecord face = WindowFace(p);
+  UT_Transform m{};
+  if (!face.Active || !OB_GetFaceProjection(face.Face, about.x, about.y, direction, &m)) return q;
+  return UT_Point{m.a * q.x + m.c * q.y + m.e, m.b * q.x + m.d * q.y + m.f};
+}
+
+// A regular polygon about a world centre drawn on the window's face: the
+// vertices of the plain polygon go through the face's projection.
+void FacePolygon(PromptContext* p, UT_Point centre, double radius, int sides,
+                 double rotationDegrees) {
+  if (sides < 3 || sides > 1000 || !(radius > 0)) return;
+  std::vector<UT_Point> pts;
+  for (int i = 0; i <= sides; ++i) {
+    const double a = (rotationDegrees / kDegrees) + 2 * M_PI * i / sides;
+    const UT_Point v{static_cast<float>(centre.x + radius * std::cos(a)),
+                     static_cast<float>(centre.y + radius * std::sin(a))};
+    pts.push_back(DeviceOf(p, FaceMapped(p, v, centre, 1)));
+  }
+  Polyline(p, pts);
+}
+
 // Ellipses of the projected kinds: centre (pts[0]), axes and rotation from
 // the points so far and the cursor by the construction `type`.
 struct ProjectedShape {
@@ -478,7 +503,11 @@ void AP_DrawKindFeedback(PromptContext* p) {
     case 6:
     case 7: {
       const auto* poly = static_cast<const AP_PolygonPrompt*>(p->UserData);
-      if (poly) RegularPolygon(p, c, DeviceLength(p, poly->Radius), poly->Sides, poly->Rotation);
+      if (poly == nullptr) break;
+      if (WindowFace(p).Active)
+        FacePolygon(p, WorldOf(p, c), poly->Radius, poly->Sides, poly->Rotation);
+      else
+        RegularPolygon(p, c, DeviceLength(p, poly->Radius), poly->Sides, poly->Rotation);
       break;
     }
     case 8:
@@ -486,13 +515,17 @@ void AP_DrawKindFeedback(PromptContext* p) {
       auto* poly = static_cast<AP_PolygonPrompt*>(p->UserData);
       if (poly == nullptr || n < 1) break;
       const UT_IPoint centre = PointOf(p, 0);
+      // On a face the cursor is taken into the face's axes first.
+      const UT_Point wc = p->WorldPoints[0], wp = FaceMapped(p, WorldOf(p, c), wc, 0);
       if (!(p->Modifiers & 4)) {
-        const UT_Point wc = p->WorldPoints[0], wp = WorldOf(p, c);
         float rotation = poly->Rotation;
         if (OB_SnapPolygonRotation(&wc, &wp, poly->Sides, &rotation) == 0)
           poly->Rotation = rotation;
       }
-      RegularPolygon(p, centre, Distance(centre, c), poly->Sides, poly->Rotation);
+      if (WindowFace(p).Active)
+        FacePolygon(p, wc, AP_Distance(wc.x, wc.y, wp.x, wp.y), poly->Sides, poly->Rotation);
+      else
+        RegularPolygon(p, centre, Distance(centre, c), poly->Sides, poly->Rotation);
       break;
     }
     case 12:
@@ -851,8 +884,10 @@ void AP_FormatCoords(PromptContext* p, char* text, int size) {
     case 18:
     case 21:
       if (n == 1) {
+        // A polygon on the window's face measures in the face's axes.
+        const UT_Point at = kind == 9 ? FaceMapped(p, pos, prev, 0) : pos;
         std::snprintf(part, sizeof part, "   Radius  %-8.4g",
-                      length(AP_Distance(pos.x, pos.y, prev.x, prev.y)));
+                      length(AP_Distance(at.x, at.y, prev.x, prev.y)));
         out += part;
       }
       break;
@@ -860,8 +895,9 @@ void AP_FormatCoords(PromptContext* p, char* text, int size) {
     case 11:
     case 14:
       if (previous) {
+        const UT_Point at = kind == 14 ? FaceMapped(p, pos, prev, 0) : pos;
         std::snprintf(part, sizeof part, "  W  %-8.4g   H  %-8.4g",
-                      length(std::fabs(pos.x - prev.x)), length(std::fabs(pos.y - prev.y)));
+                      length(std::fabs(at.x - prev.x)), length(std::fabs(at.y - prev.y)));
         out += part;
       }
       break;

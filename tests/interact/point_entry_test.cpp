@@ -286,6 +286,20 @@ TEST_F(PointEntry, ReadOutTexts) {
   p_->FeedbackKind = 10;
   AP_FormatCoords(p_, text, sizeof text);
   EXPECT_STREQ(text, "       X  13         Y  7         W  3          H  4       ");
+  // On the window's face (use plane 1) the projected rectangle and the
+  // polygon measure in the face's axes: (3, 4) from the previous point is
+  // (2 / sqrt 3 x 3, sqrt 3 / 3 x 3 + 4) there.
+  p_->Record->UsePlane = 1;
+  p_->FeedbackKind = 14;
+  AP_FormatCoords(p_, text, sizeof text);
+  EXPECT_STREQ(text, "       X  13         Y  7         W  3.464      H  5.732   ");
+  p_->FeedbackKind = 9;
+  AP_FormatCoords(p_, text, sizeof text);
+  EXPECT_STREQ(text, "       X  13         Y  7          Radius  6.697   ");
+  p_->FeedbackKind = 10;  // plain rectangles stay plain
+  AP_FormatCoords(p_, text, sizeof text);
+  EXPECT_STREQ(text, "       X  13         Y  7         W  3          H  4       ");
+  p_->Record->UsePlane = 0;
   p_->FeedbackKind = 2;
   AP_FormatCoords(p_, text, sizeof text);
   EXPECT_STREQ(text, "");
@@ -436,6 +450,16 @@ TEST_F(PointEntry, ArcPromptsShowTheirArcAndFacesProjectBandsGuidesAndGrid) {
   EXPECT_TRUE(inkNear(corners[1]));
   EXPECT_TRUE(inkNear(corners[3]));
   EXPECT_FALSE(inkNear(UT_Point{18.5f, 16}));  // the middle of the plain box's top
+  AP_EraseFeedback(p_);
+  EXPECT_TRUE(Picture() == base);
+  AP_EndPromptSession(window_);
+  // A polygon at the cursor (type 13) goes through the face's projection:
+  // the vertex 5 units right of the centre comes down the face's slope.
+  AP_PolygonPrompt square{4, 5, 0, 0};
+  Start(13, &square);
+  Move(Dev(20, 15));
+  EXPECT_TRUE(inkNear(UT_Point{20 + 4.330f, 15 - 2.5f}));
+  EXPECT_FALSE(inkNear(UT_Point{25, 15}));
   AP_EraseFeedback(p_);
   EXPECT_TRUE(Picture() == base);
   AP_EndPromptSession(window_);
