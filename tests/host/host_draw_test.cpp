@@ -170,7 +170,8 @@ TEST_F(HostDraw, ACancelledPromptLeavesNoRubberBand) {
   const Picture fit = Shot("fit.png");
   ASSERT_EQ(fit.width, 1024);
   // Each prompt shows its band from the first point to the pointer when its
-  // input runs out (the mode called off); Escape cancels the last one.
+  // input runs out (the mode called off); Escape and the right button
+  // cancel the last two.
   struct Case {
     const char* command;
     std::vector<std::string> before, after;  // around the pointer's moves
@@ -182,6 +183,7 @@ TEST_F(HostDraw, ACancelledPromptLeavesNoRubberBand) {
       {"promptvector -force -circle", {}, {}},
       {"zoom", {}, {}},
       {"promptvector -force -line", {}, {"--key", "Escape"}},
+      {"promptvector -force -line", {}, {"--right-click", "650,450"}},
   };
   int shot = 0;
   for (const Case& c : cases) {

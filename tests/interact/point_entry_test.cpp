@@ -5,6 +5,7 @@
 // The view shows 40 world units across 400 pixels: 10 pixels a unit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -14,6 +15,7 @@
 #include "AP/Both/ap_event.h"
 #include "AP/Both/ap_geometry.h"
 #include "AP/Both/ap_hotspot.h"
+#include "AP/Both/ap_pagesetup.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
@@ -300,6 +302,23 @@ TEST_F(PointEntry, ReadOutTexts) {
   AP_FormatCoords(p_, text, sizeof text);
   EXPECT_STREQ(text, "       X  13         Y  7         W  3          H  4       ");
   p_->Record->UsePlane = 0;
+  // In millimetres from the page corner: a page of 200 mm paper over 400
+  // world units from (-10, -20): 2 units a millimetre.
+  AP_PageSetup* page = AP_GetPageSetup(window_);
+  ASSERT_NE(page, nullptr);
+  const AP_PageSetup kept = *page;
+  page->Active = 1;
+  page->PaperWidth = 200;
+  const float box[4] = {-10, -20, 390, 260};
+  std::copy(box, box + 4, page->PageBox);
+  std::copy(box, box + 4, page->DrawingBox);
+  AP_SetCoordinateSystem(2);
+  AP_SetCoordinateSystemOrigin(0);
+  p_->FeedbackKind = 3;
+  AP_FormatCoords(p_, text, sizeof text);
+  EXPECT_STREQ(text, "       X  11.5       Y  13.5       L  2.5        A  53  ");
+  AP_SetCoordinateSystem(0);
+  *page = kept;
   p_->FeedbackKind = 2;
   AP_FormatCoords(p_, text, sizeof text);
   EXPECT_STREQ(text, "");
