@@ -38,6 +38,7 @@ struct KeyState {
   float arrowStep = 1;
   int lastArrowTime = -100000;
   int selectClick = 0;
+  UT_IPoint pressAt{-1, -1};  // where the pending press was made
 };
 KeyState g_keys;
 
@@ -282,6 +283,7 @@ void AP_EnterPoint(PromptContext* p) {
   p->PreviousPressTime = p->LastPressTime;
   p->LastPressTime = p->EventTime;
   p->StepStatus = 1;
+  if (!p->PressPending) g_keys.pressAt = p->Pointer;
   p->PressPending = 1;
   if (p->FeedbackKind == 44) return;
   // Room for one more point and the cursor entry after it.
@@ -475,9 +477,13 @@ void AP_OnPromptRelease(PromptContext* p) {
     const UT_IPoint at = p->Pointer;
     const UT_IPoint last = n > 0 ? p->DevicePoints[n - 1] : at;
     const bool nearLast = std::abs(at.x - last.x) < 10 && std::abs(at.y - last.y) < 10;
+    // A pointer that has not moved since the press is at the last point
+    // even when that point was snapped or constrained away from the
+    // pointer: a slow click is one point, not two equal ones.
+    const bool still = at.x == g_keys.pressAt.x && at.y == g_keys.pressAt.y;
     if (n == 0) {
       enterRelease();
-    } else if (at.x == last.x && at.y == last.y) {
+    } else if ((at.x == last.x && at.y == last.y) || still) {
       if (kind == 2 || kind == 37) endAsClick();
     } else {
       enterRelease();

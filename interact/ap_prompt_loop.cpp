@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "AP/Both/ap_dialogs.h"
+#include "AP/Both/ap_hotspot.h"
 #include "AP/Both/ap_magnifier.h"
 #include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_state.h"
@@ -74,7 +75,6 @@ void AP_ShowPromptText(PromptContext* c) {
 }
 
 int AP_FinishPromptStep(OB_Window* window, PromptContext* c) {
-  (void)window;
   if (!c) return 3;
   int status = c->StepStatus;
   const bool polyline = (c->FeedbackKind == 5 && c->PointCount > 1) || (c->FeedbackKind == 1 && c->PointCount > 4);
@@ -85,7 +85,11 @@ int AP_FinishPromptStep(OB_Window* window, PromptContext* c) {
       status = 2;
     }
   }
-  c->SavedCurveValid = status == 1 && c->SnapKindShown == 6 && c->SnappedCurve ? 1 : 0;
+  // Scripts read where the user last clicked.
+  if (c->PressAction == 1 && window && !c->WindowClosed)
+    AP_SetScriptPoint(window, c->WorldAnchor.x, c->WorldAnchor.y);
+  AP_ContinueTangent(c);
+  AP_SaveTouchedCurve(c, status);
   if (c->ReadOut) WSYS_SetReportAreaText(c->Window, "");
   c->StepStatus = status;
   return status;

@@ -49,9 +49,12 @@ bool CursorInsideCanvas(const PromptContext* c, UT_IPoint p) {
   return p.x > c->CanvasLeft && p.x < c->CanvasRight && p.y > c->CanvasTop && p.y < c->CanvasBottom;
 }
 
-void CancelEvent(PromptContext* c, const EVT_Event& ev) {
+// Every cancel (right button, Escape, a called-off mode) takes the rubber
+// band and the point polyline off the canvas: the prompt ends without a
+// repaint, so whatever is left drawn would stay on the picture.
+void CancelEvent(PromptContext* c, const EVT_Event&) {
   c->StepStatus = 3;
-  if (ev.button == 3) AP_CancelPromptFeedback(c);
+  if (!c->WindowClosed) AP_CancelPromptFeedback(c);
 }
 
 void Dispatch(OB_Window* window, PromptContext* c, EVT_Event& ev, int zoom) {

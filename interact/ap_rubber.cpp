@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "AP/Both/ap_geometry.h"
+#include "AP/Both/ap_records.h"
+#include "model/ob_transform.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_state.h"
 #include "foundation/wsys.h"
@@ -23,6 +25,7 @@ namespace {
 constexpr int kCurvePointsMax = 365;
 constexpr int kDragPointsMax = 500;
 constexpr double kDegrees = 57.29577951308232;
+constexpr float kIsoSlope = 0.57735f;  // tan 30 degrees: the axes of an isometric face
 
 // Pan feedback: the drag under way and what it has not scrolled yet.
 struct PanState {
@@ -302,16 +305,57 @@ void WrapPath(PromptContext* p) {
   Polyline(p, pts);
 }
 
-// Ellipses of the projected kinds: centre, axes and rotation from the
-// points so far and the cursor.
-void ProjectedEllipse(PromptContext* p, int type) {
-  std::vector<UT_Point> pts = WorldWithCursor(p);
-  while (pts.size() < 5) pts.push_back(pts.back());
-  AP_FaceRecord face{0, 0};
+// The face of the window's use plane that drawing is projected onto; an
+// inactive record (no face) draws in the plain plane.
+AP_FaceRecord WindowFace(const PromptContext* p) {
+  const int face = p->Record != nullptr ? AP_UsePlaneToFace(p->Record->UsePlane) : 0;
+  return AP_FaceRecord{face != 0 ? 1 : 0, face};
+}
+
+// A world point through the projection of the window's face about `about`
+// (direction 0 into the face's axes, 1 back); unchanged without a face.
+UT_Point FaceMapped(const PromptContext* p, UT_Point q, UT_Point about, int direction) {
+  const AP_FaceRecord face = WindowFace(p);
+  UT_Transform m{};
+  if (!face.Active || !OB_GetFaceProjection(face.Face, about.x, about.y, direction, &m)) return q;
+  return UT_Point{m.a * q.x + m.c * q.y + m.e, m.b * q.x + m.d * q.y + m.f};
+}
+
+// A regular polygon about a world centre drawn on the window's face: the
+// vertices of the plain polygon go through the face's projection.
+void FacePolygon(PromptContext* p, UT_Point centre, double radius, int sides,
+                 double rotationDegrees) {
+  if (sides < 3 || sides > 1000 || !(radius > 0)) return;
+  std::vector<UT_Point> pts;
+  for (int i = 0; i <= sides; ++i) {
+    const double a = (rotationDegrees / kDegrees) + 2 * M_PI * i / sides;
+    const UT_Point v{static_cast<float>(centre.x + radius * std::cos(a)),
+                     static_cast<float>(centre.y + radius * std::sin(a))};
+    pts.push_back(DeviceOf(p, FaceMapped(p, v, centre, 1)));
+  }
+  Polyline(p, pts);
+}
+
+// Ellipses of the projected kinds: centre (pts[0]), axes and rotation from
+// the points so far and the cursor by the construction `type`.
+struct ProjectedShape {
+  std::vector<UT_Point> pts;
   float a1 = 0, a2 = 0, rotation = 0;
-  if (type == 30 && p->UserData != nullptr) a1 = *static_cast<const float*>(p->UserData);
-  if (!AP_EllipseFromPromptPoints(pts.data(), type, &face, 0, &a1, &a2, &rotation)) return;
-  AP_DrawProjectedCurve(p, &pts[0], a1, a2, rotation, nullptr, nullptr);
+};
+bool ProjectedEllipseOf(PromptContext* p, int type, ProjectedShape* e) {
+  e->pts = WorldWithCursor(p);
+  while (e->pts.size() < 5) e->pts.push_back(e->pts.back());
+  const AP_FaceRecord face = WindowFace(p);
+  if (type == 30 && p->UserData != nullptr) e->a1 = *static_cast<const float*>(p->UserData);
+  return AP_EllipseFromPromptPoints(e->pts.data(), type, &face, 0, &e->a1, &e->a2, &e->rotation) != 0;
+}
+
+// The whole ellipse, or its arc counter-clockwise from `from` to `to`.
+void ProjectedEllipse(PromptContext* p, int type, const UT_Point* from = nullptr,
+                      const UT_Point* to = nullptr) {
+  ProjectedShape e;
+  if (!ProjectedEllipseOf(p, type, &e)) return;
+  AP_DrawProjectedCurve(p, &e.pts[0], e.a1, e.a2, e.rotation, from, to);
 }
 
 }  // namespace
@@ -363,8 +407,11 @@ void AP_InstallPromptFeedback(PromptContext* p) {
   const int kind = p->FeedbackKind;
   const bool noGuides = kind == 16 || (kind >= 36 && kind <= 42) || kind == 44 || kind == 45;
   const bool isoGuides = kind == 24 || kind == 30 || kind == 26 || kind == 31;
-  // Iso-guides need a projection face, which windows here do not carry.
-  p->GuideRoutine = !noGuides && !isoGuides && AP_GetCrosshair() ? AP_InstallPromptGuides : nullptr;
+  // Projected circles and ellipses take only the angle guides.
+  if (noGuides || !AP_GetCrosshair())
+    p->GuideRoutine = nullptr;
+  else
+    p->GuideRoutine = isoGuides ? AP_InstallIsoGuides : AP_InstallPromptGuides;
   const bool nothing = kind == 0 || kind == 36 || kind == 42 || kind == 43 || kind == 44;
   p->FeedbackRoutine = nothing ? nullptr : AP_DrawKindFeedback;
   g_pan = PanState{};
@@ -409,7 +456,18 @@ void AP_DrawCursorCross(PromptContext* p, int fromCursor) {
 void AP_InstallPromptGuides(PromptContext* p) {
   if (!HasPoints(p) || !AP_GetCrosshair()) return;
   const UT_IPoint c = CursorOf(p);
-  WSYS_RubberBandCrosshair(p, c.x, c.y);
+  // On a projection face the guides run along the face's axes: the two
+  // 30-degree lines and the vertical. The zoom box keeps the crosshair.
+  if (WindowFace(p).Active && p->CursorKind != 12)
+    WSYS_RubberBandAngleGuides(p, c.x, c.y, kIsoSlope, -kIsoSlope);
+  else
+    WSYS_RubberBandCrosshair(p, c.x, c.y);
+}
+
+void AP_InstallIsoGuides(PromptContext* p) {
+  if (!HasPoints(p) || !AP_GetCrosshair()) return;
+  const UT_IPoint c = CursorOf(p);
+  WSYS_RubberBandAngleGuides(p, c.x, c.y, kIsoSlope, -kIsoSlope);
 }
 
 void AP_DrawRulerMarkers(PromptContext* p) {
@@ -445,7 +503,11 @@ void AP_DrawKindFeedback(PromptContext* p) {
     case 6:
     case 7: {
       const auto* poly = static_cast<const AP_PolygonPrompt*>(p->UserData);
-      if (poly) RegularPolygon(p, c, DeviceLength(p, poly->Radius), poly->Sides, poly->Rotation);
+      if (poly == nullptr) break;
+      if (WindowFace(p).Active)
+        FacePolygon(p, WorldOf(p, c), poly->Radius, poly->Sides, poly->Rotation);
+      else
+        RegularPolygon(p, c, DeviceLength(p, poly->Radius), poly->Sides, poly->Rotation);
       break;
     }
     case 8:
@@ -453,13 +515,17 @@ void AP_DrawKindFeedback(PromptContext* p) {
       auto* poly = static_cast<AP_PolygonPrompt*>(p->UserData);
       if (poly == nullptr || n < 1) break;
       const UT_IPoint centre = PointOf(p, 0);
+      // On a face the cursor is taken into the face's axes first.
+      const UT_Point wc = p->WorldPoints[0], wp = FaceMapped(p, WorldOf(p, c), wc, 0);
       if (!(p->Modifiers & 4)) {
-        const UT_Point wc = p->WorldPoints[0], wp = WorldOf(p, c);
         float rotation = poly->Rotation;
         if (OB_SnapPolygonRotation(&wc, &wp, poly->Sides, &rotation) == 0)
           poly->Rotation = rotation;
       }
-      RegularPolygon(p, centre, Distance(centre, c), poly->Sides, poly->Rotation);
+      if (WindowFace(p).Active)
+        FacePolygon(p, wc, AP_Distance(wc.x, wc.y, wp.x, wp.y), poly->Sides, poly->Rotation);
+      else
+        RegularPolygon(p, centre, Distance(centre, c), poly->Sides, poly->Rotation);
       break;
     }
     case 12:
@@ -483,11 +549,21 @@ void AP_DrawKindFeedback(PromptContext* p) {
           left + w - DeviceLength(p, page->Right), top + h - DeviceLength(p, page->Bottom));
       break;
     }
-    case 14:
-      // A rectangle on a projection face: windows here carry no face, so
-      // it is the plain rectangle.
-      if (n > 0) WSYS_RubberBandRectangle(p, last.x, last.y, c.x, c.y);
+    case 14: {
+      if (n < 1) break;
+      const AP_FaceRecord face = WindowFace(p);
+      const UT_Point a = p->WorldPoints[n - 1], b = WorldOf(p, c);
+      UT_Point corners[4];
+      if (!face.Active || !AP_ProjectRectangle(&a, &b, face.Face, corners)) {
+        WSYS_RubberBandRectangle(p, last.x, last.y, c.x, c.y);
+        break;
+      }
+      std::vector<UT_Point> outline;
+      for (const UT_Point& q : corners) outline.push_back(DeviceOf(p, q));
+      outline.push_back(outline.front());
+      Polyline(p, outline);
       break;
+    }
     case 15:
       if (n == 1) {
         Line(p, last, c);
@@ -574,7 +650,15 @@ void AP_DrawKindFeedback(PromptContext* p) {
       break;
     case 24:
     case 30:
-      if (n >= 1) ProjectedEllipse(p, 29);
+      if (n >= 1) {
+        // The arc prompt's second point is on the curve: the arc runs from
+        // it to the cursor.
+        const UT_Point to = WorldOf(p, c);
+        if (kind == 30 && n >= 2)
+          ProjectedEllipse(p, 29, &p->WorldPoints[1], &to);
+        else
+          ProjectedEllipse(p, 29);
+      }
       if (n >= 2) Line(p, PointOf(p, 0), c);
       break;
     case 25:
@@ -596,10 +680,18 @@ void AP_DrawKindFeedback(PromptContext* p) {
     }
     case 26:
     case 31:
-      if (n >= 2)
-        ProjectedEllipse(p, 31);
-      else if (n == 1)
+      if (n >= 2) {
+        ProjectedShape e;
+        if (!ProjectedEllipseOf(p, 31, &e)) break;
+        // The construction orders the points: the arc runs from the second
+        // through the middle one to the third.
+        if (kind == 31)
+          AP_DrawProjectedCurve(p, &e.pts[0], e.a1, e.a2, e.rotation, &e.pts[1], &e.pts[2]);
+        else
+          AP_DrawProjectedCurve(p, &e.pts[0], e.a1, e.a2, e.rotation, nullptr, nullptr);
+      } else if (n == 1) {
         Line(p, last, c);
+      }
       break;
     case 27:
     case 33:
@@ -611,7 +703,13 @@ void AP_DrawKindFeedback(PromptContext* p) {
         break;
       }
       if (n < 2) break;
-      ProjectedEllipse(p, diameters ? 28 : 27);
+      // The arc prompts (33, 34) show the arc from the start point (the
+      // fourth) to the cursor once it is entered.
+      const UT_Point to = WorldOf(p, c);
+      if ((kind == 33 || kind == 34) && n >= 4)
+        ProjectedEllipse(p, diameters ? 28 : 27, &p->WorldPoints[3], &to);
+      else
+        ProjectedEllipse(p, diameters ? 28 : 27);
       UT_IPoint from = PointOf(p, 0);
       if (diameters)
         from = UT_IPoint{(PointOf(p, 0).x + PointOf(p, 1).x) / 2,
@@ -786,8 +884,10 @@ void AP_FormatCoords(PromptContext* p, char* text, int size) {
     case 18:
     case 21:
       if (n == 1) {
+        // A polygon on the window's face measures in the face's axes.
+        const UT_Point at = kind == 9 ? FaceMapped(p, pos, prev, 0) : pos;
         std::snprintf(part, sizeof part, "   Radius  %-8.4g",
-                      length(AP_Distance(pos.x, pos.y, prev.x, prev.y)));
+                      length(AP_Distance(at.x, at.y, prev.x, prev.y)));
         out += part;
       }
       break;
@@ -795,8 +895,9 @@ void AP_FormatCoords(PromptContext* p, char* text, int size) {
     case 11:
     case 14:
       if (previous) {
+        const UT_Point at = kind == 14 ? FaceMapped(p, pos, prev, 0) : pos;
         std::snprintf(part, sizeof part, "  W  %-8.4g   H  %-8.4g",
-                      length(std::fabs(pos.x - prev.x)), length(std::fabs(pos.y - prev.y)));
+                      length(std::fabs(at.x - prev.x)), length(std::fabs(at.y - prev.y)));
         out += part;
       }
       break;

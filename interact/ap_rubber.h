@@ -66,6 +66,9 @@ void AP_DrawKindFeedback(PromptContext* p);
 void AP_DrawPointPolyline(PromptContext* p);
 void AP_DrawCursorCross(PromptContext* p, int fromCursor);
 void AP_InstallPromptGuides(PromptContext* p);
+// Guides of the projected circles and ellipses: the angle guides only,
+// while the Crosshair preference is on.
+void AP_InstallIsoGuides(PromptContext* p);
 void AP_DrawRulerMarkers(PromptContext* p);
 // A curve given in world coordinates, drawn through the view as one
 // relative polyline of at most 365 points.

@@ -15,6 +15,7 @@
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
 #include "interact/ap_coords.h"
+#include "interact/ap_rubber.h"
 #include "model/ob_app.h"
 #include "model/ob_create.h"
 #include "model/ob_group.h"
@@ -332,38 +333,130 @@ Hit MidpointOf(const Segment& seg, UT_Point at) {
 // The circle the prompt itself is drawing (an arc by centre and radius
 // point, or of a given radius): its intersections with the segment and the
 // curve nearest to its point towards the pointer.
-bool OwnCircleIntersection(PromptContext* p, UT_Point s, float r, bool allowed, bool selectedOnly,
-                           Hit* h) {
+// A device point of the canvas in sheet coordinates.
+UT_Point DeviceToSheet(const PromptContext* p, double x, double y) {
+  const UT_Point d{static_cast<float>(x), static_cast<float>(y)};
+  UT_Point w{};
+  AP_DeviceToWorldPoint(p->Window, p->CoordinateMode, &w, &d);
+  return ToSheet(p, w);
+}
+
+// How far a drag has moved its outlines (kinds 4 and 39), in pixels; false
+// while nothing is drawn.
+bool DragOffset(const PromptContext* p, double* dx, double* dy) {
+  if (p->DevicePoints == nullptr) return false;
+  const UT_IPoint c = p->DevicePoints[p->PointCount];
+  if (p->PointCount > 0) {
+    const UT_IPoint last = p->DevicePoints[p->PointCount - 1];
+    *dx = c.x - last.x;
+    *dy = c.y - last.y;
+    return true;
+  }
+  if (p->MaximumPoints != 1) return false;
+  UT_Point origin{0, 0}, d{};
+  AP_WorldToDevicePoint(p->Window, p->CoordinateMode, &d, &origin);
+  *dx = c.x - d.x;
+  *dy = c.y - d.y;
+  return true;
+}
+
+// The closed curve the prompt itself is drawing, in sheet coordinates: the
+// circle of an arc by centre and radius point (kind 21, two points) or of
+// a given radius (kind 20, one point), the ellipse by diameters (kinds 33,
+// 34, three points) or the isometric circle by centre and point (kind 30,
+// two points), or the one arc or ellipse of a drag's outlines where the
+// cursor has taken it.
+bool OwnCurve(PromptContext* p, OB_ArcGeometry* own) {
   const int kind = p->FeedbackKind;
-  float radius = 0;
-  if (kind == 21 && p->PointCount == 2 && p->WorldPoints != nullptr) {
-    radius = static_cast<float>(Dist(p->WorldPoints[0], p->WorldPoints[1]));
-  } else if (kind == 20 && p->PointCount == 1 && p->UserData != nullptr) {
-    radius = *static_cast<const float*>(p->UserData);
+  const int n = p->PointCount;
+  *own = OB_ArcGeometry{};
+  own->closure = OB_ARC_CLOSED;
+  auto circle = [&](UT_Point c, double radius) {
+    own->centre = OB_Point{c.x, c.y, 0};
+    own->radius1 = own->radius2 = static_cast<float>(radius);
+  };
+  auto ellipse = [&](int type) {
+    std::vector<UT_Point> pts(p->WorldPoints, p->WorldPoints + n);
+    while (pts.size() < 5) pts.push_back(pts.back());
+    const int face = p->Record != nullptr ? AP_UsePlaneToFace(p->Record->UsePlane) : 0;
+    const AP_FaceRecord record{face != 0 ? 1 : 0, face};
+    float a1 = 0, a2 = 0, rotation = 0;
+    if (!AP_EllipseFromPromptPoints(pts.data(), type, &record, 0, &a1, &a2, &rotation)) return false;
+    // The axes are world lengths: through sheet points to keep mode 1 right.
+    const UT_Point c = ToSheet(p, pts[0]);
+    const UT_Point e1 = ToSheet(p, UT_Point{static_cast<float>(pts[0].x + a1 * std::cos(rotation)),
+                                            static_cast<float>(pts[0].y + a1 * std::sin(rotation))});
+    own->centre = OB_Point{c.x, c.y, 0};
+    own->radius1 = static_cast<float>(Dist(c, e1));
+    own->radius2 = own->radius1 * (a1 > 0 ? a2 / a1 : 0);
+    own->rotation = rotation;
+    return true;
+  };
+  if (p->WorldPoints != nullptr && kind == 21 && n == 2) {
+    circle(ToSheet(p, p->WorldPoints[0]),
+           Dist(ToSheet(p, p->WorldPoints[0]), ToSheet(p, p->WorldPoints[1])));
+  } else if (p->WorldPoints != nullptr && kind == 20 && n == 1 && p->UserData != nullptr) {
+    circle(ToSheet(p, p->WorldPoints[0]), *static_cast<const float*>(p->UserData));
+  } else if (p->WorldPoints != nullptr && (kind == 33 || kind == 34) && n == 3) {
+    if (!ellipse(kind == 33 ? 27 : 28)) return false;
+  } else if (p->WorldPoints != nullptr && kind == 30 && n == 2) {
+    if (!ellipse(29)) return false;
+  } else if ((kind == 4 || kind == 39) && p->UserData != nullptr) {
+    const auto* d = static_cast<const AP_DragOutlines*>(p->UserData);
+    double dx = 0, dy = 0;
+    if (!DragOffset(p, &dx, &dy)) return false;
+    if (d->PolylineCount == 1 && d->ArcCount == 1 && d->EllipseCount == 0) {
+      const AP_DragArc& a = d->Arcs[0];
+      const UT_Point c = DeviceToSheet(p, a.CentreX + dx, a.CentreY + dy);
+      circle(c, Dist(c, DeviceToSheet(p, a.CentreX + dx + a.Radius, a.CentreY + dy)));
+    } else if (d->EllipseCount == 1 && d->ArcCount == 0) {
+      const AP_DragEllipse& e = d->Ellipses[0];
+      const double cx = e.CentreX + dx, cy = e.CentreY + dy;
+      const UT_Point c = DeviceToSheet(p, cx, cy);
+      const UT_Point e1 = DeviceToSheet(p, cx + e.Axis1.x, cy + e.Axis1.y);
+      const UT_Point e2 = DeviceToSheet(p, cx + e.Axis2.x, cy + e.Axis2.y);
+      own->centre = OB_Point{c.x, c.y, 0};
+      own->radius1 = static_cast<float>(Dist(c, e1));
+      own->radius2 = static_cast<float>(Dist(c, e2));
+      own->rotation = static_cast<float>(std::atan2(e1.y - c.y, e1.x - c.x));
+    } else {
+      return false;
+    }
   } else {
     return false;
   }
-  if (!(radius > 0)) return false;
-  const UT_Point c = ToSheet(p, p->WorldPoints[0]);
-  const double d = Dist(s, c);
-  if (d == 0) return false;
-  const UT_Point ref{static_cast<float>(c.x + radius * (s.x - c.x) / d),
-                     static_cast<float>(c.y + radius * (s.y - c.y) / d)};
+  own->start = own->end =
+      OB_Point{static_cast<float>(own->centre.x + own->radius1 * std::cos(own->rotation)),
+               static_cast<float>(own->centre.y + own->radius1 * std::sin(own->rotation)), 0};
+  return own->radius1 > 0 && own->radius2 > 0;
+}
+
+// Intersections with the curve the prompt is drawing, nearest to the point
+// of that curve in the pointer's direction: with the nearest segment and
+// with the nearest other curve. False when the prompt draws no curve (the
+// objects' own intersections are searched then).
+bool OwnCurveIntersection(PromptContext* p, UT_Point s, float r, bool allowed, bool selectedOnly,
+                          Hit* h) {
+  OB_ArcGeometry own{};
+  if (!OwnCurve(p, &own)) return false;
+  const UT_Point c{own.centre.x, own.centre.y};
+  if (Dist(s, c) == 0) return false;
+  HV_ArcObject towards{};
+  towards.geometry = own;
+  UT_Point ref{};
+  if (!AP_ArcPointTowards(&towards, &s, &ref)) return false;
+  const bool round = AP_RadiiNearlyEqual(own.radius1, own.radius2);
   auto consider = [&](UT_Point q, float dir, float len) {
     const double e = Dist(q, ref);
     if (e < h->distance) *h = Hit{true, q, e, dir, len};
   };
   for (const Segment& seg : NearestSegments(p, ref, r, 1, 1.0e25, allowed, selectedOnly)) {
-    UT_Point q[2];
-    const int n = AP_IntersectSegmentCircle(&c, radius, &seg.a, &seg.b, q);
-    for (int i = 0; i < n && i < 2; ++i)
+    UT_Point q[4];
+    const int n = round ? AP_IntersectSegmentCircle(&c, own.radius1, &seg.a, &seg.b, q)
+                        : AP_IntersectSegmentEllipse(&own, &seg.a, &seg.b, q);
+    for (int i = 0; i < n && i < 4; ++i)
       consider(q[i], AP_PointAngle(&seg.a, &seg.b), static_cast<float>(Dist(seg.a, seg.b)));
   }
-  OB_ArcGeometry own{};
-  own.closure = OB_ARC_CLOSED;
-  own.centre = OB_Point{c.x, c.y, 0};
-  own.radius1 = own.radius2 = radius;
-  own.start = own.end = OB_Point{c.x + radius, c.y, 0};
   for (const Curve& curve : NearestCurves(p, ref, r, 1)) {
     AP_SnapRecord rec[8];
     int n = 0;
@@ -380,7 +473,7 @@ Hit IntersectionSearch(PromptContext* p, UT_Point at, float r, bool selectedOnly
   Hit h;
   const UT_Point s = ToSheet(p, at);
   const bool allowed = p->FeedbackKind != 4 && p->FeedbackKind != 39;
-  if (OwnCircleIntersection(p, s, r, allowed, selectedOnly, &h)) return h;
+  if (OwnCurveIntersection(p, s, r, allowed, selectedOnly, &h)) return h;
   std::vector<Segment> segs = NearestSegments(p, s, r, 5, 1.0e25, allowed, selectedOnly);
   std::vector<Curve> curves = NearestCurves(p, s, r, 2);
   auto consider = [&](UT_Point q, float dir, float len) {
@@ -587,10 +680,21 @@ Hit GridSearch(PromptContext* p, UT_Point at) {
   UT_Point wo = origin;
   AP_SheetToWorldPoint(p->Window, p->CoordinateMode, &wo, &origin);
   if (wx == 0 || wy == 0 || !std::isfinite(wx) || !std::isfinite(wy)) return h;
-  const double nx = RoundHalfTowardZero((at.x - wo.x) / wx),
-               ny = RoundHalfTowardZero((at.y - wo.y) / wy);
-  const UT_Point q{static_cast<float>(wo.x + nx * wx), static_cast<float>(wo.y + ny * wy)};
-  return Hit{true, q, Dist(q, at)};
+  auto nearest = [&](double ox, double oy, double sx2, double sy2) {
+    const double nx = RoundHalfTowardZero((at.x - ox) / sx2),
+                 ny = RoundHalfTowardZero((at.y - oy) / sy2);
+    const UT_Point q{static_cast<float>(ox + nx * sx2), static_cast<float>(oy + ny * sy2)};
+    return Hit{true, q, Dist(q, at)};
+  };
+  const int face = p->Record != nullptr ? AP_UsePlaneToFace(p->Record->UsePlane) : 0;
+  if (face == 0) return nearest(wo.x, wo.y, wx, wy);
+  // On a projection face the grid is isometric: two rectangular lattices,
+  // the second shifted by half a cell, give the points of the triangles.
+  const double c30 = std::cos(30.0 / kDegrees);
+  const double ix = 2 * c30 * wy;
+  const Hit a = nearest(wo.x, wo.y, ix, wy);
+  const Hit b = nearest(wo.x + c30 * wy, wo.y + wy / 2, ix, wy);
+  return b.distance < a.distance ? b : a;
 }
 
 }  // namespace
@@ -656,6 +760,41 @@ int AP_TangentBetweenCurves(const OB_ArcGeometry* a, const OB_ArcGeometry* b, UT
     }
   }
   return 0;
+}
+
+int AP_ContinueTangent(PromptContext* p) {
+  if (p == nullptr || p->WorldPoints == nullptr || p->PointCount < 2 ||
+      p->SnapKindShown != AP_SNAP_TANGENT || !p->SavedCurveValid || p->SnappedCurve == nullptr)
+    return 0;
+  OB_ArcGeometry saved{};
+  std::memcpy(&saved, p->SavedCurve, sizeof saved);
+  const auto* touched = static_cast<const OB_ArcGeometry*>(p->SnappedCurve);
+  const int n = p->PointCount;
+  // The curves are sheet geometry.
+  UT_Point a = ToSheet(p, p->WorldPoints[n - 2]), b = ToSheet(p, p->WorldPoints[n - 1]);
+  if (!AP_TangentBetweenCurves(&saved, touched, &a, &b)) return 0;
+  for (int i = n - 2; i < n; ++i) {
+    UT_Point w = ToWorld(p, i == n - 2 ? a : b);
+    p->WorldPoints[i] = w;
+    if (p->DevicePoints != nullptr) {
+      AP_WorldToDeviceClamped(&w, p->CoordinateMode, p->Window);
+      p->DevicePoints[i] = UT_IPoint{static_cast<int>(w.x), static_cast<int>(w.y)};
+    }
+  }
+  // The next rubber band starts at the point that is now last.
+  p->WorldAnchor = p->WorldPoints[n - 1];
+  if (p->DevicePoints != nullptr) p->DeviceAnchor = p->DevicePoints[n - 1];
+  return 1;
+}
+
+void AP_SaveTouchedCurve(PromptContext* p, int status) {
+  if (p == nullptr) return;
+  static_assert(sizeof(OB_ArcGeometry) <= sizeof p->SavedCurve, "the saved curve holds an arc");
+  p->SavedCurveValid = 0;
+  if (status == 1 && p->SnapKindShown == AP_SNAP_TOUCH && p->SnappedCurve != nullptr) {
+    std::memcpy(p->SavedCurve, p->SnappedCurve, sizeof(OB_ArcGeometry));
+    p->SavedCurveValid = 1;
+  }
 }
 
 // ---- key searches --------------------------------------------------------------

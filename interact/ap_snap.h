@@ -58,3 +58,11 @@ int AP_TangentPoint(const OB_ArcGeometry* curve, const UT_Point* from, const UT_
 // convergence comes within AP_TANGENT_ROUNDS_MAX rounds.
 int AP_TangentBetweenCurves(const OB_ArcGeometry* a, const OB_ArcGeometry* b, UT_Point* p0,
                             UT_Point* p1);
+// At the end of a step whose point snapped as a tangent after a step that
+// touched a curve: the last two points become the touching points of the
+// line tangent to both curves (world, device and the anchor). 1 when they
+// were replaced.
+int AP_ContinueTangent(PromptContext* p);
+// Keeps the curve the entered point touched for the next step's tangent
+// (valid only after a touch on a curve).
+void AP_SaveTouchedCurve(PromptContext* p, int status);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AP/Both/ap_group.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
@@ -19,6 +20,7 @@
 #include "model/ob_window.h"
 #include "winui/wui_host.h"
 #include "winui/wui_messages.h"
+#include "winui/wui_canvas.h"
 #include "winui/wui_dialogs.h"
 #include "winui/wui_menu.h"
 #include "winui/wui_filedialog.h"
@@ -76,6 +78,12 @@ int WindowIdZero(AP_WindowData*) {
 int ViewPanelShown(OB_Window*) {
   return 0;
 }
+// The timer's step is the groups' blink step: highlighted hotspots in the
+// blink or flash state change their look, and the step arms the next one.
+void BlinkGroups(int phase) {
+  AP_BlinkStep(phase);
+}
+
 int BeginMagnifier(OB_Window* w, double) {
   return WUI_CheckWindowProperties(w);
 }
@@ -449,6 +457,7 @@ void WUI_FillHookTable(void) {
   t.SetCanvasGeometry = WUI_SetCanvasGeometry;
   t.KillTimer = WUI_KillTimer;
   t.SetTimer = WUI_SetTimer;
+  WUI_SetBlinkStep(BlinkGroups);
   // Magnifier window, user tips and help.
   t.DestroyMagnifierWindow = WUI_DestroyMagnifierWindow;
   t.ShowMagnifierImage = WUI_ShowMagnifierImage;

@@ -6,13 +6,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AP/Both/ap_event.h"
 #include "AP/Both/ap_group.h"
 #include "AP/Both/ap_hotspot.h"
+#include "AP/Both/ap_magnifier.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/wsys.h"
+#include "interact/ap_keys.h"
+#include "interact/ap_prompt.h"
+#include "interact/ap_prompt_loop.h"
 #include "model/ob_group.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
@@ -20,6 +25,7 @@
 #include "model/ob_window.h"
 #include "platform/win32/user_ui.h"
 #include "winui/wui_host.h"
+#include "winui/wui_magnifier.h"
 #include "winui/wui_menu.h"
 
 namespace {
@@ -70,6 +76,50 @@ bool IsGroupObject(void* object) {
   return object && OB_IsGroupInModel(static_cast<OB_Group*>(object));
 }
 
+// The magnifier tool's prompt has no loop of its own: the pointer handlers
+// move it and a press ends it.
+bool MagnifierTool(OB_Window* window) {
+  return AP_GetToolMode(window) == 6;
+}
+
+// The motion goes to the prompt's motion handler on a copy of its context
+// (only the shared cursor point changes), then the prompt shows it: the
+// magnifier follows.
+void FollowPointer(OB_Window* window, int x, int y) {
+  PromptContext* c = AP_GetPromptContext(window);
+  if (!c || !c->DevicePoints) return;
+  PromptContext copy = *c;
+  EVT_Event motion{};
+  motion.type = EVT_MOTION;
+  motion.x = x;
+  motion.y = y;
+  motion.time = static_cast<int>(GetMessageTime());
+  AP_OnPromptMotion(&motion, &copy, 0, 0);
+  AP_TrackPromptMotion(window);
+}
+
+// A left press magnifies the view about the point (the press handler of
+// the magnifier's feedback); either button then ends the prompt and closes
+// the magnifier.
+void EndMagnifier(OB_Window* window, int button, int x, int y) {
+  PromptContext* c = AP_GetPromptContext(window);
+  if (c && c->DevicePoints) {
+    c->PressAction = button;
+    if (button == 1) {
+      PromptContext copy = *c;
+      copy.Pointer = UT_IPoint{x, y};
+      copy.EventTime = static_cast<int>(GetMessageTime());
+      AP_EnterPoint(&copy);
+    }
+    AP_HandlePromptButton(window);
+  }
+  if (!OB_IsWindow(window) || !AP_GetWindowData(window)) return;
+  if (WUI_GetMagnifierWindow() == window)
+    WUI_CloseMagnifierWindow(nullptr);
+  else
+    AP_CloseMagnifier(window, nullptr, 1);
+}
+
 }  // namespace
 
 OB_Window* WUI_EventSourceModelWindow(const WUI_EventSource* source) {
@@ -113,6 +163,10 @@ void WUI_FreePopupMenuRecord(OB_Window* window) {
 int WUI_OnButtonDown(WUI_EventSource* source, int, int x, int y, int) {
   OB_Window* window = WUI_EventSourceModelWindow(source);
   if (!window || !AP_GetWindowData(window)) return 0;
+  if (MagnifierTool(window)) {
+    EndMagnifier(window, 1, x, y);
+    return 1;
+  }
   if (!DisplayUpToDate(window)) return 0;
   return WUI_HotspotButtonEvent(window, x, y, 1);
 }
@@ -126,6 +180,10 @@ int WUI_OnButtonUp(WUI_EventSource* source, int x, int y) {
 
 int WUI_OnMouseMove(WUI_EventSource* source, int x, int y) {
   OB_Window* window = WUI_EventSourceModelWindow(source);
+  if (window && AP_GetWindowData(window) && MagnifierTool(window)) {
+    FollowPointer(window, x, y);
+    return 1;
+  }
   WUI_HostWindow* host = HostOf(window);
   if (!window || !host) return 0;
   if (host->displayUpToDate && AP_GetFocusWindow() == window) WUI_TrackHover(window, x, y);
@@ -138,6 +196,11 @@ int WUI_OnMouseMove(WUI_EventSource* source, int x, int y) {
 }
 
 int WUI_OnRightButtonDown(WUI_EventSource* source, int, int x, int y, int) {
+  OB_Window* window = WUI_EventSourceModelWindow(source);
+  if (window && AP_GetWindowData(window) && MagnifierTool(window)) {
+    EndMagnifier(window, 2, x, y);
+    return 1;
+  }
   HWND native = WUI_EventSourceNativeWindow(source);
   if (!native) return 0;
   POINT at{x, y};

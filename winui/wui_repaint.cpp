@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_pagesetup.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
@@ -14,6 +15,7 @@
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_target.h"
 #include "DID/draw/ob_draw.h"
+#include "DID/draw/ob_drawstate.h"
 #include "foundation/ut_geom.h"
 #include "model/ob_transform.h"
 #include "model/ob_window.h"
@@ -77,6 +79,7 @@ void WUI_RepaintArea(OB_Window* window, int erase, const UT_Point* ll, const UT_
   if (data == nullptr || data->DrawingContext == nullptr) return;
   DID_Context* ctx = data->DrawingContext;
   data->DeferredRedraw = 1;
+  OB_SetBlinkPending(0);
   if (ll != nullptr && ur != nullptr) {
     Box extent{};
     if (!Extents(window, &extent)) return;
@@ -92,6 +95,9 @@ void WUI_RepaintArea(OB_Window* window, int erase, const UT_Point* ll, const UT_
     WUI_DrawGrid(window, nullptr, nullptr);
   }
   AP_DrawPageOutline(window);
+  // A group shown blinking or flashing starts the blink timer, whose step
+  // changes its look and arms the next one.
+  if (OB_GetBlinkPending()) AP_StartHighlightTimer(0, 0, 0, nullptr);
   WUI_UpdateScrollBar(window, 1, 0);
   WUI_UpdateScrollBar(window, 2, 0);
 }
@@ -142,8 +148,10 @@ int WUI_RedrawObject(OB_Sheet*, OB_Object* object, int, int, WSYS_DrawCallback, 
   AP_WindowData* data = AP_GetWindowData(window);
   if (data == nullptr || data->DrawingContext == nullptr) return 1;
   WUI_BeginDraw(window, 0);
+  OB_SetBlinkPending(0);
   OB_DrawObject(data->DrawingContext, object, 0, 0, 1, nullptr, 0);
   WUI_EndDraw(window, 0);
+  if (OB_GetBlinkPending()) AP_StartHighlightTimer(0, 0, 0, nullptr);
   return 0;
 }
 

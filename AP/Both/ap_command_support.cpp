@@ -7,12 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "AP/Both/ap_close.h"
+#include "AP/Both/ap_records.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
+#include "AP/Both/ap_window.h"
 #include "bsh/bsh.h"
 #include "cgmrt/rti/rti.h"
 #include "foundation/ut_url.h"
@@ -123,6 +127,21 @@ int AP_MarkReadOnlyName(OB_Sheet* sheet, char** name) {
   std::memcpy(marked + 4, *name, length + 1);
   std::free(*name);
   *name = marked;
+  return 1;
+}
+
+int AP_MoveSheetRow(OB_Sheet* sheet, int down) {
+  AP_WindowData* data = sheet && sheet->window ? AP_GetWindowData(sheet->window) : nullptr;
+  auto* rows = data ? static_cast<AP_SheetTableRow*>(data->SheetTable) : nullptr;
+  if (!rows) return 0;
+  int i = 0;
+  while (rows[i].sheet && rows[i].sheet != sheet) ++i;
+  if (!rows[i].sheet) return 0;
+  const int other = down == 1 ? i + 1 : i - 1;
+  if (other < 0 || !rows[other].sheet) return 0;
+  // The rows' texts live in the table's block, not in the rows: a swap of
+  // whole rows keeps every pointer valid.
+  std::swap(rows[i], rows[other]);
   return 1;
 }
 

@@ -29,6 +29,11 @@ int AP_JoinStrings(const char* const* strings, int count, char** text);
 // memory.
 int AP_MarkReadOnlyName(OB_Sheet* sheet, char** name);
 
+// Swaps the sheet's row in its window's sheet table with the next row (down
+// 1) or the previous one. 1 when swapped; 0 when the sheet is not listed or
+// has no neighbour that way.
+int AP_MoveSheetRow(OB_Sheet* sheet, int down);
+
 void AP_KeepMenuBarErrors(const char* const* lines, int count);
 // The kept lines (at most 10) and their count; owned by the list.
 const char* const* AP_GetMenuBarErrors(int* count);

@@ -15,6 +15,8 @@
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_target.h"
 #include "foundation/wsys.h"
+#include "interact/ap_prompt.h"
+#include "interact/ap_rubber.h"
 #include "model/ob_extent.h"
 #include "model/ob_group.h"
 #include "model/ob_lookup.h"
@@ -140,7 +142,9 @@ int AP_SetView(OB_Window* window, const float* width, const float* x, const floa
     AP_SetViewWidth(window, &w, 1);
   }
   if (x || y) AP_SetViewCentre(window, x, y, 1);
-  // Prompt feedback is re-anchored by the prompt engine once it exists.
+  // A running prompt's entered points and anchor move with the view.
+  if (PromptContext* c = AP_GetPromptContext(window); c != nullptr && c->DevicePoints != nullptr)
+    AP_RefreshPromptPoints(c);
   return 0;
 }
 
@@ -241,6 +245,8 @@ int AP_ViewDeviceToWorld(OB_Window* window, float dx, float dy, float* x, float*
 int AP_ZoomAtPoint(OB_Window* window, int mode, float x, float y) {
   View v{};
   if (AP_GetWindowData(window) == nullptr || !ReadView(window, &v)) return 0;
+  UT_Transform inverse{};
+  OB_GetWindowInverseTransform(window, &inverse.a);
   float d0x, d0y;
   if (!AP_ViewWorldToDevice(window, x, y, &d0x, &d0y)) return 0;
   const float inc = AP_GetZoomInc();
@@ -258,6 +264,10 @@ int AP_ZoomAtPoint(OB_Window* window, int mode, float x, float y) {
   AP_SetViewCentre(window, &cx, &cy, 1);
   AP_RedrawWindow(window, 1, nullptr, nullptr, 0);
   AP_EndViewChange(window);
+  // The repaint took a running prompt's rubber band off: it comes back at
+  // its world points under the new view.
+  if (PromptContext* c = AP_GetPromptContext(window); c != nullptr && c->DevicePoints != nullptr)
+    AP_TransformFeedback(c, &inverse, 1);
   return 1;
 }
 

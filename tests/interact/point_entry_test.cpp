@@ -5,6 +5,7 @@
 // The view shows 40 world units across 400 pixels: 10 pixels a unit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -13,6 +14,8 @@
 
 #include "AP/Both/ap_event.h"
 #include "AP/Both/ap_geometry.h"
+#include "AP/Both/ap_hotspot.h"
+#include "AP/Both/ap_pagesetup.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
@@ -285,6 +288,37 @@ TEST_F(PointEntry, ReadOutTexts) {
   p_->FeedbackKind = 10;
   AP_FormatCoords(p_, text, sizeof text);
   EXPECT_STREQ(text, "       X  13         Y  7         W  3          H  4       ");
+  // On the window's face (use plane 1) the projected rectangle and the
+  // polygon measure in the face's axes: (3, 4) from the previous point is
+  // (2 / sqrt 3 x 3, sqrt 3 / 3 x 3 + 4) there.
+  p_->Record->UsePlane = 1;
+  p_->FeedbackKind = 14;
+  AP_FormatCoords(p_, text, sizeof text);
+  EXPECT_STREQ(text, "       X  13         Y  7         W  3.464      H  5.732   ");
+  p_->FeedbackKind = 9;
+  AP_FormatCoords(p_, text, sizeof text);
+  EXPECT_STREQ(text, "       X  13         Y  7          Radius  6.697   ");
+  p_->FeedbackKind = 10;  // plain rectangles stay plain
+  AP_FormatCoords(p_, text, sizeof text);
+  EXPECT_STREQ(text, "       X  13         Y  7         W  3          H  4       ");
+  p_->Record->UsePlane = 0;
+  // In millimetres from the page corner: a page of 200 mm paper over 400
+  // world units from (-10, -20): 2 units a millimetre.
+  AP_PageSetup* page = AP_GetPageSetup(window_);
+  ASSERT_NE(page, nullptr);
+  const AP_PageSetup kept = *page;
+  page->Active = 1;
+  page->PaperWidth = 200;
+  const float box[4] = {-10, -20, 390, 260};
+  std::copy(box, box + 4, page->PageBox);
+  std::copy(box, box + 4, page->DrawingBox);
+  AP_SetCoordinateSystem(2);
+  AP_SetCoordinateSystemOrigin(0);
+  p_->FeedbackKind = 3;
+  AP_FormatCoords(p_, text, sizeof text);
+  EXPECT_STREQ(text, "       X  11.5       Y  13.5       L  2.5        A  53  ");
+  AP_SetCoordinateSystem(0);
+  *page = kept;
   p_->FeedbackKind = 2;
   AP_FormatCoords(p_, text, sizeof text);
   EXPECT_STREQ(text, "");
@@ -327,6 +361,148 @@ TEST_F(PointEntry, FeedbackFollowsTheCursorAndErasesToTheBase) {
     EXPECT_TRUE(snapshot() == base);
     AP_EndPromptSession(window_);
   }
+}
+
+TEST_F(PointEntry, ArcPromptsShowTheirArcAndFacesProjectBandsGuidesAndGrid) {
+  const std::vector<uint32_t> base = Picture();
+  // Any pixel changed within 2 pixels of a world point.
+  auto inkNear = [&](UT_Point w) {
+    const std::vector<uint32_t> now = Picture();
+    GdiPixels px{};
+    EXPECT_TRUE(WinGetWindowPixels(host_->child, &px));
+    const UT_IPoint d = Dev(w.x, w.y);
+    for (int y = d.y - 2; y <= d.y + 2; ++y)
+      for (int x = d.x - 2; x <= d.x + 2; ++x)
+        if (x >= 0 && y >= 0 && x < px.width && y < px.height &&
+            now[size_t(y) * px.stride + x] != base[size_t(y) * px.stride + x])
+          return true;
+    return false;
+  };
+  auto enter = [&](std::vector<UT_Point> pts, UT_Point cursor) {
+    Move(Dev(3, 3));
+    int t = 1000;
+    for (const UT_Point& q : pts) {
+      Press(Dev(q.x, q.y), t += 500);
+      p_->PressPending = 0;
+      AP_RedrawFeedback(p_);
+    }
+    Move(Dev(cursor.x, cursor.y));
+  };
+  // Ellipse arcs by centre and diameters (type 34) and by two diameter
+  // points (35): centre (20, 15), half-axes 10 and 5, the arc from 0 to 90
+  // degrees once the start point is in; the far side stays untouched.
+  struct Arc {
+    int type;
+    std::vector<UT_Point> pts;
+  };
+  const Arc arcs[] = {{34, {{20, 15}, {30, 15}, {20, 20}, {30, 15}}},
+                      {35, {{10, 15}, {30, 15}, {20, 20}, {30, 15}}}};
+  const double c45 = std::cos(M_PI / 4);
+  for (const Arc& a : arcs) {
+    SCOPED_TRACE(a.type);
+    Start(a.type);
+    enter(a.pts, UT_Point{20, 20});
+    EXPECT_TRUE(inkNear(UT_Point{float(20 + 10 * c45), float(15 + 5 * c45)}));
+    EXPECT_FALSE(inkNear(UT_Point{float(20 - 10 * c45), float(15 - 5 * c45)}));
+    AP_EraseFeedback(p_);
+    EXPECT_TRUE(Picture() == base);
+    AP_EndPromptSession(window_);
+  }
+  // The circle arc (type 36, centre and start point) and the arc through
+  // three points (type 38), in the plain plane.
+  Start(36);
+  enter({{20, 15}, {25, 15}}, UT_Point{20, 20});
+  EXPECT_TRUE(inkNear(UT_Point{float(20 + 5 * c45), float(15 + 5 * c45)}));
+  EXPECT_FALSE(inkNear(UT_Point{15, 15}));
+  AP_EraseFeedback(p_);
+  EXPECT_TRUE(Picture() == base);
+  AP_EndPromptSession(window_);
+  Start(38);
+  enter({{25, 15}, {20, 20}}, UT_Point{15, 15});
+  EXPECT_TRUE(inkNear(UT_Point{float(20 + 5 * c45), float(15 + 5 * c45)}));
+  EXPECT_FALSE(inkNear(UT_Point{20, 10}));
+  AP_EraseFeedback(p_);
+  EXPECT_TRUE(Picture() == base);
+  AP_EndPromptSession(window_);
+
+  // On a projection face (use plane 1): the guides are the two 30-degree
+  // lines and the vertical; the zoom box keeps the crosshair.
+  AP_SetCrosshair(1);
+  p_->Record->UsePlane = 1;
+  Start(9);
+  Move(Dev(20, 15));
+  const UT_IPoint c = Dev(20, 15);
+  auto changed = [&](int x, int y) {
+    GdiPixels px{};
+    EXPECT_TRUE(WinGetWindowPixels(host_->child, &px));
+    const std::vector<uint32_t> now = Picture();
+    for (int dy = -1; dy <= 1; ++dy)
+      if (now[size_t(y + dy) * px.stride + x] != base[size_t(y + dy) * px.stride + x]) return true;
+    return false;
+  };
+  EXPECT_TRUE(changed(c.x + 40, c.y - 23));
+  EXPECT_TRUE(changed(c.x + 40, c.y + 23));
+  EXPECT_TRUE(changed(c.x, c.y - 60));
+  EXPECT_FALSE(changed(c.x + 60, c.y));
+  AP_EraseFeedback(p_);
+  EXPECT_TRUE(Picture() == base);
+  p_->CursorKind = 12;
+  AP_RedrawFeedback(p_);
+  EXPECT_TRUE(changed(c.x + 60, c.y));
+  EXPECT_FALSE(changed(c.x + 40, c.y - 23));
+  AP_EraseFeedback(p_);
+  AP_EndPromptSession(window_);
+  // The projected rectangle (type 20, kind 14) runs along the face's axes:
+  // its corners are those of the face's projection, not the plain box.
+  AP_SetCrosshair(0);
+  Start(20);
+  enter({{15, 12}}, UT_Point{22, 16});
+  UT_Point corners[4];
+  const UT_Point a{15, 12}, b = [&] {
+    UT_Point w{};
+    const UT_IPoint d = Dev(22, 16);
+    const UT_Point f{float(d.x), float(d.y)};
+    AP_DeviceToWorldPoint(window_, 0, &w, &f);
+    return w;
+  }();
+  ASSERT_EQ(AP_ProjectRectangle(&a, &b, 1, corners), 1);
+  EXPECT_TRUE(inkNear(corners[1]));
+  EXPECT_TRUE(inkNear(corners[3]));
+  EXPECT_FALSE(inkNear(UT_Point{18.5f, 16}));  // the middle of the plain box's top
+  AP_EraseFeedback(p_);
+  EXPECT_TRUE(Picture() == base);
+  AP_EndPromptSession(window_);
+  // A polygon at the cursor (type 13) goes through the face's projection:
+  // the vertex 5 units right of the centre comes down the face's slope.
+  AP_PolygonPrompt square{4, 5, 0, 0};
+  Start(13, &square);
+  Move(Dev(20, 15));
+  EXPECT_TRUE(inkNear(UT_Point{20 + 4.330f, 15 - 2.5f}));
+  EXPECT_FALSE(inkNear(UT_Point{25, 15}));
+  AP_EraseFeedback(p_);
+  EXPECT_TRUE(Picture() == base);
+  AP_EndPromptSession(window_);
+  // The grid is isometric: rows 10 apart, columns 2 cos 30 x 10 apart, and
+  // every other row shifted by half a column.
+  AP_SetGridXSpace(10);
+  AP_SetGridYSpace(10);
+  AP_SetGridXOrigin(0);
+  AP_SetGridYOrigin(0);
+  Start(9);
+  const float step = float(20 * std::cos(M_PI / 6));
+  struct Grid {
+    UT_Point at, want;
+  };
+  const Grid grid[] = {{{step + 1, 1}, {step, 0}},
+                       {{step / 2 + 0.5f, 5.5f}, {step / 2, 5}},
+                       {{step * 1.5f - 1, 14}, {step * 1.5f, 15}}};
+  for (const Grid& g : grid) {
+    ASSERT_EQ(AP_SnapGrid(p_, &g.at), 1);
+    EXPECT_NEAR(p_->SnappedPoint.x, g.want.x, 1e-3);
+    EXPECT_NEAR(p_->SnappedPoint.y, g.want.y, 1e-3);
+  }
+  p_->Record->UsePlane = 0;
+  AP_SetGridXSpace(0);
 }
 
 TEST_F(PointEntry, FarZoomCurvesStayOnTheCanvas) {
@@ -568,6 +744,41 @@ TEST_F(PointEntry, TangentFromAnEnteredPoint) {
   EXPECT_NEAR(p_->SnappedPoint.y, 15 + 5 * std::sin(M_PI - beta), 1e-3);
 }
 
+TEST_F(PointEntry, ATangentAfterATouchBecomesTheLineTouchingBothCircles) {
+  Circle(10, 15, 3);
+  Circle(30, 15, 5);
+  AP_SetSnapOn(AP_SNAP_TOUCH, 1);
+  Start(9);
+  // Each point as the loop takes it: motion, gravity search, press, end of step.
+  auto enter = [&](UT_Point at, int time) {
+    Move(Dev(at.x, at.y));
+    AP_SnapAtPointer(p_);
+    const int shown = p_->SnapKindShown;
+    p_->EventTime = time;
+    p_->PressAction = 1;
+    AP_EnterPoint(p_);
+    EXPECT_EQ(AP_FinishPromptStep(window_, p_), 1);
+    return shown;
+  };
+  EXPECT_EQ(enter({10, 18.3f}, 1000), AP_SNAP_TOUCH);
+  EXPECT_EQ(p_->SavedCurveValid, 1);
+  EXPECT_EQ(enter({30, 20.3f}, 2000), AP_SNAP_TANGENT);
+  EXPECT_EQ(p_->SavedCurveValid, 0);
+  ASSERT_EQ(p_->PointCount, 2);
+  // The outer tangent above both centres: its normal n has
+  // n . (c2 - c1) = -(r2 - r1), so n = (-0.1, sqrt(0.99)).
+  const double nx = -0.1, ny = std::sqrt(0.99);
+  EXPECT_NEAR(p_->WorldPoints[0].x, 10 + 3 * nx, 1e-3);
+  EXPECT_NEAR(p_->WorldPoints[0].y, 15 + 3 * ny, 1e-3);
+  EXPECT_NEAR(p_->WorldPoints[1].x, 30 + 5 * nx, 1e-3);
+  EXPECT_NEAR(p_->WorldPoints[1].y, 15 + 5 * ny, 1e-3);
+  // The device copies and the anchor follow; scripts see the last click.
+  EXPECT_EQ(p_->DevicePoints[1].x, Dev(p_->WorldPoints[1].x, p_->WorldPoints[1].y).x);
+  EXPECT_FLOAT_EQ(p_->WorldAnchor.y, p_->WorldPoints[1].y);
+  EXPECT_NEAR(AP_GetScriptPoint().x, 29.5, 0.05);
+  EXPECT_NEAR(AP_GetScriptPoint().y, 20, 0.05);
+}
+
 TEST_F(PointEntry, GravityOrderTiesQuartersAndSwitches) {
   p_->Record->WindowMode = AP_MODE_AUTHOR;
   Line({{0, 10}, {10, 10}});
@@ -739,6 +950,42 @@ TEST_F(PointEntry, IntersectionWithTheArcBeingDrawn) {
   EXPECT_NEAR(p_->SnappedPoint.x, 24, 1e-3);
   EXPECT_NEAR(p_->SnappedPoint.y, 18, 1e-3);
   EXPECT_EQ(p_->SnapDirection, 180);  // the segment's direction, first end seen from the second
+  AP_EndPromptSession(window_);
+
+  // The ellipse of an arc by diameters (type 34) once its three points are
+  // in: centre (20, 15), half-axes 10 and 5; y = 18 meets it at
+  // x = 20 + 10 sqrt(1 - (3/5)^2) = 28.
+  Start(34);
+  Press(Dev(20, 15), 1000);
+  Press(Dev(30, 15), 2000);
+  Press(Dev(20, 20), 3000);
+  ASSERT_EQ(p_->PointCount, 3);
+  p_->Pointer = Dev(27.6f, 18.4f);
+  AP_PromptKey(p_, "i", &moved);
+  ASSERT_EQ(p_->SnappedPointSet, 1);
+  EXPECT_NEAR(p_->SnappedPoint.x, 28, 1e-3);
+  EXPECT_NEAR(p_->SnappedPoint.y, 18, 1e-3);
+  AP_EndPromptSession(window_);
+
+  // A drag of one polyline and one arc (radius 50 pixels, 5 units): the
+  // circle where the cursor has moved it, here 5 units right.
+  const UT_IPoint c = Dev(20, 15);
+  UT_IPoint list[2] = {c, UT_IPoint{30, 0}};
+  AP_DragPolyline line{2, 1, list, nullptr, 0};
+  AP_DragArc arc{50, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y),
+                 static_cast<int16_t>(c.x + 50), static_cast<int16_t>(c.y),
+                 static_cast<int16_t>(c.x + 50), static_cast<int16_t>(c.y), 1, 1};
+  AP_DragOutlines drag{1, &line, 1, &arc, 0, nullptr, 0, 0, {0, 0}};
+  Start(39, &drag);  // drag of objects (kind 4)
+  ASSERT_EQ(p_->FeedbackKind, 4);
+  Press(Dev(20, 15), 1000);
+  Move(Dev(25, 15));
+  // The moved circle about (25, 15) meets y = 18 at x = 25 + 4.
+  const UT_Point near{28.7f, 18.3f};
+  p_->Pointer = Dev(near.x, near.y);
+  ASSERT_EQ(AP_SnapIntersection(p_, &near), 1);
+  EXPECT_NEAR(p_->SnappedPoint.x, 29, 2e-2);
+  EXPECT_NEAR(p_->SnappedPoint.y, 18, 2e-2);
 }
 
 TEST_F(PointEntry, PerpendicularAndEqualLengthAfterASegment) {

@@ -6,14 +6,20 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_event.h"
+#include "AP/Both/ap_group.h"
+#include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/wsys.h"
 #include "interact/ap_prompt.h"
+#include "model/ob_group.h"
 #include "model/ob_window.h"
 #include "platform/win32/win_gtk.h"
 #include "platform/win32/win_window.h"
@@ -258,6 +264,51 @@ TEST_F(Canvas, BlinkTimerAlternatesAndRearmsFromItsStep) {
   EXPECT_EQ(WUI_GetTimerPhase(), 2);
   EXPECT_EQ(WUI_IsTimerRunning(), 0);
   WUI_SetBlinkStep(nullptr);
+}
+
+TEST_F(Canvas, ABlinkingGroupAlternatesOverSeveralPeriods) {
+  // A drawing with one hotspot, shown blinking: the window's own timer runs
+  // the groups' blink step, which switches the look and arms the next one.
+  const std::string path = testing::TempDir() + "pw-blink.cgm";
+  std::ofstream(path) << "BEGMF 'blink'; MFVERSION 4; BEGPIC 'pic'; VDCEXT (0,0) (100,100);\n"
+                         "BEGPICBODY; INTSTYLE SOLID;\n"
+                         "BEGAPS 'a' 'grobject' STLIST; BEGAPSBODY; RECT (10,10) (60,60); ENDAPS;\n"
+                         "ENDPIC; ENDMF;\n";
+  OB_Sheet* sheet = guitest::OpenDrawing(window_, path.c_str());
+  ASSERT_NE(sheet, nullptr);
+  AP_SetNativeDuration(0.2f);
+  AP_SetFlashDuration(0.1f);
+  OB_Group* group = OB_FindGroup(sheet, "a");
+  ASSERT_NE(group, nullptr);
+  WinScriptMouse(host_->child, WM_MOUSEMOVE, 5, 5, 0, 1000);
+  MSG first{};
+  ASSERT_GT(GetMessageA(&first, nullptr, 0, 0), 0);
+  ASSERT_EQ(AP_SetGroupVisibility(window_, sheet->properties.name, group, 2, 1, 1), 1);
+  EXPECT_EQ(WUI_IsTimerRunning(), 1);  // the repaint drew it blinking
+  for (DWORD t = 1050; t <= 2500; t += 50) WinScriptMouse(host_->child, WM_MOUSEMOVE, 5, 5, 0, t);
+  std::vector<int> looks;
+  for (int i = 0; i < 400; ++i) {
+    MSG m{};
+    if (!PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE) && WinScriptRanOut()) break;
+    if (GetMessageA(&m, nullptr, 0, 0) <= 0) break;
+    DispatchMessageA(&m);
+    const int look = window_->properties.displayMode;
+    if (looks.empty() || looks.back() != look) looks.push_back(look);
+  }
+  // Flash look (2) and normal look (1) in turn, several times.
+  ASSERT_GE(looks.size(), 5u);
+  for (size_t i = 1; i < looks.size(); ++i) {
+    EXPECT_TRUE(looks[i] == 1 || looks[i] == 2) << i;
+    EXPECT_NE(looks[i], looks[i - 1]);
+  }
+  // Shown normally again, the next step stops the timer and the blink look.
+  ASSERT_EQ(AP_SetGroupVisibility(window_, sheet->properties.name, group, 1, 1, 1), 1);
+  AP_BlinkStep(0);
+  EXPECT_EQ(window_->properties.displayMode, 0);
+  EXPECT_EQ(WUI_IsTimerRunning(), 0);
+  WSYS_KillTimer(0);
+  AP_FreeSheetData(sheet);
+  std::remove(path.c_str());
 }
 
 namespace {

@@ -8,8 +8,12 @@
 #include <cstring>
 #include <string>
 
+#include "AP/Both/ap_close.h"
+#include "AP/Both/ap_records.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_window.h"
+#include "foundation/wsys.h"
 #include "model/ob_app.h"
 #include "model/ob_lookup.h"
 #include "model/ob_sheet.h"
@@ -95,6 +99,37 @@ TEST_F(ApCommandSupport, ReadOnlySheetsShowTheirNamesMarked) {
   }
   char* none = nullptr;
   EXPECT_EQ(AP_MarkReadOnlyName(fixed, &none), 0);
+}
+
+TEST_F(ApCommandSupport, SheetRowsMoveOnePlaceWithinTheTable) {
+  OB_Window* w = NewWindow("plan");
+  WSYS_GetHookTable()->InitWindowData = [](AP_WindowData*, void*) { return 1; };
+  ASSERT_EQ(AP_CreateWindowData(w, nullptr), 1);
+  OB_Sheet* a = NewSheet(w, "a");
+  OB_Sheet* b = NewSheet(w, "b");
+  OB_Sheet* c = NewSheet(w, "c");
+  OB_Window* other = NewWindow("other");
+  OB_Sheet* loose = NewSheet(other, "loose");  // its window has no table
+  ASSERT_EQ(AP_BuildSheetTable(w), 1);
+  auto order = [&] {
+    std::string names;
+    for (auto* r = static_cast<AP_SheetTableRow*>(AP_GetWindowData(w)->SheetTable); r->sheet; ++r)
+      names += r->name;
+    return names;
+  };
+  const std::string start = order();
+  ASSERT_EQ(start, "abc");
+  // Each move and the order after it; moves past either end refuse.
+  struct Step { OB_Sheet* sheet; int down; int result; const char* after; };
+  const Step steps[] = {{a, 1, 1, "bac"}, {a, 1, 1, "bca"}, {a, 1, 0, "bca"}, {b, 0, 0, "bca"},
+                        {c, 0, 1, "cba"}, {loose, 1, 0, "cba"}, {nullptr, 1, 0, "cba"}};
+  for (const Step& s : steps) {
+    EXPECT_EQ(AP_MoveSheetRow(s.sheet, s.down), s.result);
+    EXPECT_EQ(order(), s.after);
+  }
+  (void)b;
+  AP_DestroyWindowData(w);
+  WSYS_ClearHookTable();
 }
 
 TEST_F(ApCommandSupport, MenuBarErrorsKeepTenNonEmptyCopies) {
