@@ -45,8 +45,8 @@ const char kHelp[] =
     "                      ([HKEY_CURRENT_USER\\Printers] NAME=/file.pdf or NAME=queue);\n"
     "                      not listed there, NAME is the spooler queue\n"
     "Actions run in order after the first paint; then each line of standard input\n"
-    "is a command text (with --console, termlet reads it instead). With links the\n"
-    "host runs until they have all closed. Standard output carries only host lines: reply, event,\n"
+    "is a command text. With links standard input is not read (with --console,\n"
+    "termlet reads it) and the host runs until they have all closed. Standard output carries only host lines: reply, event,\n"
     "write, geturl, box, and popup with one menu line per entry of a pop-up menu\n"
     "shown (depth, id or \"separator\" or \"submenu\", state, label); fields quoted\n"
     "with C escapes.\n";
@@ -128,7 +128,7 @@ int HOST_ParseOptions(int argc, char** argv, HostOptions* options, std::string* 
       result.printer = v;
     } else if (word == "--console") {
       result.attributes.emplace_back("stdin", "");
-      result.read_stdin = false;
+      result.console = true;
     } else if (word == "--api-server" || word == "--api-client") {
       if (!value(&v)) return 2;
       char* end = nullptr;
@@ -221,6 +221,9 @@ int HOST_ParseOptions(int argc, char** argv, HostOptions* options, std::string* 
       return 2;
     }
   }
+  // With links the page stays open for them: standard input is the
+  // console's, or not read at all.
+  if (result.HasLinks()) result.read_stdin = false;
   *options = std::move(result);
   return 0;
 }

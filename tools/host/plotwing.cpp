@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   }
   // With a console, standard output is the console's: termlet, which the
   // plug-in starts, prints the replies there.
-  const bool console = !options.read_stdin;
+  const bool console = options.console;
   int host_fd = dup(1);
   FILE* out = host_fd >= 0 ? fdopen(host_fd, "w") : nullptr;
   if (out == nullptr || (!console && dup2(2, 1) < 0)) {
