@@ -60,6 +60,8 @@ ConsoleState& Console() {
 }
 
 constexpr uintptr_t kHandshakeTimer = 0x5A1C;
+// How long the console program may take to start listening.
+constexpr int kConsoleStartMs = 15000;
 
 HWND NoticeWindow(OB_Window* w) {
   HWND window = w != nullptr ? WUI_GetWindowHandle(w) : nullptr;
@@ -215,12 +217,8 @@ void ContinueHandshake(size_t index) {
   AP_ApiEndpoint* server = peer.server;
   const int socket = peer.socket;
   c.pending.erase(c.pending.begin() + static_cast<long>(index));
-  if (!SendLine(socket, token, API_TOKEN_LINE)) {
-    winsock::closesocket(socket);
-    return;
-  }
   // The endpoint's one peer: the listening socket and any other waiting
-  // peer are closed.
+  // peer are closed before the peer hears it is in.
   API_Connection* entry = API_GetConnection(server->serverHandle);
   UT_MessageReader* reader = nullptr;
   if (entry == nullptr || UT_NewMessageReader(&reader, socket, ";") != 0) {
@@ -231,11 +229,15 @@ void ContinueHandshake(size_t index) {
   winsock::closesocket(entry->socket);
   entry->socket = socket;
   server->socket = static_cast<short>(socket);
-  server->word = 1;
   API_SetUdata(server->serverHandle, reader);
   for (size_t i = c.pending.size(); i-- > 0;)
     if (c.pending[i].server == server) ClosePending(i);
   StopTimerWhenIdle();
+  if (!SendLine(socket, token, API_TOKEN_LINE)) {
+    CloseLink(server->serverHandle);
+    return;
+  }
+  server->word = 1;
 }
 
 void Accept(AP_ApiEndpoint* server, HWND window) {
@@ -315,7 +317,7 @@ int WUI_StartConsole(OB_Window* w) {
   std::string path = "termlet";
   bool ok = WUI_GetInstallFolder(folder, sizeof folder);
   if (ok) path = std::string(folder) + "/termlet";
-  struct stat st{};
+  struct stat st {};
   ok = ok && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
   int error = ok ? 0 : 2;
   if (ok && !API_MakeSecret(c.secret)) ok = false, error = 5;
@@ -371,7 +373,7 @@ AP_ApiEndpoint* WUI_ApiConnect(const char* host, int port, OB_Window* w) {
   if (endpoint == nullptr) return nullptr;
   // The console program may still be starting: its port is tried again
   // for a while.
-  const auto deadline = Clock::now() + std::chrono::milliseconds(API_HANDSHAKE_MS);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kConsoleStartMs);
   int handle = -1;
   for (;;) {
     handle = API_AllocConnection();

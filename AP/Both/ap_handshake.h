@@ -13,11 +13,11 @@
 #include <cstdint>
 
 enum {
-  API_SECRET_MAX = 255,        // longest secret kept
-  API_SECRET_MIN = 16,         // shortest secret accepted from a file
-  API_TOKEN_LENGTH = 64,       // hexadecimal digits of a token
-  API_TOKEN_LINE = 65,         // a token and its line feed
-  API_HANDSHAKE_MS = 5000,     // how long either side waits for the other's token
+  API_SECRET_MAX = 255,     // longest secret kept
+  API_SECRET_MIN = 16,      // shortest secret accepted from a file
+  API_TOKEN_LENGTH = 64,    // hexadecimal digits of a token
+  API_TOKEN_LINE = 65,      // a token and its line feed
+  API_HANDSHAKE_MS = 5000,  // how long either side waits for the other's token
 };
 
 // SHA-256 of `length` bytes into `digest`.

@@ -79,7 +79,8 @@ int Resolve(API_Connection& c, bool client) {
   } else if (service != nullptr) {
     c.address.sin_port = static_cast<in_port_t>(service->s_port);
   } else {
-    const int port = c.port == -1 ? int(API_DEFAULT_PORT) : int(static_cast<unsigned short>(c.port));
+    const int port =
+        c.port == -1 ? int(API_DEFAULT_PORT) : int(static_cast<unsigned short>(c.port));
     c.address.sin_port = htons(static_cast<uint16_t>(port));
   }
   c.socket = winsock::socket(AF_INET, SOCK_STREAM, 0);
@@ -216,8 +217,7 @@ int API_ConnectToServer(int handle) {
   API_Connection* c = API_GetConnection(handle);
   if (c == nullptr) return 0;
   if (!Resolve(*c, true)) return 0;
-  if (winsock::connect(c->socket, reinterpret_cast<sockaddr*>(&c->address), sizeof c->address) ==
-      0)
+  if (winsock::connect(c->socket, reinterpret_cast<sockaddr*>(&c->address), sizeof c->address) == 0)
     return 1;
   CloseSocket(*c);
   int h = handle;
@@ -475,19 +475,31 @@ int UT_ReadMessage(UT_MessageReader* r, int nonBlocking) {
     r->match = 0;
     r->complete = 0;
   }
+  const int flags = nonBlocking ? MSG_DONTWAIT : 0;
   for (;;) {
-    char byte;
-    const int n = winsock::recv(r->socket, &byte, 1, nonBlocking ? MSG_DONTWAIT : 0);
+    // The bytes waiting are looked at first and only those up to the end of
+    // the message are taken, so nothing after it is ever read.
+    char chunk[4096];
+    const int n = winsock::recv(r->socket, chunk, sizeof chunk, flags | MSG_PEEK);
     if (n == 0) return UT_READ_CLOSED;
     if (n < 0) {
       return winsock::WSAGetLastError() == WSAEWOULDBLOCK ? UT_READ_AGAIN : UT_READ_CLOSED;
     }
-    if (r->length >= r->cap) return UT_READ_TOO_LONG;
-    if (!Append(r, byte)) return UT_READ_NO_MEMORY;
-    if (r->terminatorLength == 0) continue;
-    while (r->match > 0 && r->terminator[r->match] != byte) r->match = r->fallback[r->match - 1];
-    if (r->terminator[r->match] == byte) ++r->match;
-    if (r->match == r->terminatorLength) {
+    int take = 0;
+    bool complete = false;
+    while (take < n && !complete) {
+      if (r->length + static_cast<size_t>(take) >= r->cap) return UT_READ_TOO_LONG;
+      const char byte = chunk[take++];
+      if (r->terminatorLength == 0) continue;
+      while (r->match > 0 && r->terminator[r->match] != byte) r->match = r->fallback[r->match - 1];
+      if (r->terminator[r->match] == byte) ++r->match;
+      complete = r->match == r->terminatorLength;
+    }
+    if (winsock::recv(r->socket, chunk, take, flags) != take) return UT_READ_CLOSED;
+    for (int i = 0; i < take; ++i) {
+      if (!Append(r, chunk[i])) return UT_READ_NO_MEMORY;
+    }
+    if (complete) {
       r->complete = 1;
       return UT_READ_COMPLETE;
     }

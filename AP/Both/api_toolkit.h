@@ -1,8 +1,8 @@
 // The socket toolkit: a fixed table of 254 TCP connections addressed by an
 // integer handle (0..253; -1 means error), with installable read and write
 // functions, and the terminator-framed message reader that reads command
-// messages from a connection one byte at a time, so that it never reads
-// past the end of a message.
+// messages from a connection: it peeks at the bytes waiting and takes only
+// those up to the end of a message, so that it never reads past it.
 //
 // "No socket" is -1 throughout (descriptor 0 is a valid socket when the
 // process has no standard input). Listening sockets bind the loopback
@@ -19,19 +19,19 @@ typedef int (*API_ReadFunction)(int handle, int socket, char* buffer, int* lengt
 typedef int (*API_WriteFunction)(int handle, int socket, const char* data, int* length);
 
 struct API_Connection {
-  short port;       // 2711 after initialisation; -1 after API_Deallocate
-  short inUse;      // 1 while allocated
+  short port;   // 2711 after initialisation; -1 after API_Deallocate
+  short inUse;  // 1 while allocated
   char serviceProtocol[254];
   char host[254];   // host name or dotted address
   char label[256];  // "PORT:%d", written the first time a port is set
   sockaddr_in address;
-  int socket;       // -1: none
-  int pending;      // a request is known to wait
+  int socket;   // -1: none
+  int pending;  // a request is known to wait
   int word;
-  void* userData;   // the connection's message reader
+  void* userData;  // the connection's message reader
   API_ReadFunction read;
   API_WriteFunction write;
-  int anyPort;      // listen on a port the system picks (API_UseAnyPort)
+  int anyPort;  // listen on a port the system picks (API_UseAnyPort)
 };
 
 // 1, or -1 when the socket library cannot start.

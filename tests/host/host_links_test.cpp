@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,8 +21,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "AP/Both/ap_handshake.h"
 #include "tests/host/host_process.h"
@@ -299,8 +298,8 @@ TEST(HostLinks, ApiClientConnectsAndAnswers) {
   listen(listener, 1);
   socklen_t n = sizeof a;
   getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
-  Live host(PW_HOST_PROGRAM, {"--headless", "--api-client", std::to_string(ntohs(a.sin_port)),
-                              kDrawing},
+  Live host(PW_HOST_PROGRAM,
+            {"--headless", "--api-client", std::to_string(ntohs(a.sin_port)), kDrawing},
             {config.Env()});
   pollfd p{listener, POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 20000), 1);
@@ -316,8 +315,8 @@ TEST(HostLinks, ApiClientConnectsAndAnswers) {
 }
 
 TEST(HostLinks, ConsoleRepliesOnStandardOutput) {
-  HostResult r = RunHost({"--headless", "--console", kDrawing}, {},
-                         "querycount -sheets\nquerywindowid\n");
+  HostResult r =
+      RunHost({"--headless", "--console", kDrawing}, {}, "querycount -sheets\nquerywindowid\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.find("1\n"), 0u) << r.out;
 }

@@ -174,7 +174,8 @@ int Relay(int fd) {
 int main() {
   signal(SIGPIPE, SIG_IGN);
   const char* value = getenv(API_CONSOLE_SECRET_VARIABLE);
-  if (value == nullptr || std::strlen(value) < API_SECRET_MIN || std::strlen(value) > API_SECRET_MAX) {
+  if (value == nullptr || std::strlen(value) < API_SECRET_MIN ||
+      std::strlen(value) > API_SECRET_MAX) {
     std::fputs("termlet: started without a console secret\n", stderr);
     return 2;
   }

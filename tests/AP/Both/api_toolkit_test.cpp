@@ -1,8 +1,11 @@
 // The socket toolkit, the message reader and the handshake's tokens and
 // secret file, on real loopback connections.
 
+#include "AP/Both/api_toolkit.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,11 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "AP/Both/ap_api.h"
 #include "AP/Both/ap_handshake.h"
-#include "AP/Both/api_toolkit.h"
+#include "AP/Both/ap_state.h"
 #include "platform/win32/win_sockets.h"
 
 namespace {
@@ -94,7 +95,11 @@ TEST_F(ApiToolkit, ReaderTable) {
       {"repeated first byte", "blockend;", {"bblockend;"}, false, UT_READ_COMPLETE, "b"},
       {"terminator inside", "blockend;", {"abc;blockend;"}, false, UT_READ_COMPLETE, "abc;"},
       {"overlapping prefix", "aab", {"xaaab"}, false, UT_READ_COMPLETE, "xa"},
-      {"split across sends", ";", {"query", "count -sh", "eets;"}, false, UT_READ_COMPLETE,
+      {"split across sends",
+       ";",
+       {"query", "count -sh", "eets;"},
+       false,
+       UT_READ_COMPLETE,
        "querycount -sheets"},
       {"terminator split", "blockend;", {"x blocke", "nd;"}, false, UT_READ_COMPLETE, "x "},
       {"peer closes mid-message", ";", {"ab"}, true, UT_READ_CLOSED, "ab"},
@@ -282,7 +287,7 @@ TEST(Handshake, TokensAndSecretFile) {
       {"0123456789abcdef\n", 0640, false, 0},  // readable by the group
       {"0123456789abcdef\n", 0604, false, 0},
       {"short\n", 0600, false, 0},
-      {"0123456789abcdef\n", 0600, true, 0},   // reached through a link
+      {"0123456789abcdef\n", 0600, true, 0},  // reached through a link
   };
   int i = 0;
   for (const Row& r : rows) {
@@ -305,6 +310,30 @@ TEST(Handshake, TokensAndSecretFile) {
     unlink(file.c_str());
   }
   rmdir(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A request waiting in the queue ends a repeating interactive command, and
+// only those (target mode 4) ask.
+TEST(ApiQueue, WaitingRequestsAreInputPending) {
+  const int mode = AP_GetTargetMode();
+  AP_SetTargetMode(4);
+  EXPECT_EQ(AP_InputPending(), 0);
+  ASSERT_EQ(AP_QueueCommand("querycount -sheets", 1, 3), 1);
+  EXPECT_EQ(AP_InputPending(), 1);
+  AP_SetTargetMode(1);
+  EXPECT_EQ(AP_InputPending(), 0);
+  AP_CommandRequest* request = AP_TakeCommandRequest();
+  ASSERT_NE(request, nullptr);
+  EXPECT_STREQ(request->text, "querycount -sheets");
+  EXPECT_EQ(request->targetMode, 1);
+  EXPECT_EQ(request->connection, 3);
+  std::free(request->text);
+  std::free(request);
+  AP_SetTargetMode(mode);
 }
 
 }  // namespace
