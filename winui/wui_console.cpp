@@ -3,6 +3,7 @@
 
 #include "winui/wui_console.h"
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -391,6 +392,16 @@ AP_ApiEndpoint* WUI_ApiConnect(const char* host, int port, OB_Window* w) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   const int socket = API_GetSocketFd(handle);
+  // The tokens are the same for every connection of a secret: they go to a
+  // peer on this machine only, where the links listen.
+  API_Connection* entry = API_GetConnection(handle);
+  if (entry == nullptr || (ntohl(entry->address.sin_addr.s_addr) >> 24) != 127) {
+    std::fputs("[WUI_ApiConnect] ***API links connect to this machine (127.0.0.1) only***\n",
+               stderr);
+    API_Deallocate(handle);
+    std::free(endpoint);
+    return nullptr;
+  }
   if (!ConnectHandshake(socket, secret)) {
     std::fputs("[WUI_ApiConnect] ***The peer did not answer the handshake: closed***\n", stderr);
     API_Deallocate(handle);

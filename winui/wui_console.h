@@ -30,8 +30,9 @@ int WUI_StartConsole(OB_Window* w);
 int WUI_ConnectConsole(OB_Window* w);
 // Sends "exit" to the console program and closes the connection. 1.
 int WUI_StopConsole(void);
-// Slots 24 and 25. A listening endpoint accepts its peer on a notice, never
-// waiting; the first peer that passes the handshake is the endpoint's one
+// Slots 24 and 25. A client connects to this machine only (the handshake's
+// tokens never leave it). A listening endpoint accepts its peer on a notice,
+// never waiting; the first peer that passes the handshake is the endpoint's one
 // peer and the listening socket closes.
 AP_ApiEndpoint* WUI_ApiConnect(const char* host, int port, OB_Window* w);
 AP_ApiEndpoint* WUI_ApiListen(const char* host, int port, OB_Window* w);

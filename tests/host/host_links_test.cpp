@@ -341,6 +341,9 @@ TEST(HostLinks, ConsoleBlockRunsAsAScriptThatReachesTheApiPeer) {
   host.Write("blockbegin\nSub Main\nZX_SendApi \"hello from the console\"\nEnd Sub\nblockend\n");
   EXPECT_NE(ReadFrom(peer, "hello from the console").find("hello from the console"),
             std::string::npos);
+  // sendtoapi writes its text unchanged, with no terminator added.
+  host.Write("sendtoapi -string \"plain text\"\n");
+  EXPECT_NE(ReadFrom(peer, "plain text").find("plain text"), std::string::npos);
   host.CloseInput();
   close(peer);
   EXPECT_EQ(host.Wait(), 0) << host.errText;
