@@ -28,9 +28,6 @@ int ZXCMD_About(BshContext*, int, char**) {
 int ZXCMD_AppendBuffer(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_AppendBuffer");
 }
-int ZXCMD_BlockBegin(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_BlockBegin");
-}
 int ZXCMD_ChangeList(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_ChangeList");
 }
@@ -45,9 +42,6 @@ int ZXCMD_DeleteList(BshContext*, int, char**) {
 }
 int ZXCMD_SaveCursorPosition(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_SaveCursorPosition");
-}
-int ZXCMD_SendToApi(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SendToApi");
 }
 int ZXCMD_SetSeparator(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_SetSeparator");

@@ -224,11 +224,11 @@ void WSYS_CloseWindow(OB_Window* w) {
   return Dispatch(g_table.CloseWindow, w);
 }
 
-API_Connection* WSYS_ApiConnect(const char* host, int port, OB_Window* w) {
+AP_ApiEndpoint* WSYS_ApiConnect(const char* host, int port, OB_Window* w) {
   return Dispatch(g_table.ApiConnect, host, port, w);
 }
 
-API_Connection* WSYS_ApiListen(const char* host, int port, OB_Window* w) {
+AP_ApiEndpoint* WSYS_ApiListen(const char* host, int port, OB_Window* w) {
   return Dispatch(g_table.ApiListen, host, port, w);
 }
 

@@ -14,7 +14,7 @@
 
 struct AP_FileDialogRequest;
 struct AP_WindowData;
-struct API_Connection;
+struct AP_ApiEndpoint;
 struct DID_Context;
 struct EVT_Event;
 struct EVT_Window;
@@ -86,8 +86,8 @@ struct WSYS_HookTable {
   void (*EndDraw)(OB_Window* w, int mode);                                  // 21
   void (*DestroyMagnifierWindow)(OB_Window* w);                             // 22
   void (*CloseWindow)(OB_Window* w);                                        // 23
-  API_Connection* (*ApiConnect)(const char* host, int port, OB_Window* w);  // 24
-  API_Connection* (*ApiListen)(const char* host, int port, OB_Window* w);   // 25
+  AP_ApiEndpoint* (*ApiConnect)(const char* host, int port, OB_Window* w);  // 24
+  AP_ApiEndpoint* (*ApiListen)(const char* host, int port, OB_Window* w);   // 25
   int (*StartConsole)(OB_Window* w);                                        // 26
   void (*ShowMagnifierImage)(OB_Window* w, float x0, float y0, float x1, float y1, float x,
                              float y);                  // 27
@@ -298,8 +298,8 @@ int WSYS_PrepareToolCommand(OB_Window* w);
 void WSYS_EndDraw(OB_Window* w, int mode);
 void WSYS_DestroyMagnifierWindow(OB_Window* w);
 void WSYS_CloseWindow(OB_Window* w);
-API_Connection* WSYS_ApiConnect(const char* host, int port, OB_Window* w);
-API_Connection* WSYS_ApiListen(const char* host, int port, OB_Window* w);
+AP_ApiEndpoint* WSYS_ApiConnect(const char* host, int port, OB_Window* w);
+AP_ApiEndpoint* WSYS_ApiListen(const char* host, int port, OB_Window* w);
 int WSYS_StartConsole(OB_Window* w);
 void WSYS_ShowMagnifierImage(OB_Window* w, float x0, float y0, float x1, float y1, float x,
                              float y);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "AP/Both/ap_api.h"
 #include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"

@@ -16,7 +16,7 @@
 #include "interact/ap_coords.h"
 #include "interact/ap_keys.h"
 #include "interact/ap_prompt.h"
-#include "interact/ap_prompt_pending.h"
+#include "AP/Both/ap_api.h"
 #include "interact/ap_rubber.h"
 #include "interact/ap_snap.h"
 

@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <strings.h>
+
 #include <string>
+#include <vector>
 
 #include "AP/Both/ap_link.h"
 #include "AP/Both/ap_records.h"
@@ -14,7 +17,7 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_trust.h"
 #include "AP/Both/ap_window.h"
-#include "AP/Both/ap_window_pending.h"
+#include "AP/Both/ap_api.h"
 #include "foundation/ut_pool.h"
 #include "foundation/wsys.h"
 #include "model/ob_access.h"
@@ -245,7 +248,63 @@ void PLG_ReadRegistry(void) {
 
 // ---- Instances -------------------------------------------------------------------
 
-NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t, char*[], char*[],
+namespace {
+
+// The page configures the instance's links as attributes of its element:
+// "stdin" (the console), "server" and "client" with an optional port, and
+// "host" for the client. They become the start options of the same names,
+// applied when the instance gets its window, or, when the element names a
+// document ("src"), once that document is open, so that the first command
+// of a link finds it. Other attributes are not start options and are not
+// passed on.
+void KeepLinkAttributes(PluginInstance* record, int16_t argc, char* argn[], char* argv[]) {
+  static const char* const kNames[] = {"stdin", "server", "client", "host"};
+  std::vector<std::string> words;
+  for (int i = 0; argn != nullptr && i < argc; ++i) {
+    if (argn[i] == nullptr) continue;
+    if (strcasecmp(argn[i], "src") == 0 && argv != nullptr && argv[i] != nullptr && argv[i][0])
+      record->linksAfterDocument = 1;
+    for (const char* name : kNames) {
+      if (strcasecmp(argn[i], name) != 0) continue;
+      words.push_back(std::string("-") + name);
+      const char* value = argv != nullptr ? argv[i] : nullptr;
+      if (std::strcmp(name, "stdin") != 0 && value != nullptr && value[0] != '\0')
+        words.push_back(value);
+    }
+  }
+  if (words.empty()) return;
+  // Word 0 of an option vector is its command word.
+  words.insert(words.begin(), "plotwing");
+  record->linkWords = static_cast<char**>(std::calloc(words.size() + 1, sizeof(char*)));
+  if (record->linkWords == nullptr) return;
+  for (const std::string& word : words) record->linkWords[record->linkCount++] = strdup(word.c_str());
+}
+
+void FreeLinkWords(PluginInstance* record) {
+  for (int i = 0; record->linkWords != nullptr && i < record->linkCount; ++i)
+    std::free(record->linkWords[i]);
+  std::free(record->linkWords);
+  record->linkWords = nullptr;
+  record->linkCount = 0;
+}
+
+}  // namespace
+
+void PLG_StartInstanceLinks(PluginInstance* record) {
+  if (record == nullptr || record->linkWords == nullptr || record->window == nullptr) return;
+  // The words are taken as they are used: work on a copy of the vector.
+  std::vector<char*> words(record->linkWords, record->linkWords + record->linkCount);
+  words.push_back(nullptr);
+  PluginInstance taken{};
+  taken.linkWords = record->linkWords;
+  taken.linkCount = record->linkCount;
+  record->linkWords = nullptr;
+  record->linkCount = 0;
+  AP_StartLinks(taken.linkCount, words.data(), record->window);
+  FreeLinkWords(&taken);
+}
+
+NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t argc, char* argn[], char* argv[],
                 NPSavedData*) {
   if (instance == nullptr) return NPERR_INVALID_INSTANCE_ERROR;
   // A browser whose user agent says "Mozilla" delivers documents as files;
@@ -262,6 +321,7 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t, char*[], char*
   if (record == nullptr) return NPERR_OUT_OF_MEMORY_ERROR;
   record->mode = mode;
   record->instance = instance;
+  KeepLinkAttributes(record, argc, argn, argv);
   instance->pdata = record;
   record->prev = g_plugin.tail;
   if (g_plugin.tail != nullptr) g_plugin.tail->next = record;
@@ -298,6 +358,7 @@ NPError NPP_SetWindow(NPP instance, NPWindow* window) {
   PLG_SetUpWindow(handle, model);
   SetFocus(handle);
   AP_WindowResized(model, 0, width, height);
+  if (!record->linksAfterDocument) PLG_StartInstanceLinks(record);
   return NPERR_NO_ERROR;
 }
 
@@ -367,6 +428,7 @@ void PLG_DestroyInstance(PluginInstance* record) {
   else g_plugin.tail = record->prev;
   g_plugin.count--;
   std::free(record->anchor);
+  FreeLinkWords(record);
   std::free(record);
 }
 

@@ -29,7 +29,15 @@ struct PluginInstance {
   // the document arrives; kept here, never in the environment, so that no
   // other instance or process sees it.
   char* anchor;
+  // Link start options from the page's attributes ("-stdin", "-server"
+  // [port], "-client" [port], "-host" name), applied with the first window.
+  char** linkWords;
+  int linkCount;
+  int linksAfterDocument;  // the element names a document: links start once it is open
 };
+
+// Starts the links the instance's attributes asked for, once.
+void PLG_StartInstanceLinks(PluginInstance* record);
 
 struct PLG_Globals {
   jglobal rarazuClass;  // bound when the browser offers Java

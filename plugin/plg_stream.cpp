@@ -103,6 +103,7 @@ void NPP_StreamAsFile(NPP instance, NPStream* stream, const char* fname) {
       std::snprintf(data->CurrentDirectory, sizeof data->CurrentDirectory, "%s", split.directory);
   }
   PLG_FreeStreamUrl(&split);
+  PLG_StartInstanceLinks(record);
 }
 
 int32_t NPP_WriteReady(NPP, NPStream*) {

@@ -15,6 +15,7 @@
 #include "plugin/plg_globals.h"
 #include "plugin/plg_run.h"
 #include "winui/wui_about.h"
+#include "winui/wui_console.h"
 #include "winui/wui_host.h"
 #include "winui/wui_menu.h"
 #include "winui/wui_menu_command.h"
@@ -179,6 +180,12 @@ LRESULT PLG_WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
       }
       break;
     }
+    case WUI_MSG_API_SOCKET:
+      WUI_OnApiSocket(wparam, lparam);
+      break;
+    case WUI_MSG_CONSOLE_STARTED:
+      WUI_ConnectConsole(record->window);
+      break;
     case WUI_MSG_REPLY_LINE:
       // Every reply line of the running command is kept, in order.
       PLG_AppendPendingReply(reinterpret_cast<const char*>(lparam));

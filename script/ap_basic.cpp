@@ -23,6 +23,7 @@
 #include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_resource.h"
+#include "AP/Both/ap_api.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_target_pending.h"

@@ -1,22 +1,499 @@
+// Reply lines, the console program and the API endpoints (see
+// wui_console.h).
+
 #include "winui/wui_console.h"
 
-#include <string>
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AP/Both/ap_api.h"
+#include "AP/Both/ap_handshake.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
+#include "AP/Both/api_toolkit.h"
+#include "bsh/bsh.h"
+#include "foundation/wsys.h"
 #include "platform/win32/user_api.h"
+#include "platform/win32/win_error.h"
+#include "platform/win32/win_process.h"
+#include "platform/win32/win_sockets.h"
 #include "winui/wui_host.h"
 #include "winui/wui_messages.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A peer accepted by a listening endpoint whose token A has not come yet.
+struct PendingPeer {
+  int socket;
+  AP_ApiEndpoint* server;
+  HWND window;
+  std::string received;
+  Clock::time_point deadline;
+};
+
+struct ConsoleState {
+  AP_ApiEndpoint* console = nullptr;  // the console connection's endpoint
+  char secret[API_TOKEN_LENGTH + 1] = "";
+  long pid = -1;
+  char apiSecret[API_SECRET_MAX + 1] = "";
+  std::vector<PendingPeer> pending;
+  HWND timerWindow = nullptr;
+  // The window each listening connection's notices go to.
+  std::vector<std::pair<int, HWND>> listeners;
+};
+
+ConsoleState& Console() {
+  static ConsoleState state;
+  return state;
+}
+
+constexpr uintptr_t kHandshakeTimer = 0x5A1C;
+// How long the console program may take to start listening.
+constexpr int kConsoleStartMs = 15000;
+
+HWND NoticeWindow(OB_Window* w) {
+  HWND window = w != nullptr ? WUI_GetWindowHandle(w) : nullptr;
+  if (window == nullptr) WUI_GetParentWindow(&window);
+  return window;
+}
+
+int ConsoleHandle() {
+  return AP_GetConsoleHandle();
+}
+
+// Reads the user's API secret file into the state: 1, or 0 after a
+// diagnostic saying why.
+int LoadApiSecret(const char* caller) {
+  char path[PATH_MAX];
+  const char* why = "no secret file";
+  if (API_SecretFilePath(path, sizeof path) &&
+      API_ReadSecretFile(path, Console().apiSecret, sizeof Console().apiSecret, &why))
+    return 1;
+  std::fprintf(stderr, "[%s] ***No API link: %s (%s)***\n", caller, why,
+               API_SecretFilePath(path, sizeof path) ? path : "no home folder");
+  return 0;
+}
+
+// Sends all of a short line on a socket; 1 done.
+int SendLine(int socket, const char* line, int length) {
+  int sent = length;
+  return API_DefaultWrite(-1, socket, line, &sent) == length;
+}
+
+// Reads exactly `length` bytes before the deadline; 1 done.
+int ReceiveExactly(int socket, char* out, int length, Clock::time_point deadline) {
+  int got = 0;
+  while (got < length) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return 0;
+    winsock::fd_set set;
+    winsock::FdZero(&set);
+    winsock::FdSet(socket, &set);
+    timeval wait{static_cast<long>(left / 1000000), static_cast<long>(left % 1000000)};
+    if (winsock::select(0, &set, nullptr, nullptr, &wait) <= 0) continue;
+    const int n = winsock::recv(socket, out + got, length - got, MSG_DONTWAIT);
+    if (n <= 0) {
+      if (n < 0 && winsock::WSAGetLastError() == WSAEWOULDBLOCK) continue;
+      return 0;
+    }
+    got += n;
+  }
+  return 1;
+}
+
+void ClosePending(size_t index) {
+  ConsoleState& c = Console();
+  winsock::WSAAsyncSelect(c.pending[index].socket, nullptr, 0, 0);
+  winsock::closesocket(c.pending[index].socket);
+  c.pending.erase(c.pending.begin() + static_cast<long>(index));
+}
+
+void StopTimerWhenIdle() {
+  ConsoleState& c = Console();
+  if (c.pending.empty() && c.timerWindow != nullptr) {
+    KillTimer(c.timerWindow, kHandshakeTimer);
+    c.timerWindow = nullptr;
+  }
+}
+
+// Peers that did not send their token in time are closed.
+void HandshakeTimer(HWND, UINT, uintptr_t, DWORD) {
+  ConsoleState& c = Console();
+  const auto now = Clock::now();
+  for (size_t i = c.pending.size(); i-- > 0;)
+    if (c.pending[i].deadline <= now) ClosePending(i);
+  StopTimerWhenIdle();
+}
+
+// Closes a link whose peer went away or broke the protocol.
+void CloseLink(int handle) {
+  if (handle == ConsoleHandle()) {
+    ConsoleState& c = Console();
+    AP_SetConsoleHandle(-1);
+    AP_ApiEndpoint* endpoint = c.console;
+    c.console = nullptr;
+    AP_FreeApiEndpoint(endpoint);
+    if (c.pid > 0) WinReapProcess(c.pid);
+    c.pid = -1;
+    return;
+  }
+  if (!AP_CloseApiConnection(handle, 0)) AP_CloseApiConnection(handle, 1);
+}
+
+// Reads every complete message waiting on a linked connection and runs it
+// at once, before the next one is read, so that a command that reads the
+// connection itself ("blockbegin") finds the lines after it. While another
+// command runs they only queue (AP_InputPending then answers 1).
+void ReadMessages(int handle, int targetMode) {
+  auto* reader = static_cast<UT_MessageReader*>(API_GetUdata(handle));
+  if (reader == nullptr) return;
+  for (;;) {
+    const int result = UT_ReadMessage(reader, 1);
+    if (result == UT_READ_AGAIN) return;
+    if (result != UT_READ_COMPLETE) {
+      if (result == UT_READ_TOO_LONG)
+        std::fputs("[WUI_OnApiSocket] ***Message over the size limit: link closed***\n", stderr);
+      CloseLink(handle);
+      return;
+    }
+    char* text = nullptr;
+    if (UT_GetMessageText(reader, 1, &text) != 0) {
+      CloseLink(handle);
+      return;
+    }
+    std::string command = text;
+    std::free(text);
+    const size_t first = command.find_first_not_of(" \t\r\n");
+    const size_t last = command.find_last_not_of(" \t\r\n");
+    if (first == std::string::npos) continue;
+    command = command.substr(first, last - first + 1);
+    AP_QueueCommand(command.c_str(), targetMode, handle);
+    if (BSH_GetRunDepth() == 0) AP_RunQueuedCommands();
+    // The command may have closed this link (or every link).
+    if (!API_IsHandleValid(handle) || API_GetUdata(handle) != reader) return;
+  }
+}
+
+// A peer of a listening endpoint sent bytes of its token.
+void ContinueHandshake(size_t index) {
+  ConsoleState& c = Console();
+  PendingPeer& peer = c.pending[index];
+  char bytes[API_TOKEN_LINE];
+  const int want = API_TOKEN_LINE - static_cast<int>(peer.received.size());
+  const int n = winsock::recv(peer.socket, bytes, want, MSG_DONTWAIT);
+  if (n < 0 && winsock::WSAGetLastError() == WSAEWOULDBLOCK) return;
+  if (n <= 0) {
+    ClosePending(index);
+    return;
+  }
+  peer.received.append(bytes, static_cast<size_t>(n));
+  const size_t end = peer.received.find('\n');
+  if (end != std::string::npos && end + 1 != API_TOKEN_LINE) {
+    ClosePending(index);
+    return;
+  }
+  if (peer.received.size() < API_TOKEN_LINE) return;
+  if (!API_CheckToken(c.apiSecret, 'A', peer.received.data(), peer.received.size())) {
+    std::fputs("[WUI_OnApiSocket] ***A peer failed the handshake: closed***\n", stderr);
+    ClosePending(index);
+    return;
+  }
+  char token[API_TOKEN_LENGTH + 2];
+  API_HandshakeToken(c.apiSecret, 'B', token);
+  token[API_TOKEN_LENGTH] = '\n';
+  AP_ApiEndpoint* server = peer.server;
+  const int socket = peer.socket;
+  c.pending.erase(c.pending.begin() + static_cast<long>(index));
+  // The endpoint's one peer: the listening socket and any other waiting
+  // peer are closed before the peer hears it is in.
+  API_Connection* entry = API_GetConnection(server->serverHandle);
+  UT_MessageReader* reader = nullptr;
+  if (entry == nullptr || UT_NewMessageReader(&reader, socket, ";") != 0) {
+    winsock::closesocket(socket);
+    return;
+  }
+  winsock::WSAAsyncSelect(entry->socket, nullptr, 0, 0);
+  winsock::closesocket(entry->socket);
+  entry->socket = socket;
+  server->socket = static_cast<short>(socket);
+  API_SetUdata(server->serverHandle, reader);
+  for (size_t i = c.pending.size(); i-- > 0;)
+    if (c.pending[i].server == server) ClosePending(i);
+  StopTimerWhenIdle();
+  if (!SendLine(socket, token, API_TOKEN_LINE)) {
+    CloseLink(server->serverHandle);
+    return;
+  }
+  server->word = 1;
+}
+
+void Accept(AP_ApiEndpoint* server, HWND window) {
+  ConsoleState& c = Console();
+  for (;;) {
+    const int socket = winsock::accept(server->socket, nullptr, nullptr);
+    if (socket < 0) break;
+    winsock::WSAAsyncSelect(socket, window, WUI_MSG_API_SOCKET, FD_READ | FD_CLOSE);
+    c.pending.push_back({socket, server, window, std::string(),
+                         Clock::now() + std::chrono::milliseconds(API_HANDSHAKE_MS)});
+  }
+  if (!c.pending.empty() && c.timerWindow == nullptr && window != nullptr) {
+    if (SetTimer(window, kHandshakeTimer, 250, HandshakeTimer) != 0) c.timerWindow = window;
+  }
+}
+
+// The connecting side of the handshake on a fresh, blocking connection.
+int ConnectHandshake(int socket, const char* secret) {
+  char token[API_TOKEN_LENGTH + 2];
+  API_HandshakeToken(secret, 'A', token);
+  token[API_TOKEN_LENGTH] = '\n';
+  if (!SendLine(socket, token, API_TOKEN_LINE)) return 0;
+  char answer[API_TOKEN_LINE];
+  const auto deadline = Clock::now() + std::chrono::milliseconds(API_HANDSHAKE_MS);
+  return ReceiveExactly(socket, answer, API_TOKEN_LINE, deadline) &&
+         API_CheckToken(secret, 'B', answer, API_TOKEN_LINE);
+}
+
+}  // namespace
 
 int WUI_WriteConsoleLine(const char* text) {
   std::string line = text != nullptr ? text : "";
   if (line.find('\n') == std::string::npos) line += '\n';
-  // The console link (step 2) comes with the console process.
+  int result = 0;
+  const int console = ConsoleHandle();
+  if (console != -1) {
+    int length = static_cast<int>(line.size());
+    API_Write(console, line.c_str(), &length);
+    result = 1;
+  }
   OB_Window* target = nullptr;
   AP_GetTargetWindow(&target, nullptr);
   HWND frame = WUI_GetWindowHandle(target);
   const int host = AP_GetHostType();
   if (frame != nullptr && (host == 0 || host == 3 || host == 4))
     SendMessageA(frame, WUI_MSG_REPLY_LINE, 0, reinterpret_cast<LPARAM>(line.c_str()));
-  return 0;
+  return result;
+}
+
+int WUI_ReadConsoleLine(void) {
+  const int console = ConsoleHandle();
+  if (console == -1) return 0;
+  return UT_MessageReaderReadable(static_cast<UT_MessageReader*>(API_GetUdata(console)));
+}
+
+int WUI_GetInstallFolder(char* out, unsigned long capacity) {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&WUI_GetInstallFolder), &info) == 0 ||
+      info.dli_fname == nullptr)
+    return 0;
+  char resolved[PATH_MAX];
+  if (realpath(info.dli_fname, resolved) == nullptr) return 0;
+  char* slash = std::strrchr(resolved, '/');
+  if (slash == nullptr || resolved[0] != '/') return 0;
+  *slash = '\0';
+  const int n = std::snprintf(out, capacity, "%s", resolved[0] ? resolved : "/");
+  return n > 0 && static_cast<unsigned long>(n) < capacity;
+}
+
+int WUI_StartConsole(OB_Window* w) {
+  if (w == nullptr) return 1;
+  AP_SetTargetMode(2);
+  ConsoleState& c = Console();
+  // The program comes from the install folder by its absolute path, never
+  // from the current folder or a search path.
+  char folder[PATH_MAX] = "";
+  std::string path = "termlet";
+  bool ok = WUI_GetInstallFolder(folder, sizeof folder);
+  if (ok) path = std::string(folder) + "/termlet";
+  struct stat st {};
+  ok = ok && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+  int error = ok ? 0 : 2;
+  if (ok && !API_MakeSecret(c.secret)) ok = false, error = 5;
+  if (ok) {
+    // The secret reaches the program in its environment only.
+    setenv(API_CONSOLE_SECRET_VARIABLE, c.secret, 1);
+    const char* argv[] = {path.c_str(), nullptr};
+    c.pid = WinSpawnProcess(path.c_str(), argv);
+    unsetenv(API_CONSOLE_SECRET_VARIABLE);
+    if (c.pid < 0) ok = false, error = static_cast<int>(GetLastError());
+  }
+  if (!ok) {
+    char message[PATH_MAX + 128];
+    std::snprintf(message, sizeof message,
+                  "Unable to start command line process\nError Number = %d\nPath is %s", error,
+                  path.c_str());
+    WSYS_MessageBox(w, message, "Connecting Stdin", 0);
+    return 0;
+  }
+  PostMessageA(NoticeWindow(w), WUI_MSG_CONSOLE_STARTED, 0, 0);
+  return 1;
+}
+
+int WUI_ConnectConsole(OB_Window* w) {
+  ConsoleState& c = Console();
+  if (ConsoleHandle() != -1) return 1;
+  if (c.secret[0] == '\0') return 0;
+  AP_ApiEndpoint* endpoint = WUI_ApiConnect("127.0.0.1", API_CONSOLE_PORT, w);
+  if (endpoint == nullptr || endpoint->clientHandle < 0) {
+    AP_FreeApiEndpoint(endpoint);
+    std::fputs("[WUI_ConnectConsole] ***Can't connect to the console***\n", stderr);
+    return 0;
+  }
+  c.console = endpoint;
+  AP_SetConsoleHandle(endpoint->clientHandle);
+  return 1;
+}
+
+int WUI_StopConsole(void) {
+  const int console = ConsoleHandle();
+  if (console == -1) return 1;
+  WUI_WriteConsoleLine("exit\n");
+  CloseLink(console);
+  return 1;
+}
+
+AP_ApiEndpoint* WUI_ApiConnect(const char* host, int port, OB_Window* w) {
+  const bool console = port == API_CONSOLE_PORT;
+  ConsoleState& c = Console();
+  if (!console && !LoadApiSecret("WUI_ApiConnect")) return nullptr;
+  const char* secret = console ? c.secret : c.apiSecret;
+  AP_ApiEndpoint* endpoint = API_NewEndpoint();
+  if (endpoint == nullptr) return nullptr;
+  // The console program may still be starting: its port is tried again
+  // for a while.
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kConsoleStartMs);
+  int handle = -1;
+  for (;;) {
+    handle = API_AllocConnection();
+    if (handle < 0) return endpoint;
+    API_SetReadFunc(handle, API_DefaultRead);
+    API_SetWriteFunc(handle, API_DefaultWrite);
+    API_SetHostName(handle, host != nullptr ? host : "127.0.0.1", nullptr);
+    API_SetPort(handle, port, nullptr);
+    if (API_ConnectToServer(handle)) break;
+    handle = -1;
+    if (!console || Clock::now() >= deadline) {
+      std::free(endpoint);
+      return nullptr;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const int socket = API_GetSocketFd(handle);
+  // The tokens are the same for every connection of a secret: they go to a
+  // peer on this machine only, where the links listen.
+  API_Connection* entry = API_GetConnection(handle);
+  if (entry == nullptr || (ntohl(entry->address.sin_addr.s_addr) >> 24) != 127) {
+    std::fputs("[WUI_ApiConnect] ***API links connect to this machine (127.0.0.1) only***\n",
+               stderr);
+    API_Deallocate(handle);
+    std::free(endpoint);
+    return nullptr;
+  }
+  if (!ConnectHandshake(socket, secret)) {
+    std::fputs("[WUI_ApiConnect] ***The peer did not answer the handshake: closed***\n", stderr);
+    API_Deallocate(handle);
+    std::free(endpoint);
+    return nullptr;
+  }
+  endpoint->socket = static_cast<short>(socket);
+  endpoint->clientHandle = handle;
+  endpoint->word = 1;
+  UT_MessageReader* reader = nullptr;
+  if (UT_NewMessageReader(&reader, socket, console ? "\n" : ";") != 0) return endpoint;
+  API_SetUdata(handle, reader);
+  API_AsyncSelect(socket, NoticeWindow(w), WUI_MSG_API_SOCKET, FD_READ | FD_CLOSE);
+  AP_ListApiEndpoint(endpoint, 0);
+  return endpoint;
+}
+
+AP_ApiEndpoint* WUI_ApiListen(const char*, int port, OB_Window* w) {
+  if (!LoadApiSecret("WUI_ApiListen")) return nullptr;
+  AP_ApiEndpoint* endpoint = API_NewEndpoint();
+  if (endpoint == nullptr) return nullptr;
+  const int handle = API_AllocConnection();
+  if (handle < 0) return endpoint;
+  API_SetReadFunc(handle, API_DefaultRead);
+  API_SetWriteFunc(handle, API_DefaultWrite);
+  API_SetHostName(handle, "127.0.0.1", nullptr);
+  if (port == 0) {
+    API_UseAnyPort(handle);
+  } else {
+    API_SetPort(handle, port, nullptr);
+  }
+  HWND window = NoticeWindow(w);
+  const int socket = API_AllocMasterConnection(handle) ? API_GetSocketFd(handle) : -1;
+  if (socket < 0 || !API_AsyncSelect(socket, window, WUI_MSG_API_SOCKET, FD_ACCEPT)) {
+    std::fprintf(stderr, "[WUI_ApiListen] ***Can't listen on 127.0.0.1 port %d***\n", port);
+    API_Deallocate(handle);
+    std::free(endpoint);
+    return nullptr;
+  }
+  std::fprintf(stderr, "[WUI_ApiListen] ***Listening on 127.0.0.1 port %d***\n",
+               API_GetPort(handle));
+  endpoint->socket = static_cast<short>(socket);
+  endpoint->serverHandle = handle;
+  auto& listeners = Console().listeners;
+  for (auto it = listeners.begin(); it != listeners.end();)
+    it = it->first == handle ? listeners.erase(it) : it + 1;
+  listeners.emplace_back(handle, window);
+  AP_ListApiEndpoint(endpoint, 0);
+  return endpoint;
+}
+
+void WUI_UnmarkApiEndpoints(void) {
+  AP_MarkApiEndpoints(0);
+}
+
+void WUI_MarkApiEndpoints(void) {
+  AP_MarkApiEndpoints(1);
+}
+
+void WUI_OnApiSocket(uintptr_t socketWord, intptr_t selectReply) {
+  const int socket = static_cast<int>(socketWord);
+  const long event = WSAGETSELECTEVENT(selectReply);
+  ConsoleState& c = Console();
+  for (size_t i = 0; i < c.pending.size(); ++i) {
+    if (c.pending[i].socket != socket) continue;
+    if (event == FD_CLOSE) {
+      ClosePending(i);
+    } else {
+      ContinueHandshake(i);
+    }
+    StopTimerWhenIdle();
+    return;
+  }
+  for (int handle = 0; handle < API_MAX_CONNECTIONS; ++handle) {
+    API_Connection* entry = API_GetConnection(handle);
+    if (entry == nullptr || entry->socket != socket) continue;
+    AP_ApiEndpoint* endpoint = AP_FindApiEndpoint(handle);
+    const bool console = handle == ConsoleHandle();
+    if (endpoint == nullptr && !console) return;
+    if (event == FD_ACCEPT) {
+      if (endpoint != nullptr && endpoint->word != 1) {
+        HWND window = nullptr;
+        for (const auto& listener : c.listeners)
+          if (listener.first == handle) window = listener.second;
+        Accept(endpoint, window);
+      }
+      return;
+    }
+    if (endpoint != nullptr && endpoint->word != 1) return;
+    ReadMessages(handle, console ? 2 : 1);
+    if (event == FD_CLOSE && API_IsHandleValid(handle) && API_GetSocketFd(handle) == socket)
+      CloseLink(handle);
+    return;
+  }
 }

@@ -10,7 +10,7 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
 #include "AP/Both/ap_view.h"
-#include "AP/Both/ap_window_pending.h"
+#include "AP/Both/api_toolkit.h"
 #include "DID/draw/did_context.h"
 #include "DID/draw/did_device.h"
 #include "foundation/hitrgn.h"

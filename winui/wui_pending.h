@@ -1,7 +1,7 @@
 // Window-system operations of units still to come: the about box and host
 // events, repaint and scroll bars, the interactive canvas and cursors, the
 // magnifier window, the file dialog, pop-up menus, printing,
-// the console and API endpoints, and the remote file store's session. Each is given here in its
+// and the remote file store's session. Each is given here in its
 // least form: it shows nothing, keeps nothing and answers what "not done" means for its operation
 // (0, null). The unit that owns it replaces it.
 #pragma once
@@ -20,15 +20,6 @@
 
 // Pointer events, pop-up menus and menu items.
 
-
-// Console process, reply lines and API endpoints.
-API_Connection* WUI_ApiConnect(const char* host, int port, OB_Window* w);
-API_Connection* WUI_ApiListen(const char* host, int port, OB_Window* w);
-int WUI_StartConsole(OB_Window* w);
-void WUI_UnmarkApiEndpoints(void);
-void WUI_MarkApiEndpoints(void);
-int WUI_ReadConsoleLine(void);
-void WUI_StopConsole(void);
 
 // The remote file store's session state.
 void NET_ResetSession(void);

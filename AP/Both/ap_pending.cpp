@@ -20,25 +20,6 @@ void AP_ExitWithoutWindowSystem(OB_Window** windows, int count) {
 }
 
 
-void AP_FreeApiEndpoint(AP_ApiEndpoint* endpoint) {
-  std::free(endpoint);
-}
-
-int AP_LinkConsole(void) {
-  return 0;
-}
-
-int AP_StartApiClient(const char* host, int port) {
-  (void)host;
-  (void)port;
-  return 0;
-}
-
-int AP_StartApiServer(int port) {
-  (void)port;
-  return 0;
-}
-
 int AP_ApplyProfileExtensions(int mode) {
   (void)mode;
   return 1;

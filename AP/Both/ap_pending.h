@@ -9,7 +9,6 @@
 
 #include <cstddef>
 
-struct AP_ApiEndpoint;
 struct AP_WindowOptions;
 struct BshContext;
 struct OB_Window;
@@ -25,14 +24,6 @@ void AP_ExitWithoutWindowSystem(OB_Window** windows, int count);
 
 // ---- Command language and scripts ----
 
-
-// ---- Socket links ----
-
-void AP_FreeApiEndpoint(AP_ApiEndpoint* endpoint);
-// Console link and API connections: nothing to connect to yet; 0.
-int AP_LinkConsole(void);
-int AP_StartApiClient(const char* host, int port);
-int AP_StartApiServer(int port);
 
 // ---- Windows, dialogs, menus, timers ----
 

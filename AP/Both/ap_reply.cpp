@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "AP/Both/ap_api.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target_pending.h"
 #include "foundation/wsys.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_api.h"
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_pending.h"
@@ -43,7 +44,8 @@ struct StartOptions {
   bool buttcap = false, verbose = false, echoApi = false, noWindow = false;
   bool verifyExit = false, batch = false, stdinLink = false, demo = false;
   bool client = false, server = false;
-  int clientPort = 0, serverPort = 0;
+  // "-server 0" asks for a free port; without a value both use 2711.
+  int clientPort = 2711, serverPort = 2711;
   bool maxColorsGiven = false;
   int maxColors = 0;
   char commandFile[256] = "";
@@ -254,9 +256,10 @@ int AP_StartUp(void* instance, void* hostWindow, const char* commandLine, int ho
     if (!AP_GetProfileId()) OB_LoadProfileSheet(nullptr, ".ext");
     if (!options.noWindow) AP_OpenStartWindow(argc, argv.data());
 
-    if (options.stdinLink) AP_LinkConsole();
-    if (options.client) AP_StartApiClient(nullptr, options.clientPort);
-    if (options.server) AP_StartApiServer(options.serverPort);
+    OB_Window* linkWindow = AP_GetTargetSlot(5);
+    if (options.stdinLink) AP_LinkConsole(linkWindow);
+    if (options.client) AP_ConnectApiClient(nullptr, options.clientPort, linkWindow);
+    if (options.server) AP_ListenApiServer(options.serverPort, linkWindow);
     if (options.maxColorsGiven) AP_SetMaxColors(options.maxColors);
     if (hostType == AP_HOST_BRIXMOOR) {
       AP_SetBatch(1);

@@ -1,4 +1,5 @@
 #include "AP/Both/ap_save.h"
+#include "AP/Both/ap_api.h"
 #include "AP/Both/ap_state.h"
 
 #include <cstdlib>

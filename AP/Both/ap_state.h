@@ -86,7 +86,8 @@ int AP_SetConsoleLinked(int linked);
 struct AP_CommandRequest {
   AP_CommandRequest* next;
   char* text;
-  int connection;
+  int connection;  // the API handle answered, or -1
+  int targetMode;  // 1 API request, 2 console line
 };
 void AP_QueueCommandRequest(AP_CommandRequest* request);
 // The oldest request, removed from the queue (the caller frees it), or null.

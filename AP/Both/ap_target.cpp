@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AP/Both/ap_reply.h"
+#include "AP/Both/ap_api.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_event.h"
 #include "AP/Both/ap_magnifier.h"

@@ -6,18 +6,6 @@
 #include "AP/Both/ap_records.h"
 #include "foundation/wsys.h"
 
-// Replaced by the socket API toolkit. Without endpoints nothing is sent.
-int AP_ApiConnected(void) {
-  return 0;
-}
-
-int AP_ApiSend(const char*) {
-  std::fputs("[AP_ApiSend] ***No connection to send message to.***\n", stderr);
-  return 0;
-}
-
-void AP_RunQueuedCommands(void) {}
-
 // Replaced by the tools unit.
 void AP_RegisterTool(OB_Window*, const char*) {}
 

@@ -1,5 +1,5 @@
 // Operations that window closing, command runs and replies call but that
-// belong to units still to come (the socket API, the magnifier, tools,
+// belong to units still to come (the magnifier, tools,
 // sheet records, structure view, pick lists and redline
 // files). Each is given here in its
 // least form, which the unit that owns it replaces.
@@ -8,11 +8,6 @@
 struct AP_SheetData;
 struct OB_Sheet;
 struct OB_Window;
-
-// Socket API: no connection is ever open in the plug-in.
-int AP_ApiConnected(void);
-int AP_ApiSend(const char* text);
-void AP_RunQueuedCommands(void);
 
 // Tools: the registered tool of a window (null window and name clear it).
 void AP_RegisterTool(OB_Window* window, const char* name);

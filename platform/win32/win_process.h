@@ -4,6 +4,7 @@
 // and no other descriptor, and the environment as it is.
 #pragma once
 
+#include "platform/win32/user_api.h"  // show states (SW_SHOWNOACTIVATE)
 #include "platform/win32/win_types.h"
 
 PW_DECLARE_HANDLE(HANDLE);
@@ -37,7 +38,6 @@ struct PROCESS_INFORMATION {
 };
 
 constexpr DWORD STARTF_USESHOWWINDOW = 0x00000001;
-constexpr WORD SW_SHOWNOACTIVATE = 4;
 constexpr DWORD NORMAL_PRIORITY_CLASS = 0x00000020;
 
 // Fills the record for this process: its size and nothing else (we have no

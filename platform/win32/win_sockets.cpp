@@ -31,6 +31,7 @@ struct SocketState {
   bool ours = false;
   bool nonblocking = false;
   bool async = false;
+  bool listening = false;  // FD_ACCEPT, not FD_READ, tells of a waiting peer
   AsyncRegistration reg;
 };
 
@@ -165,6 +166,23 @@ bool Watched(const SocketState& st) {
 // (its window is gone) is dropped with the registration, since keeping it
 // due would wake every wait at once. Answers the number posted.
 int PostDue(SOCKET s) {
+  SocketState& listener = Module().sockets[static_cast<size_t>(s)];
+  if (listener.listening) {
+    // A listening socket that polls readable has a peer waiting: FD_ACCEPT,
+    // disarmed until the next accept.
+    listener.reg.read_armed = false;
+    if (!(listener.reg.events & FD_ACCEPT)) return 0;
+    AsyncRegistration reg = listener.reg;
+    WinSocketPoster poster = Module().poster;
+    if (!poster) {
+      listener.reg.read_armed = true;
+      return 0;
+    }
+    if (poster(reg.window, reg.message, static_cast<WPARAM>(s), WSAMAKESELECTREPLY(FD_ACCEPT, 0)))
+      return 1;
+    WinSocketForgetWindow(reg.window);
+    return 0;
+  }
   char byte;
   ssize_t n;
   do {
@@ -351,6 +369,7 @@ int bind(SOCKET s, const sockaddr* address, int length) {
 int listen(SOCKET s, int backlog) {
   if (!Started() || !Ours(s)) return SOCKET_ERROR;
   if (::listen(s, backlog) != 0) return FailErrno();
+  Ours(s)->listening = true;
   return 0;
 }
 
@@ -358,6 +377,7 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length) {
   if (!Started()) return INVALID_SOCKET;
   SocketState* listener = Ours(s);
   if (!listener) return INVALID_SOCKET;
+  listener->reg.read_armed = true;  // an accept re-enables the next FD_ACCEPT
   if ((address && !length) || (length && *length < 0)) return Fail(WSAEFAULT);
   socklen_t len = length ? static_cast<socklen_t>(*length) : 0;
   int fd;
@@ -377,7 +397,7 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length) {
   }
   if (async) {
     st->async = true;
-    st->reg = AsyncRegistration{reg.window, reg.message, reg.events};
+    st->reg = AsyncRegistration{reg.window, reg.message, reg.events & ~FD_ACCEPT};
   }
   return fd;
 }
@@ -496,7 +516,7 @@ int WSAAsyncSelect(SOCKET s, HWND window, UINT message, long events) {
   if (!Started()) return SOCKET_ERROR;
   SocketState* st = Ours(s);
   if (!st) return SOCKET_ERROR;
-  if (events & ~(FD_READ | FD_CLOSE)) return Fail(WSAEINVAL);
+  if (events & ~(FD_READ | FD_CLOSE | FD_ACCEPT)) return Fail(WSAEINVAL);
   if (events == 0) {
     st->async = false;
     st->reg = AsyncRegistration();

@@ -149,7 +149,8 @@ int ioctlsocket(SOCKET s, long command, u_long* argument);
 
 // Asks for notices to `window`: `message` posted with the socket as WPARAM
 // and WSAMAKESELECTREPLY(event, error) as LPARAM. FD_READ and FD_CLOSE are
-// served; other events give WSAEINVAL, and so does a window handle that is
+// served, and FD_ACCEPT on a listening socket (a peer waits; the next notice
+// waits for an accept); other events give WSAEINVAL, and so does a window handle that is
 // not a live window (USER's IsWindow); 0 cancels. A window destroyed later
 // cancels its notices, and a notice the poster refuses is dropped with the
 // registration. The socket becomes

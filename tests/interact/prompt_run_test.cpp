@@ -21,7 +21,7 @@
 #include "interact/ap_keys.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_prompt_loop.h"
-#include "interact/ap_prompt_pending.h"
+#include "AP/Both/ap_api.h"
 #include "interact/ap_rubber.h"
 #include "interact/ap_snap.h"
 #include "model/ob_app.h"

@@ -4,7 +4,8 @@
 
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_window.h"
-#include "AP/Both/ap_window_pending.h"
+#include "AP/Both/ap_records.h"
+#include "AP/Both/ap_target.h"
 #include "model/ob_app.h"
 #include "model/ob_create.h"
 #include "model/ob_kinds.h"

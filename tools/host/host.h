@@ -37,6 +37,11 @@ struct HostOptions {
   std::string document;    // a file path or an http(s) URL; empty: no stream
   std::vector<HostAction> actions;
   bool read_stdin = true;  // standard input lines are ZXCommand texts
+  bool console = false;    // the plug-in's console prints on standard output
+  // Attributes of the plug-in's element on the page (name, value), as the
+  // instance gets them: the links "stdin", "server" and "client".
+  std::vector<std::pair<std::string, std::string>> attributes;
+  bool HasLinks() const { return !attributes.empty(); }
 };
 
 // Reads the options (argv without the program name). Answers 0 and fills

@@ -32,6 +32,7 @@
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_error.h"
 #include "platform/win32/win_gtk.h"
+#include "platform/win32/win_sockets.h"
 #include "platform/win32/win_window.h"
 #include "tools/host/host.h"
 
@@ -749,7 +750,17 @@ void Shutdown(Browser& b) {
 // before any stream, as a browser gives it.
 bool NewInstance(Browser& b) {
   std::string mime = kMimeType;
-  NPError error = b.plugin.newp(mime.data(), &b.instance, NP_EMBED, 0, nullptr, nullptr, nullptr);
+  // The element's attributes, as a page gives them to the instance.
+  std::vector<char*> names, values;
+  std::vector<std::pair<std::string, std::string>> attributes = b.options.attributes;
+  if (!b.options.document.empty()) attributes.emplace_back("src", b.options.document);
+  for (auto& attribute : attributes) {
+    names.push_back(attribute.first.data());
+    values.push_back(attribute.second.data());
+  }
+  NPError error = b.plugin.newp(mime.data(), &b.instance, NP_EMBED,
+                                static_cast<int16_t>(names.size()), names.data(), values.data(),
+                                nullptr);
   if (error != NPERR_NO_ERROR) {
     Diagnostic("NPP_New answered " + std::to_string(error));
     return false;
@@ -917,6 +928,19 @@ int HOST_Run(const HostOptions& options, FILE* out) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         RunCommand(b, line);
+        PumpUntilIdle(b);
+      }
+    }
+    if (options.HasLinks() && !b.windowed) {
+      // The page stays open while a link lives: socket notices wake the
+      // wait, and the run ends when no socket is watched and nothing waits.
+      MSG msg;
+      while (!b.quit) {
+        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) &&
+            WinSocketWatchedDescriptors().empty())
+          break;
+        if (GetMessageA(&msg, nullptr, 0, 0) <= 0) break;
+        DispatchOne(b, msg);
         PumpUntilIdle(b);
       }
     }

@@ -30,13 +30,23 @@ const char kHelp[] =
     "  --popup N           answer the next pop-up menu with the item of command id N\n"
     "                      (0: dismiss)\n"
     "  --menu N            the menu command of id N, as a chosen menu item sends it\n"
+    "  --console           give the plug-in a console: it starts termlet from its\n"
+    "                      install folder, which reads command lines from standard\n"
+    "                      input and prints the replies on standard output\n"
+    "  --api-server PORT   the plug-in listens on 127.0.0.1 PORT (0: a free port, told\n"
+    "                      on standard error) for one API peer\n"
+    "  --api-client PORT   the plug-in connects to an API server on 127.0.0.1 PORT\n"
+    "                      (API links need the secret in ~/.config/plotwing/api.secret,\n"
+    "                      mode 0600; the links reach the plug-in as the attributes\n"
+    "                      stdin, server and client of its element)\n"
     "  --png OUT           save the plug-in window as PNG after the actions, then exit\n"
     "  --printer NAME      the default printer; headless, its print dialog answers OK.\n"
     "                      Where NAME prints to is read from the registry file\n"
     "                      ([HKEY_CURRENT_USER\\Printers] NAME=/file.pdf or NAME=queue);\n"
     "                      not listed there, NAME is the spooler queue\n"
     "Actions run in order after the first paint; then each line of standard input\n"
-    "is a command text. Standard output carries only host lines: reply, event,\n"
+    "is a command text. With links standard input is not read (with --console,\n"
+    "termlet reads it) and the host runs until they have all closed. Standard output carries only host lines: reply, event,\n"
     "write, geturl, box, and popup with one menu line per entry of a pop-up menu\n"
     "shown (depth, id or \"separator\" or \"submenu\", state, label); fields quoted\n"
     "with C escapes.\n";
@@ -116,6 +126,20 @@ int HOST_ParseOptions(int argc, char** argv, HostOptions* options, std::string* 
         return 2;
       }
       result.printer = v;
+    } else if (word == "--console") {
+      result.attributes.emplace_back("stdin", "");
+      result.console = true;
+    } else if (word == "--api-server" || word == "--api-client") {
+      if (!value(&v)) return 2;
+      char* end = nullptr;
+      const long port = std::strtol(v, &end, 10);
+      if (end == v || *end != '\0' || port < 0 || port > 65535 ||
+          (port == 0 && word == "--api-client")) {
+        *error = "bad port: " + std::string(v);
+        return 2;
+      }
+      result.attributes.emplace_back(word == "--api-server" ? "server" : "client",
+                                     std::to_string(port));
     } else if (word == "--run") {
       if (!value(&v)) return 2;
       result.actions.push_back({HostAction::Run, v});
@@ -197,6 +221,9 @@ int HOST_ParseOptions(int argc, char** argv, HostOptions* options, std::string* 
       return 2;
     }
   }
+  // With links the page stays open for them: standard input is the
+  // console's, or not read at all.
+  if (result.HasLinks()) result.read_stdin = false;
   *options = std::move(result);
   return 0;
 }

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "AP/Both/ap_state.h"
-#include "AP/Both/ap_window_pending.h"
+#include "AP/Both/ap_records.h"
+#include "AP/Both/ap_target.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"
 #include "model/ob_window.h"

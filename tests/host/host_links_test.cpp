@@ -1,0 +1,384 @@
+// plotwing's links as a user runs them: an API peer on a loopback port, the
+// console through termlet on standard input and output, and termlet on its
+// own. Every case that listens on the console port 2741 is in this one
+// suite, so that they run one after the other.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AP/Both/ap_handshake.h"
+#include "tests/host/host_process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string kDrawing = std::string(PW_TEST_SOURCE_DIR) + "/adjacent.cgm";  // one sheet
+const char kSecret[] = "the-api-secret-of-the-test";
+
+// A program running with its three standard streams on pipes.
+struct Live {
+  pid_t pid = -1;
+  int in = -1, out = -1, err = -1;
+  std::string outText, errText;
+
+  Live(const std::string& program, const std::vector<std::string>& args,
+       const std::vector<std::string>& env) {
+    int o[2], e[2], i[2];
+    if (pipe(o) != 0 || pipe(e) != 0 || pipe(i) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, i[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, o[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, e[1], 2);
+    for (int fd : {o[0], o[1], e[0], e[1], i[0], i[1]})
+      posix_spawn_file_actions_addclose(&actions, fd);
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envs;
+    for (char** p = environ; *p != nullptr; ++p) envs.push_back(*p);
+    envs.insert(envs.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (auto& s : envs) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+      pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(o[1]);
+    close(e[1]);
+    close(i[0]);
+    in = i[1];
+    out = o[0];
+    err = e[0];
+  }
+  ~Live() {
+    CloseInput();
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (out >= 0) close(out);
+    if (err >= 0) close(err);
+  }
+  void Write(const std::string& text) {
+    ASSERT_EQ(write(in, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void CloseInput() {
+    if (in >= 0) close(in);
+    in = -1;
+  }
+  // Reads both outputs until `text` shows in the chosen one, or the time
+  // runs out.
+  bool WaitFor(bool inErr, const std::string& text, int ms = 20000) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      if ((inErr ? errText : outText).find(text) != std::string::npos) return true;
+      const int left = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+      if (left <= 0 || (out < 0 && err < 0)) return false;
+      Pump(left);
+    }
+  }
+  void Pump(int ms) {
+    pollfd p[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    if (poll(p, 2, ms) <= 0) return;
+    for (int k = 0; k < 2; ++k) {
+      if (!p[k].revents) continue;
+      char buffer[4096];
+      const ssize_t n = read(p[k].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        close(p[k].fd);
+        (k == 0 ? out : err) = -1;
+      } else {
+        (k == 0 ? outText : errText).append(buffer, static_cast<size_t>(n));
+      }
+    }
+  }
+  // The exit status, or -1 when the program is still running at the limit.
+  int Wait(int ms = 20000) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      Pump(20);
+    }
+    return -1;
+  }
+  int ListeningPort() {
+    if (!WaitFor(true, "Listening on 127.0.0.1 port ")) return -1;
+    const size_t at = errText.find("Listening on 127.0.0.1 port ");
+    return std::atoi(errText.c_str() + at + std::strlen("Listening on 127.0.0.1 port "));
+  }
+};
+
+// A private configuration folder holding the API secret file.
+struct Config {
+  std::string dir;
+  explicit Config(mode_t mode = 0600, const char* secret = kSecret) {
+    char name[] = "/tmp/pw_linksXXXXXX";
+    dir = mkdtemp(name);
+    mkdir((dir + "/plotwing").c_str(), 0700);
+    const std::string file = dir + "/plotwing/api.secret";
+    std::ofstream(file) << secret << "\n";
+    chmod(file.c_str(), mode);
+  }
+  ~Config() { std::system(("rm -rf '" + dir + "'").c_str()); }
+  std::string Env() const { return "XDG_CONFIG_HOME=" + dir; }
+};
+
+int ConnectTo(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string Token(const char* secret, char side) {
+  char token[API_TOKEN_LENGTH + 1];
+  API_HandshakeToken(secret, side, token);
+  return std::string(token) + "\n";
+}
+
+void SendAll(int fd, const std::string& text) {
+  size_t sent = 0;
+  while (sent < text.size()) {
+    const ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    sent += static_cast<size_t>(n);
+  }
+}
+
+// Reads until `until` shows, the peer closes or the time runs out; the
+// flag tells whether the peer closed.
+std::string ReadFrom(int fd, const std::string& until, bool* closed = nullptr, int ms = 20000) {
+  std::string text;
+  if (closed) *closed = false;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  while (until.empty() || text.find(until) == std::string::npos) {
+    const int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    if (left <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, left) <= 0) break;
+    char buffer[4096];
+    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+      if (closed) *closed = true;
+      break;
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return text;
+}
+
+// A client that passed the handshake, or -1.
+int Authenticated(int port, const char* secret = kSecret) {
+  const int fd = ConnectTo(port);
+  if (fd < 0) return -1;
+  SendAll(fd, Token(secret, 'A'));
+  // Exactly the token: what follows it is the link's first data.
+  std::string answer(API_TOKEN_LINE, '\0');
+  size_t got = 0;
+  pollfd p{fd, POLLIN, 0};
+  while (got < answer.size() && poll(&p, 1, 20000) == 1) {
+    const ssize_t n = recv(fd, answer.data() + got, answer.size() - got, 0);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (answer != Token(secret, 'B')) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The /proc/net/tcp line of a listening socket on that port.
+std::string ListenLine(int port) {
+  std::ifstream tcp("/proc/net/tcp");
+  char local[32];
+  std::snprintf(local, sizeof local, ":%04X ", port);
+  std::string line;
+  while (std::getline(tcp, line)) {
+    if (line.find(local) != std::string::npos && line.find(" 0A ") != std::string::npos)
+      return line;
+  }
+  return "";
+}
+
+TEST(HostLinks, ApiServerServesOnePeerThatKnowsTheSecret) {
+  Config config;
+  Live host(PW_HOST_PROGRAM, {"--headless", "--api-server", "0", kDrawing}, {config.Env()});
+  const int port = host.ListeningPort();
+  ASSERT_GT(port, 0) << host.errText;
+  // Bound to the loopback address only.
+  const std::string listen = ListenLine(port);
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  EXPECT_NE(listen.find(local), std::string::npos) << listen;
+
+  // Strangers: the wrong secret's token and other input are closed without
+  // an answer, and the server goes on listening.
+  for (const std::string& hello : {Token("not-the-secret-at-all", 'A'), std::string(64, 'x') + "\n",
+                                   std::string("querycount -sheets;\n")}) {
+    const int stranger = ConnectTo(port);
+    ASSERT_GE(stranger, 0);
+    SendAll(stranger, hello);
+    bool closed = false;
+    EXPECT_EQ(ReadFrom(stranger, "", &closed, 10000), "");
+    EXPECT_TRUE(closed);
+    close(stranger);
+  }
+
+  const int peer = Authenticated(port);
+  ASSERT_GE(peer, 0);
+  // The listening socket is gone: the one peer has come.
+  EXPECT_EQ(ListenLine(port), "");
+  SendAll(peer, "querycount -sheets;");
+  EXPECT_EQ(ReadFrom(peer, "!0!"), "1!0!");
+  // Peers run the restricted set: no writes.
+  const std::string target = config.dir + "/written.cgm";
+  SendAll(peer, "savewindow -file " + target + ";");
+  EXPECT_EQ(ReadFrom(peer, "!"), "!1!");
+  EXPECT_NE(access(target.c_str(), F_OK), 0);
+  SendAll(peer, "blockbegin;");
+  EXPECT_EQ(ReadFrom(peer, "!"), "!1!");
+  // A message over 1 MiB closes the link; the host then ends.
+  SendAll(peer, std::string(2 << 20, 'a'));
+  bool closed = false;
+  ReadFrom(peer, "", &closed, 20000);
+  EXPECT_TRUE(closed);
+  close(peer);
+  EXPECT_EQ(host.Wait(), 0) << host.errText;
+  EXPECT_NE(host.errText.find("over the size limit"), std::string::npos);
+}
+
+TEST(HostLinks, ApiNeedsAPrivateSecretFile) {
+  Config open(0644);
+  HostResult r = RunHost({"--headless", "--api-server", "0", kDrawing}, {open.Env()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("mode 0600"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Listening"), std::string::npos);
+}
+
+TEST(HostLinks, ApiClientConnectsAndAnswers) {
+  Config config;
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  listen(listener, 1);
+  socklen_t n = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+  Live host(PW_HOST_PROGRAM,
+            {"--headless", "--api-client", std::to_string(ntohs(a.sin_port)), kDrawing},
+            {config.Env()});
+  pollfd p{listener, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 20000), 1);
+  const int peer = accept(listener, nullptr, nullptr);
+  close(listener);
+  // The connecting side speaks first.
+  EXPECT_EQ(ReadFrom(peer, "\n"), Token(kSecret, 'A'));
+  SendAll(peer, Token(kSecret, 'B'));
+  SendAll(peer, "querycount -sheets;");
+  EXPECT_EQ(ReadFrom(peer, "!0!"), "1!0!");
+  close(peer);
+  EXPECT_EQ(host.Wait(), 0);
+}
+
+TEST(HostLinks, ConsoleRepliesOnStandardOutput) {
+  HostResult r =
+      RunHost({"--headless", "--console", kDrawing}, {}, "querycount -sheets\nquerywindowid\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("1\n"), 0u) << r.out;
+}
+
+TEST(HostLinks, ConsoleBlockRunsAsAScriptThatReachesTheApiPeer) {
+  Config config;
+  Live host(PW_HOST_PROGRAM, {"--headless", "--console", "--api-server", "0", kDrawing},
+            {config.Env()});
+  const int port = host.ListeningPort();
+  ASSERT_GT(port, 0) << host.errText;
+  const int peer = Authenticated(port);
+  ASSERT_GE(peer, 0);
+  host.Write("querycount -sheets\n");
+  EXPECT_TRUE(host.WaitFor(false, "1\n")) << host.outText << host.errText;
+  // The console is connected: its port no longer takes strangers.
+  const int stranger = ConnectTo(2741);
+  if (stranger >= 0) {
+    bool closed = false;
+    EXPECT_EQ(ReadFrom(stranger, "", &closed, 1000), "");
+    close(stranger);
+  }
+  host.Write("blockbegin\nSub Main\nZX_SendApi \"hello from the console\"\nEnd Sub\nblockend\n");
+  EXPECT_NE(ReadFrom(peer, "hello from the console").find("hello from the console"),
+            std::string::npos);
+  // sendtoapi writes its text unchanged, with no terminator added.
+  host.Write("sendtoapi -string \"plain text\"\n");
+  EXPECT_NE(ReadFrom(peer, "plain text").find("plain text"), std::string::npos);
+  host.CloseInput();
+  close(peer);
+  EXPECT_EQ(host.Wait(), 0) << host.errText;
+}
+
+TEST(HostLinks, TermletAnswersOnlyTheApplication) {
+  const std::string secret = "console-secret-of-this-run-0123456789";
+  {
+    // Without a secret termlet does not start.
+    Live bare(PW_TERMLET_PROGRAM, {}, {});
+    EXPECT_EQ(bare.Wait(), 2);
+  }
+  Live termlet(PW_TERMLET_PROGRAM, {}, {std::string(API_CONSOLE_SECRET_VARIABLE) + "=" + secret});
+  int stranger = -1;
+  for (int i = 0; i < 200 && stranger < 0; ++i) {
+    stranger = ConnectTo(2741);
+    if (stranger < 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ASSERT_GE(stranger, 0);
+  termlet.Write("typed before the application came\n");
+  SendAll(stranger, Token("someone-else-entirely", 'A'));
+  bool closed = false;
+  EXPECT_EQ(ReadFrom(stranger, "", &closed, 10000), "");
+  EXPECT_TRUE(closed);
+  close(stranger);
+  const int app = Authenticated(2741, secret.c_str());
+  termlet.Pump(100);
+  ASSERT_GE(app, 0) << termlet.errText;
+  EXPECT_EQ(ReadFrom(app, "\n"), "typed before the application came\n");
+  SendAll(app, "a reply\n");
+  EXPECT_TRUE(termlet.WaitFor(false, "a reply\n"));
+  SendAll(app, "exit\n");
+  EXPECT_EQ(termlet.Wait(), 0);
+  EXPECT_EQ(termlet.outText.find("exit"), std::string::npos);
+  close(app);
+}
+
+}  // namespace
