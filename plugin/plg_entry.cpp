@@ -3,6 +3,7 @@
 // life of one instance from creation through its first window to its end.
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_startup.h"
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_structure_view.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_trust.h"
 #include "AP/Both/ap_window.h"
@@ -245,8 +247,8 @@ void PLG_ReadRegistry(void) {
 
 // ---- Instances -------------------------------------------------------------------
 
-NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t, char*[], char*[],
-                NPSavedData*) {
+NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t argc, char* argn[],
+                char* argv[], NPSavedData*) {
   if (instance == nullptr) return NPERR_INVALID_INSTANCE_ERROR;
   // A browser whose user agent says "Mozilla" delivers documents as files;
   // any other sends command texts and reads the replies from the stream.
@@ -262,6 +264,13 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t, char*[], char*
   if (record == nullptr) return NPERR_OUT_OF_MEMORY_ERROR;
   record->mode = mode;
   record->instance = instance;
+  // A browser that draws the structure view beside the drawing says so
+  // with the attribute "structureview".
+  for (int i = 0; argn != nullptr && argv != nullptr && i < argc; ++i) {
+    if (argn[i] != nullptr && strcasecmp(argn[i], "structureview") == 0)
+      record->structureView = argv[i] == nullptr || (strcasecmp(argv[i], "false") != 0 &&
+                                                     std::strcmp(argv[i], "0") != 0);
+  }
   instance->pdata = record;
   record->prev = g_plugin.tail;
   if (g_plugin.tail != nullptr) g_plugin.tail->next = record;
@@ -298,6 +307,7 @@ NPError NPP_SetWindow(NPP instance, NPWindow* window) {
   PLG_SetUpWindow(handle, model);
   SetFocus(handle);
   AP_WindowResized(model, 0, width, height);
+  if (record->structureView && AP_CreateStructureView(model)) AP_ShowStructureView(model, 1);
   return NPERR_NO_ERROR;
 }
 

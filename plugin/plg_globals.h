@@ -29,6 +29,8 @@ struct PluginInstance {
   // the document arrives; kept here, never in the environment, so that no
   // other instance or process sees it.
   char* anchor;
+  // The browser shows the window's structure view (attribute "structureview").
+  int structureView;
 };
 
 struct PLG_Globals {

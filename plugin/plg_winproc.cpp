@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_structure_view.h"
 #include "AP/Both/ap_view.h"
 #include "foundation/host_event.h"
 #include "model/ob_transform.h"
@@ -100,6 +101,34 @@ char* PLG_TakePendingReply(void) {
   return reply;
 }
 
+namespace {
+
+// The structure view's requests go to the browser's own procedure for this
+// window as the tree in text: a first record "show", "refresh" or "hide",
+// then one per node, each ended by a NUL byte. Once the browser has it,
+// stale nodes go and the new and changed marks are cleared.
+void PassStructureView(PluginInstance* record, UINT message, WSYS_HostRequestRecord* request) {
+  if (request == nullptr || request->code != AP_STRUCTURE_VIEW_REQUEST ||
+      request->parameters == nullptr || record->savedProc == nullptr)
+    return;
+  auto* view = static_cast<AP_StructureView*>(request->parameters);
+  char* tree = nullptr;
+  int length = 0;
+  if (!AP_FormatStructureView(view, &tree, &length)) return;
+  std::string text = message == WUI_MSG_HOST_REQUEST ? "show" : request->value == 1 ? "hide"
+                                                                                   : "refresh";
+  text += '\0';
+  text.append(tree, static_cast<size_t>(length));
+  std::free(tree);
+  COPYDATASTRUCT data{static_cast<uintptr_t>(AP_STRUCTURE_VIEW_REQUEST),
+                      static_cast<DWORD>(text.size()), text.data()};
+  CallWindowProcA(record->savedProc, record->hwnd, WM_COPYDATA,
+                  reinterpret_cast<WPARAM>(record->hwnd), reinterpret_cast<LPARAM>(&data));
+  AP_AcceptStructureView(view);
+}
+
+}  // namespace
+
 LRESULT PLG_WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   PLG_Globals* g = PLG_GetGlobals();
   PluginInstance* record = g->head;
@@ -185,6 +214,10 @@ LRESULT PLG_WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
       break;
     case WUI_MSG_HOST_EVENT:
       if (lparam != 0) SendHostEvent(reinterpret_cast<const HostEvent*>(lparam));
+      break;
+    case WUI_MSG_HOST_REQUEST:
+    case WUI_MSG_HOST_REFRESH:
+      PassStructureView(record, message, reinterpret_cast<WSYS_HostRequestRecord*>(lparam));
       break;
     case WUI_MSG_ABOUT: {
       auto* about = reinterpret_cast<WUI_AboutRecord*>(lparam);

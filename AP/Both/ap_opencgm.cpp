@@ -1,5 +1,7 @@
 #include "AP/Both/ap_opencgm.h"
 
+#include "AP/Both/ap_opentext.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -249,6 +251,13 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
         properties->name = requestedName;
         return Finish(id ? AP_OPEN_OTHER_PROFILE : AP_OPEN_NO_PROFILE);
       }
+    }
+    // Text settings kept for a profile the description names.
+    if (const AP_OpenTextSettings* text = AP_FindOpenTextSettings(description, 0)) {
+      settings.expansionFactor = text->expansion;
+      settings.spacingFactor = text->spacing;
+      settings.heightFactor = text->height;
+      settings.boxType = text->boxType;
     }
     int kind = AP_GetProfileKind();
     settings.profileKind = kind >= 1 && kind <= 4 ? kind : 0;

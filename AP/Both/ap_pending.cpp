@@ -38,20 +38,3 @@ int AP_StartApiServer(int port) {
   (void)port;
   return 0;
 }
-
-int AP_ApplyProfileExtensions(int mode) {
-  (void)mode;
-  return 1;
-}
-
-int AP_OpenComplianceLog(void) {
-  return 1;
-}
-
-int AP_CheckAllWindows(void) {
-  return 1;
-}
-
-void AP_CloseComplianceLog(void) {}
-
-void AP_RemoveComplianceLog(void) {}

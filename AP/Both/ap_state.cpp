@@ -1,6 +1,8 @@
 #include "AP/Both/ap_save.h"
 #include "AP/Both/ap_state.h"
 
+#include "AP/Both/ap_opentext.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -323,6 +325,7 @@ void AP_TermApp(void) {
     std::free(request);
   }
   FreeShortcut();
+  AP_ClearOpenTextSettings();
   FreeStringArray(g_state.ProfileFiles);
   FreeStringArray(g_state.ProfileIds);
   std::free(g_state.ProfileId);
