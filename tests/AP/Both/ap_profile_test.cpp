@@ -165,7 +165,8 @@ TEST_F(ProfileTest, ViolationsAreLoggedInOrderAndCutToThirtyCharacters) {
   };
   const std::string expected =
       kHeader +
-      record("group-name-that-is-longer-tha", "type-name-that-is-longer-than", nullptr,
+      record(std::string("group-name-that-is-longer-than-thirty").substr(0, 30),
+             std::string("type-name-that-is-longer-than-thirty").substr(0, 30).c_str(), nullptr,
              "Group Type is not defined in opened profile") +
       record("v2", "valve", "size", "Extension type not consistent with opened profile") +
       record("v2", "valve", "state", "Extension constraint is not consistent with opened profile") +
