@@ -1,10 +1,10 @@
 // The plug-in's entry points, the process-wide start and stop of the
 // application they trigger, the install folder from the registry, and the
 // life of one instance from creation through its first window to its end.
-#include <cstdlib>
-#include <cstring>
 #include <strings.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "AP/Both/ap_link.h"
@@ -247,8 +247,8 @@ void PLG_ReadRegistry(void) {
 
 // ---- Instances -------------------------------------------------------------------
 
-NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t argc, char* argn[],
-                char* argv[], NPSavedData*) {
+NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t argc, char* argn[], char* argv[],
+                NPSavedData*) {
   if (instance == nullptr) return NPERR_INVALID_INSTANCE_ERROR;
   // A browser whose user agent says "Mozilla" delivers documents as files;
   // any other sends command texts and reads the replies from the stream.
@@ -268,8 +268,8 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t argc, char* arg
   // with the attribute "structureview".
   for (int i = 0; argn != nullptr && argv != nullptr && i < argc; ++i) {
     if (argn[i] != nullptr && strcasecmp(argn[i], "structureview") == 0)
-      record->structureView = argv[i] == nullptr || (strcasecmp(argv[i], "false") != 0 &&
-                                                     std::strcmp(argv[i], "0") != 0);
+      record->structureView = argv[i] == nullptr ||
+                              (strcasecmp(argv[i], "false") != 0 && std::strcmp(argv[i], "0") != 0);
   }
   instance->pdata = record;
   record->prev = g_plugin.tail;

@@ -16,11 +16,11 @@
 #include "plugin/plg_globals.h"
 #include "plugin/plg_run.h"
 #include "winui/wui_about.h"
+#include "winui/wui_draw_to_dc.h"
 #include "winui/wui_host.h"
 #include "winui/wui_menu.h"
 #include "winui/wui_menu_command.h"
 #include "winui/wui_messages.h"
-#include "winui/wui_draw_to_dc.h"
 #include "winui/wui_pointer.h"
 #include "winui/wui_repaint.h"
 
@@ -115,8 +115,9 @@ void PassStructureView(PluginInstance* record, UINT message, WSYS_HostRequestRec
   char* tree = nullptr;
   int length = 0;
   if (!AP_FormatStructureView(view, &tree, &length)) return;
-  std::string text = message == WUI_MSG_HOST_REQUEST ? "show" : request->value == 1 ? "hide"
-                                                                                   : "refresh";
+  std::string text = message == WUI_MSG_HOST_REQUEST ? "show"
+                     : request->value == 1           ? "hide"
+                                                     : "refresh";
   text += '\0';
   text.append(tree, static_cast<size_t>(length));
   std::free(tree);

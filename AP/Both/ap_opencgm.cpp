@@ -1,7 +1,5 @@
 #include "AP/Both/ap_opencgm.h"
 
-#include "AP/Both/ap_opentext.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "AP/Both/ap_filedialog.h"
+#include "AP/Both/ap_opentext.h"
 #include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_symbol.h"
 #include "AP/Both/ap_prefs.h"

@@ -84,7 +84,8 @@ void UT_RecordListClear(UT_RecordList* list) {
 int UT_RecordListNames(UT_RecordListNamesRequest* request) {
   if (!request || !request->list) return 0;
   UT_RecordList* list = request->list;
-  char** out = static_cast<char**>(std::calloc(static_cast<size_t>(list->count) + 1, sizeof(char*)));
+  char** out =
+      static_cast<char**>(std::calloc(static_cast<size_t>(list->count) + 1, sizeof(char*)));
   if (!out) return 0;
   int i = 0;
   for (AP_OpenTextSettings* r = list->head; r && i < list->count; r = r->next, ++i) {

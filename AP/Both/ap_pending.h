@@ -2,8 +2,8 @@
 // units that are still to come: the window system's graphical start-up and
 // exit operation, the interpreter context, the script engine, command
 // files, window closing, menus, capture buffers and window options. Each
-// does the least that keeps its caller honest and says what completes it; the unit that brings the real operation
-// replaces it here.
+// does the least that keeps its caller honest and says what completes it;
+// the unit that brings the real operation replaces it here.
 #pragma once
 
 #include <cstddef>

@@ -53,13 +53,15 @@ std::vector<OB_GroupProperty*> Properties(OB_Group* group) {
 
 std::vector<OB_Group*> Groups(OB_Sheet* sheet) {
   std::vector<OB_Group*> out;
-  for (OB_ListLink* l = sheet->groups.head; l; l = l->next) out.push_back(OB_ListRecord<OB_Group>(l));
+  for (OB_ListLink* l = sheet->groups.head; l; l = l->next)
+    out.push_back(OB_ListRecord<OB_Group>(l));
   return out;
 }
 
 std::vector<OB_Sheet*> Sheets(OB_Window* window) {
   std::vector<OB_Sheet*> out;
-  for (OB_ListLink* l = window->sheets.head; l; l = l->next) out.push_back(OB_ListRecord<OB_Sheet>(l));
+  for (OB_ListLink* l = window->sheets.head; l; l = l->next)
+    out.push_back(OB_ListRecord<OB_Sheet>(l));
   return out;
 }
 
@@ -275,8 +277,8 @@ int AP_OpenComplianceLog(void) {
   AP_CloseComplianceLog();
   // The log is made under its own name only: a link planted in its place is
   // refused rather than followed.
-  const int fd = ::open(AP_COMPLIANCE_LOG_NAME, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                        0644);
+  const int fd =
+      ::open(AP_COMPLIANCE_LOG_NAME, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   FILE* stream = fd >= 0 ? fdopen(fd, "w+") : nullptr;
   if (!stream) {
     if (fd >= 0) ::close(fd);

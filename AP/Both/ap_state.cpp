@@ -1,13 +1,12 @@
 #include "AP/Both/ap_save.h"
 #include "AP/Both/ap_state.h"
 
-#include "AP/Both/ap_opentext.h"
-
 #include <cstdlib>
 #include <cstring>
 
 #include "AP/Both/ap_command_context.h"
 #include "AP/Both/ap_netstore.h"
+#include "AP/Both/ap_opentext.h"
 #include "AP/Both/ap_pending.h"
 #include "script/ap_basic.h"
 #include "AP/Both/ap_prefs.h"

@@ -36,7 +36,7 @@ struct CountSlot {
 // Kind bits: callout 0x1, cell array 0x2, arc 0x4, polygon 0x8, polyline
 // 0x10, polymarker 0x20, text 0x40, tile array 0x80, symbol 0x200, Bezier
 // 0x400. The rows follow the order of OB_ObjectCounts.
-constexpr CountSlot kSlots[9] = {{2, 0x4},  {3, 0x1},  {7, 0x400},  {16, 0x82}, {29, 0x20},
+constexpr CountSlot kSlots[9] = {{2, 0x4},  {3, 0x1},   {7, 0x400},  {16, 0x82}, {29, 0x20},
                                  {32, 0x8}, {33, 0x10}, {38, 0x200}, {44, 0x40}};
 
 // The pop-up items' enable words; nothing in this system turns them off.
@@ -109,7 +109,8 @@ void FreeNode(AP_StructureNode* node) {
   std::free(node);
 }
 
-AP_StructureNode* NewNode(AP_StructureView* view, int kind, void* object, AP_StructureNode* parent) {
+AP_StructureNode* NewNode(AP_StructureView* view, int kind, void* object,
+                          AP_StructureNode* parent) {
   auto* n = static_cast<AP_StructureNode*>(std::calloc(1, sizeof(AP_StructureNode)));
   if (!n) return nullptr;
   n->kind = kind;
@@ -241,8 +242,8 @@ void MergeNodes(AP_StructureView* view, AP_StructureNodeList* list, AP_Structure
       existing->icon = icon;
       continue;
     }
-    AP_StructureNode* made = existing ? CopyNode(existing, parent)
-                                      : NewNode(view, kind, objects[i], parent);
+    AP_StructureNode* made =
+        existing ? CopyNode(existing, parent) : NewNode(view, kind, objects[i], parent);
     if (!made) continue;
     if (existing) existing->flags |= AP_NODE_STALE;
     SetLabel(made, label);
@@ -482,7 +483,8 @@ int AP_StructureDeleteGroups(AP_StructureView* view) {
     if (AP_DeleteGroup(sheet, name.c_str())) continue;
     const char* text = "An error occurred trying to delete this group.";
     if (UT_LastError == 12004)
-      text = "This group does not exist.  The structure view\nis out of date and should be refreshed.";
+      text =
+          "This group does not exist.  The structure view\nis out of date and should be refreshed.";
     else if (UT_LastError == 12050)
       text = "The target group cannot be deleted.";
     AP_ShowMessage(view->window, text, "Delete Group", 1);
@@ -553,8 +555,8 @@ int AP_StructureProperties(AP_StructureView* view) {
                          : o->kind == 16 ? 0x400
                                          : 0;
     for (auto& [owner, mask] : owners) {
-      const bool match = owner->kind == AP_NODE_GROUP ? owner->object == group
-                                                      : !group && owner->object == sheet;
+      const bool match =
+          owner->kind == AP_NODE_GROUP ? owner->object == group : !group && owner->object == sheet;
       if (match && (mask & bit)) chosen.push_back(o);
     }
   }

@@ -18,7 +18,6 @@ int AP_ApiSend(const char*) {
 
 void AP_RunQueuedCommands(void) {}
 
-
 // Replaced by the sheet records unit, whose record grows an owned block.
 void AP_FreeSheetData(AP_SheetData* data) {
   std::free(data);

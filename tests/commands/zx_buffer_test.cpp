@@ -104,11 +104,18 @@ TEST_F(BufferCommands, Table) {
       {ZXCMD_ClearBuffer, {"clearbuffer"}, 1, buffer(nullptr)},
       // Lists: duplicates ignored, adds before deletes (a new element goes
       // after the list's cursor).
-      {ZXCMD_DefineList, {"definelist", "-list", "L", "-element", "x", "-element", "x", "-e", "y"},
-       1, list("L", {"x", "y"})},
-      {ZXCMD_ChangeList, {"changelist", "-list", "L", "-deleteelement", "x", "-addelement", "z"},
-       1, list("L", {"z", "y"})},
-      {ZXCMD_ChangeList, {"changelist", "-list", "M", "-addelement", "z"}, 0, list("M", {"(none)"})},
+      {ZXCMD_DefineList,
+       {"definelist", "-list", "L", "-element", "x", "-element", "x", "-e", "y"},
+       1,
+       list("L", {"x", "y"})},
+      {ZXCMD_ChangeList,
+       {"changelist", "-list", "L", "-deleteelement", "x", "-addelement", "z"},
+       1,
+       list("L", {"z", "y"})},
+      {ZXCMD_ChangeList,
+       {"changelist", "-list", "M", "-addelement", "z"},
+       0,
+       list("M", {"(none)"})},
       {ZXCMD_DefineList, {"definelist", "-list", "L"}, 1, list("L", {})},
       {ZXCMD_DefineList, {"definelist", "-element", "x"}, 0, nullptr},
       {ZXCMD_DefineList, {"definelist", "-list", "M", "-element", "1"}, 1, nullptr},
@@ -121,9 +128,13 @@ TEST_F(BufferCommands, Table) {
       {ZXCMD_DisplayUsertip, {"displayusertip", "-x", "5"}, 0, calls({})},
       {ZXCMD_EraseUsertip, {"eraseusertip"}, 1, calls({"erase"})},
       // The query separator.
-      {ZXCMD_SetSeparator, {"setseparator", "-separator", ", "}, 1,
+      {ZXCMD_SetSeparator,
+       {"setseparator", "-separator", ", "},
+       1,
        [](BufferCommands*) { EXPECT_STREQ(AP_GetQuerySeparator(), ", "); }},
-      {ZXCMD_SetSeparator, {"setseparator", "-newline"}, 1,
+      {ZXCMD_SetSeparator,
+       {"setseparator", "-newline"},
+       1,
        [](BufferCommands*) { EXPECT_STREQ(AP_GetQuerySeparator(), "\n"); }},
       {ZXCMD_SetSeparator, {"setseparator"}, 0, nullptr},
       // The clipboard: an operation is required; the first one named wins.
@@ -133,12 +144,16 @@ TEST_F(BufferCommands, Table) {
       {ZXCMD_SysClipboard, {"sysclipboard", "-specialpaste"}, 1, calls({"clipboard 3 0 0 0 0"})},
       {ZXCMD_SysClipboard, {"sysclipboard", "-whatever"}, 1, calls({"clipboard 0 0 0 0 0"})},
       // The cursor-position export, in a redline window.
-      {ZXCMD_SaveCursorPosition, {"savecursorposition", "-on", "cursor"}, 1,
+      {ZXCMD_SaveCursorPosition,
+       {"savecursorposition", "-on", "cursor"},
+       1,
        [](BufferCommands*) {
          EXPECT_EQ(AP_GetExportActive(), 1);
          EXPECT_STREQ(AP_GetExportName(), "cursor");
        }},
-      {ZXCMD_SaveCursorPosition, {"savecursorposition", "-off"}, 1,
+      {ZXCMD_SaveCursorPosition,
+       {"savecursorposition", "-off"},
+       1,
        [](BufferCommands*) { EXPECT_EQ(AP_GetExportActive(), 0); }},
       {ZXCMD_SaveCursorPosition, {"savecursorposition"}, 0, nullptr},
       // The timer: a reset, a wait already past, a pause out of range.
@@ -148,7 +163,8 @@ TEST_F(BufferCommands, Table) {
   };
   for (size_t i = 0; i < steps.size(); ++i) {
     const Step& s = steps[i];
-    SCOPED_TRACE(std::to_string(i) + ": " + s.words[0] + (s.words.size() > 1 ? " " + s.words[1] : ""));
+    SCOPED_TRACE(std::to_string(i) + ": " + s.words[0] +
+                 (s.words.size() > 1 ? " " + s.words[1] : ""));
     EXPECT_EQ(Cmd(s.handler, s.words), s.result);
     if (s.check) s.check(this);
   }
@@ -218,8 +234,8 @@ TEST_F(BufferCommands, StructureViewFollowsTheGroupCommands) {
   EXPECT_EQ(g_trees[0], std::vector<std::string>{"0 2 p1"});
   ASSERT_EQ(Cmd(ZXCMD_CreateGroup, {"creategroup", "-sheet", "p1", "-group", "g1"}), 1);
   ASSERT_EQ(Cmd(ZXCMD_CreateGroup, {"creategroup", "-sheet", "p1", "-group", "g2"}), 1);
-  ASSERT_EQ(Cmd(ZXCMD_ChangeGroup, {"changegroup", "-sheet", "p1", "-group", "g1", "-groupname",
-                                    "renamed"}),
+  ASSERT_EQ(Cmd(ZXCMD_ChangeGroup,
+                {"changegroup", "-sheet", "p1", "-group", "g1", "-groupname", "renamed"}),
             1);
   ASSERT_EQ(Cmd(ZXCMD_DeleteGroup, {"deletegroup", "-sheet", "p1", "-group", "renamed"}), 1);
   // 2 new, 8 changed, 4 stale.

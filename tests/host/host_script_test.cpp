@@ -37,19 +37,19 @@ std::vector<std::string> Replies(const std::vector<std::string>& actions) {
 }
 
 TEST(HostScript, BufferReadBackByTheScript) {
-  const auto replies = Replies(
-      {"--run", "Sub Main\nappendbuffer \"-string\", \"x\"\ns = ZX_Buffer()\n"
-                "appendbuffer \"-string\", s + \"y\"\nEnd Sub\n",
-       "--run", "querybuffer"});
+  const auto replies = Replies({"--run",
+                                "Sub Main\nappendbuffer \"-string\", \"x\"\ns = ZX_Buffer()\n"
+                                "appendbuffer \"-string\", s + \"y\"\nEnd Sub\n",
+                                "--run", "querybuffer"});
   ASSERT_FALSE(replies.empty());
   EXPECT_EQ(replies.back(), "reply \"x\\nx\\ny\\n\"");
 }
 
 TEST(HostScript, ExitFromAScriptIsCleanAndEndsTheScript) {
-  const auto replies = Replies(
-      {"--run", "Sub Main\nappendbuffer \"-string\", \"x\"\nexitzerix \"-force\"\n"
-                "appendbuffer \"-string\", \"after\"\nEnd Sub\n",
-       "--run", "querybuffer"});
+  const auto replies = Replies({"--run",
+                                "Sub Main\nappendbuffer \"-string\", \"x\"\nexitzerix \"-force\"\n"
+                                "appendbuffer \"-string\", \"after\"\nEnd Sub\n",
+                                "--run", "querybuffer"});
   ASSERT_FALSE(replies.empty());
   // The application is gone: no window answers for a buffer any more.
   EXPECT_EQ(replies.back(), "reply \"\"");

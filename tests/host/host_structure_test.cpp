@@ -20,8 +20,8 @@ std::vector<std::vector<std::string>> Trees(const std::vector<std::string>& acti
   EXPECT_NE(mkdtemp(pattern), nullptr);
   const fs::path dir = pattern;
   fs::create_directory(dir / "pictora");
-  std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size",
-                                   "200x200", "--structure-view"};
+  std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY,
+                                   "--size",     "200x200",  "--structure-view"};
   args.insert(args.end(), actions.begin(), actions.end());
   args.push_back(kFixtures + "/links.cgm");
   HostResult r = RunHost(args, {"PICTORA=" + (dir / "pictora").string()});
@@ -71,9 +71,9 @@ TEST(HostStructure, TreeCarriesTheMergeMarks) {
   const auto& opened = trees.back();
   EXPECT_EQ(opened[0], "structure show");
   const std::vector<std::string> tail(opened.end() - 3, opened.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"node 0 sheet new 36 \"pic\"",
-                                            "node 1 group new 13 \"a\"",
-                                            "node 1 group new 13 \"b\""}));
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{"node 0 sheet new 36 \"pic\"", "node 1 group new 13 \"a\"",
+                                      "node 1 group new 13 \"b\""}));
 }
 
 }  // namespace

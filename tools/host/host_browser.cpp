@@ -798,9 +798,9 @@ bool NewInstance(Browser& b) {
     argn.push_back(names[i].data());
     argv.push_back(values[i].data());
   }
-  NPError error = b.plugin.newp(mime.data(), &b.instance, NP_EMBED,
-                                static_cast<int16_t>(argn.size()), argn.data(), argv.data(),
-                                nullptr);
+  NPError error =
+      b.plugin.newp(mime.data(), &b.instance, NP_EMBED, static_cast<int16_t>(argn.size()),
+                    argn.data(), argv.data(), nullptr);
   if (error != NPERR_NO_ERROR) {
     Diagnostic("NPP_New answered " + std::to_string(error));
     return false;

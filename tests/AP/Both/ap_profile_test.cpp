@@ -130,7 +130,7 @@ TEST_F(ProfileTest, CompliantDrawingLeavesNoLog) {
   OB_Group* g = Group(sheet_, "v1", "valve");
   AddExtension(g, "size", "number");
   AddExtension(g, "state", "text", {"open", "shut"});
-  AddExtension(g, "@ZX_private");  // own extensions are never checked
+  AddExtension(g, "@ZX_private");   // own extensions are never checked
   Group(sheet_, "plain", nullptr);  // no type, no extensions
   EXPECT_EQ(Check(), 1);
   EXPECT_FALSE(LogExists());
@@ -145,11 +145,11 @@ TEST_F(ProfileTest, ViolationsAreLoggedInOrderAndCutToThirtyCharacters) {
   // Unknown type, with a name and type past 30 characters.
   Group(sheet_, "group-name-that-is-longer-than-thirty", "type-name-that-is-longer-than-thirty");
   OB_Group* v = Group(sheet_, "v2", "valve");
-  AddExtension(v, "size", "text");                          // kind differs
-  AddExtension(v, "state", "text", {"open", "half"});       // constraint differs
-  AddExtension(v, "label");                                 // fine
-  AddExtension(v, "colour");                                // not in the profile
-  AddExtension(v, "@ZX_private");                           // never reported
+  AddExtension(v, "size", "text");                     // kind differs
+  AddExtension(v, "state", "text", {"open", "half"});  // constraint differs
+  AddExtension(v, "label");                            // fine
+  AddExtension(v, "colour");                           // not in the profile
+  AddExtension(v, "@ZX_private");                      // never reported
   OB_Group* none = Group(sheet_, "loose", nullptr);
   AddExtension(none, "note");
 
@@ -157,8 +157,8 @@ TEST_F(ProfileTest, ViolationsAreLoggedInOrderAndCutToThirtyCharacters) {
   EXPECT_EQ(code_, AP_ERR_SOME_WINDOW_VIOLATES);
   auto record = [](const std::string& group, const char* type, const char* extension,
                    const std::string& message) {
-    std::string r = "Window Name  :plant window\nSheet Name   :sheet one\nGroup Name   :" + group +
-                    "\n";
+    std::string r =
+        "Window Name  :plant window\nSheet Name   :sheet one\nGroup Name   :" + group + "\n";
     if (type) r += std::string("Group Type   :") + type + "\n";
     if (extension) r += std::string("Extension Name:") + extension + "\n";
     return r + message + "\n\n" + kRule + "\n";
