@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AP/Both/ap_command_support.h"
+#include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
@@ -202,5 +203,12 @@ int ZXCMD_About(BshContext*, int, char**) {
   OB_Window* window = ZX_GraphicsTarget("ZXCMD_About");
   if (!window) return 0;
   AP_ShowAbout(window);
+  return 1;
+}
+
+int ZXCMD_ReportUnsupported(BshContext*, int, char**) {
+  OB_Window* window = ZX_GraphicsTarget("ZXCMD_ReportUnsupported");
+  if (!window) return 0;
+  AP_ShowMessage(window, "Unsupported command", "Unsupported command", 2);
   return 1;
 }

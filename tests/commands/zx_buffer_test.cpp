@@ -156,6 +156,13 @@ TEST_F(BufferCommands, Table) {
        1,
        [](BufferCommands*) { EXPECT_EQ(AP_GetExportActive(), 0); }},
       {ZXCMD_SaveCursorPosition, {"savecursorposition"}, 0, nullptr},
+      // What handlers call for a form the host does not support.
+      {ZXCMD_ReportUnsupported,
+       {"print"},
+       1,
+       [](BufferCommands*) {
+         EXPECT_EQ(zxtest::TheDesk().boxes.back(), "Unsupported command: Unsupported command");
+       }},
       // The timer: a reset, a wait already past, a pause out of range.
       {ZXCMD_Timer, {"timer", "-reset"}, 1, nullptr},
       {ZXCMD_Timer, {"timer", "-elapse", "0"}, 1, nullptr},
