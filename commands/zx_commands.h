@@ -142,6 +142,9 @@ int ZXCMD_SetMenu(BshContext* context, int argc, char** argv);
 int ZXCMD_SysClipboard(BshContext* context, int argc, char** argv);
 int ZXCMD_Timer(BshContext* context, int argc, char** argv);
 int ZXCMD_OpenUrl(BshContext* context, int argc, char** argv);
+// Not in the table: what handlers call for a form of their command the host
+// does not support. Shows "Unsupported command"; 1.
+int ZXCMD_ReportUnsupported(BshContext* context, int argc, char** argv);
 
 // The selection, mark-up and delete commands.
 int ZXCMD_AddCallout(BshContext* context, int argc, char** argv);

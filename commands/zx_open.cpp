@@ -26,6 +26,7 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_target_pending.h"
+#include "AP/Both/ap_tools.h"
 #include "AP/Both/ap_window.h"
 #include "AP/Both/ap_zip.h"
 #include "bsh/ap_execute.h"

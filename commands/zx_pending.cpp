@@ -21,38 +21,6 @@ int ZXCMD_NoOp(BshContext*, int, char**) {
   return 1;
 }
 
-// Replaced by the buffer, list, tip, timer, link and exit commands.
-int ZXCMD_About(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_About");
-}
-int ZXCMD_AppendBuffer(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_AppendBuffer");
-}
-int ZXCMD_ChangeList(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_ChangeList");
-}
-int ZXCMD_ClearBuffer(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_ClearBuffer");
-}
-int ZXCMD_DefineList(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_DefineList");
-}
-int ZXCMD_DeleteList(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_DeleteList");
-}
-int ZXCMD_SaveCursorPosition(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SaveCursorPosition");
-}
-int ZXCMD_SetSeparator(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SetSeparator");
-}
-int ZXCMD_SysClipboard(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SysClipboard");
-}
-int ZXCMD_Timer(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_Timer");
-}
-
 // Replaced by the selection, mark-up and delete commands.
 int ZXCMD_AddCallout(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_AddCallout");

@@ -158,7 +158,7 @@ void ApplyProfile(OB_Window* window, int* argc, char** argv) {
 void ApplyOpenText(int* argc, char** argv) {
   char name[kWord] = "";
   if (UT_GetOption("%s", "openprofile", 5, name, sizeof name, argc, argv) != 1) return;
-  AP_OpenTextSettings record{name, 1.0f, 1.0f, 1.0f, 0};
+  AP_OpenTextSettings record{name, 1.0f, 1.0f, 1.0f, 0, nullptr, nullptr};
   if (const AP_OpenTextSettings* found = AP_FindOpenTextSettings(name, 1)) {
     record = *found;
     record.name = name;

@@ -14,6 +14,7 @@
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_query.h"
 #include "AP/Both/ap_records.h"
+#include "AP/Both/ap_window.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_save.h"
 #include "AP/Both/ap_sheet.h"
@@ -252,8 +253,9 @@ int ZXCMD_QuerySheets(BshContext*, int, char**) {
 int ZXCMD_QueryBuffer(BshContext*, int, char**) {
   AP_ClearCaptureBuffers();
   OB_Window* window = ZX_GraphicsTarget("ZXCMD_QueryBuffer");
-  (void)window;
-  return 0;
+  AP_WindowData* data = window ? AP_GetWindowData(window) : nullptr;
+  if (!data || !data->TextBuffer) return 0;
+  return AP_ReplyString(window, data->TextBuffer) ? 1 : 0;
 }
 
 int ZXCMD_QueryColorNames(BshContext*, int, char**) {

@@ -1,11 +1,10 @@
 // The plug-in's entry points, the process-wide start and stop of the
 // application they trigger, the install folder from the registry, and the
 // life of one instance from creation through its first window to its end.
-#include <cstdlib>
-#include <cstring>
-
 #include <strings.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_startup.h"
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_structure_view.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_trust.h"
 #include "AP/Both/ap_window.h"
@@ -322,6 +322,13 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t argc, char* arg
   record->mode = mode;
   record->instance = instance;
   KeepLinkAttributes(record, argc, argn, argv);
+  // A browser that draws the structure view beside the drawing says so
+  // with the attribute "structureview".
+  for (int i = 0; argn != nullptr && argv != nullptr && i < argc; ++i) {
+    if (argn[i] != nullptr && strcasecmp(argn[i], "structureview") == 0)
+      record->structureView = argv[i] == nullptr ||
+                              (strcasecmp(argv[i], "false") != 0 && std::strcmp(argv[i], "0") != 0);
+  }
   instance->pdata = record;
   record->prev = g_plugin.tail;
   if (g_plugin.tail != nullptr) g_plugin.tail->next = record;
@@ -359,6 +366,7 @@ NPError NPP_SetWindow(NPP instance, NPWindow* window) {
   SetFocus(handle);
   AP_WindowResized(model, 0, width, height);
   if (!record->linksAfterDocument) PLG_StartInstanceLinks(record);
+  if (record->structureView && AP_CreateStructureView(model)) AP_ShowStructureView(model, 1);
   return NPERR_NO_ERROR;
 }
 

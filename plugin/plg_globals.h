@@ -34,6 +34,8 @@ struct PluginInstance {
   char** linkWords;
   int linkCount;
   int linksAfterDocument;  // the element names a document: links start once it is open
+  // The browser shows the window's structure view (attribute "structureview").
+  int structureView;
 };
 
 // Starts the links the instance's attributes asked for, once.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_structure_view.h"
 #include "AP/Both/ap_view.h"
 #include "foundation/host_event.h"
 #include "model/ob_transform.h"
@@ -16,11 +17,11 @@
 #include "plugin/plg_run.h"
 #include "winui/wui_about.h"
 #include "winui/wui_console.h"
+#include "winui/wui_draw_to_dc.h"
 #include "winui/wui_host.h"
 #include "winui/wui_menu.h"
 #include "winui/wui_menu_command.h"
 #include "winui/wui_messages.h"
-#include "winui/wui_draw_to_dc.h"
 #include "winui/wui_pointer.h"
 #include "winui/wui_repaint.h"
 
@@ -100,6 +101,35 @@ char* PLG_TakePendingReply(void) {
   g->pendingReply = nullptr;
   return reply;
 }
+
+namespace {
+
+// The structure view's requests go to the browser's own procedure for this
+// window as the tree in text: a first record "show", "refresh" or "hide",
+// then one per node, each ended by a NUL byte. Once the browser has it,
+// stale nodes go and the new and changed marks are cleared.
+void PassStructureView(PluginInstance* record, UINT message, WSYS_HostRequestRecord* request) {
+  if (request == nullptr || request->code != AP_STRUCTURE_VIEW_REQUEST ||
+      request->parameters == nullptr || record->savedProc == nullptr)
+    return;
+  auto* view = static_cast<AP_StructureView*>(request->parameters);
+  char* tree = nullptr;
+  int length = 0;
+  if (!AP_FormatStructureView(view, &tree, &length)) return;
+  std::string text = message == WUI_MSG_HOST_REQUEST ? "show"
+                     : request->value == 1           ? "hide"
+                                                     : "refresh";
+  text += '\0';
+  text.append(tree, static_cast<size_t>(length));
+  std::free(tree);
+  COPYDATASTRUCT data{static_cast<uintptr_t>(AP_STRUCTURE_VIEW_REQUEST),
+                      static_cast<DWORD>(text.size()), text.data()};
+  CallWindowProcA(record->savedProc, record->hwnd, WM_COPYDATA,
+                  reinterpret_cast<WPARAM>(record->hwnd), reinterpret_cast<LPARAM>(&data));
+  AP_AcceptStructureView(view);
+}
+
+}  // namespace
 
 LRESULT PLG_WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   PLG_Globals* g = PLG_GetGlobals();
@@ -192,6 +222,10 @@ LRESULT PLG_WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
       break;
     case WUI_MSG_HOST_EVENT:
       if (lparam != 0) SendHostEvent(reinterpret_cast<const HostEvent*>(lparam));
+      break;
+    case WUI_MSG_HOST_REQUEST:
+    case WUI_MSG_HOST_REFRESH:
+      PassStructureView(record, message, reinterpret_cast<WSYS_HostRequestRecord*>(lparam));
       break;
     case WUI_MSG_ABOUT: {
       auto* about = reinterpret_cast<WUI_AboutRecord*>(lparam);

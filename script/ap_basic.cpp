@@ -35,6 +35,7 @@
 #include "platform/win32/win_error.h"
 #include "platform/win32/win_registry.h"
 #include "script/ap_catalog.h"
+#include "script/ap_zx_buffer.h"
 #include "script/ap_script.h"
 
 namespace {
@@ -585,8 +586,7 @@ void BasicCallback(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
         SetText(args, 0, g_basic.hotspotName);
         return;
       case ZX_BUFFER:
-        // No window keeps a text buffer yet: the empty text.
-        SetText(args, 0, "");
+        SetText(args, 0, AP_ScriptBufferText());
         return;
       case ZX_X_COORDINATE:
       case ZX_Y_COORDINATE: {

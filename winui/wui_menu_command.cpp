@@ -6,6 +6,7 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_target_pending.h"
+#include "AP/Both/ap_tools.h"
 #include "bsh/bsh.h"
 #include "winui/wui_host.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AP/Both/ap_filedialog.h"
+#include "AP/Both/ap_opentext.h"
 #include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_symbol.h"
 #include "AP/Both/ap_prefs.h"
@@ -249,6 +250,13 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
         properties->name = requestedName;
         return Finish(id ? AP_OPEN_OTHER_PROFILE : AP_OPEN_NO_PROFILE);
       }
+    }
+    // Text settings kept for a profile the description names.
+    if (const AP_OpenTextSettings* text = AP_FindOpenTextSettings(description, 0)) {
+      settings.expansionFactor = text->expansion;
+      settings.spacingFactor = text->spacing;
+      settings.heightFactor = text->height;
+      settings.boxType = text->boxType;
     }
     int kind = AP_GetProfileKind();
     settings.profileKind = kind >= 1 && kind <= 4 ? kind : 0;

@@ -20,19 +20,3 @@ void AP_ExitWithoutWindowSystem(OB_Window** windows, int count) {
 }
 
 
-int AP_ApplyProfileExtensions(int mode) {
-  (void)mode;
-  return 1;
-}
-
-int AP_OpenComplianceLog(void) {
-  return 1;
-}
-
-int AP_CheckAllWindows(void) {
-  return 1;
-}
-
-void AP_CloseComplianceLog(void) {}
-
-void AP_RemoveComplianceLog(void) {}

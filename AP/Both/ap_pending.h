@@ -1,10 +1,9 @@
 // Least forms of what start-up, exit, the state and the preferences call in
 // units that are still to come: the window system's graphical start-up and
 // exit operation, the interpreter context, the script engine, command
-// files, window closing, menus, capture buffers, window options and profile
-// extensions. Each does the least that keeps its caller
-// honest and says what completes it; the unit that brings the real operation
-// replaces it here.
+// files, window closing, menus, capture buffers and window options. Each
+// does the least that keeps its caller honest and says what completes it;
+// the unit that brings the real operation replaces it here.
 #pragma once
 
 #include <cstddef>
@@ -26,16 +25,3 @@ void AP_ExitWithoutWindowSystem(OB_Window** windows, int count);
 
 
 // ---- Windows, dialogs, menus, timers ----
-
-
-// ---- Profiles and symbols ----
-
-// Adds (1) or removes (2) the open profile's own extensions on every group
-// of every window but the main one; groups carry no extensions yet: 1.
-int AP_ApplyProfileExtensions(int mode);
-// Compliance log and the check of all windows against a profile: no rules
-// to check yet, every window complies. 1.
-int AP_OpenComplianceLog(void);
-int AP_CheckAllWindows(void);
-void AP_CloseComplianceLog(void);
-void AP_RemoveComplianceLog(void);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AP/Both/ap_pending.h"
+#include "AP/Both/ap_profile.h"
 #include "AP/Both/ap_symbol.h"
 #include "AP/Both/ap_preferences.h"
 #include "AP/Both/ap_resource.h"
@@ -253,6 +254,7 @@ int AP_OpenProfile(const char* id, int check, int report) {
       UT_LastError = 12022;
       return 0;
     } else {
+      AP_CloseComplianceLog();
       UT_LastError = 0;
       return 0;
     }

@@ -135,6 +135,7 @@ struct AP_WindowData {
   AP_PageSetup PageSetup;
   int UsePlane;  // 0 orthographic, 1..5 inclined faces
   int MagnifierAllowed;
+  char* TextBuffer;  // owned: the appendbuffer text, null when none
 };
 
 // The application core's record of a sheet (made by AP_CreateSheetData).

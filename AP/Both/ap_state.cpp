@@ -7,6 +7,7 @@
 
 #include "AP/Both/ap_command_context.h"
 #include "AP/Both/ap_netstore.h"
+#include "AP/Both/ap_opentext.h"
 #include "AP/Both/ap_pending.h"
 #include "script/ap_basic.h"
 #include "AP/Both/ap_prefs.h"
@@ -324,6 +325,7 @@ void AP_TermApp(void) {
     std::free(request);
   }
   FreeShortcut();
+  AP_ClearOpenTextSettings();
   FreeStringArray(g_state.ProfileFiles);
   FreeStringArray(g_state.ProfileIds);
   std::free(g_state.ProfileId);

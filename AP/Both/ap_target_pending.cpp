@@ -6,16 +6,11 @@
 #include "AP/Both/ap_records.h"
 #include "foundation/wsys.h"
 
-// Replaced by the tools unit.
-void AP_RegisterTool(OB_Window*, const char*) {}
 
 // Replaced by the sheet records unit, whose record grows an owned block.
 void AP_FreeSheetData(AP_SheetData* data) {
   std::free(data);
 }
-
-// Replaced by the structure view.
-void AP_RunDeferredStructureRefresh(OB_Window*) {}
 
 // Replaced by pick lists.
 void AP_ClearPickList(OB_Sheet*) {}

@@ -1,6 +1,6 @@
 // Operations that window closing, command runs and replies call but that
-// belong to units still to come (the magnifier, tools,
-// sheet records, structure view, pick lists and redline
+// belong to units still to come (the magnifier,
+// sheet records, pick lists and redline
 // files). Each is given here in its
 // least form, which the unit that owns it replaces.
 #pragma once
@@ -9,14 +9,8 @@ struct AP_SheetData;
 struct OB_Sheet;
 struct OB_Window;
 
-// Tools: the registered tool of a window (null window and name clear it).
-void AP_RegisterTool(OB_Window* window, const char* name);
-
 // Sheet records: frees the record with its owned block.
 void AP_FreeSheetData(AP_SheetData* data);
-
-// Structure view: the refresh deferred while a script ran.
-void AP_RunDeferredStructureRefresh(OB_Window* window);
 
 // Pick lists.
 void AP_ClearPickList(OB_Sheet* sheet);

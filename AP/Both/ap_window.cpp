@@ -9,6 +9,7 @@
 #include "AP/Both/ap_menu_update.h"
 #include "AP/Both/ap_pagesetup.h"
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_structure_view.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_target.h"
@@ -102,9 +103,11 @@ void AP_DestroyWindowData(OB_Window* window) {
   std::free(data->OwnedBlock);
   std::free(data->OwnedBlock2);
   UT_FreeBlock(data->RedlineNaming);
-  std::free(data->StructureView);
+  AP_FreeStructureView(static_cast<AP_StructureView*>(data->StructureView));
+  data->StructureView = nullptr;
   std::free(data->Options.Title);
   std::free(data->LinkParameters);
+  std::free(data->TextBuffer);
   OB_SetWindowUserData(window, nullptr);
   std::free(data);
 }

@@ -133,6 +133,12 @@ struct PAINTSTRUCT {
 
 typedef void (*TIMERPROC)(HWND window, UINT message, uintptr_t id, DWORD time);
 
+struct COPYDATASTRUCT {
+  uintptr_t dwData;
+  DWORD cbData;
+  void* lpData;
+};
+
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_ACTIVATE = 0x0006;
 constexpr UINT WM_SETFOCUS = 0x0007;
@@ -140,6 +146,9 @@ constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_ENABLE = 0x000A;
 constexpr UINT WM_SETTEXT = 0x000C;
 constexpr UINT WM_CLOSE = 0x0010;
+// Hands a block of bytes to another window (sent only): lparam points to a
+// COPYDATASTRUCT valid while the message is handled.
+constexpr UINT WM_COPYDATA = 0x004A;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_CANCELMODE = 0x001F;
@@ -257,7 +266,7 @@ constexpr LPARAM MAKELPARAM(int low, int high) {
 
 // Queues a message for the window (null: for the thread). FALSE for a stale
 // window (ERROR_INVALID_WINDOW_HANDLE) and for a message whose parameters
-// carry pointers (ERROR_MESSAGE_SYNC_ONLY: WM_CREATE, WM_SETTEXT, WM_NOTIFY,
+// carry pointers (ERROR_MESSAGE_SYNC_ONLY: WM_CREATE, WM_SETTEXT, WM_COPYDATA, WM_NOTIFY,
 // WM_INITDIALOG, the list and combo box texts, the file dialog's CDM_
 // questions): those are sent, never posted.
 BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

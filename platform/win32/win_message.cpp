@@ -295,6 +295,7 @@ bool CarriesPointer(HWND target, UINT message) {
   switch (message) {
     case WM_CREATE:
     case WM_SETTEXT:
+    case WM_COPYDATA:
     case WM_NOTIFY:
     case WM_INITDIALOG:
     case CB_ADDSTRING:

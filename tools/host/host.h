@@ -34,6 +34,7 @@ struct HostOptions {
   std::string user_agent;  // empty: the default, which says "Mozilla"
   std::string png;         // write the plug-in window here after the actions
   std::string printer;     // the default printer's name; empty: none
+  bool structure_view = false;  // the page shows the drawing's structure view
   std::string document;    // a file path or an http(s) URL; empty: no stream
   std::vector<HostAction> actions;
   bool read_stdin = true;  // standard input lines are ZXCommand texts

@@ -474,7 +474,45 @@ LRESULT FrameProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
+// The structure view the plug-in hands over: a first record naming the
+// request, then one record per node ("DEPTH KIND FLAGS ICON LABEL"), each
+// ended by a NUL byte. Printed as a structure line and one node line per
+// node.
+void PrintStructureView(const COPYDATASTRUCT* data) {
+  if (data == nullptr || data->lpData == nullptr) return;
+  const char* text = static_cast<const char*>(data->lpData);
+  std::vector<std::string> records;
+  size_t start = 0;
+  for (size_t i = 0; i < data->cbData; ++i) {
+    if (text[i] != '\0') continue;
+    records.emplace_back(text + start, i - start);
+    start = i + 1;
+  }
+  if (records.empty()) return;
+  HostLine("structure " + records[0]);
+  for (size_t r = 1; r < records.size(); ++r) {
+    int depth = 0, kind = 0, icon = 0, used = 0;
+    unsigned flags = 0;
+    if (std::sscanf(records[r].c_str(), "%d %d %u %d %n", &depth, &kind, &flags, &icon, &used) < 4)
+      continue;
+    const char* kinds[] = {"sheet", "group", "?", "count"};
+    std::string marks;
+    const std::pair<unsigned, const char*> names[] = {
+        {2, "new"}, {8, "changed"}, {4, "stale"}, {1, "selected"}};
+    for (const auto& [bit, name] : names)
+      if (flags & bit) marks += (marks.empty() ? "" : ",") + std::string(name);
+    HostLine("node " + std::to_string(depth) + " " + (kind >= 0 && kind <= 3 ? kinds[kind] : "?") +
+             " " + (marks.empty() ? "-" : marks) + " " + std::to_string(icon) + " " +
+             HOST_Quote(records[r].substr(static_cast<size_t>(used))));
+  }
+}
+
 LRESULT PageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_COPYDATA) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+    if (data != nullptr && data->dwData == 17) PrintStructureView(data);
+    return 1;
+  }
   return DefWindowProcA(window, message, wparam, lparam);
 }
 
@@ -754,6 +792,8 @@ bool NewInstance(Browser& b) {
   std::vector<char*> names, values;
   std::vector<std::pair<std::string, std::string>> attributes = b.options.attributes;
   if (!b.options.document.empty()) attributes.emplace_back("src", b.options.document);
+  // A page that shows the drawing's structure view beside it says so.
+  if (b.options.structure_view) attributes.emplace_back("structureview", "true");
   for (auto& attribute : attributes) {
     names.push_back(attribute.first.data());
     values.push_back(attribute.second.data());

@@ -44,12 +44,16 @@ const char kHelp[] =
     "                      Where NAME prints to is read from the registry file\n"
     "                      ([HKEY_CURRENT_USER\\Printers] NAME=/file.pdf or NAME=queue);\n"
     "                      not listed there, NAME is the spooler queue\n"
+    "  --structure-view    the page shows the drawing's structure view: each tree the\n"
+    "                      plug-in hands over is printed as a structure line and one\n"
+    "                      node line per node\n"
     "Actions run in order after the first paint; then each line of standard input\n"
     "is a command text. With links standard input is not read (with --console,\n"
     "termlet reads it) and the host runs until they have all closed. Standard output carries only host lines: reply, event,\n"
-    "write, geturl, box, and popup with one menu line per entry of a pop-up menu\n"
-    "shown (depth, id or \"separator\" or \"submenu\", state, label); fields quoted\n"
-    "with C escapes.\n";
+    "write, geturl, box, popup with one menu line per entry of a pop-up menu\n"
+    "shown (depth, id or \"separator\" or \"submenu\", state, label), and\n"
+    "structure with one node line per node (depth, kind, flags, icon, label);\n"
+    "fields quoted with C escapes.\n";
 
 bool ParsePair(const char* text, char separator, int* a, int* b) {
   char* end = nullptr;
@@ -140,6 +144,8 @@ int HOST_ParseOptions(int argc, char** argv, HostOptions* options, std::string* 
       }
       result.attributes.emplace_back(word == "--api-server" ? "server" : "client",
                                      std::to_string(port));
+    } else if (word == "--structure-view") {
+      result.structure_view = true;
     } else if (word == "--run") {
       if (!value(&v)) return 2;
       result.actions.push_back({HostAction::Run, v});
