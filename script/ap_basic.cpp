@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@
 #include "platform/basic/bas_engine.h"
 #include "platform/win32/win_error.h"
 #include "platform/win32/win_registry.h"
+#include "script/ap_basic_routine.h"
+#include "script/ap_basic_window.h"
 #include "script/ap_catalog.h"
 #include "script/ap_script.h"
 
@@ -64,6 +67,9 @@ struct BasicScriptState {
     BAS_Script* script;
   };
   std::vector<Loaded> loaded;
+  int runDepth = 0;              // runs under way, nested ones counted
+  int stopPending = 0;           // the end was asked for during a run
+  BAS_Instance* kept = nullptr;  // left to a host that ends the engine itself
 };
 
 BasicScriptState g_basic;
@@ -160,15 +166,7 @@ const Constant kConstants[] = {
 };
 
 // Prototypes of the ZX_ routines built here.
-struct Routine {
-  const char* name;
-  int number;
-  int function;  // 1 function, 0 statement
-  int minArgs, maxArgs;
-  int returnType;
-  int argTypes[9];
-  const char* typeName = nullptr;  // of a user-type second argument
-};
+using Routine = AP_ScriptRoutine;
 constexpr int S = BAS_TYPE_STRING, I = BAS_TYPE_INTEGER, F = BAS_TYPE_SINGLE,
               REF = BAS_TYPE_BYREF;
 const Routine kRoutines[] = {
@@ -618,6 +616,7 @@ void BasicCallback(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
           BAS_SetInteger(args, 0, kZxOk);
         return;
       default:
+        if (AP_CallWindowRoutine(thread, routine, argc, args)) return;
         BAS_RaiseError(thread, BAS_ERR_INVALID_CALL, nullptr);
     }
   } catch (const std::bad_alloc&) {
@@ -730,20 +729,31 @@ bool AddPrototypes(BAS_ProtoTable* table, const ZXCommandEntry* commands, int co
       !BAS_AddTypeMember(table, "x", BAS_TYPE_SINGLE, nullptr) ||
       !BAS_AddTypeMember(table, "y", BAS_TYPE_SINGLE, nullptr))
     return false;
-  for (const Routine& r : kRoutines) {
-    const char* const typeNames[9] = {nullptr, r.typeName};
-    const int ok = r.function ? BAS_AddFunction(table, r.name, r.number, r.minArgs, r.maxArgs,
-                                                r.returnType, r.argTypes, typeNames)
-                              : BAS_AddStatement(table, r.name, r.number, r.minArgs, r.maxArgs,
-                                                 r.argTypes, typeNames);
-    if (!ok) return false;
-  }
-  return true;
+  return AP_AddScriptRoutines(table, kRoutines, std::size(kRoutines)) &&
+         AP_AddWindowRoutines(table);
 }
 
 }  // namespace
 
+int AP_AddScriptRoutines(BAS_ProtoTable* table, const AP_ScriptRoutine* routines, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const AP_ScriptRoutine& r = routines[i];
+    const char* typeNames[9] = {};
+    if (r.typeName && r.typeArg >= 1 && r.typeArg <= 9) typeNames[r.typeArg - 1] = r.typeName;
+    const int ok = r.function ? BAS_AddFunction(table, r.name, r.number, r.minArgs, r.maxArgs,
+                                                r.returnType, r.argTypes, typeNames)
+                              : BAS_AddStatement(table, r.name, r.number, r.minArgs, r.maxArgs,
+                                                 r.argTypes, typeNames);
+    if (!ok) return 0;
+  }
+  return 1;
+}
+
 int AP_BasicScriptInit(const ZXCommandEntry* commands) {
+  if (g_basic.kept) {
+    BAS_DestroyInstance(g_basic.kept);
+    g_basic.kept = nullptr;
+  }
   int error = 0;
   BAS_Instance* instance = BAS_CreateInstance(3, &error);
   if (!instance) {
@@ -791,18 +801,39 @@ int AP_BasicScriptInit(const ZXCommandEntry* commands) {
   return 1;
 }
 
-void AP_StopBasicScript(void) {
+namespace {
+
+void StopNow() {
+  g_basic.stopPending = 0;
   for (auto& l : g_basic.loaded) {
     BAS_DestroyScript(l.script);
     BAS_FreeCode(l.code);
   }
   g_basic.loaded.clear();
   AP_FreeScriptDirectories();
-  if (g_basic.instance) BAS_DestroyInstance(g_basic.instance);
+  // The ActiveX host ends the engine itself: the instance is kept (and
+  // stays reachable) but no longer used.
+  if (g_basic.instance && AP_GetHostType() == AP_HOST_ACTIVEX)
+    g_basic.kept = g_basic.instance;
+  else if (g_basic.instance)
+    BAS_DestroyInstance(g_basic.instance);
   g_basic.instance = g_basic.registered = nullptr;
   g_basic.commands = nullptr;
   g_basic.commandCount = 0;
   g_basic.running = nullptr;
+}
+
+}  // namespace
+
+void AP_StopBasicScript(void) {
+  // Asked for from inside a run (a command a script called, while its
+  // values are captured): the engine, its scripts and the folders are still
+  // in use, so they go when the outermost run has ended.
+  if (g_basic.runDepth > 0 || AP_GetScriptCapture()) {
+    g_basic.stopPending = 1;
+    return;
+  }
+  StopNow();
 }
 
 int AP_SetScriptStepBudget(long steps) {
@@ -904,6 +935,7 @@ int AP_RunScriptSource(BshContext* context, const char* source) {
     return 0;
   }
   BSH_HoldExit();
+  ++g_basic.runDepth;
   BshContext* savedContext = g_basic.running;
   g_basic.running = context;
   g_basic.status = 1;
@@ -931,6 +963,7 @@ int AP_RunScriptSource(BshContext* context, const char* source) {
     BAS_FreeCode(request.code);
   }
   g_basic.running = savedContext;
+  if (--g_basic.runDepth == 0 && g_basic.stopPending) StopNow();
   BSH_LeaveRun();
   return result;
 }
