@@ -21,6 +21,7 @@
 
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_filedialog.h"
+#include "AP/Both/ap_hotspot.h"
 #include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_resource.h"
@@ -54,8 +55,6 @@ struct BasicScriptState {
   int status = 1;
   BAS_Instance* registered = nullptr;
   BAS_Instance* instance = nullptr;
-  float pointX = 0, pointY = 0;
-  std::string hotspotName, linkName;
   int busy = 0;
   void* owner = nullptr;
   int idleCounter = 0;
@@ -576,10 +575,11 @@ void BasicCallback(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
         return;
       }
       case ZX_LINK_NAME:
-        SetText(args, 0, g_basic.linkName);
+        // The names of the hotspot event whose action runs now.
+        SetText(args, 0, AP_GetScriptActionName() ? AP_GetScriptActionName() : "");
         return;
       case ZX_HOTSPOT_NAME:
-        SetText(args, 0, g_basic.hotspotName);
+        SetText(args, 0, AP_GetScriptGroupName() ? AP_GetScriptGroupName() : "");
         return;
       case ZX_BUFFER:
         // No window keeps a text buffer yet: the empty text.
@@ -589,7 +589,7 @@ void BasicCallback(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
       case ZX_Y_COORDINATE: {
         char text[64];
         std::snprintf(text, sizeof text, "%f",
-                      routine == ZX_X_COORDINATE ? g_basic.pointX : g_basic.pointY);
+                      routine == ZX_X_COORDINATE ? AP_GetScriptPoint().x : AP_GetScriptPoint().y);
         SetText(args, 0, text);
         return;
       }
@@ -975,19 +975,6 @@ void* AP_GetScriptOwnerWindow(void) {
 void AP_SetScriptOwnerWindow(void* nativeWindow) {
   g_basic.owner = nativeWindow;
   if (g_basic.instance) BAS_SetOption(g_basic.instance, BAS_OPT_DIALOG_OWNER, 0, nativeWindow);
-}
-
-void AP_SetScriptPoint(float x, float y) {
-  g_basic.pointX = x;
-  g_basic.pointY = y;
-}
-
-void AP_SetScriptHotspotName(const char* name) {
-  g_basic.hotspotName = name ? name : "";
-}
-
-void AP_SetScriptLinkName(const char* name) {
-  g_basic.linkName = name ? name : "";
 }
 
 int AP_RunScriptFile(const char* name) {
