@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AP/Both/ap_event.h"
+#include "AP/Both/ap_group.h"
 #include "AP/Both/ap_opencgm.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_sheet.h"
@@ -374,4 +375,40 @@ TEST_F(ScriptWindow, TheEngineEndsAfterTheRunThatAskedForIt) {
   ASSERT_EQ(AP_BasicScriptInit(kCommands), 1);
   EXPECT_EQ(Run(Main("rec \"restarted\"")), 1);
   EXPECT_EQ(Call("restarted"), Argv{"restarted"});
+}
+
+TEST_F(ScriptWindow, GroupsOfADrawingAnswerByName) {
+  std::string path = std::string(PW_TEST_SOURCE_DIR) + "/../host/adjacent.cgm";
+  AP_OpenCgmRequest r{};
+  int type = 1;
+  r.window = window_;
+  r.path = path.data();
+  r.sheetName = "";
+  r.sheetType = &type;
+  r.scale = 1;
+  ASSERT_EQ(AP_OpenCgmSheet(&r), 1);
+  OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(window_->sheets.tail);
+  OB_SetTargetSheet(sheet);
+  const std::string name = sheet->properties.name;
+  const std::string source = Main(
+      "Dim s As String\n"
+      "rec \"object\", ZX_ActiveObjectName()\n"
+      "rec \"hotspot\", CStr(ZX_QueryActiveHotspot(\"" +
+      name + "\", s)), s");
+  // Without a target group the sheet names itself.
+  AP_GetWindowData(window_)->WindowMode = 4;
+  std::string err;
+  ASSERT_EQ(Run(source, &err), 1) << err;
+  EXPECT_EQ(Call("object"), (Argv{"object", name}));
+  // With one, the group: as the active object and as the active hotspot
+  // (asked of windows of mode 4 only).
+  ASSERT_EQ(AP_SetTargetGroup(window_, "b", 0), 1);
+  g_calls.clear();
+  ASSERT_EQ(Run(source, &err), 1) << err;
+  EXPECT_EQ(Call("object"), (Argv{"object", "b"}));
+  EXPECT_EQ(Call("hotspot"), (Argv{"hotspot", "0", "b"}));
+  AP_GetWindowData(window_)->WindowMode = 3;
+  g_calls.clear();
+  ASSERT_EQ(Run(source, &err), 1) << err;
+  EXPECT_EQ(Call("hotspot"), (Argv{"hotspot", "5", ""}));
 }
