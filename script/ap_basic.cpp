@@ -733,6 +733,26 @@ bool AddPrototypes(BAS_ProtoTable* table, const ZXCommandEntry* commands, int co
          AP_AddWindowRoutines(table);
 }
 
+void StopNow() {
+  g_basic.stopPending = 0;
+  for (auto& l : g_basic.loaded) {
+    BAS_DestroyScript(l.script);
+    BAS_FreeCode(l.code);
+  }
+  g_basic.loaded.clear();
+  AP_FreeScriptDirectories();
+  // The ActiveX host ends the engine itself: the instance is kept (and
+  // stays reachable) but no longer used.
+  if (g_basic.instance && AP_GetHostType() == AP_HOST_ACTIVEX)
+    g_basic.kept = g_basic.instance;
+  else if (g_basic.instance)
+    BAS_DestroyInstance(g_basic.instance);
+  g_basic.instance = g_basic.registered = nullptr;
+  g_basic.commands = nullptr;
+  g_basic.commandCount = 0;
+  g_basic.running = nullptr;
+}
+
 }  // namespace
 
 int AP_AddScriptRoutines(BAS_ProtoTable* table, const AP_ScriptRoutine* routines, size_t count) {
@@ -750,6 +770,9 @@ int AP_AddScriptRoutines(BAS_ProtoTable* table, const AP_ScriptRoutine* routines
 }
 
 int AP_BasicScriptInit(const ZXCommandEntry* commands) {
+  // An end that waited for a run, or an instance kept for the host, goes
+  // before a new start.
+  if (g_basic.stopPending && g_basic.runDepth == 0) StopNow();
   if (g_basic.kept) {
     BAS_DestroyInstance(g_basic.kept);
     g_basic.kept = nullptr;
@@ -800,30 +823,6 @@ int AP_BasicScriptInit(const ZXCommandEntry* commands) {
   g_basic.commandCount = count;
   return 1;
 }
-
-namespace {
-
-void StopNow() {
-  g_basic.stopPending = 0;
-  for (auto& l : g_basic.loaded) {
-    BAS_DestroyScript(l.script);
-    BAS_FreeCode(l.code);
-  }
-  g_basic.loaded.clear();
-  AP_FreeScriptDirectories();
-  // The ActiveX host ends the engine itself: the instance is kept (and
-  // stays reachable) but no longer used.
-  if (g_basic.instance && AP_GetHostType() == AP_HOST_ACTIVEX)
-    g_basic.kept = g_basic.instance;
-  else if (g_basic.instance)
-    BAS_DestroyInstance(g_basic.instance);
-  g_basic.instance = g_basic.registered = nullptr;
-  g_basic.commands = nullptr;
-  g_basic.commandCount = 0;
-  g_basic.running = nullptr;
-}
-
-}  // namespace
 
 void AP_StopBasicScript(void) {
   // Asked for from inside a run (a command a script called, while its

@@ -226,6 +226,7 @@ int PromptVector(int argc, BAS_Args* args) {
   if (type == 10 && (!PointArray(args, 1, 1, &first) || first.empty())) return kError;
 
   std::vector<UT_Point> points(static_cast<size_t>(maximum) + 1);
+  const int lastFeedback = context->FeedbackKind;
   // A fresh point prompt, then its own texts, counts and feedback.
   if (!AP_SetupPrompt(context, 64, points.data(), const_cast<char*>("Enter point"))) return kError;
   std::vector<const char*> texts;
@@ -243,6 +244,7 @@ int PromptVector(int argc, BAS_Args* args) {
     context->PointRoutine = row->routine;
   } else {
     // Another type keeps the feedback kind the window's prompt last had.
+    context->FeedbackKind = lastFeedback;
     context->PointRoutine = nullptr;
   }
   context->CursorKind = 1;

@@ -375,6 +375,15 @@ TEST_F(ScriptWindow, TheEngineEndsAfterTheRunThatAskedForIt) {
   ASSERT_EQ(AP_BasicScriptInit(kCommands), 1);
   EXPECT_EQ(Run(Main("rec \"restarted\"")), 1);
   EXPECT_EQ(Call("restarted"), Argv{"restarted"});
+  // Asked for while values are captured, the end waits; a new start ends
+  // the old engine first.
+  AP_SetScriptCapture(1);
+  AP_StopBasicScript();
+  AP_SetScriptCapture(0);
+  EXPECT_EQ(Run(Main("rec \"waiting\"")), 1);
+  ASSERT_EQ(AP_BasicScriptInit(kCommands), 1);
+  EXPECT_EQ(Run(Main("rec \"second\"")), 1);
+  EXPECT_EQ(Call("second"), Argv{"second"});
 }
 
 TEST_F(ScriptWindow, GroupsOfADrawingAnswerByName) {
