@@ -183,6 +183,8 @@ TEST_F(ScriptWindow, PointVectorsComeFromClicksInUserUnits) {
       {"ZX_Line", 3, {{100, 120}, {700, 500}}, 2, false},
       {"ZX_Polyline", 4, {{100, 120}, {700, 500}, {900, 60, 1}}, 3, false},
       {"ZX_CircleCenterPoint", 7, {{400, 400}, {500, 400}}, 2, false},
+      {"ZX_Rectangle", 5, {{100, 100}, {300, 200}}, 2, false},
+      {"ZX_Ellipse", 9, {{400, 300}, {600, 400}}, 2, false},
       {"ZX_LinePoint", 10, {{600, 300}}, 2, true},
   };
   for (const auto& c : cases) {
