@@ -70,9 +70,12 @@ float Direction(UT_Point to, UT_Point from) {
 
 // Whether the point routine applies now: a wrap prompt always, the ratio
 // rectangle unless shift frees it, every other prompt while shift is held.
+// The ratio rectangle's first corner is where the user put it: before it
+// there is no corner to keep the ratio from, only an anchor left over from
+// an earlier prompt.
 bool RoutineApplies(const PromptContext* p) {
   if (p->FeedbackKind == 46) return true;
-  if (p->FeedbackKind == 11) return !Shift(p);
+  if (p->FeedbackKind == 11) return p->PointCount > 0 && !Shift(p);
   return Shift(p);
 }
 

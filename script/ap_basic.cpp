@@ -15,11 +15,13 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_filedialog.h"
+#include "AP/Both/ap_hotspot.h"
 #include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_resource.h"
@@ -34,6 +36,8 @@
 #include "platform/basic/bas_engine.h"
 #include "platform/win32/win_error.h"
 #include "platform/win32/win_registry.h"
+#include "script/ap_basic_routine.h"
+#include "script/ap_basic_window.h"
 #include "script/ap_catalog.h"
 #include "script/ap_zx_buffer.h"
 #include "script/ap_script.h"
@@ -53,8 +57,6 @@ struct BasicScriptState {
   int status = 1;
   BAS_Instance* registered = nullptr;
   BAS_Instance* instance = nullptr;
-  float pointX = 0, pointY = 0;
-  std::string hotspotName, linkName;
   int busy = 0;
   void* owner = nullptr;
   int idleCounter = 0;
@@ -66,6 +68,9 @@ struct BasicScriptState {
     BAS_Script* script;
   };
   std::vector<Loaded> loaded;
+  int runDepth = 0;              // runs under way, nested ones counted
+  int stopPending = 0;           // the end was asked for during a run
+  BAS_Instance* kept = nullptr;  // left to a host that ends the engine itself
 };
 
 BasicScriptState g_basic;
@@ -162,15 +167,7 @@ const Constant kConstants[] = {
 };
 
 // Prototypes of the ZX_ routines built here.
-struct Routine {
-  const char* name;
-  int number;
-  int function;  // 1 function, 0 statement
-  int minArgs, maxArgs;
-  int returnType;
-  int argTypes[9];
-  const char* typeName = nullptr;  // of a user-type second argument
-};
+using Routine = AP_ScriptRoutine;
 constexpr int S = BAS_TYPE_STRING, I = BAS_TYPE_INTEGER, F = BAS_TYPE_SINGLE,
               REF = BAS_TYPE_BYREF;
 const Routine kRoutines[] = {
@@ -580,10 +577,11 @@ void BasicCallback(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
         return;
       }
       case ZX_LINK_NAME:
-        SetText(args, 0, g_basic.linkName);
+        // The names of the hotspot event whose action runs now.
+        SetText(args, 0, AP_GetScriptActionName() ? AP_GetScriptActionName() : "");
         return;
       case ZX_HOTSPOT_NAME:
-        SetText(args, 0, g_basic.hotspotName);
+        SetText(args, 0, AP_GetScriptGroupName() ? AP_GetScriptGroupName() : "");
         return;
       case ZX_BUFFER:
         SetText(args, 0, AP_ScriptBufferText());
@@ -592,7 +590,7 @@ void BasicCallback(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
       case ZX_Y_COORDINATE: {
         char text[64];
         std::snprintf(text, sizeof text, "%f",
-                      routine == ZX_X_COORDINATE ? g_basic.pointX : g_basic.pointY);
+                      routine == ZX_X_COORDINATE ? AP_GetScriptPoint().x : AP_GetScriptPoint().y);
         SetText(args, 0, text);
         return;
       }
@@ -619,6 +617,7 @@ void BasicCallback(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
           BAS_SetInteger(args, 0, kZxOk);
         return;
       default:
+        if (AP_CallWindowRoutine(thread, routine, argc, args)) return;
         BAS_RaiseError(thread, BAS_ERR_INVALID_CALL, nullptr);
     }
   } catch (const std::bad_alloc&) {
@@ -731,20 +730,54 @@ bool AddPrototypes(BAS_ProtoTable* table, const ZXCommandEntry* commands, int co
       !BAS_AddTypeMember(table, "x", BAS_TYPE_SINGLE, nullptr) ||
       !BAS_AddTypeMember(table, "y", BAS_TYPE_SINGLE, nullptr))
     return false;
-  for (const Routine& r : kRoutines) {
-    const char* const typeNames[9] = {nullptr, r.typeName};
-    const int ok = r.function ? BAS_AddFunction(table, r.name, r.number, r.minArgs, r.maxArgs,
-                                                r.returnType, r.argTypes, typeNames)
-                              : BAS_AddStatement(table, r.name, r.number, r.minArgs, r.maxArgs,
-                                                 r.argTypes, typeNames);
-    if (!ok) return false;
+  return AP_AddScriptRoutines(table, kRoutines, std::size(kRoutines)) &&
+         AP_AddWindowRoutines(table);
+}
+
+void StopNow() {
+  g_basic.stopPending = 0;
+  for (auto& l : g_basic.loaded) {
+    BAS_DestroyScript(l.script);
+    BAS_FreeCode(l.code);
   }
-  return true;
+  g_basic.loaded.clear();
+  AP_FreeScriptDirectories();
+  // The ActiveX host ends the engine itself: the instance is kept (and
+  // stays reachable) but no longer used.
+  if (g_basic.instance && AP_GetHostType() == AP_HOST_ACTIVEX)
+    g_basic.kept = g_basic.instance;
+  else if (g_basic.instance)
+    BAS_DestroyInstance(g_basic.instance);
+  g_basic.instance = g_basic.registered = nullptr;
+  g_basic.commands = nullptr;
+  g_basic.commandCount = 0;
+  g_basic.running = nullptr;
 }
 
 }  // namespace
 
+int AP_AddScriptRoutines(BAS_ProtoTable* table, const AP_ScriptRoutine* routines, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const AP_ScriptRoutine& r = routines[i];
+    const char* typeNames[9] = {};
+    if (r.typeName && r.typeArg >= 1 && r.typeArg <= 9) typeNames[r.typeArg - 1] = r.typeName;
+    const int ok = r.function ? BAS_AddFunction(table, r.name, r.number, r.minArgs, r.maxArgs,
+                                                r.returnType, r.argTypes, typeNames)
+                              : BAS_AddStatement(table, r.name, r.number, r.minArgs, r.maxArgs,
+                                                 r.argTypes, typeNames);
+    if (!ok) return 0;
+  }
+  return 1;
+}
+
 int AP_BasicScriptInit(const ZXCommandEntry* commands) {
+  // An end that waited for a run, or an instance kept for the host, goes
+  // before a new start.
+  if (g_basic.stopPending && g_basic.runDepth == 0) StopNow();
+  if (g_basic.kept) {
+    BAS_DestroyInstance(g_basic.kept);
+    g_basic.kept = nullptr;
+  }
   int error = 0;
   BAS_Instance* instance = BAS_CreateInstance(3, &error);
   if (!instance) {
@@ -793,17 +826,14 @@ int AP_BasicScriptInit(const ZXCommandEntry* commands) {
 }
 
 void AP_StopBasicScript(void) {
-  for (auto& l : g_basic.loaded) {
-    BAS_DestroyScript(l.script);
-    BAS_FreeCode(l.code);
+  // Asked for from inside a run (a command a script called, while its
+  // values are captured): the engine, its scripts and the folders are still
+  // in use, so they go when the outermost run has ended.
+  if (g_basic.runDepth > 0 || AP_GetScriptCapture()) {
+    g_basic.stopPending = 1;
+    return;
   }
-  g_basic.loaded.clear();
-  AP_FreeScriptDirectories();
-  if (g_basic.instance) BAS_DestroyInstance(g_basic.instance);
-  g_basic.instance = g_basic.registered = nullptr;
-  g_basic.commands = nullptr;
-  g_basic.commandCount = 0;
-  g_basic.running = nullptr;
+  StopNow();
 }
 
 int AP_SetScriptStepBudget(long steps) {
@@ -905,6 +935,7 @@ int AP_RunScriptSource(BshContext* context, const char* source) {
     return 0;
   }
   BSH_HoldExit();
+  ++g_basic.runDepth;
   BshContext* savedContext = g_basic.running;
   g_basic.running = context;
   g_basic.status = 1;
@@ -932,6 +963,7 @@ int AP_RunScriptSource(BshContext* context, const char* source) {
     BAS_FreeCode(request.code);
   }
   g_basic.running = savedContext;
+  if (--g_basic.runDepth == 0 && g_basic.stopPending) StopNow();
   BSH_LeaveRun();
   return result;
 }
@@ -943,19 +975,6 @@ void* AP_GetScriptOwnerWindow(void) {
 void AP_SetScriptOwnerWindow(void* nativeWindow) {
   g_basic.owner = nativeWindow;
   if (g_basic.instance) BAS_SetOption(g_basic.instance, BAS_OPT_DIALOG_OWNER, 0, nativeWindow);
-}
-
-void AP_SetScriptPoint(float x, float y) {
-  g_basic.pointX = x;
-  g_basic.pointY = y;
-}
-
-void AP_SetScriptHotspotName(const char* name) {
-  g_basic.hotspotName = name ? name : "";
-}
-
-void AP_SetScriptLinkName(const char* name) {
-  g_basic.linkName = name ? name : "";
 }
 
 int AP_RunScriptFile(const char* name) {

@@ -1,6 +1,7 @@
 // The BASIC engine bound to the viewer: start and end of the engine, script
-// files, the step budget of every run, the command overrides, and the
-// values the event handlers hand to scripts.
+// files, the step budget of every run and the command overrides. The
+// values of hotspot events that scripts read are kept by the hotspot unit
+// (AP/Both/ap_hotspot.h).
 #pragma once
 
 #include <string>
@@ -38,10 +39,6 @@ int AP_RunStartupScript(int kind);
 // wins. 1, or 0 without a word or memory.
 int AP_AddCommandOverride(const char* word, const char* statement);
 
-// Values of the last located point, hotspot event and link event.
-void AP_SetScriptPoint(float x, float y);
-void AP_SetScriptHotspotName(const char* name);
-void AP_SetScriptLinkName(const char* name);
 
 // Compiles source silently for a catalogue and lists its public routines;
 // false (a line naming path, and a box when there is a target window) when

@@ -1,6 +1,7 @@
 #include "winui/wui_draw_to_dc.h"
 
 #include "AP/Both/ap_records.h"
+#include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_target.h"
@@ -45,7 +46,12 @@ int WUI_DrawWindowToDC(OB_Window* window, HDC dc, const RECT* rect) {
     DID_SetView(ctx, p.viewWidth, p.viewCenter[0], p.viewCenter[1], p.pixelWidth, p.pixelHeight,
                 nullptr, 1);
     window->state |= OB_WINDOW_VIEW_CHANGED;
-    BitBlt(dc, rect->left, rect->top, width, height, picture, 0, 0, SRCCOPY);
+    // The plug-in host gives the rectangle in the context's logical units,
+    // the other hosts in its device units: the corner in device units is
+    // where the picture goes.
+    POINT corner{rect->left, rect->top};
+    if (AP_GetHostType() != AP_HOST_PLUGIN) DPtoLP(dc, &corner, 1);
+    BitBlt(dc, corner.x, corner.y, width, height, picture, 0, 0, SRCCOPY);
     SelectObject(picture, old);
     DeleteObject(reinterpret_cast<HGDIOBJ>(bits));
   }

@@ -20,6 +20,7 @@
 #include "foundation/host_event.h"
 #include "foundation/ut_string.h"
 #include "foundation/wsys.h"
+#include "interact/ap_coords.h"
 #include "model/ob_group.h"
 #include "model/ob_group_property.h"
 #include "model/ob_object.h"
@@ -135,8 +136,10 @@ int AP_SetScriptActionName(const char* name) {
 }
 
 int AP_SetScriptPoint(OB_Window* window, float x, float y) {
-  (void)window;
-  g_scriptPoint = {x, y};
+  // Scripts read the point in the page's user units.
+  UT_Point p{x, y};
+  if (window) AP_ConvertUserPoint(window, &p, 1);
+  g_scriptPoint = p;
   return 0;
 }
 

@@ -199,3 +199,17 @@ int AP_CompressionName(int* code, char* name, int direction) {
   std::snprintf(name, 64, "%s", found);
   return 1;
 }
+
+int AP_GetMarkupGroup(OB_Window* window, OB_Group** group) {
+  OB_Sheet* sheet = window ? AP_GetTargetSheet(window) : nullptr;
+  if (!sheet || !group) return 0;
+  *group = AP_GetTargetGroup(sheet);
+  return 1;
+}
+
+int AP_AddMarkupLine(OB_Window*, const float*, int, int, OB_Group*, OB_Object**, const float*,
+                     int) {
+  std::printf("[AP_AddMarkupLine] ***Mark-up not available yet***\n");
+  std::fflush(stdout);
+  return 0;
+}

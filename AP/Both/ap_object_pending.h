@@ -10,6 +10,7 @@
 struct AP_ChangeObjectRecord;
 struct OB_LineAttributes;
 struct OB_Object;
+struct OB_Group;
 struct OB_Window;
 
 // The objects of the window's target container that are selected (kind 0
@@ -33,3 +34,14 @@ extern const char* const AP_ImageCompressionNames[];
 // 4, "LZW" 9, "JPEG" 10, "PNG" 11, any other code "None"; direction 1: the
 // name's code, 1 (uncompressed) for any other name. 1.
 int AP_CompressionName(int* code, char* name, int direction);
+
+// The container that new mark-up goes into: the target group of the target
+// sheet (null: the sheet itself); 1, or 0 without a target sheet. Least
+// form of mark-up: the redline modes' fresh mark-up groups are not made.
+int AP_GetMarkupGroup(OB_Window* window, OB_Group** group);
+// A polyline (closed 0) or polygon (1) of count float pairs in target-sheet
+// coordinates, with the template's attributes, added to the group with one
+// undo step; the new object through *object. 1 or 0. Least form of mark-up:
+// adds nothing and answers 0.
+int AP_AddMarkupLine(OB_Window* window, const float* points, int count, int stepMode,
+                     OB_Group* group, OB_Object** object, const float* matrix, int closed);

@@ -10,11 +10,13 @@
 #include "AP/Both/ap_window.h"
 #include "DID/draw/did_clip.h"
 #include "DID/draw/did_draw_kind.h"
+#include "bsh/ap_execute.h"
 #include "foundation/wsys.h"
 #include "model/ob_color.h"
 #include "model/ob_kinds.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
+#include "script/ap_script.h"
 
 namespace {
 
@@ -219,8 +221,14 @@ void AP_ClearPageSetup(OB_Window* window, int redraw) {
 }
 
 int AP_RunPageWizard(OB_Window* window) {
-  // The wizard is a subroutine of the script catalogues; no script engine
-  // answers for it yet, so the user is told where it should come from.
+  // The wizard is the subroutine "PageWizard" of a script catalogue; it runs
+  // as the application's own command while its dialogs are named for it.
+  if (AP_IsCataloguedCommand("PageWizard")) {
+    AP_SetModalDialogName("Page Wizard");
+    const int result = AP_ExecuteCommand(AP_GetCommandContext(), "PageWizard");
+    AP_SetModalDialogName(nullptr);
+    return result == 1 ? 1 : 0;
+  }
   AP_ShowMessage(window,
                  "Unable to find the PageWizard subroutine.  Please make \n"
                  "sure the PageWizard.bas file is in the appropriate location.",

@@ -2,6 +2,7 @@
 // against the answers of their query commands and the state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "AP/Both/ap_opentext.h"
 #include "AP/Both/ap_pagesetup.h"
 #include "AP/Both/ap_state.h"
+#include "foundation/wsys.h"
 #include "model/ob_access.h"
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_window.h"
@@ -210,3 +212,29 @@ TEST_F(PreferenceCommands, DefaultPropertiesFollowTheDrawingWidth) {
 }
 
 }  // namespace
+
+namespace {
+int (*g_invalidate)(OB_Window*, int, const UT_Point*, const UT_Point*, int) = nullptr;
+std::vector<OB_Window*> g_invalidated;
+int CountInvalidate(OB_Window* w, int immediate, const UT_Point* a, const UT_Point* b, int erase) {
+  g_invalidated.push_back(w);
+  return g_invalidate ? g_invalidate(w, immediate, a, b, erase) : 1;
+}
+}  // namespace
+
+TEST_F(PreferenceCommands, ManyChangesRepaintTheWindowOnce) {
+  // Halos, text layout and colours changed by one command: the window is
+  // repainted once, after all of them.
+  WSYS_HookTable* hooks = WSYS_GetHookTable();
+  g_invalidate = hooks->InvalidateArea;
+  hooks->InvalidateArea = CountInvalidate;
+  g_invalidated.clear();
+  EXPECT_EQ(Run(ZXCMD_ChangePreference,
+                {"changepreference", "-halos", "-texthalos", "-interline", "1.5", "-centertext",
+                 "-linkcolor", "-hovercolor", "red", "-highlightcolor", "blue"}),
+            1);
+  hooks->InvalidateArea = g_invalidate;
+  EXPECT_EQ(std::count(g_invalidated.begin(), g_invalidated.end(), window_), 1);
+  Run(ZXCMD_ChangePreference, {"changepreference", "-nohalos", "-notexthalos", "-interline", "1",
+                               "-nocentertext", "-nolinkcolor"});
+}

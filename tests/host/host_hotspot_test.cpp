@@ -6,6 +6,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -163,7 +165,7 @@ TEST_F(HostHotspots, LinksAndPopups) {
   // second link's action.
   lines = Run(file, {"--popup", "31002", "--click", "51,169"});
   EXPECT_EQ(Only(lines, {"menu "}), (std::vector<std::string>{"menu 0 31001 enabled \"L1\"",
-                                                                "menu 0 31002 enabled \"L2\""}));
+                                                              "menu 0 31002 enabled \"L2\""}));
   EXPECT_EQ(Only(lines, {"event button1release "}),
             (std::vector<std::string>{"event button1release 1 \"second\""}));
 }
@@ -197,3 +199,28 @@ TEST_F(HostHotspots, PointerOutsideTheWindow) {
 }
 
 }  // namespace
+
+// After a click on a hotspot a script reads the clicked point in user
+// units: the window's middle is the view's centre.
+TEST_F(HostHotspots, ScriptsReadTheLastHotspotPoint) {
+  const std::string file = kFixtures + "/adjacent.cgm";
+  const auto lines =
+      Run(file, {"--click", "100,100", "--run",
+                 "Sub Main\nZX_PromptStatement ZX_XCoordinate() & \" \" & ZX_YCoordinate() & "
+                 "\"|\" & ZX_HotspotName(), \"Point\"\nEnd Sub\n",
+                 "--run", "querydisplaycenter", "--run", "querydisplaywidth"});
+  const auto boxes = Only(lines, {"box \"Point\""});
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(lines);
+  double x = 0, y = 0, cx = 0, cy = 0;
+  ASSERT_EQ(std::sscanf(boxes[0].c_str(), "box \"Point\" \"%lf %lf|\"", &x, &y), 2) << boxes[0];
+  // No group action runs now: no hotspot name.
+  EXPECT_NE(boxes[0].find("|\""), std::string::npos) << boxes[0];
+  const auto replies = Only(lines, {"reply \""});
+  ASSERT_EQ(replies.size(), 3u) << ::testing::PrintToString(lines);
+  double width = 0;
+  ASSERT_EQ(std::sscanf(replies[1].c_str(), "reply \"%lf %lf", &cx, &cy), 2) << replies[1];
+  ASSERT_EQ(std::sscanf(replies[2].c_str(), "reply \"%lf", &width), 1) << replies[2];
+  // Within a pixel of the view's centre: the window is 200 pixels across.
+  EXPECT_NEAR(x, cx, width / 200);
+  EXPECT_NEAR(y, cy, width / 200);
+}

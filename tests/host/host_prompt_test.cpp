@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -72,7 +73,8 @@ class HostPrompt : public ::testing::Test {
 
   // The picture after the actions; the command's repaint is followed by a
   // whole-window one, so the probes see the view and nothing left over.
-  Picture Shot(std::vector<std::string> actions, std::string* err = nullptr) {
+  Picture Shot(std::vector<std::string> actions, std::string* err = nullptr,
+               std::string* out = nullptr) {
     const std::string png = (dir_ / ("shot" + std::to_string(shots_++) + ".png")).string();
     std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--png", png};
     args.insert(args.end(), actions.begin(), actions.end());
@@ -80,6 +82,7 @@ class HostPrompt : public ::testing::Test {
     HostResult r = RunHost(args, {"PICTORA=" + (dir_ / "pictora").string()});
     EXPECT_EQ(r.status, 0) << r.err;
     if (err != nullptr) *err = r.err;
+    if (out != nullptr) *out = r.out;
     return ReadPng(png);
   }
   static std::string At(double x, double y) {
@@ -148,4 +151,45 @@ TEST_F(HostPrompt, InputThatRunsOutCancelsTheWaitingCommand) {
   const Picture same = Shot({"--run", "zoom", "--press", "10,10"}, &err);
   EXPECT_NE(err.find("the input ran out while a command waited for it"), std::string::npos) << err;
   EXPECT_TRUE(same == fit);
+}
+
+// The page box of "querypage -corners" in the host's output.
+bool PageCorners(const std::string& out, double box[4]) {
+  for (size_t at = out.find("reply \""); at != std::string::npos; at = out.find("reply \"", at + 1))
+    if (std::sscanf(out.c_str() + at, "reply \"%lf %lf %lf %lf", &box[0], &box[1], &box[2],
+                    &box[3]) == 4)
+      return true;
+  return false;
+}
+
+TEST_F(HostPrompt, SetpageCornersAndScaleTakeClickedPoints) {
+  const Picture fit = Shot({});
+  const View v = FromSquares(Ink(fit, 0, 512), Ink(fit, 512, 1024));
+  ASSERT_GT(v.scale, 0);
+  const auto wx = [&](int x) { return (x - v.ox) / v.scale; };
+  const auto wy = [&](int y) { return (v.oy - y) / v.scale; };
+  const double pixel = 1.5 / v.scale;
+
+  // Corners: the first click is a corner of the page box, the second
+  // gives its size, held to the paper's shape (A4 portrait).
+  std::string err, out;
+  Shot({"--run", "setpage -size A4 -units millimeters -corners", "--click", "200,600@1000",
+        "--click", "700,150@2000", "--run", "querypage -corners"},
+       &err, &out);
+  double box[4] = {};
+  ASSERT_TRUE(PageCorners(out, box)) << out << err;
+  EXPECT_TRUE(std::fabs(box[0] - wx(200)) < pixel || std::fabs(box[2] - wx(200)) < pixel) << out;
+  EXPECT_TRUE(std::fabs(box[1] - wy(600)) < pixel || std::fabs(box[3] - wy(600)) < pixel) << out;
+  ASSERT_GT(box[2] - box[0], 10 * pixel) << out;
+  EXPECT_NEAR((box[3] - box[1]) / (box[2] - box[0]), 297.0 / 210.0, 0.01) << out;
+
+  // Scale 2: one click is the middle of a page of half the paper's size.
+  Shot({"--run", "setpage -size A4 -units millimeters -scale 2", "--click", "400,300@1000", "--run",
+        "querypage -corners"},
+       &err, &out);
+  ASSERT_TRUE(PageCorners(out, box)) << out << err;
+  EXPECT_NEAR((box[0] + box[2]) / 2, wx(400), pixel) << out;
+  EXPECT_NEAR((box[1] + box[3]) / 2, wy(300), pixel) << out;
+  EXPECT_NEAR(box[2] - box[0], 105, 0.01) << out;
+  EXPECT_NEAR(box[3] - box[1], 148.5, 0.01) << out;
 }

@@ -1,58 +1,93 @@
-// Scripts run by the page through plotwing: the text buffer read back with
-// ZX_Buffer, and an exit from inside a script, which waits for the script
-// to end and leaves nothing behind for the sanitizer to find.
+// Scripts end to end through plotwing: an install folder whose start-up
+// script catalogues a script folder and overrides "zoom"; then a catalogued
+// routine runs by name, the override replaces the command, a Sub text runs,
+// and the setpage dialog runs the folder's page wizard.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/host/host_process.h"
+#include "tests/support/corpus.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kFixtures = PW_TEST_SOURCE_DIR;
+class PlotwingScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pw-host-script-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    install_ = dir_ / "pictora";
+    fs::copy(fs::path(PW_TEST_SOURCE_DIR) / "data" / "install", install_,
+             fs::copy_options::recursive);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
 
-std::vector<std::string> Replies(const std::vector<std::string>& actions) {
-  char pattern[] = "/tmp/pw-host-script-XXXXXX";
-  EXPECT_NE(mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
-  fs::create_directory(dir / "pictora");
-  std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size",
-                                   "200x200"};
-  args.insert(args.end(), actions.begin(), actions.end());
-  args.push_back(kFixtures + "/links.cgm");
-  HostResult r = RunHost(args, {"PICTORA=" + (dir / "pictora").string()});
-  fs::remove_all(dir);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err.find("ERROR: AddressSanitizer"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
-  std::vector<std::string> replies;
-  size_t at = 0;
-  for (size_t nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
-    if (r.out.compare(at, 6, "reply ") == 0) replies.push_back(r.out.substr(at, nl - at));
-  return replies;
-}
+  HostResult Host(std::vector<std::string> args, const std::string& file) {
+    args.insert(args.begin(), {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "320x240"});
+    args.push_back(file);
+    return RunHost(args, {"PICTORA=" + install_.string()});
+  }
 
-TEST(HostScript, BufferReadBackByTheScript) {
-  const auto replies = Replies({"--run",
-                                "Sub Main\nappendbuffer \"-string\", \"x\"\ns = ZX_Buffer()\n"
-                                "appendbuffer \"-string\", s + \"y\"\nEnd Sub\n",
-                                "--run", "querybuffer"});
-  ASSERT_FALSE(replies.empty());
-  EXPECT_EQ(replies.back(), "reply \"x\\nx\\ny\\n\"");
-}
-
-TEST(HostScript, ExitFromAScriptIsCleanAndEndsTheScript) {
-  const auto replies = Replies({"--run",
-                                "Sub Main\nappendbuffer \"-string\", \"x\"\nexitzerix \"-force\"\n"
-                                "appendbuffer \"-string\", \"after\"\nEnd Sub\n",
-                                "--run", "querybuffer"});
-  ASSERT_FALSE(replies.empty());
-  // The application is gone: no window answers for a buffer any more.
-  EXPECT_EQ(replies.back(), "reply \"\"");
-}
+  fs::path dir_, install_;
+};
 
 }  // namespace
+
+TEST_F(PlotwingScript, StartupCataloguesAFolderAndItsRoutinesRun) {
+  PW_REQUIRE_CORPUS();
+  const std::string file = pwtest::CorpusDir() + "/cgm/plotutils/diagram_clear.cgm";
+  const HostResult r = Host(
+      {
+          "--run",
+          "Greet",
+          "--run",
+          "zoom -in",
+          "--run",
+          "Sub Main\nDim r As Integer\nr = ZX_Execute(\"querypixelheight\")\n"
+          "End Sub\n",
+      },
+      file);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The catalogued routine answers with the sheet's name, the override
+  // with the window's width in place of a zoom, the Sub text with its
+  // height.
+  EXPECT_NE(r.out.find("reply \"picture_1\\n\"\nreply \"320\\n\"\nreply \"240\\n\"\n"),
+            std::string::npos)
+      << r.out;
+
+  // The catalogue: 341-byte records naming each public routine and its file.
+  std::ifstream in(install_ / "basicscript" / "basic.cdb", std::ios::binary);
+  ASSERT_TRUE(in.good());
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size() % 341, 0u);
+  std::vector<std::string> records;
+  for (size_t at = 0; at < bytes.size(); at += 341)
+    records.push_back(std::string(&bytes[at]) + "@" + std::string(&bytes[at + 81]));
+  std::sort(records.begin(), records.end());
+  EXPECT_EQ(records, (std::vector<std::string>{"Greet@tools.bas", "PageWizard@setup.bas",
+                                               "ZoomInstead@tools.bas"}));
+}
+
+TEST_F(PlotwingScript, TheSetpageDialogRunsThePageWizard) {
+  PW_REQUIRE_CORPUS();
+  const std::string file = pwtest::CorpusDir() + "/cgm/plotutils/diagram_clear.cgm";
+  HostResult r = Host({"--run", "setpage -dialog", "--run", "querypage -size -orientation"}, file);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("reply \"A3\\nlandscape\\n\""), std::string::npos) << r.out;
+  // Without the wizard's script the dialog says where it should come from.
+  fs::remove(install_ / "basicscript" / "setup.bas");
+  fs::remove(install_ / "basicscript" / "basic.cdb");
+  r = Host({"--run", "setpage -dialog"}, file);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("box \"Warning\" \"Unable to find the PageWizard subroutine."),
+            std::string::npos)
+      << r.out;
+}

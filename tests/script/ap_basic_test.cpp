@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_hotspot.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
@@ -308,11 +309,15 @@ TEST_F(Script, OverridesTable) {
 }
 
 TEST_F(Script, ValuesOfEventsAndFPoint2d) {
-  AP_SetScriptHotspotName("H1");
-  AP_SetScriptLinkName("L2");
-  AP_SetScriptPoint(1.5f, -2.25f);
+  // The names of the group action that runs, and the last point of a
+  // hotspot event, as the hotspot unit keeps them.
+  AP_SetScriptGroupName("H1");
+  AP_SetScriptActionName("L2");
+  AP_SetScriptPoint(nullptr, 1.5f, -2.25f);
   std::string err;
   EXPECT_EQ(RunFile("values.bas", &err), 1) << err;
+  AP_SetScriptGroupName(nullptr);
+  AP_SetScriptActionName(nullptr);
   EXPECT_NE(err.find("H1|L2|1.500000|-2.250000"), std::string::npos) << err;
   EXPECT_NE(err.find("[]"), std::string::npos) << err;
   EXPECT_NE(err.find("-0.5"), std::string::npos) << err;

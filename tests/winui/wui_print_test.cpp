@@ -365,6 +365,32 @@ TEST_F(WuiPrint, EmbeddedPrintDrawsAtTheRectanglesOffsetAndKeepsTheView) {
   EXPECT_EQ(after->pixelHeight, before->pixelHeight);
   OB_FreeWindowProperties(before, OB_WP_ALL);
   OB_FreeWindowProperties(after, OB_WP_ALL);
+
+  // A context whose origin is moved: the plug-in host's rectangle is in
+  // logical units, so its corner moves with the origin; other hosts give
+  // device units, which stay where they are.
+  const int host = AP_GetHostType();
+  for (const int type : {AP_HOST_PLUGIN, AP_HOST_AUTHOR}) {
+    AP_SetHostType(type);
+    SetViewportOrgEx(memory, 0, 0, nullptr);
+    FillRect(memory, &all, green);
+    SetViewportOrgEx(memory, 30, 10, nullptr);
+    RECT small{10, 20, 110, 120};
+    ASSERT_EQ(WUI_DrawWindowToDC(window_, memory, &small), 1);
+    SetViewportOrgEx(memory, 0, 0, nullptr);
+    ASSERT_TRUE(GdiGetPixels(memory, &pixels));
+    PixelBox drawn;
+    for (int y = 0; y < 220; ++y)
+      for (int x = 0; x < 300; ++x)
+        if (pixels.pixels[y * pixels.stride + x] != 0x00FF00) drawn.Add(x, y);
+    const int dx = type == AP_HOST_PLUGIN ? 30 : 0, dy = type == AP_HOST_PLUGIN ? 10 : 0;
+    EXPECT_EQ(drawn.x0, 10 + dx) << type;
+    EXPECT_EQ(drawn.y0, 20 + dy) << type;
+    EXPECT_EQ(drawn.x1, 109 + dx) << type;
+    EXPECT_EQ(drawn.y1, 119 + dy) << type;
+  }
+  AP_SetHostType(host);
+
   SelectObject(memory, old);
   DeleteObject(reinterpret_cast<HGDIOBJ>(green));
   DeleteObject(reinterpret_cast<HGDIOBJ>(bitmap));
