@@ -916,6 +916,15 @@ void FillRegionWith(DC& dc, const pixman_region32_t* region, const Brush* brush,
   int n = 0;
   pixman_box32_t* boxes = pixman_region32_rectangles(&r, &n);
   Bitmap& s = *dc.surface;
+  if (p.solid && !(p.colour & kLeave) && rop2 == R2_COPYPEN) {
+    // One colour copied: whole rows at once (erasing a window).
+    for (int i = 0; i < n; ++i)
+      for (int64_t y = boxes[i].y1; y < boxes[i].y2; ++y)
+        std::fill_n(s.pixels.data() + y * s.width + boxes[i].x1, boxes[i].x2 - boxes[i].x1,
+                    p.colour);
+    pixman_region32_fini(&r);
+    return;
+  }
   WithRop(rop2, [&](auto rr) {
     constexpr int R = decltype(rr)::value;
     for (int i = 0; i < n; ++i) {
