@@ -917,11 +917,16 @@ void FillRegionWith(DC& dc, const pixman_region32_t* region, const Brush* brush,
   pixman_box32_t* boxes = pixman_region32_rectangles(&r, &n);
   Bitmap& s = *dc.surface;
   if (p.solid && !(p.colour & kLeave) && rop2 == R2_COPYPEN) {
-    // One colour copied: whole rows at once (erasing a window).
-    for (int i = 0; i < n; ++i)
-      for (int64_t y = boxes[i].y1; y < boxes[i].y2; ++y)
-        std::fill_n(s.pixels.data() + y * s.width + boxes[i].x1, boxes[i].x2 - boxes[i].x1,
-                    p.colour);
+    // One colour copied: whole boxes at once through pixman's wide stores
+    // (erasing a window, the bulk of a repaint); rows by hand if it declines.
+    for (int i = 0; i < n; ++i) {
+      const pixman_box32_t& b = boxes[i];
+      if (pixman_fill(s.pixels.data(), s.width, 32, b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1,
+                      p.colour))
+        continue;
+      for (int64_t y = b.y1; y < b.y2; ++y)
+        std::fill_n(s.pixels.data() + y * s.width + b.x1, b.x2 - b.x1, p.colour);
+    }
     pixman_region32_fini(&r);
     return;
   }
