@@ -11,6 +11,7 @@
 #include "AP/Both/ap_pagesetup.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_target.h"
@@ -231,6 +232,9 @@ void WUI_UpdateScrollBar(OB_Window* window, int axis, int restore) {
 
 namespace {
 
+// The record of the drag pan under way: 0 until its first move.
+int g_dragRecord = 0;
+
 void MoveViewCentre(OB_Window* window, float cx, float cy) {
   OB_WindowProperties p{};
   p.viewCenter[0] = cx;
@@ -269,12 +273,15 @@ void WUI_DragScroll(OB_Window* window, int dx, int dy, int end) {
   AP_WindowData* data = AP_GetWindowData(window);
   if (data == nullptr) return;
   if (end) {
-    if (data->DrawingContext != nullptr) DID_ReleaseDrawingSurface(data->DrawingContext);
+    g_dragRecord = 0;
+    if (data->DrawingContext != nullptr) {
+      DID_ReleaseDrawingSurface(data->DrawingContext);
+      DID_ReleaseBackBuffer(data->DrawingContext);
+    }
     return;
   }
   if (dx == 0 && dy == 0) return;
-  PanPixels(window, static_cast<float>(-dx), static_cast<float>(-dy));
-  RepaintWhole(window);
+  AP_DragScroll(window, dx, dy, &g_dragRecord);
 }
 
 void WUI_ShowScrollBar(HWND native, int axis, int show) {

@@ -14,6 +14,7 @@
 #include "DID/draw/did_clip.h"
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_target.h"
+#include "DID/draw/did_view.h"
 #include "foundation/wsys.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_rubber.h"
@@ -462,7 +463,15 @@ void RepaintStrip(OB_Window* window, DID_Context* ctx, float x0, float y0, float
       !AP_ViewDeviceToWorld(window, x1, y0, &b.x, &b.y))
     return;
   // Erased in device pixels: the context takes the new view only when the
-  // strip is drawn.
+  // strip is drawn. The clip of the strip drawn before would hold back the
+  // erase, so the whole device is the clip first, through the context's own
+  // (perhaps older) view.
+  int pw = 0, ph = 0;
+  AP_GetWindowPixelSize(window, &pw, &ph);
+  UT_Point c0{0, static_cast<float>(ph)}, c1{static_cast<float>(pw), 0};
+  DID_DeviceToWorldPoint(ctx, &c0);
+  DID_DeviceToWorldPoint(ctx, &c1);
+  DID_SetClipRect(ctx, c0.x, c0.y, c1.x, c1.y);
   UT_Point d0{x0, y1}, d1{x1, y0};
   DID_EraseRect(ctx, &d0, &d1, 0);
   WSYS_RepaintArea(window, 0, &a, &b, 0);
@@ -484,43 +493,50 @@ int AP_DragScroll(OB_Window* window, int dx, int dy, int* drag) {
   if (*drag == 0) {
     g_drag = DragScrollState{};
     DID_ReleaseBackBuffer(ctx);
-    // A copy of what the window shows (1), not a switch of the drawing
-    // target to the off-screen buffer (0), which would leave the window
-    // unchanged while the drag paints.
-    DID_SaveWindowToOffscreen(ctx, 1);
     DID_GetOverhang(ctx, &g_drag.left, &g_drag.right, &g_drag.top, &g_drag.bottom);
     *drag = 1;
   }
   g_drag.offsetX += dx;
   g_drag.offsetY += dy;
-  DID_BlitBackBuffer(ctx, g_drag.offsetX, g_drag.offsetY);
   // The world point now under the window's centre pixel.
   float ccx, ccy;
   AP_ViewWorldToDevice(window, v.cx, v.cy, &ccx, &ccy);
   float wx, wy;
   AP_ViewDeviceToWorld(window, ccx - dx, ccy - dy, &wx, &wy);
   AP_SetView(window, nullptr, &wx, &wy);
+  // Where the old centre went: by (dx, dy) unless the view was held at the
+  // drawing's limits.
+  float mx = ccx + dx, my = ccy + dy;
+  AP_ViewWorldToDevice(window, v.cx, v.cy, &mx, &my);
+  const bool moved = std::fabs(mx - ccx - dx) < 0.01f && std::fabs(my - ccy - dy) < 0.01f;
   const float w = static_cast<float>(v.pw), h = static_cast<float>(v.ph);
-  const float X = static_cast<float>(g_drag.offsetX), Y = static_cast<float>(g_drag.offsetY);
-  auto within = [](float a, float lo, float hi) { return std::clamp(a, lo, hi); };
-  if (X > 0) {
-    RepaintStrip(window, ctx, -1, -1, within(X + 1 + g_drag.left, -1, w + 1), h + 1);
-  } else if (X < 0) {
-    RepaintStrip(window, ctx, within(w + X - 1 - g_drag.right, -1, w + 1), -1, w + 1, h + 1);
+  // The window's picture moves in place by this move and only what comes
+  // into view is drawn, so a move costs the same however far the drag went.
+  if (!moved || DID_ScrollPicture(ctx, dx, dy) != 1) {
+    RepaintStrip(window, ctx, -1, -1, w + 1, h + 1);
   } else {
-    if (g_drag.left > 0)
-      RepaintStrip(window, ctx, -1, -1, within(g_drag.left + 1, -1, w + 1), h + 1);
-    if (g_drag.right > 0)
-      RepaintStrip(window, ctx, within(w - g_drag.right - 1, -1, w + 1), -1, w + 1, h + 1);
-  }
-  if (Y > 0) {
-    RepaintStrip(window, ctx, -1, -1, w + 1, within(Y + 1 + g_drag.top, -1, h + 1));
-  } else if (Y < 0) {
-    RepaintStrip(window, ctx, -1, within(h + Y - 1 - g_drag.bottom, -1, h + 1), w + 1, h + 1);
-  } else {
-    if (g_drag.top > 0) RepaintStrip(window, ctx, -1, -1, w + 1, within(g_drag.top + 1, -1, h + 1));
-    if (g_drag.bottom > 0)
-      RepaintStrip(window, ctx, -1, within(h - g_drag.bottom - 1, -1, h + 1), w + 1, h + 1);
+    const float X = static_cast<float>(dx), Y = static_cast<float>(dy);
+    auto within = [](float a, float lo, float hi) { return std::clamp(a, lo, hi); };
+    if (X > 0) {
+      RepaintStrip(window, ctx, -1, -1, within(X + 1 + g_drag.left, -1, w + 1), h + 1);
+    } else if (X < 0) {
+      RepaintStrip(window, ctx, within(w + X - 1 - g_drag.right, -1, w + 1), -1, w + 1, h + 1);
+    } else {
+      if (g_drag.left > 0)
+        RepaintStrip(window, ctx, -1, -1, within(g_drag.left + 1, -1, w + 1), h + 1);
+      if (g_drag.right > 0)
+        RepaintStrip(window, ctx, within(w - g_drag.right - 1, -1, w + 1), -1, w + 1, h + 1);
+    }
+    if (Y > 0) {
+      RepaintStrip(window, ctx, -1, -1, w + 1, within(Y + 1 + g_drag.top, -1, h + 1));
+    } else if (Y < 0) {
+      RepaintStrip(window, ctx, -1, within(h + Y - 1 - g_drag.bottom, -1, h + 1), w + 1, h + 1);
+    } else {
+      if (g_drag.top > 0)
+        RepaintStrip(window, ctx, -1, -1, w + 1, within(g_drag.top + 1, -1, h + 1));
+      if (g_drag.bottom > 0)
+        RepaintStrip(window, ctx, -1, within(h - g_drag.bottom - 1, -1, h + 1), w + 1, h + 1);
+    }
   }
   WSYS_EndDraw(window, 0);
   float ax, ay, bx, by;

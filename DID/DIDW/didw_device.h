@@ -120,6 +120,7 @@ int DIDW_CreateBackBuffer(DID_Context* ctx, const UT_Point* p, const UT_Point* q
                           double width, double height);
 int DIDW_ReleaseDCs(DID_Context* ctx);
 int DIDW_BlitBackBuffer(DID_Context* ctx, int x, int y);
+int DIDW_ScrollPicture(DID_Context* ctx, int dx, int dy);
 int DIDW_SaveWindowToOffscreen(DID_Context* ctx, int flag);
 int DIDW_ReleaseCachedOffscreen(DID_Context* ctx);
 int DIDW_SetClearOffscreenFlag(DID_Context* ctx, int flag);

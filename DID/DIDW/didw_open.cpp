@@ -79,6 +79,7 @@ DID_DeviceSlots Slots() {
   s.PrepareColorMap = DIDW_PrepareColorMap;
   s.GetTransform = DIDW_GetTransform;
   s.SetBackgroundColor = DIDW_SetBackgroundColor;
+  s.ScrollPicture = DIDW_ScrollPicture;
   return s;
 }
 

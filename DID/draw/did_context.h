@@ -57,7 +57,7 @@ enum DID_TargetKind : int {
 };
 
 enum : int {
-  DID_SLOT_COUNT = 61,
+  DID_SLOT_COUNT = 62,
   DID_MAX_CLIP_RECTS = 10,
   DID_PATTERN_TABLE_SIZE = 50,
 };
@@ -73,7 +73,7 @@ struct DID_Rect {
   float x1, y1, x2, y2;
 };
 
-// The 61 device slots, in slot order (slot n is the n-th member). Every slot
+// The 62 device slots, in slot order (slot n is the n-th member). Every slot
 // but 8 and 9 takes the context first; results are 1 for success, 0 for
 // failure. An empty slot means there is nothing to do; only slots 26, 41, 44
 // and 61 must be filled, and DID_SetDeviceSlots refuses a device without them.
@@ -236,6 +236,10 @@ struct DID_DeviceSlots {
   int (*GetTransform)(DID_Context* ctx, UT_Transform* out);
   // 61, required: sets the background colour.
   int (*SetBackgroundColor)(DID_Context* ctx, int r, int g, int b);
+  // 62: moves the window's picture by (dx, dy) device pixels within the
+  // window, ignoring the clip; what comes into view keeps its old pixels
+  // until it is repainted.
+  int (*ScrollPicture)(DID_Context* ctx, int dx, int dy);
 };
 
 static_assert(sizeof(DID_DeviceSlots) == DID_SLOT_COUNT * sizeof(void (*)()),

@@ -125,6 +125,10 @@ int DID_BlitBackBuffer(DID_Context* ctx, int x, int y) {
   return DID_Forward(ctx, &DID_DeviceSlots::BlitBackBuffer, 1, x, y);
 }
 
+int DID_ScrollPicture(DID_Context* ctx, int dx, int dy) {
+  return DID_Forward(ctx, &DID_DeviceSlots::ScrollPicture, 0, dx, dy);
+}
+
 int DID_BlitOffscreenAt(DID_Context* ctx, DID_Context* destination, const UT_Point* world,
                         double width, double height) {
   if (!DID_HaveContext(ctx) || !DID_HaveContext(destination)) return 0;

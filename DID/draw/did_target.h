@@ -39,6 +39,8 @@ int DID_ReleaseBackBuffer(DID_Context* ctx);
 int DID_ReleaseDrawingSurface(DID_Context* ctx);
 // Slot 13.
 int DID_BlitBackBuffer(DID_Context* ctx, int x, int y);
+// Slot 62; 0 when empty.
+int DID_ScrollPicture(DID_Context* ctx, int dx, int dy);
 // 4002 when either context is missing; the window becomes the target of
 // `ctx`, then slot 54.
 int DID_BlitOffscreenAt(DID_Context* ctx, DID_Context* destination, const UT_Point* world,

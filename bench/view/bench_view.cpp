@@ -136,8 +136,11 @@ Frame Record(OB_Window* w, const View& v) {
   return frame;
 }
 
+// One surface serves every replay, as the window's pixels serve every
+// repaint: a fresh one would charge the replay with first-touch page faults.
 double Replay(const Frame& frame) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+  static cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
   cairo_t* cr = cairo_create(surface);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   const auto start = Clock::now();
@@ -160,7 +163,6 @@ double Replay(const Frame& frame) {
   cairo_surface_flush(surface);
   const double ms = Ms(start);
   cairo_destroy(cr);
-  cairo_surface_destroy(surface);
   return ms;
 }
 
@@ -243,10 +245,9 @@ int main() {
       }
       // Twenty drag-pan moves, then the drag ends; beside them a full
       // redraw of the same view and one frame copy.
-      int drag = 0;
       for (int i = 0; i < 20; ++i) {
         const int dx = (i % 4 < 2) ? 12 : -12, dy = (i % 2) ? 8 : -8;
-        t.pan += step([&] { AP_DragScroll(w, dx, dy, &drag); });
+        t.pan += step([&] { WSYS_DragScroll(w, dx, dy, 0); });
         ++t.panMoves;
       }
       WSYS_DragScroll(w, 0, 0, 1);

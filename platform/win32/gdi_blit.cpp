@@ -78,17 +78,46 @@ void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* sr
   }
   if (src != nullptr && (sw == 0 || sh == 0)) return;
   Bitmap& d = *dest.surface;
-  // A blit within one surface reads from a snapshot.
+  int n = 0;
+  pixman_box32_t* boxes = pixman_region32_rectangles(&dest.effective, &n);
+  const bool same = src != nullptr && src->pixels == d.pixels.data();
+  // A plain copy at the same size moves whole rows. Within one surface and
+  // one clip box it copies in place, rows ordered so that none is read after
+  // it was written (scrolling); otherwise rows come from the snapshot below.
+  if (src != nullptr && idx == 0xCC && w == sw && h == sh && !flip_x && !flip_y &&
+      src->mono == d.mono) {
+    std::vector<uint32_t> copy;
+    const uint32_t* from = src->pixels;
+    if (same && n > 1) {
+      copy = d.pixels;
+      from = copy.data();
+    }
+    for (int bi = 0; bi < n; ++bi) {
+      // Destination columns and rows whose source lies inside the source.
+      int64_t x0 = std::max<int64_t>({x, boxes[bi].x1, x - sx});
+      int64_t x1 = std::min<int64_t>({x + w, boxes[bi].x2, x - sx + src->width});
+      int64_t y0 = std::max<int64_t>({y, boxes[bi].y1, y - sy});
+      int64_t y1 = std::min<int64_t>({y + h, boxes[bi].y2, y - sy + src->height});
+      if (x0 >= x1 || y0 >= y1) continue;
+      const size_t count = static_cast<size_t>(x1 - x0);
+      const bool upward = from == d.pixels.data() && y > sy;
+      for (int64_t k = 0; k < y1 - y0; ++k) {
+        const int64_t dy = upward ? y1 - 1 - k : y0 + k;
+        const uint32_t* s = from + (dy - y + sy) * src->width + (x0 - x + sx);
+        std::memmove(d.pixels.data() + dy * d.width + x0, s, count * sizeof(uint32_t));
+      }
+    }
+    return;
+  }
+  // Any other blit within one surface reads from a snapshot.
   std::vector<uint32_t> snapshot;
   const uint32_t* sp = src ? src->pixels : nullptr;
-  if (src != nullptr && sp == d.pixels.data()) {
+  if (same) {
     snapshot = d.pixels;
     sp = snapshot.data();
   }
   Paint pat;
   if (UsesPattern(idx)) pat = BrushPaint(dest, dest.brush);
-  int n = 0;
-  pixman_box32_t* boxes = pixman_region32_rectangles(&dest.effective, &n);
   std::vector<int64_t> cols;
   for (int bi = 0; bi < n; ++bi) {
     int64_t x0 = std::max<int64_t>(x, boxes[bi].x1), x1 = std::min<int64_t>(x + w, boxes[bi].x2);

@@ -248,6 +248,25 @@ BOOL Rectangle(HDC h, int left, int top, int right, int bottom) {
   if (dc == nullptr) return FALSE;
   double l = std::min(left, right), r = std::max(left, right) - 1.0;
   double t = std::min(top, bottom), b = std::max(top, bottom) - 1.0;
+  // A thin solid pen of the brush's own solid colour, copied, covers the
+  // interior and its edge alike: the whole box from left to right - 1 and
+  // top to bottom - 1 becomes that colour (erasing to the background).
+  const Pen& pen = *dc->pen;
+  if (r > l && b > t && dc->rop2 == R2_COPYPEN && pen.style == PS_SOLID && pen.IsThin() &&
+      pen.dashes.empty()) {
+    Paint fill = BrushPaint(*dc, dc->brush);
+    if (!fill.none && fill.solid && fill.colour == DevColour(*dc, pen.colour)) {
+      pixman_region32_t box;
+      pixman_region32_init(&box);
+      SetRectRegion(&box, static_cast<int64_t>(l) + dc->viewport.x,
+                    static_cast<int64_t>(t) + dc->viewport.y,
+                    static_cast<int64_t>(r) + 1 + dc->viewport.x,
+                    static_cast<int64_t>(b) + 1 + dc->viewport.y);
+      FillRegionWith(*dc, &box, dc->brush, R2_COPYPEN);
+      pixman_region32_fini(&box);
+      return TRUE;
+    }
+  }
   Shape s;
   Ring ring{{l, t}, {r, t}, {r, b}, {l, b}};
   s.fill.push_back(FillRing(ring));

@@ -916,6 +916,20 @@ void FillRegionWith(DC& dc, const pixman_region32_t* region, const Brush* brush,
   int n = 0;
   pixman_box32_t* boxes = pixman_region32_rectangles(&r, &n);
   Bitmap& s = *dc.surface;
+  if (p.solid && !(p.colour & kLeave) && rop2 == R2_COPYPEN) {
+    // One colour copied: whole boxes at once through pixman's wide stores
+    // (erasing a window, the bulk of a repaint); rows by hand if it declines.
+    for (int i = 0; i < n; ++i) {
+      const pixman_box32_t& b = boxes[i];
+      if (pixman_fill(s.pixels.data(), s.width, 32, b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1,
+                      p.colour))
+        continue;
+      for (int64_t y = b.y1; y < b.y2; ++y)
+        std::fill_n(s.pixels.data() + y * s.width + b.x1, b.x2 - b.x1, p.colour);
+    }
+    pixman_region32_fini(&r);
+    return;
+  }
   WithRop(rop2, [&](auto rr) {
     constexpr int R = decltype(rr)::value;
     for (int i = 0; i < n; ++i) {

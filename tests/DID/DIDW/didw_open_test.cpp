@@ -131,6 +131,37 @@ TEST(DidwTargets, PaintComposesInTheCachedBufferAndBlitsTheClipBoxOnce) {
   EXPECT_EQ(d.dev()->cached, nullptr);
 }
 
+// Scrolling moves the window's whole picture, whatever the drawing DC's
+// clip, and leaves what comes into view as it was.
+TEST(DidwTargets, ScrollMovesTheWholePictureAndKeepsTheClip) {
+  Device d;
+  DID_Context* ctx = d.ctx();
+  d.Brush(2, kRed, 0);
+  d.Poly({10, 70, 30, 70, 30, 50, 10, 50}, OB_CLOSED_POLYGON, 0);  // pixels (10..29, 10..29)
+  d.Poly({50, 4, 61, 4, 61, 0, 50, 0}, OB_CLOSED_POLYGON, 0);      // a bar on the bottom rows
+  ASSERT_EQ(d.At(10, 10), kRed);
+  ASSERT_EQ(d.At(55, 78), kRed);
+  ASSERT_EQ(ctx->slots.SetClipRect(ctx, 0, 0, 5, 5), 1);
+  ASSERT_EQ(DID_ScrollPicture(ctx, 7, -4), 1);
+  // Pixel (x, y) now shows what (x - 7, y + 4) showed.
+  EXPECT_EQ(d.At(17, 6), kRed);
+  EXPECT_EQ(d.At(36, 25), kRed);
+  EXPECT_EQ(d.At(37, 6), kWhite);
+  EXPECT_EQ(d.At(17, 5), kWhite);
+  EXPECT_EQ(d.At(12, 28), kWhite);
+  EXPECT_EQ(d.At(60, 73), kRed);
+  // The bottom rows came into view and keep what they held.
+  EXPECT_EQ(d.At(55, 78), kRed);
+  EXPECT_EQ(d.At(60, 78), kRed);
+  // The clip still holds: a fill of the whole window paints only its box.
+  d.Brush(2, kBlue, 0);
+  d.Poly({0, 80, 120, 80, 120, 0, 0, 0}, OB_CLOSED_POLYGON, 0);
+  EXPECT_EQ(d.Count(kBlue), 6 * 6);
+  // A move as wide as the window copies nothing.
+  EXPECT_EQ(DID_ScrollPicture(ctx, 120, 0), 1);
+  EXPECT_EQ(d.At(17, 6), kRed);
+}
+
 TEST(DidwTargets, EraseSendsTheMessageAndClearFillsTheClient) {
   Device d;
   DID_Context* ctx = d.ctx();

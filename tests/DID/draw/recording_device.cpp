@@ -392,6 +392,11 @@ int GetTransform(DID_Context* ctx, UT_Transform* out) {
   return Answer(ctx, 60);
 }
 
+int ScrollPicture(DID_Context* ctx, int dx, int dy) {
+  Dev(ctx).Log("ScrollPicture", dx, dy);
+  return Answer(ctx, 62);
+}
+
 int SetBackgroundColor(DID_Context* ctx, int r, int g, int b) {
   Dev(ctx).Log("SetBackgroundColor", r, g, b);
   return Answer(ctx, 61);
@@ -489,10 +494,11 @@ DID_DeviceSlots REC_AllSlots(void) {
                          DrawImage,
                          CaptureImage,
                          GetTransform,
-                         SetBackgroundColor};
+                         SetBackgroundColor,
+                         ScrollPicture};
 }
 
-// The table is 61 function pointers in slot order (checked where it is
+// The table is 62 function pointers in slot order (checked where it is
 // declared), so slot n lives at offset (n - 1) pointers.
 void REC_ClearSlot(DID_DeviceSlots* slots, int n) {
   if (n < 1 || n > DID_SLOT_COUNT) return;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "tests/platform/win32/gdi_canvas.h"
 
@@ -157,6 +159,57 @@ TEST(GdiBlit, StretchScalesByNearestPixelAndMirrors) {
   for (int x = 0; x < 6; ++x) SetPixel(o.dc(), x, 0, RGB(x, 0, 0));
   BitBlt(o.dc(), 1, 0, 5, 1, o.dc(), 0, 0, SRCCOPY);
   for (int x = 1; x < 6; ++x) EXPECT_EQ(o.At(x, 0), uint32_t(x - 1) << 16);
+}
+
+// Copies at the same size move whole rows: within one DC (a scroll, in
+// place under one clip box, from a snapshot under several) and between DCs
+// with the source partly outside its bitmap, every pixel lands where the
+// model puts it and the rest stays.
+TEST(GdiBlit, SameSizeCopiesLandEveryPixelWhereItBelongs) {
+  const int w = 23, h = 17;
+  for (bool within : {true, false}) {
+    for (bool boxes : {false, true}) {
+      for (int dx : {-5, 0, 7}) {
+        for (int dy : {-4, 0, 3}) {
+          SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy) + (within ? " within" : "") +
+                       (boxes ? " two boxes" : ""));
+          Canvas c(w, h);
+          c.Noise(11);
+          Canvas other(w - 4, h - 2);
+          other.Noise(12);
+          const std::vector<uint32_t> dest = c.Pixels();
+          const std::vector<uint32_t> from = within ? dest : other.Pixels();
+          const int sw = within ? w : w - 4, sh = within ? h : h - 2;
+          auto inClip = [&](int x, int y) {
+            if (!boxes) return true;
+            return (x >= 1 && x < 9 && y >= 2 && y < 15) || (x >= 12 && x < 22 && y >= 0 && y < 9);
+          };
+          if (boxes) {
+            HRGN region = CreateRectRgn(1, 2, 9, 15);
+            HRGN second = CreateRectRgn(12, 0, 22, 9);
+            CombineRgn(region, region, second, RGN_OR);
+            SelectClipRgn(c.dc(), region);
+            DeleteObject(G(region));
+            DeleteObject(G(second));
+          }
+          // The source rectangle starts at (2, 1) and reaches past the
+          // source's right and bottom edges.
+          ASSERT_TRUE(BitBlt(c.dc(), 2 + dx, 1 + dy, w - 1, h, within ? c.dc() : other.dc(), 2, 1,
+                             SRCCOPY));
+          const std::vector<uint32_t> got = c.Pixels();
+          for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+              const int sx = x - dx, sy = y - dy;
+              const bool copied = inClip(x, y) && x >= 2 + dx && y >= 1 + dy && sx < sw &&
+                                  sy < sh && sx < 2 + w - 1 && sy < 1 + h;
+              const uint32_t want = copied ? from[sy * sw + sx] : dest[y * w + x];
+              ASSERT_EQ(got[y * w + x], want) << x << "," << y;
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 namespace {

@@ -2,7 +2,9 @@
 // dash lengths, brushes, huge coordinates and malformed calls.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/platform/win32/gdi_canvas.h"
 
@@ -64,6 +66,41 @@ TEST(GdiDraw, RectangleExcludesRightAndBottomAndNullPenShrinksTheFill) {
     Rectangle(c.dc(), -1, -1, 13, 13);
   }
   EXPECT_EQ(c.Count(0), 144);
+}
+
+// A rectangle whose thin solid pen has the brush's colour (how the drawing
+// device erases) is one block of that colour: the copy mix gives the same
+// pixels as a mix that paints through the rasterizer, under a viewport
+// origin and a clip region, for boxes given either way round or partly off
+// the surface.
+TEST(GdiDraw, RectangleInTheBrushColourCoversWhatThePaintedFormCovers) {
+  const struct {
+    int l, t, r, b;
+  } boxes[] = {{2, 3, 8, 9}, {8, 9, 2, 3}, {-4, -2, 5, 30}, {0, 0, 24, 20}, {5, 5, 7, 7}};
+  for (bool clip : {false, true}) {
+    for (const auto& box : boxes) {
+      SCOPED_TRACE(std::to_string(box.l) + "," + std::to_string(box.t) + (clip ? " clipped" : ""));
+      auto draw = [&](int rop) {
+        auto c = std::make_unique<Canvas>(24, 20);
+        c->Fill(0xFFFFFF);
+        SetViewportOrgEx(c->dc(), 1, 2, nullptr);
+        HRGN region = CreateRectRgn(3, 1, 11, 14);
+        HRGN other = CreateRectRgn(14, 4, 20, 18);
+        CombineRgn(region, region, other, RGN_OR);
+        if (clip) SelectClipRgn(c->dc(), region);
+        DeleteObject(G(region));
+        DeleteObject(G(other));
+        SetROP2(c->dc(), rop);
+        Use pen(c->dc(), G(CreatePen(PS_SOLID, 1, RGB(10, 20, 30))));
+        Use brush(c->dc(), G(CreateSolidBrush(RGB(10, 20, 30))));
+        Rectangle(c->dc(), box.l, box.t, box.r, box.b);
+        return c->Pixels();
+      };
+      const std::vector<uint32_t> copied = draw(R2_COPYPEN), masked = draw(R2_MASKPEN);
+      EXPECT_EQ(copied, masked);
+      EXPECT_NE(copied, std::vector<uint32_t>(copied.size(), 0xFFFFFF));
+    }
+  }
 }
 
 TEST(GdiDraw, ThinLinesLeaveOutTheEndPixel) {
