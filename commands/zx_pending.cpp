@@ -66,35 +66,3 @@ int ZXCMD_SysClipboard(BshContext*, int, char**) {
 int ZXCMD_Timer(BshContext*, int, char**) {
   return NotBuilt("ZXCMD_Timer");
 }
-
-// Replaced by the selection, mark-up and delete commands.
-int ZXCMD_AddCallout(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_AddCallout");
-}
-int ZXCMD_AddCircle(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_AddCircle");
-}
-int ZXCMD_AddLine(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_AddLine");
-}
-int ZXCMD_AddPolyline(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_AddPolyline");
-}
-int ZXCMD_AddRectangle(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_AddRectangle");
-}
-int ZXCMD_AddText(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_AddText");
-}
-int RTCMD_Delete(BshContext*, int, char**) {
-  return NotBuilt("RTCMD_Delete");
-}
-int ZXCMD_SelectProperty(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_SelectProperty");
-}
-int RTCMD_SetObject(BshContext*, int, char**) {
-  return NotBuilt("RTCMD_SetObject");
-}
-int ZXCMD_UnselectProperty(BshContext*, int, char**) {
-  return NotBuilt("ZXCMD_UnselectProperty");
-}

@@ -10,6 +10,7 @@
 // run around it.
 
 #include "script/ap_basic.h"
+#include "script/ap_basic_scan.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -618,7 +619,8 @@ void BasicCallback(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
           BAS_SetInteger(args, 0, kZxOk);
         return;
       default:
-        BAS_RaiseError(thread, BAS_ERR_INVALID_CALL, nullptr);
+        if (!AP_CallScanRoutine(routine, argc, args))
+          BAS_RaiseError(thread, BAS_ERR_INVALID_CALL, nullptr);
     }
   } catch (const std::bad_alloc&) {
     std::fputs("***[_AP_BasicCallback] Out of memory***\n", stderr);
@@ -738,7 +740,7 @@ bool AddPrototypes(BAS_ProtoTable* table, const ZXCommandEntry* commands, int co
                                                  r.argTypes, typeNames);
     if (!ok) return false;
   }
-  return true;
+  return AP_AddScanRoutines(table) != 0;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_structure_view.h"
 #include "AP/Both/ap_target.h"
+#include "AP/Both/ap_picklist.h"
 #include "AP/Both/ap_target_pending.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"

@@ -16,6 +16,7 @@
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_sheet.h"
+#include "AP/Both/ap_undo.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_structure_view.h"
 #include "AP/Both/ap_target.h"
@@ -259,6 +260,7 @@ int AP_MoveGroup(OB_Group* group, float dx, float dy, int redisplay) {
   if (!group || OB_ListGroupObjects(group, &objects, &count) != 0) return 0;
   int ok = 1;
   for (int i = 0; i < count && ok; ++i) {
+    AP_RecordUndo(objects[i], OB_UNDO_MODIFIED, i == 0 ? OB_UNDO_NEW_STEP : OB_UNDO_SAME_STEP);
     OB_MoveRequest r{objects[i], dx, dy};
     if (OB_MoveObject(&r) != 0) ok = 0;
   }
@@ -292,8 +294,11 @@ int AP_GroupObjects(OB_Window* window, const char* name, const char* groupType, 
       if (!AP_CreateGroup(sheet, name, groupType, &group)) return 0;
     }
   }
-  for (int i = 0; i < count; ++i)
+  for (int i = 0; i < count; ++i) {
+    AP_RecordUndo(static_cast<OB_Object*>(objects[i]), OB_UNDO_MODIFIED,
+                  i == 0 ? OB_UNDO_NEW_STEP : OB_UNDO_SAME_STEP);
     if (OB_SetObjectGroup(objects[i], group) != 0) return 0;
+  }
   OB_RecomputeSheetExtent(sheet);
   AP_SheetChanged(sheet, 0x8000);
   if (window) AP_RedrawWindow(window, 0, nullptr, nullptr, 1);

@@ -13,6 +13,7 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_event.h"
 #include "AP/Both/ap_magnifier.h"
+#include "AP/Both/ap_picklist.h"
 #include "AP/Both/ap_target_pending.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"

@@ -29,9 +29,6 @@ void AP_FreeSheetData(AP_SheetData* data) {
 // Replaced by the structure view.
 void AP_RunDeferredStructureRefresh(OB_Window*) {}
 
-// Replaced by pick lists.
-void AP_ClearPickList(OB_Sheet*) {}
-
 // Replaced by redline files and locks: nothing to save, no lock held.
 int AP_AskSaveRedlines(OB_Window*, int* asked) {
   if (asked) *asked = 0;

@@ -1,6 +1,6 @@
 // Operations that window closing, command runs and replies call but that
 // belong to units still to come (the socket API, the magnifier, tools,
-// sheet records, structure view, pick lists and redline
+// sheet records, structure view and redline
 // files). Each is given here in its
 // least form, which the unit that owns it replaces.
 #pragma once
@@ -22,9 +22,6 @@ void AP_FreeSheetData(AP_SheetData* data);
 
 // Structure view: the refresh deferred while a script ran.
 void AP_RunDeferredStructureRefresh(OB_Window* window);
-
-// Pick lists.
-void AP_ClearPickList(OB_Sheet* sheet);
 
 // Redline files and locks: the answer to "save redlines?" (3 yes, 6
 // cancel; anything else neither), and the release of the window's lock.
