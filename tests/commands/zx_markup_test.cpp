@@ -13,6 +13,7 @@
 
 #include "AP/Both/ap_close.h"
 #include "AP/Both/ap_group.h"
+#include "AP/Both/ap_object_edit.h"
 #include "AP/Both/ap_picklist.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
@@ -423,6 +424,52 @@ TEST_F(Markup, DeleteInRedlineWindowsTakesPickedRedlines) {
   EXPECT_EQ(Objects(redline), std::vector<OB_Object*>{second});
   EXPECT_EQ(Cmd(RTCMD_Delete, {"delete", "-all"}), 1);
   EXPECT_TRUE(Objects(redline).empty());
+}
+
+TEST_F(Markup, LineEndsFollowTheSelection) {
+  OB_Sheet* sheet = Open("LINE (0,0) (10,10) (20,0);\nLINE (30,0) (40,10) (50,0);\n");
+  std::vector<OB_Object*> all = Objects(sheet);
+  // The first partly selected at its last point, the second fully.
+  all[0]->state |= OB_OBJECT_PARTLY_SELECTED;
+  OB_GetPointAddress(all[0], OB_POINT_LAST)->flags |= OB_POINT_SELECTED;
+  OB_SelectObject(all[1]);
+  AP_ChangeObjectRecord r;
+  AP_InitChangeObjectRecord(&r);
+  r.lineMask = OB_LINE_END_SYMBOL_ENDS | OB_LINE_END_SYMBOL | OB_LINE_COLOR;
+  r.endsFromSelection = 1;
+  std::snprintf(r.lineEndSymbol, sizeof r.lineEndSymbol, "%s", "no such decoration");
+  std::snprintf(r.lineColor, sizeof r.lineColor, "%s", "green");
+  OB_Object* list[2] = {all[0], all[1]};
+  EXPECT_EQ(AP_ChangeObjects(window_, 2, list, 0, &r), 2);
+  HV_PolylineObject* a = nullptr;
+  HV_PolylineObject* b = nullptr;
+  ASSERT_EQ(OB_GetPolylineData(all[0], &a), 0);
+  ASSERT_EQ(OB_GetPolylineData(all[1], &b), 0);
+  EXPECT_EQ(a->line.endSymbolEnds, 2);
+  EXPECT_EQ(b->line.endSymbolEnds, 3);
+  // A decoration that cannot be loaded is left out; the rest applies.
+  EXPECT_EQ(a->line.endSymbol, nullptr);
+  EXPECT_STREQ(a->line.color->name, "green");
+  // One step for both.
+  EXPECT_EQ(AP_Undo(window_), 1);
+  ASSERT_EQ(OB_GetPolylineData(all[0], &a), 0);
+  EXPECT_STREQ(a->line.color->name, "black");
+  EXPECT_TRUE(OB_IsUndoEmpty(window_));
+}
+
+TEST_F(Markup, CalloutDrawnLeftwardsIsRightAligned) {
+  OB_Sheet* sheet = Open("LINE (0,0) (100,100);\n");
+  ASSERT_EQ(Cmd(ZXCMD_AddCallout, {"addcallout", "-text", "Note", "-xy", "60", "50", "-xy", "40",
+                                   "50", "-noloop"}),
+            1);
+  auto* callout = static_cast<HV_CalloutObject*>(OB_KindRecord(Objects(sheet).back()));
+  EXPECT_EQ(callout->text.anchor, 7);
+  EXPECT_LT(callout->content.location.x, 40);
+  ASSERT_EQ(Cmd(ZXCMD_AddCallout, {"addcallout", "-text", "Note", "-xy", "40", "20", "-xy", "60",
+                                   "20", "-noloop"}),
+            1);
+  callout = static_cast<HV_CalloutObject*>(OB_KindRecord(Objects(sheet).back()));
+  EXPECT_EQ(callout->text.anchor, 1);
 }
 
 // A hosted window that draws, as the traces need.
