@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_picklist.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
@@ -625,4 +626,22 @@ int AP_MatchCriterion(OB_Object* object, const AP_ObjectAttributes* criterion, i
 
 int AP_HasSelectionContainer(OB_Window* window) {
   return TargetContainer(window) ? 1 : 0;
+}
+
+int ChangePreference(const char* word) {
+  OB_Window* window = nullptr;
+  const int mode = AP_GetTargetWindow(&window, nullptr);
+  AP_WindowData* data = window ? AP_GetWindowData(window) : nullptr;
+  if (!data || mode < 2 || mode > 8) {
+    std::printf("[ChangePreference] ***Can't get current target window***\n");
+    return 0;
+  }
+  static const char* const kSubmodes[] = {"drag", "rotate", "scale", "none"};
+  for (int i = 0; word && i < 4; ++i) {
+    if (std::strcmp(word, kSubmodes[i]) != 0) continue;
+    data->SelectionSubmode = i;
+    return 1;
+  }
+  AP_ShowMessage(window, "Invalid selection submode", "Change Submode  Error", 2);
+  return 0;
 }

@@ -111,3 +111,7 @@ int AP_Unselect(OB_Window* window, AP_ObjectAttributes* criterion, int* count,
                 int groupRestriction);
 int AP_MatchCriterion(OB_Object* object, const AP_ObjectAttributes* criterion, int* match);
 int AP_HasSelectionContainer(OB_Window* window);
+// Sets what dragging selected objects does in the target window: "drag",
+// "rotate", "scale" or "none" (exactly); another word is refused with a
+// message. 1 done, 0 refused or without a target window in modes 2..8.
+int ChangePreference(const char* word);

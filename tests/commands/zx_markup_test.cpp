@@ -398,6 +398,16 @@ TEST_F(Markup, SetObjectLeavesAndReturnsToRedlineMode) {
   EXPECT_EQ(Cmd(RTCMD_SetObject, {"setobject", "-edgecolor", "nocolour"}), 0);
 }
 
+TEST_F(Markup, SelectionSubmodeTakesFourWordsOnly) {
+  Open("LINE (0,0) (100,100);\n");
+  EXPECT_EQ(Cmd(ZXCMD_ChangePreference, {"changepreference", "-submode", "rotate"}), 1);
+  EXPECT_EQ(AP_GetWindowData(window_)->SelectionSubmode, 1);
+  Cmd(ZXCMD_ChangePreference, {"changepreference", "-submode", "Rotate"});
+  EXPECT_EQ(AP_GetWindowData(window_)->SelectionSubmode, 1);
+  EXPECT_EQ(TheDesk().boxes,
+            std::vector<std::string>{"Change Submode  Error: Invalid selection submode"});
+}
+
 TEST_F(Markup, DeleteSelectedIsOneStepAndRedlinesOnlyOtherwise) {
   OB_Sheet* sheet = Open("LINE (0,0) (10,10);\nLINE (20,0) (30,10);\n", AP_MODE_RUNTIME);
   const std::string start = Dump(sheet);
