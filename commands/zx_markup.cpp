@@ -57,18 +57,26 @@ struct Frame {
       return;
     }
     if (!AP_CanAddMarkup(w)) {
-      char text[96];
-      std::snprintf(text, sizeof text, "Unable to add %s to active sheet", what);
-      AP_ShowMessage(w, text, "Draw Error", 2);
+      Refuse(w, what);
+      return;
+    }
+    redline = AP_IsRedlineMode(w) != 0;
+    // Redline mark-up goes onto the redline sheet only, never into the
+    // drawing.
+    if (redline && !AP_FindRedlineSheet(w, nullptr)) {
+      Refuse(w, what);
       return;
     }
     const bool noloop = UT_TakeFlag("noloop", 3, argc, argv) != 0;
     const int host = AP_GetHostType();
     interactive = !noloop && host != AP_HOST_PLUGIN && host != AP_HOST_ACTIVEX;
     if (interactive) AP_SetInteractiveCommand(w, 1);
-    redline = AP_IsRedlineMode(w) != 0;
-    if (redline) AP_FindRedlineSheet(w, nullptr);
     window = w;
+  }
+  static void Refuse(OB_Window* w, const char* what) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Unable to add %s to active sheet", what);
+    AP_ShowMessage(w, text, "Draw Error", 2);
   }
   ~Frame() {
     if (window && interactive && OB_IsWindow(window)) AP_SetInteractiveCommand(window, 0);

@@ -308,6 +308,11 @@ TEST_F(Markup, GroupRestrictsAndGroupnameSelects) {
   // that might exist.
   AP_ClearSelection(window_);
   EXPECT_EQ(Cmd(ZXCMD_SelectProperty, {"selectproperty", "-name", std::string(300, 'n')}), 0);
+  // Grouping was one undo step.
+  EXPECT_EQ(AP_Undo(window_), 1);
+  EXPECT_EQ(OB_GetObjectGroupRef(all[0]), nullptr);
+  EXPECT_EQ(OB_GetObjectGroupRef(all[1]), nullptr);
+  EXPECT_TRUE(OB_IsUndoEmpty(window_));
 }
 
 TEST_F(Markup, UndoRemovesTheLastMarkupOnly) {
@@ -379,7 +384,18 @@ TEST_F(Markup, RedlineMarkupIsRedInOneTaggedGroupEachWithoutUndo) {
   EXPECT_EQ(AP_Undo(window_), 1);
   EXPECT_EQ(TheDesk().boxes, std::vector<std::string>{"Undo: Nothing to undo"});
   EXPECT_EQ(Dump(redline), dump);
-  // Not editable: refused with the user's message.
+  // Without a redline sheet, or not editable: refused with the user's
+  // message, and the drawing is left alone.
+  OB_Sheet* drawing = OB_ListRecord<OB_Sheet>(window_->sheets.head);
+  OB_SheetProperties p{};
+  p.type = 1;
+  OB_PutSheetProperties(redline, &p, OB_SP_TYPE);
+  const int objects = drawing->objects.count;
+  EXPECT_EQ(Cmd(ZXCMD_AddLine, {"addline", "-xy", "0", "0", "-xy", "5", "5", "-noloop"}), 0);
+  EXPECT_EQ(TheDesk().boxes.back(), "Draw Error: Unable to add line to active sheet");
+  EXPECT_EQ(drawing->objects.count, objects);
+  p.type = 2;
+  OB_PutSheetProperties(redline, &p, OB_SP_TYPE);
   AP_GetWindowData(window_)->RedlineEditable = 0;
   EXPECT_EQ(Cmd(ZXCMD_AddText, {"addtext", "-text", "x", "-xy", "1", "1", "-noloop"}), 0);
   EXPECT_EQ(TheDesk().boxes.back(), "Draw Error: Unable to add text to active sheet");
