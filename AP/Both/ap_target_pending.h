@@ -1,7 +1,6 @@
 // Operations that window closing, command runs and replies call but that
 // belong to units still to come (the socket API, the magnifier, tools,
-// sheet records, structure view, pick lists and redline
-// files). Each is given here in its
+// sheet records, structure view and pick lists). Each is given here in its
 // least form, which the unit that owns it replaces.
 #pragma once
 
@@ -25,8 +24,3 @@ void AP_RunDeferredStructureRefresh(OB_Window* window);
 
 // Pick lists.
 void AP_ClearPickList(OB_Sheet* sheet);
-
-// Redline files and locks: the answer to "save redlines?" (3 yes, 6
-// cancel; anything else neither), and the release of the window's lock.
-int AP_AskSaveRedlines(OB_Window* window, int* asked);
-void AP_ReleaseRedlineLock(OB_Window* window);
