@@ -34,20 +34,22 @@ namespace {
 namespace fs = std::filesystem;
 
 // The child side of the race: this test program started again with these
-// variables waits for its start byte, takes the lock, reports "W" (won) or
-// "L", and stays alive, holding what it won, until the hold pipe closes.
+// variables. Each round it waits for its start byte (both children are
+// released by one write of two bytes), takes the lock, reports "W" (won)
+// or "L", and waits for its own go-ahead before the next round, so that it
+// never takes the other child's start byte. The start pipe's end ends it.
 struct RaceChild {
   RaceChild() {
-    const char* fd = std::getenv("PW_LOCK_RACE_FD");
+    const char* start = std::getenv("PW_LOCK_RACE_FD");
     const char* result = std::getenv("PW_LOCK_RACE_RESULT");
-    const char* hold = std::getenv("PW_LOCK_RACE_HOLD");
+    const char* next = std::getenv("PW_LOCK_RACE_NEXT");
     const char* path = std::getenv("PW_LOCK_RACE_PATH");
-    if (!fd || !result || !hold || !path) return;
+    if (!start || !result || !next || !path) return;
     char byte = 0;
-    if (read(std::atoi(fd), &byte, 1) != 1) _exit(3);
-    const char answer = AP_CreateLockFile(nullptr, path) ? 'W' : 'L';
-    if (write(std::atoi(result), &answer, 1) != 1) _exit(4);
-    while (read(std::atoi(hold), &byte, 1) > 0) {
+    while (read(std::atoi(start), &byte, 1) == 1) {
+      const char answer = AP_CreateLockFile(nullptr, path) ? 'W' : 'L';
+      if (write(std::atoi(result), &answer, 1) != 1) _exit(4);
+      if (read(std::atoi(next), &byte, 1) != 1) _exit(5);
     }
     _exit(0);
   }
@@ -160,7 +162,7 @@ TEST_F(LockTest, NamesAndReadingATable) {
 
 // Two processes released by one write race for the lock, 300 times; every
 // other round a stale lock lies there first. Exactly one wins each time,
-// and the lock file is the winner's.
+// and while both still run the lock file is the winner's.
 TEST_F(LockTest, OneOfTwoProcessesWinsAndKeepsItsLock) {
   char exe[4096];
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -168,22 +170,18 @@ TEST_F(LockTest, OneOfTwoProcessesWinsAndKeepsItsLock) {
   exe[n] = '\0';
   const pid_t dead = DeadPid();
   ASSERT_GT(dead, 0);
-  for (int round = 0; round < 300; ++round) {
-    SCOPED_TRACE(round);
-    std::remove(lock_.c_str());
-    if (round % 2) {
-      WriteText(lock_, std::string(kHeader) + "ghost 1/1/26 00:00:01 " + std::to_string(dead) +
-                           "\n" + Host() + " 1\n");
-    }
-    int start[2], result[2], hold[2];
-    ASSERT_EQ(pipe(start), 0);
-    ASSERT_EQ(pipe(result), 0);
-    ASSERT_EQ(pipe(hold), 0);
+  int start[2], result[2], next[2][2];
+  ASSERT_EQ(pipe(start), 0);
+  ASSERT_EQ(pipe(result), 0);
+  ASSERT_EQ(pipe(next[0]), 0);
+  ASSERT_EQ(pipe(next[1]), 0);
+  pid_t children[2] = {0, 0};
+  for (int c = 0; c < 2; ++c) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     env.push_back("PW_LOCK_RACE_FD=" + std::to_string(start[0]));
     env.push_back("PW_LOCK_RACE_RESULT=" + std::to_string(result[1]));
-    env.push_back("PW_LOCK_RACE_HOLD=" + std::to_string(hold[0]));
+    env.push_back("PW_LOCK_RACE_NEXT=" + std::to_string(next[c][0]));
     env.push_back("PW_LOCK_RACE_PATH=" + drawing_);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
@@ -191,16 +189,20 @@ TEST_F(LockTest, OneOfTwoProcessesWinsAndKeepsItsLock) {
     char* argv[] = {exe, nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, start[1]);
-    posix_spawn_file_actions_addclose(&actions, result[0]);
-    posix_spawn_file_actions_addclose(&actions, hold[1]);
-    pid_t children[2] = {0, 0};
-    for (pid_t& child : children)
-      ASSERT_EQ(posix_spawn(&child, exe, &actions, nullptr, argv, envp.data()), 0);
+    for (int fd : {start[1], result[0], next[0][1], next[1][1], next[1 - c][0]})
+      posix_spawn_file_actions_addclose(&actions, fd);
+    ASSERT_EQ(posix_spawn(&children[c], exe, &actions, nullptr, argv, envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
-    close(start[0]);
-    close(result[1]);
-    close(hold[0]);
+  }
+  for (int fd : {start[0], result[1], next[0][0], next[1][0]}) close(fd);
+  int rounds = 0;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    std::remove(lock_.c_str());
+    if (round % 2) {
+      WriteText(lock_, std::string(kHeader) + "ghost 1/1/26 00:00:01 " + std::to_string(dead) +
+                           "\n" + Host() + " 1\n");
+    }
     // One write releases both.
     ASSERT_EQ(write(start[1], "go", 2), 2);
     std::string answers;
@@ -208,25 +210,24 @@ TEST_F(LockTest, OneOfTwoProcessesWinsAndKeepsItsLock) {
     ssize_t got;
     while (answers.size() < 2 && (got = read(result[0], buffer, sizeof buffer)) > 0)
       answers.append(buffer, static_cast<size_t>(got));
-    close(result[0]);
-    // Both are still alive: the lock must be exactly one child's.
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 'W'), 1) << answers;
     RedlineLockInfo* info = nullptr;
     EXPECT_EQ(AP_ReadLockFile(drawing_.c_str(), &info), 1);
     const pid_t holder = info ? info->processId : 0;
     AP_FreeLockInfo(&info);
-    close(start[1]);
-    close(hold[1]);
-    for (pid_t child : children) {
-      int status = 0;
-      ASSERT_EQ(waitpid(child, &status, 0), child);
-      ASSERT_TRUE(WIFEXITED(status));
-      ASSERT_EQ(WEXITSTATUS(status), 0);
-    }
-    const int winners = static_cast<int>(std::count(answers.begin(), answers.end(), 'W'));
-    ASSERT_EQ(answers.size(), 2u);
     EXPECT_TRUE(holder == children[0] || holder == children[1]) << holder;
-    ASSERT_EQ(winners, 1);
+    ASSERT_EQ(write(next[0][1], "n", 1), 1);
+    ASSERT_EQ(write(next[1][1], "n", 1), 1);
+    ++rounds;
   }
+  for (int fd : {start[1], result[0], next[0][1], next[1][1]}) close(fd);
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(rounds, 300);
 }
 
 // Locks of other hosts, locks of two lines and live locks are never taken
