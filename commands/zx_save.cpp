@@ -36,6 +36,7 @@
 #include "model/ob_transform.h"
 #include "model/ob_window.h"
 #include "redline/net_store.h"
+#include "redline/rl_files.h"
 
 namespace {
 
@@ -104,9 +105,13 @@ bool RedlineWindow(int mode) {
   return mode == AP_MODE_RUNTIME_REDLINE || mode == AP_MODE_AUTHOR_REDLINE;
 }
 
-// The sheet whose file a redline save writes: the target sheet when it is a
-// redline sheet, else the last redline sheet, else the first sheet.
+// The sheet whose file a redline save writes: the window's new redline
+// sheet (which the save writes as a new numbered file, so that an opened
+// redline file is never written over with it), else the target sheet when
+// it is a redline sheet, else the last redline sheet, else the first sheet.
 OB_Sheet* RedlineSheet(OB_Window* window) {
+  for (OB_ListLink* l = window->sheets.head; l; l = l->next)
+    if (AP_IsNewRedlineSheet(OB_ListRecord<OB_Sheet>(l))) return OB_ListRecord<OB_Sheet>(l);
   OB_Sheet* target = AP_GetTargetSheet(window);
   int type = -1;
   if (target && OB_GetSheetType(target, &type) == 0 && type == OB_SHEET_REDLINE) return target;

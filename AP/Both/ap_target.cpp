@@ -15,6 +15,7 @@
 #include "AP/Both/ap_magnifier.h"
 #include "AP/Both/ap_picklist.h"
 #include "AP/Both/ap_target_pending.h"
+#include "redline/rl_files.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
 #include "bsh/ap_execute.h"

@@ -29,10 +29,3 @@ void AP_FreeSheetData(AP_SheetData* data) {
 // Replaced by the structure view.
 void AP_RunDeferredStructureRefresh(OB_Window*) {}
 
-// Replaced by redline files and locks: nothing to save, no lock held.
-int AP_AskSaveRedlines(OB_Window*, int* asked) {
-  if (asked) *asked = 0;
-  return 0;
-}
-
-void AP_ReleaseRedlineLock(OB_Window*) {}
