@@ -421,6 +421,13 @@ struct SheetSaveOptions {
   CGMX_PageRecord page{};
   SheetSaveOptions(OB_Sheet* sheet, int keepVdc, const AP_Preferences* snapshot) {
     AP_FillSaveOptions(&options);
+    // A redline sheet is written in the system's own profile, version 4,
+    // whatever the drawing's: only that keeps its type (it reopens as a
+    // redline sheet) and the groups carrying each mark-up's tag.
+    if (sheet->properties.type == 2) {
+      options.profileKind = CGMX_PROFILE_OWN;
+      options.version = 4;
+    }
     if (snapshot) options.preferences = snapshot;
     int vdcSet = 0;
     if (keepVdc && AP_GetSheetVdcExtent(sheet, vdc, &vdcSet) && vdcSet) options.extentBox = vdc;

@@ -390,10 +390,10 @@ TEST_F(Markup, RedlineMarkupIsRedInOneTaggedGroupEachWithoutUndo) {
   OB_SheetProperties p{};
   p.type = 1;
   OB_PutSheetProperties(redline, &p, OB_SP_TYPE);
-  const int objects = drawing->objects.count;
+  const int drawn = drawing->objects.count;
   EXPECT_EQ(Cmd(ZXCMD_AddLine, {"addline", "-xy", "0", "0", "-xy", "5", "5", "-noloop"}), 0);
   EXPECT_EQ(TheDesk().boxes.back(), "Draw Error: Unable to add line to active sheet");
-  EXPECT_EQ(drawing->objects.count, objects);
+  EXPECT_EQ(drawing->objects.count, drawn);
   p.type = 2;
   OB_PutSheetProperties(redline, &p, OB_SP_TYPE);
   AP_GetWindowData(window_)->RedlineEditable = 0;
