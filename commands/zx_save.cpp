@@ -5,6 +5,7 @@
 
 #include "commands/zx_save.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -99,6 +100,17 @@ int ErrorReport(OB_Window* window) {
       break;
   }
   return 0;
+}
+
+// Redlines of a drawing that came from a web or FTP server go back to it;
+// a drawing handed over from a local file keeps its redline files beside it,
+// as its redline sheets were set up.
+bool ServerDocument() {
+  const NetRequest* document = NET_GetDocumentUrl();
+  if (!document || !document->url) return false;
+  for (const char* scheme : {"http://", "https://", "ftp://"})
+    if (strncasecmp(document->url, scheme, std::strlen(scheme)) == 0) return true;
+  return false;
 }
 
 bool RedlineWindow(int mode) {
@@ -310,7 +322,7 @@ int ZXCMD_SaveWindow(BshContext*, int argc, char** argv) {
         upload = true;
         if (target.empty()) return 0;
       }
-    } else if (NET_GetDocumentUrl()) {
+    } else if (ServerDocument()) {
       target = TempFile();
       redlineUpload = true;
       if (target.empty()) return 0;
