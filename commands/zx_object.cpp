@@ -13,8 +13,9 @@
 
 #include "AP/Both/ap_command_support.h"
 #include "AP/Both/ap_dialogs.h"
+#include "AP/Both/ap_group.h"
 #include "AP/Both/ap_object_edit.h"
-#include "AP/Both/ap_object_pending.h"
+#include "AP/Both/ap_picklist.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
@@ -25,6 +26,7 @@
 #include "foundation/ut_option.h"
 #include "interact/ap_coords.h"
 #include "interact/ap_getters.h"
+#include "interact/ap_markup.h"
 #include "model/ob_access.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"

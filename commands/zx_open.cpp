@@ -27,6 +27,7 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_target_pending.h"
 #include "AP/Both/ap_tools.h"
+#include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
 #include "AP/Both/ap_zip.h"
 #include "bsh/ap_execute.h"
@@ -45,6 +46,7 @@
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
 #include "redline/net_store.h"
+#include "redline/rl_files.h"
 
 namespace {
 
@@ -845,8 +847,19 @@ int ZXCMD_OpenRedlines(BshContext*, int, char**) {
   }
   OB_Sheet* target = AP_GetTargetSheet(window);
   if (!data || !target) return 0;
-  // Redline files are set up by the redline unit, which this system does
-  // not have yet; the target sheet still goes above every other sheet.
+  const std::string file = target->properties.fileName ? target->properties.fileName : "";
+  AP_ShowBusyCursor(window);
+  int count = 0;
+  char** names = nullptr;
+  AP_ListRedlineFiles(window, file.c_str(), &count, &names);
+  const NetRequest* document = NET_GetDocumentUrl();
+  if (document && document->url)
+    AP_OpenServerRedlines(document, 1, 0);
+  else if (!file.empty())
+    AP_SetupRedlining(window, file.c_str(), 1, count, names, 1, 0);
+  AP_FreeRedlineFileList(names, count);
+  AP_RestoreCursor(window);
+  // The target sheet goes above every other sheet.
   OB_MoveSheet(target, nullptr);
   AP_UpdateMenus(window);
   return 1;

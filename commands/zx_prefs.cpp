@@ -26,6 +26,7 @@
 #include "foundation/ut_option.h"
 #include "foundation/wsys.h"
 #include "interact/ap_getters.h"
+#include "interact/ap_select.h"
 #include "model/ob_access.h"
 #include "model/ob_app.h"
 #include "model/ob_attr.h"
@@ -247,16 +248,8 @@ int ZXCMD_ChangePreference(BshContext*, int argc, char** argv) {
   if (UT_TakeFlag("texthalos", 1, &argc, argv)) OB_SetTextHalos(1), redraw = true;
   if (UT_TakeFlag("notexthalos", 3, &argc, argv)) OB_SetTextHalos(0), redraw = true;
   ApplyProfile(window, &argc, argv);
-  if (UT_GetOption("%s", "submode", 7, word, kWord, &argc, argv) == 1) {
-    static const char* const submodes[] = {"drag", "rotate", "scale", "none"};
-    AP_WindowData* data = AP_GetWindowData(window);
-    for (int i = 0; data && i < 4; ++i) {
-      if (std::strcmp(word, submodes[i]) == 0) {
-        data->SelectionSubmode = i;
-        AP_UpdateMenus(window);
-      }
-    }
-  }
+  if (UT_GetOption("%s", "submode", 7, word, kWord, &argc, argv) == 1 && ChangePreference(word))
+    AP_UpdateMenus(window);
   if (int g = OptionalValue("redlines", 1, &argc, argv, word, kWord); g == 1) {
     AP_SetRedlineSaveAsSingle(0);
   } else if (g == 2) {

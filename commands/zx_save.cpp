@@ -5,6 +5,7 @@
 
 #include "commands/zx_save.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -36,6 +37,7 @@
 #include "model/ob_transform.h"
 #include "model/ob_window.h"
 #include "redline/net_store.h"
+#include "redline/rl_files.h"
 
 namespace {
 
@@ -100,13 +102,28 @@ int ErrorReport(OB_Window* window) {
   return 0;
 }
 
+// Redlines of a drawing that came from a web or FTP server go back to it;
+// a drawing handed over from a local file keeps its redline files beside it,
+// as its redline sheets were set up.
+bool ServerDocument() {
+  const NetRequest* document = NET_GetDocumentUrl();
+  if (!document || !document->url) return false;
+  for (const char* scheme : {"http://", "https://", "ftp://"})
+    if (strncasecmp(document->url, scheme, std::strlen(scheme)) == 0) return true;
+  return false;
+}
+
 bool RedlineWindow(int mode) {
   return mode == AP_MODE_RUNTIME_REDLINE || mode == AP_MODE_AUTHOR_REDLINE;
 }
 
-// The sheet whose file a redline save writes: the target sheet when it is a
-// redline sheet, else the last redline sheet, else the first sheet.
+// The sheet whose file a redline save writes: the window's new redline
+// sheet (which the save writes as a new numbered file, so that an opened
+// redline file is never written over with it), else the target sheet when
+// it is a redline sheet, else the last redline sheet, else the first sheet.
 OB_Sheet* RedlineSheet(OB_Window* window) {
+  for (OB_ListLink* l = window->sheets.head; l; l = l->next)
+    if (AP_IsNewRedlineSheet(OB_ListRecord<OB_Sheet>(l))) return OB_ListRecord<OB_Sheet>(l);
   OB_Sheet* target = AP_GetTargetSheet(window);
   int type = -1;
   if (target && OB_GetSheetType(target, &type) == 0 && type == OB_SHEET_REDLINE) return target;
@@ -305,7 +322,7 @@ int ZXCMD_SaveWindow(BshContext*, int argc, char** argv) {
         upload = true;
         if (target.empty()) return 0;
       }
-    } else if (NET_GetDocumentUrl()) {
+    } else if (ServerDocument()) {
       target = TempFile();
       redlineUpload = true;
       if (target.empty()) return 0;

@@ -14,6 +14,11 @@ constexpr int R = BSH_TRUST_RESTRICTED;
 constexpr int F = BSH_TRUST_FULL;
 }  // namespace
 
+// The test word: runs nothing and succeeds.
+int ZXCMD_NoOp(BshContext*, int, char**) {
+  return 1;
+}
+
 const ZXCommandEntry ZX_CommandTable[ZX_COMMAND_COUNT + 1] = {
     {"about", &ZXCMD_About, -1, F},                            // 0
     {"activatehotspot", &ZXCMD_ActivateHotspot, -1, R},        // 1

@@ -1,5 +1,5 @@
 // The program-wide last-error word. Each module writes codes of its own range
-// (1004-1007 sheet loading, 2000-2026 CGM reader, 3000-3018 CGM writer,
+// (1004-1008 sheet loading and saving, 2000-2026 CGM reader, 3000-3018 CGM writer,
 // 4000-4024 drawing, 11000-11012 template attributes, 12000-12050 application
 // core); -1 means no error recorded.
 #pragma once

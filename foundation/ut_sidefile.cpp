@@ -1,9 +1,11 @@
 #include "foundation/ut_sidefile.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -50,4 +52,19 @@ bool UT_CommitSideFile(const std::string& side, const std::string& target) {
   bool ok = fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   return ok && std::rename(side.c_str(), target.c_str()) == 0;
+}
+
+bool UT_CommitSideFileAsNew(const std::string& side, const std::string& target) {
+  int fd = open(side.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (!ok) return false;
+  if (renameat2(AT_FDCWD, side.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  // No such rename here: a hard link fails on a taken name just the same.
+  if (link(side.c_str(), target.c_str()) != 0) return false;
+  unlink(side.c_str());
+  return true;
 }

@@ -15,3 +15,9 @@ std::string UT_MakeSideFile(const char* target);
 // Makes the side file durable and renames it over the target; false (the
 // side file left for the caller to remove) when either fails.
 bool UT_CommitSideFile(const std::string& side, const std::string& target);
+// Makes the side file durable and gives it the target's name only when that
+// name is free (nothing, not even a link, is there): an atomic rename that
+// never replaces, or a hard link where the file system has no such rename.
+// false when the name is taken (errno EEXIST) or either step fails; the
+// side file is left for the caller to remove.
+bool UT_CommitSideFileAsNew(const std::string& side, const std::string& target);

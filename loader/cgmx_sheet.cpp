@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "cgmgen/cgmw_core.h"
 #include "cgmgen/cgmw_elements.h"
 #include "foundation/ut_dict.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_list.h"
 #include "foundation/ut_sidefile.h"
 #include "loader/cgmx_aps.h"
@@ -257,7 +259,9 @@ int CGMX_WriteSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int 
   } else {
     for (OB_ListLink* l = sheet->objects.head; l; l = l->next) list.push_back(OB_ObjectOfLink(l));
   }
-  const std::string target = UT_ReplacedFile(path);
+  const bool createOnly = options->createOnly != 0;
+  // A new file takes the name itself: a link there makes the name taken.
+  const std::string target = createOnly ? std::string(path) : UT_ReplacedFile(path);
   const std::string side = UT_MakeSideFile(target.c_str());
   if (side.empty()) return 1;
   int result = 1;
@@ -269,12 +273,24 @@ int CGMX_WriteSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int 
   CGMX_FreeExportState();
   if (output < 0 || CGMW_Close(output) != 0) result = 1;
   CGMW_CloseAll();
-  if (result == 0 && !UT_CommitSideFile(side, target))
-    result = 1;
+  bool taken = false;
+  if (result == 0) {
+    const bool committed =
+        createOnly ? UT_CommitSideFileAsNew(side, target) : UT_CommitSideFile(side, target);
+    if (!committed) {
+      taken = createOnly && errno == EEXIST;
+      result = 1;
+    }
+  }
   if (result != 0) {
     unlink(side.c_str());
-    std::printf("[CGMX_WriteSheet] ***%s is not saved; the file there is left as it was***\n",
-                path);
+    if (taken) {
+      UT_LastError = CGMX_TARGET_TAKEN;
+      std::printf("[CGMX_WriteSheet] ***%s exists already; nothing is written***\n", path);
+    } else {
+      std::printf("[CGMX_WriteSheet] ***%s is not saved; the file there is left as it was***\n",
+                  path);
+    }
   }
   return result;
 }

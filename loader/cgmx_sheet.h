@@ -5,7 +5,9 @@
 // through the object writers, and closes the metafile with the groups no
 // object carried. The file is written beside the target under a temporary
 // name and renamed over the target only when the writer closed it without
-// error, so a failed save leaves what was there untouched.
+// error, so a failed save leaves what was there untouched. A create-only
+// save gives the file its name only when the name is free, and fails
+// otherwise, leaving nothing behind.
 #pragma once
 
 #include "loader/cgmx_state.h"
@@ -13,6 +15,10 @@
 struct FONT_Entry;
 struct OB_Object;
 struct OB_Sheet;
+
+// UT_LastError of a create-only save whose target name is taken (nothing
+// is written then).
+constexpr int CGMX_TARGET_TAKEN = 1008;
 
 typedef void (*CGMX_ProgressFn)(void);
 typedef int (*CGMX_EmptyGroupsFn)(OB_Sheet* sheet, int* answer);

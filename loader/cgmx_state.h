@@ -51,6 +51,7 @@ struct CGMX_ExportOptions {
   int32_t restrictedTextType;  // 1 boxed-cap, 0 boxed-all
   char** names;                // the caller's, not read
   const CGMX_PageRecord* page;
+  int32_t createOnly;  // 1: the target name must be free; a taken name fails (CGMX_TARGET_TAKEN)
 };
 
 // Last value written of every attribute element in the picture.

@@ -10,6 +10,7 @@
 // run around it.
 
 #include "script/ap_basic.h"
+#include "script/ap_basic_scan.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -618,7 +619,8 @@ void BasicCallback(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
         return;
       default:
         if (AP_CallWindowRoutine(thread, routine, argc, args)) return;
-        BAS_RaiseError(thread, BAS_ERR_INVALID_CALL, nullptr);
+        if (!AP_CallScanRoutine(routine, argc, args))
+          BAS_RaiseError(thread, BAS_ERR_INVALID_CALL, nullptr);
     }
   } catch (const std::bad_alloc&) {
     std::fputs("***[_AP_BasicCallback] Out of memory***\n", stderr);
@@ -731,7 +733,7 @@ bool AddPrototypes(BAS_ProtoTable* table, const ZXCommandEntry* commands, int co
       !BAS_AddTypeMember(table, "y", BAS_TYPE_SINGLE, nullptr))
     return false;
   return AP_AddScriptRoutines(table, kRoutines, std::size(kRoutines)) &&
-         AP_AddWindowRoutines(table);
+         AP_AddWindowRoutines(table) && AP_AddScanRoutines(table) != 0;
 }
 
 void StopNow() {

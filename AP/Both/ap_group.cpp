@@ -16,6 +16,7 @@
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_sheet.h"
+#include "AP/Both/ap_undo.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_structure_view.h"
 #include "AP/Both/ap_target.h"
@@ -258,11 +259,9 @@ int AP_MoveGroup(OB_Group* group, float dx, float dy, int redisplay) {
   int count = 0;
   if (!group || OB_ListGroupObjects(group, &objects, &count) != 0) return 0;
   int ok = 1;
-  // One undo step for the whole group: the first object recorded opens it.
-  int undoMode = OB_UNDO_NEW_STEP;
+  // One undo step for the whole group: the first object opens it.
   for (int i = 0; i < count && ok; ++i) {
-    if (OB_RecordModification(objects[i], OB_UNDO_MODIFIED, undoMode) == 0)
-      undoMode = OB_UNDO_SAME_STEP;
+    AP_RecordUndo(objects[i], OB_UNDO_MODIFIED, i == 0 ? OB_UNDO_NEW_STEP : OB_UNDO_SAME_STEP);
     OB_MoveRequest r{objects[i], dx, dy};
     if (OB_MoveObject(&r) != 0) ok = 0;
   }
@@ -296,8 +295,11 @@ int AP_GroupObjects(OB_Window* window, const char* name, const char* groupType, 
       if (!AP_CreateGroup(sheet, name, groupType, &group)) return 0;
     }
   }
-  for (int i = 0; i < count; ++i)
+  for (int i = 0; i < count; ++i) {
+    AP_RecordUndo(static_cast<OB_Object*>(objects[i]), OB_UNDO_MODIFIED,
+                  i == 0 ? OB_UNDO_NEW_STEP : OB_UNDO_SAME_STEP);
     if (OB_SetObjectGroup(objects[i], group) != 0) return 0;
+  }
   OB_RecomputeSheetExtent(sheet);
   AP_SheetChanged(sheet, 0x8000);
   if (window) AP_RedrawWindow(window, 0, nullptr, nullptr, 1);

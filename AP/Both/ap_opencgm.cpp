@@ -1,5 +1,6 @@
 #include "AP/Both/ap_opencgm.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,8 @@
 #include "model/ob_profile.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
+#include "redline/net_store.h"
+#include "redline/rl_files.h"
 
 namespace {
 
@@ -135,6 +138,13 @@ bool CheckReadable(const std::string& path) {
   return false;
 }
 
+// A document address of a scheme the remote store speaks.
+bool IsKnownUrl(const char* url) {
+  for (const char* scheme : {"http://", "https://", "ftp://"})
+    if (strncasecmp(url, scheme, std::strlen(scheme)) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 int AP_GetUnresolvedSymbols(char*** names, int* count) {
@@ -154,14 +164,6 @@ void AP_RedrawSheetsFrom(OB_Window* window, OB_Sheet* sheet) {
   // The sheets above the new one are drawn over it in list order; drawing
   // the window without erasing paints the same pixels.
   if (window && sheet) AP_RedrawWindow(window, 1, nullptr, nullptr, 0);
-}
-
-int AP_CanLoadIntoWindow(OB_Window* window, const char* path, int* refused) {
-  // Only redline set-up refuses a load, and this system sets up no
-  // redline files yet: every window takes the file.
-  (void)path;
-  if (refused) *refused = 0;
-  return window ? 1 : 0;
 }
 
 int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* properties,
@@ -434,16 +436,30 @@ int AP_OpenCgmSheet(const AP_OpenCgmRequest* request) {
     properties.sheetReal = static_cast<double>(std::time(nullptr));
   }
 
+  // In a redline window the drawing is shown by the redline set-up when
+  // there are redline files to offer.
+  AP_WindowData* windowData = AP_GetWindowData(window);
+  const bool redlineWindow = windowData && (windowData->WindowMode == AP_MODE_RUNTIME_REDLINE ||
+                                            windowData->WindowMode == AP_MODE_AUTHOR_REDLINE);
+  int redlineCount = 0;
+  char** redlineFiles = nullptr;
+  if (redlineWindow && path) AP_ListRedlineFiles(window, path, &redlineCount, &redlineFiles);
+  struct RedlineListGuard {
+    char*** files;
+    int* count;
+    ~RedlineListGuard() { AP_FreeRedlineFileList(*files, *count); }
+  } redlineGuard{&redlineFiles, &redlineCount};
+  const int show = redlineCount > 0 && request->redlineOption != 2 ? 0 : request->show;
   bool main = window == AP_GetMainWindow();
   if (!main) WSYS_ShowBusyCursor(window);
   OB_Sheet* sheet = nullptr;
   char* profileId = nullptr;
-  int ok = AP_ReadCgmIntoSheets(window, nullptr, &properties, request->viewBoxName, request->show,
+  int ok = AP_ReadCgmIntoSheets(window, nullptr, &properties, request->viewBoxName, show,
                                 &sheet, &profileId, request->zDepth, request->loadColor, name);
   int code = UT_LastError;
   std::free(author);
   std::free(date);
-  if (!request->show && !main) WSYS_NotifySheetListChanged(window, 0);
+  if (!show && !main) WSYS_NotifySheetListChanged(window, 0);
   std::string profileLine;
   if (profileId) {
     char line[80];
@@ -499,6 +515,14 @@ int AP_OpenCgmSheet(const AP_OpenCgmRequest* request) {
     AP_SetWindowFileName(window, path);
   }
   if (request->outSheet) *request->outSheet = sheet;
+  if (redlineWindow && path) {
+    const NetRequest* document = NET_GetDocumentUrl();
+    if (document && document->url && IsKnownUrl(document->url))
+      AP_OpenServerRedlines(document, request->redlineOption, 1);
+    else
+      AP_SetupRedlining(window, path, request->redlineOption, redlineCount, redlineFiles,
+                        request->show, 1);
+  }
   UT_LastError = code == AP_OPEN_UNRESOLVED ? code : 0;
   return 1;
 }

@@ -55,10 +55,6 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
 
 // Draws the new sheet and every sheet listed after it in its window.
 void AP_RedrawSheetsFrom(OB_Window* window, OB_Sheet* sheet);
-// Whether a file may be loaded into the window: 0 when the question fails,
-// else 1 with *refused 1 when the load is declined (nothing to load). Redline
-// set-up is what declines; without it every window takes the file.
-int AP_CanLoadIntoWindow(OB_Window* window, const char* path, int* refused);
 
 // The program-wide error list of opens: a message (severity 2), whether the
 // list is empty, and showing all messages in one box under `title` (the

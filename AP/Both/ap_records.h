@@ -152,4 +152,5 @@ struct AP_SheetData {
   int highPrecision;  // 1: written with 32-bit VDC precision
   float zDepth;       // drawing-order key
   int origin;         // 18: read from a zip package; a dialog save's file type; else 0
+  int newRedline;     // 1: a new redline sheet whose numbered file is not written yet
 };

@@ -32,6 +32,8 @@
 #include "model/ob_sheet.h"
 #include "model/ob_transform.h"
 #include "model/ob_window.h"
+#include "redline/rl_files.h"
+#include "redline/rl_save.h"
 
 namespace {
 
@@ -408,6 +410,68 @@ int AP_QuerySheetMetricScale(OB_Sheet* sheet, float* factor, int* flag) {
   return sheet && OB_GetSheetMetricScale(sheet, factor, flag) == 0 ? 1 : 0;
 }
 
+namespace {
+
+// The export options of one sheet's save: from the preferences, with the
+// sheet's stored VDC extent when it is kept and the preference snapshot
+// when the preference drawing is written.
+struct SheetSaveOptions {
+  CGMX_ExportOptions options;
+  float vdc[4] = {};
+  CGMX_PageRecord page{};
+  SheetSaveOptions(OB_Sheet* sheet, int keepVdc, const AP_Preferences* snapshot) {
+    AP_FillSaveOptions(&options);
+    // A redline sheet is written in the system's own profile, version 4,
+    // whatever the drawing's: only that keeps its type (it reopens as a
+    // redline sheet) and the groups carrying each mark-up's tag.
+    if (sheet->properties.type == 2) {
+      options.profileKind = CGMX_PROFILE_OWN;
+      options.version = 4;
+    }
+    if (snapshot) options.preferences = snapshot;
+    int vdcSet = 0;
+    if (keepVdc && AP_GetSheetVdcExtent(sheet, vdc, &vdcSet) && vdcSet) options.extentBox = vdc;
+    AP_SetExportPageBox(sheet->window, &options, &page);
+  }
+  ~SheetSaveOptions() { AP_FreeSaveOptions(&options); }
+  SheetSaveOptions(const SheetSaveOptions&) = delete;
+  SheetSaveOptions& operator=(const SheetSaveOptions&) = delete;
+};
+
+// Writes the sheet to `path`: over what is there, or with `createOnly` only
+// to a free name. 1 written, -1 taken, 0 failed.
+int SaveToPath(OB_Sheet* sheet, const char* path, int questionMode, int keepVdc, bool createOnly) {
+  OB_Window* window = sheet->window;
+  SheetSaveOptions prepared(sheet, keepVdc, nullptr);
+  CGMX_ExportOptions& options = prepared.options;
+  options.createOnly = createOnly ? 1 : 0;
+  if (!PrecisionAllowed(window, sheet, options)) return 0;
+  const CGMX_EmptyGroupsFn ask = EmptyGroupsCallback(window, questionMode);
+  DefaultBoxGuard box(window);
+  Rename rename;
+  rename.Apply(sheet, path, 0);
+  UT_LastError = 0;
+  if (OB_SaveSheet(sheet, path, &options, nullptr, ask) != 0) {
+    const int code = UT_LastError;
+    rename.Undo();
+    if (createOnly && code == CGMX_TARGET_TAKEN) return -1;
+    Warn(window, Format(code == 1006 ? kCompressedImage : "Unable to save sheet to  %s", path),
+         "Save Sheet As");
+    return 0;
+  }
+  SetFileName(sheet, path);
+  SetWritable(sheet, 1);
+  AP_ClearSheetModified(sheet);
+  return 1;
+}
+
+}  // namespace
+
+int AP_SaveSheetAsNew(OB_Sheet* sheet, const char* path, int questionMode, int keepVdc) {
+  if (!sheet || !path || !*path) return 0;
+  return SaveToPath(sheet, path, questionMode, keepVdc, true);
+}
+
 int AP_SaveSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int count, int preferences,
                  int questionMode, int keepVdc) {
   AP_Preferences snapshot;
@@ -418,23 +482,22 @@ int AP_SaveSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int cou
   }
   if (!sheet) return 0;
   OB_Window* window = sheet->window;
+  // A new redline sheet's numbered file is created, never written over
+  // another; the redline save picks the next free number on a clash.
+  if (!preferences && !objects && AP_IsNewRedlineSheet(sheet)) {
+    const char* own = sheet->properties.fileName;
+    if (!path || (own && std::strcmp(path, own) == 0))
+      return AP_SaveRedlineSheet(sheet, questionMode, keepVdc);
+  }
   if (!preferences && RedliningActive(window)) {
     int modified = 0;
     AP_IsSheetModified(sheet, &modified);
     if (!modified) return 1;
   }
-  CGMX_ExportOptions options;
-  AP_FillSaveOptions(&options);
-  struct OptionsGuard {
-    CGMX_ExportOptions* o;
-    ~OptionsGuard() { AP_FreeSaveOptions(o); }
-  } optionsGuard{&options};
-  if (preferences) options.preferences = &snapshot;
-  float vdc[4];
-  int vdcSet = 0;
-  if (keepVdc && AP_GetSheetVdcExtent(sheet, vdc, &vdcSet) && vdcSet) options.extentBox = vdc;
-  CGMX_PageRecord page{};
-  AP_SetExportPageBox(window, &options, &page);
+  if (path && !objects && !preferences)
+    return SaveToPath(sheet, path, questionMode, keepVdc, false);
+  SheetSaveOptions prepared(sheet, keepVdc, preferences ? &snapshot : nullptr);
+  CGMX_ExportOptions& options = prepared.options;
   if (!PrecisionAllowed(window, sheet, options)) return 0;
   const CGMX_EmptyGroupsFn ask = EmptyGroupsCallback(window, questionMode);
   DefaultBoxGuard box(window);
@@ -444,22 +507,6 @@ int AP_SaveSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int cou
       Warn(window, Format("Unable to save selected to  %s", path), "Save Selected");
       return 0;
     }
-    return 1;
-  }
-  if (path) {
-    Rename rename;
-    rename.Apply(sheet, path, 0);
-    UT_LastError = 0;
-    if (OB_SaveSheet(sheet, path, &options, nullptr, ask) != 0) {
-      const int code = UT_LastError;
-      rename.Undo();
-      Warn(window, Format(code == 1006 ? kCompressedImage : "Unable to save sheet to  %s", path),
-           "Save Sheet As");
-      return 0;
-    }
-    SetFileName(sheet, path);
-    SetWritable(sheet, 1);
-    AP_ClearSheetModified(sheet);
     return 1;
   }
   if (preferences) {

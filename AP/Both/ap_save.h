@@ -37,6 +37,11 @@ void AP_FreeSaveOptions(CGMX_ExportOptions* options);
 int AP_SaveSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int count, int preferences,
                  int questionMode, int keepVdc);
 
+// Writes the sheet to `path` only when no file of that name exists: 1
+// written (file name set, modified cleared), -1 the name is taken (nothing
+// written, no message), 0 failed (message shown, the sheet as it was).
+int AP_SaveSheetAsNew(OB_Sheet* sheet, const char* path, int questionMode, int keepVdc);
+
 struct AP_SaveWindowRequest {
   OB_Window* window;
   const char* path;  // where the window's redline sheet goes

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "AP/Both/ap_picklist.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_structure_view.h"
@@ -51,6 +52,7 @@ AP_SheetData* AP_GetSheetData(OB_Sheet* sheet) {
 void AP_FreeSheetData(OB_Sheet* sheet) {
   AP_SheetData* data = AP_GetSheetData(sheet);
   if (!data) return;
+  AP_ClearPickList(sheet);
   std::free(data->objectList);
   std::free(data->pickList);
   std::free(data);
@@ -61,8 +63,16 @@ void AP_ForgetSheetObject(OB_Sheet* sheet, void* object) {
   AP_SheetData* data = AP_GetSheetData(sheet);
   if (!data || !object) return;
   ClearEntries(data->objectList, data->objectCount, object);
-  ClearEntries(data->pickList, data->pickCount, object);
-  if (data->pickCandidate == object) data->pickCandidate = nullptr;
+  // The pick list holds a reference on each entry: let go of it too.
+  for (int i = 0; data->pickList && i < data->pickCount; ++i) {
+    if (data->pickList[i] != object) continue;
+    OB_RetainObject(static_cast<OB_Object*>(object), 1);
+    data->pickList[i] = nullptr;
+  }
+  if (data->pickCandidate == object) {
+    OB_RetainObject(static_cast<OB_Object*>(object), 1);
+    data->pickCandidate = nullptr;
+  }
 }
 
 int AP_FindSheet(OB_Window* window, const char* name, OB_Sheet** sheet) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AP/Both/ap_pagesetup.h"
+#include "AP/Both/ap_picklist.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
@@ -291,10 +292,37 @@ int AP_ZoomToSheet(OB_Window* window, const char* sheetName) {
   return AP_ZoomToBox(window, min.x, min.y, max.x, max.y, 1, 1, 1);
 }
 
+namespace {
+
+// Unites the box {x0, y0, x1, y1} with the one spanned by a and b; the
+// first box is taken as it is.
+void UniteBox(float* box, bool* any, const UT_Point& a, const UT_Point& b) {
+  const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const float x1 = std::max(a.x, b.x), y1 = std::max(a.y, b.y);
+  if (!*any) {
+    box[0] = x0, box[1] = y0, box[2] = x1, box[3] = y1;
+  } else {
+    box[0] = std::min(box[0], x0), box[1] = std::min(box[1], y0);
+    box[2] = std::max(box[2], x1), box[3] = std::max(box[3], y1);
+  }
+  *any = true;
+}
+
+}  // namespace
+
 int AP_ZoomToSelection(OB_Window* window) {
-  // Windows keep no selection list yet: nothing is ever selected.
-  (void)window;
-  return 0;
+  OB_Object** objects = nullptr;
+  const int count = AP_GetSelectedObjects(window, 2, &objects);
+  bool any = false;
+  float box[4] = {0, 0, 0, 0};
+  for (int i = 0; i < count; ++i) {
+    UT_Point a{}, b{};
+    if (OB_GetObjectExtentInWindow(objects[i], &a, &b) != 0) continue;
+    UniteBox(box, &any, a, b);
+  }
+  std::free(objects);
+  if (!any) return 0;
+  return AP_ZoomToBox(window, box[0], box[1], box[2], box[3], 1, 1, 1);
 }
 
 int AP_ZoomToGroups(OB_Window* window, const char* sheetName, const char* const* groupNames,
@@ -316,15 +344,7 @@ int AP_ZoomToGroups(OB_Window* window, const char* sheetName, const char* const*
       if (OB_GetObjectExtentInWindow(group, &a, &b) != 0) return false;
       margin = 1;
     }
-    const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    const float x1 = std::max(a.x, b.x), y1 = std::max(a.y, b.y);
-    if (!any) {
-      box[0] = x0, box[1] = y0, box[2] = x1, box[3] = y1;
-    } else {
-      box[0] = std::min(box[0], x0), box[1] = std::min(box[1], y0);
-      box[2] = std::max(box[2], x1), box[3] = std::max(box[3], y1);
-    }
-    any = true;
+    UniteBox(box, &any, a, b);
     return true;
   };
   if (groupNames == nullptr) {

@@ -138,9 +138,9 @@ TEST_F(ObjectCommands, ChangesReadBackThroughQueryObject) {
   };
   const Case cases[] = {
       {0,
-       {"-edgecolor", "green", "-edgestyle", "Dash", "-edgewidth", "2"},
+       {"-edgecolor", "green", "-edgestyle", "Dashed", "-edgewidth", "2"},
        {"-edgecolor", "-edgestyle", "-edgewidth"},
-       "2.000000|green|Dash"},
+       "2.000000|green|Dashed"},
       {1,
        {"-fillcolor", "blue", "-fillpattern", "clear"},
        {"-fillcolor", "-fillpattern"},

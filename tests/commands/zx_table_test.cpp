@@ -57,11 +57,6 @@ TEST(ZxTable, EveryWordDispatchesToItsRow) {
   EXPECT_EQ(BSH_FindBuiltin(t.ctx, "Zoom"), nullptr);
   EXPECT_EQ(BSH_Run(t.ctx, "zerix_test -a b \"c d\" $x"), 1);
   EXPECT_EQ(BSH_Run(t.ctx, "zerix_test"), 1);
-  // A handler still to come says so and fails.
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(BSH_Run(t.ctx, "addline -xy 1 2"), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "[ZXCMD_AddLine] ***Command not available yet***\n");
 }
 
 // The words documents may run. Anything added here widens what a page can

@@ -195,9 +195,9 @@ TEST_F(PlotwingPrint, PageVisiblePreferenceShowsTheOutline) {
   EXPECT_GT(redPixels(true), 200);
 }
 
-// Without a selection there is nothing to answer, and without a target
-// sheet nothing to change: the replies are empty, the change is refused with
-// its message, and the run goes on.
+// Without a selection there is nothing to answer and nothing to change
+// (the plug-in window's target sheet is its new redline sheet): the replies
+// are empty and the run goes on.
 TEST_F(PlotwingPrint, ObjectQueriesWithoutASelection) {
   PW_REQUIRE_CORPUS();
   const std::vector<std::string> files = pwtest::CorpusFiles("cgm/clipart", ".cgm");
@@ -206,8 +206,7 @@ TEST_F(PlotwingPrint, ObjectQueriesWithoutASelection) {
       Host({"--run", "queryobject -type -surrounder", "--run", "changeobject -textcolor red",
             "--run", "querypreference -units", files.front()});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("reply \"\"\nbox \"Change Error\" \"Unable to edit active sheet\"\n"
-                       "reply \"\"\nreply \"world\\n\""),
+  EXPECT_NE(r.out.find("reply \"\"\nreply \"\"\nreply \"world\\n\""),
             std::string::npos)
       << r.out;
 }

@@ -60,7 +60,8 @@ TEST_F(HostSave, SavedDrawingReopensWithTheSameAnswers) {
     const std::vector<std::string> first =
         Replies(file, {"querycount -sheets", "querypixelwidth", "querysheets"});
     ASSERT_EQ(first.size(), 3u);
-    EXPECT_EQ(first[0], "\"1\\n\"");
+    // The drawing and the plug-in window's new redline sheet.
+    EXPECT_EQ(first[0], "\"2\\n\"");
     EXPECT_EQ(first[1], "\"320\\n\"");
     // The sheet's name, as the page reads it, for the per-sheet query.
     std::string name = first[2].substr(1, first[2].find("\\n") - 1);
@@ -69,10 +70,12 @@ TEST_F(HostSave, SavedDrawingReopensWithTheSameAnswers) {
                        "savesinglecgm -as " + out, "querycount -sheets"});
     ASSERT_EQ(saved.size(), 3u);
     EXPECT_EQ(saved[0].rfind("\"False\\n", 0), 0u) << saved[0];
-    EXPECT_EQ(saved[2], "\"1\\n\"");
+    EXPECT_EQ(saved[2], "\"2\\n\"");
     ASSERT_TRUE(fs::exists(out));
+    // The single metafile holds both sheets; reopened they come with a new
+    // redline sheet of their own.
     const std::vector<std::string> again = Replies(out, {"querycount -sheets", "querypixelwidth"});
-    EXPECT_EQ(again, (std::vector<std::string>{"\"1\\n\"", "\"320\\n\""}));
+    EXPECT_EQ(again, (std::vector<std::string>{"\"3\\n\"", "\"320\\n\""}));
   }
 }
 

@@ -21,6 +21,11 @@
 #include "model/ob_app.h"
 #include "model/ob_window.h"
 #include "script/ap_script.h"
+#include "AP/Both/ap_picklist.h"
+#include "AP/Both/ap_records.h"
+#include "AP/Both/ap_sheet.h"
+#include "model/ob_create.h"
+#include "model/ob_sheet.h"
 
 namespace {
 
@@ -514,6 +519,46 @@ TEST_F(Script, RuntimeErrorBoxOnTheOwnerWindow) {
   EXPECT_EQ(g_boxes[1].window, owner);
   EXPECT_EQ(g_boxes[1].title, "BasicScript Runtime Error");
   OB_DestroyWindow(owner);
+}
+
+}  // namespace
+
+namespace {
+
+// The scan routines fill the target sheet's pick list; slots below 0 or at
+// the list's limit and beyond are refused whatever the script passes.
+TEST_F(Script, ScanFillsSlotsAndRefusesOutOfRangeOnes) {
+  OB_SheetProperties p{};
+  p.name = const_cast<char*>("s");
+  p.visibility = 1;
+  p.scale = 1;
+  OB_Sheet* sheet = nullptr;
+  ASSERT_EQ(OB_AddSheet(window_, nullptr, &p, &sheet), 0);
+  ASSERT_EQ(AP_CreateSheetData(sheet), 1);
+  OB_SetTargetSheet(sheet);
+  for (int i = 0; i < 2; ++i) {
+    const float xy[4] = {float(i), 0, float(i) + 1, 1};
+    HV_PolylineObject line{};
+    ASSERT_EQ(OB_MakePointList(&line.geometry.points, 2, xy), 1);
+    line.geometry.npoints = 2;
+    OB_Object* made = nullptr;
+    ASSERT_EQ(OB_NewPolyline(sheet, &line, &made), 0);
+    std::free(line.geometry.points);
+  }
+  const int r = Run(Main("rec ZX_InitScan(ZX_ANY_SELECTED_STATE)\n"
+                         "rec ZX_Scan(-1)\nrec ZX_Scan(-32768)\nrec ZX_Scan(2147483647)\n"
+                         "rec ZX_Scan(3)\nrec ZX_Scan(1)\nrec ZX_Scan(0)\n"
+                         "rec ZX_InitScan(ZX_FULLY_SELECTED_STATE)\nrec ZX_Scan(0)"));
+  EXPECT_EQ(r, 1);
+  ASSERT_EQ(g_calls.size(), 9u);
+  const char* const expected[] = {"0", "5", "5", "5", "0", "0", "5", "0", "5"};
+  for (size_t i = 0; i < 9; ++i) EXPECT_EQ(g_calls[i], (Argv{"rec", expected[i]})) << i;
+  AP_SheetData* data = AP_GetSheetData(sheet);
+  // The second scan emptied the slots and kept the length.
+  EXPECT_EQ(data->pickCount, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(data->pickList[i], nullptr) << i;
+  AP_ClearPickList(sheet);
+  AP_FreeSheetData(sheet);
 }
 
 }  // namespace

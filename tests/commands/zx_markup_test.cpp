@@ -1,0 +1,578 @@
+// Picking, selection, mark-up with undo and the redline mode's red mark-up,
+// through the commands and the operations under them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "AP/Both/ap_close.h"
+#include "AP/Both/ap_group.h"
+#include "AP/Both/ap_object_edit.h"
+#include "AP/Both/ap_picklist.h"
+#include "AP/Both/ap_records.h"
+#include "AP/Both/ap_state.h"
+#include "AP/Both/ap_target.h"
+#include "AP/Both/ap_undo.h"
+#include "AP/Both/ap_view.h"
+#include "DID/DIDW/didw_hitrgn.h"
+#include "commands/zx_commands.h"
+#include "interact/ap_coords.h"
+#include "interact/ap_markup.h"
+#include "interact/ap_pick.h"
+#include "interact/ap_select.h"
+#include "model/ob_attr.h"
+#include "model/ob_create.h"
+#include "model/ob_color.h"
+#include "model/ob_group.h"
+#include "model/ob_kinds.h"
+#include "model/ob_object.h"
+#include "model/ob_select.h"
+#include "model/ob_sheet.h"
+#include "model/ob_window.h"
+#include "foundation/ut_pool.h"
+#include "model/ob_undo.h"
+#include "tests/commands/zx_fixture.h"
+#include "tests/winui/gui_fixture.h"
+#include "tests/model/dump/model_dump.h"
+
+namespace {
+
+using zxtest::Cmd;
+
+// The sheet's dump without its flags line: the modified mark and the cached
+// extent are not what undo gives back.
+std::string Dump(const OB_Sheet* sheet) {
+  std::string text = DumpSheet(sheet), out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    if (line.rfind("  flags ", 0) != 0) out += line + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+using zxtest::TheDesk;
+
+class Markup : public zxtest::CommandTest {
+ protected:
+  void SetUp() override {
+    zxtest::CommandTest::SetUp();
+    HITRGN_InstallGdiBackend();
+  }
+  // Opens a clear-text picture of the body in a 100 x 100 extent into the
+  // window and fits it.
+  OB_Sheet* Open(const std::string& body, int mode = AP_MODE_AUTHOR) {
+    const std::string path =
+        Write("d.cgm", "BEGMF \"t\";\nMFVERSION 1;\nBEGPIC \"p\";\nVDCEXT 0 0 100 100;\n"
+                       "COLRMODE direct;\nBEGPICBODY;\n" +
+                           body + "ENDPIC;\nENDMF;\n");
+    EXPECT_EQ(OpenFile(window_, path), 1);
+    AP_GetWindowData(window_)->WindowMode = mode;
+    OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(window_->sheets.tail);
+    OB_SetTargetSheet(sheet);
+    AP_ZoomToFit(window_, 1);
+    return sheet;
+  }
+  std::vector<OB_Object*> Objects(OB_Sheet* sheet) {
+    std::vector<OB_Object*> all;
+    for (OB_ListLink* l = sheet->objects.head; l; l = l->next) all.push_back(OB_ObjectOfLink(l));
+    return all;
+  }
+  // Runs the words as an argument vector of a call taking (argc, argv).
+  template <typename F>
+  int With(std::vector<std::string> words, F call) {
+    words.insert(words.begin(), "cmd");
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(words.size());
+    return call(&argc, argv.data());
+  }
+  int Indicate(std::vector<std::string> xy, std::vector<OB_Object*>* picked = nullptr) {
+    return With(xy, [&](int* argc, char** argv) {
+      OB_Object** list = nullptr;
+      UT_Point box[3] = {};
+      const int n = AP_IndicateObjects(window_, &list, 0, box, argc, argv);
+      if (picked) picked->assign(list, list + std::max(n, 0));
+      std::free(list);
+      return n;
+    });
+  }
+  // The window in mode 3 over the drawing with its redline sheet, as the
+  // redline set-up leaves it.
+  OB_Sheet* RedlineWindow(const std::string& body, int editable = 1) {
+    Open(body, AP_MODE_RUNTIME_REDLINE);
+    AP_WindowData* data = AP_GetWindowData(window_);
+    UT_NamingState* naming = nullptr;
+    EXPECT_TRUE(UT_NewNamingState(1, &naming));
+    data->RedlineNaming = naming;
+    data->RedlineEditable = editable;
+    OB_SheetProperties p{};
+    p.type = 2;
+    p.name = const_cast<char*>("d.001");
+    p.visibility = 1;
+    p.scale = 1;
+    OB_Sheet* redline = nullptr;
+    EXPECT_EQ(OB_AddSheet(window_, nullptr, &p, &redline), 0);
+    AP_CreateSheetData(redline);
+    return redline;
+  }
+  std::vector<OB_Object*> Selected() {
+    OB_Object** list = nullptr;
+    const int n = AP_GetSelectedObjects(window_, 0, &list);
+    std::vector<OB_Object*> out(list, list + n);
+    std::free(list);
+    return out;
+  }
+};
+
+
+const char* const kHollow = "EDGEVIS on;\nEDGECOLR 255 0 0;\nINTSTYLE hollow;\n";
+
+TEST_F(Markup, ClickOnTheCircleEdgePicksOnlyTheCircle) {
+  // The click lies inside the square too, but far from its edge.
+  OB_Sheet* sheet = Open(std::string(kHollow) + "RECT (20,20) (80,80);\nCIRCLE (50,50) 20;\n");
+  const std::vector<OB_Object*> all = Objects(sheet);
+  std::vector<OB_Object*> picked;
+  ASSERT_EQ(Indicate({"-xy", "70", "50"}, &picked), 1);
+  EXPECT_EQ(picked[0], all[1]);
+  EXPECT_EQ(picked[0]->kind, OB_KIND_ARC);
+  EXPECT_EQ(Selected().size(), 1u);
+  AP_ClearSelection(window_);
+  // Inside both outlines, on neither: nothing.
+  EXPECT_EQ(Indicate({"-xy", "50", "50"}), 0);
+  // No point at all: the entry ended.
+  EXPECT_EQ(Indicate({}), -1);
+}
+
+TEST_F(Markup, BoxDragsFollowSelectionMode) {
+  // A inside the box (20,20)-(60,60), B across its right side, C outside.
+  OB_Sheet* sheet = Open(std::string(kHollow) +
+                         "RECT (30,30) (40,40);\nRECT (55,30) (75,40);\nRECT (80,80) (90,90);\n");
+  const std::vector<OB_Object*> all = Objects(sheet);
+  const std::vector<OB_Object*> a{all[0]}, ab{all[0], all[1]};
+  struct Row {
+    int mode;
+    bool leftwards;
+    std::vector<OB_Object*> expected;
+  } rows[] = {{0, false, a}, {0, true, a},  {1, false, ab},
+              {1, true, ab}, {2, false, ab}, {2, true, a}};
+  for (const Row& r : rows) {
+    AP_SetSelectionMode(r.mode);
+    AP_ClearSelection(window_);
+    std::vector<std::string> xy = {"-xy", "20", "20", "-xy", "60", "60"};
+    if (r.leftwards) xy = {"-xy", "60", "60", "-xy", "20", "20"};
+    std::vector<OB_Object*> picked;
+    EXPECT_EQ(Indicate(xy, &picked), static_cast<int>(r.expected.size()))
+        << "mode " << r.mode << (r.leftwards ? " leftwards" : " rightwards");
+    EXPECT_EQ(picked, r.expected) << "mode " << r.mode;
+  }
+}
+
+TEST_F(Markup, PickSlotsAndTargets) {
+  OB_Sheet* sheet = Open("LINE (0,0) (10,10);\nLINE (20,0) (30,10);\nLINE (40,0) (50,10);\n");
+  AP_SheetData* data = AP_GetSheetData(sheet);
+  const std::vector<OB_Object*> all = Objects(sheet);
+  auto target = [&](std::vector<std::string> words) {
+    return With(words, [&](int* argc, char** argv) {
+      return AP_SelectPickTarget(window_, argc, argv);
+    });
+  };
+  // Nothing admitted (nothing is fully selected): the scan fails at once.
+  ASSERT_EQ(AP_InitPickScan(0, 1791), 1);
+  EXPECT_EQ(AP_ScanPickCandidate(0), 0);
+  // Slot 5 of an empty list: six slots, 0-4 empty.
+  ASSERT_EQ(AP_InitPickScan(4, 1791), 1);
+  ASSERT_EQ(AP_ScanPickCandidate(5), 1);
+  ASSERT_EQ(data->pickCount, 6);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(data->pickList[i], nullptr) << i;
+  EXPECT_EQ(data->pickList[5], all[0]);
+  EXPECT_EQ(target({"-target", "3"}), 0);
+  EXPECT_EQ(data->pickIndex, -1);
+  // Slots outside the list's limit are refused and change nothing.
+  for (int index : {-1, INT_MIN, INT_MAX, AP_PICK_LIST_LIMIT}) {
+    EXPECT_EQ(AP_ScanPickCandidate(index), 0) << index;
+    EXPECT_EQ(data->pickCount, 6) << index;
+  }
+  ASSERT_EQ(AP_InitPickScan(4, 1791), 1);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(AP_ScanPickCandidate(i), 1);
+  EXPECT_EQ(AP_ScanPickCandidate(3), 0);  // the walk has ended
+  struct Row {
+    const char* value;
+    int result, index;
+  } rows[] = {{"2.7", 1, 2}, {"-1", 1, -1}, {"6", 1, -1}, {"1e30", 1, -1},
+              {"nan", 1, -1}, {"0", 1, 0},  {"all", 1, -2}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(target({"-target", r.value}), r.result) << r.value;
+    EXPECT_EQ(data->pickIndex, r.index) << r.value;
+  }
+  EXPECT_EQ(target({"-nottarget"}), 0);
+  // "all" selects every candidate.
+  EXPECT_EQ(Cmd(ZXCMD_SelectProperty, {"selectproperty", "-target", "all"}), 1);
+  EXPECT_EQ(Selected().size(), 3u);
+  AP_ClearSelection(window_);
+  // A numeric target whose object was deleted since it was set is stale.
+  ASSERT_EQ(target({"-target", "2"}), 1);
+  OB_Object** list = nullptr;
+  ASSERT_EQ(AP_GetSelectedObjects(window_, 4, &list), 1);
+  EXPECT_EQ(list[0], all[2]);
+  std::free(list);
+  OB_DeleteObject(all[2]);
+  EXPECT_EQ(AP_GetSelectedObjects(window_, 4, &list), 0);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(data->pickList[2], nullptr);
+}
+
+TEST_F(Markup, ValuesMatchWithinTolerances) {
+  Open("LINE (0,0) (100,100);\n");
+  const float deg = 0.017453292f;
+  const float inf = INFINITY, nan = NAN;
+  struct Row {
+    int tolerance, kind;
+    float a, b;
+    int match;
+  } rows[] = {
+      {0, AP_VALUE_LENGTH, 100, 102.4f, 1},  {0, AP_VALUE_LENGTH, 100, 102.6f, 0},
+      {1, AP_VALUE_LENGTH, 100, 104.9f, 1},  {1, AP_VALUE_LENGTH, 100, 105.1f, 0},
+      {2, AP_VALUE_LENGTH, 100, 109.9f, 1},  {2, AP_VALUE_LENGTH, 100, 110.1f, 0},
+      {1, AP_VALUE_RATIO, 1, 1.04f, 1},      {0, AP_VALUE_RATIO, 1, 1.04f, 0},
+      {1, AP_VALUE_ANGLE, 359.95f * deg, 0.03f * deg, 1},
+      {1, AP_VALUE_ANGLE, 0.03f * deg, 359.95f * deg, 1},
+      {1, AP_VALUE_ANGLE, 0.001f, 6.282f, 1}, {1, AP_VALUE_ANGLE, -90 * deg, 270 * deg, 1},
+      {1, AP_VALUE_ANGLE, 10 * deg, 12 * deg, 0},
+      // Huge angles are brought into one turn at once; values that are not
+      // finite never match, not even themselves.
+      {1, AP_VALUE_ANGLE, 1e30f, 1e30f, 1},  {1, AP_VALUE_ANGLE, -1e30f, -1e30f, 1},
+      {1, AP_VALUE_ANGLE, inf, inf, 0},      {1, AP_VALUE_ANGLE, nan, nan, 0},
+      {1, AP_VALUE_ANGLE, inf, 0, 0},        {1, AP_VALUE_LENGTH, inf, inf, 0},
+      {1, AP_VALUE_LENGTH, nan, 100, 0},     {1, AP_VALUE_RATIO, 1, nan, 0},
+      {1, 7, 1, 1, 0},
+  };
+  for (const Row& r : rows) {
+    AP_SetSelectionTolerance(r.tolerance);
+    int match = -1;
+    EXPECT_EQ(AP_ValuesMatch(r.a, r.b, r.kind, &match), 1);
+    EXPECT_EQ(match, r.match) << "P " << r.tolerance << " kind " << r.kind << " " << r.a << " "
+                              << r.b;
+  }
+  AP_SetSelectionTolerance(1);
+}
+
+TEST_F(Markup, EdgeColourSelectsWithAndWithoutAnd) {
+  OB_Sheet* sheet = Open(std::string(kHollow) +
+                         "POLYGON (0,0) (10,0) (10,10);\nPOLYGON (20,0) (30,0) (30,10);\n"
+                         "EDGECOLR 0 0 255;\nPOLYGON (40,0) (50,0) (50,10);\n");
+  const std::vector<OB_Object*> all = Objects(sheet);  // red, red, blue
+  auto preselect = [&] {
+    AP_ClearSelection(window_);
+    OB_SelectObject(all[0]);
+    OB_SelectObject(all[2]);
+  };
+  preselect();
+  EXPECT_EQ(Cmd(ZXCMD_SelectProperty, {"selectproperty", "-edgecolor", "red"}), 1);
+  EXPECT_EQ(Selected(), all);
+  preselect();
+  EXPECT_EQ(Cmd(ZXCMD_SelectProperty, {"selectproperty", "-and", "-edgecolor", "red"}), 1);
+  EXPECT_EQ(Selected(), std::vector<OB_Object*>{all[0]});
+  // Given both, the edge colour counts, not the fill colour.
+  AP_ClearSelection(window_);
+  EXPECT_EQ(Cmd(ZXCMD_SelectProperty,
+                {"selectproperty", "-fillcolor", "black", "-edgecolor", "blue"}),
+            1);
+  EXPECT_EQ(Selected(), std::vector<OB_Object*>{all[2]});
+  // An unknown colour sets no criterion.
+  EXPECT_EQ(Cmd(ZXCMD_SelectProperty, {"selectproperty", "-edgecolor", "nocolour"}), 0);
+  // unselectproperty -all clears and reports 0.
+  EXPECT_EQ(Cmd(ZXCMD_UnselectProperty, {"unselectproperty", "-all"}), 1);
+  EXPECT_TRUE(Selected().empty());
+}
+
+TEST_F(Markup, GroupRestrictsAndGroupnameSelects) {
+  OB_Sheet* sheet = Open("LINE (0,0) (10,10);\nLINE (20,0) (30,10);\nLINE (40,0) (50,10);\n");
+  std::vector<OB_Object*> all = Objects(sheet);
+  void* members[2] = {all[0], all[1]};
+  ASSERT_EQ(AP_GroupObjects(window_, "g1", nullptr, 0, members, 2), 1);
+  EXPECT_EQ(Cmd(ZXCMD_SelectProperty, {"selectproperty", "-group", "g1"}), 1);
+  EXPECT_TRUE(Selected().empty());
+  EXPECT_EQ(Cmd(ZXCMD_SelectProperty, {"selectproperty", "-groupname", "g1"}), 1);
+  EXPECT_EQ(Selected(), (std::vector<OB_Object*>{all[0], all[1]}));
+  // A name longer than the criterion holds is refused, not cut to a name
+  // that might exist.
+  AP_ClearSelection(window_);
+  EXPECT_EQ(Cmd(ZXCMD_SelectProperty, {"selectproperty", "-name", std::string(300, 'n')}), 0);
+  // Grouping was one undo step.
+  EXPECT_EQ(AP_Undo(window_), 1);
+  EXPECT_EQ(OB_GetObjectGroupRef(all[0]), nullptr);
+  EXPECT_EQ(OB_GetObjectGroupRef(all[1]), nullptr);
+  EXPECT_TRUE(OB_IsUndoEmpty(window_));
+}
+
+TEST_F(Markup, UndoRemovesTheLastMarkupOnly) {
+  OB_Sheet* sheet = Open("LINE (0,0) (100,100);\n");
+  const std::string start = Dump(sheet);
+  ASSERT_EQ(Cmd(ZXCMD_AddText, {"addtext", "-text", "T", "-xy", "10", "20", "-noloop"}), 1);
+  const std::string withText = Dump(sheet);
+  EXPECT_NE(withText, start);
+  ASSERT_EQ(Cmd(ZXCMD_AddCircle, {"addcircle", "-radius", "5", "-xy", "0", "0", "-noloop"}), 1);
+  OB_Object* circle = Objects(sheet).back();
+  ASSERT_EQ(circle->kind, OB_KIND_ARC);
+  HV_ArcObject* arc = nullptr;
+  ASSERT_EQ(OB_GetArcData(circle, &arc), 0);
+  EXPECT_FLOAT_EQ(arc->geometry.radius1, 5);
+  EXPECT_FLOAT_EQ(arc->geometry.centre.x, 0);
+  EXPECT_EQ(AP_Undo(window_), 1);
+  EXPECT_EQ(Dump(sheet), withText);
+  EXPECT_EQ(AP_Undo(window_), 1);
+  EXPECT_EQ(Dump(sheet), start);
+  EXPECT_TRUE(TheDesk().boxes.empty());
+  // Three collinear points make no circle.
+  EXPECT_EQ(Cmd(ZXCMD_AddCircle, {"addcircle", "-ppp", "-xy", "0", "0", "-xy", "1", "1", "-xy",
+                                  "2", "2", "-noloop"}),
+            0);
+  EXPECT_EQ(Dump(sheet), start);
+}
+
+TEST_F(Markup, ThreePolygonsRecolouredAreOneUndoStep) {
+  OB_Sheet* sheet = Open(std::string(kHollow) +
+                         "POLYGON (0,0) (10,0) (10,10);\nPOLYGON (20,0) (30,0) (30,10);\n"
+                         "POLYGON (40,0) (50,0) (50,10);\n");
+  const std::string start = Dump(sheet);
+  ASSERT_EQ(Cmd(ZXCMD_SelectProperty, {"selectproperty", "-all"}), 1);
+  ASSERT_EQ(Cmd(ACMD_ChangeObject, {"changeobject", "-edgecolor", "green"}), 1);
+  EXPECT_NE(Dump(sheet), start);
+  EXPECT_EQ(AP_Undo(window_), 1);
+  // The selection marks are the only difference left.
+  AP_ClearSelection(window_);
+  EXPECT_EQ(Dump(sheet), start);
+}
+
+TEST_F(Markup, RedlineMarkupIsRedInOneTaggedGroupEachWithoutUndo) {
+  OB_Sheet* redline = RedlineWindow("LINE (0,0) (100,100);\n");
+  ASSERT_EQ(Cmd(ZXCMD_AddText, {"addtext", "-text", "Hello", "-xy", "10", "20", "-noloop"}), 1);
+  ASSERT_EQ(Cmd(ZXCMD_AddLine, {"addline", "-xy", "0", "0", "-xy", "50", "50", "-noloop"}), 1);
+  ASSERT_EQ(Cmd(ZXCMD_AddCircle, {"addcircle", "-cp", "-xy", "50", "50", "-xy", "60", "50",
+                                  "-noloop"}),
+            1);
+  const std::vector<OB_Object*> objects = Objects(redline);
+  ASSERT_EQ(objects.size(), 3u);
+  std::vector<OB_Group*> groups;
+  for (OB_Object* o : objects) {
+    OB_Group* g = OB_GetObjectGroupRef(o);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(std::count(groups.begin(), groups.end(), g), 0);
+    groups.push_back(g);
+    ASSERT_NE(g->properties.comment, nullptr);
+    EXPECT_NE(std::string(g->properties.comment).find("Created redline object."),
+              std::string::npos);
+  }
+  EXPECT_STREQ(groups[0]->properties.name, "group");
+  HV_TextObject* text = static_cast<HV_TextObject*>(OB_KindRecord(objects[0]));
+  EXPECT_STREQ(text->attributes.color->name, "red");
+  EXPECT_FLOAT_EQ(text->attributes.height, OB_GetDefaultSheet()->defaultText.height);
+  HV_PolylineObject* line = nullptr;
+  ASSERT_EQ(OB_GetPolylineData(objects[1], &line), 0);
+  EXPECT_STREQ(line->line.color->name, "red");
+  const std::string dump = Dump(redline);
+  EXPECT_EQ(AP_Undo(window_), 1);
+  EXPECT_EQ(TheDesk().boxes, std::vector<std::string>{"Undo: Nothing to undo"});
+  EXPECT_EQ(Dump(redline), dump);
+  // Without a redline sheet, or not editable: refused with the user's
+  // message, and the drawing is left alone.
+  OB_Sheet* drawing = OB_ListRecord<OB_Sheet>(window_->sheets.head);
+  OB_SheetProperties p{};
+  p.type = 1;
+  OB_PutSheetProperties(redline, &p, OB_SP_TYPE);
+  const int drawn = drawing->objects.count;
+  EXPECT_EQ(Cmd(ZXCMD_AddLine, {"addline", "-xy", "0", "0", "-xy", "5", "5", "-noloop"}), 0);
+  EXPECT_EQ(TheDesk().boxes.back(), "Draw Error: Unable to add line to active sheet");
+  EXPECT_EQ(drawing->objects.count, drawn);
+  p.type = 2;
+  OB_PutSheetProperties(redline, &p, OB_SP_TYPE);
+  AP_GetWindowData(window_)->RedlineEditable = 0;
+  EXPECT_EQ(Cmd(ZXCMD_AddText, {"addtext", "-text", "x", "-xy", "1", "1", "-noloop"}), 0);
+  EXPECT_EQ(TheDesk().boxes.back(), "Draw Error: Unable to add text to active sheet");
+}
+
+TEST_F(Markup, SetObjectLeavesAndReturnsToRedlineMode) {
+  RedlineWindow("LINE (0,0) (100,100);\n");
+  AP_WindowData* data = AP_GetWindowData(window_);
+  EXPECT_EQ(Cmd(RTCMD_SetObject, {"setobject", "-edgecolor", "blue"}), 1);
+  EXPECT_EQ(data->WindowMode, AP_MODE_AUTHOR);
+  EXPECT_STREQ(OB_GetDefaultSheet()->defaultLine.color->name, "blue");
+  EXPECT_EQ(Cmd(RTCMD_SetObject, {"setobject", "-redline"}), 1);
+  EXPECT_EQ(data->WindowMode, AP_MODE_RUNTIME_REDLINE);
+  EXPECT_EQ(Cmd(RTCMD_SetObject, {"setobject"}), 0);
+  // Unknown colours are ignored.
+  EXPECT_EQ(Cmd(RTCMD_SetObject, {"setobject", "-edgecolor", "nocolour"}), 0);
+}
+
+TEST_F(Markup, SelectionSubmodeTakesFourWordsOnly) {
+  Open("LINE (0,0) (100,100);\n");
+  EXPECT_EQ(Cmd(ZXCMD_ChangePreference, {"changepreference", "-submode", "rotate"}), 1);
+  EXPECT_EQ(AP_GetWindowData(window_)->SelectionSubmode, 1);
+  Cmd(ZXCMD_ChangePreference, {"changepreference", "-submode", "Rotate"});
+  EXPECT_EQ(AP_GetWindowData(window_)->SelectionSubmode, 1);
+  EXPECT_EQ(TheDesk().boxes,
+            std::vector<std::string>{"Change Submode  Error: Invalid selection submode"});
+}
+
+TEST_F(Markup, DeleteSelectedIsOneStepAndRedlinesOnlyOtherwise) {
+  OB_Sheet* sheet = Open("LINE (0,0) (10,10);\nLINE (20,0) (30,10);\n", AP_MODE_RUNTIME);
+  const std::string start = Dump(sheet);
+  // No redline sheet: nothing is deleted.
+  EXPECT_EQ(Cmd(RTCMD_Delete, {"delete", "-xy", "5", "5"}), 0);
+  EXPECT_EQ(Objects(sheet).size(), 2u);
+  ASSERT_EQ(Cmd(ZXCMD_SelectProperty, {"selectproperty", "-all"}), 1);
+  EXPECT_EQ(AP_ZoomToSelection(window_), 1);
+  EXPECT_EQ(Cmd(RTCMD_Delete, {"delete", "-selected"}), 1);
+  EXPECT_TRUE(Objects(sheet).empty());
+  EXPECT_EQ(AP_ZoomToSelection(window_), 0);
+  EXPECT_EQ(AP_Undo(window_), 1);
+  AP_ClearSelection(window_);
+  EXPECT_EQ(Dump(sheet), start);
+}
+
+TEST_F(Markup, DeleteInRedlineWindowsTakesPickedRedlines) {
+  OB_Sheet* redline = RedlineWindow("LINE (0,0) (100,100);\n");
+  ASSERT_EQ(Cmd(ZXCMD_AddLine, {"addline", "-xy", "10", "80", "-xy", "30", "80", "-noloop"}), 1);
+  ASSERT_EQ(Cmd(ZXCMD_AddLine, {"addline", "-xy", "60", "80", "-xy", "80", "80", "-noloop"}), 1);
+  ASSERT_EQ(Objects(redline).size(), 2u);
+  OB_Object* second = Objects(redline)[1];
+  EXPECT_EQ(Cmd(RTCMD_Delete, {"delete", "-xy", "20", "80", "-noloop"}), 1);
+  EXPECT_EQ(Objects(redline), std::vector<OB_Object*>{second});
+  EXPECT_EQ(Cmd(RTCMD_Delete, {"delete", "-all"}), 1);
+  EXPECT_TRUE(Objects(redline).empty());
+}
+
+TEST_F(Markup, LineEndsFollowTheSelection) {
+  OB_Sheet* sheet = Open("LINE (0,0) (10,10) (20,0);\nLINE (30,0) (40,10) (50,0);\n");
+  std::vector<OB_Object*> all = Objects(sheet);
+  // The first partly selected at its last point, the second fully.
+  all[0]->state |= OB_OBJECT_PARTLY_SELECTED;
+  OB_GetPointAddress(all[0], OB_POINT_LAST)->flags |= OB_POINT_SELECTED;
+  OB_SelectObject(all[1]);
+  AP_ChangeObjectRecord r;
+  AP_InitChangeObjectRecord(&r);
+  r.lineMask = OB_LINE_END_SYMBOL_ENDS | OB_LINE_END_SYMBOL | OB_LINE_COLOR;
+  r.endsFromSelection = 1;
+  std::snprintf(r.lineEndSymbol, sizeof r.lineEndSymbol, "%s", "no such decoration");
+  std::snprintf(r.lineColor, sizeof r.lineColor, "%s", "green");
+  OB_Object* list[2] = {all[0], all[1]};
+  EXPECT_EQ(AP_ChangeObjects(window_, 2, list, 0, &r), 2);
+  HV_PolylineObject* a = nullptr;
+  HV_PolylineObject* b = nullptr;
+  ASSERT_EQ(OB_GetPolylineData(all[0], &a), 0);
+  ASSERT_EQ(OB_GetPolylineData(all[1], &b), 0);
+  EXPECT_EQ(a->line.endSymbolEnds, 2);
+  EXPECT_EQ(b->line.endSymbolEnds, 3);
+  // A decoration that cannot be loaded is left out; the rest applies.
+  EXPECT_EQ(a->line.endSymbol, nullptr);
+  EXPECT_STREQ(a->line.color->name, "green");
+  // One step for both.
+  EXPECT_EQ(AP_Undo(window_), 1);
+  ASSERT_EQ(OB_GetPolylineData(all[0], &a), 0);
+  EXPECT_STREQ(a->line.color->name, "black");
+  EXPECT_TRUE(OB_IsUndoEmpty(window_));
+}
+
+TEST_F(Markup, CalloutDrawnLeftwardsIsRightAligned) {
+  OB_Sheet* sheet = Open("LINE (0,0) (100,100);\n");
+  ASSERT_EQ(Cmd(ZXCMD_AddCallout, {"addcallout", "-text", "Note", "-xy", "60", "50", "-xy", "40",
+                                   "50", "-noloop"}),
+            1);
+  auto* callout = static_cast<HV_CalloutObject*>(OB_KindRecord(Objects(sheet).back()));
+  EXPECT_EQ(callout->text.anchor, 7);
+  EXPECT_LT(callout->content.location.x, 40);
+  ASSERT_EQ(Cmd(ZXCMD_AddCallout, {"addcallout", "-text", "Note", "-xy", "40", "20", "-xy", "60",
+                                   "20", "-noloop"}),
+            1);
+  callout = static_cast<HV_CalloutObject*>(OB_KindRecord(Objects(sheet).back()));
+  EXPECT_EQ(callout->text.anchor, 1);
+}
+
+// A hosted window that draws, as the traces need.
+class Trace : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pw-trace-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ASSERT_NE(guitest::StartUp(), nullptr);
+    HITRGN_InstallGdiBackend();
+    host_ = new guitest::HostWindows(200, 200);
+    window_ = guitest::CreateHosted(host_->child);
+    ASSERT_NE(window_, nullptr);
+    AP_GetWindowData(window_)->WindowMode = AP_MODE_AUTHOR;
+    AP_SetWindowPixelSize(window_, 200, 200);
+    AP_SetAllTargetSlots(window_);
+    AP_SetTargetMode(4);
+  }
+  void TearDown() override {
+    AP_CloseWindow(window_);
+    delete host_;
+    guitest::Exit();
+    std::filesystem::remove_all(dir_);
+  }
+  OB_Sheet* Open(const std::string& body) {
+    const std::string path = dir_ + "/d.cgm";
+    std::ofstream(path) << "BEGMF \"t\";\nMFVERSION 1;\nBEGPIC \"p\";\nVDCEXT 0 0 100 100;\n"
+                           "COLRMODE direct;\nBEGPICBODY;\n"
+                        << body << "ENDPIC;\nENDMF;\n";
+    OB_Sheet* sheet = guitest::OpenDrawing(window_, path.c_str());
+    AP_ZoomToFit(window_, 1);
+    return sheet;
+  }
+  static size_t Count(OB_Sheet* sheet) { return static_cast<size_t>(sheet->objects.count); }
+
+  std::string dir_;
+  guitest::HostWindows* host_ = nullptr;
+  OB_Window* window_ = nullptr;
+};
+
+TEST_F(Trace, ATraceIsOneUndoStep) {
+  OB_Sheet* sheet = Open(
+      "INTSTYLE solid;\nFILLCOLR 255 0 0;\nRECT (20,20) (40,40);\nRECT (60,60) (80,80);\n");
+  const std::string start = Dump(sheet);
+  const size_t before = Count(sheet);
+  ASSERT_EQ(Cmd(ZXCMD_AddPolyline, {"addmultiline", "-outline", "-xy", "10", "10", "-xy", "90",
+                                    "10", "-xy", "90", "90", "-xy", "10", "90", "-noloop"}),
+            1);
+  EXPECT_GE(Count(sheet), before + 2);
+  EXPECT_EQ(AP_Undo(window_), 1);
+  EXPECT_EQ(Dump(sheet), start);
+}
+
+TEST_F(Trace, TraceGivesMonochromeSheetsTheirColourBackOnEveryExit) {
+  // Black shapes on a sheet drawn in black: only whitened can they be seen
+  // on the black ground of the trace.
+  OB_Sheet* sheet = Open("INTSTYLE solid;\nFILLCOLR 0 0 0;\nRECT (20,20) (40,40);\n");
+  ASSERT_EQ(AP_SetSheetColor(window_, "p", "black"), 1);
+  const UT_Point region[4] = {{10, 10}, {50, 10}, {50, 50}, {10, 50}};
+  UT_Point** chains = nullptr;
+  int* lengths = nullptr;
+  int n = 0;
+  ASSERT_EQ(AP_TraceOutlines(window_, region, 4, 1, &chains, &lengths, &n), 1);
+  EXPECT_GE(n, 1);
+  AP_FreeOutlines(chains, lengths, n);
+  EXPECT_STREQ(sheet->properties.colorName, "black");
+  // Regions refused after the sheets were whitened: a point that is not a
+  // number, a picture too large to make.
+  const float nan = NAN;
+  const UT_Point refused[][3] = {{{20, 20}, {nan, 20}, {30, 30}},
+                                 {{0, 0}, {1e6f, 0}, {1e6f, 1e6f}}};
+  for (const auto& r : refused) {
+    EXPECT_EQ(AP_TraceOutlines(window_, r, 3, 1, &chains, &lengths, &n), 0);
+    EXPECT_EQ(n, 0);
+    EXPECT_STREQ(sheet->properties.colorName, "black");
+  }
+}
+
+}  // namespace
