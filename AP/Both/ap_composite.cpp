@@ -25,6 +25,7 @@
 #include "model/ob_color.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
+#include "redline/rl_files.h"
 
 namespace {
 
@@ -133,8 +134,13 @@ OB_View* FindOrAddView(OB_Window* window, const Entry& e) {
   return view;
 }
 
-int OpenEntries(OB_Window* window, const std::string& path, const char* url, float zDepth) {
+int OpenEntries(OB_Window* window, const std::string& path, const char* url, float zDepth,
+                int redlineOption) {
   UT_LastError = 0;
+  // A window with unsaved mark-up takes no other drawing.
+  int refused = 0;
+  if (!AP_CanLoadIntoWindow(window, path.c_str(), &refused)) return 0;
+  if (refused) return 1;
   std::ifstream in(path);
   struct stat st;
   if (!in || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -264,8 +270,20 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
     AP_SetLoadedFileCount(window, loaded + 1);
     AP_SetWindowFileName(window, url ? url : path.c_str());
   }
-  // No redline files are set up yet, so the window is always fitted.
-  AP_ZoomToFit(window, 0);
+  // A redline window sets up the redline files beside a composite on disk
+  // (which fits the window when it opens some); otherwise the window is
+  // fitted.
+  int redlineCount = 0;
+  char** redlineFiles = nullptr;
+  AP_WindowData* data = AP_GetWindowData(window);
+  const bool redline = data && (data->WindowMode == AP_MODE_RUNTIME_REDLINE ||
+                                data->WindowMode == AP_MODE_AUTHOR_REDLINE);
+  if (redline && !url) {
+    AP_ListRedlineFiles(window, path.c_str(), &redlineCount, &redlineFiles);
+    AP_SetupRedlining(window, path.c_str(), redlineOption, redlineCount, redlineFiles, 1, 1);
+  }
+  if (redlineCount == 0) AP_ZoomToFit(window, 0);
+  AP_FreeRedlineFileList(redlineFiles, redlineCount);
   AP_UpdateMenus(window);
   UT_LastError = failed ? UT_LastError : 0;
   return 1;
@@ -311,7 +329,6 @@ void AP_ParsePlacement(const char* x, const char* y, const char* scale, float* o
 }
 
 int AP_OpenComposite(OB_Window* window, const char* path, int redlineOption, float zDepth) {
-  (void)redlineOption;
   UT_LastError = 0;
   if (!window) return 0;
   std::string chosen = path ? path : "";
@@ -323,13 +340,12 @@ int AP_OpenComposite(OB_Window* window, const char* path, int redlineOption, flo
   }
   std::vector<char> expanded(4096);
   UT_ExpandPath(chosen.c_str(), static_cast<int>(expanded.size()), expanded.data(), nullptr);
-  return OpenEntries(window, expanded.data(), nullptr, zDepth);
+  return OpenEntries(window, expanded.data(), nullptr, zDepth, redlineOption);
 }
 
 int AP_OpenRemoteComposite(OB_Window* window, const char* path, const char* url, int redlineOption,
                            float zDepth) {
-  (void)redlineOption;
   UT_LastError = 0;
   if (!window || !path || !url) return 0;
-  return OpenEntries(window, path, url, zDepth);
+  return OpenEntries(window, path, url, zDepth, redlineOption);
 }
