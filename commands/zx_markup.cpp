@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AP/Both/ap_api.h"
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_geometry.h"
 #include "AP/Both/ap_group.h"
@@ -23,7 +24,6 @@
 #include "interact/ap_getters.h"
 #include "interact/ap_markup.h"
 #include "interact/ap_prompt.h"
-#include "interact/ap_prompt_pending.h"
 #include "interact/ap_text_entry.h"
 #include "model/ob_app.h"
 #include "model/ob_attr.h"

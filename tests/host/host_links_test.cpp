@@ -262,7 +262,7 @@ TEST(HostLinks, ApiServerServesOnePeerThatKnowsTheSecret) {
   // The listening socket is gone: the one peer has come.
   EXPECT_EQ(ListenLine(port), "");
   SendAll(peer, "querycount -sheets;");
-  EXPECT_EQ(ReadFrom(peer, "!0!"), "1!0!");
+  EXPECT_EQ(ReadFrom(peer, "!0!"), "2!0!");  // the drawing and its new redline sheet
   // Peers run the restricted set: no writes.
   const std::string target = config.dir + "/written.cgm";
   SendAll(peer, "savewindow -file " + target + ";");
@@ -309,7 +309,7 @@ TEST(HostLinks, ApiClientConnectsAndAnswers) {
   EXPECT_EQ(ReadFrom(peer, "\n"), Token(kSecret, 'A'));
   SendAll(peer, Token(kSecret, 'B'));
   SendAll(peer, "querycount -sheets;");
-  EXPECT_EQ(ReadFrom(peer, "!0!"), "1!0!");
+  EXPECT_EQ(ReadFrom(peer, "!0!"), "2!0!");  // the drawing and its new redline sheet
   close(peer);
   EXPECT_EQ(host.Wait(), 0);
 }
@@ -318,7 +318,7 @@ TEST(HostLinks, ConsoleRepliesOnStandardOutput) {
   HostResult r =
       RunHost({"--headless", "--console", kDrawing}, {}, "querycount -sheets\nquerywindowid\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.find("1\n"), 0u) << r.out;
+  EXPECT_EQ(r.out.find("2\n"), 0u) << r.out;  // the drawing and its new redline sheet
 }
 
 TEST(HostLinks, ConsoleBlockRunsAsAScriptThatReachesTheApiPeer) {
@@ -330,7 +330,7 @@ TEST(HostLinks, ConsoleBlockRunsAsAScriptThatReachesTheApiPeer) {
   const int peer = Authenticated(port);
   ASSERT_GE(peer, 0);
   host.Write("querycount -sheets\n");
-  EXPECT_TRUE(host.WaitFor(false, "1\n")) << host.outText << host.errText;
+  EXPECT_TRUE(host.WaitFor(false, "2\n")) << host.outText << host.errText;
   // The console is connected: its port no longer takes strangers.
   const int stranger = ConnectTo(2741);
   if (stranger >= 0) {

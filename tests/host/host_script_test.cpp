@@ -56,10 +56,12 @@ TEST_F(PlotwingScript, StartupCataloguesAFolderAndItsRoutinesRun) {
       },
       file);
   ASSERT_EQ(r.status, 0) << r.err;
-  // The catalogued routine answers with the sheet's name, the override
-  // with the window's width in place of a zoom, the Sub text with its
-  // height.
-  EXPECT_NE(r.out.find("reply \"picture_1\\n\"\nreply \"320\\n\"\nreply \"240\\n\"\n"),
+  // The catalogued routine answers with the sheets' names (the drawing's
+  // and the new redline sheet the page's window makes beside it), the
+  // override with the window's width in place of a zoom, the Sub text with
+  // its height.
+  EXPECT_NE(r.out.find("reply \"picture_1\\ndiagram_clear.001\"\nreply \"320\\n\"\n"
+                       "reply \"240\\n\"\n"),
             std::string::npos)
       << r.out;
 

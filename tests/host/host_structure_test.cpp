@@ -66,14 +66,15 @@ TEST(HostStructure, TreeCarriesTheMergeMarks) {
   EXPECT_EQ(renamed[0], "structure refresh");
   EXPECT_EQ(renamed[3], "node 1 group changed 13 \"webnew\"");
   EXPECT_EQ(renamed[4], "node 1 group - 13 \"quoted\"");
-  // A new drawing changes the sheet list: the tree is shown again, its new
-  // sheet last.
+  // A new drawing changes the sheet list: the tree is shown again, the new
+  // drawing's sheet under the window's redline sheet, which stays on top.
   const auto& opened = trees.back();
   EXPECT_EQ(opened[0], "structure show");
-  const std::vector<std::string> tail(opened.end() - 3, opened.end());
+  const std::vector<std::string> tail(opened.end() - 4, opened.end());
   EXPECT_EQ(tail,
             (std::vector<std::string>{"node 0 sheet new 36 \"pic\"", "node 1 group new 13 \"a\"",
-                                      "node 1 group new 13 \"b\""}));
+                                      "node 1 group new 13 \"b\"",
+                                      "node 0 sheet new 40 \"links.001\""}));
 }
 
 }  // namespace
