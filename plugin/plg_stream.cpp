@@ -18,7 +18,11 @@
 #include "bsh/bsh.h"
 #include "plugin/plg_globals.h"
 #include "plugin/plg_run.h"
-#include "winui/wui_pending.h"
+#include "winui/wui_about.h"
+#include "winui/wui_canvas.h"
+#include "winui/wui_console.h"
+#include "winui/wui_pointer.h"
+#include "winui/wui_repaint.h"
 #include "winui/wui_draw_to_dc.h"
 #include "winui/wui_print.h"
 

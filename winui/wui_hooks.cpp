@@ -25,7 +25,10 @@
 #include "winui/wui_menu.h"
 #include "winui/wui_filedialog.h"
 #include "winui/wui_magnifier.h"
-#include "winui/wui_pending.h"
+#include "winui/wui_about.h"
+#include "winui/wui_console.h"
+#include "winui/wui_pointer.h"
+#include "winui/wui_repaint.h"
 #include "winui/wui_print.h"
 
 namespace {

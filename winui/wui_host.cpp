@@ -19,9 +19,14 @@
 #include "model/ob_object.h"
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_error.h"
+#include "redline/net_store.h"
 #include "winui/wui_hooks.h"
 #include "winui/wui_dialogs.h"
-#include "winui/wui_pending.h"
+#include "winui/wui_about.h"
+#include "winui/wui_canvas.h"
+#include "winui/wui_console.h"
+#include "winui/wui_pointer.h"
+#include "winui/wui_repaint.h"
 #include "winui/wui_menu.h"
 
 namespace {
@@ -154,7 +159,7 @@ const char* WUI_GetRuntimeHelpPath(void) {
 void WUI_StartGui(HINSTANCE instance, HWND parent) {
   WUI_FillHookTable();
   WUI_FillFrameHookTable();
-  NET_ResetSession();
+  NET_InitRedlineState();
   OB_Window* main = WUI_GetModelWindow(parent);
   if (main == nullptr) return;
   AP_InitApp(main, AP_GetHostCommandTable());

@@ -1,4 +1,0 @@
-#include "winui/wui_pending.h"
-
-
-void NET_ResetSession(void) {}
