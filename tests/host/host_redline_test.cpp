@@ -1,14 +1,17 @@
 // Redline mark-up through the host, headless, in the plug-in's mode 3 over a
-// corpus drawing: a line entered with the pointer and a text from a
-// command are drawn in red and saved beside the drawing as its first
-// numbered file; a second run leaves that file as it was and makes the
-// next one.
+// corpus drawing: a line entered with the pointer, its first point pulled
+// onto a box corner by gravity and its second made tangent to the circle
+// with the "t" key, and a text from a command are drawn in red and saved
+// beside the drawing as its first numbered file; a second run leaves that
+// file as it was and makes the next one.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,17 @@ bool Red(uint32_t rgb) {
   return ((rgb >> 16) & 0xFF) > 200 && ((rgb >> 8) & 0xFF) < 60 && (rgb & 0xFF) < 60;
 }
 
+constexpr double kUnit = 0.01240386;  // millimetres per unit of diagram_clear.cgm
+
+// A point in the window's pixels, fractional.
+struct Pixel {
+  double x, y;
+};
+
+std::string At(double x, double y) {
+  return std::to_string(std::lround(x)) + "," + std::to_string(std::lround(y));
+}
+
 TEST(HostRedline, MarkupIsRedAndSavedAsTheNextNumberedFile) {
   PW_REQUIRE_CORPUS();
   char pattern[] = "/tmp/pw-host-redline-XXXXXX";
@@ -37,6 +51,7 @@ TEST(HostRedline, MarkupIsRedAndSavedAsTheNextNumberedFile) {
   fs::create_directory(dir / "pictora");
   const fs::path drawing = dir / "diagram_clear.cgm";
   fs::copy_file(pwtest::CorpusDir() + "/cgm/plotutils/diagram_clear.cgm", drawing);
+  std::string out;
   auto run = [&](const std::string& png, std::vector<std::string> actions) {
     std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--png",
                                      (dir / png).string()};
@@ -45,24 +60,85 @@ TEST(HostRedline, MarkupIsRedAndSavedAsTheNextNumberedFile) {
     HostResult r = RunHost(args, {"PICTORA=" + (dir / "pictora").string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find("box "), std::string::npos) << r.out;
+    out = r.out;
     return ReadPng((dir / png).string());
   };
-  const Picture plain = run("plain.png", {});
-  const Picture marked =
-      run("marked.png", {"--run", "addline", "--press", "100,100", "--release", "100,100",
-                         "--press", "300,200", "--release", "300,200", "--run",
-                         "addtext -text Hello -xy 10 20 -noloop", "--run", "saveredlining"});
+  // The fitted view ("queryzoombox": left, bottom, right, top in the
+  // drawing's millimetres) places the drawing's points in pixels.
+  const Picture plain = run("plain.png", {"--run", "queryzoombox"});
+  const size_t reply = out.find("reply \"");
+  ASSERT_NE(reply, std::string::npos) << out;
+  std::istringstream box(out.substr(reply + 7));
+  double left = 0, bottom = 0, right = 0, top = 0;
+  ASSERT_TRUE(box >> left >> bottom >> right >> top) << out;
+  const double per = (right - left) / plain.width;
+  auto pixel = [&](double x, double y) {
+    return Pixel{(x * kUnit - left) / per, (top - y * kUnit) / per};
+  };
+  // A box's corner and the circle, in the drawing's units; the tangent
+  // from the corner that touches the circle's lower side.
+  const Pixel corner = pixel(-2201, 1638), centre = pixel(2201, 1126);
+  const double radius = 819 * kUnit / per;
+  const double d = std::hypot(corner.x - centre.x, corner.y - centre.y);
+  const double base = std::atan2(corner.y - centre.y, corner.x - centre.x);
+  const double turn = std::acos(radius / d);
+  const Pixel touch{centre.x + radius * std::cos(base - turn),
+                    centre.y + radius * std::sin(base - turn)};
+  ASSERT_GT(touch.y, centre.y);  // the lower one on the screen
+  // The pointer comes a few pixels off each point, within the gravity
+  // radius; a click enters the corner, the "t" key the tangent point.
+  const Picture marked = run("marked.png", {"--run",     "addline",
+                                            "--move",    At(corner.x - 6, corner.y + 5),
+                                            "--move",    At(corner.x + 3, corner.y - 2),
+                                            "--press",   At(corner.x + 3, corner.y - 2),
+                                            "--release", At(corner.x + 3, corner.y - 2),
+                                            "--move",    At(touch.x - 8, touch.y + 6),
+                                            "--move",    At(touch.x + 4, touch.y - 4),
+                                            "--key",     "t",
+                                            "--run",     "addtext -text Hello -xy 10 20 -noloop",
+                                            "--run",     "saveredlining"});
   ASSERT_EQ(marked.width, plain.width);
-  // Red along the line (the drawing itself has no red there).
-  int red = 0;
-  for (int x = 140; x <= 260; x += 20) {
-    const int y = 100 + (x - 100) / 2;
-    bool near = false;
-    for (int dy = -1; dy <= 1; ++dy) near = near || Red(marked.at(x, y + dy));
-    red += near;
-    EXPECT_FALSE(Red(plain.at(x, y))) << x;
+  // The red line's middle in a column, from its red pixels there.
+  auto redAt = [&](int x, double y, double* middle) {
+    double sum = 0;
+    int n = 0;
+    for (int dy = -4; dy <= 4; ++dy) {
+      const int yy = static_cast<int>(std::lround(y)) + dy;
+      if (Red(marked.at(x, yy))) {
+        sum += yy;
+        ++n;
+      }
+    }
+    if (n > 0) *middle = sum / n;
+    return n > 0;
+  };
+  // Red along the line from the corner to the tangent point, close to the
+  // expected line (the drawing itself has no red there).
+  const double dx = touch.x - corner.x, dy = touch.y - corner.y;
+  for (double t = 0.02; t < 1; t += 0.08) {
+    const int x = static_cast<int>(std::lround(corner.x + t * dx));
+    const double y = corner.y + (x - corner.x) * dy / dx;
+    double middle = 0;
+    ASSERT_TRUE(redAt(x, y, &middle)) << t;
+    EXPECT_NEAR(middle, y, 1.0) << t;
+    EXPECT_FALSE(Red(plain.at(x, static_cast<int>(std::lround(y))))) << t;
   }
-  EXPECT_EQ(red, 7);
+  // Nothing red past either end: the line starts at the corner and ends
+  // where it touches the circle.
+  for (double t : {-0.03, 1.03}) {
+    const int x = static_cast<int>(std::lround(corner.x + t * dx));
+    double middle = 0;
+    EXPECT_FALSE(redAt(x, corner.y + (x - corner.x) * dy / dx, &middle)) << t;
+  }
+  // The drawn line's distance from the circle's centre is the radius.
+  const int x0 = static_cast<int>(std::lround(corner.x + 0.05 * dx));
+  const int x1 = static_cast<int>(std::lround(corner.x + 0.95 * dx));
+  double y0 = 0, y1 = 0;
+  ASSERT_TRUE(redAt(x0, corner.y + (x0 - corner.x) * dy / dx, &y0));
+  ASSERT_TRUE(redAt(x1, corner.y + (x1 - corner.x) * dy / dx, &y1));
+  const double along = std::hypot(x1 - x0, y1 - y0);
+  const double apart = std::fabs((x1 - x0) * (centre.y - y0) - (y1 - y0) * (centre.x - x0)) / along;
+  EXPECT_NEAR(apart, radius, 1.0);
   ASSERT_TRUE(fs::exists(dir / "diagram_clear.001"));
   const std::string first = Bytes(dir / "diagram_clear.001");
   EXPECT_NE(first.find("Hello"), std::string::npos);
