@@ -2,7 +2,6 @@
 #include "AP/Both/ap_command_support.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -241,10 +240,6 @@ TEST(ApCommandFileTrust, UrlFileRunsRestrictedWordsOnlyLocalFileRunsAll) {
   ASSERT_NE(window, nullptr);
   // Command files run in the command-file target mode.
   AP_SetTargetSlot(4, window);
-  const fs::path drawing = root / "d.cgm";
-  std::ofstream(drawing) << "BEGMF \"d\";\nMFVERSION 1;\nVDCTYPE real;\nBEGPIC \"p\";\n"
-                            "VDCEXT 0 0 100 100;\nBEGPICBODY;\nLINE (0,0) (100,100);\nENDPIC;\nENDMF;\n";
-  ASSERT_NE(guitest::OpenDrawing(window, drawing.c_str()), nullptr);
   AP_WindowData* data = AP_GetWindowData(window);
   ASSERT_NE(data, nullptr);
 
@@ -254,7 +249,8 @@ TEST(ApCommandFileTrust, UrlFileRunsRestrictedWordsOnlyLocalFileRunsAll) {
   ASSERT_EQ(OB_FindColor(nullptr, "red", &red), 0);
   ASSERT_NE(red, nullptr);
   auto rgb = [](const OB_ColorEntry* e) {
-    return e ? std::to_string(e->red) + "," + std::to_string(e->green) + "," + std::to_string(e->blue)
+    return e ? std::to_string(e->red) + "," + std::to_string(e->green) + "," +
+                   std::to_string(e->blue)
              : std::string("none");
   };
   auto background = [&]() {
