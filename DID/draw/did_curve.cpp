@@ -241,6 +241,39 @@ int DID_ConicAngleStep(const UT_Transform* transform) {
   return s;
 }
 
+namespace {
+
+// Parametric angles of an arc record's ends; a closed conic runs a whole
+// turn from its start.
+void ArcAngles(const OB_ArcGeometry& arc, float* t0, float* t1) {
+  const UT_Point sv{arc.start.x - arc.centre.x, arc.start.y - arc.centre.y};
+  const UT_Point ev{arc.end.x - arc.centre.x, arc.end.y - arc.centre.y};
+  DID_EllipseArcAngles(sv, ev, arc.rotation, arc.radius1, arc.radius2, t0, t1);
+  if (arc.closure == OB_ARC_CLOSED) *t1 = *t0 + DID_TWO_PI;
+}
+
+}  // namespace
+
+int DID_ConicOnDevice(DID_Context* context, const OB_ArcGeometry* arc, UT_Transform* ellipse,
+                      double* from, double* sweep) {
+  if (arc == nullptr || ellipse == nullptr || from == nullptr || sweep == nullptr) return 0;
+  const UT_Transform* device = ContextTransform(context);
+  if (device == nullptr) {
+    UT_LastError = 4002;
+    return 0;
+  }
+  float t0, t1;
+  ArcAngles(*arc, &t0, &t1);
+  if (!std::isfinite(t0) || !std::isfinite(t1)) return 0;
+  *ellipse = Compose(*device, EllipseTransform(UT_Point{arc->centre.x, arc->centre.y},
+                                               arc->radius1, arc->radius2, arc->rotation));
+  *from = t0;
+  double s = static_cast<double>(t1) - t0;
+  if (s <= 0) s += 2 * kPi;
+  *sweep = std::min(s, 2 * kPi);
+  return 1;
+}
+
 int DID_ConicToPoints(DID_Context* context, const OB_ArcGeometry* arc, const UT_Point** points,
                       int* count, int* endsOnly, int deviceFlag, int step) {
   if (points) *points = nullptr;
@@ -248,12 +281,9 @@ int DID_ConicToPoints(DID_Context* context, const OB_ArcGeometry* arc, const UT_
   if (endsOnly) *endsOnly = 0;
   if (!arc) return 0;
   const UT_Point centre{arc->centre.x, arc->centre.y};
-  const UT_Point sv{arc->start.x - centre.x, arc->start.y - centre.y};
-  const UT_Point ev{arc->end.x - centre.x, arc->end.y - centre.y};
   float t0, t1;
-  DID_EllipseArcAngles(sv, ev, arc->rotation, arc->radius1, arc->radius2, &t0, &t1);
+  ArcAngles(*arc, &t0, &t1);
   const bool closed = arc->closure == OB_ARC_CLOSED;
-  if (closed) t1 = t0 + DID_TWO_PI;
   UT_Transform t = EllipseTransform(centre, arc->radius1, arc->radius2, arc->rotation);
   const UT_Transform* device = nullptr;
   if (deviceFlag == 1) {

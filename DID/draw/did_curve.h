@@ -76,6 +76,14 @@ int DID_TessellateArc(UT_Point centre, float radiusX, float radiusY, const UT_Po
 int DID_ConicToPoints(DID_Context* context, const OB_ArcGeometry* arc, const UT_Point** points,
                       int* count, int* endsOnly, int deviceFlag, int step);
 
+// The conic of an arc record as drawn on the device: `ellipse` maps the unit
+// circle to device pixels through the context's current transform, and
+// the curve runs from parametric angle `from` through `sweep` radians
+// (0 < sweep <= 2 pi; a whole turn for closed conics). 1 done; 0 as
+// DID_ConicToPoints with the device flag 1.
+int DID_ConicOnDevice(DID_Context* context, const OB_ArcGeometry* arc, UT_Transform* ellipse,
+                      double* from, double* sweep);
+
 // Degrees between conic points for an ellipse transform: coarser for curves
 // that are small on the device (90 below 3 pixels across).
 int DID_ConicAngleStep(const UT_Transform* transform);

@@ -2,11 +2,23 @@
 // corpus drawing fitted, four zoom steps about the centre, four at a fixed
 // pixel, 20 drag-pan moves and a fit, each timed until its repaint is done.
 //
-// Peers measured in the same run: the primitives of each zoom frame,
-// recorded once with the shared recording device and replayed by cairo
-// (antialiasing off: polygons, polylines and glyph outlines; conics and
-// images are not replayed), the lower bound for drawing them; for the pan a
-// full redraw of the same view and one copy of a 1024 x 768 frame.
+// Peers measured in the same run: for each zoom frame, what drawing it asks
+// of a device, recorded once with the shared recording device (in detail)
+// and replayed by cairo with antialiasing off, the lower bound for drawing
+// it; for the pan a full redraw of the same view and one copy of a
+// 1024 x 768 frame.
+//
+// The replay clears one reused surface to the window's background, then
+// draws every shape in order, setting its colour each time: polylines and
+// segments at their pen's device width (one pixel for the thin pen) with
+// its caps, joins and dashes; polygons, polygon sets and glyph outlines
+// filled by their fill rule (pattern and hatch interiors solid in their
+// colour); glyph runs as filled rectangles; flattened Bezier curves as
+// polylines; conics as cairo arcs of the ellipse's transform, filled when
+// closed and stroked; markers as their strokes and rings; images, rasters,
+// tiles and cell arrays as a pattern over pixels converted at record time,
+// painted into their device rectangle or parallelogram with nearest
+// filtering. It culls nothing beyond what cairo does itself.
 //
 // Per folder: ms per zoom step (ours, replay, ratio), ms per pan move
 // (ours, full redraw, frame copy), and the worst step of any file. Targets:
@@ -16,11 +28,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,10 +44,13 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
+#include "DID/DIDW/didw_device.h"
+#include "DID/draw/did_device.h"
 #include "DID/draw/did_view.h"
 #include "DID/draw/ob_draw.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"
+#include "model/ob_geometry.h"
 #include "model/ob_window.h"
 #include "platform/win32/gdi_api.h"
 #include "platform/win32/user_api.h"
@@ -80,85 +96,172 @@ View ReadView(OB_Window* w) {
   return v;
 }
 
-// One frame's primitives in device pixels: outlines to fill and lines.
+// One frame's shapes, as recorded, with what cairo needs to draw them made
+// beforehand: dash lengths, and a nearest-filtered pattern over each
+// image's pixels, converted once.
 struct Frame {
-  std::vector<std::vector<std::pair<double, double>>> fills, lines;
+  std::vector<REC_Shape> shapes;
+  std::vector<std::vector<double>> dashes;  // per shape
+  std::vector<cairo_pattern_t*> images;     // per shape, null but for images
+  int background[3] = {255, 255, 255};
+  Frame() = default;
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+  ~Frame() {
+    for (cairo_pattern_t* p : images)
+      if (p != nullptr) cairo_pattern_destroy(p);
+  }
 };
 
-std::vector<std::pair<double, double>> ParsePoints(const std::string& list) {
-  std::vector<std::pair<double, double>> out;
-  std::string body = list.substr(1, list.size() - 2);
-  std::istringstream in(body);
-  std::string xy;
-  while (in >> xy) {
-    const size_t comma = xy.find(',');
-    if (comma == std::string::npos) continue;
-    out.emplace_back(std::atof(xy.c_str()), std::atof(xy.c_str() + comma + 1));
-  }
-  return out;
+bool Finite(const UT_Transform& t) {
+  return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) &&
+         std::isfinite(t.e) && std::isfinite(t.f) && std::fabs(t.a * t.d - t.b * t.c) > 1e-12;
 }
 
-// Records what drawing the window at view v asks of a device.
-Frame Record(OB_Window* w, const View& v) {
-  Frame frame;
+// A pattern painting an image's pixels (kept by the frame's shapes, rows
+// of 4-byte pixels as cairo lays them out) over its device parallelogram.
+cairo_pattern_t* ImagePattern(REC_Image& image) {
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(image.pixels.data()), CAIRO_FORMAT_RGB24, image.width,
+      image.height, image.width * 4);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+  cairo_surface_destroy(surface);
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, image.column[0], image.column[1], image.row[0], image.row[1],
+                    image.origin[0], image.origin[1]);
+  if (cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS) {
+    cairo_pattern_destroy(pattern);
+    return nullptr;
+  }
+  cairo_pattern_set_matrix(pattern, &m);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+  return pattern;
+}
+
+// Records what drawing the window at view v asks of a device, in detail.
+void Record(OB_Window* w, const View& v, Frame* frame) {
   DID_Context* ctx = nullptr;
   RecordingDevice device;
   device.detail = true;
-  if (DID_Init(&ctx) == 0 || ctx == nullptr) return frame;
+  if (DID_Init(&ctx) == 0 || ctx == nullptr) return;
   REC_Open(ctx, &device);
+  // The window's background, which background fills and the erase use.
+  if (AP_WindowData* data = AP_GetWindowData(w); data != nullptr && data->DrawingContext != nullptr)
+    std::copy_n(data->DrawingContext->backgroundColor, 3, ctx->backgroundColor);
+  std::copy_n(ctx->backgroundColor, 3, frame->background);
   DID_SetView(ctx, v.width, v.cx, v.cy, kWidth, kHeight, nullptr, 1);
   OB_DrawObject(ctx, w, 2, 0, 1, nullptr, 0);
-  DID_Term(ctx);
-  const double s = kWidth / v.width;
-  auto device_xy = [&](std::vector<std::pair<double, double>> pts) {
-    for (auto& p : pts)
-      p = {(p.first - v.cx) * s + kWidth / 2.0, kHeight / 2.0 - (p.second - v.cy) * s};
-    return pts;
-  };
-  for (const std::string& line : device.calls) {
-    std::istringstream in(line);
-    std::string slot;
-    in >> slot;
-    if (slot == "DrawPolygon") {
-      int count = 0, kind = 0, style = 0, edge = 0, extra = 0;
-      std::string list;
-      in >> count >> kind >> style >> edge >> extra >> list;
-      auto pts = device_xy(ParsePoints(list));
-      if (kind == 2 || kind == 3) frame.fills.push_back(pts);
-      frame.lines.push_back(pts);
-    } else if (slot == "DrawGlyphPolygon") {
-      int count = 0;
-      std::string list;
-      in >> count >> list;
-      frame.fills.push_back(ParsePoints(list));
-    }
+  frame->shapes = std::move(device.shapes);
+  for (const REC_Shape& shape : frame->shapes) {
+    DWORD lengths[6];
+    const int count = DIDW_DashPattern(ctx, shape.pen.lineType, int(shape.pen.width), lengths);
+    frame->dashes.emplace_back(lengths, lengths + count);
+    frame->images.push_back(shape.kind == REC_Shape::kImage ? ImagePattern(*shape.image)
+                                                            : nullptr);
   }
-  return frame;
+  DID_Term(ctx);
 }
 
-// One surface serves every replay, as the window's pixels serve every
-// repaint: a fresh one would charge the replay with first-touch page faults.
+void Pen(cairo_t* cr, const REC_Pen& pen, const std::vector<double>& dashes) {
+  cairo_set_source_rgb(cr, pen.rgb[0] / 255.0, pen.rgb[1] / 255.0, pen.rgb[2] / 255.0);
+  if (pen.width < 2) {
+    // The thin pen: one pixel, flat ends, bevelled joins.
+    cairo_set_line_width(cr, 1);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+  } else {
+    cairo_set_line_width(cr, pen.width);
+    cairo_set_line_cap(cr, pen.cap == 1 && !DID_GetButtCapMode() ? CAIRO_LINE_CAP_ROUND
+                                                                  : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, pen.join == 3   ? CAIRO_LINE_JOIN_ROUND
+                            : pen.join == 4 ? CAIRO_LINE_JOIN_BEVEL
+                                            : CAIRO_LINE_JOIN_MITER);
+  }
+  cairo_set_dash(cr, dashes.data(), int(dashes.size()), 0);
+}
+
+void Lines(cairo_t* cr, const std::vector<std::vector<UT_Point>>& pieces, bool close,
+           double offset) {
+  for (const auto& piece : pieces) {
+    for (size_t i = 0; i < piece.size(); ++i)
+      (i == 0 ? cairo_move_to : cairo_line_to)(cr, piece[i].x + offset, piece[i].y + offset);
+    if (close) cairo_close_path(cr);
+  }
+}
+
+// Draws every shape of the frame with cairo, on one surface that serves
+// every replay, as the window's pixels serve every repaint (a fresh one
+// would charge the replay with first-touch page faults).
 double Replay(const Frame& frame) {
   static cairo_surface_t* surface =
       cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
   cairo_t* cr = cairo_create(surface);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   const auto start = Clock::now();
-  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_set_source_rgb(cr, frame.background[0] / 255.0, frame.background[1] / 255.0,
+                       frame.background[2] / 255.0);
   cairo_paint(cr);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_set_line_width(cr, 1);
-  auto path = [&](const std::vector<std::pair<double, double>>& pts) {
-    for (size_t i = 0; i < pts.size(); ++i)
-      (i == 0 ? cairo_move_to : cairo_line_to)(cr, pts[i].first, pts[i].second);
-  };
-  for (const auto& f : frame.fills) {
-    path(f);
-    cairo_fill(cr);
-  }
-  for (const auto& l : frame.lines) {
-    path(l);
-    cairo_stroke(cr);
+  for (size_t k = 0; k < frame.shapes.size(); ++k) {
+    const REC_Shape& s = frame.shapes[k];
+    // Thin lines run through pixel centres.
+    const double offset = s.pen.width < 2 ? 0.5 : 0;
+    if (s.kind == REC_Shape::kImage) {
+      if (frame.images[k] == nullptr) continue;
+      const REC_Image& im = *s.image;
+      cairo_move_to(cr, im.origin[0], im.origin[1]);
+      cairo_rel_line_to(cr, im.column[0] * im.width, im.column[1] * im.width);
+      cairo_rel_line_to(cr, im.row[0] * im.height, im.row[1] * im.height);
+      cairo_rel_line_to(cr, -im.column[0] * im.width, -im.column[1] * im.width);
+      cairo_close_path(cr);
+      cairo_set_source(cr, frame.images[k]);
+      cairo_fill(cr);
+      continue;
+    }
+    cairo_set_fill_rule(cr, s.evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    auto fill = [&] {
+      cairo_set_source_rgb(cr, s.fillRgb[0] / 255.0, s.fillRgb[1] / 255.0, s.fillRgb[2] / 255.0);
+    };
+    if (s.kind == REC_Shape::kConic) {
+      if (!Finite(s.ellipse)) continue;
+      cairo_matrix_t m;
+      cairo_matrix_init(&m, s.ellipse.a, s.ellipse.b, s.ellipse.c, s.ellipse.d, s.ellipse.e,
+                        s.ellipse.f);
+      auto path = [&](double shift) {
+        cairo_save(cr);
+        cairo_translate(cr, shift, shift);
+        cairo_transform(cr, &m);
+        cairo_new_path(cr);
+        cairo_arc(cr, 0, 0, 1, s.from, s.from + s.sweep);
+        if (s.closure == OB_ARC_PIE) cairo_line_to(cr, 0, 0);
+        if (s.closure != OB_ARC_OPEN) cairo_close_path(cr);
+        cairo_restore(cr);
+      };
+      if (s.fill) {
+        path(0);
+        fill();
+        cairo_fill(cr);
+      }
+      if (s.stroke) {
+        path(offset);
+        Pen(cr, s.pen, frame.dashes[k]);
+        cairo_stroke(cr);
+      }
+      continue;
+    }
+    if (!s.fills.empty()) {
+      Lines(cr, s.fills, true, 0);
+      fill();
+      cairo_fill(cr);
+    }
+    if (!s.strokes.empty()) {
+      Lines(cr, s.strokes, false, offset);
+      Pen(cr, s.pen, frame.dashes[k]);
+      cairo_stroke(cr);
+    }
   }
   cairo_surface_flush(surface);
   const double ms = Ms(start);
@@ -240,7 +343,9 @@ int main() {
         float x = 0, y = 0;
         AP_ViewDeviceToWorld(w, 300, 200, &x, &y);
         t.zoom += step([&] { i < 4 ? AP_ZoomStep(w, 0) : AP_ZoomAtPoint(w, 1, x, y); });
-        t.replay += Replay(Record(w, ReadView(w)));
+        Frame frame;
+        Record(w, ReadView(w), &frame);
+        t.replay += Replay(frame);
         ++t.zoomSteps;
       }
       // Twenty drag-pan moves, then the drag ends; beside them a full

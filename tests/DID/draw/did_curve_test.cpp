@@ -201,6 +201,59 @@ TEST(ConicToPoints, DevicePointsThroughTheContextTransform) {
   DID_Term(ctx);
 }
 
+// The device ellipse and its angles trace the same curve as the device
+// points: same ends, a sweep that wraps past a whole turn, a whole turn for
+// closed conics.
+TEST(ConicOnDevice, EllipseAndSweepMatchTheDevicePoints) {
+  DID_Context* ctx = nullptr;
+  ASSERT_EQ(DID_Init(&ctx), 1);
+  *ctx->current = UT_Transform{2, 0, 0, -2, 100, 100};
+  struct Case {
+    int closure;
+    OB_Point start, end;
+    double sweepLo, sweepHi;  // parametric, so only roughly the polar sweep
+  } cases[] = {
+      {OB_ARC_OPEN, {8, 5, 0}, {5, 8, 0}, 0.3, kPi},
+      {OB_ARC_PIE, {5, 8, 0}, {8, 5, 0}, kPi, 2 * kPi - 0.3},  // wraps through 0
+      {OB_ARC_CLOSED, {2, 5, 0}, {5, 2, 0}, 2 * kPi - 1e-6, 2 * kPi + 1e-6},
+  };
+  for (const Case& c : cases) {
+    OB_ArcGeometry arc{};
+    arc.closure = c.closure;
+    arc.centre = {5, 5, 0};
+    arc.radius1 = 3;
+    arc.radius2 = 2;
+    arc.rotation = 0.4f;
+    arc.start = c.start;
+    arc.end = c.end;
+    UT_Transform e{};
+    double from = 0, sweep = 0;
+    ASSERT_EQ(DID_ConicOnDevice(ctx, &arc, &e, &from, &sweep), 1);
+    EXPECT_GT(sweep, c.sweepLo) << c.closure;
+    EXPECT_LT(sweep, c.sweepHi) << c.closure;
+    const UT_Point* pts = nullptr;
+    int n = 0, ends = 0;
+    ASSERT_EQ(DID_ConicToPoints(ctx, &arc, &pts, &n, &ends, 1, 0), 1);
+    auto map = [&](double t) {
+      return UT_Point{float(e.a * std::cos(t) + e.c * std::sin(t) + e.e),
+                      float(e.b * std::cos(t) + e.d * std::sin(t) + e.f)};
+    };
+    const int last = c.closure == OB_ARC_PIE ? n - 3 : c.closure == OB_ARC_CLOSED ? n - 2 : n - 1;
+    for (auto [t, p] : {std::pair{from, pts[0]}, std::pair{from + sweep, pts[last]}}) {
+      EXPECT_NEAR(map(t).x, p.x, 1e-3) << c.closure;
+      EXPECT_NEAR(map(t).y, p.y, 1e-3) << c.closure;
+    }
+  }
+  UT_Transform e{};
+  double from = 0, sweep = 0;
+  OB_ArcGeometry arc{};
+  EXPECT_EQ(DID_ConicOnDevice(ctx, nullptr, &e, &from, &sweep), 0);
+  DID_Term(ctx);
+  UT_LastError = -1;
+  EXPECT_EQ(DID_ConicOnDevice(nullptr, &arc, &e, &from, &sweep), 0);
+  EXPECT_EQ(UT_LastError, 4002);
+}
+
 TEST(ConicAngleStep, FollowsTheDeviceSizeOfTheCurve) {
   struct Case {
     float diameter;

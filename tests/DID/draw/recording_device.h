@@ -12,13 +12,52 @@
 // colours) here rather than writing their own fake.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "DID/draw/did_context.h"
+
+// With detail on, the drawing slots also keep what they draw as shapes in
+// device pixels, each with the pen and brush it is drawn with, so that a
+// frame can be drawn again by other means.
+struct REC_Pen {
+  double width = 0;  // device pixels as the bundle asks; below 2 the thin pen
+  int cap = 0, join = 0, lineType = 1;  // the bundle's codes
+  int rgb[3] = {0, 0, 0};
+};
+
+// Pixels of an image, converted once: 0x00RRGGBB, rows top down. Pixel
+// (i, j) of the image covers the device parallelogram with its corner at
+// origin + i * column + j * row.
+struct REC_Image {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  double origin[2] = {0, 0}, column[2] = {1, 0}, row[2] = {0, 1};
+};
+
+struct REC_Shape {
+  enum Kind { kPath, kConic, kImage };
+  Kind kind = kPath;
+  // kPath: device points, one list per piece: `fills` are filled as
+  // polygons (in the fill colour and rule), `strokes` are drawn by the pen
+  // as open polylines.
+  std::vector<std::vector<UT_Point>> fills, strokes;
+  // kConic: the unit circle to the device, from `from` through `sweep`
+  // radians, closed by `closure` (OB_ARC_...).
+  UT_Transform ellipse{};
+  double from = 0, sweep = 0;
+  int closure = 0;
+  bool fill = false, stroke = false;  // kConic: what is drawn
+  bool evenOdd = true;                // fill rule
+  int fillRgb[3] = {0, 0, 0};
+  REC_Pen pen;
+  std::shared_ptr<REC_Image> image;  // kImage
+};
 
 struct RecordingDevice {
   // One line per slot call, in order.
@@ -31,8 +70,16 @@ struct RecordingDevice {
   // With detail on, the drawing slots 3, 7, 32 and 33 append what they
   // draw: the points (conics: the centre) and the context's override as
   // "ov=<code>:<r>,<g>,<b>" (or "ov=0" without one); slot 48 appends the fill's interior style and
-  // the line type.
+  // the line type. The drawing slots (3, 4, 10, 30, 31, 32, 33, 35, 52, 57,
+  // 58) also add to `shapes`: pens as the device makes them (width 0 for its
+  // thin pen), colours resolved through the override, pattern and hatch
+  // interiors as solid fills in their colour, images converted to pixels.
   bool detail = false;
+  std::vector<REC_Shape> shapes;
+  // The pen and brush the last pen-and-brush slot set (detail only).
+  bool penOn = false, brushOn = false;
+  REC_Pen pen;
+  int brushRgb[3] = {0, 0, 0};
 
   RecordingDevice();
 
