@@ -443,7 +443,7 @@ int ZXCMD_OpenFile(int dialog, const char* path, int argc, char** argv) {
     ReadRasterPlacement(window, author, &raster, &argc, argv);
     result = AP_OpenImageSheet(window, open, placement.sheet, &sheetType, placement.show,
                                placement.readOnly, placement.xOffset, placement.yOffset,
-                               placement.scale, zDepth, &sheet, &raster);
+                               placement.scale, zDepth, &sheet, &raster, redline);
     if (!result) {
       if (UT_LastError == AP_IMAGE_UNSUPPORTED)
         SetOpenError("The class of the image read is not supported");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AP/Both/ap_opencgm.h"
+#include "AP/Both/ap_records.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_view.h"
@@ -24,6 +25,7 @@
 #include "model/ob_sheet.h"
 #include "model/ob_transform.h"
 #include "model/ob_window.h"
+#include "redline/rl_files.h"
 #include "raster/img_image.h"
 #include "raster/ras_raster.h"
 #include "raster/ras_sniff.h"
@@ -122,7 +124,8 @@ void AP_FitBoxToAspect(AP_ImagePlacement* p, int width, int height) {
 
 int AP_OpenImageSheet(OB_Window* window, const char* path, const char* sheetName, int* sheetType,
                       int show, int readOnly, float xOffset, float yOffset, float scale,
-                      float zDepth, OB_Sheet** outSheet, AP_ImagePlacement* placement) {
+                      float zDepth, OB_Sheet** outSheet, AP_ImagePlacement* placement,
+                      int redlineOption) {
   UT_LastError = 0;
   RTI_ClearErrorList();
   if (outSheet) *outSheet = nullptr;
@@ -158,6 +161,22 @@ int AP_OpenImageSheet(OB_Window* window, const char* path, const char* sheetName
     return Fail(AP_IMAGE_READ_ERROR);
   }
   if (raster) RAS_SetCompression(raster, compression);
+
+  // In a redline window the picture is shown by the redline set-up when
+  // there are redline files to offer.
+  AP_WindowData* windowData = AP_GetWindowData(window);
+  const bool redlineWindow = windowData->WindowMode == AP_MODE_RUNTIME_REDLINE ||
+                             windowData->WindowMode == AP_MODE_AUTHOR_REDLINE;
+  int redlineCount = 0;
+  char** redlineFiles = nullptr;
+  if (redlineWindow) AP_ListRedlineFiles(window, path, &redlineCount, &redlineFiles);
+  struct RedlineListGuard {
+    char*** files;
+    int* count;
+    ~RedlineListGuard() { AP_FreeRedlineFileList(*files, *count); }
+  } redlineGuard{&redlineFiles, &redlineCount};
+  const int zoom = show;
+  if (redlineCount > 0 && redlineOption != 2) show = 0;
 
   char name[AP_SHEET_NAME_SIZE] = "";
   if (sheetName && *sheetName) {
@@ -212,6 +231,7 @@ int AP_OpenImageSheet(OB_Window* window, const char* path, const char* sheetName
   AP_GetLoadedFileCount(window, &loaded);
   AP_SetLoadedFileCount(window, loaded + 1);
   AP_SetWindowFileName(window, path);
+  if (redlineWindow) AP_SetupRedlining(window, path, redlineOption, redlineCount, redlineFiles, zoom, 1);
   // A raster sheet is saved only as a new drawing.
   OB_SetSheetTempFlag(sheet, 1);
   AP_ClearSheetFileName(sheet);

@@ -21,7 +21,10 @@ struct AP_ImagePlacement {
 // Shrinks the box to the image's proportions, keeping its centre.
 void AP_FitBoxToAspect(AP_ImagePlacement* placement, int width, int height);
 
-// Opens a raster file as a new sheet; 1, or 0 with UT_LastError.
+// Opens a raster file as a new sheet; 1, or 0 with UT_LastError. In a
+// redline window redlining is set up as for drawings, with the redline
+// option of the opener (2: existing redline files are not offered).
 int AP_OpenImageSheet(OB_Window* window, const char* path, const char* sheetName, int* sheetType,
                       int show, int readOnly, float xOffset, float yOffset, float scale,
-                      float zDepth, OB_Sheet** outSheet, AP_ImagePlacement* placement);
+                      float zDepth, OB_Sheet** outSheet, AP_ImagePlacement* placement,
+                      int redlineOption);

@@ -132,7 +132,7 @@ TEST_F(WindowImage, ALonePictureKeepsItsOwnSize) {
   int type = 1;
   OB_Sheet* sheet = nullptr;
   ASSERT_EQ(
-      AP_OpenImageSheet(window_, bmp.c_str(), "", &type, 1, 0, 0, 0, 1, 0, &sheet, &placement), 1);
+      AP_OpenImageSheet(window_, bmp.c_str(), "", &type, 1, 0, 0, 0, 1, 0, &sheet, &placement, 2), 1);
   OB_Sheet** sheets = nullptr;
   int count = 0, single = 0, w = 0, h = 0;
   float box[4];
