@@ -28,6 +28,7 @@
 #include "interact/ap_select.h"
 #include "model/ob_attr.h"
 #include "model/ob_create.h"
+#include "raster/img_image.h"
 #include "model/ob_color.h"
 #include "model/ob_group.h"
 #include "model/ob_kinds.h"
@@ -337,6 +338,68 @@ TEST_F(Markup, UndoRemovesTheLastMarkupOnly) {
   EXPECT_EQ(Cmd(ZXCMD_AddCircle, {"addcircle", "-ppp", "-xy", "0", "0", "-xy", "1", "1", "-xy",
                                   "2", "2", "-noloop"}),
             0);
+  EXPECT_EQ(Dump(sheet), start);
+}
+
+// Images become cell arrays at the given corners, one undo step each; bad
+// sizes and too few corners make nothing.
+TEST_F(Markup, ImageObjectsAtTheCornersAndUndo) {
+  OB_Sheet* sheet = Open("LINE (0,0) (100,100);\n");
+  const std::string start = Dump(sheet);
+  IMG_Image* given = nullptr;
+  const IMG_Attr attrs[] = {IMG_AttrInt(IMG_TAG_ALLOCATE, 1)};
+  ASSERT_EQ(IMG_CreateImage(&given, &IMG_StandardFormats[IMG_FMT_RGB24], 5, 2, attrs, 1), 0);
+  const uint8_t red[3] = {255, 0, 0};
+  const UT_Point box[5] = {{10, 10}, {50, 10}, {50, 30}, {10, 30}, {10, 10}};
+  struct Case {
+    int rows, columns, count;
+    IMG_Image* image;
+    int made, nx, ny;
+  };
+  const Case cases[] = {
+      {3, 4, 5, nullptr, 1, 4, 3},    // blank
+      {0, 0, 5, given, 1, 5, 2},      // the given image, copied
+      {0, 4, 5, nullptr, 0, 0, 0},    // no rows
+      {-3, 4, 5, nullptr, 0, 0, 0},   // negative rows
+      {100000, 100000, 5, nullptr, 0, 0, 0},  // far too large
+      {INT_MAX, INT_MAX, 5, nullptr, 0, 0, 0},
+      {3, 4, 3, nullptr, 0, 0, 0},    // too few corners
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    OB_Object* made = nullptr;
+    EXPECT_EQ(AP_AddImageObject(sheet, box, c.count, 1, 0, c.rows, c.columns, 24, 1, red, c.image,
+                                -1, 1, nullptr, &made),
+              c.made);
+    if (!c.made) {
+      EXPECT_EQ(made, nullptr);
+      EXPECT_EQ(Dump(sheet), start);
+      continue;
+    }
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made, Objects(sheet).back());
+    ASSERT_EQ(made->kind, OB_KIND_CELL_ARRAY);
+    HV_CellArrayObject* cells = nullptr;
+    ASSERT_EQ(OB_GetCellArrayData(made, &cells), 0);
+    EXPECT_EQ(cells->geometry.nx, c.nx);
+    EXPECT_EQ(cells->geometry.ny, c.ny);
+    EXPECT_FLOAT_EQ(cells->geometry.corner1.x, 10);
+    EXPECT_FLOAT_EQ(cells->geometry.corner2.x, 50);
+    EXPECT_FLOAT_EQ(cells->geometry.corner2.y, 30);
+    ASSERT_NE(cells->geometry.image, nullptr);
+    EXPECT_NE(cells->geometry.image, given);
+    if (!c.image) EXPECT_EQ(cells->geometry.image->Pixels[0], 255);
+    EXPECT_EQ(AP_Undo(window_), 1);
+    EXPECT_EQ(Dump(sheet), start);
+  }
+  IMG_DestroyImage(given);
+  // Unlike other mark-up, an image is undone in a redline mode as well.
+  AP_GetWindowData(window_)->WindowMode = AP_MODE_RUNTIME_REDLINE;
+  ASSERT_EQ(AP_AddImageObject(sheet, box, 5, 1, 0, 2, 2, 1, 1, nullptr, nullptr, -1, 0, nullptr,
+                              nullptr),
+            1);
+  EXPECT_NE(Dump(sheet), start);
+  EXPECT_EQ(AP_Undo(window_), 1);
   EXPECT_EQ(Dump(sheet), start);
 }
 
