@@ -29,6 +29,8 @@
 #include "model/ob_attr.h"
 #include "model/ob_create.h"
 #include "raster/img_image.h"
+#include "raster/ras_sniff.h"
+#include "tests/AP/Both/open_fixture.h"
 #include "model/ob_color.h"
 #include "model/ob_group.h"
 #include "model/ob_kinds.h"
@@ -393,6 +395,25 @@ TEST_F(Markup, ImageObjectsAtTheCornersAndUndo) {
     EXPECT_EQ(Dump(sheet), start);
   }
   IMG_DestroyImage(given);
+  // A decoded raster handle is taken over.
+  const std::string bmp = Write("p.bmp", aptest::Bmp(6, 3));
+  int type = RAS_SniffFileFormat(bmp.c_str()), flag = 0;
+  ASSERT_EQ(RAS_FileTypeToOutputFlag(&type, &flag), 1);
+  IMG_Image* own = nullptr;
+  int compression = 0, bits = 0;
+  const int handle = RAS_DecodeFile(bmp.c_str(), flag, &own, &compression, &bits);
+  ASSERT_GE(handle, 0);
+  OB_Object* fromHandle = nullptr;
+  ASSERT_EQ(AP_AddImageObject(sheet, box, 5, 1, 0, 0, 0, 0, compression, nullptr, nullptr, handle,
+                              0, nullptr, &fromHandle),
+            1);
+  HV_CellArrayObject* cells = nullptr;
+  ASSERT_EQ(OB_GetCellArrayData(fromHandle, &cells), 0);
+  EXPECT_NE(cells->geometry.raster, nullptr);
+  EXPECT_EQ(cells->geometry.nx, 6);
+  EXPECT_EQ(cells->geometry.ny, 3);
+  EXPECT_EQ(AP_Undo(window_), 1);
+  EXPECT_EQ(Dump(sheet), start);
   // Unlike other mark-up, an image is undone in a redline mode as well.
   AP_GetWindowData(window_)->WindowMode = AP_MODE_RUNTIME_REDLINE;
   ASSERT_EQ(AP_AddImageObject(sheet, box, 5, 1, 0, 2, 2, 1, 1, nullptr, nullptr, -1, 0, nullptr,
