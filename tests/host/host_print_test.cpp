@@ -1,7 +1,7 @@
 // plotwing printing and changing preferences end to end: a corpus drawing
 // laid out on A4 landscape and printed through the default printer, every
 // corpus drawing printed fitted, the page outline shown by a preference,
-// and object queries without a selection.
+// and object queries and changes with and without a selection.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -209,6 +209,45 @@ TEST_F(PlotwingPrint, ObjectQueriesWithoutASelection) {
   EXPECT_NE(r.out.find("reply \"\"\nreply \"\"\nreply \"world\\n\""),
             std::string::npos)
       << r.out;
+}
+
+// Objects of the drawing's sheet chosen by a property are the selection the
+// object commands read and edit: the query answers the first selected
+// object, the change reaches every selected one and shows in the next
+// query and in the picture, and then the new colour selects them all while
+// the old one selects nothing.
+TEST_F(PlotwingPrint, ObjectQueriesAndChangesThroughASelection) {
+  PW_REQUIRE_CORPUS();
+  const std::string file = pwtest::CorpusDir() + "/cgm/clipart/1STPRIZE.CGM";
+  auto redPixels = [&](bool change) {
+    const std::string png = (dir_ / (change ? "changed.png" : "plain.png")).string();
+    std::vector<std::string> args = {"--run", "selectproperty -sheet Start -edgecolor black",
+                                     "--run", "querycount -selectedobjects",
+                                     "--run", "queryobject -type -edgecolor"};
+    if (change)
+      args.insert(args.end(),
+                  {"--run", "changeobject -edgecolor red", "--run", "queryobject -type -edgecolor",
+                   "--run", "selectproperty -none", "--run", "selectproperty -edgecolor black",
+                   "--run", "querycount -selectedobjects", "--run",
+                   "selectproperty -edgecolor red", "--run", "querycount -selectedobjects"});
+    args.insert(args.end(), {"--run", "selectproperty -none", "--png", png, file});
+    const HostResult r = Host(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("reply \"47\\n\"\nreply \"polyline\\nblack\\n\"\n"),
+              std::string::npos)
+        << r.out;
+    if (change)
+      EXPECT_NE(r.out.find("reply \"polyline\\nred\\n\"\nreply \"\"\nreply \"\"\n"
+                           "reply \"0\\n\"\nreply \"\"\nreply \"47\\n\"\n"),
+                std::string::npos)
+          << r.out;
+    const Picture picture = ReadPng(png);
+    int red = 0;
+    for (uint32_t p : picture.pixels) red += p == 0xFF0000;
+    return red;
+  };
+  EXPECT_EQ(redPixels(false), 0);
+  EXPECT_GT(redPixels(true), 500);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Scripts end to end through plotwing: an install folder whose start-up
 // script catalogues a script folder and overrides "zoom"; then a catalogued
 // routine runs by name, the override replaces the command, a Sub text runs,
-// and the setpage dialog runs the folder's page wizard.
+// and the setpage dialog runs the folder's page wizard; a script's
+// mark-up line lands on the redline sheet.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -90,6 +91,31 @@ TEST_F(PlotwingScript, TheSetpageDialogRunsThePageWizard) {
   r = Host({"--run", "setpage -dialog"}, file);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("box \"Warning\" \"Unable to find the PageWizard subroutine."),
+            std::string::npos)
+      << r.out;
+}
+
+// In the page's window a script's mark-up line goes to the redline sheet
+// with the script's points; a line of one point adds nothing.
+TEST_F(PlotwingScript, AScriptMultilineLandsOnTheRedlineSheet) {
+  PW_REQUIRE_CORPUS();
+  const std::string file = pwtest::CorpusDir() + "/cgm/plotutils/diagram_clear.cgm";
+  const HostResult r = Host(
+      {"--run",
+       "Sub Main\nDim pts(2) As FPoint2d\npts(0).x = 1: pts(0).y = 1\n"
+       "pts(1).x = 2: pts(1).y = 1\npts(2).x = 2: pts(2).y = 2\n"
+       "ZX_Execute \"querycount -objects\"\n"
+       "ZX_AddMultiline 1, pts\nZX_Execute \"querycount -objects\"\n"
+       "ZX_AddMultiline 3, pts\nEnd Sub\n",
+       "--run", "querytargetsheet", "--run", "querycount -objects", "--run", "selectproperty -all",
+       "--run", "queryobject -coordinates"},
+      file);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The script's replies come as one, after the run.
+  EXPECT_NE(r.out.find("reply \"0\\n0\\n\"\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("reply \"diagram_clear.001\\n\"\nreply \"1\\n\"\nreply \"\"\n"
+                       "reply \"3\\n1.000000  1.000000\\n2.000000  1.000000\\n"
+                       "2.000000  2.000000\\n\"\n"),
             std::string::npos)
       << r.out;
 }

@@ -25,6 +25,8 @@
 #include "interact/ap_prompt.h"
 #include "model/ob_app.h"
 #include "model/ob_list.h"
+#include "model/ob_object.h"
+#include "model/ob_select.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
 #include "platform/win32/user_api.h"
@@ -422,4 +424,49 @@ TEST_F(ScriptWindow, GroupsOfADrawingAnswerByName) {
   g_calls.clear();
   ASSERT_EQ(Run(source, &err), 1) << err;
   EXPECT_EQ(Call("hotspot"), (Argv{"hotspot", "5", ""}));
+}
+
+// A script's three-point mark-up line becomes one polyline on the target
+// sheet of an authoring window, holding those points in user units; fewer
+// than two points add nothing and answer ZX_ERROR.
+TEST_F(ScriptWindow, AMultilineOfThreePointsIsOnePolyline) {
+  std::string path = std::string(PW_TEST_SOURCE_DIR) + "/../host/adjacent.cgm";
+  AP_OpenCgmRequest r{};
+  int type = 1;
+  r.window = window_;
+  r.path = path.data();
+  r.sheetName = "";
+  r.sheetType = &type;
+  r.scale = 1;
+  ASSERT_EQ(AP_OpenCgmSheet(&r), 1);
+  OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(window_->sheets.tail);
+  OB_SetTargetSheet(sheet);
+  auto objects = [&] {
+    std::vector<OB_Object*> all;
+    for (OB_ListLink* l = sheet->objects.head; l != nullptr; l = l->next)
+      all.push_back(OB_ObjectOfLink(l));
+    return all;
+  };
+  const std::vector<OB_Object*> before = objects();
+  AP_GetWindowData(window_)->WindowMode = 4;
+  std::string err;
+  const int ran = Run(Data("multiline.bas"), &err);
+  AP_GetWindowData(window_)->WindowMode = 3;
+  ASSERT_EQ(ran, 1) << err;
+  EXPECT_EQ(Call("three"), (Argv{"three", "0"})) << err;
+  EXPECT_EQ(Call("short"), (Argv{"short", "5", "5", "5"}));
+  const std::vector<OB_Object*> after = objects();
+  ASSERT_EQ(after.size(), before.size() + 1);
+  OB_Object* line = after.back();
+  ASSERT_EQ(line->kind, OB_KIND_POLYLINE);
+  ASSERT_EQ(OB_GetPointCount(line), 3);
+  const UT_Point expected[] = {{10, 20}, {110, 20}, {60, 95}};
+  for (int i = 0; i < 3; ++i) {
+    UT_Point stored{}, world{};
+    ASSERT_EQ(OB_GetPoint(line, i, &stored.x, &stored.y), 0);
+    AP_SheetToWorldPoint(window_, 0, &world, &stored);
+    AP_ConvertUserPoint(window_, &world, 1);
+    EXPECT_NEAR(world.x, expected[i].x, 0.01) << i;
+    EXPECT_NEAR(world.y, expected[i].y, 0.01) << i;
+  }
 }

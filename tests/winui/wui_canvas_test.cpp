@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +29,8 @@
 #include "platform/win32/win_gtk.h"
 #include "platform/win32/win_window.h"
 #include "tests/support/gtk_display.h"
+#define PW_INET_SERVERS_SCRIPT PW_TEST_SOURCE_DIR "/../platform/inet/inet_servers.py"
+#include "tests/platform/inet/loopback_server.h"
 #include "tests/winui/gui_fixture.h"
 #include "winui/wui_draw_to_dc.h"
 
@@ -210,6 +217,103 @@ TEST_F(Canvas, CursorKindsUseTheirTableEntries) {
   void* arrow = nullptr;
   EXPECT_EQ(WSYS_LoadCursor(0, &arrow), 1);
   AP_FreeCursors();
+}
+
+namespace {
+
+// A one-image ".cur" file of 1 bit per pixel: black with a transparent left
+// half; width and height as given, whatever the bounds.
+std::string CursorFile(int width, int height, int hotX, int hotY) {
+  std::string out;
+  auto u16 = [&](uint32_t v) { out += char(v & 0xFF), out += char((v >> 8) & 0xFF); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  const uint32_t stride = (static_cast<uint32_t>(width) + 31) / 32 * 4;
+  const uint32_t bytes = 40 + 8 + 2 * stride * static_cast<uint32_t>(height);
+  u16(0), u16(2), u16(1);
+  out += char(width & 0xFF), out += char(height & 0xFF), out += char(0), out += char(0);
+  u16(hotX), u16(hotY), u32(bytes), u32(22);
+  u32(40), u32(width), u32(2 * height), u16(1), u16(1), u32(0), u32(0), u32(0), u32(0), u32(2),
+      u32(0);
+  u32(0x000000), u32(0xFFFFFF);
+  out.append(stride * height, '\0');  // colour rows: black
+  for (int y = 0; y < height; ++y)    // mask rows: left half transparent
+    for (uint32_t i = 0; i < stride; ++i)
+      out += char(static_cast<int>(i * 8) < width / 2
+                      ? (static_cast<int>(i * 8 + 8) <= width / 2 ? 0xFF : 0)
+                      : 0);
+  return out;
+}
+
+// Every file under a folder: the remote store's private folder lies there
+// while TMPDIR names it.
+std::set<std::string> FilesUnder(const std::filesystem::path& root) {
+  std::set<std::string> files;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root, ec))
+    if (e.is_regular_file()) files.insert(e.path());
+  return files;
+}
+
+}  // namespace
+
+TEST_F(Canvas, CursorFilesFromAUrlLoadWithinTheBoundsAndLeaveNoCopy) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("pw_cursor_url_" + std::to_string(getpid()));
+  const fs::path served = root / "served", temp = root / "tmp";
+  fs::create_directories(served);
+  fs::create_directories(temp);
+  // The store's temporary copies go to a folder of this test alone.
+  const char* oldTemp = std::getenv("TMPDIR");
+  const std::string savedTemp = oldTemp ? oldTemp : "";
+  setenv("TMPDIR", temp.c_str(), 1);
+  struct Row {
+    const char* name;
+    std::string bytes;
+    bool loads;
+  };
+  const std::vector<Row> rows = {
+      {"Hand.cur", CursorFile(32, 32, 5, 7), true},
+      {"wide.cur", CursorFile(300, 16, 0, 0), false},                 // wider than 256
+      {"tall.cur", CursorFile(16, 300, 0, 0), false},                 // taller than 256
+      {"short.cur", CursorFile(32, 32, 0, 0).substr(0, 100), false},  // cut off
+      {"text.cur", std::string("not a cursor at all, only words\n"), false},
+      {"huge.cur", CursorFile(32, 32, 0, 0) + std::string(2u << 20, '\0'), false},  // over 1 MiB
+  };
+  for (const Row& r : rows) std::ofstream(served / r.name, std::ios::binary) << r.bytes;
+  pwtest::LoopbackServer server("http", served.string());
+  ASSERT_GT(server.port(), 0);
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/files/";
+  const std::set<std::string> before = FilesUnder(temp);
+  for (const Row& r : rows) {
+    void* cursor = reinterpret_cast<void*>(1);
+    EXPECT_EQ(WSYS_LoadCursorFile((base + r.name).c_str(), &cursor), r.loads ? 1 : 0) << r.name;
+    EXPECT_EQ(FilesUnder(temp), before) << r.name;
+    if (!r.loads) {
+      EXPECT_EQ(cursor, nullptr) << r.name;
+      continue;
+    }
+    WinCursorImage image{};
+    if (!WinGetCursorImage(static_cast<HCURSOR>(cursor), &image)) {
+      ADD_FAILURE() << r.name;
+      continue;
+    }
+    EXPECT_EQ(image.width, 32);
+    EXPECT_EQ(image.height, 32);
+    EXPECT_EQ(image.hot_x, 5);
+    EXPECT_EQ(image.hot_y, 7);
+    EXPECT_EQ(image.pixels[0] >> 24, 0u);      // left half transparent
+    EXPECT_EQ(image.pixels[31], 0xFF000000u);  // right half black
+    WSYS_DestroyCursor(cursor);
+  }
+  // A missing file is refused the same way.
+  void* none = nullptr;
+  EXPECT_EQ(WSYS_LoadCursorFile((base + "missing.cur").c_str(), &none), 0);
+  EXPECT_EQ(FilesUnder(temp), before);
+  if (oldTemp)
+    setenv("TMPDIR", savedTemp.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  fs::remove_all(root);
 }
 
 TEST_F(Canvas, CursorPositionInClientPixels) {

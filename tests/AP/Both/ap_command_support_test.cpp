@@ -2,22 +2,28 @@
 #include "AP/Both/ap_command_support.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "AP/Both/ap_close.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"
 #include "model/ob_lookup.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
+#include "tests/platform/inet/loopback_server.h"
+#include "tests/winui/gui_fixture.h"
 
 namespace {
 
@@ -208,4 +214,68 @@ TEST_F(ApCommandSupport, ColoursDefinedInSheetAndApplication) {
   OB_ColorEntry* background = nullptr;
   EXPECT_EQ(AP_GetWindowBackground(w, &background), 1);
   WSYS_ClearHookTable();
+}
+
+// A command file fetched from a URL is outside input: its lines run with the
+// restricted command set only, while the same file read from a local path
+// runs every line.
+TEST(ApCommandFileTrust, UrlFileRunsRestrictedWordsOnlyLocalFileRunsAll) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("pw_cmdtrust_" + std::to_string(getpid()));
+  fs::create_directories(root / "served");
+  ASSERT_NE(guitest::StartUp(), nullptr);
+  auto* host = new guitest::HostWindows(200, 150);
+  OB_Window* window = guitest::CreateHosted(host->child);
+  struct Cleanup {
+    OB_Window* window;
+    guitest::HostWindows* host;
+    fs::path root;
+    ~Cleanup() {
+      if (window) AP_CloseWindow(window);
+      delete host;
+      guitest::Exit();
+      fs::remove_all(root);
+    }
+  } cleanup{window, host, root};
+  ASSERT_NE(window, nullptr);
+  // Command files run in the command-file target mode.
+  AP_SetTargetSlot(4, window);
+  AP_WindowData* data = AP_GetWindowData(window);
+  ASSERT_NE(data, nullptr);
+
+  // The trust trace: appendbuffer (restricted set) adds a line to the text
+  // buffer; setbackground (full trust only) changes the window's background.
+  OB_ColorEntry* red = nullptr;
+  ASSERT_EQ(OB_FindColor(nullptr, "red", &red), 0);
+  ASSERT_NE(red, nullptr);
+  auto rgb = [](const OB_ColorEntry* e) {
+    return e ? std::to_string(e->red) + "," + std::to_string(e->green) + "," +
+                   std::to_string(e->blue)
+             : std::string("none");
+  };
+  auto background = [&]() {
+    OB_ColorEntry* colour = nullptr;
+    AP_GetWindowBackground(window, &colour);
+    return rgb(colour);
+  };
+  const std::string before = background();
+  ASSERT_NE(before, rgb(red));
+  auto writeCommands = [&](const fs::path& at, const char* word) {
+    std::ofstream(at) << "appendbuffer -string " << word << "\nsetbackground -color red\n";
+  };
+  writeCommands(root / "served" / "commands.txt", "remote");
+  pwtest::LoopbackServer server("http", (root / "served").string());
+  ASSERT_GT(server.port(), 0);
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(server.port()) + "/files/commands.txt";
+  EXPECT_EQ(AP_RunCommandFile(url.c_str()), 1);
+  ASSERT_NE(data->TextBuffer, nullptr);
+  EXPECT_STREQ(data->TextBuffer, "remote\n");
+  EXPECT_EQ(background(), before);
+
+  const fs::path local = root / "local.txt";
+  writeCommands(local, "local");
+  EXPECT_EQ(AP_RunCommandFile(local.c_str()), 1);
+  EXPECT_STREQ(data->TextBuffer, "remote\nlocal\n");
+  EXPECT_EQ(background(), rgb(red));
 }
