@@ -13,7 +13,6 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_structure_view.h"
 #include "AP/Both/ap_target.h"
-#include "AP/Both/ap_target_pending.h"
 #include "AP/Both/ap_window.h"
 #include "bsh/bsh_internal.h"
 #include "foundation/wsys.h"

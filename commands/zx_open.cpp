@@ -25,7 +25,6 @@
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
-#include "AP/Both/ap_target_pending.h"
 #include "AP/Both/ap_tools.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"

@@ -29,7 +29,6 @@
 #include "AP/Both/ap_api.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
-#include "AP/Both/ap_target_pending.h"
 #include "bsh/bsh.h"
 #include "model/ob_window.h"
 #include "foundation/wsys.h"

@@ -5,7 +5,6 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_dialogs.h"
-#include "AP/Both/ap_target_pending.h"
 #include "AP/Both/ap_tools.h"
 #include "bsh/bsh.h"
 #include "winui/wui_host.h"

@@ -15,7 +15,6 @@
 #include "AP/Both/ap_structure_view.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_picklist.h"
-#include "AP/Both/ap_target_pending.h"
 #include "redline/rl_files.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"

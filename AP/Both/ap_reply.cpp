@@ -9,7 +9,6 @@
 
 #include "AP/Both/ap_api.h"
 #include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target_pending.h"
 #include "foundation/wsys.h"
 
 namespace {

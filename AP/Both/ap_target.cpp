@@ -14,8 +14,7 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_event.h"
 #include "AP/Both/ap_magnifier.h"
-#include "AP/Both/ap_picklist.h"
-#include "AP/Both/ap_target_pending.h"
+#include "AP/Both/ap_sheet.h"
 #include "redline/rl_files.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
@@ -187,14 +186,8 @@ int AP_CloseWindows(OB_Window* window, int all) {
 
 int AP_FreeWindowSheetData(OB_Window* window) {
   bool ok = true;
-  for (OB_Sheet* sheet : WindowSheets(window, &ok)) {
-    AP_ClearPickList(sheet);
-    void* data = nullptr;
-    if (OB_GetSheetUserData(sheet, &data) == 0 && data) {
-      OB_SetSheetUserData(sheet, nullptr);
-      AP_FreeSheetData(static_cast<AP_SheetData*>(data));
-    }
-  }
+  // The sheet's record goes with everything it owns: its object and pick lists.
+  for (OB_Sheet* sheet : WindowSheets(window, &ok)) AP_FreeSheetData(sheet);
   return 1;
 }
 
