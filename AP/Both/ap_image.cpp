@@ -165,8 +165,9 @@ int AP_OpenImageSheet(OB_Window* window, const char* path, const char* sheetName
   // In a redline window the picture is shown by the redline set-up when
   // there are redline files to offer.
   AP_WindowData* windowData = AP_GetWindowData(window);
-  const bool redlineWindow = windowData->WindowMode == AP_MODE_RUNTIME_REDLINE ||
-                             windowData->WindowMode == AP_MODE_AUTHOR_REDLINE;
+  const bool redlineWindow = redlineOption != AP_IMAGE_NO_REDLINING &&
+                             (windowData->WindowMode == AP_MODE_RUNTIME_REDLINE ||
+                              windowData->WindowMode == AP_MODE_AUTHOR_REDLINE);
   int redlineCount = 0;
   char** redlineFiles = nullptr;
   if (redlineWindow) AP_ListRedlineFiles(window, path, &redlineCount, &redlineFiles);
@@ -227,18 +228,12 @@ int AP_OpenImageSheet(OB_Window* window, const char* path, const char* sheetName
     return Fail(AP_IMAGE_READ_ERROR);
   }
   OB_SetSheetModified(sheet, 0);
-  int loaded = 0;
-  AP_GetLoadedFileCount(window, &loaded);
-  AP_SetLoadedFileCount(window, loaded + 1);
-  AP_SetWindowFileName(window, path);
-  if (redlineWindow) AP_SetupRedlining(window, path, redlineOption, redlineCount, redlineFiles, zoom, 1);
-  // A raster sheet is saved only as a new drawing.
-  OB_SetSheetTempFlag(sheet, 1);
-  AP_ClearSheetFileName(sheet);
   WSYS_NotifySheetListChanged(window, 0);
   if (show) {
     // As for drawings: a window holding only the picture is fitted to it,
-    // else the window is drawn again with the new sheet in its place.
+    // else the window is drawn again with the new sheet in its place. This
+    // comes before the redline sheet is added, which would make the picture
+    // one of two sheets and leave it unfitted at the view's corner.
     int count = 0;
     OB_GetSheetCount(window, &count);
     if (count == 1)
@@ -246,6 +241,15 @@ int AP_OpenImageSheet(OB_Window* window, const char* path, const char* sheetName
     else
       AP_RedrawWindow(window, 1, nullptr, nullptr, 0);
   }
+  int loaded = 0;
+  AP_GetLoadedFileCount(window, &loaded);
+  AP_SetLoadedFileCount(window, loaded + 1);
+  AP_SetWindowFileName(window, path);
+  if (redlineWindow)
+    AP_SetupRedlining(window, path, redlineOption, redlineCount, redlineFiles, zoom, 1);
+  // A raster sheet is saved only as a new drawing.
+  OB_SetSheetTempFlag(sheet, 1);
+  AP_ClearSheetFileName(sheet);
   AP_UpdateMenus(window);
   if (outSheet) *outSheet = sheet;
   return 1;
