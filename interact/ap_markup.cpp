@@ -20,6 +20,7 @@
 #include "AP/Both/ap_undo.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
+#include "DID/draw/did_context.h"
 #include "interact/ap_coords.h"
 #include "model/ob_access.h"
 #include "model/ob_app.h"
@@ -357,14 +358,13 @@ namespace {
 constexpr long long kMaxImageCells = 1LL << 26;
 
 IMG_Image* BlankImage(int rows, int columns, int bitsPerPixel, const uint8_t* fill) {
-  if (rows <= 0 || columns <= 0 ||
-      static_cast<long long>(rows) * columns > kMaxImageCells)
+  if (rows <= 0 || columns <= 0 || static_cast<long long>(rows) * columns > kMaxImageCells)
     return nullptr;
   const uint8_t white[3] = {255, 255, 255};
   const uint8_t* rgb = fill ? fill : white;
-  const int format = bitsPerPixel == 1   ? IMG_FMT_BITONAL
-                     : bitsPerPixel == 8 ? IMG_FMT_GREY8
-                                         : IMG_FMT_RGB24;
+  const int format = bitsPerPixel == 1    ? IMG_FMT_BITONAL
+                     : bitsPerPixel == 24 ? IMG_FMT_RGB24
+                                          : IMG_FMT_GREY8;
   IMG_Image* blank = nullptr;
   const IMG_Attr attrs[] = {IMG_AttrInt(IMG_TAG_ALLOCATE, 1)};
   if (IMG_CreateImage(&blank, &IMG_StandardFormats[format], columns, rows, attrs, 1) != 0 ||
@@ -384,6 +384,17 @@ IMG_Image* BlankImage(int rows, int columns, int bitsPerPixel, const uint8_t* fi
   return blank;
 }
 
+// Frees a decoded raster handle that is not placed.
+void DropHandle(int handle) {
+  if (handle >= 0) RAS_Release(RAS_FromHandle(handle, 0));
+}
+
+// The sheet's colour entry for the triple, added when missing.
+OB_ColorEntry* SheetColor(OB_Sheet* sheet, const int32_t rgb[3]) {
+  OB_ColorEntry* entry = nullptr;
+  return OB_FindColorByRGB(sheet, rgb, &entry) == 0 ? entry : nullptr;
+}
+
 }  // namespace
 
 int AP_AddImageObject(OB_Sheet* sheet, const UT_Point* corners, int count, int undoStep,
@@ -391,29 +402,48 @@ int AP_AddImageObject(OB_Sheet* sheet, const UT_Point* corners, int count, int u
                       const uint8_t* fill, IMG_Image* image, int rasterHandle, int redraw,
                       OB_Object* after, OB_Object** out) {
   if (out) *out = nullptr;
-  if (!sheet || !corners || count < 4) return 0;
-  for (int i = 0; i < 4; ++i)
-    if (!std::isfinite(corners[i].x) || !std::isfinite(corners[i].y)) return 0;
+  // The handle is ours from here on, placed or not.
+  const int handle = image ? -1 : rasterHandle;
+  if (image) DropHandle(rasterHandle);
+  if (!sheet || !corners || count < 4) {
+    DropHandle(handle);
+    return 0;
+  }
+  float left = corners[0].x, right = left, bottom = corners[0].y, top = bottom;
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(corners[i].x) || !std::isfinite(corners[i].y)) {
+      DropHandle(handle);
+      return 0;
+    }
+    left = std::fmin(left, corners[i].x);
+    right = std::fmax(right, corners[i].x);
+    bottom = std::fmin(bottom, corners[i].y);
+    top = std::fmax(top, corners[i].y);
+  }
   HV_CellArrayObject cells{};
   OB_CellArrayGeometry& c = cells.geometry;
   c.compression = typeWord;
-  // The rectangle runs round its corners; the cell array names the
-  // opposite corners first.
-  c.corner1 = {corners[0].x, corners[0].y, 0};
-  c.corner3 = {corners[1].x, corners[1].y, 0};
-  c.corner2 = {corners[2].x, corners[2].y, 0};
-  c.corner4 = {corners[3].x, corners[3].y, 0};
-  if (rasterHandle >= 0) {
-    int h = 0, w = 0, b = 0, xd = 0, yd = 0;
-    if (RAS_GetHandleInfo(rasterHandle, &h, &w, &b, &xd, &yd) != 0 || h <= 0 || w <= 0) return 0;
-    c.raster = RAS_FromHandle(rasterHandle, 0);
-    if (!c.raster) return 0;
-    c.nx = w;
-    c.ny = h;
-  } else if (image) {
+  // The corners in whatever order they come: 1 top left, 2 bottom right,
+  // 3 top right, 4 bottom left, so that the first row is the top one.
+  c.corner1 = {left, top, 0};
+  c.corner2 = {right, bottom, 0};
+  c.corner3 = {right, top, 0};
+  c.corner4 = {left, bottom, 0};
+  if (image) {
     if (IMG_CopyImage(image, &c.image) != 0 || !c.image) return 0;
     c.nx = c.image->Width;
     c.ny = c.image->Height;
+  } else if (handle >= 0) {
+    int h = 0, w = 0, b = 0, xd = 0, yd = 0;
+    if (RAS_GetHandleInfo(handle, &h, &w, &b, &xd, &yd) != 0 || h <= 0 || w <= 0) {
+      DropHandle(handle);
+      return 0;
+    }
+    c.raster = RAS_FromHandle(handle, 0);
+    if (!c.raster) return 0;
+    RAS_SetCompression(c.raster, typeWord);
+    c.nx = w;
+    c.ny = h;
   } else {
     c.image = BlankImage(rows, columns, bitsPerPixel, fill);
     if (!c.image) return 0;
@@ -421,6 +451,14 @@ int AP_AddImageObject(OB_Sheet* sheet, const UT_Point* corners, int count, int u
     c.ny = rows;
   }
   c.flags = OB_CELL_OWNS_PIXELS;
+  // Bitonal cells show black on the window's background.
+  int32_t background[3] = {255, 255, 255};
+  if (AP_WindowData* data = sheet->window ? AP_GetWindowData(sheet->window) : nullptr)
+    if (DID_Context* ctx = data->DrawingContext)
+      for (int i = 0; i < 3; ++i) background[i] = ctx->backgroundColor[i];
+  const int32_t black[3] = {0, 0, 0};
+  c.color1 = SheetColor(sheet, background);
+  c.color2 = SheetColor(sheet, black);
   OB_Object* made = nullptr;
   const int failed = OB_NewCellArray(sheet, after, &cells, &made);
   OB_FreeCellArrayRecord(&cells, 0xFFFFFFFFu, 0);
@@ -430,7 +468,8 @@ int AP_AddImageObject(OB_Sheet* sheet, const UT_Point* corners, int count, int u
   if (OB_Window* window = sheet->window) {
     if (redraw) {
       UT_Point min{}, max{};
-      if (OB_GetObjectExtentInWindow(made, &min, &max) == 0) AP_RedrawWindow(window, 1, &min, &max, 0);
+      if (OB_GetObjectExtentInWindow(made, &min, &max) == 0)
+        AP_RedrawWindow(window, 1, &min, &max, 0);
     }
     AP_UpdateScrollBars(window, 1, 1);
     AP_UpdateMenus(window);

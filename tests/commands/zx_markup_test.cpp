@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
-#include <fstream>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,27 +22,27 @@
 #include "AP/Both/ap_view.h"
 #include "DID/DIDW/didw_hitrgn.h"
 #include "commands/zx_commands.h"
+#include "foundation/ut_pool.h"
 #include "interact/ap_coords.h"
 #include "interact/ap_markup.h"
 #include "interact/ap_pick.h"
 #include "interact/ap_select.h"
 #include "model/ob_attr.h"
-#include "model/ob_create.h"
-#include "raster/img_image.h"
-#include "raster/ras_sniff.h"
-#include "tests/AP/Both/open_fixture.h"
 #include "model/ob_color.h"
+#include "model/ob_create.h"
 #include "model/ob_group.h"
 #include "model/ob_kinds.h"
 #include "model/ob_object.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
-#include "model/ob_window.h"
-#include "foundation/ut_pool.h"
 #include "model/ob_undo.h"
+#include "model/ob_window.h"
+#include "raster/img_image.h"
+#include "raster/ras_sniff.h"
+#include "tests/AP/Both/open_fixture.h"
 #include "tests/commands/zx_fixture.h"
-#include "tests/winui/gui_fixture.h"
 #include "tests/model/dump/model_dump.h"
+#include "tests/winui/gui_fixture.h"
 
 namespace {
 
@@ -359,13 +359,13 @@ TEST_F(Markup, ImageObjectsAtTheCornersAndUndo) {
     int made, nx, ny;
   };
   const Case cases[] = {
-      {3, 4, 5, nullptr, 1, 4, 3},    // blank
-      {0, 0, 5, given, 1, 5, 2},      // the given image, copied
-      {0, 4, 5, nullptr, 0, 0, 0},    // no rows
-      {-3, 4, 5, nullptr, 0, 0, 0},   // negative rows
+      {3, 4, 5, nullptr, 1, 4, 3},            // blank
+      {0, 0, 5, given, 1, 5, 2},              // the given image, copied
+      {0, 4, 5, nullptr, 0, 0, 0},            // no rows
+      {-3, 4, 5, nullptr, 0, 0, 0},           // negative rows
       {100000, 100000, 5, nullptr, 0, 0, 0},  // far too large
       {INT_MAX, INT_MAX, 5, nullptr, 0, 0, 0},
-      {3, 4, 3, nullptr, 0, 0, 0},    // too few corners
+      {3, 4, 3, nullptr, 0, 0, 0},  // too few corners
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows);
@@ -385,12 +385,16 @@ TEST_F(Markup, ImageObjectsAtTheCornersAndUndo) {
     ASSERT_EQ(OB_GetCellArrayData(made, &cells), 0);
     EXPECT_EQ(cells->geometry.nx, c.nx);
     EXPECT_EQ(cells->geometry.ny, c.ny);
-    EXPECT_FLOAT_EQ(cells->geometry.corner1.x, 10);
-    EXPECT_FLOAT_EQ(cells->geometry.corner2.x, 50);
-    EXPECT_FLOAT_EQ(cells->geometry.corner2.y, 30);
+    // The first row is the top one whichever corner the rectangle starts at.
+    const OB_CellArrayGeometry& g = cells->geometry;
+    EXPECT_EQ(std::vector<float>({g.corner1.x, g.corner1.y, g.corner2.x, g.corner2.y, g.corner3.x,
+                                  g.corner3.y, g.corner4.x, g.corner4.y}),
+              std::vector<float>({10, 30, 50, 10, 50, 30, 10, 10}));
     ASSERT_NE(cells->geometry.image, nullptr);
     EXPECT_NE(cells->geometry.image, given);
-    if (!c.image) EXPECT_EQ(cells->geometry.image->Pixels[0], 255);
+    if (!c.image) {
+      EXPECT_EQ(cells->geometry.image->Pixels[0], 255);
+    }
     EXPECT_EQ(AP_Undo(window_), 1);
     EXPECT_EQ(Dump(sheet), start);
   }
@@ -415,10 +419,20 @@ TEST_F(Markup, ImageObjectsAtTheCornersAndUndo) {
   EXPECT_EQ(AP_Undo(window_), 1);
   EXPECT_EQ(Dump(sheet), start);
   // Unlike other mark-up, an image is undone in a redline mode as well.
+  // A bitonal one shows black on the window's background (white without a
+  // drawing context).
   AP_GetWindowData(window_)->WindowMode = AP_MODE_RUNTIME_REDLINE;
+  OB_Object* bitonal = nullptr;
   ASSERT_EQ(AP_AddImageObject(sheet, box, 5, 1, 0, 2, 2, 1, 1, nullptr, nullptr, -1, 0, nullptr,
-                              nullptr),
+                              &bitonal),
             1);
+  ASSERT_EQ(OB_GetCellArrayData(bitonal, &cells), 0);
+  ASSERT_NE(cells->geometry.color1, nullptr);
+  ASSERT_NE(cells->geometry.color2, nullptr);
+  EXPECT_EQ(std::vector<int>({cells->geometry.color1->red, cells->geometry.color1->green,
+                              cells->geometry.color1->blue, cells->geometry.color2->red,
+                              cells->geometry.color2->green, cells->geometry.color2->blue}),
+            std::vector<int>({255, 255, 255, 0, 0, 0}));
   EXPECT_NE(Dump(sheet), start);
   EXPECT_EQ(AP_Undo(window_), 1);
   EXPECT_EQ(Dump(sheet), start);

@@ -209,9 +209,9 @@ TEST_F(RedlineTest, APictureOpensWithItsRedlineSheet) {
     OB_Sheet* sheet = nullptr;
     AP_ImagePlacement placement{};
     placement.mode = 2;
-    ASSERT_EQ(AP_OpenImageSheet(w, picture.c_str(), "", &type, 1, 0, 0, 0, 1, 0, &sheet,
-                                &placement, 2),
-              1);
+    ASSERT_EQ(
+        AP_OpenImageSheet(w, picture.c_str(), "", &type, 1, 0, 0, 0, 1, 0, &sheet, &placement, 2),
+        1);
     OB_Sheet* made = NewRedline(w);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(std::string(made->properties.fileName), Path(round ? "p.002" : "p.001"));

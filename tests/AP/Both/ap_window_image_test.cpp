@@ -28,11 +28,11 @@
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
+#include "platform/win32/win_window.h"
 #include "raster/img_image.h"
 #include "raster/ras_raster.h"
 #include "raster/ras_sniff.h"
 #include "tests/AP/Both/open_fixture.h"
-#include "platform/win32/win_window.h"
 #include "tests/winui/gui_fixture.h"
 #include "winui/wui_repaint.h"
 
@@ -135,7 +135,8 @@ TEST_F(WindowImage, ALonePictureKeepsItsOwnSize) {
   int type = 1;
   OB_Sheet* sheet = nullptr;
   ASSERT_EQ(
-      AP_OpenImageSheet(window_, bmp.c_str(), "", &type, 1, 0, 0, 0, 1, 0, &sheet, &placement, 2), 1);
+      AP_OpenImageSheet(window_, bmp.c_str(), "", &type, 1, 0, 0, 0, 1, 0, &sheet, &placement, 2),
+      1);
   OB_Sheet** sheets = nullptr;
   int count = 0, single = 0, w = 0, h = 0;
   float box[4];
@@ -174,7 +175,8 @@ TEST_F(WindowImage, APictureFillsARedlineWindowUnderItsRedlineSheet) {
   int type = 1;
   OB_Sheet* sheet = nullptr;
   ASSERT_EQ(
-      AP_OpenImageSheet(window_, bmp.c_str(), "", &type, 1, 0, 0, 0, 1, 0, &sheet, &placement, 2), 1);
+      AP_OpenImageSheet(window_, bmp.c_str(), "", &type, 1, 0, 0, 0, 1, 0, &sheet, &placement, 2),
+      1);
   OB_Sheet* target = nullptr;
   OB_GetTargetSheet(window_, &target);
   ASSERT_NE(target, nullptr);
