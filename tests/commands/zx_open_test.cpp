@@ -20,6 +20,7 @@
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
+#include "AP/Both/ap_undo.h"
 #include "AP/Both/ap_window.h"
 #include "bsh/ap_execute.h"
 #include "bsh/bsh.h"
@@ -257,6 +258,10 @@ TEST_F(ZxOpen, RasterPlacementFromPoints) {
   // Twice without: the box as given.
   ASSERT_EQ(Run("openfile -file p.bmp -xy 0 0 -xy 40 40"), 1);
   EXPECT_EQ(ImageBox(Last()), (std::vector<float>{0, 40, 40, 0}));
+  // The placement is one undo step, as image mark-up is: the sheet stays.
+  ASSERT_EQ(AP_Undo(window_), 1);
+  EXPECT_EQ(Last()->objects.head, nullptr);
+  EXPECT_EQ(Sheets().size(), 3u);
 }
 
 // In a redline window of the plug-in a picture on disk gets its redline
