@@ -273,7 +273,8 @@ TEST_F(HostRun, EveryKindOfFileOpensFromDiskAndFromAServer) {
       EXPECT_EQ(out.find("box "), std::string::npos) << where << "\n" << out;
       const bool fetched = where.rfind(web, 0) == 0;
       EXPECT_NE(out.find(fetched ? "reply \"1\\n\"" : "reply \"2\\n\""), std::string::npos)
-          << where << "\n" << out;
+          << where << "\n"
+          << out;
       EXPECT_TRUE(Near(p.at(160, 120), 0x2080C0, r.tolerance))
           << where << std::hex << " 0x" << p.at(160, 120);
     }
