@@ -357,9 +357,12 @@ TEST_F(Markup, ImageObjectsAtTheCornersAndUndo) {
     int rows, columns, count;
     IMG_Image* image;
     int made, nx, ny;
+    int bits = 24;
+    int firstByte = 255;  // of a blank image: red, or its grey
   };
   const Case cases[] = {
       {3, 4, 5, nullptr, 1, 4, 3},            // blank
+      {3, 4, 5, nullptr, 1, 4, 3, 4, 76},     // blank of another depth: 8-bit grey
       {0, 0, 5, given, 1, 5, 2},              // the given image, copied
       {0, 4, 5, nullptr, 0, 0, 0},            // no rows
       {-3, 4, 5, nullptr, 0, 0, 0},           // negative rows
@@ -368,10 +371,10 @@ TEST_F(Markup, ImageObjectsAtTheCornersAndUndo) {
       {3, 4, 3, nullptr, 0, 0, 0},  // too few corners
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.rows);
+    SCOPED_TRACE(std::to_string(c.rows) + " rows, " + std::to_string(c.bits) + " bits");
     OB_Object* made = nullptr;
-    EXPECT_EQ(AP_AddImageObject(sheet, box, c.count, 1, 0, c.rows, c.columns, 24, 1, red, c.image,
-                                -1, 1, nullptr, &made),
+    EXPECT_EQ(AP_AddImageObject(sheet, box, c.count, 1, 0, c.rows, c.columns, c.bits, 1, red,
+                                c.image, -1, 1, nullptr, &made),
               c.made);
     if (!c.made) {
       EXPECT_EQ(made, nullptr);
@@ -393,7 +396,8 @@ TEST_F(Markup, ImageObjectsAtTheCornersAndUndo) {
     ASSERT_NE(cells->geometry.image, nullptr);
     EXPECT_NE(cells->geometry.image, given);
     if (!c.image) {
-      EXPECT_EQ(cells->geometry.image->Pixels[0], 255);
+      EXPECT_EQ(cells->geometry.image->RowBytes, c.bits == 24 ? 3 * c.columns : c.columns);
+      EXPECT_EQ(cells->geometry.image->Pixels[0], c.firstByte);
     }
     EXPECT_EQ(AP_Undo(window_), 1);
     EXPECT_EQ(Dump(sheet), start);
