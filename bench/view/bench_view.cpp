@@ -3,10 +3,11 @@
 // pixel, 20 drag-pan moves and a fit, each timed until its repaint is done.
 //
 // Peers measured in the same run: for each zoom frame, what drawing it asks
-// of a device, recorded once with the shared recording device (in detail)
-// and replayed by cairo with antialiasing off, the lower bound for drawing
-// it; for the pan a full redraw of the same view and one copy of a
-// 1024 x 768 frame.
+// of a device (the objects the drawing layer hands on, as they reach our
+// device), recorded once with the shared recording device (in detail) and
+// replayed by cairo with antialiasing off, the lower bound for drawing it;
+// for the pan a full redraw of the same view and one copy of a 1024 x 768
+// frame.
 //
 // The replay clears one reused surface to the window's background, then
 // draws every shape in order, setting its colour each time: polylines and
