@@ -27,8 +27,25 @@ std::unique_ptr<Bitmap> NewBitmap(int width, int height, bool mono) {
   b->width = width;
   b->height = height;
   b->mono = mono;
+  b->stride = static_cast<size_t>(width);
   // New bitmaps start black, as compatible bitmaps do.
-  b->pixels.assign(static_cast<size_t>(width) * height, 0);
+  b->storage.assign(static_cast<size_t>(width) * height, 0);
+  return b;
+}
+
+std::unique_ptr<Bitmap> NewScrollableBitmap(int width, int height, int margin_x, int margin_y) {
+  auto b = NewBitmap(width, height, false);
+  if (!b) return nullptr;
+  margin_x = std::max(margin_x, 0);
+  margin_y = std::max(margin_y, 0);
+  const int64_t sw = int64_t{width} + 2 * int64_t{margin_x};
+  const int64_t sh = int64_t{height} + 2 * int64_t{margin_y};
+  // A picture near the size limit goes without margins: it still scrolls,
+  // by moving its pixels each time.
+  if (sw * sh > kMaxPixels) return b;
+  b->stride = static_cast<size_t>(sw);
+  b->origin = static_cast<size_t>(margin_y) * b->stride + static_cast<size_t>(margin_x);
+  b->storage.assign(static_cast<size_t>(sw * sh), 0);
   return b;
 }
 
@@ -255,7 +272,10 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
   b->pattern_width = bm->width;
   b->pattern_height = bm->height;
   b->pattern_mono = bm->mono;
-  b->pattern = bm->pixels;  // the brush keeps its own copy
+  // The brush keeps its own copy.
+  b->pattern.resize(static_cast<size_t>(bm->width) * bm->height);
+  for (int y = 0; y < bm->height; ++y)
+    std::copy_n(bm->Row(y), bm->width, b->pattern.data() + static_cast<size_t>(y) * bm->width);
   return BrushHandle(std::move(b));
 }
 
@@ -290,14 +310,14 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bits_per_pixel, co
       for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
           bool set = (src[y * row_bytes + x / 8] >> (7 - x % 8)) & 1;
-          b->pixels[static_cast<size_t>(y) * width + x] = set ? 0xFFFFFFu : 0u;
+          b->Row(y)[x] = set ? 0xFFFFFFu : 0u;
         }
       }
     } else {
-      for (size_t i = 0; i < b->pixels.size(); ++i) {
+      for (size_t i = 0; i < b->storage.size(); ++i) {  // packed: a new bitmap
         uint32_t v;
         std::memcpy(&v, src + i * 4, 4);
-        b->pixels[i] = v & 0xFFFFFF;
+        b->storage[i] = v & 0xFFFFFF;
       }
     }
   }
