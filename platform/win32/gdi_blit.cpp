@@ -201,37 +201,34 @@ Source SourceOf(const DC& dest, const DC& src) {
 namespace gdi {
 
 void ScrollSurface(Bitmap& b, int dx, int dy) {
-  if ((dx == 0 && dy == 0) || b.width <= 0 || b.height <= 0 || b.stride == 0) return;
+  if ((dx == 0 && dy == 0) || b.width <= 0 || b.height <= 0) return;
+  // Rows are packed, so a move of the picture is one shift of all its
+  // pixels in the storage, by dx + dy rows: pixel (x, y) then lies where
+  // (x - dx, y - dy) lay, and what comes into view lies where pixels lay
+  // that went out of view, never over a kept one.
   const int64_t w = b.width, h = b.height, mx = dx, my = dy;
-  const int64_t stride = static_cast<int64_t>(b.stride);
-  const int64_t slack_x = stride - w;
-  const int64_t slack_y = static_cast<int64_t>(b.storage.size()) / stride - h;
-  const int64_t ox = static_cast<int64_t>(b.origin) % stride;
-  const int64_t oy = static_cast<int64_t>(b.origin) / stride;
-  // Pixel (x, y) now shows what (x - dx, y - dy) showed: the origin goes
-  // the other way.
-  int64_t nx = ox - mx, ny = oy - my;
-  auto at = [&](int64_t x, int64_t y) { b.origin = static_cast<size_t>(y * stride + x); };
-  if (nx >= 0 && nx <= slack_x && ny >= 0 && ny <= slack_y) return at(nx, ny);
-  // Out of room: the origin goes to the side that leaves the most room for
-  // further moves the same way (centred on an axis that still had room),
-  // and the part of the picture that stays in view moves there once.
-  auto place = [](int64_t n, int64_t slack) { return n < 0 ? slack : n > slack ? 0 : slack / 2; };
-  const int64_t tx = place(nx, slack_x), ty = place(ny, slack_y);
+  const int64_t slack = static_cast<int64_t>(b.storage.size()) - w * h;
+  const int64_t origin = static_cast<int64_t>(b.origin);
+  const int64_t moved = origin - mx - my * w;
+  if (moved >= 0 && moved <= slack) {
+    b.origin = static_cast<size_t>(moved);
+    return;
+  }
+  // Out of room: the kept part moves once, to where three quarters of the
+  // spare storage lie on the side the picture is moving to (a drag mostly
+  // goes on the same way, and may turn back a little).
+  const int64_t target = moved < 0 ? slack - slack / 4 : slack / 4;
   const int64_t x0 = std::max<int64_t>(0, mx), x1 = std::min(w, w + mx);
   const int64_t y0 = std::max<int64_t>(0, my), y1 = std::min(h, h + my);
   if (x0 < x1 && y0 < y1) {
+    // From the first kept pixel to the last, in storage order: what lies
+    // between them is either kept or undefined.
+    const int64_t first = y0 * w + x0, last = (y1 - 1) * w + x1;
     uint32_t* base = b.storage.data();
-    // Rows are ordered so that none is read after it was written.
-    const bool upward = ty > oy - my;
-    const size_t count = static_cast<size_t>(x1 - x0);
-    for (int64_t k = 0; k < y1 - y0; ++k) {
-      const int64_t y = upward ? y1 - 1 - k : y0 + k;
-      const uint32_t* from = base + (oy + y - my) * stride + (ox + x0 - mx);
-      std::memmove(base + (ty + y) * stride + (tx + x0), from, count * sizeof(uint32_t));
-    }
+    std::memmove(base + target + first, base + moved + first,
+                 static_cast<size_t>(last - first) * sizeof(uint32_t));
   }
-  at(tx, ty);
+  b.origin = static_cast<size_t>(target);
 }
 
 }  // namespace gdi

@@ -32,10 +32,11 @@ struct Object {
 };
 
 // Pixels are addressed through Row(y): row y of the picture starts at
-// `origin` plus y rows of `stride` pixels in `storage`. Ordinary bitmaps are
-// packed (origin 0, stride == width). A window's back buffer keeps a margin
-// of storage around its picture, so that scrolling the whole picture moves
-// the origin instead of the pixels (ScrollSurface).
+// `origin` plus y rows of `stride` pixels in `storage`. Rows are packed
+// (stride == width); ordinary bitmaps start at the storage's start. A
+// window's back buffer keeps spare storage before and after its picture, so
+// that scrolling the whole picture moves the origin instead of the pixels
+// (ScrollSurface).
 struct Bitmap : Object {
   int width = 0;
   int height = 0;
@@ -47,7 +48,6 @@ struct Bitmap : Object {
   const uint32_t* Row(int y) const {
     return storage.data() + origin + static_cast<size_t>(y) * stride;
   }
-  bool Packed() const { return origin == 0 && stride == static_cast<size_t>(width); }
   // Sets every pixel of the picture (the margin too) to one value.
   void Fill(uint32_t value) { std::fill(storage.begin(), storage.end(), value); }
 };
@@ -153,14 +153,14 @@ T* Register(std::unique_ptr<T> o, WinHandleKind kind) {
   return o.release();
 }
 std::unique_ptr<Bitmap> NewBitmap(int width, int height, bool mono);
-// A window's back buffer: a bitmap with `margin_x` and `margin_y` pixels of
-// storage on each side of its picture; null when the picture is too large
-// for a bitmap.
-std::unique_ptr<Bitmap> NewScrollableBitmap(int width, int height, int margin_x, int margin_y);
+// A window's back buffer: a bitmap with `margin_rows` rows of spare storage
+// before and after its picture; null when the picture is too large for a
+// bitmap.
+std::unique_ptr<Bitmap> NewScrollableBitmap(int width, int height, int margin_rows);
 // Moves the whole picture by (dx, dy): pixel (x, y) shows what (x - dx,
 // y - dy) showed. Only the origin moves while the moved picture stays in
-// the storage; otherwise the kept part is moved once so that the origin
-// gets the most room in the direction of the move. Pixels that come into
+// the storage; otherwise the kept part is moved once, leaving most of the
+// spare storage on the side the picture is moving to. Pixels that come into
 // the picture are undefined until drawn.
 void ScrollSurface(Bitmap& b, int dx, int dy);
 void Retain(Object* o);

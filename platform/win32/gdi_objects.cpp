@@ -33,19 +33,15 @@ std::unique_ptr<Bitmap> NewBitmap(int width, int height, bool mono) {
   return b;
 }
 
-std::unique_ptr<Bitmap> NewScrollableBitmap(int width, int height, int margin_x, int margin_y) {
+std::unique_ptr<Bitmap> NewScrollableBitmap(int width, int height, int margin_rows) {
   auto b = NewBitmap(width, height, false);
   if (!b) return nullptr;
-  margin_x = std::max(margin_x, 0);
-  margin_y = std::max(margin_y, 0);
-  const int64_t sw = int64_t{width} + 2 * int64_t{margin_x};
-  const int64_t sh = int64_t{height} + 2 * int64_t{margin_y};
-  // A picture near the size limit goes without margins: it still scrolls,
-  // by moving its pixels each time.
-  if (sw * sh > kMaxPixels) return b;
-  b->stride = static_cast<size_t>(sw);
-  b->origin = static_cast<size_t>(margin_y) * b->stride + static_cast<size_t>(margin_x);
-  b->storage.assign(static_cast<size_t>(sw * sh), 0);
+  const int64_t rows = int64_t{height} + 2 * int64_t{std::max(margin_rows, 0)};
+  // A picture near the size limit goes without spare storage: it still
+  // scrolls, by moving its pixels each time.
+  if (rows * width > kMaxPixels) return b;
+  b->origin = static_cast<size_t>(std::max(margin_rows, 0)) * static_cast<size_t>(width);
+  b->storage.assign(static_cast<size_t>(rows * width), 0);
   return b;
 }
 

@@ -51,9 +51,8 @@ void WithRop(int rop, F&& f) {
     PW_ROP_CASE(6)
     PW_ROP_CASE(7)
     PW_ROP_CASE(8)
-    PW_ROP_CASE(9)
-    PW_ROP_CASE(10) PW_ROP_CASE(11) PW_ROP_CASE(12) PW_ROP_CASE(13) PW_ROP_CASE(14) PW_ROP_CASE(15)
-        PW_ROP_CASE(16)
+    PW_ROP_CASE(9) PW_ROP_CASE(10) PW_ROP_CASE(11) PW_ROP_CASE(12) PW_ROP_CASE(13) PW_ROP_CASE(14)
+        PW_ROP_CASE(15) PW_ROP_CASE(16)
 #undef PW_ROP_CASE
             default : break;
   }

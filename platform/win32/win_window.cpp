@@ -46,13 +46,13 @@ const WinBackend kHeadless = {.name = "headless",
                               .file_dialog = nullptr,
                               .clipboard = nullptr};
 
-// Storage kept around a window's picture on each side, so that scrolling
-// the whole picture moves its origin instead of its pixels: a quarter of
-// the side, at most 256 pixels. A drag moves the picture by a few to a few
-// tens of pixels per event, so the one pixel move that re-centres the
-// picture comes after many moves.
-int Margin(int side) {
-  return std::min(side / 4, 256);
+// Spare rows of storage kept before and after a window's picture, so that
+// scrolling the whole picture moves its origin instead of its pixels: a
+// quarter of the height, at most 256 rows. A move uses dy rows and dx
+// pixels of them; a drag moves a few to a few tens of pixels per event, so
+// the one pixel move that makes room again comes after many moves.
+int MarginRows(int height) {
+  return std::min(height / 4, 256);
 }
 
 // A back buffer of the window's size, white; a window without area gets
@@ -60,7 +60,7 @@ int Margin(int side) {
 bool RenewBackBuffer(Window& w) {
   std::unique_ptr<gdi::Bitmap> fresh;
   if (w.width > 0 && w.height > 0) {
-    fresh = gdi::NewScrollableBitmap(w.width, w.height, Margin(w.width), Margin(w.height));
+    fresh = gdi::NewScrollableBitmap(w.width, w.height, MarginRows(w.height));
     if (!fresh) return false;
     fresh->Fill(0xFFFFFFu);
     if (w.back_buffer) {

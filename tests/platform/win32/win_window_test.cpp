@@ -169,10 +169,11 @@ int DifferFromView(HWND w, int vx, int vy) {
 
 }  // namespace
 
-// Scrolling moves the back buffer's origin while its margin lasts and the
-// pixels only when it runs out; either way the picture equals a redraw of
-// the moved view once what came into view is drawn. DCs fetched before the
-// moves, blits from and onto the window and a resize follow the picture.
+// Scrolling moves the back buffer's origin while its spare storage lasts
+// and the pixels only when it runs out (both ways, with and without a kept
+// part); either way the picture equals a redraw of the moved view once what
+// came into view is drawn. DCs fetched before the moves, blits from and onto
+// the window and a resize follow the picture.
 TEST(WinWindow, AScrolledPictureEqualsARedrawOfTheMovedView) {
   constexpr int kW = 64, kH = 48;
   HWND w = Make(Class("win scroll", DefWindowProcA), 0, 0, kW, kH);
@@ -202,15 +203,15 @@ TEST(WinWindow, AScrolledPictureEqualsARedrawOfTheMovedView) {
   ASSERT_TRUE(GdiGetPixels(dc, &before));
   ASSERT_TRUE(scroll(2, 1));
   ASSERT_TRUE(GdiGetPixels(dc, &after));
-  EXPECT_GT(before.stride, kW);
   EXPECT_EQ(after.pixels, before.pixels - before.stride - 2);
   EXPECT_EQ(DifferFromView(w, vx, vy), 0);
 
   const struct {
     int dx, dy;
-  } moves[] = {{3, 2},    {-1, 0},   {0, -5},   {10, 0},  {10, 0},  {10, 0},   {10, 0},
-               {-20, 15}, {-20, 15}, {40, -30}, {kW, 0},  {0, -kH}, {5, 200},  {-300, -7},
-               {-17, 1},  {-17, 1},  {-17, 1},  {-17, 1}, {63, 47}, {-63, -47}};
+  } moves[] = {{3, 2},    {-1, 0},   {0, -5},   {10, 0},  {10, 0},  {10, 0},    {10, 0},
+               {-20, 15}, {-20, 15}, {40, -30}, {kW, 0},  {0, -kH}, {5, 200},   {-300, -7},
+               {-17, 1},  {-17, 1},  {-17, 1},  {-17, 1}, {63, 47}, {-63, -47}, {0, 9},
+               {0, 9},    {0, 9},    {1, -9},   {1, -9},  {1, -9},  {0, -9}};
   for (const auto& m : moves) {
     SCOPED_TRACE(std::to_string(m.dx) + "," + std::to_string(m.dy));
     ASSERT_TRUE(scroll(m.dx, m.dy));
