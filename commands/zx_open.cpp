@@ -440,9 +440,12 @@ int ZXCMD_OpenFile(int dialog, const char* path, int argc, char** argv) {
     // 6. The raster road.
     AP_ImagePlacement raster;
     ReadRasterPlacement(window, author, &raster, &argc, argv);
+    // A fetched picture is a temporary copy: like a fetched composite it
+    // gets no redline files beside it.
+    const int imageRedline = FetchedUrl() ? AP_IMAGE_NO_REDLINING : redline;
     result = AP_OpenImageSheet(window, open, placement.sheet, &sheetType, placement.show,
                                placement.readOnly, placement.xOffset, placement.yOffset,
-                               placement.scale, zDepth, &sheet, &raster);
+                               placement.scale, zDepth, &sheet, &raster, imageRedline);
     if (!result) {
       if (UT_LastError == AP_IMAGE_UNSUPPORTED)
         SetOpenError("The class of the image read is not supported");

@@ -20,6 +20,7 @@
 #include "AP/Both/ap_undo.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
+#include "DID/draw/did_context.h"
 #include "interact/ap_coords.h"
 #include "model/ob_access.h"
 #include "model/ob_app.h"
@@ -36,6 +37,8 @@
 #include "model/ob_transform.h"
 #include "model/ob_undo.h"
 #include "model/ob_window.h"
+#include "raster/img_image.h"
+#include "raster/ras_raster.h"
 
 namespace {
 
@@ -347,6 +350,132 @@ int AP_AddMarkupCircle(OB_Window* window, float radius, float cx, float cy, OB_G
   OB_Object* object = nullptr;
   if (OB_NewArc(sheet, &r, &object) != 0) return 0;
   return Finish(window, object, group, OB_UNDO_NEW_STEP, false, nullptr);
+}
+
+namespace {
+
+// Largest blank image made: rows x columns cells.
+constexpr long long kMaxImageCells = 1LL << 26;
+
+IMG_Image* BlankImage(int rows, int columns, int bitsPerPixel, const uint8_t* fill) {
+  if (rows <= 0 || columns <= 0 || static_cast<long long>(rows) * columns > kMaxImageCells)
+    return nullptr;
+  const uint8_t white[3] = {255, 255, 255};
+  const uint8_t* rgb = fill ? fill : white;
+  const int format = bitsPerPixel == 1    ? IMG_FMT_BITONAL
+                     : bitsPerPixel == 24 ? IMG_FMT_RGB24
+                                          : IMG_FMT_GREY8;
+  IMG_Image* blank = nullptr;
+  const IMG_Attr attrs[] = {IMG_AttrInt(IMG_TAG_ALLOCATE, 1)};
+  if (IMG_CreateImage(&blank, &IMG_StandardFormats[format], columns, rows, attrs, 1) != 0 ||
+      !blank || !blank->Pixels)
+    return nullptr;
+  const int grey = (rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29) >> 8;
+  for (int y = 0; y < rows; ++y) {
+    uint8_t* row = blank->Pixels + static_cast<size_t>(y) * blank->RowBytes;
+    if (format == IMG_FMT_BITONAL) {
+      std::memset(row, grey >= 128 ? 0xFF : 0, static_cast<size_t>(blank->RowBytes));
+    } else if (format == IMG_FMT_GREY8) {
+      std::memset(row, grey, static_cast<size_t>(columns));
+    } else {
+      for (int x = 0; x < columns; ++x) std::memcpy(row + 3 * x, rgb, 3);
+    }
+  }
+  return blank;
+}
+
+// Frees a decoded raster handle that is not placed.
+void DropHandle(int handle) {
+  if (handle >= 0) RAS_Release(RAS_FromHandle(handle, 0));
+}
+
+// The sheet's colour entry for the triple, added when missing.
+OB_ColorEntry* SheetColor(OB_Sheet* sheet, const int32_t rgb[3]) {
+  OB_ColorEntry* entry = nullptr;
+  return OB_FindColorByRGB(sheet, rgb, &entry) == 0 ? entry : nullptr;
+}
+
+}  // namespace
+
+int AP_AddImageObject(OB_Sheet* sheet, const UT_Point* corners, int count, int undoStep,
+                      int /*spare*/, int rows, int columns, int bitsPerPixel, int typeWord,
+                      const uint8_t* fill, IMG_Image* image, int rasterHandle, int redraw,
+                      OB_Object* after, OB_Object** out) {
+  if (out) *out = nullptr;
+  // The handle is ours from here on, placed or not.
+  const int handle = image ? -1 : rasterHandle;
+  if (image) DropHandle(rasterHandle);
+  if (!sheet || !corners || count < 4) {
+    DropHandle(handle);
+    return 0;
+  }
+  float left = corners[0].x, right = left, bottom = corners[0].y, top = bottom;
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(corners[i].x) || !std::isfinite(corners[i].y)) {
+      DropHandle(handle);
+      return 0;
+    }
+    left = std::fmin(left, corners[i].x);
+    right = std::fmax(right, corners[i].x);
+    bottom = std::fmin(bottom, corners[i].y);
+    top = std::fmax(top, corners[i].y);
+  }
+  HV_CellArrayObject cells{};
+  OB_CellArrayGeometry& c = cells.geometry;
+  c.compression = typeWord;
+  // The corners in whatever order they come: 1 top left, 2 bottom right,
+  // 3 top right, 4 bottom left, so that the first row is the top one.
+  c.corner1 = {left, top, 0};
+  c.corner2 = {right, bottom, 0};
+  c.corner3 = {right, top, 0};
+  c.corner4 = {left, bottom, 0};
+  if (image) {
+    if (IMG_CopyImage(image, &c.image) != 0 || !c.image) return 0;
+    c.nx = c.image->Width;
+    c.ny = c.image->Height;
+  } else if (handle >= 0) {
+    int h = 0, w = 0, b = 0, xd = 0, yd = 0;
+    if (RAS_GetHandleInfo(handle, &h, &w, &b, &xd, &yd) != 0 || h <= 0 || w <= 0) {
+      DropHandle(handle);
+      return 0;
+    }
+    c.raster = RAS_FromHandle(handle, 0);
+    if (!c.raster) return 0;
+    RAS_SetCompression(c.raster, typeWord);
+    c.nx = w;
+    c.ny = h;
+  } else {
+    c.image = BlankImage(rows, columns, bitsPerPixel, fill);
+    if (!c.image) return 0;
+    c.nx = columns;
+    c.ny = rows;
+  }
+  c.flags = OB_CELL_OWNS_PIXELS;
+  // Bitonal cells show black on the window's background.
+  int32_t background[3] = {255, 255, 255};
+  if (AP_WindowData* data = sheet->window ? AP_GetWindowData(sheet->window) : nullptr)
+    if (DID_Context* ctx = data->DrawingContext)
+      for (int i = 0; i < 3; ++i) background[i] = ctx->backgroundColor[i];
+  const int32_t black[3] = {0, 0, 0};
+  c.color1 = SheetColor(sheet, background);
+  c.color2 = SheetColor(sheet, black);
+  OB_Object* made = nullptr;
+  const int failed = OB_NewCellArray(sheet, after, &cells, &made);
+  OB_FreeCellArrayRecord(&cells, 0xFFFFFFFFu, 0);
+  if (failed || !made) return 0;
+  AP_RecordUndo(made, OB_UNDO_CREATED, undoStep == 1 ? OB_UNDO_NEW_STEP : OB_UNDO_SAME_STEP);
+  AP_SheetChanged(made, 8);
+  if (OB_Window* window = sheet->window) {
+    if (redraw) {
+      UT_Point min{}, max{};
+      if (OB_GetObjectExtentInWindow(made, &min, &max) == 0)
+        AP_RedrawWindow(window, 1, &min, &max, 0);
+    }
+    AP_UpdateScrollBars(window, 1, 1);
+    AP_UpdateMenus(window);
+  }
+  if (out) *out = made;
+  return 1;
 }
 
 int AP_AddMarkupArc(OB_Window* window, float rx, float ry, float rotation, float cx, float cy,

@@ -11,6 +11,7 @@
 #include "foundation/ut_geom.h"
 
 struct AP_ChangeObjectRecord;
+struct IMG_Image;
 struct OB_ColorEntry;
 struct OB_Group;
 struct OB_LineAttributes;
@@ -45,6 +46,19 @@ int AP_AddMarkupCallout(OB_Window* window, const char* text, const float* points
 int AP_AddMarkupLine(OB_Window* window, const float* points, int count, int stepMode,
                      OB_Group* group, OB_Object** object, const UT_Transform* matrix, int closed);
 int AP_AddMarkupCircle(OB_Window* window, float radius, float cx, float cy, OB_Group* group);
+// A cell-array object in the sheet over the rectangle of the first four
+// points (count at least 4, any order; a closed rectangle of 5 is usual).
+// The pixels are a copy of the image, else the raster handle's (>= 0, taken
+// over, also when nothing is made), else a blank rows x columns image of the
+// given bits per pixel (1, 24, else 8 grey) filled with the colour (red,
+// green, blue; null: white). typeWord is the cell coding code. Bitonal cells
+// are black on the window's background. The entry is recorded for undo in
+// every mode (undoStep 1: a new step, else joined to the last). Inserted
+// after `after` (null: appended); 0 for bad sizes or points.
+int AP_AddImageObject(OB_Sheet* sheet, const UT_Point* corners, int count, int undoStep, int spare,
+                      int rows, int columns, int bitsPerPixel, int typeWord, const uint8_t* fill,
+                      IMG_Image* image, int rasterHandle, int redraw, OB_Object* after,
+                      OB_Object** out);
 int AP_AddMarkupArc(OB_Window* window, float rx, float ry, float rotation, float cx, float cy,
                     const UT_Point* start, const UT_Point* end, OB_Group* group);
 // Traces the outlines of what the window shows inside the region (world

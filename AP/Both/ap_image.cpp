@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AP/Both/ap_opencgm.h"
+#include "AP/Both/ap_records.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_view.h"
@@ -18,15 +19,15 @@
 #include "foundation/ut_file.h"
 #include "foundation/ut_time.h"
 #include "foundation/wsys.h"
+#include "interact/ap_markup.h"
 #include "model/ob_access.h"
-#include "model/ob_create.h"
-#include "model/ob_kinds.h"
 #include "model/ob_sheet.h"
 #include "model/ob_transform.h"
 #include "model/ob_window.h"
 #include "raster/img_image.h"
 #include "raster/ras_raster.h"
 #include "raster/ras_sniff.h"
+#include "redline/rl_files.h"
 
 namespace {
 
@@ -76,26 +77,20 @@ bool ImageBox(OB_Window* window, AP_ImagePlacement* p, int width, int height, in
   return true;
 }
 
-// The sheet's image object over the box. The raster and own image are
-// released with the record here; the object holds copies.
-bool PlaceImage(OB_Sheet* sheet, RAS_Raster* raster, IMG_Image* own, int width, int height,
+// The sheet's image object over the box, made as image mark-up is (one undo
+// step). The handle is taken over; the caller keeps its own image.
+bool PlaceImage(OB_Sheet* sheet, int handle, IMG_Image* own, int width, int height, int bits,
                 int compression, const float box[4]) {
-  HV_CellArrayObject cells{};
-  OB_CellArrayGeometry& c = cells.geometry;
-  c.compression = compression;
-  c.corner1 = {box[0], box[1], 0};
-  c.corner2 = {box[2], box[3], 0};
-  c.corner3 = {box[2], box[1], 0};
-  c.corner4 = {box[0], box[3], 0};
-  c.nx = width;
-  c.ny = height;
-  c.raster = raster;
-  c.image = own;
-  c.flags = OB_CELL_OWNS_PIXELS;
-  OB_Object* made = nullptr;
-  bool ok = OB_NewCellArray(sheet, nullptr, &cells, &made) == 0 && made;
-  OB_FreeCellArrayRecord(&cells, 0xFFFFFFFFu, 0);
-  return ok;
+  const UT_Point rectangle[5] = {
+      {box[0], box[1]}, {box[2], box[1]}, {box[2], box[3]}, {box[0], box[3]}, {box[0], box[1]}};
+  return AP_AddImageObject(sheet, rectangle, 5, 1, 0, height, width, bits, compression, nullptr,
+                           own, handle, 0, nullptr, nullptr) == 1;
+}
+
+// Frees what a decode gave that is not placed.
+void DropDecoded(IMG_Image* own, int handle) {
+  if (own) IMG_DestroyImage(own);
+  if (handle >= 0) RAS_Release(RAS_FromHandle(handle, 0));
 }
 
 }  // namespace
@@ -122,7 +117,8 @@ void AP_FitBoxToAspect(AP_ImagePlacement* p, int width, int height) {
 
 int AP_OpenImageSheet(OB_Window* window, const char* path, const char* sheetName, int* sheetType,
                       int show, int readOnly, float xOffset, float yOffset, float scale,
-                      float zDepth, OB_Sheet** outSheet, AP_ImagePlacement* placement) {
+                      float zDepth, OB_Sheet** outSheet, AP_ImagePlacement* placement,
+                      int redlineOption) {
   UT_LastError = 0;
   RTI_ClearErrorList();
   if (outSheet) *outSheet = nullptr;
@@ -138,7 +134,6 @@ int AP_OpenImageSheet(OB_Window* window, const char* path, const char* sheetName
   int compression = 1, bits = 0;
   int handle = flag == RAS_OF_UNKNOWN ? -1 : RAS_DecodeFile(path, flag, &own, &compression, &bits);
   int width = 0, height = 0, xDpi = 0, yDpi = 0;
-  RAS_Raster* raster = nullptr;
   if (own) {
     width = own->Width;
     height = own->Height;
@@ -150,14 +145,28 @@ int AP_OpenImageSheet(OB_Window* window, const char* path, const char* sheetName
       width = w;
       height = h;
     }
-    raster = own ? nullptr : RAS_FromHandle(handle, 0);
   }
-  if ((!own && !raster) || width <= 0 || height <= 0) {
-    if (own) IMG_DestroyImage(own);
-    if (raster) RAS_Release(raster);
+  if ((!own && handle < 0) || width <= 0 || height <= 0) {
+    DropDecoded(own, handle);
     return Fail(AP_IMAGE_READ_ERROR);
   }
-  if (raster) RAS_SetCompression(raster, compression);
+
+  // In a redline window the picture is shown by the redline set-up when
+  // there are redline files to offer.
+  AP_WindowData* windowData = AP_GetWindowData(window);
+  const bool redlineWindow = redlineOption != AP_IMAGE_NO_REDLINING &&
+                             (windowData->WindowMode == AP_MODE_RUNTIME_REDLINE ||
+                              windowData->WindowMode == AP_MODE_AUTHOR_REDLINE);
+  int redlineCount = 0;
+  char** redlineFiles = nullptr;
+  if (redlineWindow) AP_ListRedlineFiles(window, path, &redlineCount, &redlineFiles);
+  struct RedlineListGuard {
+    char*** files;
+    int* count;
+    ~RedlineListGuard() { AP_FreeRedlineFileList(*files, *count); }
+  } redlineGuard{&redlineFiles, &redlineCount};
+  const int zoom = show;
+  if (redlineCount > 0 && redlineOption != 2) show = 0;
 
   char name[AP_SHEET_NAME_SIZE] = "";
   if (sheetName && *sheetName) {
@@ -187,20 +196,19 @@ int AP_OpenImageSheet(OB_Window* window, const char* path, const char* sheetName
   std::free(date);
   float box[4];
   if (added != 0 || !sheet) {
-    if (own) IMG_DestroyImage(own);
-    if (raster) RAS_Release(raster);
+    DropDecoded(own, handle);
     return Fail(AP_OPEN_NO_SHEET);
   }
   AP_CreateSheetData(sheet);
   if (AP_SheetData* data = AP_GetSheetData(sheet)) data->zDepth = zDepth;
   AP_PlaceSheetByDepth(sheet);
-  // The image object takes the raster (or own image) over.
+  // The image object takes the handle over, or copies the own image.
   bool placed = false;
   if (ImageBox(window, placement, width, height, xDpi, yDpi, box)) {
-    placed = PlaceImage(sheet, raster, own, width, height, compression, box);
-  } else {
-    if (raster) RAS_Release(raster);
+    placed = PlaceImage(sheet, handle, own, width, height, bits, compression, box);
     if (own) IMG_DestroyImage(own);
+  } else {
+    DropDecoded(own, handle);
   }
   if (!placed) {
     AP_FreeSheetData(sheet);
@@ -208,17 +216,12 @@ int AP_OpenImageSheet(OB_Window* window, const char* path, const char* sheetName
     return Fail(AP_IMAGE_READ_ERROR);
   }
   OB_SetSheetModified(sheet, 0);
-  int loaded = 0;
-  AP_GetLoadedFileCount(window, &loaded);
-  AP_SetLoadedFileCount(window, loaded + 1);
-  AP_SetWindowFileName(window, path);
-  // A raster sheet is saved only as a new drawing.
-  OB_SetSheetTempFlag(sheet, 1);
-  AP_ClearSheetFileName(sheet);
   WSYS_NotifySheetListChanged(window, 0);
   if (show) {
     // As for drawings: a window holding only the picture is fitted to it,
-    // else the window is drawn again with the new sheet in its place.
+    // else the window is drawn again with the new sheet in its place. This
+    // comes before the redline sheet is added, which would make the picture
+    // one of two sheets and leave it unfitted at the view's corner.
     int count = 0;
     OB_GetSheetCount(window, &count);
     if (count == 1)
@@ -226,6 +229,15 @@ int AP_OpenImageSheet(OB_Window* window, const char* path, const char* sheetName
     else
       AP_RedrawWindow(window, 1, nullptr, nullptr, 0);
   }
+  int loaded = 0;
+  AP_GetLoadedFileCount(window, &loaded);
+  AP_SetLoadedFileCount(window, loaded + 1);
+  AP_SetWindowFileName(window, path);
+  if (redlineWindow)
+    AP_SetupRedlining(window, path, redlineOption, redlineCount, redlineFiles, zoom, 1);
+  // A raster sheet is saved only as a new drawing.
+  OB_SetSheetTempFlag(sheet, 1);
+  AP_ClearSheetFileName(sheet);
   AP_UpdateMenus(window);
   if (outSheet) *outSheet = sheet;
   return 1;

@@ -21,7 +21,16 @@ struct AP_ImagePlacement {
 // Shrinks the box to the image's proportions, keeping its centre.
 void AP_FitBoxToAspect(AP_ImagePlacement* placement, int width, int height);
 
-// Opens a raster file as a new sheet; 1, or 0 with UT_LastError.
+// The redline option for a picture whose path is a temporary copy of a
+// fetched file: no redline sheet is made and no file beside the copy is
+// offered, as mark-up saved there would be lost with the copy.
+enum { AP_IMAGE_NO_REDLINING = -1 };
+
+// Opens a raster file as a new sheet; 1, or 0 with UT_LastError. In a
+// redline window redlining is set up as for drawings, with the redline
+// option of the opener (2: existing redline files are not offered;
+// AP_IMAGE_NO_REDLINING: none set up).
 int AP_OpenImageSheet(OB_Window* window, const char* path, const char* sheetName, int* sheetType,
                       int show, int readOnly, float xOffset, float yOffset, float scale,
-                      float zDepth, OB_Sheet** outSheet, AP_ImagePlacement* placement);
+                      float zDepth, OB_Sheet** outSheet, AP_ImagePlacement* placement,
+                      int redlineOption);

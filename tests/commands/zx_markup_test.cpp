@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
-#include <fstream>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,24 +22,27 @@
 #include "AP/Both/ap_view.h"
 #include "DID/DIDW/didw_hitrgn.h"
 #include "commands/zx_commands.h"
+#include "foundation/ut_pool.h"
 #include "interact/ap_coords.h"
 #include "interact/ap_markup.h"
 #include "interact/ap_pick.h"
 #include "interact/ap_select.h"
 #include "model/ob_attr.h"
-#include "model/ob_create.h"
 #include "model/ob_color.h"
+#include "model/ob_create.h"
 #include "model/ob_group.h"
 #include "model/ob_kinds.h"
 #include "model/ob_object.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
-#include "model/ob_window.h"
-#include "foundation/ut_pool.h"
 #include "model/ob_undo.h"
+#include "model/ob_window.h"
+#include "raster/img_image.h"
+#include "raster/ras_sniff.h"
+#include "tests/AP/Both/open_fixture.h"
 #include "tests/commands/zx_fixture.h"
-#include "tests/winui/gui_fixture.h"
 #include "tests/model/dump/model_dump.h"
+#include "tests/winui/gui_fixture.h"
 
 namespace {
 
@@ -337,6 +340,105 @@ TEST_F(Markup, UndoRemovesTheLastMarkupOnly) {
   EXPECT_EQ(Cmd(ZXCMD_AddCircle, {"addcircle", "-ppp", "-xy", "0", "0", "-xy", "1", "1", "-xy",
                                   "2", "2", "-noloop"}),
             0);
+  EXPECT_EQ(Dump(sheet), start);
+}
+
+// Images become cell arrays at the given corners, one undo step each; bad
+// sizes and too few corners make nothing.
+TEST_F(Markup, ImageObjectsAtTheCornersAndUndo) {
+  OB_Sheet* sheet = Open("LINE (0,0) (100,100);\n");
+  const std::string start = Dump(sheet);
+  IMG_Image* given = nullptr;
+  const IMG_Attr attrs[] = {IMG_AttrInt(IMG_TAG_ALLOCATE, 1)};
+  ASSERT_EQ(IMG_CreateImage(&given, &IMG_StandardFormats[IMG_FMT_RGB24], 5, 2, attrs, 1), 0);
+  const uint8_t red[3] = {255, 0, 0};
+  const UT_Point box[5] = {{10, 10}, {50, 10}, {50, 30}, {10, 30}, {10, 10}};
+  struct Case {
+    int rows, columns, count;
+    IMG_Image* image;
+    int made, nx, ny;
+    int bits = 24;
+    int firstByte = 255;  // of a blank image: red, or its grey
+  };
+  const Case cases[] = {
+      {3, 4, 5, nullptr, 1, 4, 3},            // blank
+      {3, 4, 5, nullptr, 1, 4, 3, 4, 76},     // blank of another depth: 8-bit grey
+      {0, 0, 5, given, 1, 5, 2},              // the given image, copied
+      {0, 4, 5, nullptr, 0, 0, 0},            // no rows
+      {-3, 4, 5, nullptr, 0, 0, 0},           // negative rows
+      {100000, 100000, 5, nullptr, 0, 0, 0},  // far too large
+      {INT_MAX, INT_MAX, 5, nullptr, 0, 0, 0},
+      {3, 4, 3, nullptr, 0, 0, 0},  // too few corners
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows, " + std::to_string(c.bits) + " bits");
+    OB_Object* made = nullptr;
+    EXPECT_EQ(AP_AddImageObject(sheet, box, c.count, 1, 0, c.rows, c.columns, c.bits, 1, red,
+                                c.image, -1, 1, nullptr, &made),
+              c.made);
+    if (!c.made) {
+      EXPECT_EQ(made, nullptr);
+      EXPECT_EQ(Dump(sheet), start);
+      continue;
+    }
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made, Objects(sheet).back());
+    ASSERT_EQ(made->kind, OB_KIND_CELL_ARRAY);
+    HV_CellArrayObject* cells = nullptr;
+    ASSERT_EQ(OB_GetCellArrayData(made, &cells), 0);
+    EXPECT_EQ(cells->geometry.nx, c.nx);
+    EXPECT_EQ(cells->geometry.ny, c.ny);
+    // The first row is the top one whichever corner the rectangle starts at.
+    const OB_CellArrayGeometry& g = cells->geometry;
+    EXPECT_EQ(std::vector<float>({g.corner1.x, g.corner1.y, g.corner2.x, g.corner2.y, g.corner3.x,
+                                  g.corner3.y, g.corner4.x, g.corner4.y}),
+              std::vector<float>({10, 30, 50, 10, 50, 30, 10, 10}));
+    ASSERT_NE(cells->geometry.image, nullptr);
+    EXPECT_NE(cells->geometry.image, given);
+    if (!c.image) {
+      EXPECT_EQ(cells->geometry.image->RowBytes, c.bits == 24 ? 3 * c.columns : c.columns);
+      EXPECT_EQ(cells->geometry.image->Pixels[0], c.firstByte);
+    }
+    EXPECT_EQ(AP_Undo(window_), 1);
+    EXPECT_EQ(Dump(sheet), start);
+  }
+  IMG_DestroyImage(given);
+  // A decoded raster handle is taken over.
+  const std::string bmp = Write("p.bmp", aptest::Bmp(6, 3));
+  int type = RAS_SniffFileFormat(bmp.c_str()), flag = 0;
+  ASSERT_EQ(RAS_FileTypeToOutputFlag(&type, &flag), 1);
+  IMG_Image* own = nullptr;
+  int compression = 0, bits = 0;
+  const int handle = RAS_DecodeFile(bmp.c_str(), flag, &own, &compression, &bits);
+  ASSERT_GE(handle, 0);
+  OB_Object* fromHandle = nullptr;
+  ASSERT_EQ(AP_AddImageObject(sheet, box, 5, 1, 0, 0, 0, 0, compression, nullptr, nullptr, handle,
+                              0, nullptr, &fromHandle),
+            1);
+  HV_CellArrayObject* cells = nullptr;
+  ASSERT_EQ(OB_GetCellArrayData(fromHandle, &cells), 0);
+  EXPECT_NE(cells->geometry.raster, nullptr);
+  EXPECT_EQ(cells->geometry.nx, 6);
+  EXPECT_EQ(cells->geometry.ny, 3);
+  EXPECT_EQ(AP_Undo(window_), 1);
+  EXPECT_EQ(Dump(sheet), start);
+  // Unlike other mark-up, an image is undone in a redline mode as well.
+  // A bitonal one shows black on the window's background (white without a
+  // drawing context).
+  AP_GetWindowData(window_)->WindowMode = AP_MODE_RUNTIME_REDLINE;
+  OB_Object* bitonal = nullptr;
+  ASSERT_EQ(AP_AddImageObject(sheet, box, 5, 1, 0, 2, 2, 1, 1, nullptr, nullptr, -1, 0, nullptr,
+                              &bitonal),
+            1);
+  ASSERT_EQ(OB_GetCellArrayData(bitonal, &cells), 0);
+  ASSERT_NE(cells->geometry.color1, nullptr);
+  ASSERT_NE(cells->geometry.color2, nullptr);
+  EXPECT_EQ(std::vector<int>({cells->geometry.color1->red, cells->geometry.color1->green,
+                              cells->geometry.color1->blue, cells->geometry.color2->red,
+                              cells->geometry.color2->green, cells->geometry.color2->blue}),
+            std::vector<int>({255, 255, 255, 0, 0, 0}));
+  EXPECT_NE(Dump(sheet), start);
+  EXPECT_EQ(AP_Undo(window_), 1);
   EXPECT_EQ(Dump(sheet), start);
 }
 

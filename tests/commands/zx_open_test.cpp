@@ -20,10 +20,12 @@
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
+#include "AP/Both/ap_undo.h"
 #include "AP/Both/ap_window.h"
 #include "bsh/ap_execute.h"
 #include "bsh/bsh.h"
 #include "commands/zx_commands.h"
+#include "foundation/ut_pool.h"
 #include "foundation/wsys.h"
 #include "model/ob_kinds.h"
 #include "model/ob_object.h"
@@ -256,6 +258,27 @@ TEST_F(ZxOpen, RasterPlacementFromPoints) {
   // Twice without: the box as given.
   ASSERT_EQ(Run("openfile -file p.bmp -xy 0 0 -xy 40 40"), 1);
   EXPECT_EQ(ImageBox(Last()), (std::vector<float>{0, 40, 40, 0}));
+  // The placement is one undo step, as image mark-up is: the sheet stays.
+  ASSERT_EQ(AP_Undo(window_), 1);
+  EXPECT_EQ(Last()->objects.head, nullptr);
+  EXPECT_EQ(Sheets().size(), 3u);
+}
+
+// In a redline window of the plug-in a picture on disk gets its redline
+// sheet beside it; one the browser delivered from a server (-url) is a
+// temporary copy and, like a fetched composite, gets none.
+TEST_F(ZxOpen, OnlyAPictureOnDiskGetsARedlineSheet) {
+  UT_NamingState* naming = nullptr;
+  ASSERT_EQ(UT_NewNamingState(1, &naming), 1);
+  data_->RedlineNaming = naming;
+  Write("p.bmp", aptest::Bmp(8, 4));
+  ASSERT_EQ(Run("openfile -file p.bmp -url http://127.0.0.1:9/files/p.bmp"), 1);
+  EXPECT_EQ(Sheets(), (Names{"p.bmp"}));
+  EXPECT_EQ(data_->RedlineEditable, 0);
+  ASSERT_EQ(Run("openfile -file p.bmp"), 1);
+  EXPECT_EQ(Sheets(), (Names{"p.bmp", "p.bmp1", "p.001"}));
+  EXPECT_EQ(data_->RedlineEditable, 1);
+  EXPECT_FALSE(fs::exists(root_ + "/p.001"));  // made only when saved
 }
 
 TEST_F(ZxOpen, PluginDialogRefusesABitmapAndHandsItToTheBrowser) {

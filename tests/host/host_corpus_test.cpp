@@ -245,13 +245,16 @@ TEST_F(HostRun, EveryKindOfFileOpensFromDiskAndFromAServer) {
   // Each remote open gets a server of its own: a server ends after a
   // minute, and this test takes longer on a loaded machine.
   const std::string web = "web:";
+  // The sheets are counted after the open.
   auto open = [&](const std::string& where, std::string* out = nullptr) {
-    if (where.rfind(web, 0) != 0) return Shot("", {"--run", "openfile -file " + where}, true, out);
+    const std::string count = "querycount -sheets";
+    if (where.rfind(web, 0) != 0)
+      return Shot("", {"--run", "openfile -file " + where, "--run", count}, true, out);
     pwtest::LoopbackServer server("http", served);
     EXPECT_GT(server.port(), 0);
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/files/" +
                             where.substr(web.size());
-    return Shot("", {"--run", "openfile -file " + url}, true, out);
+    return Shot("", {"--run", "openfile -file " + url, "--run", count}, true, out);
   };
 
   // A drawing, and the same drawing from its zip package.
@@ -260,12 +263,18 @@ TEST_F(HostRun, EveryKindOfFileOpensFromDiskAndFromAServer) {
   EXPECT_TRUE(open(served + "/package.zip") == plain);
   EXPECT_TRUE(open(web + "drawing.cgm") == plain);
   EXPECT_TRUE(open(web + "package.zip") == plain);
-  // Raster pictures fill the window's middle with their colour.
+  // Raster pictures fill the window's middle with their colour, under a
+  // redline sheet when on disk; a fetched one is a temporary copy and gets
+  // none.
   for (const Raster& r : rasters) {
     for (const std::string& where : {served + "/" + r.name, web + r.name}) {
       std::string out;
       Picture p = open(where, &out);
       EXPECT_EQ(out.find("box "), std::string::npos) << where << "\n" << out;
+      const bool fetched = where.rfind(web, 0) == 0;
+      EXPECT_NE(out.find(fetched ? "reply \"1\\n\"" : "reply \"2\\n\""), std::string::npos)
+          << where << "\n"
+          << out;
       EXPECT_TRUE(Near(p.at(160, 120), 0x2080C0, r.tolerance))
           << where << std::hex << " 0x" << p.at(160, 120);
     }

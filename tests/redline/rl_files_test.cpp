@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "AP/Both/ap_image.h"
 #include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_target.h"
 #include "commands/zx_commands.h"
@@ -21,6 +22,7 @@
 #include "foundation/ut_pool.h"
 #include "model/ob_create.h"
 #include "redline/net_store.h"
+#include "tests/AP/Both/open_fixture.h"
 #include "tests/commands/zx_fixture.h"
 #include "tests/platform/inet/loopback_server.h"
 
@@ -192,6 +194,31 @@ TEST_F(RedlineTest, OpeningOffersFilesAndMakesTheNextSheet) {
     EXPECT_EQ(AP_GetSheetData(made)->zDepth, 2000.0f);
     EXPECT_EQ(AP_GetWindowData(w)->RedlineEditable, 1);
     EXPECT_EQ(AP_IsRedlineEditable(w), 1);
+  }
+}
+
+// A raster picture opened into a redline window gets its redline sheet as
+// a drawing does: the next free number beside the picture, editable.
+TEST_F(RedlineTest, APictureOpensWithItsRedlineSheet) {
+  const std::string picture = Write("p.bmp", aptest::Bmp(8, 4));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 1) Write("p.001", Drawing({"marks:type:redline"}));
+    OB_Window* w = RedlineWindow(("pic" + std::to_string(round)).c_str());
+    int type = 1;
+    OB_Sheet* sheet = nullptr;
+    AP_ImagePlacement placement{};
+    placement.mode = 2;
+    ASSERT_EQ(
+        AP_OpenImageSheet(w, picture.c_str(), "", &type, 1, 0, 0, 0, 1, 0, &sheet, &placement, 2),
+        1);
+    OB_Sheet* made = NewRedline(w);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(std::string(made->properties.fileName), Path(round ? "p.002" : "p.001"));
+    EXPECT_EQ(AP_GetWindowData(w)->RedlineEditable, 1);
+    EXPECT_EQ(AP_IsRedlineEditable(w), 1);
+    // Option 2 leaves the existing file alone.
+    EXPECT_EQ(SheetNames(w).size(), 2u);
   }
 }
 

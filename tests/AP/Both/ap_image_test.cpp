@@ -41,7 +41,7 @@ class ImageSheetTest : public aptest::OpenTest {
     int type = 0;
     OB_Sheet* sheet = nullptr;
     if (!AP_OpenImageSheet(window_, path.c_str(), "", &type, 0, 0, 0, 0, 1, 0, &sheet,
-                           &placement)) {
+                           &placement, 2)) {
       return nullptr;
     }
     return sheet;

@@ -22,16 +22,19 @@
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_target.h"
 #include "foundation/ut_error.h"
+#include "foundation/ut_pool.h"
 #include "model/ob_app.h"
 #include "model/ob_object.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
+#include "platform/win32/win_window.h"
 #include "raster/img_image.h"
 #include "raster/ras_raster.h"
 #include "raster/ras_sniff.h"
 #include "tests/AP/Both/open_fixture.h"
 #include "tests/winui/gui_fixture.h"
+#include "winui/wui_repaint.h"
 
 namespace fs = std::filesystem;
 
@@ -132,7 +135,8 @@ TEST_F(WindowImage, ALonePictureKeepsItsOwnSize) {
   int type = 1;
   OB_Sheet* sheet = nullptr;
   ASSERT_EQ(
-      AP_OpenImageSheet(window_, bmp.c_str(), "", &type, 1, 0, 0, 0, 1, 0, &sheet, &placement), 1);
+      AP_OpenImageSheet(window_, bmp.c_str(), "", &type, 1, 0, 0, 0, 1, 0, &sheet, &placement, 2),
+      1);
   OB_Sheet** sheets = nullptr;
   int count = 0, single = 0, w = 0, h = 0;
   float box[4];
@@ -156,6 +160,36 @@ TEST_F(WindowImage, ALonePictureKeepsItsOwnSize) {
   EXPECT_EQ(iw, 100);
   EXPECT_EQ(ih, 50);
   RAS_Release(RAS_FromHandle(handle, 0));
+}
+
+// A picture opened into a redline window of the plug-in (mode 3 with a
+// naming state) as openfile places it fills the window, its empty redline
+// sheet above it letting it show through.
+TEST_F(WindowImage, APictureFillsARedlineWindowUnderItsRedlineSheet) {
+  UT_NamingState* naming = nullptr;
+  ASSERT_EQ(UT_NewNamingState(1, &naming), 1);
+  AP_GetWindowData(window_)->RedlineNaming = naming;
+  std::string bmp = Write("p.bmp", aptest::Bmp(60, 30));
+  AP_ImagePlacement placement{};
+  placement.mode = 1;  // at the top left of the view, one pixel per screen pixel
+  int type = 1;
+  OB_Sheet* sheet = nullptr;
+  ASSERT_EQ(
+      AP_OpenImageSheet(window_, bmp.c_str(), "", &type, 1, 0, 0, 0, 1, 0, &sheet, &placement, 2),
+      1);
+  OB_Sheet* target = nullptr;
+  OB_GetTargetSheet(window_, &target);
+  ASSERT_NE(target, nullptr);
+  EXPECT_NE(target, sheet);
+  EXPECT_EQ(std::string(target->properties.fileName), root_ + "/p.001");
+  HDC dc = GetDC(host_->child);
+  WUI_PaintWindow(host_->child, dc, 0);
+  ReleaseDC(host_->child, dc);
+  GdiPixels p{};
+  ASSERT_TRUE(WinGetWindowPixels(host_->child, &p));
+  for (auto [x, y] : {std::pair{100, 75}, std::pair{20, 75}, std::pair{180, 75}})
+    EXPECT_EQ(p.pixels[static_cast<size_t>(y) * p.stride + x] & 0xFFFFFF, 0xFF0000u)
+        << x << "," << y;
 }
 
 TEST_F(WindowImage, SelectedObjectsShowNoMarks) {
