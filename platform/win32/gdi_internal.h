@@ -48,7 +48,7 @@ struct Bitmap : Object {
   const uint32_t* Row(int y) const {
     return storage.data() + origin + static_cast<size_t>(y) * stride;
   }
-  // Sets every pixel of the picture (the margin too) to one value.
+  // Sets every pixel of the picture (the spare storage too) to one value.
   void Fill(uint32_t value) { std::fill(storage.begin(), storage.end(), value); }
 };
 

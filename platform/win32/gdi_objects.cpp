@@ -20,29 +20,36 @@ void Release(Object* o) {
   }
 }
 
-std::unique_ptr<Bitmap> NewBitmap(int width, int height, bool mono) {
+namespace {
+
+// A bitmap whose picture has `spare_rows` rows of storage before and after
+// it; none when that would pass the largest bitmap.
+std::unique_ptr<Bitmap> MakeBitmap(int width, int height, bool mono, int spare_rows) {
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
   if (int64_t{width} * height > kMaxPixels) return nullptr;
+  int64_t rows = int64_t{height} + 2 * int64_t{std::max(spare_rows, 0)};
+  if (rows * width > kMaxPixels) rows = height;
   auto b = std::make_unique<Bitmap>();
   b->width = width;
   b->height = height;
   b->mono = mono;
   b->stride = static_cast<size_t>(width);
+  b->origin = static_cast<size_t>((rows - height) / 2) * b->stride;
   // New bitmaps start black, as compatible bitmaps do.
-  b->storage.assign(static_cast<size_t>(width) * height, 0);
+  b->storage.assign(static_cast<size_t>(rows * width), 0);
   return b;
 }
 
+}  // namespace
+
+std::unique_ptr<Bitmap> NewBitmap(int width, int height, bool mono) {
+  return MakeBitmap(width, height, mono, 0);
+}
+
+// A picture near the size limit goes without spare storage: it still
+// scrolls, by moving its pixels each time.
 std::unique_ptr<Bitmap> NewScrollableBitmap(int width, int height, int margin_rows) {
-  auto b = NewBitmap(width, height, false);
-  if (!b) return nullptr;
-  const int64_t rows = int64_t{height} + 2 * int64_t{std::max(margin_rows, 0)};
-  // A picture near the size limit goes without spare storage: it still
-  // scrolls, by moving its pixels each time.
-  if (rows * width > kMaxPixels) return b;
-  b->origin = static_cast<size_t>(std::max(margin_rows, 0)) * static_cast<size_t>(width);
-  b->storage.assign(static_cast<size_t>(rows * width), 0);
-  return b;
+  return MakeBitmap(width, height, false, margin_rows);
 }
 
 uint32_t ToMono(uint32_t rgb) {
