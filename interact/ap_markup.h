@@ -50,11 +50,19 @@ int AP_AddMarkupCircle(OB_Window* window, float radius, float cx, float cy, OB_G
 // points (count at least 4, any order; a closed rectangle of 5 is usual).
 // The pixels are a copy of the image, else the raster handle's (>= 0, taken
 // over, also when nothing is made), else a blank rows x columns image of the
-// given bits per pixel (1, 24, else 8 grey) filled with the colour (red,
-// green, blue; null: white). typeWord is the cell coding code. Bitonal cells
+// given bits per pixel (AP_MakeBlankImage under the application's shared
+// colours flag). typeWord is the cell coding code. Bitonal cells
 // are black on the window's background. The entry is recorded for undo in
 // every mode (undoStep 1: a new step, else joined to the last). Inserted
 // after `after` (null: appended); 0 for bad sizes or points.
+// A blank rows x columns image filled with the colour (red, green, blue;
+// null: white): 1-bit, 24-bit, or for any other depth 8-bit. With
+// sharedColors 1 the 8-bit image indexes the sheet's metafile colour table
+// (its first 256 entries, the fill colour added when missing and there is
+// room, else its nearest entry); otherwise, or when the sheet has no table,
+// it is grey. Null for a bad size.
+IMG_Image* AP_MakeBlankImage(OB_Sheet* sheet, int rows, int columns, int bitsPerPixel,
+                             const uint8_t* fill, int sharedColors);
 int AP_AddImageObject(OB_Sheet* sheet, const UT_Point* corners, int count, int undoStep, int spare,
                       int rows, int columns, int bitsPerPixel, int typeWord, const uint8_t* fill,
                       IMG_Image* image, int rasterHandle, int redraw, OB_Object* after,

@@ -51,8 +51,10 @@ int DID_DrawCellArrayRaster(DID_Context* ctx, HV_CellArrayObject* record) {
   RAS_Raster* own = nullptr;
   int height = 0, width = 0, bits = 0;
   RAS_GetInfo(raster, &height, &width, &bits, nullptr, nullptr, nullptr);
-  if (bits == 24 && g.image != nullptr) {
-    // A 24-bit record draws from a raster of its own image's copy.
+  if (g.image != nullptr && (raster == nullptr || bits == 24)) {
+    // A record that holds its cells as an image (mark-up images have no
+    // raster object), and any 24-bit record, draws from a raster of its own
+    // image's copy.
     IMG_Image* copy = nullptr;
     if (IMG_CopyImage(g.image, &copy) != 0 || copy == nullptr) return 0;
     own = RAS_FromImage(copy, 0);

@@ -16,6 +16,7 @@
 #include "AP/Both/ap_object_edit.h"
 #include "AP/Both/ap_picklist.h"
 #include "AP/Both/ap_records.h"
+#include "AP/Both/ap_save.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_undo.h"
@@ -27,6 +28,7 @@
 #include "interact/ap_markup.h"
 #include "interact/ap_pick.h"
 #include "interact/ap_select.h"
+#include "model/ob_access.h"
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
 #include "model/ob_create.h"
@@ -37,12 +39,16 @@
 #include "model/ob_sheet.h"
 #include "model/ob_undo.h"
 #include "model/ob_window.h"
+#include "platform/win32/win_window.h"
+#include "raster/img_colormap.h"
 #include "raster/img_image.h"
+#include "raster/ras_raster.h"
 #include "raster/ras_sniff.h"
 #include "tests/AP/Both/open_fixture.h"
 #include "tests/commands/zx_fixture.h"
 #include "tests/model/dump/model_dump.h"
 #include "tests/winui/gui_fixture.h"
+#include "winui/wui_repaint.h"
 
 namespace {
 
@@ -675,6 +681,143 @@ TEST_F(Trace, TraceGivesMonochromeSheetsTheirColourBackOnEveryExit) {
     EXPECT_EQ(n, 0);
     EXPECT_STREQ(sheet->properties.colorName, "black");
   }
+}
+
+// Blank images drawn in a window whose drawing has a small colour table.
+class BlankImage : public Trace {
+ protected:
+  // Opens a drawing of the given maximum colour index, its entry 2 orange,
+  // with nothing near the middle of the window.
+  OB_Sheet* OpenTable(int maxIndex, const std::string& name) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path) << "BEGMF \"t\";\nMFVERSION 1;\nMAXCOLRINDEX " << maxIndex
+                        << ";\nBEGPIC \"p\";\nVDCEXT 0 0 100 100;\nBEGPICBODY;\n"
+                           "COLRTABLE 2 255 128 0;\nLINE (0,0) (1,1);\nLINE (99,99) (100,100);\n"
+                           "ENDPIC;\nENDMF;\n";
+    OB_Sheet* sheet = guitest::OpenDrawing(window_, path.c_str());
+    AP_ZoomToFit(window_, 1);
+    return sheet;
+  }
+  // The entries of a colour map as {r, g, b} triples.
+  static std::vector<std::vector<int>> Entries(const IMG_ColorMap* map, int count) {
+    std::vector<std::vector<int>> out;
+    for (int i = 0; i < count && i < map->Size; ++i)
+      out.push_back({map->Planes[0][i], map->Planes[1][i], map->Planes[2][i]});
+    return out;
+  }
+  // The colour the window shows at its middle once painted.
+  uint32_t Middle() {
+    HDC dc = GetDC(host_->child);
+    WUI_PaintWindow(host_->child, dc, 0);
+    ReleaseDC(host_->child, dc);
+    GdiPixels p{};
+    if (!WinGetWindowPixels(host_->child, &p)) return 0xFFFFFFFFu;
+    return p.pixels[static_cast<size_t>(p.height / 2) * p.stride + p.width / 2] & 0xFFFFFF;
+  }
+};
+
+// Under shared colours an 8-bit blank image indexes the sheet's metafile
+// colour table (the fill added when missing and there is room); otherwise
+// it is grey.
+TEST_F(BlankImage, SharedColoursIndexTheSheetsColourTable) {
+  OB_Sheet* small = OpenTable(7, "small.cgm");
+  OB_Sheet* large = OpenTable(300, "large.cgm");
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(large, nullptr);
+  const uint8_t orange[3] = {255, 128, 0}, dark[3] = {10, 20, 30}, white[3] = {255, 255, 255};
+  struct Case {
+    OB_Sheet* sheet;
+    const uint8_t* fill;
+    int shared;
+    int format, pixel, mapSize;
+  } cases[] = {
+      {small, orange, 1, IMG_FMT_INDEXED8, 2, 8},
+      {small, nullptr, 1, IMG_FMT_INDEXED8, 0, 8},  // white, entry 0
+      {small, dark, 1, IMG_FMT_INDEXED8, 8, 9},     // added after the table
+      {small, orange, 0, IMG_FMT_GREY8, 151, 0},
+      // Only the first 256 entries can be addressed; a full map lacking the
+      // colour gives the nearest entry (black).
+      {large, dark, 1, IMG_FMT_INDEXED8, 1, 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "shared " << c.shared << ", pixel " << c.pixel);
+    IMG_ColorMap* table = nullptr;
+    ASSERT_EQ(OB_GetSheetMetafileColorMap(c.sheet, &table), 0);
+    ASSERT_NE(table, nullptr);
+    IMG_Image* image = AP_MakeBlankImage(c.sheet, 3, 4, 8, c.fill, c.shared);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(IMG_GetFormatId(image), c.format);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(image->Pixels[y * image->RowBytes + x], c.pixel);
+    if (c.format == IMG_FMT_INDEXED8) {
+      const IMG_ColorMap* map = IMG_GetColorMap(image);
+      ASSERT_NE(map, nullptr);
+      EXPECT_EQ(map->Size, c.mapSize);
+      const int shared = std::min(IMG_GetColorMapSize(table), 256);
+      EXPECT_EQ(Entries(map, shared), Entries(table, shared));
+      const uint8_t* want = c.fill ? c.fill : white;
+      if (c.mapSize > shared) {
+        EXPECT_EQ(Entries(map, c.mapSize).back(), std::vector<int>(want, want + 3));
+      }
+    }
+    IMG_DestroyImage(image);
+    IMG_DestroyColorMap(table);
+  }
+}
+
+// Placed, blank images draw in their fill colour: indexed through their
+// map, grey, or direct.
+TEST_F(BlankImage, PlacedBlankImagesDrawInTheirColour) {
+  OB_Sheet* sheet = OpenTable(7, "small.cgm");
+  ASSERT_NE(sheet, nullptr);
+  const UT_Point box[5] = {{20, 20}, {80, 20}, {80, 80}, {20, 80}, {20, 20}};
+  const uint8_t orange[3] = {255, 128, 0};
+  ASSERT_EQ(Middle(), 0xFFFFFFu);
+  struct Case {
+    int bits, shared;
+    uint32_t shown;
+  } cases[] = {{8, 1, 0xFF8000}, {8, 0, 0x979797}, {24, 0, 0xFF8000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, shared " << c.shared);
+    IMG_Image* image = AP_MakeBlankImage(sheet, 5, 6, c.bits, orange, c.shared);
+    ASSERT_NE(image, nullptr);
+    OB_Object* made = nullptr;
+    ASSERT_EQ(
+        AP_AddImageObject(sheet, box, 5, 1, 0, 0, 0, 0, 1, nullptr, image, -1, 1, nullptr, &made),
+        1);
+    IMG_DestroyImage(image);
+    HV_CellArrayObject* cells = nullptr;
+    ASSERT_EQ(OB_GetCellArrayData(made, &cells), 0);
+    EXPECT_EQ(IMG_GetFormatId(cells->geometry.image), c.shared      ? IMG_FMT_INDEXED8
+                                                      : c.bits == 8 ? IMG_FMT_GREY8
+                                                                    : IMG_FMT_RGB24);
+    EXPECT_EQ(Middle(), c.shown);
+    EXPECT_EQ(AP_Undo(window_), 1);
+    EXPECT_EQ(Middle(), 0xFFFFFFu);
+  }
+  // Saved and opened again, indexed cells keep their colour.
+  IMG_Image* image = AP_MakeBlankImage(sheet, 5, 6, 8, orange, 1);
+  ASSERT_EQ(
+      AP_AddImageObject(sheet, box, 5, 1, 0, 0, 0, 0, 1, nullptr, image, -1, 0, nullptr, nullptr),
+      1);
+  IMG_DestroyImage(image);
+  const std::string saved = dir_ + "/saved.cgm";
+  ASSERT_EQ(AP_SaveSheet(sheet, saved.c_str(), nullptr, 0, 0, AP_ASK_NEVER, 0), 1);
+  OB_Sheet* again = guitest::OpenDrawing(window_, saved.c_str());
+  ASSERT_NE(again, nullptr);
+  HV_CellArrayObject* loaded = nullptr;
+  for (OB_ListLink* l = again->objects.head; l; l = l->next)
+    if (OB_ObjectOfLink(l)->kind == OB_KIND_CELL_ARRAY)
+      OB_GetCellArrayData(OB_ObjectOfLink(l), &loaded);
+  ASSERT_NE(loaded, nullptr);
+  IMG_Image* back = RAS_ToImage(loaded->geometry.raster);
+  ASSERT_NE(back, nullptr);
+  const IMG_ColorMap* map = IMG_GetColorMap(back);
+  ASSERT_NE(map, nullptr);
+  const int i = back->Pixels[0];
+  EXPECT_EQ(std::vector<int>({map->Planes[0][i], map->Planes[1][i], map->Planes[2][i]}),
+            std::vector<int>({255, 128, 0}));
+  IMG_DestroyImage(back);
 }
 
 }  // namespace
