@@ -10,6 +10,7 @@
 #include "DID/draw/did_clip.h"
 #include "DID/draw/did_target.h"
 #include "foundation/ut_error.h"
+#include "platform/win32/win_window.h"
 
 namespace {
 
@@ -284,21 +285,10 @@ int DIDW_BlitBackBuffer(DID_Context* ctx, int x, int y) {
 int DIDW_ScrollPicture(DID_Context* ctx, int dx, int dy) {
   DIDW_Device* device = DIDW_GetDevice(ctx);
   if (device == nullptr || device->window == nullptr) return 0;
-  // A DC of its own, without the drawing DC's clip and origin: the whole
-  // window's picture moves, and only the part that stays in the window is
-  // copied, in place.
-  RECT r{};
-  if (!GetClientRect(device->window, &r)) return 0;
-  HDC dc = GetDC(device->window);
-  if (dc == nullptr) return 0;
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  const int left = std::max(0, -dx), top = std::max(0, -dy);
-  BOOL done = TRUE;
-  if (std::abs(dx) < w && std::abs(dy) < h)
-    done = BitBlt(dc, left + dx, top + dy, w - std::abs(dx), h - std::abs(dy), dc, left, top,
-                  SRCCOPY);
-  ReleaseDC(device->window, dc);
-  return done ? 1 : 0;
+  // The whole window's picture moves, whatever the drawing DC's clip and
+  // origin; the window moves its back buffer's origin rather than its
+  // pixels where it can.
+  return WinScrollWindowPicture(device->window, dx, dy) ? 1 : 0;
 }
 
 int DIDW_ReleaseCachedOffscreen(DID_Context* ctx) {

@@ -13,9 +13,18 @@ namespace {
 
 // ---- Blit core ----------------------------------------------------------------
 
+// The picture of a bitmap, rows packed (stride == width).
+std::vector<uint32_t> PackedCopy(const Bitmap& b) {
+  std::vector<uint32_t> out(static_cast<size_t>(b.width) * b.height);
+  for (int y = 0; y < b.height; ++y)
+    std::copy_n(b.Row(y), b.width, out.data() + static_cast<size_t>(y) * b.width);
+  return out;
+}
+
 struct Source {
-  const uint32_t* pixels = nullptr;
+  const uint32_t* pixels = nullptr;  // pixel (0, 0)
   int width = 0, height = 0;
+  size_t stride = 0;  // pixels from one row to the next
   bool mono = false;
   uint32_t mono0 = 0, mono1 = 0xFFFFFF;  // colours of mono 0 and 1 bits on colour targets
   uint32_t bk = 0xFFFFFF;                // source background: white on mono targets
@@ -80,7 +89,7 @@ void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* sr
   Bitmap& d = *dest.surface;
   int n = 0;
   pixman_box32_t* boxes = pixman_region32_rectangles(&dest.effective, &n);
-  const bool same = src != nullptr && src->pixels == d.pixels.data();
+  const bool same = src != nullptr && src->pixels == d.Row(0);
   // A plain copy at the same size moves whole rows. Within one surface and
   // one clip box it copies in place, rows ordered so that none is read after
   // it was written (scrolling); otherwise rows come from the snapshot below.
@@ -88,9 +97,11 @@ void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* sr
       src->mono == d.mono) {
     std::vector<uint32_t> copy;
     const uint32_t* from = src->pixels;
+    size_t from_stride = src->stride;
     if (same && n > 1) {
-      copy = d.pixels;
+      copy = PackedCopy(d);
       from = copy.data();
+      from_stride = static_cast<size_t>(d.width);
     }
     for (int bi = 0; bi < n; ++bi) {
       // Destination columns and rows whose source lies inside the source.
@@ -100,11 +111,11 @@ void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* sr
       int64_t y1 = std::min<int64_t>({y + h, boxes[bi].y2, y - sy + src->height});
       if (x0 >= x1 || y0 >= y1) continue;
       const size_t count = static_cast<size_t>(x1 - x0);
-      const bool upward = from == d.pixels.data() && y > sy;
+      const bool upward = from == d.Row(0) && y > sy;
       for (int64_t k = 0; k < y1 - y0; ++k) {
         const int64_t dy = upward ? y1 - 1 - k : y0 + k;
-        const uint32_t* s = from + (dy - y + sy) * src->width + (x0 - x + sx);
-        std::memmove(d.pixels.data() + dy * d.width + x0, s, count * sizeof(uint32_t));
+        const uint32_t* s = from + (dy - y + sy) * from_stride + (x0 - x + sx);
+        std::memmove(d.Row(static_cast<int>(dy)) + x0, s, count * sizeof(uint32_t));
       }
     }
     return;
@@ -112,9 +123,11 @@ void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* sr
   // Any other blit within one surface reads from a snapshot.
   std::vector<uint32_t> snapshot;
   const uint32_t* sp = src ? src->pixels : nullptr;
+  size_t sp_stride = src ? src->stride : 0;
   if (same) {
-    snapshot = d.pixels;
+    snapshot = PackedCopy(d);
     sp = snapshot.data();
+    sp_stride = static_cast<size_t>(d.width);
   }
   Paint pat;
   if (UsesPattern(idx)) pat = BrushPaint(dest, dest.brush);
@@ -132,14 +145,14 @@ void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* sr
       }
     }
     for (int64_t dy = y0; dy < y1; ++dy) {
-      uint32_t* row = d.pixels.data() + dy * d.width;
+      uint32_t* row = d.Row(static_cast<int>(dy));
       const uint32_t* srow = nullptr;
       if (src != nullptr) {
         int64_t j = dy - y;
         int64_t v = (2 * j + 1) * sh / (2 * h);
         int64_t syy = sy + (flip_y ? sh - 1 - v : v);
         if (syy < 0 || syy >= src->height) continue;
-        srow = sp + syy * src->width;
+        srow = sp + syy * sp_stride;
       }
       for (int64_t dx = x0; dx < x1; ++dx) {
         uint32_t s = 0;
@@ -165,7 +178,8 @@ void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* sr
 
 Source SourceOf(const DC& dest, const DC& src) {
   Source s;
-  s.pixels = src.surface->pixels.data();
+  s.pixels = src.surface->Row(0);
+  s.stride = src.surface->stride;
   s.width = src.surface->width;
   s.height = src.surface->height;
   s.mono = src.surface->mono;
@@ -183,6 +197,41 @@ Source SourceOf(const DC& dest, const DC& src) {
 }
 
 }  // namespace
+
+namespace gdi {
+
+void ScrollSurface(Bitmap& b, int dx, int dy) {
+  if ((dx == 0 && dy == 0) || b.width <= 0 || b.height <= 0) return;
+  // Rows are packed, so a move of the picture is one shift of all its
+  // pixels in the storage, by dx + dy rows: pixel (x, y) then lies where
+  // (x - dx, y - dy) lay, and what comes into view lies where pixels lay
+  // that went out of view, never over a kept one.
+  const int64_t w = b.width, h = b.height, mx = dx, my = dy;
+  const int64_t slack = static_cast<int64_t>(b.storage.size()) - w * h;
+  const int64_t origin = static_cast<int64_t>(b.origin);
+  const int64_t moved = origin - mx - my * w;
+  if (moved >= 0 && moved <= slack) {
+    b.origin = static_cast<size_t>(moved);
+    return;
+  }
+  // Out of room: the kept part moves once, to where three quarters of the
+  // spare storage lie on the side the picture is moving to (a drag mostly
+  // goes on the same way, and may turn back a little).
+  const int64_t target = moved < 0 ? slack - slack / 4 : slack / 4;
+  const int64_t x0 = std::max<int64_t>(0, mx), x1 = std::min(w, w + mx);
+  const int64_t y0 = std::max<int64_t>(0, my), y1 = std::min(h, h + my);
+  if (x0 < x1 && y0 < y1) {
+    // From the first kept pixel to the last, in storage order: what lies
+    // between them is either kept or undefined.
+    const int64_t first = y0 * w + x0, last = (y1 - 1) * w + x1;
+    uint32_t* base = b.storage.data();
+    std::memmove(base + target + first, base + moved + first,
+                 static_cast<size_t>(last - first) * sizeof(uint32_t));
+  }
+  b.origin = static_cast<size_t>(target);
+}
+
+}  // namespace gdi
 
 BOOL StretchBlt(HDC hdest, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int sw, int sh,
                 DWORD rop) {
@@ -460,7 +509,7 @@ int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, const void* bits,
     int64_t y = f.top_down ? scan : f.height - 1 - scan;
     if (y < 0 || y >= bm->height) continue;
     DecodeRow(f, table, src + j * f.row_bytes, row.data(), cols);
-    uint32_t* out = bm->pixels.data() + y * bm->width;
+    uint32_t* out = bm->Row(static_cast<int>(y));
     for (int x = 0; x < cols; ++x) out[x] = bm->mono ? ToMono(row[x]) : row[x];
   }
   return static_cast<int>(count);
@@ -519,7 +568,7 @@ int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, void* bits, BITMAPIN
   for (UINT j = 0; j < count; ++j) {
     int64_t scan = int64_t{start} + j;
     int64_t y = f.top_down ? scan : bm->height - 1 - scan;
-    std::copy_n(bm->pixels.data() + y * bm->width, cols, row.data());
+    std::copy_n(bm->Row(static_cast<int>(y)), cols, row.data());
     EncodeRow(f, &nearest, row.data(), dst + j * f.row_bytes, f.width);
   }
   return static_cast<int>(count);
@@ -544,6 +593,7 @@ int StretchDIBits(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, i
   }
   Source s;
   s.pixels = pixels.data();
+  s.stride = static_cast<size_t>(f.width);
   s.width = f.width;
   s.height = f.height;
   if (dc->surface && dc->surface->mono) {

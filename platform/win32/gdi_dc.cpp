@@ -96,7 +96,7 @@ HDC NewDisplayDC(int width, int height, int bits_per_pixel) {
   if (!surface) return nullptr;
   DC* dc = NewDC(DcKind::kWindow, DisplayCaps(bits_per_pixel));
   if (dc == nullptr) return nullptr;
-  std::fill(surface->pixels.begin(), surface->pixels.end(), 0xFFFFFFu);
+  surface->Fill(0xFFFFFFu);
   dc->own_surface = std::move(surface);
   dc->surface = dc->own_surface.get();
   UpdateEffectiveClip(*dc);
@@ -111,7 +111,7 @@ DC* NewPrinterDC(const Caps& caps) {
     DeleteDC(reinterpret_cast<HDC>(dc->handle));
     return nullptr;
   }
-  std::fill(dc->own_surface->pixels.begin(), dc->own_surface->pixels.end(), 0xFFFFFFu);
+  dc->own_surface->Fill(0xFFFFFFu);
   dc->surface = dc->own_surface.get();
   UpdateEffectiveClip(*dc);
   return dc;
@@ -135,7 +135,8 @@ int GdiScreenHeight() {
 BOOL GdiGetPixels(HDC h, GdiPixels* out) {
   DC* dc = gdi::GetDC(h);
   if (dc == nullptr || out == nullptr || dc->surface == nullptr) return FALSE;
-  *out = {dc->surface->pixels.data(), dc->surface->width, dc->surface->height, dc->surface->width};
+  const Bitmap& b = *dc->surface;
+  *out = {const_cast<uint32_t*>(b.Row(0)), b.width, b.height, static_cast<int>(b.stride)};
   return TRUE;
 }
 

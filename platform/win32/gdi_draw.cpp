@@ -323,7 +323,7 @@ COLORREF SetPixel(HDC h, int x, int y, COLORREF colour) {
   int64_t dx, dy;
   if (dc == nullptr || !DevicePixel(*dc, x, y, dx, dy)) return CLR_INVALID;
   uint32_t c = DevColour(*dc, colour);
-  dc->surface->pixels[static_cast<size_t>(dy) * dc->surface->width + dx] = c;
+  dc->surface->Row(static_cast<int>(dy))[dx] = c;
   return RgbToRef(c);
 }
 
@@ -331,7 +331,7 @@ COLORREF GetPixel(HDC h, int x, int y) {
   DC* dc = gdi::GetDC(h);
   int64_t dx, dy;
   if (dc == nullptr || !DevicePixel(*dc, x, y, dx, dy)) return CLR_INVALID;
-  return RgbToRef(dc->surface->pixels[static_cast<size_t>(dy) * dc->surface->width + dx]);
+  return RgbToRef(dc->surface->Row(static_cast<int>(dy))[dx]);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,11 +31,25 @@ struct Object {
   virtual ~Object() = default;
 };
 
+// Pixels are addressed through Row(y): row y of the picture starts at
+// `origin` plus y rows of `stride` pixels in `storage`. Rows are packed
+// (stride == width); ordinary bitmaps start at the storage's start. A
+// window's back buffer keeps spare storage before and after its picture, so
+// that scrolling the whole picture moves the origin instead of the pixels
+// (ScrollSurface).
 struct Bitmap : Object {
   int width = 0;
   int height = 0;
   bool mono = false;  // 1-bit: pixels hold only 0x000000 and 0xFFFFFF
-  std::vector<uint32_t> pixels;
+  size_t origin = 0;  // index in storage of pixel (0, 0)
+  size_t stride = 0;  // pixels from one row to the next
+  std::vector<uint32_t> storage;
+  uint32_t* Row(int y) { return storage.data() + origin + static_cast<size_t>(y) * stride; }
+  const uint32_t* Row(int y) const {
+    return storage.data() + origin + static_cast<size_t>(y) * stride;
+  }
+  // Sets every pixel of the picture (the spare storage too) to one value.
+  void Fill(uint32_t value) { std::fill(storage.begin(), storage.end(), value); }
 };
 
 struct Pen : Object {
@@ -138,6 +153,16 @@ T* Register(std::unique_ptr<T> o, WinHandleKind kind) {
   return o.release();
 }
 std::unique_ptr<Bitmap> NewBitmap(int width, int height, bool mono);
+// A window's back buffer: a bitmap with `margin_rows` rows of spare storage
+// before and after its picture; null when the picture is too large for a
+// bitmap.
+std::unique_ptr<Bitmap> NewScrollableBitmap(int width, int height, int margin_rows);
+// Moves the whole picture by (dx, dy): pixel (x, y) shows what (x - dx,
+// y - dy) showed. Only the origin moves while the moved picture stays in
+// the storage; otherwise the kept part is moved once, leaving most of the
+// spare storage on the side the picture is moving to. Pixels that come into
+// the picture are undefined until drawn.
+void ScrollSurface(Bitmap& b, int dx, int dy);
 void Retain(Object* o);
 void Release(Object* o);
 Bitmap* StockMonoBitmap();

@@ -20,16 +20,36 @@ void Release(Object* o) {
   }
 }
 
-std::unique_ptr<Bitmap> NewBitmap(int width, int height, bool mono) {
+namespace {
+
+// A bitmap whose picture has `spare_rows` rows of storage before and after
+// it; none when that would pass the largest bitmap.
+std::unique_ptr<Bitmap> MakeBitmap(int width, int height, bool mono, int spare_rows) {
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
   if (int64_t{width} * height > kMaxPixels) return nullptr;
+  int64_t rows = int64_t{height} + 2 * int64_t{std::max(spare_rows, 0)};
+  if (rows * width > kMaxPixels) rows = height;
   auto b = std::make_unique<Bitmap>();
   b->width = width;
   b->height = height;
   b->mono = mono;
+  b->stride = static_cast<size_t>(width);
+  b->origin = static_cast<size_t>((rows - height) / 2) * b->stride;
   // New bitmaps start black, as compatible bitmaps do.
-  b->pixels.assign(static_cast<size_t>(width) * height, 0);
+  b->storage.assign(static_cast<size_t>(rows * width), 0);
   return b;
+}
+
+}  // namespace
+
+std::unique_ptr<Bitmap> NewBitmap(int width, int height, bool mono) {
+  return MakeBitmap(width, height, mono, 0);
+}
+
+// A picture near the size limit goes without spare storage: it still
+// scrolls, by moving its pixels each time.
+std::unique_ptr<Bitmap> NewScrollableBitmap(int width, int height, int margin_rows) {
+  return MakeBitmap(width, height, false, margin_rows);
 }
 
 uint32_t ToMono(uint32_t rgb) {
@@ -255,7 +275,10 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
   b->pattern_width = bm->width;
   b->pattern_height = bm->height;
   b->pattern_mono = bm->mono;
-  b->pattern = bm->pixels;  // the brush keeps its own copy
+  // The brush keeps its own copy.
+  b->pattern.resize(static_cast<size_t>(bm->width) * bm->height);
+  for (int y = 0; y < bm->height; ++y)
+    std::copy_n(bm->Row(y), bm->width, b->pattern.data() + static_cast<size_t>(y) * bm->width);
   return BrushHandle(std::move(b));
 }
 
@@ -290,14 +313,14 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bits_per_pixel, co
       for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
           bool set = (src[y * row_bytes + x / 8] >> (7 - x % 8)) & 1;
-          b->pixels[static_cast<size_t>(y) * width + x] = set ? 0xFFFFFFu : 0u;
+          b->Row(y)[x] = set ? 0xFFFFFFu : 0u;
         }
       }
     } else {
-      for (size_t i = 0; i < b->pixels.size(); ++i) {
+      for (size_t i = 0; i < b->storage.size(); ++i) {  // packed: a new bitmap
         uint32_t v;
         std::memcpy(&v, src + i * 4, 4);
-        b->pixels[i] = v & 0xFFFFFF;
+        b->storage[i] = v & 0xFFFFFF;
       }
     }
   }

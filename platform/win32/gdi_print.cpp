@@ -113,7 +113,7 @@ PrintJob* JobOf(DC* dc) {
 }
 
 void ClearPage(DC& dc) {
-  std::fill(dc.surface->pixels.begin(), dc.surface->pixels.end(), 0xFFFFFFu);
+  dc.surface->Fill(0xFFFFFFu);
 }
 
 }  // namespace
@@ -213,8 +213,8 @@ int EndPage(HDC h) {
   if (job == nullptr || job->pdf == nullptr || !job->in_page) return SP_ERROR;
   Bitmap& page = *dc->surface;
   cairo_surface_t* img = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(page.pixels.data()), CAIRO_FORMAT_RGB24, page.width,
-      page.height, page.width * 4);
+      reinterpret_cast<unsigned char*>(page.Row(0)), CAIRO_FORMAT_RGB24, page.width, page.height,
+      static_cast<int>(page.stride * 4));
   cairo_t* cr = cairo_create(job->pdf);
   cairo_scale(cr, 72.0 / dc->caps.dpi_x, 72.0 / dc->caps.dpi_y);
   cairo_set_source_surface(cr, img, 0, 0);

@@ -266,7 +266,7 @@ bool ApplyMask(DC& dc, Mask& m, const Paint& fill, const Paint& gap, const Paint
         int64_t x0 = std::max(b.x0, m.lo[row]), x1 = std::min(b.x1, m.hi[row]);
         if (x0 >= x1) continue;
         uint8_t* mr = m.Row(y) + (x0 - m.area.x0);
-        uint32_t* d = s.pixels.data() + y * s.width + x0;
+        uint32_t* d = s.Row(static_cast<int>(y)) + x0;
         int64_t len = x1 - x0;
         if (solid) {
           // Most of a stroke's marked range is empty: words of 8 empty mask
@@ -899,7 +899,7 @@ void StrokePolyline(DC& dc, const std::vector<POINT>& points) {
       PolylineSegments(points, false, dc.viewport.x, dc.viewport.y, pen, b,
                        [&](int64_t x, int64_t y, bool on) {
                          if (!on && !gap) return;
-                         uint32_t& d = surf.pixels[static_cast<size_t>(y) * surf.width + x];
+                         uint32_t& d = surf.Row(static_cast<int>(y))[x];
                          d = Rop2T<R>(on ? pc : gc, d);
                        });
     });
@@ -921,11 +921,11 @@ void FillRegionWith(DC& dc, const pixman_region32_t* region, const Brush* brush,
     // (erasing a window, the bulk of a repaint); rows by hand if it declines.
     for (int i = 0; i < n; ++i) {
       const pixman_box32_t& b = boxes[i];
-      if (pixman_fill(s.pixels.data(), s.width, 32, b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1,
-                      p.colour))
+      if (pixman_fill(s.Row(0), static_cast<int>(s.stride), 32, b.x1, b.y1, b.x2 - b.x1,
+                      b.y2 - b.y1, p.colour))
         continue;
       for (int64_t y = b.y1; y < b.y2; ++y)
-        std::fill_n(s.pixels.data() + y * s.width + b.x1, b.x2 - b.x1, p.colour);
+        std::fill_n(s.Row(static_cast<int>(y)) + b.x1, b.x2 - b.x1, p.colour);
     }
     pixman_region32_fini(&r);
     return;
@@ -934,7 +934,7 @@ void FillRegionWith(DC& dc, const pixman_region32_t* region, const Brush* brush,
     constexpr int R = decltype(rr)::value;
     for (int i = 0; i < n; ++i) {
       for (int64_t y = boxes[i].y1; y < boxes[i].y2; ++y) {
-        uint32_t* d = s.pixels.data() + y * s.width;
+        uint32_t* d = s.Row(static_cast<int>(y));
         for (int64_t x = boxes[i].x1; x < boxes[i].x2; ++x) {
           uint32_t c = p.At(x, y);
           if (!(c & kLeave)) d[x] = Rop2T<R>(c, d[x]);

@@ -45,7 +45,7 @@ constexpr unsigned char kGlyphs[95][5] = {
 
 void Put(gdi::Bitmap& b, int x, int y, uint32_t colour) {
   if (x >= 0 && y >= 0 && x < b.width && y < b.height) {
-    b.pixels[static_cast<size_t>(y) * b.width + x] = colour;
+    b.Row(y)[x] = colour;
   }
 }
 
@@ -66,9 +66,8 @@ void DrawGlyphText(gdi::Bitmap& b, int x, int y, std::string_view text, uint32_t
 
 void FillBox(gdi::Bitmap& b, int x, int y, int width, int height, uint32_t colour) {
   for (int row = std::max(0, y); row < std::min(b.height, y + height); ++row) {
-    for (int col = std::max(0, x); col < std::min(b.width, x + width); ++col) {
-      b.pixels[static_cast<size_t>(row) * b.width + col] = colour;
-    }
+    uint32_t* line = b.Row(row);
+    for (int col = std::max(0, x); col < std::min(b.width, x + width); ++col) line[col] = colour;
   }
 }
 

@@ -41,9 +41,9 @@ HWND HandleOf(GtkWidget* widget) {
 void Paint(cairo_t* cr, Window* w, int x, int y) {
   if (w->back_buffer && w->width > 0 && w->height > 0) {
     gdi::Bitmap& b = *w->back_buffer;
-    cairo_surface_t* s =
-        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(b.pixels.data()),
-                                            CAIRO_FORMAT_RGB24, b.width, b.height, b.width * 4);
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(b.Row(0)), CAIRO_FORMAT_RGB24, b.width, b.height,
+        static_cast<int>(b.stride * 4));
     cairo_set_source_surface(cr, s, x, y);
     cairo_paint(cr);
     cairo_surface_destroy(s);
@@ -681,7 +681,7 @@ void Clipboard(HBITMAP bitmap) {
   guchar* out = gdk_pixbuf_get_pixels(pixbuf);
   for (int y = 0; y < b->height; ++y) {
     for (int x = 0; x < b->width; ++x) {
-      uint32_t p = b->pixels[static_cast<size_t>(y) * b->width + x];
+      uint32_t p = b->Row(y)[x];
       guchar* q = out + static_cast<size_t>(y) * stride + x * 3;
       q[0] = (p >> 16) & 0xFF;
       q[1] = (p >> 8) & 0xFF;

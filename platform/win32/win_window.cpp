@@ -46,21 +46,27 @@ const WinBackend kHeadless = {.name = "headless",
                               .file_dialog = nullptr,
                               .clipboard = nullptr};
 
+// Spare rows of storage kept before and after a window's picture, so that
+// scrolling the whole picture moves its origin instead of its pixels: a
+// quarter of the height, at most 256 rows. A move uses dy rows and dx
+// pixels of them; a drag moves a few to a few tens of pixels per event, so
+// the one pixel move that makes room again comes after many moves.
+int MarginRows(int height) {
+  return std::min(height / 4, 256);
+}
+
 // A back buffer of the window's size, white; a window without area gets
 // none (its DCs draw nowhere).
 bool RenewBackBuffer(Window& w) {
   std::unique_ptr<gdi::Bitmap> fresh;
   if (w.width > 0 && w.height > 0) {
-    fresh = gdi::NewBitmap(w.width, w.height, false);
+    fresh = gdi::NewScrollableBitmap(w.width, w.height, MarginRows(w.height));
     if (!fresh) return false;
-    std::fill(fresh->pixels.begin(), fresh->pixels.end(), 0xFFFFFFu);
+    fresh->Fill(0xFFFFFFu);
     if (w.back_buffer) {
       const gdi::Bitmap& old = *w.back_buffer;
       int cw = std::min(old.width, fresh->width), ch = std::min(old.height, fresh->height);
-      for (int row = 0; row < ch; ++row) {
-        std::copy_n(old.pixels.begin() + static_cast<size_t>(row) * old.width, cw,
-                    fresh->pixels.begin() + static_cast<size_t>(row) * fresh->width);
-      }
+      for (int row = 0; row < ch; ++row) std::copy_n(old.Row(row), cw, fresh->Row(row));
     }
   }
   w.back_buffer = std::move(fresh);
@@ -160,7 +166,17 @@ BOOL WinGetWindowPixels(HWND h, GdiPixels* out) {
   Window* w = Find(h);
   if (w == nullptr || out == nullptr || !w->back_buffer) return FALSE;
   gdi::Bitmap& b = *w->back_buffer;
-  *out = {b.pixels.data(), b.width, b.height, b.width};
+  *out = {b.Row(0), b.width, b.height, static_cast<int>(b.stride)};
+  return TRUE;
+}
+
+BOOL WinScrollWindowPicture(HWND h, int dx, int dy) {
+  Window* w = Find(h);
+  if (w == nullptr) return FALSE;
+  if (w->back_buffer && (dx != 0 || dy != 0)) {
+    gdi::ScrollSurface(*w->back_buffer, dx, dy);
+    Backend().presented(h);
+  }
   return TRUE;
 }
 

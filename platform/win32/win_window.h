@@ -77,6 +77,11 @@ int WinDisplayDepth();
 
 // The window's back buffer, as GdiGetPixels gives it for a DC.
 BOOL WinGetWindowPixels(HWND window, GdiPixels* out);
+// Moves the window's whole picture by (dx, dy) pixels, as a BitBlt of the
+// client area onto itself would, but without moving its pixels while the
+// back buffer's margin holds the move. What comes into view is undefined
+// until drawn. FALSE for no window.
+BOOL WinScrollWindowPicture(HWND window, int dx, int dy);
 // DCs fetched from the window with GetDC and not yet released.
 int WinFetchedDCs(HWND window);
 

@@ -83,17 +83,20 @@ class WuiDragPan : public ::testing::Test {
 // Line drawings of four folders, zoomed in, dragged by small and large
 // moves in every direction, one move wider than the window among them. The
 // kept part of the picture moves by whole pixels and the strips that come
-// into view are erased and drawn at the new view, so the picture equals a
-// repaint but for the odd edge pixel where a coordinate rounds the other way
-// (the view centre is kept in single precision). Before the erase lifted the
-// clip, the second strip of a move kept hundreds of pixels of the old
-// picture.
+// into view are erased and drawn at the new view (runs of moves the same
+// way outgrow the room the window keeps for scrolling without moving
+// pixels), so the picture equals a repaint but for the odd edge pixel where
+// a coordinate rounds the other way (the view centre is kept in single
+// precision). Before the erase lifted the clip, the second strip of a move
+// kept hundreds of pixels of the old picture.
 TEST_F(WuiDragPan, EveryMoveShowsWhatARepaintOfTheNewViewShows) {
   PW_REQUIRE_CORPUS();
   const std::string dir = pwtest::CorpusDir() + "/cgm/";
   const struct {
     int dx, dy;
-  } moves[] = {{12, 8}, {12, -8}, {-30, 0}, {0, 25}, {-1, -1}, {150, 90}, {kWidth + 20, 0}, {-7, 3}};
+  } moves[] = {{12, 8},    {12, -8},   {-30, 0},   {0, 25},          {-1, -1},         {150, 90},
+               {-40, -30}, {-40, -30}, {-40, -30}, {-40, -30},       {kWidth + 20, 0}, {-7, 3},
+               {60, 45},   {60, 45},   {60, 45},   {0, -kHeight - 5}};
   for (const char* file : {"ata/nav1.cgm", "clipart/AXE.CGM", "plotutils/diagram_clear.cgm",
                            "s1000d/ICN-S1000DBIKE-AAA-D000000-0-U8025-00502-A-04-1.CGM"}) {
     SCOPED_TRACE(file);

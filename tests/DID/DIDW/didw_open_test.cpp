@@ -150,16 +150,20 @@ TEST(DidwTargets, ScrollMovesTheWholePictureAndKeepsTheClip) {
   EXPECT_EQ(d.At(17, 5), kWhite);
   EXPECT_EQ(d.At(12, 28), kWhite);
   EXPECT_EQ(d.At(60, 73), kRed);
-  // The bottom rows came into view and keep what they held.
-  EXPECT_EQ(d.At(55, 78), kRed);
-  EXPECT_EQ(d.At(60, 78), kRed);
+  // The bottom rows that came into view are the caller's to draw.
   // The clip still holds: a fill of the whole window paints only its box.
   d.Brush(2, kBlue, 0);
   d.Poly({0, 80, 120, 80, 120, 0, 0, 0}, OB_CLOSED_POLYGON, 0);
   EXPECT_EQ(d.Count(kBlue), 6 * 6);
-  // A move as wide as the window copies nothing.
+  // A move past the room the window keeps for scrolling moves the kept
+  // pixels once.
+  ASSERT_EQ(DID_ScrollPicture(ctx, -10, 30), 1);
+  EXPECT_EQ(d.At(7, 36), kRed);
+  EXPECT_EQ(d.At(26, 55), kRed);
+  EXPECT_EQ(d.At(27, 45), kWhite);
+  EXPECT_EQ(d.At(6, 45), kWhite);
+  // A move as wide as the window keeps nothing.
   EXPECT_EQ(DID_ScrollPicture(ctx, 120, 0), 1);
-  EXPECT_EQ(d.At(17, 6), kRed);
 }
 
 TEST(DidwTargets, EraseSendsTheMessageAndClearFillsTheClient) {

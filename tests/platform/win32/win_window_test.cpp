@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,108 @@ TEST(WinWindow, DCsDrawIntoTheBackBufferAndAreAllReleased) {
   DestroyWindow(w);
   EXPECT_EQ(WinHandleCount(), live - 3);
   EXPECT_EQ(GetPixel(b, 1, 1), CLR_INVALID);
+}
+
+namespace {
+
+// A picture that differs at every pixel of the view, so that a pixel moved
+// to the wrong place shows: world point (x, y) has one colour of its own.
+uint32_t World(int64_t x, int64_t y) {
+  return static_cast<uint32_t>((x * 7919 + y * 104729 + (x * y) % 65521) & 0xFFFFFF);
+}
+
+COLORREF RgbToColorRef(uint32_t p) {
+  return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+// Pixels of the window that differ from the view whose world origin sits at
+// client point (vx, vy).
+int DifferFromView(HWND w, int vx, int vy) {
+  GdiPixels p{};
+  if (!WinGetWindowPixels(w, &p)) return -1;
+  int differ = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) differ += p.pixels[y * p.stride + x] != World(x - vx, y - vy);
+  return differ;
+}
+
+}  // namespace
+
+// Scrolling moves the back buffer's origin while its spare storage lasts
+// and the pixels only when it runs out (both ways, with and without a kept
+// part); either way the picture equals a redraw of the moved view once what
+// came into view is drawn. DCs fetched before the moves, blits from and onto
+// the window and a resize follow the picture.
+TEST(WinWindow, AScrolledPictureEqualsARedrawOfTheMovedView) {
+  constexpr int kW = 64, kH = 48;
+  HWND w = Make(Class("win scroll", DefWindowProcA), 0, 0, kW, kH);
+  HDC dc = GetDC(w);
+  ASSERT_NE(dc, nullptr);
+  int vx = 0, vy = 0;
+  auto draw = [&](auto&& wanted) {
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (wanted(x, y)) SetPixel(dc, x, y, RgbToColorRef(World(x - vx, y - vy)));
+  };
+  draw([](int, int) { return true; });
+  ASSERT_EQ(DifferFromView(w, vx, vy), 0);
+  // Scrolls and draws only what came into view.
+  auto scroll = [&](int dx, int dy) {
+    if (!WinScrollWindowPicture(w, dx, dy)) return false;
+    vx += dx;
+    vy += dy;
+    draw([&](int x, int y) { return x - dx < 0 || x - dx >= kW || y - dy < 0 || y - dy >= kH; });
+    return true;
+  };
+  EXPECT_FALSE(WinScrollWindowPicture(nullptr, 1, 1));
+
+  // A small move shifts where the picture starts, by the move: no pixel
+  // was copied.
+  GdiPixels before{}, after{};
+  ASSERT_TRUE(GdiGetPixels(dc, &before));
+  ASSERT_TRUE(scroll(2, 1));
+  ASSERT_TRUE(GdiGetPixels(dc, &after));
+  EXPECT_EQ(after.pixels, before.pixels - before.stride - 2);
+  EXPECT_EQ(DifferFromView(w, vx, vy), 0);
+
+  const struct {
+    int dx, dy;
+  } moves[] = {{3, 2},    {-1, 0},   {0, -5},   {10, 0},  {10, 0},  {10, 0},    {10, 0},
+               {-20, 15}, {-20, 15}, {40, -30}, {kW, 0},  {0, -kH}, {5, 200},   {-300, -7},
+               {-17, 1},  {-17, 1},  {-17, 1},  {-17, 1}, {63, 47}, {-63, -47}, {0, 9},
+               {0, 9},    {0, 9},    {1, -9},   {1, -9},  {1, -9},  {0, -9}};
+  for (const auto& m : moves) {
+    SCOPED_TRACE(std::to_string(m.dx) + "," + std::to_string(m.dy));
+    ASSERT_TRUE(scroll(m.dx, m.dy));
+    EXPECT_EQ(DifferFromView(w, vx, vy), 0);
+    EXPECT_EQ(GetPixel(dc, 5, 7), RgbToColorRef(World(5 - vx, 7 - vy)));
+  }
+
+  // Blits out of and back onto the scrolled window.
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, kW, kH);
+  HGDIOBJ old = SelectObject(memory, reinterpret_cast<HGDIOBJ>(bitmap));
+  ASSERT_TRUE(BitBlt(memory, 0, 0, kW, kH, dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(GetPixel(memory, kW - 1, kH - 1), RgbToColorRef(World(kW - 1 - vx, kH - 1 - vy)));
+  ASSERT_TRUE(WinScrollWindowPicture(w, 9, -4));  // nothing drawn: the blit covers all
+  ASSERT_TRUE(BitBlt(dc, 0, 0, kW, kH, memory, 0, 0, SRCCOPY));
+  EXPECT_EQ(DifferFromView(w, vx, vy), 0);
+  SelectObject(memory, old);
+  DeleteObject(reinterpret_cast<HGDIOBJ>(bitmap));
+  DeleteDC(memory);
+
+  // A resize keeps what fits, scrolled or not.
+  ASSERT_TRUE(scroll(-30, 0));
+  ASSERT_TRUE(MoveWindow(w, 0, 0, kW + 10, kH - 8, FALSE));
+  GdiPixels p{};
+  ASSERT_TRUE(WinGetWindowPixels(w, &p));
+  int differ = 0;
+  for (int y = 0; y < kH - 8; ++y)
+    for (int x = 0; x < kW; ++x) differ += p.pixels[y * p.stride + x] != World(x - vx, y - vy);
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(p.pixels[3 * p.stride + kW + 4], 0xFFFFFFu);
+  ReleaseDC(w, dc);
+  DestroyWindow(w);
 }
 
 namespace {
