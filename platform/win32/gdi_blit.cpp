@@ -131,6 +131,10 @@ void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* sr
   }
   Paint pat;
   if (UsesPattern(idx)) pat = BrushPaint(dest, dest.brush);
+  // A plain stretched copy (images) needs no per-pixel operation: each row
+  // gathers its source row through the column table, and a row that shows
+  // the same source row as the one above is a copy of it.
+  const bool plain = src != nullptr && idx == 0xCC && src->mono == d.mono;
   std::vector<int64_t> cols;
   for (int bi = 0; bi < n; ++bi) {
     int64_t x0 = std::max<int64_t>(x, boxes[bi].x1), x1 = std::min<int64_t>(x + w, boxes[bi].x2);
@@ -143,6 +147,33 @@ void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* sr
         int64_t u = (2 * i + 1) * sw / (2 * w);
         cols[dx - x0] = sx + (flip_x ? sw - 1 - u : u);
       }
+    }
+    if (plain) {
+      // Source columns run monotonically, so those inside the source form
+      // one run of destination columns [lo, hi).
+      size_t lo = 0, hi = cols.size();
+      while (lo < hi && (cols[lo] < 0 || cols[lo] >= src->width)) ++lo;
+      while (hi > lo && (cols[hi - 1] < 0 || cols[hi - 1] >= src->width)) --hi;
+      if (lo == hi) continue;
+      const size_t bytes = (hi - lo) * sizeof(uint32_t);
+      int64_t last_syy = -1;
+      const uint32_t* last_row = nullptr;
+      for (int64_t dy = y0; dy < y1; ++dy) {
+        int64_t j = dy - y;
+        int64_t v = (2 * j + 1) * sh / (2 * h);
+        int64_t syy = sy + (flip_y ? sh - 1 - v : v);
+        if (syy < 0 || syy >= src->height) continue;
+        uint32_t* row = d.Row(static_cast<int>(dy)) + x0;
+        if (syy == last_syy && last_row != nullptr) {
+          std::memcpy(row + lo, last_row + lo, bytes);
+        } else {
+          const uint32_t* srow = sp + syy * sp_stride;
+          for (size_t k = lo; k < hi; ++k) row[k] = srow[cols[k]];
+        }
+        last_syy = syy;
+        last_row = row;
+      }
+      continue;
     }
     for (int64_t dy = y0; dy < y1; ++dy) {
       uint32_t* row = d.Row(static_cast<int>(dy));

@@ -428,6 +428,83 @@ TEST(GdiDib, ReadsNoByteBeyondWhatTheHeaderDescribes) {
   DeleteObject(G(bm));
 }
 
+// A stretched SRCCOPY of an image takes a row-copy path; NOTSRCCOPY of the
+// inverted image goes through the per-pixel operation. Both must give the
+// same pixels for every scale, mirror, offset and clip, on a packed bitmap
+// and on a window's back buffer whose picture has been scrolled.
+TEST(GdiDib, StretchedCopiesEqualThePerPixelOperation) {
+  struct Case {
+    int x, y, w, h, sx, sy, sw, sh;
+  } cases[] = {
+      {0, 0, 29, 23, 0, 0, 7, 5},          // up-scaling
+      {3, 1, 11, 9, 1, 2, 17, 13},         // down-scaling, odd offsets
+      {5, 4, 1, 1, 2, 3, 1, 1},            // one pixel
+      {2, 2, 1, 1, 0, 0, 17, 13},          // one pixel from the whole image
+      {28, 2, -25, 19, 0, 0, 9, 13},       // mirrored across
+      {1, 22, 26, -21, 3, 1, 11, 12},      // mirrored down
+      {30, 25, -31, -27, 0, 0, 17, 13},    // both, past the target's edges
+      {-4, -3, 40, 33, -2, -1, 20, 16},    // source reaching outside the image
+      {2, 1, 28, 24, -5, -3, 14, 12},      // the same, left and top columns left alone
+      {29, 25, -27, -22, -4, -3, 26, 20},  // mirrored, past every edge of the image
+      {7, 5, 9, 13, 4, 0, 5, -13},         // negative source height
+      {2, 3, 30, 7, 16, 12, 1, 1},         // one source pixel spread
+  };
+  const int iw = 17, ih = 13, cw = 31, ch = 27;
+  std::mt19937 rng(42);
+  for (int bpp : {32, 24}) {
+    for (bool top_down : {false, true}) {
+      Dib img = MakeDib(iw, ih, bpp, top_down);
+      for (size_t i = 0; i < img.bits.size(); ++i) {
+        img.bits[i] = (bpp == 32 && i % 4 == 3) ? 0 : static_cast<uint8_t>(rng());
+      }
+      Dib inv = img;
+      for (size_t i = 0; i < inv.bits.size(); ++i) {
+        if (bpp == 24 || i % 4 != 3) inv.bits[i] = static_cast<uint8_t>(~inv.bits[i]);
+      }
+      for (bool window : {false, true}) {
+        for (bool clipped : {false, true}) {
+          for (const Case& k : cases) {
+            auto draw = [&](DWORD rop, Dib& d) {
+              Canvas c(cw, ch);
+              MemDC mem(c.dc(), cw, ch);
+              HDC dc = window ? c.dc() : mem.dc;
+              if (window) {
+                EXPECT_TRUE(WinScrollWindowPicture(c.window(), 3, -5));
+                EXPECT_TRUE(WinScrollWindowPicture(c.window(), -1, 40));
+              }
+              std::mt19937 noise(7);
+              for (int y = 0; y < ch; ++y)
+                for (int x = 0; x < cw; ++x) SetPixel(dc, x, y, noise() & 0xFFFFFF);
+              if (clipped) {
+                HRGN region = CreateRectRgn(1, 2, 12, 15);
+                HRGN second = CreateRectRgn(14, 0, 29, 9);
+                HRGN third = CreateRectRgn(4, 18, 25, 26);
+                CombineRgn(region, region, second, RGN_OR);
+                CombineRgn(region, region, third, RGN_OR);
+                SelectClipRgn(dc, region);
+                DeleteObject(G(region));
+                DeleteObject(G(second));
+                DeleteObject(G(third));
+              }
+              StretchDIBits(dc, k.x, k.y, k.w, k.h, k.sx, k.sy, k.sw, k.sh, d.bits.data(), d.bmi(),
+                            DIB_RGB_COLORS, rop);
+              std::vector<uint32_t> out;
+              for (int y = 0; y < ch; ++y)
+                for (int x = 0; x < cw; ++x) out.push_back(GetPixel(dc, x, y));
+              return out;
+            };
+            const std::vector<uint32_t> fast = draw(SRCCOPY, img);
+            const std::vector<uint32_t> general = draw(NOTSRCCOPY, inv);
+            EXPECT_EQ(fast, general)
+                << bpp << " bits, top-down " << top_down << ", window " << window << ", clipped "
+                << clipped << ", case " << k.x << "," << k.y << " " << k.w << "x" << k.h;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(GdiDib, BitFieldMasksWiderThan24BitsKeepTheirScale) {
   // A 32-bit mask holds values up to 2^32 - 1: scaling them to 8 bits must
   // not wrap, reading or writing.
