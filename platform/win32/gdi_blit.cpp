@@ -135,6 +135,13 @@ void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* sr
   // gathers its source row through the column table, and a row that shows
   // the same source row as the one above is a copy of it.
   const bool plain = src != nullptr && idx == 0xCC && src->mono == d.mono;
+  // The source row a destination row shows, rounded to the nearest centre;
+  // -1 when it lies outside the source.
+  auto source_row = [&](int64_t dy) -> int64_t {
+    int64_t v = (2 * (dy - y) + 1) * sh / (2 * h);
+    int64_t syy = sy + (flip_y ? sh - 1 - v : v);
+    return syy < 0 || syy >= src->height ? -1 : syy;
+  };
   std::vector<int64_t> cols;
   for (int bi = 0; bi < n; ++bi) {
     int64_t x0 = std::max<int64_t>(x, boxes[bi].x1), x1 = std::min<int64_t>(x + w, boxes[bi].x2);
@@ -159,10 +166,8 @@ void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* sr
       int64_t last_syy = -1;
       const uint32_t* last_row = nullptr;
       for (int64_t dy = y0; dy < y1; ++dy) {
-        int64_t j = dy - y;
-        int64_t v = (2 * j + 1) * sh / (2 * h);
-        int64_t syy = sy + (flip_y ? sh - 1 - v : v);
-        if (syy < 0 || syy >= src->height) continue;
+        const int64_t syy = source_row(dy);
+        if (syy < 0) continue;
         uint32_t* row = d.Row(static_cast<int>(dy)) + x0;
         if (syy == last_syy && last_row != nullptr) {
           std::memcpy(row + lo, last_row + lo, bytes);
@@ -179,10 +184,8 @@ void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* sr
       uint32_t* row = d.Row(static_cast<int>(dy));
       const uint32_t* srow = nullptr;
       if (src != nullptr) {
-        int64_t j = dy - y;
-        int64_t v = (2 * j + 1) * sh / (2 * h);
-        int64_t syy = sy + (flip_y ? sh - 1 - v : v);
-        if (syy < 0 || syy >= src->height) continue;
+        const int64_t syy = source_row(dy);
+        if (syy < 0) continue;
         srow = sp + syy * sp_stride;
       }
       for (int64_t dx = x0; dx < x1; ++dx) {
