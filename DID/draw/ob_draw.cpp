@@ -90,7 +90,8 @@ int DrawMember(const OB_DrawArgs& args, void* member, OB_ColorEntry* selectColou
 // Walks a sheet's members through its box index: a boxed member whose box
 // misses the current clip is passed over as OB_DrawGraphicObject would pass
 // it (its result, 1, becomes `last`), every other member is drawn in list
-// order. The clip is read again for each member, as drawing may change it.
+// order. The clip is taken again after each member drawn, as drawing may
+// change it.
 // When something run during the walk (an interrupt callback, a member's own
 // drawing) changed the list or an extent, the entries no longer hold: `next`
 // receives the link after the member just drawn, and the caller goes on
@@ -108,14 +109,17 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
   const OB_BoxIndexEntry* entries = index->entries;
   const int count = index->count;
   *next = nullptr;
+  DID_CullRects clip;
+  DID_TakeCullRects(ctx, &clip);
   for (int i = 0; i < count; ++i) {
     const OB_BoxIndexEntry& e = entries[i];
-    if (e.boxed && !DID_IsBoxVisible(ctx, e.box)) {
+    if (e.boxed && !clip.Meets(e.box)) {
       *last = 1;
       continue;
     }
     if (interrupt.Stop(args)) return 2;
     *last = DrawMember(args, e.member, selectColour, true);
+    DID_TakeCullRects(ctx, &clip);
     if (!OB_BoxIndexIsCurrent(index, sheet)) {
       *next = static_cast<OB_RecordHead*>(e.member)->link.next;
       return 0;
