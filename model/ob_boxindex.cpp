@@ -2,6 +2,8 @@
 // while neither the list nor any listed object's extent changed.
 #include "model/ob_boxindex.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,34 @@ void Stamp(OB_BoxIndex* index, const OB_Sheet* sheet) {
   index->listCount = sheet->objects.count;
 }
 
+// The union of each run's boxes.
+bool BuildBlocks(OB_BoxIndex* index) {
+  const int32_t n = (index->count + OB_BOX_INDEX_BLOCK - 1) / OB_BOX_INDEX_BLOCK;
+  std::free(index->blocks);
+  index->blocks = nullptr;
+  if (n == 0) return true;
+  index->blocks = static_cast<OB_BoxIndexBlock*>(std::malloc(n * sizeof(OB_BoxIndexBlock)));
+  if (index->blocks == nullptr) return false;
+  for (int32_t b = 0; b < n; ++b) {
+    OB_BoxIndexBlock& block = index->blocks[b];
+    block = OB_BoxIndexBlock{{INFINITY, INFINITY, -INFINITY, -INFINITY}, 0};
+    const int32_t end = std::min(index->count, (b + 1) * OB_BOX_INDEX_BLOCK);
+    for (int32_t i = b * OB_BOX_INDEX_BLOCK; i < end; ++i) {
+      const OB_BoxIndexEntry& e = index->entries[i];
+      if (!e.boxed || std::isnan(e.box[0]) || std::isnan(e.box[1]) || std::isnan(e.box[2]) ||
+          std::isnan(e.box[3])) {
+        block.always = 1;
+        continue;
+      }
+      block.box[0] = std::min(block.box[0], e.box[0]);
+      block.box[1] = std::min(block.box[1], e.box[1]);
+      block.box[2] = std::max(block.box[2], e.box[2]);
+      block.box[3] = std::max(block.box[3], e.box[3]);
+    }
+  }
+  return true;
+}
+
 bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
   index->count = 0;
   for (OB_ListLink* l = sheet->objects.head; l != nullptr; l = l->next) {
@@ -49,6 +79,7 @@ bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
     }
     index->entries[index->count++] = Describe(OB_RecordOfLink(l));
   }
+  if (!BuildBlocks(index)) return false;
   Stamp(index, sheet);
   return true;
 }
@@ -111,6 +142,7 @@ OB_BoxIndex* OB_GetSheetBoxIndex(OB_Sheet* sheet) {
 void OB_ForgetSheetBoxIndex(OB_Sheet* sheet) {
   if (OB_RecordKind(sheet) != OB_KIND_SHEET || sheet->boxIndex == nullptr) return;
   std::free(sheet->boxIndex->entries);
+  std::free(sheet->boxIndex->blocks);
   std::free(sheet->boxIndex);
   sheet->boxIndex = nullptr;
 }

@@ -21,8 +21,20 @@ struct OB_BoxIndexEntry {
   int32_t boxed;  // 1: a graphic object other than a symbol instance, with an extent
 };
 
+// Runs of this many entries in a row share a block: the union of their
+// boxes, so a walk passes over a run that lies wholly off its clip with one
+// test. List order tends to keep neighbours near each other.
+constexpr int32_t OB_BOX_INDEX_BLOCK = 32;
+
+struct OB_BoxIndexBlock {
+  float box[4];    // the union of the run's boxes
+  int32_t always;  // 1: the run holds an entry that is not boxed, or a box
+                   // that cannot be bounded (NaN): the run is always walked
+};
+
 struct OB_BoxIndex {
   OB_BoxIndexEntry* entries;  // `count` entries in list order (malloc)
+  OB_BoxIndexBlock* blocks;   // one per run of OB_BOX_INDEX_BLOCK entries (malloc)
   int32_t count;
   int32_t capacity;
   uint32_t listChanges;     // the list's `changes` when built

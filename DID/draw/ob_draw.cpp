@@ -90,8 +90,9 @@ int DrawMember(const OB_DrawArgs& args, void* member, OB_ColorEntry* selectColou
 // Walks a sheet's members through its box index: a boxed member whose box
 // misses the current clip is passed over as OB_DrawGraphicObject would pass
 // it (its result, 1, becomes `last`), every other member is drawn in list
-// order. The clip is taken again after each member drawn, as drawing may
-// change it.
+// order. A run of entries whose block box misses the clip is passed over
+// with one test. The clip is taken again after each member drawn, as drawing
+// may change it.
 // When something run during the walk (an interrupt callback, a member's own
 // drawing) changed the list or an extent, the entries no longer hold: `next`
 // receives the link after the member just drawn, and the caller goes on
@@ -112,6 +113,14 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
   DID_CullRects clip;
   DID_TakeCullRects(ctx, &clip);
   for (int i = 0; i < count; ++i) {
+    if (i % OB_BOX_INDEX_BLOCK == 0) {
+      const OB_BoxIndexBlock& block = index->blocks[i / OB_BOX_INDEX_BLOCK];
+      if (block.always == 0 && !clip.Meets(block.box)) {
+        *last = 1;
+        i += OB_BOX_INDEX_BLOCK - 1;
+        continue;
+      }
+    }
     const OB_BoxIndexEntry& e = entries[i];
     if (e.boxed && !clip.Meets(e.box)) {
       *last = 1;

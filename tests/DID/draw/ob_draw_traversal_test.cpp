@@ -403,6 +403,37 @@ TEST_F(TraversalTest, AClipMeetingOneObjectVisitsOnlyThatObject) {
   EXPECT_TRUE(DrawClipped(21, 0, 30, 100).empty());
 }
 
+// A walk passes over runs of entries by their joint box; every line meeting
+// the clip is still drawn, whatever the order of the list (runs of near
+// neighbours, or runs spread over the whole sheet).
+TEST_F(TraversalTest, RunsPassedOverTogetherLoseNoMemberMeetingTheClip) {
+  struct At {
+    float x, y;
+  };
+  std::vector<At> at;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 150; ++i) {  // scattered: every run spans the sheet
+    seed = seed * 1103515245u + 12345u;
+    at.push_back({float((seed >> 8) % 190), float((seed >> 20) % 100)});
+  }
+  for (int i = 0; i < 150; ++i) at.push_back({float(i % 15) * 12, float(i / 15) * 10 + 0.5f});
+  for (const At& a : at) Line(sheet, a.x, a.y);
+  const struct {
+    float x1, y1, x2, y2;
+  } clips[] = {{0, 0, 200, 100}, {0, 33, 200, 37}, {20, 0, 30, 100}, {150, 80, 152, 81},
+               {60, 40.5f, 60, 40.5f}, {-50, -50, -1, -1}, {190, 0, 300, 2},
+               {175, 0, 176, 100}};
+  for (const auto& c : clips) {
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
+    size_t meeting = 0;
+    for (const At& a : at)
+      meeting += a.x <= c.x2 && a.x + 10 >= c.x1 && a.y <= c.y2 && a.y >= c.y1 ? 1 : 0;
+    g_hookCalls = 0;
+    EXPECT_EQ(DrawClipped(c.x1, c.y1, c.x2, c.y2, CountHook).size(), meeting);
+    EXPECT_EQ(g_hookCalls, static_cast<int>(meeting));
+  }
+}
+
 TEST_F(TraversalTest, SymbolInstancesInTheClipAreDrawnFromAReusedIndex) {
   OB_Sheet* library = Library();
   ASSERT_NE(library, nullptr);
