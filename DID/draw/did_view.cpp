@@ -9,15 +9,6 @@
 
 namespace {
 
-// Clamps into the device limits; not-a-number gives 0.
-double ClampToDevice(double v) {
-  if (std::isnan(v)) return 0.0;
-  const double limit = DID_DEVICE_LIMIT;
-  if (v > limit) return limit;
-  if (v < -limit) return -limit;
-  return v;
-}
-
 void MapRect(const UT_Transform* t, const DID_Rect& in, DID_Rect* out) {
   double x1, y1, x2, y2;
   DID_ApplyTransform(t, in.x1, in.y1, &x1, &y1);
@@ -27,24 +18,6 @@ void MapRect(const UT_Transform* t, const DID_Rect& in, DID_Rect* out) {
 }
 
 }  // namespace
-
-int DID_RoundToDevice(double v) {
-  v = ClampToDevice(v);
-  const double t = std::trunc(v);
-  if (v > 0.0) return static_cast<int>(v + 0.5 > t + 1.0 ? t + 1.0 : t);
-  return static_cast<int>(v - 0.5 < t - 1.0 ? t - 1.0 : t);
-}
-
-int DID_TruncateToDevice(double v) {
-  return static_cast<int>(std::trunc(ClampToDevice(v)));
-}
-
-void DID_ApplyTransform(const UT_Transform* t, double x, double y, double* outX, double* outY) {
-  const double nx = static_cast<double>(t->a) * x + static_cast<double>(t->c) * y + t->e;
-  const double ny = static_cast<double>(t->b) * x + static_cast<double>(t->d) * y + t->f;
-  *outX = nx;
-  *outY = ny;
-}
 
 int DID_ComputeViewTransform(double viewWidth, double cx, double cy, double deviceWidth,
                              double deviceHeight, UT_Transform* out) {

@@ -4,6 +4,8 @@
 // onto it, and converting points and lengths between world and device.
 #pragma once
 
+#include <cmath>
+
 #include "DID/draw/did_context.h"
 #include "foundation/ut_geom.h"
 
@@ -14,12 +16,35 @@ constexpr int DID_DEVICE_LIMIT = 0x3FFFFFFF;
 // Device rounding: the nearest integer, exact halves toward zero (2.5 gives
 // 2, -2.5 gives -2, 2.6 gives 3). Values beyond the device limit are clamped
 // to it; not-a-number gives 0.
-int DID_RoundToDevice(double v);
+// Clamps into the device limits; not-a-number gives 0. Inline, like the
+// rounding and the transform below: every point of every primitive passes
+// through them.
+inline double DID_ClampToDevice(double v) {
+  if (std::isnan(v)) return 0.0;
+  const double limit = DID_DEVICE_LIMIT;
+  if (v > limit) return limit;
+  if (v < -limit) return -limit;
+  return v;
+}
+inline int DID_RoundToDevice(double v) {
+  v = DID_ClampToDevice(v);
+  const double t = std::trunc(v);
+  if (v > 0.0) return static_cast<int>(v + 0.5 > t + 1.0 ? t + 1.0 : t);
+  return static_cast<int>(v - 0.5 < t - 1.0 ? t - 1.0 : t);
+}
 // Truncation toward zero, clamped like DID_RoundToDevice.
-int DID_TruncateToDevice(double v);
+inline int DID_TruncateToDevice(double v) {
+  return static_cast<int>(std::trunc(DID_ClampToDevice(v)));
+}
 
 // x' = a x + c y + e, y' = b x + d y + f, in double precision.
-void DID_ApplyTransform(const UT_Transform* t, double x, double y, double* outX, double* outY);
+inline void DID_ApplyTransform(const UT_Transform* t, double x, double y, double* outX,
+                               double* outY) {
+  const double nx = static_cast<double>(t->a) * x + static_cast<double>(t->c) * y + t->e;
+  const double ny = static_cast<double>(t->b) * x + static_cast<double>(t->d) * y + t->f;
+  *outX = nx;
+  *outY = ny;
+}
 
 // Computes the transform that maps a view of width `viewWidth` centred on
 // (cx, cy) onto a device of `deviceWidth` x `deviceHeight` pixels: the view's
