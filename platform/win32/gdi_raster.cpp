@@ -578,19 +578,9 @@ bool ClipToGuard(PointD& a, PointD& b) {
 // Strokes a path of pen positions (pixel centres) into the mask with cairo,
 // splitting it where the guard band cuts it; dash phases follow the whole
 // path's length.
-void StrokeWide(cairo_t* cr, const std::vector<PointD>& path, bool closed, const Pen& pen,
-                double alpha, bool dashed) {
+void StrokeWhole(cairo_t* cr, const std::vector<PointD>& path, bool closed,
+                 const std::vector<double>& dashes) {
   size_t n = path.size();
-  if (n == 0) return;
-  cairo_set_source_rgba(cr, 0, 0, 0, alpha);
-  cairo_set_line_width(cr, std::max(pen.width, 1));
-  cairo_set_line_cap(cr, CapOf(pen));
-  cairo_set_line_join(cr, JoinOf(pen));
-  cairo_set_miter_limit(cr, 10.0);
-  std::vector<double> dashes;
-  if (dashed) {
-    for (DWORD d : pen.dashes) dashes.push_back(d);
-  }
   bool inside = true;
   for (const PointD& p : path)
     inside = inside && std::fabs(p.x) < kGuard && std::fabs(p.y) < kGuard;
@@ -636,14 +626,129 @@ void StrokeWide(cairo_t* cr, const std::vector<PointD>& path, bool closed, const
   if (open_run) cairo_stroke(cr);
 }
 
+// Whether cairo, stroking the path in a mask job over area, sees a segment
+// that is neither horizontal nor vertical: it compares positions moved by
+// the job's origin in 1/256 pixel, rounded to nearest even as it rounds.
+// Segments that round to a point do not count.
+bool CairoSeesSlant(const std::vector<PointD>& path, bool closed, const Box& area) {
+  auto fixed = [&](const PointD& p) {
+    return std::pair{std::nearbyint(((p.x + 0.5) - double(area.x0)) * 256.0),
+                     std::nearbyint(((p.y + 0.5) - double(area.y0)) * 256.0)};
+  };
+  size_t n = path.size();
+  size_t segs = closed ? n : n - 1;
+  for (size_t k = 0; k < segs; ++k) {
+    auto [ax, ay] = fixed(path[k]);
+    auto [bx, by] = fixed(path[(k + 1) % n]);
+    if (ax != bx && ay != by) return true;
+  }
+  return false;
+}
+
+// Reach past which culling is not tried (the far marker below must stay
+// well inside the guard band).
+constexpr double kCullReach = 1048576.0;
+
+// Strokes the path (as StrokeWhole) into a mask job over area, where reach
+// bounds how far the stroke's pixels lie from the path. Under an area much
+// smaller than the path only the segments that can mark it reach cairo: a
+// segment whose reach box misses the area marks nothing in it, and neither
+// do the caps and joins at its end points, which lie within reach of them.
+// - A solid path keeps the runs of such segments, as subpaths of one
+//   stroke: cairo's one stroke of crossing parts can cover a pixel that
+//   neither covers alone, so overlapping parts must stay together. A closed
+//   path becomes open runs broken where segments were left out (a run may
+//   go on across its first point).
+// - A dashed path would need a stroke per run, each starting at the phase
+//   the path has walked to it, which breaks that rule. It is stroked whole,
+//   or not at all when no segment can mark the area.
+// - cairo strokes a path whose segments are all horizontal or vertical by a
+//   method of its own, which can differ from its general one by a pixel on
+//   edges through pixel centres. When the whole path is not such a path, a
+//   short slanted subpath far outside the area keeps the runs on the general
+//   method too.
+void StrokeWide(cairo_t* cr, const std::vector<PointD>& path, bool closed, const Pen& pen,
+                double alpha, bool dashed, const Box& area, double reach) {
+  size_t n = path.size();
+  if (n == 0) return;
+  cairo_set_source_rgba(cr, 0, 0, 0, alpha);
+  cairo_set_line_width(cr, std::max(pen.width, 1));
+  cairo_set_line_cap(cr, CapOf(pen));
+  cairo_set_line_join(cr, JoinOf(pen));
+  cairo_set_miter_limit(cr, 10.0);
+  std::vector<double> dashes;
+  if (dashed) {
+    for (DWORD d : pen.dashes) dashes.push_back(d);
+  }
+  size_t segs = closed ? n : n - 1;
+  bool inside = true;
+  for (const PointD& p : path)
+    inside = inside && std::fabs(p.x) < kGuard && std::fabs(p.y) < kGuard;
+  if (!inside || segs < 2 || !(reach < kCullReach)) {
+    StrokeWhole(cr, path, closed, dashes);
+    return;
+  }
+  // Reach boxes in pen-position coordinates, with a pixel to spare.
+  const double ax0 = double(area.x0) - 0.5 - reach - 1, ax1 = double(area.x1) - 0.5 + reach + 1;
+  const double ay0 = double(area.y0) - 0.5 - reach - 1, ay1 = double(area.y1) - 0.5 + reach + 1;
+  std::vector<uint8_t> keep(segs);
+  size_t kept = 0;
+  for (size_t k = 0; k < segs; ++k) {
+    const PointD& a = path[k];
+    const PointD& b = path[(k + 1) % n];
+    bool meets = std::max(a.x, b.x) >= ax0 && std::min(a.x, b.x) <= ax1 &&
+                 std::max(a.y, b.y) >= ay0 && std::min(a.y, b.y) <= ay1;
+    keep[k] = meets;
+    kept += meets;
+  }
+  if (kept == 0) return;
+  if (kept == segs || dashed) {
+    StrokeWhole(cr, path, closed, dashes);
+    return;
+  }
+  // Runs of kept segments; a closed path's run may go on across its first
+  // point, so runs start after a left-out segment.
+  size_t start = 0;
+  if (closed) {
+    while (keep[start]) ++start;
+  }
+  cairo_set_dash(cr, nullptr, 0, 0);
+  cairo_new_path(cr);
+  for (size_t i = 0; i < segs;) {
+    size_t k = (start + i) % segs;
+    if (!keep[k]) {
+      ++i;
+      continue;
+    }
+    cairo_move_to(cr, path[k].x + 0.5, path[k].y + 0.5);
+    for (; i < segs && keep[(start + i) % segs]; ++i) {
+      const PointD& p = path[(start + i + 1) % n];
+      cairo_line_to(cr, p.x + 0.5, p.y + 0.5);
+    }
+  }
+  if (CairoSeesSlant(path, closed, area)) {
+    double x = double(area.x0) - reach - 8, y = double(area.y0) - reach - 8;
+    cairo_move_to(cr, x, y);
+    cairo_line_to(cr, x - 1, y - 2);
+  }
+  cairo_stroke(cr);
+}
+
 // Runs a mask job over area: draw(mask, cr) fills the mask, then the mask is
 // applied and cleared.
+//
+// Where the clip cuts the primitive, cairo must not mark the buffer beyond
+// the part drawn, so it gets a clip too. cairo's clipping can add pixels
+// along the edges of its clip that the uncut stroke does not have; so its
+// clip lies a pixel outside the part applied (within the primitive's area),
+// and a part of a stroke shows exactly what the whole stroke shows there.
 template <class F>
 void MaskJob(DC& dc, Box area, F&& draw, const Paint& fill, const Paint& gap, const Paint& pen,
              bool fill_only) {
   Box whole = area;
-  area = Intersect(area, ClipExtents(dc));
-  if (area.Empty()) return;
+  Box apply = Intersect(area, ClipExtents(dc));
+  if (apply.Empty()) return;
+  area = Intersect(whole, {apply.x0 - 1, apply.y0 - 1, apply.x1 + 1, apply.y1 + 1});
   Scratch& s = TheScratch();
   int w = static_cast<int>(area.x1 - area.x0), h = static_cast<int>(area.y1 - area.y0);
   if (!s.Fit(w, h)) return;
@@ -656,8 +761,6 @@ void MaskJob(DC& dc, Box area, F&& draw, const Paint& fill, const Paint& gap, co
   m.lo = s.lo.data();
   m.hi = s.hi.data();
   cairo_t* cr = s.cr;
-  // The area holds all of the primitive unless the clip cut it; then cairo
-  // must not mark the buffer beyond it.
   cairo_reset_clip(cr);
   cairo_identity_matrix(cr);
   if (area.x0 != whole.x0 || area.y0 != whole.y0 || area.x1 != whole.x1 || area.y1 != whole.y1) {
@@ -668,12 +771,21 @@ void MaskJob(DC& dc, Box area, F&& draw, const Paint& fill, const Paint& gap, co
   cairo_translate(cr, static_cast<double>(-area.x0), static_cast<double>(-area.y0));
   draw(m, cr);
   cairo_surface_flush(s.surface);
+  // Applying reads only the clip's boxes, all within apply; when it clears
+  // what it reads, the rest of the marked ranges is cleared here.
   bool cleared = ApplyMask(dc, m, fill, gap, pen, fill_only);
-  for (int y = 0; y < h && !cleared; ++y) {
-    if (s.lo[y] < s.hi[y]) {
-      std::memset(m.data + static_cast<size_t>(y) * m.stride + (s.lo[y] - area.x0), 0,
-                  static_cast<size_t>(s.hi[y] - s.lo[y]));
+  for (int y = 0; y < h; ++y) {
+    int64_t lo = s.lo[y], hi = s.hi[y], row = area.y0 + y;
+    if (lo >= hi) continue;
+    auto clear = [&](int64_t a, int64_t b) {
+      if (a < b) std::memset(m.Row(row) + (a - area.x0), 0, static_cast<size_t>(b - a));
+    };
+    if (!cleared || row < apply.y0 || row >= apply.y1) {
+      clear(lo, hi);
+      continue;
     }
+    clear(lo, std::min(hi, apply.x0));
+    clear(std::max(lo, apply.x1), hi);
   }
   cairo_surface_mark_dirty(s.surface);
   // A cairo context in error stays in error: the next job gets a new one.
@@ -736,10 +848,14 @@ inline int64_t CeilI(double v) {
 }
 
 // Marks, row by row, the columns a stroke of the path can reach (reach: how
-// far from the path the stroke's pixels can lie).
+// far from the path the stroke's pixels can lie). Only the part of each
+// segment's reach inside the area costs anything: segments whose reach box
+// misses the area are skipped, and a slanted segment visits only the rows
+// where its reach can meet the area's columns.
 void TouchStroke(Mask& m, const Ring& path, bool closed, double reach) {
   size_t n = path.size();
   size_t segs = n < 2 ? n : (closed ? n : n - 1);
+  const double ax0 = double(m.area.x0), ax1 = double(m.area.x1);
   for (size_t k = 0; k < segs; ++k) {
     PointD a = path[k], b = path[(k + 1) % n];
     a.x += 0.5, a.y += 0.5, b.x += 0.5, b.y += 0.5;
@@ -748,6 +864,8 @@ void TouchStroke(Mask& m, const Ring& path, bool closed, double reach) {
     if (!(ylo < yhi)) continue;
     double seg_lo = std::max(std::min(a.x, b.x) - reach, -1e15);
     double seg_hi = std::min(std::max(a.x, b.x) + reach, 1e15);
+    // Columns this segment marks are within [seg_lo - 1, seg_hi + 1].
+    if (seg_hi + 1 < ax0 || seg_lo - 1 > ax1) continue;
     int64_t y0 = static_cast<int64_t>(ylo), y1 = static_cast<int64_t>(yhi);
     if (std::fabs(b.y - a.y) < 1e-9) {
       int64_t lo = FloorI(seg_lo), hi = CeilI(seg_hi) + 1;
@@ -760,6 +878,16 @@ void TouchStroke(Mask& m, const Ring& path, bool closed, double reach) {
     double dxdy = (b.x - a.x) / (b.y - a.y);
     double chord = reach * std::hypot(b.x - a.x, b.y - a.y) / std::fabs(b.y - a.y);
     double lo0 = seg_lo - 0.5, hi0 = seg_hi - 0.5;
+    if (std::fabs(dxdy) > 1e-9) {
+      // Rows where [cx - chord, cx + chord] can meet the area's columns
+      // (with two columns and two rows to spare), cx moving by dxdy a row.
+      double t0 = (ax0 - 2 - chord - (a.x - 0.5)) / dxdy;
+      double t1 = (ax1 + 2 + chord - (a.x - 0.5)) / dxdy;
+      if (t0 > t1) std::swap(t0, t1);
+      double r0 = std::floor(t0 + a.y - 0.5) - 2, r1 = std::ceil(t1 + a.y - 0.5) + 3;
+      if (r0 > double(y0)) y0 = r0 < double(y1) ? static_cast<int64_t>(r0) : y1;
+      if (r1 < double(y1)) y1 = r1 > double(y0) ? static_cast<int64_t>(r1) : y0;
+    }
     for (int64_t y = y0; y < y1; ++y) {
       double cx = a.x - 0.5 + (double(y) + 0.5 - a.y) * dxdy;
       double xlo = std::max(lo0, cx - chord), xhi = std::min(hi0, cx + chord);
@@ -861,10 +989,10 @@ void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke) {
           for (const Ring& r : lines) {
             TouchStroke(m, r, shape.outline_closed, margin);
             if (pp.dashed && !pp.gap.none) {
-              StrokeWide(cr, r, shape.outline_closed, pen, kGap / 255.0, false);
+              StrokeWide(cr, r, shape.outline_closed, pen, kGap / 255.0, false, m.area, margin);
             }
             cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            StrokeWide(cr, r, shape.outline_closed, pen, 1.0, pp.dashed);
+            StrokeWide(cr, r, shape.outline_closed, pen, 1.0, pp.dashed, m.area, margin);
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
           }
         }
