@@ -691,16 +691,14 @@ void StrokeWide(cairo_t* cr, const std::vector<PointD>& path, bool closed, const
   // Reach boxes in pen-position coordinates, with a pixel to spare.
   const double ax0 = double(area.x0) - 0.5 - reach - 1, ax1 = double(area.x1) - 0.5 + reach + 1;
   const double ay0 = double(area.y0) - 0.5 - reach - 1, ay1 = double(area.y1) - 0.5 + reach + 1;
-  std::vector<uint8_t> keep(segs);
-  size_t kept = 0;
-  for (size_t k = 0; k < segs; ++k) {
+  auto keep = [&](size_t k) {
     const PointD& a = path[k];
     const PointD& b = path[(k + 1) % n];
-    bool meets = std::max(a.x, b.x) >= ax0 && std::min(a.x, b.x) <= ax1 &&
-                 std::max(a.y, b.y) >= ay0 && std::min(a.y, b.y) <= ay1;
-    keep[k] = meets;
-    kept += meets;
-  }
+    return std::max(a.x, b.x) >= ax0 && std::min(a.x, b.x) <= ax1 && std::max(a.y, b.y) >= ay0 &&
+           std::min(a.y, b.y) <= ay1;
+  };
+  size_t kept = 0;
+  for (size_t k = 0; k < segs; ++k) kept += keep(k);
   if (kept == 0) return;
   if (kept == segs || dashed) {
     StrokeWhole(cr, path, closed, dashes);
@@ -710,18 +708,18 @@ void StrokeWide(cairo_t* cr, const std::vector<PointD>& path, bool closed, const
   // point, so runs start after a left-out segment.
   size_t start = 0;
   if (closed) {
-    while (keep[start]) ++start;
+    while (keep(start)) ++start;
   }
   cairo_set_dash(cr, nullptr, 0, 0);
   cairo_new_path(cr);
   for (size_t i = 0; i < segs;) {
     size_t k = (start + i) % segs;
-    if (!keep[k]) {
+    if (!keep(k)) {
       ++i;
       continue;
     }
     cairo_move_to(cr, path[k].x + 0.5, path[k].y + 0.5);
-    for (; i < segs && keep[(start + i) % segs]; ++i) {
+    for (; i < segs && keep((start + i) % segs); ++i) {
       const PointD& p = path[(start + i + 1) % n];
       cairo_line_to(cr, p.x + 0.5, p.y + 0.5);
     }
@@ -867,16 +865,24 @@ void TouchStroke(Mask& m, const Ring& path, bool closed, double reach) {
     // Columns this segment marks are within [seg_lo - 1, seg_hi + 1].
     if (seg_hi + 1 < ax0 || seg_lo - 1 > ax1) continue;
     int64_t y0 = static_cast<int64_t>(ylo), y1 = static_cast<int64_t>(yhi);
-    if (std::fabs(b.y - a.y) < 1e-9) {
-      int64_t lo = FloorI(seg_lo), hi = CeilI(seg_hi) + 1;
-      for (int64_t y = y0; y < y1; ++y) m.Touch(y, lo, hi);
+    // Rows of a segment that spans few columns (the short steps of curves
+    // above all) take its whole reach box: a chord would not be much
+    // narrower.
+    double dx = b.x - a.x, dy = b.y - a.y;
+    if (std::fabs(dy) < 1e-9 || std::fabs(dx) <= 2 * reach) {
+      int64_t lo = std::max(FloorI(seg_lo), m.area.x0), hi = std::min(CeilI(seg_hi) + 1, m.area.x1);
+      for (int64_t y = y0; y < y1; ++y) {
+        size_t r = static_cast<size_t>(y - m.area.y0);
+        m.lo[r] = std::min(m.lo[r], lo);
+        m.hi[r] = std::max(m.hi[r], hi);
+      }
       continue;
     }
     // A pixel is marked when its centre lies within reach of the segment,
     // so within reach of its line: on row y, within half a chord of where
     // the line crosses the row's centre. Pixel x's centre is x + 0.5.
-    double dxdy = (b.x - a.x) / (b.y - a.y);
-    double chord = reach * std::hypot(b.x - a.x, b.y - a.y) / std::fabs(b.y - a.y);
+    double dxdy = dx / dy;
+    double chord = reach * std::sqrt(dx * dx + dy * dy) / std::fabs(dy);
     double lo0 = seg_lo - 0.5, hi0 = seg_hi - 0.5;
     if (std::fabs(dxdy) > 1e-9) {
       // Rows where [cx - chord, cx + chord] can meet the area's columns
@@ -937,21 +943,23 @@ void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke) {
   if (!has_fill && !has_pen) return;
   const Pen& pen = *dc.pen;
   int64_t ox = dc.viewport.x, oy = dc.viewport.y;
-  // Shapes arrive in logical coordinates; move them to the device.
-  std::vector<Ring> fill_rings = shape.fill;
-  for (Ring& r : fill_rings) {
-    for (PointD& p : r) {
-      p.x += ox;
-      p.y += oy;
+  // Shapes arrive in logical coordinates; under a moved viewport origin they
+  // are moved to the device.
+  std::vector<Ring> moved_fill, moved_lines;
+  auto moved = [&](const std::vector<Ring>& rings, std::vector<Ring>& out) {
+    out = rings;
+    for (Ring& r : out) {
+      for (PointD& p : r) {
+        p.x += ox;
+        p.y += oy;
+      }
     }
-  }
-  std::vector<Ring> lines = shape.outline;
-  for (Ring& r : lines) {
-    for (PointD& p : r) {
-      p.x += ox;
-      p.y += oy;
-    }
-  }
+    return &out;
+  };
+  const std::vector<Ring>& fill_rings =
+      ox == 0 && oy == 0 ? shape.fill : *moved(shape.fill, moved_fill);
+  const std::vector<Ring>& lines =
+      ox == 0 && oy == 0 ? shape.outline : *moved(shape.outline, moved_lines);
   Box area{0, 0, 0, 0};
   if (has_fill) area = PathBox(fill_rings, 1);
   // How far a wide stroke reaches from its path: half the width, square caps
