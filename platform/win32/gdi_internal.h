@@ -236,6 +236,11 @@ struct Shape {
   bool outline_closed = false;
 };
 
+// Pixels in a clip box small enough that filling a shape span by span is
+// cheaper than through a coverage mask or a region (the strips a scroll
+// draws; a whole window is far larger).
+constexpr int64_t kSmallClip = 65536;
+
 // Draws a shape with the DC's brush (fill) and pen (outline) under its mix
 // mode and clip; each pixel is changed at most once.
 void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke);

@@ -824,6 +824,32 @@ Box PathBox(const std::vector<Ring>& rings, double margin) {
   return {lo(x0 - margin), lo(y0 - margin), hi(x1 + margin) + 1, hi(y1 + margin) + 1};
 }
 
+// Fills rings in one colour straight into the surface, span by span, under
+// a clip of one small box (the strips of a scroll): the pixels a mask job
+// would paint, without the mask. False otherwise; larger fills go through
+// the mask, which measured cheaper there.
+bool FillSpansDirect(DC& dc, const std::vector<Ring>& rings, int rule, uint32_t colour,
+                     const Box& area) {
+  int n = 0;
+  pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
+  if (n != 1) return n == 0;
+  const pixman_box32_t& c = boxes[0];
+  if (int64_t{c.x2 - c.x1} * (c.y2 - c.y1) > kSmallClip) return false;
+  Box b = Intersect(area, {c.x1, c.y1, c.x2, c.y2});
+  if (b.Empty()) return true;
+  Bitmap& surface = *dc.surface;
+  WithRop(dc.rop2, [&](auto r) {
+    constexpr int R = decltype(r)::value;
+    ScanRings(rings, rule, b.y0, b.y1, [&](int64_t y, int64_t x0, int64_t x1) {
+      x0 = std::max(x0, b.x0);
+      x1 = std::min(x1, b.x1);
+      uint32_t* d = surface.Row(static_cast<int>(y));
+      for (int64_t x = x0; x < x1; ++x) d[x] = Rop2T<R>(colour, d[x]);
+    });
+  });
+  return true;
+}
+
 void FillSpansIntoMask(Mask& m, const std::vector<Ring>& rings, int rule, uint8_t value) {
   ScanRings(rings, rule, m.area.y0, m.area.y1, [&](int64_t y, int64_t a, int64_t b) {
     a = std::max(a, m.area.x0);
@@ -977,6 +1003,8 @@ void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke) {
                     : pb;
   }
   bool fill_only = has_fill && !has_pen;
+  if (fill_only && fp.solid && FillSpansDirect(dc, fill_rings, shape.fill_rule, fp.colour, area))
+    return;
   MaskJob(
       dc, area,
       [&](Mask& m, cairo_t* cr) {
