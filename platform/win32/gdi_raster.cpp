@@ -12,6 +12,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <type_traits>
 
 #include "platform/win32/gdi_internal.h"
@@ -320,6 +321,7 @@ bool ApplyMask(DC& dc, Mask& m, const Paint& fill, const Paint& gap, const Paint
 struct FixedEdge {
   int64_t x0, y0, x1, y1;  // y0 < y1
   int dir;
+  bool left;  // every crossing at or left of the columns asked for
 };
 
 constexpr double kFix = 256.0;
@@ -344,8 +346,15 @@ struct ActiveEdge {
 // in row order, runs left to right. A pixel is covered when its centre lies
 // inside the rings under the fill rule; centres on a left edge are inside,
 // on a right edge outside.
+//
+// Only the columns [xlo, xhi) are asked for: runs may reach beyond them and
+// are the caller's to cut. Edges whose every crossing lies at or right of
+// xhi are left out, and those whose every crossing lies at or left of xlo
+// only add their winding to the row, so that edges outside the columns
+// cost nothing per row.
 template <class F>
-void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yhi, F&& span) {
+void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yhi, F&& span,
+               int64_t xlo = INT64_MIN, int64_t xhi = INT64_MAX) {
   std::vector<FixedEdge> edges;
   for (const Ring& ring : rings) {
     size_t n = ring.size();
@@ -354,10 +363,16 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
       const PointD& b = ring[(i + 1) % n];
       int64_t ax = ToFixed(a.x), ay = ToFixed(a.y), bx = ToFixed(b.x), by = ToFixed(b.y);
       if (ay == by) continue;
+      // The crossings' columns (first pixel right of the crossing) lie
+      // between those of the end points.
+      int64_t qlo = CeilDiv(i128{std::min(ax, bx)} - 128, 256);
+      int64_t qhi = CeilDiv(i128{std::max(ax, bx)} - 128, 256);
+      if (qlo >= xhi) continue;
+      bool left = qhi <= xlo;
       if (ay < by)
-        edges.push_back({ax, ay, bx, by, 1});
+        edges.push_back({ax, ay, bx, by, 1, left});
       else
-        edges.push_back({bx, by, ax, ay, -1});
+        edges.push_back({bx, by, ax, ay, -1, left});
     }
   }
   if (edges.empty()) return;
@@ -365,7 +380,12 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
   auto first_row = [](int64_t fy) { return CeilDiv(i128{fy} - 128, 256); };
   std::sort(edges.begin(), edges.end(),
             [](const FixedEdge& a, const FixedEdge& b) { return a.y0 < b.y0; });
+  auto inside = [&](int wind) { return rule == WINDING ? wind != 0 : (wind & 1) != 0; };
   std::vector<ActiveEdge> active;
+  // Edges left of the columns: (last row, winding) by last row, and the
+  // winding they add together.
+  std::vector<std::pair<int64_t, int>> left;
+  int base = 0;
   std::vector<std::pair<int64_t, int>> xs;
   size_t next = 0;
   int64_t y = std::max(ylo, first_row(edges.front().y0));
@@ -374,6 +394,13 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
       const FixedEdge& e = edges[next++];
       int64_t end = first_row(e.y1);
       if (end <= y) continue;
+      if (e.left) {
+        int w = rule == WINDING ? e.dir : 1;
+        left.emplace_back(end, w);
+        std::push_heap(left.begin(), left.end(), std::greater<>());
+        base += w;
+        continue;
+      }
       int64_t dy = e.y1 - e.y0, dx = e.x1 - e.x0;
       ActiveEdge a;
       a.den = 256 * dy;
@@ -390,7 +417,12 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
     active.erase(std::remove_if(active.begin(), active.end(),
                                 [&](const ActiveEdge& a) { return a.last_row <= y; }),
                  active.end());
-    if (active.empty()) {
+    while (!left.empty() && left.front().first <= y) {
+      base -= left.front().second;
+      std::pop_heap(left.begin(), left.end(), std::greater<>());
+      left.pop_back();
+    }
+    if (active.empty() && left.empty()) {
       if (next >= edges.size()) break;
       y = std::max(y + 1, first_row(edges[next].y0));
       continue;
@@ -398,12 +430,16 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
     xs.clear();
     for (const ActiveEdge& a : active) xs.emplace_back(a.q, a.dir);
     std::sort(xs.begin(), xs.end());
-    int wind = 0;
-    for (size_t i = 0; i + 1 < xs.size(); ++i) {
-      wind += rule == WINDING ? xs[i].second : 1;
-      bool inside = rule == WINDING ? wind != 0 : (wind & 1) != 0;
-      if (inside && xs[i].first < xs[i + 1].first) span(y, xs[i].first, xs[i + 1].first);
+    // Runs between consecutive crossings, from xlo on with the winding of
+    // the edges left of it, and on to xhi after the last crossing.
+    int wind = base;
+    int64_t from = xlo;
+    for (const auto& [q, dir] : xs) {
+      if (from < q && inside(wind)) span(y, from, q);
+      wind += rule == WINDING ? dir : 1;
+      from = std::max(from, q);
     }
+    if (from < xhi && inside(wind)) span(y, from, xhi);
     for (ActiveEdge& a : active) {
       int64_t r = a.r - a.sr;
       a.q += a.sq;
@@ -840,25 +876,31 @@ bool FillSpansDirect(DC& dc, const std::vector<Ring>& rings, int rule, uint32_t 
   Bitmap& surface = *dc.surface;
   WithRop(dc.rop2, [&](auto r) {
     constexpr int R = decltype(r)::value;
-    ScanRings(rings, rule, b.y0, b.y1, [&](int64_t y, int64_t x0, int64_t x1) {
-      x0 = std::max(x0, b.x0);
-      x1 = std::min(x1, b.x1);
-      uint32_t* d = surface.Row(static_cast<int>(y));
-      for (int64_t x = x0; x < x1; ++x) d[x] = Rop2T<R>(colour, d[x]);
-    });
+    ScanRings(
+        rings, rule, b.y0, b.y1,
+        [&](int64_t y, int64_t x0, int64_t x1) {
+          x0 = std::max(x0, b.x0);
+          x1 = std::min(x1, b.x1);
+          uint32_t* d = surface.Row(static_cast<int>(y));
+          for (int64_t x = x0; x < x1; ++x) d[x] = Rop2T<R>(colour, d[x]);
+        },
+        b.x0, b.x1);
   });
   return true;
 }
 
 void FillSpansIntoMask(Mask& m, const std::vector<Ring>& rings, int rule, uint8_t value) {
-  ScanRings(rings, rule, m.area.y0, m.area.y1, [&](int64_t y, int64_t a, int64_t b) {
-    a = std::max(a, m.area.x0);
-    b = std::min(b, m.area.x1);
-    if (a < b) {
-      std::memset(m.Row(y) + (a - m.area.x0), value, static_cast<size_t>(b - a));
-      m.Touch(y, a, b);
-    }
-  });
+  ScanRings(
+      rings, rule, m.area.y0, m.area.y1,
+      [&](int64_t y, int64_t a, int64_t b) {
+        a = std::max(a, m.area.x0);
+        b = std::min(b, m.area.x1);
+        if (a < b) {
+          std::memset(m.Row(y) + (a - m.area.x0), value, static_cast<size_t>(b - a));
+          m.Touch(y, a, b);
+        }
+      },
+      m.area.x0, m.area.x1);
 }
 
 // Floor and ceiling of values within +-1e15, without a library call.
