@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -245,7 +246,7 @@ constexpr int64_t kSmallClip = 65536;
 // mode and clip; each pixel is changed at most once.
 void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke);
 // Draws an open polyline of integer device points with the DC's pen.
-void StrokePolyline(DC& dc, const std::vector<POINT>& points);
+void StrokePolyline(DC& dc, std::span<const POINT> points);
 // Fills a region (device coordinates) with a brush under the DC's mix mode.
 void FillRegionWith(DC& dc, const pixman_region32_t* region, const Brush* brush, int rop2);
 // Sets a region to the rectangle (corners in any order), clamped to what

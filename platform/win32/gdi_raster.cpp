@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <type_traits>
 
 #include "platform/win32/gdi_internal.h"
@@ -544,7 +545,7 @@ struct DashWalker {
 };
 
 template <class Put>
-void PolylineSegments(const std::vector<POINT>& pts, bool closed, int64_t ox, int64_t oy,
+void PolylineSegments(std::span<const POINT> pts, bool closed, int64_t ox, int64_t oy,
                       const Pen& pen, const Box& box, Put&& put) {
   DashWalker dash(pen);
   size_t n = pts.size();
@@ -1078,17 +1079,22 @@ void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke) {
       has_fill ? fp : Paint{}, pp.gap, pp.pen, fill_only);
 }
 
-void StrokePolyline(DC& dc, const std::vector<POINT>& points) {
+void StrokePolyline(DC& dc, std::span<const POINT> points) {
   if (dc.surface == nullptr || points.size() < 2) return;
   const Pen& pen = *dc.pen;
   PenPaints pp = MakePenPaints(dc);
   if (pp.pen.none) return;
   if (!pen.IsThin()) {
-    Shape s;
-    Ring r;
+    // One shape kept for every call (the GDI runs on one thread, and
+    // DrawShape does not come back here), so that a polyline allocates
+    // nothing once the shape has grown; a very long one is not kept.
+    static Shape s;
+    s.outline.resize(1);
+    Ring& r = s.outline[0];
+    r.clear();
     for (const POINT& p : points) r.push_back({double(p.x), double(p.y)});
-    s.outline.push_back(std::move(r));
     DrawShape(dc, s, false, true);
+    if (r.capacity() > 65536) Ring().swap(r);
     return;
   }
   // Thin pens write straight into the surface, clip box by clip box.
