@@ -116,6 +116,7 @@ void RecomputeTextExtents() {
         else if (object->kind == OB_KIND_CALLOUT)
           OB_UpdateCalloutExtent(static_cast<HV_CalloutObject*>(object->record.heap));
       }
+      OB_MarkSheetExtentDirty(sheets[s]);
     }
     std::free(sheets);
   }

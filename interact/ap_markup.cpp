@@ -666,7 +666,7 @@ int ChangeImages(OB_Window* window, OB_Object** objects, int count, AP_ChangeObj
       g.corner3.x = float(bx + hx + wx), g.corner3.y = float(by + hy + wy);
       g.corner2.x = float(bx + wx), g.corner2.y = float(by + wy);
       OB_RecomputeObjectExtent(o);
-      if (sheet) sheet->flags |= OB_SHEET_EXTENT_DIRTY;
+      OB_MarkSheetExtentDirty(sheet);
     }
   });
 }

@@ -98,16 +98,20 @@ void OB_PlaceCalloutLeader(HV_CalloutObject* c, int centred) {
   OB_UpdateCalloutExtent(c);
 }
 
-void OB_SetCalloutAnchorMode(HV_CalloutObject* c, int centred) {
-  if (!c) return;
+int OB_SetCalloutAnchorMode(HV_CalloutObject* c, int centred) {
+  if (!c) return 0;
   if (centred && c->text.anchor != 4) {
     SetAnchor(c->text, 4);
     OB_PlaceCalloutLeader(c, 1);
-  } else if (!centred && c->text.anchor == 4) {
+    return 1;
+  }
+  if (!centred && c->text.anchor == 4) {
     OB_PlaceCalloutLeader(c, 0);
     SetAnchor(c->text, SideAnchor(c->text.anchor));
     OB_UpdateCalloutExtent(c);
+    return 1;
   }
+  return 0;
 }
 
 // ---- text attributes and content -------------------------------------------

@@ -42,8 +42,9 @@ int OB_IsTextBlank(const HV_TextObject* text);
 
 // ---- callout placement -----------------------------------------------------
 // Switches between a text centred on the leader's end (anchor 4) and a text
-// placed beside it.
-void OB_SetCalloutAnchorMode(HV_CalloutObject* callout, int centred);
+// placed beside it. 1 when it switched, which moves the leader's end and the
+// text and recomputes the extent: the caller marks a listed callout's sheet.
+int OB_SetCalloutAnchorMode(HV_CalloutObject* callout, int centred);
 // Centred: the leader ends where it meets the text's box; otherwise the
 // leader ends at the text location and the text moves beyond it.
 void OB_PlaceCalloutLeader(HV_CalloutObject* callout, int centred);

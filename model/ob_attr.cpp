@@ -378,7 +378,7 @@ int OB_PutLineAttributes(void* object, const OB_LineAttributes* bundle, uint32_t
   // Width and line-end symbols change how far the drawn object reaches.
   if (t.object && (mask & 0x712)) {
     OB_RecomputeObjectExtent(t.object);
-    if (t.sheet) t.sheet->flags |= OB_SHEET_EXTENT_DIRTY;
+    OB_MarkSheetExtentDirty(t.sheet);
   }
   return 0;
 }

@@ -459,21 +459,29 @@ void OB_UpdateKindRecordExtent(int kind, void* r) {
   }
 }
 
+// A listed object's extent was recomputed: its sheet's extent and box index
+// no longer hold.
 int OB_UpdateObjectExtent(OB_Object* object) {
   OB_SetLastError(OB_ERR_NONE);
   void* record = OB_KindRecord(object);
   if (!record || !OB_KindRecordExtent(object->kind, record)) return OB_Fail(OB_ERR_BAD_OBJECT);
   OB_UpdateKindRecordExtent(object->kind, record);
+  OB_MarkSheetExtentDirty(OB_OwnerSheetOfRecord(object));
   return 0;
 }
 
 void OB_RecomputeObjectExtent(OB_Object* object) {
-  if (OB_KindRecord(object)) OB_UpdateKindRecordExtent(object->kind, OB_KindRecord(object));
+  if (!OB_KindRecord(object)) return;
+  OB_UpdateKindRecordExtent(object->kind, OB_KindRecord(object));
+  OB_MarkSheetExtentDirty(OB_OwnerSheetOfRecord(object));
 }
 
 int OB_MarkSheetExtentDirty(void* sheet) {
-  if (OB_RecordKind(sheet) == OB_KIND_SHEET)
-    static_cast<OB_Sheet*>(sheet)->flags |= OB_SHEET_EXTENT_DIRTY;
+  if (OB_RecordKind(sheet) == OB_KIND_SHEET) {
+    auto* s = static_cast<OB_Sheet*>(sheet);
+    s->flags |= OB_SHEET_EXTENT_DIRTY;
+    ++s->extentChanges;
+  }
   return 0;
 }
 

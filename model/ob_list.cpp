@@ -18,6 +18,7 @@ void OB_ListInsertAfter(OB_ListHead* list, OB_ListLink* where, OB_ListLink* link
   else
     list->tail = link;
   list->count++;
+  list->changes++;
 }
 
 int OB_ListContains(const OB_ListHead* list, const OB_ListLink* link) {
@@ -40,5 +41,6 @@ int OB_ListUnlink(OB_ListHead* list, OB_ListLink* link) {
     list->tail = link->prev;
   link->next = link->prev = nullptr;
   list->count--;
+  list->changes++;
   return 1;
 }

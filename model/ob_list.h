@@ -13,11 +13,14 @@ struct OB_ListLink {
 };
 
 // head is drawn (or visited) first; the list is not circular: the head's
-// prev and the tail's next are null.
+// prev and the tail's next are null. `changes` goes up by one with every
+// link and unlink, so that a reader holding something derived from the
+// list (an index of its members) can tell that the list changed since.
 struct OB_ListHead {
   OB_ListLink* head;
   OB_ListLink* tail;
   int32_t count;
+  uint32_t changes;
 };
 
 // Appends `link` at the tail.

@@ -321,6 +321,7 @@ int OB_InsertObject(void* container, OB_Object* object, OB_ListLink* after, int 
       after->next = l;
     }
     ++list->count;
+    ++list->changes;
     object->listed = 1;
   }
   if (object->reference) UT_RefAddRef(object->reference);
@@ -361,6 +362,7 @@ int OB_RemoveObject(OB_Object* object) {
   if (prev) prev->next = next;
   if (next) next->prev = prev;
   --list->count;
+  ++list->changes;
   // The object's own links stay pointing at its former neighbours, so that
   // undo can put it back where it was.
   l->next = next;

@@ -164,11 +164,15 @@ int OB_SetObjectColorReferences(OB_Object* object, OB_ColorEntry* entry);
 
 // The stored extent of a kind record, by kind; null for kinds without one.
 float* OB_KindRecordExtent(int kind, void* record);
-// Recomputes a graphic object's stored extent; 0 done, 1 with error 5.
+// Recomputes a graphic object's stored extent and marks the sheet that holds
+// it; 0 done, 1 with error 5.
 int OB_UpdateObjectExtent(OB_Object* object);
-// The same for a kind record not (yet) in an object.
+// The same for a kind record not (yet) in an object; whoever changes the
+// record of a listed object this way marks its sheet.
 void OB_UpdateKindRecordExtent(int kind, void* record);
 // OB_UpdateObjectExtent for callers that change a geometry or line bundle.
 void OB_RecomputeObjectExtent(OB_Object* object);
-// Marks a sheet's extent for recomputation; anything else is ignored.
+// Marks a sheet's extent for recomputation and moves its `extentChanges`
+// count, so that its box index is rebuilt; anything else is ignored. Every
+// change of a listed object's stored extent must end here.
 int OB_MarkSheetExtentDirty(void* sheet);

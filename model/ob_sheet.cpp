@@ -9,6 +9,7 @@
 
 #include "foundation/ut_string.h"
 #include "model/ob_app.h"
+#include "model/ob_boxindex.h"
 #include "model/ob_color.h"
 #include "model/ob_pending.h"
 #include "model/ob_window.h"
@@ -181,6 +182,7 @@ void OB_FreeSheetRecord(OB_Sheet* sheet) {
   OB_PatternTableDestroy(sheet->patternTable);
   sheet->colorTable = sheet->patternTable = nullptr;
   OB_RemoveAllObjects(sheet);
+  OB_ForgetSheetBoxIndex(sheet);
   ZXK_ClearMetafileState(sheet->metafileState, 1, 1);
   sheet->metafileState = nullptr;
   OB_FreeSheetGroups(sheet);
@@ -246,6 +248,8 @@ int OB_FindSheetOfType(const OB_ListHead* sheets, int type, OB_Sheet** sheet) {
 int OB_RecomputeSheetExtent(OB_Sheet* sheet) {
   if (!IsSheet(sheet)) return 0;
   sheet->flags &= ~OB_SHEET_EXTENT_DIRTY;
+  // Callers recompute because object extents changed.
+  ++sheet->extentChanges;
   bool any = false;
   float extent[4];
   for (OB_ListLink* l = sheet->objects.head; l; l = l->next) {
@@ -267,6 +271,8 @@ int OB_RecomputeSheetExtent(OB_Sheet* sheet) {
 
 void OB_ExtendSheetExtent(OB_Sheet* sheet, const float* box) {
   if (!IsSheet(sheet) || !box || sheet->objects.count <= 0) return;
+  // The sheet grows by an object's extent that was just set.
+  ++sheet->extentChanges;
   if (sheet->objects.count == 1) {
     SetExtent(sheet, box);
     return;

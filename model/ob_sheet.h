@@ -10,6 +10,7 @@
 #include "model/ob_hotspot.h"
 #include "model/ob_list.h"
 
+struct OB_BoxIndex;
 struct OB_Group;
 struct OB_Object;
 struct OB_View;
@@ -108,6 +109,10 @@ struct OB_Sheet {
   int32_t overrideGreen;
   int32_t overrideBlue;
   void* groupNames;  // name index of the groups list, built on demand (ob_group.cpp)
+  // Goes up by one whenever an object's stored extent may have changed
+  // (OB_MarkSheetExtentDirty, OB_RecomputeSheetExtent, OB_ExtendSheetExtent).
+  uint32_t extentChanges;
+  OB_BoxIndex* boxIndex;  // the objects' boxes in list order, built on demand (ob_boxindex.cpp)
 };
 
 // Construction and destruction.

@@ -492,7 +492,7 @@ namespace {
 // rectangles are united: overlapping ones add up instead of cancelling each
 // other as a polygon set under the alternate fill mode would.
 int ClipTo(DIDW_Device* device, const double* coords, int count) {
-  HRGN all = CreateRectRgn(0, 0, 0, 0);
+  HRGN all = nullptr;
   for (int i = 0; i < count; ++i) {
     const double* c = coords + 4 * i;
     const RECT r = ClipPixels(device, c[0], c[1], c[2], c[3]);
@@ -504,9 +504,15 @@ int ClipTo(DIDW_Device* device, const double* coords, int count) {
     }
     HRGN one = CreateRectRgn(r.left + device->originX, r.top + device->originY,
                              r.right + device->originX, r.bottom + device->originY);
+    // A single rectangle is the region itself.
+    if (all == nullptr) {
+      all = one;
+      continue;
+    }
     CombineRgn(all, all, one, RGN_OR);
     DeleteObject(DIDW_Obj(one));
   }
+  if (all == nullptr) all = CreateRectRgn(0, 0, 0, 0);
   SelectClipRgn(device->drawDC, all);
   DeleteObject(DIDW_Obj(all));
   return 1;

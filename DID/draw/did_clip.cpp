@@ -117,17 +117,32 @@ int DID_IsBoxVisible(DID_Context* ctx, const float* box) {
   return DID_BoxIntersectsClip(box, ctx->currentClip, ctx->clipCount);
 }
 
-int DID_BoxIntersectsClip(const float* box, const DID_Rect* rects, int count) {
-  if (box == nullptr || rects == nullptr) return 0;
-  count = std::min<int>(count, DID_MAX_CLIP_RECTS);
+namespace {
+
+void OrderRects(const DID_Rect* rects, int count, DID_CullRects* out) {
+  count = std::clamp<int>(count, 0, DID_MAX_CLIP_RECTS);
   for (int i = 0; i < count; ++i) {
     // Rectangles made from corners in another order (a y-flipped pair, say)
     // still clip the device to the same area; culling must agree with it.
-    const float left = std::min(rects[i].x1, rects[i].x2),
-                right = std::max(rects[i].x1, rects[i].x2);
-    const float bottom = std::min(rects[i].y1, rects[i].y2),
-                top = std::max(rects[i].y1, rects[i].y2);
-    if (!(box[0] > right) && !(box[1] > top) && box[2] >= left && box[3] >= bottom) return 1;
+    out->left[i] = std::min(rects[i].x1, rects[i].x2);
+    out->right[i] = std::max(rects[i].x1, rects[i].x2);
+    out->bottom[i] = std::min(rects[i].y1, rects[i].y2);
+    out->top[i] = std::max(rects[i].y1, rects[i].y2);
   }
-  return 0;
+  out->count = count;
+}
+
+}  // namespace
+
+void DID_TakeCullRects(DID_Context* ctx, DID_CullRects* out) {
+  out->count = 0;
+  if (DID_HaveContext(ctx) && ctx->currentClip != nullptr)
+    OrderRects(ctx->currentClip, ctx->clipCount, out);
+}
+
+int DID_BoxIntersectsClip(const float* box, const DID_Rect* rects, int count) {
+  if (box == nullptr || rects == nullptr) return 0;
+  DID_CullRects clip;
+  OrderRects(rects, count, &clip);
+  return clip.Meets(box) ? 1 : 0;
 }

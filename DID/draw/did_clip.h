@@ -36,3 +36,21 @@ int DID_IsBoxVisible(DID_Context* ctx, const float* box);
 // 1 when the box meets at least one of `count` rectangles. A rectangle is
 // taken with its corners in either order.
 int DID_BoxIntersectsClip(const float* box, const DID_Rect* rects, int count);
+
+// The current clip list taken once for testing many boxes in a row: each
+// rectangle with its corners put in order. A box meets it exactly when
+// DID_IsBoxVisible would say so at the time it was taken.
+struct DID_CullRects {
+  float left[DID_MAX_CLIP_RECTS], bottom[DID_MAX_CLIP_RECTS];
+  float right[DID_MAX_CLIP_RECTS], top[DID_MAX_CLIP_RECTS];
+  int count = 0;  // 0 when there is no context: nothing meets it
+
+  bool Meets(const float* box) const {
+    for (int i = 0; i < count; ++i)
+      if (!(box[0] > right[i]) && !(box[1] > top[i]) && box[2] >= left[i] && box[3] >= bottom[i])
+        return true;
+    return false;
+  }
+};
+// Takes the context's current clip list into `out`.
+void DID_TakeCullRects(DID_Context* ctx, DID_CullRects* out);

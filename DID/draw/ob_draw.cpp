@@ -17,6 +17,7 @@
 #include "DID/draw/ob_drawstate.h"
 #include "foundation/hitrgn.h"
 #include "model/ob_app.h"
+#include "model/ob_boxindex.h"
 #include "model/ob_color.h"
 #include "model/ob_group.h"
 #include "model/ob_object.h"
@@ -84,6 +85,56 @@ int DrawMember(const OB_DrawArgs& args, void* member, OB_ColorEntry* selectColou
     return r;
   }
   return OB_DrawGraphicObject(args, static_cast<OB_Object*>(member), selectColour);
+}
+
+// Walks a sheet's members through its box index: a boxed member whose box
+// misses the current clip is passed over as OB_DrawGraphicObject would pass
+// it (its result, 1, becomes `last`), every other member is drawn in list
+// order. A run of entries whose block box misses the clip is passed over
+// with one test. The clip is taken again after each member drawn, as drawing
+// may change it.
+// When something run during the walk (an interrupt callback, a member's own
+// drawing) changed the list or an extent, the entries no longer hold: `next`
+// receives the link after the member just drawn, and the caller goes on
+// along the list. 2 when the interrupt callback stopped the walk, else 0
+// with `next` null or the link to go on from.
+int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
+                 OB_ColorEntry* selectColour, OB_InterruptCounter& interrupt, int* last,
+                 OB_ListLink** next) {
+  struct Walking {
+    OB_BoxIndex* index;
+    explicit Walking(OB_BoxIndex* i) : index(i) { ++index->walking; }
+    ~Walking() { --index->walking; }
+  } walking(index);
+  DID_Context* ctx = args.context;
+  const OB_BoxIndexEntry* entries = index->entries;
+  const int count = index->count;
+  *next = nullptr;
+  DID_CullRects clip;
+  DID_TakeCullRects(ctx, &clip);
+  for (int i = 0; i < count; ++i) {
+    if (i % OB_BOX_INDEX_BLOCK == 0) {
+      const OB_BoxIndexBlock& block = index->blocks[i / OB_BOX_INDEX_BLOCK];
+      if (block.always == 0 && !clip.Meets(block.box)) {
+        *last = 1;
+        i += OB_BOX_INDEX_BLOCK - 1;
+        continue;
+      }
+    }
+    const OB_BoxIndexEntry& e = entries[i];
+    if (e.boxed && !clip.Meets(e.box)) {
+      *last = 1;
+      continue;
+    }
+    if (interrupt.Stop(args)) return 2;
+    *last = DrawMember(args, e.member, selectColour, true);
+    DID_TakeCullRects(ctx, &clip);
+    if (!OB_BoxIndexIsCurrent(index, sheet)) {
+      *next = static_cast<OB_RecordHead*>(e.member)->link.next;
+      return 0;
+    }
+  }
+  return 0;
 }
 
 // The colour rules of one object. False when the object is not to be drawn.
@@ -494,7 +545,13 @@ int OB_DrawSheet(const OB_DrawArgs& args, OB_Sheet* sheet) {
   if (sheet->properties.placeholder != 0) return OB_DrawSheetFrame(args, sheet, background);
   OB_InterruptCounter interrupt;
   int last = 0;
-  for (OB_ListLink* l = sheet->objects.head; l != nullptr; l = l->next) {
+  OB_ListLink* l = sheet->objects.head;
+  OB_BoxIndex* index = OB_GetDrawingState()->inSymbol ? nullptr : OB_GetSheetBoxIndex(sheet);
+  if (index != nullptr) {
+    const int walked = WalkBoxIndex(args, sheet, index, selectColour, interrupt, &last, &l);
+    if (walked == 2) return 2;
+  }
+  for (; l != nullptr; l = l->next) {
     if (interrupt.Stop(args)) return 2;
     last = DrawMember(args, OB_RecordOfLink(l), selectColour, true);
   }

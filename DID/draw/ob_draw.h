@@ -21,6 +21,8 @@ struct OB_Object;
 struct OB_Sheet;
 
 // Called before each graphic object is considered (progress of long draws).
+// A sheet's walk passes over the objects whose box misses the clip without
+// considering them, so those cost no call.
 using OB_DrawHookFn = void (*)(void);
 // Object filter: an object for which it answers 0 is not drawn.
 using OB_DrawFilterFn = int (*)(OB_Object* object, void* data);

@@ -113,7 +113,10 @@ int OB_DrawCallout(const OB_DrawArgs& args, OB_Object* object) {
   OB_Window* window = sheet != nullptr ? sheet->window : nullptr;
   if (callout == nullptr || window == nullptr) return 1;
   DID_Context* ctx = args.context;
-  OB_SetCalloutAnchorMode(callout, window->properties.centerText);
+  // The window's text placement is applied when the callout is drawn; the
+  // moved extent must reach the sheet's extent and box index.
+  if (OB_SetCalloutAnchorMode(callout, window->properties.centerText))
+    OB_MarkSheetExtentDirty(sheet);
 
   const bool hasLeader = callout->leader.npoints > 1 && callout->leader.points != nullptr;
   const bool hasText = callout->content.text != nullptr;

@@ -12,6 +12,10 @@
 #include "AP/Both/ap_state.h"
 #include "foundation/wsys.h"
 #include "model/ob_access.h"
+#include "model/ob_create.h"
+#include "model/ob_extent.h"
+#include "model/ob_object.h"
+#include "model/ob_sheet.h"
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_window.h"
 #include "tests/commands/command_fixture.h"
@@ -237,4 +241,33 @@ TEST_F(PreferenceCommands, ManyChangesRepaintTheWindowOnce) {
   EXPECT_EQ(std::count(g_invalidated.begin(), g_invalidated.end(), window_), 1);
   Run(ZXCMD_ChangePreference, {"changepreference", "-nohalos", "-notexthalos", "-interline", "1",
                                "-nocentertext", "-nolinkcolor"});
+}
+
+TEST_F(PreferenceCommands, ALayoutChangeReachesTheExtentOfEverySheet) {
+  // A two-line text lays out anew when the interline changes; the sheet's
+  // extent, which culls the whole sheet, must follow it.
+  OB_Sheet* sheet = nullptr;
+  ASSERT_EQ(OB_GetTargetSheet(window_, &sheet), 0);
+  ASSERT_NE(sheet, nullptr);
+  std::u16string lines = u"one\r\ntwo";
+  std::vector<uint16_t> chars(lines.begin(), lines.end());
+  chars.push_back(0);
+  HV_TextObject t{};
+  t.content.text = chars.data();
+  t.content.location = {50, 50, 0};
+  t.attributes = sheet->defaultText;
+  t.attributes.fontName = nullptr;
+  t.attributes.height = 10.0f;
+  OB_Object* text = nullptr;
+  ASSERT_EQ(OB_NewText(sheet, &t, &text), 0);
+  const float* e = static_cast<HV_TextObject*>(OB_KindRecord(text))->extent;
+  OB_RecomputeSheetExtent(sheet);
+  const float before = e[3] - e[1];
+  ASSERT_EQ(Run(ZXCMD_ChangePreference, {"changepreference", "-interline", "4"}), 1);
+  EXPECT_GT(e[3] - e[1], before);
+  UT_Point min{}, max{};
+  ASSERT_EQ(OB_GetObjectExtent(sheet, &min, &max), 0);
+  EXPECT_LE(min.y, e[1]);
+  EXPECT_GE(max.y, e[3]);
+  Run(ZXCMD_ChangePreference, {"changepreference", "-interline", "1"});
 }

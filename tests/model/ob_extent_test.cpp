@@ -389,6 +389,17 @@ TEST_F(ExtentTest, SheetExtentIsRecomputedWhenReadAfterADelete) {
   EXPECT_FALSE(sheet->flags & OB_SHEET_EXTENT_DIRTY);
   EXPECT_LT(max.x, 10);
   EXPECT_EQ(OB_MarkSheetExtentDirty(window), 0);  // ignored
+
+  // A listed object edited in place and measured again (as a font or layout
+  // change does for every text) reaches the sheet's extent as well.
+  OB_Object* line = Append(sheet, OB_KIND_POLYLINE, 0, 0);
+  ASSERT_EQ(OB_GetObjectExtent(sheet, &min, &max), 0);
+  OB_PolylineGeometry& g = line->record.polyline.geometry;
+  ASSERT_GT(g.npoints, 1);
+  g.points[g.npoints - 1].x = 300;
+  ASSERT_EQ(OB_UpdateObjectExtent(line), 0);
+  ASSERT_EQ(OB_GetObjectExtent(sheet, &min, &max), 0);
+  EXPECT_GE(max.x, 300);
 }
 
 }  // namespace

@@ -5,13 +5,17 @@
 // names it in the recorded lines.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DID/draw/ob_draw.h"
 #include "DID/draw/ob_drawstate.h"
 #include "foundation/hitrgn.h"
 #include "model/ob_app.h"
+#include "model/ob_attr.h"
+#include "model/ob_boxindex.h"
 #include "model/ob_color.h"
 #include "model/ob_create.h"
 #include "model/ob_group.h"
@@ -19,6 +23,8 @@
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
 #include "model/ob_symbol.h"
+#include "model/ob_transform.h"
+#include "model/ob_undo.h"
 #include "model/ob_window.h"
 #include "tests/DID/draw/recording_device.h"
 
@@ -85,6 +91,45 @@ class TraversalTest : public ::testing::Test {
     for (const std::string& l : device.Take())
       if (l.rfind(slot, 0) == 0) out.push_back(l);
     return out;
+  }
+
+  // A symbol library attached to the window holding one line at (0, 0).
+  OB_Sheet* Library() {
+    OB_SheetProperties props{};
+    props.type = OB_SHEET_LIBRARY;
+    props.scale = 1.0f;
+    OB_Sheet* library = OB_NewSheet(&props);
+    EXPECT_NE(library, nullptr);
+    if (library == nullptr) return nullptr;
+    library->properties.visibility = 1;
+    EXPECT_EQ(OB_AttachLibrarySheet(window, library, "lib.cgm", "sym"), 0);
+    Line(library, 0, 0);
+    OB_RecomputeSheetExtent(library);
+    return library;
+  }
+
+  // An instance of the library at (x, y), twice its size, in `colour`.
+  OB_Object* Instance(OB_Sheet* library, float x, float y, OB_ColorEntry* colour = nullptr) {
+    HV_SymbolInstanceObject data{};
+    data.symbol = library;
+    data.insertX = x;
+    data.insertY = y;
+    data.xScale = data.yScale = 2;
+    data.baseVector[0] = 1;
+    data.upVector[1] = 1;
+    data.display.color = colour;
+    OB_Object* instance = nullptr;
+    EXPECT_EQ(OB_NewSymbolInstance(sheet, &data, &instance), 0);
+    return instance;
+  }
+
+  // Draws the window clipped to the window-coordinate box; the polygons drawn.
+  std::vector<std::string> DrawClipped(float x1, float y1, float x2, float y2,
+                                       OB_DrawHookFn hook = nullptr) {
+    device.Take();
+    const UT_Point c1{x1, y1}, c2{x2, y2};
+    OB_DrawObjectClipped(ctx, window, 0, 0, &c1, &c2, -1, hook);
+    return Lines("DrawPolygon");
   }
 
   OB_Group* Group(OB_Sheet* in, const char* name, int visibility, const char* colour,
@@ -307,28 +352,12 @@ TEST_F(TraversalTest, AClosedFigureIsDrawnOnceAsOneOutline) {
 }
 
 TEST_F(TraversalTest, SymbolInstancesDrawTheirLibraryInPlaceAndColour) {
-  OB_SheetProperties props{};
-  props.type = OB_SHEET_LIBRARY;
-  props.scale = 1.0f;
-  OB_Sheet* library = OB_NewSheet(&props);
+  OB_Sheet* library = Library();
   ASSERT_NE(library, nullptr);
-  library->properties.visibility = 1;
-  ASSERT_EQ(OB_AttachLibrarySheet(window, library, "lib.cgm", "sym"), 0);
-  Line(library, 0, 0);
-  OB_RecomputeSheetExtent(library);
-
-  HV_SymbolInstanceObject data{};
-  data.symbol = library;
-  data.insertX = 50;
-  data.insertY = 40;
-  data.xScale = data.yScale = 2;
-  data.baseVector[0] = 1;
-  data.upVector[1] = 1;
   OB_ColorEntry* blue = nullptr;
   ASSERT_TRUE(OB_ColorTableFind(sheet->colorTable, "blue", &blue));
-  data.display.color = blue;
-  OB_Object* instance = nullptr;
-  ASSERT_EQ(OB_NewSymbolInstance(sheet, &data, &instance), 0);
+  OB_Object* instance = Instance(library, 50, 40, blue);
+  ASSERT_NE(instance, nullptr);
 
   // The library's line lands at the insertion point in the symbol colour;
   // the library sheet itself is not drawn at its own place. The device sees
@@ -350,6 +379,211 @@ TEST_F(TraversalTest, SymbolInstancesDrawTheirLibraryInPlaceAndColour) {
   static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(instance))->display.display = 1;
   Draw();
   EXPECT_TRUE(Lines("DrawPolygon").empty());
+}
+
+int g_hookCalls = 0;
+void CountHook() {
+  ++g_hookCalls;
+}
+
+TEST_F(TraversalTest, AClipMeetingOneObjectVisitsOnlyThatObject) {
+  for (int i = 0; i < 7; ++i) Line(sheet, 10, 5 + 10 * i);
+  // The clip meets only the line at y = 35 (the band 33..37); the hook runs
+  // for the objects considered, so the walk passed over the other six.
+  for (int pass = 0; pass < 2; ++pass) {  // the index is built, then reused
+    SCOPED_TRACE(pass);
+    g_hookCalls = 0;
+    const std::vector<std::string> lines = DrawClipped(0, 33, 200, 37, CountHook);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(DrewLine(lines[0], 10, 35)) << lines[0];
+    EXPECT_EQ(g_hookCalls, 1);
+  }
+  // Touching the clip's edge counts as meeting it.
+  EXPECT_EQ(DrawClipped(20, 45, 30, 50).size(), 1u);
+  EXPECT_TRUE(DrawClipped(21, 0, 30, 100).empty());
+}
+
+// A walk passes over runs of entries by their joint box; every line meeting
+// the clip is still drawn, whatever the order of the list (runs of near
+// neighbours, or runs spread over the whole sheet).
+TEST_F(TraversalTest, RunsPassedOverTogetherLoseNoMemberMeetingTheClip) {
+  struct At {
+    float x, y;
+  };
+  std::vector<At> at;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 150; ++i) {  // scattered: every run spans the sheet
+    seed = seed * 1103515245u + 12345u;
+    at.push_back({float((seed >> 8) % 190), float((seed >> 20) % 100)});
+  }
+  for (int i = 0; i < 150; ++i) at.push_back({float(i % 15) * 12, float(i / 15) * 10 + 0.5f});
+  for (const At& a : at) Line(sheet, a.x, a.y);
+  const struct {
+    float x1, y1, x2, y2;
+  } clips[] = {{0, 0, 200, 100}, {0, 33, 200, 37}, {20, 0, 30, 100}, {150, 80, 152, 81},
+               {60, 40.5f, 60, 40.5f}, {-50, -50, -1, -1}, {190, 0, 300, 2},
+               {175, 0, 176, 100}};
+  for (const auto& c : clips) {
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
+    size_t meeting = 0;
+    for (const At& a : at)
+      meeting += a.x <= c.x2 && a.x + 10 >= c.x1 && a.y <= c.y2 && a.y >= c.y1 ? 1 : 0;
+    g_hookCalls = 0;
+    EXPECT_EQ(DrawClipped(c.x1, c.y1, c.x2, c.y2, CountHook).size(), meeting);
+    EXPECT_EQ(g_hookCalls, static_cast<int>(meeting));
+  }
+}
+
+TEST_F(TraversalTest, SymbolInstancesInTheClipAreDrawnFromAReusedIndex) {
+  OB_Sheet* library = Library();
+  ASSERT_NE(library, nullptr);
+  OB_Object* instance = Instance(library, 50, 40);
+  ASSERT_NE(instance, nullptr);
+  Line(sheet, 150, 90);
+  // The instance is considered on every walk and culls itself by its own
+  // box, as it stands when drawn.
+  struct Step {
+    float dy;
+    size_t drawn;
+  } steps[] = {{0, 1}, {0, 1}, {30, 0}, {-30, 1}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.dy);
+    OB_MoveRequest r{instance, 0, step.dy};
+    ASSERT_EQ(OB_MoveObject(&r), 0);
+    const std::vector<std::string> lines = DrawClipped(40, 30, 80, 50);
+    ASSERT_EQ(lines.size(), step.drawn);
+    if (step.drawn == 1) EXPECT_TRUE(DrewLine(lines[0], 0, 0)) << lines[0];
+  }
+}
+
+// Between two draws clipped to the band y 35..45, one edit; the second draw
+// shows the lines in the band as they now are, in list order, and equals a
+// draw from a freshly built index.
+TEST_F(TraversalTest, AnEditBetweenTwoClippedDrawsIsDrawnWhereItNowIs) {
+  OB_Object *a = nullptr, *b = nullptr, *c = nullptr;
+  auto move = [](OB_Object* o, float dx, float dy) {
+    OB_MoveRequest r{o, dx, dy};
+    EXPECT_EQ(OB_MoveObject(&r), 0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // before the first draw
+    std::function<void()> edit;    // between the draws
+    std::vector<std::pair<float, float>> drawn;
+  };
+  const Case cases[] = {
+      {"moved into the band", [] {}, [&] { move(c, 0, -30); }, {{10, 40}, {50, 40}}},
+      {"moved out of the band", [] {}, [&] { move(b, 0, 30); }, {}},
+      {"deleted", [] {}, [&] { EXPECT_EQ(OB_DeleteObject(b), 0); }, {}},
+      {"added", [] {}, [&] { Line(sheet, 70, 40); }, {{10, 40}, {70, 40}}},
+      {"brought to the front",
+       [&] { Line(sheet, 70, 40); },
+       [&] { EXPECT_EQ(OB_MoveObjectAfter(nullptr, OB_ObjectOfLink(sheet->objects.tail)), 0); },
+       {{70, 40}, {10, 40}}},
+      {"a move undone",
+       [&] {
+         EXPECT_EQ(OB_RecordModification(c, OB_UNDO_MODIFIED, OB_UNDO_NEW_STEP), 0);
+         move(c, 0, -30);
+       },
+       [&] {
+         float min[2], max[2];
+         EXPECT_EQ(OB_UndoLastStep(window, min, max, nullptr), 0);
+       },
+       {{10, 40}}},
+      {"points changed in place",
+       [] {},
+       [&] {
+         HV_PolylineObject* line = nullptr;
+         ASSERT_EQ(OB_GetPolylineData(a, &line), 0);
+         line->geometry.points[0].y = line->geometry.points[1].y = 44;
+         OB_RecomputeObjectExtent(a);
+       },
+       {{10, 44}, {10, 40}}},
+      {"a wider line",
+       [] {},
+       [&] {
+         OB_LineAttributes wide{};
+         wide.lineWidth = 12;  // half of it reaches from y 30 into the band
+         wide.widthMode = 0;
+         EXPECT_EQ(OB_PutLineAttributes(a, &wide, OB_LINE_WIDTH | OB_LINE_WIDTH_MODE), 0);
+       },
+       {{10, 30}, {10, 40}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    OB_RemoveAllObjects(sheet);
+    a = Line(sheet, 10, 30);
+    b = Line(sheet, 10, 40);
+    c = Line(sheet, 50, 70);
+    k.before();
+    DrawClipped(0, 35, 200, 45);
+    k.edit();
+    const std::vector<std::string> lines = DrawClipped(0, 35, 200, 45);
+    ASSERT_EQ(lines.size(), k.drawn.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+      EXPECT_TRUE(DrewLine(lines[i], k.drawn[i].first, k.drawn[i].second)) << lines[i];
+    OB_ForgetSheetBoxIndex(sheet);
+    EXPECT_EQ(DrawClipped(0, 35, 200, 45), lines);
+  }
+}
+
+// An interrupt callback that edits the sheet while the walk is under way:
+// the walk goes on along the list as it now is.
+OB_Sheet* g_editSheet = nullptr;
+OB_Object* g_removeOnce = nullptr;
+int RemoveDuringWalk(void*) {
+  if (g_removeOnce != nullptr) {
+    EXPECT_EQ(OB_DeleteObject(g_removeOnce), 0);
+    g_removeOnce = nullptr;
+  }
+  return 0;
+}
+
+TEST_F(TraversalTest, AnEditDuringTheWalkIsFollowedByTheRestOfTheWalk) {
+  Line(sheet, 10, 10);
+  Line(sheet, 10, 20);
+  OB_Object* third = Line(sheet, 10, 30);
+  Line(sheet, 10, 40);
+  Draw();  // builds the index
+  g_removeOnce = third;
+  OB_SetWindowInterruptCallback(window, RemoveDuringWalk, nullptr, 1);
+  const std::vector<std::string> lines = DrawClipped(0, 0, 200, 100);
+  OB_SetWindowInterruptCallback(window, nullptr, nullptr, 1);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(DrewLine(lines[0], 10, 10)) << lines[0];
+  EXPECT_TRUE(DrewLine(lines[1], 10, 20)) << lines[1];
+  EXPECT_TRUE(DrewLine(lines[2], 10, 40)) << lines[2];
+}
+
+// The window's callout placement is applied when a callout is drawn; the
+// callout's extent moves then, and the sheet must learn of it.
+TEST_F(TraversalTest, ACalloutPlacedAnewWhileDrawnMarksItsSheet) {
+  OB_Point leader[2] = {{20, 20, 0}, {60, 40, 0}};
+  HV_CalloutObject data{};
+  data.leader = {OB_POLYLINE, 2, leader, nullptr};
+  data.line = sheet->defaultLine;
+  data.text = sheet->defaultText;
+  data.text.height = 5;
+  std::u16string text = u"note";
+  std::vector<uint16_t> wide(text.begin(), text.end());
+  wide.push_back(0);
+  data.content.text = wide.data();
+  data.content.location = {60, 40, 0};
+  OB_Object* callout = nullptr;
+  ASSERT_EQ(OB_NewCallout(sheet, &data, &callout), 0);
+  Draw();
+  OB_RecomputeSheetExtent(sheet);
+  const uint32_t changes = sheet->extentChanges;
+  window->properties.centerText = !window->properties.centerText;
+  Draw();
+  EXPECT_NE(sheet->flags & OB_SHEET_EXTENT_DIRTY, 0u);
+  EXPECT_NE(sheet->extentChanges, changes);
+  // Drawn again in the same placement, nothing moves.
+  OB_RecomputeSheetExtent(sheet);
+  const uint32_t settled = sheet->extentChanges;
+  Draw();
+  EXPECT_EQ(sheet->flags & OB_SHEET_EXTENT_DIRTY, 0u);
+  EXPECT_EQ(sheet->extentChanges, settled);
 }
 
 // A stand-in region backend: an object's region is its points (an arc's the

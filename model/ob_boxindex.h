@@ -1,0 +1,56 @@
+// The box index of a sheet: the members of its object list in list order,
+// each with a copy of the stored extent that culling tests, packed in one
+// array. A walk that only wants the members meeting a clip reads this array
+// instead of following the links through every object and kind record.
+//
+// The index is built when asked for and kept with the sheet. It stays in use
+// while neither the list (its `changes` count) nor the sheet's
+// `extentChanges` count has moved since it was built; every edit that
+// changes a listed object's stored extent marks the sheet
+// (OB_MarkSheetExtentDirty), which moves the count.
+#pragma once
+
+#include <cstdint>
+
+struct OB_ListLink;
+struct OB_Sheet;
+
+struct OB_BoxIndexEntry {
+  float box[4];   // the stored extent {min x, min y, max x, max y}; unset when !boxed
+  void* member;   // the listed record (graphic object, symbol instance, hotspot)
+  int32_t boxed;  // 1: a graphic object other than a symbol instance, with an extent
+};
+
+// Runs of this many entries in a row share a block: the union of their
+// boxes, so a walk passes over a run that lies wholly off its clip with one
+// test. List order tends to keep neighbours near each other.
+constexpr int32_t OB_BOX_INDEX_BLOCK = 32;
+
+struct OB_BoxIndexBlock {
+  float box[4];    // the union of the run's boxes
+  int32_t always;  // 1: the run holds an entry that is not boxed, or a box
+                   // that cannot be bounded (NaN): the run is always walked
+};
+
+struct OB_BoxIndex {
+  OB_BoxIndexEntry* entries;  // `count` entries in list order (malloc)
+  OB_BoxIndexBlock* blocks;   // one per run of OB_BOX_INDEX_BLOCK entries (malloc)
+  int32_t count;
+  int32_t capacity;
+  uint32_t listChanges;     // the list's `changes` when built
+  uint32_t extentChanges;   // the sheet's `extentChanges` when built
+  const OB_ListLink* head;  // the list's head, tail and count when built
+  const OB_ListLink* tail;
+  int32_t listCount;
+  int32_t walking;  // walks using the entries now; no rebuild meanwhile
+};
+
+// The sheet's index, rebuilt first when the sheet changed since it was
+// built. Null for a non-sheet, when memory runs out, and while a walk uses
+// the index (a walk nested in another on the same sheet reads the list).
+OB_BoxIndex* OB_GetSheetBoxIndex(OB_Sheet* sheet);
+// 1 while the index still describes the sheet (nothing changed since it was
+// built).
+int OB_BoxIndexIsCurrent(const OB_BoxIndex* index, const OB_Sheet* sheet);
+// Frees the sheet's index; the next OB_GetSheetBoxIndex builds a new one.
+void OB_ForgetSheetBoxIndex(OB_Sheet* sheet);
