@@ -101,6 +101,16 @@ void FillInterior(DIDW_Device* device, int count) {
     fill = clipped.data();
     count = static_cast<int>(clipped.size());
   }
+  // Under a small clip (the strips of a scroll: at most 65536 pixels, where
+  // the GDI fills a polygon span by span) the polygon is filled without an
+  // edge, which paints exactly the pixels of its region without building
+  // one; larger fills are cheaper as a region's banded boxes.
+  if (kind != ERROR && int64_t{clip.right - clip.left} * (clip.bottom - clip.top) <= 65536) {
+    HGDIOBJ pen = SelectObject(dc, GetStockObject(NULL_PEN));
+    Polygon(dc, fill, count);
+    SelectObject(dc, pen);
+    return;
+  }
   HRGN region = CreatePolygonRgn(fill, count, GetPolyFillMode(dc));
   if (region == nullptr) return;
   PaintRgn(dc, region);

@@ -133,7 +133,8 @@ std::vector<POINT> RoundRing(const Ring& r) {
 BOOL LineTo(HDC h, int x, int y) {
   DC* dc = gdi::GetDC(h);
   if (dc == nullptr) return FALSE;
-  StrokePolyline(*dc, {dc->current, POINT{x, y}});
+  const POINT line[2] = {dc->current, POINT{x, y}};
+  StrokePolyline(*dc, line);
   dc->current = {x, y};
   return TRUE;
 }
@@ -141,7 +142,7 @@ BOOL LineTo(HDC h, int x, int y) {
 BOOL Polyline(HDC h, const POINT* points, int count) {
   DC* dc = gdi::GetDC(h);
   if (dc == nullptr || !PointsOk(points, count, 2)) return FALSE;
-  StrokePolyline(*dc, std::vector<POINT>(points, points + count));
+  StrokePolyline(*dc, std::span<const POINT>(points, static_cast<size_t>(count)));
   return TRUE;
 }
 

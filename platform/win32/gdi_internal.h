@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -236,11 +237,16 @@ struct Shape {
   bool outline_closed = false;
 };
 
+// Pixels in a clip box small enough that filling a shape span by span is
+// cheaper than through a coverage mask or a region (the strips a scroll
+// draws; a whole window is far larger).
+constexpr int64_t kSmallClip = 65536;
+
 // Draws a shape with the DC's brush (fill) and pen (outline) under its mix
 // mode and clip; each pixel is changed at most once.
 void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke);
 // Draws an open polyline of integer device points with the DC's pen.
-void StrokePolyline(DC& dc, const std::vector<POINT>& points);
+void StrokePolyline(DC& dc, std::span<const POINT> points);
 // Fills a region (device coordinates) with a brush under the DC's mix mode.
 void FillRegionWith(DC& dc, const pixman_region32_t* region, const Brush* brush, int rop2);
 // Sets a region to the rectangle (corners in any order), clamped to what

@@ -12,6 +12,8 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <span>
 #include <type_traits>
 
 #include "platform/win32/gdi_internal.h"
@@ -320,6 +322,7 @@ bool ApplyMask(DC& dc, Mask& m, const Paint& fill, const Paint& gap, const Paint
 struct FixedEdge {
   int64_t x0, y0, x1, y1;  // y0 < y1
   int dir;
+  bool left;  // every crossing at or left of the columns asked for
 };
 
 constexpr double kFix = 256.0;
@@ -344,8 +347,15 @@ struct ActiveEdge {
 // in row order, runs left to right. A pixel is covered when its centre lies
 // inside the rings under the fill rule; centres on a left edge are inside,
 // on a right edge outside.
+//
+// Only the columns [xlo, xhi) are asked for: runs may reach beyond them and
+// are the caller's to cut. Edges whose every crossing lies at or right of
+// xhi are left out, and those whose every crossing lies at or left of xlo
+// only add their winding to the row, so that edges outside the columns
+// cost nothing per row.
 template <class F>
-void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yhi, F&& span) {
+void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yhi, F&& span,
+               int64_t xlo = INT64_MIN, int64_t xhi = INT64_MAX) {
   std::vector<FixedEdge> edges;
   for (const Ring& ring : rings) {
     size_t n = ring.size();
@@ -354,10 +364,16 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
       const PointD& b = ring[(i + 1) % n];
       int64_t ax = ToFixed(a.x), ay = ToFixed(a.y), bx = ToFixed(b.x), by = ToFixed(b.y);
       if (ay == by) continue;
+      // The crossings' columns (first pixel right of the crossing) lie
+      // between those of the end points.
+      int64_t qlo = CeilDiv(i128{std::min(ax, bx)} - 128, 256);
+      int64_t qhi = CeilDiv(i128{std::max(ax, bx)} - 128, 256);
+      if (qlo >= xhi) continue;
+      bool left = qhi <= xlo;
       if (ay < by)
-        edges.push_back({ax, ay, bx, by, 1});
+        edges.push_back({ax, ay, bx, by, 1, left});
       else
-        edges.push_back({bx, by, ax, ay, -1});
+        edges.push_back({bx, by, ax, ay, -1, left});
     }
   }
   if (edges.empty()) return;
@@ -365,7 +381,12 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
   auto first_row = [](int64_t fy) { return CeilDiv(i128{fy} - 128, 256); };
   std::sort(edges.begin(), edges.end(),
             [](const FixedEdge& a, const FixedEdge& b) { return a.y0 < b.y0; });
+  auto inside = [&](int wind) { return rule == WINDING ? wind != 0 : (wind & 1) != 0; };
   std::vector<ActiveEdge> active;
+  // Edges left of the columns: (last row, winding) by last row, and the
+  // winding they add together.
+  std::vector<std::pair<int64_t, int>> left;
+  int base = 0;
   std::vector<std::pair<int64_t, int>> xs;
   size_t next = 0;
   int64_t y = std::max(ylo, first_row(edges.front().y0));
@@ -374,6 +395,13 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
       const FixedEdge& e = edges[next++];
       int64_t end = first_row(e.y1);
       if (end <= y) continue;
+      if (e.left) {
+        int w = rule == WINDING ? e.dir : 1;
+        left.emplace_back(end, w);
+        std::push_heap(left.begin(), left.end(), std::greater<>());
+        base += w;
+        continue;
+      }
       int64_t dy = e.y1 - e.y0, dx = e.x1 - e.x0;
       ActiveEdge a;
       a.den = 256 * dy;
@@ -390,7 +418,12 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
     active.erase(std::remove_if(active.begin(), active.end(),
                                 [&](const ActiveEdge& a) { return a.last_row <= y; }),
                  active.end());
-    if (active.empty()) {
+    while (!left.empty() && left.front().first <= y) {
+      base -= left.front().second;
+      std::pop_heap(left.begin(), left.end(), std::greater<>());
+      left.pop_back();
+    }
+    if (active.empty() && left.empty()) {
       if (next >= edges.size()) break;
       y = std::max(y + 1, first_row(edges[next].y0));
       continue;
@@ -398,12 +431,16 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
     xs.clear();
     for (const ActiveEdge& a : active) xs.emplace_back(a.q, a.dir);
     std::sort(xs.begin(), xs.end());
-    int wind = 0;
-    for (size_t i = 0; i + 1 < xs.size(); ++i) {
-      wind += rule == WINDING ? xs[i].second : 1;
-      bool inside = rule == WINDING ? wind != 0 : (wind & 1) != 0;
-      if (inside && xs[i].first < xs[i + 1].first) span(y, xs[i].first, xs[i + 1].first);
+    // Runs between consecutive crossings, from xlo on with the winding of
+    // the edges left of it, and on to xhi after the last crossing.
+    int wind = base;
+    int64_t from = xlo;
+    for (const auto& [q, dir] : xs) {
+      if (from < q && inside(wind)) span(y, from, q);
+      wind += rule == WINDING ? dir : 1;
+      from = std::max(from, q);
     }
+    if (from < xhi && inside(wind)) span(y, from, xhi);
     for (ActiveEdge& a : active) {
       int64_t r = a.r - a.sr;
       a.q += a.sq;
@@ -508,7 +545,7 @@ struct DashWalker {
 };
 
 template <class Put>
-void PolylineSegments(const std::vector<POINT>& pts, bool closed, int64_t ox, int64_t oy,
+void PolylineSegments(std::span<const POINT> pts, bool closed, int64_t ox, int64_t oy,
                       const Pen& pen, const Box& box, Put&& put) {
   DashWalker dash(pen);
   size_t n = pts.size();
@@ -578,19 +615,9 @@ bool ClipToGuard(PointD& a, PointD& b) {
 // Strokes a path of pen positions (pixel centres) into the mask with cairo,
 // splitting it where the guard band cuts it; dash phases follow the whole
 // path's length.
-void StrokeWide(cairo_t* cr, const std::vector<PointD>& path, bool closed, const Pen& pen,
-                double alpha, bool dashed) {
+void StrokeWhole(cairo_t* cr, const std::vector<PointD>& path, bool closed,
+                 const std::vector<double>& dashes) {
   size_t n = path.size();
-  if (n == 0) return;
-  cairo_set_source_rgba(cr, 0, 0, 0, alpha);
-  cairo_set_line_width(cr, std::max(pen.width, 1));
-  cairo_set_line_cap(cr, CapOf(pen));
-  cairo_set_line_join(cr, JoinOf(pen));
-  cairo_set_miter_limit(cr, 10.0);
-  std::vector<double> dashes;
-  if (dashed) {
-    for (DWORD d : pen.dashes) dashes.push_back(d);
-  }
   bool inside = true;
   for (const PointD& p : path)
     inside = inside && std::fabs(p.x) < kGuard && std::fabs(p.y) < kGuard;
@@ -636,14 +663,127 @@ void StrokeWide(cairo_t* cr, const std::vector<PointD>& path, bool closed, const
   if (open_run) cairo_stroke(cr);
 }
 
+// Whether cairo, stroking the path in a mask job over area, sees a segment
+// that is neither horizontal nor vertical: it compares positions moved by
+// the job's origin in 1/256 pixel, rounded to nearest even as it rounds.
+// Segments that round to a point do not count.
+bool CairoSeesSlant(const std::vector<PointD>& path, bool closed, const Box& area) {
+  auto fixed = [&](const PointD& p) {
+    return std::pair{std::nearbyint(((p.x + 0.5) - double(area.x0)) * 256.0),
+                     std::nearbyint(((p.y + 0.5) - double(area.y0)) * 256.0)};
+  };
+  size_t n = path.size();
+  size_t segs = closed ? n : n - 1;
+  for (size_t k = 0; k < segs; ++k) {
+    auto [ax, ay] = fixed(path[k]);
+    auto [bx, by] = fixed(path[(k + 1) % n]);
+    if (ax != bx && ay != by) return true;
+  }
+  return false;
+}
+
+// Reach past which culling is not tried (the far marker below must stay
+// well inside the guard band).
+constexpr double kCullReach = 1048576.0;
+
+// Strokes the path (as StrokeWhole) into a mask job over area, where reach
+// bounds how far the stroke's pixels lie from the path. Under an area much
+// smaller than the path only the segments that can mark it reach cairo: a
+// segment whose reach box misses the area marks nothing in it, and neither
+// do the caps and joins at its end points, which lie within reach of them.
+// - A solid path keeps the runs of such segments, as subpaths of one
+//   stroke: cairo's one stroke of crossing parts can cover a pixel that
+//   neither covers alone, so overlapping parts must stay together. A closed
+//   path becomes open runs broken where segments were left out (a run may
+//   go on across its first point).
+// - A dashed path would need a stroke per run, each starting at the phase
+//   the path has walked to it, which breaks that rule. It is stroked whole,
+//   or not at all when no segment can mark the area.
+// - cairo strokes a path whose segments are all horizontal or vertical by a
+//   method of its own, which can differ from its general one by a pixel on
+//   edges through pixel centres. When the whole path is not such a path, a
+//   short slanted subpath far outside the area keeps the runs on the general
+//   method too.
+void StrokeWide(cairo_t* cr, const std::vector<PointD>& path, bool closed, const Pen& pen,
+                double alpha, bool dashed, const Box& area, double reach) {
+  size_t n = path.size();
+  if (n == 0) return;
+  cairo_set_source_rgba(cr, 0, 0, 0, alpha);
+  cairo_set_line_width(cr, std::max(pen.width, 1));
+  cairo_set_line_cap(cr, CapOf(pen));
+  cairo_set_line_join(cr, JoinOf(pen));
+  cairo_set_miter_limit(cr, 10.0);
+  std::vector<double> dashes;
+  if (dashed) {
+    for (DWORD d : pen.dashes) dashes.push_back(d);
+  }
+  size_t segs = closed ? n : n - 1;
+  bool inside = true;
+  for (const PointD& p : path)
+    inside = inside && std::fabs(p.x) < kGuard && std::fabs(p.y) < kGuard;
+  if (!inside || segs < 2 || !(reach < kCullReach)) {
+    StrokeWhole(cr, path, closed, dashes);
+    return;
+  }
+  // Reach boxes in pen-position coordinates, with a pixel to spare.
+  const double ax0 = double(area.x0) - 0.5 - reach - 1, ax1 = double(area.x1) - 0.5 + reach + 1;
+  const double ay0 = double(area.y0) - 0.5 - reach - 1, ay1 = double(area.y1) - 0.5 + reach + 1;
+  auto keep = [&](size_t k) {
+    const PointD& a = path[k];
+    const PointD& b = path[(k + 1) % n];
+    return std::max(a.x, b.x) >= ax0 && std::min(a.x, b.x) <= ax1 && std::max(a.y, b.y) >= ay0 &&
+           std::min(a.y, b.y) <= ay1;
+  };
+  size_t kept = 0;
+  for (size_t k = 0; k < segs; ++k) kept += keep(k);
+  if (kept == 0) return;
+  if (kept == segs || dashed) {
+    StrokeWhole(cr, path, closed, dashes);
+    return;
+  }
+  // Runs of kept segments; a closed path's run may go on across its first
+  // point, so runs start after a left-out segment.
+  size_t start = 0;
+  if (closed) {
+    while (keep(start)) ++start;
+  }
+  cairo_set_dash(cr, nullptr, 0, 0);
+  cairo_new_path(cr);
+  for (size_t i = 0; i < segs;) {
+    size_t k = (start + i) % segs;
+    if (!keep(k)) {
+      ++i;
+      continue;
+    }
+    cairo_move_to(cr, path[k].x + 0.5, path[k].y + 0.5);
+    for (; i < segs && keep((start + i) % segs); ++i) {
+      const PointD& p = path[(start + i + 1) % n];
+      cairo_line_to(cr, p.x + 0.5, p.y + 0.5);
+    }
+  }
+  if (CairoSeesSlant(path, closed, area)) {
+    double x = double(area.x0) - reach - 8, y = double(area.y0) - reach - 8;
+    cairo_move_to(cr, x, y);
+    cairo_line_to(cr, x - 1, y - 2);
+  }
+  cairo_stroke(cr);
+}
+
 // Runs a mask job over area: draw(mask, cr) fills the mask, then the mask is
 // applied and cleared.
+//
+// Where the clip cuts the primitive, cairo must not mark the buffer beyond
+// the part drawn, so it gets a clip too. cairo's clipping can add pixels
+// along the edges of its clip that the uncut stroke does not have; so its
+// clip lies a pixel outside the part applied (within the primitive's area),
+// and a part of a stroke shows exactly what the whole stroke shows there.
 template <class F>
 void MaskJob(DC& dc, Box area, F&& draw, const Paint& fill, const Paint& gap, const Paint& pen,
              bool fill_only) {
   Box whole = area;
-  area = Intersect(area, ClipExtents(dc));
-  if (area.Empty()) return;
+  Box apply = Intersect(area, ClipExtents(dc));
+  if (apply.Empty()) return;
+  area = Intersect(whole, {apply.x0 - 1, apply.y0 - 1, apply.x1 + 1, apply.y1 + 1});
   Scratch& s = TheScratch();
   int w = static_cast<int>(area.x1 - area.x0), h = static_cast<int>(area.y1 - area.y0);
   if (!s.Fit(w, h)) return;
@@ -656,8 +796,6 @@ void MaskJob(DC& dc, Box area, F&& draw, const Paint& fill, const Paint& gap, co
   m.lo = s.lo.data();
   m.hi = s.hi.data();
   cairo_t* cr = s.cr;
-  // The area holds all of the primitive unless the clip cut it; then cairo
-  // must not mark the buffer beyond it.
   cairo_reset_clip(cr);
   cairo_identity_matrix(cr);
   if (area.x0 != whole.x0 || area.y0 != whole.y0 || area.x1 != whole.x1 || area.y1 != whole.y1) {
@@ -668,12 +806,21 @@ void MaskJob(DC& dc, Box area, F&& draw, const Paint& fill, const Paint& gap, co
   cairo_translate(cr, static_cast<double>(-area.x0), static_cast<double>(-area.y0));
   draw(m, cr);
   cairo_surface_flush(s.surface);
+  // Applying reads only the clip's boxes, all within apply; when it clears
+  // what it reads, the rest of the marked ranges is cleared here.
   bool cleared = ApplyMask(dc, m, fill, gap, pen, fill_only);
-  for (int y = 0; y < h && !cleared; ++y) {
-    if (s.lo[y] < s.hi[y]) {
-      std::memset(m.data + static_cast<size_t>(y) * m.stride + (s.lo[y] - area.x0), 0,
-                  static_cast<size_t>(s.hi[y] - s.lo[y]));
+  for (int y = 0; y < h; ++y) {
+    int64_t lo = s.lo[y], hi = s.hi[y], row = area.y0 + y;
+    if (lo >= hi) continue;
+    auto clear = [&](int64_t a, int64_t b) {
+      if (a < b) std::memset(m.Row(row) + (a - area.x0), 0, static_cast<size_t>(b - a));
+    };
+    if (!cleared || row < apply.y0 || row >= apply.y1) {
+      clear(lo, hi);
+      continue;
     }
+    clear(lo, std::min(hi, apply.x0));
+    clear(std::max(lo, apply.x1), hi);
   }
   cairo_surface_mark_dirty(s.surface);
   // A cairo context in error stays in error: the next job gets a new one.
@@ -714,15 +861,47 @@ Box PathBox(const std::vector<Ring>& rings, double margin) {
   return {lo(x0 - margin), lo(y0 - margin), hi(x1 + margin) + 1, hi(y1 + margin) + 1};
 }
 
-void FillSpansIntoMask(Mask& m, const std::vector<Ring>& rings, int rule, uint8_t value) {
-  ScanRings(rings, rule, m.area.y0, m.area.y1, [&](int64_t y, int64_t a, int64_t b) {
-    a = std::max(a, m.area.x0);
-    b = std::min(b, m.area.x1);
-    if (a < b) {
-      std::memset(m.Row(y) + (a - m.area.x0), value, static_cast<size_t>(b - a));
-      m.Touch(y, a, b);
-    }
+// Fills rings in one colour straight into the surface, span by span, under
+// a clip of one small box (the strips of a scroll): the pixels a mask job
+// would paint, without the mask. False otherwise; larger fills go through
+// the mask, which measured cheaper there.
+bool FillSpansDirect(DC& dc, const std::vector<Ring>& rings, int rule, uint32_t colour,
+                     const Box& area) {
+  int n = 0;
+  pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
+  if (n != 1) return n == 0;
+  const pixman_box32_t& c = boxes[0];
+  if (int64_t{c.x2 - c.x1} * (c.y2 - c.y1) > kSmallClip) return false;
+  Box b = Intersect(area, {c.x1, c.y1, c.x2, c.y2});
+  if (b.Empty()) return true;
+  Bitmap& surface = *dc.surface;
+  WithRop(dc.rop2, [&](auto r) {
+    constexpr int R = decltype(r)::value;
+    ScanRings(
+        rings, rule, b.y0, b.y1,
+        [&](int64_t y, int64_t x0, int64_t x1) {
+          x0 = std::max(x0, b.x0);
+          x1 = std::min(x1, b.x1);
+          uint32_t* d = surface.Row(static_cast<int>(y));
+          for (int64_t x = x0; x < x1; ++x) d[x] = Rop2T<R>(colour, d[x]);
+        },
+        b.x0, b.x1);
   });
+  return true;
+}
+
+void FillSpansIntoMask(Mask& m, const std::vector<Ring>& rings, int rule, uint8_t value) {
+  ScanRings(
+      rings, rule, m.area.y0, m.area.y1,
+      [&](int64_t y, int64_t a, int64_t b) {
+        a = std::max(a, m.area.x0);
+        b = std::min(b, m.area.x1);
+        if (a < b) {
+          std::memset(m.Row(y) + (a - m.area.x0), value, static_cast<size_t>(b - a));
+          m.Touch(y, a, b);
+        }
+      },
+      m.area.x0, m.area.x1);
 }
 
 // Floor and ceiling of values within +-1e15, without a library call.
@@ -736,10 +915,14 @@ inline int64_t CeilI(double v) {
 }
 
 // Marks, row by row, the columns a stroke of the path can reach (reach: how
-// far from the path the stroke's pixels can lie).
+// far from the path the stroke's pixels can lie). Only the part of each
+// segment's reach inside the area costs anything: segments whose reach box
+// misses the area are skipped, and a slanted segment visits only the rows
+// where its reach can meet the area's columns.
 void TouchStroke(Mask& m, const Ring& path, bool closed, double reach) {
   size_t n = path.size();
   size_t segs = n < 2 ? n : (closed ? n : n - 1);
+  const double ax0 = double(m.area.x0), ax1 = double(m.area.x1);
   for (size_t k = 0; k < segs; ++k) {
     PointD a = path[k], b = path[(k + 1) % n];
     a.x += 0.5, a.y += 0.5, b.x += 0.5, b.y += 0.5;
@@ -748,18 +931,38 @@ void TouchStroke(Mask& m, const Ring& path, bool closed, double reach) {
     if (!(ylo < yhi)) continue;
     double seg_lo = std::max(std::min(a.x, b.x) - reach, -1e15);
     double seg_hi = std::min(std::max(a.x, b.x) + reach, 1e15);
+    // Columns this segment marks are within [seg_lo - 1, seg_hi + 1].
+    if (seg_hi + 1 < ax0 || seg_lo - 1 > ax1) continue;
     int64_t y0 = static_cast<int64_t>(ylo), y1 = static_cast<int64_t>(yhi);
-    if (std::fabs(b.y - a.y) < 1e-9) {
-      int64_t lo = FloorI(seg_lo), hi = CeilI(seg_hi) + 1;
-      for (int64_t y = y0; y < y1; ++y) m.Touch(y, lo, hi);
+    // Rows of a segment that spans few columns (the short steps of curves
+    // above all) take its whole reach box: a chord would not be much
+    // narrower.
+    double dx = b.x - a.x, dy = b.y - a.y;
+    if (std::fabs(dy) < 1e-9 || std::fabs(dx) <= 2 * reach) {
+      int64_t lo = std::max(FloorI(seg_lo), m.area.x0), hi = std::min(CeilI(seg_hi) + 1, m.area.x1);
+      for (int64_t y = y0; y < y1; ++y) {
+        size_t r = static_cast<size_t>(y - m.area.y0);
+        m.lo[r] = std::min(m.lo[r], lo);
+        m.hi[r] = std::max(m.hi[r], hi);
+      }
       continue;
     }
     // A pixel is marked when its centre lies within reach of the segment,
     // so within reach of its line: on row y, within half a chord of where
     // the line crosses the row's centre. Pixel x's centre is x + 0.5.
-    double dxdy = (b.x - a.x) / (b.y - a.y);
-    double chord = reach * std::hypot(b.x - a.x, b.y - a.y) / std::fabs(b.y - a.y);
+    double dxdy = dx / dy;
+    double chord = reach * std::sqrt(dx * dx + dy * dy) / std::fabs(dy);
     double lo0 = seg_lo - 0.5, hi0 = seg_hi - 0.5;
+    if (std::fabs(dxdy) > 1e-9) {
+      // Rows where [cx - chord, cx + chord] can meet the area's columns
+      // (with two columns and two rows to spare), cx moving by dxdy a row.
+      double t0 = (ax0 - 2 - chord - (a.x - 0.5)) / dxdy;
+      double t1 = (ax1 + 2 + chord - (a.x - 0.5)) / dxdy;
+      if (t0 > t1) std::swap(t0, t1);
+      double r0 = std::floor(t0 + a.y - 0.5) - 2, r1 = std::ceil(t1 + a.y - 0.5) + 3;
+      if (r0 > double(y0)) y0 = r0 < double(y1) ? static_cast<int64_t>(r0) : y1;
+      if (r1 < double(y1)) y1 = r1 > double(y0) ? static_cast<int64_t>(r1) : y0;
+    }
     for (int64_t y = y0; y < y1; ++y) {
       double cx = a.x - 0.5 + (double(y) + 0.5 - a.y) * dxdy;
       double xlo = std::max(lo0, cx - chord), xhi = std::min(hi0, cx + chord);
@@ -809,21 +1012,23 @@ void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke) {
   if (!has_fill && !has_pen) return;
   const Pen& pen = *dc.pen;
   int64_t ox = dc.viewport.x, oy = dc.viewport.y;
-  // Shapes arrive in logical coordinates; move them to the device.
-  std::vector<Ring> fill_rings = shape.fill;
-  for (Ring& r : fill_rings) {
-    for (PointD& p : r) {
-      p.x += ox;
-      p.y += oy;
+  // Shapes arrive in logical coordinates; under a moved viewport origin they
+  // are moved to the device.
+  std::vector<Ring> moved_fill, moved_lines;
+  auto moved = [&](const std::vector<Ring>& rings, std::vector<Ring>& out) {
+    out = rings;
+    for (Ring& r : out) {
+      for (PointD& p : r) {
+        p.x += ox;
+        p.y += oy;
+      }
     }
-  }
-  std::vector<Ring> lines = shape.outline;
-  for (Ring& r : lines) {
-    for (PointD& p : r) {
-      p.x += ox;
-      p.y += oy;
-    }
-  }
+    return &out;
+  };
+  const std::vector<Ring>& fill_rings =
+      ox == 0 && oy == 0 ? shape.fill : *moved(shape.fill, moved_fill);
+  const std::vector<Ring>& lines =
+      ox == 0 && oy == 0 ? shape.outline : *moved(shape.outline, moved_lines);
   Box area{0, 0, 0, 0};
   if (has_fill) area = PathBox(fill_rings, 1);
   // How far a wide stroke reaches from its path: half the width, square caps
@@ -841,6 +1046,8 @@ void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke) {
                     : pb;
   }
   bool fill_only = has_fill && !has_pen;
+  if (fill_only && fp.solid && FillSpansDirect(dc, fill_rings, shape.fill_rule, fp.colour, area))
+    return;
   MaskJob(
       dc, area,
       [&](Mask& m, cairo_t* cr) {
@@ -861,10 +1068,10 @@ void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke) {
           for (const Ring& r : lines) {
             TouchStroke(m, r, shape.outline_closed, margin);
             if (pp.dashed && !pp.gap.none) {
-              StrokeWide(cr, r, shape.outline_closed, pen, kGap / 255.0, false);
+              StrokeWide(cr, r, shape.outline_closed, pen, kGap / 255.0, false, m.area, margin);
             }
             cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            StrokeWide(cr, r, shape.outline_closed, pen, 1.0, pp.dashed);
+            StrokeWide(cr, r, shape.outline_closed, pen, 1.0, pp.dashed, m.area, margin);
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
           }
         }
@@ -872,17 +1079,22 @@ void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke) {
       has_fill ? fp : Paint{}, pp.gap, pp.pen, fill_only);
 }
 
-void StrokePolyline(DC& dc, const std::vector<POINT>& points) {
+void StrokePolyline(DC& dc, std::span<const POINT> points) {
   if (dc.surface == nullptr || points.size() < 2) return;
   const Pen& pen = *dc.pen;
   PenPaints pp = MakePenPaints(dc);
   if (pp.pen.none) return;
   if (!pen.IsThin()) {
-    Shape s;
-    Ring r;
+    // One shape kept for every call (the GDI runs on one thread, and
+    // DrawShape does not come back here), so that a polyline allocates
+    // nothing once the shape has grown; a very long one is not kept.
+    static Shape s;
+    s.outline.resize(1);
+    Ring& r = s.outline[0];
+    r.clear();
     for (const POINT& p : points) r.push_back({double(p.x), double(p.y)});
-    s.outline.push_back(std::move(r));
     DrawShape(dc, s, false, true);
+    if (r.capacity() > 65536) Ring().swap(r);
     return;
   }
   // Thin pens write straight into the surface, clip box by clip box.

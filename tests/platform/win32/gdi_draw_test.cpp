@@ -453,3 +453,179 @@ TEST(GdiDraw, RandomWidePensOfEveryJoinCapAndDashRestoreUnderXor) {
   // Wholly inside, mitre spikes included: strokes drawn without a clip.
   RandomWideStrokesRestoreUnderXor(400, 160, 80, 5);
 }
+
+namespace {
+
+struct ClipCase {
+  const char* name;
+  DWORD style;  // PS_GEOMETRIC is added
+  DWORD width;
+  std::vector<DWORD> dashes;  // empty: solid
+  bool opaque;                // dash gaps in the background colour
+  bool closed;                // Polygon (with a brush) instead of Polyline
+  std::vector<POINT> points;
+  RECT clip;
+};
+
+// Draws the case on two canvases of the same noise: once whole, once under
+// the clip rectangle. Inside the rectangle the clipped drawing must show
+// exactly what the whole one shows, outside it nothing may change.
+// Returns how many pixels of the area the drawing changed.
+int ExpectClippedEqualsWholeCut(const ClipCase& k) {
+  SCOPED_TRACE(k.name);
+  const int size = 200;
+  Canvas whole(size, size), cut(size, size);
+  for (Canvas* c : {&whole, &cut}) {
+    c->Noise(11);
+    SetBkMode(c->dc(), k.opaque ? OPAQUE : TRANSPARENT);
+    SetBkColor(c->dc(), RGB(0, 90, 200));
+  }
+  const auto noise = cut.Pixels();
+  HRGN region = CreateRectRgn(k.clip.left, k.clip.top, k.clip.right, k.clip.bottom);
+  SelectClipRgn(cut.dc(), region);
+  DeleteObject(G(region));
+  for (Canvas* c : {&whole, &cut}) {
+    LOGBRUSH lb{BS_SOLID, RGB(200, 30, 10), 0};
+    DWORD style = PS_GEOMETRIC | k.style | (k.dashes.empty() ? PS_SOLID : PS_USERSTYLE);
+    HPEN pen = ExtCreatePen(style, k.width, &lb, static_cast<DWORD>(k.dashes.size()),
+                            k.dashes.empty() ? nullptr : k.dashes.data());
+    EXPECT_NE(pen, nullptr);
+    Use use(c->dc(), G(pen));
+    Use brush(c->dc(), G(CreateSolidBrush(RGB(20, 160, 40))));
+    int n = static_cast<int>(k.points.size());
+    if (k.closed)
+      Polygon(c->dc(), k.points.data(), n);
+    else
+      Polyline(c->dc(), k.points.data(), n);
+  }
+  const auto a = whole.Pixels(), b = cut.Pixels();
+  int changed = 0;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      size_t i = static_cast<size_t>(y) * size + x;
+      bool in = x >= k.clip.left && x < k.clip.right && y >= k.clip.top && y < k.clip.bottom;
+      if (b[i] != (in ? a[i] : noise[i])) {
+        ADD_FAILURE() << x << "," << y << (in ? " inside" : " outside") << ", style " << std::hex
+                      << k.style << std::dec << " width " << k.width << " dashes "
+                      << k.dashes.size() << (k.closed ? " closed" : " open");
+        return -1;
+      }
+      changed += in && a[i] != noise[i];
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+// A wide pen whose path runs mostly outside a small clip area is stroked
+// only where it can reach the area; what lands in the area must not differ
+// by a pixel from the whole path drawn and cut to it, along the area's edges
+// too. The paths leave the area and come back, with mitres, caps and joins
+// near its edges, dashes, closed paths broken where they are left out (with
+// their first point near the area or far from it), and paths of horizontal
+// and vertical segments near the area with a slanted one far away (cairo
+// strokes wholly axis-aligned paths by a method of its own).
+TEST(GdiDraw, WideStrokesUnderASmallClipEqualTheWholeStrokeCut) {
+  const RECT strip{94, 0, 106, 200};  // a vertical pan strip
+  const RECT band{0, 96, 200, 104};   // a horizontal one
+  const RECT box{80, 80, 120, 120};
+  const std::vector<POINT> zigzag{{20, 20},   {180, 40}, {20, 60},   {180, 80}, {20, 100},
+                                  {180, 120}, {20, 140}, {180, 160}, {20, 180}};
+  const std::vector<POINT> steps_far{{10, 30},  {100, 30}, {100, 60},  {30, 60},
+                                     {30, 90},  {150, 90}, {150, 130}, {99, 130},
+                                     {99, 170}, {20, 170}, {10, 185}};
+  // Short steps near the area, where cairo's axis-aligned method differs,
+  // and a slanted segment far from it.
+  const std::vector<POINT> short_steps{{100, 100}, {103, 100}, {103, 99},
+                                       {103, 30},  {20, 30},   {10, 20}};
+  const std::vector<POINT> spikes{{20, 100}, {100, 97}, {30, 94}, {101, 110},
+                                  {60, 190}, {97, 100}, {180, 20}};
+  const std::vector<POINT> ring_far{{20, 20}, {180, 20}, {180, 180}, {20, 180}};
+  const std::vector<POINT> ring_near{{100, 20}, {180, 30}, {170, 180}, {20, 170}, {30, 30}};
+  const DWORD mitre = PS_JOIN_MITER, square = PS_ENDCAP_SQUARE | PS_JOIN_BEVEL;
+  const DWORD round = PS_ENDCAP_ROUND | PS_JOIN_ROUND, flat = PS_ENDCAP_FLAT | PS_JOIN_MITER;
+  const ClipCase cases[] = {
+      {"mitre zigzag, strip", mitre | PS_ENDCAP_FLAT, 9, {}, false, false, zigzag, strip},
+      {"mitre zigzag, band", mitre | PS_ENDCAP_SQUARE, 8, {}, false, false, zigzag, band},
+      {"square dashed zigzag", square, 7, {9, 5}, true, false, zigzag, strip},
+      {"round dashed zigzag", round, 6, {3, 11}, false, false, zigzag, band},
+      {"mitre spikes near the area", flat, 6, {}, false, false, spikes, box},
+      {"dashed mitre spikes", flat, 5, {7, 4, 2, 4}, true, false, spikes, strip},
+      {"axis steps, slanted part far away", flat, 8, {}, false, false, steps_far, strip},
+      {"axis steps, slanted part far, opaque gaps", flat, 4, {6, 6}, true, false, steps_far, strip},
+      {"short axis steps, slanted part far away", flat, 8, {}, false, false, short_steps, box},
+      {"short axis steps, wider", flat, 10, {}, false, false, short_steps, box},
+      {"axis steps dashed",
+       PS_ENDCAP_SQUARE | PS_JOIN_MITER,
+       6,
+       {10, 6},
+       true,
+       false,
+       steps_far,
+       band},
+      {"axis steps, square caps",
+       PS_ENDCAP_SQUARE | PS_JOIN_MITER,
+       4,
+       {},
+       false,
+       false,
+       steps_far,
+       box},
+      {"closed, first point far", mitre, 10, {}, false, true, ring_far, strip},
+      {"closed dashed, first point far", square, 6, {12, 7}, true, true, ring_far, band},
+      {"closed, first point near", round, 9, {}, false, true, ring_near, strip},
+      {"closed dashed, first point near", flat, 6, {8, 8}, true, true, ring_near, strip},
+      {"closed dashed mitre zigzag", mitre, 5, {5, 3}, true, true, zigzag, box},
+  };
+  for (const ClipCase& k : cases) EXPECT_GT(ExpectClippedEqualsWholeCut(k), 0) << k.name;
+  // Random paths, half of them of horizontal and vertical steps with one
+  // slanted segment, under random strips and boxes.
+  std::mt19937 rng(42);
+  const DWORD caps[] = {PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE, PS_ENDCAP_FLAT};
+  const DWORD joins[] = {PS_JOIN_ROUND, PS_JOIN_BEVEL, PS_JOIN_MITER};
+  int drawn = 0;
+  for (int i = 0; i < 400; ++i) {
+    ClipCase k{"random",
+               caps[rng() % 3] | joins[rng() % 3],
+               2 + static_cast<DWORD>(rng() % 14),
+               {},
+               rng() % 2 == 0,
+               rng() % 3 == 0,
+               {},
+               {}};
+    if (rng() % 2)
+      k.dashes = {1 + static_cast<DWORD>(rng() % 12), 1 + static_cast<DWORD>(rng() % 12)};
+    int n = 3 + static_cast<int>(rng() % 8);
+    bool axis = rng() % 2;
+    POINT p{30 + int(rng() % 140), 30 + int(rng() % 140)};
+    for (int j = 0; j < n; ++j) {
+      k.points.push_back(p);
+      int v = 30 + int(rng() % 140);
+      if (!axis || j == n - 2)
+        p = {v, 30 + int(rng() % 140)};
+      else if (j % 2)
+        p.x = v;
+      else
+        p.y = v;
+    }
+    int at = 30 + int(rng() % 140);
+    switch (rng() % 3) {
+      case 0:
+        k.clip = {at, 0, at + 12, 200};
+        break;
+      case 1:
+        k.clip = {0, at, 200, at + 8};
+        break;
+      default:
+        k.clip = {at, at / 2 + 40, at + 20, at / 2 + 60};
+    }
+    std::string name = "random " + std::to_string(i);
+    k.name = name.c_str();
+    // Cases that draw nothing in the area prove nothing.
+    int changed = ExpectClippedEqualsWholeCut(k);
+    if (changed < 0) return;
+    drawn += changed > 0;
+  }
+  EXPECT_GT(drawn, 200);
+}

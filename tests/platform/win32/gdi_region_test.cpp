@@ -68,6 +68,43 @@ TEST(GdiRegion, PolygonRegionCoversExactlyThePixelsPolygonFills) {
   }
 }
 
+// A polygon without an edge is filled span by span under a small clip box
+// and through a coverage mask under a large one: the same pixels under
+// every mix mode.
+TEST(GdiRegion, PolygonFillsUnderSmallAndLargeClipsAgree) {
+  std::mt19937 rng(31);
+  auto paint = [](Canvas& c) {
+    GdiPixels p{};
+    GdiGetPixels(c.dc(), &p);
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x)
+        p.pixels[y * p.stride + x] = (static_cast<uint32_t>(x) * 2654435761u ^ y * 40503u) & 0xFFFFFF;
+  };
+  for (int i = 0; i < 30; ++i) {
+    std::vector<POINT> p;
+    int n = 3 + static_cast<int>(rng() % 8);
+    for (int k = 0; k < n; ++k) p.push_back({int(rng() % 120) - 10, int(rng() % 120) - 10});
+    for (int mode : {ALTERNATE, WINDING}) {
+      for (int rop : {R2_COPYPEN, R2_XORPEN, R2_MASKNOTPEN}) {
+        Canvas small(100, 100), large(400, 400);
+        for (Canvas* c : {&small, &large}) {
+          paint(*c);
+          SetPolyFillMode(c->dc(), mode);
+          SetROP2(c->dc(), rop);
+          Use pen(c->dc(), GetStockObject(NULL_PEN));
+          Use brush(c->dc(), G(CreateSolidBrush(RGB(30, 140, 220))));
+          Polygon(c->dc(), p.data(), n);
+        }
+        const auto a = small.Pixels(), b = large.Pixels();
+        for (int y = 0; y < 100; ++y)
+          for (int x = 0; x < 100; ++x)
+            ASSERT_EQ(a[y * 100 + x], b[y * 400 + x])
+                << "polygon " << i << " mode " << mode << " rop " << rop << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(GdiRegion, RightAndBottomEdgesAreExclusive) {
   HRGN r = CreateRectRgn(30, 40, 10, 20);  // corners in any order
   RECT box;
