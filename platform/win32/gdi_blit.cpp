@@ -3,6 +3,7 @@
 // bottom-up and top-down.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/win32/gdi_internal.h"
@@ -61,6 +62,47 @@ uint32_t Combine(uint8_t idx, uint32_t p, uint32_t s, uint32_t d) {
 // Copies the source rectangle (sx, sy, sw, sh) onto the destination rectangle
 // (x, y, w, h), both in device pixels, scaling by nearest pixel; negative
 // extents mirror.
+// Source pixels [x0, x1) x [y0, y1) that a stretched blit of source
+// (sx, sy, sw, sh) onto destination (x, y, w, h) reads under the DC's clip:
+// Blit's own mapping of a destination column or row to the source, which
+// runs monotonically, taken at the first and last ones the clip shows.
+// Empty when the clip shows none.
+struct Window {
+  int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+Window SourceWindow(const DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, int64_t sx,
+                    int64_t sy, int64_t sw, int64_t sh, int width, int height) {
+  Window out;
+  if (w == 0 || h == 0 || sw == 0 || sh == 0) return out;
+  bool flip_x = false, flip_y = false;
+  if (w < 0) x += w, w = -w, flip_x = !flip_x;
+  if (h < 0) y += h, h = -h, flip_y = !flip_y;
+  if (sw < 0) sx += sw, sw = -sw, flip_x = !flip_x;
+  if (sh < 0) sy += sh, sh = -sh, flip_y = !flip_y;
+  const pixman_box32_t* e =
+      pixman_region32_extents(const_cast<pixman_region32_t*>(&dest.effective));
+  // One axis: the source range the destination range [lo, hi) reads.
+  auto axis = [](int64_t d, int64_t dn, int64_t s, int64_t sn, bool flip, int64_t lo,
+                 int64_t hi, int size, int64_t* a, int64_t* b) {
+    lo = std::max(lo, d);
+    hi = std::min(hi, d + dn);
+    if (lo >= hi) return false;
+    auto map = [&](int64_t v) {
+      const int64_t u = (2 * (v - d) + 1) * sn / (2 * dn);
+      return s + (flip ? sn - 1 - u : u);
+    };
+    const int64_t p = map(lo), q = map(hi - 1);
+    *a = std::max<int64_t>(std::min(p, q), 0);
+    *b = std::min<int64_t>(std::max(p, q) + 1, size);
+    return *a < *b;
+  };
+  if (!axis(x, w, sx, sw, flip_x, e->x1, e->x2, width, &out.x0, &out.x1) ||
+      !axis(y, h, sy, sh, flip_y, e->y1, e->y2, height, &out.y0, &out.y1))
+    return Window{};
+  return out;
+}
+
 void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* src, int64_t sx,
           int64_t sy, int64_t sw, int64_t sh, uint8_t idx) {
   if (dest.surface == nullptr || w == 0 || h == 0) return;
@@ -397,8 +439,8 @@ std::vector<uint32_t> TableColours(const DC& dc, const DibFormat& f, UINT usage)
 }
 
 void DecodeRow(const DibFormat& f, const std::vector<uint32_t>& table, const uint8_t* src,
-               uint32_t* out, int count) {
-  for (int x = 0; x < count; ++x) {
+               uint32_t* out, int count, int first = 0) {
+  for (int x = first; x < count; ++x) {
     uint32_t v = 0;
     switch (f.bpp) {
       case 1:
@@ -616,26 +658,34 @@ int StretchDIBits(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, i
       (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS)) {
     return 0;
   }
-  // Decode the whole DIB top-down.
-  std::vector<uint32_t> pixels(static_cast<size_t>(f.width) * f.height);
+  // A bottom-up DIB's source origin counts from its bottom row.
+  const int64_t top = f.top_down ? sy : int64_t{f.height} - sy - sh;
+  const int64_t dx = int64_t{x} + dc->viewport.x, dy = int64_t{y} + dc->viewport.y;
+  // Only the part of the DIB that the clipped destination shows is decoded
+  // (top-down): a strip of a scrolled window shows a sliver of an image.
+  const Window part = SourceWindow(*dc, dx, dy, w, h, sx, top, sw, sh, f.width, f.height);
+  const size_t count = static_cast<size_t>(f.width) * f.height;
+  std::unique_ptr<uint32_t[]> pixels(new uint32_t[count]);
+#ifndef NDEBUG
+  // A read beyond the decoded part shows as this colour in tests.
+  std::fill_n(pixels.get(), count, 0x00FF00FFu);
+#endif
   std::vector<uint32_t> table = TableColours(*dc, f, usage);
   const auto* src = static_cast<const uint8_t*>(bits);
-  for (int j = 0; j < f.height; ++j) {
-    int row = f.top_down ? j : f.height - 1 - j;
-    DecodeRow(f, table, src + uint64_t(j) * f.row_bytes,
-              pixels.data() + static_cast<size_t>(row) * f.width, f.width);
+  const bool mono = dc->surface && dc->surface->mono;
+  for (int64_t row = part.y0; row < part.y1; ++row) {
+    const int64_t j = f.top_down ? row : f.height - 1 - row;
+    uint32_t* out = pixels.get() + static_cast<size_t>(row) * f.width;
+    DecodeRow(f, table, src + uint64_t(j) * f.row_bytes, out, static_cast<int>(part.x1),
+              static_cast<int>(part.x0));
+    if (mono)
+      for (int64_t c = part.x0; c < part.x1; ++c) out[c] = ToMono(out[c]);
   }
   Source s;
-  s.pixels = pixels.data();
+  s.pixels = pixels.get();
   s.stride = static_cast<size_t>(f.width);
   s.width = f.width;
   s.height = f.height;
-  if (dc->surface && dc->surface->mono) {
-    for (uint32_t& p : pixels) p = ToMono(p);
-  }
-  // A bottom-up DIB's source origin counts from its bottom row.
-  int64_t top = f.top_down ? sy : int64_t{f.height} - sy - sh;
-  Blit(*dc, int64_t{x} + dc->viewport.x, int64_t{y} + dc->viewport.y, w, h, &s, sx, top, sw, sh,
-       static_cast<uint8_t>(rop >> 16));
+  Blit(*dc, dx, dy, w, h, &s, sx, top, sw, sh, static_cast<uint8_t>(rop >> 16));
   return sh < 0 ? -sh : sh;
 }

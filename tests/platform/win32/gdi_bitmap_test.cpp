@@ -432,10 +432,10 @@ TEST(GdiDib, ReadsNoByteBeyondWhatTheHeaderDescribes) {
 // inverted image goes through the per-pixel operation. Both must give the
 // same pixels for every scale, mirror, offset and clip, on a packed bitmap
 // and on a window's back buffer whose picture has been scrolled.
-TEST(GdiDib, StretchedCopiesEqualThePerPixelOperation) {
-  struct Case {
-    int x, y, w, h, sx, sy, sw, sh;
-  } cases[] = {
+struct StretchCase {
+  int x, y, w, h, sx, sy, sw, sh;
+};
+const StretchCase kStretchCases[] = {
       {0, 0, 29, 23, 0, 0, 7, 5},          // up-scaling
       {3, 1, 11, 9, 1, 2, 17, 13},         // down-scaling, odd offsets
       {5, 4, 1, 1, 2, 3, 1, 1},            // one pixel
@@ -448,7 +448,11 @@ TEST(GdiDib, StretchedCopiesEqualThePerPixelOperation) {
       {29, 25, -27, -22, -4, -3, 26, 20},  // mirrored, past every edge of the image
       {7, 5, 9, 13, 4, 0, 5, -13},         // negative source height
       {2, 3, 30, 7, 16, 12, 1, 1},         // one source pixel spread
-  };
+};
+
+TEST(GdiDib, StretchedCopiesEqualThePerPixelOperation) {
+  const auto& cases = kStretchCases;
+  using Case = StretchCase;
   const int iw = 17, ih = 13, cw = 31, ch = 27;
   std::mt19937 rng(42);
   for (int bpp : {32, 24}) {
@@ -499,6 +503,62 @@ TEST(GdiDib, StretchedCopiesEqualThePerPixelOperation) {
                 << bpp << " bits, top-down " << top_down << ", window " << window << ", clipped "
                 << clipped << ", case " << k.x << "," << k.y << " " << k.w << "x" << k.h;
           }
+        }
+      }
+    }
+  }
+}
+
+// Only the part of an image that the clip shows is decoded: under each
+// small clip a stretched copy shows what the unclipped copy shows there,
+// and leaves the rest alone.
+TEST(GdiDib, AStretchUnderASmallClipShowsWhatTheWholeStretchShowsThere) {
+  const RECT clips[] = {{0, 0, 2, 27},   {29, 0, 31, 27}, {0, 0, 31, 1},
+                        {0, 25, 31, 27}, {13, 11, 14, 12}, {5, 3, 19, 8}};
+  const int iw = 17, ih = 13, cw = 31, ch = 27;
+  std::mt19937 rng(9);
+  for (int bpp : {32, 24, 8}) {
+    for (bool top_down : {false, true}) {
+      Dib img = MakeDib(iw, ih, bpp, top_down);
+      for (uint8_t& b : img.bits) b = static_cast<uint8_t>(rng());
+      for (size_t i = sizeof(BITMAPINFOHEADER); i < img.info.size(); ++i)
+        img.info[i] = static_cast<uint8_t>(rng());  // the 8-bit colour table
+      if (bpp == 32)
+        for (size_t i = 3; i < img.bits.size(); i += 4) img.bits[i] = 0;
+      for (const StretchCase& k : kStretchCases) {
+        auto draw = [&](const RECT* clip) {
+          Canvas c(cw, ch);
+          std::mt19937 noise(7);
+          for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) SetPixel(c.dc(), x, y, noise() & 0xFFFFFF);
+          if (clip != nullptr) {
+            HRGN region = CreateRectRgnIndirect(clip);
+            SelectClipRgn(c.dc(), region);
+            DeleteObject(G(region));
+          }
+          StretchDIBits(c.dc(), k.x, k.y, k.w, k.h, k.sx, k.sy, k.sw, k.sh, img.bits.data(),
+                        img.bmi(), DIB_RGB_COLORS, SRCCOPY);
+          std::vector<uint32_t> out;
+          for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) out.push_back(GetPixel(c.dc(), x, y));
+          return out;
+        };
+        // A clip off the canvas shows the background as it reads back.
+        const RECT off{40, 40, 50, 50};
+        const std::vector<uint32_t> whole = draw(nullptr), before = draw(&off);
+        for (const RECT& r : clips) {
+          const std::vector<uint32_t> cut = draw(&r);
+          size_t wrong = 0;
+          for (int y = 0; y < ch; ++y) {
+            for (int x = 0; x < cw; ++x) {
+              const bool in = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+              const size_t i = static_cast<size_t>(y) * cw + x;
+              wrong += cut[i] != (in ? whole[i] : before[i]) ? 1 : 0;
+            }
+          }
+          EXPECT_EQ(wrong, 0u) << bpp << " bits, top-down " << top_down << ", case " << k.x
+                               << "," << k.y << " " << k.w << "x" << k.h << ", clip "
+                               << r.left << "," << r.top;
         }
       }
     }
