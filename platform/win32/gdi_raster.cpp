@@ -238,26 +238,35 @@ bool ApplyMask(DC& dc, Mask& m, const Paint& fill, const Paint& gap, const Paint
   pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
   // With solid paints every mask byte maps to one colour (or to nothing).
   bool solid = fill.solid && gap.solid && pen.solid;
+  // Masks of one paint hold only 0 and kPen bytes: pixels are selected by
+  // the top bits of their mask bytes, four at once where they can be.
+  bool binary = solid && (fill_only || (fill.none && gap.none));
+  const Paint& one = fill_only ? fill : pen;
+  if (binary && one.none) return false;
+  // The byte tables serve the other masks; building them costs more than
+  // applying a narrow strip of a stroke, so binary masks go without.
   uint32_t colour_of[256];
   uint32_t keep[256];  // all ones where a byte value paints nothing
   bool paints[256];
-  for (int v = 0; v < 256; ++v) {
-    int cls = v == 0 ? -1 : fill_only ? 0 : ClassOf(static_cast<uint8_t>(v));
-    const Paint* p = cls == 2 ? &pen : cls == 1 ? &gap : cls == 0 ? &fill : nullptr;
-    paints[v] = p != nullptr && !p->none;
-    colour_of[v] = paints[v] ? p->colour : 0;
-    keep[v] = paints[v] ? 0u : 0xFFFFFFFFu;
+  if (!binary) {
+    for (int v = 0; v < 256; ++v) {
+      int cls = v == 0 ? -1 : fill_only ? 0 : ClassOf(static_cast<uint8_t>(v));
+      const Paint* p = cls == 2 ? &pen : cls == 1 ? &gap : cls == 0 ? &fill : nullptr;
+      paints[v] = p != nullptr && !p->none;
+      colour_of[v] = paints[v] ? p->colour : 0;
+      keep[v] = paints[v] ? 0u : 0xFFFFFFFFu;
+    }
   }
-  // Masks of one paint hold only 0 and kPen bytes: four pixels are combined
-  // at once, selected by the top bits of their mask bytes.
-  bool binary = solid && (fill_only || (fill.none && gap.none));
-  if (binary && !paints[kPen]) return false;
   bool clears = solid && n == 1;
-  const uint32_t c = colour_of[kPen];
+  const uint32_t c = binary ? one.colour : 0;
   const Pixels4 c4 = {c, c, c, c};
   WithRop(dc.rop2, [&](auto r) {
     constexpr int R = decltype(r)::value;
     auto mix = [&](uint8_t v, uint32_t& d) {
+      if (binary) {
+        if (v & 0x80) d = Rop2T<R>(c, d);
+        return;
+      }
       d = (Rop2T<R>(colour_of[v], d) & ~keep[v]) | (d & keep[v]);
     };
     for (int bi = 0; bi < n; ++bi) {
