@@ -59,14 +59,38 @@ uint32_t Combine(uint8_t idx, uint32_t p, uint32_t s, uint32_t d) {
   }
 }
 
-// Copies the source rectangle (sx, sy, sw, sh) onto the destination rectangle
-// (x, y, w, h), both in device pixels, scaling by nearest pixel; negative
-// extents mirror.
+// One axis of a stretched blit with its signs taken out: destination
+// [d, d + dn) shows source [s, s + sn), mirrored when `flip` (a negative
+// extent on either side mirrors).
+struct StretchAxis {
+  int64_t d, dn, s, sn;
+  bool flip = false;
+  StretchAxis(int64_t d_, int64_t dn_, int64_t s_, int64_t sn_) : d(d_), dn(dn_), s(s_), sn(sn_) {
+    if (dn < 0) d += dn, dn = -dn, flip = !flip;
+    if (sn < 0) s += sn, sn = -sn, flip = !flip;
+  }
+  // The source index destination index v shows: the nearest centre. It runs
+  // monotonically with v.
+  int64_t Source(int64_t v) const {
+    const int64_t u = (2 * (v - d) + 1) * sn / (2 * dn);
+    return s + (flip ? sn - 1 - u : u);
+  }
+  // The source indexes [*a, *b), within [0, size), that the destination
+  // indexes [lo, hi) show; false when they show none.
+  bool SourceRange(int64_t lo, int64_t hi, int size, int64_t* a, int64_t* b) const {
+    lo = std::max(lo, d);
+    hi = std::min(hi, d + dn);
+    if (lo >= hi) return false;
+    const int64_t p = Source(lo), q = Source(hi - 1);
+    *a = std::max<int64_t>(std::min(p, q), 0);
+    *b = std::min<int64_t>(std::max(p, q) + 1, size);
+    return *a < *b;
+  }
+};
+
 // Source pixels [x0, x1) x [y0, y1) that a stretched blit of source
-// (sx, sy, sw, sh) onto destination (x, y, w, h) reads under the DC's clip:
-// Blit's own mapping of a destination column or row to the source, which
-// runs monotonically, taken at the first and last ones the clip shows.
-// Empty when the clip shows none.
+// (sx, sy, sw, sh) onto destination (x, y, w, h) reads under the DC's clip;
+// empty when the clip shows none.
 struct Window {
   int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
@@ -75,58 +99,24 @@ Window SourceWindow(const DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, 
                     int64_t sy, int64_t sw, int64_t sh, int width, int height) {
   Window out;
   if (w == 0 || h == 0 || sw == 0 || sh == 0) return out;
-  bool flip_x = false, flip_y = false;
-  if (w < 0) x += w, w = -w, flip_x = !flip_x;
-  if (h < 0) y += h, h = -h, flip_y = !flip_y;
-  if (sw < 0) sx += sw, sw = -sw, flip_x = !flip_x;
-  if (sh < 0) sy += sh, sh = -sh, flip_y = !flip_y;
+  const StretchAxis ax(x, w, sx, sw), ay(y, h, sy, sh);
   const pixman_box32_t* e =
       pixman_region32_extents(const_cast<pixman_region32_t*>(&dest.effective));
-  // One axis: the source range the destination range [lo, hi) reads.
-  auto axis = [](int64_t d, int64_t dn, int64_t s, int64_t sn, bool flip, int64_t lo,
-                 int64_t hi, int size, int64_t* a, int64_t* b) {
-    lo = std::max(lo, d);
-    hi = std::min(hi, d + dn);
-    if (lo >= hi) return false;
-    auto map = [&](int64_t v) {
-      const int64_t u = (2 * (v - d) + 1) * sn / (2 * dn);
-      return s + (flip ? sn - 1 - u : u);
-    };
-    const int64_t p = map(lo), q = map(hi - 1);
-    *a = std::max<int64_t>(std::min(p, q), 0);
-    *b = std::min<int64_t>(std::max(p, q) + 1, size);
-    return *a < *b;
-  };
-  if (!axis(x, w, sx, sw, flip_x, e->x1, e->x2, width, &out.x0, &out.x1) ||
-      !axis(y, h, sy, sh, flip_y, e->y1, e->y2, height, &out.y0, &out.y1))
+  if (!ax.SourceRange(e->x1, e->x2, width, &out.x0, &out.x1) ||
+      !ay.SourceRange(e->y1, e->y2, height, &out.y0, &out.y1))
     return Window{};
   return out;
 }
 
+// Copies the source rectangle (sx, sy, sw, sh) onto the destination rectangle
+// (x, y, w, h), both in device pixels, scaling by nearest pixel; negative
+// extents mirror.
 void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* src, int64_t sx,
           int64_t sy, int64_t sw, int64_t sh, uint8_t idx) {
   if (dest.surface == nullptr || w == 0 || h == 0) return;
-  bool flip_x = false, flip_y = false;
-  if (w < 0) {
-    x += w;
-    w = -w;
-    flip_x = !flip_x;
-  }
-  if (h < 0) {
-    y += h;
-    h = -h;
-    flip_y = !flip_y;
-  }
-  if (sw < 0) {
-    sx += sw;
-    sw = -sw;
-    flip_x = !flip_x;
-  }
-  if (sh < 0) {
-    sy += sh;
-    sh = -sh;
-    flip_y = !flip_y;
-  }
+  const StretchAxis ax(x, w, sx, sw), ay(y, h, sy, sh);
+  x = ax.d, w = ax.dn, sx = ax.s, sw = ax.sn;
+  y = ay.d, h = ay.dn, sy = ay.s, sh = ay.sn;
   if (src != nullptr && (sw == 0 || sh == 0)) return;
   Bitmap& d = *dest.surface;
   int n = 0;
@@ -135,7 +125,7 @@ void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* sr
   // A plain copy at the same size moves whole rows. Within one surface and
   // one clip box it copies in place, rows ordered so that none is read after
   // it was written (scrolling); otherwise rows come from the snapshot below.
-  if (src != nullptr && idx == 0xCC && w == sw && h == sh && !flip_x && !flip_y &&
+  if (src != nullptr && idx == 0xCC && w == sw && h == sh && !ax.flip && !ay.flip &&
       src->mono == d.mono) {
     std::vector<uint32_t> copy;
     const uint32_t* from = src->pixels;
@@ -180,8 +170,7 @@ void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* sr
   // The source row a destination row shows, rounded to the nearest centre;
   // -1 when it lies outside the source.
   auto source_row = [&](int64_t dy) -> int64_t {
-    int64_t v = (2 * (dy - y) + 1) * sh / (2 * h);
-    int64_t syy = sy + (flip_y ? sh - 1 - v : v);
+    const int64_t syy = ay.Source(dy);
     return syy < 0 || syy >= src->height ? -1 : syy;
   };
   std::vector<int64_t> cols;
@@ -191,11 +180,7 @@ void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* sr
     if (x0 >= x1 || y0 >= y1) continue;
     if (src != nullptr) {
       cols.resize(static_cast<size_t>(x1 - x0));
-      for (int64_t dx = x0; dx < x1; ++dx) {
-        int64_t i = dx - x;
-        int64_t u = (2 * i + 1) * sw / (2 * w);
-        cols[dx - x0] = sx + (flip_x ? sw - 1 - u : u);
-      }
+      for (int64_t dx = x0; dx < x1; ++dx) cols[dx - x0] = ax.Source(dx);
     }
     if (plain) {
       // Source columns run monotonically, so those inside the source form
