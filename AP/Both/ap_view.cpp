@@ -476,14 +476,24 @@ struct DragScrollState {
 };
 DragScrollState g_drag;
 
-// Erases a device rectangle to the background and repaints it at once.
-void RepaintStrip(OB_Window* window, DID_Context* ctx, float x0, float y0, float x1, float y1) {
-  UT_Point a{}, b{};
-  if (!AP_ViewDeviceToWorld(window, x0, y1, &a.x, &a.y) ||
-      !AP_ViewDeviceToWorld(window, x1, y0, &b.x, &b.y))
-    return;
+// The device rectangles {x0, y0, x1, y1} that a move brings into view.
+struct Strips {
+  DID_Rect rects[4];
+  int count = 0;
+  void Add(float x0, float y0, float x1, float y1) {
+    if (count < 4 && x0 < x1 && y0 < y1) rects[count++] = DID_Rect{x0, y0, x1, y1};
+  }
+};
+
+// Erases the strips to the background and repaints them at once in one
+// walk of the drawing: the repaint covers their bounding box while the
+// device clip, and the culling with it, is limited to the strips. Each
+// pixel gets what a repaint of its strip alone would give it, and an object
+// that meets two strips is drawn once.
+void RepaintStrips(OB_Window* window, DID_Context* ctx, const Strips& strips) {
+  if (strips.count == 0) return;
   // Erased in device pixels: the context takes the new view only when the
-  // strip is drawn. The clip of the strip drawn before would hold back the
+  // strips are drawn. The clip of the strip drawn before would hold back the
   // erase, so the whole device is the clip first, through the context's own
   // (perhaps older) view.
   int pw = 0, ph = 0;
@@ -492,9 +502,22 @@ void RepaintStrip(OB_Window* window, DID_Context* ctx, float x0, float y0, float
   DID_DeviceToWorldPoint(ctx, &c0);
   DID_DeviceToWorldPoint(ctx, &c1);
   DID_SetClipRect(ctx, c0.x, c0.y, c1.x, c1.y);
-  UT_Point d0{x0, y1}, d1{x1, y0};
-  DID_EraseRect(ctx, &d0, &d1, 0);
+  float x0 = strips.rects[0].x1, y0 = strips.rects[0].y1;
+  float x1 = strips.rects[0].x2, y1 = strips.rects[0].y2;
+  for (int i = 0; i < strips.count; ++i) {
+    const DID_Rect& r = strips.rects[i];
+    UT_Point d0{r.x1, r.y2}, d1{r.x2, r.y1};
+    DID_EraseRect(ctx, &d0, &d1, 0);
+    x0 = std::min(x0, r.x1), y0 = std::min(y0, r.y1);
+    x1 = std::max(x1, r.x2), y1 = std::max(y1, r.y2);
+  }
+  UT_Point a{}, b{};
+  if (!AP_ViewDeviceToWorld(window, x0, y1, &a.x, &a.y) ||
+      !AP_ViewDeviceToWorld(window, x1, y0, &b.x, &b.y))
+    return;
+  if (strips.count > 1) DID_SetDeviceClipLimit(ctx, strips.rects, strips.count);
   WSYS_RepaintArea(window, 0, &a, &b, 0);
+  if (strips.count > 1) DID_SetDeviceClipLimit(ctx, nullptr, 0);
 }
 
 }  // namespace
@@ -532,32 +555,30 @@ int AP_DragScroll(OB_Window* window, int dx, int dy, int* drag) {
   const float w = static_cast<float>(v.pw), h = static_cast<float>(v.ph);
   // The window's picture moves in place by this move and only what comes
   // into view is drawn, so a move costs the same however far the drag went.
+  Strips strips;
   if (!moved || DID_ScrollPicture(ctx, dx, dy) != 1) {
-    RepaintStrip(window, ctx, -1, -1, w + 1, h + 1);
+    strips.Add(-1, -1, w + 1, h + 1);
   } else {
     const float X = static_cast<float>(dx), Y = static_cast<float>(dy);
     auto within = [](float a, float lo, float hi) { return std::clamp(a, lo, hi); };
     if (X > 0) {
-      RepaintStrip(window, ctx, -1, -1, within(X + 1 + g_drag.left, -1, w + 1), h + 1);
+      strips.Add(-1, -1, within(X + 1 + g_drag.left, -1, w + 1), h + 1);
     } else if (X < 0) {
-      RepaintStrip(window, ctx, within(w + X - 1 - g_drag.right, -1, w + 1), -1, w + 1, h + 1);
+      strips.Add(within(w + X - 1 - g_drag.right, -1, w + 1), -1, w + 1, h + 1);
     } else {
-      if (g_drag.left > 0)
-        RepaintStrip(window, ctx, -1, -1, within(g_drag.left + 1, -1, w + 1), h + 1);
-      if (g_drag.right > 0)
-        RepaintStrip(window, ctx, within(w - g_drag.right - 1, -1, w + 1), -1, w + 1, h + 1);
+      if (g_drag.left > 0) strips.Add(-1, -1, within(g_drag.left + 1, -1, w + 1), h + 1);
+      if (g_drag.right > 0) strips.Add(within(w - g_drag.right - 1, -1, w + 1), -1, w + 1, h + 1);
     }
     if (Y > 0) {
-      RepaintStrip(window, ctx, -1, -1, w + 1, within(Y + 1 + g_drag.top, -1, h + 1));
+      strips.Add(-1, -1, w + 1, within(Y + 1 + g_drag.top, -1, h + 1));
     } else if (Y < 0) {
-      RepaintStrip(window, ctx, -1, within(h + Y - 1 - g_drag.bottom, -1, h + 1), w + 1, h + 1);
+      strips.Add(-1, within(h + Y - 1 - g_drag.bottom, -1, h + 1), w + 1, h + 1);
     } else {
-      if (g_drag.top > 0)
-        RepaintStrip(window, ctx, -1, -1, w + 1, within(g_drag.top + 1, -1, h + 1));
-      if (g_drag.bottom > 0)
-        RepaintStrip(window, ctx, -1, within(h - g_drag.bottom - 1, -1, h + 1), w + 1, h + 1);
+      if (g_drag.top > 0) strips.Add(-1, -1, w + 1, within(g_drag.top + 1, -1, h + 1));
+      if (g_drag.bottom > 0) strips.Add(-1, within(h - g_drag.bottom - 1, -1, h + 1), w + 1, h + 1);
     }
   }
+  RepaintStrips(window, ctx, strips);
   WSYS_EndDraw(window, 0);
   float ax, ay, bx, by;
   AP_ViewDeviceToWorld(window, 0, h, &ax, &ay);

@@ -27,6 +27,47 @@ int UseClipList(DID_Context* ctx, const DID_Rect* rects, int count) {
   return DID_ApplyClipList(ctx, list, count);
 }
 
+// The corners of r put in order.
+DID_Rect Ordered(const DID_Rect& r) {
+  return DID_Rect{std::min(r.x1, r.x2), std::min(r.y1, r.y2), std::max(r.x1, r.x2),
+                  std::max(r.y1, r.y2)};
+}
+
+// Cuts device rectangles to the device limit: each against each limit
+// rectangle, empty pieces left out. When the pieces would not fit in a
+// list, each rectangle is cut to the limit's bounding box instead, which
+// still keeps the device within it. A list cut to nothing is one empty
+// rectangle, so that the device clips everything away.
+int CutToLimit(const DID_Context* ctx, const DID_Rect* in, int count, DID_Rect* out) {
+  const int limits = ctx->deviceLimitCount;
+  int n = 0;
+  auto cut = [&](const DID_Rect& r, const DID_Rect& l) {
+    const DID_Rect a = Ordered(r);
+    const DID_Rect piece{std::max(a.x1, l.x1), std::max(a.y1, l.y1), std::min(a.x2, l.x2),
+                         std::min(a.y2, l.y2)};
+    if (piece.x1 < piece.x2 && piece.y1 < piece.y2) out[n++] = piece;
+  };
+  if (count * limits <= DID_MAX_CLIP_RECTS) {
+    for (int i = 0; i < count; ++i)
+      for (int k = 0; k < limits; ++k) cut(in[i], ctx->deviceLimit[k]);
+  } else {
+    DID_Rect bounds = ctx->deviceLimit[0];
+    for (int k = 1; k < limits; ++k) {
+      const DID_Rect& l = ctx->deviceLimit[k];
+      bounds = {std::min(bounds.x1, l.x1), std::min(bounds.y1, l.y1), std::max(bounds.x2, l.x2),
+                std::max(bounds.y2, l.y2)};
+    }
+    for (int i = 0; i < count; ++i) cut(in[i], bounds);
+  }
+  if (n == 0) out[n++] = DID_Rect{ctx->deviceLimit[0].x1, ctx->deviceLimit[0].y1,
+                                  ctx->deviceLimit[0].x1, ctx->deviceLimit[0].y1};
+  return n;
+}
+
+bool Limited(const DID_Context* ctx) {
+  return ctx->deviceLimitCount > 0 && !DID_OnBitmap(ctx);
+}
+
 }  // namespace
 
 int DID_ApplyClipList(DID_Context* ctx, DID_Rect* rects, int count) {
@@ -50,7 +91,22 @@ int DID_ApplyClipList(DID_Context* ctx, DID_Rect* rects, int count) {
     device[i] = DID_Rect{static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
                          static_cast<float>(y2)};
   }
+  if (Limited(ctx)) {
+    DID_Rect cut[DID_MAX_CLIP_RECTS];
+    const int n = CutToLimit(ctx, device, count, cut);
+    return ctx->slots.SetClipRects(ctx, cut, n);
+  }
   return ctx->slots.SetClipRects(ctx, device, count);
+}
+
+int DID_SetDeviceClipLimit(DID_Context* ctx, const DID_Rect* rects, int count) {
+  if (!DID_HaveContext(ctx)) return 0;
+  count = rects == nullptr ? 0 : std::clamp<int>(count, 0, DID_MAX_CLIP_RECTS);
+  for (int i = 0; i < count; ++i) ctx->deviceLimit[i] = Ordered(rects[i]);
+  ctx->deviceLimitCount = count;
+  if (ctx->currentClip != nullptr && ctx->clipCount > 0)
+    DID_ApplyClipList(ctx, ctx->currentClip, ctx->clipCount);
+  return 1;
 }
 
 int DID_SetClipRect(DID_Context* ctx, float x1, float y1, float x2, float y2) {
@@ -113,8 +169,10 @@ int DID_SetOrigin(DID_Context* ctx, int x, int y) {
 }
 
 int DID_IsBoxVisible(DID_Context* ctx, const float* box) {
-  if (!DID_HaveContext(ctx)) return 0;
-  return DID_BoxIntersectsClip(box, ctx->currentClip, ctx->clipCount);
+  if (!DID_HaveContext(ctx) || box == nullptr) return 0;
+  DID_CullRects clip;
+  DID_TakeCullRects(ctx, &clip);
+  return clip.Meets(box) ? 1 : 0;
 }
 
 namespace {
@@ -132,12 +190,45 @@ void OrderRects(const DID_Rect* rects, int count, DID_CullRects* out) {
   out->count = count;
 }
 
+// Cuts the culling rectangles to the device limit taken back to world
+// coordinates through the current transform, a device pixel wider on every
+// side so that culling never drops what the device would show. Only a
+// transform without rotation maps a device rectangle onto a world one;
+// under any other the rectangles stay as they are, which culls less but
+// never wrongly.
+void CullToLimit(const DID_Context* ctx, DID_CullRects* out) {
+  const UT_Transform& t = *ctx->current;
+  if (t.b != 0 || t.c != 0 || t.a == 0 || t.d == 0) return;
+  if (out->count * ctx->deviceLimitCount > DID_MAX_CLIP_RECTS) return;
+  DID_CullRects cut;
+  cut.count = 0;
+  for (int k = 0; k < ctx->deviceLimitCount; ++k) {
+    const DID_Rect& l = ctx->deviceLimit[k];
+    const double xa = (l.x1 - 1 - t.e) / t.a, xb = (l.x2 + 1 - t.e) / t.a;
+    const double ya = (l.y1 - 1 - t.f) / t.d, yb = (l.y2 + 1 - t.f) / t.d;
+    const float left = static_cast<float>(std::min(xa, xb)),
+                right = static_cast<float>(std::max(xa, xb));
+    const float bottom = static_cast<float>(std::min(ya, yb)),
+                top = static_cast<float>(std::max(ya, yb));
+    for (int i = 0; i < out->count; ++i) {
+      const int n = cut.count;
+      cut.left[n] = std::max(out->left[i], left);
+      cut.right[n] = std::min(out->right[i], right);
+      cut.bottom[n] = std::max(out->bottom[i], bottom);
+      cut.top[n] = std::min(out->top[i], top);
+      if (cut.left[n] <= cut.right[n] && cut.bottom[n] <= cut.top[n]) ++cut.count;
+    }
+  }
+  *out = cut;
+}
+
 }  // namespace
 
 void DID_TakeCullRects(DID_Context* ctx, DID_CullRects* out) {
   out->count = 0;
-  if (DID_HaveContext(ctx) && ctx->currentClip != nullptr)
-    OrderRects(ctx->currentClip, ctx->clipCount, out);
+  if (!DID_HaveContext(ctx) || ctx->currentClip == nullptr) return;
+  OrderRects(ctx->currentClip, ctx->clipCount, out);
+  if (Limited(ctx)) CullToLimit(ctx, out);
 }
 
 int DID_BoxIntersectsClip(const float* box, const DID_Rect* rects, int count) {

@@ -25,6 +25,11 @@ int DID_GetClipRect(DID_Context* ctx, UT_Point* corner1, UT_Point* corner2);
 int DID_SetClipBox(DID_Context* ctx, const float* box);
 // 1 with the box; 0 when none is set or there is no context.
 int DID_GetClipBox(DID_Context* ctx, float* box);
+// Limits every clip later applied to the window target to the union of
+// `count` (at most 10) device rectangles, corners in either order, and
+// applies the current clip list again under the limit; culling follows it.
+// A count of 0 lifts the limit. 1; 0 without a context.
+int DID_SetDeviceClipLimit(DID_Context* ctx, const DID_Rect* rects, int count);
 // Stores the lower bounds unless the bitmap target is current.
 int DID_SetDeviceLowerBounds(DID_Context* ctx, int x, int y);
 int DID_GetDeviceLowerBounds(DID_Context* ctx, int* x, int* y);

@@ -270,6 +270,11 @@ struct DID_Context {
   int lowerBoundX;  // smallest device coordinates of a window-target clip rectangle
   int lowerBoundY;
 
+  // While deviceLimitCount > 0, every clip applied to the window target is
+  // cut to the union of these device rectangles (x1 < x2, y1 < y2).
+  DID_Rect deviceLimit[DID_MAX_CLIP_RECTS];
+  int deviceLimitCount;
+
   int boxDisplay;     // 1: every drawn object's box is outlined afterwards
   void* deviceState;  // the device's own record, freed by slot 19
 

@@ -145,4 +145,50 @@ TEST_F(ClipFixture, WithoutTheClipSlotTheListIsKeptAndTheCallSucceeds) {
   EXPECT_TRUE(device.calls.empty());
 }
 
+// A device limit (the strips a scroll brings into view) cuts every clip
+// applied to the window, and culling follows it through the view; the
+// bitmap target and a lifted limit are left alone.
+TEST_F(ClipFixture, ADeviceLimitCutsTheClipAndTheCullingUntilLifted) {
+  DID_SetView(ctx, 4, 0, 0, 10, 10, nullptr, 0);  // device = (2.5 x + 5, 5 - 2.5 y)
+  DID_SetClipRect(ctx, -2, -2, 2, 2);
+  device.Take();
+  const DID_Rect strips[2] = {{0, 0, 10, 2}, {2, 10, 0, 2}};  // an L, corners in any order
+  ASSERT_EQ(DID_SetDeviceClipLimit(ctx, strips, 2), 1);
+  EXPECT_EQ(device.Take(), Lines{"SetClipRects 2 [0,0,10,2] [0,2,2,10]"});
+  struct Case {
+    float box[4];
+    int visible;
+  };
+  const Case cases[] = {
+      {{-0.2f, -0.2f, 0.2f, 0.2f}, 0},    // device (5, 5): between the strips
+      {{-1.7f, -1.3f, -1.5f, -1.1f}, 1},  // device (1, 8): the upright strip
+      {{1.1f, 1.5f, 1.3f, 1.7f}, 1},      // device (8, 1): the lying one
+      {{1.1f, -1.7f, 1.3f, -1.5f}, 0},    // device (8, 9)
+  };
+  for (const Case& c : cases) EXPECT_EQ(DID_IsBoxVisible(ctx, c.box), c.visible) << c.box[0];
+  DID_CullRects cull;
+  DID_TakeCullRects(ctx, &cull);
+  for (const Case& c : cases) EXPECT_EQ(cull.Meets(c.box) ? 1 : 0, c.visible) << c.box[0];
+
+  // A clip wholly outside the limit shows nothing.
+  DID_SetClipRect(ctx, 0, -2, 2, 0);  // device x 5..10, y 5..10
+  EXPECT_EQ(device.Take(), Lines{"SetClipRects 1 [0,0,0,0]"});
+  DID_SetClipRect(ctx, -2, -2, 2, 2);
+  device.Take();
+
+  ASSERT_EQ(DID_SelectTarget(ctx, nullptr, DID_TARGET_BITMAP), 1);
+  device.Take();
+  DID_SetClipRect(ctx, 0, 0, 10, 10);
+  EXPECT_EQ(device.Take(), Lines{"SetClipRects 1 [5,5,30,-20]"});  // uncut
+  EXPECT_EQ(DID_IsBoxVisible(ctx, cases[0].box), 1);
+  ASSERT_EQ(DID_SelectTarget(ctx, nullptr, DID_TARGET_WINDOW), 1);
+  DID_SetClipRect(ctx, -2, -2, 2, 2);
+  device.Take();
+
+  ASSERT_EQ(DID_SetDeviceClipLimit(ctx, nullptr, 0), 1);
+  EXPECT_EQ(device.Take(), Lines{"SetClipRects 1 [0,10,10,0]"});
+  EXPECT_EQ(DID_IsBoxVisible(ctx, cases[0].box), 1);
+  EXPECT_EQ(DID_SetDeviceClipLimit(nullptr, strips, 2), 0);
+}
+
 }  // namespace
