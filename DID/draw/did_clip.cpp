@@ -104,8 +104,6 @@ int DID_SetDeviceClipLimit(DID_Context* ctx, const DID_Rect* rects, int count) {
   count = rects == nullptr ? 0 : std::clamp<int>(count, 0, DID_MAX_CLIP_RECTS);
   for (int i = 0; i < count; ++i) ctx->deviceLimit[i] = Ordered(rects[i]);
   ctx->deviceLimitCount = count;
-  if (ctx->currentClip != nullptr && ctx->clipCount > 0)
-    DID_ApplyClipList(ctx, ctx->currentClip, ctx->clipCount);
   return 1;
 }
 

@@ -26,9 +26,11 @@ int DID_SetClipBox(DID_Context* ctx, const float* box);
 // 1 with the box; 0 when none is set or there is no context.
 int DID_GetClipBox(DID_Context* ctx, float* box);
 // Limits every clip later applied to the window target to the union of
-// `count` (at most 10) device rectangles, corners in either order, and
-// applies the current clip list again under the limit; culling follows it.
-// A count of 0 lifts the limit. 1; 0 without a context.
+// `count` (at most 10) device rectangles, corners in either order; culling
+// follows it at once. A count of 0 lifts the limit. The device keeps the
+// clip it has until the next one is applied: the caller applies one next
+// (the drawing traversal does as it prepares a sheet). 1; 0 without a
+// context.
 int DID_SetDeviceClipLimit(DID_Context* ctx, const DID_Rect* rects, int count);
 // Stores the lower bounds unless the bitmap target is current.
 int DID_SetDeviceLowerBounds(DID_Context* ctx, int x, int y);

@@ -154,6 +154,8 @@ TEST_F(ClipFixture, ADeviceLimitCutsTheClipAndTheCullingUntilLifted) {
   device.Take();
   const DID_Rect strips[2] = {{0, 0, 10, 2}, {2, 10, 0, 2}};  // an L, corners in any order
   ASSERT_EQ(DID_SetDeviceClipLimit(ctx, strips, 2), 1);
+  EXPECT_TRUE(device.Take().empty());  // the limit waits for the next clip
+  DID_SetClipRect(ctx, -2, -2, 2, 2);
   EXPECT_EQ(device.Take(), Lines{"SetClipRects 2 [0,0,10,2] [0,2,2,10]"});
   struct Case {
     float box[4];
@@ -186,6 +188,7 @@ TEST_F(ClipFixture, ADeviceLimitCutsTheClipAndTheCullingUntilLifted) {
   device.Take();
 
   ASSERT_EQ(DID_SetDeviceClipLimit(ctx, nullptr, 0), 1);
+  DID_SetClipRect(ctx, -2, -2, 2, 2);
   EXPECT_EQ(device.Take(), Lines{"SetClipRects 1 [0,10,10,0]"});
   EXPECT_EQ(DID_IsBoxVisible(ctx, cases[0].box), 1);
   EXPECT_EQ(DID_SetDeviceClipLimit(nullptr, strips, 2), 0);
