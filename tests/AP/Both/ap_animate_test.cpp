@@ -57,7 +57,9 @@ TEST(AnimatePlan, EvenAccelerationStartsAndEndsSlowly) {
     for (int i = 0; i < steps; ++i) {
       EXPECT_NEAR(d[i], d[steps - 1 - i], 1e-9);
       EXPECT_GT(d[i], 0);
-      if (i > 0 && i <= (steps - 1) / 2) EXPECT_GT(d[i], d[i - 1]);
+      if (i > 0 && i <= (steps - 1) / 2) {
+        EXPECT_GT(d[i], d[i - 1]);
+      }
     }
   }
 }
@@ -96,11 +98,15 @@ TEST(AnimatePlan, PathsAsTable) {
                             AP_ANIMATE_MAX_POSITIONS, out.data(), &frames),
               c.ok);
     if (!c.ok) continue;
-    if (c.frames >= 0) EXPECT_EQ(frames, c.frames);
+    if (c.frames >= 0) {
+      EXPECT_EQ(frames, c.frames);
+    }
     ASSERT_GT(frames, 0);
     EXPECT_NEAR(out[frames - 1].x, c.end.x, 1e-3);
     EXPECT_NEAR(out[frames - 1].y, c.end.y, 1e-3);
-    if (std::string(c.name) == "tiny move") EXPECT_NEAR(out[0].y, 0.001f, 1e-6);
+    if (std::string(c.name) == "tiny move") {
+      EXPECT_NEAR(out[0].y, 0.001f, 1e-6);
+    }
   }
 }
 
@@ -112,7 +118,7 @@ TEST(AnimatePlan, StepTimeKeepsLongRunsWithinCapacity) {
   for (double duration : {0.1, 2.0, 20.0}) {
     for (double measured : {0.0, 1e-7, 1e-4}) {
       const double step = AP_AnimationStepTime(measured, duration);
-      EXPECT_GE(step, duration / AP_ANIMATE_MAX_POSITIONS);
+      EXPECT_GE(step, duration / static_cast<double>(AP_ANIMATE_MAX_POSITIONS));
       std::vector<UT_Point> out(AP_ANIMATE_MAX_POSITIONS);
       int frames = 0;
       EXPECT_EQ(AP_PlanMotion(moves.data(), 10, duration, step, AP_ANIMATE_MAX_POSITIONS,

@@ -452,7 +452,9 @@ TEST_F(TraversalTest, SymbolInstancesInTheClipAreDrawnFromAReusedIndex) {
     ASSERT_EQ(OB_MoveObject(&r), 0);
     const std::vector<std::string> lines = DrawClipped(40, 30, 80, 50);
     ASSERT_EQ(lines.size(), step.drawn);
-    if (step.drawn == 1) EXPECT_TRUE(DrewLine(lines[0], 0, 0)) << lines[0];
+    if (step.drawn == 1) {
+      EXPECT_TRUE(DrewLine(lines[0], 0, 0)) << lines[0];
+    }
   }
 }
 
@@ -529,7 +531,6 @@ TEST_F(TraversalTest, AnEditBetweenTwoClippedDrawsIsDrawnWhereItNowIs) {
 
 // An interrupt callback that edits the sheet while the walk is under way:
 // the walk goes on along the list as it now is.
-OB_Sheet* g_editSheet = nullptr;
 OB_Object* g_removeOnce = nullptr;
 int RemoveDuringWalk(void*) {
   if (g_removeOnce != nullptr) {
