@@ -387,13 +387,23 @@ int OB_ApplyWindowView(DID_Context* ctx, OB_Window* window, int mode, int kindMa
   return 0;
 }
 
-int OB_SetSheetTransform(DID_Context* ctx, OB_Sheet* sheet) {
+namespace {
+
+// Puts the sheet's scale and offset on the view; with `mapClip` the clip
+// list follows it to the sheet's coordinates and is applied.
+void ComposeSheetTransform(DID_Context* ctx, const OB_Sheet* sheet, bool mapClip) {
   const float s = sheet->properties.scale, ox = sheet->properties.xOffset,
               oy = sheet->properties.yOffset;
   const UT_Transform t{s, 0.0f, 0.0f, s, ox, oy};
   UT_Transform inverse{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
   OB_InvertTransform(&t, &inverse);
-  DID_ComposeTransform(ctx, &t, &inverse, 1);
+  DID_ComposeTransform(ctx, &t, &inverse, mapClip ? 1 : 0);
+}
+
+}  // namespace
+
+int OB_SetSheetTransform(DID_Context* ctx, OB_Sheet* sheet) {
+  ComposeSheetTransform(ctx, sheet, true);
   return 0;
 }
 
@@ -422,14 +432,15 @@ int OB_PrepareSheetDrawing(const OB_PrepareRequest* request) {
   if (OB_RecordKind(object) != OB_KIND_WINDOW && sheet == nullptr) return 1;
   if (OB_ApplyWindowView(ctx, window, request->mode, request->kindMask) != 0) return 1;
   if (sheet == nullptr) return 0;
-  OB_SetSheetTransform(ctx, sheet);
-  if (request->corner1 != nullptr && request->corner2 != nullptr &&
-      (request->kindMask & OB_DRAW_RESET_CLIP) != 0) {
-    UT_Point a{}, b{};
-    if (OB_WindowToSheetPoint(&a, sheet, request->corner1) == 0 &&
-        OB_WindowToSheetPoint(&b, sheet, request->corner2) == 0)
-      DID_SetClipRect(ctx, a.x, a.y, b.x, b.y);
-  }
+  // A clip to the request's corners replaces the clip list at once, so the
+  // list is not first mapped to the sheet and applied for nothing.
+  UT_Point a{}, b{};
+  const bool clipToCorners = request->corner1 != nullptr && request->corner2 != nullptr &&
+                             (request->kindMask & OB_DRAW_RESET_CLIP) != 0 &&
+                             OB_WindowToSheetPoint(&a, sheet, request->corner1) == 0 &&
+                             OB_WindowToSheetPoint(&b, sheet, request->corner2) == 0;
+  ComposeSheetTransform(ctx, sheet, !clipToCorners);
+  if (clipToCorners) DID_SetClipRect(ctx, a.x, a.y, b.x, b.y);
   // The sheet's colour override: the window's colour name for its target
   // sheet, else the sheet's own.
   const char* name = nullptr;
