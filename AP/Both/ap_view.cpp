@@ -35,13 +35,14 @@ struct View {
 };
 
 bool ReadView(OB_Window* window, View* v) {
-  OB_WindowProperties* p = nullptr;
-  if (OB_GetWindowProperties(window, &p, OB_WP_VIEW_WIDTH | OB_WP_VIEW_CENTER) != 0 || !p)
-    return false;
-  v->width = p->viewWidth;
-  v->cx = p->viewCenter[0];
-  v->cy = p->viewCenter[1];
-  OB_FreeWindowProperties(p, 0);
+  // The view's numbers are read in place: every conversion between pixels
+  // and the world reads them, and a copy of the window's whole property
+  // block each time costs more than the conversion.
+  if (window == nullptr || OB_RecordKind(window) != OB_KIND_WINDOW) return false;
+  const OB_WindowProperties& p = window->properties;
+  v->width = p.viewWidth;
+  v->cx = p.viewCenter[0];
+  v->cy = p.viewCenter[1];
   AP_GetWindowPixelSize(window, &v->pw, &v->ph);
   return true;
 }
