@@ -65,6 +65,7 @@ struct DIDW_Device {
   HBITMAP backBitmap;
   HDC backDC;
   DIDW_Offscreen* cached;  // whole-device buffer of slot 50
+  DIDW_Offscreen* spare;   // a released whole-device buffer kept for the next one
   int backWidth, backHeight;
   int edgeFlag, fillFlag;
   COLORREF background;
@@ -122,7 +123,11 @@ int DIDW_ReleaseDCs(DID_Context* ctx);
 int DIDW_BlitBackBuffer(DID_Context* ctx, int x, int y);
 int DIDW_ScrollPicture(DID_Context* ctx, int dx, int dy);
 int DIDW_SaveWindowToOffscreen(DID_Context* ctx, int flag);
+// Drops the whole-device buffer; its storage is kept as the spare that the
+// next one of the same size reuses.
 int DIDW_ReleaseCachedOffscreen(DID_Context* ctx);
+// Releases the whole-device buffer and frees the one kept as spare.
+void DIDW_FreeCachedOffscreens(DID_Context* ctx);
 int DIDW_SetClearOffscreenFlag(DID_Context* ctx, int flag);
 int DIDW_BlitOffscreenAt(DID_Context* ctx, DID_Context* destination, const UT_Point* world,
                          double width, double height);

@@ -197,7 +197,7 @@ int DIDW_Close(DID_Context* ctx) {
   DIDW_Device* device = DIDW_GetDevice(ctx);
   if (device == nullptr) return 0;
   DIDW_FreeHatchTable(device);
-  DIDW_ReleaseCachedOffscreen(ctx);
+  DIDW_FreeCachedOffscreens(ctx);
   DIDW_ReleaseColorMap(ctx);
   for (int i = 0; i < device->paletteSlotCount; ++i) {
     DIDW_ReleasePaletteColor(device->paletteSlots[i].slot);

@@ -237,6 +237,25 @@ int DIDW_SaveWindowToOffscreen(DID_Context* ctx, int flag) {
   DIDW_Device* device = DIDW_GetDevice(ctx);
   if (device == nullptr) return 0;
   const double width = ctx->realDeviceWidth, height = ctx->realDeviceHeight;
+  if (device->cached == nullptr && device->spare != nullptr) {
+    // The buffer released last (a drag scroll releases it on its first
+    // move) serves again when the device kept its size, filled as a new
+    // one would be: a drag then neither frees nor maps a device's worth
+    // of pixels.
+    DIDW_Offscreen* spare = device->spare;
+    device->spare = nullptr;
+    // The size a new buffer would get (see DID_CreateOffscreen).
+    const int w = DID_TruncateToDevice(DID_TruncateToDevice(width) + 0.99);
+    const int h = DID_TruncateToDevice(DID_TruncateToDevice(height) + 0.99);
+    if (spare->width == w && spare->height == h && spare->left == 0 && spare->top == 0) {
+      SetBkColor(spare->dc, device->background);
+      FillWhole(spare->dc, device->background, w, h);
+      device->lastOffscreen = spare->holder->bitmap;
+      device->cached = spare;
+    } else {
+      DIDW_DestroyOffscreen(ctx, spare);
+    }
+  }
   if (device->cached == nullptr) {
     DID_Buffer made = nullptr;
     if (!DID_CreateOffscreen(ctx, nullptr, nullptr, &width, &height, DID_TARGET_DEVICE_SIZED,
@@ -295,10 +314,19 @@ int DIDW_ReleaseCachedOffscreen(DID_Context* ctx) {
   DIDW_Device* device = DIDW_GetDevice(ctx);
   if (device == nullptr) return 0;
   if (device->cached != nullptr) {
-    DIDW_DestroyOffscreen(ctx, device->cached);
+    if (device->spare != nullptr) DIDW_DestroyOffscreen(ctx, device->spare);
+    device->spare = device->cached;
     device->cached = nullptr;
   }
   return 1;
+}
+
+void DIDW_FreeCachedOffscreens(DID_Context* ctx) {
+  DIDW_Device* device = DIDW_GetDevice(ctx);
+  if (device == nullptr) return;
+  DIDW_ReleaseCachedOffscreen(ctx);
+  if (device->spare != nullptr) DIDW_DestroyOffscreen(ctx, device->spare);
+  device->spare = nullptr;
 }
 
 int DIDW_SetClearOffscreenFlag(DID_Context*, int flag) {

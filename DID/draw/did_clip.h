@@ -52,11 +52,14 @@ struct DID_CullRects {
   float right[DID_MAX_CLIP_RECTS], top[DID_MAX_CLIP_RECTS];
   int count = 0;  // 0 when there is no context: nothing meets it
 
+  // Without a branch per comparison: a walk tests many boxes that mostly
+  // miss, each a different way, which no branch predictor follows.
   bool Meets(const float* box) const {
+    bool any = false;
     for (int i = 0; i < count; ++i)
-      if (!(box[0] > right[i]) && !(box[1] > top[i]) && box[2] >= left[i] && box[3] >= bottom[i])
-        return true;
-    return false;
+      any |= !(box[0] > right[i]) & !(box[1] > top[i]) & (box[2] >= left[i]) &
+             (box[3] >= bottom[i]);
+    return any;
   }
 };
 // Takes the context's current clip list into `out`.

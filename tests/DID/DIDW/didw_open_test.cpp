@@ -127,8 +127,17 @@ TEST(DidwTargets, PaintComposesInTheCachedBufferAndBlitsTheClipBoxOnce) {
   EXPECT_EQ(d.At(10, 20), kRed);
   EXPECT_EQ(d.At(9, 20), kWhite);
   EXPECT_EQ(d.At(29, 39), kRed);
+  DIDW_Offscreen* first = d.dev()->cached;
   EXPECT_EQ(DID_ReleaseBackBuffer(ctx), 1);
   EXPECT_EQ(d.dev()->cached, nullptr);
+  // The next one of the same size takes the released storage, filled with
+  // the background as a new buffer is; none of the old picture shows.
+  DID_UseWindowTarget(ctx);
+  ASSERT_EQ(DID_SaveWindowToOffscreen(ctx, 0), 1);
+  ASSERT_EQ(d.dev()->cached, first);
+  EXPECT_EQ(GetPixel(first->dc, 20, 30), d.dev()->background);
+  EXPECT_EQ(d.dev()->lastOffscreen, first->holder->bitmap);
+  DID_UseWindowTarget(ctx);
 }
 
 // Scrolling moves the window's whole picture, whatever the drawing DC's
