@@ -486,12 +486,25 @@ int DIDW_FillRect(DID_Context* ctx, const UT_Point* corner1, const UT_Point* cor
     return 0;
   }
   HDC dc = device->drawDC;
-  HPEN pen = CreatePen(PS_SOLID, 1, device->background);
+  const int left = DID_TruncateToDevice(corner1->x), top = DID_TruncateToDevice(corner2->y);
+  const int right = DID_TruncateToDevice(corner2->x + 0.99);
+  const int bottom = DID_TruncateToDevice(corner1->y + 0.99);
   HBRUSH brush = CreateSolidBrush(device->background);
+  // Copied, a box of at least two pixels each way outlined in its own fill
+  // colour is that box filled: no pen is made or selected for it (the
+  // strips of a scroll are erased on every move).
+  const int l = std::min(left, right), r = std::max(left, right);
+  const int t = std::min(top, bottom), b = std::max(top, bottom);
+  if (GetROP2(dc) == R2_COPYPEN && r - l >= 2 && b - t >= 2) {
+    const RECT box{l, t, r, b};
+    FillRect(dc, &box, brush);
+    DeleteObject(DIDW_Obj(brush));
+    return 1;
+  }
+  HPEN pen = CreatePen(PS_SOLID, 1, device->background);
   HGDIOBJ oldPen = SelectObject(dc, DIDW_Obj(pen));
   HGDIOBJ oldBrush = SelectObject(dc, DIDW_Obj(brush));
-  Rectangle(dc, DID_TruncateToDevice(corner1->x), DID_TruncateToDevice(corner2->y),
-            DID_TruncateToDevice(corner2->x + 0.99), DID_TruncateToDevice(corner1->y + 0.99));
+  Rectangle(dc, left, top, right, bottom);
   SelectObject(dc, oldPen);
   SelectObject(dc, oldBrush);
   DeleteObject(DIDW_Obj(pen));
