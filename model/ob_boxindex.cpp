@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "model/ob_app.h"
 #include "model/ob_object.h"
@@ -65,6 +66,90 @@ bool BuildBlocks(OB_BoxIndex* index) {
   return true;
 }
 
+void FreeGrid(OB_BoxIndex* index) {
+  if (index->grid == nullptr) return;
+  std::free(index->grid->cellStart);
+  std::free(index->grid->cellItems);
+  std::free(index->grid->loose);
+  std::free(index->grid);
+  index->grid = nullptr;
+}
+
+bool FiniteBox(const OB_BoxIndexEntry& e) {
+  return e.boxed && std::isfinite(e.box[0]) && std::isfinite(e.box[1]) &&
+         std::isfinite(e.box[2]) && std::isfinite(e.box[3]) && e.box[0] <= e.box[2] &&
+         e.box[1] <= e.box[3];
+}
+
+// The cells over the finite boxes of a large sheet. False only when memory
+// runs out; a sheet that needs no grid gets none.
+bool BuildGrid(OB_BoxIndex* index) {
+  FreeGrid(index);
+  if (index->count < OB_BOX_INDEX_GRID_MIN) return true;
+  float lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+  for (int32_t i = 0; i < index->count; ++i) {
+    const OB_BoxIndexEntry& e = index->entries[i];
+    if (!FiniteBox(e)) continue;
+    lo[0] = std::min(lo[0], e.box[0]), lo[1] = std::min(lo[1], e.box[1]);
+    hi[0] = std::max(hi[0], e.box[2]), hi[1] = std::max(hi[1], e.box[3]);
+  }
+  if (!(lo[0] <= hi[0]) || !(lo[1] <= hi[1])) return true;
+  auto* g = static_cast<OB_BoxIndexGrid*>(std::calloc(1, sizeof(OB_BoxIndexGrid)));
+  if (g == nullptr) return false;
+  index->grid = g;
+  const float w = hi[0] - lo[0], h = hi[1] - lo[1];
+  g->cols = w > 0 && std::isfinite(w) ? OB_BOX_INDEX_GRID_SIDE : 1;
+  g->rows = h > 0 && std::isfinite(h) ? OB_BOX_INDEX_GRID_SIDE : 1;
+  g->x0 = lo[0], g->y0 = lo[1];
+  g->cellW = g->cols > 1 ? w / g->cols : 1.0f;
+  g->cellH = g->rows > 1 ? h / g->rows : 1.0f;
+  if (!(g->cellW > 0) || !(g->cellH > 0)) {
+    FreeGrid(index);
+    return true;
+  }
+  const int32_t cells = g->cols * g->rows;
+  g->cellStart = static_cast<int32_t*>(std::calloc(static_cast<size_t>(cells) + 1, sizeof(int32_t)));
+  g->loose = static_cast<int32_t*>(std::malloc(static_cast<size_t>(index->count) * sizeof(int32_t)));
+  if (g->cellStart == nullptr || g->loose == nullptr) return false;
+  // Where each entry goes: a cell range, or loose (x1 < x0).
+  struct Range {
+    int32_t x0, y0, x1, y1;
+  };
+  auto rangeOf = [&](const OB_BoxIndexEntry& e) {
+    if (!FiniteBox(e)) return Range{0, 0, -1, -1};
+    const Range r{OB_GridCell(e.box[0], g->x0, g->cellW, g->cols),
+                  OB_GridCell(e.box[1], g->y0, g->cellH, g->rows),
+                  OB_GridCell(e.box[2], g->x0, g->cellW, g->cols),
+                  OB_GridCell(e.box[3], g->y0, g->cellH, g->rows)};
+    if (int64_t{r.x1 - r.x0 + 1} * (r.y1 - r.y0 + 1) > OB_BOX_INDEX_GRID_SPREAD)
+      return Range{0, 0, -1, -1};
+    return r;
+  };
+  int64_t items = 0;
+  for (int32_t i = 0; i < index->count; ++i) {
+    const Range r = rangeOf(index->entries[i]);
+    if (r.x1 < r.x0) {
+      g->loose[g->looseCount++] = i;
+      continue;
+    }
+    for (int32_t y = r.y0; y <= r.y1; ++y)
+      for (int32_t x = r.x0; x <= r.x1; ++x) ++g->cellStart[y * g->cols + x + 1];
+    items += int64_t{r.x1 - r.x0 + 1} * (r.y1 - r.y0 + 1);
+  }
+  for (int32_t c = 0; c < cells; ++c) g->cellStart[c + 1] += g->cellStart[c];
+  g->cellItems = static_cast<int32_t*>(std::malloc(static_cast<size_t>(std::max<int64_t>(items, 1)) *
+                                                   sizeof(int32_t)));
+  if (g->cellItems == nullptr) return false;
+  // Filled in entry order, so each cell's positions ascend.
+  std::vector<int32_t> next(g->cellStart, g->cellStart + cells);
+  for (int32_t i = 0; i < index->count; ++i) {
+    const Range r = rangeOf(index->entries[i]);
+    for (int32_t y = r.y0; y <= r.y1; ++y)
+      for (int32_t x = r.x0; x <= r.x1; ++x) g->cellItems[next[y * g->cols + x]++] = i;
+  }
+  return true;
+}
+
 bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
   index->count = 0;
   for (OB_ListLink* l = sheet->objects.head; l != nullptr; l = l->next) {
@@ -79,7 +164,7 @@ bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
     }
     index->entries[index->count++] = Describe(OB_RecordOfLink(l));
   }
-  if (!BuildBlocks(index)) return false;
+  if (!BuildBlocks(index) || !BuildGrid(index)) return false;
   Stamp(index, sheet);
   return true;
 }
@@ -141,6 +226,7 @@ OB_BoxIndex* OB_GetSheetBoxIndex(OB_Sheet* sheet) {
 
 void OB_ForgetSheetBoxIndex(OB_Sheet* sheet) {
   if (OB_RecordKind(sheet) != OB_KIND_SHEET || sheet->boxIndex == nullptr) return;
+  FreeGrid(sheet->boxIndex);
   std::free(sheet->boxIndex->entries);
   std::free(sheet->boxIndex->blocks);
   std::free(sheet->boxIndex);

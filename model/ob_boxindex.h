@@ -32,9 +32,40 @@ struct OB_BoxIndexBlock {
                    // that cannot be bounded (NaN): the run is always walked
 };
 
+// A grid of cells over the boxes of a large sheet, for walks whose clip
+// covers a small part of it (the strips of a scroll): the entries whose
+// boxes meet a cell are listed under it in list order. Entries that are not
+// boxed, have a box that is not finite or meet many cells are loose: every
+// walk through the grid visits them. A box and a rectangle that meet share
+// a cell, since both are mapped to cells by the same monotonic function.
+struct OB_BoxIndexGrid {
+  float x0, y0;          // the lower corner of the cells' area
+  float cellW, cellH;    // the size of a cell
+  int32_t cols, rows;    // cells across and up
+  int32_t* cellStart;    // cols * rows + 1 offsets into cellItems (malloc)
+  int32_t* cellItems;    // entry positions, ascending within each cell (malloc)
+  int32_t* loose;        // looseCount entry positions, ascending (malloc)
+  int32_t looseCount;
+};
+
+// Sheets with fewer entries than this are walked without a grid.
+constexpr int32_t OB_BOX_INDEX_GRID_MIN = 256;
+constexpr int32_t OB_BOX_INDEX_GRID_SIDE = 32;
+// An entry meeting more cells than this is loose.
+constexpr int32_t OB_BOX_INDEX_GRID_SPREAD = 8;
+
+// The cell column (or row) of a coordinate, clamped to the grid.
+inline int32_t OB_GridCell(float v, float origin, float size, int32_t n) {
+  const float c = (v - origin) / size;
+  if (!(c >= 0)) return 0;  // below the grid (or NaN)
+  if (c >= static_cast<float>(n - 1)) return n - 1;
+  return static_cast<int32_t>(c);
+}
+
 struct OB_BoxIndex {
   OB_BoxIndexEntry* entries;  // `count` entries in list order (malloc)
   OB_BoxIndexBlock* blocks;   // one per run of OB_BOX_INDEX_BLOCK entries (malloc)
+  OB_BoxIndexGrid* grid;      // null for small sheets (malloc)
   int32_t count;
   int32_t capacity;
   uint32_t listChanges;     // the list's `changes` when built

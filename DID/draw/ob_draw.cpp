@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "DID/draw/did_clip.h"
 #include "DID/draw/did_device.h"
@@ -91,13 +92,59 @@ int DrawMember(const OB_DrawArgs& args, void* member, OB_ColorEntry* selectColou
 // misses the current clip is passed over as OB_DrawGraphicObject would pass
 // it (its result, 1, becomes `last`), every other member is drawn in list
 // order. A run of entries whose block box misses the clip is passed over
-// with one test. The clip is taken again after each member drawn, as drawing
-// may change it.
+// with one test; on a large sheet under a clip covering few of its grid's
+// cells only the entries listed under those cells are visited. The clip is
+// taken again after each member drawn, as drawing may change it.
 // When something run during the walk (an interrupt callback, a member's own
 // drawing) changed the list or an extent, the entries no longer hold: `next`
 // receives the link after the member just drawn, and the caller goes on
 // along the list. 2 when the interrupt callback stopped the walk, else 0
 // with `next` null or the link to go on from.
+bool SameCullRects(const DID_CullRects& a, const DID_CullRects& b) {
+  if (a.count != b.count) return false;
+  for (int i = 0; i < a.count; ++i)
+    if (a.left[i] != b.left[i] || a.right[i] != b.right[i] || a.bottom[i] != b.bottom[i] ||
+        a.top[i] != b.top[i])
+      return false;
+  return true;
+}
+
+// The entries a walk under the clip must visit, in list order, from the
+// sheet's grid: those listed under the cells the clip's rectangles meet,
+// and the loose ones. False when the grid would not save work (no grid, a
+// clip that is not finite or covers a large part of the cells): the walk
+// then goes through every entry.
+bool GridCandidates(const OB_BoxIndex* index, const DID_CullRects& clip,
+                    std::vector<int32_t>* out) {
+  const OB_BoxIndexGrid* g = index->grid;
+  if (g == nullptr || clip.count == 0) return false;
+  struct Cells {
+    int32_t x0, y0, x1, y1;
+  } cells[DID_MAX_CLIP_RECTS];
+  int64_t covered = 0;
+  for (int r = 0; r < clip.count; ++r) {
+    if (!std::isfinite(clip.left[r]) || !std::isfinite(clip.right[r]) ||
+        !std::isfinite(clip.bottom[r]) || !std::isfinite(clip.top[r]))
+      return false;
+    cells[r] = {OB_GridCell(clip.left[r], g->x0, g->cellW, g->cols),
+                OB_GridCell(clip.bottom[r], g->y0, g->cellH, g->rows),
+                OB_GridCell(clip.right[r], g->x0, g->cellW, g->cols),
+                OB_GridCell(clip.top[r], g->y0, g->cellH, g->rows)};
+    covered += int64_t{cells[r].x1 - cells[r].x0 + 1} * (cells[r].y1 - cells[r].y0 + 1);
+  }
+  if (covered * 4 > int64_t{g->cols} * g->rows) return false;
+  out->assign(g->loose, g->loose + g->looseCount);
+  for (int r = 0; r < clip.count; ++r)
+    for (int32_t y = cells[r].y0; y <= cells[r].y1; ++y)
+      for (int32_t x = cells[r].x0; x <= cells[r].x1; ++x) {
+        const int32_t c = y * g->cols + x;
+        out->insert(out->end(), g->cellItems + g->cellStart[c], g->cellItems + g->cellStart[c + 1]);
+      }
+  std::sort(out->begin(), out->end());
+  out->erase(std::unique(out->begin(), out->end()), out->end());
+  return true;
+}
+
 int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
                  OB_ColorEntry* selectColour, OB_InterruptCounter& interrupt, int* last,
                  OB_ListLink** next) {
@@ -112,7 +159,35 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
   *next = nullptr;
   DID_CullRects clip;
   DID_TakeCullRects(ctx, &clip);
-  for (int i = 0; i < count; ++i) {
+  int i = 0;
+  std::vector<int32_t> candidates;
+  if (GridCandidates(index, clip, &candidates)) {
+    // The members the grid gives, in list order. Drawing one may change the
+    // clip; the rest of the walk then goes on through every entry after it.
+    const DID_CullRects taken = clip;
+    i = count;
+    int drawnLast = -1;
+    for (const int32_t k : candidates) {
+      const OB_BoxIndexEntry& e = entries[k];
+      if (e.boxed && !clip.Meets(e.box)) continue;
+      if (interrupt.Stop(args)) return 2;
+      *last = DrawMember(args, e.member, selectColour, true);
+      drawnLast = k;
+      DID_TakeCullRects(ctx, &clip);
+      if (!OB_BoxIndexIsCurrent(index, sheet)) {
+        *next = static_cast<OB_RecordHead*>(e.member)->link.next;
+        return 0;
+      }
+      if (!SameCullRects(clip, taken)) {
+        i = k + 1;
+        break;
+      }
+    }
+    // As in the walk through every entry: the result is the last member's
+    // when it was drawn, else 1 for a member passed over.
+    if (i == count && drawnLast != count - 1) *last = 1;
+  }
+  for (; i < count; ++i) {
     if (i % OB_BOX_INDEX_BLOCK == 0) {
       const OB_BoxIndexBlock& block = index->blocks[i / OB_BOX_INDEX_BLOCK];
       if (block.always == 0 && !clip.Meets(block.box)) {

@@ -65,9 +65,10 @@ class TraversalTest : public ::testing::Test {
     return s;
   }
 
-  // A line from (x, y) to (x + 10, y).
-  OB_Object* Line(OB_Sheet* into, float x, float y, int figurePart = OB_FIGURE_NONE) {
-    OB_Point points[2] = {{x, y, 0}, {x + 10, y, 0}};
+  // A line from (x, y) to (x + length, y).
+  OB_Object* Line(OB_Sheet* into, float x, float y, int figurePart = OB_FIGURE_NONE,
+                  float length = 10) {
+    OB_Point points[2] = {{x, y, 0}, {x + length, y, 0}};
     HV_PolylineObject r{};
     r.geometry = {OB_POLYLINE, 2, points, nullptr};
     r.line = into->defaultLine;
@@ -432,6 +433,55 @@ TEST_F(TraversalTest, RunsPassedOverTogetherLoseNoMemberMeetingTheClip) {
     EXPECT_EQ(DrawClipped(c.x1, c.y1, c.x2, c.y2, CountHook).size(), meeting);
     EXPECT_EQ(g_hookCalls, static_cast<int>(meeting));
   }
+}
+
+// A sheet large enough for a grid, under clips covering few of its cells:
+// the lines drawn, in list order, are exactly those whose boxes meet the
+// clip (touching counts), long lines that the grid keeps loose among them,
+// and nothing else is visited.
+TEST_F(TraversalTest, AGridWalkDrawsExactlyTheMembersMeetingTheClipInListOrder) {
+  struct At {
+    float x, y, length;
+  };
+  std::vector<At> at;
+  uint32_t seed = 777;
+  for (int i = 0; i < 900; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const bool longLine = i % 25 == 0;
+    at.push_back({float((seed >> 8) % 190), float((seed >> 20) % 100) + 0.25f * (i % 4),
+                  longLine ? 150.0f : 10.0f});
+  }
+  for (const At& a : at) Line(sheet, a.x, a.y, OB_FIGURE_NONE, a.length);
+  const struct {
+    float x1, y1, x2, y2;
+  } clips[] = {{20, 30, 30, 40},       {at[7].x + 10, at[7].y, at[7].x + 12, at[7].y},
+               {0, 0, 4, 3},            {185, 95, 200, 100},
+               {at[25].x, 50, at[25].x, 99}, {100, 10.25f, 101, 10.25f},
+               {-30, -20, -1, 100},     {96.875f, 0, 96.875f, 100}};
+  auto key = [](float x, float y) {
+    std::ostringstream k;
+    k << '[' << x << ',' << y << ' ';
+    return k.str();
+  };
+  for (const auto& c : clips) {
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
+    std::vector<std::string> expected;
+    for (const At& a : at)
+      if (a.x <= c.x2 && a.x + a.length >= c.x1 && a.y <= c.y2 && a.y >= c.y1)
+        expected.push_back(key(a.x, a.y));
+    g_hookCalls = 0;
+    std::vector<std::string> drawn;
+    for (const std::string& l : DrawClipped(c.x1, c.y1, c.x2, c.y2, CountHook)) {
+      const size_t from = l.find('['), to = l.find(' ', from);
+      drawn.push_back(l.substr(from, to + 1 - from));
+    }
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(g_hookCalls, static_cast<int>(expected.size()));
+  }
+  const OB_BoxIndex* index = OB_GetSheetBoxIndex(sheet);
+  ASSERT_NE(index, nullptr);
+  ASSERT_NE(index->grid, nullptr);
+  EXPECT_EQ(index->grid->looseCount, 36);  // the long lines
 }
 
 TEST_F(TraversalTest, SymbolInstancesInTheClipAreDrawnFromAReusedIndex) {
