@@ -85,6 +85,13 @@ struct DIDW_Device {
   HWND window;
   HDC printDC;
   int clipLeft, clipTop, clipRight, clipBottom;
+  // The clip last selected into drawDC: its pixel rectangles and the DC's
+  // clip number right after, so that selecting the same clip again, while
+  // nothing else changed the DC's clip, costs nothing.
+  HDC clipDC;
+  uint64_t clipSerial;
+  int clipCount;
+  RECT clipRects[DID_MAX_CLIP_RECTS];
   int originX, originY;
   HBITMAP lastOffscreen;  // bitmap of the buffer slot 1 made last; captures read it
 };

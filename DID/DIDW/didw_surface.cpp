@@ -533,18 +533,39 @@ namespace {
 // rectangles are united: overlapping ones add up instead of cancelling each
 // other as a polygon set under the alternate fill mode would.
 int ClipTo(DIDW_Device* device, const double* coords, int count) {
-  HRGN all = nullptr;
+  count = std::clamp(count, 0, static_cast<int>(DID_MAX_CLIP_RECTS));
+  RECT rects[DID_MAX_CLIP_RECTS];
   for (int i = 0; i < count; ++i) {
     const double* c = coords + 4 * i;
     const RECT r = ClipPixels(device, c[0], c[1], c[2], c[3]);
+    rects[i] = {r.left + device->originX, r.top + device->originY, r.right + device->originX,
+                r.bottom + device->originY};
     if (i == 0) {
       device->clipLeft = r.left;
       device->clipTop = r.top;
       device->clipRight = r.right;
       device->clipBottom = r.bottom;
     }
-    HRGN one = CreateRectRgn(r.left + device->originX, r.top + device->originY,
-                             r.right + device->originX, r.bottom + device->originY);
+  }
+  // The same clip as the one this device selected last, into a DC whose
+  // clip nothing changed since: the DC has it already.
+  auto same = [&] {
+    if (device->clipDC != device->drawDC || device->clipCount != count ||
+        GdiClipSerial(device->drawDC) != device->clipSerial || device->clipSerial == 0)
+      return false;
+    for (int i = 0; i < count; ++i) {
+      const RECT& a = rects[i];
+      const RECT& b = device->clipRects[i];
+      if (a.left != b.left || a.top != b.top || a.right != b.right || a.bottom != b.bottom)
+        return false;
+    }
+    return true;
+  };
+  if (same()) return 1;
+  HRGN all = nullptr;
+  for (int i = 0; i < count; ++i) {
+    const RECT& r = rects[i];
+    HRGN one = CreateRectRgn(r.left, r.top, r.right, r.bottom);
     // A single rectangle is the region itself.
     if (all == nullptr) {
       all = one;
@@ -556,6 +577,10 @@ int ClipTo(DIDW_Device* device, const double* coords, int count) {
   if (all == nullptr) all = CreateRectRgn(0, 0, 0, 0);
   SelectClipRgn(device->drawDC, all);
   DeleteObject(DIDW_Obj(all));
+  device->clipDC = device->drawDC;
+  device->clipSerial = GdiClipSerial(device->drawDC);
+  device->clipCount = count;
+  std::copy(rects, rects + count, device->clipRects);
   return 1;
 }
 

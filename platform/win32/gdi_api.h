@@ -267,6 +267,9 @@ struct GdiPixels {
   int stride;  // in pixels
 };
 BOOL GdiGetPixels(HDC dc, GdiPixels* out);
+// A number that changes whenever the DC's clip does (a new clip region, a
+// new surface); 0 for no DC. Equal numbers mean the same clip.
+uint64_t GdiClipSerial(HDC dc);
 void GdiSetScreenSize(int width, int height);
 int GdiScreenWidth();
 int GdiScreenHeight();

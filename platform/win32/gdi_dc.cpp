@@ -74,6 +74,9 @@ void UpdateEffectiveClip(DC& dc) {
   pixman_region32_init_rect(&dc.effective, 0, 0, static_cast<unsigned>(w),
                             static_cast<unsigned>(h));
   if (dc.has_clip) pixman_region32_intersect(&dc.effective, &dc.effective, &dc.clip);
+  // Numbered across all DCs, so that no other DC's clip ever carries it.
+  static uint64_t serial = 0;
+  dc.clip_serial = ++serial;
 }
 
 HDC NewSurfaceDC(Bitmap* surface, int bits_per_pixel) {
@@ -138,6 +141,11 @@ BOOL GdiGetPixels(HDC h, GdiPixels* out) {
   const Bitmap& b = *dc->surface;
   *out = {const_cast<uint32_t*>(b.Row(0)), b.width, b.height, static_cast<int>(b.stride)};
   return TRUE;
+}
+
+uint64_t GdiClipSerial(HDC h) {
+  DC* dc = gdi::GetDC(h);
+  return dc != nullptr ? dc->clip_serial : 0;
 }
 
 HDC CreateCompatibleDC(HDC h) {

@@ -125,6 +125,7 @@ struct DC {
   bool has_clip = false;
   pixman_region32_t clip;       // device coordinates, valid when has_clip
   pixman_region32_t effective;  // clip within the surface
+  uint64_t clip_serial = 0;     // new whenever `effective` is recomputed
   std::unique_ptr<PrintJob> print;
   DC();
   ~DC();

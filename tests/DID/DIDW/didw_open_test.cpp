@@ -259,6 +259,30 @@ TEST(DidwClip, OriginAndRectanglesInPixels) {
   EXPECT_EQ(box.bottom, 31);
 }
 
+// The same clip set twice is selected once; a clip changed behind the
+// device (another caller selecting into the DC) is selected again.
+TEST(DidwClip, TheSameClipAgainStandsUnlessTheDcClipChangedMeanwhile) {
+  Device d;
+  DID_Context* ctx = d.ctx();
+  auto box = [&] {
+    RECT r{};
+    GetClipBox(d.dc(), &r);
+    return r;
+  };
+  ASSERT_EQ(ctx->slots.SetClipRect(ctx, 10, 20, 29, 39), 1);
+  const uint64_t serial = GdiClipSerial(d.dc());
+  ASSERT_EQ(ctx->slots.SetClipRect(ctx, 10, 20, 29, 39), 1);
+  EXPECT_EQ(GdiClipSerial(d.dc()), serial);  // not selected anew
+  EXPECT_EQ(box().left, 10);
+  SelectClipRgn(d.dc(), nullptr);
+  EXPECT_NE(GdiClipSerial(d.dc()), serial);
+  ASSERT_EQ(ctx->slots.SetClipRect(ctx, 10, 20, 29, 39), 1);
+  EXPECT_EQ(box().left, 10);
+  EXPECT_EQ(box().right, 30);
+  ASSERT_EQ(ctx->slots.SetClipRect(ctx, 40, 20, 49, 39), 1);
+  EXPECT_EQ(box().left, 40);
+}
+
 TEST(DidwClip, OverlappingRectanglesAreUnited) {
   Device d;
   DID_Context* ctx = d.ctx();
