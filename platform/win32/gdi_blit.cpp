@@ -423,6 +423,7 @@ std::vector<uint32_t> TableColours(const DC& dc, const DibFormat& f, UINT usage)
   return out;
 }
 
+// Decodes columns [first, count) of a row; out holds column `first` first.
 void DecodeRow(const DibFormat& f, const std::vector<uint32_t>& table, const uint8_t* src,
                uint32_t* out, int count, int first = 0) {
   for (int x = first; x < count; ++x) {
@@ -450,7 +451,7 @@ void DecodeRow(const DibFormat& f, const std::vector<uint32_t>& table, const uin
         break;
       }
     }
-    out[x] = v;
+    out[x - first] = v;
   }
 }
 
@@ -646,31 +647,34 @@ int StretchDIBits(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, i
   // A bottom-up DIB's source origin counts from its bottom row.
   const int64_t top = f.top_down ? sy : int64_t{f.height} - sy - sh;
   const int64_t dx = int64_t{x} + dc->viewport.x, dy = int64_t{y} + dc->viewport.y;
-  // Only the part of the DIB that the clipped destination shows is decoded
-  // (top-down): a strip of a scrolled window shows a sliver of an image.
-  const Window part = SourceWindow(*dc, dx, dy, w, h, sx, top, sw, sh, f.width, f.height);
-  const size_t count = static_cast<size_t>(f.width) * f.height;
-  std::unique_ptr<uint32_t[]> pixels(new uint32_t[count]);
-#ifndef NDEBUG
-  // A read beyond the decoded part shows as this colour in tests.
-  std::fill_n(pixels.get(), count, 0x00FF00FFu);
-#endif
   std::vector<uint32_t> table = TableColours(*dc, f, usage);
   const auto* src = static_cast<const uint8_t*>(bits);
   const bool mono = dc->surface && dc->surface->mono;
-  for (int64_t row = part.y0; row < part.y1; ++row) {
-    const int64_t j = f.top_down ? row : f.height - 1 - row;
-    uint32_t* out = pixels.get() + static_cast<size_t>(row) * f.width;
-    DecodeRow(f, table, src + uint64_t(j) * f.row_bytes, out, static_cast<int>(part.x1),
-              static_cast<int>(part.x0));
-    if (mono)
-      for (int64_t c = part.x0; c < part.x1; ++c) out[c] = ToMono(out[c]);
-  }
-  Source s;
-  s.pixels = pixels.get();
-  s.stride = static_cast<size_t>(f.width);
-  s.width = f.width;
-  s.height = f.height;
-  Blit(*dc, dx, dy, w, h, &s, sx, top, sw, sh, static_cast<uint8_t>(rop >> 16));
+  std::vector<uint32_t> pixels;
+  // Only the part of the DIB that the clipped destination shows is decoded
+  // (top-down), box by box of a sparse clip: a strip of a scrolled window
+  // shows a sliver of an image. The blit reads that part as its whole
+  // source, the source origin moved by the part's corner.
+  ForEachClipPart(*dc, [&] {
+    const Window part = SourceWindow(*dc, dx, dy, w, h, sx, top, sw, sh, f.width, f.height);
+    if (part.x0 >= part.x1 || part.y0 >= part.y1) return;
+    const int64_t pw = part.x1 - part.x0, ph = part.y1 - part.y0;
+    pixels.resize(static_cast<size_t>(pw * ph));
+    for (int64_t row = part.y0; row < part.y1; ++row) {
+      const int64_t j = f.top_down ? row : f.height - 1 - row;
+      uint32_t* out = pixels.data() + static_cast<size_t>((row - part.y0) * pw);
+      DecodeRow(f, table, src + uint64_t(j) * f.row_bytes, out, static_cast<int>(part.x1),
+                static_cast<int>(part.x0));
+      if (mono)
+        for (int64_t c = 0; c < pw; ++c) out[c] = ToMono(out[c]);
+    }
+    Source s;
+    s.pixels = pixels.data();
+    s.stride = static_cast<size_t>(pw);
+    s.width = static_cast<int>(pw);
+    s.height = static_cast<int>(ph);
+    Blit(*dc, dx, dy, w, h, &s, int64_t{sx} - part.x0, top - part.y0, sw, sh,
+         static_cast<uint8_t>(rop >> 16));
+  });
   return sh < 0 ? -sh : sh;
 }

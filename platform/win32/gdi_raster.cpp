@@ -200,20 +200,29 @@ Scratch& TheScratch() {
 }
 
 // The mask of one primitive over its area, with the columns of each row that
-// may hold marks, so that applying and clearing skip the empty rest.
+// may hold marks and the rows that may hold any, so that applying and
+// clearing skip the empty rest (a stroke crossing a tall strip marks a few
+// of its rows).
 struct Mask {
   uint8_t* data = nullptr;
   int stride = 0;
   Box area{};
   int64_t* lo = nullptr;  // per row: first column that may be marked
   int64_t* hi = nullptr;  // per row: past the last one
+  int64_t r0 = 0, r1 = 0;  // rows [r0, r1) of the area may be marked
   uint8_t* Row(int64_t y) { return data + (y - area.y0) * stride; }
+  // Widens the marked rows to hold rows [a, b) of the area.
+  void TouchRows(int64_t a, int64_t b) {
+    r0 = std::min(r0, a);
+    r1 = std::max(r1, b);
+  }
   // Widens row y's marked range to [a, b) (clamped to the area).
   void Touch(int64_t y, int64_t a, int64_t b) {
     if (y < area.y0 || y >= area.y1) return;
     size_t r = static_cast<size_t>(y - area.y0);
     lo[r] = std::min(lo[r], std::max(a, area.x0));
     hi[r] = std::max(hi[r], std::min(b, area.x1));
+    TouchRows(static_cast<int64_t>(r), static_cast<int64_t>(r) + 1);
   }
 };
 
@@ -272,7 +281,9 @@ bool ApplyMask(DC& dc, Mask& m, const Paint& fill, const Paint& gap, const Paint
     for (int bi = 0; bi < n; ++bi) {
       Box b = Intersect(m.area, {boxes[bi].x1, boxes[bi].y1, boxes[bi].x2, boxes[bi].y2});
       if (b.Empty()) continue;
-      for (int64_t y = b.y0; y < b.y1; ++y) {
+      const int64_t ylo = std::max(b.y0, m.area.y0 + m.r0),
+                    yhi = std::min(b.y1, m.area.y0 + m.r1);
+      for (int64_t y = ylo; y < yhi; ++y) {
         size_t row = static_cast<size_t>(y - m.area.y0);
         int64_t x0 = std::max(b.x0, m.lo[row]), x1 = std::min(b.x1, m.hi[row]);
         if (x0 >= x1) continue;
@@ -800,10 +811,16 @@ void MaskJob(DC& dc, Box area, F&& draw, const Paint& fill, const Paint& gap, co
   m.data = s.bytes.data();
   m.stride = s.stride;
   m.area = area;
-  s.lo.assign(static_cast<size_t>(h), area.x1);
-  s.hi.assign(static_cast<size_t>(h), area.x0);
+  // Rows' marked ranges are kept empty between jobs; a job resets those of
+  // the rows it marked.
+  if (s.lo.size() < static_cast<size_t>(h)) {
+    s.lo.resize(static_cast<size_t>(h), INT64_MAX);
+    s.hi.resize(static_cast<size_t>(h), INT64_MIN);
+  }
   m.lo = s.lo.data();
   m.hi = s.hi.data();
+  m.r0 = h;
+  m.r1 = 0;
   cairo_t* cr = s.cr;
   cairo_reset_clip(cr);
   cairo_identity_matrix(cr);
@@ -818,8 +835,10 @@ void MaskJob(DC& dc, Box area, F&& draw, const Paint& fill, const Paint& gap, co
   // Applying reads only the clip's boxes, all within apply; when it clears
   // what it reads, the rest of the marked ranges is cleared here.
   bool cleared = ApplyMask(dc, m, fill, gap, pen, fill_only);
-  for (int y = 0; y < h; ++y) {
+  for (int64_t y = m.r0; y < m.r1; ++y) {
     int64_t lo = s.lo[y], hi = s.hi[y], row = area.y0 + y;
+    s.lo[y] = INT64_MAX;
+    s.hi[y] = INT64_MIN;
     if (lo >= hi) continue;
     auto clear = [&](int64_t a, int64_t b) {
       if (a < b) std::memset(m.Row(row) + (a - area.x0), 0, static_cast<size_t>(b - a));
@@ -843,6 +862,8 @@ void MaskJob(DC& dc, Box area, F&& draw, const Paint& fill, const Paint& gap, co
     size_t k = std::min(sizeof kZeros, s.bytes.size() - i);
     assert(std::memcmp(s.bytes.data() + i, kZeros, k) == 0 && "mark outside the marked ranges");
   }
+  for (size_t i = 0; i < s.lo.size(); ++i)
+    assert(s.lo[i] == INT64_MAX && s.hi[i] == INT64_MIN && "marked range outside the marked rows");
 #endif
 }
 
@@ -949,6 +970,7 @@ void TouchStroke(Mask& m, const Ring& path, bool closed, double reach) {
     double dx = b.x - a.x, dy = b.y - a.y;
     if (std::fabs(dy) < 1e-9 || std::fabs(dx) <= 2 * reach) {
       int64_t lo = std::max(FloorI(seg_lo), m.area.x0), hi = std::min(CeilI(seg_hi) + 1, m.area.x1);
+      m.TouchRows(y0 - m.area.y0, y1 - m.area.y0);
       for (int64_t y = y0; y < y1; ++y) {
         size_t r = static_cast<size_t>(y - m.area.y0);
         m.lo[r] = std::min(m.lo[r], lo);
@@ -972,6 +994,7 @@ void TouchStroke(Mask& m, const Ring& path, bool closed, double reach) {
       if (r0 > double(y0)) y0 = r0 < double(y1) ? static_cast<int64_t>(r0) : y1;
       if (r1 < double(y1)) y1 = r1 > double(y0) ? static_cast<int64_t>(r1) : y0;
     }
+    if (y0 < y1) m.TouchRows(y0 - m.area.y0, y1 - m.area.y0);
     for (int64_t y = y0; y < y1; ++y) {
       double cx = a.x - 0.5 + (double(y) + 0.5 - a.y) * dxdy;
       double xlo = std::max(lo0, cx - chord), xhi = std::min(hi0, cx + chord);
@@ -992,6 +1015,47 @@ std::vector<POINT> ToPoints(const Ring& r) {
          static_cast<LONG>(std::clamp(std::nearbyint(p.y), -2147483648.0, 2147483647.0))});
   }
   return out;
+}
+
+// DrawShape's work under the clip in place: rings already on the device.
+void DrawShapeIn(DC& dc, const Shape& shape, const std::vector<Ring>& fill_rings,
+                 const std::vector<Ring>& lines, const Box& area, const Paint& fp,
+                 const PenPaints& pp, double margin) {
+  const Pen& pen = *dc.pen;
+  bool has_fill = !fp.none && !shape.fill.empty();
+  bool has_pen = !pp.pen.none && !shape.outline.empty();
+  bool fill_only = has_fill && !has_pen;
+  if (fill_only && fp.solid && FillSpansDirect(dc, fill_rings, shape.fill_rule, fp.colour, area))
+    return;
+  MaskJob(
+      dc, area,
+      [&](Mask& m, cairo_t* cr) {
+        if (has_fill) FillSpansIntoMask(m, fill_rings, shape.fill_rule, fill_only ? kPen : kFill);
+        if (!has_pen) return;
+        if (pen.IsThin()) {
+          for (const Ring& r : lines) {
+            std::vector<POINT> pts = ToPoints(r);
+            PolylineSegments(pts, shape.outline_closed, 0, 0, pen, m.area,
+                             [&](int64_t x, int64_t y, bool on) {
+                               if (on || !pp.gap.none) {
+                                 m.Row(y)[x - m.area.x0] = on ? kPen : kGap;
+                                 m.Touch(y, x, x + 1);
+                               }
+                             });
+          }
+        } else {
+          for (const Ring& r : lines) {
+            TouchStroke(m, r, shape.outline_closed, margin);
+            if (pp.dashed && !pp.gap.none) {
+              StrokeWide(cr, r, shape.outline_closed, pen, kGap / 255.0, false, m.area, margin);
+            }
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            StrokeWide(cr, r, shape.outline_closed, pen, 1.0, pp.dashed, m.area, margin);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+          }
+        }
+      },
+      has_fill ? fp : Paint{}, pp.gap, pp.pen, fill_only);
 }
 
 }  // namespace
@@ -1054,38 +1118,7 @@ void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke) {
                           std::max(area.x1, pb.x1), std::max(area.y1, pb.y1)}
                     : pb;
   }
-  bool fill_only = has_fill && !has_pen;
-  if (fill_only && fp.solid && FillSpansDirect(dc, fill_rings, shape.fill_rule, fp.colour, area))
-    return;
-  MaskJob(
-      dc, area,
-      [&](Mask& m, cairo_t* cr) {
-        if (has_fill) FillSpansIntoMask(m, fill_rings, shape.fill_rule, fill_only ? kPen : kFill);
-        if (!has_pen) return;
-        if (pen.IsThin()) {
-          for (const Ring& r : lines) {
-            std::vector<POINT> pts = ToPoints(r);
-            PolylineSegments(pts, shape.outline_closed, 0, 0, pen, m.area,
-                             [&](int64_t x, int64_t y, bool on) {
-                               if (on || !pp.gap.none) {
-                                 m.Row(y)[x - m.area.x0] = on ? kPen : kGap;
-                                 m.Touch(y, x, x + 1);
-                               }
-                             });
-          }
-        } else {
-          for (const Ring& r : lines) {
-            TouchStroke(m, r, shape.outline_closed, margin);
-            if (pp.dashed && !pp.gap.none) {
-              StrokeWide(cr, r, shape.outline_closed, pen, kGap / 255.0, false, m.area, margin);
-            }
-            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            StrokeWide(cr, r, shape.outline_closed, pen, 1.0, pp.dashed, m.area, margin);
-            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-          }
-        }
-      },
-      has_fill ? fp : Paint{}, pp.gap, pp.pen, fill_only);
+  ForEachClipPart(dc, [&] { DrawShapeIn(dc, shape, fill_rings, lines, area, fp, pp, margin); });
 }
 
 void StrokePolyline(DC& dc, std::span<const POINT> points) {

@@ -212,33 +212,6 @@ TEST(GdiBlit, SameSizeCopiesLandEveryPixelWhereItBelongs) {
   }
 }
 
-namespace {
-
-struct Dib {
-  std::vector<uint8_t> info;  // header and table or masks
-  std::vector<uint8_t> bits;
-  BITMAPINFO* bmi() { return reinterpret_cast<BITMAPINFO*>(info.data()); }
-};
-
-Dib MakeDib(int w, int h, int bpp, bool top_down, DWORD compression = BI_RGB,
-            std::vector<uint32_t> extra = {}) {
-  Dib d;
-  d.info.resize(sizeof(BITMAPINFOHEADER) + 1024);
-  BITMAPINFOHEADER hdr{};
-  hdr.biSize = sizeof hdr;
-  hdr.biWidth = w;
-  hdr.biHeight = top_down ? -h : h;
-  hdr.biPlanes = 1;
-  hdr.biBitCount = static_cast<WORD>(bpp);
-  hdr.biCompression = compression;
-  std::memcpy(d.info.data(), &hdr, sizeof hdr);
-  if (!extra.empty()) std::memcpy(d.info.data() + sizeof hdr, extra.data(), extra.size() * 4);
-  d.bits.resize(static_cast<size_t>((w * bpp + 31) / 32 * 4) * h);
-  return d;
-}
-
-}  // namespace
-
 TEST(GdiDib, RoundTripsAtEveryDepthAndRowOrder) {
   Canvas c(1, 1);
   const int w = 13, h = 5;  // odd width: rows need padding

@@ -1,0 +1,222 @@
+// Drawing under a clip of a few boxes whose extents are far larger than
+// they are (the two strips of a diagonal scroll form an L): each primitive
+// must show inside the boxes exactly what it shows drawn unclipped, and
+// leave everything else alone.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/platform/win32/gdi_canvas.h"
+
+using namespace gditest;
+
+namespace {
+
+constexpr int kW = 160, kH = 120;
+
+struct LClip {
+  const char* name;
+  std::vector<RECT> boxes;
+};
+
+// Top and left strips, bottom and right strips, and three thin bands.
+const LClip kClips[] = {
+    {"top-left L", {{0, 0, kW, 10}, {0, 10, 14, kH}}},
+    {"bottom-right L", {{kW - 14, 0, kW, kH - 9}, {0, kH - 9, kW, kH}}},
+    {"three bands", {{0, 20, kW, 27}, {70, 27, 79, kH}, {0, 100, 30, 104}}},
+};
+
+bool Inside(const LClip& clip, int x, int y) {
+  for (const RECT& r : clip.boxes)
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+  return false;
+}
+
+void SelectClip(HDC dc, const LClip& clip) {
+  HRGN all = CreateRectRgn(0, 0, 0, 0);
+  for (const RECT& r : clip.boxes) {
+    HRGN one = CreateRectRgnIndirect(&r);
+    CombineRgn(all, all, one, RGN_OR);
+    DeleteObject(G(one));
+  }
+  SelectClipRgn(dc, all);
+  DeleteObject(G(all));
+}
+
+Dib NoiseDib(int w, int h, int bpp, bool top_down, unsigned seed) {
+  std::mt19937 rng(seed);
+  Dib d = MakeDib(w, h, bpp, top_down);
+  for (uint8_t& b : d.bits) b = static_cast<uint8_t>(rng());
+  for (size_t i = sizeof(BITMAPINFOHEADER); i < d.info.size(); ++i)
+    d.info[i] = static_cast<uint8_t>(rng());  // the colour table of 8 bits
+  if (bpp == 32)
+    for (size_t i = 3; i < d.bits.size(); i += 4) d.bits[i] = 0;
+  return d;
+}
+
+HPEN WidePen(DWORD style, DWORD width, COLORREF colour, std::vector<DWORD> dashes = {}) {
+  LOGBRUSH lb{BS_SOLID, colour, 0};
+  style |= PS_GEOMETRIC | (dashes.empty() ? PS_SOLID : PS_USERSTYLE);
+  return ExtCreatePen(style, width, &lb, static_cast<DWORD>(dashes.size()),
+                      dashes.empty() ? nullptr : dashes.data());
+}
+
+struct Primitive {
+  const char* name;
+  std::function<void(HDC)> draw;
+};
+
+std::vector<Primitive> Primitives() {
+  static const std::vector<POINT> star{{80, -20}, {150, 110}, {-10, 30}, {170, 30}, {10, 115}};
+  static const std::vector<POINT> zigzag{{-5, 4},   {150, 14}, {6, 40},  {150, 60},
+                                         {8, 100},  {120, 116}, {40, 70}, {9, 5}};
+  static Dib dib8 = NoiseDib(23, 17, 8, false, 3);
+  static Dib dib24 = NoiseDib(19, 29, 24, true, 4);
+  static Dib dib32 = NoiseDib(41, 13, 32, false, 5);
+  auto with = [](HDC dc, HGDIOBJ pen, HGDIOBJ brush, const std::function<void()>& f) {
+    Use p(dc, pen);
+    Use b(dc, brush);
+    f();
+  };
+  auto null_pen = [] { return G(CreatePen(PS_NULL, 0, 0)); };
+  auto solid = [](COLORREF c) { return G(CreateSolidBrush(c)); };
+  auto stretch = [](HDC dc, Dib& d, int x, int y, int w, int h, DWORD rop) {
+    const BITMAPINFOHEADER& hdr = d.bmi()->bmiHeader;
+    const int sh = hdr.biHeight < 0 ? -hdr.biHeight : hdr.biHeight;
+    StretchDIBits(dc, x, y, w, h, 1, 2, hdr.biWidth - 3, sh - 4, d.bits.data(), d.bmi(),
+                  DIB_RGB_COLORS, rop);
+  };
+  return {
+      {"star, alternate fill",
+       [=](HDC dc) {
+         with(dc, null_pen(), solid(RGB(20, 160, 40)), [&] {
+           SetPolyFillMode(dc, ALTERNATE);
+           Polygon(dc, star.data(), static_cast<int>(star.size()));
+         });
+       }},
+      {"star, winding fill, thin edge",
+       [=](HDC dc) {
+         with(dc, G(CreatePen(PS_SOLID, 1, RGB(200, 0, 0))), solid(RGB(20, 160, 40)), [&] {
+           SetPolyFillMode(dc, WINDING);
+           Polygon(dc, star.data(), static_cast<int>(star.size()));
+         });
+       }},
+      {"wide mitred zigzag",
+       [=](HDC dc) {
+         with(dc, G(WidePen(PS_JOIN_MITER | PS_ENDCAP_FLAT, 9, RGB(200, 30, 10))), solid(0), [&] {
+           Polyline(dc, zigzag.data(), static_cast<int>(zigzag.size()));
+         });
+       }},
+      {"wide dashed square caps, opaque gaps",
+       [=](HDC dc) {
+         SetBkMode(dc, OPAQUE);
+         SetBkColor(dc, RGB(0, 90, 200));
+         with(dc, G(WidePen(PS_JOIN_BEVEL | PS_ENDCAP_SQUARE, 7, RGB(200, 30, 10), {9, 5})),
+              solid(0), [&] { Polyline(dc, zigzag.data(), static_cast<int>(zigzag.size())); });
+       }},
+      {"thin dashed lines",
+       [=](HDC dc) {
+         SetBkMode(dc, OPAQUE);
+         with(dc, G(CreatePen(PS_DASHDOT, 1, RGB(10, 10, 200))), solid(0), [&] {
+           Polyline(dc, zigzag.data(), static_cast<int>(zigzag.size()));
+         });
+       }},
+      {"ellipse, wide edge",
+       [=](HDC dc) {
+         with(dc, G(WidePen(PS_JOIN_ROUND | PS_ENDCAP_ROUND, 5, RGB(90, 0, 90))),
+              solid(RGB(250, 200, 0)), [&] { Ellipse(dc, 4, 3, 151, 117); });
+       }},
+      {"thin arc and wide pie",
+       [=](HDC dc) {
+         with(dc, G(CreatePen(PS_SOLID, 1, RGB(0, 0, 0))), solid(0),
+              [&] { Arc(dc, -30, -20, 120, 100, 150, 0, 0, 90); });
+         with(dc, G(WidePen(PS_JOIN_MITER | PS_ENDCAP_SQUARE, 6, RGB(0, 120, 120))),
+              solid(RGB(240, 240, 240)), [&] { Pie(dc, 20, 0, 170, 130, 160, 60, 30, 0); });
+       }},
+      {"pattern brush",
+       [=](HDC dc) {
+         const WORD rows[8] = {0x55, 0xAA, 0x33, 0xCC, 0x0F, 0xF0, 0x81, 0x7E};
+         HBITMAP pattern = CreateBitmap(8, 8, 1, 1, rows);
+         SetTextColor(dc, RGB(200, 0, 0));
+         SetBkColor(dc, RGB(0, 0, 200));
+         SetBrushOrgEx(dc, 3, 5, nullptr);
+         with(dc, null_pen(), G(CreatePatternBrush(pattern)),
+              [&] { Polygon(dc, star.data(), static_cast<int>(star.size())); });
+         DeleteObject(G(pattern));
+       }},
+      {"xor wide stroke and fill",
+       [=](HDC dc) {
+         SetROP2(dc, R2_XORPEN);
+         with(dc, G(WidePen(PS_JOIN_MITER | PS_ENDCAP_FLAT, 8, RGB(255, 255, 255))),
+              solid(RGB(0, 255, 0)),
+              [&] { Polygon(dc, zigzag.data(), static_cast<int>(zigzag.size())); });
+       }},
+      {"stretched 8-bit DIB", [=](HDC dc) { stretch(dc, dib8, -7, 3, 170, 110, SRCCOPY); }},
+      {"stretched 24-bit DIB, mirrored",
+       [=](HDC dc) { stretch(dc, dib24, 150, -4, -147, 130, SRCCOPY); }},
+      {"stretched 32-bit DIB", [=](HDC dc) { stretch(dc, dib32, 5, 8, 151, 108, SRCCOPY); }},
+      {"stretched 32-bit DIB, inverting",
+       [=](HDC dc) { stretch(dc, dib32, 5, 8, 151, 108, SRCINVERT); }},
+  };
+}
+
+}  // namespace
+
+// Every primitive drawn under each clip equals the primitive drawn whole and
+// cut to the clip, pixel for pixel (raster operations included), and the
+// clip is in place afterwards: its extents still the clip box, and a fill of
+// the whole canvas still confined to the boxes.
+TEST(GdiClip, PrimitivesUnderAClipOfFewBoxesEqualTheWholePrimitiveCut) {
+  for (const LClip& clip : kClips) {
+    for (const Primitive& p : Primitives()) {
+      SCOPED_TRACE(std::string(clip.name) + ": " + p.name);
+      Canvas whole(kW, kH), cut(kW, kH);
+      whole.Noise(11);
+      cut.Noise(11);
+      const auto noise = cut.Pixels();
+      SelectClip(cut.dc(), clip);
+      p.draw(whole.dc());
+      p.draw(cut.dc());
+      const auto a = whole.Pixels(), b = cut.Pixels();
+      int wrong = 0, shown = 0;
+      for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+          const size_t i = static_cast<size_t>(y) * kW + x;
+          const bool in = Inside(clip, x, y);
+          if (b[i] != (in ? a[i] : noise[i]) && wrong++ < 3)
+            ADD_FAILURE() << x << "," << y << (in ? " inside" : " outside");
+          shown += in && a[i] != noise[i];
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_GT(shown, 0) << "the primitive shows nothing in the clip";
+      RECT box{};
+      EXPECT_EQ(GetClipBox(cut.dc(), &box), COMPLEXREGION);
+      int l = kW, t = kH, r = 0, btm = 0;
+      for (const RECT& q : clip.boxes) {
+        l = std::min(l, static_cast<int>(q.left));
+        t = std::min(t, static_cast<int>(q.top));
+        r = std::max(r, static_cast<int>(q.right));
+        btm = std::max(btm, static_cast<int>(q.bottom));
+      }
+      EXPECT_EQ(box.left, l);
+      EXPECT_EQ(box.top, t);
+      EXPECT_EQ(box.right, r);
+      EXPECT_EQ(box.bottom, btm);
+      SetROP2(cut.dc(), R2_COPYPEN);
+      HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+      const RECT all{0, 0, kW, kH};
+      FillRect(cut.dc(), &all, white);
+      DeleteObject(G(white));
+      EXPECT_EQ(cut.Count(0xFFFFFF), [&] {
+        int n = 0;
+        for (int y = 0; y < kH; ++y)
+          for (int x = 0; x < kW; ++x) n += Inside(clip, x, y);
+        return n;
+      }());
+    }
+  }
+}
