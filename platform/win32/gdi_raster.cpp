@@ -377,19 +377,26 @@ template <class F>
 void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yhi, F&& span,
                int64_t xlo = INT64_MIN, int64_t xhi = INT64_MAX) {
   std::vector<FixedEdge> edges;
+  // In 1/256 pixel: an edge from fixed y0 to y1 crosses the centres of rows
+  // [ceil((y0 - 128) / 256), ceil((y1 - 128) / 256)), so it crosses one of
+  // rows [ylo, yhi) when y1 > 256 ylo + 128 and y0 <= 256 yhi - 128. Its
+  // crossings' columns (first pixel right of the crossing) lie between
+  // ceil((x - 128) / 256) of its end points: all at or right of xhi when
+  // its left end has x > 256 xhi - 128, all at or left of xlo when its
+  // right end has x <= 256 xlo + 128.
+  const i128 row_top = i128{256} * ylo + 128, row_bottom = i128{256} * yhi - 128;
+  const i128 right_of = i128{256} * xhi - 128, left_of = i128{256} * xlo + 128;
   for (const Ring& ring : rings) {
     size_t n = ring.size();
     for (size_t i = 0; i < n; ++i) {
       const PointD& a = ring[i];
-      const PointD& b = ring[(i + 1) % n];
+      const PointD& b = ring[i + 1 < n ? i + 1 : 0];
       int64_t ax = ToFixed(a.x), ay = ToFixed(a.y), bx = ToFixed(b.x), by = ToFixed(b.y);
       if (ay == by) continue;
-      // The crossings' columns (first pixel right of the crossing) lie
-      // between those of the end points.
-      int64_t qlo = CeilDiv(i128{std::min(ax, bx)} - 128, 256);
-      int64_t qhi = CeilDiv(i128{std::max(ax, bx)} - 128, 256);
-      if (qlo >= xhi) continue;
-      bool left = qhi <= xlo;
+      // Edges that cross no row asked for change no run of them.
+      if (std::max(ay, by) <= row_top || std::min(ay, by) > row_bottom) continue;
+      if (std::min(ax, bx) > right_of) continue;
+      bool left = std::max(ax, bx) <= left_of;
       if (ay < by)
         edges.push_back({ax, ay, bx, by, 1, left});
       else
@@ -748,14 +755,20 @@ void StrokeWide(cairo_t* cr, const std::vector<PointD>& path, bool closed, const
   // Reach boxes in pen-position coordinates, with a pixel to spare.
   const double ax0 = double(area.x0) - 0.5 - reach - 1, ax1 = double(area.x1) - 0.5 + reach + 1;
   const double ay0 = double(area.y0) - 0.5 - reach - 1, ay1 = double(area.y1) - 0.5 + reach + 1;
-  auto keep = [&](size_t k) {
-    const PointD& a = path[k];
-    const PointD& b = path[(k + 1) % n];
-    return std::max(a.x, b.x) >= ax0 && std::min(a.x, b.x) <= ax1 && std::max(a.y, b.y) >= ay0 &&
-           std::min(a.y, b.y) <= ay1;
-  };
+  // Which segments are kept, taken once (one buffer for every call: the
+  // GDI runs on one thread).
+  static std::vector<uint8_t> kept_flags;
+  kept_flags.resize(segs);
   size_t kept = 0;
-  for (size_t k = 0; k < segs; ++k) kept += keep(k);
+  for (size_t k = 0; k < segs; ++k) {
+    const PointD& a = path[k];
+    const PointD& b = path[k + 1 < n ? k + 1 : 0];
+    const bool in = std::max(a.x, b.x) >= ax0 && std::min(a.x, b.x) <= ax1 &&
+                    std::max(a.y, b.y) >= ay0 && std::min(a.y, b.y) <= ay1;
+    kept_flags[k] = in;
+    kept += in;
+  }
+  auto keep = [&](size_t k) { return kept_flags[k] != 0; };
   if (kept == 0) return;
   if (kept == segs || dashed) {
     StrokeWhole(cr, path, closed, dashes);
@@ -953,8 +966,15 @@ void TouchStroke(Mask& m, const Ring& path, bool closed, double reach) {
   size_t n = path.size();
   size_t segs = n < 2 ? n : (closed ? n : n - 1);
   const double ax0 = double(m.area.x0), ax1 = double(m.area.x1);
+  // Segments whose reach box misses the area by more than a pixel, found
+  // before any rounding: most of a long path under a strip.
+  const double cx0 = ax0 - reach - 1.5, cx1 = ax1 + reach + 0.5;
+  const double cy0 = double(m.area.y0) - reach - 1.5, cy1 = double(m.area.y1) + reach + 0.5;
   for (size_t k = 0; k < segs; ++k) {
-    PointD a = path[k], b = path[(k + 1) % n];
+    PointD a = path[k], b = path[k + 1 < n ? k + 1 : 0];
+    if ((a.x < cx0 && b.x < cx0) || (a.x > cx1 && b.x > cx1) || (a.y < cy0 && b.y < cy0) ||
+        (a.y > cy1 && b.y > cy1))
+      continue;
     a.x += 0.5, a.y += 0.5, b.x += 0.5, b.y += 0.5;
     double ylo = std::max(std::floor(std::min(a.y, b.y) - reach), double(m.area.y0));
     double yhi = std::min(std::ceil(std::max(a.y, b.y) + reach), double(m.area.y1));
