@@ -219,19 +219,24 @@ void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* sr
       const size_t bytes = (hi - lo) * sizeof(uint32_t);
       int64_t last_syy = -1;
       const uint32_t* last_row = nullptr;
-      for (int64_t dy = y0; dy < y1; ++dy) {
-        const int64_t syy = source_row(dy);
-        if (syy < 0) continue;
+      ay.Sources(y0, y1, [&](int64_t dy, int64_t syy) {
+        if (syy < 0 || syy >= src->height) return;
         uint32_t* row = d.Row(static_cast<int>(dy)) + x0;
         if (syy == last_syy && last_row != nullptr) {
-          std::memcpy(row + lo, last_row + lo, bytes);
+          // Narrow rows (a vertical strip's) are copied in place: a library
+          // call for a few pixels costs more than the copy.
+          if (hi - lo <= 32) {
+            for (size_t k = lo; k < hi; ++k) row[k] = last_row[k];
+          } else {
+            std::memcpy(row + lo, last_row + lo, bytes);
+          }
         } else {
           const uint32_t* srow = sp + syy * sp_stride;
           for (size_t k = lo; k < hi; ++k) row[k] = srow[cols[k]];
         }
         last_syy = syy;
         last_row = row;
-      }
+      });
       continue;
     }
     for (int64_t dy = y0; dy < y1; ++dy) {
