@@ -500,6 +500,11 @@ void RingsBounds(const std::vector<Ring>& rings, double& x0, double& y0, double&
 // that lie inside box, as f(x, y, step).
 template <class F>
 void Bresenham(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const Box& box, F&& f) {
+  // The pixels lie within the end points' box: a segment beside the box
+  // costs no division.
+  if (std::max(x0, x1) < box.x0 || std::min(x0, x1) >= box.x1 || std::max(y0, y1) < box.y0 ||
+      std::min(y0, y1) >= box.y1)
+    return;
   int64_t dx = x1 - x0, dy = y1 - y0;
   int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
   bool xmajor = adx >= ady;
@@ -639,15 +644,20 @@ bool ClipToGuard(PointD& a, PointD& b) {
   return true;
 }
 
-// Strokes a path of pen positions (pixel centres) into the mask with cairo,
-// splitting it where the guard band cuts it; dash phases follow the whole
-// path's length.
-void StrokeWhole(cairo_t* cr, const std::vector<PointD>& path, bool closed,
-                 const std::vector<double>& dashes) {
-  size_t n = path.size();
+// Whether every point of the path lies within the guard band.
+bool InGuard(const std::vector<PointD>& path) {
   bool inside = true;
   for (const PointD& p : path)
     inside = inside && std::fabs(p.x) < kGuard && std::fabs(p.y) < kGuard;
+  return inside;
+}
+
+// Strokes a path of pen positions (pixel centres) into the mask with cairo,
+// splitting it where the guard band cuts it (`inside`: every point lies
+// within it); dash phases follow the whole path's length.
+void StrokeWhole(cairo_t* cr, const std::vector<PointD>& path, bool closed,
+                 const std::vector<double>& dashes, bool inside) {
+  size_t n = path.size();
   if (inside) {
     cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
     cairo_new_path(cr);
@@ -714,7 +724,8 @@ bool CairoSeesSlant(const std::vector<PointD>& path, bool closed, const Box& are
 constexpr double kCullReach = 1048576.0;
 
 // Strokes the path (as StrokeWhole) into a mask job over area, where reach
-// bounds how far the stroke's pixels lie from the path. Under an area much
+// bounds how far the stroke's pixels lie from the path and `inside` is
+// InGuard(path), taken once for all the clip's boxes. Under an area much
 // smaller than the path only the segments that can mark it reach cairo: a
 // segment whose reach box misses the area marks nothing in it, and neither
 // do the caps and joins at its end points, which lie within reach of them.
@@ -732,7 +743,7 @@ constexpr double kCullReach = 1048576.0;
 //   short slanted subpath far outside the area keeps the runs on the general
 //   method too.
 void StrokeWide(cairo_t* cr, const std::vector<PointD>& path, bool closed, const Pen& pen,
-                double alpha, bool dashed, const Box& area, double reach) {
+                double alpha, bool dashed, const Box& area, double reach, bool inside) {
   size_t n = path.size();
   if (n == 0) return;
   cairo_set_source_rgba(cr, 0, 0, 0, alpha);
@@ -745,11 +756,8 @@ void StrokeWide(cairo_t* cr, const std::vector<PointD>& path, bool closed, const
     for (DWORD d : pen.dashes) dashes.push_back(d);
   }
   size_t segs = closed ? n : n - 1;
-  bool inside = true;
-  for (const PointD& p : path)
-    inside = inside && std::fabs(p.x) < kGuard && std::fabs(p.y) < kGuard;
   if (!inside || segs < 2 || !(reach < kCullReach)) {
-    StrokeWhole(cr, path, closed, dashes);
+    StrokeWhole(cr, path, closed, dashes, inside);
     return;
   }
   // Reach boxes in pen-position coordinates, with a pixel to spare.
@@ -771,7 +779,7 @@ void StrokeWide(cairo_t* cr, const std::vector<PointD>& path, bool closed, const
   auto keep = [&](size_t k) { return kept_flags[k] != 0; };
   if (kept == 0) return;
   if (kept == segs || dashed) {
-    StrokeWhole(cr, path, closed, dashes);
+    StrokeWhole(cr, path, closed, dashes, inside);
     return;
   }
   // Runs of kept segments; a closed path's run may go on across its first
@@ -1039,8 +1047,8 @@ std::vector<POINT> ToPoints(const Ring& r) {
 
 // DrawShape's work under the clip in place: rings already on the device.
 void DrawShapeIn(DC& dc, const Shape& shape, const std::vector<Ring>& fill_rings,
-                 const std::vector<Ring>& lines, const Box& area, const Paint& fp,
-                 const PenPaints& pp, double margin) {
+                 const std::vector<Ring>& lines, const std::vector<uint8_t>& lines_in_guard,
+                 const Box& area, const Paint& fp, const PenPaints& pp, double margin) {
   const Pen& pen = *dc.pen;
   bool has_fill = !fp.none && !shape.fill.empty();
   bool has_pen = !pp.pen.none && !shape.outline.empty();
@@ -1064,13 +1072,16 @@ void DrawShapeIn(DC& dc, const Shape& shape, const std::vector<Ring>& fill_rings
                              });
           }
         } else {
-          for (const Ring& r : lines) {
+          for (size_t k = 0; k < lines.size(); ++k) {
+            const Ring& r = lines[k];
+            const bool inside = lines_in_guard[k] != 0;
             TouchStroke(m, r, shape.outline_closed, margin);
             if (pp.dashed && !pp.gap.none) {
-              StrokeWide(cr, r, shape.outline_closed, pen, kGap / 255.0, false, m.area, margin);
+              StrokeWide(cr, r, shape.outline_closed, pen, kGap / 255.0, false, m.area, margin,
+                         inside);
             }
             cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            StrokeWide(cr, r, shape.outline_closed, pen, 1.0, pp.dashed, m.area, margin);
+            StrokeWide(cr, r, shape.outline_closed, pen, 1.0, pp.dashed, m.area, margin, inside);
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
           }
         }
@@ -1138,7 +1149,15 @@ void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke) {
                           std::max(area.x1, pb.x1), std::max(area.y1, pb.y1)}
                     : pb;
   }
-  ForEachClipPart(dc, [&] { DrawShapeIn(dc, shape, fill_rings, lines, area, fp, pp, margin); });
+  // Wide pens: whether each path lies within the guard band, taken once for
+  // all the clip's boxes (one buffer for every call: the GDI runs on one
+  // thread, and DrawShape does not come back here).
+  static std::vector<uint8_t> in_guard;
+  in_guard.clear();
+  if (has_pen && !pen.IsThin())
+    for (const Ring& r : lines) in_guard.push_back(InGuard(r));
+  ForEachClipPart(
+      dc, [&] { DrawShapeIn(dc, shape, fill_rings, lines, in_guard, area, fp, pp, margin); });
 }
 
 void StrokePolyline(DC& dc, std::span<const POINT> points) {
