@@ -1045,6 +1045,64 @@ std::vector<POINT> ToPoints(const Ring& r) {
   return out;
 }
 
+// How far a stroke reaches from its path: half the width, square caps half
+// the diagonal, mitre joins up to the mitre limit (10) times half the width;
+// plus a pixel for rounding.
+double StrokeReach(const Pen& pen) {
+  double half = pen.width / 2.0;
+  return pen.IsThin()                     ? 1
+         : pen.join == PS_JOIN_MITER      ? 10 * half + 1
+         : pen.endcap == PS_ENDCAP_SQUARE ? 1.5 * half + 1
+                                          : half + 1;
+}
+
+// The points [*first, *last] of an open solid wide polyline that can show
+// under a clip of few boxes: segments at either end whose reach meets no
+// box are left out (a strip of a scroll crosses a long curve in a few
+// places). What the rest shows is what the whole path shows: a left-out
+// segment marks nothing in a box, and the strokes of the rest resolve
+// overlaps as before. cairo strokes a path of only horizontal and vertical
+// segments by a method of its own, so the ends stay when only they hold a
+// slanted segment. False when nothing can show.
+bool TrimToClip(const DC& dc, std::span<const POINT> points, const Pen& pen, size_t* first,
+                size_t* last) {
+  *first = 0;
+  *last = points.size() - 1;
+  int n = 0;
+  const pixman_box32_t* boxes =
+      pixman_region32_rectangles(const_cast<pixman_region32_t*>(&dc.effective), &n);
+  if (!pen.dashes.empty() || points.size() < 16 || n > 8) return true;
+  // A segment is kept in a box's mask job when its reach box, with a pixel
+  // to spare, meets the job's area, which lies within a pixel of the box;
+  // a few pixels more keep this test on the safe side.
+  const double reach = StrokeReach(pen) + 4;
+  const double ox = double(dc.viewport.x), oy = double(dc.viewport.y);
+  auto shows = [&](const POINT& a, const POINT& b) {
+    const double x0 = std::min(a.x, b.x) + ox, x1 = std::max(a.x, b.x) + ox;
+    const double y0 = std::min(a.y, b.y) + oy, y1 = std::max(a.y, b.y) + oy;
+    for (int i = 0; i < n; ++i) {
+      if (x1 + reach >= boxes[i].x1 && x0 - reach <= boxes[i].x2 && y1 + reach >= boxes[i].y1 &&
+          y0 - reach <= boxes[i].y2)
+        return true;
+    }
+    return false;
+  };
+  size_t f = 0, l = points.size() - 1;
+  while (f < l && !shows(points[f], points[f + 1])) ++f;
+  if (f == l) return false;
+  while (!shows(points[l - 1], points[l])) --l;
+  if (f == 0 && l == points.size() - 1) return true;
+  auto slanted = [&](size_t a, size_t b) {
+    for (size_t k = a; k < b; ++k)
+      if (points[k].x != points[k + 1].x && points[k].y != points[k + 1].y) return true;
+    return false;
+  };
+  if (!slanted(f, l) && (slanted(0, f) || slanted(l, points.size() - 1))) return true;
+  *first = f;
+  *last = l;
+  return true;
+}
+
 // DrawShape's work under the clip in place: rings already on the device.
 void DrawShapeIn(DC& dc, const Shape& shape, const std::vector<Ring>& fill_rings,
                  const std::vector<Ring>& lines, const std::vector<uint8_t>& lines_in_guard,
@@ -1135,14 +1193,7 @@ void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke) {
       ox == 0 && oy == 0 ? shape.outline : *moved(shape.outline, moved_lines);
   Box area{0, 0, 0, 0};
   if (has_fill) area = PathBox(fill_rings, 1);
-  // How far a wide stroke reaches from its path: half the width, square caps
-  // half the diagonal, mitre joins up to the mitre limit (10) times half the
-  // width; plus a pixel for rounding.
-  double half = pen.width / 2.0;
-  double margin = pen.IsThin()                     ? 1
-                  : pen.join == PS_JOIN_MITER      ? 10 * half + 1
-                  : pen.endcap == PS_ENDCAP_SQUARE ? 1.5 * half + 1
-                                                   : half + 1;
+  const double margin = StrokeReach(pen);
   if (has_pen) {
     Box pb = PathBox(lines, margin);
     area = has_fill ? Box{std::min(area.x0, pb.x0), std::min(area.y0, pb.y0),
@@ -1169,11 +1220,13 @@ void StrokePolyline(DC& dc, std::span<const POINT> points) {
     // One shape kept for every call (the GDI runs on one thread, and
     // DrawShape does not come back here), so that a polyline allocates
     // nothing once the shape has grown; a very long one is not kept.
+    size_t first = 0, last = 0;
+    if (!TrimToClip(dc, points, pen, &first, &last)) return;
     static Shape s;
     s.outline.resize(1);
     Ring& r = s.outline[0];
     r.clear();
-    for (const POINT& p : points) r.push_back({double(p.x), double(p.y)});
+    for (size_t k = first; k <= last; ++k) r.push_back({double(points[k].x), double(points[k].y)});
     DrawShape(dc, s, false, true);
     if (r.capacity() > 65536) Ring().swap(r);
     return;

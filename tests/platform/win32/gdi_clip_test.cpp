@@ -4,6 +4,7 @@
 // leave everything else alone.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <random>
 #include <string>
@@ -218,5 +219,125 @@ TEST(GdiClip, PrimitivesUnderAClipOfFewBoxesEqualTheWholePrimitiveCut) {
         return n;
       }());
     }
+  }
+}
+
+// Long solid wide polylines (flattened circles and arcs, staircases whose
+// only slanted segments are at their ends, random walks) under strips and
+// sparse clips: the part of the path that can reach the clip is all that is
+// stroked, and what shows equals the whole path drawn and cut, raster
+// operations included.
+TEST(GdiClip, LongWidePathsUnderStripsEqualTheWholePathCut) {
+  std::vector<LClip> clips(std::begin(kClips), std::end(kClips));
+  clips.push_back({"left strip", {{0, 0, 14, kH}}});
+  clips.push_back({"top strip", {{0, 0, kW, 10}}});
+  clips.push_back({"middle strip", {{71, 0, 83, kH}}});
+  std::mt19937 rng(17);
+  auto circle = [&](double cx, double cy, double r, double from, double sweep, int n) {
+    std::vector<POINT> p;
+    for (int i = 0; i <= n; ++i) {
+      const double a = from + sweep * i / n;
+      p.push_back({static_cast<LONG>(std::lround(cx + r * std::cos(a))),
+                   static_cast<LONG>(std::lround(cy - r * std::sin(a)))});
+    }
+    return p;
+  };
+  auto staircase = [&](bool slanted_ends) {
+    std::vector<POINT> p{{-20, 130}};
+    if (slanted_ends) p.push_back({-10, 118});
+    POINT q = p.back();
+    for (int i = 0; i < 24; ++i) {
+      q = i % 2 ? POINT{q.x, q.y - 5 - int(rng() % 5)} : POINT{q.x + 4 + int(rng() % 8), q.y};
+      p.push_back(q);
+    }
+    if (slanted_ends) p.push_back({q.x + 9, q.y - 13});
+    return p;
+  };
+  auto walk = [&] {
+    std::vector<POINT> p{{int(rng() % kW), int(rng() % kH)}};
+    for (int i = 0; i < 40; ++i)
+      p.push_back({p.back().x + int(rng() % 41) - 20, p.back().y + int(rng() % 41) - 20});
+    return p;
+  };
+  // Short horizontal and vertical steps inside a box, slanted segments
+  // only far from it: cairo's methods for such paths differ there.
+  // The whole path lies on the canvas, so that drawn unclipped nothing of
+  // it is left out.
+  const std::vector<POINT> steps{{100, 100}, {103, 100}, {103, 99}, {103, 30}, {20, 30}, {20, 25},
+                                 {15, 25},   {15, 20},   {10, 20},  {10, 15},  {5, 15},  {5, 10},
+                                 {2, 10},    {2, 8},     {1, 8},    {1, 5},    {0, 0}};
+  clips.push_back({"box", {{80, 80, 120, 120}}});
+  for (DWORD width : {8, 10}) {
+    for (const LClip* clip : {static_cast<const LClip*>(&clips.back()), &kClips[0]}) {
+      SCOPED_TRACE(std::string(clip->name) + ", steps, width " + std::to_string(width));
+      Canvas whole(kW, kH), cut(kW, kH);
+      whole.Noise(5);
+      cut.Noise(5);
+      const auto noise = cut.Pixels();
+      SelectClip(cut.dc(), *clip);
+      for (Canvas* c : {&whole, &cut}) {
+        Use pen(c->dc(), G(WidePen(PS_ENDCAP_FLAT | PS_JOIN_MITER, width, RGB(230, 40, 90))));
+        Polyline(c->dc(), steps.data(), static_cast<int>(steps.size()));
+      }
+      const auto a = whole.Pixels(), b = cut.Pixels();
+      int wrong = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const size_t k = static_cast<size_t>(y) * kW + x;
+          wrong += b[k] != (Inside(*clip, x, y) ? a[k] : noise[k]);
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+  const DWORD caps[] = {PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE, PS_ENDCAP_FLAT};
+  const DWORD joins[] = {PS_JOIN_ROUND, PS_JOIN_BEVEL, PS_JOIN_MITER};
+  for (int i = 0; i < 240; ++i) {
+    std::vector<POINT> path;
+    switch (i % 5) {
+      case 0:
+        path = circle(80 + int(rng() % 60) - 30, 60 + int(rng() % 40) - 20, 30 + rng() % 90, 0,
+                      6.2832, 40 + int(rng() % 300));
+        break;
+      case 1:
+        path = circle(int(rng() % kW), int(rng() % kH), 20 + rng() % 200, (rng() % 628) / 100.0,
+                      (rng() % 500) / 100.0 + 0.5, 20 + int(rng() % 200));
+        break;
+      case 2:
+        path = staircase(true);
+        break;
+      case 3:
+        path = staircase(false);
+        break;
+      default:
+        path = walk();
+        break;
+    }
+    const LClip& clip = clips[rng() % clips.size()];
+    const DWORD style = caps[rng() % 3] | joins[rng() % 3];
+    const DWORD width = 2 + rng() % 12;
+    const bool xor_rop = rng() % 4 == 0;
+    SCOPED_TRACE(std::string(clip.name) + ", case " + std::to_string(i) + ", width " +
+                 std::to_string(width) + (xor_rop ? ", xor" : ""));
+    Canvas whole(kW, kH), cut(kW, kH);
+    whole.Noise(5);
+    cut.Noise(5);
+    const auto noise = cut.Pixels();
+    SelectClip(cut.dc(), clip);
+    for (Canvas* c : {&whole, &cut}) {
+      if (xor_rop) SetROP2(c->dc(), R2_XORPEN);
+      Use pen(c->dc(), G(WidePen(style, width, RGB(230, 40, 90))));
+      Polyline(c->dc(), path.data(), static_cast<int>(path.size()));
+    }
+    const auto a = whole.Pixels(), b = cut.Pixels();
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const size_t k = static_cast<size_t>(y) * kW + x;
+        const bool in = Inside(clip, x, y);
+        if (b[k] != (in ? a[k] : noise[k]) && wrong++ < 3)
+          ADD_FAILURE() << x << "," << y << (in ? " inside" : " outside");
+      }
+    }
+    if (wrong > 0) break;
   }
 }
