@@ -47,6 +47,23 @@ void SelectClip(HDC dc, const LClip& clip) {
   DeleteObject(G(all));
 }
 
+// Pixels of `cut` that differ from `whole` inside the clip or from `noise`
+// outside it; the first few are reported.
+int WrongPixels(const Canvas& whole, const Canvas& cut, const std::vector<uint32_t>& noise,
+                const LClip& clip) {
+  const auto a = whole.Pixels(), b = cut.Pixels();
+  int wrong = 0;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const size_t i = static_cast<size_t>(y) * kW + x;
+      const bool in = Inside(clip, x, y);
+      if (b[i] != (in ? a[i] : noise[i]) && wrong++ < 3)
+        ADD_FAILURE() << x << "," << y << (in ? " inside" : " outside");
+    }
+  }
+  return wrong;
+}
+
 Dib NoiseDib(int w, int h, int bpp, bool top_down, unsigned seed) {
   std::mt19937 rng(seed);
   Dib d = MakeDib(w, h, bpp, top_down);
@@ -181,18 +198,12 @@ TEST(GdiClip, PrimitivesUnderAClipOfFewBoxesEqualTheWholePrimitiveCut) {
       SelectClip(cut.dc(), clip);
       p.draw(whole.dc());
       p.draw(cut.dc());
-      const auto a = whole.Pixels(), b = cut.Pixels();
-      int wrong = 0, shown = 0;
-      for (int y = 0; y < kH; ++y) {
-        for (int x = 0; x < kW; ++x) {
-          const size_t i = static_cast<size_t>(y) * kW + x;
-          const bool in = Inside(clip, x, y);
-          if (b[i] != (in ? a[i] : noise[i]) && wrong++ < 3)
-            ADD_FAILURE() << x << "," << y << (in ? " inside" : " outside");
-          shown += in && a[i] != noise[i];
-        }
-      }
-      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(WrongPixels(whole, cut, noise, clip), 0);
+      const auto a = whole.Pixels();
+      int shown = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+          shown += Inside(clip, x, y) && a[static_cast<size_t>(y) * kW + x] != noise[y * kW + x];
       EXPECT_GT(shown, 0) << "the primitive shows nothing in the clip";
       RECT box{};
       EXPECT_EQ(GetClipBox(cut.dc(), &box), COMPLEXREGION);
@@ -279,14 +290,7 @@ TEST(GdiClip, LongWidePathsUnderStripsEqualTheWholePathCut) {
         Use pen(c->dc(), G(WidePen(PS_ENDCAP_FLAT | PS_JOIN_MITER, width, RGB(230, 40, 90))));
         Polyline(c->dc(), steps.data(), static_cast<int>(steps.size()));
       }
-      const auto a = whole.Pixels(), b = cut.Pixels();
-      int wrong = 0;
-      for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-          const size_t k = static_cast<size_t>(y) * kW + x;
-          wrong += b[k] != (Inside(*clip, x, y) ? a[k] : noise[k]);
-        }
-      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(WrongPixels(whole, cut, noise, *clip), 0);
     }
   }
   const DWORD caps[] = {PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE, PS_ENDCAP_FLAT};
@@ -328,16 +332,6 @@ TEST(GdiClip, LongWidePathsUnderStripsEqualTheWholePathCut) {
       Use pen(c->dc(), G(WidePen(style, width, RGB(230, 40, 90))));
       Polyline(c->dc(), path.data(), static_cast<int>(path.size()));
     }
-    const auto a = whole.Pixels(), b = cut.Pixels();
-    int wrong = 0;
-    for (int y = 0; y < kH; ++y) {
-      for (int x = 0; x < kW; ++x) {
-        const size_t k = static_cast<size_t>(y) * kW + x;
-        const bool in = Inside(clip, x, y);
-        if (b[k] != (in ? a[k] : noise[k]) && wrong++ < 3)
-          ADD_FAILURE() << x << "," << y << (in ? " inside" : " outside");
-      }
-    }
-    if (wrong > 0) break;
+    if (WrongPixels(whole, cut, noise, clip) > 0) break;
   }
 }
