@@ -278,6 +278,19 @@ bool ApplyMask(DC& dc, Mask& m, const Paint& fill, const Paint& gap, const Paint
       }
       d = (Rop2T<R>(colour_of[v], d) & ~keep[v]) | (d & keep[v]);
     };
+    // Four pixels of a binary mask at once, selected by the top bits of
+    // their mask bytes.
+    auto four = [&](const uint8_t* mask, uint32_t* d) {
+      uint32_t bytes;
+      std::memcpy(&bytes, mask, 4);
+      if (bytes == 0) return;
+      Pixels4 sel =
+          reinterpret_cast<Pixels4>((Pixels4{bytes, bytes, bytes, bytes} & kByteTops) != 0);
+      Pixels4 old;
+      std::memcpy(&old, d, 16);
+      Pixels4 out = (Rop2T<R>(c4, old) & sel) | (old & ~sel);
+      std::memcpy(d, &out, 16);
+    };
     for (int bi = 0; bi < n; ++bi) {
       Box b = Intersect(m.area, {boxes[bi].x1, boxes[bi].y1, boxes[bi].x2, boxes[bi].y2});
       if (b.Empty()) continue;
@@ -300,20 +313,18 @@ bool ApplyMask(DC& dc, Mask& m, const Paint& fill, const Paint& gap, const Paint
             std::memcpy(&w, mr + i, 8);
             if (w == 0) continue;
             if (binary) {
-              for (int h = 0; h < 8; h += 4) {
-                uint32_t bytes;
-                std::memcpy(&bytes, mr + i + h, 4);
-                Pixels4 sel = reinterpret_cast<Pixels4>(
-                    (Pixels4{bytes, bytes, bytes, bytes} & kByteTops) != 0);
-                Pixels4 old;
-                std::memcpy(&old, d + i + h, 16);
-                Pixels4 out = (Rop2T<R>(c4, old) & sel) | (old & ~sel);
-                std::memcpy(d + i + h, &out, 16);
-              }
+              four(mr + i, d + i);
+              four(mr + i + 4, d + i + 4);
             } else {
               for (int k = 0; k < 8; ++k) mix(mr[i + k], d[i + k]);
             }
             if (clears) std::memset(mr + i, 0, 8);
+          }
+          // Narrow rows (a vertical strip's) end in a few pixels more.
+          if (binary && i + 4 <= len) {
+            four(mr + i, d + i);
+            if (clears) std::memset(mr + i, 0, 4);
+            i += 4;
           }
           for (; i < len; ++i) {
             mix(mr[i], d[i]);
