@@ -106,8 +106,8 @@ void FillInterior(DIDW_Device* device, int count) {
   // edge, which paints exactly the pixels of its region without building
   // one; larger fills are cheaper as a region's banded boxes. A clip of
   // several boxes (both strips of a diagonal scroll) takes the same way:
-  // the GDI fills such a clip box by box, whereas a region would be built
-  // over the boxes' whole extents.
+  // the GDI fills a few sparse boxes box by box, whereas a region would be
+  // built over the boxes' whole extents.
   if (kind == COMPLEXREGION ||
       (kind != ERROR && int64_t{clip.right - clip.left} * (clip.bottom - clip.top) <= 65536)) {
     HGDIOBJ pen = SelectObject(dc, GetStockObject(NULL_PEN));
