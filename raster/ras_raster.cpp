@@ -436,12 +436,24 @@ int RAS_ConvertDepth(RAS_Raster* raster, int target, int method, const IMG_Color
 int RAS_Draw(RAS_Raster* raster, void* deviceContext, float lowerX, float lowerY, float upperX,
              float upperY, int x, int y, int width, int height, const unsigned* transparent) {
   if (!raster || raster->Handle < 0 || !deviceContext) return 0;
-  const int copy = IML_Clone(raster->Handle);
-  if (copy < 0) return 0;
-  int w = 0, h = 0;
-  IML_GetHeader(copy, &w, &h, nullptr);
+  HDC dc = static_cast<HDC>(deviceContext);
+  static const bool dithered = [dc] {
+    if (GetDeviceCaps(dc, BITSPIXEL) < 24) IML_SetDisplayDither(1);
+    return true;
+  }();
+  (void)dithered;
+  int w = 0, h = 0, bpp = 0;
+  IML_GetHeader(raster->Handle, &w, &h, &bpp);
   const double sw = std::trunc(static_cast<double>(upperX) - lowerX + 1);
   const double sh = std::trunc(static_cast<double>(upperY) - lowerY + 1);
+  // The whole raster shown on a display that takes its colours as they are,
+  // without a transparent colour, is drawn from the raster itself: a copy
+  // would cost a pass over every pixel however little of it the clip shows.
+  if (!transparent && sw >= w && sh >= h && GetDeviceCaps(dc, TECHNOLOGY) != DT_RASPRINTER &&
+      (bpp <= 8 || GetDeviceCaps(dc, BITSPIXEL) > 8))
+    return IML_DrawDisplay(raster->Handle, dc, x, y, width, height) < 0 ? 0 : 1;
+  const int copy = IML_Clone(raster->Handle);
+  if (copy < 0) return 0;
   if (sw < w || sh < h) {
     if (IML_Crop(copy, static_cast<int>(lowerX), static_cast<int>(lowerY),
                  static_cast<int>(std::max(sw, 1.0)), static_cast<int>(std::max(sh, 1.0))) < 0) {
@@ -449,12 +461,6 @@ int RAS_Draw(RAS_Raster* raster, void* deviceContext, float lowerX, float lowerY
       return 0;
     }
   }
-  HDC dc = static_cast<HDC>(deviceContext);
-  static const bool dithered = [dc] {
-    if (GetDeviceCaps(dc, BITSPIXEL) < 24) IML_SetDisplayDither(1);
-    return true;
-  }();
-  (void)dithered;
   IML_PrepareForDevice(copy, dc);
   int rc;
   const bool printer = GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER;

@@ -102,10 +102,12 @@ void FillInterior(DIDW_Device* device, int count) {
     count = static_cast<int>(clipped.size());
   }
   // Under a small clip (the strips of a scroll: at most 65536 pixels, where
-  // the GDI fills a polygon span by span) or a clip of several boxes (the
-  // strips of a diagonal scroll, filled box by box) the polygon is filled
-  // without an edge, which paints exactly the pixels of its region without
-  // building one; larger fills are cheaper as a region's banded boxes.
+  // the GDI fills a polygon span by span) the polygon is filled without an
+  // edge, which paints exactly the pixels of its region without building
+  // one; larger fills are cheaper as a region's banded boxes. A clip of
+  // several boxes (both strips of a diagonal scroll) takes the same way:
+  // the GDI fills a few sparse boxes box by box, whereas a region would be
+  // built over the boxes' whole extents.
   if (kind == COMPLEXREGION ||
       (kind != ERROR && int64_t{clip.right - clip.left} * (clip.bottom - clip.top) <= 65536)) {
     HGDIOBJ pen = SelectObject(dc, GetStockObject(NULL_PEN));

@@ -75,6 +75,23 @@ struct StretchAxis {
     const int64_t u = (2 * (v - d) + 1) * sn / (2 * dn);
     return s + (flip ? sn - 1 - u : u);
   }
+  // Calls f(v, Source(v)) for the destination indexes v of [lo, hi) within
+  // [d, d + dn), stepping the quotient instead of dividing for each.
+  template <class F>
+  void Sources(int64_t lo, int64_t hi, F&& f) const {
+    lo = std::max(lo, d);
+    hi = std::min(hi, d + dn);
+    if (lo >= hi) return;
+    const int64_t den = 2 * dn, num = (2 * (lo - d) + 1) * sn;
+    const int64_t uq = 2 * sn / den, ur = 2 * sn % den;
+    int64_t u = num / den, r = num % den;
+    for (int64_t v = lo; v < hi; ++v) {
+      f(v, s + (flip ? sn - 1 - u : u));
+      u += uq;
+      r += ur;
+      if (r >= den) r -= den, ++u;
+    }
+  }
   // The source indexes [*a, *b), within [0, size), that the destination
   // indexes [lo, hi) show; false when they show none.
   bool SourceRange(int64_t lo, int64_t hi, int size, int64_t* a, int64_t* b) const {
@@ -106,6 +123,16 @@ Window SourceWindow(const DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, 
       !ay.SourceRange(e->y1, e->y2, height, &out.y0, &out.y1))
     return Window{};
   return out;
+}
+
+// The source indexes within [a, b) that destination indexes [lo, hi) show
+// on one axis, each once, in the order the destination shows them.
+void SampledIndexes(const StretchAxis& axis, int64_t lo, int64_t hi, int64_t a, int64_t b,
+                    std::vector<int64_t>* out) {
+  out->clear();
+  axis.Sources(lo, hi, [&](int64_t, int64_t s) {
+    if (s >= a && s < b && (out->empty() || out->back() != s)) out->push_back(s);
+  });
 }
 
 // Copies the source rectangle (sx, sy, sw, sh) onto the destination rectangle
@@ -180,7 +207,7 @@ void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* sr
     if (x0 >= x1 || y0 >= y1) continue;
     if (src != nullptr) {
       cols.resize(static_cast<size_t>(x1 - x0));
-      for (int64_t dx = x0; dx < x1; ++dx) cols[dx - x0] = ax.Source(dx);
+      ax.Sources(x0, x1, [&](int64_t dx, int64_t c) { cols[dx - x0] = c; });
     }
     if (plain) {
       // Source columns run monotonically, so those inside the source form
@@ -192,19 +219,24 @@ void Blit(DC& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Source* sr
       const size_t bytes = (hi - lo) * sizeof(uint32_t);
       int64_t last_syy = -1;
       const uint32_t* last_row = nullptr;
-      for (int64_t dy = y0; dy < y1; ++dy) {
-        const int64_t syy = source_row(dy);
-        if (syy < 0) continue;
+      ay.Sources(y0, y1, [&](int64_t dy, int64_t syy) {
+        if (syy < 0 || syy >= src->height) return;
         uint32_t* row = d.Row(static_cast<int>(dy)) + x0;
         if (syy == last_syy && last_row != nullptr) {
-          std::memcpy(row + lo, last_row + lo, bytes);
+          // Narrow rows (a vertical strip's) are copied in place: a library
+          // call for a few pixels costs more than the copy.
+          if (hi - lo <= 32) {
+            for (size_t k = lo; k < hi; ++k) row[k] = last_row[k];
+          } else {
+            std::memcpy(row + lo, last_row + lo, bytes);
+          }
         } else {
           const uint32_t* srow = sp + syy * sp_stride;
           for (size_t k = lo; k < hi; ++k) row[k] = srow[cols[k]];
         }
         last_syy = syy;
         last_row = row;
-      }
+      });
       continue;
     }
     for (int64_t dy = y0; dy < y1; ++dy) {
@@ -333,6 +365,8 @@ struct DibFormat {
   int bpp = 0;
   uint64_t row_bytes = 0;
   uint32_t masks[3] = {0, 0, 0};
+  int shifts[3] = {0, 0, 0};     // of each mask's lowest bit
+  uint64_t maxes[3] = {0, 0, 0};  // each mask's largest value, shifted down
   int colours = 0;  // entries of the colour table
   const uint8_t* table = nullptr;
 };
@@ -344,14 +378,6 @@ int Shift(uint32_t m) {
     ++s;
   }
   return s;
-}
-
-// Masks may span all 32 bits: the scaling runs in 64 bits so it cannot wrap.
-uint32_t Expand(uint32_t v, uint32_t mask) {
-  if (mask == 0) return 0;
-  int s = Shift(mask);
-  uint64_t max = mask >> s, c = (v & mask) >> s;
-  return static_cast<uint32_t>((c * 255 + max / 2) / max);
 }
 
 uint32_t Reduce(uint32_t c8, uint32_t mask) {
@@ -398,6 +424,10 @@ bool ParseHeader(const BITMAPINFO* info, DibFormat& f, bool for_output) {
   } else {
     return false;
   }
+  for (int i = 0; i < 3; ++i) {
+    f.shifts[i] = Shift(f.masks[i]);
+    f.maxes[i] = f.masks[i] >> f.shifts[i];
+  }
   if (f.bpp <= 8) {
     int max = 1 << f.bpp;
     f.colours = (h.biClrUsed == 0 || for_output)
@@ -423,35 +453,41 @@ std::vector<uint32_t> TableColours(const DC& dc, const DibFormat& f, UINT usage)
   return out;
 }
 
-void DecodeRow(const DibFormat& f, const std::vector<uint32_t>& table, const uint8_t* src,
-               uint32_t* out, int count, int first = 0) {
-  for (int x = first; x < count; ++x) {
-    uint32_t v = 0;
-    switch (f.bpp) {
-      case 1:
-      case 4:
-      case 8: {
-        uint64_t bit = uint64_t(x) * f.bpp;
-        uint32_t idx = (src[bit / 8] >> (8 - f.bpp - bit % 8)) & ((1u << f.bpp) - 1);
-        v = idx < table.size() ? table[idx] : 0;
-        break;
-      }
-      case 16:
-      case 32: {
-        uint32_t raw = 0;
-        std::memcpy(&raw, src + uint64_t(x) * (f.bpp / 8), f.bpp / 8);
-        v = (Expand(raw, f.masks[0]) << 16) | (Expand(raw, f.masks[1]) << 8) |
-            Expand(raw, f.masks[2]);
-        break;
-      }
-      case 24: {
-        const uint8_t* q = src + uint64_t(x) * 3;
-        v = (uint32_t{q[2]} << 16) | (uint32_t{q[1]} << 8) | q[0];
-        break;
-      }
+// Pixel x of a row as 0x00RRGGBB.
+inline uint32_t DecodePixel(const DibFormat& f, const std::vector<uint32_t>& table,
+                            const uint8_t* src, int64_t x) {
+  switch (f.bpp) {
+    case 1:
+    case 4:
+    case 8: {
+      uint64_t bit = uint64_t(x) * f.bpp;
+      uint32_t idx = (src[bit / 8] >> (8 - f.bpp - bit % 8)) & ((1u << f.bpp) - 1);
+      return idx < table.size() ? table[idx] : 0;
     }
-    out[x] = v;
+    case 16:
+    case 32: {
+      uint32_t raw = 0;
+      std::memcpy(&raw, src + uint64_t(x) * (f.bpp / 8), f.bpp / 8);
+      uint32_t v = 0;
+      for (int i = 0; i < 3; ++i) {
+        // Masks may span all 32 bits: the scaling runs in 64 bits so it
+        // cannot wrap.
+        const uint64_t max = f.maxes[i], c = (raw & f.masks[i]) >> f.shifts[i];
+        v = (v << 8) | static_cast<uint32_t>(max == 255 ? c : max == 0 ? 0 : (c * 255 + max / 2) / max);
+      }
+      return v;
+    }
+    case 24: {
+      const uint8_t* q = src + uint64_t(x) * 3;
+      return (uint32_t{q[2]} << 16) | (uint32_t{q[1]} << 8) | q[0];
+    }
   }
+  return 0;
+}
+
+void DecodeRow(const DibFormat& f, const std::vector<uint32_t>& table, const uint8_t* src,
+               uint32_t* out, int count) {
+  for (int x = 0; x < count; ++x) out[x] = DecodePixel(f, table, src, x);
 }
 
 // Colour tables GetDIBits writes for indexed formats: black and white for
@@ -646,31 +682,50 @@ int StretchDIBits(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, i
   // A bottom-up DIB's source origin counts from its bottom row.
   const int64_t top = f.top_down ? sy : int64_t{f.height} - sy - sh;
   const int64_t dx = int64_t{x} + dc->viewport.x, dy = int64_t{y} + dc->viewport.y;
-  // Only the part of the DIB that the clipped destination shows is decoded
-  // (top-down): a strip of a scrolled window shows a sliver of an image.
-  const Window part = SourceWindow(*dc, dx, dy, w, h, sx, top, sw, sh, f.width, f.height);
-  const size_t count = static_cast<size_t>(f.width) * f.height;
-  std::unique_ptr<uint32_t[]> pixels(new uint32_t[count]);
-#ifndef NDEBUG
-  // A read beyond the decoded part shows as this colour in tests.
-  std::fill_n(pixels.get(), count, 0x00FF00FFu);
-#endif
   std::vector<uint32_t> table = TableColours(*dc, f, usage);
   const auto* src = static_cast<const uint8_t*>(bits);
   const bool mono = dc->surface && dc->surface->mono;
-  for (int64_t row = part.y0; row < part.y1; ++row) {
-    const int64_t j = f.top_down ? row : f.height - 1 - row;
-    uint32_t* out = pixels.get() + static_cast<size_t>(row) * f.width;
-    DecodeRow(f, table, src + uint64_t(j) * f.row_bytes, out, static_cast<int>(part.x1),
-              static_cast<int>(part.x0));
-    if (mono)
-      for (int64_t c = part.x0; c < part.x1; ++c) out[c] = ToMono(out[c]);
-  }
-  Source s;
-  s.pixels = pixels.get();
-  s.stride = static_cast<size_t>(f.width);
-  s.width = f.width;
-  s.height = f.height;
-  Blit(*dc, dx, dy, w, h, &s, sx, top, sw, sh, static_cast<uint8_t>(rop >> 16));
+  std::unique_ptr<uint32_t[]> pixels;
+  size_t room = 0;
+  std::vector<int64_t> cols, rows;
+  // Only the part of the DIB that the clipped destination shows is decoded
+  // (top-down), box by box of a sparse clip: a strip of a scrolled window
+  // shows a sliver of an image. Of that part only the pixels the blit
+  // samples are decoded, which under a shrinking stretch are a few of its
+  // rows and columns. The blit reads the part as its whole source, the
+  // source origin moved by the part's corner.
+  ForEachClipPart(*dc, [&] {
+    const Window part = SourceWindow(*dc, dx, dy, w, h, sx, top, sw, sh, f.width, f.height);
+    if (part.x0 >= part.x1 || part.y0 >= part.y1) return;
+    const int64_t pw = part.x1 - part.x0, ph = part.y1 - part.y0;
+    const size_t count = static_cast<size_t>(pw * ph);
+    if (count > room) {
+      pixels.reset(new uint32_t[count]);
+      room = count;
+    }
+#ifndef NDEBUG
+    // A read of a pixel left undecoded shows as this colour in tests.
+    std::fill_n(pixels.get(), count, 0x00FF00FFu);
+#endif
+    const pixman_box32_t* e = pixman_region32_extents(&dc->effective);
+    SampledIndexes(StretchAxis(dx, w, sx, sw), e->x1, e->x2, part.x0, part.x1, &cols);
+    SampledIndexes(StretchAxis(dy, h, top, sh), e->y1, e->y2, part.y0, part.y1, &rows);
+    for (const int64_t row : rows) {
+      const int64_t j = f.top_down ? row : f.height - 1 - row;
+      const uint8_t* in = src + uint64_t(j) * f.row_bytes;
+      uint32_t* out = pixels.get() + static_cast<size_t>((row - part.y0) * pw);
+      for (const int64_t c : cols) {
+        const uint32_t v = DecodePixel(f, table, in, c);
+        out[c - part.x0] = mono ? ToMono(v) : v;
+      }
+    }
+    Source s;
+    s.pixels = pixels.get();
+    s.stride = static_cast<size_t>(pw);
+    s.width = static_cast<int>(pw);
+    s.height = static_cast<int>(ph);
+    Blit(*dc, dx, dy, w, h, &s, int64_t{sx} - part.x0, top - part.y0, sw, sh,
+         static_cast<uint8_t>(rop >> 16));
+  });
   return sh < 0 ? -sh : sh;
 }

@@ -175,6 +175,53 @@ Palette* StockPalette();
 // Recomputes the effective clip after the surface or clip changed.
 void UpdateEffectiveClip(DC& dc);
 
+// Runs draw() under the DC's clip so that its work follows the clip's boxes
+// rather than their extents. Under a sparse clip (2 to 8 boxes covering less
+// than half of their extents: the two strips of a diagonal scroll make an L
+// whose extents are the whole window) draw() runs once per box, with the
+// DC's effective region standing for that one box; otherwise once, as it
+// is. The boxes are disjoint and a primitive cut to a box shows there what
+// the whole primitive shows, so the pixels are the same either way. The
+// effective region is back in place when this returns, on every path.
+template <class F>
+void ForEachClipPart(DC& dc, F&& draw) {
+  constexpr int kMaxParts = 8;
+  int n = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
+  if (n < 2 || n > kMaxParts) {
+    draw();
+    return;
+  }
+  int64_t covered = 0;
+  for (int i = 0; i < n; ++i)
+    covered += int64_t{boxes[i].x2 - boxes[i].x1} * (boxes[i].y2 - boxes[i].y1);
+  const pixman_box32_t* e = pixman_region32_extents(&dc.effective);
+  if (2 * covered >= int64_t{e->x2 - e->x1} * (e->y2 - e->y1)) {
+    draw();
+    return;
+  }
+  pixman_box32_t parts[kMaxParts];
+  std::copy_n(boxes, n, parts);
+  // The whole region is set aside and a one-box region (which owns no
+  // storage) stands in its place for each part.
+  struct SetAside {
+    DC& dc;
+    pixman_region32_t whole;
+    explicit SetAside(DC& d) : dc(d), whole(d.effective) { pixman_region32_init(&dc.effective); }
+    ~SetAside() {
+      pixman_region32_fini(&dc.effective);
+      dc.effective = whole;
+    }
+  } aside(dc);
+  for (int i = 0; i < n; ++i) {
+    pixman_region32_fini(&dc.effective);
+    pixman_region32_init_rect(&dc.effective, parts[i].x1, parts[i].y1,
+                              static_cast<unsigned>(parts[i].x2 - parts[i].x1),
+                              static_cast<unsigned>(parts[i].y2 - parts[i].y1));
+    draw();
+  }
+}
+
 // A display DC over pixels it does not own (a window's back buffer),
 // reporting a display of the given depth; null when the table is full.
 HDC NewSurfaceDC(Bitmap* surface, int bits_per_pixel);

@@ -200,20 +200,29 @@ Scratch& TheScratch() {
 }
 
 // The mask of one primitive over its area, with the columns of each row that
-// may hold marks, so that applying and clearing skip the empty rest.
+// may hold marks and the rows that may hold any, so that applying and
+// clearing skip the empty rest (a stroke crossing a tall strip marks a few
+// of its rows).
 struct Mask {
   uint8_t* data = nullptr;
   int stride = 0;
   Box area{};
   int64_t* lo = nullptr;  // per row: first column that may be marked
   int64_t* hi = nullptr;  // per row: past the last one
+  int64_t r0 = 0, r1 = 0;  // rows [r0, r1) of the area may be marked
   uint8_t* Row(int64_t y) { return data + (y - area.y0) * stride; }
+  // Widens the marked rows to hold rows [a, b) of the area.
+  void TouchRows(int64_t a, int64_t b) {
+    r0 = std::min(r0, a);
+    r1 = std::max(r1, b);
+  }
   // Widens row y's marked range to [a, b) (clamped to the area).
   void Touch(int64_t y, int64_t a, int64_t b) {
     if (y < area.y0 || y >= area.y1) return;
     size_t r = static_cast<size_t>(y - area.y0);
     lo[r] = std::min(lo[r], std::max(a, area.x0));
     hi[r] = std::max(hi[r], std::min(b, area.x1));
+    TouchRows(static_cast<int64_t>(r), static_cast<int64_t>(r) + 1);
   }
 };
 
@@ -269,10 +278,25 @@ bool ApplyMask(DC& dc, Mask& m, const Paint& fill, const Paint& gap, const Paint
       }
       d = (Rop2T<R>(colour_of[v], d) & ~keep[v]) | (d & keep[v]);
     };
+    // Four pixels of a binary mask at once, selected by the top bits of
+    // their mask bytes.
+    auto four = [&](const uint8_t* mask, uint32_t* d) {
+      uint32_t bytes;
+      std::memcpy(&bytes, mask, 4);
+      if (bytes == 0) return;
+      Pixels4 sel =
+          reinterpret_cast<Pixels4>((Pixels4{bytes, bytes, bytes, bytes} & kByteTops) != 0);
+      Pixels4 old;
+      std::memcpy(&old, d, 16);
+      Pixels4 out = (Rop2T<R>(c4, old) & sel) | (old & ~sel);
+      std::memcpy(d, &out, 16);
+    };
     for (int bi = 0; bi < n; ++bi) {
       Box b = Intersect(m.area, {boxes[bi].x1, boxes[bi].y1, boxes[bi].x2, boxes[bi].y2});
       if (b.Empty()) continue;
-      for (int64_t y = b.y0; y < b.y1; ++y) {
+      const int64_t ylo = std::max(b.y0, m.area.y0 + m.r0),
+                    yhi = std::min(b.y1, m.area.y0 + m.r1);
+      for (int64_t y = ylo; y < yhi; ++y) {
         size_t row = static_cast<size_t>(y - m.area.y0);
         int64_t x0 = std::max(b.x0, m.lo[row]), x1 = std::min(b.x1, m.hi[row]);
         if (x0 >= x1) continue;
@@ -289,20 +313,18 @@ bool ApplyMask(DC& dc, Mask& m, const Paint& fill, const Paint& gap, const Paint
             std::memcpy(&w, mr + i, 8);
             if (w == 0) continue;
             if (binary) {
-              for (int h = 0; h < 8; h += 4) {
-                uint32_t bytes;
-                std::memcpy(&bytes, mr + i + h, 4);
-                Pixels4 sel = reinterpret_cast<Pixels4>(
-                    (Pixels4{bytes, bytes, bytes, bytes} & kByteTops) != 0);
-                Pixels4 old;
-                std::memcpy(&old, d + i + h, 16);
-                Pixels4 out = (Rop2T<R>(c4, old) & sel) | (old & ~sel);
-                std::memcpy(d + i + h, &out, 16);
-              }
+              four(mr + i, d + i);
+              four(mr + i + 4, d + i + 4);
             } else {
               for (int k = 0; k < 8; ++k) mix(mr[i + k], d[i + k]);
             }
             if (clears) std::memset(mr + i, 0, 8);
+          }
+          // Narrow rows (a vertical strip's) end in a few pixels more.
+          if (binary && i + 4 <= len) {
+            four(mr + i, d + i);
+            if (clears) std::memset(mr + i, 0, 4);
+            i += 4;
           }
           for (; i < len; ++i) {
             mix(mr[i], d[i]);
@@ -366,19 +388,26 @@ template <class F>
 void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yhi, F&& span,
                int64_t xlo = INT64_MIN, int64_t xhi = INT64_MAX) {
   std::vector<FixedEdge> edges;
+  // In 1/256 pixel: an edge from fixed y0 to y1 crosses the centres of rows
+  // [ceil((y0 - 128) / 256), ceil((y1 - 128) / 256)), so it crosses one of
+  // rows [ylo, yhi) when y1 > 256 ylo + 128 and y0 <= 256 yhi - 128. Its
+  // crossings' columns (first pixel right of the crossing) lie between
+  // ceil((x - 128) / 256) of its end points: all at or right of xhi when
+  // its left end has x > 256 xhi - 128, all at or left of xlo when its
+  // right end has x <= 256 xlo + 128.
+  const i128 row_top = i128{256} * ylo + 128, row_bottom = i128{256} * yhi - 128;
+  const i128 right_of = i128{256} * xhi - 128, left_of = i128{256} * xlo + 128;
   for (const Ring& ring : rings) {
     size_t n = ring.size();
     for (size_t i = 0; i < n; ++i) {
       const PointD& a = ring[i];
-      const PointD& b = ring[(i + 1) % n];
+      const PointD& b = ring[i + 1 < n ? i + 1 : 0];
       int64_t ax = ToFixed(a.x), ay = ToFixed(a.y), bx = ToFixed(b.x), by = ToFixed(b.y);
       if (ay == by) continue;
-      // The crossings' columns (first pixel right of the crossing) lie
-      // between those of the end points.
-      int64_t qlo = CeilDiv(i128{std::min(ax, bx)} - 128, 256);
-      int64_t qhi = CeilDiv(i128{std::max(ax, bx)} - 128, 256);
-      if (qlo >= xhi) continue;
-      bool left = qhi <= xlo;
+      // Edges that cross no row asked for change no run of them.
+      if (std::max(ay, by) <= row_top || std::min(ay, by) > row_bottom) continue;
+      if (std::min(ax, bx) > right_of) continue;
+      bool left = std::max(ax, bx) <= left_of;
       if (ay < by)
         edges.push_back({ax, ay, bx, by, 1, left});
       else
@@ -482,6 +511,11 @@ void RingsBounds(const std::vector<Ring>& rings, double& x0, double& y0, double&
 // that lie inside box, as f(x, y, step).
 template <class F>
 void Bresenham(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const Box& box, F&& f) {
+  // The pixels lie within the end points' box: a segment beside the box
+  // costs no division.
+  if (std::max(x0, x1) < box.x0 || std::min(x0, x1) >= box.x1 || std::max(y0, y1) < box.y0 ||
+      std::min(y0, y1) >= box.y1)
+    return;
   int64_t dx = x1 - x0, dy = y1 - y0;
   int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
   bool xmajor = adx >= ady;
@@ -621,15 +655,20 @@ bool ClipToGuard(PointD& a, PointD& b) {
   return true;
 }
 
-// Strokes a path of pen positions (pixel centres) into the mask with cairo,
-// splitting it where the guard band cuts it; dash phases follow the whole
-// path's length.
-void StrokeWhole(cairo_t* cr, const std::vector<PointD>& path, bool closed,
-                 const std::vector<double>& dashes) {
-  size_t n = path.size();
+// Whether every point of the path lies within the guard band.
+bool InGuard(const std::vector<PointD>& path) {
   bool inside = true;
   for (const PointD& p : path)
     inside = inside && std::fabs(p.x) < kGuard && std::fabs(p.y) < kGuard;
+  return inside;
+}
+
+// Strokes a path of pen positions (pixel centres) into the mask with cairo,
+// splitting it where the guard band cuts it (`inside`: every point lies
+// within it); dash phases follow the whole path's length.
+void StrokeWhole(cairo_t* cr, const std::vector<PointD>& path, bool closed,
+                 const std::vector<double>& dashes, bool inside) {
+  size_t n = path.size();
   if (inside) {
     cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
     cairo_new_path(cr);
@@ -696,7 +735,8 @@ bool CairoSeesSlant(const std::vector<PointD>& path, bool closed, const Box& are
 constexpr double kCullReach = 1048576.0;
 
 // Strokes the path (as StrokeWhole) into a mask job over area, where reach
-// bounds how far the stroke's pixels lie from the path. Under an area much
+// bounds how far the stroke's pixels lie from the path and `inside` is
+// InGuard(path), taken once for all the clip's boxes. Under an area much
 // smaller than the path only the segments that can mark it reach cairo: a
 // segment whose reach box misses the area marks nothing in it, and neither
 // do the caps and joins at its end points, which lie within reach of them.
@@ -714,7 +754,7 @@ constexpr double kCullReach = 1048576.0;
 //   short slanted subpath far outside the area keeps the runs on the general
 //   method too.
 void StrokeWide(cairo_t* cr, const std::vector<PointD>& path, bool closed, const Pen& pen,
-                double alpha, bool dashed, const Box& area, double reach) {
+                double alpha, bool dashed, const Box& area, double reach, bool inside) {
   size_t n = path.size();
   if (n == 0) return;
   cairo_set_source_rgba(cr, 0, 0, 0, alpha);
@@ -727,27 +767,30 @@ void StrokeWide(cairo_t* cr, const std::vector<PointD>& path, bool closed, const
     for (DWORD d : pen.dashes) dashes.push_back(d);
   }
   size_t segs = closed ? n : n - 1;
-  bool inside = true;
-  for (const PointD& p : path)
-    inside = inside && std::fabs(p.x) < kGuard && std::fabs(p.y) < kGuard;
   if (!inside || segs < 2 || !(reach < kCullReach)) {
-    StrokeWhole(cr, path, closed, dashes);
+    StrokeWhole(cr, path, closed, dashes, inside);
     return;
   }
   // Reach boxes in pen-position coordinates, with a pixel to spare.
   const double ax0 = double(area.x0) - 0.5 - reach - 1, ax1 = double(area.x1) - 0.5 + reach + 1;
   const double ay0 = double(area.y0) - 0.5 - reach - 1, ay1 = double(area.y1) - 0.5 + reach + 1;
-  auto keep = [&](size_t k) {
-    const PointD& a = path[k];
-    const PointD& b = path[(k + 1) % n];
-    return std::max(a.x, b.x) >= ax0 && std::min(a.x, b.x) <= ax1 && std::max(a.y, b.y) >= ay0 &&
-           std::min(a.y, b.y) <= ay1;
-  };
+  // Which segments are kept, taken once (one buffer for every call: the
+  // GDI runs on one thread).
+  static std::vector<uint8_t> kept_flags;
+  kept_flags.resize(segs);
   size_t kept = 0;
-  for (size_t k = 0; k < segs; ++k) kept += keep(k);
+  for (size_t k = 0; k < segs; ++k) {
+    const PointD& a = path[k];
+    const PointD& b = path[k + 1 < n ? k + 1 : 0];
+    const bool in = std::max(a.x, b.x) >= ax0 && std::min(a.x, b.x) <= ax1 &&
+                    std::max(a.y, b.y) >= ay0 && std::min(a.y, b.y) <= ay1;
+    kept_flags[k] = in;
+    kept += in;
+  }
+  auto keep = [&](size_t k) { return kept_flags[k] != 0; };
   if (kept == 0) return;
   if (kept == segs || dashed) {
-    StrokeWhole(cr, path, closed, dashes);
+    StrokeWhole(cr, path, closed, dashes, inside);
     return;
   }
   // Runs of kept segments; a closed path's run may go on across its first
@@ -800,10 +843,16 @@ void MaskJob(DC& dc, Box area, F&& draw, const Paint& fill, const Paint& gap, co
   m.data = s.bytes.data();
   m.stride = s.stride;
   m.area = area;
-  s.lo.assign(static_cast<size_t>(h), area.x1);
-  s.hi.assign(static_cast<size_t>(h), area.x0);
+  // Rows' marked ranges are kept empty between jobs; a job resets those of
+  // the rows it marked.
+  if (s.lo.size() < static_cast<size_t>(h)) {
+    s.lo.resize(static_cast<size_t>(h), INT64_MAX);
+    s.hi.resize(static_cast<size_t>(h), INT64_MIN);
+  }
   m.lo = s.lo.data();
   m.hi = s.hi.data();
+  m.r0 = h;
+  m.r1 = 0;
   cairo_t* cr = s.cr;
   cairo_reset_clip(cr);
   cairo_identity_matrix(cr);
@@ -818,8 +867,10 @@ void MaskJob(DC& dc, Box area, F&& draw, const Paint& fill, const Paint& gap, co
   // Applying reads only the clip's boxes, all within apply; when it clears
   // what it reads, the rest of the marked ranges is cleared here.
   bool cleared = ApplyMask(dc, m, fill, gap, pen, fill_only);
-  for (int y = 0; y < h; ++y) {
+  for (int64_t y = m.r0; y < m.r1; ++y) {
     int64_t lo = s.lo[y], hi = s.hi[y], row = area.y0 + y;
+    s.lo[y] = INT64_MAX;
+    s.hi[y] = INT64_MIN;
     if (lo >= hi) continue;
     auto clear = [&](int64_t a, int64_t b) {
       if (a < b) std::memset(m.Row(row) + (a - area.x0), 0, static_cast<size_t>(b - a));
@@ -843,6 +894,8 @@ void MaskJob(DC& dc, Box area, F&& draw, const Paint& fill, const Paint& gap, co
     size_t k = std::min(sizeof kZeros, s.bytes.size() - i);
     assert(std::memcmp(s.bytes.data() + i, kZeros, k) == 0 && "mark outside the marked ranges");
   }
+  for (size_t i = 0; i < s.lo.size(); ++i)
+    assert(s.lo[i] == INT64_MAX && s.hi[i] == INT64_MIN && "marked range outside the marked rows");
 #endif
 }
 
@@ -932,8 +985,15 @@ void TouchStroke(Mask& m, const Ring& path, bool closed, double reach) {
   size_t n = path.size();
   size_t segs = n < 2 ? n : (closed ? n : n - 1);
   const double ax0 = double(m.area.x0), ax1 = double(m.area.x1);
+  // Segments whose reach box misses the area by more than a pixel, found
+  // before any rounding: most of a long path under a strip.
+  const double cx0 = ax0 - reach - 1.5, cx1 = ax1 + reach + 0.5;
+  const double cy0 = double(m.area.y0) - reach - 1.5, cy1 = double(m.area.y1) + reach + 0.5;
   for (size_t k = 0; k < segs; ++k) {
-    PointD a = path[k], b = path[(k + 1) % n];
+    PointD a = path[k], b = path[k + 1 < n ? k + 1 : 0];
+    if ((a.x < cx0 && b.x < cx0) || (a.x > cx1 && b.x > cx1) || (a.y < cy0 && b.y < cy0) ||
+        (a.y > cy1 && b.y > cy1))
+      continue;
     a.x += 0.5, a.y += 0.5, b.x += 0.5, b.y += 0.5;
     double ylo = std::max(std::floor(std::min(a.y, b.y) - reach), double(m.area.y0));
     double yhi = std::min(std::ceil(std::max(a.y, b.y) + reach), double(m.area.y1));
@@ -949,6 +1009,7 @@ void TouchStroke(Mask& m, const Ring& path, bool closed, double reach) {
     double dx = b.x - a.x, dy = b.y - a.y;
     if (std::fabs(dy) < 1e-9 || std::fabs(dx) <= 2 * reach) {
       int64_t lo = std::max(FloorI(seg_lo), m.area.x0), hi = std::min(CeilI(seg_hi) + 1, m.area.x1);
+      m.TouchRows(y0 - m.area.y0, y1 - m.area.y0);
       for (int64_t y = y0; y < y1; ++y) {
         size_t r = static_cast<size_t>(y - m.area.y0);
         m.lo[r] = std::min(m.lo[r], lo);
@@ -972,6 +1033,7 @@ void TouchStroke(Mask& m, const Ring& path, bool closed, double reach) {
       if (r0 > double(y0)) y0 = r0 < double(y1) ? static_cast<int64_t>(r0) : y1;
       if (r1 < double(y1)) y1 = r1 > double(y0) ? static_cast<int64_t>(r1) : y0;
     }
+    if (y0 < y1) m.TouchRows(y0 - m.area.y0, y1 - m.area.y0);
     for (int64_t y = y0; y < y1; ++y) {
       double cx = a.x - 0.5 + (double(y) + 0.5 - a.y) * dxdy;
       double xlo = std::max(lo0, cx - chord), xhi = std::min(hi0, cx + chord);
@@ -992,6 +1054,108 @@ std::vector<POINT> ToPoints(const Ring& r) {
          static_cast<LONG>(std::clamp(std::nearbyint(p.y), -2147483648.0, 2147483647.0))});
   }
   return out;
+}
+
+// How far a stroke reaches from its path: half the width, square caps half
+// the diagonal, mitre joins up to the mitre limit (10) times half the width;
+// plus a pixel for rounding.
+double StrokeReach(const Pen& pen) {
+  double half = pen.width / 2.0;
+  return pen.IsThin()                     ? 1
+         : pen.join == PS_JOIN_MITER      ? 10 * half + 1
+         : pen.endcap == PS_ENDCAP_SQUARE ? 1.5 * half + 1
+                                          : half + 1;
+}
+
+// The points [*first, *last] of an open solid wide polyline that can show
+// under a clip of few boxes: segments at either end whose reach meets no
+// box are left out (a strip of a scroll crosses a long curve in a few
+// places). What the rest shows is what the whole path shows: a left-out
+// segment marks nothing in a box, and the strokes of the rest resolve
+// overlaps as before. cairo strokes a path of only horizontal and vertical
+// segments by a method of its own, so the ends stay when only they hold a
+// slanted segment. False when nothing can show.
+bool TrimToClip(const DC& dc, std::span<const POINT> points, const Pen& pen, size_t* first,
+                size_t* last) {
+  *first = 0;
+  *last = points.size() - 1;
+  int n = 0;
+  const pixman_box32_t* boxes =
+      pixman_region32_rectangles(const_cast<pixman_region32_t*>(&dc.effective), &n);
+  if (!pen.dashes.empty() || points.size() < 16 || n > 8) return true;
+  // A segment is kept in a box's mask job when its reach box, with a pixel
+  // to spare, meets the job's area, which lies within a pixel of the box;
+  // a few pixels more keep this test on the safe side.
+  const double reach = StrokeReach(pen) + 4;
+  const double ox = double(dc.viewport.x), oy = double(dc.viewport.y);
+  auto shows = [&](const POINT& a, const POINT& b) {
+    const double x0 = std::min(a.x, b.x) + ox, x1 = std::max(a.x, b.x) + ox;
+    const double y0 = std::min(a.y, b.y) + oy, y1 = std::max(a.y, b.y) + oy;
+    for (int i = 0; i < n; ++i) {
+      if (x1 + reach >= boxes[i].x1 && x0 - reach <= boxes[i].x2 && y1 + reach >= boxes[i].y1 &&
+          y0 - reach <= boxes[i].y2)
+        return true;
+    }
+    return false;
+  };
+  size_t f = 0, l = points.size() - 1;
+  while (f < l && !shows(points[f], points[f + 1])) ++f;
+  if (f == l) return false;
+  while (!shows(points[l - 1], points[l])) --l;
+  if (f == 0 && l == points.size() - 1) return true;
+  auto slanted = [&](size_t a, size_t b) {
+    for (size_t k = a; k < b; ++k)
+      if (points[k].x != points[k + 1].x && points[k].y != points[k + 1].y) return true;
+    return false;
+  };
+  if (!slanted(f, l) && (slanted(0, f) || slanted(l, points.size() - 1))) return true;
+  *first = f;
+  *last = l;
+  return true;
+}
+
+// DrawShape's work under the clip in place: rings already on the device.
+void DrawShapeIn(DC& dc, const Shape& shape, const std::vector<Ring>& fill_rings,
+                 const std::vector<Ring>& lines, const std::vector<uint8_t>& lines_in_guard,
+                 const Box& area, const Paint& fp, const PenPaints& pp, double margin) {
+  const Pen& pen = *dc.pen;
+  bool has_fill = !fp.none && !shape.fill.empty();
+  bool has_pen = !pp.pen.none && !shape.outline.empty();
+  bool fill_only = has_fill && !has_pen;
+  if (fill_only && fp.solid && FillSpansDirect(dc, fill_rings, shape.fill_rule, fp.colour, area))
+    return;
+  MaskJob(
+      dc, area,
+      [&](Mask& m, cairo_t* cr) {
+        if (has_fill) FillSpansIntoMask(m, fill_rings, shape.fill_rule, fill_only ? kPen : kFill);
+        if (!has_pen) return;
+        if (pen.IsThin()) {
+          for (const Ring& r : lines) {
+            std::vector<POINT> pts = ToPoints(r);
+            PolylineSegments(pts, shape.outline_closed, 0, 0, pen, m.area,
+                             [&](int64_t x, int64_t y, bool on) {
+                               if (on || !pp.gap.none) {
+                                 m.Row(y)[x - m.area.x0] = on ? kPen : kGap;
+                                 m.Touch(y, x, x + 1);
+                               }
+                             });
+          }
+        } else {
+          for (size_t k = 0; k < lines.size(); ++k) {
+            const Ring& r = lines[k];
+            const bool inside = lines_in_guard[k] != 0;
+            TouchStroke(m, r, shape.outline_closed, margin);
+            if (pp.dashed && !pp.gap.none) {
+              StrokeWide(cr, r, shape.outline_closed, pen, kGap / 255.0, false, m.area, margin,
+                         inside);
+            }
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            StrokeWide(cr, r, shape.outline_closed, pen, 1.0, pp.dashed, m.area, margin, inside);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+          }
+        }
+      },
+      has_fill ? fp : Paint{}, pp.gap, pp.pen, fill_only);
 }
 
 }  // namespace
@@ -1040,52 +1204,22 @@ void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke) {
       ox == 0 && oy == 0 ? shape.outline : *moved(shape.outline, moved_lines);
   Box area{0, 0, 0, 0};
   if (has_fill) area = PathBox(fill_rings, 1);
-  // How far a wide stroke reaches from its path: half the width, square caps
-  // half the diagonal, mitre joins up to the mitre limit (10) times half the
-  // width; plus a pixel for rounding.
-  double half = pen.width / 2.0;
-  double margin = pen.IsThin()                     ? 1
-                  : pen.join == PS_JOIN_MITER      ? 10 * half + 1
-                  : pen.endcap == PS_ENDCAP_SQUARE ? 1.5 * half + 1
-                                                   : half + 1;
+  const double margin = StrokeReach(pen);
   if (has_pen) {
     Box pb = PathBox(lines, margin);
     area = has_fill ? Box{std::min(area.x0, pb.x0), std::min(area.y0, pb.y0),
                           std::max(area.x1, pb.x1), std::max(area.y1, pb.y1)}
                     : pb;
   }
-  bool fill_only = has_fill && !has_pen;
-  if (fill_only && fp.solid && FillSpansDirect(dc, fill_rings, shape.fill_rule, fp.colour, area))
-    return;
-  MaskJob(
-      dc, area,
-      [&](Mask& m, cairo_t* cr) {
-        if (has_fill) FillSpansIntoMask(m, fill_rings, shape.fill_rule, fill_only ? kPen : kFill);
-        if (!has_pen) return;
-        if (pen.IsThin()) {
-          for (const Ring& r : lines) {
-            std::vector<POINT> pts = ToPoints(r);
-            PolylineSegments(pts, shape.outline_closed, 0, 0, pen, m.area,
-                             [&](int64_t x, int64_t y, bool on) {
-                               if (on || !pp.gap.none) {
-                                 m.Row(y)[x - m.area.x0] = on ? kPen : kGap;
-                                 m.Touch(y, x, x + 1);
-                               }
-                             });
-          }
-        } else {
-          for (const Ring& r : lines) {
-            TouchStroke(m, r, shape.outline_closed, margin);
-            if (pp.dashed && !pp.gap.none) {
-              StrokeWide(cr, r, shape.outline_closed, pen, kGap / 255.0, false, m.area, margin);
-            }
-            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            StrokeWide(cr, r, shape.outline_closed, pen, 1.0, pp.dashed, m.area, margin);
-            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-          }
-        }
-      },
-      has_fill ? fp : Paint{}, pp.gap, pp.pen, fill_only);
+  // Wide pens: whether each path lies within the guard band, taken once for
+  // all the clip's boxes (one buffer for every call: the GDI runs on one
+  // thread, and DrawShape does not come back here).
+  static std::vector<uint8_t> in_guard;
+  in_guard.clear();
+  if (has_pen && !pen.IsThin())
+    for (const Ring& r : lines) in_guard.push_back(InGuard(r));
+  ForEachClipPart(
+      dc, [&] { DrawShapeIn(dc, shape, fill_rings, lines, in_guard, area, fp, pp, margin); });
 }
 
 void StrokePolyline(DC& dc, std::span<const POINT> points) {
@@ -1097,11 +1231,13 @@ void StrokePolyline(DC& dc, std::span<const POINT> points) {
     // One shape kept for every call (the GDI runs on one thread, and
     // DrawShape does not come back here), so that a polyline allocates
     // nothing once the shape has grown; a very long one is not kept.
+    size_t first = 0, last = 0;
+    if (!TrimToClip(dc, points, pen, &first, &last)) return;
     static Shape s;
     s.outline.resize(1);
     Ring& r = s.outline[0];
     r.clear();
-    for (const POINT& p : points) r.push_back({double(p.x), double(p.y)});
+    for (size_t k = first; k <= last; ++k) r.push_back({double(points[k].x), double(points[k].y)});
     DrawShape(dc, s, false, true);
     if (r.capacity() > 65536) Ring().swap(r);
     return;

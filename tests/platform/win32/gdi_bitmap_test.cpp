@@ -161,6 +161,36 @@ TEST(GdiBlit, StretchScalesByNearestPixelAndMirrors) {
   for (int x = 1; x < 6; ++x) EXPECT_EQ(o.At(x, 0), uint32_t(x - 1) << 16);
 }
 
+// Each destination pixel shows the source pixel nearest its centre, for
+// shrinking and growing ratios, mirrored or not, with the clip starting
+// inside the destination.
+TEST(GdiBlit, StretchedColumnsFollowTheNearestCentre) {
+  Canvas c(320, 1);
+  MemDC src(c.dc(), 97, 1);
+  for (int x = 0; x < 97; ++x) SetPixel(src.dc, x, 0, RGB(x, 7, 0));
+  // Even source widths meet destination centres that fall exactly between
+  // two source pixels.
+  for (auto [sw, w] : {std::pair{97, 1}, {97, 13}, {97, 48}, {97, 96}, {97, 97}, {97, 98},
+                       {97, 200}, {97, 311}, {64, 96}, {64, 40}, {30, 250}}) {
+    for (bool mirror : {false, true}) {
+      for (int clip_left : {0, 5}) {
+        c.Fill(0xFFFFFF);
+        HRGN r = CreateRectRgn(clip_left, 0, 320, 1);
+        SelectClipRgn(c.dc(), r);
+        DeleteObject(G(r));
+        StretchBlt(c.dc(), mirror ? w + 3 : 3, 0, mirror ? -w : w, 1, src.dc, 0, 0, sw, 1,
+                   SRCCOPY);
+        for (int x = 3; x < 3 + w; ++x) {
+          const int u = static_cast<int>((2 * int64_t{x - 3} + 1) * sw / (2 * w));
+          const uint32_t want =
+              x < clip_left ? 0xFFFFFFu : (uint32_t(mirror ? sw - 1 - u : u) << 16) | 0x0700;
+          ASSERT_EQ(c.At(x, 0), want) << sw << " to " << w << (mirror ? " mirrored" : "") << ", x " << x;
+        }
+      }
+    }
+  }
+}
+
 // Copies at the same size move whole rows: within one DC (a scroll, in
 // place under one clip box, from a snapshot under several) and between DCs
 // with the source partly outside its bitmap, every pixel lands where the
@@ -211,33 +241,6 @@ TEST(GdiBlit, SameSizeCopiesLandEveryPixelWhereItBelongs) {
     }
   }
 }
-
-namespace {
-
-struct Dib {
-  std::vector<uint8_t> info;  // header and table or masks
-  std::vector<uint8_t> bits;
-  BITMAPINFO* bmi() { return reinterpret_cast<BITMAPINFO*>(info.data()); }
-};
-
-Dib MakeDib(int w, int h, int bpp, bool top_down, DWORD compression = BI_RGB,
-            std::vector<uint32_t> extra = {}) {
-  Dib d;
-  d.info.resize(sizeof(BITMAPINFOHEADER) + 1024);
-  BITMAPINFOHEADER hdr{};
-  hdr.biSize = sizeof hdr;
-  hdr.biWidth = w;
-  hdr.biHeight = top_down ? -h : h;
-  hdr.biPlanes = 1;
-  hdr.biBitCount = static_cast<WORD>(bpp);
-  hdr.biCompression = compression;
-  std::memcpy(d.info.data(), &hdr, sizeof hdr);
-  if (!extra.empty()) std::memcpy(d.info.data() + sizeof hdr, extra.data(), extra.size() * 4);
-  d.bits.resize(static_cast<size_t>((w * bpp + 31) / 32 * 4) * h);
-  return d;
-}
-
-}  // namespace
 
 TEST(GdiDib, RoundTripsAtEveryDepthAndRowOrder) {
   Canvas c(1, 1);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -120,6 +121,31 @@ inline HPEN UserPen(DWORD width, std::vector<DWORD> dashes, COLORREF c,
   LOGBRUSH lb{BS_SOLID, c, 0};
   return ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | cap | PS_JOIN_MITER, width, &lb,
                       static_cast<DWORD>(dashes.size()), dashes.data());
+}
+
+// A device-independent bitmap: header (with room for a colour table or
+// masks) and rows.
+struct Dib {
+  std::vector<uint8_t> info;  // header and table or masks
+  std::vector<uint8_t> bits;
+  BITMAPINFO* bmi() { return reinterpret_cast<BITMAPINFO*>(info.data()); }
+};
+
+inline Dib MakeDib(int w, int h, int bpp, bool top_down, DWORD compression = BI_RGB,
+            std::vector<uint32_t> extra = {}) {
+  Dib d;
+  d.info.resize(sizeof(BITMAPINFOHEADER) + 1024);
+  BITMAPINFOHEADER hdr{};
+  hdr.biSize = sizeof hdr;
+  hdr.biWidth = w;
+  hdr.biHeight = top_down ? -h : h;
+  hdr.biPlanes = 1;
+  hdr.biBitCount = static_cast<WORD>(bpp);
+  hdr.biCompression = compression;
+  std::memcpy(d.info.data(), &hdr, sizeof hdr);
+  if (!extra.empty()) std::memcpy(d.info.data() + sizeof hdr, extra.data(), extra.size() * 4);
+  d.bits.resize(static_cast<size_t>((w * bpp + 31) / 32 * 4) * h);
+  return d;
 }
 
 }  // namespace gditest
