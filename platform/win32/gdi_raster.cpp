@@ -1115,6 +1115,28 @@ bool TrimToClip(const DC& dc, std::span<const POINT> points, const Pen& pen, siz
 }
 
 // DrawShape's work under the clip in place: rings already on the device.
+// Whether a stroke of the paths can mark a pixel of `area`: some segment's
+// reach box (its ends' box grown by the reach and two pixels, more than the
+// marking of the mask job allows for) meets it.
+bool StrokeNear(const std::vector<Ring>& lines, bool closed, double reach, const Box& area) {
+  const double grow = reach + 2;
+  const double ax0 = double(area.x0), ay0 = double(area.y0);
+  const double ax1 = double(area.x1), ay1 = double(area.y1);
+  for (const Ring& path : lines) {
+    const size_t n = path.size();
+    const size_t segs = n < 2 ? n : (closed ? n : n - 1);
+    for (size_t k = 0; k < segs; ++k) {
+      const PointD& a = path[k];
+      const PointD& b = path[(k + 1) % n];
+      // Written so that a NaN coordinate counts as near.
+      if (!(std::max(a.x, b.x) + grow < ax0) && !(std::min(a.x, b.x) - grow > ax1) &&
+          !(std::max(a.y, b.y) + grow < ay0) && !(std::min(a.y, b.y) - grow > ay1))
+        return true;
+    }
+  }
+  return false;
+}
+
 void DrawShapeIn(DC& dc, const Shape& shape, const std::vector<Ring>& fill_rings,
                  const std::vector<Ring>& lines, const std::vector<uint8_t>& lines_in_guard,
                  const Box& area, const Paint& fp, const PenPaints& pp, double margin) {
@@ -1123,6 +1145,12 @@ void DrawShapeIn(DC& dc, const Shape& shape, const std::vector<Ring>& fill_rings
   bool has_pen = !pp.pen.none && !shape.outline.empty();
   bool fill_only = has_fill && !has_pen;
   if (fill_only && fp.solid && FillSpansDirect(dc, fill_rings, shape.fill_rule, fp.colour, area))
+    return;
+  // An outline whose box meets the clip while none of its segments comes
+  // near it (a long wire beside a scroll's strip) marks nothing: the mask
+  // job is not set up for it.
+  if (!has_fill && !StrokeNear(lines, shape.outline_closed, margin,
+                               Intersect(area, ClipExtents(dc))))
     return;
   MaskJob(
       dc, area,
