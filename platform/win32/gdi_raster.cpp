@@ -1137,6 +1137,31 @@ bool StrokeNear(const std::vector<Ring>& lines, bool closed, double reach, const
   return false;
 }
 
+// Whether filling the rings under `rule` can mark a pixel of `area`. When
+// no edge comes near the area, every pixel of it lies on the same side of
+// every edge, so the winding at its first pixel's centre tells for all.
+bool FillNear(const std::vector<Ring>& rings, int rule, const Box& area) {
+  const double ax0 = double(area.x0), ay0 = double(area.y0);
+  const double ax1 = double(area.x1), ay1 = double(area.y1);
+  const double px = ax0 + 0.5, py = ay0 + 0.5;
+  int wind = 0;
+  for (const Ring& ring : rings) {
+    const size_t n = ring.size();
+    for (size_t k = 0; k < n; ++k) {
+      const PointD& a = ring[k];
+      const PointD& b = ring[(k + 1) % n];
+      // Written so that a NaN coordinate counts as near.
+      if (!(std::max(a.x, b.x) + 2 < ax0) && !(std::min(a.x, b.x) - 2 > ax1) &&
+          !(std::max(a.y, b.y) + 2 < ay0) && !(std::min(a.y, b.y) - 2 > ay1))
+        return true;
+      if ((a.y <= py) == (b.y <= py)) continue;
+      const double x = a.x + (py - a.y) * (b.x - a.x) / (b.y - a.y);
+      if (x > px) wind += rule == WINDING ? (b.y > a.y ? 1 : -1) : 1;
+    }
+  }
+  return rule == WINDING ? wind != 0 : (wind & 1) != 0;
+}
+
 void DrawShapeIn(DC& dc, const Shape& shape, const std::vector<Ring>& fill_rings,
                  const std::vector<Ring>& lines, const std::vector<uint8_t>& lines_in_guard,
                  const Box& area, const Paint& fp, const PenPaints& pp, double margin) {
@@ -1146,11 +1171,13 @@ void DrawShapeIn(DC& dc, const Shape& shape, const std::vector<Ring>& fill_rings
   bool fill_only = has_fill && !has_pen;
   if (fill_only && fp.solid && FillSpansDirect(dc, fill_rings, shape.fill_rule, fp.colour, area))
     return;
-  // An outline whose box meets the clip while none of its segments comes
-  // near it (a long wire beside a scroll's strip) marks nothing: the mask
-  // job is not set up for it.
-  if (!has_fill && !StrokeNear(lines, shape.outline_closed, margin,
-                               Intersect(area, ClipExtents(dc))))
+  // A shape whose box meets the clip while neither its outline nor its
+  // interior comes near it (a long wire or a panel beside a scroll's strip)
+  // marks nothing: the mask job is not set up for it.
+  const Box apply = Intersect(area, ClipExtents(dc));
+  if (apply.Empty()) return;
+  if (!(has_pen && StrokeNear(lines, shape.outline_closed, margin, apply)) &&
+      !(has_fill && FillNear(fill_rings, shape.fill_rule, apply)))
     return;
   MaskJob(
       dc, area,

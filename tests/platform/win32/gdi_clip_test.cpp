@@ -335,3 +335,41 @@ TEST(GdiClip, LongWidePathsUnderStripsEqualTheWholePathCut) {
     if (WrongPixels(whole, cut, noise, clip) > 0) break;
   }
 }
+
+// A frame with a hole (both rings wound alike), under boxes far from every
+// edge: in the frame, in the hole (empty under the alternate rule, filled
+// under the winding rule), and across the hole's edges. Each box shows what
+// the whole polygon shows there, with and without a wide outline.
+TEST(GdiClip, FillsUnderBoxesFarFromEveryEdgeShowTheirSideOfEachEdge) {
+  const POINT rings[] = {{-20, -20}, {180, -20}, {180, 140}, {-20, 140},
+                         {30, 30},   {130, 30},  {130, 90},  {30, 90}};
+  const INT counts[] = {4, 4};
+  const std::vector<LClip> clips = {
+      {"in the hole", {{40, 40, 60, 50}, {100, 70, 120, 80}}},
+      {"in the frame", {{0, 0, kW, 10}, {0, 10, 14, kH}}},
+      {"across the hole's edges", {{0, 20, kW, 27}, {70, 27, 79, kH}}},
+  };
+  for (const int rule : {ALTERNATE, WINDING}) {
+    for (const bool edge : {false, true}) {
+      for (const LClip& clip : clips) {
+        SCOPED_TRACE(std::string(clip.name) + (rule == WINDING ? ", winding" : ", alternate") +
+                     (edge ? ", wide edge" : ""));
+        Canvas whole(kW, kH), cut(kW, kH);
+        whole.Noise(5);
+        cut.Noise(5);
+        const auto noise = cut.Pixels();
+        SelectClip(cut.dc(), clip);
+        for (Canvas* c : {&whole, &cut}) {
+          SetPolyFillMode(c->dc(), rule);
+          Use p(c->dc(), edge ? G(WidePen(PS_JOIN_ROUND | PS_ENDCAP_ROUND, 5, RGB(200, 0, 0)))
+                              : G(CreatePen(PS_NULL, 0, 0)));
+          Use b(c->dc(), G(CreateSolidBrush(RGB(20, 160, 40))));
+          PolyPolygon(c->dc(), rings, counts, 2);
+        }
+        EXPECT_EQ(WrongPixels(whole, cut, noise, clip), 0);
+        if (std::string(clip.name) == "in the hole")
+          EXPECT_EQ(cut.Count(0x14A028), rule == WINDING ? 400 : 0);
+      }
+    }
+  }
+}
