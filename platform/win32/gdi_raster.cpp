@@ -1115,9 +1115,33 @@ bool TrimToClip(const DC& dc, std::span<const POINT> points, const Pen& pen, siz
 }
 
 // DrawShape's work under the clip in place: rings already on the device.
-// Whether a stroke of the paths can mark a pixel of `area`: some segment's
-// reach box (its ends' box grown by the reach and two pixels, more than the
-// marking of the mask job allows for) meets it.
+// Whether the segment a-b has a point in the box [x0, x1] x [y0, y1] (the
+// part of it left after cutting it to each side in turn); a NaN coordinate
+// counts as meeting it.
+bool SegmentMeetsBox(const PointD& a, const PointD& b, double x0, double y0, double x1,
+                     double y1) {
+  double t0 = 0, t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  // Keeps the part where p * t <= q.
+  auto cut = [&](double p, double q) {
+    if (p == 0) return !(q < 0);
+    const double t = q / p;
+    if (p < 0) {
+      if (t > t1) return false;
+      if (t > t0) t0 = t;
+    } else {
+      if (t < t0) return false;
+      if (t < t1) t1 = t;
+    }
+    return true;
+  };
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return true;
+  return cut(-dx, a.x - x0) && cut(dx, x1 - a.x) && cut(-dy, a.y - y0) && cut(dy, y1 - a.y);
+}
+
+// Whether a stroke of the paths can mark a pixel of `area`: some segment
+// comes within the reach and two pixels of it (more than the marking of the
+// mask job allows for).
 bool StrokeNear(const std::vector<Ring>& lines, bool closed, double reach, const Box& area) {
   const double grow = reach + 2;
   const double ax0 = double(area.x0), ay0 = double(area.y0);
@@ -1130,7 +1154,8 @@ bool StrokeNear(const std::vector<Ring>& lines, bool closed, double reach, const
       const PointD& b = path[(k + 1) % n];
       // Written so that a NaN coordinate counts as near.
       if (!(std::max(a.x, b.x) + grow < ax0) && !(std::min(a.x, b.x) - grow > ax1) &&
-          !(std::max(a.y, b.y) + grow < ay0) && !(std::min(a.y, b.y) - grow > ay1))
+          !(std::max(a.y, b.y) + grow < ay0) && !(std::min(a.y, b.y) - grow > ay1) &&
+          SegmentMeetsBox(a, b, ax0 - grow, ay0 - grow, ax1 + grow, ay1 + grow))
         return true;
     }
   }

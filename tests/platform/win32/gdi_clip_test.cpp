@@ -373,3 +373,32 @@ TEST(GdiClip, FillsUnderBoxesFarFromEveryEdgeShowTheirSideOfEachEdge) {
     }
   }
 }
+
+// Long wide lines at every offset beside a strip, slanted so that their
+// boxes cover it whatever the offset: those passing by mark nothing, and
+// those reaching into it, even by a pixel, show what the whole line shows.
+TEST(GdiClip, LongSlantedLinesBesideAStripEqualTheWholeLineCut) {
+  const LClip strip{"strip", {{70, 0, 80, kH}}};
+  const DWORD styles[] = {PS_JOIN_MITER | PS_ENDCAP_SQUARE, PS_JOIN_ROUND | PS_ENDCAP_ROUND,
+                          PS_JOIN_BEVEL | PS_ENDCAP_FLAT};
+  for (const DWORD style : styles) {
+    for (int d = -24; d <= 24; ++d) {
+      for (const int run : {300, -300, 600}) {
+        SCOPED_TRACE(testing::Message() << "style " << style << " offset " << d << " run " << run);
+        // Steep: within the canvas's rows it runs beside the strip (or into
+        // it), and it crosses the strip's columns far above and below.
+        const POINT line[] = {{75 + d - run, 60 - 3000}, {75 + d + run, 60 + 3000}};
+        Canvas whole(kW, kH), cut(kW, kH);
+        whole.Noise(9);
+        cut.Noise(9);
+        const auto noise = cut.Pixels();
+        SelectClip(cut.dc(), strip);
+        for (Canvas* c : {&whole, &cut}) {
+          Use p(c->dc(), G(WidePen(style, 9, RGB(200, 0, 0))));
+          Polyline(c->dc(), line, 2);
+        }
+        EXPECT_EQ(WrongPixels(whole, cut, noise, strip), 0);
+      }
+    }
+  }
+}
