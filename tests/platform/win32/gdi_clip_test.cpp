@@ -64,6 +64,25 @@ int WrongPixels(const Canvas& whole, const Canvas& cut, const std::vector<uint32
   return wrong;
 }
 
+// A canvas drawn whole and one drawn under the clip, over the same noise.
+struct WholeAndCut {
+  Canvas whole{kW, kH}, cut{kW, kH};
+  std::vector<uint32_t> noise;
+  const LClip& clip;
+  WholeAndCut(const LClip& c, unsigned seed) : clip(c) {
+    whole.Noise(seed);
+    cut.Noise(seed);
+    noise = cut.Pixels();
+    SelectClip(cut.dc(), clip);
+  }
+  // Draws on both; the wrong pixels of the cut one.
+  int Draw(const std::function<void(HDC)>& draw) {
+    draw(whole.dc());
+    draw(cut.dc());
+    return WrongPixels(whole, cut, noise, clip);
+  }
+};
+
 Dib NoiseDib(int w, int h, int bpp, bool top_down, unsigned seed) {
   std::mt19937 rng(seed);
   Dib d = MakeDib(w, h, bpp, top_down);
@@ -322,17 +341,13 @@ TEST(GdiClip, LongWidePathsUnderStripsEqualTheWholePathCut) {
     const bool xor_rop = rng() % 4 == 0;
     SCOPED_TRACE(std::string(clip.name) + ", case " + std::to_string(i) + ", width " +
                  std::to_string(width) + (xor_rop ? ", xor" : ""));
-    Canvas whole(kW, kH), cut(kW, kH);
-    whole.Noise(5);
-    cut.Noise(5);
-    const auto noise = cut.Pixels();
-    SelectClip(cut.dc(), clip);
-    for (Canvas* c : {&whole, &cut}) {
-      if (xor_rop) SetROP2(c->dc(), R2_XORPEN);
-      Use pen(c->dc(), G(WidePen(style, width, RGB(230, 40, 90))));
-      Polyline(c->dc(), path.data(), static_cast<int>(path.size()));
-    }
-    if (WrongPixels(whole, cut, noise, clip) > 0) break;
+    WholeAndCut pair(clip, 5);
+    const int wrong = pair.Draw([&](HDC dc) {
+      if (xor_rop) SetROP2(dc, R2_XORPEN);
+      Use pen(dc, G(WidePen(style, width, RGB(230, 40, 90))));
+      Polyline(dc, path.data(), static_cast<int>(path.size()));
+    });
+    if (wrong > 0) break;
   }
 }
 
@@ -354,21 +369,17 @@ TEST(GdiClip, FillsUnderBoxesFarFromEveryEdgeShowTheirSideOfEachEdge) {
       for (const LClip& clip : clips) {
         SCOPED_TRACE(std::string(clip.name) + (rule == WINDING ? ", winding" : ", alternate") +
                      (edge ? ", wide edge" : ""));
-        Canvas whole(kW, kH), cut(kW, kH);
-        whole.Noise(5);
-        cut.Noise(5);
-        const auto noise = cut.Pixels();
-        SelectClip(cut.dc(), clip);
-        for (Canvas* c : {&whole, &cut}) {
-          SetPolyFillMode(c->dc(), rule);
-          Use p(c->dc(), edge ? G(WidePen(PS_JOIN_ROUND | PS_ENDCAP_ROUND, 5, RGB(200, 0, 0)))
-                              : G(CreatePen(PS_NULL, 0, 0)));
-          Use b(c->dc(), G(CreateSolidBrush(RGB(20, 160, 40))));
-          PolyPolygon(c->dc(), rings, counts, 2);
-        }
-        EXPECT_EQ(WrongPixels(whole, cut, noise, clip), 0);
+        WholeAndCut pair(clip, 5);
+        const int wrong = pair.Draw([&](HDC dc) {
+          SetPolyFillMode(dc, rule);
+          Use p(dc, edge ? G(WidePen(PS_JOIN_ROUND | PS_ENDCAP_ROUND, 5, RGB(200, 0, 0)))
+                         : G(CreatePen(PS_NULL, 0, 0)));
+          Use b(dc, G(CreateSolidBrush(RGB(20, 160, 40))));
+          PolyPolygon(dc, rings, counts, 2);
+        });
+        EXPECT_EQ(wrong, 0);
         if (std::string(clip.name) == "in the hole")
-          EXPECT_EQ(cut.Count(0x14A028), rule == WINDING ? 400 : 0);
+          EXPECT_EQ(pair.cut.Count(0x14A028), rule == WINDING ? 400 : 0);
       }
     }
   }
@@ -388,16 +399,12 @@ TEST(GdiClip, LongSlantedLinesBesideAStripEqualTheWholeLineCut) {
         // Steep: within the canvas's rows it runs beside the strip (or into
         // it), and it crosses the strip's columns far above and below.
         const POINT line[] = {{75 + d - run, 60 - 3000}, {75 + d + run, 60 + 3000}};
-        Canvas whole(kW, kH), cut(kW, kH);
-        whole.Noise(9);
-        cut.Noise(9);
-        const auto noise = cut.Pixels();
-        SelectClip(cut.dc(), strip);
-        for (Canvas* c : {&whole, &cut}) {
-          Use p(c->dc(), G(WidePen(style, 9, RGB(200, 0, 0))));
-          Polyline(c->dc(), line, 2);
-        }
-        EXPECT_EQ(WrongPixels(whole, cut, noise, strip), 0);
+        WholeAndCut pair(strip, 9);
+        const int wrong = pair.Draw([&](HDC dc) {
+          Use p(dc, G(WidePen(style, 9, RGB(200, 0, 0))));
+          Polyline(dc, line, 2);
+        });
+        EXPECT_EQ(wrong, 0);
       }
     }
   }
