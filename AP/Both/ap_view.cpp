@@ -493,13 +493,17 @@ struct Strips {
 // that meets two strips is drawn once.
 void RepaintStrips(OB_Window* window, DID_Context* ctx, const Strips& strips) {
   if (strips.count == 0) return;
+  // Several strips: the device clip is limited to them from here on, so
+  // the clip below and those the repaint applies all come out as the
+  // strips themselves, which the device then needs to select only once.
+  if (strips.count > 1) DID_SetDeviceClipLimit(ctx, strips.rects, strips.count);
   // Erased in device pixels: the context takes the new view only when the
-  // strips are drawn. The clip of the strip drawn before would hold back the
-  // erase, so the whole device is the clip first, through the context's own
-  // (perhaps older) view.
+  // strips are drawn. A clip left by earlier drawing could hold back the
+  // erase, so the clip is first the whole device and the pixel around it
+  // (where the strips lie), through the context's own (perhaps older) view.
   int pw = 0, ph = 0;
   AP_GetWindowPixelSize(window, &pw, &ph);
-  UT_Point c0{0, static_cast<float>(ph)}, c1{static_cast<float>(pw), 0};
+  UT_Point c0{-1, static_cast<float>(ph + 1)}, c1{static_cast<float>(pw + 1), -1};
   DID_DeviceToWorldPoint(ctx, &c0);
   DID_DeviceToWorldPoint(ctx, &c1);
   DID_SetClipRect(ctx, c0.x, c0.y, c1.x, c1.y);
@@ -513,11 +517,9 @@ void RepaintStrips(OB_Window* window, DID_Context* ctx, const Strips& strips) {
     x1 = std::max(x1, r.x2), y1 = std::max(y1, r.y2);
   }
   UT_Point a{}, b{};
-  if (!AP_ViewDeviceToWorld(window, x0, y1, &a.x, &a.y) ||
-      !AP_ViewDeviceToWorld(window, x1, y0, &b.x, &b.y))
-    return;
-  if (strips.count > 1) DID_SetDeviceClipLimit(ctx, strips.rects, strips.count);
-  WSYS_RepaintArea(window, 0, &a, &b, 0);
+  if (AP_ViewDeviceToWorld(window, x0, y1, &a.x, &a.y) &&
+      AP_ViewDeviceToWorld(window, x1, y0, &b.x, &b.y))
+    WSYS_RepaintArea(window, 0, &a, &b, 0);
   if (strips.count > 1) DID_SetDeviceClipLimit(ctx, nullptr, 0);
 }
 
