@@ -66,6 +66,8 @@ struct DIDW_Device {
   HDC backDC;
   DIDW_Offscreen* cached;  // whole-device buffer of slot 50
   DIDW_Offscreen* spare;   // a released whole-device buffer kept for the next one
+  HBRUSH eraseBrush;       // of eraseColour, kept between erases (freed on close)
+  COLORREF eraseColour;
   int backWidth, backHeight;
   int edgeFlag, fillFlag;
   COLORREF background;

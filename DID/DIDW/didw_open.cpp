@@ -198,6 +198,8 @@ int DIDW_Close(DID_Context* ctx) {
   if (device == nullptr) return 0;
   DIDW_FreeHatchTable(device);
   DIDW_FreeCachedOffscreens(ctx);
+  if (device->eraseBrush != nullptr) DeleteObject(DIDW_Obj(device->eraseBrush));
+  device->eraseBrush = nullptr;
   DIDW_ReleaseColorMap(ctx);
   for (int i = 0; i < device->paletteSlotCount; ++i) {
     DIDW_ReleasePaletteColor(device->paletteSlots[i].slot);

@@ -489,7 +489,6 @@ int DIDW_FillRect(DID_Context* ctx, const UT_Point* corner1, const UT_Point* cor
   const int left = DID_TruncateToDevice(corner1->x), top = DID_TruncateToDevice(corner2->y);
   const int right = DID_TruncateToDevice(corner2->x + 0.99);
   const int bottom = DID_TruncateToDevice(corner1->y + 0.99);
-  HBRUSH brush = CreateSolidBrush(device->background);
   // Copied, a box of at least two pixels each way outlined in its own fill
   // colour is that box filled: no pen is made or selected for it (the
   // strips of a scroll are erased on every move).
@@ -497,11 +496,18 @@ int DIDW_FillRect(DID_Context* ctx, const UT_Point* corner1, const UT_Point* cor
   const int t = std::min(top, bottom), b = std::max(top, bottom);
   if (GetROP2(dc) == R2_COPYPEN && r - l >= 2 && b - t >= 2) {
     const RECT box{l, t, r, b};
-    FillRect(dc, &box, brush);
-    DeleteObject(DIDW_Obj(brush));
+    // The background brush is kept for the next erase while the background
+    // stays the same colour.
+    if (device->eraseBrush == nullptr || device->eraseColour != device->background) {
+      if (device->eraseBrush != nullptr) DeleteObject(DIDW_Obj(device->eraseBrush));
+      device->eraseBrush = CreateSolidBrush(device->background);
+      device->eraseColour = device->background;
+    }
+    FillRect(dc, &box, device->eraseBrush);
     return 1;
   }
   HPEN pen = CreatePen(PS_SOLID, 1, device->background);
+  HBRUSH brush = CreateSolidBrush(device->background);
   HGDIOBJ oldPen = SelectObject(dc, DIDW_Obj(pen));
   HGDIOBJ oldBrush = SelectObject(dc, DIDW_Obj(brush));
   Rectangle(dc, left, top, right, bottom);

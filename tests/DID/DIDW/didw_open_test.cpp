@@ -69,9 +69,12 @@ TEST(DidwOpen, AThousandOpensLeakNoHandleAndReleaseEveryDC) {
     ctx->slots.SetFillBrush(ctx, nullptr, &fill, 3, nullptr);
     const OB_Point tri[3] = {{2, 2, 0}, {10, 2, 0}, {10, 10, 0}};
     ctx->slots.DrawPolygon(ctx, tri, 3, OB_CLOSED_POLYGON, 0, 0, 0);
+    const UT_Point e0{1, 12}, e1{12, 1};
+    DID_EraseRect(ctx, &e0, &e1, 0);  // the erase brush is kept until the device closes
     DID_Buffer buffer = nullptr;
     ctx->slots.CreateOffscreen(ctx, 0, 8, 8, 0, 3, &buffer);
     DID_SaveWindowToOffscreen(ctx, 0);
+    DID_ReleaseBackBuffer(ctx);  // kept as the spare until the device closes
     ctx->slots.DestroyOffscreen(ctx, buffer);
     DID_UseWindowTarget(ctx);
     // The print target fetches a DC of the window, which the device gives
