@@ -499,11 +499,15 @@ void RepaintStrips(OB_Window* window, DID_Context* ctx, const Strips& strips) {
   if (strips.count > 1) DID_SetDeviceClipLimit(ctx, strips.rects, strips.count);
   // Erased in device pixels: the context takes the new view only when the
   // strips are drawn. A clip left by earlier drawing could hold back the
-  // erase, so the clip is first the whole device and the pixel around it
-  // (where the strips lie), through the context's own (perhaps older) view.
+  // erase, so the clip is first the whole device and a window's size around
+  // it, through the context's own (perhaps older) view. The repaint puts
+  // this clip back when it is done, under the new view; that far around the
+  // device it still holds every strip, so it too comes out as the strips.
   int pw = 0, ph = 0;
   AP_GetWindowPixelSize(window, &pw, &ph);
-  UT_Point c0{-1, static_cast<float>(ph + 1)}, c1{static_cast<float>(pw + 1), -1};
+  const float around = static_cast<float>(pw) + static_cast<float>(ph) + 2;
+  UT_Point c0{-around, static_cast<float>(ph) + around};
+  UT_Point c1{static_cast<float>(pw) + around, -around};
   DID_DeviceToWorldPoint(ctx, &c0);
   DID_DeviceToWorldPoint(ctx, &c1);
   DID_SetClipRect(ctx, c0.x, c0.y, c1.x, c1.y);
