@@ -159,6 +159,24 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
   *next = nullptr;
   DID_CullRects clip;
   DID_TakeCullRects(ctx, &clip);
+  // Draws entry k and takes the clip again; false when the walk ends there
+  // (`result` then holds what it returns): the interrupt callback stopped
+  // it, or the entries no longer describe the sheet.
+  int result = 0;
+  auto draw = [&](int k) {
+    const OB_BoxIndexEntry& e = entries[k];
+    if (interrupt.Stop(args)) {
+      result = 2;
+      return false;
+    }
+    *last = DrawMember(args, e.member, selectColour, true);
+    DID_TakeCullRects(ctx, &clip);
+    if (!OB_BoxIndexIsCurrent(index, sheet)) {
+      *next = static_cast<OB_RecordHead*>(e.member)->link.next;
+      return false;
+    }
+    return true;
+  };
   int i = 0;
   std::vector<int32_t> candidates;
   if (GridCandidates(index, clip, &candidates)) {
@@ -170,14 +188,8 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
     for (const int32_t k : candidates) {
       const OB_BoxIndexEntry& e = entries[k];
       if (e.boxed && !clip.Meets(e.box)) continue;
-      if (interrupt.Stop(args)) return 2;
-      *last = DrawMember(args, e.member, selectColour, true);
+      if (!draw(k)) return result;
       drawnLast = k;
-      DID_TakeCullRects(ctx, &clip);
-      if (!OB_BoxIndexIsCurrent(index, sheet)) {
-        *next = static_cast<OB_RecordHead*>(e.member)->link.next;
-        return 0;
-      }
       if (!SameCullRects(clip, taken)) {
         i = k + 1;
         break;
@@ -201,13 +213,7 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
       *last = 1;
       continue;
     }
-    if (interrupt.Stop(args)) return 2;
-    *last = DrawMember(args, e.member, selectColour, true);
-    DID_TakeCullRects(ctx, &clip);
-    if (!OB_BoxIndexIsCurrent(index, sheet)) {
-      *next = static_cast<OB_RecordHead*>(e.member)->link.next;
-      return 0;
-    }
+    if (!draw(i)) return result;
   }
   return 0;
 }

@@ -1152,11 +1152,7 @@ bool StrokeNear(const std::vector<Ring>& lines, bool closed, double reach, const
     for (size_t k = 0; k < segs; ++k) {
       const PointD& a = path[k];
       const PointD& b = path[(k + 1) % n];
-      // Written so that a NaN coordinate counts as near.
-      if (!(std::max(a.x, b.x) + grow < ax0) && !(std::min(a.x, b.x) - grow > ax1) &&
-          !(std::max(a.y, b.y) + grow < ay0) && !(std::min(a.y, b.y) - grow > ay1) &&
-          SegmentMeetsBox(a, b, ax0 - grow, ay0 - grow, ax1 + grow, ay1 + grow))
-        return true;
+      if (SegmentMeetsBox(a, b, ax0 - grow, ay0 - grow, ax1 + grow, ay1 + grow)) return true;
     }
   }
   return false;
