@@ -71,6 +71,7 @@ void FreeGrid(OB_BoxIndex* index) {
   std::free(index->grid->cellStart);
   std::free(index->grid->cellItems);
   std::free(index->grid->loose);
+  std::free(index->grid->marks);
   std::free(index->grid);
   index->grid = nullptr;
 }
@@ -110,7 +111,9 @@ bool BuildGrid(OB_BoxIndex* index) {
   const int32_t cells = g->cols * g->rows;
   g->cellStart = static_cast<int32_t*>(std::calloc(static_cast<size_t>(cells) + 1, sizeof(int32_t)));
   g->loose = static_cast<int32_t*>(std::malloc(static_cast<size_t>(index->count) * sizeof(int32_t)));
-  if (g->cellStart == nullptr || g->loose == nullptr) return false;
+  g->marks = static_cast<uint64_t*>(
+      std::calloc((static_cast<size_t>(index->count) + 63) / 64, sizeof(uint64_t)));
+  if (g->cellStart == nullptr || g->loose == nullptr || g->marks == nullptr) return false;
   // Where each entry goes: a cell range, or loose (x1 < x0).
   struct Range {
     int32_t x0, y0, x1, y1;

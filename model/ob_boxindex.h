@@ -46,6 +46,9 @@ struct OB_BoxIndexGrid {
   int32_t* cellItems;    // entry positions, ascending within each cell (malloc)
   int32_t* loose;        // looseCount entry positions, ascending (malloc)
   int32_t looseCount;
+  uint64_t* marks;       // a bit per entry, for a walk to gather the entries of
+                         // its cells in list order; all clear between walks
+                         // (calloc)
 };
 
 // Sheets with fewer entries than this are walked without a grid.

@@ -513,13 +513,15 @@ void RepaintStrips(OB_Window* window, DID_Context* ctx, const Strips& strips) {
   DID_SetClipRect(ctx, c0.x, c0.y, c1.x, c1.y);
   float x0 = strips.rects[0].x1, y0 = strips.rects[0].y1;
   float x1 = strips.rects[0].x2, y1 = strips.rects[0].y2;
-  for (int i = 0; i < strips.count; ++i) {
+  for (int i = 1; i < strips.count; ++i) {
     const DID_Rect& r = strips.rects[i];
-    UT_Point d0{r.x1, r.y2}, d1{r.x2, r.y1};
-    DID_EraseRect(ctx, &d0, &d1, 0);
     x0 = std::min(x0, r.x1), y0 = std::min(y0, r.y1);
     x1 = std::max(x1, r.x2), y1 = std::max(y1, r.y2);
   }
+  // One erase of the strips' bounding box: with several strips the device
+  // clip holds it to the strips.
+  UT_Point d0{x0, y1}, d1{x1, y0};
+  DID_EraseRect(ctx, &d0, &d1, 0);
   UT_Point a{}, b{};
   if (AP_ViewDeviceToWorld(window, x0, y1, &a.x, &a.y) &&
       AP_ViewDeviceToWorld(window, x1, y0, &b.x, &b.y))

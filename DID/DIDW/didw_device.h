@@ -94,6 +94,9 @@ struct DIDW_Device {
   uint64_t clipSerial;
   int clipCount;
   RECT clipRects[DID_MAX_CLIP_RECTS];
+  // Regions the clips are built in before they are selected, kept between
+  // clips (freed on close).
+  HRGN clipRegion, clipPart;
   int originX, originY;
   HBITMAP lastOffscreen;  // bitmap of the buffer slot 1 made last; captures read it
 };

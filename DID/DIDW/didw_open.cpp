@@ -200,6 +200,10 @@ int DIDW_Close(DID_Context* ctx) {
   DIDW_FreeCachedOffscreens(ctx);
   if (device->eraseBrush != nullptr) DeleteObject(DIDW_Obj(device->eraseBrush));
   device->eraseBrush = nullptr;
+  for (HRGN* region : {&device->clipRegion, &device->clipPart}) {
+    if (*region != nullptr) DeleteObject(DIDW_Obj(*region));
+    *region = nullptr;
+  }
   DIDW_ReleaseColorMap(ctx);
   for (int i = 0; i < device->paletteSlotCount; ++i) {
     DIDW_ReleasePaletteColor(device->paletteSlots[i].slot);

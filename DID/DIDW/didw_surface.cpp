@@ -568,21 +568,22 @@ int ClipTo(DIDW_Device* device, const double* coords, int count) {
     return true;
   };
   if (same()) return 1;
-  HRGN all = nullptr;
+  if (device->clipRegion == nullptr) device->clipRegion = CreateRectRgn(0, 0, 0, 0);
+  if (device->clipPart == nullptr) device->clipPart = CreateRectRgn(0, 0, 0, 0);
+  HRGN all = device->clipRegion, part = device->clipPart;
+  if (all == nullptr || part == nullptr) return 0;
+  SetRectRgn(all, 0, 0, 0, 0);
   for (int i = 0; i < count; ++i) {
     const RECT& r = rects[i];
-    HRGN one = CreateRectRgn(r.left, r.top, r.right, r.bottom);
     // A single rectangle is the region itself.
-    if (all == nullptr) {
-      all = one;
+    if (i == 0) {
+      SetRectRgn(all, r.left, r.top, r.right, r.bottom);
       continue;
     }
-    CombineRgn(all, all, one, RGN_OR);
-    DeleteObject(DIDW_Obj(one));
+    SetRectRgn(part, r.left, r.top, r.right, r.bottom);
+    CombineRgn(all, all, part, RGN_OR);
   }
-  if (all == nullptr) all = CreateRectRgn(0, 0, 0, 0);
   SelectClipRgn(device->drawDC, all);
-  DeleteObject(DIDW_Obj(all));
   device->clipDC = device->drawDC;
   device->clipSerial = GdiClipSerial(device->drawDC);
   device->clipCount = count;

@@ -26,15 +26,17 @@ inline double DID_ClampToDevice(double v) {
   if (v < -limit) return -limit;
   return v;
 }
+// Within the limit the conversion to int truncates exactly, and what it
+// leaves off is exact too.
 inline int DID_RoundToDevice(double v) {
   v = DID_ClampToDevice(v);
-  const double t = std::trunc(v);
-  if (v > 0.0) return static_cast<int>(v + 0.5 > t + 1.0 ? t + 1.0 : t);
-  return static_cast<int>(v - 0.5 < t - 1.0 ? t - 1.0 : t);
+  const int t = static_cast<int>(v);
+  const double f = v - t;
+  return t + (f > 0.5) - (f < -0.5);
 }
 // Truncation toward zero, clamped like DID_RoundToDevice.
 inline int DID_TruncateToDevice(double v) {
-  return static_cast<int>(std::trunc(DID_ClampToDevice(v)));
+  return static_cast<int>(DID_ClampToDevice(v));
 }
 
 // x' = a x + c y + e, y' = b x + d y + f, in double precision.

@@ -4,10 +4,10 @@
 #include "DID/draw/ob_draw.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "DID/draw/did_clip.h"
 #include "DID/draw/did_device.h"
@@ -109,13 +109,14 @@ bool SameCullRects(const DID_CullRects& a, const DID_CullRects& b) {
   return true;
 }
 
-// The entries a walk under the clip must visit, in list order, from the
-// sheet's grid: those listed under the cells the clip's rectangles meet,
-// and the loose ones. False when the grid would not save work (no grid, a
-// clip that is not finite or covers a large part of the cells): the walk
-// then goes through every entry.
-bool GridCandidates(const OB_BoxIndex* index, const DID_CullRects& clip,
-                    std::vector<int32_t>* out) {
+// The entries a walk under the clip must visit, from the sheet's grid:
+// those listed under the cells the clip's rectangles meet, and the loose
+// ones, marked in the grid's marks; the marked words lie in [*first, *last).
+// False when the grid would not save work (no grid, a clip that is not
+// finite or covers a large part of the cells): the walk then goes through
+// every entry, and nothing is marked.
+bool MarkGridCandidates(const OB_BoxIndex* index, const DID_CullRects& clip, int32_t* first,
+                        int32_t* last) {
   const OB_BoxIndexGrid* g = index->grid;
   if (g == nullptr || clip.count == 0) return false;
   struct Cells {
@@ -133,15 +134,22 @@ bool GridCandidates(const OB_BoxIndex* index, const DID_CullRects& clip,
     covered += int64_t{cells[r].x1 - cells[r].x0 + 1} * (cells[r].y1 - cells[r].y0 + 1);
   }
   if (covered * 4 > int64_t{g->cols} * g->rows) return false;
-  out->assign(g->loose, g->loose + g->looseCount);
+  int32_t lo = INT32_MAX, hi = -1;
+  auto mark = [&](const int32_t* from, const int32_t* to) {
+    if (from == to) return;
+    for (const int32_t* k = from; k != to; ++k) g->marks[*k >> 6] |= uint64_t{1} << (*k & 63);
+    lo = std::min(lo, from[0]);  // each list ascends
+    hi = std::max(hi, to[-1]);
+  };
+  mark(g->loose, g->loose + g->looseCount);
   for (int r = 0; r < clip.count; ++r)
     for (int32_t y = cells[r].y0; y <= cells[r].y1; ++y)
       for (int32_t x = cells[r].x0; x <= cells[r].x1; ++x) {
         const int32_t c = y * g->cols + x;
-        out->insert(out->end(), g->cellItems + g->cellStart[c], g->cellItems + g->cellStart[c + 1]);
+        mark(g->cellItems + g->cellStart[c], g->cellItems + g->cellStart[c + 1]);
       }
-  std::sort(out->begin(), out->end());
-  out->erase(std::unique(out->begin(), out->end()), out->end());
+  *first = hi < 0 ? 0 : lo >> 6;
+  *last = hi < 0 ? 0 : (hi >> 6) + 1;
   return true;
 }
 
@@ -178,21 +186,37 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
     return true;
   };
   int i = 0;
-  std::vector<int32_t> candidates;
-  if (GridCandidates(index, clip, &candidates)) {
-    // The members the grid gives, in list order. Drawing one may change the
-    // clip; the rest of the walk then goes on through every entry after it.
+  int32_t word = 0, words = 0;
+  if (MarkGridCandidates(index, clip, &word, &words)) {
+    // The members the grid marked, in list order, each word's marks cleared
+    // as it is read (and every word left when the walk ends early). Drawing
+    // one may change the clip; the rest of the walk then goes on through
+    // every entry after it.
+    uint64_t* marks = index->grid->marks;
+    struct Unmark {
+      uint64_t* marks;
+      int32_t& word;
+      int32_t words;
+      ~Unmark() { std::fill(marks + word, marks + words, uint64_t{0}); }
+    } unmark{marks, word, words};
     const DID_CullRects taken = clip;
     i = count;
     int drawnLast = -1;
-    for (const int32_t k : candidates) {
-      const OB_BoxIndexEntry& e = entries[k];
-      if (e.boxed && !clip.Meets(e.box)) continue;
-      if (!draw(k)) return result;
-      drawnLast = k;
-      if (!SameCullRects(clip, taken)) {
-        i = k + 1;
-        break;
+    bool changed = false;
+    for (; word < words && !changed; ++word) {
+      uint64_t bits = marks[word];
+      marks[word] = 0;
+      for (; bits != 0; bits &= bits - 1) {
+        const int k = word * 64 + std::countr_zero(bits);
+        const OB_BoxIndexEntry& e = entries[k];
+        if (e.boxed && !clip.Meets(e.box)) continue;
+        if (!draw(k)) return result;
+        drawnLast = k;
+        if (!SameCullRects(clip, taken)) {
+          i = k + 1;
+          changed = true;
+          break;
+        }
       }
     }
     // As in the walk through every entry: the result is the last member's

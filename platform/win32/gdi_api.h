@@ -352,6 +352,8 @@ BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush);
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRectRgnIndirect(const RECT* rect);
+// Makes an existing region the rectangle, as CreateRectRgn makes a new one.
+BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom);
 HRGN CreatePolygonRgn(const POINT* points, int count, int fill_mode);
 HRGN CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygons, int fill_mode);
 int CombineRgn(HRGN dest, HRGN source1, HRGN source2, int mode);

@@ -295,14 +295,16 @@ namespace gdi {
 
 void ScrollSurface(Bitmap& b, int dx, int dy) {
   if ((dx == 0 && dy == 0) || b.width <= 0 || b.height <= 0) return;
-  // Rows are packed, so a move of the picture is one shift of all its
-  // pixels in the storage, by dx + dy rows: pixel (x, y) then lies where
-  // (x - dx, y - dy) lay, and what comes into view lies where pixels lay
-  // that went out of view, never over a kept one.
+  // Rows follow each other at one stride, so a move of the picture is one
+  // shift of all its pixels in the storage, by dx + dy strides: pixel (x, y)
+  // then lies where (x - dx, y - dy) lay, and what comes into view lies
+  // where pixels (or the rows' padding) lay that went out of view, never
+  // over a kept one.
   const int64_t w = b.width, h = b.height, mx = dx, my = dy;
-  const int64_t slack = static_cast<int64_t>(b.storage.size()) - w * h;
+  const int64_t s = static_cast<int64_t>(b.stride);
+  const int64_t slack = static_cast<int64_t>(b.storage.size()) - h * s;
   const int64_t origin = static_cast<int64_t>(b.origin);
-  const int64_t moved = origin - mx - my * w;
+  const int64_t moved = origin - mx - my * s;
   if (moved >= 0 && moved <= slack) {
     b.origin = static_cast<size_t>(moved);
     return;
@@ -316,7 +318,7 @@ void ScrollSurface(Bitmap& b, int dx, int dy) {
   if (x0 < x1 && y0 < y1) {
     // From the first kept pixel to the last, in storage order: what lies
     // between them is either kept or undefined.
-    const int64_t first = y0 * w + x0, last = (y1 - 1) * w + x1;
+    const int64_t first = y0 * s + x0, last = (y1 - 1) * s + x1;
     uint32_t* base = b.storage.data();
     std::memmove(base + target + first, base + moved + first,
                  static_cast<size_t>(last - first) * sizeof(uint32_t));

@@ -33,11 +33,12 @@ struct Object {
 };
 
 // Pixels are addressed through Row(y): row y of the picture starts at
-// `origin` plus y rows of `stride` pixels in `storage`. Rows are packed
-// (stride == width); ordinary bitmaps start at the storage's start. A
-// window's back buffer keeps spare storage before and after its picture, so
-// that scrolling the whole picture moves the origin instead of the pixels
-// (ScrollSurface).
+// `origin` plus y rows of `stride` pixels in `storage`. Ordinary bitmaps
+// have packed rows (stride == width) from the storage's start. A window's
+// back buffer keeps spare storage before and after its picture, so that
+// scrolling the whole picture moves the origin instead of the pixels
+// (ScrollSurface), and pads its rows to a stride that spreads them over the
+// cache.
 struct Bitmap : Object {
   int width = 0;
   int height = 0;

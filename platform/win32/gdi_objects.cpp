@@ -22,21 +22,36 @@ void Release(Object* o) {
 
 namespace {
 
+// The row stride of a window's back buffer: the width rounded up to an odd
+// number of 64-byte lines. A stride of a whole number of kilobytes (a width
+// of 1024) would put every row's pixel x in the same few cache sets, and
+// the narrow strip a scroll draws down the side of the window would evict
+// itself from the cache row after row.
+int64_t PaddedStride(int64_t width) {
+  constexpr int64_t kLine = 16;  // pixels in 64 bytes
+  int64_t lines = (width + kLine - 1) / kLine;
+  if (lines % 2 == 0) ++lines;
+  return lines * kLine;
+}
+
 // A bitmap whose picture has `spare_rows` rows of storage before and after
-// it; none when that would pass the largest bitmap.
+// it, its rows padded (PaddedStride) when it has any; packed and without
+// spare rows when that would pass the largest bitmap. None when the picture
+// itself would.
 std::unique_ptr<Bitmap> MakeBitmap(int width, int height, bool mono, int spare_rows) {
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
   if (int64_t{width} * height > kMaxPixels) return nullptr;
   int64_t rows = int64_t{height} + 2 * int64_t{std::max(spare_rows, 0)};
-  if (rows * width > kMaxPixels) rows = height;
+  int64_t stride = rows > height ? PaddedStride(width) : width;
+  if (rows * stride > kMaxPixels) rows = height, stride = width;
   auto b = std::make_unique<Bitmap>();
   b->width = width;
   b->height = height;
   b->mono = mono;
-  b->stride = static_cast<size_t>(width);
+  b->stride = static_cast<size_t>(stride);
   b->origin = static_cast<size_t>((rows - height) / 2) * b->stride;
   // New bitmaps start black, as compatible bitmaps do.
-  b->storage.assign(static_cast<size_t>(rows * width), 0);
+  b->storage.assign(static_cast<size_t>(rows * stride), 0);
   return b;
 }
 

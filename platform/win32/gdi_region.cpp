@@ -81,6 +81,13 @@ HRGN CreateRectRgnIndirect(const RECT* rect) {
   return CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
 }
 
+BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom) {
+  Region* r = R(region);
+  if (r == nullptr) return FALSE;
+  SetRectRegion(&r->rgn, left, top, right, bottom);
+  return TRUE;
+}
+
 HRGN CreatePolygonRgn(const POINT* points, int count, int fill_mode) {
   return PolyRegion(points, &count, 1, fill_mode);
 }

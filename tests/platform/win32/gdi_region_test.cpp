@@ -176,14 +176,22 @@ TEST(GdiRegion, CombineAndOffset) {
   // The destination may be an operand.
   EXPECT_EQ(CombineRgn(a, a, b, RGN_AND), SIMPLEREGION);
   EXPECT_EQ(OffsetRgn(a, -5, 10), SIMPLEREGION);
-  RECT box;
-  GetRgnBox(a, &box);
-  EXPECT_EQ(box.left, 0);
-  EXPECT_EQ(box.top, 15);
-  EXPECT_EQ(box.right, 5);
-  EXPECT_EQ(box.bottom, 20);
+  auto boxOf = [](HRGN r) {
+    RECT box{};
+    GetRgnBox(r, &box);
+    return std::vector<LONG>{box.left, box.top, box.right, box.bottom};
+  };
+  EXPECT_EQ(boxOf(a), (std::vector<LONG>{0, 15, 5, 20}));
   EXPECT_EQ(CombineRgn(d, a, nullptr, RGN_AND), ERROR);
   EXPECT_EQ(CombineRgn(d, a, b, 9), ERROR);
+  // A complex region made a rectangle again (corners in either order), and
+  // made empty.
+  ASSERT_TRUE(SetRectRgn(d, 8, 6, 2, 3));
+  EXPECT_EQ(boxOf(d), (std::vector<LONG>{2, 3, 8, 6}));
+  EXPECT_EQ(CombineRgn(d, d, d, RGN_OR), SIMPLEREGION);
+  ASSERT_TRUE(SetRectRgn(d, 4, 4, 4, 9));
+  EXPECT_EQ(CombineRgn(d, d, d, RGN_OR), NULLREGION);
+  EXPECT_FALSE(SetRectRgn(nullptr, 0, 0, 1, 1));
   for (HRGN h : {a, b, d}) DeleteObject(G(h));
 }
 

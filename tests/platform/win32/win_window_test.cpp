@@ -246,6 +246,21 @@ TEST(WinWindow, AScrolledPictureEqualsARedrawOfTheMovedView) {
   DestroyWindow(w);
 }
 
+// A window's rows lie an odd number of 64-byte lines apart, whatever its
+// width: at a stride of whole kilobytes (a width of 1024) a strip drawn
+// down the window would land every row in the same few cache sets.
+TEST(WinWindow, BackBufferRowsSpreadOverTheCache) {
+  for (int width : {1, 15, 16, 64, 100, 1024, 1040, 2048}) {
+    HWND w = Make(Class("win stride", DefWindowProcA), 0, 0, width, 40);
+    GdiPixels p{};
+    ASSERT_TRUE(WinGetWindowPixels(w, &p));
+    EXPECT_GE(p.stride, width);
+    EXPECT_LT(p.stride, width + 32);
+    EXPECT_EQ(p.stride % 32, 16) << width;
+    DestroyWindow(w);
+  }
+}
+
 namespace {
 
 // Logs WM_DESTROY and WM_NCDESTROY by window; on WM_DESTROY destroys the
