@@ -22,7 +22,8 @@
 // filtering. It culls nothing beyond what cairo does itself.
 //
 // Per folder: ms per zoom step (ours, replay, ratio), ms per pan move
-// (ours, full redraw, frame copy), and the worst step of any file. Targets:
+// (ours, full redraw, frame copy), each the median of five rounds of the
+// whole sequence, and the worst step of any file in any round. Targets:
 // zoom at most 2 x the replay, a pan move at most a quarter of a full
 // redraw, no step above 16 ms.
 #include <cairo.h>
@@ -161,8 +162,7 @@ void Record(OB_Window* w, const View& v, Frame* frame) {
     DWORD lengths[6];
     const int count = DIDW_DashPattern(ctx, shape.pen.lineType, int(shape.pen.width), lengths);
     frame->dashes.emplace_back(lengths, lengths + count);
-    frame->images.push_back(shape.kind == REC_Shape::kImage ? ImagePattern(*shape.image)
-                                                            : nullptr);
+    frame->images.push_back(shape.kind == REC_Shape::kImage ? ImagePattern(*shape.image) : nullptr);
   }
   DID_Term(ctx);
 }
@@ -176,8 +176,8 @@ void Pen(cairo_t* cr, const REC_Pen& pen, const std::vector<double>& dashes) {
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
   } else {
     cairo_set_line_width(cr, pen.width);
-    cairo_set_line_cap(cr, pen.cap == 1 && !DID_GetButtCapMode() ? CAIRO_LINE_CAP_ROUND
-                                                                  : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_cap(
+        cr, pen.cap == 1 && !DID_GetButtCapMode() ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, pen.join == 3   ? CAIRO_LINE_JOIN_ROUND
                             : pen.join == 4 ? CAIRO_LINE_JOIN_BEVEL
                                             : CAIRO_LINE_JOIN_MITER);
@@ -198,8 +198,7 @@ void Lines(cairo_t* cr, const std::vector<std::vector<UT_Point>>& pieces, bool c
 // every replay, as the window's pixels serve every repaint (a fresh one
 // would charge the replay with first-touch page faults).
 double Replay(const Frame& frame) {
-  static cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+  static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
   cairo_t* cr = cairo_create(surface);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   const auto start = Clock::now();
@@ -277,6 +276,16 @@ struct Totals {
   std::string worstFile;
 };
 
+// The whole sequence runs this many times over; each figure printed is the
+// median of its rounds, so that one stall of the machine in one round does
+// not decide it. The worst step is the worst of all rounds.
+constexpr int kRounds = 5;
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
 }  // namespace
 
 int main() {
@@ -296,102 +305,115 @@ int main() {
   for (const auto& f : fs::directory_iterator(root))
     if (f.is_directory()) folders.push_back(f.path());
   std::sort(folders.begin(), folders.end());
-  std::map<std::string, Totals> totals;
+  std::map<std::string, std::vector<Totals>> rounds;
   double worst = 0;
   std::string worstFile;
-  for (const fs::path& folder : folders) {
-    std::vector<fs::path> files;
-    for (const auto& f : fs::recursive_directory_iterator(folder)) {
-      std::string ext = f.path().extension().string();
-      std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-      if (f.is_regular_file() && ext == ".cgm") files.push_back(f.path());
-    }
-    std::sort(files.begin(), files.end());
-    Totals& t = totals[folder.filename().string()];
-    for (const fs::path& file : files) {
-      HWND child = CreateWindowExA(0, "bench view", "", WS_CHILD | WS_VISIBLE, 0, 0, kWidth,
-                                   kHeight, top, nullptr, nullptr, nullptr);
-      OB_Window* w = AP_CreateHostedWindow(child);
-      if (w == nullptr) continue;
-      WUI_SetWindowModel(child, w);
-      OB_PutWindowSize(w, kWidth, kHeight);
-      AP_SetAllTargetSlots(w);
-      int type = 1;
-      std::string path = file.string();
-      AP_OpenCgmRequest r{};
-      r.window = w;
-      r.path = path.data();
-      r.sheetName = "";
-      r.sheetType = &type;
-      r.scale = 1;
-      if (AP_OpenCgmSheet(&r) != 1) {
+  for (int round = 0; round < kRounds; ++round)
+    for (const fs::path& folder : folders) {
+      std::vector<fs::path> files;
+      for (const auto& f : fs::recursive_directory_iterator(folder)) {
+        std::string ext = f.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+        if (f.is_regular_file() && ext == ".cgm") files.push_back(f.path());
+      }
+      std::sort(files.begin(), files.end());
+      std::vector<Totals>& perRound = rounds[folder.filename().string()];
+      perRound.resize(kRounds);
+      Totals& t = perRound[round];
+      for (const fs::path& file : files) {
+        HWND child = CreateWindowExA(0, "bench view", "", WS_CHILD | WS_VISIBLE, 0, 0, kWidth,
+                                     kHeight, top, nullptr, nullptr, nullptr);
+        OB_Window* w = AP_CreateHostedWindow(child);
+        if (w == nullptr) continue;
+        WUI_SetWindowModel(child, w);
+        OB_PutWindowSize(w, kWidth, kHeight);
+        AP_SetAllTargetSlots(w);
+        int type = 1;
+        std::string path = file.string();
+        AP_OpenCgmRequest r{};
+        r.window = w;
+        r.path = path.data();
+        r.sheetName = "";
+        r.sheetType = &type;
+        r.scale = 1;
+        if (AP_OpenCgmSheet(&r) != 1) {
+          AP_CloseWindow(w);
+          DestroyWindow(child);
+          continue;
+        }
+        ++t.files;
+        auto step = [&](auto&& change) {
+          const auto start = Clock::now();
+          change();
+          const double ms = Ms(start);
+          if (ms > t.worst) t.worst = ms, t.worstFile = file.filename().string();
+          if (ms > worst) worst = ms, worstFile = file.string();
+          return ms;
+        };
+        AP_ZoomToFit(w, 0);
+        // Zoom about the centre, then at a fixed pixel.
+        for (int i = 0; i < 8; ++i) {
+          float x = 0, y = 0;
+          AP_ViewDeviceToWorld(w, 300, 200, &x, &y);
+          t.zoom += step([&] { i < 4 ? AP_ZoomStep(w, 0) : AP_ZoomAtPoint(w, 1, x, y); });
+          Frame frame;
+          Record(w, ReadView(w), &frame);
+          t.replay += Replay(frame);
+          ++t.zoomSteps;
+        }
+        // Twenty drag-pan moves, then the drag ends; beside them a full
+        // redraw of the same view and one frame copy.
+        for (int i = 0; i < 20; ++i) {
+          const int dx = (i % 4 < 2) ? 12 : -12, dy = (i % 2) ? 8 : -8;
+          t.pan += step([&] { WSYS_DragScroll(w, dx, dy, 0); });
+          ++t.panMoves;
+        }
+        WSYS_DragScroll(w, 0, 0, 1);
+        {
+          const auto start = Clock::now();
+          AP_RedrawWindow(w, 1, nullptr, nullptr, 0);
+          t.redraw += Ms(start);
+        }
+        {
+          HDC from = GetDC(child);
+          HDC to = CreateCompatibleDC(from);
+          HBITMAP bitmap = CreateCompatibleBitmap(from, kWidth, kHeight);
+          HGDIOBJ old = SelectObject(to, reinterpret_cast<HGDIOBJ>(bitmap));
+          const auto start = Clock::now();
+          BitBlt(to, 0, 0, kWidth, kHeight, from, 0, 0, SRCCOPY);
+          t.copy += Ms(start);
+          SelectObject(to, old);
+          DeleteObject(reinterpret_cast<HGDIOBJ>(bitmap));
+          DeleteDC(to);
+          ReleaseDC(child, from);
+        }
+        step([&] { AP_ZoomToFit(w, 0); });
         AP_CloseWindow(w);
         DestroyWindow(child);
-        continue;
       }
-      ++t.files;
-      auto step = [&](auto&& change) {
-        const auto start = Clock::now();
-        change();
-        const double ms = Ms(start);
-        if (ms > t.worst) t.worst = ms, t.worstFile = file.filename().string();
-        if (ms > worst) worst = ms, worstFile = file.string();
-        return ms;
-      };
-      AP_ZoomToFit(w, 0);
-      // Zoom about the centre, then at a fixed pixel.
-      for (int i = 0; i < 8; ++i) {
-        float x = 0, y = 0;
-        AP_ViewDeviceToWorld(w, 300, 200, &x, &y);
-        t.zoom += step([&] { i < 4 ? AP_ZoomStep(w, 0) : AP_ZoomAtPoint(w, 1, x, y); });
-        Frame frame;
-        Record(w, ReadView(w), &frame);
-        t.replay += Replay(frame);
-        ++t.zoomSteps;
-      }
-      // Twenty drag-pan moves, then the drag ends; beside them a full
-      // redraw of the same view and one frame copy.
-      for (int i = 0; i < 20; ++i) {
-        const int dx = (i % 4 < 2) ? 12 : -12, dy = (i % 2) ? 8 : -8;
-        t.pan += step([&] { WSYS_DragScroll(w, dx, dy, 0); });
-        ++t.panMoves;
-      }
-      WSYS_DragScroll(w, 0, 0, 1);
-      {
-        const auto start = Clock::now();
-        AP_RedrawWindow(w, 1, nullptr, nullptr, 0);
-        t.redraw += Ms(start);
-      }
-      {
-        HDC from = GetDC(child);
-        HDC to = CreateCompatibleDC(from);
-        HBITMAP bitmap = CreateCompatibleBitmap(from, kWidth, kHeight);
-        HGDIOBJ old = SelectObject(to, reinterpret_cast<HGDIOBJ>(bitmap));
-        const auto start = Clock::now();
-        BitBlt(to, 0, 0, kWidth, kHeight, from, 0, 0, SRCCOPY);
-        t.copy += Ms(start);
-        SelectObject(to, old);
-        DeleteObject(reinterpret_cast<HGDIOBJ>(bitmap));
-        DeleteDC(to);
-        ReleaseDC(child, from);
-      }
-      step([&] { AP_ZoomToFit(w, 0); });
-      AP_CloseWindow(w);
-      DestroyWindow(child);
     }
-  }
   std::printf("%-10s %5s | %9s %9s %6s | %9s %9s %9s %6s | %9s %s\n", "folder", "files", "zoom ms",
               "replay", "ratio", "pan ms", "redraw", "copy", "share", "worst ms", "worst file");
   bool met = true;
-  for (const auto& [name, t] : totals) {
-    if (t.files == 0) continue;
-    const double zoom = t.zoom / t.zoomSteps, replay = t.replay / t.zoomSteps;
-    const double pan = t.pan / t.panMoves, redraw = t.redraw / t.files, copy = t.copy / t.files;
-    const double ratio = replay > 0 ? zoom / replay : 0, share = redraw > 0 ? pan / redraw : 0;
+  for (const auto& [name, perRound] : rounds) {
+    if (perRound.front().files == 0) continue;
+    std::vector<double> zoom, replay, ratio, pan, redraw, copy, share;
+    const Totals* worstOf = &perRound.front();
+    for (const Totals& t : perRound) {
+      zoom.push_back(t.zoom / t.zoomSteps);
+      replay.push_back(t.replay / t.zoomSteps);
+      ratio.push_back(t.replay > 0 ? t.zoom / t.replay : 0);
+      pan.push_back(t.pan / t.panMoves);
+      redraw.push_back(t.redraw / t.files);
+      copy.push_back(t.copy / t.files);
+      share.push_back(t.redraw > 0 ? (t.pan / t.panMoves) / (t.redraw / t.files) : 0);
+      if (t.worst > worstOf->worst) worstOf = &t;
+    }
+    const double r = Median(ratio), sh = Median(share);
     std::printf("%-10s %5d | %9.2f %9.2f %6.2f | %9.3f %9.2f %9.3f %6.2f | %9.2f %s\n",
-                name.c_str(), t.files, zoom, replay, ratio, pan, redraw, copy, share, t.worst,
-                t.worstFile.c_str());
-    met = met && ratio <= 2.0 && share <= 0.25 && t.worst <= 16.0;
+                name.c_str(), perRound.front().files, Median(zoom), Median(replay), r, Median(pan),
+                Median(redraw), Median(copy), sh, worstOf->worst, worstOf->worstFile.c_str());
+    met = met && r <= 2.0 && sh <= 0.25 && worstOf->worst <= 16.0;
   }
   std::printf("worst step: %.2f ms (%s)\n", worst, worstFile.c_str());
   std::printf("targets (zoom <= 2 x replay, pan <= 1/4 redraw, no step > 16 ms): %s\n",
