@@ -378,8 +378,9 @@ TEST(GdiClip, FillsUnderBoxesFarFromEveryEdgeShowTheirSideOfEachEdge) {
           PolyPolygon(dc, rings, counts, 2);
         });
         EXPECT_EQ(wrong, 0);
-        if (std::string(clip.name) == "in the hole")
+        if (std::string(clip.name) == "in the hole") {
           EXPECT_EQ(pair.cut.Count(0x14A028), rule == WINDING ? 400 : 0);
+        }
       }
     }
   }
