@@ -25,6 +25,7 @@
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
 #include "platform/win32/user_api.h"
+#include "tests/support/corpus.h"
 #include "winui/wui_host.h"
 
 namespace {
@@ -56,13 +57,8 @@ int main() {
     std::printf("corpus not found at %s\n", root.c_str());
     return 0;
   }
-  std::vector<fs::path> files;
-  for (const auto& f : fs::recursive_directory_iterator(root)) {
-    std::string ext = f.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-    if (f.is_regular_file() && ext == ".cgm") files.push_back(f.path());
-  }
-  std::sort(files.begin(), files.end());
+  const std::vector<std::string> listed = pwtest::CorpusFiles("cgm", ".cgm");
+  const std::vector<fs::path> files(listed.begin(), listed.end());
   if (AP_StartUp(nullptr, GetDesktopWindow(), "", 3) != 1) {
     std::printf("start-up failed\n");
     return 1;

@@ -57,6 +57,7 @@
 #include "platform/win32/gdi_api.h"
 #include "platform/win32/user_api.h"
 #include "tests/DID/draw/recording_device.h"
+#include "tests/support/corpus.h"
 #include "winui/wui_host.h"
 #include "winui/wui_repaint.h"
 
@@ -301,23 +302,21 @@ int main() {
   RegisterClassA(&wc);
   HWND top = CreateWindowExA(0, "bench view", "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
                              kWidth + 20, kHeight + 20, nullptr, nullptr, nullptr, nullptr);
-  std::vector<fs::path> folders;
-  for (const auto& f : fs::directory_iterator(root))
-    if (f.is_directory()) folders.push_back(f.path());
+  // Each folder's drawings, listed once for all rounds.
+  std::vector<std::pair<std::string, std::vector<fs::path>>> folders;
+  for (const auto& f : fs::directory_iterator(root)) {
+    if (!f.is_directory()) continue;
+    const std::string name = f.path().filename().string();
+    const std::vector<std::string> files = pwtest::CorpusFiles("cgm/" + name, ".cgm");
+    folders.emplace_back(name, std::vector<fs::path>(files.begin(), files.end()));
+  }
   std::sort(folders.begin(), folders.end());
   std::map<std::string, std::vector<Totals>> rounds;
   double worst = 0;
   std::string worstFile;
   for (int round = 0; round < kRounds; ++round)
-    for (const fs::path& folder : folders) {
-      std::vector<fs::path> files;
-      for (const auto& f : fs::recursive_directory_iterator(folder)) {
-        std::string ext = f.path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-        if (f.is_regular_file() && ext == ".cgm") files.push_back(f.path());
-      }
-      std::sort(files.begin(), files.end());
-      std::vector<Totals>& perRound = rounds[folder.filename().string()];
+    for (const auto& [folder, files] : folders) {
+      std::vector<Totals>& perRound = rounds[folder];
       perRound.resize(kRounds);
       Totals& t = perRound[round];
       for (const fs::path& file : files) {
