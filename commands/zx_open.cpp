@@ -871,11 +871,8 @@ int ZXCMD_OpenRedlines(BshContext*, int, char**) {
   }
   // Nothing beside a local drawing: the user learns that there was nothing
   // to open.
-  if (!remote && count == 0) {
-    const char* name = target->properties.name ? target->properties.name : "";
-    const std::string text = "No redline files exist for\n" + (file.empty() ? name : file) + ".";
-    WSYS_MessageBox(window, text.c_str(), "loadredlines", 2);
-  }
+  if (!remote && count == 0)
+    WSYS_MessageBox(window, "No redline files were found beside the drawing.", "loadredlines", 2);
   // The target sheet goes above every other sheet.
   OB_MoveSheet(target, nullptr);
   AP_UpdateMenus(window);
