@@ -253,9 +253,11 @@ TEST_F(OpenCgmTest, TheDrawingsPageBecomesTheWindowsPageSetUp) {
   EXPECT_EQ(page.PaperWidth, 297.0f);
   // A library's page record does not reach the next drawing.
   page = AP_PageSetup{};
-  int library = 3;
-  ASSERT_EQ(Open(Write("l.cgm", Metafile({PagedPicture("lib", 420, 297)})), 0, library), 1);
+  OB_Sheet* library = nullptr;
+  ASSERT_EQ(Open(Write("l.cgm", Metafile({PagedPicture("lib", 420, 297)})), 0, 3, "", &library), 1);
   EXPECT_EQ(page.Active, 0);
+  AP_FreeSheetData(library);
+  OB_DestroySheet(library);
   ASSERT_EQ(Open(Write("n.cgm", Metafile({Picture("none")}))), 1);
   EXPECT_EQ(page.Active, 0);
 }
