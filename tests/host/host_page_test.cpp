@@ -97,6 +97,12 @@ TEST_F(HostPage, TheDrawingsPageIsTheWindowsUntilItsSheetsClose) {
       Replies(pages_, {"querypage -defined", "querypage -size -units -orientation -mode -corners",
                        "closesheet -all", "querypage -defined"}),
       (std::vector<std::string>{"\"defined\\n\"", kFixturePage, "\"\"", "\"undefined\\n\""}));
+  // Closed one by one, the page goes with the last sheet.
+  EXPECT_EQ(Replies(pages_, {"closesheet -sheet first", "closesheet -sheet second",
+                             "closesheet -sheet third", "querypage -defined",
+                             "closesheet -sheet pages.001", "querypage -defined"}),
+            (std::vector<std::string>{"\"\"", "\"\"", "\"\"", "\"defined\\n\"", "\"\"",
+                                      "\"undefined\\n\""}));
   // A drawing without a page record leaves the page undefined.
   EXPECT_EQ(Replies(other_, {"querypage -defined"}),
             (std::vector<std::string>{"\"undefined\\n\""}));
