@@ -8,8 +8,8 @@ function(pw_add_library target)
   file(GLOB sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   if(NOT sources)
-    # A folder whose units are still to come: an interface library, so that
-    # dependants link already.
+    # A folder of declarations only (headers, no sources): an interface
+    # library that gives its dependants the include path.
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}")
     if(ARG_DEPS)

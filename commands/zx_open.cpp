@@ -348,7 +348,7 @@ int ZXCMD_OpenFile(int dialog, const char* path, int argc, char** argv) {
     return result;
   };
 
-  // 1. The redline option.
+  // The redline option.
   int redline = 2;
   if (mode == AP_MODE_AUTHOR_REDLINE)
     redline = 1;
@@ -365,7 +365,7 @@ int ZXCMD_OpenFile(int dialog, const char* path, int argc, char** argv) {
       0)
     return finish(0);
 
-  // 2. A zip package opens as its first file.
+  // A zip package opens as its first file.
   const char* open = path;
   if (path) {
     AP_ZipHandle zip = nullptr;
@@ -382,7 +382,7 @@ int ZXCMD_OpenFile(int dialog, const char* path, int argc, char** argv) {
     }
   }
 
-  // 3. The kind.
+  // The kind.
   const bool newDocument = author && UT_TakeFlag("new", 2, &argc, argv);
   int kind = kKindCgm;
   if (!newDocument) {
@@ -397,7 +397,7 @@ int ZXCMD_OpenFile(int dialog, const char* path, int argc, char** argv) {
     state.lastKind = kind;
   }
 
-  // 4. A file of no known kind is tried as a composite.
+  // A file of no known kind is tried as a composite.
   if (kind == kKindUnknown && !newDocument) {
     int compositeRedline = mode == AP_MODE_AUTHOR_REDLINE    ? 1
                            : mode == AP_MODE_RUNTIME_REDLINE ? 0
@@ -416,7 +416,7 @@ int ZXCMD_OpenFile(int dialog, const char* path, int argc, char** argv) {
   int sheetType = 1;
   int result = 0;
   if (kind == kKindCgm || newDocument) {
-    // 5. The CGM road.
+    // The CGM road.
     char pathBuffer[kTextSize] = "";
     if (!newDocument) std::snprintf(pathBuffer, sizeof pathBuffer, "%s", open);
     AP_OpenCgmRequest request{};
@@ -437,7 +437,7 @@ int ZXCMD_OpenFile(int dialog, const char* path, int argc, char** argv) {
     request.outSheet = &sheet;
     result = AP_OpenCgmSheet(&request);
   } else {
-    // 6. The raster road.
+    // The raster road.
     AP_ImagePlacement raster;
     ReadRasterPlacement(window, author, &raster, &argc, argv);
     // A fetched picture is a temporary copy: like a fetched composite it
@@ -457,10 +457,11 @@ int ZXCMD_OpenFile(int dialog, const char* path, int argc, char** argv) {
   }
   if (!result) return finish(0);
 
-  // 7. The interactive placement of the authoring host places nothing yet.
+  // The authoring host's interactive placement leaves the sheet where it
+  // was read; the host only refreshes its sheet list.
   if (author && placement.interactive) WSYS_NotifySheetListChanged(window, 0);
 
-  // 8. The sheet's origin; a zip member keeps the package as its file.
+  // The sheet's origin; a zip member keeps the package as its file.
   if (sheet) {
     AP_SheetData* sheetData = AP_GetSheetData(sheet);
     if (!sheetData) return finish(0);
@@ -541,7 +542,7 @@ int ZXCMD_OpenFileCommand(BshContext* context, int argc, char** argv) {
   if (gotFile < 0) return 0;
   const bool hasFileOption = gotFile == 1 || UT_HasOption("file", 1, &argc, argv);
 
-  // 2. The editor integration opens the named file directly.
+  // The editor integration opens the named file directly.
   if (host == AP_HOST_BRIXMOOR) {
     if (gotFile != 1) return 0;
     return ZXCMD_OpenFile(0, path, argc, CopyWords(argc, argv));
@@ -567,12 +568,12 @@ int ZXCMD_OpenFileCommand(BshContext* context, int argc, char** argv) {
                                       sizeof frame, &argc, argv);
   if (gotFrame < 0) return 0;
 
-  // 4. The dialog's kinds and filter.
+  // The dialog's kinds and filter.
   state.allowedKinds = host == AP_HOST_AUTHOR                              ? 0x3f01b7f
                        : host == AP_HOST_PLUGIN || host == AP_HOST_ACTIVEX ? 0x10100f
                                                                            : 0x1d01b4f;
 
-  // 5. The dialog.
+  // The dialog.
   int dialog = 0;
   const bool askDialog =
       UT_TakeFlag("dialog", 1, &argc, argv) | UT_TakeFlag("menu", 1, &argc, argv);
@@ -594,13 +595,13 @@ int ZXCMD_OpenFileCommand(BshContext* context, int argc, char** argv) {
     dialog = 1;
   }
 
-  // 6. The store's request.
+  // The store's request.
   NetStore* store = AP_GetRemoteStore();
   if (!store) return 0;
   NetRequest* request = NET_NewRequest(nullptr);
   if (!request) return 0;
 
-  // 7. The anchor, the directory source and the resolved path.
+  // The anchor, the directory source and the resolved path.
   std::string typed = path;
   std::string target = typed;
   std::string anchor;
@@ -625,7 +626,7 @@ int ZXCMD_OpenFileCommand(BshContext* context, int argc, char** argv) {
     if (hash != std::string::npos) directorySource.erase(hash);
   }
 
-  // 8. The request.
+  // The request.
   int resolvedScheme = UT_URL_NO_SCHEME;
   const bool resolvedIsUrl = UT_GetUrlScheme(resolved, &resolvedScheme) == 1;
   request->url = strdup(resolved);
@@ -644,7 +645,7 @@ int ZXCMD_OpenFileCommand(BshContext* context, int argc, char** argv) {
     return 0;
   }
 
-  // 9. A redline window keeps the document's URL.
+  // A redline window keeps the document's URL.
   if (IsRedlineMode(mode)) {
     if (url[0]) {
       std::free(request->url);
@@ -655,7 +656,7 @@ int ZXCMD_OpenFileCommand(BshContext* context, int argc, char** argv) {
   }
   NET_SetCurrentRequest(store, request);
 
-  // 10-13. The fetch, then the anchor or the browser fall-back.
+  // The fetch, then the anchor or the browser fall-back.
   int result = 0;
   const bool toFrame = (host == AP_HOST_PLUGIN || host == AP_HOST_ACTIVEX) && gotFrame == 1;
   if (!toFrame) {
@@ -680,14 +681,14 @@ int ZXCMD_OpenFileCommand(BshContext* context, int argc, char** argv) {
     std::free(shownResolved);
   }
 
-  // 14. The current directory follows the resolved path.
+  // The current directory follows the resolved path.
   if (result == 1 && !directorySource.empty() && !dotted) {
     size_t cut = directorySource.find_last_of("/\\");
     if (cut != std::string::npos && cut < sizeof data->CurrentDirectory)
       std::snprintf(data->CurrentDirectory, sizeof data->CurrentDirectory, "%.*s",
                     static_cast<int>(cut), directorySource.c_str());
   }
-  // 15.
+  // The store's temporary files go; an ActiveX host learns of the open.
   NET_RemoveTempFiles(store);
   if (host == AP_HOST_ACTIVEX && result == 1) WSYS_NotifyFileOpened(window, -1);
   std::free(resolved);
@@ -848,19 +849,30 @@ int ZXCMD_OpenRedlines(BshContext*, int, char**) {
     return 0;
   }
   OB_Sheet* target = AP_GetTargetSheet(window);
-  if (!data || !target) return 0;
+  if (!data || !target) {
+    WSYS_MessageBox(window, "There is no drawing to open redline files for.", "loadredlines", 2);
+    return 0;
+  }
   const std::string file = target->properties.fileName ? target->properties.fileName : "";
-  AP_ShowBusyCursor(window);
+  const NetRequest* document = NET_GetDocumentUrl();
+  // A drawing the plug-in was handed from a local file keeps its path as
+  // the document's address; its redline files lie beside it.
+  const bool remote = document && AP_IsServerDocumentUrl(document->url);
   int count = 0;
   char** names = nullptr;
-  AP_ListRedlineFiles(window, file.c_str(), &count, &names);
-  const NetRequest* document = NET_GetDocumentUrl();
-  if (document && document->url)
-    AP_OpenServerRedlines(document, 1, 0);
-  else if (!file.empty())
-    AP_SetupRedlining(window, file.c_str(), 1, count, names, 1, 0);
-  AP_FreeRedlineFileList(names, count);
-  AP_RestoreCursor(window);
+  {
+    AP_BusyCursorGuard busy(window);
+    AP_ListRedlineFiles(window, file.c_str(), &count, &names);
+    if (remote)
+      AP_OpenServerRedlines(document, 1, 0);
+    else if (!file.empty())
+      AP_SetupRedlining(window, file.c_str(), 1, count, names, 1, 0);
+    AP_FreeRedlineFileList(names, count);
+  }
+  // Nothing beside a local drawing: the user learns that there was nothing
+  // to open.
+  if (!remote && count == 0)
+    WSYS_MessageBox(window, "No redline files were found beside the drawing.", "loadredlines", 2);
   // The target sheet goes above every other sheet.
   OB_MoveSheet(target, nullptr);
   AP_UpdateMenus(window);

@@ -12,15 +12,16 @@
 
 #include "AP/Both/ap_command_support.h"
 #include "AP/Both/ap_dialogs.h"
+#include "AP/Both/ap_group_ext.h"
 #include "AP/Both/ap_query.h"
 #include "AP/Both/ap_records.h"
-#include "AP/Both/ap_window.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_save.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_view.h"
+#include "AP/Both/ap_window.h"
 #include "commands/zx_commands.h"
 #include "commands/zx_query_util.h"
 #include "foundation/ut_error.h"
@@ -248,8 +249,8 @@ int ZXCMD_QuerySheets(BshContext*, int, char**) {
   return ReplyOwned(window, text);
 }
 
-// Windows keep no text buffer yet (the buffer commands bring it), so there
-// is nothing to answer.
+// The window's text buffer (the buffer commands fill it); nothing to answer
+// while it is empty.
 int ZXCMD_QueryBuffer(BshContext*, int, char**) {
   AP_ClearCaptureBuffers();
   OB_Window* window = ZX_GraphicsTarget("ZXCMD_QueryBuffer");
@@ -424,6 +425,27 @@ int ZXCMD_QuerySheet(BshContext*, int argc, char** argv) {
   return result;
 }
 
+namespace {
+
+// One group's extensions as text: with a name that extension's kind name,
+// value or constraint, without one the names of them all. 0 without a reply
+// when the group lacks the extension.
+int ReplyExtensions(OB_Window* window, OB_Sheet* sheet, const char* group, const char* extension,
+                    int kind) {
+  AP_ExtensionQuery query;
+  AP_InitExtensionQuery(&query);
+  char* text = nullptr;
+  const int found = AP_SetExtensionQuery(extension, group, AP_EXT_ONE_GROUP, &query) &&
+                    AP_QueryGroupExtensions(sheet, &query) &&
+                    AP_FormatExtensionQuery(kind, &query, &text);
+  if (found) AP_ReplyString(window, text ? text : "");
+  std::free(text);
+  AP_FreeExtensionQuery(&query);
+  return found ? 1 : 0;
+}
+
+}  // namespace
+
 int ZXCMD_QueryGroup(BshContext*, int argc, char** argv) {
   AP_ClearCaptureBuffers();
   OB_Window* window = ZerixWindow("ZXCMD_QueryGroup");
@@ -485,13 +507,21 @@ int ZXCMD_QueryGroup(BshContext*, int argc, char** argv) {
       AP_Reply(window, text);
     }
   } else if (UT_HasOption("extension", 1, &argc, argv)) {
-    // Group extensions are not kept by this system yet: nothing to answer.
-    return 0;
+    char extension[256] = "";
+    if (UT_GetOption("%s", "extension", 1, extension, sizeof extension, &argc, argv) != 1) return 0;
+    int kind = 0;
+    if (UT_TakeFlag("type", 1, &argc, argv))
+      kind = 2;
+    else if (UT_TakeFlag("value", 1, &argc, argv))
+      kind = 4;
+    else if (UT_TakeFlag("constraint", 1, &argc, argv))
+      kind = 16;
+    if (kind == 0) return 0;
+    return ReplyExtensions(window, sheet, groupName.c_str(), extension, kind);
   } else if (UT_TakeFlag("type", 1, &argc, argv)) {
     AP_ReplyString(window, p.description && *p.description ? p.description : "none");
   } else {
-    // The names of the group's extensions: none are kept yet.
-    AP_ReplyString(window, "");
+    return ReplyExtensions(window, sheet, groupName.c_str(), nullptr, 1);
   }
   return 1;
 }

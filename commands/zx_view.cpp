@@ -11,7 +11,6 @@
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_event.h"
 #include "AP/Both/ap_magnifier.h"
-#include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_query.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"

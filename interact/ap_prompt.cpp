@@ -6,7 +6,6 @@
 #include <map>
 
 #include "AP/Both/ap_api.h"
-#include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"

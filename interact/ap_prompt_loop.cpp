@@ -8,7 +8,6 @@
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_hotspot.h"
 #include "AP/Both/ap_magnifier.h"
-#include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/wsys.h"

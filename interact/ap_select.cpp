@@ -397,7 +397,9 @@ bool MatchAttribute(OB_Object* o, const AP_ObjectAttributes& c) {
   }
 }
 
-// Steps 1 and 2 of a criterion run: -1 skip the object, else the match.
+// Whether an object meets a criterion: its group first (a restriction to
+// the group skips every object outside it), then the attributes. -1 skip
+// the object, else the match.
 int Decide(OB_Object* o, const AP_ObjectAttributes* c, int restriction) {
   if (c->GroupName && *c->GroupName) {
     OB_Group* g = OB_GetObjectGroupRef(o);

@@ -67,12 +67,6 @@ struct Whitened {
   Whitened& operator=(const Whitened&) = delete;
 };
 
-struct BusyCursor {
-  OB_Window* window;
-  explicit BusyCursor(OB_Window* w) : window(w) { AP_ShowBusyCursor(w); }
-  ~BusyCursor() { AP_RestoreCursor(window); }
-};
-
 struct Owned {
   RAS_Raster* raster = nullptr;
   IMG_Image* picture = nullptr;
@@ -170,7 +164,7 @@ int AP_TraceOutlines(OB_Window* window, const UT_Point* region, int count, int p
   if (lengths) *lengths = nullptr;
   if (chainCount) *chainCount = 0;
   if (!window || !region || count < 3 || !chains || !lengths || !chainCount) return 0;
-  BusyCursor busy(window);
+  AP_BusyCursorGuard busy(window);
   Whitened whitened(window);
 
   // The region in device pixels and its bounding box.

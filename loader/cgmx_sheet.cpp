@@ -30,7 +30,6 @@
 #include "loader/zxk_state.h"
 #include "model/ob_app.h"
 #include "model/ob_object.h"
-#include "model/ob_pending.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
 

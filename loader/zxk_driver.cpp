@@ -17,7 +17,6 @@
 #include "loader/zxk_state.h"
 #include "loader/zxk_tile.h"
 #include "model/ob_app.h"
-#include "model/ob_pending.h"
 #include "model/ob_sheet.h"
 
 namespace {

@@ -126,8 +126,12 @@ int ZXK_StoreColorTable(ZXK_MetafileState* state, const RTI_ColourTable* element
 // The red, green, blue of an index (black for an index beyond the table).
 void ZXK_IndexColor(const ZXK_MetafileState* state, int index, int32_t* rgb);
 
-// ZXK_AttachMetafileState and ZXK_ClearMetafileState: model/ob_pending.h.
+// A fresh metafile state for a sheet that holds none.
+void ZXK_AttachMetafileState(OB_Sheet* sheet);
 void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int freeRecord);
+// A new colour map of the colour table read with the metafile, components
+// scaled by its colour value extent; null when there is none.
+IMG_ColorMap* ZXK_MetafileColorMap(ZXK_MetafileState* state);
 
 // The sheet's group of that name becomes the group of the objects that
 // follow; an unknown name leaves the current group as it is.

@@ -8,11 +8,15 @@
 #include <cstring>
 #include <string>
 
+#include "AP/Both/ap_group.h"
 #include "AP/Both/ap_magnifier.h"
+#include "AP/Both/ap_pagesetup.h"
+#include "AP/Both/ap_picklist.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_structure_view.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
 #include "bsh/ap_execute.h"
@@ -48,19 +52,13 @@ AP_WindowData* Data(OB_Window* window) {
   return AP_GetWindowData(window);
 }
 
-// The window's selected objects: those of its target container (the
-// selection unit's own list is still to come).
+// The window's selected objects: those of its target container.
 struct Selection {
   OB_Object** objects = nullptr;
   int count = 0;
   explicit Selection(OB_Window* window) {
-    void* container = nullptr;
-    AP_GetTargetContainer(window, &container);
-    if (container == nullptr ||
-        OB_ListSelectedObjects(container, OB_ALL_KINDS, OB_STATE_SELECTED, &objects, &count) != 0) {
-      objects = nullptr;
-      count = 0;
-    }
+    count = AP_GetSelectedObjects(window, 0, &objects);
+    if (objects == nullptr) count = 0;
   }
   ~Selection() { std::free(objects); }
   Selection(const Selection&) = delete;
@@ -101,8 +99,7 @@ int BackupExists(OB_Window* w) {
   OB_WindowProperties* props = nullptr;
   if (OB_GetWindowProperties(w, &props, OB_WP_NAME) != 0 || props == nullptr) return 0;
   char* user = UT_GetUserName();
-  std::string name =
-      std::string(user ? user : "") + (props->name ? props->name : "") + ".bak";
+  std::string name = std::string(user ? user : "") + (props->name ? props->name : "") + ".bak";
   std::free(user);
   OB_FreeWindowProperties(props, OB_WP_NAME);
   // A name that is not a plain file name is no backup of ours.
@@ -180,8 +177,10 @@ int OneGroupSelected(OB_Window* w) {
   for (int i = 0; i < s.count; ++i) {
     OB_Group* group = nullptr;
     if (OB_GetObjectGroup(s.objects[i], &group) != 0 || group == nullptr) return 0;
-    if (i == 0) first = group;
-    else if (group != first) return 0;
+    if (i == 0)
+      first = group;
+    else if (group != first)
+      return 0;
   }
   return 1;
 }
@@ -239,10 +238,9 @@ int SheetIsLoaded(OB_Window* w) {
   std::free(sheets);
   return count > 0;
 }
-// Application-core target groups and the structure view belong to units
-// still to come; until then no window has either.
-int TargetGroupIsSet(OB_Window*) {
-  return 0;
+int TargetGroupIsSet(OB_Window* w) {
+  OB_Sheet* sheet = TargetSheet(w);
+  return sheet != nullptr && AP_GetTargetGroup(sheet) != nullptr;
 }
 int TargetImageIsSet(OB_Window* w) {
   Selection s(w);
@@ -252,8 +250,8 @@ int UsePlaneOrtho(OB_Window* w) {
   AP_WindowData* d = Data(w);
   return d != nullptr && d->UsePlane == 0;
 }
-int StructureViewIsActive(OB_Window*) {
-  return 0;
+int StructureViewIsActive(OB_Window* w) {
+  return AP_IsStructureViewShown(w) != 0;
 }
 int Submode(OB_Window* w, int value) {
   AP_WindowData* d = Data(w);
@@ -286,9 +284,9 @@ int TargetSheetIsModified(OB_Window* w) {
 int ToolboxIsEnabled(OB_Window*) {
   return AP_GetToolbox() != nullptr;
 }
-// Windows keep no page set-up yet: no page border exists.
-int PageBorderExists(OB_Window*) {
-  return 0;
+int PageBorderExists(OB_Window* w) {
+  const AP_PageSetup* page = AP_GetPageSetup(w);
+  return page != nullptr && page->Active == 1;
 }
 int User1(OB_Window* w) {
   return MB_RunUserCondition(w, 1);

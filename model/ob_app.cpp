@@ -12,9 +12,12 @@
 #include "foundation/ut_pool.h"
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
-#include "model/ob_pending.h"
+#include "model/ob_group.h"
+#include "model/ob_load.h"
+#include "model/ob_object.h"
 #include "model/ob_profile.h"
 #include "model/ob_sheet.h"
+#include "model/ob_symbol.h"
 #include "model/ob_window.h"
 
 namespace {

@@ -17,7 +17,6 @@
 #include "model/ob_extent.h"
 #include "model/ob_group_property.h"
 #include "model/ob_object.h"
-#include "model/ob_pending.h"
 #include "model/ob_pick.h"
 #include "model/ob_sheet.h"
 #include "model/ob_transform.h"

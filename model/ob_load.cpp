@@ -10,7 +10,6 @@
 #include "model/ob_app.h"
 #include "model/ob_color.h"
 #include "model/ob_group.h"
-#include "model/ob_pending.h"
 #include "model/ob_sheet.h"
 
 namespace {

@@ -8,6 +8,8 @@ struct ZXK_PictureSettings;
 
 typedef void (*OB_ProgressFn)(void);
 
+// Frees the loader's list of symbol libraries.
+void OB_FreeLoaderSymbolList(void);
 int OB_OpenCgmFile(const char* path, OB_Sheet* sheet, OB_ProgressFn progress, void* progressArg,
                    char** description, int* wideVdc);
 int OB_ReadCgmPicture(const char* path, OB_Sheet* sheet, const ZXK_PictureSettings* settings,

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "foundation/ut_string.h"
+#include "loader/zxk_state.h"
 #include "model/ob_app.h"
 #include "model/ob_boxindex.h"
 #include "model/ob_color.h"
-#include "model/ob_pending.h"
+#include "model/ob_group.h"
+#include "model/ob_object.h"
 #include "model/ob_window.h"
 
 namespace {

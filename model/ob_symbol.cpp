@@ -12,7 +12,6 @@
 #include "model/ob_lineend.h"
 #include "model/ob_list.h"
 #include "model/ob_object.h"
-#include "model/ob_pending.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
 #include "model/ob_transform.h"

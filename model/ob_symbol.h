@@ -9,6 +9,8 @@ struct OB_Object;
 struct OB_Sheet;
 struct OB_Window;
 
+// Deletes every library sheet of the window; 0.
+int OB_CloseLibraries(OB_Window* window);
 int OB_AttachLibrarySheet(OB_Window* window, OB_Sheet* sheet, const char* fileName,
                           const char* name);
 // The first listed library sheet of that name (and file name, when one is

@@ -13,7 +13,8 @@
 #include "foundation/ut_string.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
-#include "model/ob_pending.h"
+#include "model/ob_group.h"
+#include "model/ob_object.h"
 #include "model/ob_sheet.h"
 
 namespace {

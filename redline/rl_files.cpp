@@ -209,8 +209,15 @@ int AP_CanLoadIntoWindow(OB_Window* window, const char* path, int* refused) {
   if (refused) *refused = 0;
   AP_WindowData* data = AP_GetWindowData(window);
   if (!window || !data) return 0;
-  // A window whose mark-up is not saved yet takes no other drawing.
-  if (refused && RedlineMode(data) && HoldsModifiedRedline(window)) *refused = 1;
+  // A window whose mark-up is not saved yet takes no other drawing; the
+  // user is told why nothing opened.
+  if (refused && RedlineMode(data) && HoldsModifiedRedline(window)) {
+    *refused = 1;
+    AP_ShowMessage(window,
+                   "The redline sheet holds mark-up that is not saved.\n"
+                   "Save or close the redlines before opening another drawing.",
+                   "Open File", kWarning);
+  }
   return 1;
 }
 
@@ -231,8 +238,8 @@ int AP_IsThreeDigitExtension(const char* extension) {
   return extension[3] == '\0' ? 1 : 0;
 }
 
-int AP_FindNumberedFiles(const char* base, const UT_DirListing* listing, int* count,
-                         char*** names, int* next) {
+int AP_FindNumberedFiles(const char* base, const UT_DirListing* listing, int* count, char*** names,
+                         int* next) {
   if (count) *count = 0;
   if (names) *names = nullptr;
   if (next) *next = 1;
@@ -290,7 +297,8 @@ int AP_ScanRedlineFolder(const char* path, int* count, char*** paths, int* next)
   const int ok = AP_FindNumberedFiles(parts.base.c_str(), &listing, &found, &names, next);
   UT_FreeDirectoryListing(&listing);
   if (!ok) return 0;
-  std::sort(names, names + found, [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+  std::sort(names, names + found,
+            [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
   for (int i = 0; i < found; ++i) {
     char* full = UT_StrDup((parts.directory + names[i]).c_str());
     std::free(names[i]);

@@ -11,6 +11,7 @@
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/ut_pool.h"
+#include "model/ob_object.h"
 #include "model/ob_sheet.h"
 #include "redline/rl_files.h"
 
@@ -50,10 +51,11 @@ bool TakeNextNumber(OB_Sheet* sheet) {
 
 int AP_SaveRedlineSheet(OB_Sheet* sheet, int questionMode, int keepVdc) {
   if (!sheet || !sheet->properties.fileName || !*sheet->properties.fileName) return 0;
-  int modified = 0;
+  int modified = 0, objects = 0;
   AP_IsSheetModified(sheet, &modified);
+  OB_GetCount(sheet, &objects);
   // A new sheet without mark-up makes no file.
-  if (!modified) return 1;
+  if (!modified || objects == 0) return 1;
   // Each round either writes the file, fails, or finds its number taken and
   // moves to a higher one; numbers end at 999.
   for (int round = 0; round < 1000; ++round) {

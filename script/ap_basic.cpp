@@ -23,7 +23,6 @@
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_filedialog.h"
 #include "AP/Both/ap_hotspot.h"
-#include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_api.h"

@@ -5,7 +5,6 @@
 
 #include "AP/Both/ap_command_context.h"
 #include "AP/Both/ap_event.h"
-#include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"

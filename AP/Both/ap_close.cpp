@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "AP/Both/ap_command_support.h"
+#include "AP/Both/ap_pagesetup.h"
+#include "AP/Both/ap_picklist.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_save.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_structure_view.h"
 #include "AP/Both/ap_target.h"
-#include "AP/Both/ap_picklist.h"
-#include "redline/rl_files.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/wsys.h"
@@ -25,6 +25,7 @@
 #include "model/ob_sheet.h"
 #include "model/ob_undo.h"
 #include "model/ob_window.h"
+#include "redline/rl_files.h"
 
 namespace {
 
@@ -136,7 +137,10 @@ int CloseOne(OB_Window* window, OB_Sheet* sheet, bool ask) {
   const bool redlining = RedliningActive(window);
   AP_CloseSheet(window, sheet, 1);
   WSYS_NotifySheetListChanged(window, 0);
-  if (before == 1) AP_SetLoadedFileCount(window, 0);
+  if (before == 1) {
+    AP_SetLoadedFileCount(window, 0);
+    AP_ClearPageSetup(window, 0);
+  }
   if (before == 2 && redlining) {
     AP_ReleaseRedlineLock(window);
     AP_SetLoadedFileCount(window, 0);
@@ -241,7 +245,7 @@ int AP_CloseSheets(const AP_CloseSheetsRequest* request) {
   if (RedlineMode(window)) AP_ReleaseRedlineLock(window);
   WSYS_EraseUsertip(window);
   if (!window->sheets.head) {
-    // Windows keep no page set-up yet, so there is none to make undefined.
+    AP_ClearPageSetup(window, 0);
     AP_StructureViewNotify(window, nullptr, kSheetListEmptied);
     AP_RedrawWindow(window, 1, nullptr, nullptr, 0);
     AP_UpdateMenus(window);

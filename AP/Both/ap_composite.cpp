@@ -14,10 +14,9 @@
 #include "AP/Both/ap_filedialog.h"
 #include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_opencgm.h"
-#include "AP/Both/ap_pending.h"
-#include "AP/Both/ap_view.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
@@ -148,7 +147,7 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
     UT_LastError = AP_OPEN_UNREADABLE;
     return 0;
   }
-  if (window != AP_GetMainWindow()) WSYS_ShowBusyCursor(window);
+  AP_BusyCursorGuard busy(window != AP_GetMainWindow() ? window : nullptr);
   std::vector<Entry> entries = ParseEntries(ReadLines(in));
   // A fetched composite's entries come from its URL folder, with its login.
   std::string folder, login;

@@ -106,7 +106,7 @@ int AP_ApplySymbolChange(OB_Window* window, AP_ChangeObjectRecord* record, OB_Ob
     }
     OB_Point at{};
     OB_GetSymbolInstancePosition(object, &at);
-    // 1. Position.
+    // The position.
     if (Given(record->x) || Given(record->y)) {
       OB_MoveRequest move{object, Given(record->x) ? record->x.value - at.x : 0.0f,
                           Given(record->y) ? record->y.value - at.y : 0.0f};
@@ -114,7 +114,7 @@ int AP_ApplySymbolChange(OB_Window* window, AP_ChangeObjectRecord* record, OB_Ob
       OB_GetSymbolInstancePosition(object, &at);
     }
     HV_SymbolInstanceObject* data = &object->record.instance;
-    // 2. Scale about the insertion point.
+    // The scale, about the insertion point.
     if (Given(record->xScale) || Given(record->yScale)) {
       const float sx =
           Given(record->xScale) && data->xScale != 0 ? record->xScale.value / data->xScale : 1.0f;
@@ -122,7 +122,7 @@ int AP_ApplySymbolChange(OB_Window* window, AP_ChangeObjectRecord* record, OB_Ob
           Given(record->yScale) && data->yScale != 0 ? record->yScale.value / data->yScale : 1.0f;
       OB_ScaleObject(object, at.x, at.y, sx, sy);
     }
-    // 3. Rotation about the insertion point, to the absolute angle asked for.
+    // The rotation about the insertion point, to the absolute angle asked for.
     if (Given(record->rotation)) {
       double angle = std::fmod(record->rotation.value * kRadiansPerDegree, kTwoPi);
       if (angle < 0) angle += kTwoPi;
@@ -130,7 +130,7 @@ int AP_ApplySymbolChange(OB_Window* window, AP_ChangeObjectRecord* record, OB_Ob
       const UT_Point centre{at.x, at.y};
       OB_RotateObject(object, &centre, static_cast<float>(angle - current));
     }
-    // 4. RGB colour.
+    // The colour by red, green and blue.
     if (record->rgbFlags & AP_CHANGE_GIVEN) {
       const int32_t rgb[3] = {record->rgb[0], record->rgb[1], record->rgb[2]};
       OB_ColorEntry* entry = nullptr;
@@ -140,9 +140,9 @@ int AP_ApplySymbolChange(OB_Window* window, AP_ChangeObjectRecord* record, OB_Ob
         OB_PutSymbolAttributes(object, &colour, OB_SYMBOL_COLOR);
       }
     }
-    // 5.
+    // The box after the geometric changes is repainted too.
     if (undo) box.Add(object, 0.15f);
-    // 6. The binding to a group property.
+    // The binding to a group property.
     if (record->propertyFlags & AP_CHANGE_GIVEN) {
       OB_SymbolAttributes binding{};
       binding.propertyName = record->propertyName[0] ? record->propertyName : nullptr;
@@ -153,12 +153,12 @@ int AP_ApplySymbolChange(OB_Window* window, AP_ChangeObjectRecord* record, OB_Ob
         extentDirty = true;
       }
     }
-    // 7. Colour by name.
+    // The colour by name.
     if ((record->colorFlags & AP_CHANGE_GIVEN) && record->colorName[0]) {
       OB_SymbolColorRequest colour{object, record->colorName};
       OB_SetSymbolInstanceColor(&colour);
     }
-    // 8.
+    // The sheet and the structure view learn of the change.
     AP_SheetChanged(object, 64);
   }
   if (extentDirty) {

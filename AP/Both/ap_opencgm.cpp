@@ -13,12 +13,12 @@
 
 #include "AP/Both/ap_filedialog.h"
 #include "AP/Both/ap_opentext.h"
-#include "AP/Both/ap_pending.h"
-#include "AP/Both/ap_symbol.h"
+#include "AP/Both/ap_pagesetup.h"
 #include "AP/Both/ap_prefs.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_symbol.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
 #include "DID/draw/did_device.h"
@@ -28,6 +28,7 @@
 #include "foundation/ut_time.h"
 #include "foundation/wsys.h"
 #include "loader/zxk_driver.h"
+#include "loader/zxk_prefs.h"
 #include "loader/zxk_state.h"
 #include "model/ob_access.h"
 #include "model/ob_color.h"
@@ -102,6 +103,24 @@ void CopyName(char* out, const char* text) {
   std::snprintf(out, AP_SHEET_NAME_SIZE, "%s", text ? text : "");
 }
 
+// Takes the page record the reader kept from the picture just read. The
+// window's page set-up follows it only while it has none; the record is
+// taken either way, so that it never reaches a later open.
+void TakePageRecord(OB_Window* window, bool apply) {
+  ZXK_PageProperties* record = nullptr;
+  if (ZXK_TakePageProperties(&record) != 0 || !record || !apply) return;
+  const AP_PageSetup* setup = AP_GetPageSetup(window);
+  if (!setup || setup->Active) return;
+  AP_MetafilePage page{};
+  page.PaperWidth = record->paperWidth;
+  page.PaperHeight = record->paperHeight;
+  std::memcpy(page.PageBox, record->pageBorder, sizeof page.PageBox);
+  std::memcpy(page.DrawingBox, record->printExtent, sizeof page.DrawingBox);
+  page.Orientation = record->pageOrientation;
+  page.OutputUnits = record->outputUnits;
+  AP_SetPageSetupFromMetafile(window, &page);
+}
+
 // The window takes the drawing's background when the sheet is its only one;
 // a shown window gets it through the window system at once.
 bool TakeBackground(OB_Window* window, OB_Sheet* sheet, int show) {
@@ -115,7 +134,8 @@ bool TakeBackground(OB_Window* window, OB_Sheet* sheet, int show) {
   if (show) return WSYS_SetBackgroundColor(window, WSYS_Rgb{spec.red, spec.green, spec.blue}) != 0;
   // Without display the drawing context alone takes it.
   if (AP_WindowData* data = AP_GetWindowData(window)) {
-    if (data->DrawingContext) DID_SetBackgroundColor(data->DrawingContext, spec.red, spec.green, spec.blue);
+    if (data->DrawingContext)
+      DID_SetBackgroundColor(data->DrawingContext, spec.red, spec.green, spec.blue);
   }
   return true;
 }
@@ -138,14 +158,14 @@ bool CheckReadable(const std::string& path) {
   return false;
 }
 
-// A document address of a scheme the remote store speaks.
-bool IsKnownUrl(const char* url) {
-  for (const char* scheme : {"http://", "https://", "ftp://"})
-    if (strncasecmp(url, scheme, std::strlen(scheme)) == 0) return true;
-  return false;
-}
-
 }  // namespace
+
+int AP_IsServerDocumentUrl(const char* url) {
+  if (!url) return 0;
+  for (const char* scheme : {"http://", "https://", "ftp://"})
+    if (strncasecmp(url, scheme, std::strlen(scheme)) == 0) return 1;
+  return 0;
+}
 
 int AP_GetUnresolvedSymbols(char*** names, int* count) {
   if (names) *names = nullptr;
@@ -179,7 +199,7 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
   const char* path = properties->fileName;
   int code = 0;
 
-  // 1. Symbol libraries named by the metafile.
+  // Symbol libraries named by the metafile.
   if (path) {
     char** symbols = nullptr;
     int count = 0;
@@ -198,7 +218,7 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
     ZXK_FreeStringArray(symbols);
   }
 
-  // 2-4. The first picture's name and type.
+  // The first picture's name and type.
   if (!AP_GetWindowData(window)) return Finish(AP_OPEN_NO_SHEET);
   char pictureName[AP_SHEET_NAME_SIZE] = "untitled";
   int pictureType = 5;
@@ -219,7 +239,7 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
   char* requestedName = properties->name;
   properties->name = sheetName;
 
-  // 5. The first sheet.
+  // The first sheet.
   OB_Sheet* sheet = nullptr;
   if (OB_AddSheet(window, view, properties, &sheet) != 0 || !sheet) {
     properties->name = requestedName;
@@ -227,11 +247,14 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
   }
   std::string firstName;
 
-  // 6. The metafile and its profile.
+  // The metafile and its profile.
   ZXK_PictureSettings settings{1.0f, 1.0f, 1.0f, 0, AP_GetGroupPickMode(), 0};
   int wide = 0;
   bool open = false;
   if (path) {
+    // A page record left from an earlier read (a symbol library's) is not
+    // this file's.
+    TakePageRecord(window, false);
     char* description = nullptr;
     if (OB_OpenCgmFile(path, sheet, nullptr, nullptr, &description, &wide) != 0) {
       OB_DestroySheet(sheet);
@@ -265,7 +288,7 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
     std::free(description);
   }
 
-  // 7. One sheet per picture.
+  // One sheet per picture.
   bool backgroundTaken = false;
   bool backgroundChanged = false;
   bool pending = false;  // a picture is left unread in the open file
@@ -319,6 +342,8 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
       OB_SheetProperties none{};
       OB_PutSheetProperties(sheet, &none, OB_SP_STRING5);
     }
+    // The drawing's page properties give the window its page set-up.
+    if (path) TakePageRecord(window, properties->type != OB_SHEET_LIBRARY);
     if (!path || !nextName[0]) break;
     if (properties->type == OB_SHEET_LIBRARY) {  // a library file yields one sheet
       pending = true;
@@ -451,11 +476,14 @@ int AP_OpenCgmSheet(const AP_OpenCgmRequest* request) {
   } redlineGuard{&redlineFiles, &redlineCount};
   const int show = redlineCount > 0 && request->redlineOption != 2 ? 0 : request->show;
   bool main = window == AP_GetMainWindow();
-  if (!main) WSYS_ShowBusyCursor(window);
   OB_Sheet* sheet = nullptr;
   char* profileId = nullptr;
-  int ok = AP_ReadCgmIntoSheets(window, nullptr, &properties, request->viewBoxName, show,
-                                &sheet, &profileId, request->zDepth, request->loadColor, name);
+  int ok = 0;
+  {
+    AP_BusyCursorGuard busy(main ? nullptr : window);
+    ok = AP_ReadCgmIntoSheets(window, nullptr, &properties, request->viewBoxName, show, &sheet,
+                              &profileId, request->zDepth, request->loadColor, name);
+  }
   int code = UT_LastError;
   std::free(author);
   std::free(date);
@@ -517,7 +545,7 @@ int AP_OpenCgmSheet(const AP_OpenCgmRequest* request) {
   if (request->outSheet) *request->outSheet = sheet;
   if (redlineWindow && path) {
     const NetRequest* document = NET_GetDocumentUrl();
-    if (document && document->url && IsKnownUrl(document->url))
+    if (document && AP_IsServerDocumentUrl(document->url))
       AP_OpenServerRedlines(document, request->redlineOption, 1);
     else
       AP_SetupRedlining(window, path, request->redlineOption, redlineCount, redlineFiles,

@@ -43,6 +43,9 @@ struct AP_OpenCgmRequest {
 // 1 on success, 0 with UT_LastError set; messages are shown under "Open
 // CGM" or "Create New Sheet".
 int AP_OpenCgmSheet(const AP_OpenCgmRequest* request);
+// 1 when a document's address is of a scheme the remote store speaks (its
+// redline files are then on the server); a local path gives 0.
+int AP_IsServerDocumentUrl(const char* url);
 
 // The picture loop: every picture of the properties' file (or one empty
 // sheet without a file) becomes a sheet of the window. `name` (a buffer of

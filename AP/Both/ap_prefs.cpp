@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_pending.h"
 #include "AP/Both/ap_profile.h"
 #include "AP/Both/ap_symbol.h"
 #include "AP/Both/ap_preferences.h"

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "AP/Both/ap_netstore.h"
-#include "AP/Both/ap_pending.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_url.h"
 

@@ -10,7 +10,7 @@
 
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_filedialog.h"
-#include "AP/Both/ap_pending.h"
+#include "AP/Both/ap_pagesetup.h"
 #include "AP/Both/ap_preferences.h"
 #include "AP/Both/ap_query.h"
 #include "AP/Both/ap_records.h"
@@ -393,9 +393,18 @@ int AP_RenameSheetAfterFile(OB_Sheet* sheet, const char* path, int force) {
   return OB_PutSheetProperties(sheet, &p, OB_SP_NAME) == 0 ? 1 : 0;
 }
 
-int AP_SetExportPageBox(OB_Window*, CGMX_ExportOptions* options, CGMX_PageRecord*) {
+int AP_SetExportPageBox(OB_Window* window, CGMX_ExportOptions* options, CGMX_PageRecord* page) {
   if (options) options->page = nullptr;
-  return 0;
+  const AP_PageSetup* setup = AP_GetPageSetup(window);
+  if (!options || !page || !setup || !setup->Active) return 0;
+  page->paperWidth = setup->PaperWidth;
+  page->paperHeight = setup->PaperHeight;
+  std::memcpy(page->border, setup->PageBox, sizeof page->border);
+  std::memcpy(page->printExtent, setup->DrawingBox, sizeof page->printExtent);
+  page->orientation = setup->Orientation;
+  page->outputUnits = setup->OutputUnits;
+  options->page = page;
+  return 1;
 }
 
 int AP_GetSheetVdcExtent(OB_Sheet* sheet, float* box, int* set) {
@@ -631,10 +640,16 @@ int AP_SaveSingleCgm(OB_Window* window, const char* path, int ask, int printArea
   } optionsGuard{&options};
   float area[4];
   OB_ComposeOptions compose{1, 1, 1, 0, 0};
+  // The page set-up goes with the drawing; a print-area save is limited to
+  // its page, or without one to what the canvas shows.
+  CGMX_PageRecord page{};
+  const bool paged = AP_SetExportPageBox(window, &options, &page) == 1;
   if (printArea) {
-    CGMX_PageRecord page{};
-    if (AP_SetExportPageBox(window, &options, &page) == 0) {
-      if (!AP_QueryZoomBox(window, &area[0], &area[1], &area[2], &area[3])) return 0;
+    if (paged) {
+      std::memcpy(area, page.border, sizeof area);
+      options.extentBox = area;
+    } else if (!AP_QueryZoomBox(window, &area[0], &area[1], &area[2], &area[3])) {
+      return 0;
     }
     options.visibleArea = area;
     float pixel = 0;

@@ -77,8 +77,8 @@ int _AP_SheetClosable(OB_Sheet* sheet, int* asked);
 // A temporary sheet (any sheet with force) takes the file name of the path
 // as its name. 1 when renamed.
 int AP_RenameSheetAfterFile(OB_Sheet* sheet, const char* path, int force);
-// The window's page set-up into the options. Windows keep no page set-up
-// yet, so nothing is attached: 0.
+// The window's page set-up into `page`, attached to the options: 1. 0 with
+// no page attached when the window has no page set-up.
 int AP_SetExportPageBox(OB_Window* window, CGMX_ExportOptions* options, CGMX_PageRecord* page);
 
 int AP_GetSheetVdcExtent(OB_Sheet* sheet, float* box, int* set);

@@ -85,6 +85,17 @@ int AP_IsSheetModified(OB_Sheet* sheet, int* modified) {
   if (modified) *modified = 0;
   if (!sheet || !sheet->window || !modified) return 0;
   OB_IsSheetModified(sheet, modified);
+  // The sheet that takes the user's mark-up while redlining is active is
+  // modified only while it holds mark-up: a change that reaches it through
+  // the target sheet (a page set-up, a colour) makes no redline to save.
+  AP_WindowData* data = AP_GetWindowData(sheet->window);
+  if (*modified && data && data->RedlineEditable) {
+    OB_Sheet* target = nullptr;
+    int count = 0;
+    if (OB_GetTargetSheet(sheet->window, &target) == 0 && target == sheet &&
+        OB_GetCount(sheet, &count) == 0 && count == 0)
+      *modified = 0;
+  }
   return 1;
 }
 

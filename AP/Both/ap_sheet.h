@@ -21,7 +21,9 @@ void AP_FreeSheetData(OB_Sheet* sheet);
 void AP_ForgetSheetObject(OB_Sheet* sheet, void* object);
 
 int AP_FindSheet(OB_Window* window, const char* name, OB_Sheet** sheet);
-// The sheet's modified flag; 0 when the sheet has no window.
+// The sheet's modified flag; while redlining is active the window's target
+// sheet counts as modified only while it holds an object. 0 when the sheet
+// has no window.
 int AP_IsSheetModified(OB_Sheet* sheet, int* modified);
 int AP_IsSheetWritable(OB_Sheet* sheet);
 // Marks the object's sheet modified in the redline and authoring window

@@ -9,7 +9,6 @@
 #include "AP/Both/ap_api.h"
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_netstore.h"
-#include "AP/Both/ap_pending.h"
 #include "script/ap_basic.h"
 #include "AP/Both/ap_command_support.h"
 #include "AP/Both/ap_resource.h"
@@ -326,6 +325,14 @@ int AP_WindowResized(OB_Window* window, int ignored, int width, int height) {
   // Dropping the back buffer, the canvas corners and re-applying the view
   // belong to the window record and view control; the size is kept here.
   return OB_PutWindowSize(window, width, height) == 0 ? 1 : 0;
+}
+
+void AP_ExitWithoutWindowSystem(OB_Window** windows, int count) {
+  (void)windows;
+  (void)count;
+  AP_TermApp();
+  DID_Shutdown();
+  AP_FreeResourceDirs();
 }
 
 int AP_ExitRequest(int mode, int questionKind) {

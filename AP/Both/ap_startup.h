@@ -39,6 +39,11 @@ int AP_WindowResized(OB_Window* window, int ignored, int width, int height);
 // kind 0 asks the Author question, 1 the Runtime one, others nothing. 1 only
 // for mode 2 when the exit may happen; 0 otherwise, also after an exit.
 int AP_ExitRequest(int mode, int questionKind);
+// The close-everything operation for when no window system filled the hook
+// table's exit slot: tears the application state, the drawing layer and the
+// resource directories down. Windows stay for the object model's
+// application record, which the host frees.
+void AP_ExitWithoutWindowSystem(OB_Window** windows, int count);
 // Starts the socket library; 1 ok.
 int AP_InitApiToolkit(void);
 

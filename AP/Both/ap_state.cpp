@@ -8,7 +8,6 @@
 #include "AP/Both/ap_command_context.h"
 #include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_opentext.h"
-#include "AP/Both/ap_pending.h"
 #include "script/ap_basic.h"
 #include "AP/Both/ap_prefs.h"
 #include "AP/Both/ap_records.h"

@@ -128,7 +128,7 @@ int AP_LoadSymbolLibrary(char* path, size_t size, const char* name, OB_Sheet** s
   if (sheet) *sheet = nullptr;
   OB_Window* main = AP_GetMainWindow();
   if (!main || !path || size == 0) return 0;
-  // 1. The path and the name.
+  // The path and the name.
   std::string libraryPath, libraryName;
   if (name && *name) {
     if (!ResolveName(name, &libraryPath) || libraryPath.size() >= size) return 0;
@@ -142,7 +142,7 @@ int AP_LoadSymbolLibrary(char* path, size_t size, const char* name, OB_Sheet** s
   } else {
     return 0;
   }
-  // 2. Already attached.
+  // Already attached.
   OB_Sheet* found = nullptr;
   if (OB_FindLibrarySheet(main, libraryPath.c_str(), libraryName.c_str(), &found) == 0 && found) {
     if (sheet) *sheet = found;
@@ -154,7 +154,7 @@ int AP_LoadSymbolLibrary(char* path, size_t size, const char* name, OB_Sheet** s
   if (Loading().count(key)) return 0;
   LoadMark mark(key);
 
-  // 3. A local file: fetched when a URL, its first entry when a zip package.
+  // A local file: fetched when a URL, its first entry when a zip package.
   LocalCopies copies;
   std::string local = libraryPath;
   if (IsUrl(libraryPath)) {
@@ -176,7 +176,7 @@ int AP_LoadSymbolLibrary(char* path, size_t size, const char* name, OB_Sheet** s
     origin = AP_ORIGIN_ZIP;
   }
 
-  // 4. The library sheet, whatever profile is open.
+  // The library sheet, whatever profile is open.
   const char* openProfile = AP_GetProfileId();
   char* savedProfile = openProfile ? strdup(openProfile) : nullptr;
   AP_SetProfileId(nullptr);
@@ -195,7 +195,7 @@ int AP_LoadSymbolLibrary(char* path, size_t size, const char* name, OB_Sheet** s
   AP_SetProfileId(savedProfile);
   if (!opened || !made) return 0;
 
-  // 5. Attached under path and name.
+  // Attached under path and name.
   if (OB_AttachLibrarySheet(main, made, libraryPath.c_str(), libraryName.c_str()) != 0) return 0;
   void* data = nullptr;
   if (OB_GetSheetUserData(made, &data) == 0 && data)

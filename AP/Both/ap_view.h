@@ -60,6 +60,22 @@ void AP_RedrawOtherWindows(void);
 void AP_UpdateScrollBars(OB_Window* window, int horizontal, int vertical);
 void AP_ShowBusyCursor(OB_Window* window);
 void AP_RestoreCursor(OB_Window* window);
+// The busy cursor over a window (none for a null one) while the guard
+// lives; the normal cursor comes back on every way out of its scope.
+class AP_BusyCursorGuard {
+ public:
+  explicit AP_BusyCursorGuard(OB_Window* window) : window_(window) {
+    if (window_) AP_ShowBusyCursor(window_);
+  }
+  ~AP_BusyCursorGuard() {
+    if (window_) AP_RestoreCursor(window_);
+  }
+  AP_BusyCursorGuard(const AP_BusyCursorGuard&) = delete;
+  AP_BusyCursorGuard& operator=(const AP_BusyCursorGuard&) = delete;
+
+ private:
+  OB_Window* window_;
+};
 void AP_DrawProgressCallback(void);
 void AP_EndViewChange(OB_Window* window);
 void AP_UpdateCanvasCorners(OB_Window* window);

@@ -244,7 +244,7 @@ char* AP_ParseWindowOptions(AP_WindowOptions* options, char* windowName, char* t
   if (AP_GetWindowData(window) != nullptr) options = AP_GetDefaultWindowOptions();
   if (options == nullptr || title == nullptr || argc == nullptr || argv == nullptr) return nullptr;
 
-  // 1. The options edited and the title they keep.
+  // The options edited and the title they keep.
   char* kept = options->Title;
   if (AP_GetWindowData(window) != nullptr) {
     if (UT_TakeFlag("default", 7, argc, argv)) {
@@ -258,7 +258,7 @@ char* AP_ParseWindowOptions(AP_WindowOptions* options, char* windowName, char* t
     title[0] = '\0';
   }
 
-  // 2. Targets, menu-bar file and window name.
+  // Targets, menu-bar file and window name.
   if (UT_TakeFlag("notargets", 9, argc, argv)) options->Targets = 0;
   if (UT_TakeFlag("targets", 7, argc, argv)) options->Targets = 1;
   char word[257];
@@ -271,7 +271,7 @@ char* AP_ParseWindowOptions(AP_WindowOptions* options, char* windowName, char* t
       CopyCut(windowName, "window", 257);
   }
 
-  // 3. Structure view.
+  // Structure view.
   options->StructureViewHidden = AP_GetDisplayStructureView() == 1 ? 0 : 1;
   if (UT_TakeFlag("nostructureview", 4, argc, argv)) {
     options->StructureViewHidden = 1;
@@ -282,7 +282,7 @@ char* AP_ParseWindowOptions(AP_WindowOptions* options, char* windowName, char* t
     AP_SetDisplayStructureView(1);
   }
 
-  // 4. Switches, in this order: "nodecorations" wins over the scroll-bar
+  // Switches, in this order: "nodecorations" wins over the scroll-bar
   // words before it, "exit" over "nodecorations".
   if (UT_TakeFlag("noscrollbar", 3, argc, argv)) options->ScrollBars = 1;
   if (UT_TakeFlag("ondemandscrollbar", 3, argc, argv)) options->ScrollBars = 2;
@@ -301,7 +301,7 @@ char* AP_ParseWindowOptions(AP_WindowOptions* options, char* windowName, char* t
   if (UT_TakeFlag("nopopup", 3, argc, argv)) options->PopupOn = 0;
   if (UT_TakeFlag("iconify", 1, argc, argv)) options->Iconify = 1;
 
-  // 5. Sizes and places; a canvas word hides the plain one.
+  // Sizes and places; a canvas word hides the plain one.
   struct Pair {
     const char *canvas, *plain;
     int plainMin, low;
@@ -320,21 +320,21 @@ char* AP_ParseWindowOptions(AP_WindowOptions* options, char* windowName, char* t
       TakeRangedInt(p.plain, p.plainMin, p.low, 10000, p.plainField, argc, argv);
   }
 
-  // 6. Window mode.
+  // Window mode.
   const int redline = UT_TakeFlag("redline", 1, argc, argv);
   if (AP_GetHostType() == 0)
     options->WindowMode = redline ? AP_MODE_AUTHOR_REDLINE : AP_MODE_AUTHOR;
   else
     options->WindowMode = redline ? AP_MODE_RUNTIME_REDLINE : AP_MODE_RUNTIME;
 
-  // 7. Title.
+  // Title.
   if (UT_GetOption("%s", "title", 2, word, 256, argc, argv) == 1) {
     CopyCut(title, word, 256);
   } else if (title[0] == '\0' || AP_IsDefaultWindowTitle(title)) {
     AP_DefaultWindowTitle(options->WindowMode, title, 256);
   }
 
-  // 8. The options keep a copy of the title; the one they held before is
+  // The options keep a copy of the title; the one they held before is
   // freed here, so that parsing again does not leak it.
   options->Title = UT_StrDup(title);
   std::free(kept);

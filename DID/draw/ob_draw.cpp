@@ -348,7 +348,8 @@ int DrawPlainShape(const OB_DrawArgs& args, OB_Object* object, bool selectFlag) 
   return r;
 }
 
-// Step 7 of a graphic object: the drawing per kind. 1 when drawn.
+// The drawing of a graphic object by its kind, once its attributes are set.
+// 1 when drawn.
 int DrawByKind(const OB_DrawArgs& args, OB_Object* object, bool selectFlag) {
   DID_Context* ctx = args.context;
   void* record = OB_KindRecord(object);

@@ -15,7 +15,6 @@
 #include "loader/zxk_driver.h"
 #include "loader/zxk_state.h"
 #include "model/ob_color.h"
-#include "model/ob_pending.h"
 #include "model/ob_symbol.h"
 #include "model/ob_window.h"
 #include "raster/img_colormap.h"

@@ -1,5 +1,6 @@
 // Opening clear-text drawings into a window: sheets per picture, unique
-// names, depth order, library sheets, the window's background and failures.
+// names, depth order, library sheets, the window's background, its page
+// set-up, the busy cursor and failures.
 #include "AP/Both/ap_opencgm.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_composite.h"
 #include "AP/Both/ap_filedialog.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_sheet.h"
@@ -217,6 +219,80 @@ TEST_F(OpenCgmTest, CreateMakesAnEmptySheet) {
   EXPECT_EQ(type, 1);
   EXPECT_EQ(sheet->properties.fileName, nullptr);
   EXPECT_NE(sheet->properties.creator, nullptr);
+}
+
+// A picture whose body begins with a page-properties record of the given
+// paper, landscape in millimetres, placed by its corners.
+std::string PagedPicture(const std::string& name, float width, float height) {
+  const std::string w = std::to_string(width), h = std::to_string(height);
+  return "BEGPIC \"" + name + "\";\nVDCEXT 0 0 100 100;\nBEGPICBODY;\n" +
+         "BEGAPS 'page' 'PageProperties' STLIST;\n" +
+         "APSATTR 'PageOrientation' \"10 1 1\";\nAPSATTR 'OutputUnits' \"10 1 1\";\n" +
+         "APSATTR 'PaperWidth' \"12 1 " + w + "\";\nAPSATTR 'PaperHeight' \"12 1 " + h +
+         "\";\nAPSATTR 'PageBorder' \"12 4 -20.0 -10.0 120.0 90.0\";\n" +
+         "APSATTR 'PrintExtent' \"12 4 -10.0 0.0 110.0 80.0\";\nBEGAPSBODY;\nENDAPS;\n" +
+         "LINE (0,0) (10,10);\nENDPIC;\n";
+}
+
+// The first page record of a drawing gives a window without a page set-up
+// its page; a window that has one keeps it.
+TEST_F(OpenCgmTest, TheDrawingsPageBecomesTheWindowsPageSetUp) {
+  AP_PageSetup& page = record_.PageSetup;
+  ASSERT_EQ(Open(Write("p.cgm", Metafile({Picture("plain"), PagedPicture("a4", 297, 210),
+                                          PagedPicture("a3", 420, 297)}))),
+            1);
+  EXPECT_EQ(page.Active, 1);
+  EXPECT_EQ(page.PaperWidth, 297.0f);
+  EXPECT_EQ(page.PaperHeight, 210.0f);
+  EXPECT_EQ(page.PaperCode, 0);  // A4, landscape
+  EXPECT_EQ(page.LayoutMode, 1);
+  EXPECT_EQ(page.PageBox[0], -20.0f);
+  EXPECT_EQ(page.DrawingBox[3], 80.0f);
+  EXPECT_FLOAT_EQ(page.Margins[0], 21.214f);  // 10 world units at 297 / 140 mm each
+  ASSERT_EQ(Open(Write("q.cgm", Metafile({PagedPicture("a3", 420, 297)}))), 1);
+  EXPECT_EQ(page.PaperWidth, 297.0f);
+  // A library's page record does not reach the next drawing.
+  page = AP_PageSetup{};
+  OB_Sheet* library = nullptr;
+  ASSERT_EQ(Open(Write("l.cgm", Metafile({PagedPicture("lib", 420, 297)})), 0, 3, "", &library), 1);
+  EXPECT_EQ(page.Active, 0);
+  AP_FreeSheetData(library);
+  OB_DestroySheet(library);
+  ASSERT_EQ(Open(Write("n.cgm", Metafile({Picture("none")}))), 1);
+  EXPECT_EQ(page.Active, 0);
+}
+
+// The busy cursor shown while a drawing or a composite opens comes back on
+// every way out.
+int g_busy = 0;
+TEST_F(OpenCgmTest, TheBusyCursorGoesOnEveryWayOut) {
+  WSYS_HookTable saved = *WSYS_GetHookTable();
+  WSYS_GetHookTable()->ShowBusyCursor = [](OB_Window*) { ++g_busy; };
+  WSYS_GetHookTable()->RestoreCursor = [](OB_Window*) { --g_busy; };
+  WSYS_GetHookTable()->MessageBox = [](OB_Window*, const char*, const char*, int) { return 1; };
+  const std::string good = Write("g.cgm", Metafile({Picture("g")}));
+  const std::string junk = Write("junk.cgm", "this is no drawing");
+  struct Case {
+    const char* what;
+    bool composite;
+    std::string path;
+    int result;
+  };
+  const Case cases[] = {
+      {"drawing", false, good, 1},
+      {"unreadable drawing", false, junk, 0},
+      {"composite", true, Write("c.cmp", "-file " + good + "\n"), 1},
+      {"composite of an unreadable drawing", true, Write("j.cmp", "-file " + junk + "\n"), 0},
+      {"composite without entries", true, Write("e.cmp", "# nothing\n"), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_busy = 0;
+    EXPECT_EQ(c.composite ? AP_OpenComposite(window_, c.path.c_str(), 2, 0) : Open(c.path),
+              c.result);
+    EXPECT_EQ(g_busy, 0);
+  }
+  *WSYS_GetHookTable() = saved;
 }
 
 }  // namespace
