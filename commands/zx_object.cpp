@@ -20,7 +20,7 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
-#include "DID/draw/did_curve.h"
+#include "geom/curve.h"
 #include "bsh/bsh.h"
 #include "commands/zx_commands.h"
 #include "foundation/ut_option.h"

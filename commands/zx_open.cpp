@@ -33,7 +33,7 @@
 #include "cgmrt/rti/rti.h"
 #include "commands/zx_commands.h"
 #include "foundation/ut_error.h"
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 #include "foundation/ut_option.h"
 #include "foundation/ut_string.h"
 #include "foundation/ut_url.h"

@@ -14,7 +14,7 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
-#include "DID/draw/did_curve.h"
+#include "geom/curve.h"
 #include "foundation/ut_url.h"
 #include "interact/ap_markup.h"
 #include "interact/ap_pick.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "DID/draw/did_curve.h"
+#include "geom/curve.h"
 #include "cgmgen/cgmw_tables.h"
 #include "loader/cvt_text.h"
 

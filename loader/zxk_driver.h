@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 #include "loader/zxk_struct.h"
 
 struct OB_Group;

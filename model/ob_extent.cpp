@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "DID/draw/did_curve.h"
+#include "geom/curve.h"
 #include "DID/draw/did_text.h"
 #include "model/ob_app.h"
 #include "model/ob_group.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "DID/draw/did_text.h"
-#include "foundation/hitrgn.h"
+#include "geom/hitrgn.h"
 #include "foundation/ut_pool.h"
 #include "foundation/ut_string.h"
 #include "model/ob_access.h"

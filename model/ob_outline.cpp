@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "DID/draw/did_curve.h"
+#include "geom/curve.h"
 #include "DID/draw/did_text.h"
 #include "DID/draw/ob_drawstate.h"
 #include "model/ob_app.h"

@@ -13,7 +13,7 @@
 #include "AP/Both/api_toolkit.h"
 #include "DID/draw/did_context.h"
 #include "DID/draw/did_device.h"
-#include "foundation/hitrgn.h"
+#include "geom/hitrgn.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_string.h"
 #include "menubar/mb_native.h"

@@ -17,7 +17,7 @@
 #include "DID/draw/did_target.h"
 #include "DID/draw/ob_draw.h"
 #include "DID/draw/ob_drawstate.h"
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 #include "model/ob_transform.h"
 #include "model/ob_window.h"
 #include "platform/win32/gdi_api.h"

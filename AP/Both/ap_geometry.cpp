@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "DID/draw/did_curve.h"
+#include "DID/draw/did_conic.h"
 #include "loader/cvt_conic.h"
 #include "model/ob_extent.h"
 #include "model/ob_group.h"

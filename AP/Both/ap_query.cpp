@@ -31,7 +31,7 @@
 #include "model/ob_access.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
-#include "model/ob_geometry.h"
+#include "geom/ob_geometry.h"
 #include "model/ob_hotspot.h"
 #include "model/ob_kinds.h"
 #include "model/ob_object.h"

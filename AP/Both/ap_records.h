@@ -3,7 +3,7 @@
 // freed by the application core; the object model only keeps the pointer.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 struct DID_Context;
 struct EVT_Window;

@@ -20,7 +20,7 @@
 #include "commands/zx_commands.h"
 #include "DID/draw/did_context.h"
 #include "DID/draw/did_device.h"
-#include "foundation/hitrgn.h"
+#include "geom/hitrgn.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_option.h"
 #include "foundation/ut_time.h"

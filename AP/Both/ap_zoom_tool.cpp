@@ -20,7 +20,7 @@
 #include "AP/Both/ap_api.h"
 #include "interact/ap_rubber.h"
 #include "interact/ap_snap.h"
-#include "model/ob_geometry.h"
+#include "geom/ob_geometry.h"
 #include "model/ob_list.h"
 #include "model/ob_outline.h"
 #include "model/ob_sheet.h"

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 struct DID_Context;
 struct DID_Cubic;

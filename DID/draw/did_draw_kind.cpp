@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "DID/draw/did_clip.h"
-#include "DID/draw/did_curve.h"
+#include "geom/curve.h"
 #include "DID/draw/did_internal.h"
 #include "DID/draw/did_pattern.h"
 #include "DID/draw/did_view.h"

@@ -16,7 +16,7 @@
 #include "DID/draw/did_view.h"
 #include "DID/draw/ob_draw_internal.h"
 #include "DID/draw/ob_drawstate.h"
-#include "foundation/hitrgn.h"
+#include "geom/hitrgn.h"
 #include "model/ob_app.h"
 #include "model/ob_boxindex.h"
 #include "model/ob_color.h"

@@ -13,7 +13,7 @@
 // re-entrant: one traversal at a time.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 struct DID_Context;
 struct HITRGN_Region;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "model/ob_geometry.h"
+#include "geom/ob_geometry.h"
 
 struct DID_Context;
 struct OB_ColorEntry;

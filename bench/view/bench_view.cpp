@@ -52,7 +52,7 @@
 #include "DID/draw/ob_draw.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"
-#include "model/ob_geometry.h"
+#include "geom/ob_geometry.h"
 #include "model/ob_window.h"
 #include "platform/win32/gdi_api.h"
 #include "platform/win32/user_api.h"

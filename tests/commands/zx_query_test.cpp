@@ -9,7 +9,7 @@
 #include "foundation/ut_namedlist.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
-#include "model/ob_geometry.h"
+#include "geom/ob_geometry.h"
 #include "model/ob_group.h"
 #include "model/ob_lookup.h"
 #include "model/ob_object.h"

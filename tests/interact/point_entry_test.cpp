@@ -29,7 +29,7 @@
 #include "interact/ap_snap.h"
 #include "model/ob_attr.h"
 #include "model/ob_create.h"
-#include "model/ob_geometry.h"
+#include "geom/ob_geometry.h"
 #include "model/ob_kinds.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"

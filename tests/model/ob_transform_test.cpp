@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "DID/draw/did_curve.h"
+#include "geom/curve.h"
 #include "model/ob_app.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"

@@ -15,7 +15,7 @@
 
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
-#include "foundation/hitrgn.h"
+#include "geom/hitrgn.h"
 #include "foundation/ut_file.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"

@@ -17,11 +17,11 @@
 
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
-#include "foundation/hitrgn.h"
+#include "geom/hitrgn.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"
 #include "model/ob_extent.h"
-#include "model/ob_geometry.h"
+#include "geom/ob_geometry.h"
 #include "model/ob_load.h"
 #include "model/ob_object.h"
 #include "model/ob_pick.h"

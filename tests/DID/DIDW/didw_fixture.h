@@ -14,7 +14,7 @@
 #include "DID/draw/did_view.h"
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
-#include "model/ob_geometry.h"
+#include "geom/ob_geometry.h"
 #include "platform/win32/win_window.h"
 
 namespace didwtest {

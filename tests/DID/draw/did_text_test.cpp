@@ -19,7 +19,7 @@
 #include "DID/draw/did_view.h"
 #include "fonts/font_list.h"
 #include "foundation/ut_error.h"
-#include "model/ob_geometry.h"
+#include "geom/ob_geometry.h"
 #include "model/ob_kinds.h"
 #include "platform/fontkit/tdis.h"
 #include "tests/DID/draw/recording_device.h"

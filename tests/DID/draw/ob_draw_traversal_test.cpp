@@ -12,7 +12,7 @@
 
 #include "DID/draw/ob_draw.h"
 #include "DID/draw/ob_drawstate.h"
-#include "foundation/hitrgn.h"
+#include "geom/hitrgn.h"
 #include "model/ob_app.h"
 #include "model/ob_attr.h"
 #include "model/ob_boxindex.h"

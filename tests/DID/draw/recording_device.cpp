@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "DID/draw/did_curve.h"
+#include "DID/draw/did_conic.h"
 #include "DID/draw/did_view.h"
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
-#include "model/ob_geometry.h"
+#include "geom/ob_geometry.h"
 #include "model/ob_kinds.h"
 #include "raster/img_image.h"
 #include "raster/ras_raster.h"

@@ -10,7 +10,7 @@
 #include "DID/draw/did_view.h"
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
-#include "model/ob_geometry.h"
+#include "geom/ob_geometry.h"
 #include "model/ob_kinds.h"
 #include "raster/img_image.h"
 

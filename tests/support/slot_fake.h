@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "foundation/hitrgn.h"
+#include "geom/hitrgn.h"
 #include "foundation/wsys.h"
 
 namespace pwtest {
