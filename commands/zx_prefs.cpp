@@ -33,7 +33,7 @@
 #include "model/ob_color.h"
 #include "model/ob_extent.h"
 #include "model/ob_object.h"
-#include "model/ob_profile.h"
+#include "AP/Both/ob_profile.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"

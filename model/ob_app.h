@@ -112,7 +112,12 @@ struct OB_DrawingDefaults {
 OB_Application* OB_GetApplication(void);
 OB_DrawingDefaults* OB_GetDrawingDefaults(void);
 
-int OB_CreateApplication(int mode, int loadStartupFile);
+// Makes the application record: pools, paste tables, the font list and the
+// default sheet with its built-in patterns; mode 1 highlights selections in
+// colour. 0 done; 1 when a record exists already or memory runs out. The
+// preference drawing and the profile sheet are the application's start-up's
+// (AP_StartUp, AP_ShutDown).
+int OB_CreateApplication(int mode);
 int OB_DestroyApplication(void);
 OB_Sheet* OB_GetDefaultSheet(void);
 int OB_GetSharedColorsFlag(void);

@@ -19,8 +19,8 @@
 #include "model/ob_app.h"
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
-#include "model/ob_load.h"
-#include "model/ob_profile.h"
+#include "loader/ob_load.h"
+#include "AP/Both/ob_profile.h"
 #include "model/ob_select.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "loader/zxk_driver.h"
 #include "model/ob_app.h"
 #include "model/ob_group.h"
-#include "model/ob_load.h"
+#include "loader/ob_load.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
 #include "model/ob_symbol.h"

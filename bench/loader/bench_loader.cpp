@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
   auto wanted = [&](const std::string& name) {
     return only.empty() || name.find(only) != std::string::npos;
   };
-  if (OB_CreateApplication(15, 0) != 0) return 1;
+  if (OB_CreateApplication(15) != 0) return 1;
   std::printf("%-14s %6s %12s %12s %7s\n", "folder", "files", "walk ms", "load ms", "ratio");
   fs::path root = fs::path(PW_CORPUS_DIR) / "cgm";
   if (!fs::exists(root)) std::printf("corpus not found at %s\n", root.c_str());

@@ -15,7 +15,7 @@
 #include "model/ob_color.h"
 #include "model/ob_create.h"
 #include "model/ob_kinds.h"
-#include "model/ob_load.h"
+#include "loader/ob_load.h"
 #include "model/ob_object.h"
 #include "model/ob_symbol.h"
 #include "model/ob_window.h"

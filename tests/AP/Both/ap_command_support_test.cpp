@@ -29,7 +29,7 @@ namespace {
 
 class ApCommandSupport : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(OB_CreateApplication(15, 0), 0); }
+  void SetUp() override { ASSERT_EQ(OB_CreateApplication(15), 0); }
   void TearDown() override { OB_DestroyApplication(); }
   OB_Window* NewWindow(const char* name) {
     OB_Window* w = nullptr;

@@ -43,7 +43,7 @@ class SaveUnitTest : public ::testing::Test {
     setenv("PICTORA", root_.c_str(), 1);
     setenv("PICTORA_PREF", (root_ / "pref").c_str(), 1);
     AP_FreeResourceDirs();
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
   }
   void TearDown() override {
     OB_DestroyApplication();

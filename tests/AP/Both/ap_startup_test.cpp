@@ -22,7 +22,7 @@
 #include "model/ob_app.h"
 #include "model/ob_extent.h"
 #include "geom/ob_geometry.h"
-#include "model/ob_load.h"
+#include "loader/ob_load.h"
 #include "model/ob_object.h"
 #include "model/ob_pick.h"
 #include "model/ob_sheet.h"

@@ -33,7 +33,7 @@ namespace {
 class TraversalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
     ASSERT_EQ(OB_CreateWindow(&window), 0);
     OB_PutWindowSize(window, 200, 100);
     OB_WindowProperties p{};

@@ -71,7 +71,7 @@ TEST(DrawingSwitches, ResetTransformShowsTheViewAloneAgain) {
   EXPECT_EQ(device.calls.size(), 1u);
   DID_Term(ctx);
 
-  ASSERT_EQ(OB_CreateApplication(0, 0), 0);
+  ASSERT_EQ(OB_CreateApplication(0), 0);
   EXPECT_EQ(OB_ResetDrawingTransform(nullptr), 1);
   EXPECT_EQ(OB_GetLastError(), 6);
   OB_DestroyApplication();

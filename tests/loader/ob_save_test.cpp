@@ -2,7 +2,7 @@
 // symbol instances replaced by their objects for metafile version 1, saves
 // that never destroy the file they replace, and windows saved as one
 // picture per sheet.
-#include "model/ob_save.h"
+#include "loader/ob_save.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ob_compose.h"
+#include "loader/ob_compose.h"
 #include "model/ob_create.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"

@@ -2,7 +2,7 @@
 // looked up only inside their resource directory: a name that is not a plain
 // file name (a separator, "." or "..") is not resolved, so neither a login
 // name nor a profile name can reach a file elsewhere.
-#include "model/ob_profile.h"
+#include "AP/Both/ob_profile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 #include "AP/Both/ap_resource.h"
 #include "foundation/ut_file.h"
 #include "model/ob_app.h"
-#include "model/ob_load.h"
+#include "loader/ob_load.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"

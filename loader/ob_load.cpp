@@ -1,7 +1,7 @@
 // The object model's side of loading: sheet checks, the sheet's file name,
 // the metafile profile, every picture into one sheet, and the sheet's
 // colours and patterns folded into the default sheet.
-#include "model/ob_load.h"
+#include "loader/ob_load.h"
 
 #include <cstdlib>
 #include <cstring>
