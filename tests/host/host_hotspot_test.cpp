@@ -82,6 +82,19 @@ TEST_F(HostHotspots, GroupEventsInOrder) {
                                       "event cursorexitgroup 6 \"grobject;a;pic\" \"\" null"}));
 }
 
+// Closing every sheet under a hovered group leaves nothing behind that a
+// later move reads (the sanitizers would stop the run).
+TEST_F(HostHotspots, MovesAfterClosingAllSheets) {
+  std::vector<std::string> files = {kFixtures + "/adjacent.cgm"};
+  for (const std::string& f : pwtest::CorpusFiles("cgm/s1000d", ".cgm"))
+    if (files.size() < 4) files.push_back(f);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    Run(file, {"--move", "60,100", "--move", "100,100", "--run", "closesheet -all", "--move",
+               "101,100", "--move", "60,100", "--click", "60,100"});
+  }
+}
+
 // A sweep across the drawing's groups and clicks on them.
 TEST_F(HostHotspots, CorpusDrawingsSendGroupEvents) {
   PW_REQUIRE_CORPUS();
