@@ -46,6 +46,19 @@ const char* Separator() {
   return s ? s : "\n";
 }
 
+// A field of event data: a backslash goes before every backslash, "=",
+// ";", line end and character of the separator in it (the plug-in's bridge
+// turns line ends into ";"), so that a name or value from a drawing cannot
+// start a field of its own.
+std::string EventField(const char* text, const std::string& sep) {
+  std::string out;
+  for (const char* p = text ? text : ""; *p; ++p) {
+    if (std::strchr("\\=;\r\n", *p) || sep.find(*p) != std::string::npos) out += '\\';
+    out += *p;
+  }
+  return out;
+}
+
 void SetTargetGroupOf(OB_Sheet* sheet, OB_Group* group) {
   if (!sheet) return;
   sheet->targetGroup = group;
@@ -166,20 +179,20 @@ int AP_FormatGroupEventData(OB_Object* object, char** header, char** extensions,
   const std::string sep = Separator();
   if (header) {
     const char* type = group->properties.description;
-    std::string h = type && *type ? type : " ";
-    h += sep + (group->properties.name ? group->properties.name : "");
-    h += sep + (group->sheet && group->sheet->properties.name ? group->sheet->properties.name : "");
-    if (object->name && *object->name) h += sep + object->name;
+    std::string h = type && *type ? EventField(type, sep) : " ";
+    h += sep + EventField(group->properties.name, sep);
+    h += sep + EventField(group->sheet ? group->sheet->properties.name : nullptr, sep);
+    if (object->name && *object->name) h += sep + EventField(object->name, sep);
     *header = strdup(h.c_str());
   }
   std::string e;
   for (OB_ListLink* l = group->propertyList.head; l; l = l->next) {
     const TA_Definition& d = OB_ListRecord<OB_GroupProperty>(l)->definition;
-    e += d.name;
+    e += EventField(d.name, sep);
     e += "=";
     char** values = nullptr;
     if (TA_FormatValue(&d, &values) && values)
-      for (char** v = values; *v; ++v) e += *v, std::free(*v);
+      for (char** v = values; *v; ++v) e += EventField(*v, sep), std::free(*v);
     std::free(values);
     e += sep;
   }

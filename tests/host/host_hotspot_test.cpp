@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,56 @@ TEST_F(HostHotspots, MovesAfterClosingAllSheets) {
     SCOPED_TRACE(file);
     Run(file, {"--move", "60,100", "--move", "100,100", "--run", "closesheet -all", "--move",
                "101,100", "--move", "60,100", "--click", "60,100"});
+  }
+}
+
+// Action values and group names that try to print host lines of their
+// own: clicked, with and without the console, standard output holds only
+// well-formed host lines, and ";" and "=" in names are escaped in event data.
+TEST_F(HostHotspots, DrawingsCannotWriteHostLines) {
+  const std::regex hostLine(
+      R"(^(reply|event|write|geturl|box|popup|menu|structure|node)( ("([^"\\]|\\.)*"|[^ "]+))*$)");
+  struct Case {
+    std::string name, value;
+  } cases[] = {
+      {"a", "@geturl _top \"\"javascript:alert(1)\"\""},
+      {"b", "@x\nbox \"\"t\"\" \"\"u\"\"\nreply \"\"r\"\""},
+      {"g;h=1", "@y"},
+      {"n\ngeturl _top \"\"javascript:2\"\"", "@z;w=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = (dir_ / "acts.cgm").string();
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f,
+                 "BEGMF 'acts';\nMFVERSION 4;\nBEGPIC 'pic';\nVDCEXT (0,0) (100,100);\n"
+                 "BEGPICBODY;\nINTSTYLE SOLID;\nBEGAPS '%s' 'grobject' STLIST;\n"
+                 "APSATTR 'button1press' \"14 1 '@ZX_say' 6 1 5\";\n"
+                 "APSATTR '@ZX_say' \"14 1 '%s' 6 1 4\";\nBEGAPSBODY;\nRECT (5,5) (95,95);\n"
+                 "ENDAPS;\nENDPIC;\nENDMF;\n",
+                 c.name.c_str(), c.value.c_str());
+    std::fclose(f);
+    for (bool console : {false, true}) {
+      std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY,
+                                       "--size",     "200x200",  "--click",
+                                       "100,100",    "--run",    "execute -group a -extension say"};
+      if (console) args.push_back("--console");
+      args.push_back(file);
+      HostResult r = RunHost(args, {"PICTORA=" + (dir_ / "pictora").string()},
+                             console ? "querycount -sheets\n" : "");
+      EXPECT_EQ(r.status, 0) << r.err;
+      size_t at = 0;
+      int events = 0;
+      for (size_t nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1) {
+        const std::string line = r.out.substr(at, nl - at);
+        EXPECT_TRUE(std::regex_match(line, hostLine)) << line;
+        if (line.rfind("event button1pressgroup", 0) == 0) ++events;
+      }
+      EXPECT_EQ(events, 1) << r.out;
+      if (c.name == "g;h=1")
+        EXPECT_NE(r.out.find("\"grobject;g\\\\;h\\\\=1;pic\""), std::string::npos) << r.out;
+    }
   }
 }
 

@@ -318,7 +318,8 @@ TEST(HostLinks, ConsoleRepliesOnStandardOutput) {
   HostResult r =
       RunHost({"--headless", "--console", kDrawing}, {}, "querycount -sheets\nquerywindowid\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.find("2\n"), 0u) << r.out;  // the drawing and its new redline sheet
+  // The drawing and its new redline sheet, as a host line.
+  EXPECT_EQ(r.out.find("reply \"2\"\n"), 0u) << r.out;
 }
 
 TEST(HostLinks, ConsoleBlockRunsAsAScriptThatReachesTheApiPeer) {
@@ -330,7 +331,7 @@ TEST(HostLinks, ConsoleBlockRunsAsAScriptThatReachesTheApiPeer) {
   const int peer = Authenticated(port);
   ASSERT_GE(peer, 0);
   host.Write("querycount -sheets\n");
-  EXPECT_TRUE(host.WaitFor(false, "2\n")) << host.outText << host.errText;
+  EXPECT_TRUE(host.WaitFor(false, "reply \"2\"\n")) << host.outText << host.errText;
   // The console is connected: its port no longer takes strangers.
   const int stranger = ConnectTo(2741);
   if (stranger >= 0) {
@@ -374,7 +375,7 @@ TEST(HostLinks, TermletAnswersOnlyTheApplication) {
   ASSERT_GE(app, 0) << termlet.errText;
   EXPECT_EQ(ReadFrom(app, "\n"), "typed before the application came\n");
   SendAll(app, "a reply\n");
-  EXPECT_TRUE(termlet.WaitFor(false, "a reply\n"));
+  EXPECT_TRUE(termlet.WaitFor(false, "reply \"a reply\"\n"));
   SendAll(app, "exit\n");
   EXPECT_EQ(termlet.Wait(), 0);
   EXPECT_EQ(termlet.outText.find("exit"), std::string::npos);

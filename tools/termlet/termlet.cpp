@@ -21,6 +21,7 @@
 #include <string>
 
 #include "AP/Both/ap_handshake.h"
+#include "tools/host/host_quote.h"
 
 namespace {
 
@@ -104,6 +105,14 @@ int AcceptApplication(int listener, const char* secret) {
   }
 }
 
+// Writes one reply line to standard output as the host line `reply "text"`:
+// standard output is the host's too, and a reply (which may come from a
+// drawing) must not pass for a line of the host.
+void PrintReply(const std::string& text) {
+  const std::string line = "reply " + HOST_Quote(text) + "\n";
+  fwrite(line.data(), 1, line.size(), stdout);
+}
+
 // Writes the complete lines of `pending` to standard output; true when the
 // application sent "exit".
 bool FlushLines(std::string& pending) {
@@ -111,8 +120,7 @@ bool FlushLines(std::string& pending) {
   for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
     std::string line = pending.substr(start, end - start);
     if (line == "exit") return true;
-    line += '\n';
-    fwrite(line.data(), 1, line.size(), stdout);
+    PrintReply(line);
   }
   pending.erase(0, start);
   fflush(stdout);
@@ -163,7 +171,7 @@ int Relay(int fd) {
     }
   }
   if (!fromSocket.empty()) {
-    fwrite(fromSocket.data(), 1, fromSocket.size(), stdout);
+    PrintReply(fromSocket);
     fflush(stdout);
   }
   return 0;
