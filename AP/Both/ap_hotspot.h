@@ -17,6 +17,9 @@ struct OB_Window;
 // Group actions that call further group actions (through "execute") stop
 // at this depth with a diagnostic.
 enum { AP_GROUP_ACTION_DEPTH_MAX = 8 };
+// Commands that the actions of one event may run in all, nested ones
+// included; the rest are dropped with one diagnostic.
+enum { AP_GROUP_ACTION_BUDGET = 1000 };
 
 // Pointer tracking for a move to the window point: group enter and exit
 // events; 1 with the picked group (one that takes hotspot events).

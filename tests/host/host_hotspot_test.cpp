@@ -6,6 +6,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -62,6 +63,22 @@ class HostHotspots : public ::testing::Test {
         if (l.compare(0, p.size(), p) == 0) out.push_back(l.substr(0, keep));
     return out;
   }
+  // A drawing of one group covering the window whose press runs the action
+  // "say" of the given value; the file's path.
+  std::string WriteActions(const std::string& group, const std::string& value) {
+    const std::string file = (dir_ / "acts.cgm").string();
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    if (f == nullptr) return file;
+    std::fprintf(f,
+                 "BEGMF 'acts';\nMFVERSION 4;\nBEGPIC 'pic';\nVDCEXT (0,0) (100,100);\n"
+                 "BEGPICBODY;\nINTSTYLE SOLID;\nBEGAPS '%s' 'grobject' STLIST;\n"
+                 "APSATTR 'button1press' \"14 1 '@ZX_say' 6 1 5\";\n"
+                 "APSATTR '@ZX_say' \"14 1 '%s' 6 1 4\";\nBEGAPSBODY;\nRECT (5,5) (95,95);\n"
+                 "ENDAPS;\nENDPIC;\nENDMF;\n",
+                 group.c_str(), value.c_str());
+    std::fclose(f);
+    return file;
+  }
   fs::path dir_;
 };
 
@@ -112,17 +129,7 @@ TEST_F(HostHotspots, DrawingsCannotWriteHostLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string file = (dir_ / "acts.cgm").string();
-    std::FILE* f = std::fopen(file.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fprintf(f,
-                 "BEGMF 'acts';\nMFVERSION 4;\nBEGPIC 'pic';\nVDCEXT (0,0) (100,100);\n"
-                 "BEGPICBODY;\nINTSTYLE SOLID;\nBEGAPS '%s' 'grobject' STLIST;\n"
-                 "APSATTR 'button1press' \"14 1 '@ZX_say' 6 1 5\";\n"
-                 "APSATTR '@ZX_say' \"14 1 '%s' 6 1 4\";\nBEGAPSBODY;\nRECT (5,5) (95,95);\n"
-                 "ENDAPS;\nENDPIC;\nENDMF;\n",
-                 c.name.c_str(), c.value.c_str());
-    std::fclose(f);
+    const std::string file = WriteActions(c.name, c.value);
     for (bool console : {false, true}) {
       std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY,
                                        "--size",     "200x200",  "--click",
@@ -144,6 +151,18 @@ TEST_F(HostHotspots, DrawingsCannotWriteHostLines) {
         EXPECT_NE(r.out.find("\"grobject;g\\\\;h\\\\=1;pic\""), std::string::npos) << r.out;
     }
   }
+}
+
+// A press whose action runs ten nested copies of itself ends within the
+// budget of one event, and the host answers the page after it.
+TEST_F(HostHotspots, FanOutActionEndsWithinItsBudget) {
+  std::string ten;
+  for (int i = 0; i < 10; ++i) ten += "execute -extension say;";
+  const std::string file = WriteActions("a", ten);
+  const auto start = std::chrono::steady_clock::now();
+  const auto lines = Run(file, {"--click", "100,100", "--run", "querycount -sheets"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(Only(lines, {"reply"}).back(), "reply \"2\\n\"");
 }
 
 // A sweep across the drawing's groups and clicks on them.
