@@ -271,6 +271,28 @@ TEST_F(HostHotspots, DocumentFragmentsAddressPictures) {
   EXPECT_EQ(Pixel(png, 100, 10), 0xFFFFFFu);
 }
 
+// A fetched composite or zip that does not open goes back to the browser by
+// its own address; the local copy's path never reaches the page.
+TEST_F(HostHotspots, FailedFetchedFilesFallBackToTheirAddress) {
+  std::FILE* f = std::fopen((dir_ / "broken.zip").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("PK\003\004 not an archive", f);
+  std::fclose(f);
+  f = std::fopen((dir_ / "bad.cgm").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("no metafile, no composite\n", f);
+  std::fclose(f);
+  pwtest::LoopbackServer server("http", dir_.string());
+  ASSERT_GT(server.port(), 0);
+  for (const char* name : {"broken.zip", "bad.cgm"}) {
+    SCOPED_TRACE(name);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/files/" + name;
+    const auto lines = Run(url, {});
+    EXPECT_EQ(Only(lines, {"geturl"}), std::vector<std::string>{"geturl _current \"" + url + "\""});
+    for (const std::string& l : lines) EXPECT_EQ(l.find("/tmp/"), std::string::npos) << l;
+  }
+}
+
 // Pointer positions left of and above the window (a drag that leaves it)
 // reach the window procedure as negative coordinates and are handled.
 TEST_F(HostHotspots, PointerOutsideTheWindow) {
