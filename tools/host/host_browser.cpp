@@ -71,7 +71,9 @@ std::string PercentDecode(const std::string& text) {
 }
 
 // ---- The Java runtime stand-in ---------------------------------------------
-// Objects live until the host ends; references are their addresses.
+// Classes and the applet live until the host ends; strings are local: they
+// go when the call into the plug-in that made them returns. References are
+// their addresses.
 
 struct JavaObject {
   enum Kind { Class, Applet, String } kind;
@@ -112,6 +114,7 @@ struct Browser {
   JRIEnvInterface java_table{};
   JRIEnv java_env{};
   std::deque<JavaObject> objects;
+  std::deque<JavaObject> strings;  // local references of the calls in progress
   JavaObject* applet = nullptr;
   std::vector<std::string> method_names;
   int global_refs = 0;
@@ -137,9 +140,18 @@ JavaObject* Obj(jref ref) {
 }
 
 jref NewObject(JavaObject::Kind kind, std::string text) {
-  g_browser->objects.push_back({kind, std::move(text)});
-  return &g_browser->objects.back();
+  auto& list = kind == JavaObject::String ? g_browser->strings : g_browser->objects;
+  list.push_back({kind, std::move(text)});
+  return &list.back();
 }
+
+// The strings made from here to the end of the scope (a call into the
+// plug-in and what the host does with its answer) are freed there, so that
+// a run of any length keeps no more than the calls in progress hold.
+struct LocalStrings {
+  size_t mark = g_browser->strings.size();
+  ~LocalStrings() { g_browser->strings.resize(mark); }
+};
 
 jclass JavaFindClass(JRIEnv*, const char* name) {
   if (name == nullptr) return nullptr;
@@ -392,6 +404,7 @@ void RunCommand(Browser& b, const std::string& text) {
     HostLine("reply \"\"");
     return;
   }
+  LocalStrings frame;
   JRIValue args[2];
   args[0].l = b.applet;
   args[1].l = JavaNewStringUTF(&b.java_env, text.data(), static_cast<uint32_t>(text.size()));
@@ -410,6 +423,7 @@ void DispatchOne(Browser& b, MSG& msg) {
     }
     return;
   }
+  LocalStrings frame;
   TranslateMessage(&msg);
   DispatchMessageA(&msg);
 }
