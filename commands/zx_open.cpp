@@ -668,7 +668,9 @@ int ZXCMD_OpenFileCommand(BshContext* context, int argc, char** argv) {
     if (!anchor.empty())
       AP_ExecuteCommandWithTrust(AP_GetCommandContext(), BSH_TRUST_RESTRICTED, anchor.c_str());
   } else if (!toFrame && (UT_LastError == 1004 || UT_LastError == 1005 ||
-                          UT_LastError == AP_IMAGE_READ_ERROR)) {
+                          UT_LastError == AP_IMAGE_READ_ERROR || NET_LastDownloadStopped())) {
+    // A fetch that stalled or was cancelled was reported already: the
+    // browser is not sent after it.
     result = 0;
   } else {
     // A fetched file's local copy stays ours: the browser gets the address
