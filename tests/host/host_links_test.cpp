@@ -23,6 +23,7 @@
 
 #include "AP/Both/ap_handshake.h"
 #include "tests/host/host_process.h"
+#include "tests/platform/inet/loopback_server.h"
 
 namespace {
 
@@ -421,6 +422,28 @@ TEST(HostLinks, TermletAnswersOnlyTheApplication) {
     EXPECT_EQ(termlet.outText.find("exit"), std::string::npos);
     close(app);
   }
+}
+
+// A page's link to a server that sends one byte a second: while plotwing
+// downloads it, the commands that come on standard input are answered at
+// once.
+TEST(HostLinks, ASlowDownloadLeavesTheHostAnswering) {
+  char folder[] = "/tmp/pw_slowXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  pwtest::LoopbackServer server("http", folder);
+  ASSERT_GT(server.port(), 0);
+  Live host(PW_HOST_PROGRAM, {"--headless", "--plugin", PW_PLUGIN_LIBRARY, kDrawing}, {});
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/drip?a.cgm";
+  host.Write("openurl " + url + "\n");
+  ASSERT_TRUE(host.WaitFor(false, "geturl null")) << host.outText << host.errText;
+  // The download has begun and goes on for a while.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto asked = Clock::now();
+  host.Write("querywindows\n");
+  EXPECT_TRUE(host.WaitFor(false, "reply \"default\\n\"", 5000)) << host.outText;
+  EXPECT_LT(Clock::now() - asked, std::chrono::seconds(3));
+  host.CloseInput();
+  std::system((std::string("rm -rf '") + folder + "'").c_str());
 }
 
 }  // namespace

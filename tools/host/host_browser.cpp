@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <glib-unix.h>
 #include <glib.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +21,6 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -110,6 +110,11 @@ struct Browser {
   // Command lines from standard input in the windowed loop.
   std::deque<std::string> stdin_lines;
   std::string stdin_partial;
+  // Headless: standard input is being read (its commands may run while a
+  // download waits), and its end has come.
+  bool stdin_live = false;
+  bool stdin_done = false;
+  bool in_wait = false;
   // Java.
   JRIEnvInterface java_table{};
   JRIEnv java_env{};
@@ -566,15 +571,16 @@ int RecordPopup(HMENU menu, int x, int y, HWND, UINT*) {
   return 0;
 }
 
-gboolean StdinReadable(gint fd, GIOCondition, gpointer) {
-  Browser& b = *g_browser;
+// Reads what standard input holds into command lines; false at its end
+// (the last partial line then becomes a line).
+bool ReadStdinLines(Browser& b, int fd) {
   char buffer[4096];
   ssize_t got = read(fd, buffer, sizeof buffer);
+  if (got < 0 && errno == EINTR) return true;
   if (got <= 0) {
     if (!b.stdin_partial.empty()) b.stdin_lines.push_back(std::move(b.stdin_partial));
     b.stdin_partial.clear();
-    if (b.frame != nullptr && !b.stdin_lines.empty()) PostMessageA(b.frame, kStdinMessage, 0, 0);
-    return G_SOURCE_REMOVE;
+    return false;
   }
   b.stdin_partial.append(buffer, static_cast<size_t>(got));
   size_t newline;
@@ -584,8 +590,37 @@ gboolean StdinReadable(gint fd, GIOCondition, gpointer) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) b.stdin_lines.push_back(line);
   }
+  return true;
+}
+
+gboolean StdinReadable(gint fd, GIOCondition, gpointer) {
+  Browser& b = *g_browser;
+  const bool more = ReadStdinLines(b, fd);
   if (b.frame != nullptr && !b.stdin_lines.empty()) PostMessageA(b.frame, kStdinMessage, 0, 0);
-  return G_SOURCE_CONTINUE;
+  return more ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+// The wait of a download of the host: the page goes on meanwhile. Waiting
+// messages are handled, and headless, the commands that came on standard
+// input run (the plug-in is between calls while the host downloads).
+// Answers FALSE, which cancels the download, once the run is to end.
+BOOL HostWait(void*) {
+  Browser* b = g_browser;
+  if (b == nullptr || b->in_wait) return TRUE;
+  b->in_wait = true;
+  while (DispatchWaiting(*b)) {
+  }
+  if (b->stdin_live) {
+    pollfd p{0, POLLIN, 0};
+    if (!b->stdin_done && poll(&p, 1, 0) == 1) b->stdin_done = !ReadStdinLines(*b, 0);
+    while (!b->stdin_lines.empty() && !b->quit) {
+      std::string line = std::move(b->stdin_lines.front());
+      b->stdin_lines.pop_front();
+      RunCommand(*b, line);
+    }
+  }
+  b->in_wait = false;
+  return b->quit ? FALSE : TRUE;
 }
 
 bool WritePng(HWND window, const std::string& path) {
@@ -851,6 +886,7 @@ HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
                   JavaGetGlobalRef, JavaGetFieldID, JavaGetMethodID,  JavaCallMethod,
                   JavaNewStringUTF, JavaGetStringUTFChars};
   b.java_env.functions = &b.java_table;
+  InetSetWaitHook(HostWait, nullptr);
 
 #ifdef PW_HOST_RESOURCE_DIR
   if (std::getenv("PICTORA") == nullptr) setenv("PICTORA", PW_HOST_RESOURCE_DIR, 1);
@@ -977,13 +1013,19 @@ int HOST_Run(const HostOptions& options, FILE* out) {
   if (status == 0) {
     RunActions(b, options.actions);
     if (options.read_stdin && !b.windowed && !isatty(0)) {
-      std::string line;
-      while (!b.quit && std::getline(std::cin, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
+      b.stdin_live = true;
+      while (!b.quit) {
+        if (b.stdin_lines.empty()) {
+          if (b.stdin_done) break;
+          b.stdin_done = !ReadStdinLines(b, 0);
+          continue;
+        }
+        std::string line = std::move(b.stdin_lines.front());
+        b.stdin_lines.pop_front();
         RunCommand(b, line);
         PumpUntilIdle(b);
       }
+      b.stdin_live = false;
     }
     if (options.HasLinks() && !b.windowed) {
       // The page stays open while a link lives: socket notices wake the

@@ -115,7 +115,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/slow":
             time.sleep(5)
             self.reply(200, b"late")
-        elif path == "/drip":
+        elif path.split("?")[0] == "/drip":
             # One byte a second: a transfer that stalls.
             self.send_response(200)
             self.send_header("Content-Length", "100")
