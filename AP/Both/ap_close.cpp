@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "AP/Both/ap_command_support.h"
-#include "AP/Both/ap_picklist.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_save.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_structure_view.h"
 #include "AP/Both/ap_target.h"
+#include "AP/Both/ap_picklist.h"
+#include "redline/rl_files.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/wsys.h"
@@ -26,7 +27,6 @@
 #include "model/ob_sheet.h"
 #include "model/ob_undo.h"
 #include "model/ob_window.h"
-#include "redline/rl_files.h"
 
 namespace {
 
