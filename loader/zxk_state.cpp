@@ -105,6 +105,7 @@ int IntCallback(RTI_ElementInfo* info, int value) {
       break;
     case CGM_E_EDGEVIS:
       state->fill.edgeVisibility = value == 1 ? 1 : 0;
+      state->given |= ZXK_GIVEN_EDGE_VISIBILITY;
       break;
     case CGM_E_HATCHINDEX:
       state->fill.hatchIndex = value;
@@ -419,8 +420,9 @@ int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
   }
   // Metafile content starts from the metafile defaults, whatever the sheet's
   // default bundles hold for objects made in the viewer: markers of type 3
-  // (asterisk), texts of the normal alignment.
+  // (asterisk), texts of the normal alignment, filled areas without edge.
   state->marker.markerType = 3;
+  state->fill.edgeVisibility = 0;
   state->text.hAlign = state->text.vAlign = 0;
   state->text.anchor = CVT_TextAnchor(0, 0, state->text.path);
   return 0;

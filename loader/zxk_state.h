@@ -38,6 +38,7 @@ enum : uint32_t {
   ZXK_GIVEN_CHARSET_LIST = 0x400,
   ZXK_GIVEN_BACKGROUND = 0x800,
   ZXK_GIVEN_RESTRICTED_TEXT_TYPE = 0x1000,
+  ZXK_GIVEN_EDGE_VISIBILITY = 0x2000,
 };
 
 // Descriptor values kept as the metafile gave them. Binary files give

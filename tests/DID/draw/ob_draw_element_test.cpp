@@ -77,6 +77,88 @@ struct Drawn {
   }
 };
 
+// Saved in both encodings and read back, the metafile draws the same
+// pixels as it did before it was saved.
+void ExpectSameAfterSaving(const std::string& metafile) {
+  const std::string saved[2] = {"/tmp/pw_element_saved_" + std::to_string(getpid()) + ".cgm",
+                                "/tmp/pw_element_saved_" + std::to_string(getpid()) + "_clear.cgm"};
+  std::vector<uint32_t> before;
+  {
+    Drawn original(metafile);
+    ASSERT_TRUE(original.loaded);
+    before = original.win.Pixels();
+    for (int binary : {1, 0}) {
+      CGMX_ExportOptions options{};
+      options.profileKind = CGMX_PROFILE_OWN;
+      options.version = 4;
+      options.binary = binary;
+      options.vdcSize = 1;
+      options.extentBox = original.sheet->metafileState->vdcExtent;
+      ASSERT_EQ(CGMX_SaveSheet(original.sheet, saved[binary ? 0 : 1].c_str(), &options, nullptr,
+                               nullptr, nullptr),
+                0);
+    }
+  }
+  for (const std::string& path : saved) {
+    SCOPED_TRACE(path);
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(pwtest::ReadWholeFile(path, bytes));
+    std::remove(path.c_str());
+    Drawn again(std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(again.loaded);
+    const std::vector<uint32_t> after = again.win.Pixels();
+    ASSERT_EQ(after.size(), before.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < before.size(); ++i) differ += before[i] != after[i];
+    EXPECT_EQ(differ, 0u);
+  }
+}
+
+// ---- edge visibility -------------------------------------------------------
+
+TEST(DrawElements, FilledAreasHaveNoEdgeUntilEdgeVisibilityIsOn) {
+  // A red interior with a blue edge colour: without EDGEVIS the rim is the
+  // interior's own red; with EDGEVIS on it is blue.
+  struct Shape {
+    const char* name;
+    const char* element;
+    int rim;  // VDC x where the outline crosses the centre's row on the right
+  };
+  const Shape shapes[] = {
+      {"circle", "CIRCLE (50, 50) 20;\n", 70},
+      {"rectangle", "RECT (30, 30) (70, 70);\n", 70},
+      {"polygon", "POLYGON (30, 30) (70, 30) (70, 70) (30, 70);\n", 70},
+  };
+  for (const Shape& shape : shapes)
+    for (const char* style : {"solid", "hatch"})
+      for (const char* edge : {"", "EDGEVIS off;\n", "EDGEVIS on;\n"}) {
+        SCOPED_TRACE(std::string(shape.name) + " " + style + " " + edge);
+        Drawn d(Metafile("", std::string("FILLCOLR 2;\nEDGECOLR 4;\nINTSTYLE ") + style +
+                                 ";\nHATCHINDEX 1;\n" + edge + shape.element));
+        ASSERT_TRUE(d.loaded);
+        const bool on = std::string(edge) == "EDGEVIS on;\n";
+        size_t blue = 0;
+        for (uint32_t c : d.win.Pixels()) blue += c == kBlue;
+        if (on) {
+          EXPECT_EQ(d.win.At(Drawn::X(shape.rim), 200), kBlue);
+          EXPECT_GT(blue, 100u);
+        } else {
+          EXPECT_EQ(blue, 0u);
+        }
+      }
+  ExpectSameAfterSaving(Metafile("",
+                                 "FILLCOLR 2;\nEDGECOLR 4;\nINTSTYLE solid;\n"
+                                 "CIRCLE (30, 30) 10;\nRECT (50, 50) (80, 80);\n"
+                                 "EDGEVIS on;\nRECT (10, 60) (30, 80);\n"));
+  // A sheet made in the viewer keeps its own edge in its default bundle.
+  Drawn d(Metafile("", "INTSTYLE solid;\nCIRCLE (50, 50) 20;\n"));
+  ASSERT_TRUE(d.loaded);
+  EXPECT_EQ(d.sheet->defaultFill.edgeVisibility, 1);
+  OB_Sheet* own = d.win.AddSheet("own");
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->defaultFill.edgeVisibility, 1);
+}
+
 // ---- conics ----------------------------------------------------------------
 
 TEST(DrawElements, FullConicsAreFilledByTheirInteriorStyle) {
@@ -317,43 +399,14 @@ TEST(DrawElements, BoldAndObliqueNamesDrawTheirFaces) {
 // ---- save and read back ----------------------------------------------------------
 
 TEST(DrawElements, SavedAndReloadedDrawingDrawsTheSamePixels) {
-  const std::string body =
+  ExpectSameAfterSaving(Metafile(
+      "",
       "FILLCOLR 2;\nINTSTYLE solid;\nCIRCLE (25, 75) 10;\nELLIPSE (75, 75) (90, 75) (75, 82);\n"
       "EDGEVIS on;\nEDGECOLR 4;\nINTSTYLE hollow;\nCIRCLE (25, 25) 8;\nLINECOLR 1;\n"
       "ARCCTRREV (75, 25) (1, 0) (0, 1) 12;\nCHARHEIGHT 5;\nTEXTCOLR 1;\n"
       "TEXTALIGN ctr half 0.0 0.0;\nTEXT (50, 50) final \"Centre\";\n"
       "TEXTALIGN right top 0.0 0.0;\nRESTRTEXT 30 5 (95, 45) final \"Right\";\n"
-      "LINE (0, 0) (100, 0) (100, 100) (0, 100) (0, 0);\n";
-  const std::string saved[2] = {"/tmp/pw_element_saved_" + std::to_string(getpid()) + ".cgm",
-                                "/tmp/pw_element_saved_" + std::to_string(getpid()) + "_clear.cgm"};
-  std::vector<uint32_t> before;
-  {
-    Drawn original(Metafile("", body));
-    ASSERT_TRUE(original.loaded);
-    before = original.win.Pixels();
-    for (int binary : {1, 0}) {
-      CGMX_ExportOptions options{};
-      options.profileKind = CGMX_PROFILE_OWN;
-      options.version = 4;
-      options.binary = binary;
-      options.vdcSize = 1;
-      options.extentBox = original.sheet->metafileState->vdcExtent;
-      ASSERT_EQ(CGMX_SaveSheet(original.sheet, saved[binary ? 0 : 1].c_str(), &options, nullptr,
-                               nullptr, nullptr),
-                0);
-    }
-  }
-  for (const std::string& path : saved) {
-    SCOPED_TRACE(path);
-    std::vector<unsigned char> bytes;
-    ASSERT_TRUE(pwtest::ReadWholeFile(path, bytes));
-    const std::vector<uint32_t> after = PixelsOf(std::string(bytes.begin(), bytes.end()));
-    ASSERT_EQ(after.size(), before.size());
-    size_t differ = 0;
-    for (size_t i = 0; i < before.size(); ++i) differ += before[i] != after[i];
-    EXPECT_EQ(differ, 0u);
-    std::remove(path.c_str());
-  }
+      "LINE (0, 0) (100, 0) (100, 100) (0, 100) (0, 0);\n"));
 }
 
 }  // namespace
