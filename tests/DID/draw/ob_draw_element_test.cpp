@@ -159,6 +159,58 @@ TEST(DrawElements, FilledAreasHaveNoEdgeUntilEdgeVisibilityIsOn) {
   EXPECT_EQ(own->defaultFill.edgeVisibility, 1);
 }
 
+// ---- cell arrays -----------------------------------------------------------
+
+TEST(DrawElements, AxisAlignedCellArraysDrawInEveryCornerOrder) {
+  // Three cells by two, colours 1..6 of the built-in table row by row: the
+  // first row runs from P towards R, the rows from R towards Q.
+  const uint32_t colours[6] = {0x000000, kRed, 0x00FF00, kBlue, 0x00FFFF, 0xFF00FF};
+  struct Corners {
+    const char* name;
+    double p[2], q[2], r[2];
+  };
+  const Corners cases[] = {
+      {"first row at the top", {10, 60}, {60, 10}, {60, 60}},
+      {"first row at the bottom", {10, 10}, {60, 60}, {60, 10}},
+      {"first row from the right", {60, 60}, {10, 10}, {10, 60}},
+      {"first row at the bottom from the right", {60, 10}, {10, 60}, {10, 10}},
+      {"rotated a quarter turn", {10, 10}, {60, 60}, {10, 60}},
+  };
+  for (const Corners& c : cases) {
+    SCOPED_TRACE(c.name);
+    char element[160];
+    std::snprintf(element, sizeof element,
+                  "CELLARRAY (%g, %g) (%g, %g) (%g, %g) 3 2 8 1 2 3 4 5 6;\n", c.p[0], c.p[1],
+                  c.q[0], c.q[1], c.r[0], c.r[1]);
+    const std::string metafile = Metafile("", element);
+    {
+      Drawn d(metafile);
+      ASSERT_TRUE(d.loaded);
+      const std::vector<uint32_t> pixels = d.win.Pixels();
+      for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 3; ++i) {
+          SCOPED_TRACE("cell " + std::to_string(i) + "," + std::to_string(j));
+          double at[2];
+          for (int k = 0; k < 2; ++k)
+            at[k] = c.p[k] + (i + 0.5) / 3 * (c.r[k] - c.p[k]) + (j + 0.5) / 2 * (c.q[k] - c.r[k]);
+          EXPECT_EQ(pixels[size_t(Drawn::Y(at[1])) * kSize + Drawn::X(at[0])], colours[j * 3 + i]);
+        }
+    }
+    ExpectSameAfterSaving(metafile);
+  }
+  // More columns than a parallelogram is split into, first row at the
+  // bottom: red on the left half, blue on the right, in both rows.
+  std::string cells = "CELLARRAY (10, 10) (60, 60) (60, 10) 3000 2 8";
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 3000; ++i) cells += i < 1500 ? " 2" : " 4";
+  Drawn wide(Metafile("", cells + ";\n"));
+  ASSERT_TRUE(wide.loaded);
+  for (int y : {Drawn::Y(20), Drawn::Y(50)}) {
+    EXPECT_EQ(wide.win.At(Drawn::X(20), y), kRed);
+    EXPECT_EQ(wide.win.At(Drawn::X(50), y), kBlue);
+  }
+}
+
 // ---- conics ----------------------------------------------------------------
 
 TEST(DrawElements, FullConicsAreFilledByTheirInteriorStyle) {
