@@ -420,8 +420,10 @@ int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
   }
   // Metafile content starts from the metafile defaults, whatever the sheet's
   // default bundles hold for objects made in the viewer: markers of type 3
-  // (asterisk), texts of the normal alignment, filled areas without edge.
+  // (asterisk) of the scaled size, texts of the normal alignment, filled
+  // areas without edge.
   state->marker.markerType = 3;
+  state->marker.sizeMode = state->markerSizeMode;
   state->fill.edgeVisibility = 0;
   state->text.hAlign = state->text.vAlign = 0;
   state->text.anchor = CVT_TextAnchor(0, 0, state->text.path);

@@ -41,11 +41,11 @@ std::string Metafile(const std::string& descriptor, const std::string& body) {
 
 // One metafile drawn into the window, the view fitted to its VDC extent.
 struct Drawn {
-  ModelWindow win{kSize, kSize};
+  ModelWindow win;
   OB_Sheet* sheet = nullptr;
   bool loaded = false;
 
-  explicit Drawn(const std::string& text) {
+  explicit Drawn(const std::string& text, int size = kSize) : win(size, size) {
     pwtest::TempFile file("/tmp/pw_element_XXXXXX", text.data(), text.size());
     if (!win.ok() || !file.ok()) return;
     sheet = win.AddSheet("elements");
@@ -359,6 +359,34 @@ TEST(DrawElements, MarkersWithoutMarkerTypeAreAsterisks) {
   OB_Sheet* own = d.win.AddSheet("own");
   ASSERT_NE(own, nullptr);
   EXPECT_EQ(own->defaultMarker.markerType, 1);
+}
+
+TEST(DrawElements, MarkersWithoutMarkerSizeScaleWithTheSheetAndTheView) {
+  // Without MARKER SIZE a marker is of the scaled size 1: its half length is
+  // half of a hundredth of the sheet's larger side on the device. The line
+  // far outside the page gives the sheet a side of about 300 units.
+  const std::string metafile = Metafile("",
+                                        "MARKERCOLR 1;\nMARKERTYPE 2;\nLINECOLR 1;\n"
+                                        "LINE (-100, -100) (200, -100) (200, 200);\n"
+                                        "MARKER (25, 25) (50, 50) (75, 75);\n");
+  for (int size : {400, 500, 800}) {
+    SCOPED_TRACE(size);
+    Drawn d(metafile, size);
+    ASSERT_TRUE(d.loaded);
+    const float* e = d.sheet->extent;
+    const double side = std::max(e[2] - e[0], e[3] - e[1]);
+    ASSERT_GT(side, 300.0);
+    const int half = int(0.5 * side / 100.0 * size / 100.0);
+    for (double at : {25.0, 50.0, 75.0}) {
+      SCOPED_TRACE(at);
+      const int x = int(at * size / 100.0 + 0.5), y = int((100.0 - at) * size / 100.0 + 0.5);
+      const std::vector<int> ink = d.InkIn(x - 30, y - 30, x + 30, y + 30);
+      ASSERT_GE(ink[0], 0);
+      EXPECT_NEAR(ink[2] - ink[0] + 1, 2 * half, 1);
+      EXPECT_NEAR(ink[3] - ink[1] + 1, 2 * half, 1);
+    }
+  }
+  ExpectSameAfterSaving(metafile);
 }
 
 // ---- reversed arcs -------------------------------------------------------------
