@@ -173,21 +173,10 @@ bool PatternElements(const OB_FillAttributes* fill) {
   return ok;
 }
 
+// Top and bottom are written as such: they place a text by the face's
+// lines, not by the capitals and the baseline.
 int AlignmentVertical(int v) {
-  switch (v) {
-    case 1:
-    case 2:
-      return 2;
-    case 3:
-      return 3;
-    case 4:
-    case 5:
-      return 4;
-    case 6:
-      return 6;
-    default:
-      return 0;
-  }
+  return v >= 1 && v <= 6 ? v : 0;
 }
 
 }  // namespace

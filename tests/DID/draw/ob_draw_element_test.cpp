@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -310,17 +311,70 @@ TEST(DrawElements, TextAlignmentPlacesTheInkOnItsSideOfTheAnchor) {
         } else {
           EXPECT_NEAR((ink[0] + ink[2]) / 2.0, a, 3.0);
         }
-        if (vs == "top" || vs == "cap") {
+        // Top and bottom are the face's lines, beyond the capitals' top and
+        // the baseline.
+        if (vs == "cap") {
           EXPECT_GE(ink[1], a - 2);
           EXPECT_LE(ink[1], a + 2);
+        } else if (vs == "top") {
+          EXPECT_GT(ink[1], a + 2);
         } else if (vs == "half") {
           EXPECT_NEAR((ink[1] + ink[3]) / 2.0, a, 2.5);
-        } else {
+        } else if (vs == "base") {
           EXPECT_LE(ink[3], a + 2);
           EXPECT_GE(ink[3], a - 2);
+        } else {
+          EXPECT_LT(ink[3], a - 2);
         }
       }
   }
+}
+
+TEST(DrawElements, TopAndBottomAlignTheFacesLinesNotCapAndBase) {
+  // "Hg" of height 10 (40 pixels) with each vertical alignment at y = 50:
+  // the capital's top and the descender's bottom measured.
+  struct Ink {
+    int top = -1, bottom = -1;
+  };
+  std::map<std::string, Ink> ink;
+  const char* vertical[] = {"top", "cap", "half", "base", "bottom"};
+  std::string side;
+  for (const char* v : vertical) {
+    const std::string body = std::string("CHARHEIGHT 10;\nTEXTCOLR 1;\nTEXTALIGN left ") + v +
+                             " 0.0 0.0;\nTEXT (20, 50) final \"Hg\";\n";
+    side += body;
+    Drawn d(Metafile("", body));
+    ASSERT_TRUE(d.loaded);
+    const std::vector<int> box = d.InkIn(0, 0, kSize - 1, kSize - 1);
+    ASSERT_GE(box[0], 0);
+    ink[v] = Ink{box[1], box[3]};
+  }
+  const int a = 200;  // the anchor's row
+  const int h = 40;   // the capital's height in pixels
+  // Cap and base are where they were: the capital's top, the baseline.
+  EXPECT_NEAR(ink["cap"].top, a, 2);
+  EXPECT_NEAR(ink["half"].top + h / 2, a, 3);
+  const int descender = ink["base"].bottom - a;
+  EXPECT_GT(descender, h / 8);
+  // Top lies higher than the capitals: the text goes down by the face's
+  // ascent beyond them, a tenth of the height at least, and no ink reaches
+  // above the anchor.
+  EXPECT_GT(ink["top"].top - ink["cap"].top, h / 10);
+  EXPECT_GE(ink["top"].top, a);
+  // Bottom lies below the baseline: the text goes up by the face's descent,
+  // which holds the descender.
+  EXPECT_GT(ink["base"].bottom - ink["bottom"].bottom, h / 10);
+  EXPECT_LE(ink["bottom"].bottom, a + 2);
+  EXPECT_GE(ink["bottom"].bottom, a - h / 4);
+  // Side by side in one drawing, saved and read back.
+  std::string spread;
+  for (int i = 0; i < 5; ++i) {
+    const std::string x = std::to_string(5 + 19 * i);
+    std::string one = std::string("TEXTALIGN left ") + vertical[i] + " 0.0 0.0;\nTEXT (" + x +
+                      ", 50) final \"Hg\";\n";
+    spread += one;
+  }
+  ExpectSameAfterSaving(Metafile("", "CHARHEIGHT 10;\nTEXTCOLR 1;\n" + spread));
 }
 
 // ---- markers -----------------------------------------------------------------
