@@ -54,6 +54,13 @@ struct ZXK_DescriptorValues {
   int32_t charCodingAnnouncer;
 };
 
+// A line and edge type a metafile defines (LINE AND EDGE TYPE DEFINITION).
+enum : int { ZXK_MAX_DASH_DEFINITIONS = 16 };
+struct ZXK_DashDefinition {
+  int32_t lineType;  // below 0
+  OB_DashPattern pattern;
+};
+
 struct ZXK_MetafileState {
   int32_t vdcType;     // 0 integer, 1 real
   int32_t scaleFlag;   // SCALE MODE: 0 abstract, 1 metric
@@ -102,6 +109,8 @@ struct ZXK_MetafileState {
   ZXK_DescriptorValues descriptor;
   char** symbolLibraryList;  // NULL-ended, owned
   int32_t symbolLibraryCount;
+  int32_t dashDefinitionCount;
+  ZXK_DashDefinition dashDefinitions[ZXK_MAX_DASH_DEFINITIONS];
 };
 
 // Fills `state` with the built-in defaults (bundles from the sheet's

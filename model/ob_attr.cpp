@@ -142,6 +142,7 @@ OB_SymbolAttributes* ObjectSymbolBundle(OB_Object* object) {
 int OB_CopyLineAttributes(OB_LineAttributes* dst, const OB_LineAttributes* src, uint32_t mask) {
   if (!dst || !src) return 0;
   Take(dst->lineType, src->lineType, mask, OB_LINE_TYPE);
+  Take(dst->dashes, src->dashes, mask, OB_LINE_TYPE);
   Take(dst->lineWidth, src->lineWidth, mask, OB_LINE_WIDTH);
   Take(dst->widthMode, src->widthMode, mask, OB_LINE_WIDTH_MODE);
   Take(dst->capCode, src->capCode, mask, OB_LINE_CAP);

@@ -443,6 +443,60 @@ TEST(DrawElements, MarkersWithoutMarkerSizeScaleWithTheSheetAndTheView) {
   ExpectSameAfterSaving(metafile);
 }
 
+// ---- defined line types -----------------------------------------------------------
+
+// Runs of ink and of paper along the row y from x0 to x1, the first run
+// being ink.
+std::vector<int> RunsAlong(const Drawn& d, int y, int x0, int x1) {
+  std::vector<int> runs;
+  bool ink = true;
+  int length = 0;
+  int x = x0;
+  while (x <= x1 && d.win.At(x, y) == kWhite) ++x;
+  for (; x <= x1; ++x) {
+    const bool here = d.win.At(x, y) != kWhite;
+    if (here != ink) {
+      runs.push_back(length);
+      ink = here;
+      length = 0;
+    }
+    ++length;
+  }
+  if (length > 0) runs.push_back(length);
+  return runs;
+}
+
+TEST(DrawElements, DefinedLineAndEdgeTypesDrawTheirDashes) {
+  // Type -1: a cycle of 10 units (40 pixels), a dash of 3 parts and a gap
+  // of 1: dashes of 30 pixels, gaps of 10. Type -2 is not defined and draws
+  // solid.
+  const std::string metafile =
+      "BEGMF \"dashes\";\nMFVERSION 1;\nMFELEMLIST \"DRAWINGPLUS\";\nVDCTYPE real;\n"
+      "BEGPIC \"p\";\nVDCEXT 0 0 100 100;\nLINEWIDTHMODE abs;\nEDGEWIDTHMODE abs;\n"
+      "LINEEDGETYPEDEF -1 10 3 1;\nBEGPICBODY;\nLINECOLR 1;\nLINETYPE -1;\n"
+      "LINE (0, 75) (100, 75);\nLINETYPE -2;\nLINE (0, 60) (100, 60);\n"
+      "EDGECOLR 1;\nEDGEVIS on;\nEDGETYPE -1;\nINTSTYLE empty;\nRECT (0, 10) (100, 40);\n"
+      "ENDPIC;\nENDMF;\n";
+  {
+    Drawn d(metafile);
+    ASSERT_TRUE(d.loaded);
+    for (int y : {Drawn::Y(75), Drawn::Y(40)}) {
+      SCOPED_TRACE(y);
+      const std::vector<int> runs = RunsAlong(d, y, 2, kSize - 3);
+      ASSERT_GE(runs.size(), 15u);
+      // The inner runs: whole dashes and gaps.
+      for (size_t i = 1; i + 1 < runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(runs[i], i % 2 == 0 ? 30 : 10, 1);
+      }
+    }
+    const std::vector<int> solid = RunsAlong(d, Drawn::Y(60), 2, kSize - 3);
+    ASSERT_EQ(solid.size(), 1u);
+    EXPECT_GE(solid[0], kSize - 6);
+  }
+  ExpectSameAfterSaving(metafile);
+}
+
 // ---- reversed arcs -------------------------------------------------------------
 
 // The window's pixels after drawing the metafile (one window at a time: each
