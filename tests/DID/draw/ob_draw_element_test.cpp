@@ -147,6 +147,14 @@ TEST(DrawElements, FilledAreasHaveNoEdgeUntilEdgeVisibilityIsOn) {
           EXPECT_EQ(blue, 0u);
         }
       }
+  // With the defaults (hollow, no edge) areas keep their outlines.
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(std::string(shape.name) + " with the defaults");
+    Drawn d(Metafile("", std::string("EDGECOLR 4;\n") + shape.element));
+    ASSERT_TRUE(d.loaded);
+    EXPECT_EQ(d.win.At(Drawn::X(shape.rim), 200), kBlue);
+    EXPECT_EQ(d.win.At(200, 200), kWhite);
+  }
   ExpectSameAfterSaving(Metafile("",
                                  "FILLCOLR 2;\nEDGECOLR 4;\nINTSTYLE solid;\n"
                                  "CIRCLE (30, 30) 10;\nRECT (50, 50) (80, 80);\n"
@@ -231,8 +239,8 @@ TEST(DrawElements, FullConicsAreFilledByTheirInteriorStyle) {
     const char* intstyle;
     uint32_t centre;
   };
-  // Without a visible edge a hollow interior draws nothing, as it does for
-  // polygons.
+  // A hollow interior keeps its outline without a visible edge, as a
+  // polygon does; an empty one draws nothing.
   const Style styles[] = {{"solid", kRed}, {"hollow", kWhite}, {"empty", kWhite}};
   for (const Shape& shape : shapes)
     for (const Style& style : styles)
@@ -243,10 +251,11 @@ TEST(DrawElements, FullConicsAreFilledByTheirInteriorStyle) {
                                  shape.element));
         ASSERT_TRUE(d.loaded);
         EXPECT_EQ(d.win.At(200, 200), style.centre);
-        // The rim right of the centre: the edge colour with the edge on,
-        // else the fill of a solid interior, else nothing at all.
+        // The rim right of the centre: the edge colour with the edge on or
+        // a hollow interior, else the fill of a solid interior, else
+        // nothing at all.
         const uint32_t rim = d.win.At(Drawn::X(shape.rim) - 1, 200);
-        if (edge)
+        if (edge || std::string(style.intstyle) == "hollow")
           EXPECT_EQ(rim, kBlue);
         else if (style.centre == kRed)
           EXPECT_EQ(rim, kRed);
