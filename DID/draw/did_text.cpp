@@ -4,6 +4,7 @@
 // the result back to world units.
 #include "DID/draw/did_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -53,10 +54,11 @@ bool FaceLines(const OB_TextAttributes* a, double* ascent, double* descent) {
   if (!(a->height > 0)) return false;
   FONT_Entry* e = DID_ReadyTextFont(a);
   TDIS_Fixed up = 0, down = 0;
-  if (!e || !(e->scale > 0) || !TDIS_GetFontLines(&up, &down)) return false;
+  // A face without an ascent gives no lines to place by.
+  if (!e || !(e->scale > 0) || !TDIS_GetFontLines(&up, &down) || up <= 0) return false;
   const double em = a->height * e->scale;
   *ascent = up / 65536.0 * em;
-  *descent = down / 65536.0 * em;
+  *descent = std::max(down, 0) / 65536.0 * em;
   return true;
 }
 
