@@ -80,3 +80,11 @@ int BSH_GetRunDepth(void);
 typedef int (*BSH_ExitFunction)(int mode, int kind);
 int BSH_DeferExit(BSH_ExitFunction exit, int mode, int kind);
 int BSH_ExitPending(void);
+
+// A budget of steps (each command statement and each round of a loop) for
+// the texts run while it is set, so that texts that start each other cannot
+// multiply without end. Once it is spent the running texts stop at their
+// next statement. BSH_SetStepBudget(0) removes it.
+void BSH_SetStepBudget(long steps);
+// 1 when the budget set last has been spent.
+int BSH_StepBudgetSpent(void);

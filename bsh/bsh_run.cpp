@@ -44,6 +44,9 @@ struct RunRecord {
   BSH_ExitFunction exit = nullptr;
   int exitMode = 0, exitKind = 0;
   bool exitPending = false;
+  // Steps left of the budget (-1: no budget) and whether it was spent.
+  long stepsLeft = -1;
+  bool budgetSpent = false;
 };
 
 RunRecord g_run;
@@ -130,13 +133,24 @@ class Runner {
   int List(const std::vector<BshStatement>& list) {
     int result = 1;
     for (const BshStatement& st : list) {
-      if (g_run.exitPending) break;
+      if (g_run.exitPending || !Step()) break;
       result = Statement(st);
     }
     return result;
   }
 
  private:
+  // Takes one step of the budget: false once it is spent.
+  static bool Step() {
+    if (g_run.stepsLeft < 0) return true;
+    if (g_run.stepsLeft == 0) {
+      g_run.budgetSpent = true;
+      return false;
+    }
+    --g_run.stepsLeft;
+    return true;
+  }
+
   int Statement(const BshStatement& st) {
     switch (st.kind) {
       case BSH_STMT_COMMAND:
@@ -152,12 +166,12 @@ class Runner {
         if (Eval(*st.expression)) return List(st.body);
         return st.hasElse ? List(st.elseBody) : 1;
       case BSH_FORM_WHILE:
-        while (!g_run.exitPending && Eval(*st.expression)) result = List(st.body);
+        while (!g_run.exitPending && Step() && Eval(*st.expression)) result = List(st.body);
         return result;
       case BSH_FORM_UNTIL:
         do {
           result = List(st.body);
-        } while (!g_run.exitPending && !Eval(*st.expression));
+        } while (!g_run.exitPending && Step() && !Eval(*st.expression));
         return result;
       default:
         return For(st);
@@ -169,7 +183,7 @@ class Runner {
     int result = 1;
     const std::string& t = st.text;
     size_t i = 0;
-    while (i < t.size() && !g_run.exitPending) {
+    while (i < t.size() && !g_run.exitPending && Step()) {
       while (i < t.size() && IsSpace(static_cast<unsigned char>(t[i]))) ++i;
       if (i >= t.size()) break;
       size_t j = i;
@@ -543,4 +557,13 @@ int BSH_RunEntered(BshContext* context, int trust, const char* text) {
   } catch (const std::bad_alloc&) {
     return 0;
   }
+}
+
+void BSH_SetStepBudget(long steps) {
+  g_run.stepsLeft = steps > 0 ? steps : -1;
+  g_run.budgetSpent = false;
+}
+
+int BSH_StepBudgetSpent(void) {
+  return g_run.budgetSpent ? 1 : 0;
 }

@@ -339,6 +339,35 @@ int CGMW_WriteSize(int code, const RTI_Size* size) {
   return CGMW_EndElement(&st);
 }
 
+int CGMW_WriteLineEdgeTypeDef(const RTI_LineEdgeTypeDef* definition) {
+  CGMW_Context* ctx = cgmw::Context();
+  if (ctx == nullptr) return 1;
+  if (definition->count < 0 || (definition->count > 0 && definition->elements == nullptr)) {
+    return Fail(CGMW_ERR_RANGE);
+  }
+  const bool scaled = ctx->lineWidthMode == 1;
+  Length length(ctx);
+  length.Int(CGMW_T_INDEX);
+  if (scaled) {
+    length.Real(CGMW_R_REAL);
+  } else {
+    length.Vdc();
+  }
+  length.Int(CGMW_T_INTEGER, definition->count);
+  CGMW_ElementState st;
+  PW_TRY(cgmw::Begin(&st, CGM_E_LINEEDGETYPEDEF, length));
+  PW_TRY(CGMW_PutIntValue(&st, CGMW_T_INDEX, definition->lineType));
+  if (scaled) {
+    PW_TRY(CGMW_PutRealValue(&st, CGMW_R_REAL, definition->repeat.value.r));
+  } else {
+    PW_TRY(CGMW_PutVdc(&st, ctx->vdcType, &definition->repeat.value));
+  }
+  for (int i = 0; i < definition->count; ++i) {
+    PW_TRY(CGMW_PutIntValue(&st, CGMW_T_INTEGER, definition->elements[i]));
+  }
+  return CGMW_EndElement(&st);
+}
+
 int CGMW_WriteReal(int code, double value) {
   CGMW_Context* ctx = cgmw::Context();
   if (ctx == nullptr) return 1;

@@ -49,6 +49,9 @@ int CGMW_WriteColourValueExtent(const int* minimum, const int* maximum);
 int CGMW_WriteColourTable(const RTI_ColourTable* table);
 // LINEWIDTH, MARKERSIZE, EDGEWIDTH, by the context's mode for the element.
 int CGMW_WriteSize(int code, const RTI_Size* size);
+// LINEEDGETYPEDEF: the repeat length follows the declared line width
+// specification mode as LINEWIDTH's value does.
+int CGMW_WriteLineEdgeTypeDef(const RTI_LineEdgeTypeDef* definition);
 // CHAREXPAN, CHARSPACE.
 int CGMW_WriteReal(int code, double value);
 int CGMW_WriteCharHeight(const CGM_VdcValue* height);

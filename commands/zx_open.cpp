@@ -669,14 +669,22 @@ int ZXCMD_OpenFileCommand(BshContext* context, int argc, char** argv) {
     if (!anchor.empty())
       AP_ExecuteCommandWithTrust(AP_GetCommandContext(), BSH_TRUST_RESTRICTED, anchor.c_str());
   } else if (!toFrame && (UT_LastError == 1004 || UT_LastError == 1005 ||
-                          UT_LastError == AP_IMAGE_READ_ERROR)) {
+                          UT_LastError == AP_IMAGE_READ_ERROR || NET_LastDownloadStopped())) {
+    // A fetch that stalled or was cancelled was reported already: the
+    // browser is not sent after it.
     result = 0;
   } else {
-    // Neither the browser nor a message sees a URL's login.
-    char* shownTyped = isUrl ? NET_UrlWithoutCredentials(typed.c_str()) : nullptr;
+    // A fetched file's local copy stays ours: the browser gets the address
+    // it came from. Neither the browser nor a message sees a URL's login.
+    const bool fetchedCopy = !resolvedIsUrl && url[0] && UT_GetUrlScheme(url, nullptr) == 1;
+    if (fetchedCopy) typed = url;
+    char* shownTyped = isUrl || fetchedCopy ? NET_UrlWithoutCredentials(typed.c_str()) : nullptr;
     char* shownResolved = resolvedIsUrl ? NET_UrlWithoutCredentials(resolved) : nullptr;
+    // The copy came from the browser: it shows the address in the current
+    // frame itself rather than streaming it back to us once more.
+    const char* toShowIn = toFrame ? frame : fetchedCopy ? "_current" : nullptr;
     result = OpenInBrowser(window, shownTyped ? shownTyped : typed.c_str(),
-                           shownResolved ? shownResolved : resolved, toFrame ? frame : nullptr);
+                           shownResolved ? shownResolved : resolved, toShowIn);
     std::free(shownTyped);
     std::free(shownResolved);
   }

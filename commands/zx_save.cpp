@@ -194,13 +194,21 @@ void BoxPixels(OB_Window* window, const float* box, int* width, int* height) {
 int SaveImageBeside(OB_Window* window, const Extent& extent, const std::string& path, int kind,
                     int width, int height, int compression, int resolution, int depth) {
   const std::string target = UT_ReplacedFile(path.c_str());
-  const std::string side = UT_MakeSideFile(target.c_str());
-  if (side.empty()) return 0;
-  AP_WindowImageRequest request{window,       extent.sheets, extent.count, extent.box,
-                                side.c_str(), kind,          width,        height,
-                                compression,  resolution,    depth,        extent.single};
-  const bool saved = AP_SaveWindowImage(&request) && UT_CommitSideFile(side, target);
-  if (!saved) unlink(side.c_str());
+  if (target.empty()) {
+    std::printf(
+        "[ZXCMD_SaveWindow] ***%s: a link of another user (or a loop of links) is not followed, "
+        "and "
+        "nothing is written***\n",
+        path.c_str());
+    return 0;
+  }
+  UT_SideFile side;
+  if (!UT_MakeSideFile(target.c_str(), &side)) return 0;
+  AP_WindowImageRequest request{
+      window, extent.sheets, extent.count, extent.box, side.writePath.c_str(), kind, width,
+      height, compression,   resolution,   depth,      extent.single};
+  const bool saved = AP_SaveWindowImage(&request) && UT_CommitSideFile(&side, target);
+  if (!saved) UT_DiscardSideFile(&side);
   return saved ? 1 : 0;
 }
 

@@ -48,8 +48,10 @@ bool Transparency(int32_t transparency, OB_ColorEntry* aux) {
   return Colour(CGM_E_AUXCOLR, aux, &c->auxColor, &c->auxWritten);
 }
 
-int LineTypeCode(int type) {
-  return type >= 2 && type <= 15 ? type : 1;
+// The built-in types, and those below 0 whose pattern the picture defines.
+int LineTypeCode(const OB_LineAttributes* line) {
+  if (line->lineType < 0 && line->dashes.count > 0) return line->lineType;
+  return line->lineType >= 2 && line->lineType <= 15 ? line->lineType : 1;
 }
 
 // LINE WIDTH, EDGE WIDTH or MARKER SIZE by the width rule.
@@ -173,21 +175,10 @@ bool PatternElements(const OB_FillAttributes* fill) {
   return ok;
 }
 
+// Top and bottom are written as such: they place a text by the face's
+// lines, not by the capitals and the baseline.
 int AlignmentVertical(int v) {
-  switch (v) {
-    case 1:
-    case 2:
-      return 2;
-    case 3:
-      return 3;
-    case 4:
-    case 5:
-      return 4;
-    case 6:
-      return 6;
-    default:
-      return 0;
-  }
+  return v >= 1 && v <= 6 ? v : 0;
 }
 
 }  // namespace
@@ -217,7 +208,7 @@ int CGMX_WriteLineAttributes(OB_Sheet*, const OB_LineAttributes* line, int, doub
   CGMX_ExportState* s = S();
   CGMX_AttributeCache* c = C();
   if (!Transparency(line->transparency, line->auxColor)) return 0;
-  int type = LineTypeCode(line->lineType);
+  int type = LineTypeCode(line);
   OB_Application* app = OB_GetApplication();
   if (app && app->caterpillarLineStyles && s->options.version == 1 &&
       (type == 2 || type == 4 || type == 5 || type == 9 || type == 12))
@@ -255,7 +246,7 @@ int CGMX_WriteFillEdgeAttributes(OB_Sheet*, const OB_LineAttributes* edge,
   if (!Size(CGM_E_EDGEWIDTH, edge->lineWidth, edge->widthMode == 1, s->edgeWidthMode, &c->edgeWidth,
             &c->edgeWidthMode))
     return 0;
-  int type = LineTypeCode(edge->lineType);
+  int type = LineTypeCode(edge);
   if (type != c->edgeType) {
     if (CGMW_WriteInteger(CGM_E_EDGETYPE, type)) return 0;
     c->edgeType = type;

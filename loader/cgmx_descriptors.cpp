@@ -10,11 +10,13 @@
 
 #include "cgmgen/cgmw_elements.h"
 #include "fonts/font_list.h"
+#include "loader/cgmx_attributes.h"
 #include "loader/cgmx_state.h"
 #include "loader/cgmx_structs.h"
 #include "loader/zxk_state.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
+#include "model/ob_hotspot.h"
 #include "model/ob_lineend.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
@@ -438,6 +440,58 @@ int CGMX_WriteColourTable(void) {
   return CGMX_WriteColourTableElement() || CGMX_WriteColorNameTable();
 }
 
+namespace {
+
+// The line types below 0 that the picture's lines and edges use, each with
+// the dash pattern it was read with (the first one met for a type).
+void CollectDashPatterns(OB_ListLink* head, std::vector<const OB_LineAttributes*>* out) {
+  for (OB_ListLink* l = head; l; l = l->next) {
+    OB_Object* object = OB_ObjectOfLink(l);
+    if (object->kind == OB_KIND_HOTSPOT) {
+      CollectDashPatterns(reinterpret_cast<OB_Hotspot*>(object)->objects.head, out);
+      continue;
+    }
+    const OB_LineAttributes* line = OB_ObjectLineBundle(object);
+    if (!line || line->lineType >= 0 || line->dashes.count <= 0) continue;
+    bool known = false;
+    for (const OB_LineAttributes* seen : *out) known = known || seen->lineType == line->lineType;
+    if (!known) out->push_back(line);
+  }
+}
+
+// LINE AND EDGE TYPE DEFINITION of every such type. A pattern whose cycle
+// is measured otherwise than the picture's line widths is written under its
+// own LINE WIDTH SPECIFICATION MODE, the picture's put back after it.
+int WriteDashDefinitions(void) {
+  CGMX_ExportState* s = S();
+  if (!s->sheet) return 0;
+  std::vector<const OB_LineAttributes*> lines;
+  CollectDashPatterns(s->sheet->objects.head, &lines);
+  for (const OB_LineAttributes* line : lines) {
+    const OB_DashPattern& p = line->dashes;
+    const int scaled = p.mode == 1 ? 1 : 0;
+    const bool switched = scaled != s->lineWidthMode;
+    if (switched && CGMW_WriteMode(CGM_E_LINEWIDTHMODE, scaled)) return 1;
+    RTI_LineEdgeTypeDef definition{};
+    definition.lineType = line->lineType;
+    definition.repeat.mode = definition.repeat.valueType = scaled;
+    double real = 0;
+    int vdc = 0;
+    CGMX_WidthValue(p.repeat, scaled, scaled, &real, &vdc);
+    if (scaled)
+      definition.repeat.value.r = real;
+    else
+      definition.repeat.value.i = vdc;
+    definition.count = p.count;
+    definition.elements = p.elements;
+    if (CGMW_WriteLineEdgeTypeDef(&definition)) return 1;
+    if (switched && CGMW_WriteMode(CGM_E_LINEWIDTHMODE, s->lineWidthMode)) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int CGMX_BeginPicture(int first) {
   CGMX_ExportState* s = S();
   if (!first && CGMW_WriteNoParam(CGM_E_ENDPIC)) return 1;
@@ -455,7 +509,7 @@ int CGMX_BeginPicture(int first) {
       CGMW_WriteMode(CGM_E_COLRMODE, s->colourMode) ||
       CGMW_WriteMode(CGM_E_LINEWIDTHMODE, s->lineWidthMode) ||
       CGMW_WriteMode(CGM_E_MARKERSIZEMODE, s->markerSizeMode) ||
-      CGMW_WriteMode(CGM_E_EDGEWIDTHMODE, s->edgeWidthMode))
+      CGMW_WriteMode(CGM_E_EDGEWIDTHMODE, s->edgeWidthMode) || WriteDashDefinitions())
     return 1;
   CGM_Point extent[2] = {};
   extent[0].x.i = s->vdcExtent[0], extent[0].y.i = s->vdcExtent[1];

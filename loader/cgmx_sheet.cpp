@@ -261,12 +261,19 @@ int CGMX_WriteSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int 
   const bool createOnly = options->createOnly != 0;
   // A new file takes the name itself: a link there makes the name taken.
   const std::string target = createOnly ? std::string(path) : UT_ReplacedFile(path);
-  const std::string side = UT_MakeSideFile(target.c_str());
-  if (side.empty()) return 1;
+  if (target.empty()) {
+    std::printf(
+        "[CGMX_WriteSheet] ***%s: a link of another user (or a loop of links) is not followed, and "
+        "nothing is written***\n",
+        path);
+    return 1;
+  }
+  UT_SideFile side;
+  if (!UT_MakeSideFile(target.c_str(), &side)) return 1;
   int result = 1;
   CGMW_Init(nullptr, nullptr);
   CGMW_SetOption(0);
-  int output = CGMW_Open(side.c_str(), options->binary ? CGMW_BINARY : CGMW_CLEAR_TEXT);
+  int output = CGMW_Open(side.writePath.c_str(), options->binary ? CGMW_BINARY : CGMW_CLEAR_TEXT);
   if (output >= 0 && CGMW_Select(output) == 0)
     result = WriteBody(sheet, path, list, typeNameFlag, progress, emptyGroups) ? 1 : 0;
   CGMX_FreeExportState();
@@ -275,14 +282,14 @@ int CGMX_WriteSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int 
   bool taken = false;
   if (result == 0) {
     const bool committed =
-        createOnly ? UT_CommitSideFileAsNew(side, target) : UT_CommitSideFile(side, target);
+        createOnly ? UT_CommitSideFileAsNew(&side, target) : UT_CommitSideFile(&side, target);
     if (!committed) {
       taken = createOnly && errno == EEXIST;
       result = 1;
     }
   }
   if (result != 0) {
-    unlink(side.c_str());
+    UT_DiscardSideFile(&side);
     if (taken) {
       UT_LastError = CGMX_TARGET_TAKEN;
       std::printf("[CGMX_WriteSheet] ***%s exists already; nothing is written***\n", path);

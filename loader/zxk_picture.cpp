@@ -421,6 +421,10 @@ void ZXK_EndPictureFixups(OB_Sheet* sheet, ZXK_LoadContext* context) {
     OB_FreeLineAttributes(&line, OB_LINE_ALL, 0);
   }
   if (ZXK_FillBundleFromState(sheet, sheet->colorTable, &fill)) {
+    // The edge of objects made in the viewer stays their own unless the
+    // metafile chose one.
+    if (!(state->given & ZXK_GIVEN_EDGE_VISIBILITY))
+      fill.edgeVisibility = sheet->defaultFill.edgeVisibility;
     OB_CopyFillAttributes(&sheet->defaultFill, &fill, OB_FILL_ALL);
     OB_FreeFillAttributes(&fill, OB_FILL_ALL, 0);
   }

@@ -257,6 +257,10 @@ int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const
     OB_FreeArcRecord(&record, kWholeRecord, 0);
     return 0;
   }
+  // A closed hollow conic keeps its outline without a visible edge, as a
+  // polygon does: the metafile defaults (hollow, edge off) draw outlines.
+  if (edge && record.fill.interiorStyle == 0 && record.fill.edgeVisibility == 0)
+    record.fill.edgeVisibility = 1;
   record.group = context->currentGroup;
   int ok = AppendTaking(context, OB_KIND_ARC, &record, figure ? TakeFigureState(state) : 0);
   OB_FreeArcRecord(&record, kWholeRecord, 0);

@@ -90,21 +90,35 @@ int ZXK_ColorAttributeCallback(RTI_ElementInfo* info, void* record) {
 
 namespace {
 
+// LINE TYPE and EDGE TYPE: the types of the built-in table, and those below
+// 0 that the metafile defined, whose dash pattern the bundle takes along.
+void SetLineType(const ZXK_MetafileState* state, OB_LineAttributes* line, int value) {
+  line->lineType = value >= 2 && value <= 15 ? value : 1;
+  line->dashes = OB_DashPattern{};
+  if (value >= 0) return;
+  for (int i = 0; i < state->dashDefinitionCount; ++i) {
+    if (state->dashDefinitions[i].lineType != value) continue;
+    line->lineType = value;
+    line->dashes = state->dashDefinitions[i].pattern;
+  }
+}
+
 int IntCallback(RTI_ElementInfo* info, int value) {
   ZXK_MetafileState* state = St(info);
   if (!state) return 1;
   switch (info->code) {
     case CGM_E_LINETYPE:
-      state->line.lineType = value >= 2 && value <= 15 ? value : 1;
+      SetLineType(state, &state->line, value);
       break;
     case CGM_E_EDGETYPE:
-      state->edge.lineType = value >= 2 && value <= 15 ? value : 1;
+      SetLineType(state, &state->edge, value);
       break;
     case CGM_E_INTSTYLE:
       state->fill.interiorStyle = value >= 1 && value <= 4 ? value + 1 : 0;
       break;
     case CGM_E_EDGEVIS:
       state->fill.edgeVisibility = value == 1 ? 1 : 0;
+      state->given |= ZXK_GIVEN_EDGE_VISIBILITY;
       break;
     case CGM_E_HATCHINDEX:
       state->fill.hatchIndex = value;
@@ -335,6 +349,38 @@ int SymbolSizeCallback(RTI_ElementInfo* info, void* record) {
   return 1;
 }
 
+// LINE AND EDGE TYPE DEFINITION: kept for the LINE TYPE and EDGE TYPE
+// elements that name it. A type of 0 or above, a cycle without length and
+// elements that are negative, all 0 or too many for a pen are passed over;
+// a type defined again takes its new pattern.
+int LineEdgeTypeDefCallback(RTI_ElementInfo* info, void* record) {
+  ZXK_MetafileState* state = St(info);
+  if (!state) return 1;
+  const auto* def = static_cast<const RTI_LineEdgeTypeDef*>(record);
+  if (def->lineType >= 0 || def->count <= 0 || def->count > OB_DASH_ELEMENTS) return 1;
+  int64_t sum = 0;
+  for (int i = 0; i < def->count; ++i) {
+    if (def->elements[i] < 0) return 1;
+    sum += def->elements[i];
+  }
+  OB_DashPattern pattern{};
+  pattern.mode = def->repeat.mode == 1 ? 1 : 0;
+  double repeat = SizeValue(state, &def->repeat);
+  if (pattern.mode == 0 && state->scaleFlag == 1) repeat *= state->metricScale;
+  if (sum <= 0 || !(repeat > 0) || repeat > 1e30) return 1;
+  pattern.count = def->count;
+  pattern.repeat = static_cast<float>(repeat);
+  std::copy(def->elements, def->elements + def->count, pattern.elements);
+  int slot = 0;
+  while (slot < state->dashDefinitionCount &&
+         state->dashDefinitions[slot].lineType != def->lineType)
+    ++slot;
+  if (slot == ZXK_MAX_DASH_DEFINITIONS) return 1;
+  if (slot == state->dashDefinitionCount) ++state->dashDefinitionCount;
+  state->dashDefinitions[slot] = ZXK_DashDefinition{def->lineType, pattern};
+  return 1;
+}
+
 int AcceptCallback(RTI_ElementInfo*) {
   return 1;
 }
@@ -419,8 +465,11 @@ int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
   }
   // Metafile content starts from the metafile defaults, whatever the sheet's
   // default bundles hold for objects made in the viewer: markers of type 3
-  // (asterisk), texts of the normal alignment.
+  // (asterisk) of the scaled size, texts of the normal alignment, filled
+  // areas without edge.
   state->marker.markerType = 3;
+  state->marker.sizeMode = state->markerSizeMode;
+  state->fill.edgeVisibility = 0;
   state->text.hAlign = state->text.vAlign = 0;
   state->text.anchor = CVT_TextAnchor(0, 0, state->text.path);
   return 0;
@@ -454,6 +503,9 @@ int ZXK_CopyAttributeState(ZXK_MetafileState* to, const ZXK_MetafileState* from)
   to->edgeWidthMode = from->edgeWidthMode;
   std::memcpy(to->vdcExtent, from->vdcExtent, sizeof to->vdcExtent);
   std::memcpy(to->clipRect, from->clipRect, sizeof to->clipRect);
+  to->dashDefinitionCount = from->dashDefinitionCount;
+  std::copy(from->dashDefinitions, from->dashDefinitions + from->dashDefinitionCount,
+            to->dashDefinitions);
   to->background = from->background;
   std::memcpy(to->backgroundRGB, from->backgroundRGB, sizeof to->backgroundRGB);
   to->auxElement = from->auxElement;
@@ -611,6 +663,7 @@ void ZXK_RegisterStateCallbacks(int file) {
   reg(CGM_E_ENDMFDEFAULTS, RTI_AsCallback(DefaultsCallback));
   reg(CGM_E_SCALEMODE, RTI_AsCallback(ScaleModeCallback));
   reg(CGM_E_SYMBOLSIZE, RTI_AsCallback(SymbolSizeCallback));
+  reg(CGM_E_LINEEDGETYPEDEF, RTI_AsCallback(LineEdgeTypeDefCallback));
   reg(CGM_E_APPLDATA, RTI_AsCallback(ApplicationDataCallback));
   ZXK_RegisterPictureCallbacks(file);
   ZXK_RegisterDescriptorCallbacks(file);

@@ -38,6 +38,7 @@ enum : uint32_t {
   ZXK_GIVEN_CHARSET_LIST = 0x400,
   ZXK_GIVEN_BACKGROUND = 0x800,
   ZXK_GIVEN_RESTRICTED_TEXT_TYPE = 0x1000,
+  ZXK_GIVEN_EDGE_VISIBILITY = 0x2000,
 };
 
 // Descriptor values kept as the metafile gave them. Binary files give
@@ -51,6 +52,13 @@ struct ZXK_DescriptorValues {
   int32_t colorPrecision;
   int32_t colorIndexPrecision;
   int32_t charCodingAnnouncer;
+};
+
+// A line and edge type a metafile defines (LINE AND EDGE TYPE DEFINITION).
+enum : int { ZXK_MAX_DASH_DEFINITIONS = 16 };
+struct ZXK_DashDefinition {
+  int32_t lineType;  // below 0
+  OB_DashPattern pattern;
 };
 
 struct ZXK_MetafileState {
@@ -101,6 +109,8 @@ struct ZXK_MetafileState {
   ZXK_DescriptorValues descriptor;
   char** symbolLibraryList;  // NULL-ended, owned
   int32_t symbolLibraryCount;
+  int32_t dashDefinitionCount;
+  ZXK_DashDefinition dashDefinitions[ZXK_MAX_DASH_DEFINITIONS];
 };
 
 // Fills `state` with the built-in defaults (bundles from the sheet's

@@ -143,6 +143,7 @@ OB_SymbolAttributes* ObjectSymbolBundle(OB_Object* object) {
 int OB_CopyLineAttributes(OB_LineAttributes* dst, const OB_LineAttributes* src, uint32_t mask) {
   if (!dst || !src) return 0;
   Take(dst->lineType, src->lineType, mask, OB_LINE_TYPE);
+  Take(dst->dashes, src->dashes, mask, OB_LINE_TYPE);
   Take(dst->lineWidth, src->lineWidth, mask, OB_LINE_WIDTH);
   Take(dst->widthMode, src->widthMode, mask, OB_LINE_WIDTH_MODE);
   Take(dst->capCode, src->capCode, mask, OB_LINE_CAP);
@@ -188,6 +189,21 @@ int OB_CopyMarkerAttributes(OB_MarkerAttributes* dst, const OB_MarkerAttributes*
   return 1;
 }
 
+namespace {
+
+// The anchor 0-8 a horizontal (1-3) and vertical (1-5) alignment place a
+// text by; -1 for any other alignment.
+int AnchorOfAlignment(int hAlign, int vAlign) {
+  if (hAlign < 1 || hAlign > 3) return -1;
+  const int row = vAlign == 1 || vAlign == 2   ? 0
+                  : vAlign == 3                ? 1
+                  : vAlign == 4 || vAlign == 5 ? 2
+                                               : -1;
+  return row < 0 ? -1 : 3 * (hAlign - 1) + row;
+}
+
+}  // namespace
+
 int OB_CopyTextAttributes(OB_TextAttributes* dst, const OB_TextAttributes* src, uint32_t mask) {
   if (!dst || !src) return 0;
   if (!TakeString(dst->fontName, src->fontName, mask, OB_TEXT_FONT_NAME)) return 0;
@@ -211,7 +227,14 @@ int OB_CopyTextAttributes(OB_TextAttributes* dst, const OB_TextAttributes* src, 
   Take(dst->vAdvance, src->vAdvance, mask, OB_TEXT_VADVANCE);
   if (mask & OB_TEXT_ANCHOR) {
     dst->anchor = src->anchor;
-    OB_AnchorToAlignment(dst->anchor, &dst->hAlign, &dst->vAlign);
+    // An alignment that places the text by that anchor is kept as it is:
+    // the anchor's row does not tell top from cap nor bottom from base.
+    if (AnchorOfAlignment(src->hAlign, src->vAlign) == src->anchor) {
+      dst->hAlign = src->hAlign;
+      dst->vAlign = src->vAlign;
+    } else {
+      OB_AnchorToAlignment(dst->anchor, &dst->hAlign, &dst->vAlign);
+    }
   }
   Take(dst->word1, src->word1, mask, OB_TEXT_WORD1);
   Take(dst->word2, src->word2, mask, OB_TEXT_WORD2);
@@ -325,8 +348,10 @@ void OB_AnchorToAlignment(int anchor, int32_t* hAlign, int32_t* vAlign) {
   int h = 1;
   if (anchor >= 3 && anchor <= 5) h = 2;
   if (anchor >= 6 && anchor <= 8) h = 3;
-  int v = 5;
-  if (anchor == 0 || anchor == 3 || anchor == 6) v = 1;
+  // An anchor's top and bottom rows are the capitals' top and the baseline;
+  // the face's own top and bottom lines are for texts aligned so.
+  int v = 4;
+  if (anchor == 0 || anchor == 3 || anchor == 6) v = 2;
   if (anchor == 1 || anchor == 4 || anchor == 7) v = 3;
   if (hAlign) *hAlign = h;
   if (vAlign) *vAlign = v;

@@ -28,6 +28,17 @@ enum : uint32_t {
   OB_LINE_ALL = 2047,
 };
 
+// The dash pattern a metafile defines for a line type below 0: one cycle
+// of the given length split into dash, gap, dash, ... in proportion to the
+// elements, repeated along the line.
+enum : int { OB_DASH_ELEMENTS = 16 };
+struct OB_DashPattern {
+  int32_t count;                       // elements in use; 0: no pattern (drawn solid)
+  int32_t mode;                        // repeat in 0 world units, 1 multiples of the line's width
+  float repeat;                        // length of one cycle
+  int32_t elements[OB_DASH_ELEMENTS];  // relative lengths, dash first
+};
+
 struct OB_LineAttributes {
   int32_t lineType;
   float lineWidth;
@@ -40,6 +51,7 @@ struct OB_LineAttributes {
   OB_Sheet* endSymbol;  // library sheet or null
   float endSymbolSize;
   int32_t endSymbolEnds;  // 0 none, 1 beginning, 2 end, 3 both
+  OB_DashPattern dashes;  // of a line type below 0; copied with the type
 };
 
 // OB_FillAttributes masks.

@@ -367,13 +367,15 @@ int OB_ListGroupObjects(OB_Group* group, OB_Object*** objects, int* count) {
 }
 
 int OB_IsGroupInModel(OB_Group* group) {
+  // The group may be a stale pointer: it is compared with the listed links
+  // before anything is read through it.
   OB_Application* app = OB_GetApplication();
-  if (!app || !IsGroup(group)) return 0;
+  if (!app || !group) return 0;
   for (OB_ListLink* w = app->windows.head; w; w = w->next) {
     auto* window = OB_ListRecord<OB_Window>(w);
     for (OB_ListLink* s = window->sheets.head; s; s = s->next) {
       auto* sheet = OB_ListRecord<OB_Sheet>(s);
-      if (OB_ListContains(&sheet->groups, &group->link)) return 1;
+      if (OB_ListContains(&sheet->groups, &group->link)) return IsGroup(group) ? 1 : 0;
     }
   }
   return 0;

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "foundation/ut_file.h"
+#include "foundation/wsys.h"
 #include "platform/inet/inet_api.h"
+#include "platform/win32/win_error.h"
 #include "redline/net_store.h"
 
 namespace {
@@ -319,7 +321,16 @@ int NET_UploadOp(NetStore* store) {
   return ok ? 1 : 0;
 }
 
+namespace {
+bool g_downloadStopped = false;
+}
+
+int NET_LastDownloadStopped(void) {
+  return g_downloadStopped ? 1 : 0;
+}
+
 int NET_DownloadUrl(const char* localPath, const char* url) {
+  g_downloadStopped = false;
   if (!localPath || !url) return 0;
   NetRequest* request = NET_NewRequest(url);
   if (!request || !NET_ParseUrl(request) || !request->parts->scheme) {
@@ -382,8 +393,14 @@ int NET_DownloadUrl(const char* localPath, const char* url) {
       else
         write_all(buffer, read);
     }
+    const DWORD why = ok ? 0 : GetLastError();
     if (file) InternetCloseHandle(file);
     if (session) InternetCloseHandle(session);
+    // A transfer that stalled or was cancelled is reported here, once.
+    if (why == ERROR_INTERNET_STALLED || why == ERROR_INTERNET_OPERATION_CANCELLED) {
+      g_downloadStopped = true;
+      WSYS_MessageBox(nullptr, InetErrorText(why), "Fetching File", 0);
+    }
   }
   if (out >= 0 && close(out) != 0) ok = false;
   NET_FreeRequest(request);

@@ -105,6 +105,9 @@ int NET_NotifyOp(NetStore* store);
 // Copies the URL into `localPath` (created or truncated); the file equals
 // the resource. file URLs name an existing regular file. 1 on success.
 int NET_DownloadUrl(const char* localPath, const char* url);
+// 1 when the last download ended because it stalled or the user cancelled
+// it; the user has been told then, and nothing should fetch it again.
+int NET_LastDownloadStopped(void);
 // The query of the redline list script: "?" user "&" document URL, both
 // percent-encoded, the URL without credentials (new text).
 char* NET_BuildListQuery(const char* user, const char* documentUrl);

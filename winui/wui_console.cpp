@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <limits.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "AP/Both/ap_api.h"
@@ -35,13 +35,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A peer accepted by a listening endpoint whose token A has not come yet.
+// A peer accepted by a listening endpoint that has not passed the
+// handshake yet: first its nonce comes, then (after ours went out) its
+// proof.
 struct PendingPeer {
   int socket;
   AP_ApiEndpoint* server;
   HWND window;
   std::string received;
   Clock::time_point deadline;
+  bool nonceTaken = false;
+  char nonceC[API_TOKEN_LENGTH + 1] = "";
+  char nonceL[API_TOKEN_LENGTH + 1] = "";
 };
 
 struct ConsoleState {
@@ -49,6 +54,9 @@ struct ConsoleState {
   char secret[API_TOKEN_LENGTH + 1] = "";
   long pid = -1;
   char apiSecret[API_SECRET_MAX + 1] = "";
+  // The loopback socket the console program connects to, on a port the
+  // system chose for this run; -1 when none is open.
+  int consoleListener = -1;
   std::vector<PendingPeer> pending;
   HWND timerWindow = nullptr;
   // The window each listening connection's notices go to.
@@ -91,28 +99,6 @@ int LoadApiSecret(const char* caller) {
 int SendLine(int socket, const char* line, int length) {
   int sent = length;
   return API_DefaultWrite(-1, socket, line, &sent) == length;
-}
-
-// Reads exactly `length` bytes before the deadline; 1 done.
-int ReceiveExactly(int socket, char* out, int length, Clock::time_point deadline) {
-  int got = 0;
-  while (got < length) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return 0;
-    winsock::fd_set set;
-    winsock::FdZero(&set);
-    winsock::FdSet(socket, &set);
-    timeval wait{static_cast<long>(left / 1000000), static_cast<long>(left % 1000000)};
-    if (winsock::select(0, &set, nullptr, nullptr, &wait) <= 0) continue;
-    const int n = winsock::recv(socket, out + got, length - got, MSG_DONTWAIT);
-    if (n <= 0) {
-      if (n < 0 && winsock::WSAGetLastError() == WSAEWOULDBLOCK) continue;
-      return 0;
-    }
-    got += n;
-  }
-  return 1;
 }
 
 void ClosePending(size_t index) {
@@ -188,7 +174,7 @@ void ReadMessages(int handle, int targetMode) {
   }
 }
 
-// A peer of a listening endpoint sent bytes of its token.
+// A peer of a listening endpoint sent bytes of its nonce or its proof.
 void ContinueHandshake(size_t index) {
   ConsoleState& c = Console();
   PendingPeer& peer = c.pending[index];
@@ -207,13 +193,31 @@ void ContinueHandshake(size_t index) {
     return;
   }
   if (peer.received.size() < API_TOKEN_LINE) return;
-  if (!API_CheckToken(c.apiSecret, 'A', peer.received.data(), peer.received.size())) {
+  if (!peer.nonceTaken) {
+    // The peer's nonce: ours goes back, and its proof over both is next.
+    if (!API_IsHandshakeLine(peer.received.data(), peer.received.size()) ||
+        !API_MakeSecret(peer.nonceL)) {
+      ClosePending(index);
+      return;
+    }
+    std::memcpy(peer.nonceC, peer.received.data(), API_TOKEN_LENGTH);
+    peer.nonceC[API_TOKEN_LENGTH] = '\0';
+    peer.received.clear();
+    peer.nonceTaken = true;
+    char line[API_TOKEN_LINE];
+    std::memcpy(line, peer.nonceL, API_TOKEN_LENGTH);
+    line[API_TOKEN_LENGTH] = '\n';
+    if (!SendLine(peer.socket, line, API_TOKEN_LINE)) ClosePending(index);
+    return;
+  }
+  if (!API_CheckProof(c.apiSecret, 'A', peer.nonceC, peer.nonceL, peer.received.data(),
+                      peer.received.size())) {
     std::fputs("[WUI_OnApiSocket] ***A peer failed the handshake: closed***\n", stderr);
     ClosePending(index);
     return;
   }
   char token[API_TOKEN_LENGTH + 2];
-  API_HandshakeToken(c.apiSecret, 'B', token);
+  API_HandshakeProof(c.apiSecret, 'B', peer.nonceC, peer.nonceL, token);
   token[API_TOKEN_LENGTH] = '\n';
   AP_ApiEndpoint* server = peer.server;
   const int socket = peer.socket;
@@ -255,16 +259,44 @@ void Accept(AP_ApiEndpoint* server, HWND window) {
   }
 }
 
-// The connecting side of the handshake on a fresh, blocking connection.
-int ConnectHandshake(int socket, const char* secret) {
-  char token[API_TOKEN_LENGTH + 2];
-  API_HandshakeToken(secret, 'A', token);
-  token[API_TOKEN_LENGTH] = '\n';
-  if (!SendLine(socket, token, API_TOKEN_LINE)) return 0;
-  char answer[API_TOKEN_LINE];
-  const auto deadline = Clock::now() + std::chrono::milliseconds(API_HANDSHAKE_MS);
-  return ReceiveExactly(socket, answer, API_TOKEN_LINE, deadline) &&
-         API_CheckToken(secret, 'B', answer, API_TOKEN_LINE);
+// Makes a connected socket the link of a connection entry: the endpoint,
+// a message reader with the terminator, socket notices to the window and
+// the endpoint list. On a failing reader the endpoint comes back unlisted.
+AP_ApiEndpoint* LinkEndpoint(AP_ApiEndpoint* endpoint, int handle, int socket,
+                             const char* terminator, OB_Window* w) {
+  endpoint->socket = static_cast<short>(socket);
+  endpoint->clientHandle = handle;
+  endpoint->word = 1;
+  UT_MessageReader* reader = nullptr;
+  if (UT_NewMessageReader(&reader, socket, terminator) != 0) return endpoint;
+  API_SetUdata(handle, reader);
+  API_AsyncSelect(socket, NoticeWindow(w), WUI_MSG_API_SOCKET, FD_READ | FD_CLOSE);
+  AP_ListApiEndpoint(endpoint, 0);
+  return endpoint;
+}
+
+void CloseConsoleListener() {
+  ConsoleState& c = Console();
+  if (c.consoleListener >= 0) winsock::closesocket(c.consoleListener);
+  c.consoleListener = -1;
+}
+
+// A loopback socket listening on a port the system picks; -1 on failure.
+int ListenOnAnyLoopbackPort(int* port) {
+  const int socket = winsock::socket(AF_INET, SOCK_STREAM, 0);
+  if (socket < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (winsock::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      winsock::listen(socket, 4) != 0 ||
+      getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    winsock::closesocket(socket);
+    return -1;
+  }
+  *port = ntohs(address.sin_port);
+  return socket;
 }
 
 }  // namespace
@@ -322,15 +354,24 @@ int WUI_StartConsole(OB_Window* w) {
   ok = ok && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
   int error = ok ? 0 : 2;
   if (ok && !API_MakeSecret(c.secret)) ok = false, error = 5;
+  // The program connects to us, on a loopback port chosen for this run:
+  // no other program can hold it before us, and consoles never collide.
+  int port = 0;
+  CloseConsoleListener();
+  if (ok && (c.consoleListener = ListenOnAnyLoopbackPort(&port)) < 0)
+    ok = false, error = static_cast<int>(GetLastError());
   if (ok) {
-    // The secret reaches the program in its environment only.
+    // The secret and the port reach the program in its environment only.
     setenv(API_CONSOLE_SECRET_VARIABLE, c.secret, 1);
+    setenv(API_CONSOLE_PORT_VARIABLE, std::to_string(port).c_str(), 1);
     const char* argv[] = {path.c_str(), nullptr};
     c.pid = WinSpawnProcess(path.c_str(), argv);
     unsetenv(API_CONSOLE_SECRET_VARIABLE);
+    unsetenv(API_CONSOLE_PORT_VARIABLE);
     if (c.pid < 0) ok = false, error = static_cast<int>(GetLastError());
   }
   if (!ok) {
+    CloseConsoleListener();
     char message[PATH_MAX + 128];
     std::snprintf(message, sizeof message,
                   "Unable to start command line process\nError Number = %d\nPath is %s", error,
@@ -345,19 +386,45 @@ int WUI_StartConsole(OB_Window* w) {
 int WUI_ConnectConsole(OB_Window* w) {
   ConsoleState& c = Console();
   if (ConsoleHandle() != -1) return 1;
-  if (c.secret[0] == '\0') return 0;
-  AP_ApiEndpoint* endpoint = WUI_ApiConnect("127.0.0.1", API_CONSOLE_PORT, w);
-  if (endpoint == nullptr || endpoint->clientHandle < 0) {
-    AP_FreeApiEndpoint(endpoint);
+  if (c.secret[0] == '\0' || c.consoleListener < 0) return 0;
+  // The first peer that passes the handshake is the console program; any
+  // other is closed. The program may still be starting.
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kConsoleStartMs);
+  int socket = -1;
+  while (socket < 0 && Clock::now() < deadline) {
+    pollfd p{c.consoleListener, POLLIN, 0};
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (poll(&p, 1, static_cast<int>(left > 0 ? left : 0)) <= 0) continue;
+    const int peer = winsock::accept(c.consoleListener, nullptr, nullptr);
+    if (peer < 0) continue;
+    if (API_HandshakeListening(peer, c.secret)) {
+      socket = peer;
+    } else {
+      std::fputs("[WUI_ConnectConsole] ***A peer failed the handshake: closed***\n", stderr);
+      winsock::closesocket(peer);
+    }
+  }
+  CloseConsoleListener();
+  const int handle = socket >= 0 ? API_AllocConnection() : -1;
+  AP_ApiEndpoint* endpoint = handle >= 0 ? API_NewEndpoint() : nullptr;
+  if (endpoint == nullptr) {
+    if (handle >= 0) API_Deallocate(handle);
+    if (socket >= 0) winsock::closesocket(socket);
     std::fputs("[WUI_ConnectConsole] ***Can't connect to the console***\n", stderr);
     return 0;
   }
+  API_SetReadFunc(handle, API_DefaultRead);
+  API_SetWriteFunc(handle, API_DefaultWrite);
+  API_GetConnection(handle)->socket = socket;
+  LinkEndpoint(endpoint, handle, socket, "\n", w);
   c.console = endpoint;
-  AP_SetConsoleHandle(endpoint->clientHandle);
+  AP_SetConsoleHandle(handle);
   return 1;
 }
 
 int WUI_StopConsole(void) {
+  CloseConsoleListener();
   const int console = ConsoleHandle();
   if (console == -1) return 1;
   WUI_WriteConsoleLine("exit\n");
@@ -366,34 +433,22 @@ int WUI_StopConsole(void) {
 }
 
 AP_ApiEndpoint* WUI_ApiConnect(const char* host, int port, OB_Window* w) {
-  const bool console = port == API_CONSOLE_PORT;
   ConsoleState& c = Console();
-  if (!console && !LoadApiSecret("WUI_ApiConnect")) return nullptr;
-  const char* secret = console ? c.secret : c.apiSecret;
+  if (!LoadApiSecret("WUI_ApiConnect")) return nullptr;
   AP_ApiEndpoint* endpoint = API_NewEndpoint();
   if (endpoint == nullptr) return nullptr;
-  // The console program may still be starting: its port is tried again
-  // for a while.
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kConsoleStartMs);
-  int handle = -1;
-  for (;;) {
-    handle = API_AllocConnection();
-    if (handle < 0) return endpoint;
-    API_SetReadFunc(handle, API_DefaultRead);
-    API_SetWriteFunc(handle, API_DefaultWrite);
-    API_SetHostName(handle, host != nullptr ? host : "127.0.0.1", nullptr);
-    API_SetPort(handle, port, nullptr);
-    if (API_ConnectToServer(handle)) break;
-    handle = -1;
-    if (!console || Clock::now() >= deadline) {
-      std::free(endpoint);
-      return nullptr;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const int handle = API_AllocConnection();
+  if (handle < 0) return endpoint;
+  API_SetReadFunc(handle, API_DefaultRead);
+  API_SetWriteFunc(handle, API_DefaultWrite);
+  API_SetHostName(handle, host != nullptr ? host : "127.0.0.1", nullptr);
+  API_SetPort(handle, port, nullptr);
+  if (!API_ConnectToServer(handle)) {
+    std::free(endpoint);
+    return nullptr;
   }
   const int socket = API_GetSocketFd(handle);
-  // The tokens are the same for every connection of a secret: they go to a
-  // peer on this machine only, where the links listen.
+  // Links stay on this machine, where they listen on the loopback address.
   API_Connection* entry = API_GetConnection(handle);
   if (entry == nullptr || (ntohl(entry->address.sin_addr.s_addr) >> 24) != 127) {
     std::fputs("[WUI_ApiConnect] ***API links connect to this machine (127.0.0.1) only***\n",
@@ -402,21 +457,13 @@ AP_ApiEndpoint* WUI_ApiConnect(const char* host, int port, OB_Window* w) {
     std::free(endpoint);
     return nullptr;
   }
-  if (!ConnectHandshake(socket, secret)) {
+  if (!API_HandshakeConnecting(socket, c.apiSecret)) {
     std::fputs("[WUI_ApiConnect] ***The peer did not answer the handshake: closed***\n", stderr);
     API_Deallocate(handle);
     std::free(endpoint);
     return nullptr;
   }
-  endpoint->socket = static_cast<short>(socket);
-  endpoint->clientHandle = handle;
-  endpoint->word = 1;
-  UT_MessageReader* reader = nullptr;
-  if (UT_NewMessageReader(&reader, socket, console ? "\n" : ";") != 0) return endpoint;
-  API_SetUdata(handle, reader);
-  API_AsyncSelect(socket, NoticeWindow(w), WUI_MSG_API_SOCKET, FD_READ | FD_CLOSE);
-  AP_ListApiEndpoint(endpoint, 0);
-  return endpoint;
+  return LinkEndpoint(endpoint, handle, socket, ";", w);
 }
 
 AP_ApiEndpoint* WUI_ApiListen(const char*, int port, OB_Window* w) {

@@ -2,12 +2,13 @@
 // layer.
 //
 // The console is our program `termlet`, started from the folder the
-// plug-in library was installed in and reached over a loopback socket on
-// port 2741 with a secret made for the run; the API endpoints connect to a
-// server or listen on 127.0.0.1 for one peer, with the secret of the user's
-// secret file. Every link opens with the handshake of AP/Both/ap_handshake.h
-// and then carries messages (";"-ended for the API, lines for the console)
-// that are read on socket notices, queued and run.
+// plug-in library was installed in; it connects back over a loopback socket
+// on a port chosen for the run, with a secret made for the run. The API
+// endpoints connect to a server or listen on 127.0.0.1 for one peer, with
+// the secret of the user's secret file. Every link opens with the handshake
+// of AP/Both/ap_handshake.h and then carries messages (";"-ended for the
+// API, lines for the console) that are read on socket notices, queued and
+// run.
 #pragma once
 
 #include <cstdint>
@@ -30,10 +31,9 @@ int WUI_StartConsole(OB_Window* w);
 int WUI_ConnectConsole(OB_Window* w);
 // Sends "exit" to the console program and closes the connection. 1.
 int WUI_StopConsole(void);
-// Slots 24 and 25. A client connects to this machine only (the handshake's
-// tokens never leave it). A listening endpoint accepts its peer on a notice,
-// never waiting; the first peer that passes the handshake is the endpoint's one
-// peer and the listening socket closes.
+// Slots 24 and 25. A client connects to this machine only. A listening endpoint accepts its peer on
+// a notice, never waiting; the first peer that passes the handshake is the endpoint's one peer and
+// the listening socket closes.
 AP_ApiEndpoint* WUI_ApiConnect(const char* host, int port, OB_Window* w);
 AP_ApiEndpoint* WUI_ApiListen(const char* host, int port, OB_Window* w);
 // Slots 50 and 125.

@@ -16,6 +16,7 @@
 #include "DID/draw/did_target.h"
 #include "model/ob_app.h"
 #include "model/ob_object.h"
+#include "platform/inet/inet_api.h"
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_error.h"
 #include "redline/net_store.h"
@@ -155,7 +156,23 @@ const char* WUI_GetRuntimeHelpPath(void) {
   return g_wui.runtimeHelp;
 }
 
+BOOL WUI_WaitWhileFetching(void*) {
+  static bool waiting = false;
+  if (waiting) return TRUE;
+  waiting = true;
+  MSG msg;
+  BOOL goOn = TRUE;
+  if (PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) && msg.wParam == VK_ESCAPE) {
+    PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE);
+    goOn = FALSE;
+  }
+  while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&msg);
+  waiting = false;
+  return goOn;
+}
+
 void WUI_StartGui(HINSTANCE instance, HWND parent) {
+  InetSetWaitHook(WUI_WaitWhileFetching, nullptr);
   WUI_FillHookTable();
   WUI_FillFrameHookTable();
   NET_InitRedlineState();

@@ -106,8 +106,13 @@ const char* WUI_GetRuntimeHelpPath(void);
 
 // Fills the operation tables and gives the main window (bound to `parent`
 // through "ob_handle") its application record, host record and drawing
-// context.
+// context; transfers wait with WUI_WaitWhileFetching.
 void WUI_StartGui(HINSTANCE instance, HWND parent);
+
+// The wait of a running transfer (called again and again while it runs):
+// windows are repainted, and an Escape key pressed meanwhile cancels the
+// transfer (FALSE). Other input waits in the queue until the transfer ends.
+BOOL WUI_WaitWhileFetching(void* unused);
 
 // Slot 42: completes a new window record with its host record and drawing
 // device; 1 when done.

@@ -20,6 +20,8 @@
 #include "AP/Both/ap_window.h"
 #include "foundation/wsys.h"
 #include "model/ob_color.h"
+#include "model/ob_group.h"
+#include "model/ob_list.h"
 #include "model/ob_lookup.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
@@ -109,10 +111,28 @@ int PutColour(OB_Sheet* sheet, const char* colour) {
   return OB_PutSheetProperties(sheet, &p, OB_SP_COLOR_NAME) == 0;
 }
 
+// The hovered group, its member and the hover object are kept across
+// pointer moves; those of a sheet about to go are cleared so that no later
+// move reads them.
+void ForgetHover(OB_Sheet* sheet) {
+  auto inSheet = [sheet](void* p, bool group) {
+    if (p == nullptr) return false;
+    if (group) return OB_ListContains(&sheet->groups, &static_cast<OB_Group*>(p)->link) != 0;
+    for (OB_ListLink* l = sheet->objects.head; l; l = l->next)
+      if (OB_ObjectOfLink(l) == p) return true;
+    return false;
+  };
+  if (inSheet(AP_GetHoverGroup(), true)) AP_SetHoverGroup(nullptr);
+  if (inSheet(AP_GetHoverGroupMember(), false) || AP_GetHoverGroup() == nullptr)
+    AP_SetHoverGroupMember(nullptr);
+  if (inSheet(AP_GetHoverObject(), true)) AP_SetHoverObject(nullptr);
+}
+
 int DeleteSheetRecord(OB_Window* window, OB_Sheet* sheet, int redraw) {
   UT_Point min{}, max{};
   SheetBox(sheet, &min, &max);
   AP_ClearPickList(sheet);
+  ForgetHover(sheet);
   ::AP_FreeSheetData(sheet);
   OB_DeleteObject(sheet);
   OB_ClearUndoHistory(window);

@@ -1,16 +1,21 @@
-// Tokens, secrets and the secret file of the socket handshake (see
+// Proofs, nonces, secrets and the secret file of the socket handshake (see
 // ap_handshake.h).
 
 #include "AP/Both/ap_handshake.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -91,24 +96,124 @@ void API_Sha256(const void* data, size_t length, uint8_t digest[32]) {
   }
 }
 
-void API_HandshakeToken(const char* secret, char side, char out[API_TOKEN_LENGTH + 1]) {
-  // The label keeps the two tokens of one secret apart, and apart from any
-  // other use of the same secret.
-  char text[64 + API_SECRET_MAX + 1];
-  const int n = std::snprintf(text, sizeof text, "plotwing link token %c\n%.*s", side,
-                              int(API_SECRET_MAX), secret ? secret : "");
-  uint8_t digest[32];
-  API_Sha256(text, n > 0 ? size_t(n) : 0, digest);
-  Hex(digest, 32, out);
+void API_HmacSha256(const void* key, size_t keyLength, const void* data, size_t length,
+                    uint8_t mac[32]) {
+  uint8_t block[64] = {};
+  if (keyLength > sizeof block)
+    API_Sha256(key, keyLength, block);
+  else if (keyLength > 0)
+    std::memcpy(block, key, keyLength);
+  std::vector<uint8_t> inner(64 + length);
+  for (int i = 0; i < 64; ++i) inner[i] = block[i] ^ 0x36;
+  if (length > 0) std::memcpy(inner.data() + 64, data, length);
+  uint8_t outer[64 + 32];
+  for (int i = 0; i < 64; ++i) outer[i] = block[i] ^ 0x5c;
+  API_Sha256(inner.data(), inner.size(), outer + 64);
+  API_Sha256(outer, sizeof outer, mac);
 }
 
-int API_CheckToken(const char* secret, char side, const char* line, size_t length) {
+int API_IsHandshakeLine(const char* line, size_t length) {
+  if (line == nullptr || length != API_TOKEN_LINE || line[API_TOKEN_LENGTH] != '\n') return 0;
+  for (int i = 0; i < API_TOKEN_LENGTH; ++i)
+    if (!((line[i] >= '0' && line[i] <= '9') || (line[i] >= 'a' && line[i] <= 'f'))) return 0;
+  return 1;
+}
+
+void API_HandshakeProof(const char* secret, char side, const char* nonceC, const char* nonceL,
+                        char out[API_TOKEN_LENGTH + 1]) {
+  // The label keeps the two proofs of one pair of nonces apart, and apart
+  // from any other use of the same secret.
+  char text[32 + 2 * API_TOKEN_LENGTH];
+  const int n = std::snprintf(text, sizeof text, "plotwing link %c\n%.64s%.64s", side,
+                              nonceC ? nonceC : "", nonceL ? nonceL : "");
+  const char* key = secret ? secret : "";
+  uint8_t mac[32];
+  API_HmacSha256(key, std::strlen(key), text, n > 0 ? size_t(n) : 0, mac);
+  Hex(mac, 32, out);
+}
+
+int API_CheckProof(const char* secret, char side, const char* nonceC, const char* nonceL,
+                   const char* line, size_t length) {
   if (line == nullptr || length != API_TOKEN_LINE) return 0;
   char expected[API_TOKEN_LENGTH + 1];
-  API_HandshakeToken(secret, side, expected);
+  API_HandshakeProof(secret, side, nonceC, nonceL, expected);
   unsigned diff = line[API_TOKEN_LENGTH] != '\n';
   for (int i = 0; i < API_TOKEN_LENGTH; ++i) diff |= unsigned(uint8_t(line[i] ^ expected[i]));
   return diff == 0;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+bool SendLine(int socket, const char* digits) {
+  char line[API_TOKEN_LINE];
+  std::memcpy(line, digits, API_TOKEN_LENGTH);
+  line[API_TOKEN_LENGTH] = '\n';
+  size_t sent = 0;
+  while (sent < sizeof line) {
+    const ssize_t n = send(socket, line + sent, sizeof line - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    sent += size_t(n);
+  }
+  return true;
+}
+
+// Reads exactly one line of API_TOKEN_LINE bytes before the deadline,
+// never past it: what follows is the link's first data.
+bool ReceiveLine(int socket, char line[API_TOKEN_LINE], Clock::time_point deadline) {
+  size_t got = 0;
+  while (got < API_TOKEN_LINE) {
+    pollfd p{socket, POLLIN, 0};
+    const int ready = poll(&p, 1, MillisecondsLeft(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    const ssize_t n = recv(socket, line + got, API_TOKEN_LINE - got, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n <= 0) return false;
+    // A line feed anywhere but at the end is other input.
+    for (size_t i = got; i < got + size_t(n); ++i)
+      if (line[i] == '\n' && i + 1 != API_TOKEN_LINE) return false;
+    got += size_t(n);
+  }
+  return API_IsHandshakeLine(line, API_TOKEN_LINE) != 0;
+}
+
+}  // namespace
+
+int API_HandshakeConnecting(int socket, const char* secret) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(API_HANDSHAKE_MS);
+  char nonceC[API_TOKEN_LENGTH + 1], line[API_TOKEN_LINE], proof[API_TOKEN_LENGTH + 1];
+  if (!API_MakeSecret(nonceC) || !SendLine(socket, nonceC) || !ReceiveLine(socket, line, deadline))
+    return 0;
+  char nonceL[API_TOKEN_LENGTH + 1];
+  std::memcpy(nonceL, line, API_TOKEN_LENGTH);
+  nonceL[API_TOKEN_LENGTH] = '\0';
+  API_HandshakeProof(secret, 'A', nonceC, nonceL, proof);
+  if (!SendLine(socket, proof) || !ReceiveLine(socket, line, deadline)) return 0;
+  return API_CheckProof(secret, 'B', nonceC, nonceL, line, API_TOKEN_LINE);
+}
+
+int API_HandshakeListening(int socket, const char* secret) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(API_HANDSHAKE_MS);
+  char line[API_TOKEN_LINE], nonceC[API_TOKEN_LENGTH + 1], nonceL[API_TOKEN_LENGTH + 1];
+  if (!ReceiveLine(socket, line, deadline)) return 0;
+  std::memcpy(nonceC, line, API_TOKEN_LENGTH);
+  nonceC[API_TOKEN_LENGTH] = '\0';
+  if (!API_MakeSecret(nonceL) || !SendLine(socket, nonceL) ||
+      !ReceiveLine(socket, line, deadline) ||
+      !API_CheckProof(secret, 'A', nonceC, nonceL, line, API_TOKEN_LINE))
+    return 0;
+  char proof[API_TOKEN_LENGTH + 1];
+  API_HandshakeProof(secret, 'B', nonceC, nonceL, proof);
+  return SendLine(socket, proof) ? 1 : 0;
 }
 
 int API_MakeSecret(char out[API_TOKEN_LENGTH + 1]) {

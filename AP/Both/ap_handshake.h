@@ -1,12 +1,15 @@
 // The shared-secret handshake that opens every socket link (API server and
-// client, the console): before any command the connecting side sends token
-// A, the listening side checks it and answers token B, which the connecting
-// side checks in turn. Tokens are derived from the secret by SHA-256 with a
-// side label, so neither side ever sends the secret itself. A token travels
-// as 64 lower-case hexadecimal digits and a line feed.
+// client, the console): a challenge and response in four lines of 64
+// lower-case hexadecimal digits and a line feed each. The connecting side
+// sends its fresh random nonce C, the listening side answers with its own
+// nonce L; the connecting side then sends proof A and the listening side,
+// once A is right, proof B, each an HMAC-SHA-256 keyed with the secret over
+// the side's label and both nonces. A proof is worth nothing on any other
+// connection (its nonces differ), neither side ever sends the secret, and
+// the listening side proves nothing before the peer has.
 //
-// This unit uses nothing but the C library, so that the console program
-// links it on its own.
+// This unit uses nothing but the C library and POSIX sockets, so that the
+// console program links it on its own.
 #pragma once
 
 #include <cstddef>
@@ -15,24 +18,40 @@
 enum {
   API_SECRET_MAX = 255,     // longest secret kept
   API_SECRET_MIN = 16,      // shortest secret accepted from a file
-  API_TOKEN_LENGTH = 64,    // hexadecimal digits of a token
-  API_TOKEN_LINE = 65,      // a token and its line feed
-  API_HANDSHAKE_MS = 5000,  // how long either side waits for the other's token
+  API_TOKEN_LENGTH = 64,    // hexadecimal digits of a nonce or proof
+  API_TOKEN_LINE = 65,      // a nonce or proof and its line feed
+  API_HANDSHAKE_MS = 5000,  // how long either side waits for the other's lines
 };
 
 // SHA-256 of `length` bytes into `digest`.
 void API_Sha256(const void* data, size_t length, uint8_t digest[32]);
 
-// Token 'A' (connecting side) or 'B' (listening side) of a secret, as 64
-// hexadecimal digits and a NUL in `out`.
-void API_HandshakeToken(const char* secret, char side, char out[API_TOKEN_LENGTH + 1]);
+// HMAC-SHA-256 of `length` bytes with a key of `keyLength` bytes.
+void API_HmacSha256(const void* key, size_t keyLength, const void* data, size_t length,
+                    uint8_t mac[32]);
 
-// 1 when `line` (`length` bytes, the line feed included) is exactly the
-// token of that side and secret; compared in constant time.
-int API_CheckToken(const char* secret, char side, const char* line, size_t length);
+// 1 when `line` (`length` bytes) is one handshake line: 64 lower-case
+// hexadecimal digits and a line feed.
+int API_IsHandshakeLine(const char* line, size_t length);
 
-// A new per-run secret: 64 hexadecimal digits from the kernel's random
-// source. 1 done, 0 when no random bytes could be had.
+// The proof of side 'A' (connecting) or 'B' (listening) for a secret and the
+// two nonces (64 digits each), as 64 hexadecimal digits and a NUL.
+void API_HandshakeProof(const char* secret, char side, const char* nonceC, const char* nonceL,
+                        char out[API_TOKEN_LENGTH + 1]);
+
+// 1 when `line` (`length` bytes, the line feed included) is exactly that
+// proof; compared in constant time.
+int API_CheckProof(const char* secret, char side, const char* nonceC, const char* nonceL,
+                   const char* line, size_t length);
+
+// The whole handshake on a connected, blocking socket, as the connecting or
+// the listening side; each waits API_HANDSHAKE_MS at most for the other.
+// 1 when the peer proved it holds the secret, else 0 (the caller closes).
+int API_HandshakeConnecting(int socket, const char* secret);
+int API_HandshakeListening(int socket, const char* secret);
+
+// A new per-run secret or nonce: 64 hexadecimal digits from the kernel's
+// random source. 1 done, 0 when no random bytes could be had.
 int API_MakeSecret(char out[API_TOKEN_LENGTH + 1]);
 
 // The API secret file: "api.secret" in the plotwing folder of
@@ -46,6 +65,7 @@ int API_SecretFilePath(char* out, size_t capacity);
 // secret in `out`; 0 with the reason in `why` (a static text).
 int API_ReadSecretFile(const char* path, char* out, size_t capacity, const char** why);
 
-// The environment variable through which the console program gets the
-// console secret of the run.
+// The environment variables through which the console program gets the
+// console secret of the run and the loopback port it connects to.
 #define API_CONSOLE_SECRET_VARIABLE "TERMLET_SECRET"
+#define API_CONSOLE_PORT_VARIABLE "TERMLET_PORT"

@@ -17,6 +17,7 @@
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
 #include "bsh/ap_execute.h"
+#include "bsh/bsh.h"
 #include "foundation/host_event.h"
 #include "foundation/ut_string.h"
 #include "foundation/wsys.h"
@@ -34,6 +35,7 @@ std::string g_scriptGroup, g_scriptAction;
 bool g_hasScriptGroup = false, g_hasScriptAction = false;
 UT_Point g_scriptPoint{};
 int g_actionDepth = 0;
+bool g_depthReported = false;
 
 const char* const kEventNames[] = {
     "cursorentergroup",  "cursorexitgroup",     "button1pressgroup", "button1releasegroup",
@@ -44,6 +46,19 @@ const int kEventIds[] = {5, 6, 7, 8, 9, 10, 0, 1, 2, 3, 4};
 const char* Separator() {
   const char* s = AP_GetQuerySeparator();
   return s ? s : "\n";
+}
+
+// A field of event data: a backslash goes before every backslash, "=",
+// ";", line end and character of the separator in it (the plug-in's bridge
+// turns line ends into ";"), so that a name or value from a drawing cannot
+// start a field of its own.
+std::string EventField(const char* text, const std::string& sep) {
+  std::string out;
+  for (const char* p = text ? text : ""; *p; ++p) {
+    if (std::strchr("\\=;\r\n", *p) || sep.find(*p) != std::string::npos) out += '\\';
+    out += *p;
+  }
+  return out;
 }
 
 void SetTargetGroupOf(OB_Sheet* sheet, OB_Group* group) {
@@ -166,20 +181,20 @@ int AP_FormatGroupEventData(OB_Object* object, char** header, char** extensions,
   const std::string sep = Separator();
   if (header) {
     const char* type = group->properties.description;
-    std::string h = type && *type ? type : " ";
-    h += sep + (group->properties.name ? group->properties.name : "");
-    h += sep + (group->sheet && group->sheet->properties.name ? group->sheet->properties.name : "");
-    if (object->name && *object->name) h += sep + object->name;
+    std::string h = type && *type ? EventField(type, sep) : " ";
+    h += sep + EventField(group->properties.name, sep);
+    h += sep + EventField(group->sheet ? group->sheet->properties.name : nullptr, sep);
+    if (object->name && *object->name) h += sep + EventField(object->name, sep);
     *header = strdup(h.c_str());
   }
   std::string e;
   for (OB_ListLink* l = group->propertyList.head; l; l = l->next) {
     const TA_Definition& d = OB_ListRecord<OB_GroupProperty>(l)->definition;
-    e += d.name;
+    e += EventField(d.name, sep);
     e += "=";
     char** values = nullptr;
     if (TA_FormatValue(&d, &values) && values)
-      for (char** v = values; *v; ++v) e += *v, std::free(*v);
+      for (char** v = values; *v; ++v) e += EventField(*v, sep), std::free(*v);
     std::free(values);
     e += sep;
   }
@@ -329,13 +344,27 @@ int AP_RunGroupAction(OB_Group* group, const char* actionName) {
   if (!p) p = FindExtension(group, actionName);
   if (!p || (p->definition.kind != TA_KIND_ACTION && p->definition.kind != TA_KIND_EVENT)) return 0;
   if (g_actionDepth >= AP_GROUP_ACTION_DEPTH_MAX) {
+    // Said once per event: a fan of actions reaches the depth many times.
+    if (g_depthReported) return 0;
+    g_depthReported = true;
     std::printf("[AP_RunGroupAction] ***Group actions nested deeper than %d, \"%s\" not run***\n",
                 AP_GROUP_ACTION_DEPTH_MAX, actionName);
     std::fflush(stdout);
     return 0;
   }
+  // The outermost action of an event sets the budget of commands that it
+  // and every action it starts may run; a spent budget runs nothing more.
+  const bool outermost = g_actionDepth == 0;
+  if (outermost) {
+    BSH_SetStepBudget(AP_GROUP_ACTION_BUDGET);
+    g_depthReported = false;
+  } else if (BSH_StepBudgetSpent())
+    return 0;
   SavedTargets saved;
-  if (!SwitchTargets(group, &saved)) return 0;
+  if (!SwitchTargets(group, &saved)) {
+    if (outermost) BSH_SetStepBudget(0);
+    return 0;
+  }
   ++g_actionDepth;
   OB_Window* window = AP_GetGroupWindow(group);
   AP_SetScriptGroupName(group->properties.name);
@@ -363,6 +392,16 @@ int AP_RunGroupAction(OB_Group* group, const char* actionName) {
   }
   if (d) TA_FreeDefinition(d, TA_MASK_ALL, 1);
   --g_actionDepth;
+  if (outermost) {
+    if (BSH_StepBudgetSpent()) {
+      std::printf(
+          "[AP_RunGroupAction] ***Group actions of one event ran past %d commands: the "
+          "rest was dropped***\n",
+          AP_GROUP_ACTION_BUDGET);
+      std::fflush(stdout);
+    }
+    BSH_SetStepBudget(0);
+  }
   if (OB_IsGroupInModel(group))
     RestoreTargets(group, saved);
   else if (saved.window && OB_IsWindow(saved.window))

@@ -17,6 +17,9 @@ struct OB_Window;
 // Group actions that call further group actions (through "execute") stop
 // at this depth with a diagnostic.
 enum { AP_GROUP_ACTION_DEPTH_MAX = 8 };
+// Commands that the actions of one event may run in all, nested ones
+// included; the rest are dropped with one diagnostic.
+enum { AP_GROUP_ACTION_BUDGET = 1000 };
 
 // Pointer tracking for a move to the window point: group enter and exit
 // events; 1 with the picked group (one that takes hotspot events).
@@ -25,7 +28,8 @@ int AP_TrackGroupHover(OB_Window* window, const UT_Point* point, OB_Group** grou
 int AP_FireHoverGroupEvent(OB_Window* window, const char* eventName);
 // The event texts of the object's group (new texts, free()): the header
 // "type sep name sep sheet [sep object]" (a blank for no type) and the
-// extension text "name=values sep" per extension.
+// extension text "name=values sep" per extension. Inside a field a backslash
+// stands before each backslash, "=" and separator character.
 int AP_FormatGroupEventData(OB_Object* object, char** header, char** extensions, int* length);
 // Posts the named event; 0 for an unknown name (shown in the status line)
 // or missing data.

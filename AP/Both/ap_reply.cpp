@@ -50,7 +50,11 @@ int AP_Reply(OB_Window*, const char* text) {
   int result = 0;
   if (AP_IsConsoleLinked()) {
     result = WSYS_WriteConsoleLine(text);
-    if (!result) {
+    // A plug-in's reply reaches its host through the plug-in window (the
+    // Java bridge's pending reply) or the reply callback, and the host
+    // prints it as a quoted field; written raw on the standard output the
+    // host shares, a text from a drawing could pass for a line of the host.
+    if (!result && AP_GetHostType() != kPluginHost) {
       std::fputs(text, stdout);
       if (text[std::strlen(text) - 1] != '\n') std::fputc('\n', stdout);
       std::fflush(stdout);

@@ -10,5 +10,8 @@
 void AP_SetTrustedSources(const char* list);
 // 1 when the file's real path lies inside a trusted folder.
 int AP_IsTrustedPath(const char* path);
-// 1 when the URL starts with a trusted prefix that ends at a "/" of it.
+// 1 when the URL starts with a trusted prefix that ends at a "/" of it,
+// compared after its path's escapes are decoded and its dot segments
+// resolved (scheme and host without case, the path with it); 0 for a path
+// with a broken or doubled escape or one that climbs above the root.
 int AP_IsTrustedUrl(const char* url);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -102,7 +103,12 @@ char* AP_UnzipCurrentEntry(AP_ZipHandle zip, const char* folder, int* error) {
   if (*error != UNZ_OK) return nullptr;
   std::string base = SafeBaseName(name.data());
   if (base.empty() || IsLinkOrFolder(info)) return nullptr;  // skipped, no error
-  if (info.uncompressed_size > AP_ZIP_ENTRY_CAP) {
+  // The most the entry may write: its declared size, within the caps; the
+  // copy below stops at it, so memory and disk stay bounded whatever the
+  // archive claims.
+  const uint64_t ratioCap =
+      std::max<uint64_t>(AP_ZIP_FREE_BYTES, AP_ZIP_RATIO_CAP * uint64_t(info.compressed_size));
+  if (info.uncompressed_size > AP_ZIP_ENTRY_CAP || info.uncompressed_size > ratioCap) {
     *error = AP_ZIP_ERROR_CREATE;
     return nullptr;
   }

@@ -15,6 +15,10 @@ constexpr int AP_ZIP_ERROR_WRITE = -1;     // a failed write, or no archive
 constexpr int AP_ZIP_ERROR_CREATE = -104;  // a buffer, folder or file that cannot be made
 // The largest entry extracted.
 constexpr uint64_t AP_ZIP_ENTRY_CAP = 512ull << 20;
+// Past its first megabyte an entry may inflate to at most this many times
+// its compressed size: packed far tighter it is a bomb, not a drawing.
+constexpr uint64_t AP_ZIP_FREE_BYTES = 1ull << 20;
+constexpr uint64_t AP_ZIP_RATIO_CAP = 100;
 
 // 1 with the handle when the file opens as a zip archive, else 0.
 int AP_OpenZip(const char* path, AP_ZipHandle* zip);

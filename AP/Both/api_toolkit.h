@@ -13,7 +13,7 @@
 
 #include <cstddef>
 
-enum { API_MAX_CONNECTIONS = 254, API_DEFAULT_PORT = 2711, API_CONSOLE_PORT = 2741 };
+enum { API_MAX_CONNECTIONS = 254, API_DEFAULT_PORT = 2711 };
 
 typedef int (*API_ReadFunction)(int handle, int socket, char* buffer, int* length);
 typedef int (*API_WriteFunction)(int handle, int socket, const char* data, int* length);

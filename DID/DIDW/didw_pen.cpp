@@ -58,6 +58,34 @@ int Resolve(DID_Context* ctx, const OB_ColorEntry* colour, bool overrideOn, COLO
   return DIDW_ColorRef(ctx, colour, out);
 }
 
+// A defined pattern's dashes and gaps in pixels for a pen `width` pixels
+// wide; 0 when the line has none. A cycle of an odd count is closed by a
+// gap of nothing, so that every cycle starts with a dash.
+int DefinedDashes(DID_Context* ctx, const OB_LineAttributes* line, int width,
+                  DWORD dashes[OB_DASH_ELEMENTS]) {
+  const OB_DashPattern& p = line->dashes;
+  if (line->lineType >= 0 || p.count <= 0 || p.count > OB_DASH_ELEMENTS) return 0;
+  double sum = 0;
+  for (int i = 0; i < p.count; ++i) sum += std::max(p.elements[i], 0);
+  float cycle = p.repeat;
+  if (p.mode == 0) {
+    DID_WorldToDeviceLength(ctx, &cycle);
+  } else {
+    cycle *= static_cast<float>(std::max(width, 1));
+  }
+  if (!(sum > 0) || !(cycle > 0)) return 0;
+  double total = 0;
+  for (int i = 0; i < p.count; ++i) {
+    const double length = std::max(p.elements[i], 0) / sum * cycle;
+    dashes[i] = length > 0 ? static_cast<DWORD>(std::clamp(std::round(length), 1.0, 65535.0)) : 0;
+    total += dashes[i];
+  }
+  if (total == 0) return 0;
+  int count = p.count;
+  if (count % 2 == 1 && count < OB_DASH_ELEMENTS) dashes[count++] = 0;
+  return count;
+}
+
 // The pen of an edge: width, cap, join, dashes and background of the line
 // bundle, in the current colour (`colour` when given, else the line's).
 HPEN EdgePen(DID_Context* ctx, DIDW_Device* device, const OB_LineAttributes* line, bool highlight,
@@ -90,8 +118,9 @@ HPEN EdgePen(DID_Context* ctx, DIDW_Device* device, const OB_LineAttributes* lin
     const OB_ColorEntry* aux = line->auxColor;
     if (aux != nullptr) SetBkColor(dc, RGB(aux->red & 0xFF, aux->green & 0xFF, aux->blue & 0xFF));
   }
-  DWORD dashes[6];
-  const int count = DIDW_DashPattern(ctx, type, pixels, dashes);
+  DWORD dashes[OB_DASH_ELEMENTS];
+  int count = DefinedDashes(ctx, line, pixels, dashes);
+  if (count == 0) count = DIDW_DashPattern(ctx, type, pixels, dashes);
   const DWORD style =
       PS_GEOMETRIC | device->endCaps[cap] | device->joins[join] | (count ? PS_USERSTYLE : 0);
   const LOGBRUSH brush{BS_SOLID, device->current, 0};

@@ -222,13 +222,22 @@ int DID_DrawCellArray(DID_Context* ctx, HV_CellArrayObject* record, int noCull, 
   if (!Visible(ctx, record->extent, noCull, &outline)) return 1;
   const OB_Point P = g.corner1, Q = g.corner2, R = g.corner3;
   const bool aligned = std::fabs(P.y - R.y) < 1e-6 && std::fabs(Q.x - R.x) < 1e-6;
-  if (aligned && nx > 1 && ny > 1 && ctx->slots.DrawTileArray != nullptr) {
+  // The raster path draws the first row at the top, running right; a cell
+  // array mirrored on the device goes the general way, which follows its
+  // corners.
+  double px, py, qx, qy;
+  DID_ApplyTransform(ctx->current, P.x, P.y, &px, &py);
+  DID_ApplyTransform(ctx->current, Q.x, Q.y, &qx, &qy);
+  if (aligned && px <= qx && py <= qy && nx > 1 && ny > 1 && ctx->slots.DrawTileArray != nullptr) {
     DID_DrawCellArrayRaster(ctx, record);
     return Finish(ctx, 1, outline, record->extent);
   }
   if (ctx->slots.DrawImageInQuad == nullptr) return 1;
   const double cross = (Q.x - P.x) * (R.y - P.y) - (Q.y - P.y) * (R.x - P.x);
-  if (std::fabs(cross) < 1e-7 || nx > DID_CELL_ARRAY_MAX || ny > DID_CELL_ARRAY_MAX) {
+  // A mirrored axis-aligned cell array is reduced to the pixels it covers
+  // before it is split, so its cell counts are not limited here.
+  if (std::fabs(cross) < 1e-7 ||
+      (!aligned && (nx > DID_CELL_ARRAY_MAX || ny > DID_CELL_ARRAY_MAX))) {
     UT_LastError = DID_ERR_SIZE_LIMIT;
     return 0;
   }

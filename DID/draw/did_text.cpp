@@ -4,6 +4,7 @@
 // the result back to world units.
 #include "DID/draw/did_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,20 @@ bool SetMeasureFont(const OB_TextAttributes* a, double* glyphTransform) {
   DID_GlyphSpec spec{kMeasurePixels * e->scale, a->expansion, 0, 1, 1, 0, 0, DID_GLYPH_SPANS};
   if (!DID_ActivateGlyphFont(&spec)) return false;
   *glyphTransform = kMeasurePixels / a->height;
+  return true;
+}
+
+// The face's top and bottom lines in world units: the ascent and descent
+// of the text's font at its character height (the height of a capital).
+bool FaceLines(const OB_TextAttributes* a, double* ascent, double* descent) {
+  if (!(a->height > 0)) return false;
+  FONT_Entry* e = DID_ReadyTextFont(a);
+  TDIS_Fixed up = 0, down = 0;
+  // A face without an ascent gives no lines to place by.
+  if (!e || !(e->scale > 0) || !TDIS_GetFontLines(&up, &down) || up <= 0) return false;
+  const double em = a->height * e->scale;
+  *ascent = up / 65536.0 * em;
+  *descent = std::max(down, 0) / 65536.0 * em;
   return true;
 }
 
@@ -149,7 +164,8 @@ int DID_AlignTextOrigin(const HV_TextObject* text, const OB_TextAttributes* a,
   position[1] = text->content.location.y;
   if (IsEmpty(text)) return 1;
   const int path = a->path, hAlign = a->hAlign, vAlign = a->vAlign;
-  if (a->anchor == 2 && (path == 0 || path == 3)) return 1;
+  // Bottom alignment shares the base's anchor but not its line.
+  if (a->anchor == 2 && (path == 3 || (path == 0 && vAlign != 5))) return 1;
   double o[6];
   if (!orientation) DID_GetTextOrientation(a, o);
   const double* or_ = orientation ? orientation : o;
@@ -157,7 +173,13 @@ int DID_AlignTextOrigin(const HV_TextObject* text, const OB_TextAttributes* a,
   const size_t n = DID_TextChars(text->content.text);
   double alongBase = 0, alongUp = 0;
   if (path == 0 || path == 1) {
-    alongUp = (vAlign == 1 || vAlign == 2) ? -h : vAlign == 3 ? -h / 2 : 0;
+    alongUp = vAlign == 2 ? -h : vAlign == 3 ? -h / 2 : 0;
+    // Top and bottom are the face's own lines, above the capitals and below
+    // the baseline; without them they fall back to cap and base.
+    double ascent = h, descent = 0;
+    if ((vAlign == 1 || vAlign == 5) && !FaceLines(a, &ascent, &descent)) ascent = h, descent = 0;
+    if (vAlign == 1) alongUp = -ascent;
+    if (vAlign == 5) alongUp = descent;
     size_t measured = n;
     if (!Left(hAlign) && text->content.text[n - 1] == '_') --measured;
     double w = 0;

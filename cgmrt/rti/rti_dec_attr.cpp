@@ -35,6 +35,8 @@ namespace {
 constexpr int kMaxColours = static_cast<int>(RTI_SCRATCH_SIZE / (3 * sizeof(int)));
 // Aspect source flag pairs.
 constexpr int kMaxAsf = 256;
+// Dash and gap elements of one line and edge type definition.
+constexpr int kMaxDashElements = 256;
 
 int DecodeEnum(RTIP_ElementState* st, const int* set, int count) {
   RTIP_Scan s{};
@@ -178,6 +180,46 @@ int RTIP_DecodeSymbolSize(RTIP_ElementState* st) {
              !RTIP_AtTerminator(&s)) {
     return RTIP_TextFail();
   }
+  return CompleteRecord(st, &s, &r);
+}
+
+int RTIP_DecodeLineEdgeTypeDef(RTIP_ElementState* st) {
+  RTI_FileContext* ctx = Ctx();
+  RTIP_Scan s{};
+  int elements[kMaxDashElements];
+  RTI_LineEdgeTypeDef r{};
+  r.repeat.mode = ctx->lineWidthMode;
+  r.repeat.valueType = r.repeat.mode == 1 ? 1 : ctx->vdcType;
+  const bool scaled = r.repeat.mode == 1;
+  int32_t type;
+  int n = 0;
+  if (IsBinary()) {
+    if (RTIP_ReadInt(st, 10, &type) || (scaled ? RTIP_ReadReal(st, 4, &r.repeat.value.r)
+                                               : RTIP_ReadVdc(st, ctx->vdcType, &r.repeat.value)))
+      return 1;
+    int has;
+    while ((has = RTIP_HasData(st)) > 0) {
+      if (n >= kMaxDashElements) return RTIP_SetError(2017);
+      int32_t v;
+      if (RTIP_ReadInt(st, 12, &v)) return 1;
+      elements[n++] = v;
+    }
+    if (has < 0) return 1;
+  } else {
+    if (!RTIP_BeginText(&s) || !ScanInt(&s, &type) || !RTIP_SkipValueSeparator(&s) ||
+        !(scaled ? RTIP_ScanReal(&s, &r.repeat.value.r)
+                 : RTIP_ScanVdc(&s, ctx->vdcType, &r.repeat.value)))
+      return RTIP_TextFail();
+    while (!RTIP_AtTerminator(&s)) {
+      if (n >= kMaxDashElements) return RTIP_SetError(2017);
+      int32_t v;
+      if (!RTIP_SkipValueSeparator(&s) || !ScanInt(&s, &v)) return RTIP_TextFail();
+      elements[n++] = v;
+    }
+  }
+  r.lineType = type;
+  r.count = n;
+  r.elements = elements;
   return CompleteRecord(st, &s, &r);
 }
 

@@ -61,6 +61,7 @@ struct TableBuilder {
     Set(RTIP_DecodeColourTable, R, {CGM_E_COLRTABLE});
     Set(RTIP_DecodeAsf, R, {CGM_E_ASF});
     Set(RTIP_DecodeSymbolSize, R, {CGM_E_SYMBOLSIZE});
+    Set(RTIP_DecodeLineEdgeTypeDef, R, {CGM_E_LINEEDGETYPEDEF});
     Set(RTIP_DecodeString, R, {CGM_E_BEGMF, CGM_E_BEGPIC, CGM_E_MFDESC});
     Set(RTIP_DecodeNoParameters, N,
         {CGM_E_ENDMF, CGM_E_BEGPICBODY, CGM_E_ENDPIC, CGM_E_ENDMFDEFAULTS, CGM_E_BEGAPSBODY,

@@ -59,6 +59,7 @@ int RTIP_DecodePatternTable(RTIP_ElementState* st);
 int RTIP_DecodeColourTable(RTIP_ElementState* st);
 int RTIP_DecodeAsf(RTIP_ElementState* st);
 int RTIP_DecodeSymbolSize(RTIP_ElementState* st);
+int RTIP_DecodeLineEdgeTypeDef(RTIP_ElementState* st);
 
 // Cell arrays and tiles.
 int RTIP_DecodeCellArray(RTIP_ElementState* st);

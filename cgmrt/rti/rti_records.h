@@ -281,6 +281,16 @@ struct RTI_Size {
   CGM_VdcValue value;
 };
 
+// LINEEDGETYPEDEF: a line and edge type (below 0), the length of one dash
+// cycle (an RTI_Size by the line width specification mode) and the cycle's
+// dash and gap elements in relative units, dash first.
+struct RTI_LineEdgeTypeDef {
+  int lineType;
+  RTI_Size repeat;
+  int count;
+  const int* elements;
+};
+
 // TEXTALIGN. Horizontal: 0 normal, 1 left, 2 centre, 3 right, 4 continuous.
 // Vertical: 0 normal, 1 top, 2 cap, 3 half, 4 base, 5 bottom, 6 continuous.
 struct RTI_TextAlignment {

@@ -11,28 +11,39 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "tests/DID/draw/whole_path.h"
 
 namespace {
 
-std::string TempFolder() {
-  char name[] = "/tmp/pw_fuzz_path_XXXXXX";
-  const char* made = mkdtemp(name);
-  return made ? std::string(made) : std::string("/tmp");
-}
+// A temporary folder of one input, removed with all it holds when the input
+// is done, so that a long run leaves nothing behind.
+struct TempFolder {
+  std::string path;
+  TempFolder() {
+    char name[] = "/tmp/pw_fuzz_path_XXXXXX";
+    if (mkdtemp(name)) path = name;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string folder = TempFolder();
-  const std::string input = folder + "/in.cgm";
+  const TempFolder folder;
+  if (folder.path.empty()) return 0;
+  const std::string input = folder.path + "/in.cgm";
   FILE* f = std::fopen(input.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
-  const wholepath::Result r = wholepath::Walk(input.c_str(), folder + "/saved", 96, 72);
+  const wholepath::Result r = wholepath::Walk(input.c_str(), folder.path + "/saved", 96, 72);
   for (int form = 0; form < 3; ++form)
     if (r.saved[form] == 0 && r.objects >= 8 && r.reloaded[form] * 2 < r.objects) __builtin_trap();
   return 0;

@@ -106,3 +106,7 @@ TDIS_Fixed TDIS_GetEscapement(unsigned int code);
 // Non-zero with the box filled; 0 without a font or for a broken glyph. A
 // glyph without contours (a space) has an empty box at the origin.
 int TDIS_GetCharBox(unsigned int code, TDIS_CharBox* box);
+// The loaded face's top and bottom lines: its ascent above the baseline and
+// its descent below it (both positive for a face that reaches there), in
+// ems, 16.16. Non-zero with both set; 0 without a font.
+int TDIS_GetFontLines(TDIS_Fixed* ascent, TDIS_Fixed* descent);

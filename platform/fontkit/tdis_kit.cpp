@@ -527,6 +527,15 @@ TDIS_Fixed TDIS_GetEscapement(unsigned int code) {
   return Saturate(advance * 65536 / kit.face->units_per_EM);
 }
 
+int TDIS_GetFontLines(TDIS_Fixed* ascent, TDIS_Fixed* descent) {
+  KitState& kit = Kit();
+  if (!ascent || !descent || !kit.face || kit.face->units_per_EM <= 0) return 0;
+  const int64_t em = kit.face->units_per_EM;
+  *ascent = Saturate(int64_t{kit.face->ascender} * 65536 / em);
+  *descent = Saturate(-int64_t{kit.face->descender} * 65536 / em);
+  return 1;
+}
+
 int TDIS_GetCharBox(unsigned int code, TDIS_CharBox* box) {
   if (!box) return 0;
   FT_Outline* outline = nullptr;

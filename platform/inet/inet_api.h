@@ -60,10 +60,12 @@ constexpr DWORD ERROR_INTERNET_CONNECTION_RESET = 12031;
 constexpr DWORD ERROR_INTERNET_INVALID_CA = 12045;
 constexpr DWORD ERROR_HTTP_REDIRECT_FAILED = 12156;
 constexpr DWORD ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157;
-// The layer's own codes: a reply (or upload) beyond the size cap, and a
-// reply with an HTTP error status.
+constexpr DWORD ERROR_INTERNET_OPERATION_CANCELLED = 12017;
+// The layer's own codes: a reply (or upload) beyond the size cap, a reply
+// with an HTTP error status, and a transfer that stalled.
 constexpr DWORD ERROR_INTERNET_REPLY_TOO_LARGE = 12901;
 constexpr DWORD ERROR_INTERNET_HTTP_STATUS = 12902;
+constexpr DWORD ERROR_INTERNET_STALLED = 12903;
 
 // Opens a session. The agent name (may be empty) is sent as User-Agent.
 HINTERNET InternetOpenA(const char* agent, DWORD access_type, const char* proxy,
@@ -114,13 +116,24 @@ struct InetLimits {
   long transfer_ms;     // time for a whole transfer, connection included
   long long max_bytes;  // largest reply or upload
   long max_redirects;   // redirects followed before giving up
+  // A transfer that moves fewer than INET_STALL_BYTES_PER_SECOND over this
+  // time has stalled and ends (ERROR_INTERNET_STALLED).
+  long stall_ms;
 };
+constexpr long INET_STALL_BYTES_PER_SECOND = 10;
 
 // The limits every later transfer uses. Defaults: 30 s to connect, 10
-// minutes a transfer, 1 GiB, 10 redirects. Times and sizes not above 0,
-// and a negative number of redirects, are refused.
+// minutes a transfer, 1 GiB, 10 redirects, 30 s to stall. Times and sizes
+// not above 0, and a negative number of redirects, are refused.
 BOOL InetSetLimits(const InetLimits* limits);
 InetLimits InetGetLimits();
+
+// A function called again and again while a transfer runs (at least once
+// a second), so that its caller can keep its windows alive; answering
+// FALSE cancels the transfer (ERROR_INTERNET_OPERATION_CANCELLED). Null
+// removes it. Process-wide, like the limits.
+typedef BOOL (*INET_WAIT_HOOK)(void* data);
+void InetSetWaitHook(INET_WAIT_HOOK hook, void* data);
 
 // A fixed text for an error code of this layer (never holding anything of
 // the request), or null for other codes.

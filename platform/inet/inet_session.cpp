@@ -3,6 +3,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -54,7 +55,9 @@ struct InetRecord {
 
 struct InetModule {
   WinSlotTable<InetRecord> handles;
-  InetLimits limits{30000, 600000, 1ll << 30, 10};
+  InetLimits limits{30000, 600000, 1ll << 30, 10, 30000};
+  INET_WAIT_HOOK waitHook = nullptr;
+  void* waitData = nullptr;
   bool curl_ready = false;
 };
 
@@ -186,6 +189,9 @@ class Transfer {
     }
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Transfer::Write);
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &Transfer::Progress);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
   }
   ~Transfer() {
     if (headers_) curl_slist_free_all(headers_);
@@ -254,9 +260,13 @@ class Transfer {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
+    window_start_ = std::chrono::steady_clock::now();
     CURLcode rc = curl_easy_perform(curl_);
     if (rc != CURLE_OK || std::fflush(sink_.get()) != 0) {
-      SetLastError(rc == CURLE_OK ? ERROR_INTERNET_INTERNAL_ERROR : CurlError(rc, too_large_));
+      SetLastError(stalled_         ? ERROR_INTERNET_STALLED
+                   : cancelled_     ? ERROR_INTERNET_OPERATION_CANCELLED
+                   : rc == CURLE_OK ? ERROR_INTERNET_INTERNAL_ERROR
+                                    : CurlError(rc, too_large_));
       return nullptr;
     }
     std::rewind(sink_.get());
@@ -264,6 +274,29 @@ class Transfer {
   }
 
  private:
+  // Called by libcurl at least once a second: ends a stalled transfer and
+  // lets the caller's wait hook run (and cancel).
+  static int Progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+    Transfer* t = static_cast<Transfer*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    const long stall = Module().limits.stall_ms;
+    const long long moved = static_cast<long long>(down) + static_cast<long long>(up);
+    if (now - t->window_start_ >= std::chrono::milliseconds(stall)) {
+      if (moved - t->window_moved_ < INET_STALL_BYTES_PER_SECOND * stall / 1000) {
+        t->stalled_ = true;
+        return 1;
+      }
+      t->window_start_ = now;
+      t->window_moved_ = moved;
+    }
+    InetModule& m = Module();
+    if (m.waitHook && !m.waitHook(m.waitData)) {
+      t->cancelled_ = true;
+      return 1;
+    }
+    return 0;
+  }
+
   static size_t Write(char* data, size_t size, size_t count, void* user) {
     Transfer* t = static_cast<Transfer*>(user);
     size_t n = size * count;
@@ -282,6 +315,11 @@ class Transfer {
   FilePtr sink_;
   long long received_ = 0;
   bool too_large_ = false;
+  // The stall window: its start and the bytes moved by then.
+  std::chrono::steady_clock::time_point window_start_;
+  long long window_moved_ = 0;
+  bool stalled_ = false;
+  bool cancelled_ = false;
 };
 
 bool CurlReady() {
@@ -518,7 +556,7 @@ BOOL InternetCloseHandle(HINTERNET handle) {
 
 BOOL InetSetLimits(const InetLimits* limits) {
   if (!limits || limits->connect_ms <= 0 || limits->transfer_ms <= 0 || limits->max_bytes <= 0 ||
-      limits->max_redirects < 0) {
+      limits->max_redirects < 0 || limits->stall_ms <= 0) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
   Module().limits = *limits;
@@ -527,4 +565,9 @@ BOOL InetSetLimits(const InetLimits* limits) {
 
 InetLimits InetGetLimits() {
   return Module().limits;
+}
+
+void InetSetWaitHook(INET_WAIT_HOOK hook, void* data) {
+  Module().waitHook = hook;
+  Module().waitData = data;
 }

@@ -48,6 +48,8 @@ constexpr ErrorText kErrorTexts[] = {
     {ERROR_INTERNET_SECURITY_CHANNEL_ERROR, "The secure connection could not be made."},
     {ERROR_INTERNET_REPLY_TOO_LARGE, "The data is larger than allowed."},
     {ERROR_INTERNET_HTTP_STATUS, "The server answered with an error status."},
+    {ERROR_INTERNET_STALLED, "The transfer made no progress for too long."},
+    {ERROR_INTERNET_OPERATION_CANCELLED, "The transfer was cancelled."},
 };
 
 }  // namespace

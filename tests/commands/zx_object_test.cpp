@@ -63,8 +63,9 @@ TEST_F(ObjectCommands, EachClassAnswersItsOwnOptions) {
        {"-type", "-group", "-edgecolor", "-edgestyle", "-coordinates"},
        "polyline|no group|black|Solid|3|0.000000  0.000000|10.000000  0.000000|10.000000  "
        "10.000000"},
-      // Answers come in the command's own order, whatever the order asked.
-      {1, {"-type", "-fillcolor", "-fillpattern", "-edgevisibility"}, "polyline|on|red|Solid"},
+      // Answers come in the command's own order, whatever the order asked;
+      // the metafile never turns the edge on.
+      {1, {"-type", "-fillcolor", "-fillpattern", "-edgevisibility"}, "polyline|off|red|Solid"},
       {2,
        {"-type", "-coordinates"},
        "arc|3|45.000000  0.000000|50.000000  0.000000|40.000000  -0.000000"},
@@ -229,8 +230,7 @@ TEST_F(ObjectCommands, OneSelectedGroupIsHandedToTheGroupEditor) {
   Select({objects[0], objects[1]});
   AP_SetGroupSelectionPolicy(1);
   EXPECT_EQ(Run(ACMD_ChangeObject, {"changeobject"}), 1);
-  EXPECT_EQ(g_groupEditorRuns,
-            (std::vector<std::string>{"changegroup -selectedgroup -dialog"}));
+  EXPECT_EQ(g_groupEditorRuns, (std::vector<std::string>{"changegroup -selectedgroup -dialog"}));
   EXPECT_EQ(Run(ACMD_ChangeObject, {"changeobject", "-edgecolor", "red"}), 1);
   EXPECT_EQ(g_groupEditorRuns.size(), 1u);
   EXPECT_EQ(Query({"-edgecolor"}), "red");

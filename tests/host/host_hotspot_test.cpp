@@ -6,9 +6,11 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,22 @@ class HostHotspots : public ::testing::Test {
         if (l.compare(0, p.size(), p) == 0) out.push_back(l.substr(0, keep));
     return out;
   }
+  // A drawing of one group covering the window whose press runs the action
+  // "say" of the given value; the file's path.
+  std::string WriteActions(const std::string& group, const std::string& value) {
+    const std::string file = (dir_ / "acts.cgm").string();
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    if (f == nullptr) return file;
+    std::fprintf(f,
+                 "BEGMF 'acts';\nMFVERSION 4;\nBEGPIC 'pic';\nVDCEXT (0,0) (100,100);\n"
+                 "BEGPICBODY;\nINTSTYLE SOLID;\nBEGAPS '%s' 'grobject' STLIST;\n"
+                 "APSATTR 'button1press' \"14 1 '@ZX_say' 6 1 5\";\n"
+                 "APSATTR '@ZX_say' \"14 1 '%s' 6 1 4\";\nBEGAPSBODY;\nRECT (5,5) (95,95);\n"
+                 "ENDAPS;\nENDPIC;\nENDMF;\n",
+                 group.c_str(), value.c_str());
+    std::fclose(f);
+    return file;
+  }
   fs::path dir_;
 };
 
@@ -80,6 +98,71 @@ TEST_F(HostHotspots, GroupEventsInOrder) {
   EXPECT_EQ(Only(lines, {"event"}),
             (std::vector<std::string>{"event cursorentergroup 5 \"grobject;a;pic\" \"\" null",
                                       "event cursorexitgroup 6 \"grobject;a;pic\" \"\" null"}));
+}
+
+// Closing every sheet under a hovered group leaves nothing behind that a
+// later move reads (the sanitizers would stop the run).
+TEST_F(HostHotspots, MovesAfterClosingAllSheets) {
+  std::vector<std::string> files = {kFixtures + "/adjacent.cgm"};
+  for (const std::string& f : pwtest::CorpusFiles("cgm/s1000d", ".cgm"))
+    if (files.size() < 4) files.push_back(f);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    Run(file, {"--move", "60,100", "--move", "100,100", "--run", "closesheet -all", "--move",
+               "101,100", "--move", "60,100", "--click", "60,100"});
+  }
+}
+
+// Action values and group names that try to print host lines of their
+// own: clicked, with and without the console, standard output holds only
+// well-formed host lines, and ";" and "=" in names are escaped in event data.
+TEST_F(HostHotspots, DrawingsCannotWriteHostLines) {
+  const std::regex hostLine(
+      R"(^(reply|event|write|geturl|box|popup|menu|structure|node)( ("([^"\\]|\\.)*"|[^ "]+))*$)");
+  struct Case {
+    std::string name, value;
+  } cases[] = {
+      {"a", "@geturl _top \"\"javascript:alert(1)\"\""},
+      {"b", "@x\nbox \"\"t\"\" \"\"u\"\"\nreply \"\"r\"\""},
+      {"g;h=1", "@y"},
+      {"n\ngeturl _top \"\"javascript:2\"\"", "@z;w=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = WriteActions(c.name, c.value);
+    for (bool console : {false, true}) {
+      std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY,
+                                       "--size",     "200x200",  "--click",
+                                       "100,100",    "--run",    "execute -group a -extension say"};
+      if (console) args.push_back("--console");
+      args.push_back(file);
+      HostResult r = RunHost(args, {"PICTORA=" + (dir_ / "pictora").string()},
+                             console ? "querycount -sheets\n" : "");
+      EXPECT_EQ(r.status, 0) << r.err;
+      size_t at = 0;
+      int events = 0;
+      for (size_t nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1) {
+        const std::string line = r.out.substr(at, nl - at);
+        EXPECT_TRUE(std::regex_match(line, hostLine)) << line;
+        if (line.rfind("event button1pressgroup", 0) == 0) ++events;
+      }
+      EXPECT_EQ(events, 1) << r.out;
+      if (c.name == "g;h=1")
+        EXPECT_NE(r.out.find("\"grobject;g\\\\;h\\\\=1;pic\""), std::string::npos) << r.out;
+    }
+  }
+}
+
+// A press whose action runs ten nested copies of itself ends within the
+// budget of one event, and the host answers the page after it.
+TEST_F(HostHotspots, FanOutActionEndsWithinItsBudget) {
+  std::string ten;
+  for (int i = 0; i < 10; ++i) ten += "execute -extension say;";
+  const std::string file = WriteActions("a", ten);
+  const auto start = std::chrono::steady_clock::now();
+  const auto lines = Run(file, {"--click", "100,100", "--run", "querycount -sheets"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(Only(lines, {"reply"}).back(), "reply \"2\\n\"");
 }
 
 // A sweep across the drawing's groups and clicks on them.
@@ -186,6 +269,28 @@ TEST_F(HostHotspots, DocumentFragmentsAddressPictures) {
   // Without the fragment the first picture shows, its top middle blank.
   Run(url, {}, &png);
   EXPECT_EQ(Pixel(png, 100, 10), 0xFFFFFFu);
+}
+
+// A fetched composite or zip that does not open goes back to the browser by
+// its own address; the local copy's path never reaches the page.
+TEST_F(HostHotspots, FailedFetchedFilesFallBackToTheirAddress) {
+  std::FILE* f = std::fopen((dir_ / "broken.zip").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("PK\003\004 not an archive", f);
+  std::fclose(f);
+  f = std::fopen((dir_ / "bad.cgm").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("no metafile, no composite\n", f);
+  std::fclose(f);
+  pwtest::LoopbackServer server("http", dir_.string());
+  ASSERT_GT(server.port(), 0);
+  for (const char* name : {"broken.zip", "bad.cgm"}) {
+    SCOPED_TRACE(name);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/files/" + name;
+    const auto lines = Run(url, {});
+    EXPECT_EQ(Only(lines, {"geturl"}), std::vector<std::string>{"geturl _current \"" + url + "\""});
+    for (const std::string& l : lines) EXPECT_EQ(l.find("/tmp/"), std::string::npos) << l;
+  }
 }
 
 // Pointer positions left of and above the window (a drag that leaves it)

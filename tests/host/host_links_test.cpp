@@ -1,7 +1,6 @@
 // plotwing's links as a user runs them: an API peer on a loopback port, the
 // console through termlet on standard input and output, and termlet on its
-// own. Every case that listens on the console port 2741 is in this one
-// suite, so that they run one after the other.
+// own.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -24,6 +23,7 @@
 
 #include "AP/Both/ap_handshake.h"
 #include "tests/host/host_process.h"
+#include "tests/platform/inet/loopback_server.h"
 
 namespace {
 
@@ -161,12 +161,6 @@ int ConnectTo(int port) {
   return fd;
 }
 
-std::string Token(const char* secret, char side) {
-  char token[API_TOKEN_LENGTH + 1];
-  API_HandshakeToken(secret, side, token);
-  return std::string(token) + "\n";
-}
-
 void SendAll(int fd, const std::string& text) {
   size_t sent = 0;
   while (sent < text.size()) {
@@ -199,25 +193,43 @@ std::string ReadFrom(int fd, const std::string& until, bool* closed = nullptr, i
   return text;
 }
 
+// A loopback socket listening on a port the system chose, or -1.
+int ListenAnyPort(int* port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 1) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+    close(fd);
+    return -1;
+  }
+  *port = ntohs(a.sin_port);
+  return fd;
+}
+
 // A client that passed the handshake, or -1.
 int Authenticated(int port, const char* secret = kSecret) {
   const int fd = ConnectTo(port);
   if (fd < 0) return -1;
-  SendAll(fd, Token(secret, 'A'));
-  // Exactly the token: what follows it is the link's first data.
-  std::string answer(API_TOKEN_LINE, '\0');
-  size_t got = 0;
-  pollfd p{fd, POLLIN, 0};
-  while (got < answer.size() && poll(&p, 1, 20000) == 1) {
-    const ssize_t n = recv(fd, answer.data() + got, answer.size() - got, 0);
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  if (answer != Token(secret, 'B')) {
+  if (!API_HandshakeConnecting(fd, secret)) {
     close(fd);
     return -1;
   }
   return fd;
+}
+
+// A stranger that knows the secret's proofs of another connection: it sends
+// a nonce, takes the server's, and answers with a proof made for another
+// nonce of the server (as one recorded elsewhere would be).
+std::string ReplayedProof(int fd) {
+  const std::string c(64, 'c');
+  SendAll(fd, c + "\n");
+  std::string l = ReadFrom(fd, "\n", nullptr, 10000);
+  char proof[API_TOKEN_LENGTH + 1];
+  API_HandshakeProof(kSecret, 'A', c.c_str(), std::string(64, 'd').c_str(), proof);
+  return std::string(proof) + "\n";
 }
 
 // The /proc/net/tcp line of a listening socket on that port.
@@ -244,13 +256,16 @@ TEST(HostLinks, ApiServerServesOnePeerThatKnowsTheSecret) {
   std::snprintf(local, sizeof local, "0100007F:%04X", port);
   EXPECT_NE(listen.find(local), std::string::npos) << listen;
 
-  // Strangers: the wrong secret's token and other input are closed without
-  // an answer, and the server goes on listening.
-  for (const std::string& hello : {Token("not-the-secret-at-all", 'A'), std::string(64, 'x') + "\n",
-                                   std::string("querycount -sheets;\n")}) {
+  // Strangers: the wrong secret, a proof of another connection and other
+  // input are closed without a proof of the server, and the server goes on
+  // listening.
+  EXPECT_EQ(Authenticated(port, "not-the-secret-at-all"), -1);
+  for (int kind = 0; kind < 3; ++kind) {
     const int stranger = ConnectTo(port);
     ASSERT_GE(stranger, 0);
-    SendAll(stranger, hello);
+    SendAll(stranger, kind == 0   ? ReplayedProof(stranger)
+                      : kind == 1 ? std::string(64, 'x') + "\n"
+                                  : std::string("querycount -sheets;\n"));
     bool closed = false;
     EXPECT_EQ(ReadFrom(stranger, "", &closed, 10000), "");
     EXPECT_TRUE(closed);
@@ -290,24 +305,16 @@ TEST(HostLinks, ApiNeedsAPrivateSecretFile) {
 
 TEST(HostLinks, ApiClientConnectsAndAnswers) {
   Config config;
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  listen(listener, 1);
-  socklen_t n = sizeof a;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
-  Live host(PW_HOST_PROGRAM,
-            {"--headless", "--api-client", std::to_string(ntohs(a.sin_port)), kDrawing},
+  int port = 0;
+  const int listener = ListenAnyPort(&port);
+  ASSERT_GE(listener, 0);
+  Live host(PW_HOST_PROGRAM, {"--headless", "--api-client", std::to_string(port), kDrawing},
             {config.Env()});
   pollfd p{listener, POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 20000), 1);
   const int peer = accept(listener, nullptr, nullptr);
   close(listener);
-  // The connecting side speaks first.
-  EXPECT_EQ(ReadFrom(peer, "\n"), Token(kSecret, 'A'));
-  SendAll(peer, Token(kSecret, 'B'));
+  EXPECT_EQ(API_HandshakeListening(peer, kSecret), 1);
   SendAll(peer, "querycount -sheets;");
   EXPECT_EQ(ReadFrom(peer, "!0!"), "2!0!");  // the drawing and its new redline sheet
   close(peer);
@@ -318,7 +325,8 @@ TEST(HostLinks, ConsoleRepliesOnStandardOutput) {
   HostResult r =
       RunHost({"--headless", "--console", kDrawing}, {}, "querycount -sheets\nquerywindowid\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.find("2\n"), 0u) << r.out;  // the drawing and its new redline sheet
+  // The drawing and its new redline sheet, as a host line.
+  EXPECT_EQ(r.out.find("reply \"2\"\n"), 0u) << r.out;
 }
 
 TEST(HostLinks, ConsoleBlockRunsAsAScriptThatReachesTheApiPeer) {
@@ -330,14 +338,7 @@ TEST(HostLinks, ConsoleBlockRunsAsAScriptThatReachesTheApiPeer) {
   const int peer = Authenticated(port);
   ASSERT_GE(peer, 0);
   host.Write("querycount -sheets\n");
-  EXPECT_TRUE(host.WaitFor(false, "2\n")) << host.outText << host.errText;
-  // The console is connected: its port no longer takes strangers.
-  const int stranger = ConnectTo(2741);
-  if (stranger >= 0) {
-    bool closed = false;
-    EXPECT_EQ(ReadFrom(stranger, "", &closed, 1000), "");
-    close(stranger);
-  }
+  EXPECT_TRUE(host.WaitFor(false, "reply \"2\"\n")) << host.outText << host.errText;
   host.Write("blockbegin\nSub Main\nZX_SendApi \"hello from the console\"\nEnd Sub\nblockend\n");
   EXPECT_NE(ReadFrom(peer, "hello from the console").find("hello from the console"),
             std::string::npos);
@@ -349,36 +350,100 @@ TEST(HostLinks, ConsoleBlockRunsAsAScriptThatReachesTheApiPeer) {
   EXPECT_EQ(host.Wait(), 0) << host.errText;
 }
 
+// The console listens on a port of its own run: a program holding the old
+// fixed port 2741 changes nothing, and two consoles run side by side.
+TEST(HostLinks, ConsolesNeedNoFixedPort) {
+  const int squatter = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(2741);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int on = 1;
+  setsockopt(squatter, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  const bool held =
+      bind(squatter, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(squatter, 4) == 0;
+  HostResult results[2];
+  std::thread other([&] {
+    results[1] = RunHost({"--headless", "--console", kDrawing}, {}, "querycount -sheets\n");
+  });
+  results[0] = RunHost({"--headless", "--console", kDrawing}, {}, "querycount -sheets\n");
+  other.join();
+  for (const HostResult& r : results) {
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("reply \"2\"\n"), 0u) << r.out << r.err;
+  }
+  // Nothing ever came to the old port.
+  if (held) {
+    pollfd p{squatter, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0);
+  }
+  close(squatter);
+}
+
+// termlet connects to the port it is given and links only with a peer that
+// proves the secret of the run.
 TEST(HostLinks, TermletAnswersOnlyTheApplication) {
   const std::string secret = "console-secret-of-this-run-0123456789";
   {
-    // Without a secret termlet does not start.
+    // Without a secret and a port termlet does not start.
     Live bare(PW_TERMLET_PROGRAM, {}, {});
     EXPECT_EQ(bare.Wait(), 2);
   }
-  Live termlet(PW_TERMLET_PROGRAM, {}, {std::string(API_CONSOLE_SECRET_VARIABLE) + "=" + secret});
-  int stranger = -1;
-  for (int i = 0; i < 200 && stranger < 0; ++i) {
-    stranger = ConnectTo(2741);
-    if (stranger < 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  for (bool right : {false, true}) {
+    SCOPED_TRACE(right);
+    int port = 0;
+    const int listener = ListenAnyPort(&port);
+    ASSERT_GE(listener, 0);
+    Live termlet(PW_TERMLET_PROGRAM, {},
+                 {std::string(API_CONSOLE_SECRET_VARIABLE) + "=" + secret,
+                  std::string(API_CONSOLE_PORT_VARIABLE) + "=" + std::to_string(port)});
+    termlet.Write("typed before the application came\n");
+    pollfd p{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 20000), 1);
+    const int app = accept(listener, nullptr, nullptr);
+    close(listener);
+    if (!right) {
+      // Someone else's secret: termlet sends nothing and ends.
+      EXPECT_EQ(API_HandshakeListening(app, "someone-else-entirely-0123"), 0);
+      shutdown(app, SHUT_WR);
+      bool closed = false;
+      EXPECT_EQ(ReadFrom(app, "", &closed, 10000), "");
+      EXPECT_EQ(termlet.Wait(), 1);
+      EXPECT_EQ(termlet.outText, "");
+      close(app);
+      continue;
+    }
+    ASSERT_EQ(API_HandshakeListening(app, secret.c_str()), 1) << termlet.errText;
+    EXPECT_EQ(ReadFrom(app, "\n"), "typed before the application came\n");
+    SendAll(app, "a reply\n");
+    EXPECT_TRUE(termlet.WaitFor(false, "reply \"a reply\"\n"));
+    SendAll(app, "exit\n");
+    EXPECT_EQ(termlet.Wait(), 0);
+    EXPECT_EQ(termlet.outText.find("exit"), std::string::npos);
+    close(app);
   }
-  ASSERT_GE(stranger, 0);
-  termlet.Write("typed before the application came\n");
-  SendAll(stranger, Token("someone-else-entirely", 'A'));
-  bool closed = false;
-  EXPECT_EQ(ReadFrom(stranger, "", &closed, 10000), "");
-  EXPECT_TRUE(closed);
-  close(stranger);
-  const int app = Authenticated(2741, secret.c_str());
-  termlet.Pump(100);
-  ASSERT_GE(app, 0) << termlet.errText;
-  EXPECT_EQ(ReadFrom(app, "\n"), "typed before the application came\n");
-  SendAll(app, "a reply\n");
-  EXPECT_TRUE(termlet.WaitFor(false, "a reply\n"));
-  SendAll(app, "exit\n");
-  EXPECT_EQ(termlet.Wait(), 0);
-  EXPECT_EQ(termlet.outText.find("exit"), std::string::npos);
-  close(app);
+}
+
+// A page's link to a server that sends one byte a second: while plotwing
+// downloads it, the commands that come on standard input are answered at
+// once.
+TEST(HostLinks, ASlowDownloadLeavesTheHostAnswering) {
+  char folder[] = "/tmp/pw_slowXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  pwtest::LoopbackServer server("http", folder);
+  ASSERT_GT(server.port(), 0);
+  Live host(PW_HOST_PROGRAM, {"--headless", "--plugin", PW_PLUGIN_LIBRARY, kDrawing}, {});
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/drip?a.cgm";
+  host.Write("openurl " + url + "\n");
+  ASSERT_TRUE(host.WaitFor(false, "geturl null")) << host.outText << host.errText;
+  // The download has begun and goes on for a while.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto asked = Clock::now();
+  host.Write("querywindows\n");
+  EXPECT_TRUE(host.WaitFor(false, "reply \"default\\n\"", 5000)) << host.outText;
+  EXPECT_LT(Clock::now() - asked, std::chrono::seconds(3));
+  host.CloseInput();
+  std::system((std::string("rm -rf '") + folder + "'").c_str());
 }
 
 }  // namespace

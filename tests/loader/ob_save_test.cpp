@@ -215,6 +215,37 @@ TEST_F(AtomicSaveTest, SaveThroughALinkKeepsTheLink) {
   EXPECT_EQ(Entries(folder).size(), 2u);
 }
 
+// A link of another user (here "nobody", in a shared sticky folder) is not
+// followed: the save fails and the file it points at stays as it was. A
+// chain of one's own links is followed to its end.
+TEST_F(AtomicSaveTest, LinksOfOtherUsersAreNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a link of another user needs root";
+  ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+  const std::string stranger = folder + "/stranger.cgm";
+  ASSERT_EQ(symlink(target.c_str(), stranger.c_str()), 0);
+  ASSERT_EQ(lchown(stranger.c_str(), 65534, 65534), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_NE(OB_SaveSheet(sheet, stranger.c_str(), &options, nullptr, nullptr), 0);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("link of another user"), std::string::npos);
+  EXPECT_EQ(ReadAll(target), original);
+  struct stat st {};
+  ASSERT_EQ(lstat(stranger.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  // A link of one's own to the stranger's link: refused at the second hop.
+  const std::string mine = folder + "/mine.cgm";
+  ASSERT_EQ(symlink("stranger.cgm", mine.c_str()), 0);
+  EXPECT_NE(OB_SaveSheet(sheet, mine.c_str(), &options, nullptr, nullptr), 0);
+  EXPECT_EQ(ReadAll(target), original);
+  // Links of one's own, two hops: the file at the end is written.
+  const std::string first = folder + "/first.cgm", second = folder + "/second.cgm";
+  ASSERT_EQ(symlink("second.cgm", first.c_str()), 0);
+  ASSERT_EQ(symlink(target.c_str(), second.c_str()), 0);
+  ASSERT_EQ(OB_SaveSheet(sheet, first.c_str(), &options, nullptr, nullptr), 0);
+  EXPECT_NE(ReadAll(target), original);
+  ASSERT_EQ(lstat(first.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
 // A window of three sheets saves as three pictures, which load back into
 // one sheet with the objects of all three.
 class WindowSaveTest : public WindowModelTest {};

@@ -580,10 +580,32 @@ TEST_F(MenuWindow, MenuBarFilesComeOnlyFromTrustedPlaces) {
   fs::create_symlink(outside, dir_ / "link.men");
   EXPECT_TRUE(refused((dir_ / "link.men").string()));
   fs::remove(outside);
-  EXPECT_EQ(AP_IsTrustedUrl("http://127.0.0.1:1/menus/a.men"), 1);
-  EXPECT_EQ(AP_IsTrustedUrl("http://127.0.0.1:1/menus/../a.men"), 0);
-  EXPECT_EQ(AP_IsTrustedUrl("http://127.0.0.1:1/menusx/a.men"), 0);
-  EXPECT_EQ(AP_IsTrustedUrl("http://127.0.0.1:12/menus/a.men"), 0);
+  // Escapes are decoded and dot segments resolved before the comparison;
+  // paths compare with their case.
+  const struct {
+    const char* url;
+    int trusted;
+  } urls[] = {
+      {"http://127.0.0.1:1/menus/a.men", 1},
+      {"HTTP://127.0.0.1:1/menus/a.men", 1},
+      {"http://127.0.0.1:1/menus/sub/../a.men", 1},
+      {"http://127.0.0.1:1/menus/./a.men", 1},
+      {"http://127.0.0.1:1/menus/%61.men", 1},
+      {"http://127.0.0.1:1/menus/../a.men", 0},
+      {"http://127.0.0.1:1/menus/%2E%2e/a.men", 0},
+      {"http://127.0.0.1:1/menus/.%2e/a.men", 0},
+      {"http://127.0.0.1:1/menus/..%2fa.men", 0},
+      {"http://127.0.0.1:1/menus/..%5ca.men", 0},
+      {"http://127.0.0.1:1/menus/..\\a.men", 0},
+      {"http://127.0.0.1:1/menus/%252e%252e/a.men", 0},
+      {"http://127.0.0.1:1/menus/%2", 0},
+      {"http://127.0.0.1:1/menus/..", 0},
+      {"http://127.0.0.1:1/MENUS/a.men", 0},
+      {"http://127.0.0.1:1/menusx/a.men", 0},
+      {"http://127.0.0.1:12/menus/a.men", 0},
+      {"http://127.0.0.1:1@evil.example/menus/a.men", 0},
+  };
+  for (const auto& u : urls) EXPECT_EQ(AP_IsTrustedUrl(u.url), u.trusted) << u.url;
 }
 
 // The choice of file: fixed names in the resource folder, the obsolete

@@ -121,8 +121,9 @@ TEST_F(AttrTest, AnchorAndOrientationRules) {
   struct Case {
     int anchor, h, v;
   };
-  const Case cases[] = {{0, 1, 1}, {1, 1, 3}, {2, 1, 5}, {3, 2, 1}, {4, 2, 3},
-                        {5, 2, 5}, {6, 3, 1}, {7, 3, 3}, {8, 3, 5}, {9, 1, 5}};
+  // Anchors name the capitals' top (cap) and the baseline (base).
+  const Case cases[] = {{0, 1, 2}, {1, 1, 3}, {2, 1, 4}, {3, 2, 2}, {4, 2, 3},
+                        {5, 2, 4}, {6, 3, 2}, {7, 3, 3}, {8, 3, 4}, {9, 1, 4}};
   for (const Case& c : cases) {
     OB_TextAttributes src{}, dst{};
     src.anchor = c.anchor;
@@ -130,6 +131,21 @@ TEST_F(AttrTest, AnchorAndOrientationRules) {
     EXPECT_EQ(dst.anchor, c.anchor);
     EXPECT_EQ(dst.hAlign, c.h) << c.anchor;
     EXPECT_EQ(dst.vAlign, c.v) << c.anchor;
+  }
+  // A top or bottom alignment that places the text by the anchor it comes
+  // with is kept; one that does not gives way to the anchor's.
+  struct Kept {
+    int anchor, h, v, wantH, wantV;
+  };
+  const Kept kept[] = {{0, 1, 1, 1, 1}, {8, 3, 5, 3, 5}, {5, 2, 5, 2, 5}, {2, 1, 1, 1, 4}};
+  for (const Kept& k : kept) {
+    OB_TextAttributes src{}, dst{};
+    src.anchor = k.anchor;
+    src.hAlign = k.h;
+    src.vAlign = k.v;
+    ASSERT_EQ(OB_CopyTextAttributes(&dst, &src, OB_TEXT_ANCHOR), 1);
+    EXPECT_EQ(dst.hAlign, k.wantH) << k.anchor;
+    EXPECT_EQ(dst.vAlign, k.wantV) << k.anchor;
   }
   // Rotation: the up vector follows the base vector and the rotation.
   OB_TextAttributes src{}, dst{};

@@ -13,6 +13,8 @@
 #include <vector>
 
 #define PW_INET_SERVERS_SCRIPT PW_TEST_SOURCE_DIR "/../platform/inet/inet_servers.py"
+#include "foundation/wsys.h"
+#include "platform/inet/inet_api.h"
 #include "tests/platform/inet/loopback_server.h"
 
 namespace {
@@ -196,6 +198,34 @@ TEST_F(NetStoreTest, FailedFetchesLeaveNoFile) {
   EXPECT_EQ(Fetch("gopher://127.0.0.1/x"), "!");
   EXPECT_EQ(Fetch("http:127.0.0.1/x"), "!");
   EXPECT_EQ(CountFiles(root_ + "/tmp"), 0);
+}
+
+// A fetch that stalls ends at the stall limit with one message to the
+// user, and says so; a fetch that works says nothing of the kind.
+TEST_F(NetStoreTest, StalledFetchesEndWithAMessage) {
+  pwtest::LoopbackServer web("http", root_ + "/web");
+  ASSERT_GT(web.port(), 0);
+  const InetLimits saved = InetGetLimits();
+  InetLimits limits = saved;
+  limits.stall_ms = 1500;
+  ASSERT_TRUE(InetSetLimits(&limits));
+  static std::vector<std::string> boxes;
+  boxes.clear();
+  WSYS_HookTable hooks = *WSYS_GetHookTable();
+  WSYS_GetHookTable()->MessageBox = [](OB_Window*, const char* text, const char* title, int) {
+    boxes.push_back(std::string(title) + ": " + text);
+    return 1;
+  };
+  EXPECT_EQ(Fetch(Base(web) + "/drip"), "!");
+  EXPECT_EQ(NET_LastDownloadStopped(), 1);
+  EXPECT_EQ(boxes,
+            std::vector<std::string>{"Fetching File: The transfer made no progress for too long."});
+  EXPECT_EQ(Fetch(Base(web) + "/fault/pieces"), "first piece;second piece;third piece");
+  EXPECT_EQ(NET_LastDownloadStopped(), 0);
+  EXPECT_EQ(boxes.size(), 1u);
+  *WSYS_GetHookTable() = hooks;
+  InetSetLimits(&saved);
+  EXPECT_EQ(CountFiles(root_ + "/tmp"), 1);
 }
 
 TEST_F(NetStoreTest, ListKeepsUrlsOnTheDocumentsHost) {

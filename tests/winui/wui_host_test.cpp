@@ -480,3 +480,26 @@ TEST(WuiExit, TwoWindowsExitAndStartAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// While a transfer runs, windows are repainted and an Escape key pressed
+// meanwhile cancels it; other input stays queued for later.
+TEST(WuiFetchWait, RepaintsAndEscapeCancels) {
+  HostWindows host(120, 80);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  InvalidateRect(host.child, nullptr, FALSE);
+  RECT dirty{};
+  ASSERT_TRUE(GetUpdateRect(host.child, &dirty, FALSE));
+  PostMessageA(host.child, WM_CHAR, 'a', 0);
+  EXPECT_TRUE(WUI_WaitWhileFetching(nullptr));
+  EXPECT_FALSE(GetUpdateRect(host.child, &dirty, FALSE));
+  PostMessageA(host.child, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(WUI_WaitWhileFetching(nullptr));
+  EXPECT_TRUE(WUI_WaitWhileFetching(nullptr));  // the key was taken
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_CHAR));
+}
+
+}  // namespace

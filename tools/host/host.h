@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/host/host_quote.h"
+
 // One page-side action, run in order after the first paint. Input actions
 // (Key to Wheel) are the user's: they are handed to the plug-in as a script
 // of input events, each with its message time, given out only when a
@@ -70,10 +72,6 @@ int HOST_NewPage(HostSession* session);
 void HOST_RunAction(HostSession* session, const HostAction& action);
 int HOST_WritePng(HostSession* session, const std::string& path);
 void HOST_CloseSession(HostSession* session);
-
-// A field of a host line: the text in double quotes with C escapes (\n, \t,
-// \r, \\, \", other control bytes as three octal digits).
-std::string HOST_Quote(std::string_view text);
 
 // The URL with a user and password shown as "***" (for messages).
 std::string HOST_MaskUrl(std::string_view url);

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <glib-unix.h>
 #include <glib.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +21,6 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -71,7 +71,9 @@ std::string PercentDecode(const std::string& text) {
 }
 
 // ---- The Java runtime stand-in ---------------------------------------------
-// Objects live until the host ends; references are their addresses.
+// Classes and the applet live until the host ends; strings are local: they
+// go when the call into the plug-in that made them returns. References are
+// their addresses.
 
 struct JavaObject {
   enum Kind { Class, Applet, String } kind;
@@ -108,10 +110,16 @@ struct Browser {
   // Command lines from standard input in the windowed loop.
   std::deque<std::string> stdin_lines;
   std::string stdin_partial;
+  // Headless: standard input is being read (its commands may run while a
+  // download waits), and its end has come.
+  bool stdin_live = false;
+  bool stdin_done = false;
+  bool in_wait = false;
   // Java.
   JRIEnvInterface java_table{};
   JRIEnv java_env{};
   std::deque<JavaObject> objects;
+  std::deque<JavaObject> strings;  // local references of the calls in progress
   JavaObject* applet = nullptr;
   std::vector<std::string> method_names;
   int global_refs = 0;
@@ -137,9 +145,18 @@ JavaObject* Obj(jref ref) {
 }
 
 jref NewObject(JavaObject::Kind kind, std::string text) {
-  g_browser->objects.push_back({kind, std::move(text)});
-  return &g_browser->objects.back();
+  auto& list = kind == JavaObject::String ? g_browser->strings : g_browser->objects;
+  list.push_back({kind, std::move(text)});
+  return &list.back();
 }
+
+// The strings made from here to the end of the scope (a call into the
+// plug-in and what the host does with its answer) are freed there, so that
+// a run of any length keeps no more than the calls in progress hold.
+struct LocalStrings {
+  size_t mark = g_browser->strings.size();
+  ~LocalStrings() { g_browser->strings.resize(mark); }
+};
 
 jclass JavaFindClass(JRIEnv*, const char* name) {
   if (name == nullptr) return nullptr;
@@ -392,6 +409,7 @@ void RunCommand(Browser& b, const std::string& text) {
     HostLine("reply \"\"");
     return;
   }
+  LocalStrings frame;
   JRIValue args[2];
   args[0].l = b.applet;
   args[1].l = JavaNewStringUTF(&b.java_env, text.data(), static_cast<uint32_t>(text.size()));
@@ -410,6 +428,7 @@ void DispatchOne(Browser& b, MSG& msg) {
     }
     return;
   }
+  LocalStrings frame;
   TranslateMessage(&msg);
   DispatchMessageA(&msg);
 }
@@ -552,15 +571,16 @@ int RecordPopup(HMENU menu, int x, int y, HWND, UINT*) {
   return 0;
 }
 
-gboolean StdinReadable(gint fd, GIOCondition, gpointer) {
-  Browser& b = *g_browser;
+// Reads what standard input holds into command lines; false at its end
+// (the last partial line then becomes a line).
+bool ReadStdinLines(Browser& b, int fd) {
   char buffer[4096];
   ssize_t got = read(fd, buffer, sizeof buffer);
+  if (got < 0 && errno == EINTR) return true;
   if (got <= 0) {
     if (!b.stdin_partial.empty()) b.stdin_lines.push_back(std::move(b.stdin_partial));
     b.stdin_partial.clear();
-    if (b.frame != nullptr && !b.stdin_lines.empty()) PostMessageA(b.frame, kStdinMessage, 0, 0);
-    return G_SOURCE_REMOVE;
+    return false;
   }
   b.stdin_partial.append(buffer, static_cast<size_t>(got));
   size_t newline;
@@ -570,8 +590,37 @@ gboolean StdinReadable(gint fd, GIOCondition, gpointer) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) b.stdin_lines.push_back(line);
   }
+  return true;
+}
+
+gboolean StdinReadable(gint fd, GIOCondition, gpointer) {
+  Browser& b = *g_browser;
+  const bool more = ReadStdinLines(b, fd);
   if (b.frame != nullptr && !b.stdin_lines.empty()) PostMessageA(b.frame, kStdinMessage, 0, 0);
-  return G_SOURCE_CONTINUE;
+  return more ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+// The wait of a download of the host: the page goes on meanwhile. Waiting
+// messages are handled, and headless, the commands that came on standard
+// input run (the plug-in is between calls while the host downloads).
+// Answers FALSE, which cancels the download, once the run is to end.
+BOOL HostWait(void*) {
+  Browser* b = g_browser;
+  if (b == nullptr || b->in_wait) return TRUE;
+  b->in_wait = true;
+  while (DispatchWaiting(*b)) {
+  }
+  if (b->stdin_live) {
+    pollfd p{0, POLLIN, 0};
+    if (!b->stdin_done && poll(&p, 1, 0) == 1) b->stdin_done = !ReadStdinLines(*b, 0);
+    while (!b->stdin_lines.empty() && !b->quit) {
+      std::string line = std::move(b->stdin_lines.front());
+      b->stdin_lines.pop_front();
+      RunCommand(*b, line);
+    }
+  }
+  b->in_wait = false;
+  return b->quit ? FALSE : TRUE;
 }
 
 bool WritePng(HWND window, const std::string& path) {
@@ -837,6 +886,7 @@ HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
                   JavaGetGlobalRef, JavaGetFieldID, JavaGetMethodID,  JavaCallMethod,
                   JavaNewStringUTF, JavaGetStringUTFChars};
   b.java_env.functions = &b.java_table;
+  InetSetWaitHook(HostWait, nullptr);
 
 #ifdef PW_HOST_RESOURCE_DIR
   if (std::getenv("PICTORA") == nullptr) setenv("PICTORA", PW_HOST_RESOURCE_DIR, 1);
@@ -963,13 +1013,19 @@ int HOST_Run(const HostOptions& options, FILE* out) {
   if (status == 0) {
     RunActions(b, options.actions);
     if (options.read_stdin && !b.windowed && !isatty(0)) {
-      std::string line;
-      while (!b.quit && std::getline(std::cin, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
+      b.stdin_live = true;
+      while (!b.quit) {
+        if (b.stdin_lines.empty()) {
+          if (b.stdin_done) break;
+          b.stdin_done = !ReadStdinLines(b, 0);
+          continue;
+        }
+        std::string line = std::move(b.stdin_lines.front());
+        b.stdin_lines.pop_front();
         RunCommand(b, line);
         PumpUntilIdle(b);
       }
+      b.stdin_live = false;
     }
     if (options.HasLinks() && !b.windowed) {
       // The page stays open while a link lives: socket notices wake the

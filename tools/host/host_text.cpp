@@ -1,34 +1,10 @@
-// Texts of the host: quoting of host-line fields, URL masking, file URLs,
-// download names and key names.
+// Texts of the host: URL masking, file URLs, download names and key names.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/win32/user_api.h"
 #include "tools/host/host.h"
-
-std::string HOST_Quote(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char octal[8];
-          std::snprintf(octal, sizeof octal, "\\%03o", c);
-          out += octal;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
 
 std::string HOST_MaskUrl(std::string_view url) {
   size_t scheme = url.find("://");

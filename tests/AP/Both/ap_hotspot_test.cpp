@@ -112,6 +112,34 @@ TEST_F(Hotspots, ActionsStayRestrictedAndEnd) {
   EXPECT_STREQ(a->properties.color, "green");
 }
 
+// Ten nested copies of an action that runs itself: the event ends within
+// its budget of commands, with one diagnostic, and the next event has a
+// budget of its own.
+TEST_F(Hotspots, FanOutEndsWithinTheBudget) {
+  AP_SetHostType(AP_HOST_PLUGIN);
+  AP_SetHostReplyCallback(RecordReply);
+  std::string ten;
+  for (int i = 0; i < 10; ++i) ten += "execute -extension fan;";
+  AddAction("a", "fan", (ten + "execute -extension leaf").c_str());
+  AddAction("a", "leaf", "@x");
+  for (int round = 0; round < 2; ++round) {
+    g_replies.clear();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    AP_RunGroupAction(OB_FindGroup(sheet_, "a"), "fan");
+    const std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    size_t said = 0;
+    for (size_t at = 0; (at = out.find("ran past 1000 commands", at)) != std::string::npos; ++at)
+      ++said;
+    EXPECT_EQ(said, 1u) << out.substr(0, 2000);
+    const size_t leaves = g_replies.size() / std::string("x!0!").size();
+    EXPECT_GT(leaves, 0u);
+    EXPECT_LE(leaves, 1000u);
+  }
+  AP_SetHostType(AP_HOST_RUNTIME);
+}
+
 }  // namespace
 
 namespace {

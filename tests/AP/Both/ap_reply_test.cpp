@@ -38,6 +38,12 @@ TEST_F(Reply, ConsoleLineWithoutOperationGoesToStandardOutput) {
   EXPECT_EQ(AP_Reply(nullptr, "one"), 1);
   EXPECT_EQ(AP_Reply(nullptr, "two\n"), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "one\ntwo\n");
+  // In the plug-in the host gets the reply and prints it quoted: nothing
+  // raw reaches the standard output it shares.
+  AP_SetHostType(3);
+  testing::internal::CaptureStdout();
+  AP_Reply(nullptr, "geturl _top \"javascript:alert(1)\"");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(Reply, EveryChannelGetsTheWholeText) {

@@ -161,6 +161,11 @@ TEST_F(ZipTest, HostileArchivesStayInsideThePrivateFolder) {
       {"long name", {{longName + ".cgm", "l"}}, nullptr},
       {"empty archive", {}, ""},
       {"empty name", {{"", "x"}}, ""},
+      // Packed tighter than a hundred to one past the first megabyte: a
+      // bomb, refused before anything is inflated. Within the first
+      // megabyte any ratio goes.
+      {"zip bomb", {{"bomb.cgm", std::string(40 << 20, '\0')}}, ""},
+      {"tight but small", {{"zeros.cgm", std::string(1 << 20, '\0')}}, "zeros.cgm"},
       // Extraction stops at the declared size.
       {"more data than declared",
        {{"big.cgm", std::string(5000, 'b'), 0100644, 10}},

@@ -121,7 +121,9 @@ TEST_F(ApiToolkit, ReaderTable) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       result = UT_ReadMessage(reader, 1);
       // Pieces before the last leave the message open.
-      if (i + 1 < c.pieces.size()) EXPECT_EQ(result, UT_READ_AGAIN);
+      if (i + 1 < c.pieces.size()) {
+        EXPECT_EQ(result, UT_READ_AGAIN);
+      }
     }
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(Text(reader, 1), c.stripped);
@@ -249,7 +251,14 @@ TEST(ApiSend, WithoutConnectionSaysSoAndFails) {
             std::string::npos);
 }
 
-TEST(Handshake, TokensAndSecretFile) {
+std::string HexOf(const uint8_t* bytes, size_t n) {
+  std::string out;
+  char two[3];
+  for (size_t i = 0; i < n; ++i) std::snprintf(two, sizeof two, "%02x", bytes[i]), out += two;
+  return out;
+}
+
+TEST(Handshake, ProofsAndSecretFile) {
   uint8_t digest[32];
   API_Sha256("abc", 3, digest);
   EXPECT_EQ(digest[0], 0xba);
@@ -258,17 +267,42 @@ TEST(Handshake, TokensAndSecretFile) {
   API_Sha256(million.data(), million.size(), digest);
   EXPECT_EQ(digest[0], 0xcd);
   EXPECT_EQ(digest[31], 0xd0);
+  // Known answers of HMAC-SHA-256: a short key, and a key longer than a
+  // block (hashed first).
+  API_HmacSha256("Jefe", 4, "what do ya want for nothing?", 28, digest);
+  EXPECT_EQ(HexOf(digest, 32), "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+  const std::string longKey(131, '\xaa');
+  const char kLongData[] = "Test Using Larger Than Block-Size Key - Hash Key First";
+  API_HmacSha256(longKey.data(), longKey.size(), kLongData, sizeof kLongData - 1, digest);
+  EXPECT_EQ(HexOf(digest, 32), "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
+
+  const std::string c(64, '1'), l(64, '2'), other(64, '3');
   char a[API_TOKEN_LENGTH + 1], b[API_TOKEN_LENGTH + 1];
-  API_HandshakeToken("secret-secret-secret", 'A', a);
-  API_HandshakeToken("secret-secret-secret", 'B', b);
+  API_HandshakeProof("secret-secret-secret", 'A', c.c_str(), l.c_str(), a);
+  API_HandshakeProof("secret-secret-secret", 'B', c.c_str(), l.c_str(), b);
   EXPECT_STRNE(a, b);
-  // The token never carries the secret itself.
-  EXPECT_EQ(std::string(a).find("secret"), std::string::npos);
-  std::string line = std::string(a) + "\n";
-  EXPECT_EQ(API_CheckToken("secret-secret-secret", 'A', line.data(), line.size()), 1);
-  EXPECT_EQ(API_CheckToken("secret-secret-secreT", 'A', line.data(), line.size()), 0);
-  EXPECT_EQ(API_CheckToken("secret-secret-secret", 'B', line.data(), line.size()), 0);
-  EXPECT_EQ(API_CheckToken("secret-secret-secret", 'A', line.data(), line.size() - 1), 0);
+  const std::string line = std::string(a) + "\n";
+  EXPECT_EQ(API_IsHandshakeLine(line.data(), line.size()), 1);
+  EXPECT_EQ(
+      API_CheckProof("secret-secret-secret", 'A', c.c_str(), l.c_str(), line.data(), line.size()),
+      1);
+  // Another secret, side, nonce of either side, or length: refused.
+  EXPECT_EQ(
+      API_CheckProof("secret-secret-secreT", 'A', c.c_str(), l.c_str(), line.data(), line.size()),
+      0);
+  EXPECT_EQ(
+      API_CheckProof("secret-secret-secret", 'B', c.c_str(), l.c_str(), line.data(), line.size()),
+      0);
+  EXPECT_EQ(API_CheckProof("secret-secret-secret", 'A', c.c_str(), other.c_str(), line.data(),
+                           line.size()),
+            0);
+  EXPECT_EQ(API_CheckProof("secret-secret-secret", 'A', other.c_str(), l.c_str(), line.data(),
+                           line.size()),
+            0);
+  EXPECT_EQ(API_CheckProof("secret-secret-secret", 'A', c.c_str(), l.c_str(), line.data(),
+                           line.size() - 1),
+            0);
+  EXPECT_EQ(API_IsHandshakeLine((std::string(64, 'G') + "\n").data(), 65), 0);
   char made1[API_TOKEN_LENGTH + 1], made2[API_TOKEN_LENGTH + 1];
   ASSERT_EQ(API_MakeSecret(made1), 1);
   ASSERT_EQ(API_MakeSecret(made2), 1);
@@ -305,7 +339,9 @@ TEST(Handshake, TokensAndSecretFile) {
     char secret[API_SECRET_MAX + 1] = "";
     const char* why = nullptr;
     EXPECT_EQ(API_ReadSecretFile(path.c_str(), secret, sizeof secret, &why), r.ok) << why;
-    if (r.ok) EXPECT_STREQ(secret, "0123456789abcdef");
+    if (r.ok) {
+      EXPECT_STREQ(secret, "0123456789abcdef");
+    }
     unlink(path.c_str());
     unlink(file.c_str());
   }
@@ -318,6 +354,66 @@ namespace {
 
 // A request waiting in the queue ends a repeating interactive command, and
 // only those (target mode 4) ask.
+
+// Both sides over a socket pair: the right secret passes both ways; a wrong
+// secret fails on both sides; a proof recorded on one connection is
+// refused on the next, whose nonces are fresh.
+TEST(Handshake, ChallengeAndResponseOverASocket) {
+  auto run = [](const char* connecting, const char* listening, int* c, int* l) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    // Each side hangs up when it is done, as the callers do on failure.
+    std::thread other([&] {
+      *l = API_HandshakeListening(pair[1], listening);
+      shutdown(pair[1], SHUT_RDWR);
+    });
+    *c = API_HandshakeConnecting(pair[0], connecting);
+    shutdown(pair[0], SHUT_RDWR);
+    other.join();
+    close(pair[0]);
+    close(pair[1]);
+  };
+  int c = -1, l = -1;
+  run("the-secret-of-both-sides", "the-secret-of-both-sides", &c, &l);
+  EXPECT_EQ(c, 1);
+  EXPECT_EQ(l, 1);
+  run("someone-elses-secret-here", "the-secret-of-both-sides", &c, &l);
+  EXPECT_EQ(c, 0);
+  EXPECT_EQ(l, 0);
+
+  // A listener that records what a real client proves...
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  std::string recorded;
+  std::thread listener([&] {
+    char nonce[API_TOKEN_LINE], proof[API_TOKEN_LINE];
+    if (recv(pair[1], nonce, sizeof nonce, MSG_WAITALL) != API_TOKEN_LINE) return;
+    recorded.assign(nonce, sizeof nonce);
+    const std::string mine = std::string(64, 'e') + "\n";
+    send(pair[1], mine.data(), mine.size(), MSG_NOSIGNAL);
+    if (recv(pair[1], proof, sizeof proof, MSG_WAITALL) == API_TOKEN_LINE)
+      recorded.append(proof, sizeof proof);
+    close(pair[1]);
+  });
+  EXPECT_EQ(API_HandshakeConnecting(pair[0], "the-secret-of-both-sides"), 0);
+  listener.join();
+  close(pair[0]);
+  ASSERT_EQ(recorded.size(), 2u * API_TOKEN_LINE);
+  // ...replays the client's nonce and proof to the real listening side.
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  int accepted = -1;
+  std::thread real([&] { accepted = API_HandshakeListening(pair[1], "the-secret-of-both-sides"); });
+  send(pair[0], recorded.data(), API_TOKEN_LINE, MSG_NOSIGNAL);
+  char fresh[API_TOKEN_LINE];
+  ASSERT_EQ(recv(pair[0], fresh, sizeof fresh, MSG_WAITALL), API_TOKEN_LINE);
+  EXPECT_NE(std::string(fresh, sizeof fresh), std::string(64, 'e') + "\n");
+  send(pair[0], recorded.data() + API_TOKEN_LINE, API_TOKEN_LINE, MSG_NOSIGNAL);
+  real.join();
+  EXPECT_EQ(accepted, 0);
+  close(pair[0]);
+  close(pair[1]);
+}
+
 TEST(ApiQueue, WaitingRequestsAreInputPending) {
   const int mode = AP_GetTargetMode();
   AP_SetTargetMode(4);

@@ -352,9 +352,9 @@ TEST_F(TextFixture, OriginFollowsPathAndAlignment) {
     double dx, dy;
   } cases[] = {
       {"Ab", 0, 1, 4, 2, 0, 0},            // anchor 2 along the path: unchanged
-      {"Ab", 0, 1, 1, 0, 0, -h},           // top
+      {"Ab", 0, 1, 2, 0, 0, -h},           // cap
       {"Ab", 0, 2, 3, 4, -w / 2, -h / 2},  // centre, half
-      {"Ab", 0, 3, 5, 8, -w, 0},           // right, bottom
+      {"Ab", 0, 3, 4, 8, -w, 0},           // right, base
       {"Ab_", 0, 3, 4, 7, -w, 0},          // a trailing "_" is not measured
       {"Ab", 1, 3, 4, 7, -0.7 * h, 0},     // path left, right aligned
       {"Ab", 1, 1, 4, 1, w - 0.7 * h, 0},
@@ -375,6 +375,24 @@ TEST_F(TextFixture, OriginFollowsPathAndAlignment) {
     ASSERT_EQ(DID_AlignTextOrigin(&t, &t.attributes, nullptr, pos), 1);
     EXPECT_NEAR(pos[0], 10 + c.dx, 1e-6);
     EXPECT_NEAR(pos[1], 20 + c.dy, 1e-6);
+  }
+  // Top and bottom are the face's ascent above the baseline and descent
+  // below it: beyond the capitals and below the baseline, the bottom one
+  // also when it shares the base's anchor.
+  for (int anchor : {2, 8}) {
+    HV_TextObject t = Text("Ab", 10, 20, float(h));
+    t.attributes.hAlign = anchor == 2 ? 1 : 3;
+    double top[2], bottom[2];
+    t.attributes.vAlign = 1;
+    t.attributes.anchor = anchor - 2;
+    ASSERT_EQ(DID_AlignTextOrigin(&t, &t.attributes, nullptr, top), 1);
+    t.attributes.vAlign = 5;
+    t.attributes.anchor = anchor;
+    ASSERT_EQ(DID_AlignTextOrigin(&t, &t.attributes, nullptr, bottom), 1);
+    EXPECT_LT(top[1], 20 - 1.1 * h);
+    EXPECT_GT(top[1], 20 - 2 * h);
+    EXPECT_GT(bottom[1], 20 + 0.1 * h);
+    EXPECT_LT(bottom[1], 20 + 0.5 * h);
   }
 }
 

@@ -101,6 +101,34 @@ inline Bytes LineWidths() {
   return Finish(b);
 }
 
+// Lines and edges of defined types whose dash cycles are not a number,
+// infinite, 1e30, negative or 1e-30 long, scaled and absolute, with
+// elements of the largest integers, of 0 and negative.
+inline Bytes DashDefinitions() {
+  Bin b = Start(true, true, 1000);
+  b.Code(CGM_E_INTSTYLE, I16({4})).Code(CGM_E_EDGEVIS, I16({1}));
+  const Bytes triangle = I32({100, 100, 900, 100, 500, 900});
+  const Bytes elements[] = {I16({32767, 32767, 32767}), I16({0, 0}), I16({-5, 3}), I16({1})};
+  for (int mode = 0; mode < 2; ++mode) {
+    if (mode == 1) b.Code(CGM_E_LINEWIDTHMODE, I16({0}));
+    int type = -1;
+    for (float cycle :
+         {std::nanf(""), std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 1e-30f}) {
+      for (const Bytes& e : elements) {
+        Bytes p = I16({type});
+        Add(p,
+            mode == 1 ? I32({cycle > 1e9f || !(cycle == cycle) ? 0x7FFFFFFF : 0}) : F32({cycle}));
+        Add(p, e);
+        b.Code(CGM_E_LINEEDGETYPEDEF, p);
+        b.Code(CGM_E_LINETYPE, I16({type})).Code(CGM_E_EDGETYPE, I16({type}));
+        b.Code(CGM_E_LINE, triangle).Code(CGM_E_POLYGON, triangle);
+        --type;
+      }
+    }
+  }
+  return Finish(b);
+}
+
 // BEGIN TILE ARRAY of `path` x `line` tiles of `cells` x `cells` cells.
 inline Bytes BeginTiles(int path, int line, int cells) {
   Bytes p = I16({0, 1000, 0, 270, path, line, cells, cells});
@@ -174,6 +202,7 @@ inline const std::vector<Kind>& Kinds() {
   static const std::vector<Kind> kinds{
       {"marker sizes", MarkerSizes},
       {"line widths", LineWidths},
+      {"dash definitions", DashDefinitions},
       {"tile bomb", TileBomb},
       {"tile tables", TileTables},
       {"cells 256M run-length",

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,11 +42,11 @@ std::string Metafile(const std::string& descriptor, const std::string& body) {
 
 // One metafile drawn into the window, the view fitted to its VDC extent.
 struct Drawn {
-  ModelWindow win{kSize, kSize};
+  ModelWindow win;
   OB_Sheet* sheet = nullptr;
   bool loaded = false;
 
-  explicit Drawn(const std::string& text) {
+  explicit Drawn(const std::string& text, int size = kSize) : win(size, size) {
     pwtest::TempFile file("/tmp/pw_element_XXXXXX", text.data(), text.size());
     if (!win.ok() || !file.ok()) return;
     sheet = win.AddSheet("elements");
@@ -77,6 +78,148 @@ struct Drawn {
   }
 };
 
+// Saved in both encodings and read back, the metafile draws the same
+// pixels as it did before it was saved.
+void ExpectSameAfterSaving(const std::string& metafile) {
+  const std::string saved[2] = {"/tmp/pw_element_saved_" + std::to_string(getpid()) + ".cgm",
+                                "/tmp/pw_element_saved_" + std::to_string(getpid()) + "_clear.cgm"};
+  std::vector<uint32_t> before;
+  {
+    Drawn original(metafile);
+    ASSERT_TRUE(original.loaded);
+    before = original.win.Pixels();
+    for (int binary : {1, 0}) {
+      CGMX_ExportOptions options{};
+      options.profileKind = CGMX_PROFILE_OWN;
+      options.version = 4;
+      options.binary = binary;
+      options.vdcSize = 1;
+      options.extentBox = original.sheet->metafileState->vdcExtent;
+      ASSERT_EQ(CGMX_SaveSheet(original.sheet, saved[binary ? 0 : 1].c_str(), &options, nullptr,
+                               nullptr, nullptr),
+                0);
+    }
+  }
+  for (const std::string& path : saved) {
+    SCOPED_TRACE(path);
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(pwtest::ReadWholeFile(path, bytes));
+    std::remove(path.c_str());
+    Drawn again(std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(again.loaded);
+    const std::vector<uint32_t> after = again.win.Pixels();
+    ASSERT_EQ(after.size(), before.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < before.size(); ++i) differ += before[i] != after[i];
+    EXPECT_EQ(differ, 0u);
+  }
+}
+
+// ---- edge visibility -------------------------------------------------------
+
+TEST(DrawElements, FilledAreasHaveNoEdgeUntilEdgeVisibilityIsOn) {
+  // A red interior with a blue edge colour: without EDGEVIS the rim is the
+  // interior's own red; with EDGEVIS on it is blue.
+  struct Shape {
+    const char* name;
+    const char* element;
+    int rim;  // VDC x where the outline crosses the centre's row on the right
+  };
+  const Shape shapes[] = {
+      {"circle", "CIRCLE (50, 50) 20;\n", 70},
+      {"rectangle", "RECT (30, 30) (70, 70);\n", 70},
+      {"polygon", "POLYGON (30, 30) (70, 30) (70, 70) (30, 70);\n", 70},
+  };
+  for (const Shape& shape : shapes)
+    for (const char* style : {"solid", "hatch"})
+      for (const char* edge : {"", "EDGEVIS off;\n", "EDGEVIS on;\n"}) {
+        SCOPED_TRACE(std::string(shape.name) + " " + style + " " + edge);
+        Drawn d(Metafile("", std::string("FILLCOLR 2;\nEDGECOLR 4;\nINTSTYLE ") + style +
+                                 ";\nHATCHINDEX 1;\n" + edge + shape.element));
+        ASSERT_TRUE(d.loaded);
+        const bool on = std::string(edge) == "EDGEVIS on;\n";
+        size_t blue = 0;
+        for (uint32_t c : d.win.Pixels()) blue += c == kBlue;
+        if (on) {
+          EXPECT_EQ(d.win.At(Drawn::X(shape.rim), 200), kBlue);
+          EXPECT_GT(blue, 100u);
+        } else {
+          EXPECT_EQ(blue, 0u);
+        }
+      }
+  // With the defaults (hollow, no edge) areas keep their outlines.
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(std::string(shape.name) + " with the defaults");
+    Drawn d(Metafile("", std::string("EDGECOLR 4;\n") + shape.element));
+    ASSERT_TRUE(d.loaded);
+    EXPECT_EQ(d.win.At(Drawn::X(shape.rim), 200), kBlue);
+    EXPECT_EQ(d.win.At(200, 200), kWhite);
+  }
+  ExpectSameAfterSaving(Metafile("",
+                                 "FILLCOLR 2;\nEDGECOLR 4;\nINTSTYLE solid;\n"
+                                 "CIRCLE (30, 30) 10;\nRECT (50, 50) (80, 80);\n"
+                                 "EDGEVIS on;\nRECT (10, 60) (30, 80);\n"));
+  // A sheet made in the viewer keeps its own edge in its default bundle.
+  Drawn d(Metafile("", "INTSTYLE solid;\nCIRCLE (50, 50) 20;\n"));
+  ASSERT_TRUE(d.loaded);
+  EXPECT_EQ(d.sheet->defaultFill.edgeVisibility, 1);
+  OB_Sheet* own = d.win.AddSheet("own");
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->defaultFill.edgeVisibility, 1);
+}
+
+// ---- cell arrays -----------------------------------------------------------
+
+TEST(DrawElements, AxisAlignedCellArraysDrawInEveryCornerOrder) {
+  // Three cells by two, colours 1..6 of the built-in table row by row: the
+  // first row runs from P towards R, the rows from R towards Q.
+  const uint32_t colours[6] = {0x000000, kRed, 0x00FF00, kBlue, 0x00FFFF, 0xFF00FF};
+  struct Corners {
+    const char* name;
+    double p[2], q[2], r[2];
+  };
+  const Corners cases[] = {
+      {"first row at the top", {10, 60}, {60, 10}, {60, 60}},
+      {"first row at the bottom", {10, 10}, {60, 60}, {60, 10}},
+      {"first row from the right", {60, 60}, {10, 10}, {10, 60}},
+      {"first row at the bottom from the right", {60, 10}, {10, 60}, {10, 10}},
+      {"rotated a quarter turn", {10, 10}, {60, 60}, {10, 60}},
+  };
+  for (const Corners& c : cases) {
+    SCOPED_TRACE(c.name);
+    char element[160];
+    std::snprintf(element, sizeof element,
+                  "CELLARRAY (%g, %g) (%g, %g) (%g, %g) 3 2 8 1 2 3 4 5 6;\n", c.p[0], c.p[1],
+                  c.q[0], c.q[1], c.r[0], c.r[1]);
+    const std::string metafile = Metafile("", element);
+    {
+      Drawn d(metafile);
+      ASSERT_TRUE(d.loaded);
+      const std::vector<uint32_t> pixels = d.win.Pixels();
+      for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 3; ++i) {
+          SCOPED_TRACE("cell " + std::to_string(i) + "," + std::to_string(j));
+          double at[2];
+          for (int k = 0; k < 2; ++k)
+            at[k] = c.p[k] + (i + 0.5) / 3 * (c.r[k] - c.p[k]) + (j + 0.5) / 2 * (c.q[k] - c.r[k]);
+          EXPECT_EQ(pixels[size_t(Drawn::Y(at[1])) * kSize + Drawn::X(at[0])], colours[j * 3 + i]);
+        }
+    }
+    ExpectSameAfterSaving(metafile);
+  }
+  // More columns than a parallelogram is split into, first row at the
+  // bottom: red on the left half, blue on the right, in both rows.
+  std::string cells = "CELLARRAY (10, 10) (60, 60) (60, 10) 3000 2 8";
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 3000; ++i) cells += i < 1500 ? " 2" : " 4";
+  Drawn wide(Metafile("", cells + ";\n"));
+  ASSERT_TRUE(wide.loaded);
+  for (int y : {Drawn::Y(20), Drawn::Y(50)}) {
+    EXPECT_EQ(wide.win.At(Drawn::X(20), y), kRed);
+    EXPECT_EQ(wide.win.At(Drawn::X(50), y), kBlue);
+  }
+}
+
 // ---- conics ----------------------------------------------------------------
 
 TEST(DrawElements, FullConicsAreFilledByTheirInteriorStyle) {
@@ -96,8 +239,8 @@ TEST(DrawElements, FullConicsAreFilledByTheirInteriorStyle) {
     const char* intstyle;
     uint32_t centre;
   };
-  // Without a visible edge a hollow interior draws nothing, as it does for
-  // polygons.
+  // A hollow interior keeps its outline without a visible edge, as a
+  // polygon does; an empty one draws nothing.
   const Style styles[] = {{"solid", kRed}, {"hollow", kWhite}, {"empty", kWhite}};
   for (const Shape& shape : shapes)
     for (const Style& style : styles)
@@ -108,10 +251,11 @@ TEST(DrawElements, FullConicsAreFilledByTheirInteriorStyle) {
                                  shape.element));
         ASSERT_TRUE(d.loaded);
         EXPECT_EQ(d.win.At(200, 200), style.centre);
-        // The rim right of the centre: the edge colour with the edge on,
-        // else the fill of a solid interior, else nothing at all.
+        // The rim right of the centre: the edge colour with the edge on or
+        // a hollow interior, else the fill of a solid interior, else
+        // nothing at all.
         const uint32_t rim = d.win.At(Drawn::X(shape.rim) - 1, 200);
-        if (edge)
+        if (edge || std::string(style.intstyle) == "hollow")
           EXPECT_EQ(rim, kBlue);
         else if (style.centre == kRed)
           EXPECT_EQ(rim, kRed);
@@ -176,17 +320,70 @@ TEST(DrawElements, TextAlignmentPlacesTheInkOnItsSideOfTheAnchor) {
         } else {
           EXPECT_NEAR((ink[0] + ink[2]) / 2.0, a, 3.0);
         }
-        if (vs == "top" || vs == "cap") {
+        // Top and bottom are the face's lines, beyond the capitals' top and
+        // the baseline.
+        if (vs == "cap") {
           EXPECT_GE(ink[1], a - 2);
           EXPECT_LE(ink[1], a + 2);
+        } else if (vs == "top") {
+          EXPECT_GT(ink[1], a + 2);
         } else if (vs == "half") {
           EXPECT_NEAR((ink[1] + ink[3]) / 2.0, a, 2.5);
-        } else {
+        } else if (vs == "base") {
           EXPECT_LE(ink[3], a + 2);
           EXPECT_GE(ink[3], a - 2);
+        } else {
+          EXPECT_LT(ink[3], a - 2);
         }
       }
   }
+}
+
+TEST(DrawElements, TopAndBottomAlignTheFacesLinesNotCapAndBase) {
+  // "Hg" of height 10 (40 pixels) with each vertical alignment at y = 50:
+  // the capital's top and the descender's bottom measured.
+  struct Ink {
+    int top = -1, bottom = -1;
+  };
+  std::map<std::string, Ink> ink;
+  const char* vertical[] = {"top", "cap", "half", "base", "bottom"};
+  std::string side;
+  for (const char* v : vertical) {
+    const std::string body = std::string("CHARHEIGHT 10;\nTEXTCOLR 1;\nTEXTALIGN left ") + v +
+                             " 0.0 0.0;\nTEXT (20, 50) final \"Hg\";\n";
+    side += body;
+    Drawn d(Metafile("", body));
+    ASSERT_TRUE(d.loaded);
+    const std::vector<int> box = d.InkIn(0, 0, kSize - 1, kSize - 1);
+    ASSERT_GE(box[0], 0);
+    ink[v] = Ink{box[1], box[3]};
+  }
+  const int a = 200;  // the anchor's row
+  const int h = 40;   // the capital's height in pixels
+  // Cap and base are where they were: the capital's top, the baseline.
+  EXPECT_NEAR(ink["cap"].top, a, 2);
+  EXPECT_NEAR(ink["half"].top + h / 2, a, 3);
+  const int descender = ink["base"].bottom - a;
+  EXPECT_GT(descender, h / 8);
+  // Top lies higher than the capitals: the text goes down by the face's
+  // ascent beyond them, a tenth of the height at least, and no ink reaches
+  // above the anchor.
+  EXPECT_GT(ink["top"].top - ink["cap"].top, h / 10);
+  EXPECT_GE(ink["top"].top, a);
+  // Bottom lies below the baseline: the text goes up by the face's descent,
+  // which holds the descender.
+  EXPECT_GT(ink["base"].bottom - ink["bottom"].bottom, h / 10);
+  EXPECT_LE(ink["bottom"].bottom, a + 2);
+  EXPECT_GE(ink["bottom"].bottom, a - h / 4);
+  // Side by side in one drawing, saved and read back.
+  std::string spread;
+  for (int i = 0; i < 5; ++i) {
+    const std::string x = std::to_string(5 + 19 * i);
+    std::string one = std::string("TEXTALIGN left ") + vertical[i] + " 0.0 0.0;\nTEXT (" + x +
+                      ", 50) final \"Hg\";\n";
+    spread += one;
+  }
+  ExpectSameAfterSaving(Metafile("", "CHARHEIGHT 10;\nTEXTCOLR 1;\n" + spread));
 }
 
 // ---- markers -----------------------------------------------------------------
@@ -225,6 +422,88 @@ TEST(DrawElements, MarkersWithoutMarkerTypeAreAsterisks) {
   OB_Sheet* own = d.win.AddSheet("own");
   ASSERT_NE(own, nullptr);
   EXPECT_EQ(own->defaultMarker.markerType, 1);
+}
+
+TEST(DrawElements, MarkersWithoutMarkerSizeScaleWithTheSheetAndTheView) {
+  // Without MARKER SIZE a marker is of the scaled size 1: its half length is
+  // half of a hundredth of the sheet's larger side on the device. The line
+  // far outside the page gives the sheet a side of about 300 units.
+  const std::string metafile = Metafile("",
+                                        "MARKERCOLR 1;\nMARKERTYPE 2;\nLINECOLR 1;\n"
+                                        "LINE (-100, -100) (200, -100) (200, 200);\n"
+                                        "MARKER (25, 25) (50, 50) (75, 75);\n");
+  for (int size : {400, 500, 800}) {
+    SCOPED_TRACE(size);
+    Drawn d(metafile, size);
+    ASSERT_TRUE(d.loaded);
+    const float* e = d.sheet->extent;
+    const double side = std::max(e[2] - e[0], e[3] - e[1]);
+    ASSERT_GT(side, 300.0);
+    const int half = int(0.5 * side / 100.0 * size / 100.0);
+    for (double at : {25.0, 50.0, 75.0}) {
+      SCOPED_TRACE(at);
+      const int x = int(at * size / 100.0 + 0.5), y = int((100.0 - at) * size / 100.0 + 0.5);
+      const std::vector<int> ink = d.InkIn(x - 30, y - 30, x + 30, y + 30);
+      ASSERT_GE(ink[0], 0);
+      EXPECT_NEAR(ink[2] - ink[0] + 1, 2 * half, 1);
+      EXPECT_NEAR(ink[3] - ink[1] + 1, 2 * half, 1);
+    }
+  }
+  ExpectSameAfterSaving(metafile);
+}
+
+// ---- defined line types -----------------------------------------------------------
+
+// Runs of ink and of paper along the row y from x0 to x1, the first run
+// being ink.
+std::vector<int> RunsAlong(const Drawn& d, int y, int x0, int x1) {
+  std::vector<int> runs;
+  bool ink = true;
+  int length = 0;
+  int x = x0;
+  while (x <= x1 && d.win.At(x, y) == kWhite) ++x;
+  for (; x <= x1; ++x) {
+    const bool here = d.win.At(x, y) != kWhite;
+    if (here != ink) {
+      runs.push_back(length);
+      ink = here;
+      length = 0;
+    }
+    ++length;
+  }
+  if (length > 0) runs.push_back(length);
+  return runs;
+}
+
+TEST(DrawElements, DefinedLineAndEdgeTypesDrawTheirDashes) {
+  // Type -1: a cycle of 10 units (40 pixels), a dash of 3 parts and a gap
+  // of 1: dashes of 30 pixels, gaps of 10. Type -2 is not defined and draws
+  // solid.
+  const std::string metafile =
+      "BEGMF \"dashes\";\nMFVERSION 1;\nMFELEMLIST \"DRAWINGPLUS\";\nVDCTYPE real;\n"
+      "BEGPIC \"p\";\nVDCEXT 0 0 100 100;\nLINEWIDTHMODE abs;\nEDGEWIDTHMODE abs;\n"
+      "LINEEDGETYPEDEF -1 10 3 1;\nBEGPICBODY;\nLINECOLR 1;\nLINETYPE -1;\n"
+      "LINE (0, 75) (100, 75);\nLINETYPE -2;\nLINE (0, 60) (100, 60);\n"
+      "EDGECOLR 1;\nEDGEVIS on;\nEDGETYPE -1;\nINTSTYLE empty;\nRECT (0, 10) (100, 40);\n"
+      "ENDPIC;\nENDMF;\n";
+  {
+    Drawn d(metafile);
+    ASSERT_TRUE(d.loaded);
+    for (int y : {Drawn::Y(75), Drawn::Y(40)}) {
+      SCOPED_TRACE(y);
+      const std::vector<int> runs = RunsAlong(d, y, 2, kSize - 3);
+      ASSERT_GE(runs.size(), 15u);
+      // The inner runs: whole dashes and gaps.
+      for (size_t i = 1; i + 1 < runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(runs[i], i % 2 == 0 ? 30 : 10, 1);
+      }
+    }
+    const std::vector<int> solid = RunsAlong(d, Drawn::Y(60), 2, kSize - 3);
+    ASSERT_EQ(solid.size(), 1u);
+    EXPECT_GE(solid[0], kSize - 6);
+  }
+  ExpectSameAfterSaving(metafile);
 }
 
 // ---- reversed arcs -------------------------------------------------------------
@@ -317,43 +596,14 @@ TEST(DrawElements, BoldAndObliqueNamesDrawTheirFaces) {
 // ---- save and read back ----------------------------------------------------------
 
 TEST(DrawElements, SavedAndReloadedDrawingDrawsTheSamePixels) {
-  const std::string body =
+  ExpectSameAfterSaving(Metafile(
+      "",
       "FILLCOLR 2;\nINTSTYLE solid;\nCIRCLE (25, 75) 10;\nELLIPSE (75, 75) (90, 75) (75, 82);\n"
       "EDGEVIS on;\nEDGECOLR 4;\nINTSTYLE hollow;\nCIRCLE (25, 25) 8;\nLINECOLR 1;\n"
       "ARCCTRREV (75, 25) (1, 0) (0, 1) 12;\nCHARHEIGHT 5;\nTEXTCOLR 1;\n"
       "TEXTALIGN ctr half 0.0 0.0;\nTEXT (50, 50) final \"Centre\";\n"
       "TEXTALIGN right top 0.0 0.0;\nRESTRTEXT 30 5 (95, 45) final \"Right\";\n"
-      "LINE (0, 0) (100, 0) (100, 100) (0, 100) (0, 0);\n";
-  const std::string saved[2] = {"/tmp/pw_element_saved_" + std::to_string(getpid()) + ".cgm",
-                                "/tmp/pw_element_saved_" + std::to_string(getpid()) + "_clear.cgm"};
-  std::vector<uint32_t> before;
-  {
-    Drawn original(Metafile("", body));
-    ASSERT_TRUE(original.loaded);
-    before = original.win.Pixels();
-    for (int binary : {1, 0}) {
-      CGMX_ExportOptions options{};
-      options.profileKind = CGMX_PROFILE_OWN;
-      options.version = 4;
-      options.binary = binary;
-      options.vdcSize = 1;
-      options.extentBox = original.sheet->metafileState->vdcExtent;
-      ASSERT_EQ(CGMX_SaveSheet(original.sheet, saved[binary ? 0 : 1].c_str(), &options, nullptr,
-                               nullptr, nullptr),
-                0);
-    }
-  }
-  for (const std::string& path : saved) {
-    SCOPED_TRACE(path);
-    std::vector<unsigned char> bytes;
-    ASSERT_TRUE(pwtest::ReadWholeFile(path, bytes));
-    const std::vector<uint32_t> after = PixelsOf(std::string(bytes.begin(), bytes.end()));
-    ASSERT_EQ(after.size(), before.size());
-    size_t differ = 0;
-    for (size_t i = 0; i < before.size(); ++i) differ += before[i] != after[i];
-    EXPECT_EQ(differ, 0u);
-    std::remove(path.c_str());
-  }
+      "LINE (0, 0) (100, 0) (100, 100) (0, 100) (0, 0);\n"));
 }
 
 }  // namespace

@@ -128,11 +128,13 @@ Figures Compare(const Picture& ref, const Picture& ours, const std::vector<char>
 }
 
 // Each drawing's floors lie just under what it reaches with full circles
-// and ellipses filled, text alignment applied and reversed arcs drawn; each
-// of those faults brings at least one figure of some drawing below its floor
-// (the figures before and after are in the closing note). Markers of the
-// wrong type and regular for bold faces stay within 2 pixels of the right
-// ink in these drawings; the element fixtures catch those.
+// and ellipses filled, text alignment applied (top and bottom by the face's
+// ascent and descent), and reversed arcs drawn; each of those faults brings
+// at least one figure of some drawing below its floor (the figures before
+// and after are in the closing note). Markers of the wrong type or size,
+// regular for bold faces, edges drawn by default, mirrored cell arrays left
+// out and dashes drawn solid stay within 2 pixels of the right ink in these
+// drawings, or are not in them; the element fixtures catch those.
 struct Case {
   const char* cgm;        // below corpus/cgm/
   const char* reference;  // below corpus/reference/
@@ -153,7 +155,7 @@ const Case kCases[] = {
     {"plotutils/graph_squares_binary.cgm",
      "plotutils/graph_squares.png",
      false,
-     {0.96, 0.94, 0.99}},
+     {0.975, 0.975, 0.99}},
     {"dia/dia_photo_inset.cgm", "dia/dia_photo_inset.png", true, {0.99, 0.99, 0.96}},
     {"dia/dia_pump_schematic.cgm", "dia/dia_pump_schematic.png", true, {0.99, 0.99, 0.99}},
     {"dia/dia_wiring.cgm", "dia/dia_wiring.png", true, {0.99, 0.99, 0.99}},

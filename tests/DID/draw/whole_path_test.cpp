@@ -110,10 +110,12 @@ TEST(WholePath, HostileDrawingsEndWithinTheirLimits) {
     bool overBudget;  // the loader must say what passed the picture's image budget
   };
   const Expect expects[] = {
-      {"marker sizes", false},    {"line widths", false},          {"tile bomb", true},
-      {"tile tables", true},      {"cells 256M run-length", true}, {"cells 16M run-length", true},
-      {"cells rotated 4M", true}, {"cells 1M kept", false},        {"cells rotated 1M kept", false},
-      {"huge texts", false},      {"huge triangles", false},
+      {"marker sizes", false},        {"line widths", false},
+      {"dash definitions", false},    {"tile bomb", true},
+      {"tile tables", true},          {"cells 256M run-length", true},
+      {"cells 16M run-length", true}, {"cells rotated 4M", true},
+      {"cells 1M kept", false},       {"cells rotated 1M kept", false},
+      {"huge texts", false},          {"huge triangles", false},
   };
   ASSERT_EQ(std::size(expects), hostile::Kinds().size());
   for (size_t i = 0; i < hostile::Kinds().size(); ++i) {

@@ -125,6 +125,13 @@ void LineBundle(Writer& w, const OB_LineAttributes& l, UT_Dict* colors) {
   w.Line("line end symbol %s size %.9g ends %d",
          l.endSymbol ? Str(l.endSymbol->properties.name) : "(null)", l.endSymbolSize,
          l.endSymbolEnds);
+  if (l.dashes.count > 0) {
+    std::string elements;
+    for (int i = 0; i < l.dashes.count && i < OB_DASH_ELEMENTS; ++i)
+      elements += " " + std::to_string(l.dashes.elements[i]);
+    w.Line("line dashes mode %d repeat %.9g elements%s", l.dashes.mode, l.dashes.repeat,
+           elements.c_str());
+  }
 }
 
 void FillBundle(Writer& w, const OB_FillAttributes& f, const OB_Sheet* s) {

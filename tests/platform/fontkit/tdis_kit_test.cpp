@@ -166,6 +166,17 @@ TEST_F(KitTest, CharBoxOfXAt2048GivesCapHeight) {
   EXPECT_TRUE(sink_.runs.empty());
 }
 
+TEST_F(KitTest, FontLinesAreTheFacesAscentAndDescent) {
+  // Liberation Sans rises 1854 and falls 434 units per 2048 from its
+  // baseline, beyond its capitals (1409) and its descenders.
+  TDIS_Fixed ascent = 0, descent = 0;
+  ASSERT_TRUE(TDIS_GetFontLines(&ascent, &descent));
+  EXPECT_EQ(ascent, TDIS_Fixed(int64_t{1854} * 65536 / 2048));
+  EXPECT_EQ(descent, TDIS_Fixed(int64_t{434} * 65536 / 2048));
+  TDIS_ReleaseFont();
+  EXPECT_FALSE(TDIS_GetFontLines(&ascent, &descent));
+}
+
 TEST_F(KitTest, LargeGlyphDeliversEverySpan) {
   TDIS_Specs specs = Specs(2500, 0, false, TDIS_MODE_SPANS);
   ASSERT_TRUE(TDIS_SetSpecs(&specs));

@@ -115,6 +115,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/slow":
             time.sleep(5)
             self.reply(200, b"late")
+        elif path.split("?")[0] == "/drip":
+            # One byte a second: a transfer that stalls.
+            self.send_response(200)
+            self.send_header("Content-Length", "100")
+            self.end_headers()
+            try:
+                for _ in range(100):
+                    self.wfile.write(b"d")
+                    self.wfile.flush()
+                    time.sleep(1)
+            except OSError:
+                pass
         elif path == "/big":
             self.reply(200, b"x" * 300000)
         elif path.startswith("/files/"):

@@ -148,6 +148,42 @@ TEST_F(InetTest, ErrorStatusesRedirectsAndLimits) {
   EXPECT_FALSE(InetSetLimits(&limits));
 }
 
+// A server that sends one byte a second: the transfer ends at the stall
+// limit, well before the time limit; a wait hook runs while it waits, and
+// answering FALSE cancels the transfer at once.
+TEST_F(InetTest, StalledTransfersEndAndWaitsCanBeCancelled) {
+  pwtest::LoopbackServer server("http", folder_);
+  ASSERT_GT(server.port(), 0);
+  const std::string drip = "http://127.0.0.1:" + std::to_string(server.port()) + "/drip";
+  InetLimits limits = InetGetLimits();
+  limits.stall_ms = 2000;
+  ASSERT_TRUE(InetSetLimits(&limits));
+  struct Waits {
+    int calls = 0;
+    int cancelAt = 0;  // 0: never
+  } waits;
+  InetSetWaitHook(
+      [](void* data) -> BOOL {
+        auto* w = static_cast<Waits*>(data);
+        ++w->calls;
+        return w->cancelAt == 0 || w->calls < w->cancelAt;
+      },
+      &waits);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(OpenUrl(drip), Code(ERROR_INTERNET_STALLED));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  EXPECT_GT(waits.calls, 1);
+  EXPECT_STREQ(InetErrorText(ERROR_INTERNET_STALLED),
+               "The transfer made no progress for too long.");
+  waits = {0, 2};
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(OpenUrl(drip), Code(ERROR_INTERNET_OPERATION_CANCELLED));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  InetSetWaitHook(nullptr, nullptr);
+  limits.stall_ms = 0;
+  EXPECT_FALSE(InetSetLimits(&limits));
+}
+
 TEST_F(InetTest, ServerWithABadCertificateIsRefused) {
   pwtest::LoopbackServer server("https", folder_);
   ASSERT_GT(server.port(), 0);
