@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_resource.h"
+#include "foundation/ut_resource.h"
 #include "fonts/font_internal.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_string.h"
@@ -236,7 +236,7 @@ FONT_Entry* FONT_BuildFontList(void) {
   OB_DrawingDefaults* defaults = OB_GetDrawingDefaults();
   ScanInstalledFonts();
   char directory[1024];
-  if (AP_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, directory, sizeof directory) == 0) {
+  if (UT_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, directory, sizeof directory) == 0) {
     ScanDirectory(directory);
     if (m.list->first) {
       defaults->defaultFontEntry = ChooseDefaultEntry();

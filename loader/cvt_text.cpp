@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_resource.h"
+#include "foundation/ut_resource.h"
 #include "DID/draw/did_text.h"
 #include "fonts/font_list.h"
 #include "foundation/ut_string.h"
@@ -274,7 +274,7 @@ int CVT_LoadCharsetFile(int registration, const char* fileName, CVT_CharsetTable
     tail = &t->next;
   }
   std::vector<char> path(1024 + std::strlen(fileName) + 2);
-  if (AP_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, path.data(),
+  if (UT_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, path.data(),
                              path.size() - std::strlen(fileName)))
     return 1;
   std::strcat(path.data(), fileName);

@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "DID/draw/did_text.h"
+#include "model/ob_textmetrics.h"
 #include "geom/hitrgn.h"
 #include "foundation/ut_pool.h"
 #include "foundation/ut_string.h"
@@ -495,7 +495,7 @@ static void GrowByTextBox(OB_Object* object, float* box) {
     std::memcpy(box, text.extent, sizeof text.extent);
   }
   double height = 0, width = 0;
-  if (!DID_GetTextBoxSize(&text, 1, &height, &width)) return;
+  if (!OB_GetTextBoxSize(&text, 1, &height, &width)) return;
   box[0] -= static_cast<float>(height);
   box[2] += static_cast<float>(height);
   box[1] -= static_cast<float>(width);

@@ -16,7 +16,7 @@
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_target.h"
 #include "DID/draw/ob_draw.h"
-#include "DID/draw/ob_drawstate.h"
+#include "model/ob_drawstate.h"
 #include "geom/ut_geom.h"
 #include "model/ob_transform.h"
 #include "model/ob_window.h"

@@ -22,7 +22,7 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
-#include "DID/draw/ob_drawstate.h"
+#include "model/ob_drawstate.h"
 #include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "model/ob_access.h"

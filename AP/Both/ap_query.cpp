@@ -23,7 +23,7 @@
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
 #include "DID/draw/did_clip.h"
-#include "DID/draw/ob_drawstate.h"
+#include "model/ob_drawstate.h"
 #include "foundation/host_event.h"
 #include "foundation/ut_namedlist.h"
 #include "foundation/ut_string.h"

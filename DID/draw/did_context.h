@@ -312,6 +312,9 @@ typedef void (*DID_FreeHook)(void* block);
 // start-up before any context exists. Always 1. The degree tables of the
 // curve routines are built by those routines on first use.
 int DID_Start(DID_AllocHook allocate, DID_FreeHook release);
+// Fills the object model's text metrics table with the drawing layer's text
+// layout; DID_Start does it.
+void DID_InstallTextMetrics(void);
 // Nothing to do at exit; 1.
 int DID_Shutdown(void);
 

@@ -14,7 +14,7 @@
 #include "DID/draw/did_text.h"
 #include "DID/draw/did_view.h"
 #include "DID/draw/ob_draw_internal.h"
-#include "DID/draw/ob_drawstate.h"
+#include "model/ob_drawstate.h"
 #include "geom/hitrgn.h"
 #include "model/ob_access.h"
 #include "model/ob_app.h"

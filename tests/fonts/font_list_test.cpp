@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_resource.h"
 #include "platform/fontkit/tdis.h"
 #include "tests/support/font_files.h"
+#include "tests/support/resource_dir.h"
 
 namespace {
 
@@ -23,13 +23,11 @@ class FontDir {
   FontDir() {
     char pattern[] = "/tmp/pw_fonts_XXXXXX";
     dir_ = mkdtemp(pattern);
-    setenv("PICTORA_FONT", dir_.c_str(), 1);
-    AP_FreeResourceDirs();  // read the changed variable again
+    pwtest::UseResourceDir(AP_RESOURCE_FONTS, dir_.c_str());
   }
   ~FontDir() {
     FONT_FreeFontList();
-    unsetenv("PICTORA_FONT");
-    AP_FreeResourceDirs();  // read the changed variable again
+    pwtest::UseDefaultResourceDirs();
     for (const std::string& f : files_) unlink(f.c_str());
     rmdir(dir_.c_str());
   }

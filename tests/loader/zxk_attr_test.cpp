@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DID/draw/ob_drawstate.h"
+#include "model/ob_drawstate.h"
 #include "loader/zxk_state.h"
 #include "model/ob_access.h"
 #include "model/ob_color.h"

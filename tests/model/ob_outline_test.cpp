@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "DID/draw/ob_drawstate.h"
+#include "model/ob_drawstate.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
 #include "model/ob_create.h"

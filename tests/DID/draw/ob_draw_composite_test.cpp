@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "DID/draw/ob_drawstate.h"
+#include "model/ob_drawstate.h"
 #include "model/ob_color.h"
 #include "model/ob_create.h"
 #include "model/ob_object.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "DID/draw/ob_draw.h"
-#include "DID/draw/ob_drawstate.h"
+#include "model/ob_drawstate.h"
 #include "geom/hitrgn.h"
 #include "model/ob_app.h"
 #include "model/ob_attr.h"

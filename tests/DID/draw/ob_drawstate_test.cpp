@@ -1,4 +1,5 @@
-#include "DID/draw/ob_drawstate.h"
+#include "DID/draw/ob_draw.h"
+#include "model/ob_drawstate.h"
 
 #include <gtest/gtest.h>
 
