@@ -122,6 +122,10 @@ struct InetLimits {
 BOOL InetSetLimits(const InetLimits* limits);
 InetLimits InetGetLimits();
 
+// The HTTP status (404, 500...) of the last reply that failed with
+// ERROR_INTERNET_HTTP_STATUS; 0 before any.
+DWORD InetLastHttpStatus();
+
 // A fixed text for an error code of this layer (never holding anything of
 // the request), or null for other codes.
 const char* InetErrorText(DWORD code);

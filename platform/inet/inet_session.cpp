@@ -56,6 +56,7 @@ struct InetModule {
   WinSlotTable<InetRecord> handles;
   InetLimits limits{30000, 600000, 1ll << 30, 10};
   bool curl_ready = false;
+  long last_http_status = 0;  // of the last reply refused for its status
 };
 
 InetModule& Module() {
@@ -255,6 +256,11 @@ class Transfer {
       return nullptr;
     }
     CURLcode rc = curl_easy_perform(curl_);
+    if (rc == CURLE_HTTP_RETURNED_ERROR) {
+      long status = 0;
+      curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+      Module().last_http_status = status;
+    }
     if (rc != CURLE_OK || std::fflush(sink_.get()) != 0) {
       SetLastError(rc == CURLE_OK ? ERROR_INTERNET_INTERNAL_ERROR : CurlError(rc, too_large_));
       return nullptr;
@@ -527,4 +533,8 @@ BOOL InetSetLimits(const InetLimits* limits) {
 
 InetLimits InetGetLimits() {
   return Module().limits;
+}
+
+DWORD InetLastHttpStatus() {
+  return static_cast<DWORD>(Module().last_http_status);
 }
