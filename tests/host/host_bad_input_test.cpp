@@ -1,15 +1,17 @@
 // Bad input through plotwing, as a user meets it: a missing file, an empty
 // file, a file that is no metafile, a server's error status, a server that
-// cannot be reached, a command word that names no command and input times
-// that run backwards. Each gives its words on standard error and in the
-// box, and its exit status; none hangs.
+// cannot be reached, a command word that names no command, input times
+// that run backwards and a drawing cut short. Each gives its words on
+// standard error or in the box, or both, and its exit status; none hangs.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,27 @@ TEST(HostBadInput, EachGivesItsWordsAndStatus) {
     const std::string twice = dir.string() + "/" + dir.string();
     EXPECT_EQ(r.err.find(twice), std::string::npos) << r.err;
   }
+
+  // A drawing cut short: the box names the byte where reading stopped, which
+  // lies within what is left of the file.
+  std::ifstream example(
+      fs::path(PW_TEST_SOURCE_DIR) / ".." / ".." / "examples" / "plotwing-example.cgm",
+      std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 1000u);
+  const std::string cut = (dir / "cut.cgm").string();
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, 1000);
+  const HostResult r =
+      RunHost({"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "64x48", cut},
+              {"PICTORA=" + (dir / "pictora").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string box =
+      "box \"Open CGM\" \"Can't open CGM file '" + cut + "'\\nReading stopped at byte ";
+  const size_t at = r.out.find(box);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const long offset = std::strtol(r.out.c_str() + at + box.size(), nullptr, 10);
+  EXPECT_GT(offset, 0);
+  EXPECT_LE(offset, 1000);
   fs::remove_all(dir);
 }
 
