@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <set>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -100,53 +99,30 @@ CorpusState ReadCorpusState() {
   return state;
 }
 
-struct GuardState {
-  CorpusState before, last;
-  std::set<std::string> culprits;
-};
-
-GuardState& Guard() {
-  static GuardState state;
-  return state;
-}
-
-// Notes the tests after which the corpus changed.
-class CorpusWatch : public ::testing::EmptyTestEventListener {
- public:
-  void OnTestStart(const ::testing::TestInfo&) override { Guard().last = ReadCorpusState(); }
-  void OnTestEnd(const ::testing::TestInfo& test) override {
-    if (ReadCorpusState() != Guard().last)
-      Guard().culprits.insert(std::string(test.test_suite_name()) + "." + test.name());
-  }
-};
-
 // Fails the run of any test program whose tests changed the corpus (a new
-// file, a changed or a removed one), naming the files and the tests after
-// which they changed: tests work on copies of the corpus, never on it.
+// file, a changed or a removed one), naming the files: tests work on copies
+// of the corpus, never on it. The corpus is read once before the tests and
+// once after them.
 class CorpusGuard : public ::testing::Environment {
  public:
-  void SetUp() override { Guard().before = ReadCorpusState(); }
+  void SetUp() override { before_ = ReadCorpusState(); }
   void TearDown() override {
     const CorpusState after = ReadCorpusState();
-    const CorpusState& before = Guard().before;
-    if (after == before) return;
+    if (after == before_) return;
     std::string changed;
     for (const auto& [path, stamp] : after) {
-      auto it = before.find(path);
-      if (it == before.end() || it->second != stamp) changed += "\n  " + path;
+      auto it = before_.find(path);
+      if (it == before_.end() || it->second != stamp) changed += "\n  " + path;
     }
-    for (const auto& [path, stamp] : before)
+    for (const auto& [path, stamp] : before_)
       if (!after.count(path)) changed += "\n  " + path + " (removed)";
-    std::string tests;
-    for (const std::string& t : Guard().culprits) tests += "\n  " + t;
-    ADD_FAILURE() << "tests changed the corpus:" << changed << "\nafter the tests:" << tests;
+    ADD_FAILURE() << "the tests changed the corpus:" << changed;
   }
+
+ private:
+  CorpusState before_;
 };
 
-const bool kGuardInstalled = [] {
-  ::testing::UnitTest::GetInstance()->listeners().Append(new CorpusWatch);
-  ::testing::AddGlobalTestEnvironment(new CorpusGuard);
-  return true;
-}();
+const auto* const kCorpusGuard = ::testing::AddGlobalTestEnvironment(new CorpusGuard);
 
 }  // namespace
