@@ -67,8 +67,10 @@ CorpusCopy::CorpusCopy(const std::string& file, bool readOnly) {
   const fs::path copy = fs::path(folder_) / fs::path(source).filename();
   std::error_code ec;
   if (!fs::copy_file(source, copy, ec)) return;
-  // The drawing itself stays writable only where its folder is.
-  if (readOnly && (chmod(copy.c_str(), 0444) != 0 || chmod(folder_.c_str(), 0555) != 0)) return;
+  // The copy is the test's own: writable unless the test wants the
+  // drawing and its folder read-only (a corpus file may be read-only).
+  if (chmod(copy.c_str(), readOnly ? 0444 : 0644) != 0) return;
+  if (readOnly && chmod(folder_.c_str(), 0555) != 0) return;
   path_ = copy.string();
 }
 
