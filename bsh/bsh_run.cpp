@@ -213,7 +213,12 @@ class Runner {
     words.Split(text);
     if (words.Count() == 0) return 0;
     const ZXCommandEntry* e = BSH_FindBuiltin(ctx_, words.Argv()[0]);
-    if (!e) return 0;
+    if (!e) {
+      // A word that names no command fails, and says so.
+      std::fprintf(stderr, "[BSH_RunCommandStatement] ***unknown command: %s***\n",
+                   words.Argv()[0]);
+      return 0;
+    }
     if (restricted_ && e->trust != BSH_TRUST_RESTRICTED) {
       std::fprintf(stderr, "[BSH_RunCommandStatement] ***Command not allowed here: %s***\n",
                    e->word);

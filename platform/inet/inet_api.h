@@ -135,6 +135,10 @@ InetLimits InetGetLimits();
 typedef BOOL (*INET_WAIT_HOOK)(void* data);
 void InetSetWaitHook(INET_WAIT_HOOK hook, void* data);
 
+// The HTTP status (404, 500...) of the last reply that failed with
+// ERROR_INTERNET_HTTP_STATUS; 0 before any.
+DWORD InetLastHttpStatus();
+
 // A fixed text for an error code of this layer (never holding anything of
 // the request), or null for other codes.
 const char* InetErrorText(DWORD code);

@@ -59,6 +59,7 @@ struct InetModule {
   INET_WAIT_HOOK waitHook = nullptr;
   void* waitData = nullptr;
   bool curl_ready = false;
+  long last_http_status = 0;  // of the last reply refused for its status
 };
 
 InetModule& Module() {
@@ -262,6 +263,11 @@ class Transfer {
     }
     window_start_ = std::chrono::steady_clock::now();
     CURLcode rc = curl_easy_perform(curl_);
+    if (rc == CURLE_HTTP_RETURNED_ERROR) {
+      long status = 0;
+      curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+      Module().last_http_status = status;
+    }
     if (rc != CURLE_OK || std::fflush(sink_.get()) != 0) {
       SetLastError(stalled_         ? ERROR_INTERNET_STALLED
                    : cancelled_     ? ERROR_INTERNET_OPERATION_CANCELLED
@@ -570,4 +576,8 @@ InetLimits InetGetLimits() {
 void InetSetWaitHook(INET_WAIT_HOOK hook, void* data) {
   Module().waitHook = hook;
   Module().waitData = data;
+}
+
+DWORD InetLastHttpStatus() {
+  return static_cast<DWORD>(Module().last_http_status);
 }

@@ -107,6 +107,10 @@ struct Browser {
   int downloads = 0;
   // URLs asked for without a target, streamed back once the call returns.
   std::deque<std::string> stream_back;
+  // The address and local file being handed to the plug-in, and whether it
+  // asked the browser to open that same file instead: it cannot show it.
+  std::string delivering_url, delivering_path;
+  bool handed_back = false;
   // Command lines from standard input in the windowed loop.
   std::deque<std::string> stdin_lines;
   std::string stdin_partial;
@@ -261,8 +265,66 @@ bool MakeTempDir(Browser& b) {
   return true;
 }
 
+// Tells the user what is wrong with the input: a diagnostic on standard
+// error and a message box (a box line when headless).
+void ReportBadInput(const std::string& text) {
+  Diagnostic(text);
+  MessageBoxA(g_browser->frame, text.c_str(), "plotwing", MB_OK | MB_ICONERROR);
+}
+
+// How an address is named to the user: a file URL as its path, a web
+// address without its password.
+std::string Shown(const std::string& url) {
+  if (StartsWithNoCase(url, "file://")) return PercentDecode(url.substr(7));
+  return HOST_MaskUrl(url);
+}
+
+const char* ReasonPhrase(DWORD status) {
+  static const std::pair<DWORD, const char*> kPhrases[] = {{400, "Bad Request"},
+                                                           {401, "Unauthorized"},
+                                                           {403, "Forbidden"},
+                                                           {404, "Not Found"},
+                                                           {405, "Method Not Allowed"},
+                                                           {406, "Not Acceptable"},
+                                                           {407, "Proxy Authentication Required"},
+                                                           {408, "Request Timeout"},
+                                                           {410, "Gone"},
+                                                           {413, "Content Too Large"},
+                                                           {414, "URI Too Long"},
+                                                           {429, "Too Many Requests"},
+                                                           {500, "Internal Server Error"},
+                                                           {501, "Not Implemented"},
+                                                           {502, "Bad Gateway"},
+                                                           {503, "Service Unavailable"},
+                                                           {504, "Gateway Timeout"}};
+  for (const auto& [code, phrase] : kPhrases)
+    if (code == status) return phrase;
+  return nullptr;
+}
+
+// Why a download failed, in words: the server's HTTP status, the server
+// that could not be reached, or the layer's text for the error.
+std::string FetchFailure(const std::string& url, DWORD error) {
+  const std::string shown = HOST_MaskUrl(url);
+  if (error == ERROR_INTERNET_HTTP_STATUS && InetLastHttpStatus() != 0) {
+    const DWORD status = InetLastHttpStatus();
+    const char* phrase = ReasonPhrase(status);
+    return "HTTP " + std::to_string(status) + (phrase ? std::string(" ") + phrase : "") + ": " +
+           shown;
+  }
+  DWORD service = 0;
+  char server[256];
+  char object[2048];
+  INTERNET_PORT port = 0;
+  if (error == ERROR_INTERNET_CANNOT_CONNECT &&
+      InetParseUrl(url.c_str(), &service, server, sizeof server, object, sizeof object, &port))
+    return "cannot connect to " + std::string(server) + ":" + std::to_string(port);
+  const char* text = InetErrorText(error);
+  return "cannot fetch " + shown + (text ? std::string(": ") + text : std::string());
+}
+
 // Downloads an http(s) URL into the private folder; the local path, or ""
-// after a diagnostic.
+// after telling the user why not.
 std::string Download(Browser& b, const std::string& url) {
   if (!MakeTempDir(b)) {
     Diagnostic("cannot make a download folder");
@@ -292,7 +354,7 @@ std::string Download(Browser& b, const std::string& url) {
   if (!ok) {
     std::error_code ignored;
     fs::remove(target, ignored);
-    Diagnostic("cannot fetch " + HOST_MaskUrl(url) + " (error " + std::to_string(error) + ")");
+    ReportBadInput(FetchFailure(url, error));
     return "";
   }
   return target.string();
@@ -304,11 +366,32 @@ std::string LocalFile(Browser& b, const std::string& url) {
   std::string path = url;
   if (StartsWithNoCase(url, "file://")) path = PercentDecode(url.substr(7));
   std::error_code error;
+  if (!fs::exists(path, error)) {
+    ReportBadInput("no such file: " + path);
+    return "";
+  }
   if (!fs::is_regular_file(path, error)) {
-    Diagnostic("cannot read " + path);
+    ReportBadInput(path + " is not a CGM file");
     return "";
   }
   return fs::absolute(path, error).lexically_normal().string();
+}
+
+// An address the plug-in asked for, against the document's own: absolute
+// addresses as they are, a path from the root ("/...") on the document's
+// server or in the file system, others beside the document. "" when there
+// is nothing to resolve against.
+std::string ResolveAddress(const std::string& document, const std::string& address) {
+  if (IsWebUrl(address) || StartsWithNoCase(address, "file:")) return address;
+  if (!address.empty() && address[0] == '/') {
+    if (!IsWebUrl(document)) return HOST_FileUrl(address);
+    size_t host = document.find("://") + 3;
+    size_t root = document.find('/', host);
+    return document.substr(0, root == std::string::npos ? document.size() : root) + address;
+  }
+  size_t slash = document.rfind('/');
+  if (slash == std::string::npos) return "";
+  return document.substr(0, slash + 1) + address;
 }
 
 // ---- The browser's function table ------------------------------------------
@@ -323,16 +406,19 @@ NPError BrowserGetURL(NPP, const char* url, const char* target) {
     if (!plain) frame = HOST_Quote(target);
   }
   HostLine("geturl " + frame + " " + HOST_Quote(url));
+  Browser& b = *g_browser;
+  const std::string address = ResolveAddress(b.document_url, url);
+  // The file being handed over, given back: the plug-in cannot show it, and
+  // neither can this browser.
+  if (!b.delivering_path.empty() &&
+      (url == b.delivering_path || address == b.delivering_url ||
+       (StartsWithNoCase(address, "file://") && Shown(address) == b.delivering_path))) {
+    b.handed_back = true;
+    return NPERR_NO_ERROR;
+  }
   if (target == nullptr) {
-    std::string address = url;
-    bool absolute = IsWebUrl(address) || StartsWithNoCase(address, "file:");
-    if (!absolute) {
-      // Relative to the document's own address.
-      size_t slash = g_browser->document_url.rfind('/');
-      if (slash == std::string::npos) return NPERR_GENERIC_ERROR;
-      address = g_browser->document_url.substr(0, slash + 1) + address;
-    }
-    g_browser->stream_back.push_back(address);
+    if (address.empty()) return NPERR_GENERIC_ERROR;
+    b.stream_back.push_back(address);
   }
   return NPERR_NO_ERROR;
 }
@@ -373,6 +459,13 @@ jref BrowserGetJavaPeer(NPP instance) {
 // else its bytes through write-ready and write.
 bool Deliver(Browser& b, const std::string& url, const std::string& path) {
   if (!b.instance_live) return false;
+  b.delivering_url = url;
+  b.delivering_path = path;
+  b.handed_back = false;
+  struct Done {
+    Browser& b;
+    ~Done() { b.delivering_url.clear(), b.delivering_path.clear(); }
+  } done{b};
   NPStream stream{};
   stream.url = url.c_str();
   std::error_code error;
@@ -400,6 +493,22 @@ bool Deliver(Browser& b, const std::string& url, const std::string& path) {
   }
   b.plugin.destroystream(&b.instance, &stream, NPRES_DONE);
   return true;
+}
+
+// Delivers a fetched file; false after telling the user that it is no
+// drawing: an empty file, or one the plug-in gave back.
+bool DeliverDrawing(Browser& b, const std::string& url, const std::string& path,
+                    const std::string& shown) {
+  std::error_code error;
+  if (fs::file_size(path, error) == 0 && !error) {
+    ReportBadInput(shown + " is not a CGM file");
+    return false;
+  }
+  if (!Deliver(b, url, path)) return false;
+  if (!b.handed_back) return true;
+  b.handed_back = false;
+  ReportBadInput(shown + " is not a CGM file");
+  return false;
 }
 
 // ---- The message loop -----------------------------------------------------------
@@ -456,7 +565,7 @@ void PumpUntilIdle(Browser& b) {
       std::string url = b.stream_back.front();
       b.stream_back.pop_front();
       std::string path = LocalFile(b, url);
-      if (!path.empty()) Deliver(b, url, path);
+      if (!path.empty()) DeliverDrawing(b, url, path, Shown(url));
       continue;
     }
     break;
@@ -949,7 +1058,8 @@ int HOST_StreamDocument(HostSession* session, const std::string& document) {
   std::string local = LocalFile(b, document);
   if (local.empty()) return 1;
   b.document_url = IsWebUrl(document) ? document : HOST_FileUrl(local);
-  bool ok = Deliver(b, b.document_url, local);
+  const std::string shown = IsWebUrl(document) ? HOST_MaskUrl(document) : Shown(document);
+  bool ok = DeliverDrawing(b, b.document_url, local, shown);
   UpdateWindow(b.page);
   PumpUntilIdle(b);
   return ok ? 0 : 1;
@@ -1001,7 +1111,15 @@ int HOST_Run(const HostOptions& options, FILE* out) {
                            ? PercentDecode(options.document.substr(7))
                            : options.document;
     if (!fs::is_regular_file(path, error)) {
-      Diagnostic("cannot read " + path);
+      // No window shows yet: the box comes as a line, or as the window
+      // system's own when there is a display.
+      const std::string text =
+          fs::exists(path, error) ? path + " is not a CGM file" : "no such file: " + path;
+      Diagnostic(text);
+      if (!options.headless && WinUseGtkBackend())
+        MessageBoxA(nullptr, text.c_str(), "plotwing", MB_OK | MB_ICONERROR);
+      else
+        std::fprintf(out, "box %s %s\n", HOST_Quote("plotwing").c_str(), HOST_Quote(text).c_str());
       return 1;
     }
   }

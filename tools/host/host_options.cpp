@@ -227,6 +227,18 @@ int HOST_ParseOptions(int argc, char** argv, HostOptions* options, std::string* 
       return 2;
     }
   }
+  // Input times given with "@T" run forward: an event never comes before
+  // one given earlier.
+  long last = -1;
+  for (const HostAction& action : result.actions) {
+    if (!action.IsInput() || action.time < 0) continue;
+    if (action.time < last) {
+      *error = "input time goes backwards: @" + std::to_string(action.time) + " after @" +
+               std::to_string(last);
+      return 2;
+    }
+    last = action.time;
+  }
   // With links the page stays open for them: standard input is the
   // console's, or not read at all.
   if (result.HasLinks()) result.read_stdin = false;
