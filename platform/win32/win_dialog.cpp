@@ -173,7 +173,7 @@ BOOL FileDialog(OPENFILENAMEA* r, bool save) {
   FileDialogHook* h = hook ? &*hook : nullptr;
   HWND owner = r->hwndOwner != nullptr && Find(r->hwndOwner) != nullptr ? r->hwndOwner : nullptr;
 
-  if (Backend().file_dialog != nullptr) {
+  if (Backend().file_dialog != nullptr && !InputEnded()) {
     NativeRun run{r, save, h};
     const WinFileDialogEvents events{&run, NativeFolder, NativeFileOk};
     std::vector<char> path(std::max<size_t>(r->nMaxFile, 4096) + 1, '\0');

@@ -315,14 +315,22 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, const char* name, HWND owner, DLGPRO
   if (h == nullptr) return -1;
   bool owner_enabled = owner != nullptr && IsWindowEnabled(owner);
   if (owner_enabled) EnableWindow(owner, FALSE);
-  if (&Backend() == WinHeadlessBackend()) {  // the script answers
+  bool headless = Headless() || InputEnded();
+  if (headless) {  // the script answers
     char title[256];
     GetWindowTextA(h, title, sizeof title);
     NoteShown("dialog", "", title, 0);
+    if (Backend().dialog_answered != nullptr) {
+      std::string text;
+      for (const Window* c : Find(h)->children) {
+        if (c->cls->name != "STATIC" || c->title.empty()) continue;
+        text += (text.empty() ? "" : "\n") + Label(c->title);
+      }
+      Backend().dialog_answered(h, title, text.c_str());
+    }
     PostMessageA(h, WM_COMMAND,
                  MAKEWPARAM(Next(TheAnswers().dialog).value_or(IDCANCEL), BN_CLICKED), 0);
   }
-  bool headless = &Backend() == WinHeadlessBackend();
   bool quit = false;
   int quit_code = 0;
   MSG m;

@@ -511,8 +511,13 @@ void OnDeactivate(GtkMenuShell*, gpointer done) {
   *static_cast<bool*>(done) = true;
 }
 
-int TrackPopup(HMENU menu, int, int, HWND owner, UINT* chosen) {
-  GtkRecord* r = Record(TopLevel(Find(owner)));
+// Opens the menu at the screen point over the owner's window, with no
+// triggering event needed (the click that asked for it was posted and
+// dispatched before): 1 with the chosen id, 0 dismissed. A menu the
+// toolkit could not open (no pointer grab) counts as dismissed at once.
+int TrackPopup(HMENU menu, int x, int y, HWND owner, UINT* chosen) {
+  Window* top = TopLevel(Find(owner));
+  GtkRecord* r = Record(top);
   if (r == nullptr || !gtk_widget_get_mapped(r->area)) return 0;
   *chosen = 0;
   GtkWidget* popup = gtk_menu_new();
@@ -520,7 +525,12 @@ int TrackPopup(HMENU menu, int, int, HWND owner, UINT* chosen) {
   gtk_widget_show_all(popup);
   bool done = false;
   g_signal_connect(popup, "deactivate", G_CALLBACK(OnDeactivate), &done);
-  gtk_menu_popup_at_pointer(GTK_MENU(popup), nullptr);
+  POINT origin = ScreenOrigin(top);
+  GdkRectangle at{x - origin.x, y - origin.y, 1, 1};
+  gtk_menu_popup_at_rect(GTK_MENU(popup), gtk_widget_get_window(r->area), &at,
+                         GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+  Pump();
+  if (!gtk_widget_get_visible(popup)) done = true;
   while (!done) g_main_context_iteration(nullptr, TRUE);
   Pump();  // the chosen item's "activate" follows the deactivation
   gtk_widget_destroy(popup);

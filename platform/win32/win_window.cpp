@@ -111,6 +111,12 @@ const WinBackend& Backend() {
   return b != nullptr ? *b : kHeadless;
 }
 
+// A copy of the headless table with other dialogs (a recording host's) still
+// shows no window.
+bool Headless() {
+  return Backend().created == kHeadless.created;
+}
+
 Window* Find(HWND h) {
   return static_cast<Window*>(WinHandleGet(reinterpret_cast<uintptr_t>(h), WinHandleKind::kWindow));
 }
