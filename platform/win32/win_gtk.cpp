@@ -462,6 +462,8 @@ void Fill(GtkMenuShell* shell, HMENU menu, HWND owner, UINT* chosen) {
   int count = GetMenuItemCount(menu);
   for (int i = 0; i < count; ++i) {
     UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    // A sub-menu's state carries its item count in the high byte.
+    if (GetSubMenu(menu, i) != nullptr) state &= 0xFF;
     GtkWidget* item;
     if (state & MF_SEPARATOR) {
       item = gtk_separator_menu_item_new();
@@ -525,10 +527,21 @@ int TrackPopup(HMENU menu, int x, int y, HWND owner, UINT* chosen) {
   gtk_widget_show_all(popup);
   bool done = false;
   g_signal_connect(popup, "deactivate", G_CALLBACK(OnDeactivate), &done);
+  // A press of the pointer at the point stands in for the trigger: it
+  // places the menu and names the device whose grab the menu takes.
   POINT origin = ScreenOrigin(top);
-  GdkRectangle at{x - origin.x, y - origin.y, 1, 1};
-  gtk_menu_popup_at_rect(GTK_MENU(popup), gtk_widget_get_window(r->area), &at,
-                         GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+  GdkWindow* area = gtk_widget_get_window(r->area);
+  GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
+  trigger->button.window = GDK_WINDOW(g_object_ref(area));
+  trigger->button.send_event = TRUE;
+  trigger->button.time = GDK_CURRENT_TIME;
+  trigger->button.x = x - origin.x;
+  trigger->button.y = y - origin.y;
+  trigger->button.button = 3;
+  gdk_event_set_device(
+      trigger, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(area))));
+  gtk_menu_popup_at_pointer(GTK_MENU(popup), trigger);
+  gdk_event_free(trigger);
   Pump();
   if (!gtk_widget_get_visible(popup)) done = true;
   while (!done) g_main_context_iteration(nullptr, TRUE);
