@@ -250,7 +250,12 @@ void Created(HWND h) {
   if (w == nullptr || w->parent != nullptr || w->cls->name == "#32769") return;
   auto* r = new GtkRecord;
   w->backend_data = r;
-  r->window = gtk_window_new((w->style & WS_POPUP) ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+  // Dialogs are windows of their own that take the keyboard; other pop-ups
+  // (the user tip) stay outside the window manager's care.
+  const bool dialog = w->cls->name == "#32770";
+  r->window =
+      gtk_window_new((w->style & WS_POPUP) && !dialog ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+  if (dialog) gtk_window_set_type_hint(GTK_WINDOW(r->window), GDK_WINDOW_TYPE_HINT_DIALOG);
   r->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   r->area = gtk_drawing_area_new();
   gtk_widget_set_can_focus(r->area, TRUE);
@@ -728,7 +733,8 @@ const WinBackend kGtk = {.name = "gtk",
                          .message_box = MessageBox,
                          .track_popup = TrackPopup,
                          .file_dialog = FileDialog,
-                         .clipboard = Clipboard};
+                         .clipboard = Clipboard,
+                         .dialog_answered = nullptr};
 
 GtkWidget* FindItem(GtkWidget* shell, UINT id) {
   GList* children = gtk_container_get_children(GTK_CONTAINER(shell));

@@ -44,7 +44,8 @@ const WinBackend kHeadless = {.name = "headless",
                               .message_box = nullptr,
                               .track_popup = nullptr,
                               .file_dialog = nullptr,
-                              .clipboard = nullptr};
+                              .clipboard = nullptr,
+                              .dialog_answered = nullptr};
 
 // Spare rows of storage kept before and after a window's picture, so that
 // scrolling the whole picture moves its origin instead of its pixels: a
