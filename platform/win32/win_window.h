@@ -195,6 +195,9 @@ struct WinDialogTemplate {
 // Registers (copies) a template under an instance and id; FALSE for a
 // missing template or a negative control count.
 BOOL WinAddDialogTemplate(HINSTANCE instance, int id, const WinDialogTemplate* dialog);
+// The pixels a static control needs to show the text whole: its widest
+// line (lines end at line feeds) and all its lines.
+void WinStaticTextSize(const char* text, int* width, int* height);
 // A command for the next modal dialog's loop on the headless backend:
 // WM_COMMAND with the control id, as a click on that button gives.
 void WinQueueDialogCommand(int id);

@@ -6,8 +6,6 @@
 // every tool and every wait here has a time limit and fails on it.
 // The screen is read from the X server's frame buffer (the root window's
 // image), which is what a user sees.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -31,6 +29,13 @@
 #include "tests/host/host_process.h"
 #include "tests/support/gtk_display.h"
 #include "tests/support/pdf_probe.h"
+
+// Xlib last: its macros (None, Bool, Status) would clash with the headers
+// above.
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// clang-format on
 
 namespace fs = std::filesystem;
 
@@ -117,10 +122,11 @@ class LiveHost {
   bool Started() const { return pid_ != 0; }
 
   // Sends a command line and gives its reply line ("" after five seconds).
-  std::string Command(const std::string& text) {
+  std::string Command(const std::string& text) { return Send(text) ? Next("reply ") : ""; }
+  // Sends a command line without waiting for its reply.
+  bool Send(const std::string& text) {
     std::string line = text + "\n";
-    if (write(in_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "";
-    return Next("reply ");
+    return write(in_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
   }
   // The next host line that starts with `prefix`, "" after `limit_ms`.
   std::string Next(const std::string& prefix, int limit_ms = 5000) {
@@ -319,4 +325,40 @@ TEST_F(HostGtk, APopupAnsweredOnTheCommandLineEndsTheRun) {
   EXPECT_TRUE(zoomed == run(true, {"--popup", "31903", "--right-click", "200,150"}));
   // Nothing queued: the menu is dismissed and the run still ends.
   EXPECT_TRUE(run(false, {"--right-click", "200,150", "--run", "zoom"}) == fitted);
+}
+
+// The about box shows every line of its text whole, and Escape closes it.
+TEST_F(HostGtk, TheAboutBoxShowsItsWholeText) {
+  auto host = Start();
+  ASSERT_TRUE(host->Send("about"));
+  // The box opens at the screen's corner; its text lies on white from
+  // (10, 10). Rows with ink make the lines of text.
+  auto lines = [](const Picture& p, int* widest) {
+    int bands = 0, right = 0;
+    bool inked_before = false;
+    for (int y = 10; y < 64; ++y) {
+      bool inked = false;
+      for (int x = 10; x < 10 + 66 * 6; ++x) {
+        if (p.at(x, y) == 0) {
+          inked = true;
+          right = std::max(right, x);
+        }
+      }
+      if (inked && !inked_before) ++bands;
+      inked_before = inked;
+    }
+    *widest = right;
+    return bands;
+  };
+  int widest = 0;
+  EXPECT_TRUE(Until([&](const Picture& p) {
+    return p.at(12, 12) == 0xFFFFFF && lines(p, &widest) == 3;
+  })) << lines(Screen(), &widest)
+      << " lines";
+  // "plotwing shows Computer Graphics Metafile drawings in the browser."
+  // is 66 glyphs of 6 pixels: its last one is drawn.
+  EXPECT_GE(widest, 10 + 65 * 6);
+  ASSERT_EQ(Xdo({"mousemove", "100", "30", "key", "Escape"}), 0);
+  EXPECT_NE(host->Next("reply "), "");
+  EXPECT_NE(host->Command("querydisplaywidth"), "");
 }
