@@ -280,8 +280,27 @@ void CallOffWait() {
   }
 }
 
+// What was drawn through a window's DC that is kept open (fetched with
+// GetDC and not released) is shown before the loop waits, as drawing on a
+// window shows at once.
+void PresentOpenDCs() {
+  for (Window* w : AllWindows()) {
+    bool touched = false;
+    for (HDC h : w->dcs) {
+      auto* dc =
+          static_cast<gdi::DC*>(WinHandleGet(reinterpret_cast<uintptr_t>(h), WinHandleKind::kDC));
+      if (dc != nullptr && dc->touched) {
+        dc->touched = false;
+        touched = true;
+      }
+    }
+    if (touched) Backend().presented(Handle(w));
+  }
+}
+
 void WaitForInput(HWND filter, UINT first, UINT last, uint64_t seen_until) {
   InstallPoster();
+  PresentOpenDCs();
   if (TheQueue().scripted && HandOutScripted(filter, first, last, seen_until)) return;
   int timeout = -1;
   uint64_t now = NowMs();

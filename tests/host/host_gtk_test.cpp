@@ -2,7 +2,8 @@
 // the test starts and is driven with real X input (xdotool). A right
 // click opens the window's pop-up menu, whose item zooms and whose Escape
 // leaves the window answering; the keyboard's plus and minus zoom; a
-// pop-up answered from the command line ends a saved run. Every run,
+// pop-up answered from the command line ends a saved run; the about box
+// and the magnifier show what they should. Every run,
 // every tool and every wait here has a time limit and fails on it.
 // The screen is read from the X server's frame buffer (the root window's
 // image), which is what a user sees.
@@ -361,4 +362,29 @@ TEST_F(HostGtk, TheAboutBoxShowsItsWholeText) {
   ASSERT_EQ(Xdo({"mousemove", "100", "30", "key", "Escape"}), 0);
   EXPECT_NE(host->Next("reply "), "");
   EXPECT_NE(host->Command("querydisplaywidth"), "");
+}
+
+// The magnifier beside the window shows the picture around the pointer
+// enlarged: with the pointer on the red square's right edge, the middle of
+// its view is that edge, red on its left and yellow on its right.
+TEST_F(HostGtk, TheMagnifierShowsThePictureAroundThePointer) {
+  auto host = Start();
+  const Picture window = Screen();
+  int edge = -1;  // the red square's last column on row 170
+  for (int x = 0; x < 400; ++x)
+    if (window.at(x, 170) == 0xFF0000) edge = x;
+  ASSERT_GT(edge, 0);
+  ASSERT_NE(host->Command("magnify -x 410 -y 0 -width 220 -height 200"), "");
+  ASSERT_EQ(Xdo({"mousemove", std::to_string(edge - 20), "170"}), 0);
+  ASSERT_EQ(Xdo({"mousemove", std::to_string(edge), "170"}), 0);
+  // The view: 10 pixels into the dialog, 200 x 200, its middle at (520, 110).
+  auto middle_is_the_edge = [](const Picture& p) {
+    int red = -1, yellow = 1 << 30;
+    for (int x = 420; x < 620; ++x) {
+      if (p.at(x, 110) == 0xFF0000) red = std::max(red, x);
+      if (p.at(x, 110) == 0xFFFF00) yellow = std::min(yellow, x);
+    }
+    return red > 430 && yellow < 610 && red < yellow && std::abs(red - 520) <= 8;
+  };
+  EXPECT_TRUE(Until(middle_is_the_edge));
 }
