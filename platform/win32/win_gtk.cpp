@@ -96,7 +96,13 @@ void PostMouse(GtkWidget* widget, UINT message, double ex, double ey, WPARAM key
   WinInjectMouse(Handle(target), message, x, y, keys);
 }
 
+// The time of the last button event on a window: a menu the click opens
+// takes it as its trigger's, so that the click's own release does not
+// dismiss the menu.
+guint32 g_last_button_time = GDK_CURRENT_TIME;
+
 gboolean OnButton(GtkWidget* widget, GdkEventButton* e, gpointer) {
+  g_last_button_time = e->time;
   static const UINT kDown[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
   static const UINT kUp[] = {WM_LBUTTONUP, WM_MBUTTONUP, WM_RBUTTONUP};
   static const UINT kDouble[] = {WM_LBUTTONDBLCLK, WM_MBUTTONDBLCLK, WM_RBUTTONDBLCLK};
@@ -518,6 +524,10 @@ void OnDeactivate(GtkMenuShell*, gpointer done) {
   *static_cast<bool*>(done) = true;
 }
 
+void OnShown(GtkWidget*, gpointer shown) {
+  *static_cast<bool*>(shown) = true;
+}
+
 // Opens the menu at the screen point over the owner's window, with no
 // triggering event needed (the click that asked for it was posted and
 // dispatched before): 1 with the chosen id, 0 dismissed. A menu the
@@ -530,8 +540,9 @@ int TrackPopup(HMENU menu, int x, int y, HWND owner, UINT* chosen) {
   GtkWidget* popup = gtk_menu_new();
   Fill(GTK_MENU_SHELL(popup), menu, owner, chosen);
   gtk_widget_show_all(popup);
-  bool done = false;
+  bool done = false, shown = false;
   g_signal_connect(popup, "deactivate", G_CALLBACK(OnDeactivate), &done);
+  g_signal_connect(popup, "map", G_CALLBACK(OnShown), &shown);
   // A press of the pointer at the point stands in for the trigger: it
   // places the menu and names the device whose grab the menu takes.
   POINT origin = ScreenOrigin(top);
@@ -539,16 +550,24 @@ int TrackPopup(HMENU menu, int x, int y, HWND owner, UINT* chosen) {
   GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
   trigger->button.window = GDK_WINDOW(g_object_ref(area));
   trigger->button.send_event = TRUE;
-  trigger->button.time = GDK_CURRENT_TIME;
+  trigger->button.time = g_last_button_time;
   trigger->button.x = x - origin.x;
   trigger->button.y = y - origin.y;
   trigger->button.button = 3;
   gdk_event_set_device(
       trigger, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(area))));
-  gtk_menu_popup_at_pointer(GTK_MENU(popup), trigger);
+  // The toolkit hides a menu whose grab fails (another grab still ending,
+  // as the click's own can be): it is asked again a few times before the
+  // menu counts as dismissed.
+  for (int attempt = 0; attempt < 25; ++attempt) {
+    if (attempt > 0) g_usleep(20000);
+    done = false;
+    gtk_menu_popup_at_pointer(GTK_MENU(popup), trigger);
+    Pump();
+    if (shown || gtk_widget_get_visible(popup)) break;
+    done = true;
+  }
   gdk_event_free(trigger);
-  Pump();
-  if (!gtk_widget_get_visible(popup)) done = true;
   while (!done) g_main_context_iteration(nullptr, TRUE);
   Pump();  // the chosen item's "activate" follows the deactivation
   gtk_widget_destroy(popup);
@@ -695,6 +714,33 @@ int FileDialog(HWND owner, BOOL save, const char* title, const char* filters, DW
   return result;
 }
 
+// The printers in a list, the one asked for chosen; OK takes the one
+// chosen, Cancel or closing the dialog answers -1.
+int PrintDialog(HWND owner, const char* kind, const char* const* printers, int count, int* chosen) {
+  const bool setup = std::strcmp(kind, "print") != 0;
+  GtkWidget* dialog = gtk_dialog_new_with_buttons(
+      setup ? "Print Setup" : "Print", ParentOf(owner), GTK_DIALOG_MODAL, "_Cancel",
+      GTK_RESPONSE_CANCEL, setup ? "_OK" : "_Print", GTK_RESPONSE_OK, nullptr);
+  GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+  gtk_container_set_border_width(GTK_CONTAINER(area), 10);
+  gtk_box_set_spacing(GTK_BOX(area), 6);
+  gtk_box_pack_start(GTK_BOX(area), gtk_label_new_with_mnemonic("Printer:"), FALSE, FALSE, 0);
+  GtkWidget* list = gtk_combo_box_text_new();
+  for (int i = 0; i < count; ++i)
+    gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(list), printers[i]);
+  gtk_combo_box_set_active(GTK_COMBO_BOX(list), *chosen);
+  gtk_box_pack_start(GTK_BOX(area), list, FALSE, FALSE, 0);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ON_PARENT);
+  gtk_widget_show_all(dialog);
+  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK));
+  const int answer = gtk_dialog_run(GTK_DIALOG(dialog));
+  *chosen = gtk_combo_box_get_active(GTK_COMBO_BOX(list));
+  gtk_widget_destroy(dialog);
+  Pump();
+  return answer == GTK_RESPONSE_OK ? 1 : -1;
+}
+
 // The system clipboard gets a copy of the bitmap as an image.
 void Clipboard(HBITMAP bitmap) {
   GtkClipboard* board = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
@@ -734,6 +780,7 @@ const WinBackend kGtk = {.name = "gtk",
                          .track_popup = TrackPopup,
                          .file_dialog = FileDialog,
                          .clipboard = Clipboard,
+                         .print_dialog = PrintDialog,
                          .dialog_answered = nullptr};
 
 GtkWidget* FindItem(GtkWidget* shell, UINT id) {

@@ -45,6 +45,7 @@ const WinBackend kHeadless = {.name = "headless",
                               .track_popup = nullptr,
                               .file_dialog = nullptr,
                               .clipboard = nullptr,
+                              .print_dialog = nullptr,
                               .dialog_answered = nullptr};
 
 // Spare rows of storage kept before and after a window's picture, so that

@@ -62,6 +62,11 @@ struct WinBackend {
   // The clipboard's bitmap changed (null: emptied): offer it to other
   // programs.
   void (*clipboard)(HBITMAP bitmap);
+  // A print, print set-up or page set-up dialog (`kind` "print", "print
+  // setup", "page setup") over the printers named: 1 with the index of the
+  // one chosen in *chosen (which starts as the default's), -1 cancelled.
+  int (*print_dialog)(HWND owner, const char* kind, const char* const* printers, int count,
+                      int* chosen);
   // A modal template dialog that no one is shown takes its scripted answer:
   // its title and the texts of its static controls, one a line.
   void (*dialog_answered)(HWND dialog, const char* title, const char* text);

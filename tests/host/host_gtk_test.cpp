@@ -388,3 +388,37 @@ TEST_F(HostGtk, TheMagnifierShowsThePictureAroundThePointer) {
   };
   EXPECT_TRUE(Until(middle_is_the_edge));
 }
+
+// With a window the print dialog lists the registry's printers with the
+// default chosen: its Print writes the default's PDF, with ink on the page;
+// Cancel writes nothing.
+TEST_F(HostGtk, ThePrintDialogPrintsOnItsPrinterOrCancels) {
+  const fs::path pdf = dir_ / "0.pdf", other = dir_ / "1.pdf";
+  std::ofstream(dir_ / "registry.ini")
+      << "[HKEY_CURRENT_USER\\Printers]\np0=" << pdf.string() << "\np1=" << other.string() << "\n";
+  auto host = Start({"--printer", "p0"});
+  const Picture before = Screen();
+  auto dialog_shown = [&](const Picture& p) { return !SameArea(p, before, 0, 0, 400, 300); };
+  // The dialog stands over the middle of the window, its Print button
+  // taking the keys.
+  ASSERT_TRUE(host->Send("print"));
+  ASSERT_TRUE(Until(dialog_shown)) << "no print dialog";
+  ASSERT_EQ(Xdo({"mousemove", "200", "150", "key", "Return"}), 0);
+  EXPECT_EQ(host->Next("reply "), "reply \"\"");
+  ASSERT_TRUE(fs::exists(pdf));
+  EXPECT_FALSE(fs::exists(other));
+  const pdftest::Image page = pdftest::Render(pdf.string(), 36);
+  int ink = 0;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x) ink += (page.At(x, y) & 0xFFFFFF) != 0xFFFFFF;
+  EXPECT_GT(ink, 100);
+
+  fs::remove(pdf);
+  EXPECT_TRUE(Until([&](const Picture& p) { return SameArea(p, before, 0, 0, 400, 300); }));
+  ASSERT_TRUE(host->Send("print"));
+  ASSERT_TRUE(Until(dialog_shown)) << "no print dialog";
+  ASSERT_EQ(Xdo({"mousemove", "200", "150", "key", "Escape"}), 0);
+  EXPECT_NE(host->Next("reply "), "");
+  EXPECT_FALSE(fs::exists(pdf));
+  EXPECT_FALSE(fs::exists(other));
+}

@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -32,6 +32,7 @@
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_error.h"
 #include "platform/win32/win_gtk.h"
+#include "platform/win32/win_registry.h"
 #include "platform/win32/win_sockets.h"
 #include "platform/win32/win_window.h"
 #include "tools/host/host.h"
@@ -974,7 +975,25 @@ void HOST_CloseSession(HostSession* session) {
   delete session;
 }
 
+// Whether the registry file names a printer (its Printers key).
+bool RegistryNamesPrinter(const std::string& name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Printers", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return false;
+  DWORD size = 0;
+  const bool named =
+      RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return named;
+}
+
 int HOST_Run(const HostOptions& options, FILE* out) {
+  // A default printer is one the registry file names: a name it does not
+  // know is refused rather than handed to a spooler queue of that name.
+  if (!options.printer.empty() && !RegistryNamesPrinter(options.printer)) {
+    Diagnostic("no printer " + options.printer + " in the registry file");
+    return 1;
+  }
   // The document is fetched first: a drawing that cannot be had ends the
   // run before the library loads.
   if (!options.document.empty() && !IsWebUrl(options.document)) {
