@@ -398,13 +398,17 @@ TEST_F(HostGtk, ThePrintDialogPrintsOnItsPrinterOrCancels) {
       << "[HKEY_CURRENT_USER\\Printers]\np0=" << pdf.string() << "\np1=" << other.string() << "\n";
   auto host = Start({"--printer", "p0"});
   const Picture before = Screen();
-  auto dialog_shown = [&](const Picture& p) { return !SameArea(p, before, 0, 0, 400, 300); };
   // The dialog stands over the middle of the window, its Print button
-  // taking the keys.
-  ASSERT_TRUE(host->Send("print"));
-  ASSERT_TRUE(Until(dialog_shown)) << "no print dialog";
-  ASSERT_EQ(Xdo({"mousemove", "200", "150", "key", "Return"}), 0);
-  EXPECT_EQ(host->Next("reply "), "reply \"\"");
+  // taking the keys; the command answers once it is closed.
+  auto print_answering = [&](const char* key) {
+    EXPECT_TRUE(Until([&](const Picture& p) { return SameArea(p, before, 0, 0, 400, 300); }));
+    ASSERT_TRUE(host->Send("print"));
+    ASSERT_TRUE(Until([&](const Picture& p) { return !SameArea(p, before, 0, 0, 400, 300); }))
+        << "no print dialog";
+    ASSERT_EQ(Xdo({"mousemove", "200", "150", "key", key}), 0);
+    EXPECT_EQ(host->Next("reply "), "reply \"\"");
+  };
+  print_answering("Return");
   ASSERT_TRUE(fs::exists(pdf));
   EXPECT_FALSE(fs::exists(other));
   const pdftest::Image page = pdftest::Render(pdf.string(), 36);
@@ -412,13 +416,8 @@ TEST_F(HostGtk, ThePrintDialogPrintsOnItsPrinterOrCancels) {
   for (int y = 0; y < page.height; ++y)
     for (int x = 0; x < page.width; ++x) ink += (page.At(x, y) & 0xFFFFFF) != 0xFFFFFF;
   EXPECT_GT(ink, 100);
-
   fs::remove(pdf);
-  EXPECT_TRUE(Until([&](const Picture& p) { return SameArea(p, before, 0, 0, 400, 300); }));
-  ASSERT_TRUE(host->Send("print"));
-  ASSERT_TRUE(Until(dialog_shown)) << "no print dialog";
-  ASSERT_EQ(Xdo({"mousemove", "200", "150", "key", "Escape"}), 0);
-  EXPECT_NE(host->Next("reply "), "");
+  print_answering("Escape");
   EXPECT_FALSE(fs::exists(pdf));
   EXPECT_FALSE(fs::exists(other));
 }
