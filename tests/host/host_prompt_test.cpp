@@ -241,3 +241,18 @@ TEST_F(HostPrompt, NothingLeftToWaitForEndsEveryWait) {
   EXPECT_NE(r.out.find("box \"About Pictora\""), std::string::npos) << r.out;
   EXPECT_TRUE(ReadPng(png) == fit);
 }
+
+// The window's menu bar has its ids from the start: menu-bar item 4,
+// "Simple Line", takes the drag that follows it without any pop-up shown
+// first and draws its line. The help says how to list the ids.
+TEST_F(HostPrompt, AMenuBarItemRunsByItsIdFromTheStart) {
+  const Picture fit = Shot({});
+  const Picture lined = Shot({"--menu", "4", "--press", "100,100", "--release", "300,200"});
+  bool inked = false;
+  for (int y = 148; y <= 152; ++y)
+    for (int x = 198; x <= 202; ++x) inked = inked || (lined.at(x, y) != fit.at(x, y));
+  EXPECT_TRUE(inked);
+  EXPECT_EQ(lined.at(400, 400), fit.at(400, 400));
+  const HostResult help = RunHost({"--help"});
+  EXPECT_NE((help.out + help.err).find("--popup 0 --right-click X,Y prints"), std::string::npos);
+}

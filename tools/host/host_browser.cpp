@@ -719,16 +719,24 @@ void RunAction(Browser& b, const HostAction& action) {
 void RunActions(Browser& b, const std::vector<HostAction>& actions) {
   for (size_t i = 0; i < actions.size() && !b.quit;) {
     const HostAction& action = actions[i];
-    if (!action.IsInput() && action.kind != HostAction::Run) {
+    // A command text or a menu command takes the input that follows it.
+    const bool takes_input = action.kind == HostAction::Run || action.kind == HostAction::Menu;
+    if (!action.IsInput() && !takes_input) {
       RunAction(b, action);
       ++i;
       continue;
     }
-    size_t next = action.kind == HostAction::Run ? i + 1 : i;
+    size_t next = takes_input ? i + 1 : i;
     for (; next < actions.size() && actions[next].IsInput(); ++next) ScriptInput(b, actions[next]);
     if (action.kind == HostAction::Run) {
       RunCommand(b, action.text);
       PumpUntilIdle(b);
+    } else if (action.kind == HostAction::Menu) {
+      if (b.input_ended) WinSetInputEnded(b.page, TRUE);
+      RunAction(b, action);
+      if (WinScriptRanOut() > 0)
+        Diagnostic("the input ran out while a command waited for it: menu item " +
+                   std::to_string(action.x));
     }
     PlayScript(b);
     i = next;
