@@ -5,6 +5,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -639,6 +640,25 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   return answer;
 }
 
+// A file kind's pattern matches names in either case ("*.cgm" shows
+// "A.CGM"): each letter becomes a class of its two cases.
+std::string Caseless(const std::string& pattern) {
+  if (pattern.find('[') != std::string::npos) return pattern;  // classes of its own
+  std::string out;
+  for (char c : pattern) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalpha(u)) {
+      out += '[';
+      out += static_cast<char>(std::tolower(u));
+      out += static_cast<char>(std::toupper(u));
+      out += ']';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 void FolderChanged(GtkFileChooser* chooser, gpointer data) {
   const auto* events = static_cast<const WinFileDialogEvents*>(data);
   gchar* folder = gtk_file_chooser_get_current_folder(chooser);
@@ -669,7 +689,7 @@ int FileDialog(HWND owner, BOOL save, const char* title, const char* filters, DW
       size_t end = patterns.find(';', start);
       if (end == std::string::npos) end = patterns.size();
       std::string one = patterns.substr(start, end - start);
-      if (!one.empty()) gtk_file_filter_add_pattern(f, one.c_str());
+      if (!one.empty()) gtk_file_filter_add_pattern(f, Caseless(one).c_str());
       start = end + 1;
     }
     gtk_file_chooser_add_filter(chooser, f);
