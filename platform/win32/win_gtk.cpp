@@ -5,6 +5,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -266,7 +267,10 @@ void Created(HWND h) {
   r->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   r->area = gtk_drawing_area_new();
   gtk_widget_set_can_focus(r->area, TRUE);
-  gtk_widget_set_size_request(r->area, w->width, w->height);
+  // The window's size is where it starts, not its least: the user may make
+  // it smaller.
+  gtk_widget_set_size_request(r->area, 1, 1);
+  gtk_window_set_default_size(GTK_WINDOW(r->window), std::max(1, w->width), std::max(1, w->height));
   gtk_widget_add_events(r->area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                      GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK |
                                      GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
@@ -300,8 +304,11 @@ void Resized(HWND h) {
   Window* w = Find(h);
   GtkRecord* r = Record(w);
   if (r != nullptr && !r->in_resize) {
-    gtk_widget_set_size_request(r->area, w->width, w->height);
-    gtk_window_resize(GTK_WINDOW(r->window), 1, 1);
+    int bar = 0;
+    if (r->menu_bar != nullptr && gtk_widget_get_visible(r->menu_bar)) {
+      gtk_widget_get_preferred_height(r->menu_bar, &bar, nullptr);
+    }
+    gtk_window_resize(GTK_WINDOW(r->window), std::max(1, w->width), std::max(1, w->height + bar));
   }
   Redraw(h);
 }
@@ -519,6 +526,7 @@ void MenuBar(HWND h) {
   Fill(GTK_MENU_SHELL(r->menu_bar), menu, h, nullptr);
   gtk_box_pack_start(GTK_BOX(r->box), r->menu_bar, FALSE, FALSE, 0);
   gtk_widget_show_all(r->menu_bar);
+  Resized(h);  // the bar comes above the client area, which keeps its size
 }
 
 void OnDeactivate(GtkMenuShell*, gpointer done) {

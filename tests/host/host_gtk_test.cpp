@@ -2,8 +2,9 @@
 // the test starts and is driven with real X input (xdotool). A right
 // click opens the window's pop-up menu, whose item zooms and whose Escape
 // leaves the window answering; the keyboard's plus and minus zoom; a
-// pop-up answered from the command line ends a saved run; the about box
-// and the magnifier show what they should. Every run,
+// pop-up answered from the command line ends a saved run; the about box,
+// the magnifier and the print dialog do what they should, and the window
+// shrinks. Every run,
 // every tool and every wait here has a time limit and fails on it.
 // The screen is read from the X server's frame buffer (the root window's
 // image), which is what a user sees.
@@ -420,4 +421,16 @@ TEST_F(HostGtk, ThePrintDialogPrintsOnItsPrinterOrCancels) {
   print_answering("Escape");
   EXPECT_FALSE(fs::exists(pdf));
   EXPECT_FALSE(fs::exists(other));
+}
+
+// The window can be made smaller than it started, and the drawing is
+// fitted to it again: the red square sits at the middle of the half-size
+// window, and the screen beyond it shows the root window's black.
+TEST_F(HostGtk, TheWindowShrinksBelowItsStartSizeAndTheDrawingRefits) {
+  auto host = Start();
+  ASSERT_EQ(Xdo({"search", "--name", "^plotwing - ", "windowsize", "%1", "200", "150"}), 0);
+  EXPECT_TRUE(Until([](const Picture& p) {
+    return p.at(300, 200) == 0 && p.at(100, 84) == 0xFF0000 && p.at(190, 140) == 0xFFFF00;
+  }));
+  EXPECT_NE(host->Command("querydisplaywidth"), "");
 }
