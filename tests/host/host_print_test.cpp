@@ -259,3 +259,12 @@ TEST_F(PlotwingPrint, ObjectQueriesAndChangesThroughASelection) {
 }
 
 }  // namespace
+
+// A default printer must be one the registry file names: any other name
+// ends the run at its start, before anything could go to a spooler queue.
+TEST_F(PlotwingPrint, ADefaultPrinterTheRegistryDoesNotNameIsRefusedAtStart) {
+  const HostResult r = Host({"--printer", "nosuch", "--run", "print"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no printer nosuch in the registry file"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("reply"), std::string::npos) << r.out;
+}

@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -32,6 +32,7 @@
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_error.h"
 #include "platform/win32/win_gtk.h"
+#include "platform/win32/win_registry.h"
 #include "platform/win32/win_sockets.h"
 #include "platform/win32/win_window.h"
 #include "tools/host/host.h"
@@ -134,6 +135,13 @@ struct Browser {
   bool scripted = false;
   bool button_down = false;
   int pointer_x = -1, pointer_y = -1;
+  // No user answers this run (headless, or a window saved and closed after
+  // its actions): waits and questions end for want of input.
+  bool input_ended = false;
+  // The backend's own table (its native boxes and menus), and how many
+  // --popup answers wait for a menu.
+  WinBackend native{};
+  int popup_answers = 0;
 };
 
 Browser* g_browser = nullptr;
@@ -522,8 +530,12 @@ void RunCommand(Browser& b, const std::string& text) {
   JRIValue args[2];
   args[0].l = b.applet;
   args[1].l = JavaNewStringUTF(&b.java_env, text.data(), static_cast<uint32_t>(text.size()));
+  // Nobody answers a batch run: a wait the command cannot end is called off
+  // (counted afresh for each command).
+  if (b.input_ended) WinSetInputEnded(b.page, TRUE);
   JRIValue result{};
   b.zxcommand(&b.java_env, args, &result);
+  if (WinScriptRanOut() > 0) Diagnostic("the input ran out while a command waited for it: " + text);
   const char* reply = JavaGetStringUTFChars(&b.java_env, result.l);
   HostLine("reply " + HOST_Quote(reply != nullptr ? reply : ""));
 }
@@ -644,9 +656,18 @@ LRESULT PageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcA(window, message, wparam, lparam);
 }
 
-// Headless message boxes become box lines, then take the backend's answer.
-int RecordMessageBox(HWND, const char* text, const char* caption, UINT) {
+// A dialog no one is shown is printed as a box line too.
+void RecordDialog(HWND, const char* title, const char* text) {
+  HostLine("box " + HOST_Quote(title ? title : "") + " " + HOST_Quote(text ? text : ""));
+}
+
+// Message boxes become box lines; a window someone sits at then shows the
+// box, else it takes the scripted answer (its default button).
+int RecordMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   HostLine("box " + HOST_Quote(caption ? caption : "") + " " + HOST_Quote(text ? text : ""));
+  Browser& b = *g_browser;
+  if (b.windowed && !b.input_ended && b.native.message_box != nullptr)
+    return b.native.message_box(owner, text, caption, type);
   return 0;
 }
 
@@ -674,9 +695,16 @@ void PrintMenu(HMENU menu, int depth) {
   }
 }
 
-int RecordPopup(HMENU menu, int x, int y, HWND, UINT*) {
+int RecordPopup(HMENU menu, int x, int y, HWND owner, UINT* chosen) {
   HostLine("popup " + std::to_string(x) + " " + std::to_string(y));
   PrintMenu(menu, 0);
+  Browser& b = *g_browser;
+  if (b.popup_answers > 0) {  // a --popup answer is taken by the layer
+    --b.popup_answers;
+    return 0;
+  }
+  if (b.windowed && !b.input_ended && b.native.track_popup != nullptr)
+    return b.native.track_popup(menu, x, y, owner, chosen);
   return 0;
 }
 
@@ -832,6 +860,7 @@ void RunAction(Browser& b, const HostAction& action) {
       break;
     case HostAction::Popup:
       WinQueueMenuChoice(static_cast<UINT>(action.x));
+      ++b.popup_answers;
       break;
     case HostAction::Menu:
       if (b.page) PostMessageA(b.page, WM_COMMAND, static_cast<WPARAM>(action.x), 0);
@@ -848,17 +877,24 @@ void RunAction(Browser& b, const HostAction& action) {
 void RunActions(Browser& b, const std::vector<HostAction>& actions) {
   for (size_t i = 0; i < actions.size() && !b.quit;) {
     const HostAction& action = actions[i];
-    if (!action.IsInput() && action.kind != HostAction::Run) {
+    // A command text or a menu command takes the input that follows it.
+    const bool takes_input = action.kind == HostAction::Run || action.kind == HostAction::Menu;
+    if (!action.IsInput() && !takes_input) {
       RunAction(b, action);
       ++i;
       continue;
     }
-    size_t next = action.kind == HostAction::Run ? i + 1 : i;
+    size_t next = takes_input ? i + 1 : i;
     for (; next < actions.size() && actions[next].IsInput(); ++next) ScriptInput(b, actions[next]);
     if (action.kind == HostAction::Run) {
       RunCommand(b, action.text);
-      if (b.scripted && WinScriptRanOut() > 0) Diagnostic("the input ran out while a command waited for it");
       PumpUntilIdle(b);
+    } else if (action.kind == HostAction::Menu) {
+      if (b.input_ended) WinSetInputEnded(b.page, TRUE);
+      RunAction(b, action);
+      if (WinScriptRanOut() > 0)
+        Diagnostic("the input ran out while a command waited for it: menu item " +
+                   std::to_string(action.x));
     }
     PlayScript(b);
     i = next;
@@ -1001,14 +1037,17 @@ HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
   if (std::getenv("PICTORA") == nullptr) setenv("PICTORA", PW_HOST_RESOURCE_DIR, 1);
 #endif
 
+  // Message boxes and pop-up menus are printed as host lines, then shown
+  // on the window when someone may answer them.
   static WinBackend recording;
   b.windowed = !options.headless && WinUseGtkBackend();
-  if (!b.windowed) {
-    recording = *WinHeadlessBackend();
-    recording.message_box = RecordMessageBox;
-    recording.track_popup = RecordPopup;
-    WinSetBackend(&recording);
-  }
+  const WinBackend* shown = WinSetBackend(nullptr);
+  b.native = *shown;
+  recording = *shown;
+  recording.message_box = RecordMessageBox;
+  recording.track_popup = RecordPopup;
+  recording.dialog_answered = RecordDialog;
+  WinSetBackend(&recording);
   if (!options.printer.empty()) {
     WinSetDefaultPrinter(options.printer.c_str(), nullptr);
     if (!b.windowed) WinSetPrintDialogDefault(TRUE);
@@ -1047,6 +1086,8 @@ HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
     HOST_CloseSession(session);
     return nullptr;
   }
+  b.input_ended = !b.windowed || !options.png.empty();
+  if (b.input_ended) WinSetInputEnded(b.page, TRUE);
   UpdateWindow(b.page);
   PumpUntilIdle(b);
   return session;
@@ -1102,7 +1143,25 @@ void HOST_CloseSession(HostSession* session) {
   delete session;
 }
 
+// Whether the registry file names a printer (its Printers key).
+bool RegistryNamesPrinter(const std::string& name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Printers", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return false;
+  DWORD size = 0;
+  const bool named =
+      RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return named;
+}
+
 int HOST_Run(const HostOptions& options, FILE* out) {
+  // A default printer is one the registry file names: a name it does not
+  // know is refused rather than handed to a spooler queue of that name.
+  if (!options.printer.empty() && !RegistryNamesPrinter(options.printer)) {
+    Diagnostic("no printer " + options.printer + " in the registry file");
+    return 1;
+  }
   // The document is fetched first: a drawing that cannot be had ends the
   // run before the library loads.
   if (!options.document.empty() && !IsWebUrl(options.document)) {
