@@ -5,6 +5,7 @@
 
 #include "AP/Both/ap_command_context.h"
 #include "AP/Both/ap_event.h"
+#include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
@@ -157,16 +158,37 @@ const char* WUI_GetRuntimeHelpPath(void) {
 }
 
 BOOL WUI_WaitWhileFetching(void*) {
+  // A transfer started by what the wait handled waits without handling
+  // more: the outer wait goes on once it is done.
   static bool waiting = false;
   if (waiting) return TRUE;
   waiting = true;
-  MSG msg;
+  OB_Window* window = nullptr;
+  AP_WindowData* data = nullptr;
+  AP_GetTargetWindow(&window, &data);
+  AP_EnterFetchWait(window);
   BOOL goOn = TRUE;
-  if (PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) && msg.wParam == VK_ESCAPE) {
-    PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE);
-    goOn = FALSE;
+  MSG msg;
+  // A bounded number of messages a call, so that a flood of them cannot
+  // keep the transfer from moving.
+  for (int handled = 0; handled < 256 && PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+       ++handled) {
+    // Escape cancels; a quit or a close waits in the queue until the
+    // transfer has ended, and ends it at once.
+    if (msg.message == WM_QUIT || msg.message == WM_CLOSE ||
+        (msg.message == WM_SYSCOMMAND && (msg.wParam & 0xFFF0) == SC_CLOSE)) {
+      goOn = FALSE;
+      break;
+    }
+    PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+      goOn = FALSE;
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
   }
-  while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&msg);
+  AP_LeaveFetchWait(window);
   waiting = false;
   return goOn;
 }
