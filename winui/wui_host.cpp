@@ -17,6 +17,7 @@
 #include "DID/draw/did_target.h"
 #include "model/ob_app.h"
 #include "model/ob_object.h"
+#include "model/ob_window.h"
 #include "platform/inet/inet_api.h"
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_error.h"
@@ -167,6 +168,12 @@ BOOL WUI_WaitWhileFetching(void*) {
   AP_WindowData* data = nullptr;
   AP_GetTargetWindow(&window, &data);
   AP_EnterFetchWait(window);
+  // The pointer works on the view meanwhile (hover and hotspot events
+  // included), and what it and the commands handled do to the target goes
+  // back to the command that waits.
+  const int mode = AP_GetTargetMode();
+  const int busy = AP_GetEventBusy();
+  AP_SetEventBusy(0);
   BOOL goOn = TRUE;
   MSG msg;
   // A bounded number of messages a call, so that a flood of them cannot
@@ -188,6 +195,9 @@ BOOL WUI_WaitWhileFetching(void*) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+  AP_SetEventBusy(busy);
+  AP_SetTargetMode(mode);
+  if (window && OB_IsWindow(window)) AP_SetTargetWindow(window);
   AP_LeaveFetchWait(window);
   waiting = false;
   return goOn;

@@ -504,7 +504,7 @@ TEST_F(WuiHost, AWaitingTransferHandlesMessagesAndKeepsItsWindow) {
   };
   struct Seen {
     OB_Window* window;
-    int fetching = -1, closed = -1, sheetsClosed = -1;
+    int fetching = -1, closed = -1, sheetsClosed = -1, busy = -1;
   };
   static Seen seen{window};
   seen = Seen{window};
@@ -513,6 +513,9 @@ TEST_F(WuiHost, AWaitingTransferHandlesMessagesAndKeepsItsWindow) {
   probe.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
     if (m != WM_APP) return DefWindowProcA(h, m, w, l);
     seen.fetching = AP_WindowFetching(seen.window);
+    seen.busy = AP_GetEventBusy();
+    AP_SetTargetMode(3);  // as hovering does
+    AP_SetTargetWindow(nullptr);
     seen.closed = AP_CloseWindow(seen.window);
     AP_CloseSheetsRequest all{};
     all.window = seen.window;
@@ -529,7 +532,17 @@ TEST_F(WuiHost, AWaitingTransferHandlesMessagesAndKeepsItsWindow) {
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   InvalidateRect(host.child, nullptr, FALSE);
   PostMessageA(prober, WM_APP, 0, 0);
+  const int mode = AP_GetTargetMode();
+  AP_SetEventBusy(1);  // the command that waits
   EXPECT_TRUE(WUI_WaitWhileFetching(nullptr));
+  EXPECT_EQ(seen.busy, 0) << "pointer events work meanwhile";
+  EXPECT_EQ(AP_GetEventBusy(), 1);
+  EXPECT_EQ(AP_GetTargetMode(), mode);
+  OB_Window* target = nullptr;
+  AP_WindowData* targetData = nullptr;
+  AP_GetTargetWindow(&target, &targetData);
+  EXPECT_EQ(target, window);
+  AP_SetEventBusy(0);
   RECT dirty{};
   EXPECT_FALSE(GetUpdateRect(host.child, &dirty, FALSE)) << "repainted";
   EXPECT_EQ(seen.fetching, 1);
