@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AP/Both/ap_api.h"
 #include "AP/Both/ap_command_context.h"
 #include "AP/Both/ap_event.h"
 #include "AP/Both/ap_netstore.h"
@@ -195,6 +196,10 @@ BOOL WUI_WaitWhileFetching(void*) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+  // Commands of socket peers and the console wait in their queue while a
+  // command runs; this one waits long, so they run now (unless the waiting
+  // command is one of theirs: then they keep their order and wait).
+  if (goOn) AP_RunQueuedCommands();
   AP_SetEventBusy(busy);
   AP_SetTargetMode(mode);
   if (window && OB_IsWindow(window)) AP_SetTargetWindow(window);

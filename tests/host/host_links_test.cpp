@@ -520,4 +520,34 @@ TEST(HostLinks, APluginFetchLeavesTheWindowWorking) {
   std::system((std::string("rm -rf '") + folder + "'").c_str());
 }
 
+// A socket peer's commands run while the plug-in fetches too.
+TEST(HostLinks, APeerIsAnsweredWhileThePluginFetches) {
+  Config config;
+  pwtest::LoopbackServer server("http", config.dir);
+  ASSERT_GT(server.port(), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/drip?a.cgm";
+  const auto started = Clock::now();
+  Live host(PW_HOST_PROGRAM,
+            {"--headless", "--api-server", "0", kDrawing, "--run", "openfile -file " + url},
+            {config.Env(), "PLOTWING_STALL_MS=3000"});
+  const int port = host.ListeningPort();
+  ASSERT_GT(port, 0) << host.errText;
+  // The peer comes while the fetch runs, and is answered at once.
+  const int peer = Authenticated(port);
+  ASSERT_GE(peer, 0);
+  const auto asked = Clock::now();
+  SendAll(peer, "querycount -sheets;");
+  EXPECT_EQ(ReadFrom(peer, "!0!", nullptr, 3000), "2!0!");
+  EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1));
+  host.Pump(0);
+  EXPECT_EQ(host.outText.find("no progress"), std::string::npos) << "answered during the fetch";
+  EXPECT_TRUE(host.WaitFor(false, "The transfer made no progress for too long.", 15000))
+      << host.outText << host.errText;
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(10));
+  close(peer);
+  host.CloseInput();
+  EXPECT_EQ(host.Wait(), 0) << host.errText;
+  EXPECT_EQ(host.errText.find("Sanitizer"), std::string::npos) << host.errText;
+}
+
 }  // namespace

@@ -525,8 +525,8 @@ TEST_F(WuiHost, AWaitingTransferHandlesMessagesAndKeepsItsWindow) {
     return 0;
   };
   RegisterClassA(&probe);
-  HWND prober = CreateWindowExA(0, "FetchProbe", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr,
-                                nullptr);
+  HWND prober =
+      CreateWindowExA(0, "FetchProbe", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(prober, nullptr);
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
