@@ -120,6 +120,8 @@ struct Browser {
   bool stdin_live = false;
   bool stdin_done = false;
   bool in_wait = false;
+  // A kStdinMessage waits in the queue for the lines read.
+  bool stdin_posted = false;
   // Java.
   JRIEnvInterface java_table{};
   JRIEnv java_env{};
@@ -540,15 +542,17 @@ void RunCommand(Browser& b, const std::string& text) {
   HostLine("reply " + HOST_Quote(reply != nullptr ? reply : ""));
 }
 
-void DispatchOne(Browser& b, MSG& msg) {
-  if (msg.message == kStdinMessage && msg.hwnd == b.frame) {
-    while (!b.stdin_lines.empty()) {
-      std::string line = std::move(b.stdin_lines.front());
-      b.stdin_lines.pop_front();
-      RunCommand(b, line);
-    }
-    return;
+// Runs the command lines that came on standard input.
+void RunStdinLines(Browser& b) {
+  b.stdin_posted = false;
+  while (!b.stdin_lines.empty() && !b.quit) {
+    std::string line = std::move(b.stdin_lines.front());
+    b.stdin_lines.pop_front();
+    RunCommand(b, line);
   }
+}
+
+void DispatchOne(Browser&, MSG& msg) {
   LocalStrings frame;
   TranslateMessage(&msg);
   DispatchMessageA(&msg);
@@ -598,6 +602,11 @@ LRESULT FrameProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         record.type = 1;
         b->plugin.setwindow(&b->instance, &record);
       }
+      return 0;
+    case kStdinMessage:
+      // Also while the plug-in waits for a transfer of its own: the page
+      // goes on.
+      if (b != nullptr && window == b->frame) RunStdinLines(*b);
       return 0;
     case WM_CLOSE:
       DestroyWindow(window);
@@ -750,14 +759,24 @@ BOOL HostWait(void*) {
   if (b->stdin_live) {
     pollfd p{0, POLLIN, 0};
     if (!b->stdin_done && poll(&p, 1, 0) == 1) b->stdin_done = !ReadStdinLines(*b, 0);
-    while (!b->stdin_lines.empty() && !b->quit) {
-      std::string line = std::move(b->stdin_lines.front());
-      b->stdin_lines.pop_front();
-      RunCommand(*b, line);
-    }
+    RunStdinLines(*b);
   }
   b->in_wait = false;
   return b->quit ? FALSE : TRUE;
+}
+
+// Headless, the backend's pump: the lines that came on standard input are
+// posted to the frame as kStdinMessage, so that a message loop of the
+// plug-in (one that waits for a transfer) runs them too.
+void HeadlessPump() {
+  Browser* b = g_browser;
+  if (b == nullptr || !b->stdin_live || b->frame == nullptr) return;
+  pollfd p{0, POLLIN, 0};
+  if (!b->stdin_done && poll(&p, 1, 0) == 1) b->stdin_done = !ReadStdinLines(*b, 0);
+  if (!b->stdin_lines.empty() && !b->stdin_posted) {
+    b->stdin_posted = true;
+    PostMessageA(b->frame, kStdinMessage, 0, 0);
+  }
 }
 
 bool WritePng(HWND window, const std::string& path) {
@@ -1047,6 +1066,7 @@ HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
   recording.message_box = RecordMessageBox;
   recording.track_popup = RecordPopup;
   recording.dialog_answered = RecordDialog;
+  if (!b.windowed) recording.pump = HeadlessPump;
   WinSetBackend(&recording);
   if (!options.printer.empty()) {
     WinSetDefaultPrinter(options.printer.c_str(), nullptr);
