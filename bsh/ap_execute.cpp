@@ -230,6 +230,7 @@ int AP_ExecuteArgv(BshContext* context, int trust, int argc, const char* const* 
       std::fprintf(stderr, "[AP_ExecuteArgv] ***Command not allowed here: %s***\n", e->word);
       return 0;
     }
+    if (BSH_RefusedWhileFetching(e)) return 0;
     ArgvCopy copy(argc, argv);
     return e->handler(context, argc, copy.argv.data()) != 0;
   } catch (const std::bad_alloc&) {

@@ -10,6 +10,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "AP/Both/ap_netstore.h"
 #include "bsh/bsh.h"
 #include "bsh/bsh_internal.h"
 #include "foundation/ut_file.h"
@@ -213,12 +214,18 @@ class Runner {
     words.Split(text);
     if (words.Count() == 0) return 0;
     const ZXCommandEntry* e = BSH_FindBuiltin(ctx_, words.Argv()[0]);
-    if (!e) return 0;
+    if (!e) {
+      // A word that names no command fails, and says so.
+      std::fprintf(stderr, "[BSH_RunCommandStatement] ***unknown command: %s***\n",
+                   words.Argv()[0]);
+      return 0;
+    }
     if (restricted_ && e->trust != BSH_TRUST_RESTRICTED) {
       std::fprintf(stderr, "[BSH_RunCommandStatement] ***Command not allowed here: %s***\n",
                    e->word);
       return 0;
     }
+    if (BSH_RefusedWhileFetching(e)) return 0;
     return e->handler(ctx_, words.Count(), words.Argv()) != 0;
   }
 
@@ -400,6 +407,25 @@ int BSH_FreeContext(BshContext* context) {
   for (auto& [name, v] : context->variables) FreeVariable(v);
   delete context;
   return 1;
+}
+
+int BSH_RefusedWhileFetching(const ZXCommandEntry* entry) {
+  // The words that close, open, load into or save windows and sheets, or
+  // may start a transfer of their own. While a transfer waits, its caller
+  // still holds its window, the sheets being read and the store's one
+  // request, and the loader's state is its: these wait for it to end.
+  static constexpr std::string_view kWords[] = {
+      "closesheet",    "closewindow",   "exitpictora",   "exitzerix",    "opencgm",
+      "opencomposite", "openfile",      "openlibrary",   "openredlines", "openremotewindow",
+      "openwindow",    "saveredlining", "savesinglecgm", "savewindow",   "setmenu"};
+  if (!entry || !entry->word || !AP_FetchWaiting()) return 0;
+  for (std::string_view w : kWords)
+    if (w == entry->word) {
+      std::fprintf(stderr, "[BSH_RunCommand] ***Command refused while a file is fetched: %s***\n",
+                   entry->word);
+      return AP_RefuseWhileFetching(nullptr);
+    }
+  return 0;
 }
 
 const ZXCommandEntry* BSH_FindBuiltin(BshContext* context, const char* word) {

@@ -20,6 +20,7 @@
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_filedialog.h"
 #include "AP/Both/ap_image.h"
+#include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_opencgm.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_sheet.h"
@@ -595,9 +596,10 @@ int ZXCMD_OpenFileCommand(BshContext* context, int argc, char** argv) {
     dialog = 1;
   }
 
-  // The store's request.
+  // The store's request (the store has one: none is made while a
+  // transfer waits).
   NetStore* store = AP_GetRemoteStore();
-  if (!store) return 0;
+  if (!store || AP_RefuseWhileFetching(nullptr)) return 0;
   NetRequest* request = NET_NewRequest(nullptr);
   if (!request) return 0;
 

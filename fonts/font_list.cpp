@@ -158,7 +158,7 @@ void ScanInstalledFonts() {
   if (!FKIT_ListInstalledFonts(&paths, &count)) return;
   for (int i = 0; i < count; ++i) {
     std::string lower = Lower(paths[i]);
-    if (!ScanFontFile(paths[i], NameHas(lower, ".ttc"))) break;
+    if (!ScanFontFile(paths[i], NameHas(lower, ".ttc") || NameHas(lower, ".otc"))) break;
   }
   FKIT_FreePathList(paths);
 }
@@ -170,8 +170,9 @@ FONT_Entry* FirstMatching(const char* const* words, const int* flags, int count)
 }
 
 // "Arial"; else an Arial Black, Bold or Italic face; else an entry named
-// "Arial" on the installed face that fontconfig offers for it (so texts and
-// exports keep the name); else the first entry.
+// "Arial" on the installed face that fontconfig offers for it, its alias or
+// the machine's usual face (so texts and exports keep the name, and styled
+// names find the family's bold and italic faces); else the first entry.
 FONT_Entry* ChooseDefaultEntry() {
   FONT_Entry* entry = nullptr;
   FONT_FindFontEntry("Arial", &entry);
@@ -183,7 +184,7 @@ FONT_Entry* ChooseDefaultEntry() {
   char path[1024];
   int index = 0;
   FONT_Entry* standIn = nullptr;
-  if (FKIT_MatchFontAlias("Arial", path, sizeof path, &index) &&
+  if (FKIT_MatchFont("Arial", path, sizeof path, &index) &&
       (standIn = FONT_FindFileEntry(path, index)) &&
       (entry = AppendEntry("Arial", standIn->fontFile, standIn->collectionIndex)))
     return entry;

@@ -113,6 +113,29 @@ bool TakeAlias(const char* name, const char** file, int* index) {
   return Take(FONT_FindFileEntry(path, face), file, index);
 }
 
+// The default face's family in the weight and slant the name asks for
+// ("bold"; "italic" or "oblique"), when that family has such a face.
+bool TakeStyledDefault(const std::string& lower, const char** file, int* index) {
+  bool bold = lower.find("bold") != std::string::npos;
+  bool slanted =
+      lower.find("italic") != std::string::npos || lower.find("oblique") != std::string::npos;
+  const FONT_Entry* def = FONT_GetDefaultEntry();
+  if ((!bold && !slanted) || !def) return false;
+  char path[1024];
+  int face = 0;
+  if (!FKIT_MatchFamilyStyle(def->fontFile, def->collectionIndex, bold, slanted, path, sizeof path,
+                             &face))
+    return false;
+  return Take(FONT_FindFileEntry(path, face), file, index);
+}
+
+// What a name no table row or installed name stands for gets: the installed
+// face fontconfig offers for it, else the default family's face of the
+// asked weight and slant.
+bool TakeStandIn(const std::string& name, const std::string& lower, const char** file, int* index) {
+  return TakeAlias(name.c_str(), file, index) || TakeStyledDefault(lower, file, index);
+}
+
 // --- map files -------------------------------------------------------------
 
 constexpr int kLineLength = 2046;
@@ -208,7 +231,7 @@ bool FONT_MapFace(const char* asked, const char** fontFile, int* collectionIndex
     for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next)
       if (FONT_MatchWords(e->name, family.words, family.flags, family.count))
         return Take(e, fontFile, collectionIndex);
-    return TakeAlias(name.c_str(), fontFile, collectionIndex);
+    return TakeStandIn(name, lower, fontFile, collectionIndex);
   }
 
   for (const FaceName& face : kFaces) {
@@ -216,7 +239,7 @@ bool FONT_MapFace(const char* asked, const char** fontFile, int* collectionIndex
     // The face of the table when installed, else the installed stand-in
     // for the name the text asked for.
     return TakeNamed(face.face, fontFile, collectionIndex) ||
-           TakeAlias(name.c_str(), fontFile, collectionIndex);
+           TakeStandIn(name, lower, fontFile, collectionIndex);
   }
 
   for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next) {
@@ -230,7 +253,7 @@ bool FONT_MapFace(const char* asked, const char** fontFile, int* collectionIndex
     const char* face = bold ? (italic ? "Arial Bold Italic" : "Arial Bold") : "Arial Italic";
     if (TakeNamed(face, fontFile, collectionIndex)) return true;
   }
-  return TakeAlias(name.c_str(), fontFile, collectionIndex);
+  return TakeStandIn(name, lower, fontFile, collectionIndex);
 }
 
 int FONT_MapFaceName(const char* name, char** fontFile) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_api.h"
 #include "AP/Both/ap_link.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_reply.h"
@@ -17,9 +18,9 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_trust.h"
 #include "AP/Both/ap_window.h"
-#include "AP/Both/ap_api.h"
 #include "foundation/ut_pool.h"
 #include "foundation/wsys.h"
+#include "menubar/mb_native.h"
 #include "model/ob_access.h"
 #include "model/ob_app.h"
 #include "model/ob_attr.h"
@@ -385,6 +386,10 @@ void PLG_SetUpWindow(HWND handle, OB_Window* window) {
     OB_WindowProperties props{};
     props.name = name.data();
     OB_PutWindowProperties(window, &props, OB_WP_NAME);
+    // The menu bar's native menu, kept in the host record (the browser's
+    // child window shows no bar): its items have their ids from the start.
+    if (data->MenuBar != nullptr && data->HostWindow != nullptr)
+      data->HostWindow->menu = AP_BuildNativeMenuBar(data->MenuBar, handle);
     if (data->RedlineNaming == nullptr) {
       UT_NamingState* naming = nullptr;
       if (UT_NewNamingState(1, &naming)) data->RedlineNaming = naming;

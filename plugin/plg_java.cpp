@@ -152,11 +152,21 @@ jstring native_Zidado_ZXCommand(JRIEnv* env, jref receiver, jstring text) {
         break;
       }
   }
-  // The replies of this command only: every line, in order.
-  std::free(PLG_TakePendingReply());
+  // The replies of this command only: every line, in order. A command that
+  // comes while another waits for a transfer keeps that one's replies aside
+  // and gives them back when it is done.
+  static int depth = 0;
+  char* outer = PLG_TakePendingReply();
+  if (depth == 0) {
+    std::free(outer);
+    outer = nullptr;
+  }
+  ++depth;
   const char* chars = text != nullptr ? JRI_GetStringUTFChars(env, text) : nullptr;
   if (chars != nullptr) PLG_RunText(BSH_TRUST_FULL, chars);
+  --depth;
   char* reply = PLG_TakePendingReply();
+  PLG_GetGlobals()->pendingReply = outer;
   if (reply != nullptr) {
     result = JRI_NewStringUTF(env, reply, static_cast<uint32_t>(std::strlen(reply)));
     std::free(reply);

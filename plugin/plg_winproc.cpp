@@ -146,31 +146,37 @@ LRESULT PLG_WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
         EndPaint(record->subclassedHwnd, &paint);
       }
       break;
-    case WM_KEYDOWN: {
+    case WM_KEYDOWN:
+    case WM_CHAR: {
+      // The keypad's plus and minus come as keys, the main keyboard's as
+      // the characters '+' and '-' (whatever key gives them); the keypad's
+      // own character after its key is not a second zoom.
+      static bool keypad_sign = false;
+      const unsigned code = wparam & 0xFF;
+      int zoom = -1;  // 1 in, 0 out
+      bool fit = false;
+      if (message == WM_KEYDOWN) {
+        keypad_sign = code == 0x6B || code == 0x6D;
+        if (keypad_sign) zoom = code == 0x6B ? 1 : 0;
+        fit = code == 0x46 || code == 0x66;
+      } else {
+        if ((code == 0x2B || code == 0x2D) && !keypad_sign) zoom = code == 0x2B ? 1 : 0;
+        keypad_sign = false;
+      }
       OB_Window* model = WUI_GetModelWindow(window);
       if (model == nullptr) break;
-      AP_SetFocusWindow(model);
+      if (message == WM_KEYDOWN) AP_SetFocusWindow(model);
+      if (zoom < 0 && !fit) break;
       POINT cursor{};
       GetCursorPos(&cursor);
       ScreenToClient(window, &cursor);
       UT_Point device{static_cast<float>(cursor.x), static_cast<float>(cursor.y)};
       UT_Point at{};
       OB_DeviceToWindowPoint(model, &at, &device);
-      switch (wparam & 0xFF) {
-        case 0x6B:
-        case 0x2B:
-          AP_ZoomAtPoint(model, 1, at.x, at.y);
-          break;
-        case 0x6D:
-        case 0x2D:
-          AP_ZoomAtPoint(model, 0, at.x, at.y);
-          break;
-        case 0x46:
-        case 0x66:
-          AP_ZoomToFit(model, 0);
-          break;
-        default:
-          break;
+      if (zoom >= 0) {
+        AP_ZoomAtPoint(model, zoom, at.x, at.y);
+      } else {
+        AP_ZoomToFit(model, 0);
       }
       break;
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_netstore.h"
 #include "foundation/ut_file.h"
 #include "foundation/wsys.h"
 #include "platform/inet/inet_api.h"
@@ -501,7 +502,8 @@ int NET_BuildRedlineUploadUrl(NetStore* store) {
 }
 
 int NET_RunRedlineUpload(NetStore* store, const char* url, const char* localPath) {
-  if (!store || !localPath) return 0;
+  // The store has one request: none is made while a transfer waits.
+  if (!store || !localPath || AP_RefuseWhileFetching(nullptr)) return 0;
   if (url) {
     NetRequest* request = NET_NewRequest(url);
     if (!request) return 0;

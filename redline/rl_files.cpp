@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AP/Both/ap_dialogs.h"
+#include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
@@ -494,7 +495,9 @@ int AP_OpenServerRedlines(const NetRequest* request, int option, int openSheet) 
   const std::string url = Own(NET_UrlWithoutCredentials(request->url));
   std::vector<std::string> local;
   bool listed = false;
-  if (option != 2 && store) {
+  // The store has one request: the server is not asked while a transfer
+  // waits.
+  if (option != 2 && store && !AP_FetchWaiting()) {
     NetRequest* listing = NET_NewRequest(request->url);
     if (listing && NET_ParseUrl(listing)) {
       std::string user = listing->parts && listing->parts->user ? listing->parts->user : "";

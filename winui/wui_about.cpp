@@ -1,5 +1,6 @@
 #include "winui/wui_about.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,14 +24,19 @@ void BuildDate(char* buffer, size_t capacity) {
   std::snprintf(buffer, capacity, "%s", __DATE__);
 }
 
-// The dialog template of the about box, registered once per module.
-void RegisterAboutTemplate(HINSTANCE instance) {
-  static const WinDialogControl controls[] = {
-      {"STATIC", kAboutText, "", 0, 10, 10, 380, 140},
-      {"BUTTON", kAboutGo, "Go to Kelsyn", 0, 60, 160, 120, 24},
-      {"BUTTON", kAboutCancel, "Cancel", 0, 220, 160, 120, 24},
+// The dialog template of the about box, sized to show the text whole with
+// the two buttons below it.
+void RegisterAboutTemplate(HINSTANCE instance, const char* text) {
+  int text_width = 0, text_height = 0;
+  WinStaticTextSize(text, &text_width, &text_height);
+  const int width = std::max(text_width, 260) + 20;
+  const int buttons = text_height + 20;
+  const WinDialogControl controls[] = {
+      {"STATIC", kAboutText, "", 0, 10, 10, width - 20, text_height},
+      {"BUTTON", kAboutGo, "Go to Kelsyn", 0, width / 2 - 130, buttons, 120, 24},
+      {"BUTTON", kAboutCancel, "Cancel", 0, width / 2 + 10, buttons, 120, 24},
   };
-  WinDialogTemplate dialog{"About Pictora", 0, 0, 0, 400, 200, controls, 3};
+  WinDialogTemplate dialog{"About Pictora", 0, 0, 0, width, buttons + 34, controls, 3};
   WinAddDialogTemplate(instance, kAboutDialog, &dialog);
 }
 
@@ -80,7 +86,7 @@ void WUI_ShowAboutBox(HWND native, WUI_AboutRecord* record) {
   if (host == 3 || host == 4) {
     HINSTANCE instance = nullptr;
     WUI_GetInstanceHandle(&instance);
-    RegisterAboutTemplate(instance);
+    RegisterAboutTemplate(instance, record->text);
     DialogBoxParamA(instance, reinterpret_cast<const char*>(static_cast<uintptr_t>(kAboutDialog)),
                     native, WUI_AboutDialogProc, reinterpret_cast<LPARAM>(record));
   } else {

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_target.h"
 #include "foundation/ut_url.h"
+#include "model/ob_sheet.h"
 #include "platform/win32/user_api.h"
 #include "winui/wui_host.h"
 
@@ -181,6 +183,37 @@ uintptr_t WUI_FileDialogHook(HWND dialog, UINT message, WPARAM, LPARAM lparam) {
   return 0;
 }
 
+namespace {
+
+// The folder a dialog starts in when the request names none: that of the
+// drawing open in the window, else the user's home (else the current one).
+std::string DrawingFolder(OB_Window* window) {
+  std::string folder;
+  OB_Sheet* sheet = window != nullptr ? AP_GetTargetSheet(window) : nullptr;
+  OB_SheetProperties* p = nullptr;
+  if (sheet != nullptr && OB_GetSheetProperties(sheet, &p, OB_SP_FILE_NAME) == 0 && p != nullptr) {
+    const std::string file = p->fileName != nullptr ? p->fileName : "";
+    OB_FreeSheetProperties(p, OB_SP_FILE_NAME);
+    const size_t slash = file.find_last_of('/');
+    struct stat st {};
+    if (slash != std::string::npos && file[0] == '/') {
+      folder = slash == 0 ? "/" : file.substr(0, slash);
+      if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) folder.clear();
+    }
+  }
+  if (folder.empty()) {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home == '/') folder = home;
+  }
+  if (folder.empty()) {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) folder = cwd;
+  }
+  return folder;
+}
+
+}  // namespace
+
 int WUI_FileDialog(OB_Window* w, AP_FileDialogRequest* request) {
   if (request == nullptr) return 0;
   OB_Window* window = request->window != nullptr ? request->window : w;
@@ -210,10 +243,7 @@ int WUI_FileDialog(OB_Window* w, AP_FileDialogRequest* request) {
     flags |= OFN_EXPLORER | OFN_ENABLEHOOK;
   }
   std::string folder = request->folder && *request->folder ? request->folder : "";
-  if (folder.empty()) {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) != nullptr) folder = cwd;
-  }
+  if (folder.empty()) folder = DrawingFolder(window);
   for (;;) {
     HookState state;
     state.folder = folder;

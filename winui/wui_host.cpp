@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AP/Both/ap_api.h"
 #include "AP/Both/ap_command_context.h"
 #include "AP/Both/ap_event.h"
+#include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
@@ -16,6 +18,7 @@
 #include "DID/draw/did_target.h"
 #include "model/ob_app.h"
 #include "model/ob_object.h"
+#include "model/ob_window.h"
 #include "platform/inet/inet_api.h"
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_error.h"
@@ -157,16 +160,50 @@ const char* WUI_GetRuntimeHelpPath(void) {
 }
 
 BOOL WUI_WaitWhileFetching(void*) {
+  // A transfer started by what the wait handled waits without handling
+  // more: the outer wait goes on once it is done.
   static bool waiting = false;
   if (waiting) return TRUE;
   waiting = true;
-  MSG msg;
+  OB_Window* window = nullptr;
+  AP_WindowData* data = nullptr;
+  AP_GetTargetWindow(&window, &data);
+  AP_EnterFetchWait(window);
+  // The pointer works on the view meanwhile (hover and hotspot events
+  // included), and what it and the commands handled do to the target goes
+  // back to the command that waits.
+  const int mode = AP_GetTargetMode();
+  const int busy = AP_GetEventBusy();
+  AP_SetEventBusy(0);
   BOOL goOn = TRUE;
-  if (PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) && msg.wParam == VK_ESCAPE) {
-    PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE);
-    goOn = FALSE;
+  MSG msg;
+  // A bounded number of messages a call, so that a flood of them cannot
+  // keep the transfer from moving.
+  for (int handled = 0; handled < 256 && PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+       ++handled) {
+    // Escape cancels; a quit or a close waits in the queue until the
+    // transfer has ended, and ends it at once.
+    if (msg.message == WM_QUIT || msg.message == WM_CLOSE ||
+        (msg.message == WM_SYSCOMMAND && (msg.wParam & 0xFFF0) == SC_CLOSE)) {
+      goOn = FALSE;
+      break;
+    }
+    PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+      goOn = FALSE;
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
   }
-  while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&msg);
+  // Commands of socket peers and the console wait in their queue while a
+  // command runs; this one waits long, so they run now (unless the waiting
+  // command is one of theirs: then they keep their order and wait).
+  if (goOn) AP_RunQueuedCommands();
+  AP_SetEventBusy(busy);
+  AP_SetTargetMode(mode);
+  if (window && OB_IsWindow(window)) AP_SetTargetWindow(window);
+  AP_LeaveFetchWait(window);
   waiting = false;
   return goOn;
 }

@@ -110,8 +110,11 @@ const char* WUI_GetRuntimeHelpPath(void);
 void WUI_StartGui(HINSTANCE instance, HWND parent);
 
 // The wait of a running transfer (called again and again while it runs):
-// windows are repainted, and an Escape key pressed meanwhile cancels the
-// transfer (FALSE). Other input waits in the queue until the transfer ends.
+// the messages that came meanwhile are handled (repaints, pointer input,
+// socket notices, commands of the page) with the window of the command
+// that started the transfer marked as fetching (AP_EnterFetchWait). An
+// Escape key cancels the transfer (FALSE); so does a quit or a close,
+// which stays queued for when the transfer has ended.
 BOOL WUI_WaitWhileFetching(void* unused);
 
 // Slot 42: completes a new window record with its host record and drawing

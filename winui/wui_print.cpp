@@ -40,8 +40,10 @@ constexpr PaperRow kPaperRows[] = {
     {{38, 0, 0}, 3.625f, 6.5f, 1}, {{39, 0, 0}, 14.875f, 11, 1},   {{40, 0, 0}, 8.5f, 12, 1},
 };
 
+// Printers are named in the registry file (its Printers key).
 constexpr char kNoDefaultPrinter[] =
-    "No default printer.  Go to Start->Settings->Printers to set up printer.";
+    "No default printer.  Name printers in the registry file under "
+    "[HKEY_CURRENT_USER\\Printers] and choose the default one to set up printer.";
 
 HWND FrameOf(OB_Window* window) {
   AP_WindowData* data = AP_GetWindowData(window);
@@ -339,6 +341,9 @@ int WUI_PrintWindow(OB_Window* window, int withDialog) {
     printed = EndPage(dc) > 0 && EndDoc(dc) > 0;
     if (!printed) AbortDoc(dc);
   }
+  // A document the printer could not take (its file not written, no
+  // spooler to hand it to) is said to have failed, not passed over.
+  if (!printed) PrinterError(window, "The printer did not take the drawing: nothing was printed.");
   DID_AttachDC(ctx, nullptr, DID_TARGET_WINDOW);
   return printed ? 1 : 0;
 }

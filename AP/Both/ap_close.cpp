@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AP/Both/ap_command_support.h"
+#include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_pagesetup.h"
 #include "AP/Both/ap_picklist.h"
 #include "AP/Both/ap_records.h"
@@ -209,12 +210,13 @@ int AP_EraseSheetArea(OB_Sheet* sheet, float* min, float* max) {
 }
 
 int AP_DeleteSheet(OB_Window* window, const char* sheetName, int redraw) {
+  if (AP_RefuseWhileFetching(window)) return 0;
   OB_Sheet* sheet = Find(window, sheetName);
   return sheet ? DeleteSheetRecord(window, sheet, redraw) : 0;
 }
 
 int AP_CloseSheet(OB_Window* window, OB_Sheet* sheet, int erase) {
-  if (!window || !sheet) return 0;
+  if (!window || !sheet || AP_RefuseWhileFetching(window)) return 0;
   UT_Point min{}, max{};
   SheetBox(sheet, &min, &max);
   if (erase) AP_EraseSheetArea(sheet, nullptr, nullptr);
@@ -240,14 +242,14 @@ int AP_CloseSheet(OB_Window* window, OB_Sheet* sheet, int erase) {
 }
 
 int AP_CloseNamedSheet(const AP_CloseNamedRequest* request) {
-  if (!request || !request->window) return 0;
+  if (!request || !request->window || AP_RefuseWhileFetching(request->window)) return 0;
   bool ask = !request->noAsk;
   if (!AskRedlines(request->window, &ask)) return 0;
   return CloseOne(request->window, Find(request->window, request->sheetName), ask);
 }
 
 int AP_CloseSheets(const AP_CloseSheetsRequest* request) {
-  if (!request || !request->window) return 0;
+  if (!request || !request->window || AP_RefuseWhileFetching(request->window)) return 0;
   OB_Window* window = request->window;
   bool ask = !request->noAsk;
   if (!AskRedlines(window, &ask)) return 0;

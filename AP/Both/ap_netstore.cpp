@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AP/Both/ap_records.h"
+#include "AP/Both/ap_window.h"
+#include "foundation/wsys.h"
 #include "redline/net_store.h"
 
 namespace {
@@ -41,11 +44,16 @@ void AP_FreeRemoteStore(NetStore* store) {
 }
 
 int AP_StoreLookupVariable(NetStore* store, const char* variable, char** value) {
+  // The store has one request: none is asked while a transfer waits.
+  if (AP_FetchWaiting()) {
+    if (value) *value = nullptr;
+    return 0;
+  }
   return NET_LookupVariable(store, variable, value);
 }
 
 int AP_StoreFetchUrl(NetStore* store, const char* url, char* out, size_t capacity) {
-  if (!store || !url || !out || capacity == 0) return 0;
+  if (!store || !url || !out || capacity == 0 || AP_RefuseWhileFetching(nullptr)) return 0;
   NetRequest* request = NET_NewRequest(url);
   if (!request) return 0;
   FetchTarget target{out, capacity};
@@ -53,4 +61,38 @@ int AP_StoreFetchUrl(NetStore* store, const char* url, char* out, size_t capacit
   request->userData = &target;
   NET_SetCurrentRequest(store, request);
   return NET_FetchFile(store);
+}
+
+namespace {
+int g_fetchWaits = 0;
+}  // namespace
+
+const char AP_FETCH_BUSY_TEXT[] =
+    "A file is being fetched. Wait until it has arrived, or press Escape to cancel it.";
+const char AP_FETCH_BUSY_TITLE[] = "Fetching File";
+
+void AP_EnterFetchWait(OB_Window* window) {
+  ++g_fetchWaits;
+  if (AP_WindowData* data = window ? AP_GetWindowData(window) : nullptr) ++data->Fetching;
+}
+
+void AP_LeaveFetchWait(OB_Window* window) {
+  if (g_fetchWaits > 0) --g_fetchWaits;
+  AP_WindowData* data = window ? AP_GetWindowData(window) : nullptr;
+  if (data && data->Fetching > 0) --data->Fetching;
+}
+
+int AP_FetchWaiting(void) {
+  return g_fetchWaits > 0 ? 1 : 0;
+}
+
+int AP_WindowFetching(OB_Window* window) {
+  AP_WindowData* data = window ? AP_GetWindowData(window) : nullptr;
+  return data && data->Fetching > 0 ? 1 : 0;
+}
+
+int AP_RefuseWhileFetching(OB_Window* window) {
+  if (window ? !AP_WindowFetching(window) : !AP_FetchWaiting()) return 0;
+  WSYS_MessageBox(window, AP_FETCH_BUSY_TEXT, AP_FETCH_BUSY_TITLE, 0);
+  return 1;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,9 @@ namespace {
 // resolve.
 struct OpenModule {
   std::vector<std::string> unresolved;
+  // Where reading a damaged file stopped (its byte offset), -1 when the
+  // last open did not stop on damage.
+  int64_t stopOffset = -1;
 };
 
 OpenModule& Module() {
@@ -55,6 +59,12 @@ OpenModule& Module() {
 int Finish(int code) {
   UT_LastError = code;
   return code == 0 ? 1 : 0;
+}
+
+// A read of the metafile failed: the reader tells where it stopped.
+int Unreadable() {
+  Module().stopOffset = RTI_GetStopOffset();
+  return AP_OPEN_UNREADABLE;
 }
 
 void AddError(const std::string& text) {
@@ -203,7 +213,7 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
   if (path) {
     char** symbols = nullptr;
     int count = 0;
-    if (OB_ReadCgmSymbolNames(path, &symbols, &count) != 0) return Finish(AP_OPEN_UNREADABLE);
+    if (OB_ReadCgmSymbolNames(path, &symbols, &count) != 0) return Finish(Unreadable());
     if (count > 0) {
       Module().unresolved.clear();
       for (int i = 0; i < count; ++i) {
@@ -259,7 +269,7 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
     if (OB_OpenCgmFile(path, sheet, nullptr, nullptr, &description, &wide) != 0) {
       OB_DestroySheet(sheet);
       properties->name = requestedName;
-      return Finish(AP_OPEN_UNREADABLE);
+      return Finish(Unreadable());
     }
     open = true;
     if (AP_GetHostType() != AP_HOST_AUTHOR) {
@@ -309,7 +319,7 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
     if (path) {
       if (OB_ReadCgmPicture(path, sheet, &settings, nullptr, nullptr, &nextType, nextName) != 0) {
         OB_DestroySheet(sheet);
-        code = AP_OPEN_UNREADABLE;
+        code = Unreadable();
         break;
       }
       OB_SetSheetModified(sheet, 0);
@@ -386,6 +396,7 @@ int AP_OpenCgmSheet(const AP_OpenCgmRequest* request) {
   if (!request || !request->window || (!request->path && !request->create)) return 0;
   OB_Window* window = request->window;
   RTI_ClearErrorList();
+  Module().stopOffset = -1;
   int type = request->sheetType ? *request->sheetType : 1;
   if (type != OB_SHEET_LIBRARY) type = 1;
   if (request->sheetType) *request->sheetType = type;
@@ -513,6 +524,9 @@ int AP_OpenCgmSheet(const AP_OpenCgmRequest* request) {
     if (ErrorListEmpty()) {
       if (code == AP_OPEN_UNREADABLE || code == AP_OPEN_NO_SHEET) {
         AddError(failure);
+        // A damaged or cut-off file: where it stopped being readable.
+        if (code == AP_OPEN_UNREADABLE && Module().stopOffset >= 0)
+          AddError("Reading stopped at byte " + std::to_string(Module().stopOffset) + ".");
       } else if (code == AP_OPEN_NO_PROFILE) {
         AddError(failure);
         AddError("The CGM file is not based on a profile and a profile is open");

@@ -136,6 +136,9 @@ struct AP_WindowData {
   int UsePlane;  // 0 orthographic, 1..5 inclined faces
   int MagnifierAllowed;
   char* TextBuffer;  // owned: the appendbuffer text, null when none
+  // Above 0 while a transfer started by a command in this window waits and
+  // other messages are handled: the window and its sheets stay as they are.
+  int Fetching;
 };
 
 // The application core's record of a sheet (made by AP_CreateSheetData).

@@ -171,6 +171,9 @@ int RemotePass(const char* name, int kind, char* out, size_t capacity) {
     k.remote = kNoRemote;
     return 1;
   }
+  // The store is busy while a transfer waits: the kind is asked later,
+  // and nothing is found now (2).
+  if (k.remote == kNotAsked && AP_FetchWaiting()) return 2;
   if (k.remote == kNotAsked) {
     char* value = nullptr;
     if (!AP_StoreLookupVariable(g_table.store, k.row.variable, &value) || !value) {
@@ -216,7 +219,8 @@ int AP_ResolveResourcePath(const char* name, int kind, char* out, size_t capacit
   if (name && !IsPlainFileName(name)) return 1;
   InstallDirectory();
   if (EnvironmentPass(name, kind, false, out, capacity) == 0) return 0;
-  if (RemotePass(name, kind, out, capacity) == 0) return 0;
+  const int remote = RemotePass(name, kind, out, capacity);
+  if (remote != 1) return remote == 0 ? 0 : 1;
   if (EnvironmentPass(name, kind, true, out, capacity) == 0) return 0;
   // A symbol directory that did not answer is read again next time.
   if (kind == AP_RESOURCE_SYMBOL) g_table.kinds[kind].read = false;

@@ -14,6 +14,7 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_event.h"
 #include "AP/Both/ap_magnifier.h"
+#include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_sheet.h"
 #include "redline/rl_files.h"
 #include "AP/Both/ap_view.h"
@@ -128,6 +129,8 @@ int AP_GetTargetContainer(OB_Window* window, void** container) {
 
 int AP_CloseWindow(OB_Window* window) {
   if (!window) return 1;
+  // The caller of a waiting transfer still holds the window.
+  if (AP_RefuseWhileFetching(window)) return 0;
   if (AP_WindowData* d = AP_GetWindowData(window)) {
     if (d->EventWindow) EVT_RequestExit(d->EventWindow);
     if (d->WindowMode == AP_MODE_RUNTIME_REDLINE || d->WindowMode == AP_MODE_AUTHOR_REDLINE)

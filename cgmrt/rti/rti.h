@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "cgmrt/rti/rti_records.h"
 
@@ -47,6 +48,10 @@ int RTI_GetVdcType(int fileIndex, int* vdcType);
 int RTI_CloseCgmFile(int fileIndex);
 int RTI_Term();
 int RTI_GetLastError();
+// The byte offset in its file of the element at which the last run of
+// RTI_Interpret stopped on a reading error (a damaged or cut-off file); -1
+// when that run ended otherwise, or when a file was opened since.
+int64_t RTI_GetStopOffset();
 int RTI_AddError(const char* message, int severity, const char* module, int line);
 int RTI_GetErrorList(RTI_ErrorEntry** entries, int* count);
 // Frees every entry of the error list, last first, and empties it.

@@ -73,25 +73,53 @@ const int kStateCodes[] = {
 
 }  // namespace
 
+namespace {
+
+// Where in its file the last run stopped on a reading error: the offset of
+// the element that could not be read; -1 when it did not.
+int64_t g_stopOffset = -1;
+
+// Notes the element's offset when a run ends on a reading error (not when a
+// callback failed or stopped it); answers 1.
+int StopAt(int64_t offset) {
+  const int error = UT_LastError;
+  if (error != 2013 && error != 2026 && error != 2010) g_stopOffset = offset;
+  return 1;
+}
+
+}  // namespace
+
+int64_t RTI_GetStopOffset() {
+  return g_stopOffset;
+}
+
 int RTIP_InterpretLoop(int index, int mode, void* user) {
   RTI_FileContext* ctx = g_rtipModule.files[index];
+  g_stopOffset = -1;
   for (;;) {
     int code = -1, more = 0, end = 0;
     int64_t length = 0;
-    if (RTIP_ReadElementHeader(&code, &length, &more, &end)) return 1;
+    const int64_t at = ctx->consumed + (ctx->readPos - ctx->buffer);
+    if (RTIP_ReadElementHeader(&code, &length, &more, &end)) return StopAt(at);
     ctx->elementCount++;
     int result;
     if (mode != 0 && !ctx->callbacks[code] && !RTIP_IsStateCode(code)) {
       result = RTIP_SkipElement(length, more, &end);
     } else {
-      if (end && code != CGM_E_ENDMF) return RTIP_SetError(2020);
+      if (end && code != CGM_E_ENDMF) {
+        RTIP_SetError(2020);
+        return StopAt(at);
+      }
       result = RTIP_DecodeElement(code, length, more, user);
     }
-    if (result) return 1;
+    if (result) return StopAt(at);
     // A callback closed this file or terminated the reader: end the run.
     if (ctx->closePending || g_rtipModule.termPending) return RTIP_SetError(2010);
     if (code == CGM_E_ENDMF) return 0;
-    if (RTIP_AtEndOfData()) return RTIP_SetError(2020);
+    if (RTIP_AtEndOfData()) {
+      RTIP_SetError(2020);
+      return StopAt(ctx->consumed + (ctx->readPos - ctx->buffer));
+    }
   }
 }
 
@@ -296,6 +324,7 @@ int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag) {
   int enc = 0, flag = 0;
   int64_t headerSize, fileSize;
   UT_LastError = -1;
+  g_stopOffset = -1;  // a new file has not stopped anywhere yet
   if (!g_rtipModule.scratch || g_rtipModule.termPending) {
     RTIP_SetError(2010);  // the reader is not initialised, or being torn down
     return -1;

@@ -25,11 +25,13 @@ FcConfig* Config() {
   return gConfig;
 }
 
+// TrueType and OpenType files (single faces and collections), whose
+// outlines, character maps and name tables the outline-font kit reads.
 bool HasFontSuffix(const std::string& path) {
   if (path.size() < 4) return false;
   std::string tail = path.substr(path.size() - 4);
   for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == ".ttf" || tail == ".ttc";
+  return tail == ".ttf" || tail == ".ttc" || tail == ".otf" || tail == ".otc";
 }
 
 std::string Lower(std::string s) {
@@ -44,8 +46,36 @@ void CopyOut(const std::string& text, char* out, size_t capacity) {
   out[n] = '\0';
 }
 
-// fontconfig's best file for a family with weight and slant (-1: unset).
-bool MatchFile(const std::string& family, int weight, int slant, std::string* file, int* index) {
+// A face fontconfig answers: its file and index, and what it is.
+struct Face {
+  std::string file;
+  int index = 0;
+  std::string family;
+  int weight = FC_WEIGHT_REGULAR;
+  int slant = FC_SLANT_ROMAN;
+};
+
+bool FaceOf(FcPattern* font, Face* face) {
+  FcChar8* path = nullptr;
+  if (!font || FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch) return false;
+  face->file = reinterpret_cast<const char*>(path);
+  if (FcPatternGetInteger(font, FC_INDEX, 0, &face->index) != FcResultMatch) face->index = 0;
+  FcChar8* family = nullptr;
+  face->family.clear();
+  if (FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch)
+    face->family = reinterpret_cast<const char*>(family);
+  if (FcPatternGetInteger(font, FC_WEIGHT, 0, &face->weight) != FcResultMatch)
+    face->weight = FC_WEIGHT_REGULAR;
+  if (FcPatternGetInteger(font, FC_SLANT, 0, &face->slant) != FcResultMatch)
+    face->slant = FC_SLANT_ROMAN;
+  return true;
+}
+
+// fontconfig's best face for a family with weight and slant (-1: unset)
+// among the files the kit reads: its first answer when that is such a file
+// (Type 1 and bitmap files are not), else the first such file of its
+// ordered answers.
+bool MatchFile(const std::string& family, int weight, int slant, Face* face) {
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return false;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -57,15 +87,15 @@ bool MatchFile(const std::string& family, int weight, int slant, std::string* fi
     FcDefaultSubstitute(pattern);
     FcResult result;
     FcPattern* match = FcFontMatch(Config(), pattern, &result);
-    FcChar8* path = nullptr;
-    int id = 0;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
-      *file = reinterpret_cast<const char*>(path);
-      if (FcPatternGetInteger(match, FC_INDEX, 0, &id) != FcResultMatch) id = 0;
-      *index = id;
-      found = true;
-    }
+    found = FaceOf(match, face) && HasFontSuffix(face->file);
     if (match) FcPatternDestroy(match);
+    FcFontSet* sorted = found ? nullptr : FcFontSort(Config(), pattern, FcFalse, nullptr, &result);
+    for (int i = 0; sorted && i < sorted->nfont && !found; ++i) {
+      FcPattern* font = FcFontRenderPrepare(Config(), pattern, sorted->fonts[i]);
+      found = FaceOf(font, face) && HasFontSuffix(face->file);
+      if (font) FcPatternDestroy(font);
+    }
+    if (sorted) FcFontSetDestroy(sorted);
   }
   FcPatternDestroy(pattern);
   return found;
@@ -73,12 +103,11 @@ bool MatchFile(const std::string& family, int weight, int slant, std::string* fi
 
 // A match particular to the family: it differs from what a family nobody
 // has gets with the same style.
-bool MatchAlias(const std::string& family, int weight, int slant, std::string* file, int* index) {
-  std::string generic;
-  int genericIndex = 0;
-  if (!MatchFile(family, weight, slant, file, index)) return false;
-  if (!MatchFile("plotwing no such family", weight, slant, &generic, &genericIndex)) return true;
-  return !(generic == *file && genericIndex == *index);
+bool MatchAlias(const std::string& family, int weight, int slant, Face* face) {
+  Face generic;
+  if (!MatchFile(family, weight, slant, face)) return false;
+  if (!MatchFile("plotwing no such family", weight, slant, &generic)) return true;
+  return !(generic.file == face->file && generic.index == face->index);
 }
 
 struct StyleWord {
@@ -204,17 +233,57 @@ int FKIT_ReadFaceName(const char* path, int faceIndex, char* out, size_t capacit
 int FKIT_MatchFontAlias(const char* name, char* path, size_t capacity, int* faceIndex) {
   if (!name || !*name || !Config()) return 0;
   std::string family = name;
-  std::string file;
-  int index = 0;
-  bool found = MatchAlias(family, -1, -1, &file, &index);
+  Face face;
+  bool found = MatchAlias(family, -1, -1, &face);
   if (!found) {
     int weight = -1, slant = -1;
-    if (StripStyle(&family, &weight, &slant))
-      found = MatchAlias(family, weight, slant, &file, &index);
+    if (StripStyle(&family, &weight, &slant)) found = MatchAlias(family, weight, slant, &face);
   }
   if (!found) return 0;
-  CopyOut(file, path, capacity);
-  if (faceIndex) *faceIndex = index;
+  CopyOut(face.file, path, capacity);
+  if (faceIndex) *faceIndex = face.index;
+  return 1;
+}
+
+int FKIT_MatchFont(const char* name, char* path, size_t capacity, int* faceIndex) {
+  Face face;
+  if (!name || !*name || !Config() || !MatchFile(name, -1, -1, &face)) return 0;
+  CopyOut(face.file, path, capacity);
+  if (faceIndex) *faceIndex = face.index;
+  return 1;
+}
+
+int FKIT_MatchFamilyStyle(const char* path, int faceIndex, int bold, int slanted, char* out,
+                          size_t capacity, int* outIndex) {
+  if (!path || !*path || !Config()) return 0;
+  // The family fontconfig knows the face by.
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* set = nullptr;
+  if (pattern && objects) {
+    FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(path));
+    FcPatternAddInteger(pattern, FC_INDEX, faceIndex < 0 ? 0 : faceIndex);
+    set = FcFontList(Config(), pattern, objects);
+  }
+  std::string family;
+  FcChar8* name = nullptr;
+  if (set && set->nfont > 0 &&
+      FcPatternGetString(set->fonts[0], FC_FAMILY, 0, &name) == FcResultMatch)
+    family = reinterpret_cast<const char*>(name);
+  if (set) FcFontSetDestroy(set);
+  if (objects) FcObjectSetDestroy(objects);
+  if (pattern) FcPatternDestroy(pattern);
+  if (family.empty()) return 0;
+  Face face;
+  if (!MatchFile(family, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR,
+                 slanted ? FC_SLANT_ITALIC : FC_SLANT_ROMAN, &face))
+    return 0;
+  // Only a face of that family that has the weight and slant will do.
+  if (Lower(face.family) != Lower(family)) return 0;
+  if ((face.weight >= FC_WEIGHT_DEMIBOLD) != (bold != 0)) return 0;
+  if ((face.slant != FC_SLANT_ROMAN) != (slanted != 0)) return 0;
+  CopyOut(face.file, out, capacity);
+  if (outIndex) *outIndex = face.index;
   return 1;
 }
 

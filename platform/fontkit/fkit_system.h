@@ -1,5 +1,6 @@
 // The installed fonts of the machine, in place of the Windows font folder:
-// the list of TrueType files and collections that fontconfig knows, the full
+// the list of TrueType and OpenType files and collections that fontconfig
+// knows, the full
 // name of a face read through FreeType, and fontconfig's metric-compatible
 // alias for a font name.
 #pragma once
@@ -8,7 +9,8 @@
 
 // A new NULL-ended array of new path copies, sorted byte-wise and without
 // repeats, so that the order does not depend on the directories' order;
-// only files whose name ends in ".ttf" or ".ttc" (any case). 1 ok, 0 when
+// only files whose name ends in ".ttf", ".ttc", ".otf" or ".otc" (any
+// case): the TrueType and OpenType faces the outline-font kit reads. 1 ok, 0 when
 // fontconfig or memory fails (*paths is then null). Free with
 // FKIT_FreePathList.
 int FKIT_ListInstalledFonts(char*** paths, int* count);
@@ -35,6 +37,19 @@ int FKIT_ReadFaceName(const char* path, int faceIndex, char* out, size_t capacit
 // weight and slant when the whole name has no alias. 1 with the file's path
 // (capacity bytes) and face index, 0 when there is no such alias.
 int FKIT_MatchFontAlias(const char* name, char* path, size_t capacity, int* faceIndex);
+
+// fontconfig's answer for a font name, its alias or, when it has none, the
+// face every unknown name gets (the machine's usual sans-serif face): 1
+// with the file's path (capacity bytes) and face index, 0 when fontconfig
+// offers no TrueType or OpenType face at all.
+int FKIT_MatchFont(const char* name, char* path, size_t capacity, int* faceIndex);
+
+// The face of the same family as face faceIndex of the installed file path
+// with the given weight (bold or not) and slant (italic or oblique, or
+// upright): 1 with its file's path (capacity bytes) and face index, 0 when
+// fontconfig does not know the file or its family has no such face.
+int FKIT_MatchFamilyStyle(const char* path, int faceIndex, int bold, int slanted, char* out,
+                          size_t capacity, int* outIndex);
 
 // Drops fontconfig's configuration; the next call loads it again.
 void FKIT_ReleaseInstalledFonts(void);

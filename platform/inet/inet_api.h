@@ -123,17 +123,24 @@ struct InetLimits {
 constexpr long INET_STALL_BYTES_PER_SECOND = 10;
 
 // The limits every later transfer uses. Defaults: 30 s to connect, 10
-// minutes a transfer, 1 GiB, 10 redirects, 30 s to stall. Times and sizes
-// not above 0, and a negative number of redirects, are refused.
+// minutes a transfer, 1 GiB, 10 redirects, 30 s to stall (PLOTWING_STALL_MS,
+// a number of milliseconds from 100 to 600000 in the environment when the
+// layer starts, sets another, so that tests of whole programs stay short).
+// Times and sizes not above 0, and a negative number of redirects, are
+// refused.
 BOOL InetSetLimits(const InetLimits* limits);
 InetLimits InetGetLimits();
 
-// A function called again and again while a transfer runs (at least once
-// a second), so that its caller can keep its windows alive; answering
+// A function called again and again while a transfer runs (at least every
+// 50 ms), so that its caller can keep its windows alive; answering
 // FALSE cancels the transfer (ERROR_INTERNET_OPERATION_CANCELLED). Null
 // removes it. Process-wide, like the limits.
 typedef BOOL (*INET_WAIT_HOOK)(void* data);
 void InetSetWaitHook(INET_WAIT_HOOK hook, void* data);
+
+// The HTTP status (404, 500...) of the last reply that failed with
+// ERROR_INTERNET_HTTP_STATUS; 0 before any.
+DWORD InetLastHttpStatus();
 
 // A fixed text for an error code of this layer (never holding anything of
 // the request), or null for other codes.

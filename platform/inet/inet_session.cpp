@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,12 +54,21 @@ struct InetRecord {
   }
 };
 
+long StallDefault() {
+  const char* text = std::getenv("PLOTWING_STALL_MS");
+  if (!text || !*text) return 30000;
+  char* end = nullptr;
+  const long ms = std::strtol(text, &end, 10);
+  return *end == '\0' && ms >= 100 && ms <= 600000 ? ms : 30000;
+}
+
 struct InetModule {
   WinSlotTable<InetRecord> handles;
-  InetLimits limits{30000, 600000, 1ll << 30, 10, 30000};
+  InetLimits limits{30000, 600000, 1ll << 30, 10, StallDefault()};
   INET_WAIT_HOOK waitHook = nullptr;
   void* waitData = nullptr;
   bool curl_ready = false;
+  long last_http_status = 0;  // of the last reply refused for its status
 };
 
 InetModule& Module() {
@@ -189,9 +199,6 @@ class Transfer {
     }
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Transfer::Write);
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &Transfer::Progress);
-    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
   }
   ~Transfer() {
     if (headers_) curl_slist_free_all(headers_);
@@ -261,7 +268,12 @@ class Transfer {
       return nullptr;
     }
     window_start_ = std::chrono::steady_clock::now();
-    CURLcode rc = curl_easy_perform(curl_);
+    CURLcode rc = Perform();
+    if (rc == CURLE_HTTP_RETURNED_ERROR) {
+      long status = 0;
+      curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+      Module().last_http_status = status;
+    }
     if (rc != CURLE_OK || std::fflush(sink_.get()) != 0) {
       SetLastError(stalled_         ? ERROR_INTERNET_STALLED
                    : cancelled_     ? ERROR_INTERNET_OPERATION_CANCELLED
@@ -274,27 +286,69 @@ class Transfer {
   }
 
  private:
-  // Called by libcurl at least once a second: ends a stalled transfer and
-  // lets the caller's wait hook run (and cancel).
-  static int Progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
-    Transfer* t = static_cast<Transfer*>(user);
+  static constexpr int kWaitTickMs = 50;
+
+  // Runs the transfer on a multi handle, waking at least every
+  // kWaitTickMs, so that the stall check and the caller's wait hook run
+  // often whatever the server does.
+  CURLcode Perform() {
+    CURLM* multi = curl_multi_init();
+    if (!multi) return CURLE_OUT_OF_MEMORY;
+    if (curl_multi_add_handle(multi, curl_) != CURLM_OK) {
+      curl_multi_cleanup(multi);
+      return CURLE_OUT_OF_MEMORY;
+    }
+    CURLcode rc = CURLE_OK;
+    for (bool done = false; !done;) {
+      int running = 0;
+      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        rc = CURLE_RECV_ERROR;
+        break;
+      }
+      int left = 0;
+      while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+        if (m->msg == CURLMSG_DONE && m->easy_handle == curl_) {
+          rc = m->data.result;
+          done = true;
+        }
+      }
+      if (done || running == 0) break;
+      if (!Tick()) {
+        rc = CURLE_ABORTED_BY_CALLBACK;
+        break;
+      }
+      if (curl_multi_poll(multi, nullptr, 0, kWaitTickMs, nullptr) != CURLM_OK) {
+        rc = CURLE_RECV_ERROR;
+        break;
+      }
+    }
+    curl_multi_remove_handle(multi, curl_);
+    curl_multi_cleanup(multi);
+    return rc;
+  }
+
+  // Between waits: ends a stalled transfer and lets the caller's wait hook
+  // run (and cancel). False ends the transfer.
+  bool Tick() {
     const auto now = std::chrono::steady_clock::now();
     const long stall = Module().limits.stall_ms;
-    const long long moved = static_cast<long long>(down) + static_cast<long long>(up);
-    if (now - t->window_start_ >= std::chrono::milliseconds(stall)) {
-      if (moved - t->window_moved_ < INET_STALL_BYTES_PER_SECOND * stall / 1000) {
-        t->stalled_ = true;
-        return 1;
+    curl_off_t up = 0;
+    curl_easy_getinfo(curl_, CURLINFO_SIZE_UPLOAD_T, &up);
+    const long long moved = received_ + static_cast<long long>(up);
+    if (now - window_start_ >= std::chrono::milliseconds(stall)) {
+      if (moved - window_moved_ < INET_STALL_BYTES_PER_SECOND * stall / 1000) {
+        stalled_ = true;
+        return false;
       }
-      t->window_start_ = now;
-      t->window_moved_ = moved;
+      window_start_ = now;
+      window_moved_ = moved;
     }
     InetModule& m = Module();
     if (m.waitHook && !m.waitHook(m.waitData)) {
-      t->cancelled_ = true;
-      return 1;
+      cancelled_ = true;
+      return false;
     }
-    return 0;
+    return true;
   }
 
   static size_t Write(char* data, size_t size, size_t count, void* user) {
@@ -570,4 +624,8 @@ InetLimits InetGetLimits() {
 void InetSetWaitHook(INET_WAIT_HOOK hook, void* data) {
   Module().waitHook = hook;
   Module().waitData = data;
+}
+
+DWORD InetLastHttpStatus() {
+  return static_cast<DWORD>(Module().last_http_status);
 }

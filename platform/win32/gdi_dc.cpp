@@ -64,7 +64,9 @@ DC::~DC() {
 }
 
 DC* GetDC(HDC h) {
-  return static_cast<DC*>(WinHandleGet(reinterpret_cast<uintptr_t>(h), WinHandleKind::kDC));
+  auto* dc = static_cast<DC*>(WinHandleGet(reinterpret_cast<uintptr_t>(h), WinHandleKind::kDC));
+  if (dc != nullptr) dc->touched = true;
+  return dc;
 }
 
 void UpdateEffectiveClip(DC& dc) {

@@ -128,6 +128,9 @@ struct DC {
   pixman_region32_t effective;  // clip within the surface
   uint64_t clip_serial = 0;     // new whenever `effective` is recomputed
   std::unique_ptr<PrintJob> print;
+  // Looked up for any work since the window's backend last showed the
+  // pixels (a window DC kept open between messages).
+  bool touched = false;
   DC();
   ~DC();
 };

@@ -173,7 +173,7 @@ BOOL FileDialog(OPENFILENAMEA* r, bool save) {
   FileDialogHook* h = hook ? &*hook : nullptr;
   HWND owner = r->hwndOwner != nullptr && Find(r->hwndOwner) != nullptr ? r->hwndOwner : nullptr;
 
-  if (Backend().file_dialog != nullptr) {
+  if (Backend().file_dialog != nullptr && !InputEnded()) {
     NativeRun run{r, save, h};
     const WinFileDialogEvents events{&run, NativeFolder, NativeFileOk};
     std::vector<char> path(std::max<size_t>(r->nMaxFile, 4096) + 1, '\0');
@@ -211,45 +211,66 @@ HGLOBAL NewBlock(size_t bytes) {
   return GlobalAlloc(GHND, bytes);
 }
 
+// The printer a dialog chose: its name and, for the default printer, the
+// PDF file it writes (empty: found by name when printing).
+struct Chosen {
+  std::string printer, pdf_path;
+};
+
 // The printer's settings as the dialogs hand them over: the caller's
 // DEVMODEA block when it gave one, else a new one for A4 portrait.
-bool FillPrinterBlocks(HGLOBAL* dev_mode, HGLOBAL* dev_names) {
-  DialogState& s = State();
+bool FillPrinterBlocks(const Chosen& c, HGLOBAL* dev_mode, HGLOBAL* dev_names) {
   if (*dev_mode == nullptr) {
     *dev_mode = NewBlock(sizeof(DEVMODEA));
     auto* mode = static_cast<DEVMODEA*>(GlobalLock(*dev_mode));
     if (mode == nullptr) return false;
-    std::strncpy(mode->dmDeviceName, s.printer.c_str(), sizeof mode->dmDeviceName - 1);
+    std::strncpy(mode->dmDeviceName, c.printer.c_str(), sizeof mode->dmDeviceName - 1);
     mode->dmFields = DM_ORIENTATION | DM_PAPERSIZE;
     mode->dmOrientation = DMORIENT_PORTRAIT;
     mode->dmPaperSize = DMPAPER_A4;
   } else if (GlobalSize(*dev_mode) < sizeof(DEVMODEA)) {
     return false;
   }
-  std::string texts = std::string("winspool") + '\0' + s.printer + '\0' + s.pdf_path + '\0';
+  std::string texts = std::string("winspool") + '\0' + c.printer + '\0' + c.pdf_path + '\0';
   if (*dev_names != nullptr) GlobalFree(*dev_names);
   *dev_names = NewBlock(sizeof(DEVNAMES) + texts.size());
   auto* names = static_cast<DEVNAMES*>(GlobalLock(*dev_names));
   if (names == nullptr) return false;
   names->wDriverOffset = sizeof(DEVNAMES);
   names->wDeviceOffset = static_cast<WORD>(sizeof(DEVNAMES) + 9);
-  names->wOutputOffset = static_cast<WORD>(names->wDeviceOffset + s.printer.size() + 1);
-  names->wDefault = 1;
+  names->wOutputOffset = static_cast<WORD>(names->wDeviceOffset + c.printer.size() + 1);
+  names->wDefault = c.pdf_path.empty() ? 0 : 1;
   std::memcpy(reinterpret_cast<char*>(names) + sizeof(DEVNAMES), texts.data(), texts.size());
   return true;
 }
 
 // Shows a printing dialog (or takes the default without one): false when
-// there is no printer or the user cancelled.
-bool AskPrinter(const char* kind, HWND owner, bool use_default) {
+// there is no printer or the user cancelled. A native dialog lists the
+// printers of the registry file with the default one chosen first.
+bool AskPrinter(const char* kind, HWND owner, bool use_default, Chosen* chosen) {
   DialogState& s = State();
   s.error = 0;
   if (!s.has_printer) {
     s.error = PDERR_NODEFAULTPRN;
     return false;
   }
+  *chosen = {s.printer, s.pdf_path};
   if (use_default) return true;
-  (void)owner;
+  if (Backend().print_dialog != nullptr && !InputEnded()) {
+    std::vector<std::string> names = ListedPrinters();
+    auto at = std::find(names.begin(), names.end(), s.printer);
+    if (at == names.end()) at = names.insert(names.begin(), s.printer);
+    int index = static_cast<int>(at - names.begin());
+    std::vector<const char*> texts;
+    for (const std::string& n : names) texts.push_back(n.c_str());
+    const int shown =
+        Backend().print_dialog(owner, kind, texts.data(), static_cast<int>(texts.size()), &index);
+    if (shown != 0) {
+      if (shown < 0 || index < 0 || index >= static_cast<int>(names.size())) return false;
+      if (names[index] != s.printer) *chosen = {names[index], ""};
+      return true;
+    }
+  }
   NoteShown(kind, s.printer.c_str(), "", 0);
   return Next(TheAnswers().print).value_or(s.print_default_ok);
 }
@@ -401,15 +422,16 @@ BOOL PrintDlgA(PRINTDLGA* r) {
     State().error = CDERR_STRUCTSIZE;
     return FALSE;
   }
+  Chosen chosen;
   if (!AskPrinter(r->Flags & PD_PRINTSETUP ? "print setup" : "print", r->hwndOwner,
-                  (r->Flags & PD_RETURNDEFAULT) != 0)) {
+                  (r->Flags & PD_RETURNDEFAULT) != 0, &chosen)) {
     return FALSE;
   }
-  if (!FillPrinterBlocks(&r->hDevMode, &r->hDevNames)) return FALSE;
+  if (!FillPrinterBlocks(chosen, &r->hDevMode, &r->hDevNames)) return FALSE;
   r->hDC = nullptr;
   if (r->Flags & PD_RETURNDC) {
-    const DialogState& s = State();
-    r->hDC = CreateDCA("WINSPOOL", s.printer.c_str(), s.pdf_path.c_str(),
+    r->hDC = CreateDCA("WINSPOOL", chosen.printer.c_str(),
+                       chosen.pdf_path.empty() ? nullptr : chosen.pdf_path.c_str(),
                        static_cast<const DEVMODEA*>(GlobalLock(r->hDevMode)));
     if (r->hDC == nullptr) return FALSE;
   }
@@ -421,8 +443,10 @@ BOOL PageSetupDlgA(PAGESETUPDLGA* r) {
     State().error = CDERR_STRUCTSIZE;
     return FALSE;
   }
-  if (!AskPrinter("page setup", r->hwndOwner, (r->Flags & PSD_RETURNDEFAULT) != 0)) return FALSE;
-  if (!FillPrinterBlocks(&r->hDevMode, &r->hDevNames)) return FALSE;
+  Chosen chosen;
+  if (!AskPrinter("page setup", r->hwndOwner, (r->Flags & PSD_RETURNDEFAULT) != 0, &chosen))
+    return FALSE;
+  if (!FillPrinterBlocks(chosen, &r->hDevMode, &r->hDevNames)) return FALSE;
   const auto* mode = static_cast<const DEVMODEA*>(GlobalLock(r->hDevMode));
   // Paper in tenths of a millimetre.
   int w = 2100, h = 2970;

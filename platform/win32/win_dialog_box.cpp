@@ -103,6 +103,31 @@ std::string Label(const std::string& text) {
   return out;
 }
 
+// A static text's lines: broken at each line feed, and where a line is
+// wider than `width` pixels, after its last blank that fits (a word wider
+// than the control is cut).
+constexpr int kLineHeight = kGlyphHeight + 3;
+
+std::vector<std::string> StaticLines(const std::string& text, int width) {
+  const size_t fits = static_cast<size_t>(std::max(1, (width + 1) / kGlyphAdvance));
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+    while (line.size() > fits) {
+      size_t cut = line.rfind(' ', fits);
+      if (cut == std::string::npos || cut == 0) cut = fits;
+      lines.push_back(line.substr(0, cut));
+      line.erase(0, line[cut] == ' ' ? cut + 1 : cut);
+    }
+    lines.push_back(line);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
 // Draws one control's look for its class: the window's text, or for list
 // and combo boxes their items.
 void DrawControl(Window& w) {
@@ -118,7 +143,11 @@ void DrawControl(Window& w) {
     DrawGlyphText(b, (w.width - text_width) / 2, CentredTop(w.height), label, kInk);
   } else if (name == "STATIC") {
     FillBox(b, 0, 0, w.width, w.height, kField);
-    DrawGlyphText(b, 0, 1, Label(w.title), kInk);
+    int top = 1;
+    for (const std::string& line : StaticLines(Label(w.title), w.width)) {
+      DrawGlyphText(b, 0, top, line, kInk);
+      top += kLineHeight;
+    }
   } else if (name == "EDIT") {
     FillBox(b, 0, 0, w.width, w.height, kField);
     FrameBox(b, 0, 0, w.width, w.height, kEdge);
@@ -300,6 +329,14 @@ BOOL WinAddDialogTemplate(HINSTANCE instance, int id, const WinDialogTemplate* d
   return TRUE;
 }
 
+void WinStaticTextSize(const char* text, int* width, int* height) {
+  std::vector<std::string> lines = StaticLines(text != nullptr ? Label(text) : "", 1 << 20);
+  size_t widest = 0;
+  for (const std::string& line : lines) widest = std::max(widest, line.size());
+  *width = static_cast<int>(widest) * kGlyphAdvance;
+  *height = static_cast<int>(lines.size()) * kLineHeight + 1;
+}
+
 void WinQueueDialogCommand(int id) {
   TheAnswers().dialog.push_back(id);
 }
@@ -315,14 +352,22 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, const char* name, HWND owner, DLGPRO
   if (h == nullptr) return -1;
   bool owner_enabled = owner != nullptr && IsWindowEnabled(owner);
   if (owner_enabled) EnableWindow(owner, FALSE);
-  if (&Backend() == WinHeadlessBackend()) {  // the script answers
+  bool headless = Headless() || InputEnded();
+  if (headless) {  // the script answers
     char title[256];
     GetWindowTextA(h, title, sizeof title);
     NoteShown("dialog", "", title, 0);
+    if (Backend().dialog_answered != nullptr) {
+      std::string text;
+      for (const Window* c : Find(h)->children) {
+        if (c->cls->name != "STATIC" || c->title.empty()) continue;
+        text += (text.empty() ? "" : "\n") + Label(c->title);
+      }
+      Backend().dialog_answered(h, title, text.c_str());
+    }
     PostMessageA(h, WM_COMMAND,
                  MAKEWPARAM(Next(TheAnswers().dialog).value_or(IDCANCEL), BN_CLICKED), 0);
   }
-  bool headless = &Backend() == WinHeadlessBackend();
   bool quit = false;
   int quit_code = 0;
   MSG m;

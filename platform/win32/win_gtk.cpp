@@ -5,6 +5,8 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -96,7 +98,13 @@ void PostMouse(GtkWidget* widget, UINT message, double ex, double ey, WPARAM key
   WinInjectMouse(Handle(target), message, x, y, keys);
 }
 
+// The time of the last button event on a window: a menu the click opens
+// takes it as its trigger's, so that the click's own release does not
+// dismiss the menu.
+guint32 g_last_button_time = GDK_CURRENT_TIME;
+
 gboolean OnButton(GtkWidget* widget, GdkEventButton* e, gpointer) {
+  g_last_button_time = e->time;
   static const UINT kDown[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
   static const UINT kUp[] = {WM_LBUTTONUP, WM_MBUTTONUP, WM_RBUTTONUP};
   static const UINT kDouble[] = {WM_LBUTTONDBLCLK, WM_MBUTTONDBLCLK, WM_RBUTTONDBLCLK};
@@ -250,11 +258,19 @@ void Created(HWND h) {
   if (w == nullptr || w->parent != nullptr || w->cls->name == "#32769") return;
   auto* r = new GtkRecord;
   w->backend_data = r;
-  r->window = gtk_window_new((w->style & WS_POPUP) ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+  // Dialogs are windows of their own that take the keyboard; other pop-ups
+  // (the user tip) stay outside the window manager's care.
+  const bool dialog = w->cls->name == "#32770";
+  r->window =
+      gtk_window_new((w->style & WS_POPUP) && !dialog ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+  if (dialog) gtk_window_set_type_hint(GTK_WINDOW(r->window), GDK_WINDOW_TYPE_HINT_DIALOG);
   r->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   r->area = gtk_drawing_area_new();
   gtk_widget_set_can_focus(r->area, TRUE);
-  gtk_widget_set_size_request(r->area, w->width, w->height);
+  // The window's size is where it starts, not its least: the user may make
+  // it smaller.
+  gtk_widget_set_size_request(r->area, 1, 1);
+  gtk_window_set_default_size(GTK_WINDOW(r->window), std::max(1, w->width), std::max(1, w->height));
   gtk_widget_add_events(r->area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                      GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK |
                                      GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
@@ -288,8 +304,11 @@ void Resized(HWND h) {
   Window* w = Find(h);
   GtkRecord* r = Record(w);
   if (r != nullptr && !r->in_resize) {
-    gtk_widget_set_size_request(r->area, w->width, w->height);
-    gtk_window_resize(GTK_WINDOW(r->window), 1, 1);
+    int bar = 0;
+    if (r->menu_bar != nullptr && gtk_widget_get_visible(r->menu_bar)) {
+      gtk_widget_get_preferred_height(r->menu_bar, &bar, nullptr);
+    }
+    gtk_window_resize(GTK_WINDOW(r->window), std::max(1, w->width), std::max(1, w->height + bar));
   }
   Redraw(h);
 }
@@ -462,6 +481,8 @@ void Fill(GtkMenuShell* shell, HMENU menu, HWND owner, UINT* chosen) {
   int count = GetMenuItemCount(menu);
   for (int i = 0; i < count; ++i) {
     UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    // A sub-menu's state carries its item count in the high byte.
+    if (GetSubMenu(menu, i) != nullptr) state &= 0xFF;
     GtkWidget* item;
     if (state & MF_SEPARATOR) {
       item = gtk_separator_menu_item_new();
@@ -505,22 +526,57 @@ void MenuBar(HWND h) {
   Fill(GTK_MENU_SHELL(r->menu_bar), menu, h, nullptr);
   gtk_box_pack_start(GTK_BOX(r->box), r->menu_bar, FALSE, FALSE, 0);
   gtk_widget_show_all(r->menu_bar);
+  Resized(h);  // the bar comes above the client area, which keeps its size
 }
 
 void OnDeactivate(GtkMenuShell*, gpointer done) {
   *static_cast<bool*>(done) = true;
 }
 
-int TrackPopup(HMENU menu, int, int, HWND owner, UINT* chosen) {
-  GtkRecord* r = Record(TopLevel(Find(owner)));
+void OnShown(GtkWidget*, gpointer shown) {
+  *static_cast<bool*>(shown) = true;
+}
+
+// Opens the menu at the screen point over the owner's window, with no
+// triggering event needed (the click that asked for it was posted and
+// dispatched before): 1 with the chosen id, 0 dismissed. A menu the
+// toolkit could not open (no pointer grab) counts as dismissed at once.
+int TrackPopup(HMENU menu, int x, int y, HWND owner, UINT* chosen) {
+  Window* top = TopLevel(Find(owner));
+  GtkRecord* r = Record(top);
   if (r == nullptr || !gtk_widget_get_mapped(r->area)) return 0;
   *chosen = 0;
   GtkWidget* popup = gtk_menu_new();
   Fill(GTK_MENU_SHELL(popup), menu, owner, chosen);
   gtk_widget_show_all(popup);
-  bool done = false;
+  bool done = false, shown = false;
   g_signal_connect(popup, "deactivate", G_CALLBACK(OnDeactivate), &done);
-  gtk_menu_popup_at_pointer(GTK_MENU(popup), nullptr);
+  g_signal_connect(popup, "map", G_CALLBACK(OnShown), &shown);
+  // A press of the pointer at the point stands in for the trigger: it
+  // places the menu and names the device whose grab the menu takes.
+  POINT origin = ScreenOrigin(top);
+  GdkWindow* area = gtk_widget_get_window(r->area);
+  GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
+  trigger->button.window = GDK_WINDOW(g_object_ref(area));
+  trigger->button.send_event = TRUE;
+  trigger->button.time = g_last_button_time;
+  trigger->button.x = x - origin.x;
+  trigger->button.y = y - origin.y;
+  trigger->button.button = 3;
+  gdk_event_set_device(
+      trigger, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(area))));
+  // The toolkit hides a menu whose grab fails (another grab still ending,
+  // as the click's own can be): it is asked again a few times before the
+  // menu counts as dismissed.
+  for (int attempt = 0; attempt < 25; ++attempt) {
+    if (attempt > 0) g_usleep(20000);
+    done = false;
+    gtk_menu_popup_at_pointer(GTK_MENU(popup), trigger);
+    Pump();
+    if (shown || gtk_widget_get_visible(popup)) break;
+    done = true;
+  }
+  gdk_event_free(trigger);
   while (!done) g_main_context_iteration(nullptr, TRUE);
   Pump();  // the chosen item's "activate" follows the deactivation
   gtk_widget_destroy(popup);
@@ -592,6 +648,25 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   return answer;
 }
 
+// A file kind's pattern matches names in either case ("*.cgm" shows
+// "A.CGM"): each letter becomes a class of its two cases.
+std::string Caseless(const std::string& pattern) {
+  if (pattern.find('[') != std::string::npos) return pattern;  // classes of its own
+  std::string out;
+  for (char c : pattern) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalpha(u)) {
+      out += '[';
+      out += static_cast<char>(std::tolower(u));
+      out += static_cast<char>(std::toupper(u));
+      out += ']';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 void FolderChanged(GtkFileChooser* chooser, gpointer data) {
   const auto* events = static_cast<const WinFileDialogEvents*>(data);
   gchar* folder = gtk_file_chooser_get_current_folder(chooser);
@@ -622,7 +697,7 @@ int FileDialog(HWND owner, BOOL save, const char* title, const char* filters, DW
       size_t end = patterns.find(';', start);
       if (end == std::string::npos) end = patterns.size();
       std::string one = patterns.substr(start, end - start);
-      if (!one.empty()) gtk_file_filter_add_pattern(f, one.c_str());
+      if (!one.empty()) gtk_file_filter_add_pattern(f, Caseless(one).c_str());
       start = end + 1;
     }
     gtk_file_chooser_add_filter(chooser, f);
@@ -667,6 +742,33 @@ int FileDialog(HWND owner, BOOL save, const char* title, const char* filters, DW
   return result;
 }
 
+// The printers in a list, the one asked for chosen; OK takes the one
+// chosen, Cancel or closing the dialog answers -1.
+int PrintDialog(HWND owner, const char* kind, const char* const* printers, int count, int* chosen) {
+  const bool setup = std::strcmp(kind, "print") != 0;
+  GtkWidget* dialog = gtk_dialog_new_with_buttons(
+      setup ? "Print Setup" : "Print", ParentOf(owner), GTK_DIALOG_MODAL, "_Cancel",
+      GTK_RESPONSE_CANCEL, setup ? "_OK" : "_Print", GTK_RESPONSE_OK, nullptr);
+  GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+  gtk_container_set_border_width(GTK_CONTAINER(area), 10);
+  gtk_box_set_spacing(GTK_BOX(area), 6);
+  gtk_box_pack_start(GTK_BOX(area), gtk_label_new_with_mnemonic("Printer:"), FALSE, FALSE, 0);
+  GtkWidget* list = gtk_combo_box_text_new();
+  for (int i = 0; i < count; ++i)
+    gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(list), printers[i]);
+  gtk_combo_box_set_active(GTK_COMBO_BOX(list), *chosen);
+  gtk_box_pack_start(GTK_BOX(area), list, FALSE, FALSE, 0);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ON_PARENT);
+  gtk_widget_show_all(dialog);
+  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK));
+  const int answer = gtk_dialog_run(GTK_DIALOG(dialog));
+  *chosen = gtk_combo_box_get_active(GTK_COMBO_BOX(list));
+  gtk_widget_destroy(dialog);
+  Pump();
+  return answer == GTK_RESPONSE_OK ? 1 : -1;
+}
+
 // The system clipboard gets a copy of the bitmap as an image.
 void Clipboard(HBITMAP bitmap) {
   GtkClipboard* board = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
@@ -705,7 +807,9 @@ const WinBackend kGtk = {.name = "gtk",
                          .message_box = MessageBox,
                          .track_popup = TrackPopup,
                          .file_dialog = FileDialog,
-                         .clipboard = Clipboard};
+                         .clipboard = Clipboard,
+                         .print_dialog = PrintDialog,
+                         .dialog_answered = nullptr};
 
 GtkWidget* FindItem(GtkWidget* shell, UINT id) {
   GList* children = gtk_container_get_children(GTK_CONTAINER(shell));

@@ -55,6 +55,10 @@ struct Queue {
   uint64_t script_clock = 0;
   HWND script_window = nullptr;
   int ran_out = 0;
+  // No input comes beyond the script (a batch run): the window whose mode
+  // a wait that nothing can end calls off.
+  bool input_ended = false;
+  HWND ended_window = nullptr;
 };
 
 Queue& TheQueue() {
@@ -261,8 +265,42 @@ bool HandOutScripted(HWND filter, UINT first, UINT last, uint64_t seen_until) {
   return true;
 }
 
+// With input ended, a wait that no timer or socket can end calls off the
+// mode of the window instead; a loop that keeps waiting regardless is told
+// to quit, so that nothing waits for input that will never come.
+constexpr int kCancelsBeforeQuit = 16;
+
+void CallOffWait() {
+  Queue& q = TheQueue();
+  ++q.ran_out;
+  if (q.ran_out <= kCancelsBeforeQuit && Find(q.ended_window) != nullptr) {
+    PostMessageA(q.ended_window, WM_CANCELMODE, 0, 0);
+  } else {
+    PostQuitMessage(1);
+  }
+}
+
+// What was drawn through a window's DC that is kept open (fetched with
+// GetDC and not released) is shown before the loop waits, as drawing on a
+// window shows at once.
+void PresentOpenDCs() {
+  for (Window* w : AllWindows()) {
+    bool touched = false;
+    for (HDC h : w->dcs) {
+      auto* dc =
+          static_cast<gdi::DC*>(WinHandleGet(reinterpret_cast<uintptr_t>(h), WinHandleKind::kDC));
+      if (dc != nullptr && dc->touched) {
+        dc->touched = false;
+        touched = true;
+      }
+    }
+    if (touched) Backend().presented(Handle(w));
+  }
+}
+
 void WaitForInput(HWND filter, UINT first, UINT last, uint64_t seen_until) {
   InstallPoster();
+  PresentOpenDCs();
   if (TheQueue().scripted && HandOutScripted(filter, first, last, seen_until)) return;
   int timeout = -1;
   uint64_t now = NowMs();
@@ -275,6 +313,11 @@ void WaitForInput(HWND filter, UINT first, UINT last, uint64_t seen_until) {
     timeout = timeout < 0 ? ms : std::min(timeout, ms);
   }
   std::vector<int> fds = WinSocketWatchedDescriptors();
+  if (TheQueue().input_ended && timeout < 0 && fds.empty()) {
+    if (Backend().pump != nullptr) Backend().pump();
+    CallOffWait();
+    return;
+  }
   if (Backend().wait != nullptr) {
     Backend().wait(fds.data(), static_cast<int>(fds.size()), timeout);
     return;
@@ -404,6 +447,19 @@ BOOL WinScriptKey(UINT virtual_key, BOOL down, DWORD time) {
 int WinScriptRanOut() {
   return TheQueue().ran_out;
 }
+
+void WinSetInputEnded(HWND window, BOOL ended) {
+  Queue& q = TheQueue();
+  q.input_ended = ended != FALSE;
+  q.ended_window = ended ? window : nullptr;
+  if (!q.scripted) q.ran_out = 0;
+}
+
+namespace user {
+bool InputEnded() {
+  return TheQueue().input_ended && !TheQueue().scripted;
+}
+}  // namespace user
 
 void WinEndScript() {
   Queue& q = TheQueue();

@@ -2,6 +2,7 @@
 // registry file, opened, asked for their settings and closed.
 #include "platform/win32/win_printer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -67,6 +68,23 @@ bool ResolvePrinter(const char* name, std::string* pdf_path, std::string* queue)
     return true;
   }
   return false;
+}
+
+std::vector<std::string> ListedPrinters() {
+  std::vector<std::string> names;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Printers", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return names;
+  char name[kNameLimit + 1];
+  for (DWORD i = 0;; ++i) {
+    DWORD size = sizeof name;
+    const LONG status = RegEnumValueA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_NO_MORE_ITEMS) break;
+    if (status == ERROR_SUCCESS && std::find(names.begin(), names.end(), name) == names.end())
+      names.emplace_back(name);
+  }
+  RegCloseKey(key);
+  return names;
 }
 
 }  // namespace user

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace user {
 
@@ -10,5 +11,7 @@ bool DefaultPrinter(std::string* name, std::string* pdf_path);
 // A known printer's PDF file (empty when it prints to a queue) and queue;
 // false for an unknown name.
 bool ResolvePrinter(const char* name, std::string* pdf_path, std::string* queue);
+// The names of the printers the registry file lists, in its order.
+std::vector<std::string> ListedPrinters();
 
 }  // namespace user

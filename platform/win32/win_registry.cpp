@@ -196,6 +196,33 @@ LONG RegQueryValueExA(HKEY key, const char* name, DWORD* reserved, DWORD* type, 
   return ERROR_SUCCESS;
 }
 
+LONG RegEnumValueA(HKEY key, DWORD index, char* name, DWORD* name_size, DWORD* reserved,
+                   DWORD* type, BYTE* data, DWORD* size) {
+  if (reserved || !name || !name_size || (data && !size)) return ERROR_INVALID_PARAMETER;
+  std::string path;
+  if (!KeyPath(key, path)) return ERROR_INVALID_HANDLE;
+  bool in_key = false, found = false;
+  DWORD seen = 0;
+  std::string found_name;
+  ScanRegistry(
+      [&](const std::string& section) {
+        in_key = SameText(section, path);
+        return false;
+      },
+      [&](const std::string& n, const std::string&) {
+        if (in_key && seen++ == index) {
+          found_name = n;
+          found = true;
+        }
+        return found;
+      });
+  if (!found) return ERROR_NO_MORE_ITEMS;
+  if (found_name.size() + 1 > *name_size) return ERROR_MORE_DATA;
+  std::memcpy(name, found_name.c_str(), found_name.size() + 1);
+  *name_size = static_cast<DWORD>(found_name.size());
+  return RegQueryValueExA(key, name, nullptr, type, data, size);
+}
+
 LONG RegCloseKey(HKEY key) {
   if (RootName(key)) return ERROR_SUCCESS;
   return Module().keys.Take(reinterpret_cast<uintptr_t>(key)) ? ERROR_SUCCESS

@@ -46,6 +46,12 @@ LONG RegOpenKeyExA(HKEY key, const char* sub_key, DWORD options, REGSAM sam, HKE
 LONG RegQueryValueExA(HKEY key, const char* name, DWORD* reserved, DWORD* type, BYTE* data,
                       DWORD* size);
 
+// The value at `index` (from 0, in file order) of a key: its name (size in
+// and out, without the NUL), type REG_SZ and, with data, its text as
+// RegQueryValueExA gives it. ERROR_NO_MORE_ITEMS past the last value.
+LONG RegEnumValueA(HKEY key, DWORD index, char* name, DWORD* name_size, DWORD* reserved,
+                   DWORD* type, BYTE* data, DWORD* size);
+
 LONG RegCloseKey(HKEY key);
 
 // Environment of the process. GetEnvironmentVariableA answers the length

@@ -77,6 +77,12 @@ void Activate(HWND top);
 // Keeps the cursor inside the clip rectangle.
 POINT ClampCursor(POINT p);
 
+// No input beyond the script will come and the script is spent
+// (WinSetInputEnded): dialogs answer without being shown.
+bool InputEnded();
+// The backend shows nothing (the headless one, or a copy of it).
+bool Headless();
+
 // WM_SETCURSOR's default: the class cursor becomes the cursor (false
 // without one; win_cursor.cpp).
 bool SetClassCursor(const Window* w);

@@ -44,7 +44,9 @@ const WinBackend kHeadless = {.name = "headless",
                               .message_box = nullptr,
                               .track_popup = nullptr,
                               .file_dialog = nullptr,
-                              .clipboard = nullptr};
+                              .clipboard = nullptr,
+                              .print_dialog = nullptr,
+                              .dialog_answered = nullptr};
 
 // Spare rows of storage kept before and after a window's picture, so that
 // scrolling the whole picture moves its origin instead of its pixels: a
@@ -109,6 +111,12 @@ void Destroy(Window* w) {
 const WinBackend& Backend() {
   const WinBackend* b = System().backend;
   return b != nullptr ? *b : kHeadless;
+}
+
+// A copy of the headless table with other dialogs (a recording host's) still
+// shows no window.
+bool Headless() {
+  return Backend().created == kHeadless.created;
 }
 
 Window* Find(HWND h) {

@@ -62,6 +62,14 @@ struct WinBackend {
   // The clipboard's bitmap changed (null: emptied): offer it to other
   // programs.
   void (*clipboard)(HBITMAP bitmap);
+  // A print, print set-up or page set-up dialog (`kind` "print", "print
+  // setup", "page setup") over the printers named: 1 with the index of the
+  // one chosen in *chosen (which starts as the default's), -1 cancelled.
+  int (*print_dialog)(HWND owner, const char* kind, const char* const* printers, int count,
+                      int* chosen);
+  // A modal template dialog that no one is shown takes its scripted answer:
+  // its title and the texts of its static controls, one a line.
+  void (*dialog_answered)(HWND dialog, const char* title, const char* text);
 };
 
 const WinBackend* WinHeadlessBackend();
@@ -109,6 +117,15 @@ BOOL WinScriptKey(UINT virtual_key, BOOL down, DWORD time);
 int WinScriptRanOut();
 // Forgets the script and goes back to the real clock.
 void WinEndScript();
+// Says that no input beyond the script will come (a batch run, or a window
+// nobody sits at): once the script is spent, a loop that would wait with no
+// timer or watched socket to wake it gets WM_CANCELMODE on `window` (a
+// loop that keeps waiting regardless, WM_QUIT), and template dialogs and
+// the file and print dialogs answer as on the headless backend without
+// being shown (message boxes and pop-up menus are the backend's to
+// answer). WinScriptRanOut counts those waits; each call starts the count
+// again. FALSE: input may come again.
+void WinSetInputEnded(HWND window, BOOL ended);
 
 // ---- Cursor resources and images -------------------------------------------
 // Adds a cursor resource (the bytes of a ".cur" file) to an instance, as a
@@ -183,6 +200,9 @@ struct WinDialogTemplate {
 // Registers (copies) a template under an instance and id; FALSE for a
 // missing template or a negative control count.
 BOOL WinAddDialogTemplate(HINSTANCE instance, int id, const WinDialogTemplate* dialog);
+// The pixels a static control needs to show the text whole: its widest
+// line (lines end at line feeds) and all its lines.
+void WinStaticTextSize(const char* text, int* width, int* height);
 // A command for the next modal dialog's loop on the headless backend:
 // WM_COMMAND with the control id, as a click on that button gives.
 void WinQueueDialogCommand(int id);

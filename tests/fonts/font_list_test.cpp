@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/fontkit/tdis.h"
+#include "tests/support/font_faces.h"
 #include "tests/support/font_files.h"
 #include "tests/support/resource_dir.h"
 
@@ -69,6 +70,13 @@ std::string Mapped(const char* name) {
 
 std::string Base(const std::string& path) {
   return path.substr(path.rfind('/') + 1);
+}
+
+const pwtest::StandardFace& Standard(const char* name) {
+  for (const pwtest::StandardFace& f : pwtest::kStandardFaces)
+    if (std::string(f.name) == name) return f;
+  ADD_FAILURE() << name << " is no standard face";
+  return pwtest::kStandardFaces[0];
 }
 
 TEST(FontMapFiles, LinesAsTheFormatSays) {
@@ -130,8 +138,9 @@ TEST(FontList, NameMappingThroughPatternsFacesAndAliases) {
   // default.
   ASSERT_NE(FONT_GetDefaultEntry(), nullptr);
   EXPECT_STREQ(FONT_GetDefaultFaceName(), "Arial");
-  EXPECT_EQ(Base(FONT_GetDefaultEntry()->fontFile), "LiberationSans-Regular.ttf");
+  EXPECT_EQ(pwtest::StandardMismatch(Standard("Helvetica"), FONT_GetDefaultEntry()->fontFile), "");
 
+  // Installed faces the tables and the name search reach.
   struct Case {
     const char* name;
     std::string file;  // empty: no match
@@ -139,21 +148,26 @@ TEST(FontList, NameMappingThroughPatternsFacesAndAliases) {
       {"Swiss Bold", swissBold},
       {"swiss   bold", swissBold},
       {"Times New Roman Italic", dutchItalic},
-      {"Times New Roman", "LiberationSerif-Regular.ttf"},
       {"Helvetica Bold", swissBold},
       {"Helvetica-Bold", swissBold},
-      {"Helvetica Oblique", "LiberationSans-Italic.ttf"},
-      {"Courier", "LiberationMono-Regular.ttf"},
       {"Quirky Bold Italic Face", arialBI},
       {"Dutch 801", dutchItalic},  // contained in an installed name
       {"Zzyzx Unknown", ""},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : cases) EXPECT_EQ(Mapped(c.name), c.file) << c.name;
+  // Face-table names without their face installed: fontconfig's stand-in.
+  const struct {
+    const char* name;
+    const char* like;
+  } standIns[] = {
+      {"Times New Roman", "Times-Roman"},
+      {"Helvetica Oblique", "Helvetica-Oblique"},
+      {"Courier", "Courier"},
+  };
+  for (const auto& c : standIns) {
     std::string got = Mapped(c.name);
-    if (c.file.find('/') == std::string::npos && !c.file.empty())
-      EXPECT_EQ(Base(got), c.file) << c.name;
-    else
-      EXPECT_EQ(got, c.file) << c.name;
+    ASSERT_FALSE(got.empty()) << c.name;
+    EXPECT_EQ(pwtest::StandardMismatch(Standard(c.like), got), "") << c.name;
   }
   // Names metafiles use are entries of their own, on the mapped files.
   FONT_Entry* times = Find("Times-Roman");
@@ -180,35 +194,56 @@ TEST(FontList, NameMappingThroughPatternsFacesAndAliases) {
   EXPECT_EQ(FONT_FindFontEntry(nullptr, &none), 1);
 }
 
-// PostScript names reach the bold and oblique faces, not the regular face
-// of the shorter name before them in the list.
+// PostScript names reach faces of their weight, slant and spacing, with
+// the standard widths, on whatever faces the machine has: not the regular
+// face of the shorter name before them in the list.
 TEST(FontList, PostScriptStyleNamesMapToTheirFaces) {
   FontDir dir;
   FONT_BuildFontList();
   ASSERT_NE(FONT_GetFontList(), nullptr);
+  for (const pwtest::StandardFace& want : pwtest::kStandardFaces) {
+    // The entry a metafile's font name finds draws with the mapped face
+    // (the default face when none is mapped, as for a symbol face where
+    // none is installed).
+    FONT_Entry* entry = Find(want.name);
+    ASSERT_NE(entry, nullptr) << want.name;
+    const std::string mapped = Mapped(want.name);
+    EXPECT_EQ(entry->fontFile, mapped.empty() ? FONT_GetDefaultEntry()->fontFile : mapped)
+        << want.name;
+    EXPECT_EQ(pwtest::StandardMismatch(want, entry->fontFile, entry->collectionIndex), "")
+        << want.name;
+  }
+}
+
+// A styled name that nothing installed stands for takes the default
+// family's face of that weight and slant; a name without style words, or a
+// default family without such a face, the default face itself.
+TEST(FontList, UnknownStyledNamesTakeTheDefaultFamilysStyle) {
+  FontDir dir;
+  FONT_BuildFontList();
+  ASSERT_NE(FONT_GetDefaultEntry(), nullptr);
+  const std::string regular = FONT_GetDefaultEntry()->fontFile;
+  const pwtest::FaceTraits plain = pwtest::TraitsOf(regular);
   const struct {
     const char* name;
-    const char* file;
+    bool bold, slanted;
   } cases[] = {
-      {"Helvetica", "LiberationSans-Regular.ttf"},
-      {"Helvetica-Bold", "LiberationSans-Bold.ttf"},
-      {"Helvetica-Oblique", "LiberationSans-Italic.ttf"},
-      {"Helvetica-BoldOblique", "LiberationSans-BoldItalic.ttf"},
-      {"Courier", "LiberationMono-Regular.ttf"},
-      {"Courier-Bold", "LiberationMono-Bold.ttf"},
-      {"Courier-Oblique", "LiberationMono-Italic.ttf"},
-      {"Courier-BoldOblique", "LiberationMono-BoldItalic.ttf"},
-      {"Times-Roman", "LiberationSerif-Regular.ttf"},
-      {"Times-Bold", "LiberationSerif-Bold.ttf"},
-      {"Times-Italic", "LiberationSerif-Italic.ttf"},
+      {"Zzyzx Unknown Bold", true, false},
+      {"Quuxly-Oblique", false, true},
+      {"Fnord Bold Italic", true, true},
+      {"plugh-boldoblique", true, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Base(Mapped(c.name)), c.file) << c.name;
-    // The entry a metafile's font name finds draws with that face.
-    FONT_Entry* entry = Find(c.name);
-    ASSERT_NE(entry, nullptr) << c.name;
-    EXPECT_EQ(Base(entry->fontFile), c.file) << c.name;
+    FONT_Entry* added = nullptr;
+    ASSERT_EQ(FONT_AddFontEntry(c.name, &added), 0) << c.name;
+    const pwtest::FaceTraits got = pwtest::TraitsOf(added->fontFile, added->collectionIndex);
+    EXPECT_EQ(got.bold, c.bold) << c.name << " " << added->fontFile;
+    EXPECT_EQ(got.slanted, c.slanted) << c.name << " " << added->fontFile;
+    EXPECT_EQ(got.mono, plain.mono) << c.name;
   }
+  FONT_Entry* unstyled = nullptr;
+  ASSERT_EQ(FONT_AddFontEntry("Zzyzx Plain", &unstyled), 0);
+  EXPECT_EQ(unstyled->fontFile, regular);
 }
 
 TEST(FontList, CondensedFaceDoesNotStandForSwissBold) {

@@ -127,7 +127,9 @@ TEST_F(HostBrowserTest, DownloadGoesToAPrivateFolderRemovedAtExit) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err.find("secret"), std::string::npos) << missing.err;
   EXPECT_NE(missing.err.find("http://***@127.0.0.1"), std::string::npos) << missing.err;
-  EXPECT_EQ(missing.out, "");
+  // The box says why, in words.
+  EXPECT_EQ(missing.out, "box \"plotwing\" \"HTTP 404 Not Found: http://***@127.0.0.1:" +
+                             std::to_string(server.port()) + "/files/none.cgm\"\n");
 }
 
 TEST_F(HostBrowserTest, FailuresGiveAStatus) {

@@ -237,8 +237,10 @@ TEST_F(HostRun, EveryKindOfFileOpensFromDiskAndFromAServer) {
     int flag;
     int tolerance;
   };
-  const Raster rasters[] = {{"p.png", RAS_OF_PNG, 0}, {"p.jpg", RAS_OF_JPEG, 12},
-                            {"p.gif", RAS_OF_GIF, 0}, {"p.bmp", RAS_OF_BMP, 0},
+  const Raster rasters[] = {{"p.png", RAS_OF_PNG, 0},
+                            {"p.jpg", RAS_OF_JPEG, 12},
+                            {"p.gif", RAS_OF_GIF, 0},
+                            {"p.bmp", RAS_OF_BMP, 0},
                             {"p.tif", RAS_OF_TIFF, 0}};
   for (const Raster& r : rasters)
     ASSERT_TRUE(WritePicture(served + "/" + r.name, r.flag, 60, 30, 0x2080C0)) << r.name;
@@ -252,8 +254,8 @@ TEST_F(HostRun, EveryKindOfFileOpensFromDiskAndFromAServer) {
       return Shot("", {"--run", "openfile -file " + where, "--run", count}, true, out);
     pwtest::LoopbackServer server("http", served);
     EXPECT_GT(server.port(), 0);
-    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/files/" +
-                            where.substr(web.size());
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(server.port()) + "/files/" + where.substr(web.size());
     return Shot("", {"--run", "openfile -file " + url, "--run", count}, true, out);
   };
 
@@ -362,13 +364,15 @@ const std::vector<std::string> kTargetThePluginWindow = {"--popup", "31900", "--
 // items, greyed by their conditions, and a chosen item runs its command.
 TEST_F(HostRun, RightClickPopupShowsTheBuiltInItemsAndRunsThem) {
   PW_REQUIRE_CORPUS();
-  std::string file = pwtest::CorpusFiles("cgm/ata", ".cgm").at(0);
+  // A drawing in a folder that cannot be written: no mark-up can be saved.
+  const pwtest::CorpusCopy copy(pwtest::CorpusFiles("cgm/ata", ".cgm").at(0), true);
+  const std::string& file = copy.path();
   std::string out;
   Picture base = Shot(file, {"--popup", "0", "--right-click", "50,50"}, true, &out);
   std::vector<std::string> lines = MenuLines(out);
   const std::vector<std::string> head = {
-      "menu 0 31900 enabled \"&Refresh\"", "menu 0 separator",
-      "menu 0 31901 enabled \"&Fit All\"", "menu 0 separator",
+      "menu 0 31900 enabled \"&Refresh\"",  "menu 0 separator",
+      "menu 0 31901 enabled \"&Fit All\"",  "menu 0 separator",
       "menu 0 31902 enabled \"Zoom &Box\"", "menu 0 31903 enabled \"Zoom &In\"",
       "menu 0 31904 enabled \"Zoom &Out\"", "menu 0 separator"};
   ASSERT_GE(lines.size(), head.size()) << out;
@@ -377,21 +381,37 @@ TEST_F(HostRun, RightClickPopupShowsTheBuiltInItemsAndRunsThem) {
   // Top-level entries in the plug-in text's order.
   std::vector<std::string> top;
   for (const std::string& l : lines)
-    if (l.rfind("menu 0 ", 0) == 0) top.push_back(l.substr(l.find('"') == std::string::npos ? 7 : l.find('"')));
+    if (l.rfind("menu 0 ", 0) == 0)
+      top.push_back(l.substr(l.find('"') == std::string::npos ? 7 : l.find('"')));
   EXPECT_EQ(top.size(), 19u);
   EXPECT_EQ(top.back(), "\"&About\"");
   EXPECT_NE(out.find("menu 0 submenu enabled \"&Redline\""), std::string::npos);
-  // Redlining is off: every redline item is greyed.
+  // Redlining is off there: every redline item is greyed.
   int redline = 0;
   for (const std::string& l : lines) {
     if (l.rfind("menu 1 319", 0) == 0 && l.find("Redline") == std::string::npos) {
-      if (l.find("\"Simple &Line\"") != std::string::npos || l.find("\"&Text\"") != std::string::npos) {
+      if (l.find("\"Simple &Line\"") != std::string::npos ||
+          l.find("\"&Text\"") != std::string::npos) {
         EXPECT_NE(l.find(" grayed "), std::string::npos) << l;
         ++redline;
       }
     }
   }
   EXPECT_EQ(redline, 2);
+  // In a folder of the user's own the same items can be chosen.
+  {
+    const pwtest::CorpusCopy own(file);
+    std::string writable;
+    Shot(own.path(), {"--popup", "0", "--right-click", "50,50"}, true, &writable);
+    int enabled = 0;
+    for (const std::string& l : MenuLines(writable))
+      if (l.rfind("menu 1 319", 0) == 0 && (l.find("\"Simple &Line\"") != std::string::npos ||
+                                            l.find("\"&Text\"") != std::string::npos)) {
+        EXPECT_NE(l.find(" enabled "), std::string::npos) << l;
+        ++enabled;
+      }
+    EXPECT_EQ(enabled, 2) << writable;
+  }
 
   // Fit is greyed in an empty window.
   std::string empty;
@@ -422,11 +442,12 @@ TEST_F(HostRun, MenuIdsRouteToScriptPopupsOrMenuItems) {
   }
   men << popup << " END\n";
   men.close();
-  std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "200x150"};
+  std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size",
+                                   "200x150"};
   args.insert(args.end(), kTargetThePluginWindow.begin(), kTargetThePluginWindow.end());
-  for (const char* word : {"--run", "openlibrary -menu many.men", "--popup", "0", "--right-click",
-                           "10,10", "--menu", "30999", "--menu", "31000", "--menu", "31899",
-                           "--menu", "31900", "--menu", "31999"})
+  for (const char* word :
+       {"--run", "openlibrary -menu many.men", "--popup", "0", "--right-click", "10,10", "--menu",
+        "30999", "--menu", "31000", "--menu", "31899", "--menu", "31900", "--menu", "31999"})
     args.push_back(word);
   HostResult r = RunHost(args, {"PICTORA=" + (dir_ / "pictora").string(),
                                 "PICTORA_RUNTIME=" + (dir_ / "runtime").string()});
@@ -439,7 +460,8 @@ TEST_F(HostRun, MenuIdsRouteToScriptPopupsOrMenuItems) {
   EXPECT_NE(r.err.find("50 pop-up items left out"), std::string::npos) << r.err;
   // 31900 and 31999 ran their items; 30999, 31000 and 31899 ran none.
   size_t runs = 0;
-  for (size_t at = r.err.find("run-"); at != std::string::npos; at = r.err.find("run-", at + 1)) ++runs;
+  for (size_t at = r.err.find("run-"); at != std::string::npos; at = r.err.find("run-", at + 1))
+    ++runs;
   EXPECT_EQ(runs, 2u) << r.err;
   EXPECT_NE(r.err.find("run-1-end"), std::string::npos);
   EXPECT_NE(r.err.find("run-100-end"), std::string::npos);
@@ -461,9 +483,9 @@ TEST_F(HostRun, MenuBarFilesFromTheWebNeedATrustedAddress) {
     std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size",
                                      "200x150"};
     args.insert(args.end(), kTargetThePluginWindow.begin(), kTargetThePluginWindow.end());
-    for (const std::string& word : {std::string("--run"), "openlibrary -menu " + base + "net.men",
-                                    std::string("--popup"), std::string("31900"),
-                                    std::string("--right-click"), std::string("10,10")})
+    for (const std::string& word :
+         {std::string("--run"), "openlibrary -menu " + base + "net.men", std::string("--popup"),
+          std::string("31900"), std::string("--right-click"), std::string("10,10")})
       args.push_back(word);
     return RunHost(args, all);
   };
@@ -481,7 +503,8 @@ TEST_F(HostRun, MenuBarFilesFromTheWebNeedATrustedAddress) {
   EXPECT_EQ(requests.find("net.men"), std::string::npos) << requests;
 
   std::ofstream(registry) << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvard\\Pictora Browser Netscape "
-                             "Plugin\\7.0]\nTrustedSources=" << base << "\n";
+                             "Plugin\\7.0]\nTrustedSources="
+                          << base << "\n";
   HostResult on = run({"PLOTWING_REGISTRY=" + registry.string()});
   EXPECT_EQ(on.status, 0) << on.err;
   EXPECT_NE(on.out.find("menu 0 31900 enabled \"net\""), std::string::npos) << on.out << on.err;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,7 +73,9 @@ class HostDraw : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     fs::create_directory(dir_ / "pictora");
-    drawing_ = pwtest::CorpusDir() + "/cgm/plotutils/diagram_clear.cgm";
+    // The plug-in may save mark-up beside the drawing: a copy of its own.
+    copy_ = std::make_unique<pwtest::CorpusCopy>("cgm/plotutils/diagram_clear.cgm");
+    drawing_ = copy_->path();
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -93,6 +96,7 @@ class HostDraw : public ::testing::Test {
   }
 
   fs::path dir_;
+  std::unique_ptr<pwtest::CorpusCopy> copy_;
   std::string drawing_;
 };
 
@@ -188,8 +192,8 @@ TEST_F(HostDraw, ACancelledPromptLeavesNoRubberBand) {
   int shot = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + (c.after.empty() ? "" : " " + c.after.back()));
-    std::vector<std::string> actions = {"--run", c.command, "--press", "100,120",
-                                        "--release", "100,120"};
+    std::vector<std::string> actions = {"--run",   c.command,   "--press",
+                                        "100,120", "--release", "100,120"};
     actions.insert(actions.end(), c.before.begin(), c.before.end());
     actions.insert(actions.end(), {"--move", "700,500", "--move", "650,450"});
     actions.insert(actions.end(), c.after.begin(), c.after.end());
@@ -205,10 +209,11 @@ TEST_F(HostDraw, TheMagnifierFollowsThePointerAndAClickMagnifiesThere) {
   // the magnifier closes (the next one opens); the right button only
   // closes it.
   const HostResult r =
-      Run({"--run", "queryzoombox", "--run", "magnify", "--move", "300,200", "--move", "320,240",
-           "--click", "320,240", "--run", "queryzoombox", "--run", "magnify", "--move", "500,400",
-           "--right-click", "500,400", "--run", "queryzoombox", "--run", "magnify", "--click",
-           "512,384", "--run", "queryzoombox"});
+      Run({"--run",  "queryzoombox", "--run",   "magnify", "--move",        "300,200",
+           "--move", "320,240",      "--click", "320,240", "--run",         "queryzoombox",
+           "--run",  "magnify",      "--move",  "500,400", "--right-click", "500,400",
+           "--run",  "queryzoombox", "--run",   "magnify", "--click",       "512,384",
+           "--run",  "queryzoombox"});
   const auto replies = Replies(r.out);
   std::vector<std::vector<double>> boxes;
   for (const auto& v : replies)
@@ -233,9 +238,12 @@ TEST_F(HostDraw, TheWheelInAPromptZoomsUnderTheBandAndLeavesNothingBehind) {
   PW_REQUIRE_CORPUS();
   // The band follows the zoom: cancelled afterwards, the picture equals a
   // whole-window repaint of the zoomed view.
-  const std::vector<std::string> drawn = {"--run", "promptvector -force -line", "--press", "100,120",
-                                          "--release", "100,120", "--move", "700,500",
-                                          "--wheel", "600,400,1", "--move", "650,450"};
+  const std::vector<std::string> drawn = {"--run",     "promptvector -force -line",
+                                          "--press",   "100,120",
+                                          "--release", "100,120",
+                                          "--move",    "700,500",
+                                          "--wheel",   "600,400,1",
+                                          "--move",    "650,450"};
   Run(drawn, "zoomed.png");
   std::vector<std::string> repainted = drawn;
   repainted.insert(repainted.end(), {"--run", "displaywindow"});
@@ -244,10 +252,10 @@ TEST_F(HostDraw, TheWheelInAPromptZoomsUnderTheBandAndLeavesNothingBehind) {
   // Finished after the zoom: the second point is the pixel's world point
   // under the new view, the first stays where it was clicked.
   const HostResult fit = Run({"--run", "queryzoombox"});
-  const HostResult r = Run({"--run", "promptvector -force -line", "--press", "100,120", "--release",
-                            "100,120", "--move", "700,500", "--wheel", "600,400,1", "--move",
-                            "650,450", "--press", "650,450", "--release", "650,450", "--run",
-                            "queryzoombox"});
+  const HostResult r =
+      Run({"--run", "promptvector -force -line", "--press", "100,120", "--release", "100,120",
+           "--move", "700,500", "--wheel", "600,400,1", "--move", "650,450", "--press", "650,450",
+           "--release", "650,450", "--run", "queryzoombox"});
   const auto before = Replies(fit.out), replies = Replies(r.out);
   ASSERT_EQ(before.size(), 1u);
   ASSERT_EQ(replies.size(), 2u) << r.out;

@@ -287,9 +287,20 @@ TEST_F(HostHotspots, FailedFetchedFilesFallBackToTheirAddress) {
   for (const char* name : {"broken.zip", "bad.cgm"}) {
     SCOPED_TRACE(name);
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/files/" + name;
-    const auto lines = Run(url, {});
+    // The host, like a browser that finds no drawing at the address,
+    // tells the user so and ends with status 1.
+    HostResult r = RunHost({"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "200x200", url},
+                           {"PICTORA=" + (dir_ / "pictora").string()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(url + " is not a CGM file"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("ERROR: AddressSanitizer"), std::string::npos) << r.err;
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (size_t nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
+      lines.push_back(r.out.substr(at, nl - at));
     EXPECT_EQ(Only(lines, {"geturl"}), std::vector<std::string>{"geturl _current \"" + url + "\""});
     for (const std::string& l : lines) EXPECT_EQ(l.find("/tmp/"), std::string::npos) << l;
+    EXPECT_EQ(r.err.find("/tmp/"), std::string::npos) << r.err;
   }
 }
 

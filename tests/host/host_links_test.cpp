@@ -447,3 +447,107 @@ TEST(HostLinks, ASlowDownloadLeavesTheHostAnswering) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the reply lines so far.
+size_t Replies(const std::string& out) {
+  size_t n = 0;
+  for (size_t at = 0; (at = out.find("reply ", at)) != std::string::npos; ++at)
+    if (at == 0 || out[at - 1] == '\n') ++n;
+  return n;
+}
+
+// The plug-in fetches a drawing from a server that sends one byte a
+// second. Meanwhile the page's commands run at once, but closing the window
+// or opening another file into it is refused with a message and runs
+// nothing; the stall limit then ends the fetch, and the window is whole.
+TEST(HostLinks, APluginFetchLeavesTheWindowWorking) {
+  char folder[] = "/tmp/pw_fetchXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  pwtest::LoopbackServer server("http", folder);
+  ASSERT_GT(server.port(), 0);
+  Live host(PW_HOST_PROGRAM, {"--headless", "--plugin", PW_PLUGIN_LIBRARY, kDrawing},
+            {"PLOTWING_STALL_MS=4000"});
+  host.Write("queryzoomfactor\n");
+  ASSERT_TRUE(host.WaitFor(false, "reply ")) << host.errText;
+  const std::string before = host.outText;
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/drip?a.cgm";
+  const auto started = Clock::now();
+  host.Write("openfile -file " + url + "\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Each command answers within a second while the fetch goes on.
+  const char* const kAsked[] = {"querywindows",
+                                "zoom -in",
+                                "queryzoomfactor",
+                                "closewindow",
+                                "openfile -file " PW_TEST_SOURCE_DIR "/adjacent.cgm",
+                                "querysheets"};
+  for (const char* command : kAsked) {
+    const size_t replies = Replies(host.outText);
+    const auto asked = Clock::now();
+    host.Write(std::string(command) + "\n");
+    while (Replies(host.outText) == replies && Clock::now() - asked < std::chrono::seconds(3))
+      host.Pump(20);
+    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1)) << command << "\n" << host.outText;
+  }
+  const std::string during = host.outText.substr(before.size());
+  EXPECT_NE(during.find("reply \"default\\n\""), std::string::npos) << during;
+  // Two refusals, each with the message; the window and its one sheet stay.
+  const std::string refusal =
+      "box \"Fetching File\" \"A file is being fetched. Wait until it has arrived, or press "
+      "Escape to cancel it.\"";
+  size_t refusals = 0;
+  for (size_t at = 0; (at = during.find(refusal, at)) != std::string::npos; ++at) ++refusals;
+  EXPECT_EQ(refusals, 2u) << during;
+  const std::string sheets = "reply \"pic\\nadjacent.001\"\n";
+  EXPECT_NE(during.find(sheets), std::string::npos) << during;
+  // The zoom took effect while the fetch ran.
+  const size_t factor = before.rfind("reply ");
+  EXPECT_EQ(during.find(before.substr(factor)), std::string::npos) << during;
+  // The stall limit ends the fetch.
+  EXPECT_TRUE(host.WaitFor(
+      false, "box \"Fetching File\" \"The transfer made no progress for too long.\"", 15000))
+      << host.outText;
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(12));
+  const size_t ended = host.outText.size();
+  host.Write("querywindows\nquerysheets\n");
+  EXPECT_TRUE(host.WaitFor(false, "reply \"default\\n\"\n" + sheets, 5000)) << host.outText;
+  EXPECT_EQ(host.outText.find(refusal, ended), std::string::npos);
+  host.CloseInput();
+  EXPECT_EQ(host.Wait(), 0) << host.errText;
+  EXPECT_EQ(host.errText.find("Sanitizer"), std::string::npos) << host.errText;
+  std::system((std::string("rm -rf '") + folder + "'").c_str());
+}
+
+// A socket peer's commands run while the plug-in fetches too.
+TEST(HostLinks, APeerIsAnsweredWhileThePluginFetches) {
+  Config config;
+  pwtest::LoopbackServer server("http", config.dir);
+  ASSERT_GT(server.port(), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/drip?a.cgm";
+  const auto started = Clock::now();
+  Live host(PW_HOST_PROGRAM,
+            {"--headless", "--api-server", "0", kDrawing, "--run", "openfile -file " + url},
+            {config.Env(), "PLOTWING_STALL_MS=3000"});
+  const int port = host.ListeningPort();
+  ASSERT_GT(port, 0) << host.errText;
+  // The peer comes while the fetch runs, and is answered at once.
+  const int peer = Authenticated(port);
+  ASSERT_GE(peer, 0);
+  const auto asked = Clock::now();
+  SendAll(peer, "querycount -sheets;");
+  EXPECT_EQ(ReadFrom(peer, "!0!", nullptr, 3000), "2!0!");
+  EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1));
+  host.Pump(0);
+  EXPECT_EQ(host.outText.find("no progress"), std::string::npos) << "answered during the fetch";
+  EXPECT_TRUE(host.WaitFor(false, "The transfer made no progress for too long.", 15000))
+      << host.outText << host.errText;
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(10));
+  close(peer);
+  host.CloseInput();
+  EXPECT_EQ(host.Wait(), 0) << host.errText;
+  EXPECT_EQ(host.errText.find("Sanitizer"), std::string::npos) << host.errText;
+}
+
+}  // namespace

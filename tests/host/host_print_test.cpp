@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,13 @@ class PlotwingPrint : public ::testing::Test {
   }
   std::string Pdf(int i) const { return (dir_ / (std::to_string(i) + ".pdf")).string(); }
 
+  // A copy of a corpus drawing for a run whose page or preference changes
+  // may be saved beside it; the copy lasts as long as the test.
+  std::string Own(const std::string& corpusFile) {
+    copies_.push_back(std::make_unique<pwtest::CorpusCopy>(corpusFile));
+    return copies_.back()->path();
+  }
+
   HostResult Host(std::vector<std::string> args, int printers = 1) {
     args.insert(args.begin(), {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "320x240"});
     return RunHost(
@@ -48,6 +56,7 @@ class PlotwingPrint : public ::testing::Test {
   }
 
   fs::path dir_;
+  std::vector<std::unique_ptr<pwtest::CorpusCopy>> copies_;
 };
 
 // Non-white pixels of a render, and their bounding box.
@@ -87,7 +96,7 @@ TEST_F(PlotwingPrint, CorpusDrawingOnA4LandscapeThroughTheDefaultPrinter) {
   ASSERT_FALSE(files.empty());
   const HostResult r =
       Host({"--printer", "p0", "--run", "setpage -size A4 -landscape -fit", "--run", "print",
-            "--run", "querypage -orientation -size", files.front()});
+            "--run", "querypage -orientation -size", Own(files.front())});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("reply \"A4\\nlandscape\\n\""), std::string::npos) << r.out;
   const pdftest::Info info = pdftest::PdfInfo(Pdf(0));
@@ -179,7 +188,7 @@ TEST_F(PlotwingPrint, PageVisiblePreferenceShowsTheOutline) {
                 {"--run", visible ? "changepreference -pagevisible -imagealiasmode black"
                                   : "changepreference -pageinvisible"});
     args.insert(args.end(), {"--run", "querypreference -pagevisible -imagealiasmode", "--png", png,
-                             files.front()});
+                             Own(files.front())});
     const HostResult r = Host(args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(
@@ -204,11 +213,9 @@ TEST_F(PlotwingPrint, ObjectQueriesWithoutASelection) {
   ASSERT_FALSE(files.empty());
   const HostResult r =
       Host({"--run", "queryobject -type -surrounder", "--run", "changeobject -textcolor red",
-            "--run", "querypreference -units", files.front()});
+            "--run", "querypreference -units", Own(files.front())});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("reply \"\"\nreply \"\"\nreply \"world\\n\""),
-            std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find("reply \"\"\nreply \"\"\nreply \"world\\n\""), std::string::npos) << r.out;
 }
 
 // Objects of the drawing's sheet chosen by a property are the selection the
@@ -218,7 +225,9 @@ TEST_F(PlotwingPrint, ObjectQueriesWithoutASelection) {
 // the old one selects nothing.
 TEST_F(PlotwingPrint, ObjectQueriesAndChangesThroughASelection) {
   PW_REQUIRE_CORPUS();
-  const std::string file = pwtest::CorpusDir() + "/cgm/clipart/1STPRIZE.CGM";
+  // The changed drawing may be saved beside itself: a copy of its own.
+  const pwtest::CorpusCopy copy("cgm/clipart/1STPRIZE.CGM");
+  const std::string& file = copy.path();
   auto redPixels = [&](bool change) {
     const std::string png = (dir_ / (change ? "changed.png" : "plain.png")).string();
     std::vector<std::string> args = {"--run", "selectproperty -sheet Start -edgecolor black",
@@ -228,13 +237,12 @@ TEST_F(PlotwingPrint, ObjectQueriesAndChangesThroughASelection) {
       args.insert(args.end(),
                   {"--run", "changeobject -edgecolor red", "--run", "queryobject -type -edgecolor",
                    "--run", "selectproperty -none", "--run", "selectproperty -edgecolor black",
-                   "--run", "querycount -selectedobjects", "--run",
-                   "selectproperty -edgecolor red", "--run", "querycount -selectedobjects"});
+                   "--run", "querycount -selectedobjects", "--run", "selectproperty -edgecolor red",
+                   "--run", "querycount -selectedobjects"});
     args.insert(args.end(), {"--run", "selectproperty -none", "--png", png, file});
     const HostResult r = Host(args);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("reply \"47\\n\"\nreply \"polyline\\nblack\\n\"\n"),
-              std::string::npos)
+    EXPECT_NE(r.out.find("reply \"47\\n\"\nreply \"polyline\\nblack\\n\"\n"), std::string::npos)
         << r.out;
     if (change)
       EXPECT_NE(r.out.find("reply \"polyline\\nred\\n\"\nreply \"\"\nreply \"\"\n"
@@ -251,3 +259,12 @@ TEST_F(PlotwingPrint, ObjectQueriesAndChangesThroughASelection) {
 }
 
 }  // namespace
+
+// A default printer must be one the registry file names: any other name
+// ends the run at its start, before anything could go to a spooler queue.
+TEST_F(PlotwingPrint, ADefaultPrinterTheRegistryDoesNotNameIsRefusedAtStart) {
+  const HostResult r = Host({"--printer", "nosuch", "--run", "print"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no printer nosuch in the registry file"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("reply"), std::string::npos) << r.out;
+}

@@ -2,10 +2,12 @@
 // standard output, diagnostics on standard error, and the exit status.
 #pragma once
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,13 +17,15 @@ struct HostResult {
   int status = -1;
   std::string out;
   std::string err;
+  bool timed_out = false;  // killed after the time limit
 };
 
 // `env` entries ("NAME=value") are added to the test's environment; `input`
-// goes to standard input.
+// goes to standard input. A run still going after `limit_seconds` is
+// killed: no test waits for ever on a host that hangs.
 inline HostResult RunHost(const std::vector<std::string>& args,
-                          const std::vector<std::string>& env = {},
-                          const std::string& input = "") {
+                          const std::vector<std::string>& env = {}, const std::string& input = "",
+                          int limit_seconds = 120) {
   HostResult result;
   int out_pipe[2], err_pipe[2], in_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) return result;
@@ -66,7 +70,17 @@ inline HostResult RunHost(const std::vector<std::string>& args,
     std::string* into;
   } readers[2] = {{out_pipe[0], &result.out}, {err_pipe[0], &result.err}};
   int open_count = 2;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
   while (open_count > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      kill(pid, SIGKILL);
+      result.timed_out = true;
+      break;
+    }
+    timeval wait{static_cast<time_t>(left.count() / 1000000),
+                 static_cast<suseconds_t>(left.count() % 1000000)};
     fd_set set;
     FD_ZERO(&set);
     int top = -1;
@@ -76,7 +90,7 @@ inline HostResult RunHost(const std::vector<std::string>& args,
         top = std::max(top, r.fd);
       }
     }
-    if (select(top + 1, &set, nullptr, nullptr, nullptr) < 0) break;
+    if (select(top + 1, &set, nullptr, nullptr, &wait) < 0) break;
     for (auto& r : readers) {
       if (r.fd >= 0 && FD_ISSET(r.fd, &set)) {
         char buffer[8192];
@@ -90,6 +104,9 @@ inline HostResult RunHost(const std::vector<std::string>& args,
         }
       }
     }
+  }
+  for (auto& r : readers) {
+    if (r.fd >= 0) close(r.fd);
   }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);

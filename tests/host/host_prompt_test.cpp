@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -192,4 +193,66 @@ TEST_F(HostPrompt, SetpageCornersAndScaleTakeClickedPoints) {
   EXPECT_NEAR((box[1] + box[3]) / 2, wy(300), pixel) << out;
   EXPECT_NEAR(box[2] - box[0], 105, 0.01) << out;
   EXPECT_NEAR(box[3] - box[1], 148.5, 0.01) << out;
+}
+
+// With no input queued and standard input at its end, every command that
+// waits for points or an answer ends at once: prompts are cancelled (the
+// host says so), boxes and dialogs answer their default and are printed as
+// box lines, and the host goes on to the next command.
+TEST_F(HostPrompt, NothingLeftToWaitForEndsEveryWait) {
+  const Picture fit = Shot({});
+  struct Case {
+    std::vector<std::string> runs;
+    const char* out;  // expected in the output
+    bool cancelled;   // the host reports a cancelled wait
+  } cases[] = {
+      {{"about"}, "box \"About Pictora\" \"plotwing shows", false},
+      {{"zoom"}, "", true},
+      {{"pan -interactive"}, "", true},
+      {{"zoom -inn"}, "", true},
+      {{"selectproperty -all", "delete"}, "", true},
+      {{"print -dialog"}, "box \"Printer error\"", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY};
+    for (const std::string& run : c.runs) args.insert(args.end(), {"--run", run});
+    // The next command still runs and answers.
+    args.insert(args.end(), {"--run", "querydisplaywidth", (dir_ / "squares.cgm").string()});
+    const auto start = std::chrono::steady_clock::now();
+    HostResult r = RunHost(args, {"PICTORA=" + (dir_ / "pictora").string()}, "", 20);
+    const auto took = std::chrono::steady_clock::now() - start;
+    SCOPED_TRACE(c.runs.back());
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("reply \"1"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("the input ran out while a command waited for it") != std::string::npos,
+              c.cancelled)
+        << r.err;
+  }
+  // Standard input's commands meet the same, and the picture stays the
+  // fitted one.
+  const std::string png = (dir_ / "stdin.png").string();
+  HostResult r = RunHost(
+      {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--png", png, (dir_ / "squares.cgm").string()},
+      {"PICTORA=" + (dir_ / "pictora").string()}, "zoom\nabout\n", 20);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_NE(r.out.find("box \"About Pictora\""), std::string::npos) << r.out;
+  EXPECT_TRUE(ReadPng(png) == fit);
+}
+
+// The window's menu bar has its ids from the start: menu-bar item 4,
+// "Simple Line", takes the drag that follows it without any pop-up shown
+// first and draws its line. The help says how to list the ids.
+TEST_F(HostPrompt, AMenuBarItemRunsByItsIdFromTheStart) {
+  const Picture fit = Shot({});
+  const Picture lined = Shot({"--menu", "4", "--press", "100,100", "--release", "300,200"});
+  bool inked = false;
+  for (int y = 148; y <= 152; ++y)
+    for (int x = 198; x <= 202; ++x) inked = inked || (lined.at(x, y) != fit.at(x, y));
+  EXPECT_TRUE(inked);
+  EXPECT_EQ(lined.at(400, 400), fit.at(400, 400));
+  const HostResult help = RunHost({"--help"});
+  EXPECT_NE((help.out + help.err).find("--popup 0 --right-click X,Y prints"), std::string::npos);
 }

@@ -53,7 +53,8 @@ class HostSave : public ::testing::Test {
 TEST_F(HostSave, SavedDrawingReopensWithTheSameAnswers) {
   PW_REQUIRE_CORPUS();
   for (const char* folder : {"cgm/dia", "cgm/clipart"}) {
-    const std::string file = pwtest::CorpusFiles(folder, ".cgm").at(0);
+    const pwtest::CorpusCopy copy(pwtest::CorpusFiles(folder, ".cgm").at(0));
+    const std::string& file = copy.path();
     SCOPED_TRACE(file);
     const std::string out =
         (dir_ / (std::string("saved") + std::to_string(file.size()) + ".cgm")).string();

@@ -44,7 +44,8 @@ class PlotwingScript : public ::testing::Test {
 
 TEST_F(PlotwingScript, StartupCataloguesAFolderAndItsRoutinesRun) {
   PW_REQUIRE_CORPUS();
-  const std::string file = pwtest::CorpusDir() + "/cgm/plotutils/diagram_clear.cgm";
+  const pwtest::CorpusCopy copy("cgm/plotutils/diagram_clear.cgm");
+  const std::string& file = copy.path();
   const HostResult r = Host(
       {
           "--run",
@@ -81,7 +82,8 @@ TEST_F(PlotwingScript, StartupCataloguesAFolderAndItsRoutinesRun) {
 
 TEST_F(PlotwingScript, TheSetpageDialogRunsThePageWizard) {
   PW_REQUIRE_CORPUS();
-  const std::string file = pwtest::CorpusDir() + "/cgm/plotutils/diagram_clear.cgm";
+  const pwtest::CorpusCopy copy("cgm/plotutils/diagram_clear.cgm");
+  const std::string& file = copy.path();
   HostResult r = Host({"--run", "setpage -dialog", "--run", "querypage -size -orientation"}, file);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("reply \"A3\\nlandscape\\n\""), std::string::npos) << r.out;
@@ -99,17 +101,17 @@ TEST_F(PlotwingScript, TheSetpageDialogRunsThePageWizard) {
 // with the script's points; a line of one point adds nothing.
 TEST_F(PlotwingScript, AScriptMultilineLandsOnTheRedlineSheet) {
   PW_REQUIRE_CORPUS();
-  const std::string file = pwtest::CorpusDir() + "/cgm/plotutils/diagram_clear.cgm";
-  const HostResult r = Host(
-      {"--run",
-       "Sub Main\nDim pts(2) As FPoint2d\npts(0).x = 1: pts(0).y = 1\n"
-       "pts(1).x = 2: pts(1).y = 1\npts(2).x = 2: pts(2).y = 2\n"
-       "ZX_Execute \"querycount -objects\"\n"
-       "ZX_AddMultiline 1, pts\nZX_Execute \"querycount -objects\"\n"
-       "ZX_AddMultiline 3, pts\nEnd Sub\n",
-       "--run", "querytargetsheet", "--run", "querycount -objects", "--run", "selectproperty -all",
-       "--run", "queryobject -coordinates"},
-      file);
+  const pwtest::CorpusCopy copy("cgm/plotutils/diagram_clear.cgm");
+  const std::string& file = copy.path();
+  const HostResult r = Host({"--run",
+                             "Sub Main\nDim pts(2) As FPoint2d\npts(0).x = 1: pts(0).y = 1\n"
+                             "pts(1).x = 2: pts(1).y = 1\npts(2).x = 2: pts(2).y = 2\n"
+                             "ZX_Execute \"querycount -objects\"\n"
+                             "ZX_AddMultiline 1, pts\nZX_Execute \"querycount -objects\"\n"
+                             "ZX_AddMultiline 3, pts\nEnd Sub\n",
+                             "--run", "querytargetsheet", "--run", "querycount -objects", "--run",
+                             "selectproperty -all", "--run", "queryobject -coordinates"},
+                            file);
   ASSERT_EQ(r.status, 0) << r.err;
   // The script's replies come as one, after the run.
   EXPECT_NE(r.out.find("reply \"0\\n0\\n\"\n"), std::string::npos) << r.out;

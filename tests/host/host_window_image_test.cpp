@@ -3,8 +3,8 @@
 // checked by libpng's and libtiff's own tools: the lossless kinds give the
 // same pixels, JPEG within a small mean difference, and the sizes, depths,
 // compressions and resolutions asked for.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -64,7 +64,8 @@ Pixels ReadPnm(const std::string& data) {
   Pixels p;
   size_t at = 0;
   auto token = [&]() {
-    while (at < data.size() && (std::isspace(static_cast<unsigned char>(data[at])) || data[at] == '#')) {
+    while (at < data.size() &&
+           (std::isspace(static_cast<unsigned char>(data[at])) || data[at] == '#')) {
       if (data[at] == '#')
         while (at < data.size() && data[at] != '\n') ++at;
       else
@@ -132,7 +133,8 @@ class HostWindowImage : public ::testing::Test {
 
 TEST_F(HostWindowImage, EveryKindReadsBackWithTheRenderedPixels) {
   PW_REQUIRE_CORPUS();
-  const std::string file = pwtest::CorpusFiles("cgm/dia", ".cgm").at(0);
+  const pwtest::CorpusCopy copy(pwtest::CorpusFiles("cgm/dia", ".cgm").at(0));
+  const std::string& file = copy.path();
   struct Row {
     std::string name, words;
     std::vector<std::string> decode;  // prints a netpbm picture on standard output
@@ -161,8 +163,10 @@ TEST_F(HostWindowImage, EveryKindReadsBackWithTheRenderedPixels) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     std::vector<std::string> args = r.decode;
-    if (args.size() > 2 && args[2].empty()) args[2] = Path(r.name);
-    else args.push_back(Path(r.name));
+    if (args.size() > 2 && args[2].empty())
+      args[2] = Path(r.name);
+    else
+      args.push_back(Path(r.name));
     Pixels p = ReadPnm(Tool(args));
     ASSERT_EQ(p.width, reference.width);
     ASSERT_EQ(p.height, reference.height);
@@ -176,14 +180,16 @@ TEST_F(HostWindowImage, EveryKindReadsBackWithTheRenderedPixels) {
   const std::string packbits = Tool({"tiffinfo", Path("e.tif")});
   EXPECT_NE(packbits.find("PackBits"), std::string::npos) << packbits;
   EXPECT_NE(packbits.find("Bits/Sample: 1"), std::string::npos) << packbits;
-  EXPECT_NE(Tool({"gm", "identify", "-format", "%x", Path("g.png")}).find("59.05"), std::string::npos);
+  EXPECT_NE(Tool({"gm", "identify", "-format", "%x", Path("g.png")}).find("59.05"),
+            std::string::npos);
   // -height alone keeps the box's size; both give the size asked for.
   Pixels h = ReadPnm(Tool({"pngtopnm", Path("h.png")}));
   EXPECT_EQ(h.width, reference.width);
   EXPECT_EQ(h.height, reference.height);
   // Twice the box's size, asked for explicitly.
-  Run(file, {"savewindow -file " + Path("i.png") + " -type png -height " +
-             std::to_string(2 * reference.height) + " -width " + std::to_string(2 * reference.width)});
+  Run(file,
+      {"savewindow -file " + Path("i.png") + " -type png -height " +
+       std::to_string(2 * reference.height) + " -width " + std::to_string(2 * reference.width)});
   Pixels i = ReadPnm(Tool({"pngtopnm", Path("i.png")}));
   EXPECT_EQ(i.width, 2 * reference.width);
   EXPECT_EQ(i.height, 2 * reference.height);
@@ -205,7 +211,8 @@ TEST_F(HostWindowImage, OriginalSizeOfALonePicture) {
 // the old picture's bytes and mode and leaves no side file.
 TEST_F(HostWindowImage, AFailedRasterSaveKeepsTheOldPicture) {
   PW_REQUIRE_CORPUS();
-  const std::string file = pwtest::CorpusFiles("cgm/dia", ".cgm").at(0);
+  const pwtest::CorpusCopy copy(pwtest::CorpusFiles("cgm/dia", ".cgm").at(0));
+  const std::string& file = copy.path();
   const std::string target = Path("old.png");
   std::ofstream(target) << "the old picture";
   chmod(target.c_str(), 0640);
@@ -226,7 +233,8 @@ TEST_F(HostWindowImage, AFailedRasterSaveKeepsTheOldPicture) {
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   int others = 0;
-  for (const auto& e : fs::directory_iterator(dir_)) others += e.path().filename().string()[0] == '.';
+  for (const auto& e : fs::directory_iterator(dir_))
+    others += e.path().filename().string()[0] == '.';
   EXPECT_EQ(others, 0);
 }
 

@@ -14,6 +14,7 @@
 
 #include "AP/Both/ap_filedialog.h"
 #include "AP/Both/ap_target.h"
+#include "model/ob_sheet.h"
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_window.h"
 #include "tests/winui/gui_fixture.h"
@@ -153,3 +154,33 @@ TEST_F(WuiFileDialog, RefusedFileOpensTheDialogAgain) {
 }
 
 }  // namespace
+
+// A request that names no folder starts in the folder of the drawing open
+// in the window, and without a drawing in the user's home.
+TEST_F(WuiFileDialog, WithoutAFolderTheDrawingsFolderOrHomeIsShown) {
+  std::free(request_.folder);
+  request_.folder = nullptr;
+  const char* home = std::getenv("HOME");
+  const std::string saved_home = home != nullptr ? home : "";
+  setenv("HOME", (root_ / "elsewhere").c_str(), 1);
+  WinQueueFileDialogAnswer("b.cgm", 0);
+  EXPECT_EQ(WUI_FileDialog(window_, &request_), 1);
+  EXPECT_EQ(std::string(request_.path), (root_ / "elsewhere" / "b.cgm").string());
+
+  const fs::path drawing = root_ / "drawings" / "shown.cgm";
+  fs::copy_file(fs::path(PW_TEST_SOURCE_DIR) / "../../examples/plotwing-example.cgm", drawing);
+  OB_Sheet* sheet = guitest::OpenDrawing(window_, drawing.c_str());
+  ASSERT_NE(sheet, nullptr);
+  OB_SheetProperties file{};  // as the opening command names it
+  file.fileName = const_cast<char*>(drawing.c_str());
+  ASSERT_EQ(OB_PutSheetProperties(sheet, &file, OB_SP_FILE_NAME), 0);
+  std::free(request_.folder);  // the dialog told the folder it showed
+  request_.folder = nullptr;
+  WinQueueFileDialogAnswer("a.cgm", 0);
+  EXPECT_EQ(WUI_FileDialog(window_, &request_), 1);
+  EXPECT_EQ(std::string(request_.path), (root_ / "drawings" / "a.cgm").string());
+  if (home != nullptr)
+    setenv("HOME", saved_home.c_str(), 1);
+  else
+    unsetenv("HOME");
+}

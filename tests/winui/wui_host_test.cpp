@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_close.h"
+#include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
 #include "geom/hitrgn.h"
 #include "foundation/ut_file.h"
@@ -483,23 +486,86 @@ TEST(WuiExit, TwoWindowsExitAndStartAgain) {
 
 namespace {
 
-// While a transfer runs, windows are repainted and an Escape key pressed
-// meanwhile cancels it; other input stays queued for later.
-TEST(WuiFetchWait, RepaintsAndEscapeCancels) {
+// While a transfer runs, the messages that come are handled with the
+// window of the command marked as fetching: a message that tries to close
+// it or its sheets is refused with one message each. Escape cancels the
+// transfer; a close stays queued for later and cancels it too.
+TEST_F(WuiHost, AWaitingTransferHandlesMessagesAndKeepsItsWindow) {
   HostWindows host(120, 80);
+  OB_Window* window = CreateHosted(host.child);
+  ASSERT_NE(window, nullptr);
+  AP_SetTargetWindow(window);
+  static std::vector<std::string> boxes;
+  boxes.clear();
+  WSYS_HookTable hooks = *WSYS_GetHookTable();
+  WSYS_GetHookTable()->MessageBox = [](OB_Window*, const char* text, const char* title, int) {
+    boxes.push_back(std::string(title) + ": " + text);
+    return 1;
+  };
+  struct Seen {
+    OB_Window* window;
+    int fetching = -1, closed = -1, sheetsClosed = -1, busy = -1;
+  };
+  static Seen seen{window};
+  seen = Seen{window};
+  WNDCLASSA probe{};
+  probe.lpszClassName = "FetchProbe";
+  probe.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m != WM_APP) return DefWindowProcA(h, m, w, l);
+    seen.fetching = AP_WindowFetching(seen.window);
+    seen.busy = AP_GetEventBusy();
+    AP_SetTargetMode(3);  // as hovering does
+    AP_SetTargetWindow(nullptr);
+    seen.closed = AP_CloseWindow(seen.window);
+    AP_CloseSheetsRequest all{};
+    all.window = seen.window;
+    all.all = 1;
+    all.noAsk = 1;
+    seen.sheetsClosed = AP_CloseSheets(&all);
+    return 0;
+  };
+  RegisterClassA(&probe);
+  HWND prober =
+      CreateWindowExA(0, "FetchProbe", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(prober, nullptr);
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   InvalidateRect(host.child, nullptr, FALSE);
-  RECT dirty{};
-  ASSERT_TRUE(GetUpdateRect(host.child, &dirty, FALSE));
-  PostMessageA(host.child, WM_CHAR, 'a', 0);
+  PostMessageA(prober, WM_APP, 0, 0);
+  const int mode = AP_GetTargetMode();
+  AP_SetEventBusy(1);  // the command that waits
   EXPECT_TRUE(WUI_WaitWhileFetching(nullptr));
-  EXPECT_FALSE(GetUpdateRect(host.child, &dirty, FALSE));
+  EXPECT_EQ(seen.busy, 0) << "pointer events work meanwhile";
+  EXPECT_EQ(AP_GetEventBusy(), 1);
+  EXPECT_EQ(AP_GetTargetMode(), mode);
+  OB_Window* target = nullptr;
+  AP_WindowData* targetData = nullptr;
+  AP_GetTargetWindow(&target, &targetData);
+  EXPECT_EQ(target, window);
+  AP_SetEventBusy(0);
+  RECT dirty{};
+  EXPECT_FALSE(GetUpdateRect(host.child, &dirty, FALSE)) << "repainted";
+  EXPECT_EQ(seen.fetching, 1);
+  EXPECT_EQ(seen.closed, 0);
+  EXPECT_EQ(seen.sheetsClosed, 0);
+  const std::string refusal = std::string(AP_FETCH_BUSY_TITLE) + ": " + AP_FETCH_BUSY_TEXT;
+  EXPECT_EQ(boxes, (std::vector<std::string>{refusal, refusal}));
+  EXPECT_EQ(AP_WindowFetching(window), 0);
+  EXPECT_EQ(AP_FetchWaiting(), 0);
+  EXPECT_TRUE(WSYS_IsWindowOpen(window));
+  // Escape cancels, and is taken.
   PostMessageA(host.child, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_FALSE(WUI_WaitWhileFetching(nullptr));
-  EXPECT_TRUE(WUI_WaitWhileFetching(nullptr));  // the key was taken
+  EXPECT_TRUE(WUI_WaitWhileFetching(nullptr));
+  // A close cancels and stays for later.
+  PostMessageA(prober, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(WUI_WaitWhileFetching(nullptr));
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
-  EXPECT_EQ(msg.message, static_cast<UINT>(WM_CHAR));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_CLOSE));
+  DestroyWindow(prober);
+  *WSYS_GetHookTable() = hooks;
+  // Once the wait is over the window closes as ever.
+  EXPECT_EQ(AP_CloseWindow(window), 1);
 }
 
 }  // namespace

@@ -272,16 +272,22 @@ TEST_F(WuiPrint, PrinterFailuresLeaveTheWindowAsItWas) {
     const char* printer;  // null: the default printer
     bool defaultPrinter;
     const char* message;
+    const char* spooler = "lp";  // in the test's folder
   };
   const std::string pathName = (dir_ / "elsewhere.pdf").string();
+  const char kNotTaken[] = "The printer did not take the drawing: nothing was printed.";
   const Case cases[] = {
       {"nosuch", true, "Unable to find printer  nosuch."},
       {pathName.c_str(), true, nullptr},  // a file path is no printer name
-      {nullptr, false, "No default printer.  Go to Start->Settings->Printers to set up printer."},
-      {"office", true, nullptr},  // the spooler fails
+      {nullptr, false,
+       "No default printer.  Name printers in the registry file under "
+       "[HKEY_CURRENT_USER\\Printers] and choose the default one to set up printer."},
+      {"office", true, kNotTaken},                     // the spooler fails
+      {"office", true, kNotTaken, "no-such-spooler"},  // there is no spooler
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.printer ? c.printer : "(default)");
+    GdiSetPrintSpooler((dir_ / c.spooler).c_str());
     if (c.defaultPrinter)
       WinSetDefaultPrinter("default", (dir_ / "default.pdf").c_str());
     else

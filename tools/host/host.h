@@ -55,7 +55,8 @@ int HOST_ParseOptions(int argc, char** argv, HostOptions* options, std::string* 
 
 // Runs the browser: host lines go to `out`, diagnostics to standard error.
 // Answers the process status: 0, or 1 when the library fails, the document
-// cannot be fetched or the picture cannot be written.
+// cannot be fetched or is no drawing the plug-in shows (each told on
+// standard error and in a message box), or the picture cannot be written.
 int HOST_Run(const HostOptions& options, FILE* out);
 
 // The same run in steps, for programs that drive the host in-process (the

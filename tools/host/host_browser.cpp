@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -32,6 +32,7 @@
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_error.h"
 #include "platform/win32/win_gtk.h"
+#include "platform/win32/win_registry.h"
 #include "platform/win32/win_sockets.h"
 #include "platform/win32/win_window.h"
 #include "tools/host/host.h"
@@ -107,6 +108,10 @@ struct Browser {
   int downloads = 0;
   // URLs asked for without a target, streamed back once the call returns.
   std::deque<std::string> stream_back;
+  // The address and local file being handed to the plug-in, and whether it
+  // asked the browser to open that same file instead: it cannot show it.
+  std::string delivering_url, delivering_path;
+  bool handed_back = false;
   // Command lines from standard input in the windowed loop.
   std::deque<std::string> stdin_lines;
   std::string stdin_partial;
@@ -115,6 +120,8 @@ struct Browser {
   bool stdin_live = false;
   bool stdin_done = false;
   bool in_wait = false;
+  // A kStdinMessage waits in the queue for the lines read.
+  bool stdin_posted = false;
   // Java.
   JRIEnvInterface java_table{};
   JRIEnv java_env{};
@@ -130,6 +137,13 @@ struct Browser {
   bool scripted = false;
   bool button_down = false;
   int pointer_x = -1, pointer_y = -1;
+  // No user answers this run (headless, or a window saved and closed after
+  // its actions): waits and questions end for want of input.
+  bool input_ended = false;
+  // The backend's own table (its native boxes and menus), and how many
+  // --popup answers wait for a menu.
+  WinBackend native{};
+  int popup_answers = 0;
 };
 
 Browser* g_browser = nullptr;
@@ -261,8 +275,66 @@ bool MakeTempDir(Browser& b) {
   return true;
 }
 
+// Tells the user what is wrong with the input: a diagnostic on standard
+// error and a message box (a box line when headless).
+void ReportBadInput(const std::string& text) {
+  Diagnostic(text);
+  MessageBoxA(g_browser->frame, text.c_str(), "plotwing", MB_OK | MB_ICONERROR);
+}
+
+// How an address is named to the user: a file URL as its path, a web
+// address without its password.
+std::string Shown(const std::string& url) {
+  if (StartsWithNoCase(url, "file://")) return PercentDecode(url.substr(7));
+  return HOST_MaskUrl(url);
+}
+
+const char* ReasonPhrase(DWORD status) {
+  static const std::pair<DWORD, const char*> kPhrases[] = {{400, "Bad Request"},
+                                                           {401, "Unauthorized"},
+                                                           {403, "Forbidden"},
+                                                           {404, "Not Found"},
+                                                           {405, "Method Not Allowed"},
+                                                           {406, "Not Acceptable"},
+                                                           {407, "Proxy Authentication Required"},
+                                                           {408, "Request Timeout"},
+                                                           {410, "Gone"},
+                                                           {413, "Content Too Large"},
+                                                           {414, "URI Too Long"},
+                                                           {429, "Too Many Requests"},
+                                                           {500, "Internal Server Error"},
+                                                           {501, "Not Implemented"},
+                                                           {502, "Bad Gateway"},
+                                                           {503, "Service Unavailable"},
+                                                           {504, "Gateway Timeout"}};
+  for (const auto& [code, phrase] : kPhrases)
+    if (code == status) return phrase;
+  return nullptr;
+}
+
+// Why a download failed, in words: the server's HTTP status, the server
+// that could not be reached, or the layer's text for the error.
+std::string FetchFailure(const std::string& url, DWORD error) {
+  const std::string shown = HOST_MaskUrl(url);
+  if (error == ERROR_INTERNET_HTTP_STATUS && InetLastHttpStatus() != 0) {
+    const DWORD status = InetLastHttpStatus();
+    const char* phrase = ReasonPhrase(status);
+    return "HTTP " + std::to_string(status) + (phrase ? std::string(" ") + phrase : "") + ": " +
+           shown;
+  }
+  DWORD service = 0;
+  char server[256];
+  char object[2048];
+  INTERNET_PORT port = 0;
+  if (error == ERROR_INTERNET_CANNOT_CONNECT &&
+      InetParseUrl(url.c_str(), &service, server, sizeof server, object, sizeof object, &port))
+    return "cannot connect to " + std::string(server) + ":" + std::to_string(port);
+  const char* text = InetErrorText(error);
+  return "cannot fetch " + shown + (text ? std::string(": ") + text : std::string());
+}
+
 // Downloads an http(s) URL into the private folder; the local path, or ""
-// after a diagnostic.
+// after telling the user why not.
 std::string Download(Browser& b, const std::string& url) {
   if (!MakeTempDir(b)) {
     Diagnostic("cannot make a download folder");
@@ -292,7 +364,7 @@ std::string Download(Browser& b, const std::string& url) {
   if (!ok) {
     std::error_code ignored;
     fs::remove(target, ignored);
-    Diagnostic("cannot fetch " + HOST_MaskUrl(url) + " (error " + std::to_string(error) + ")");
+    ReportBadInput(FetchFailure(url, error));
     return "";
   }
   return target.string();
@@ -304,11 +376,32 @@ std::string LocalFile(Browser& b, const std::string& url) {
   std::string path = url;
   if (StartsWithNoCase(url, "file://")) path = PercentDecode(url.substr(7));
   std::error_code error;
+  if (!fs::exists(path, error)) {
+    ReportBadInput("no such file: " + path);
+    return "";
+  }
   if (!fs::is_regular_file(path, error)) {
-    Diagnostic("cannot read " + path);
+    ReportBadInput(path + " is not a CGM file");
     return "";
   }
   return fs::absolute(path, error).lexically_normal().string();
+}
+
+// An address the plug-in asked for, against the document's own: absolute
+// addresses as they are, a path from the root ("/...") on the document's
+// server or in the file system, others beside the document. "" when there
+// is nothing to resolve against.
+std::string ResolveAddress(const std::string& document, const std::string& address) {
+  if (IsWebUrl(address) || StartsWithNoCase(address, "file:")) return address;
+  if (!address.empty() && address[0] == '/') {
+    if (!IsWebUrl(document)) return HOST_FileUrl(address);
+    size_t host = document.find("://") + 3;
+    size_t root = document.find('/', host);
+    return document.substr(0, root == std::string::npos ? document.size() : root) + address;
+  }
+  size_t slash = document.rfind('/');
+  if (slash == std::string::npos) return "";
+  return document.substr(0, slash + 1) + address;
 }
 
 // ---- The browser's function table ------------------------------------------
@@ -323,16 +416,19 @@ NPError BrowserGetURL(NPP, const char* url, const char* target) {
     if (!plain) frame = HOST_Quote(target);
   }
   HostLine("geturl " + frame + " " + HOST_Quote(url));
+  Browser& b = *g_browser;
+  const std::string address = ResolveAddress(b.document_url, url);
+  // The file being handed over, given back: the plug-in cannot show it, and
+  // neither can this browser.
+  if (!b.delivering_path.empty() &&
+      (url == b.delivering_path || address == b.delivering_url ||
+       (StartsWithNoCase(address, "file://") && Shown(address) == b.delivering_path))) {
+    b.handed_back = true;
+    return NPERR_NO_ERROR;
+  }
   if (target == nullptr) {
-    std::string address = url;
-    bool absolute = IsWebUrl(address) || StartsWithNoCase(address, "file:");
-    if (!absolute) {
-      // Relative to the document's own address.
-      size_t slash = g_browser->document_url.rfind('/');
-      if (slash == std::string::npos) return NPERR_GENERIC_ERROR;
-      address = g_browser->document_url.substr(0, slash + 1) + address;
-    }
-    g_browser->stream_back.push_back(address);
+    if (address.empty()) return NPERR_GENERIC_ERROR;
+    b.stream_back.push_back(address);
   }
   return NPERR_NO_ERROR;
 }
@@ -373,6 +469,13 @@ jref BrowserGetJavaPeer(NPP instance) {
 // else its bytes through write-ready and write.
 bool Deliver(Browser& b, const std::string& url, const std::string& path) {
   if (!b.instance_live) return false;
+  b.delivering_url = url;
+  b.delivering_path = path;
+  b.handed_back = false;
+  struct Done {
+    Browser& b;
+    ~Done() { b.delivering_url.clear(), b.delivering_path.clear(); }
+  } done{b};
   NPStream stream{};
   stream.url = url.c_str();
   std::error_code error;
@@ -402,6 +505,22 @@ bool Deliver(Browser& b, const std::string& url, const std::string& path) {
   return true;
 }
 
+// Delivers a fetched file; false after telling the user that it is no
+// drawing: an empty file, or one the plug-in gave back.
+bool DeliverDrawing(Browser& b, const std::string& url, const std::string& path,
+                    const std::string& shown) {
+  std::error_code error;
+  if (fs::file_size(path, error) == 0 && !error) {
+    ReportBadInput(shown + " is not a CGM file");
+    return false;
+  }
+  if (!Deliver(b, url, path)) return false;
+  if (!b.handed_back) return true;
+  b.handed_back = false;
+  ReportBadInput(shown + " is not a CGM file");
+  return false;
+}
+
 // ---- The message loop -----------------------------------------------------------
 
 void RunCommand(Browser& b, const std::string& text) {
@@ -413,21 +532,27 @@ void RunCommand(Browser& b, const std::string& text) {
   JRIValue args[2];
   args[0].l = b.applet;
   args[1].l = JavaNewStringUTF(&b.java_env, text.data(), static_cast<uint32_t>(text.size()));
+  // Nobody answers a batch run: a wait the command cannot end is called off
+  // (counted afresh for each command).
+  if (b.input_ended) WinSetInputEnded(b.page, TRUE);
   JRIValue result{};
   b.zxcommand(&b.java_env, args, &result);
+  if (WinScriptRanOut() > 0) Diagnostic("the input ran out while a command waited for it: " + text);
   const char* reply = JavaGetStringUTFChars(&b.java_env, result.l);
   HostLine("reply " + HOST_Quote(reply != nullptr ? reply : ""));
 }
 
-void DispatchOne(Browser& b, MSG& msg) {
-  if (msg.message == kStdinMessage && msg.hwnd == b.frame) {
-    while (!b.stdin_lines.empty()) {
-      std::string line = std::move(b.stdin_lines.front());
-      b.stdin_lines.pop_front();
-      RunCommand(b, line);
-    }
-    return;
+// Runs the command lines that came on standard input.
+void RunStdinLines(Browser& b) {
+  b.stdin_posted = false;
+  while (!b.stdin_lines.empty() && !b.quit) {
+    std::string line = std::move(b.stdin_lines.front());
+    b.stdin_lines.pop_front();
+    RunCommand(b, line);
   }
+}
+
+void DispatchOne(Browser&, MSG& msg) {
   LocalStrings frame;
   TranslateMessage(&msg);
   DispatchMessageA(&msg);
@@ -456,7 +581,7 @@ void PumpUntilIdle(Browser& b) {
       std::string url = b.stream_back.front();
       b.stream_back.pop_front();
       std::string path = LocalFile(b, url);
-      if (!path.empty()) Deliver(b, url, path);
+      if (!path.empty()) DeliverDrawing(b, url, path, Shown(url));
       continue;
     }
     break;
@@ -477,6 +602,11 @@ LRESULT FrameProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         record.type = 1;
         b->plugin.setwindow(&b->instance, &record);
       }
+      return 0;
+    case kStdinMessage:
+      // Also while the plug-in waits for a transfer of its own: the page
+      // goes on.
+      if (b != nullptr && window == b->frame) RunStdinLines(*b);
       return 0;
     case WM_CLOSE:
       DestroyWindow(window);
@@ -535,9 +665,18 @@ LRESULT PageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcA(window, message, wparam, lparam);
 }
 
-// Headless message boxes become box lines, then take the backend's answer.
-int RecordMessageBox(HWND, const char* text, const char* caption, UINT) {
+// A dialog no one is shown is printed as a box line too.
+void RecordDialog(HWND, const char* title, const char* text) {
+  HostLine("box " + HOST_Quote(title ? title : "") + " " + HOST_Quote(text ? text : ""));
+}
+
+// Message boxes become box lines; a window someone sits at then shows the
+// box, else it takes the scripted answer (its default button).
+int RecordMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   HostLine("box " + HOST_Quote(caption ? caption : "") + " " + HOST_Quote(text ? text : ""));
+  Browser& b = *g_browser;
+  if (b.windowed && !b.input_ended && b.native.message_box != nullptr)
+    return b.native.message_box(owner, text, caption, type);
   return 0;
 }
 
@@ -565,9 +704,16 @@ void PrintMenu(HMENU menu, int depth) {
   }
 }
 
-int RecordPopup(HMENU menu, int x, int y, HWND, UINT*) {
+int RecordPopup(HMENU menu, int x, int y, HWND owner, UINT* chosen) {
   HostLine("popup " + std::to_string(x) + " " + std::to_string(y));
   PrintMenu(menu, 0);
+  Browser& b = *g_browser;
+  if (b.popup_answers > 0) {  // a --popup answer is taken by the layer
+    --b.popup_answers;
+    return 0;
+  }
+  if (b.windowed && !b.input_ended && b.native.track_popup != nullptr)
+    return b.native.track_popup(menu, x, y, owner, chosen);
   return 0;
 }
 
@@ -613,14 +759,24 @@ BOOL HostWait(void*) {
   if (b->stdin_live) {
     pollfd p{0, POLLIN, 0};
     if (!b->stdin_done && poll(&p, 1, 0) == 1) b->stdin_done = !ReadStdinLines(*b, 0);
-    while (!b->stdin_lines.empty() && !b->quit) {
-      std::string line = std::move(b->stdin_lines.front());
-      b->stdin_lines.pop_front();
-      RunCommand(*b, line);
-    }
+    RunStdinLines(*b);
   }
   b->in_wait = false;
   return b->quit ? FALSE : TRUE;
+}
+
+// Headless, the backend's pump: the lines that came on standard input are
+// posted to the frame as kStdinMessage, so that a message loop of the
+// plug-in (one that waits for a transfer) runs them too.
+void HeadlessPump() {
+  Browser* b = g_browser;
+  if (b == nullptr || !b->stdin_live || b->frame == nullptr) return;
+  pollfd p{0, POLLIN, 0};
+  if (!b->stdin_done && poll(&p, 1, 0) == 1) b->stdin_done = !ReadStdinLines(*b, 0);
+  if (!b->stdin_lines.empty() && !b->stdin_posted) {
+    b->stdin_posted = true;
+    PostMessageA(b->frame, kStdinMessage, 0, 0);
+  }
 }
 
 bool WritePng(HWND window, const std::string& path) {
@@ -723,6 +879,7 @@ void RunAction(Browser& b, const HostAction& action) {
       break;
     case HostAction::Popup:
       WinQueueMenuChoice(static_cast<UINT>(action.x));
+      ++b.popup_answers;
       break;
     case HostAction::Menu:
       if (b.page) PostMessageA(b.page, WM_COMMAND, static_cast<WPARAM>(action.x), 0);
@@ -739,17 +896,24 @@ void RunAction(Browser& b, const HostAction& action) {
 void RunActions(Browser& b, const std::vector<HostAction>& actions) {
   for (size_t i = 0; i < actions.size() && !b.quit;) {
     const HostAction& action = actions[i];
-    if (!action.IsInput() && action.kind != HostAction::Run) {
+    // A command text or a menu command takes the input that follows it.
+    const bool takes_input = action.kind == HostAction::Run || action.kind == HostAction::Menu;
+    if (!action.IsInput() && !takes_input) {
       RunAction(b, action);
       ++i;
       continue;
     }
-    size_t next = action.kind == HostAction::Run ? i + 1 : i;
+    size_t next = takes_input ? i + 1 : i;
     for (; next < actions.size() && actions[next].IsInput(); ++next) ScriptInput(b, actions[next]);
     if (action.kind == HostAction::Run) {
       RunCommand(b, action.text);
-      if (b.scripted && WinScriptRanOut() > 0) Diagnostic("the input ran out while a command waited for it");
       PumpUntilIdle(b);
+    } else if (action.kind == HostAction::Menu) {
+      if (b.input_ended) WinSetInputEnded(b.page, TRUE);
+      RunAction(b, action);
+      if (WinScriptRanOut() > 0)
+        Diagnostic("the input ran out while a command waited for it: menu item " +
+                   std::to_string(action.x));
     }
     PlayScript(b);
     i = next;
@@ -892,14 +1056,18 @@ HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
   if (std::getenv("PICTORA") == nullptr) setenv("PICTORA", PW_HOST_RESOURCE_DIR, 1);
 #endif
 
+  // Message boxes and pop-up menus are printed as host lines, then shown
+  // on the window when someone may answer them.
   static WinBackend recording;
   b.windowed = !options.headless && WinUseGtkBackend();
-  if (!b.windowed) {
-    recording = *WinHeadlessBackend();
-    recording.message_box = RecordMessageBox;
-    recording.track_popup = RecordPopup;
-    WinSetBackend(&recording);
-  }
+  const WinBackend* shown = WinSetBackend(nullptr);
+  b.native = *shown;
+  recording = *shown;
+  recording.message_box = RecordMessageBox;
+  recording.track_popup = RecordPopup;
+  recording.dialog_answered = RecordDialog;
+  if (!b.windowed) recording.pump = HeadlessPump;
+  WinSetBackend(&recording);
   if (!options.printer.empty()) {
     WinSetDefaultPrinter(options.printer.c_str(), nullptr);
     if (!b.windowed) WinSetPrintDialogDefault(TRUE);
@@ -938,6 +1106,8 @@ HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
     HOST_CloseSession(session);
     return nullptr;
   }
+  b.input_ended = !b.windowed || !options.png.empty();
+  if (b.input_ended) WinSetInputEnded(b.page, TRUE);
   UpdateWindow(b.page);
   PumpUntilIdle(b);
   return session;
@@ -949,7 +1119,8 @@ int HOST_StreamDocument(HostSession* session, const std::string& document) {
   std::string local = LocalFile(b, document);
   if (local.empty()) return 1;
   b.document_url = IsWebUrl(document) ? document : HOST_FileUrl(local);
-  bool ok = Deliver(b, b.document_url, local);
+  const std::string shown = IsWebUrl(document) ? HOST_MaskUrl(document) : Shown(document);
+  bool ok = DeliverDrawing(b, b.document_url, local, shown);
   UpdateWindow(b.page);
   PumpUntilIdle(b);
   return ok ? 0 : 1;
@@ -992,7 +1163,25 @@ void HOST_CloseSession(HostSession* session) {
   delete session;
 }
 
+// Whether the registry file names a printer (its Printers key).
+bool RegistryNamesPrinter(const std::string& name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Printers", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return false;
+  DWORD size = 0;
+  const bool named =
+      RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return named;
+}
+
 int HOST_Run(const HostOptions& options, FILE* out) {
+  // A default printer is one the registry file names: a name it does not
+  // know is refused rather than handed to a spooler queue of that name.
+  if (!options.printer.empty() && !RegistryNamesPrinter(options.printer)) {
+    Diagnostic("no printer " + options.printer + " in the registry file");
+    return 1;
+  }
   // The document is fetched first: a drawing that cannot be had ends the
   // run before the library loads.
   if (!options.document.empty() && !IsWebUrl(options.document)) {
@@ -1001,7 +1190,15 @@ int HOST_Run(const HostOptions& options, FILE* out) {
                            ? PercentDecode(options.document.substr(7))
                            : options.document;
     if (!fs::is_regular_file(path, error)) {
-      Diagnostic("cannot read " + path);
+      // No window shows yet: the box comes as a line, or as the window
+      // system's own when there is a display.
+      const std::string text =
+          fs::exists(path, error) ? path + " is not a CGM file" : "no such file: " + path;
+      Diagnostic(text);
+      if (!options.headless && WinUseGtkBackend())
+        MessageBoxA(nullptr, text.c_str(), "plotwing", MB_OK | MB_ICONERROR);
+      else
+        std::fprintf(out, "box %s %s\n", HOST_Quote("plotwing").c_str(), HOST_Quote(text).c_str());
       return 1;
     }
   }

@@ -25,11 +25,16 @@ const char kHelp[] =
     "  --right-click X,Y   a right click at a point of the plug-in window\n"
     "  Input actions take \"@T\" after their value: the event's time in milliseconds\n"
     "  (not decreasing); without it an event comes 300 ms after the one before.\n"
-    "  Input after --run is queued before the command runs: a command that\n"
+    "  Input after --run (or --menu) is queued before the command runs: a command that\n"
     "  waits for points or a drag takes it; other input is played at once.\n"
     "  --popup N           answer the next pop-up menu with the item of command id N\n"
     "                      (0: dismiss)\n"
     "  --menu N            the menu command of id N, as a chosen menu item sends it\n"
+    "                      (input after it is queued as after --run). The window's\n"
+    "                      menu-bar items have ids from 1 in menu order from the\n"
+    "                      start, pop-up items theirs (from 31900) once a pop-up was\n"
+    "                      shown: --popup 0 --right-click X,Y prints the pop-up with\n"
+    "                      every id (its Redline menu is the menu bar's)\n"
     "  --console           give the plug-in a console: it starts termlet from its\n"
     "                      install folder, which reads command lines from standard\n"
     "                      input and prints the replies on standard output\n"
@@ -40,16 +45,17 @@ const char kHelp[] =
     "                      mode 0600; the links reach the plug-in as the attributes\n"
     "                      stdin, server and client of its element)\n"
     "  --png OUT           save the plug-in window as PNG after the actions, then exit\n"
-    "  --printer NAME      the default printer; headless, its print dialog answers OK.\n"
-    "                      Where NAME prints to is read from the registry file\n"
-    "                      ([HKEY_CURRENT_USER\\Printers] NAME=/file.pdf or NAME=queue);\n"
-    "                      not listed there, NAME is the spooler queue\n"
+    "  --printer NAME      the default printer; headless, its print dialog answers OK,\n"
+    "                      with a window it lists the printers. NAME must be one the\n"
+    "                      registry file names ([HKEY_CURRENT_USER\\Printers]\n"
+    "                      NAME=/file.pdf or NAME=queue, a queue printed with lp)\n"
     "  --structure-view    the page shows the drawing's structure view: each tree the\n"
     "                      plug-in hands over is printed as a structure line and one\n"
     "                      node line per node\n"
     "Actions run in order after the first paint; then each line of standard input\n"
     "is a command text. With links standard input is not read (with --console,\n"
-    "termlet reads it) and the host runs until they have all closed. Standard output carries only host lines: reply, event,\n"
+    "termlet reads it) and the host runs until they have all closed. Standard output carries only "
+    "host lines: reply, event,\n"
     "write, geturl, box, popup with one menu line per entry of a pop-up menu\n"
     "shown (depth, id or \"separator\" or \"submenu\", state, label), and\n"
     "structure with one node line per node (depth, kind, flags, icon, label);\n"
@@ -226,6 +232,18 @@ int HOST_ParseOptions(int argc, char** argv, HostOptions* options, std::string* 
       *error = "only one FILE or URL";
       return 2;
     }
+  }
+  // Input times given with "@T" run forward: an event never comes before
+  // one given earlier.
+  long last = -1;
+  for (const HostAction& action : result.actions) {
+    if (!action.IsInput() || action.time < 0) continue;
+    if (action.time < last) {
+      *error = "input time goes backwards: @" + std::to_string(action.time) + " after @" +
+               std::to_string(last);
+      return 2;
+    }
+    last = action.time;
   }
   // With links the page stays open for them: standard input is the
   // console's, or not read at all.

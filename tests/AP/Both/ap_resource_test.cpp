@@ -169,13 +169,21 @@ TEST_F(ResourceTest, RemoteDirectoriesAndFetches) {
   NetStore* store = &table;
   ASSERT_EQ(AP_InitResourceDirs(nullptr, store), 0);
   g_lookups = 0;
+  // While a transfer waits the store is not asked, nor does it fetch: the
+  // kind is asked once the transfer is done.
+  char out[64];
+  AP_EnterFetchWait(nullptr);
+  EXPECT_NE(Resolve("r001.cgm", AP_RESOURCE_REDLINE, 1), "http://server/redlines/r001.cgm");
+  EXPECT_EQ(AP_ResolveFileOrUrl("http://server/a/b.cgm", out, sizeof out), 1);
+  AP_LeaveFetchWait(nullptr);
+  EXPECT_EQ(g_lookups, 0);
+  EXPECT_EQ(AP_FetchWaiting(), 0);
   EXPECT_EQ(Resolve("r001.cgm", AP_RESOURCE_REDLINE), "http://server/redlines/r001.cgm");
   EXPECT_EQ(Resolve(nullptr, AP_RESOURCE_REDLINE), "http://server/redlines/");
   EXPECT_EQ(g_lookups, 1);
   // A kind without a remote directory falls back to its install default.
   EXPECT_EQ(Resolve("plant.cgm", AP_RESOURCE_PROFILE), Root() + "profile/plant.cgm");
 
-  char out[64];
   EXPECT_EQ(AP_ResolveFileOrUrl("http://server/a/b.cgm", out, sizeof out), 0);
   EXPECT_STREQ(out, "/tmp/fetched_b.cgm");
   // A local path longer than the caller's buffer fails the fetch.

@@ -2,6 +2,9 @@
 // reader error, never a crash, under the sanitizers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "tests/cgmrt/rti/dec_trace.h"
 #include "tests/cgmrt/rti/rti_test_util.h"
 
@@ -18,8 +21,10 @@ void ExpectEveryCutFails(const std::string& whole) {
   Decoded full;
   dectest::DecodeBinary(Bytes(whole.begin(), whole.end()), &full);
   ASSERT_EQ(full.result, 0) << full.error;
+  EXPECT_EQ(RTI_GetStopOffset(), -1);
   // Cuts in the blanks after the last element leave the file whole.
   size_t last = whole.find_last_not_of(" \n");
+  int64_t stoppedBefore = 0;
   for (size_t n = 0; n <= last; n++) {
     Decoded d;
     d.trace.keepData = n & 1;
@@ -27,6 +32,17 @@ void ExpectEveryCutFails(const std::string& whole) {
     EXPECT_EQ(d.result, 1) << "cut at " << n;
     EXPECT_GE(d.error, 2000) << "cut at " << n;
     EXPECT_LE(d.error, 2999) << "cut at " << n;
+    // Reading stops at the element the cut runs through, within the bytes
+    // present, never before an element a shorter cut already reached.
+    const int64_t stopped = RTI_GetStopOffset();
+    if (stopped < 0) {
+      // Too short to open: no element was read at all.
+      EXPECT_EQ(stoppedBefore, 0) << "cut at " << n;
+      continue;
+    }
+    EXPECT_GE(stopped, stoppedBefore) << "cut at " << n;
+    EXPECT_LE(stopped, static_cast<int64_t>(n)) << "cut at " << n;
+    stoppedBefore = std::max<int64_t>(stopped, 0);
   }
 }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/support/font_faces.h"
 #include "tests/support/font_files.h"
 #include "tests/support/temp_file.h"
 
@@ -19,7 +21,7 @@ class ReleaseFontconfig : public ::testing::Environment {
 };
 const auto* const kRelease = ::testing::AddGlobalTestEnvironment(new ReleaseFontconfig);
 
-TEST(InstalledFonts, SortedUniqueTrueTypeFiles) {
+TEST(InstalledFonts, SortedUniqueTrueTypeAndOpenTypeFiles) {
   char** paths = nullptr;
   int count = 0;
   ASSERT_EQ(FKIT_ListInstalledFonts(&paths, &count), 1);
@@ -31,7 +33,8 @@ TEST(InstalledFonts, SortedUniqueTrueTypeFiles) {
       EXPECT_LT(std::string(paths[i - 1]), p);
     }
     std::string tail = p.substr(p.size() - 4);
-    EXPECT_TRUE(tail == ".ttf" || tail == ".ttc" || tail == ".TTF" || tail == ".TTC") << p;
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(tail == ".ttf" || tail == ".ttc" || tail == ".otf" || tail == ".otc") << p;
     liberation |= p == pwtest::kLiberationSans;
   }
   EXPECT_EQ(paths[count], nullptr);
@@ -80,19 +83,27 @@ TEST(FaceNames, DamagedAndMissingFiles) {
             FKIT_CANNOT_OPEN);
 }
 
-TEST(FontAliases, MetricCompatibleFacesOnly) {
+// Whatever faces the machine has (Liberation, URW or both), a standard
+// name's alias has its weight, slant, spacing and widths.
+TEST(FontAliases, MetricCompatibleFacesOfTheAskedStyle) {
+  for (const pwtest::StandardFace& want : pwtest::kStandardFaces) {
+    char path[1024];
+    int index = -1;
+    int found = FKIT_MatchFontAlias(want.name, path, sizeof path, &index);
+    // A symbol face is not installed everywhere.
+    if (!want.widths && !found) continue;
+    ASSERT_EQ(found, 1) << want.name;
+    EXPECT_EQ(pwtest::StandardMismatch(want, path, index), "") << want.name;
+  }
+  // Other spellings of the same faces, and names with no particular alias.
   struct Case {
     const char* name;
-    const char* file;  // null: no alias
+    const char* like;  // the standard name it stands for; null: no alias
   } cases[] = {
-      {"Helvetica", "LiberationSans-Regular.ttf"},
-      {"Arial", "LiberationSans-Regular.ttf"},
-      {"Helvetica-Bold", "LiberationSans-Bold.ttf"},
-      {"Helvetica BoldOblique", "LiberationSans-BoldItalic.ttf"},
-      {"Times New Roman", "LiberationSerif-Regular.ttf"},
-      {"Times-Roman", "LiberationSerif-Regular.ttf"},
-      {"Times Italic", "LiberationSerif-Italic.ttf"},
-      {"Courier", "LiberationMono-Regular.ttf"},
+      {"Arial", "Helvetica"},
+      {"Helvetica BoldOblique", "Helvetica-BoldOblique"},
+      {"Times New Roman", "Times-Roman"},
+      {"Times Italic", "Times-Italic"},
       {"Swiss 721 SWA", nullptr},
       {"Plainly Unknown Bold", nullptr},
   };
@@ -100,17 +111,44 @@ TEST(FontAliases, MetricCompatibleFacesOnly) {
     char path[1024];
     int index = -1;
     int found = FKIT_MatchFontAlias(c.name, path, sizeof path, &index);
-    if (!c.file) {
+    if (!c.like) {
       EXPECT_EQ(found, 0) << c.name << " gave " << path;
       continue;
     }
     ASSERT_EQ(found, 1) << c.name;
-    std::string p = path;
-    EXPECT_EQ(p.substr(p.rfind('/') + 1), c.file) << c.name;
-    EXPECT_EQ(index, 0);
+    for (const pwtest::StandardFace& want : pwtest::kStandardFaces)
+      if (std::string(want.name) == c.like)
+        EXPECT_EQ(pwtest::StandardMismatch(want, path, index), "") << c.name;
   }
   EXPECT_EQ(FKIT_MatchFontAlias("", nullptr, 0, nullptr), 0);
   EXPECT_EQ(FKIT_MatchFontAlias(nullptr, nullptr, 0, nullptr), 0);
+}
+
+TEST(FontAliases, StyledFaceOfAnInstalledFacesFamily) {
+  const struct {
+    bool bold, slanted;
+  } styles[] = {{true, false}, {false, true}, {true, true}, {false, false}};
+  for (const char* base : {pwtest::kLiberationSans, pwtest::kDejaVuSans}) {
+    for (const auto& s : styles) {
+      char path[1024];
+      int index = -1;
+      ASSERT_EQ(FKIT_MatchFamilyStyle(base, 0, s.bold, s.slanted, path, sizeof path, &index), 1)
+          << base << " " << s.bold << s.slanted;
+      const pwtest::FaceTraits got = pwtest::TraitsOf(path, index);
+      EXPECT_EQ(got.bold, s.bold) << path;
+      EXPECT_EQ(got.slanted, s.slanted) << path;
+      // The same family: the same widths where the style keeps them.
+      if (!s.bold) {
+        EXPECT_EQ(got.widths, pwtest::TraitsOf(base).widths) << path;
+      }
+    }
+  }
+  // A file fontconfig does not know has no family to look in.
+  std::vector<unsigned char> sans = pwtest::ReadBytes(pwtest::kLiberationSans);
+  pwtest::TempFile file("/tmp/fkit_family_XXXXXX", sans.data(), sans.size());
+  char path[1024];
+  EXPECT_EQ(FKIT_MatchFamilyStyle(file.path(), 0, 1, 0, path, sizeof path, nullptr), 0);
+  EXPECT_EQ(FKIT_MatchFamilyStyle(nullptr, 0, 1, 0, path, sizeof path, nullptr), 0);
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ bool Logged(const std::string& line) {
 struct ChooserUser {
   std::string folder;
   int step = 0, ticks = 0;
+  bool caseless = false;  // the filter shown takes "ICN-A.CGM"
 };
 
 gboolean UseChooser(gpointer data) {
@@ -128,6 +129,11 @@ gboolean UseChooser(gpointer data) {
     }
   };
   if (user->step == 0) {
+    GtkFileFilter* filter = gtk_file_chooser_get_filter(chooser);
+    GtkFileFilterInfo upper{};
+    upper.contains = static_cast<GtkFileFilterFlags>(GTK_FILE_FILTER_DISPLAY_NAME);
+    upper.display_name = "ICN-A.CGM";
+    user->caseless = filter != nullptr && gtk_file_filter_filter(filter, &upper);
     gtk_file_chooser_set_current_folder(chooser, user->folder.c_str());
     user->step = 1;
   } else if (user->step == 1 && Logged("folder " + user->folder)) {
@@ -281,6 +287,7 @@ TEST(WinGtk, AWindowShowsItsBackBufferAndTakesMenuCommandsAndKeys) {
   EXPECT_EQ(std::string(chosen), user.folder + "/good.cgm");
   EXPECT_TRUE(Logged(std::string("folder ") + dir));
   EXPECT_TRUE(Logged("ok good.cgm"));
+  EXPECT_TRUE(user.caseless);
   for (const char* name : {"/x.lnk", "/good.cgm"}) std::remove((user.folder + name).c_str());
   rmdir(user.folder.c_str());
   rmdir(dir);
