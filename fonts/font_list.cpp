@@ -16,7 +16,6 @@
 #include "fonts/font_internal.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_string.h"
-#include "model/ob_app.h"
 #include "platform/fontkit/fkit_system.h"
 #include "platform/fontkit/tdis.h"
 
@@ -228,21 +227,36 @@ FONT_Entry* FONT_FindFileEntry(const char* path, int collectionIndex) {
   return nullptr;
 }
 
+namespace {
+
+// The default face: its entry while the list holds it, and its name, which
+// every new text bundle takes and which outlives the list.
+struct DefaultFace {
+  FONT_Entry* entry;
+  char name[256];
+};
+
+DefaultFace& Default() {
+  static DefaultFace face{};
+  return face;
+}
+
+}  // namespace
+
 FONT_Entry* FONT_BuildFontList(void) {
   FONT_State& m = FONT_Module();
   if (!m.list) {
     m.list = static_cast<FONT_List*>(calloc(1, sizeof(FONT_List)));
     if (!m.list) return nullptr;
   }
-  OB_DrawingDefaults* defaults = OB_GetDrawingDefaults();
+  DefaultFace* defaults = &Default();
   ScanInstalledFonts();
   char directory[1024];
   if (UT_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, directory, sizeof directory) == 0) {
     ScanDirectory(directory);
     if (m.list->first) {
-      defaults->defaultFontEntry = ChooseDefaultEntry();
-      snprintf(defaults->defaultFontName, sizeof defaults->defaultFontName, "%s",
-               defaults->defaultFontEntry->name);
+      defaults->entry = ChooseDefaultEntry();
+      snprintf(defaults->name, sizeof defaults->name, "%s", defaults->entry->name);
     }
     AddNames(kFamilyNames, std::size(kFamilyNames));
     AddNames(kPostScriptNames, std::size(kPostScriptNames));
@@ -263,7 +277,7 @@ int FONT_FreeFontList(void) {
     }
     free(m.list);
   }
-  OB_GetDrawingDefaults()->defaultFontEntry = nullptr;
+  Default().entry = nullptr;
   FONT_FreeMapTables();
   m = FONT_State{};
   TDIS_FreeFontState();
@@ -276,11 +290,15 @@ FONT_List* FONT_GetFontList(void) {
 }
 
 FONT_Entry* FONT_GetDefaultEntry(void) {
-  return FONT_Module().list ? OB_GetDrawingDefaults()->defaultFontEntry : nullptr;
+  return FONT_Module().list ? Default().entry : nullptr;
+}
+
+const char* FONT_DefaultFontName(void) {
+  return Default().name;
 }
 
 const char* FONT_GetDefaultFaceName(void) {
-  return FONT_GetDefaultEntry() ? OB_GetDrawingDefaults()->defaultFontName : nullptr;
+  return FONT_GetDefaultEntry() ? Default().name : nullptr;
 }
 
 int FONT_FindFontEntry(const char* name, FONT_Entry** entry) {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "AP/Both/ap_preferences.h"
+#include "loader/ap_preferences.h"
 #include "cgmrt/rti/rti_records.h"
 
 struct ZXK_LoadContext;

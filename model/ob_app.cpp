@@ -22,7 +22,6 @@ namespace {
 
 OB_Application gRecord;
 OB_Application* gApp = nullptr;
-OB_DrawingDefaults gDefaults;
 
 constexpr int kPoolBlocks = 1024;
 
@@ -60,10 +59,6 @@ void MarkerColorFromLine(void) {
 
 OB_Application* OB_GetApplication(void) {
   return gApp;
-}
-
-OB_DrawingDefaults* OB_GetDrawingDefaults(void) {
-  return &gDefaults;
 }
 
 int OB_SetLastError(int code) {

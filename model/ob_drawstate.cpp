@@ -1,7 +1,7 @@
 // Drawing state and drawing switches.
 #include "model/ob_drawstate.h"
 
-#include "loader/zxk_state.h"
+#include "model/ob_metafile.h"
 #include "model/ob_app.h"
 #include "model/ob_sheet.h"
 

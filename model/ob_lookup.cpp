@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/ut_string.h"
-#include "loader/zxk_state.h"
+#include "model/ob_metafile.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
 #include "model/ob_extent.h"

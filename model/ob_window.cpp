@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "DID/draw/did_view.h"
+#include "geom/view_transform.h"
 #include "foundation/ut_string.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"

@@ -8,7 +8,7 @@
 
 #include "AP/Both/ap_profile.h"
 #include "AP/Both/ap_symbol.h"
-#include "AP/Both/ap_preferences.h"
+#include "loader/ap_preferences.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
 #include "foundation/ut_error.h"

@@ -11,7 +11,7 @@
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_filedialog.h"
 #include "AP/Both/ap_pagesetup.h"
-#include "AP/Both/ap_preferences.h"
+#include "loader/ap_preferences.h"
 #include "AP/Both/ap_query.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_resource.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "loader/ob_load.h"
 #include "model/ob_drawstate.h"
 #include "loader/zxk_state.h"
 #include "model/ob_access.h"

@@ -1,3 +1,4 @@
+#include "loader/ob_load.h"
 #include "model/ob_create.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_preferences.h"
+#include "loader/ap_preferences.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_startup.h"
 #include "AP/Both/ap_state.h"

@@ -14,7 +14,7 @@
 #include <iterator>
 #include <string>
 
-#include "AP/Both/ap_preferences.h"
+#include "loader/ap_preferences.h"
 #include "AP/Both/ap_prefs.h"
 #include "AP/Both/ap_query.h"
 #include "AP/Both/ap_resource.h"
