@@ -491,6 +491,13 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headers_leng
   t.SetLogin(*c);
   t.FollowRedirects(r->secure);
   curl_easy_setopt(t.curl(), CURLOPT_HTTP_VERSION, r->http_version);
+  // An HTTP/1.0 request goes without keep-alive, so its server closes the
+  // connection after each reply, even when it answers in HTTP/1.1 and does
+  // not say so. Each redirect hop then needs a new connection: one sent on
+  // the closing connection is reset.
+  if (r->http_version == CURL_HTTP_VERSION_1_0) {
+    curl_easy_setopt(t.curl(), CURLOPT_FORBID_REUSE, 1L);
+  }
   if (r->post) {
     curl_easy_setopt(t.curl(), CURLOPT_POST, 1L);
     curl_easy_setopt(t.curl(), CURLOPT_POSTFIELDSIZE_LARGE,

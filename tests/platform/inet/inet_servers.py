@@ -110,6 +110,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(302, b"", [("Location", "/hello")])
         elif path == "/loop":
             self.reply(302, b"", [("Location", "/loop")])
+        elif path == "/loop-lingering":
+            # The same loop, but a connection that is to close (an HTTP/1.0
+            # request) lingers a while after the reply, as a busy server's
+            # may: a client that sends its next request on it is reset.
+            self.reply(302, b"", [("Location", "/loop-lingering")])
+            if self.close_connection:
+                self.wfile.flush()
+                time.sleep(0.3)
         elif path == "/to-file":
             self.reply(302, b"", [("Location", "file:///etc/passwd")])
         elif path == "/slow":

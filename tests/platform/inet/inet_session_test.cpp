@@ -125,6 +125,10 @@ TEST_F(InetTest, ErrorStatusesRedirectsAndLimits) {
   EXPECT_EQ(OpenUrl(base + "/to-hello"), "hello world");
   EXPECT_EQ(OpenUrl(base + "/loop"), Code(ERROR_HTTP_REDIRECT_FAILED));
   EXPECT_EQ(Request(server.port(), "GET", "/loop", "HTTP/1.0"), Code(ERROR_HTTP_REDIRECT_FAILED));
+  // An HTTP/1.0 request asks for no kept connection, though the server
+  // answers in HTTP/1.1: every hop of the chain goes on a new one.
+  EXPECT_EQ(Request(server.port(), "GET", "/loop-lingering", "HTTP/1.0"),
+            Code(ERROR_HTTP_REDIRECT_FAILED));
   EXPECT_EQ(OpenUrl(base + "/to-file"), Code(ERROR_INTERNET_UNRECOGNIZED_SCHEME));
   EXPECT_EQ(OpenUrl("file:///etc/passwd"), Code(ERROR_INTERNET_UNRECOGNIZED_SCHEME));
 
