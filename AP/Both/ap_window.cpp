@@ -69,7 +69,6 @@ int AP_CreateWindowData(OB_Window* window, void* host) {
   if (data == nullptr) return 0;
   data->PopupEnabled = 1;
   data->ToolScale = 1.0f;
-  data->ToolWords2[0] = 10;
   data->MagnifierBufferScale = 1.0f;
   data->FileMenuOn = 1;
   data->CircleMode = 5;
@@ -100,8 +99,6 @@ void AP_DestroyWindowData(OB_Window* window) {
   std::free(data->PopupMenu);
   std::free(data->SheetTable);
   std::free(data->ViewTable);
-  std::free(data->OwnedBlock);
-  std::free(data->OwnedBlock2);
   UT_FreeBlock(data->RedlineNaming);
   AP_FreeStructureView(static_cast<AP_StructureView*>(data->StructureView));
   data->StructureView = nullptr;

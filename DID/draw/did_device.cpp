@@ -142,7 +142,7 @@ int DID_SetBoxDisplay(DID_Context* ctx, int on) {
   return 1;
 }
 
-int DID_SetThziDados(DID_Context* ctx, int value) {
+int DID_SetThinLines(DID_Context* ctx, int value) {
   if (!DID_HaveContext(ctx)) return 0;
   ctx->thinLine = value;
   return 1;

@@ -66,7 +66,7 @@ double DID_GetDeviceHeight(DID_Context* ctx);
 // Box display: 1 for any non-zero value.
 int DID_SetBoxDisplay(DID_Context* ctx, int on);
 // The thin-line flag: every edge with the device's thinnest pen while non-zero.
-int DID_SetThziDados(DID_Context* ctx, int value);
+int DID_SetThinLines(DID_Context* ctx, int value);
 int DID_SetLineStyleVariant(DID_Context* ctx, int value);
 int DID_SetDashScale(DID_Context* ctx, double factor);
 
@@ -74,5 +74,5 @@ int DID_SetDashScale(DID_Context* ctx, double factor);
 // "buttcap"); a device reads it when it opens.
 int DID_GetButtCapMode(void);
 // Stores the mode and, when a context is given, hands it to its device
-// (slot 44). 1, or slot 44's result.
+// (its SetButtCapMode slot). 1, or that slot's result.
 int DID_SetButtCapMode(DID_Context* ctx, int mode);

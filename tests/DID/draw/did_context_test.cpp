@@ -232,7 +232,7 @@ TEST_F(ContextFixture, OverrideColourAndSwitchesAreStored) {
   EXPECT_EQ(ctx->boxDisplay, 1);
   DID_SetBoxDisplay(ctx, 0);
   EXPECT_EQ(ctx->boxDisplay, 0);
-  EXPECT_EQ(DID_SetThziDados(ctx, 3), 1);
+  EXPECT_EQ(DID_SetThinLines(ctx, 3), 1);
   EXPECT_EQ(ctx->thinLine, 3);
   EXPECT_EQ(DID_SetLineStyleVariant(ctx, 1), 1);
   EXPECT_EQ(DID_SetDashScale(ctx, 2.5), 1);
