@@ -23,6 +23,7 @@
 #include "geom/curve.h"
 #include "bsh/bsh.h"
 #include "commands/zx_commands.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_option.h"
 #include "interact/ap_coords.h"
 #include "interact/ap_getters.h"
@@ -44,8 +45,7 @@ OB_Window* GraphicsTarget(const char* handler) {
   OB_Window* window = nullptr;
   const int mode = AP_GetTargetWindow(&window, nullptr);
   if (window == nullptr || mode < 2 || mode > 8 || !AP_GetWindowData(window)) {
-    std::printf("[%s] ***Can't get current target window***\n", handler);
-    std::fflush(stdout);
+    UT_Diagnostic("[%s] ***Can't get current target window***\n", handler);
     return nullptr;
   }
   return window;

@@ -96,8 +96,7 @@ void SetOpenErrorForPath(const char* format, const char* path) {
 }
 
 void Diagnostic(const char* handler, const char* text) {
-  std::printf("[%s] ***%s***\n", handler, text);
-  std::fflush(stdout);
+  UT_Diagnostic("[%s] ***%s***\n", handler, text);
 }
 
 // The target window when it is a graphics window (modes 2 to 8).

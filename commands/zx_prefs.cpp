@@ -43,8 +43,7 @@ namespace {
 constexpr size_t kWord = 256;
 
 void Diagnostic(const char* handler, const char* text) {
-  std::printf("[%s] %s\n", handler, text);
-  std::fflush(stdout);
+  UT_Diagnostic("[%s] %s\n", handler, text);
 }
 
 // An option whose value may be left out: 0 absent, 1 present without a

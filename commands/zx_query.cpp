@@ -478,8 +478,7 @@ int ZXCMD_QueryGroup(BshContext*, int argc, char** argv) {
   OB_Group* group = GroupOnSheet(sheet, groupName.c_str());
   if (!group) {
     UT_LastError = 12004;
-    std::printf("One of the groups entered is not in the entered sheet\n");
-    std::fflush(stdout);
+    UT_Diagnostic("One of the groups entered is not in the entered sheet\n");
     return 0;
   }
   const OB_GroupProperties& p = group->properties;

@@ -26,6 +26,7 @@
 #include "interact/ap_prompt.h"
 #include "interact/ap_prompt_loop.h"
 #include "AP/Both/ap_api.h"
+#include "foundation/ut_error.h"
 #include "interact/ap_rubber.h"
 #include "interact/ap_snap.h"
 #include "model/ob_window.h"
@@ -37,8 +38,7 @@ OB_Window* GraphicsTarget(const char* handler) {
   OB_Window* window = nullptr;
   const int mode = AP_GetTargetWindow(&window, nullptr);
   if (window == nullptr || mode < 2 || mode > 8) {
-    std::printf("[%s] ***Can't get current target window***\n", handler);
-    std::fflush(stdout);
+    UT_Diagnostic("[%s] ***Can't get current target window***\n", handler);
     return nullptr;
   }
   return window;
@@ -164,8 +164,7 @@ int ZXCMD_SetMagnifier(BshContext*, int argc, char** argv) {
   const int mode = AP_GetTargetWindow(&window, nullptr);
   if (window == nullptr || mode < 2 || mode > 8) window = AP_GetMainWindow();
   if (window == nullptr) {
-    std::printf("[ZXCMD_SetMagnifier] ***Can't get main window***\n");
-    std::fflush(stdout);
+    UT_Diagnostic("[ZXCMD_SetMagnifier] ***Can't get main window***\n");
     return 0;
   }
   int value = 0;

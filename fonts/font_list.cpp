@@ -14,6 +14,7 @@
 
 #include "foundation/ut_resource.h"
 #include "fonts/font_internal.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_string.h"
 #include "platform/fontkit/fkit_system.h"
@@ -105,16 +106,16 @@ bool ScanFontFile(const char* path, bool collection) {
   int faces = 0;
   int first = FKIT_ReadFaceName(path, 0, name, sizeof name, &faces);
   if (first == FKIT_CANNOT_OPEN) {
-    printf("Error opening %s\n", path);
+    UT_Diagnostic("Error opening %s\n", path);
     return true;
   }
   if (first == FKIT_NOT_A_FONT) {
-    printf("[FONT_BuildFontList] ***Damaged font file %s skipped***\n", path);
+    UT_Diagnostic("[FONT_BuildFontList] ***Damaged font file %s skipped***\n", path);
     return true;
   }
   int count = collection ? faces : 1;
   if (count > kMaxCollectionFaces) {
-    printf("[FONT_BuildFontList] ***Font collection %s: only the first %d of %d faces listed***\n",
+    UT_Diagnostic("[FONT_BuildFontList] ***Font collection %s: only the first %d of %d faces listed***\n",
            path, kMaxCollectionFaces, count);
     count = kMaxCollectionFaces;
   }

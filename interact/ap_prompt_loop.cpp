@@ -16,6 +16,7 @@
 #include "interact/ap_keys.h"
 #include "interact/ap_prompt.h"
 #include "AP/Both/ap_api.h"
+#include "foundation/ut_error.h"
 #include "interact/ap_rubber.h"
 #include "interact/ap_snap.h"
 
@@ -23,11 +24,11 @@ int AP_PromptInit(OB_Window* window) {
   PromptContext* c = AP_GetPromptContext(window);
   if (!c) return 0;
   if (c->DevicePoints) {
-    std::fprintf(stderr, "[AP_PromptInit] *** Re-entrant call!***\n");
+    UT_Diagnostic("[AP_PromptInit] *** Re-entrant call!***\n");
     return 0;
   }
   if (c->FeedbackKind > 47 || c->FeedbackKind == 35 || c->FeedbackKind < 0) {
-    std::fprintf(stderr, "[AP_PromptInit] unknown type (%d)\n", c->FeedbackKind);
+    UT_Diagnostic("[AP_PromptInit] unknown type (%d)\n", c->FeedbackKind);
     return 0;
   }
   if (!c->WorldPoints || !AP_PreparePromptPoints(c)) return 0;

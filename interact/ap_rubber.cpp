@@ -12,6 +12,7 @@
 #include "model/ob_transform.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_state.h"
+#include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
 #include "interact/ap_coords.h"
@@ -828,7 +829,7 @@ void AP_FormatCoords(PromptContext* p, char* text, int size) {
   const int kind = p->FeedbackKind;
   if (kind == 2 || kind == 42) return;
   if (kind == 35 || kind > 48 || kind < 0) {
-    std::fprintf(stderr, "[AP_DisplayCoords] unknown type (%d)\n", kind);
+    UT_Diagnostic("[AP_DisplayCoords] unknown type (%d)\n", kind);
     return;
   }
   if (kind == 37 && ++g_readouts <= 20) return;

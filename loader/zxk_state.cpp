@@ -15,6 +15,7 @@
 
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
+#include "foundation/ut_error.h"
 #include "loader/cvt_text.h"
 #include "loader/zxk_driver.h"
 #include "model/ob_app.h"
@@ -282,7 +283,7 @@ int ZXK_ColorTable(RTI_ElementInfo* info, void* record) {
     copy = RTI_ColourTable{0, shared->colorCount, const_cast<int*>(shared->colorTable)};
   int64_t end = static_cast<int64_t>(copy.start) + copy.count;
   if (copy.start < 0 || copy.count < 0 || end > state->colorCount) {
-    std::fprintf(stderr, "[ZXK_ColorTable] *** startindex %ld + number %ld beyond table size %ld\n",
+    UT_Diagnostic("[ZXK_ColorTable] *** startindex %ld + number %ld beyond table size %ld\n",
                  static_cast<long>(copy.start), static_cast<long>(copy.count),
                  static_cast<long>(state->colorCount));
     context->dropped[CGM_E_COLRTABLE]++;

@@ -709,7 +709,6 @@ int _AP_SheetClosable(OB_Sheet* sheet, int* asked) {
   if (answer == kYes) return AP_SaveSheet(sheet, nullptr, nullptr, 0, 0, AP_ASK_USER, 0);
   if (answer == kNo) return 1;
   if (answer == kCancel) return 0;
-  std::printf("[_AP_SheetClosable error in sstatus\n");
-  std::fflush(stdout);
+  UT_Diagnostic("[_AP_SheetClosable error in sstatus\n");
   return 0;
 }

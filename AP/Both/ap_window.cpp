@@ -13,6 +13,7 @@
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_target.h"
+#include "foundation/ut_error.h"
 #include "interact/ap_prompt.h"
 #include "foundation/ut_option.h"
 #include "menubar/mb_menubar.h"
@@ -55,7 +56,7 @@ void TakeRangedInt(const char* name, int n, int low, int high, int* field, int* 
   int value = 0;
   if (UT_GetOption("%d", name, n, &value, 0, argc, argv) != 1) return;
   if (value < low || value > high) {
-    std::printf("[AP_ParseWindowOptions] ***Value of -%s must lie in %d..%d***\n", name, low, high);
+    UT_Diagnostic("[AP_ParseWindowOptions] ***Value of -%s must lie in %d..%d***\n", name, low, high);
     return;
   }
   *field = value;

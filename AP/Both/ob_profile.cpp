@@ -10,6 +10,7 @@
 #include <string>
 
 #include "AP/Both/ap_resource.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
 #include "model/ob_app.h"
 #include "loader/ob_load.h"
@@ -32,7 +33,7 @@ bool IsPlainFileName(const std::string& name) {
 // name of `caller`).
 std::string Resolve(const std::string& name, int kind, const char* caller) {
   if (!IsPlainFileName(name)) {
-    std::fprintf(stderr, "[%s] ***Not a file name of its resource directory, not read***\n",
+    UT_Diagnostic("[%s] ***Not a file name of its resource directory, not read***\n",
                  caller);
     return std::string();
   }

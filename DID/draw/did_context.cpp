@@ -114,7 +114,7 @@ int DID_SetDeviceSlots(DID_Context* ctx, const DID_DeviceSlots* slots) {
   }
   if (slots->HasDC == nullptr || slots->AttachDC == nullptr || slots->SetButtCapMode == nullptr ||
       slots->SetBackgroundColor == nullptr) {
-    std::printf("[DID_SetDeviceSlots] ***Device lacks a required slot (26, 41, 44 or 61)***\n");
+    UT_Diagnostic("[DID_SetDeviceSlots] ***Device lacks a required slot (26, 41, 44 or 61)***\n");
     UT_LastError = DID_ERR_MISSING_SLOT;
     return 0;
   }

@@ -224,9 +224,9 @@ TEST_F(AtomicSaveTest, LinksOfOtherUsersAreNotFollowed) {
   const std::string stranger = folder + "/stranger.cgm";
   ASSERT_EQ(symlink(target.c_str(), stranger.c_str()), 0);
   ASSERT_EQ(lchown(stranger.c_str(), 65534, 65534), 0);
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_NE(OB_SaveSheet(sheet, stranger.c_str(), &options, nullptr, nullptr), 0);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("link of another user"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("link of another user"), std::string::npos);
   EXPECT_EQ(ReadAll(target), original);
   struct stat st {};
   ASSERT_EQ(lstat(stranger.c_str(), &st), 0);
