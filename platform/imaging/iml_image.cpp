@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <queue>
 
 #include "platform/imaging/iml_internal.h"
 
@@ -14,6 +16,9 @@ namespace {
 
 struct State {
   std::vector<std::unique_ptr<Pic>> slots;  // handle = index + 1
+  // Indices of the empty slots, lowest on top: a new picture takes the lowest
+  // free handle without a scan of the whole table.
+  std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> free_slots;
   Limits limits;
   std::string pending_path;
   int64_t pending_offset = 0;
@@ -174,11 +179,11 @@ int AddPic(Pic&& pic) {
   State& s = S();
   try {
     auto owned = std::make_unique<Pic>(std::move(pic));
-    for (size_t i = 0; i < s.slots.size(); ++i) {
-      if (!s.slots[i]) {
-        s.slots[i] = std::move(owned);
-        return static_cast<int>(i + 1);
-      }
+    if (!s.free_slots.empty()) {
+      const size_t i = s.free_slots.top();
+      s.free_slots.pop();
+      s.slots[i] = std::move(owned);
+      return static_cast<int>(i + 1);
     }
     if (s.slots.size() >= 0x7FFFFFF) return IML_ERR_MEMORY;
     s.slots.push_back(std::move(owned));
@@ -372,7 +377,13 @@ int IML_CreateFromDIB(const void* packed_bitmap) {
 int IML_Free(int handle) {
   Pic* p = Lookup(handle);
   if (!p) return IML_ERR_ARGUMENT;
-  iml::S().slots[handle - 1].reset();
+  iml::State& s = iml::S();
+  s.slots[handle - 1].reset();
+  try {
+    s.free_slots.push(static_cast<size_t>(handle - 1));
+  } catch (const std::bad_alloc&) {
+    // The slot stays empty but unlisted: only its reuse is lost.
+  }
   return 0;
 }
 
