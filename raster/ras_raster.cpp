@@ -220,6 +220,54 @@ RAS_Raster* RAS_FromImage(IMG_Image* image, int rowsBottomUp) {
   return NewRaster(handle, 0);
 }
 
+RAS_Raster* RAS_FromRows(int width, int height, int bpp, const uint8_t* rows, int64_t rowBytes,
+                         const uint8_t* palette, int paletteEntries) {
+  if (!rows || (bpp != 8 && bpp != 24) || height <= 0 || paletteEntries < 0 || paletteEntries > 256)
+    return nullptr;
+  const int64_t stride = IML_RowBytes(width, bpp);
+  const int64_t used = int64_t{width} * (bpp / 8);
+  if (stride < 0 || rowBytes < used) return nullptr;
+  const int entries = IML_PaletteEntries(bpp);
+  const int64_t total = 40 + 4 * entries + stride * height;
+  if (total > INT64_C(0x7FFFFFFF)) return nullptr;
+  std::vector<uint8_t> dib;
+  try {
+    dib.assign(static_cast<size_t>(total), 0);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  IML_BitmapInfoHeader hdr{};
+  hdr.Size = 40;
+  hdr.Width = width;
+  hdr.Height = -height;  // top-down
+  hdr.Planes = 1;
+  hdr.BitCount = static_cast<uint16_t>(bpp);
+  hdr.SizeImage = static_cast<uint32_t>(stride * height);
+  std::memcpy(dib.data(), &hdr, 40);
+  uint8_t* pal = dib.data() + 40;
+  if (bpp == 8) {
+    if (palette)
+      std::memcpy(pal, palette, 4 * static_cast<size_t>(paletteEntries));
+    else
+      PaletteFromMap(nullptr, pal);
+  }
+  uint8_t* out = pal + 4 * entries;
+  for (int y = 0; y < height; ++y, out += stride) {
+    const uint8_t* in = rows + y * rowBytes;
+    if (bpp == 8) {
+      std::memcpy(out, in, static_cast<size_t>(used));
+    } else {
+      for (int x = 0; x < width; ++x) {
+        out[3 * x] = in[3 * x + 2];
+        out[3 * x + 1] = in[3 * x + 1];
+        out[3 * x + 2] = in[3 * x];
+      }
+    }
+  }
+  const int handle = IML_CreateFromDIB(dib.data());
+  return handle < 0 ? nullptr : NewRaster(handle, 0);
+}
+
 RAS_Raster* RAS_FromDIB(const void* packedBitmap) {
   if (!packedBitmap) return nullptr;
   const int handle = IML_CreateFromDIB(packedBitmap);
