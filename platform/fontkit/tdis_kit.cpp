@@ -75,7 +75,17 @@ struct UnscaledGlyph {
   std::vector<std::remove_pointer_t<decltype(FT_Outline::tags)>> tags;
   std::vector<std::remove_pointer_t<decltype(FT_Outline::contours)>> contours;
   int flags = 0;
+  // Boxes measured at the sizes and turns this glyph was asked at, so that
+  // measuring a text again takes no outline transform: the specification's
+  // matrix, the answer and the box.
+  struct SizedBox {
+    TDIS_Fixed xx, xy, yx, yy;
+    int result;
+    TDIS_CharBox box;
+  };
+  std::vector<SizedBox> boxes;  // most recent last
 };
+constexpr size_t kMaxBoxesPerGlyph = 8;
 constexpr size_t kMaxCachedGlyphs = 4096;
 using GlyphCache = std::unordered_map<unsigned int, UnscaledGlyph>;
 
@@ -87,7 +97,7 @@ void FreeGlyphCache(void* object) {
 
 // The cached unscaled glyph of the code in the loaded face, loaded on first
 // use; null when no cache could be kept (the caller loads it itself).
-const UnscaledGlyph* CachedGlyph(unsigned int code) {
+UnscaledGlyph* CachedGlyph(unsigned int code) {
   FT_Face face = Kit().face;
   if (!face) return nullptr;
   try {
@@ -527,8 +537,10 @@ TDIS_Fixed TDIS_GetEscapement(unsigned int code) {
   return Saturate(advance * 65536 / kit.face->units_per_EM);
 }
 
-int TDIS_GetCharBox(unsigned int code, TDIS_CharBox* box) {
-  if (!box) return 0;
+namespace {
+
+// The box of the glyph by the current specification, as measured below.
+int MeasureCharBox(unsigned int code, TDIS_CharBox* box) {
   FT_Outline* outline = nullptr;
   // A copy of the cached outline goes through the same transform and box
   // steps as a freshly loaded one, so the box is the same to the bit.
@@ -548,4 +560,29 @@ int TDIS_GetCharBox(unsigned int code, TDIS_CharBox* box) {
   box->xMax = static_cast<TDIS_Fixed>(b.xMax * 1024);
   box->yMax = static_cast<TDIS_Fixed>(b.yMax * 1024);
   return 1;
+}
+
+}  // namespace
+
+int TDIS_GetCharBox(unsigned int code, TDIS_CharBox* box) {
+  if (!box) return 0;
+  const TDIS_Specs& sp = Kit().specs;
+  UnscaledGlyph* g = Kit().face && Kit().face->units_per_EM > 0 ? CachedGlyph(code) : nullptr;
+  if (g) {
+    for (const UnscaledGlyph::SizedBox& b : g->boxes)
+      if (b.xx == sp.xx && b.xy == sp.xy && b.yx == sp.yx && b.yy == sp.yy) {
+        if (b.result) *box = b.box;
+        return b.result;
+      }
+  }
+  const int result = MeasureCharBox(code, box);
+  if (g) {
+    try {
+      if (g->boxes.size() >= kMaxBoxesPerGlyph) g->boxes.erase(g->boxes.begin());
+      g->boxes.push_back({sp.xx, sp.xy, sp.yx, sp.yy, result, result ? *box : TDIS_CharBox{}});
+    } catch (const std::bad_alloc&) {
+      // Only the saving of the next measurement is lost.
+    }
+  }
+  return result;
 }
