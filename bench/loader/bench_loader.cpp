@@ -6,7 +6,7 @@
 // The large mixes also give the peak memory of a load per primitive. An
 // argument restricts the rows to those whose name holds it, so that one row
 // can be profiled on its own.
-#include <malloc.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +27,8 @@
 #include "model/ob_app.h"
 #include "model/ob_sheet.h"
 #include "tests/support/rti_callbacks.h"
+
+extern char** environ;
 
 namespace {
 
@@ -92,38 +94,44 @@ double Report(const std::string& name, const std::vector<std::string>& files, in
   return load;
 }
 
-// Peak memory of one load of the file, in a child process so that nothing
-// of earlier rows counts: the growth of the child's resident set from its
-// start to its peak, passed back through a pipe.
+// Growth of this process's resident set from before the load of one file
+// to its peak; -1 when the load fails.
+long GrowthOfOneLoad(const std::string& path) {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  if (!Load(path)) return -1;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss * 1024L - resident * sysconf(_SC_PAGESIZE);
+}
+
+// Peak memory of one load of the file, measured in a fresh run of this
+// program (`--peak FILE`), so that memory freed by earlier rows is not
+// reused and hidden. Bytes, or -1.
 long LoadPeakBytes(const std::string& path) {
-  malloc_trim(0);
   int fds[2];
   if (pipe(fds) != 0) return -1;
-  pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    close(fds[0]);
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-      std::fclose(f);
-    }
-    long growth = -1;
-    if (Load(path)) {
-      rusage usage{};
-      getrusage(RUSAGE_SELF, &usage);
-      growth = usage.ru_maxrss * 1024L - resident * sysconf(_SC_PAGESIZE);
-    }
-    if (write(fds[1], &growth, sizeof growth) != sizeof growth) _exit(1);
-    _exit(0);
-  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  char self[] = "/proc/self/exe", flag[] = "--peak";
+  char* argv[] = {self, flag, const_cast<char*>(path.c_str()), nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, self, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
-  long growth = -1;
-  if (read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  char text[64] = "";
+  ssize_t got = spawned == 0 ? read(fds[0], text, sizeof text - 1) : -1;
   close(fds[0]);
+  if (spawned != 0) return -1;
   int status = 0;
   waitpid(child, &status, 0);
-  return growth;
+  text[got > 0 ? got : 0] = 0;
+  return got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::atol(text) : -1;
 }
 
 // A generated drawing written to a temporary file, removed when done.
@@ -149,6 +157,11 @@ std::string Count(long n) {
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
+  if (argc == 3 && std::string(argv[1]) == "--peak") {
+    if (OB_CreateApplication(15, 0) != 0) return 1;
+    std::printf("%ld\n", GrowthOfOneLoad(argv[2]));
+    return 0;
+  }
   const std::string only = argc > 1 ? argv[1] : "";
   auto wanted = [&](const std::string& name) {
     return only.empty() || name.find(only) != std::string::npos;
