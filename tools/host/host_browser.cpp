@@ -31,7 +31,7 @@
 #include "platform/win32/user_api.h"
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_error.h"
-#include "platform/win32/win_gtk.h"
+#include "platform/win32/win_gtk_loader.h"
 #include "platform/win32/win_sockets.h"
 #include "platform/win32/win_window.h"
 #include "tools/host/host.h"
@@ -843,7 +843,7 @@ HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
 #endif
 
   static WinBackend recording;
-  b.windowed = !options.headless && WinUseGtkBackend();
+  b.windowed = !options.headless && WinLoadGtkBackend();
   if (!b.windowed) {
     recording = *WinHeadlessBackend();
     recording.message_box = RecordMessageBox;
