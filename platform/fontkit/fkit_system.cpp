@@ -73,12 +73,28 @@ bool MatchFile(const std::string& family, int weight, int slant, std::string* fi
 
 // A match particular to the family: it differs from what a family nobody
 // has gets with the same style.
+// What a family nobody has gets, per weight and slant: asked once for each
+// of the few styles, not again for every name mapped.
+struct GenericMatch {
+  int weight, slant;
+  bool found;
+  std::string file;
+  int index;
+};
+std::vector<GenericMatch> gGeneric;
+
 bool MatchAlias(const std::string& family, int weight, int slant, std::string* file, int* index) {
-  std::string generic;
-  int genericIndex = 0;
   if (!MatchFile(family, weight, slant, file, index)) return false;
-  if (!MatchFile("plotwing no such family", weight, slant, &generic, &genericIndex)) return true;
-  return !(generic == *file && genericIndex == *index);
+  auto known = std::find_if(gGeneric.begin(), gGeneric.end(), [&](const GenericMatch& g) {
+    return g.weight == weight && g.slant == slant;
+  });
+  if (known == gGeneric.end()) {
+    GenericMatch g{weight, slant, false, {}, 0};
+    g.found = MatchFile("plotwing no such family", weight, slant, &g.file, &g.index);
+    known = gGeneric.insert(gGeneric.end(), g);
+  }
+  if (!known->found) return true;
+  return !(known->file == *file && known->index == *index);
 }
 
 struct StyleWord {
@@ -221,4 +237,5 @@ int FKIT_MatchFontAlias(const char* name, char* path, size_t capacity, int* face
 void FKIT_ReleaseInstalledFonts(void) {
   if (gConfig) FcConfigDestroy(gConfig);
   gConfig = nullptr;
+  gGeneric.clear();
 }
