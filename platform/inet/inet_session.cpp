@@ -1,5 +1,4 @@
 // Internet sessions, connections and requests on libcurl.
-#include <curl/curl.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -9,10 +8,17 @@
 #include <vector>
 
 #include "platform/inet/inet_api.h"
+#include "platform/inet/inet_curl.h"
 #include "platform/win32/win_error.h"
 #include "platform/win32/win_slots.h"
 
 namespace {
+
+// The loaded libcurl: sessions, and the transfers on them, exist only once
+// CurlReady has loaded it.
+const InetCurl& Curl() {
+  return *InetCurlApi();
+}
 
 enum class Kind { kSession, kConnection, kRequest, kUrl };
 
@@ -167,30 +173,30 @@ DWORD CurlError(CURLcode rc, bool too_large) {
 // caller's, then perform. The reply goes to `sink` within the size cap.
 class Transfer {
  public:
-  explicit Transfer(const InetRecord& session) : curl_(curl_easy_init()) {
+  explicit Transfer(const InetRecord& session) : curl_(Curl().easy_init()) {
     if (!curl_) return;
     const InetLimits& lim = Module().limits;
-    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, lim.connect_ms);
-    curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, lim.transfer_ms);
-    curl_easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(lim.max_bytes));
-    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
-    curl_easy_setopt(curl_, CURLOPT_FAILONERROR, 1L);
-    if (!session.agent.empty()) curl_easy_setopt(curl_, CURLOPT_USERAGENT, session.agent.c_str());
+    Curl().easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, lim.connect_ms);
+    Curl().easy_setopt(curl_, CURLOPT_TIMEOUT_MS, lim.transfer_ms);
+    Curl().easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(lim.max_bytes));
+    Curl().easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+    Curl().easy_setopt(curl_, CURLOPT_FAILONERROR, 1L);
+    if (!session.agent.empty()) Curl().easy_setopt(curl_, CURLOPT_USERAGENT, session.agent.c_str());
     if (session.access == INTERNET_OPEN_TYPE_DIRECT) {
-      curl_easy_setopt(curl_, CURLOPT_PROXY, "");
+      Curl().easy_setopt(curl_, CURLOPT_PROXY, "");
     } else if (session.access == INTERNET_OPEN_TYPE_PROXY) {
-      curl_easy_setopt(curl_, CURLOPT_PROXY, session.proxy.c_str());
+      Curl().easy_setopt(curl_, CURLOPT_PROXY, session.proxy.c_str());
     }
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Transfer::Write);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
+    Curl().easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Transfer::Write);
+    Curl().easy_setopt(curl_, CURLOPT_WRITEDATA, this);
   }
   ~Transfer() {
-    if (headers_) curl_slist_free_all(headers_);
-    if (url_) curl_url_cleanup(url_);
-    if (curl_) curl_easy_cleanup(curl_);
+    if (headers_) Curl().slist_free_all(headers_);
+    if (url_) Curl().url_cleanup(url_);
+    if (curl_) Curl().easy_cleanup(curl_);
   }
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
@@ -199,32 +205,32 @@ class Transfer {
 
   // Follows redirects within the limit; from https only to https.
   void FollowRedirects(bool from_https) {
-    curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl_, CURLOPT_MAXREDIRS, Module().limits.max_redirects);
-    curl_easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, from_https ? "https" : "http,https");
+    Curl().easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_MAXREDIRS, Module().limits.max_redirects);
+    Curl().easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, from_https ? "https" : "http,https");
   }
 
   // Builds the address from its parts (the server checked by libcurl as a
   // host name, the object escaped) and uses it.
   bool SetAddress(const char* scheme, const std::string& server, INTERNET_PORT port,
                   const std::string& path, const std::string& query) {
-    url_ = curl_url();
+    url_ = Curl().url();
     if (!url_) return false;
     std::string port_text = std::to_string(port);
-    if (curl_url_set(url_, CURLUPART_SCHEME, scheme, 0) != CURLUE_OK ||
-        curl_url_set(url_, CURLUPART_HOST, server.c_str(), 0) != CURLUE_OK ||
-        curl_url_set(url_, CURLUPART_PORT, port_text.c_str(), 0) != CURLUE_OK ||
-        curl_url_set(url_, CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK ||
-        (!query.empty() && curl_url_set(url_, CURLUPART_QUERY, query.c_str(), 0) != CURLUE_OK)) {
+    if (Curl().url_set(url_, CURLUPART_SCHEME, scheme, 0) != CURLUE_OK ||
+        Curl().url_set(url_, CURLUPART_HOST, server.c_str(), 0) != CURLUE_OK ||
+        Curl().url_set(url_, CURLUPART_PORT, port_text.c_str(), 0) != CURLUE_OK ||
+        Curl().url_set(url_, CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK ||
+        (!query.empty() && Curl().url_set(url_, CURLUPART_QUERY, query.c_str(), 0) != CURLUE_OK)) {
       return false;
     }
-    return curl_easy_setopt(curl_, CURLOPT_CURLU, url_) == CURLE_OK;
+    return Curl().easy_setopt(curl_, CURLOPT_CURLU, url_) == CURLE_OK;
   }
 
   void SetLogin(const InetRecord& connection) {
     if (!connection.has_user) return;
-    curl_easy_setopt(curl_, CURLOPT_USERNAME, connection.user.c_str());
-    curl_easy_setopt(curl_, CURLOPT_PASSWORD, connection.password.c_str());
+    Curl().easy_setopt(curl_, CURLOPT_USERNAME, connection.user.c_str());
+    Curl().easy_setopt(curl_, CURLOPT_PASSWORD, connection.password.c_str());
   }
 
   bool AddHeaders(const char* headers, DWORD length) {
@@ -238,11 +244,11 @@ class Transfer {
       start = end + 2;
       if (line.empty()) continue;
       if (HasControl(line.c_str()) || line.find(':') == std::string::npos) return false;
-      curl_slist* more = curl_slist_append(headers_, line.c_str());
+      curl_slist* more = Curl().slist_append(headers_, line.c_str());
       if (!more) return false;
       headers_ = more;
     }
-    if (headers_) curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
+    if (headers_) Curl().easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
     return true;
   }
 
@@ -254,7 +260,7 @@ class Transfer {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
-    CURLcode rc = curl_easy_perform(curl_);
+    CURLcode rc = Curl().easy_perform(curl_);
     if (rc != CURLE_OK || std::fflush(sink_.get()) != 0) {
       SetLastError(rc == CURLE_OK ? ERROR_INTERNET_INTERNAL_ERROR : CurlError(rc, too_large_));
       return nullptr;
@@ -286,7 +292,8 @@ class Transfer {
 
 bool CurlReady() {
   InetModule& m = Module();
-  if (!m.curl_ready) m.curl_ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  if (!m.curl_ready)
+    m.curl_ready = InetCurlApi() && Curl().global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   return m.curl_ready;
 }
 
@@ -398,12 +405,12 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headers_leng
   if (!t.AddHeaders(headers, headers_length)) return Fail(ERROR_INVALID_PARAMETER);
   t.SetLogin(*c);
   t.FollowRedirects(r->secure);
-  curl_easy_setopt(t.curl(), CURLOPT_HTTP_VERSION, r->http_version);
+  Curl().easy_setopt(t.curl(), CURLOPT_HTTP_VERSION, r->http_version);
   if (r->post) {
-    curl_easy_setopt(t.curl(), CURLOPT_POST, 1L);
-    curl_easy_setopt(t.curl(), CURLOPT_POSTFIELDSIZE_LARGE,
+    Curl().easy_setopt(t.curl(), CURLOPT_POST, 1L);
+    Curl().easy_setopt(t.curl(), CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(optional_length));
-    curl_easy_setopt(t.curl(), CURLOPT_POSTFIELDS, optional_length ? optional : "");
+    Curl().easy_setopt(t.curl(), CURLOPT_POSTFIELDS, optional_length ? optional : "");
   }
   r->reply.reset();
   FilePtr reply = t.Run();
@@ -456,10 +463,10 @@ BOOL FtpPutFileA(HINTERNET connect, const char* local_file, const char* remote_f
     return Fail(ERROR_INTERNET_INVALID_URL);
   }
   t.SetLogin(*c);
-  curl_easy_setopt(t.curl(), CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(t.curl(), CURLOPT_READDATA, in.get());
-  curl_easy_setopt(t.curl(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
-  curl_easy_setopt(
+  Curl().easy_setopt(t.curl(), CURLOPT_UPLOAD, 1L);
+  Curl().easy_setopt(t.curl(), CURLOPT_READDATA, in.get());
+  Curl().easy_setopt(t.curl(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+  Curl().easy_setopt(
       t.curl(), CURLOPT_TRANSFERTEXT,
       (flags & FTP_TRANSFER_TYPE_ASCII) && !(flags & FTP_TRANSFER_TYPE_BINARY) ? 1L : 0L);
   return t.Run() ? TRUE : FALSE;
@@ -488,7 +495,7 @@ HINTERNET InternetOpenUrlA(HINTERNET session, const char* url, const char* heade
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  curl_easy_setopt(t.curl(), CURLOPT_URL, url);
+  Curl().easy_setopt(t.curl(), CURLOPT_URL, url);
   if (!t.AddHeaders(headers, headers_length)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

@@ -167,8 +167,9 @@ TEST_F(HostRun, WebAddressPaintsAsItsFile) {
   EXPECT_TRUE(Shot(url) == Shot(file));
 }
 
-// The toolkit is loaded only for a window on a display: the dynamic
-// loader's list of the files each run opened tells.
+// The toolkit is loaded only for a window on a display, the network library
+// only for the network: the dynamic loader's list of the files each run
+// opened tells.
 TEST_F(HostRun, WindowUnderXvfbEqualsHeadlessAndOnlyItLoadsTheToolkit) {
   PW_REQUIRE_CORPUS();
   pwtest::VirtualDisplay display;
@@ -197,6 +198,8 @@ TEST_F(HostRun, WindowUnderXvfbEqualsHeadlessAndOnlyItLoadsTheToolkit) {
   EXPECT_NE(w.find("libgtk-3"), std::string::npos);
   EXPECT_EQ(h.find("libgtk-3"), std::string::npos);
   EXPECT_EQ(h.find("libgdk-3"), std::string::npos);
+  // A drawing from disk needs no network library either.
+  EXPECT_EQ(h.find("libcurl"), std::string::npos);
 }
 
 // A picture of w x h pixels in one colour, written by the imaging layer in
