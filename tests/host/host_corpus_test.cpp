@@ -167,9 +167,9 @@ TEST_F(HostRun, WebAddressPaintsAsItsFile) {
   EXPECT_TRUE(Shot(url) == Shot(file));
 }
 
-// The toolkit is loaded only for a window on a display, the network library
-// only for the network: the dynamic loader's list of the files each run
-// opened tells.
+// The toolkit is loaded only for a window on a display, the network and
+// picture libraries only when asked for: the dynamic loader's list of the
+// files each run opened tells.
 TEST_F(HostRun, WindowUnderXvfbEqualsHeadlessAndOnlyItLoadsTheToolkit) {
   PW_REQUIRE_CORPUS();
   pwtest::VirtualDisplay display;
@@ -198,8 +198,10 @@ TEST_F(HostRun, WindowUnderXvfbEqualsHeadlessAndOnlyItLoadsTheToolkit) {
   EXPECT_NE(w.find("libgtk-3"), std::string::npos);
   EXPECT_EQ(h.find("libgtk-3"), std::string::npos);
   EXPECT_EQ(h.find("libgdk-3"), std::string::npos);
-  // A drawing from disk needs no network library either.
+  // A drawing from disk needs no network library, a drawing without raster
+  // pictures no picture codecs.
   EXPECT_EQ(h.find("libcurl"), std::string::npos);
+  EXPECT_EQ(h.find("libGraphicsMagick"), std::string::npos);
 }
 
 // A picture of w x h pixels in one colour, written by the imaging layer in
