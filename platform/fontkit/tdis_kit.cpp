@@ -506,10 +506,26 @@ int TDIS_SetOutlineOutput(const TDIS_OutlineOutput* table, size_t size) {
 }
 
 int TDIS_MakeChar(unsigned int code) {
-  if (!Kit().face) return 0;
+  KitState& kit = Kit();
+  if (!kit.face) return 0;
   FT_Outline* outline = nullptr;
   TDIS_Fixed escX = 0, escY = 0;
-  bool loaded = LoadTransformedGlyph(code, &outline, &escX, &escY);
+  // The cached outline, copied and transformed as a freshly loaded one is,
+  // gives the same glyph without parsing it from the font again.
+  FT_Outline copy{};
+  std::vector<FT_Vector> points;
+  bool loaded = false;
+  if (TransformCachedGlyph(code, &copy, &points, &outline)) {
+    const UnscaledGlyph* g = outline ? CachedGlyph(code) : nullptr;
+    loaded = g != nullptr;
+    if (loaded) {
+      const int64_t em = kit.face->units_per_EM;
+      escX = Saturate(static_cast<int64_t>(kit.specs.xx) * g->advance / em);
+      escY = Saturate(static_cast<int64_t>(kit.specs.yx) * g->advance / em);
+    }
+  } else {
+    loaded = LoadTransformedGlyph(code, &outline, &escX, &escY);
+  }
   // A character that cannot be made still opens and closes, so that the
   // caller's pen keeps its place for the next one.
   if (IsOutlineMode()) return MakeOutline(loaded ? outline : nullptr) && loaded;
