@@ -10,6 +10,7 @@
 #include FT_BBOX_H
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -65,6 +66,17 @@ bool EnsureLibrary() {
   return FT_Init_FreeType(&kit.library) == 0;
 }
 
+// What drawing one character in span mode gives the span output: its
+// escapement, its bitmap's place and size, its runs (row from the top,
+// first column, column after the last, relative to the bitmap) and the
+// answer of TDIS_MakeChar.
+struct GlyphSpans {
+  TDIS_Fixed escX = 0, escY = 0;
+  int left = 0, bottom = 0, width = 0, height = 0;
+  std::vector<std::array<int, 3>> runs;
+  int result = 0;
+};
+
 // The unscaled glyphs a face has loaded for measuring, kept with the face
 // (freed by its finalizer): texts measure the same few characters again and
 // again, and loading a glyph parses its outline from the font each time.
@@ -84,6 +96,13 @@ struct UnscaledGlyph {
     TDIS_CharBox box;
   };
   std::vector<SizedBox> boxes;  // most recent last
+  // The character as drawn in span mode at the sizes and turns it was
+  // drawn at: views draw the same texts again for every strip they expose.
+  struct SizedSpans {
+    TDIS_Fixed xx, xy, yx, yy;
+    GlyphSpans spans;
+  };
+  std::vector<SizedSpans> drawn;  // most recent last
 };
 constexpr size_t kMaxBoxesPerGlyph = 8;
 constexpr size_t kMaxCachedGlyphs = 4096;
@@ -218,13 +237,26 @@ void CollectSpans(int y, int count, const FT_Span* spans, void* user) {
   }
 }
 
-void EmitEmptySpans(TDIS_Fixed escX, TDIS_Fixed escY) {
+// Hands a drawn character to the span output.
+void EmitSpans(const GlyphSpans& g) {
   KitState& kit = Kit();
-  if (kit.spans.startChar) kit.spans.startChar(escX, escY, 0, 0, 0, 0);
+  if (kit.spans.startChar) kit.spans.startChar(g.escX, g.escY, g.left, g.bottom, g.width, g.height);
+  if (kit.spans.span)
+    for (const auto& r : g.runs) kit.spans.span(r[0], r[1], r[2]);
   if (kit.spans.endChar) kit.spans.endChar();
 }
 
-int MakeSpans(FT_Outline* outline, TDIS_Fixed escX, TDIS_Fixed escY) {
+// A character without spans: it still opens and closes, so that the
+// caller's pen keeps its place for the next one.
+GlyphSpans EmptySpans(TDIS_Fixed escX, TDIS_Fixed escY, int result) {
+  GlyphSpans g;
+  g.escX = escX;
+  g.escY = escY;
+  g.result = result;
+  return g;
+}
+
+GlyphSpans RenderSpans(FT_Outline* outline, TDIS_Fixed escX, TDIS_Fixed escY) {
   KitState& kit = Kit();
   std::vector<Run> runs;
   if (outline->n_points > 0) {
@@ -246,10 +278,7 @@ int MakeSpans(FT_Outline* outline, TDIS_Fixed escX, TDIS_Fixed escY) {
     params.clip_box.yMax = (box.yMax - y0 + 63) >> 6;
     int error = FT_Outline_Render(kit.library, outline, &params);
     FT_Outline_Translate(outline, x0, y0);
-    if (error != 0) {
-      EmitEmptySpans(escX, escY);
-      return 0;
-    }
+    if (error != 0) return EmptySpans(escX, escY, 0);
     const int dx = static_cast<int>(x0 >> 6), dy = static_cast<int>(y0 >> 6);
     for (Run& r : runs) {
       r.y += dy;
@@ -257,10 +286,7 @@ int MakeSpans(FT_Outline* outline, TDIS_Fixed escX, TDIS_Fixed escY) {
       r.x1 += dx;
     }
   }
-  if (runs.empty()) {
-    EmitEmptySpans(escX, escY);
-    return 1;
-  }
+  if (runs.empty()) return EmptySpans(escX, escY, 1);
   // Top row first, then left to right; runs that touch are one run.
   std::sort(runs.begin(), runs.end(),
             [](const Run& a, const Run& b) { return a.y != b.y ? a.y > b.y : a.x0 < b.x0; });
@@ -279,12 +305,14 @@ int MakeSpans(FT_Outline* outline, TDIS_Fixed escX, TDIS_Fixed escY) {
   }
   int yTop = merged.front().y;    // top row, y up
   int yBottom = merged.back().y;  // bottom row
-  if (kit.spans.startChar)
-    kit.spans.startChar(escX, escY, xMin, yBottom, xMax - xMin, yTop - yBottom + 1);
-  if (kit.spans.span)
-    for (const Run& r : merged) kit.spans.span(yTop - r.y, r.x0 - xMin, r.x1 - xMin);
-  if (kit.spans.endChar) kit.spans.endChar();
-  return 1;
+  GlyphSpans g = EmptySpans(escX, escY, 1);
+  g.left = xMin;
+  g.bottom = yBottom;
+  g.width = xMax - xMin;
+  g.height = yTop - yBottom + 1;
+  g.runs.reserve(merged.size());
+  for (const Run& r : merged) g.runs.push_back({yTop - r.y, r.x0 - xMin, r.x1 - xMin});
+  return g;
 }
 
 // Outline decomposition: 26.6 points, curves cut into line segments.
@@ -505,35 +533,62 @@ int TDIS_SetOutlineOutput(const TDIS_OutlineOutput* table, size_t size) {
   return 1;
 }
 
+namespace {
+
+// Loads the glyph of the code transformed by the current specification:
+// the cached outline, copied and transformed as a freshly loaded one is
+// (the same glyph without parsing it from the font again), or one loaded
+// now. False for a glyph that cannot be loaded or is too large.
+bool TransformedGlyph(unsigned int code, FT_Outline* copy, std::vector<FT_Vector>* points,
+                      FT_Outline** outline, TDIS_Fixed* escX, TDIS_Fixed* escY) {
+  KitState& kit = Kit();
+  if (!TransformCachedGlyph(code, copy, points, outline))
+    return LoadTransformedGlyph(code, outline, escX, escY);
+  const UnscaledGlyph* g = *outline ? CachedGlyph(code) : nullptr;
+  if (!g) return false;
+  const int64_t em = kit.face->units_per_EM;
+  *escX = Saturate(static_cast<int64_t>(kit.specs.xx) * g->advance / em);
+  *escY = Saturate(static_cast<int64_t>(kit.specs.yx) * g->advance / em);
+  return true;
+}
+
+}  // namespace
+
 int TDIS_MakeChar(unsigned int code) {
   KitState& kit = Kit();
   if (!kit.face) return 0;
-  FT_Outline* outline = nullptr;
-  TDIS_Fixed escX = 0, escY = 0;
-  // The cached outline, copied and transformed as a freshly loaded one is,
-  // gives the same glyph without parsing it from the font again.
   FT_Outline copy{};
   std::vector<FT_Vector> points;
-  bool loaded = false;
-  if (TransformCachedGlyph(code, &copy, &points, &outline)) {
-    const UnscaledGlyph* g = outline ? CachedGlyph(code) : nullptr;
-    loaded = g != nullptr;
-    if (loaded) {
-      const int64_t em = kit.face->units_per_EM;
-      escX = Saturate(static_cast<int64_t>(kit.specs.xx) * g->advance / em);
-      escY = Saturate(static_cast<int64_t>(kit.specs.yx) * g->advance / em);
+  FT_Outline* outline = nullptr;
+  TDIS_Fixed escX = 0, escY = 0;
+  if (IsOutlineMode()) {
+    // A character that cannot be made still opens and closes, so that the
+    // caller's pen keeps its place for the next one.
+    const bool loaded = TransformedGlyph(code, &copy, &points, &outline, &escX, &escY);
+    return MakeOutline(loaded ? outline : nullptr) && loaded;
+  }
+  const TDIS_Specs& sp = kit.specs;
+  UnscaledGlyph* cached = kit.face->units_per_EM > 0 ? CachedGlyph(code) : nullptr;
+  if (cached) {
+    for (const UnscaledGlyph::SizedSpans& d : cached->drawn)
+      if (d.xx == sp.xx && d.xy == sp.xy && d.yx == sp.yx && d.yy == sp.yy) {
+        EmitSpans(d.spans);
+        return d.spans.result;
+      }
+  }
+  GlyphSpans drawn = TransformedGlyph(code, &copy, &points, &outline, &escX, &escY)
+                         ? RenderSpans(outline, escX, escY)
+                         : EmptySpans(0, 0, 0);
+  EmitSpans(drawn);
+  if (cached) {
+    try {
+      if (cached->drawn.size() >= kMaxBoxesPerGlyph) cached->drawn.erase(cached->drawn.begin());
+      cached->drawn.push_back({sp.xx, sp.xy, sp.yx, sp.yy, drawn});
+    } catch (const std::bad_alloc&) {
+      // Only the saving of this drawing is lost.
     }
-  } else {
-    loaded = LoadTransformedGlyph(code, &outline, &escX, &escY);
   }
-  // A character that cannot be made still opens and closes, so that the
-  // caller's pen keeps its place for the next one.
-  if (IsOutlineMode()) return MakeOutline(loaded ? outline : nullptr) && loaded;
-  if (!loaded) {
-    EmitEmptySpans(0, 0);
-    return 0;
-  }
-  return MakeSpans(outline, escX, escY);
+  return drawn.result;
 }
 
 TDIS_Fixed TDIS_GetEscapement(unsigned int code) {
