@@ -233,33 +233,14 @@ RAS_Raster* RAS_FromRows(int width, int height, int bpp, const uint8_t* rows, in
                          const uint8_t* palette, int paletteEntries) {
   if (!rows || (bpp != 8 && bpp != 24) || height <= 0 || paletteEntries < 0 || paletteEntries > 256)
     return nullptr;
-  const int64_t stride = IML_RowBytes(width, bpp);
-  const int64_t used = int64_t{width} * (bpp / 8);
-  if (stride < 0 || rowBytes < used) return nullptr;
-  const int entries = IML_PaletteEntries(bpp);
-  std::vector<uint8_t> dib;
-  if (!NewDib(width, -height, bpp, &dib)) return nullptr;  // top-down
-  uint8_t* pal = dib.data() + 40;
+  uint8_t full[4 * 256] = {};
   if (bpp == 8) {
     if (palette)
-      std::memcpy(pal, palette, 4 * static_cast<size_t>(paletteEntries));
+      std::memcpy(full, palette, 4 * static_cast<size_t>(paletteEntries));
     else
-      PaletteFromMap(nullptr, pal);
+      PaletteFromMap(nullptr, full);
   }
-  uint8_t* out = pal + 4 * entries;
-  for (int y = 0; y < height; ++y, out += stride) {
-    const uint8_t* in = rows + y * rowBytes;
-    if (bpp == 8) {
-      std::memcpy(out, in, static_cast<size_t>(used));
-    } else {
-      for (int x = 0; x < width; ++x) {
-        out[3 * x] = in[3 * x + 2];
-        out[3 * x + 1] = in[3 * x + 1];
-        out[3 * x + 2] = in[3 * x];
-      }
-    }
-  }
-  const int handle = IML_CreateFromDIB(dib.data());
+  const int handle = IML_CreateFromRows(width, height, bpp, rows, rowBytes, full);
   return handle < 0 ? nullptr : NewRaster(handle, 0);
 }
 

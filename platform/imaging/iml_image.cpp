@@ -374,6 +374,31 @@ int IML_CreateFromDIB(const void* packed_bitmap) {
   return iml::AddPic(std::move(p));
 }
 
+int IML_CreateFromRows(int32_t width, int32_t height, int bpp, const uint8_t* rows,
+                       int64_t row_bytes, const uint8_t* palette) {
+  if (!rows || (bpp != 8 && bpp != 24) || (bpp == 8 && !palette) || width <= 0 ||
+      row_bytes < int64_t{width} * (bpp / 8))
+    return IML_ERR_ARGUMENT;
+  Pic p;
+  int rc = MakePic(width, height, bpp, p);
+  if (rc) return rc;
+  if (bpp == 8) std::memcpy(p.Palette(), palette, 4 * 256);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = rows + y * row_bytes;
+    uint8_t* out = p.Row(y);
+    if (bpp == 8) {
+      std::memcpy(out, in, static_cast<size_t>(width));
+    } else {
+      for (int x = 0; x < width; ++x) {
+        out[3 * x] = in[3 * x + 2];
+        out[3 * x + 1] = in[3 * x + 1];
+        out[3 * x + 2] = in[3 * x];
+      }
+    }
+  }
+  return iml::AddPic(std::move(p));
+}
+
 int IML_Free(int handle) {
   Pic* p = Lookup(handle);
   if (!p) return IML_ERR_ARGUMENT;
