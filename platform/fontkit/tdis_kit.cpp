@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <type_traits>
 #include <unordered_map>
@@ -106,7 +107,13 @@ struct UnscaledGlyph {
 };
 constexpr size_t kMaxBoxesPerGlyph = 8;
 constexpr size_t kMaxCachedGlyphs = 4096;
-using GlyphCache = std::unordered_map<unsigned int, UnscaledGlyph>;
+// The glyphs by code; those of the first 256 codes, which most texts are
+// made of, also straight by code (the map's elements stay where they are
+// until it is cleared).
+struct GlyphCache {
+  std::unordered_map<unsigned int, UnscaledGlyph> glyphs;
+  UnscaledGlyph* low[256] = {};
+};
 
 void FreeGlyphCache(void* object) {
   auto* face = static_cast<FT_Face>(object);
@@ -127,8 +134,12 @@ UnscaledGlyph* CachedGlyph(unsigned int code) {
       face->generic.data = cache;
       face->generic.finalizer = FreeGlyphCache;
     }
-    if (auto it = cache->find(code); it != cache->end()) return &it->second;
-    if (cache->size() >= kMaxCachedGlyphs) cache->clear();
+    if (code < 256 && cache->low[code]) return cache->low[code];
+    if (auto it = cache->glyphs.find(code); it != cache->glyphs.end()) return &it->second;
+    if (cache->glyphs.size() >= kMaxCachedGlyphs) {
+      cache->glyphs.clear();
+      std::fill(std::begin(cache->low), std::end(cache->low), nullptr);
+    }
     UnscaledGlyph g;
     FT_UInt index = FT_Get_Char_Index(face, code);
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) ==
@@ -146,7 +157,9 @@ UnscaledGlyph* CachedGlyph(unsigned int code) {
     } else {
       g.advance = -1;  // no glyph: no escapement either
     }
-    return &cache->emplace(code, std::move(g)).first->second;
+    UnscaledGlyph* kept = &cache->glyphs.emplace(code, std::move(g)).first->second;
+    if (code < 256) cache->low[code] = kept;
+    return kept;
   } catch (...) {
     return nullptr;
   }
