@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
       std::printf("%-14s peak memory of a load: %.1f MB, %.0f bytes a primitive\n", name.c_str(),
                   peak / 1e6, double(peak) / n);
     }
-    const double load = Report(name, {file.path}, n >= 1000000 ? 1 : 3);
+    const double load = Report(name, {file.path}, n >= 1000000 ? 2 : 3);
     if (n == 100000) mixed[0] = load;
     if (n == 1000000) mixed[1] = load;
   }
