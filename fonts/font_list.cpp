@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,16 @@ void AddNames(const char* const* names, size_t count) {
   }
 }
 
+// The last name found and its entry: texts ask for the same few names one
+// after another. Entries are only ever appended to the list and all freed
+// with it, so the first entry of a name stays the first while the list
+// lives; the list it was found in tells a list freed and made again.
+struct FoundName {
+  const FONT_List* list = nullptr;
+  std::string name;
+  FONT_Entry* entry = nullptr;
+} gLastFound;
+
 }  // namespace
 
 FONT_State& FONT_Module() {
@@ -278,6 +289,7 @@ int FONT_FreeFontList(void) {
     }
     free(m.list);
   }
+  gLastFound = FoundName{};
   Default().entry = nullptr;
   FONT_FreeMapTables();
   m = FONT_State{};
@@ -307,9 +319,18 @@ int FONT_FindFontEntry(const char* name, FONT_Entry** entry) {
   if (!name) return 1;
   FONT_List* list = FONT_Module().list;
   if (!list || !entry) return 0;
+  if (gLastFound.list == list && gLastFound.entry && gLastFound.name == name) {
+    *entry = gLastFound.entry;
+    return 0;
+  }
   for (FONT_Entry* e = list->first; e; e = e->next) {
     if (FONT_EqualNoCase(e->name, name)) {
       *entry = e;
+      try {
+        gLastFound = FoundName{list, name, e};
+      } catch (const std::bad_alloc&) {
+        gLastFound = FoundName{};
+      }
       break;
     }
   }

@@ -112,8 +112,11 @@ UT_PoolChunk* UT_PoolNewChunk(UT_Pool* pool) {
     pool->spareChunks = spare->next;
     --pool->spareCount;
     Unpoison(spare, Stride(pool) * pool->blocksPerChunk);
+    // The blocks it handed out are cleared in one go (those never handed out
+    // are still zero): its blocks then go out zeroed without a clear each.
+    std::memset(spare->memory, 0, Stride(pool) * static_cast<size_t>(spare->carved));
     *spare =
-        UT_PoolChunk{spare->memory, nullptr, nullptr, pool->blocksPerChunk, 0, nullptr, nullptr};
+        UT_PoolChunk{spare->memory, nullptr, nullptr, pool->blocksPerChunk, 0, 1, nullptr, nullptr};
     Append(pool->firstChunk, pool->lastChunk, spare, &UT_PoolChunk::next, &UT_PoolChunk::prev);
     ++pool->chunkCount;
     return spare;
@@ -121,8 +124,10 @@ UT_PoolChunk* UT_PoolNewChunk(UT_Pool* pool) {
   auto* chunk = static_cast<UT_PoolChunk*>(std::calloc(1, sizeof(UT_PoolChunk)));
   if (!chunk) return nullptr;
   size_t stride = Stride(pool);
-  // malloc's blocks are aligned to max_align_t, and so is every stride.
-  chunk->memory = static_cast<unsigned char*>(std::malloc(stride * pool->blocksPerChunk));
+  // calloc's blocks are aligned to max_align_t, and so is every stride. The
+  // memory comes zeroed (fresh pages need no clearing), so that blocks
+  // carved from it need no clear of their own.
+  chunk->memory = static_cast<unsigned char*>(std::calloc(pool->blocksPerChunk, stride));
   if (!chunk->memory) {
     std::free(chunk);
     return nullptr;
@@ -130,6 +135,7 @@ UT_PoolChunk* UT_PoolNewChunk(UT_Pool* pool) {
   // Blocks are carved in address order as they are first needed: a chunk's
   // memory is not walked (and its pages not touched) before it is used.
   chunk->freeCount = pool->blocksPerChunk;
+  chunk->zeroed = 1;
   Append(pool->firstChunk, pool->lastChunk, chunk, &UT_PoolChunk::next, &UT_PoolChunk::prev);
   ++pool->chunkCount;
   return chunk;
@@ -142,7 +148,11 @@ UT_PoolChunk* UT_PoolGetChunk(UT_Pool* pool) {
   return UT_PoolNewChunk(pool);
 }
 
-int UT_PoolAlloc(UT_Pool* pool, void** block) {
+namespace {
+
+// Hands out a block; *zero tells whether its bytes are known to be zero
+// (never handed out, from a chunk cleared whole).
+int Take(UT_Pool* pool, void** block, bool* zero) {
   if (!block) return 1;
   *block = nullptr;
   UT_PoolChunk* chunk = UT_PoolGetChunk(pool);
@@ -151,18 +161,28 @@ int UT_PoolAlloc(UT_Pool* pool, void** block) {
   UT_PoolBlockHeader* h = chunk->firstFree;
   if (h) {
     Unlink(chunk->firstFree, chunk->lastFree, h, &Header::nextFree, &Header::prevFree);
+    *zero = false;
   } else {
     h = reinterpret_cast<Header*>(chunk->memory + Stride(pool) * chunk->carved++);
     *h = Header{nullptr, nullptr, chunk};
+    *zero = chunk->zeroed != 0;
   }
   --chunk->freeCount;
   *block = BlockOf(h);
   return 0;
 }
 
+}  // namespace
+
+int UT_PoolAlloc(UT_Pool* pool, void** block) {
+  bool zero = false;
+  return Take(pool, block, &zero);
+}
+
 int UT_PoolAllocZero(UT_Pool* pool, void** block) {
-  int rc = UT_PoolAlloc(pool, block);
-  if (rc == 0) std::memset(*block, 0, static_cast<size_t>(pool->blockSize));
+  bool zero = false;
+  int rc = Take(pool, block, &zero);
+  if (rc == 0 && !zero) std::memset(*block, 0, static_cast<size_t>(pool->blockSize));
   return rc;
 }
 

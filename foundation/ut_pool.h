@@ -22,6 +22,7 @@ struct UT_PoolChunk {
   UT_PoolBlockHeader* lastFree;
   int freeCount;  // the free list and the blocks not carved yet
   int carved;     // blocks [carved, blocksPerChunk) were never handed out
+  int zeroed;     // 1: the blocks never handed out are all zero bytes
   UT_PoolChunk* next;
   UT_PoolChunk* prev;
 };

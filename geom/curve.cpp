@@ -168,11 +168,20 @@ void DID_EllipseAngle(UT_Point vector, float rotation, float radiusX, float radi
            : 0.0f;
 }
 
-int DID_TessellateArc(UT_Point centre, float radiusX, float radiusY, const UT_Point* start,
-                      const UT_Point* end, float rotation, int closure, float tolerance,
-                      UT_Point* points, int* count, const UT_Transform* transform) {
-  if (count) *count = 0;
-  if (!points || !count) return 0;
+namespace {
+
+// The steps of an arc's polygon: its first point at parametric angle t0,
+// then the whole degrees base + i * step for i = 1..steps (only when steps
+// is above 1), then its last point at t1, all mapped through `map`.
+struct ArcPlan {
+  float t0, t1;
+  int base, step, steps;
+  UT_Transform map;
+};
+
+bool PlanArc(UT_Point centre, float radiusX, float radiusY, const UT_Point* start,
+             const UT_Point* end, float rotation, int closure, float tolerance,
+             const UT_Transform* transform, ArcPlan* plan) {
   int d = 15;
   if (tolerance > 0.0f) {
     const double q = tolerance / (2.0 * std::max(radiusX, radiusY));
@@ -195,17 +204,33 @@ int DID_TessellateArc(UT_Point centre, float radiusX, float radiusY, const UT_Po
 
   UT_Transform t = EllipseTransform(centre, radiusX, radiusY, rotation);
   if (transform) t = Compose(*transform, t);
+  *plan = ArcPlan{t0, t1, static_cast<int>(g), d, n, t};
+  return true;
+}
+
+// Point i (1..steps) of the arc's whole-degree steps.
+UT_Point ArcStep(const ArcPlan& plan, int i) {
+  const DID_WholeDegreeEntry& e = DID_WholeDegreeTable()[(plan.base + i * plan.step) % 360];
+  return Map(plan.map, e.cos, e.sin);
+}
+
+}  // namespace
+
+int DID_TessellateArc(UT_Point centre, float radiusX, float radiusY, const UT_Point* start,
+                      const UT_Point* end, float rotation, int closure, float tolerance,
+                      UT_Point* points, int* count, const UT_Transform* transform) {
+  if (count) *count = 0;
+  if (!points || !count) return 0;
+  ArcPlan plan;
+  if (!PlanArc(centre, radiusX, radiusY, start, end, rotation, closure, tolerance, transform,
+               &plan))
+    return 0;
+  const UT_Transform& t = plan.map;
   int k = 0;
-  points[k++] = Map(t, std::cos(t0), std::sin(t0));
-  if (n > 1) {
-    const DID_WholeDegreeEntry* table = DID_WholeDegreeTable();
-    const int base = static_cast<int>(g);
-    for (int i = 1; i <= n; ++i) {
-      const DID_WholeDegreeEntry& e = table[(base + i * d) % 360];
-      points[k++] = Map(t, e.cos, e.sin);
-    }
-  }
-  points[k++] = Map(t, std::cos(t1), std::sin(t1));
+  points[k++] = Map(t, std::cos(plan.t0), std::sin(plan.t0));
+  if (plan.steps > 1)
+    for (int i = 1; i <= plan.steps; ++i) points[k++] = ArcStep(plan, i);
+  points[k++] = Map(t, std::cos(plan.t1), std::sin(plan.t1));
   if (k > 2) {
     if (closure == OB_ARC_PIE) points[k++] = Map(t, 0.0, 0.0);
     if (closure == OB_ARC_PIE || closure == OB_ARC_CHORD || closure == OB_ARC_CLOSED) {
@@ -240,20 +265,42 @@ int DID_ConicAngleStep(const UT_Transform* transform) {
 int DID_ArcBounds(UT_Point centre, float radiusX, float radiusY, UT_Point start, UT_Point end,
                   float rotation, int includeCentre, float tolerance, float box[4]) {
   if (!box) return 0;
-  UT_Point pts[DID_ARC_POINTS_MAX];
-  int n = 0;
-  if (!DID_TessellateArc(centre, radiusX, radiusY, &start, &end, rotation, OB_ARC_OPEN, tolerance,
-                         pts, &n, nullptr) ||
-      n < 1)
+  ArcPlan plan;
+  if (!PlanArc(centre, radiusX, radiusY, &start, &end, rotation, OB_ARC_OPEN, tolerance, nullptr,
+               &plan))
     return 0;
-  const UT_Point origin = includeCentre ? centre : pts[0];
+  // The box of the arc's polygon without the polygon: along the steps each
+  // coordinate is a cos(angle) + c sin(angle) + e, which rises to one peak
+  // and falls to one trough on a turn, so its extremes over the steps lie
+  // at the steps either side of the angles of peak and trough, or at the
+  // first or last step. Only those are mapped, the same way as the polygon's.
+  const UT_Point first = Map(plan.map, std::cos(plan.t0), std::sin(plan.t0));
+  const UT_Point origin = includeCentre ? centre : first;
   float b[4] = {origin.x, origin.y, origin.x, origin.y};
-  for (int i = includeCentre ? 0 : 1; i < n; ++i) {
-    b[0] = std::min(b[0], pts[i].x);
-    b[1] = std::min(b[1], pts[i].y);
-    b[2] = std::max(b[2], pts[i].x);
-    b[3] = std::max(b[3], pts[i].y);
+  auto add = [&b](UT_Point p) {
+    b[0] = std::min(b[0], p.x);
+    b[1] = std::min(b[1], p.y);
+    b[2] = std::max(b[2], p.x);
+    b[3] = std::max(b[3], p.y);
+  };
+  if (includeCentre) add(first);
+  if (plan.steps > 1) {
+    const int n = plan.steps;
+    add(ArcStep(plan, 1));
+    add(ArcStep(plan, n));
+    const UT_Transform& t = plan.map;
+    const double peaks[2] = {std::atan2(t.c, t.a) * kDegPerRad, std::atan2(t.d, t.b) * kDegPerRad};
+    for (double peak : peaks) {
+      for (double towards : {peak, peak + 180.0}) {
+        double offset = std::fmod(towards - plan.base, 360.0);
+        if (offset < 0) offset += 360.0;
+        const int near = static_cast<int>(std::floor(offset / plan.step));
+        for (int i = near - 1; i <= near + 2; ++i)
+          if (i > 1 && i < n) add(ArcStep(plan, i));
+      }
+    }
   }
+  add(Map(plan.map, std::cos(plan.t1), std::sin(plan.t1)));
   std::copy(b, b + 4, box);
   return 1;
 }

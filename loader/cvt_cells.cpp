@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "foundation/ut_error.h"
@@ -73,6 +74,51 @@ uint8_t CellByte(uint32_t value, int precision, int direct, float scale, float o
   return static_cast<uint8_t>(value >> (precision - 8));
 }
 
+// Component k (red, green, blue) of entry i of the table as a byte.
+uint8_t TableByte(const ZXK_CgmColorTable* table, int i, int k, float scale, float offset) {
+  const int32_t v = table->rgb[3 * i + k];
+  return static_cast<uint8_t>(scale != 1.0f || offset != 0.0f ? CVT_MapComponent(v, scale, offset)
+                                                              : (v & 0xFF));
+}
+
+// The raster of cells of eight bits a component, made straight from the
+// element's rows: indices take the table's first 256 entries as their
+// palette (a grey ramp without a table), direct colours are copied. Null
+// when the rows fall short of the element's data.
+RAS_Raster* ByteCellRaster(const RTI_CellArray* cells, int paddingCode,
+                           const ZXK_CgmColorTable* table, float scale, float offset) {
+  const bool direct = cells->colourMode == 1;
+  const int64_t rowBytes =
+      PadTo(static_cast<int64_t>(cells->nx) * (direct ? 3 : 1), PaddingBits(paddingCode));
+  if (!cells->data || rowBytes * cells->ny > cells->length) return nullptr;
+  if (direct) return RAS_FromRows(cells->nx, cells->ny, 24, cells->data, rowBytes, nullptr, 0);
+  const int entries = table && table->count > 0 ? (table->count < 256 ? table->count : 256) : 0;
+  // Cell arrays of a picture share its colour table: the palette of the
+  // last one serves again while the table's entries are the same.
+  struct Palette {
+    std::vector<int32_t> rgb;
+    float scale = 1.0f, offset = 0.0f;
+    uint8_t bgr0[4 * 256] = {};
+  };
+  static Palette last;
+  const size_t components = table && table->rgb ? 3 * static_cast<size_t>(entries) : 0;
+  if (last.rgb.size() != components || last.scale != scale || last.offset != offset ||
+      (components && std::memcmp(last.rgb.data(), table->rgb, components * sizeof(int32_t)))) {
+    try {
+      last.rgb.assign(table->rgb, table->rgb + components);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    last.scale = scale;
+    last.offset = offset;
+    std::memset(last.bgr0, 0, sizeof last.bgr0);
+    for (int i = 0; i < entries && components; ++i)
+      for (int k = 0; k < 3; ++k) last.bgr0[4 * i + 2 - k] = TableByte(table, i, k, scale, offset);
+  }
+  return RAS_FromRows(cells->nx, cells->ny, 8, cells->data, rowBytes,
+                      entries > 0 ? last.bgr0 : nullptr, entries);
+}
+
 bool PrecisionTaken(int p) {
   return p == 1 || p == 2 || p == 4 || p == 8 || p == 16 || p == 24 || p == 32;
 }
@@ -136,13 +182,8 @@ int CVT_BuildColorMapPlanes(const ZXK_CgmColorTable* table, int entries, float s
                             uint8_t** planes) {
   *planes = static_cast<uint8_t*>(std::calloc(3, static_cast<size_t>(entries > 0 ? entries : 1)));
   if (!*planes) return 1;
-  bool mapped = scale != 1.0f || offset != 0.0f;
   for (int i = 0; table && table->rgb && i < entries && i < table->count; ++i)
-    for (int k = 0; k < 3; ++k) {
-      int32_t v = table->rgb[3 * i + k];
-      (*planes)[k * entries + i] =
-          static_cast<uint8_t>(mapped ? CVT_MapComponent(v, scale, offset) : (v & 0xFF));
-    }
+    for (int k = 0; k < 3; ++k) (*planes)[k * entries + i] = TableByte(table, i, k, scale, offset);
   return 0;
 }
 
@@ -323,14 +364,18 @@ int CVT_CgmCellArray2CellArray(HV_CellArrayObject* out, const int32_t* foregroun
     return 1;
   g->color2 = fg;
   g->color1 = bg;
-  IMG_Image* image = nullptr;
   int padCode = cells->rowAlignment == 3 ? 3 : 1;
-  if (_CVT_CgmImageData2Image(&image, cells->nx, cells->ny, cells->data, cells->length, padCode,
-                              cells->precision, cells->colourMode, table, colourScale,
-                              colourOffset))
-    return 1;
-  g->raster = RAS_FromImage(image, 0);
-  IMG_DestroyImage(image);
+  if (cells->precision == 8) {
+    g->raster = ByteCellRaster(cells, padCode, table, colourScale, colourOffset);
+  } else {
+    IMG_Image* image = nullptr;
+    if (_CVT_CgmImageData2Image(&image, cells->nx, cells->ny, cells->data, cells->length, padCode,
+                                cells->precision, cells->colourMode, table, colourScale,
+                                colourOffset))
+      return 1;
+    g->raster = RAS_FromImage(image, 0);
+    IMG_DestroyImage(image);
+  }
   if (!g->raster) return 1;
   std::free(cells->data);
   cells->data = nullptr;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <unordered_map>
 
 #include "cgmgen/cgmw_tables.h"
@@ -45,11 +47,47 @@ std::unordered_map<int, int> gPatternSuffix;
 // ESCAPE 500 shadings by pattern index; the first definition holds.
 std::unordered_map<int, float> gShading;
 
+// The entries FindOrAdd gave, by colour, for the one table of the load:
+// each colour index of each picture asks again, and the table's own search
+// walks all its entries. Emptied with the load's attribute tables.
+struct RgbKey {
+  int32_t red, green, blue;
+  bool operator==(const RgbKey&) const = default;
+};
+struct RgbHash {
+  size_t operator()(const RgbKey& k) const {
+    return std::hash<uint64_t>()((uint64_t(uint32_t(k.red)) << 42) ^
+                                 (uint64_t(uint32_t(k.green)) << 21) ^ uint32_t(k.blue));
+  }
+};
+struct RgbIndex {
+  const UT_Dict* table = nullptr;
+  std::unordered_map<RgbKey, OB_ColorEntry*, RgbHash> entries;
+} gByRgb;
+
 OB_ColorEntry* FindOrAdd(UT_Dict* colors, int red, int green, int blue) {
   if (!colors) return nullptr;
+  if (gByRgb.table != colors) {
+    gByRgb.entries.clear();
+    gByRgb.table = colors;
+  }
+  const RgbKey key{red, green, blue};
+  if (auto it = gByRgb.entries.find(key); it != gByRgb.entries.end()) {
+    OB_ColorEntry* known = it->second;
+    // Still the table's entry of that colour (entries can be recoloured).
+    if (known->table == colors && known->self == known && known->red == red &&
+        known->green == green && known->blue == blue)
+      return known;
+  }
   OB_ColorEntry* entry = nullptr;
-  if (OB_ColorTableFindRGB(colors, red, green, blue, &entry) && entry) return entry;
-  if (!OB_ColorTableAdd(colors, red, green, blue, nullptr, &entry)) return nullptr;
+  if (!(OB_ColorTableFindRGB(colors, red, green, blue, &entry) && entry) &&
+      !OB_ColorTableAdd(colors, red, green, blue, nullptr, &entry))
+    return nullptr;
+  try {
+    gByRgb.entries[key] = entry;
+  } catch (const std::bad_alloc&) {
+    // Only the next search is not saved.
+  }
   return entry;
 }
 
@@ -373,6 +411,7 @@ int ZXK_ShadeColor(int32_t* out, const int32_t* colour, float fraction) {
 
 void ZXK_FreeAttributeTables(void) {
   ZXK_FreeColorCache();
+  gByRgb = RgbIndex{};
   ZXK_FreePatternIndexTable();
   ZXK_FreeShadingTable();
   ZXK_KeepCharsetList(nullptr);

@@ -378,21 +378,29 @@ int BuildCellArray(ZXK_LoadContext* context, ZXK_MetafileState* state, RTI_CellA
     ZXK_IndexColor(state, 0, background);
   }
   ZXK_CgmColorTable table{state->colorCount, state->colorTable};
-  HV_CellArrayObject record{};
-  int r = CVT_CgmCellArray2CellArray(&record, foreground, background, context->sheet->colorTable,
-                                     cells, p.realVdc, &table, p.scaleFlag, p.scale, &p.transform,
-                                     state->colorScale, state->colorOffset);
+  // Built in the block the object keeps: its raster is made once and handed
+  // over, not cloned into a copy.
+  auto* record = static_cast<HV_CellArrayObject*>(std::calloc(1, sizeof(HV_CellArrayObject)));
+  int r = record ? CVT_CgmCellArray2CellArray(record, foreground, background,
+                                              context->sheet->colorTable, cells, p.realVdc, &table,
+                                              p.scaleFlag, p.scale, &p.transform, state->colorScale,
+                                              state->colorOffset)
+                 : 1;
   if (r != 0) {
     std::free(cells->data);
     cells->data = nullptr;
+    OB_FreeCellArrayRecord(record, kWholeRecord, 1);
     return Finish(r);
   }
-  record.transparencyFlag = state->transparentCellIndicator;
-  record.transparentColor = state->transparentCellColor;
-  record.group = context->currentGroup;
-  int ok = Append(context, OB_KIND_CELL_ARRAY, &record, 0);
-  OB_FreeCellArrayRecord(&record, kWholeRecord, 0);
-  return ok;
+  record->transparencyFlag = state->transparentCellIndicator;
+  record->transparentColor = state->transparentCellColor;
+  record->group = context->currentGroup;
+  OB_Object* made = Create(context, OB_KIND_CELL_ARRAY, record, 0, 0);
+  if (!made) {
+    OB_FreeCellArrayRecord(record, kWholeRecord, 1);
+    return 0;
+  }
+  return Stamp(context, made);
 }
 
 }  // namespace

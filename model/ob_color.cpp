@@ -43,23 +43,6 @@ void ReleaseColor(void* value, void*) {
   std::free(value);
 }
 
-// Entries known to belong to a table. Objects made or moved are bound to
-// their sheet's entries again by name, mostly entries already in that table;
-// looking each name up walks the whole table. An entry leaves its table only
-// when the table is destroyed, which empties this memo, so a pair found here
-// is always a member: the name lookup would give the entry itself.
-struct MemberPair {
-  const UT_Dict* table;
-  const OB_ColorEntry* entry;
-};
-constexpr size_t kMemberSlots = 512;
-MemberPair gMembers[kMemberSlots];
-
-MemberPair& MemberSlot(const OB_ColorEntry* entry) {
-  const auto bits = reinterpret_cast<uintptr_t>(entry);
-  return gMembers[(bits >> 4 ^ bits >> 13) % kMemberSlots];
-}
-
 OB_ColorEntry* AsColor(UT_DictEntry* e) {
   return static_cast<OB_ColorEntry*>(e->value);
 }
@@ -79,7 +62,7 @@ OB_ColorEntry* AddColor(UT_Dict* table, const char* name, int r, int g, int b) {
     std::free(entry);
     return nullptr;
   }
-  *entry = OB_ColorEntry{e->name, r, g, b};
+  *entry = OB_ColorEntry{e->name, r, g, b, table, entry};
   return entry;
 }
 
@@ -102,7 +85,6 @@ UT_Dict* OB_ColorTableCreate(void) {
 }
 
 void OB_ColorTableDestroy(UT_Dict* table) {
-  if (table) std::memset(gMembers, 0, sizeof gMembers);
   UT_DictDestroy(table, ReleaseColor, nullptr);
 }
 
@@ -292,15 +274,15 @@ int OB_ResolveColorRef(const OB_ColorRefRequest* request) {
     return OB_Fail(OB_ERR_NULL_ARGUMENT);
   *request->slot = nullptr;
   const OB_ColorEntry* spec = request->spec;
-  MemberPair& known = MemberSlot(spec);
-  if (known.table == request->table && known.entry == spec) {
+  // An entry of the table itself is its own answer: no walk of the table
+  // by name.
+  if (spec->table == request->table && spec->self == spec) {
     *request->slot = const_cast<OB_ColorEntry*>(spec);
     return 0;
   }
   OB_ColorEntry* entry = nullptr;
   if (spec->name && OB_ColorTableFind(request->table, spec->name, &entry)) {
     *request->slot = entry;
-    if (entry == spec) known = {request->table, entry};
     return 0;
   }
   if (!OB_ColorTableAdd(request->table, spec->red, spec->green, spec->blue, spec->name, &entry))

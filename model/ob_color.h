@@ -19,6 +19,10 @@ struct OB_ColorEntry {
   int32_t red;
   int32_t green;
   int32_t blue;
+  // Set by the table that holds the entry: the table, and the entry's own
+  // address, so that a copy of the record is not taken for the entry.
+  const UT_Dict* table = nullptr;
+  const OB_ColorEntry* self = nullptr;
 };
 
 // A pattern table: a UT_Dict whose values are OB_PatternEntry records; also

@@ -124,6 +124,29 @@ void PaletteFromMap(const IMG_ColorMap* map, uint8_t* pal) {
   }
 }
 
+// A zeroed packed bitmap of the size (a negative height: rows top-down)
+// with its header filled in; false when too large or out of memory.
+bool NewDib(int width, int height, int bpp, std::vector<uint8_t>* dib) {
+  const int64_t stride = IML_RowBytes(width, bpp);
+  const int64_t rows = height < 0 ? -int64_t{height} : height;
+  const int64_t total = 40 + 4 * IML_PaletteEntries(bpp) + stride * rows;
+  if (stride < 0 || total > INT64_C(0x7FFFFFFF)) return false;
+  try {
+    dib->assign(static_cast<size_t>(total), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  IML_BitmapInfoHeader hdr{};
+  hdr.Size = 40;
+  hdr.Width = width;
+  hdr.Height = height;
+  hdr.Planes = 1;
+  hdr.BitCount = static_cast<uint16_t>(bpp);
+  hdr.SizeImage = static_cast<uint32_t>(stride * rows);
+  std::memcpy(dib->data(), &hdr, 40);
+  return true;
+}
+
 }  // namespace
 
 RAS_Raster* RAS_FromImage(IMG_Image* image, int rowsBottomUp) {
@@ -155,24 +178,10 @@ RAS_Raster* RAS_FromImage(IMG_Image* image, int rowsBottomUp) {
   const int64_t stride = IML_RowBytes(w, bpp);
   if (stride < 0 || h <= 0) return nullptr;
   const int entries = IML_PaletteEntries(bpp);
-  const int64_t total = 40 + 4 * entries + stride * h;
-  if (total > INT64_C(0x7FFFFFFF)) return nullptr;
   std::vector<uint8_t> dib;
-  try {
-    dib.assign(static_cast<size_t>(total), 0);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  IML_BitmapInfoHeader hdr{};
-  hdr.Size = 40;
-  hdr.Width = w;
   // Bitonal rows always go bottom-up and are flipped afterwards when the
   // image is top-down.
-  hdr.Height = (rowsBottomUp == 1 || bpp == 1) ? h : -h;
-  hdr.Planes = 1;
-  hdr.BitCount = static_cast<uint16_t>(bpp);
-  hdr.SizeImage = static_cast<uint32_t>(stride * h);
-  std::memcpy(dib.data(), &hdr, 40);
+  if (!NewDib(w, (rowsBottomUp == 1 || bpp == 1) ? h : -h, bpp, &dib)) return nullptr;
   uint8_t* pal = dib.data() + 40;
   if (bpp == 1) {
     std::memset(pal, 255, 3);  // index 0 white, index 1 black
@@ -218,6 +227,21 @@ RAS_Raster* RAS_FromImage(IMG_Image* image, int rowsBottomUp) {
     if (rowsBottomUp == 0) IML_FlipRows(handle);
   }
   return NewRaster(handle, 0);
+}
+
+RAS_Raster* RAS_FromRows(int width, int height, int bpp, const uint8_t* rows, int64_t rowBytes,
+                         const uint8_t* palette, int paletteEntries) {
+  if (!rows || (bpp != 8 && bpp != 24) || height <= 0 || paletteEntries < 0 || paletteEntries > 256)
+    return nullptr;
+  uint8_t full[4 * 256] = {};
+  if (bpp == 8) {
+    if (palette)
+      std::memcpy(full, palette, 4 * static_cast<size_t>(paletteEntries));
+    else
+      PaletteFromMap(nullptr, full);
+  }
+  const int handle = IML_CreateFromRows(width, height, bpp, rows, rowBytes, full);
+  return handle < 0 ? nullptr : NewRaster(handle, 0);
 }
 
 RAS_Raster* RAS_FromDIB(const void* packedBitmap) {

@@ -24,6 +24,12 @@ struct RAS_Raster {
 
 RAS_Raster* RAS_FromImage(IMG_Image* image, int rowsBottomUp);
 RAS_Raster* RAS_FromDIB(const void* packedBitmap);
+// A picture made at once from top-down rows of `rowBytes` bytes each: 8-bit
+// palette indices with `palette` (up to 256 entries of blue, green, red,
+// unused; the rest black; null for a grey ramp), or 24-bit colours in red,
+// green, blue order. Null for other depths or sizes the layer refuses.
+RAS_Raster* RAS_FromRows(int width, int height, int bitsPerPixel, const uint8_t* rows,
+                         int64_t rowBytes, const uint8_t* palette, int paletteEntries);
 // Takes the handle over on success; on failure it stays the caller's.
 RAS_Raster* RAS_FromHandle(int handle, int creation);
 RAS_Raster* RAS_Clone(RAS_Raster* raster);

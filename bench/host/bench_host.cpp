@@ -1,9 +1,9 @@
 // The host's end-to-end cost: per corpus file, stream-in to picture ready
 // in one host process (the plug-in library loaded once, each drawing
-// streamed through openfile into a new instance of a new page and painted), printed per folder beside
-// LibreOffice's headless conversion of the same files in one soffice process
-// per folder; the ratio compares the files both read. Then whole
-// `plotwing --headless --png` runs per file, start-up included (no peer).
+// streamed through openfile into a new instance of a new page and painted), printed per folder
+// beside LibreOffice's headless conversion of the same files in one soffice process per folder; the
+// ratio compares the files both read. Then whole `plotwing --headless --png` runs per file,
+// start-up included, and for the Dia drawings beside rsvg-convert of their SVG pictures.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,8 +104,8 @@ int main() {
       // The whole program: start, load, stream, paint, picture, exit.
       const std::string png = std::string(pictora) + "/run.png";
       const auto before = Clock::now();
-      int status = benchpeer::Run({PW_HOST_PROGRAM, "--headless", "--plugin", PW_PLUGIN_LIBRARY,
-                                   "--png", png, file});
+      int status = benchpeer::Run(
+          {PW_HOST_PROGRAM, "--headless", "--plugin", PW_PLUGIN_LIBRARY, "--png", png, file});
       const double whole = Seconds(before);
       const std::string stem = fs::path(file).stem().string();
       std::printf("%-10s %-48s %10.2f %10.1f%s\n", row.folder.c_str(), stem.c_str(), best * 1e3,
@@ -117,7 +117,8 @@ int main() {
     }
     if (peer) {
       std::vector<std::string> made;
-      row.theirs = benchpeer::Convert(profile, files, fs::path(profile) / "out" / row.folder, &made);
+      row.theirs =
+          benchpeer::Convert(profile, files, fs::path(profile) / "out" / row.folder, &made);
       row.converted = made.size();
       for (const std::string& stem : made)
         if (ours.count(stem)) row.oursOnShared += ours[stem];
@@ -144,6 +145,36 @@ int main() {
     const double oursShared = r.oursOnShared / double(r.converted) * 1e3;
     std::printf("%9zu %10.1f %10.2f %7.0fx\n", r.converted, theirs, oursShared,
                 oursShared > 0 ? theirs / oursShared : 0.0);
+  }
+
+  // Start-up: the whole `plotwing --headless --png` run of each Dia drawing
+  // beside rsvg-convert making a PNG of the same drawing's SVG, fastest of
+  // five runs each.
+  const fs::path svgs = fs::path(PW_CORPUS_DIR) / "reference" / "dia";
+  const bool rsvg = benchpeer::HaveProgram("rsvg-convert");
+  std::printf("\n%-28s %10s %14s %8s\n", "start-up (dia)", "run ms", "rsvg-convert", "ratio");
+  for (const auto& f : fs::directory_iterator(root / "dia")) {
+    if (f.path().extension() != ".cgm") continue;
+    const fs::path svg = svgs / (f.path().stem().string() + ".svg");
+    const std::string png = std::string(pictora) + "/start.png";
+    double ours = 0, theirs = 0;
+    for (int run = 0; run < 5; ++run) {
+      auto before = Clock::now();
+      benchpeer::Run({PW_HOST_PROGRAM, "--headless", "--plugin", PW_PLUGIN_LIBRARY, "--png", png,
+                      f.path().string()});
+      const double a = Seconds(before);
+      ours = run == 0 ? a : std::min(ours, a);
+      if (!rsvg || !fs::exists(svg)) continue;
+      before = Clock::now();
+      benchpeer::Run({"rsvg-convert", "-o", png, svg.string()});
+      const double b = Seconds(before);
+      theirs = run == 0 ? b : std::min(theirs, b);
+    }
+    if (theirs > 0)
+      std::printf("%-28s %10.1f %14.1f %7.2fx\n", f.path().stem().c_str(), ours * 1e3, theirs * 1e3,
+                  ours / theirs);
+    else
+      std::printf("%-28s %10.1f %14s\n", f.path().stem().c_str(), ours * 1e3, "absent");
   }
   std::error_code ignored;
   fs::remove_all(pictora, ignored);

@@ -39,24 +39,29 @@ inline int Run(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-inline bool HaveSoffice() {
+// Whether the program is found on the PATH.
+inline bool HaveProgram(const char* name) {
   const char* path = std::getenv("PATH");
   if (path == nullptr) return false;
   std::string all = path;
   size_t start = 0;
   while (start <= all.size()) {
     const size_t end = std::min(all.find(':', start), all.size());
-    const fs::path candidate = fs::path(all.substr(start, end - start)) / "soffice";
+    const fs::path candidate = fs::path(all.substr(start, end - start)) / name;
     if (access(candidate.c_str(), X_OK) == 0) return true;
     start = end + 1;
   }
   return false;
 }
 
+inline bool HaveSoffice() {
+  return HaveProgram("soffice");
+}
+
 // The peer: one soffice process converting all files to PNG in `outdir`.
 // Seconds spent; the names (without extension) it produced go to `made`.
 inline double Convert(const std::string& profile, const std::vector<std::string>& files,
-               const fs::path& outdir, std::vector<std::string>* made) {
+                      const fs::path& outdir, std::vector<std::string>* made) {
   fs::create_directories(outdir);
   std::vector<std::string> args{
       "soffice",  "--headless",   "-env:UserInstallation=file://" + profile, "--convert-to", "png",

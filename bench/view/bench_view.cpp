@@ -21,12 +21,15 @@
 // painted into their device rectangle or parallelogram with nearest
 // filtering. It culls nothing beyond what cairo does itself.
 //
+// The corpus folders are followed by a generated drawing of 100,000 texts.
+//
 // Per folder: ms per zoom step (ours, replay, ratio), ms per pan move
 // (ours, full redraw, frame copy), each the median of five rounds of the
 // whole sequence, and the worst step of any file in any round. Targets:
 // zoom at most 2 x the replay, a pan move at most a quarter of a full
 // redraw, no step above 16 ms.
 #include <cairo.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -50,6 +53,7 @@
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_view.h"
 #include "DID/draw/ob_draw.h"
+#include "bench/gen/drawing_gen.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"
 #include "geom/ob_geometry.h"
@@ -311,6 +315,15 @@ int main() {
     folders.emplace_back(name, std::vector<fs::path>(files.begin(), files.end()));
   }
   std::sort(folders.begin(), folders.end());
+  // A text-heavy drawing beside the corpus: 100,000 texts from the drawing
+  // generator, in a file removed at the end.
+  char generated[] = "/tmp/pw_bench_view_XXXXXX";
+  const int fd = mkstemp(generated);
+  if (fd >= 0) {
+    close(fd);
+    if (benchgen::WriteDrawing(generated, benchgen::Kind::kTexts, 100000, 1) == 0)
+      folders.emplace_back("texts-100k", std::vector<fs::path>{generated});
+  }
   std::map<std::string, std::vector<Totals>> rounds;
   double worst = 0;
   std::string worstFile;
@@ -420,5 +433,6 @@ int main() {
   DestroyWindow(top);
   AP_ExitRequest(1, 1);
   OB_DestroyApplication();
+  if (fd >= 0) unlink(generated);
   return 0;
 }

@@ -103,11 +103,27 @@ bool MatchFile(const std::string& family, int weight, int slant, Face* face) {
 
 // A match particular to the family: it differs from what a family nobody
 // has gets with the same style.
+// What a family nobody has gets, per weight and slant: asked once for each
+// of the few styles, not again for every name mapped.
+struct GenericMatch {
+  int weight, slant;
+  bool found;
+  Face face;
+};
+std::vector<GenericMatch> gGeneric;
+
 bool MatchAlias(const std::string& family, int weight, int slant, Face* face) {
-  Face generic;
   if (!MatchFile(family, weight, slant, face)) return false;
-  if (!MatchFile("plotwing no such family", weight, slant, &generic)) return true;
-  return !(generic.file == face->file && generic.index == face->index);
+  auto known = std::find_if(gGeneric.begin(), gGeneric.end(), [&](const GenericMatch& g) {
+    return g.weight == weight && g.slant == slant;
+  });
+  if (known == gGeneric.end()) {
+    GenericMatch g{weight, slant, false, {}};
+    g.found = MatchFile("plotwing no such family", weight, slant, &g.face);
+    known = gGeneric.insert(gGeneric.end(), g);
+  }
+  if (!known->found) return true;
+  return !(known->face.file == face->file && known->face.index == face->index);
 }
 
 struct StyleWord {
@@ -290,4 +306,5 @@ int FKIT_MatchFamilyStyle(const char* path, int faceIndex, int bold, int slanted
 void FKIT_ReleaseInstalledFonts(void) {
   if (gConfig) FcConfigDestroy(gConfig);
   gConfig = nullptr;
+  gGeneric.clear();
 }

@@ -10,9 +10,11 @@
 #include FT_BBOX_H
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <type_traits>
 #include <unordered_map>
@@ -65,6 +67,17 @@ bool EnsureLibrary() {
   return FT_Init_FreeType(&kit.library) == 0;
 }
 
+// What drawing one character in span mode gives the span output: its
+// escapement, its bitmap's place and size, its runs (row from the top,
+// first column, column after the last, relative to the bitmap) and the
+// answer of TDIS_MakeChar.
+struct GlyphSpans {
+  TDIS_Fixed escX = 0, escY = 0;
+  int left = 0, bottom = 0, width = 0, height = 0;
+  std::vector<std::array<int, 3>> runs;
+  int result = 0;
+};
+
 // The unscaled glyphs a face has loaded for measuring, kept with the face
 // (freed by its finalizer): texts measure the same few characters again and
 // again, and loading a glyph parses its outline from the font each time.
@@ -75,9 +88,32 @@ struct UnscaledGlyph {
   std::vector<std::remove_pointer_t<decltype(FT_Outline::tags)>> tags;
   std::vector<std::remove_pointer_t<decltype(FT_Outline::contours)>> contours;
   int flags = 0;
+  // Boxes measured at the sizes and turns this glyph was asked at, so that
+  // measuring a text again takes no outline transform: the specification's
+  // matrix, the answer and the box.
+  struct SizedBox {
+    TDIS_Fixed xx, xy, yx, yy;
+    int result;
+    TDIS_CharBox box;
+  };
+  std::vector<SizedBox> boxes;  // most recent last
+  // The character as drawn in span mode at the sizes and turns it was
+  // drawn at: views draw the same texts again for every strip they expose.
+  struct SizedSpans {
+    TDIS_Fixed xx, xy, yx, yy;
+    GlyphSpans spans;
+  };
+  std::vector<SizedSpans> drawn;  // most recent last
 };
+constexpr size_t kMaxBoxesPerGlyph = 8;
 constexpr size_t kMaxCachedGlyphs = 4096;
-using GlyphCache = std::unordered_map<unsigned int, UnscaledGlyph>;
+// The glyphs by code; those of the first 256 codes, which most texts are
+// made of, also straight by code (the map's elements stay where they are
+// until it is cleared).
+struct GlyphCache {
+  std::unordered_map<unsigned int, UnscaledGlyph> glyphs;
+  UnscaledGlyph* low[256] = {};
+};
 
 void FreeGlyphCache(void* object) {
   auto* face = static_cast<FT_Face>(object);
@@ -87,7 +123,7 @@ void FreeGlyphCache(void* object) {
 
 // The cached unscaled glyph of the code in the loaded face, loaded on first
 // use; null when no cache could be kept (the caller loads it itself).
-const UnscaledGlyph* CachedGlyph(unsigned int code) {
+UnscaledGlyph* CachedGlyph(unsigned int code) {
   FT_Face face = Kit().face;
   if (!face) return nullptr;
   try {
@@ -98,8 +134,12 @@ const UnscaledGlyph* CachedGlyph(unsigned int code) {
       face->generic.data = cache;
       face->generic.finalizer = FreeGlyphCache;
     }
-    if (auto it = cache->find(code); it != cache->end()) return &it->second;
-    if (cache->size() >= kMaxCachedGlyphs) cache->clear();
+    if (code < 256 && cache->low[code]) return cache->low[code];
+    if (auto it = cache->glyphs.find(code); it != cache->glyphs.end()) return &it->second;
+    if (cache->glyphs.size() >= kMaxCachedGlyphs) {
+      cache->glyphs.clear();
+      std::fill(std::begin(cache->low), std::end(cache->low), nullptr);
+    }
     UnscaledGlyph g;
     FT_UInt index = FT_Get_Char_Index(face, code);
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) ==
@@ -117,7 +157,9 @@ const UnscaledGlyph* CachedGlyph(unsigned int code) {
     } else {
       g.advance = -1;  // no glyph: no escapement either
     }
-    return &cache->emplace(code, std::move(g)).first->second;
+    UnscaledGlyph* kept = &cache->glyphs.emplace(code, std::move(g)).first->second;
+    if (code < 256) cache->low[code] = kept;
+    return kept;
   } catch (...) {
     return nullptr;
   }
@@ -208,13 +250,26 @@ void CollectSpans(int y, int count, const FT_Span* spans, void* user) {
   }
 }
 
-void EmitEmptySpans(TDIS_Fixed escX, TDIS_Fixed escY) {
+// Hands a drawn character to the span output.
+void EmitSpans(const GlyphSpans& g) {
   KitState& kit = Kit();
-  if (kit.spans.startChar) kit.spans.startChar(escX, escY, 0, 0, 0, 0);
+  if (kit.spans.startChar) kit.spans.startChar(g.escX, g.escY, g.left, g.bottom, g.width, g.height);
+  if (kit.spans.span)
+    for (const auto& r : g.runs) kit.spans.span(r[0], r[1], r[2]);
   if (kit.spans.endChar) kit.spans.endChar();
 }
 
-int MakeSpans(FT_Outline* outline, TDIS_Fixed escX, TDIS_Fixed escY) {
+// A character without spans: it still opens and closes, so that the
+// caller's pen keeps its place for the next one.
+GlyphSpans EmptySpans(TDIS_Fixed escX, TDIS_Fixed escY, int result) {
+  GlyphSpans g;
+  g.escX = escX;
+  g.escY = escY;
+  g.result = result;
+  return g;
+}
+
+GlyphSpans RenderSpans(FT_Outline* outline, TDIS_Fixed escX, TDIS_Fixed escY) {
   KitState& kit = Kit();
   std::vector<Run> runs;
   if (outline->n_points > 0) {
@@ -236,10 +291,7 @@ int MakeSpans(FT_Outline* outline, TDIS_Fixed escX, TDIS_Fixed escY) {
     params.clip_box.yMax = (box.yMax - y0 + 63) >> 6;
     int error = FT_Outline_Render(kit.library, outline, &params);
     FT_Outline_Translate(outline, x0, y0);
-    if (error != 0) {
-      EmitEmptySpans(escX, escY);
-      return 0;
-    }
+    if (error != 0) return EmptySpans(escX, escY, 0);
     const int dx = static_cast<int>(x0 >> 6), dy = static_cast<int>(y0 >> 6);
     for (Run& r : runs) {
       r.y += dy;
@@ -247,10 +299,7 @@ int MakeSpans(FT_Outline* outline, TDIS_Fixed escX, TDIS_Fixed escY) {
       r.x1 += dx;
     }
   }
-  if (runs.empty()) {
-    EmitEmptySpans(escX, escY);
-    return 1;
-  }
+  if (runs.empty()) return EmptySpans(escX, escY, 1);
   // Top row first, then left to right; runs that touch are one run.
   std::sort(runs.begin(), runs.end(),
             [](const Run& a, const Run& b) { return a.y != b.y ? a.y > b.y : a.x0 < b.x0; });
@@ -269,12 +318,14 @@ int MakeSpans(FT_Outline* outline, TDIS_Fixed escX, TDIS_Fixed escY) {
   }
   int yTop = merged.front().y;    // top row, y up
   int yBottom = merged.back().y;  // bottom row
-  if (kit.spans.startChar)
-    kit.spans.startChar(escX, escY, xMin, yBottom, xMax - xMin, yTop - yBottom + 1);
-  if (kit.spans.span)
-    for (const Run& r : merged) kit.spans.span(yTop - r.y, r.x0 - xMin, r.x1 - xMin);
-  if (kit.spans.endChar) kit.spans.endChar();
-  return 1;
+  GlyphSpans g = EmptySpans(escX, escY, 1);
+  g.left = xMin;
+  g.bottom = yBottom;
+  g.width = xMax - xMin;
+  g.height = yTop - yBottom + 1;
+  g.runs.reserve(merged.size());
+  for (const Run& r : merged) g.runs.push_back({yTop - r.y, r.x0 - xMin, r.x1 - xMin});
+  return g;
 }
 
 // Outline decomposition: 26.6 points, curves cut into line segments.
@@ -495,19 +546,62 @@ int TDIS_SetOutlineOutput(const TDIS_OutlineOutput* table, size_t size) {
   return 1;
 }
 
+namespace {
+
+// Loads the glyph of the code transformed by the current specification:
+// the cached outline, copied and transformed as a freshly loaded one is
+// (the same glyph without parsing it from the font again), or one loaded
+// now. False for a glyph that cannot be loaded or is too large.
+bool TransformedGlyph(unsigned int code, FT_Outline* copy, std::vector<FT_Vector>* points,
+                      FT_Outline** outline, TDIS_Fixed* escX, TDIS_Fixed* escY) {
+  KitState& kit = Kit();
+  if (!TransformCachedGlyph(code, copy, points, outline))
+    return LoadTransformedGlyph(code, outline, escX, escY);
+  const UnscaledGlyph* g = *outline ? CachedGlyph(code) : nullptr;
+  if (!g) return false;
+  const int64_t em = kit.face->units_per_EM;
+  *escX = Saturate(static_cast<int64_t>(kit.specs.xx) * g->advance / em);
+  *escY = Saturate(static_cast<int64_t>(kit.specs.yx) * g->advance / em);
+  return true;
+}
+
+}  // namespace
+
 int TDIS_MakeChar(unsigned int code) {
-  if (!Kit().face) return 0;
+  KitState& kit = Kit();
+  if (!kit.face) return 0;
+  FT_Outline copy{};
+  std::vector<FT_Vector> points;
   FT_Outline* outline = nullptr;
   TDIS_Fixed escX = 0, escY = 0;
-  bool loaded = LoadTransformedGlyph(code, &outline, &escX, &escY);
-  // A character that cannot be made still opens and closes, so that the
-  // caller's pen keeps its place for the next one.
-  if (IsOutlineMode()) return MakeOutline(loaded ? outline : nullptr) && loaded;
-  if (!loaded) {
-    EmitEmptySpans(0, 0);
-    return 0;
+  if (IsOutlineMode()) {
+    // A character that cannot be made still opens and closes, so that the
+    // caller's pen keeps its place for the next one.
+    const bool loaded = TransformedGlyph(code, &copy, &points, &outline, &escX, &escY);
+    return MakeOutline(loaded ? outline : nullptr) && loaded;
   }
-  return MakeSpans(outline, escX, escY);
+  const TDIS_Specs& sp = kit.specs;
+  UnscaledGlyph* cached = kit.face->units_per_EM > 0 ? CachedGlyph(code) : nullptr;
+  if (cached) {
+    for (const UnscaledGlyph::SizedSpans& d : cached->drawn)
+      if (d.xx == sp.xx && d.xy == sp.xy && d.yx == sp.yx && d.yy == sp.yy) {
+        EmitSpans(d.spans);
+        return d.spans.result;
+      }
+  }
+  GlyphSpans drawn = TransformedGlyph(code, &copy, &points, &outline, &escX, &escY)
+                         ? RenderSpans(outline, escX, escY)
+                         : EmptySpans(0, 0, 0);
+  EmitSpans(drawn);
+  if (cached) {
+    try {
+      if (cached->drawn.size() >= kMaxBoxesPerGlyph) cached->drawn.erase(cached->drawn.begin());
+      cached->drawn.push_back({sp.xx, sp.xy, sp.yx, sp.yy, drawn});
+    } catch (const std::bad_alloc&) {
+      // Only the saving of this drawing is lost.
+    }
+  }
+  return drawn.result;
 }
 
 TDIS_Fixed TDIS_GetEscapement(unsigned int code) {
@@ -536,8 +630,10 @@ int TDIS_GetFontLines(TDIS_Fixed* ascent, TDIS_Fixed* descent) {
   return 1;
 }
 
-int TDIS_GetCharBox(unsigned int code, TDIS_CharBox* box) {
-  if (!box) return 0;
+namespace {
+
+// The box of the glyph by the current specification, as measured below.
+int MeasureCharBox(unsigned int code, TDIS_CharBox* box) {
   FT_Outline* outline = nullptr;
   // A copy of the cached outline goes through the same transform and box
   // steps as a freshly loaded one, so the box is the same to the bit.
@@ -557,4 +653,29 @@ int TDIS_GetCharBox(unsigned int code, TDIS_CharBox* box) {
   box->xMax = static_cast<TDIS_Fixed>(b.xMax * 1024);
   box->yMax = static_cast<TDIS_Fixed>(b.yMax * 1024);
   return 1;
+}
+
+}  // namespace
+
+int TDIS_GetCharBox(unsigned int code, TDIS_CharBox* box) {
+  if (!box) return 0;
+  const TDIS_Specs& sp = Kit().specs;
+  UnscaledGlyph* g = Kit().face && Kit().face->units_per_EM > 0 ? CachedGlyph(code) : nullptr;
+  if (g) {
+    for (const UnscaledGlyph::SizedBox& b : g->boxes)
+      if (b.xx == sp.xx && b.xy == sp.xy && b.yx == sp.yx && b.yy == sp.yy) {
+        if (b.result) *box = b.box;
+        return b.result;
+      }
+  }
+  const int result = MeasureCharBox(code, box);
+  if (g) {
+    try {
+      if (g->boxes.size() >= kMaxBoxesPerGlyph) g->boxes.erase(g->boxes.begin());
+      g->boxes.push_back({sp.xx, sp.xy, sp.yx, sp.yy, result, result ? *box : TDIS_CharBox{}});
+    } catch (const std::bad_alloc&) {
+      // Only the saving of the next measurement is lost.
+    }
+  }
+  return result;
 }

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <queue>
 
 #include "platform/imaging/iml_internal.h"
 
@@ -14,6 +16,9 @@ namespace {
 
 struct State {
   std::vector<std::unique_ptr<Pic>> slots;  // handle = index + 1
+  // Indices of the empty slots, lowest on top: a new picture takes the lowest
+  // free handle without a scan of the whole table.
+  std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> free_slots;
   Limits limits;
   std::string pending_path;
   int64_t pending_offset = 0;
@@ -174,11 +179,11 @@ int AddPic(Pic&& pic) {
   State& s = S();
   try {
     auto owned = std::make_unique<Pic>(std::move(pic));
-    for (size_t i = 0; i < s.slots.size(); ++i) {
-      if (!s.slots[i]) {
-        s.slots[i] = std::move(owned);
-        return static_cast<int>(i + 1);
-      }
+    if (!s.free_slots.empty()) {
+      const size_t i = s.free_slots.top();
+      s.free_slots.pop();
+      s.slots[i] = std::move(owned);
+      return static_cast<int>(i + 1);
     }
     if (s.slots.size() >= 0x7FFFFFF) return IML_ERR_MEMORY;
     s.slots.push_back(std::move(owned));
@@ -369,10 +374,41 @@ int IML_CreateFromDIB(const void* packed_bitmap) {
   return iml::AddPic(std::move(p));
 }
 
+int IML_CreateFromRows(int32_t width, int32_t height, int bpp, const uint8_t* rows,
+                       int64_t row_bytes, const uint8_t* palette) {
+  if (!rows || (bpp != 8 && bpp != 24) || (bpp == 8 && !palette) || width <= 0 ||
+      row_bytes < int64_t{width} * (bpp / 8))
+    return IML_ERR_ARGUMENT;
+  Pic p;
+  int rc = MakePic(width, height, bpp, p);
+  if (rc) return rc;
+  if (bpp == 8) std::memcpy(p.Palette(), palette, 4 * 256);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = rows + y * row_bytes;
+    uint8_t* out = p.Row(y);
+    if (bpp == 8) {
+      std::memcpy(out, in, static_cast<size_t>(width));
+    } else {
+      for (int x = 0; x < width; ++x) {
+        out[3 * x] = in[3 * x + 2];
+        out[3 * x + 1] = in[3 * x + 1];
+        out[3 * x + 2] = in[3 * x];
+      }
+    }
+  }
+  return iml::AddPic(std::move(p));
+}
+
 int IML_Free(int handle) {
   Pic* p = Lookup(handle);
   if (!p) return IML_ERR_ARGUMENT;
-  iml::S().slots[handle - 1].reset();
+  iml::State& s = iml::S();
+  s.slots[handle - 1].reset();
+  try {
+    s.free_slots.push(static_cast<size_t>(handle - 1));
+  } catch (const std::bad_alloc&) {
+    // The slot stays empty but unlisted: only its reuse is lost.
+  }
   return 0;
 }
 

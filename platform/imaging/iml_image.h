@@ -81,6 +81,12 @@ void IML_SwapRedBlue(uint8_t* pixels, int64_t count);
 
 // Handles.
 int IML_CreateFromDIB(const void* packed_bitmap);  // the bitmap is copied
+// A picture from top-down rows of `row_bytes` bytes each: 8-bit palette
+// indices with `palette` (256 entries of blue, green, red, unused), or 24-bit
+// colours in red, green, blue order. The same picture as a packed bitmap of
+// those rows would give, without one being made. A handle, or IML_ERR_*.
+int IML_CreateFromRows(int32_t width, int32_t height, int bpp, const uint8_t* rows,
+                       int64_t row_bytes, const uint8_t* palette);
 int IML_Free(int handle);
 int IML_Clone(int handle);
 IML_BitmapInfoHeader* IML_GetHeader(int handle, int* width, int* height, int* bits_per_pixel);

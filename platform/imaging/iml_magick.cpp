@@ -4,13 +4,115 @@
 // GraphicsMagick images here and nowhere else. Files are read and written by
 // us and handed over as memory blobs, so that no path is ever interpreted by
 // the library (no format prefixes, pipes or frame ranges).
+#include <dlfcn.h>
 #include <magick/api.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
 #include "platform/imaging/iml_internal.h"
+
+namespace iml {
+namespace {
+
+// GraphicsMagick as a table of the functions this unit calls, the library
+// opened on first use: a drawing without raster pictures never loads it nor
+// the many codec libraries it brings.
+struct MagickApi {
+  decltype(&::AccessImmutableIndexes) AccessImmutableIndexes;
+  decltype(&::AccessMutableIndexes) AccessMutableIndexes;
+  decltype(&::AcquireImagePixels) AcquireImagePixels;
+  decltype(&::AllocateImage) AllocateImage;
+  decltype(&::AllocateImageColormap) AllocateImageColormap;
+  decltype(&::BlobToImage) BlobToImage;
+  decltype(&::CloneImageInfo) CloneImageInfo;
+  decltype(&::ConstituteImage) ConstituteImage;
+  decltype(&::DestroyExceptionInfo) DestroyExceptionInfo;
+  decltype(&::DestroyImage) DestroyImage;
+  decltype(&::DestroyImageInfo) DestroyImageInfo;
+  decltype(&::DestroyImageList) DestroyImageList;
+  decltype(&::GetExceptionInfo) GetExceptionInfo;
+  decltype(&::GetQuantizeInfo) GetQuantizeInfo;
+  decltype(&::ImageToBlob) ImageToBlob;
+  decltype(&::InitializeMagick) InitializeMagick;
+  decltype(&::IsGrayImage) IsGrayImage;
+  decltype(&::IsMonochromeImage) IsMonochromeImage;
+  decltype(&::MagickFree) MagickFree;
+  decltype(&::MapImage) MapImage;
+  decltype(&::PingBlob) PingBlob;
+  decltype(&::QuantizeImage) QuantizeImage;
+  decltype(&::ResizeImage) ResizeImage;
+  decltype(&::RotateImage) RotateImage;
+  decltype(&::SampleImage) SampleImage;
+  decltype(&::SetErrorHandler) SetErrorHandler;
+  decltype(&::SetImagePixels) SetImagePixels;
+  decltype(&::SetImageType) SetImageType;
+  decltype(&::SetMagickResourceLimit) SetMagickResourceLimit;
+  decltype(&::SetWarningHandler) SetWarningHandler;
+  decltype(&::SyncImagePixels) SyncImagePixels;
+};
+
+template <typename F>
+bool Resolve(void* library, const char* name, F* slot) {
+  *slot = reinterpret_cast<F>(dlsym(library, name));
+  return *slot != nullptr;
+}
+
+bool LoadMagick(MagickApi* api) {
+  // Kept for the rest of the process: the library's state cannot be unloaded.
+  void* lib = dlopen(PW_GRAPHICSMAGICK_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!lib) {
+    const char* why = dlerror();
+    std::printf("[EnsureMagick] ***cannot load GraphicsMagick: %s***\n", why ? why : "");
+    return false;
+  }
+  const bool ok = Resolve(lib, "AccessImmutableIndexes", &api->AccessImmutableIndexes) &&
+                  Resolve(lib, "AccessMutableIndexes", &api->AccessMutableIndexes) &&
+                  Resolve(lib, "AcquireImagePixels", &api->AcquireImagePixels) &&
+                  Resolve(lib, "AllocateImage", &api->AllocateImage) &&
+                  Resolve(lib, "AllocateImageColormap", &api->AllocateImageColormap) &&
+                  Resolve(lib, "BlobToImage", &api->BlobToImage) &&
+                  Resolve(lib, "CloneImageInfo", &api->CloneImageInfo) &&
+                  Resolve(lib, "ConstituteImage", &api->ConstituteImage) &&
+                  Resolve(lib, "DestroyExceptionInfo", &api->DestroyExceptionInfo) &&
+                  Resolve(lib, "DestroyImage", &api->DestroyImage) &&
+                  Resolve(lib, "DestroyImageInfo", &api->DestroyImageInfo) &&
+                  Resolve(lib, "DestroyImageList", &api->DestroyImageList) &&
+                  Resolve(lib, "GetExceptionInfo", &api->GetExceptionInfo) &&
+                  Resolve(lib, "GetQuantizeInfo", &api->GetQuantizeInfo) &&
+                  Resolve(lib, "ImageToBlob", &api->ImageToBlob) &&
+                  Resolve(lib, "InitializeMagick", &api->InitializeMagick) &&
+                  Resolve(lib, "IsGrayImage", &api->IsGrayImage) &&
+                  Resolve(lib, "IsMonochromeImage", &api->IsMonochromeImage) &&
+                  Resolve(lib, "MagickFree", &api->MagickFree) &&
+                  Resolve(lib, "MapImage", &api->MapImage) &&
+                  Resolve(lib, "PingBlob", &api->PingBlob) &&
+                  Resolve(lib, "QuantizeImage", &api->QuantizeImage) &&
+                  Resolve(lib, "ResizeImage", &api->ResizeImage) &&
+                  Resolve(lib, "RotateImage", &api->RotateImage) &&
+                  Resolve(lib, "SampleImage", &api->SampleImage) &&
+                  Resolve(lib, "SetErrorHandler", &api->SetErrorHandler) &&
+                  Resolve(lib, "SetImagePixels", &api->SetImagePixels) &&
+                  Resolve(lib, "SetImageType", &api->SetImageType) &&
+                  Resolve(lib, "SetMagickResourceLimit", &api->SetMagickResourceLimit) &&
+                  Resolve(lib, "SetWarningHandler", &api->SetWarningHandler) &&
+                  Resolve(lib, "SyncImagePixels", &api->SyncImagePixels);
+  if (!ok) std::printf("[EnsureMagick] ***GraphicsMagick lacks a function this program calls***\n");
+  return ok;
+}
+
+MagickApi gMagick{};
+
+// The loaded table; every entry point has made sure of it through
+// EnsureMagick before anything here runs.
+const MagickApi& Gm() {
+  return gMagick;
+}
+
+}  // namespace
+}  // namespace iml
 
 namespace iml {
 namespace {
@@ -22,43 +124,48 @@ void QuietError(const ExceptionType, const char*, const char*) {}
 void ApplyLimits(bool header_only) {
   const Limits& lim = CurrentLimits();
   const int64_t none = INT64_MAX / 4;
-  SetMagickResourceLimit(WidthResource, header_only ? none : lim.max_width);
-  SetMagickResourceLimit(HeightResource, header_only ? none : lim.max_height);
-  SetMagickResourceLimit(PixelsResource, header_only ? none : lim.max_pixels);
+  Gm().SetMagickResourceLimit(WidthResource, header_only ? none : lim.max_width);
+  Gm().SetMagickResourceLimit(HeightResource, header_only ? none : lim.max_height);
+  Gm().SetMagickResourceLimit(PixelsResource, header_only ? none : lim.max_pixels);
 }
 
-void EnsureMagick() {
+// Loads and starts the library on first use; false when it cannot be
+// loaded (every later call answers the same).
+bool EnsureMagick() {
+  static const bool loaded = LoadMagick(&gMagick);
+  if (!loaded) return false;
   static bool ready = false;
   if (!ready) {
-    InitializeMagick(nullptr);
-    SetErrorHandler(QuietError);
-    SetWarningHandler(QuietError);
-    SetMagickResourceLimit(ThreadsResource, 1);
+    Gm().InitializeMagick(nullptr);
+    Gm().SetErrorHandler(QuietError);
+    Gm().SetWarningHandler(QuietError);
+    Gm().SetMagickResourceLimit(ThreadsResource, 1);
     ready = true;
   }
   ApplyLimits(false);
+  return true;
 }
 
 // Owners of the library's records, so that every path frees them.
 struct ExceptionGuard {
   ExceptionInfo ex;
-  ExceptionGuard() { GetExceptionInfo(&ex); }
-  ~ExceptionGuard() { DestroyExceptionInfo(&ex); }
+  ExceptionGuard() { Gm().GetExceptionInfo(&ex); }
+  ~ExceptionGuard() { Gm().DestroyExceptionInfo(&ex); }
 };
 struct InfoGuard {
-  ImageInfo* info = CloneImageInfo(nullptr);
+  ImageInfo* info = Gm().CloneImageInfo(nullptr);
   ~InfoGuard() {
-    if (info) DestroyImageInfo(info);
+    if (info) Gm().DestroyImageInfo(info);
   }
 };
 struct ImageGuard {
   Image* img = nullptr;
   explicit ImageGuard(Image* i = nullptr) : img(i) {}
   ~ImageGuard() {
-    if (img) DestroyImageList(img);
+    if (img) Gm().DestroyImageList(img);
   }
   void Reset(Image* i) {
-    if (img) DestroyImageList(img);
+    if (img) Gm().DestroyImageList(img);
     img = i;
   }
 };
@@ -128,22 +235,22 @@ int FromMagick(Image* img, Depth depth, Pic& out) {
   ExceptionGuard eg;
   const int w = static_cast<int>(img->columns), h = static_cast<int>(img->rows);
   if (depth == Depth::kAuto) {
-    if (IsMonochromeImage(img, &eg.ex))
+    if (Gm().IsMonochromeImage(img, &eg.ex))
       depth = Depth::k1;
     else if ((img->storage_class == PseudoClass && img->colors <= 256 && img->colormap) ||
-             IsGrayImage(img, &eg.ex))
+             Gm().IsGrayImage(img, &eg.ex))
       depth = Depth::k8;
     else
       depth = Depth::k24;
   }
   if (depth == Depth::k8 &&
       !(img->storage_class == PseudoClass && img->colors <= 256 && img->colormap) &&
-      !IsGrayImage(img, &eg.ex)) {
+      !Gm().IsGrayImage(img, &eg.ex)) {
     QuantizeInfo qi;
-    GetQuantizeInfo(&qi);
+    Gm().GetQuantizeInfo(&qi);
     qi.number_colors = 256;
     qi.dither = MagickFalse;
-    if (!QuantizeImage(&qi, img)) return IML_ERR_MEMORY;
+    if (!Gm().QuantizeImage(&qi, img)) return IML_ERR_MEMORY;
   }
   const int bpp = depth == Depth::k1 ? 1 : depth == Depth::k8 ? 8 : 24;
   rc = MakePic(w, h, bpp, out);
@@ -162,9 +269,9 @@ int FromMagick(Image* img, Depth depth, Pic& out) {
     for (int i = 0; i < 256; ++i) std::memset(pal + 4 * i, i, 3);
   }
   for (int y = 0; y < h; ++y) {
-    const PixelPacket* px = AcquireImagePixels(img, 0, y, w, 1, &eg.ex);
+    const PixelPacket* px = Gm().AcquireImagePixels(img, 0, y, w, 1, &eg.ex);
     if (!px) return IML_ERR_DECODE;
-    const IndexPacket* idx = mapped ? AccessImmutableIndexes(img) : nullptr;
+    const IndexPacket* idx = mapped ? Gm().AccessImmutableIndexes(img) : nullptr;
     if (mapped && !idx) return IML_ERR_DECODE;
     uint8_t* row = out.Row(y);
     for (int x = 0; x < w; ++x) {
@@ -196,16 +303,16 @@ Image* ToMagick(const Pic& p, ExceptionInfo* ex) {
     // Two-colour palettes are not always written with their index order
     // kept; bitonal pictures go over as colour and are declared bilevel.
     std::vector<uint8_t> bgr = ToBGR(p);
-    img = ConstituteImage(w, h, "BGR", CharPixel, bgr.data(), ex);
-    if (img && p.Bpp() == 1) SetImageType(img, BilevelType);
+    img = Gm().ConstituteImage(w, h, "BGR", CharPixel, bgr.data(), ex);
+    if (img && p.Bpp() == 1) Gm().SetImageType(img, BilevelType);
   } else {
     InfoGuard ig;
-    img = AllocateImage(ig.info);
+    img = Gm().AllocateImage(ig.info);
     if (!img) return nullptr;
     img->columns = w;
     img->rows = h;
-    if (!AllocateImageColormap(img, entries)) {
-      DestroyImage(img);
+    if (!Gm().AllocateImageColormap(img, entries)) {
+      Gm().DestroyImage(img);
       return nullptr;
     }
     const uint8_t* pal = p.Palette();
@@ -216,10 +323,10 @@ Image* ToMagick(const Pic& p, ExceptionInfo* ex) {
       img->colormap[i].opacity = OpaqueOpacity;
     }
     for (int y = 0; y < h; ++y) {
-      PixelPacket* px = SetImagePixels(img, 0, y, w, 1);
-      IndexPacket* idx = px ? AccessMutableIndexes(img) : nullptr;
+      PixelPacket* px = Gm().SetImagePixels(img, 0, y, w, 1);
+      IndexPacket* idx = px ? Gm().AccessMutableIndexes(img) : nullptr;
       if (!idx) {
-        DestroyImage(img);
+        Gm().DestroyImage(img);
         return nullptr;
       }
       const uint8_t* row = p.Row(y);
@@ -228,8 +335,8 @@ Image* ToMagick(const Pic& p, ExceptionInfo* ex) {
         idx[x] = static_cast<IndexPacket>(v);
         px[x] = img->colormap[v];
       }
-      if (!SyncImagePixels(img)) {
-        DestroyImage(img);
+      if (!Gm().SyncImagePixels(img)) {
+        Gm().DestroyImage(img);
         return nullptr;
       }
     }
@@ -263,7 +370,7 @@ int TakeResult(Pic& p, Image* img, Depth depth) {
 Image* PaletteImage(const uint8_t* bgr0, int entries, ExceptionInfo* ex) {
   std::vector<uint8_t> bgr(3 * static_cast<size_t>(entries));
   for (int i = 0; i < entries; ++i) std::memcpy(&bgr[3 * i], bgr0 + 4 * i, 3);
-  return ConstituteImage(entries, 1, "BGR", CharPixel, bgr.data(), ex);
+  return Gm().ConstituteImage(entries, 1, "BGR", CharPixel, bgr.data(), ex);
 }
 
 }  // namespace
@@ -272,7 +379,7 @@ int GmDecode(const uint8_t* data, size_t size, int file_type, Pic& out) {
   const char* name = MagickName(file_type);
   if (!name) return IML_ERR_UNSUPPORTED;
   if (!data || size == 0) return IML_ERR_DECODE;
-  EnsureMagick();
+  if (!EnsureMagick()) return IML_ERR_UNSUPPORTED;
   ExceptionGuard eg;
   InfoGuard ig;
   if (!ig.info) return IML_ERR_MEMORY;
@@ -282,13 +389,13 @@ int GmDecode(const uint8_t* data, size_t size, int file_type, Pic& out) {
   {
     // Look at the size first, so that a lying header costs no pixel memory.
     ApplyLimits(true);
-    ImageGuard ping(PingBlob(ig.info, data, size, &eg.ex));
+    ImageGuard ping(Gm().PingBlob(ig.info, data, size, &eg.ex));
     ApplyLimits(false);
     if (!ping.img) return eg.ex.severity == ResourceLimitError ? IML_ERR_LIMIT : IML_ERR_DECODE;
     int rc = CheckSize(ping.img->columns, ping.img->rows);
     if (rc) return rc;
   }
-  ImageGuard img(BlobToImage(ig.info, data, size, &eg.ex));
+  ImageGuard img(Gm().BlobToImage(ig.info, data, size, &eg.ex));
   if (!img.img) return eg.ex.severity == ResourceLimitError ? IML_ERR_LIMIT : IML_ERR_DECODE;
   return FromMagick(img.img, Depth::kAuto, out);
 }
@@ -311,7 +418,7 @@ int GmEncode(const Pic& p, int file_type, std::vector<uint8_t>& out) {
     default:
       return IML_ERR_UNSUPPORTED;
   }
-  EnsureMagick();
+  if (!EnsureMagick()) return IML_ERR_UNSUPPORTED;
   ExceptionGuard eg;
   InfoGuard ig;
   ImageGuard img(ToMagick(p, &eg.ex));
@@ -324,9 +431,9 @@ int GmEncode(const Pic& p, int file_type, std::vector<uint8_t>& out) {
   ig.info->compression = NoCompression;
   img.img->compression = NoCompression;
   size_t length = 0;
-  void* blob = ImageToBlob(ig.info, img.img, &length, &eg.ex);
+  void* blob = Gm().ImageToBlob(ig.info, img.img, &length, &eg.ex);
   if (!blob || length == 0) {
-    if (blob) MagickFree(blob);
+    if (blob) Gm().MagickFree(blob);
     return IML_ERR_ENCODE;
   }
   int rc = 0;
@@ -335,7 +442,7 @@ int GmEncode(const Pic& p, int file_type, std::vector<uint8_t>& out) {
   } catch (const std::bad_alloc&) {
     rc = IML_ERR_MEMORY;
   }
-  MagickFree(blob);
+  Gm().MagickFree(blob);
   return rc;
 }
 
@@ -343,12 +450,12 @@ int GmResize(Pic& p, int width, int height, bool smooth) {
   if (width <= 0 || height <= 0) return IML_ERR_ARGUMENT;
   int rc = CheckSize(width, height);
   if (rc) return rc;
-  EnsureMagick();
+  if (!EnsureMagick()) return IML_ERR_UNSUPPORTED;
   ExceptionGuard eg;
   ImageGuard src(ToMagick(p, &eg.ex));
   if (!src.img) return IML_ERR_MEMORY;
-  ImageGuard dst(smooth ? ResizeImage(src.img, width, height, TriangleFilter, 1.0, &eg.ex)
-                        : SampleImage(src.img, width, height, &eg.ex));
+  ImageGuard dst(smooth ? Gm().ResizeImage(src.img, width, height, TriangleFilter, 1.0, &eg.ex)
+                        : Gm().SampleImage(src.img, width, height, &eg.ex));
   if (!dst.img) return IML_ERR_MEMORY;
   // A smooth bitonal result has grey edges: it becomes an 8-bit picture.
   Depth depth = SameDepth(p);
@@ -358,20 +465,20 @@ int GmResize(Pic& p, int width, int height, bool smooth) {
 }
 
 int GmRotate(Pic& p, double degrees) {
-  EnsureMagick();
+  if (!EnsureMagick()) return IML_ERR_UNSUPPORTED;
   ExceptionGuard eg;
   ImageGuard src(ToMagick(p, &eg.ex));
   if (!src.img) return IML_ERR_MEMORY;
   src.img->background_color.red = src.img->background_color.green = src.img->background_color.blue =
       MaxRGB;
   src.img->background_color.opacity = OpaqueOpacity;
-  ImageGuard dst(RotateImage(src.img, degrees, &eg.ex));
+  ImageGuard dst(Gm().RotateImage(src.img, degrees, &eg.ex));
   if (!dst.img) return IML_ERR_MEMORY;
   return TakeResult(p, dst.img, SameDepth(p));
 }
 
 int GmQuantize(Pic& p, int method) {
-  EnsureMagick();
+  if (!EnsureMagick()) return IML_ERR_UNSUPPORTED;
   ExceptionGuard eg;
   ImageGuard img(ToMagick(p, &eg.ex));
   if (!img.img) return IML_ERR_MEMORY;
@@ -384,24 +491,24 @@ int GmQuantize(Pic& p, int method) {
           cube.insert(cube.end(), {static_cast<uint8_t>(b * 51), static_cast<uint8_t>(g * 255 / 6),
                                    static_cast<uint8_t>(r * 51), 0});
     ImageGuard map(PaletteImage(cube.data(), 252, &eg.ex));
-    if (!map.img || !MapImage(img.img, map.img, MagickTrue)) return IML_ERR_MEMORY;
+    if (!map.img || !Gm().MapImage(img.img, map.img, MagickTrue)) return IML_ERR_MEMORY;
   } else {
     QuantizeInfo qi;
-    GetQuantizeInfo(&qi);
+    Gm().GetQuantizeInfo(&qi);
     qi.number_colors = 256;
     qi.dither = method == -1 ? MagickFalse : MagickTrue;
-    if (!QuantizeImage(&qi, img.img)) return IML_ERR_MEMORY;
+    if (!Gm().QuantizeImage(&qi, img.img)) return IML_ERR_MEMORY;
   }
   return TakeResult(p, img.img, Depth::k8);
 }
 
 int GmMapToPalette(Pic& p, const uint8_t* palette, int entries) {
-  EnsureMagick();
+  if (!EnsureMagick()) return IML_ERR_UNSUPPORTED;
   ExceptionGuard eg;
   ImageGuard img(ToMagick(p, &eg.ex));
   ImageGuard map(PaletteImage(palette, entries, &eg.ex));
   if (!img.img || !map.img) return IML_ERR_MEMORY;
-  if (!MapImage(img.img, map.img, MagickFalse)) return IML_ERR_MEMORY;
+  if (!Gm().MapImage(img.img, map.img, MagickFalse)) return IML_ERR_MEMORY;
   // The library orders its colours its own way: give every pixel the index
   // of its colour in the caller's palette.
   Pic out;
@@ -413,7 +520,7 @@ int GmMapToPalette(Pic& p, const uint8_t* palette, int entries) {
     index[palette[4 * i] | (palette[4 * i + 1] << 8) | (palette[4 * i + 2] << 16)] =
         static_cast<uint8_t>(i);
   for (int y = 0; y < p.Height(); ++y) {
-    const PixelPacket* px = AcquireImagePixels(img.img, 0, y, p.Width(), 1, &eg.ex);
+    const PixelPacket* px = Gm().AcquireImagePixels(img.img, 0, y, p.Width(), 1, &eg.ex);
     if (!px) return IML_ERR_MEMORY;
     uint8_t* row = out.Row(y);
     for (int x = 0; x < p.Width(); ++x) {

@@ -1,5 +1,4 @@
 // Internet sessions, connections and requests on libcurl.
-#include <curl/curl.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -11,10 +10,17 @@
 #include <vector>
 
 #include "platform/inet/inet_api.h"
+#include "platform/inet/inet_curl.h"
 #include "platform/win32/win_error.h"
 #include "platform/win32/win_slots.h"
 
 namespace {
+
+// The loaded libcurl: sessions, and the transfers on them, exist only once
+// CurlReady has loaded it.
+const InetCurl& Curl() {
+  return *InetCurlApi();
+}
 
 enum class Kind { kSession, kConnection, kRequest, kUrl };
 
@@ -180,30 +186,30 @@ DWORD CurlError(CURLcode rc, bool too_large) {
 // caller's, then perform. The reply goes to `sink` within the size cap.
 class Transfer {
  public:
-  explicit Transfer(const InetRecord& session) : curl_(curl_easy_init()) {
+  explicit Transfer(const InetRecord& session) : curl_(Curl().easy_init()) {
     if (!curl_) return;
     const InetLimits& lim = Module().limits;
-    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, lim.connect_ms);
-    curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, lim.transfer_ms);
-    curl_easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(lim.max_bytes));
-    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
-    curl_easy_setopt(curl_, CURLOPT_FAILONERROR, 1L);
-    if (!session.agent.empty()) curl_easy_setopt(curl_, CURLOPT_USERAGENT, session.agent.c_str());
+    Curl().easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, lim.connect_ms);
+    Curl().easy_setopt(curl_, CURLOPT_TIMEOUT_MS, lim.transfer_ms);
+    Curl().easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(lim.max_bytes));
+    Curl().easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+    Curl().easy_setopt(curl_, CURLOPT_FAILONERROR, 1L);
+    if (!session.agent.empty()) Curl().easy_setopt(curl_, CURLOPT_USERAGENT, session.agent.c_str());
     if (session.access == INTERNET_OPEN_TYPE_DIRECT) {
-      curl_easy_setopt(curl_, CURLOPT_PROXY, "");
+      Curl().easy_setopt(curl_, CURLOPT_PROXY, "");
     } else if (session.access == INTERNET_OPEN_TYPE_PROXY) {
-      curl_easy_setopt(curl_, CURLOPT_PROXY, session.proxy.c_str());
+      Curl().easy_setopt(curl_, CURLOPT_PROXY, session.proxy.c_str());
     }
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Transfer::Write);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
+    Curl().easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Transfer::Write);
+    Curl().easy_setopt(curl_, CURLOPT_WRITEDATA, this);
   }
   ~Transfer() {
-    if (headers_) curl_slist_free_all(headers_);
-    if (url_) curl_url_cleanup(url_);
-    if (curl_) curl_easy_cleanup(curl_);
+    if (headers_) Curl().slist_free_all(headers_);
+    if (url_) Curl().url_cleanup(url_);
+    if (curl_) Curl().easy_cleanup(curl_);
   }
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
@@ -212,32 +218,32 @@ class Transfer {
 
   // Follows redirects within the limit; from https only to https.
   void FollowRedirects(bool from_https) {
-    curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl_, CURLOPT_MAXREDIRS, Module().limits.max_redirects);
-    curl_easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, from_https ? "https" : "http,https");
+    Curl().easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_MAXREDIRS, Module().limits.max_redirects);
+    Curl().easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, from_https ? "https" : "http,https");
   }
 
   // Builds the address from its parts (the server checked by libcurl as a
   // host name, the object escaped) and uses it.
   bool SetAddress(const char* scheme, const std::string& server, INTERNET_PORT port,
                   const std::string& path, const std::string& query) {
-    url_ = curl_url();
+    url_ = Curl().url();
     if (!url_) return false;
     std::string port_text = std::to_string(port);
-    if (curl_url_set(url_, CURLUPART_SCHEME, scheme, 0) != CURLUE_OK ||
-        curl_url_set(url_, CURLUPART_HOST, server.c_str(), 0) != CURLUE_OK ||
-        curl_url_set(url_, CURLUPART_PORT, port_text.c_str(), 0) != CURLUE_OK ||
-        curl_url_set(url_, CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK ||
-        (!query.empty() && curl_url_set(url_, CURLUPART_QUERY, query.c_str(), 0) != CURLUE_OK)) {
+    if (Curl().url_set(url_, CURLUPART_SCHEME, scheme, 0) != CURLUE_OK ||
+        Curl().url_set(url_, CURLUPART_HOST, server.c_str(), 0) != CURLUE_OK ||
+        Curl().url_set(url_, CURLUPART_PORT, port_text.c_str(), 0) != CURLUE_OK ||
+        Curl().url_set(url_, CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK ||
+        (!query.empty() && Curl().url_set(url_, CURLUPART_QUERY, query.c_str(), 0) != CURLUE_OK)) {
       return false;
     }
-    return curl_easy_setopt(curl_, CURLOPT_CURLU, url_) == CURLE_OK;
+    return Curl().easy_setopt(curl_, CURLOPT_CURLU, url_) == CURLE_OK;
   }
 
   void SetLogin(const InetRecord& connection) {
     if (!connection.has_user) return;
-    curl_easy_setopt(curl_, CURLOPT_USERNAME, connection.user.c_str());
-    curl_easy_setopt(curl_, CURLOPT_PASSWORD, connection.password.c_str());
+    Curl().easy_setopt(curl_, CURLOPT_USERNAME, connection.user.c_str());
+    Curl().easy_setopt(curl_, CURLOPT_PASSWORD, connection.password.c_str());
   }
 
   bool AddHeaders(const char* headers, DWORD length) {
@@ -251,11 +257,11 @@ class Transfer {
       start = end + 2;
       if (line.empty()) continue;
       if (HasControl(line.c_str()) || line.find(':') == std::string::npos) return false;
-      curl_slist* more = curl_slist_append(headers_, line.c_str());
+      curl_slist* more = Curl().slist_append(headers_, line.c_str());
       if (!more) return false;
       headers_ = more;
     }
-    if (headers_) curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
+    if (headers_) Curl().easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
     return true;
   }
 
@@ -271,7 +277,7 @@ class Transfer {
     CURLcode rc = Perform();
     if (rc == CURLE_HTTP_RETURNED_ERROR) {
       long status = 0;
-      curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+      Curl().easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
       Module().last_http_status = status;
     }
     if (rc != CURLE_OK || std::fflush(sink_.get()) != 0) {
@@ -292,21 +298,21 @@ class Transfer {
   // kWaitTickMs, so that the stall check and the caller's wait hook run
   // often whatever the server does.
   CURLcode Perform() {
-    CURLM* multi = curl_multi_init();
+    CURLM* multi = Curl().multi_init();
     if (!multi) return CURLE_OUT_OF_MEMORY;
-    if (curl_multi_add_handle(multi, curl_) != CURLM_OK) {
-      curl_multi_cleanup(multi);
+    if (Curl().multi_add_handle(multi, curl_) != CURLM_OK) {
+      Curl().multi_cleanup(multi);
       return CURLE_OUT_OF_MEMORY;
     }
     CURLcode rc = CURLE_OK;
     for (bool done = false; !done;) {
       int running = 0;
-      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      if (Curl().multi_perform(multi, &running) != CURLM_OK) {
         rc = CURLE_RECV_ERROR;
         break;
       }
       int left = 0;
-      while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+      while (CURLMsg* m = Curl().multi_info_read(multi, &left)) {
         if (m->msg == CURLMSG_DONE && m->easy_handle == curl_) {
           rc = m->data.result;
           done = true;
@@ -317,13 +323,13 @@ class Transfer {
         rc = CURLE_ABORTED_BY_CALLBACK;
         break;
       }
-      if (curl_multi_poll(multi, nullptr, 0, kWaitTickMs, nullptr) != CURLM_OK) {
+      if (Curl().multi_poll(multi, nullptr, 0, kWaitTickMs, nullptr) != CURLM_OK) {
         rc = CURLE_RECV_ERROR;
         break;
       }
     }
-    curl_multi_remove_handle(multi, curl_);
-    curl_multi_cleanup(multi);
+    Curl().multi_remove_handle(multi, curl_);
+    Curl().multi_cleanup(multi);
     return rc;
   }
 
@@ -333,7 +339,7 @@ class Transfer {
     const auto now = std::chrono::steady_clock::now();
     const long stall = Module().limits.stall_ms;
     curl_off_t up = 0;
-    curl_easy_getinfo(curl_, CURLINFO_SIZE_UPLOAD_T, &up);
+    Curl().easy_getinfo(curl_, CURLINFO_SIZE_UPLOAD_T, &up);
     const long long moved = received_ + static_cast<long long>(up);
     if (now - window_start_ >= std::chrono::milliseconds(stall)) {
       if (moved - window_moved_ < INET_STALL_BYTES_PER_SECOND * stall / 1000) {
@@ -378,7 +384,8 @@ class Transfer {
 
 bool CurlReady() {
   InetModule& m = Module();
-  if (!m.curl_ready) m.curl_ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  if (!m.curl_ready)
+    m.curl_ready = InetCurlApi() && Curl().global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   return m.curl_ready;
 }
 
@@ -490,19 +497,19 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headers_leng
   if (!t.AddHeaders(headers, headers_length)) return Fail(ERROR_INVALID_PARAMETER);
   t.SetLogin(*c);
   t.FollowRedirects(r->secure);
-  curl_easy_setopt(t.curl(), CURLOPT_HTTP_VERSION, r->http_version);
+  Curl().easy_setopt(t.curl(), CURLOPT_HTTP_VERSION, r->http_version);
   // An HTTP/1.0 request goes without keep-alive, so its server closes the
   // connection after each reply, even when it answers in HTTP/1.1 and does
   // not say so. Each redirect hop then needs a new connection: one sent on
   // the closing connection is reset.
   if (r->http_version == CURL_HTTP_VERSION_1_0) {
-    curl_easy_setopt(t.curl(), CURLOPT_FORBID_REUSE, 1L);
+    Curl().easy_setopt(t.curl(), CURLOPT_FORBID_REUSE, 1L);
   }
   if (r->post) {
-    curl_easy_setopt(t.curl(), CURLOPT_POST, 1L);
-    curl_easy_setopt(t.curl(), CURLOPT_POSTFIELDSIZE_LARGE,
+    Curl().easy_setopt(t.curl(), CURLOPT_POST, 1L);
+    Curl().easy_setopt(t.curl(), CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(optional_length));
-    curl_easy_setopt(t.curl(), CURLOPT_POSTFIELDS, optional_length ? optional : "");
+    Curl().easy_setopt(t.curl(), CURLOPT_POSTFIELDS, optional_length ? optional : "");
   }
   r->reply.reset();
   FilePtr reply = t.Run();
@@ -555,10 +562,10 @@ BOOL FtpPutFileA(HINTERNET connect, const char* local_file, const char* remote_f
     return Fail(ERROR_INTERNET_INVALID_URL);
   }
   t.SetLogin(*c);
-  curl_easy_setopt(t.curl(), CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(t.curl(), CURLOPT_READDATA, in.get());
-  curl_easy_setopt(t.curl(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
-  curl_easy_setopt(
+  Curl().easy_setopt(t.curl(), CURLOPT_UPLOAD, 1L);
+  Curl().easy_setopt(t.curl(), CURLOPT_READDATA, in.get());
+  Curl().easy_setopt(t.curl(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+  Curl().easy_setopt(
       t.curl(), CURLOPT_TRANSFERTEXT,
       (flags & FTP_TRANSFER_TYPE_ASCII) && !(flags & FTP_TRANSFER_TYPE_BINARY) ? 1L : 0L);
   return t.Run() ? TRUE : FALSE;
@@ -587,7 +594,7 @@ HINTERNET InternetOpenUrlA(HINTERNET session, const char* url, const char* heade
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  curl_easy_setopt(t.curl(), CURLOPT_URL, url);
+  Curl().easy_setopt(t.curl(), CURLOPT_URL, url);
   if (!t.AddHeaders(headers, headers_length)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

@@ -1,5 +1,4 @@
 // Splitting URLs by service, and the fixed texts of the layer's errors.
-#include <curl/curl.h>
 #include <strings.h>
 
 #include <cstdlib>
@@ -7,13 +6,19 @@
 #include <string>
 
 #include "platform/inet/inet_api.h"
+#include "platform/inet/inet_curl.h"
 
 namespace {
+
+// The loaded libcurl; InetParseUrl asks for it before anything else.
+const InetCurl& Curl() {
+  return *InetCurlApi();
+}
 
 // Owns a text that libcurl allocated.
 struct CurlText {
   char* text = nullptr;
-  ~CurlText() { curl_free(text); }
+  ~CurlText() { Curl().free(text); }
 };
 
 // Copies a text into a caller's buffer with its NUL; a null buffer of size 0
@@ -56,21 +61,21 @@ constexpr ErrorText kErrorTexts[] = {
 
 BOOL InetParseUrl(const char* url, DWORD* service, char* server, DWORD server_size, char* object,
                   DWORD object_size, INTERNET_PORT* port) {
-  if (!url) return FALSE;
-  CURLU* u = curl_url();
+  if (!url || !InetCurlApi()) return FALSE;
+  CURLU* u = Curl().url();
   if (!u) return FALSE;
   CurlText scheme, host, path, query, port_text;
-  bool ok = curl_url_set(u, CURLUPART_URL, url, CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
-            curl_url_get(u, CURLUPART_SCHEME, &scheme.text, 0) == CURLUE_OK &&
-            curl_url_get(u, CURLUPART_PATH, &path.text, 0) == CURLUE_OK;
+  bool ok = Curl().url_set(u, CURLUPART_URL, url, CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+            Curl().url_get(u, CURLUPART_SCHEME, &scheme.text, 0) == CURLUE_OK &&
+            Curl().url_get(u, CURLUPART_PATH, &path.text, 0) == CURLUE_OK;
   if (ok) {
     // Absent parts are not errors: a file URL has no host, most URLs no
     // query, and unknown schemes no default port.
-    curl_url_get(u, CURLUPART_HOST, &host.text, 0);
-    curl_url_get(u, CURLUPART_QUERY, &query.text, 0);
-    curl_url_get(u, CURLUPART_PORT, &port_text.text, CURLU_DEFAULT_PORT);
+    Curl().url_get(u, CURLUPART_HOST, &host.text, 0);
+    Curl().url_get(u, CURLUPART_QUERY, &query.text, 0);
+    Curl().url_get(u, CURLUPART_PORT, &port_text.text, CURLU_DEFAULT_PORT);
   }
-  curl_url_cleanup(u);
+  Curl().url_cleanup(u);
   if (!ok) return FALSE;
   DWORD kind = INET_SERVICE_UNKNOWN;
   if (strcasecmp(scheme.text, "http") == 0) {

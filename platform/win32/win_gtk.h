@@ -9,8 +9,9 @@
 
 // Installs the GTK backend when a display can be opened (the caller asks
 // for it; the headless backend is the default). Windows made before keep no
-// native window. FALSE without display.
-BOOL WinUseGtkBackend();
+// native window. FALSE without display. Unmangled: the backend library is
+// opened at run time and this is looked up by name.
+extern "C" BOOL WinUseGtkBackend();
 
 // Activates the native menu-bar item of the command id, as a click on it
 // does (for tests); FALSE when the window has no such item.

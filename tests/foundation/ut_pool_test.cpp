@@ -49,6 +49,38 @@ TEST(UtPool, EmptiedChunksAreReused) {
   UT_PoolDestroy(pool);  // spares go with the pool
 }
 
+// Zeroed blocks stay zeroed whichever way they come: carved from a fresh
+// chunk, handed out again after use, or carved from an emptied chunk that
+// was written all over before it was taken up again.
+TEST(UtPool, ZeroedBlocksAreZeroFromFreshUsedAndReusedChunks) {
+  UT_Pool* pool = nullptr;
+  ASSERT_EQ(UT_PoolCreate(&pool, 3, 40), 0);
+  auto zero = [](void* p) {
+    const auto* bytes = static_cast<const unsigned char*>(p);
+    for (int i = 0; i < 40; ++i)
+      if (bytes[i] != 0) return false;
+    return true;
+  };
+  void* b[6];
+  for (auto& p : b) {
+    ASSERT_EQ(UT_PoolAllocZero(pool, &p), 0);
+    EXPECT_TRUE(zero(p));
+    std::memset(p, 0xA5, 40);
+  }
+  UT_PoolFree(pool, b[1]);
+  void* again = nullptr;
+  ASSERT_EQ(UT_PoolAllocZero(pool, &again), 0);
+  EXPECT_EQ(again, b[1]);
+  EXPECT_TRUE(zero(again));
+  for (int i = 3; i < 6; ++i) UT_PoolFree(pool, b[i]);  // the second chunk becomes a spare
+  EXPECT_EQ(pool->spareCount, 1);
+  for (int i = 3; i < 6; ++i) {
+    ASSERT_EQ(UT_PoolAllocZero(pool, &b[i]), 0);
+    EXPECT_TRUE(zero(b[i])) << i;
+  }
+  UT_PoolDestroy(pool);
+}
+
 TEST(UtPool, FreedBlockIsHandedOutNextAndLowestFirst) {
   UT_Pool* pool = nullptr;
   ASSERT_EQ(UT_PoolCreate(&pool, 4, 8), 0);

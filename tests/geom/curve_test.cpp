@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "geom/ob_geometry.h"
@@ -112,6 +113,43 @@ TEST(ArcBounds, StartsAtCentreOrFirstPoint) {
   EXPECT_NEAR(box[1], 5, 1e-6);
   EXPECT_NEAR(box[2], 5, 1e-6);
   EXPECT_NEAR(box[3], 6, 1e-6);
+}
+
+// The box is found without the polygon, from the arc's angles: it must be
+// the polygon's box to the bit, for arcs of every size, turn, sweep and
+// flattening step, with and without the centre.
+TEST(ArcBounds, EqualsTheBoxOfTheArcsPolygon) {
+  uint32_t seed = 67;
+  auto next = [&seed](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / float(1 << 24);
+  };
+  for (int k = 0; k < 20000; ++k) {
+    const UT_Point centre{next(-500, 500), next(-500, 500)};
+    const float rx = next(0.5f, 300), ry = k % 3 ? next(0.5f, 300) : rx;
+    const float a0 = next(0, 6.3f), a1 = next(0, 6.3f);
+    const UT_Point start{std::cos(a0), std::sin(a0)}, end{std::cos(a1), std::sin(a1)};
+    const float rotation = k % 2 ? next(0, 6.3f) : 0;
+    const float tolerance = k % 4 == 0 ? -1.0f : next(1, 40);
+    const int centreIn = k % 5 == 0;
+    SCOPED_TRACE(k);
+    UT_Point pts[DID_ARC_POINTS_MAX];
+    int n = 0;
+    ASSERT_EQ(DID_TessellateArc(centre, rx, ry, &start, &end, rotation, OB_ARC_OPEN, tolerance, pts,
+                                &n, nullptr),
+              1);
+    const UT_Point origin = centreIn ? centre : pts[0];
+    float want[4] = {origin.x, origin.y, origin.x, origin.y};
+    for (int i = 0; i < n; ++i) {
+      want[0] = std::min(want[0], pts[i].x);
+      want[1] = std::min(want[1], pts[i].y);
+      want[2] = std::max(want[2], pts[i].x);
+      want[3] = std::max(want[3], pts[i].y);
+    }
+    float box[4];
+    ASSERT_EQ(DID_ArcBounds(centre, rx, ry, start, end, rotation, centreIn, tolerance, box), 1);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(box[i], want[i]) << i;
+  }
 }
 
 UT_Point BezierAt(const DID_Cubic& c, double t) {
@@ -229,11 +267,11 @@ TEST(SegmentFoot, FeetParametersAndDegenerateSegments) {
     float fx, fy, t;
   };
   const Case cases[] = {
-      {5, 7, 0, 0, 10, 0, 5, 0, 0.5f},      // above the middle
-      {-4, 3, 0, 0, 10, 0, -4, 0, -0.4f},   // beyond the start: not clamped
-      {3, 3, 0, 0, 4, 4, 3, 3, 0.75f},      // on the line
-      {9, 9, 2, 2, 2, 2, 2, 2, 0},          // a point segment gives its start
-      {1, 1, 0, 0, 0.0005f, 0, 0, 0, 0},    // squared length within 1e-6
+      {5, 7, 0, 0, 10, 0, 5, 0, 0.5f},     // above the middle
+      {-4, 3, 0, 0, 10, 0, -4, 0, -0.4f},  // beyond the start: not clamped
+      {3, 3, 0, 0, 4, 4, 3, 3, 0.75f},     // on the line
+      {9, 9, 2, 2, 2, 2, 2, 2, 0},         // a point segment gives its start
+      {1, 1, 0, 0, 0.0005f, 0, 0, 0, 0},   // squared length within 1e-6
   };
   for (const Case& c : cases) {
     UT_Point foot{};

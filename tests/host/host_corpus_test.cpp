@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,7 +43,7 @@ class HostRun : public ::testing::Test {
   // run does.
   Picture Shot(const std::string& document, std::vector<std::string> extra = {},
                bool headless = true, std::string* out = nullptr,
-               std::vector<std::string> env = {}) {
+               std::vector<std::string> env = {}, std::string* err = nullptr) {
     std::string png = (dir_ / ("shot" + std::to_string(shots_++) + ".png")).string();
     std::vector<std::string> args = {"--plugin", PW_PLUGIN_LIBRARY, "--size", size_, "--png", png};
     if (headless) args.insert(args.begin(), "--headless");
@@ -52,6 +53,7 @@ class HostRun : public ::testing::Test {
     HostResult r = RunHost(args, env);
     EXPECT_EQ(r.status, 0) << document << "\n" << r.err;
     if (out != nullptr) *out = r.out;
+    if (err != nullptr) *err = r.err;
     return ReadPng(png);
   }
 
@@ -166,14 +168,45 @@ TEST_F(HostRun, WebAddressPaintsAsItsFile) {
   EXPECT_TRUE(Shot(url) == Shot(file));
 }
 
-TEST_F(HostRun, WindowUnderXvfbEqualsHeadless) {
+// The toolkit is loaded only for a window on a display, the network and
+// picture libraries only when asked for: the dynamic loader's list of the
+// files each run opened tells.
+TEST_F(HostRun, WindowUnderXvfbEqualsHeadlessAndOnlyItLoadsTheToolkit) {
   PW_REQUIRE_CORPUS();
   pwtest::VirtualDisplay display;
   ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
   std::string file = pwtest::CorpusFiles("cgm/dia", ".cgm").at(0);
-  Picture windowed = Shot(file, {}, false, nullptr, {"DISPLAY=" + display.name()});
-  EXPECT_TRUE(windowed == Shot(file));
+  auto loaded = [&](const std::string& run) {
+    std::string all;
+    for (const auto& f : fs::directory_iterator(Dir()))
+      if (f.path().filename().string().rfind(run + ".", 0) == 0) {
+        std::ifstream in(f.path());
+        all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+    return all;
+  };
+  const std::string trace = "LD_DEBUG=files";
+  std::string said, said_out;
+  Picture windowed = Shot(
+      file, {}, false, &said_out,
+      {"DISPLAY=" + display.name(), trace, "LD_DEBUG_OUTPUT=" + (Dir() / "windowed").string()},
+      &said);
+  // The window really is the toolkit's, not a headless fallback.
+  EXPECT_EQ((said + said_out).find("WinLoadGtkBackend"), std::string::npos) << said << said_out;
+  Picture headless = Shot(
+      file, {}, true, nullptr,
+      {"DISPLAY=" + display.name(), trace, "LD_DEBUG_OUTPUT=" + (Dir() / "headless").string()});
+  EXPECT_TRUE(windowed == headless);
   EXPECT_GT(InkOf(windowed).count, 0);
+  const std::string w = loaded("windowed"), h = loaded("headless");
+  ASSERT_NE(h.find("libplotwing"), std::string::npos) << "no trace of the loader";
+  EXPECT_NE(w.find("libgtk-3"), std::string::npos);
+  EXPECT_EQ(h.find("libgtk-3"), std::string::npos);
+  EXPECT_EQ(h.find("libgdk-3"), std::string::npos);
+  // A drawing from disk needs no network library, a drawing without raster
+  // pictures no picture codecs.
+  EXPECT_EQ(h.find("libcurl"), std::string::npos);
+  EXPECT_EQ(h.find("libGraphicsMagick"), std::string::npos);
 }
 
 // A picture of w x h pixels in one colour, written by the imaging layer in

@@ -4,13 +4,13 @@
 // URL, a web address first downloaded), streams URLs asked for without a
 // target back in, stands in for the page's Java applet, and prints host
 // lines for replies, Java events, writes, URL requests and message boxes.
-#include <cairo.h>
 #include <dlfcn.h>
 #include <glib-unix.h>
 #include <glib.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,7 +31,7 @@
 #include "platform/win32/user_api.h"
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_error.h"
-#include "platform/win32/win_gtk.h"
+#include "platform/win32/win_gtk_loader.h"
 #include "platform/win32/win_registry.h"
 #include "platform/win32/win_sockets.h"
 #include "platform/win32/win_window.h"
@@ -779,27 +779,69 @@ void HeadlessPump() {
   }
 }
 
+// Appends a PNG chunk: length, type, data and the CRC of type and data.
+void PutChunk(std::string& out, const char* type, const std::string& data) {
+  auto put32 = [&out](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
+  };
+  put32(static_cast<uint32_t>(data.size()));
+  const size_t start = out.size();
+  out.append(type, 4);
+  out.append(data);
+  put32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(out.data() + start),
+                                    static_cast<uInt>(out.size() - start))));
+}
+
+// Saves what the window shows as an 8-bit RGB PNG file. The rows go
+// unfiltered through zlib's fastest level: a picture of a drawing is mostly
+// runs of one colour, which that level packs well enough, and a run of the
+// program is often little more than this.
 bool WritePng(HWND window, const std::string& path) {
   GdiPixels pixels{};
-  if (!WinGetWindowPixels(window, &pixels)) return false;
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixels.width, pixels.height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
+  if (!WinGetWindowPixels(window, &pixels) || pixels.width <= 0 || pixels.height <= 0)
     return false;
+  z_stream z{};
+  if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return false;
+  std::string packed;
+  std::vector<unsigned char> row(1 + 3 * static_cast<size_t>(pixels.width));
+  std::vector<unsigned char> buffer(1 << 16);
+  bool ok = true;
+  for (int y = 0; ok && y <= pixels.height; ++y) {
+    const bool last = y == pixels.height;
+    if (!last) {
+      const uint32_t* in = pixels.pixels + static_cast<size_t>(y) * pixels.stride;
+      row[0] = 0;  // filter: none
+      for (int x = 0; x < pixels.width; ++x) {
+        row[1 + 3 * x] = static_cast<unsigned char>(in[x] >> 16);
+        row[2 + 3 * x] = static_cast<unsigned char>(in[x] >> 8);
+        row[3 + 3 * x] = static_cast<unsigned char>(in[x]);
+      }
+    }
+    z.next_in = last ? nullptr : row.data();
+    z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+    int rc = Z_OK;
+    do {
+      z.next_out = buffer.data();
+      z.avail_out = static_cast<uInt>(buffer.size());
+      rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      if (rc == Z_STREAM_ERROR) ok = false;
+      packed.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
+    } while (ok && (z.avail_out == 0 || (last && rc != Z_STREAM_END)));
   }
-  cairo_surface_flush(surface);
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < pixels.height; ++y) {
-    std::memcpy(data + static_cast<size_t>(y) * stride,
-                pixels.pixels + static_cast<size_t>(y) * pixels.stride,
-                static_cast<size_t>(pixels.width) * 4);
-  }
-  cairo_surface_mark_dirty(surface);
-  bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(surface);
-  return ok;
+  deflateEnd(&z);
+  if (!ok) return false;
+  std::string header;
+  for (uint32_t v : {static_cast<uint32_t>(pixels.width), static_cast<uint32_t>(pixels.height)})
+    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<char>(v >> shift));
+  // 8 bits a sample, RGB, deflate, adaptive filtering, no interlace.
+  header += std::string("\x08\x02\x00\x00\x00", 5);
+  std::string file("\x89PNG\r\n\x1a\n", 8);
+  PutChunk(file, "IHDR", header);
+  PutChunk(file, "IDAT", packed);
+  PutChunk(file, "IEND", "");
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(file.data(), static_cast<std::streamsize>(file.size()));
+  return static_cast<bool>(out.flush());
 }
 
 // Queues one input action on the script of input events.
@@ -1059,7 +1101,7 @@ HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
   // Message boxes and pop-up menus are printed as host lines, then shown
   // on the window when someone may answer them.
   static WinBackend recording;
-  b.windowed = !options.headless && WinUseGtkBackend();
+  b.windowed = !options.headless && WinLoadGtkBackend();
   const WinBackend* shown = WinSetBackend(nullptr);
   b.native = *shown;
   recording = *shown;
@@ -1195,7 +1237,7 @@ int HOST_Run(const HostOptions& options, FILE* out) {
       const std::string text =
           fs::exists(path, error) ? path + " is not a CGM file" : "no such file: " + path;
       Diagnostic(text);
-      if (!options.headless && WinUseGtkBackend())
+      if (!options.headless && WinLoadGtkBackend())
         MessageBoxA(nullptr, text.c_str(), "plotwing", MB_OK | MB_ICONERROR);
       else
         std::fprintf(out, "box %s %s\n", HOST_Quote("plotwing").c_str(), HOST_Quote(text).c_str());

@@ -111,25 +111,31 @@ class KitTest : public ::testing::Test {
   OutlineSink outline_;
 };
 
+// Each case is drawn twice: the second time from the spans kept with the
+// glyph, which must not be taken for another size or turn of it.
 TEST_F(KitTest, SpansEqualFreeTypeThresholdedRendering) {
   struct Case {
     unsigned code;
     double size, angle;
     bool mirror;
   } cases[] = {{'A', 40, 0, false}, {'g', 23.5, 0, false}, {'W', 64, 30, false},
-               {'e', 33, 0, true},  {'i', 14, 0, false},   {'8', 120, -75, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << char(c.code) << " size " << c.size << " angle " << c.angle);
-    sink_ = SpanSink();
-    TDIS_Specs specs = Specs(c.size, c.angle, c.mirror, TDIS_MODE_SPANS_ALT);
-    ASSERT_TRUE(TDIS_SetSpecs(&specs));
-    ASSERT_TRUE(TDIS_MakeChar(c.code));
-    EXPECT_EQ(sink_.starts, 1);
-    EXPECT_EQ(sink_.ends, 1);
-    std::set<Pixel> want = Reference(font_, c.code, specs);
-    EXPECT_FALSE(want.empty());
-    EXPECT_EQ(sink_.Pixels(), want);
-  }
+               {'e', 33, 0, true},  {'i', 14, 0, false},   {'8', 120, -75, true},
+               {'A', 41, 0, false}, {'A', 40, 90, false},  {'A', 40, 0, true},
+               {'A', 20, 0, false}, {'A', 40, 60, false}};
+  for (int pass = 0; pass < 2; ++pass)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << char(c.code) << " size " << c.size << " angle " << c.angle
+                                      << " pass " << pass);
+      sink_ = SpanSink();
+      TDIS_Specs specs = Specs(c.size, c.angle, c.mirror, TDIS_MODE_SPANS_ALT);
+      ASSERT_TRUE(TDIS_SetSpecs(&specs));
+      ASSERT_TRUE(TDIS_MakeChar(c.code));
+      EXPECT_EQ(sink_.starts, 1);
+      EXPECT_EQ(sink_.ends, 1);
+      std::set<Pixel> want = Reference(font_, c.code, specs);
+      EXPECT_FALSE(want.empty());
+      EXPECT_EQ(sink_.Pixels(), want);
+    }
 }
 
 TEST_F(KitTest, EscapementIsAdvanceInEms) {

@@ -2,6 +2,9 @@
 // an independent tool, depth changes, resizing, rotation, colour reduction.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "tests/platform/imaging/iml_testkit.h"
 
 namespace {
@@ -202,6 +205,60 @@ TEST(ImagingOps, HandlesAndPreferences) {
   EXPECT_EQ(IML_SetAntiAliasMode(-1), IML_ERR_ARGUMENT);
   EXPECT_EQ(IML_SetAntiAliasQuality(101), IML_ERR_ARGUMENT);
   EXPECT_EQ(IML_SetAntiAliasQuality(50), 0);
+}
+
+// Rows handed over make the picture their packed bitmap makes, byte for
+// byte: palette indices with their palette, colours swapped to blue first.
+TEST(ImagingOps, RowsMakeThePictureOfTheirPackedBitmap) {
+  for (int bpp : {8, 24}) {
+    SCOPED_TRACE(bpp);
+    const int w = 5, h = 3, given = 17;  // rows of the caller's longer than needed
+    std::vector<uint8_t> rows(given * h), palette(4 * 256);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 37 + 11);
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i * 13 + 5);
+    const int64_t stride = IML_RowBytes(w, bpp);
+    std::vector<uint8_t> dib(40 + (bpp == 8 ? 1024 : 0) + stride * h, 0);
+    IML_BitmapInfoHeader hdr{};
+    hdr.Size = 40, hdr.Width = w, hdr.Height = -h, hdr.Planes = 1;
+    hdr.BitCount = static_cast<uint16_t>(bpp);
+    hdr.SizeImage = static_cast<uint32_t>(stride * h);
+    std::memcpy(dib.data(), &hdr, 40);
+    if (bpp == 8) std::memcpy(dib.data() + 40, palette.data(), 1024);
+    uint8_t* px = dib.data() + 40 + (bpp == 8 ? 1024 : 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w * (bpp / 8); ++x) {
+        // Colours go blue, green, red in the packed bitmap.
+        const int from = bpp == 8 ? x : 3 * (x / 3) + 2 - x % 3;
+        px[y * stride + x] = rows[y * given + from];
+      }
+    const int a = IML_CreateFromRows(w, h, bpp, rows.data(), given, palette.data());
+    const int b = IML_CreateFromDIB(dib.data());
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    const auto* ha = reinterpret_cast<const uint8_t*>(IML_GetHeader(a, nullptr, nullptr, nullptr));
+    const auto* hb = reinterpret_cast<const uint8_t*>(IML_GetHeader(b, nullptr, nullptr, nullptr));
+    const size_t bytes = 40 + (bpp == 8 ? 1024 : 0) + stride * h;
+    EXPECT_EQ(std::vector<uint8_t>(ha, ha + bytes), std::vector<uint8_t>(hb, hb + bytes));
+    IML_Free(a);
+    IML_Free(b);
+  }
+  uint8_t row[4] = {};
+  EXPECT_EQ(IML_CreateFromRows(4, 1, 8, row, 4, nullptr), IML_ERR_ARGUMENT);
+  EXPECT_EQ(IML_CreateFromRows(4, 1, 24, row, 4, nullptr), IML_ERR_ARGUMENT);
+  EXPECT_EQ(IML_CreateFromRows(4, 1, 16, row, 8, nullptr), IML_ERR_ARGUMENT);
+}
+
+// Freed handles are taken again lowest first, and only freed ones.
+TEST(ImagingOps, NewPicturesTakeTheLowestFreeHandle) {
+  int h[4];
+  for (int& x : h) x = imltest::MakeHandle(imltest::ColourFixture(), 24);
+  IML_Free(h[2]);
+  IML_Free(h[0]);
+  const int first = IML_Clone(h[1]), second = IML_Clone(h[1]), third = IML_Clone(h[1]);
+  EXPECT_EQ(first, h[0]);
+  EXPECT_EQ(second, h[2]);
+  EXPECT_GT(third, h[3]);
+  for (int x : {first, second, third, h[1], h[3]}) EXPECT_EQ(IML_Free(x), 0);
 }
 
 TEST(ImagingOps, RowSizes) {
