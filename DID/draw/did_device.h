@@ -38,8 +38,9 @@ int DID_Flush(DID_Context* ctx);
 // Slot 26: 1 when a window device context is bound. The two values are
 // passed by callers and ignored.
 int DID_HasDC(DID_Context* ctx, int unused1, int unused2);
-// Slot 36; no caller.
-int DID_CallSlot36(DID_Context* ctx, int value1, int value2);
+// Forwards two values to the device's reserved slot (which the Windows device
+// leaves empty); no caller.
+int DID_CallReservedTwoValues(DID_Context* ctx, int value1, int value2);
 // Slot 45 with (colour, 0).
 int DID_SetLinePen(DID_Context* ctx, const OB_ColorEntry* colour);
 // Slot 47.
