@@ -27,6 +27,7 @@
 #include "model/ob_app.h"
 #include "model/ob_sheet.h"
 #include "tests/support/rti_callbacks.h"
+#include "tests/support/startup_tables.h"
 
 extern char** environ;
 
@@ -157,8 +158,9 @@ std::string Count(long n) {
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
+  pwtest::InstallStartupTables();
   if (argc == 3 && std::string(argv[1]) == "--peak") {
-    if (OB_CreateApplication(15, 0) != 0) return 1;
+    if (OB_CreateApplication(15) != 0) return 1;
     std::printf("%ld\n", GrowthOfOneLoad(argv[2]));
     return 0;
   }

@@ -4,17 +4,13 @@
 // runs, as the application's start-up installs them.
 #include <gtest/gtest.h>
 
-#include "DID/draw/did_context.h"
-#include "tests/support/resource_dir.h"
+#include "tests/support/startup_tables.h"
 
 namespace {
 
 class TextMetricsEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override {
-    DID_InstallTextMetrics();
-    pwtest::UseDefaultResourceDirs();
-  }
+  void SetUp() override { pwtest::InstallStartupTables(); }
 };
 
 const ::testing::Environment* const kTextMetrics =
