@@ -270,7 +270,8 @@ void AP_DrawPageOutline(OB_Window* window) {
   const float* boxes[2] = {r.PageBox, r.DrawingBox};
   for (int i = 0; i < 2; ++i) {
     const float* b = boxes[i];
-    OB_Point points[5] = {{b[0], b[1]}, {b[2], b[1]}, {b[2], b[3]}, {b[0], b[3]}, {b[0], b[1]}};
+    OB_Point points[5] = {
+        {b[0], b[1], 0}, {b[2], b[1], 0}, {b[2], b[3], 0}, {b[0], b[3], 0}, {b[0], b[1], 0}};
     HV_PolylineObject line{};
     line.geometry.kind = OB_POLYLINE;
     line.geometry.npoints = 5;

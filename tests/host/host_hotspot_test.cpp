@@ -147,8 +147,9 @@ TEST_F(HostHotspots, DrawingsCannotWriteHostLines) {
         if (line.rfind("event button1pressgroup", 0) == 0) ++events;
       }
       EXPECT_EQ(events, 1) << r.out;
-      if (c.name == "g;h=1")
+      if (c.name == "g;h=1") {
         EXPECT_NE(r.out.find("\"grobject;g\\\\;h\\\\=1;pic\""), std::string::npos) << r.out;
+      }
     }
   }
 }

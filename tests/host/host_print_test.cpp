@@ -244,11 +244,12 @@ TEST_F(PlotwingPrint, ObjectQueriesAndChangesThroughASelection) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("reply \"47\\n\"\nreply \"polyline\\nblack\\n\"\n"), std::string::npos)
         << r.out;
-    if (change)
+    if (change) {
       EXPECT_NE(r.out.find("reply \"polyline\\nred\\n\"\nreply \"\"\nreply \"\"\n"
                            "reply \"0\\n\"\nreply \"\"\nreply \"47\\n\"\n"),
                 std::string::npos)
           << r.out;
+    }
     const Picture picture = ReadPng(png);
     int red = 0;
     for (uint32_t p : picture.pixels) red += p == 0xFF0000;

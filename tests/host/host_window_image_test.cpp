@@ -170,8 +170,11 @@ TEST_F(HostWindowImage, EveryKindReadsBackWithTheRenderedPixels) {
     Pixels p = ReadPnm(Tool(args));
     ASSERT_EQ(p.width, reference.width);
     ASSERT_EQ(p.height, reference.height);
-    if (r.tolerance == 0) EXPECT_EQ(p.rgb, reference.rgb);
-    if (r.tolerance > 0) EXPECT_LT(MeanDifference(p, reference), r.tolerance);
+    if (r.tolerance == 0) {
+      EXPECT_EQ(p.rgb, reference.rgb);
+    } else if (r.tolerance > 0) {
+      EXPECT_LT(MeanDifference(p, reference), r.tolerance);
+    }
   }
   const std::string lzw = Tool({"tiffinfo", Path("b.tif")});
   EXPECT_NE(lzw.find("LZW"), std::string::npos) << lzw;

@@ -300,7 +300,9 @@ TEST_F(WuiPrint, PrinterFailuresLeaveTheWindowAsItWas) {
     if (c.message || c.printer == pathName.c_str()) {
       ASSERT_TRUE(WinLastDialog(&shown));
       EXPECT_STREQ(shown.kind, "message");  // never the print dialog
-      if (c.message) EXPECT_STREQ(shown.text, c.message);
+      if (c.message) {
+        EXPECT_STREQ(shown.text, c.message);
+      }
       EXPECT_STREQ(shown.caption, "Printer error");
     }
     EXPECT_FALSE(fs::exists(pathName));

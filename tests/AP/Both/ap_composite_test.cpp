@@ -12,7 +12,6 @@
 #include "foundation/ut_error.h"
 #include "tests/AP/Both/open_fixture.h"
 
-#define PW_INET_SERVERS_SCRIPT PW_TEST_SOURCE_DIR "/../../platform/inet/inet_servers.py"
 #include "tests/platform/inet/loopback_server.h"
 
 namespace {

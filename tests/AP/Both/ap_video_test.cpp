@@ -389,7 +389,9 @@ TEST_F(VideoTest, FitScalesBySmallerRatio) {
       // Scaled pictures differ at the edges of the pattern, where the
       // stretch and the test's nearest pixel may pick neighbours.
       EXPECT_LT(mean, fit ? 8.0 : 2.0) << "picture " << i + 1;
-      if (!fit) EXPECT_GT(within, 0.98) << "picture " << i + 1;
+      if (!fit) {
+        EXPECT_GT(within, 0.98) << "picture " << i + 1;
+      }
     }
   }
 }

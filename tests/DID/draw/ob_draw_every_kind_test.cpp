@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/fontkit/fkit_system.h"
 #include "tests/DID/draw/ob_draw_fixture.h"
 
 namespace {
@@ -65,7 +68,28 @@ int Differences(const std::string& name, const std::vector<uint32_t>& drawn) {
   return differ;
 }
 
+// The kept pictures hold texts: their faces must not depend on which other
+// font packages the machine has, so fontconfig is shown only the faces the
+// project installs (its usual rules still apply).
+// Answers the folder of the configuration, for the caller to remove.
+std::string ShowOnlyTheProjectsFonts() {
+  char dir[] = "/tmp/pw-every-kind-fonts-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return "";
+  const std::string conf = std::string(dir) + "/fonts.conf";
+  std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                      << "<dir>/usr/share/fonts/truetype/liberation2</dir>\n"
+                      << "<dir>/usr/share/fonts/truetype/dejavu</dir>\n"
+                      << "<cachedir>" << dir << "/cache</cachedir>\n"
+                      << "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n"
+                      << "</fontconfig>\n";
+  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+  FKIT_ReleaseInstalledFonts();
+  return dir;
+}
+
 TEST(DrawEveryKind, DrawsTheKeptPicturesFittedAndZoomedIn) {
+  const std::string fonts = ShowOnlyTheProjectsFonts();
+  ASSERT_FALSE(fonts.empty());
   ModelWindow win(kWidth, kHeight);
   ASSERT_TRUE(win.ok());
   OB_Sheet* sheet = win.AddSheet("every kind");
@@ -84,6 +108,7 @@ TEST(DrawEveryKind, DrawsTheKeptPicturesFittedAndZoomedIn) {
   win.View(w / 4, extent[0] + w * 0.4f, (extent[1] + extent[3]) / 2);
   win.Draw();
   EXPECT_EQ(Differences("zoomed.png", win.Pixels()), 0);
+  std::filesystem::remove_all(fonts);
 }
 
 }  // namespace

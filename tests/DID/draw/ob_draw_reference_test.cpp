@@ -127,7 +127,8 @@ Figures Compare(const Picture& ref, const Picture& ours, const std::vector<char>
   return f;
 }
 
-// Each drawing's floors lie just under what it reaches with full circles
+// Each drawing's floors lie just under what it reaches, with the Liberation
+// faces and with URW's alike, with full circles
 // and ellipses filled, text alignment applied (top and bottom by the face's
 // ascent and descent), and reversed arcs drawn; each of those faults brings
 // at least one figure of some drawing below its floor (the figures before
@@ -155,7 +156,7 @@ const Case kCases[] = {
     {"plotutils/graph_squares_binary.cgm",
      "plotutils/graph_squares.png",
      false,
-     {0.975, 0.975, 0.99}},
+     {0.97, 0.96, 0.99}},
     {"dia/dia_photo_inset.cgm", "dia/dia_photo_inset.png", true, {0.99, 0.99, 0.96}},
     {"dia/dia_pump_schematic.cgm", "dia/dia_pump_schematic.png", true, {0.99, 0.99, 0.99}},
     {"dia/dia_wiring.cgm", "dia/dia_wiring.png", true, {0.99, 0.99, 0.99}},

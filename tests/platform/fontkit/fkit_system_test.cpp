@@ -116,9 +116,11 @@ TEST(FontAliases, MetricCompatibleFacesOfTheAskedStyle) {
       continue;
     }
     ASSERT_EQ(found, 1) << c.name;
-    for (const pwtest::StandardFace& want : pwtest::kStandardFaces)
-      if (std::string(want.name) == c.like)
+    for (const pwtest::StandardFace& want : pwtest::kStandardFaces) {
+      if (std::string(want.name) == c.like) {
         EXPECT_EQ(pwtest::StandardMismatch(want, path, index), "") << c.name;
+      }
+    }
   }
   EXPECT_EQ(FKIT_MatchFontAlias("", nullptr, 0, nullptr), 0);
   EXPECT_EQ(FKIT_MatchFontAlias(nullptr, nullptr, 0, nullptr), 0);
