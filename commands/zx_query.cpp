@@ -12,6 +12,7 @@
 
 #include "AP/Both/ap_command_support.h"
 #include "AP/Both/ap_dialogs.h"
+#include "AP/Both/ap_group.h"
 #include "AP/Both/ap_group_ext.h"
 #include "AP/Both/ap_query.h"
 #include "AP/Both/ap_records.h"
@@ -483,7 +484,10 @@ int ZXCMD_QueryGroup(BshContext*, int argc, char** argv) {
   }
   const OB_GroupProperties& p = group->properties;
   if (UT_TakeFlag("color", 2, &argc, argv)) {
-    AP_ReplyString(window, p.color ? p.color : "");
+    char* color = nullptr;
+    if (!AP_QueryGroupColor(sheet, groupName.c_str(), &color) || !color) return 0;
+    AP_ReplyString(window, color);
+    std::free(color);
   } else if (UT_TakeFlag("flashcolor", 7, &argc, argv)) {
     AP_ReplyString(window, p.flashColor ? p.flashColor : "");
   } else if (UT_TakeFlag("sensitivity", 2, &argc, argv)) {

@@ -290,19 +290,20 @@ void WrapPath(PromptContext* p) {
   auto* wrap = static_cast<AP_WrapPrompt*>(p->UserData);
   if (wrap == nullptr || p->PointCount > 0) return;
   if (p->Modifiers & 4) wrap->Origin = WorldOf(p, CursorOf(p));
-  HV_PolylineObject* path = nullptr;
-  if (wrap->Path == nullptr ||
-      OB_GetPolylineData(static_cast<OB_Object*>(wrap->Path), &path) != 0 || path == nullptr)
+  OB_PolylineGeometry* path = nullptr;
+  if (wrap->Path == nullptr || OB_GetPolyline(static_cast<OB_Object*>(wrap->Path), &path) != 0 ||
+      path == nullptr)
     return;
   std::vector<UT_Point> pts;
-  for (int i = 0; i < path->geometry.npoints; ++i) {
-    UT_Point w{path->geometry.points[i].x, path->geometry.points[i].y};
+  for (int i = 0; i < path->npoints; ++i) {
+    UT_Point w{path->points[i].x, path->points[i].y};
     if (wrap->Mode == 3) {
       const UT_Transform& t = wrap->Transform;
       w = UT_Point{t.a * w.x + t.c * w.y + t.e, t.b * w.x + t.d * w.y + t.f};
     }
     pts.push_back(DeviceOf(p, w));
   }
+  OB_FreePolylineGeometry(path, OB_POLYLINE_ALL_MASK, 1);
   Polyline(p, pts);
 }
 
