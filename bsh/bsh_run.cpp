@@ -217,13 +217,11 @@ class Runner {
     const ZXCommandEntry* e = BSH_FindBuiltin(ctx_, words.Argv()[0]);
     if (!e) {
       // A word that names no command fails, and says so.
-      UT_Diagnostic("[BSH_RunCommandStatement] ***unknown command: %s***\n",
-                   words.Argv()[0]);
+      UT_Diagnostic("[BSH_RunCommandStatement] ***unknown command: %s***\n", words.Argv()[0]);
       return 0;
     }
     if (restricted_ && e->trust != BSH_TRUST_RESTRICTED) {
-      UT_Diagnostic("[BSH_RunCommandStatement] ***Command not allowed here: %s***\n",
-                   e->word);
+      UT_Diagnostic("[BSH_RunCommandStatement] ***Command not allowed here: %s***\n", e->word);
       return 0;
     }
     if (BSH_RefusedWhileFetching(e)) return 0;
@@ -423,7 +421,7 @@ int BSH_RefusedWhileFetching(const ZXCommandEntry* entry) {
   for (std::string_view w : kWords)
     if (w == entry->word) {
       UT_Diagnostic("[BSH_RunCommand] ***Command refused while a file is fetched: %s***\n",
-                   entry->word);
+                    entry->word);
       return AP_RefuseWhileFetching(nullptr);
     }
   return 0;
@@ -499,7 +497,7 @@ int BSH_EnterRun(int trust, const char* caller) {
   if (effective == BSH_TRUST_RESTRICTED) {
     if (g_run.restrictedDepth >= BSH_RESTRICTED_DEPTH_MAX) {
       UT_Diagnostic("[%s] ***Restricted commands nested more than %d deep***\n",
-                   caller ? caller : "BSH_EnterRun", BSH_RESTRICTED_DEPTH_MAX);
+                    caller ? caller : "BSH_EnterRun", BSH_RESTRICTED_DEPTH_MAX);
       return -1;
     }
     ++g_run.restrictedDepth;

@@ -65,7 +65,7 @@ int ZXCMD_BlockBegin(BshContext* context, int argc, char** argv) {
   if (!ok) {
     if (read == UT_READ_AGAIN)
       UT_Diagnostic("[ZXCMD_BlockBegin] ***No block end within %d seconds***\n",
-                  kBlockMilliseconds / 1000);
+                    kBlockMilliseconds / 1000);
     std::free(text);
     return 0;
   }

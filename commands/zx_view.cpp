@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AP/Both/ap_api.h"
 #include "AP/Both/ap_close.h"
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_event.h"
@@ -18,6 +19,7 @@
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
 #include "commands/zx_commands.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_option.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
@@ -25,8 +27,6 @@
 #include "interact/ap_keys.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_prompt_loop.h"
-#include "AP/Both/ap_api.h"
-#include "foundation/ut_error.h"
 #include "interact/ap_rubber.h"
 #include "interact/ap_snap.h"
 #include "model/ob_window.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ut_resource.h"
 #include "fonts/font_internal.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
+#include "foundation/ut_resource.h"
 #include "foundation/ut_string.h"
 #include "platform/fontkit/fkit_system.h"
 #include "platform/fontkit/tdis.h"
@@ -116,8 +116,9 @@ bool ScanFontFile(const char* path, bool collection) {
   }
   int count = collection ? faces : 1;
   if (count > kMaxCollectionFaces) {
-    UT_Diagnostic("[FONT_BuildFontList] ***Font collection %s: only the first %d of %d faces listed***\n",
-           path, kMaxCollectionFaces, count);
+    UT_Diagnostic(
+        "[FONT_BuildFontList] ***Font collection %s: only the first %d of %d faces listed***\n",
+        path, kMaxCollectionFaces, count);
     count = kMaxCollectionFaces;
   }
   for (int i = 0; i < count; ++i) {

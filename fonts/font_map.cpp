@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/ut_resource.h"
 #include "fonts/font_internal.h"
 #include "fonts/font_list.h"
+#include "foundation/ut_resource.h"
 #include "foundation/ut_string.h"
 #include "foundation/ut_url.h"
 #include "platform/fontkit/fkit_system.h"

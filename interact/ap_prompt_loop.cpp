@@ -5,18 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "AP/Both/ap_api.h"
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_hotspot.h"
 #include "AP/Both/ap_magnifier.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
+#include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
 #include "interact/ap_coords.h"
 #include "interact/ap_keys.h"
 #include "interact/ap_prompt.h"
-#include "AP/Both/ap_api.h"
-#include "foundation/ut_error.h"
 #include "interact/ap_rubber.h"
 #include "interact/ap_snap.h"
 

@@ -9,7 +9,6 @@
 
 #include "AP/Both/ap_geometry.h"
 #include "AP/Both/ap_records.h"
-#include "model/ob_transform.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_state.h"
 #include "foundation/ut_error.h"
@@ -20,6 +19,7 @@
 #include "model/ob_access.h"
 #include "model/ob_create.h"
 #include "model/ob_kinds.h"
+#include "model/ob_transform.h"
 
 namespace {
 

@@ -295,7 +295,7 @@ int CGMX_WriteSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int 
       UT_Diagnostic("[CGMX_WriteSheet] ***%s exists already; nothing is written***\n", path);
     } else {
       UT_Diagnostic("[CGMX_WriteSheet] ***%s is not saved; the file there is left as it was***\n",
-                  path);
+                    path);
     }
   }
   return result;

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "geom/curve.h"
 #include "cgmgen/cgmw_tables.h"
+#include "geom/curve.h"
 #include "loader/cvt_text.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ut_resource.h"
 #include "DID/draw/did_text.h"
 #include "fonts/font_list.h"
+#include "foundation/ut_resource.h"
 #include "foundation/ut_string.h"
 #include "model/ob_attr.h"
 #include "model/ob_kinds.h"
@@ -604,7 +604,6 @@ int TextLength(const uint16_t* text) {
 }
 
 }  // namespace
-
 
 int CVT_CompleteTextAttributes(OB_TextAttributes* a, const OB_TextContent* content, int restricted,
                                float boxWidth, float boxHeight, int restrictedType) {

@@ -18,9 +18,9 @@
 #include <cstdint>
 
 #include "cgmrt/rti/rti_records.h"
+#include "geom/ob_geometry.h"
 #include "geom/ut_geom.h"
 #include "loader/zxk_types.h"
-#include "geom/ob_geometry.h"
 
 struct HV_TextObject;
 struct OB_TextAttributes;

@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include "model/ob_app.h"
 #include "loader/ob_compose.h"
+#include "model/ob_app.h"
 #include "model/ob_sheet.h"
 #include "model/ob_symbol.h"
 

@@ -38,7 +38,7 @@ ZXK_MetafileState* SheetState(RTI_ElementInfo* info) {
 bool Refused(RTI_ElementInfo* info) {
   if (!Ctx(info)->inDefaults) return false;
   UT_Diagnostic("[ZXK_DescriptorElement] ***element %d inside the metafile defaults***\n",
-              info->code);
+                info->code);
   return true;
 }
 

@@ -199,7 +199,7 @@ int ZXK_HotspotStructAttrib(ZXK_LoadContext*, const RTI_ApsAttribute* attribute)
     return 1;
   }
   UT_Diagnostic("[ZXK_HotspotStructAttrib] Houstin, we have a problem: Unknown id >%s<\n",
-               name.c_str());
+                name.c_str());
   return 0;
 }
 

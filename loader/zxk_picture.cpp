@@ -329,8 +329,6 @@ int ZXK_PictureBodyFixups(ZXK_MetafileState* state) {
   return 0;
 }
 
-
-
 int ZXK_KeepCharsetList(const ZXK_CharsetList* list) {
   ZXK_CharsetList copy{};
   if (ZXK_CopyCharsetList(list, &copy) != 0) return 1;

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "loader/ap_preferences.h"
 #include "cgmrt/rti/rti_records.h"
+#include "loader/ap_preferences.h"
 
 struct ZXK_LoadContext;
 

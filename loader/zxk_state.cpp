@@ -284,8 +284,8 @@ int ZXK_ColorTable(RTI_ElementInfo* info, void* record) {
   int64_t end = static_cast<int64_t>(copy.start) + copy.count;
   if (copy.start < 0 || copy.count < 0 || end > state->colorCount) {
     UT_Diagnostic("[ZXK_ColorTable] *** startindex %ld + number %ld beyond table size %ld\n",
-                 static_cast<long>(copy.start), static_cast<long>(copy.count),
-                 static_cast<long>(state->colorCount));
+                  static_cast<long>(copy.start), static_cast<long>(copy.count),
+                  static_cast<long>(state->colorCount));
     context->dropped[CGM_E_COLRTABLE]++;
     if (copy.start < 0 || copy.start >= state->colorCount)
       copy.count = 0;

@@ -137,7 +137,7 @@ int ZXK_TileElement(ZXK_LoadContext* context, const void* element, int bitonal) 
   // The slot must lie inside the table the array declared.
   if (entry->count < 0 || entry->count >= g.tableCount || !g.tiles) {
     UT_Diagnostic("[%s] tile %d beyond the %d tiles of the array\n", who, entry->count + 1,
-                g.tableCount);
+                  g.tableCount);
     return 0;
   }
   HV_TileEntry* slot = &g.tiles[entry->count];

@@ -147,7 +147,7 @@ int AP_BuildNativeEntries(MenuEntry* entries, int count, HMENU into, int idKind,
       if (id == 0) {
         if (idKind != MB_IDS_POPUP) {
           UT_Diagnostic("[AP_BuildNativeMenu] ***No menu id left for \"%s\"***\n",
-                      node->name ? node->name : "");
+                        node->name ? node->name : "");
           return 0;
         }
         if (leftOut != nullptr) ++*leftOut;

@@ -2,9 +2,8 @@
 // recovery, and the error list. The parser collects item and menu
 // definitions and the MENU_BAR, TOOL_BAR and POPUP_MENU name lists; the
 // resolution (mb_resolve.cpp) turns them into a MenuBar.
-#include <sys/stat.h>
-
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
@@ -15,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ut_file.h"
 #include "foundation/ut_error.h"
+#include "foundation/ut_file.h"
 #include "menubar/mb_internal.h"
 #include "menubar/mb_menubar.h"
 

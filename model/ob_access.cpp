@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "fonts/font_list.h"
-#include "model/ob_metafile.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
 #include "model/ob_extent.h"
 #include "model/ob_group.h"
 #include "model/ob_hotspot.h"
+#include "model/ob_metafile.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"

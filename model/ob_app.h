@@ -101,7 +101,6 @@ struct OB_Application {
   int32_t scaleMode;  // 1 abstract, 0 metric
 };
 
-
 // The application record, or null while there is none.
 OB_Application* OB_GetApplication(void);
 

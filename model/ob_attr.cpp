@@ -469,7 +469,8 @@ int OB_ResolvedVerticalAlign(int vAlign, int path) {
 }
 
 int OB_TextAnchor(int hAlign, int vAlign, int path) {
-  const int h = OB_ResolvedHorizontalAlign(hAlign, path), v = OB_ResolvedVerticalAlign(vAlign, path);
+  const int h = OB_ResolvedHorizontalAlign(hAlign, path),
+            v = OB_ResolvedVerticalAlign(vAlign, path);
   if (h < 1 || h > 3) return 2;
   return 3 * (h - 1) + (v == 3 ? 1 : (v == 4 || v == 5) ? 2 : 0);
 }

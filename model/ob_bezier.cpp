@@ -7,10 +7,10 @@
 #include <new>
 #include <vector>
 
+#include "foundation/ut_error.h"
 #include "geom/curve.h"
 #include "geom/hitrgn.h"
 #include "geom/ut_geom.h"
-#include "foundation/ut_error.h"
 #include "model/ob_kinds.h"
 
 namespace {
@@ -91,9 +91,9 @@ int DID_BezierSegmentsToCubics(const HV_BezierObject* curve, const DID_Cubic** c
     const OB_BezierSegment& s0 = curve->anchors[b];
     const OB_BezierSegment& s1 = curve->anchors[b + 1];
     buffer[k++] = {{{s0.anchor.x, s0.anchor.y},
-                      {s0.out.x, s0.out.y},
-                      {s1.in.x, s1.in.y},
-                      {s1.anchor.x, s1.anchor.y}}};
+                    {s0.out.x, s0.out.y},
+                    {s1.in.x, s1.in.y},
+                    {s1.anchor.x, s1.anchor.y}}};
   }
   *cubics = buffer;
   *count = k;

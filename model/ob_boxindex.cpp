@@ -189,7 +189,7 @@ void CheckReuse(const OB_BoxIndex* index, OB_Sheet* sheet) {
   }
   if (l == nullptr && i == index->count) return;
   UT_Diagnostic("[OB_GetSheetBoxIndex] ***box index of sheet %p out of date at member %d***\n",
-              static_cast<void*>(sheet), static_cast<int>(i));
+                static_cast<void*>(sheet), static_cast<int>(i));
   std::abort();
 }
 #endif

@@ -1,8 +1,8 @@
 // Drawing state and drawing switches.
 #include "model/ob_drawstate.h"
 
-#include "model/ob_metafile.h"
 #include "model/ob_app.h"
+#include "model/ob_metafile.h"
 #include "model/ob_sheet.h"
 
 namespace {

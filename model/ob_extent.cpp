@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "geom/curve.h"
-#include "model/ob_textmetrics.h"
 #include "model/ob_app.h"
 #include "model/ob_group.h"
 #include "model/ob_lineend.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
+#include "model/ob_textmetrics.h"
 #include "model/ob_window.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "model/ob_attr.h"
 #include "geom/ob_geometry.h"
+#include "model/ob_attr.h"
 
 struct IMG_ColorMap;
 struct IMG_Image;

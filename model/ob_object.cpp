@@ -9,10 +9,9 @@
 #include <new>
 #include <vector>
 
-#include "model/ob_textmetrics.h"
-#include "geom/hitrgn.h"
 #include "foundation/ut_pool.h"
 #include "foundation/ut_string.h"
+#include "geom/hitrgn.h"
 #include "model/ob_access.h"
 #include "model/ob_app.h"
 #include "model/ob_extent.h"
@@ -21,6 +20,7 @@
 #include "model/ob_hotspot.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
+#include "model/ob_textmetrics.h"
 #include "model/ob_window.h"
 
 const int OB_ObjectBlockSize = static_cast<int>(sizeof(OB_Object));

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "geom/curve.h"
-#include "model/ob_textmetrics.h"
-#include "model/ob_drawstate.h"
 #include "model/ob_app.h"
+#include "model/ob_drawstate.h"
 #include "model/ob_extent.h"
 #include "model/ob_group.h"
 #include "model/ob_lineend.h"
 #include "model/ob_object.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
+#include "model/ob_textmetrics.h"
 #include "model/ob_transform.h"
 
 namespace {

@@ -353,7 +353,7 @@ int OB_UndoLastStep(OB_Window* window, float* min, float* max, OB_ProgressFn pro
   OB_DropStep(&window->undo, step);
   if (result != 0) {
     UT_Diagnostic("[OB_UndoLastStep] ***Undo step could not be undone (error %d); dropped***\n",
-                 code);
+                  code);
     OB_SetLastError(code);
   }
   return result;

@@ -10,37 +10,37 @@
 // run around it.
 
 #include "script/ap_basic.h"
-#include "script/ap_basic_scan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_api.h"
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_filedialog.h"
 #include "AP/Both/ap_hotspot.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_resource.h"
-#include "AP/Both/ap_api.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "bsh/bsh.h"
 #include "foundation/ut_error.h"
-#include "model/ob_window.h"
 #include "foundation/wsys.h"
 #include "interact/ap_getters.h"
+#include "model/ob_window.h"
 #include "platform/basic/bas_engine.h"
 #include "platform/win32/win_error.h"
 #include "platform/win32/win_registry.h"
 #include "script/ap_basic_routine.h"
+#include "script/ap_basic_scan.h"
 #include "script/ap_basic_window.h"
 #include "script/ap_catalog.h"
-#include "script/ap_zx_buffer.h"
 #include "script/ap_script.h"
+#include "script/ap_zx_buffer.h"
 
 namespace {
 
@@ -812,7 +812,7 @@ int AP_BasicScriptInit(const ZXCommandEntry* commands) {
   BAS_FreeHandle(handle);
   if (code != 0) {
     UT_Diagnostic("***[_AP_BasicScriptInit] Error %d registering private prototype table***\n",
-                 code);
+                  code);
     BAS_DestroyInstance(instance);
     g_basic.instance = nullptr;
     return 0;
@@ -947,8 +947,8 @@ int AP_RunScriptSource(BshContext* context, const char* source) {
   request.instance = g_basic.registered;
   const int error = BAS_Compile(&request);
   if (error != 0) {
-    UT_Diagnostic("Error %d in line %u, col %d\n", error,
-                 static_cast<unsigned>(request.errorLine), static_cast<int>(request.errorColumn));
+    UT_Diagnostic("Error %d in line %u, col %d\n", error, static_cast<unsigned>(request.errorLine),
+                  static_cast<int>(request.errorColumn));
   } else {
     BAS_Script* script = BAS_CreateScript(g_basic.registered, request.code);
     BAS_Thread* thread = script ? BAS_CreateThread(script, "Main") : nullptr;

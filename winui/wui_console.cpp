@@ -92,7 +92,7 @@ int LoadApiSecret(const char* caller) {
       API_ReadSecretFile(path, Console().apiSecret, sizeof Console().apiSecret, &why))
     return 1;
   UT_Diagnostic("[%s] ***No API link: %s (%s)***\n", caller, why,
-               API_SecretFilePath(path, sizeof path) ? path : "no home folder");
+                API_SecretFilePath(path, sizeof path) ? path : "no home folder");
   return 0;
 }
 
@@ -489,8 +489,7 @@ AP_ApiEndpoint* WUI_ApiListen(const char*, int port, OB_Window* w) {
     std::free(endpoint);
     return nullptr;
   }
-  UT_Diagnostic("[WUI_ApiListen] ***Listening on 127.0.0.1 port %d***\n",
-               API_GetPort(handle));
+  UT_Diagnostic("[WUI_ApiListen] ***Listening on 127.0.0.1 port %d***\n", API_GetPort(handle));
   endpoint->socket = static_cast<short>(socket);
   endpoint->serverHandle = handle;
   auto& listeners = Console().listeners;

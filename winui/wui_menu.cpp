@@ -55,7 +55,7 @@ int WUI_ShowPopupMenu(HWND native, int x, int y) {
   }
   if (leftOut > 0)
     UT_Diagnostic("[WUI_ShowPopupMenu] ***%d pop-up items left out: a pop-up menu holds %d***\n",
-                leftOut, MB_LAST_POPUP_ID - MB_FIRST_POPUP_ID + 1);
+                  leftOut, MB_LAST_POPUP_ID - MB_FIRST_POPUP_ID + 1);
   // Conditions may run scripts that replace the bar or close the window.
   if (!AP_UpdateMenuBarItems(bar->popup, bar->popupCount, window)) {
     DestroyMenu(menu);

@@ -294,7 +294,7 @@ int WUI_HotspotEvent(OB_Window* window, const float* point, void* object, void**
   if (!IsGroupObject(object)) return 0;
   if (g_eventDepth >= WUI_HOTSPOT_EVENT_DEPTH_MAX) {
     UT_Diagnostic("[WUI_HotspotEvent] ***Events re-entered deeper than %d, \"%s\" not run***\n",
-                WUI_HOTSPOT_EVENT_DEPTH_MAX, name);
+                  WUI_HOTSPOT_EVENT_DEPTH_MAX, name);
     return 0;
   }
   auto* group = static_cast<OB_Group*>(object);

@@ -301,8 +301,9 @@ int AP_RunCommandFile(const char* path) {
     ++lineNumber;
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     if (line.size() > AP_COMMAND_LINE_MAX) {
-      UT_Diagnostic("[AP_RunCommandFile] ***line %d of %s is longer than %d characters, skipped***\n",
-                  lineNumber, path, AP_COMMAND_LINE_MAX);
+      UT_Diagnostic(
+          "[AP_RunCommandFile] ***line %d of %s is longer than %d characters, skipped***\n",
+          lineNumber, path, AP_COMMAND_LINE_MAX);
     } else if (!line.empty()) {
       AP_RunCommandFileLine(line.c_str(), restricted);
     }

@@ -349,7 +349,7 @@ int AP_RunGroupAction(OB_Group* group, const char* actionName) {
     if (g_depthReported) return 0;
     g_depthReported = true;
     UT_Diagnostic("[AP_RunGroupAction] ***Group actions nested deeper than %d, \"%s\" not run***\n",
-                AP_GROUP_ACTION_DEPTH_MAX, actionName);
+                  AP_GROUP_ACTION_DEPTH_MAX, actionName);
     return 0;
   }
   // The outermost action of an event sets the budget of commands that it

@@ -12,8 +12,8 @@
 #include "AP/Both/ap_resource.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
-#include "model/ob_app.h"
 #include "loader/ob_load.h"
+#include "model/ob_app.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
@@ -33,8 +33,7 @@ bool IsPlainFileName(const std::string& name) {
 // name of `caller`).
 std::string Resolve(const std::string& name, int kind, const char* caller) {
   if (!IsPlainFileName(name)) {
-    UT_Diagnostic("[%s] ***Not a file name of its resource directory, not read***\n",
-                 caller);
+    UT_Diagnostic("[%s] ***Not a file name of its resource directory, not read***\n", caller);
     return std::string();
   }
   char path[AP_RESOURCE_PATH_SIZE + UT_MAX_PATH];

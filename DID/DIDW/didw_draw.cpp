@@ -11,8 +11,8 @@
 #include "DID/DIDW/didw_internal.h"
 #include "DID/draw/did_conic.h"
 #include "foundation/ut_error.h"
-#include "model/ob_attr.h"
 #include "geom/ob_geometry.h"
+#include "model/ob_attr.h"
 #include "model/ob_kinds.h"
 
 namespace {

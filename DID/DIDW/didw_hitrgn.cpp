@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "DID/DIDW/didw_internal.h"
-#include "geom/curve.h"
 #include "DID/draw/did_view.h"
+#include "geom/curve.h"
 #include "geom/hitrgn.h"
 #include "model/ob_extent.h"
 #include "model/ob_kinds.h"

@@ -203,7 +203,8 @@ TEST_F(Interact, PromptTextsCountsAndUnknownTypes) {
     UT_Point small[2] = {{-7, -7}, {-7, -7}};
     testing::internal::CaptureStderr();
     EXPECT_EQ(AP_SetupPrompt(c, type, small, nullptr), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Unknown type in AP_SetupPrompt"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Unknown type in AP_SetupPrompt"),
+              std::string::npos);
     Args args({"-xy", "1", "2", "-xy", "3", "4", "-xy", "5", "6"});
     EXPECT_EQ(AP_GetPointArgs(window_, &args.argc, args.argv()), 0) << type;
     EXPECT_EQ(small[1].x, -7);

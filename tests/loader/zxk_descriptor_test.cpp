@@ -19,8 +19,8 @@
 #include "model/ob_symbol.h"
 #include "model/ob_window.h"
 #include "tests/loader/zxk_aps_fixture.h"
-#include "tests/support/temp_file.h"
 #include "tests/support/resource_dir.h"
+#include "tests/support/temp_file.h"
 
 namespace {
 

@@ -1,4 +1,3 @@
-#include "loader/ob_load.h"
 #include "model/ob_create.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "fonts/font_list.h"
+#include "loader/ob_load.h"
 #include "model/ob_access.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"

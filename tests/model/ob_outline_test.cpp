@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 
-#include "model/ob_drawstate.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
 #include "model/ob_create.h"
+#include "model/ob_drawstate.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
 #include "model/ob_symbol.h"

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "loader/ap_preferences.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_startup.h"
 #include "AP/Both/ap_state.h"
+#include "loader/ap_preferences.h"
+#include "loader/ob_save.h"
 #include "loader/zxk_prefs.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
-#include "loader/ob_save.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
 #include "platform/win32/user_api.h"

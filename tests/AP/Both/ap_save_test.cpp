@@ -14,12 +14,12 @@
 #include <iterator>
 #include <string>
 
-#include "loader/ap_preferences.h"
 #include "AP/Both/ap_prefs.h"
 #include "AP/Both/ap_query.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
 #include "foundation/ut_file.h"
+#include "loader/ap_preferences.h"
 #include "loader/zxk_prefs.h"
 #include "model/ob_app.h"
 #include "model/ob_window.h"

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "DID/draw/ob_draw.h"
-#include "model/ob_drawstate.h"
 #include "geom/hitrgn.h"
 #include "model/ob_app.h"
 #include "model/ob_attr.h"
 #include "model/ob_boxindex.h"
 #include "model/ob_color.h"
 #include "model/ob_create.h"
+#include "model/ob_drawstate.h"
 #include "model/ob_group.h"
 #include "model/ob_object.h"
 #include "model/ob_select.h"

@@ -1,4 +1,3 @@
-#include "DID/draw/ob_draw.h"
 #include "model/ob_drawstate.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 
 #include "DID/draw/did_clip.h"
 #include "DID/draw/did_view.h"
+#include "DID/draw/ob_draw.h"
 #include "model/ob_app.h"
 #include "tests/DID/draw/recording_device.h"
 
