@@ -10,13 +10,13 @@
 #include "geom/ob_geometry.h"
 #include "model/ob_attr.h"
 
+struct DID_Cubic;
 struct IMG_ColorMap;
 struct IMG_Image;
 struct OB_ColorEntry;
 struct OB_Group;
 struct OB_Sheet;
 struct RAS_Raster;
-struct DID_Cubic;
 struct UT_Transform;
 
 // Masks of whole kind records. Within every record 0x80 selects the extent
