@@ -194,7 +194,7 @@ int OB_ComposePlaceholderFrame(DID_Context*, OB_Sheet* composed, OB_Sheet* sourc
                        {x0, y0, 0}, {x1, y1, 0}, {x0, y1, 0}, {x1, y0, 0}};
   HV_PolylineObject lines{};
   lines.geometry = {OB_POLYLINE, 8, frame, nullptr};
-  lines.line = {1, 4.0f, 1, 2, 4, frameColor, 0, nullptr, nullptr, 0, 0, {}};
+  lines.line = {1, 4.0f, 1, 2, 4, 0, frameColor, nullptr, nullptr, 0, 0, {}};
   lines.fill.interiorStyle = 0;
   lines.fill.edgeWidthMode = 1;
   lines.fill.color = frameColor;
@@ -223,7 +223,7 @@ int OB_ComposePlaceholderFrame(DID_Context*, OB_Sheet* composed, OB_Sheet* sourc
       {e[0], e[1], 0}, {e[0], e[3], 0}, {e[2], e[3], 0}, {e[2], e[1], 0}, {e[0], e[1], 0}};
   HV_PolylineObject under{};
   under.geometry = {OB_CLOSED_POLYGON, 5, box, nullptr};
-  under.line = {1, std::abs(width), 0, 0, 0, background, 0, nullptr, nullptr, 0, 0, {}};
+  under.line = {1, std::abs(width), 0, 0, 0, 0, background, nullptr, nullptr, 0, 0, {}};
   under.fill.interiorStyle = 2;
   under.fill.color = background;
   OB_UpdatePolylineExtent(&under);

@@ -304,7 +304,8 @@ void OB_FreeSymbolAttributes(OB_SymbolAttributes* block, uint32_t mask, int free
 
 void OB_DefaultLineAttributes(OB_LineAttributes* line, UT_Dict* colors) {
   *line = OB_LineAttributes{
-      1, 0.00667f, 0, 1, 3, Named(colors, "black"), 1, Named(colors, "white"), nullptr, 10.0f, 0, {}};
+      1,       0.00667f, 0, 1, 3, 1, Named(colors, "black"), Named(colors, "white"),
+      nullptr, 10.0f,    0, {}};
 }
 
 void OB_DefaultFillAttributes(OB_FillAttributes* fill, UT_Dict* colors) {

@@ -45,8 +45,8 @@ struct OB_LineAttributes {
   int32_t widthMode;  // 0 world units, 1 device pixels
   int32_t capCode;
   int32_t joinCode;
-  OB_ColorEntry* color;
   int32_t transparency;
+  OB_ColorEntry* color;
   OB_ColorEntry* auxColor;
   OB_Sheet* endSymbol;  // library sheet or null
   float endSymbolSize;

@@ -54,9 +54,12 @@ union OB_KindRecordArea {
   HV_BezierObject bezier;
 };
 
+// Four-byte fields are paired where they can be, so that padding does not
+// widen the record.
 struct OB_Object {
-  int32_t kind;      // OB_ObjectKind
-  OB_ListLink link;  // in the parent's object list
+  int32_t kind;        // OB_ObjectKind
+  int32_t figurePart;  // OB_FIGURE_*
+  OB_ListLink link;    // in the parent's object list
   UT_Ref* reference;
   UT_Pool* pool;    // the pool the block came from
   void* parent;     // OB_Sheet or OB_Group; kept after removal for reinsertion
@@ -65,7 +68,6 @@ struct OB_Object {
   HITRGN_Region* region;
   uint32_t state;          // OB_OBJECT_* and the selection's bits
   int32_t externalHandle;  // the embedding application's handle, or 0
-  int32_t figurePart;      // OB_FIGURE_*
   char* name;              // owned; an empty name is never freed
   int32_t listed;          // 1 while the object is in its parent's list
 };
