@@ -15,6 +15,7 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
 #include "bsh/bsh_internal.h"
+#include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "model/ob_window.h"
 #include "script/ap_script.h"
@@ -227,7 +228,7 @@ int AP_ExecuteArgv(BshContext* context, int trust, int argc, const char* const* 
     const ZXCommandEntry* e = BSH_FindBuiltin(context, argv[0]);
     if (!e) return 0;
     if (run.Trust() == BSH_TRUST_RESTRICTED && e->trust != BSH_TRUST_RESTRICTED) {
-      std::fprintf(stderr, "[AP_ExecuteArgv] ***Command not allowed here: %s***\n", e->word);
+      UT_Diagnostic("[AP_ExecuteArgv] ***Command not allowed here: %s***\n", e->word);
       return 0;
     }
     if (BSH_RefusedWhileFetching(e)) return 0;

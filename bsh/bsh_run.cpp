@@ -13,6 +13,7 @@
 #include "AP/Both/ap_netstore.h"
 #include "bsh/bsh.h"
 #include "bsh/bsh_internal.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
 
 namespace {
@@ -216,13 +217,11 @@ class Runner {
     const ZXCommandEntry* e = BSH_FindBuiltin(ctx_, words.Argv()[0]);
     if (!e) {
       // A word that names no command fails, and says so.
-      std::fprintf(stderr, "[BSH_RunCommandStatement] ***unknown command: %s***\n",
-                   words.Argv()[0]);
+      UT_Diagnostic("[BSH_RunCommandStatement] ***unknown command: %s***\n", words.Argv()[0]);
       return 0;
     }
     if (restricted_ && e->trust != BSH_TRUST_RESTRICTED) {
-      std::fprintf(stderr, "[BSH_RunCommandStatement] ***Command not allowed here: %s***\n",
-                   e->word);
+      UT_Diagnostic("[BSH_RunCommandStatement] ***Command not allowed here: %s***\n", e->word);
       return 0;
     }
     if (BSH_RefusedWhileFetching(e)) return 0;
@@ -421,8 +420,8 @@ int BSH_RefusedWhileFetching(const ZXCommandEntry* entry) {
   if (!entry || !entry->word || !AP_FetchWaiting()) return 0;
   for (std::string_view w : kWords)
     if (w == entry->word) {
-      std::fprintf(stderr, "[BSH_RunCommand] ***Command refused while a file is fetched: %s***\n",
-                   entry->word);
+      UT_Diagnostic("[BSH_RunCommand] ***Command refused while a file is fetched: %s***\n",
+                    entry->word);
       return AP_RefuseWhileFetching(nullptr);
     }
   return 0;
@@ -497,8 +496,8 @@ int BSH_EnterRun(int trust, const char* caller) {
                                                         : BSH_TRUST_FULL;
   if (effective == BSH_TRUST_RESTRICTED) {
     if (g_run.restrictedDepth >= BSH_RESTRICTED_DEPTH_MAX) {
-      std::fprintf(stderr, "[%s] ***Restricted commands nested more than %d deep***\n",
-                   caller ? caller : "BSH_EnterRun", BSH_RESTRICTED_DEPTH_MAX);
+      UT_Diagnostic("[%s] ***Restricted commands nested more than %d deep***\n",
+                    caller ? caller : "BSH_EnterRun", BSH_RESTRICTED_DEPTH_MAX);
       return -1;
     }
     ++g_run.restrictedDepth;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti_records.h"
 
 // Error codes of the writer.
@@ -80,28 +81,13 @@ constexpr int CGMW_PARTITION = 32704;
 using CGMW_AllocHook = void* (*)(size_t size);
 using CGMW_FreeHook = void (*)(void* block);
 
-// One open output file.
-struct CGMW_Context {
+// One open output file, with its precision state.
+struct CGMW_Context : CGM_PrecisionState {
   int encoding;  // CGMW_BINARY or CGMW_CLEAR_TEXT
   unsigned char* buffer;
   unsigned char* position;
   unsigned char* end;  // buffer + 32767
   FILE* file;
-  // Precision state; the codes are those of CGM_ValueType and CGM_RealType.
-  int vdcType;
-  int colourMode;
-  int lineWidthMode;
-  int markerSizeMode;
-  int edgeWidthMode;
-  int colourPrecision;
-  int colourIndexPrecision;
-  int indexPrecision;
-  int integerPrecision;
-  int vdcIntegerPrecision;
-  int realPrecision;
-  int realDigits;
-  int vdcRealPrecision;
-  int vdcRealDigits;
   // While set, every byte goes to the deferred-data buffer.
   int deferring;
   // Depth of the structured data record being collected (0: none). While

@@ -6,6 +6,27 @@
 
 #include <cstdint>
 
+// The precision state of a metafile being read or written: VDC type, colour
+// mode, width and size modes, and the precisions its descriptor sets (codes
+// those of CGM_ValueType and CGM_RealType; the digits are clear text's). The
+// reader's file context and the writer's output context are both one.
+struct CGM_PrecisionState {
+  int vdcType;
+  int colourMode;
+  int lineWidthMode;
+  int markerSizeMode;
+  int edgeWidthMode;
+  int colourPrecision;
+  int colourIndexPrecision;
+  int indexPrecision;
+  int integerPrecision;
+  int vdcIntegerPrecision;
+  int realPrecision;
+  int realDigits;
+  int vdcRealPrecision;
+  int vdcRealDigits;
+};
+
 // One element: its clear-text name (upper case, no blanks), the name's length,
 // and the class and id of its binary header. Class -1 marks the element-set
 // names that only appear inside METAFILE ELEMENT LIST; there the id is the

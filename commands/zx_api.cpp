@@ -11,6 +11,7 @@
 #include "AP/Both/api_toolkit.h"
 #include "bsh/ap_execute.h"
 #include "commands/zx_commands.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_option.h"
 
 namespace {
@@ -31,11 +32,11 @@ int ZXCMD_BlockBegin(BshContext* context, int argc, char** argv) {
     } else if (server != nullptr && server->word == 1) {
       handle = server->serverHandle;
     } else {
-      std::printf("[ZXCMD_BlockBegin] Error: No API Server found\n");
+      UT_Diagnostic("[ZXCMD_BlockBegin] Error: No API Server found\n");
       return 0;
     }
     if (!API_IsHandleValid(handle)) {
-      std::printf("[ZXCMD_BlockBegin] Error: API handle invalid\n");
+      UT_Diagnostic("[ZXCMD_BlockBegin] Error: API handle invalid\n");
       return 0;
     }
   } else if (mode == 2) {
@@ -63,8 +64,8 @@ int ZXCMD_BlockBegin(BshContext* context, int argc, char** argv) {
   UT_FreeMessageReader(reader);
   if (!ok) {
     if (read == UT_READ_AGAIN)
-      std::printf("[ZXCMD_BlockBegin] ***No block end within %d seconds***\n",
-                  kBlockMilliseconds / 1000);
+      UT_Diagnostic("[ZXCMD_BlockBegin] ***No block end within %d seconds***\n",
+                    kBlockMilliseconds / 1000);
     std::free(text);
     return 0;
   }

@@ -266,13 +266,11 @@ int ZXCMD_CreateGroup(BshContext*, int argc, char** argv) {
   OB_Window* window = nullptr;
   const int mode = AP_GetTargetWindow(&window, nullptr);
   if (!window) {
-    std::printf("[ZXCMD_CreateGroup] ***Can't get current target window***\n");
-    std::fflush(stdout);
+    UT_Diagnostic("[ZXCMD_CreateGroup] ***Can't get current target window***\n");
     return 0;
   }
   if (mode != AP_MODE_AUTHOR) {
-    std::printf("[ZXCMD_CreateGroup] ***Target window must be an author edit window***\n");
-    std::fflush(stdout);
+    UT_Diagnostic("[ZXCMD_CreateGroup] ***Target window must be an author edit window***\n");
     return 0;
   }
   OB_Sheet* sheet = ZX_OptionSheet(window, &argc, argv);
@@ -339,8 +337,7 @@ int ZXCMD_ChangeGroup(BshContext*, int argc, char** argv) {
   if (BSH_GetTrust() == BSH_TRUST_RESTRICTED) {
     for (const ChangeOption& o : kChanges)
       if (!o.document && UT_HasOption(o.name, o.n, &argc, argv)) {
-        std::printf("[ZXCMD_ChangeGroup] ***-%s is not allowed in documents***\n", o.name);
-        std::fflush(stdout);
+        UT_Diagnostic("[ZXCMD_ChangeGroup] ***-%s is not allowed in documents***\n", o.name);
         return 0;
       }
   }
@@ -381,8 +378,7 @@ int ZXCMD_ChangeGroup(BshContext*, int argc, char** argv) {
       const std::string option = o.name;
       if (option == "add") {
         if (!data || data->WindowMode != AP_MODE_AUTHOR) {
-          std::printf("[ZXCMD_ChangeGroup] ***Target window must be an author edit window***\n");
-          std::fflush(stdout);
+          UT_Diagnostic("[ZXCMD_ChangeGroup] ***Target window must be an author edit window***\n");
           UT_FreeNameArray(&elements);
           return result;
         }

@@ -7,6 +7,7 @@
 #include "AP/Both/ap_group.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_target.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_option.h"
 #include "model/ob_group.h"
 #include "model/ob_lookup.h"
@@ -20,8 +21,7 @@ OB_Window* ZX_GraphicsTarget(const char* handler, const char* notGraphics, const
   else if (mode < 2 || mode > 8)
     text = notGraphics ? notGraphics : "***Target window must be a graphics window***";
   if (!text) return window;
-  std::printf("[%s] %s\n", handler, text);
-  std::fflush(stdout);
+  UT_Diagnostic("[%s] %s\n", handler, text);
   return nullptr;
 }
 

@@ -21,6 +21,7 @@
 #include "AP/Both/ap_target.h"
 #include "commands/zx_commands.h"
 #include "commands/zx_group_select.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_namedlist.h"
 #include "foundation/ut_option.h"
 #include "model/ob_group.h"
@@ -66,19 +67,16 @@ int SetHotspotsActive(const char* handler, int active, int argc, char** argv) {
   AP_WindowData* data = nullptr;
   const int mode = AP_GetTargetWindow(&window, &data);
   if (!window) {
-    std::printf("[%s] ***Can't get current target window***\n", handler);
-    std::fflush(stdout);
+    UT_Diagnostic("[%s] ***Can't get current target window***\n", handler);
     return 0;
   }
   if (active && AP_GetHostType() != AP_HOST_RUNTIME) {
     if (mode != AP_MODE_AUTHOR) {
-      std::printf("[%s] ***Target window must be an author edit window***\n", handler);
-      std::fflush(stdout);
+      UT_Diagnostic("[%s] ***Target window must be an author edit window***\n", handler);
       return 0;
     }
   } else if (mode < 2 || mode > 8) {
-    std::printf("[%s] ***Target window must be a graphics window***\n", handler);
-    std::fflush(stdout);
+    UT_Diagnostic("[%s] ***Target window must be a graphics window***\n", handler);
     return 0;
   }
   char sheet[kName] = "", name[kName] = "";
@@ -182,8 +180,7 @@ int ZXCMD_Export(BshContext*, int argc, char** argv) {
   if (!sheet) return 0;
   char event[kName] = "";
   if (UT_GetOption("%s", "event", 1, event, sizeof event, &argc, argv) != 1) {
-    std::printf("[ZXCMD_Export] ***Event not specified***\n");
-    std::fflush(stdout);
+    UT_Diagnostic("[ZXCMD_Export] ***Event not specified***\n");
     AP_ShowStatusCount(window, "Event not specified", nullptr);
     return 0;
   }
@@ -296,8 +293,7 @@ int ZXCMD_OpenUrl(BshContext*, int argc, char** argv) {
     url += argv[i];
   }
   if (url.empty() || !AP_IsPageLink(url.c_str())) {
-    std::printf("[ZXCMD_OpenUrl] ***Address refused***\n");
-    std::fflush(stdout);
+    UT_Diagnostic("[ZXCMD_OpenUrl] ***Address refused***\n");
     return 0;
   }
   return AP_HostOpenUrl(argc, argv);

@@ -19,6 +19,7 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
 #include "commands/zx_commands.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_option.h"
 #include "interact/ap_coords.h"
 #include "interact/ap_getters.h"
@@ -47,13 +48,11 @@ struct Frame {
     OB_Window* w = nullptr;
     const int mode = AP_GetTargetWindow(&w, nullptr);
     if (!w || !AP_GetWindowData(w)) {
-      std::printf("[%s] ***Can't get current target window***\n", handler);
-      std::fflush(stdout);
+      UT_Diagnostic("[%s] ***Can't get current target window***\n", handler);
       return;
     }
     if (mode != AP_MODE_RUNTIME_REDLINE && mode != AP_MODE_AUTHOR && mode != AP_MODE_AUTHOR_REDLINE) {
-      std::printf("[%s] ***Target window must be an edit window***\n", handler);
-      std::fflush(stdout);
+      UT_Diagnostic("[%s] ***Target window must be an edit window***\n", handler);
       return;
     }
     if (!AP_CanAddMarkup(w)) {
@@ -310,13 +309,11 @@ int RTCMD_SetObject(BshContext*, int argc, char** argv) {
   const int mode = AP_GetTargetWindow(&window, nullptr);
   AP_WindowData* data = window ? AP_GetWindowData(window) : nullptr;
   if (!window || !data) {
-    std::printf("[RTCMD_SetObject] ***Can't get current target window***\n");
-    std::fflush(stdout);
+    UT_Diagnostic("[RTCMD_SetObject] ***Can't get current target window***\n");
     return 0;
   }
   if (mode != AP_MODE_RUNTIME_REDLINE && mode != AP_MODE_AUTHOR && mode != AP_MODE_AUTHOR_REDLINE) {
-    std::printf("[RTCMD_SetObject] ***Target window must be an edit window***\n");
-    std::fflush(stdout);
+    UT_Diagnostic("[RTCMD_SetObject] ***Target window must be an edit window***\n");
     return 0;
   }
   AP_ChangeObjectRecord r;

@@ -8,6 +8,7 @@
 #include "AP/Both/ap_video.h"
 #include "commands/zx_commands.h"
 #include "commands/zx_group_select.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_namedlist.h"
 #include "foundation/ut_option.h"
 #include "interact/ap_coords.h"
@@ -19,8 +20,7 @@ constexpr size_t kPath = 1024;
 constexpr float kOffsetLimit = 500000.0f;
 
 void Diagnostic(const char* handler, const char* text) {
-  std::printf("[%s] %s\n", handler, text);
-  std::fflush(stdout);
+  UT_Diagnostic("[%s] %s\n", handler, text);
 }
 
 // The elements of a named list as owned texts; false when the list does not

@@ -6,6 +6,7 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
 #include "commands/zx_commands.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_option.h"
 #include "menubar/mb_menubar.h"
 #include "menubar/mb_native.h"
@@ -16,8 +17,7 @@ OB_Window* AnyTarget(const char* handler) {
   OB_Window* window = nullptr;
   AP_GetTargetWindow(&window, nullptr);
   if (window == nullptr) {
-    std::printf("[%s] ***Can't get current target window***\n", handler);
-    std::fflush(stdout);
+    UT_Diagnostic("[%s] ***Can't get current target window***\n", handler);
   }
   return window;
 }

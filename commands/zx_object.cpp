@@ -20,10 +20,11 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
-#include "DID/draw/did_curve.h"
 #include "bsh/bsh.h"
 #include "commands/zx_commands.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_option.h"
+#include "geom/curve.h"
 #include "interact/ap_coords.h"
 #include "interact/ap_getters.h"
 #include "interact/ap_markup.h"
@@ -44,8 +45,7 @@ OB_Window* GraphicsTarget(const char* handler) {
   OB_Window* window = nullptr;
   const int mode = AP_GetTargetWindow(&window, nullptr);
   if (window == nullptr || mode < 2 || mode > 8 || !AP_GetWindowData(window)) {
-    std::printf("[%s] ***Can't get current target window***\n", handler);
-    std::fflush(stdout);
+    UT_Diagnostic("[%s] ***Can't get current target window***\n", handler);
     return nullptr;
   }
   return window;

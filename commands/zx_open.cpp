@@ -34,11 +34,11 @@
 #include "cgmrt/rti/rti.h"
 #include "commands/zx_commands.h"
 #include "foundation/ut_error.h"
-#include "foundation/ut_geom.h"
 #include "foundation/ut_option.h"
 #include "foundation/ut_string.h"
 #include "foundation/ut_url.h"
 #include "foundation/wsys.h"
+#include "geom/ut_geom.h"
 #include "interact/ap_coords.h"
 #include "interact/ap_getters.h"
 #include "model/ob_access.h"
@@ -96,8 +96,7 @@ void SetOpenErrorForPath(const char* format, const char* path) {
 }
 
 void Diagnostic(const char* handler, const char* text) {
-  std::printf("[%s] ***%s***\n", handler, text);
-  std::fflush(stdout);
+  UT_Diagnostic("[%s] ***%s***\n", handler, text);
 }
 
 // The target window when it is a graphics window (modes 2 to 8).

@@ -15,6 +15,7 @@
 #include "AP/Both/ap_window.h"
 #include "DID/draw/did_clip.h"
 #include "commands/zx_commands.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_option.h"
 #include "interact/ap_coords.h"
 #include "interact/ap_getters.h"
@@ -29,8 +30,7 @@ OB_Window* GraphicsTarget(const char* handler) {
   OB_Window* window = nullptr;
   const int mode = AP_GetTargetWindow(&window, nullptr);
   if (window == nullptr || mode < 2 || mode > 8 || !AP_GetWindowData(window)) {
-    std::printf("[%s] ***Can't get current target window***\n", handler);
-    std::fflush(stdout);
+    UT_Diagnostic("[%s] ***Can't get current target window***\n", handler);
     return nullptr;
   }
   return window;
@@ -279,8 +279,7 @@ int ZXCMD_Print(BshContext*, int argc, char** argv) {
   AP_GetTargetWindow(&window, nullptr);
   AP_WindowData* data = window ? AP_GetWindowData(window) : nullptr;
   if (data == nullptr) {
-    std::printf("[ZXCMD_Print] Error: No target window found.\n");
-    std::fflush(stdout);
+    UT_Diagnostic("[ZXCMD_Print] Error: No target window found.\n");
     return 0;
   }
   AP_PrintSettings& print = data->Print;
@@ -322,8 +321,7 @@ int ZXCMD_QueryPrint(BshContext*, int argc, char** argv) {
   const int mode = AP_GetTargetWindow(&window, nullptr);
   AP_WindowData* data = window ? AP_GetWindowData(window) : nullptr;
   if (data == nullptr || mode < 2 || mode > 8) {
-    std::printf("[ZXCMD_QueryPrint] ***Can't get current target window***\n");
-    std::fflush(stdout);
+    UT_Diagnostic("[ZXCMD_QueryPrint] ***Can't get current target window***\n");
     return 0;
   }
   if (data->Print.OrientationCode == 0) AP_PrinterSetup(window, 0);

@@ -19,8 +19,8 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
+#include "AP/Both/ob_profile.h"
 #include "DID/draw/did_text.h"
-#include "DID/draw/ob_drawstate.h"
 #include "commands/zx_commands.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_option.h"
@@ -31,9 +31,9 @@
 #include "model/ob_app.h"
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
+#include "model/ob_drawstate.h"
 #include "model/ob_extent.h"
 #include "model/ob_object.h"
-#include "model/ob_profile.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
@@ -43,8 +43,7 @@ namespace {
 constexpr size_t kWord = 256;
 
 void Diagnostic(const char* handler, const char* text) {
-  std::printf("[%s] %s\n", handler, text);
-  std::fflush(stdout);
+  UT_Diagnostic("[%s] %s\n", handler, text);
 }
 
 // An option whose value may be left out: 0 absent, 1 present without a

@@ -12,6 +12,7 @@
 
 #include "AP/Both/ap_command_support.h"
 #include "AP/Both/ap_dialogs.h"
+#include "AP/Both/ap_group.h"
 #include "AP/Both/ap_group_ext.h"
 #include "AP/Both/ap_query.h"
 #include "AP/Both/ap_records.h"
@@ -478,13 +479,15 @@ int ZXCMD_QueryGroup(BshContext*, int argc, char** argv) {
   OB_Group* group = GroupOnSheet(sheet, groupName.c_str());
   if (!group) {
     UT_LastError = 12004;
-    std::printf("One of the groups entered is not in the entered sheet\n");
-    std::fflush(stdout);
+    UT_Diagnostic("One of the groups entered is not in the entered sheet\n");
     return 0;
   }
   const OB_GroupProperties& p = group->properties;
   if (UT_TakeFlag("color", 2, &argc, argv)) {
-    AP_ReplyString(window, p.color ? p.color : "");
+    char* color = nullptr;
+    if (!AP_QueryGroupColor(sheet, groupName.c_str(), &color) || !color) return 0;
+    AP_ReplyString(window, color);
+    std::free(color);
   } else if (UT_TakeFlag("flashcolor", 7, &argc, argv)) {
     AP_ReplyString(window, p.flashColor ? p.flashColor : "");
   } else if (UT_TakeFlag("sensitivity", 2, &argc, argv)) {

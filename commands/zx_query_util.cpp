@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "AP/Both/ap_target.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_namedlist.h"
 #include "foundation/ut_option.h"
 
 void ZX_Diagnostic(const char* handler, const char* text) {
   if (!handler) return;
-  std::printf("[%s] %s", handler, text);
-  std::fflush(stdout);
+  UT_Diagnostic("[%s] %s", handler, text);
 }
 
 OB_Window* ZX_AnyTarget(const char* handler, int* mode) {

@@ -195,7 +195,7 @@ int SaveImageBeside(OB_Window* window, const Extent& extent, const std::string& 
                     int width, int height, int compression, int resolution, int depth) {
   const std::string target = UT_ReplacedFile(path.c_str());
   if (target.empty()) {
-    std::printf(
+    UT_Diagnostic(
         "[ZXCMD_SaveWindow] ***%s: a link of another user (or a loop of links) is not followed, "
         "and "
         "nothing is written***\n",

@@ -18,6 +18,7 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
 #include "commands/zx_commands.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_option.h"
 #include "interact/ap_coords.h"
 #include "interact/ap_getters.h"
@@ -281,8 +282,7 @@ int ACMD_Select(int select, int argc, char** argv) {
   OB_Window* window = nullptr;
   AP_GetTargetWindow(&window, nullptr);
   if (!window || !AP_GetWindowData(window)) {
-    std::printf("[ACMD_Select] ***Can't get current target window***\n");
-    std::fflush(stdout);
+    UT_Diagnostic("[ACMD_Select] ***Can't get current target window***\n");
     return 0;
   }
   AP_ObjectAttributes criterion;
@@ -388,8 +388,7 @@ int RTCMD_Delete(BshContext*, int argc, char** argv) {
   OB_Window* window = nullptr;
   const int mode = AP_GetTargetWindow(&window, nullptr);
   if (!window || mode < 2 || mode > 8 || !AP_GetWindowData(window)) {
-    std::printf("[RTCMD_Delete] ***Can't get current target window***\n");
-    std::fflush(stdout);
+    UT_Diagnostic("[RTCMD_Delete] ***Can't get current target window***\n");
     return 0;
   }
   if (UT_TakeFlag("selected", 3, &argc, argv)) {

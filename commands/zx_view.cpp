@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AP/Both/ap_api.h"
 #include "AP/Both/ap_close.h"
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_event.h"
@@ -18,6 +19,7 @@
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
 #include "commands/zx_commands.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_option.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
@@ -25,7 +27,6 @@
 #include "interact/ap_keys.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_prompt_loop.h"
-#include "AP/Both/ap_api.h"
 #include "interact/ap_rubber.h"
 #include "interact/ap_snap.h"
 #include "model/ob_window.h"
@@ -37,8 +38,7 @@ OB_Window* GraphicsTarget(const char* handler) {
   OB_Window* window = nullptr;
   const int mode = AP_GetTargetWindow(&window, nullptr);
   if (window == nullptr || mode < 2 || mode > 8) {
-    std::printf("[%s] ***Can't get current target window***\n", handler);
-    std::fflush(stdout);
+    UT_Diagnostic("[%s] ***Can't get current target window***\n", handler);
     return nullptr;
   }
   return window;
@@ -164,8 +164,7 @@ int ZXCMD_SetMagnifier(BshContext*, int argc, char** argv) {
   const int mode = AP_GetTargetWindow(&window, nullptr);
   if (window == nullptr || mode < 2 || mode > 8) window = AP_GetMainWindow();
   if (window == nullptr) {
-    std::printf("[ZXCMD_SetMagnifier] ***Can't get main window***\n");
-    std::fflush(stdout);
+    UT_Diagnostic("[ZXCMD_SetMagnifier] ***Can't get main window***\n");
     return 0;
   }
   int value = 0;

@@ -13,6 +13,7 @@
 
 #include "fonts/font_internal.h"
 #include "fonts/font_list.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_string.h"
 #include "platform/fontkit/tdis.h"
 
@@ -116,13 +117,13 @@ bool ReadFontFile(const char* path) {
   }
   d.file = path ? fopen(path, "rb") : nullptr;
   if (!d.file) {
-    printf("Error opening %s\n", path ? path : "(null)");
+    UT_Diagnostic("Error opening %s\n", path ? path : "(null)");
     return false;
   }
   struct stat st;
   if (fstat(fileno(d.file), &st) != 0 || st.st_size <= 0 ||
       static_cast<int64_t>(st.st_size) > kMaxFontFileSize) {
-    printf("[FONT_ActivateFont] ***Unusable font file %s***\n", path);
+    UT_Diagnostic("[FONT_ActivateFont] ***Unusable font file %s***\n", path);
     return false;
   }
   d.size = static_cast<size_t>(st.st_size);

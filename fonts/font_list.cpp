@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_resource.h"
 #include "fonts/font_internal.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
+#include "foundation/ut_resource.h"
 #include "foundation/ut_string.h"
-#include "model/ob_app.h"
 #include "platform/fontkit/fkit_system.h"
 #include "platform/fontkit/tdis.h"
 
@@ -107,17 +107,18 @@ bool ScanFontFile(const char* path, bool collection) {
   int faces = 0;
   int first = FKIT_ReadFaceName(path, 0, name, sizeof name, &faces);
   if (first == FKIT_CANNOT_OPEN) {
-    printf("Error opening %s\n", path);
+    UT_Diagnostic("Error opening %s\n", path);
     return true;
   }
   if (first == FKIT_NOT_A_FONT) {
-    printf("[FONT_BuildFontList] ***Damaged font file %s skipped***\n", path);
+    UT_Diagnostic("[FONT_BuildFontList] ***Damaged font file %s skipped***\n", path);
     return true;
   }
   int count = collection ? faces : 1;
   if (count > kMaxCollectionFaces) {
-    printf("[FONT_BuildFontList] ***Font collection %s: only the first %d of %d faces listed***\n",
-           path, kMaxCollectionFaces, count);
+    UT_Diagnostic(
+        "[FONT_BuildFontList] ***Font collection %s: only the first %d of %d faces listed***\n",
+        path, kMaxCollectionFaces, count);
     count = kMaxCollectionFaces;
   }
   for (int i = 0; i < count; ++i) {
@@ -239,21 +240,36 @@ FONT_Entry* FONT_FindFileEntry(const char* path, int collectionIndex) {
   return nullptr;
 }
 
+namespace {
+
+// The default face: its entry while the list holds it, and its name, which
+// every new text bundle takes and which outlives the list.
+struct DefaultFace {
+  FONT_Entry* entry;
+  char name[256];
+};
+
+DefaultFace& Default() {
+  static DefaultFace face{};
+  return face;
+}
+
+}  // namespace
+
 FONT_Entry* FONT_BuildFontList(void) {
   FONT_State& m = FONT_Module();
   if (!m.list) {
     m.list = static_cast<FONT_List*>(calloc(1, sizeof(FONT_List)));
     if (!m.list) return nullptr;
   }
-  OB_DrawingDefaults* defaults = OB_GetDrawingDefaults();
+  DefaultFace* defaults = &Default();
   ScanInstalledFonts();
   char directory[1024];
-  if (AP_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, directory, sizeof directory) == 0) {
+  if (UT_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, directory, sizeof directory) == 0) {
     ScanDirectory(directory);
     if (m.list->first) {
-      defaults->defaultFontEntry = ChooseDefaultEntry();
-      snprintf(defaults->defaultFontName, sizeof defaults->defaultFontName, "%s",
-               defaults->defaultFontEntry->name);
+      defaults->entry = ChooseDefaultEntry();
+      snprintf(defaults->name, sizeof defaults->name, "%s", defaults->entry->name);
     }
     AddNames(kFamilyNames, std::size(kFamilyNames));
     AddNames(kPostScriptNames, std::size(kPostScriptNames));
@@ -275,7 +291,7 @@ int FONT_FreeFontList(void) {
     free(m.list);
   }
   gLastFound = FoundName{};
-  OB_GetDrawingDefaults()->defaultFontEntry = nullptr;
+  Default().entry = nullptr;
   FONT_FreeMapTables();
   m = FONT_State{};
   TDIS_FreeFontState();
@@ -288,11 +304,15 @@ FONT_List* FONT_GetFontList(void) {
 }
 
 FONT_Entry* FONT_GetDefaultEntry(void) {
-  return FONT_Module().list ? OB_GetDrawingDefaults()->defaultFontEntry : nullptr;
+  return FONT_Module().list ? Default().entry : nullptr;
+}
+
+const char* FONT_DefaultFontName(void) {
+  return Default().name;
 }
 
 const char* FONT_GetDefaultFaceName(void) {
-  return FONT_GetDefaultEntry() ? OB_GetDrawingDefaults()->defaultFontName : nullptr;
+  return FONT_GetDefaultEntry() ? Default().name : nullptr;
 }
 
 int FONT_FindFontEntry(const char* name, FONT_Entry** entry) {

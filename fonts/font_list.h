@@ -44,6 +44,9 @@ FONT_List* FONT_GetFontList(void);
 // empty.
 FONT_Entry* FONT_GetDefaultEntry(void);
 const char* FONT_GetDefaultFaceName(void);
+// The name every new text bundle takes: the default face's, kept after the
+// list is freed; empty before a default face was chosen.
+const char* FONT_DefaultFontName(void);
 
 int FONT_FindFontEntry(const char* name, FONT_Entry** entry);
 int FONT_AddFontEntry(const char* name, FONT_Entry** entry);

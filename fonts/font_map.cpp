@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "AP/Both/ap_resource.h"
 #include "fonts/font_internal.h"
 #include "fonts/font_list.h"
+#include "foundation/ut_resource.h"
 #include "foundation/ut_string.h"
 #include "foundation/ut_url.h"
 #include "platform/fontkit/fkit_system.h"
@@ -198,7 +198,7 @@ bool AppendMapping(FONT_MapTable* table, const std::string& key, const std::stri
 
 void LoadMapTable(FONT_MapTable* table, const char* fileName) {
   char resolved[AP_RESOURCE_PATH_SIZE];
-  if (AP_ResolveResourcePath(fileName, AP_RESOURCE_FONTS, resolved, sizeof resolved) != 0) return;
+  if (UT_ResolveResourcePath(fileName, AP_RESOURCE_FONTS, resolved, sizeof resolved) != 0) return;
   // A font directory on a web server waits for the remote file store; until
   // then such a map file is not read.
   if (UT_GetUrlScheme(resolved, nullptr)) return;

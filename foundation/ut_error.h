@@ -5,3 +5,9 @@
 #pragma once
 
 extern int UT_LastError;
+
+// Diagnostics for programmers: every library unit writes its one-line
+// notices ("[FunctionName] ***text***") through this function, which puts
+// them on standard error, so that standard output carries only what a
+// program means to print there (the host's line protocol, replies).
+void UT_Diagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));

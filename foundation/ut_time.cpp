@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/ut_error.h"
 #include "foundation/ut_string.h"
 
 namespace {
@@ -99,7 +100,7 @@ void get_version_number(int index, const char* product, char* text, size_t capac
   text[0] = '\0';
   if (!date) return;
   if (index < 0 || index >= UT_VERSION_CODES) {
-    std::fprintf(stderr, "[get_version_number] Bad index = %d passed in.\n", index);
+    UT_Diagnostic("[get_version_number] Bad index = %d passed in.\n", index);
     return;
   }
   char code[8];

@@ -10,7 +10,7 @@
 // core through WSYS_AppServices, which the application core installs.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 struct AP_FileDialogRequest;
 struct AP_WindowData;

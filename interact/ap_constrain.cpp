@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "AP/Both/ap_state.h"
-#include "DID/draw/did_curve.h"
+#include "geom/curve.h"
 #include "interact/ap_coords.h"
 #include "model/ob_create.h"
 #include "model/ob_kinds.h"

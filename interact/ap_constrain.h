@@ -7,7 +7,7 @@
 // entry), 2 that world point only (read-out and snapping under shift).
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 #include "interact/ap_prompt.h"
 
 struct AP_WindowData;

@@ -6,7 +6,7 @@
 // Any other mode converts nothing.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 struct OB_Window;
 

@@ -22,6 +22,7 @@
 #include "AP/Both/ap_window.h"
 #include "DID/draw/did_context.h"
 #include "interact/ap_coords.h"
+#include "loader/ob_load.h"
 #include "model/ob_access.h"
 #include "model/ob_app.h"
 #include "model/ob_attr.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 struct AP_ChangeObjectRecord;
 struct IMG_Image;

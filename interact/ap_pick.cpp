@@ -8,6 +8,7 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
+#include "foundation/ut_error.h"
 #include "interact/ap_coords.h"
 #include "interact/ap_getters.h"
 #include "interact/ap_prompt.h"
@@ -36,7 +37,7 @@ int AP_GetLinearTolerance(float* tolerance) {
   OB_Window* window = nullptr;
   AP_GetTargetWindow(&window, nullptr);
   if (!window) {
-    std::printf("[AP_GetLinearTolerance] ***Can't get current target window***\n");
+    UT_Diagnostic("[AP_GetLinearTolerance] ***Can't get current target window***\n");
     return 0;
   }
   float min[2] = {0, 0}, max[2] = {0, 0};

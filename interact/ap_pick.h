@@ -2,7 +2,7 @@
 // values, and the indication of objects by a click or a box drag.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 struct OB_Object;
 struct OB_Window;

@@ -9,6 +9,7 @@
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
+#include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
 #include "interact/ap_keys.h"
@@ -169,7 +170,7 @@ int AP_SetupPrompt(PromptContext* c, int type, UT_Point* points, void* userData)
   const int open = AP_GetProfileKind() == 2 ? 1024 : 10000;
   const TypeRow* row = FindType(type);
   if (!row) {
-    std::printf("[AP_SetupPrompt] Unknown type in AP_SetupPrompt [%d]\n", type);
+    UT_Diagnostic("[AP_SetupPrompt] Unknown type in AP_SetupPrompt [%d]\n", type);
     // Nothing of an earlier prompt may survive: without texts, points and a
     // feedback kind the prompt is refused instead of filling an old maximum.
     c->TextTable = nullptr;

@@ -3,7 +3,7 @@
 // kind, cursor, constraint and coordinate mode of each type.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 struct AP_WindowData;
 struct OB_Window;

@@ -5,17 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "AP/Both/ap_api.h"
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_hotspot.h"
 #include "AP/Both/ap_magnifier.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
+#include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
 #include "interact/ap_coords.h"
 #include "interact/ap_keys.h"
 #include "interact/ap_prompt.h"
-#include "AP/Both/ap_api.h"
 #include "interact/ap_rubber.h"
 #include "interact/ap_snap.h"
 
@@ -23,11 +24,11 @@ int AP_PromptInit(OB_Window* window) {
   PromptContext* c = AP_GetPromptContext(window);
   if (!c) return 0;
   if (c->DevicePoints) {
-    std::fprintf(stderr, "[AP_PromptInit] *** Re-entrant call!***\n");
+    UT_Diagnostic("[AP_PromptInit] *** Re-entrant call!***\n");
     return 0;
   }
   if (c->FeedbackKind > 47 || c->FeedbackKind == 35 || c->FeedbackKind < 0) {
-    std::fprintf(stderr, "[AP_PromptInit] unknown type (%d)\n", c->FeedbackKind);
+    UT_Diagnostic("[AP_PromptInit] unknown type (%d)\n", c->FeedbackKind);
     return 0;
   }
   if (!c->WorldPoints || !AP_PreparePromptPoints(c)) return 0;

@@ -9,9 +9,9 @@
 
 #include "AP/Both/ap_geometry.h"
 #include "AP/Both/ap_records.h"
-#include "model/ob_transform.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_state.h"
+#include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
 #include "interact/ap_coords.h"
@@ -19,6 +19,7 @@
 #include "model/ob_access.h"
 #include "model/ob_create.h"
 #include "model/ob_kinds.h"
+#include "model/ob_transform.h"
 
 namespace {
 
@@ -289,19 +290,20 @@ void WrapPath(PromptContext* p) {
   auto* wrap = static_cast<AP_WrapPrompt*>(p->UserData);
   if (wrap == nullptr || p->PointCount > 0) return;
   if (p->Modifiers & 4) wrap->Origin = WorldOf(p, CursorOf(p));
-  HV_PolylineObject* path = nullptr;
-  if (wrap->Path == nullptr ||
-      OB_GetPolylineData(static_cast<OB_Object*>(wrap->Path), &path) != 0 || path == nullptr)
+  OB_PolylineGeometry* path = nullptr;
+  if (wrap->Path == nullptr || OB_GetPolyline(static_cast<OB_Object*>(wrap->Path), &path) != 0 ||
+      path == nullptr)
     return;
   std::vector<UT_Point> pts;
-  for (int i = 0; i < path->geometry.npoints; ++i) {
-    UT_Point w{path->geometry.points[i].x, path->geometry.points[i].y};
+  for (int i = 0; i < path->npoints; ++i) {
+    UT_Point w{path->points[i].x, path->points[i].y};
     if (wrap->Mode == 3) {
       const UT_Transform& t = wrap->Transform;
       w = UT_Point{t.a * w.x + t.c * w.y + t.e, t.b * w.x + t.d * w.y + t.f};
     }
     pts.push_back(DeviceOf(p, w));
   }
+  OB_FreePolylineGeometry(path, OB_POLYLINE_ALL_MASK, 1);
   Polyline(p, pts);
 }
 
@@ -828,7 +830,7 @@ void AP_FormatCoords(PromptContext* p, char* text, int size) {
   const int kind = p->FeedbackKind;
   if (kind == 2 || kind == 42) return;
   if (kind == 35 || kind > 48 || kind < 0) {
-    std::fprintf(stderr, "[AP_DisplayCoords] unknown type (%d)\n", kind);
+    UT_Diagnostic("[AP_DisplayCoords] unknown type (%d)\n", kind);
     return;
   }
   if (kind == 37 && ++g_readouts <= 20) return;

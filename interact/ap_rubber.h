@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 #include "interact/ap_prompt.h"
 
 // Drag outlines (user data of feedback kinds 4, 39, 40, 41), in device

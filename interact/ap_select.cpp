@@ -14,8 +14,9 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
-#include "DID/draw/did_curve.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_url.h"
+#include "geom/curve.h"
 #include "interact/ap_markup.h"
 #include "interact/ap_pick.h"
 #include "model/ob_access.h"
@@ -578,7 +579,7 @@ int AP_Select(OB_Window* window, AP_ObjectAttributes* criterion, int andMode, in
         }
         break;
       default:
-        std::printf("[AP_Select] Error\n");
+        UT_Diagnostic("[AP_Select] Error\n");
         break;
     }
   }
@@ -601,7 +602,7 @@ int AP_Unselect(OB_Window* window, AP_ObjectAttributes* criterion, int* count,
     if (match < 0) continue;
     const int s = State(o);
     if (s < 0 || s > 2) {
-      std::printf("[AP_Unselect] Error\n");
+      UT_Diagnostic("[AP_Unselect] Error\n");
       continue;
     }
     if (s != 0 && match) {
@@ -635,7 +636,7 @@ int ChangePreference(const char* word) {
   const int mode = AP_GetTargetWindow(&window, nullptr);
   AP_WindowData* data = window ? AP_GetWindowData(window) : nullptr;
   if (!data || mode < 2 || mode > 8) {
-    std::printf("[ChangePreference] ***Can't get current target window***\n");
+    UT_Diagnostic("[ChangePreference] ***Can't get current target window***\n");
     return 0;
   }
   static const char* const kSubmodes[] = {"drag", "rotate", "scale", "none"};

@@ -6,9 +6,9 @@
 // searches run on demand. Object searches run in sheet coordinates.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ob_geometry.h"
+#include "geom/ut_geom.h"
 #include "interact/ap_prompt.h"
-#include "model/ob_geometry.h"
 
 // Snap kinds.
 enum {

@@ -1,7 +1,7 @@
 // Text typed straight into the drawing at a world location.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 struct OB_Window;
 

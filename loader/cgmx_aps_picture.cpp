@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_preferences.h"
+#include "loader/ap_preferences.h"
 #include "loader/cgmx_aps.h"
 #include "loader/cgmx_aps_attribute.h"
 #include "loader/cgmx_state.h"

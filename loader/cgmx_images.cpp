@@ -131,7 +131,7 @@ int CGMX_WriteTileArrayObject(OB_Sheet* sheet, OB_Object* object) {
     temp.record.heap = cells;
     r = CGMX_WriteCellArrayObject(sheet, &temp);
   } else {
-    std::printf(
+    UT_Diagnostic(
         "[CGMX_WriteTileArrayObject] ***A tile array of %lld bytes cannot become the cell "
         "array version 1 needs***\n",
         static_cast<long long>(bytes));

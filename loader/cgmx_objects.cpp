@@ -227,7 +227,7 @@ int WriteArc(OB_Sheet* sheet, OB_Object* object, HV_ArcObject* arc) {
   // A conic of the model's own size that the VDC precision shrinks to
   // nothing would be lost on reading: the save fails instead.
   if (arc->geometry.radius1 != 0 && arc->geometry.radius2 != 0 && ConicCollapsed(record, code)) {
-    std::printf(
+    UT_Diagnostic(
         "[CGMX_WriteObject] ***A conic of radii %g and %g is below one VDC unit (%g): "
         "save with 32-bit VDC***\n",
         arc->geometry.radius1, arc->geometry.radius2, S()->vdcScale);

@@ -174,7 +174,7 @@ int WriteBody(OB_Sheet* sheet, const char* path, const std::vector<OB_Object*>& 
   DataBox(sheet, objects, box);
   if (!std::isfinite(box[0]) || !std::isfinite(box[1]) || !std::isfinite(box[2]) ||
       !std::isfinite(box[3])) {
-    std::printf(
+    UT_Diagnostic(
         "[CGMX_WriteSheet] ***The drawing's extent is not finite: no VDC extent holds "
         "its objects***\n");
     return 1;
@@ -227,7 +227,7 @@ int WriteBody(OB_Sheet* sheet, const char* path, const std::vector<OB_Object*>& 
     // Hotspots travel as application structures around their objects.
     if (object->kind == OB_KIND_HOTSPOT) continue;
     if (CGMX_WriteObject(sheet, object, 1, s->inverseScale)) {
-      std::printf(
+      UT_Diagnostic(
           "[CGMX_WriteSheet] ***Object %zu of %zu (kind %d%s%s) could not be written; "
           "%s is not saved***\n",
           index, objects.size(), object->kind, object->name ? ", " : "",
@@ -262,7 +262,7 @@ int CGMX_WriteSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int 
   // A new file takes the name itself: a link there makes the name taken.
   const std::string target = createOnly ? std::string(path) : UT_ReplacedFile(path);
   if (target.empty()) {
-    std::printf(
+    UT_Diagnostic(
         "[CGMX_WriteSheet] ***%s: a link of another user (or a loop of links) is not followed, and "
         "nothing is written***\n",
         path);
@@ -292,10 +292,10 @@ int CGMX_WriteSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int 
     UT_DiscardSideFile(&side);
     if (taken) {
       UT_LastError = CGMX_TARGET_TAKEN;
-      std::printf("[CGMX_WriteSheet] ***%s exists already; nothing is written***\n", path);
+      UT_Diagnostic("[CGMX_WriteSheet] ***%s exists already; nothing is written***\n", path);
     } else {
-      std::printf("[CGMX_WriteSheet] ***%s is not saved; the file there is left as it was***\n",
-                  path);
+      UT_Diagnostic("[CGMX_WriteSheet] ***%s is not saved; the file there is left as it was***\n",
+                    path);
     }
   }
   return result;

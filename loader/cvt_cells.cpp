@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/ut_error.h"
 #include "loader/cvt_text.h"
 #include "model/ob_color.h"
 #include "model/ob_kinds.h"
@@ -195,7 +196,7 @@ int _CVT_CgmImageData2Image(IMG_Image** out, int width, int height, uint8_t* pix
   int padBits = PaddingBits(paddingCode);
   int direct = colourMode == 1;
   if (precision == 1 && direct) {
-    std::fprintf(stderr, "*** [_CVT_CgmImageData2Image] ignores direct 1 bit color ***\n");
+    UT_Diagnostic("*** [_CVT_CgmImageData2Image] ignores direct 1 bit color ***\n");
     return 1;
   }
   if (precision != 1 && precision != 8) return 1;
@@ -529,7 +530,7 @@ bool TileColour(const CGM_Colour& c, const ZXK_CgmColorTable* table, int32_t* rg
   }
   rgb[0] = rgb[1] = rgb[2] = 0;
   if (c.index < 0 || !table || !table->rgb || c.index >= table->count) {
-    std::printf("[CVT_CGM_2_HV_RGB] invalid index %d\n", c.index);
+    UT_Diagnostic("[CVT_CGM_2_HV_RGB] invalid index %d\n", c.index);
     return c.index >= 0;
   }
   for (int k = 0; k < 3; ++k) rgb[k] = table->rgb[3 * c.index + k];
@@ -687,7 +688,7 @@ int _CVT_GenericTile2TileGeometry(HV_TileEntry* out, int width, int height, int 
     }
     case 3:
     case 4:
-      std::printf(
+      UT_Diagnostic(
           "[_CVT_GenericTile2TileGeometry] compression 3 and 4 (group 3 fax) not supported\n");
       return 1;
     case 5:
@@ -695,7 +696,7 @@ int _CVT_GenericTile2TileGeometry(HV_TileEntry* out, int width, int height, int 
       result = UncompressedTile(out, width, height, scale, offset, table, t, bitonal);
       break;
     case 6:
-      std::printf("[_CVT_GenericTile2TileGeometry] compression 6 (run length) not supported\n");
+      UT_Diagnostic("[_CVT_GenericTile2TileGeometry] compression 6 (run length) not supported\n");
       return 1;
     case 7:
     case 8:

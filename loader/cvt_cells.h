@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "cgmrt/rti/rti_records.h"
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 #include "loader/zxk_types.h"
 
 struct HV_CellArrayObject;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/ut_error.h"
 #include "loader/cvt_cells.h"
 #include "loader/cvt_text.h"
 #include "model/ob_color.h"
@@ -339,7 +340,7 @@ int CVT_TileGeometry2CGMTile(CVT_ExportTile* out, HV_TileEntry* tile, int colour
       break;
     case 3:
     case 4:
-      std::printf("[CVT_TileGeometry2CGMTile] compression 3 and 4 (group 3 fax) not supported\n");
+      UT_Diagnostic("[CVT_TileGeometry2CGMTile] compression 3 and 4 (group 3 fax) not supported\n");
       return 1;
     case 5:
       t.data = IMG_GetPixels(image);
@@ -348,7 +349,7 @@ int CVT_TileGeometry2CGMTile(CVT_ExportTile* out, HV_TileEntry* tile, int colour
       t.length = static_cast<int>(length);
       break;
     case 6:
-      std::printf("[CVT_TileGeometry2CGMTile] compression 6 (run length) not supported\n");
+      UT_Diagnostic("[CVT_TileGeometry2CGMTile] compression 6 (run length) not supported\n");
       return 1;
     case 7:
     case 8:
@@ -423,14 +424,14 @@ int CVT_BitonalTile2TileGeometry(CVT_ExportBitonalTile* out, HV_TileEntry* tile,
       break;
     case 3:
     case 4:
-      std::printf(
+      UT_Diagnostic(
           "[CVT_BitonalTile2TileGeometry] compression 3 and 4 (group 3 fax) not supported\n");
       return 1;
     case 6:
-      std::printf("[CVT_BitonalTile2TileGeometry] compression 6 (run length) not supported\n");
+      UT_Diagnostic("[CVT_BitonalTile2TileGeometry] compression 6 (run length) not supported\n");
       return 1;
     case 7:
-      std::printf(
+      UT_Diagnostic(
           "[CVT_BitonalTile2TileGeometry] compression 7 (JPEG) not supported for binary images\n");
       return 1;
     case 5:

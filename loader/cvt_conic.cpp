@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "DID/draw/did_curve.h"
 #include "cgmgen/cgmw_tables.h"
+#include "geom/curve.h"
 #include "loader/cvt_text.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "cgmrt/rti/rti_records.h"
-#include "foundation/ut_geom.h"
-#include "model/ob_geometry.h"
+#include "geom/ob_geometry.h"
+#include "geom/ut_geom.h"
 
 int CVT_CgmCircle2Conic(OB_ArcGeometry* out, const RTI_Circle* element, int realVdc, int scaleFlag,
                         double scale, const UT_Transform* transform);

@@ -11,9 +11,9 @@
 #include <cstdint>
 
 #include "cgmrt/rti/rti_records.h"
-#include "foundation/ut_geom.h"
+#include "geom/ob_geometry.h"
+#include "geom/ut_geom.h"
 #include "loader/zxk_types.h"
-#include "model/ob_geometry.h"
 
 struct HV_BezierObject;
 struct HV_PolymarkerObject;

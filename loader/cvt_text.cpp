@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_resource.h"
 #include "DID/draw/did_text.h"
 #include "fonts/font_list.h"
+#include "foundation/ut_resource.h"
 #include "foundation/ut_string.h"
 #include "model/ob_attr.h"
 #include "model/ob_kinds.h"
@@ -274,7 +274,7 @@ int CVT_LoadCharsetFile(int registration, const char* fileName, CVT_CharsetTable
     tail = &t->next;
   }
   std::vector<char> path(1024 + std::strlen(fileName) + 2);
-  if (AP_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, path.data(),
+  if (UT_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, path.data(),
                              path.size() - std::strlen(fileName)))
     return 1;
   std::strcat(path.data(), fileName);
@@ -597,13 +597,6 @@ bool Normalise(float* v) {
 }
 
 // Normal (and continuous) alignments as the text path places them.
-int ResolvedHorizontal(int hAlign, int path) {
-  return hAlign == 0 || hAlign == 4 ? (path == 0 ? 1 : path == 1 ? 3 : 2) : hAlign;
-}
-int ResolvedVertical(int vAlign, int path) {
-  return vAlign == 0 || vAlign == 6 ? (path == 2 ? 1 : 4) : vAlign;
-}
-
 int TextLength(const uint16_t* text) {
   int n = 0;
   while (text && text[n]) ++n;
@@ -611,12 +604,6 @@ int TextLength(const uint16_t* text) {
 }
 
 }  // namespace
-
-int CVT_TextAnchor(int hAlign, int vAlign, int path) {
-  const int h = ResolvedHorizontal(hAlign, path), v = ResolvedVertical(vAlign, path);
-  if (h < 1 || h > 3) return 2;
-  return 3 * (h - 1) + (v == 3 ? 1 : (v == 4 || v == 5) ? 2 : 0);
-}
 
 int CVT_CompleteTextAttributes(OB_TextAttributes* a, const OB_TextContent* content, int restricted,
                                float boxWidth, float boxHeight, int restrictedType) {
@@ -635,9 +622,9 @@ int CVT_CompleteTextAttributes(OB_TextAttributes* a, const OB_TextContent* conte
   if (a->path == 1) a->hAdvance = -(1 + s), a->vAdvance = 0;
   if (a->path == 2) a->hAdvance = 0, a->vAdvance = -(1 + s);
   if (a->path == 3) a->hAdvance = 0, a->vAdvance = 1 + s;
-  a->hAlign = ResolvedHorizontal(a->hAlign, a->path);
-  a->vAlign = ResolvedVertical(a->vAlign, a->path);
-  a->anchor = CVT_TextAnchor(a->hAlign, a->vAlign, a->path);
+  a->hAlign = OB_ResolvedHorizontalAlign(a->hAlign, a->path);
+  a->vAlign = OB_ResolvedVerticalAlign(a->vAlign, a->path);
+  a->anchor = OB_TextAnchor(a->hAlign, a->vAlign, a->path);
   a->word1 = 1;
   a->word2 = 0;
   FONT_Entry* font = nullptr;

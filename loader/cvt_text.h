@@ -18,9 +18,9 @@
 #include <cstdint>
 
 #include "cgmrt/rti/rti_records.h"
-#include "foundation/ut_geom.h"
+#include "geom/ob_geometry.h"
+#include "geom/ut_geom.h"
 #include "loader/zxk_types.h"
-#include "model/ob_geometry.h"
 
 struct HV_TextObject;
 struct OB_TextAttributes;
@@ -109,11 +109,6 @@ int CVT_CgmAppendText2Text(OB_TextContent* out, const RTI_AppendText* text,
 void CVT_MarkTextContinuation(const OB_TextContent* content, const OB_TextAttributes* attributes);
 // Clears the pending continuation (a new load).
 void CVT_ResetTextContinuation(void);
-// The anchor (0..8) that stands for a horizontal and vertical alignment as
-// TEXT ALIGNMENT gives them (normal and continuous ones placed as the text
-// path places them): the anchor and the alignments it yields put the text
-// where the alignments do.
-int CVT_TextAnchor(int hAlign, int vAlign, int path);
 int CVT_CompleteTextAttributes(OB_TextAttributes* attributes, const OB_TextContent* content,
                                int restricted, float boxWidth, float boxHeight, int restrictedType);
 // Fills *out from the text object's content and measured box (string

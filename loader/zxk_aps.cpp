@@ -12,6 +12,7 @@
 
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_string.h"
 #include "loader/cvt_text.h"
 #include "loader/zxk_driver.h"
@@ -343,7 +344,7 @@ int MarkerAttribute(ZXK_LoadContext* context, ZXK_StructureEntry* top, const std
     case ZXK_MARKER_DECORATION:
       return 0;
   }
-  std::printf("[ZXK_StructureAttribute] Illegal markerdata->id (%d)\n", top->markerId);
+  UT_Diagnostic("[ZXK_StructureAttribute] Illegal markerdata->id (%d)\n", top->markerId);
   return 0;
 }
 
@@ -643,7 +644,7 @@ int ZXK_StructureAttribute(ZXK_LoadContext* context, const RTI_ApsAttribute* att
     default:
       break;
   }
-  std::printf("[ZXK_StructureAttribute] Illegal object class\n");
+  UT_Diagnostic("[ZXK_StructureAttribute] Illegal object class\n");
   return 0;
 }
 

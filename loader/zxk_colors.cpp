@@ -13,6 +13,7 @@
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
 #include "foundation/ut_colour.h"
+#include "foundation/ut_error.h"
 #include "loader/cvt_cells.h"
 #include "loader/cvt_points.h"
 #include "loader/zxk_driver.h"
@@ -154,7 +155,7 @@ int ZXK_ResolveColor(OB_Sheet* sheet, OB_ColorEntry** entry, const CGM_Colour* c
   if (gCache.sheet != sheet || !gCache.slots) ZXK_ResetColorCache(sheet, target->colorCount);
   int slot = CacheSlot(colour->index);
   if (slot < 0) {
-    std::printf("[ZXK_ResolveColor] ***colour index %d refused***\n", colour->index);
+    UT_Diagnostic("[ZXK_ResolveColor] ***colour index %d refused***\n", colour->index);
     return 0;
   }
   if (gCache.slots[slot]) {
@@ -344,7 +345,7 @@ int ZXK_PatternTableCallback(ZXK_LoadContext* context, const RTI_PatternTable* e
                            (top->kind == ZXK_ENTRY_OBJECT && top->record &&
                             static_cast<OB_Object*>(top->record)->kind == OB_KIND_REGULAR_POLYGON));
   if (!sheet || !sheet->patternTable || !sheet->metafileState || !container) {
-    std::printf("[ZXK_PatternTableCallback] ***pattern table outside a sheet***\n");
+    UT_Diagnostic("[ZXK_PatternTableCallback] ***pattern table outside a sheet***\n");
     return 0;
   }
   const ZXK_MetafileState* state = sheet->metafileState;

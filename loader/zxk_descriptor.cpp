@@ -15,6 +15,7 @@
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
 #include "fonts/font_list.h"
+#include "foundation/ut_error.h"
 #include "loader/cvt_text.h"
 #include "loader/zxk_driver.h"
 #include "loader/zxk_state.h"
@@ -36,8 +37,8 @@ ZXK_MetafileState* SheetState(RTI_ElementInfo* info) {
 // replacement they stop the load.
 bool Refused(RTI_ElementInfo* info) {
   if (!Ctx(info)->inDefaults) return false;
-  std::printf("[ZXK_DescriptorElement] ***element %d inside the metafile defaults***\n",
-              info->code);
+  UT_Diagnostic("[ZXK_DescriptorElement] ***element %d inside the metafile defaults***\n",
+                info->code);
   return true;
 }
 
@@ -89,7 +90,7 @@ int MaxColorIndex(ZXK_LoadContext* context, int value) {
   ZXK_MetafileState* sheetState = context->sheet ? context->sheet->metafileState : nullptr;
   for (ZXK_MetafileState* state : {sheetState, ZXK_DefaultsState()}) {
     if (state && ZXK_SizeColorTable(state, value) != 0) {
-      std::printf("[ZXK_MaxColorIndex] ***maximum colour index %d refused***\n", value);
+      UT_Diagnostic("[ZXK_MaxColorIndex] ***maximum colour index %d refused***\n", value);
       return 0;
     }
   }

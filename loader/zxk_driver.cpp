@@ -106,28 +106,6 @@ ZXK_MetafileState* ZXK_CurrentState(ZXK_LoadContext* context) {
   return context->sheet ? context->sheet->metafileState : nullptr;
 }
 
-char** ZXK_CopyStringArray(char* const* array) {
-  if (!array) return nullptr;
-  size_t count = 0;
-  while (array[count]) ++count;
-  auto** copy = static_cast<char**>(std::calloc(count + 1, sizeof(char*)));
-  if (!copy) return nullptr;
-  for (size_t i = 0; i < count; ++i) {
-    copy[i] = strdup(array[i]);
-    if (!copy[i]) {
-      ZXK_FreeStringArray(copy);
-      return nullptr;
-    }
-  }
-  return copy;
-}
-
-void ZXK_FreeStringArray(char** array) {
-  if (!array) return;
-  for (char** p = array; *p; ++p) std::free(*p);
-  std::free(array);
-}
-
 int ZXK_SplitPictureName(const char* name, int* kind, char* out) {
   if (!kind || !out) return 1;
   *kind = 1;

@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 #include "loader/zxk_struct.h"
+#include "model/ob_metafile.h"
 
 struct OB_Group;
 struct RTI_ElementInfo;
@@ -89,8 +90,6 @@ int ZXK_SplitPictureName(const char* name, int* kind, char* out);
 int ZXK_ComputePictureTransform(const void* extent, int realVdc, float* box);
 void ZXK_GetPictureTransform(UT_Transform* out);
 void ZXK_RegisterCallbacks(int fileIndex);
-char** ZXK_CopyStringArray(char* const* array);
-void ZXK_FreeStringArray(char** array);
 // 1 while a metafile is open for reading (the reader is in use).
 int ZXK_IsMetafileOpen(void);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/ut_error.h"
 #include "loader/cvt_conic.h"
 #include "loader/cvt_points.h"
 #include "loader/cvt_text.h"
@@ -111,11 +112,11 @@ void ZXK_HandleHotspot(ZXK_LoadContext* context, const RTI_BeginAps* element,
                        const char* identifier) {
   ZXK_HotspotState& h = Hotspot();
   if (h.open) {
-    std::fprintf(stderr, "[ZXK_HandleHotspot] Hotspot already open!\n");
+    UT_Diagnostic("[ZXK_HandleHotspot] Hotspot already open!\n");
     return;
   }
   if (h.linkOpen) {
-    std::fprintf(stderr, "[ZXK_HandleHotspot] Link already open!\n");
+    UT_Diagnostic("[ZXK_HandleHotspot] Link already open!\n");
     return;
   }
   ZXK_StructureReader* reader = ZXK_GetStructureReader();
@@ -143,15 +144,15 @@ void ZXK_HandleHotspot(ZXK_LoadContext* context, const RTI_BeginAps* element,
 void ZXK_HandleLink(ZXK_LoadContext*, const char* identifier) {
   ZXK_HotspotState& h = Hotspot();
   if (!h.open) {
-    std::fprintf(stderr, "[ZXK_HandleLink] No Hotspot open!\n");
+    UT_Diagnostic("[ZXK_HandleLink] No Hotspot open!\n");
     return;
   }
   if (h.linkOpen) {
-    std::fprintf(stderr, "[ZXK_HandleLink] Link already open!\n");
+    UT_Diagnostic("[ZXK_HandleLink] Link already open!\n");
     return;
   }
   if (h.linkCount >= ZXK_MAX_HOTSPOT_LINKS) {
-    std::fprintf(stderr, "[ZXK_HandleLink] Too many links\n");
+    UT_Diagnostic("[ZXK_HandleLink] Too many links\n");
     return;
   }
   char* copy = strdup(identifier ? identifier : "");
@@ -166,7 +167,7 @@ void ZXK_HandleLink(ZXK_LoadContext*, const char* identifier) {
 int ZXK_HotspotStructAttrib(ZXK_LoadContext*, const RTI_ApsAttribute* attribute) {
   ZXK_HotspotState& h = Hotspot();
   if (!h.open) {
-    std::fprintf(stderr, "[ZXK_HotspotStructAttrib] No Hotspot open!\n");
+    UT_Diagnostic("[ZXK_HotspotStructAttrib] No Hotspot open!\n");
     return 0;
   }
   char* raw = nullptr;
@@ -197,15 +198,15 @@ int ZXK_HotspotStructAttrib(ZXK_LoadContext*, const RTI_ApsAttribute* attribute)
     }
     return 1;
   }
-  std::fprintf(stderr, "[ZXK_HotspotStructAttrib] Houstin, we have a problem: Unknown id >%s<\n",
-               name.c_str());
+  UT_Diagnostic("[ZXK_HotspotStructAttrib] Houstin, we have a problem: Unknown id >%s<\n",
+                name.c_str());
   return 0;
 }
 
 int ZXK_HotspotBegStructBody(ZXK_LoadContext* context) {
   ZXK_HotspotState& h = Hotspot();
   if (!h.open) {
-    std::fprintf(stderr, "[ZXK_HotspotBegStructBody] No Hotspot open!\n");
+    UT_Diagnostic("[ZXK_HotspotBegStructBody] No Hotspot open!\n");
     return 0;
   }
   if (h.linkOpen) return 1;
@@ -279,7 +280,7 @@ int ZXK_HotspotEndStruct(ZXK_LoadContext* context) {
   ZXK_HotspotState& h = Hotspot();
   ZXK_StructureReader* reader = ZXK_GetStructureReader();
   if (!h.open) {
-    std::fprintf(stderr, "[ZXK_HotspotEndStruct] No Hotspot open!\n");
+    UT_Diagnostic("[ZXK_HotspotEndStruct] No Hotspot open!\n");
     return 0;
   }
   if (h.linkOpen) {

@@ -329,41 +329,6 @@ int ZXK_PictureBodyFixups(ZXK_MetafileState* state) {
   return 0;
 }
 
-void ZXK_FreeCharsetList(ZXK_CharsetList* list) {
-  if (!list) return;
-  if (list->designations)
-    for (int i = 0; i < list->count; ++i) std::free(list->designations[i].data);
-  std::free(list->designations);
-  std::free(list->kinds);
-  *list = ZXK_CharsetList{0, nullptr, nullptr};
-}
-
-int ZXK_CopyCharsetList(const ZXK_CharsetList* list, ZXK_CharsetList* copy) {
-  *copy = ZXK_CharsetList{0, nullptr, nullptr};
-  if (!list || list->count <= 0) return 0;
-  size_t n = static_cast<size_t>(list->count);
-  copy->kinds = static_cast<int*>(std::calloc(n, sizeof(int)));
-  copy->designations = static_cast<CGM_Span*>(std::calloc(n, sizeof(CGM_Span)));
-  if (!copy->kinds || !copy->designations) {
-    ZXK_FreeCharsetList(copy);
-    return 1;
-  }
-  copy->count = list->count;
-  for (size_t i = 0; i < n; ++i) {
-    copy->kinds[i] = list->kinds[i];
-    int32_t length = list->designations[i].length > 0 ? list->designations[i].length : 0;
-    char* data = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
-    if (!data) {
-      ZXK_FreeCharsetList(copy);
-      return 1;
-    }
-    if (length) std::memcpy(data, list->designations[i].data, static_cast<size_t>(length));
-    data[length] = 0;
-    copy->designations[i] = CGM_Span{length, data};
-  }
-  return 0;
-}
-
 int ZXK_KeepCharsetList(const ZXK_CharsetList* list) {
   ZXK_CharsetList copy{};
   if (ZXK_CopyCharsetList(list, &copy) != 0) return 1;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/ut_error.h"
 #include "loader/cvt_text.h"
 #include "loader/zxk_aps.h"
 
@@ -154,7 +155,7 @@ const double* Reals(const CGM_SdrMember* m) {
 
 // A value that the attribute does not hold is refused with one line.
 int Refuse(const char* function, const std::string& name, const char* what) {
-  std::fprintf(stderr, "[%s] %s needs %s\n", function, name.c_str(), what);
+  UT_Diagnostic("[%s] %s needs %s\n", function, name.c_str(), what);
   return 1;
 }
 
@@ -214,7 +215,7 @@ int _ZXK_AppPrefStructAttrib(ZXK_LoadContext*, const RTI_ApsAttribute* attribute
   for (const Key& k : kKeys)
     if (name == k.name) key = &k;
   if (!key) {
-    std::fprintf(stderr, "[_ZXK_AppPrefStructAttrib] Unknown id >%s<\n", name.c_str());
+    UT_Diagnostic("[_ZXK_AppPrefStructAttrib] Unknown id >%s<\n", name.c_str());
     return 1;
   }
   unsigned char* field = Field(*key);
@@ -288,7 +289,7 @@ int _ZXK_PageDefStructAttrib(ZXK_LoadContext*, const RTI_ApsAttribute* attribute
     float* to = name == "PageBorder" ? page.pageBorder : page.printExtent;
     for (int i = 0; i < 4; ++i) to[i] = static_cast<float>(Reals(m)[i]);
   } else {
-    std::fprintf(stderr, "[_ZXK_PageDefStructAttrib] Unknown id >%s<\n", name.c_str());
+    UT_Diagnostic("[_ZXK_PageDefStructAttrib] Unknown id >%s<\n", name.c_str());
   }
   return 1;
 }

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "AP/Both/ap_preferences.h"
 #include "cgmrt/rti/rti_records.h"
+#include "loader/ap_preferences.h"
 
 struct ZXK_LoadContext;
 

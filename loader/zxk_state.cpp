@@ -15,6 +15,7 @@
 
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
+#include "foundation/ut_error.h"
 #include "loader/cvt_text.h"
 #include "loader/zxk_driver.h"
 #include "model/ob_app.h"
@@ -23,14 +24,6 @@
 #include "model/ob_sheet.h"
 
 namespace {
-
-void FreeBundles(ZXK_MetafileState* state) {
-  OB_FreeLineAttributes(&state->line, OB_LINE_ALL, 0);
-  OB_FreeLineAttributes(&state->edge, OB_LINE_ALL, 0);
-  OB_FreeFillAttributes(&state->fill, OB_FILL_ALL, 0);
-  OB_FreeMarkerAttributes(&state->marker, OB_MARKER_ALL, 0);
-  OB_FreeTextAttributes(&state->text, OB_TEXT_ALL, 0);
-}
 
 ZXK_LoadContext* Ctx(RTI_ElementInfo* info) {
   return static_cast<ZXK_LoadContext*>(info->user);
@@ -129,7 +122,7 @@ int IntCallback(RTI_ElementInfo* info, int value) {
     case CGM_E_TEXTPATH:
       state->text.path = value == 1 ? 1 : value == 2 ? 3 : value == 3 ? 2 : 0;
       // Normal alignments follow the path.
-      state->text.anchor = CVT_TextAnchor(state->text.hAlign, state->text.vAlign, state->text.path);
+      state->text.anchor = OB_TextAnchor(state->text.hAlign, state->text.vAlign, state->text.path);
       break;
     case CGM_E_TEXTPREC:
       state->text.precision = value == 1 ? 2 : value == 2 ? 3 : 1;
@@ -270,7 +263,7 @@ int TextAlignCallback(RTI_ElementInfo* info, void* record) {
   state->text.vAlign = align->vertical;
   // Copies of the text bundle take the alignment from the anchor: keep it
   // the alignment's.
-  state->text.anchor = CVT_TextAnchor(state->text.hAlign, state->text.vAlign, state->text.path);
+  state->text.anchor = OB_TextAnchor(state->text.hAlign, state->text.vAlign, state->text.path);
   state->text.contHAlign = static_cast<float>(align->continuousHorizontal);
   state->text.contVAlign = static_cast<float>(align->continuousVertical);
   return 1;
@@ -290,9 +283,9 @@ int ZXK_ColorTable(RTI_ElementInfo* info, void* record) {
     copy = RTI_ColourTable{0, shared->colorCount, const_cast<int*>(shared->colorTable)};
   int64_t end = static_cast<int64_t>(copy.start) + copy.count;
   if (copy.start < 0 || copy.count < 0 || end > state->colorCount) {
-    std::fprintf(stderr, "[ZXK_ColorTable] *** startindex %ld + number %ld beyond table size %ld\n",
-                 static_cast<long>(copy.start), static_cast<long>(copy.count),
-                 static_cast<long>(state->colorCount));
+    UT_Diagnostic("[ZXK_ColorTable] *** startindex %ld + number %ld beyond table size %ld\n",
+                  static_cast<long>(copy.start), static_cast<long>(copy.count),
+                  static_cast<long>(state->colorCount));
     context->dropped[CGM_E_COLRTABLE]++;
     if (copy.start < 0 || copy.start >= state->colorCount)
       copy.count = 0;
@@ -418,63 +411,6 @@ void ZXK_SelectCurrentGroup(ZXK_LoadContext* context, const char* name) {
   if (OB_Group* group = OB_FindGroup(context->sheet, name)) context->currentGroup = group;
 }
 
-int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
-  std::memset(state, 0, sizeof *state);
-  state->colorScale = 1.0f;
-  state->metricScale = 1.0;
-  state->text.height = 0.25f;
-  state->text.upVector[1] = 1.0f;
-  state->text.baseVector[0] = 1.0f;
-  state->text.expansion = 1.0f;
-  state->line.lineType = 1;
-  state->line.lineWidth = 1.0f;
-  state->line.widthMode = 1;
-  state->edge = state->line;
-  state->marker.markerSize = 5.0f;
-  state->marker.sizeMode = 1;
-  state->symbolUp[1] = 1.0f;
-  state->symbolBase[0] = 1.0f;
-  state->charsetIndex = 1;
-  state->altCharsetIndex = 1;
-  state->restrictedTextType = 1;
-  state->lineWidthMode = state->markerSizeMode = state->edgeWidthMode = 1;
-  const float extent[4] = {0, 0, 32767, 32767};
-  std::memcpy(state->vdcExtent, extent, sizeof extent);
-  std::memcpy(state->clipRect, extent, sizeof extent);
-  state->backgroundRGB[0] = state->backgroundRGB[1] = state->backgroundRGB[2] = 255;
-  state->transparentCell[0] = state->transparentCell[1] = state->transparentCell[2] = 255;
-  state->transparency = 1;
-  state->patternIndex = 1;
-  state->descriptor = ZXK_DescriptorValues{{-32767, 32767}, {0.0f, 1.0f}, 4, {0, 127}, 255, 127, 1};
-  state->fill.patternSize1[1] = 1.0f;
-  state->fill.patternSize2[0] = 1.0f;
-  if (ZXK_SizeColorTable(state, 255) != 0) return 1;
-  if (sheet) {
-    if (!OB_CopyLineAttributes(&state->line, &sheet->defaultLine, OB_LINE_ALL) ||
-        !OB_CopyLineAttributes(&state->edge, &sheet->defaultLine, OB_LINE_ALL) ||
-        !OB_CopyFillAttributes(&state->fill, &sheet->defaultFill, OB_FILL_ALL) ||
-        !OB_CopyMarkerAttributes(&state->marker, &sheet->defaultMarker, OB_MARKER_ALL) ||
-        !OB_CopyTextAttributes(&state->text, &sheet->defaultText, OB_TEXT_ALL))
-      return 1;
-    if (sheet->colorTable) {
-      OB_ColorEntry* white = nullptr;
-      if (!OB_ColorTableFind(sheet->colorTable, "white", &white))
-        OB_ColorTableAdd(sheet->colorTable, 255, 255, 255, "white", &white);
-      state->background = state->transparentCellColor = white;
-    }
-  }
-  // Metafile content starts from the metafile defaults, whatever the sheet's
-  // default bundles hold for objects made in the viewer: markers of type 3
-  // (asterisk) of the scaled size, texts of the normal alignment, filled
-  // areas without edge.
-  state->marker.markerType = 3;
-  state->marker.sizeMode = state->markerSizeMode;
-  state->fill.edgeVisibility = 0;
-  state->text.hAlign = state->text.vAlign = 0;
-  state->text.anchor = CVT_TextAnchor(0, 0, state->text.path);
-  return 0;
-}
-
 int ZXK_CopyAttributeState(ZXK_MetafileState* to, const ZXK_MetafileState* from) {
   if (!to || !from || to == from) return 0;
   if (!OB_CopyLineAttributes(&to->line, &from->line, OB_LINE_ALL) ||
@@ -553,89 +489,6 @@ int ZXK_CopyMetafileState(OB_Sheet* sheet, ZXK_MetafileState* target,
   target->given = source->given;
   if (sheet) ZXK_ResetColorCache(sheet, target->colorCount);
   return 1;
-}
-
-namespace {
-
-// The built-in colour of a table entry: white, then black, red, green, blue,
-// cyan, magenta and yellow in turn.
-void BuiltinColor(int64_t index, int32_t* rgb) {
-  static const int32_t cycle[7][3] = {{255, 255, 0}, {0, 0, 0},     {255, 0, 0},  {0, 255, 0},
-                                      {0, 0, 255},   {0, 255, 255}, {255, 0, 255}};
-  if (index == 0) {
-    rgb[0] = rgb[1] = rgb[2] = 255;
-    return;
-  }
-  std::memcpy(rgb, cycle[index % 7], sizeof cycle[0]);
-}
-
-}  // namespace
-
-int ZXK_SizeColorTable(ZXK_MetafileState* state, int maxIndex) {
-  if (maxIndex < 0) return 1;
-  int64_t entries = static_cast<int64_t>(maxIndex) + 1;
-  if (entries > ZXK_MAX_COLOR_ENTRIES) entries = ZXK_MAX_COLOR_ENTRIES;
-  auto* table =
-      static_cast<int32_t*>(std::calloc(static_cast<size_t>(entries) * 3, sizeof(int32_t)));
-  if (!table) return 1;
-  for (int64_t i = 0; i < entries; ++i) BuiltinColor(i, &table[i * 3]);
-  if (state->colorTable) {
-    int keep = state->colorCount < entries ? state->colorCount : static_cast<int>(entries);
-    std::memcpy(table, state->colorTable, sizeof(int32_t) * 3 * static_cast<size_t>(keep));
-  }
-  std::free(state->colorTable);
-  state->colorTable = table;
-  state->colorCount = static_cast<int32_t>(entries);
-  state->maxColorIndex = static_cast<int32_t>(entries - 1);
-  return 0;
-}
-
-// Entries are kept as read; the colour value extent maps them when they
-// are resolved.
-int ZXK_StoreColorTable(ZXK_MetafileState* state, const RTI_ColourTable* element) {
-  if (!state || !element || element->start < 0 || element->count < 0) return -1;
-  int64_t end = static_cast<int64_t>(element->start) + element->count;
-  if (end > state->colorCount) return -1;
-  std::memcpy(&state->colorTable[static_cast<size_t>(element->start) * 3], element->colours,
-              sizeof(int32_t) * 3 * static_cast<size_t>(element->count));
-  return element->count;
-}
-
-void ZXK_IndexColor(const ZXK_MetafileState* state, int index, int32_t* rgb) {
-  if (!state || index < 0 || index >= state->colorCount || !state->colorTable) {
-    rgb[0] = rgb[1] = rgb[2] = 0;
-    return;
-  }
-  std::memcpy(rgb, &state->colorTable[index * 3], sizeof(int32_t) * 3);
-}
-
-void ZXK_AttachMetafileState(OB_Sheet* sheet) {
-  if (!sheet || sheet->metafileState) return;
-  auto* state = static_cast<ZXK_MetafileState*>(std::calloc(1, sizeof(ZXK_MetafileState)));
-  if (!state) return;
-  if (ZXK_InitMetafileState(state, sheet) != 0) {
-    ZXK_ClearMetafileState(state, 1, 1);
-    return;
-  }
-  sheet->metafileState = state;
-}
-
-void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int freeRecord) {
-  if (!state) return;
-  FreeBundles(state);
-  std::free(state->colorTable);
-  state->colorTable = nullptr;
-  state->colorCount = 0;
-  if (withDescriptor) {
-    ZXK_FreeCharsetList(&state->charsets);
-    ZXK_FreeStringArray(state->fontList);
-    state->fontList = nullptr;
-    state->fontCount = 0;
-    ZXK_FreeStringArray(state->symbolLibraryList);
-    state->symbolLibraryList = nullptr;
-    state->symbolLibraryCount = 0;
-  }
-  if (freeRecord) std::free(state);
 }
 
 void ZXK_RegisterStateCallbacks(int file) {

@@ -9,6 +9,7 @@
 
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
+#include "foundation/ut_error.h"
 #include "loader/cvt_cells.h"
 #include "loader/cvt_points.h"
 #include "loader/zxk_driver.h"
@@ -46,7 +47,7 @@ int ZXK_SpendImageBudget(ZXK_LoadContext* context, int64_t bytes, const char* wh
     context->imageBytes += bytes;
     return 1;
   }
-  std::printf(
+  UT_Diagnostic(
       "[%s] ***%s %s: its %lld bytes pass the %lld bytes the picture's images may take "
       "(%lld left)***\n",
       who, what, outcome, static_cast<long long>(bytes), static_cast<long long>(budget),
@@ -126,7 +127,7 @@ int ZXK_TileElement(ZXK_LoadContext* context, const void* element, int bitonal) 
     return 1;
   }
   if (!object) {
-    std::printf("[%s] *** No Tile Array Element ***\n", who);
+    UT_Diagnostic("[%s] *** No Tile Array Element ***\n", who);
     return 0;
   }
   auto* tiles = static_cast<HV_TileArrayObject*>(OB_KindRecord(object));
@@ -135,8 +136,8 @@ int ZXK_TileElement(ZXK_LoadContext* context, const void* element, int bitonal) 
   OB_TileArrayGeometry& g = tiles->geometry;
   // The slot must lie inside the table the array declared.
   if (entry->count < 0 || entry->count >= g.tableCount || !g.tiles) {
-    std::printf("[%s] tile %d beyond the %d tiles of the array\n", who, entry->count + 1,
-                g.tableCount);
+    UT_Diagnostic("[%s] tile %d beyond the %d tiles of the array\n", who, entry->count + 1,
+                  g.tableCount);
     return 0;
   }
   HV_TileEntry* slot = &g.tiles[entry->count];
@@ -183,7 +184,7 @@ int ZXK_EndTileArray(ZXK_LoadContext* context) {
   if (!tiles || !fits || !OB_TileArrayToCellArray(&cells, tiles) || !cells) {
     // Kept as a tile array rather than lost: the drawing layer draws tile
     // arrays of every kind.
-    std::printf("[ZXK_EndTileArray] tile array kept: it cannot become a cell array\n");
+    UT_Diagnostic("[ZXK_EndTileArray] tile array kept: it cannot become a cell array\n");
     context->dropped[CGM_E_ENDTILEARRAY]++;
     return 1;
   }

@@ -11,6 +11,7 @@
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
+#include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "plugin/plg_menubar.h"
 #include "winui/wui_host.h"
@@ -145,8 +146,8 @@ int AP_BuildNativeEntries(MenuEntry* entries, int count, HMENU into, int idKind,
       id = idKind == MB_IDS_POPUP ? AP_NextPopupItemId(0) : AP_NextMenuItemId();
       if (id == 0) {
         if (idKind != MB_IDS_POPUP) {
-          std::printf("[AP_BuildNativeMenu] ***No menu id left for \"%s\"***\n",
-                      node->name ? node->name : "");
+          UT_Diagnostic("[AP_BuildNativeMenu] ***No menu id left for \"%s\"***\n",
+                        node->name ? node->name : "");
           return 0;
         }
         if (leftOut != nullptr) ++*leftOut;

@@ -2,9 +2,8 @@
 // recovery, and the error list. The parser collects item and menu
 // definitions and the MENU_BAR, TOOL_BAR and POPUP_MENU name lists; the
 // resolution (mb_resolve.cpp) turns them into a MenuBar.
-#include <sys/stat.h>
-
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
 #include "menubar/mb_internal.h"
 #include "menubar/mb_menubar.h"
@@ -177,7 +177,7 @@ class Lexer {
       ++pos_;
     }
     if (pos_ - start > kTokenMax) {
-      std::fprintf(stderr, "APPlex: %s\n", "Token buffer overflow");
+      UT_Diagnostic("APPlex: %s\n", "Token buffer overflow");
       overflow_ = true;
       t.tok = T_EOF;
       return t;
@@ -716,7 +716,7 @@ MenuBar* AP_ParseMenuBar(const char* path, const char* listing, int* status) {
   struct stat st{};
   if (path == nullptr || stat(path, &st) != 0) {
     if (path != nullptr && errno != ENOENT && errno != ENOTDIR)
-      std::fprintf(stderr, "***[AP_ParseMenuBar]: %s\n", std::strerror(errno));
+      UT_Diagnostic("***[AP_ParseMenuBar]: %s\n", std::strerror(errno));
     if (status) *status = 0;
     return nullptr;
   }

@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "fonts/font_list.h"
-#include "loader/zxk_state.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
 #include "model/ob_extent.h"
 #include "model/ob_group.h"
 #include "model/ob_hotspot.h"
+#include "model/ob_metafile.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
@@ -324,15 +324,6 @@ int OB_GetTargetGroup(OB_Sheet* sheet, OB_Group** group) {
   OB_SetLastError(OB_ERR_NONE);
   if (!group || OB_RecordKind(sheet) != OB_KIND_SHEET) return 1;
   *group = sheet->targetGroup;
-  return 0;
-}
-
-int OB_GetSheetMetafileColorMap(OB_Sheet* sheet, IMG_ColorMap** map) {
-  OB_SetLastError(OB_ERR_NONE);
-  if (!map) return OB_Fail(OB_ERR_NULL_ARGUMENT);
-  *map = nullptr;
-  if (OB_RecordKind(sheet) != OB_KIND_SHEET) return 1;
-  if (sheet->metafileState) *map = ZXK_MetafileColorMap(sheet->metafileState);
   return 0;
 }
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 #include "model/ob_kinds.h"
 
 struct FONT_Entry;
@@ -70,9 +70,6 @@ int OB_ListHotspots(OB_Sheet* sheet, OB_Hotspot*** hotspots, int* count);
 
 // ---- application-level accessors -------------------------------------------
 int OB_GetTargetGroup(OB_Sheet* sheet, OB_Group** group);
-// A new colour map of the colour table read with the sheet's metafile; null
-// when the sheet holds none.
-int OB_GetSheetMetafileColorMap(OB_Sheet* sheet, IMG_ColorMap** map);
 int OB_GetProfileSheet(OB_Sheet** sheet);
 int OB_HasProfileSheet(int* loaded);
 const char* OB_GetTextEncodingFont(void);

@@ -13,9 +13,7 @@
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
 #include "model/ob_group.h"
-#include "model/ob_load.h"
 #include "model/ob_object.h"
-#include "model/ob_profile.h"
 #include "model/ob_sheet.h"
 #include "model/ob_symbol.h"
 #include "model/ob_window.h"
@@ -24,7 +22,6 @@ namespace {
 
 OB_Application gRecord;
 OB_Application* gApp = nullptr;
-OB_DrawingDefaults gDefaults;
 
 constexpr int kPoolBlocks = 1024;
 
@@ -64,10 +61,6 @@ OB_Application* OB_GetApplication(void) {
   return gApp;
 }
 
-OB_DrawingDefaults* OB_GetDrawingDefaults(void) {
-  return &gDefaults;
-}
-
 int OB_SetLastError(int code) {
   if (gApp) gApp->lastError = code;
   return code;
@@ -96,7 +89,7 @@ int OB_IsGraphicKind(int32_t kind) {
              : 0;
 }
 
-int OB_CreateApplication(int mode, int loadStartupFile) {
+int OB_CreateApplication(int mode) {
   if (gApp) return 1;
   gRecord = OB_Application{};
   gApp = &gRecord;
@@ -113,7 +106,6 @@ int OB_CreateApplication(int mode, int loadStartupFile) {
     return 1;
   }
   if (!AddBuiltinPatterns(app->defaultSheet)) return 1;
-  if (loadStartupFile) OB_LoadStartupFile();
   MarkerColorFromLine();
   app->profileSheet = nullptr;
   app->lastError = 0;
@@ -136,7 +128,6 @@ int OB_DestroyApplication(void) {
   app->pasteColorTable = app->pastePatternTable = nullptr;
   OB_Window* main = nullptr;
   if (OB_FindWindowByName("main_app_window", &main) == 0) OB_CloseLibraries(main);
-  OB_UnloadProfileSheet();
   for (OB_ListLink* l = app->windows.head; l;) {
     OB_ListLink* next = l->next;
     OB_FreeWindowRecord(OB_ListRecord<OB_Window>(l));
@@ -150,7 +141,6 @@ int OB_DestroyApplication(void) {
   UT_RefPoolDestroy(app->handlePool);
   UT_PoolDestroy(app->pasteNodePool);
   UT_PoolDestroy(app->objectPool);
-  OB_FreeLoaderSymbolList();
   std::free(app->selectColorName);
   gRecord = OB_Application{};
   gApp = nullptr;

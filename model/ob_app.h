@@ -101,18 +101,15 @@ struct OB_Application {
   int32_t scaleMode;  // 1 abstract, 0 metric
 };
 
-// Process-wide drawing defaults shared with the drawing traversal and the
-// font list; the object model reads the default font name.
-struct OB_DrawingDefaults {
-  FONT_Entry* defaultFontEntry;  // entry of the default font, or null
-  char defaultFontName[256];     // copied into every new text bundle
-};
-
 // The application record, or null while there is none.
 OB_Application* OB_GetApplication(void);
-OB_DrawingDefaults* OB_GetDrawingDefaults(void);
 
-int OB_CreateApplication(int mode, int loadStartupFile);
+// Makes the application record: pools, paste tables, the font list and the
+// default sheet with its built-in patterns; mode 1 highlights selections in
+// colour. 0 done; 1 when a record exists already or memory runs out. The
+// preference drawing and the profile sheet are the application's start-up's
+// (AP_StartUp, AP_ShutDown).
+int OB_CreateApplication(int mode);
 int OB_DestroyApplication(void);
 OB_Sheet* OB_GetDefaultSheet(void);
 int OB_GetSharedColorsFlag(void);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "fonts/font_list.h"
 #include "foundation/ut_string.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
@@ -317,9 +318,8 @@ void OB_DefaultMarkerAttributes(OB_MarkerAttributes* marker, UT_Dict* colors) {
 }
 
 int OB_DefaultTextAttributes(OB_TextAttributes* text, UT_Dict* colors) {
-  OB_DrawingDefaults* defaults = OB_GetDrawingDefaults();
   *text = OB_TextAttributes{};
-  text->fontName = UT_StrDup(defaults->defaultFontName);
+  text->fontName = UT_StrDup(FONT_DefaultFontName());
   text->height = 10.0f;
   text->upVector[1] = 1.0f;
   text->baseVector[0] = 1.0f;
@@ -327,7 +327,7 @@ int OB_DefaultTextAttributes(OB_TextAttributes* text, UT_Dict* colors) {
   text->vAlign = 4;
   text->precision = 3;
   text->expansion = 1.0f;
-  text->font = defaults->defaultFontEntry;
+  text->font = FONT_GetDefaultEntry();
   text->hAdvance = 1.0f;
   text->anchor = 2;
   text->word1 = 1;
@@ -460,4 +460,18 @@ int OB_PutSymbolAttributes(void* instance, const OB_SymbolAttributes* bundle, ui
   // The colour given is a spec: the record keeps the sheet's entry of that
   // name (the default sheet's for the default record), never the caller's.
   return ResolveColor(t.sheet, &target->color, mask, OB_SYMBOL_COLOR);
+}
+
+int OB_ResolvedHorizontalAlign(int hAlign, int path) {
+  return hAlign == 0 || hAlign == 4 ? (path == 0 ? 1 : path == 1 ? 3 : 2) : hAlign;
+}
+int OB_ResolvedVerticalAlign(int vAlign, int path) {
+  return vAlign == 0 || vAlign == 6 ? (path == 2 ? 1 : 4) : vAlign;
+}
+
+int OB_TextAnchor(int hAlign, int vAlign, int path) {
+  const int h = OB_ResolvedHorizontalAlign(hAlign, path),
+            v = OB_ResolvedVerticalAlign(vAlign, path);
+  if (h < 1 || h > 3) return 2;
+  return 3 * (h - 1) + (v == 3 ? 1 : (v == 4 || v == 5) ? 2 : 0);
 }

@@ -227,3 +227,13 @@ int OB_PutMarkerAttributes(void* object, const OB_MarkerAttributes* bundle, uint
 // default one: a new copy (get), or the masked fields replaced (put).
 int OB_GetSymbolAttributes(void* instance, OB_SymbolAttributes** out);
 int OB_PutSymbolAttributes(void* instance, const OB_SymbolAttributes* bundle, uint32_t mask);
+
+// A horizontal (vertical) alignment as TEXT ALIGNMENT gives it, with the
+// normal and continuous ones placed as the text path places them.
+int OB_ResolvedHorizontalAlign(int hAlign, int path);
+int OB_ResolvedVerticalAlign(int vAlign, int path);
+// The anchor (0..8) that stands for a horizontal and vertical alignment as
+// TEXT ALIGNMENT gives them (normal and continuous ones placed as the text
+// path places them): the anchor and the alignments it yields put the text
+// where the alignments do.
+int OB_TextAnchor(int hAlign, int vAlign, int path);

@@ -7,9 +7,10 @@
 #include <new>
 #include <vector>
 
-#include "DID/draw/did_curve.h"
-#include "foundation/hitrgn.h"
-#include "foundation/ut_geom.h"
+#include "foundation/ut_error.h"
+#include "geom/curve.h"
+#include "geom/hitrgn.h"
+#include "geom/ut_geom.h"
 #include "model/ob_kinds.h"
 
 namespace {
@@ -71,6 +72,33 @@ int FlattenToHeap(const HV_BezierObject* curve, const UT_Transform* transform, f
 }
 
 }  // namespace
+
+int DID_BezierSegmentsToCubics(const HV_BezierObject* curve, const DID_Cubic** cubics, int* count) {
+  if (cubics) *cubics = nullptr;
+  if (count) *count = 0;
+  if (!curve || !cubics || !count) return 0;
+  const int64_t n = curve->nanchors;
+  if (n < 0 || (n > 0 && !curve->anchors)) return 0;
+  const int64_t advance = curve->continuity == OB_BEZIER_CONTINUOUS ? 1 : 2;
+  const int64_t groups = n < 2 ? 0 : (n - 2) / advance + 1;
+  if (groups > DID_CUBICS_MAX) {
+    UT_LastError = 4019;
+    return 0;
+  }
+  static DID_Cubic buffer[DID_CUBICS_MAX];
+  int k = 0;
+  for (int64_t b = 0; b < n - 1; b += advance) {
+    const OB_BezierSegment& s0 = curve->anchors[b];
+    const OB_BezierSegment& s1 = curve->anchors[b + 1];
+    buffer[k++] = {{{s0.anchor.x, s0.anchor.y},
+                    {s0.out.x, s0.out.y},
+                    {s1.in.x, s1.in.y},
+                    {s1.anchor.x, s1.anchor.y}}};
+  }
+  *cubics = buffer;
+  *count = k;
+  return 1;
+}
 
 int OB_FlattenPolybezier(const HV_BezierObject* curve, const UT_Transform* transform, int mode,
                          float** xy, int* count) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/ut_error.h"
 #include "model/ob_app.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
@@ -187,9 +188,8 @@ void CheckReuse(const OB_BoxIndex* index, OB_Sheet* sheet) {
       break;
   }
   if (l == nullptr && i == index->count) return;
-  std::printf("[OB_GetSheetBoxIndex] ***box index of sheet %p out of date at member %d***\n",
-              static_cast<void*>(sheet), static_cast<int>(i));
-  std::fflush(stdout);
+  UT_Diagnostic("[OB_GetSheetBoxIndex] ***box index of sheet %p out of date at member %d***\n",
+                static_cast<void*>(sheet), static_cast<int>(i));
   std::abort();
 }
 #endif

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "DID/draw/did_curve.h"
-#include "DID/draw/did_text.h"
+#include "geom/curve.h"
 #include "model/ob_app.h"
 #include "model/ob_group.h"
 #include "model/ob_lineend.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
+#include "model/ob_textmetrics.h"
 #include "model/ob_window.h"
 
 namespace {
@@ -129,16 +129,16 @@ int OB_ComputeTextExtent(const HV_TextObject* text, float* box) {
   if (!text || !box) return 0;
   HV_TextObject* lines = nullptr;
   int count = 0;
-  if (!DID_SplitTextLines(nullptr, text, &lines, &count)) return 0;
+  if (!OB_SplitTextLines(nullptr, text, &lines, &count)) return 0;
   if (!lines) {
     float b[4];
-    if (!DID_GetTextExtent(text, b)) return 0;
+    if (!OB_GetTextExtent(text, b)) return 0;
     std::memcpy(box, b, sizeof b);
     return 1;
   }
   Box all;
   for (int i = 0; i < count; ++i) all.AddBox(lines[i].extent);
-  DID_FreeTextLines(lines, count);
+  OB_FreeTextLines(lines, count);
   all.Store(box);
   return 1;
 }

@@ -7,7 +7,7 @@
 // record in model/ob_object.h.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 #include "model/ob_kinds.h"
 
 struct OB_Object;

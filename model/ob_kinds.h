@@ -7,9 +7,10 @@
 
 #include <cstdint>
 
+#include "geom/ob_geometry.h"
 #include "model/ob_attr.h"
-#include "model/ob_geometry.h"
 
+struct DID_Cubic;
 struct IMG_ColorMap;
 struct IMG_Image;
 struct OB_ColorEntry;
@@ -405,6 +406,14 @@ int OB_TileArrayToCellArray(HV_CellArrayObject** out, HV_TileArrayObject* tiles)
 // A new one-tile tile array record of the cell array. 1 done; 0 with *out
 // null for a degenerate cell array, an image that cannot be made or no memory.
 int OB_CellArrayToTileArray(HV_TileArrayObject** out, const HV_CellArrayObject* cells);
+
+// Cubics a Bezier record may give at once.
+enum : int { DID_CUBICS_MAX = 1366 };
+
+// The cubics of a Bezier record in the cubic buffer. 1 done; 0 for a null
+// record or out argument, a malformed anchor list, and, with error 4019, a
+// curve of more cubics than the buffer holds.
+int DID_BezierSegmentsToCubics(const HV_BezierObject* curve, const DID_Cubic** cubics, int* count);
 
 // Flattens every cubic of the curve (through `transform` when given) with
 // the tolerance (not above 0: relative to each cubic's size) into one new

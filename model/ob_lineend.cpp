@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "DID/draw/did_curve.h"
+#include "geom/curve.h"
 #include "model/ob_app.h"
 #include "model/ob_extent.h"
 #include "model/ob_object.h"

@@ -3,7 +3,7 @@
 // a library sheet, and the placement matrix of symbol instances.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 #include "model/ob_kinds.h"
 
 struct OB_Object;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "foundation/ut_string.h"
-#include "loader/zxk_state.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
 #include "model/ob_extent.h"
@@ -15,6 +14,7 @@
 #include "model/ob_group_property.h"
 #include "model/ob_hotspot.h"
 #include "model/ob_kinds.h"
+#include "model/ob_metafile.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"

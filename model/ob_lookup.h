@@ -8,7 +8,7 @@
 // memory); a lookup that finds nothing returns 1 without a code.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 struct OB_ColorEntry;
 struct OB_Group;

@@ -9,10 +9,9 @@
 #include <new>
 #include <vector>
 
-#include "DID/draw/did_text.h"
-#include "foundation/hitrgn.h"
 #include "foundation/ut_pool.h"
 #include "foundation/ut_string.h"
+#include "geom/hitrgn.h"
 #include "model/ob_access.h"
 #include "model/ob_app.h"
 #include "model/ob_extent.h"
@@ -21,6 +20,7 @@
 #include "model/ob_hotspot.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
+#include "model/ob_textmetrics.h"
 #include "model/ob_window.h"
 
 const int OB_ObjectBlockSize = static_cast<int>(sizeof(OB_Object));
@@ -495,7 +495,7 @@ static void GrowByTextBox(OB_Object* object, float* box) {
     std::memcpy(box, text.extent, sizeof text.extent);
   }
   double height = 0, width = 0;
-  if (!DID_GetTextBoxSize(&text, 1, &height, &width)) return;
+  if (!OB_GetTextBoxSize(&text, 1, &height, &width)) return;
   box[0] -= static_cast<float>(height);
   box[2] += static_cast<float>(height);
   box[1] -= static_cast<float>(width);

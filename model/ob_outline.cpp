@@ -7,16 +7,16 @@
 #include <cstring>
 #include <vector>
 
-#include "DID/draw/did_curve.h"
-#include "DID/draw/did_text.h"
-#include "DID/draw/ob_drawstate.h"
+#include "geom/curve.h"
 #include "model/ob_app.h"
+#include "model/ob_drawstate.h"
 #include "model/ob_extent.h"
 #include "model/ob_group.h"
 #include "model/ob_lineend.h"
 #include "model/ob_object.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
+#include "model/ob_textmetrics.h"
 #include "model/ob_transform.h"
 
 namespace {
@@ -235,12 +235,12 @@ void OutlineWriter::Text(const HV_TextObject* text, const UT_Transform* t, int32
   }
   HV_TextObject* lines = nullptr;
   int nlines = 0;
-  if (ctx_ != nullptr && DID_SplitTextLines(nullptr, &resolved, &lines, &nlines)) {
+  if (ctx_ != nullptr && OB_SplitTextLines(nullptr, &resolved, &lines, &nlines)) {
     for (int i = 0; i < nlines; ++i) {
       const HV_TextObject* line = lines != nullptr ? &lines[i] : &resolved;
       OB_PolylineGeometry* glyphs = nullptr;
       int count = 0;
-      if (!DID_GetTextOutlines(ctx_, line, t, &glyphs, &count)) continue;
+      if (!OB_GetTextOutlines(ctx_, line, t, &glyphs, &count)) continue;
       for (int k = 0; k < count; ++k) {
         OB_PolylineGeometry* r = Next();
         if (r == nullptr) {
@@ -253,7 +253,7 @@ void OutlineWriter::Text(const HV_TextObject* text, const UT_Transform* t, int32
       }
       std::free(glyphs);
     }
-    if (lines != nullptr) DID_FreeTextLines(lines, nlines);
+    if (lines != nullptr) OB_FreeTextLines(lines, nlines);
   }
   std::free(replaced);
 }

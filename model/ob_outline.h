@@ -9,7 +9,7 @@
 // Results follow the object model: 0 done, 1 failed with the error code set.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 #include "model/ob_kinds.h"
 
 struct DID_Context;

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "DID/draw/did_curve.h"
-#include "foundation/hitrgn.h"
+#include "geom/curve.h"
+#include "geom/hitrgn.h"
 #include "model/ob_app.h"
 #include "model/ob_group.h"
 #include "model/ob_kinds.h"

@@ -11,7 +11,7 @@
 // failure (5 wrong kind, 6 missing argument, 1 memory).
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 #include "model/ob_list.h"
 
 struct OB_Group;

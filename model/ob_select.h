@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "model/ob_geometry.h"
+#include "geom/ob_geometry.h"
 #include "model/ob_list.h"
 
 struct OB_Object;

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "foundation/ut_string.h"
-#include "loader/zxk_state.h"
 #include "model/ob_app.h"
 #include "model/ob_boxindex.h"
 #include "model/ob_color.h"
 #include "model/ob_group.h"
+#include "model/ob_metafile.h"
 #include "model/ob_object.h"
 #include "model/ob_window.h"
 

@@ -2,7 +2,7 @@
 // and exploding an instance into copies of its symbol's objects.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 #include "model/ob_kinds.h"
 
 struct OB_Object;

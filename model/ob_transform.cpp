@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "DID/draw/did_curve.h"
+#include "geom/curve.h"
 #include "model/ob_app.h"
 #include "model/ob_object.h"
 #include "model/ob_select.h"

@@ -9,7 +9,7 @@
 // the application's error code.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 #include "model/ob_kinds.h"
 
 struct OB_Sheet;

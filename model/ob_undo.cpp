@@ -9,6 +9,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "foundation/ut_error.h"
 #include "foundation/ut_pool.h"
 #include "model/ob_app.h"
 #include "model/ob_extent.h"
@@ -351,9 +352,8 @@ int OB_UndoLastStep(OB_Window* window, float* min, float* max, OB_ProgressFn pro
   const int code = OB_GetLastError();
   OB_DropStep(&window->undo, step);
   if (result != 0) {
-    std::fprintf(stderr,
-                 "[OB_UndoLastStep] ***Undo step could not be undone (error %d); dropped***\n",
-                 code);
+    UT_Diagnostic("[OB_UndoLastStep] ***Undo step could not be undone (error %d); dropped***\n",
+                  code);
     OB_SetLastError(code);
   }
   return result;

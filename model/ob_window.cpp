@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "DID/draw/did_view.h"
 #include "foundation/ut_string.h"
+#include "geom/view_transform.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
 #include "model/ob_group.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 #include "model/ob_list.h"
 #include "model/ob_undo.h"
 

@@ -199,7 +199,7 @@ int PLG_StartApplication(void) {
 void PLG_StopApplication(void) {
   JRIEnv* env = NPN_GetJavaEnv();
   AP_ExitRequest(1, 1);
-  OB_DestroyApplication();
+  AP_ShutDown();
   if (env != nullptr) {
     unuse_Zidado(env);
     unuse_netscape_plugin_Plugin(env);

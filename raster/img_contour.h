@@ -6,7 +6,7 @@
 // prints.
 #pragma once
 
-#include "foundation/hitrgn.h"
+#include "geom/hitrgn.h"
 #include "raster/img_image.h"
 
 struct IMG_ContourPoint {

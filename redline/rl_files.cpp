@@ -22,7 +22,7 @@
 #include "foundation/ut_string.h"
 #include "foundation/ut_time.h"
 #include "foundation/wsys.h"
-#include "model/ob_load.h"
+#include "loader/ob_load.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
 #include "redline/net_store.h"

@@ -10,36 +10,37 @@
 // run around it.
 
 #include "script/ap_basic.h"
-#include "script/ap_basic_scan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_api.h"
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_filedialog.h"
 #include "AP/Both/ap_hotspot.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_resource.h"
-#include "AP/Both/ap_api.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "bsh/bsh.h"
-#include "model/ob_window.h"
+#include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "interact/ap_getters.h"
+#include "model/ob_window.h"
 #include "platform/basic/bas_engine.h"
 #include "platform/win32/win_error.h"
 #include "platform/win32/win_registry.h"
 #include "script/ap_basic_routine.h"
+#include "script/ap_basic_scan.h"
 #include "script/ap_basic_window.h"
 #include "script/ap_catalog.h"
-#include "script/ap_zx_buffer.h"
 #include "script/ap_script.h"
+#include "script/ap_zx_buffer.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ void CallCommand(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
   const ZXCommandEntry& entry = g_basic.commands[row];
   const bool function = routine % 2 == 1;
   if (Restricted() && entry.trust != BSH_TRUST_RESTRICTED) {
-    std::fprintf(stderr, "[_AP_BasicCallback] ***Command not allowed here: %s***\n", entry.word);
+    UT_Diagnostic("[_AP_BasicCallback] ***Command not allowed here: %s***\n", entry.word);
     if (function) BAS_SetBooleanReturn(args, 0);
     return;
   }
@@ -282,11 +283,11 @@ bool ReadSource(const std::string& path, std::string* source) {
 // standard error when it is refused.
 bool LoadableScript(const std::string& path) {
   if (AP_IsEncipheredName(path.c_str())) {
-    std::fprintf(stderr, "Enciphered script '%s' refused\n", path.c_str());
+    UT_Diagnostic("Enciphered script '%s' refused\n", path.c_str());
     return false;
   }
   if (!AP_IsTrustedScriptPath(path.c_str())) {
-    std::fprintf(stderr, "Script '%s' is not in a trusted folder\n", path.c_str());
+    UT_Diagnostic("Script '%s' is not in a trusted folder\n", path.c_str());
     return false;
   }
   return true;
@@ -296,13 +297,13 @@ bool LoadableScript(const std::string& path) {
 // refused.
 bool LoadFile(const std::string& name) {
   if (name.find("://") != std::string::npos) {
-    std::fprintf(stderr, "Script '%s' is not in a trusted folder\n", name.c_str());
+    UT_Diagnostic("Script '%s' is not in a trusted folder\n", name.c_str());
     return false;
   }
   if (!LoadableScript(name)) return false;
   std::string source;
   if (!ReadSource(name, &source)) {
-    std::fprintf(stderr, "Can't read file '%s'!\n", name.c_str());
+    UT_Diagnostic("Can't read file '%s'!\n", name.c_str());
     return false;
   }
   AP_RunScriptSource(g_basic.running, source.c_str());
@@ -781,7 +782,7 @@ int AP_BasicScriptInit(const ZXCommandEntry* commands) {
   int error = 0;
   BAS_Instance* instance = BAS_CreateInstance(3, &error);
   if (!instance) {
-    std::fprintf(stderr, "***[_AP_BasicScriptInit] Error %d initializing BasicScript***\n", error);
+    UT_Diagnostic("***[_AP_BasicScriptInit] Error %d initializing BasicScript***\n", error);
     return 0;
   }
   g_basic.instance = instance;
@@ -810,8 +811,8 @@ int AP_BasicScriptInit(const ZXCommandEntry* commands) {
   const int code = BAS_RegisterTable(instance, handle, "Pictora Extensions", &BasicCallback);
   BAS_FreeHandle(handle);
   if (code != 0) {
-    std::fprintf(stderr, "***[_AP_BasicScriptInit] Error %d registering private prototype table***\n",
-                 code);
+    UT_Diagnostic("***[_AP_BasicScriptInit] Error %d registering private prototype table***\n",
+                  code);
     BAS_DestroyInstance(instance);
     g_basic.instance = nullptr;
     return 0;
@@ -946,8 +947,8 @@ int AP_RunScriptSource(BshContext* context, const char* source) {
   request.instance = g_basic.registered;
   const int error = BAS_Compile(&request);
   if (error != 0) {
-    std::fprintf(stderr, "Error %d in line %u, col %d\n", error,
-                 static_cast<unsigned>(request.errorLine), static_cast<int>(request.errorColumn));
+    UT_Diagnostic("Error %d in line %u, col %d\n", error, static_cast<unsigned>(request.errorLine),
+                  static_cast<int>(request.errorColumn));
   } else {
     BAS_Script* script = BAS_CreateScript(g_basic.registered, request.code);
     BAS_Thread* thread = script ? BAS_CreateThread(script, "Main") : nullptr;
@@ -992,7 +993,7 @@ int AP_RunScriptPath(const char* path) {
   if (!path || !LoadableScript(path)) return 0;
   std::string source;
   if (!ReadSource(path, &source)) {
-    std::fprintf(stderr, "Can't read file '%s'!\n", path);
+    UT_Diagnostic("Can't read file '%s'!\n", path);
     return 0;
   }
   AP_SetTargetMode(5);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "AP/Both/ap_trust.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
 #include "script/ap_basic.h"
 
@@ -135,21 +136,21 @@ bool Rebuild(const std::string& folder, const std::string& catalogue) {
   for (const std::string& name : ScriptNames(folder, &listed)) {
     const std::string path = folder + "/" + name;
     if (AP_IsEncipheredName(name.c_str())) {
-      std::fprintf(stderr, "Enciphered script '%s' refused\n", path.c_str());
+      UT_Diagnostic("Enciphered script '%s' refused\n", path.c_str());
       continue;
     }
     if (name.size() >= AP_CATALOG_FILE_SIZE) continue;
     std::string source;
     if (!ReadWhole(path, &source)) {
-      std::fprintf(stderr, "Can't read file '%s'\n", path.c_str());
+      UT_Diagnostic("Can't read file '%s'\n", path.c_str());
       continue;
     }
     std::vector<std::string> routines;
     if (!AP_ListScriptRoutines(source.c_str(), path.c_str(), &routines)) continue;
-    if (routines.empty()) std::fprintf(stderr, "Can't read script '%s'\n", path.c_str());
+    if (routines.empty()) UT_Diagnostic("Can't read script '%s'\n", path.c_str());
     for (const std::string& routine : routines) {
       if (!WriteRecord(file, routine, name)) {
-        std::fprintf(stderr, "Can't write to '%s'!\n", kCatalogue);
+        UT_Diagnostic("Can't write to '%s'!\n", kCatalogue);
         ok = false;
         break;
       }
@@ -210,7 +211,7 @@ int AP_AddScriptDirectory(const char* folder) {
     std::free(expanded);
     if (text.empty() || text == "." || !IsDirectory(text)) return 0;
     if (!AP_IsTrustedScriptPath(text.c_str())) {
-      std::fprintf(stderr, "Script folder '%s' is not trusted\n", text.c_str());
+      UT_Diagnostic("Script folder '%s' is not trusted\n", text.c_str());
       return 0;
     }
     AP_RemoveScriptDirectory(text.c_str());

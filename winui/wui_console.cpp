@@ -23,6 +23,7 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/api_toolkit.h"
 #include "bsh/bsh.h"
+#include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "platform/win32/user_api.h"
 #include "platform/win32/win_error.h"
@@ -90,8 +91,8 @@ int LoadApiSecret(const char* caller) {
   if (API_SecretFilePath(path, sizeof path) &&
       API_ReadSecretFile(path, Console().apiSecret, sizeof Console().apiSecret, &why))
     return 1;
-  std::fprintf(stderr, "[%s] ***No API link: %s (%s)***\n", caller, why,
-               API_SecretFilePath(path, sizeof path) ? path : "no home folder");
+  UT_Diagnostic("[%s] ***No API link: %s (%s)***\n", caller, why,
+                API_SecretFilePath(path, sizeof path) ? path : "no home folder");
   return 0;
 }
 
@@ -483,13 +484,12 @@ AP_ApiEndpoint* WUI_ApiListen(const char*, int port, OB_Window* w) {
   HWND window = NoticeWindow(w);
   const int socket = API_AllocMasterConnection(handle) ? API_GetSocketFd(handle) : -1;
   if (socket < 0 || !API_AsyncSelect(socket, window, WUI_MSG_API_SOCKET, FD_ACCEPT)) {
-    std::fprintf(stderr, "[WUI_ApiListen] ***Can't listen on 127.0.0.1 port %d***\n", port);
+    UT_Diagnostic("[WUI_ApiListen] ***Can't listen on 127.0.0.1 port %d***\n", port);
     API_Deallocate(handle);
     std::free(endpoint);
     return nullptr;
   }
-  std::fprintf(stderr, "[WUI_ApiListen] ***Listening on 127.0.0.1 port %d***\n",
-               API_GetPort(handle));
+  UT_Diagnostic("[WUI_ApiListen] ***Listening on 127.0.0.1 port %d***\n", API_GetPort(handle));
   endpoint->socket = static_cast<short>(socket);
   endpoint->serverHandle = handle;
   auto& listeners = Console().listeners;

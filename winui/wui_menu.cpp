@@ -8,6 +8,7 @@
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
+#include "foundation/ut_error.h"
 #include "menubar/mb_menubar.h"
 #include "menubar/mb_native.h"
 #include "winui/wui_dialogs.h"
@@ -53,8 +54,8 @@ int WUI_ShowPopupMenu(HWND native, int x, int y) {
     return 0;
   }
   if (leftOut > 0)
-    std::printf("[WUI_ShowPopupMenu] ***%d pop-up items left out: a pop-up menu holds %d***\n",
-                leftOut, MB_LAST_POPUP_ID - MB_FIRST_POPUP_ID + 1);
+    UT_Diagnostic("[WUI_ShowPopupMenu] ***%d pop-up items left out: a pop-up menu holds %d***\n",
+                  leftOut, MB_LAST_POPUP_ID - MB_FIRST_POPUP_ID + 1);
   // Conditions may run scripts that replace the bar or close the window.
   if (!AP_UpdateMenuBarItems(bar->popup, bar->popupCount, window)) {
     DestroyMenu(menu);

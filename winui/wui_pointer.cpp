@@ -14,6 +14,7 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
+#include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "interact/ap_keys.h"
 #include "interact/ap_prompt.h"
@@ -292,9 +293,8 @@ int WUI_HotspotEvent(OB_Window* window, const float* point, void* object, void**
   if (!data || !data->Hosted || !data->HostWindow || !data->HostWindow->displayUpToDate) return 0;
   if (!IsGroupObject(object)) return 0;
   if (g_eventDepth >= WUI_HOTSPOT_EVENT_DEPTH_MAX) {
-    std::printf("[WUI_HotspotEvent] ***Events re-entered deeper than %d, \"%s\" not run***\n",
-                WUI_HOTSPOT_EVENT_DEPTH_MAX, name);
-    std::fflush(stdout);
+    UT_Diagnostic("[WUI_HotspotEvent] ***Events re-entered deeper than %d, \"%s\" not run***\n",
+                  WUI_HOTSPOT_EVENT_DEPTH_MAX, name);
     return 0;
   }
   auto* group = static_cast<OB_Group*>(object);

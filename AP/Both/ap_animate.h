@@ -5,7 +5,7 @@
 // place in the model.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 struct OB_Sheet;
 struct OB_Window;

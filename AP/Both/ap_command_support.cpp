@@ -19,6 +19,7 @@
 #include "AP/Both/ap_window.h"
 #include "bsh/bsh.h"
 #include "cgmrt/rti/rti.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_url.h"
 #include "foundation/wsys.h"
 #include "model/ob_access.h"
@@ -300,8 +301,9 @@ int AP_RunCommandFile(const char* path) {
     ++lineNumber;
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     if (line.size() > AP_COMMAND_LINE_MAX) {
-      std::printf("[AP_RunCommandFile] ***line %d of %s is longer than %d characters, skipped***\n",
-                  lineNumber, path, AP_COMMAND_LINE_MAX);
+      UT_Diagnostic(
+          "[AP_RunCommandFile] ***line %d of %s is longer than %d characters, skipped***\n",
+          lineNumber, path, AP_COMMAND_LINE_MAX);
     } else if (!line.empty()) {
       AP_RunCommandFileLine(line.c_str(), restricted);
     }

@@ -6,11 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "DID/draw/did_curve.h"
+#include "DID/draw/did_conic.h"
+#include "foundation/ut_error.h"
 #include "loader/cvt_conic.h"
+#include "model/ob_access.h"
 #include "model/ob_extent.h"
 #include "model/ob_group.h"
-#include "model/ob_access.h"
 #include "model/ob_kinds.h"
 #include "model/ob_lookup.h"
 #include "model/ob_sheet.h"
@@ -201,7 +202,9 @@ int _AP_GetEllipseProjection(const AP_FaceRecord* face, float* rotation, float* 
     case 1: *rotation = 1.0471976f; *tilt = 0.6154903f; break;
     case 3: *tilt = 0.6154903f; break;
     case 5: break;
-    default: std::printf("[_AP_GetEllipseProjection] undefined face\n"); break;
+    default:
+      UT_Diagnostic("[_AP_GetEllipseProjection] undefined face\n");
+      break;
   }
   return 1;
 }

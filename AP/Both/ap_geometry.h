@@ -6,8 +6,8 @@
 // degenerate input, unless said otherwise.
 #pragma once
 
-#include "foundation/ut_geom.h"
-#include "model/ob_geometry.h"
+#include "geom/ob_geometry.h"
+#include "geom/ut_geom.h"
 
 struct HV_ArcObject;
 struct OB_Window;

@@ -8,7 +8,7 @@
 // Results are 1 for success and 0 for failure with a code in UT_LastError.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 struct DID_Context;
 struct OB_Group;

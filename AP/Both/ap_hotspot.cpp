@@ -19,6 +19,7 @@
 #include "bsh/ap_execute.h"
 #include "bsh/bsh.h"
 #include "foundation/host_event.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_string.h"
 #include "foundation/wsys.h"
 #include "interact/ap_coords.h"
@@ -347,9 +348,8 @@ int AP_RunGroupAction(OB_Group* group, const char* actionName) {
     // Said once per event: a fan of actions reaches the depth many times.
     if (g_depthReported) return 0;
     g_depthReported = true;
-    std::printf("[AP_RunGroupAction] ***Group actions nested deeper than %d, \"%s\" not run***\n",
-                AP_GROUP_ACTION_DEPTH_MAX, actionName);
-    std::fflush(stdout);
+    UT_Diagnostic("[AP_RunGroupAction] ***Group actions nested deeper than %d, \"%s\" not run***\n",
+                  AP_GROUP_ACTION_DEPTH_MAX, actionName);
     return 0;
   }
   // The outermost action of an event sets the budget of commands that it
@@ -394,11 +394,10 @@ int AP_RunGroupAction(OB_Group* group, const char* actionName) {
   --g_actionDepth;
   if (outermost) {
     if (BSH_StepBudgetSpent()) {
-      std::printf(
+      UT_Diagnostic(
           "[AP_RunGroupAction] ***Group actions of one event ran past %d commands: the "
           "rest was dropped***\n",
           AP_GROUP_ACTION_BUDGET);
-      std::fflush(stdout);
     }
     BSH_SetStepBudget(0);
   }

@@ -6,7 +6,7 @@
 // under restricted trust, nested runs included.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 #include "model/ob_template.h"
 
 struct OB_Group;

@@ -3,7 +3,7 @@
 // the settings the magnify command applies.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 struct AP_WindowData;
 struct OB_Window;

@@ -7,20 +7,20 @@
 #include <vector>
 
 #include "AP/Both/ap_profile.h"
-#include "AP/Both/ap_symbol.h"
-#include "AP/Both/ap_preferences.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
+#include "AP/Both/ap_symbol.h"
+#include "AP/Both/ob_profile.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_string.h"
+#include "loader/ap_preferences.h"
+#include "loader/ob_load.h"
 #include "loader/zxk_driver.h"
 #include "loader/zxk_prefs.h"
 #include "model/ob_app.h"
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
-#include "model/ob_load.h"
-#include "model/ob_profile.h"
 #include "model/ob_select.h"
 
 namespace {

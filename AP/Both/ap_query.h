@@ -4,7 +4,7 @@
 // Texts handed out are new blocks the caller frees.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 struct AP_WindowData;
 struct OB_Object;

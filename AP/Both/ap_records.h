@@ -3,7 +3,7 @@
 // freed by the application core; the object model only keeps the pointer.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 struct DID_Context;
 struct EVT_Window;
@@ -89,10 +89,7 @@ struct AP_WindowData {
   int PopupEnabled;
   void* SheetTable;  // owned
   void* ViewTable;   // owned
-  int ToolWords[3];
   float ToolScale;
-  int ToolWords2[2];
-  void* OwnedBlock;  // freed with the record
   int MagnifierBufferWidth, MagnifierBufferHeight;
   float MagnifierBufferScale;
   UT_Point MagnifierPoint;
@@ -130,7 +127,6 @@ struct AP_WindowData {
   int FineZoom;
   char CurrentDirectory[AP_DIRECTORY_TEXT];
   void* StructureView;  // owned
-  void* OwnedBlock2;    // freed with the record
   AP_PrintSettings Print;
   AP_PageSetup PageSetup;
   int UsePlane;  // 0 orthographic, 1..5 inclined faces

@@ -201,6 +201,8 @@ bool IsPlainFileName(const char* name) {
 
 int AP_InitResourceDirs(const char* separator, NetStore* store) {
   g_table = Table();
+  const UT_ResourceServices services{AP_ResolveResourcePath};
+  UT_SetResourceServices(&services);
   g_table.separator = separator && *separator ? separator : "/";
   g_table.store = store;
   return InitInstallDirectory();

@@ -1,42 +1,21 @@
 // Resource directories of the application: where its start-up file, fonts,
 // profiles, symbols, scripts and other files live, by resource kind. Each
 // kind may be named by its environment variable, announced by the remote
-// file store, or lie in a sub-directory of the install directory.
+// file store, or lie in a sub-directory of the install directory. The kinds
+// are in foundation/ut_resource.h, through whose table the lower floors ask.
 #pragma once
 
 #include <cstddef>
 
+#include "foundation/ut_resource.h"
+
 struct NetStore;
-
-enum {
-  AP_RESOURCE_INSTALL = 0,
-  AP_RESOURCE_AUTHOR = 1,
-  AP_RESOURCE_BACKUP = 2,
-  AP_RESOURCE_BASICSCRIPT = 3,
-  AP_RESOURCE_BROWSER = 4,
-  AP_RESOURCE_CURSOR = 5,
-  AP_RESOURCE_DECORATION = 6,
-  AP_RESOURCE_EDITOR = 7,
-  AP_RESOURCE_FONTS = 8,
-  AP_RESOURCE_HOTLINK = 9,
-  AP_RESOURCE_ICON = 10,
-  AP_RESOURCE_PROFILE = 12,
-  AP_RESOURCE_PROXY = 13,
-  AP_RESOURCE_REDLINE = 14,
-  AP_RESOURCE_RUNTIME = 15,
-  AP_RESOURCE_SYMBOL = 16,
-  AP_RESOURCE_PREFERENCE = 17,
-  AP_RESOURCE_KIND_COUNT = 18,
-};
-
-// Longest directory text kept before the separator is appended, and a path
-// buffer that holds any such directory with a file name of 255 characters.
-enum { AP_RESOURCE_DIR_MAX = 1022, AP_RESOURCE_PATH_SIZE = 1024 + 256 };
 
 // Keeps the separator ("/" for null) and the remote store, and sets the
 // install directory: PICTORA when it names a directory, else the current
 // directory. 0 ok, 1 failure. Resolution before it initialises the same way
 // without a store.
+// Installs AP_ResolveResourcePath in the resource look-up table.
 int AP_InitResourceDirs(const char* separator, NetStore* store);
 // Forgets every cached and remote directory, the separator and the store.
 // 0.

@@ -11,7 +11,6 @@
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_filedialog.h"
 #include "AP/Both/ap_pagesetup.h"
-#include "AP/Both/ap_preferences.h"
 #include "AP/Both/ap_query.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_resource.h"
@@ -23,11 +22,12 @@
 #include "foundation/ut_file.h"
 #include "foundation/ut_string.h"
 #include "foundation/ut_time.h"
+#include "loader/ap_preferences.h"
+#include "loader/ob_compose.h"
+#include "loader/ob_save.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
-#include "model/ob_compose.h"
 #include "model/ob_lookup.h"
-#include "model/ob_save.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
 #include "model/ob_transform.h"
@@ -709,7 +709,6 @@ int _AP_SheetClosable(OB_Sheet* sheet, int* asked) {
   if (answer == kYes) return AP_SaveSheet(sheet, nullptr, nullptr, 0, 0, AP_ASK_USER, 0);
   if (answer == kNo) return 1;
   if (answer == kCancel) return 0;
-  std::printf("[_AP_SheetClosable error in sstatus\n");
-  std::fflush(stdout);
+  UT_Diagnostic("[_AP_SheetClosable error in sstatus\n");
   return 0;
 }

@@ -1,4 +1,3 @@
-#include "AP/Both/ap_query.h"
 #include "AP/Both/ap_startup.h"
 
 #include <cstdlib>
@@ -7,30 +6,32 @@
 #include <vector>
 
 #include "AP/Both/ap_api.h"
+#include "AP/Both/ap_command_support.h"
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_netstore.h"
-#include "script/ap_basic.h"
-#include "AP/Both/ap_command_support.h"
+#include "AP/Both/ap_query.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_structure_view.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
+#include "AP/Both/ob_profile.h"
 #include "DID/DIDW/didw_hitrgn.h"
-#include "commands/zx_commands.h"
 #include "DID/draw/did_context.h"
 #include "DID/draw/did_device.h"
-#include "foundation/hitrgn.h"
+#include "commands/zx_commands.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_option.h"
 #include "foundation/ut_time.h"
 #include "foundation/wsys.h"
+#include "geom/hitrgn.h"
+#include "loader/ob_load.h"
 #include "model/ob_app.h"
 #include "model/ob_kinds.h"
-#include "model/ob_profile.h"
 #include "model/ob_window.h"
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_sockets.h"
+#include "script/ap_basic.h"
 #include "winui/wui_host.h"
 
 namespace {
@@ -237,7 +238,7 @@ int AP_StartUp(void* instance, void* hostWindow, const char* commandLine, int ho
   if (result == 1) {
     InstallServices();
     DID_Start(nullptr, nullptr);
-    OB_CreateApplication(15, 0);
+    OB_CreateApplication(15);
     AP_CreateMainWindow(hostWindow);
     AP_SetHostType(hostType);
     AP_SetStartingUp(1);
@@ -325,6 +326,12 @@ int AP_WindowResized(OB_Window* window, int ignored, int width, int height) {
   // Dropping the back buffer, the canvas corners and re-applying the view
   // belong to the window record and view control; the size is kept here.
   return OB_PutWindowSize(window, width, height) == 0 ? 1 : 0;
+}
+
+void AP_ShutDown(void) {
+  OB_UnloadProfileSheet();
+  OB_DestroyApplication();
+  OB_FreeLoaderSymbolList();
 }
 
 void AP_ExitWithoutWindowSystem(OB_Window** windows, int count) {

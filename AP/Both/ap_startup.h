@@ -19,6 +19,10 @@ enum {
 // 1 when the application started, 0 otherwise (also with "-nowindow" and no
 // link). A null host window only keeps the instance handle (1).
 int AP_StartUp(void* instance, void* hostWindow, const char* commandLine, int hostType);
+// Ends what the start-up began: the profile sheet is unloaded, the object
+// model's application record destroyed and the loader's symbol library list
+// freed.
+void AP_ShutDown(void);
 // The words of a start line split at blanks; a line of one word naming an
 // existing file (bare or in double quotes) becomes "-cgm", "-f" and the
 // name. A new null-ended array of new texts, freed by AP_FreeStartWords.

@@ -10,14 +10,14 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
+#include "foundation/ut_error.h"
 #include "menubar/mb_menubar.h"
 #include "model/ob_window.h"
 
 namespace {
 
 void ReportTooLong(const char* text) {
-  std::printf("[AP_RegisterTool] Tool too long: %s\n", text);
-  std::fflush(stdout);
+  UT_Diagnostic("[AP_RegisterTool] Tool too long: %s\n", text);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_target.h"
 #include "DID/draw/did_view.h"
+#include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_rubber.h"
@@ -534,7 +535,7 @@ void RepaintStrips(OB_Window* window, DID_Context* ctx, const Strips& strips) {
 int AP_DragScroll(OB_Window* window, int dx, int dy, int* drag) {
   AP_WindowData* data = AP_GetWindowData(window);
   if (data == nullptr) {
-    std::printf("[AP_DragScroll] *** Can't get window data **\n");
+    UT_Diagnostic("[AP_DragScroll] *** Can't get window data **\n");
     return 0;
   }
   View v{};

@@ -3,7 +3,7 @@
 // the object-model window and repainted.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 struct DID_Context;
 struct OB_Window;

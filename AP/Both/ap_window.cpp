@@ -8,19 +8,20 @@
 
 #include "AP/Both/ap_menu_update.h"
 #include "AP/Both/ap_pagesetup.h"
+#include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_structure_view.h"
-#include "AP/Both/ap_view.h"
-#include "AP/Both/ap_records.h"
 #include "AP/Both/ap_target.h"
-#include "interact/ap_prompt.h"
+#include "AP/Both/ap_view.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_option.h"
-#include "menubar/mb_menubar.h"
-#include "plugin/plg_menubar.h"
 #include "foundation/ut_pool.h"
 #include "foundation/ut_string.h"
 #include "foundation/wsys.h"
+#include "interact/ap_prompt.h"
+#include "menubar/mb_menubar.h"
 #include "model/ob_window.h"
+#include "plugin/plg_menubar.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ void TakeRangedInt(const char* name, int n, int low, int high, int* field, int* 
   int value = 0;
   if (UT_GetOption("%d", name, n, &value, 0, argc, argv) != 1) return;
   if (value < low || value > high) {
-    std::printf("[AP_ParseWindowOptions] ***Value of -%s must lie in %d..%d***\n", name, low, high);
+    UT_Diagnostic("[AP_ParseWindowOptions] ***Value of -%s must lie in %d..%d***\n", name, low,
+                  high);
     return;
   }
   *field = value;
@@ -69,7 +71,6 @@ int AP_CreateWindowData(OB_Window* window, void* host) {
   if (data == nullptr) return 0;
   data->PopupEnabled = 1;
   data->ToolScale = 1.0f;
-  data->ToolWords2[0] = 10;
   data->MagnifierBufferScale = 1.0f;
   data->FileMenuOn = 1;
   data->CircleMode = 5;
@@ -100,8 +101,6 @@ void AP_DestroyWindowData(OB_Window* window) {
   std::free(data->PopupMenu);
   std::free(data->SheetTable);
   std::free(data->ViewTable);
-  std::free(data->OwnedBlock);
-  std::free(data->OwnedBlock2);
   UT_FreeBlock(data->RedlineNaming);
   AP_FreeStructureView(static_cast<AP_StructureView*>(data->StructureView));
   data->StructureView = nullptr;

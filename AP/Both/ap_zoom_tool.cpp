@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "AP/Both/ap_api.h"
 #include "AP/Both/ap_event.h"
 #include "AP/Both/ap_magnifier.h"
 #include "AP/Both/ap_records.h"
@@ -14,13 +15,12 @@
 #include "AP/Both/ap_window.h"
 #include "foundation/ut_time.h"
 #include "foundation/wsys.h"
+#include "geom/ob_geometry.h"
 #include "interact/ap_constrain.h"
 #include "interact/ap_keys.h"
 #include "interact/ap_prompt.h"
-#include "AP/Both/ap_api.h"
 #include "interact/ap_rubber.h"
 #include "interact/ap_snap.h"
-#include "model/ob_geometry.h"
 #include "model/ob_list.h"
 #include "model/ob_outline.h"
 #include "model/ob_sheet.h"

@@ -14,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
 #include "platform/win32/win_sockets.h"
 
@@ -86,7 +87,7 @@ int Resolve(API_Connection& c, bool client) {
   c.socket = winsock::socket(AF_INET, SOCK_STREAM, 0);
   if (c.socket < 0) {
     c.socket = -1;
-    if (client) std::fprintf(stderr, "Halvard: socket: %s\n", std::strerror(errno));
+    if (client) UT_Diagnostic("Halvard: socket: %s\n", std::strerror(errno));
     return 0;
   }
   return 1;

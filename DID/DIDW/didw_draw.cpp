@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "DID/DIDW/didw_internal.h"
-#include "DID/draw/did_curve.h"
+#include "DID/draw/did_conic.h"
 #include "foundation/ut_error.h"
+#include "geom/ob_geometry.h"
 #include "model/ob_attr.h"
-#include "model/ob_geometry.h"
 #include "model/ob_kinds.h"
 
 namespace {

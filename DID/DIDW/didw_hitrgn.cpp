@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "DID/DIDW/didw_internal.h"
-#include "DID/draw/did_curve.h"
 #include "DID/draw/did_view.h"
-#include "foundation/hitrgn.h"
+#include "geom/curve.h"
+#include "geom/hitrgn.h"
 #include "model/ob_extent.h"
 #include "model/ob_kinds.h"
 

@@ -24,7 +24,7 @@ DID_DeviceSlots Slots() {
   s.ComposeFrame = DIDW_ComposeFrame;
   s.DrawConic = DIDW_DrawConic;
   s.DrawPolybezier = DIDW_DrawPolybezier;
-  s.Slot5 = AnswerZero;
+  s.ReservedAnswerZero = AnswerZero;
   s.DrawHighlightBox = DIDW_DrawHighlightBox;
   s.DrawPointMarks = DIDW_DrawPointMarks;
   s.FreeCellData = DIDW_FreeCellData;
@@ -57,7 +57,7 @@ DID_DeviceSlots Slots() {
   s.DrawImage = DIDW_DrawImage;
   s.CaptureImage = DIDW_CaptureImage;
   s.DrawMarkers = DIDW_DrawMarkers;
-  s.Slot34 = AnswerOne;
+  s.ReservedAnswerOne = AnswerOne;
   s.ClearToColor = DIDW_ClearToColor;
   s.SetOrigin = DIDW_SetOrigin;
   s.SetClipRect = DIDW_SetClipRect;

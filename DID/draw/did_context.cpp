@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "DID/draw/did_pattern.h"
+#include "DID/draw/did_text.h"
 #include "foundation/ut_error.h"
+#include "model/ob_textmetrics.h"
 #include "raster/img_colormap.h"
 
 namespace {
@@ -30,7 +32,14 @@ int DID_Start(DID_AllocHook allocate, DID_FreeHook release) {
   DrawingLayer& layer = Layer();
   layer.allocate = allocate;
   layer.release = release;
+  DID_InstallTextMetrics();
   return 1;
+}
+
+void DID_InstallTextMetrics(void) {
+  const OB_TextMetrics metrics{DID_SplitTextLines, DID_FreeTextLines, DID_GetTextExtent,
+                               DID_GetTextBoxSize, DID_GetTextOutlines};
+  OB_SetTextMetrics(&metrics);
 }
 
 int DID_Shutdown(void) {
@@ -105,7 +114,7 @@ int DID_SetDeviceSlots(DID_Context* ctx, const DID_DeviceSlots* slots) {
   }
   if (slots->HasDC == nullptr || slots->AttachDC == nullptr || slots->SetButtCapMode == nullptr ||
       slots->SetBackgroundColor == nullptr) {
-    std::printf("[DID_SetDeviceSlots] ***Device lacks a required slot (26, 41, 44 or 61)***\n");
+    UT_Diagnostic("[DID_SetDeviceSlots] ***Device lacks a required slot (26, 41, 44 or 61)***\n");
     UT_LastError = DID_ERR_MISSING_SLOT;
     return 0;
   }

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 struct DID_Context;
 struct DID_Cubic;
@@ -94,7 +94,7 @@ struct DID_DeviceSlots {
   // 4: draws one cubic group (start, control, control, end).
   int (*DrawPolybezier)(DID_Context* ctx, const DID_Cubic* cubic, int extra);
   // 5: answers 0; no caller.
-  int (*Slot5)(DID_Context* ctx);
+  int (*ReservedAnswerZero)(DID_Context* ctx);
   // 6: outlines a world box {x1, y1, x2, y2} (box display).
   int (*DrawHighlightBox)(DID_Context* ctx, const float* box);
   // 7: a small mark around each of `count` world points given as x, y pairs.
@@ -134,13 +134,13 @@ struct DID_DeviceSlots {
   // 21: releases the back buffer's device contexts; the window is drawn into again.
   int (*ReleaseDCs)(DID_Context* ctx);
   // 22: no caller.
-  int (*Slot22)(DID_Context* ctx);
+  int (*ReservedEmpty)(DID_Context* ctx);
   // 23: fills the device rectangle between two corners with the background colour.
   int (*FillRect)(DID_Context* ctx, const UT_Point* corner1, const UT_Point* corner2);
   // 24: end of one object's output.
   int (*Flush)(DID_Context* ctx);
   // 25: no caller.
-  int (*Slot25)(DID_Context* ctx);
+  int (*ReservedAfterFlush)(DID_Context* ctx);
   // 26, required: 1 when a window device context is bound.
   int (*HasDC)(DID_Context* ctx);
   // 27: the device's palette.
@@ -165,14 +165,14 @@ struct DID_DeviceSlots {
   int (*DrawMarkers)(DID_Context* ctx, const HV_PolymarkerObject* markers, double referenceLength,
                      int extra);
   // 34: answers 1; no caller.
-  int (*Slot34)(DID_Context* ctx);
+  int (*ReservedAnswerOne)(DID_Context* ctx);
   // 35: draws one tile between device corners; `deviceData` and `imageField`
   // are the tile record's fields that the device caches into.
   int (*DrawTileArray)(DID_Context* ctx, IMG_Image* image, double left, double top, double right,
                        double bottom, void** deviceData, IMG_Image** imageField,
                        const OB_ColorEntry* colour2, int rasterOp, int drawState, int extra);
   // 36: no caller.
-  int (*Slot36)(DID_Context* ctx, int value1, int value2);
+  int (*ReservedTwoValues)(DID_Context* ctx, int value1, int value2);
   // 37: clears the window to a colour, which becomes the background colour.
   int (*ClearToColor)(DID_Context* ctx, int r, int g, int b);
   // 38: the pixel origin added to every clip region.
@@ -312,6 +312,9 @@ typedef void (*DID_FreeHook)(void* block);
 // start-up before any context exists. Always 1. The degree tables of the
 // curve routines are built by those routines on first use.
 int DID_Start(DID_AllocHook allocate, DID_FreeHook release);
+// Fills the object model's text metrics table with the drawing layer's text
+// layout; DID_Start does it.
+void DID_InstallTextMetrics(void);
 // Nothing to do at exit; 1.
 int DID_Shutdown(void);
 

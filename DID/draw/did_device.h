@@ -38,8 +38,9 @@ int DID_Flush(DID_Context* ctx);
 // Slot 26: 1 when a window device context is bound. The two values are
 // passed by callers and ignored.
 int DID_HasDC(DID_Context* ctx, int unused1, int unused2);
-// Slot 36; no caller.
-int DID_CallSlot36(DID_Context* ctx, int value1, int value2);
+// Forwards two values to the device's reserved slot (which the Windows device
+// leaves empty); no caller.
+int DID_CallReservedTwoValues(DID_Context* ctx, int value1, int value2);
 // Slot 45 with (colour, 0).
 int DID_SetLinePen(DID_Context* ctx, const OB_ColorEntry* colour);
 // Slot 47.
@@ -66,7 +67,7 @@ double DID_GetDeviceHeight(DID_Context* ctx);
 // Box display: 1 for any non-zero value.
 int DID_SetBoxDisplay(DID_Context* ctx, int on);
 // The thin-line flag: every edge with the device's thinnest pen while non-zero.
-int DID_SetThziDados(DID_Context* ctx, int value);
+int DID_SetThinLines(DID_Context* ctx, int value);
 int DID_SetLineStyleVariant(DID_Context* ctx, int value);
 int DID_SetDashScale(DID_Context* ctx, double factor);
 
@@ -74,5 +75,5 @@ int DID_SetDashScale(DID_Context* ctx, double factor);
 // "buttcap"); a device reads it when it opens.
 int DID_GetButtCapMode(void);
 // Stores the mode and, when a context is given, hands it to its device
-// (slot 44). 1, or slot 44's result.
+// (its SetButtCapMode slot). 1, or that slot's result.
 int DID_SetButtCapMode(DID_Context* ctx, int mode);

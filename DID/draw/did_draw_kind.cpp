@@ -7,11 +7,11 @@
 #include <cstdlib>
 
 #include "DID/draw/did_clip.h"
-#include "DID/draw/did_curve.h"
 #include "DID/draw/did_internal.h"
 #include "DID/draw/did_pattern.h"
 #include "DID/draw/did_view.h"
 #include "foundation/ut_error.h"
+#include "geom/curve.h"
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
 #include "model/ob_kinds.h"

@@ -12,6 +12,7 @@
 #include "DID/draw/did_internal.h"
 #include "DID/draw/did_view.h"
 #include "fonts/font_list.h"
+#include "foundation/ut_error.h"
 #include "platform/fontkit/tdis.h"
 
 namespace {
@@ -269,15 +270,15 @@ DID_CharData DID_TDISReadCharData(long offset, size_t length, size_t position) {
   GlyphModule& g = G();
   FILE* file = FONT_GetOpenFontFile();
   if (!file || offset < 0 || fseek(file, offset, SEEK_SET) != 0) {
-    printf("****** Error in seeking character\n");
+    UT_Diagnostic("****** Error in seeking character\n");
     return {g.charBuffer, 0};
   }
   if (position > kCharBufferSize || length > kCharBufferSize - position) {
-    printf("****** Character buffer overflow\n");
+    UT_Diagnostic("****** Character buffer overflow\n");
     return {g.charBuffer, 0};
   }
   if (fread(g.charBuffer + position, 1, length, file) != length) {
-    printf("****** Error on reading character data\n");
+    UT_Diagnostic("****** Error on reading character data\n");
     return {g.charBuffer, 0};
   }
   return {g.charBuffer + position, length};
@@ -303,10 +304,10 @@ void DID_TDISReportError(int) {}
 void DID_TDISReleaseFontData(void*) {}
 
 int t1_get_bytes(void) {
-  printf("t1_get_bytes should not be called!!!!\n");
+  UT_Diagnostic("t1_get_bytes should not be called!!!!\n");
   return 0;
 }
 
 void _DID_TDISStartNewChar(void) {
-  printf("[_DID_TDISStartNewChar]\n");
+  UT_Diagnostic("[_DID_TDISStartNewChar]\n");
 }

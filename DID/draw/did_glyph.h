@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "DID/draw/did_context.h"
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 // Kit output modes the drawing layer asks for.
 enum { DID_GLYPH_SPANS = 5, DID_GLYPH_OUTLINES = 2 };

@@ -19,22 +19,6 @@ void MapRect(const UT_Transform* t, const DID_Rect& in, DID_Rect* out) {
 
 }  // namespace
 
-int DID_ComputeViewTransform(double viewWidth, double cx, double cy, double deviceWidth,
-                             double deviceHeight, UT_Transform* out) {
-  if (out == nullptr || !(viewWidth > 0.0)) return 0;
-  const double scale = deviceWidth / viewWidth;
-  const double e = -(cx - viewWidth / 2.0) * scale;
-  const double f = deviceHeight / 2.0 + cy * scale;
-  // The transform is stored in floats: a scale that is zero there, or any
-  // value that is not finite there, gives no usable transform.
-  const float a = static_cast<float>(scale);
-  if (a == 0.0f || !std::isfinite(a) || !std::isfinite(static_cast<float>(e)) ||
-      !std::isfinite(static_cast<float>(f)))
-    return 0;
-  *out = UT_Transform{a, 0.0f, 0.0f, -a, static_cast<float>(e), static_cast<float>(f)};
-  return 1;
-}
-
 int DID_SetView(DID_Context* ctx, double viewWidth, double cx, double cy, double deviceWidth,
                 double deviceHeight, const DID_Rect* clip, int resetClip) {
   if (!DID_HaveContext(ctx)) return 0;

@@ -1,62 +1,12 @@
-// World-to-device placement of a window's view: device rounding, the view
-// transform that the drawing layer, the object model's window records and
-// text layout share, setting a context's view, composing object transforms
-// onto it, and converting points and lengths between world and device.
+// World-to-device placement of a window's view on a drawing context: setting
+// a context's view, composing object transforms onto it, and converting
+// points and lengths between world and device. Device rounding and the view
+// transform itself are values (geom/view_transform.h).
 #pragma once
 
-#include <cmath>
-
 #include "DID/draw/did_context.h"
-#include "foundation/ut_geom.h"
-
-// Device coordinates are kept within +-DID_DEVICE_LIMIT, so that the
-// difference of two of them plus one still fits a 32-bit pixel coordinate.
-constexpr int DID_DEVICE_LIMIT = 0x3FFFFFFF;
-
-// Device rounding: the nearest integer, exact halves toward zero (2.5 gives
-// 2, -2.5 gives -2, 2.6 gives 3). Values beyond the device limit are clamped
-// to it; not-a-number gives 0.
-// Clamps into the device limits; not-a-number gives 0. Inline, like the
-// rounding and the transform below: every point of every primitive passes
-// through them.
-inline double DID_ClampToDevice(double v) {
-  if (std::isnan(v)) return 0.0;
-  const double limit = DID_DEVICE_LIMIT;
-  if (v > limit) return limit;
-  if (v < -limit) return -limit;
-  return v;
-}
-// Within the limit the conversion to int truncates exactly, and what it
-// leaves off is exact too.
-inline int DID_RoundToDevice(double v) {
-  v = DID_ClampToDevice(v);
-  const int t = static_cast<int>(v);
-  const double f = v - t;
-  return t + (f > 0.5) - (f < -0.5);
-}
-// Truncation toward zero, clamped like DID_RoundToDevice.
-inline int DID_TruncateToDevice(double v) {
-  return static_cast<int>(DID_ClampToDevice(v));
-}
-
-// x' = a x + c y + e, y' = b x + d y + f, in double precision.
-inline void DID_ApplyTransform(const UT_Transform* t, double x, double y, double* outX,
-                               double* outY) {
-  const double nx = static_cast<double>(t->a) * x + static_cast<double>(t->c) * y + t->e;
-  const double ny = static_cast<double>(t->b) * x + static_cast<double>(t->d) * y + t->f;
-  *outX = nx;
-  *outY = ny;
-}
-
-// Computes the transform that maps a view of width `viewWidth` centred on
-// (cx, cy) onto a device of `deviceWidth` x `deviceHeight` pixels: the view's
-// width fills the device width, the centre lands on the device centre, y is
-// flipped and both axes share one scale.
-// 1 with *out written; 0 with *out untouched when the view width is not above
-// 0, the device width gives a zero scale, a value is not finite or `out` is
-// null, so that no caller goes on with a transform that was never computed.
-int DID_ComputeViewTransform(double viewWidth, double cx, double cy, double deviceWidth,
-                             double deviceHeight, UT_Transform* out);
+#include "geom/ut_geom.h"
+#include "geom/view_transform.h"
 
 // Sets the view of the current target (the bitmap target's own transforms
 // and clip list while it is current, the window's otherwise). With

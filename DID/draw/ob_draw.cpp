@@ -15,11 +15,11 @@
 #include "DID/draw/did_target.h"
 #include "DID/draw/did_view.h"
 #include "DID/draw/ob_draw_internal.h"
-#include "DID/draw/ob_drawstate.h"
-#include "foundation/hitrgn.h"
+#include "geom/hitrgn.h"
 #include "model/ob_app.h"
 #include "model/ob_boxindex.h"
 #include "model/ob_color.h"
+#include "model/ob_drawstate.h"
 #include "model/ob_group.h"
 #include "model/ob_object.h"
 #include "model/ob_select.h"
@@ -861,4 +861,21 @@ int OB_DrawObjectRange(DID_Context* ctx, OB_Sheet* sheet, OB_Object* first, OB_O
     if (object == last) break;
   }
   return result;
+}
+
+int OB_SetIdentityTransform(DID_Context* ctx) {
+  static const UT_Transform identity{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+  if (ctx == nullptr) return 1;
+  DID_ComposeTransform(ctx, &identity, &identity, 1);
+  return 0;
+}
+
+int OB_ResetDrawingTransform(DID_Context* ctx) {
+  OB_SetLastError(0);
+  if (ctx == nullptr) {
+    OB_SetLastError(OB_ERR_NULL_ARGUMENT);
+    return 1;
+  }
+  OB_SetIdentityTransform(ctx);
+  return 0;
 }

@@ -13,7 +13,7 @@
 // re-entrant: one traversal at a time.
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 struct DID_Context;
 struct HITRGN_Region;
@@ -78,3 +78,10 @@ int OB_PrepareSheetDrawing(const OB_PrepareRequest* request);
 // OB_PrepareSheetDrawing for an object whose sheet lies in a window (mode 0,
 // no corners, all kinds); error 5 otherwise, 0 for a null context.
 int OB_PrepareObjectDrawing(DID_Context* context, void* object);
+
+// Sets the context's object transform to the identity (OB_SetIdentityTransform).
+// 0; 1 with the object model's error 6 for a null context.
+int OB_ResetDrawingTransform(DID_Context* ctx);
+// The object transform and its inverse become the identity: the view alone
+// maps world to device again, and the clip rectangles are mapped again.
+int OB_SetIdentityTransform(DID_Context* ctx);

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "DID/draw/ob_draw.h"
-#include "foundation/ut_geom.h"
-#include "model/ob_geometry.h"
+#include "geom/ob_geometry.h"
+#include "geom/ut_geom.h"
 
 struct HV_SymbolInstanceObject;
 struct HV_TextObject;

@@ -24,6 +24,7 @@
 #include "model/ob_object.h"
 #include "platform/imaging/iml_image.h"
 #include "tests/DID/draw/ob_draw_fixture.h"
+#include "tests/support/startup_tables.h"
 
 extern char** environ;
 
@@ -114,6 +115,7 @@ FileResult DrawFile(const std::string& path, const std::string& png) {
 }  // namespace
 
 int main() {
+  pwtest::InstallStartupTables();
   const fs::path root = fs::path(PW_CORPUS_DIR) / "cgm";
   if (!fs::exists(root)) {
     std::printf("corpus not found at %s\n", root.c_str());

@@ -17,6 +17,7 @@
 
 #include "tests/DID/draw/hostile_drawings.h"
 #include "tests/DID/draw/whole_path.h"
+#include "tests/support/startup_tables.h"
 #include "tests/support/temp_file.h"
 
 namespace {
@@ -89,6 +90,7 @@ std::string Phases(const Walked& w) {
 }  // namespace
 
 int main() {
+  pwtest::InstallStartupTables();
   std::vector<std::pair<uintmax_t, std::string>> corpus;
   std::error_code ec;
   for (const auto& e : fs::recursive_directory_iterator(PW_CORPUS_DIR "/cgm", ec)) {

@@ -27,6 +27,7 @@
 #include "model/ob_app.h"
 #include "model/ob_sheet.h"
 #include "tests/support/rti_callbacks.h"
+#include "tests/support/startup_tables.h"
 
 extern char** environ;
 
@@ -157,8 +158,9 @@ std::string Count(long n) {
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
+  pwtest::InstallStartupTables();
   if (argc == 3 && std::string(argv[1]) == "--peak") {
-    if (OB_CreateApplication(15, 0) != 0) return 1;
+    if (OB_CreateApplication(15) != 0) return 1;
     std::printf("%ld\n", GrowthOfOneLoad(argv[2]));
     return 0;
   }
@@ -166,7 +168,7 @@ int main(int argc, char** argv) {
   auto wanted = [&](const std::string& name) {
     return only.empty() || name.find(only) != std::string::npos;
   };
-  if (OB_CreateApplication(15, 0) != 0) return 1;
+  if (OB_CreateApplication(15) != 0) return 1;
   std::printf("%-14s %6s %12s %12s %7s\n", "folder", "files", "walk ms", "load ms", "ratio");
   fs::path root = fs::path(PW_CORPUS_DIR) / "cgm";
   if (!fs::exists(root)) std::printf("corpus not found at %s\n", root.c_str());

@@ -21,7 +21,8 @@ inline constexpr int RTIP_MAX_TOKEN = 255;
 // Deepest nesting of structured data records.
 inline constexpr int RTIP_MAX_SDR_DEPTH = 8;
 
-struct RTI_FileContext {
+// One open input file, with its precision state.
+struct RTI_FileContext : CGM_PrecisionState {
   int encoding;  // 2 binary, 3 clear text
   RTI_Callback callbacks[CGMW_CALLBACK_CODES];
 
@@ -36,19 +37,6 @@ struct RTI_FileContext {
   int64_t bytesLeft;  // file bytes not yet read into the buffer
   int large;          // refills possible
 
-  // Precision state.
-  int vdcType;
-  int colourMode;
-  int lineWidthMode;
-  int markerSizeMode;
-  int edgeWidthMode;
-  int colourPrecision;
-  int colourIndexPrecision;
-  int indexPrecision;
-  int integerPrecision;
-  int vdcIntegerPrecision;
-  int realPrecision;
-  int vdcRealPrecision;
   int sdrWrapMode;  // RTIP_SdrWrapMode
 
   int64_t elementCount;

@@ -21,7 +21,7 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 namespace {
 
 OB_Window* MakeWindow() {
-  if (OB_CreateApplication(15, 0) != 0) return nullptr;
+  if (OB_CreateApplication(15) != 0) return nullptr;
   OB_Window* window = nullptr;
   if (OB_CreateWindow(&window) != 0) return nullptr;
   const char* const sheets[] = {"main", "detail", "x.y"};

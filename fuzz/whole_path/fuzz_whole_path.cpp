@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "tests/DID/draw/whole_path.h"
+#include "tests/support/startup_tables.h"
 
 namespace {
 
@@ -34,6 +35,11 @@ struct TempFolder {
 };
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  pwtest::InstallStartupTables();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TempFolder folder;

@@ -96,7 +96,7 @@ class Executor : public testing::Test {
     g_calls.clear();
     g_notified.clear();
     AP_SetExecutorScriptCalls(&kFake);
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
     WSYS_HookTable* hooks = WSYS_GetHookTable();
     hooks->InitWindowData = AcceptWindowData;
     hooks->NotifySheetListChanged = [](OB_Window* w, int) { g_notified.push_back(w); };

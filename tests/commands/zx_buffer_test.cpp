@@ -191,9 +191,9 @@ TEST_F(BufferCommands, RunTimeWindowsExportNoCursorAndTheRegionLimitsTheClipboar
 
 TEST_F(BufferCommands, ToolsAreCutTo255Characters) {
   const std::string tool(300, 't');
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(AP_RegisterTool(window_, tool.c_str()), 1);
-  const std::string said = testing::internal::GetCapturedStdout();
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(said, "[AP_RegisterTool] Tool too long: " + tool + "\n");
   EXPECT_EQ(std::string(AP_GetWindowData(window_)->RegisteredToolName), tool.substr(0, 255));
   EXPECT_EQ(AP_RegisterTool(window_, nullptr), 1);

@@ -78,7 +78,7 @@ class CommandTest : public ::testing::Test {
     char pattern[] = "/tmp/pw-zx-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
     WSYS_HookTable* hooks = WSYS_GetHookTable();
     hooks->InitWindowData = AcceptWindowData;
     hooks->MessageBox = Box;

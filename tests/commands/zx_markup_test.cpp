@@ -28,6 +28,7 @@
 #include "interact/ap_markup.h"
 #include "interact/ap_pick.h"
 #include "interact/ap_select.h"
+#include "loader/ob_load.h"
 #include "model/ob_access.h"
 #include "model/ob_attr.h"
 #include "model/ob_color.h"

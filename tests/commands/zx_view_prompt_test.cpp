@@ -34,7 +34,7 @@ int Command(int (*handler)(BshContext*, int, char**), std::vector<std::string> w
 class ZxViewPrompt : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
     ASSERT_EQ(OB_CreateWindow(&window_), 0);
     WSYS_GetHookTable()->InitWindowData = AcceptWindowData;
     WSYS_GetHookTable()->DragScroll = CountDrag;

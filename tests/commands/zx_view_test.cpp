@@ -53,7 +53,7 @@ float CentreX(OB_Window* window) {
 class ZxView : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
     ASSERT_EQ(OB_CreateWindow(&window), 0);
     WSYS_GetHookTable()->InitWindowData = AcceptWindowData;
     ASSERT_EQ(AP_CreateWindowData(window, nullptr), 1);

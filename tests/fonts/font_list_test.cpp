@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_resource.h"
 #include "platform/fontkit/tdis.h"
 #include "tests/support/font_faces.h"
 #include "tests/support/font_files.h"
+#include "tests/support/resource_dir.h"
 
 namespace {
 
@@ -24,13 +24,11 @@ class FontDir {
   FontDir() {
     char pattern[] = "/tmp/pw_fonts_XXXXXX";
     dir_ = mkdtemp(pattern);
-    setenv("PICTORA_FONT", dir_.c_str(), 1);
-    AP_FreeResourceDirs();  // read the changed variable again
+    pwtest::UseResourceDir(AP_RESOURCE_FONTS, dir_.c_str());
   }
   ~FontDir() {
     FONT_FreeFontList();
-    unsetenv("PICTORA_FONT");
-    AP_FreeResourceDirs();  // read the changed variable again
+    pwtest::UseDefaultResourceDirs();
     for (const std::string& f : files_) unlink(f.c_str());
     rmdir(dir_.c_str());
   }
@@ -300,10 +298,10 @@ TEST(FontList, DamagedFontFilesAreSkippedWithADiagnostic) {
   many[8] = 0, many[9] = 0, many[10] = 0x13, many[11] = 0x88;
   std::string manyPath = dir.Add("many.ttc", many);
   dir.AddFace("good.ttf", {"Survivor Face"});
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   FONT_BuildFontList();
   ASSERT_NE(FONT_GetFontList(), nullptr);
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = testing::internal::GetCapturedStderr();
   EXPECT_NE(out.find(cut), std::string::npos) << out;
   EXPECT_NE(out.find(bad), std::string::npos) << out;
   EXPECT_EQ(out.find("readme"), std::string::npos);
@@ -328,9 +326,9 @@ TEST(FontActivation, FailedSwitchLeavesNoFontActiveAndRetries) {
   EXPECT_EQ(FONT_ActivateFont(good), 0);  // already active
 
   unlink(doomed.c_str());
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(FONT_ActivateFont(bad), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening " + doomed + "\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error opening " + doomed + "\n");
   for (FONT_Entry* e = FONT_GetFontList()->first; e; e = e->next) EXPECT_EQ(e->active, 0);
   EXPECT_EQ(FONT_GetFontData(nullptr), nullptr);
   EXPECT_EQ(bad->displayName, nullptr);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/ut_file.h"
-#include "tests/foundation/slot_fake.h"
+#include "tests/support/slot_fake.h"
 
 namespace {
 

@@ -63,7 +63,7 @@ int AnswerString(OB_Window*, char* out, int width, const char*, const char*, con
 class Interact : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
     ASSERT_EQ(OB_CreateWindow(&window_), 0);
     WSYS_HookTable* hooks = WSYS_GetHookTable();
     hooks->InitWindowData = AcceptWindowData;
@@ -201,9 +201,10 @@ TEST_F(Interact, PromptTextsCountsAndUnknownTypes) {
   for (int type : {26, 33, 65, 68, -1}) {
     AP_SetupPrompt(c, 12, big.data(), nullptr);
     UT_Point small[2] = {{-7, -7}, {-7, -7}};
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(AP_SetupPrompt(c, type, small, nullptr), 0);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Unknown type in AP_SetupPrompt"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Unknown type in AP_SetupPrompt"),
+              std::string::npos);
     Args args({"-xy", "1", "2", "-xy", "3", "4", "-xy", "5", "6"});
     EXPECT_EQ(AP_GetPointArgs(window_, &args.argc, args.argv()), 0) << type;
     EXPECT_EQ(small[1].x, -7);

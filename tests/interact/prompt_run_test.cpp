@@ -91,7 +91,7 @@ class PromptRun : public testing::Test {
     RegisterClassA(&wc);
     native_ = CreateWindowExA(0, "prompt run", "", WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr,
                               nullptr, nullptr);
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
     ASSERT_EQ(OB_CreateWindow(&window_), 0);
     g_window = window_;
     ASSERT_EQ(OB_PutWindowSize(window_, 1024, 768), 0);

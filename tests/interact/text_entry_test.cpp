@@ -64,7 +64,7 @@ EVT_Event Click(int code) {
 class TypedText : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
     ASSERT_EQ(OB_CreateWindow(&window_), 0);
     ASSERT_EQ(OB_PutWindowSize(window_, 400, 300), 0);
     WSYS_HookTable* hooks = WSYS_GetHookTable();

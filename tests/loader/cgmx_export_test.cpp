@@ -678,10 +678,10 @@ TEST_F(ExportTest, CoarseVdcKeepsEveryObjectOrFails) {
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
   const std::string before = bytes();
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(Save(4, 1, 0), 1);
   EXPECT_EQ(Save(1, 0, 0), 1);
-  const std::string said = testing::internal::GetCapturedStdout();
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("Object 4 of 4 (kind 6) could not be written"), std::string::npos) << said;
   EXPECT_EQ(bytes(), before);
   ASSERT_EQ(Save(4, 1, 1), 0);

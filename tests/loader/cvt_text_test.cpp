@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_resource.h"
 #include "fonts/font_list.h"
 #include "model/ob_attr.h"
 #include "model/ob_kinds.h"
+#include "tests/support/resource_dir.h"
 
 namespace {
 
@@ -64,23 +64,21 @@ std::string Encode(Units units, const ZXK_CharsetList* list, int gl, int gr) {
   return bytes;
 }
 
-// A fonts directory of charsetNN.dat files, named by PICTORA_FONT.
+// A fonts directory of charsetNN.dat files, given as the fonts resource directory.
 class CharsetFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/pw_cvt_fonts_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    setenv("PICTORA_FONT", dir_.c_str(), 1);
-    AP_FreeResourceDirs();  // read the changed variable again
+    pwtest::UseResourceDir(AP_RESOURCE_FONTS, dir_.c_str());
     CVT_ClearCharsetCache();
   }
   void TearDown() override {
     CVT_ClearCharsetCache();
     for (const std::string& f : files_) std::remove(f.c_str());
     rmdir(dir_.c_str());
-    unsetenv("PICTORA_FONT");
-    AP_FreeResourceDirs();  // read the changed variable again
+    pwtest::UseDefaultResourceDirs();
   }
   void Write(int registration, const std::string& text) {
     std::string path = dir_ + "/charset" + std::to_string(registration) + ".dat";
@@ -252,14 +250,12 @@ class FontList : public ::testing::Test {
   static void SetUpTestSuite() {
     char pattern[] = "/tmp/pw_cvt_textfonts_XXXXXX";
     dir_ = mkdtemp(pattern);
-    setenv("PICTORA_FONT", dir_.c_str(), 1);
-    AP_FreeResourceDirs();  // read the changed variable again
+    pwtest::UseResourceDir(AP_RESOURCE_FONTS, dir_.c_str());
     FONT_BuildFontList();
   }
   static void TearDownTestSuite() {
     FONT_FreeFontList();
-    unsetenv("PICTORA_FONT");
-    AP_FreeResourceDirs();  // read the changed variable again
+    pwtest::UseDefaultResourceDirs();
     rmdir(dir_.c_str());
   }
   void SetUp() override {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ob_load.h"
+#include "loader/ob_load.h"
 #include "tests/loader/zxk_aps_fixture.h"
 #include "tests/support/corpus.h"
 #include "tests/support/rti_callbacks.h"

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "DID/draw/ob_drawstate.h"
+#include "loader/ob_load.h"
 #include "loader/zxk_state.h"
 #include "model/ob_access.h"
 #include "model/ob_color.h"
 #include "model/ob_create.h"
+#include "model/ob_drawstate.h"
 #include "model/ob_group.h"
 #include "model/ob_kinds.h"
 #include "raster/img_colormap.h"

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_resource.h"
 #include "fonts/font_internal.h"
 #include "fonts/font_list.h"
 #include "loader/zxk_aps.h"
@@ -20,6 +19,7 @@
 #include "model/ob_symbol.h"
 #include "model/ob_window.h"
 #include "tests/loader/zxk_aps_fixture.h"
+#include "tests/support/resource_dir.h"
 #include "tests/support/temp_file.h"
 
 namespace {
@@ -89,8 +89,7 @@ TEST_F(LoadTest, FontListNamesPassTheInputMapAndEmptyNamesAreNumbered) {
   ASSERT_NE(mkdtemp(dirTemplate), nullptr);
   std::string dir = dirTemplate;
   std::ofstream(dir + "/font_in.map") << "\"Helvetica\" \"Arial\"\n";
-  setenv("PICTORA_FONT", dir.c_str(), 1);
-  AP_FreeResourceDirs();  // read the changed variable again
+  pwtest::UseResourceDir(AP_RESOURCE_FONTS, dir.c_str());
   FONT_FreeMapTables();
   int loaded =
       LoadText(Metafile("FONTLIST 'Helvetica' '' 'Courier';\n"
@@ -98,8 +97,7 @@ TEST_F(LoadTest, FontListNamesPassTheInputMapAndEmptyNamesAreNumbered) {
                         "TEXT (0,0) final 'a';\nTEXTFONTINDEX 2;\nTEXT (0,0) final 'b';\n"),
                sheet_);
   FONT_FreeMapTables();
-  unsetenv("PICTORA_FONT");
-  AP_FreeResourceDirs();  // read the changed variable again
+  pwtest::UseDefaultResourceDirs();
   std::filesystem::remove_all(dir);
   ASSERT_EQ(loaded, 0);
   EXPECT_EQ(Names(sheet_->metafileState->fontList),

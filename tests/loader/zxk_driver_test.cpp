@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ob_load.h"
+#include "loader/ob_load.h"
 #include "model/ob_sheet.h"
 #include "tests/loader/zxk_load_fixture.h"
 #include "tests/support/temp_file.h"

@@ -67,7 +67,7 @@ inline int LoadAll(const std::string& path, OB_Sheet* sheet, int* pictures = nul
 class LoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
     sheet_ = NewSheet("load");
     ASSERT_NE(sheet_, nullptr);
   }

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "cgmgen/cgmw_tables.h"
+#include "loader/ob_load.h"
 #include "loader/zxk_state.h"
 #include "loader/zxk_tile.h"
 #include "model/ob_access.h"
 #include "model/ob_color.h"
 #include "model/ob_create.h"
 #include "model/ob_kinds.h"
-#include "model/ob_load.h"
 #include "model/ob_object.h"
 #include "model/ob_symbol.h"
 #include "model/ob_window.h"

@@ -87,9 +87,9 @@ TEST(MenuIds, NoIdLeftFailsTheBuild) {
   EXPECT_EQ(taken.size(), static_cast<size_t>(MB_LAST_MENU_ID));
   MenuBar* bar = PLG_LoadMenuBar(PLG_MENUBAR_RUNTIME, nullptr);
   ASSERT_NE(bar, nullptr);
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(AP_BuildNativeMenuBar(bar, nullptr), nullptr);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("No menu id left"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("No menu id left"), std::string::npos);
   for (int id : taken) AP_ReleaseMenuItemId(id);
   EXPECT_EQ(AP_MenuItemIdsInUse(), 0);
   HMENU native = AP_BuildNativeMenuBar(bar, nullptr);

@@ -12,7 +12,7 @@
 namespace {
 
 std::string BuildAndDump(float offset) {
-  EXPECT_EQ(OB_CreateApplication(15, 0), 0);
+  EXPECT_EQ(OB_CreateApplication(15), 0);
   OB_Window* window = nullptr;
   EXPECT_EQ(OB_CreateWindow(&window), 0);
   OB_SheetProperties props{};
@@ -39,7 +39,7 @@ TEST(ModelDump, EqualModelsDumpEqualAndDifferencesShow) {
 
 // A sheet of every kind, dumped on its own.
 std::string AllKindsDump(float shift) {
-  EXPECT_EQ(OB_CreateApplication(15, 0), 0);
+  EXPECT_EQ(OB_CreateApplication(15), 0);
   OB_SheetProperties props{};
   props.name = const_cast<char*>("kinds");
   props.scale = 1.0f;
@@ -65,7 +65,7 @@ TEST(ModelDump, ObjectsOfEveryKindPrintTheirRecords) {
 }
 
 TEST(ModelDump, CopiedObjectsDumpLikeTheirSources) {
-  ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+  ASSERT_EQ(OB_CreateApplication(15), 0);
   OB_Application* app = OB_GetApplication();
   OB_SheetProperties props{};
   props.name = const_cast<char*>("kinds");
@@ -97,7 +97,7 @@ TEST(ModelDump, CopiedObjectsDumpLikeTheirSources) {
 // A sheet with a group carrying properties, an own object and a sheet
 // member, and its active entry.
 std::string GroupDump(const char* rate, int copyGroups) {
-  EXPECT_EQ(OB_CreateApplication(15, 0), 0);
+  EXPECT_EQ(OB_CreateApplication(15), 0);
   OB_SheetProperties props{};
   props.name = const_cast<char*>("grouped");
   props.scale = 1.0f;

@@ -10,7 +10,7 @@
 
 class ModelTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(OB_CreateApplication(15, 0), 0); }
+  void SetUp() override { ASSERT_EQ(OB_CreateApplication(15), 0); }
   void TearDown() override { OB_DestroyApplication(); }
 };
 
@@ -19,7 +19,7 @@ class ModelTest : public ::testing::Test {
 class SheetModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(OB_CreateApplication(0, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(0), 0);
     sheet = NewSheet();
   }
   void TearDown() override {

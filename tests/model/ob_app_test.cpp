@@ -36,7 +36,7 @@ TEST_F(AppTest, SecondCreationLeavesTheFirstIntact) {
   ASSERT_EQ(OB_CreateWindow(&window), 0);
   const std::string before = DumpModel();
   OB_Sheet* sheet = OB_GetDefaultSheet();
-  EXPECT_EQ(OB_CreateApplication(15, 0), 1);
+  EXPECT_EQ(OB_CreateApplication(15), 1);
   EXPECT_EQ(OB_GetDefaultSheet(), sheet);
   EXPECT_EQ(DumpModel(), before);
 }
@@ -44,7 +44,7 @@ TEST_F(AppTest, SecondCreationLeavesTheFirstIntact) {
 TEST_F(AppTest, ModesChooseTheHighlight) {
   EXPECT_EQ(OB_GetApplication()->mode, OB_SELECT_HIGHLIGHT_STYLE);
   OB_DestroyApplication();
-  ASSERT_EQ(OB_CreateApplication(1, 0), 0);
+  ASSERT_EQ(OB_CreateApplication(1), 0);
   EXPECT_EQ(OB_GetApplication()->mode, OB_SELECT_HIGHLIGHT_COLOR);
   EXPECT_STREQ(OB_GetApplication()->selectColorName, "yellow");
   OB_Window* window = nullptr;
@@ -84,7 +84,7 @@ TEST(AppLifecycle, DestroyWithoutApplicationDoesNothing) {
 // exactly once: LeakSanitizer and AddressSanitizer watch these cycles.
 TEST(AppLifecycle, CreateDestroyCyclesReleaseEverything) {
   for (int round = 0; round < 3; ++round) {
-    ASSERT_EQ(OB_CreateApplication(1, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(1), 0);
     OB_Window* window = nullptr;
     ASSERT_EQ(OB_CreateWindow(&window), 0);
     OB_WindowProperties named{};

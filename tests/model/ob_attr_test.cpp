@@ -241,7 +241,7 @@ TEST_F(AttrTest, WrongRecordsAndMissingArguments) {
   EXPECT_EQ(OB_NewDefaultAttributes(&l, nullptr, nullptr), 1);
   EXPECT_EQ(l, nullptr);
   EXPECT_EQ(OB_GetLineAttributes(nullptr, &got), 1);
-  ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+  ASSERT_EQ(OB_CreateApplication(15), 0);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "foundation/hitrgn.h"
-#include "foundation/ut_geom.h"
+#include "foundation/ut_error.h"
+#include "geom/curve.h"
+#include "geom/hitrgn.h"
+#include "geom/ut_geom.h"
 #include "model/ob_kinds.h"
 
 namespace {
@@ -180,6 +182,52 @@ TEST(ObBezier, CurveRegionThroughTheModelServices) {
 
   HITRGN_ClearOpTable();
   HITRGN_SetModelServices(nullptr);
+}
+
+// A curve of n anchors stepping along x.
+struct UniformCurve {
+  std::vector<OB_BezierSegment> segs;
+  HV_BezierObject record{};
+  UniformCurve(int n, int continuity) : segs(n) {
+    for (int i = 0; i < n; ++i) {
+      const float x = static_cast<float>(i);
+      segs[i] = {{x - 0.3f, 1, 0}, {x, 0, 0}, {x + 0.3f, 1, 0}};
+    }
+    record.continuity = continuity;
+    record.nanchors = n;
+    record.anchors = segs.data();
+  }
+};
+
+TEST(BezierSegmentsToCubics, ContinuityDecidesTheGroupsAndTheBufferBounds) {
+  const DID_Cubic* cubics = nullptr;
+  int n = 0;
+  UniformCurve c3(3, OB_BEZIER_CONTINUOUS);
+  ASSERT_EQ(DID_BezierSegmentsToCubics(&c3.record, &cubics, &n), 1);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(cubics[1].p[0].x, 1);
+  EXPECT_EQ(cubics[1].p[1].x, 1.3f);
+  EXPECT_EQ(cubics[1].p[2].x, 1.7f);
+  EXPECT_EQ(cubics[1].p[3].x, 2);
+  c3.record.continuity = 1;
+  ASSERT_EQ(DID_BezierSegmentsToCubics(&c3.record, &cubics, &n), 1);
+  EXPECT_EQ(n, 1);
+
+  UniformCurve full(DID_CUBICS_MAX + 1, OB_BEZIER_CONTINUOUS);
+  ASSERT_EQ(DID_BezierSegmentsToCubics(&full.record, &cubics, &n), 1);
+  EXPECT_EQ(n, DID_CUBICS_MAX);
+  UniformCurve over(DID_CUBICS_MAX + 2, OB_BEZIER_CONTINUOUS);
+  UT_LastError = -1;
+  EXPECT_EQ(DID_BezierSegmentsToCubics(&over.record, &cubics, &n), 0);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(UT_LastError, 4019);
+  UniformCurve pairs(2 * DID_CUBICS_MAX, 1);
+  EXPECT_EQ(DID_BezierSegmentsToCubics(&pairs.record, &cubics, &n), 1);
+  EXPECT_EQ(n, DID_CUBICS_MAX);
+
+  over.record.anchors = nullptr;
+  EXPECT_EQ(DID_BezierSegmentsToCubics(&over.record, &cubics, &n), 0);
+  EXPECT_EQ(DID_BezierSegmentsToCubics(nullptr, &cubics, &n), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fonts/font_list.h"
+#include "loader/ob_load.h"
 #include "model/ob_access.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"

@@ -26,7 +26,7 @@ void RecordFree(int32_t handle) {
 class ObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(OB_CreateApplication(0, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(0), 0);
     OB_SheetProperties props{};
     props.scale = 1;
     sheet = OB_NewSheet(&props);

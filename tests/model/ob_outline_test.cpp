@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 
-#include "DID/draw/ob_drawstate.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
 #include "model/ob_create.h"
+#include "model/ob_drawstate.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
 #include "model/ob_symbol.h"
@@ -69,7 +69,7 @@ TEST(ArrowHead, HaloWidensTheBaseByHalfTheHaloWidth) {
 class OutlineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
     ASSERT_EQ(OB_CreateWindow(&window), 0);
     OB_PutWindowSize(window, 200, 100);
     OB_WindowProperties p{};

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "DID/DIDW/didw_hitrgn.h"
-#include "foundation/hitrgn.h"
+#include "geom/hitrgn.h"
 #include "model/ob_create.h"
 #include "model/ob_object.h"
 #include "model/ob_select.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "DID/draw/did_curve.h"
+#include "geom/curve.h"
 #include "model/ob_app.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
@@ -18,7 +18,7 @@ using obtest::Append;
 class TransformTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(OB_CreateApplication(0, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(0), 0);
     OB_SheetProperties props{};
     props.scale = 1;
     sheet = OB_NewSheet(&props);

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/hitrgn.h"
+#include "geom/hitrgn.h"
 #include "raster/img_contour.h"
 #include "raster/img_posterize.h"
 #include "tests/raster/img_test_util.h"

@@ -275,7 +275,7 @@ TEST_F(LockTest, OnlyStaleLocksOfThisHostAreTakenOver) {
 // lock releases the first, and release removes only our own lock but
 // forgets any.
 TEST_F(LockTest, WindowsHoldAndReleaseTheirOwnLocks) {
-  ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+  ASSERT_EQ(OB_CreateApplication(15), 0);
   WSYS_GetHookTable()->InitWindowData = [](AP_WindowData*, void*) { return 1; };
   OB_Window* window = nullptr;
   ASSERT_EQ(OB_CreateWindow(&window), 0);

@@ -104,7 +104,7 @@ class Script : public testing::Test {
     g_calls.clear();
     g_boxes.clear();
     g_exits = 0;
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
     WSYS_HookTable* hooks = WSYS_GetHookTable();
     hooks->InitWindowData = AcceptWindowData;
     hooks->MessageBox = [](OB_Window* w, const char* text, const char* title, int kind) {

@@ -88,7 +88,7 @@ class ScriptWindow : public testing::Test {
     RegisterClassA(&wc);
     native_ = CreateWindowExA(0, "script window", "", WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr,
                               nullptr, nullptr);
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
     ASSERT_EQ(OB_CreateWindow(&window_), 0);
     ASSERT_EQ(OB_PutWindowSize(window_, 1024, 768), 0);
     WSYS_HookTable* hooks = WSYS_GetHookTable();

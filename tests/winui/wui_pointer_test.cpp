@@ -167,9 +167,9 @@ TEST(WuiPointer, ViewMovingActionsStopReentering) {
     float px = 0, py = 0;
     ASSERT_EQ(AP_ViewWorldToDevice(window, 50, 50, &px, &py), 1);
     WUI_EventSource source{1, host.child};
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     WUI_OnMouseMove(&source, static_cast<int>(px), static_cast<int>(py));
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("[WUI_HotspotEvent] ***Events re-entered deeper than"), std::string::npos)
         << said;
   }

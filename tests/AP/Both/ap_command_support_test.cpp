@@ -29,7 +29,7 @@ namespace {
 
 class ApCommandSupport : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(OB_CreateApplication(15, 0), 0); }
+  void SetUp() override { ASSERT_EQ(OB_CreateApplication(15), 0); }
   void TearDown() override { OB_DestroyApplication(); }
   OB_Window* NewWindow(const char* name) {
     OB_Window* w = nullptr;
@@ -162,9 +162,9 @@ TEST_F(ApCommandSupport, CommandFileSkipsOverlongLinesWhole) {
   FILE* f = fdopen(fd, "w");
   std::fprintf(f, "zoom -page\n%s\n\nfit\n", std::string(3000, 'x').c_str());
   std::fclose(f);
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(AP_RunCommandFile(path), 1);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = testing::internal::GetCapturedStderr();
   EXPECT_NE(out.find("[AP_RunCommandFile]"), std::string::npos);
   EXPECT_NE(out.find("line 2"), std::string::npos);
   EXPECT_EQ(AP_GetTargetMode(), 4);

@@ -103,9 +103,9 @@ TEST_F(Hotspots, ActionsStayRestrictedAndEnd) {
 
   AddAction("a", "rename", "execute -extension inner");
   AddAction("a", "inner", "changegroup -group a -groupname renamed;changegroup -color green");
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(AP_ExecuteCommand(AP_GetCommandContext(), "execute -group a -extension rename"), 1);
-  const std::string said = testing::internal::GetCapturedStdout();
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("not allowed"), std::string::npos) << said;
   OB_Group* a = OB_FindGroup(sheet_, "a");
   ASSERT_NE(a, nullptr);
@@ -127,8 +127,8 @@ TEST_F(Hotspots, FanOutEndsWithinTheBudget) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     AP_RunGroupAction(OB_FindGroup(sheet_, "a"), "fan");
-    const std::string out = testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     size_t said = 0;
     for (size_t at = 0; (at = out.find("ran past 1000 commands", at)) != std::string::npos; ++at)
       ++said;

@@ -110,7 +110,7 @@ class PageSetupWindow : public ::testing::Test {
  protected:
   static int Accept(AP_WindowData*, void*) { return 1; }
   void SetUp() override {
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
     ASSERT_EQ(OB_CreateWindow(&window_), 0);
     WSYS_GetHookTable()->InitWindowData = Accept;
     ASSERT_EQ(AP_CreateWindowData(window_, nullptr), 1);

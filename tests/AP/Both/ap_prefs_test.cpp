@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_preferences.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_startup.h"
 #include "AP/Both/ap_state.h"
+#include "loader/ap_preferences.h"
+#include "loader/ob_save.h"
 #include "loader/zxk_prefs.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
-#include "model/ob_save.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
 #include "platform/win32/user_api.h"
@@ -37,7 +37,7 @@ void WriteDrawing(const fs::path& path, const char* description, const AP_Prefer
   fs::create_directories(path.parent_path());
   const bool ownApplication = OB_GetApplication() == nullptr;
   if (ownApplication) {
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
   }
   OB_SheetProperties props{};
   props.scale = 1.0f;

@@ -57,7 +57,7 @@ class ProfileTest : public ::testing::Test {
     dir_ = pattern;
     previous_ = fs::current_path();
     fs::current_path(dir_);
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
     ASSERT_EQ(OB_CreateWindow(&window_), 0);
     OB_WindowProperties wp{};
     wp.name = const_cast<char*>("plant window");

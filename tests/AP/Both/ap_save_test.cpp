@@ -14,12 +14,12 @@
 #include <iterator>
 #include <string>
 
-#include "AP/Both/ap_preferences.h"
 #include "AP/Both/ap_prefs.h"
 #include "AP/Both/ap_query.h"
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
 #include "foundation/ut_file.h"
+#include "loader/ap_preferences.h"
 #include "loader/zxk_prefs.h"
 #include "model/ob_app.h"
 #include "model/ob_window.h"
@@ -43,7 +43,7 @@ class SaveUnitTest : public ::testing::Test {
     setenv("PICTORA", root_.c_str(), 1);
     setenv("PICTORA_PREF", (root_ / "pref").c_str(), 1);
     AP_FreeResourceDirs();
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
   }
   void TearDown() override {
     OB_DestroyApplication();

@@ -208,7 +208,7 @@ TEST(ApState, PendingShortcutIsADeepCopy) {
 
 // Setters with side effects reach every window and the raster layer.
 TEST(ApState, SideEffectSettersReachEveryWindowAndTheRasterLayer) {
-  ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+  ASSERT_EQ(OB_CreateApplication(15), 0);
   OB_Window* windows[2] = {};
   for (OB_Window*& w : windows) ASSERT_EQ(OB_CreateWindow(&w), 0);
   AP_SetCalloutHalos(1);

@@ -19,7 +19,7 @@
 #include "AP/Both/ap_resource.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 #include "model/ob_object.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"

@@ -26,7 +26,7 @@ class Target : public testing::Test {
  protected:
   void SetUp() override {
     g_events.clear();
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
     WSYS_HookTable* hooks = WSYS_GetHookTable();
     hooks->InitWindowData = AcceptWindowData;
     hooks->IsWindowOpen = [](OB_Window* w) { return AP_GetWindowData(w) ? 1 : 0; };

@@ -58,7 +58,7 @@ TEST(ViewArithmetic, BoxesFitTheCanvas) {
 class ViewControl : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
     ASSERT_EQ(OB_CreateWindow(&window_), 0);
     WSYS_GetHookTable()->InitWindowData = AcceptWindowData;
     WSYS_GetHookTable()->InvalidateArea = CountInvalidation;

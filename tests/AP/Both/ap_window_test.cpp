@@ -42,7 +42,7 @@ int AcceptWindowData(AP_WindowData*, void*) {
 class ApWindow : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
     ASSERT_EQ(OB_CreateWindow(&window_), 0);
     WSYS_GetHookTable()->InitWindowData = AcceptWindowData;
     ASSERT_EQ(AP_CreateWindowData(window_, nullptr), 1);

@@ -61,7 +61,7 @@ class OpenTest : public ::testing::Test {
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("pw_ap_open_" + std::to_string(getpid()));
     fs::create_directories(root_);
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
     ASSERT_EQ(OB_CreateWindow(&window_), 0);
     window_->userData = &record_;
   }

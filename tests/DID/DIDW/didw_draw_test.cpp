@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "DID/draw/did_curve.h"
 #include "foundation/ut_error.h"
+#include "geom/curve.h"
 #include "model/ob_kinds.h"
 #include "tests/DID/DIDW/didw_fixture.h"
 

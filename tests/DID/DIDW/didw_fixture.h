@@ -12,9 +12,9 @@
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_target.h"
 #include "DID/draw/did_view.h"
+#include "geom/ob_geometry.h"
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
-#include "model/ob_geometry.h"
 #include "platform/win32/win_window.h"
 
 namespace didwtest {

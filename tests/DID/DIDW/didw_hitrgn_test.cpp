@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/hitrgn.h"
+#include "geom/hitrgn.h"
 #include "model/ob_extent.h"
 #include "model/ob_kinds.h"
 #include "tests/DID/DIDW/didw_fixture.h"

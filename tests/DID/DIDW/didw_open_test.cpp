@@ -16,13 +16,13 @@ TEST(DidwOpen, FillsTheSlotsAndReadsTheDisplay) {
   EXPECT_EQ(ctx->dpiX, 96);
   EXPECT_EQ(d.dev()->paletteMode, 0);
   EXPECT_EQ(d.dev()->paletteColors, 0);
-  EXPECT_EQ(ctx->slots.Slot5(ctx), 0);
+  EXPECT_EQ(ctx->slots.ReservedAnswerZero(ctx), 0);
   EXPECT_EQ(ctx->slots.Flush(ctx), 1);
   EXPECT_EQ(DID_HasDC(ctx, 0, 0), 1);
   // The image slots are filled; those without caller stay empty.
   EXPECT_NE(ctx->slots.DrawImageInQuad, nullptr);
   EXPECT_NE(ctx->slots.CaptureImage, nullptr);
-  EXPECT_EQ(ctx->slots.Slot22, nullptr);
+  EXPECT_EQ(ctx->slots.ReservedEmpty, nullptr);
   // Round end caps for cap 1 unless butt caps are on.
   EXPECT_EQ(d.dev()->endCaps[1], PS_ENDCAP_ROUND);
   DID_SetButtCapMode(ctx, 1);

@@ -42,11 +42,11 @@ TEST(GlyphHooks, FontDataAndCharacterDataStayInBounds) {
   EXPECT_EQ(DID_TDISGetFontData(data.data(), data.size(), 64), nullptr);
   EXPECT_EQ(DID_TDISGetFontData(data.data(), data.size(), -1), nullptr);
 
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   DID_CharData none = DID_TDISReadCharData(0, 16, 0);  // no open font file
   EXPECT_EQ(none.length, 0u);
   EXPECT_EQ(t1_get_bytes(), 0);
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(out, "****** Error in seeking character\nt1_get_bytes should not be called!!!!\n");
   EXPECT_EQ(DID_SetGlyphOutput(7), 0);
   EXPECT_EQ(DID_GetTextOutputMode(), DID_GLYPH_SPANS);

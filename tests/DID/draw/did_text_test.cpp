@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_resource.h"
 #include "DID/draw/did_context.h"
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_glyph.h"
@@ -19,12 +18,13 @@
 #include "DID/draw/did_view.h"
 #include "fonts/font_list.h"
 #include "foundation/ut_error.h"
-#include "model/ob_geometry.h"
+#include "geom/ob_geometry.h"
 #include "model/ob_kinds.h"
 #include "platform/fontkit/tdis.h"
 #include "tests/DID/draw/recording_device.h"
 #include "tests/support/font_files.h"
 #include "tests/support/freetype_reference.h"
+#include "tests/support/resource_dir.h"
 
 namespace {
 
@@ -81,14 +81,12 @@ class TextFixture : public ::testing::Test {
   static void SetUpTestSuite() {
     char pattern[] = "/tmp/pw_textfonts_XXXXXX";
     fontDir_ = mkdtemp(pattern);
-    setenv("PICTORA_FONT", fontDir_.c_str(), 1);
-    AP_FreeResourceDirs();  // read the changed variable again
+    pwtest::UseResourceDir(AP_RESOURCE_FONTS, fontDir_.c_str());
     FONT_BuildFontList();
   }
   static void TearDownTestSuite() {
     FONT_FreeFontList();
-    unsetenv("PICTORA_FONT");
-    AP_FreeResourceDirs();  // read the changed variable again
+    pwtest::UseDefaultResourceDirs();
     rmdir(fontDir_.c_str());
   }
 

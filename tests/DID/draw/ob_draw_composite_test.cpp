@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "DID/draw/ob_drawstate.h"
 #include "model/ob_color.h"
 #include "model/ob_create.h"
+#include "model/ob_drawstate.h"
 #include "model/ob_object.h"
 #include "model/ob_symbol.h"
 #include "tests/DID/draw/ob_draw_fixture.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "DID/DIDW/didw_hitrgn.h"
-#include "foundation/hitrgn.h"
+#include "geom/hitrgn.h"
 #include "loader/cgmx_sheet.h"
 #include "loader/cgmx_state.h"
 #include "loader/zxk_state.h"

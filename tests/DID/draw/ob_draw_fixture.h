@@ -53,7 +53,7 @@ inline bool LoadMetafile(const std::string& path, OB_Sheet* sheet) {
 class ModelWindow {
  public:
   ModelWindow(int width, int height) : width_(width), height_(height) {
-    ok_ = OB_CreateApplication(15, 0) == 0 && OB_CreateWindow(&window_) == 0;
+    ok_ = OB_CreateApplication(15) == 0 && OB_CreateWindow(&window_) == 0;
     if (!ok_) return;
     OB_PutWindowSize(window_, width, height);
     static const char* cls = [] {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "DID/draw/ob_draw.h"
-#include "DID/draw/ob_drawstate.h"
-#include "foundation/hitrgn.h"
+#include "geom/hitrgn.h"
 #include "model/ob_app.h"
 #include "model/ob_attr.h"
 #include "model/ob_boxindex.h"
 #include "model/ob_color.h"
 #include "model/ob_create.h"
+#include "model/ob_drawstate.h"
 #include "model/ob_group.h"
 #include "model/ob_object.h"
 #include "model/ob_select.h"
@@ -33,7 +33,7 @@ namespace {
 class TraversalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
     ASSERT_EQ(OB_CreateWindow(&window), 0);
     OB_PutWindowSize(window, 200, 100);
     OB_WindowProperties p{};

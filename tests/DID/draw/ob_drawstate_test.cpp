@@ -1,4 +1,4 @@
-#include "DID/draw/ob_drawstate.h"
+#include "model/ob_drawstate.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "DID/draw/did_clip.h"
 #include "DID/draw/did_view.h"
+#include "DID/draw/ob_draw.h"
 #include "model/ob_app.h"
 #include "tests/DID/draw/recording_device.h"
 
@@ -71,7 +72,7 @@ TEST(DrawingSwitches, ResetTransformShowsTheViewAloneAgain) {
   EXPECT_EQ(device.calls.size(), 1u);
   DID_Term(ctx);
 
-  ASSERT_EQ(OB_CreateApplication(0, 0), 0);
+  ASSERT_EQ(OB_CreateApplication(0), 0);
   EXPECT_EQ(OB_ResetDrawingTransform(nullptr), 1);
   EXPECT_EQ(OB_GetLastError(), 6);
   OB_DestroyApplication();

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "DID/draw/did_curve.h"
+#include "DID/draw/did_conic.h"
 #include "DID/draw/did_view.h"
+#include "geom/ob_geometry.h"
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
-#include "model/ob_geometry.h"
 #include "model/ob_kinds.h"
 #include "raster/img_image.h"
 #include "raster/ras_raster.h"
@@ -313,7 +313,7 @@ int DrawPolybezier(DID_Context* ctx, const DID_Cubic* cubic, int extra) {
   return Answer(ctx, 4);
 }
 
-REC_PLAIN(Slot5, 5)
+REC_PLAIN(ReservedAnswerZero, 5)
 
 int DrawHighlightBox(DID_Context* ctx, const float* box) {
   Dev(ctx).Log("DrawHighlightBox", Box(box));
@@ -397,7 +397,7 @@ int Close(DID_Context* ctx) {
 
 REC_PLAIN(ReleaseCachedOffscreen, 20)
 REC_PLAIN(ReleaseDCs, 21)
-REC_PLAIN(Slot22, 22)
+REC_PLAIN(ReservedEmpty, 22)
 
 int FillRect(DID_Context* ctx, const UT_Point* c1, const UT_Point* c2) {
   Dev(ctx).Log("FillRect", Point(c1), Point(c2));
@@ -405,7 +405,7 @@ int FillRect(DID_Context* ctx, const UT_Point* c1, const UT_Point* c2) {
 }
 
 REC_PLAIN(Flush, 24)
-REC_PLAIN(Slot25, 25)
+REC_PLAIN(ReservedAfterFlush, 25)
 REC_PLAIN(HasDC, 26)
 
 int GetPalette(DID_Context* ctx, DID_Handle* palette) {
@@ -517,7 +517,7 @@ int DrawMarkers(DID_Context* ctx, const HV_PolymarkerObject* markers, double ref
   return Answer(ctx, 33);
 }
 
-REC_PLAIN(Slot34, 34)
+REC_PLAIN(ReservedAnswerOne, 34)
 
 int DrawTileArray(DID_Context* ctx, IMG_Image* image, double left, double top, double right,
                   double bottom, void** deviceData, IMG_Image** imageField,
@@ -530,8 +530,8 @@ int DrawTileArray(DID_Context* ctx, IMG_Image* image, double left, double top, d
   return Answer(ctx, 35);
 }
 
-int Slot36(DID_Context* ctx, int v1, int v2) {
-  Dev(ctx).Log("Slot36", v1, v2);
+int ReservedTwoValues(DID_Context* ctx, int v1, int v2) {
+  Dev(ctx).Log("ReservedTwoValues", v1, v2);
   return Answer(ctx, 36);
 }
 
@@ -751,7 +751,7 @@ DID_DeviceSlots REC_AllSlots(void) {
                          ComposeFrame,
                          DrawConic,
                          DrawPolybezier,
-                         Slot5,
+                         ReservedAnswerZero,
                          DrawHighlightBox,
                          DrawPointMarks,
                          FreeCellData,
@@ -768,10 +768,10 @@ DID_DeviceSlots REC_AllSlots(void) {
                          Close,
                          ReleaseCachedOffscreen,
                          ReleaseDCs,
-                         Slot22,
+                         ReservedEmpty,
                          FillRect,
                          Flush,
-                         Slot25,
+                         ReservedAfterFlush,
                          HasDC,
                          GetPalette,
                          GetOverhang,
@@ -780,9 +780,9 @@ DID_DeviceSlots REC_AllSlots(void) {
                          DrawPolygonSet,
                          DrawPolygon,
                          DrawMarkers,
-                         Slot34,
+                         ReservedAnswerOne,
                          DrawTileArray,
-                         Slot36,
+                         ReservedTwoValues,
                          ClearToColor,
                          SetOrigin,
                          SetClipRect,

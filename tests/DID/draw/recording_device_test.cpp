@@ -8,9 +8,9 @@
 
 #include "DID/draw/did_context.h"
 #include "DID/draw/did_view.h"
+#include "geom/ob_geometry.h"
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
-#include "model/ob_geometry.h"
 #include "model/ob_kinds.h"
 #include "raster/img_image.h"
 

@@ -52,10 +52,10 @@ int64_t AddressSpaceBytes() {
   return pages * sysconf(_SC_PAGESIZE);
 }
 
-// Runs `body` in a child whose standard output comes back; outside the
-// address sanitizer the child's address space is capped at what it holds
-// plus the limit (the sanitizer reserves terabytes of shadow, so its builds
-// compare peak resident sizes instead).
+// Runs `body` in a child whose standard output and error (the diagnostics)
+// come back; outside the address sanitizer the child's address space is
+// capped at what it holds plus the limit (the sanitizer reserves terabytes
+// of shadow, so its builds compare peak resident sizes instead).
 template <class Body>
 Outcome InChild(Body body, int seconds) {
   Outcome out;
@@ -68,6 +68,7 @@ Outcome InChild(Body body, int seconds) {
   if (pid == 0) {
     close(fds[0]);
     dup2(fds[1], 1);
+    dup2(fds[1], 2);
     if (!kAddressSanitizer) {
       const rlim_t cap = static_cast<rlim_t>(AddressSpaceBytes() + kMemoryLimit);
       const rlimit limit{cap, cap};
@@ -162,9 +163,9 @@ TEST(WholePath, SavesOfACorruptedCorpusDrawingKeepEveryObjectOrFail) {
   ASSERT_GT(bytes.size(), 344u);
   for (int i = 0; i < 4; ++i) bytes[340 + i] = i % 2 ? 0xFF : 0x7F;
   pwtest::TempFile file("/tmp/pw_far_corner_XXXXXX", bytes.data(), bytes.size());
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   const wholepath::Result r = wholepath::Walk(file.path(), std::string(file.path()) + ".saved");
-  const std::string said = testing::internal::GetCapturedStdout();
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(r.objects, 2292);
   int saved = 0;
   for (int form = 0; form < 3; ++form) {

@@ -1,6 +1,6 @@
 // The start-up preference drawing and profile sheets, read from a scratch
 // install tree named through the environment.
-#include "model/ob_profile.h"
+#include "AP/Both/ob_profile.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "AP/Both/ap_resource.h"
+#include "AP/Both/ap_startup.h"
 #include "foundation/ut_file.h"
 #include "model/ob_app.h"
 #include "model/ob_create.h"
@@ -36,7 +37,7 @@ int ObjectCount(OB_Sheet* sheet) {
   return count;
 }
 
-class ProfileTest : public ::testing::Test {
+class ProfileSheetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("pw_ob_profile_" + std::to_string(getpid()));
@@ -44,10 +45,10 @@ class ProfileTest : public ::testing::Test {
     setenv("PICTORA", root_.c_str(), 1);
     AP_FreeResourceDirs();  // read the changed variable again
     for (const char* v : {"PICTORA_PREF", "PICTORA_PROFILE", "PICTORA_AUTHOR"}) unsetenv(v);
-    ASSERT_EQ(OB_CreateApplication(15, 0), 0);
+    ASSERT_EQ(OB_CreateApplication(15), 0);
   }
   void TearDown() override {
-    OB_DestroyApplication();
+    AP_ShutDown();
     unsetenv("PICTORA");
     AP_FreeResourceDirs();  // read the changed variable again
     fs::remove_all(root_);
@@ -65,7 +66,7 @@ class ProfileTest : public ::testing::Test {
   fs::path root_;
 };
 
-TEST_F(ProfileTest, StartupFileReplacesTheDefaultSheetsObjects) {
+TEST_F(ProfileSheetTest, StartupFileReplacesTheDefaultSheetsObjects) {
   OB_Sheet* defaults = OB_GetDefaultSheet();
   HV_PolylineObject record{};
   OB_Point points[2] = {{0, 0, 0}, {1, 1, 0}};
@@ -98,7 +99,7 @@ TEST_F(ProfileTest, StartupFileReplacesTheDefaultSheetsObjects) {
   EXPECT_EQ(modified, 0);
 }
 
-TEST_F(ProfileTest, ProfileSheetBecomesEveryListedSheetsExtension) {
+TEST_F(ProfileSheetTest, ProfileSheetBecomesEveryListedSheetsExtension) {
   Write("profile/plant.cgm", Metafile(2));
   Write("profile/plant.cgm.ext", Metafile(1));
   OB_Window* window = nullptr;
@@ -136,7 +137,7 @@ TEST_F(ProfileTest, ProfileSheetBecomesEveryListedSheetsExtension) {
 
 // Profile names are files of the profile directory: names that would lead
 // elsewhere, or that are too long for a path, are not resolved.
-TEST_F(ProfileTest, ProfileNamesStayInTheProfileDirectory) {
+TEST_F(ProfileSheetTest, ProfileNamesStayInTheProfileDirectory) {
   Write("outside.cgm", Metafile(1));
   Write("profile/inside.cgm", Metafile(1));
   const std::string absolute = (root_ / "outside.cgm").string();

@@ -1,17 +1,13 @@
 // Drawing state and drawing switches.
-#include "DID/draw/ob_drawstate.h"
+#include "model/ob_drawstate.h"
 
-#include "DID/draw/did_view.h"
-#include "loader/zxk_state.h"
 #include "model/ob_app.h"
+#include "model/ob_metafile.h"
 #include "model/ob_sheet.h"
 
 namespace {
 
 OB_DrawingState g_state{};
-
-// The object model's code for a missing argument.
-constexpr int kMissingArgument = 6;
 
 }  // namespace
 
@@ -57,21 +53,4 @@ int OB_GetSheetClipRectangle(OB_Sheet* sheet, float* box) {
   if (state == nullptr || !(state->given & ZXK_GIVEN_CLIP_RECTANGLE)) return 0;
   for (int i = 0; i < 4; ++i) box[i] = state->clipRect[i];
   return 1;
-}
-
-int OB_SetIdentityTransform(DID_Context* ctx) {
-  static const UT_Transform identity{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
-  if (ctx == nullptr) return 1;
-  DID_ComposeTransform(ctx, &identity, &identity, 1);
-  return 0;
-}
-
-int OB_ResetDrawingTransform(DID_Context* ctx) {
-  OB_SetLastError(0);
-  if (ctx == nullptr) {
-    OB_SetLastError(kMissingArgument);
-    return 1;
-  }
-  OB_SetIdentityTransform(ctx);
-  return 0;
 }

@@ -1,12 +1,13 @@
 // The object model's side of loading: sheet checks, the sheet's file name,
 // the metafile profile, every picture into one sheet, and the sheet's
 // colours and patterns folded into the default sheet.
-#include "model/ob_load.h"
+#include "loader/ob_load.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "loader/zxk_driver.h"
+#include "loader/zxk_state.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
 #include "model/ob_group.h"
@@ -111,4 +112,13 @@ int OB_ReadCgmSymbolNames(const char* path, char*** names, int* count) {
 
 void OB_FreeLoaderSymbolList(void) {
   ZXK_FreeSymbolLibraryList();
+}
+
+int OB_GetSheetMetafileColorMap(OB_Sheet* sheet, IMG_ColorMap** map) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!map) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  *map = nullptr;
+  if (OB_RecordKind(sheet) != OB_KIND_SHEET) return 1;
+  if (sheet->metafileState) *map = ZXK_MetafileColorMap(sheet->metafileState);
+  return 0;
 }

@@ -3,6 +3,7 @@
 // inquiries. Failures of the loader are error 9.
 #pragma once
 
+struct IMG_ColorMap;
 struct OB_Sheet;
 struct ZXK_PictureSettings;
 
@@ -23,3 +24,7 @@ int OB_InquireCgmSheetType(const char* path, int* kind, char* name, int nameSize
 int OB_ReadCgmSymbolNames(const char* path, char*** names, int* count);
 // The profile kind a metafile description announces (4 without one).
 int OB_ProfileKindOfDescription(const char* description);
+
+// A new colour map of the colour table read with the sheet's metafile; null
+// when the sheet holds none.
+int OB_GetSheetMetafileColorMap(OB_Sheet* sheet, IMG_ColorMap** map);

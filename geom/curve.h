@@ -1,24 +1,18 @@
-// Curves of the drawing layer: elliptic arcs and conics as point lists in
-// whole-degree steps, the parametric angles of an arc's end vectors, cubic
-// Bezier flattening by recursive subdivision, and the small angle functions
-// that the object model and the object queries share.
+// Curves as values, with no drawing context: elliptic arcs as point lists in
+// whole-degree steps, the parametric angles of an arc's end vectors, arc
+// bounds, cubic Bezier flattening by recursive subdivision, and the small
+// angle functions that the object model, the drawing layer and the object
+// queries share.
 //
-// The conic, cubic and flattening results live in process-wide buffers that
-// stay valid until the next call of the same function; nothing here is
-// re-entrant.
+// The flattening result lives in a process-wide buffer that stays valid
+// until the next call; nothing here is re-entrant.
 #pragma once
 
 #include <cstdint>
 
-#include "foundation/ut_geom.h"
-
-struct DID_Context;
-struct HV_BezierObject;
-struct OB_ArcGeometry;
+#include "geom/ut_geom.h"
 
 enum : int {
-  DID_CONIC_POINTS_MAX = 2048,    // conic point buffer
-  DID_CUBICS_MAX = 1366,          // cubic group buffer
   DID_FLATTEN_POINTS_MAX = 1024,  // flattening buffer
   DID_ARC_POINTS_MAX = 364,       // points DID_TessellateArc may write
 };
@@ -48,6 +42,12 @@ const DID_DegreeEntry* DID_OneDegreeTable(void);
 // Exact {cos, sin} of i whole degrees, 0 <= i < 360, in double precision.
 const DID_WholeDegreeEntry* DID_WholeDegreeTable(void);
 
+// The map of the unit circle onto the ellipse of semi-axes `radiusX` (along
+// `rotation`, radians) and `radiusY` about `centre`, followed by `outer`
+// when given.
+UT_Transform DID_EllipseTransform(UT_Point centre, float radiusX, float radiusY, float rotation,
+                                  const UT_Transform* outer);
+
 // Parametric angles t0, t1 (radians) of the ellipse points with the polar
 // directions of `start` and `end` (relative to the centre). 0 and 2 pi when
 // the vectors coincide within 0.00001 or a radius is below 0.00001.
@@ -66,24 +66,6 @@ int DID_TessellateArc(UT_Point centre, float radiusX, float radiusY, const UT_Po
                       const UT_Point* end, float rotation, int closure, float tolerance,
                       UT_Point* points, int* count, const UT_Transform* transform);
 
-// Points of an arc record in the conic buffer. With `deviceFlag` 1 the points
-// are device pixels through the context's current transform and the step
-// follows the curve's device size; otherwise they are as stored and `step`
-// (0 meaning 1) gives the degrees between points. `endsOnly` is set when the
-// sweep is below the step and only the two ends were made. 1 done; 0 without
-// a record, for values that are not finite, or with error 4002 when the
-// device flag is 1 and the context is missing.
-int DID_ConicToPoints(DID_Context* context, const OB_ArcGeometry* arc, const UT_Point** points,
-                      int* count, int* endsOnly, int deviceFlag, int step);
-
-// The conic of an arc record as drawn on the device: `ellipse` maps the unit
-// circle to device pixels through the context's current transform, and
-// the curve runs from parametric angle `from` through `sweep` radians
-// (0 < sweep <= 2 pi; a whole turn for closed conics). 1 done; 0 as
-// DID_ConicToPoints with the device flag 1.
-int DID_ConicOnDevice(DID_Context* context, const OB_ArcGeometry* arc, UT_Transform* ellipse,
-                      double* from, double* sweep);
-
 // Degrees between conic points for an ellipse transform: coarser for curves
 // that are small on the device (90 below 3 pixels across).
 int DID_ConicAngleStep(const UT_Transform* transform);
@@ -93,11 +75,6 @@ int DID_ConicAngleStep(const UT_Transform* transform);
 // a null box or values that are not finite.
 int DID_ArcBounds(UT_Point centre, float radiusX, float radiusY, UT_Point start, UT_Point end,
                   float rotation, int includeCentre, float tolerance, float box[4]);
-
-// The cubics of a Bezier record in the cubic buffer. 1 done; 0 for a null
-// record or out argument, a malformed anchor list, and, with error 4019, a
-// curve of more cubics than the buffer holds.
-int DID_BezierSegmentsToCubics(const HV_BezierObject* curve, const DID_Cubic** cubics, int* count);
 
 // 0.008 of the larger side of the cubic's bounding box, at least 0.0001.
 float DID_CubicTolerance(const DID_Cubic* cubic);
@@ -115,11 +92,6 @@ int DID_IsControlPointFlat(UT_Point p0, UT_Point p3, UT_Point control, float tol
 // null argument or coordinates that are not finite.
 int DID_FlattenBeziers(const DID_Cubic* cubic, float tolerance, const UT_Transform* transform,
                        const UT_Point** points, int* count, int* lineFlag);
-// DID_FlattenBeziers through the context's current transform; 0 and error
-// 4002 without a context, 0 without a cubic.
-int DID_FlattenPolybezier(DID_Context* context, const DID_Cubic* cubic, float tolerance,
-                          const UT_Point** points, int* count, int* lineFlag);
-
 // Rotation in degrees that the object queries report for an up vector
 // (x1, y1) and a base vector (x2, y2), rounded to 0.01.
 void DID_VectorAngleDegrees(float x1, float y1, float x2, float y2, float* degrees);

@@ -1,11 +1,11 @@
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
-#include "model/ob_geometry.h"
+#include "geom/ob_geometry.h"
 
 namespace {
 

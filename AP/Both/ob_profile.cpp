@@ -2,7 +2,7 @@
 // looked up only inside their resource directory: a name that is not a plain
 // file name (a separator, "." or "..") is not resolved, so neither a login
 // name nor a profile name can reach a file elsewhere.
-#include "model/ob_profile.h"
+#include "AP/Both/ob_profile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +10,10 @@
 #include <string>
 
 #include "AP/Both/ap_resource.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
+#include "loader/ob_load.h"
 #include "model/ob_app.h"
-#include "model/ob_load.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
@@ -32,8 +33,7 @@ bool IsPlainFileName(const std::string& name) {
 // name of `caller`).
 std::string Resolve(const std::string& name, int kind, const char* caller) {
   if (!IsPlainFileName(name)) {
-    std::fprintf(stderr, "[%s] ***Not a file name of its resource directory, not read***\n",
-                 caller);
+    UT_Diagnostic("[%s] ***Not a file name of its resource directory, not read***\n", caller);
     return std::string();
   }
   char path[AP_RESOURCE_PATH_SIZE + UT_MAX_PATH];

@@ -1,4 +1,4 @@
-#include "foundation/hitrgn.h"
+#include "geom/hitrgn.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "model/ob_geometry.h"
-#include "tests/foundation/slot_fake.h"
+#include "geom/ob_geometry.h"
+#include "tests/support/slot_fake.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/ob_compose.h"
+#include "loader/ob_compose.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "foundation/hitrgn.h"
+#include "geom/hitrgn.h"
 
 #include <cstddef>
 #include <cstdlib>
 
-#include "model/ob_geometry.h"
+#include "geom/ob_geometry.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/ob_geometry.h"
+#include "geom/ob_geometry.h"
 
 #include <gtest/gtest.h>
 

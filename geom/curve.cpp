@@ -1,14 +1,11 @@
-// Curves of the drawing layer: arcs and conics in whole-degree steps, end
-// angles of elliptic arcs and cubic Bezier flattening.
-#include "DID/draw/did_curve.h"
+// Curves as values: arcs in whole-degree steps, end angles of elliptic arcs,
+// arc bounds and cubic Bezier flattening.
+#include "geom/curve.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "DID/draw/did_context.h"
-#include "foundation/ut_error.h"
-#include "model/ob_geometry.h"
-#include "model/ob_kinds.h"
+#include "geom/ob_geometry.h"
 
 namespace {
 
@@ -23,8 +20,6 @@ constexpr int kMaxSubdivisionDepth = 40;
 struct CurveModule {
   DID_DegreeEntry oneDegree[360];
   DID_WholeDegreeEntry wholeDegree[360];
-  UT_Point conic[DID_CONIC_POINTS_MAX];
-  DID_Cubic cubics[DID_CUBICS_MAX];
   UT_Point flat[DID_FLATTEN_POINTS_MAX];
   int flatCount;
 };
@@ -98,11 +93,6 @@ double RoundHalfTowardZero(double v) {
   return v < 0 ? -r : r;
 }
 
-// The world-to-device transform every drawing routine of the context uses.
-const UT_Transform* ContextTransform(DID_Context* context) {
-  return context ? context->current : nullptr;
-}
-
 struct Pt {
   double x, y;
 };
@@ -150,6 +140,12 @@ const DID_DegreeEntry* DID_OneDegreeTable(void) {
 
 const DID_WholeDegreeEntry* DID_WholeDegreeTable(void) {
   return Module().wholeDegree;
+}
+
+UT_Transform DID_EllipseTransform(UT_Point centre, float radiusX, float radiusY, float rotation,
+                                  const UT_Transform* outer) {
+  const UT_Transform t = EllipseTransform(centre, radiusX, radiusY, rotation);
+  return outer ? Compose(*outer, t) : t;
 }
 
 void DID_EllipseArcAngles(UT_Point start, UT_Point end, float rotation, float radiusX,
@@ -266,107 +262,6 @@ int DID_ConicAngleStep(const UT_Transform* transform) {
   return s;
 }
 
-namespace {
-
-// Parametric angles of an arc record's ends; a closed conic runs a whole
-// turn from its start.
-void ArcAngles(const OB_ArcGeometry& arc, float* t0, float* t1) {
-  const UT_Point sv{arc.start.x - arc.centre.x, arc.start.y - arc.centre.y};
-  const UT_Point ev{arc.end.x - arc.centre.x, arc.end.y - arc.centre.y};
-  DID_EllipseArcAngles(sv, ev, arc.rotation, arc.radius1, arc.radius2, t0, t1);
-  if (arc.closure == OB_ARC_CLOSED) *t1 = *t0 + DID_TWO_PI;
-}
-
-}  // namespace
-
-int DID_ConicOnDevice(DID_Context* context, const OB_ArcGeometry* arc, UT_Transform* ellipse,
-                      double* from, double* sweep) {
-  if (arc == nullptr || ellipse == nullptr || from == nullptr || sweep == nullptr) return 0;
-  const UT_Transform* device = ContextTransform(context);
-  if (device == nullptr) {
-    UT_LastError = 4002;
-    return 0;
-  }
-  float t0, t1;
-  ArcAngles(*arc, &t0, &t1);
-  if (!std::isfinite(t0) || !std::isfinite(t1)) return 0;
-  *ellipse = Compose(*device, EllipseTransform(UT_Point{arc->centre.x, arc->centre.y}, arc->radius1,
-                                               arc->radius2, arc->rotation));
-  *from = t0;
-  double s = static_cast<double>(t1) - t0;
-  if (s <= 0) s += 2 * kPi;
-  *sweep = std::min(s, 2 * kPi);
-  return 1;
-}
-
-int DID_ConicToPoints(DID_Context* context, const OB_ArcGeometry* arc, const UT_Point** points,
-                      int* count, int* endsOnly, int deviceFlag, int step) {
-  if (points) *points = nullptr;
-  if (count) *count = 0;
-  if (endsOnly) *endsOnly = 0;
-  if (!arc) return 0;
-  const UT_Point centre{arc->centre.x, arc->centre.y};
-  float t0, t1;
-  ArcAngles(*arc, &t0, &t1);
-  const bool closed = arc->closure == OB_ARC_CLOSED;
-  UT_Transform t = EllipseTransform(centre, arc->radius1, arc->radius2, arc->rotation);
-  const UT_Transform* device = nullptr;
-  if (deviceFlag == 1) {
-    if (!context) {
-      UT_LastError = 4002;
-      return 0;
-    }
-    device = ContextTransform(context);
-    if (!device) {
-      UT_LastError = 4002;
-      return 0;
-    }
-    t = Compose(*device, t);
-    step = DID_ConicAngleStep(&t);
-  } else if (step < 1) {
-    step = 1;
-  }
-  const double from = t0 * kDegPerRad, to = t1 * kDegPerRad;
-  if (!std::isfinite(from) || !std::isfinite(to)) return 0;
-  double sweep = closed ? 360.0 : to - from;
-  if (sweep < 0) sweep += 360.0;
-  int m = static_cast<int>(std::min(sweep, 360.0));
-  bool ends = false;
-  if (m < step) {
-    ends = true;
-    m = 1;
-  } else if (step < 2) {
-    step = 1;
-  } else {
-    step = m / (m / step);
-    m = m / step;
-  }
-
-  CurveModule& mod = Module();
-  UT_Point* out = mod.conic;
-  int k = 0;
-  out[k++] = Map(t, std::cos(t0), std::sin(t0));
-  if (!ends) {
-    const int base = static_cast<int>(from);
-    for (int i = 1; i < m; ++i) {
-      const DID_DegreeEntry& e = mod.oneDegree[(base + i * step) % 360];
-      out[k++] = Map(t, e.cos, e.sin);
-    }
-  }
-  out[k++] = Map(t, std::cos(t1), std::sin(t1));
-  if (!ends) {
-    if (arc->closure == OB_ARC_PIE) out[k++] = device ? Map(*device, centre.x, centre.y) : centre;
-    if (arc->closure == OB_ARC_PIE || arc->closure == OB_ARC_CHORD || closed) {
-      const UT_Point first = out[0];
-      out[k++] = first;
-    }
-  }
-  if (points) *points = out;
-  if (count) *count = k;
-  if (endsOnly) *endsOnly = ends ? 1 : 0;
-  return 1;
-}
-
 int DID_ArcBounds(UT_Point centre, float radiusX, float radiusY, UT_Point start, UT_Point end,
                   float rotation, int includeCentre, float tolerance, float box[4]) {
   if (!box) return 0;
@@ -407,33 +302,6 @@ int DID_ArcBounds(UT_Point centre, float radiusX, float radiusY, UT_Point start,
   }
   add(Map(plan.map, std::cos(plan.t1), std::sin(plan.t1)));
   std::copy(b, b + 4, box);
-  return 1;
-}
-
-int DID_BezierSegmentsToCubics(const HV_BezierObject* curve, const DID_Cubic** cubics, int* count) {
-  if (cubics) *cubics = nullptr;
-  if (count) *count = 0;
-  if (!curve || !cubics || !count) return 0;
-  const int64_t n = curve->nanchors;
-  if (n < 0 || (n > 0 && !curve->anchors)) return 0;
-  const int64_t advance = curve->continuity == OB_BEZIER_CONTINUOUS ? 1 : 2;
-  const int64_t groups = n < 2 ? 0 : (n - 2) / advance + 1;
-  if (groups > DID_CUBICS_MAX) {
-    UT_LastError = 4019;
-    return 0;
-  }
-  CurveModule& m = Module();
-  int k = 0;
-  for (int64_t b = 0; b < n - 1; b += advance) {
-    const OB_BezierSegment& s0 = curve->anchors[b];
-    const OB_BezierSegment& s1 = curve->anchors[b + 1];
-    m.cubics[k++] = {{{s0.anchor.x, s0.anchor.y},
-                      {s0.out.x, s0.out.y},
-                      {s1.in.x, s1.in.y},
-                      {s1.anchor.x, s1.anchor.y}}};
-  }
-  *cubics = m.cubics;
-  *count = k;
   return 1;
 }
 
@@ -490,23 +358,6 @@ int DID_FlattenBeziers(const DID_Cubic* cubic, float tolerance, const UT_Transfo
   *count = m.flatCount;
   if (lineFlag) *lineFlag = m.flatCount == 2 ? 1 : 0;
   return 1;
-}
-
-int DID_FlattenPolybezier(DID_Context* context, const DID_Cubic* cubic, float tolerance,
-                          const UT_Point** points, int* count, int* lineFlag) {
-  if (!context) {
-    if (points) *points = nullptr;
-    if (count) *count = 0;
-    UT_LastError = 4002;
-    return 0;
-  }
-  if (!cubic) return 0;
-  const UT_Transform* current = ContextTransform(context);
-  if (!current) {
-    UT_LastError = 4002;
-    return 0;
-  }
-  return DID_FlattenBeziers(cubic, tolerance, current, points, count, lineFlag);
 }
 
 void DID_VectorAngleDegrees(float x1, float y1, float x2, float y2, float* degrees) {

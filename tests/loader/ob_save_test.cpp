@@ -2,7 +2,7 @@
 // symbol instances replaced by their objects for metafile version 1, saves
 // that never destroy the file they replace, and windows saved as one
 // picture per sheet.
-#include "model/ob_save.h"
+#include "loader/ob_save.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ob_compose.h"
+#include "loader/ob_compose.h"
 #include "model/ob_create.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
@@ -224,9 +224,9 @@ TEST_F(AtomicSaveTest, LinksOfOtherUsersAreNotFollowed) {
   const std::string stranger = folder + "/stranger.cgm";
   ASSERT_EQ(symlink(target.c_str(), stranger.c_str()), 0);
   ASSERT_EQ(lchown(stranger.c_str(), 65534, 65534), 0);
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_NE(OB_SaveSheet(sheet, stranger.c_str(), &options, nullptr, nullptr), 0);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("link of another user"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("link of another user"), std::string::npos);
   EXPECT_EQ(ReadAll(target), original);
   struct stat st {};
   ASSERT_EQ(lstat(stranger.c_str(), &st), 0);

@@ -6,7 +6,7 @@
 // implementation (objects then simply have no regions).
 #pragma once
 
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 struct HV_ArcObject;
 struct HV_BezierObject;

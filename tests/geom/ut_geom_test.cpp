@@ -1,4 +1,4 @@
-#include "foundation/ut_geom.h"
+#include "geom/ut_geom.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "model/ob_geometry.h"
+#include "geom/ob_geometry.h"
 
 namespace {
 

@@ -1,14 +1,12 @@
 // The drawing traversal's process-wide state and the switches that other
 // parts of the system set: text halos and their width, the blink-pending
-// flag that the blink timer reads, a sheet's metafile clip rectangle, and the
-// reset of a drawing context's object transform.
+// flag that the blink timer reads and a sheet's metafile clip rectangle.
 #pragma once
 
 #include <cstdint>
 
-#include "model/ob_geometry.h"
+#include "geom/ob_geometry.h"
 
-struct DID_Context;
 struct OB_ColorEntry;
 struct OB_Object;
 struct OB_Sheet;
@@ -40,9 +38,3 @@ int OB_SetHaloWidth(int mode, float width);
 // 1 with the metafile clip rectangle {x1, y1, x2, y2} of the sheet when its
 // metafile gave one; else 0 with the box untouched.
 int OB_GetSheetClipRectangle(OB_Sheet* sheet, float* box);
-// Sets the context's object transform to the identity (OB_SetIdentityTransform).
-// 0; 1 with the object model's error 6 for a null context.
-int OB_ResetDrawingTransform(DID_Context* ctx);
-// The object transform and its inverse become the identity: the view alone
-// maps world to device again, and the clip rectangles are mapped again.
-int OB_SetIdentityTransform(DID_Context* ctx);

@@ -11,8 +11,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "foundation/hitrgn.h"
 #include "foundation/wsys.h"
+#include "geom/hitrgn.h"
 
 namespace pwtest {
 

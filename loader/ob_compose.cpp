@@ -1,6 +1,6 @@
 // Sheet composition for saving a window or a set of its sheets as one
 // metafile.
-#include "model/ob_compose.h"
+#include "loader/ob_compose.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,12 +3,12 @@
 // temporary sheet, and exploding symbol instances for metafile version 1.
 // The writing itself, and the replacement of the target only once the new
 // file is complete, are the export's.
-#include "model/ob_save.h"
+#include "loader/ob_save.h"
 
 #include <cstdlib>
 
+#include "loader/ob_compose.h"
 #include "model/ob_app.h"
-#include "model/ob_compose.h"
 #include "model/ob_sheet.h"
 #include "model/ob_symbol.h"
 

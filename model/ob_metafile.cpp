@@ -1,0 +1,218 @@
+// The metafile record of a sheet: built-in defaults, the bounded colour
+// table, attaching and clearing, and the character-set and text lists it owns.
+#include "model/ob_metafile.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "model/ob_color.h"
+#include "model/ob_sheet.h"
+
+namespace {
+
+void FreeBundles(ZXK_MetafileState* state) {
+  OB_FreeLineAttributes(&state->line, OB_LINE_ALL, 0);
+  OB_FreeLineAttributes(&state->edge, OB_LINE_ALL, 0);
+  OB_FreeFillAttributes(&state->fill, OB_FILL_ALL, 0);
+  OB_FreeMarkerAttributes(&state->marker, OB_MARKER_ALL, 0);
+  OB_FreeTextAttributes(&state->text, OB_TEXT_ALL, 0);
+}
+
+}  // namespace
+
+int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
+  std::memset(state, 0, sizeof *state);
+  state->colorScale = 1.0f;
+  state->metricScale = 1.0;
+  state->text.height = 0.25f;
+  state->text.upVector[1] = 1.0f;
+  state->text.baseVector[0] = 1.0f;
+  state->text.expansion = 1.0f;
+  state->line.lineType = 1;
+  state->line.lineWidth = 1.0f;
+  state->line.widthMode = 1;
+  state->edge = state->line;
+  state->marker.markerSize = 5.0f;
+  state->marker.sizeMode = 1;
+  state->symbolUp[1] = 1.0f;
+  state->symbolBase[0] = 1.0f;
+  state->charsetIndex = 1;
+  state->altCharsetIndex = 1;
+  state->restrictedTextType = 1;
+  state->lineWidthMode = state->markerSizeMode = state->edgeWidthMode = 1;
+  const float extent[4] = {0, 0, 32767, 32767};
+  std::memcpy(state->vdcExtent, extent, sizeof extent);
+  std::memcpy(state->clipRect, extent, sizeof extent);
+  state->backgroundRGB[0] = state->backgroundRGB[1] = state->backgroundRGB[2] = 255;
+  state->transparentCell[0] = state->transparentCell[1] = state->transparentCell[2] = 255;
+  state->transparency = 1;
+  state->patternIndex = 1;
+  state->descriptor = ZXK_DescriptorValues{{-32767, 32767}, {0.0f, 1.0f}, 4, {0, 127}, 255, 127, 1};
+  state->fill.patternSize1[1] = 1.0f;
+  state->fill.patternSize2[0] = 1.0f;
+  if (ZXK_SizeColorTable(state, 255) != 0) return 1;
+  if (sheet) {
+    if (!OB_CopyLineAttributes(&state->line, &sheet->defaultLine, OB_LINE_ALL) ||
+        !OB_CopyLineAttributes(&state->edge, &sheet->defaultLine, OB_LINE_ALL) ||
+        !OB_CopyFillAttributes(&state->fill, &sheet->defaultFill, OB_FILL_ALL) ||
+        !OB_CopyMarkerAttributes(&state->marker, &sheet->defaultMarker, OB_MARKER_ALL) ||
+        !OB_CopyTextAttributes(&state->text, &sheet->defaultText, OB_TEXT_ALL))
+      return 1;
+    if (sheet->colorTable) {
+      OB_ColorEntry* white = nullptr;
+      if (!OB_ColorTableFind(sheet->colorTable, "white", &white))
+        OB_ColorTableAdd(sheet->colorTable, 255, 255, 255, "white", &white);
+      state->background = state->transparentCellColor = white;
+    }
+  }
+  // Metafile content starts from the metafile defaults, whatever the sheet's
+  // default bundles hold for objects made in the viewer: markers of type 3
+  // (asterisk) of the scaled size, texts of the normal alignment, filled
+  // areas without edge.
+  state->marker.markerType = 3;
+  state->marker.sizeMode = state->markerSizeMode;
+  state->fill.edgeVisibility = 0;
+  state->text.hAlign = state->text.vAlign = 0;
+  state->text.anchor = OB_TextAnchor(0, 0, state->text.path);
+  return 0;
+}
+
+namespace {
+
+// The built-in colour of a table entry: white, then black, red, green, blue,
+// cyan, magenta and yellow in turn.
+void BuiltinColor(int64_t index, int32_t* rgb) {
+  static const int32_t cycle[7][3] = {{255, 255, 0}, {0, 0, 0},     {255, 0, 0},  {0, 255, 0},
+                                      {0, 0, 255},   {0, 255, 255}, {255, 0, 255}};
+  if (index == 0) {
+    rgb[0] = rgb[1] = rgb[2] = 255;
+    return;
+  }
+  std::memcpy(rgb, cycle[index % 7], sizeof cycle[0]);
+}
+
+}  // namespace
+
+int ZXK_SizeColorTable(ZXK_MetafileState* state, int maxIndex) {
+  if (maxIndex < 0) return 1;
+  int64_t entries = static_cast<int64_t>(maxIndex) + 1;
+  if (entries > ZXK_MAX_COLOR_ENTRIES) entries = ZXK_MAX_COLOR_ENTRIES;
+  auto* table =
+      static_cast<int32_t*>(std::calloc(static_cast<size_t>(entries) * 3, sizeof(int32_t)));
+  if (!table) return 1;
+  for (int64_t i = 0; i < entries; ++i) BuiltinColor(i, &table[i * 3]);
+  if (state->colorTable) {
+    int keep = state->colorCount < entries ? state->colorCount : static_cast<int>(entries);
+    std::memcpy(table, state->colorTable, sizeof(int32_t) * 3 * static_cast<size_t>(keep));
+  }
+  std::free(state->colorTable);
+  state->colorTable = table;
+  state->colorCount = static_cast<int32_t>(entries);
+  state->maxColorIndex = static_cast<int32_t>(entries - 1);
+  return 0;
+}
+
+// Entries are kept as read; the colour value extent maps them when they
+// are resolved.
+int ZXK_StoreColorTable(ZXK_MetafileState* state, const RTI_ColourTable* element) {
+  if (!state || !element || element->start < 0 || element->count < 0) return -1;
+  int64_t end = static_cast<int64_t>(element->start) + element->count;
+  if (end > state->colorCount) return -1;
+  std::memcpy(&state->colorTable[static_cast<size_t>(element->start) * 3], element->colours,
+              sizeof(int32_t) * 3 * static_cast<size_t>(element->count));
+  return element->count;
+}
+
+void ZXK_IndexColor(const ZXK_MetafileState* state, int index, int32_t* rgb) {
+  if (!state || index < 0 || index >= state->colorCount || !state->colorTable) {
+    rgb[0] = rgb[1] = rgb[2] = 0;
+    return;
+  }
+  std::memcpy(rgb, &state->colorTable[index * 3], sizeof(int32_t) * 3);
+}
+
+void ZXK_AttachMetafileState(OB_Sheet* sheet) {
+  if (!sheet || sheet->metafileState) return;
+  auto* state = static_cast<ZXK_MetafileState*>(std::calloc(1, sizeof(ZXK_MetafileState)));
+  if (!state) return;
+  if (ZXK_InitMetafileState(state, sheet) != 0) {
+    ZXK_ClearMetafileState(state, 1, 1);
+    return;
+  }
+  sheet->metafileState = state;
+}
+
+void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int freeRecord) {
+  if (!state) return;
+  FreeBundles(state);
+  std::free(state->colorTable);
+  state->colorTable = nullptr;
+  state->colorCount = 0;
+  if (withDescriptor) {
+    ZXK_FreeCharsetList(&state->charsets);
+    ZXK_FreeStringArray(state->fontList);
+    state->fontList = nullptr;
+    state->fontCount = 0;
+    ZXK_FreeStringArray(state->symbolLibraryList);
+    state->symbolLibraryList = nullptr;
+    state->symbolLibraryCount = 0;
+  }
+  if (freeRecord) std::free(state);
+}
+
+void ZXK_FreeCharsetList(ZXK_CharsetList* list) {
+  if (!list) return;
+  if (list->designations)
+    for (int i = 0; i < list->count; ++i) std::free(list->designations[i].data);
+  std::free(list->designations);
+  std::free(list->kinds);
+  *list = ZXK_CharsetList{0, nullptr, nullptr};
+}
+
+int ZXK_CopyCharsetList(const ZXK_CharsetList* list, ZXK_CharsetList* copy) {
+  *copy = ZXK_CharsetList{0, nullptr, nullptr};
+  if (!list || list->count <= 0) return 0;
+  size_t n = static_cast<size_t>(list->count);
+  copy->kinds = static_cast<int*>(std::calloc(n, sizeof(int)));
+  copy->designations = static_cast<CGM_Span*>(std::calloc(n, sizeof(CGM_Span)));
+  if (!copy->kinds || !copy->designations) {
+    ZXK_FreeCharsetList(copy);
+    return 1;
+  }
+  copy->count = list->count;
+  for (size_t i = 0; i < n; ++i) {
+    copy->kinds[i] = list->kinds[i];
+    int32_t length = list->designations[i].length > 0 ? list->designations[i].length : 0;
+    char* data = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+    if (!data) {
+      ZXK_FreeCharsetList(copy);
+      return 1;
+    }
+    if (length) std::memcpy(data, list->designations[i].data, static_cast<size_t>(length));
+    data[length] = 0;
+    copy->designations[i] = CGM_Span{length, data};
+  }
+  return 0;
+}
+
+char** ZXK_CopyStringArray(char* const* array) {
+  if (!array) return nullptr;
+  size_t count = 0;
+  while (array[count]) ++count;
+  auto** copy = static_cast<char**>(std::calloc(count + 1, sizeof(char*)));
+  if (!copy) return nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    copy[i] = strdup(array[i]);
+    if (!copy[i]) {
+      ZXK_FreeStringArray(copy);
+      return nullptr;
+    }
+  }
+  return copy;
+}
+
+void ZXK_FreeStringArray(char** array) {
+  if (!array) return;
+  for (char** p = array; *p; ++p) std::free(*p);
+  std::free(array);
+}
