@@ -89,8 +89,8 @@ struct UnscaledGlyph {
   std::vector<std::remove_pointer_t<decltype(FT_Outline::contours)>> contours;
   int flags = 0;
   // Boxes measured at the sizes and turns this glyph was asked at, so that
-  // measuring a text again takes no outline transform: the specification's
-  // matrix, the answer and the box.
+  // measuring a text again takes no outline transform: the matrix of the
+  // kit's size and turn settings, the answer and the box.
   struct SizedBox {
     TDIS_Fixed xx, xy, yx, yy;
     int result;
