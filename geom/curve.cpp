@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "geom/ob_geometry.h"
+#include "geom/ut_geom.h"
 
 namespace {
 
@@ -49,16 +50,6 @@ CurveModule& Module() {
 
 UT_Point Map(const UT_Transform& t, double x, double y) {
   return {static_cast<float>(t.a * x + t.c * y + t.e), static_cast<float>(t.b * x + t.d * y + t.f)};
-}
-
-// `outer` applied after `inner`.
-UT_Transform Compose(const UT_Transform& outer, const UT_Transform& inner) {
-  return {outer.a * inner.a + outer.c * inner.b,
-          outer.b * inner.a + outer.d * inner.b,
-          outer.a * inner.c + outer.c * inner.d,
-          outer.b * inner.c + outer.d * inner.d,
-          outer.a * inner.e + outer.c * inner.f + outer.e,
-          outer.b * inner.e + outer.d * inner.f + outer.f};
 }
 
 UT_Transform EllipseTransform(UT_Point centre, float rx, float ry, float rotation) {
@@ -145,7 +136,7 @@ const DID_WholeDegreeEntry* DID_WholeDegreeTable(void) {
 UT_Transform DID_EllipseTransform(UT_Point centre, float radiusX, float radiusY, float rotation,
                                   const UT_Transform* outer) {
   const UT_Transform t = EllipseTransform(centre, radiusX, radiusY, rotation);
-  return outer ? Compose(*outer, t) : t;
+  return outer ? UT_ComposeTransforms(*outer, t) : t;
 }
 
 void DID_EllipseArcAngles(UT_Point start, UT_Point end, float rotation, float radiusX,
@@ -203,7 +194,7 @@ bool PlanArc(UT_Point centre, float radiusX, float radiusY, const UT_Point* star
   if (n > 0 && d > 1) d = u / n;
 
   UT_Transform t = EllipseTransform(centre, radiusX, radiusY, rotation);
-  if (transform) t = Compose(*transform, t);
+  if (transform) t = UT_ComposeTransforms(*transform, t);
   *plan = ArcPlan{t0, t1, static_cast<int>(g), d, n, t};
   return true;
 }

@@ -378,3 +378,12 @@ int UT_ISqrt(int n) {
 int UT_IsNaN(double value) {
   return std::isnan(value) ? 1 : 0;
 }
+
+UT_Transform UT_ComposeTransforms(const UT_Transform& outer, const UT_Transform& inner) {
+  return {outer.a * inner.a + outer.c * inner.b,
+          outer.b * inner.a + outer.d * inner.b,
+          outer.a * inner.c + outer.c * inner.d,
+          outer.b * inner.c + outer.d * inner.d,
+          outer.a * inner.e + outer.c * inner.f + outer.e,
+          outer.b * inner.e + outer.d * inner.f + outer.f};
+}

@@ -58,6 +58,9 @@ void UT_SinCosDegrees(float degrees, float* sine, float* cosine);
 void UT_MakeTransform(UT_Point origin, float scaleX, float scaleY, float radians,
                       UT_Transform* out);
 
+// The transform that applies `inner` first, then `outer`.
+UT_Transform UT_ComposeTransforms(const UT_Transform& outer, const UT_Transform& inner);
+
 // Drops points of an integer polyline that lie within `tolerance` pixels of
 // the line kept so far; rewrites the points in place and returns the new count.
 int UT_ThinPolyline(UT_IPoint* points, int count, int tolerance);

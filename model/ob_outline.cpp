@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geom/curve.h"
+#include "geom/ut_geom.h"
 #include "model/ob_app.h"
 #include "model/ob_drawstate.h"
 #include "model/ob_extent.h"
@@ -486,12 +487,7 @@ UT_Transform OB_SheetPlacement(const OB_Sheet* sheet) {
 }
 
 UT_Transform OB_ThenTransform(const UT_Transform& first, const UT_Transform& second) {
-  return {second.a * first.a + second.c * first.b,
-          second.b * first.a + second.d * first.b,
-          second.a * first.c + second.c * first.d,
-          second.b * first.c + second.d * first.d,
-          second.a * first.e + second.c * first.f + second.e,
-          second.b * first.e + second.d * first.f + second.f};
+  return UT_ComposeTransforms(second, first);
 }
 
 void OB_BoxToPoints(const float* box, const UT_Transform* t, int32_t flags, OB_Point* out) {
