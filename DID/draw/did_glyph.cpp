@@ -24,7 +24,6 @@ struct GlyphModule {
   bool haveState = false;
   bool first = true;
   int drawing = 0;
-  const void* colour = nullptr;
   DID_GlyphScales scales{};
   double current[2] = {0, 0};  // escapement when no pointer is given
 
@@ -230,10 +229,6 @@ int DID_SetGlyphDrawing(int on) {
   return 1;
 }
 
-int DID_IsGlyphDrawing(void) {
-  return G().drawing;
-}
-
 int DID_GetGlyphPoints(const UT_Transform* transform, const void** points, int* count) {
   if (!points || !count) return 0;
   GlyphModule& g = G();
@@ -248,13 +243,6 @@ int DID_GetGlyphPoints(const UT_Transform* transform, const void** points, int* 
                        &g.realPoints[2 * i + 1]);
   *points = g.realPoints.data();
   return 1;
-}
-
-void DID_SetGlyphColorWord(const void* colour) {
-  G().colour = colour;
-}
-const void* DID_GetGlyphColorWord(void) {
-  return G().colour;
 }
 
 void _DID_TDISStartNewChar(void) {

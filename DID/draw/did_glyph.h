@@ -56,13 +56,10 @@ void DID_GetGlyphScales(DID_GlyphScales* out);
 int DID_SetGlyphState(const DID_GlyphState* state);
 int DID_GetGlyphState(DID_GlyphState* out);
 int DID_SetGlyphDrawing(int on);
-int DID_IsGlyphDrawing(void);
 // The last character's outline points: device pixels without a transform;
 // with one, the points mapped by it as reals (x, y pairs). The arrays stay
 // owned by the glyph state until the next character.
 int DID_GetGlyphPoints(const UT_Transform* transform, const void** points, int* count);
-void DID_SetGlyphColorWord(const void* colour);
-const void* DID_GetGlyphColorWord(void);
 
 // The outline table's new-character entry: a trace line.
 void _DID_TDISStartNewChar(void);
