@@ -214,10 +214,6 @@ int FONT_GetActiveCollectionIndex(void) {
   return d.entry ? d.entry->collectionIndex : -1;
 }
 
-FILE* FONT_GetOpenFontFile(void) {
-  return FONT_Module().loaded.file;
-}
-
 const unsigned char* FONT_GetFontData(size_t* size) {
   const FONT_LoadedData& d = FONT_Module().loaded;
   if (size) *size = d.entry ? d.size : 0;

@@ -16,6 +16,7 @@
 #include "fonts/font_internal.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
+#include "foundation/ut_list.h"
 #include "foundation/ut_resource.h"
 #include "foundation/ut_string.h"
 #include "platform/fontkit/fkit_system.h"
@@ -89,12 +90,8 @@ FONT_Entry* AppendEntry(const char* name, const char* file, int collectionIndex)
   e->fontKind = 3;
   e->secondKind = 4;
   e->collectionIndex = collectionIndex;
-  e->prev = list->last;
-  if (list->last)
-    list->last->next = e;
-  else
-    list->first = e;
-  list->last = e;
+  UT_InPlaceList<FONT_Entry, &FONT_Entry::next, &FONT_Entry::prev>::Append(list->first, list->last,
+                                                                           e);
   ++list->count;
   return e;
 }

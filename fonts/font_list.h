@@ -57,8 +57,7 @@ int FONT_GetFontNames(char*** names, int* count);
 int FONT_ActivateFont(FONT_Entry* entry);
 void FONT_AdjustCharCode(uint16_t* code);
 int FONT_GetActiveCollectionIndex(void);
-// The open file and the whole-file buffer of the active font, null when none.
-FILE* FONT_GetOpenFontFile(void);
+// The whole-file buffer of the active font, null when none.
 const unsigned char* FONT_GetFontData(size_t* size);
 
 const char* FONT_LookupMapFile(const char* name, int side);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/ut_list.h"
 #include "foundation/ut_string.h"
 
 namespace {
@@ -212,12 +213,8 @@ int UT_ListDirectory(const char* directory, UT_DirListing* listing) {
       complete = 0;
       break;
     }
-    e->prev = listing->last;
-    if (listing->last)
-      listing->last->next = e;
-    else
-      listing->first = e;
-    listing->last = e;
+    UT_InPlaceList<UT_DirEntry, &UT_DirEntry::next, &UT_DirEntry::prev>::Append(listing->first,
+                                                                                listing->last, e);
     ++listing->count;
   }
   closedir(dir);

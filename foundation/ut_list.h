@@ -50,3 +50,42 @@ int UT_ListDestroy(UT_List** slot, UT_ListElementFn fn, void* user);
 int UT_ListFree(UT_List** slot);
 int UT_ListForEach(UT_List** slot, UT_ListElementFn fn, void* user);
 int UT_ListCount(UT_List** slot);
+
+// Records linked in place: each record carries its own next and previous
+// pointers (the members Next and Prev), the owner keeps the head and the
+// tail. For records that are walked directly and unlinked by address, where
+// UT_List would hold element pointers in nodes of its own. Counts stay with
+// the owner.
+template <class T, T* T::*Next, T* T::*Prev>
+struct UT_InPlaceList {
+  // Links `node` before `at`, at the end when `at` is null.
+  static void InsertBefore(T*& head, T*& tail, T* at, T* node) {
+    T* before = at ? at->*Prev : tail;
+    node->*Next = at;
+    node->*Prev = before;
+    if (before)
+      before->*Next = node;
+    else
+      head = node;
+    if (at)
+      at->*Prev = node;
+    else
+      tail = node;
+  }
+  static void Append(T*& head, T*& tail, T* node) { InsertBefore(head, tail, nullptr, node); }
+  static void Prepend(T*& head, T*& tail, T* node) { InsertBefore(head, tail, head, node); }
+  // Takes a linked `node` out and clears its links.
+  static void Unlink(T*& head, T*& tail, T* node) {
+    T* next = node->*Next;
+    T* prev = node->*Prev;
+    if (prev)
+      prev->*Next = next;
+    else
+      head = next;
+    if (next)
+      next->*Prev = prev;
+    else
+      tail = prev;
+    node->*Next = node->*Prev = nullptr;
+  }
+};

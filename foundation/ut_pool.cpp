@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/ut_list.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #endif
@@ -49,44 +51,14 @@ void* BlockOf(UT_PoolBlockHeader* header) {
   return reinterpret_cast<unsigned char*>(header) + kHeaderSize;
 }
 
-// Chunks, free blocks and free records all sit on doubly linked lists with
-// first and last pointers; these keep such a list whatever its link fields.
-template <typename T>
-void Unlink(T*& first, T*& last, T* n, T* T::*next, T* T::*prev) {
-  if (n->*prev)
-    (n->*prev)->*next = n->*next;
-  else
-    first = n->*next;
-  if (n->*next)
-    (n->*next)->*prev = n->*prev;
-  else
-    last = n->*prev;
-  n->*next = n->*prev = nullptr;
-}
-
-template <typename T>
-void Append(T*& first, T*& last, T* n, T* T::*next, T* T::*prev) {
-  n->*next = nullptr;
-  n->*prev = last;
-  if (last)
-    last->*next = n;
-  else
-    first = n;
-  last = n;
-}
-
-template <typename T>
-void Prepend(T*& first, T*& last, T* n, T* T::*next, T* T::*prev) {
-  n->*prev = nullptr;
-  n->*next = first;
-  if (first)
-    first->*prev = n;
-  else
-    last = n;
-  first = n;
-}
-
 using Header = UT_PoolBlockHeader;
+
+// Chunks, free blocks and free records all sit on doubly linked lists with
+// first and last pointers.
+using ChunkLinks = UT_InPlaceList<UT_PoolChunk, &UT_PoolChunk::next, &UT_PoolChunk::prev>;
+using FreeBlockLinks = UT_InPlaceList<Header, &Header::nextFree, &Header::prevFree>;
+using RefChunkLinks = UT_InPlaceList<UT_RefChunk, &UT_RefChunk::next, &UT_RefChunk::prev>;
+using FreeRefLinks = UT_InPlaceList<UT_Ref, &UT_Ref::nextFree, &UT_Ref::prevFree>;
 
 }  // namespace
 
@@ -117,7 +89,7 @@ UT_PoolChunk* UT_PoolNewChunk(UT_Pool* pool) {
     std::memset(spare->memory, 0, Stride(pool) * static_cast<size_t>(spare->carved));
     *spare =
         UT_PoolChunk{spare->memory, nullptr, nullptr, pool->blocksPerChunk, 0, 1, nullptr, nullptr};
-    Append(pool->firstChunk, pool->lastChunk, spare, &UT_PoolChunk::next, &UT_PoolChunk::prev);
+    ChunkLinks::Append(pool->firstChunk, pool->lastChunk, spare);
     ++pool->chunkCount;
     return spare;
   }
@@ -136,7 +108,7 @@ UT_PoolChunk* UT_PoolNewChunk(UT_Pool* pool) {
   // memory is not walked (and its pages not touched) before it is used.
   chunk->freeCount = pool->blocksPerChunk;
   chunk->zeroed = 1;
-  Append(pool->firstChunk, pool->lastChunk, chunk, &UT_PoolChunk::next, &UT_PoolChunk::prev);
+  ChunkLinks::Append(pool->firstChunk, pool->lastChunk, chunk);
   ++pool->chunkCount;
   return chunk;
 }
@@ -160,7 +132,7 @@ int Take(UT_Pool* pool, void** block, bool* zero) {
   // A freed block goes out first, then the lowest block never handed out.
   UT_PoolBlockHeader* h = chunk->firstFree;
   if (h) {
-    Unlink(chunk->firstFree, chunk->lastFree, h, &Header::nextFree, &Header::prevFree);
+    FreeBlockLinks::Unlink(chunk->firstFree, chunk->lastFree, h);
     *zero = false;
   } else {
     h = reinterpret_cast<Header*>(chunk->memory + Stride(pool) * chunk->carved++);
@@ -190,14 +162,14 @@ void UT_PoolFree(UT_Pool* pool, void* block) {
   if (!pool || !block) return;
   UT_PoolBlockHeader* h = HeaderOf(block);
   UT_PoolChunk* chunk = h->chunk;
-  Prepend(chunk->firstFree, chunk->lastFree, h, &Header::nextFree, &Header::prevFree);
+  FreeBlockLinks::Prepend(chunk->firstFree, chunk->lastFree, h);
   if (++chunk->freeCount == pool->blocksPerChunk) UT_PoolFreeChunk(pool, chunk, 0);
 }
 
 void UT_PoolFreeChunk(UT_Pool* pool, UT_PoolChunk* chunk, int force) {
   if (!pool || !chunk) return;
   if (!force && pool->chunkCount <= 1) return;
-  Unlink(pool->firstChunk, pool->lastChunk, chunk, &UT_PoolChunk::next, &UT_PoolChunk::prev);
+  ChunkLinks::Unlink(pool->firstChunk, pool->lastChunk, chunk);
   --pool->chunkCount;
   if (!force && pool->spareCount < kSpareChunks) {
     Poison(chunk, Stride(pool) * pool->blocksPerChunk);
@@ -235,8 +207,7 @@ UT_RefChunk* UT_RefPoolNewChunk(int count) {
   }
   for (int i = 0; i < count; ++i) {
     chunk->records[i].chunk = chunk;
-    Append(chunk->firstFree, chunk->lastFree, &chunk->records[i], &UT_Ref::nextFree,
-           &UT_Ref::prevFree);
+    FreeRefLinks::Append(chunk->firstFree, chunk->lastFree, &chunk->records[i]);
   }
   chunk->freeCount = count;
   chunk->capacity = count;
@@ -254,7 +225,7 @@ int UT_RefPoolGrow(UT_RefPool* pool) {
   UT_RefChunk* chunk = UT_RefPoolNewChunk(pool->recordsPerChunk);
   if (!chunk) return 1;
   chunk->pool = pool;
-  Append(pool->firstChunk, pool->lastChunk, chunk, &UT_RefChunk::next, &UT_RefChunk::prev);
+  RefChunkLinks::Append(pool->firstChunk, pool->lastChunk, chunk);
   ++pool->chunkCount;
   return 0;
 }
@@ -275,7 +246,7 @@ int UT_RefPoolCreate(UT_RefPool** pool, int recordsPerChunk) {
 }
 
 static void UnlinkRefChunk(UT_RefPool* pool, UT_RefChunk* chunk) {
-  Unlink(pool->firstChunk, pool->lastChunk, chunk, &UT_RefChunk::next, &UT_RefChunk::prev);
+  RefChunkLinks::Unlink(pool->firstChunk, pool->lastChunk, chunk);
   --pool->chunkCount;
 }
 
@@ -289,7 +260,7 @@ int UT_RefCreate(UT_RefPool* pool, UT_RefReleaseFn release, void* user, void* va
     chunk = pool->lastChunk;
   }
   UT_Ref* r = &chunk->records[chunk->nextUnused++];
-  Unlink(chunk->firstFree, chunk->lastFree, r, &UT_Ref::nextFree, &UT_Ref::prevFree);
+  FreeRefLinks::Unlink(chunk->firstFree, chunk->lastFree, r);
   --chunk->freeCount;
   r->count = 0;
   r->user = user;
@@ -319,7 +290,7 @@ void UT_RefFree(UT_Ref* ref) {
   UT_RefChunk* chunk = ref->chunk;
   // Given-back records go to the end of the free list and are not handed
   // out again; the chunk goes when all its records are back.
-  Append(chunk->firstFree, chunk->lastFree, ref, &UT_Ref::nextFree, &UT_Ref::prevFree);
+  FreeRefLinks::Append(chunk->firstFree, chunk->lastFree, ref);
   if (++chunk->freeCount >= chunk->capacity) {
     if (chunk->pool) UnlinkRefChunk(chunk->pool, chunk);
     UT_RefPoolFreeChunk(chunk);

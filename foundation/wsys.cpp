@@ -304,10 +304,6 @@ int WSYS_RedrawObject(OB_Sheet* sheet, OB_Object* object, int value1, int value2
   return Dispatch(g_table.RedrawObject, sheet, object, value1, value2, draw, data);
 }
 
-void WSYS_UpdateViewPanel(OB_Window* w) {
-  return Dispatch(g_table.UpdateViewPanel, w);
-}
-
 void WSYS_DisplayUsertip(OB_Window* w, const UT_Point* at, const char* text) {
   return Dispatch(g_table.DisplayUsertip, w, at, text);
 }

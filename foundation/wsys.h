@@ -128,7 +128,7 @@ struct WSYS_HookTable {
   void (*DrawGrid)(OB_Window* w, const UT_Point* lowerLeft, const UT_Point* upperRight);  // 55
   int (*RedrawObject)(OB_Sheet* sheet, OB_Object* object, int value1, int value2,
                       WSYS_DrawCallback draw, void* data);                     // 56
-  void (*UpdateViewPanel)(OB_Window* w);                                       // 57
+  void (*UpdateViewPanel)(OB_Window* w);                                       // 57 no caller
   void (*DisplayUsertip)(OB_Window* w, const UT_Point* at, const char* text);  // 58
   void (*RubberBandRotatedEllipse)(PromptContext* p, int x, int y, int size, float f1,
                                    float f2);                                                 // 59
@@ -324,7 +324,6 @@ int WSYS_DrawModificationMarks(DID_Context* dc, OB_Object* object, void* marks, 
                                int value2, int zero);
 int WSYS_RedrawObject(OB_Sheet* sheet, OB_Object* object, int value1, int value2,
                       WSYS_DrawCallback draw, void* data);
-void WSYS_UpdateViewPanel(OB_Window* w);
 void WSYS_DisplayUsertip(OB_Window* w, const UT_Point* at, const char* text);
 void WSYS_RubberBandRotatedEllipse(PromptContext* p, int x, int y, int size, float f1, float f2);
 void WSYS_RubberBandRectangle(PromptContext* p, int left, int top, int right, int bottom);

@@ -91,6 +91,8 @@ struct Bez {
   Pt p[4];
 };
 
+// True when `c` projects onto the chord p0-p3 within its ends and lies within
+// `tol` of its foot point.
 bool FlatControl(Pt p0, Pt p3, Pt c, double tol) {
   const double vx = p3.x - p0.x, vy = p3.y - p0.y;
   const double ux = c.x - p0.x, uy = c.y - p0.y;
@@ -101,6 +103,7 @@ bool FlatControl(Pt p0, Pt p3, Pt c, double tol) {
   return std::fabs(ex) <= tol && std::fabs(ey) <= tol && std::sqrt(ex * ex + ey * ey) <= tol;
 }
 
+// Halves the cubic at t = 0.5 (de Casteljau).
 void Split(const Bez& c, Bez& first, Bez& second) {
   const auto mid = [](Pt a, Pt b) { return Pt{(a.x + b.x) / 2, (a.y + b.y) / 2}; };
   const Pt ab = mid(c.p[0], c.p[1]), bc = mid(c.p[1], c.p[2]), cd = mid(c.p[2], c.p[3]);
@@ -300,20 +303,6 @@ float DID_CubicTolerance(const DID_Cubic* cubic) {
   float minX, minY, maxX, maxY;
   UT_PointsBounds(cubic->p, 4, &minX, &minY, &maxX, &maxY);
   return std::max(0.008f * std::max(maxX - minX, maxY - minY), 0.0001f);
-}
-
-void DID_SplitCubic(const DID_Cubic* cubic, DID_Cubic* first, DID_Cubic* second) {
-  Bez c, a, b;
-  for (int i = 0; i < 4; ++i) c.p[i] = {cubic->p[i].x, cubic->p[i].y};
-  Split(c, a, b);
-  for (int i = 0; i < 4; ++i) {
-    first->p[i] = {static_cast<float>(a.p[i].x), static_cast<float>(a.p[i].y)};
-    second->p[i] = {static_cast<float>(b.p[i].x), static_cast<float>(b.p[i].y)};
-  }
-}
-
-int DID_IsControlPointFlat(UT_Point p0, UT_Point p3, UT_Point control, float tolerance) {
-  return FlatControl({p0.x, p0.y}, {p3.x, p3.y}, {control.x, control.y}, tolerance) ? 1 : 0;
 }
 
 int DID_FlattenBeziers(const DID_Cubic* cubic, float tolerance, const UT_Transform* transform,

@@ -78,11 +78,6 @@ int DID_ArcBounds(UT_Point centre, float radiusX, float radiusY, UT_Point start,
 
 // 0.008 of the larger side of the cubic's bounding box, at least 0.0001.
 float DID_CubicTolerance(const DID_Cubic* cubic);
-// Halves the cubic at t = 0.5 (de Casteljau).
-void DID_SplitCubic(const DID_Cubic* cubic, DID_Cubic* first, DID_Cubic* second);
-// 1 when `control` projects onto the chord p0-p3 within its ends and lies
-// within `tolerance` of its foot point.
-int DID_IsControlPointFlat(UT_Point p0, UT_Point p3, UT_Point control, float tolerance);
 
 // Flattens one cubic (through `transform` when given) into the flattening
 // buffer; a tolerance not above 0 takes DID_CubicTolerance. A curve that

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/ut_list.h"
 #include "foundation/ut_pool.h"
 #include "foundation/ut_string.h"
 #include "geom/hitrgn.h"
@@ -299,29 +300,7 @@ int OB_InsertObject(void* container, OB_Object* object, OB_ListLink* after, int 
   // Linking a listed object again would join two lists through it.
   if (object->listed) return Fail(OB_ERR_BAD_OBJECT);
   if (OB_ListHead* list = ObjectListOf(container)) {
-    OB_ListLink* l = &object->link;
-    if (!after) {
-      l->next = list->head;
-      l->prev = nullptr;
-      if (list->head) {
-        list->head->prev = l;
-      } else {
-        list->tail = l;
-      }
-      list->head = l;
-    } else if (after == list->tail) {
-      l->next = nullptr;
-      l->prev = after;
-      after->next = l;
-      list->tail = l;
-    } else {
-      l->next = after->next;
-      l->prev = after;
-      if (after->next) after->next->prev = l;
-      after->next = l;
-    }
-    ++list->count;
-    ++list->changes;
+    OB_ListInsertAfter(list, after, &object->link);
     object->listed = 1;
   }
   if (object->reference) UT_RefAddRef(object->reference);
@@ -357,10 +336,8 @@ int OB_RemoveObject(OB_Object* object) {
   OB_ListLink* l = &object->link;
   OB_ListLink* next = l->next;
   OB_ListLink* prev = l->prev;
-  if (list->head == l) list->head = next;
-  if (list->tail == l) list->tail = prev;
-  if (prev) prev->next = next;
-  if (next) next->prev = prev;
+  UT_InPlaceList<OB_ListLink, &OB_ListLink::next, &OB_ListLink::prev>::Unlink(list->head,
+                                                                              list->tail, l);
   --list->count;
   ++list->changes;
   // The object's own links stay pointing at its former neighbours, so that

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "foundation/ut_error.h"
+#include "foundation/ut_list.h"
 #include "foundation/ut_pool.h"
 #include "model/ob_app.h"
 #include "model/ob_extent.h"
@@ -278,13 +279,8 @@ int OB_RecordEntry(OB_UndoHistory* history, int entryKind, int mode, OB_Object* 
   entry->savedState = object->figurePart;
   entry->oldNext = object->link.next;
   entry->oldPrev = object->link.prev;
-  entry->prev = step->last;
-  if (step->last) {
-    step->last->next = entry;
-  } else {
-    step->first = entry;
-  }
-  step->last = entry;
+  UT_InPlaceList<OB_UndoEntry, &OB_UndoEntry::next, &OB_UndoEntry::prev>::Append(step->first,
+                                                                                 step->last, entry);
   ++step->count;
   return 0;
 }

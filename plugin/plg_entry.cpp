@@ -18,6 +18,7 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_trust.h"
 #include "AP/Both/ap_window.h"
+#include "foundation/ut_list.h"
 #include "foundation/ut_pool.h"
 #include "foundation/wsys.h"
 #include "menubar/mb_native.h"
@@ -38,6 +39,8 @@ PLG_Globals g_plugin = [] {
   g.streamMode = 1;
   return g;
 }();
+
+using InstanceLinks = UT_InPlaceList<PluginInstance, &PluginInstance::next, &PluginInstance::prev>;
 
 // The library's module handle: any word that is ours names its resources.
 int g_module_word;
@@ -331,10 +334,7 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t argc, char* arg
                               (strcasecmp(argv[i], "false") != 0 && std::strcmp(argv[i], "0") != 0);
   }
   instance->pdata = record;
-  record->prev = g_plugin.tail;
-  if (g_plugin.tail != nullptr) g_plugin.tail->next = record;
-  else g_plugin.head = record;
-  g_plugin.tail = record;
+  InstanceLinks::Append(g_plugin.head, g_plugin.tail, record);
   g_plugin.count++;
   return NPERR_NO_ERROR;
 }
@@ -435,10 +435,7 @@ void PLG_DestroyInstance(PluginInstance* record) {
     g_plugin.writeBackStream = nullptr;
   }
   if (g_plugin.matched == record) g_plugin.matched = nullptr;
-  if (record->prev != nullptr) record->prev->next = record->next;
-  else g_plugin.head = record->next;
-  if (record->next != nullptr) record->next->prev = record->prev;
-  else g_plugin.tail = record->prev;
+  InstanceLinks::Unlink(g_plugin.head, g_plugin.tail, record);
   g_plugin.count--;
   std::free(record->anchor);
   FreeLinkWords(record);

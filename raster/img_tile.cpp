@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "foundation/ut_list.h"
+
 namespace {
 
 // The image whose resident list and storage a tile belongs to: views of a
@@ -15,16 +17,11 @@ IMG_Image* GridOwner(IMG_Image* image) {
   return image->GridOwner ? image->GridOwner : image;
 }
 
+// The resident list runs from the most recently used tile to the least.
+using ResidentLinks = UT_InPlaceList<IMG_Tile, &IMG_Tile::Next, &IMG_Tile::Prev>;
+
 void Unlink(IMG_Image* owner, IMG_Tile* tile) {
-  if (tile->Prev)
-    tile->Prev->Next = tile->Next;
-  else
-    owner->MostRecentTile = tile->Next;
-  if (tile->Next)
-    tile->Next->Prev = tile->Prev;
-  else
-    owner->LeastRecentTile = tile->Prev;
-  tile->Next = tile->Prev = nullptr;
+  ResidentLinks::Unlink(owner->MostRecentTile, owner->LeastRecentTile, tile);
 }
 
 bool OnList(const IMG_Image* owner, const IMG_Tile* tile) {
@@ -134,13 +131,8 @@ uint8_t* IMG_TileData(IMG_Image* image, IMG_Tile* tile) {
   } else {
     ++owner->ResidentTiles;
   }
-  if (owner->MostRecentTile != tile) {
-    tile->Next = owner->MostRecentTile;
-    tile->Prev = nullptr;
-    if (owner->MostRecentTile) owner->MostRecentTile->Prev = tile;
-    owner->MostRecentTile = tile;
-    if (!owner->LeastRecentTile) owner->LeastRecentTile = tile;
-  }
+  if (owner->MostRecentTile != tile)
+    ResidentLinks::Prepend(owner->MostRecentTile, owner->LeastRecentTile, tile);
   return tile->Data;
 }
 

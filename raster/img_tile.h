@@ -73,11 +73,13 @@ void IMG_CursorRefresh(IMG_PixelCursor* cursor);
 // Moves the cursor into a neighbour tile (paging it in).
 void IMG_CursorEnter(IMG_PixelCursor* cursor, IMG_Tile* tile);
 
-// Steps of one pixel. Without a neighbour tile the cursor only moves on in its
-// buffer; that position is never read.
+// Steps of one pixel, crossing a tile edge into the neighbour tile. Without
+// a neighbour the cursor only moves on in its buffer; that position is never
+// read.
 inline void IMG_CursorRight(IMG_PixelCursor* c) {
-  if (c->Tile && c->Col + 1 >= c->Image->TileWidth && c->Tile->Right) {
-    IMG_CursorEnter(c, c->Tile->Right);
+  IMG_Tile* next = c->Tile && c->Col + 1 >= c->Image->TileWidth ? IMG_TileRight(c->Tile) : nullptr;
+  if (next) {
+    IMG_CursorEnter(c, next);
     c->Col = 0;
   } else {
     ++c->Col;
@@ -85,8 +87,9 @@ inline void IMG_CursorRight(IMG_PixelCursor* c) {
 }
 
 inline void IMG_CursorLeft(IMG_PixelCursor* c) {
-  if (c->Tile && c->Col <= 0 && c->Tile->Left) {
-    IMG_CursorEnter(c, c->Tile->Left);
+  IMG_Tile* next = c->Tile && c->Col <= 0 ? IMG_TileLeft(c->Tile) : nullptr;
+  if (next) {
+    IMG_CursorEnter(c, next);
     c->Col = c->Image->TileWidth - 1;
   } else {
     --c->Col;
@@ -94,8 +97,9 @@ inline void IMG_CursorLeft(IMG_PixelCursor* c) {
 }
 
 inline void IMG_CursorDown(IMG_PixelCursor* c) {
-  if (c->Tile && c->Row + 1 >= c->Image->TileHeight && c->Tile->Down) {
-    IMG_CursorEnter(c, c->Tile->Down);
+  IMG_Tile* next = c->Tile && c->Row + 1 >= c->Image->TileHeight ? IMG_TileDown(c->Tile) : nullptr;
+  if (next) {
+    IMG_CursorEnter(c, next);
     c->Row = 0;
   } else {
     ++c->Row;
@@ -103,8 +107,9 @@ inline void IMG_CursorDown(IMG_PixelCursor* c) {
 }
 
 inline void IMG_CursorUp(IMG_PixelCursor* c) {
-  if (c->Tile && c->Row <= 0 && c->Tile->Up) {
-    IMG_CursorEnter(c, c->Tile->Up);
+  IMG_Tile* next = c->Tile && c->Row <= 0 ? IMG_TileUp(c->Tile) : nullptr;
+  if (next) {
+    IMG_CursorEnter(c, next);
     c->Row = c->Image->TileHeight - 1;
   } else {
     --c->Row;

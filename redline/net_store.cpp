@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/ut_file.h"
+#include "foundation/ut_list.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ struct TempFileList {
   TempFileNode* tail;
   int count;
 };
+
+using TempLinks = UT_InPlaceList<TempFileNode, &TempFileNode::next, &TempFileNode::previous>;
 
 // The module's process-wide state: the fetched files and the private folder
 // that holds them.
@@ -55,12 +58,7 @@ void RegisterTemp(const char* path) {
     return;
   }
   TempFileList& list = Module().temps;
-  node->previous = list.tail;
-  if (list.tail)
-    list.tail->next = node;
-  else
-    list.head = node;
-  list.tail = node;
+  TempLinks::Append(list.head, list.tail, node);
   ++list.count;
 }
 
@@ -68,14 +66,7 @@ void UnregisterTemp(const char* path) {
   TempFileList& list = Module().temps;
   for (TempFileNode* node = list.head; node; node = node->next) {
     if (std::strcmp(node->path, path) != 0) continue;
-    if (node->previous)
-      node->previous->next = node->next;
-    else
-      list.head = node->next;
-    if (node->next)
-      node->next->previous = node->previous;
-    else
-      list.tail = node->previous;
+    TempLinks::Unlink(list.head, list.tail, node);
     --list.count;
     std::free(node->path);
     std::free(node);

@@ -129,20 +129,15 @@ void ForgetHover(OB_Sheet* sheet) {
   if (inSheet(AP_GetHoverObject(), true)) AP_SetHoverObject(nullptr);
 }
 
-int DeleteSheetRecord(OB_Window* window, OB_Sheet* sheet, int redraw) {
-  UT_Point min{}, max{};
-  SheetBox(sheet, &min, &max);
+// Frees the sheet's application records and deletes it; the window's undo
+// history goes with it.
+void DeleteSheetRecord(OB_Window* window, OB_Sheet* sheet) {
   AP_ClearPickList(sheet);
   ForgetHover(sheet);
   ::AP_FreeSheetData(sheet);
   OB_DeleteObject(sheet);
   OB_ClearUndoHistory(window);
   WSYS_NotifyUndoChanged(window);
-  if (redraw) {
-    Repaint(window, min, max, 0);
-    WSYS_NotifySheetListChanged(window, 0);
-  }
-  return 1;
 }
 
 // Closes one sheet after the questions; the loaded-file count and the
@@ -209,12 +204,6 @@ int AP_EraseSheetArea(OB_Sheet* sheet, float* min, float* max) {
   return 1;
 }
 
-int AP_DeleteSheet(OB_Window* window, const char* sheetName, int redraw) {
-  if (AP_RefuseWhileFetching(window)) return 0;
-  OB_Sheet* sheet = Find(window, sheetName);
-  return sheet ? DeleteSheetRecord(window, sheet, redraw) : 0;
-}
-
 int AP_CloseSheet(OB_Window* window, OB_Sheet* sheet, int erase) {
   if (!window || !sheet || AP_RefuseWhileFetching(window)) return 0;
   UT_Point min{}, max{};
@@ -233,7 +222,7 @@ int AP_CloseSheet(OB_Window* window, OB_Sheet* sheet, int erase) {
     }
     if (OB_FindColor(window, "white", &white) == 0 && white) AP_SetWindowBackground(window, white);
   }
-  DeleteSheetRecord(window, sheet, 0);
+  DeleteSheetRecord(window, sheet);
   if (repaintAll)
     AP_RedrawWindow(window, 1, nullptr, nullptr, 0);
   else if (erase)

@@ -33,7 +33,6 @@ struct AP_ViewTableRow {
 };
 
 int AP_CloseSheet(OB_Window* window, OB_Sheet* sheet, int erase);
-int AP_DeleteSheet(OB_Window* window, const char* sheetName, int redraw);
 
 struct AP_CloseNamedRequest {
   OB_Window* window;

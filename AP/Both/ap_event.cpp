@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/ut_list.h"
 #include "platform/win32/user_api.h"
 
 namespace {
@@ -24,27 +25,17 @@ HWND NativeOf(const EVT_Window* w) {
 
 // ---- Handler lists ----
 
+using HandlerLinks =
+    UT_InPlaceList<EVT_HandlerNode, &EVT_HandlerNode::next, &EVT_HandlerNode::previous>;
+using WindowLinks = UT_InPlaceList<EVT_Window, &EVT_Window::next, &EVT_Window::previous>;
+
 void Append(EVT_HandlerList* list, EVT_HandlerNode* node) {
-  node->next = nullptr;
-  node->previous = list->tail;
-  if (list->tail)
-    list->tail->next = node;
-  else
-    list->head = node;
-  list->tail = node;
+  HandlerLinks::Append(list->head, list->tail, node);
   ++list->count;
 }
 
 void Remove(EVT_HandlerList* list, EVT_HandlerNode* node) {
-  if (node->previous)
-    node->previous->next = node->next;
-  else
-    list->head = node->next;
-  if (node->next)
-    node->next->previous = node->previous;
-  else
-    list->tail = node->previous;
-  node->next = node->previous = nullptr;
+  HandlerLinks::Unlink(list->head, list->tail, node);
   --list->count;
 }
 
@@ -210,13 +201,7 @@ void EVT_DestroyWindow(EVT_Window* w) {
 void EVT_LinkWindow(EVT_Window* w) {
   if (w == nullptr) return;
   g_windows.initialised = 1;
-  w->next = nullptr;
-  w->previous = g_windows.tail;
-  if (g_windows.tail)
-    g_windows.tail->next = w;
-  else
-    g_windows.head = w;
-  g_windows.tail = w;
+  WindowLinks::Append(g_windows.head, g_windows.tail, w);
   ++g_windows.count;
 }
 
@@ -226,15 +211,7 @@ void EVT_UnlinkWindow(EVT_Window* w) {
   for (EVT_Window* s = g_windows.head; s != nullptr; s = s->next)
     if (s == w) linked = true;
   if (!linked) return;
-  if (w->previous)
-    w->previous->next = w->next;
-  else
-    g_windows.head = w->next;
-  if (w->next)
-    w->next->previous = w->previous;
-  else
-    g_windows.tail = w->previous;
-  w->next = w->previous = nullptr;
+  WindowLinks::Unlink(g_windows.head, g_windows.tail, w);
   --g_windows.count;
 }
 

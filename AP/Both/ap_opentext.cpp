@@ -3,9 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/ut_list.h"
+
 namespace {
 
 UT_RecordList g_openText{};
+
+using RecordLinks =
+    UT_InPlaceList<AP_OpenTextSettings, &AP_OpenTextSettings::next, &AP_OpenTextSettings::previous>;
 
 }  // namespace
 
@@ -43,12 +48,7 @@ int UT_RecordListPut(UT_RecordList* list, const AP_OpenTextSettings* record) {
   made->spacing = record->spacing;
   made->height = record->height;
   made->boxType = record->boxType;
-  made->previous = list->tail;
-  if (list->tail)
-    list->tail->next = made;
-  else
-    list->head = made;
-  list->tail = made;
+  RecordLinks::Append(list->head, list->tail, made);
   ++list->count;
   return 1;
 }
@@ -56,14 +56,7 @@ int UT_RecordListPut(UT_RecordList* list, const AP_OpenTextSettings* record) {
 int UT_RecordListRemove(UT_RecordList* list, const char* name) {
   AP_OpenTextSettings* r = UT_RecordListFind(list, name, 1);
   if (!r) return 0;
-  if (r->previous)
-    r->previous->next = r->next;
-  else
-    list->head = r->next;
-  if (r->next)
-    r->next->previous = r->previous;
-  else
-    list->tail = r->previous;
+  RecordLinks::Unlink(list->head, list->tail, r);
   --list->count;
   std::free(r->name);
   std::free(r);

@@ -482,11 +482,6 @@ AP_WindowData* AP_MapCircleMode(OB_Window* window) {
   return data;
 }
 
-int AP_SetWindowKeyFlag(OB_Window* window, int value) {
-  if (AP_WindowData* data = AP_GetWindowData(window)) data->RecordedWord = value;
-  return 1;
-}
-
 int AP_NewMagnifierSpec(OB_Window* window, int width, int height, WSYS_MagnifierSpec** out) {
   return WSYS_NewMagnifierSpec(window, width, height, out);
 }

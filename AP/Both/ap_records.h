@@ -108,7 +108,6 @@ struct AP_WindowData {
   WUI_HostWindow* HostWindow;  // owned
   void* RedlineNaming;         // owned, released with UT_FreeBlock
   char RegisteredToolName[AP_PATH_TEXT];
-  int RecordedWord;
   float PromptOffset;
   char FileName[AP_PATH_TEXT];
   int LoadedFileCount;

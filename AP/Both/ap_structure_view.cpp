@@ -18,6 +18,7 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/ut_error.h"
+#include "foundation/ut_list.h"
 #include "foundation/wsys.h"
 #include "model/ob_group.h"
 #include "model/ob_object.h"
@@ -59,40 +60,22 @@ AP_StructureView* ViewOf(OB_Window* window) {
 
 // ---- node lists ----
 
+using NodeLinks =
+    UT_InPlaceList<AP_StructureNode, &AP_StructureNode::next, &AP_StructureNode::previous>;
+
 void Append(AP_StructureNodeList* list, AP_StructureNode* node) {
-  node->next = nullptr;
-  node->previous = list->tail;
-  if (list->tail)
-    list->tail->next = node;
-  else
-    list->head = node;
-  list->tail = node;
+  NodeLinks::Append(list->head, list->tail, node);
   ++list->count;
 }
 
 // Before `at`, or at the end for null.
 void InsertBefore(AP_StructureNodeList* list, AP_StructureNode* at, AP_StructureNode* node) {
-  if (!at) return Append(list, node);
-  node->next = at;
-  node->previous = at->previous;
-  if (at->previous)
-    at->previous->next = node;
-  else
-    list->head = node;
-  at->previous = node;
+  NodeLinks::InsertBefore(list->head, list->tail, at, node);
   ++list->count;
 }
 
 void Unlink(AP_StructureNodeList* list, AP_StructureNode* node) {
-  if (node->previous)
-    node->previous->next = node->next;
-  else
-    list->head = node->next;
-  if (node->next)
-    node->next->previous = node->previous;
-  else
-    list->tail = node->previous;
-  node->next = node->previous = nullptr;
+  NodeLinks::Unlink(list->head, list->tail, node);
   --list->count;
 }
 

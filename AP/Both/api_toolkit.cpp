@@ -3,11 +3,9 @@
 #include "AP/Both/api_toolkit.h"
 
 #include <arpa/inet.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,10 +22,6 @@ struct ToolkitState {
   API_Connection table[API_MAX_CONNECTIONS];
   bool initialised = false;
   bool anyInUse = false;
-  int logThreshold = 0;
-  int logDescriptor = 2;
-  FILE* logStream = nullptr;
-  int logStreamDescriptor = -1;
 };
 
 ToolkitState& Toolkit() {
@@ -347,63 +341,6 @@ int API_DefaultWrite(int, int socket, const char* data, int* length) {
   }
   *length = sent;
   return sent;
-}
-
-void API_LogPrintf(int descriptor, const char* format, ...) {
-  ToolkitState& t = Toolkit();
-  if (t.logStream == nullptr || t.logStreamDescriptor != descriptor) {
-    if (t.logStream != nullptr) std::fclose(t.logStream);
-    const int copy = dup(descriptor);
-    t.logStream = copy >= 0 ? fdopen(copy, "a+") : nullptr;
-    t.logStreamDescriptor = t.logStream != nullptr ? descriptor : -1;
-    if (t.logStream == nullptr && copy >= 0) close(copy);
-  }
-  if (t.logStream == nullptr || format == nullptr) return;
-  va_list args;
-  va_start(args, format);
-  for (const char* p = format; *p; ++p) {
-    if (*p != '%' || p[1] == '\0') {
-      std::fputc(*p, t.logStream);
-      continue;
-    }
-    ++p;
-    switch (*p) {
-      case 'c':
-        std::fputc(va_arg(args, int), t.logStream);
-        break;
-      case 'd':
-        std::fprintf(t.logStream, "%d", va_arg(args, int));
-        break;
-      case 'f':
-        std::fprintf(t.logStream, "%f", va_arg(args, double));
-        break;
-      case 's': {
-        const char* s = va_arg(args, const char*);
-        std::fputs(s ? s : "", t.logStream);
-        break;
-      }
-      default:
-        std::fputc(*p, t.logStream);
-        break;
-    }
-  }
-  va_end(args);
-  std::fflush(t.logStream);
-}
-
-void API_Log(int level, const char* format, ...) {
-  ToolkitState& t = Toolkit();
-  if (level > t.logThreshold || format == nullptr) return;
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  if (errno != 0) {
-    API_LogPrintf(t.logDescriptor, "%s  : ErrorMsg = (%s)\n", text, std::strerror(errno));
-  } else {
-    API_LogPrintf(t.logDescriptor, "%s\n", text);
-  }
 }
 
 // ---- Message reader -----------------------------------------------------------------

@@ -75,8 +75,6 @@ int API_DefaultRead(int handle, int socket, char* buffer, int* length);
 // Sends every byte, waiting (at most a few seconds) while a non-blocking
 // socket is full: the bytes sent, or -1 on failure.
 int API_DefaultWrite(int handle, int socket, const char* data, int* length);
-void API_Log(int level, const char* format, ...);
-void API_LogPrintf(int descriptor, const char* format, ...);
 
 // ---- Message reader ----
 

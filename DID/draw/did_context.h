@@ -1,6 +1,6 @@
 // The drawing context: one record per window (or magnifier) through which the
 // device-independent drawing layer reaches a device. Its first part is the
-// table of 61 device slots that a device fills when it opens; the rest holds
+// table of 62 device slots that a device fills when it opens; the rest holds
 // the transforms, clip lists, drawing target, colours and pattern cache that
 // the drawing routines work with.
 //

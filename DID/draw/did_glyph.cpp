@@ -11,7 +11,6 @@
 
 #include "DID/draw/did_internal.h"
 #include "DID/draw/did_view.h"
-#include "fonts/font_list.h"
 #include "foundation/ut_error.h"
 #include "platform/fontkit/tdis.h"
 
@@ -19,14 +18,12 @@ namespace {
 
 // A runaway outline (a hostile font) stops collecting here.
 constexpr size_t kMaxOutlinePoints = size_t(1) << 20;
-constexpr size_t kCharBufferSize = 65536;
 
 struct GlyphModule {
   DID_GlyphState state{};
   bool haveState = false;
   bool first = true;
   int drawing = 0;
-  const void* colour = nullptr;
   DID_GlyphScales scales{};
   double current[2] = {0, 0};  // escapement when no pointer is given
 
@@ -43,9 +40,6 @@ struct GlyphModule {
   int xOffset = 0, yOffset1 = 0, yOffset2 = 0;
   int16_t spans[DID_GLYPH_BUFFER * 4];
   int spanCount = 0;
-
-  unsigned char charBuffer[kCharBufferSize];
-  long collectionOffset = 0;
 };
 
 GlyphModule& G() {
@@ -161,10 +155,6 @@ TDIS_Fixed Fixed(double v, bool* ok) {
   return static_cast<TDIS_Fixed>(f);
 }
 
-uint32_t BigEndian32(const unsigned char* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
 }  // namespace
 
 int DID_InstallSpanOutput(void) {
@@ -239,10 +229,6 @@ int DID_SetGlyphDrawing(int on) {
   return 1;
 }
 
-int DID_IsGlyphDrawing(void) {
-  return G().drawing;
-}
-
 int DID_GetGlyphPoints(const UT_Transform* transform, const void** points, int* count) {
   if (!points || !count) return 0;
   GlyphModule& g = G();
@@ -257,55 +243,6 @@ int DID_GetGlyphPoints(const UT_Transform* transform, const void** points, int* 
                        &g.realPoints[2 * i + 1]);
   *points = g.realPoints.data();
   return 1;
-}
-
-void DID_SetGlyphColorWord(const void* colour) {
-  G().colour = colour;
-}
-const void* DID_GetGlyphColorWord(void) {
-  return G().colour;
-}
-
-DID_CharData DID_TDISReadCharData(long offset, size_t length, size_t position) {
-  GlyphModule& g = G();
-  FILE* file = FONT_GetOpenFontFile();
-  if (!file || offset < 0 || fseek(file, offset, SEEK_SET) != 0) {
-    UT_Diagnostic("****** Error in seeking character\n");
-    return {g.charBuffer, 0};
-  }
-  if (position > kCharBufferSize || length > kCharBufferSize - position) {
-    UT_Diagnostic("****** Character buffer overflow\n");
-    return {g.charBuffer, 0};
-  }
-  if (fread(g.charBuffer + position, 1, length, file) != length) {
-    UT_Diagnostic("****** Error on reading character data\n");
-    return {g.charBuffer, 0};
-  }
-  return {g.charBuffer + position, length};
-}
-
-const unsigned char* DID_TDISGetFontData(const unsigned char* data, size_t size, long offset) {
-  GlyphModule& g = G();
-  if (!data || offset < 0) return nullptr;
-  int index = FONT_GetActiveCollectionIndex();
-  if (index < 0) {
-    g.collectionOffset = 0;
-  } else if (offset == 0) {
-    size_t at = 12 + 4 * static_cast<size_t>(index);
-    if (at + 4 > size) return nullptr;
-    g.collectionOffset = static_cast<long>(BigEndian32(data + at));
-  }
-  long shifted = offset < 13 ? offset + g.collectionOffset : offset;
-  if (shifted < 0 || static_cast<size_t>(shifted) >= size) return nullptr;
-  return data + shifted;
-}
-
-void DID_TDISReportError(int) {}
-void DID_TDISReleaseFontData(void*) {}
-
-int t1_get_bytes(void) {
-  UT_Diagnostic("t1_get_bytes should not be called!!!!\n");
-  return 0;
 }
 
 void _DID_TDISStartNewChar(void) {

@@ -4,9 +4,7 @@
 // process-wide.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "DID/draw/did_context.h"
 #include "geom/ut_geom.h"
@@ -58,29 +56,12 @@ void DID_GetGlyphScales(DID_GlyphScales* out);
 int DID_SetGlyphState(const DID_GlyphState* state);
 int DID_GetGlyphState(DID_GlyphState* out);
 int DID_SetGlyphDrawing(int on);
-int DID_IsGlyphDrawing(void);
 // The last character's outline points: device pixels without a transform;
 // with one, the points mapped by it as reals (x, y pairs). The arrays stay
 // owned by the glyph state until the next character.
 int DID_GetGlyphPoints(const UT_Transform* transform, const void** points, int* count);
-void DID_SetGlyphColorWord(const void* colour);
-const void* DID_GetGlyphColorWord(void);
 
-// Character data for kits that read the font file piecewise.
-struct DID_CharData {
-  const unsigned char* address;
-  size_t length;
-};
-// Reads `length` bytes at `offset` of the open font file into the character
-// buffer at `position`; length 0 on failure, with a line on standard output.
-DID_CharData DID_TDISReadCharData(long offset, size_t length, size_t position);
-// The address of `offset` inside font data held in memory, collection
-// offsets resolved through the active entry's collection index; null when the
-// offset lies outside the data.
-const unsigned char* DID_TDISGetFontData(const unsigned char* data, size_t size, long offset);
-void DID_TDISReportError(int code);
-void DID_TDISReleaseFontData(void* block);
-int t1_get_bytes(void);
+// The outline table's new-character entry: a trace line.
 void _DID_TDISStartNewChar(void);
 
 // Span and outline buffers' per-character capacity; a character with more

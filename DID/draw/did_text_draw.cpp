@@ -175,7 +175,6 @@ int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int ra
     DID_Forward(ctx, &DID_DeviceSlots::DrawPolygon, 1, box, 5, 2, 7, 0, extra);
   }
   SetFill(ctx, &line, 0, a->color, 1, rasterOp);
-  DID_SetGlyphColorWord(a->color);
 
   int result = 1;
   if (hd >= kReadablePixels) {

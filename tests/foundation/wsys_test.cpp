@@ -99,7 +99,6 @@ const std::vector<pwtest::SlotCase>& AllSlots() {
       PW_SLOT_RET(WSYS_HookTable, WSYS_, 54, DrawModificationMarks, nullptr, nullptr, nullptr, 0, 0,
                   0, 0),
       PW_SLOT_RET(WSYS_HookTable, WSYS_, 56, RedrawObject, nullptr, nullptr, 0, 0, 0, nullptr),
-      PW_SLOT_VOID(WSYS_HookTable, WSYS_, 57, UpdateViewPanel, nullptr),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 58, DisplayUsertip, nullptr, nullptr, nullptr),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 59, RubberBandRotatedEllipse, nullptr, 0, 0, 0, 0, 0),
       PW_SLOT_VOID(WSYS_HookTable, WSYS_, 60, RubberBandRectangle, nullptr, 0, 0, 0, 0),

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 namespace {
 
 TEST(GlyphActivation, MatrixEntriesAndScales) {
@@ -34,20 +31,7 @@ TEST(GlyphActivation, MatrixEntriesAndScales) {
   EXPECT_EQ(DID_ActivateGlyphFont(nullptr), 0);
 }
 
-TEST(GlyphHooks, FontDataAndCharacterDataStayInBounds) {
-  // No font is active: no collection offset, plain offsets inside the data.
-  std::vector<unsigned char> data(64, 0);
-  EXPECT_EQ(DID_TDISGetFontData(data.data(), data.size(), 0), data.data());
-  EXPECT_EQ(DID_TDISGetFontData(data.data(), data.size(), 40), data.data() + 40);
-  EXPECT_EQ(DID_TDISGetFontData(data.data(), data.size(), 64), nullptr);
-  EXPECT_EQ(DID_TDISGetFontData(data.data(), data.size(), -1), nullptr);
-
-  testing::internal::CaptureStderr();
-  DID_CharData none = DID_TDISReadCharData(0, 16, 0);  // no open font file
-  EXPECT_EQ(none.length, 0u);
-  EXPECT_EQ(t1_get_bytes(), 0);
-  std::string out = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(out, "****** Error in seeking character\nt1_get_bytes should not be called!!!!\n");
+TEST(GlyphOutput, OnlySpansAndOutlinesInstallCallbacks) {
   EXPECT_EQ(DID_SetGlyphOutput(7), 0);
   EXPECT_EQ(DID_GetTextOutputMode(), DID_GLYPH_SPANS);
 }

@@ -1,4 +1,4 @@
-// A fake drawing device for tests: it fills every one of the 61 device slots
+// A fake drawing device for tests: it fills every one of the 62 device slots
 // and records each call, with its arguments, as one line of text, so that a
 // test sees what the drawing layer asks of a device without any pixels.
 //
