@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "AP/Both/ap_api.h"
+#include "AP/Both/ap_execute.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/api_toolkit.h"
-#include "bsh/ap_execute.h"
 #include "commands/zx_commands.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_option.h"

@@ -11,7 +11,7 @@
 #include "foundation/ut_error.h"
 #include "foundation/ut_namedlist.h"
 #include "foundation/ut_option.h"
-#include "interact/ap_coords.h"
+#include "AP/Both/ap_coords.h"
 
 namespace {
 

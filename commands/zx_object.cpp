@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "AP/Both/ap_command_support.h"
+#include "AP/Both/ap_coords.h"
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_group.h"
+#include "AP/Both/ap_markup.h"
 #include "AP/Both/ap_object_edit.h"
 #include "AP/Both/ap_picklist.h"
 #include "AP/Both/ap_reply.h"
@@ -25,9 +27,7 @@
 #include "foundation/ut_error.h"
 #include "foundation/ut_option.h"
 #include "geom/curve.h"
-#include "interact/ap_coords.h"
 #include "interact/ap_getters.h"
-#include "interact/ap_markup.h"
 #include "model/ob_access.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"

@@ -17,7 +17,9 @@
 
 #include "AP/Both/ap_command_support.h"
 #include "AP/Both/ap_composite.h"
+#include "AP/Both/ap_coords.h"
 #include "AP/Both/ap_dialogs.h"
+#include "AP/Both/ap_execute.h"
 #include "AP/Both/ap_filedialog.h"
 #include "AP/Both/ap_image.h"
 #include "AP/Both/ap_netstore.h"
@@ -30,7 +32,7 @@
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
 #include "AP/Both/ap_zip.h"
-#include "bsh/ap_execute.h"
+#include "AP/Both/rl_files.h"
 #include "cgmrt/rti/rti.h"
 #include "commands/zx_commands.h"
 #include "foundation/ut_error.h"
@@ -39,14 +41,12 @@
 #include "foundation/ut_url.h"
 #include "foundation/wsys.h"
 #include "geom/ut_geom.h"
-#include "interact/ap_coords.h"
 #include "interact/ap_getters.h"
 #include "model/ob_access.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
 #include "redline/net_store.h"
-#include "redline/rl_files.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AP/Both/ap_coords.h"
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_pagesetup.h"
 #include "AP/Both/ap_reply.h"
@@ -17,7 +18,6 @@
 #include "commands/zx_commands.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_option.h"
-#include "interact/ap_coords.h"
 #include "interact/ap_getters.h"
 #include "interact/ap_prompt.h"
 #include "model/ob_sheet.h"

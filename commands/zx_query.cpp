@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AP/Both/ap_command_support.h"
+#include "AP/Both/ap_coords.h"
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_group.h"
 #include "AP/Both/ap_group_ext.h"
@@ -27,7 +28,6 @@
 #include "commands/zx_query_util.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_option.h"
-#include "interact/ap_coords.h"
 #include "interact/ap_getters.h"
 #include "interact/ap_prompt.h"
 #include "model/ob_access.h"

@@ -10,7 +10,7 @@
 #include "AP/Both/ap_window.h"
 #include "foundation/ut_option.h"
 #include "foundation/wsys.h"
-#include "interact/ap_coords.h"
+#include "AP/Both/ap_coords.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_prompt_loop.h"
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AP/Both/ap_coords.h"
 #include "AP/Both/ap_event.h"
 #include "AP/Both/ap_geometry.h"
 #include "AP/Both/ap_records.h"
@@ -14,13 +15,12 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_view.h"
-#include "AP/Both/ap_zoom_tool.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
-#include "interact/ap_coords.h"
 #include "interact/ap_prompt_loop.h"
 #include "interact/ap_rubber.h"
 #include "interact/ap_snap.h"
+#include "interact/ap_zoom_tool.h"
 #include "model/ob_app.h"
 #include "model/ob_attr.h"
 #include "model/ob_create.h"

@@ -9,7 +9,7 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/ut_error.h"
-#include "interact/ap_coords.h"
+#include "AP/Both/ap_coords.h"
 #include "interact/ap_getters.h"
 #include "interact/ap_prompt.h"
 #include "model/ob_access.h"

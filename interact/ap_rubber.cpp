@@ -14,7 +14,7 @@
 #include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
-#include "interact/ap_coords.h"
+#include "AP/Both/ap_coords.h"
 #include "interact/ap_snap.h"
 #include "model/ob_access.h"
 #include "model/ob_create.h"

@@ -17,7 +17,7 @@
 #include "foundation/ut_error.h"
 #include "foundation/ut_url.h"
 #include "geom/curve.h"
-#include "interact/ap_markup.h"
+#include "AP/Both/ap_markup.h"
 #include "interact/ap_pick.h"
 #include "model/ob_access.h"
 #include "model/ob_app.h"

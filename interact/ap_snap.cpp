@@ -14,7 +14,7 @@
 #include "AP/Both/ap_target.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
-#include "interact/ap_coords.h"
+#include "AP/Both/ap_coords.h"
 #include "interact/ap_rubber.h"
 #include "model/ob_app.h"
 #include "model/ob_create.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "AP/Both/ap_execute.h"
 #include "AP/Both/ap_group.h"
 #include "AP/Both/ap_magnifier.h"
 #include "AP/Both/ap_pagesetup.h"
@@ -19,7 +20,6 @@
 #include "AP/Both/ap_structure_view.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
-#include "bsh/ap_execute.h"
 #include "foundation/ut_file.h"
 #include "menubar/mb_menubar.h"
 #include "model/ob_access.h"

@@ -18,6 +18,7 @@
 #include "AP/Both/ap_trust.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/wsys.h"
+#include "menubar/ap_menu_update.h"
 #include "menubar/mb_menubar.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_startup.h"
+#include "winui/wui_startup.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_structure_view.h"
 #include "AP/Both/ap_target.h"
@@ -28,7 +29,7 @@
 #include "platform/win32/win_error.h"
 #include "platform/win32/win_registry.h"
 #include "plugin/plg_globals.h"
-#include "plugin/plg_menubar.h"
+#include "menubar/mb_builtin.h"
 #include "winui/wui_host.h"
 
 namespace {

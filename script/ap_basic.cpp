@@ -21,7 +21,9 @@
 
 #include "AP/Both/ap_api.h"
 #include "AP/Both/ap_dialogs.h"
+#include "AP/Both/ap_execute.h"
 #include "AP/Both/ap_filedialog.h"
+#include "AP/Both/ap_floors.h"
 #include "AP/Both/ap_hotspot.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_resource.h"
@@ -850,6 +852,17 @@ int AP_StartScriptEngine(const ZXCommandEntry* commands) {
 
 void AP_StopScriptEngine(void) {
   AP_StopBasicScript();
+}
+
+void AP_InstallScriptCalls(void) {
+  static const AP_ExecutorScriptCalls kIntegration = {
+      &AP_GetBasicScriptBusy, &AP_IsEncipheredSource,   &AP_IsCataloguedCommand,
+      &AP_FindCommandOverride, &AP_RunScriptSource,     &AP_GetScriptOwnerWindow,
+      &AP_SetScriptOwnerWindow};
+  AP_InstallExecutorScriptCalls(&kIntegration);
+  AP_FloorCalls* calls = AP_GetFloorCalls();
+  calls->StartScripts = &AP_StartScriptEngine;
+  calls->StopScripts = &AP_StopScriptEngine;
 }
 
 int AP_GetBasicScriptBusy(void) {

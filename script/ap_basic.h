@@ -18,6 +18,10 @@ void AP_StopBasicScript(void);
 // the viewer running without scripts: always 1.
 int AP_StartScriptEngine(const ZXCommandEntry* commands);
 void AP_StopScriptEngine(void);
+// Fills the application core's script slots (AP/Both/ap_floors.h: the
+// engine started and stopped with the application) and the executor's
+// script calls (AP/Both/ap_execute.h).
+void AP_InstallScriptCalls(void);
 
 // Steps a run may take before it ends with run-time error 18. The default
 // is "ScriptStepBudget" of the viewer's registry key when that holds a

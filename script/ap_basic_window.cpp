@@ -15,11 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_coords.h"
 #include "AP/Both/ap_dialogs.h"
 #include "AP/Both/ap_group.h"
 #include "AP/Both/ap_group_ext.h"
+#include "AP/Both/ap_markup.h"
 #include "AP/Both/ap_picklist.h"
-#include "interact/ap_markup.h"
 #include "AP/Both/ap_query.h"
 #include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_sheet.h"
@@ -27,7 +28,6 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_view.h"
 #include "interact/ap_constrain.h"
-#include "interact/ap_coords.h"
 #include "interact/ap_getters.h"
 #include "interact/ap_prompt.h"
 #include "model/ob_lookup.h"

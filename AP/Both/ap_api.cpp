@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "AP/Both/ap_event.h"
+#include "AP/Both/ap_execute.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/api_toolkit.h"
-#include "bsh/ap_execute.h"
 #include "bsh/bsh.h"
 #include "foundation/ut_option.h"
 #include "foundation/wsys.h"

@@ -19,6 +19,7 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
+#include "AP/Both/rl_files.h"
 #include "foundation/wsys.h"
 #include "model/ob_color.h"
 #include "model/ob_group.h"
@@ -28,7 +29,6 @@
 #include "model/ob_sheet.h"
 #include "model/ob_undo.h"
 #include "model/ob_window.h"
-#include "redline/rl_files.h"
 
 namespace {
 

@@ -2,11 +2,6 @@
 
 #include "AP/Both/ap_state.h"
 #include "bsh/bsh.h"
-#include "commands/zx_commands.h"
-
-const ZXCommandEntry* AP_GetHostCommandTable(void) {
-  return ZX_CommandTable;
-}
 
 // A null table gives a context with the interpreter's own built-ins only.
 int AP_CreateCommandContext(const ZXCommandEntry* commands) {

@@ -5,6 +5,4 @@
 struct BshContext;
 struct ZXCommandEntry;
 
-// The host's command table (ended by a row without word).
-const ZXCommandEntry* AP_GetHostCommandTable(void);
 void AP_FreeCommandContext(BshContext* context);

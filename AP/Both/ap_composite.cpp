@@ -18,13 +18,13 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
+#include "AP/Both/rl_files.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
 #include "foundation/wsys.h"
 #include "model/ob_color.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
-#include "redline/rl_files.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_coords.h"
+#include "AP/Both/ap_execute.h"
 #include "AP/Both/ap_group.h"
 #include "AP/Both/ap_link.h"
 #include "AP/Both/ap_records.h"
@@ -16,13 +18,11 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
-#include "bsh/ap_execute.h"
 #include "bsh/bsh.h"
 #include "foundation/host_event.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_string.h"
 #include "foundation/wsys.h"
-#include "interact/ap_coords.h"
 #include "model/ob_group.h"
 #include "model/ob_group_property.h"
 #include "model/ob_object.h"

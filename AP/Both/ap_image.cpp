@@ -8,18 +8,19 @@
 #include <ctime>
 #include <string>
 
+#include "AP/Both/ap_markup.h"
 #include "AP/Both/ap_opencgm.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
+#include "AP/Both/rl_files.h"
 #include "cgmrt/rti/rti.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_time.h"
 #include "foundation/wsys.h"
-#include "interact/ap_markup.h"
 #include "model/ob_access.h"
 #include "model/ob_sheet.h"
 #include "model/ob_transform.h"
@@ -27,7 +28,6 @@
 #include "raster/img_image.h"
 #include "raster/ras_raster.h"
 #include "raster/ras_sniff.h"
-#include "redline/rl_files.h"
 
 namespace {
 

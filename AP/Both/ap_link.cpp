@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_execute.h"
 #include "AP/Both/ap_group.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_view.h"
-#include "bsh/ap_execute.h"
 #include "model/ob_group.h"
 #include "model/ob_group_property.h"
 #include "model/ob_sheet.h"

@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_window.h"
+#include "bsh/bsh.h"
+#include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "redline/net_store.h"
 
@@ -72,6 +75,8 @@ const char AP_FETCH_BUSY_TEXT[] =
 const char AP_FETCH_BUSY_TITLE[] = "Fetching File";
 
 void AP_EnterFetchWait(OB_Window* window) {
+  // The interpreter asks before each command whether it may run meanwhile.
+  BSH_SetCommandGate(&AP_RefuseCommandWhileFetching);
   ++g_fetchWaits;
   if (AP_WindowData* data = window ? AP_GetWindowData(window) : nullptr) ++data->Fetching;
 }
@@ -95,4 +100,23 @@ int AP_RefuseWhileFetching(OB_Window* window) {
   if (window ? !AP_WindowFetching(window) : !AP_FetchWaiting()) return 0;
   WSYS_MessageBox(window, AP_FETCH_BUSY_TEXT, AP_FETCH_BUSY_TITLE, 0);
   return 1;
+}
+
+int AP_RefuseCommandWhileFetching(const ZXCommandEntry* entry) {
+  // The words that close, open, load into or save windows and sheets, or
+  // may start a transfer of their own. While a transfer waits, its caller
+  // still holds its window, the sheets being read and the store's one
+  // request, and the loader's state is its: these wait for it to end.
+  static constexpr std::string_view kWords[] = {
+      "closesheet",    "closewindow",   "exitpictora",   "exitzerix",    "opencgm",
+      "opencomposite", "openfile",      "openlibrary",   "openredlines", "openremotewindow",
+      "openwindow",    "saveredlining", "savesinglecgm", "savewindow",   "setmenu"};
+  if (!entry || !entry->word || !AP_FetchWaiting()) return 0;
+  for (std::string_view w : kWords)
+    if (w == entry->word) {
+      UT_Diagnostic("[BSH_RunCommand] ***Command refused while a file is fetched: %s***\n",
+                    entry->word);
+      return AP_RefuseWhileFetching(nullptr);
+    }
+  return 0;
 }

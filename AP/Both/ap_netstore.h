@@ -38,3 +38,8 @@ extern const char AP_FETCH_BUSY_TITLE[];
 // 1 when `window` (null: any window) may not be closed, loaded into or
 // fetched for now; the user is told once per refusal.
 int AP_RefuseWhileFetching(OB_Window* window);
+// The same for a command about to run: 1 (the user told) for the words that
+// close, open, load into or save windows and sheets, or may start a transfer
+// of their own, while a transfer waits. The interpreter's command gate.
+struct ZXCommandEntry;
+int AP_RefuseCommandWhileFetching(const ZXCommandEntry* entry);

@@ -23,6 +23,7 @@
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
 #include "AP/Both/ob_profile.h"
+#include "AP/Both/rl_files.h"
 #include "DID/draw/did_device.h"
 #include "cgmrt/rti/rti.h"
 #include "foundation/ut_error.h"
@@ -38,7 +39,6 @@
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
 #include "redline/net_store.h"
-#include "redline/rl_files.h"
 
 namespace {
 

@@ -4,19 +4,18 @@
 #include <cstring>
 
 #include "AP/Both/ap_dialogs.h"
+#include "AP/Both/ap_execute.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
 #include "DID/draw/did_clip.h"
 #include "DID/draw/did_draw_kind.h"
-#include "bsh/ap_execute.h"
 #include "foundation/wsys.h"
 #include "model/ob_color.h"
 #include "model/ob_kinds.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
-#include "script/ap_script.h"
 
 namespace {
 
@@ -223,7 +222,7 @@ void AP_ClearPageSetup(OB_Window* window, int redraw) {
 int AP_RunPageWizard(OB_Window* window) {
   // The wizard is the subroutine "PageWizard" of a script catalogue; it runs
   // as the application's own command while its dialogs are named for it.
-  if (AP_IsCataloguedCommand("PageWizard")) {
+  if (AP_IsScriptCommand("PageWizard")) {
     AP_SetModalDialogName("Page Wizard");
     const int result = AP_ExecuteCommand(AP_GetCommandContext(), "PageWizard");
     AP_SetModalDialogName(nullptr);

@@ -18,6 +18,8 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
+#include "AP/Both/rl_files.h"
+#include "AP/Both/rl_save.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_string.h"
@@ -32,8 +34,6 @@
 #include "model/ob_sheet.h"
 #include "model/ob_transform.h"
 #include "model/ob_window.h"
-#include "redline/rl_files.h"
-#include "redline/rl_save.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
-// Start-up and exit of the application. One start-up sequence serves every
-// host: it installs the window-system services and the hit-region tables,
-// makes the object model's application record and the main window, starts
-// the graphical interface, reads the start options and opens the start
-// window. Exit asks the windows and the user, then tears everything down so
-// that a later start-up in the same process starts clean.
+// Exit of the application and what start-up leaves for it: the instance
+// handle and host window, the start line's words. Exit asks the windows and
+// the user, then tears everything down so that a later start-up in the same
+// process starts clean. Start-up itself wires every floor together and
+// lives with the window layer (winui/wui_startup.h).
 #pragma once
 
 struct OB_Window;
@@ -16,9 +15,6 @@ enum {
   AP_EXIT_ASK_IF_VERIFY = 3,
 };
 
-// 1 when the application started, 0 otherwise (also with "-nowindow" and no
-// link). A null host window only keeps the instance handle (1).
-int AP_StartUp(void* instance, void* hostWindow, const char* commandLine, int hostType);
 // Ends what the start-up began: the profile sheet is unloaded, the object
 // model's application record destroyed and the loader's symbol library list
 // freed.
@@ -28,14 +24,6 @@ void AP_ShutDown(void);
 // name. A new null-ended array of new texts, freed by AP_FreeStartWords.
 char** AP_SplitStartLine(const char* line, int* count);
 void AP_FreeStartWords(char** words);
-// Runs "openwindow" with the words and makes its window the target of modes
-// 1, 2 and 5; 1 when a start window exists afterwards.
-int AP_OpenStartWindow(int argc, char** argv);
-// The object-model window "main_app_window" bound to the host window.
-void AP_CreateMainWindow(void* hostWindow);
-// An object-model window for a native window the host made; null when it
-// cannot be made.
-OB_Window* AP_CreateHostedWindow(void* nativeWindow);
 // The host resized a window's native window; 0 for a null window or one
 // without its application record.
 int AP_WindowResized(OB_Window* window, int ignored, int width, int height);
@@ -54,3 +42,5 @@ int AP_InitApiToolkit(void);
 // The instance handle and host window start-up was given.
 void* AP_GetInstanceHandle(void);
 void* AP_GetHostWindow(void);
+void AP_SetInstanceHandle(void* instance);
+void AP_SetHostWindow(void* hostWindow);

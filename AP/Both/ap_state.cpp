@@ -1,17 +1,17 @@
-#include "AP/Both/ap_save.h"
-#include "AP/Both/ap_api.h"
 #include "AP/Both/ap_state.h"
 
 #include <cstdlib>
 #include <cstring>
 
+#include "AP/Both/ap_api.h"
 #include "AP/Both/ap_command_context.h"
+#include "AP/Both/ap_floors.h"
 #include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_opentext.h"
-#include "script/ap_basic.h"
 #include "AP/Both/ap_prefs.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_reply.h"
+#include "AP/Both/ap_save.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/ut_string.h"
 #include "model/ob_app.h"
@@ -307,7 +307,7 @@ int AP_InitApp(OB_Window* mainWindow, const ZXCommandEntry* commands) {
   }
   g_state.DoubleBuffer = 0;
   AP_ClearCaptureBuffers();
-  return AP_StartScriptEngine(commands);
+  return AP_FloorStartScripts(commands);
 }
 
 void AP_TermApp(void) {
@@ -318,7 +318,7 @@ void AP_TermApp(void) {
   AP_FreeApiEndpoint(g_state.ApiClient);
   AP_FreeApiEndpoint(g_state.ApiServer);
   g_state.ApiClient = g_state.ApiServer = nullptr;
-  AP_StopScriptEngine();
+  AP_FloorStopScripts();
   while (AP_CommandRequest* request = AP_TakeCommandRequest()) {
     std::free(request->text);
     std::free(request);

@@ -1,7 +1,6 @@
 // Target windows, window operations and command runs for a window (see
 // ap_target.h).
 
-#include "AP/Both/ap_save.h"
 #include "AP/Both/ap_target.h"
 
 #include <cstdlib>
@@ -9,17 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_reply.h"
 #include "AP/Both/ap_api.h"
-#include "AP/Both/ap_state.h"
 #include "AP/Both/ap_event.h"
+#include "AP/Both/ap_execute.h"
 #include "AP/Both/ap_magnifier.h"
 #include "AP/Both/ap_netstore.h"
+#include "AP/Both/ap_reply.h"
+#include "AP/Both/ap_save.h"
 #include "AP/Both/ap_sheet.h"
-#include "redline/rl_files.h"
+#include "AP/Both/ap_state.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
-#include "bsh/ap_execute.h"
+#include "AP/Both/rl_files.h"
 #include "foundation/ut_time.h"
 #include "foundation/wsys.h"
 #include "model/ob_access.h"

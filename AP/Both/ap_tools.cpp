@@ -11,7 +11,6 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/ut_error.h"
-#include "menubar/mb_menubar.h"
 #include "model/ob_window.h"
 
 namespace {
@@ -87,8 +86,4 @@ void AP_FreeObjectNameChange(AP_ObjectNameChange* change) {
   if (!change) return;
   std::free(change->newName);
   change->newName = nullptr;
-}
-
-MenuBar* AP_NewMenuBar(void) {
-  return static_cast<MenuBar*>(std::calloc(1, sizeof(MenuBar)));
 }

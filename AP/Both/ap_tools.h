@@ -4,7 +4,6 @@
 
 #include "foundation/wsys.h"
 
-struct MenuBar;
 struct OB_Window;
 
 // The longest tool a window keeps.
@@ -30,6 +29,3 @@ struct AP_ObjectNameChange {
 };
 void AP_InitObjectNameChange(AP_ObjectNameChange* change);
 void AP_FreeObjectNameChange(AP_ObjectNameChange* change);
-
-// A zeroed menu-bar record for the parser; null without memory.
-MenuBar* AP_NewMenuBar(void);

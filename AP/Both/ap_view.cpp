@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "AP/Both/ap_floors.h"
 #include "AP/Both/ap_pagesetup.h"
 #include "AP/Both/ap_picklist.h"
 #include "AP/Both/ap_records.h"
@@ -18,8 +19,6 @@
 #include "DID/draw/did_view.h"
 #include "foundation/ut_error.h"
 #include "foundation/wsys.h"
-#include "interact/ap_prompt.h"
-#include "interact/ap_rubber.h"
 #include "model/ob_extent.h"
 #include "model/ob_group.h"
 #include "model/ob_lookup.h"
@@ -147,8 +146,7 @@ int AP_SetView(OB_Window* window, const float* width, const float* x, const floa
   }
   if (x || y) AP_SetViewCentre(window, x, y, 1);
   // A running prompt's entered points and anchor move with the view.
-  if (PromptContext* c = AP_GetPromptContext(window); c != nullptr && c->DevicePoints != nullptr)
-    AP_RefreshPromptPoints(c);
+  AP_FloorRefreshPrompt(window);
   return 0;
 }
 
@@ -270,8 +268,7 @@ int AP_ZoomAtPoint(OB_Window* window, int mode, float x, float y) {
   AP_EndViewChange(window);
   // The repaint took a running prompt's rubber band off: it comes back at
   // its world points under the new view.
-  if (PromptContext* c = AP_GetPromptContext(window); c != nullptr && c->DevicePoints != nullptr)
-    AP_TransformFeedback(c, &inverse, 1);
+  AP_FloorTransformPrompt(window, &inverse);
   return 1;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AP/Both/ap_menu_update.h"
+#include "AP/Both/ap_floors.h"
 #include "AP/Both/ap_pagesetup.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_state.h"
@@ -18,10 +18,7 @@
 #include "foundation/ut_pool.h"
 #include "foundation/ut_string.h"
 #include "foundation/wsys.h"
-#include "interact/ap_prompt.h"
-#include "menubar/mb_menubar.h"
 #include "model/ob_window.h"
-#include "plugin/plg_menubar.h"
 
 namespace {
 
@@ -86,16 +83,15 @@ int AP_CreateWindowData(OB_Window* window, void* host) {
     return 0;
   }
   OB_SetWindowUserData(window, data);
-  AP_InitPromptContext(window);
+  AP_FloorInitPrompt(window);
   return 1;
 }
 
 void AP_DestroyWindowData(OB_Window* window) {
   AP_WindowData* data = AP_GetWindowData(window);
   if (data == nullptr) return;
-  AP_MenuWalkWindowGone(window);
-  AP_FreePromptContext(window);
-  AP_FreeWindowMenuBar(window);
+  AP_FloorReleaseMenus(window);
+  AP_FloorFreePrompt(window);
   WSYS_FreeWindowData(data);
   std::free(data->MagnifierSpec);
   std::free(data->PopupMenu);
@@ -174,26 +170,6 @@ int AP_GetWindowPixelSize(OB_Window* window, int* width, int* height) {
 
 int AP_SetWindowPixelSize(OB_Window* window, int width, int height) {
   OB_PutWindowSize(window, width, height);
-  return 1;
-}
-
-int AP_LoadWindowMenuBar(OB_Window* window, const char* file) {
-  AP_WindowData* data = AP_GetWindowData(window);
-  if (data == nullptr) return 0;
-  MenuBar* bar = PLG_LoadMenuBar(AP_GetDefaultWindowOptions()->WindowMode, file);
-  if (bar == nullptr) return 0;
-  data->MenuBar = bar;
-  WSYS_SetMenuBar(window, bar);
-  return 1;
-}
-
-int AP_FreeWindowMenuBar(OB_Window* window) {
-  AP_WindowData* data = AP_GetWindowData(window);
-  if (data == nullptr) return 0;
-  if (data->MenuBar == nullptr) return 1;
-  WSYS_DestroyMenuBar(window, data->MenuBar);
-  AP_FreeMenuBar(data->MenuBar, AP_FreeMenuItemData, nullptr);
-  data->MenuBar = nullptr;
   return 1;
 }
 
@@ -362,7 +338,7 @@ int AP_UpdateMenus(OB_Window* window) {
       data->DeferredMenuUpdate = 1;
       return 0;
     }
-    AP_RefreshWindowMenus(w);
+    AP_FloorRefreshMenus(w);
     return 1;
   };
   if (window != nullptr) {

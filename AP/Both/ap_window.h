@@ -32,10 +32,6 @@ int AP_SetWindowPopupMenu(OB_Window* window, void* popup);
 int AP_GetWindowPixelSize(OB_Window* window, int* width, int* height);
 int AP_SetWindowPixelSize(OB_Window* window, int width, int height);
 
-// Builds the menu bar of a menu-bar file for the default options' window
-// mode and installs it; 0 without record or bar.
-int AP_LoadWindowMenuBar(OB_Window* window, const char* file);
-int AP_FreeWindowMenuBar(OB_Window* window);
 void AP_ResetWindowMagnifier(OB_Window* window);
 
 // Asks the window system for a new window and gives it the options; 1 even

@@ -27,6 +27,7 @@
 #include "platform/win32/user_api.h"
 #include "tests/support/corpus.h"
 #include "winui/wui_host.h"
+#include "winui/wui_startup.h"
 
 namespace {
 

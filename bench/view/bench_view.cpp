@@ -64,6 +64,7 @@
 #include "tests/support/corpus.h"
 #include "winui/wui_host.h"
 #include "winui/wui_repaint.h"
+#include "winui/wui_startup.h"
 
 namespace {
 

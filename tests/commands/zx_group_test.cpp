@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_execute.h"
 #include "AP/Both/ap_group.h"
 #include "AP/Both/ap_group_ext.h"
 #include "AP/Both/ap_hotspot.h"
 #include "AP/Both/ap_link.h"
-#include "bsh/ap_execute.h"
 #include "bsh/bsh.h"
 #include "commands/zx_commands.h"
 #include "model/ob_color.h"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_execute.h"
 #include "AP/Both/ap_filedialog.h"
 #include "AP/Both/ap_records.h"
 #include "AP/Both/ap_sheet.h"
@@ -22,7 +23,6 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_undo.h"
 #include "AP/Both/ap_window.h"
-#include "bsh/ap_execute.h"
 #include "bsh/bsh.h"
 #include "commands/zx_commands.h"
 #include "foundation/ut_pool.h"

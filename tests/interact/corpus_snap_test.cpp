@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_coords.h"
 #include "AP/Both/ap_event.h"
 #include "AP/Both/ap_geometry.h"
 #include "AP/Both/ap_opencgm.h"
@@ -15,7 +16,6 @@
 #include "AP/Both/ap_window.h"
 #include "foundation/ut_error.h"
 #include "foundation/wsys.h"
-#include "interact/ap_coords.h"
 #include "interact/ap_keys.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_prompt_loop.h"

@@ -11,7 +11,7 @@
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/wsys.h"
-#include "interact/ap_coords.h"
+#include "AP/Both/ap_coords.h"
 #include "interact/ap_getters.h"
 #include "interact/ap_prompt.h"
 #include "model/ob_app.h"

@@ -22,7 +22,7 @@
 #include "foundation/wsys.h"
 #include "geom/ob_geometry.h"
 #include "interact/ap_constrain.h"
-#include "interact/ap_coords.h"
+#include "AP/Both/ap_coords.h"
 #include "interact/ap_keys.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_prompt_loop.h"

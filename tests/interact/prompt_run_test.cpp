@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_api.h"
+#include "AP/Both/ap_coords.h"
 #include "AP/Both/ap_event.h"
 #include "AP/Both/ap_magnifier.h"
 #include "AP/Both/ap_opencgm.h"
@@ -16,12 +18,10 @@
 #include "AP/Both/ap_window.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
-#include "interact/ap_coords.h"
 #include "interact/ap_getters.h"
 #include "interact/ap_keys.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_prompt_loop.h"
-#include "AP/Both/ap_api.h"
 #include "interact/ap_rubber.h"
 #include "interact/ap_snap.h"
 #include "model/ob_app.h"

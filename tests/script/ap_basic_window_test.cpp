@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_coords.h"
 #include "AP/Both/ap_event.h"
 #include "AP/Both/ap_group.h"
 #include "AP/Both/ap_opencgm.h"
@@ -21,7 +22,6 @@
 #include "AP/Both/ap_window.h"
 #include "bsh/bsh.h"
 #include "foundation/wsys.h"
-#include "interact/ap_coords.h"
 #include "interact/ap_prompt.h"
 #include "model/ob_app.h"
 #include "model/ob_list.h"

@@ -245,7 +245,7 @@ TEST_F(Catalog, RoutineFromAnotherFileIsLinkedAtRunTime) {
 }  // namespace
 
 #include "AP/Both/ap_resource.h"
-#include "bsh/ap_execute.h"
+#include "AP/Both/ap_execute.h"
 
 namespace {
 

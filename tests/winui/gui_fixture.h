@@ -16,6 +16,7 @@
 #include "platform/win32/gdi_api.h"
 #include "platform/win32/user_api.h"
 #include "winui/wui_host.h"
+#include "winui/wui_startup.h"
 
 namespace guitest {
 

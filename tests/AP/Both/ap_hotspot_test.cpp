@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_execute.h"
 #include "AP/Both/ap_group_ext.h"
 #include "AP/Both/ap_reply.h"
-#include "bsh/ap_execute.h"
 #include "foundation/host_event.h"
 #include "tests/AP/Both/group_fixture.h"
 

@@ -24,6 +24,7 @@
 #include "model/ob_sheet.h"
 #include "platform/win32/user_api.h"
 #include "tests/support/corpus.h"
+#include "winui/wui_startup.h"
 
 namespace {
 

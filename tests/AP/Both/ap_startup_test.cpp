@@ -30,6 +30,7 @@
 #include "model/ob_window.h"
 #include "platform/win32/user_api.h"
 #include "tests/support/corpus.h"
+#include "winui/wui_startup.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_window.h"
-#include "AP/Both/ap_zoom_tool.h"
 #include "foundation/wsys.h"
+#include "interact/ap_zoom_tool.h"
 #include "model/ob_app.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"

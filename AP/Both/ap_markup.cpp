@@ -1,4 +1,4 @@
-#include "interact/ap_markup.h"
+#include "AP/Both/ap_markup.h"
 
 #include <strings.h>
 
@@ -21,7 +21,7 @@
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
 #include "DID/draw/did_context.h"
-#include "interact/ap_coords.h"
+#include "AP/Both/ap_coords.h"
 #include "loader/ob_load.h"
 #include "model/ob_access.h"
 #include "model/ob_app.h"

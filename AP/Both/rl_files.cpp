@@ -1,4 +1,4 @@
-#include "redline/rl_files.h"
+#include "AP/Both/rl_files.h"
 
 #include <strings.h>
 
@@ -17,6 +17,7 @@
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_view.h"
 #include "AP/Both/ap_window.h"
+#include "AP/Both/rl_lock.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_pool.h"
 #include "foundation/ut_string.h"
@@ -26,7 +27,6 @@
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
 #include "redline/net_store.h"
-#include "redline/rl_lock.h"
 
 namespace {
 

@@ -2,9 +2,8 @@
 // drawing and which number comes next, the set-up when a drawing opens in a
 // redline window, the redline save that never writes over another file and
 // keeps the mark-up when it fails, and the server's redline files.
-#define PW_INET_SERVERS_SCRIPT PW_TEST_SOURCE_DIR "/../platform/inet/inet_servers.py"
 
-#include "redline/rl_files.h"
+#include "AP/Both/rl_files.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -1,6 +1,6 @@
 // The command executor: routing between scripts and the interpreter, argv
 // entry, trust, deferred window work and exits, with a fake script engine.
-#include "bsh/ap_execute.h"
+#include "AP/Both/ap_execute.h"
 
 #include <gtest/gtest.h>
 

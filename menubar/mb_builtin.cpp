@@ -1,4 +1,4 @@
-#include "plugin/plg_menubar.h"
+#include "menubar/mb_builtin.h"
 
 #include <sys/stat.h>
 
@@ -12,7 +12,7 @@
 #include "AP/Both/ap_state.h"
 #include "foundation/wsys.h"
 #include "menubar/mb_menubar.h"
-#include "plugin/plg_menutexts.h"
+#include "menubar/mb_menutexts.h"
 
 namespace {
 

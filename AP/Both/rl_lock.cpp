@@ -1,4 +1,4 @@
-#include "redline/rl_lock.h"
+#include "AP/Both/rl_lock.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,9 +1,12 @@
-#include "AP/Both/ap_menu_update.h"
+#include "menubar/ap_menu_update.h"
 
+#include "AP/Both/ap_floors.h"
 #include "AP/Both/ap_records.h"
+#include "AP/Both/ap_state.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
 #include "foundation/wsys.h"
+#include "menubar/mb_builtin.h"
 #include "menubar/mb_menubar.h"
 
 namespace {
@@ -115,4 +118,33 @@ void AP_FreeMenuItemData(int isMenu, void** slot, void* data) {
 void AP_MenuWalkWindowGone(OB_Window* window) {
   for (Walk* w = g_walks; w != nullptr; w = w->outer)
     if (w->window == window) w->gone = true;
+}
+
+int AP_LoadWindowMenuBar(OB_Window* window, const char* file) {
+  AP_WindowData* data = AP_GetWindowData(window);
+  if (data == nullptr) return 0;
+  MenuBar* bar = PLG_LoadMenuBar(AP_GetDefaultWindowOptions()->WindowMode, file);
+  if (bar == nullptr) return 0;
+  data->MenuBar = bar;
+  WSYS_SetMenuBar(window, bar);
+  return 1;
+}
+
+int AP_FreeWindowMenuBar(OB_Window* window) {
+  AP_WindowData* data = AP_GetWindowData(window);
+  if (data == nullptr) return 0;
+  if (data->MenuBar == nullptr) return 1;
+  WSYS_DestroyMenuBar(window, data->MenuBar);
+  AP_FreeMenuBar(data->MenuBar, AP_FreeMenuItemData, nullptr);
+  data->MenuBar = nullptr;
+  return 1;
+}
+
+void AP_InstallMenuCalls(void) {
+  AP_FloorCalls* calls = AP_GetFloorCalls();
+  calls->RefreshMenus = &AP_RefreshWindowMenus;
+  calls->ReleaseMenus = [](OB_Window* window) {
+    AP_MenuWalkWindowGone(window);
+    AP_FreeWindowMenuBar(window);
+  };
 }

@@ -1,4 +1,4 @@
-#include "interact/ap_coords.h"
+#include "AP/Both/ap_coords.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "AP/Both/ap_zoom_tool.h"
+#include "interact/ap_zoom_tool.h"
 
 #include <algorithm>
 #include <cmath>

@@ -23,3 +23,12 @@ void AP_RefreshWindowMenus(OB_Window* window);
 void AP_FreeMenuItemData(int isMenu, void** slot, void* data);
 // The window is being destroyed: walks over it stop.
 void AP_MenuWalkWindowGone(OB_Window* window);
+
+// Builds the menu bar of a menu-bar file for the default options' window
+// mode and installs it; 0 without record or bar.
+int AP_LoadWindowMenuBar(OB_Window* window, const char* file);
+int AP_FreeWindowMenuBar(OB_Window* window);
+
+// Fills the application core's menu slots (AP/Both/ap_floors.h): refreshing
+// a window's menus, and releasing them when the window is destroyed.
+void AP_InstallMenuCalls(void);

@@ -29,8 +29,10 @@ int AP_ExecuteArgv(BshContext* context, int trust, int argc, const char* const* 
 // the end of the text.
 bool AP_IsScriptSource(const char* text);
 
-// The script integration's calls that the executor makes. Tests hand in
-// their own; null restores the integration's.
+// The script integration's calls that the executor makes. The script floor
+// installs its calls at start-up (without them no text is a script); tests
+// hand in their own with AP_SetExecutorScriptCalls, and null restores the
+// installed ones.
 struct AP_ExecutorScriptCalls {
   int (*IsBusy)(void);
   int (*IsEnciphered)(const char* text);
@@ -40,4 +42,8 @@ struct AP_ExecutorScriptCalls {
   void* (*GetOwnerWindow)(void);
   void (*SetOwnerWindow)(void* nativeWindow);
 };
+void AP_InstallExecutorScriptCalls(const AP_ExecutorScriptCalls* calls);
 void AP_SetExecutorScriptCalls(const AP_ExecutorScriptCalls* calls);
+// 1 when the first word of text names a public routine of a script
+// catalogue (through the calls in use).
+int AP_IsScriptCommand(const char* text);

@@ -1,6 +1,6 @@
 // The command executor (see ap_execute.h).
 
-#include "bsh/ap_execute.h"
+#include "AP/Both/ap_execute.h"
 
 #include <cctype>
 #include <cstdio>
@@ -10,24 +10,43 @@
 #include <string>
 #include <vector>
 
+#include "AP/Both/ap_netstore.h"
 #include "AP/Both/ap_state.h"
 #include "AP/Both/ap_structure_view.h"
 #include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
-#include "bsh/bsh_internal.h"
 #include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "model/ob_window.h"
-#include "script/ap_script.h"
 
 namespace {
 
-const AP_ExecutorScriptCalls kIntegration = {&AP_GetBasicScriptBusy,  &AP_IsEncipheredSource,
-                                             &AP_IsCataloguedCommand, &AP_FindCommandOverride,
-                                             &AP_RunScriptSource,     &AP_GetScriptOwnerWindow,
-                                             &AP_SetScriptOwnerWindow};
+// Without a script integration no text is a script: every text goes to the
+// interpreter.
+int NoScriptBusy() {
+  return 0;
+}
+int NoScriptText(const char*) {
+  return 0;
+}
+int NoOverride(const char*, const char** statement) {
+  if (statement) *statement = nullptr;
+  return 0;
+}
+int NoScriptRun(BshContext*, const char*) {
+  return 0;
+}
+void* NoOwnerWindow() {
+  return nullptr;
+}
+void KeepNoOwnerWindow(void*) {}
 
-AP_ExecutorScriptCalls g_calls = kIntegration;
+const AP_ExecutorScriptCalls kNoScripts = {&NoScriptBusy,     &NoScriptText, &NoScriptText,
+                                           &NoOverride,       &NoScriptRun,  &NoOwnerWindow,
+                                           &KeepNoOwnerWindow};
+
+AP_ExecutorScriptCalls g_integration = kNoScripts;
+AP_ExecutorScriptCalls g_calls = kNoScripts;
 
 // Script runs in progress. Deferred work is cleared before and done after
 // the outermost one only, so a nested run keeps what the outer run deferred.
@@ -179,8 +198,17 @@ bool AP_IsScriptSource(const char* text) {
   return false;
 }
 
+void AP_InstallExecutorScriptCalls(const AP_ExecutorScriptCalls* calls) {
+  g_integration = calls ? *calls : kNoScripts;
+  g_calls = g_integration;
+}
+
 void AP_SetExecutorScriptCalls(const AP_ExecutorScriptCalls* calls) {
-  g_calls = calls ? *calls : kIntegration;
+  g_calls = calls ? *calls : g_integration;
+}
+
+int AP_IsScriptCommand(const char* text) {
+  return text && g_calls.IsCatalogued(text) ? 1 : 0;
 }
 
 int AP_ExecuteCommand(BshContext* context, const char* text) {
@@ -231,7 +259,7 @@ int AP_ExecuteArgv(BshContext* context, int trust, int argc, const char* const* 
       UT_Diagnostic("[AP_ExecuteArgv] ***Command not allowed here: %s***\n", e->word);
       return 0;
     }
-    if (BSH_RefusedWhileFetching(e)) return 0;
+    if (AP_RefuseCommandWhileFetching(e)) return 0;
     ArgvCopy copy(argc, argv);
     return e->handler(context, argc, copy.argv.data()) != 0;
   } catch (const std::bad_alloc&) {

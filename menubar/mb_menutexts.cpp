@@ -3,7 +3,7 @@
 // Options and Window definitions, the plug-in text and the run-time text
 // with redlining their redline drawing items); the lines are joined with
 // a line feed after every line.
-#include "plugin/plg_menutexts.h"
+#include "menubar/mb_menutexts.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "redline/rl_save.h"
+#include "AP/Both/rl_save.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +10,10 @@
 #include "AP/Both/ap_save.h"
 #include "AP/Both/ap_sheet.h"
 #include "AP/Both/ap_window.h"
+#include "AP/Both/rl_files.h"
 #include "foundation/ut_pool.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
-#include "redline/rl_files.h"
 
 namespace {
 

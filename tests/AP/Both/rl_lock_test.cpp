@@ -2,7 +2,7 @@
 // locks taken over, other hosts' and old two-line locks left alone, user
 // names with blanks, release of our own lock only, and what another user
 // may do with a lock.
-#include "redline/rl_lock.h"
+#include "AP/Both/rl_lock.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
