@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "AP/Both/ap_coords.h"
-#include "AP/Both/ap_state.h"
+#include "app/ap_coords.h"
+#include "app/ap_state.h"
 #include "geom/curve.h"
 #include "model/ob_create.h"
 #include "model/ob_kinds.h"

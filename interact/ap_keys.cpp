@@ -7,14 +7,14 @@
 #include <cstring>
 #include <vector>
 
-#include "AP/Both/ap_coords.h"
-#include "AP/Both/ap_event.h"
-#include "AP/Both/ap_geometry.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_reply.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_view.h"
+#include "app/ap_coords.h"
+#include "app/ap_event.h"
+#include "app/ap_geometry.h"
+#include "app/ap_records.h"
+#include "app/ap_reply.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
+#include "app/ap_view.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
 #include "interact/ap_prompt_loop.h"

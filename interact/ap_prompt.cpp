@@ -5,11 +5,11 @@
 #include <cstring>
 #include <map>
 
-#include "AP/Both/ap_api.h"
-#include "AP/Both/ap_floors.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_api.h"
+#include "app/ap_floors.h"
+#include "app/ap_records.h"
+#include "app/ap_state.h"
+#include "app/ap_window.h"
 #include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"

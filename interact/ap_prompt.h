@@ -88,7 +88,7 @@ PromptContext* AP_GetPromptContext(OB_Window* window);
 void AP_InitPromptContext(OB_Window* window);
 void AP_FreePromptContext(OB_Window* window);
 
-// Fills the application core's prompt slots (AP/Both/ap_floors.h): the
+// Fills the application core's prompt slots (app/ap_floors.h): the
 // window's prompt context made and freed with its record, and a running
 // prompt's points and rubber band kept under a changed view.
 void AP_InstallPromptCalls(void);

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "AP/Both/ap_api.h"
-#include "AP/Both/ap_event.h"
-#include "AP/Both/ap_magnifier.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_view.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_api.h"
+#include "app/ap_event.h"
+#include "app/ap_magnifier.h"
+#include "app/ap_records.h"
+#include "app/ap_state.h"
+#include "app/ap_view.h"
+#include "app/ap_window.h"
 #include "foundation/ut_time.h"
 #include "foundation/wsys.h"
 #include "geom/ob_geometry.h"

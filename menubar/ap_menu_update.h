@@ -29,6 +29,6 @@ void AP_MenuWalkWindowGone(OB_Window* window);
 int AP_LoadWindowMenuBar(OB_Window* window, const char* file);
 int AP_FreeWindowMenuBar(OB_Window* window);
 
-// Fills the application core's menu slots (AP/Both/ap_floors.h): refreshing
+// Fills the application core's menu slots (app/ap_floors.h): refreshing
 // a window's menus, and releasing them when the window is destroyed.
 void AP_InstallMenuCalls(void);

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "AP/Both/ap_command_support.h"
-#include "AP/Both/ap_dialogs.h"
-#include "AP/Both/ap_resource.h"
-#include "AP/Both/ap_state.h"
+#include "app/ap_command_support.h"
+#include "app/ap_dialogs.h"
+#include "app/ap_resource.h"
+#include "app/ap_state.h"
 #include "foundation/wsys.h"
 #include "menubar/mb_menubar.h"
 #include "menubar/mb_menutexts.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_records.h"
+#include "app/ap_state.h"
+#include "app/ap_window.h"
 #include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "menubar/mb_builtin.h"

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_records.h"
+#include "app/ap_target.h"
+#include "app/ap_window.h"
 #include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "menubar/ap_menu_update.h"

@@ -3,13 +3,13 @@
 // application core's calls into the floors above it, makes the object
 // model's application record and the main window, starts the graphical
 // interface, reads the start options and opens the start window. Exit and
-// the start line's words are the application core's (AP/Both/ap_startup.h).
+// the start line's words are the application core's (app/ap_startup.h).
 #pragma once
 
 struct OB_Window;
 
 // Fills the application core's calls into the floors above it
-// (AP/Both/ap_floors.h) and the executor's script calls: interaction, menu
+// (app/ap_floors.h) and the executor's script calls: interaction, menu
 // bars, scripts. Start-up does it first; programs that use the core without
 // start-up (tests) call it themselves.
 void AP_InstallFloors(void);

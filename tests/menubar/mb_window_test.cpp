@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_command_support.h"
+#include "app/ap_command_support.h"
 #include "menubar/ap_menu_update.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_resource.h"
-#include "AP/Both/ap_trust.h"
-#include "AP/Both/ap_execute.h"
+#include "app/ap_records.h"
+#include "app/ap_resource.h"
+#include "app/ap_trust.h"
+#include "app/ap_execute.h"
 #include "bsh/bsh.h"
 #include "commands/zx_commands.h"
 #include "menubar/mb_menubar.h"

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "AP/Both/ap_opencgm.h"
-#include "AP/Both/ap_startup.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_opencgm.h"
+#include "app/ap_startup.h"
+#include "app/ap_state.h"
+#include "app/ap_window.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"
 #include "model/ob_sheet.h"
