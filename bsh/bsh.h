@@ -72,6 +72,15 @@ int BSH_EnterRun(int trust, const char* caller);
 void BSH_HoldExit(void);
 void BSH_LeaveRun(void);
 int BSH_GetRunDepth(void);
+// Runs text inside a run its caller has entered (BSH_EnterRun) with the
+// trust that entry returned.
+int BSH_RunEntered(BshContext* context, int trust, const char* text);
+
+// A check made before each command's handler is called: 1 when the word may
+// not run now (the gate tells the user why), and its handler is not called.
+// The application core sets it while a transfer waits; null removes it.
+typedef int (*BSH_CommandGate)(const ZXCommandEntry* entry);
+void BSH_SetCommandGate(BSH_CommandGate gate);
 
 // An exit tears down the command context, so it must not happen while a
 // text runs. While a run is in progress, keeps exit (mode, kind) for the end

@@ -74,9 +74,5 @@ struct BshContext;
 void BSH_ExpandVariables(BshContext* context, std::string_view text, bool substitute,
                          std::string* out);
 
-// Runs text inside a run its caller has entered (BSH_EnterRun) with the
-// trust that entry returned.
-int BSH_RunEntered(BshContext* context, int trust, const char* text);
-// 1 (the user told) when the word may not run now since a transfer waits
-// for its end: its handler is not called.
-int BSH_RefusedWhileFetching(const struct ZXCommandEntry* entry);
+// 1 when the command gate is set and refuses the word.
+int BSH_GateRefuses(const struct ZXCommandEntry* entry);

@@ -10,7 +10,6 @@
 #include <new>
 #include <unordered_map>
 
-#include "AP/Both/ap_netstore.h"
 #include "bsh/bsh.h"
 #include "bsh/bsh_internal.h"
 #include "foundation/ut_error.h"
@@ -224,7 +223,7 @@ class Runner {
       UT_Diagnostic("[BSH_RunCommandStatement] ***Command not allowed here: %s***\n", e->word);
       return 0;
     }
-    if (BSH_RefusedWhileFetching(e)) return 0;
+    if (BSH_GateRefuses(e)) return 0;
     return e->handler(ctx_, words.Count(), words.Argv()) != 0;
   }
 
@@ -408,23 +407,16 @@ int BSH_FreeContext(BshContext* context) {
   return 1;
 }
 
-int BSH_RefusedWhileFetching(const ZXCommandEntry* entry) {
-  // The words that close, open, load into or save windows and sheets, or
-  // may start a transfer of their own. While a transfer waits, its caller
-  // still holds its window, the sheets being read and the store's one
-  // request, and the loader's state is its: these wait for it to end.
-  static constexpr std::string_view kWords[] = {
-      "closesheet",    "closewindow",   "exitpictora",   "exitzerix",    "opencgm",
-      "opencomposite", "openfile",      "openlibrary",   "openredlines", "openremotewindow",
-      "openwindow",    "saveredlining", "savesinglecgm", "savewindow",   "setmenu"};
-  if (!entry || !entry->word || !AP_FetchWaiting()) return 0;
-  for (std::string_view w : kWords)
-    if (w == entry->word) {
-      UT_Diagnostic("[BSH_RunCommand] ***Command refused while a file is fetched: %s***\n",
-                    entry->word);
-      return AP_RefuseWhileFetching(nullptr);
-    }
-  return 0;
+namespace {
+BSH_CommandGate g_gate = nullptr;
+}  // namespace
+
+void BSH_SetCommandGate(BSH_CommandGate gate) {
+  g_gate = gate;
+}
+
+int BSH_GateRefuses(const ZXCommandEntry* entry) {
+  return g_gate != nullptr && g_gate(entry) != 0;
 }
 
 const ZXCommandEntry* BSH_FindBuiltin(BshContext* context, const char* word) {

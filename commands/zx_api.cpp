@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AP/Both/ap_api.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/api_toolkit.h"
-#include "bsh/ap_execute.h"
+#include "app/ap_api.h"
+#include "app/ap_execute.h"
+#include "app/ap_state.h"
+#include "app/api_toolkit.h"
 #include "commands/zx_commands.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_option.h"

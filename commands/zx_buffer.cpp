@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_command_support.h"
-#include "AP/Both/ap_dialogs.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_tools.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_command_support.h"
+#include "app/ap_dialogs.h"
+#include "app/ap_records.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
+#include "app/ap_tools.h"
+#include "app/ap_window.h"
 #include "commands/zx_commands.h"
 #include "commands/zx_query_util.h"
 #include "foundation/ut_namedlist.h"

@@ -1,7 +1,7 @@
 // The exit words "exitzerix" and "exitpictora".
 
-#include "AP/Both/ap_startup.h"
-#include "AP/Both/ap_state.h"
+#include "app/ap_startup.h"
+#include "app/ap_state.h"
 #include "commands/zx_commands.h"
 #include "foundation/ut_option.h"
 

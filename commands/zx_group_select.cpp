@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AP/Both/ap_group.h"
-#include "AP/Both/ap_sheet.h"
-#include "AP/Both/ap_target.h"
+#include "app/ap_group.h"
+#include "app/ap_sheet.h"
+#include "app/ap_target.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_option.h"
 #include "model/ob_group.h"

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_command_support.h"
-#include "AP/Both/ap_group.h"
-#include "AP/Both/ap_hotspot.h"
-#include "AP/Both/ap_link.h"
-#include "AP/Both/ap_reply.h"
-#include "AP/Both/ap_sheet.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
+#include "app/ap_command_support.h"
+#include "app/ap_group.h"
+#include "app/ap_hotspot.h"
+#include "app/ap_link.h"
+#include "app/ap_reply.h"
+#include "app/ap_sheet.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
 #include "commands/zx_commands.h"
 #include "commands/zx_group_select.h"
 #include "foundation/ut_error.h"

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_animate.h"
-#include "AP/Both/ap_video.h"
+#include "app/ap_animate.h"
+#include "app/ap_video.h"
 #include "commands/zx_commands.h"
 #include "commands/zx_group_select.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_namedlist.h"
 #include "foundation/ut_option.h"
-#include "interact/ap_coords.h"
+#include "app/ap_coords.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
+#include "app/ap_window.h"
 #include "commands/zx_commands.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_option.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "AP/Both/ap_target.h"
+#include "app/ap_target.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_namedlist.h"
 #include "foundation/ut_option.h"

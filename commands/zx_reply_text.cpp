@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "AP/Both/ap_state.h"
+#include "app/ap_state.h"
 
 namespace {
 

@@ -16,28 +16,29 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_close.h"
-#include "AP/Both/ap_dialogs.h"
-#include "AP/Both/ap_filedialog.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_save.h"
-#include "AP/Both/ap_sheet.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_window.h"
-#include "AP/Both/ap_window_image.h"
+#include "app/ap_close.h"
+#include "app/ap_coords.h"
+#include "app/ap_dialogs.h"
+#include "app/ap_filedialog.h"
+#include "app/ap_netstore.h"
+#include "app/ap_records.h"
+#include "app/ap_save.h"
+#include "app/ap_sheet.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
+#include "app/ap_window.h"
+#include "app/ap_window_image.h"
+#include "app/rl_files.h"
 #include "commands/zx_commands.h"
 #include "commands/zx_query_util.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_option.h"
 #include "foundation/ut_sidefile.h"
-#include "interact/ap_coords.h"
 #include "model/ob_sheet.h"
 #include "model/ob_transform.h"
 #include "model/ob_window.h"
 #include "redline/net_store.h"
-#include "redline/rl_files.h"
 
 namespace {
 
@@ -381,7 +382,8 @@ int ZXCMD_SaveWindow(BshContext*, int argc, char** argv) {
   if (upload || redlineUpload) {
     NetStore* store = AP_GetRemoteStore();
     const int sent =
-        store && NET_RunRedlineUpload(store, upload ? uploadUrl.c_str() : nullptr, target.c_str());
+        store && !AP_RefuseWhileFetching(nullptr) &&
+        NET_RunRedlineUpload(store, upload ? uploadUrl.c_str() : nullptr, target.c_str());
     if (!sent) {
       // The saved drawing stays where it was written and stays editable.
       const std::string text =

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_close.h"
-#include "AP/Both/ap_dialogs.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_save.h"
-#include "AP/Both/ap_sheet.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_view.h"
+#include "app/ap_close.h"
+#include "app/ap_dialogs.h"
+#include "app/ap_records.h"
+#include "app/ap_save.h"
+#include "app/ap_sheet.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
+#include "app/ap_view.h"
 #include "commands/zx_commands.h"
 #include "commands/zx_query_util.h"
 #include "foundation/ut_option.h"

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "AP/Both/ap_reply.h"
-#include "AP/Both/ap_symbol.h"
+#include "app/ap_reply.h"
+#include "app/ap_symbol.h"
 #include "commands/zx_commands.h"
 #include "foundation/ut_option.h"
 

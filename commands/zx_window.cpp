@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_dialogs.h"
-#include "AP/Both/ap_query.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
+#include "app/ap_dialogs.h"
+#include "app/ap_query.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
 #include "commands/zx_commands.h"
 #include "commands/zx_query_util.h"
 #include "foundation/ut_option.h"

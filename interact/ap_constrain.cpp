@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "AP/Both/ap_state.h"
+#include "app/ap_coords.h"
+#include "app/ap_state.h"
 #include "geom/curve.h"
-#include "interact/ap_coords.h"
 #include "model/ob_create.h"
 #include "model/ob_kinds.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_state.h"
+#include "app/ap_window.h"
 #include "foundation/ut_option.h"
 #include "foundation/wsys.h"
-#include "interact/ap_coords.h"
+#include "app/ap_coords.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_prompt_loop.h"
 

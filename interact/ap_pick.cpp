@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_records.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
+#include "app/ap_window.h"
 #include "foundation/ut_error.h"
-#include "interact/ap_coords.h"
+#include "app/ap_coords.h"
 #include "interact/ap_getters.h"
 #include "interact/ap_prompt.h"
 #include "model/ob_access.h"

@@ -5,14 +5,16 @@
 #include <cstring>
 #include <map>
 
-#include "AP/Both/ap_api.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_api.h"
+#include "app/ap_floors.h"
+#include "app/ap_records.h"
+#include "app/ap_state.h"
+#include "app/ap_window.h"
 #include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
 #include "interact/ap_keys.h"
+#include "interact/ap_rubber.h"
 
 namespace {
 
@@ -274,4 +276,18 @@ void AP_ReleaseClosedPromptContext(PromptContext* c) {
   WSYS_FreePromptCanvas(c);
   std::free(c->DevicePoints);
   std::free(c);
+}
+
+void AP_InstallPromptCalls(void) {
+  AP_FloorCalls* calls = AP_GetFloorCalls();
+  calls->InitPrompt = &AP_InitPromptContext;
+  calls->FreePrompt = &AP_FreePromptContext;
+  calls->RefreshPrompt = [](OB_Window* window) {
+    if (PromptContext* c = AP_GetPromptContext(window); c != nullptr && c->DevicePoints != nullptr)
+      AP_RefreshPromptPoints(c);
+  };
+  calls->TransformPrompt = [](OB_Window* window, const UT_Transform* inverse) {
+    if (PromptContext* c = AP_GetPromptContext(window); c != nullptr && c->DevicePoints != nullptr)
+      AP_TransformFeedback(c, inverse, 1);
+  };
 }

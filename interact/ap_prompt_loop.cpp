@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "AP/Both/ap_api.h"
-#include "AP/Both/ap_dialogs.h"
-#include "AP/Both/ap_hotspot.h"
-#include "AP/Both/ap_magnifier.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_api.h"
+#include "app/ap_dialogs.h"
+#include "app/ap_hotspot.h"
+#include "app/ap_magnifier.h"
+#include "app/ap_state.h"
+#include "app/ap_window.h"
 #include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
-#include "interact/ap_coords.h"
+#include "app/ap_coords.h"
 #include "interact/ap_keys.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_rubber.h"

@@ -7,23 +7,23 @@
 #include <cstdlib>
 #include <map>
 
-#include "AP/Both/ap_dialogs.h"
-#include "AP/Both/ap_event.h"
-#include "AP/Both/ap_magnifier.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_window.h"
-#include "AP/Both/ap_zoom_tool.h"
+#include "app/ap_api.h"
+#include "app/ap_coords.h"
+#include "app/ap_dialogs.h"
+#include "app/ap_event.h"
+#include "app/ap_magnifier.h"
+#include "app/ap_records.h"
+#include "app/ap_state.h"
+#include "app/ap_window.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
-#include "interact/ap_coords.h"
 #include "interact/ap_getters.h"
 #include "interact/ap_keys.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_prompt_loop.h"
-#include "AP/Both/ap_api.h"
 #include "interact/ap_rubber.h"
 #include "interact/ap_snap.h"
+#include "interact/ap_zoom_tool.h"
 #include "model/ob_window.h"
 
 namespace {

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_geometry.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_reply.h"
-#include "AP/Both/ap_state.h"
+#include "app/ap_geometry.h"
+#include "app/ap_records.h"
+#include "app/ap_reply.h"
+#include "app/ap_state.h"
 #include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
-#include "interact/ap_coords.h"
+#include "app/ap_coords.h"
 #include "interact/ap_snap.h"
 #include "model/ob_access.h"
 #include "model/ob_create.h"

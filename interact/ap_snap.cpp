@@ -7,14 +7,14 @@
 #include <cstring>
 #include <vector>
 
-#include "AP/Both/ap_geometry.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_reply.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
+#include "app/ap_geometry.h"
+#include "app/ap_records.h"
+#include "app/ap_reply.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
-#include "interact/ap_coords.h"
+#include "app/ap_coords.h"
 #include "interact/ap_rubber.h"
 #include "model/ob_app.h"
 #include "model/ob_create.h"

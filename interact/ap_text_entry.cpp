@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <limits>
 
-#include "AP/Both/ap_event.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_view.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_event.h"
+#include "app/ap_records.h"
+#include "app/ap_target.h"
+#include "app/ap_view.h"
+#include "app/ap_window.h"
 #include "DID/draw/ob_draw.h"
 #include "foundation/ut_string.h"
 #include "foundation/wsys.h"

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_reply.h"
-#include "AP/Both/ap_view.h"
-#include "AP/Both/ap_window_image.h"
+#include "app/ap_reply.h"
+#include "app/ap_view.h"
+#include "app/ap_window_image.h"
 #include "geom/hitrgn.h"
 #include "geom/ut_geom.h"
-#include "interact/ap_coords.h"
-#include "interact/ap_markup.h"
+#include "app/ap_coords.h"
+#include "app/ap_markup.h"
 #include "model/ob_app.h"
 #include "model/ob_create.h"
 #include "model/ob_kinds.h"

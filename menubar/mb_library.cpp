@@ -12,12 +12,13 @@
 #include <cstring>
 #include <string>
 
-#include "AP/Both/ap_dialogs.h"
-#include "AP/Both/ap_resource.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_trust.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_dialogs.h"
+#include "app/ap_resource.h"
+#include "app/ap_state.h"
+#include "app/ap_trust.h"
+#include "app/ap_window.h"
 #include "foundation/wsys.h"
+#include "menubar/ap_menu_update.h"
 #include "menubar/mb_menubar.h"
 
 namespace {

@@ -8,14 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_records.h"
+#include "app/ap_state.h"
+#include "app/ap_window.h"
 #include "foundation/ut_error.h"
 #include "foundation/wsys.h"
-#include "plugin/plg_menubar.h"
-#include "winui/wui_host.h"
-#include "winui/wui_menu.h"
+#include "menubar/mb_builtin.h"
 
 namespace {
 
@@ -270,11 +268,6 @@ void AP_FreeMenuHandle(int destroy, void** slot, void*) {
   *slot = nullptr;
 }
 
-HMENU AP_GetWindowMenuHandle(OB_Window* window) {
-  WUI_HostWindow* host = WUI_GetHostWindow(nullptr, window, 0);
-  return host != nullptr ? host->menu : nullptr;
-}
-
 HMENU AP_BuildFrameMenu(HWND owner, MenuBar** out, int kind) {
   if (out != nullptr) *out = nullptr;
   MenuBar* bar = PLG_LoadMenuBar(kind, nullptr);
@@ -300,38 +293,6 @@ HMENU AP_BuildFrameMenu(HWND owner, MenuBar** out, int kind) {
 }
 
 // ---- hook operations ---------------------------------------------------------------
-
-void AP_NativeSetMenuBar(OB_Window* window, MenuBar* bar) {
-  HWND native = WUI_GetWindowHandle(window);
-  WUI_HostWindow* host = WUI_GetHostWindow(native, window, 0);
-  if (host == nullptr || bar == nullptr) return;
-  HMENU menu = AP_BuildNativeMenuBar(bar, native);
-  if (menu == nullptr) return;
-  host->menu = menu;
-  host->helpMenu = AP_AppendHelpMenu(menu);
-  SetMenu(native, menu);
-  host->toolBarRecord = WUI_MakeToolBarRecord(bar, native);
-  // The frame is drawn anew with its bar (its size is kept).
-  DrawMenuBar(native);
-  WSYS_NotifySheetListChanged(window, 0);
-}
-
-void AP_NativeDestroyMenuBar(OB_Window* window, MenuBar* bar) {
-  if (bar == nullptr) return;
-  HMENU menu = static_cast<HMENU>(bar->nativeMenu);
-  if (menu != nullptr) DestroyMenu(menu);
-  bar->nativeMenu = nullptr;
-  WUI_HostWindow* host = WUI_GetHostWindow(nullptr, window, 0);
-  if (host == nullptr) return;
-  if (host->menu == menu) host->menu = nullptr;
-  if (host->helpMenu != nullptr) DestroyMenu(host->helpMenu);
-  host->helpMenu = nullptr;
-}
-
-void AP_NativeDestroyToolBar(OB_Window* window) {
-  WUI_DestroyToolBar(window);
-  WUI_ResetPaletteControl(window);
-}
 
 void AP_NativeCheckMenuItem(MenuEntry* entry, int checked) {
   if (entry == nullptr || entry->node == nullptr || entry->node->native == nullptr) return;

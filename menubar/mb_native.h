@@ -65,13 +65,9 @@ void AP_SetMenuItemButton(MenuNode* item, int index);
 // The native-record release: frees the record in the slot, destroying a
 // menu's native menu first when `destroy` is set and it is still valid.
 void AP_FreeMenuHandle(int destroy, void** slot, void* data);
-HMENU AP_GetWindowMenuHandle(OB_Window* window);
 HMENU AP_BuildFrameMenu(HWND owner, MenuBar** out, int kind);
 
-// Hook operations 12, 45, 47 and 134.
-void AP_NativeSetMenuBar(OB_Window* window, MenuBar* bar);
-void AP_NativeDestroyMenuBar(OB_Window* window, MenuBar* bar);
-void AP_NativeDestroyToolBar(OB_Window* window);
+// Hook operation 134 (the window's bar itself: winui/wui_menu.h).
 void AP_NativeCheckMenuItem(MenuEntry* entry, int checked);
 
 // The host requests behind "setmenu".

@@ -8,19 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_api.h"
-#include "AP/Both/ap_link.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_reply.h"
-#include "AP/Both/ap_startup.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_structure_view.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_trust.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_api.h"
+#include "app/ap_link.h"
+#include "app/ap_records.h"
+#include "app/ap_reply.h"
+#include "app/ap_startup.h"
+#include "app/ap_state.h"
+#include "app/ap_structure_view.h"
+#include "app/ap_target.h"
+#include "app/ap_trust.h"
+#include "app/ap_window.h"
 #include "foundation/ut_list.h"
 #include "foundation/ut_pool.h"
 #include "foundation/wsys.h"
+#include "menubar/mb_builtin.h"
 #include "menubar/mb_native.h"
 #include "model/ob_access.h"
 #include "model/ob_app.h"
@@ -29,8 +30,8 @@
 #include "platform/win32/win_error.h"
 #include "platform/win32/win_registry.h"
 #include "plugin/plg_globals.h"
-#include "plugin/plg_menubar.h"
 #include "winui/wui_host.h"
+#include "winui/wui_startup.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // they act on.
 #include "plugin/plg_run.h"
 
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
-#include "bsh/ap_execute.h"
+#include "app/ap_execute.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
 
 int PLG_RunText(int trust, const char* text) {
   if (text == nullptr) return 0;

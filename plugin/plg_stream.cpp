@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "AP/Both/ap_link.h"
-#include "AP/Both/ap_view.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_reply.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_link.h"
+#include "app/ap_view.h"
+#include "app/ap_records.h"
+#include "app/ap_reply.h"
+#include "app/ap_state.h"
+#include "app/ap_window.h"
 #include "bsh/bsh.h"
 #include "plugin/plg_globals.h"
 #include "plugin/plg_run.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_structure_view.h"
-#include "AP/Both/ap_view.h"
+#include "app/ap_state.h"
+#include "app/ap_structure_view.h"
+#include "app/ap_view.h"
 #include "foundation/host_event.h"
 #include "model/ob_transform.h"
 #include "plugin/plg_globals.h"

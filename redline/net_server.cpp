@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_netstore.h"
 #include "foundation/ut_file.h"
 #include "foundation/wsys.h"
 #include "platform/inet/inet_api.h"
@@ -502,8 +501,7 @@ int NET_BuildRedlineUploadUrl(NetStore* store) {
 }
 
 int NET_RunRedlineUpload(NetStore* store, const char* url, const char* localPath) {
-  // The store has one request: none is made while a transfer waits.
-  if (!store || !localPath || AP_RefuseWhileFetching(nullptr)) return 0;
+  if (!store || !localPath) return 0;
   if (url) {
     NetRequest* request = NET_NewRequest(url);
     if (!request) return 0;

@@ -130,5 +130,6 @@ const char* NET_GetRedlineDirectory(void);
 int NET_BuildRedlineUploadUrl(NetStore* store);
 // Uploads `localPath` to `url` (or, when null, to the target of
 // NET_BuildRedlineUploadUrl) and notifies the server. 1 only when both
-// answered; the local file is removed then, and kept otherwise.
+// answered; the local file is removed then, and kept otherwise. The store
+// has one request: callers make none while a transfer waits.
 int NET_RunRedlineUpload(NetStore* store, const char* url, const char* localPath);

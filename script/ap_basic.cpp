@@ -19,14 +19,16 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_api.h"
-#include "AP/Both/ap_dialogs.h"
-#include "AP/Both/ap_filedialog.h"
-#include "AP/Both/ap_hotspot.h"
-#include "AP/Both/ap_reply.h"
-#include "AP/Both/ap_resource.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
+#include "app/ap_api.h"
+#include "app/ap_dialogs.h"
+#include "app/ap_execute.h"
+#include "app/ap_filedialog.h"
+#include "app/ap_floors.h"
+#include "app/ap_hotspot.h"
+#include "app/ap_reply.h"
+#include "app/ap_resource.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
 #include "bsh/bsh.h"
 #include "foundation/ut_error.h"
 #include "foundation/wsys.h"
@@ -850,6 +852,17 @@ int AP_StartScriptEngine(const ZXCommandEntry* commands) {
 
 void AP_StopScriptEngine(void) {
   AP_StopBasicScript();
+}
+
+void AP_InstallScriptCalls(void) {
+  static const AP_ExecutorScriptCalls kIntegration = {
+      &AP_GetBasicScriptBusy, &AP_IsEncipheredSource,   &AP_IsCataloguedCommand,
+      &AP_FindCommandOverride, &AP_RunScriptSource,     &AP_GetScriptOwnerWindow,
+      &AP_SetScriptOwnerWindow};
+  AP_InstallExecutorScriptCalls(&kIntegration);
+  AP_FloorCalls* calls = AP_GetFloorCalls();
+  calls->StartScripts = &AP_StartScriptEngine;
+  calls->StopScripts = &AP_StopScriptEngine;
 }
 
 int AP_GetBasicScriptBusy(void) {

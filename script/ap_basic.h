@@ -1,7 +1,7 @@
 // The BASIC engine bound to the viewer: start and end of the engine, script
 // files, the step budget of every run and the command overrides. The
 // values of hotspot events that scripts read are kept by the hotspot unit
-// (AP/Both/ap_hotspot.h).
+// (app/ap_hotspot.h).
 #pragma once
 
 #include <string>
@@ -18,6 +18,10 @@ void AP_StopBasicScript(void);
 // the viewer running without scripts: always 1.
 int AP_StartScriptEngine(const ZXCommandEntry* commands);
 void AP_StopScriptEngine(void);
+// Fills the application core's script slots (app/ap_floors.h: the
+// engine started and stopped with the application) and the executor's
+// script calls (app/ap_execute.h).
+void AP_InstallScriptCalls(void);
 
 // Steps a run may take before it ends with run-time error 18. The default
 // is "ScriptStepBudget" of the viewer's registry key when that holds a

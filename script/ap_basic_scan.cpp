@@ -1,6 +1,6 @@
 #include "script/ap_basic_scan.h"
 
-#include "AP/Both/ap_picklist.h"
+#include "app/ap_picklist.h"
 #include "platform/basic/bas_engine.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_trust.h"
+#include "app/ap_trust.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
 #include "script/ap_basic.h"

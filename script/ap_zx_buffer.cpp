@@ -1,7 +1,7 @@
 #include "script/ap_zx_buffer.h"
 
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_target.h"
+#include "app/ap_records.h"
+#include "app/ap_target.h"
 
 const char* AP_ScriptBufferText(void) {
   OB_Window* window = nullptr;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "AP/Both/ap_state.h"
+#include "app/ap_state.h"
 #include "foundation/host_event.h"
 #include "foundation/ut_time.h"
 #include "platform/win32/user_ui.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_dialogs.h"
-#include "AP/Both/ap_event.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_resource.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_dialogs.h"
+#include "app/ap_event.h"
+#include "app/ap_records.h"
+#include "app/ap_resource.h"
+#include "app/ap_state.h"
+#include "app/ap_window.h"
 #include "interact/ap_prompt.h"
 #include "model/ob_sheet.h"
 #include "model/ob_transform.h"

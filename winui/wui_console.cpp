@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_api.h"
-#include "AP/Both/ap_handshake.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/api_toolkit.h"
+#include "app/ap_api.h"
+#include "app/ap_handshake.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
+#include "app/api_toolkit.h"
 #include "bsh/bsh.h"
 #include "foundation/ut_error.h"
 #include "foundation/wsys.h"

@@ -6,7 +6,7 @@
 // on a port chosen for the run, with a secret made for the run. The API
 // endpoints connect to a server or listen on 127.0.0.1 for one peer, with
 // the secret of the user's secret file. Every link opens with the handshake
-// of AP/Both/ap_handshake.h and then carries messages (";"-ended for the
+// of app/ap_handshake.h and then carries messages (";"-ended for the
 // API, lines for the console) that are read on socket notices, queued and
 // run.
 #pragma once

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_view.h"
-#include "AP/Both/ap_target.h"
+#include "app/ap_state.h"
+#include "app/ap_view.h"
+#include "app/ap_target.h"
 #include "platform/help/help_api.h"
 #include "platform/win32/user_api.h"
 #include "platform/win32/user_ui.h"

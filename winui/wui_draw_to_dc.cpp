@@ -1,8 +1,8 @@
 #include "winui/wui_draw_to_dc.h"
 
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_records.h"
+#include "app/ap_state.h"
+#include "app/ap_window.h"
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_target.h"
 #include "DID/draw/did_view.h"

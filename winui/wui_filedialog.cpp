@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_target.h"
+#include "app/ap_target.h"
 #include "foundation/ut_url.h"
 #include "model/ob_sheet.h"
 #include "platform/win32/user_api.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "AP/Both/ap_filedialog.h"
+#include "app/ap_filedialog.h"
 #include "platform/win32/user_ui.h"
 
 struct OB_Window;

@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AP/Both/ap_group.h"
-#include "AP/Both/ap_resource.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_view.h"
-#include "AP/Both/ap_window.h"
-#include "AP/Both/api_toolkit.h"
+#include "app/ap_group.h"
+#include "app/ap_resource.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
+#include "app/ap_view.h"
+#include "app/ap_window.h"
+#include "app/api_toolkit.h"
 #include "DID/draw/did_context.h"
 #include "DID/draw/did_device.h"
 #include "foundation/ut_file.h"

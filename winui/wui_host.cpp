@@ -3,19 +3,20 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AP/Both/ap_api.h"
-#include "AP/Both/ap_command_context.h"
-#include "AP/Both/ap_event.h"
-#include "AP/Both/ap_netstore.h"
-#include "AP/Both/ap_resource.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_window.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_target.h"
+#include "app/ap_api.h"
+#include "app/ap_command_context.h"
+#include "app/ap_event.h"
+#include "app/ap_netstore.h"
+#include "app/ap_records.h"
+#include "app/ap_resource.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
+#include "app/ap_window.h"
 #include "DID/DIDW/didw_device.h"
 #include "DID/draw/did_context.h"
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_target.h"
+#include "commands/zx_commands.h"
 #include "model/ob_app.h"
 #include "model/ob_object.h"
 #include "model/ob_window.h"
@@ -23,14 +24,14 @@
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_error.h"
 #include "redline/net_store.h"
-#include "winui/wui_hooks.h"
-#include "winui/wui_dialogs.h"
 #include "winui/wui_about.h"
 #include "winui/wui_canvas.h"
 #include "winui/wui_console.h"
+#include "winui/wui_dialogs.h"
+#include "winui/wui_hooks.h"
+#include "winui/wui_menu.h"
 #include "winui/wui_pointer.h"
 #include "winui/wui_repaint.h"
-#include "winui/wui_menu.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ void WUI_StartGui(HINSTANCE instance, HWND parent) {
   NET_InitRedlineState();
   OB_Window* main = WUI_GetModelWindow(parent);
   if (main == nullptr) return;
-  AP_InitApp(main, AP_GetHostCommandTable());
+  AP_InitApp(main, ZX_CommandTable);
   auto* host = static_cast<WUI_HostWindow*>(std::calloc(1, sizeof(WUI_HostWindow)));
   if (host != nullptr) {
     host->instance = instance;

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_view.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_records.h"
+#include "app/ap_state.h"
+#include "app/ap_view.h"
+#include "app/ap_window.h"
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_target.h"
 #include "DID/draw/did_view.h"

@@ -3,7 +3,7 @@
 // what it drew, and drawing the enlarged neighbourhood of a point.
 #pragma once
 
-#include "AP/Both/ap_magnifier.h"
+#include "app/ap_magnifier.h"
 #include "platform/win32/user_api.h"
 #include "platform/win32/user_ui.h"
 

@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AP/Both/ap_menu_update.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_records.h"
+#include "app/ap_target.h"
+#include "app/ap_window.h"
 #include "foundation/ut_error.h"
+#include "foundation/wsys.h"
+#include "menubar/ap_menu_update.h"
 #include "menubar/mb_menubar.h"
 #include "menubar/mb_native.h"
 #include "winui/wui_dialogs.h"
@@ -184,4 +185,43 @@ int WUI_SetToolBarState(OB_Window* window, const char* name) {
   if (host == nullptr || data == nullptr) return 0;
   host->toolBarState = AP_GetMenuItemId(AP_FindMenuItem(data->MenuBar, name));
   return 1;
+}
+
+// ---- the window's native menu bar ------------------------------------------------------
+
+HMENU AP_GetWindowMenuHandle(OB_Window* window) {
+  WUI_HostWindow* host = WUI_GetHostWindow(nullptr, window, 0);
+  return host != nullptr ? host->menu : nullptr;
+}
+
+void AP_NativeSetMenuBar(OB_Window* window, MenuBar* bar) {
+  HWND native = WUI_GetWindowHandle(window);
+  WUI_HostWindow* host = WUI_GetHostWindow(native, window, 0);
+  if (host == nullptr || bar == nullptr) return;
+  HMENU menu = AP_BuildNativeMenuBar(bar, native);
+  if (menu == nullptr) return;
+  host->menu = menu;
+  host->helpMenu = AP_AppendHelpMenu(menu);
+  SetMenu(native, menu);
+  host->toolBarRecord = WUI_MakeToolBarRecord(bar, native);
+  // The frame is drawn anew with its bar (its size is kept).
+  DrawMenuBar(native);
+  WSYS_NotifySheetListChanged(window, 0);
+}
+
+void AP_NativeDestroyMenuBar(OB_Window* window, MenuBar* bar) {
+  if (bar == nullptr) return;
+  HMENU menu = static_cast<HMENU>(bar->nativeMenu);
+  if (menu != nullptr) DestroyMenu(menu);
+  bar->nativeMenu = nullptr;
+  WUI_HostWindow* host = WUI_GetHostWindow(nullptr, window, 0);
+  if (host == nullptr) return;
+  if (host->menu == menu) host->menu = nullptr;
+  if (host->helpMenu != nullptr) DestroyMenu(host->helpMenu);
+  host->helpMenu = nullptr;
+}
+
+void AP_NativeDestroyToolBar(OB_Window* window) {
+  WUI_DestroyToolBar(window);
+  WUI_ResetPaletteControl(window);
 }

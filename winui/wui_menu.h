@@ -34,3 +34,10 @@ void WUI_DestroyToolBar(OB_Window* window);
 int WUI_ResetPaletteControl(OB_Window* window);
 // Slot 122: the host record's tool-bar state := the id of the item named.
 int WUI_SetToolBarState(OB_Window* window, const char* name);
+
+// The window's native menu bar: its handle (null without one), and hook
+// operations 12, 45 and 47 (a bar set, destroyed; the tool bar destroyed).
+HMENU AP_GetWindowMenuHandle(OB_Window* window);
+void AP_NativeSetMenuBar(OB_Window* window, MenuBar* bar);
+void AP_NativeDestroyMenuBar(OB_Window* window, MenuBar* bar);
+void AP_NativeDestroyToolBar(OB_Window* window);

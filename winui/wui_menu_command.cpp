@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_dialogs.h"
-#include "AP/Both/ap_tools.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
+#include "app/ap_dialogs.h"
+#include "app/ap_tools.h"
 #include "bsh/bsh.h"
 #include "winui/wui_host.h"
 

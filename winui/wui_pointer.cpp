@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AP/Both/ap_event.h"
-#include "AP/Both/ap_group.h"
-#include "AP/Both/ap_hotspot.h"
-#include "AP/Both/ap_magnifier.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_event.h"
+#include "app/ap_group.h"
+#include "app/ap_hotspot.h"
+#include "app/ap_magnifier.h"
+#include "app/ap_records.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
+#include "app/ap_window.h"
 #include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "interact/ap_keys.h"

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "AP/Both/ap_pagesetup.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_pagesetup.h"
+#include "app/ap_records.h"
+#include "app/ap_window.h"
 #include "DID/draw/did_clip.h"
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_target.h"

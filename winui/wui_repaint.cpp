@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "AP/Both/ap_dialogs.h"
-#include "AP/Both/ap_pagesetup.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_view.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_dialogs.h"
+#include "app/ap_pagesetup.h"
+#include "app/ap_records.h"
+#include "app/ap_state.h"
+#include "app/ap_view.h"
+#include "app/ap_window.h"
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_target.h"
 #include "DID/draw/ob_draw.h"

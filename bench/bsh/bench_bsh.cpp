@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "bsh/ap_execute.h"
+#include "app/ap_execute.h"
 #include "bsh/bsh.h"
 #include "commands/zx_commands.h"
 

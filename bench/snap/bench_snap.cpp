@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_opencgm.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_startup.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_view.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_opencgm.h"
+#include "app/ap_records.h"
+#include "app/ap_startup.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
+#include "app/ap_view.h"
+#include "app/ap_window.h"
 #include "foundation/wsys.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_prompt_loop.h"
@@ -27,6 +27,7 @@
 #include "platform/win32/user_api.h"
 #include "tests/support/corpus.h"
 #include "winui/wui_host.h"
+#include "winui/wui_startup.h"
 
 namespace {
 

@@ -42,13 +42,13 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_opencgm.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_startup.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_view.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_opencgm.h"
+#include "app/ap_records.h"
+#include "app/ap_startup.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
+#include "app/ap_view.h"
+#include "app/ap_window.h"
 #include "DID/DIDW/didw_device.h"
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_view.h"
@@ -64,6 +64,7 @@
 #include "tests/support/corpus.h"
 #include "winui/wui_host.h"
 #include "winui/wui_repaint.h"
+#include "winui/wui_startup.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "AP/Both/ap_link.h"
+#include "app/ap_link.h"
 #include "model/ob_app.h"
 #include "model/ob_group.h"
 #include "model/ob_sheet.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_opencgm.h"
-#include "AP/Both/ap_reply.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_view.h"
+#include "app/ap_opencgm.h"
+#include "app/ap_reply.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
+#include "app/ap_view.h"
 #include "commands/zx_commands.h"
 #include "model/ob_sheet.h"
 #include "tests/winui/gui_fixture.h"

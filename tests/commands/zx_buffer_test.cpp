@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_structure_view.h"
-#include "AP/Both/ap_tools.h"
+#include "app/ap_records.h"
+#include "app/ap_structure_view.h"
+#include "app/ap_tools.h"
 #include "commands/zx_commands.h"
 #include "foundation/ut_namedlist.h"
 #include "tests/commands/zx_fixture.h"

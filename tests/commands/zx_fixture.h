@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_opencgm.h"
-#include "AP/Both/ap_reply.h"
-#include "AP/Both/ap_sheet.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_opencgm.h"
+#include "app/ap_reply.h"
+#include "app/ap_sheet.h"
+#include "app/ap_state.h"
+#include "app/ap_window.h"
 #include "bsh/bsh.h"
 #include "foundation/wsys.h"
 #include "interact/ap_prompt.h"

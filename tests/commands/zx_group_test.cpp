@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_group.h"
-#include "AP/Both/ap_group_ext.h"
-#include "AP/Both/ap_hotspot.h"
-#include "AP/Both/ap_link.h"
-#include "bsh/ap_execute.h"
+#include "app/ap_execute.h"
+#include "app/ap_group.h"
+#include "app/ap_group_ext.h"
+#include "app/ap_hotspot.h"
+#include "app/ap_link.h"
 #include "bsh/bsh.h"
 #include "commands/zx_commands.h"
 #include "model/ob_color.h"
-#include "tests/AP/Both/group_fixture.h"
+#include "tests/app/group_fixture.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_object_edit.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
+#include "app/ap_object_edit.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
 #include "bsh/bsh.h"
 #include "model/ob_group.h"
 #include "model/ob_object.h"

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_filedialog.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_sheet.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_undo.h"
-#include "AP/Both/ap_window.h"
-#include "bsh/ap_execute.h"
+#include "app/ap_execute.h"
+#include "app/ap_filedialog.h"
+#include "app/ap_records.h"
+#include "app/ap_sheet.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
+#include "app/ap_undo.h"
+#include "app/ap_window.h"
 #include "bsh/bsh.h"
 #include "commands/zx_commands.h"
 #include "foundation/ut_pool.h"
@@ -32,7 +32,7 @@
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
 #include "platform/win32/win_window.h"
-#include "tests/AP/Both/open_fixture.h"
+#include "tests/app/open_fixture.h"
 #include "tests/winui/gui_fixture.h"
 
 namespace fs = std::filesystem;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_opentext.h"
-#include "AP/Both/ap_pagesetup.h"
-#include "AP/Both/ap_state.h"
+#include "app/ap_opentext.h"
+#include "app/ap_pagesetup.h"
+#include "app/ap_state.h"
 #include "foundation/wsys.h"
 #include "model/ob_access.h"
 #include "model/ob_create.h"

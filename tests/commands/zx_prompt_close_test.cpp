@@ -1,8 +1,8 @@
 // promptvector while a command closes sheets during its modal prompt: the
 // sheet that was the target before is looked up again by name and only
 // restored when it still exists, and the run stays clean (AddressSanitizer).
-#include "AP/Both/ap_event.h"
-#include "AP/Both/ap_target.h"
+#include "app/ap_event.h"
+#include "app/ap_target.h"
 #include "commands/zx_commands.h"
 #include "interact/ap_prompt_loop.h"
 #include "platform/win32/user_api.h"

@@ -1,10 +1,10 @@
 // The query, prompt, sheet and window commands: one table of commands with
 // their exact replies (as text and as captured values), and the results
 // and changes of the sheet and window commands.
-#include "AP/Both/ap_close.h"
-#include "AP/Both/ap_query.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_target.h"
+#include "app/ap_close.h"
+#include "app/ap_query.h"
+#include "app/ap_records.h"
+#include "app/ap_target.h"
 #include "commands/zx_commands.h"
 #include "foundation/ut_namedlist.h"
 #include "geom/ob_geometry.h"

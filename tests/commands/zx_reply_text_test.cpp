@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "AP/Both/ap_state.h"
+#include "app/ap_state.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "AP/Both/ap_filedialog.h"
-#include "AP/Both/ap_netstore.h"
-#include "AP/Both/ap_query.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_save.h"
+#include "app/ap_filedialog.h"
+#include "app/ap_netstore.h"
+#include "app/ap_query.h"
+#include "app/ap_records.h"
+#include "app/ap_save.h"
 #include "commands/zx_commands.h"
 #include "foundation/ut_namedlist.h"
 #include "model/ob_app.h"

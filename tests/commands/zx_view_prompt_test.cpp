@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_view.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_state.h"
+#include "app/ap_view.h"
+#include "app/ap_window.h"
 #include "commands/zx_commands.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_sheet.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_view.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_records.h"
+#include "app/ap_sheet.h"
+#include "app/ap_state.h"
+#include "app/ap_view.h"
+#include "app/ap_window.h"
 #include "DID/draw/did_context.h"
 #include "commands/zx_commands.h"
 #include "foundation/wsys.h"

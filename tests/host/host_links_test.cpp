@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "AP/Both/ap_handshake.h"
+#include "app/ap_handshake.h"
 #include "tests/host/host_process.h"
 #include "tests/platform/inet/loopback_server.h"
 

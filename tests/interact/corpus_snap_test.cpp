@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_event.h"
-#include "AP/Both/ap_geometry.h"
-#include "AP/Both/ap_opencgm.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_view.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_coords.h"
+#include "app/ap_event.h"
+#include "app/ap_geometry.h"
+#include "app/ap_opencgm.h"
+#include "app/ap_target.h"
+#include "app/ap_view.h"
+#include "app/ap_window.h"
 #include "foundation/ut_error.h"
 #include "foundation/wsys.h"
-#include "interact/ap_coords.h"
 #include "interact/ap_keys.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_prompt_loop.h"

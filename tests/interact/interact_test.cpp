@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_event.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_event.h"
+#include "app/ap_records.h"
+#include "app/ap_state.h"
+#include "app/ap_window.h"
 #include "foundation/wsys.h"
-#include "interact/ap_coords.h"
+#include "app/ap_coords.h"
 #include "interact/ap_getters.h"
 #include "interact/ap_prompt.h"
 #include "model/ob_app.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_event.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_event.h"
+#include "app/ap_records.h"
+#include "app/ap_state.h"
+#include "app/ap_window.h"
 #include "foundation/wsys.h"
 #include "interact/ap_text_entry.h"
 #include "model/ob_app.h"

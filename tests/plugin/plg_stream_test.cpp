@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_records.h"
+#include "app/ap_state.h"
+#include "app/ap_window.h"
 #include "bsh/bsh.h"
 #include "foundation/host_event.h"
 #include "plugin/plg_globals.h"

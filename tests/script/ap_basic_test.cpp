@@ -11,19 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_hotspot.h"
-#include "AP/Both/ap_reply.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_hotspot.h"
+#include "app/ap_reply.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
+#include "app/ap_window.h"
 #include "bsh/bsh.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"
 #include "model/ob_window.h"
 #include "script/ap_script.h"
-#include "AP/Both/ap_picklist.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_sheet.h"
+#include "app/ap_picklist.h"
+#include "app/ap_records.h"
+#include "app/ap_sheet.h"
 #include "model/ob_create.h"
 #include "model/ob_sheet.h"
 
@@ -404,7 +404,7 @@ TEST_F(Script, WindowQueries) {
 
 }  // namespace
 
-#include "AP/Both/ap_filedialog.h"
+#include "app/ap_filedialog.h"
 
 namespace {
 

@@ -244,8 +244,8 @@ TEST_F(Catalog, RoutineFromAnotherFileIsLinkedAtRunTime) {
 
 }  // namespace
 
-#include "AP/Both/ap_resource.h"
-#include "bsh/ap_execute.h"
+#include "app/ap_resource.h"
+#include "app/ap_execute.h"
 
 namespace {
 

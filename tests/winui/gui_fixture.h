@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "AP/Both/ap_opencgm.h"
-#include "AP/Both/ap_startup.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_opencgm.h"
+#include "app/ap_startup.h"
+#include "app/ap_state.h"
+#include "app/ap_window.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"
 #include "model/ob_sheet.h"
@@ -16,6 +16,7 @@
 #include "platform/win32/gdi_api.h"
 #include "platform/win32/user_api.h"
 #include "winui/wui_host.h"
+#include "winui/wui_startup.h"
 
 namespace guitest {
 

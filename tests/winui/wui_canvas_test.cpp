@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_dialogs.h"
-#include "AP/Both/ap_event.h"
-#include "AP/Both/ap_group.h"
-#include "AP/Both/ap_sheet.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_dialogs.h"
+#include "app/ap_event.h"
+#include "app/ap_group.h"
+#include "app/ap_sheet.h"
+#include "app/ap_window.h"
 #include "foundation/wsys.h"
 #include "interact/ap_prompt.h"
 #include "model/ob_group.h"

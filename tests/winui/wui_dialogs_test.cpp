@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_state.h"
+#include "app/ap_window.h"
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_window.h"
 #include "tests/winui/gui_fixture.h"

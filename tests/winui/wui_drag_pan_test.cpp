@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_view.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_records.h"
+#include "app/ap_target.h"
+#include "app/ap_view.h"
+#include "app/ap_window.h"
 #include "foundation/wsys.h"
 #include "model/ob_window.h"
 #include "platform/win32/win_window.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AP/Both/ap_window.h"
+#include "app/ap_window.h"
 #include "foundation/wsys.h"
 #include "platform/win32/win_gtk.h"
 #include "platform/win32/win_window.h"

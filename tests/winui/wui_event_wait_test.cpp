@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "AP/Both/ap_event.h"
+#include "app/ap_event.h"
 #include "platform/win32/user_api.h"
 #include "platform/win32/win_gtk.h"
 #include "platform/win32/win_window.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_filedialog.h"
-#include "AP/Both/ap_target.h"
+#include "app/ap_filedialog.h"
+#include "app/ap_target.h"
 #include "model/ob_sheet.h"
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_window.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_close.h"
-#include "AP/Both/ap_netstore.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_close.h"
+#include "app/ap_netstore.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
+#include "app/ap_window.h"
 #include "foundation/ut_file.h"
 #include "foundation/wsys.h"
 #include "geom/hitrgn.h"

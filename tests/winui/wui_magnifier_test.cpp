@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_magnifier.h"
-#include "AP/Both/ap_opencgm.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_view.h"
-#include "AP/Both/ap_window.h"
+#include "app/ap_magnifier.h"
+#include "app/ap_opencgm.h"
+#include "app/ap_records.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
+#include "app/ap_view.h"
+#include "app/ap_window.h"
 #include "commands/zx_commands.h"
 #include "foundation/wsys.h"
 #include "model/ob_window.h"

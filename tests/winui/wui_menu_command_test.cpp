@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
-#include "bsh/ap_execute.h"
+#include "app/ap_execute.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
 #include "foundation/wsys.h"
 #include "tests/winui/gui_fixture.h"
 

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "AP/Both/ap_opencgm.h"
-#include "AP/Both/ap_pagesetup.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_reply.h"
-#include "AP/Both/ap_state.h"
-#include "AP/Both/ap_target.h"
-#include "AP/Both/ap_view.h"
+#include "app/ap_opencgm.h"
+#include "app/ap_pagesetup.h"
+#include "app/ap_records.h"
+#include "app/ap_reply.h"
+#include "app/ap_state.h"
+#include "app/ap_target.h"
+#include "app/ap_view.h"
 #include "commands/zx_commands.h"
 #include "model/ob_window.h"
 #include "platform/win32/user_ui.h"

@@ -2,10 +2,10 @@
 // window: the clipboard answer, and no division by an extent without size.
 #include <gtest/gtest.h>
 
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_window.h"
-#include "AP/Both/ap_records.h"
-#include "AP/Both/ap_target.h"
+#include "app/ap_records.h"
+#include "app/ap_window.h"
+#include "app/ap_records.h"
+#include "app/ap_target.h"
 #include "model/ob_app.h"
 #include "model/ob_create.h"
 #include "model/ob_kinds.h"

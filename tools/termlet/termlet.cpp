@@ -19,7 +19,7 @@
 #include <cstring>
 #include <string>
 
-#include "AP/Both/ap_handshake.h"
+#include "app/ap_handshake.h"
 #include "tools/host/host_quote.h"
 
 namespace {

@@ -1,0 +1,350 @@
+#include "app/ap_composite.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/ap_filedialog.h"
+#include "app/ap_netstore.h"
+#include "app/ap_opencgm.h"
+#include "app/ap_sheet.h"
+#include "app/ap_state.h"
+#include "app/ap_view.h"
+#include "app/ap_window.h"
+#include "app/rl_files.h"
+#include "foundation/ut_error.h"
+#include "foundation/ut_file.h"
+#include "foundation/wsys.h"
+#include "model/ob_color.h"
+#include "model/ob_sheet.h"
+#include "model/ob_window.h"
+
+namespace {
+
+// One "-file" or "-view" entry with the option words that follow it.
+struct Entry {
+  bool view = false;
+  std::string target;  // the path or the view's name
+  std::string color = "native", name = "default", type = "callout", visibility = "visible";
+  std::string x = "0.0", y = "0.0", scale = "1.0";
+};
+
+// The file's words, line by line; comment lines dropped. Lines are read
+// whole, so no word is ever split.
+std::vector<std::vector<std::string>> ReadLines(std::ifstream& in) {
+  std::vector<std::vector<std::string>> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '#') continue;
+    std::vector<std::string> words;
+    size_t at = 0;
+    while ((at = line.find_first_not_of(" \t\r\n", at)) != std::string::npos) {
+      size_t end = line.find_first_of(" \t\r\n", at);
+      words.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      at = end;
+    }
+    lines.push_back(std::move(words));
+  }
+  return lines;
+}
+
+// The entries in file order. Words outside an entry are ignored; an option
+// without its value word ends the options of its line; a "-file" or "-view"
+// without its word ends the file.
+std::vector<Entry> ParseEntries(const std::vector<std::vector<std::string>>& lines) {
+  std::vector<Entry> entries;
+  Entry* current = nullptr;
+  for (const std::vector<std::string>& words : lines) {
+    for (size_t i = 0; i < words.size(); ++i) {
+      const std::string& w = words[i];
+      bool hasValue = i + 1 < words.size();
+      if (w == "-file" || w == "-view") {
+        if (!hasValue) return entries;
+        entries.push_back(Entry{});
+        current = &entries.back();
+        current->view = w == "-view";
+        current->target = words[++i];
+        continue;
+      }
+      if (!current) continue;
+      std::string* slot = nullptr;
+      if (w == "-color")
+        slot = &current->color;
+      else if (w == "-name" || w == "-sheet")
+        slot = &current->name;
+      else if (w == "-type")
+        slot = &current->type;
+      else if (w == "-xoffset" || w == "-x")
+        slot = &current->x;
+      else if (w == "-yoffset" || w == "-y")
+        slot = &current->y;
+      else if (w == "-scale")
+        slot = &current->scale;
+      else if (w == "-invisible")
+        current->visibility = "-invisible";
+      if (!slot) continue;
+      if (!hasValue) break;
+      *slot = words[++i];
+    }
+  }
+  return entries;
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// An entry of a fetched composite may name only files below its folder.
+bool SafeRemoteEntry(const std::string& entry) {
+  if (entry.empty() || entry[0] == '/' || entry[0] == '\\' ||
+      entry.find('$') != std::string::npos || entry.find(':') != std::string::npos) {
+    return false;
+  }
+  size_t start = 0;
+  while (start <= entry.size()) {
+    size_t end = entry.find_first_of("/\\", start);
+    if (entry.substr(start, end == std::string::npos ? std::string::npos : end - start) == "..") {
+      return false;
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+
+OB_View* FindOrAddView(OB_Window* window, const Entry& e) {
+  for (OB_ListLink* l = window->views.head; l; l = l->next) {
+    OB_View* v = OB_ListRecord<OB_View>(l);
+    if (v->name && e.target == v->name) return v;
+  }
+  OB_View* view = nullptr;
+  if (OB_AddView(window, e.target.c_str(), &view) != 0 || !view) return nullptr;
+  float x, y, scale;
+  AP_ParsePlacement(e.x.c_str(), e.y.c_str(), e.scale.c_str(), &x, &y, &scale);
+  OB_PutView(view, scale, x, y);
+  return view;
+}
+
+int OpenEntries(OB_Window* window, const std::string& path, const char* url, float zDepth,
+                int redlineOption) {
+  UT_LastError = 0;
+  // A window with unsaved mark-up takes no other drawing.
+  int refused = 0;
+  if (!AP_CanLoadIntoWindow(window, path.c_str(), &refused)) return 0;
+  if (refused) return 1;
+  std::ifstream in(path);
+  struct stat st;
+  if (!in || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    WSYS_MessageBox(window, "Unable to open specified composite file.", "Open Composite", 2);
+    UT_LastError = AP_OPEN_UNREADABLE;
+    return 0;
+  }
+  AP_BusyCursorGuard busy(window != AP_GetMainWindow() ? window : nullptr);
+  std::vector<Entry> entries = ParseEntries(ReadLines(in));
+  // A fetched composite's entries come from its URL folder, with its login.
+  std::string folder, login;
+  if (url) {
+    std::string text = url;
+    size_t scheme = text.find("://");
+    size_t hash = text.find('#', scheme == std::string::npos ? 0 : scheme + 3);
+    if (hash != std::string::npos) {
+      login = text.substr(hash);
+      text.erase(hash);
+    }
+    folder = FolderOf(text);
+  } else {
+    folder = FolderOf(path);
+  }
+  OB_View* view = nullptr;
+  int files = 0, opened = 0, failed = 0;
+  for (const Entry& e : entries) {
+    if (e.view) {
+      view = FindOrAddView(window, e);
+      continue;
+    }
+    ++files;
+    // Where the drawing is.
+    std::string drawing;
+    bool usable = true;
+    if (url) {
+      char local[UT_MAX_PATH];
+      usable = SafeRemoteEntry(e.target) &&
+               AP_StoreFetchUrl(AP_GetRemoteStore(), (folder + e.target + login).c_str(), local,
+                                sizeof local);
+      drawing = usable ? local : e.target;
+    } else {
+      std::vector<char> expanded(4096);
+      UT_ExpandPath(e.target.c_str(), static_cast<int>(expanded.size()), expanded.data(), nullptr);
+      drawing = expanded.data();
+      // An expansion that filled the buffer may have been cut: not opened.
+      if (drawing.size() + 1 >= expanded.size()) usable = false;
+      if (!drawing.empty() && drawing[0] != '/') drawing = folder + drawing;
+    }
+    std::string shown = url ? e.target : drawing;
+    char color[256];
+    std::snprintf(color, sizeof color, "%s", e.color.c_str());
+    int type = 1, writable = 1, visible = 1;
+    AP_MapCompositeTypes(window, color, sizeof color, e.type.c_str(), &type, &writable,
+                         e.visibility.c_str(), &visible);
+    char name[AP_SHEET_NAME_SIZE] = "";
+    if (e.name != "default") {
+      std::snprintf(name, sizeof name, "%s", e.name.c_str());
+      AP_MakeUniqueName(window, name, sizeof name, nullptr);
+    }
+    OB_SheetProperties properties{};
+    properties.type = type;
+    properties.name = name;
+    properties.fileName = drawing.data();
+    properties.colorName = color;
+    properties.visibility = visible;
+    AP_ParsePlacement(e.x.c_str(), e.y.c_str(), e.scale.c_str(), &properties.xOffset,
+                      &properties.yOffset, &properties.scale);
+    properties.overlay = writable;
+    if (stat(drawing.c_str(), &st) == 0) properties.sheetReal = static_cast<double>(st.st_mtime);
+    std::set<OB_Sheet*> before;
+    for (OB_ListLink* l = window->sheets.head; l; l = l->next) {
+      before.insert(OB_ListRecord<OB_Sheet>(l));
+    }
+    OB_Sheet* sheet = nullptr;
+    char* profileId = nullptr;
+    int ok = usable && AP_ReadCgmIntoSheets(window, view, &properties, nullptr, 0, &sheet,
+                                            &profileId, zDepth, nullptr, nullptr);
+    int code = usable ? UT_LastError : AP_OPEN_UNREADABLE;
+    std::string unable = "Unable to open  " + shown;
+    char profileLine[80] = "";
+    if (profileId)
+      std::snprintf(profileLine, sizeof profileLine, "Profile ID of CGM: %-.50s", profileId);
+    if (AP_OpenErrorsEmpty()) {
+      if (ok && profileId && !AP_GetProfileId()) {
+        AP_AddOpenError(("CGM file : " + shown).c_str());
+        AP_AddOpenError("The CGM file is based on a profile that is not open");
+        AP_AddOpenError(profileLine);
+      } else if (!ok && code == AP_OPEN_UNREADABLE) {
+        AP_AddOpenError(unable.c_str());
+      } else if (!ok && code == AP_OPEN_NO_PROFILE) {
+        AP_AddOpenError(unable.c_str());
+        AP_AddOpenError("The CGM file is not based on a profile and a profile is open");
+      } else if (!ok && code == AP_OPEN_OTHER_PROFILE) {
+        AP_AddOpenError(unable.c_str());
+        AP_AddOpenError(
+            "The CGM file is based on a profile that is different than the profile that is open");
+        if (profileId) AP_AddOpenError(profileLine);
+      } else if (!ok && code == AP_OPEN_UNRESOLVED) {
+        AP_AddOpenError("Unable to resolve one or more symbol definition");
+      } else if (!ok) {
+        AP_AddOpenError(("Unable to create sheet for: " + shown).c_str());
+      }
+    }
+    AP_ShowOpenErrors(window, "Create New Sheet");
+    std::free(profileId);
+    // The entry's type holds over the overlay type every picture reports.
+    if (ok || code == AP_OPEN_UNRESOLVED) {
+      OB_SheetProperties typed{};
+      typed.type = type;
+      for (OB_ListLink* l = window->sheets.head; l; l = l->next) {
+        OB_Sheet* made = OB_ListRecord<OB_Sheet>(l);
+        if (!before.count(made)) OB_PutSheetProperties(made, &typed, OB_SP_TYPE);
+      }
+    }
+    if (ok || code == AP_OPEN_UNRESOLVED) ++opened;
+    if (!ok) ++failed;
+  }
+  WSYS_NotifySheetListChanged(window, 0);
+  if (files == 0) {
+    UT_LastError = AP_COMPOSITE_EMPTY;
+    return 0;
+  }
+  if (opened == 0) return 0;
+  if (failed == 0) {
+    int loaded = 0;
+    AP_GetLoadedFileCount(window, &loaded);
+    AP_SetLoadedFileCount(window, loaded + 1);
+    AP_SetWindowFileName(window, url ? url : path.c_str());
+  }
+  // A redline window sets up the redline files beside a composite on disk
+  // (which fits the window when it opens some); otherwise the window is
+  // fitted.
+  int redlineCount = 0;
+  char** redlineFiles = nullptr;
+  AP_WindowData* data = AP_GetWindowData(window);
+  const bool redline = data && (data->WindowMode == AP_MODE_RUNTIME_REDLINE ||
+                                data->WindowMode == AP_MODE_AUTHOR_REDLINE);
+  if (redline && !url) {
+    AP_ListRedlineFiles(window, path.c_str(), &redlineCount, &redlineFiles);
+    AP_SetupRedlining(window, path.c_str(), redlineOption, redlineCount, redlineFiles, 1, 1);
+  }
+  if (redlineCount == 0) AP_ZoomToFit(window, 0);
+  AP_FreeRedlineFileList(redlineFiles, redlineCount);
+  AP_UpdateMenus(window);
+  UT_LastError = failed ? UT_LastError : 0;
+  return 1;
+}
+
+}  // namespace
+
+void AP_MapCompositeTypes(OB_Window* window, char* color, int colorSize, const char* typeWord,
+                          int* sheetType, int* writable, const char* visibilityWord, int* visible) {
+  if (color && colorSize > 0) {
+    char** names = nullptr;
+    int count = 0;
+    bool known = false;
+    if (window && OB_ListColorNames(window, &names, &count) == 0) {
+      for (int i = 0; i < count; ++i) {
+        if (names[i] && std::strcmp(names[i], color) == 0) known = true;
+      }
+    }
+    for (int i = 0; names && i < count; ++i) std::free(names[i]);
+    std::free(names);
+    if (!known) std::snprintf(color, static_cast<size_t>(colorSize), "native");
+  }
+  std::string type = typeWord ? typeWord : "";
+  if (sheetType) *sheetType = type == "redline" ? 2 : 1;
+  if (writable) *writable = type == "base" ? 0 : 1;
+  if (visible) *visible = visibilityWord && std::strcmp(visibilityWord, "-invisible") == 0 ? 0 : 1;
+}
+
+void AP_ParsePlacement(const char* x, const char* y, const char* scale, float* outX, float* outY,
+                       float* outScale) {
+  // Decimal text from the start of the word; anything else counts as 0.
+  auto number = [](const char* text, float otherwise) {
+    if (!text) return otherwise;
+    float value = std::strtof(text, nullptr);
+    return std::isfinite(value) ? value : 0.0f;
+  };
+  if (outX) *outX = number(x, 0.0f);
+  if (outY) *outY = number(y, 0.0f);
+  if (outScale) {
+    *outScale = number(scale, 1.0f);
+    if (*outScale == 0.0f) *outScale = 1.0f;
+  }
+}
+
+int AP_OpenComposite(OB_Window* window, const char* path, int redlineOption, float zDepth) {
+  UT_LastError = 0;
+  if (!window) return 0;
+  std::string chosen = path ? path : "";
+  if (!path) {
+    char* picked = AP_AskFileToOpen(window, 2, "Composite to Open");
+    if (!picked) return 0;
+    chosen = picked;
+    free(picked);
+  }
+  std::vector<char> expanded(4096);
+  UT_ExpandPath(chosen.c_str(), static_cast<int>(expanded.size()), expanded.data(), nullptr);
+  return OpenEntries(window, expanded.data(), nullptr, zDepth, redlineOption);
+}
+
+int AP_OpenRemoteComposite(OB_Window* window, const char* path, const char* url, int redlineOption,
+                           float zDepth) {
+  UT_LastError = 0;
+  if (!window || !path || !url) return 0;
+  return OpenEntries(window, path, url, zDepth, redlineOption);
+}

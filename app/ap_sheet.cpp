@@ -1,0 +1,247 @@
+#include "app/ap_sheet.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "app/ap_picklist.h"
+#include "app/ap_records.h"
+#include "app/ap_state.h"
+#include "app/ap_structure_view.h"
+#include "app/ap_window.h"
+#include "foundation/wsys.h"
+#include "model/ob_group.h"
+#include "model/ob_lookup.h"
+#include "model/ob_object.h"
+#include "model/ob_sheet.h"
+#include "model/ob_window.h"
+
+namespace {
+
+OB_Sheet* SheetOfLink(OB_ListLink* link) {
+  return OB_ListRecord<OB_Sheet>(link);
+}
+
+void ClearEntries(void** list, int count, void* object) {
+  for (int i = 0; list && i < count; ++i) {
+    if (list[i] == object) list[i] = nullptr;
+  }
+}
+
+}  // namespace
+
+int AP_CreateSheetData(OB_Sheet* sheet) {
+  if (!sheet) return 0;
+  AP_SheetData* data = static_cast<AP_SheetData*>(std::calloc(1, sizeof(AP_SheetData)));
+  if (!data) return 0;
+  data->pickIndex = -1;
+  data->pickFilter = 4;
+  AP_FreeSheetData(sheet);
+  OB_SetSheetUserData(sheet, data);
+  return 1;
+}
+
+AP_SheetData* AP_GetSheetData(OB_Sheet* sheet) {
+  void* data = nullptr;
+  if (!sheet || OB_GetSheetUserData(sheet, &data) != 0) return nullptr;
+  return static_cast<AP_SheetData*>(data);
+}
+
+void AP_FreeSheetData(OB_Sheet* sheet) {
+  AP_SheetData* data = AP_GetSheetData(sheet);
+  if (!data) return;
+  AP_ClearPickList(sheet);
+  std::free(data->objectList);
+  std::free(data->pickList);
+  std::free(data);
+  OB_SetSheetUserData(sheet, nullptr);
+}
+
+void AP_ForgetSheetObject(OB_Sheet* sheet, void* object) {
+  AP_SheetData* data = AP_GetSheetData(sheet);
+  if (!data || !object) return;
+  ClearEntries(data->objectList, data->objectCount, object);
+  // The pick list holds a reference on each entry: let go of it too.
+  for (int i = 0; data->pickList && i < data->pickCount; ++i) {
+    if (data->pickList[i] != object) continue;
+    OB_RetainObject(static_cast<OB_Object*>(object), 1);
+    data->pickList[i] = nullptr;
+  }
+  if (data->pickCandidate == object) {
+    OB_RetainObject(static_cast<OB_Object*>(object), 1);
+    data->pickCandidate = nullptr;
+  }
+}
+
+int AP_FindSheet(OB_Window* window, const char* name, OB_Sheet** sheet) {
+  if (sheet) *sheet = nullptr;
+  if (!window || !name || !sheet) return 0;
+  return OB_FindSheet(window, name, sheet) == 0 && *sheet ? 1 : 0;
+}
+
+int AP_IsSheetModified(OB_Sheet* sheet, int* modified) {
+  if (modified) *modified = 0;
+  if (!sheet || !sheet->window || !modified) return 0;
+  OB_IsSheetModified(sheet, modified);
+  // The sheet that takes the user's mark-up while redlining is active is
+  // modified only while it holds mark-up: a change that reaches it through
+  // the target sheet (a page set-up, a colour) makes no redline to save.
+  AP_WindowData* data = AP_GetWindowData(sheet->window);
+  if (*modified && data && data->RedlineEditable) {
+    OB_Sheet* target = nullptr;
+    int count = 0;
+    if (OB_GetTargetSheet(sheet->window, &target) == 0 && target == sheet &&
+        OB_GetCount(sheet, &count) == 0 && count == 0)
+      *modified = 0;
+  }
+  return 1;
+}
+
+int AP_IsSheetWritable(OB_Sheet* sheet) {
+  return sheet && sheet->properties.overlay == 1 ? 1 : 0;
+}
+
+void AP_SheetChanged(void* object, unsigned eventMask) {
+  OB_Sheet* sheet = nullptr;
+  if (!object || OB_GetObjectSheet(object, &sheet) != 0 || !sheet) return;
+  AP_WindowData* data = AP_GetWindowData(sheet->window);
+  int mode = data ? data->WindowMode : 0;
+  if ((mode == AP_MODE_RUNTIME_REDLINE || mode == AP_MODE_AUTHOR ||
+       mode == AP_MODE_AUTHOR_REDLINE) &&
+      AP_GetTargetMode() != 3) {
+    OB_SetSheetModified(sheet, 1);
+  }
+  AP_StructureViewNotify(sheet->window, static_cast<OB_Object*>(object), eventMask);
+}
+
+void AP_ClearSheetModified(OB_Sheet* sheet) {
+  if (sheet) OB_SetSheetModified(sheet, 0);
+}
+
+int AP_ClearSheetFileName(OB_Sheet* sheet) {
+  if (!sheet) return 0;
+  OB_SheetProperties none{};
+  return OB_PutSheetProperties(sheet, &none, OB_SP_FILE_NAME) == 0 ? 1 : 0;
+}
+
+int AP_GetSheetHighPrecision(OB_Sheet* sheet) {
+  AP_SheetData* data = AP_GetSheetData(sheet);
+  return data ? data->highPrecision : 0;
+}
+
+void AP_SetSheetHighPrecision(OB_Sheet* sheet, int value) {
+  if (AP_SheetData* data = AP_GetSheetData(sheet)) data->highPrecision = value;
+}
+
+int AP_PlaceSheetByDepth(OB_Sheet* sheet) {
+  AP_SheetData* data = AP_GetSheetData(sheet);
+  if (!data || !sheet->window) return 0;
+  OB_ListHead* sheets = &sheet->window->sheets;
+  OB_ListLink* before = nullptr;
+  for (OB_ListLink* l = sheets->head; l; l = l->next) {
+    OB_Sheet* other = SheetOfLink(l);
+    if (other == sheet) continue;
+    AP_SheetData* d = AP_GetSheetData(other);
+    if (d && d->zDepth > data->zDepth) {
+      before = l;
+      break;
+    }
+  }
+  // Already in place: directly before `before`, or last without one.
+  if (before ? sheet->link.next == before : sheet->link.next == nullptr) return 0;
+  OB_ListUnlink(sheets, &sheet->link);
+  OB_ListInsertAfter(sheets, before ? before->prev : sheets->tail, &sheet->link);
+  return 1;
+}
+
+int AP_ListSheetsOfFile(OB_Window* window, const char* path, OB_Sheet*** sheets, int* count) {
+  if (sheets) *sheets = nullptr;
+  if (count) *count = 0;
+  if (!window || !path || !sheets || !count) return 0;
+  OB_Sheet** list = static_cast<OB_Sheet**>(
+      std::calloc(static_cast<size_t>(window->sheets.count) + 1, sizeof(OB_Sheet*)));
+  if (!list) return 0;
+  int n = 0;
+  for (OB_ListLink* l = window->sheets.head; l; l = l->next) {
+    OB_Sheet* s = SheetOfLink(l);
+    if (s->properties.fileName && std::strcmp(s->properties.fileName, path) == 0) list[n++] = s;
+  }
+  *sheets = list;
+  *count = n;
+  return 1;
+}
+
+int AP_IsSheetFileShared(OB_Sheet* sheet) {
+  if (!sheet || !sheet->window || !sheet->properties.fileName) return 0;
+  for (OB_ListLink* l = sheet->window->sheets.head; l; l = l->next) {
+    OB_Sheet* s = SheetOfLink(l);
+    if (s != sheet && s->properties.fileName &&
+        std::strcmp(s->properties.fileName, sheet->properties.fileName) == 0) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int AP_MoveUngroupedObjectsFirst(OB_Sheet* sheet) {
+  if (!sheet) return 0;
+  OB_ListHead* objects = &sheet->objects;
+  OB_ListLink* lastUngrouped = nullptr;
+  bool groupedSeen = false;
+  for (OB_ListLink* l = objects->head; l;) {
+    OB_ListLink* next = l->next;
+    bool grouped = OB_GetObjectGroupRef(OB_ObjectOfLink(l)) != nullptr;
+    if (grouped) {
+      groupedSeen = true;
+    } else {
+      if (groupedSeen) {
+        OB_ListUnlink(objects, l);
+        OB_ListInsertAfter(objects, lastUngrouped, l);
+      }
+      lastUngrouped = l;
+    }
+    l = next;
+  }
+  return 1;
+}
+
+int AP_MakeUniqueName(OB_Window* window, char* name, size_t capacity, int* report) {
+  if (report) *report = 0;
+  if (!name || capacity == 0) return 0;
+  std::set<std::string> taken;
+  if (window) {
+    taken.insert("sheet");
+    for (OB_ListLink* l = window->sheets.head; l; l = l->next) {
+      if (const char* n = SheetOfLink(l)->properties.name) taken.insert(n);
+    }
+  } else {
+    taken.insert("window");
+    OB_Window** windows = nullptr;
+    int count = 0;
+    if (OB_ListWindows(&windows, &count) == 0) {
+      for (int i = 0; i < count; ++i) {
+        if (windows[i] && windows[i]->properties.name) taken.insert(windows[i]->properties.name);
+      }
+    }
+    std::free(windows);
+  }
+  std::string base(name, strnlen(name, capacity - 1));
+  if (!taken.count(base)) return 1;
+  for (long i = 1;; ++i) {
+    // The number always fits: the name gives way to it.
+    std::string number = std::to_string(i);
+    if (number.size() >= capacity) return 0;
+    std::string candidate = base.substr(0, capacity - 1 - number.size()) + number;
+    if (taken.count(candidate)) continue;
+    std::memcpy(name, candidate.c_str(), candidate.size() + 1);
+    break;
+  }
+  if (report) *report = 1;
+  if (AP_GetHostType() == 0) {
+    std::string text = std::string(window ? "Sheet" : "Window") + " name changed to:  " + name;
+    WSYS_MessageBox(window, text.c_str(), window ? "Sheet Name Changed" : "Window Name Changed", 0);
+  }
+  return 1;
+}

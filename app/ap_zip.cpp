@@ -1,0 +1,199 @@
+#include "app/ap_zip.h"
+
+#include <fcntl.h>
+#include <minizip/unzip.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "foundation/ut_file.h"
+
+namespace {
+
+// Longest file name made from an entry's name, extension kept.
+constexpr size_t kMaxBaseName = 200;
+
+// The entry's file name without any folder part (either separator, a drive
+// colon), with control characters replaced; empty for names that give no
+// file ("", ".", "..", a folder).
+std::string SafeBaseName(const std::string& entry) {
+  size_t cut = entry.find_last_of("/\\:");
+  std::string base = cut == std::string::npos ? entry : entry.substr(cut + 1);
+  if (base == "." || base == "..") return std::string();
+  for (char& c : base) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+  }
+  if (base.size() > kMaxBaseName) {
+    size_t dot = base.rfind('.');
+    std::string ext = dot != std::string::npos && base.size() - dot <= 16 ? base.substr(dot) : "";
+    base = base.substr(0, kMaxBaseName - ext.size()) + ext;
+  }
+  return base;
+}
+
+bool IsLinkOrFolder(const unz_file_info& info) {
+  // Unix attributes sit in the high word when the archive was made on Unix.
+  if ((info.version >> 8) == 3) {
+    unsigned mode = static_cast<unsigned>(info.external_fa >> 16) & S_IFMT;
+    if (mode == S_IFLNK || mode == S_IFDIR) return true;
+  }
+  return (info.external_fa & 0x10) != 0;  // the DOS folder attribute
+}
+
+}  // namespace
+
+int AP_OpenZip(const char* path, AP_ZipHandle* zip) {
+  if (zip) *zip = nullptr;
+  if (!path || !zip) return 0;
+  unzFile file = unzOpen(path);
+  if (!file) return 0;
+  *zip = file;
+  return 1;
+}
+
+char* AP_UnzipPackage(AP_ZipHandle zip, int* error) {
+  int ignored;
+  if (!error) error = &ignored;
+  *error = AP_ZIP_ERROR_WRITE;
+  if (!zip) return nullptr;
+  char* path = AP_UnzipFirstFile(zip, error);
+  unzClose(static_cast<unzFile>(zip));
+  return path;
+}
+
+char* AP_UnzipFirstFile(AP_ZipHandle zip, int* error) {
+  unz_global_info global;
+  *error = unzGetGlobalInfo(static_cast<unzFile>(zip), &global);
+  if (*error != UNZ_OK) return nullptr;
+  if (global.number_entry == 0) {
+    *error = UNZ_END_OF_LIST_OF_FILE;
+    return nullptr;
+  }
+  // A new private folder for this package alone.
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/pwzipXXXXXX";
+  if (folder.size() >= UT_MAX_PATH || !mkdtemp(folder.data())) {
+    *error = AP_ZIP_ERROR_CREATE;
+    return nullptr;
+  }
+  *error = unzGoToFirstFile(static_cast<unzFile>(zip));
+  while (*error == UNZ_OK) {
+    char* path = AP_UnzipCurrentEntry(zip, folder.c_str(), error);
+    if (path) return path;
+    if (*error != UNZ_OK) break;
+    *error = unzGoToNextFile(static_cast<unzFile>(zip));
+  }
+  rmdir(folder.c_str());
+  return nullptr;
+}
+
+char* AP_UnzipCurrentEntry(AP_ZipHandle zip, const char* folder, int* error) {
+  unzFile file = static_cast<unzFile>(zip);
+  unz_file_info info;
+  std::vector<char> name(65536 + 1);
+  *error = unzGetCurrentFileInfo(file, &info, name.data(), static_cast<uLong>(name.size()), nullptr,
+                                 0, nullptr, 0);
+  if (*error != UNZ_OK) return nullptr;
+  std::string base = SafeBaseName(name.data());
+  if (base.empty() || IsLinkOrFolder(info)) return nullptr;  // skipped, no error
+  // The most the entry may write: its declared size, within the caps; the
+  // copy below stops at it, so memory and disk stay bounded whatever the
+  // archive claims.
+  const uint64_t ratioCap =
+      std::max<uint64_t>(AP_ZIP_FREE_BYTES, AP_ZIP_RATIO_CAP * uint64_t(info.compressed_size));
+  if (info.uncompressed_size > AP_ZIP_ENTRY_CAP || info.uncompressed_size > ratioCap) {
+    *error = AP_ZIP_ERROR_CREATE;
+    return nullptr;
+  }
+  std::string target = std::string(folder) + "/" + base;
+  if (target.size() >= UT_MAX_PATH) {
+    *error = AP_ZIP_ERROR_CREATE;
+    return nullptr;
+  }
+  *error = unzOpenCurrentFile(file);
+  if (*error != UNZ_OK) return nullptr;
+  int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    unzCloseCurrentFile(file);
+    *error = AP_ZIP_ERROR_CREATE;
+    return nullptr;
+  }
+  // Copy no more than the entry declares: one byte beyond it is an error.
+  std::vector<char> buffer(8192);
+  uint64_t written = 0;
+  int result = UNZ_OK;
+  for (;;) {
+    int n = unzReadCurrentFile(file, buffer.data(), static_cast<unsigned>(buffer.size()));
+    if (n < 0) {
+      result = n;
+      break;
+    }
+    if (n == 0) break;
+    if (written + static_cast<uint64_t>(n) > info.uncompressed_size) {
+      result = AP_ZIP_ERROR_WRITE;
+      break;
+    }
+    const char* p = buffer.data();
+    size_t left = static_cast<size_t>(n);
+    while (left > 0) {
+      ssize_t w = write(fd, p, left);
+      if (w <= 0) break;
+      p += w;
+      left -= static_cast<size_t>(w);
+    }
+    if (left > 0) {
+      result = AP_ZIP_ERROR_WRITE;
+      break;
+    }
+    written += static_cast<uint64_t>(n);
+  }
+  if (close(fd) != 0 && result == UNZ_OK) result = AP_ZIP_ERROR_WRITE;
+  int closed = unzCloseCurrentFile(file);  // checks the CRC of a whole read
+  if (result == UNZ_OK) result = closed;
+  if (result == UNZ_OK && written != info.uncompressed_size) result = AP_ZIP_ERROR_WRITE;
+  *error = result;
+  if (result != UNZ_OK) {
+    // The caller treats the file as not extracted: nothing of it is left.
+    unlink(target.c_str());
+    rmdir(folder);
+    return nullptr;
+  }
+  AP_SetFileTimeFromDos(target.c_str(), info.dosDate);
+  return strdup(target.c_str());
+}
+
+int AP_SetFileTimeFromDos(const char* path, unsigned long dosDateTime) {
+  if (!path) return 0;
+  std::tm tm{};
+  unsigned long date = dosDateTime >> 16, time = dosDateTime & 0xFFFF;
+  tm.tm_year = static_cast<int>((date >> 9) & 0x7F) + 80;
+  tm.tm_mon = static_cast<int>((date >> 5) & 0x0F) - 1;
+  tm.tm_mday = static_cast<int>(date & 0x1F);
+  tm.tm_hour = static_cast<int>((time >> 11) & 0x1F);
+  tm.tm_min = static_cast<int>((time >> 5) & 0x3F);
+  tm.tm_sec = static_cast<int>(time & 0x1F) * 2;
+  tm.tm_isdst = -1;
+  std::time_t when = std::mktime(&tm);
+  if (when == static_cast<std::time_t>(-1)) return 0;
+  timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+  return utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW) == 0 ? 1 : 0;
+}
+
+void AP_RemoveUnzippedFile(const char* path) {
+  if (!path) return;
+  unlink(path);
+  std::string folder = path;
+  size_t slash = folder.rfind('/');
+  if (slash == std::string::npos) return;
+  folder.erase(slash);
+  // Only the package's own folder goes.
+  if (folder.size() > 11 && folder.compare(folder.size() - 11, 5, "pwzip") == 0)
+    rmdir(folder.c_str());
+}

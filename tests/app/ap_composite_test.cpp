@@ -1,0 +1,145 @@
+// Composite files: entries, options, views, failures and fetched composites.
+#include "app/ap_composite.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/ap_netstore.h"
+#include "app/ap_state.h"
+#include "foundation/ut_error.h"
+#include "tests/app/open_fixture.h"
+
+#include "tests/platform/inet/loopback_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using aptest::Metafile;
+using aptest::Picture;
+
+class CompositeTest : public aptest::OpenTest {
+ protected:
+  OB_Sheet* Sheet(const std::string& name) {
+    OB_Sheet* s = nullptr;
+    AP_FindSheet(window_, name.c_str(), &s);
+    return s;
+  }
+  int OpenText(const std::string& text) {
+    return AP_OpenComposite(window_, Write("c.cmp", text).c_str(), 2, 0);
+  }
+};
+
+TEST_F(CompositeTest, EntriesWithTheirOptions) {
+  fs::create_directories(root_ / "drawings");
+  Write("drawings/frame.cgm", Metafile({Picture("frame picture")}));
+  Write("detail.cgm", Metafile({Picture("detail")}));
+  Write("notes.cgm", Metafile({Picture("notes")}));
+  setenv("DRAWINGS", (root_ / "drawings").c_str(), 1);
+  // The example of three layers, the second in a view; relative paths are
+  // the composite's folder's, whatever the current directory.
+  ASSERT_EQ(OpenText("#base drawing and mark-up\n"
+                     "-file $DRAWINGS/frame.cgm -type base -name frame\n"
+                     "-view detail -scale 2.0\n"
+                     "-file detail.cgm -color blue -xoffset 10 -yoffset 5\n"
+                     "-file notes.cgm -type redline -invisible -scale 0\n"),
+            1)
+      << UT_LastError;
+  unsetenv("DRAWINGS");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"frame", "detail", "notes"}));
+  OB_Sheet* frame = Sheet("frame");
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->properties.type, 1);
+  EXPECT_FALSE(AP_IsSheetWritable(frame));
+  EXPECT_NE(frame->view, nullptr);  // the window's default view
+  OB_Sheet* detail = Sheet("detail");
+  ASSERT_NE(detail, nullptr);
+  // Placement as the view composes it.
+  EXPECT_FLOAT_EQ(detail->properties.xOffset, 2 * detail->properties.yOffset);
+  EXPECT_NE(detail->properties.xOffset, 0);
+  ASSERT_NE(detail->view, nullptr);
+  EXPECT_STREQ(detail->view->name, "detail");
+  EXPECT_FLOAT_EQ(detail->view->scale, 2.0f);
+  OB_Sheet* notes = Sheet("notes");
+  ASSERT_NE(notes, nullptr);
+  EXPECT_EQ(notes->properties.type, 2);
+  EXPECT_EQ(notes->properties.visibility, 0);
+  EXPECT_FLOAT_EQ(notes->properties.scale, detail->properties.scale);  // 0 read as 1
+  EXPECT_EQ(notes->view, detail->view);
+  EXPECT_NE(frame->view, detail->view);
+}
+
+TEST_F(CompositeTest, LinesWordsAndViews) {
+  Write("a.cgm", Metafile({Picture("a")}));
+  Write("b.cgm", Metafile({Picture("b")}));
+  // Two entries on one line; a colour the window does not know; a second
+  // view of an existing name keeps the first's placement; a line far over
+  // 255 bytes keeps its words whole.
+  std::string padding(300, ' ');
+  ASSERT_EQ(OpenText("-view v -scale 3\n-file a.cgm -color nosuchcolour -file b.cgm" + padding +
+                     "-name " + std::string(40, 'n') + "\n-view v -scale 7\n-file a.cgm\n"),
+            1)
+      << UT_LastError;
+  std::vector<std::string> names = Names();
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names[0], "a");
+  EXPECT_EQ(names[1], std::string(40, 'n'));
+  EXPECT_EQ(names[2], "a1");
+  EXPECT_STREQ(Sheet("a")->properties.colorName, "native");
+  EXPECT_FLOAT_EQ(Sheet("a1")->view->scale, 3.0f);
+  EXPECT_EQ(Sheet("a1")->view, Sheet("a")->view);
+}
+
+TEST_F(CompositeTest, EmptyMissingAndPartlyFailed) {
+  for (const char* text : {"", "# only a comment\n#another\n", "words outside -name x\n"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(OpenText(text), 0);
+    EXPECT_EQ(UT_LastError, AP_COMPOSITE_EMPTY);
+  }
+  EXPECT_EQ(AP_OpenComposite(window_, (root_ / "none.cmp").c_str(), 2, 0), 0);
+  EXPECT_EQ(window_->sheets.count, 0);
+  // The second entry is missing: the first opens and the composite opens.
+  Write("a.cgm", Metafile({Picture("a")}));
+  EXPECT_EQ(OpenText("-file a.cgm\n-file missing.cgm\n"), 1);
+  EXPECT_EQ(Names(), std::vector<std::string>{"a"});
+  EXPECT_EQ(record_.LoadedFileCount, 0);  // partly failed: not a loaded file
+  EXPECT_EQ(OpenText("-file a.cgm\n"), 1);
+  EXPECT_EQ(record_.LoadedFileCount, 1);
+  EXPECT_EQ(OpenText("-file missing.cgm\n"), 0);
+}
+
+TEST_F(CompositeTest, FetchedCompositeTakesOnlyEntriesBelowItsFolder) {
+  fs::create_directories(root_ / "web" / "static" / "set");
+  Write("web/static/set/part.cgm", Metafile({Picture("part")}));
+  Write("web/static/secret.cgm", Metafile({Picture("secret")}));
+  Write("local.cgm", Metafile({Picture("local")}));
+  pwtest::LoopbackServer web("http", (root_ / "web").string());
+  ASSERT_GT(web.port(), 0);
+  NetStore* store = nullptr;
+  ASSERT_EQ(AP_MakeRemoteStore(&store), 1);
+  AP_SetRemoteStore(store);
+  setenv("HOME_DRAWINGS", root_.c_str(), 1);
+  std::string cmp = Write("fetched.cmp", "-file part.cgm\n-file ../secret.cgm\n-file " +
+                                             (root_ / "local.cgm").string() +
+                                             "\n-file $HOME_DRAWINGS/local.cgm\n");
+  std::string url = "http://127.0.0.1:" + std::to_string(web.port()) + "/static/set/fetched.cmp";
+  EXPECT_EQ(AP_OpenRemoteComposite(window_, cmp.c_str(), url.c_str(), 2, 0), 1);
+  EXPECT_EQ(Names(), std::vector<std::string>{"part"});
+  unsetenv("HOME_DRAWINGS");
+  AP_SetRemoteStore(nullptr);
+  AP_FreeRemoteStore(store);
+}
+
+TEST(CompositePlacement, NumbersFromTheStartOfTheWord) {
+  float x, y, s;
+  AP_ParsePlacement("12.5abc", "x1", "0", &x, &y, &s);
+  EXPECT_FLOAT_EQ(x, 12.5f);
+  EXPECT_FLOAT_EQ(y, 0.0f);
+  EXPECT_FLOAT_EQ(s, 1.0f);
+  AP_ParsePlacement(nullptr, nullptr, "nan", &x, &y, &s);
+  EXPECT_FLOAT_EQ(s, 1.0f);
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+// Opening clear-text drawings into a window: sheets per picture, unique
+// names, depth order, library sheets, the window's background, its page
+// set-up, the busy cursor and failures.
+#include "app/ap_opencgm.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/ap_composite.h"
+#include "app/ap_filedialog.h"
+#include "app/ap_records.h"
+#include "app/ap_sheet.h"
+#include "app/ap_window.h"
+#include "cgmrt/rti/rti.h"
+#include "foundation/ut_error.h"
+#include "foundation/wsys.h"
+#include "model/ob_app.h"
+#include "model/ob_color.h"
+#include "model/ob_sheet.h"
+#include "model/ob_window.h"
+#include "tests/app/open_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using OpenCgmTest = aptest::OpenTest;
+using aptest::Metafile;
+using aptest::Picture;
+
+TEST_F(OpenCgmTest, OneUniquelyNamedSheetPerPicture) {
+  std::string path =
+      Write("three.cgm", Metafile({Picture("first"), Picture(""), Picture("first")}));
+  ASSERT_EQ(Open(path), 1) << UT_LastError;
+  // An unnamed picture takes the file's name.
+  EXPECT_EQ(Names(), (std::vector<std::string>{"first", "three.cgm", "first1"}));
+  for (OB_ListLink* l = window_->sheets.head; l; l = l->next) {
+    OB_Sheet* s = OB_ListRecord<OB_Sheet>(l);
+    ASSERT_NE(AP_GetSheetData(s), nullptr);
+    EXPECT_STREQ(s->properties.fileName, path.c_str());
+    EXPECT_TRUE(AP_IsSheetWritable(s));
+  }
+  int loaded = 0;
+  AP_GetLoadedFileCount(window_, &loaded);
+  EXPECT_EQ(loaded, 1);
+  EXPECT_STREQ(record_.FileName, path.c_str());
+  // The same drawing again: every name stays unique.
+  ASSERT_EQ(Open(path), 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"first", "three.cgm", "first1", "first2",
+                                               "three.cgm1", "first3"}));
+  OB_Sheet** shared = nullptr;
+  int count = 0;
+  ASSERT_EQ(AP_ListSheetsOfFile(window_, path.c_str(), &shared, &count), 1);
+  EXPECT_EQ(count, 6);
+  EXPECT_EQ(AP_IsSheetFileShared(shared[0]), 1);
+  std::free(shared);
+}
+
+TEST_F(OpenCgmTest, LongNamesStayInTheirBufferAndKeepTheirNumber) {
+  const std::string longName(400, 'p');
+  std::string path = Write("long.cgm", Metafile({Picture(longName)}));
+  ASSERT_EQ(Open(path), 1);
+  ASSERT_EQ(Open(path), 1);
+  std::vector<std::string> names = Names();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_LE(names[0].size(), 259u);
+  EXPECT_EQ(names[1].back(), '1');
+  EXPECT_LE(names[1].size(), 259u);
+  EXPECT_EQ(names[1].substr(0, names[1].size() - 1), names[0].substr(0, names[1].size() - 1));
+  // A 259-character requested name is made unique within 259 characters.
+  const std::string requested(259, 'r');
+  std::string other = Write("other.cgm", Metafile({Picture("x")}));
+  ASSERT_EQ(Open(other, 0, 1, requested.c_str()), 1);
+  ASSERT_EQ(Open(other, 0, 1, requested.c_str()), 1);
+  names = Names();
+  EXPECT_EQ(names[2], requested);
+  EXPECT_EQ(names[3], requested.substr(0, 258) + "1");
+  // Unique names straight: the buffer's size decides the cut.
+  char buffer[8] = "first";
+  int report = 0;
+  ASSERT_EQ(AP_MakeUniqueName(window_, buffer, sizeof buffer, &report), 1);
+  EXPECT_EQ(report, 0);
+  std::strcpy(buffer, "first");
+  std::string path2 = Write("f.cgm", Metafile({Picture("first"), Picture("first")}));
+  ASSERT_EQ(Open(path2), 1);  // "first" and "first1"
+  ASSERT_EQ(AP_MakeUniqueName(window_, buffer, 6, &report), 1);
+  EXPECT_STREQ(buffer, "firs1");
+  EXPECT_EQ(report, 1);
+}
+
+TEST_F(OpenCgmTest, DepthOrdersSheetsWhateverTheOpeningOrder) {
+  std::string a = Write("a.cgm", Metafile({Picture("a")}));
+  std::string b = Write("b.cgm", Metafile({Picture("b")}));
+  std::string c = Write("c.cgm", Metafile({Picture("c")}));
+  ASSERT_EQ(Open(a, 5), 1);
+  ASSERT_EQ(Open(b, -5), 1);
+  ASSERT_EQ(Open(c, 5), 1);  // equal depths stack in opening order
+  EXPECT_EQ(Names(), (std::vector<std::string>{"b", "a", "c"}));
+  OB_Sheet* first = OB_ListRecord<OB_Sheet>(window_->sheets.head);
+  EXPECT_EQ(AP_PlaceSheetByDepth(first), 0);  // already in place
+}
+
+TEST_F(OpenCgmTest, LibrarySheetKeepsItsTypeAndFirstPicture) {
+  std::string path = Write("lib.cgm", Metafile({Picture("sym:type:overlay"), Picture("second")}));
+  OB_Sheet* sheet = nullptr;
+  ASSERT_EQ(Open(path, 0, 3, "", &sheet), 1) << UT_LastError;
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->properties.type, 3);
+  EXPECT_STREQ(sheet->properties.name, "sym");
+  // Library sheets are kept apart from the window's list; one sheet only.
+  EXPECT_EQ(window_->sheets.count, 0);
+  AP_FreeSheetData(sheet);
+  OB_DestroySheet(sheet);
+}
+
+TEST_F(OpenCgmTest, TheOnlySheetsBackgroundBecomesTheWindows) {
+  std::string yellow = Write("y.cgm", Metafile({Picture("y", "BACKCOLR 255 255 0;\n")}));
+  std::string blue = Write("b.cgm", Metafile({Picture("b", "BACKCOLR 0 0 255;\n")}));
+  ASSERT_EQ(Open(yellow), 1) << UT_LastError;
+  ASSERT_NE(window_->properties.background, nullptr);
+  EXPECT_EQ(window_->properties.background->red, 255);
+  EXPECT_EQ(window_->properties.background->green, 255);
+  EXPECT_EQ(window_->properties.background->blue, 0);
+  // A second drawing does not repaint the window's page.
+  ASSERT_EQ(Open(blue), 1);
+  EXPECT_EQ(window_->properties.background->blue, 0);
+}
+
+TEST_F(OpenCgmTest, FailuresLeaveNoSheetAndSetTheCode) {
+  struct Case {
+    const char* what;
+    std::string path;
+  } cases[] = {
+      {"missing", (root_ / "missing.cgm").string()},
+      {"not a metafile", Write("junk.cgm", "this is no drawing")},
+      {"a folder", root_.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Open(c.path), 0);
+    EXPECT_EQ(UT_LastError, AP_OPEN_UNREADABLE);
+    EXPECT_EQ(window_->sheets.count, 0);
+  }
+  // Nothing to open and no sheet to make: nothing happens.
+  AP_OpenCgmRequest none{};
+  none.window = window_;
+  EXPECT_EQ(AP_OpenCgmSheet(&none), 0);
+  // A window without its application record takes no drawing.
+  window_->userData = nullptr;
+  std::string good = Write("g.cgm", Metafile({Picture("g")}));
+  EXPECT_EQ(Open(good), 0);
+  window_->userData = &record_;
+}
+
+// The window system's dialog and message box, answered by the test.
+std::string g_answer;
+std::string g_shown;
+int AnswerDialog(OB_Window*, AP_FileDialogRequest* request) {
+  EXPECT_STREQ(request->title, "CGM to Open");
+  EXPECT_STREQ(request->pattern, "*.cgm");
+  if (g_answer.empty()) return 0;
+  request->path = strdup(g_answer.c_str());
+  return 1;
+}
+int KeepMessage(OB_Window*, const char* text, const char* title, int) {
+  g_shown = std::string(title) + ": " + text;
+  return 1;
+}
+
+TEST_F(OpenCgmTest, DialogChoosesTheFile) {
+  WSYS_HookTable saved = *WSYS_GetHookTable();
+  WSYS_GetHookTable()->FileDialog = AnswerDialog;
+  WSYS_GetHookTable()->MessageBox = KeepMessage;
+  auto open = [&]() {
+    AP_OpenCgmRequest r{};
+    int type = 1;
+    char empty[1] = "";
+    r.window = window_;
+    r.path = empty;
+    r.sheetName = "ignored";
+    r.sheetType = &type;
+    r.dialog = 1;
+    r.scale = 1;
+    return AP_OpenCgmSheet(&r);
+  };
+  g_answer.clear();
+  EXPECT_EQ(open(), 0);  // cancelled
+  EXPECT_EQ(window_->sheets.count, 0);
+  g_answer = root_.string();
+  g_shown.clear();
+  EXPECT_EQ(open(), 0);
+  EXPECT_EQ(g_shown,
+            "Open CGM: Unable to open CGM file '" + root_.string() + "', it is a directory");
+  g_answer = Write("chosen.cgm", Metafile({Picture("chosen")}));
+  EXPECT_EQ(open(), 1);
+  EXPECT_EQ(Names(), std::vector<std::string>{"chosen"});
+  *WSYS_GetHookTable() = saved;
+}
+
+TEST_F(OpenCgmTest, CreateMakesAnEmptySheet) {
+  AP_OpenCgmRequest r{};
+  int type = 0;
+  OB_Sheet* sheet = nullptr;
+  r.window = window_;
+  r.create = 1;
+  r.sheetName = "  fresh\t";
+  r.sheetType = &type;
+  r.scale = 1;
+  r.outSheet = &sheet;
+  ASSERT_EQ(AP_OpenCgmSheet(&r), 1);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_STREQ(sheet->properties.name, "fresh");
+  EXPECT_EQ(type, 1);
+  EXPECT_EQ(sheet->properties.fileName, nullptr);
+  EXPECT_NE(sheet->properties.creator, nullptr);
+}
+
+// A picture whose body begins with a page-properties record of the given
+// paper, landscape in millimetres, placed by its corners.
+std::string PagedPicture(const std::string& name, float width, float height) {
+  const std::string w = std::to_string(width), h = std::to_string(height);
+  return "BEGPIC \"" + name + "\";\nVDCEXT 0 0 100 100;\nBEGPICBODY;\n" +
+         "BEGAPS 'page' 'PageProperties' STLIST;\n" +
+         "APSATTR 'PageOrientation' \"10 1 1\";\nAPSATTR 'OutputUnits' \"10 1 1\";\n" +
+         "APSATTR 'PaperWidth' \"12 1 " + w + "\";\nAPSATTR 'PaperHeight' \"12 1 " + h +
+         "\";\nAPSATTR 'PageBorder' \"12 4 -20.0 -10.0 120.0 90.0\";\n" +
+         "APSATTR 'PrintExtent' \"12 4 -10.0 0.0 110.0 80.0\";\nBEGAPSBODY;\nENDAPS;\n" +
+         "LINE (0,0) (10,10);\nENDPIC;\n";
+}
+
+// The first page record of a drawing gives a window without a page set-up
+// its page; a window that has one keeps it.
+TEST_F(OpenCgmTest, TheDrawingsPageBecomesTheWindowsPageSetUp) {
+  AP_PageSetup& page = record_.PageSetup;
+  ASSERT_EQ(Open(Write("p.cgm", Metafile({Picture("plain"), PagedPicture("a4", 297, 210),
+                                          PagedPicture("a3", 420, 297)}))),
+            1);
+  EXPECT_EQ(page.Active, 1);
+  EXPECT_EQ(page.PaperWidth, 297.0f);
+  EXPECT_EQ(page.PaperHeight, 210.0f);
+  EXPECT_EQ(page.PaperCode, 0);  // A4, landscape
+  EXPECT_EQ(page.LayoutMode, 1);
+  EXPECT_EQ(page.PageBox[0], -20.0f);
+  EXPECT_EQ(page.DrawingBox[3], 80.0f);
+  EXPECT_FLOAT_EQ(page.Margins[0], 21.214f);  // 10 world units at 297 / 140 mm each
+  ASSERT_EQ(Open(Write("q.cgm", Metafile({PagedPicture("a3", 420, 297)}))), 1);
+  EXPECT_EQ(page.PaperWidth, 297.0f);
+  // A library's page record does not reach the next drawing.
+  page = AP_PageSetup{};
+  OB_Sheet* library = nullptr;
+  ASSERT_EQ(Open(Write("l.cgm", Metafile({PagedPicture("lib", 420, 297)})), 0, 3, "", &library), 1);
+  EXPECT_EQ(page.Active, 0);
+  AP_FreeSheetData(library);
+  OB_DestroySheet(library);
+  ASSERT_EQ(Open(Write("n.cgm", Metafile({Picture("none")}))), 1);
+  EXPECT_EQ(page.Active, 0);
+}
+
+// The busy cursor shown while a drawing or a composite opens comes back on
+// every way out.
+int g_busy = 0;
+TEST_F(OpenCgmTest, TheBusyCursorGoesOnEveryWayOut) {
+  WSYS_HookTable saved = *WSYS_GetHookTable();
+  WSYS_GetHookTable()->ShowBusyCursor = [](OB_Window*) { ++g_busy; };
+  WSYS_GetHookTable()->RestoreCursor = [](OB_Window*) { --g_busy; };
+  WSYS_GetHookTable()->MessageBox = [](OB_Window*, const char*, const char*, int) { return 1; };
+  const std::string good = Write("g.cgm", Metafile({Picture("g")}));
+  const std::string junk = Write("junk.cgm", "this is no drawing");
+  struct Case {
+    const char* what;
+    bool composite;
+    std::string path;
+    int result;
+  };
+  const Case cases[] = {
+      {"drawing", false, good, 1},
+      {"unreadable drawing", false, junk, 0},
+      {"composite", true, Write("c.cmp", "-file " + good + "\n"), 1},
+      {"composite of an unreadable drawing", true, Write("j.cmp", "-file " + junk + "\n"), 0},
+      {"composite without entries", true, Write("e.cmp", "# nothing\n"), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_busy = 0;
+    EXPECT_EQ(c.composite ? AP_OpenComposite(window_, c.path.c_str(), 2, 0) : Open(c.path),
+              c.result);
+    EXPECT_EQ(g_busy, 0);
+  }
+  *WSYS_GetHookTable() = saved;
+}
+
+}  // namespace
