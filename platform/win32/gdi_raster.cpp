@@ -508,7 +508,8 @@ void RingsBounds(const std::vector<Ring>& rings, double& x0, double& y0, double&
 // ---- Thin pens ----------------------------------------------------------------
 
 // The pixels [*lo, *hi) of [x0, x1) that a segment along a row from x = a
-// to x = b visits, b left out, as Bresenham visits them.
+// to x = b visits, b left out, as Bresenham visits them (the same along a
+// column, with y for x).
 inline void RowPixels(int64_t a, int64_t b, int64_t x0, int64_t x1, int64_t* lo, int64_t* hi) {
   *lo = std::max(a < b ? a : b + 1, x0);
   *hi = std::min(a < b ? b : a + 1, x1);
@@ -1337,14 +1338,26 @@ void StrokeThin(DC& dc, const PenPaints& pp, std::span<const POINT> points,
       std::span<const POINT> rest = points;
       for (size_t k : counts) {
         if (pen.dashes.empty()) {
-          // A solid pen: rows (glyph spans, placeholder bars) are filled
-          // straight, other segments visited pixel by pixel.
+          // A solid pen: rows (glyph spans, placeholder bars) and columns
+          // are walked without Bresenham's set-up, other segments through
+          // it.
           const std::span<const POINT> line = rest.first(k);
           for (size_t i = 0; i + 1 < line.size(); ++i) {
             const int64_t ax = int64_t{line[i].x} + dc.viewport.x,
                           ay = int64_t{line[i].y} + dc.viewport.y,
                           bx = int64_t{line[i + 1].x} + dc.viewport.x,
                           by = int64_t{line[i + 1].y} + dc.viewport.y;
+            if (ax == bx && ay != by) {
+              // A column (the ends of placeholder bars): as a row turned.
+              if (ax < b.x0 || ax >= b.x1) continue;
+              int64_t lo, hi;
+              RowPixels(ay, by, b.y0, b.y1, &lo, &hi);
+              for (int64_t y = lo; y < hi; ++y) {
+                uint32_t& d = surf.Row(static_cast<int>(y))[ax];
+                d = Rop2T<R>(pc, d);
+              }
+              continue;
+            }
             if (ay != by) {
               Bresenham(ax, ay, bx, by, b, [&](int64_t x, int64_t y, int64_t) {
                 uint32_t& d = surf.Row(static_cast<int>(y))[x];
