@@ -353,7 +353,11 @@ int DIDW_DrawSpans(DID_Context* ctx, int count, const int16_t* spans, int16_t dx
   if (device == nullptr || spans == nullptr || count <= 0 || device->drawDC == nullptr) return 0;
   // A span holds its last pixel (x2 = end - 1); the line-to goes one
   // further because a line leaves out its end pixel, so that every pixel of
-  // a run, and a run of one pixel, is painted.
+  // a run, and a run of one pixel, is painted. A raster DC takes the runs
+  // as rows of pixels in one call, without a point list.
+  if (GetDeviceCaps(device->drawDC, TECHNOLOGY) != DT_RASPRINTER &&
+      GdiPolyRows(device->drawDC, spans, count, dx, dy))
+    return 1;
   SegmentBatch batch{device};
   for (int i = 0; i < count; ++i) {
     const int16_t* s = spans + 4 * i;

@@ -40,6 +40,13 @@ struct GlyphModule {
   int xOffset = 0, yOffset1 = 0, yOffset2 = 0;
   int16_t spans[DID_GLYPH_BUFFER * 4];
   int spanCount = 0;
+  // The spans of a text's characters so far, moved to the first one's
+  // origin, drawn together: one device request per text rather than one
+  // per character.
+  int16_t textSpans[DID_GLYPH_BUFFER * 4];
+  int textCount = 0;
+  int textX = 0, textY = 0;
+  DID_Context* textCtx = nullptr;
 };
 
 GlyphModule& G() {
@@ -54,6 +61,49 @@ const double* Escapement() {
 
 // --- spans -----------------------------------------------------------------
 
+// Draws the text's spans kept so far.
+void DrawTextSpans() {
+  GlyphModule& g = G();
+  const int count = g.textCount;
+  g.textCount = 0;
+  DID_Context* ctx = g.textCtx;
+  if (count > 0 && ctx && ctx->slots.DrawSpans)
+    ctx->slots.DrawSpans(ctx, count, g.textSpans, static_cast<int16_t>(g.textX),
+                         static_cast<int16_t>(g.textY));
+}
+
+bool Fits16(int v) {
+  return v >= INT16_MIN && v <= INT16_MAX;
+}
+
+// Keeps the character's spans with the text's, moved from the character's
+// origin (x, y) to the text's; they start the text's anew where they would
+// not fit its buffer or its 16-bit coordinates.
+void KeepSpans(DID_Context* ctx, int x, int y, const int16_t* spans, int count) {
+  GlyphModule& g = G();
+  if (g.textCount > 0 && (ctx != g.textCtx || g.textCount + count > DID_GLYPH_BUFFER))
+    DrawTextSpans();
+  int dx = x - g.textX, dy = y - g.textY;
+  if (g.textCount > 0) {
+    bool fits = true;
+    for (int i = 0; i < count && fits; ++i) {
+      const int16_t* s = spans + 4 * i;
+      fits = Fits16(s[0] + dx) && Fits16(s[1] + dy) && Fits16(s[2] + dx) && Fits16(s[3] + dy);
+    }
+    if (!fits) DrawTextSpans();
+  }
+  if (g.textCount == 0) {
+    g.textX = x, g.textY = y, g.textCtx = ctx;
+    dx = dy = 0;
+  }
+  int16_t* out = g.textSpans + 4 * g.textCount;
+  for (int i = 0; i < 4 * count; i += 2) {
+    out[i] = static_cast<int16_t>(spans[i] + dx);
+    out[i + 1] = static_cast<int16_t>(spans[i + 1] + dy);
+  }
+  g.textCount += count;
+}
+
 void FlushSpans() {
   GlyphModule& g = G();
   if (g.spanCount == 0) return;
@@ -63,10 +113,8 @@ void FlushSpans() {
   int y = DID_RoundToDevice(g.penY - g.spanAccY / 65536.0 - g.yOffset1 - g.yOffset2);
   // A character whose origin does not fit the device's 16-bit span origin
   // lies far off any window: it is left out rather than wrapped onto it.
-  if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) return;
-  DID_Context* ctx = g.state.ctx;
-  if (ctx && ctx->slots.DrawSpans)
-    ctx->slots.DrawSpans(ctx, count, g.spans, static_cast<int16_t>(x), static_cast<int16_t>(y));
+  if (!Fits16(x) || !Fits16(y)) return;
+  KeepSpans(g.state.ctx, x, y, g.spans, count);
 }
 
 void SpanStartChar(TDIS_Fixed, TDIS_Fixed, int xOrigin, int yOrigin, int, int height) {
@@ -207,8 +255,13 @@ void DID_GetGlyphScales(DID_GlyphScales* out) {
   if (out) *out = G().scales;
 }
 
+void DID_FlushGlyphSpans(void) {
+  DrawTextSpans();
+}
+
 int DID_SetGlyphState(const DID_GlyphState* state) {
   if (!state) return 0;
+  DrawTextSpans();
   GlyphModule& g = G();
   g.state = *state;
   g.haveState = true;

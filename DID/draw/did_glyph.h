@@ -52,8 +52,12 @@ int DID_GetTextOutputMode(void);
 int DID_ActivateGlyphFont(const DID_GlyphSpec* spec);
 void DID_GetGlyphScales(DID_GlyphScales* out);
 
-// Sets the state and marks the next character as the text's first.
+// Sets the state and marks the next character as the text's first; the
+// spans of the text before are drawn first.
 int DID_SetGlyphState(const DID_GlyphState* state);
+// Draws the spans of the text's characters made so far: characters' spans
+// are kept and drawn together when the text ends (or the buffer is full).
+void DID_FlushGlyphSpans(void);
 int DID_GetGlyphState(DID_GlyphState* out);
 int DID_SetGlyphDrawing(int on);
 // The last character's outline points: device pixels without a transform;

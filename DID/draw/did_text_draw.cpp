@@ -184,6 +184,7 @@ int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int ra
     if (started == 0) result = 0;
     if (started == 1)
       for (const uint16_t* c = text->content.text; *c; ++c) run.Make(*c);
+    DID_FlushGlyphSpans();
   } else {
     result = DID_DrawTextPlaceholder(ctx, text, extra);
   }

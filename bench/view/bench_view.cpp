@@ -1,6 +1,7 @@
 // View changes on a 1024 x 768 plug-in window of the headless backend: each
 // corpus drawing fitted, four zoom steps about the centre, four at a fixed
-// pixel, 20 drag-pan moves and a fit, each timed until its repaint is done.
+// pixel, 20 drag-pan moves and a fit, each timed until its repaint is done,
+// in CPU time of the drawing thread.
 //
 // Peers measured in the same run: for each zoom frame, what drawing it asks
 // of a device (the objects the drawing layer hands on, as they reach our
@@ -29,10 +30,10 @@
 // zoom at most 2 x the replay, a pan move at most a quarter of a full
 // redraw, no step above 16 ms.
 #include <cairo.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -69,11 +70,21 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 1024, kHeight = 768;
 
+// Every figure is the CPU time of this thread: on a shared machine the wall
+// clock also counts the time other processes hold the core.
+struct Clock {
+  using time_point = double;  // ms
+  static time_point now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  }
+};
+
 double Ms(Clock::time_point since) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+  return Clock::now() - since;
 }
 
 // The plug-in's window procedure paints through the window layer; so does
@@ -355,12 +366,13 @@ int main() {
           continue;
         }
         ++t.files;
-        auto step = [&](auto&& change) {
+        // Each step is named with the file where it is the worst.
+        auto step = [&](const std::string& name, auto&& change) {
           const auto start = Clock::now();
           change();
           const double ms = Ms(start);
-          if (ms > t.worst) t.worst = ms, t.worstFile = file.filename().string();
-          if (ms > worst) worst = ms, worstFile = file.string();
+          if (ms > t.worst) t.worst = ms, t.worstFile = file.filename().string() + " " + name;
+          if (ms > worst) worst = ms, worstFile = file.string() + " " + name;
           return ms;
         };
         AP_ZoomToFit(w, 0);
@@ -368,7 +380,8 @@ int main() {
         for (int i = 0; i < 8; ++i) {
           float x = 0, y = 0;
           AP_ViewDeviceToWorld(w, 300, 200, &x, &y);
-          t.zoom += step([&] { i < 4 ? AP_ZoomStep(w, 0) : AP_ZoomAtPoint(w, 1, x, y); });
+          t.zoom += step("(zoom " + std::to_string(i + 1) + ")",
+                         [&] { i < 4 ? AP_ZoomStep(w, 0) : AP_ZoomAtPoint(w, 1, x, y); });
           Frame frame;
           Record(w, ReadView(w), &frame);
           t.replay += Replay(frame);
@@ -378,7 +391,7 @@ int main() {
         // redraw of the same view and one frame copy.
         for (int i = 0; i < 20; ++i) {
           const int dx = (i % 4 < 2) ? 12 : -12, dy = (i % 2) ? 8 : -8;
-          t.pan += step([&] { WSYS_DragScroll(w, dx, dy, 0); });
+          t.pan += step("(pan)", [&] { WSYS_DragScroll(w, dx, dy, 0); });
           ++t.panMoves;
         }
         WSYS_DragScroll(w, 0, 0, 1);
@@ -400,7 +413,7 @@ int main() {
           DeleteDC(to);
           ReleaseDC(child, from);
         }
-        step([&] { AP_ZoomToFit(w, 0); });
+        step("(fit)", [&] { AP_ZoomToFit(w, 0); });
         AP_CloseWindow(w);
         DestroyWindow(child);
       }

@@ -270,6 +270,11 @@ BOOL GdiGetPixels(HDC dc, GdiPixels* out);
 // A number that changes whenever the DC's clip does (a new clip region, a
 // new surface); 0 for no DC. Equal numbers mean the same clip.
 uint64_t GdiClipSerial(HDC dc);
+// Draws `count` pixel rows, each four values {x1, y, x2, y} (x2 its last
+// pixel) moved by (dx, dy), with the DC's pen: what PolyDraw draws for the
+// move-to (x1, y) and line-to (x2 + 1, y) of each row, at the cost of a
+// fill. FALSE, drawing nothing, when a row's two y differ.
+BOOL GdiPolyRows(HDC dc, const int16_t* rows, int count, int dx, int dy);
 void GdiSetScreenSize(int width, int height);
 int GdiScreenWidth();
 int GdiScreenHeight();

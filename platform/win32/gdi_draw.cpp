@@ -198,36 +198,79 @@ BOOL PolyDraw(HDC h, const POINT* points, const BYTE* types, int count) {
       return FALSE;
     }
   }
-  Ring run{{double(dc->current.x), double(dc->current.y)}};
-  PointD figure = run[0];
-  auto flush = [&] {
-    if (run.size() >= 2) StrokePolyline(*dc, RoundRing(run));
+  // The runs are gathered and stroked in one pass: a glyph's spans arrive
+  // as one list of short runs. Each run leaves out a point equal to the one
+  // before it. The buffers serve every call (the GDI runs on one thread,
+  // and nothing here comes back to PolyDraw).
+  static std::vector<POINT> all;
+  static std::vector<size_t> counts;
+  static Ring curve;
+  all.assign(1, dc->current);
+  counts.clear();
+  size_t start = 0;  // where the open run begins in `all`
+  POINT figure = dc->current, last = dc->current;
+  auto add = [&](POINT q) {
+    if (all.back().x != q.x || all.back().y != q.y) all.push_back(q);
+    last = q;
+  };
+  auto begin = [&](POINT p) {
+    const size_t n = all.size() - start;
+    if (n >= 2)
+      counts.push_back(n);
+    else
+      all.resize(start);
+    start = all.size();
+    all.push_back(p);
+    last = p;
   };
   for (int i = 0; i < count; ++i) {
     BYTE t = types[i] & ~PT_CLOSEFIGURE;
-    PointD p{double(points[i].x), double(points[i].y)};
     if (t == PT_MOVETO) {
-      flush();
-      run = {p};
-      figure = p;
+      begin(points[i]);
+      figure = points[i];
       continue;
     }
     if (t == PT_LINETO) {
-      run.push_back(p);
+      add(points[i]);
     } else {
-      PointD c1 = p, c2{double(points[i + 1].x), double(points[i + 1].y)},
-             e{double(points[i + 2].x), double(points[i + 2].y)};
-      FlattenBezier(run.back(), c1, c2, e, run);
+      // The curve starts where the run stands, which is always a whole
+      // pixel: a curve's last flattened point is its end point exactly.
+      auto at = [&](int k) { return PointD{double(points[k].x), double(points[k].y)}; };
+      curve.assign(1, PointD{double(last.x), double(last.y)});
+      FlattenBezier(curve[0], at(i), at(i + 1), at(i + 2), curve);
+      for (size_t k = 1; k < curve.size(); ++k)
+        add(POINT{
+            static_cast<LONG>(std::clamp(std::nearbyint(curve[k].x), -2147483648.0, 2147483647.0)),
+            static_cast<LONG>(
+                std::clamp(std::nearbyint(curve[k].y), -2147483648.0, 2147483647.0))});
       i += 2;
     }
     if (types[i] & PT_CLOSEFIGURE) {
-      run.push_back(figure);
-      flush();
-      run = {figure};
+      add(figure);
+      begin(figure);
     }
   }
-  flush();
-  dc->current = {static_cast<LONG>(run.back().x), static_cast<LONG>(run.back().y)};
+  begin(last);
+  all.pop_back();
+  StrokePolylines(*dc, all, counts);
+  dc->current = last;
+  // A long list does not keep its buffers.
+  if (all.capacity() > 65536) {
+    std::vector<POINT>().swap(all);
+    std::vector<size_t>().swap(counts);
+    Ring().swap(curve);
+  }
+  return TRUE;
+}
+
+BOOL GdiPolyRows(HDC h, const int16_t* rows, int count, int dx, int dy) {
+  DC* dc = gdi::GetDC(h);
+  if (dc == nullptr || !PointsOk(rows, int64_t{count} * 2, 2)) return FALSE;
+  for (int i = 0; i < count; ++i)
+    if (rows[4 * i + 1] != rows[4 * i + 3]) return FALSE;
+  StrokeRows(*dc, rows, count, dx, dy);
+  const int16_t* last = rows + 4 * (count - 1);
+  dc->current = {last[2] + dx + 1, last[3] + dy};
   return TRUE;
 }
 

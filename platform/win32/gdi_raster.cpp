@@ -507,6 +507,14 @@ void RingsBounds(const std::vector<Ring>& rings, double& x0, double& y0, double&
 
 // ---- Thin pens ----------------------------------------------------------------
 
+// The pixels [*lo, *hi) of [x0, x1) that a segment along a row from x = a
+// to x = b visits, b left out, as Bresenham visits them (the same along a
+// column, with y for x).
+inline void RowPixels(int64_t a, int64_t b, int64_t x0, int64_t x1, int64_t* lo, int64_t* hi) {
+  *lo = std::max(a < b ? a : b + 1, x0);
+  *hi = std::min(a < b ? b : a + 1, x1);
+}
+
 // Visits the pixels of the segment (x0, y0)-(x1, y1) without its end pixel
 // that lie inside box, as f(x, y, step).
 template <class F>
@@ -598,7 +606,18 @@ void PolylineSegments(std::span<const POINT> pts, bool closed, int64_t ox, int64
     const POINT& b = pts[(k + 1) % n];
     int64_t ax = int64_t{a.x} + ox, ay = int64_t{a.y} + oy, bx = int64_t{b.x} + ox,
             by = int64_t{b.y} + oy;
-    Bresenham(ax, ay, bx, by, box, [&](int64_t x, int64_t y, int64_t i) { put(x, y, dash.On(i)); });
+    if (ay == by) {
+      // A row (glyph spans are made of them): the pixels Bresenham visits,
+      // from a up to b leaving b out, without its set-up.
+      if (ay >= box.y0 && ay < box.y1) {
+        int64_t lo, hi;
+        RowPixels(ax, bx, box.x0, box.x1, &lo, &hi);
+        for (int64_t x = lo; x < hi; ++x) put(x, ay, dash.On(ax < bx ? x - ax : ax - x));
+      }
+    } else {
+      Bresenham(ax, ay, bx, by, box,
+                [&](int64_t x, int64_t y, int64_t i) { put(x, y, dash.On(i)); });
+    }
     dash.phase += std::max(std::abs(bx - ax), std::abs(by - ay));
   }
 }
@@ -1298,6 +1317,77 @@ void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke) {
       dc, [&] { DrawShapeIn(dc, shape, fill_rings, lines, in_guard, area, fp, pp, margin); });
 }
 
+namespace {
+
+// Strokes open polylines of integer points (`counts` splits `points` into
+// them) with a thin pen straight into the surface, clip box by clip box.
+// A pixel lies in one box, so it sees the polylines in their order.
+void StrokeThin(DC& dc, const PenPaints& pp, std::span<const POINT> points,
+                std::span<const size_t> counts) {
+  const Pen& pen = *dc.pen;
+  Bitmap& surf = *dc.surface;
+  int n = 0;
+  pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
+  uint32_t pc = pp.pen.colour, gc = pp.gap.colour;
+  bool gap = !pp.gap.none;
+  int rop = dc.rop2;
+  for (int bi = 0; bi < n; ++bi) {
+    Box b{boxes[bi].x1, boxes[bi].y1, boxes[bi].x2, boxes[bi].y2};
+    WithRop(rop, [&](auto r) {
+      constexpr int R = decltype(r)::value;
+      std::span<const POINT> rest = points;
+      for (size_t k : counts) {
+        if (pen.dashes.empty()) {
+          // A solid pen: rows (glyph spans, placeholder bars) and columns
+          // are walked without Bresenham's set-up, other segments through
+          // it.
+          const std::span<const POINT> line = rest.first(k);
+          for (size_t i = 0; i + 1 < line.size(); ++i) {
+            const int64_t ax = int64_t{line[i].x} + dc.viewport.x,
+                          ay = int64_t{line[i].y} + dc.viewport.y,
+                          bx = int64_t{line[i + 1].x} + dc.viewport.x,
+                          by = int64_t{line[i + 1].y} + dc.viewport.y;
+            if (ax == bx && ay != by) {
+              // A column (the ends of placeholder bars): as a row turned.
+              if (ax < b.x0 || ax >= b.x1) continue;
+              int64_t lo, hi;
+              RowPixels(ay, by, b.y0, b.y1, &lo, &hi);
+              for (int64_t y = lo; y < hi; ++y) {
+                uint32_t& d = surf.Row(static_cast<int>(y))[ax];
+                d = Rop2T<R>(pc, d);
+              }
+              continue;
+            }
+            if (ay != by) {
+              Bresenham(ax, ay, bx, by, b, [&](int64_t x, int64_t y, int64_t) {
+                uint32_t& d = surf.Row(static_cast<int>(y))[x];
+                d = Rop2T<R>(pc, d);
+              });
+              continue;
+            }
+            if (ay < b.y0 || ay >= b.y1) continue;
+            int64_t lo, hi;
+            RowPixels(ax, bx, b.x0, b.x1, &lo, &hi);
+            uint32_t* d = surf.Row(static_cast<int>(ay));
+            for (int64_t x = lo; x < hi; ++x) d[x] = Rop2T<R>(pc, d[x]);
+          }
+          rest = rest.subspan(k);
+          continue;
+        }
+        PolylineSegments(rest.first(k), false, dc.viewport.x, dc.viewport.y, pen, b,
+                         [&](int64_t x, int64_t y, bool on) {
+                           if (!on && !gap) return;
+                           uint32_t& d = surf.Row(static_cast<int>(y))[x];
+                           d = Rop2T<R>(on ? pc : gc, d);
+                         });
+        rest = rest.subspan(k);
+      }
+    });
+  }
+}
+
+}  // namespace
+
 void StrokePolyline(DC& dc, std::span<const POINT> points) {
   if (dc.surface == nullptr || points.size() < 2) return;
   const Pen& pen = *dc.pen;
@@ -1318,23 +1408,69 @@ void StrokePolyline(DC& dc, std::span<const POINT> points) {
     if (r.capacity() > 65536) Ring().swap(r);
     return;
   }
-  // Thin pens write straight into the surface, clip box by clip box.
+  const size_t count = points.size();
+  StrokeThin(dc, pp, points, std::span<const size_t>(&count, 1));
+}
+
+void StrokePolylines(DC& dc, std::span<const POINT> points, std::span<const size_t> counts) {
+  if (dc.surface == nullptr || counts.empty()) return;
+  if (!dc.pen->IsThin()) {
+    for (size_t n : counts) {
+      StrokePolyline(dc, points.first(n));
+      points = points.subspan(n);
+    }
+    return;
+  }
+  PenPaints pp = MakePenPaints(dc);
+  if (!pp.pen.none) StrokeThin(dc, pp, points, counts);
+}
+
+void StrokeRows(DC& dc, const int16_t* rows, int count, int dx, int dy) {
+  if (dc.surface == nullptr || count <= 0) return;
+  const Pen& pen = *dc.pen;
+  if (!pen.IsThin() || !pen.dashes.empty()) {
+    // Wide and dashed pens take the polylines' own way; a row of no length
+    // is no polyline.
+    std::vector<POINT> points;
+    std::vector<size_t> counts;
+    for (int i = 0; i < count; ++i) {
+      const int16_t* r = rows + 4 * i;
+      const POINT a{r[0] + dx, r[1] + dy}, b{r[2] + dx + 1, r[3] + dy};
+      if (a.x == b.x) continue;
+      points.push_back(a);
+      points.push_back(b);
+      counts.push_back(2);
+    }
+    StrokePolylines(dc, points, counts);
+    return;
+  }
+  PenPaints pp = MakePenPaints(dc);
+  if (pp.pen.none) return;
+  // A thin solid pen: each row's pixels take the pen's colour under the
+  // mix mode, clip box by clip box.
   Bitmap& surf = *dc.surface;
   int n = 0;
   pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
-  uint32_t pc = pp.pen.colour, gc = pp.gap.colour;
-  bool gap = !pp.gap.none;
-  int rop = dc.rop2;
+  const uint32_t pc = pp.pen.colour;
+  const int64_t ox = int64_t{dc.viewport.x} + dx, oy = int64_t{dc.viewport.y} + dy;
   for (int bi = 0; bi < n; ++bi) {
-    Box b{boxes[bi].x1, boxes[bi].y1, boxes[bi].x2, boxes[bi].y2};
-    WithRop(rop, [&](auto r) {
-      constexpr int R = decltype(r)::value;
-      PolylineSegments(points, false, dc.viewport.x, dc.viewport.y, pen, b,
-                       [&](int64_t x, int64_t y, bool on) {
-                         if (!on && !gap) return;
-                         uint32_t& d = surf.Row(static_cast<int>(y))[x];
-                         d = Rop2T<R>(on ? pc : gc, d);
-                       });
+    const pixman_box32_t& b = boxes[bi];
+    WithRop(dc.rop2, [&](auto rop) {
+      constexpr int R = decltype(rop)::value;
+      for (int i = 0; i < count; ++i) {
+        const int16_t* r = rows + 4 * i;
+        const int64_t y = r[1] + oy;
+        if (y < b.y1 || y >= b.y2) continue;
+        int64_t lo, hi;
+        RowPixels(r[0] + ox, r[2] + ox + 1, b.x1, b.x2, &lo, &hi);
+        if (lo >= hi) continue;
+        uint32_t* d = surf.Row(static_cast<int>(y));
+        if constexpr (R == R2_COPYPEN) {
+          std::fill(d + lo, d + hi, pc);
+        } else {
+          for (int64_t x = lo; x < hi; ++x) d[x] = Rop2T<R>(pc, d[x]);
+        }
+      }
     });
   }
 }

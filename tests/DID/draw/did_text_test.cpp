@@ -199,7 +199,10 @@ TEST_F(TextFixture, SecondCharacterStartsAtTheFirstOnesEscapement) {
   Pixels first = SpanPixels(device.Take());
   HV_TextObject two = Text("HH", 40, 50, 5);
   ASSERT_EQ(DID_DrawText(ctx, &two, 0, 13, 0, 0), 1);
-  Pixels both = SpanPixels(device.Take());
+  // Both characters reach the device in one request.
+  int requests = 0;
+  Pixels both = SpanPixels(device.Take(), &requests);
+  EXPECT_EQ(requests, 1);
   double size = 50 * FONT_GetDefaultEntry()->scale;
   int advance = DID_RoundToDevice(size * TDIS_GetEscapement('H') / 65536.0 + 400) - 400;
   ASSERT_GT(advance, 20);

@@ -2,6 +2,8 @@
 // dash lengths, brushes, huge coordinates and malformed calls.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -628,4 +630,111 @@ TEST(GdiDraw, WideStrokesUnderASmallClipEqualTheWholeStrokeCut) {
     drawn += changed > 0;
   }
   EXPECT_GT(drawn, 200);
+}
+
+TEST(GdiDraw, RowsPaintWhatPolyDrawPaintsForTheirMovesAndLines) {
+  // Rows {x1, y, x2, y}: forward, one pixel, reversed (x2 + 1 < x1), of no
+  // length (x2 = x1 - 1), overlapping, and partly or wholly off the canvas.
+  const int16_t rows[] = {2,  3,  20, 3,  7,  5,  7,  5,  30, 8,  12, 8,   9,  10, 8,
+                          10, 4,  12, 25, 12, 10, 12, 14, 12, -5, 14, 5,   14, 35, 16,
+                          60, 16, -9, -4, 9,  -4, 0,  39, 39, 39, 5,  200, 9,  200};
+  const int count = static_cast<int>(std::size(rows) / 4);
+  struct PenCase {
+    const char* name;
+    std::function<HPEN()> make;
+  };
+  const PenCase pens[] = {
+      {"thin", [] { return CreatePen(PS_SOLID, 0, RGB(200, 40, 10)); }},
+      {"thin dashed",
+       [] {
+         return UserPen(0, {3, 2}, RGB(200, 40, 10));
+       }},
+      {"wide", [] { return CreatePen(PS_SOLID, 3, RGB(200, 40, 10)); }},
+      {"null", [] { return CreatePen(PS_NULL, 0, 0); }},
+  };
+  for (const PenCase& pen : pens) {
+    for (int mode : {R2_COPYPEN, R2_XORPEN, R2_MASKPEN}) {
+      for (bool clipped : {false, true}) {
+        for (POINT origin : {POINT{0, 0}, POINT{3, -2}}) {
+          const std::string what = std::string(pen.name) + " mode " + std::to_string(mode) +
+                                   (clipped ? " clipped" : "") + " origin " +
+                                   std::to_string(origin.x);
+          Canvas rowsDrawn(40, 40), lines(40, 40);
+          for (Canvas* k : {&rowsDrawn, &lines}) {
+            k->Noise(11);
+            SetROP2(k->dc(), mode);
+            SetBkColor(k->dc(), RGB(0, 90, 250));
+            SetViewportOrgEx(k->dc(), origin.x, origin.y, nullptr);
+            if (clipped) {
+              // Two boxes, as the strips of a diagonal scroll.
+              HRGN a = CreateRectRgn(0, 0, 40, 6), b = CreateRectRgn(0, 6, 9, 40);
+              CombineRgn(a, a, b, RGN_OR);
+              SelectClipRgn(k->dc(), a);
+              DeleteObject(G(a));
+              DeleteObject(G(b));
+            }
+          }
+          const int dx = 1, dy = 2;
+          std::vector<POINT> points;
+          std::vector<BYTE> types;
+          for (int i = 0; i < count; ++i) {
+            const int16_t* r = rows + 4 * i;
+            points.push_back({r[0] + dx, r[1] + dy});
+            points.push_back({r[2] + dx + 1, r[3] + dy});
+            types.push_back(PT_MOVETO);
+            types.push_back(PT_LINETO);
+          }
+          {
+            Use p(lines.dc(), G(pen.make()));
+            ASSERT_TRUE(PolyDraw(lines.dc(), points.data(), types.data(), 2 * count)) << what;
+          }
+          {
+            Use p(rowsDrawn.dc(), G(pen.make()));
+            ASSERT_TRUE(GdiPolyRows(rowsDrawn.dc(), rows, count, dx, dy)) << what;
+          }
+          EXPECT_EQ(rowsDrawn.Pixels(), lines.Pixels()) << what;
+          POINT a{}, b{};
+          GetCurrentPositionEx(rowsDrawn.dc(), &a);
+          GetCurrentPositionEx(lines.dc(), &b);
+          EXPECT_EQ(a.x, b.x) << what;
+          EXPECT_EQ(a.y, b.y) << what;
+        }
+      }
+    }
+  }
+  // A row whose two y differ is no row: nothing is drawn.
+  Canvas c(10, 10);
+  c.Fill(0xFFFFFF);
+  SelectObject(c.dc(), GetStockObject(BLACK_PEN));
+  const int16_t slanted[] = {1, 1, 5, 1, 1, 2, 5, 3};
+  EXPECT_FALSE(GdiPolyRows(c.dc(), slanted, 2, 0, 0));
+  EXPECT_FALSE(GdiPolyRows(c.dc(), nullptr, 1, 0, 0));
+  EXPECT_EQ(c.Count(0xFFFFFF), 100);
+}
+
+TEST(GdiDraw, PolyDrawCurvesAndClosedFiguresEqualTheirSeparateCalls) {
+  // A figure of a line, a curve and a close, then an open one: under a
+  // solid pen, the pixels of the same lines and curve drawn call by call.
+  const POINT p[] = {{4, 30}, {10, 30}, {14, 2}, {30, 40}, {36, 8}, {20, 20}, {25, 36}};
+  const BYTE t[] = {PT_MOVETO, PT_LINETO, PT_BEZIERTO, PT_BEZIERTO, PT_BEZIERTO | PT_CLOSEFIGURE,
+                    PT_MOVETO, PT_LINETO};
+  Canvas whole(40, 40), parts(40, 40);
+  for (Canvas* k : {&whole, &parts}) {
+    k->Fill(0xFFFFFF);
+    SelectObject(k->dc(), GetStockObject(BLACK_PEN));
+  }
+  ASSERT_TRUE(PolyDraw(whole.dc(), p, t, 7));
+  MoveToEx(parts.dc(), p[0].x, p[0].y, nullptr);
+  LineTo(parts.dc(), p[1].x, p[1].y);
+  PolyBezier(parts.dc(), p + 1, 4);
+  MoveToEx(parts.dc(), p[4].x, p[4].y, nullptr);
+  LineTo(parts.dc(), p[0].x, p[0].y);
+  MoveToEx(parts.dc(), p[5].x, p[5].y, nullptr);
+  LineTo(parts.dc(), p[6].x, p[6].y);
+  EXPECT_EQ(whole.Pixels(), parts.Pixels());
+  EXPECT_LT(whole.Count(0xFFFFFF), 1600 - 60);
+  POINT cur{};
+  GetCurrentPositionEx(whole.dc(), &cur);
+  EXPECT_EQ(cur.x, 25);
+  EXPECT_EQ(cur.y, 36);
 }
