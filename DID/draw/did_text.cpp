@@ -30,6 +30,16 @@ bool Left(int hAlign) {
   return hAlign != 2 && hAlign != 3;
 }
 
+// std::fmin and std::fmax without a library call each, for the loop over a
+// text's characters: the same answers (a NaN gives the other operand, equal
+// operands the first).
+double Min(double a, double b) {
+  return b < a || a != a ? b : a;
+}
+double Max(double a, double b) {
+  return b > a || a != a ? b : a;
+}
+
 void Orientation(const OB_TextAttributes* a, double* base, double* up) {
   double o[6];
   DID_GetTextOrientation(a, o);
@@ -269,8 +279,8 @@ int DID_MeasureTextBox(const HV_TextObject* text, const double* orientation, con
       double bx1 = penX + b.xMin / 65536.0, by1 = penY + b.yMin / 65536.0;
       double bx2 = penX + b.xMax / 65536.0, by2 = penY + b.yMax / 65536.0;
       if (!any) x1 = bx1, y1 = by1, x2 = bx2, y2 = by2;
-      x1 = std::fmin(x1, bx1), y1 = std::fmin(y1, by1);
-      x2 = std::fmax(x2, bx2), y2 = std::fmax(y2, by2);
+      x1 = Min(x1, bx1), y1 = Min(y1, by1);
+      x2 = Max(x2, bx2), y2 = Max(y2, by2);
       any = true;
     }
     double esc = TDIS_GetEscapement(code);

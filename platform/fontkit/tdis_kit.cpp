@@ -84,6 +84,8 @@ struct GlyphSpans {
 struct UnscaledGlyph {
   bool usable = false;  // loaded, and an outline
   FT_Pos advance = 0;   // font units
+  // The advance in 16.16 ems, divided out once rather than per character.
+  TDIS_Fixed escapement = 0;
   std::vector<FT_Vector> points;
   std::vector<std::remove_pointer_t<decltype(FT_Outline::tags)>> tags;
   std::vector<std::remove_pointer_t<decltype(FT_Outline::contours)>> contours;
@@ -146,6 +148,8 @@ UnscaledGlyph* CachedGlyph(unsigned int code) {
         0) {
       FT_GlyphSlot slot = face->glyph;
       g.advance = slot->advance.x;
+      if (face->units_per_EM > 0)
+        g.escapement = Saturate(int64_t{g.advance} * 65536 / face->units_per_EM);
       if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
         const FT_Outline& o = slot->outline;
         g.usable = true;
@@ -607,18 +611,12 @@ int TDIS_MakeChar(unsigned int code) {
 TDIS_Fixed TDIS_GetEscapement(unsigned int code) {
   KitState& kit = Kit();
   if (!kit.face || kit.face->units_per_EM == 0) return 0;
-  int64_t advance = 0;
-  if (const UnscaledGlyph* g = CachedGlyph(code)) {
-    if (g->advance < 0) return 0;
-    advance = g->advance;
-  } else {
-    FT_UInt index = FT_Get_Char_Index(kit.face, code);
-    if (FT_Load_Glyph(kit.face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) !=
-        0)
-      return 0;
-    advance = kit.face->glyph->advance.x;
-  }
-  return Saturate(advance * 65536 / kit.face->units_per_EM);
+  if (const UnscaledGlyph* g = CachedGlyph(code)) return g->advance < 0 ? 0 : g->escapement;
+  FT_UInt index = FT_Get_Char_Index(kit.face, code);
+  if (FT_Load_Glyph(kit.face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) !=
+      0)
+    return 0;
+  return Saturate(int64_t{kit.face->glyph->advance.x} * 65536 / kit.face->units_per_EM);
 }
 
 int TDIS_GetFontLines(TDIS_Fixed* ascent, TDIS_Fixed* descent) {
