@@ -80,9 +80,13 @@ bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, do
   DID_GetGlyphScales(&s);
   double w = 0, last = 0;
   uint16_t code = 0;
+  const uint16_t offset = DID_KitCode(0);  // as in DID_MeasureTextBox
   for (size_t i = 0; i < n; ++i) {
-    code = DID_KitCode(text[i]);
-    last = TDIS_GetEscapement(code) * s.glyphScale / 65536.0;
+    code = static_cast<uint16_t>(text[i] + offset);
+    TDIS_CharBox box;
+    TDIS_Fixed escapement = 0;
+    TDIS_GetCharMetrics(code, &box, &escapement);
+    last = escapement * s.glyphScale / 65536.0;
     w += last;
   }
   TDIS_CharBox box;
