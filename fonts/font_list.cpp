@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -198,14 +199,19 @@ void AddNames(const char* const* names, size_t count) {
   }
 }
 
-// The last name found and its entry: texts ask for the same few names one
-// after another. Entries are only ever appended to the list and all freed
-// with it, so the first entry of a name stays the first while the list
-// lives; the list it was found in tells a list freed and made again.
+// The last names found and their entries: texts ask for the same few names
+// again and again, often two or three in turn. Entries are only ever
+// appended to the list and all freed with it, so the first entry of a name
+// stays the first while the list lives; the list it was found in tells a
+// list freed and made again.
 struct FoundName {
   const FONT_List* list = nullptr;
   std::string name;
   FONT_Entry* entry = nullptr;
+};
+struct FoundNames {
+  FoundName names[8];
+  size_t next = 0;  // the one replaced next
 } gLastFound;
 
 }  // namespace
@@ -287,7 +293,7 @@ int FONT_FreeFontList(void) {
     }
     free(m.list);
   }
-  gLastFound = FoundName{};
+  gLastFound = FoundNames{};
   Default().entry = nullptr;
   FONT_FreeMapTables();
   m = FONT_State{};
@@ -317,17 +323,21 @@ int FONT_FindFontEntry(const char* name, FONT_Entry** entry) {
   if (!name) return 1;
   FONT_List* list = FONT_Module().list;
   if (!list || !entry) return 0;
-  if (gLastFound.list == list && gLastFound.entry && gLastFound.name == name) {
-    *entry = gLastFound.entry;
-    return 0;
+  for (const FoundName& found : gLastFound.names) {
+    if (found.list == list && found.entry && found.name == name) {
+      *entry = found.entry;
+      return 0;
+    }
   }
   for (FONT_Entry* e = list->first; e; e = e->next) {
     if (FONT_EqualNoCase(e->name, name)) {
       *entry = e;
+      FoundName& slot = gLastFound.names[gLastFound.next];
+      gLastFound.next = (gLastFound.next + 1) % std::size(gLastFound.names);
       try {
-        gLastFound = FoundName{list, name, e};
+        slot = FoundName{list, name, e};
       } catch (const std::bad_alloc&) {
-        gLastFound = FoundName{};
+        slot = FoundName{};
       }
       break;
     }

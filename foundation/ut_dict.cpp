@@ -18,16 +18,23 @@ UT_Dict* UT_DictCreate() {
   return dict;
 }
 
-// Walks the entries with cursor A from the head; stops where pred holds.
+// Walks the entries from the head; stops where pred holds. Cursor A is left
+// on the entry found, or on the head when none was. The nodes are followed
+// directly: every new colour of a load walks its table twice.
 template <typename Pred>
 static UT_DictEntry* Walk(UT_Dict* dict, Pred pred) {
   UT_List* list = dict->list;
-  if (!list || UT_ListSetCursor(list, UT_MOVE_HEAD, UT_CURSOR_A) != 0 || !list->cursorA)
-    return nullptr;
+  if (!list || !list->head) return nullptr;
+  UT_ListNode* node = list->head;
   do {
-    auto* e = static_cast<UT_DictEntry*>(list->cursorA->element);
-    if (pred(e)) return e;
-  } while (UT_ListSetCursor(list, UT_MOVE_NEXT, UT_CURSOR_A) != 0);
+    auto* e = static_cast<UT_DictEntry*>(node->element);
+    if (pred(e)) {
+      list->cursorA = node;
+      return e;
+    }
+    node = node->next;
+  } while (node != list->head);
+  list->cursorA = list->head;
   return nullptr;
 }
 

@@ -84,11 +84,11 @@ UT_PoolChunk* UT_PoolNewChunk(UT_Pool* pool) {
     pool->spareChunks = spare->next;
     --pool->spareCount;
     Unpoison(spare, Stride(pool) * pool->blocksPerChunk);
-    // The blocks it handed out are cleared in one go (those never handed out
-    // are still zero): its blocks then go out zeroed without a clear each.
-    std::memset(spare->memory, 0, Stride(pool) * static_cast<size_t>(spare->carved));
+    // Its blocks are not known to be zero: each is cleared as it goes out,
+    // when its bytes are about to be written anyway. Clearing the whole chunk
+    // here would read all of its cold memory in, and then again for use.
     *spare =
-        UT_PoolChunk{spare->memory, nullptr, nullptr, pool->blocksPerChunk, 0, 1, nullptr, nullptr};
+        UT_PoolChunk{spare->memory, nullptr, nullptr, pool->blocksPerChunk, 0, 0, nullptr, nullptr};
     ChunkLinks::Append(pool->firstChunk, pool->lastChunk, spare);
     ++pool->chunkCount;
     return spare;

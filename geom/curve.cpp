@@ -65,6 +65,10 @@ float ParametricAngle(UT_Point v, float rotation, float rx, float ry) {
   if (std::fabs(angle) < 0.0001f) angle = 0.0f;
   float alpha = angle - rotation;
   if (alpha < 0.0f) alpha += DID_TWO_PI;
+  // On a circle the parametric angle is the polar one: within the first turn
+  // the formula below gives back alpha to the bit (it was checked for every
+  // float from 0 to two pi), without its tangent and arc tangent.
+  if (rx == ry && alpha >= 0.0f && alpha < 2 * kPi) return alpha + 0.0f;
   double offset;
   if (alpha >= 0.0f && alpha < kPi / 2) {
     offset = 0.0;

@@ -438,28 +438,32 @@ int CVT_CgmString2Text(uint16_t** out, const CGM_Span* string, const ZXK_Charset
   if (!out) return 1;
   *out = nullptr;
   if (!SpanOk(string)) return 1;
-  std::vector<uint16_t> units;
   const auto* b = reinterpret_cast<const unsigned char*>(string->data);
-  switch (KindAt(list, glIndex)) {
-    case 0:
-    case 1:
-      for (int i = 0; i < string->length; ++i)
-        if (b[i]) units.push_back(b[i]);
-      break;
-    case 2:
-    case 3:
+  const int kind = KindAt(list, glIndex);
+  if (kind >= 0 && kind <= 3) {
+    // One or two bytes a unit: the units go straight into a block of the
+    // string's length (every text element comes through here).
+    const bool wide = kind >= 2;
+    const size_t most = static_cast<size_t>(string->length) / (wide ? 2 : 1);
+    auto* units = static_cast<uint16_t*>(std::malloc((most + 1) * sizeof(uint16_t)));
+    if (!units) return 1;
+    size_t n = 0;
+    if (wide) {
       for (int i = 0; i + 1 < string->length; i += 2) {
         uint16_t u = static_cast<uint16_t>(b[i] | (b[i + 1] << 8));
-        if (u) units.push_back(u);
+        if (u) units[n++] = u;
       }
-      break;
-    case 4:
-      DecodeUtf8(string, &units, 0);
-      break;
-    default:
-      break;
+    } else {
+      for (int i = 0; i < string->length; ++i)
+        if (b[i]) units[n++] = b[i];
+    }
+    units[n] = 0;
+    *out = units;
+  } else {
+    std::vector<uint16_t> units;
+    if (kind == 4) DecodeUtf8(string, &units, 0);
+    if (HandOut(out, units)) return 1;
   }
-  if (HandOut(out, units)) return 1;
   if (list) CVT_MapCharsFromCharsets(*out, list, glIndex, grIndex);
   return 0;
 }

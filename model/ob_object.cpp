@@ -367,7 +367,26 @@ void RemoveAll(OB_ListHead* list) {
 }  // namespace
 
 void OB_RemoveAllObjects(OB_Sheet* sheet) {
-  if (sheet) RemoveAll(&sheet->objects);
+  if (!sheet) return;
+  // Every object leaves, so the list is emptied and the sheet marked once,
+  // not object by object. Each object's links end as they would had it been
+  // removed from the head: no previous, the next it had.
+  OB_ListHead* list = &sheet->objects;
+  OB_ListLink* l = list->head;
+  list->changes += list->count;
+  list->head = list->tail = nullptr;
+  list->count = 0;
+  sheet->firstImageObject = nullptr;
+  OB_MarkSheetExtentDirty(sheet);
+  while (l) {
+    OB_ListLink* next = l->next;
+    OB_Object* object = OB_ObjectOfLink(l);
+    l->prev = nullptr;
+    object->listed = 0;
+    // Last: releasing the list's reference may dispose the object.
+    UT_RefRelease(object->reference);
+    l = next;
+  }
 }
 
 void OB_RemoveAllGroupObjects(OB_Group* group) {

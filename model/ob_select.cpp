@@ -95,9 +95,11 @@ void RelinkBefore(OB_ListHead* list, OB_ListLink* link, OB_ListLink* before) {
   }
 }
 
-// One colour slot looked up again by name in the table.
+// One colour slot looked up again by name in the table; an entry of the
+// table itself stays (every object a load makes has only such entries).
 int Rebind(UT_Dict* table, OB_ColorEntry** slot) {
-  if (!*slot) return 0;
+  const OB_ColorEntry* entry = *slot;
+  if (!entry || (entry->table == table && entry->self == entry)) return 0;
   OB_ColorRefRequest request{table, slot, *slot};
   return OB_ResolveColorRef(&request);
 }

@@ -30,6 +30,16 @@ bool Left(int hAlign) {
   return hAlign != 2 && hAlign != 3;
 }
 
+// std::fmin and std::fmax without a library call each, for the loop over a
+// text's characters: the same answers (a NaN gives the other operand, equal
+// operands the first).
+double Min(double a, double b) {
+  return b < a || a != a ? b : a;
+}
+double Max(double a, double b) {
+  return b > a || a != a ? b : a;
+}
+
 void Orientation(const OB_TextAttributes* a, double* base, double* up) {
   double o[6];
   DID_GetTextOrientation(a, o);
@@ -70,9 +80,13 @@ bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, do
   DID_GetGlyphScales(&s);
   double w = 0, last = 0;
   uint16_t code = 0;
+  const uint16_t offset = DID_KitCode(0);  // as in DID_MeasureTextBox
   for (size_t i = 0; i < n; ++i) {
-    code = DID_KitCode(text[i]);
-    last = TDIS_GetEscapement(code) * s.glyphScale / 65536.0;
+    code = static_cast<uint16_t>(text[i] + offset);
+    TDIS_CharBox box;
+    TDIS_Fixed escapement = 0;
+    TDIS_GetCharMetrics(code, &box, &escapement);
+    last = escapement * s.glyphScale / 65536.0;
     w += last;
   }
   TDIS_CharBox box;
@@ -261,21 +275,31 @@ int DID_MeasureTextBox(const HV_TextObject* text, const double* orientation, con
   double penX = 0, penY = 0;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   bool any = false;
+  // The kit's code of a character is the character moved by one offset for
+  // the whole text (wrapping around in 16 bits): the offset of code 0.
+  const uint16_t offset = DID_KitCode(0);
+  // What each step of the pen reads, in locals (the kit calls between would
+  // make them be read again for every character); the arithmetic below is
+  // the same, step for step.
+  const double hAdvance = a->hAdvance, glyphScale = s.glyphScale + 1;
+  const double lineStep = a->vAdvance * DID_TEXT_LINE_FACTOR * kMeasurePixels;
+  const double verticalShare = s.verticalShare;
   for (const uint16_t* c = text->content.text; c && *c; ++c) {
-    uint16_t code = DID_KitCode(*c);
+    const uint16_t code = static_cast<uint16_t>(*c + offset);
     TDIS_CharBox b;
-    if (!TDIS_GetCharBox(code, &b)) return 0;
+    TDIS_Fixed escapement = 0;
+    if (!TDIS_GetCharMetrics(code, &b, &escapement)) return 0;
     if (b.xMax > b.xMin || b.yMax > b.yMin) {
       double bx1 = penX + b.xMin / 65536.0, by1 = penY + b.yMin / 65536.0;
       double bx2 = penX + b.xMax / 65536.0, by2 = penY + b.yMax / 65536.0;
       if (!any) x1 = bx1, y1 = by1, x2 = bx2, y2 = by2;
-      x1 = std::fmin(x1, bx1), y1 = std::fmin(y1, by1);
-      x2 = std::fmax(x2, bx2), y2 = std::fmax(y2, by2);
+      x1 = Min(x1, bx1), y1 = Min(y1, by1);
+      x2 = Max(x2, bx2), y2 = Max(y2, by2);
       any = true;
     }
-    double esc = TDIS_GetEscapement(code);
-    penX += esc * (s.glyphScale + 1) / 65536.0 * a->hAdvance;
-    penY -= a->vAdvance * DID_TEXT_LINE_FACTOR * kMeasurePixels + s.verticalShare * esc / 65536.0;
+    const double esc = escapement;
+    penX += esc * glyphScale / 65536.0 * hAdvance;
+    penY -= lineStep + verticalShare * esc / 65536.0;
   }
   double o[6];
   if (!orientation) DID_GetTextOrientation(a, o);

@@ -3,6 +3,9 @@
 // to 1M primitives; each kind alone; many small pictures) loaded into a
 // sheet, printed beside the reader's bare walk of the same files (empty
 // callbacks for every element) measured in the same run, with their ratio.
+// Closing the loaded sheet again (freeing its objects) is not part of what
+// a user waits for when a drawing opens, but it is paid when the next one
+// replaces it: it has its own column and its own ratio to the walk.
 // The large mixes also give the peak memory of a load per primitive. An
 // argument restricts the rows to those whose name holds it, so that one row
 // can be profiled on its own.
@@ -49,7 +52,9 @@ bool Walk(const std::string& path) {
   return RTI_Interpret(file, 1, nullptr) == 0;
 }
 
-bool Load(const std::string& path) {
+// Loads the file into a new sheet and destroys the sheet again; the
+// processor seconds of the destruction are added to *closing.
+bool Load(const std::string& path, double* closing) {
   OB_SheetProperties props{};
   props.scale = 1.0f;
   OB_Sheet* sheet = OB_NewSheet(&props);
@@ -64,7 +69,9 @@ bool Load(const std::string& path) {
     ok = ZXK_ReadPicture(sheet, nullptr, nullptr, nullptr, &kind, name) == 0;
   }
   ZXK_CloseCgm();
+  const double before = Now();
   OB_DestroySheet(sheet);
+  *closing += Now() - before;
   return ok;
 }
 
@@ -77,21 +84,27 @@ double Run(const std::vector<std::string>& files, F fn, bool* ok) {
 }
 
 // Walks and loads alternate, so that both meet the same load of a shared
-// machine; the fastest run of each counts. Returns the load's seconds.
+// machine; the fastest run of each counts (of the load without its closing,
+// and of the closing). Returns the load's seconds.
 double Report(const std::string& name, const std::vector<std::string>& files, int rounds = 3) {
   bool walked = true, loaded = true;
-  double walk = 0, load = 0, spent = 0;
+  double walk = 0, load = 0, close = 0, spent = 0;
   for (int round = 0; round < rounds || (rounds > 1 && spent < 2.0); ++round) {
     RTI_Init(nullptr, nullptr);
     double w = Run(files, Walk, &walked);
     RTI_Term();
-    double l = Run(files, Load, &loaded);
+    double c = 0;
+    double l = Run(
+                   files, [&c](const std::string& f) { return Load(f, &c); }, &loaded) -
+               c;
     if (round == 0 || w < walk) walk = w;
     if (round == 0 || l < load) load = l;
-    spent += w + l;
+    if (round == 0 || c < close) close = c;
+    spent += w + l + c;
   }
-  std::printf("%-14s %6zu %12.2f %12.2f %7.2f%s\n", name.c_str(), files.size(), walk * 1e3,
-              load * 1e3, load / walk, walked && loaded ? "" : "  (errors)");
+  std::printf("%-14s %6zu %12.2f %12.2f %7.2f %10.2f %7.2f%s\n", name.c_str(), files.size(),
+              walk * 1e3, load * 1e3, load / walk, close * 1e3, close / walk,
+              walked && loaded ? "" : "  (errors)");
   return load;
 }
 
@@ -103,7 +116,8 @@ long GrowthOfOneLoad(const std::string& path) {
     if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
     std::fclose(f);
   }
-  if (!Load(path)) return -1;
+  double closing = 0;
+  if (!Load(path, &closing)) return -1;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss * 1024L - resident * sysconf(_SC_PAGESIZE);
@@ -169,7 +183,8 @@ int main(int argc, char** argv) {
     return only.empty() || name.find(only) != std::string::npos;
   };
   if (OB_CreateApplication(15) != 0) return 1;
-  std::printf("%-14s %6s %12s %12s %7s\n", "folder", "files", "walk ms", "load ms", "ratio");
+  std::printf("%-14s %6s %12s %12s %7s %10s %7s\n", "folder", "files", "walk ms", "load ms",
+              "ratio", "close ms", "ratio");
   fs::path root = fs::path(PW_CORPUS_DIR) / "cgm";
   if (!fs::exists(root)) std::printf("corpus not found at %s\n", root.c_str());
   std::vector<fs::path> folders;

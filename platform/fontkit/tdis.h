@@ -106,6 +106,10 @@ TDIS_Fixed TDIS_GetEscapement(unsigned int code);
 // Non-zero with the box filled; 0 without a font or for a broken glyph. A
 // glyph without contours (a space) has an empty box at the origin.
 int TDIS_GetCharBox(unsigned int code, TDIS_CharBox* box);
+// Both of the above with one look-up of the glyph, for measuring a text
+// character by character: the answer of TDIS_GetCharBox, and *escapement
+// set whatever it is.
+int TDIS_GetCharMetrics(unsigned int code, TDIS_CharBox* box, TDIS_Fixed* escapement);
 // The loaded face's top and bottom lines: its ascent above the baseline and
 // its descent below it (both positive for a face that reaches there), in
 // ems, 16.16. Non-zero with both set; 0 without a font.

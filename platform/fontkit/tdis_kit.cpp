@@ -84,6 +84,8 @@ struct GlyphSpans {
 struct UnscaledGlyph {
   bool usable = false;  // loaded, and an outline
   FT_Pos advance = 0;   // font units
+  // The advance in 16.16 ems, divided out once rather than per character.
+  TDIS_Fixed escapement = 0;
   std::vector<FT_Vector> points;
   std::vector<std::remove_pointer_t<decltype(FT_Outline::tags)>> tags;
   std::vector<std::remove_pointer_t<decltype(FT_Outline::contours)>> contours;
@@ -110,9 +112,20 @@ constexpr size_t kMaxCachedGlyphs = 4096;
 // The glyphs by code; those of the first 256 codes, which most texts are
 // made of, also straight by code (the map's elements stay where they are
 // until it is cleared).
+// The box and escapement answers for the first 256 codes at one size and
+// turn, straight by code: loading a drawing measures every character of
+// every text at the one measuring size of its font. A state of 0 is not
+// asked yet, 1 a box, 2 none.
+struct LowMetrics {
+  TDIS_Fixed xx = 0, xy = 0, yx = 0, yy = 0;
+  uint8_t state[256] = {};
+  TDIS_CharBox box[256];
+  TDIS_Fixed escapement[256];
+};
 struct GlyphCache {
   std::unordered_map<unsigned int, UnscaledGlyph> glyphs;
   UnscaledGlyph* low[256] = {};
+  LowMetrics metrics;  // outlives clearing the glyphs: its answers stay true
 };
 
 void FreeGlyphCache(void* object) {
@@ -146,6 +159,8 @@ UnscaledGlyph* CachedGlyph(unsigned int code) {
         0) {
       FT_GlyphSlot slot = face->glyph;
       g.advance = slot->advance.x;
+      if (face->units_per_EM > 0)
+        g.escapement = Saturate(int64_t{g.advance} * 65536 / face->units_per_EM);
       if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
         const FT_Outline& o = slot->outline;
         g.usable = true;
@@ -604,21 +619,23 @@ int TDIS_MakeChar(unsigned int code) {
   return drawn.result;
 }
 
+namespace {
+
+TDIS_Fixed EscapementOf(const UnscaledGlyph* g) {
+  return g->advance < 0 ? 0 : g->escapement;
+}
+
+}  // namespace
+
 TDIS_Fixed TDIS_GetEscapement(unsigned int code) {
   KitState& kit = Kit();
   if (!kit.face || kit.face->units_per_EM == 0) return 0;
-  int64_t advance = 0;
-  if (const UnscaledGlyph* g = CachedGlyph(code)) {
-    if (g->advance < 0) return 0;
-    advance = g->advance;
-  } else {
-    FT_UInt index = FT_Get_Char_Index(kit.face, code);
-    if (FT_Load_Glyph(kit.face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) !=
-        0)
-      return 0;
-    advance = kit.face->glyph->advance.x;
-  }
-  return Saturate(advance * 65536 / kit.face->units_per_EM);
+  if (const UnscaledGlyph* g = CachedGlyph(code)) return EscapementOf(g);
+  FT_UInt index = FT_Get_Char_Index(kit.face, code);
+  if (FT_Load_Glyph(kit.face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) !=
+      0)
+    return 0;
+  return Saturate(int64_t{kit.face->glyph->advance.x} * 65536 / kit.face->units_per_EM);
 }
 
 int TDIS_GetFontLines(TDIS_Fixed* ascent, TDIS_Fixed* descent) {
@@ -655,12 +672,10 @@ int MeasureCharBox(unsigned int code, TDIS_CharBox* box) {
   return 1;
 }
 
-}  // namespace
-
-int TDIS_GetCharBox(unsigned int code, TDIS_CharBox* box) {
-  if (!box) return 0;
+// The box of the code's glyph `g` (null: not cached) by the current
+// specification, kept with the glyph.
+int CharBoxOf(unsigned int code, UnscaledGlyph* g, TDIS_CharBox* box) {
   const TDIS_Specs& sp = Kit().specs;
-  UnscaledGlyph* g = Kit().face && Kit().face->units_per_EM > 0 ? CachedGlyph(code) : nullptr;
   if (g) {
     for (const UnscaledGlyph::SizedBox& b : g->boxes)
       if (b.xx == sp.xx && b.xy == sp.xy && b.yx == sp.yx && b.yy == sp.yy) {
@@ -676,6 +691,43 @@ int TDIS_GetCharBox(unsigned int code, TDIS_CharBox* box) {
     } catch (const std::bad_alloc&) {
       // Only the saving of the next measurement is lost.
     }
+  }
+  return result;
+}
+
+}  // namespace
+
+int TDIS_GetCharBox(unsigned int code, TDIS_CharBox* box) {
+  if (!box) return 0;
+  const FT_Face face = Kit().face;
+  return CharBoxOf(code, face && face->units_per_EM > 0 ? CachedGlyph(code) : nullptr, box);
+}
+
+int TDIS_GetCharMetrics(unsigned int code, TDIS_CharBox* box, TDIS_Fixed* escapement) {
+  if (!box || !escapement) return 0;
+  const FT_Face face = Kit().face;
+  const bool scaled = face && face->units_per_EM > 0;
+  LowMetrics* low = nullptr;
+  if (scaled && code < 256 && face->generic.finalizer == FreeGlyphCache && face->generic.data) {
+    low = &static_cast<GlyphCache*>(face->generic.data)->metrics;
+    const TDIS_Specs& sp = Kit().specs;
+    if (low->xx != sp.xx || low->xy != sp.xy || low->yx != sp.yx || low->yy != sp.yy) {
+      std::fill(std::begin(low->state), std::end(low->state), uint8_t{0});
+      low->xx = sp.xx, low->xy = sp.xy, low->yx = sp.yx, low->yy = sp.yy;
+    }
+    if (const uint8_t state = low->state[code]) {
+      *escapement = low->escapement[code];
+      if (state == 1) *box = low->box[code];
+      return state == 1 ? 1 : 0;
+    }
+  }
+  UnscaledGlyph* g = scaled ? CachedGlyph(code) : nullptr;
+  *escapement = g ? EscapementOf(g) : TDIS_GetEscapement(code);
+  const int result = CharBoxOf(code, g, box);
+  if (low) {
+    low->state[code] = result ? 1 : 2;
+    low->escapement[code] = *escapement;
+    if (result) low->box[code] = *box;
   }
   return result;
 }

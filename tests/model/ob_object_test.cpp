@@ -205,6 +205,38 @@ TEST_F(ObjectTest, RemovedObjectHeldByAReferenceKeepsItsPlace) {
   EXPECT_EQ(g_freedHandles, std::vector<int32_t>{77});
 }
 
+TEST_F(ObjectTest, RemovingAllObjectsEmptiesTheListAndKeepsOnlyHeldOnes) {
+  OB_GetApplication()->objectFreeCallback = RecordFree;
+  OB_Object* objects[3] = {Append(sheet, OB_KIND_POLYLINE), Append(sheet, OB_KIND_CELL_ARRAY),
+                           Append(sheet, OB_KIND_TEXT)};
+  for (int i = 0; i < 3; ++i) objects[i]->externalHandle = 10 + i;
+  OB_Object* held = objects[1];
+  OB_RetainObject(held, 0);  // an undo entry's reference
+  sheet->firstImageObject = held;
+  sheet->flags &= ~OB_SHEET_EXTENT_DIRTY;
+  const uint32_t changes = sheet->objects.changes;
+  const auto extentChanges = sheet->extentChanges;
+
+  OB_RemoveAllObjects(sheet);
+  EXPECT_EQ(sheet->objects.count, 0);
+  EXPECT_EQ(sheet->objects.head, nullptr);
+  EXPECT_EQ(sheet->objects.tail, nullptr);
+  EXPECT_EQ(sheet->objects.changes, changes + 3);
+  EXPECT_NE(sheet->extentChanges, extentChanges);
+  EXPECT_NE(sheet->flags & OB_SHEET_EXTENT_DIRTY, 0u);
+  EXPECT_EQ(sheet->firstImageObject, nullptr);
+  // The others are gone; the held one stays, unlisted, as if removed from the
+  // head of the list: no previous link, its former next one.
+  EXPECT_EQ(g_freedHandles, (std::vector<int32_t>{10, 12}));
+  EXPECT_EQ(held->listed, 0);
+  EXPECT_EQ(held->parent, sheet);
+  EXPECT_EQ(held->link.prev, nullptr);
+  EXPECT_EQ(UT_RefGetCount(held->reference), 1);
+  EXPECT_EQ(OB_RemoveObject(held), 1);  // no longer listed
+  OB_RetainObject(held, 1);
+  EXPECT_EQ(g_freedHandles, (std::vector<int32_t>{10, 12, 11}));
+}
+
 TEST_F(ObjectTest, RemovingTheFirstImageObjectChoosesTheNextOne) {
   OB_Object* cells = Append(sheet, OB_KIND_CELL_ARRAY);
   Append(sheet, OB_KIND_POLYLINE);

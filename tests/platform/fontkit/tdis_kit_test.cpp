@@ -172,6 +172,31 @@ TEST_F(KitTest, CharBoxOfXAt2048GivesCapHeight) {
   EXPECT_TRUE(sink_.runs.empty());
 }
 
+// The metrics call answers as the box and escapement calls at every size and
+// turn it meets, also when sizes alternate (kept answers of another size
+// would be wrong) and for codes past the first 256.
+TEST_F(KitTest, MetricsAnswerAsBoxAndEscapementAcrossSizes) {
+  const TDIS_Specs sizes[] = {Specs(1000, 0, false, TDIS_MODE_SPANS),
+                              Specs(37, 20, true, TDIS_MODE_SPANS),
+                              Specs(1000, 0, false, TDIS_MODE_SPANS)};
+  for (int round = 0; round < 2; ++round) {
+    for (const TDIS_Specs& specs : sizes) {
+      ASSERT_TRUE(TDIS_SetSpecs(&specs));
+      for (unsigned code : {0u, 0x41u, 0x67u, 0x20u, 0xE9u, 0xFFu, 0x100u, 0x20ACu, 0x4E00u}) {
+        TDIS_CharBox want{}, got{};
+        const int result = TDIS_GetCharBox(code, &want);
+        TDIS_Fixed escapement = -1;
+        EXPECT_EQ(TDIS_GetCharMetrics(code, &got, &escapement), result) << code;
+        EXPECT_EQ(escapement, TDIS_GetEscapement(code)) << code;
+        if (result)
+          EXPECT_EQ(std::vector<TDIS_Fixed>({got.xMin, got.yMin, got.xMax, got.yMax}),
+                    std::vector<TDIS_Fixed>({want.xMin, want.yMin, want.xMax, want.yMax}))
+              << code << " round " << round;
+      }
+    }
+  }
+}
+
 TEST_F(KitTest, FontLinesAreTheFacesAscentAndDescent) {
   // Liberation Sans rises 1854 and falls 434 units per 2048 from its
   // baseline, beyond its capitals (1409) and its descenders.
