@@ -30,7 +30,9 @@ enum : uint32_t {
 
 // The dash pattern a metafile defines for a line type below 0: one cycle
 // of the given length split into dash, gap, dash, ... in proportion to the
-// elements, repeated along the line.
+// elements, repeated along the line. Line bundles point at a shared,
+// unchanging copy (OB_SharedDashPattern), so that a solid line carries no
+// pattern and a bundle copies as plain bytes.
 enum : int { OB_DASH_ELEMENTS = 16 };
 struct OB_DashPattern {
   int32_t count;                       // elements in use; 0: no pattern (drawn solid)
@@ -50,9 +52,13 @@ struct OB_LineAttributes {
   OB_ColorEntry* auxColor;
   OB_Sheet* endSymbol;  // library sheet or null
   float endSymbolSize;
-  int32_t endSymbolEnds;  // 0 none, 1 beginning, 2 end, 3 both
-  OB_DashPattern dashes;  // of a line type below 0; copied with the type
+  int32_t endSymbolEnds;         // 0 none, 1 beginning, 2 end, 3 both
+  const OB_DashPattern* dashes;  // of a line type below 0, or null; copied with the type
 };
+
+// The shared copy of a dash pattern: equal patterns give the same record,
+// kept for the rest of the process; null for a pattern without elements.
+const OB_DashPattern* OB_SharedDashPattern(const OB_DashPattern& pattern);
 
 // OB_FillAttributes masks.
 enum : uint32_t {

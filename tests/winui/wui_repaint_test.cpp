@@ -1,11 +1,12 @@
 // Repaint, scroll bars and clipboard of the window layer on a hosted
 // window: the clipboard answer, and no division by an extent without size.
+#include "winui/wui_repaint.h"
+
 #include <gtest/gtest.h>
 
 #include "AP/Both/ap_records.h"
-#include "AP/Both/ap_window.h"
-#include "AP/Both/ap_records.h"
 #include "AP/Both/ap_target.h"
+#include "AP/Both/ap_window.h"
 #include "model/ob_app.h"
 #include "model/ob_create.h"
 #include "model/ob_kinds.h"
@@ -13,7 +14,6 @@
 #include "model/ob_sheet.h"
 #include "platform/win32/user_ui.h"
 #include "tests/winui/gui_fixture.h"
-#include "winui/wui_repaint.h"
 
 namespace {
 
@@ -65,11 +65,10 @@ TEST_F(WuiRepaint, ScrollBarOfAnExtentWithoutHeight) {
   line.geometry.points = points;
   line.line = sheet->defaultLine;
   line.fill = sheet->defaultFill;
-  OB_Application* app = OB_GetApplication();
   OB_Object* made = nullptr;
-  ASSERT_EQ(OB_CreateObject(&made, 1, app->handlePool, app->objectPool, sheet, OB_KIND_POLYLINE,
-                            sheet->objects.tail, 0, &line, 1, 1, 0),
-            0);
+  ASSERT_EQ(
+      OB_CreateObject(&made, 1, sheet, OB_KIND_POLYLINE, sheet->objects.tail, 0, &line, 1, 1, 0),
+      0);
   OB_UpdateObjectExtent(made);
   OB_RecomputeSheetExtent(sheet);
   sheet->properties.visibility = 1;
