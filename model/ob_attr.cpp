@@ -346,8 +346,13 @@ void OB_DefaultLineAttributes(OB_LineAttributes* line, UT_Dict* colors) {
 }
 
 void OB_DefaultFillAttributes(OB_FillAttributes* fill, UT_Dict* colors) {
-  *fill = OB_FillAttributes{0,         0, Named(colors, "black"), 1, nullptr, 0, {0, 0}, {0, 1.0f},
-                            {1.0f, 0}, 1, Named(colors, "white")};
+  *fill = OB_FillAttributes{};
+  fill->color = Named(colors, "black");
+  fill->edgeVisibility = 1;
+  fill->patternSize1[1] = 1.0f;
+  fill->patternSize2[0] = 1.0f;
+  fill->transparency = 1;
+  fill->auxColor = Named(colors, "white");
 }
 
 void OB_DefaultMarkerAttributes(OB_MarkerAttributes* marker, UT_Dict* colors) {

@@ -41,18 +41,20 @@ struct OB_DashPattern {
   int32_t elements[OB_DASH_ELEMENTS];  // relative lengths, dash first
 };
 
+// Enumerated fields are 16 bits wide (as the metafile's enumerations are),
+// so that a bundle packs without padding.
 struct OB_LineAttributes {
   int32_t lineType;
   float lineWidth;
-  int32_t widthMode;  // 0 world units, 1 device pixels
-  int32_t capCode;
-  int32_t joinCode;
-  int32_t transparency;
+  int16_t widthMode;  // 0 world units, 1 device pixels
+  int16_t capCode;
+  int16_t joinCode;
+  int16_t transparency;
   OB_ColorEntry* color;
   OB_ColorEntry* auxColor;
   OB_Sheet* endSymbol;  // library sheet or null
   float endSymbolSize;
-  int32_t endSymbolEnds;         // 0 none, 1 beginning, 2 end, 3 both
+  int16_t endSymbolEnds;         // 0 none, 1 beginning, 2 end, 3 both
   const OB_DashPattern* dashes;  // of a line type below 0, or null; copied with the type
 };
 
@@ -75,17 +77,17 @@ enum : uint32_t {
 };
 
 struct OB_FillAttributes {
-  int32_t interiorStyle;  // 0 hollow, 2 solid, 3 pattern, 4 hatch, 5 empty, 7 background
-  int32_t edgeWidthMode;
+  int16_t interiorStyle;  // 0 hollow, 2 solid, 3 pattern, 4 hatch, 5 empty, 7 background
+  int16_t edgeWidthMode;
+  int16_t edgeVisibility;
+  int16_t transparency;
   OB_ColorEntry* color;
-  int32_t edgeVisibility;
   OB_PatternEntry* pattern;
+  OB_ColorEntry* auxColor;
   int32_t hatchIndex;
   float referencePoint[2];
   float patternSize1[2];
   float patternSize2[2];
-  int32_t transparency;
-  OB_ColorEntry* auxColor;
 };
 
 // OB_MarkerAttributes masks.
