@@ -43,7 +43,11 @@ constexpr double kPi = 3.14159265358979323846;
 
 // The shared dash patterns, keyed by their bytes with the elements past the
 // count cleared. A pattern is never freed: bundles are copied as bytes
-// everywhere, and the patterns a process meets are few and small.
+// everywhere, and the patterns a process meets are few and small. A
+// metafile that defines ever new ones cannot make the table grow past
+// kMaxDashPatterns: further patterns are refused (their lines draw solid).
+constexpr size_t kMaxDashPatterns = size_t{1} << 16;
+
 struct DashPatterns {
   std::mutex lock;
   std::unordered_map<std::string, std::unique_ptr<OB_DashPattern>> byBytes;
@@ -170,8 +174,11 @@ const OB_DashPattern* OB_SharedDashPattern(const OB_DashPattern& pattern) {
   DashPatterns& shared = SharedDashPatterns();
   std::lock_guard<std::mutex> hold(shared.lock);
   try {
+    auto found = shared.byBytes.find(bytes);
+    if (found != shared.byBytes.end()) return found->second.get();
+    if (shared.byBytes.size() >= kMaxDashPatterns) return nullptr;
     auto& slot = shared.byBytes[bytes];
-    if (!slot) slot = std::make_unique<OB_DashPattern>(key);
+    slot = std::make_unique<OB_DashPattern>(key);
     return slot.get();
   } catch (const std::bad_alloc&) {
     return nullptr;

@@ -54,12 +54,13 @@ struct OB_LineAttributes {
   OB_ColorEntry* auxColor;
   OB_Sheet* endSymbol;  // library sheet or null
   float endSymbolSize;
-  int16_t endSymbolEnds;         // 0 none, 1 beginning, 2 end, 3 both
+  int32_t endSymbolEnds;         // 0 none, 1 beginning, 2 end, 3 both
   const OB_DashPattern* dashes;  // of a line type below 0, or null; copied with the type
 };
 
 // The shared copy of a dash pattern: equal patterns give the same record,
-// kept for the rest of the process; null for a pattern without elements.
+// kept for the rest of the process; null for a pattern without elements,
+// and when the process keeps too many patterns already or memory runs out.
 const OB_DashPattern* OB_SharedDashPattern(const OB_DashPattern& pattern);
 
 // OB_FillAttributes masks.
