@@ -1,12 +1,11 @@
 // Repaint, scroll bars and clipboard of the window layer on a hosted
 // window: the clipboard answer, and no division by an extent without size.
-#include "winui/wui_repaint.h"
-
 #include <gtest/gtest.h>
 
 #include "AP/Both/ap_records.h"
-#include "AP/Both/ap_target.h"
 #include "AP/Both/ap_window.h"
+#include "AP/Both/ap_records.h"
+#include "AP/Both/ap_target.h"
 #include "model/ob_app.h"
 #include "model/ob_create.h"
 #include "model/ob_kinds.h"
@@ -14,6 +13,7 @@
 #include "model/ob_sheet.h"
 #include "platform/win32/user_ui.h"
 #include "tests/winui/gui_fixture.h"
+#include "winui/wui_repaint.h"
 
 namespace {
 
