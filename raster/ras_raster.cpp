@@ -303,22 +303,19 @@ RAS_Raster* RAS_FromRows(int width, int height, int bpp, const uint8_t* rows, in
   // than the palette up to the highest index.
   const bool renumber = 5 * count < 4 * (highest + 1);
   int handle;
-  try {
-    if (renumber) {
-      std::vector<uint8_t> cells(static_cast<size_t>(width) * static_cast<size_t>(height));
-      for (int y = 0; y < height; ++y) {
-        const uint8_t* row = rows + y * rowBytes;
-        uint8_t* out = cells.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        for (int x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(number[row[x]]);
-      }
-      uint8_t held[4 * 256];
-      for (int i = 0; i < count; ++i) std::memcpy(held + 4 * i, table->bgr0 + 4 * used[i], 4);
-      handle = IML_CreateFromRows(width, height, 8, cells.data(), width, held, count);
-    } else {
-      handle = IML_CreateFromRows(width, height, 8, rows, rowBytes, table->bgr0, 256);
+  if (renumber) {
+    uint8_t held[4 * 256];
+    for (int i = 0; i < count; ++i) std::memcpy(held + 4 * i, table->bgr0 + 4 * used[i], 4);
+    handle = IML_CreateFromRows(width, height, 8, rows, rowBytes, held, count);
+    // The picture's rows take the new numbers in place.
+    IML_BitmapInfoHeader* hdr =
+        handle < 0 ? nullptr : IML_GetHeader(handle, nullptr, nullptr, nullptr);
+    for (int y = 0; hdr && y < height; ++y) {
+      uint8_t* row = IML_RowAddress(hdr, y);
+      for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(number[row[x]]);
     }
-  } catch (const std::bad_alloc&) {
-    return nullptr;
+  } else {
+    handle = IML_CreateFromRows(width, height, 8, rows, rowBytes, table->bgr0, 256);
   }
   RAS_Raster* raster = handle < 0 ? nullptr : NewRaster(handle, 0);
   if (!raster) return nullptr;
