@@ -1,5 +1,7 @@
 #include "foundation/ut_pool.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,7 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace {
@@ -18,7 +21,8 @@ constexpr size_t RoundUp(size_t n) {
   return (n + kAlign - 1) / kAlign * kAlign;
 }
 
-constexpr size_t kHeaderSize = RoundUp(sizeof(UT_PoolBlockHeader));
+// The chunk's record pointer at the start of its span, before the blocks.
+constexpr size_t kChunkHead = RoundUp(sizeof(UT_PoolChunk*));
 
 // Emptied chunks a pool keeps for reuse: a sheet destroyed and the next one
 // loaded reuse memory that is already mapped, instead of the heap trimming
@@ -27,36 +31,66 @@ constexpr size_t kHeaderSize = RoundUp(sizeof(UT_PoolBlockHeader));
 // pointer into it is still caught.
 constexpr int kSpareChunks = 64;
 
+size_t Stride(const UT_Pool* pool) {
+  return static_cast<size_t>(pool->blockSize);
+}
+
+unsigned char* BlocksOf(const UT_PoolChunk* chunk) {
+  return chunk->memory + kChunkHead;
+}
+
+// Chunks are mapped outside the heap: the leak checker is told to look
+// through them for the heap blocks their blocks point at.
 #if defined(__SANITIZE_ADDRESS__)
 void Poison(UT_PoolChunk* chunk, size_t bytes) {
-  ASAN_POISON_MEMORY_REGION(chunk->memory, bytes);
+  ASAN_POISON_MEMORY_REGION(BlocksOf(chunk), bytes);
 }
 void Unpoison(UT_PoolChunk* chunk, size_t bytes) {
-  ASAN_UNPOISON_MEMORY_REGION(chunk->memory, bytes);
+  ASAN_UNPOISON_MEMORY_REGION(BlocksOf(chunk), bytes);
+}
+void Watch(const void* span, size_t bytes) {
+  __lsan_register_root_region(span, bytes);
+}
+void Unwatch(const void* span, size_t bytes) {
+  __lsan_unregister_root_region(span, bytes);
 }
 #else
 void Poison(UT_PoolChunk*, size_t) {}
 void Unpoison(UT_PoolChunk*, size_t) {}
+void Watch(const void*, size_t) {}
+void Unwatch(const void*, size_t) {}
 #endif
 
-size_t Stride(const UT_Pool* pool) {
-  return kHeaderSize + static_cast<size_t>(pool->blockSize);
+UT_PoolChunk* ChunkOf(const UT_Pool* pool, void* block) {
+  const uintptr_t base = reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{pool->chunkSpan} - 1);
+  UT_PoolChunk* chunk;
+  std::memcpy(&chunk, reinterpret_cast<void*>(base), sizeof chunk);
+  return chunk;
 }
 
-UT_PoolBlockHeader* HeaderOf(void* block) {
-  return reinterpret_cast<UT_PoolBlockHeader*>(static_cast<unsigned char*>(block) - kHeaderSize);
+// A span of fresh zero pages at a multiple of its size (a power of two at
+// least a page): more is mapped and the ends beyond it given back.
+unsigned char* MapSpan(size_t span) {
+  void* raw = mmap(nullptr, 2 * span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t base = (start + span - 1) & ~(uintptr_t{span} - 1);
+  if (base > start) munmap(raw, base - start);
+  if (base + span < start + 2 * span)
+    munmap(reinterpret_cast<void*>(base + span), start + 2 * span - (base + span));
+  Watch(reinterpret_cast<void*>(base), span);
+  return reinterpret_cast<unsigned char*>(base);
 }
 
-void* BlockOf(UT_PoolBlockHeader* header) {
-  return reinterpret_cast<unsigned char*>(header) + kHeaderSize;
+void FreeChunkMemory(UT_Pool* pool, UT_PoolChunk* chunk) {
+  Unwatch(chunk->memory, pool->chunkSpan);
+  munmap(chunk->memory, pool->chunkSpan);
+  std::free(chunk);
 }
 
-using Header = UT_PoolBlockHeader;
-
-// Chunks, free blocks and free records all sit on doubly linked lists with
+// Chunks and free reference records sit on doubly linked lists with
 // first and last pointers.
 using ChunkLinks = UT_InPlaceList<UT_PoolChunk, &UT_PoolChunk::next, &UT_PoolChunk::prev>;
-using FreeBlockLinks = UT_InPlaceList<Header, &Header::nextFree, &Header::prevFree>;
 using RefChunkLinks = UT_InPlaceList<UT_RefChunk, &UT_RefChunk::next, &UT_RefChunk::prev>;
 using FreeRefLinks = UT_InPlaceList<UT_Ref, &UT_Ref::nextFree, &UT_Ref::prevFree>;
 
@@ -66,14 +100,18 @@ int UT_PoolCreate(UT_Pool** pool, int blocksPerChunk, int blockSize) {
   if (!pool) return 1;
   *pool = nullptr;
   if (blocksPerChunk <= 0 || blockSize < 0) return 1;
-  // One chunk must stay addressable: (header + block) x blocks in 64 bits.
-  uint64_t rounded = RoundUp(static_cast<uint64_t>(blockSize));
-  uint64_t chunkBytes = (kHeaderSize + rounded) * static_cast<uint64_t>(blocksPerChunk);
+  // One chunk must stay addressable: its head and blocks in 40 bits. A
+  // block is wide enough for the free-list link it holds once freed.
+  uint64_t rounded = RoundUp(static_cast<uint64_t>(blockSize < 1 ? 1 : blockSize));
+  uint64_t chunkBytes = kChunkHead + rounded * static_cast<uint64_t>(blocksPerChunk);
   if (rounded > INT32_MAX || chunkBytes > (uint64_t{1} << 40)) return 1;
+  uint64_t span = 4096;
+  while (span < chunkBytes) span *= 2;
   auto* p = static_cast<UT_Pool*>(std::calloc(1, sizeof(UT_Pool)));
   if (!p) return 1;
   p->blocksPerChunk = blocksPerChunk;
   p->blockSize = static_cast<int>(rounded);
+  p->chunkSpan = static_cast<size_t>(span);
   *pool = p;
   return 0;
 }
@@ -87,23 +125,22 @@ UT_PoolChunk* UT_PoolNewChunk(UT_Pool* pool) {
     // Its blocks are not known to be zero: each is cleared as it goes out,
     // when its bytes are about to be written anyway. Clearing the whole chunk
     // here would read all of its cold memory in, and then again for use.
-    *spare =
-        UT_PoolChunk{spare->memory, nullptr, nullptr, pool->blocksPerChunk, 0, 0, nullptr, nullptr};
+    *spare = UT_PoolChunk{spare->memory, nullptr, pool->blocksPerChunk, 0, 0, nullptr, nullptr};
     ChunkLinks::Append(pool->firstChunk, pool->lastChunk, spare);
     ++pool->chunkCount;
     return spare;
   }
   auto* chunk = static_cast<UT_PoolChunk*>(std::calloc(1, sizeof(UT_PoolChunk)));
   if (!chunk) return nullptr;
-  size_t stride = Stride(pool);
-  // calloc's blocks are aligned to max_align_t, and so is every stride. The
-  // memory comes zeroed (fresh pages need no clearing), so that blocks
-  // carved from it need no clear of their own.
-  chunk->memory = static_cast<unsigned char*>(std::calloc(pool->blocksPerChunk, stride));
+  // The span is page aligned, and so every block is aligned to
+  // max_align_t. The memory comes zeroed (fresh pages need no clearing), so
+  // that blocks carved from it need no clear of their own.
+  chunk->memory = MapSpan(pool->chunkSpan);
   if (!chunk->memory) {
     std::free(chunk);
     return nullptr;
   }
+  std::memcpy(chunk->memory, &chunk, sizeof chunk);
   // Blocks are carved in address order as they are first needed: a chunk's
   // memory is not walked (and its pages not touched) before it is used.
   chunk->freeCount = pool->blocksPerChunk;
@@ -130,17 +167,15 @@ int Take(UT_Pool* pool, void** block, bool* zero) {
   UT_PoolChunk* chunk = UT_PoolGetChunk(pool);
   if (!chunk) return 1;
   // A freed block goes out first, then the lowest block never handed out.
-  UT_PoolBlockHeader* h = chunk->firstFree;
-  if (h) {
-    FreeBlockLinks::Unlink(chunk->firstFree, chunk->lastFree, h);
+  if (void* freed = chunk->firstFree) {
+    std::memcpy(&chunk->firstFree, freed, sizeof chunk->firstFree);
+    *block = freed;
     *zero = false;
   } else {
-    h = reinterpret_cast<Header*>(chunk->memory + Stride(pool) * chunk->carved++);
-    *h = Header{nullptr, nullptr, chunk};
+    *block = BlocksOf(chunk) + Stride(pool) * chunk->carved++;
     *zero = chunk->zeroed != 0;
   }
   --chunk->freeCount;
-  *block = BlockOf(h);
   return 0;
 }
 
@@ -160,9 +195,9 @@ int UT_PoolAllocZero(UT_Pool* pool, void** block) {
 
 void UT_PoolFree(UT_Pool* pool, void* block) {
   if (!pool || !block) return;
-  UT_PoolBlockHeader* h = HeaderOf(block);
-  UT_PoolChunk* chunk = h->chunk;
-  FreeBlockLinks::Prepend(chunk->firstFree, chunk->lastFree, h);
+  UT_PoolChunk* chunk = ChunkOf(pool, block);
+  std::memcpy(block, &chunk->firstFree, sizeof chunk->firstFree);
+  chunk->firstFree = block;
   if (++chunk->freeCount == pool->blocksPerChunk) UT_PoolFreeChunk(pool, chunk, 0);
 }
 
@@ -178,8 +213,7 @@ void UT_PoolFreeChunk(UT_Pool* pool, UT_PoolChunk* chunk, int force) {
     ++pool->spareCount;
     return;
   }
-  std::free(chunk->memory);
-  std::free(chunk);
+  FreeChunkMemory(pool, chunk);
 }
 
 void UT_PoolDestroy(UT_Pool* pool) {
@@ -188,8 +222,7 @@ void UT_PoolDestroy(UT_Pool* pool) {
   while (UT_PoolChunk* spare = pool->spareChunks) {
     pool->spareChunks = spare->next;
     Unpoison(spare, Stride(pool) * pool->blocksPerChunk);
-    std::free(spare->memory);
-    std::free(spare);
+    FreeChunkMemory(pool, spare);
   }
   std::free(pool);
 }

@@ -1,35 +1,31 @@
 // Fixed-block pools and reference records. Blocks and records are carved from
 // large chunks so that records made and freed by the thousand cost no heap
-// call each; the owning chunk is found in constant time from a block or a
-// record.
+// call each; the owning chunk is found in constant time from a block (a
+// chunk is mapped at a multiple of its own span) or a record.
 #pragma once
 
 #include <cstddef>
 
-struct UT_PoolChunk;
+struct UT_Pool;
 
-// Header in front of every pool block; the block's bytes start at the next
-// multiple of alignof(std::max_align_t), so blocks suit any type.
-struct UT_PoolBlockHeader {
-  UT_PoolBlockHeader* nextFree;
-  UT_PoolBlockHeader* prevFree;
-  UT_PoolChunk* chunk;
-};
-
+// A chunk's span starts with the pointer to its record; the blocks follow at
+// the next multiple of alignof(std::max_align_t), so blocks suit any type.
+// A freed block holds the link to the next free block of its chunk in its
+// own first bytes: blocks carry no header.
 struct UT_PoolChunk {
-  unsigned char* memory;
-  UT_PoolBlockHeader* firstFree;  // blocks handed out before and freed since
-  UT_PoolBlockHeader* lastFree;
-  int freeCount;  // the free list and the blocks not carved yet
-  int carved;     // blocks [carved, blocksPerChunk) were never handed out
-  int zeroed;     // 1: the blocks never handed out are all zero bytes
+  unsigned char* memory;  // the chunk's span, mapped at a multiple of it
+  void* firstFree;        // blocks handed out before and freed since, last freed first
+  int freeCount;          // the free list and the blocks not carved yet
+  int carved;             // blocks [carved, blocksPerChunk) were never handed out
+  int zeroed;             // 1: the blocks never handed out are all zero bytes
   UT_PoolChunk* next;
   UT_PoolChunk* prev;
 };
 
 struct UT_Pool {
   int blocksPerChunk;
-  int blockSize;  // requested size rounded up to alignof(std::max_align_t)
+  int blockSize;     // requested size rounded up to alignof(std::max_align_t), at least that
+  size_t chunkSpan;  // bytes mapped for a chunk: a power of two
   UT_PoolChunk* firstChunk;
   UT_PoolChunk* lastChunk;
   int chunkCount;             // chunks in use
@@ -40,6 +36,7 @@ struct UT_Pool {
 int UT_PoolCreate(UT_Pool** pool, int blocksPerChunk, int blockSize);
 int UT_PoolAlloc(UT_Pool* pool, void** block);
 int UT_PoolAllocZero(UT_Pool* pool, void** block);
+// Gives a block back to the pool it came from.
 void UT_PoolFree(UT_Pool* pool, void* block);
 void UT_PoolFreeChunk(UT_Pool* pool, UT_PoolChunk* chunk, int force);
 UT_PoolChunk* UT_PoolGetChunk(UT_Pool* pool);

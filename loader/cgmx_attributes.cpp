@@ -50,7 +50,7 @@ bool Transparency(int32_t transparency, OB_ColorEntry* aux) {
 
 // The built-in types, and those below 0 whose pattern the picture defines.
 int LineTypeCode(const OB_LineAttributes* line) {
-  if (line->lineType < 0 && line->dashes.count > 0) return line->lineType;
+  if (line->lineType < 0 && line->dashes) return line->lineType;
   return line->lineType >= 2 && line->lineType <= 15 ? line->lineType : 1;
 }
 

@@ -452,7 +452,7 @@ void CollectDashPatterns(OB_ListLink* head, std::vector<const OB_LineAttributes*
       continue;
     }
     const OB_LineAttributes* line = OB_ObjectLineBundle(object);
-    if (!line || line->lineType >= 0 || line->dashes.count <= 0) continue;
+    if (!line || line->lineType >= 0 || !line->dashes) continue;
     bool known = false;
     for (const OB_LineAttributes* seen : *out) known = known || seen->lineType == line->lineType;
     if (!known) out->push_back(line);
@@ -468,7 +468,7 @@ int WriteDashDefinitions(void) {
   std::vector<const OB_LineAttributes*> lines;
   CollectDashPatterns(s->sheet->objects.head, &lines);
   for (const OB_LineAttributes* line : lines) {
-    const OB_DashPattern& p = line->dashes;
+    const OB_DashPattern& p = *line->dashes;
     const int scaled = p.mode == 1 ? 1 : 0;
     const bool switched = scaled != s->lineWidthMode;
     if (switched && CGMW_WriteMode(CGM_E_LINEWIDTHMODE, scaled)) return 1;

@@ -39,10 +39,8 @@ uint16_t* Widen(const char* text) {
 
 // Appends a copy of the kind record to the composed sheet; the object or null.
 OB_Object* Append(OB_Sheet* composed, int kind, void* record) {
-  OB_Application* app = OB_GetApplication();
   OB_Object* object = nullptr;
-  if (OB_CreateObject(&object, 0, app->handlePool, app->objectPool, composed, kind,
-                      composed->objects.tail, 0, record, 1, 1, 0) != 0)
+  if (OB_CreateObject(&object, 0, composed, kind, composed->objects.tail, 0, record, 1, 1, 0) != 0)
     return nullptr;
   return object;
 }
@@ -75,19 +73,19 @@ void FreeText(HV_TextObject* text) {
 void ClearPeers(OB_ListHead& list) {
   for (OB_ListLink* l = list.head; l; l = l->next) {
     OB_Object* o = OB_ObjectOfLink(l);
-    if (o->peer && o->peer->peer == o) o->peer->peer = nullptr;
-    o->peer = nullptr;
+    OB_Object* peer = OB_ObjectPeer(o);
+    if (peer && OB_ObjectPeer(peer) == o) OB_SetObjectPeer(peer, nullptr);
+    OB_SetObjectPeer(o, nullptr);
   }
 }
 
 // Copies the source sheet's objects and groups into the composed sheet.
 bool CopySheetObjects(OB_Sheet* composed, OB_Sheet* source, OB_ColorEntry* override) {
-  OB_Application* app = OB_GetApplication();
   bool ok = true;
   for (OB_ListLink* l = source->objects.head; l && ok; l = l->next) {
     OB_Object* from = OB_ObjectOfLink(l);
     if (!OB_IsGraphicKind(from->kind)) continue;
-    OB_Object* copy = OB_CopyObject(app->handlePool, app->objectPool, from, composed);
+    OB_Object* copy = OB_CopyObject(from, composed);
     if (!copy) {
       ok = false;
       break;

@@ -61,8 +61,8 @@ OB_Object* Create(ZXK_LoadContext* context, int kind, void* record, int copy, in
   OB_Sheet* sheet = context->sheet;
   if (!app || !sheet) return nullptr;
   OB_Object* made = nullptr;
-  if (OB_CreateObject(&made, 1, app->handlePool, app->objectPool, sheet, kind, sheet->objects.tail,
-                      0, record, copy, 1, figurePart) != 0)
+  if (OB_CreateObject(&made, 1, sheet, kind, sheet->objects.tail, 0, record, copy, 1, figurePart) !=
+      0)
     return nullptr;
   return made;
 }

@@ -38,9 +38,7 @@ int PushShape(ZXK_LoadContext* context, int kind, void* record) {
   OB_Application* app = OB_GetApplication();
   if (!app || !context->sheet) return 0;
   OB_Object* object = nullptr;
-  if (OB_AllocObjectWithData(app->handlePool, app->objectPool, context->sheet, kind, record, 0,
-                             &object) != 0)
-    return 0;
+  if (OB_AllocObjectWithData(context->sheet, kind, record, 0, &object) != 0) return 0;
   if (ZXK_PushOwnedStructure(context->stack, ZXK_ENTRY_OBJECT, 0, object) != 0) {
     OB_DisposeObject(object);
     return 0;

@@ -87,7 +87,7 @@ namespace {
 // 0 that the metafile defined, whose dash pattern the bundle takes along.
 void SetLineType(const ZXK_MetafileState* state, OB_LineAttributes* line, int value) {
   line->lineType = value >= 2 && value <= 15 ? value : 1;
-  line->dashes = OB_DashPattern{};
+  line->dashes = nullptr;
   if (value >= 0) return;
   for (int i = 0; i < state->dashDefinitionCount; ++i) {
     if (state->dashDefinitions[i].lineType != value) continue;
@@ -369,8 +369,10 @@ int LineEdgeTypeDefCallback(RTI_ElementInfo* info, void* record) {
          state->dashDefinitions[slot].lineType != def->lineType)
     ++slot;
   if (slot == ZXK_MAX_DASH_DEFINITIONS) return 1;
+  const OB_DashPattern* shared = OB_SharedDashPattern(pattern);
+  if (!shared) return 1;
   if (slot == state->dashDefinitionCount) ++state->dashDefinitionCount;
-  state->dashDefinitions[slot] = ZXK_DashDefinition{def->lineType, pattern};
+  state->dashDefinitions[slot] = ZXK_DashDefinition{def->lineType, shared};
   return 1;
 }
 

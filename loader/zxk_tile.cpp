@@ -106,8 +106,8 @@ int ZXK_BeginTileArray(ZXK_LoadContext* context, const RTI_TileArray* element) {
   // copied.
   OB_Object* made = nullptr;
   OB_Sheet* sheet = context->sheet;
-  if (OB_CreateObject(&made, 1, app->handlePool, app->objectPool, sheet, OB_KIND_TILE_ARRAY,
-                      sheet->objects.tail, 0, record, 0, 1, 0) != 0 ||
+  if (OB_CreateObject(&made, 1, sheet, OB_KIND_TILE_ARRAY, sheet->objects.tail, 0, record, 0, 1,
+                      0) != 0 ||
       !made)
     return 0;
   if (!sheet->firstImageObject) sheet->firstImageObject = made;

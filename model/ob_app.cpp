@@ -94,9 +94,10 @@ int OB_CreateApplication(int mode) {
   gRecord = OB_Application{};
   gApp = &gRecord;
   OB_Application* app = gApp;
-  bool ok = UT_PoolCreate(&app->objectPool, kPoolBlocks, OB_ObjectBlockSize) == 0 &&
-            UT_RefPoolCreate(&app->handlePool, kPoolBlocks) == 0 &&
-            UT_PoolCreate(&app->pasteNodePool, kPoolBlocks, sizeof(OB_PasteEntry)) == 0;
+  bool ok = UT_PoolCreate(&app->pasteNodePool, kPoolBlocks, sizeof(OB_PasteEntry)) == 0;
+  for (int kind = 0; ok && kind < OB_OBJECT_KIND_CODES; ++kind)
+    if (const int size = OB_ObjectBlockSize(kind))
+      ok = UT_PoolCreate(&app->objectPools[kind], kPoolBlocks, size) == 0;
   ok = ok && (app->pasteColorTable = OB_ColorTableCreate()) != nullptr;
   ok = ok && (app->pastePatternTable = OB_PatternTableCreate()) != nullptr;
   if (ok) app->fontList = FONT_BuildFontList();
@@ -138,9 +139,8 @@ int OB_DestroyApplication(void) {
   app->fontList = nullptr;
   OB_DestroySheet(app->defaultSheet);
   app->defaultSheet = nullptr;
-  UT_RefPoolDestroy(app->handlePool);
   UT_PoolDestroy(app->pasteNodePool);
-  UT_PoolDestroy(app->objectPool);
+  for (UT_Pool* pool : app->objectPools) UT_PoolDestroy(pool);
   std::free(app->selectColorName);
   gRecord = OB_Application{};
   gApp = nullptr;

@@ -14,7 +14,6 @@ struct OB_Sheet;
 struct OB_Window;
 struct UT_Dict;
 struct UT_Pool;
-struct UT_RefPool;
 
 // Kind code that opens every object-model record.
 enum OB_ObjectKind : int32_t {
@@ -36,6 +35,7 @@ enum OB_ObjectKind : int32_t {
   OB_KIND_SYMBOL_INSTANCE = 15,
   OB_KIND_BEZIER = 16,
 };
+enum : int { OB_OBJECT_KIND_CODES = 17 };
 
 // Last-error codes of the object model.
 enum OB_ErrorCode : int32_t {
@@ -90,9 +90,10 @@ struct OB_Application {
   OB_ListHead windows;  // every OB_Window in creation order
   OB_Sheet* defaultSheet;
   OB_Sheet* profileSheet;
-  UT_RefPool* handlePool;  // handles of graphic objects, 1024 per chunk
-  UT_Pool* objectPool;     // one OB_Object per block, 1024 per chunk
-  int32_t lastError;       // OB_ErrorCode
+  // One pool of objects for each kind code that has a kind record, its
+  // blocks sized to that kind (OB_ObjectBlockSize), 1024 per chunk.
+  UT_Pool* objectPools[OB_OBJECT_KIND_CODES];
+  int32_t lastError;  // OB_ErrorCode
   OB_ObjectFreeFn objectFreeCallback;
   uint32_t mode;               // OB_SELECT_HIGHLIGHT_* bits
   char* selectColorName;       // owned

@@ -4,6 +4,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "fonts/font_list.h"
 #include "foundation/ut_string.h"
@@ -35,6 +40,23 @@ OB_ColorEntry* Named(UT_Dict* colors, const char* name) {
 }
 
 constexpr double kPi = 3.14159265358979323846;
+
+// The shared dash patterns, keyed by their bytes with the elements past the
+// count cleared. A pattern is never freed: bundles are copied as bytes
+// everywhere, and the patterns a process meets are few and small. A
+// metafile that defines ever new ones cannot make the table grow past
+// kMaxDashPatterns: further patterns are refused (their lines draw solid).
+constexpr size_t kMaxDashPatterns = size_t{1} << 16;
+
+struct DashPatterns {
+  std::mutex lock;
+  std::unordered_map<std::string, std::unique_ptr<OB_DashPattern>> byBytes;
+};
+
+DashPatterns& SharedDashPatterns() {
+  static DashPatterns* patterns = new DashPatterns;
+  return *patterns;
+}
 
 // Turns a text bundle's up vector: mode 0 gives it `other`'s base vector and
 // turns the up vector by the same angle; mode 1 sets the up vector from its
@@ -140,6 +162,28 @@ OB_SymbolAttributes* ObjectSymbolBundle(OB_Object* object) {
 }
 
 }  // namespace
+
+const OB_DashPattern* OB_SharedDashPattern(const OB_DashPattern& pattern) {
+  if (pattern.count <= 0) return nullptr;
+  OB_DashPattern key{};
+  key.count = pattern.count < OB_DASH_ELEMENTS ? pattern.count : OB_DASH_ELEMENTS;
+  key.mode = pattern.mode;
+  key.repeat = pattern.repeat;
+  std::memcpy(key.elements, pattern.elements, sizeof key.elements[0] * key.count);
+  std::string bytes(reinterpret_cast<const char*>(&key), sizeof key);
+  DashPatterns& shared = SharedDashPatterns();
+  std::lock_guard<std::mutex> hold(shared.lock);
+  try {
+    auto found = shared.byBytes.find(bytes);
+    if (found != shared.byBytes.end()) return found->second.get();
+    if (shared.byBytes.size() >= kMaxDashPatterns) return nullptr;
+    auto& slot = shared.byBytes[bytes];
+    slot = std::make_unique<OB_DashPattern>(key);
+    return slot.get();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 int OB_CopyLineAttributes(OB_LineAttributes* dst, const OB_LineAttributes* src, uint32_t mask) {
   if (!dst || !src) return 0;
@@ -309,8 +353,13 @@ void OB_DefaultLineAttributes(OB_LineAttributes* line, UT_Dict* colors) {
 }
 
 void OB_DefaultFillAttributes(OB_FillAttributes* fill, UT_Dict* colors) {
-  *fill = OB_FillAttributes{0,         0, Named(colors, "black"), 1, nullptr, 0, {0, 0}, {0, 1.0f},
-                            {1.0f, 0}, 1, Named(colors, "white")};
+  *fill = OB_FillAttributes{};
+  fill->color = Named(colors, "black");
+  fill->edgeVisibility = 1;
+  fill->patternSize1[1] = 1.0f;
+  fill->patternSize2[0] = 1.0f;
+  fill->transparency = 1;
+  fill->auxColor = Named(colors, "white");
 }
 
 void OB_DefaultMarkerAttributes(OB_MarkerAttributes* marker, UT_Dict* colors) {

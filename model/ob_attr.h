@@ -30,7 +30,9 @@ enum : uint32_t {
 
 // The dash pattern a metafile defines for a line type below 0: one cycle
 // of the given length split into dash, gap, dash, ... in proportion to the
-// elements, repeated along the line.
+// elements, repeated along the line. Line bundles point at a shared,
+// unchanging copy (OB_SharedDashPattern), so that a solid line carries no
+// pattern and a bundle copies as plain bytes.
 enum : int { OB_DASH_ELEMENTS = 16 };
 struct OB_DashPattern {
   int32_t count;                       // elements in use; 0: no pattern (drawn solid)
@@ -39,20 +41,27 @@ struct OB_DashPattern {
   int32_t elements[OB_DASH_ELEMENTS];  // relative lengths, dash first
 };
 
+// Enumerated fields are 16 bits wide (as the metafile's enumerations are),
+// so that a bundle packs without padding.
 struct OB_LineAttributes {
   int32_t lineType;
   float lineWidth;
-  int32_t widthMode;  // 0 world units, 1 device pixels
-  int32_t capCode;
-  int32_t joinCode;
-  int32_t transparency;
+  int16_t widthMode;  // 0 world units, 1 device pixels
+  int16_t capCode;
+  int16_t joinCode;
+  int16_t transparency;
   OB_ColorEntry* color;
   OB_ColorEntry* auxColor;
   OB_Sheet* endSymbol;  // library sheet or null
   float endSymbolSize;
-  int32_t endSymbolEnds;  // 0 none, 1 beginning, 2 end, 3 both
-  OB_DashPattern dashes;  // of a line type below 0; copied with the type
+  int32_t endSymbolEnds;         // 0 none, 1 beginning, 2 end, 3 both
+  const OB_DashPattern* dashes;  // of a line type below 0, or null; copied with the type
 };
+
+// The shared copy of a dash pattern: equal patterns give the same record,
+// kept for the rest of the process; null for a pattern without elements,
+// and when the process keeps too many patterns already or memory runs out.
+const OB_DashPattern* OB_SharedDashPattern(const OB_DashPattern& pattern);
 
 // OB_FillAttributes masks.
 enum : uint32_t {
@@ -69,17 +78,17 @@ enum : uint32_t {
 };
 
 struct OB_FillAttributes {
-  int32_t interiorStyle;  // 0 hollow, 2 solid, 3 pattern, 4 hatch, 5 empty, 7 background
-  int32_t edgeWidthMode;
+  int16_t interiorStyle;  // 0 hollow, 2 solid, 3 pattern, 4 hatch, 5 empty, 7 background
+  int16_t edgeWidthMode;
+  int16_t edgeVisibility;
+  int16_t transparency;
   OB_ColorEntry* color;
-  int32_t edgeVisibility;
   OB_PatternEntry* pattern;
+  OB_ColorEntry* auxColor;
   int32_t hatchIndex;
   float referencePoint[2];
   float patternSize1[2];
   float patternSize2[2];
-  int32_t transparency;
-  OB_ColorEntry* auxColor;
 };
 
 // OB_MarkerAttributes masks.

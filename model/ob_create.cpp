@@ -79,8 +79,7 @@ int Create(void* container, int kind, const void* record, OB_Object** out, OB_Li
   OB_Application* app = OB_GetApplication();
   if (!app) return OB_Fail(OB_ERR_NO_MEMORY);
   if (atEnd) after = sheet->objects.tail;
-  return OB_CreateObject(out, 1, app->handlePool, app->objectPool, sheet, kind, after, 0,
-                         const_cast<void*>(record), 1, 1, 0);
+  return OB_CreateObject(out, 1, sheet, kind, after, 0, const_cast<void*>(record), 1, 1, 0);
 }
 
 void BecomeFirstImage(void* container, OB_Object* object) {

@@ -136,8 +136,7 @@ int OB_NewObjectInGroup(OB_Group* group, void* data, int kind, OB_Object** objec
   if (!IsGroup(group)) return OB_Fail(OB_ERR_BAD_OBJECT);
   OB_Application* app = OB_GetApplication();
   if (!app) return OB_Fail(OB_ERR_NO_MEMORY);
-  return OB_CreateObject(object, 0, app->handlePool, app->objectPool, group, kind,
-                         group->objects.tail, 0, data, 1, 0, 0);
+  return OB_CreateObject(object, 0, group, kind, group->objects.tail, 0, data, 1, 0, 0);
 }
 
 int OB_CopyObjectToGroup(const OB_GroupObjectCopy* request) {

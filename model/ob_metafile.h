@@ -59,8 +59,8 @@ struct ZXK_DescriptorValues {
 // A line and edge type a metafile defines (LINE AND EDGE TYPE DEFINITION).
 enum : int { ZXK_MAX_DASH_DEFINITIONS = 16 };
 struct ZXK_DashDefinition {
-  int32_t lineType;  // below 0
-  OB_DashPattern pattern;
+  int32_t lineType;               // below 0
+  const OB_DashPattern* pattern;  // shared (OB_SharedDashPattern)
 };
 
 struct ZXK_MetafileState {

@@ -24,8 +24,6 @@
 #include "model/ob_textmetrics.h"
 #include "model/ob_window.h"
 
-const int OB_ObjectBlockSize = static_cast<int>(sizeof(OB_Object));
-
 const int OB_KindMaskTable[17] = {0, 0, 0, 0, 1, 2, 4, 16, 32, 64, 128, 0, 0, 0, 8, 512, 1024};
 
 namespace {
@@ -115,10 +113,6 @@ void* NewRecordCopy(const KindOps& ops, const void* src) {
   return block;
 }
 
-void ReleaseThunk(void* user, void*) {
-  OB_FreeObjectOnRelease(static_cast<OB_Object*>(user));
-}
-
 OB_ListHead* ObjectListOf(void* container) {
   switch (OB_RecordKind(container)) {
     case OB_KIND_SHEET:
@@ -137,23 +131,41 @@ bool IsObjectRecord(const void* record) {
   return kind == OB_KIND_HOTSPOT || OB_IsGraphicKind(kind);
 }
 
-void Dispose(OB_Object* object) {
-  if (object->peer && object->peer->peer == object) object->peer->peer = nullptr;
-  if (object->externalHandle != 0) {
-    OB_Application* app = OB_GetApplication();
-    if (app && app->objectFreeCallback) {
-      app->objectFreeCallback(object->externalHandle);
-      object->externalHandle = 0;
+// The application's pool of objects of the kind, or null.
+UT_Pool* PoolOf(int kind) {
+  OB_Application* app = OB_GetApplication();
+  return app && kind >= 0 && kind < OB_OBJECT_KIND_CODES ? app->objectPools[kind] : nullptr;
+}
+
+// Frees the object and, unless it never got one (`withRecord` false), its
+// kind record.
+void Dispose(OB_Object* object, bool withRecord = true) {
+  UT_Pool* pool = PoolOf(object->kind);
+  if (OB_ObjectExtras* extras = object->extras) {
+    OB_Object* peer = extras->peer;
+    if (peer && OB_ObjectPeer(peer) == object) peer->extras->peer = nullptr;
+    if (extras->externalHandle != 0) {
+      OB_Application* app = OB_GetApplication();
+      if (app && app->objectFreeCallback) {
+        app->objectFreeCallback(extras->externalHandle);
+        extras->externalHandle = 0;
+      }
     }
   }
   if (object->name && object->name[0] != '\0') std::free(object->name);
   object->name = nullptr;
-  if (OpsOf(object->kind)) OB_FreeKindRecord(object);
-  HITRGN_Destroy(object->region);
-  object->region = nullptr;
-  UT_RefFree(object->reference);
-  object->reference = nullptr;
-  UT_PoolFree(object->pool, object);
+  if (withRecord && OpsOf(object->kind)) OB_FreeKindRecord(object);
+  if (object->extras) {
+    HITRGN_Destroy(object->extras->region);
+    std::free(object->extras);
+    object->extras = nullptr;
+  }
+  UT_PoolFree(pool, object);
+}
+
+// Drops one reference; the step from 1 to 0 disposes of the object.
+void ReleaseReference(OB_Object* object) {
+  if (--object->references == 0) Dispose(object);
 }
 
 // The first cell array or tile array of a sheet's list, from the head.
@@ -190,20 +202,23 @@ OB_Object* OB_ObjectOfLink(OB_ListLink* link) {
   return OB_ListRecord<OB_Object>(link);
 }
 
-int OB_AllocObject(OB_Object** out, UT_RefPool* references, UT_Pool* objects, int kind) {
+int OB_ObjectBlockSize(int kind) {
+  const KindOps* ops = OpsOf(kind);
+  if (!ops) return 0;
+  return static_cast<int>(offsetof(OB_Object, record) + (ops->heap ? sizeof(void*) : ops->size));
+}
+
+int OB_AllocObject(OB_Object** out, int kind) {
   OB_SetLastError(OB_ERR_NONE);
   if (!out) return Fail(OB_ERR_NULL_ARGUMENT);
   *out = nullptr;
+  OB_Application* app = OB_GetApplication();
+  if (!app || kind < 0 || kind >= OB_OBJECT_KIND_CODES || !app->objectPools[kind])
+    return Fail(OB_ERR_WRONG_CONTAINER);
   void* block = nullptr;
-  if (!objects || objects->blockSize < static_cast<int>(sizeof(OB_Object)) ||
-      UT_PoolAllocZero(objects, &block) != 0 || !block)
+  if (UT_PoolAllocZero(app->objectPools[kind], &block) != 0 || !block)
     return Fail(OB_ERR_NO_MEMORY);
   auto* object = static_cast<OB_Object*>(block);
-  object->pool = objects;
-  if (UT_RefCreate(references, ReleaseThunk, object, nullptr, &object->reference) != 0) {
-    UT_PoolFree(objects, block);
-    return Fail(OB_ERR_NO_MEMORY);
-  }
   object->kind = kind;
   *out = object;
   return 0;
@@ -225,7 +240,7 @@ int OB_FillKindRecord(void* container, OB_Object* object, void* data, int copy) 
     object->record.heap = NewRecordCopy(*ops, data);
     if (!object->record.heap) return Fail(OB_ERR_NO_MEMORY);
   } else {
-    std::memset(static_cast<void*>(&object->record), 0, sizeof object->record);
+    std::memset(static_cast<void*>(&object->record), 0, ops->size);
     if (!CopyRecordInto(*ops, &object->record, data)) return Fail(OB_ERR_NO_MEMORY);
   }
   // The extent here is the kind's own, except that markers of scaled size
@@ -251,16 +266,14 @@ int OB_FillKindRecord(void* container, OB_Object* object, void* data, int copy) 
   return 0;
 }
 
-int OB_AllocObjectWithData(UT_RefPool* references, UT_Pool* objects, void* container, int kind,
-                           void* data, int copy, OB_Object** out) {
+int OB_AllocObjectWithData(void* container, int kind, void* data, int copy, OB_Object** out) {
   if (out) *out = nullptr;
   OB_Object* object = nullptr;
-  if (OB_AllocObject(&object, references, objects, kind) != 0) return 1;
+  if (OB_AllocObject(&object, kind) != 0) return 1;
   if (OB_FillKindRecord(container, object, data, copy) != 0) {
     const int code = OB_GetLastError();
-    // Nothing was handed over: only the block and its handle go back.
-    object->kind = -1;
-    Dispose(object);
+    // Nothing was handed over: only the block goes back.
+    Dispose(object, false);
     return Fail(code);
   }
   if (!out) {
@@ -271,13 +284,11 @@ int OB_AllocObjectWithData(UT_RefPool* references, UT_Pool* objects, void* conta
   return 0;
 }
 
-int OB_CreateObject(OB_Object** out, int rebind, UT_RefPool* references, UT_Pool* objects,
-                    void* container, int kind, OB_ListLink* after, int spare, void* data, int copy,
-                    int grow, int figurePart) {
+int OB_CreateObject(OB_Object** out, int rebind, void* container, int kind, OB_ListLink* after,
+                    int spare, void* data, int copy, int grow, int figurePart) {
   if (out) *out = nullptr;
   OB_Object* object = nullptr;
-  if (OB_AllocObjectWithData(references, objects, container, kind, data, copy, &object) != 0)
-    return 1;
+  if (OB_AllocObjectWithData(container, kind, data, copy, &object) != 0) return 1;
   if (OB_InsertObject(container, object, after, spare, rebind, grow) != 0) {
     const int code = OB_GetLastError();
     Dispose(object);
@@ -303,7 +314,7 @@ int OB_InsertObject(void* container, OB_Object* object, OB_ListLink* after, int 
     OB_ListInsertAfter(list, after, &object->link);
     object->listed = 1;
   }
-  if (object->reference) UT_RefAddRef(object->reference);
+  ++object->references;
   if (OB_RecordKind(container) == OB_KIND_SHEET) {
     auto* sheet = static_cast<OB_Sheet*>(container);
     if (grow) {
@@ -351,7 +362,7 @@ int OB_RemoveObject(OB_Object* object) {
     OB_MarkSheetExtentDirty(sheet);
   }
   // Last: releasing the list's reference may dispose the object.
-  UT_RefRelease(object->reference);
+  ReleaseReference(object);
   return 0;
 }
 
@@ -384,7 +395,7 @@ void OB_RemoveAllObjects(OB_Sheet* sheet) {
     l->prev = nullptr;
     object->listed = 0;
     // Last: releasing the list's reference may dispose the object.
-    UT_RefRelease(object->reference);
+    ReleaseReference(object);
     l = next;
   }
 }
@@ -439,18 +450,17 @@ int OB_CopyKindRecord(void* dstArea, const void* srcArea, int kind) {
   return 0;
 }
 
-OB_Object* OB_CopyObject(UT_RefPool* references, UT_Pool* objects, OB_Object* source,
-                         void* parent) {
+OB_Object* OB_CopyObject(OB_Object* source, void* parent) {
   OB_SetLastError(OB_ERR_NONE);
   if (!source) {
     Fail(OB_ERR_NULL_ARGUMENT);
     return nullptr;
   }
   OB_Object* copy = nullptr;
-  if (OB_AllocObject(&copy, references, objects, -1) != 0) return nullptr;
+  if (OB_AllocObject(&copy, source->kind) != 0) return nullptr;
   if (OB_CopyKindRecord(&copy->record, &source->record, source->kind) != 0) {
     const int code = OB_GetLastError();
-    Dispose(copy);  // kind -1: no record to free
+    Dispose(copy, false);  // the half-made record is freed already
     Fail(code);
     return nullptr;
   }
@@ -468,10 +478,61 @@ OB_Object* OB_CopyObject(UT_RefPool* references, UT_Pool* objects, OB_Object* so
   }
   // Peer links stay mutual: a former peer that pointed back at the source
   // loses its link, so that no peer outlives the object it names.
-  if (source->peer && source->peer->peer == source) source->peer->peer = nullptr;
-  copy->peer = source;
-  source->peer = copy;
+  OB_Object* former = OB_ObjectPeer(source);
+  if (!OB_SetObjectPeer(copy, source) || !OB_SetObjectPeer(source, copy)) {
+    Dispose(copy);
+    Fail(OB_ERR_NO_MEMORY);
+    return nullptr;
+  }
+  if (former && OB_ObjectPeer(former) == source) former->extras->peer = nullptr;
   return copy;
+}
+
+namespace {
+
+// The object's out-of-line fields, made on first need; null when there is
+// no memory for them.
+OB_ObjectExtras* ExtrasOf(OB_Object* object) {
+  if (!object->extras)
+    object->extras = static_cast<OB_ObjectExtras*>(std::calloc(1, sizeof(OB_ObjectExtras)));
+  return object->extras;
+}
+
+// Sets one out-of-line field; an empty value needs no record made.
+template <typename T>
+int SetExtra(OB_Object* object, T OB_ObjectExtras::*field, T value) {
+  if (!object) return 0;
+  if (value == T{} && !object->extras) return 1;
+  OB_ObjectExtras* extras = ExtrasOf(object);
+  if (!extras) return 0;
+  extras->*field = value;
+  return 1;
+}
+
+}  // namespace
+
+OB_Object* OB_ObjectPeer(const OB_Object* object) {
+  return object && object->extras ? object->extras->peer : nullptr;
+}
+
+int OB_SetObjectPeer(OB_Object* object, OB_Object* peer) {
+  return SetExtra(object, &OB_ObjectExtras::peer, peer);
+}
+
+HITRGN_Region* OB_ObjectRegion(const OB_Object* object) {
+  return object && object->extras ? object->extras->region : nullptr;
+}
+
+int OB_SetObjectRegion(OB_Object* object, HITRGN_Region* region) {
+  return SetExtra(object, &OB_ObjectExtras::region, region);
+}
+
+int32_t OB_ObjectExternalHandle(const OB_Object* object) {
+  return object && object->extras ? object->extras->externalHandle : 0;
+}
+
+int OB_SetObjectExternalHandle(OB_Object* object, int32_t handle) {
+  return SetExtra(object, &OB_ObjectExtras::externalHandle, handle);
 }
 
 // A text's box with its margins: the extent grown on both sides in x by the
@@ -547,11 +608,11 @@ int OB_DeleteObject(void* record) {
 }
 
 int OB_RetainObject(OB_Object* object, int release) {
-  if (!object || !object->reference) return 0;
+  if (!object) return 0;
   if (release) {
-    UT_RefRelease(object->reference);
+    ReleaseReference(object);
   } else {
-    UT_RefAddRef(object->reference);
+    ++object->references;
   }
   return 0;
 }

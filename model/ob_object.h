@@ -1,6 +1,6 @@
 // The graphic object record: one block of the application's object pool per
 // primitive of a drawing, with its kind record, its place in a sheet's or
-// group's object list, a reference-counted handle, a copy peer, a hit
+// group's object list, a reference count, a copy peer, a hit
 // region, state bits and a name; and the kind-independent operations on it:
 // allocation and filling, insertion and removal, reference counting and
 // disposal, copies, deletion of any object-model record, listing, counting
@@ -17,11 +17,9 @@
 
 struct HITRGN_Region;
 struct OB_Group;
+struct OB_Object;
 struct OB_Sheet;
 struct OB_Window;
-struct UT_Pool;
-struct UT_Ref;
-struct UT_RefPool;
 
 // State bits of a graphic object.
 enum : uint32_t {
@@ -54,26 +52,42 @@ union OB_KindRecordArea {
   HV_BezierObject bezier;
 };
 
-// Four-byte fields are paired where they can be, so that padding does not
-// widen the record.
-struct OB_Object {
-  int32_t kind;        // OB_ObjectKind
-  int32_t figurePart;  // OB_FIGURE_*
-  OB_ListLink link;    // in the parent's object list
-  UT_Ref* reference;
-  UT_Pool* pool;    // the pool the block came from
-  void* parent;     // OB_Sheet or OB_Group; kept after removal for reinsertion
+// Fields few objects use, kept out of line.
+struct OB_ObjectExtras {
   OB_Object* peer;  // the object this one was copied from or to
-  OB_KindRecordArea record;
   HITRGN_Region* region;
-  uint32_t state;          // OB_OBJECT_* and the selection's bits
   int32_t externalHandle;  // the embedding application's handle, or 0
-  char* name;              // owned; an empty name is never freed
-  int32_t listed;          // 1 while the object is in its parent's list
 };
 
-// Size of one block of the application's object pool.
-extern const int OB_ObjectBlockSize;
+// Fields are paired where they can be, so that padding does not widen the
+// record. The kind record comes last: an object's block holds only as much
+// of it as the object's kind needs (OB_ObjectBlockSize).
+struct OB_Object {
+  int32_t kind;             // OB_ObjectKind
+  int16_t figurePart;       // OB_FIGURE_*
+  int16_t listed;           // 1 while the object is in its parent's list
+  OB_ListLink link;         // in the parent's object list
+  void* parent;             // OB_Sheet or OB_Group; kept after removal for reinsertion
+  OB_ObjectExtras* extras;  // owned; null while none of them is set
+  char* name;               // owned; an empty name is never freed
+  uint32_t state;           // OB_OBJECT_* and the selection's bits
+  int32_t references;       // the list's and holders'; dropping the last disposes of it
+  OB_KindRecordArea record;
+};
+
+// The fields kept out of line. Setters return 1, or 0 when memory runs out;
+// setting null or 0 on an object without them makes none.
+OB_Object* OB_ObjectPeer(const OB_Object* object);
+int OB_SetObjectPeer(OB_Object* object, OB_Object* peer);
+HITRGN_Region* OB_ObjectRegion(const OB_Object* object);
+int OB_SetObjectRegion(OB_Object* object, HITRGN_Region* region);
+int32_t OB_ObjectExternalHandle(const OB_Object* object);
+int OB_SetObjectExternalHandle(OB_Object* object, int32_t handle);
+
+// Size of a pool block for an object of the kind: the record up to its kind
+// record, and that record (its pointer for heap kinds); 0 for a kind that
+// has no kind record.
+int OB_ObjectBlockSize(int kind);
 
 // The kind record of an object (the heap record for heap kinds, the area for
 // the others); null for null or a kind without one.
@@ -83,15 +97,14 @@ int OB_IsHeapKind(int kind);
 // The object whose list link this is.
 OB_Object* OB_ObjectOfLink(OB_ListLink* link);
 
-int OB_AllocObject(OB_Object** out, UT_RefPool* references, UT_Pool* objects, int kind);
+// A zeroed object of the kind from the application's pool for that kind.
+int OB_AllocObject(OB_Object** out, int kind);
 // Copy flag 0 hands `data` over (heap kinds: the pointer; in-place kinds: the
 // record's words, the caller's block keeping nothing); 1 deep-copies it.
 int OB_FillKindRecord(void* container, OB_Object* object, void* data, int copy);
-int OB_AllocObjectWithData(UT_RefPool* references, UT_Pool* objects, void* container, int kind,
-                           void* data, int copy, OB_Object** out);
-int OB_CreateObject(OB_Object** out, int rebind, UT_RefPool* references, UT_Pool* objects,
-                    void* container, int kind, OB_ListLink* after, int spare, void* data, int copy,
-                    int grow, int figurePart);
+int OB_AllocObjectWithData(void* container, int kind, void* data, int copy, OB_Object** out);
+int OB_CreateObject(OB_Object** out, int rebind, void* container, int kind, OB_ListLink* after,
+                    int spare, void* data, int copy, int grow, int figurePart);
 // Links the object into a sheet's or group's list after `after` (null: at
 // the head) and adds the list's reference. Refused (error 5) for an object
 // that is already listed.
@@ -108,7 +121,7 @@ int OB_FreeKindRecord(OB_Object* object);
 // Deep copy of a kind record area (mask 1023, extent included); heap kinds
 // get a new block whose pointer is stored in the destination area.
 int OB_CopyKindRecord(void* dstArea, const void* srcArea, int kind);
-OB_Object* OB_CopyObject(UT_RefPool* references, UT_Pool* objects, OB_Object* source, void* parent);
+OB_Object* OB_CopyObject(OB_Object* source, void* parent);
 // The stored extent {min x, min y, max x, max y}; with `textBox` texts and
 // callouts give their text box and arcs their centre square.
 int OB_GetObjectBox(OB_Object* object, float* box, int textBox);

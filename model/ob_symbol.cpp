@@ -121,8 +121,8 @@ int OB_NewSymbolInstance(void* container, const HV_SymbolInstanceObject* data, O
   if (record.symbol) std::memcpy(record.extent, SymbolExtent(record.symbol), sizeof record.extent);
   OB_ListHead* list = kind == OB_KIND_SHEET ? &static_cast<OB_Sheet*>(container)->objects
                                             : &static_cast<OB_Hotspot*>(container)->objects;
-  if (OB_CreateObject(out, 1, app->handlePool, app->objectPool, container, OB_KIND_SYMBOL_INSTANCE,
-                      list->tail, 0, &record, 1, 1, 0) != 0)
+  if (OB_CreateObject(out, 1, container, OB_KIND_SYMBOL_INSTANCE, list->tail, 0, &record, 1, 1,
+                      0) != 0)
     return 1;
   if (kind == OB_KIND_HOTSPOT) {
     // A hotspot's members take the entries of its sheet's tables, and both
@@ -194,8 +194,8 @@ int OB_InstantiateSymbolMember(const OB_InstantiateRequest* request) {
   if (!app) return OB_Fail(OB_ERR_NO_MEMORY);
   auto* sheet = static_cast<OB_Sheet*>(request->container);
   OB_Object* made = nullptr;
-  if (OB_CreateObject(&made, 1, app->handlePool, app->objectPool, sheet, member->kind,
-                      sheet->objects.tail, 0, OB_KindRecord(member), 1, 1, 0) != 0 ||
+  if (OB_CreateObject(&made, 1, sheet, member->kind, sheet->objects.tail, 0, OB_KindRecord(member),
+                      1, 1, 0) != 0 ||
       !made)
     return 0;
   // Callouts and texts join the given group; no copy keeps a group of the

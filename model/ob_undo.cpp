@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -144,7 +145,9 @@ int UndoEntry(OB_UndoEntry* e, OB_UndoHistory* redo, int* mode, Area& area) {
       OB_KindRecordArea restored{};
       if (OB_CopyKindRecord(&restored, &e->saved, o->kind) != 0) return 1;
       OB_FreeKindRecord(o);
-      std::memcpy(&o->record, &restored, sizeof restored);
+      // The object's block holds only its own kind's record.
+      std::memcpy(static_cast<void*>(&o->record), &restored,
+                  OB_ObjectBlockSize(o->kind) - offsetof(OB_Object, record));
       if (const float* box = OB_KindRecordExtent(o->kind, OB_KindRecord(o))) area.Add(box);
       o->figurePart = e->savedState;
       RecomputeSelection(o);

@@ -26,6 +26,41 @@ uint8_t* LayerPalette(IML_BitmapInfoHeader* h) {
   return reinterpret_cast<uint8_t*>(h) + h->Size;
 }
 
+// The full palette of a layer picture's depth: the entries it holds, the
+// rest black.
+void FullPalette(IML_BitmapInfoHeader* h, uint8_t pal[4 * 256]) {
+  std::memset(pal, 0, 4 * 256);
+  std::memcpy(pal, LayerPalette(h), 4 * static_cast<size_t>(IML_PaletteHeld(h)));
+}
+
+// The palette of a raster's cells as they came: its table, else the
+// picture's own.
+void CellPalette(const RAS_Raster* raster, IML_BitmapInfoHeader* h, uint8_t pal[4 * 256]) {
+  if (raster->Table && h->BitCount == 8)
+    std::memcpy(pal, raster->Table->bgr0, 4 * 256);
+  else
+    FullPalette(h, pal);
+}
+
+// A change of the picture ends what the table and numbering said of it.
+void DropTable(RAS_Raster* raster) {
+  raster->Table.reset();
+  std::vector<uint8_t>().swap(raster->TableIndex);
+}
+
+// The shared copy of a palette: rasters made one after another from an
+// equal palette (cell arrays of one colour table) share one.
+std::shared_ptr<const RAS_TablePalette> SharedTable(const RAS_TablePalette& table) {
+  static std::shared_ptr<const RAS_TablePalette> last;
+  if (last && std::memcmp(last->bgr0, table.bgr0, sizeof table.bgr0) == 0) return last;
+  try {
+    last = std::make_shared<const RAS_TablePalette>(table);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return last;
+}
+
 int DpiToPelsPerMetre(int dpi) {
   return static_cast<int>(std::lround(dpi * 10000.0 / 254.0));
 }
@@ -58,6 +93,11 @@ RAS_Raster* NewRaster(int handle, int creation) {
   r->Handle = handle;
   r->Creation = creation;
   return r;
+}
+
+void Destroy(RAS_Raster* raster) {
+  if (raster->Handle >= 0) IML_Free(raster->Handle);
+  delete raster;
 }
 
 // Value of pixel x of row y of an image: palette index, grey level or
@@ -231,17 +271,62 @@ RAS_Raster* RAS_FromImage(IMG_Image* image, int rowsBottomUp) {
 
 RAS_Raster* RAS_FromRows(int width, int height, int bpp, const uint8_t* rows, int64_t rowBytes,
                          const uint8_t* palette, int paletteEntries) {
-  if (!rows || (bpp != 8 && bpp != 24) || height <= 0 || paletteEntries < 0 || paletteEntries > 256)
+  if (!rows || (bpp != 8 && bpp != 24) || width <= 0 || height <= 0 || rowBytes < width ||
+      paletteEntries < 0 || paletteEntries > 256)
     return nullptr;
-  uint8_t full[4 * 256] = {};
-  if (bpp == 8) {
-    if (palette)
-      std::memcpy(full, palette, 4 * static_cast<size_t>(paletteEntries));
-    else
-      PaletteFromMap(nullptr, full);
+  if (bpp == 24) {
+    const int handle = IML_CreateFromRows(width, height, 24, rows, rowBytes, nullptr, 0);
+    return handle < 0 ? nullptr : NewRaster(handle, 0);
   }
-  const int handle = IML_CreateFromRows(width, height, bpp, rows, rowBytes, full);
-  return handle < 0 ? nullptr : NewRaster(handle, 0);
+  RAS_TablePalette full{};
+  if (palette)
+    std::memcpy(full.bgr0, palette, 4 * static_cast<size_t>(paletteEntries));
+  else
+    PaletteFromMap(nullptr, full.bgr0);
+  std::shared_ptr<const RAS_TablePalette> table = SharedTable(full);
+  if (!table) return nullptr;
+  // The colours the cells use, numbered in the order first met.
+  int number[256];
+  std::fill(number, number + 256, -1);
+  uint8_t used[256];
+  int count = 0, highest = 0;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = rows + y * rowBytes;
+    for (int x = 0; x < width; ++x) {
+      if (number[row[x]] >= 0) continue;
+      number[row[x]] = count;
+      used[count++] = row[x];
+      highest = std::max<int>(highest, row[x]);
+    }
+  }
+  // Numbered anew when the entries and their table indices take less room
+  // than the palette up to the highest index.
+  const bool renumber = 5 * count < 4 * (highest + 1);
+  int handle;
+  if (renumber) {
+    uint8_t held[4 * 256];
+    for (int i = 0; i < count; ++i) std::memcpy(held + 4 * i, table->bgr0 + 4 * used[i], 4);
+    handle = IML_CreateFromRows(width, height, 8, rows, rowBytes, held, count);
+    // The picture's rows take the new numbers in place.
+    IML_BitmapInfoHeader* hdr =
+        handle < 0 ? nullptr : IML_GetHeader(handle, nullptr, nullptr, nullptr);
+    for (int y = 0; hdr && y < height; ++y) {
+      uint8_t* row = IML_RowAddress(hdr, y);
+      for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(number[row[x]]);
+    }
+  } else {
+    handle = IML_CreateFromRows(width, height, 8, rows, rowBytes, table->bgr0, 256);
+  }
+  RAS_Raster* raster = handle < 0 ? nullptr : NewRaster(handle, 0);
+  if (!raster) return nullptr;
+  try {
+    if (renumber) raster->TableIndex.assign(used, used + count);
+  } catch (const std::bad_alloc&) {
+    Destroy(raster);
+    return nullptr;
+  }
+  raster->Table = std::move(table);
+  return raster;
 }
 
 RAS_Raster* RAS_FromDIB(const void* packedBitmap) {
@@ -258,7 +343,6 @@ RAS_Raster* RAS_FromDIB(const void* packedBitmap) {
 RAS_Raster* RAS_FromHandle(int handle, int creation) {
   IML_BitmapInfoHeader* h = IML_GetHeader(handle, nullptr, nullptr, nullptr);
   if (!h) return nullptr;
-  h->ClrUsed = 0;
   h->ClrImportant = 0;
   if (PrepareByDepth(handle) != 0) return nullptr;
   return NewRaster(handle, creation);
@@ -267,15 +351,19 @@ RAS_Raster* RAS_FromHandle(int handle, int creation) {
 RAS_Raster* RAS_Clone(RAS_Raster* raster) {
   if (!raster || raster->Handle < 0) return nullptr;
   const int handle = IML_Clone(raster->Handle);
-  return handle < 0 ? nullptr : NewRaster(handle, 1);
+  RAS_Raster* clone = handle < 0 ? nullptr : NewRaster(handle, 1);
+  if (!clone) return nullptr;
+  try {
+    clone->TableIndex = raster->TableIndex;
+  } catch (const std::bad_alloc&) {
+    Destroy(clone);
+    return nullptr;
+  }
+  clone->Table = raster->Table;
+  return clone;
 }
 
 namespace {
-
-void Destroy(RAS_Raster* raster) {
-  if (raster->Handle >= 0) IML_Free(raster->Handle);
-  delete raster;
-}
 
 // Changes that move the picture's rows wait until no image views them.
 bool Viewed(const RAS_Raster* raster) {
@@ -338,7 +426,8 @@ IMG_Image* RAS_ToImage(RAS_Raster* raster) {
   int w = 0, h = 0, bpp = 0;
   IML_BitmapInfoHeader* hdr = IML_GetHeader(raster->Handle, &w, &h, &bpp);
   if (!hdr || (bpp != 1 && bpp != 8 && bpp != 24)) return nullptr;
-  const uint8_t* pal = LayerPalette(hdr);
+  uint8_t pal[4 * 256];
+  CellPalette(raster, hdr, pal);
   IMG_ColorMap* map = bpp == 8 ? MapFromPalette(pal, 256) : nullptr;
   if (bpp == 8 && !map) return nullptr;
   const int id = bpp == 1 ? IMG_FMT_BITONAL : bpp == 8 ? IMG_FMT_INDEXED8 : IMG_FMT_RGB24;
@@ -353,12 +442,15 @@ IMG_Image* RAS_ToImage(RAS_Raster* raster) {
   const bool invert =
       bpp == 1 && IMG_Luminance(pal[2], pal[1], pal[0]) < IMG_Luminance(pal[6], pal[5], pal[4]);
   const int copy = image->RowBytes < (w * bpp + 7) / 8 ? image->RowBytes : (w * bpp + 7) / 8;
+  const std::vector<uint8_t>& index = raster->TableIndex;
   for (int y = 0; y < h; ++y) {
     const uint8_t* src = IML_RowAddress(hdr, y);
     uint8_t* dst = image->Pixels + static_cast<int64_t>(y) * image->RowBytes;
     std::memcpy(dst, src, static_cast<size_t>(copy));
     if (invert)
       for (int i = 0; i < copy; ++i) dst[i] = static_cast<uint8_t>(~dst[i]);
+    if (bpp == 8 && !index.empty())
+      for (int i = 0; i < copy; ++i) dst[i] = dst[i] < index.size() ? index[dst[i]] : 0;
     if (bpp == 24) IML_SwapRedBlue(dst, w);
   }
   return image;
@@ -369,7 +461,9 @@ IMG_Image* RAS_ToSharedImage(RAS_Raster* raster) {
   int w = 0, h = 0, bpp = 0;
   IML_BitmapInfoHeader* hdr = IML_GetHeader(raster->Handle, &w, &h, &bpp);
   if (!hdr || (bpp != 1 && bpp != 8 && bpp != 24)) return nullptr;
-  uint8_t* pal = LayerPalette(hdr);
+  // The view shows the picture's own numbering of its colours.
+  uint8_t pal[4 * 256];
+  FullPalette(hdr, pal);
   // The bottom row comes first in the layer's memory.
   uint8_t* rows = IML_RowAddress(hdr, h - 1);
   IMG_ColorMap* map = bpp == 8 ? MapFromPalette(pal, 256) : nullptr;
@@ -406,8 +500,11 @@ int RAS_GetColorMap(RAS_Raster* raster, IMG_ColorMap** map) {
   *map = nullptr;
   int bpp = 0;
   IML_BitmapInfoHeader* hdr = IML_GetHeader(raster->Handle, nullptr, nullptr, &bpp);
-  if (hdr && (bpp == 4 || bpp == 8))
-    *map = MapFromPalette(LayerPalette(hdr), IML_PaletteEntries(bpp));
+  if (hdr && (bpp == 4 || bpp == 8)) {
+    uint8_t pal[4 * 256];
+    CellPalette(raster, hdr, pal);
+    *map = MapFromPalette(pal, IML_PaletteEntries(bpp));
+  }
   return 1;
 }
 
@@ -415,7 +512,7 @@ int RAS_SetBitonalColors(RAS_Raster* raster, const int clear[3], const int set[3
   if (!raster || !clear || !set) return 0;
   int bpp = 0;
   IML_BitmapInfoHeader* hdr = IML_GetHeader(raster->Handle, nullptr, nullptr, &bpp);
-  if (!hdr || bpp != 1) return 0;
+  if (!hdr || bpp != 1 || IML_PaletteHeld(hdr) < 2) return 0;
   uint8_t* pal = LayerPalette(hdr);
   const int* colours[2] = {clear, set};
   for (int i = 0; i < 2; ++i) {
@@ -428,6 +525,7 @@ int RAS_SetBitonalColors(RAS_Raster* raster, const int clear[3], const int set[3
 
 int RAS_ConvertDepth(RAS_Raster* raster, int target, int method, const IMG_ColorMap* map) {
   if (!raster || Viewed(raster)) return 0;
+  DropTable(raster);
   const int h = raster->Handle;
   const int bpp = IML_GetBitsPerPixel(h);
   if (bpp < 0) return 0;
@@ -515,6 +613,7 @@ int RAS_SaveFile(RAS_Raster* raster, const char* path, int type, int dpi, int) {
 
 int RAS_Resize(RAS_Raster* raster, int width, int height, int smooth) {
   if (!raster || raster->Handle < 0 || Viewed(raster)) return 0;
+  DropTable(raster);
   const int rc = (smooth == 1 && IML_GetBitsPerPixel(raster->Handle) != 8)
                      ? IML_ResizeSmooth(raster->Handle, width, height)
                      : IML_Resize(raster->Handle, width, height);
@@ -523,6 +622,7 @@ int RAS_Resize(RAS_Raster* raster, int width, int height, int smooth) {
 
 int RAS_Rotate(void*, RAS_Raster* raster, int angle) {
   if (!raster || raster->Handle < 0 || Viewed(raster)) return 0;
+  DropTable(raster);
   const int h = raster->Handle;
   const bool bitonal = IML_GetBitsPerPixel(h) == 1;
   if (bitonal) IML_UnprepareBitonal(h);

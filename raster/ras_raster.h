@@ -9,8 +9,17 @@
 // Resolutions are given and reported in dots per inch.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #include "raster/img_colormap.h"
 #include "raster/img_image.h"
+
+// 256 palette entries of blue, green, red, 0.
+struct RAS_TablePalette {
+  uint8_t bgr0[4 * 256];
+};
 
 struct RAS_Raster {
   int Status = -1;            // the handle as first obtained; negative when making it failed
@@ -20,6 +29,13 @@ struct RAS_Raster {
   int ShareCount = 0;         // raised each time a linked image hands the object out again
   int Views = 0;              // linked images that view the picture's rows in place
   int ReleasePending = 0;     // released while views lived: freed with the last of them
+  // A raster of 8-bit cells holds only the colours its cells use. These give
+  // the cells back as they came (RAS_ToImage, RAS_GetColorMap): the palette
+  // they were given (shared by the rasters made from an equal one), and the
+  // index in it of each entry the picture holds (empty: the same indices).
+  // Dropped when the picture changes.
+  std::shared_ptr<const RAS_TablePalette> Table;
+  std::vector<uint8_t> TableIndex;
 };
 
 RAS_Raster* RAS_FromImage(IMG_Image* image, int rowsBottomUp);
@@ -27,7 +43,9 @@ RAS_Raster* RAS_FromDIB(const void* packedBitmap);
 // A picture made at once from top-down rows of `rowBytes` bytes each: 8-bit
 // palette indices with `palette` (up to 256 entries of blue, green, red,
 // unused; the rest black; null for a grey ramp), or 24-bit colours in red,
-// green, blue order. Null for other depths or sizes the layer refuses.
+// green, blue order. Null for other depths or sizes the layer refuses. An
+// 8-bit picture holds the colours its cells use, numbered anew when that is
+// smaller, and the raster the palette and numbering to give them back.
 RAS_Raster* RAS_FromRows(int width, int height, int bitsPerPixel, const uint8_t* rows,
                          int64_t rowBytes, const uint8_t* palette, int paletteEntries);
 // Takes the handle over on success; on failure it stays the caller's.

@@ -289,7 +289,7 @@ RAS_Raster* ReducedRaster(RAS_Raster* raster, double* x0, double* y0, double* x1
   const int dw = static_cast<int>(std::min<int64_t>(sw, 2 * int64_t{width}));
   const int dh = static_cast<int>(std::min<int64_t>(sh, 2 * int64_t{height}));
   if (int64_t{sw} * sh <= 4 * int64_t{dw} * dh) return nullptr;
-  const int entries = IML_PaletteEntries(bpp);
+  const int entries = IML_PaletteHeld(hdr);
   const int64_t stride = IML_RowBytes(dw, bpp);
   const size_t head = sizeof(IML_BitmapInfoHeader) + 4 * size_t(entries);
   std::vector<uint8_t> dib;

@@ -63,8 +63,9 @@ int Resolve(DID_Context* ctx, const OB_ColorEntry* colour, bool overrideOn, COLO
 // gap of nothing, so that every cycle starts with a dash.
 int DefinedDashes(DID_Context* ctx, const OB_LineAttributes* line, int width,
                   DWORD dashes[OB_DASH_ELEMENTS]) {
-  const OB_DashPattern& p = line->dashes;
-  if (line->lineType >= 0 || p.count <= 0 || p.count > OB_DASH_ELEMENTS) return 0;
+  if (line->lineType >= 0 || !line->dashes) return 0;
+  const OB_DashPattern& p = *line->dashes;
+  if (p.count <= 0 || p.count > OB_DASH_ELEMENTS) return 0;
   double sum = 0;
   for (int i = 0; i < p.count; ++i) sum += std::max(p.elements[i], 0);
   float cycle = p.repeat;

@@ -291,7 +291,7 @@ bool ApplyColourRules(const OB_DrawArgs& args, OB_Object* object, OB_ColorEntry*
 template <typename Record, typename Draw>
 int DrawWithGapColour(const OB_DrawArgs& args, Record* record, Draw draw) {
   OB_LineAttributes& line = record->line;
-  const bool dashed = line.lineType > 1 || (line.lineType < 0 && line.dashes.count > 0);
+  const bool dashed = line.lineType > 1 || (line.lineType < 0 && line.dashes);
   if (dashed && line.transparency == 0 && line.auxColor != nullptr && line.auxColor != line.color) {
     const int32_t type = line.lineType;
     OB_ColorEntry* colour = line.color;

@@ -1,4 +1,6 @@
-// Drawing pictures into device contexts of platform/win32.
+// Drawing pictures into device contexts of platform/win32. Pictures are
+// drawn with the palette they hold (the bitmap's colour count tells the
+// device context how many entries there are).
 #include <algorithm>
 #include <cstdint>
 
@@ -10,7 +12,7 @@ namespace {
 using iml::Pic;
 
 const void* Bits(const Pic& p) {
-  return p.block.data() + sizeof(IML_BitmapInfoHeader) + 4 * IML_PaletteEntries(p.Bpp());
+  return p.block.data() + sizeof(IML_BitmapInfoHeader) + 4 * p.PaletteHeld();
 }
 
 int Stretch(const Pic& p, HDC dc, int x, int y, int width, int height) {
@@ -24,7 +26,7 @@ int Stretch(const Pic& p, HDC dc, int x, int y, int width, int height) {
 }  // namespace
 
 int IML_PrepareForDevice(int handle, void* device_context) {
-  Pic* p = iml::Lookup(handle);
+  Pic* p = iml::LookupHeld(handle);
   if (p == nullptr || device_context == nullptr) return IML_ERR_ARGUMENT;
   const iml::DrawPrefs prefs = iml::CurrentDrawPrefs();
   HDC dc = static_cast<HDC>(device_context);
@@ -36,7 +38,7 @@ int IML_PrepareForDevice(int handle, void* device_context) {
 }
 
 int IML_DrawDisplay(int handle, void* device_context, int x, int y, int width, int height) {
-  Pic* p = iml::Lookup(handle);
+  Pic* p = iml::LookupHeld(handle);
   if (p == nullptr || device_context == nullptr || width <= 0 || height <= 0) {
     return IML_ERR_ARGUMENT;
   }
@@ -58,7 +60,7 @@ int IML_DrawDisplay(int handle, void* device_context, int x, int y, int width, i
 }
 
 int IML_DrawPrinter(int handle, void* device_context, int x, int y, int width, int height) {
-  Pic* p = iml::Lookup(handle);
+  Pic* p = iml::LookupHeld(handle);
   if (p == nullptr || device_context == nullptr || width <= 0 || height <= 0) {
     return IML_ERR_ARGUMENT;
   }
@@ -67,7 +69,7 @@ int IML_DrawPrinter(int handle, void* device_context, int x, int y, int width, i
 
 int IML_DrawTransparent(int handle, void* device_context, int x, int y, int width, int height,
                         int) {
-  Pic* p = iml::Lookup(handle);
+  Pic* p = iml::LookupHeld(handle);
   if (p == nullptr || device_context == nullptr || width <= 0 || height <= 0) {
     return IML_ERR_ARGUMENT;
   }

@@ -58,14 +58,16 @@ const Limits& CurrentLimits() {
   return S().limits;
 }
 
-int MakePic(int width, int height, int bpp, Pic& out, const Pic* like) {
+int MakePic(int width, int height, int bpp, Pic& out, const Pic* like, int held) {
   const Limits& lim = S().limits;
   if (width <= 0 || height <= 0) return IML_ERR_ARGUMENT;
   const int64_t image = IML_ImageBytes(width, height, bpp);
   if (image < 0) return IML_ERR_UNSUPPORTED;
   if (width > lim.max_width || height > lim.max_height || int64_t{width} * height > lim.max_pixels)
     return IML_ERR_LIMIT;
-  const int64_t total = int64_t{sizeof(IML_BitmapInfoHeader)} + 4 * IML_PaletteEntries(bpp) + image;
+  const int full = IML_PaletteEntries(bpp);
+  if (held <= 0 || held >= full) held = full;
+  const int64_t total = int64_t{sizeof(IML_BitmapInfoHeader)} + 4 * int64_t{held} + image;
   try {
     out.block.assign(static_cast<size_t>(total), 0);
   } catch (const std::bad_alloc&) {
@@ -78,6 +80,7 @@ int MakePic(int width, int height, int bpp, Pic& out, const Pic* like) {
   h->Planes = 1;
   h->BitCount = static_cast<uint16_t>(bpp);
   h->SizeImage = static_cast<uint32_t>(image);
+  h->ClrUsed = held < full ? static_cast<uint32_t>(held) : 0;
   if (like) {
     h->XPelsPerMeter = like->Header()->XPelsPerMeter;
     h->YPelsPerMeter = like->Header()->YPelsPerMeter;
@@ -134,7 +137,10 @@ void SetValue(const Pic& p, uint8_t* row, int x, uint32_t v) {
 void GetBGR(const Pic& p, const uint8_t* row, int x, uint8_t bgr[3]) {
   const uint32_t v = GetValue(p, row, x);
   if (p.Bpp() <= 8) {
-    std::memcpy(bgr, p.Palette() + 4 * v, 3);
+    if (v < static_cast<uint32_t>(p.PaletteHeld()))
+      std::memcpy(bgr, p.Palette() + 4 * v, 3);
+    else
+      std::memset(bgr, 0, 3);
   } else if (p.Bpp() == 16) {
     // 5-5-5: bits 14-10 red, 9-5 green, 4-0 blue; scaled to 8 bits.
     const uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
@@ -169,10 +175,22 @@ std::vector<uint8_t> ToBGR(const Pic& p) {
   return out;
 }
 
-Pic* Lookup(int handle) {
+Pic* LookupHeld(int handle) {
   State& s = S();
   if (handle <= 0 || static_cast<size_t>(handle) > s.slots.size()) return nullptr;
   return s.slots[handle - 1].get();
+}
+
+Pic* Lookup(int handle) {
+  Pic* p = LookupHeld(handle);
+  if (!p || p->Bpp() > 8 || p->PaletteHeld() == IML_PaletteEntries(p->Bpp())) return p;
+  Pic full;
+  if (MakePic(p->Width(), p->Height(), p->Bpp(), full, p) != 0) return nullptr;
+  std::memcpy(full.Palette(), p->Palette(), 4 * static_cast<size_t>(p->PaletteHeld()));
+  const size_t stride = static_cast<size_t>(p->Stride());
+  for (int y = 0; y < p->Height(); ++y) std::memcpy(full.Row(y), p->Row(y), stride);
+  *p = std::move(full);
+  return p;
 }
 
 int AddPic(Pic&& pic) {
@@ -194,7 +212,7 @@ int AddPic(Pic&& pic) {
 }
 
 void ReplacePic(int handle, Pic&& pic) {
-  Pic* old = Lookup(handle);
+  Pic* old = LookupHeld(handle);
   pic.transparent = old->transparent;
   *old = std::move(pic);
 }
@@ -328,9 +346,15 @@ int IML_PaletteEntries(int bpp) {
   return bpp == 1 ? 2 : bpp == 4 ? 16 : bpp == 8 ? 256 : 0;
 }
 
+int IML_PaletteHeld(const IML_BitmapInfoHeader* header) {
+  const int full = IML_PaletteEntries(header->BitCount);
+  return header->ClrUsed > 0 && header->ClrUsed < static_cast<uint32_t>(full)
+             ? static_cast<int>(header->ClrUsed)
+             : full;
+}
+
 uint8_t* IML_RowAddress(IML_BitmapInfoHeader* header, int y) {
-  return reinterpret_cast<uint8_t*>(header) + header->Size +
-         4 * IML_PaletteEntries(header->BitCount) +
+  return reinterpret_cast<uint8_t*>(header) + header->Size + 4 * IML_PaletteHeld(header) +
          (header->Height - 1 - int64_t{y}) * IML_RowBytes(header->Width, header->BitCount);
 }
 
@@ -356,11 +380,8 @@ int IML_CreateFromDIB(const void* packed_bitmap) {
   Pic p;
   int rc = MakePic(h.Width, height, h.BitCount, p);
   if (rc) return rc;
-  const int entries = IML_PaletteEntries(h.BitCount);
   const uint8_t* src = static_cast<const uint8_t*>(packed_bitmap) + h.Size;
-  const int given = (h.ClrUsed > 0 && h.ClrUsed < static_cast<uint32_t>(entries))
-                        ? static_cast<int>(h.ClrUsed)
-                        : entries;
+  const int given = IML_PaletteHeld(&h);
   std::memcpy(p.Palette(), src, 4 * static_cast<size_t>(given));
   src += 4 * given;
   const int64_t stride = p.Stride();
@@ -375,14 +396,26 @@ int IML_CreateFromDIB(const void* packed_bitmap) {
 }
 
 int IML_CreateFromRows(int32_t width, int32_t height, int bpp, const uint8_t* rows,
-                       int64_t row_bytes, const uint8_t* palette) {
-  if (!rows || (bpp != 8 && bpp != 24) || (bpp == 8 && !palette) || width <= 0 ||
-      row_bytes < int64_t{width} * (bpp / 8))
+                       int64_t row_bytes, const uint8_t* palette, int palette_entries) {
+  if (!rows || (bpp != 8 && bpp != 24) || width <= 0 || height <= 0 ||
+      row_bytes < int64_t{width} * (bpp / 8) ||
+      (bpp == 8 && (!palette || palette_entries < 1 || palette_entries > 256)))
     return IML_ERR_ARGUMENT;
+  // The palette up to the highest index used; the indices past the given
+  // entries read black from the palette's end.
+  int held = 0;
+  if (bpp == 8) {
+    int highest = 0;
+    for (int y = 0; y < height && highest < palette_entries - 1; ++y) {
+      const uint8_t* in = rows + y * row_bytes;
+      highest = std::max<int>(highest, *std::max_element(in, in + width));
+    }
+    held = std::min(highest + 1, palette_entries);
+  }
   Pic p;
-  int rc = MakePic(width, height, bpp, p);
+  int rc = MakePic(width, height, bpp, p, nullptr, held);
   if (rc) return rc;
-  if (bpp == 8) std::memcpy(p.Palette(), palette, 4 * 256);
+  if (bpp == 8) std::memcpy(p.Palette(), palette, 4 * static_cast<size_t>(held));
   for (int y = 0; y < height; ++y) {
     const uint8_t* in = rows + y * row_bytes;
     uint8_t* out = p.Row(y);
@@ -400,7 +433,7 @@ int IML_CreateFromRows(int32_t width, int32_t height, int bpp, const uint8_t* ro
 }
 
 int IML_Free(int handle) {
-  Pic* p = Lookup(handle);
+  Pic* p = iml::LookupHeld(handle);
   if (!p) return IML_ERR_ARGUMENT;
   iml::State& s = iml::S();
   s.slots[handle - 1].reset();
@@ -413,7 +446,7 @@ int IML_Free(int handle) {
 }
 
 int IML_Clone(int handle) {
-  Pic* p = Lookup(handle);
+  Pic* p = iml::LookupHeld(handle);
   if (!p) return IML_ERR_ARGUMENT;
   try {
     Pic copy = *p;
@@ -424,7 +457,7 @@ int IML_Clone(int handle) {
 }
 
 IML_BitmapInfoHeader* IML_GetHeader(int handle, int* width, int* height, int* bpp) {
-  Pic* p = Lookup(handle);
+  Pic* p = iml::LookupHeld(handle);
   if (!p) return nullptr;
   if (width) *width = p->Width();
   if (height) *height = p->Height();
@@ -433,7 +466,7 @@ IML_BitmapInfoHeader* IML_GetHeader(int handle, int* width, int* height, int* bp
 }
 
 int IML_GetExtent(int handle, int* x, int* y, int* width, int* height) {
-  Pic* p = Lookup(handle);
+  Pic* p = iml::LookupHeld(handle);
   if (!p) return IML_ERR_ARGUMENT;
   if (x) *x = 0;
   if (y) *y = 0;
@@ -443,7 +476,7 @@ int IML_GetExtent(int handle, int* x, int* y, int* width, int* height) {
 }
 
 int IML_GetBitsPerPixel(int handle) {
-  Pic* p = Lookup(handle);
+  Pic* p = iml::LookupHeld(handle);
   return p ? p->Bpp() : IML_ERR_ARGUMENT;
 }
 

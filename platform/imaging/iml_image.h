@@ -69,11 +69,15 @@ void IML_SetLimits(int32_t max_width, int32_t max_height, int64_t max_pixels,
 // 1, 4, 8, 16, 24, 32 or a non-positive size.
 int64_t IML_RowBytes(int32_t width, int bits_per_pixel);
 int64_t IML_ImageBytes(int32_t width, int32_t height, int bits_per_pixel);
-// Palette entries that a packed bitmap of the depth holds: 2, 16 or 256 for
-// 1, 4 and 8 bits, none for the others.
+// Palette entries of a full palette of the depth: 2, 16 or 256 for 1, 4 and
+// 8 bits, none for the others.
 int IML_PaletteEntries(int bits_per_pixel);
-// Row y, counted from the top, of a packed bitmap with its full palette and
-// rows bottom-up (positive height), as every picture of the layer is kept.
+// Palette entries a packed bitmap holds: ClrUsed when it is between 1 and
+// the full count, else the full palette of its depth. A picture may hold
+// fewer entries than its depth indexes; its pixels past them are black.
+int IML_PaletteHeld(const IML_BitmapInfoHeader* header);
+// Row y, counted from the top, of a packed bitmap with the palette it holds
+// and rows bottom-up (positive height), as every picture of the layer is kept.
 uint8_t* IML_RowAddress(IML_BitmapInfoHeader* header, int y);
 // Swaps the first and the third byte of `count` 3-byte pixels: blue, green,
 // red becomes red, green, blue and back.
@@ -82,13 +86,17 @@ void IML_SwapRedBlue(uint8_t* pixels, int64_t count);
 // Handles.
 int IML_CreateFromDIB(const void* packed_bitmap);  // the bitmap is copied
 // A picture from top-down rows of `row_bytes` bytes each: 8-bit palette
-// indices with `palette` (256 entries of blue, green, red, unused), or 24-bit
-// colours in red, green, blue order. The same picture as a packed bitmap of
-// those rows would give, without one being made. A handle, or IML_ERR_*.
+// indices with `palette` (`palette_entries` entries of blue, green, red,
+// unused, 1 to 256; indices past them are black), or 24-bit colours in red,
+// green, blue order. The same picture as a packed bitmap of those rows would
+// give, without one being made; an 8-bit picture holds its palette only up
+// to the highest index its rows use. A handle, or IML_ERR_*.
 int IML_CreateFromRows(int32_t width, int32_t height, int bpp, const uint8_t* rows,
-                       int64_t row_bytes, const uint8_t* palette);
+                       int64_t row_bytes, const uint8_t* palette, int palette_entries);
 int IML_Free(int handle);
 int IML_Clone(int handle);
+// The picture's packed bitmap as it is held (its palette perhaps shorter
+// than its depth's: see IML_PaletteHeld).
 IML_BitmapInfoHeader* IML_GetHeader(int handle, int* width, int* height, int* bits_per_pixel);
 int IML_GetExtent(int handle, int* x, int* y, int* width, int* height);
 int IML_GetBitsPerPixel(int handle);

@@ -11,8 +11,11 @@
 
 namespace iml {
 
-// One picture: a packed bitmap kept bottom-up with a positive height and a
-// full palette for its depth (2, 16 or 256 entries; none above 8 bits).
+// One picture: a packed bitmap kept bottom-up with a positive height and the
+// palette of its depth (2, 16 or 256 entries; none above 8 bits), or fewer
+// entries when ClrUsed says so (pictures made from rows): see
+// IML_PaletteHeld. Lookup widens such a palette before any operation but
+// drawing, copying and freeing.
 struct Pic {
   std::vector<uint8_t> block;
   uint32_t transparent = 0;
@@ -26,6 +29,7 @@ struct Pic {
   int Bpp() const { return Header()->BitCount; }
   uint8_t* Palette() { return block.data() + sizeof(IML_BitmapInfoHeader); }
   const uint8_t* Palette() const { return block.data() + sizeof(IML_BitmapInfoHeader); }
+  int PaletteHeld() const { return IML_PaletteHeld(Header()); }
   int64_t Stride() const;
   // Row y counted from the top of the picture.
   uint8_t* Row(int y);
@@ -33,10 +37,12 @@ struct Pic {
 };
 
 // Makes an empty picture after checking the depth and the limits; the
-// resolutions are copied from `like` when given.
-int MakePic(int width, int height, int bpp, Pic& out, const Pic* like = nullptr);
+// resolutions are copied from `like` when given. `held` palette entries
+// (1 up to the full count) make a shorter palette; 0 the full one.
+int MakePic(int width, int height, int bpp, Pic& out, const Pic* like = nullptr, int held = 0);
 
 // Pixel access for every depth: palette index (1, 4, 8 bits) or packed value.
+// GetBGR gives black for an index past the palette the picture holds.
 uint32_t GetValue(const Pic& p, const uint8_t* row, int x);
 void SetValue(const Pic& p, uint8_t* row, int x, uint32_t v);
 // Colour of pixel x as blue, green, red.
@@ -49,8 +55,11 @@ std::vector<uint8_t> ToBGR(const Pic& p);
 // dots-per-inch value stored in pixels per metre came from.
 double DotsPerInch(int32_t pels_per_metre);
 
-// Handle table.
+// Handle table. Lookup gives the picture with the full palette of its depth,
+// widening a shorter one first (its pixels and colours stay): null for a bad
+// handle or when memory runs out. LookupHeld gives it as it is held.
 Pic* Lookup(int handle);
+Pic* LookupHeld(int handle);
 int AddPic(Pic&& pic);
 // Replaces the picture behind a handle, keeping its transparent colour.
 void ReplacePic(int handle, Pic&& pic);

@@ -47,11 +47,9 @@ inline Tally TallyFile(const std::string& path) {
 
 // Appends a deep copy of the kind record as a new object of the sheet.
 inline OB_Object* Add(OB_Sheet* sheet, int kind, void* record, int figurePart = 0) {
-  OB_Application* app = OB_GetApplication();
   OB_Object* made = nullptr;
-  EXPECT_EQ(OB_CreateObject(&made, 1, app->handlePool, app->objectPool, sheet, kind,
-                            sheet->objects.tail, 0, record, 1, 1, figurePart),
-            0);
+  EXPECT_EQ(
+      OB_CreateObject(&made, 1, sheet, kind, sheet->objects.tail, 0, record, 1, 1, figurePart), 0);
   if (made) OB_UpdateObjectExtent(made);
   OB_RecomputeSheetExtent(sheet);
   return made;

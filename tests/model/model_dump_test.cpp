@@ -66,7 +66,6 @@ TEST(ModelDump, ObjectsOfEveryKindPrintTheirRecords) {
 
 TEST(ModelDump, CopiedObjectsDumpLikeTheirSources) {
   ASSERT_EQ(OB_CreateApplication(15), 0);
-  OB_Application* app = OB_GetApplication();
   OB_SheetProperties props{};
   props.name = const_cast<char*>("kinds");
   props.scale = 1.0f;
@@ -77,7 +76,7 @@ TEST(ModelDump, CopiedObjectsDumpLikeTheirSources) {
   static_cast<HV_CellArrayObject*>(OB_ObjectOfLink(source->objects.head->next)->record.heap)
       ->geometry.flags = 0;
   for (OB_ListLink* l = source->objects.head; l; l = l->next) {
-    OB_Object* copy = OB_CopyObject(app->handlePool, app->objectPool, OB_ObjectOfLink(l), target);
+    OB_Object* copy = OB_CopyObject(OB_ObjectOfLink(l), target);
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(OB_InsertObject(target, copy, target->objects.tail, 0, 0, 0), 0);
   }

@@ -117,6 +117,35 @@ TEST_F(AttrTest, PlainBundlesCopyExactlyTheirMaskBits) {
   EXPECT_EQ(c.arrowType, 0);
 }
 
+// Equal dash patterns share one record, whatever lies past their count;
+// a pattern without elements is none, and a bundle copies the pointer.
+TEST_F(AttrTest, DashPatternsAreShared) {
+  OB_DashPattern a{};
+  a.count = 3;
+  a.mode = 1;
+  a.repeat = 2.5f;
+  a.elements[0] = 4, a.elements[1] = 1, a.elements[2] = 2;
+  OB_DashPattern b = a;
+  b.elements[3] = 9;  // past the count
+  const OB_DashPattern* shared = OB_SharedDashPattern(a);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(OB_SharedDashPattern(b), shared);
+  EXPECT_EQ(shared->count, 3);
+  EXPECT_EQ(shared->elements[2], 2);
+  EXPECT_EQ(shared->elements[3], 0);
+  b.repeat = 3.0f;
+  EXPECT_NE(OB_SharedDashPattern(b), shared);
+  b.count = 0;
+  EXPECT_EQ(OB_SharedDashPattern(b), nullptr);
+  OB_LineAttributes line{}, copy{};
+  line.lineType = -2;
+  line.dashes = shared;
+  OB_CopyLineAttributes(&copy, &line, OB_LINE_TYPE);
+  EXPECT_EQ(copy.dashes, shared);
+  OB_FreeLineAttributes(&copy, OB_LINE_ALL, 0);
+  EXPECT_EQ(OB_SharedDashPattern(a), shared);
+}
+
 TEST_F(AttrTest, AnchorAndOrientationRules) {
   struct Case {
     int anchor, h, v;

@@ -177,11 +177,10 @@ TEST_F(ExtentTest, PerKindRules) {
   HV_PolymarkerObject* record =
       static_cast<HV_PolymarkerObject*>(obtest::NewRecord(sheet, OB_KIND_POLYMARKER, 0, 0));
   record->marker = {3, 4, nullptr, 1, 0, nullptr};
-  OB_Application* app = OB_GetApplication();
   OB_Object* made = nullptr;
-  ASSERT_EQ(OB_CreateObject(&made, 0, app->handlePool, app->objectPool, sheet, OB_KIND_POLYMARKER,
-                            sheet->objects.tail, 0, record, 0, 0, 0),
-            0);
+  ASSERT_EQ(
+      OB_CreateObject(&made, 0, sheet, OB_KIND_POLYMARKER, sheet->objects.tail, 0, record, 0, 0, 0),
+      0);
   EXPECT_EQ(Extent(made), (std::vector<float>{-4, -4, 7, 7}));
   OB_UpdateObjectExtent(made);
   EXPECT_EQ(Extent(made), (std::vector<float>{0, 0, 3, 3}));
@@ -364,11 +363,8 @@ TEST_F(ExtentTest, RecordExtentsInSheetAndWindowUnits) {
   EXPECT_EQ(OB_GetObjectExtent(nullptr, &min, &max), 1);
   // Window units need a sheet.
   OB_Object* loose = nullptr;
-  OB_Application* app = OB_GetApplication();
   void* record = obtest::NewRecord(sheet, OB_KIND_ARC, 0, 0);
-  ASSERT_EQ(OB_AllocObjectWithData(app->handlePool, app->objectPool, nullptr, OB_KIND_ARC, record,
-                                   0, &loose),
-            0);
+  ASSERT_EQ(OB_AllocObjectWithData(nullptr, OB_KIND_ARC, record, 0, &loose), 0);
   std::free(record);
   EXPECT_EQ(OB_GetObjectExtent(loose, &min, &max), 0);
   EXPECT_EQ(OB_GetObjectExtentInWindow(loose, &min, &max), 1);

@@ -406,8 +406,7 @@ TEST_F(GroupTest, SheetGroupCopyRemapsMembers) {
   OB_SheetProperties props{};
   props.scale = 1;
   OB_Sheet* copy = OB_NewSheet(&props);
-  OB_Application* app = OB_GetApplication();
-  OB_Object* copied = OB_CopyObject(app->handlePool, app->objectPool, member, copy);
+  OB_Object* copied = OB_CopyObject(member, copy);
   ASSERT_NE(copied, nullptr);
   ASSERT_EQ(OB_InsertObject(copy, copied, nullptr, 0, 0, 1), 0);
   ASSERT_EQ(OB_CopySheetGroups(copy, sheet), 0);

@@ -164,11 +164,9 @@ inline void* NewRecord(OB_Sheet* s, int kind, float x, float y) {
 // (null: at the head) in the sheet or group.
 inline OB_Object* Add(void* container, OB_Sheet* sheet, int kind, float x, float y,
                       OB_ListLink* after) {
-  OB_Application* app = OB_GetApplication();
   void* record = NewRecord(sheet, kind, x, y);
   OB_Object* object = nullptr;
-  OB_CreateObject(&object, 0, app->handlePool, app->objectPool, container, kind, after, 0, record,
-                  0, 1, 0);
+  OB_CreateObject(&object, 0, container, kind, after, 0, record, 0, 1, 0);
   // In-place records were copied word by word: only the block is left.
   if (!OB_IsHeapKind(kind)) std::free(record);
   return object;

@@ -78,10 +78,9 @@ class LineEndTest : public ModelTest {
     record.nanchors = 2;
     record.anchors = segments;
     record.line = Line(symbol, 3);
-    OB_Application* app = OB_GetApplication();
     OB_Object* made = nullptr;
-    EXPECT_EQ(OB_CreateObject(&made, 1, app->handlePool, app->objectPool, sheet_, OB_KIND_BEZIER,
-                              sheet_->objects.tail, 0, &record, 1, 1, 0),
+    EXPECT_EQ(OB_CreateObject(&made, 1, sheet_, OB_KIND_BEZIER, sheet_->objects.tail, 0, &record, 1,
+                              1, 0),
               0);
     return made;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -52,7 +53,7 @@ TEST_F(ObjectTest, SheetOfAllTenKindsCountsAndListsThem) {
   for (OB_Object* o : Listed()) {
     EXPECT_EQ(OB_CheckObjectLinks(o), 0);
     EXPECT_EQ(o->parent, sheet);
-    EXPECT_EQ(UT_RefGetCount(o->reference), 1);
+    EXPECT_EQ(o->references, 1);
     mask |= OB_KindMaskTable[o->kind];
   }
   EXPECT_EQ(mask, OB_ALL_KINDS);
@@ -115,16 +116,15 @@ TEST_F(ObjectTest, GroupedObjectsCountInTheirGroupRowOnly) {
 }
 
 TEST_F(ObjectTest, CopiesUnderTheFullMaskAreIndependent) {
-  OB_Application* app = OB_GetApplication();
   for (int kind : kAllKinds) Append(sheet, kind, 3, 4);
   std::vector<OB_Object*> copies;
   for (OB_Object* o : Listed()) {
     o->name = strdup("named");
-    OB_Object* c = OB_CopyObject(app->handlePool, app->objectPool, o, sheet);
+    OB_Object* c = OB_CopyObject(o, sheet);
     ASSERT_NE(c, nullptr) << o->kind;
-    EXPECT_EQ(c->peer, o);
-    EXPECT_EQ(o->peer, c);
-    EXPECT_EQ(UT_RefGetCount(c->reference), 0);
+    EXPECT_EQ(OB_ObjectPeer(c), o);
+    EXPECT_EQ(OB_ObjectPeer(o), c);
+    EXPECT_EQ(c->references, 0);
     EXPECT_STREQ(c->name, "named");
     EXPECT_NE(c->name, o->name);
     EXPECT_NE(OB_KindRecord(c), OB_KindRecord(o));
@@ -145,25 +145,24 @@ TEST_F(ObjectTest, CopiesUnderTheFullMaskAreIndependent) {
             static_cast<HV_CellArrayObject*>(Listed()[1]->record.heap)->geometry.image);
   // Disposing a copy clears the source's peer; ASan checks nothing is shared.
   for (OB_Object* c : copies) {
-    OB_Object* source = c->peer;
+    OB_Object* source = OB_ObjectPeer(c);
     EXPECT_EQ(OB_DisposeObject(c), 0);
-    EXPECT_EQ(source->peer, nullptr);
+    EXPECT_EQ(OB_ObjectPeer(source), nullptr);
   }
 }
 
 TEST_F(ObjectTest, PeerLinksStayMutual) {
-  OB_Application* app = OB_GetApplication();
   OB_Object* source = Append(sheet, OB_KIND_POLYLINE);
-  OB_Object* first = OB_CopyObject(app->handlePool, app->objectPool, source, sheet);
-  OB_Object* second = OB_CopyObject(app->handlePool, app->objectPool, source, sheet);
-  EXPECT_EQ(source->peer, second);
-  EXPECT_EQ(second->peer, source);
+  OB_Object* first = OB_CopyObject(source, sheet);
+  OB_Object* second = OB_CopyObject(source, sheet);
+  EXPECT_EQ(OB_ObjectPeer(source), second);
+  EXPECT_EQ(OB_ObjectPeer(second), source);
   // The first copy no longer names a source that no longer names it.
-  EXPECT_EQ(first->peer, nullptr);
+  EXPECT_EQ(OB_ObjectPeer(first), nullptr);
   OB_DisposeObject(first);
-  EXPECT_EQ(source->peer, second);
+  EXPECT_EQ(OB_ObjectPeer(source), second);
   OB_RemoveObject(source);  // the last reference: the source goes
-  EXPECT_EQ(second->peer, nullptr);
+  EXPECT_EQ(OB_ObjectPeer(second), nullptr);
   OB_DisposeObject(second);
 }
 
@@ -172,7 +171,7 @@ TEST_F(ObjectTest, RemovedObjectHeldByAReferenceKeepsItsPlace) {
   OB_Object* a = Append(sheet, OB_KIND_POLYLINE);
   OB_Object* b = Append(sheet, OB_KIND_TEXT);
   OB_Object* c = Append(sheet, OB_KIND_ARC);
-  b->externalHandle = 77;
+  ASSERT_EQ(OB_SetObjectExternalHandle(b, 77), 1);
   b->name = const_cast<char*>("");  // a shared empty name is never freed
   OB_RetainObject(b, 0);            // an undo entry's reference
   sheet->flags &= ~OB_SHEET_EXTENT_DIRTY;
@@ -184,7 +183,7 @@ TEST_F(ObjectTest, RemovedObjectHeldByAReferenceKeepsItsPlace) {
   EXPECT_EQ(b->link.prev, &a->link);
   EXPECT_EQ(b->link.next, &c->link);
   EXPECT_EQ(b->record.text.content.text[0], 'l');
-  EXPECT_EQ(UT_RefGetCount(b->reference), 1);
+  EXPECT_EQ(b->references, 1);
   EXPECT_EQ(OB_CheckObjectLinks(b), 1);
 
   // A second removal is refused and leaves the list as it was.
@@ -209,7 +208,7 @@ TEST_F(ObjectTest, RemovingAllObjectsEmptiesTheListAndKeepsOnlyHeldOnes) {
   OB_GetApplication()->objectFreeCallback = RecordFree;
   OB_Object* objects[3] = {Append(sheet, OB_KIND_POLYLINE), Append(sheet, OB_KIND_CELL_ARRAY),
                            Append(sheet, OB_KIND_TEXT)};
-  for (int i = 0; i < 3; ++i) objects[i]->externalHandle = 10 + i;
+  for (int i = 0; i < 3; ++i) OB_SetObjectExternalHandle(objects[i], 10 + i);
   OB_Object* held = objects[1];
   OB_RetainObject(held, 0);  // an undo entry's reference
   sheet->firstImageObject = held;
@@ -231,7 +230,7 @@ TEST_F(ObjectTest, RemovingAllObjectsEmptiesTheListAndKeepsOnlyHeldOnes) {
   EXPECT_EQ(held->listed, 0);
   EXPECT_EQ(held->parent, sheet);
   EXPECT_EQ(held->link.prev, nullptr);
-  EXPECT_EQ(UT_RefGetCount(held->reference), 1);
+  EXPECT_EQ(held->references, 1);
   EXPECT_EQ(OB_RemoveObject(held), 1);  // no longer listed
   OB_RetainObject(held, 1);
   EXPECT_EQ(g_freedHandles, (std::vector<int32_t>{10, 12, 11}));
@@ -296,26 +295,26 @@ TEST_F(ObjectTest, DeleteObjectRemovesAndMarksTheSheet) {
 }
 
 TEST_F(ObjectTest, FillRefusesKindsWithoutARecord) {
-  OB_Application* app = OB_GetApplication();
   OB_Object* o = nullptr;
   HV_ArcObject arc{};
-  EXPECT_EQ(
-      OB_AllocObjectWithData(app->handlePool, app->objectPool, sheet, OB_KIND_GROUP, &arc, 1, &o),
-      1);
+  EXPECT_EQ(OB_AllocObjectWithData(sheet, OB_KIND_GROUP, &arc, 1, &o), 1);
   EXPECT_EQ(OB_GetLastError(), OB_ERR_WRONG_CONTAINER);
   EXPECT_EQ(o, nullptr);
-  EXPECT_EQ(OB_AllocObject(&o, app->handlePool, nullptr, OB_KIND_ARC), 1);
-  EXPECT_EQ(OB_GetLastError(), OB_ERR_NO_MEMORY);
+  EXPECT_EQ(OB_AllocObject(&o, -1), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_WRONG_CONTAINER);
+  // A block holds the record of its own kind, a heap kind's pointer only.
+  EXPECT_EQ(OB_ObjectBlockSize(OB_KIND_GROUP), 0);
+  EXPECT_EQ(OB_ObjectBlockSize(OB_KIND_ARC),
+            int(offsetof(OB_Object, record) + sizeof(HV_ArcObject)));
+  EXPECT_EQ(OB_ObjectBlockSize(OB_KIND_CELL_ARRAY),
+            int(offsetof(OB_Object, record) + sizeof(void*)));
 }
 
 TEST_F(ObjectTest, CreationNamesFiguresAndBoxes) {
   std::strcpy(OB_GetDefaultSheet()->defaultObjectName, "part-7");
-  OB_Application* app = OB_GetApplication();
   void* record = obtest::NewRecord(sheet, OB_KIND_ARC, 10, 20);
   OB_Object* arc = nullptr;
-  ASSERT_EQ(OB_CreateObject(&arc, 0, app->handlePool, app->objectPool, sheet, OB_KIND_ARC, nullptr,
-                            0, record, 1, 1, 2),
-            0);
+  ASSERT_EQ(OB_CreateObject(&arc, 0, sheet, OB_KIND_ARC, nullptr, 0, record, 1, 1, 2), 0);
   // Copy flag 1: the caller's record stays the caller's.
   OB_FreeArcRecord(static_cast<HV_ArcObject*>(record), OB_REC_ALL, 1);
   EXPECT_STREQ(arc->name, "part-7");

@@ -263,12 +263,9 @@ TEST_F(SelectTest, HotspotSelectsItsObjectsAndIsPassedByIteration) {
   hotspot->head.listed = 1;
   hotspot->head.parent = sheet;
   OB_Object* after = Append(sheet, OB_KIND_ARC);
-  OB_Application* app = OB_GetApplication();
   void* record = obtest::NewRecord(sheet, OB_KIND_POLYMARKER, 0, 0);
   OB_Object* inner = nullptr;
-  ASSERT_EQ(OB_AllocObjectWithData(app->handlePool, app->objectPool, hotspot, OB_KIND_POLYMARKER,
-                                   record, 0, &inner),
-            0);
+  ASSERT_EQ(OB_AllocObjectWithData(hotspot, OB_KIND_POLYMARKER, record, 0, &inner), 0);
   OB_ListAppend(&hotspot->objects, &inner->link);
   inner->listed = 1;
   inner->parent = hotspot;
@@ -447,8 +444,7 @@ TEST_F(SelectTest, InsertWithRebindTakesTheTargetSheetsEntries) {
   OB_LineAttributes& line = source->record.polyline.line;
   ASSERT_EQ(OB_ColorTableAdd(sheet->colorTable, 1, 2, 3, "teal-ish", &line.color), 1);
   OB_Sheet* target = NewSheet();
-  OB_Application* app = OB_GetApplication();
-  OB_Object* copy = OB_CopyObject(app->handlePool, app->objectPool, source, target);
+  OB_Object* copy = OB_CopyObject(source, target);
   ASSERT_NE(copy, nullptr);
   ASSERT_EQ(OB_InsertObject(target, copy, nullptr, 0, 1, 1), 0);
   const HV_PolylineObject& r = copy->record.polyline;

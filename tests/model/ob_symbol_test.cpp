@@ -53,11 +53,10 @@ class SymbolTest : public ModelTest {
     record.continuity = 1;
     record.nanchors = 2;
     record.anchors = segments;
-    OB_Application* app = OB_GetApplication();
     OB_Object* made = nullptr;
-    ASSERT_EQ(OB_CreateObject(&made, 1, app->handlePool, app->objectPool, sheet, OB_KIND_BEZIER,
-                              sheet->objects.tail, 0, &record, 1, 1, 0),
-              0);
+    ASSERT_EQ(
+        OB_CreateObject(&made, 1, sheet, OB_KIND_BEZIER, sheet->objects.tail, 0, &record, 1, 1, 0),
+        0);
   }
   // An upright instance of the library's symbol at unit scale.
   HV_SymbolInstanceObject Data(float x, float y) {

@@ -147,21 +147,21 @@ TEST_F(UndoTest, ElevenStepsKeepTenAndDisposeTheOrphans) {
   freed.clear();
   OB_GetApplication()->objectFreeCallback = NoteFreed;
   OB_Object* first = Append(sheet, OB_KIND_POLYLINE);
-  first->externalHandle = 42;
+  ASSERT_EQ(OB_SetObjectExternalHandle(first, 42), 1);
   Delete(first, OB_UNDO_NEW_STEP);
-  EXPECT_EQ(UT_RefGetCount(first->reference), 1);
+  EXPECT_EQ(first->references, 1);
   OB_Object* kept = Append(sheet, OB_KIND_POLYLINE);
   for (int i = 0; i < 10; ++i)
     ASSERT_EQ(OB_RecordModification(kept, OB_UNDO_MODIFIED, OB_UNDO_NEW_STEP), 0);
   EXPECT_EQ(window->undo.stepCount, 10);
   EXPECT_EQ(freed, std::vector<int32_t>{42});
-  EXPECT_EQ(UT_RefGetCount(kept->reference), 11);
+  EXPECT_EQ(kept->references, 11);
   // The first step went with its entry's reference: the removed object is
   // gone, and only the sheet's list and ten entries hold the other.
   for (OB_UndoStepRecord* s = window->undo.newest; s; s = s->older)
     for (OB_UndoEntry* e = s->first; e; e = e->next) EXPECT_EQ(e->object, kept);
   ASSERT_EQ(OB_ClearUndoHistory(window), 0);
-  EXPECT_EQ(UT_RefGetCount(kept->reference), 1);
+  EXPECT_EQ(kept->references, 1);
   EXPECT_EQ(OB_IsUndoEmpty(window), 1);
 }
 
@@ -201,7 +201,7 @@ TEST_F(UndoTest, RecordingRefusals) {
     EXPECT_EQ(OB_GetLastError(), c.code);
   }
   EXPECT_EQ(OB_IsUndoEmpty(window), 1);
-  EXPECT_EQ(UT_RefGetCount(a->reference), 1);
+  EXPECT_EQ(a->references, 1);
   // An object of a sheet in no window has no history to go to.
   OB_SheetProperties props{};
   props.scale = 1;
@@ -234,8 +234,8 @@ TEST_F(UndoTest, AFailedUndoSaysSoAndChangesNothing) {
   EXPECT_NE(said.find("[OB_UndoLastStep] ***"), std::string::npos) << said;
   EXPECT_EQ(Snapshot(), before);
   EXPECT_EQ(OB_IsUndoEmpty(window), 1);
-  EXPECT_EQ(UT_RefGetCount(a->reference), 1);
-  EXPECT_EQ(UT_RefGetCount(b->reference), 1);
+  EXPECT_EQ(a->references, 1);
+  EXPECT_EQ(b->references, 1);
 }
 
 // A deletion's old neighbour that has left the list since is not linked to:

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "platform/imaging/iml_image.h"
 #include "raster/ras_sniff.h"
 #include "tests/platform/imaging/iml_testkit.h"
@@ -286,6 +289,49 @@ TEST(RasterObject, InfoColourMapAndDepthChanges) {
   EXPECT_EQ(RAS_ConvertDepth(r.get(), 8, 0, nullptr), 1);
   EXPECT_EQ(IML_GetBitsPerPixel(r.get()->Handle), 8);
   EXPECT_EQ(RAS_ConvertDepth(nullptr, 8, 0, nullptr), 0);
+}
+
+// Cells of few colours: the picture holds only those, numbered anew, yet
+// draws their colours and gives the cells and the whole palette back as
+// they came, in copies too; a change of the picture keeps its colours.
+TEST(RasterObject, CellsKeepOnlyTheColoursTheyUse) {
+  const uint8_t rows[2 * 5] = {200, 7, 200, 9, 0, 7, 7, 9, 200, 0};  // 4 cells a row, padded
+  std::vector<uint8_t> palette(4 * 256);
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i * 7 + 3);
+  RasterPtr r(RAS_FromRows(4, 2, 8, rows, 5, palette.data(), 256));
+  ASSERT_NE(r.get(), nullptr);
+  EXPECT_EQ(IML_PaletteHeld(IML_GetHeader(r.get()->Handle, nullptr, nullptr, nullptr)), 3);
+  auto colour = [&](int index) {
+    const uint8_t* e = &palette[4 * index];
+    return std::array<int, 3>{e[2], e[1], e[0]};
+  };
+  RasterPtr copy(RAS_Clone(r.get()));
+  ASSERT_NE(copy.get(), nullptr);
+  for (RAS_Raster* raster : {r.get(), copy.get()}) {
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(LayerPixel(raster, x, y), colour(rows[5 * y + x]));
+    ImagePtr img(RAS_ToImage(raster));
+    ASSERT_NE(img.get(), nullptr);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(imgtest::Get(img.get(), x, y), rows[5 * y + x]);
+    IMG_ColorMap* map = nullptr;
+    ASSERT_EQ(RAS_GetColorMap(raster, &map), 1);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->Size, 256);
+    EXPECT_EQ(map->Planes[0][255], palette[4 * 255 + 2]);
+    IMG_DestroyColorMap(map);
+  }
+  ASSERT_EQ(RAS_Rotate(nullptr, copy.get(), 18000), 1);
+  ImagePtr turned(RAS_ToImage(copy.get()));
+  ASSERT_NE(turned.get(), nullptr);
+  const IMG_ColorMap* map = IMG_GetColorMap(turned.get());
+  ASSERT_NE(map, nullptr);
+  const uint32_t cell = imgtest::Get(turned.get(), 3, 1);
+  EXPECT_EQ((std::array<int, 3>{map->Planes[0][cell], map->Planes[1][cell], map->Planes[2][cell]}),
+            colour(200));
+  EXPECT_EQ(LayerPixel(copy.get(), 3, 1), colour(200));
+  EXPECT_EQ(LayerPixel(copy.get(), 1, 0), colour(9));
+  EXPECT_EQ(LayerPixel(copy.get(), 0, 1), colour(9));
 }
 
 TEST(RasterObject, FormatIdsAndPreparationOfBitmaps) {

@@ -65,11 +65,10 @@ TEST_F(WuiRepaint, ScrollBarOfAnExtentWithoutHeight) {
   line.geometry.points = points;
   line.line = sheet->defaultLine;
   line.fill = sheet->defaultFill;
-  OB_Application* app = OB_GetApplication();
   OB_Object* made = nullptr;
-  ASSERT_EQ(OB_CreateObject(&made, 1, app->handlePool, app->objectPool, sheet, OB_KIND_POLYLINE,
-                            sheet->objects.tail, 0, &line, 1, 1, 0),
-            0);
+  ASSERT_EQ(
+      OB_CreateObject(&made, 1, sheet, OB_KIND_POLYLINE, sheet->objects.tail, 0, &line, 1, 1, 0),
+      0);
   OB_UpdateObjectExtent(made);
   OB_RecomputeSheetExtent(sheet);
   sheet->properties.visibility = 1;

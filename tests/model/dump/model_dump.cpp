@@ -125,11 +125,11 @@ void LineBundle(Writer& w, const OB_LineAttributes& l, UT_Dict* colors) {
   w.Line("line end symbol %s size %.9g ends %d",
          l.endSymbol ? Str(l.endSymbol->properties.name) : "(null)", l.endSymbolSize,
          l.endSymbolEnds);
-  if (l.dashes.count > 0) {
+  if (l.dashes && l.dashes->count > 0) {
     std::string elements;
-    for (int i = 0; i < l.dashes.count && i < OB_DASH_ELEMENTS; ++i)
-      elements += " " + std::to_string(l.dashes.elements[i]);
-    w.Line("line dashes mode %d repeat %.9g elements%s", l.dashes.mode, l.dashes.repeat,
+    for (int i = 0; i < l.dashes->count && i < OB_DASH_ELEMENTS; ++i)
+      elements += " " + std::to_string(l.dashes->elements[i]);
+    w.Line("line dashes mode %d repeat %.9g elements%s", l.dashes->mode, l.dashes->repeat,
            elements.c_str());
   }
 }
@@ -418,7 +418,8 @@ const char* GroupName(OB_Object* o) {
 
 void Object(Writer& w, OB_Object* o, const OB_Sheet* s) {
   w.Line("object %s state 0x%x figure %d name '%s' handle %d peer %s", KindName(o->kind), o->state,
-         o->figurePart, o->name ? o->name : "", o->externalHandle, o->peer ? "set" : "(null)");
+         o->figurePart, o->name ? o->name : "", OB_ObjectExternalHandle(o),
+         OB_ObjectPeer(o) ? "set" : "(null)");
   w.Enter();
   if (OB_IsGraphicKind(o->kind)) {
     w.Line("group %s", GroupName(o));

@@ -2,6 +2,7 @@
 // an independent tool, depth changes, resizing, rotation, colour reduction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -209,6 +210,9 @@ TEST(ImagingOps, HandlesAndPreferences) {
 
 // Rows handed over make the picture their packed bitmap makes, byte for
 // byte: palette indices with their palette, colours swapped to blue first.
+// An 8-bit picture holds its palette up to the highest index used; widened
+// by any operation, it is the packed bitmap's picture with the entries past
+// that index black.
 TEST(ImagingOps, RowsMakeThePictureOfTheirPackedBitmap) {
   for (int bpp : {8, 24}) {
     SCOPED_TRACE(bpp);
@@ -225,16 +229,26 @@ TEST(ImagingOps, RowsMakeThePictureOfTheirPackedBitmap) {
     std::memcpy(dib.data(), &hdr, 40);
     if (bpp == 8) std::memcpy(dib.data() + 40, palette.data(), 1024);
     uint8_t* px = dib.data() + 40 + (bpp == 8 ? 1024 : 0);
+    int highest = 0;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w * (bpp / 8); ++x) {
         // Colours go blue, green, red in the packed bitmap.
         const int from = bpp == 8 ? x : 3 * (x / 3) + 2 - x % 3;
         px[y * stride + x] = rows[y * given + from];
+        highest = std::max<int>(highest, rows[y * given + from]);
       }
-    const int a = IML_CreateFromRows(w, h, bpp, rows.data(), given, palette.data());
+    if (bpp == 8) std::memset(dib.data() + 40 + 4 * (highest + 1), 0, 4 * (255 - highest));
+    const int a = IML_CreateFromRows(w, h, bpp, rows.data(), given, palette.data(), 256);
     const int b = IML_CreateFromDIB(dib.data());
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
+    if (bpp == 8) {
+      IML_BitmapInfoHeader* held = IML_GetHeader(a, nullptr, nullptr, nullptr);
+      EXPECT_EQ(IML_PaletteHeld(held), highest + 1);
+      EXPECT_EQ(imltest::FromHandle(a).px, imltest::FromHandle(b).px);
+      ASSERT_EQ(IML_FlipRows(a), 0);
+      ASSERT_EQ(IML_FlipRows(a), 0);
+    }
     const auto* ha = reinterpret_cast<const uint8_t*>(IML_GetHeader(a, nullptr, nullptr, nullptr));
     const auto* hb = reinterpret_cast<const uint8_t*>(IML_GetHeader(b, nullptr, nullptr, nullptr));
     const size_t bytes = 40 + (bpp == 8 ? 1024 : 0) + stride * h;
@@ -243,9 +257,35 @@ TEST(ImagingOps, RowsMakeThePictureOfTheirPackedBitmap) {
     IML_Free(b);
   }
   uint8_t row[4] = {};
-  EXPECT_EQ(IML_CreateFromRows(4, 1, 8, row, 4, nullptr), IML_ERR_ARGUMENT);
-  EXPECT_EQ(IML_CreateFromRows(4, 1, 24, row, 4, nullptr), IML_ERR_ARGUMENT);
-  EXPECT_EQ(IML_CreateFromRows(4, 1, 16, row, 8, nullptr), IML_ERR_ARGUMENT);
+  EXPECT_EQ(IML_CreateFromRows(4, 1, 8, row, 4, nullptr, 256), IML_ERR_ARGUMENT);
+  EXPECT_EQ(IML_CreateFromRows(4, 1, 8, row, 4, row, 0), IML_ERR_ARGUMENT);
+  EXPECT_EQ(IML_CreateFromRows(4, 1, 8, row, 4, row, 257), IML_ERR_ARGUMENT);
+  EXPECT_EQ(IML_CreateFromRows(4, 1, 24, row, 4, nullptr, 0), IML_ERR_ARGUMENT);
+  EXPECT_EQ(IML_CreateFromRows(4, 1, 16, row, 8, nullptr, 0), IML_ERR_ARGUMENT);
+}
+
+// A picture holding fewer palette entries than its indices reach: those
+// pixels are black wherever the picture goes (drawn, copied, cropped,
+// deepened, saved), and nothing reads past the palette it holds.
+TEST(ImagingOps, IndicesPastAShortPaletteAreBlack) {
+  const uint8_t rows[2 * 3] = {0, 1, 250, 1, 255, 0};
+  const uint8_t palette[4 * 2] = {10, 20, 30, 0, 40, 50, 60, 0};  // blue, green, red
+  const int handle = IML_CreateFromRows(3, 2, 8, rows, 3, palette, 2);
+  ASSERT_GT(handle, 0);
+  EXPECT_EQ(IML_PaletteHeld(IML_GetHeader(handle, nullptr, nullptr, nullptr)), 2);
+  const std::vector<uint8_t> expected = {30, 20, 10, 60, 50, 40, 0,  0,  0,
+                                         60, 50, 40, 0,  0,  0,  30, 20, 10};
+  const int copy = IML_Clone(handle);
+  ASSERT_GT(copy, 0);
+  EXPECT_EQ(IML_PaletteHeld(IML_GetHeader(copy, nullptr, nullptr, nullptr)), 2);
+  EXPECT_EQ(imltest::FromHandle(copy).px, expected);
+  ASSERT_EQ(IML_Crop(copy, 1, 0, 2, 2), 0);
+  EXPECT_EQ(imltest::FromHandle(copy).px,
+            (std::vector<uint8_t>{60, 50, 40, 0, 0, 0, 0, 0, 0, 30, 20, 10}));
+  ASSERT_EQ(IML_PromoteTo24(handle), 0);
+  EXPECT_EQ(imltest::FromHandle(handle).px, expected);
+  IML_Free(copy);
+  IML_Free(handle);
 }
 
 // Freed handles are taken again lowest first, and only freed ones.

@@ -140,7 +140,9 @@ inline Rgb FromHandle(int handle) {
   int bpp = 0;
   IML_BitmapInfoHeader* h = IML_GetHeader(handle, &img.w, &img.h, &bpp);
   if (!h) return img;
-  const int entries = bpp == 1 ? 2 : bpp == 4 ? 16 : bpp == 8 ? 256 : 0;
+  // The palette the picture holds; indices past it are black.
+  const int entries = IML_PaletteHeld(h);
+  static const unsigned char kBlack[4] = {};
   const unsigned char* pal = reinterpret_cast<unsigned char*>(h) + 40;
   const unsigned char* bits = pal + 4 * entries;
   const int64_t stride = IML_RowBytes(img.w, bpp);
@@ -154,7 +156,7 @@ inline Rgb FromHandle(int handle) {
       if (bpp == 1) v = (row[x / 8] >> (7 - x % 8)) & 1;
       if (bpp == 4) v = (x & 1) ? row[x / 2] & 15 : row[x / 2] >> 4;
       if (bpp == 8) v = row[x];
-      c = entries ? pal + 4 * v : row + (bpp / 8) * x;
+      c = bpp > 8 ? row + (bpp / 8) * x : v < entries ? pal + 4 * v : kBlack;
       o[0] = c[2];
       o[1] = c[1];
       o[2] = c[0];
