@@ -77,11 +77,16 @@ double Run(const std::vector<std::string>& files, F fn, bool* ok) {
 }
 
 // Walks and loads alternate, so that both meet the same load of a shared
-// machine; the fastest run of each counts. Returns the load's seconds.
-double Report(const std::string& name, const std::vector<std::string>& files, int rounds = 3) {
+// machine; the fastest run of each counts. Rounds go on for two seconds at
+// least, unless `fixed`: rows whose loads are divided by each other take
+// the same number of runs, since the fastest of many runs of a small
+// drawing would be compared with the fastest of a few of a large one.
+// Returns the load's seconds.
+double Report(const std::string& name, const std::vector<std::string>& files, int rounds = 3,
+              bool fixed = false) {
   bool walked = true, loaded = true;
   double walk = 0, load = 0, spent = 0;
-  for (int round = 0; round < rounds || (rounds > 1 && spent < 2.0); ++round) {
+  for (int round = 0; round < rounds || (!fixed && rounds > 1 && spent < 2.0); ++round) {
     RTI_Init(nullptr, nullptr);
     double w = Run(files, Walk, &walked);
     RTI_Term();
@@ -205,7 +210,8 @@ int main(int argc, char** argv) {
       std::printf("%-14s peak memory of a load: %.1f MB, %.0f bytes a primitive\n", name.c_str(),
                   peak / 1e6, double(peak) / n);
     }
-    const double load = Report(name, {file.path}, n >= 1000000 ? 2 : 3);
+    const double load =
+        n >= 100000 ? Report(name, {file.path}, 4, true) : Report(name, {file.path});
     if (n == 100000) mixed[0] = load;
     if (n == 1000000) mixed[1] = load;
   }
@@ -225,13 +231,15 @@ int main(int argc, char** argv) {
   // Many pictures of ten primitives each: ten times the pictures should
   // cost about ten times the load.
   double pictures[2] = {0, 0};
-  for (int n : {1000, 10000}) {
+  for (int n : {1000, 5000, 10000}) {
     const std::string name = "pictures-" + Count(n);
     if (!wanted(name)) continue;
     GeneratedFile file([n](const std::string& p) {
       return benchgen::WriteDrawing(p, benchgen::Kind::kMixed, 10L * n, n);
     });
-    if (file.ok) pictures[n == 10000] = Report(name, {file.path});
+    if (!file.ok) continue;
+    const double load = Report(name, {file.path}, 8, true);
+    if (n != 5000) pictures[n == 10000] = load;
   }
   if (pictures[0] > 0 && pictures[1] > 0)
     std::printf("%-14s load of 10k / load of 1k: %.2f\n", "pictures", pictures[1] / pictures[0]);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -47,6 +48,39 @@ TEST(UtPool, EmptiedChunksAreReused) {
   UT_PoolFree(pool, again[1]);
   EXPECT_EQ(pool->spareCount, 1);
   UT_PoolDestroy(pool);  // spares go with the pool
+}
+
+// However many chunks a round of use needed, emptying them keeps them all
+// for the next round, which takes them up without a new chunk; once the pool
+// is down to one chunk again, only what that round needed (or the floor of
+// 64) stays.
+TEST(UtPool, SparesFollowWhatTheLastRoundNeeded) {
+  UT_Pool* pool = nullptr;
+  ASSERT_EQ(UT_PoolCreate(&pool, 1, 8), 0);
+  std::vector<void*> blocks;
+  auto fill = [&](int n) {
+    blocks.resize(n);
+    for (auto& p : blocks) ASSERT_EQ(UT_PoolAlloc(pool, &p), 0);
+  };
+  auto empty = [&] {
+    for (void* p : blocks) UT_PoolFree(pool, p);
+  };
+  fill(200);
+  empty();
+  EXPECT_EQ(pool->chunkCount, 1);
+  EXPECT_EQ(pool->spareCount, 199);
+  fill(200);  // the same drawing again: every chunk a spare taken up
+  EXPECT_EQ(pool->spareCount, 0);
+  EXPECT_EQ(pool->chunkCount, 200);
+  empty();
+  EXPECT_EQ(pool->spareCount, 199);
+  fill(10);  // a small drawing after the large one
+  empty();
+  EXPECT_EQ(pool->spareCount, 64);
+  fill(100);
+  empty();
+  EXPECT_EQ(pool->spareCount, 99);
+  UT_PoolDestroy(pool);
 }
 
 // Zeroed blocks stay zeroed whichever way they come: carved from a fresh
