@@ -18,15 +18,15 @@ constexpr size_t RoundUp(size_t n) {
 
 constexpr size_t kHeaderSize = RoundUp(sizeof(UT_PoolBlockHeader));
 
-// Emptied chunks a pool keeps for reuse: a sheet destroyed and the next one
-// loaded reuse memory that is already mapped, instead of the heap trimming
-// it and the next chunk faulting fresh pages in again. A pool keeps as many
-// as it had in use at its fullest since it was last down to one chunk, and
-// at least this many: a fixed number would make every drawing above it load
-// again more slowly per object than the drawings below it. Under
+// Emptied chunks stay with the pool for reuse (until it is destroyed): a
+// sheet destroyed and the next one loaded reuse memory that is already
+// mapped, instead of the heap trimming it and the next chunk faulting fresh
+// pages in again. A pool so holds at most the chunks it had in use at its
+// fullest. Any fixed number of spares would make every drawing larger than
+// they hold load again more slowly per object than the drawings below it,
+// and the chunks given back would be freed in that drawing's teardown. Under
 // AddressSanitizer a spare chunk's memory is poisoned, so that a stale block
 // pointer into it is still caught.
-constexpr int kSpareChunks = 64;
 
 #if defined(__SANITIZE_ADDRESS__)
 void Poison(UT_PoolChunk* chunk, size_t bytes) {
@@ -42,10 +42,6 @@ void Unpoison(UT_PoolChunk*, size_t) {}
 
 size_t Stride(const UT_Pool* pool) {
   return kHeaderSize + static_cast<size_t>(pool->blockSize);
-}
-
-void NotePeak(UT_Pool* pool) {
-  if (pool->chunkCount > pool->peakChunks) pool->peakChunks = pool->chunkCount;
 }
 
 UT_PoolBlockHeader* HeaderOf(void* block) {
@@ -126,7 +122,6 @@ UT_PoolChunk* UT_PoolNewChunk(UT_Pool* pool) {
         UT_PoolChunk{spare->memory, nullptr, nullptr, pool->blocksPerChunk, 0, 1, nullptr, nullptr};
     Append(pool->firstChunk, pool->lastChunk, spare, &UT_PoolChunk::next, &UT_PoolChunk::prev);
     ++pool->chunkCount;
-    NotePeak(pool);
     return spare;
   }
   auto* chunk = static_cast<UT_PoolChunk*>(std::calloc(1, sizeof(UT_PoolChunk)));
@@ -146,7 +141,6 @@ UT_PoolChunk* UT_PoolNewChunk(UT_Pool* pool) {
   chunk->zeroed = 1;
   Append(pool->firstChunk, pool->lastChunk, chunk, &UT_PoolChunk::next, &UT_PoolChunk::prev);
   ++pool->chunkCount;
-  NotePeak(pool);
   return chunk;
 }
 
@@ -208,28 +202,15 @@ void UT_PoolFreeChunk(UT_Pool* pool, UT_PoolChunk* chunk, int force) {
   if (!force && pool->chunkCount <= 1) return;
   Unlink(pool->firstChunk, pool->lastChunk, chunk, &UT_PoolChunk::next, &UT_PoolChunk::prev);
   --pool->chunkCount;
-  if (force) {
-    std::free(chunk->memory);
-    std::free(chunk);
+  if (!force) {
+    Poison(chunk, Stride(pool) * pool->blocksPerChunk);
+    chunk->next = pool->spareChunks;
+    pool->spareChunks = chunk;
+    ++pool->spareCount;
     return;
   }
-  Poison(chunk, Stride(pool) * pool->blocksPerChunk);
-  chunk->next = pool->spareChunks;
-  pool->spareChunks = chunk;
-  ++pool->spareCount;
-  if (pool->chunkCount > 1) return;
-  // Down to one chunk: the spares beyond what this round of use needed go
-  // back to the heap (what an earlier, larger drawing needed is not kept).
-  const int keep = pool->peakChunks - 1 > kSpareChunks ? pool->peakChunks - 1 : kSpareChunks;
-  while (pool->spareCount > keep) {
-    UT_PoolChunk* spare = pool->spareChunks;
-    pool->spareChunks = spare->next;
-    --pool->spareCount;
-    Unpoison(spare, Stride(pool) * pool->blocksPerChunk);
-    std::free(spare->memory);
-    std::free(spare);
-  }
-  pool->peakChunks = 1;
+  std::free(chunk->memory);
+  std::free(chunk);
 }
 
 void UT_PoolDestroy(UT_Pool* pool) {

@@ -35,7 +35,6 @@ struct UT_Pool {
   int chunkCount;             // chunks in use
   UT_PoolChunk* spareChunks;  // emptied chunks kept for reuse, linked by next
   int spareCount;
-  int peakChunks;  // most chunks in use at once since the pool was last down to one
 };
 
 int UT_PoolCreate(UT_Pool** pool, int blocksPerChunk, int blockSize);

@@ -50,11 +50,10 @@ TEST(UtPool, EmptiedChunksAreReused) {
   UT_PoolDestroy(pool);  // spares go with the pool
 }
 
-// However many chunks a round of use needed, emptying them keeps them all
-// for the next round, which takes them up without a new chunk; once the pool
-// is down to one chunk again, only what that round needed (or the floor of
-// 64) stays.
-TEST(UtPool, SparesFollowWhatTheLastRoundNeeded) {
+// However many chunks a drawing needed, emptying them keeps them all, and
+// the same drawing loaded again takes them up without a new chunk; a
+// smaller drawing after it leaves the rest for the next large one.
+TEST(UtPool, EveryEmptiedChunkStaysForTheNextLoad) {
   UT_Pool* pool = nullptr;
   ASSERT_EQ(UT_PoolCreate(&pool, 1, 8), 0);
   std::vector<void*> blocks;
@@ -69,18 +68,13 @@ TEST(UtPool, SparesFollowWhatTheLastRoundNeeded) {
   empty();
   EXPECT_EQ(pool->chunkCount, 1);
   EXPECT_EQ(pool->spareCount, 199);
-  fill(200);  // the same drawing again: every chunk a spare taken up
-  EXPECT_EQ(pool->spareCount, 0);
-  EXPECT_EQ(pool->chunkCount, 200);
+  fill(10);
   empty();
   EXPECT_EQ(pool->spareCount, 199);
-  fill(10);  // a small drawing after the large one
-  empty();
-  EXPECT_EQ(pool->spareCount, 64);
-  fill(100);
-  empty();
-  EXPECT_EQ(pool->spareCount, 99);
-  UT_PoolDestroy(pool);
+  fill(200);
+  EXPECT_EQ(pool->spareCount, 0);
+  EXPECT_EQ(pool->chunkCount, 200);
+  UT_PoolDestroy(pool);  // spares and chunks in use go with the pool
 }
 
 // Zeroed blocks stay zeroed whichever way they come: carved from a fresh
