@@ -122,6 +122,7 @@ UT_PoolChunk* UT_PoolNewChunk(UT_Pool* pool) {
         UT_PoolChunk{spare->memory, nullptr, nullptr, pool->blocksPerChunk, 0, 1, nullptr, nullptr};
     Append(pool->firstChunk, pool->lastChunk, spare, &UT_PoolChunk::next, &UT_PoolChunk::prev);
     ++pool->chunkCount;
+    ++pool->openChunks;
     return spare;
   }
   auto* chunk = static_cast<UT_PoolChunk*>(std::calloc(1, sizeof(UT_PoolChunk)));
@@ -141,13 +142,18 @@ UT_PoolChunk* UT_PoolNewChunk(UT_Pool* pool) {
   chunk->zeroed = 1;
   Append(pool->firstChunk, pool->lastChunk, chunk, &UT_PoolChunk::next, &UT_PoolChunk::prev);
   ++pool->chunkCount;
+  ++pool->openChunks;
   return chunk;
 }
 
 UT_PoolChunk* UT_PoolGetChunk(UT_Pool* pool) {
   if (!pool) return nullptr;
-  for (UT_PoolChunk* c = pool->lastChunk; c; c = c->prev)
-    if (c->freeCount > 0) return c;
+  // While the chunks fill in order (a load), none before the last has a
+  // free block: the search is not made, which would walk every chunk each
+  // time one fills and grow with the square of the drawing.
+  if (pool->openChunks > 0)
+    for (UT_PoolChunk* c = pool->lastChunk; c; c = c->prev)
+      if (c->freeCount > 0) return c;
   return UT_PoolNewChunk(pool);
 }
 
@@ -170,7 +176,7 @@ int Take(UT_Pool* pool, void** block, bool* zero) {
     *h = Header{nullptr, nullptr, chunk};
     *zero = chunk->zeroed != 0;
   }
-  --chunk->freeCount;
+  if (--chunk->freeCount == 0) --pool->openChunks;
   *block = BlockOf(h);
   return 0;
 }
@@ -194,7 +200,8 @@ void UT_PoolFree(UT_Pool* pool, void* block) {
   UT_PoolBlockHeader* h = HeaderOf(block);
   UT_PoolChunk* chunk = h->chunk;
   Prepend(chunk->firstFree, chunk->lastFree, h, &Header::nextFree, &Header::prevFree);
-  if (++chunk->freeCount == pool->blocksPerChunk) UT_PoolFreeChunk(pool, chunk, 0);
+  if (++chunk->freeCount == 1) ++pool->openChunks;
+  if (chunk->freeCount == pool->blocksPerChunk) UT_PoolFreeChunk(pool, chunk, 0);
 }
 
 void UT_PoolFreeChunk(UT_Pool* pool, UT_PoolChunk* chunk, int force) {
@@ -202,6 +209,7 @@ void UT_PoolFreeChunk(UT_Pool* pool, UT_PoolChunk* chunk, int force) {
   if (!force && pool->chunkCount <= 1) return;
   Unlink(pool->firstChunk, pool->lastChunk, chunk, &UT_PoolChunk::next, &UT_PoolChunk::prev);
   --pool->chunkCount;
+  if (chunk->freeCount > 0) --pool->openChunks;
   if (!force) {
     Poison(chunk, Stride(pool) * pool->blocksPerChunk);
     chunk->next = pool->spareChunks;
