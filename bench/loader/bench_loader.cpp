@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
     largeRows.push_back({name, {file->path}});
     large.push_back(std::move(file));
   }
-  Measure(largeRows, 4, true);
+  Measure(largeRows, 6, true);
   PrintRatio(largeRows, "mixed", "1M", "100k");
   // One kind at a time, to tell which kind grows faster than its walk.
   for (benchgen::Kind kind : {benchgen::Kind::kPolylines, benchgen::Kind::kHexagons,
