@@ -128,6 +128,7 @@ UT_PoolChunk* UT_PoolNewChunk(UT_Pool* pool) {
     *spare = UT_PoolChunk{spare->memory, nullptr, pool->blocksPerChunk, 0, 0, nullptr, nullptr};
     ChunkLinks::Append(pool->firstChunk, pool->lastChunk, spare);
     ++pool->chunkCount;
+    ++pool->openChunks;
     return spare;
   }
   auto* chunk = static_cast<UT_PoolChunk*>(std::calloc(1, sizeof(UT_PoolChunk)));
@@ -147,13 +148,18 @@ UT_PoolChunk* UT_PoolNewChunk(UT_Pool* pool) {
   chunk->zeroed = 1;
   ChunkLinks::Append(pool->firstChunk, pool->lastChunk, chunk);
   ++pool->chunkCount;
+  ++pool->openChunks;
   return chunk;
 }
 
 UT_PoolChunk* UT_PoolGetChunk(UT_Pool* pool) {
   if (!pool) return nullptr;
-  for (UT_PoolChunk* c = pool->lastChunk; c; c = c->prev)
-    if (c->freeCount > 0) return c;
+  // While the chunks fill in order (a load), none before the last has a
+  // free block: the search is not made, which would walk every chunk each
+  // time one fills and grow with the square of the drawing.
+  if (pool->openChunks > 0)
+    for (UT_PoolChunk* c = pool->lastChunk; c; c = c->prev)
+      if (c->freeCount > 0) return c;
   return UT_PoolNewChunk(pool);
 }
 
@@ -175,7 +181,7 @@ int Take(UT_Pool* pool, void** block, bool* zero) {
     *block = BlocksOf(chunk) + Stride(pool) * chunk->carved++;
     *zero = chunk->zeroed != 0;
   }
-  --chunk->freeCount;
+  if (--chunk->freeCount == 0) --pool->openChunks;
   return 0;
 }
 
@@ -198,7 +204,8 @@ void UT_PoolFree(UT_Pool* pool, void* block) {
   UT_PoolChunk* chunk = ChunkOf(pool, block);
   std::memcpy(block, &chunk->firstFree, sizeof chunk->firstFree);
   chunk->firstFree = block;
-  if (++chunk->freeCount == pool->blocksPerChunk) UT_PoolFreeChunk(pool, chunk, 0);
+  if (++chunk->freeCount == 1) ++pool->openChunks;
+  if (chunk->freeCount == pool->blocksPerChunk) UT_PoolFreeChunk(pool, chunk, 0);
 }
 
 void UT_PoolFreeChunk(UT_Pool* pool, UT_PoolChunk* chunk, int force) {
@@ -206,6 +213,7 @@ void UT_PoolFreeChunk(UT_Pool* pool, UT_PoolChunk* chunk, int force) {
   if (!force && pool->chunkCount <= 1) return;
   ChunkLinks::Unlink(pool->firstChunk, pool->lastChunk, chunk);
   --pool->chunkCount;
+  if (chunk->freeCount > 0) --pool->openChunks;
   if (!force && pool->spareCount < kSpareChunks) {
     Poison(chunk, Stride(pool) * pool->blocksPerChunk);
     chunk->next = pool->spareChunks;

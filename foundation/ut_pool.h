@@ -29,6 +29,7 @@ struct UT_Pool {
   UT_PoolChunk* firstChunk;
   UT_PoolChunk* lastChunk;
   int chunkCount;             // chunks in use
+  int openChunks;             // chunks in use with a block to hand out
   UT_PoolChunk* spareChunks;  // emptied chunks kept for reuse, linked by next
   int spareCount;
 };

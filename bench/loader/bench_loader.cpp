@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,29 +84,61 @@ double Run(const std::vector<std::string>& files, F fn, bool* ok) {
   return Now() - before;
 }
 
+// One row of the table: a name, its files and the fastest walk and load.
+struct Row {
+  std::string name;
+  std::vector<std::string> files;
+  double walk = 0, load = 0, close = 0;
+  bool walked = true, loaded = true;
+};
+
 // Walks and loads alternate, so that both meet the same load of a shared
 // machine; the fastest run of each counts (of the load without its closing,
-// and of the closing). Returns the load's seconds.
-double Report(const std::string& name, const std::vector<std::string>& files, int rounds = 3) {
-  bool walked = true, loaded = true;
-  double walk = 0, load = 0, close = 0, spent = 0;
-  for (int round = 0; round < rounds || (rounds > 1 && spent < 2.0); ++round) {
-    RTI_Init(nullptr, nullptr);
-    double w = Run(files, Walk, &walked);
-    RTI_Term();
-    double c = 0;
-    double l = Run(
-                   files, [&c](const std::string& f) { return Load(f, &c); }, &loaded) -
-               c;
-    if (round == 0 || w < walk) walk = w;
-    if (round == 0 || l < load) load = l;
-    if (round == 0 || c < close) close = c;
-    spent += w + l + c;
+// and of the closing). Rows measured together (those
+// whose loads are divided by each other) take their runs in turn, round by
+// round, the same number each: the fastest of many runs of a small drawing
+// would otherwise be held against the fastest of a few of a large one.
+// Otherwise rounds go on for two seconds at least.
+void Measure(std::vector<Row>& rows, int rounds, bool fixed = false) {
+  double spent = 0;
+  for (int round = 0; round < rounds || (!fixed && rounds > 1 && spent < 2.0); ++round) {
+    for (Row& row : rows) {
+      RTI_Init(nullptr, nullptr);
+      double w = Run(row.files, Walk, &row.walked);
+      RTI_Term();
+      double c = 0;
+      double l = Run(
+                     row.files, [&c](const std::string& f) { return Load(f, &c); }, &row.loaded) -
+                 c;
+      if (round == 0 || w < row.walk) row.walk = w;
+      if (round == 0 || l < row.load) row.load = l;
+      if (round == 0 || c < row.close) row.close = c;
+      spent += w + l + c;
+    }
   }
-  std::printf("%-14s %6zu %12.2f %12.2f %7.2f %10.2f %7.2f%s\n", name.c_str(), files.size(),
-              walk * 1e3, load * 1e3, load / walk, close * 1e3, close / walk,
-              walked && loaded ? "" : "  (errors)");
-  return load;
+  for (const Row& row : rows)
+    std::printf("%-14s %6zu %12.2f %12.2f %7.2f %10.2f %7.2f%s\n", row.name.c_str(),
+                row.files.size(), row.walk * 1e3, row.load * 1e3, row.load / row.walk,
+                row.close * 1e3, row.close / row.walk, row.walked && row.loaded ? "" : "  (errors)");
+}
+
+// The ratio of the loads of two rows named GROUP-SIZE, printed when both
+// were measured.
+void PrintRatio(const std::vector<Row>& rows, const std::string& group, const std::string& over,
+                const std::string& under) {
+  double a = 0, b = 0;
+  for (const Row& row : rows) {
+    if (row.name == group + "-" + over) a = row.load;
+    if (row.name == group + "-" + under) b = row.load;
+  }
+  if (a > 0 && b > 0)
+    std::printf("%-14s load of %s / load of %s: %.2f\n", group.c_str(), over.c_str(), under.c_str(),
+                a / b);
+}
+
+void Report(const std::string& name, const std::vector<std::string>& files) {
+  std::vector<Row> rows{{name, files}};
+  Measure(rows, 3);
 }
 
 // Growth of this process's resident set from before the load of one file
@@ -207,25 +240,27 @@ int main(int argc, char** argv) {
     if (file.ok) Report("generated", {file.path});
   }
   // The generated mix at growing sizes: the load should grow as the walk.
-  double mixed[2] = {0, 0};  // 100k, 1M
+  std::vector<std::unique_ptr<GeneratedFile>> large;
+  std::vector<Row> largeRows;  // 100k and 1M, measured together
   for (long n : {1000L, 10000L, 100000L, 1000000L}) {
     const std::string name = "mixed-" + Count(n);
     if (!wanted(name)) continue;
-    GeneratedFile file([n](const std::string& p) {
+    auto file = std::make_unique<GeneratedFile>([n](const std::string& p) {
       return benchgen::WriteDrawing(p, benchgen::Kind::kMixed, n, 1);
     });
-    if (!file.ok) continue;
-    if (n >= 100000) {
-      const long peak = LoadPeakBytes(file.path);
-      std::printf("%-14s peak memory of a load: %.1f MB, %.0f bytes a primitive\n", name.c_str(),
-                  peak / 1e6, double(peak) / n);
+    if (!file->ok) continue;
+    if (n < 100000) {
+      Report(name, {file->path});
+      continue;
     }
-    const double load = Report(name, {file.path}, n >= 1000000 ? 2 : 3);
-    if (n == 100000) mixed[0] = load;
-    if (n == 1000000) mixed[1] = load;
+    const long peak = LoadPeakBytes(file->path);
+    std::printf("%-14s peak memory of a load: %.1f MB, %.0f bytes a primitive\n", name.c_str(),
+                peak / 1e6, double(peak) / n);
+    largeRows.push_back({name, {file->path}});
+    large.push_back(std::move(file));
   }
-  if (mixed[0] > 0 && mixed[1] > 0)
-    std::printf("%-14s load of 1M / load of 100k: %.2f\n", "mixed", mixed[1] / mixed[0]);
+  Measure(largeRows, 6, true);
+  PrintRatio(largeRows, "mixed", "1M", "100k");
   // One kind at a time, to tell which kind grows faster than its walk.
   for (benchgen::Kind kind : {benchgen::Kind::kPolylines, benchgen::Kind::kHexagons,
                               benchgen::Kind::kTexts, benchgen::Kind::kCells}) {
@@ -239,17 +274,20 @@ int main(int argc, char** argv) {
   }
   // Many pictures of ten primitives each: ten times the pictures should
   // cost about ten times the load.
-  double pictures[2] = {0, 0};
-  for (int n : {1000, 10000}) {
+  std::vector<std::unique_ptr<GeneratedFile>> pictureFiles;
+  std::vector<Row> pictureRows;
+  for (int n : {1000, 5000, 10000}) {
     const std::string name = "pictures-" + Count(n);
     if (!wanted(name)) continue;
-    GeneratedFile file([n](const std::string& p) {
+    auto file = std::make_unique<GeneratedFile>([n](const std::string& p) {
       return benchgen::WriteDrawing(p, benchgen::Kind::kMixed, 10L * n, n);
     });
-    if (file.ok) pictures[n == 10000] = Report(name, {file.path});
+    if (!file->ok) continue;
+    pictureRows.push_back({name, {file->path}});
+    pictureFiles.push_back(std::move(file));
   }
-  if (pictures[0] > 0 && pictures[1] > 0)
-    std::printf("%-14s load of 10k / load of 1k: %.2f\n", "pictures", pictures[1] / pictures[0]);
+  Measure(pictureRows, 20, true);
+  PrintRatio(pictureRows, "pictures", "10k", "1k");
   OB_DestroyApplication();
   return 0;
 }

@@ -49,6 +49,31 @@ TEST(UtPool, EmptiedChunksAreReused) {
   UT_PoolDestroy(pool);  // spares go with the pool
 }
 
+// Chunks filled in order leave none open behind the last, so that a new
+// chunk is taken without a search; a block freed in an early chunk is
+// still found and handed out before a new chunk is made.
+TEST(UtPool, BlocksFreedInEarlyChunksAreFoundBeforeANewChunk) {
+  UT_Pool* pool = nullptr;
+  ASSERT_EQ(UT_PoolCreate(&pool, 2, 8), 0);
+  void* b[6];
+  for (auto& p : b) ASSERT_EQ(UT_PoolAlloc(pool, &p), 0);
+  EXPECT_EQ(pool->chunkCount, 3);
+  EXPECT_EQ(pool->openChunks, 0);
+  UT_PoolFree(pool, b[0]);
+  UT_PoolFree(pool, b[3]);
+  EXPECT_EQ(pool->openChunks, 2);
+  void* again[3];
+  for (auto& p : again) ASSERT_EQ(UT_PoolAlloc(pool, &p), 0);
+  EXPECT_EQ(again[0], b[3]);  // the search runs from the last chunk back
+  EXPECT_EQ(again[1], b[0]);
+  EXPECT_EQ(pool->chunkCount, 4);  // only then a new chunk
+  EXPECT_EQ(pool->openChunks, 1);
+  UT_PoolFree(pool, again[2]);  // its chunk is emptied and kept as a spare
+  EXPECT_EQ(pool->chunkCount, 3);
+  EXPECT_EQ(pool->openChunks, 0);
+  UT_PoolDestroy(pool);
+}
+
 // Zeroed blocks stay zeroed whichever way they come: carved from a fresh
 // chunk, handed out again after use, or carved from an emptied chunk that
 // was written all over before it was taken up again.
