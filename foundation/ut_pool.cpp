@@ -1,6 +1,7 @@
 #include "foundation/ut_pool.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,10 +26,13 @@ constexpr size_t RoundUp(size_t n) {
 constexpr size_t kChunkHead = RoundUp(sizeof(UT_PoolChunk*));
 
 // Emptied chunks a pool keeps for reuse: a sheet destroyed and the next one
-// loaded reuse memory that is already mapped, instead of the heap trimming
-// it and the next chunk faulting fresh pages in again. Under
-// AddressSanitizer a spare chunk's memory is poisoned, so that a stale block
-// pointer into it is still caught.
+// loaded reuse memory that is already mapped, instead of unmapping it and
+// the next chunk faulting fresh pages in again. Up to this many keep their
+// pages; beyond it a spare chunk's block pages are offered back to the
+// system (it takes them only when it needs memory, and until then the next
+// load reuses them without a fault), so a large drawing that has closed
+// holds no memory the system wants. Under AddressSanitizer a spare chunk's
+// memory is poisoned, so that a stale block pointer into it is still caught.
 constexpr int kSpareChunks = 64;
 
 size_t Stride(const UT_Pool* pool) {
@@ -80,6 +84,15 @@ unsigned char* MapSpan(size_t span) {
     munmap(reinterpret_cast<void*>(base + span), start + 2 * span - (base + span));
   Watch(reinterpret_cast<void*>(base), span);
   return reinterpret_cast<unsigned char*>(base);
+}
+
+// The whole pages of a chunk's span after its head go back to the system
+// lazily: they read as zero or as before until written again. The blocks of
+// a spare chunk are cleared as they go out, so either is fine.
+void OfferPagesBack(const UT_Pool* pool, const UT_PoolChunk* chunk) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  if (pool->chunkSpan <= page) return;
+  madvise(chunk->memory + page, pool->chunkSpan - page, MADV_FREE);
 }
 
 void FreeChunkMemory(UT_Pool* pool, UT_PoolChunk* chunk) {
@@ -214,7 +227,8 @@ void UT_PoolFreeChunk(UT_Pool* pool, UT_PoolChunk* chunk, int force) {
   ChunkLinks::Unlink(pool->firstChunk, pool->lastChunk, chunk);
   --pool->chunkCount;
   if (chunk->freeCount > 0) --pool->openChunks;
-  if (!force && pool->spareCount < kSpareChunks) {
+  if (!force) {
+    if (pool->spareCount >= kSpareChunks) OfferPagesBack(pool, chunk);
     Poison(chunk, Stride(pool) * pool->blocksPerChunk);
     chunk->next = pool->spareChunks;
     pool->spareChunks = chunk;

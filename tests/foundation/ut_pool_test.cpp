@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -47,6 +49,32 @@ TEST(UtPool, EmptiedChunksAreReused) {
   UT_PoolFree(pool, again[1]);
   EXPECT_EQ(pool->spareCount, 1);
   UT_PoolDestroy(pool);  // spares go with the pool
+}
+
+// However many chunks a large drawing needed, emptying them keeps them all
+// (past the first ones their pages are only offered back to the system), and
+// the next load takes them up again without new chunks; blocks asked for
+// zeroed come zeroed from each, whatever was written there before.
+TEST(UtPool, EveryEmptiedChunkIsKeptAndComesBackZeroed) {
+  constexpr int kChunks = 100, kPerChunk = 4, kSize = 4096;
+  UT_Pool* pool = nullptr;
+  ASSERT_EQ(UT_PoolCreate(&pool, kPerChunk, kSize), 0);
+  std::vector<void*> blocks(kChunks * kPerChunk);
+  for (void*& p : blocks) {
+    ASSERT_EQ(UT_PoolAlloc(pool, &p), 0);
+    std::memset(p, 0xab, kSize);
+  }
+  for (void* p : blocks) UT_PoolFree(pool, p);
+  EXPECT_EQ(pool->chunkCount, 1);
+  EXPECT_EQ(pool->spareCount, kChunks - 1);
+  for (void*& p : blocks) {
+    ASSERT_EQ(UT_PoolAllocZero(pool, &p), 0);
+    const auto* bytes = static_cast<const unsigned char*>(p);
+    ASSERT_EQ(std::count(bytes, bytes + kSize, 0), kSize);
+  }
+  EXPECT_EQ(pool->chunkCount, kChunks);
+  EXPECT_EQ(pool->spareCount, 0);
+  UT_PoolDestroy(pool);
 }
 
 // Chunks filled in order leave none open behind the last, so that a new
