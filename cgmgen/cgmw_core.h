@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "cgmgen/cgm_records.h"
 #include "cgmgen/cgmw_tables.h"
-#include "cgmrt/rti/rti_records.h"
 
 // Error codes of the writer.
 enum {

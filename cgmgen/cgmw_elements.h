@@ -8,9 +8,9 @@
 // before anything of the element is written, except where noted.
 #pragma once
 
+#include "cgmgen/cgm_records.h"
 #include "cgmgen/cgmw_core.h"
 #include "cgmgen/cgmw_tables.h"
-#include "cgmrt/rti/rti_records.h"
 
 // Elements without parameters (ENDMF, BEGPICBODY, ENDPIC, BEGAPSBODY, ENDAPS,
 // ENDTILEARRAY ...). After ENDMF the output buffer is flushed.

@@ -5,7 +5,7 @@
 // output; 0 written, 1 failure.
 #pragma once
 
-#include "cgmrt/rti/rti_records.h"
+#include "cgmgen/cgm_records.h"
 
 struct OB_ColorEntry;
 struct OB_Sheet;

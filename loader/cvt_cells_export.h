@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "cgmrt/rti/rti_records.h"
+#include "cgmgen/cgm_records.h"
 
 struct HV_CellArrayObject;
 struct HV_TileEntry;

@@ -5,7 +5,7 @@
 // parametric angle 0. Imports return 0 made or 2 degenerate.
 #pragma once
 
-#include "cgmrt/rti/rti_records.h"
+#include "cgmgen/cgm_records.h"
 #include "geom/ob_geometry.h"
 #include "geom/ut_geom.h"
 

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "cgmrt/rti/rti_records.h"
+#include "cgmgen/cgm_records.h"
 #include "geom/ob_geometry.h"
 #include "geom/ut_geom.h"
 #include "loader/zxk_types.h"

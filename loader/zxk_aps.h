@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "cgmrt/rti/rti_records.h"
+#include "cgmgen/cgm_records.h"
 #include "model/ob_template.h"
 
 struct OB_Group;

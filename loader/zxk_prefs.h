@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "cgmrt/rti/rti_records.h"
+#include "cgmgen/cgm_records.h"
 #include "loader/ap_preferences.h"
 
 struct ZXK_LoadContext;

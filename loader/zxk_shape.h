@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cgmrt/rti/rti_records.h"
+#include "cgmgen/cgm_records.h"
 
 struct HV_CalloutObject;
 struct HV_PolygonObject;

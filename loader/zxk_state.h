@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "cgmrt/rti/rti_records.h"
+#include "cgmgen/cgm_records.h"
 #include "loader/zxk_types.h"
 #include "model/ob_attr.h"
 #include "model/ob_metafile.h"

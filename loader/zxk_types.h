@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "cgmrt/rti/rti_records.h"
+#include "cgmgen/cgm_records.h"
 #include "model/ob_metafile.h"
 
 // Character-set kinds of the list.

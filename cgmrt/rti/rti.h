@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cgmrt/rti/rti_records.h"
+#include "cgmgen/cgm_records.h"
 
 // Encodings reported by the inquiry.
 enum RTI_Encoding : int {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cgmrt/rti/rti_records.h"
+#include "cgmgen/cgm_records.h"
 
 namespace cgmwrelay {
 

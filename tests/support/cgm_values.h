@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "cgmrt/rti/rti_records.h"
+#include "cgmgen/cgm_records.h"
 
 namespace pwtest {
 
