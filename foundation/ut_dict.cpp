@@ -1,15 +1,79 @@
 #include "foundation/ut_dict.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "foundation/ut_mem.h"
 #include "foundation/ut_string.h"
 
+namespace {
+
+std::atomic<unsigned long> gSerials{0};
+
+size_t HashName(const char* name) {
+  uint64_t h = 1469598103934665603ull;
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c)
+    h = (h ^ *c) * 1099511628211ull;
+  return static_cast<size_t>(h ^ (h >> 29));
+}
+
+// The index slot that holds `name`, or the empty slot where it would go.
+UT_DictEntry** Slot(UT_Dict* dict, const char* name) {
+  const size_t mask = dict->capacity - 1;
+  for (size_t i = HashName(name) & mask;; i = (i + 1) & mask) {
+    UT_DictEntry* e = dict->slots[i];
+    if (!e || std::strcmp(e->name, name) == 0) return &dict->slots[i];
+  }
+}
+
+// Builds the index again with `capacity` slots from the entries; without
+// memory for it the dict has no index.
+void Reindex(UT_Dict* dict, size_t capacity) {
+  UT_Free(dict->slots);
+  dict->slots = static_cast<UT_DictEntry**>(std::calloc(capacity, sizeof(UT_DictEntry*)));
+  dict->capacity = dict->slots ? capacity : 0;
+  UT_List* list = dict->list;
+  if (!dict->slots || !list->head) return;
+  UT_ListNode* node = list->head;
+  do {
+    auto* e = static_cast<UT_DictEntry*>(node->element);
+    *Slot(dict, e->name) = e;
+    node = node->next;
+  } while (node != list->head);
+}
+
+// Takes the entry out of the index; the slots after it that probed past
+// its slot move back, so that no search stops short of them.
+void Unindex(UT_Dict* dict, UT_DictEntry* entry) {
+  if (!dict->slots) return;
+  const size_t mask = dict->capacity - 1;
+  size_t hole = HashName(entry->name) & mask;
+  while (dict->slots[hole] != entry) {
+    if (!dict->slots[hole]) return;
+    hole = (hole + 1) & mask;
+  }
+  for (size_t next = (hole + 1) & mask; dict->slots[next]; next = (next + 1) & mask) {
+    const size_t home = HashName(dict->slots[next]->name) & mask;
+    const bool between = hole <= next ? hole < home && home <= next : hole < home || home <= next;
+    if (between) continue;
+    dict->slots[hole] = dict->slots[next];
+    hole = next;
+  }
+  dict->slots[hole] = nullptr;
+}
+
+}  // namespace
+
 UT_Dict* UT_DictCreate() {
   UT_Dict* dict = static_cast<UT_Dict*>(UT_Malloc(sizeof(UT_Dict)));
   if (!dict) return nullptr;
   dict->lastHit = nullptr;
+  dict->slots = nullptr;
+  dict->capacity = 0;
+  dict->serial = ++gSerials;
+  dict->edits = 0;
   dict->list = UT_ListNew();
   if (!dict->list) {
     UT_Free(dict);
@@ -40,7 +104,9 @@ static UT_DictEntry* Walk(UT_Dict* dict, Pred pred) {
 
 int UT_DictFindName(UT_Dict* dict, const char* name, UT_DictEntry** entry) {
   if (!dict || !name) return 0;
-  UT_DictEntry* e = Walk(dict, [name](UT_DictEntry* x) { return std::strcmp(x->name, name) == 0; });
+  UT_DictEntry* e =
+      dict->slots ? *Slot(dict, name)
+                  : Walk(dict, [name](UT_DictEntry* x) { return std::strcmp(x->name, name) == 0; });
   if (!e) return 0;
   if (entry) *entry = e;
   return 1;
@@ -51,7 +117,8 @@ UT_DictEntry* UT_DictLookupName(UT_Dict* dict, const char* name) {
   return UT_DictFindName(dict, name, &e) ? e : nullptr;
 }
 
-// Appends an entry at the end of the list.
+// Appends an entry at the end of the list and to the index, which grows
+// first to stay at most half full.
 static UT_DictEntry* Append(UT_Dict* dict, const char* name, void* value) {
   auto* e = static_cast<UT_DictEntry*>(UT_Malloc(sizeof(UT_DictEntry)));
   if (!e) return nullptr;
@@ -65,6 +132,14 @@ static UT_DictEntry* Append(UT_Dict* dict, const char* name, void* value) {
   if (UT_ListInsert(dict->list, UT_MOVE_NEXT, UT_CURSOR_A, e) != UT_LIST_OK) {
     UT_DictFreeEntry(e);
     return nullptr;
+  }
+  const size_t count = static_cast<size_t>(dict->list->count);
+  if (!dict->slots || 2 * count > dict->capacity) {
+    size_t capacity = dict->capacity ? dict->capacity : 16;
+    while (2 * count > capacity) capacity *= 2;
+    Reindex(dict, capacity);
+  } else {
+    *Slot(dict, e->name) = e;
   }
   return e;
 }
@@ -121,9 +196,11 @@ UT_Dict* UT_DictCopy(UT_Dict* dict, UT_DictCopyFn copy, UT_DictReleaseFn release
     if (!ok) {
       // The entry that failed holds no value of ours: drop it, then release
       // the values copied so far.
-      if (made)
+      if (made) {
+        Unindex(out, made);
         UT_DictFreeEntry(
             static_cast<UT_DictEntry*>(UT_ListRemove(out->list, UT_MOVE_PREV, UT_CURSOR_A)));
+      }
       UT_DictDestroy(out, copy ? release : nullptr, user);
       return nullptr;
     }
@@ -142,6 +219,7 @@ void UT_DictDestroy(UT_Dict* dict, UT_DictReleaseFn release, void* user) {
     }
     UT_ListFree(&dict->list);
   }
+  UT_Free(dict->slots);
   UT_Free(dict);
 }
 
@@ -149,4 +227,21 @@ void UT_DictFreeEntry(UT_DictEntry* entry) {
   if (!entry) return;
   std::free(entry->name);
   UT_Free(entry);
+}
+
+int UT_DictRename(UT_Dict* dict, UT_DictEntry* entry, const char* name) {
+  if (!dict || !entry || !name) return 0;
+  UT_DictEntry* holder = UT_DictLookupName(dict, name);
+  if (holder) return holder == entry;
+  char* copy = UT_StrDup(name);
+  if (!copy) return 0;
+  Unindex(dict, entry);
+  std::free(entry->name);
+  entry->name = copy;
+  if (dict->slots) *Slot(dict, copy) = entry;
+  return 1;
+}
+
+void UT_DictTouch(UT_Dict* dict) {
+  if (dict) ++dict->edits;
 }

@@ -1,7 +1,11 @@
 // UT_Dict: names mapped to caller values in insertion order, over a UT_List,
-// with a one-entry cache of the last hit (no hashing). Names are unique and
-// compared exactly.
+// with a one-entry cache of the last value hit and an index of the names
+// (open addressing), so that adding and finding by name do not walk the
+// entries. Names are unique and compared exactly; an entry's name changes
+// only through UT_DictRename, which keeps the index.
 #pragma once
+
+#include <cstddef>
 
 #include "foundation/ut_list.h"
 
@@ -13,6 +17,16 @@ struct UT_DictEntry {
 struct UT_Dict {
   UT_List* list;
   UT_DictEntry* lastHit;
+  // The entries by name, a power-of-two count of slots at most half full;
+  // null when it could not be allocated, and names are then walked.
+  UT_DictEntry** slots;
+  size_t capacity;
+  // Tells this dict from any other made in the process, also from one made
+  // later at the same address.
+  unsigned long serial;
+  // Bumped by UT_DictTouch: owners that change a value in place call it, so
+  // that indexes kept over the values know to build again.
+  unsigned long edits;
 };
 
 using UT_DictMatchFn = int (*)(void* value, void* key);
@@ -28,3 +42,7 @@ UT_DictEntry* UT_DictLookupValue(UT_Dict* dict, void* key, UT_DictMatchFn match)
 UT_Dict* UT_DictCopy(UT_Dict* dict, UT_DictCopyFn copy, UT_DictReleaseFn release, void* user);
 void UT_DictDestroy(UT_Dict* dict, UT_DictReleaseFn release, void* user);
 void UT_DictFreeEntry(UT_DictEntry* entry);
+// Gives the entry the name (copied); 0 when the name is another entry's or
+// memory runs out, and the entry keeps its name.
+int UT_DictRename(UT_Dict* dict, UT_DictEntry* entry, const char* name);
+void UT_DictTouch(UT_Dict* dict);

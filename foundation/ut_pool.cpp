@@ -260,10 +260,8 @@ UT_RefChunk* UT_RefPoolNewChunk(int count) {
     std::free(chunk);
     return nullptr;
   }
-  for (int i = 0; i < count; ++i) {
-    chunk->records[i].chunk = chunk;
-    FreeRefLinks::Append(chunk->firstFree, chunk->lastFree, &chunk->records[i]);
-  }
+  // Records are handed out in order from nextUnused and learn their chunk
+  // then; the free list holds only records given back.
   chunk->freeCount = count;
   chunk->capacity = count;
   return chunk;
@@ -315,7 +313,7 @@ int UT_RefCreate(UT_RefPool* pool, UT_RefReleaseFn release, void* user, void* va
     chunk = pool->lastChunk;
   }
   UT_Ref* r = &chunk->records[chunk->nextUnused++];
-  FreeRefLinks::Unlink(chunk->firstFree, chunk->lastFree, r);
+  r->chunk = chunk;
   --chunk->freeCount;
   r->count = 0;
   r->user = user;

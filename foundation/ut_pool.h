@@ -65,10 +65,10 @@ struct UT_RefChunk {
   UT_RefChunk* prev;
   UT_Ref* records;
   int nextUnused;
-  UT_Ref* firstFree;
+  UT_Ref* firstFree;  // records given back, never handed out again
   UT_Ref* lastFree;
-  int freeCount;
-  int capacity;  // records in this chunk
+  int freeCount;  // records not handed out and records given back
+  int capacity;   // records in this chunk
 };
 
 struct UT_RefPool {

@@ -206,10 +206,22 @@ bool PlanArc(UT_Point centre, float radiusX, float radiusY, const UT_Point* star
   return true;
 }
 
-// Point i (1..steps) of the arc's whole-degree steps.
+// Point i (1..steps) of the arc's whole-degree steps. The steps span at
+// most a turn from a base within the first, so the degree is below 720.
 UT_Point ArcStep(const ArcPlan& plan, int i) {
-  const DID_WholeDegreeEntry& e = DID_WholeDegreeTable()[(plan.base + i * plan.step) % 360];
+  const int degree = plan.base + i * plan.step;
+  const DID_WholeDegreeEntry& e = DID_WholeDegreeTable()[degree >= 360 ? degree - 360 : degree];
   return Map(plan.map, e.cos, e.sin);
+}
+
+// std::atan2 of the float pair, without the call where the answer is
+// known: along the positive x axis the angle is y itself (a signed zero),
+// and along the y axis above the origin the library's quarter turn.
+float PeakAngle(float y, float x) {
+  static const float kQuarterTurn = std::atan2(1.0f, 0.0f);
+  if (y == 0.0f && x > 0.0f) return y;
+  if (x == 0.0f && y > 0.0f && std::isfinite(y)) return kQuarterTurn;
+  return std::atan2(y, x);
 }
 
 }  // namespace
@@ -287,10 +299,12 @@ int DID_ArcBounds(UT_Point centre, float radiusX, float radiusY, UT_Point start,
     add(ArcStep(plan, 1));
     add(ArcStep(plan, n));
     const UT_Transform& t = plan.map;
-    const double peaks[2] = {std::atan2(t.c, t.a) * kDegPerRad, std::atan2(t.d, t.b) * kDegPerRad};
+    const double peaks[2] = {PeakAngle(t.c, t.a) * kDegPerRad, PeakAngle(t.d, t.b) * kDegPerRad};
     for (double peak : peaks) {
       for (double towards : {peak, peak + 180.0}) {
-        double offset = std::fmod(towards - plan.base, 360.0);
+        // fmod gives back a value within a turn as it is.
+        const double from = towards - plan.base;
+        double offset = std::fabs(from) < 360.0 ? from : std::fmod(from, 360.0);
         if (offset < 0) offset += 360.0;
         const int near = static_cast<int>(std::floor(offset / plan.step));
         for (int i = near - 1; i <= near + 2; ++i)

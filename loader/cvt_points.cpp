@@ -38,7 +38,13 @@ int ImportList(OB_PolylineGeometry* out, int kind, int relative, const RTI_Point
     double dy = CVT_VdcValue(&a.y, realVdc) - CVT_VdcValue(&b.y, realVdc);
     close = std::fabs(dx) >= 0.0001 || std::fabs(dy) >= 0.0001;
   }
-  OB_Point* points = NewArray<OB_Point>(count + (close ? 1 : 0));
+  // Every point of a list that has any is written below: only an empty
+  // list's placeholder needs clearing.
+  const int64_t size = count + (close ? 1 : 0);
+  OB_Point* points =
+      size > 0 && size <= INT32_MAX
+          ? static_cast<OB_Point*>(std::malloc(static_cast<size_t>(size) * sizeof(OB_Point)))
+          : NewArray<OB_Point>(size);
   if (!points) return 1;
   CVT_CgmPoints2Points(points, e->points, e->count, relative, realVdc, scaleFlag, scale, t);
   if (close && relative) {

@@ -13,6 +13,7 @@
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
 #include "foundation/ut_colour.h"
+#include "foundation/ut_dict.h"
 #include "foundation/ut_error.h"
 #include "loader/cvt_cells.h"
 #include "loader/cvt_points.h"
@@ -47,9 +48,12 @@ std::unordered_map<int, int> gPatternSuffix;
 // ESCAPE 500 shadings by pattern index; the first definition holds.
 std::unordered_map<int, float> gShading;
 
-// The entries FindOrAdd gave, by colour, for the one table of the load:
-// each colour index of each picture asks again, and the table's own search
-// walks all its entries. Emptied with the load's attribute tables.
+// The entries FindOrAdd gave, by colour, for the one table of the load
+// (each colour index of each picture asks again), and beside them the first
+// entry of each colour in table order, so that a colour not asked before
+// is looked up without walking the table. The second follows the entries
+// appended since it last looked and is built again when a value of the
+// table changed in place. Emptied with the load's attribute tables.
 struct RgbKey {
   int32_t red, green, blue;
   bool operator==(const RgbKey&) const = default;
@@ -60,16 +64,57 @@ struct RgbHash {
                                  (uint64_t(uint32_t(k.green)) << 21) ^ uint32_t(k.blue));
   }
 };
+using RgbMap = std::unordered_map<RgbKey, OB_ColorEntry*, RgbHash>;
 struct RgbIndex {
-  const UT_Dict* table = nullptr;
-  std::unordered_map<RgbKey, OB_ColorEntry*, RgbHash> entries;
+  unsigned long serial = 0;  // of the table
+  RgbMap entries;
+  // The first entry of each colour: the table's edits when built, the
+  // entries taken in and the last of them.
+  unsigned long edits = 0;
+  int taken = 0;
+  UT_ListNode* last = nullptr;
+  std::unordered_map<RgbKey, UT_DictEntry*, RgbHash> first;
 } gByRgb;
+
+RgbKey KeyOf(const OB_ColorEntry* e) {
+  return RgbKey{e->red, e->green, e->blue};
+}
+
+// The table's entry of the colour as OB_ColorTableFindRGB finds it: the
+// table's last value hit when it has the colour, else the first in order,
+// which becomes the last value hit.
+OB_ColorEntry* FindRGB(UT_Dict* colors, const RgbKey& key) {
+  if (colors->lastHit && KeyOf(static_cast<OB_ColorEntry*>(colors->lastHit->value)) == key)
+    return static_cast<OB_ColorEntry*>(colors->lastHit->value);
+  RgbIndex& index = gByRgb;
+  UT_List* list = colors->list;
+  if (index.edits != colors->edits || !list) {
+    index.first.clear();
+    index.edits = colors->edits;
+    index.taken = 0;
+    index.last = nullptr;
+  }
+  if (list && list->head && index.taken != list->count) {
+    UT_ListNode* node = index.last ? index.last->next : list->head;
+    if (node == list->head && index.last) node = nullptr;
+    for (; node; node = node->next == list->head ? nullptr : node->next) {
+      auto* e = static_cast<UT_DictEntry*>(node->element);
+      index.first.emplace(KeyOf(static_cast<OB_ColorEntry*>(e->value)), e);
+      index.last = node;
+      ++index.taken;
+    }
+  }
+  auto it = index.first.find(key);
+  if (it == index.first.end()) return nullptr;
+  colors->lastHit = it->second;
+  return static_cast<OB_ColorEntry*>(it->second->value);
+}
 
 OB_ColorEntry* FindOrAdd(UT_Dict* colors, int red, int green, int blue) {
   if (!colors) return nullptr;
-  if (gByRgb.table != colors) {
-    gByRgb.entries.clear();
-    gByRgb.table = colors;
+  if (gByRgb.serial != colors->serial) {
+    gByRgb = RgbIndex{};
+    gByRgb.serial = colors->serial;
   }
   const RgbKey key{red, green, blue};
   if (auto it = gByRgb.entries.find(key); it != gByRgb.entries.end()) {
@@ -80,9 +125,15 @@ OB_ColorEntry* FindOrAdd(UT_Dict* colors, int red, int green, int blue) {
       return known;
   }
   OB_ColorEntry* entry = nullptr;
-  if (!(OB_ColorTableFindRGB(colors, red, green, blue, &entry) && entry) &&
-      !OB_ColorTableAdd(colors, red, green, blue, nullptr, &entry))
-    return nullptr;
+  try {
+    entry = FindRGB(colors, key);
+  } catch (const std::bad_alloc&) {
+    gByRgb.first.clear();
+    gByRgb.taken = 0;
+    gByRgb.last = nullptr;
+    OB_ColorTableFindRGB(colors, red, green, blue, &entry);
+  }
+  if (!entry && !OB_ColorTableAdd(colors, red, green, blue, nullptr, &entry)) return nullptr;
   try {
     gByRgb.entries[key] = entry;
   } catch (const std::bad_alloc&) {

@@ -5,10 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "foundation/ut_dict.h"
@@ -94,7 +95,15 @@ int OB_ColorTableAdd(UT_Dict* table, int red, int green, int blue, const char* n
   if (!table) return 0;
   char generated[64];
   if (!name) {
-    std::snprintf(generated, sizeof generated, "R%dG%dB%d", red, green, blue);
+    // "R%dG%dB%d", written without the format parser: a load names every
+    // colour of its drawing this way.
+    char* out = generated;
+    char* const end = generated + sizeof generated - 1;
+    for (const auto& [letter, value] : {std::pair{'R', red}, {'G', green}, {'B', blue}}) {
+      *out++ = letter;
+      out = std::to_chars(out, end, value).ptr;
+    }
+    *out = 0;
     name = generated;
   }
   OB_ColorEntry* made = AddColor(table, name, red, green, blue);
@@ -149,6 +158,7 @@ int OB_ColorTableSetRGB(UT_Dict* table, const char* name, int red, int green, in
   OB_ColorEntry* e = nullptr;
   if (!OB_ColorTableFind(table, name, &e)) return 0;
   e->red = red, e->green = green, e->blue = blue;
+  UT_DictTouch(table);
   return 1;
 }
 

@@ -85,6 +85,8 @@ int OB_PatternTableFindNameByValue(UT_Dict* table, const OB_PatternValue* patter
                                    const char** name);
 // rgb: three ints; *name a new copy.
 int OB_ColorTableNameOfRGB(UT_Dict* table, const int32_t* rgb, char** name);
+// The colour of an entry in place: whoever writes through it calls
+// UT_DictTouch on the table, as OB_ColorTableSetRGB does.
 int OB_ColorTableFindRGBRef(UT_Dict* table, const char* name, int32_t** rgb);
 int OB_PatternTableFindValueRef(UT_Dict* table, const char* name, OB_PatternValue** value);
 int OB_ColorTableSetRGB(UT_Dict* table, const char* name, int red, int green, int blue);

@@ -269,12 +269,10 @@ int OB_ComputePolylineExtent(const HV_PolylineObject* p, float* box) {
 
 int OB_ComputeBezierExtent(const HV_BezierObject* curve, float* box) {
   if (!curve || !box) return 0;
-  float* xy = nullptr;
-  int n = 0;
-  if (!OB_FlattenBezier(curve, nullptr, 0.0f, &xy, &n)) return 0;
+  // The box of the flattened points, taken as they come.
   Box all;
-  for (int i = 0; i < n; ++i) all.Add(xy[2 * i], xy[2 * i + 1]);
-  std::free(xy);
+  auto add = [](float x, float y, void* user) { static_cast<Box*>(user)->Add(x, y); };
+  if (!OB_VisitFlattenedBezier(curve, nullptr, 0.0f, add, &all)) return 0;
   all.Store(box);
   ApplyLineWidth(box, curve->line, &curve->fill);
   return 1;

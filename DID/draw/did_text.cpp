@@ -72,6 +72,21 @@ bool FaceLines(const OB_TextAttributes* a, double* ascent, double* descent) {
   return true;
 }
 
+// TDIS_GetCharMetrics, read from the kit's known answers when it has the
+// character's.
+int CharMetrics(const TDIS_KnownMetrics& known, uint16_t code, TDIS_CharBox* box,
+                TDIS_Fixed* escapement) {
+  if (code < 256 && known.state) {
+    if (const uint8_t state = known.state[code]) {
+      *escapement = known.escapement[code];
+      if (state != 1) return 0;
+      *box = known.box[code];
+      return 1;
+    }
+  }
+  return TDIS_GetCharMetrics(code, box, escapement);
+}
+
 // Width in world units of the first n characters.
 bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, double* width) {
   double g = 0;
@@ -81,11 +96,13 @@ bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, do
   double w = 0, last = 0;
   uint16_t code = 0;
   const uint16_t offset = DID_KitCode(0);  // as in DID_MeasureTextBox
+  TDIS_KnownMetrics known;
+  TDIS_GetKnownMetrics(&known);
   for (size_t i = 0; i < n; ++i) {
     code = static_cast<uint16_t>(text[i] + offset);
     TDIS_CharBox box;
     TDIS_Fixed escapement = 0;
-    TDIS_GetCharMetrics(code, &box, &escapement);
+    CharMetrics(known, code, &box, &escapement);
     last = escapement * s.glyphScale / 65536.0;
     w += last;
   }
@@ -284,11 +301,13 @@ int DID_MeasureTextBox(const HV_TextObject* text, const double* orientation, con
   const double hAdvance = a->hAdvance, glyphScale = s.glyphScale + 1;
   const double lineStep = a->vAdvance * DID_TEXT_LINE_FACTOR * kMeasurePixels;
   const double verticalShare = s.verticalShare;
+  TDIS_KnownMetrics known;
+  TDIS_GetKnownMetrics(&known);
   for (const uint16_t* c = text->content.text; c && *c; ++c) {
     const uint16_t code = static_cast<uint16_t>(*c + offset);
     TDIS_CharBox b;
     TDIS_Fixed escapement = 0;
-    if (!TDIS_GetCharMetrics(code, &b, &escapement)) return 0;
+    if (!CharMetrics(known, code, &b, &escapement)) return 0;
     if (b.xMax > b.xMin || b.yMax > b.yMin) {
       double bx1 = penX + b.xMin / 65536.0, by1 = penY + b.yMin / 65536.0;
       double bx2 = penX + b.xMax / 65536.0, by2 = penY + b.yMax / 65536.0;

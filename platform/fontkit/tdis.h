@@ -110,6 +110,18 @@ int TDIS_GetCharBox(unsigned int code, TDIS_CharBox* box);
 // character by character: the answer of TDIS_GetCharBox, and *escapement
 // set whatever it is.
 int TDIS_GetCharMetrics(unsigned int code, TDIS_CharBox* box, TDIS_Fixed* escapement);
+// The answers TDIS_GetCharMetrics has given for the first 256 codes at the
+// loaded face and size, so that a text is measured without a call for each
+// character: state[code] is 0 while not asked, 1 when answered with box and
+// escapement, 2 when it failed with the escapement. The arrays stay valid
+// while the face and size stay loaded and TDIS_GetCharMetrics fills them
+// in. 0 with all null when the face keeps none.
+struct TDIS_KnownMetrics {
+  const uint8_t* state;
+  const TDIS_CharBox* box;
+  const TDIS_Fixed* escapement;
+};
+int TDIS_GetKnownMetrics(TDIS_KnownMetrics* known);
 // The loaded face's top and bottom lines: its ascent above the baseline and
 // its descent below it (both positive for a face that reaches there), in
 // ems, 16.16. Non-zero with both set; 0 without a font.

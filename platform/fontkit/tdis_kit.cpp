@@ -703,18 +703,40 @@ int TDIS_GetCharBox(unsigned int code, TDIS_CharBox* box) {
   return CharBoxOf(code, face && face->units_per_EM > 0 ? CachedGlyph(code) : nullptr, box);
 }
 
+namespace {
+
+// The loaded face's answers for the first 256 codes, emptied when the size
+// changed since they were given; null when the face keeps none.
+LowMetrics* KnownMetrics(FT_Face face) {
+  if (!face || face->units_per_EM <= 0 || face->generic.finalizer != FreeGlyphCache ||
+      !face->generic.data)
+    return nullptr;
+  LowMetrics* low = &static_cast<GlyphCache*>(face->generic.data)->metrics;
+  const TDIS_Specs& sp = Kit().specs;
+  if (low->xx != sp.xx || low->xy != sp.xy || low->yx != sp.yx || low->yy != sp.yy) {
+    std::fill(std::begin(low->state), std::end(low->state), uint8_t{0});
+    low->xx = sp.xx, low->xy = sp.xy, low->yx = sp.yx, low->yy = sp.yy;
+  }
+  return low;
+}
+
+}  // namespace
+
+int TDIS_GetKnownMetrics(TDIS_KnownMetrics* known) {
+  if (!known) return 0;
+  *known = TDIS_KnownMetrics{nullptr, nullptr, nullptr};
+  const LowMetrics* low = KnownMetrics(Kit().face);
+  if (!low) return 0;
+  *known = TDIS_KnownMetrics{low->state, low->box, low->escapement};
+  return 1;
+}
+
 int TDIS_GetCharMetrics(unsigned int code, TDIS_CharBox* box, TDIS_Fixed* escapement) {
   if (!box || !escapement) return 0;
   const FT_Face face = Kit().face;
   const bool scaled = face && face->units_per_EM > 0;
-  LowMetrics* low = nullptr;
-  if (scaled && code < 256 && face->generic.finalizer == FreeGlyphCache && face->generic.data) {
-    low = &static_cast<GlyphCache*>(face->generic.data)->metrics;
-    const TDIS_Specs& sp = Kit().specs;
-    if (low->xx != sp.xx || low->xy != sp.xy || low->yx != sp.yx || low->yy != sp.yy) {
-      std::fill(std::begin(low->state), std::end(low->state), uint8_t{0});
-      low->xx = sp.xx, low->xy = sp.xy, low->yx = sp.yx, low->yy = sp.yy;
-    }
+  LowMetrics* low = code < 256 ? KnownMetrics(face) : nullptr;
+  if (low) {
     if (const uint8_t state = low->state[code]) {
       *escapement = low->escapement[code];
       if (state == 1) *box = low->box[code];

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,49 @@ TEST(UtDict, CopyOfEmptyIsEmptyAndDestroyReleasesInOrder) {
   UT_DictDestroy(
       d, [](void* v, void* u) { static_cast<std::vector<void*>*>(u)->push_back(v); }, &released);
   EXPECT_EQ(released, (std::vector<void*>{&one, &two}));
+}
+
+// Names found through the index after many adds (the index grows several
+// times) and renames (each takes a name out of the index, which moves later
+// names of the same probe run back): every entry answers to its current
+// name only, against a plain map kept beside it.
+TEST(UtDict, NamesAreFoundAfterGrowingAndRenaming) {
+  UT_Dict* d = UT_DictCreate();
+  std::vector<int> values(600);
+  std::map<std::string, UT_DictEntry*> expected;
+  for (int i = 0; i != 600; ++i) {
+    const std::string name = "R" + std::to_string(i) + "G0B" + std::to_string(i % 7);
+    expected[name] = UT_DictAdd(d, name.c_str(), &values[i]);
+    ASSERT_NE(expected[name], nullptr);
+  }
+  std::vector<std::string> gone;
+  for (int i = 0; i < 600; i += 3) {
+    const std::string from = "R" + std::to_string(i) + "G0B" + std::to_string(i % 7);
+    const std::string to = "renamed" + std::to_string(i);
+    UT_DictEntry* e = expected[from];
+    ASSERT_EQ(UT_DictRename(d, e, to.c_str()), 1);
+    EXPECT_STREQ(e->name, to.c_str());
+    expected.erase(from);
+    expected[to] = e;
+    gone.push_back(from);
+  }
+  // A name another entry holds is refused and the entry keeps its own;
+  // renaming back to a freed name works.
+  UT_DictEntry* first = expected["renamed0"];
+  EXPECT_EQ(UT_DictRename(d, first, "R1G0B1"), 0);
+  EXPECT_STREQ(first->name, "renamed0");
+  ASSERT_EQ(UT_DictRename(d, first, "R0G0B0"), 1);
+  expected.erase("renamed0");
+  expected["R0G0B0"] = first;
+  gone.erase(gone.begin());
+  gone.push_back("renamed0");
+  for (const auto& [name, entry] : expected)
+    EXPECT_EQ(UT_DictLookupName(d, name.c_str()), entry) << name;
+  for (const auto& name : gone) EXPECT_EQ(UT_DictLookupName(d, name.c_str()), nullptr) << name;
+  EXPECT_EQ(UT_DictAdd(d, "R4G0B4", nullptr), nullptr);
+  EXPECT_NE(UT_DictAdd(d, "R6G0B6", nullptr), nullptr);  // renamed away
+  EXPECT_EQ(UT_ListCount(&d->list), 601);
+  UT_DictDestroy(d, nullptr, nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // picture descriptor and control elements, each from a crafted clear-text
 // metafile read through the reader into a sheet.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -230,6 +231,60 @@ TEST_F(LoadTest, ElementsChangeColoursPatternsBundlesAndModes) {
     c.check(sheet, Objects(sheet));
     OB_DestroySheet(sheet);
   }
+}
+
+// A direct colour takes the table's first entry of that colour, also after
+// entries were added, recoloured or renamed since the last one was asked
+// for; only a colour the table lacks adds an entry.
+TEST_F(LoadTest, DirectColoursFindTheTablesEntryAsItChanges) {
+  UT_Dict* table = sheet_->colorTable;
+  auto resolve = [this](int r, int g, int b) {
+    CGM_Colour colour{};
+    colour.mode = 1;
+    colour.red = r, colour.green = g, colour.blue = b;
+    OB_ColorEntry* entry = nullptr;
+    EXPECT_EQ(ZXK_ResolveColor(sheet_, &entry, &colour), 1);
+    return entry;
+  };
+  auto named = [table](const char* name) {
+    OB_ColorEntry* entry = nullptr;
+    OB_ColorTableFind(table, name, &entry);
+    return entry;
+  };
+  auto count = [table] {
+    int n = 0;
+    std::free(OB_ColorTableList(table, &n));
+    return n;
+  };
+  ASSERT_NE(named("black"), nullptr);
+  EXPECT_EQ(resolve(0, 0, 0), named("black"));
+  const int before = count();
+  // Recoloured after the table was last asked.
+  ASSERT_TRUE(OB_ColorTableSetRGB(table, "red", 1, 2, 3));
+  EXPECT_EQ(resolve(1, 2, 3), named("red"));
+  // Added since: the earlier of two new entries, though the later was the
+  // last one touched.
+  ASSERT_TRUE(OB_ColorTableAdd(table, 9, 9, 9, "slate", nullptr));
+  ASSERT_TRUE(OB_ColorTableAdd(table, 8, 8, 8, "lead", nullptr));
+  EXPECT_EQ(resolve(9, 9, 9), named("slate"));
+  // A second entry of a colour is not taken over the first.
+  ASSERT_TRUE(OB_ColorTableAdd(table, 0, 0, 0, "ink", nullptr));
+  EXPECT_EQ(resolve(8, 8, 8), named("lead"));
+  EXPECT_EQ(resolve(0, 0, 0), named("black"));
+  EXPECT_EQ(count(), before + 3);
+  // Renamed: the same entry under its new name.
+  OB_ColorEntry* slate = named("slate");
+  const char* slot = slate->name;
+  ASSERT_TRUE(OB_ColorTableRename(table, &slot, "granite"));
+  EXPECT_EQ(named("slate"), nullptr);
+  EXPECT_EQ(named("granite"), slate);
+  EXPECT_EQ(resolve(9, 9, 9), slate);
+  // A new colour is added once under its generated name.
+  OB_ColorEntry* fresh = resolve(4, 5, 6);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_STREQ(fresh->name, "R4G5B6");
+  EXPECT_EQ(resolve(4, 5, 6), fresh);
+  EXPECT_EQ(count(), before + 4);
 }
 
 TEST_F(LoadTest, ApplicationDataSelectsTheGroupOfObjects) {

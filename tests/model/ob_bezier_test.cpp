@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -9,6 +10,7 @@
 #include "geom/curve.h"
 #include "geom/hitrgn.h"
 #include "geom/ut_geom.h"
+#include "model/ob_extent.h"
 #include "model/ob_kinds.h"
 
 namespace {
@@ -151,6 +153,42 @@ TEST(ObBezier, FlattenBezierKeepsEveryPointAndMakesPolylines) {
   EXPECT_EQ(OB_FlattenBezier(&single.record, nullptr, 0, &xy, &count), 0);
   EXPECT_EQ(OB_BezierToPolyline(&single.record, &g, 0), 0);
   EXPECT_EQ(g, nullptr);
+}
+
+// A curve's extent is the box of the points OB_FlattenBezier gives (here
+// with no line width to add), and fails where that flattening fails.
+TEST(ObBezier, ExtentIsTheBoxOfTheFlattenedPoints) {
+  const Curve curves[] = {
+      Curve(2, {Entry(0, 0, 0, 0, 5, 9), Entry(-4, 7, 3, -2, 8, 1), Entry(9, 9, 12, 3, 0, 0)}),
+      Curve(1, {Entry(0, 0, 1.5f, -2, 40, 30), Entry(-20, 60, 7, 7, 0, 0), Entry(0, 0, -3, 4, 5, 5),
+                Entry(6, -6, 0.25f, 0.5f, 0, 0)}),
+      Curve(2, {Entry(4, 4, 4, 4, 4, 4), Entry(4, 4, 4, 4, 4, 4)}),
+      Curve(2, {Entry(0, 0, 1, 1, 2, 2)}),  // no cubic
+      Curve(2, {Entry(0, 0, std::numeric_limits<float>::quiet_NaN(), 0, 1, 1),
+                Entry(1, 1, 2, 2, 3, 3)}),  // not finite
+  };
+  for (const Curve& c : curves) {
+    HV_BezierObject record = c.record;
+    record.line.lineWidth = 0;
+    float* xy = nullptr;
+    int count = 0;
+    const int flattened = OB_FlattenBezier(&record, nullptr, 0.0f, &xy, &count);
+    float want[4] = {0, 0, 0, 0};
+    for (int i = 0; i < count; ++i) {
+      const float x = xy[2 * i], y = xy[2 * i + 1];
+      if (i == 0) want[0] = want[2] = x, want[1] = want[3] = y;
+      want[0] = std::min(want[0], x), want[1] = std::min(want[1], y);
+      want[2] = std::max(want[2], x), want[3] = std::max(want[3], y);
+    }
+    std::free(xy);
+    float box[4] = {-1, -1, -1, -1};
+    ASSERT_EQ(OB_ComputeBezierExtent(&record, box), flattened);
+    if (flattened) {
+      EXPECT_EQ(std::vector<float>(box, box + 4), std::vector<float>(want, want + 4));
+    } else {
+      EXPECT_EQ(std::vector<float>(box, box + 4), (std::vector<float>{-1, -1, -1, -1}));
+    }
+  }
 }
 
 // With the object model's services installed, a curve's hit region is the

@@ -80,6 +80,11 @@ TEST(ColorTable, AddFindRenameAndGeneratedNames) {
   EXPECT_STREQ(slot, "crimson");
   EXPECT_STREQ(first->name, "crimson");
   EXPECT_FALSE(OB_ColorTableFind(table.t, "red", &found));
+  ASSERT_TRUE(OB_ColorTableFind(table.t, "crimson", &found));
+  EXPECT_EQ(found, first);
+  ASSERT_TRUE(OB_ColorTableAdd(table.t, 1, 1, 1, "red", &second));
+  ASSERT_TRUE(OB_ColorTableFind(table.t, "red", &found));
+  EXPECT_EQ(found, second);
   slot = first->name;
   EXPECT_FALSE(OB_ColorTableRename(table.t, &slot, "R12G34B56"));
 }
