@@ -186,6 +186,7 @@ int FONT_ActivateFont(FONT_Entry* entry) {
   // From here until success no entry is active, so a failure leaves none
   // marked active without data and the next activation loads afresh.
   FONT_ReleaseLoadedData();
+  FONT_ResolveStandIn(entry);
   if (!ReadFontFile(entry->fontFile) || !LoadIntoKit(entry)) {
     FONT_ReleaseLoadedData();
     return 1;

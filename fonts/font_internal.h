@@ -36,6 +36,14 @@ FONT_State& FONT_Module();
 // The face a name maps to: its file and collection index. False when no
 // face matches (the caller then uses the default entry's).
 bool FONT_MapFace(const char* name, const char** fontFile, int* collectionIndex);
+// As FONT_MapFace, but where only fontconfig's stand-in for the name would
+// answer, sets standIn and asks nothing: FONT_ResolveStandIn asks when the
+// entry's file is first wanted, with the same answer.
+bool FONT_MapFaceLater(const char* name, const char** fontFile, int* collectionIndex,
+                       bool* standIn);
+// Puts the stand-in's file and face into an entry made with standIn set (it
+// keeps the default entry's when there is none); false when memory ran out.
+bool FONT_ResolveStandIn(FONT_Entry* entry);
 // Entry that holds exactly this file and face, or null.
 FONT_Entry* FONT_FindFileEntry(const char* path, int collectionIndex);
 // The lower-cased name holds every word flagged 1 and none flagged 0.

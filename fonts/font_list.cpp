@@ -191,11 +191,21 @@ FONT_Entry* ChooseDefaultEntry() {
   return FONT_Module().list->first;
 }
 
+// Names metafiles use get entries of their own; fontconfig is asked for a
+// name's stand-in only when a text uses the entry.
 void AddNames(const char* const* names, size_t count) {
+  const FONT_Entry* def = FONT_GetDefaultEntry();
+  if (!def) return;
   for (size_t i = 0; i < count; ++i) {
     FONT_Entry* entry = nullptr;
     FONT_FindFontEntry(names[i], &entry);
-    if (!entry && FONT_AddFontEntry(names[i], &entry) != 0) return;
+    if (entry) continue;
+    const char* file = def->fontFile;
+    int index = def->collectionIndex;
+    bool standIn = false;
+    FONT_MapFaceLater(names[i], &file, &index, &standIn);
+    if (!(entry = AppendEntry(names[i], file, index))) return;
+    entry->standIn = standIn ? 1 : 0;
   }
 }
 
@@ -235,7 +245,10 @@ bool FONT_MatchWords(const char* name, const char* const* words, const int* flag
 FONT_Entry* FONT_FindFileEntry(const char* path, int collectionIndex) {
   FONT_List* list = FONT_Module().list;
   if (!list || !path) return nullptr;
+  // An entry waiting for its stand-in holds, and gets, a file an earlier
+  // entry holds, so it is never the first with it.
   for (FONT_Entry* e = list->first; e; e = e->next) {
+    if (e->standIn) continue;
     int index = e->collectionIndex < 0 ? 0 : e->collectionIndex;
     if (strcmp(e->fontFile, path) == 0 && index == (collectionIndex < 0 ? 0 : collectionIndex))
       return e;
@@ -326,12 +339,14 @@ int FONT_FindFontEntry(const char* name, FONT_Entry** entry) {
   for (const FoundName& found : gLastFound.names) {
     if (found.list == list && found.entry && found.name == name) {
       *entry = found.entry;
+      FONT_ResolveStandIn(found.entry);
       return 0;
     }
   }
   for (FONT_Entry* e = list->first; e; e = e->next) {
     if (FONT_EqualNoCase(e->name, name)) {
       *entry = e;
+      FONT_ResolveStandIn(e);
       FoundName& slot = gLastFound.names[gLastFound.next];
       gLastFound.next = (gLastFound.next + 1) % std::size(gLastFound.names);
       try {

@@ -21,6 +21,9 @@ struct FONT_Entry {
   double layoutSpacing;  // 0.28, set with the scale
   double lineFactor;     // 1.55, set with the scale
   int collectionIndex;   // -1 for a single-font file
+  // 1 while fontFile is the default entry's and the installed stand-in for
+  // the name is still to be asked (see FONT_ResolveStandIn).
+  int standIn;
 };
 
 // Entries in order; appended at the end.

@@ -92,8 +92,9 @@ std::string Lower(const std::string& s) {
   return out;
 }
 
-bool Take(const FONT_Entry* e, const char** file, int* index) {
+bool Take(FONT_Entry* e, const char** file, int* index) {
   if (!e) return false;
+  FONT_ResolveStandIn(e);
   *file = e->fontFile;
   *index = e->collectionIndex;
   return true;
@@ -218,42 +219,82 @@ void LoadMapTable(FONT_MapTable* table, const char* fileName) {
 
 }  // namespace
 
-bool FONT_MapFace(const char* asked, const char** fontFile, int* collectionIndex) {
-  if (!asked || !*asked || !FONT_Module().list) return false;
-  // Runs of spaces become one.
+namespace {
+
+// The name with runs of spaces made one.
+std::string OneSpaced(const char* asked) {
   std::string name;
   for (const char* p = asked; *p; ++p)
     if (*p != ' ' || name.empty() || name.back() != ' ') name.push_back(*p);
-  std::string lower = Lower(name);
+  return name;
+}
 
+// What the tables and the list make of a name; kStandIn when only the
+// installed stand-in can answer, which the list and the order of its
+// entries no longer change.
+enum class Mapping { kMapped, kStandIn };
+
+Mapping MapByName(const std::string& name, const std::string& lower, const char** fontFile,
+                  int* collectionIndex) {
   for (const FamilyPattern& family : kFamilies) {
     if (lower != family.name) continue;
     for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next)
       if (FONT_MatchWords(e->name, family.words, family.flags, family.count))
-        return Take(e, fontFile, collectionIndex);
-    return TakeStandIn(name, lower, fontFile, collectionIndex);
+        return Take(e, fontFile, collectionIndex) ? Mapping::kMapped : Mapping::kStandIn;
+    return Mapping::kStandIn;
   }
 
   for (const FaceName& face : kFaces) {
     if (!SameFaceName(face.name, name)) continue;
     // The face of the table when installed, else the installed stand-in
     // for the name the text asked for.
-    return TakeNamed(face.face, fontFile, collectionIndex) ||
-           TakeStandIn(name, lower, fontFile, collectionIndex);
+    return TakeNamed(face.face, fontFile, collectionIndex) ? Mapping::kMapped : Mapping::kStandIn;
   }
 
   for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next) {
     std::string entry = Lower(e->name);
     if (entry.find(lower) != std::string::npos || lower.find(entry) != std::string::npos)
-      return Take(e, fontFile, collectionIndex);
+      return Take(e, fontFile, collectionIndex) ? Mapping::kMapped : Mapping::kStandIn;
   }
   bool bold = lower.find("bold") != std::string::npos;
   bool italic = lower.find("italic") != std::string::npos;
   if (bold || italic) {
     const char* face = bold ? (italic ? "Arial Bold Italic" : "Arial Bold") : "Arial Italic";
-    if (TakeNamed(face, fontFile, collectionIndex)) return true;
+    if (TakeNamed(face, fontFile, collectionIndex)) return Mapping::kMapped;
   }
-  return TakeStandIn(name, lower, fontFile, collectionIndex);
+  return Mapping::kStandIn;
+}
+
+}  // namespace
+
+bool FONT_MapFace(const char* asked, const char** fontFile, int* collectionIndex) {
+  if (!asked || !*asked || !FONT_Module().list) return false;
+  const std::string name = OneSpaced(asked);
+  const std::string lower = Lower(name);
+  return MapByName(name, lower, fontFile, collectionIndex) == Mapping::kMapped ||
+         TakeStandIn(name, lower, fontFile, collectionIndex);
+}
+
+bool FONT_MapFaceLater(const char* asked, const char** fontFile, int* collectionIndex,
+                       bool* standIn) {
+  *standIn = false;
+  if (!asked || !*asked || !FONT_Module().list) return false;
+  const std::string name = OneSpaced(asked);
+  if (MapByName(name, Lower(name), fontFile, collectionIndex) == Mapping::kMapped) return true;
+  *standIn = true;
+  return false;
+}
+
+bool FONT_ResolveStandIn(FONT_Entry* entry) {
+  if (!entry || !entry->standIn) return true;
+  entry->standIn = 0;
+  const std::string name = OneSpaced(entry->name);
+  const char* file = nullptr;
+  int index = -1;
+  if (!TakeStandIn(name, Lower(name), &file, &index)) return true;
+  if (!UT_StrReplace(&entry->fontFile, file)) return false;
+  entry->collectionIndex = index;
+  return true;
 }
 
 int FONT_MapFaceName(const char* name, char** fontFile) {

@@ -25,6 +25,15 @@ FcConfig* Config() {
   return gConfig;
 }
 
+// One FreeType library for reading the names of all the installed files,
+// made on first use and released with the configuration.
+FT_Library gNames = nullptr;
+
+FT_Library NameLibrary() {
+  if (!gNames && FT_Init_FreeType(&gNames) != 0) gNames = nullptr;
+  return gNames;
+}
+
 // TrueType and OpenType files (single faces and collections), whose
 // outlines, character maps and name tables the outline-font kit reads.
 bool HasFontSuffix(const std::string& path) {
@@ -214,8 +223,8 @@ int FKIT_ReadFaceName(const char* path, int faceIndex, char* out, size_t capacit
   FILE* probe = fopen(path, "rb");
   if (!probe) return FKIT_CANNOT_OPEN;
   fclose(probe);
-  FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) return FKIT_NOT_A_FONT;
+  FT_Library library = NameLibrary();
+  if (!library) return FKIT_NOT_A_FONT;
   FT_Face face = nullptr;
   int result = FKIT_NOT_A_FONT;
   if (FT_New_Face(library, path, faceIndex, &face) == 0) {
@@ -242,7 +251,6 @@ int FKIT_ReadFaceName(const char* path, int faceIndex, char* out, size_t capacit
     }
     FT_Done_Face(face);
   }
-  FT_Done_FreeType(library);
   return result;
 }
 
@@ -306,5 +314,7 @@ int FKIT_MatchFamilyStyle(const char* path, int faceIndex, int bold, int slanted
 void FKIT_ReleaseInstalledFonts(void) {
   if (gConfig) FcConfigDestroy(gConfig);
   gConfig = nullptr;
+  if (gNames) FT_Done_FreeType(gNames);
+  gNames = nullptr;
   gGeneric.clear();
 }

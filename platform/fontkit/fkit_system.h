@@ -51,5 +51,6 @@ int FKIT_MatchFont(const char* name, char* path, size_t capacity, int* faceIndex
 int FKIT_MatchFamilyStyle(const char* path, int faceIndex, int bold, int slanted, char* out,
                           size_t capacity, int* outIndex);
 
-// Drops fontconfig's configuration; the next call loads it again.
+// Drops fontconfig's configuration and the library that reads face names;
+// the next call makes them again.
 void FKIT_ReleaseInstalledFonts(void);

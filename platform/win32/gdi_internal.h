@@ -160,9 +160,9 @@ T* Register(std::unique_ptr<T> o, WinHandleKind kind) {
 }
 std::unique_ptr<Bitmap> NewBitmap(int width, int height, bool mono);
 // A window's back buffer: a bitmap with `margin_rows` rows of spare storage
-// before and after its picture; null when the picture is too large for a
-// bitmap.
-std::unique_ptr<Bitmap> NewScrollableBitmap(int width, int height, int margin_rows);
+// before and after its picture, every pixel `fill`; null when the picture
+// is too large for a bitmap.
+std::unique_ptr<Bitmap> NewScrollableBitmap(int width, int height, int margin_rows, uint32_t fill);
 // Moves the whole picture by (dx, dy): pixel (x, y) shows what (x - dx,
 // y - dy) showed. Only the origin moves while the moved picture stays in
 // the storage; otherwise the kept part is moved once, leaving most of the

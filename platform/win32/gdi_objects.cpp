@@ -38,7 +38,8 @@ int64_t PaddedStride(int64_t width) {
 // it, its rows padded (PaddedStride) when it has any; packed and without
 // spare rows when that would pass the largest bitmap. None when the picture
 // itself would.
-std::unique_ptr<Bitmap> MakeBitmap(int width, int height, bool mono, int spare_rows) {
+std::unique_ptr<Bitmap> MakeBitmap(int width, int height, bool mono, int spare_rows,
+                                   uint32_t fill) {
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
   if (int64_t{width} * height > kMaxPixels) return nullptr;
   int64_t rows = int64_t{height} + 2 * int64_t{std::max(spare_rows, 0)};
@@ -50,21 +51,21 @@ std::unique_ptr<Bitmap> MakeBitmap(int width, int height, bool mono, int spare_r
   b->mono = mono;
   b->stride = static_cast<size_t>(stride);
   b->origin = static_cast<size_t>((rows - height) / 2) * b->stride;
-  // New bitmaps start black, as compatible bitmaps do.
-  b->storage.assign(static_cast<size_t>(rows * stride), 0);
+  b->storage.assign(static_cast<size_t>(rows * stride), fill);
   return b;
 }
 
 }  // namespace
 
 std::unique_ptr<Bitmap> NewBitmap(int width, int height, bool mono) {
-  return MakeBitmap(width, height, mono, 0);
+  // New bitmaps start black, as compatible bitmaps do.
+  return MakeBitmap(width, height, mono, 0, 0);
 }
 
 // A picture near the size limit goes without spare storage: it still
 // scrolls, by moving its pixels each time.
-std::unique_ptr<Bitmap> NewScrollableBitmap(int width, int height, int margin_rows) {
-  return MakeBitmap(width, height, false, margin_rows);
+std::unique_ptr<Bitmap> NewScrollableBitmap(int width, int height, int margin_rows, uint32_t fill) {
+  return MakeBitmap(width, height, false, margin_rows, fill);
 }
 
 uint32_t ToMono(uint32_t rgb) {

@@ -62,9 +62,8 @@ int MarginRows(int height) {
 bool RenewBackBuffer(Window& w) {
   std::unique_ptr<gdi::Bitmap> fresh;
   if (w.width > 0 && w.height > 0) {
-    fresh = gdi::NewScrollableBitmap(w.width, w.height, MarginRows(w.height));
+    fresh = gdi::NewScrollableBitmap(w.width, w.height, MarginRows(w.height), 0xFFFFFFu);
     if (!fresh) return false;
-    fresh->Fill(0xFFFFFFu);
     if (w.back_buffer) {
       const gdi::Bitmap& old = *w.back_buffer;
       int cw = std::min(old.width, fresh->width), ch = std::min(old.height, fresh->height);

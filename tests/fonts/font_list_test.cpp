@@ -194,6 +194,33 @@ TEST(FontList, NameMappingThroughPatternsFacesAndAliases) {
   EXPECT_EQ(FONT_FindFontEntry(nullptr, &none), 1);
 }
 
+// The names entered at start-up whose face only fontconfig's stand-in
+// gives get the same face however a text first reaches their entry: through
+// another name's search of the list, or activated straight from the list.
+TEST(FontList, EnteredNamesGetTheirStandInWhenFirstReached) {
+  FontDir dir;
+  FONT_BuildFontList();
+  ASSERT_NE(FONT_GetDefaultEntry(), nullptr);
+  const std::string viaCourier = Mapped("Courier Narrow");  // finds the "Courier" entry
+  auto bytes = [] {
+    size_t size = 0;
+    const unsigned char* data = FONT_GetFontData(&size);
+    return data ? std::vector<unsigned char>(data, data + size) : std::vector<unsigned char>();
+  };
+  for (const char* name : {"Helvetica-BoldOblique", "Times-Italic", "Symbol"}) {
+    FONT_Entry* entry = FONT_GetFontList()->first;
+    while (entry && strcmp(entry->name, name) != 0) entry = entry->next;
+    ASSERT_NE(entry, nullptr) << name;
+    ASSERT_EQ(FONT_ActivateFont(entry), 0) << name;
+    const std::string mapped = Mapped(name);
+    EXPECT_EQ(bytes(),
+              pwtest::ReadBytes(mapped.empty() ? FONT_GetDefaultEntry()->fontFile : mapped.c_str()))
+        << name;
+  }
+  const std::string courier = Mapped("Courier");
+  EXPECT_EQ(viaCourier, courier.empty() ? FONT_GetDefaultEntry()->fontFile : courier);
+}
+
 // PostScript names reach faces of their weight, slant and spacing, with
 // the standard widths, on whatever faces the machine has: not the regular
 // face of the shorter name before them in the list.
