@@ -41,7 +41,9 @@ struct Live {
   Live(const std::string& program, const std::vector<std::string>& args,
        const std::vector<std::string>& env) {
     int o[2], e[2], i[2];
-    if (pipe(o) != 0 || pipe(e) != 0 || pipe(i) != 0) return;
+    // Close on exec, so that processes spawned side by side hold none of
+    // each other's pipe ends.
+    if (pipe2(o, O_CLOEXEC) != 0 || pipe2(e, O_CLOEXEC) != 0 || pipe2(i, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, i[0], 0);

@@ -2,6 +2,7 @@
 // standard output, diagnostics on standard error, and the exit status.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -27,8 +28,13 @@ inline HostResult RunHost(const std::vector<std::string>& args,
                           const std::vector<std::string>& env = {}, const std::string& input = "",
                           int limit_seconds = 120) {
   HostResult result;
+  // The pipes close on exec: a host spawned at the same time from another
+  // thread must not inherit this one's ends, or neither run sees its
+  // standard input end while the other lives.
   int out_pipe[2], err_pipe[2], in_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) return result;
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0 ||
+      pipe2(in_pipe, O_CLOEXEC) != 0)
+    return result;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
