@@ -29,9 +29,9 @@ constexpr size_t kChunkHead = RoundUp(sizeof(UT_PoolChunk*));
 // loaded reuse memory that is already mapped, instead of unmapping it and
 // the next chunk faulting fresh pages in again. Up to this many keep their
 // pages; beyond it a spare chunk's block pages are offered back to the
-// system (it takes them only when it needs memory, and until then the next
+// kernel (it takes them only when it needs memory, and until then the next
 // load reuses them without a fault), so a large drawing that has closed
-// holds no memory the system wants. Under AddressSanitizer a spare chunk's
+// holds no memory the kernel wants. Under AddressSanitizer a spare chunk's
 // memory is poisoned, so that a stale block pointer into it is still caught.
 constexpr int kSpareChunks = 64;
 
@@ -86,7 +86,7 @@ unsigned char* MapSpan(size_t span) {
   return reinterpret_cast<unsigned char*>(base);
 }
 
-// The whole pages of a chunk's span after its head go back to the system
+// The whole pages of a chunk's span after its head go back to the kernel
 // lazily: they read as zero or as before until written again. The blocks of
 // a spare chunk are cleared as they go out, so either is fine.
 void OfferPagesBack(const UT_Pool* pool, const UT_PoolChunk* chunk) {
