@@ -182,8 +182,9 @@ int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
     objectState = TakeFigureState(state);
   }
   record.group = context->currentGroup;
+  // Taken over, the record holds nothing more to free.
   int ok = AppendTaking(context, OB_KIND_POLYLINE, &record, objectState);
-  OB_FreePolylineRecord(&record, kWholeRecord, 0);
+  if (!ok) OB_FreePolylineRecord(&record, kWholeRecord, 0);
   return ok;
 }
 

@@ -245,8 +245,13 @@ int OB_FillKindRecord(void* container, OB_Object* object, void* data, int copy) 
   }
   // The extent here is the kind's own, except that markers of scaled size
   // measure against the container's sheet; a copied callout takes its text
-  // placement from the centre-text switch of the sheet's window.
-  OB_UpdateObjectExtent(object);
+  // placement from the centre-text switch of the sheet's window. An object
+  // in no list yet has no sheet whose extent it changes.
+  if (object->parent) {
+    OB_UpdateObjectExtent(object);
+  } else {
+    OB_UpdateKindRecordExtent(object->kind, ops->heap ? object->record.heap : &object->record);
+  }
   OB_Sheet* sheet = OB_RecordKind(container) == OB_KIND_GROUP
                         ? static_cast<OB_Group*>(container)->sheet
                         : static_cast<OB_Sheet*>(container);
