@@ -120,8 +120,10 @@ int RebindObject(OB_Object* o, UT_Dict* colors, UT_Dict* patterns) {
     failed |= Rebind(colors, &f->color) | Rebind(colors, &f->auxColor);
     failed |= RebindPattern(patterns, &f->pattern);
   }
-  if (OB_MarkerAttributes* m = OB_ObjectMarkerBundle(o))
+  if (o->kind == OB_KIND_POLYMARKER) {
+    OB_MarkerAttributes* m = OB_ObjectMarkerBundle(o);
     failed |= Rebind(colors, &m->color) | Rebind(colors, &m->auxColor);
+  }
   OB_TextAttributes* text = o->kind == OB_KIND_TEXT ? &static_cast<HV_TextObject*>(r)->attributes
                             : o->kind == OB_KIND_CALLOUT ? &static_cast<HV_CalloutObject*>(r)->text
                                                          : nullptr;
@@ -602,12 +604,13 @@ void OB_SetApplicationMode(uint32_t mode) {
 int OB_RebindColorRefs(void* record, UT_Dict* colors, UT_Dict* patterns) {
   OB_SetLastError(OB_ERR_NONE);
   if (!record || !colors) return OB_Fail(OB_ERR_NULL_ARGUMENT);
-  if (OB_ListHead* list = ContainerList(record)) {
-    for (OB_ListLink* l = list->head; l; l = l->next) {
-      if (OB_RebindColorRefs(OB_ObjectOfLink(l), colors, patterns) != 0) return 1;
-    }
-    return 0;
+  // One object, as every insertion asks, before the containers.
+  if (IsGraphic(record))
+    return RebindObject(static_cast<OB_Object*>(record), colors, patterns) ? 1 : 0;
+  OB_ListHead* list = ContainerList(record);
+  if (!list) return OB_Fail(OB_ERR_BAD_OBJECT);
+  for (OB_ListLink* l = list->head; l; l = l->next) {
+    if (OB_RebindColorRefs(OB_ObjectOfLink(l), colors, patterns) != 0) return 1;
   }
-  if (!IsGraphic(record)) return OB_Fail(OB_ERR_BAD_OBJECT);
-  return RebindObject(static_cast<OB_Object*>(record), colors, patterns) ? 1 : 0;
+  return 0;
 }
