@@ -238,6 +238,7 @@ void FinishKindRecord(void* container, OB_Object* object, bool copied) {
   } else {
     OB_UpdateKindRecordExtent(object->kind, OB_KindRecord(object));
   }
+  if (object->kind != OB_KIND_POLYMARKER && !(object->kind == OB_KIND_CALLOUT && copied)) return;
   OB_Sheet* sheet = OB_RecordKind(container) == OB_KIND_GROUP
                         ? static_cast<OB_Group*>(container)->sheet
                         : static_cast<OB_Sheet*>(container);
