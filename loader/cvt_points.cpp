@@ -61,10 +61,60 @@ int ImportList(OB_PolylineGeometry* out, int kind, int relative, const RTI_Point
 
 }  // namespace
 
+namespace {
+
+// The points of a list through a transform, each the same value to the bit
+// as CVT_ImportPoint gives it: the coordinate type, the scaling and the
+// incremental sums are decided once for the list instead of at every point.
+template <bool Real, bool Scaled, bool Relative>
+void ImportRun(OB_Point* out, const CGM_Point* points, int count, double scale,
+               const UT_Transform& t) {
+  const double a = t.a, b = t.b, c = t.c, d = t.d, e = t.e, f = t.f;
+  float sx = 0, sy = 0;
+  for (int i = 0; i < count; ++i) {
+    const double x = Real ? points[i].x.r : static_cast<double>(points[i].x.i);
+    const double y = Real ? points[i].y.r : static_cast<double>(points[i].y.i);
+    float px = static_cast<float>(a * x + c * y + e);
+    float py = static_cast<float>(b * x + d * y + f);
+    if (Scaled) {
+      px = static_cast<float>(px * scale);
+      py = static_cast<float>(py * scale);
+    }
+    if (Relative) {
+      sx += px, sy += py;
+      px = sx, py = sy;
+    }
+    out[i] = OB_Point{px, py, 0};
+  }
+}
+
+template <bool Real, bool Scaled>
+void ImportRun(OB_Point* out, const CGM_Point* points, int count, bool relative, double scale,
+               const UT_Transform& t) {
+  if (relative) {
+    ImportRun<Real, Scaled, true>(out, points, count, scale, t);
+  } else {
+    ImportRun<Real, Scaled, false>(out, points, count, scale, t);
+  }
+}
+
+}  // namespace
+
 int CVT_CgmPoints2Points(OB_Point* out, const CGM_Point* points, int count, int relative,
                          int realVdc, int scaleFlag, double scale, const UT_Transform* t) {
   if (count < 0) return 2;
   if (!out || (count > 0 && !points)) return 1;
+  if (t) {
+    const bool scaled = scaleFlag == 1;
+    if (realVdc) {
+      scaled ? ImportRun<true, true>(out, points, count, relative, scale, *t)
+             : ImportRun<true, false>(out, points, count, relative, scale, *t);
+    } else {
+      scaled ? ImportRun<false, true>(out, points, count, relative, scale, *t)
+             : ImportRun<false, false>(out, points, count, relative, scale, *t);
+    }
+    return 0;
+  }
   float sx = 0, sy = 0;
   for (int i = 0; i < count; ++i) {
     OB_Point p = CVT_ImportPoint(&points[i], realVdc, scaleFlag, scale, t);

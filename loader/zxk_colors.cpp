@@ -161,6 +161,7 @@ ZXK_MetafileState* TargetState(OB_Sheet* sheet) {
 int CacheSlot(int index) {
   int n = gCache.size;
   if (index < 0 || n <= 0) return -1;
+  if (index < n) return index;  // what the wrapping below gives an index in range
   if (n == 1) return 0;
   int slot = index % (n - 1);
   if (slot == 0 && index != 0) slot = n - 1;
@@ -474,8 +475,8 @@ int ZXK_LineBundleFromState(OB_Sheet* sheet, OB_LineAttributes* out, int mode) {
   ZXK_MetafileState* state = TargetState(sheet);
   if (!state || !out) return 0;
   bool edge = mode == 1 || state->figureState != 0;
-  std::memset(out, 0, sizeof *out);
-  if (!OB_CopyLineAttributes(out, edge ? &state->edge : &state->line, OB_LINE_ALL)) return 0;
+  // Every field of the bundle, as copying all of them field by field gives.
+  *out = edge ? state->edge : state->line;
   out->capCode = 1;
   out->joinCode = 3;
   return 1;
@@ -484,8 +485,7 @@ int ZXK_LineBundleFromState(OB_Sheet* sheet, OB_LineAttributes* out, int mode) {
 int ZXK_FillBundleFromState(OB_Sheet* sheet, UT_Dict* colors, OB_FillAttributes* out) {
   ZXK_MetafileState* state = TargetState(sheet);
   if (!state || !out) return 0;
-  std::memset(out, 0, sizeof *out);
-  if (!OB_CopyFillAttributes(out, &state->fill, OB_FILL_ALL)) return 0;
+  *out = state->fill;
   out->pattern = nullptr;
   if (out->interiorStyle == 2) {
     int32_t* rgb = nullptr;

@@ -134,7 +134,12 @@ int Finish(int conversion) {
 int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
                   const void* element) {
   Params p = ParamsOf(state);
-  HV_PolylineObject record{};
+  // The record is built in the object that keeps it; an object not listed
+  // is freed with whatever its record holds.
+  OB_Sheet* sheet = context->sheet;
+  OB_Object* made = nullptr;
+  if (!OB_GetApplication() || !sheet || OB_AllocObject(&made, OB_KIND_POLYLINE) != 0) return 0;
+  HV_PolylineObject& record = *static_cast<HV_PolylineObject*>(OB_KindRecord(made));
   int r = 0;
   bool edge = false, open = false;
   int objectState = 0;
@@ -168,12 +173,12 @@ int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
       edge = true;
       break;
     default:
-      return 0;
+      r = 1;
+      break;
   }
-  if (r != 0) return Finish(r);
-  if (!FillBundles(context->sheet, state, &record.line, &record.fill, edge, open)) {
-    OB_FreePolylineRecord(&record, kWholeRecord, 0);
-    return 0;
+  if (r != 0 || !FillBundles(sheet, state, &record.line, &record.fill, edge, open)) {
+    OB_RemoveObject(made);
+    return r != 0 ? Finish(r) : 0;
   }
   if (code == CGM_E_POLYGON || code == CGM_E_INCRPOLYGON) {
     if (record.fill.interiorStyle == 0 && record.fill.edgeVisibility == 0)
@@ -182,9 +187,8 @@ int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
     objectState = TakeFigureState(state);
   }
   record.group = context->currentGroup;
-  int ok = AppendTaking(context, OB_KIND_POLYLINE, &record, objectState);
-  OB_FreePolylineRecord(&record, kWholeRecord, 0);
-  return ok;
+  if (OB_AddFilledObject(&made, made, 1, sheet, sheet->objects.tail, 1, objectState) != 0) return 0;
+  return Stamp(context, made);
 }
 
 int BuildRectangle(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI_Rectangle* rect) {

@@ -224,6 +224,40 @@ int OB_AllocObject(OB_Object** out, int kind) {
   return 0;
 }
 
+namespace {
+
+// What a kind record needs once it is in its object: its extent, and
+// what depends on the container.
+void FinishKindRecord(void* container, OB_Object* object, bool copied) {
+  // The extent here is the kind's own, except that markers of scaled size
+  // measure against the container's sheet; a copied callout takes its text
+  // placement from the centre-text switch of the sheet's window. An object
+  // in no list yet has no sheet whose extent it changes.
+  if (object->parent) {
+    OB_UpdateObjectExtent(object);
+  } else {
+    OB_UpdateKindRecordExtent(object->kind, OB_KindRecord(object));
+  }
+  if (object->kind != OB_KIND_POLYMARKER && !(object->kind == OB_KIND_CALLOUT && copied)) return;
+  OB_Sheet* sheet = OB_RecordKind(container) == OB_KIND_GROUP
+                        ? static_cast<OB_Group*>(container)->sheet
+                        : static_cast<OB_Sheet*>(container);
+  if (OB_RecordKind(sheet) != OB_KIND_SHEET) sheet = nullptr;
+  if (object->kind == OB_KIND_CALLOUT && copied) {
+    const int centred = sheet && sheet->window && sheet->window->properties.centerText ? 1 : 0;
+    OB_SetCalloutAnchorMode(static_cast<HV_CalloutObject*>(object->record.heap), centred);
+  }
+  if (object->kind == OB_KIND_POLYMARKER) {
+    if (sheet) {
+      const float* e = sheet->extent;
+      OB_UpdatePolymarkerExtent(static_cast<HV_PolymarkerObject*>(object->record.heap),
+                                std::max(e[2] - e[0], e[3] - e[1]));
+    }
+  }
+}
+
+}  // namespace
+
 int OB_FillKindRecord(void* container, OB_Object* object, void* data, int copy) {
   (void)container;
   OB_SetLastError(OB_ERR_NONE);
@@ -243,25 +277,7 @@ int OB_FillKindRecord(void* container, OB_Object* object, void* data, int copy) 
     std::memset(static_cast<void*>(&object->record), 0, ops->size);
     if (!CopyRecordInto(*ops, &object->record, data)) return Fail(OB_ERR_NO_MEMORY);
   }
-  // The extent here is the kind's own, except that markers of scaled size
-  // measure against the container's sheet; a copied callout takes its text
-  // placement from the centre-text switch of the sheet's window.
-  OB_UpdateObjectExtent(object);
-  OB_Sheet* sheet = OB_RecordKind(container) == OB_KIND_GROUP
-                        ? static_cast<OB_Group*>(container)->sheet
-                        : static_cast<OB_Sheet*>(container);
-  if (OB_RecordKind(sheet) != OB_KIND_SHEET) sheet = nullptr;
-  if (object->kind == OB_KIND_CALLOUT && copy) {
-    const int centred = sheet && sheet->window && sheet->window->properties.centerText ? 1 : 0;
-    OB_SetCalloutAnchorMode(static_cast<HV_CalloutObject*>(object->record.heap), centred);
-  }
-  if (object->kind == OB_KIND_POLYMARKER) {
-    if (sheet) {
-      const float* e = sheet->extent;
-      OB_UpdatePolymarkerExtent(static_cast<HV_PolymarkerObject*>(object->record.heap),
-                                std::max(e[2] - e[0], e[3] - e[1]));
-    }
-  }
+  FinishKindRecord(container, object, copy != 0);
   OB_SetLastError(OB_ERR_NONE);
   return 0;
 }
@@ -284,11 +300,13 @@ int OB_AllocObjectWithData(void* container, int kind, void* data, int copy, OB_O
   return 0;
 }
 
-int OB_CreateObject(OB_Object** out, int rebind, void* container, int kind, OB_ListLink* after,
-                    int spare, void* data, int copy, int grow, int figurePart) {
-  if (out) *out = nullptr;
-  OB_Object* object = nullptr;
-  if (OB_AllocObjectWithData(container, kind, data, copy, &object) != 0) return 1;
+namespace {
+
+// Lists a new object whose kind record is complete, with its figure part
+// and the default object name; on failure the object and its record are
+// freed.
+int ListNewObject(OB_Object** out, OB_Object* object, int rebind, void* container,
+                  OB_ListLink* after, int spare, int grow, int figurePart) {
   if (OB_InsertObject(container, object, after, spare, rebind, grow) != 0) {
     const int code = OB_GetLastError();
     Dispose(object);
@@ -301,6 +319,24 @@ int OB_CreateObject(OB_Object** out, int rebind, void* container, int kind, OB_L
   }
   if (out) *out = object;
   return 0;
+}
+
+}  // namespace
+
+int OB_CreateObject(OB_Object** out, int rebind, void* container, int kind, OB_ListLink* after,
+                    int spare, void* data, int copy, int grow, int figurePart) {
+  if (out) *out = nullptr;
+  OB_Object* object = nullptr;
+  if (OB_AllocObjectWithData(container, kind, data, copy, &object) != 0) return 1;
+  return ListNewObject(out, object, rebind, container, after, spare, grow, figurePart);
+}
+
+int OB_AddFilledObject(OB_Object** out, OB_Object* object, int rebind, void* container,
+                       OB_ListLink* after, int grow, int figurePart) {
+  if (out) *out = nullptr;
+  if (!object) return Fail(OB_ERR_NULL_ARGUMENT);
+  FinishKindRecord(container, object, false);
+  return ListNewObject(out, object, rebind, container, after, 0, grow, figurePart);
 }
 
 int OB_InsertObject(void* container, OB_Object* object, OB_ListLink* after, int spare, int rebind,

@@ -105,6 +105,12 @@ int OB_FillKindRecord(void* container, OB_Object* object, void* data, int copy);
 int OB_AllocObjectWithData(void* container, int kind, void* data, int copy, OB_Object** out);
 int OB_CreateObject(OB_Object** out, int rebind, void* container, int kind, OB_ListLink* after,
                     int spare, void* data, int copy, int grow, int figurePart);
+// OB_CreateObject for an object from OB_AllocObject whose kind record the
+// caller built in place (taken over as copy flag 0 takes a record over), so
+// that the record is neither built elsewhere nor copied. On failure the
+// object is freed with its record's blocks.
+int OB_AddFilledObject(OB_Object** out, OB_Object* object, int rebind, void* container,
+                       OB_ListLink* after, int grow, int figurePart);
 // Links the object into a sheet's or group's list after `after` (null: at
 // the head) and adds the list's reference. Refused (error 5) for an object
 // that is already listed.

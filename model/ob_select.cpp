@@ -110,9 +110,39 @@ int RebindPattern(UT_Dict* table, OB_PatternEntry** slot) {
   return OB_ResolvePatternRef(&request);
 }
 
+// The slots of a line and a fill bundle, in the order of the general walk
+// below (a missing entry is added to the table in that order).
+int RebindLineAndFill(UT_Dict* colors, UT_Dict* patterns, OB_LineAttributes* l,
+                      OB_FillAttributes* f) {
+  int failed = Rebind(colors, &l->color);
+  failed |= Rebind(colors, &l->auxColor);
+  failed |= Rebind(colors, &f->color);
+  failed |= Rebind(colors, &f->auxColor);
+  failed |= RebindPattern(patterns, &f->pattern);
+  return failed;
+}
+
 int RebindObject(OB_Object* o, UT_Dict* colors, UT_Dict* patterns) {
   void* r = OB_KindRecord(o);
   if (!r) return 0;
+  // The kinds a load makes by the thousand, their bundles reached directly.
+  switch (o->kind) {
+    case OB_KIND_POLYLINE: {
+      auto* p = static_cast<HV_PolylineObject*>(r);
+      return RebindLineAndFill(colors, patterns, &p->line, &p->fill) ? 1 : 0;
+    }
+    case OB_KIND_ARC: {
+      auto* a = static_cast<HV_ArcObject*>(r);
+      return RebindLineAndFill(colors, patterns, &a->line, &a->fill) ? 1 : 0;
+    }
+    case OB_KIND_TEXT: {
+      OB_TextAttributes* t = &static_cast<HV_TextObject*>(r)->attributes;
+      const int failed = Rebind(colors, &t->color);
+      return (failed | Rebind(colors, &t->auxColor)) ? 1 : 0;
+    }
+    default:
+      break;
+  }
   int failed = 0;
   if (OB_LineAttributes* l = OB_ObjectLineBundle(o))
     failed |= Rebind(colors, &l->color) | Rebind(colors, &l->auxColor);
@@ -120,8 +150,10 @@ int RebindObject(OB_Object* o, UT_Dict* colors, UT_Dict* patterns) {
     failed |= Rebind(colors, &f->color) | Rebind(colors, &f->auxColor);
     failed |= RebindPattern(patterns, &f->pattern);
   }
-  if (OB_MarkerAttributes* m = OB_ObjectMarkerBundle(o))
+  if (o->kind == OB_KIND_POLYMARKER) {
+    OB_MarkerAttributes* m = OB_ObjectMarkerBundle(o);
     failed |= Rebind(colors, &m->color) | Rebind(colors, &m->auxColor);
+  }
   OB_TextAttributes* text = o->kind == OB_KIND_TEXT ? &static_cast<HV_TextObject*>(r)->attributes
                             : o->kind == OB_KIND_CALLOUT ? &static_cast<HV_CalloutObject*>(r)->text
                                                          : nullptr;
@@ -602,12 +634,13 @@ void OB_SetApplicationMode(uint32_t mode) {
 int OB_RebindColorRefs(void* record, UT_Dict* colors, UT_Dict* patterns) {
   OB_SetLastError(OB_ERR_NONE);
   if (!record || !colors) return OB_Fail(OB_ERR_NULL_ARGUMENT);
-  if (OB_ListHead* list = ContainerList(record)) {
-    for (OB_ListLink* l = list->head; l; l = l->next) {
-      if (OB_RebindColorRefs(OB_ObjectOfLink(l), colors, patterns) != 0) return 1;
-    }
-    return 0;
+  // One object, as every insertion asks, before the containers.
+  if (IsGraphic(record))
+    return RebindObject(static_cast<OB_Object*>(record), colors, patterns) ? 1 : 0;
+  OB_ListHead* list = ContainerList(record);
+  if (!list) return OB_Fail(OB_ERR_BAD_OBJECT);
+  for (OB_ListLink* l = list->head; l; l = l->next) {
+    if (OB_RebindColorRefs(OB_ObjectOfLink(l), colors, patterns) != 0) return 1;
   }
-  if (!IsGraphic(record)) return OB_Fail(OB_ERR_BAD_OBJECT);
-  return RebindObject(static_cast<OB_Object*>(record), colors, patterns) ? 1 : 0;
+  return 0;
 }

@@ -337,4 +337,29 @@ TEST_F(ObjectTest, CreationNamesFiguresAndBoxes) {
   EXPECT_NEAR(sheet->extent[3], 25 + w, 1e-5);  // grown by the second object
 }
 
+TEST_F(ObjectTest, ARecordFilledInItsObjectIsListedAsOneCopiedIn) {
+  std::strcpy(OB_GetDefaultSheet()->defaultObjectName, "part-8");
+  auto* record = static_cast<HV_PolylineObject*>(obtest::NewRecord(sheet, OB_KIND_POLYLINE, 3, 4));
+  OB_Object* copied = nullptr;
+  ASSERT_EQ(OB_CreateObject(&copied, 1, sheet, OB_KIND_POLYLINE, nullptr, 0, record, 1, 1, 1), 0);
+  OB_Object* filled = nullptr;
+  ASSERT_EQ(OB_AllocObject(&filled, OB_KIND_POLYLINE), 0);
+  ASSERT_TRUE(OB_CopyPolylineRecord(&filled->record.polyline, record, OB_REC_ALL));
+  OB_FreePolylineRecord(record, OB_REC_ALL, 1);
+  OB_Object* listed = nullptr;
+  ASSERT_EQ(OB_AddFilledObject(&listed, filled, 1, sheet, sheet->objects.tail, 1, 1), 0);
+  EXPECT_EQ(listed, filled);
+  EXPECT_EQ(sheet->objects.count, 2);
+  EXPECT_EQ(OB_ObjectOfLink(sheet->objects.tail), filled);
+  EXPECT_EQ(filled->parent, sheet);
+  EXPECT_STREQ(filled->name, "part-8");
+  EXPECT_EQ(filled->figurePart, copied->figurePart);
+  // The extent is the record's, as a record copied in gets it.
+  EXPECT_EQ(std::memcmp(filled->record.polyline.extent, copied->record.polyline.extent,
+                        sizeof copied->record.polyline.extent),
+            0);
+  EXPECT_EQ(OB_AddFilledObject(&listed, nullptr, 1, sheet, nullptr, 1, 0), 1);
+  EXPECT_EQ(listed, nullptr);
+}
+
 }  // namespace

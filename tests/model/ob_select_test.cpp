@@ -458,6 +458,53 @@ TEST_F(SelectTest, InsertWithRebindTakesTheTargetSheetsEntries) {
   EXPECT_EQ(r.fill.color, entry);
 }
 
+TEST_F(SelectTest, InsertWithRebindTakesTheTargetSheetsEntriesForEveryBundleOfTheKind) {
+  // Each kind's colour slots, as the kind keeps them.
+  struct Case {
+    int kind;
+    std::vector<OB_ColorEntry**> (*slots)(OB_Object*);
+  };
+  const Case cases[] = {
+      {OB_KIND_POLYLINE,
+       [](OB_Object* o) {
+         HV_PolylineObject& r = o->record.polyline;
+         return std::vector<OB_ColorEntry**>{&r.line.color, &r.line.auxColor, &r.fill.color,
+                                             &r.fill.auxColor};
+       }},
+      {OB_KIND_ARC,
+       [](OB_Object* o) {
+         HV_ArcObject& r = o->record.arc;
+         return std::vector<OB_ColorEntry**>{&r.line.color, &r.line.auxColor, &r.fill.color,
+                                             &r.fill.auxColor};
+       }},
+      {OB_KIND_TEXT,
+       [](OB_Object* o) {
+         OB_TextAttributes& a = o->record.text.attributes;
+         return std::vector<OB_ColorEntry**>{&a.color, &a.auxColor};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    OB_Object* source = Append(sheet, c.kind);
+    const std::vector<OB_ColorEntry**> from = c.slots(source);
+    for (size_t i = 0; i < from.size(); ++i) {
+      const std::string name = "own-" + std::to_string(c.kind) + "-" + std::to_string(i);
+      ASSERT_EQ(OB_ColorTableAdd(sheet->colorTable, 10, 20, int(i), name.c_str(), from[i]), 1);
+    }
+    OB_Sheet* target = NewSheet();
+    OB_Object* copy = OB_CopyObject(source, target);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(OB_InsertObject(target, copy, nullptr, 0, 1, 1), 0);
+    const std::vector<OB_ColorEntry**> to = c.slots(copy);
+    for (size_t i = 0; i < to.size(); ++i) {
+      const std::string name = "own-" + std::to_string(c.kind) + "-" + std::to_string(i);
+      OB_ColorEntry* entry = nullptr;
+      ASSERT_EQ(OB_ColorTableFind(target->colorTable, name.c_str(), &entry), 1) << name;
+      EXPECT_EQ(*to[i], entry) << name;
+    }
+  }
+}
+
 TEST_F(SelectTest, SelectColorNameAndModeWord) {
   ASSERT_EQ(OB_SetSelectColorName("green"), 0);
   EXPECT_EQ(OB_SetSelectColorName("native"), 1);
