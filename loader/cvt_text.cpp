@@ -454,6 +454,9 @@ int CVT_CgmString2Text(uint16_t** out, const CGM_Span* string, const ZXK_Charset
         uint16_t u = static_cast<uint16_t>(b[i] | (b[i + 1] << 8));
         if (u) units[n++] = u;
       }
+    } else if (!std::memchr(b, 0, static_cast<size_t>(string->length))) {
+      // No NUL to leave out (the usual text): every byte is a unit.
+      for (n = 0; n < most; ++n) units[n] = b[n];
     } else {
       for (int i = 0; i < string->length; ++i)
         if (b[i]) units[n++] = b[i];

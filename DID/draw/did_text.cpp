@@ -516,10 +516,13 @@ int DID_SplitTextLines(DID_Context* ctx, const HV_TextObject* text, HV_TextObjec
   const uint16_t* s = text->content.text;
   *count = 1;
   if (!s || !*s) return 1;
-  size_t total = 0;
+  // Most texts are one line: look for a line feed before counting lines.
+  const uint16_t* feed = s;
+  while (*feed && *feed != 10) ++feed;
+  if (!*feed) return 1;
+  size_t total = static_cast<size_t>(feed - s);
   int n = 1;
   for (; s[total]; ++total) n += s[total] == 10;
-  if (n == 1) return 1;
   auto* out = static_cast<HV_TextObject*>(calloc(size_t(n), sizeof(HV_TextObject)));
   if (!out) return 0;
   size_t start = 0;
