@@ -105,13 +105,14 @@ struct RunStep {
 
 // The steps of the kit's first 256 codes at one font state (the kit's known
 // answers, named by their serial, at one glyph scale and vertical share),
-// made as characters are first met. Loading a drawing measures every text
-// of a font at the same state, so its characters are looked up once.
+// made as characters are first met, field by field for the measuring loop.
+// Loading a drawing measures every text of a font at the same state, so its
+// characters are looked up once.
 struct RunTable {
   uint64_t serial = 0;  // 0: holds nothing
   double glyphScale = 0, verticalShare = 0;
   uint8_t state[256];  // 0 not made yet, 1 made, 2 the character has no box
-  RunStep step[256];
+  double x1[256], y1[256], x2[256], y2[256], stepX[256], stepY[256];
 };
 
 // The character's step, from the kit; false when it has no box.
@@ -130,6 +131,26 @@ bool MakeStep(const TDIS_KnownMetrics& known, uint16_t code, double glyphScale,
   const double esc = escapement;
   out->stepX = esc * glyphScale / 65536.0;
   out->stepY = verticalShare * esc / 65536.0;
+  return true;
+}
+
+// The step of a character the table does not hold yet (made and kept when
+// its code is one of the first 256); false when the character has no box.
+bool StepOf(RunTable* table, const TDIS_KnownMetrics& known, uint16_t code, RunStep* out) {
+  if (code >= 256) return MakeStep(known, code, table->glyphScale, table->verticalShare, out);
+  if (table->state[code] == 0) {
+    RunStep s;
+    const bool made = MakeStep(known, code, table->glyphScale, table->verticalShare, &s);
+    table->state[code] = made ? 1 : 2;
+    if (made) {
+      table->x1[code] = s.x1, table->y1[code] = s.y1;
+      table->x2[code] = s.x2, table->y2[code] = s.y2;
+      table->stepX[code] = s.stepX, table->stepY[code] = s.stepY;
+    }
+  }
+  if (table->state[code] != 1) return false;
+  *out = RunStep{table->x1[code], table->y1[code],    table->x2[code],
+                 table->y2[code], table->stepX[code], table->stepY[code]};
   return true;
 }
 
@@ -162,27 +183,21 @@ bool MeasureRun(const TDIS_KnownMetrics& known, const uint16_t* text, uint16_t o
   double x1 = HUGE_VAL, y1 = HUGE_VAL, x2 = -HUGE_VAL, y2 = -HUGE_VAL;
   for (const uint16_t* c = text; text && *c; ++c) {
     const uint16_t code = static_cast<uint16_t>(*c + offset);
-    RunStep made;
-    const RunStep* s = &made;
+    RunStep s;
     if (code < 256 && table->state[code] == 1) {
-      s = &table->step[code];
-    } else if (code < 256) {
-      if (table->state[code] == 0)
-        table->state[code] =
-            MakeStep(known, code, glyphScale, verticalShare, &table->step[code]) ? 1 : 2;
-      if (table->state[code] != 1) return false;
-      s = &table->step[code];
-    } else if (!MakeStep(known, code, glyphScale, verticalShare, &made)) {
+      s = RunStep{table->x1[code], table->y1[code],    table->x2[code],
+                  table->y2[code], table->stepX[code], table->stepY[code]};
+    } else if (!StepOf(table, known, code, &s)) {
       return false;
     }
     // A step without ink has the box +inf, +inf, -inf, -inf, which the
     // finite pen leaves out of the union.
-    const double bx1 = penX + s->x1, by1 = penY + s->y1;
-    const double bx2 = penX + s->x2, by2 = penY + s->y2;
+    const double bx1 = penX + s.x1, by1 = penY + s.y1;
+    const double bx2 = penX + s.x2, by2 = penY + s.y2;
     x1 = bx1 < x1 ? bx1 : x1, y1 = by1 < y1 ? by1 : y1;
     x2 = bx2 > x2 ? bx2 : x2, y2 = by2 > y2 ? by2 : y2;
-    penX += s->stepX * hAdvance;
-    penY -= lineStep + s->stepY;
+    penX += s.stepX * hAdvance;
+    penY -= lineStep + s.stepY;
   }
   if (x1 == HUGE_VAL) x1 = y1 = x2 = y2 = 0;
   box[0] = x1, box[1] = y1, box[2] = x2, box[3] = y2;
