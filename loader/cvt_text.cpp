@@ -1,7 +1,6 @@
 // Strings, texts and character sets of the metafile conversions.
 #include "loader/cvt_text.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -627,9 +626,12 @@ bool SameGiven(const OB_TextAttributes& a, const OB_TextAttributes& b) {
 // The class of a text's characters: 2 when one is past 0xFF, else 1 when
 // one is past 0x9F, else 0.
 int CharacterClass(const uint16_t* text) {
-  uint16_t most = 0;
-  for (const uint16_t* c = text; text && *c; ++c) most = std::max(most, *c);
-  return most > 0xFF ? 2 : most >= 0xA0 ? 1 : 0;
+  // Bits or-ed together: any bit past the low byte is a character past
+  // 0xFF; for characters up to 0xFF, adding 0x60 carries into bit 8 exactly
+  // from 0xA0 on.
+  unsigned all = 0, carried = 0;
+  for (const uint16_t* c = text; text && *c; ++c) all |= *c, carried |= *c + 0x60u;
+  return (all & 0xFF00u) ? 2 : (carried & 0x100u) ? 1 : 0;
 }
 
 }  // namespace

@@ -168,17 +168,13 @@ RunTable* RunTableFor(uint64_t serial, double glyphScale, double verticalShare) 
   return &t;
 }
 
-// The box of a run of characters in text space (glyph pixels, x along the
-// base, y along the up vector) and its pen steps in one pass over the
-// font state's table; the same arithmetic as the general loop of
-// DID_MeasureTextBox, for per-text factors that are all finite: then no
-// value is a NaN, and plain comparisons order the boxes as Min and Max
-// would. A run without ink has the box 0, 0, 0, 0. False when a character
-// has no box.
-bool MeasureRun(const TDIS_KnownMetrics& known, const uint16_t* text, uint16_t offset,
-                double hAdvance, double glyphScale, double lineStep, double verticalShare,
-                double* box) {
-  RunTable* table = RunTableFor(known.serial, glyphScale, verticalShare);
+// The loop of MeasureRun. On a level run (no line step and no vertical
+// share: every pen step down is a zero) the pen stays at +0 in y, and
+// +0 + y is y for every box edge (none is -0: they are whole numbers over
+// 65536, or infinite), so y needs no adding.
+template <bool kLevel>
+bool RunLoop(RunTable* table, const TDIS_KnownMetrics& known, const uint16_t* text, uint16_t offset,
+             double hAdvance, double lineStep, double* box) {
   double penX = 0, penY = 0;
   double x1 = HUGE_VAL, y1 = HUGE_VAL, x2 = -HUGE_VAL, y2 = -HUGE_VAL;
   for (const uint16_t* c = text; text && *c; ++c) {
@@ -192,16 +188,32 @@ bool MeasureRun(const TDIS_KnownMetrics& known, const uint16_t* text, uint16_t o
     }
     // A step without ink has the box +inf, +inf, -inf, -inf, which the
     // finite pen leaves out of the union.
-    const double bx1 = penX + s.x1, by1 = penY + s.y1;
-    const double bx2 = penX + s.x2, by2 = penY + s.y2;
+    const double bx1 = penX + s.x1, by1 = kLevel ? s.y1 : penY + s.y1;
+    const double bx2 = penX + s.x2, by2 = kLevel ? s.y2 : penY + s.y2;
     x1 = bx1 < x1 ? bx1 : x1, y1 = by1 < y1 ? by1 : y1;
     x2 = bx2 > x2 ? bx2 : x2, y2 = by2 > y2 ? by2 : y2;
     penX += s.stepX * hAdvance;
-    penY -= lineStep + s.stepY;
+    if (!kLevel) penY -= lineStep + s.stepY;
   }
   if (x1 == HUGE_VAL) x1 = y1 = x2 = y2 = 0;
   box[0] = x1, box[1] = y1, box[2] = x2, box[3] = y2;
   return true;
+}
+
+// The box of a run of characters in text space (glyph pixels, x along the
+// base, y along the up vector) and its pen steps in one pass over the
+// font state's table; the same arithmetic as the general loop of
+// DID_MeasureTextBox, for per-text factors that are all finite: then no
+// value is a NaN, and plain comparisons order the boxes as Min and Max
+// would. A run without ink has the box 0, 0, 0, 0. False when a character
+// has no box.
+bool MeasureRun(const TDIS_KnownMetrics& known, const uint16_t* text, uint16_t offset,
+                double hAdvance, double glyphScale, double lineStep, double verticalShare,
+                double* box) {
+  RunTable* table = RunTableFor(known.serial, glyphScale, verticalShare);
+  if (lineStep == 0 && verticalShare == 0)
+    return RunLoop<true>(table, known, text, offset, hAdvance, lineStep, box);
+  return RunLoop<false>(table, known, text, offset, hAdvance, lineStep, box);
 }
 
 // Width in world units of the first n characters.

@@ -334,7 +334,7 @@ TEST_F(FontList, TextsInARowTakeTheCompletionOfTheirOwnState) {
   int colours[2];
   auto* red = reinterpret_cast<OB_ColorEntry*>(&colours[0]);
   auto* blue = reinterpret_cast<OB_ColorEntry*>(&colours[1]);
-  uint16_t plain[] = {'a', 'b', 0}, accented[] = {'a', 0xE9, 0}, wide[] = {0x4E00, 0};
+  uint16_t plain[] = {'a', 0x9F, 0}, accented[] = {'a', 0xA0, 0}, wide[] = {0xFF, 0x100, 0};
   struct Step {
     const char* what;
     const char* font;
@@ -367,6 +367,7 @@ TEST_F(FontList, TextsInARowTakeTheCompletionOfTheirOwnState) {
     ASSERT_EQ(OB_CopyTextAttributes(&want, &state, OB_TEXT_ALL), 1);
     CVT_CompleteTextAttributes(&want, &content, 0, 0, 0, 0);
     ExpectSameCompletion(got, want);
+    EXPECT_EQ(got.word3, step.text == wide ? 2 : step.text == accented ? 1 : 0);
     free(got.fontName);
     free(want.fontName);
     free(state.fontName);

@@ -441,8 +441,8 @@ TEST_F(TextFixture, WidthsAndBoxSizes) {
 }
 
 // Texts measured in turn at other font states (another face, another
-// expansion) each get the box of their own state, whatever was measured
-// before them.
+// expansion, another path) each get the box of their own state, whatever
+// was measured before them.
 TEST_F(TextFixture, TextsMeasuredInTurnGetTheBoxOfTheirOwnFontState) {
   FONT_Entry* other = nullptr;
   FONT_FindFontEntry("DejaVu Sans", &other);
@@ -469,6 +469,18 @@ TEST_F(TextFixture, TextsMeasuredInTurnGetTheBoxOfTheirOwnFontState) {
   EXPECT_EQ(box(other, 1), otherFace);
   EXPECT_EQ(box(arial, 2), wider);
   other->scale = otherScale;
+  // Between them, a text going down: its box spans the line steps of its
+  // characters (1.55 heights each) and stays as wide as a column.
+  HV_TextObject down = Text("Abc", 10, 20, 4);
+  down.attributes.path = 2;
+  down.attributes.hAdvance = 0;
+  down.attributes.vAdvance = -1;
+  float b[4];
+  ASSERT_EQ(DID_GetTextExtent(&down, b), 1);
+  EXPECT_GT(b[3] - b[1], 2 * 1.55f * 4);
+  EXPECT_LT(b[3] - b[1], 2 * 1.55f * 4 + 2 * 4);
+  EXPECT_LT(b[2] - b[0], 4);
+  EXPECT_EQ(box(arial, 1), first);
 }
 
 TEST_F(TextFixture, OutlinesAreWorldPolylinesPerCharacter) {
