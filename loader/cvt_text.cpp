@@ -453,6 +453,9 @@ int CVT_CgmString2Text(uint16_t** out, const CGM_Span* string, const ZXK_Charset
         uint16_t u = static_cast<uint16_t>(b[i] | (b[i + 1] << 8));
         if (u) units[n++] = u;
       }
+    } else if (!std::memchr(b, 0, static_cast<size_t>(string->length))) {
+      // No NUL to leave out (the usual text): every byte is a unit.
+      for (n = 0; n < most; ++n) units[n] = b[n];
     } else {
       for (int i = 0; i < string->length; ++i)
         if (b[i]) units[n++] = b[i];
@@ -586,8 +589,95 @@ void CVT_MarkTextContinuation(const OB_TextContent* content, const OB_TextAttrib
   }
 }
 
+namespace {
+
+// The text attributes of the last text completed from the loader's state,
+// and what completing them gave: consecutive texts mostly share them. Held
+// for one load (its font entries stay while the font list does).
+struct CompletedText {
+  bool valid = false;
+  const FONT_List* list = nullptr;
+  OB_TextAttributes given{};  // fontName not held; the name is kept apart
+  std::string fontName;
+  bool named = false;
+  OB_TextAttributes completed{};  // fontName null
+} g_completed;
+
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Whether two attribute states hold the same values, bit for bit (so that a
+// negative zero or a NaN never passes for another value), but for the
+// colours and transparency, which completing passes through as they are;
+// font names are compared apart, by their text.
+bool SameGiven(const OB_TextAttributes& a, const OB_TextAttributes& b) {
+  return SameBits(a.height, b.height) && SameBits(a.upVector, b.upVector) &&
+         SameBits(a.baseVector, b.baseVector) && a.hAlign == b.hAlign && a.vAlign == b.vAlign &&
+         a.path == b.path && a.precision == b.precision && SameBits(a.expansion, b.expansion) &&
+         SameBits(a.spacing, b.spacing) && SameBits(a.contVAlign, b.contVAlign) &&
+         SameBits(a.contHAlign, b.contHAlign) && a.font == b.font &&
+         SameBits(a.hAdvance, b.hAdvance) && SameBits(a.vAdvance, b.vAdvance) &&
+         a.anchor == b.anchor && a.word1 == b.word1 && a.word2 == b.word2 && a.word3 == b.word3 &&
+         SameBits(a.rotation, b.rotation);
+}
+
+// The class of a text's characters: 2 when one is past 0xFF, else 1 when
+// one is past 0x9F, else 0.
+int CharacterClass(const uint16_t* text) {
+  // Bits or-ed together: any bit past the low byte is a character past
+  // 0xFF; for characters up to 0xFF, adding 0x60 carries into bit 8 exactly
+  // from 0xA0 on.
+  unsigned all = 0, carried = 0;
+  for (const uint16_t* c = text; text && *c; ++c) all |= *c, carried |= *c + 0x60u;
+  return (all & 0xFF00u) ? 2 : (carried & 0x100u) ? 1 : 0;
+}
+
+}  // namespace
+
 void CVT_ResetTextContinuation(void) {
   g_continuation = Continuation{};
+  g_completed = CompletedText{};
+}
+
+int CVT_TextAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes* state,
+                              const OB_TextContent* content, int restricted, float boxWidth,
+                              float boxHeight, int restrictedType) {
+  if (!out || !state || !content) return 0;
+  CompletedText& m = g_completed;
+  const bool named = state->fontName != nullptr;
+  if (!restricted && m.valid && m.list == FONT_GetFontList() && SameGiven(m.given, *state) &&
+      m.named == named && (!named || m.fontName == state->fontName)) {
+    char* name = nullptr;
+    if (named && !(name = UT_StrDup(state->fontName))) return 0;
+    std::free(out->fontName);
+    *out = m.completed;
+    out->fontName = name;
+    out->color = state->color;
+    out->transparency = state->transparency;
+    out->auxColor = state->auxColor;
+    out->word3 = CharacterClass(content->text);
+    return 1;
+  }
+  if (!OB_CopyTextAttributes(out, state, OB_TEXT_ALL)) return 0;
+  const int completed =
+      CVT_CompleteTextAttributes(out, content, restricted, boxWidth, boxHeight, restrictedType);
+  if (restricted || completed != 0) return 1;
+  m.valid = false;
+  try {
+    m.fontName.assign(named ? state->fontName : "");
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  m.named = named;
+  m.given = *state;
+  m.given.fontName = nullptr;
+  m.completed = *out;
+  m.completed.fontName = nullptr;
+  m.list = FONT_GetFontList();
+  m.valid = true;
+  return 1;
 }
 
 namespace {
@@ -660,15 +750,7 @@ int CVT_CompleteTextAttributes(OB_TextAttributes* a, const OB_TextContent* conte
       }
     }
   }
-  int cls = 0;
-  for (int i = 0; i < n; ++i) {
-    if (content->text[i] > 0xFF) {
-      cls = 2;
-      break;
-    }
-    if (content->text[i] >= 0xA0) cls = 1;
-  }
-  a->word3 = cls;
+  a->word3 = CharacterClass(content->text);
   return 0;
 }
 

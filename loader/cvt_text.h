@@ -107,10 +107,19 @@ int CVT_CgmRestrictedText2Text(OB_TextContent* out, const RTI_RestrictedText* te
 int CVT_CgmAppendText2Text(OB_TextContent* out, const RTI_AppendText* text,
                            const ZXK_CharsetList* list, int glIndex, int grIndex);
 void CVT_MarkTextContinuation(const OB_TextContent* content, const OB_TextAttributes* attributes);
-// Clears the pending continuation (a new load).
+// Clears the pending continuation and the remembered text attributes (a
+// new load).
 void CVT_ResetTextContinuation(void);
 int CVT_CompleteTextAttributes(OB_TextAttributes* attributes, const OB_TextContent* content,
                                int restricted, float boxWidth, float boxHeight, int restrictedType);
+// The loader's text attribute state copied into *out (OB_TEXT_ALL) and
+// completed for a text of the content, as OB_CopyTextAttributes and then
+// CVT_CompleteTextAttributes make them; a text that is not restricted and
+// comes with the same state as the last one completed takes what that one
+// gave. 0 only when out of memory.
+int CVT_TextAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes* state,
+                              const OB_TextContent* content, int restricted, float boxWidth,
+                              float boxHeight, int restrictedType);
 // Fills *out from the text object's content and measured box (string
 // malloc'ed, to be freed by the caller).
 int CVT_Text2CgmRestrictedText(RTI_RestrictedText* out, int realVdc, int scaleFlag, double scale,

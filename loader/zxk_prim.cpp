@@ -359,12 +359,11 @@ int BuildText(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, cons
     final = static_cast<const RTI_AppendText*>(e)->final;
   }
   if (r != 0) return Finish(r);
-  if (!OB_CopyTextAttributes(&record.attributes, &state->text, OB_TEXT_ALL)) {
+  if (!CVT_TextAttributesOfState(&record.attributes, &state->text, &record.content, restricted,
+                                 boxWidth, boxHeight, state->restrictedTextType)) {
     OB_FreeTextRecord(&record, kWholeRecord, 0);
     return 0;
   }
-  CVT_CompleteTextAttributes(&record.attributes, &record.content, restricted, boxWidth, boxHeight,
-                             state->restrictedTextType);
   if (!final) CVT_MarkTextContinuation(&record.content, &record.attributes);
   record.group = context->currentGroup;
   int ok = AppendTaking(context, OB_KIND_TEXT, &record, 0);

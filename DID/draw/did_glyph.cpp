@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "DID/draw/did_internal.h"
@@ -229,6 +230,17 @@ int DID_GetTextOutputMode(void) {
 
 int DID_ActivateGlyphFont(const DID_GlyphSpec* spec) {
   if (!spec) return 0;
+  // The kit's matrix and the scales follow from the spec alone: a spec equal
+  // to the last one (as every text of a font measured in a row gives) takes
+  // what that one made.
+  static DID_GlyphSpec lastSpec;
+  static TDIS_Specs lastSpecs;
+  static DID_GlyphScales lastScales;
+  static bool lastMade = false;
+  if (lastMade && std::memcmp(&lastSpec, spec, sizeof lastSpec) == 0) {
+    G().scales = lastScales;
+    return TDIS_SetSpecs(&lastSpecs) ? 1 : 0;
+  }
   double h = DID_RoundToDevice(spec->size);
   double w = DID_RoundToDevice(spec->size * spec->expansion);
   double sigma = spec->outline ? -1.0 : 1.0;
@@ -248,6 +260,7 @@ int DID_ActivateGlyphFont(const DID_GlyphSpec* spec) {
   s.upYScale = specs.yy / 65536.0;
   s.widthSize = spec->size * spec->expansion;
   s.heightSize = sigma * h;
+  lastSpec = *spec, lastSpecs = specs, lastScales = s, lastMade = true;
   return TDIS_SetSpecs(&specs) ? 1 : 0;
 }
 

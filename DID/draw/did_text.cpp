@@ -40,6 +40,14 @@ double Max(double a, double b) {
   return b > a || a != a ? b : a;
 }
 
+// std::hypot of the two, without the library call for a vector along an
+// axis, where hypot is exactly the other's magnitude.
+double Length(double x, double y) {
+  if (y == 0) return std::fabs(x);
+  if (x == 0) return std::fabs(y);
+  return std::hypot(x, y);
+}
+
 void Orientation(const OB_TextAttributes* a, double* base, double* up) {
   double o[6];
   DID_GetTextOrientation(a, o);
@@ -85,6 +93,127 @@ int CharMetrics(const TDIS_KnownMetrics& known, uint16_t code, TDIS_CharBox* box
     }
   }
   return TDIS_GetCharMetrics(code, box, escapement);
+}
+
+// What a run of characters needs of one character at one font state: its
+// box in glyph pixels (an empty one, for a character without ink, from
+// +inf to -inf) and its pen steps before the text's own advance factors.
+struct RunStep {
+  double x1, y1, x2, y2;
+  double stepX, stepY;
+};
+
+// The steps of the kit's first 256 codes at one font state (the kit's known
+// answers, named by their serial, at one glyph scale and vertical share),
+// made as characters are first met, field by field for the measuring loop.
+// Loading a drawing measures every text of a font at the same state, so its
+// characters are looked up once.
+struct RunTable {
+  uint64_t serial = 0;  // 0: holds nothing
+  double glyphScale = 0, verticalShare = 0;
+  uint8_t state[256];  // 0 not made yet, 1 made, 2 the character has no box
+  double x1[256], y1[256], x2[256], y2[256], stepX[256], stepY[256];
+};
+
+// The character's step, from the kit; false when it has no box.
+bool MakeStep(const TDIS_KnownMetrics& known, uint16_t code, double glyphScale,
+              double verticalShare, RunStep* out) {
+  TDIS_CharBox b;
+  TDIS_Fixed escapement = 0;
+  if (!CharMetrics(known, code, &b, &escapement)) return false;
+  if (b.xMax > b.xMin || b.yMax > b.yMin) {
+    out->x1 = b.xMin / 65536.0, out->y1 = b.yMin / 65536.0;
+    out->x2 = b.xMax / 65536.0, out->y2 = b.yMax / 65536.0;
+  } else {
+    out->x1 = out->y1 = HUGE_VAL;
+    out->x2 = out->y2 = -HUGE_VAL;
+  }
+  const double esc = escapement;
+  out->stepX = esc * glyphScale / 65536.0;
+  out->stepY = verticalShare * esc / 65536.0;
+  return true;
+}
+
+// The step of a character the table does not hold yet (made and kept when
+// its code is one of the first 256); false when the character has no box.
+bool StepOf(RunTable* table, const TDIS_KnownMetrics& known, uint16_t code, RunStep* out) {
+  if (code >= 256) return MakeStep(known, code, table->glyphScale, table->verticalShare, out);
+  if (table->state[code] == 0) {
+    RunStep s;
+    const bool made = MakeStep(known, code, table->glyphScale, table->verticalShare, &s);
+    table->state[code] = made ? 1 : 2;
+    if (made) {
+      table->x1[code] = s.x1, table->y1[code] = s.y1;
+      table->x2[code] = s.x2, table->y2[code] = s.y2;
+      table->stepX[code] = s.stepX, table->stepY[code] = s.stepY;
+    }
+  }
+  if (table->state[code] != 1) return false;
+  *out = RunStep{table->x1[code], table->y1[code],    table->x2[code],
+                 table->y2[code], table->stepX[code], table->stepY[code]};
+  return true;
+}
+
+// The table of the current font state: a kept one, or the oldest made anew.
+RunTable* RunTableFor(uint64_t serial, double glyphScale, double verticalShare) {
+  static RunTable tables[4];
+  static unsigned next = 0;
+  for (RunTable& t : tables)
+    if (t.serial == serial && t.glyphScale == glyphScale && t.verticalShare == verticalShare)
+      return &t;
+  RunTable& t = tables[next];
+  next = (next + 1) % 4;
+  t.serial = serial, t.glyphScale = glyphScale, t.verticalShare = verticalShare;
+  std::memset(t.state, 0, sizeof t.state);
+  return &t;
+}
+
+// The loop of MeasureRun. On a level run (no line step and no vertical
+// share: every pen step down is a zero) the pen stays at +0 in y, and
+// +0 + y is y for every box edge (none is -0: they are whole numbers over
+// 65536, or infinite), so y needs no adding.
+template <bool kLevel>
+bool RunLoop(RunTable* table, const TDIS_KnownMetrics& known, const uint16_t* text, uint16_t offset,
+             double hAdvance, double lineStep, double* box) {
+  double penX = 0, penY = 0;
+  double x1 = HUGE_VAL, y1 = HUGE_VAL, x2 = -HUGE_VAL, y2 = -HUGE_VAL;
+  for (const uint16_t* c = text; text && *c; ++c) {
+    const uint16_t code = static_cast<uint16_t>(*c + offset);
+    RunStep s;
+    if (code < 256 && table->state[code] == 1) {
+      s = RunStep{table->x1[code], table->y1[code],    table->x2[code],
+                  table->y2[code], table->stepX[code], table->stepY[code]};
+    } else if (!StepOf(table, known, code, &s)) {
+      return false;
+    }
+    // A step without ink has the box +inf, +inf, -inf, -inf, which the
+    // finite pen leaves out of the union.
+    const double bx1 = penX + s.x1, by1 = kLevel ? s.y1 : penY + s.y1;
+    const double bx2 = penX + s.x2, by2 = kLevel ? s.y2 : penY + s.y2;
+    x1 = bx1 < x1 ? bx1 : x1, y1 = by1 < y1 ? by1 : y1;
+    x2 = bx2 > x2 ? bx2 : x2, y2 = by2 > y2 ? by2 : y2;
+    penX += s.stepX * hAdvance;
+    if (!kLevel) penY -= lineStep + s.stepY;
+  }
+  if (x1 == HUGE_VAL) x1 = y1 = x2 = y2 = 0;
+  box[0] = x1, box[1] = y1, box[2] = x2, box[3] = y2;
+  return true;
+}
+
+// The box of a run of characters in text space (glyph pixels, x along the
+// base, y along the up vector) and its pen steps in one pass over the
+// font state's table; the same arithmetic as the general loop of
+// DID_MeasureTextBox, for per-text factors that are all finite: then no
+// value is a NaN, and plain comparisons order the boxes as Min and Max
+// would. A run without ink has the box 0, 0, 0, 0. False when a character
+// has no box.
+bool MeasureRun(const TDIS_KnownMetrics& known, const uint16_t* text, uint16_t offset,
+                double hAdvance, double glyphScale, double lineStep, double verticalShare,
+                double* box) {
+  RunTable* table = RunTableFor(known.serial, glyphScale, verticalShare);
+  if (lineStep == 0 && verticalShare == 0)
+    return RunLoop<true>(table, known, text, offset, hAdvance, lineStep, box);
+  return RunLoop<false>(table, known, text, offset, hAdvance, lineStep, box);
 }
 
 // Width in world units of the first n characters.
@@ -172,8 +301,8 @@ int DID_GetTextOrientation(const OB_TextAttributes* a, double* o) {
   if (!o) return 0;
   o[0] = 1, o[1] = 0, o[2] = 0, o[3] = 1, o[4] = 0, o[5] = 0;
   if (!a) return 1;
-  double bl = std::hypot(a->baseVector[0], a->baseVector[1]);
-  double ul = std::hypot(a->upVector[0], a->upVector[1]);
+  double bl = Length(a->baseVector[0], a->baseVector[1]);
+  double ul = Length(a->upVector[0], a->upVector[1]);
   if (bl > 0) o[0] = a->baseVector[0] / bl, o[1] = a->baseVector[1] / bl;
   if (ul > 0) o[2] = a->upVector[0] / ul, o[3] = a->upVector[1] / ul;
   return 1;
@@ -303,22 +432,31 @@ int DID_MeasureTextBox(const HV_TextObject* text, const double* orientation, con
   const double verticalShare = s.verticalShare;
   TDIS_KnownMetrics known;
   TDIS_GetKnownMetrics(&known);
-  for (const uint16_t* c = text->content.text; c && *c; ++c) {
-    const uint16_t code = static_cast<uint16_t>(*c + offset);
-    TDIS_CharBox b;
-    TDIS_Fixed escapement = 0;
-    if (!CharMetrics(known, code, &b, &escapement)) return 0;
-    if (b.xMax > b.xMin || b.yMax > b.yMin) {
-      double bx1 = penX + b.xMin / 65536.0, by1 = penY + b.yMin / 65536.0;
-      double bx2 = penX + b.xMax / 65536.0, by2 = penY + b.yMax / 65536.0;
-      if (!any) x1 = bx1, y1 = by1, x2 = bx2, y2 = by2;
-      x1 = Min(x1, bx1), y1 = Min(y1, by1);
-      x2 = Max(x2, bx2), y2 = Max(y2, by2);
-      any = true;
+  if (known.serial && std::isfinite(hAdvance) && std::isfinite(glyphScale) &&
+      std::isfinite(lineStep) && std::isfinite(verticalShare)) {
+    double run[4];
+    if (!MeasureRun(known, text->content.text, offset, hAdvance, glyphScale, lineStep,
+                    verticalShare, run))
+      return 0;
+    x1 = run[0], y1 = run[1], x2 = run[2], y2 = run[3];
+  } else {
+    for (const uint16_t* c = text->content.text; c && *c; ++c) {
+      const uint16_t code = static_cast<uint16_t>(*c + offset);
+      TDIS_CharBox b;
+      TDIS_Fixed escapement = 0;
+      if (!CharMetrics(known, code, &b, &escapement)) return 0;
+      if (b.xMax > b.xMin || b.yMax > b.yMin) {
+        double bx1 = penX + b.xMin / 65536.0, by1 = penY + b.yMin / 65536.0;
+        double bx2 = penX + b.xMax / 65536.0, by2 = penY + b.yMax / 65536.0;
+        if (!any) x1 = bx1, y1 = by1, x2 = bx2, y2 = by2;
+        x1 = Min(x1, bx1), y1 = Min(y1, by1);
+        x2 = Max(x2, bx2), y2 = Max(y2, by2);
+        any = true;
+      }
+      const double esc = escapement;
+      penX += esc * glyphScale / 65536.0 * hAdvance;
+      penY -= lineStep + verticalShare * esc / 65536.0;
     }
-    const double esc = escapement;
-    penX += esc * glyphScale / 65536.0 * hAdvance;
-    penY -= lineStep + verticalShare * esc / 65536.0;
   }
   double o[6];
   if (!orientation) DID_GetTextOrientation(a, o);
@@ -405,10 +543,13 @@ int DID_SplitTextLines(DID_Context* ctx, const HV_TextObject* text, HV_TextObjec
   const uint16_t* s = text->content.text;
   *count = 1;
   if (!s || !*s) return 1;
-  size_t total = DID_TextChars(s);
+  // Most texts are one line: look for a line feed before counting lines.
+  const uint16_t* feed = s;
+  while (*feed && *feed != 10) ++feed;
+  if (!*feed) return 1;
+  size_t total = static_cast<size_t>(feed - s);
   int n = 1;
-  for (size_t i = 0; i < total; ++i) n += s[i] == 10;
-  if (n == 1) return 1;
+  for (; s[total]; ++total) n += s[total] == 10;
   auto* out = static_cast<HV_TextObject*>(calloc(size_t(n), sizeof(HV_TextObject)));
   if (!out) return 0;
   size_t start = 0;

@@ -115,11 +115,15 @@ int TDIS_GetCharMetrics(unsigned int code, TDIS_CharBox* box, TDIS_Fixed* escape
 // character: state[code] is 0 while not asked, 1 when answered with box and
 // escapement, 2 when it failed with the escapement. The arrays stay valid
 // while the face and size stay loaded and TDIS_GetCharMetrics fills them
-// in. 0 with all null when the face keeps none.
+// in. The serial names the arrays' contents: it is never given again once
+// they are emptied for another size or belong to another face, so that what
+// a caller made from them is known to hold while the serial is the same.
+// 0 with all null and serial 0 when the face keeps none.
 struct TDIS_KnownMetrics {
   const uint8_t* state;
   const TDIS_CharBox* box;
   const TDIS_Fixed* escapement;
+  uint64_t serial;
 };
 int TDIS_GetKnownMetrics(TDIS_KnownMetrics* known);
 // The loaded face's top and bottom lines: its ascent above the baseline and

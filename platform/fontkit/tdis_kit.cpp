@@ -115,9 +115,14 @@ constexpr size_t kMaxCachedGlyphs = 4096;
 // The box and escapement answers for the first 256 codes at one size and
 // turn, straight by code: loading a drawing measures every character of
 // every text at the one measuring size of its font. A state of 0 is not
-// asked yet, 1 a box, 2 none.
+// asked yet, 1 a box, 2 none. The serial changes whenever they are emptied.
+uint64_t NextMetricsSerial() {
+  static uint64_t last = 0;
+  return ++last;
+}
 struct LowMetrics {
   TDIS_Fixed xx = 0, xy = 0, yx = 0, yy = 0;
+  uint64_t serial = NextMetricsSerial();
   uint8_t state[256] = {};
   TDIS_CharBox box[256];
   TDIS_Fixed escapement[256];
@@ -716,6 +721,7 @@ LowMetrics* KnownMetrics(FT_Face face) {
   if (low->xx != sp.xx || low->xy != sp.xy || low->yx != sp.yx || low->yy != sp.yy) {
     std::fill(std::begin(low->state), std::end(low->state), uint8_t{0});
     low->xx = sp.xx, low->xy = sp.xy, low->yx = sp.yx, low->yy = sp.yy;
+    low->serial = NextMetricsSerial();
   }
   return low;
 }
@@ -724,10 +730,10 @@ LowMetrics* KnownMetrics(FT_Face face) {
 
 int TDIS_GetKnownMetrics(TDIS_KnownMetrics* known) {
   if (!known) return 0;
-  *known = TDIS_KnownMetrics{nullptr, nullptr, nullptr};
+  *known = TDIS_KnownMetrics{nullptr, nullptr, nullptr, 0};
   const LowMetrics* low = KnownMetrics(Kit().face);
   if (!low) return 0;
-  *known = TDIS_KnownMetrics{low->state, low->box, low->escapement};
+  *known = TDIS_KnownMetrics{low->state, low->box, low->escapement, low->serial};
   return 1;
 }
 

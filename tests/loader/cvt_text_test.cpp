@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -306,6 +307,72 @@ TEST_F(FontList, AttributeCompletion) {
   OB_TextAttributes g = Attributes(3, 2);
   ASSERT_EQ(CVT_CompleteTextAttributes(&g, &content, 1, 10, 3.55f, 1), 0);
   EXPECT_FLOAT_EQ(g.height, 3.55f / 2.55f);
+}
+
+// The fields completing gives, compared bit for bit (a NaN or a negative
+// zero is another value), the font name by its text.
+void ExpectSameCompletion(const OB_TextAttributes& got, const OB_TextAttributes& want) {
+  EXPECT_STREQ(got.fontName, want.fontName);
+  EXPECT_NE(got.fontName, want.fontName);  // each record owns its name
+  OB_TextAttributes g = got, w = want;
+  g.fontName = w.fontName = nullptr;
+  EXPECT_EQ(std::memcmp(&g.height, &w.height,
+                        offsetof(OB_TextAttributes, word1) - offsetof(OB_TextAttributes, height)),
+            0);
+  EXPECT_EQ(g.font, w.font);
+  EXPECT_EQ(g.word1, w.word1);
+  EXPECT_EQ(g.word2, w.word2);
+  EXPECT_EQ(g.color, w.color);
+  EXPECT_EQ(g.transparency, w.transparency);
+  EXPECT_EQ(g.auxColor, w.auxColor);
+  EXPECT_EQ(g.word3, w.word3);
+  EXPECT_EQ(std::memcmp(&g.rotation, &w.rotation, sizeof g.rotation), 0);
+}
+
+TEST_F(FontList, TextsInARowTakeTheCompletionOfTheirOwnState) {
+  CVT_ResetTextContinuation();
+  int colours[2];
+  auto* red = reinterpret_cast<OB_ColorEntry*>(&colours[0]);
+  auto* blue = reinterpret_cast<OB_ColorEntry*>(&colours[1]);
+  uint16_t plain[] = {'a', 0x9F, 0}, accented[] = {'a', 0xA0, 0}, wide[] = {0xFF, 0x100, 0};
+  struct Step {
+    const char* what;
+    const char* font;
+    float height, upX, path;
+    OB_ColorEntry* colour;
+    uint16_t* text;
+  } steps[] = {
+      {"first", "Helvetica", 2, 0, 0, red, plain},
+      {"another colour", "Helvetica", 2, 0, 0, blue, plain},
+      {"another class of characters", "Helvetica", 2, 0, 0, blue, accented},
+      {"wide characters", "Helvetica", 2, 0, 0, blue, wide},
+      {"another height", "Helvetica", 3, 0, 0, blue, plain},
+      {"another font", "Times", 3, 0, 0, blue, plain},
+      {"the same font name in other letters", "TIMES", 3, 0, 0, blue, plain},
+      {"a negative zero", "Times", 3, -0.0f, 0, blue, plain},
+      {"another path", "Times", 3, -0.0f, 2, blue, plain},
+      {"a degenerate height, twice", "Times", 0.001f, 0, 0, blue, plain},
+      {"a degenerate height, twice", "Times", 0.001f, 0, 0, blue, plain},
+      {"back to the first", "Helvetica", 2, 0, 0, red, plain},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    OB_TextAttributes state = Attributes(static_cast<int>(step.path), step.height);
+    state.fontName = strdup(step.font);
+    state.upVector[0] = step.upX;
+    state.color = step.colour;
+    OB_TextContent content{step.text, {}, 1, 1};
+    OB_TextAttributes got{}, want{};
+    ASSERT_EQ(CVT_TextAttributesOfState(&got, &state, &content, 0, 0, 0, 0), 1);
+    ASSERT_EQ(OB_CopyTextAttributes(&want, &state, OB_TEXT_ALL), 1);
+    CVT_CompleteTextAttributes(&want, &content, 0, 0, 0, 0);
+    ExpectSameCompletion(got, want);
+    EXPECT_EQ(got.word3, step.text == wide ? 2 : step.text == accented ? 1 : 0);
+    free(got.fontName);
+    free(want.fontName);
+    free(state.fontName);
+  }
+  CVT_ResetTextContinuation();
 }
 
 TEST_F(FontList, RestrictedTextExport) {

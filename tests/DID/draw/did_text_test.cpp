@@ -440,6 +440,49 @@ TEST_F(TextFixture, WidthsAndBoxSizes) {
   EXPECT_GT(e.extent[2], 10 + w1 * 0.9);
 }
 
+// Texts measured in turn at other font states (another face, another
+// expansion, another path) each get the box of their own state, whatever
+// was measured before them.
+TEST_F(TextFixture, TextsMeasuredInTurnGetTheBoxOfTheirOwnFontState) {
+  FONT_Entry* other = nullptr;
+  FONT_FindFontEntry("DejaVu Sans", &other);
+  if (!other || other == FONT_GetDefaultEntry()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  auto box = [&](FONT_Entry* font, float expansion) {
+    HV_TextObject t = Text("Wide glyphs", 10, 20, 4);
+    t.attributes.font = font;
+    t.attributes.expansion = expansion;
+    std::vector<float> b(4);
+    EXPECT_EQ(DID_GetTextExtent(&t, b.data()), 1);
+    return b;
+  };
+  FONT_Entry* arial = FONT_GetDefaultEntry();
+  box(arial, 1), box(other, 1);  // both activated: their measuring scales are set
+  // Both faces measured at one glyph size: only the face tells them apart.
+  const double otherScale = other->scale;
+  other->scale = arial->scale;
+  const std::vector<float> first = box(arial, 1);
+  const std::vector<float> otherFace = box(other, 1);
+  const std::vector<float> wider = box(arial, 2);
+  EXPECT_NE(otherFace, first);
+  EXPECT_GT(wider[2] - wider[0], 1.5f * (first[2] - first[0]));
+  EXPECT_EQ(box(arial, 1), first);
+  EXPECT_EQ(box(other, 1), otherFace);
+  EXPECT_EQ(box(arial, 2), wider);
+  other->scale = otherScale;
+  // Between them, a text going down: its box spans the line steps of its
+  // characters (1.55 heights each) and stays as wide as a column.
+  HV_TextObject down = Text("Abc", 10, 20, 4);
+  down.attributes.path = 2;
+  down.attributes.hAdvance = 0;
+  down.attributes.vAdvance = -1;
+  float b[4];
+  ASSERT_EQ(DID_GetTextExtent(&down, b), 1);
+  EXPECT_GT(b[3] - b[1], 2 * 1.55f * 4);
+  EXPECT_LT(b[3] - b[1], 2 * 1.55f * 4 + 2 * 4);
+  EXPECT_LT(b[2] - b[0], 4);
+  EXPECT_EQ(box(arial, 1), first);
+}
+
 TEST_F(TextFixture, OutlinesAreWorldPolylinesPerCharacter) {
   HV_TextObject t = Text("o o", 40, 50, 5);
   OB_PolylineGeometry* g = nullptr;

@@ -179,9 +179,27 @@ TEST_F(KitTest, MetricsAnswerAsBoxAndEscapementAcrossSizes) {
   const TDIS_Specs sizes[] = {Specs(1000, 0, false, TDIS_MODE_SPANS),
                               Specs(37, 20, true, TDIS_MODE_SPANS),
                               Specs(1000, 0, false, TDIS_MODE_SPANS)};
+  // The known answers' serial stays while the size does and is never given
+  // again once the size changes.
+  std::vector<uint64_t> serials;
+  const TDIS_Specs* last = nullptr;
   for (int round = 0; round < 2; ++round) {
     for (const TDIS_Specs& specs : sizes) {
       ASSERT_TRUE(TDIS_SetSpecs(&specs));
+      TDIS_KnownMetrics known{};
+      TDIS_CharBox someBox{};
+      TDIS_Fixed someEscapement = 0;
+      TDIS_GetCharMetrics(0x41, &someBox, &someEscapement);  // the face keeps answers from now
+      ASSERT_TRUE(TDIS_GetKnownMetrics(&known));
+      EXPECT_NE(known.serial, 0u);
+      const bool same = last && std::memcmp(last, &specs, sizeof specs) == 0;
+      if (same) {
+        EXPECT_EQ(known.serial, serials.back());
+      } else {
+        for (uint64_t before : serials) EXPECT_NE(known.serial, before);
+        serials.push_back(known.serial);
+      }
+      last = &specs;
       for (unsigned code : {0u, 0x41u, 0x67u, 0x20u, 0xE9u, 0xFFu, 0x100u, 0x20ACu, 0x4E00u}) {
         TDIS_CharBox want{}, got{};
         const int result = TDIS_GetCharBox(code, &want);
