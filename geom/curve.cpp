@@ -214,6 +214,10 @@ UT_Point ArcStep(const ArcPlan& plan, int i) {
   return Map(plan.map, e.cos, e.sin);
 }
 
+// Up to this many whole-degree steps an arc's box takes every step: all
+// arcs at the coarsest steps (15 degrees, at most 24 to a turn).
+constexpr int kEveryStepUpTo = 24;
+
 // std::atan2 of the float pair, without the call where the answer is
 // known: along the positive x axis the angle is y itself (a signed zero),
 // and along the y axis above the origin the library's quarter turn.
@@ -294,7 +298,15 @@ int DID_ArcBounds(UT_Point centre, float radiusX, float radiusY, UT_Point start,
     b[3] = std::max(b[3], p.y);
   };
   if (includeCentre) add(first);
-  if (plan.steps > 1) {
+  if (plan.steps > 1 && plan.steps <= kEveryStepUpTo) {
+    // Few steps: each of them, the polygon's own points, costs less than
+    // finding the ones beside the peaks.
+    const DID_WholeDegreeEntry* table = DID_WholeDegreeTable();
+    for (int i = 1, degree = plan.base + plan.step; i <= plan.steps; ++i, degree += plan.step) {
+      const DID_WholeDegreeEntry& e = table[degree >= 360 ? degree - 360 : degree];
+      add(Map(plan.map, e.cos, e.sin));
+    }
+  } else if (plan.steps > 1) {
     const int n = plan.steps;
     add(ArcStep(plan, 1));
     add(ArcStep(plan, n));
