@@ -95,16 +95,21 @@ struct Bez {
   Pt p[4];
 };
 
-// True when `c` projects onto the chord p0-p3 within its ends and lies within
-// `tol` of its foot point.
-bool FlatControl(Pt p0, Pt p3, Pt c, double tol) {
+// True when both control points project onto the chord p0-p3 within its
+// ends and lie within `tol` of their foot points. The chord is taken once
+// for both.
+bool FlatControls(const Bez& b, double tol) {
+  const Pt p0 = b.p[0], p3 = b.p[3];
   const double vx = p3.x - p0.x, vy = p3.y - p0.y;
-  const double ux = c.x - p0.x, uy = c.y - p0.y;
   const double vv = vx * vx + vy * vy;
-  const double t = vv > 1e-6 ? (ux * vx + uy * vy) / vv : 0.0;
-  if (t >= 1.0001 || t <= -0.0001) return false;
-  const double ex = c.x - (p0.x + t * vx), ey = c.y - (p0.y + t * vy);
-  return std::fabs(ex) <= tol && std::fabs(ey) <= tol && std::sqrt(ex * ex + ey * ey) <= tol;
+  const auto flat = [&](Pt c) {
+    const double ux = c.x - p0.x, uy = c.y - p0.y;
+    const double t = vv > 1e-6 ? (ux * vx + uy * vy) / vv : 0.0;
+    if (t >= 1.0001 || t <= -0.0001) return false;
+    const double ex = c.x - (p0.x + t * vx), ey = c.y - (p0.y + t * vy);
+    return std::fabs(ex) <= tol && std::fabs(ey) <= tol && std::sqrt(ex * ex + ey * ey) <= tol;
+  };
+  return flat(b.p[1]) && flat(b.p[2]);
 }
 
 // Halves the cubic at t = 0.5 (de Casteljau).
@@ -119,8 +124,7 @@ void Split(const Bez& c, Bez& first, Bez& second) {
 // Appends the end points of the flat pieces of `c`; false when the buffer
 // would overflow.
 bool Subdivide(const Bez& c, double tol, int depth, CurveModule& m) {
-  if (depth >= kMaxSubdivisionDepth ||
-      (FlatControl(c.p[0], c.p[3], c.p[1], tol) && FlatControl(c.p[0], c.p[3], c.p[2], tol))) {
+  if (depth >= kMaxSubdivisionDepth || FlatControls(c, tol)) {
     if (m.flatCount >= DID_FLATTEN_POINTS_MAX) return false;
     m.flat[m.flatCount++] = {static_cast<float>(c.p[3].x), static_cast<float>(c.p[3].y)};
     return true;
@@ -214,6 +218,10 @@ UT_Point ArcStep(const ArcPlan& plan, int i) {
   return Map(plan.map, e.cos, e.sin);
 }
 
+// Up to this many whole-degree steps an arc's box takes every step: all
+// arcs at the coarsest steps (15 degrees, at most 24 to a turn).
+constexpr int kEveryStepUpTo = 24;
+
 // std::atan2 of the float pair, without the call where the answer is
 // known: along the positive x axis the angle is y itself (a signed zero),
 // and along the y axis above the origin the library's quarter turn.
@@ -294,7 +302,15 @@ int DID_ArcBounds(UT_Point centre, float radiusX, float radiusY, UT_Point start,
     b[3] = std::max(b[3], p.y);
   };
   if (includeCentre) add(first);
-  if (plan.steps > 1) {
+  if (plan.steps > 1 && plan.steps <= kEveryStepUpTo) {
+    // Few steps: each of them, the polygon's own points, costs less than
+    // finding the ones beside the peaks.
+    const DID_WholeDegreeEntry* table = DID_WholeDegreeTable();
+    for (int i = 1, degree = plan.base + plan.step; i <= plan.steps; ++i, degree += plan.step) {
+      const DID_WholeDegreeEntry& e = table[degree >= 360 ? degree - 360 : degree];
+      add(Map(plan.map, e.cos, e.sin));
+    }
+  } else if (plan.steps > 1) {
     const int n = plan.steps;
     add(ArcStep(plan, 1));
     add(ArcStep(plan, n));

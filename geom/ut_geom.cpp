@@ -196,7 +196,10 @@ void UT_SinCosDegrees(float degrees, float* sine, float* cosine) {
 
 void UT_MakeTransform(UT_Point origin, float sx, float sy, float radians, UT_Transform* out) {
   if (!out) return;
-  const float c = std::cos(radians), s = std::sin(radians);
+  // Unturned (most arcs), the cosine is one and the sine the signed zero
+  // that sin gives back, without either call.
+  const bool turned = radians != 0.0f;
+  const float c = turned ? std::cos(radians) : 1.0f, s = turned ? std::sin(radians) : radians;
   *out = {sx * c, sx * s, -sy * s, sy * c, origin.x, origin.y};
 }
 

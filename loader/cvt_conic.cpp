@@ -31,8 +31,20 @@ bool Differ(OB_Point a, OB_Point b) {
   return std::fabs(a.x - b.x) > 0.0001f || std::fabs(a.y - b.y) > 0.0001f;
 }
 
-OB_Point EllipsePoint(const OB_ArcGeometry* c, double t) {
-  double ct = std::cos(t), st = std::sin(t), cr = std::cos(c->rotation), sr = std::sin(c->rotation);
+// The cosine and sine of the conic's rotation, as EllipsePoint uses them.
+struct Turn {
+  double cr, sr;
+};
+
+Turn TurnOf(const OB_ArcGeometry* c) {
+  // Unturned, the cosine is one and the sine the signed zero that sin gives
+  // back, without either call.
+  if (c->rotation == 0.0f) return Turn{1.0, c->rotation};
+  return Turn{std::cos(c->rotation), std::sin(c->rotation)};
+}
+
+OB_Point EllipsePoint(const OB_ArcGeometry* c, double t, Turn turn) {
+  double ct = std::cos(t), st = std::sin(t), cr = turn.cr, sr = turn.sr;
   return OB_Point{static_cast<float>(c->centre.x + c->radius1 * ct * cr - c->radius2 * st * sr),
                   static_cast<float>(c->centre.y + c->radius1 * ct * sr + c->radius2 * st * cr),
                   c->centre.flags};
@@ -69,6 +81,26 @@ int ThreePointArc(OB_ArcGeometry* out, const CGM_Point* p1, const CGM_Point* p2,
   return r;
 }
 
+// True when the turn counter-clockwise from the direction of u to that of v
+// is more than half a turn (and for equal or zero vectors), as the single
+// precision arc tangents of the two say. Away from the half turn and the
+// full one the sign of their cross product says the same without the arc
+// tangents: when it is above a ten-thousandth of the product of the
+// vectors' lengths, the angle is at least that far from both, far beyond
+// the arc tangents' rounding (a few ten-millionths).
+bool LongWayRound(UT_Point u, UT_Point v) {
+  const bool uZero = u.x == 0 && u.y == 0, vZero = v.x == 0 && v.y == 0;
+  if (uZero || vZero || (u.x == v.x && u.y == v.y)) return true;
+  const double cross = static_cast<double>(u.x) * v.y - static_cast<double>(u.y) * v.x;
+  const double lengths = (std::fabs(static_cast<double>(u.x)) + std::fabs(u.y)) *
+                         (std::fabs(static_cast<double>(v.x)) + std::fabs(v.y));
+  if (std::fabs(cross) > 1e-4 * lengths) return cross < 0;
+  double alpha = std::atan2(u.y, u.x);
+  double beta = std::atan2(v.y, v.x);
+  if (beta < alpha) beta += kTwoPi;
+  return beta - alpha > kTwoPi / 2;
+}
+
 // ELLIPSE and the elliptical arcs; vectors null for ELLIPSE.
 int EllipseFamily(OB_ArcGeometry* out, const CGM_Point* centre, const CGM_Point* d1,
                   const CGM_Point* d2, const CGM_Point* startVector, const CGM_Point* endVector,
@@ -91,14 +123,7 @@ int EllipseFamily(OB_ArcGeometry* out, const CGM_Point* centre, const CGM_Point*
   }
   out->start = Vec(startVector, realVdc, scaleFlag, scale, t);
   out->end = Vec(endVector, realVdc, scaleFlag, scale, t);
-  double alpha = 0, beta = kTwoPi;
-  bool uZero = u.x == 0 && u.y == 0, vZero = v.x == 0 && v.y == 0;
-  if (!uZero && !vZero && (u.x != v.x || u.y != v.y)) {
-    alpha = std::atan2(u.y, u.x);
-    beta = std::atan2(v.y, v.x);
-    if (beta < alpha) beta += kTwoPi;
-  }
-  if (beta - alpha > kTwoPi / 2) {
+  if (LongWayRound(u, v)) {
     OB_Point s = out->start;
     out->start = out->end;
     out->end = s;
@@ -128,8 +153,9 @@ void CVT_SetConicEndPoints(OB_ArcGeometry* c) {
   float t0 = 0, t1 = 0;
   if (Differ(c->start, c->end))
     DID_EllipseArcAngles(Pt(c->start), Pt(c->end), c->rotation, c->radius1, c->radius2, &t0, &t1);
-  c->start = EllipsePoint(c, t0);
-  c->end = EllipsePoint(c, t1);
+  const Turn turn = TurnOf(c);
+  c->start = EllipsePoint(c, t0, turn);
+  c->end = EllipsePoint(c, t1, turn);
 }
 
 int CVT_Arc3PointToConic(OB_ArcGeometry* out, UT_Point p1, UT_Point p2, UT_Point p3) {
@@ -241,7 +267,7 @@ UT_Point CVT_ConicMidPoint(const OB_ArcGeometry* c) {
   DID_EllipseArcAngles(s, e, c->rotation, c->radius1, c->radius2, &t0, &t1);
   double a = t0, b = t1;
   if (a > b) b += kTwoPi;
-  return Pt(EllipsePoint(c, (a + b) / 2));
+  return Pt(EllipsePoint(c, (a + b) / 2, TurnOf(c)));
 }
 
 namespace {

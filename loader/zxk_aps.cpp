@@ -4,6 +4,7 @@
 // data, indirect strings, decorations, line styles).
 #include "loader/zxk_aps.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,13 @@ ZXK_StructureReader gReader;
 // ---- member access ---------------------------------------------------------
 
 std::string Text(const CGM_Span& span, bool* ok) {
+  // Most names and values hold neither a zero byte (dropped) nor a line
+  // feed (made a CR LF pair): they are their bytes as they stand.
+  if (span.length > 0 && span.data) {
+    const size_t n = static_cast<size_t>(span.length);
+    if (!std::memchr(span.data, 0, n) && !std::memchr(span.data, '\n', n))
+      return std::string(span.data, n);
+  }
   char* text = nullptr;
   if (CVT_CgmString2CString(&text, &span) != 0) {
     *ok = false;
@@ -720,7 +728,10 @@ int ZXK_ReadGroupPropertyDefinition(TA_Definition* d, const RTI_ApsAttribute* a,
   // The old variant goes before the new kind's is filled.
   TA_FreeDefinition(d, TA_MASK_VALUE | TA_MASK_CONSTRAINT_VALUES, 0);
   std::memset(&d->text, 0, sizeof(TA_Definition) - offsetof(TA_Definition, text));
-  std::snprintf(d->name, sizeof d->name, "%s", name.c_str());
+  // At most as many characters as the field holds, cut off like snprintf.
+  const size_t kept = std::min(name.size(), sizeof d->name - 1);
+  std::memcpy(d->name, name.data(), kept);
+  d->name[kept] = '\0';
   d->kind = kind;
   d->hasValue = first.count > 0 && first.values ? 1 : 0;
   int constraintKind = Single(a, 2, 6) ? Ints(a->members[2])[0] : 0;

@@ -129,6 +129,20 @@ TEST(Conics, Ellipses) {
   EXPECT_NEAR(c.end.y, 2, 1e-4);
 }
 
+// Second diameter a hair short of and a hair past the half turn from the
+// first (nearly opposite, a flat ellipse): only past it do start and end
+// exchange, so the two arcs run between the same ends the other way round.
+TEST(Conics, DiametersNearlyOppositeExchangeEndsOnlyPastTheHalfTurn) {
+  RTI_EllipticalArc shortOf{R(0, 0), R(4, 0), R(-4, 0.0001), R(1, 0), R(-1, 0)};
+  RTI_EllipticalArc past{R(0, 0), R(4, 0), R(-4, -0.0001), R(1, 0), R(-1, 0)};
+  OB_ArcGeometry a{}, b{};
+  ASSERT_EQ(CVT_CgmEllipticalArc2Conic(&a, &shortOf, 1, 0, 1, nullptr), 0);
+  ASSERT_EQ(CVT_CgmEllipticalArc2Conic(&b, &past, 1, 0, 1, nullptr), 0);
+  EXPECT_GT(std::fabs(a.start.x - a.end.x), 4);
+  EXPECT_NEAR(a.start.x, b.end.x, 1e-3);
+  EXPECT_NEAR(a.end.x, b.start.x, 1e-3);
+}
+
 TEST(Conics, ExportChoosesTheElementAndRounds) {
   OB_ArcGeometry a{};
   a.centre = {2.5f, -2.5f, 0};
