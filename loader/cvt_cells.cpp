@@ -81,42 +81,55 @@ uint8_t TableByte(const ZXK_CgmColorTable* table, int i, int k, float scale, flo
                                                               : (v & 0xFF));
 }
 
-// The raster of cells of eight bits a component, made straight from the
-// element's rows: indices take the table's first 256 entries as their
-// palette (a grey ramp without a table), direct colours are copied. Null
-// when the rows fall short of the element's data.
-RAS_Raster* ByteCellRaster(const RTI_CellArray* cells, int paddingCode,
-                           const ZXK_CgmColorTable* table, float scale, float offset) {
+// The raster of cells of eight bits a component, made from the element's
+// rows, which it takes over (cells->data is cleared) and makes its picture
+// of when first read: indices take the table's first 256 entries as their
+// palette (a grey ramp without a table), direct colours are taken as they
+// are. Null when the rows fall short of the element's data or the picture
+// could not be made; the rows then stay the element's.
+RAS_Raster* ByteCellRaster(RTI_CellArray* cells, int paddingCode, const ZXK_CgmColorTable* table,
+                           float scale, float offset) {
   const bool direct = cells->colourMode == 1;
   const int64_t rowBytes =
       PadTo(static_cast<int64_t>(cells->nx) * (direct ? 3 : 1), PaddingBits(paddingCode));
   if (!cells->data || rowBytes * cells->ny > cells->length) return nullptr;
-  if (direct) return RAS_FromRows(cells->nx, cells->ny, 24, cells->data, rowBytes, nullptr, 0);
-  const int entries = table && table->count > 0 ? (table->count < 256 ? table->count : 256) : 0;
-  // Cell arrays of a picture share its colour table: the palette of the
-  // last one serves again while the table's entries are the same.
-  struct Palette {
-    std::vector<int32_t> rgb;
-    float scale = 1.0f, offset = 0.0f;
-    uint8_t bgr0[4 * 256] = {};
-  };
-  static Palette last;
-  const size_t components = table && table->rgb ? 3 * static_cast<size_t>(entries) : 0;
-  if (last.rgb.size() != components || last.scale != scale || last.offset != offset ||
-      (components && std::memcmp(last.rgb.data(), table->rgb, components * sizeof(int32_t)))) {
-    try {
-      last.rgb.assign(table->rgb, table->rgb + components);
-    } catch (const std::bad_alloc&) {
-      return nullptr;
+  std::shared_ptr<const RAS_TablePalette> palette;
+  if (!direct) {
+    const int entries = table && table->count > 0 ? (table->count < 256 ? table->count : 256) : 0;
+    // Cell arrays of a picture share its colour table: the palette of the
+    // last one serves again while the table's entries are the same.
+    struct Palette {
+      std::vector<int32_t> rgb;
+      int entries = -1;
+      float scale = 1.0f, offset = 0.0f;
+      std::shared_ptr<const RAS_TablePalette> shared;
+    };
+    static Palette last;
+    const size_t components = table && table->rgb ? 3 * static_cast<size_t>(entries) : 0;
+    if (!last.shared || last.entries != entries || last.rgb.size() != components ||
+        last.scale != scale || last.offset != offset ||
+        (components && std::memcmp(last.rgb.data(), table->rgb, components * sizeof(int32_t)))) {
+      uint8_t bgr0[4 * 256] = {};
+      for (int i = 0; i < entries && components; ++i)
+        for (int k = 0; k < 3; ++k) bgr0[4 * i + 2 - k] = TableByte(table, i, k, scale, offset);
+      last.shared.reset();
+      try {
+        last.rgb.assign(table->rgb, table->rgb + components);
+      } catch (const std::bad_alloc&) {
+        return nullptr;
+      }
+      last.shared = RAS_SharedPalette(entries > 0 ? bgr0 : nullptr, entries);
+      if (!last.shared) return nullptr;
+      last.entries = entries;
+      last.scale = scale;
+      last.offset = offset;
     }
-    last.scale = scale;
-    last.offset = offset;
-    std::memset(last.bgr0, 0, sizeof last.bgr0);
-    for (int i = 0; i < entries && components; ++i)
-      for (int k = 0; k < 3; ++k) last.bgr0[4 * i + 2 - k] = TableByte(table, i, k, scale, offset);
+    palette = last.shared;
   }
-  return RAS_FromRows(cells->nx, cells->ny, 8, cells->data, rowBytes,
-                      entries > 0 ? last.bgr0 : nullptr, entries);
+  RAS_Raster* raster =
+      RAS_FromRowsLater(cells->nx, cells->ny, direct ? 24 : 8, cells->data, rowBytes, palette);
+  if (raster) cells->data = nullptr;
+  return raster;
 }
 
 bool PrecisionTaken(int p) {
@@ -377,7 +390,7 @@ int CVT_CgmCellArray2CellArray(HV_CellArrayObject* out, const int32_t* foregroun
     IMG_DestroyImage(image);
   }
   if (!g->raster) return 1;
-  std::free(cells->data);
+  std::free(cells->data);  // null when the raster took the rows over
   cells->data = nullptr;
   g->compression = cells->representation;
   RAS_SetCompression(g->raster, cells->representation);
