@@ -93,6 +93,18 @@ void BuiltinColor(int64_t index, int32_t* rgb) {
 
 }  // namespace
 
+namespace {
+unsigned long gColorTablesEdits = 1;
+}  // namespace
+
+unsigned long ZXK_ColorTablesEdits() {
+  return gColorTablesEdits;
+}
+
+void ZXK_ColorTablesChanged() {
+  if (++gColorTablesEdits == 0) gColorTablesEdits = 1;
+}
+
 int ZXK_SizeColorTable(ZXK_MetafileState* state, int maxIndex) {
   if (maxIndex < 0) return 1;
   int64_t entries = static_cast<int64_t>(maxIndex) + 1;
@@ -107,6 +119,7 @@ int ZXK_SizeColorTable(ZXK_MetafileState* state, int maxIndex) {
   }
   std::free(state->colorTable);
   state->colorTable = table;
+  ZXK_ColorTablesChanged();
   state->colorCount = static_cast<int32_t>(entries);
   state->maxColorIndex = static_cast<int32_t>(entries - 1);
   return 0;
@@ -120,6 +133,7 @@ int ZXK_StoreColorTable(ZXK_MetafileState* state, const RTI_ColourTable* element
   if (end > state->colorCount) return -1;
   std::memcpy(&state->colorTable[static_cast<size_t>(element->start) * 3], element->colours,
               sizeof(int32_t) * 3 * static_cast<size_t>(element->count));
+  ZXK_ColorTablesChanged();
   return element->count;
 }
 
@@ -147,6 +161,7 @@ void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int fr
   FreeBundles(state);
   std::free(state->colorTable);
   state->colorTable = nullptr;
+  ZXK_ColorTablesChanged();
   state->colorCount = 0;
   if (withDescriptor) {
     ZXK_FreeCharsetList(&state->charsets);

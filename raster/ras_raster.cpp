@@ -82,9 +82,25 @@ int PrepareByDepth(int handle) {
   }
 }
 
+// Rows up to this size wait for their picture in the raster's own block.
+constexpr int64_t kRowsInBlock = 512;
+
+// A new raster in a block of its own with `extra` bytes after it; null for
+// no memory. Every raster is made here and freed by Destroy.
+RAS_Raster* Allocate(size_t extra = 0) {
+  void* block = std::malloc(sizeof(RAS_Raster) + extra);
+  return block ? new (block) RAS_Raster : nullptr;
+}
+
+// Drops the rows that waited for the picture.
+void DropPendingRows(RAS_Raster* raster) {
+  if (raster->PendingRows != reinterpret_cast<uint8_t*>(raster + 1)) std::free(raster->PendingRows);
+  raster->PendingRows = nullptr;
+}
+
 RAS_Raster* NewRaster(int handle, int creation) {
   if (handle < 0) return nullptr;
-  auto* r = new (std::nothrow) RAS_Raster;
+  RAS_Raster* r = Allocate();
   if (!r) {
     IML_Free(handle);
     return nullptr;
@@ -97,8 +113,9 @@ RAS_Raster* NewRaster(int handle, int creation) {
 
 void Destroy(RAS_Raster* raster) {
   if (raster->Handle >= 0) IML_Free(raster->Handle);
-  std::free(raster->PendingRows);
-  delete raster;
+  DropPendingRows(raster);
+  raster->~RAS_Raster();
+  std::free(raster);
 }
 
 // The layer picture of top-down rows (8-bit indices into the raster's
@@ -164,10 +181,8 @@ bool MakeFromRows(RAS_Raster* raster, int width, int height, int bpp, const uint
 bool Made(RAS_Raster* raster) {
   if (raster->PendingRows &&
       MakeFromRows(raster, raster->PendingWidth, raster->PendingHeight, raster->PendingBits,
-                   raster->PendingRows, raster->PendingRowBytes)) {
-    std::free(raster->PendingRows);
-    raster->PendingRows = nullptr;
-  }
+                   raster->PendingRows, raster->PendingRowBytes))
+    DropPendingRows(raster);
   return raster->Handle >= 0;
 }
 
@@ -369,7 +384,7 @@ RAS_Raster* RAS_FromRows(int width, int height, int bpp, const uint8_t* rows, in
   std::shared_ptr<const RAS_TablePalette> table;
   if (bpp == 8 && !(table = RAS_SharedPalette(palette, paletteEntries))) return nullptr;
   if (!RowsTaken(width, height, bpp, rows, rowBytes, table != nullptr)) return nullptr;
-  auto* raster = new (std::nothrow) RAS_Raster;
+  RAS_Raster* raster = Allocate();
   if (!raster) return nullptr;
   raster->Table = std::move(table);
   if (!MakeFromRows(raster, width, height, bpp, rows, rowBytes)) {
@@ -379,13 +394,21 @@ RAS_Raster* RAS_FromRows(int width, int height, int bpp, const uint8_t* rows, in
   return raster;
 }
 
-RAS_Raster* RAS_FromRowsLater(int width, int height, int bpp, uint8_t* rows, int64_t rowBytes,
-                              std::shared_ptr<const RAS_TablePalette> palette) {
+RAS_Raster* RAS_FromRowsLater(int width, int height, int bpp, const uint8_t* rows, int64_t rowBytes,
+                              const std::shared_ptr<const RAS_TablePalette>& palette) {
   if (!RowsTaken(width, height, bpp, rows, rowBytes, palette != nullptr)) return nullptr;
-  auto* raster = new (std::nothrow) RAS_Raster;
+  const int64_t bytes = rowBytes * height;
+  const bool inBlock = bytes <= kRowsInBlock;
+  RAS_Raster* raster = Allocate(inBlock ? static_cast<size_t>(bytes) : 0);
   if (!raster) return nullptr;
-  if (bpp == 8) raster->Table = std::move(palette);
-  raster->PendingRows = rows;
+  raster->PendingRows = inBlock ? reinterpret_cast<uint8_t*>(raster + 1)
+                                : static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes)));
+  if (!raster->PendingRows) {
+    Destroy(raster);
+    return nullptr;
+  }
+  std::memcpy(raster->PendingRows, rows, static_cast<size_t>(bytes));
+  if (bpp == 8) raster->Table = palette;
   raster->PendingRowBytes = rowBytes;
   raster->PendingWidth = width;
   raster->PendingHeight = height;

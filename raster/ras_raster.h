@@ -36,9 +36,9 @@ struct RAS_Raster {
   // Dropped when the picture changes.
   std::shared_ptr<const RAS_TablePalette> Table;
   std::vector<uint8_t> TableIndex;
-  // Rows given to RAS_FromRowsLater, kept as they came (malloc'ed, owned)
-  // until the first reader of the picture makes it from them; null once
-  // made. Width, height and depth answer RAS_GetInfo meanwhile.
+  // The copy of the rows given to RAS_FromRowsLater, kept until the first
+  // reader of the picture makes it from them; null once made. Width, height
+  // and depth answer RAS_GetInfo meanwhile.
   uint8_t* PendingRows = nullptr;
   int64_t PendingRowBytes = 0;
   int PendingWidth = 0;
@@ -62,13 +62,13 @@ RAS_Raster* RAS_FromRows(int width, int height, int bitsPerPixel, const uint8_t*
 std::shared_ptr<const RAS_TablePalette> RAS_SharedPalette(const uint8_t* palette,
                                                           int paletteEntries);
 // As RAS_FromRows with the palette already shared (null for 24 bits), but
-// the picture is made when something first reads it, from the rows taken
-// over: a malloc'ed block of at least `rowBytes` x `height` bytes, freed
-// with the raster. Sizes the layer would refuse are refused here, and the
-// rows then stay the caller's. Every reader gets the same picture that
-// RAS_FromRows would have made at once.
-RAS_Raster* RAS_FromRowsLater(int width, int height, int bitsPerPixel, uint8_t* rows,
-                              int64_t rowBytes, std::shared_ptr<const RAS_TablePalette> palette);
+// the picture is made when something first reads it, from a copy of the
+// rows that the raster keeps until then (small rows in its own block).
+// Sizes the layer would refuse are refused here. Every reader gets the
+// same picture that RAS_FromRows would have made at once.
+RAS_Raster* RAS_FromRowsLater(int width, int height, int bitsPerPixel, const uint8_t* rows,
+                              int64_t rowBytes,
+                              const std::shared_ptr<const RAS_TablePalette>& palette);
 // The layer picture's handle, made first when it waits; -1 when there is
 // none.
 int RAS_Handle(RAS_Raster* raster);

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -346,8 +346,7 @@ std::vector<uint8_t> LayerBytes(int handle) {
 
 // Rows kept for later make, whichever reader comes first, the picture that
 // RAS_FromRows makes at once; before that the raster answers its size and
-// depth without one. Rows the layer would refuse are refused at once and
-// stay the caller's.
+// depth without one. Rows the layer would refuse are refused at once.
 TEST(RasterObject, RowsKeptForLaterMakeThePictureMadeAtOnce) {
   std::vector<uint8_t> palette(4 * 256);
   for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i * 5 + 1);
@@ -357,11 +356,11 @@ TEST(RasterObject, RowsKeptForLaterMakeThePictureMadeAtOnce) {
     int64_t rowBytes;
     std::vector<uint8_t> rows;
   };
-  std::vector<uint8_t> many(6 * 9);
+  std::vector<uint8_t> many(40 * 20);
   for (size_t i = 0; i < many.size(); ++i) many[i] = static_cast<uint8_t>(i * 37);
   const Case cases[] = {
       {"few colours, numbered anew", 3, 2, 8, 4, {200, 7, 200, 0, 9, 7, 200, 0}},
-      {"many colours", 9, 6, 8, 9, many},
+      {"many colours, rows too large to wait in the raster's block", 40, 20, 8, 40, many},
       {"direct colour", 2, 2, 24, 6, {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 8, 7}},
   };
   // Each reader in turn is the first to need the picture.
@@ -382,10 +381,10 @@ TEST(RasterObject, RowsKeptForLaterMakeThePictureMadeAtOnce) {
     ASSERT_NE(now.get(), nullptr);
     for (size_t first = 0; first < readers.size(); ++first) {
       SCOPED_TRACE(first);
-      auto* rows = static_cast<uint8_t*>(std::malloc(c.rows.size()));
-      std::copy(c.rows.begin(), c.rows.end(), rows);
-      RasterPtr later(RAS_FromRowsLater(c.width, c.height, c.bpp, rows, c.rowBytes,
+      std::vector<uint8_t> rows = c.rows;
+      RasterPtr later(RAS_FromRowsLater(c.width, c.height, c.bpp, rows.data(), c.rowBytes,
                                         c.bpp == 8 ? RAS_SharedPalette(pal, 256) : nullptr));
+      std::fill(rows.begin(), rows.end(), 0);  // the raster keeps its own copy
       ASSERT_NE(later.get(), nullptr);
       EXPECT_LT(later.get()->Handle, 0);
       int info[2][6] = {};
@@ -404,8 +403,7 @@ TEST(RasterObject, RowsKeptForLaterMakeThePictureMadeAtOnce) {
       EXPECT_TRUE(imgtest::SamePixels(a.get(), b.get()));
     }
     // Released without ever being read: the rows go with it.
-    auto* rows = static_cast<uint8_t*>(std::malloc(c.rows.size()));
-    RAS_Release(RAS_FromRowsLater(c.width, c.height, c.bpp, rows, c.rowBytes,
+    RAS_Release(RAS_FromRowsLater(c.width, c.height, c.bpp, c.rows.data(), c.rowBytes,
                                   c.bpp == 8 ? RAS_SharedPalette(pal, 256) : nullptr));
   }
   std::vector<uint8_t> rows(64);
