@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/ut_pool.h"
 #include "platform/imaging/iml_image.h"
 #include "platform/win32/gdi_api.h"
 
@@ -84,12 +85,32 @@ int PrepareByDepth(int handle) {
 
 // Rows up to this size wait for their picture in the raster's own block.
 constexpr int64_t kRowsInBlock = 512;
+// Rasters with no more rows in their block than this come from a pool that
+// keeps its memory: the cell arrays of a few cells that a drawing holds by
+// the thousand take no heap call each, and no fresh pages when a drawing is
+// opened again.
+constexpr size_t kPooledRows = 64;
+
+UT_Pool* SmallRasters() {
+  static UT_Pool* const pool = [] {
+    UT_Pool* made = nullptr;
+    return UT_PoolCreate(&made, 1024, static_cast<int>(sizeof(RAS_Raster) + kPooledRows)) == 0
+               ? made
+               : nullptr;
+  }();
+  return pool;
+}
 
 // A new raster in a block of its own with `extra` bytes after it; null for
 // no memory. Every raster is made here and freed by Destroy.
 RAS_Raster* Allocate(size_t extra = 0) {
-  void* block = std::malloc(sizeof(RAS_Raster) + extra);
-  return block ? new (block) RAS_Raster : nullptr;
+  void* block = nullptr;
+  UT_Pool* pool = extra <= kPooledRows ? SmallRasters() : nullptr;
+  if (pool ? UT_PoolAlloc(pool, &block) != 0 : !(block = std::malloc(sizeof(RAS_Raster) + extra)))
+    return nullptr;
+  auto* raster = new (block) RAS_Raster;
+  raster->Pooled = pool != nullptr;
+  return raster;
 }
 
 // Drops the rows that waited for the picture.
@@ -114,8 +135,12 @@ RAS_Raster* NewRaster(int handle, int creation) {
 void Destroy(RAS_Raster* raster) {
   if (raster->Handle >= 0) IML_Free(raster->Handle);
   DropPendingRows(raster);
+  const bool pooled = raster->Pooled;
   raster->~RAS_Raster();
-  std::free(raster);
+  if (pooled)
+    UT_PoolFree(SmallRasters(), raster);
+  else
+    std::free(raster);
 }
 
 // The layer picture of top-down rows (8-bit indices into the raster's

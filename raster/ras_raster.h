@@ -29,6 +29,7 @@ struct RAS_Raster {
   int ShareCount = 0;         // raised each time a linked image hands the object out again
   int Views = 0;              // linked images that view the picture's rows in place
   int ReleasePending = 0;     // released while views lived: freed with the last of them
+  bool Pooled = false;        // its block came from the pool of small rasters
   // A raster of 8-bit cells holds only the colours its cells use. These give
   // the cells back as they came (RAS_ToImage, RAS_GetColorMap): the palette
   // they were given (shared by the rasters made from an equal one), and the
