@@ -91,10 +91,8 @@ void BuiltinColor(int64_t index, int32_t* rgb) {
   std::memcpy(rgb, cycle[index % 7], sizeof cycle[0]);
 }
 
-}  // namespace
-
-namespace {
 unsigned long gColorTablesEdits = 1;
+
 }  // namespace
 
 unsigned long ZXK_ColorTablesEdits() {
