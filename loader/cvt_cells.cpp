@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/ut_dict.h"
 #include "foundation/ut_error.h"
 #include "loader/cvt_text.h"
 #include "model/ob_color.h"
@@ -81,42 +83,57 @@ uint8_t TableByte(const ZXK_CgmColorTable* table, int i, int k, float scale, flo
                                                               : (v & 0xFF));
 }
 
-// The raster of cells of eight bits a component, made straight from the
-// element's rows: indices take the table's first 256 entries as their
-// palette (a grey ramp without a table), direct colours are copied. Null
-// when the rows fall short of the element's data.
+// The raster of cells of eight bits a component, which keeps a copy of the
+// element's rows and makes its picture of them when first read: indices
+// take the table's first 256 entries as their palette (a grey ramp without
+// a table), direct colours are taken as they are. Null when the rows fall
+// short of the element's data or the picture could not be made.
 RAS_Raster* ByteCellRaster(const RTI_CellArray* cells, int paddingCode,
                            const ZXK_CgmColorTable* table, float scale, float offset) {
   const bool direct = cells->colourMode == 1;
   const int64_t rowBytes =
       PadTo(static_cast<int64_t>(cells->nx) * (direct ? 3 : 1), PaddingBits(paddingCode));
-  if (!cells->data || rowBytes * cells->ny > cells->length) return nullptr;
-  if (direct) return RAS_FromRows(cells->nx, cells->ny, 24, cells->data, rowBytes, nullptr, 0);
-  const int entries = table && table->count > 0 ? (table->count < 256 ? table->count : 256) : 0;
+  if (!cells->data || cells->ny <= 0 || rowBytes > cells->length / cells->ny) return nullptr;
+  if (direct) return RAS_FromRowsLater(cells->nx, cells->ny, 24, cells->data, rowBytes, nullptr);
   // Cell arrays of a picture share its colour table: the palette of the
   // last one serves again while the table's entries are the same.
+  // A metafile state's table that has not changed since is not compared.
   struct Palette {
     std::vector<int32_t> rgb;
+    int entries = -1;
     float scale = 1.0f, offset = 0.0f;
-    uint8_t bgr0[4 * 256] = {};
+    std::shared_ptr<const RAS_TablePalette> shared;
+    const int32_t* source = nullptr;
+    unsigned long edits = 0;
   };
   static Palette last;
-  const size_t components = table && table->rgb ? 3 * static_cast<size_t>(entries) : 0;
-  if (last.rgb.size() != components || last.scale != scale || last.offset != offset ||
-      (components && std::memcmp(last.rgb.data(), table->rgb, components * sizeof(int32_t)))) {
+  const int entries = table && table->count > 0 ? (table->count < 256 ? table->count : 256) : 0;
+  const int32_t* rgb = entries > 0 ? table->rgb : nullptr;
+  const size_t components = rgb ? 3 * static_cast<size_t>(entries) : 0;
+  const unsigned long edits = table ? table->edits : 0;
+  const bool unchanged = edits != 0 && last.edits == edits && last.source == rgb;
+  if (!last.shared || last.entries != entries || last.rgb.size() != components ||
+      last.scale != scale || last.offset != offset ||
+      (components && !unchanged &&
+       std::memcmp(last.rgb.data(), rgb, components * sizeof(int32_t)))) {
+    uint8_t bgr0[4 * 256] = {};
+    for (int i = 0; i < entries && components; ++i)
+      for (int k = 0; k < 3; ++k) bgr0[4 * i + 2 - k] = TableByte(table, i, k, scale, offset);
+    last.shared.reset();
     try {
-      last.rgb.assign(table->rgb, table->rgb + components);
+      last.rgb.assign(rgb, rgb + components);
     } catch (const std::bad_alloc&) {
       return nullptr;
     }
+    last.shared = RAS_SharedPalette(entries > 0 ? bgr0 : nullptr, entries);
+    if (!last.shared) return nullptr;
+    last.entries = entries;
     last.scale = scale;
     last.offset = offset;
-    std::memset(last.bgr0, 0, sizeof last.bgr0);
-    for (int i = 0; i < entries && components; ++i)
-      for (int k = 0; k < 3; ++k) last.bgr0[4 * i + 2 - k] = TableByte(table, i, k, scale, offset);
   }
-  return RAS_FromRows(cells->nx, cells->ny, 8, cells->data, rowBytes,
-                      entries > 0 ? last.bgr0 : nullptr, entries);
+  last.source = rgb;
+  last.edits = edits;
+  return RAS_FromRowsLater(cells->nx, cells->ny, 8, cells->data, rowBytes, last.shared);
 }
 
 bool PrecisionTaken(int p) {
@@ -151,9 +168,21 @@ bool CellsUsable(const RTI_CellArray* c) {
          PrecisionTaken(c->precision) && (c->colourMode == 0 || c->colourMode == 1);
 }
 
+// The bytes of a row of packed cells as read, or -1 when the cells are not
+// usable or their data does not hold every row.
+int64_t PackedRowBytes(const RTI_CellArray* c) {
+  if (!CellsUsable(c)) return -1;
+  const int64_t perRow = static_cast<int64_t>(c->nx) * (c->colourMode == 1 ? 3 : 1);
+  const int64_t srcRow = PadTo((perRow * c->precision + 7) / 8, c->rowAlignment == 3 ? 32 : 16);
+  return srcRow > std::min<int64_t>(c->length, kMaxPixelBytes) / c->ny ? -1 : srcRow;
+}
+
 }  // namespace
 
 int CVT_MapComponent(int32_t value, float scale, float offset) {
+  // The extent 0..255 maps each value to itself: the formula below gives
+  // the value clamped to 0..255 then.
+  if (scale == 1.0f && offset == 0.0f) return value < 0 ? 0 : value > 255 ? 255 : value;
   // The scale is a float quotient: a hair's breadth keeps the top of the
   // extent from truncating to 254.
   double v = (static_cast<double>(value) - offset) * scale + 1e-3;
@@ -279,15 +308,17 @@ int CVT_CgmRunLengthCells2Packed(const RTI_CellArray* c, RTI_CellArray* out, flo
   return 0;
 }
 
+int CVT_PackedCellsFit(const RTI_CellArray* cells) {
+  return PackedRowBytes(cells) >= 0;
+}
+
 int CVT_CgmPackedCells2Bytes(const RTI_CellArray* c, RTI_CellArray* out, float colourScale,
                              float colourOffset) {
-  if (!out || !CellsUsable(c)) return 1;
+  const int64_t srcRow = out ? PackedRowBytes(c) : -1;
+  if (srcRow < 0) return 1;
   CopyHeader(c, out);
   int components = c->colourMode == 1 ? 3 : 1;
   int64_t perRow = static_cast<int64_t>(c->nx) * components;
-  int srcPad = c->rowAlignment == 3 ? 32 : 16;
-  int64_t srcRow = PadTo((perRow * c->precision + 7) / 8, srcPad);
-  if (srcRow * c->ny > c->length || srcRow * c->ny > kMaxPixelBytes) return 1;
   if (c->precision == 1 || c->precision == 8) {
     // Kept as they are, in a block of their own.
     auto* copy = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(srcRow * c->ny)));
@@ -321,9 +352,50 @@ int CVT_CgmPackedCells2Bytes(const RTI_CellArray* c, RTI_CellArray* out, float c
 
 namespace {
 
-// Finds the entry of the colour in the sheet's table or adds it.
+// Finds the entry of the colour in the sheet's table, the one that
+// OB_ColorTableFindRGB finds, or adds it. Cell arrays ask for the same two
+// colours over and over, each time a walk of the table: the entry a walk
+// found for each of the last two colours serves again while the table (its
+// serial) and its count of edits stay. A table's entries are only ever
+// appended and change colour only through a counted edit, so the first
+// entry of a colour, which the walk finds, stays the first.
 int SheetColor(UT_Dict* sheet, int r, int g, int b, OB_ColorEntry** entry) {
-  if (OB_ColorTableFindRGB(sheet, r, g, b, entry)) return 0;
+  struct Found {
+    const UT_Dict* table = nullptr;
+    unsigned long serial = 0, edits = 0;
+    int rgb[3] = {};
+    UT_DictEntry* at = nullptr;
+  };
+  static Found found[2];
+  static int next = 0;
+  auto colourOf = [](const UT_DictEntry* e) { return static_cast<OB_ColorEntry*>(e->value); };
+  if (sheet) {
+    // The search answers the entry it found last when that has the colour.
+    if (sheet->lastHit) {
+      OB_ColorEntry* e = colourOf(sheet->lastHit);
+      if (e->red == r && e->green == g && e->blue == b) {
+        *entry = e;
+        return 0;
+      }
+    }
+    for (const Found& f : found) {
+      if (f.at && f.table == sheet && f.serial == sheet->serial && f.edits == sheet->edits &&
+          f.rgb[0] == r && f.rgb[1] == g && f.rgb[2] == b) {
+        sheet->lastHit = f.at;
+        *entry = colourOf(f.at);
+        return 0;
+      }
+    }
+  }
+  if (OB_ColorTableFindRGB(sheet, r, g, b, entry)) {
+    // Found by a walk (the last entry found did not have the colour), which
+    // left the entry as the last found.
+    if (sheet->lastHit && colourOf(sheet->lastHit) == *entry) {
+      found[next] = Found{sheet, sheet->serial, sheet->edits, {r, g, b}, sheet->lastHit};
+      next ^= 1;
+    }
+    return 0;
+  }
   return OB_ColorTableAdd(sheet, r, g, b, nullptr, entry) ? 0 : 1;
 }
 
@@ -377,8 +449,6 @@ int CVT_CgmCellArray2CellArray(HV_CellArrayObject* out, const int32_t* foregroun
     IMG_DestroyImage(image);
   }
   if (!g->raster) return 1;
-  std::free(cells->data);
-  cells->data = nullptr;
   g->compression = cells->representation;
   RAS_SetCompression(g->raster, cells->representation);
   return 0;

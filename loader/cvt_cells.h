@@ -47,10 +47,14 @@ int CVT_CgmRunLengthCells2Packed(const RTI_CellArray* cells, RTI_CellArray* out,
                                  float colourOffset);
 int CVT_CgmPackedCells2Bytes(const RTI_CellArray* cells, RTI_CellArray* out, float colourScale,
                              float colourOffset);
+// 1 when packed cells are usable (counts, precision, colour mode) and their
+// data holds every row; else 0.
+int CVT_PackedCellsFit(const RTI_CellArray* cells);
 
-// Fills the cell-array record from normalised cells (precision 1 or 8) and
-// frees their data block (cells->data is cleared). Foreground and background
-// are the red, green, blue the loader gives. 0 made, 1 failure, 2 no cells.
+// Fills the cell-array record from normalised cells (precision 1 or 8),
+// whose data is only read: the record's raster keeps what it needs of it.
+// Foreground and background are the red, green, blue the loader gives.
+// 0 made, 1 failure, 2 no cells.
 int CVT_CgmCellArray2CellArray(HV_CellArrayObject* out, const int32_t* foreground,
                                const int32_t* background, UT_Dict* sheetColors,
                                RTI_CellArray* cells, int realVdc, const ZXK_CgmColorTable* table,

@@ -380,7 +380,7 @@ int BuildCellArray(ZXK_LoadContext* context, ZXK_MetafileState* state, RTI_CellA
     ZXK_IndexColor(state, 1, foreground);
     ZXK_IndexColor(state, 0, background);
   }
-  ZXK_CgmColorTable table{state->colorCount, state->colorTable};
+  ZXK_CgmColorTable table{state->colorCount, state->colorTable, ZXK_ColorTablesEdits()};
   // Built in the block the object keeps: its raster is made once and handed
   // over, not cloned into a copy.
   auto* record = static_cast<HV_CellArrayObject*>(std::calloc(1, sizeof(HV_CellArrayObject)));
@@ -390,8 +390,6 @@ int BuildCellArray(ZXK_LoadContext* context, ZXK_MetafileState* state, RTI_CellA
                                               state->colorOffset)
                  : 1;
   if (r != 0) {
-    std::free(cells->data);
-    cells->data = nullptr;
     OB_FreeCellArrayRecord(record, kWholeRecord, 1);
     return Finish(r);
   }
@@ -564,7 +562,7 @@ int PlainCallback(RTI_ElementInfo* info, void* record) {
 
 }  // namespace
 
-int ZXK_CellArrayCallback(RTI_ElementInfo* info, void* record, int* owned) {
+int ZXK_CellArrayCallback(RTI_ElementInfo* info, void* record, int*) {
   auto* cells = static_cast<RTI_CellArray*>(record);
   ZXK_MetafileState* state = ZXK_CurrentState(Ctx(info));
   if (!state) return 0;
@@ -576,11 +574,12 @@ int ZXK_CellArrayCallback(RTI_ElementInfo* info, void* record, int* owned) {
     Ctx(info)->dropped[CGM_E_CELLARRAY]++;
     return 1;
   }
+  // Packed cells of one or eight bits are built from the reader's data as
+  // it is (the raster keeps a copy); others are normalised first.
   RTI_CellArray normal = *cells;
-  if (cells->representation && owned && *owned &&
-      (cells->precision == 1 || cells->precision == 8)) {
-    *owned = 0;  // the builder takes the reader's block over and frees it
-  } else {
+  const bool asRead = cells->representation && (cells->precision == 1 || cells->precision == 8);
+  if (asRead && !CVT_PackedCellsFit(cells)) return 0;
+  if (!asRead) {
     int r =
         cells->representation
             ? CVT_CgmPackedCells2Bytes(cells, &normal, state->colorScale, state->colorOffset)
@@ -588,7 +587,7 @@ int ZXK_CellArrayCallback(RTI_ElementInfo* info, void* record, int* owned) {
     if (r != 0) return 0;
   }
   ZXK_BuildPrimitive(Ctx(info), info->code, &normal);
-  std::free(normal.data);
+  if (!asRead) std::free(normal.data);
   return 1;
 }
 

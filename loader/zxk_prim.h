@@ -10,9 +10,8 @@ struct ZXK_LoadContext;
 int ZXK_BuildPrimitive(ZXK_LoadContext* context, int code, void* element);
 
 struct RTI_ElementInfo;
-// CELL ARRAY: a packed 1- or 8-bit array whose block the reader made goes
-// to the builder as it is (the builder takes the block over); every other
-// one is converted first. 1 whatever the builder reports, 0 when the cells
-// cannot be converted.
+// CELL ARRAY: a packed 1- or 8-bit array goes to the builder as the reader
+// gave it (the reader's block stays the reader's); every other one is
+// converted first. 1 whatever the builder reports, 0 when the cells do not
+// fit their data or cannot be converted.
 int ZXK_CellArrayCallback(RTI_ElementInfo* info, void* record, int* owned);
-

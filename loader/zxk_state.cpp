@@ -458,6 +458,7 @@ int ZXK_CopyAttributeState(ZXK_MetafileState* to, const ZXK_MetafileState* from)
   if (to->colorTable && from->colorTable) {
     int keep = std::min(to->colorCount, from->colorCount);
     std::memcpy(to->colorTable, from->colorTable, sizeof(int32_t) * 3 * static_cast<size_t>(keep));
+    ZXK_ColorTablesChanged();
   }
   ZXK_FreeColorCache();
   return 0;

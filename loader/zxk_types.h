@@ -18,7 +18,11 @@ enum : int {
 };
 
 // The metafile's colour table: `count` entries of red, green, blue as read.
+// `edits` is ZXK_ColorTablesEdits() for a metafile state's table, so that
+// what was made from its entries can serve again while it stays; 0 for
+// other entries, which are then compared.
 struct ZXK_CgmColorTable {
   int count;
   const int32_t* rgb;
+  unsigned long edits = 0;
 };

@@ -91,7 +91,17 @@ void BuiltinColor(int64_t index, int32_t* rgb) {
   std::memcpy(rgb, cycle[index % 7], sizeof cycle[0]);
 }
 
+unsigned long gColorTablesEdits = 1;
+
 }  // namespace
+
+unsigned long ZXK_ColorTablesEdits() {
+  return gColorTablesEdits;
+}
+
+void ZXK_ColorTablesChanged() {
+  if (++gColorTablesEdits == 0) gColorTablesEdits = 1;
+}
 
 int ZXK_SizeColorTable(ZXK_MetafileState* state, int maxIndex) {
   if (maxIndex < 0) return 1;
@@ -107,6 +117,7 @@ int ZXK_SizeColorTable(ZXK_MetafileState* state, int maxIndex) {
   }
   std::free(state->colorTable);
   state->colorTable = table;
+  ZXK_ColorTablesChanged();
   state->colorCount = static_cast<int32_t>(entries);
   state->maxColorIndex = static_cast<int32_t>(entries - 1);
   return 0;
@@ -120,6 +131,7 @@ int ZXK_StoreColorTable(ZXK_MetafileState* state, const RTI_ColourTable* element
   if (end > state->colorCount) return -1;
   std::memcpy(&state->colorTable[static_cast<size_t>(element->start) * 3], element->colours,
               sizeof(int32_t) * 3 * static_cast<size_t>(element->count));
+  ZXK_ColorTablesChanged();
   return element->count;
 }
 
@@ -147,6 +159,7 @@ void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int fr
   FreeBundles(state);
   std::free(state->colorTable);
   state->colorTable = nullptr;
+  ZXK_ColorTablesChanged();
   state->colorCount = 0;
   if (withDescriptor) {
     ZXK_FreeCharsetList(&state->charsets);

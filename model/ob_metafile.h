@@ -126,6 +126,12 @@ int ZXK_SizeColorTable(ZXK_MetafileState* state, int maxIndex);
 int ZXK_StoreColorTable(ZXK_MetafileState* state, const RTI_ColourTable* element);
 // The red, green, blue of an index (black for an index beyond the table).
 void ZXK_IndexColor(const ZXK_MetafileState* state, int index, int32_t* rgb);
+// A number, never 0, that changes whenever the entries of any state's
+// colour table may have changed: what was made from a table's entries holds
+// while the table and this number stay. Every writer of a table's entries
+// calls ZXK_ColorTablesChanged.
+unsigned long ZXK_ColorTablesEdits();
+void ZXK_ColorTablesChanged();
 
 // A fresh metafile state for a sheet that holds none.
 void ZXK_AttachMetafileState(OB_Sheet* sheet);

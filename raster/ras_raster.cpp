@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/ut_pool.h"
 #include "platform/imaging/iml_image.h"
 #include "platform/win32/gdi_api.h"
 
@@ -82,9 +83,45 @@ int PrepareByDepth(int handle) {
   }
 }
 
+// Rows up to this size wait for their picture in the raster's own block.
+constexpr int64_t kRowsInBlock = 512;
+// Rasters with no more rows in their block than this come from a pool that
+// keeps its memory: the cell arrays of a few cells that a drawing holds by
+// the thousand take no heap call each, and no fresh pages when a drawing is
+// opened again.
+constexpr size_t kPooledRows = 64;
+
+UT_Pool* SmallRasters() {
+  static UT_Pool* const pool = [] {
+    UT_Pool* made = nullptr;
+    return UT_PoolCreate(&made, 1024, static_cast<int>(sizeof(RAS_Raster) + kPooledRows)) == 0
+               ? made
+               : nullptr;
+  }();
+  return pool;
+}
+
+// A new raster in a block of its own with `extra` bytes after it; null for
+// no memory. Every raster is made here and freed by Destroy.
+RAS_Raster* Allocate(size_t extra = 0) {
+  void* block = nullptr;
+  UT_Pool* pool = extra <= kPooledRows ? SmallRasters() : nullptr;
+  if (pool ? UT_PoolAlloc(pool, &block) != 0 : !(block = std::malloc(sizeof(RAS_Raster) + extra)))
+    return nullptr;
+  auto* raster = new (block) RAS_Raster;
+  raster->Pooled = pool != nullptr;
+  return raster;
+}
+
+// Drops the rows that waited for the picture.
+void DropPendingRows(RAS_Raster* raster) {
+  if (raster->PendingRows != reinterpret_cast<uint8_t*>(raster + 1)) std::free(raster->PendingRows);
+  raster->PendingRows = nullptr;
+}
+
 RAS_Raster* NewRaster(int handle, int creation) {
   if (handle < 0) return nullptr;
-  auto* r = new (std::nothrow) RAS_Raster;
+  RAS_Raster* r = Allocate();
   if (!r) {
     IML_Free(handle);
     return nullptr;
@@ -97,7 +134,81 @@ RAS_Raster* NewRaster(int handle, int creation) {
 
 void Destroy(RAS_Raster* raster) {
   if (raster->Handle >= 0) IML_Free(raster->Handle);
-  delete raster;
+  DropPendingRows(raster);
+  const bool pooled = raster->Pooled;
+  raster->~RAS_Raster();
+  if (pooled)
+    UT_PoolFree(SmallRasters(), raster);
+  else
+    std::free(raster);
+}
+
+// The layer picture of top-down rows (8-bit indices into the raster's
+// table, or 24-bit colours), given to the raster. The cells of 8 bits keep
+// only the colours they use, numbered anew when that is smaller, and the
+// raster the numbering to give them back. False when it cannot be made.
+bool MakeFromRows(RAS_Raster* raster, int width, int height, int bpp, const uint8_t* rows,
+                  int64_t rowBytes) {
+  if (bpp == 24) {
+    const int handle = IML_CreateFromRows(width, height, 24, rows, rowBytes, nullptr, 0);
+    if (handle < 0) return false;
+    raster->Handle = raster->Status = handle;
+    return true;
+  }
+  const RAS_TablePalette& table = *raster->Table;
+  // The colours the cells use, numbered in the order first met.
+  int number[256];
+  std::fill(number, number + 256, -1);
+  uint8_t used[256];
+  int count = 0, highest = 0;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = rows + y * rowBytes;
+    for (int x = 0; x < width; ++x) {
+      if (number[row[x]] >= 0) continue;
+      number[row[x]] = count;
+      used[count++] = row[x];
+      highest = std::max<int>(highest, row[x]);
+    }
+  }
+  // Numbered anew when the entries and their table indices take less room
+  // than the palette up to the highest index.
+  const bool renumber = 5 * count < 4 * (highest + 1);
+  int handle;
+  if (renumber) {
+    uint8_t held[4 * 256];
+    for (int i = 0; i < count; ++i) std::memcpy(held + 4 * i, table.bgr0 + 4 * used[i], 4);
+    handle = IML_CreateFromRows(width, height, 8, rows, rowBytes, held, count);
+    // The picture's rows take the new numbers in place.
+    IML_BitmapInfoHeader* hdr =
+        handle < 0 ? nullptr : IML_GetHeader(handle, nullptr, nullptr, nullptr);
+    if (hdr) {
+      const int64_t stride = IML_RowBytes(width, 8);
+      uint8_t* row = IML_RowAddress(hdr, height - 1);  // the bottom row comes first
+      for (int y = 0; y < height; ++y, row += stride)
+        for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(number[row[x]]);
+    }
+  } else {
+    handle = IML_CreateFromRows(width, height, 8, rows, rowBytes, table.bgr0, 256);
+  }
+  if (handle < 0) return false;
+  try {
+    if (renumber) raster->TableIndex.assign(used, used + count);
+  } catch (const std::bad_alloc&) {
+    IML_Free(handle);
+    return false;
+  }
+  raster->Handle = raster->Status = handle;
+  return true;
+}
+
+// Makes the picture of rows kept for later; false when the raster has no
+// picture (none was given, or it cannot be made now).
+bool Made(RAS_Raster* raster) {
+  if (raster->PendingRows &&
+      MakeFromRows(raster, raster->PendingWidth, raster->PendingHeight, raster->PendingBits,
+                   raster->PendingRows, raster->PendingRowBytes))
+    DropPendingRows(raster);
+  return raster->Handle >= 0;
 }
 
 // Value of pixel x of row y of an image: palette index, grey level or
@@ -269,64 +380,69 @@ RAS_Raster* RAS_FromImage(IMG_Image* image, int rowsBottomUp) {
   return NewRaster(handle, 0);
 }
 
-RAS_Raster* RAS_FromRows(int width, int height, int bpp, const uint8_t* rows, int64_t rowBytes,
-                         const uint8_t* palette, int paletteEntries) {
-  if (!rows || (bpp != 8 && bpp != 24) || width <= 0 || height <= 0 || rowBytes < width ||
-      paletteEntries < 0 || paletteEntries > 256)
-    return nullptr;
-  if (bpp == 24) {
-    const int handle = IML_CreateFromRows(width, height, 24, rows, rowBytes, nullptr, 0);
-    return handle < 0 ? nullptr : NewRaster(handle, 0);
-  }
+std::shared_ptr<const RAS_TablePalette> RAS_SharedPalette(const uint8_t* palette,
+                                                          int paletteEntries) {
+  if (paletteEntries < 0 || paletteEntries > 256) return nullptr;
   RAS_TablePalette full{};
   if (palette)
     std::memcpy(full.bgr0, palette, 4 * static_cast<size_t>(paletteEntries));
   else
     PaletteFromMap(nullptr, full.bgr0);
-  std::shared_ptr<const RAS_TablePalette> table = SharedTable(full);
-  if (!table) return nullptr;
-  // The colours the cells use, numbered in the order first met.
-  int number[256];
-  std::fill(number, number + 256, -1);
-  uint8_t used[256];
-  int count = 0, highest = 0;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = rows + y * rowBytes;
-    for (int x = 0; x < width; ++x) {
-      if (number[row[x]] >= 0) continue;
-      number[row[x]] = count;
-      used[count++] = row[x];
-      highest = std::max<int>(highest, row[x]);
-    }
-  }
-  // Numbered anew when the entries and their table indices take less room
-  // than the palette up to the highest index.
-  const bool renumber = 5 * count < 4 * (highest + 1);
-  int handle;
-  if (renumber) {
-    uint8_t held[4 * 256];
-    for (int i = 0; i < count; ++i) std::memcpy(held + 4 * i, table->bgr0 + 4 * used[i], 4);
-    handle = IML_CreateFromRows(width, height, 8, rows, rowBytes, held, count);
-    // The picture's rows take the new numbers in place.
-    IML_BitmapInfoHeader* hdr =
-        handle < 0 ? nullptr : IML_GetHeader(handle, nullptr, nullptr, nullptr);
-    for (int y = 0; hdr && y < height; ++y) {
-      uint8_t* row = IML_RowAddress(hdr, y);
-      for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(number[row[x]]);
-    }
-  } else {
-    handle = IML_CreateFromRows(width, height, 8, rows, rowBytes, table->bgr0, 256);
-  }
-  RAS_Raster* raster = handle < 0 ? nullptr : NewRaster(handle, 0);
+  return SharedTable(full);
+}
+
+namespace {
+
+// Rows the layer takes: 8 bits with a palette or 24 bits without, of a size
+// it may make.
+bool RowsTaken(int width, int height, int bpp, const uint8_t* rows, int64_t rowBytes,
+               bool palette) {
+  return rows && (bpp == 8 ? palette : bpp == 24) && width > 0 && height > 0 &&
+         rowBytes >= int64_t{width} * (bpp / 8) && IML_CheckSize(width, height, bpp) == 0;
+}
+
+}  // namespace
+
+RAS_Raster* RAS_FromRows(int width, int height, int bpp, const uint8_t* rows, int64_t rowBytes,
+                         const uint8_t* palette, int paletteEntries) {
+  if (paletteEntries < 0 || paletteEntries > 256) return nullptr;
+  std::shared_ptr<const RAS_TablePalette> table;
+  if (bpp == 8 && !(table = RAS_SharedPalette(palette, paletteEntries))) return nullptr;
+  if (!RowsTaken(width, height, bpp, rows, rowBytes, table != nullptr)) return nullptr;
+  RAS_Raster* raster = Allocate();
   if (!raster) return nullptr;
-  try {
-    if (renumber) raster->TableIndex.assign(used, used + count);
-  } catch (const std::bad_alloc&) {
+  raster->Table = std::move(table);
+  if (!MakeFromRows(raster, width, height, bpp, rows, rowBytes)) {
     Destroy(raster);
     return nullptr;
   }
-  raster->Table = std::move(table);
   return raster;
+}
+
+RAS_Raster* RAS_FromRowsLater(int width, int height, int bpp, const uint8_t* rows, int64_t rowBytes,
+                              const std::shared_ptr<const RAS_TablePalette>& palette) {
+  if (!RowsTaken(width, height, bpp, rows, rowBytes, palette != nullptr)) return nullptr;
+  const int64_t bytes = rowBytes * height;
+  const bool inBlock = bytes <= kRowsInBlock;
+  RAS_Raster* raster = Allocate(inBlock ? static_cast<size_t>(bytes) : 0);
+  if (!raster) return nullptr;
+  raster->PendingRows = inBlock ? reinterpret_cast<uint8_t*>(raster + 1)
+                                : static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes)));
+  if (!raster->PendingRows) {
+    Destroy(raster);
+    return nullptr;
+  }
+  std::memcpy(raster->PendingRows, rows, static_cast<size_t>(bytes));
+  if (bpp == 8) raster->Table = palette;
+  raster->PendingRowBytes = rowBytes;
+  raster->PendingWidth = width;
+  raster->PendingHeight = height;
+  raster->PendingBits = bpp;
+  return raster;
+}
+
+int RAS_Handle(RAS_Raster* raster) {
+  return raster && Made(raster) ? raster->Handle : -1;
 }
 
 RAS_Raster* RAS_FromDIB(const void* packedBitmap) {
@@ -349,7 +465,7 @@ RAS_Raster* RAS_FromHandle(int handle, int creation) {
 }
 
 RAS_Raster* RAS_Clone(RAS_Raster* raster) {
-  if (!raster || raster->Handle < 0) return nullptr;
+  if (!raster || !Made(raster)) return nullptr;
   const int handle = IML_Clone(raster->Handle);
   RAS_Raster* clone = handle < 0 ? nullptr : NewRaster(handle, 1);
   if (!clone) return nullptr;
@@ -408,7 +524,17 @@ RAS_Raster* RAS_GetInfo(RAS_Raster* raster, int* height, int* width, int* bpp, i
                         int* xres, int* yres) {
   if (!raster) return nullptr;
   int b = 0;
-  if (RAS_GetHandleInfo(raster->Handle, height, width, &b, xres, yres) != 0) return raster;
+  if (raster->PendingRows) {
+    // Rows waiting for their picture: it will have their size and depth,
+    // and no resolution.
+    if (height) *height = raster->PendingHeight;
+    if (width) *width = raster->PendingWidth;
+    b = raster->PendingBits;
+    if (xres) *xres = 0;
+    if (yres) *yres = 0;
+  } else if (RAS_GetHandleInfo(raster->Handle, height, width, &b, xres, yres) != 0) {
+    return raster;
+  }
   if (bpp) *bpp = b;
   if (formatId) {
     *formatId = b == 1    ? IMG_FMT_BITONAL
@@ -422,7 +548,7 @@ RAS_Raster* RAS_GetInfo(RAS_Raster* raster, int* height, int* width, int* bpp, i
 }
 
 IMG_Image* RAS_ToImage(RAS_Raster* raster) {
-  if (!raster) return nullptr;
+  if (!raster || !Made(raster)) return nullptr;
   int w = 0, h = 0, bpp = 0;
   IML_BitmapInfoHeader* hdr = IML_GetHeader(raster->Handle, &w, &h, &bpp);
   if (!hdr || (bpp != 1 && bpp != 8 && bpp != 24)) return nullptr;
@@ -457,7 +583,7 @@ IMG_Image* RAS_ToImage(RAS_Raster* raster) {
 }
 
 IMG_Image* RAS_ToSharedImage(RAS_Raster* raster) {
-  if (!raster) return nullptr;
+  if (!raster || !Made(raster)) return nullptr;
   int w = 0, h = 0, bpp = 0;
   IML_BitmapInfoHeader* hdr = IML_GetHeader(raster->Handle, &w, &h, &bpp);
   if (!hdr || (bpp != 1 && bpp != 8 && bpp != 24)) return nullptr;
@@ -498,6 +624,7 @@ int RAS_GetColorMap(RAS_Raster* raster, IMG_ColorMap** map) {
   if (!raster) return 0;
   if (!map) return 1;
   *map = nullptr;
+  Made(raster);
   int bpp = 0;
   IML_BitmapInfoHeader* hdr = IML_GetHeader(raster->Handle, nullptr, nullptr, &bpp);
   if (hdr && (bpp == 4 || bpp == 8)) {
@@ -509,7 +636,7 @@ int RAS_GetColorMap(RAS_Raster* raster, IMG_ColorMap** map) {
 }
 
 int RAS_SetBitonalColors(RAS_Raster* raster, const int clear[3], const int set[3]) {
-  if (!raster || !clear || !set) return 0;
+  if (!raster || !clear || !set || !Made(raster)) return 0;
   int bpp = 0;
   IML_BitmapInfoHeader* hdr = IML_GetHeader(raster->Handle, nullptr, nullptr, &bpp);
   if (!hdr || bpp != 1 || IML_PaletteHeld(hdr) < 2) return 0;
@@ -524,7 +651,7 @@ int RAS_SetBitonalColors(RAS_Raster* raster, const int clear[3], const int set[3
 }
 
 int RAS_ConvertDepth(RAS_Raster* raster, int target, int method, const IMG_ColorMap* map) {
-  if (!raster || Viewed(raster)) return 0;
+  if (!raster || Viewed(raster) || !Made(raster)) return 0;
   DropTable(raster);
   const int h = raster->Handle;
   const int bpp = IML_GetBitsPerPixel(h);
@@ -557,7 +684,7 @@ int RAS_ConvertDepth(RAS_Raster* raster, int target, int method, const IMG_Color
 
 int RAS_Draw(RAS_Raster* raster, void* deviceContext, float lowerX, float lowerY, float upperX,
              float upperY, int x, int y, int width, int height, const unsigned* transparent) {
-  if (!raster || raster->Handle < 0 || !deviceContext) return 0;
+  if (!raster || !deviceContext || !Made(raster)) return 0;
   HDC dc = static_cast<HDC>(deviceContext);
   static const bool dithered = [dc] {
     if (GetDeviceCaps(dc, BITSPIXEL) < 24) IML_SetDisplayDither(1);
@@ -599,7 +726,7 @@ int RAS_Draw(RAS_Raster* raster, void* deviceContext, float lowerX, float lowerY
 }
 
 int RAS_SaveFile(RAS_Raster* raster, const char* path, int type, int dpi, int) {
-  if (!raster || raster->Handle < 0 || !path || type < 0) return 0;
+  if (!raster || !path || type < 0 || !Made(raster)) return 0;
   const int copy = IML_Clone(raster->Handle);
   if (copy < 0) return 0;
   IML_BitmapInfoHeader* hdr = IML_GetHeader(copy, nullptr, nullptr, nullptr);
@@ -612,7 +739,7 @@ int RAS_SaveFile(RAS_Raster* raster, const char* path, int type, int dpi, int) {
 }
 
 int RAS_Resize(RAS_Raster* raster, int width, int height, int smooth) {
-  if (!raster || raster->Handle < 0 || Viewed(raster)) return 0;
+  if (!raster || Viewed(raster) || !Made(raster)) return 0;
   DropTable(raster);
   const int rc = (smooth == 1 && IML_GetBitsPerPixel(raster->Handle) != 8)
                      ? IML_ResizeSmooth(raster->Handle, width, height)
@@ -621,7 +748,7 @@ int RAS_Resize(RAS_Raster* raster, int width, int height, int smooth) {
 }
 
 int RAS_Rotate(void*, RAS_Raster* raster, int angle) {
-  if (!raster || raster->Handle < 0 || Viewed(raster)) return 0;
+  if (!raster || Viewed(raster) || !Made(raster)) return 0;
   DropTable(raster);
   const int h = raster->Handle;
   const bool bitonal = IML_GetBitsPerPixel(h) == 1;

@@ -29,6 +29,7 @@ struct RAS_Raster {
   int ShareCount = 0;         // raised each time a linked image hands the object out again
   int Views = 0;              // linked images that view the picture's rows in place
   int ReleasePending = 0;     // released while views lived: freed with the last of them
+  bool Pooled = false;        // its block came from the pool of small rasters
   // A raster of 8-bit cells holds only the colours its cells use. These give
   // the cells back as they came (RAS_ToImage, RAS_GetColorMap): the palette
   // they were given (shared by the rasters made from an equal one), and the
@@ -36,6 +37,14 @@ struct RAS_Raster {
   // Dropped when the picture changes.
   std::shared_ptr<const RAS_TablePalette> Table;
   std::vector<uint8_t> TableIndex;
+  // The copy of the rows given to RAS_FromRowsLater, kept until the first
+  // reader of the picture makes it from them; null once made. Width, height
+  // and depth answer RAS_GetInfo meanwhile.
+  uint8_t* PendingRows = nullptr;
+  int64_t PendingRowBytes = 0;
+  int PendingWidth = 0;
+  int PendingHeight = 0;
+  int PendingBits = 0;
 };
 
 RAS_Raster* RAS_FromImage(IMG_Image* image, int rowsBottomUp);
@@ -48,6 +57,22 @@ RAS_Raster* RAS_FromDIB(const void* packedBitmap);
 // smaller, and the raster the palette and numbering to give them back.
 RAS_Raster* RAS_FromRows(int width, int height, int bitsPerPixel, const uint8_t* rows,
                          int64_t rowBytes, const uint8_t* palette, int paletteEntries);
+// The shared palette of up to 256 entries of blue, green, red, unused (the
+// rest black; null for a grey ramp): equal palettes asked for one after
+// another share one copy. Null for no memory or more than 256 entries.
+std::shared_ptr<const RAS_TablePalette> RAS_SharedPalette(const uint8_t* palette,
+                                                          int paletteEntries);
+// As RAS_FromRows with the palette already shared (null for 24 bits), but
+// the picture is made when something first reads it, from a copy of the
+// rows that the raster keeps until then (small rows in its own block).
+// Sizes the layer would refuse are refused here. Every reader gets the
+// same picture that RAS_FromRows would have made at once.
+RAS_Raster* RAS_FromRowsLater(int width, int height, int bitsPerPixel, const uint8_t* rows,
+                              int64_t rowBytes,
+                              const std::shared_ptr<const RAS_TablePalette>& palette);
+// The layer picture's handle, made first when it waits; -1 when there is
+// none.
+int RAS_Handle(RAS_Raster* raster);
 // Takes the handle over on success; on failure it stays the caller's.
 RAS_Raster* RAS_FromHandle(int handle, int creation);
 RAS_Raster* RAS_Clone(RAS_Raster* raster);

@@ -274,8 +274,9 @@ namespace {
 RAS_Raster* ReducedRaster(RAS_Raster* raster, double* x0, double* y0, double* x1, double* y1,
                           int width, int height) {
   int w = 0, h = 0, bpp = 0;
-  if (raster == nullptr || raster->Handle < 0 || width <= 0 || height <= 0) return nullptr;
-  IML_BitmapInfoHeader* hdr = IML_GetHeader(raster->Handle, &w, &h, &bpp);
+  const int handle = RAS_Handle(raster);
+  if (handle < 0 || width <= 0 || height <= 0) return nullptr;
+  IML_BitmapInfoHeader* hdr = IML_GetHeader(handle, &w, &h, &bpp);
   if (hdr == nullptr || (bpp != 1 && bpp != 8 && bpp != 24) || w <= 0 || h <= 0) return nullptr;
   const double lx = std::clamp(std::min(*x0, *x1), 0.0, w - 1.0);
   const double ly = std::clamp(std::min(*y0, *y1), 0.0, h - 1.0);

@@ -59,12 +59,8 @@ const Limits& CurrentLimits() {
 }
 
 int MakePic(int width, int height, int bpp, Pic& out, const Pic* like, int held) {
-  const Limits& lim = S().limits;
-  if (width <= 0 || height <= 0) return IML_ERR_ARGUMENT;
+  if (int rc = IML_CheckSize(width, height, bpp)) return rc;
   const int64_t image = IML_ImageBytes(width, height, bpp);
-  if (image < 0) return IML_ERR_UNSUPPORTED;
-  if (width > lim.max_width || height > lim.max_height || int64_t{width} * height > lim.max_pixels)
-    return IML_ERR_LIMIT;
   const int full = IML_PaletteEntries(bpp);
   if (held <= 0 || held >= full) held = full;
   const int64_t total = int64_t{sizeof(IML_BitmapInfoHeader)} + 4 * int64_t{held} + image;
@@ -323,6 +319,15 @@ void IML_SetLimits(int32_t max_width, int32_t max_height, int64_t max_pixels,
   if (max_height > 0) lim.max_height = max_height;
   if (max_pixels > 0) lim.max_pixels = max_pixels;
   if (max_file_bytes > 0) lim.max_file_bytes = max_file_bytes;
+}
+
+int IML_CheckSize(int32_t width, int32_t height, int bpp) {
+  const iml::Limits& lim = iml::S().limits;
+  if (width <= 0 || height <= 0) return IML_ERR_ARGUMENT;
+  if (IML_ImageBytes(width, height, bpp) < 0) return IML_ERR_UNSUPPORTED;
+  if (width > lim.max_width || height > lim.max_height || int64_t{width} * height > lim.max_pixels)
+    return IML_ERR_LIMIT;
+  return 0;
 }
 
 int64_t IML_RowBytes(int32_t width, int bpp) {

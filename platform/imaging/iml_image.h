@@ -83,6 +83,10 @@ uint8_t* IML_RowAddress(IML_BitmapInfoHeader* header, int y);
 // red becomes red, green, blue and back.
 void IML_SwapRedBlue(uint8_t* pixels, int64_t count);
 
+// 0 when a picture of the size and depth may be made; else the IML_ERR_*
+// that making it would give (other than for memory).
+int IML_CheckSize(int32_t width, int32_t height, int bpp);
+
 // Handles.
 int IML_CreateFromDIB(const void* packed_bitmap);  // the bitmap is copied
 // A picture from top-down rows of `row_bytes` bytes each: 8-bit palette

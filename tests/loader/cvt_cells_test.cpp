@@ -7,12 +7,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "foundation/ut_dict.h"
 #include "loader/cvt_points.h"
 #include "model/ob_color.h"
 #include "model/ob_kinds.h"
+#include "model/ob_metafile.h"
 #include "raster/img_colormap.h"
 #include "raster/img_image.h"
 #include "raster/ras_raster.h"
@@ -442,7 +444,7 @@ TEST_F(CellTest, CellArraysReadInBothEncodingsBecomeRasters) {
       const int32_t black[3] = {0, 0, 0}, white[3] = {255, 255, 255};
       result = CVT_CgmCellArray2CellArray(&record, black, white, colours_, &normal, 0, &kColours, 1,
                                           2.0, nullptr, 1, 0);
-      EXPECT_EQ(normal.data, nullptr);
+      std::free(normal.data);  // only read: the raster keeps its own copy
     }));
     std::remove(path.c_str());
     ASSERT_EQ(result, 0);
@@ -466,6 +468,84 @@ TEST_F(CellTest, CellArraysReadInBothEncodingsBecomeRasters) {
     EXPECT_EQ(g.color1->red, 255);
     RAS_Release(g.raster);
   }
+}
+
+// Cell arrays made one after another take the sheet's entries of their two
+// colours that the table's own search gives (kept in step on a second,
+// equal table), also when another entry was found last, an entry was
+// recoloured or the table is a new one; and their palette follows the
+// colour table's entries as they change.
+TEST_F(CellTest, CellArraysFollowTheSheetsColoursAndTheirTable) {
+  UT_Dict* reference = OB_ColorTableCreate();
+  for (UT_Dict* t : {colours_, reference}) {
+    ASSERT_TRUE(OB_ColorTableAdd(t, 9, 9, 9, "one", nullptr));
+    ASSERT_TRUE(OB_ColorTableAdd(t, 9, 9, 9, "two", nullptr));  // the same colour again
+  }
+  int32_t rgb[] = {255, 0, 0, 0, 0, 255};
+  Bytes cells = {1, 0};  // 2 x 1, padded to 16 bits
+  const int32_t grey[3] = {9, 9, 9}, white[3] = {255, 255, 255};
+  // Makes a cell array; checks its colours against the reference table's
+  // search and gives the red, green, blue of its cell 0.
+  auto make = [&](UT_Dict* sheet, unsigned long edits) {
+    HV_CellArrayObject record{};
+    RTI_CellArray c = Cells(0, 2, 1, 8, 1, cells);
+    const ZXK_CgmColorTable table{2, rgb, edits};
+    EXPECT_EQ(
+        CVT_CgmCellArray2CellArray(&record, grey, white, sheet, &c, 0, &table, 0, 1, nullptr, 1, 0),
+        0);
+    OB_ColorEntry* expected[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      const int32_t* want = i == 0 ? grey : white;
+      if (!OB_ColorTableFindRGB(reference, want[0], want[1], want[2], &expected[i]))
+        OB_ColorTableAdd(reference, want[0], want[1], want[2], nullptr, &expected[i]);
+    }
+    EXPECT_STREQ(record.geometry.color2->name, expected[0]->name);
+    EXPECT_STREQ(record.geometry.color1->name, expected[1]->name);
+    IMG_ColorMap* map = nullptr;
+    EXPECT_EQ(RAS_GetColorMap(record.geometry.raster, &map), 1);
+    std::vector<int> colour;
+    for (int k = 0; map && k < 3; ++k) colour.push_back(map->Planes[k][1]);
+    IMG_DestroyColorMap(map);
+    RAS_Release(record.geometry.raster);
+    return colour;
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(make(colours_, ZXK_ColorTablesEdits()), (std::vector<int>{0, 0, 255}));
+  }
+  // The same steps on both tables: a recoloured entry, another entry found
+  // last, the entry given its colour back.
+  const std::vector<std::function<void(UT_Dict*)>> steps = {
+      [](UT_Dict* t) { OB_ColorTableSetRGB(t, "one", 1, 2, 3); },
+      [](UT_Dict* t) {
+        OB_ColorEntry* e = nullptr;
+        OB_ColorTableFind(t, "two", &e);
+      },
+      [](UT_Dict* t) { OB_ColorTableSetRGB(t, "one", 9, 9, 9); },
+  };
+  for (const auto& step : steps) {
+    for (UT_Dict* t : {colours_, reference}) step(t);
+    make(colours_, ZXK_ColorTablesEdits());
+    make(colours_, ZXK_ColorTablesEdits());
+  }
+  // A new table, its entries in the other order.
+  for (UT_Dict** t : {&colours_, &reference}) {
+    OB_ColorTableDestroy(*t);
+    *t = OB_ColorTableCreate();
+    ASSERT_TRUE(OB_ColorTableAdd(*t, 9, 9, 9, "two", nullptr));
+    ASSERT_TRUE(OB_ColorTableAdd(*t, 255, 255, 255, "white", nullptr));
+    ASSERT_TRUE(OB_ColorTableAdd(*t, 9, 9, 9, "one", nullptr));
+  }
+  make(colours_, ZXK_ColorTablesEdits());
+  make(colours_, ZXK_ColorTablesEdits());
+  // The colour table's entries changed in place: told by a changed count of
+  // edits, or found by comparing when the count is not known.
+  rgb[3] = 0, rgb[4] = 255, rgb[5] = 0;
+  ZXK_ColorTablesChanged();
+  EXPECT_EQ(make(colours_, ZXK_ColorTablesEdits()), (std::vector<int>{0, 255, 0}));
+  rgb[3] = rgb[4] = rgb[5] = 7;
+  EXPECT_EQ(make(colours_, 0), (std::vector<int>{7, 7, 7}));
+  OB_ColorTableDestroy(reference);
 }
 
 TEST_F(CellTest, ColourMapsGoThroughTheColourValueExtent) {

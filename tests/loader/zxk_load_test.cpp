@@ -19,8 +19,11 @@
 #include "model/ob_object.h"
 #include "model/ob_symbol.h"
 #include "model/ob_window.h"
+#include "platform/imaging/iml_image.h"
 #include "raster/img_colormap.h"
+#include "raster/ras_raster.h"
 #include "tests/loader/cgmx_fixture.h"
+#include "tests/loader/cvt_fixture.h"
 #include "tests/loader/zxk_load_fixture.h"
 #include "tests/support/corpus.h"
 #include "tests/support/temp_file.h"
@@ -273,6 +276,53 @@ TEST_F(LoadTest, ProfileKindFromTheDescription) {
 
 // Every prefix of two real files: the load ends with result 1 and error 9
 // or reads what is there, and the sheet takes a further object afterwards.
+// Cell arrays whose cells do not fit their data fail the read, whether the
+// data is small or larger than the reader's scratch area; with their data
+// whole they load as one cell array whose picture is made when first read.
+TEST_F(LoadTest, CellArraysWhoseCellsDoNotFitTheirDataFailTheRead) {
+  for (int side : {4, 600}) {  // 600 x 600 bytes do not fit the scratch area
+    for (bool whole : {true, false}) {
+      SCOPED_TRACE(testing::Message() << side << (whole ? " whole" : " one row short"));
+      std::vector<unsigned char> data(static_cast<size_t>(side) * side, 3);
+      if (!whole) data.resize(data.size() - side);
+      const std::string path = cvttest::TempPath("zxk_cells");
+      ASSERT_TRUE(cvttest::WriteMetafile(path, cvttest::BINARY, 0, [&] {
+        RTI_CellArray c{};
+        c.q = {{side}, {side}};
+        c.r = {{side}, {0}};
+        c.nx = c.ny = side;
+        c.precision = 8;
+        c.representation = 1;
+        c.rowAlignment = 1;
+        c.length = static_cast<int>(data.size());
+        c.data = data.data();
+        return CGMW_WriteCellArray(&c) == 0;
+      }));
+      OB_Sheet* sheet = zxktest::NewSheet("cells");
+      ASSERT_NE(sheet, nullptr);
+      EXPECT_EQ(zxktest::LoadAll(path, sheet), whole ? 0 : 1);
+      ZXK_CloseCgm();
+      auto objects = Objects(sheet);
+      if (whole) {
+        ASSERT_EQ(objects.size(), 1u);
+        ASSERT_EQ(objects[0]->kind, OB_KIND_CELL_ARRAY);
+        RAS_Raster* raster =
+            static_cast<HV_CellArrayObject*>(OB_KindRecord(objects[0]))->geometry.raster;
+        ASSERT_NE(raster, nullptr);
+        EXPECT_LT(raster->Handle, 0);  // not made yet
+        int width = 0, bits = 0;
+        IML_GetHeader(RAS_Handle(raster), &width, nullptr, &bits);
+        EXPECT_EQ(width, side);
+        EXPECT_EQ(bits, 8);
+      } else {
+        EXPECT_TRUE(objects.empty());
+      }
+      OB_DestroySheet(sheet);
+      std::remove(path.c_str());
+    }
+  }
+}
+
 TEST_F(LoadTest, TruncatedFilesEndTheLoadCleanly) {
   PW_REQUIRE_CORPUS();
   auto files = pwtest::CorpusFiles("cgm/plotutils", ".cgm");

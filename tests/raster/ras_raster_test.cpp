@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "platform/imaging/iml_image.h"
@@ -332,6 +334,85 @@ TEST(RasterObject, CellsKeepOnlyTheColoursTheyUse) {
   EXPECT_EQ(LayerPixel(copy.get(), 3, 1), colour(200));
   EXPECT_EQ(LayerPixel(copy.get(), 1, 0), colour(9));
   EXPECT_EQ(LayerPixel(copy.get(), 0, 1), colour(9));
+}
+
+// The layer picture's bytes as held: header, palette and rows.
+std::vector<uint8_t> LayerBytes(int handle) {
+  IML_BitmapInfoHeader* hdr = IML_GetHeader(handle, nullptr, nullptr, nullptr);
+  if (!hdr) return {};
+  const auto* bytes = reinterpret_cast<const uint8_t*>(hdr);
+  return {bytes, bytes + hdr->Size + 4 * IML_PaletteHeld(hdr) + hdr->SizeImage};
+}
+
+// Rows kept for later make, whichever reader comes first, the picture that
+// RAS_FromRows makes at once; before that the raster answers its size and
+// depth without one. Rows the layer would refuse are refused at once.
+TEST(RasterObject, RowsKeptForLaterMakeThePictureMadeAtOnce) {
+  std::vector<uint8_t> palette(4 * 256);
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i * 5 + 1);
+  struct Case {
+    const char* name;
+    int width, height, bpp;
+    int64_t rowBytes;
+    std::vector<uint8_t> rows;
+  };
+  std::vector<uint8_t> many(40 * 20);
+  for (size_t i = 0; i < many.size(); ++i) many[i] = static_cast<uint8_t>(i * 37);
+  const Case cases[] = {
+      {"few colours, numbered anew", 3, 2, 8, 4, {200, 7, 200, 0, 9, 7, 200, 0}},
+      {"many colours, rows too large to wait in the raster's block", 40, 20, 8, 40, many},
+      {"direct colour", 2, 2, 24, 6, {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 8, 7}},
+  };
+  // Each reader in turn is the first to need the picture.
+  const std::vector<std::function<void(RAS_Raster*)>> readers = {
+      [](RAS_Raster* r) { EXPECT_GE(RAS_Handle(r), 0); },
+      [](RAS_Raster* r) { ImagePtr image(RAS_ToImage(r)); },
+      [](RAS_Raster* r) { RasterPtr clone(RAS_Clone(r)); },
+      [](RAS_Raster* r) {
+        IMG_ColorMap* map = nullptr;
+        RAS_GetColorMap(r, &map);
+        IMG_DestroyColorMap(map);
+      },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint8_t* pal = c.bpp == 8 ? palette.data() : nullptr;
+    RasterPtr now(RAS_FromRows(c.width, c.height, c.bpp, c.rows.data(), c.rowBytes, pal, 256));
+    ASSERT_NE(now.get(), nullptr);
+    for (size_t first = 0; first < readers.size(); ++first) {
+      SCOPED_TRACE(first);
+      std::vector<uint8_t> rows = c.rows;
+      RasterPtr later(RAS_FromRowsLater(c.width, c.height, c.bpp, rows.data(), c.rowBytes,
+                                        c.bpp == 8 ? RAS_SharedPalette(pal, 256) : nullptr));
+      std::fill(rows.begin(), rows.end(), 0);  // the raster keeps its own copy
+      ASSERT_NE(later.get(), nullptr);
+      EXPECT_LT(later.get()->Handle, 0);
+      int info[2][6] = {};
+      for (RAS_Raster* r : {later.get(), now.get()}) {
+        int* i = info[r == now.get()];
+        RAS_GetInfo(r, &i[0], &i[1], &i[2], &i[3], &i[4], &i[5]);
+      }
+      EXPECT_EQ(std::vector<int>(info[0], info[0] + 6), std::vector<int>(info[1], info[1] + 6));
+      EXPECT_LT(later.get()->Handle, 0);
+      readers[first](later.get());
+      ASSERT_GE(later.get()->Handle, 0);
+      EXPECT_EQ(LayerBytes(later.get()->Handle), LayerBytes(now.get()->Handle));
+      EXPECT_EQ(later.get()->TableIndex, now.get()->TableIndex);
+      ImagePtr a(RAS_ToImage(later.get())), b(RAS_ToImage(now.get()));
+      ASSERT_NE(a.get(), nullptr);
+      EXPECT_TRUE(imgtest::SamePixels(a.get(), b.get()));
+    }
+    // Released without ever being read: the rows go with it.
+    RAS_Release(RAS_FromRowsLater(c.width, c.height, c.bpp, c.rows.data(), c.rowBytes,
+                                  c.bpp == 8 ? RAS_SharedPalette(pal, 256) : nullptr));
+  }
+  std::vector<uint8_t> rows(64);
+  const auto shared = RAS_SharedPalette(palette.data(), 256);
+  EXPECT_EQ(RAS_FromRowsLater(4, 2, 8, rows.data(), 3, shared), nullptr);          // rows too short
+  EXPECT_EQ(RAS_FromRowsLater(60000, 1, 8, rows.data(), 60000, shared), nullptr);  // too wide
+  EXPECT_EQ(RAS_FromRowsLater(4, 2, 8, rows.data(), 4, nullptr), nullptr);         // no palette
+  EXPECT_EQ(RAS_FromRowsLater(4, 2, 16, rows.data(), 8, nullptr), nullptr);
+  EXPECT_EQ(RAS_Handle(nullptr), -1);
 }
 
 TEST(RasterObject, FormatIdsAndPreparationOfBitmaps) {
