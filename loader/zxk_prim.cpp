@@ -287,8 +287,13 @@ int BuildMarker(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
   record.group = context->currentGroup;
   int ok = Append(context, OB_KIND_POLYMARKER, &record, 0);
   OB_FreePolymarkerRecord(&record, kWholeRecord, 0);
-  if (ok && !context->firstPolymarker) context->firstPolymarker = context->lastObject;
-  return ok;
+  if (!ok) return 0;
+  try {
+    context->polymarkers.push_back(context->lastObject);
+  } catch (...) {
+    return 0;
+  }
+  return 1;
 }
 
 int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObject* record,
