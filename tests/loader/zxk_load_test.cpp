@@ -155,6 +155,44 @@ TEST_F(LoadTest, FigurePartsOfBeziersAndLinesSurviveASave) {
   expectParts(again.get());
 }
 
+// A continuous curve is built in its object, a discontinuous one copied in:
+// one piece given either way loads the same record, in a figure (whose
+// state both take before their bundles) and outside one.
+TEST_F(LoadTest, OnePieceLoadsTheSameRecordContinuousOrNot) {
+  auto load = [&](const char* continuity) {
+    const std::string curve =
+        std::string("POLYBEZIER ") + continuity + " (0,0) (1,1) (2,1) (3,0);\n";
+    Crafted cgm(Metafile("", "INTSTYLE solid;\nLINECOLR 3;\nBEGFIGURE;\n" + curve +
+                                 "LINE (3,0) (0,0);\nENDFIGURE;\n" + curve));
+    OB_Sheet* sheet = zxktest::NewSheet("curves");
+    EXPECT_EQ(zxktest::LoadAll(cgm.file.path(), sheet), 0);
+    ZXK_CloseCgm();
+    return std::unique_ptr<OB_Sheet, void (*)(OB_Sheet*)>(sheet, OB_DestroySheet);
+  };
+  auto continuous = load("2");
+  auto pieces = load("1");
+  auto a = Objects(continuous.get()), b = Objects(pieces.get());
+  ASSERT_EQ(a.size(), 3u);
+  ASSERT_EQ(b.size(), 3u);
+  for (size_t i : {0u, 2u}) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(a[i]->kind, OB_KIND_BEZIER);
+    ASSERT_EQ(b[i]->kind, OB_KIND_BEZIER);
+    EXPECT_EQ(a[i]->figurePart, b[i]->figurePart);
+    auto* x = static_cast<HV_BezierObject*>(OB_KindRecord(a[i]));
+    auto* y = static_cast<HV_BezierObject*>(OB_KindRecord(b[i]));
+    ASSERT_EQ(x->nanchors, y->nanchors);
+    EXPECT_EQ(std::memcmp(x->anchors, y->anchors, sizeof *x->anchors * x->nanchors), 0);
+    EXPECT_EQ(std::memcmp(x->extent, y->extent, sizeof x->extent), 0);
+    EXPECT_EQ(x->fill.interiorStyle, y->fill.interiorStyle);
+    EXPECT_EQ(x->fill.edgeVisibility, y->fill.edgeVisibility);
+    EXPECT_EQ(x->line.lineWidth, y->line.lineWidth);
+    ASSERT_NE(x->line.color, nullptr);
+    ASSERT_NE(y->line.color, nullptr);
+    EXPECT_EQ(x->line.color->red, y->line.color->red);
+  }
+}
+
 TEST_F(LoadTest, ApplicationDataNamesFollowingObjects) {
   Crafted cgm(Metafile("",
                        "APPLDATA 3286 \"wheel\";\nLINE (0,0) (1,1);\nLINE (0,0) (1,2);\n"
