@@ -199,18 +199,24 @@ class GroupNames {
     }
   }
 
+  // Every byte of the name reaches every bit of the hash, the low bits
+  // that pick the slot included.
   static uint64_t Hash(const char* s, size_t n) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    uint64_t h = n;
     for (; n >= 8; s += 8, n -= 8) {
       uint64_t w;
       std::memcpy(&w, s, 8);
-      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-      h ^= h >> 32;
+      h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+      h ^= h >> 29;
     }
     uint64_t w = 0;
     std::memcpy(&w, s, n);
-    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-    return h ^ (h >> 29);
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 33);
   }
 
   void Grow() {
