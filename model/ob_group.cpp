@@ -149,30 +149,27 @@ namespace {
 // carries it, which is the group a walk of the list finds. A metafile with
 // thousands of named structures looks a name up for each, and a walk per
 // lookup made loading quadratic in the number of groups. The table is
-// flat: slots probed in turn holding each name's hash and its place among
-// the copied names, so a look-up reads one slot run and one name, and
-// growing moves slots without hashing or allocating per name.
+// flat: slots probed in turn, each holding a name's 64-bit hash and its
+// group, so a look-up reads one run of slots and growing moves slots
+// without hashing or allocating per name. The hash stands for the name it
+// was entered under: the group found is checked against the name asked
+// for, and one that does not carry it (renamed behind the index's back, or
+// a name of the same hash) sends the look-up to the walk.
 class GroupNames {
  public:
-  // The group entered under the name, or null.
-  OB_Group* Find(const char* name) const {
-    const size_t length = std::strlen(name);
-    return Find(name, length, Hash(name, length));
-  }
-  // Enters the group under its name unless the name has an entry already
-  // (the earlier group of the list keeps it). Throws when out of memory,
-  // leaving the table as it was.
+  // The group entered under a name of the name's hash, or null.
+  OB_Group* Find(const char* name) const { return Find(Hash(name)); }
+  // Enters the group under its name unless a name of that hash has an
+  // entry already (the earlier group of the list keeps it). Throws when
+  // out of memory, leaving the table as it was.
   void Add(const char* name, OB_Group* group) {
-    const size_t length = std::strlen(name);
-    const uint64_t hash = Hash(name, length);
-    if (Find(name, length, hash)) return;
+    const uint64_t hash = Hash(name);
+    if (Find(hash)) return;
     if ((count_ + 1) * 2 > slots_.size()) Grow();
-    const size_t offset = keys_.size();
-    keys_.append(name, length);
     const size_t mask = slots_.size() - 1;
     size_t i = hash & mask;
     while (slots_[i].group) i = (i + 1) & mask;
-    slots_[i] = {hash, offset, length, group};
+    slots_[i] = {hash, group};
     ++count_;
   }
   void Reserve(size_t names) {
@@ -182,26 +179,24 @@ class GroupNames {
  private:
   struct Slot {
     uint64_t hash;
-    size_t offset;  // of the name in keys_
-    size_t length;
     OB_Group* group;  // null: a free slot
   };
 
-  OB_Group* Find(const char* name, size_t length, uint64_t hash) const {
+  OB_Group* Find(uint64_t hash) const {
     if (slots_.empty()) return nullptr;
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
       if (!slot.group) return nullptr;
-      if (slot.hash == hash && slot.length == length &&
-          std::memcmp(keys_.data() + slot.offset, name, length) == 0)
-        return slot.group;
+      if (slot.hash == hash) return slot.group;
     }
   }
 
   // Every byte of the name reaches every bit of the hash, the low bits
   // that pick the slot included.
-  static uint64_t Hash(const char* s, size_t n) {
+  static uint64_t Hash(const char* name) {
+    size_t n = std::strlen(name);
+    const char* s = name;
     uint64_t h = n;
     for (; n >= 8; s += 8, n -= 8) {
       uint64_t w;
@@ -220,7 +215,7 @@ class GroupNames {
   }
 
   void Grow() {
-    std::vector<Slot> grown(slots_.empty() ? 16 : slots_.size() * 2, Slot{0, 0, 0, nullptr});
+    std::vector<Slot> grown(slots_.empty() ? 16 : slots_.size() * 2, Slot{0, nullptr});
     const size_t mask = grown.size() - 1;
     for (const Slot& slot : slots_) {
       if (!slot.group) continue;
@@ -232,7 +227,6 @@ class GroupNames {
   }
 
   std::vector<Slot> slots_;
-  std::string keys_;  // the names entered, one after another
   size_t count_ = 0;
 };
 
@@ -332,7 +326,8 @@ OB_Group* OB_FindGroup(OB_Sheet* sheet, const char* name) {
   if (!names) return WalkForGroup(sheet, name);
   OB_Group* g = names->Find(name);
   if (!g) return nullptr;
-  // A name changed behind the index's back: build it again.
+  // A name changed behind the index's back, or another name of the same
+  // hash: build it again.
   if (g->sheet == sheet && g->properties.name && std::strcmp(g->properties.name, name) == 0)
     return g;
   OB_ForgetGroupNames(sheet);
