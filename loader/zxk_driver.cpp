@@ -267,7 +267,7 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
   gContext.userData = userData;
   gContext.lastObject = nullptr;
   gContext.currentGroup = nullptr;
-  gContext.firstPolymarker = nullptr;
+  gContext.polymarkers.clear();
   gContext.settings = settings;
   if (!sheet->metafileState) ZXK_AttachMetafileState(sheet);
   ZXK_MetafileState* state = sheet->metafileState;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "geom/ut_geom.h"
 #include "loader/zxk_struct.h"
@@ -34,7 +35,9 @@ struct ZXK_LoadContext {
   ZXK_UserDataFn userData;
   OB_Object* lastObject;
   OB_Group* currentGroup;
-  OB_Object* firstPolymarker;
+  // The polymarkers this picture appended to the sheet, in the order they
+  // were made: their extents are measured again when the picture ends.
+  std::vector<OB_Object*> polymarkers;
   char* description;
   int32_t wideVdc;
   int32_t binary;

@@ -347,33 +347,56 @@ int ZXK_StartPictureState(ZXK_MetafileState* state) {
   return 0;
 }
 
-void ZXK_FixMarkerExtents(OB_Sheet* sheet, OB_Object* first) {
-  if (!sheet || !first || first->kind != OB_KIND_POLYMARKER) return;
+namespace {
+
+void FixMarkerExtent(OB_Sheet* sheet, OB_Object* object, float size, OB_Hotspot* hotspot) {
+  auto* markers = static_cast<HV_PolymarkerObject*>(OB_KindRecord(object));
+  if (!markers) return;
+  OB_UpdatePolymarkerExtent(markers, size);
+  if (hotspot) OB_ExtendHotspotExtent(hotspot, markers->extent);
+  OB_ExtendSheetExtent(sheet, markers->extent);
+}
+
+// The polymarkers among the sheet's objects from `first` on and those of
+// the hotspots among them, in list order.
+void WalkMarkerExtents(OB_Sheet* sheet, OB_Object* first, float size) {
+  for (OB_ListLink* link = &first->link; link; link = link->next) {
+    auto* object = OB_ListRecord<OB_Object>(link);
+    if (object->kind == OB_KIND_POLYMARKER) {
+      FixMarkerExtent(sheet, object, size, nullptr);
+    } else if (object->kind == OB_KIND_HOTSPOT) {
+      auto* hotspot = reinterpret_cast<OB_Hotspot*>(object);
+      for (OB_ListLink* inner = hotspot->objects.head; inner; inner = inner->next) {
+        auto* member = OB_ListRecord<OB_Object>(inner);
+        if (member->kind == OB_KIND_POLYMARKER) FixMarkerExtent(sheet, member, size, hotspot);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void ZXK_FixMarkerExtents(OB_Sheet* sheet, OB_Object* const* markers, size_t count) {
+  if (!sheet || !markers || count == 0 || !markers[0] || markers[0]->kind != OB_KIND_POLYMARKER)
+    return;
   // The sheet's extent follows its objects from the first one on, so the
   // picture's VDC extent, which the sheet took when it was read, stands for
   // it as long as the sheet's state keeps it.
   const float* extent = sheet->metafileState ? sheet->metafileState->vdcExtent : sheet->extent;
   float size = std::fmax(std::fabs(extent[2] - extent[0]), std::fabs(extent[3] - extent[1]));
-  for (OB_ListLink* link = &first->link; link; link = link->next) {
-    auto* object = OB_ListRecord<OB_Object>(link);
-    if (object->kind == OB_KIND_POLYMARKER) {
-      auto* markers = static_cast<HV_PolymarkerObject*>(OB_KindRecord(object));
-      if (!markers) continue;
-      OB_UpdatePolymarkerExtent(markers, size);
-      OB_ExtendSheetExtent(sheet, markers->extent);
-    } else if (object->kind == OB_KIND_HOTSPOT) {
-      auto* hotspot = reinterpret_cast<OB_Hotspot*>(object);
-      for (OB_ListLink* inner = hotspot->objects.head; inner; inner = inner->next) {
-        auto* member = OB_ListRecord<OB_Object>(inner);
-        if (member->kind != OB_KIND_POLYMARKER) continue;
-        auto* markers = static_cast<HV_PolymarkerObject*>(OB_KindRecord(member));
-        if (!markers) continue;
-        OB_UpdatePolymarkerExtent(markers, size);
-        OB_ExtendHotspotExtent(hotspot, markers->extent);
-        OB_ExtendSheetExtent(sheet, markers->extent);
-      }
-    }
+  // The loader appends every object at the end of the sheet's list and
+  // makes no hotspots, so while each polymarker made is still among the
+  // sheet's own objects, they are the polymarkers from the first one on in
+  // list order, and the rest of the list need not be walked. One moved or
+  // taken out since leaves the walk to say which are.
+  bool inPlace = true;
+  for (size_t i = 0; i < count && inPlace; ++i)
+    inPlace = markers[i]->listed && markers[i]->parent == sheet;
+  if (!inPlace) {
+    WalkMarkerExtents(sheet, markers[0], size);
+    return;
   }
+  for (size_t i = 0; i < count; ++i) FixMarkerExtent(sheet, markers[i], size, nullptr);
 }
 
 void ZXK_EndPictureFixups(OB_Sheet* sheet, ZXK_LoadContext* context) {
@@ -405,7 +428,10 @@ void ZXK_EndPictureFixups(OB_Sheet* sheet, ZXK_LoadContext* context) {
     OB_TextContent none{};
     CVT_CompleteTextAttributes(&sheet->defaultText, &none, 0, 0, 0, state->restrictedTextType);
   }
-  ZXK_FixMarkerExtents(sheet, context ? context->firstPolymarker : nullptr);
+  if (context) {
+    ZXK_FixMarkerExtents(sheet, context->polymarkers.data(), context->polymarkers.size());
+    context->polymarkers.clear();
+  }
 }
 
 void ZXK_RegisterPictureCallbacks(int file) {

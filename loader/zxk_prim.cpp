@@ -206,7 +206,11 @@ int BuildRectangle(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI
 
 int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const void* e) {
   Params p = ParamsOf(state);
-  HV_ArcObject record{};
+  // Built in its object as polylines are.
+  OB_Sheet* sheet = context->sheet;
+  OB_Object* made = nullptr;
+  if (!OB_GetApplication() || !sheet || OB_AllocObject(&made, OB_KIND_ARC) != 0) return 0;
+  HV_ArcObject& record = *static_cast<HV_ArcObject*>(OB_KindRecord(made));
   int r = 0;
   bool edge = true, open = false, figure = true;
   switch (code) {
@@ -254,21 +258,21 @@ int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const
                                           p.scaleFlag, p.scale, &p.transform);
       break;
     default:
-      return 0;
+      r = 1;
+      break;
   }
-  if (r != 0) return Finish(r);
-  if (!FillBundles(context->sheet, state, &record.line, &record.fill, edge, open)) {
-    OB_FreeArcRecord(&record, kWholeRecord, 0);
-    return 0;
+  if (r != 0 || !FillBundles(sheet, state, &record.line, &record.fill, edge, open)) {
+    OB_RemoveObject(made);
+    return r != 0 ? Finish(r) : 0;
   }
   // A closed hollow conic keeps its outline without a visible edge, as a
   // polygon does: the metafile defaults (hollow, edge off) draw outlines.
   if (edge && record.fill.interiorStyle == 0 && record.fill.edgeVisibility == 0)
     record.fill.edgeVisibility = 1;
   record.group = context->currentGroup;
-  int ok = AppendTaking(context, OB_KIND_ARC, &record, figure ? TakeFigureState(state) : 0);
-  OB_FreeArcRecord(&record, kWholeRecord, 0);
-  return ok;
+  const int objectState = figure ? TakeFigureState(state) : 0;
+  if (OB_AddFilledObject(&made, made, 1, sheet, sheet->objects.tail, 1, objectState) != 0) return 0;
+  return Stamp(context, made);
 }
 
 // ---- markers, Beziers, texts -------------------------------------------------
@@ -287,8 +291,13 @@ int BuildMarker(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
   record.group = context->currentGroup;
   int ok = Append(context, OB_KIND_POLYMARKER, &record, 0);
   OB_FreePolymarkerRecord(&record, kWholeRecord, 0);
-  if (ok && !context->firstPolymarker) context->firstPolymarker = context->lastObject;
-  return ok;
+  if (!ok) return 0;
+  try {
+    context->polymarkers.push_back(context->lastObject);
+  } catch (...) {
+    return 0;
+  }
+  return 1;
 }
 
 int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObject* record,
@@ -301,13 +310,32 @@ int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObje
 int BuildBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI_Polybezier* e) {
   Params p = ParamsOf(state);
   if (e->continuity == 2) {
-    HV_BezierObject record{};
+    // Built in its object as polylines are.
+    OB_Sheet* sheet = context->sheet;
+    OB_Object* made = nullptr;
+    if (!OB_GetApplication() || !sheet || OB_AllocObject(&made, OB_KIND_BEZIER) != 0) return 0;
+    HV_BezierObject& record = *static_cast<HV_BezierObject*>(OB_KindRecord(made));
     int r = CVT_CgmContinuousBezier2Bezier(&record, 0, e, p.realVdc, p.scaleFlag, p.scale,
                                            &p.transform);
-    if (r != 0) return Finish(r);
-    int ok = MakeBezier(context, state, &record, TakeFigureState(state));
-    OB_FreeBezierRecord(&record, kWholeRecord, 0);
-    return ok;
+    if (r != 0) {
+      OB_RemoveObject(made);
+      return Finish(r);
+    }
+    // The figure state is taken before the bundles, which see it advanced.
+    const int objectState = TakeFigureState(state);
+    if (!FillBundles(sheet, state, &record.line, &record.fill, false, true)) {
+      OB_RemoveObject(made);
+      return 0;
+    }
+    // Without anchors the list is none, as a copy of the record has it.
+    if (record.nanchors <= 0) {
+      std::free(record.anchors);
+      record.anchors = nullptr;
+    }
+    record.group = context->currentGroup;
+    if (OB_AddFilledObject(&made, made, 1, sheet, sheet->objects.tail, 1, objectState) != 0)
+      return 0;
+    return Stamp(context, made);
   }
   // Discontinuous: one object for every group of four points.
   int groups = e->count / 4;

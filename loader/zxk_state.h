@@ -4,6 +4,7 @@
 // callbacks that change it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "cgmgen/cgm_records.h"
@@ -70,9 +71,14 @@ int ZXK_PictureBodyFixups(ZXK_MetafileState* state);
 // the state's. 0 done, 1 no memory.
 int ZXK_StartPictureState(ZXK_MetafileState* state);
 // After a picture was read: the sheet's default bundles become the state's
-// and the polymarkers from the first one get their extents.
+// and the picture's polymarkers get their extents.
 void ZXK_EndPictureFixups(OB_Sheet* sheet, ZXK_LoadContext* context);
-void ZXK_FixMarkerExtents(OB_Sheet* sheet, OB_Object* firstPolymarker);
+// Measures the extents of the picture's polymarkers, the `count` made in
+// `markers` in that order, against the sheet's VDC size and grows the
+// sheet's extent (and a hotspot's holding one) by them: the polymarkers
+// among the sheet's objects from the first made one on, and those of
+// hotspots among them.
+void ZXK_FixMarkerExtents(OB_Sheet* sheet, OB_Object* const* markers, size_t count);
 // Replaces the character-set list kept for later pictures by a copy. 0 done.
 int ZXK_KeepCharsetList(const ZXK_CharsetList* list);
 

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/ut_string.h"
@@ -149,17 +148,97 @@ namespace {
 // Each name of a sheet's groups list to the first group of the list that
 // carries it, which is the group a walk of the list finds. A metafile with
 // thousands of named structures looks a name up for each, and a walk per
-// lookup made loading quadratic in the number of groups.
-using GroupNames = std::unordered_map<std::string, OB_Group*>;
+// lookup made loading quadratic in the number of groups. The table is
+// flat: slots probed in turn, each holding a name's 64-bit hash and its
+// group, so a look-up reads one run of slots and growing moves slots
+// without hashing or allocating per name. The hash stands for the name it
+// was entered under: the group found is checked against the name asked
+// for, and one that does not carry it (renamed behind the index's back, or
+// a name of the same hash) sends the look-up to the walk.
+class GroupNames {
+ public:
+  // The group entered under a name of the name's hash, or null.
+  OB_Group* Find(const char* name) const { return Find(Hash(name)); }
+  // Enters the group under its name unless a name of that hash has an
+  // entry already (the earlier group of the list keeps it). Throws when
+  // out of memory, leaving the table as it was.
+  void Add(const char* name, OB_Group* group) {
+    const uint64_t hash = Hash(name);
+    if (Find(hash)) return;
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash & mask;
+    while (slots_[i].group) i = (i + 1) & mask;
+    slots_[i] = {hash, group};
+    ++count_;
+  }
+  void Reserve(size_t names) {
+    while (names * 2 > slots_.size()) Grow();
+  }
+
+ private:
+  struct Slot {
+    uint64_t hash;
+    OB_Group* group;  // null: a free slot
+  };
+
+  OB_Group* Find(uint64_t hash) const {
+    if (slots_.empty()) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (!slot.group) return nullptr;
+      if (slot.hash == hash) return slot.group;
+    }
+  }
+
+  // Every byte of the name reaches every bit of the hash, the low bits
+  // that pick the slot included.
+  static uint64_t Hash(const char* name) {
+    size_t n = std::strlen(name);
+    const char* s = name;
+    uint64_t h = n;
+    for (; n >= 8; s += 8, n -= 8) {
+      uint64_t w;
+      std::memcpy(&w, s, 8);
+      h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+      h ^= h >> 29;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, s, n);
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 33);
+  }
+
+  void Grow() {
+    std::vector<Slot> grown(slots_.empty() ? 16 : slots_.size() * 2, Slot{0, nullptr});
+    const size_t mask = grown.size() - 1;
+    for (const Slot& slot : slots_) {
+      if (!slot.group) continue;
+      size_t i = slot.hash & mask;
+      while (grown[i].group) i = (i + 1) & mask;
+      grown[i] = slot;
+    }
+    slots_.swap(grown);
+  }
+
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
 
 GroupNames* NamesOf(OB_Sheet* sheet) {
   if (sheet->groupNames) return static_cast<GroupNames*>(sheet->groupNames);
   auto* names = new (std::nothrow) GroupNames;
   if (!names) return nullptr;
   try {
+    names->Reserve(static_cast<size_t>(std::max(sheet->groups.count, 0)));
     for (OB_ListLink* l = sheet->groups.head; l; l = l->next) {
       OB_Group* g = GroupOfLink(l);
-      if (g->properties.name) names->emplace(g->properties.name, g);
+      if (g->properties.name) names->Add(g->properties.name, g);
     }
   } catch (...) {
     delete names;
@@ -204,7 +283,7 @@ void OB_AppendGroup(OB_Sheet* sheet, OB_Group* group) {
   // The last of the list: an earlier group of the same name keeps its entry.
   if (auto* names = static_cast<GroupNames*>(sheet->groupNames); names && group->properties.name) {
     try {
-      names->emplace(group->properties.name, group);
+      names->Add(group->properties.name, group);
     } catch (...) {
       OB_ForgetGroupNames(sheet);
     }
@@ -245,15 +324,12 @@ OB_Group* OB_FindGroup(OB_Sheet* sheet, const char* name) {
   if (!IsSheet(sheet) || !name) return nullptr;
   GroupNames* names = NamesOf(sheet);
   if (!names) return WalkForGroup(sheet, name);
-  try {
-    auto it = names->find(name);
-    if (it == names->end()) return nullptr;
-    OB_Group* g = it->second;
-    // A name changed behind the index's back: build it again.
-    if (g->sheet == sheet && g->properties.name && std::strcmp(g->properties.name, name) == 0)
-      return g;
-  } catch (...) {
-  }
+  OB_Group* g = names->Find(name);
+  if (!g) return nullptr;
+  // A name changed behind the index's back, or another name of the same
+  // hash: build it again.
+  if (g->sheet == sheet && g->properties.name && std::strcmp(g->properties.name, name) == 0)
+    return g;
   OB_ForgetGroupNames(sheet);
   return WalkForGroup(sheet, name);
 }

@@ -15,7 +15,10 @@
 #include "model/ob_access.h"
 #include "model/ob_color.h"
 #include "model/ob_create.h"
+#include "model/ob_extent.h"
+#include "model/ob_hotspot.h"
 #include "model/ob_kinds.h"
+#include "model/ob_list.h"
 #include "model/ob_object.h"
 #include "model/ob_symbol.h"
 #include "model/ob_window.h"
@@ -153,6 +156,44 @@ TEST_F(LoadTest, FigurePartsOfBeziersAndLinesSurviveASave) {
   ASSERT_EQ(zxktest::LoadAll(saved.path(), again.get()), 0);
   ZXK_CloseCgm();
   expectParts(again.get());
+}
+
+// A continuous curve is built in its object, a discontinuous one copied in:
+// one piece given either way loads the same record, in a figure (whose
+// state both take before their bundles) and outside one.
+TEST_F(LoadTest, OnePieceLoadsTheSameRecordContinuousOrNot) {
+  auto load = [&](const char* continuity) {
+    const std::string curve =
+        std::string("POLYBEZIER ") + continuity + " (0,0) (1,1) (2,1) (3,0);\n";
+    Crafted cgm(Metafile("", "INTSTYLE solid;\nLINECOLR 3;\nBEGFIGURE;\n" + curve +
+                                 "LINE (3,0) (0,0);\nENDFIGURE;\n" + curve));
+    OB_Sheet* sheet = zxktest::NewSheet("curves");
+    EXPECT_EQ(zxktest::LoadAll(cgm.file.path(), sheet), 0);
+    ZXK_CloseCgm();
+    return std::unique_ptr<OB_Sheet, void (*)(OB_Sheet*)>(sheet, OB_DestroySheet);
+  };
+  auto continuous = load("2");
+  auto pieces = load("1");
+  auto a = Objects(continuous.get()), b = Objects(pieces.get());
+  ASSERT_EQ(a.size(), 3u);
+  ASSERT_EQ(b.size(), 3u);
+  for (size_t i : {0u, 2u}) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(a[i]->kind, OB_KIND_BEZIER);
+    ASSERT_EQ(b[i]->kind, OB_KIND_BEZIER);
+    EXPECT_EQ(a[i]->figurePart, b[i]->figurePart);
+    auto* x = static_cast<HV_BezierObject*>(OB_KindRecord(a[i]));
+    auto* y = static_cast<HV_BezierObject*>(OB_KindRecord(b[i]));
+    ASSERT_EQ(x->nanchors, y->nanchors);
+    EXPECT_EQ(std::memcmp(x->anchors, y->anchors, sizeof *x->anchors * x->nanchors), 0);
+    EXPECT_EQ(std::memcmp(x->extent, y->extent, sizeof x->extent), 0);
+    EXPECT_EQ(x->fill.interiorStyle, y->fill.interiorStyle);
+    EXPECT_EQ(x->fill.edgeVisibility, y->fill.edgeVisibility);
+    EXPECT_EQ(x->line.lineWidth, y->line.lineWidth);
+    ASSERT_NE(x->line.color, nullptr);
+    ASSERT_NE(y->line.color, nullptr);
+    EXPECT_EQ(x->line.color->red, y->line.color->red);
+  }
 }
 
 TEST_F(LoadTest, ApplicationDataNamesFollowingObjects) {
@@ -448,6 +489,81 @@ TEST_F(LoadTest, SymbolElementsPlaceOneInstancePerPointFromTheLibrarySheet) {
   EXPECT_EQ(static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(objects[2]))->display.color,
             nullptr);
   EXPECT_EQ(ZXK_GetLoadContext()->dropped[CGM_E_SYMBOL], 1);
+}
+
+// Markers measure against their picture's VDC size when the picture ends:
+// each picture its own, whatever was made between them. Markers moved into
+// a hotspot or taken out of the sheet since are measured as the sheet's
+// list holds them then: the hotspot's grow its extent, the one taken out is
+// left as it was.
+TEST_F(LoadTest, MarkersTakeTheirPicturesSizeAndFollowWhereTheListHoldsThem) {
+  std::string text = "BEGMF \"t\";\nMFVERSION 1;\nVDCTYPE integer;\n";
+  for (const char* extent : {"0 0 1000 1000", "0 0 4000 2000"})
+    text += std::string("BEGPIC \"p\";\nVDCEXT ") + extent +
+            ";\nMARKERSIZEMODE scaled;\nBEGPICBODY;\nMARKERSIZE 8;\nMARKER (5,5);\nLINE (0,0) "
+            "(10,10);\n"
+            "MARKER (50,50) (60,70);\nINTSTYLE solid;\nPOLYGON (0,0) (10,0) (10,10);\n"
+            "MARKER (500,500);\nENDPIC;\n";
+  text += "ENDMF;\n";
+  Crafted cgm(text);
+  ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
+  std::vector<OB_Object*> markers;
+  for (OB_Object* o : Objects(sheet_))
+    if (o->kind == OB_KIND_POLYMARKER) markers.push_back(o);
+  ASSERT_EQ(markers.size(), 6u);
+  auto record = [](OB_Object* o) { return static_cast<HV_PolymarkerObject*>(OB_KindRecord(o)); };
+  auto expectMeasured = [&](OB_Object* o, float size, const char* what) {
+    float box[4];
+    ASSERT_EQ(OB_ComputePolymarkerExtent(record(o), size, box), 1) << what;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(record(o)->extent[k], box[k]) << what << " " << k;
+  };
+  for (size_t i = 0; i < 6; ++i) expectMeasured(markers[i], i < 3 ? 1000.0f : 4000.0f, "loaded");
+  // Both pictures' markers are measured at different sizes, so they differ.
+  EXPECT_NE(record(markers[0])->extent[2] - record(markers[0])->extent[0],
+            record(markers[3])->extent[2] - record(markers[3])->extent[0]);
+
+  // The second picture's markers again, after the second was moved into a
+  // hotspot (linked in by hand: nothing in the system makes one) and the
+  // third taken out of the sheet.
+  auto* hotspot = static_cast<OB_Hotspot*>(std::calloc(1, sizeof(OB_Hotspot)));
+  ASSERT_NE(hotspot, nullptr);
+  hotspot->head.kind = OB_KIND_HOTSPOT;
+  OB_ListAppend(&sheet_->objects, &hotspot->head.link);
+  hotspot->head.listed = 1;
+  hotspot->head.parent = sheet_;
+  OB_Object* moved = markers[4];
+  OB_Object* taken = markers[5];
+  OB_RetainObject(moved, 0);
+  OB_RetainObject(taken, 0);
+  ASSERT_EQ(OB_RemoveObject(moved), 0);
+  ASSERT_EQ(OB_RemoveObject(taken), 0);
+  OB_ListAppend(&hotspot->objects, &moved->link);
+  moved->listed = 1;
+  moved->parent = hotspot;
+  const float unset[4] = {-1, -1, -1, -1};
+  for (OB_Object* o : {markers[3], moved, taken})
+    std::memcpy(record(o)->extent, unset, sizeof unset);
+  ZXK_FixMarkerExtents(sheet_, markers.data() + 3, 3);
+  expectMeasured(markers[3], 4000.0f, "in the sheet");
+  expectMeasured(moved, 4000.0f, "in the hotspot");
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(hotspot->extent[k], record(moved)->extent[k]) << k;
+    EXPECT_EQ(record(taken)->extent[k], -1.0f) << k;
+  }
+  const float* sheetBox = sheet_->extent;
+  for (OB_Object* o : {markers[3], moved}) {
+    EXPECT_LE(sheetBox[0], record(o)->extent[0]);
+    EXPECT_LE(sheetBox[1], record(o)->extent[1]);
+    EXPECT_GE(sheetBox[2], record(o)->extent[2]);
+    EXPECT_GE(sheetBox[3], record(o)->extent[3]);
+  }
+
+  OB_ListUnlink(&hotspot->objects, &moved->link);
+  moved->listed = 0;
+  OB_ListUnlink(&sheet_->objects, &hotspot->head.link);
+  std::free(hotspot);
+  OB_RetainObject(moved, 1);
+  OB_RetainObject(taken, 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,49 @@ TEST_F(GroupTest, FindByNameFollowsRenamesDeletionsAndDuplicates) {
   EXPECT_EQ(OB_FindGroup(sheet, "c"), nullptr);
   OB_Group* fresh = Add("c");
   EXPECT_EQ(OB_FindGroup(sheet, "c"), fresh);
+}
+
+// The index grows as groups are appended, and answers as the walk of the
+// list does for names of every length around its word size, for names
+// sharing long prefixes, for copies sharing a name and for names never
+// entered.
+TEST_F(GroupTest, FindByNameAnswersAsTheWalkAcrossGrowth) {
+  // What a walk of the list answers, for every name at once.
+  auto walk = [&] {
+    std::map<std::string, OB_Group*> first;
+    for (OB_ListLink* l = sheet->groups.head; l; l = l->next) {
+      OB_Group* g = OB_ListRecord<OB_Group>(l);
+      first.emplace(g->properties.name, g);
+    }
+    return first;
+  };
+  auto check = [&](const std::vector<std::string>& names) {
+    const std::map<std::string, OB_Group*> first = walk();
+    auto answer = [&](const std::string& n) {
+      auto it = first.find(n);
+      return it == first.end() ? nullptr : it->second;
+    };
+    for (const std::string& n : names) {
+      ASSERT_NE(answer(n), nullptr);
+      EXPECT_EQ(OB_FindGroup(sheet, n.c_str()), answer(n)) << n;
+      EXPECT_EQ(OB_FindGroup(sheet, (n + "y").c_str()), nullptr) << n;
+      const std::string shorter = n.substr(0, n.size() - 1);
+      EXPECT_EQ(OB_FindGroup(sheet, shorter.c_str()), answer(shorter)) << n;
+    }
+  };
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) {
+    names.push_back(std::string(static_cast<size_t>(i % 19), 'x') + std::to_string(i));
+    OB_GroupProperties p{};
+    p.name = names.back().data();
+    OB_Group* g = nullptr;
+    // Every fifth name a second time, as a copy later in the list.
+    ASSERT_EQ(OB_AddGroupCopy(sheet, &p, &g, nullptr), 0);
+    if (i % 5 == 0) ASSERT_EQ(OB_AddGroupCopy(sheet, &p, &g, nullptr), 0);
+    if (i == 10 || i == 700) check(names);
+  }
+  check(names);
+  EXPECT_EQ(OB_FindGroup(sheet, ""), nullptr);
 }
 
 TEST_F(GroupTest, PropertyReferencesInTexts) {
