@@ -597,10 +597,9 @@ namespace {
 struct CompletedText {
   bool valid = false;
   const FONT_List* list = nullptr;
-  OB_TextAttributes given{};  // fontName not held; the name is kept apart
-  std::string fontName;
-  bool named = false;
-  OB_TextAttributes completed{};  // fontName null
+  OB_TextAttributes given{};       // fontName null; the name is kept apart
+  const char* fontName = nullptr;  // the shared copy, or null
+  OB_TextAttributes completed{};   // fontName null
 } g_completed;
 
 template <typename T>
@@ -611,7 +610,7 @@ bool SameBits(const T& a, const T& b) {
 // Whether two attribute states hold the same values, bit for bit (so that a
 // negative zero or a NaN never passes for another value), but for the
 // colours and transparency, which completing passes through as they are;
-// font names are compared apart, by their text.
+// font names are compared apart.
 bool SameGiven(const OB_TextAttributes& a, const OB_TextAttributes& b) {
   return SameBits(a.height, b.height) && SameBits(a.upVector, b.upVector) &&
          SameBits(a.baseVector, b.baseVector) && a.hAlign == b.hAlign && a.vAlign == b.vAlign &&
@@ -646,14 +645,15 @@ int CVT_TextAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes* s
                               float boxHeight, int restrictedType) {
   if (!out || !state || !content) return 0;
   CompletedText& m = g_completed;
-  const bool named = state->fontName != nullptr;
+  // The same name: the same shared copy, or (a name the caller holds
+  // itself) the same text.
+  const char* name = state->fontName;
+  const bool sameName =
+      m.fontName == name || (m.fontName && name && !std::strcmp(m.fontName, name));
   if (!restricted && m.valid && m.list == FONT_GetFontList() && SameGiven(m.given, *state) &&
-      m.named == named && (!named || m.fontName == state->fontName)) {
-    char* name = nullptr;
-    if (named && !(name = UT_StrDup(state->fontName))) return 0;
-    std::free(out->fontName);
+      sameName) {
     *out = m.completed;
-    out->fontName = name;
+    out->fontName = m.fontName;
     out->color = state->color;
     out->transparency = state->transparency;
     out->auxColor = state->auxColor;
@@ -664,13 +664,7 @@ int CVT_TextAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes* s
   const int completed =
       CVT_CompleteTextAttributes(out, content, restricted, boxWidth, boxHeight, restrictedType);
   if (restricted || completed != 0) return 1;
-  m.valid = false;
-  try {
-    m.fontName.assign(named ? state->fontName : "");
-  } catch (const std::bad_alloc&) {
-    return 1;
-  }
-  m.named = named;
+  m.fontName = out->fontName;
   m.given = *state;
   m.given.fontName = nullptr;
   m.completed = *out;

@@ -13,7 +13,6 @@
 #include "DID/draw/did_glyph.h"
 #include "DID/draw/did_text_internal.h"
 #include "fonts/font_list.h"
-#include "foundation/ut_string.h"
 #include "model/ob_kinds.h"
 #include "platform/fontkit/tdis.h"
 
@@ -244,7 +243,6 @@ bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, do
 
 void FreeLine(HV_TextObject* line) {
   free(line->content.text);
-  free(line->attributes.fontName);
 }
 
 }  // namespace
@@ -561,13 +559,8 @@ int DID_SplitTextLines(DID_Context* ctx, const HV_TextObject* text, HV_TextObjec
     while (visible < end && s[visible] != 13) ++visible;
     HV_TextObject& l = out[line];
     l.content.location = text->content.location;
-    l.attributes = text->attributes;
-    l.attributes.fontName = nullptr;
+    l.attributes = text->attributes;  // the font name is shared
     l.group = text->group;
-    if (text->attributes.fontName) {
-      l.attributes.fontName = UT_StrDup(text->attributes.fontName);
-      ok = l.attributes.fontName != nullptr;
-    }
     l.content.text = static_cast<uint16_t*>(calloc(visible - start + 1, sizeof(uint16_t)));
     ok = ok && l.content.text;
     if (ok) std::memcpy(l.content.text, s + start, (visible - start) * sizeof(uint16_t));

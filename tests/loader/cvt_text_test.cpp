@@ -234,7 +234,7 @@ TEST(TextElements, TextsAndTheirContinuation) {
 
 OB_TextAttributes Attributes(int path, float height) {
   OB_TextAttributes a{};
-  a.fontName = const_cast<char*>("Helvetica");
+  a.fontName = "Helvetica";
   a.height = height;
   a.upVector[1] = 2;
   a.baseVector[0] = 3;
@@ -312,8 +312,8 @@ TEST_F(FontList, AttributeCompletion) {
 // The fields completing gives, compared bit for bit (a NaN or a negative
 // zero is another value), the font name by its text.
 void ExpectSameCompletion(const OB_TextAttributes& got, const OB_TextAttributes& want) {
-  EXPECT_STREQ(got.fontName, want.fontName);
-  EXPECT_NE(got.fontName, want.fontName);  // each record owns its name
+  EXPECT_EQ(got.fontName, want.fontName);  // the shared copy
+  EXPECT_EQ(got.fontName, OB_SharedFontName(got.fontName));
   OB_TextAttributes g = got, w = want;
   g.fontName = w.fontName = nullptr;
   EXPECT_EQ(std::memcmp(&g.height, &w.height,
@@ -358,7 +358,9 @@ TEST_F(FontList, TextsInARowTakeTheCompletionOfTheirOwnState) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     OB_TextAttributes state = Attributes(static_cast<int>(step.path), step.height);
-    state.fontName = strdup(step.font);
+    // The state's name in a buffer of its own: the texts take its shared copy.
+    std::string name = step.font;
+    state.fontName = name.c_str();
     state.upVector[0] = step.upX;
     state.color = step.colour;
     OB_TextContent content{step.text, {}, 1, 1};
@@ -368,9 +370,6 @@ TEST_F(FontList, TextsInARowTakeTheCompletionOfTheirOwnState) {
     CVT_CompleteTextAttributes(&want, &content, 0, 0, 0, 0);
     ExpectSameCompletion(got, want);
     EXPECT_EQ(got.word3, step.text == wide ? 2 : step.text == accented ? 1 : 0);
-    free(got.fontName);
-    free(want.fontName);
-    free(state.fontName);
   }
   CVT_ResetTextContinuation();
 }

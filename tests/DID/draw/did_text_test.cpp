@@ -311,7 +311,7 @@ TEST_F(TextFixture, LinesAreSplitAndPlaced) {
     DID_SetInterline(c.interline);
     HV_TextObject t = Text(c.text, 10, 20, float(h));
     t.attributes.anchor = c.anchor;
-    t.attributes.fontName = strdup("Liberation Sans");
+    t.attributes.fontName = OB_SharedFontName("Liberation Sans");
     HV_TextObject* lines = nullptr;
     int count = 0;
     ASSERT_EQ(DID_SplitTextLines(nullptr, &t, &lines, &count), 1);
@@ -325,13 +325,12 @@ TEST_F(TextFixture, LinesAreSplitAndPlaced) {
       EXPECT_NEAR(lines[i].content.location.y, 20 + c.firstAbove - i * spacing, 1e-4);
       EXPECT_FLOAT_EQ(lines[i].content.location.x, 10);
       EXPECT_STREQ(lines[i].attributes.fontName, "Liberation Sans");
-      EXPECT_NE(lines[i].attributes.fontName, t.attributes.fontName);
+      EXPECT_EQ(lines[i].attributes.fontName, t.attributes.fontName);
     }
     if (!c.lines[0].empty()) {
       EXPECT_LT(lines[0].extent[0], lines[0].extent[2]);
     }
     DID_FreeTextLines(lines, count);
-    free(t.attributes.fontName);
   }
   HV_TextObject single = Text("One line", 0, 0, 2);
   HV_TextObject* lines = nullptr;
