@@ -111,6 +111,8 @@ struct RunTable {
   uint64_t serial = 0;  // 0: holds nothing
   double glyphScale = 0, verticalShare = 0;
   uint8_t state[256];  // 0 not made yet, 1 made, 2 the character has no box
+  // x1 is a NaN while its step is not made (a made one never is), so that
+  // the measuring loop tells a made step by the value it reads anyway.
   double x1[256], y1[256], x2[256], y2[256], stepX[256], stepY[256];
 };
 
@@ -164,6 +166,7 @@ RunTable* RunTableFor(uint64_t serial, double glyphScale, double verticalShare) 
   next = (next + 1) % 4;
   t.serial = serial, t.glyphScale = glyphScale, t.verticalShare = verticalShare;
   std::memset(t.state, 0, sizeof t.state);
+  std::memset(t.x1, 0xFF, sizeof t.x1);  // all bits set: a NaN
   return &t;
 }
 
@@ -179,7 +182,7 @@ bool RunLoop(RunTable* table, const TDIS_KnownMetrics& known, const uint16_t* te
   for (const uint16_t* c = text; text && *c; ++c) {
     const uint16_t code = static_cast<uint16_t>(*c + offset);
     RunStep s;
-    if (code < 256 && table->state[code] == 1) {
+    if (code < 256 && !std::isnan(table->x1[code])) {
       s = RunStep{table->x1[code], table->y1[code],    table->x2[code],
                   table->y2[code], table->stepX[code], table->stepY[code]};
     } else if (!StepOf(table, known, code, &s)) {
@@ -238,6 +241,28 @@ bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, do
   if (n > 0 && TDIS_GetCharBox(code, &box)) w -= last - box.xMax / 65536.0;
   if (w == 0) return false;
   *width = w / g * std::fabs(a->hAdvance);
+  return true;
+}
+
+// The box of the corners u1..u2 by v1..v2 of a text that is not turned
+// (base along x, up along y), as the general turn of each corner and the
+// fmin and fmax of their floats give it, without them: false when it cannot
+// be sure to give the same bits. For finite u and v, a corner's
+// origin[0] + u * 1 + v * 0 differs from origin[0] + u at most in the sign
+// of a zero (likewise in y), and fmin and fmax choose among non-zero finite
+// floats as plain comparisons do; a result that is zero or not finite
+// takes the general turn.
+bool UnturnedBox(const double* or_, const double* origin, double u1, double v1, double u2,
+                 double v2, float* box) {
+  if (or_[0] != 1 || or_[1] != 0 || or_[2] != 0 || or_[3] != 1) return false;
+  if (!std::isfinite(u1) || !std::isfinite(u2) || !std::isfinite(v1) || !std::isfinite(v2))
+    return false;
+  const float xa = float(origin[0] + u1), xb = float(origin[0] + u2);
+  const float ya = float(origin[1] + v1), yb = float(origin[1] + v2);
+  for (float f : {xa, xb, ya, yb})
+    if (f == 0 || !std::isfinite(f)) return false;
+  box[0] = xa < xb ? xa : xb, box[2] = xa < xb ? xb : xa;
+  box[1] = ya < yb ? ya : yb, box[3] = ya < yb ? yb : ya;
   return true;
 }
 
@@ -459,6 +484,7 @@ int DID_MeasureTextBox(const HV_TextObject* text, const double* orientation, con
   double o[6];
   if (!orientation) DID_GetTextOrientation(a, o);
   const double* or_ = orientation ? orientation : o;
+  if (UnturnedBox(or_, origin, x1 / g, y1 / g, x2 / g, y2 / g, box)) return 1;
   double corners[4][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
   for (int i = 0; i < 4; ++i) {
     double u = corners[i][0] / g, v = corners[i][1] / g;
@@ -543,7 +569,8 @@ int DID_SplitTextLines(DID_Context* ctx, const HV_TextObject* text, HV_TextObjec
   if (!s || !*s) return 1;
   // Most texts are one line: look for a line feed before counting lines.
   const uint16_t* feed = s;
-  while (*feed && *feed != 10) ++feed;
+  // One comparison for each character past the line feed, the usual ones.
+  while (*feed > 10 || (*feed && *feed != 10)) ++feed;
   if (!*feed) return 1;
   size_t total = static_cast<size_t>(feed - s);
   int n = 1;
