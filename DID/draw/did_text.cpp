@@ -218,6 +218,41 @@ bool MeasureRun(const TDIS_KnownMetrics& known, const uint16_t* text, uint16_t o
   return RunLoop<false>(table, known, text, offset, hAdvance, lineStep, box);
 }
 
+// What measuring a text takes from the kit at its font state: the glyph
+// scales, the kit's code offset and its known answers. The last one made is
+// kept: while the kit's state serial is the one it had after activating
+// (the kit holds the same face at the same specs), a text of the same font
+// entry at the same scale and expansion activates to the same specs (they
+// follow from those alone) and would get the same answers.
+struct MeasureSetUp {
+  FONT_Entry* font = nullptr;
+  double scale = 0;
+  float expansion = 0;
+  uint64_t kit = 0;  // the kit's state serial after activating; 0: none kept
+  DID_GlyphScales scales{};
+  uint16_t offset = 0;
+  TDIS_KnownMetrics known{};
+};
+
+// Activates the kit for measuring a text of the readied font entry, or
+// finds it activated so by the last set-up; null when it cannot be.
+const MeasureSetUp* SetUpMeasuring(const OB_TextAttributes* a, FONT_Entry* e) {
+  static MeasureSetUp last;
+  if (last.kit == TDIS_GetStateSerial() && last.font == e &&
+      std::memcmp(&last.scale, &e->scale, sizeof last.scale) == 0 &&
+      std::memcmp(&last.expansion, &a->expansion, sizeof last.expansion) == 0)
+    return &last;
+  last.kit = 0;
+  DID_GlyphSpec spec{kMeasurePixels * e->scale, a->expansion, 0, 1, 1, 0, 0, DID_GLYPH_SPANS};
+  if (!DID_ActivateGlyphFont(&spec)) return nullptr;
+  DID_GetGlyphScales(&last.scales);
+  last.offset = DID_KitCode(0);
+  TDIS_GetKnownMetrics(&last.known);
+  last.font = e, last.scale = e->scale, last.expansion = a->expansion;
+  last.kit = TDIS_GetStateSerial();
+  return &last;
+}
+
 // Width in world units of the first n characters.
 bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, double* width) {
   double g = 0;
@@ -432,29 +467,31 @@ int DID_GetTextBoxSize(const HV_TextObject* text, int lineSpacing, double* heigh
   return 1;
 }
 
-int DID_MeasureTextBox(const HV_TextObject* text, const double* orientation, const double* origin,
-                       float* box) {
-  if (!text || !origin || !box) return 0;
+namespace {
+
+// DID_MeasureTextBox for a text whose font entry is readied.
+int MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orientation,
+               const double* origin, float* box) {
   const OB_TextAttributes* a = &text->attributes;
-  double g = 0;
-  if (!SetMeasureFont(a, &g)) return 0;
-  DID_GlyphScales s;
-  DID_GetGlyphScales(&s);
+  if (!(a->height > 0)) return 0;
+  const MeasureSetUp* setUp = SetUpMeasuring(a, e);
+  if (!setUp) return 0;
+  const double g = kMeasurePixels / a->height;
+  const DID_GlyphScales& s = setUp->scales;
   // Text space: x along the base, y along the up vector, in glyph pixels.
   double penX = 0, penY = 0;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   bool any = false;
   // The kit's code of a character is the character moved by one offset for
   // the whole text (wrapping around in 16 bits): the offset of code 0.
-  const uint16_t offset = DID_KitCode(0);
+  const uint16_t offset = setUp->offset;
   // What each step of the pen reads, in locals (the kit calls between would
   // make them be read again for every character); the arithmetic below is
   // the same, step for step.
   const double hAdvance = a->hAdvance, glyphScale = s.glyphScale + 1;
   const double lineStep = a->vAdvance * DID_TEXT_LINE_FACTOR * kMeasurePixels;
   const double verticalShare = s.verticalShare;
-  TDIS_KnownMetrics known;
-  TDIS_GetKnownMetrics(&known);
+  const TDIS_KnownMetrics known = setUp->known;
   if (known.serial && std::isfinite(hAdvance) && std::isfinite(glyphScale) &&
       std::isfinite(lineStep) && std::isfinite(verticalShare)) {
     double run[4];
@@ -497,6 +534,15 @@ int DID_MeasureTextBox(const HV_TextObject* text, const double* orientation, con
   return 1;
 }
 
+}  // namespace
+
+int DID_MeasureTextBox(const HV_TextObject* text, const double* orientation, const double* origin,
+                       float* box) {
+  if (!text || !origin || !box || !(text->attributes.height > 0)) return 0;
+  FONT_Entry* e = DID_ReadyTextFont(&text->attributes);
+  return e ? MeasureBox(text, e, orientation, origin, box) : 0;
+}
+
 int DID_GetTextExtent(const HV_TextObject* text, float* box) {
   if (!text || !box) return 0;
   const OB_TextAttributes* a = &text->attributes;
@@ -505,11 +551,12 @@ int DID_GetTextExtent(const HV_TextObject* text, float* box) {
   box[0] = float(x - 0.001 * h), box[1] = float(y - 0.001 * h);
   box[2] = float(x + 0.001 * h), box[3] = float(y + 0.001 * h);
   if (IsEmpty(text)) return 1;
-  if (!DID_ReadyTextFont(a)) return 0;
+  FONT_Entry* e = DID_ReadyTextFont(a);
+  if (!e) return 0;
   double o[6], origin[2];
   DID_GetTextOrientation(a, o);
   if (!DID_AlignTextOrigin(text, a, o, origin)) return 0;
-  if (!DID_MeasureTextBox(text, o, origin, box)) return 0;
+  if (!MeasureBox(text, e, o, origin, box)) return 0;
   const float grow = float(0.01 * h);
   box[0] -= grow, box[1] -= grow, box[2] += grow, box[3] += grow;
   return 1;
