@@ -189,11 +189,14 @@ bool RunLoop(RunTable* table, const TDIS_KnownMetrics& known, const uint16_t* te
       return false;
     }
     // A step without ink has the box +inf, +inf, -inf, -inf, which the
-    // finite pen leaves out of the union.
+    // finite pen leaves out of the union. No value here is a NaN or a -0
+    // (the pen starts at +0, the steps' edges are whole numbers over 65536),
+    // so the running edge may come first in each choice, where the
+    // processor's min and max keep it in place.
     const double bx1 = penX + s.x1, by1 = kLevel ? s.y1 : penY + s.y1;
     const double bx2 = penX + s.x2, by2 = kLevel ? s.y2 : penY + s.y2;
-    x1 = bx1 < x1 ? bx1 : x1, y1 = by1 < y1 ? by1 : y1;
-    x2 = bx2 > x2 ? bx2 : x2, y2 = by2 > y2 ? by2 : y2;
+    x1 = x1 < bx1 ? x1 : bx1, y1 = y1 < by1 ? y1 : by1;
+    x2 = x2 > bx2 ? x2 : bx2, y2 = y2 > by2 ? y2 : by2;
     penX += s.stepX * hAdvance;
     if (!kLevel) penY -= lineStep + s.stepY;
   }
