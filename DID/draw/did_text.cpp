@@ -103,14 +103,17 @@ struct RunStep {
 };
 
 // The steps of the kit's first 256 codes at one font state (the kit's known
-// answers, named by their serial, at one glyph scale and vertical share),
-// made as characters are first met, field by field for the measuring loop.
-// Loading a drawing measures every text of a font at the same state, so its
-// characters are looked up once.
+// answers, named by their serial, at one glyph scale and vertical share,
+// for characters moved by one code offset), made as characters are first
+// met, field by field for the measuring loop. Loading a drawing measures
+// every text of a font at the same state, so its characters are looked up
+// once. The line feed's code is never kept, so that a character the loop
+// finds in the table is never a line feed.
 struct RunTable {
   uint64_t serial = 0;  // 0: holds nothing
   double glyphScale = 0, verticalShare = 0;
-  uint8_t state[256];  // 0 not made yet, 1 made, 2 the character has no box
+  uint16_t offset = 0, lineFeed = 0;  // the code of character 10
+  uint8_t state[256];                 // 0 not made yet, 1 made, 2 the character has no box
   // x1 is a NaN while its step is not made (a made one never is), so that
   // the measuring loop tells a made step by the value it reads anyway.
   double x1[256], y1[256], x2[256], y2[256], stepX[256], stepY[256];
@@ -138,7 +141,8 @@ bool MakeStep(const TDIS_KnownMetrics& known, uint16_t code, double glyphScale,
 // The step of a character the table does not hold yet (made and kept when
 // its code is one of the first 256); false when the character has no box.
 bool StepOf(RunTable* table, const TDIS_KnownMetrics& known, uint16_t code, RunStep* out) {
-  if (code >= 256) return MakeStep(known, code, table->glyphScale, table->verticalShare, out);
+  if (code >= 256 || code == table->lineFeed)
+    return MakeStep(known, code, table->glyphScale, table->verticalShare, out);
   if (table->state[code] == 0) {
     RunStep s;
     const bool made = MakeStep(known, code, table->glyphScale, table->verticalShare, &s);
@@ -156,27 +160,33 @@ bool StepOf(RunTable* table, const TDIS_KnownMetrics& known, uint16_t code, RunS
 }
 
 // The table of the current font state: a kept one, or the oldest made anew.
-RunTable* RunTableFor(uint64_t serial, double glyphScale, double verticalShare) {
+RunTable* RunTableFor(uint64_t serial, double glyphScale, double verticalShare, uint16_t offset) {
   static RunTable tables[4];
   static unsigned next = 0;
   for (RunTable& t : tables)
-    if (t.serial == serial && t.glyphScale == glyphScale && t.verticalShare == verticalShare)
+    if (t.serial == serial && t.glyphScale == glyphScale && t.verticalShare == verticalShare &&
+        t.offset == offset)
       return &t;
   RunTable& t = tables[next];
   next = (next + 1) % 4;
   t.serial = serial, t.glyphScale = glyphScale, t.verticalShare = verticalShare;
+  t.offset = offset, t.lineFeed = static_cast<uint16_t>(10 + offset);
   std::memset(t.state, 0, sizeof t.state);
   std::memset(t.x1, 0xFF, sizeof t.x1);  // all bits set: a NaN
   return &t;
 }
+
+// What measuring a text's characters came to: a box, a failure, or (when
+// line feeds are watched for) a line feed, which leaves the box unmeasured.
+enum Measured { kFailed = 0, kMeasured = 1, kLineFeed = 2 };
 
 // The loop of MeasureRun. On a level run (no line step and no vertical
 // share: every pen step down is a zero) the pen stays at +0 in y, and
 // +0 + y is y for every box edge (none is -0: they are whole numbers over
 // 65536, or infinite), so y needs no adding.
 template <bool kLevel>
-bool RunLoop(RunTable* table, const TDIS_KnownMetrics& known, const uint16_t* text, uint16_t offset,
-             double hAdvance, double lineStep, double* box) {
+Measured RunLoop(RunTable* table, const TDIS_KnownMetrics& known, const uint16_t* text,
+                 uint16_t offset, double hAdvance, double lineStep, bool watchLines, double* box) {
   double penX = 0, penY = 0;
   double x1 = HUGE_VAL, y1 = HUGE_VAL, x2 = -HUGE_VAL, y2 = -HUGE_VAL;
   for (const uint16_t* c = text; text && *c; ++c) {
@@ -185,8 +195,10 @@ bool RunLoop(RunTable* table, const TDIS_KnownMetrics& known, const uint16_t* te
     if (code < 256 && !std::isnan(table->x1[code])) {
       s = RunStep{table->x1[code], table->y1[code],    table->x2[code],
                   table->y2[code], table->stepX[code], table->stepY[code]};
+    } else if (watchLines && *c == 10) {
+      return kLineFeed;  // never in the table: seen here
     } else if (!StepOf(table, known, code, &s)) {
-      return false;
+      return kFailed;
     }
     // A step without ink has the box +inf, +inf, -inf, -inf, which the
     // finite pen leaves out of the union. No value here is a NaN or a -0
@@ -202,7 +214,7 @@ bool RunLoop(RunTable* table, const TDIS_KnownMetrics& known, const uint16_t* te
   }
   if (x1 == HUGE_VAL) x1 = y1 = x2 = y2 = 0;
   box[0] = x1, box[1] = y1, box[2] = x2, box[3] = y2;
-  return true;
+  return kMeasured;
 }
 
 // The box of a run of characters in text space (glyph pixels, x along the
@@ -210,15 +222,14 @@ bool RunLoop(RunTable* table, const TDIS_KnownMetrics& known, const uint16_t* te
 // font state's table; the same arithmetic as the general loop of
 // DID_MeasureTextBox, for per-text factors that are all finite: then no
 // value is a NaN, and plain comparisons order the boxes as Min and Max
-// would. A run without ink has the box 0, 0, 0, 0. False when a character
-// has no box.
-bool MeasureRun(const TDIS_KnownMetrics& known, const uint16_t* text, uint16_t offset,
-                double hAdvance, double glyphScale, double lineStep, double verticalShare,
-                double* box) {
-  RunTable* table = RunTableFor(known.serial, glyphScale, verticalShare);
+// would. A run without ink has the box 0, 0, 0, 0.
+Measured MeasureRun(const TDIS_KnownMetrics& known, const uint16_t* text, uint16_t offset,
+                    double hAdvance, double glyphScale, double lineStep, double verticalShare,
+                    bool watchLines, double* box) {
+  RunTable* table = RunTableFor(known.serial, glyphScale, verticalShare, offset);
   if (lineStep == 0 && verticalShare == 0)
-    return RunLoop<true>(table, known, text, offset, hAdvance, lineStep, box);
-  return RunLoop<false>(table, known, text, offset, hAdvance, lineStep, box);
+    return RunLoop<true>(table, known, text, offset, hAdvance, lineStep, watchLines, box);
+  return RunLoop<false>(table, known, text, offset, hAdvance, lineStep, watchLines, box);
 }
 
 // What measuring a text takes from the kit at its font state: the glyph
@@ -472,13 +483,14 @@ int DID_GetTextBoxSize(const HV_TextObject* text, int lineSpacing, double* heigh
 
 namespace {
 
-// DID_MeasureTextBox for a text whose font entry is readied.
-int MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orientation,
-               const double* origin, float* box) {
+// DID_MeasureTextBox for a text whose font entry is readied; watching for
+// line feeds, a text that holds one is not measured (kLineFeed).
+Measured MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orientation,
+                    const double* origin, bool watchLines, float* box) {
   const OB_TextAttributes* a = &text->attributes;
-  if (!(a->height > 0)) return 0;
+  if (!(a->height > 0)) return kFailed;
   const MeasureSetUp* setUp = SetUpMeasuring(a, e);
-  if (!setUp) return 0;
+  if (!setUp) return kFailed;
   const double g = kMeasurePixels / a->height;
   const DID_GlyphScales& s = setUp->scales;
   // Text space: x along the base, y along the up vector, in glyph pixels.
@@ -498,16 +510,17 @@ int MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orientati
   if (known.serial && std::isfinite(hAdvance) && std::isfinite(glyphScale) &&
       std::isfinite(lineStep) && std::isfinite(verticalShare)) {
     double run[4];
-    if (!MeasureRun(known, text->content.text, offset, hAdvance, glyphScale, lineStep,
-                    verticalShare, run))
-      return 0;
+    const Measured measured = MeasureRun(known, text->content.text, offset, hAdvance, glyphScale,
+                                         lineStep, verticalShare, watchLines, run);
+    if (measured != kMeasured) return measured;
     x1 = run[0], y1 = run[1], x2 = run[2], y2 = run[3];
   } else {
     for (const uint16_t* c = text->content.text; c && *c; ++c) {
+      if (watchLines && *c == 10) return kLineFeed;
       const uint16_t code = static_cast<uint16_t>(*c + offset);
       TDIS_CharBox b;
       TDIS_Fixed escapement = 0;
-      if (!CharMetrics(known, code, &b, &escapement)) return 0;
+      if (!CharMetrics(known, code, &b, &escapement)) return kFailed;
       if (b.xMax > b.xMin || b.yMax > b.yMin) {
         double bx1 = penX + b.xMin / 65536.0, by1 = penY + b.yMin / 65536.0;
         double bx2 = penX + b.xMax / 65536.0, by2 = penY + b.yMax / 65536.0;
@@ -524,7 +537,7 @@ int MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orientati
   double o[6];
   if (!orientation) DID_GetTextOrientation(a, o);
   const double* or_ = orientation ? orientation : o;
-  if (UnturnedBox(or_, origin, x1 / g, y1 / g, x2 / g, y2 / g, box)) return 1;
+  if (UnturnedBox(or_, origin, x1 / g, y1 / g, x2 / g, y2 / g, box)) return kMeasured;
   double corners[4][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
   for (int i = 0; i < 4; ++i) {
     double u = corners[i][0] / g, v = corners[i][1] / g;
@@ -534,7 +547,27 @@ int MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orientati
     box[0] = std::fmin(box[0], float(wx)), box[1] = std::fmin(box[1], float(wy));
     box[2] = std::fmax(box[2], float(wx)), box[3] = std::fmax(box[3], float(wy));
   }
-  return 1;
+  return kMeasured;
+}
+
+// DID_GetTextExtent, and with watchLines DID_GetOneLineTextExtent.
+Measured TextExtent(const HV_TextObject* text, bool watchLines, float* box) {
+  const OB_TextAttributes* a = &text->attributes;
+  const double h = a->height;
+  const float x = text->content.location.x, y = text->content.location.y;
+  box[0] = float(x - 0.001 * h), box[1] = float(y - 0.001 * h);
+  box[2] = float(x + 0.001 * h), box[3] = float(y + 0.001 * h);
+  if (IsEmpty(text)) return kMeasured;
+  FONT_Entry* e = DID_ReadyTextFont(a);
+  if (!e) return kFailed;
+  double o[6], origin[2];
+  DID_GetTextOrientation(a, o);
+  if (!DID_AlignTextOrigin(text, a, o, origin)) return kFailed;
+  const Measured measured = MeasureBox(text, e, o, origin, watchLines, box);
+  if (measured != kMeasured) return measured;
+  const float grow = float(0.01 * h);
+  box[0] -= grow, box[1] -= grow, box[2] += grow, box[3] += grow;
+  return kMeasured;
 }
 
 }  // namespace
@@ -543,26 +576,15 @@ int DID_MeasureTextBox(const HV_TextObject* text, const double* orientation, con
                        float* box) {
   if (!text || !origin || !box || !(text->attributes.height > 0)) return 0;
   FONT_Entry* e = DID_ReadyTextFont(&text->attributes);
-  return e ? MeasureBox(text, e, orientation, origin, box) : 0;
+  return e && MeasureBox(text, e, orientation, origin, false, box) == kMeasured ? 1 : 0;
 }
 
 int DID_GetTextExtent(const HV_TextObject* text, float* box) {
-  if (!text || !box) return 0;
-  const OB_TextAttributes* a = &text->attributes;
-  const double h = a->height;
-  const float x = text->content.location.x, y = text->content.location.y;
-  box[0] = float(x - 0.001 * h), box[1] = float(y - 0.001 * h);
-  box[2] = float(x + 0.001 * h), box[3] = float(y + 0.001 * h);
-  if (IsEmpty(text)) return 1;
-  FONT_Entry* e = DID_ReadyTextFont(a);
-  if (!e) return 0;
-  double o[6], origin[2];
-  DID_GetTextOrientation(a, o);
-  if (!DID_AlignTextOrigin(text, a, o, origin)) return 0;
-  if (!MeasureBox(text, e, o, origin, box)) return 0;
-  const float grow = float(0.01 * h);
-  box[0] -= grow, box[1] -= grow, box[2] += grow, box[3] += grow;
-  return 1;
+  return text && box && TextExtent(text, false, box) == kMeasured ? 1 : 0;
+}
+
+int DID_GetOneLineTextExtent(const HV_TextObject* text, float* box) {
+  return text && box ? TextExtent(text, true, box) : 0;
 }
 
 int DID_LayoutTextLines(HV_TextObject* lines, int count, const double* orientation,
