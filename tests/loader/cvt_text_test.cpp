@@ -142,6 +142,32 @@ TEST(CgmString, BuiltInSetsBothWays) {
   EXPECT_EQ(Decode("\xA3", &sets.list, 1, -3), (Units{0xA3}));
 }
 
+// A text's conversion gives the class of its characters where it finds it
+// while widening plain bytes; where a character set may map them, or the
+// bytes are not plain, it leaves it to be found from the text (-1).
+TEST(TextElements, ConversionGivesTheClassOfPlainBytes) {
+  Sets sets{{0, "B"}, {1, "B"}};
+  struct Case {
+    std::string bytes;
+    const ZXK_CharsetList* list;
+    int want;
+  } cases[] = {
+      {"", nullptr, 0},         {"plain ~", nullptr, 0},      {"\x9F", nullptr, 0},
+      {"\xA0", nullptr, 1},     {"caf\xE9 \xFF", nullptr, 1}, {std::string("a\0b", 3), nullptr, -1},
+      {"\xA3", &sets.list, -1}, {"plain", &sets.list, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    RTI_Text text{};
+    text.text = Span(c.bytes);
+    OB_TextContent content{};
+    int cls = -2;
+    ASSERT_EQ(CVT_CgmText2Text(&content, &text, 0, 0, 1, nullptr, c.list, 1, 2, &cls), 0);
+    EXPECT_EQ(cls, c.want);
+    OB_FreeTextContent(&content, OB_CONTENT_ALL, 0);
+  }
+}
+
 TEST(CgmString, Latin2TextsRoundTrip) {
   // "Łódź" read through a Latin-2 GR set is written back with the same bytes:
   // L-stroke and z-acute lie outside U+00A1..U+00FF.
@@ -365,11 +391,15 @@ TEST_F(FontList, TextsInARowTakeTheCompletionOfTheirOwnState) {
     state.color = step.colour;
     OB_TextContent content{step.text, {}, 1, 1};
     OB_TextAttributes got{}, want{};
-    ASSERT_EQ(CVT_TextAttributesOfState(&got, &state, &content, 0, 0, 0, 0), 1);
+    ASSERT_EQ(CVT_TextAttributesOfState(&got, &state, &content, -1, 0, 0, 0, 0), 1);
     ASSERT_EQ(OB_CopyTextAttributes(&want, &state, OB_TEXT_ALL), 1);
     CVT_CompleteTextAttributes(&want, &content, 0, 0, 0, 0);
     ExpectSameCompletion(got, want);
     EXPECT_EQ(got.word3, step.text == wide ? 2 : step.text == accented ? 1 : 0);
+    // The class the conversion found, given along, completes the same.
+    OB_TextAttributes given{};
+    ASSERT_EQ(CVT_TextAttributesOfState(&given, &state, &content, want.word3, 0, 0, 0, 0), 1);
+    ExpectSameCompletion(given, want);
   }
   CVT_ResetTextContinuation();
 }
