@@ -362,8 +362,9 @@ int BuildText(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, cons
   }
   if (!final) CVT_MarkTextContinuation(&record.content, &record.attributes);
   record.group = context->currentGroup;
-  int ok = AppendTaking(context, OB_KIND_TEXT, &record, 0);
-  OB_FreeTextRecord(&record, kWholeRecord, 0);
+  // Taken over, the record holds nothing more; otherwise it is freed here.
+  const int ok = AppendTaking(context, OB_KIND_TEXT, &record, 0);
+  if (!ok) OB_FreeTextRecord(&record, kWholeRecord, 0);
   return ok;
 }
 
