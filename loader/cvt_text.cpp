@@ -433,8 +433,14 @@ bool SpanOk(const CGM_Span* s) {
 
 }  // namespace
 
-int CVT_CgmString2Text(uint16_t** out, const CGM_Span* string, const ZXK_CharsetList* list,
-                       int glIndex, int grIndex) {
+namespace {
+
+// CVT_CgmString2Text; *characterClass (when asked for) is the class of the
+// characters where widening finds it on the way (bytes that no character
+// set maps), else -1.
+int StringToUnits(uint16_t** out, const CGM_Span* string, const ZXK_CharsetList* list, int glIndex,
+                  int grIndex, int* characterClass) {
+  if (characterClass) *characterClass = -1;
   if (!out) return 1;
   *out = nullptr;
   if (!SpanOk(string)) return 1;
@@ -454,8 +460,11 @@ int CVT_CgmString2Text(uint16_t** out, const CGM_Span* string, const ZXK_Charset
         if (u) units[n++] = u;
       }
     } else if (!std::memchr(b, 0, static_cast<size_t>(string->length))) {
-      // No NUL to leave out (the usual text): every byte is a unit.
-      for (n = 0; n < most; ++n) units[n] = b[n];
+      // No NUL to leave out (the usual text): every byte is a unit. The
+      // largest tells the class: none is past 0xFF.
+      unsigned char top = 0;
+      for (n = 0; n < most; ++n) units[n] = b[n], top = b[n] > top ? b[n] : top;
+      if (characterClass && !(list && list->count > 0)) *characterClass = top >= 0xA0 ? 1 : 0;
     } else {
       for (int i = 0; i < string->length; ++i)
         if (b[i]) units[n++] = b[i];
@@ -469,6 +478,13 @@ int CVT_CgmString2Text(uint16_t** out, const CGM_Span* string, const ZXK_Charset
   }
   if (list) CVT_MapCharsFromCharsets(*out, list, glIndex, grIndex);
   return 0;
+}
+
+}  // namespace
+
+int CVT_CgmString2Text(uint16_t** out, const CGM_Span* string, const ZXK_CharsetList* list,
+                       int glIndex, int grIndex) {
+  return StringToUnits(out, string, list, glIndex, grIndex, nullptr);
 }
 
 int CVT_Utf8String2Units(uint16_t** out, const CGM_Span* string) {
@@ -536,9 +552,10 @@ struct Continuation {
 } g_continuation;
 
 int FillContent(OB_TextContent* out, OB_Point location, const CGM_Span* string,
-                const ZXK_CharsetList* list, int glIndex, int grIndex) {
+                const ZXK_CharsetList* list, int glIndex, int grIndex,
+                int* characterClass = nullptr) {
   uint16_t* text = nullptr;
-  if (CVT_CgmString2Text(&text, string, list, glIndex, grIndex)) return 1;
+  if (StringToUnits(&text, string, list, glIndex, grIndex, characterClass)) return 1;
   out->text = text;
   out->location = location;
   out->firstSetIndex = glIndex;
@@ -550,10 +567,11 @@ int FillContent(OB_TextContent* out, OB_Point location, const CGM_Span* string,
 
 int CVT_CgmText2Text(OB_TextContent* out, const RTI_Text* text, int realVdc, int scaleFlag,
                      double scale, const UT_Transform* transform, const ZXK_CharsetList* list,
-                     int glIndex, int grIndex) {
+                     int glIndex, int grIndex, int* characterClass) {
+  if (characterClass) *characterClass = -1;
   if (!out || !text || (realVdc != 0 && realVdc != 1)) return 1;
   OB_Point at = CVT_ImportPoint(&text->position, realVdc, scaleFlag, scale, transform);
-  return FillContent(out, at, &text->text, list, glIndex, grIndex);
+  return FillContent(out, at, &text->text, list, glIndex, grIndex, characterClass);
 }
 
 int CVT_CgmRestrictedText2Text(OB_TextContent* out, const RTI_RestrictedText* text, int realVdc,
@@ -597,10 +615,9 @@ namespace {
 struct CompletedText {
   bool valid = false;
   const FONT_List* list = nullptr;
-  OB_TextAttributes given{};  // fontName not held; the name is kept apart
-  std::string fontName;
-  bool named = false;
-  OB_TextAttributes completed{};  // fontName null
+  OB_TextAttributes given{};       // fontName null; the name is kept apart
+  const char* fontName = nullptr;  // the shared copy, or null
+  OB_TextAttributes completed{};   // fontName null
 } g_completed;
 
 template <typename T>
@@ -611,7 +628,7 @@ bool SameBits(const T& a, const T& b) {
 // Whether two attribute states hold the same values, bit for bit (so that a
 // negative zero or a NaN never passes for another value), but for the
 // colours and transparency, which completing passes through as they are;
-// font names are compared apart, by their text.
+// font names are compared apart.
 bool SameGiven(const OB_TextAttributes& a, const OB_TextAttributes& b) {
   return SameBits(a.height, b.height) && SameBits(a.upVector, b.upVector) &&
          SameBits(a.baseVector, b.baseVector) && a.hAlign == b.hAlign && a.vAlign == b.vAlign &&
@@ -642,35 +659,30 @@ void CVT_ResetTextContinuation(void) {
 }
 
 int CVT_TextAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes* state,
-                              const OB_TextContent* content, int restricted, float boxWidth,
-                              float boxHeight, int restrictedType) {
+                              const OB_TextContent* content, int characterClass, int restricted,
+                              float boxWidth, float boxHeight, int restrictedType) {
   if (!out || !state || !content) return 0;
   CompletedText& m = g_completed;
-  const bool named = state->fontName != nullptr;
+  // The same name: the same shared copy, or (a name the caller holds
+  // itself) the same text.
+  const char* name = state->fontName;
+  const bool sameName =
+      m.fontName == name || (m.fontName && name && !std::strcmp(m.fontName, name));
   if (!restricted && m.valid && m.list == FONT_GetFontList() && SameGiven(m.given, *state) &&
-      m.named == named && (!named || m.fontName == state->fontName)) {
-    char* name = nullptr;
-    if (named && !(name = UT_StrDup(state->fontName))) return 0;
-    std::free(out->fontName);
+      sameName) {
     *out = m.completed;
-    out->fontName = name;
+    out->fontName = m.fontName;
     out->color = state->color;
     out->transparency = state->transparency;
     out->auxColor = state->auxColor;
-    out->word3 = CharacterClass(content->text);
+    out->word3 = characterClass >= 0 ? characterClass : CharacterClass(content->text);
     return 1;
   }
   if (!OB_CopyTextAttributes(out, state, OB_TEXT_ALL)) return 0;
   const int completed =
       CVT_CompleteTextAttributes(out, content, restricted, boxWidth, boxHeight, restrictedType);
   if (restricted || completed != 0) return 1;
-  m.valid = false;
-  try {
-    m.fontName.assign(named ? state->fontName : "");
-  } catch (const std::bad_alloc&) {
-    return 1;
-  }
-  m.named = named;
+  m.fontName = out->fontName;
   m.given = *state;
   m.given.fontName = nullptr;
   m.completed = *out;

@@ -96,9 +96,11 @@ void CVT_ClearCharsetCache(void);
 
 // ---- text elements ------------------------------------------------------
 
+// With characterClass, also the class of the text's characters as a text's
+// word3 takes it (0, 1 or 2), when the conversion finds it on the way, or -1.
 int CVT_CgmText2Text(OB_TextContent* out, const RTI_Text* text, int realVdc, int scaleFlag,
                      double scale, const UT_Transform* transform, const ZXK_CharsetList* list,
-                     int glIndex, int grIndex);
+                     int glIndex, int grIndex, int* characterClass = nullptr);
 int CVT_CgmRestrictedText2Text(OB_TextContent* out, const RTI_RestrictedText* text, int realVdc,
                                int scaleFlag, double scale, const UT_Transform* transform,
                                float* boxWidth, float* boxHeight, const ZXK_CharsetList* list,
@@ -116,10 +118,11 @@ int CVT_CompleteTextAttributes(OB_TextAttributes* attributes, const OB_TextConte
 // completed for a text of the content, as OB_CopyTextAttributes and then
 // CVT_CompleteTextAttributes make them; a text that is not restricted and
 // comes with the same state as the last one completed takes what that one
-// gave. 0 only when out of memory.
+// gave, with the class of its characters: characterClass, or (-1) found
+// from the content. 0 only when out of memory.
 int CVT_TextAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes* state,
-                              const OB_TextContent* content, int restricted, float boxWidth,
-                              float boxHeight, int restrictedType);
+                              const OB_TextContent* content, int characterClass, int restricted,
+                              float boxWidth, float boxHeight, int restrictedType);
 // Fills *out from the text object's content and measured box (string
 // malloc'ed, to be freed by the caller).
 int CVT_Text2CgmRestrictedText(RTI_RestrictedText* out, int realVdc, int scaleFlag, double scale,

@@ -368,12 +368,12 @@ int BuildText(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, cons
   Params p = ParamsOf(state);
   HV_TextObject record{};
   float boxWidth = 0, boxHeight = 0;
-  int r = 0, restricted = 0, final = 1;
+  int r = 0, restricted = 0, final = 1, characterClass = -1;
   const ZXK_CharsetList* charsets = &state->charsets;
   if (code == CGM_E_TEXT) {
     r = CVT_CgmText2Text(&record.content, static_cast<const RTI_Text*>(e), p.realVdc, p.scaleFlag,
                          p.scale, &p.transform, charsets, state->charsetIndex,
-                         state->altCharsetIndex);
+                         state->altCharsetIndex, &characterClass);
     final = static_cast<const RTI_Text*>(e)->final;
   } else if (code == CGM_E_RESTRTEXT) {
     r = CVT_CgmRestrictedText2Text(
@@ -387,15 +387,16 @@ int BuildText(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, cons
     final = static_cast<const RTI_AppendText*>(e)->final;
   }
   if (r != 0) return Finish(r);
-  if (!CVT_TextAttributesOfState(&record.attributes, &state->text, &record.content, restricted,
-                                 boxWidth, boxHeight, state->restrictedTextType)) {
+  if (!CVT_TextAttributesOfState(&record.attributes, &state->text, &record.content, characterClass,
+                                 restricted, boxWidth, boxHeight, state->restrictedTextType)) {
     OB_FreeTextRecord(&record, kWholeRecord, 0);
     return 0;
   }
   if (!final) CVT_MarkTextContinuation(&record.content, &record.attributes);
   record.group = context->currentGroup;
-  int ok = AppendTaking(context, OB_KIND_TEXT, &record, 0);
-  OB_FreeTextRecord(&record, kWholeRecord, 0);
+  // Taken over, the record holds nothing more; otherwise it is freed here.
+  const int ok = AppendTaking(context, OB_KIND_TEXT, &record, 0);
+  if (!ok) OB_FreeTextRecord(&record, kWholeRecord, 0);
   return ok;
 }
 

@@ -147,10 +147,9 @@ int IntCallback(RTI_ElementInfo* info, int value) {
       ZXK_MetafileState* sheetState = Ctx(info)->sheet ? Ctx(info)->sheet->metafileState : nullptr;
       if (!fonts->fontList && sheetState) fonts = sheetState;
       if (value >= 1 && value <= fonts->fontCount && fonts->fontList) {
-        char* copy = strdup(fonts->fontList[value - 1]);
-        if (!copy) return 0;
-        std::free(state->text.fontName);
-        state->text.fontName = copy;
+        // A name the shared table refuses leaves the text without one: it
+        // takes the default font.
+        state->text.fontName = OB_SharedFontName(fonts->fontList[value - 1]);
         state->text.font = nullptr;
       }
       break;

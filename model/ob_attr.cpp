@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "fonts/font_list.h"
 #include "foundation/ut_string.h"
@@ -56,6 +57,24 @@ struct DashPatterns {
 DashPatterns& SharedDashPatterns() {
   static DashPatterns* patterns = new DashPatterns;
   return *patterns;
+}
+
+// The shared font names, never freed (bundles copy them as pointers). The
+// table holds at most kMaxFontNames names of kMaxFontNameBytes in all:
+// further names are refused. The elements of a node-based set stay where
+// they are as it grows.
+constexpr size_t kMaxFontNames = size_t{1} << 16;
+constexpr size_t kMaxFontNameBytes = size_t{1} << 22;
+
+struct FontNames {
+  std::mutex lock;
+  std::unordered_set<std::string> names;
+  size_t bytes = 0;
+};
+
+FontNames& SharedFontNames() {
+  static FontNames* names = new FontNames;
+  return *names;
 }
 
 // Turns a text bundle's up vector: mode 0 gives it `other`'s base vector and
@@ -185,6 +204,28 @@ const OB_DashPattern* OB_SharedDashPattern(const OB_DashPattern& pattern) {
   }
 }
 
+const char* OB_SharedFontName(const char* name) {
+  if (!name) return nullptr;
+  // Most calls pass the copy the last one gave (a bundle copied from another).
+  thread_local const char* last = nullptr;
+  if (name == last) return last;
+  FontNames& shared = SharedFontNames();
+  std::lock_guard<std::mutex> hold(shared.lock);
+  try {
+    std::string key(name);
+    auto found = shared.names.find(key);
+    if (found == shared.names.end()) {
+      if (shared.names.size() >= kMaxFontNames || key.size() + 1 > kMaxFontNameBytes - shared.bytes)
+        return nullptr;
+      found = shared.names.insert(std::move(key)).first;
+      shared.bytes += found->size() + 1;
+    }
+    return last = found->c_str();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 int OB_CopyLineAttributes(OB_LineAttributes* dst, const OB_LineAttributes* src, uint32_t mask) {
   if (!dst || !src) return 0;
   Take(dst->lineType, src->lineType, mask, OB_LINE_TYPE);
@@ -251,7 +292,11 @@ int AnchorOfAlignment(int hAlign, int vAlign) {
 
 int OB_CopyTextAttributes(OB_TextAttributes* dst, const OB_TextAttributes* src, uint32_t mask) {
   if (!dst || !src) return 0;
-  if (!TakeString(dst->fontName, src->fontName, mask, OB_TEXT_FONT_NAME)) return 0;
+  if (mask & OB_TEXT_FONT_NAME) {
+    const char* name = OB_SharedFontName(src->fontName);
+    if (src->fontName && !name) return 0;
+    dst->fontName = name;
+  }
   Take(dst->height, src->height, mask, OB_TEXT_HEIGHT);
   if (mask & OB_TEXT_VECTORS) {
     for (int i = 0; i < 2; ++i) {
@@ -326,10 +371,7 @@ void OB_FreeMarkerAttributes(OB_MarkerAttributes* block, uint32_t, int freeBlock
 
 void OB_FreeTextAttributes(OB_TextAttributes* block, uint32_t mask, int freeBlock) {
   if (!block) return;
-  if (mask & OB_TEXT_FONT_NAME) {
-    std::free(block->fontName);
-    block->fontName = nullptr;
-  }
+  if (mask & OB_TEXT_FONT_NAME) block->fontName = nullptr;  // shared, not freed
   if (freeBlock) std::free(block);
 }
 
@@ -368,7 +410,7 @@ void OB_DefaultMarkerAttributes(OB_MarkerAttributes* marker, UT_Dict* colors) {
 
 int OB_DefaultTextAttributes(OB_TextAttributes* text, UT_Dict* colors) {
   *text = OB_TextAttributes{};
-  text->fontName = UT_StrDup(FONT_DefaultFontName());
+  text->fontName = OB_SharedFontName(FONT_DefaultFontName());
   text->height = 10.0f;
   text->upVector[1] = 1.0f;
   text->baseVector[0] = 1.0f;

@@ -139,8 +139,11 @@ enum : uint32_t {
   OB_TEXT_ROTATION = 0x800000,
 };
 
+// Text bundles point at the shared, unchanging copy of their font name
+// (OB_SharedFontName), so that a text's bundle copies its name as a pointer
+// and another name is another pointer: copies stay independent.
 struct OB_TextAttributes {
-  char* fontName;  // owned
+  const char* fontName;  // shared (OB_SharedFontName), or null
   float height;
   float upVector[2];
   float baseVector[2];
@@ -164,6 +167,13 @@ struct OB_TextAttributes {
   int32_t word3;
   float rotation;  // degrees
 };
+
+// The shared copy of a font name: equal names (byte for byte) give the same
+// pointer, kept for the rest of the process; the name a caller passes may
+// be its own buffer. Null for a null name, and when the process keeps too
+// many names already (a metafile that names ever new fonts cannot make the
+// table grow without end) or memory runs out.
+const char* OB_SharedFontName(const char* name);
 
 // OB_CalloutAttributes masks.
 enum : uint32_t {
@@ -195,7 +205,8 @@ struct OB_SymbolAttributes {
   char* propertyName;  // owned
 };
 
-// Copies return 1, or 0 when a string copy fails; frees with `freeBlock`
+// Copies return 1, or 0 when a string copy fails (a text's font name is
+// taken as its shared copy, which fails as OB_SharedFontName does); frees with `freeBlock`
 // also free the block (which must then come from malloc).
 int OB_CopyLineAttributes(OB_LineAttributes* dst, const OB_LineAttributes* src, uint32_t mask);
 int OB_CopyFillAttributes(OB_FillAttributes* dst, const OB_FillAttributes* src, uint32_t mask);

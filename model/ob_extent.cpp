@@ -127,6 +127,13 @@ void OB_PointsBoundingBox(int count, const OB_Point* points, UT_Point* min, UT_P
 
 int OB_ComputeTextExtent(const HV_TextObject* text, float* box) {
   if (!text || !box) return 0;
+  // Most texts are one line: measured at once, finding no line feed on the
+  // way. A text with one, or one that cannot be measured so, takes its lines.
+  float one[4];
+  if (OB_GetOneLineTextExtent(text, one) == 1) {
+    std::memcpy(box, one, sizeof one);
+    return 1;
+  }
   HV_TextObject* lines = nullptr;
   int count = 0;
   if (!OB_SplitTextLines(nullptr, text, &lines, &count)) return 0;

@@ -25,6 +25,10 @@ int OB_GetTextExtent(const HV_TextObject* text, float* box) {
   return g_metrics.GetExtent ? g_metrics.GetExtent(text, box) : 0;
 }
 
+int OB_GetOneLineTextExtent(const HV_TextObject* text, float* box) {
+  return g_metrics.GetOneLineExtent ? g_metrics.GetOneLineExtent(text, box) : 0;
+}
+
 int OB_GetTextBoxSize(const HV_TextObject* text, int lineSpacing, double* height, double* width) {
   return g_metrics.GetBoxSize ? g_metrics.GetBoxSize(text, lineSpacing, height, width) : 0;
 }

@@ -23,6 +23,10 @@ struct OB_TextMetrics {
   // a new array; 1 done, 0 failure.
   int (*GetOutlines)(DID_Context* ctx, const HV_TextObject* text, const UT_Transform* transform,
                      OB_PolylineGeometry** geometries, int* count);
+  // The extent of a text that holds no line feed, as GetExtent gives it,
+  // found while measuring: 1 done; 2 when the text holds a line feed, 0 on
+  // failure, and then the box is not the text's extent.
+  int (*GetOneLineExtent)(const HV_TextObject* text, float* box);
 };
 // Copies the record; null empties the table.
 void OB_SetTextMetrics(const OB_TextMetrics* metrics);
@@ -32,6 +36,7 @@ int OB_SplitTextLines(DID_Context* ctx, const HV_TextObject* text, HV_TextObject
                       int* count);
 void OB_FreeTextLines(HV_TextObject* lines, int count);
 int OB_GetTextExtent(const HV_TextObject* text, float* box);
+int OB_GetOneLineTextExtent(const HV_TextObject* text, float* box);
 int OB_GetTextBoxSize(const HV_TextObject* text, int lineSpacing, double* height, double* width);
 int OB_GetTextOutlines(DID_Context* ctx, const HV_TextObject* text, const UT_Transform* transform,
                        OB_PolylineGeometry** geometries, int* count);

@@ -37,8 +37,8 @@ int DID_Start(DID_AllocHook allocate, DID_FreeHook release) {
 }
 
 void DID_InstallTextMetrics(void) {
-  const OB_TextMetrics metrics{DID_SplitTextLines, DID_FreeTextLines, DID_GetTextExtent,
-                               DID_GetTextBoxSize, DID_GetTextOutlines};
+  const OB_TextMetrics metrics{DID_SplitTextLines, DID_FreeTextLines,   DID_GetTextExtent,
+                               DID_GetTextBoxSize, DID_GetTextOutlines, DID_GetOneLineTextExtent};
   OB_SetTextMetrics(&metrics);
 }
 

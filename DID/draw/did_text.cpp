@@ -13,7 +13,6 @@
 #include "DID/draw/did_glyph.h"
 #include "DID/draw/did_text_internal.h"
 #include "fonts/font_list.h"
-#include "foundation/ut_string.h"
 #include "model/ob_kinds.h"
 #include "platform/fontkit/tdis.h"
 
@@ -104,14 +103,19 @@ struct RunStep {
 };
 
 // The steps of the kit's first 256 codes at one font state (the kit's known
-// answers, named by their serial, at one glyph scale and vertical share),
-// made as characters are first met, field by field for the measuring loop.
-// Loading a drawing measures every text of a font at the same state, so its
-// characters are looked up once.
+// answers, named by their serial, at one glyph scale and vertical share,
+// for characters moved by one code offset), made as characters are first
+// met, field by field for the measuring loop. Loading a drawing measures
+// every text of a font at the same state, so its characters are looked up
+// once. The line feed's code is never kept, so that a character the loop
+// finds in the table is never a line feed.
 struct RunTable {
   uint64_t serial = 0;  // 0: holds nothing
   double glyphScale = 0, verticalShare = 0;
-  uint8_t state[256];  // 0 not made yet, 1 made, 2 the character has no box
+  uint16_t offset = 0, lineFeed = 0;  // the code of character 10
+  uint8_t state[256];                 // 0 not made yet, 1 made, 2 the character has no box
+  // x1 is a NaN while its step is not made (a made one never is), so that
+  // the measuring loop tells a made step by the value it reads anyway.
   double x1[256], y1[256], x2[256], y2[256], stepX[256], stepY[256];
 };
 
@@ -137,7 +141,8 @@ bool MakeStep(const TDIS_KnownMetrics& known, uint16_t code, double glyphScale,
 // The step of a character the table does not hold yet (made and kept when
 // its code is one of the first 256); false when the character has no box.
 bool StepOf(RunTable* table, const TDIS_KnownMetrics& known, uint16_t code, RunStep* out) {
-  if (code >= 256) return MakeStep(known, code, table->glyphScale, table->verticalShare, out);
+  if (code >= 256 || code == table->lineFeed)
+    return MakeStep(known, code, table->glyphScale, table->verticalShare, out);
   if (table->state[code] == 0) {
     RunStep s;
     const bool made = MakeStep(known, code, table->glyphScale, table->verticalShare, &s);
@@ -155,49 +160,61 @@ bool StepOf(RunTable* table, const TDIS_KnownMetrics& known, uint16_t code, RunS
 }
 
 // The table of the current font state: a kept one, or the oldest made anew.
-RunTable* RunTableFor(uint64_t serial, double glyphScale, double verticalShare) {
+RunTable* RunTableFor(uint64_t serial, double glyphScale, double verticalShare, uint16_t offset) {
   static RunTable tables[4];
   static unsigned next = 0;
   for (RunTable& t : tables)
-    if (t.serial == serial && t.glyphScale == glyphScale && t.verticalShare == verticalShare)
+    if (t.serial == serial && t.glyphScale == glyphScale && t.verticalShare == verticalShare &&
+        t.offset == offset)
       return &t;
   RunTable& t = tables[next];
   next = (next + 1) % 4;
   t.serial = serial, t.glyphScale = glyphScale, t.verticalShare = verticalShare;
+  t.offset = offset, t.lineFeed = static_cast<uint16_t>(10 + offset);
   std::memset(t.state, 0, sizeof t.state);
+  std::memset(t.x1, 0xFF, sizeof t.x1);  // all bits set: a NaN
   return &t;
 }
+
+// What measuring a text's characters came to: a box, a failure, or (when
+// line feeds are watched for) a line feed, which leaves the box unmeasured.
+enum Measured { kFailed = 0, kMeasured = 1, kLineFeed = 2 };
 
 // The loop of MeasureRun. On a level run (no line step and no vertical
 // share: every pen step down is a zero) the pen stays at +0 in y, and
 // +0 + y is y for every box edge (none is -0: they are whole numbers over
 // 65536, or infinite), so y needs no adding.
 template <bool kLevel>
-bool RunLoop(RunTable* table, const TDIS_KnownMetrics& known, const uint16_t* text, uint16_t offset,
-             double hAdvance, double lineStep, double* box) {
+Measured RunLoop(RunTable* table, const TDIS_KnownMetrics& known, const uint16_t* text,
+                 uint16_t offset, double hAdvance, double lineStep, bool watchLines, double* box) {
   double penX = 0, penY = 0;
   double x1 = HUGE_VAL, y1 = HUGE_VAL, x2 = -HUGE_VAL, y2 = -HUGE_VAL;
   for (const uint16_t* c = text; text && *c; ++c) {
     const uint16_t code = static_cast<uint16_t>(*c + offset);
     RunStep s;
-    if (code < 256 && table->state[code] == 1) {
+    if (code < 256 && !std::isnan(table->x1[code])) {
       s = RunStep{table->x1[code], table->y1[code],    table->x2[code],
                   table->y2[code], table->stepX[code], table->stepY[code]};
+    } else if (watchLines && *c == 10) {
+      return kLineFeed;  // never in the table: seen here
     } else if (!StepOf(table, known, code, &s)) {
-      return false;
+      return kFailed;
     }
     // A step without ink has the box +inf, +inf, -inf, -inf, which the
-    // finite pen leaves out of the union.
+    // finite pen leaves out of the union. No value here is a NaN or a -0
+    // (the pen starts at +0, the steps' edges are whole numbers over 65536),
+    // so the running edge may come first in each choice, where the
+    // processor's min and max keep it in place.
     const double bx1 = penX + s.x1, by1 = kLevel ? s.y1 : penY + s.y1;
     const double bx2 = penX + s.x2, by2 = kLevel ? s.y2 : penY + s.y2;
-    x1 = bx1 < x1 ? bx1 : x1, y1 = by1 < y1 ? by1 : y1;
-    x2 = bx2 > x2 ? bx2 : x2, y2 = by2 > y2 ? by2 : y2;
+    x1 = x1 < bx1 ? x1 : bx1, y1 = y1 < by1 ? y1 : by1;
+    x2 = x2 > bx2 ? x2 : bx2, y2 = y2 > by2 ? y2 : by2;
     penX += s.stepX * hAdvance;
     if (!kLevel) penY -= lineStep + s.stepY;
   }
   if (x1 == HUGE_VAL) x1 = y1 = x2 = y2 = 0;
   box[0] = x1, box[1] = y1, box[2] = x2, box[3] = y2;
-  return true;
+  return kMeasured;
 }
 
 // The box of a run of characters in text space (glyph pixels, x along the
@@ -205,15 +222,49 @@ bool RunLoop(RunTable* table, const TDIS_KnownMetrics& known, const uint16_t* te
 // font state's table; the same arithmetic as the general loop of
 // DID_MeasureTextBox, for per-text factors that are all finite: then no
 // value is a NaN, and plain comparisons order the boxes as Min and Max
-// would. A run without ink has the box 0, 0, 0, 0. False when a character
-// has no box.
-bool MeasureRun(const TDIS_KnownMetrics& known, const uint16_t* text, uint16_t offset,
-                double hAdvance, double glyphScale, double lineStep, double verticalShare,
-                double* box) {
-  RunTable* table = RunTableFor(known.serial, glyphScale, verticalShare);
+// would. A run without ink has the box 0, 0, 0, 0.
+Measured MeasureRun(const TDIS_KnownMetrics& known, const uint16_t* text, uint16_t offset,
+                    double hAdvance, double glyphScale, double lineStep, double verticalShare,
+                    bool watchLines, double* box) {
+  RunTable* table = RunTableFor(known.serial, glyphScale, verticalShare, offset);
   if (lineStep == 0 && verticalShare == 0)
-    return RunLoop<true>(table, known, text, offset, hAdvance, lineStep, box);
-  return RunLoop<false>(table, known, text, offset, hAdvance, lineStep, box);
+    return RunLoop<true>(table, known, text, offset, hAdvance, lineStep, watchLines, box);
+  return RunLoop<false>(table, known, text, offset, hAdvance, lineStep, watchLines, box);
+}
+
+// What measuring a text takes from the kit at its font state: the glyph
+// scales, the kit's code offset and its known answers. The last one made is
+// kept: while the kit's state serial is the one it had after activating
+// (the kit holds the same face at the same specs), a text of the same font
+// entry at the same scale and expansion activates to the same specs (they
+// follow from those alone) and would get the same answers.
+struct MeasureSetUp {
+  FONT_Entry* font = nullptr;
+  double scale = 0;
+  float expansion = 0;
+  uint64_t kit = 0;  // the kit's state serial after activating; 0: none kept
+  DID_GlyphScales scales{};
+  uint16_t offset = 0;
+  TDIS_KnownMetrics known{};
+};
+
+// Activates the kit for measuring a text of the readied font entry, or
+// finds it activated so by the last set-up; null when it cannot be.
+const MeasureSetUp* SetUpMeasuring(const OB_TextAttributes* a, FONT_Entry* e) {
+  static MeasureSetUp last;
+  if (last.kit == TDIS_GetStateSerial() && last.font == e &&
+      std::memcmp(&last.scale, &e->scale, sizeof last.scale) == 0 &&
+      std::memcmp(&last.expansion, &a->expansion, sizeof last.expansion) == 0)
+    return &last;
+  last.kit = 0;
+  DID_GlyphSpec spec{kMeasurePixels * e->scale, a->expansion, 0, 1, 1, 0, 0, DID_GLYPH_SPANS};
+  if (!DID_ActivateGlyphFont(&spec)) return nullptr;
+  DID_GetGlyphScales(&last.scales);
+  last.offset = DID_KitCode(0);
+  TDIS_GetKnownMetrics(&last.known);
+  last.font = e, last.scale = e->scale, last.expansion = a->expansion;
+  last.kit = TDIS_GetStateSerial();
+  return &last;
 }
 
 // Width in world units of the first n characters.
@@ -242,9 +293,30 @@ bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, do
   return true;
 }
 
+// The box of the corners u1..u2 by v1..v2 of a text that is not turned
+// (base along x, up along y), as the general turn of each corner and the
+// fmin and fmax of their floats give it, without them: false when it cannot
+// be sure to give the same bits. For finite u and v, a corner's
+// origin[0] + u * 1 + v * 0 differs from origin[0] + u at most in the sign
+// of a zero (likewise in y), and fmin and fmax choose among non-zero finite
+// floats as plain comparisons do; a result that is zero or not finite
+// takes the general turn.
+bool UnturnedBox(const double* or_, const double* origin, double u1, double v1, double u2,
+                 double v2, float* box) {
+  if (or_[0] != 1 || or_[1] != 0 || or_[2] != 0 || or_[3] != 1) return false;
+  if (!std::isfinite(u1) || !std::isfinite(u2) || !std::isfinite(v1) || !std::isfinite(v2))
+    return false;
+  const float xa = float(origin[0] + u1), xb = float(origin[0] + u2);
+  const float ya = float(origin[1] + v1), yb = float(origin[1] + v2);
+  for (float f : {xa, xb, ya, yb})
+    if (f == 0 || !std::isfinite(f)) return false;
+  box[0] = xa < xb ? xa : xb, box[2] = xa < xb ? xb : xa;
+  box[1] = ya < yb ? ya : yb, box[3] = ya < yb ? yb : ya;
+  return true;
+}
+
 void FreeLine(HV_TextObject* line) {
   free(line->content.text);
-  free(line->attributes.fontName);
 }
 
 }  // namespace
@@ -409,42 +481,46 @@ int DID_GetTextBoxSize(const HV_TextObject* text, int lineSpacing, double* heigh
   return 1;
 }
 
-int DID_MeasureTextBox(const HV_TextObject* text, const double* orientation, const double* origin,
-                       float* box) {
-  if (!text || !origin || !box) return 0;
+namespace {
+
+// DID_MeasureTextBox for a text whose font entry is readied; watching for
+// line feeds, a text that holds one is not measured (kLineFeed).
+Measured MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orientation,
+                    const double* origin, bool watchLines, float* box) {
   const OB_TextAttributes* a = &text->attributes;
-  double g = 0;
-  if (!SetMeasureFont(a, &g)) return 0;
-  DID_GlyphScales s;
-  DID_GetGlyphScales(&s);
+  if (!(a->height > 0)) return kFailed;
+  const MeasureSetUp* setUp = SetUpMeasuring(a, e);
+  if (!setUp) return kFailed;
+  const double g = kMeasurePixels / a->height;
+  const DID_GlyphScales& s = setUp->scales;
   // Text space: x along the base, y along the up vector, in glyph pixels.
   double penX = 0, penY = 0;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   bool any = false;
   // The kit's code of a character is the character moved by one offset for
   // the whole text (wrapping around in 16 bits): the offset of code 0.
-  const uint16_t offset = DID_KitCode(0);
+  const uint16_t offset = setUp->offset;
   // What each step of the pen reads, in locals (the kit calls between would
   // make them be read again for every character); the arithmetic below is
   // the same, step for step.
   const double hAdvance = a->hAdvance, glyphScale = s.glyphScale + 1;
   const double lineStep = a->vAdvance * DID_TEXT_LINE_FACTOR * kMeasurePixels;
   const double verticalShare = s.verticalShare;
-  TDIS_KnownMetrics known;
-  TDIS_GetKnownMetrics(&known);
+  const TDIS_KnownMetrics known = setUp->known;
   if (known.serial && std::isfinite(hAdvance) && std::isfinite(glyphScale) &&
       std::isfinite(lineStep) && std::isfinite(verticalShare)) {
     double run[4];
-    if (!MeasureRun(known, text->content.text, offset, hAdvance, glyphScale, lineStep,
-                    verticalShare, run))
-      return 0;
+    const Measured measured = MeasureRun(known, text->content.text, offset, hAdvance, glyphScale,
+                                         lineStep, verticalShare, watchLines, run);
+    if (measured != kMeasured) return measured;
     x1 = run[0], y1 = run[1], x2 = run[2], y2 = run[3];
   } else {
     for (const uint16_t* c = text->content.text; c && *c; ++c) {
+      if (watchLines && *c == 10) return kLineFeed;
       const uint16_t code = static_cast<uint16_t>(*c + offset);
       TDIS_CharBox b;
       TDIS_Fixed escapement = 0;
-      if (!CharMetrics(known, code, &b, &escapement)) return 0;
+      if (!CharMetrics(known, code, &b, &escapement)) return kFailed;
       if (b.xMax > b.xMin || b.yMax > b.yMin) {
         double bx1 = penX + b.xMin / 65536.0, by1 = penY + b.yMin / 65536.0;
         double bx2 = penX + b.xMax / 65536.0, by2 = penY + b.yMax / 65536.0;
@@ -461,6 +537,7 @@ int DID_MeasureTextBox(const HV_TextObject* text, const double* orientation, con
   double o[6];
   if (!orientation) DID_GetTextOrientation(a, o);
   const double* or_ = orientation ? orientation : o;
+  if (UnturnedBox(or_, origin, x1 / g, y1 / g, x2 / g, y2 / g, box)) return kMeasured;
   double corners[4][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
   for (int i = 0; i < 4; ++i) {
     double u = corners[i][0] / g, v = corners[i][1] / g;
@@ -470,25 +547,44 @@ int DID_MeasureTextBox(const HV_TextObject* text, const double* orientation, con
     box[0] = std::fmin(box[0], float(wx)), box[1] = std::fmin(box[1], float(wy));
     box[2] = std::fmax(box[2], float(wx)), box[3] = std::fmax(box[3], float(wy));
   }
-  return 1;
+  return kMeasured;
 }
 
-int DID_GetTextExtent(const HV_TextObject* text, float* box) {
-  if (!text || !box) return 0;
+// DID_GetTextExtent, and with watchLines DID_GetOneLineTextExtent.
+Measured TextExtent(const HV_TextObject* text, bool watchLines, float* box) {
   const OB_TextAttributes* a = &text->attributes;
   const double h = a->height;
   const float x = text->content.location.x, y = text->content.location.y;
   box[0] = float(x - 0.001 * h), box[1] = float(y - 0.001 * h);
   box[2] = float(x + 0.001 * h), box[3] = float(y + 0.001 * h);
-  if (IsEmpty(text)) return 1;
-  if (!DID_ReadyTextFont(a)) return 0;
+  if (IsEmpty(text)) return kMeasured;
+  FONT_Entry* e = DID_ReadyTextFont(a);
+  if (!e) return kFailed;
   double o[6], origin[2];
   DID_GetTextOrientation(a, o);
-  if (!DID_AlignTextOrigin(text, a, o, origin)) return 0;
-  if (!DID_MeasureTextBox(text, o, origin, box)) return 0;
+  if (!DID_AlignTextOrigin(text, a, o, origin)) return kFailed;
+  const Measured measured = MeasureBox(text, e, o, origin, watchLines, box);
+  if (measured != kMeasured) return measured;
   const float grow = float(0.01 * h);
   box[0] -= grow, box[1] -= grow, box[2] += grow, box[3] += grow;
-  return 1;
+  return kMeasured;
+}
+
+}  // namespace
+
+int DID_MeasureTextBox(const HV_TextObject* text, const double* orientation, const double* origin,
+                       float* box) {
+  if (!text || !origin || !box || !(text->attributes.height > 0)) return 0;
+  FONT_Entry* e = DID_ReadyTextFont(&text->attributes);
+  return e && MeasureBox(text, e, orientation, origin, false, box) == kMeasured ? 1 : 0;
+}
+
+int DID_GetTextExtent(const HV_TextObject* text, float* box) {
+  return text && box && TextExtent(text, false, box) == kMeasured ? 1 : 0;
+}
+
+int DID_GetOneLineTextExtent(const HV_TextObject* text, float* box) {
+  return text && box ? TextExtent(text, true, box) : 0;
 }
 
 int DID_LayoutTextLines(HV_TextObject* lines, int count, const double* orientation,
@@ -545,7 +641,8 @@ int DID_SplitTextLines(DID_Context* ctx, const HV_TextObject* text, HV_TextObjec
   if (!s || !*s) return 1;
   // Most texts are one line: look for a line feed before counting lines.
   const uint16_t* feed = s;
-  while (*feed && *feed != 10) ++feed;
+  // One comparison for each character past the line feed, the usual ones.
+  while (*feed > 10 || (*feed && *feed != 10)) ++feed;
   if (!*feed) return 1;
   size_t total = static_cast<size_t>(feed - s);
   int n = 1;
@@ -561,13 +658,8 @@ int DID_SplitTextLines(DID_Context* ctx, const HV_TextObject* text, HV_TextObjec
     while (visible < end && s[visible] != 13) ++visible;
     HV_TextObject& l = out[line];
     l.content.location = text->content.location;
-    l.attributes = text->attributes;
-    l.attributes.fontName = nullptr;
+    l.attributes = text->attributes;  // the font name is shared
     l.group = text->group;
-    if (text->attributes.fontName) {
-      l.attributes.fontName = UT_StrDup(text->attributes.fontName);
-      ok = l.attributes.fontName != nullptr;
-    }
     l.content.text = static_cast<uint16_t*>(calloc(visible - start + 1, sizeof(uint16_t)));
     ok = ok && l.content.text;
     if (ok) std::memcpy(l.content.text, s + start, (visible - start) * sizeof(uint16_t));

@@ -32,6 +32,9 @@ int DID_GetTextContinuation(const HV_TextObject* text, const OB_TextAttributes* 
                             double* position);
 int DID_GetTextBoxSize(const HV_TextObject* text, int lineSpacing, double* height, double* width);
 int DID_GetTextExtent(const HV_TextObject* text, float* box);
+// DID_GetTextExtent of a text without a line feed: 1 done, 2 when the text
+// holds a line feed (the box is not its extent then), 0 failure.
+int DID_GetOneLineTextExtent(const HV_TextObject* text, float* box);
 int DID_GetTextWidth(const HV_TextObject* text, const OB_TextAttributes* attributes, double* width);
 int DID_MeasureTextBox(const HV_TextObject* text, const double* orientation, const double* origin,
                        float* box);

@@ -94,6 +94,10 @@ void TDIS_ReleaseFont(void);
 void TDIS_FreeFontState(void);
 // Non-zero when a font is loaded (the specs record is kept either way).
 int TDIS_SetSpecs(const TDIS_Specs* specs);
+// A number that moves on whenever the kit takes another face (or none) or
+// other specs, and is never given again: while it stays the same, the kit
+// holds the face and specs it held, and what it answered for them holds.
+uint64_t TDIS_GetStateSerial(void);
 // Tables are copied; size is the table's byte size and must cover it.
 int TDIS_SetSpanOutput(const TDIS_SpanOutput* table, size_t size);
 int TDIS_SetOutlineOutput(const TDIS_OutlineOutput* table, size_t size);

@@ -61,6 +61,10 @@ KitState& Kit() {
   return state;
 }
 
+// The number TDIS_GetStateSerial gives, moved on whenever the kit takes
+// another face or other specs (never reset, not even with the kit's state).
+uint64_t g_stateSerial = 1;
+
 bool EnsureLibrary() {
   KitState& kit = Kit();
   if (kit.library) return true;
@@ -487,6 +491,7 @@ int TDIS_LoadFont(const TDIS_FontBuffer* font, int platform, int encoding) {
   TDIS_ReleaseFont();
   KitState& kit = Kit();
   kit.face = NewFace(font, platform, encoding);
+  ++g_stateSerial;
   kit.faceKept = false;
   return kit.face != nullptr;
 }
@@ -502,6 +507,7 @@ int TDIS_LoadKeptFont(const TDIS_FontBuffer* font, int platform, int encoding) {
         k.platform == platform && k.encoding == encoding) {
       KeptToFront(i);
       kit.face = kit.kept[0].face;
+      ++g_stateSerial;
       kit.faceKept = true;
       return 1;
     }
@@ -513,6 +519,7 @@ int TDIS_LoadKeptFont(const TDIS_FontBuffer* font, int platform, int encoding) {
   last = KeptFace{font->data, font->size, index, platform, encoding, face};
   KeptToFront(kKeptFaces - 1);
   kit.face = face;
+  ++g_stateSerial;
   kit.faceKept = true;
   return 1;
 }
@@ -525,6 +532,7 @@ void TDIS_ForgetFontData(const unsigned char* data) {
     if (k.face && k.data == data) {
       if (kit.face == k.face) kit.face = nullptr;
       FT_Done_Face(k.face);
+      ++g_stateSerial;
     } else {
       kit.kept[to++] = k;
     }
@@ -537,6 +545,7 @@ void TDIS_ReleaseFont(void) {
   if (kit.face && !kit.faceKept) FT_Done_Face(kit.face);
   kit.face = nullptr;
   kit.faceKept = false;
+  ++g_stateSerial;
 }
 
 void TDIS_FreeFontState(void) {
@@ -546,12 +555,21 @@ void TDIS_FreeFontState(void) {
     if (k.face) FT_Done_Face(k.face);
   if (kit.library) FT_Done_FreeType(kit.library);
   kit = KitState();
+  ++g_stateSerial;
 }
 
 int TDIS_SetSpecs(const TDIS_Specs* specs) {
   if (!specs) return 0;
-  Kit().specs = *specs;
-  return Kit().face != nullptr;
+  KitState& kit = Kit();
+  if (std::memcmp(&kit.specs, specs, sizeof *specs) != 0) {
+    kit.specs = *specs;
+    ++g_stateSerial;
+  }
+  return kit.face != nullptr;
+}
+
+uint64_t TDIS_GetStateSerial(void) {
+  return g_stateSerial;
 }
 
 int TDIS_SetSpanOutput(const TDIS_SpanOutput* table, size_t size) {

@@ -142,6 +142,32 @@ TEST(CgmString, BuiltInSetsBothWays) {
   EXPECT_EQ(Decode("\xA3", &sets.list, 1, -3), (Units{0xA3}));
 }
 
+// A text's conversion gives the class of its characters where it finds it
+// while widening plain bytes; where a character set may map them, or the
+// bytes are not plain, it leaves it to be found from the text (-1).
+TEST(TextElements, ConversionGivesTheClassOfPlainBytes) {
+  Sets sets{{0, "B"}, {1, "B"}};
+  struct Case {
+    std::string bytes;
+    const ZXK_CharsetList* list;
+    int want;
+  } cases[] = {
+      {"", nullptr, 0},         {"plain ~", nullptr, 0},      {"\x9F", nullptr, 0},
+      {"\xA0", nullptr, 1},     {"caf\xE9 \xFF", nullptr, 1}, {std::string("a\0b", 3), nullptr, -1},
+      {"\xA3", &sets.list, -1}, {"plain", &sets.list, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    RTI_Text text{};
+    text.text = Span(c.bytes);
+    OB_TextContent content{};
+    int cls = -2;
+    ASSERT_EQ(CVT_CgmText2Text(&content, &text, 0, 0, 1, nullptr, c.list, 1, 2, &cls), 0);
+    EXPECT_EQ(cls, c.want);
+    OB_FreeTextContent(&content, OB_CONTENT_ALL, 0);
+  }
+}
+
 TEST(CgmString, Latin2TextsRoundTrip) {
   // "Łódź" read through a Latin-2 GR set is written back with the same bytes:
   // L-stroke and z-acute lie outside U+00A1..U+00FF.
@@ -234,7 +260,7 @@ TEST(TextElements, TextsAndTheirContinuation) {
 
 OB_TextAttributes Attributes(int path, float height) {
   OB_TextAttributes a{};
-  a.fontName = const_cast<char*>("Helvetica");
+  a.fontName = "Helvetica";
   a.height = height;
   a.upVector[1] = 2;
   a.baseVector[0] = 3;
@@ -312,8 +338,8 @@ TEST_F(FontList, AttributeCompletion) {
 // The fields completing gives, compared bit for bit (a NaN or a negative
 // zero is another value), the font name by its text.
 void ExpectSameCompletion(const OB_TextAttributes& got, const OB_TextAttributes& want) {
-  EXPECT_STREQ(got.fontName, want.fontName);
-  EXPECT_NE(got.fontName, want.fontName);  // each record owns its name
+  EXPECT_EQ(got.fontName, want.fontName);  // the shared copy
+  EXPECT_EQ(got.fontName, OB_SharedFontName(got.fontName));
   OB_TextAttributes g = got, w = want;
   g.fontName = w.fontName = nullptr;
   EXPECT_EQ(std::memcmp(&g.height, &w.height,
@@ -358,19 +384,22 @@ TEST_F(FontList, TextsInARowTakeTheCompletionOfTheirOwnState) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     OB_TextAttributes state = Attributes(static_cast<int>(step.path), step.height);
-    state.fontName = strdup(step.font);
+    // The state's name in a buffer of its own: the texts take its shared copy.
+    std::string name = step.font;
+    state.fontName = name.c_str();
     state.upVector[0] = step.upX;
     state.color = step.colour;
     OB_TextContent content{step.text, {}, 1, 1};
     OB_TextAttributes got{}, want{};
-    ASSERT_EQ(CVT_TextAttributesOfState(&got, &state, &content, 0, 0, 0, 0), 1);
+    ASSERT_EQ(CVT_TextAttributesOfState(&got, &state, &content, -1, 0, 0, 0, 0), 1);
     ASSERT_EQ(OB_CopyTextAttributes(&want, &state, OB_TEXT_ALL), 1);
     CVT_CompleteTextAttributes(&want, &content, 0, 0, 0, 0);
     ExpectSameCompletion(got, want);
     EXPECT_EQ(got.word3, step.text == wide ? 2 : step.text == accented ? 1 : 0);
-    free(got.fontName);
-    free(want.fontName);
-    free(state.fontName);
+    // The class the conversion found, given along, completes the same.
+    OB_TextAttributes given{};
+    ASSERT_EQ(CVT_TextAttributesOfState(&given, &state, &content, want.word3, 0, 0, 0, 0), 1);
+    ExpectSameCompletion(given, want);
   }
   CVT_ResetTextContinuation();
 }

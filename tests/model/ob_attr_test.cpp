@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "model/ob_app.h"
 #include "model/ob_color.h"
@@ -18,8 +19,9 @@ namespace {
 using AttrTest = ModelTest;
 
 // Every single mask bit and the full mask: the copy takes exactly the
-// fields of the bits, and copies of owned strings are independent of their
-// source (AddressSanitizer sees any double free or use after free).
+// fields of the bits, and a copy's font name is the shared one, which
+// outlives its source (AddressSanitizer sees any double free or use after
+// free).
 TEST_F(AttrTest, TextCopyAndFreeUnderEveryMaskBit) {
   OB_TextAttributes source{};
   ASSERT_EQ(OB_DefaultTextAttributes(&source, OB_GetDefaultSheet()->colorTable), 1);
@@ -32,7 +34,7 @@ TEST_F(AttrTest, TextCopyAndFreeUnderEveryMaskBit) {
     ASSERT_EQ(OB_CopyTextAttributes(&dst, &source, mask), 1);
     if (mask == OB_TEXT_FONT_NAME) {
       EXPECT_STREQ(dst.fontName, "Arial");
-      EXPECT_NE(dst.fontName, source.fontName);
+      EXPECT_EQ(dst.fontName, source.fontName);
     } else {
       EXPECT_EQ(dst.fontName, nullptr) << bit;
     }
@@ -144,6 +146,37 @@ TEST_F(AttrTest, DashPatternsAreShared) {
   EXPECT_EQ(copy.dashes, shared);
   OB_FreeLineAttributes(&copy, OB_LINE_ALL, 0);
   EXPECT_EQ(OB_SharedDashPattern(a), shared);
+}
+
+// Font names are shared: equal names are one pointer, whatever buffer they
+// came from, and another name on one bundle leaves its copies' names alone.
+// A name the table cannot hold is refused, and leaves the table as it was.
+TEST_F(AttrTest, FontNamesAreShared) {
+  char buffer[] = "Shared Sans";
+  const char* shared = OB_SharedFontName(buffer);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_NE(shared, buffer);
+  EXPECT_EQ(OB_SharedFontName(std::string("Shared Sans").c_str()), shared);
+  EXPECT_EQ(OB_SharedFontName(nullptr), nullptr);
+  OB_TextAttributes first{}, second{}, renamed{};
+  first.fontName = shared;
+  ASSERT_EQ(OB_CopyTextAttributes(&second, &first, OB_TEXT_ALL), 1);
+  EXPECT_EQ(second.fontName, shared);
+  char other[] = "Shared Serif";
+  renamed.fontName = other;
+  ASSERT_EQ(OB_CopyTextAttributes(&first, &renamed, OB_TEXT_FONT_NAME), 1);
+  other[7] = 'X';  // the caller's buffer changes; the copy's name does not
+  EXPECT_STREQ(first.fontName, "Shared Serif");
+  EXPECT_STREQ(second.fontName, "Shared Sans");
+  OB_FreeTextAttributes(&first, OB_TEXT_ALL, 0);
+  EXPECT_EQ(first.fontName, nullptr);
+  EXPECT_STREQ(second.fontName, "Shared Sans");
+  std::string huge(size_t{1} << 22, 'x');
+  EXPECT_EQ(OB_SharedFontName(huge.c_str()), nullptr);
+  renamed.fontName = huge.c_str();
+  EXPECT_EQ(OB_CopyTextAttributes(&second, &renamed, OB_TEXT_FONT_NAME), 0);
+  EXPECT_EQ(OB_SharedFontName("Shared Sans"), shared);
+  EXPECT_NE(OB_SharedFontName("Shared Mono"), nullptr);
 }
 
 TEST_F(AttrTest, AnchorAndOrientationRules) {

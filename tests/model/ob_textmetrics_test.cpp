@@ -36,6 +36,7 @@ TEST(TextMetrics, TheModelAsksThroughTheTable) {
   OB_SetTextMetrics(nullptr);
   EXPECT_EQ(OB_SplitTextLines(nullptr, &text, &lines, &count), 0);
   EXPECT_EQ(OB_GetTextExtent(&text, box), 0);
+  EXPECT_EQ(OB_GetOneLineTextExtent(&text, box), 0);
   EXPECT_EQ(OB_GetTextBoxSize(&text, 1, &height, &width), 0);
   EXPECT_EQ(OB_GetTextOutlines(nullptr, &text, nullptr, nullptr, &count), 0);
   OB_FreeTextLines(nullptr, 0);
@@ -49,6 +50,7 @@ TEST(TextMetrics, TheModelAsksThroughTheTable) {
   EXPECT_EQ(g_freed, 1);
   EXPECT_EQ(OB_GetTextExtent(&text, box), 1);
   EXPECT_EQ(box[2], 1.0f);
+  EXPECT_EQ(OB_GetOneLineTextExtent(&text, box), 0);
   EXPECT_EQ(OB_GetTextBoxSize(&text, 1, &height, &width), 0);
 
   pwtest::InstallStartupTables();  // the drawing layer's metrics again

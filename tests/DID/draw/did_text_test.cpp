@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "fonts/font_list.h"
 #include "foundation/ut_error.h"
 #include "geom/ob_geometry.h"
+#include "model/ob_extent.h"
 #include "model/ob_kinds.h"
 #include "platform/fontkit/tdis.h"
 #include "tests/DID/draw/recording_device.h"
@@ -311,7 +313,7 @@ TEST_F(TextFixture, LinesAreSplitAndPlaced) {
     DID_SetInterline(c.interline);
     HV_TextObject t = Text(c.text, 10, 20, float(h));
     t.attributes.anchor = c.anchor;
-    t.attributes.fontName = strdup("Liberation Sans");
+    t.attributes.fontName = OB_SharedFontName("Liberation Sans");
     HV_TextObject* lines = nullptr;
     int count = 0;
     ASSERT_EQ(DID_SplitTextLines(nullptr, &t, &lines, &count), 1);
@@ -325,13 +327,12 @@ TEST_F(TextFixture, LinesAreSplitAndPlaced) {
       EXPECT_NEAR(lines[i].content.location.y, 20 + c.firstAbove - i * spacing, 1e-4);
       EXPECT_FLOAT_EQ(lines[i].content.location.x, 10);
       EXPECT_STREQ(lines[i].attributes.fontName, "Liberation Sans");
-      EXPECT_NE(lines[i].attributes.fontName, t.attributes.fontName);
+      EXPECT_EQ(lines[i].attributes.fontName, t.attributes.fontName);
     }
     if (!c.lines[0].empty()) {
       EXPECT_LT(lines[0].extent[0], lines[0].extent[2]);
     }
     DID_FreeTextLines(lines, count);
-    free(t.attributes.fontName);
   }
   HV_TextObject single = Text("One line", 0, 0, 2);
   HV_TextObject* lines = nullptr;
@@ -443,6 +444,42 @@ TEST_F(TextFixture, WidthsAndBoxSizes) {
 // Texts measured in turn at other font states (another face, another
 // expansion, another path) each get the box of their own state, whatever
 // was measured before them.
+// A text's extent measured in one go finds its line feeds wherever they
+// stand, also once the line feed's character was measured as a glyph, and
+// then takes the union of its lines; a one-line text gets the extent of
+// its line.
+TEST_F(TextFixture, OneLineExtentsFindTheirLineFeeds) {
+  auto split = [](const HV_TextObject& t) {
+    HV_TextObject* lines = nullptr;
+    int count = 0;
+    EXPECT_EQ(DID_SplitTextLines(nullptr, &t, &lines, &count), 1);
+    std::vector<float> all(4);
+    for (int i = 0; i < count; ++i)
+      for (int k = 0; k < 4; ++k)
+        all[k] = i == 0 ? lines[i].extent[k]
+                        : (k < 2 ? std::min(all[k], lines[i].extent[k])
+                                 : std::max(all[k], lines[i].extent[k]));
+    DID_FreeTextLines(lines, count);
+    return all;
+  };
+  std::vector<float> box(4), one(4);
+  HV_TextObject plain = Text("Abc def", 10, 20, 4);
+  ASSERT_EQ(DID_GetOneLineTextExtent(&plain, one.data()), 1);
+  ASSERT_EQ(DID_GetTextExtent(&plain, box.data()), 1);
+  EXPECT_EQ(one, box);
+  ASSERT_EQ(OB_ComputeTextExtent(&plain, box.data()), 1);
+  EXPECT_EQ(one, box);
+  for (const char* s : {"\nAbc", "Abc\n", "Ab\ncd\n\nef", "\n"}) {
+    SCOPED_TRACE(s);
+    HV_TextObject t = Text(s, 10, 20, 4);
+    // The line feed measured as a glyph first keeps no place in the tables.
+    DID_GetTextExtent(&t, box.data());
+    EXPECT_EQ(DID_GetOneLineTextExtent(&t, one.data()), 2);
+    ASSERT_EQ(OB_ComputeTextExtent(&t, box.data()), 1);
+    EXPECT_EQ(box, split(t));
+  }
+}
+
 TEST_F(TextFixture, TextsMeasuredInTurnGetTheBoxOfTheirOwnFontState) {
   FONT_Entry* other = nullptr;
   FONT_FindFontEntry("DejaVu Sans", &other);

@@ -180,12 +180,19 @@ TEST_F(KitTest, MetricsAnswerAsBoxAndEscapementAcrossSizes) {
                               Specs(37, 20, true, TDIS_MODE_SPANS),
                               Specs(1000, 0, false, TDIS_MODE_SPANS)};
   // The known answers' serial stays while the size does and is never given
-  // again once the size changes.
-  std::vector<uint64_t> serials;
+  // again once the size changes; so does the kit's state serial.
+  std::vector<uint64_t> serials, states;
   const TDIS_Specs* last = nullptr;
   for (int round = 0; round < 2; ++round) {
     for (const TDIS_Specs& specs : sizes) {
+      const uint64_t stateBefore = TDIS_GetStateSerial();
       ASSERT_TRUE(TDIS_SetSpecs(&specs));
+      if (last && std::memcmp(last, &specs, sizeof specs) == 0) {
+        EXPECT_EQ(TDIS_GetStateSerial(), stateBefore);
+      } else {
+        for (uint64_t before : states) EXPECT_NE(TDIS_GetStateSerial(), before);
+        states.push_back(TDIS_GetStateSerial());
+      }
       TDIS_KnownMetrics known{};
       TDIS_CharBox someBox{};
       TDIS_Fixed someEscapement = 0;
@@ -222,7 +229,10 @@ TEST_F(KitTest, FontLinesAreTheFacesAscentAndDescent) {
   ASSERT_TRUE(TDIS_GetFontLines(&ascent, &descent));
   EXPECT_EQ(ascent, TDIS_Fixed(int64_t{1854} * 65536 / 2048));
   EXPECT_EQ(descent, TDIS_Fixed(int64_t{434} * 65536 / 2048));
+  // Without a face the kit is in another state.
+  const uint64_t withFace = TDIS_GetStateSerial();
   TDIS_ReleaseFont();
+  EXPECT_NE(TDIS_GetStateSerial(), withFace);
   EXPECT_FALSE(TDIS_GetFontLines(&ascent, &descent));
 }
 
