@@ -1,6 +1,7 @@
 #include "geom/ob_geometry.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,14 +25,15 @@ namespace {
 // carved one after the other from the current chunk only, and a chunk whose
 // count falls to zero is used again from its start. A list is known as
 // carved by the chunk its address falls in being one of the chunks mapped.
-// Emptied chunks other than the current one are kept for the next load up
-// to a number, and unmapped beyond it. Under AddressSanitizer the memory no
-// list holds is poisoned.
+// Emptied chunks other than the current one are kept for the next load;
+// beyond a number of them their pages are offered back to the kernel, which
+// takes them only when it needs memory (until then they are reused without
+// a fault). Under AddressSanitizer the memory no list holds is poisoned.
 constexpr int kSpanBits = 20;
 constexpr size_t kSpan = size_t{1} << kSpanBits;
 constexpr size_t kHead = 16;             // the chunk's count of lists out
 constexpr size_t kLargest = kSpan / 16;  // larger lists are heap blocks
-constexpr size_t kSpareChunks = 16;
+constexpr size_t kSpareChunks = 64;
 
 // The chunks mapped, one bit a span of the address space below 2^47 (where
 // the kernel maps unless asked otherwise), in leaves of 32,768 spans.
@@ -83,13 +85,7 @@ unsigned char* MapChunk(PointArena& a) {
   if (base > start) munmap(raw, base - start);
   if (base + kSpan < start + 2 * kSpan)
     munmap(reinterpret_cast<void*>(base + kSpan), start + 2 * kSpan - (base + kSpan));
-  bool kept = (base >> 47) == 0;
-  try {
-    a.spare.reserve(kSpareChunks);
-  } catch (const std::bad_alloc&) {
-    kept = false;
-  }
-  if (!kept || !MarkChunk(a, base, true)) {
+  if ((base >> 47) != 0 || !MarkChunk(a, base, true)) {
     munmap(reinterpret_cast<void*>(base), kSpan);
     return nullptr;
   }
@@ -118,11 +114,18 @@ bool NextChunk(PointArena& a) {
 void ReleaseChunk(PointArena& a, unsigned char* chunk) {
   if (chunk == a.current) {
     a.used = kHead;
-  } else if (a.spare.size() < kSpareChunks) {
-    a.spare.push_back(chunk);  // room reserved when the chunk was mapped
-  } else {
+    return;
+  }
+  try {
+    a.spare.push_back(chunk);
+  } catch (const std::bad_alloc&) {
     MarkChunk(a, reinterpret_cast<uintptr_t>(chunk), false);
     munmap(chunk, kSpan);
+    return;
+  }
+  if (a.spare.size() > kSpareChunks) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    madvise(chunk + page, kSpan - page, MADV_FREE);
   }
 }
 
