@@ -237,8 +237,10 @@ namespace {
 
 }  // namespace
 
+namespace {
+
 // Kept lean for an index already cached, which is most colour elements.
-int ZXK_ResolveColor(OB_Sheet* sheet, OB_ColorEntry** entry, const CGM_Colour* colour) {
+inline int Resolve(OB_Sheet* sheet, OB_ColorEntry** entry, const CGM_Colour* colour) {
   if (entry) *entry = nullptr;
   if (!sheet || !entry || !colour || !sheet->colorTable) return 0;
   if (colour->mode == 1) return ResolveDirect(sheet, entry, colour);
@@ -252,6 +254,19 @@ int ZXK_ResolveColor(OB_Sheet* sheet, OB_ColorEntry** entry, const CGM_Colour* c
     return 1;
   }
   return ResolveSlot(sheet, target, slot, entry);
+}
+
+}  // namespace
+
+int ZXK_ResolveColor(OB_Sheet* sheet, OB_ColorEntry** entry, const CGM_Colour* colour) {
+  return Resolve(sheet, entry, colour);
+}
+
+int ZXK_ElementColor(OB_Sheet* sheet, const CGM_Colour* colour, OB_ColorEntry** entry) {
+  // A sheet without a colour name has no override to look up.
+  const char* name = sheet ? sheet->properties.colorName : nullptr;
+  if (name && *name && ZXK_SheetColorOverride(sheet, entry)) return 1;
+  return Resolve(sheet, entry, colour);
 }
 
 int ZXK_SheetColorOverride(OB_Sheet* sheet, OB_ColorEntry** entry) {
