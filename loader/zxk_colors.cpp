@@ -235,10 +235,6 @@ namespace {
   return 0;
 }
 
-}  // namespace
-
-namespace {
-
 // Kept lean for an index already cached, which is most colour elements.
 inline int Resolve(OB_Sheet* sheet, OB_ColorEntry** entry, const CGM_Colour* colour) {
   if (entry) *entry = nullptr;
