@@ -1,9 +1,133 @@
 #include "geom/ob_geometry.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define PW_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define PW_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define PW_POISON(p, n) ((void)(p), (void)(n))
+#define PW_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace {
+
+// Point lists carved from chunks mapped at a multiple of their span. Each
+// chunk counts the lists it has handed out and not had back; lists are
+// carved one after the other from the current chunk only, and a chunk whose
+// count falls to zero is used again from its start. A list is known as
+// carved by the chunk its address falls in being one of the chunks mapped.
+// Emptied chunks other than the current one are kept for the next load;
+// beyond a number of them their pages are offered back to the kernel, which
+// takes them only when it needs memory (until then they are reused without
+// a fault). Under AddressSanitizer the memory no list holds is poisoned.
+constexpr int kSpanBits = 20;
+constexpr size_t kSpan = size_t{1} << kSpanBits;
+constexpr size_t kHead = 16;             // the chunk's count of lists out
+constexpr size_t kLargest = kSpan / 16;  // larger lists are heap blocks
+constexpr size_t kSpareChunks = 64;
+
+// The chunks mapped, one bit a span of the address space below 2^47 (where
+// the kernel maps unless asked otherwise), in leaves of 32,768 spans.
+constexpr int kLeafBits = 15;
+constexpr uintptr_t kLeaves = uintptr_t{1} << (47 - kSpanBits - kLeafBits);
+
+struct PointArena {
+  unsigned char* current = nullptr;
+  size_t used = 0;  // bytes of the current chunk carved, its head included
+  uint64_t* mapped[kLeaves] = {};
+  uintptr_t low = UINTPTR_MAX, high = 0;  // the addresses of all chunks mapped
+  std::vector<unsigned char*> spare;
+};
+
+// Made once and never destroyed: lists may be freed as the process ends.
+PointArena* gArena = nullptr;
+
+bool IsChunk(const PointArena& a, uintptr_t base) {
+  const uintptr_t span = base >> kSpanBits;
+  const uint64_t* leaf = a.mapped[span >> kLeafBits];
+  const uintptr_t bit = span & ((uintptr_t{1} << kLeafBits) - 1);
+  return leaf && ((leaf[bit >> 6] >> (bit & 63)) & 1);
+}
+
+// Marks or clears the chunk's bit; false when its leaf cannot be made.
+bool MarkChunk(PointArena& a, uintptr_t base, bool on) {
+  const uintptr_t span = base >> kSpanBits;
+  uint64_t*& leaf = a.mapped[span >> kLeafBits];
+  if (!leaf) leaf = static_cast<uint64_t*>(std::calloc(size_t{1} << (kLeafBits - 6), 8));
+  if (!leaf) return false;
+  const uintptr_t bit = span & ((uintptr_t{1} << kLeafBits) - 1);
+  if (on) {
+    leaf[bit >> 6] |= uint64_t{1} << (bit & 63);
+  } else {
+    leaf[bit >> 6] &= ~(uint64_t{1} << (bit & 63));
+  }
+  return true;
+}
+
+int64_t& ListsOut(unsigned char* chunk) {
+  return *reinterpret_cast<int64_t*>(chunk);
+}
+
+unsigned char* MapChunk(PointArena& a) {
+  void* raw = mmap(nullptr, 2 * kSpan, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t base = (start + kSpan - 1) & ~(uintptr_t{kSpan} - 1);
+  if (base > start) munmap(raw, base - start);
+  if (base + kSpan < start + 2 * kSpan)
+    munmap(reinterpret_cast<void*>(base + kSpan), start + 2 * kSpan - (base + kSpan));
+  if ((base >> 47) != 0 || !MarkChunk(a, base, true)) {
+    munmap(reinterpret_cast<void*>(base), kSpan);
+    return nullptr;
+  }
+  if (base < a.low) a.low = base;
+  if (base + kSpan > a.high) a.high = base + kSpan;
+  return reinterpret_cast<unsigned char*>(base);
+}
+
+// A chunk to carve from once the current one is full: a spare one or a new one.
+bool NextChunk(PointArena& a) {
+  unsigned char* chunk = nullptr;
+  if (!a.spare.empty()) {
+    chunk = a.spare.back();
+    a.spare.pop_back();
+  } else {
+    chunk = MapChunk(a);
+    if (!chunk) return false;
+    PW_POISON(chunk + kHead, kSpan - kHead);
+  }
+  ListsOut(chunk) = 0;
+  a.current = chunk;
+  a.used = kHead;
+  return true;
+}
+
+void ReleaseChunk(PointArena& a, unsigned char* chunk) {
+  if (chunk == a.current) {
+    a.used = kHead;
+    return;
+  }
+  try {
+    a.spare.push_back(chunk);
+  } catch (const std::bad_alloc&) {
+    MarkChunk(a, reinterpret_cast<uintptr_t>(chunk), false);
+    munmap(chunk, kSpan);
+    return;
+  }
+  if (a.spare.size() > kSpareChunks) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    madvise(chunk + page, kSpan - page, MADV_FREE);
+  }
+}
 
 // New copy of `count` elements of `size` bytes, or null for a null source.
 // Sets *failed when memory runs out.
@@ -19,6 +143,41 @@ void* CopyList(const void* src, int32_t count, size_t size, bool* failed) {
 }
 
 }  // namespace
+
+OB_Point* OB_NewPointList(int64_t count) {
+  if (count < 1 || count > INT32_MAX) return nullptr;
+  const size_t bytes = static_cast<size_t>(count) * sizeof(OB_Point);
+  const size_t carved = (bytes + 7) & ~size_t{7};
+  if (carved > kLargest) return static_cast<OB_Point*>(std::malloc(bytes));
+  if (!gArena) gArena = new (std::nothrow) PointArena;
+  PointArena* a = gArena;
+  if (!a || ((!a->current || a->used + carved > kSpan) && !NextChunk(*a)))
+    return static_cast<OB_Point*>(std::malloc(bytes));
+  unsigned char* list = a->current + a->used;
+  a->used += carved;
+  ++ListsOut(a->current);
+  PW_UNPOISON(list, bytes);
+  return reinterpret_cast<OB_Point*>(list);
+}
+
+void OB_FreePointList(OB_Point* points) {
+  if (!points) return;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(points);
+  PointArena* a = gArena;
+  if (a && at >= a->low && at < a->high) {
+    const uintptr_t base = at & ~(uintptr_t{kSpan} - 1);
+    if (IsChunk(*a, base)) {
+      auto* chunk = reinterpret_cast<unsigned char*>(base);
+      PW_POISON(points, sizeof(OB_Point));
+      if (--ListsOut(chunk) == 0) {
+        PW_POISON(chunk + kHead, kSpan - kHead);
+        ReleaseChunk(*a, chunk);
+      }
+      return;
+    }
+  }
+  std::free(points);
+}
 
 int OB_MakePointList(OB_Point** out, int count, const float* xy) {
   if (!out) return 0;
@@ -45,7 +204,7 @@ int OB_CopyPolylineGeometry(OB_PolylineGeometry* dst, const OB_PolylineGeometry*
   bool failed = false;
   if (mask & OB_POLYLINE_POINTS_MASK) {
     void* points = CopyList(src->points, count, sizeof(OB_Point), &failed);
-    std::free(dst->points);
+    OB_FreePointList(dst->points);
     dst->points = static_cast<OB_Point*>(points);
     if (failed) return 0;
   }
@@ -61,7 +220,7 @@ int OB_CopyPolylineGeometry(OB_PolylineGeometry* dst, const OB_PolylineGeometry*
 void OB_FreePolylineGeometry(OB_PolylineGeometry* geometry, unsigned mask, int freeBlock) {
   if (!geometry) return;
   if (mask & OB_POLYLINE_POINTS_MASK) {
-    std::free(geometry->points);
+    OB_FreePointList(geometry->points);
     geometry->points = nullptr;
   }
   if (mask & OB_POLYLINE_EDGES_MASK) {

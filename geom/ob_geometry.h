@@ -81,6 +81,17 @@ struct OB_ArcGeometry {
 // 1 done; 0 with *out null for a null out or array, a count below 1 or no memory.
 int OB_MakePointList(OB_Point** out, int count, const float* xy);
 
+// A point list for a polyline geometry made by the thousand (a drawing's
+// load): carved from shared chunks of memory instead of a heap block each.
+// Such a list goes back only through OB_FreePointList, which
+// OB_FreePolylineGeometry and OB_CopyPolylineGeometry use, so the geometry
+// that holds it must be freed and replaced only through those. Null for a
+// count below 1 or above INT32_MAX, or no memory.
+OB_Point* OB_NewPointList(int64_t count);
+// Gives back a list from OB_NewPointList, or frees any other heap list of
+// points; null is ignored.
+void OB_FreePointList(OB_Point* points);
+
 // Copies the field groups selected by `mask` (deep-copying points and edge
 // flags); 1 done, 0 when memory runs out (the destination is then partly filled).
 int OB_CopyPolylineGeometry(OB_PolylineGeometry* dst, const OB_PolylineGeometry* src,

@@ -23,8 +23,10 @@ bool FlagOk(int realVdc) {
   return realVdc == 0 || realVdc == 1;
 }
 
+// `carved`: the points come from OB_NewPointList.
 int ImportList(OB_PolylineGeometry* out, int kind, int relative, const RTI_PointList* e,
-               int realVdc, int scaleFlag, double scale, const UT_Transform* t) {
+               int realVdc, int scaleFlag, double scale, const UT_Transform* t,
+               bool carved = false) {
   if (!out || !e) return 1;
   *out = OB_PolylineGeometry{};
   if (e->count < 0) return 2;
@@ -41,10 +43,11 @@ int ImportList(OB_PolylineGeometry* out, int kind, int relative, const RTI_Point
   // Every point of a list that has any is written below: only an empty
   // list's placeholder needs clearing.
   const int64_t size = count + (close ? 1 : 0);
-  OB_Point* points =
-      size > 0 && size <= INT32_MAX
-          ? static_cast<OB_Point*>(std::malloc(static_cast<size_t>(size) * sizeof(OB_Point)))
-          : NewArray<OB_Point>(size);
+  OB_Point* points = size > 0 && size <= INT32_MAX
+                         ? (carved ? OB_NewPointList(size)
+                                   : static_cast<OB_Point*>(
+                                         std::malloc(static_cast<size_t>(size) * sizeof(OB_Point))))
+                         : NewArray<OB_Point>(size);
   if (!points) return 1;
   CVT_CgmPoints2Points(points, e->points, e->count, relative, realVdc, scaleFlag, scale, t);
   if (close && relative) {
@@ -141,6 +144,13 @@ int CVT_CgmDisjointPolyline2Polyline(OB_PolylineGeometry* out, int relative, con
 int CVT_CgmPolygon2Polyline(OB_PolylineGeometry* out, int relative, const RTI_PointList* e,
                             int realVdc, int scaleFlag, double scale, const UT_Transform* t) {
   return ImportList(out, OB_CLOSED_POLYGON, relative, e, realVdc, scaleFlag, scale, t);
+}
+
+int CVT_CgmPointList2CarvedGeometry(OB_PolylineGeometry* out, int kind, int relative,
+                                    const RTI_PointList* e, int realVdc, int scaleFlag,
+                                    double scale, const UT_Transform* t) {
+  if (kind != OB_POLYLINE && kind != OB_DISJOINT_PAIRS && kind != OB_CLOSED_POLYGON) return 1;
+  return ImportList(out, kind, relative, e, realVdc, scaleFlag, scale, t, true);
 }
 
 int CVT_CgmPolygonSetPoints2Points(OB_Point* out, int32_t* words, const RTI_PolygonSet* e,

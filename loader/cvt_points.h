@@ -36,6 +36,14 @@ int CVT_CgmDisjointPolyline2Polyline(OB_PolylineGeometry* out, int relative,
 int CVT_CgmPolygon2Polyline(OB_PolylineGeometry* out, int relative, const RTI_PointList* element,
                             int realVdc, int scaleFlag, double scale,
                             const UT_Transform* transform);
+// CVT_CgmPolyline2Polyline, CVT_CgmDisjointPolyline2Polyline or
+// CVT_CgmPolygon2Polyline by `kind` (OB_POLYLINE, OB_DISJOINT_PAIRS,
+// OB_CLOSED_POLYGON; 1 for any other) for a geometry that only
+// OB_FreePolylineGeometry and OB_CopyPolylineGeometry free: its points come
+// from OB_NewPointList.
+int CVT_CgmPointList2CarvedGeometry(OB_PolylineGeometry* out, int kind, int relative,
+                                    const RTI_PointList* element, int realVdc, int scaleFlag,
+                                    double scale, const UT_Transform* transform);
 int CVT_CgmPolygonSetPoints2Points(OB_Point* out, int32_t* words, const RTI_PolygonSet* element,
                                    int relative, int realVdc, int scaleFlag, double scale,
                                    const UT_Transform* transform);

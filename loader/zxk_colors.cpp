@@ -74,6 +74,10 @@ struct RgbIndex {
   int taken = 0;
   UT_ListNode* last = nullptr;
   std::unordered_map<RgbKey, UT_DictEntry*, RgbHash> first;
+  // The colour answered last and its entry, which `entries` holds for it
+  // (drawings set one colour before many primitives).
+  RgbKey lastKey{};
+  OB_ColorEntry* lastEntry = nullptr;
 } gByRgb;
 
 RgbKey KeyOf(const OB_ColorEntry* e) {
@@ -117,12 +121,20 @@ OB_ColorEntry* FindOrAdd(UT_Dict* colors, int red, int green, int blue) {
     gByRgb.serial = colors->serial;
   }
   const RgbKey key{red, green, blue};
+  // Still the table's entry of that colour (entries can be recoloured).
+  auto current = [&](const OB_ColorEntry* known) {
+    return known->table == colors && known->self == known && known->red == red &&
+           known->green == green && known->blue == blue;
+  };
+  if (gByRgb.lastEntry && gByRgb.lastKey == key && current(gByRgb.lastEntry))
+    return gByRgb.lastEntry;
   if (auto it = gByRgb.entries.find(key); it != gByRgb.entries.end()) {
     OB_ColorEntry* known = it->second;
-    // Still the table's entry of that colour (entries can be recoloured).
-    if (known->table == colors && known->self == known && known->red == red &&
-        known->green == green && known->blue == blue)
+    if (current(known)) {
+      gByRgb.lastKey = key;
+      gByRgb.lastEntry = known;
       return known;
+    }
   }
   OB_ColorEntry* entry = nullptr;
   try {
@@ -136,6 +148,8 @@ OB_ColorEntry* FindOrAdd(UT_Dict* colors, int red, int green, int blue) {
   if (!entry && !OB_ColorTableAdd(colors, red, green, blue, nullptr, &entry)) return nullptr;
   try {
     gByRgb.entries[key] = entry;
+    gByRgb.lastKey = key;
+    gByRgb.lastEntry = entry;
   } catch (const std::bad_alloc&) {
     // Only the next search is not saved.
   }
@@ -191,35 +205,64 @@ void ZXK_FreeColorCache(void) {
   gCache = ColorCache{};
 }
 
-int ZXK_ResolveColor(OB_Sheet* sheet, OB_ColorEntry** entry, const CGM_Colour* colour) {
-  if (entry) *entry = nullptr;
-  if (!sheet || !entry || !colour || !sheet->colorTable) return 0;
-  const ZXK_MetafileState* sheetState = sheet->metafileState;
+namespace {
+
+// A direct colour through the sheet's colour value extent.
+[[gnu::noinline]] int ResolveDirect(OB_Sheet* sheet, OB_ColorEntry** entry,
+                                    const CGM_Colour* colour) {
+  const int32_t raw[3] = {colour->red, colour->green, colour->blue};
   int32_t rgb[3];
-  if (colour->mode == 1) {
-    const int32_t raw[3] = {colour->red, colour->green, colour->blue};
-    MapRGB(sheetState, raw, rgb);
-    *entry = FindOrAdd(sheet->colorTable, rgb[0], rgb[1], rgb[2]);
-    return *entry ? 1 : 0;
-  }
-  ZXK_MetafileState* target = TargetState(sheet);
-  if (!target || !target->colorTable) return 0;
-  if (gCache.sheet != sheet || !gCache.slots) ZXK_ResetColorCache(sheet, target->colorCount);
-  int slot = CacheSlot(colour->index);
-  if (slot < 0) {
-    UT_Diagnostic("[ZXK_ResolveColor] ***colour index %d refused***\n", colour->index);
-    return 0;
-  }
-  if (gCache.slots[slot]) {
-    *entry = gCache.slots[slot];
-    return 1;
-  }
+  MapRGB(sheet->metafileState, raw, rgb);
+  *entry = FindOrAdd(sheet->colorTable, rgb[0], rgb[1], rgb[2]);
+  return *entry ? 1 : 0;
+}
+
+// An index not cached yet: its colour in the target's table, kept in the
+// cache slot.
+[[gnu::noinline]] int ResolveSlot(OB_Sheet* sheet, const ZXK_MetafileState* target, int slot,
+                                  OB_ColorEntry** entry) {
   int32_t raw[3] = {0, 0, 0};
+  int32_t rgb[3];
   ZXK_IndexColor(target, slot, raw);
-  MapRGB(sheetState, raw, rgb);
+  MapRGB(sheet->metafileState, raw, rgb);
   *entry = FindOrAdd(sheet->colorTable, rgb[0], rgb[1], rgb[2]);
   gCache.slots[slot] = *entry;
   return *entry ? 1 : 0;
+}
+
+[[gnu::noinline]] int RefuseIndex(int index) {
+  UT_Diagnostic("[ZXK_ResolveColor] ***colour index %d refused***\n", index);
+  return 0;
+}
+
+// Kept lean for an index already cached, which is most colour elements.
+inline int Resolve(OB_Sheet* sheet, OB_ColorEntry** entry, const CGM_Colour* colour) {
+  if (entry) *entry = nullptr;
+  if (!sheet || !entry || !colour || !sheet->colorTable) return 0;
+  if (colour->mode == 1) return ResolveDirect(sheet, entry, colour);
+  ZXK_MetafileState* target = TargetState(sheet);
+  if (!target || !target->colorTable) return 0;
+  if (gCache.sheet != sheet || !gCache.slots) ZXK_ResetColorCache(sheet, target->colorCount);
+  const int slot = CacheSlot(colour->index);
+  if (slot < 0) return RefuseIndex(colour->index);
+  if (OB_ColorEntry* known = gCache.slots[slot]) {
+    *entry = known;
+    return 1;
+  }
+  return ResolveSlot(sheet, target, slot, entry);
+}
+
+}  // namespace
+
+int ZXK_ResolveColor(OB_Sheet* sheet, OB_ColorEntry** entry, const CGM_Colour* colour) {
+  return Resolve(sheet, entry, colour);
+}
+
+int ZXK_ElementColor(OB_Sheet* sheet, const CGM_Colour* colour, OB_ColorEntry** entry) {
+  // A sheet without a colour name has no override to look up.
+  const char* name = sheet ? sheet->properties.colorName : nullptr;
+  if (name && *name && ZXK_SheetColorOverride(sheet, entry)) return 1;
+  return Resolve(sheet, entry, colour);
 }
 
 int ZXK_SheetColorOverride(OB_Sheet* sheet, OB_ColorEntry** entry) {

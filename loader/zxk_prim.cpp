@@ -144,25 +144,28 @@ int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
   bool edge = false, open = false;
   int objectState = 0;
   switch (code) {
+    // Points of the record only: they are carved, not heap blocks.
     case CGM_E_LINE:
     case CGM_E_INCRLINE:
-      r = CVT_CgmPolyline2Polyline(&record.geometry, code == CGM_E_INCRLINE,
-                                   static_cast<const RTI_PointList*>(element), p.realVdc,
-                                   p.scaleFlag, p.scale, &p.transform);
+      r = CVT_CgmPointList2CarvedGeometry(&record.geometry, OB_POLYLINE, code == CGM_E_INCRLINE,
+                                          static_cast<const RTI_PointList*>(element), p.realVdc,
+                                          p.scaleFlag, p.scale, &p.transform);
       open = true;
       break;
     case CGM_E_DISJTLINE:
     case CGM_E_INCRDISJTLINE:
-      r = CVT_CgmDisjointPolyline2Polyline(&record.geometry, code == CGM_E_INCRDISJTLINE,
-                                           static_cast<const RTI_PointList*>(element), p.realVdc,
-                                           p.scaleFlag, p.scale, &p.transform);
+      r = CVT_CgmPointList2CarvedGeometry(&record.geometry, OB_DISJOINT_PAIRS,
+                                          code == CGM_E_INCRDISJTLINE,
+                                          static_cast<const RTI_PointList*>(element), p.realVdc,
+                                          p.scaleFlag, p.scale, &p.transform);
       open = true;
       break;
     case CGM_E_POLYGON:
     case CGM_E_INCRPOLYGON:
-      r = CVT_CgmPolygon2Polyline(&record.geometry, code == CGM_E_INCRPOLYGON,
-                                  static_cast<const RTI_PointList*>(element), p.realVdc,
-                                  p.scaleFlag, p.scale, &p.transform);
+      r = CVT_CgmPointList2CarvedGeometry(&record.geometry, OB_CLOSED_POLYGON,
+                                          code == CGM_E_INCRPOLYGON,
+                                          static_cast<const RTI_PointList*>(element), p.realVdc,
+                                          p.scaleFlag, p.scale, &p.transform);
       edge = true;
       break;
     case CGM_E_POLYGONSET:

@@ -49,9 +49,7 @@ int ZXK_ColorAttributeCallback(RTI_ElementInfo* info, void* record) {
   // The sheet's colour override first; an unresolvable colour keeps the
   // previous one.
   OB_ColorEntry* entry = nullptr;
-  if (!ZXK_SheetColorOverride(sheet, &entry) &&
-      !ZXK_ResolveColor(sheet, &entry, static_cast<const CGM_Colour*>(record)))
-    return 1;
+  if (!ZXK_ElementColor(sheet, static_cast<const CGM_Colour*>(record), &entry)) return 1;
   switch (info->code) {
     case CGM_E_LINECOLR:
       state->line.color = entry;

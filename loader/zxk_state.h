@@ -88,6 +88,9 @@ int ZXK_KeepCharsetList(const ZXK_CharsetList* list);
 int ZXK_ResolveColor(OB_Sheet* sheet, OB_ColorEntry** entry, const CGM_Colour* colour);
 // 1 with the entry when the sheet's colour property overrides all colours.
 int ZXK_SheetColorOverride(OB_Sheet* sheet, OB_ColorEntry** entry);
+// The entry a colour element sets: the sheet's override, else the
+// element's colour as ZXK_ResolveColor finds it; 0 when neither answers.
+int ZXK_ElementColor(OB_Sheet* sheet, const CGM_Colour* colour, OB_ColorEntry** entry);
 // Empties the colour-index cache for a table of `slots` entries (made anew
 // when smaller); 1 done, 0 no memory.
 int ZXK_ResetColorCache(OB_Sheet* sheet, int slots);

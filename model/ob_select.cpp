@@ -123,26 +123,27 @@ int RebindLineAndFill(UT_Dict* colors, UT_Dict* patterns, OB_LineAttributes* l,
 }
 
 int RebindObject(OB_Object* o, UT_Dict* colors, UT_Dict* patterns) {
-  void* r = OB_KindRecord(o);
-  if (!r) return 0;
-  // The kinds a load makes by the thousand, their bundles reached directly.
+  // The kinds a load makes by the thousand, whose records the object holds,
+  // their bundles reached directly.
   switch (o->kind) {
     case OB_KIND_POLYLINE: {
-      auto* p = static_cast<HV_PolylineObject*>(r);
-      return RebindLineAndFill(colors, patterns, &p->line, &p->fill) ? 1 : 0;
+      HV_PolylineObject& p = o->record.polyline;
+      return RebindLineAndFill(colors, patterns, &p.line, &p.fill) ? 1 : 0;
     }
     case OB_KIND_ARC: {
-      auto* a = static_cast<HV_ArcObject*>(r);
-      return RebindLineAndFill(colors, patterns, &a->line, &a->fill) ? 1 : 0;
+      HV_ArcObject& a = o->record.arc;
+      return RebindLineAndFill(colors, patterns, &a.line, &a.fill) ? 1 : 0;
     }
     case OB_KIND_TEXT: {
-      OB_TextAttributes* t = &static_cast<HV_TextObject*>(r)->attributes;
+      OB_TextAttributes* t = &o->record.text.attributes;
       const int failed = Rebind(colors, &t->color);
       return (failed | Rebind(colors, &t->auxColor)) ? 1 : 0;
     }
     default:
       break;
   }
+  void* r = OB_KindRecord(o);
+  if (!r) return 0;
   int failed = 0;
   if (OB_LineAttributes* l = OB_ObjectLineBundle(o))
     failed |= Rebind(colors, &l->color) | Rebind(colors, &l->auxColor);

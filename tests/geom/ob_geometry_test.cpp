@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -86,6 +89,61 @@ TEST(ObGeometry, CopyPolylineGeometryOntoItselfKeepsThePoints) {
   ASSERT_NE(g.edgeFlags, nullptr);
   EXPECT_EQ(g.edgeFlags[0], 1);
   OB_FreePolylineGeometry(&g, OB_POLYLINE_ALL_MASK, 0);
+}
+
+// Carved lists sit side by side in shared chunks: each keeps its points
+// while its neighbours go back through the geometry functions (freed,
+// replaced by a copy, copied onto themselves); lists too large to carve go
+// back the same way; a chunk whose lists are all back is carved again.
+// Under AddressSanitizer a carved list given to free(), or read after it
+// went back, fails the test.
+TEST(ObGeometry, CarvedPointListsGoBackThroughTheGeometryFunctions) {
+  EXPECT_EQ(OB_NewPointList(0), nullptr);
+  EXPECT_EQ(OB_NewPointList(-1), nullptr);
+  EXPECT_EQ(OB_NewPointList(int64_t{INT32_MAX} + 1), nullptr);
+  constexpr int kLists = 3000, kPoints = 100;  // some 3.6 MB: several chunks
+  std::vector<OB_PolylineGeometry> lists(kLists);
+  std::set<OB_Point*> carved;
+  for (int i = 0; i < kLists; ++i) {
+    OB_Point* p = OB_NewPointList(kPoints);
+    ASSERT_NE(p, nullptr);
+    for (int k = 0; k < kPoints; ++k) p[k] = OB_Point{float(i), float(k), 0};
+    lists[i] = OB_PolylineGeometry{OB_POLYLINE, kPoints, p, nullptr};
+    carved.insert(p);
+  }
+  const float xy[] = {-1, -2, -3, -4};
+  OB_PolylineGeometry heap{OB_POLYLINE, 2, nullptr, nullptr};
+  ASSERT_EQ(OB_MakePointList(&heap.points, 2, xy), 1);
+  for (int i = 0; i < kLists; ++i) {
+    if (i % 3 == 0) OB_FreePolylineGeometry(&lists[i], OB_POLYLINE_ALL_MASK, 0);
+    if (i % 3 == 1) ASSERT_EQ(OB_CopyPolylineGeometry(&lists[i], &heap, OB_POLYLINE_ALL_MASK), 1);
+    if (i % 3 == 2)
+      ASSERT_EQ(OB_CopyPolylineGeometry(&lists[i], &lists[i], OB_POLYLINE_ALL_MASK), 1);
+  }
+  for (int i = 0; i < kLists; ++i) {
+    SCOPED_TRACE(i);
+    const OB_PolylineGeometry& g = lists[i];
+    if (i % 3 == 0) {
+      EXPECT_EQ(g.points, nullptr);
+    } else if (i % 3 == 1) {
+      ASSERT_EQ(g.npoints, 2);
+      EXPECT_EQ(g.points[1].x, -3);
+    } else {
+      ASSERT_EQ(g.npoints, kPoints);
+      EXPECT_EQ(g.points[0].x, float(i));
+      EXPECT_EQ(g.points[kPoints - 1].y, float(kPoints - 1));
+    }
+  }
+  OB_Point* large = OB_NewPointList(int64_t{1} << 20);
+  ASSERT_NE(large, nullptr);
+  large[(1 << 20) - 1] = OB_Point{1, 2, 0};
+  OB_FreePointList(large);
+  for (OB_PolylineGeometry& g : lists) OB_FreePolylineGeometry(&g, OB_POLYLINE_ALL_MASK, 0);
+  OB_FreePolylineGeometry(&heap, OB_POLYLINE_ALL_MASK, 0);
+  OB_Point* again = OB_NewPointList(kPoints);
+  EXPECT_EQ(carved.count(again), 1u);
+  OB_FreePointList(again);
+  OB_FreePointList(nullptr);
 }
 
 }  // namespace

@@ -285,6 +285,17 @@ TEST_F(LoadTest, DirectColoursFindTheTablesEntryAsItChanges) {
   EXPECT_STREQ(fresh->name, "R4G5B6");
   EXPECT_EQ(resolve(4, 5, 6), fresh);
   EXPECT_EQ(count(), before + 4);
+  // The colour just answered, recoloured before it is asked again: the
+  // entry of the colour now, not the one that had it.
+  const char* freshName = fresh->name;
+  ASSERT_TRUE(OB_ColorTableRename(table, &freshName, "teal"));
+  ASSERT_TRUE(OB_ColorTableSetRGB(table, "teal", 7, 7, 7));
+  OB_ColorEntry* again = resolve(4, 5, 6);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, fresh);
+  EXPECT_EQ(again->red, 4);
+  EXPECT_EQ(resolve(7, 7, 7), fresh);
+  EXPECT_EQ(count(), before + 5);
 }
 
 TEST_F(LoadTest, ApplicationDataSelectsTheGroupOfObjects) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/ut_pool.h"
+#include "geom/ob_geometry.h"
 #include "model/ob_create.h"
 #include "model/ob_object.h"
 #include "model/ob_select.h"
@@ -110,6 +111,34 @@ TEST_F(UndoTest, ScriptedEditsUndoToTheSnapshotBeforeEachStep) {
   float min2[2], max2[2];
   EXPECT_EQ(OB_UndoLastStep(window, min2, max2, nullptr), 1);
   EXPECT_EQ(OB_GetLastError(), 0);
+}
+
+// A polyline whose points were carved, as a load makes them: edited and
+// undone, deleted and undone, then deleted for good and disposed with the
+// window; its lists go back only through the geometry functions (a carved
+// list given to free() fails under AddressSanitizer).
+TEST_F(UndoTest, CarvedPointsAreEditedUndoneAndDisposed) {
+  OB_Object* a = Append(sheet, OB_KIND_POLYLINE, 0, 0);
+  HV_PolylineObject* line = nullptr;
+  ASSERT_EQ(OB_GetPolylineData(a, &line), 0);
+  OB_Point* carved = OB_NewPointList(line->geometry.npoints);
+  ASSERT_NE(carved, nullptr);
+  std::copy_n(line->geometry.points, line->geometry.npoints, carved);
+  OB_FreePointList(line->geometry.points);
+  line->geometry.points = carved;
+  const std::string loaded = Snapshot();
+
+  ASSERT_EQ(OB_RecordModification(a, OB_UNDO_MODIFIED, OB_UNDO_NEW_STEP), 0);
+  line->geometry.points[1].x += 7;
+  OB_RecomputeObjectExtent(a);
+  EXPECT_NE(Snapshot(), loaded);
+  UndoTo(loaded, "edit");
+  Delete(a, OB_UNDO_NEW_STEP);
+  UndoTo(loaded, "deletion");
+  ASSERT_EQ(OB_GetPolylineData(a, &line), 0);
+  ASSERT_EQ(OB_RecordModification(a, OB_UNDO_MODIFIED, OB_UNDO_NEW_STEP), 0);
+  line->geometry.points[0].y -= 3;
+  Delete(a, OB_UNDO_NEW_STEP);
 }
 
 // Created objects are removed again; the area covers both, widened by six
