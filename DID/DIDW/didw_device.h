@@ -192,6 +192,8 @@ int DIDW_DrawMarkerPoints(DID_Context* ctx, const OB_Point* points, int count,
 int DIDW_DrawMarkers(DID_Context* ctx, const HV_PolymarkerObject* markers, double referenceLength,
                      int extra);
 int DIDW_DrawSpans(DID_Context* ctx, int count, const int16_t* spans, int16_t dx, int16_t dy);
+int DIDW_DrawTextBar(DID_Context* ctx, const OB_LineAttributes* line, const OB_Point* points,
+                     int count, int rasterOp);
 int DIDW_DrawGlyphPolygon(DID_Context* ctx, const UT_IPoint* points, int count);
 // Slots 3 and 4 on points the curve routines made (device pixels): outline
 // only when `strokeOnly`, else filled and outlined as the flags say.

@@ -80,6 +80,7 @@ DID_DeviceSlots Slots() {
   s.GetTransform = DIDW_GetTransform;
   s.SetBackgroundColor = DIDW_SetBackgroundColor;
   s.ScrollPicture = DIDW_ScrollPicture;
+  s.DrawTextBar = DIDW_DrawTextBar;
   return s;
 }
 

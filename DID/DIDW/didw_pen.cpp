@@ -5,6 +5,7 @@
 #include "DID/DIDW/didw_internal.h"
 #include "DID/DIDW/didw_palette.h"
 #include "foundation/ut_error.h"
+#include "geom/ob_geometry.h"
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
 
@@ -87,13 +88,8 @@ int DefinedDashes(DID_Context* ctx, const OB_LineAttributes* line, int width,
   return count;
 }
 
-// The pen of an edge: width, cap, join, dashes and background of the line
-// bundle, in the current colour (`colour` when given, else the line's).
-HPEN EdgePen(DID_Context* ctx, DIDW_Device* device, const OB_LineAttributes* line, bool highlight,
-             const OB_ColorEntry* colour) {
-  const int cap = line->capCode >= 0 && line->capCode <= 2 ? line->capCode : 0;
-  const int join = line->joinCode >= 0 && line->joinCode <= 4 ? line->joinCode : 0;
-  const int type = line->lineType >= 0 && line->lineType <= 12 ? line->lineType : 0;
+// The pixel width of an edge pen for `line` (0 for the thin pen).
+int EdgePixels(DID_Context* ctx, const OB_LineAttributes* line, bool highlight) {
   double width = 0.0;
   if (ctx->thinLine == 0) {
     width = line->lineWidth;
@@ -107,7 +103,17 @@ HPEN EdgePen(DID_Context* ctx, DIDW_Device* device, const OB_LineAttributes* lin
     if (highlight) width = std::max(width, 4.0);
     width = std::min(width, 200.0);
   }
-  const int pixels = static_cast<int>(width);
+  return static_cast<int>(width);
+}
+
+// The pen of an edge: width, cap, join, dashes and background of the line
+// bundle, in the current colour (`colour` when given, else the line's).
+HPEN EdgePen(DID_Context* ctx, DIDW_Device* device, const OB_LineAttributes* line, bool highlight,
+             const OB_ColorEntry* colour) {
+  const int cap = line->capCode >= 0 && line->capCode <= 2 ? line->capCode : 0;
+  const int join = line->joinCode >= 0 && line->joinCode <= 4 ? line->joinCode : 0;
+  const int type = line->lineType >= 0 && line->lineType <= 12 ? line->lineType : 0;
+  const int pixels = EdgePixels(ctx, line, highlight);
   COLORREF current = 0;
   Resolve(ctx, colour != nullptr ? colour : line->color, true, &current);
   HDC dc = device->drawDC;
@@ -316,6 +322,28 @@ int DIDW_SetFillBrush(DID_Context* ctx, const OB_LineAttributes* line,
   }
   if (brush != nullptr) DIDW_Replace(dc, brush);
   if (pen != nullptr) DIDW_Replace(dc, pen);
+  return 1;
+}
+
+int DIDW_DrawTextBar(DID_Context* ctx, const OB_LineAttributes* line, const OB_Point* points,
+                     int count, int rasterOp) {
+  // Taken here: a solid line of the thin pen on a raster display DC, in a
+  // colour that resolves. Its pixels are the polyline's under a thin solid
+  // pen of that colour; the DC keeps its pen and brush.
+  DIDW_Device* device = DIDW_GetDevice(ctx);
+  if (device == nullptr || device->drawDC == nullptr || line == nullptr || points == nullptr ||
+      count < 2 || count > DIDW_POINT_BUFFER || line->lineType != 1)
+    return -1;
+  HDC dc = device->drawDC;
+  if (GetDeviceCaps(dc, TECHNOLOGY) != DT_RASDISPLAY || EdgePixels(ctx, line, false) != 0)
+    return -1;
+  COLORREF colour = 0;
+  if (!Resolve(ctx, line->color, true, &colour)) return -1;
+  device->edgeFlag = 1;
+  device->fillFlag = 0;
+  DIDW_SetRasterOp(device, rasterOp);
+  for (int i = 0; i < count; ++i) device->points[i] = DIDW_MapPoint(ctx, points[i].x, points[i].y);
+  GdiThinPolyline(dc, device->points, count, colour);
   return 1;
 }
 

@@ -146,6 +146,13 @@ BOOL Polyline(HDC h, const POINT* points, int count) {
   return TRUE;
 }
 
+BOOL GdiThinPolyline(HDC h, const POINT* points, int count, COLORREF colour) {
+  DC* dc = gdi::GetDC(h);
+  if (dc == nullptr || !PointsOk(points, count, 2)) return FALSE;
+  StrokeThinSolid(*dc, colour, std::span<const POINT>(points, static_cast<size_t>(count)));
+  return TRUE;
+}
+
 BOOL Polygon(HDC h, const POINT* points, int count) {
   DC* dc = gdi::GetDC(h);
   if (dc == nullptr || !PointsOk(points, count, 2)) return FALSE;

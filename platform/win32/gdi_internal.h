@@ -299,6 +299,9 @@ constexpr int64_t kSmallClip = 65536;
 void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke);
 // Draws an open polyline of integer device points with the DC's pen.
 void StrokePolyline(DC& dc, std::span<const POINT> points);
+// Strokes an open polyline as a thin solid pen of `colour` selected into
+// the DC would, without the DC's pen.
+void StrokeThinSolid(DC& dc, COLORREF colour, std::span<const POINT> points);
 // Draws open polylines one after the other with the DC's pen, as
 // StrokePolyline would each: `counts` splits `points` into them.
 void StrokePolylines(DC& dc, std::span<const POINT> points, std::span<const size_t> counts);

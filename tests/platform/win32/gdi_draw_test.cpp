@@ -738,3 +738,46 @@ TEST(GdiDraw, PolyDrawCurvesAndClosedFiguresEqualTheirSeparateCalls) {
   EXPECT_EQ(cur.x, 25);
   EXPECT_EQ(cur.y, 36);
 }
+
+TEST(GdiDraw, ThinPolylineWithoutAPenPaintsWhatAThinPenPaints) {
+  // Bars, a diagonal, a lone point, a closed outline and points off the
+  // canvas, under mix modes, a clip of two boxes and a moved origin, in an
+  // RGB and a palette-relative colour; the DC's own pen (wide, dashed) is
+  // not used.
+  const POINT line[] = {{2, 3},   {30, 3},  {30, 6},  {2, 6},   {2, 3},  {17, 20},
+                        {17, 20}, {-8, 33}, {39, 39}, {60, 12}, {5, 12}, {5, -4}};
+  for (COLORREF colour : {RGB(200, 40, 10), PALETTERGB(20, 140, 210)})
+    for (int mode : {R2_COPYPEN, R2_XORPEN, R2_MASKPEN})
+      for (bool clipped : {false, true})
+        for (POINT origin : {POINT{0, 0}, POINT{3, -2}}) {
+          const std::string what = "mode " + std::to_string(mode) + (clipped ? " clipped" : "") +
+                                   " origin " + std::to_string(origin.x);
+          Canvas direct(40, 40), penned(40, 40);
+          for (Canvas* k : {&direct, &penned}) {
+            k->Noise(7);
+            SetROP2(k->dc(), mode);
+            SetViewportOrgEx(k->dc(), origin.x, origin.y, nullptr);
+            if (clipped) {
+              HRGN a = CreateRectRgn(0, 0, 40, 6), b = CreateRectRgn(0, 6, 9, 40);
+              CombineRgn(a, a, b, RGN_OR);
+              SelectClipRgn(k->dc(), a);
+              DeleteObject(G(a));
+              DeleteObject(G(b));
+            }
+          }
+          {
+            Use wide(direct.dc(), G(UserPen(3, {4, 2}, RGB(0, 0, 0))));
+            EXPECT_TRUE(GdiThinPolyline(direct.dc(), line, int(std::size(line)), colour));
+          }
+          {
+            const LOGBRUSH brush{BS_SOLID, colour, 0};
+            Use thin(penned.dc(), G(ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_BEVEL, 0,
+                                                 &brush, 0, nullptr)));
+            Polyline(penned.dc(), line, int(std::size(line)));
+          }
+          EXPECT_EQ(direct.Pixels(), penned.Pixels()) << what;
+        }
+  EXPECT_FALSE(GdiThinPolyline(nullptr, line, 2, 0));
+  Canvas c(4, 4);
+  EXPECT_FALSE(GdiThinPolyline(c.dc(), line, 1, 0));
+}
