@@ -155,6 +155,68 @@ void SpanEndChar() {
   FlushSpans();
 }
 
+// Keeps a whole character's runs with the text's in one pass, as
+// KeepSpans would keep them: false, keeping nothing, when one would be cut
+// into pieces or a coordinate would leave 16 bits (the caller then takes
+// the runs one by one).
+bool KeepCharacter(int x, int y, const int* runs, int count) {
+  GlyphModule& g = G();
+  if (count <= 0 || count > DID_GLYPH_BUFFER) return false;
+  // The runs' extremes, so that 16 bits are checked once for the whole
+  // character.
+  int xMin = INT_MAX, xMax = INT_MIN, rowMin = INT_MAX, rowMax = INT_MIN;
+  bool empty = false;
+  for (const int* r = runs; r != runs + 3 * count; r += 3) {
+    empty |= r[1] >= r[2];
+    xMin = std::min(xMin, r[1]);
+    xMax = std::max(xMax, r[2] - 1);
+    rowMin = std::min(rowMin, r[0]);
+    rowMax = std::max(rowMax, r[0]);
+  }
+  if (empty || !Fits16(xMin) || !Fits16(xMax) || !Fits16(rowMin) || !Fits16(rowMax)) return false;
+  DID_Context* ctx = g.state.ctx;
+  if (g.textCount > 0 && (ctx != g.textCtx || g.textCount + count > DID_GLYPH_BUFFER))
+    DrawTextSpans();
+  const bool first = g.textCount == 0;
+  const int dx = first ? 0 : x - g.textX, dy = first ? 0 : y - g.textY;
+  if (!Fits16(xMin + dx) || !Fits16(xMax + dx) || !Fits16(rowMin + dy) || !Fits16(rowMax + dy))
+    return false;
+  int16_t* out = g.textSpans + 4 * g.textCount;
+  for (const int* r = runs; r != runs + 3 * count; r += 3, out += 4) {
+    out[0] = static_cast<int16_t>(r[1] + dx);
+    out[1] = out[3] = static_cast<int16_t>(r[0] + dy);
+    out[2] = static_cast<int16_t>(r[2] - 1 + dx);
+  }
+  if (first) g.textX = x, g.textY = y, g.textCtx = ctx;
+  g.textCount += count;
+  return true;
+}
+
+// A whole character: what SpanStartChar, SpanRun for each run and
+// SpanEndChar do, without a call per run.
+void SpanCharacter(TDIS_Fixed escX, TDIS_Fixed escY, int xOrigin, int yOrigin, int width,
+                   int height, const int* runs, int count) {
+  SpanStartChar(escX, escY, xOrigin, yOrigin, width, height);
+  GlyphModule& g = G();
+  if (count <= 0) return;
+  const int x = DID_RoundToDevice(g.spanAccX / 65536.0 + g.penX + g.xOffset);
+  const int y = DID_RoundToDevice(g.penY - g.spanAccY / 65536.0 - g.yOffset1 - g.yOffset2);
+  // A character whose origin does not fit lies far off any window, as in
+  // FlushSpans.
+  if (!Fits16(x) || !Fits16(y)) return;
+  if (KeepCharacter(x, y, runs, count)) return;
+  for (const int* r = runs; r != runs + 3 * count; r += 3) {
+    if (r[1] >= r[2]) continue;
+    if (g.spanCount == DID_GLYPH_BUFFER) FlushSpans();
+    int16_t* s = g.spans + 4 * g.spanCount++;
+    s[0] = static_cast<int16_t>(r[1]);
+    s[1] = static_cast<int16_t>(r[0]);
+    s[2] = static_cast<int16_t>(r[2] - 1);
+    s[3] = static_cast<int16_t>(r[0]);
+  }
+  FlushSpans();
+}
+
 // --- outlines --------------------------------------------------------------
 
 void GlyphStartChar() {
@@ -206,7 +268,7 @@ TDIS_Fixed Fixed(double v, bool* ok) {
 }  // namespace
 
 int DID_InstallSpanOutput(void) {
-  static const TDIS_SpanOutput table{SpanStartChar, SpanRun, Nothing, SpanEndChar};
+  static const TDIS_SpanOutput table{SpanStartChar, SpanRun, Nothing, SpanEndChar, SpanCharacter};
   return TDIS_SetSpanOutput(&table, sizeof table);
 }
 

@@ -268,6 +268,13 @@ void CollectSpans(int y, int count, const FT_Span* spans, void* user) {
 // Hands a drawn character to the span output.
 void EmitSpans(const GlyphSpans& g) {
   KitState& kit = Kit();
+  if (kit.spans.character) {
+    static_assert(sizeof(std::array<int, 3>) == 3 * sizeof(int));
+    kit.spans.character(g.escX, g.escY, g.left, g.bottom, g.width, g.height,
+                        g.runs.empty() ? nullptr : g.runs.front().data(),
+                        static_cast<int>(g.runs.size()));
+    return;
+  }
   if (kit.spans.startChar) kit.spans.startChar(g.escX, g.escY, g.left, g.bottom, g.width, g.height);
   if (kit.spans.span)
     for (const auto& r : g.runs) kit.spans.span(r[0], r[1], r[2]);
