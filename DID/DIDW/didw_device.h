@@ -99,6 +99,7 @@ struct DIDW_Device {
   HRGN clipRegion, clipPart;
   int originX, originY;
   HBITMAP lastOffscreen;  // bitmap of the buffer slot 1 made last; captures read it
+  HPEN edgePen;           // the edge pen made last, recoloured while drawDC holds it
 };
 
 // ---- Opening, closing, targets (didw_open.cpp) ------------------------------

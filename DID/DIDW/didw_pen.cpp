@@ -131,8 +131,19 @@ HPEN EdgePen(DID_Context* ctx, DIDW_Device* device, const OB_LineAttributes* lin
   const DWORD style =
       PS_GEOMETRIC | device->endCaps[cap] | device->joins[join] | (count ? PS_USERSTYLE : 0);
   const LOGBRUSH brush{BS_SOLID, device->current, 0};
+  // The edge pen made last, while the DC still holds it, takes the new
+  // colour when the rest of it would be the same: texts and shapes drawn
+  // one after another differ mostly by colour.
+  HPEN last = device->edgePen;
+  if (last != nullptr && GetCurrentObject(dc, OBJ_PEN) == DIDW_Obj(last) &&
+      GdiRecolourPen(last, style, static_cast<DWORD>(pixels), &brush, static_cast<DWORD>(count),
+                     count ? dashes : nullptr)) {
+    device->current = current;
+    return last;
+  }
   HPEN pen = ExtCreatePen(style, static_cast<DWORD>(pixels), &brush, static_cast<DWORD>(count),
                           count ? dashes : nullptr);
+  device->edgePen = pen;
   if (pen == nullptr) {
     const DashRow* row = DashesOf(type);
     pen = CreatePen(static_cast<int>(row != nullptr ? row->fallback : PS_SOLID),
