@@ -333,6 +333,16 @@ int DID_SetGlyphState(const DID_GlyphState* state) {
   return 1;
 }
 
+void DID_ForgetGlyphEscapement(const double* escapement) {
+  GlyphModule& g = G();
+  if (!g.haveState || g.state.escapement != escapement) return;
+  DrawTextSpans();
+  g.state.escapement = nullptr;
+  g.first = true;
+  g.spanCount = 0;
+  g.points.clear();
+}
+
 int DID_GetGlyphState(DID_GlyphState* out) {
   if (!out || !G().haveState) return 0;
   *out = G().state;

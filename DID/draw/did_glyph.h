@@ -59,6 +59,10 @@ int DID_SetGlyphState(const DID_GlyphState* state);
 // are kept and drawn together when the text ends (or the buffer is full).
 void DID_FlushGlyphSpans(void);
 int DID_GetGlyphState(DID_GlyphState* out);
+// What setting the state again with no escapement does, when the state's
+// escapement is `escapement`: a text's run that ends leaves no pointer to
+// its own escapement behind. Nothing otherwise.
+void DID_ForgetGlyphEscapement(const double* escapement);
 int DID_SetGlyphDrawing(int on);
 // The last character's outline points: device pixels without a transform;
 // with one, the points mapped by it as reals (x, y pairs). The arrays stay

@@ -47,13 +47,7 @@ struct GlyphRun {
   GlyphRun(const GlyphRun&) = delete;
   GlyphRun& operator=(const GlyphRun&) = delete;
   // The glyph state must not keep pointing at this run's escapement.
-  ~GlyphRun() {
-    DID_GlyphState state;
-    if (DID_GetGlyphState(&state) && state.escapement == escapement) {
-      state.escapement = nullptr;
-      DID_SetGlyphState(&state);
-    }
-  }
+  ~GlyphRun() { DID_ForgetGlyphEscapement(escapement); }
 
   double escapement[2] = {0, 0};
   double base[2], up[2];

@@ -605,10 +605,11 @@ int TDIS_MakeChar(unsigned int code) {
   const TDIS_Specs& sp = kit.specs;
   UnscaledGlyph* cached = kit.face->units_per_EM > 0 ? CachedGlyph(code) : nullptr;
   if (cached) {
-    for (const UnscaledGlyph::SizedSpans& d : cached->drawn)
-      if (d.xx == sp.xx && d.xy == sp.xy && d.yx == sp.yx && d.yy == sp.yy) {
-        EmitSpans(d.spans);
-        return d.spans.result;
+    // Newest first: a text draws its characters at one size and turn.
+    for (auto d = cached->drawn.rbegin(); d != cached->drawn.rend(); ++d)
+      if (d->xx == sp.xx && d->xy == sp.xy && d->yx == sp.yx && d->yy == sp.yy) {
+        EmitSpans(d->spans);
+        return d->spans.result;
       }
   }
   GlyphSpans drawn = TransformedGlyph(code, &copy, &points, &outline, &escX, &escY)
