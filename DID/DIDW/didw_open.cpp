@@ -81,6 +81,7 @@ DID_DeviceSlots Slots() {
   s.SetBackgroundColor = DIDW_SetBackgroundColor;
   s.ScrollPicture = DIDW_ScrollPicture;
   s.DrawTextBar = DIDW_DrawTextBar;
+  s.DrawTextRows = DIDW_DrawTextRows;
   return s;
 }
 

@@ -336,26 +336,57 @@ int DIDW_SetFillBrush(DID_Context* ctx, const OB_LineAttributes* line,
   return 1;
 }
 
-int DIDW_DrawTextBar(DID_Context* ctx, const OB_LineAttributes* line, const OB_Point* points,
-                     int count, int rasterOp) {
-  // Taken here: a solid line of the thin pen on a raster display DC, in a
-  // colour that resolves. Its pixels are the polyline's under a thin solid
-  // pen of that colour; the DC keeps its pen and brush.
+namespace {
+
+// The device and the colour a text's thin solid line paints in without a
+// pen: a solid line of the thin pen on a raster display DC, in a colour
+// that resolves (then the current colour). Null when the line is left to
+// the pen's way.
+DIDW_Device* TextPen(DID_Context* ctx, const OB_LineAttributes* line, COLORREF* colour) {
   DIDW_Device* device = DIDW_GetDevice(ctx);
-  if (device == nullptr || device->drawDC == nullptr || line == nullptr || points == nullptr ||
-      count < 2 || count > DIDW_POINT_BUFFER || line->lineType != 1)
-    return -1;
-  HDC dc = device->drawDC;
-  if (GetDeviceCaps(dc, TECHNOLOGY) != DT_RASDISPLAY || EdgePixels(ctx, line, false) != 0)
-    return -1;
-  COLORREF colour = 0;
-  if (!Resolve(ctx, line->color, true, &colour)) return -1;
+  if (device == nullptr || device->drawDC == nullptr || line == nullptr || line->lineType != 1)
+    return nullptr;
+  if (GetDeviceCaps(device->drawDC, TECHNOLOGY) != DT_RASDISPLAY ||
+      EdgePixels(ctx, line, false) != 0 || !Resolve(ctx, line->color, true, colour))
+    return nullptr;
+  return device;
+}
+
+// What setting a hollow fill with the line's visible edge leaves in the
+// device's own state.
+void TakeEdge(DIDW_Device* device, int rasterOp) {
   device->edgeFlag = 1;
   device->fillFlag = 0;
   DIDW_SetRasterOp(device, rasterOp);
+}
+
+}  // namespace
+
+int DIDW_DrawTextBar(DID_Context* ctx, const OB_LineAttributes* line, const OB_Point* points,
+                     int count, int rasterOp) {
+  // The bar's pixels are the polyline's under a thin solid pen of the
+  // line's colour; the DC keeps its pen and brush.
+  if (points == nullptr || count < 2 || count > DIDW_POINT_BUFFER) return -1;
+  COLORREF colour = 0;
+  DIDW_Device* device = TextPen(ctx, line, &colour);
+  if (device == nullptr) return -1;
+  TakeEdge(device, rasterOp);
   for (int i = 0; i < count; ++i) device->points[i] = DIDW_MapPoint(ctx, points[i].x, points[i].y);
-  GdiThinPolyline(dc, device->points, count, colour);
+  GdiThinPolyline(device->drawDC, device->points, count, colour);
   return 1;
+}
+
+int DIDW_DrawTextRows(DID_Context* ctx, const OB_LineAttributes* line, int rasterOp, int count,
+                      const int16_t* rows, int16_t x, int16_t y) {
+  // The rows' pixels are those GdiPolyRows paints under a thin solid pen of
+  // the line's colour; the DC keeps its pen and brush.
+  COLORREF colour = 0;
+  DIDW_Device* device = TextPen(ctx, line, &colour);
+  if (device == nullptr) return -1;
+  if (count <= 0) return 1;
+  if (rows == nullptr) return 0;
+  TakeEdge(device, rasterOp);
+  return GdiPolyRowsIn(device->drawDC, rows, count, x, y, colour) ? 1 : 0;
 }
 
 int DIDW_SetLinePen(DID_Context* ctx, const OB_ColorEntry* colour, int) {

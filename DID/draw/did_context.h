@@ -57,7 +57,7 @@ enum DID_TargetKind : int {
 };
 
 enum : int {
-  DID_SLOT_COUNT = 63,
+  DID_SLOT_COUNT = 64,
   DID_MAX_CLIP_RECTS = 10,
   DID_PATTERN_TABLE_SIZE = 50,
 };
@@ -246,6 +246,12 @@ struct DID_DeviceSlots {
   // would draw them. -1 when the device leaves it to those two calls.
   int (*DrawTextBar)(DID_Context* ctx, const OB_LineAttributes* line, const OB_Point* points,
                      int count, int rasterOp);
+  // 64: a text's glyph rows as slot 10 draws them once a hollow fill with
+  // a visible edge of `line` is set under `rasterOp`, without that set-up.
+  // With no rows it only answers whether it takes this line's rows: 1 when
+  // it does, -1 when it leaves them to the set-up and slot 10.
+  int (*DrawTextRows)(DID_Context* ctx, const OB_LineAttributes* line, int rasterOp, int count,
+                      const int16_t* rows, int16_t x, int16_t y);
 };
 
 static_assert(sizeof(DID_DeviceSlots) == DID_SLOT_COUNT * sizeof(void (*)()),

@@ -47,6 +47,10 @@ struct GlyphModule {
   int textCount = 0;
   int textX = 0, textY = 0;
   DID_Context* textCtx = nullptr;
+  // The line the text's rows go to the device with in one call (slot 64),
+  // null when the device's pen was set for them.
+  const OB_LineAttributes* rowLine = nullptr;
+  int rowRasterOp = 0;
 };
 
 GlyphModule& G() {
@@ -67,9 +71,12 @@ void DrawTextSpans() {
   const int count = g.textCount;
   g.textCount = 0;
   DID_Context* ctx = g.textCtx;
-  if (count > 0 && ctx && ctx->slots.DrawSpans)
-    ctx->slots.DrawSpans(ctx, count, g.textSpans, static_cast<int16_t>(g.textX),
-                         static_cast<int16_t>(g.textY));
+  if (count <= 0 || !ctx) return;
+  const int16_t x = static_cast<int16_t>(g.textX), y = static_cast<int16_t>(g.textY);
+  if (g.rowLine && ctx->slots.DrawTextRows &&
+      ctx->slots.DrawTextRows(ctx, g.rowLine, g.rowRasterOp, count, g.textSpans, x, y) >= 0)
+    return;
+  if (ctx->slots.DrawSpans) ctx->slots.DrawSpans(ctx, count, g.textSpans, x, y);
 }
 
 bool Fits16(int v) {
@@ -347,6 +354,12 @@ int DID_GetGlyphState(DID_GlyphState* out) {
   if (!out || !G().haveState) return 0;
   *out = G().state;
   return 1;
+}
+
+void DID_SetGlyphRowLine(const OB_LineAttributes* line, int rasterOp) {
+  GlyphModule& g = G();
+  g.rowLine = line;
+  g.rowRasterOp = rasterOp;
 }
 
 int DID_SetGlyphDrawing(int on) {

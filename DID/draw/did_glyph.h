@@ -59,6 +59,10 @@ int DID_SetGlyphState(const DID_GlyphState* state);
 // are kept and drawn together when the text ends (or the buffer is full).
 void DID_FlushGlyphSpans(void);
 int DID_GetGlyphState(DID_GlyphState* out);
+// The line whose colour the text's spans are drawn in through slot 64,
+// which sets no pen for them; null: through slot 10 with the pen set.
+// Kept until set again.
+void DID_SetGlyphRowLine(const OB_LineAttributes* line, int rasterOp);
 // What setting the state again with no escapement does, when the state's
 // escapement is `escapement`: a text's run that ends leaves no pointer to
 // its own escapement behind. Nothing otherwise.

@@ -178,14 +178,22 @@ int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int ra
   }
   int result = 1;
   if (hd >= kReadablePixels) {
-    SetFill(ctx, &line, 0, a->color, 1, rasterOp);
+    // The device may take the text's rows in the line's colour without a
+    // pen made for them.
+    const bool direct = ctx->slots.DrawTextRows != nullptr &&
+                        ctx->slots.DrawTextRows(ctx, &line, rasterOp, 0, nullptr, 0, 0) == 1;
+    if (!direct) SetFill(ctx, &line, 0, a->color, 1, rasterOp);
     DID_SetGlyphDrawing(1);
-    GlyphRun run;
-    int started = run.Start(ctx, text, withMatrix, DID_GLYPH_SPANS);
-    if (started == 0) result = 0;
-    if (started == 1)
-      for (const uint16_t* c = text->content.text; *c; ++c) run.Make(*c);
-    DID_FlushGlyphSpans();
+    {
+      GlyphRun run;
+      DID_SetGlyphRowLine(direct ? &line : nullptr, rasterOp);
+      int started = run.Start(ctx, text, withMatrix, DID_GLYPH_SPANS);
+      if (started == 0) result = 0;
+      if (started == 1)
+        for (const uint16_t* c = text->content.text; *c; ++c) run.Make(*c);
+      DID_FlushGlyphSpans();
+    }
+    DID_SetGlyphRowLine(nullptr, 0);
   } else {
     // The device may draw the bar in one call, without making a pen for it.
     int drawn = -1;

@@ -275,6 +275,9 @@ uint64_t GdiClipSerial(HDC dc);
 // move-to (x1, y) and line-to (x2 + 1, y) of each row, at the cost of a
 // fill. FALSE, drawing nothing, when a row's two y differ.
 BOOL GdiPolyRows(HDC dc, const int16_t* rows, int count, int dx, int dy);
+// What GdiPolyRows draws with a thin solid pen of `colour` selected, without
+// making or selecting the pen.
+BOOL GdiPolyRowsIn(HDC dc, const int16_t* rows, int count, int dx, int dy, COLORREF colour);
 // Paints what Polyline paints with a thin solid pen of `colour` selected
 // (under the DC's mix mode and clip), without making or selecting the pen.
 BOOL GdiThinPolyline(HDC dc, const POINT* points, int count, COLORREF colour);

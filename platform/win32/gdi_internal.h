@@ -308,6 +308,9 @@ void StrokePolylines(DC& dc, std::span<const POINT> points, std::span<const size
 // Draws pixel rows {x1, y, x2, y} moved by (dx, dy) with the DC's pen, as
 // the two-point polylines (x1, y)-(x2 + 1, y) would be drawn one by one.
 void StrokeRows(DC& dc, const int16_t* rows, int count, int dx, int dy);
+// The rows as StrokeRows paints them with a thin solid pen of `colour`,
+// without the DC's pen.
+void StrokeRowsSolid(DC& dc, COLORREF colour, const int16_t* rows, int count, int dx, int dy);
 // Fills a region (device coordinates) with a brush under the DC's mix mode.
 void FillRegionWith(DC& dc, const pixman_region32_t* region, const Brush* brush, int rop2);
 // Sets a region to the rectangle (corners in any order), clamped to what

@@ -54,10 +54,10 @@ void WithRop(int rop, F&& f) {
     PW_ROP_CASE(7)
     PW_ROP_CASE(8)
     PW_ROP_CASE(9)
-    PW_ROP_CASE(10) PW_ROP_CASE(11) PW_ROP_CASE(12) PW_ROP_CASE(13) PW_ROP_CASE(14) PW_ROP_CASE(15)
-        PW_ROP_CASE(16)
+    PW_ROP_CASE(10)
+    PW_ROP_CASE(11) PW_ROP_CASE(12) PW_ROP_CASE(13) PW_ROP_CASE(14) PW_ROP_CASE(15) PW_ROP_CASE(16)
 #undef PW_ROP_CASE
-            default : break;
+        default : break;
   }
 }
 
@@ -1432,33 +1432,14 @@ void StrokePolylines(DC& dc, std::span<const POINT> points, std::span<const size
   if (!pp.pen.none) StrokeThin(dc, *dc.pen, pp, points, counts);
 }
 
-void StrokeRows(DC& dc, const int16_t* rows, int count, int dx, int dy) {
-  if (dc.surface == nullptr || count <= 0) return;
-  const Pen& pen = *dc.pen;
-  if (!pen.IsThin() || !pen.dashes.empty()) {
-    // Wide and dashed pens take the polylines' own way; a row of no length
-    // is no polyline.
-    std::vector<POINT> points;
-    std::vector<size_t> counts;
-    for (int i = 0; i < count; ++i) {
-      const int16_t* r = rows + 4 * i;
-      const POINT a{r[0] + dx, r[1] + dy}, b{r[2] + dx + 1, r[3] + dy};
-      if (a.x == b.x) continue;
-      points.push_back(a);
-      points.push_back(b);
-      counts.push_back(2);
-    }
-    StrokePolylines(dc, points, counts);
-    return;
-  }
-  PenPaints pp = MakePenPaints(dc);
-  if (pp.pen.none) return;
-  // A thin solid pen: each row's pixels take the pen's colour under the
-  // mix mode, clip box by clip box.
+namespace {
+
+// A thin solid pen of device colour `pc`: each row's pixels take the
+// colour under the mix mode, clip box by clip box.
+void PaintRows(DC& dc, uint32_t pc, const int16_t* rows, int count, int dx, int dy) {
   Bitmap& surf = *dc.surface;
   int n = 0;
   pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
-  const uint32_t pc = pp.pen.colour;
   const int64_t ox = int64_t{dc.viewport.x} + dx, oy = int64_t{dc.viewport.y} + dy;
   for (int bi = 0; bi < n; ++bi) {
     const pixman_box32_t& b = boxes[bi];
@@ -1480,6 +1461,37 @@ void StrokeRows(DC& dc, const int16_t* rows, int count, int dx, int dy) {
       }
     });
   }
+}
+
+}  // namespace
+
+void StrokeRows(DC& dc, const int16_t* rows, int count, int dx, int dy) {
+  if (dc.surface == nullptr || count <= 0) return;
+  const Pen& pen = *dc.pen;
+  if (!pen.IsThin() || !pen.dashes.empty()) {
+    // Wide and dashed pens take the polylines' own way; a row of no length
+    // is no polyline.
+    std::vector<POINT> points;
+    std::vector<size_t> counts;
+    for (int i = 0; i < count; ++i) {
+      const int16_t* r = rows + 4 * i;
+      const POINT a{r[0] + dx, r[1] + dy}, b{r[2] + dx + 1, r[3] + dy};
+      if (a.x == b.x) continue;
+      points.push_back(a);
+      points.push_back(b);
+      counts.push_back(2);
+    }
+    StrokePolylines(dc, points, counts);
+    return;
+  }
+  PenPaints pp = MakePenPaints(dc);
+  if (pp.pen.none) return;
+  PaintRows(dc, pp.pen.colour, rows, count, dx, dy);
+}
+
+void StrokeRowsSolid(DC& dc, COLORREF colour, const int16_t* rows, int count, int dx, int dy) {
+  if (dc.surface == nullptr || count <= 0) return;
+  PaintRows(dc, DevColour(dc, colour), rows, count, dx, dy);
 }
 
 void FillRegionWith(DC& dc, const pixman_region32_t* region, const Brush* brush, int rop2) {
