@@ -99,6 +99,7 @@ struct DIDW_Device {
   HRGN clipRegion, clipPart;
   int originX, originY;
   HBITMAP lastOffscreen;  // bitmap of the buffer slot 1 made last; captures read it
+  HPEN edgePen;           // the edge pen made last, recoloured while drawDC holds it
 };
 
 // ---- Opening, closing, targets (didw_open.cpp) ------------------------------
@@ -192,6 +193,10 @@ int DIDW_DrawMarkerPoints(DID_Context* ctx, const OB_Point* points, int count,
 int DIDW_DrawMarkers(DID_Context* ctx, const HV_PolymarkerObject* markers, double referenceLength,
                      int extra);
 int DIDW_DrawSpans(DID_Context* ctx, int count, const int16_t* spans, int16_t dx, int16_t dy);
+int DIDW_DrawTextBar(DID_Context* ctx, const OB_LineAttributes* line, const OB_Point* points,
+                     int count, int rasterOp);
+int DIDW_DrawTextRows(DID_Context* ctx, const OB_LineAttributes* line, int rasterOp, int count,
+                      const int16_t* rows, int16_t x, int16_t y);
 int DIDW_DrawGlyphPolygon(DID_Context* ctx, const UT_IPoint* points, int count);
 // Slots 3 and 4 on points the curve routines made (device pixels): outline
 // only when `strokeOnly`, else filled and outlined as the flags say.

@@ -80,6 +80,8 @@ DID_DeviceSlots Slots() {
   s.GetTransform = DIDW_GetTransform;
   s.SetBackgroundColor = DIDW_SetBackgroundColor;
   s.ScrollPicture = DIDW_ScrollPicture;
+  s.DrawTextBar = DIDW_DrawTextBar;
+  s.DrawTextRows = DIDW_DrawTextRows;
   return s;
 }
 

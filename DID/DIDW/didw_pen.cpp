@@ -5,6 +5,7 @@
 #include "DID/DIDW/didw_internal.h"
 #include "DID/DIDW/didw_palette.h"
 #include "foundation/ut_error.h"
+#include "geom/ob_geometry.h"
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
 
@@ -87,13 +88,8 @@ int DefinedDashes(DID_Context* ctx, const OB_LineAttributes* line, int width,
   return count;
 }
 
-// The pen of an edge: width, cap, join, dashes and background of the line
-// bundle, in the current colour (`colour` when given, else the line's).
-HPEN EdgePen(DID_Context* ctx, DIDW_Device* device, const OB_LineAttributes* line, bool highlight,
-             const OB_ColorEntry* colour) {
-  const int cap = line->capCode >= 0 && line->capCode <= 2 ? line->capCode : 0;
-  const int join = line->joinCode >= 0 && line->joinCode <= 4 ? line->joinCode : 0;
-  const int type = line->lineType >= 0 && line->lineType <= 12 ? line->lineType : 0;
+// The pixel width of an edge pen for `line` (0 for the thin pen).
+int EdgePixels(DID_Context* ctx, const OB_LineAttributes* line, bool highlight) {
   double width = 0.0;
   if (ctx->thinLine == 0) {
     width = line->lineWidth;
@@ -107,7 +103,17 @@ HPEN EdgePen(DID_Context* ctx, DIDW_Device* device, const OB_LineAttributes* lin
     if (highlight) width = std::max(width, 4.0);
     width = std::min(width, 200.0);
   }
-  const int pixels = static_cast<int>(width);
+  return static_cast<int>(width);
+}
+
+// The pen of an edge: width, cap, join, dashes and background of the line
+// bundle, in the current colour (`colour` when given, else the line's).
+HPEN EdgePen(DID_Context* ctx, DIDW_Device* device, const OB_LineAttributes* line, bool highlight,
+             const OB_ColorEntry* colour) {
+  const int cap = line->capCode >= 0 && line->capCode <= 2 ? line->capCode : 0;
+  const int join = line->joinCode >= 0 && line->joinCode <= 4 ? line->joinCode : 0;
+  const int type = line->lineType >= 0 && line->lineType <= 12 ? line->lineType : 0;
+  const int pixels = EdgePixels(ctx, line, highlight);
   COLORREF current = 0;
   Resolve(ctx, colour != nullptr ? colour : line->color, true, &current);
   HDC dc = device->drawDC;
@@ -125,8 +131,19 @@ HPEN EdgePen(DID_Context* ctx, DIDW_Device* device, const OB_LineAttributes* lin
   const DWORD style =
       PS_GEOMETRIC | device->endCaps[cap] | device->joins[join] | (count ? PS_USERSTYLE : 0);
   const LOGBRUSH brush{BS_SOLID, device->current, 0};
+  // The edge pen made last, while the DC still holds it, takes the new
+  // colour when the rest of it would be the same: texts and shapes drawn
+  // one after another differ mostly by colour.
+  HPEN last = device->edgePen;
+  if (last != nullptr && GetCurrentObject(dc, OBJ_PEN) == DIDW_Obj(last) &&
+      GdiRecolourPen(last, style, static_cast<DWORD>(pixels), &brush, static_cast<DWORD>(count),
+                     count ? dashes : nullptr)) {
+    device->current = current;
+    return last;
+  }
   HPEN pen = ExtCreatePen(style, static_cast<DWORD>(pixels), &brush, static_cast<DWORD>(count),
                           count ? dashes : nullptr);
+  device->edgePen = pen;
   if (pen == nullptr) {
     const DashRow* row = DashesOf(type);
     pen = CreatePen(static_cast<int>(row != nullptr ? row->fallback : PS_SOLID),
@@ -317,6 +334,59 @@ int DIDW_SetFillBrush(DID_Context* ctx, const OB_LineAttributes* line,
   if (brush != nullptr) DIDW_Replace(dc, brush);
   if (pen != nullptr) DIDW_Replace(dc, pen);
   return 1;
+}
+
+namespace {
+
+// The device and the colour a text's thin solid line paints in without a
+// pen: a solid line of the thin pen on a raster display DC, in a colour
+// that resolves (then the current colour). Null when the line is left to
+// the pen's way.
+DIDW_Device* TextPen(DID_Context* ctx, const OB_LineAttributes* line, COLORREF* colour) {
+  DIDW_Device* device = DIDW_GetDevice(ctx);
+  if (device == nullptr || device->drawDC == nullptr || line == nullptr || line->lineType != 1)
+    return nullptr;
+  if (GetDeviceCaps(device->drawDC, TECHNOLOGY) != DT_RASDISPLAY ||
+      EdgePixels(ctx, line, false) != 0 || !Resolve(ctx, line->color, true, colour))
+    return nullptr;
+  return device;
+}
+
+// What setting a hollow fill with the line's visible edge leaves in the
+// device's own state.
+void TakeEdge(DIDW_Device* device, int rasterOp) {
+  device->edgeFlag = 1;
+  device->fillFlag = 0;
+  DIDW_SetRasterOp(device, rasterOp);
+}
+
+}  // namespace
+
+int DIDW_DrawTextBar(DID_Context* ctx, const OB_LineAttributes* line, const OB_Point* points,
+                     int count, int rasterOp) {
+  // The bar's pixels are the polyline's under a thin solid pen of the
+  // line's colour; the DC keeps its pen and brush.
+  if (points == nullptr || count < 2 || count > DIDW_POINT_BUFFER) return -1;
+  COLORREF colour = 0;
+  DIDW_Device* device = TextPen(ctx, line, &colour);
+  if (device == nullptr) return -1;
+  TakeEdge(device, rasterOp);
+  for (int i = 0; i < count; ++i) device->points[i] = DIDW_MapPoint(ctx, points[i].x, points[i].y);
+  GdiThinPolyline(device->drawDC, device->points, count, colour);
+  return 1;
+}
+
+int DIDW_DrawTextRows(DID_Context* ctx, const OB_LineAttributes* line, int rasterOp, int count,
+                      const int16_t* rows, int16_t x, int16_t y) {
+  // The rows' pixels are those GdiPolyRows paints under a thin solid pen of
+  // the line's colour; the DC keeps its pen and brush.
+  COLORREF colour = 0;
+  DIDW_Device* device = TextPen(ctx, line, &colour);
+  if (device == nullptr) return -1;
+  if (count <= 0) return 1;
+  if (rows == nullptr) return 0;
+  TakeEdge(device, rasterOp);
+  return GdiPolyRowsIn(device->drawDC, rows, count, x, y, colour) ? 1 : 0;
 }
 
 int DIDW_SetLinePen(DID_Context* ctx, const OB_ColorEntry* colour, int) {

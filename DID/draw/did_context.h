@@ -57,7 +57,7 @@ enum DID_TargetKind : int {
 };
 
 enum : int {
-  DID_SLOT_COUNT = 62,
+  DID_SLOT_COUNT = 64,
   DID_MAX_CLIP_RECTS = 10,
   DID_PATTERN_TABLE_SIZE = 50,
 };
@@ -240,6 +240,18 @@ struct DID_DeviceSlots {
   // window, ignoring the clip; what comes into view keeps its old pixels
   // until it is repainted.
   int (*ScrollPicture)(DID_Context* ctx, int dx, int dy);
+  // 63: the placeholder of a text too small to read: `count` world points
+  // as an open polyline in the pen of `line`, drawn as setting a hollow
+  // fill with a visible edge of `line` under `rasterOp` and then slot 32
+  // would draw them. -1 when the device leaves it to those two calls.
+  int (*DrawTextBar)(DID_Context* ctx, const OB_LineAttributes* line, const OB_Point* points,
+                     int count, int rasterOp);
+  // 64: a text's glyph rows as slot 10 draws them once a hollow fill with
+  // a visible edge of `line` is set under `rasterOp`, without that set-up.
+  // With no rows it only answers whether it takes this line's rows: 1 when
+  // it does, -1 when it leaves them to the set-up and slot 10.
+  int (*DrawTextRows)(DID_Context* ctx, const OB_LineAttributes* line, int rasterOp, int count,
+                      const int16_t* rows, int16_t x, int16_t y);
 };
 
 static_assert(sizeof(DID_DeviceSlots) == DID_SLOT_COUNT * sizeof(void (*)()),

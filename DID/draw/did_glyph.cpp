@@ -48,6 +48,10 @@ struct GlyphModule {
   int textCount = 0;
   int textX = 0, textY = 0;
   DID_Context* textCtx = nullptr;
+  // The line the text's rows go to the device with in one call (slot 64),
+  // null when the device's pen was set for them.
+  const OB_LineAttributes* rowLine = nullptr;
+  int rowRasterOp = 0;
 };
 
 GlyphModule& G() {
@@ -68,9 +72,12 @@ void DrawTextSpans() {
   const int count = g.textCount;
   g.textCount = 0;
   DID_Context* ctx = g.textCtx;
-  if (count > 0 && ctx && ctx->slots.DrawSpans)
-    ctx->slots.DrawSpans(ctx, count, g.textSpans, static_cast<int16_t>(g.textX),
-                         static_cast<int16_t>(g.textY));
+  if (count <= 0 || !ctx) return;
+  const int16_t x = static_cast<int16_t>(g.textX), y = static_cast<int16_t>(g.textY);
+  if (g.rowLine && ctx->slots.DrawTextRows &&
+      ctx->slots.DrawTextRows(ctx, g.rowLine, g.rowRasterOp, count, g.textSpans, x, y) >= 0)
+    return;
+  if (ctx->slots.DrawSpans) ctx->slots.DrawSpans(ctx, count, g.textSpans, x, y);
 }
 
 bool Fits16(int v) {
@@ -156,6 +163,68 @@ void SpanEndChar() {
   FlushSpans();
 }
 
+// Keeps a whole character's runs with the text's in one pass, as
+// KeepSpans would keep them: false, keeping nothing, when one would be cut
+// into pieces or a coordinate would leave 16 bits (the caller then takes
+// the runs one by one).
+bool KeepCharacter(int x, int y, const int* runs, int count) {
+  GlyphModule& g = G();
+  if (count <= 0 || count > DID_GLYPH_BUFFER) return false;
+  // The runs' extremes, so that 16 bits are checked once for the whole
+  // character.
+  int xMin = INT_MAX, xMax = INT_MIN, rowMin = INT_MAX, rowMax = INT_MIN;
+  bool empty = false;
+  for (const int* r = runs; r != runs + 3 * count; r += 3) {
+    empty |= r[1] >= r[2];
+    xMin = std::min(xMin, r[1]);
+    xMax = std::max(xMax, r[2] - 1);
+    rowMin = std::min(rowMin, r[0]);
+    rowMax = std::max(rowMax, r[0]);
+  }
+  if (empty || !Fits16(xMin) || !Fits16(xMax) || !Fits16(rowMin) || !Fits16(rowMax)) return false;
+  DID_Context* ctx = g.state.ctx;
+  if (g.textCount > 0 && (ctx != g.textCtx || g.textCount + count > DID_GLYPH_BUFFER))
+    DrawTextSpans();
+  const bool first = g.textCount == 0;
+  const int dx = first ? 0 : x - g.textX, dy = first ? 0 : y - g.textY;
+  if (!Fits16(xMin + dx) || !Fits16(xMax + dx) || !Fits16(rowMin + dy) || !Fits16(rowMax + dy))
+    return false;
+  int16_t* out = g.textSpans + 4 * g.textCount;
+  for (const int* r = runs; r != runs + 3 * count; r += 3, out += 4) {
+    out[0] = static_cast<int16_t>(r[1] + dx);
+    out[1] = out[3] = static_cast<int16_t>(r[0] + dy);
+    out[2] = static_cast<int16_t>(r[2] - 1 + dx);
+  }
+  if (first) g.textX = x, g.textY = y, g.textCtx = ctx;
+  g.textCount += count;
+  return true;
+}
+
+// A whole character: what SpanStartChar, SpanRun for each run and
+// SpanEndChar do, without a call per run.
+void SpanCharacter(TDIS_Fixed escX, TDIS_Fixed escY, int xOrigin, int yOrigin, int width,
+                   int height, const int* runs, int count) {
+  SpanStartChar(escX, escY, xOrigin, yOrigin, width, height);
+  GlyphModule& g = G();
+  if (count <= 0) return;
+  const int x = DID_RoundToDevice(g.spanAccX / 65536.0 + g.penX + g.xOffset);
+  const int y = DID_RoundToDevice(g.penY - g.spanAccY / 65536.0 - g.yOffset1 - g.yOffset2);
+  // A character whose origin does not fit lies far off any window, as in
+  // FlushSpans.
+  if (!Fits16(x) || !Fits16(y)) return;
+  if (KeepCharacter(x, y, runs, count)) return;
+  for (const int* r = runs; r != runs + 3 * count; r += 3) {
+    if (r[1] >= r[2]) continue;
+    if (g.spanCount == DID_GLYPH_BUFFER) FlushSpans();
+    int16_t* s = g.spans + 4 * g.spanCount++;
+    s[0] = static_cast<int16_t>(r[1]);
+    s[1] = static_cast<int16_t>(r[0]);
+    s[2] = static_cast<int16_t>(r[2] - 1);
+    s[3] = static_cast<int16_t>(r[0]);
+  }
+  FlushSpans();
+}
+
 // --- outlines --------------------------------------------------------------
 
 void GlyphStartChar() {
@@ -207,7 +276,7 @@ TDIS_Fixed Fixed(double v, bool* ok) {
 }  // namespace
 
 int DID_InstallSpanOutput(void) {
-  static const TDIS_SpanOutput table{SpanStartChar, SpanRun, Nothing, SpanEndChar};
+  static const TDIS_SpanOutput table{SpanStartChar, SpanRun, Nothing, SpanEndChar, SpanCharacter};
   return TDIS_SetSpanOutput(&table, sizeof table);
 }
 
@@ -284,10 +353,26 @@ int DID_SetGlyphState(const DID_GlyphState* state) {
   return 1;
 }
 
+void DID_ForgetGlyphEscapement(const double* escapement) {
+  GlyphModule& g = G();
+  if (!g.haveState || g.state.escapement != escapement) return;
+  DrawTextSpans();
+  g.state.escapement = nullptr;
+  g.first = true;
+  g.spanCount = 0;
+  g.points.clear();
+}
+
 int DID_GetGlyphState(DID_GlyphState* out) {
   if (!out || !G().haveState) return 0;
   *out = G().state;
   return 1;
+}
+
+void DID_SetGlyphRowLine(const OB_LineAttributes* line, int rasterOp) {
+  GlyphModule& g = G();
+  g.rowLine = line;
+  g.rowRasterOp = rasterOp;
 }
 
 int DID_SetGlyphDrawing(int on) {

@@ -59,6 +59,14 @@ int DID_SetGlyphState(const DID_GlyphState* state);
 // are kept and drawn together when the text ends (or the buffer is full).
 void DID_FlushGlyphSpans(void);
 int DID_GetGlyphState(DID_GlyphState* out);
+// The line whose colour the text's spans are drawn in through slot 64,
+// which sets no pen for them; null: through slot 10 with the pen set.
+// Kept until set again.
+void DID_SetGlyphRowLine(const OB_LineAttributes* line, int rasterOp);
+// What setting the state again with no escapement does, when the state's
+// escapement is `escapement`: a text's run that ends leaves no pointer to
+// its own escapement behind. Nothing otherwise.
+void DID_ForgetGlyphEscapement(const double* escapement);
 int DID_SetGlyphDrawing(int on);
 // The last character's outline points: device pixels without a transform;
 // with one, the points mapped by it as reals (x, y pairs). The arrays stay

@@ -47,13 +47,7 @@ struct GlyphRun {
   GlyphRun(const GlyphRun&) = delete;
   GlyphRun& operator=(const GlyphRun&) = delete;
   // The glyph state must not keep pointing at this run's escapement.
-  ~GlyphRun() {
-    DID_GlyphState state;
-    if (DID_GetGlyphState(&state) && state.escapement == escapement) {
-      state.escapement = nullptr;
-      DID_SetGlyphState(&state);
-    }
-  }
+  ~GlyphRun() { DID_ForgetGlyphEscapement(escapement); }
 
   double escapement[2] = {0, 0};
   double base[2], up[2];
@@ -119,27 +113,35 @@ void SetFill(DID_Context* ctx, OB_LineAttributes* line, int style, OB_ColorEntry
 
 }  // namespace
 
-int DID_DrawTextPlaceholder(DID_Context* ctx, const HV_TextObject* text, int extra) {
-  if (!DID_HaveContext(ctx)) return 0;
-  if (!text) return 1;
+namespace {
+
+// The world points of a text's placeholder: a bar along the middle of its
+// extent, or the extent's diagonal for a turned text. Returns their count.
+int PlaceholderPoints(const HV_TextObject* text, OB_Point p[5]) {
   const float* e = text->extent;
   const double h = text->attributes.height;
-  OB_Point p[5] = {};
-  int count;
   if (!MatrixIsIdentity() || text->attributes.baseVector[1] != 0) {
     bool opposite = (text->attributes.baseVector[0] < 0) != (text->attributes.baseVector[1] < 0);
     p[0] = {e[0], opposite ? e[3] : e[1], 0};
     p[1] = {e[2], opposite ? e[1] : e[3], 0};
-    count = 2;
-  } else {
-    float y1 = float(e[1] + h / 2), y2 = float(e[3] - h / 2);
-    p[0] = {e[0], y1, 0};
-    p[1] = {e[2], y1, 0};
-    p[2] = {e[2], y2, 0};
-    p[3] = {e[0], y2, 0};
-    p[4] = p[0];
-    count = 5;
+    return 2;
   }
+  float y1 = float(e[1] + h / 2), y2 = float(e[3] - h / 2);
+  p[0] = {e[0], y1, 0};
+  p[1] = {e[2], y1, 0};
+  p[2] = {e[2], y2, 0};
+  p[3] = {e[0], y2, 0};
+  p[4] = p[0];
+  return 5;
+}
+
+}  // namespace
+
+int DID_DrawTextPlaceholder(DID_Context* ctx, const HV_TextObject* text, int extra) {
+  if (!DID_HaveContext(ctx)) return 0;
+  if (!text) return 1;
+  OB_Point p[5] = {};
+  const int count = PlaceholderPoints(text, p);
   return DID_Forward(ctx, &DID_DeviceSlots::DrawPolygon, 1, p, count, 0, 0, 1, extra);
 }
 
@@ -174,19 +176,37 @@ int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int ra
                        {e[0] - g, e[1] - g, 0}};
     DID_Forward(ctx, &DID_DeviceSlots::DrawPolygon, 1, box, 5, 2, 7, 0, extra);
   }
-  SetFill(ctx, &line, 0, a->color, 1, rasterOp);
-
   int result = 1;
   if (hd >= kReadablePixels) {
+    // The device may take the text's rows in the line's colour without a
+    // pen made for them.
+    const bool direct = ctx->slots.DrawTextRows != nullptr &&
+                        ctx->slots.DrawTextRows(ctx, &line, rasterOp, 0, nullptr, 0, 0) == 1;
+    if (!direct) SetFill(ctx, &line, 0, a->color, 1, rasterOp);
     DID_SetGlyphDrawing(1);
-    GlyphRun run;
-    int started = run.Start(ctx, text, withMatrix, DID_GLYPH_SPANS);
-    if (started == 0) result = 0;
-    if (started == 1)
-      for (const uint16_t* c = text->content.text; *c; ++c) run.Make(*c);
-    DID_FlushGlyphSpans();
+    {
+      GlyphRun run;
+      DID_SetGlyphRowLine(direct ? &line : nullptr, rasterOp);
+      int started = run.Start(ctx, text, withMatrix, DID_GLYPH_SPANS);
+      if (started == 0) result = 0;
+      if (started == 1)
+        for (const uint16_t* c = text->content.text; *c; ++c) run.Make(*c);
+      DID_FlushGlyphSpans();
+    }
+    DID_SetGlyphRowLine(nullptr, 0);
   } else {
-    result = DID_DrawTextPlaceholder(ctx, text, extra);
+    // The device may draw the bar in one call, without making a pen for it.
+    int drawn = -1;
+    if (ctx->slots.DrawTextBar != nullptr) {
+      OB_Point p[5] = {};
+      const int count = PlaceholderPoints(text, p);
+      drawn = ctx->slots.DrawTextBar(ctx, &line, p, count, rasterOp);
+    }
+    if (drawn < 0) {
+      SetFill(ctx, &line, 0, a->color, 1, rasterOp);
+      drawn = DID_DrawTextPlaceholder(ctx, text, extra);
+    }
+    result = drawn;
   }
   if (buttCaps) DID_Forward(ctx, &DID_DeviceSlots::SetButtCapMode, 1, 1);
   if (result == 1 && ctx->boxDisplay)

@@ -23,6 +23,7 @@
 // filtering. It culls nothing beyond what cairo does itself.
 //
 // The corpus folders are followed by a generated drawing of 100,000 texts.
+// A first argument keeps only the folders whose name holds it.
 //
 // Per folder: ms per zoom step (ours, replay, ratio), ms per pan move
 // (ours, full redraw, frame copy), each the median of five rounds of the
@@ -305,7 +306,9 @@ double Median(std::vector<double> v) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  auto wanted = [&](const std::string& name) { return name.find(only) != std::string::npos; };
   const fs::path root = fs::path(PW_CORPUS_DIR) / "cgm";
   if (!fs::is_directory(root)) {
     std::printf("corpus not found at %s\n", root.c_str());
@@ -323,6 +326,7 @@ int main() {
   for (const auto& f : fs::directory_iterator(root)) {
     if (!f.is_directory()) continue;
     const std::string name = f.path().filename().string();
+    if (!wanted(name)) continue;
     const std::vector<std::string> files = pwtest::CorpusFiles("cgm/" + name, ".cgm");
     folders.emplace_back(name, std::vector<fs::path>(files.begin(), files.end()));
   }
@@ -330,7 +334,7 @@ int main() {
   // A text-heavy drawing beside the corpus: 100,000 texts from the drawing
   // generator, in a file removed at the end.
   char generated[] = "/tmp/pw_bench_view_XXXXXX";
-  const int fd = mkstemp(generated);
+  const int fd = wanted("texts-100k") ? mkstemp(generated) : -1;
   if (fd >= 0) {
     close(fd);
     if (benchgen::WriteDrawing(generated, benchgen::Kind::kTexts, 100000, 1) == 0)

@@ -46,13 +46,18 @@ struct TDIS_Specs {
 // advance (16.16 pixels), the bitmap's left column and bottom row (y up,
 // whole pixels, relative to the character origin) and its width and height.
 // Rows of span are counted from the top row of that bitmap downwards, x from
-// its left column; xEnd is exclusive. reserved is never called.
+// its left column; xEnd is exclusive. reserved is never called. When
+// character is set, it takes each character in one call instead of the
+// other three: the arguments of startChar, then `count` runs of three ints
+// {y, xStart, xEnd} as span would get them, in the same order.
 struct TDIS_SpanOutput {
   void (*startChar)(TDIS_Fixed escX, TDIS_Fixed escY, int xOrigin, int yOrigin, int width,
                     int height);
   void (*span)(int y, int xStart, int xEnd);
   void (*reserved)(void);
   void (*endChar)(void);
+  void (*character)(TDIS_Fixed escX, TDIS_Fixed escY, int xOrigin, int yOrigin, int width,
+                    int height, const int* runs, int count);
 };
 
 // Outline output, in table order: contours of straight segments (curves are

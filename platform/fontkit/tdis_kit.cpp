@@ -277,6 +277,13 @@ void CollectSpans(int y, int count, const FT_Span* spans, void* user) {
 // Hands a drawn character to the span output.
 void EmitSpans(const GlyphSpans& g) {
   KitState& kit = Kit();
+  if (kit.spans.character) {
+    static_assert(sizeof(std::array<int, 3>) == 3 * sizeof(int));
+    kit.spans.character(g.escX, g.escY, g.left, g.bottom, g.width, g.height,
+                        g.runs.empty() ? nullptr : g.runs.front().data(),
+                        static_cast<int>(g.runs.size()));
+    return;
+  }
   if (kit.spans.startChar) kit.spans.startChar(g.escX, g.escY, g.left, g.bottom, g.width, g.height);
   if (kit.spans.span)
     for (const auto& r : g.runs) kit.spans.span(r[0], r[1], r[2]);
@@ -621,10 +628,11 @@ int TDIS_MakeChar(unsigned int code) {
   const TDIS_Specs& sp = kit.specs;
   UnscaledGlyph* cached = kit.face->units_per_EM > 0 ? CachedGlyph(code) : nullptr;
   if (cached) {
-    for (const UnscaledGlyph::SizedSpans& d : cached->drawn)
-      if (d.xx == sp.xx && d.xy == sp.xy && d.yx == sp.yx && d.yy == sp.yy) {
-        EmitSpans(d.spans);
-        return d.spans.result;
+    // Newest first: a text draws its characters at one size and turn.
+    for (auto d = cached->drawn.rbegin(); d != cached->drawn.rend(); ++d)
+      if (d->xx == sp.xx && d->xy == sp.xy && d->yx == sp.yx && d->yy == sp.yy) {
+        EmitSpans(d->spans);
+        return d->spans.result;
       }
   }
   GlyphSpans drawn = TransformedGlyph(code, &copy, &points, &outline, &escX, &escY)

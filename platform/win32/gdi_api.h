@@ -275,6 +275,19 @@ uint64_t GdiClipSerial(HDC dc);
 // move-to (x1, y) and line-to (x2 + 1, y) of each row, at the cost of a
 // fill. FALSE, drawing nothing, when a row's two y differ.
 BOOL GdiPolyRows(HDC dc, const int16_t* rows, int count, int dx, int dy);
+// What GdiPolyRows draws with a thin solid pen of `colour` selected, without
+// making or selecting the pen.
+BOOL GdiPolyRowsIn(HDC dc, const int16_t* rows, int count, int dx, int dy, COLORREF colour);
+// Paints what Polyline paints with a thin solid pen of `colour` selected
+// (under the DC's mix mode and clip), without making or selecting the pen.
+BOOL GdiThinPolyline(HDC dc, const POINT* points, int count, COLORREF colour);
+// Gives `pen` the colour of `brush` when ExtCreatePen would make the same
+// pen of these arguments but for its colour, and it is no stock pen, is not
+// being deleted and is selected into one DC at most: what a new pen of the
+// arguments selected in its place would draw, without making one. FALSE,
+// changing nothing, otherwise.
+BOOL GdiRecolourPen(HPEN pen, DWORD style, DWORD width, const LOGBRUSH* brush, DWORD dash_count,
+                    const DWORD* dashes);
 void GdiSetScreenSize(int width, int height);
 int GdiScreenWidth();
 int GdiScreenHeight();

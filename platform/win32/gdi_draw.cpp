@@ -146,6 +146,24 @@ BOOL Polyline(HDC h, const POINT* points, int count) {
   return TRUE;
 }
 
+BOOL GdiPolyRowsIn(HDC h, const int16_t* rows, int count, int dx, int dy, COLORREF colour) {
+  DC* dc = gdi::GetDC(h);
+  if (dc == nullptr || !PointsOk(rows, int64_t{count} * 2, 2)) return FALSE;
+  for (int i = 0; i < count; ++i)
+    if (rows[4 * i + 1] != rows[4 * i + 3]) return FALSE;
+  StrokeRowsSolid(*dc, colour, rows, count, dx, dy);
+  const int16_t* last = rows + 4 * (count - 1);
+  dc->current = {last[2] + dx + 1, last[3] + dy};
+  return TRUE;
+}
+
+BOOL GdiThinPolyline(HDC h, const POINT* points, int count, COLORREF colour) {
+  DC* dc = gdi::GetDC(h);
+  if (dc == nullptr || !PointsOk(points, count, 2)) return FALSE;
+  StrokeThinSolid(*dc, colour, std::span<const POINT>(points, static_cast<size_t>(count)));
+  return TRUE;
+}
+
 BOOL Polygon(HDC h, const POINT* points, int count) {
   DC* dc = gdi::GetDC(h);
   if (dc == nullptr || !PointsOk(points, count, 2)) return FALSE;

@@ -299,12 +299,18 @@ constexpr int64_t kSmallClip = 65536;
 void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke);
 // Draws an open polyline of integer device points with the DC's pen.
 void StrokePolyline(DC& dc, std::span<const POINT> points);
+// Strokes an open polyline as a thin solid pen of `colour` selected into
+// the DC would, without the DC's pen.
+void StrokeThinSolid(DC& dc, COLORREF colour, std::span<const POINT> points);
 // Draws open polylines one after the other with the DC's pen, as
 // StrokePolyline would each: `counts` splits `points` into them.
 void StrokePolylines(DC& dc, std::span<const POINT> points, std::span<const size_t> counts);
 // Draws pixel rows {x1, y, x2, y} moved by (dx, dy) with the DC's pen, as
 // the two-point polylines (x1, y)-(x2 + 1, y) would be drawn one by one.
 void StrokeRows(DC& dc, const int16_t* rows, int count, int dx, int dy);
+// The rows as StrokeRows paints them with a thin solid pen of `colour`,
+// without the DC's pen.
+void StrokeRowsSolid(DC& dc, COLORREF colour, const int16_t* rows, int count, int dx, int dy);
 // Fills a region (device coordinates) with a brush under the DC's mix mode.
 void FillRegionWith(DC& dc, const pixman_region32_t* region, const Brush* brush, int rop2);
 // Sets a region to the rectangle (corners in any order), clamped to what

@@ -227,45 +227,70 @@ HPEN CreatePen(int style, int width, COLORREF colour) {
   return PenHandle(std::move(p));
 }
 
-HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD dash_count,
-                  const DWORD* dashes) {
-  if (brush == nullptr) return nullptr;
+namespace {
+
+// Makes `p` the pen ExtCreatePen makes of its arguments, its colour too;
+// false for arguments it refuses.
+bool MakeExtPen(Pen& p, DWORD style, DWORD width, const LOGBRUSH* brush, DWORD dash_count,
+                const DWORD* dashes) {
+  if (brush == nullptr) return false;
   DWORD s = style & PS_STYLE_MASK;
   DWORD type = style & PS_TYPE_MASK;
-  if (s > PS_ALTERNATE || (type != PS_COSMETIC && type != PS_GEOMETRIC)) return nullptr;
+  if (s > PS_ALTERNATE || (type != PS_COSMETIC && type != PS_GEOMETRIC)) return false;
   if ((style & PS_ENDCAP_MASK) > PS_ENDCAP_FLAT || (style & PS_JOIN_MASK) > PS_JOIN_MITER) {
-    return nullptr;
+    return false;
   }
-  if (width > 0x7FFF) return nullptr;
+  if (width > 0x7FFF) return false;
   if (s == PS_USERSTYLE) {
-    if (dash_count == 0 || dash_count > 16 || dashes == nullptr) return nullptr;
+    if (dash_count == 0 || dash_count > 16 || dashes == nullptr) return false;
     uint64_t total = 0;
     for (DWORD i = 0; i < dash_count; ++i) total += dashes[i];
-    if (total == 0 || total > 0xFFFFFF) return nullptr;
+    if (total == 0 || total > 0xFFFFFF) return false;
   } else if (dash_count != 0 || dashes != nullptr) {
-    return nullptr;
+    return false;
   }
   if (type == PS_COSMETIC) {
-    if (width != 1 || brush->lbStyle != BS_SOLID || s == PS_INSIDEFRAME) return nullptr;
+    if (width != 1 || brush->lbStyle != BS_SOLID || s == PS_INSIDEFRAME) return false;
   } else if (s == PS_ALTERNATE) {
-    return nullptr;
+    return false;
   }
-  auto p = std::make_unique<Pen>();
-  p->geometric = type == PS_GEOMETRIC;
-  p->style = s == PS_INSIDEFRAME ? PS_SOLID : s;
-  if (brush->lbStyle == BS_NULL) p->style = PS_NULL;
-  p->width = static_cast<int>(width);
-  p->endcap = style & PS_ENDCAP_MASK;
-  p->join = style & PS_JOIN_MASK;
-  p->colour = brush->lbColor;
+  p.geometric = type == PS_GEOMETRIC;
+  p.style = s == PS_INSIDEFRAME ? PS_SOLID : s;
+  if (brush->lbStyle == BS_NULL) p.style = PS_NULL;
+  p.width = static_cast<int>(width);
+  p.endcap = style & PS_ENDCAP_MASK;
+  p.join = style & PS_JOIN_MASK;
+  p.colour = brush->lbColor;
   if (s == PS_USERSTYLE) {
-    p->dashes.assign(dashes, dashes + dash_count);
-  } else if (p->width <= 1) {
-    p->dashes = CosmeticDashes(s);
+    p.dashes.assign(dashes, dashes + dash_count);
+  } else if (p.width <= 1) {
+    p.dashes = CosmeticDashes(s);
   } else {
-    p->dashes = GeometricDashes(s, width);
+    p.dashes = GeometricDashes(s, width);
   }
+  return true;
+}
+
+}  // namespace
+
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD dash_count,
+                  const DWORD* dashes) {
+  auto p = std::make_unique<Pen>();
+  if (!MakeExtPen(*p, style, width, brush, dash_count, dashes)) return nullptr;
   return PenHandle(std::move(p));
+}
+
+BOOL GdiRecolourPen(HPEN h, DWORD style, DWORD width, const LOGBRUSH* brush, DWORD dash_count,
+                    const DWORD* dashes) {
+  Pen* p = Get<Pen>(reinterpret_cast<HGDIOBJ>(h), WinHandleKind::kPen);
+  if (p == nullptr || p->stock || p->delete_pending || p->selected > 1) return FALSE;
+  Pen want;
+  if (!MakeExtPen(want, style, width, brush, dash_count, dashes)) return FALSE;
+  if (want.geometric != p->geometric || want.style != p->style || want.width != p->width ||
+      want.endcap != p->endcap || want.join != p->join || want.dashes != p->dashes)
+    return FALSE;
+  p->colour = want.colour;
+  return TRUE;
 }
 
 HBRUSH CreateSolidBrush(COLORREF colour) {

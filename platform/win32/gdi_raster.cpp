@@ -53,10 +53,11 @@ void WithRop(int rop, F&& f) {
     PW_ROP_CASE(6)
     PW_ROP_CASE(7)
     PW_ROP_CASE(8)
-    PW_ROP_CASE(9) PW_ROP_CASE(10) PW_ROP_CASE(11) PW_ROP_CASE(12) PW_ROP_CASE(13) PW_ROP_CASE(14)
-        PW_ROP_CASE(15) PW_ROP_CASE(16)
+    PW_ROP_CASE(9)
+    PW_ROP_CASE(10)
+    PW_ROP_CASE(11) PW_ROP_CASE(12) PW_ROP_CASE(13) PW_ROP_CASE(14) PW_ROP_CASE(15) PW_ROP_CASE(16)
 #undef PW_ROP_CASE
-            default : break;
+        default : break;
   }
 }
 
@@ -207,8 +208,8 @@ struct Mask {
   uint8_t* data = nullptr;
   int stride = 0;
   Box area{};
-  int64_t* lo = nullptr;  // per row: first column that may be marked
-  int64_t* hi = nullptr;  // per row: past the last one
+  int64_t* lo = nullptr;   // per row: first column that may be marked
+  int64_t* hi = nullptr;   // per row: past the last one
   int64_t r0 = 0, r1 = 0;  // rows [r0, r1) of the area may be marked
   uint8_t* Row(int64_t y) { return data + (y - area.y0) * stride; }
   // Widens the marked rows to hold rows [a, b) of the area.
@@ -294,8 +295,7 @@ bool ApplyMask(DC& dc, Mask& m, const Paint& fill, const Paint& gap, const Paint
     for (int bi = 0; bi < n; ++bi) {
       Box b = Intersect(m.area, {boxes[bi].x1, boxes[bi].y1, boxes[bi].x2, boxes[bi].y2});
       if (b.Empty()) continue;
-      const int64_t ylo = std::max(b.y0, m.area.y0 + m.r0),
-                    yhi = std::min(b.y1, m.area.y0 + m.r1);
+      const int64_t ylo = std::max(b.y0, m.area.y0 + m.r0), yhi = std::min(b.y1, m.area.y0 + m.r1);
       for (int64_t y = ylo; y < yhi; ++y) {
         size_t row = static_cast<size_t>(y - m.area.y0);
         int64_t x0 = std::max(b.x0, m.lo[row]), x1 = std::min(b.x1, m.hi[row]);
@@ -1137,8 +1137,7 @@ bool TrimToClip(const DC& dc, std::span<const POINT> points, const Pen& pen, siz
 // Whether the segment a-b has a point in the box [x0, x1] x [y0, y1] (the
 // part of it left after cutting it to each side in turn); a NaN coordinate
 // counts as meeting it.
-bool SegmentMeetsBox(const PointD& a, const PointD& b, double x0, double y0, double x1,
-                     double y1) {
+bool SegmentMeetsBox(const PointD& a, const PointD& b, double x0, double y0, double x1, double y1) {
   double t0 = 0, t1 = 1;
   const double dx = b.x - a.x, dy = b.y - a.y;
   // Keeps the part where p * t <= q.
@@ -1322,9 +1321,8 @@ namespace {
 // Strokes open polylines of integer points (`counts` splits `points` into
 // them) with a thin pen straight into the surface, clip box by clip box.
 // A pixel lies in one box, so it sees the polylines in their order.
-void StrokeThin(DC& dc, const PenPaints& pp, std::span<const POINT> points,
+void StrokeThin(DC& dc, const Pen& pen, const PenPaints& pp, std::span<const POINT> points,
                 std::span<const size_t> counts) {
-  const Pen& pen = *dc.pen;
   Bitmap& surf = *dc.surface;
   int n = 0;
   pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
@@ -1409,7 +1407,16 @@ void StrokePolyline(DC& dc, std::span<const POINT> points) {
     return;
   }
   const size_t count = points.size();
-  StrokeThin(dc, pp, points, std::span<const size_t>(&count, 1));
+  StrokeThin(dc, pen, pp, points, std::span<const size_t>(&count, 1));
+}
+
+void StrokeThinSolid(DC& dc, COLORREF colour, std::span<const POINT> points) {
+  if (dc.surface == nullptr || points.size() < 2) return;
+  static const Pen solid;  // thin, solid, no dashes
+  PenPaints pp;
+  pp.pen = SolidPaint(DevColour(dc, colour));
+  const size_t count = points.size();
+  StrokeThin(dc, solid, pp, points, std::span<const size_t>(&count, 1));
 }
 
 void StrokePolylines(DC& dc, std::span<const POINT> points, std::span<const size_t> counts) {
@@ -1422,8 +1429,41 @@ void StrokePolylines(DC& dc, std::span<const POINT> points, std::span<const size
     return;
   }
   PenPaints pp = MakePenPaints(dc);
-  if (!pp.pen.none) StrokeThin(dc, pp, points, counts);
+  if (!pp.pen.none) StrokeThin(dc, *dc.pen, pp, points, counts);
 }
+
+namespace {
+
+// A thin solid pen of device colour `pc`: each row's pixels take the
+// colour under the mix mode, clip box by clip box.
+void PaintRows(DC& dc, uint32_t pc, const int16_t* rows, int count, int dx, int dy) {
+  Bitmap& surf = *dc.surface;
+  int n = 0;
+  pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
+  const int64_t ox = int64_t{dc.viewport.x} + dx, oy = int64_t{dc.viewport.y} + dy;
+  for (int bi = 0; bi < n; ++bi) {
+    const pixman_box32_t& b = boxes[bi];
+    WithRop(dc.rop2, [&](auto rop) {
+      constexpr int R = decltype(rop)::value;
+      for (int i = 0; i < count; ++i) {
+        const int16_t* r = rows + 4 * i;
+        const int64_t y = r[1] + oy;
+        if (y < b.y1 || y >= b.y2) continue;
+        int64_t lo, hi;
+        RowPixels(r[0] + ox, r[2] + ox + 1, b.x1, b.x2, &lo, &hi);
+        if (lo >= hi) continue;
+        uint32_t* d = surf.Row(static_cast<int>(y));
+        if constexpr (R == R2_COPYPEN) {
+          std::fill(d + lo, d + hi, pc);
+        } else {
+          for (int64_t x = lo; x < hi; ++x) d[x] = Rop2T<R>(pc, d[x]);
+        }
+      }
+    });
+  }
+}
+
+}  // namespace
 
 void StrokeRows(DC& dc, const int16_t* rows, int count, int dx, int dy) {
   if (dc.surface == nullptr || count <= 0) return;
@@ -1446,33 +1486,12 @@ void StrokeRows(DC& dc, const int16_t* rows, int count, int dx, int dy) {
   }
   PenPaints pp = MakePenPaints(dc);
   if (pp.pen.none) return;
-  // A thin solid pen: each row's pixels take the pen's colour under the
-  // mix mode, clip box by clip box.
-  Bitmap& surf = *dc.surface;
-  int n = 0;
-  pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
-  const uint32_t pc = pp.pen.colour;
-  const int64_t ox = int64_t{dc.viewport.x} + dx, oy = int64_t{dc.viewport.y} + dy;
-  for (int bi = 0; bi < n; ++bi) {
-    const pixman_box32_t& b = boxes[bi];
-    WithRop(dc.rop2, [&](auto rop) {
-      constexpr int R = decltype(rop)::value;
-      for (int i = 0; i < count; ++i) {
-        const int16_t* r = rows + 4 * i;
-        const int64_t y = r[1] + oy;
-        if (y < b.y1 || y >= b.y2) continue;
-        int64_t lo, hi;
-        RowPixels(r[0] + ox, r[2] + ox + 1, b.x1, b.x2, &lo, &hi);
-        if (lo >= hi) continue;
-        uint32_t* d = surf.Row(static_cast<int>(y));
-        if constexpr (R == R2_COPYPEN) {
-          std::fill(d + lo, d + hi, pc);
-        } else {
-          for (int64_t x = lo; x < hi; ++x) d[x] = Rop2T<R>(pc, d[x]);
-        }
-      }
-    });
-  }
+  PaintRows(dc, pp.pen.colour, rows, count, dx, dy);
+}
+
+void StrokeRowsSolid(DC& dc, COLORREF colour, const int16_t* rows, int count, int dx, int dy) {
+  if (dc.surface == nullptr || count <= 0) return;
+  PaintRows(dc, DevColour(dc, colour), rows, count, dx, dy);
 }
 
 void FillRegionWith(DC& dc, const pixman_region32_t* region, const Brush* brush, int rop2) {

@@ -34,6 +34,39 @@ std::vector<int> Runs(const Device& d, int y, int width) {
   return runs;
 }
 
+// Noise over the device's window, the device's line a text's thin solid
+// line of `rgb`, under an override colour when asked.
+void TextLineOverNoise(Device& d, uint32_t rgb, bool override) {
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 120; ++x)
+      SetPixel(d.dc(), x, y, RGB((x * 37) & 255, (y * 91) & 255, (x * y) & 255));
+  const int red[3] = {200, 10, 10};
+  if (override) DID_SetOverrideColor(d.ctx(), 1, red);
+  d.lineColour = Colour(rgb);
+  d.line = OB_LineAttributes{};
+  d.line.lineType = 1;
+  d.line.color = &d.lineColour;
+  d.line.transparency = 1;
+}
+
+// The text's hollow fill with a visible edge of its line, set through the
+// pen's way (slot 48).
+int SetTextEdge(Device& d, int rop) {
+  d.fill = OB_FillAttributes{};
+  d.fill.interiorStyle = 0;
+  d.fill.color = &d.lineColour;
+  d.fill.edgeVisibility = 1;
+  d.fill.transparency = 1;
+  return d.ctx()->slots.SetFillBrush(d.ctx(), &d.line, &d.fill, rop, nullptr);
+}
+
+std::vector<uint32_t> Pixels(const Device& d) {
+  std::vector<uint32_t> out;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 120; ++x) out.push_back(d.At(x, y));
+  return out;
+}
+
 }  // namespace
 
 TEST(DidwLines, SolidLineColourEndsAndExtent) {
@@ -489,4 +522,97 @@ TEST(DidwKindSlots, PolygonSetAndMarkersFromTheirRecords) {
   EXPECT_EQ(d.At(94, 40), kRed);
   EXPECT_EQ(d.At(33, 37), kWhite);
   EXPECT_EQ(d.ctx()->slots.DrawMarkers(d.ctx(), nullptr, 100, 0), 0);
+}
+
+TEST(DidwTextBars, ABarInOneCallPaintsWhatTheEdgeAndPolygonPaint) {
+  // Placeholder bars: a flat one, one a row high, one on its row's edge
+  // between pixels, a turned text's diagonal, one partly off the window;
+  // under copy and xor mixes and under an override colour. Each is drawn
+  // on a window of noise in one call and through the fill set-up and the
+  // polygon, and the pixels must agree.
+  const std::vector<std::vector<float>> bars = {
+      {10, 20.2f, 70, 20.2f, 70, 20.4f, 10, 20.4f, 10, 20.2f},
+      {5, 40, 100, 40, 100, 41, 5, 41, 5, 40},
+      {12.5f, 60.5f, 30.5f, 60.5f, 30.5f, 62.5f, 12.5f, 62.5f, 12.5f, 60.5f},
+      {20, 10, 80, 35},
+      {-20, 70, 140, 70, 140, 72, -20, 72, -20, 70},
+  };
+  for (int rop : {3, 6})
+    for (bool override : {false, true})
+      for (size_t b = 0; b < bars.size(); ++b) {
+        SCOPED_TRACE(testing::Message()
+                     << "bar " << b << " rop " << rop << " override " << override);
+        std::vector<OB_Point> points;
+        for (size_t i = 0; i + 1 < bars[b].size(); i += 2)
+          points.push_back({bars[b][i], bars[b][i + 1], 0});
+        std::vector<uint32_t> drawn[2];
+        for (int way = 0; way < 2; ++way) {
+          Device d;
+          TextLineOverNoise(d, 0x1080F0, override);
+          d.line.lineWidth = 0.4f;
+          if (way == 0) {
+            ASSERT_EQ(d.ctx()->slots.DrawTextBar(d.ctx(), &d.line, points.data(),
+                                                 int(points.size()), rop),
+                      1);
+          } else {
+            ASSERT_EQ(SetTextEdge(d, rop), 1);
+            ASSERT_EQ(
+                d.ctx()->slots.DrawPolygon(d.ctx(), points.data(), int(points.size()), 0, 0, 1, 0),
+                1);
+          }
+          drawn[way] = Pixels(d);
+        }
+        EXPECT_EQ(drawn[0], drawn[1]);
+      }
+  // A pen two pixels wide or more, a dashed line or a colour that does not
+  // resolve is left to the fill set-up and the polygon.
+  Device d;
+  const OB_Point two[2] = {{10, 10, 0}, {50, 10, 0}};
+  d.lineColour = Colour(0x1080F0);
+  d.line = OB_LineAttributes{};
+  d.line.lineType = 1;
+  d.line.lineWidth = 2.5f;
+  d.line.color = &d.lineColour;
+  EXPECT_EQ(d.ctx()->slots.DrawTextBar(d.ctx(), &d.line, two, 2, 3), -1);
+  d.line.lineWidth = 0.5f;
+  d.line.lineType = 2;
+  EXPECT_EQ(d.ctx()->slots.DrawTextBar(d.ctx(), &d.line, two, 2, 3), -1);
+  d.line.lineType = 1;
+  d.line.color = nullptr;
+  EXPECT_EQ(d.ctx()->slots.DrawTextBar(d.ctx(), &d.line, two, 2, 3), -1);
+  EXPECT_EQ(d.Count(kWhite), 120 * 80);
+}
+
+TEST(DidwTextBars, GlyphRowsInOneCallPaintWhatThePenPaints) {
+  // Rows {x1, y, x2, y} of one pixel, of many, partly off the window and
+  // moved by the character origin, under copy and xor mixes and an
+  // override colour: through slot 64 and through the pen's set-up and
+  // slot 10 alike.
+  const int16_t rows[] = {3, 2, 3, 2, 5, 4, 40, 4, -9, 6, 12, 6, 100, 7, 130, 7, 0, 30, 119, 30};
+  const int count = int(std::size(rows) / 4);
+  for (int rop : {3, 6})
+    for (bool override : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "rop " << rop << " override " << override);
+      std::vector<uint32_t> drawn[2];
+      for (int way = 0; way < 2; ++way) {
+        Device d;
+        TextLineOverNoise(d, 0x30A050, override);
+        if (way == 0) {
+          ASSERT_EQ(d.ctx()->slots.DrawTextRows(d.ctx(), &d.line, rop, 0, nullptr, 0, 0), 1);
+          ASSERT_EQ(d.ctx()->slots.DrawTextRows(d.ctx(), &d.line, rop, count, rows, 4, 20), 1);
+        } else {
+          ASSERT_EQ(SetTextEdge(d, rop), 1);
+          ASSERT_EQ(d.ctx()->slots.DrawSpans(d.ctx(), count, rows, 4, 20), 1);
+        }
+        drawn[way] = Pixels(d);
+      }
+      EXPECT_EQ(drawn[0], drawn[1]);
+    }
+  // A dashed line is left to the pen.
+  Device d;
+  d.lineColour = Colour(0x30A050);
+  d.line = OB_LineAttributes{};
+  d.line.lineType = 2;
+  d.line.color = &d.lineColour;
+  EXPECT_EQ(d.ctx()->slots.DrawTextRows(d.ctx(), &d.line, 3, 0, nullptr, 0, 0), -1);
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -110,6 +111,39 @@ class KitTest : public ::testing::Test {
   SpanSink sink_;
   OutlineSink outline_;
 };
+
+void OnCharacter(TDIS_Fixed escX, TDIS_Fixed escY, int x, int y, int w, int h, const int* runs,
+                 int count) {
+  OnStart(escX, escY, x, y, w, h);
+  for (int i = 0; i < count; ++i) OnSpan(runs[3 * i], runs[3 * i + 1], runs[3 * i + 2]);
+  OnEnd();
+}
+
+// A character handed over whole, drawn anew and from the kept spans, and
+// one with no pixels, gets what the calls per run get.
+TEST_F(KitTest, AWholeCharacterGetsWhatTheCallsPerRunGet) {
+  for (unsigned code : {unsigned('g'), unsigned('W'), unsigned(' ')})
+    for (double size : {9.0, 31.0, 9.0}) {
+      SCOPED_TRACE(testing::Message() << char(code) << " size " << size);
+      TDIS_Specs specs = Specs(size, 20, false, TDIS_MODE_SPANS_ALT);
+      ASSERT_TRUE(TDIS_SetSpecs(&specs));
+      TDIS_SpanOutput perRun{OnStart, OnSpan, nullptr, OnEnd};
+      ASSERT_TRUE(TDIS_SetSpanOutput(&perRun, sizeof perRun));
+      sink_ = SpanSink();
+      TDIS_MakeChar(code);
+      const SpanSink byRun = sink_;
+      TDIS_SpanOutput whole{nullptr, nullptr, nullptr, nullptr, OnCharacter};
+      ASSERT_TRUE(TDIS_SetSpanOutput(&whole, sizeof whole));
+      sink_ = SpanSink();
+      TDIS_MakeChar(code);
+      EXPECT_EQ(sink_.starts, 1);
+      EXPECT_EQ(sink_.ends, 1);
+      EXPECT_EQ(sink_.escX, byRun.escX);
+      EXPECT_EQ(std::tie(sink_.xOrigin, sink_.yOrigin, sink_.width, sink_.height),
+                std::tie(byRun.xOrigin, byRun.yOrigin, byRun.width, byRun.height));
+      EXPECT_EQ(sink_.runs, byRun.runs);
+    }
+}
 
 // Each case is drawn twice: the second time from the spans kept with the
 // glyph, which must not be taken for another size or turn of it.

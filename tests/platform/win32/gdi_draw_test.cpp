@@ -738,3 +738,100 @@ TEST(GdiDraw, PolyDrawCurvesAndClosedFiguresEqualTheirSeparateCalls) {
   EXPECT_EQ(cur.x, 25);
   EXPECT_EQ(cur.y, 36);
 }
+
+TEST(GdiDraw, ThinPolylineWithoutAPenPaintsWhatAThinPenPaints) {
+  // Bars, a diagonal, a lone point, a closed outline and points off the
+  // canvas, under mix modes, a clip of two boxes and a moved origin, in an
+  // RGB and a palette-relative colour; the DC's own pen (wide, dashed) is
+  // not used.
+  const POINT line[] = {{2, 3},   {30, 3},  {30, 6},  {2, 6},   {2, 3},  {17, 20},
+                        {17, 20}, {-8, 33}, {39, 39}, {60, 12}, {5, 12}, {5, -4}};
+  for (COLORREF colour : {RGB(200, 40, 10), PALETTERGB(20, 140, 210)})
+    for (int mode : {R2_COPYPEN, R2_XORPEN, R2_MASKPEN})
+      for (bool clipped : {false, true})
+        for (POINT origin : {POINT{0, 0}, POINT{3, -2}}) {
+          const std::string what = "mode " + std::to_string(mode) + (clipped ? " clipped" : "") +
+                                   " origin " + std::to_string(origin.x);
+          Canvas direct(40, 40), penned(40, 40);
+          for (Canvas* k : {&direct, &penned}) {
+            k->Noise(7);
+            SetROP2(k->dc(), mode);
+            SetViewportOrgEx(k->dc(), origin.x, origin.y, nullptr);
+            if (clipped) {
+              HRGN a = CreateRectRgn(0, 0, 40, 6), b = CreateRectRgn(0, 6, 9, 40);
+              CombineRgn(a, a, b, RGN_OR);
+              SelectClipRgn(k->dc(), a);
+              DeleteObject(G(a));
+              DeleteObject(G(b));
+            }
+          }
+          {
+            Use wide(direct.dc(), G(UserPen(3, {4, 2}, RGB(0, 0, 0))));
+            EXPECT_TRUE(GdiThinPolyline(direct.dc(), line, int(std::size(line)), colour));
+          }
+          {
+            const LOGBRUSH brush{BS_SOLID, colour, 0};
+            Use thin(penned.dc(), G(ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_BEVEL, 0,
+                                                 &brush, 0, nullptr)));
+            Polyline(penned.dc(), line, int(std::size(line)));
+          }
+          EXPECT_EQ(direct.Pixels(), penned.Pixels()) << what;
+        }
+  EXPECT_FALSE(GdiThinPolyline(nullptr, line, 2, 0));
+  Canvas c(4, 4);
+  EXPECT_FALSE(GdiThinPolyline(c.dc(), line, 1, 0));
+}
+
+TEST(GdiDraw, ARecolouredPenDrawsWhatANewPenOfItsColourDraws) {
+  // Thin, wide, dashed and capped pens: recoloured while selected, they
+  // paint what a pen made anew in the colour paints.
+  const POINT line[] = {{3, 4}, {30, 9}, {12, 33}, {36, 36}};
+  const DWORD dashes[] = {4, 2};
+  struct PenCase {
+    const char* name;
+    DWORD style, width, count;
+    const DWORD* dashes;
+  };
+  const PenCase cases[] = {
+      {"thin", PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_BEVEL, 0, 0, nullptr},
+      {"wide round", PS_GEOMETRIC | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 5, 0, nullptr},
+      {"dashed", PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_SQUARE, 2, 2, dashes},
+  };
+  const LOGBRUSH red{BS_SOLID, RGB(220, 30, 30), 0}, blue{BS_SOLID, RGB(10, 40, 200), 0};
+  for (const PenCase& k : cases) {
+    Canvas recoloured(40, 40), made(40, 40);
+    for (Canvas* c : {&recoloured, &made}) c->Noise(5);
+    HPEN pen = ExtCreatePen(k.style, k.width, &red, k.count, k.dashes);
+    HGDIOBJ old = SelectObject(recoloured.dc(), G(pen));
+    ASSERT_TRUE(GdiRecolourPen(pen, k.style, k.width, &blue, k.count, k.dashes)) << k.name;
+    Polyline(recoloured.dc(), line, 4);
+    SelectObject(recoloured.dc(), old);
+    DeleteObject(G(pen));
+    {
+      Use p(made.dc(), G(ExtCreatePen(k.style, k.width, &blue, k.count, k.dashes)));
+      Polyline(made.dc(), line, 4);
+    }
+    EXPECT_EQ(recoloured.Pixels(), made.Pixels()) << k.name;
+  }
+  // Refused, changing nothing: a pen of another make, a stock pen, a pen
+  // held by two DCs, arguments ExtCreatePen refuses, a deleted pen.
+  const DWORD thin = PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_BEVEL;
+  HPEN pen = ExtCreatePen(thin, 0, &red, 0, nullptr);
+  EXPECT_FALSE(GdiRecolourPen(pen, thin, 3, &blue, 0, nullptr));
+  EXPECT_FALSE(GdiRecolourPen(pen, thin | PS_USERSTYLE, 0, &blue, 2, dashes));
+  EXPECT_FALSE(GdiRecolourPen(pen, thin, 0, nullptr, 0, nullptr));
+  EXPECT_FALSE(GdiRecolourPen(reinterpret_cast<HPEN>(GetStockObject(BLACK_PEN)), PS_SOLID, 0, &blue,
+                              0, nullptr));
+  Canvas a(8, 8), b(8, 8);
+  HGDIOBJ oldA = SelectObject(a.dc(), G(pen)), oldB = SelectObject(b.dc(), G(pen));
+  EXPECT_FALSE(GdiRecolourPen(pen, thin, 0, &blue, 0, nullptr));
+  SelectObject(b.dc(), oldB);
+  a.Fill(0xFFFFFF);
+  MoveToEx(a.dc(), 0, 1, nullptr);
+  LineTo(a.dc(), 8, 1);
+  EXPECT_EQ(a.Count(0xDC1E1E), 8);  // still red
+  SelectObject(a.dc(), oldA);
+  EXPECT_TRUE(GdiRecolourPen(pen, thin, 0, &blue, 0, nullptr));
+  DeleteObject(G(pen));
+  EXPECT_FALSE(GdiRecolourPen(pen, thin, 0, &red, 0, nullptr));
+}
