@@ -40,6 +40,10 @@ constexpr BasicColor kBasicColors[8] = {
 char gSelectName[OB_COLOR_NAME_MAX + 1];
 OB_ColorEntry gSelectEntry = {gSelectName, 0, 0, 0};
 
+// How many recoloured entries may hold one generated name before a colour
+// of that name is refused.
+constexpr int kMaxNameSuffix = 1000;
+
 void ReleaseColor(void* value, void*) {
   std::free(value);
 }
@@ -107,6 +111,18 @@ int OB_ColorTableAdd(UT_Dict* table, int red, int green, int blue, const char* n
     name = generated;
   }
   OB_ColorEntry* made = AddColor(table, name, red, green, blue);
+  if (!made && name == generated && UT_DictLookupName(table, generated)) {
+    // An entry made under this name was recoloured since and kept it: the
+    // colour asked for gets the first free "_2", "_3", ... after the name,
+    // so that it is drawn in its own colour rather than refused.
+    const size_t base = std::strlen(generated);
+    for (int n = 2; !made && n <= kMaxNameSuffix; ++n) {
+      char* out = generated + base;
+      *out++ = '_';
+      *std::to_chars(out, generated + sizeof generated - 1, n).ptr = 0;
+      if (!UT_DictLookupName(table, generated)) made = AddColor(table, generated, red, green, blue);
+    }
+  }
   if (!made) return 0;
   if (entry) *entry = made;
   return 1;

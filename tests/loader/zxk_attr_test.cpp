@@ -296,6 +296,16 @@ TEST_F(LoadTest, DirectColoursFindTheTablesEntryAsItChanges) {
   EXPECT_EQ(again->red, 4);
   EXPECT_EQ(resolve(7, 7, 7), fresh);
   EXPECT_EQ(count(), before + 5);
+  // Recoloured and still under the name of its old colour: the old colour
+  // gets an entry of its own all the same.
+  OB_ColorEntry* grey = resolve(3, 3, 3);
+  ASSERT_NE(grey, nullptr);
+  ASSERT_TRUE(OB_ColorTableSetRGB(table, "R3G3B3", 6, 6, 6));
+  OB_ColorEntry* grey2 = resolve(3, 3, 3);
+  ASSERT_NE(grey2, nullptr);
+  EXPECT_NE(grey2, grey);
+  EXPECT_EQ(grey2->red, 3);
+  EXPECT_STREQ(grey2->name, "R3G3B3_2");
 }
 
 TEST_F(LoadTest, ApplicationDataSelectsTheGroupOfObjects) {

@@ -89,6 +89,27 @@ TEST(ColorTable, AddFindRenameAndGeneratedNames) {
   EXPECT_FALSE(OB_ColorTableRename(table.t, &slot, "R12G34B56"));
 }
 
+// An entry named after its colour keeps its name when it is recoloured; the
+// colour it was named after still gets an entry of its own.
+TEST(ColorTable, AColourWhoseGeneratedNameWasRecolouredGetsItsOwnEntry) {
+  Table table(OB_ColorTableCreate());
+  OB_ColorEntry* first = nullptr;
+  ASSERT_TRUE(OB_ColorTableAdd(table.t, 4, 5, 6, nullptr, &first));
+  ASSERT_TRUE(OB_ColorTableSetRGB(table.t, "R4G5B6", 200, 0, 0));
+  OB_ColorEntry* second = nullptr;
+  ASSERT_TRUE(OB_ColorTableAdd(table.t, 4, 5, 6, nullptr, &second));
+  EXPECT_STREQ(second->name, "R4G5B6_2");
+  EXPECT_EQ(second->red, 4);
+  EXPECT_EQ(first->red, 200);
+  ASSERT_TRUE(OB_ColorTableSetRGB(table.t, "R4G5B6_2", 0, 200, 0));
+  OB_ColorEntry* third = nullptr;
+  ASSERT_TRUE(OB_ColorTableAdd(table.t, 4, 5, 6, nullptr, &third));
+  EXPECT_STREQ(third->name, "R4G5B6_3");
+  OB_ColorEntry* byRgb = nullptr;
+  ASSERT_TRUE(OB_ColorTableFindRGB(table.t, 4, 5, 6, &byRgb));
+  EXPECT_EQ(byRgb, third);
+}
+
 TEST(ColorTable, MergeKeepsTheFirstColourOfAName) {
   Table dst(OB_ColorTableCreate());
   Table src(OB_ColorTableCreate());
