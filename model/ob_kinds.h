@@ -252,7 +252,7 @@ struct OB_CellArrayGeometry {
   IMG_ColorMap* colorMap;  // owned
 };
 
-// Cell array (kind 5, on the heap).
+// Cell array (kind 5, kept inside its object).
 struct HV_CellArrayObject {
   OB_CellArrayGeometry geometry;
   float extent[4];
