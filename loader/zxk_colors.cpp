@@ -191,6 +191,10 @@ void ZXK_FreeColorCache(void) {
   gCache = ColorCache{};
 }
 
+void ZXK_ForgetColorCache(void) {
+  gCache.sheet = nullptr;
+}
+
 int ZXK_ResolveColor(OB_Sheet* sheet, OB_ColorEntry** entry, const CGM_Colour* colour) {
   if (entry) *entry = nullptr;
   if (!sheet || !entry || !colour || !sheet->colorTable) return 0;
@@ -254,7 +258,7 @@ void ZXK_RehomeStateColors(OB_Sheet* sheet, ZXK_MetafileState* state) {
         FindOrAdd(sheet->colorTable, (*field)->red, (*field)->green, (*field)->blue);
     if (own) *field = own;
   }
-  ZXK_FreeColorCache();
+  ZXK_ForgetColorCache();
 }
 
 void ZXK_UpdateAuxColor(OB_Sheet* sheet, ZXK_MetafileState* state) {
