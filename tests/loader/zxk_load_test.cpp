@@ -288,6 +288,12 @@ TEST(PictureNames, SplitNameAndType) {
     EXPECT_EQ(kind, c.kind) << c.in;
     EXPECT_STREQ(name, c.name) << c.in;
   }
+  // A long name is cut to the 255 bytes the buffer holds with its end.
+  const std::string longName(300, 'n');
+  int kind = -1;
+  char name[256];
+  EXPECT_EQ(ZXK_SplitPictureName(longName.c_str(), &kind, name), 0);
+  EXPECT_EQ(std::string(name), longName.substr(0, 255));
 }
 
 TEST_F(LoadTest, InquiryRefusesToRunWhileAMetafileIsOpen) {
