@@ -401,12 +401,6 @@ int SheetColor(UT_Dict* sheet, int r, int g, int b, OB_ColorEntry** entry) {
 
 int MappedSheetColor(UT_Dict* sheet, const int32_t* rgb, float scale, float offset,
                      OB_ColorEntry** entry) {
-  if (scale == 1.0f && offset == 0.0f) {
-    // The extent 0..255, as CVT_MapComponent maps it, without a call for
-    // each component of the two colours of every cell array.
-    auto clamp = [](int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
-    return SheetColor(sheet, clamp(rgb[0]), clamp(rgb[1]), clamp(rgb[2]), entry);
-  }
   return SheetColor(sheet, CVT_MapComponent(rgb[0], scale, offset),
                     CVT_MapComponent(rgb[1], scale, offset),
                     CVT_MapComponent(rgb[2], scale, offset), entry);
