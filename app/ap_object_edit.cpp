@@ -240,7 +240,7 @@ int AP_QueryObjectProperties(const AP_QueryObjectRequest* request) {
     }
     case OB_KIND_CELL_ARRAY:
       d->objectClass = AP_CLASS_CELL_ARRAY;
-      d->cells = static_cast<HV_CellArrayObject*>(object->record.heap);
+      d->cells = &object->record.cells;
       break;
     case OB_KIND_ARC:
       d->objectClass = AP_CLASS_ARC;

@@ -128,7 +128,7 @@ int CGMX_WriteTileArrayObject(OB_Sheet* sheet, OB_Object* object) {
     OB_Object temp{};
     temp.kind = OB_KIND_CELL_ARRAY;
     temp.figurePart = object->figurePart;
-    temp.record.heap = cells;
+    temp.record.cells = *cells;  // read only: the blocks stay the record's
     r = CGMX_WriteCellArrayObject(sheet, &temp);
   } else {
     UT_Diagnostic(
@@ -143,7 +143,7 @@ int CGMX_WriteTileArrayObject(OB_Sheet* sheet, OB_Object* object) {
 
 int CGMX_WriteCellArrayObject(OB_Sheet* sheet, OB_Object* object) {
   CGMX_ExportState* s = S();
-  auto* cells = static_cast<HV_CellArrayObject*>(object->record.heap);
+  auto* cells = static_cast<HV_CellArrayObject*>(OB_KindRecord(object));
   if (!cells) return 1;
   if (CGMX_UpdateFigure(object->figurePart)) return 1;
   bool v4 = s->options.version == 4;

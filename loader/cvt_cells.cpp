@@ -428,12 +428,53 @@ int CVT_CgmCellArray2CellArray(HV_CellArrayObject* out, const int32_t* foregroun
   g->outline = nullptr;
   g->noutline = 0;
   static const int32_t kBlack[3] = {0, 0, 0}, kWhite[3] = {255, 255, 255};
+  const int32_t* fgIn = foreground ? foreground : kBlack;
+  const int32_t* bgIn = background ? background : kWhite;
+  // The cell arrays of a picture ask for the same two colours one after
+  // another. The two searches depend only on the table (its serial and
+  // count of edits: entries are only appended, and recoloured through a
+  // counted edit), the entry it found last and the colours: while all of
+  // these are as the last cell array left them, the answers and the entry
+  // found last are the same again.
+  struct Pair {
+    const UT_Dict* table = nullptr;
+    unsigned long serial = 0, edits = 0;
+    const UT_DictEntry* hitBefore = nullptr;
+    UT_DictEntry* hitAfter = nullptr;
+    int32_t fg[3] = {}, bg[3] = {};
+    float scale = 0, offset = 0;
+    OB_ColorEntry *fgEntry = nullptr, *bgEntry = nullptr;
+  };
+  static Pair last;
   OB_ColorEntry *fg = nullptr, *bg = nullptr;
-  if (MappedSheetColor(sheetColors, foreground ? foreground : kBlack, colourScale, colourOffset,
-                       &fg) ||
-      MappedSheetColor(sheetColors, background ? background : kWhite, colourScale, colourOffset,
-                       &bg))
-    return 1;
+  if (sheetColors && last.fgEntry && last.table == sheetColors &&
+      last.serial == sheetColors->serial && last.edits == sheetColors->edits &&
+      last.hitBefore == sheetColors->lastHit && last.scale == colourScale &&
+      last.offset == colourOffset && std::memcmp(last.fg, fgIn, sizeof last.fg) == 0 &&
+      std::memcmp(last.bg, bgIn, sizeof last.bg) == 0) {
+    fg = last.fgEntry;
+    bg = last.bgEntry;
+    sheetColors->lastHit = last.hitAfter;
+  } else {
+    const UT_DictEntry* hitBefore = sheetColors ? sheetColors->lastHit : nullptr;
+    last.fgEntry = nullptr;
+    if (MappedSheetColor(sheetColors, fgIn, colourScale, colourOffset, &fg) ||
+        MappedSheetColor(sheetColors, bgIn, colourScale, colourOffset, &bg))
+      return 1;
+    if (sheetColors && fg && bg) {
+      last = Pair{sheetColors,
+                  sheetColors->serial,
+                  sheetColors->edits,
+                  hitBefore,
+                  sheetColors->lastHit,
+                  {fgIn[0], fgIn[1], fgIn[2]},
+                  {bgIn[0], bgIn[1], bgIn[2]},
+                  colourScale,
+                  colourOffset,
+                  fg,
+                  bg};
+    }
+  }
   g->color2 = fg;
   g->color1 = bg;
   int padCode = cells->rowAlignment == 3 ? 3 : 1;

@@ -205,6 +205,10 @@ void ZXK_FreeColorCache(void) {
   gCache = ColorCache{};
 }
 
+void ZXK_ForgetColorCache(void) {
+  gCache.sheet = nullptr;
+}
+
 namespace {
 
 // A direct colour through the sheet's colour value extent.
@@ -297,7 +301,7 @@ void ZXK_RehomeStateColors(OB_Sheet* sheet, ZXK_MetafileState* state) {
         FindOrAdd(sheet->colorTable, (*field)->red, (*field)->green, (*field)->blue);
     if (own) *field = own;
   }
-  ZXK_FreeColorCache();
+  ZXK_ForgetColorCache();
 }
 
 void ZXK_UpdateAuxColor(OB_Sheet* sheet, ZXK_MetafileState* state) {

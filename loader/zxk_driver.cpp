@@ -113,7 +113,11 @@ int ZXK_SplitPictureName(const char* name, int* kind, char* out) {
   if (!name) name = "";
   const char* marker = std::strstr(name, ":type:");
   if (!marker) {
-    std::snprintf(out, 256, "%s", *name ? name : "Picture");
+    // The name cut to 255 bytes; every picture of a file passes here.
+    const char* whole = *name ? name : "Picture";
+    const size_t length = strnlen(whole, 255);
+    std::memcpy(out, whole, length);
+    out[length] = 0;
     return 0;
   }
   size_t length = static_cast<size_t>(marker - name);

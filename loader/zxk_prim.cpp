@@ -413,26 +413,23 @@ int BuildCellArray(ZXK_LoadContext* context, ZXK_MetafileState* state, RTI_CellA
     ZXK_IndexColor(state, 0, background);
   }
   ZXK_CgmColorTable table{state->colorCount, state->colorTable, ZXK_ColorTablesEdits()};
-  // Built in the block the object keeps: its raster is made once and handed
-  // over, not cloned into a copy.
-  auto* record = static_cast<HV_CellArrayObject*>(std::calloc(1, sizeof(HV_CellArrayObject)));
-  int r = record ? CVT_CgmCellArray2CellArray(record, foreground, background,
-                                              context->sheet->colorTable, cells, p.realVdc, &table,
-                                              p.scaleFlag, p.scale, &p.transform, state->colorScale,
-                                              state->colorOffset)
-                 : 1;
+  // Built inside the new object: its raster is made once and handed over,
+  // not cloned into a copy.
+  OB_Sheet* sheet = context->sheet;
+  OB_Object* made = nullptr;
+  if (!OB_GetApplication() || !sheet || OB_AllocObject(&made, OB_KIND_CELL_ARRAY) != 0) return 0;
+  HV_CellArrayObject& record = made->record.cells;
+  int r = CVT_CgmCellArray2CellArray(&record, foreground, background, sheet->colorTable, cells,
+                                     p.realVdc, &table, p.scaleFlag, p.scale, &p.transform,
+                                     state->colorScale, state->colorOffset);
   if (r != 0) {
-    OB_FreeCellArrayRecord(record, kWholeRecord, 1);
+    OB_RemoveObject(made);
     return Finish(r);
   }
-  record->transparencyFlag = state->transparentCellIndicator;
-  record->transparentColor = state->transparentCellColor;
-  record->group = context->currentGroup;
-  OB_Object* made = Create(context, OB_KIND_CELL_ARRAY, record, 0, 0);
-  if (!made) {
-    OB_FreeCellArrayRecord(record, kWholeRecord, 1);
-    return 0;
-  }
+  record.transparencyFlag = state->transparentCellIndicator;
+  record.transparentColor = state->transparentCellColor;
+  record.group = context->currentGroup;
+  if (OB_AddFilledObject(&made, made, 1, sheet, sheet->objects.tail, 1, 0) != 0) return 0;
   return Stamp(context, made);
 }
 

@@ -457,7 +457,7 @@ int ZXK_CopyAttributeState(ZXK_MetafileState* to, const ZXK_MetafileState* from)
     std::memcpy(to->colorTable, from->colorTable, sizeof(int32_t) * 3 * static_cast<size_t>(keep));
     ZXK_ColorTablesChanged();
   }
-  ZXK_FreeColorCache();
+  ZXK_ForgetColorCache();
   return 0;
 }
 

@@ -95,6 +95,10 @@ int ZXK_ElementColor(OB_Sheet* sheet, const CGM_Colour* colour, OB_ColorEntry** 
 // when smaller); 1 done, 0 no memory.
 int ZXK_ResetColorCache(OB_Sheet* sheet, int slots);
 void ZXK_FreeColorCache(void);
+// Forgets the cached entries (the next look-up empties the cache for its
+// sheet) but keeps the cache's block: every picture does this, and a block
+// freed and made again per picture costs more than the picture's colours.
+void ZXK_ForgetColorCache(void);
 // The background becomes entry 0 of the state table and of the cache.
 void ZXK_SetBackgroundEntry(OB_Sheet* sheet, OB_ColorEntry* entry, const int32_t* rgb);
 // Replaces every colour entry the state refers to by the entry of the same

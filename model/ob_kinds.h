@@ -229,35 +229,37 @@ enum : unsigned {
 // of the last raster draw), never given to the release routine.
 enum : uint32_t { OB_CELL_OWNS_PIXELS = 1, OB_CELL_TRANSFORM_CACHE = 2 };
 
+// The four-byte fields come first and the pointers after them, so that no
+// padding widens the record that every cell array's object holds.
 struct OB_CellArrayGeometry {
   int32_t compression;  // cell-array coding code
   OB_Point corner1;     // the four corners of the cell parallelogram
   OB_Point corner2;
   OB_Point corner3;
   OB_Point corner4;
-  int32_t nx;        // cells per row
-  int32_t ny;        // rows
-  IMG_Image* image;  // the cells, or null when the raster object holds them
-  int32_t rasterX;   // device position of the last raster draw; not copied
+  int32_t nx;       // cells per row
+  int32_t ny;       // rows
+  int32_t rasterX;  // device position of the last raster draw; not copied
   int32_t rasterY;
+  int32_t releaseWord;
+  uint32_t flags;  // OB_CELL_OWNS_PIXELS (cleared in copies), OB_CELL_TRANSFORM_CACHE
+  int32_t noutline;
+  IMG_Image* image;  // the cells, or null when the raster object holds them
   RAS_Raster* raster;
   OB_ColorEntry* color2;  // foreground of bitonal images
   OB_ColorEntry* color1;  // background of bitonal images
   OB_CellReleaseFn release;
-  int32_t releaseWord;
-  void* ownedBuffer;  // given to `release` and freed with the record; not copied
-  uint32_t flags;     // OB_CELL_OWNS_PIXELS (cleared in copies), OB_CELL_TRANSFORM_CACHE
-  OB_Point* outline;  // owned, in cell units
-  int32_t noutline;
+  void* ownedBuffer;       // given to `release` and freed with the record; not copied
+  OB_Point* outline;       // owned, in cell units
   IMG_ColorMap* colorMap;  // owned
 };
 
-// Cell array (kind 5, on the heap).
+// Cell array (kind 5, kept inside its object).
 struct HV_CellArrayObject {
   OB_CellArrayGeometry geometry;
   float extent[4];
-  OB_Group* group;
   int32_t transparencyFlag;  // cells of the transparent colour are not drawn
+  OB_Group* group;
   OB_ColorEntry* transparentColor;
 };
 

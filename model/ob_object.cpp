@@ -54,7 +54,7 @@ const KindOps* OpsOf(int kind) {
   static const KindOps callout =
       Ops<HV_CalloutObject, OB_CopyCalloutRecord, OB_FreeCalloutRecord>(true);
   static const KindOps cells =
-      Ops<HV_CellArrayObject, OB_CopyCellArrayRecord, OB_FreeCellArrayRecord>(true);
+      Ops<HV_CellArrayObject, OB_CopyCellArrayRecord, OB_FreeCellArrayRecord>(false);
   static const KindOps arc = Ops<HV_ArcObject, OB_CopyArcRecord, OB_FreeArcRecord>(false);
   static const KindOps polyline =
       Ops<HV_PolylineObject, OB_CopyPolylineRecord, OB_FreePolylineRecord>(false);

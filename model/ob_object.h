@@ -40,10 +40,11 @@ enum : int32_t {
 extern const int OB_KindMaskTable[17];
 enum : int { OB_ALL_KINDS = 0x6ff };
 
-// Kind records kept inside the object; callout, cell array, polymarker and
-// tile array records live on the heap and only their pointer is kept.
+// Kind records kept inside the object; callout, polymarker and tile array
+// records live on the heap and only their pointer is kept.
 union OB_KindRecordArea {
   void* heap;
+  HV_CellArrayObject cells;
   HV_ArcObject arc;
   HV_PolylineObject polyline;
   HV_TextObject text;

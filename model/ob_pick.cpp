@@ -163,9 +163,7 @@ bool HitByKind(OB_Object* object, const float* transform, const float* device,
       return RegionHit(HITRGN_FromCalloutText(c, &t), device, true, 2);
     }
     case OB_KIND_CELL_ARRAY:
-      return RegionHit(
-          HITRGN_FromCellArray(static_cast<HV_CellArrayObject*>(object->record.heap), &t), device,
-          insideCounts, 2);
+      return RegionHit(HITRGN_FromCellArray(&object->record.cells, &t), device, insideCounts, 2);
     case OB_KIND_TILE_ARRAY:
       return RegionHit(
           HITRGN_FromTileArray(static_cast<HV_TileArrayObject*>(object->record.heap), &t), device,

@@ -122,6 +122,14 @@ int RebindLineAndFill(UT_Dict* colors, UT_Dict* patterns, OB_LineAttributes* l,
   return failed;
 }
 
+// A cell array's two colours and its transparent colour.
+int RebindCells(UT_Dict* colors, HV_CellArrayObject* c) {
+  int failed = Rebind(colors, &c->geometry.color1);
+  failed |= Rebind(colors, &c->geometry.color2);
+  failed |= Rebind(colors, &c->transparentColor);
+  return failed;
+}
+
 int RebindObject(OB_Object* o, UT_Dict* colors, UT_Dict* patterns) {
   // The kinds a load makes by the thousand, whose records the object holds,
   // their bundles reached directly.
@@ -139,6 +147,8 @@ int RebindObject(OB_Object* o, UT_Dict* colors, UT_Dict* patterns) {
       const int failed = Rebind(colors, &t->color);
       return (failed | Rebind(colors, &t->auxColor)) ? 1 : 0;
     }
+    case OB_KIND_CELL_ARRAY:
+      return RebindCells(colors, &o->record.cells) ? 1 : 0;
     default:
       break;
   }
@@ -163,12 +173,6 @@ int RebindObject(OB_Object* o, UT_Dict* colors, UT_Dict* patterns) {
     case OB_KIND_SYMBOL_INSTANCE:
       failed |= Rebind(colors, &static_cast<HV_SymbolInstanceObject*>(r)->display.color);
       break;
-    case OB_KIND_CELL_ARRAY: {
-      auto* c = static_cast<HV_CellArrayObject*>(r);
-      failed |= Rebind(colors, &c->geometry.color1) | Rebind(colors, &c->geometry.color2) |
-                Rebind(colors, &c->transparentColor);
-      break;
-    }
     case OB_KIND_TILE_ARRAY: {
       auto* t = static_cast<HV_TileArrayObject*>(r);
       for (int32_t i = 0; t->geometry.tiles && i < t->geometry.tableCount; ++i)

@@ -437,7 +437,7 @@ RAS_Raster* RAS_FromRowsLater(int width, int height, int bpp, const uint8_t* row
   raster->PendingRowBytes = rowBytes;
   raster->PendingWidth = width;
   raster->PendingHeight = height;
-  raster->PendingBits = bpp;
+  raster->PendingBits = static_cast<uint8_t>(bpp);
   return raster;
 }
 

@@ -30,6 +30,7 @@ struct RAS_Raster {
   int Views = 0;              // linked images that view the picture's rows in place
   int ReleasePending = 0;     // released while views lived: freed with the last of them
   bool Pooled = false;        // its block came from the pool of small rasters
+  uint8_t PendingBits = 0;    // depth of the rows kept for later (below)
   // A raster of 8-bit cells holds only the colours its cells use. These give
   // the cells back as they came (RAS_ToImage, RAS_GetColorMap): the palette
   // they were given (shared by the rasters made from an equal one), and the
@@ -44,7 +45,6 @@ struct RAS_Raster {
   int64_t PendingRowBytes = 0;
   int PendingWidth = 0;
   int PendingHeight = 0;
-  int PendingBits = 0;
 };
 
 RAS_Raster* RAS_FromImage(IMG_Image* image, int rowsBottomUp);

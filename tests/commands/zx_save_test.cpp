@@ -124,7 +124,7 @@ TEST_F(SaveTest, AFailedSaveLeavesTheOldFileAsItWas) {
   for (OB_ListLink* l = sheet->objects.head; l; l = l->next)
     if (OB_ObjectOfLink(l)->kind == OB_KIND_CELL_ARRAY) cells = OB_ObjectOfLink(l);
   ASSERT_NE(cells, nullptr);
-  static_cast<HV_CellArrayObject*>(cells->record.heap)->geometry.compression = 2;
+  cells->record.cells.geometry.compression = 2;
   OB_SetSheetTempFlag(sheet, 1);
   AP_SetCgmEncoding(1);  // clear text
   AP_SetCgmVersion(1);   // version 4

@@ -430,7 +430,7 @@ TEST_F(ExportTest, CellArraysOfEveryCodingLoadBackWithTheirColours) {
     for (OB_ListLink* l = again->objects.head; l; l = l->next) {
       OB_Object* o = OB_ObjectOfLink(l);
       if (o->kind == OB_KIND_CELL_ARRAY) {
-        auto* r = static_cast<HV_CellArrayObject*>(o->record.heap);
+        HV_CellArrayObject* r = &o->record.cells;
         back = r->geometry.image;
         if (!back && r->geometry.raster) back = made = RAS_ToImage(r->geometry.raster);
       } else if (o->kind == OB_KIND_TILE_ARRAY) {

@@ -266,6 +266,52 @@ TEST_F(LoadTest, PicturesGoIntoOneSheetAndReportTheNextName) {
   EXPECT_EQ(ZXK_ReadPicture(sheet_, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
 }
 
+// Each picture starts from the metafile's colour table: an index a picture
+// before coloured through its own table takes the default colour again in
+// the next picture, however many look-ups the pictures before answered.
+TEST_F(LoadTest, EachPictureResolvesIndexColoursThroughItsOwnTable) {
+  auto picture = [](const char* name, const char* table) {
+    return std::string("BEGPIC \"") + name + "\";\nBEGPICBODY;\n" + table +
+           "LINECOLR 5;\nLINE (0,0) (1,1);\nMARKERCOLR 5;\nMARKER (2,2);\nENDPIC;\n";
+  };
+  auto colours = [](OB_Sheet* sheet) {
+    std::vector<std::vector<int32_t>> out;
+    for (OB_Object* o : Objects(sheet)) {
+      OB_ColorEntry* entry = o->kind == OB_KIND_POLYLINE ? o->record.polyline.line.color
+                                                         : OB_ObjectMarkerBundle(o)->color;
+      int32_t* rgb = nullptr;
+      EXPECT_TRUE(entry && OB_ColorEntryValue(entry, &rgb));
+      out.push_back(rgb ? std::vector<int32_t>(rgb, rgb + 3) : std::vector<int32_t>{});
+    }
+    return out;
+  };
+  const std::string head = "BEGMF \"t\";\nMFVERSION 1;\n";
+  Crafted alone(head + picture("plain", "") + "ENDMF;\n");
+  ASSERT_EQ(zxktest::LoadAll(alone.file.path(), sheet_), 0);
+  ZXK_CloseCgm();
+  const auto plain = colours(sheet_);
+  ASSERT_EQ(plain.size(), 2u);
+  ASSERT_NE(plain[0], (std::vector<int32_t>{255, 0, 0}));
+  ASSERT_NE(plain[0], (std::vector<int32_t>{0, 0, 255}));
+  OB_Sheet* sheet = zxktest::NewSheet("pictures");
+  ASSERT_NE(sheet, nullptr);
+  std::string text = head;
+  for (int i = 0; i < 3; ++i)
+    text += picture("red", "COLRTABLE 5 255 0 0;\n") + picture("plain", "") +
+            picture("blue", "COLRTABLE 5 0 0 255;\n");
+  Crafted cgm(text + "ENDMF;\n");
+  ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet), 0);
+  const auto loaded = colours(sheet);
+  ASSERT_EQ(loaded.size(), 18u);
+  const std::vector<int32_t> red{255, 0, 0}, blue{0, 0, 255};
+  for (size_t i = 0; i < loaded.size(); ++i) {
+    const size_t kind = i / 2 % 3;
+    EXPECT_EQ(loaded[i], kind == 0 ? red : kind == 1 ? plain[i % 2] : blue) << i;
+  }
+  ZXK_CloseCgm();
+  OB_DestroySheet(sheet);
+}
+
 TEST(PictureNames, SplitNameAndType) {
   struct Case {
     const char* in;
@@ -283,6 +329,12 @@ TEST(PictureNames, SplitNameAndType) {
     EXPECT_EQ(kind, c.kind) << c.in;
     EXPECT_STREQ(name, c.name) << c.in;
   }
+  // A long name is cut to the 255 bytes the buffer holds with its end.
+  const std::string longName(300, 'n');
+  int kind = -1;
+  char name[256];
+  EXPECT_EQ(ZXK_SplitPictureName(longName.c_str(), &kind, name), 0);
+  EXPECT_EQ(std::string(name), longName.substr(0, 255));
 }
 
 TEST_F(LoadTest, InquiryRefusesToRunWhileAMetafileIsOpen) {

@@ -73,8 +73,7 @@ TEST(ModelDump, CopiedObjectsDumpLikeTheirSources) {
   OB_Sheet* target = OB_NewSheet(&props);
   for (int kind : obtest::kAllKinds) obtest::Append(source, kind, 3, 4);
   // A copy never owns its source's pixels; compare a source that does not either.
-  static_cast<HV_CellArrayObject*>(OB_ObjectOfLink(source->objects.head->next)->record.heap)
-      ->geometry.flags = 0;
+  OB_ObjectOfLink(source->objects.head->next)->record.cells.geometry.flags = 0;
   for (OB_ListLink* l = source->objects.head; l; l = l->next) {
     OB_Object* copy = OB_CopyObject(OB_ObjectOfLink(l), target);
     ASSERT_NE(copy, nullptr);

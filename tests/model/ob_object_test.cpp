@@ -138,11 +138,10 @@ TEST_F(ObjectTest, CopiesUnderTheFullMaskAreIndependent) {
   EXPECT_NE(line.geometry.points, Listed()[3]->record.polyline.geometry.points);
   line.geometry.points[0].x = 99;
   EXPECT_EQ(Listed()[3]->record.polyline.geometry.points[0].x, 3);
-  auto* cells = static_cast<HV_CellArrayObject*>(copies[1]->record.heap);
+  HV_CellArrayObject* cells = &copies[1]->record.cells;
   EXPECT_EQ(cells->geometry.flags & OB_CELL_OWNS_PIXELS, 0u);
   EXPECT_EQ(cells->geometry.ownedBuffer, nullptr);
-  EXPECT_NE(cells->geometry.image,
-            static_cast<HV_CellArrayObject*>(Listed()[1]->record.heap)->geometry.image);
+  EXPECT_NE(cells->geometry.image, Listed()[1]->record.cells.geometry.image);
   // Disposing a copy clears the source's peer; ASan checks nothing is shared.
   for (OB_Object* c : copies) {
     OB_Object* source = OB_ObjectPeer(c);
@@ -307,6 +306,8 @@ TEST_F(ObjectTest, FillRefusesKindsWithoutARecord) {
   EXPECT_EQ(OB_ObjectBlockSize(OB_KIND_ARC),
             int(offsetof(OB_Object, record) + sizeof(HV_ArcObject)));
   EXPECT_EQ(OB_ObjectBlockSize(OB_KIND_CELL_ARRAY),
+            int(offsetof(OB_Object, record) + sizeof(HV_CellArrayObject)));
+  EXPECT_EQ(OB_ObjectBlockSize(OB_KIND_TILE_ARRAY),
             int(offsetof(OB_Object, record) + sizeof(void*)));
 }
 
