@@ -84,14 +84,16 @@ struct GlyphRun {
 
   // Pen advance of a character in 16.16 device units, y up; outlines run
   // with y down.
-  int Make(uint16_t c) {
-    uint16_t code = DID_KitCode(c);
-    double across = size * expansion * std::fabs(double(TDIS_GetEscapement(code))) * hAdvance;
-    double rise = deviceHeight * DID_TEXT_LINE_FACTOR * vAdvance * 65536.0;
-    escapement[0] = across * base[0] + rise * up[0];
-    escapement[1] = across * base[1] + rise * up[1];
-    if (outline) escapement[1] = -escapement[1];
-    return TDIS_MakeChar(code);
+  int Make(uint16_t c) { return TDIS_MakeEscapedChar(DID_KitCode(c), &GlyphRun::Escaped, this); }
+
+  // Writes the pen advance of the character the kit is about to make.
+  static void Escaped(TDIS_Fixed advance, void* data) {
+    GlyphRun& run = *static_cast<GlyphRun*>(data);
+    double across = run.size * run.expansion * std::fabs(double(advance)) * run.hAdvance;
+    double rise = run.deviceHeight * DID_TEXT_LINE_FACTOR * run.vAdvance * 65536.0;
+    run.escapement[0] = across * run.base[0] + rise * run.up[0];
+    run.escapement[1] = across * run.base[1] + rise * run.up[1];
+    if (run.outline) run.escapement[1] = -run.escapement[1];
   }
 };
 
@@ -151,10 +153,10 @@ int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int ra
   if (!busy.ok) return 0;
   if (!DID_HaveContext(ctx)) return 0;
   if (!text || !text->content.text || !text->content.text[0]) return 1;
-  if (!noCull && !DID_IsBoxVisible(ctx, text->extent)) return 1;
+  if (noCull == 0 && !DID_IsBoxVisible(ctx, text->extent)) return 1;
   if (OnlySpaces(text->content.text)) return 1;
   const OB_TextAttributes* a = &text->attributes;
-  const bool withMatrix = noCull && !MatrixIsIdentity();
+  const bool withMatrix = noCull == 1 && !MatrixIsIdentity();
   const double hd = DeviceHeight(ctx, a->height);
 
   const bool buttCaps = DID_GetButtCapMode() == 1;

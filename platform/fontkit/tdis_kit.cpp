@@ -612,9 +612,26 @@ bool TransformedGlyph(unsigned int code, FT_Outline* copy, std::vector<FT_Vector
 
 }  // namespace
 
-int TDIS_MakeChar(unsigned int code) {
+namespace {
+
+TDIS_Fixed EscapementOf(const UnscaledGlyph* g) {
+  return g->advance < 0 ? 0 : g->escapement;
+}
+
+// The escapement of a glyph not in the cache, loaded unscaled.
+TDIS_Fixed LoadedEscapement(unsigned int code) {
   KitState& kit = Kit();
-  if (!kit.face) return 0;
+  FT_UInt index = FT_Get_Char_Index(kit.face, code);
+  if (FT_Load_Glyph(kit.face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) !=
+      0)
+    return 0;
+  return Saturate(int64_t{kit.face->glyph->advance.x} * 65536 / kit.face->units_per_EM);
+}
+
+// TDIS_MakeChar once a face is loaded; `cached` is what CachedGlyph gives
+// for the code when the face has units per em, else null.
+int MakeChar(unsigned int code, UnscaledGlyph* cached) {
+  KitState& kit = Kit();
   FT_Outline copy{};
   std::vector<FT_Vector> points;
   FT_Outline* outline = nullptr;
@@ -626,7 +643,6 @@ int TDIS_MakeChar(unsigned int code) {
     return MakeOutline(loaded ? outline : nullptr) && loaded;
   }
   const TDIS_Specs& sp = kit.specs;
-  UnscaledGlyph* cached = kit.face->units_per_EM > 0 ? CachedGlyph(code) : nullptr;
   if (cached) {
     // Newest first: a text draws its characters at one size and turn.
     for (auto d = cached->drawn.rbegin(); d != cached->drawn.rend(); ++d)
@@ -650,23 +666,30 @@ int TDIS_MakeChar(unsigned int code) {
   return drawn.result;
 }
 
-namespace {
+}  // namespace
 
-TDIS_Fixed EscapementOf(const UnscaledGlyph* g) {
-  return g->advance < 0 ? 0 : g->escapement;
+int TDIS_MakeChar(unsigned int code) {
+  KitState& kit = Kit();
+  if (!kit.face) return 0;
+  return MakeChar(code, kit.face->units_per_EM > 0 ? CachedGlyph(code) : nullptr);
 }
 
-}  // namespace
+int TDIS_MakeEscapedChar(unsigned int code, TDIS_EscapementFn escaped, void* data) {
+  KitState& kit = Kit();
+  if (!kit.face || kit.face->units_per_EM == 0) {
+    escaped(0, data);
+    return kit.face ? MakeChar(code, nullptr) : 0;
+  }
+  UnscaledGlyph* cached = CachedGlyph(code);
+  escaped(cached ? EscapementOf(cached) : LoadedEscapement(code), data);
+  return MakeChar(code, cached);
+}
 
 TDIS_Fixed TDIS_GetEscapement(unsigned int code) {
   KitState& kit = Kit();
   if (!kit.face || kit.face->units_per_EM == 0) return 0;
   if (const UnscaledGlyph* g = CachedGlyph(code)) return EscapementOf(g);
-  FT_UInt index = FT_Get_Char_Index(kit.face, code);
-  if (FT_Load_Glyph(kit.face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) !=
-      0)
-    return 0;
-  return Saturate(int64_t{kit.face->glyph->advance.x} * 65536 / kit.face->units_per_EM);
+  return LoadedEscapement(code);
 }
 
 int TDIS_GetFontLines(TDIS_Fixed* ascent, TDIS_Fixed* descent) {
