@@ -54,12 +54,15 @@ struct GlyphRun {
   double size = 0, expansion = 1, deviceHeight = 0;
   double hAdvance = 1, vAdvance = 0;
   int outline = 0;
+  // What the kit's code adds to a text character for the readied font.
+  uint16_t codeOffset = 0;
 
   // 1 ready, 0 failure, -1 nothing to draw (size not above 0).
   int Start(DID_Context* ctx, const HV_TextObject* text, bool withMatrix, int mode) {
     const OB_TextAttributes* a = &text->attributes;
     FONT_Entry* entry = DID_ReadyTextFont(a);
     if (!entry) return 0;
+    codeOffset = DID_KitCode(0);
     double o[6], origin[2];
     DID_GetTextOrientation(a, o);
     if (!DID_AlignTextOrigin(text, a, o, origin)) return 0;
@@ -82,11 +85,13 @@ struct GlyphRun {
     return DID_ActivateGlyphFont(&spec);
   }
 
-  // Pen advance of a character in 16.16 device units, y up; outlines run
-  // with y down.
-  int Make(uint16_t c) { return TDIS_MakeEscapedChar(DID_KitCode(c), &GlyphRun::Escaped, this); }
+  // Makes a character through the kit, its pen advance written first.
+  int Make(uint16_t c) {
+    return TDIS_MakeEscapedChar(uint16_t(c + codeOffset), &GlyphRun::Escaped, this);
+  }
 
-  // Writes the pen advance of the character the kit is about to make.
+  // Writes the pen advance of the character the kit is about to make, in
+  // 16.16 device units, y up; outlines run with y down.
   static void Escaped(TDIS_Fixed advance, void* data) {
     GlyphRun& run = *static_cast<GlyphRun*>(data);
     double across = run.size * run.expansion * std::fabs(double(advance)) * run.hAdvance;
