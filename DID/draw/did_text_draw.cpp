@@ -54,6 +54,9 @@ struct GlyphRun {
   double size = 0, expansion = 1, deviceHeight = 0;
   double hAdvance = 1, vAdvance = 0;
   int outline = 0;
+  // What every character's pen advance shares: the size across and the
+  // rise along the up vector.
+  double sizeAcross = 0, riseX = 0, riseY = 0;
   // What the kit's code adds to a text character for the readied font.
   uint16_t codeOffset = 0;
 
@@ -81,6 +84,10 @@ struct GlyphRun {
     DID_SetGlyphOutput(mode);
     size = deviceHeight * entry->scale;
     if (!(size > 0)) return -1;
+    sizeAcross = size * expansion;
+    const double rise = deviceHeight * DID_TEXT_LINE_FACTOR * vAdvance * 65536.0;
+    riseX = rise * up[0];
+    riseY = rise * up[1];
     DID_GlyphSpec spec{size, expansion, up[0], up[1], base[0], base[1], outline, mode};
     return DID_ActivateGlyphFont(&spec);
   }
@@ -94,10 +101,9 @@ struct GlyphRun {
   // 16.16 device units, y up; outlines run with y down.
   static void Escaped(TDIS_Fixed advance, void* data) {
     GlyphRun& run = *static_cast<GlyphRun*>(data);
-    double across = run.size * run.expansion * std::fabs(double(advance)) * run.hAdvance;
-    double rise = run.deviceHeight * DID_TEXT_LINE_FACTOR * run.vAdvance * 65536.0;
-    run.escapement[0] = across * run.base[0] + rise * run.up[0];
-    run.escapement[1] = across * run.base[1] + rise * run.up[1];
+    const double across = run.sizeAcross * std::fabs(double(advance)) * run.hAdvance;
+    run.escapement[0] = across * run.base[0] + run.riseX;
+    run.escapement[1] = across * run.base[1] + run.riseY;
     if (run.outline) run.escapement[1] = -run.escapement[1];
   }
 };

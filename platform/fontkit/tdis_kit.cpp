@@ -628,9 +628,8 @@ TDIS_Fixed LoadedEscapement(unsigned int code) {
   return Saturate(int64_t{kit.face->glyph->advance.x} * 65536 / kit.face->units_per_EM);
 }
 
-// TDIS_MakeChar once a face is loaded; `cached` is what CachedGlyph gives
-// for the code when the face has units per em, else null.
-int MakeChar(unsigned int code, UnscaledGlyph* cached) {
+// A character not kept drawn at the current specs (or any in outline mode).
+int MakeUnkeptChar(unsigned int code, UnscaledGlyph* cached) {
   KitState& kit = Kit();
   FT_Outline copy{};
   std::vector<FT_Vector> points;
@@ -643,14 +642,6 @@ int MakeChar(unsigned int code, UnscaledGlyph* cached) {
     return MakeOutline(loaded ? outline : nullptr) && loaded;
   }
   const TDIS_Specs& sp = kit.specs;
-  if (cached) {
-    // Newest first: a text draws its characters at one size and turn.
-    for (auto d = cached->drawn.rbegin(); d != cached->drawn.rend(); ++d)
-      if (d->xx == sp.xx && d->xy == sp.xy && d->yx == sp.yx && d->yy == sp.yy) {
-        EmitSpans(d->spans);
-        return d->spans.result;
-      }
-  }
   GlyphSpans drawn = TransformedGlyph(code, &copy, &points, &outline, &escX, &escY)
                          ? RenderSpans(outline, escX, escY)
                          : EmptySpans(0, 0, 0);
@@ -664,6 +655,21 @@ int MakeChar(unsigned int code, UnscaledGlyph* cached) {
     }
   }
   return drawn.result;
+}
+
+// TDIS_MakeChar once a face is loaded; `cached` is what CachedGlyph gives
+// for the code when the face has units per em, else null.
+int MakeChar(unsigned int code, UnscaledGlyph* cached) {
+  const TDIS_Specs& sp = Kit().specs;
+  if (cached && sp.outputMode != TDIS_MODE_OUTLINE) {
+    // Newest first: a text draws its characters at one size and turn.
+    for (auto d = cached->drawn.rbegin(); d != cached->drawn.rend(); ++d)
+      if (d->xx == sp.xx && d->xy == sp.xy && d->yx == sp.yx && d->yy == sp.yy) {
+        EmitSpans(d->spans);
+        return d->spans.result;
+      }
+  }
+  return MakeUnkeptChar(code, cached);
 }
 
 }  // namespace
