@@ -60,8 +60,9 @@ struct GlyphRun {
   // What the kit's code adds to a text character for the readied font.
   uint16_t codeOffset = 0;
 
-  // 1 ready, 0 failure, -1 nothing to draw (size not above 0).
-  int Start(DID_Context* ctx, const HV_TextObject* text, bool withMatrix, int mode) {
+  // 1 ready, 0 failure, -1 nothing to draw (size not above 0). `height` is
+  // the text's device height.
+  int Start(DID_Context* ctx, const HV_TextObject* text, double height, bool withMatrix, int mode) {
     const OB_TextAttributes* a = &text->attributes;
     FONT_Entry* entry = DID_ReadyTextFont(a);
     if (!entry) return 0;
@@ -74,7 +75,7 @@ struct GlyphRun {
       ApplyMatrix(base);
       ApplyMatrix(up);
     }
-    deviceHeight = DeviceHeight(ctx, a->height);
+    deviceHeight = height;
     hAdvance = a->hAdvance;
     vAdvance = a->vAdvance;
     expansion = a->expansion;
@@ -200,7 +201,7 @@ int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int ra
     {
       GlyphRun run;
       DID_SetGlyphRowLine(direct ? &line : nullptr, rasterOp);
-      int started = run.Start(ctx, text, withMatrix, DID_GLYPH_SPANS);
+      int started = run.Start(ctx, text, hd, withMatrix, DID_GLYPH_SPANS);
       if (started == 0) result = 0;
       if (started == 1)
         for (const uint16_t* c = text->content.text; *c; ++c) run.Make(*c);
@@ -236,7 +237,8 @@ int DID_GetTextOutlines(DID_Context* ctx, const HV_TextObject* text, const UT_Tr
   if (!text->content.text || !text->content.text[0]) return 1;
   DID_SetGlyphDrawing(0);
   GlyphRun run;
-  int started = run.Start(ctx, text, false, DID_GLYPH_OUTLINES);
+  int started =
+      run.Start(ctx, text, DeviceHeight(ctx, text->attributes.height), false, DID_GLYPH_OUTLINES);
   if (started != 1) {
     DID_SetGlyphOutput(DID_GetTextOutputMode());
     return started < 0 ? 1 : 0;
