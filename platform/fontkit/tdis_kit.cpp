@@ -143,11 +143,8 @@ void FreeGlyphCache(void* object) {
   face->generic.data = nullptr;
 }
 
-// The cached unscaled glyph of the code in the loaded face, loaded on first
-// use; null when no cache could be kept (the caller loads it itself).
-UnscaledGlyph* CachedGlyph(unsigned int code) {
-  FT_Face face = Kit().face;
-  if (!face) return nullptr;
+// CachedGlyph past its look-up by code below 256.
+[[gnu::noinline]] UnscaledGlyph* FindOrLoadGlyph(FT_Face face, unsigned int code) {
   try {
     auto* cache = static_cast<GlyphCache*>(face->generic.data);
     if (!cache) {
@@ -187,6 +184,18 @@ UnscaledGlyph* CachedGlyph(unsigned int code) {
   } catch (...) {
     return nullptr;
   }
+}
+
+// The cached unscaled glyph of the code in the loaded face, loaded on first
+// use; null when no cache could be kept (the caller loads it itself).
+UnscaledGlyph* CachedGlyph(unsigned int code) {
+  FT_Face face = Kit().face;
+  if (!face) return nullptr;
+  // Most characters drawn are found here, without the rest of the search.
+  if (const auto* cache = static_cast<const GlyphCache*>(face->generic.data);
+      cache != nullptr && code < 256 && cache->low[code] != nullptr)
+    return cache->low[code];
+  return FindOrLoadGlyph(face, code);
 }
 
 // Transforms an unscaled outline into 26.6 output pixels by the current
