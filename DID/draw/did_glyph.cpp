@@ -139,8 +139,9 @@ void SpanStartChar(TDIS_Fixed, TDIS_Fixed, int xOrigin, int yOrigin, int, int he
     g.spanAccX += g.spanLastX;
     g.spanAccY += g.spanLastY;
   }
-  g.spanLastX = Escapement()[0];
-  g.spanLastY = Escapement()[1];
+  const double* escapement = Escapement();
+  g.spanLastX = escapement[0];
+  g.spanLastY = escapement[1];
   g.xOffset = static_cast<int16_t>(xOrigin);
   g.yOffset1 = static_cast<int16_t>(yOrigin);
   g.yOffset2 = static_cast<int16_t>(height);

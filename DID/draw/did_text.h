@@ -40,6 +40,10 @@ int DID_MeasureTextBox(const HV_TextObject* text, const double* orientation, con
                        float* box);
 int DID_GetTextOrientation(const OB_TextAttributes* attributes, double* orientation);
 
+// `noCull` 1 inside a symbol (no culling, the text matrix applies),
+// DID_TEXT_BOX_MET when the caller has found the text's extent meeting the
+// current clip, 0 to test it here.
+constexpr int DID_TEXT_BOX_MET = 2;
 int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int rasterOp,
                  int drawState, int extra);
 int DID_DrawTextPlaceholder(DID_Context* ctx, const HV_TextObject* text, int extra);

@@ -54,12 +54,19 @@ struct GlyphRun {
   double size = 0, expansion = 1, deviceHeight = 0;
   double hAdvance = 1, vAdvance = 0;
   int outline = 0;
+  // What every character's pen advance shares: the size across and the
+  // rise along the up vector.
+  double sizeAcross = 0, riseX = 0, riseY = 0;
+  // What the kit's code adds to a text character for the readied font.
+  uint16_t codeOffset = 0;
 
-  // 1 ready, 0 failure, -1 nothing to draw (size not above 0).
-  int Start(DID_Context* ctx, const HV_TextObject* text, bool withMatrix, int mode) {
+  // 1 ready, 0 failure, -1 nothing to draw (size not above 0). `height` is
+  // the text's device height.
+  int Start(DID_Context* ctx, const HV_TextObject* text, double height, bool withMatrix, int mode) {
     const OB_TextAttributes* a = &text->attributes;
     FONT_Entry* entry = DID_ReadyTextFont(a);
     if (!entry) return 0;
+    codeOffset = DID_KitCode(0);
     double o[6], origin[2];
     DID_GetTextOrientation(a, o);
     if (!DID_AlignTextOrigin(text, a, o, origin)) return 0;
@@ -68,7 +75,7 @@ struct GlyphRun {
       ApplyMatrix(base);
       ApplyMatrix(up);
     }
-    deviceHeight = DeviceHeight(ctx, a->height);
+    deviceHeight = height;
     hAdvance = a->hAdvance;
     vAdvance = a->vAdvance;
     expansion = a->expansion;
@@ -78,20 +85,27 @@ struct GlyphRun {
     DID_SetGlyphOutput(mode);
     size = deviceHeight * entry->scale;
     if (!(size > 0)) return -1;
+    sizeAcross = size * expansion;
+    const double rise = deviceHeight * DID_TEXT_LINE_FACTOR * vAdvance * 65536.0;
+    riseX = rise * up[0];
+    riseY = rise * up[1];
     DID_GlyphSpec spec{size, expansion, up[0], up[1], base[0], base[1], outline, mode};
     return DID_ActivateGlyphFont(&spec);
   }
 
-  // Pen advance of a character in 16.16 device units, y up; outlines run
-  // with y down.
+  // Makes a character through the kit, its pen advance written first.
   int Make(uint16_t c) {
-    uint16_t code = DID_KitCode(c);
-    double across = size * expansion * std::fabs(double(TDIS_GetEscapement(code))) * hAdvance;
-    double rise = deviceHeight * DID_TEXT_LINE_FACTOR * vAdvance * 65536.0;
-    escapement[0] = across * base[0] + rise * up[0];
-    escapement[1] = across * base[1] + rise * up[1];
-    if (outline) escapement[1] = -escapement[1];
-    return TDIS_MakeChar(code);
+    return TDIS_MakeEscapedChar(uint16_t(c + codeOffset), &GlyphRun::Escaped, this);
+  }
+
+  // Writes the pen advance of the character the kit is about to make, in
+  // 16.16 device units, y up; outlines run with y down.
+  static void Escaped(TDIS_Fixed advance, void* data) {
+    GlyphRun& run = *static_cast<GlyphRun*>(data);
+    const double across = run.sizeAcross * std::fabs(double(advance)) * run.hAdvance;
+    run.escapement[0] = across * run.base[0] + run.riseX;
+    run.escapement[1] = across * run.base[1] + run.riseY;
+    if (run.outline) run.escapement[1] = -run.escapement[1];
   }
 };
 
@@ -151,10 +165,10 @@ int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int ra
   if (!busy.ok) return 0;
   if (!DID_HaveContext(ctx)) return 0;
   if (!text || !text->content.text || !text->content.text[0]) return 1;
-  if (!noCull && !DID_IsBoxVisible(ctx, text->extent)) return 1;
+  if (noCull == 0 && !DID_IsBoxVisible(ctx, text->extent)) return 1;
   if (OnlySpaces(text->content.text)) return 1;
   const OB_TextAttributes* a = &text->attributes;
-  const bool withMatrix = noCull && !MatrixIsIdentity();
+  const bool withMatrix = noCull == 1 && !MatrixIsIdentity();
   const double hd = DeviceHeight(ctx, a->height);
 
   const bool buttCaps = DID_GetButtCapMode() == 1;
@@ -187,7 +201,7 @@ int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int ra
     {
       GlyphRun run;
       DID_SetGlyphRowLine(direct ? &line : nullptr, rasterOp);
-      int started = run.Start(ctx, text, withMatrix, DID_GLYPH_SPANS);
+      int started = run.Start(ctx, text, hd, withMatrix, DID_GLYPH_SPANS);
       if (started == 0) result = 0;
       if (started == 1)
         for (const uint16_t* c = text->content.text; *c; ++c) run.Make(*c);
@@ -223,7 +237,8 @@ int DID_GetTextOutlines(DID_Context* ctx, const HV_TextObject* text, const UT_Tr
   if (!text->content.text || !text->content.text[0]) return 1;
   DID_SetGlyphDrawing(0);
   GlyphRun run;
-  int started = run.Start(ctx, text, false, DID_GLYPH_OUTLINES);
+  int started =
+      run.Start(ctx, text, DeviceHeight(ctx, text->attributes.height), false, DID_GLYPH_OUTLINES);
   if (started != 1) {
     DID_SetGlyphOutput(DID_GetTextOutputMode());
     return started < 0 ? 1 : 0;

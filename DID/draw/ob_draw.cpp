@@ -76,7 +76,13 @@ bool IsSelected(const OB_Object* object) {
 // Draws one member of a sheet or group list: symbol instances through their
 // library, everything else as a graphic object. Selection marks of a
 // selected instance when `marks` is set.
-int DrawMember(const OB_DrawArgs& args, void* member, OB_ColorEntry* selectColour, bool marks) {
+int DrawGraphicObject(const OB_DrawArgs& args, OB_Object* object, OB_ColorEntry* selectColour,
+                      bool boxMet);
+
+// `boxMet`: the caller has just found the member's box meeting the current
+// clip, and nothing has run since that could change the clip.
+int DrawMember(const OB_DrawArgs& args, void* member, OB_ColorEntry* selectColour, bool marks,
+               bool boxMet = false) {
   if (OB_RecordKind(member) == OB_KIND_SYMBOL_INSTANCE) {
     auto* instance = static_cast<OB_Object*>(member);
     auto* record = static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(instance));
@@ -85,7 +91,7 @@ int DrawMember(const OB_DrawArgs& args, void* member, OB_ColorEntry* selectColou
       OB_DrawSelectionMarks(args.context, instance, selectColour);
     return r;
   }
-  return OB_DrawGraphicObject(args, static_cast<OB_Object*>(member), selectColour);
+  return DrawGraphicObject(args, static_cast<OB_Object*>(member), selectColour, boxMet);
 }
 
 // Walks a sheet's members through its box index: a boxed member whose box
@@ -173,11 +179,16 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
   int result = 0;
   auto draw = [&](int k) {
     const OB_BoxIndexEntry& e = entries[k];
+    // A boxed entry was tested against the clip just now (its box is the
+    // member's extent); the answer holds unless a callback runs first.
+    const OB_Window* w = args.window;
+    const bool calls = args.hook != nullptr ||
+                       (w != nullptr && w->interruptCallback != nullptr && interrupt.counter == 0);
     if (interrupt.Stop(args)) {
       result = 2;
       return false;
     }
-    *last = DrawMember(args, e.member, selectColour, true);
+    *last = DrawMember(args, e.member, selectColour, true, e.boxed != 0 && !calls);
     DID_TakeCullRects(ctx, &clip);
     if (!OB_BoxIndexIsCurrent(index, sheet)) {
       *next = static_cast<OB_RecordHead*>(e.member)->link.next;
@@ -348,9 +359,9 @@ int DrawPlainShape(const OB_DrawArgs& args, OB_Object* object, bool selectFlag) 
   return r;
 }
 
-// The drawing of a graphic object by its kind, once its attributes are set.
-// 1 when drawn.
-int DrawByKind(const OB_DrawArgs& args, OB_Object* object, bool selectFlag) {
+// The drawing of a graphic object by its kind, once its attributes are set;
+// `boxMet` when its extent is known to meet the current clip. 1 when drawn.
+int DrawByKind(const OB_DrawArgs& args, OB_Object* object, bool selectFlag, bool boxMet) {
   DID_Context* ctx = args.context;
   void* record = OB_KindRecord(object);
   const int noCull = NoCull();
@@ -377,7 +388,7 @@ int DrawByKind(const OB_DrawArgs& args, OB_Object* object, bool selectFlag) {
       OB_Window* window =
           sheet != nullptr && sheet->window != nullptr ? sheet->window : args.window;
       return OB_DrawText(args, static_cast<HV_TextObject*>(record), window,
-                         OB_GetDrawingState()->textHalos) == 0
+                         OB_GetDrawingState()->textHalos, boxMet) == 0
                  ? 1
                  : 0;
     }
@@ -699,7 +710,12 @@ int OB_DrawGroup(const OB_DrawArgs& args, OB_Group* group) {
   return count == 0 || last == 0 ? 0 : 1;
 }
 
-int OB_DrawGraphicObject(const OB_DrawArgs& args, OB_Object* object, OB_ColorEntry* selectColour) {
+namespace {
+
+// OB_DrawGraphicObject; `boxMet` when the caller has just found the
+// object's extent meeting the current clip.
+int DrawGraphicObject(const OB_DrawArgs& args, OB_Object* object, OB_ColorEntry* selectColour,
+                      bool boxMet) {
   if (args.hook != nullptr) args.hook();
   DID_Context* ctx = args.context;
   OB_OverrideSaver saved(ctx);
@@ -707,22 +723,31 @@ int OB_DrawGraphicObject(const OB_DrawArgs& args, OB_Object* object, OB_ColorEnt
   const int kind = object->kind;
   if (!OB_IsGraphicKind(kind) || kind == OB_KIND_SYMBOL_INSTANCE) return 1;
   OB_DrawingState* state = OB_GetDrawingState();
-  if (!state->inSymbol) {
+  if (!state->inSymbol && !boxMet) {
     float box[4];
     if (OB_GetObjectBox(object, box, 0) != 0 || !DID_IsBoxVisible(ctx, box)) return 1;
   }
   if (args.filter != nullptr && args.filter(object, args.filterData) == 0) return 1;
+  // The extent met the clip; what runs from here to the drawing leaves the
+  // clip as it is, so the kind's drawing need not test it again.
+  const bool met = !state->inSymbol && args.filter == nullptr;
   if (selectColour == nullptr) selectColour = &g_localRed;
   bool selectFlag = false;
   if (!ApplyColourRules(args, object, selectColour, &selectFlag)) return 1;
   if (OB_Application* app = OB_GetApplication())
     DID_SetLineStyleVariant(ctx, app->caterpillarLineStyles);
   if ((args.kindMask & OB_DrawKindBit(kind)) == 0) return 1;
-  const int result = DrawByKind(args, object, selectFlag);
+  const int result = DrawByKind(args, object, selectFlag, met);
   if (result == 1 && ((object->state & OB_OBJECT_PARTLY_SELECTED) != 0 ||
                       (IsSelected(object) && args.drawMode == 0)))
     OB_DrawSelectionMarks(ctx, object, selectColour);
   return result != 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int OB_DrawGraphicObject(const OB_DrawArgs& args, OB_Object* object, OB_ColorEntry* selectColour) {
+  return DrawGraphicObject(args, object, selectColour, false);
 }
 
 // ---- entry points -----------------------------------------------------------

@@ -70,7 +70,8 @@ std::vector<uint16_t> Wide(const char* text) {
 
 // ---- callouts and texts -----------------------------------------------------
 
-int OB_DrawText(const OB_DrawArgs& args, HV_TextObject* text, OB_Window* window, int haloSwitch) {
+int OB_DrawText(const OB_DrawArgs& args, HV_TextObject* text, OB_Window* window, int haloSwitch,
+                bool boxMet) {
   if (text == nullptr || text->content.text == nullptr || text->content.text[0] == 0) return 0;
   DID_Context* ctx = args.context;
   OB_DrawingState* state = OB_GetDrawingState();
@@ -86,7 +87,7 @@ int OB_DrawText(const OB_DrawArgs& args, HV_TextObject* text, OB_Window* window,
   HV_TextObject* lines = nullptr;
   int count = 0;
   int result = 0;
-  if (!DID_SplitTextLines(state->inSymbol ? nullptr : ctx, text, &lines, &count)) {
+  if (!DID_SplitTextLines(state->inSymbol || boxMet ? nullptr : ctx, text, &lines, &count)) {
     result = 1;
   } else {
     if (haloSwitch == 1 && !OB_IsTextBlank(text)) {
@@ -96,7 +97,8 @@ int OB_DrawText(const OB_DrawArgs& args, HV_TextObject* text, OB_Window* window,
       DID_DrawPolyline(ctx, &box, NoCull(), 3, args.modeFlag, 0);
     }
     if (lines == nullptr) {
-      result = DID_DrawText(ctx, text, NoCull(), 3, args.modeFlag, 0) == 1 ? 0 : 1;
+      const int cull = boxMet ? DID_TEXT_BOX_MET : NoCull();
+      result = DID_DrawText(ctx, text, cull, 3, args.modeFlag, 0) == 1 ? 0 : 1;
     } else {
       for (int i = 0; i < count; ++i) DID_DrawText(ctx, &lines[i], NoCull(), 3, args.modeFlag, 0);
       DID_FreeTextLines(lines, count);

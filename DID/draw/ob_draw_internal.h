@@ -82,8 +82,10 @@ void OB_SetOverride(DID_Context* context, int code, const OB_ColorEntry* entry);
 int OB_DrawSymbolInstance(const OB_DrawArgs& args, OB_Sheet* library, int nested,
                           HV_SymbolInstanceObject* record, OB_Object* instance);
 int OB_DrawCallout(const OB_DrawArgs& args, OB_Object* callout);
-// 0 drawn (or empty), 1 when the text could not be laid out.
-int OB_DrawText(const OB_DrawArgs& args, HV_TextObject* text, OB_Window* window, int haloSwitch);
+// 0 drawn (or empty), 1 when the text could not be laid out. `boxMet` when
+// the caller has found the text's extent meeting the current clip.
+int OB_DrawText(const OB_DrawArgs& args, HV_TextObject* text, OB_Window* window, int haloSwitch,
+                bool boxMet = false);
 int OB_DrawFigure(const OB_DrawArgs& args, OB_Object* object, int selectColourFlag);
 // 1 without line-end symbols or when they were drawn; 0 for a kind without
 // line ends.

@@ -110,6 +110,11 @@ int TDIS_SetOutlineOutput(const TDIS_OutlineOutput* table, size_t size);
 // the character map lacks renders the font's missing-glyph shape. Non-zero on
 // success.
 int TDIS_MakeChar(unsigned int code);
+// TDIS_MakeChar with one look-up of the glyph: `escaped` is first called
+// with what TDIS_GetEscapement answers for the code (before any output of
+// the character), then the character is rendered.
+typedef void (*TDIS_EscapementFn)(TDIS_Fixed escapement, void* data);
+int TDIS_MakeEscapedChar(unsigned int code, TDIS_EscapementFn escaped, void* data);
 // The character's advance width in ems, 16.16; 0 without a font.
 TDIS_Fixed TDIS_GetEscapement(unsigned int code);
 // Non-zero with the box filled; 0 without a font or for a broken glyph. A

@@ -143,11 +143,8 @@ void FreeGlyphCache(void* object) {
   face->generic.data = nullptr;
 }
 
-// The cached unscaled glyph of the code in the loaded face, loaded on first
-// use; null when no cache could be kept (the caller loads it itself).
-UnscaledGlyph* CachedGlyph(unsigned int code) {
-  FT_Face face = Kit().face;
-  if (!face) return nullptr;
+// CachedGlyph past its look-up by code below 256.
+[[gnu::noinline]] UnscaledGlyph* FindOrLoadGlyph(FT_Face face, unsigned int code) {
   try {
     auto* cache = static_cast<GlyphCache*>(face->generic.data);
     if (!cache) {
@@ -187,6 +184,18 @@ UnscaledGlyph* CachedGlyph(unsigned int code) {
   } catch (...) {
     return nullptr;
   }
+}
+
+// The cached unscaled glyph of the code in the loaded face, loaded on first
+// use; null when no cache could be kept (the caller loads it itself).
+UnscaledGlyph* CachedGlyph(unsigned int code) {
+  FT_Face face = Kit().face;
+  if (!face) return nullptr;
+  // Most characters drawn are found here, without the rest of the search.
+  if (const auto* cache = static_cast<const GlyphCache*>(face->generic.data);
+      cache != nullptr && code < 256 && cache->low[code] != nullptr)
+    return cache->low[code];
+  return FindOrLoadGlyph(face, code);
 }
 
 // Transforms an unscaled outline into 26.6 output pixels by the current
@@ -612,9 +621,25 @@ bool TransformedGlyph(unsigned int code, FT_Outline* copy, std::vector<FT_Vector
 
 }  // namespace
 
-int TDIS_MakeChar(unsigned int code) {
+namespace {
+
+TDIS_Fixed EscapementOf(const UnscaledGlyph* g) {
+  return g->advance < 0 ? 0 : g->escapement;
+}
+
+// The escapement of a glyph not in the cache, loaded unscaled.
+TDIS_Fixed LoadedEscapement(unsigned int code) {
   KitState& kit = Kit();
-  if (!kit.face) return 0;
+  FT_UInt index = FT_Get_Char_Index(kit.face, code);
+  if (FT_Load_Glyph(kit.face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) !=
+      0)
+    return 0;
+  return Saturate(int64_t{kit.face->glyph->advance.x} * 65536 / kit.face->units_per_EM);
+}
+
+// A character not kept drawn at the current specs (or any in outline mode).
+int MakeUnkeptChar(unsigned int code, UnscaledGlyph* cached) {
+  KitState& kit = Kit();
   FT_Outline copy{};
   std::vector<FT_Vector> points;
   FT_Outline* outline = nullptr;
@@ -626,15 +651,6 @@ int TDIS_MakeChar(unsigned int code) {
     return MakeOutline(loaded ? outline : nullptr) && loaded;
   }
   const TDIS_Specs& sp = kit.specs;
-  UnscaledGlyph* cached = kit.face->units_per_EM > 0 ? CachedGlyph(code) : nullptr;
-  if (cached) {
-    // Newest first: a text draws its characters at one size and turn.
-    for (auto d = cached->drawn.rbegin(); d != cached->drawn.rend(); ++d)
-      if (d->xx == sp.xx && d->xy == sp.xy && d->yx == sp.yx && d->yy == sp.yy) {
-        EmitSpans(d->spans);
-        return d->spans.result;
-      }
-  }
   GlyphSpans drawn = TransformedGlyph(code, &copy, &points, &outline, &escX, &escY)
                          ? RenderSpans(outline, escX, escY)
                          : EmptySpans(0, 0, 0);
@@ -650,23 +666,45 @@ int TDIS_MakeChar(unsigned int code) {
   return drawn.result;
 }
 
-namespace {
-
-TDIS_Fixed EscapementOf(const UnscaledGlyph* g) {
-  return g->advance < 0 ? 0 : g->escapement;
+// TDIS_MakeChar once a face is loaded; `cached` is what CachedGlyph gives
+// for the code when the face has units per em, else null.
+int MakeChar(unsigned int code, UnscaledGlyph* cached) {
+  const TDIS_Specs& sp = Kit().specs;
+  if (cached && sp.outputMode != TDIS_MODE_OUTLINE) {
+    // Newest first: a text draws its characters at one size and turn.
+    for (auto d = cached->drawn.rbegin(); d != cached->drawn.rend(); ++d)
+      if (d->xx == sp.xx && d->xy == sp.xy && d->yx == sp.yx && d->yy == sp.yy) {
+        EmitSpans(d->spans);
+        return d->spans.result;
+      }
+  }
+  return MakeUnkeptChar(code, cached);
 }
 
 }  // namespace
+
+int TDIS_MakeChar(unsigned int code) {
+  KitState& kit = Kit();
+  if (!kit.face) return 0;
+  return MakeChar(code, kit.face->units_per_EM > 0 ? CachedGlyph(code) : nullptr);
+}
+
+int TDIS_MakeEscapedChar(unsigned int code, TDIS_EscapementFn escaped, void* data) {
+  KitState& kit = Kit();
+  if (!kit.face || kit.face->units_per_EM == 0) {
+    escaped(0, data);
+    return kit.face ? MakeChar(code, nullptr) : 0;
+  }
+  UnscaledGlyph* cached = CachedGlyph(code);
+  escaped(cached ? EscapementOf(cached) : LoadedEscapement(code), data);
+  return MakeChar(code, cached);
+}
 
 TDIS_Fixed TDIS_GetEscapement(unsigned int code) {
   KitState& kit = Kit();
   if (!kit.face || kit.face->units_per_EM == 0) return 0;
   if (const UnscaledGlyph* g = CachedGlyph(code)) return EscapementOf(g);
-  FT_UInt index = FT_Get_Char_Index(kit.face, code);
-  if (FT_Load_Glyph(kit.face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) !=
-      0)
-    return 0;
-  return Saturate(int64_t{kit.face->glyph->advance.x} * 65536 / kit.face->units_per_EM);
+  return LoadedEscapement(code);
 }
 
 int TDIS_GetFontLines(TDIS_Fixed* ascent, TDIS_Fixed* descent) {

@@ -145,6 +145,46 @@ TEST_F(KitTest, AWholeCharacterGetsWhatTheCallsPerRunGet) {
     }
 }
 
+// Making a character with its escapement handed over first gives the
+// escapement TDIS_GetEscapement gives, before any output of the character,
+// and then the output TDIS_MakeChar gives: drawn anew, from the kept spans,
+// for a code the font lacks, and in outline mode.
+TEST_F(KitTest, AnEscapedCharacterGetsItsEscapementFirstAndDrawsAsMakeChar) {
+  struct Seen {
+    TDIS_Fixed escapement = -1;
+    int startsBefore = -1, outlineStartsBefore = -1;
+  };
+  const TDIS_EscapementFn note = [](TDIS_Fixed e, void* data) {
+    auto* seen = static_cast<Seen*>(data);
+    seen->escapement = e;
+    seen->startsBefore = gSink->starts;
+    seen->outlineStartsBefore = gOutline->starts;
+  };
+  for (int mode : {TDIS_MODE_SPANS_ALT, TDIS_MODE_OUTLINE})
+    for (unsigned code : {unsigned('g'), unsigned(' '), 0x4E00u, unsigned('g')}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " code " << code);
+      TDIS_Specs specs = Specs(27, 10, false, mode);
+      ASSERT_TRUE(TDIS_SetSpecs(&specs));
+      sink_ = SpanSink();
+      outline_ = OutlineSink();
+      const int made = TDIS_MakeChar(code);
+      const SpanSink spans = sink_;
+      const auto points = outline_.points;
+      sink_ = SpanSink();
+      outline_ = OutlineSink();
+      Seen seen;
+      EXPECT_EQ(TDIS_MakeEscapedChar(code, note, &seen), made);
+      EXPECT_EQ(seen.escapement, TDIS_GetEscapement(code));
+      EXPECT_EQ(seen.startsBefore, 0);
+      EXPECT_EQ(seen.outlineStartsBefore, 0);
+      EXPECT_EQ(sink_.starts, spans.starts);
+      EXPECT_EQ(sink_.runs, spans.runs);
+      EXPECT_EQ(std::tie(sink_.xOrigin, sink_.yOrigin, sink_.width, sink_.height),
+                std::tie(spans.xOrigin, spans.yOrigin, spans.width, spans.height));
+      EXPECT_EQ(outline_.points, points);
+    }
+}
+
 // Each case is drawn twice: the second time from the spans kept with the
 // glyph, which must not be taken for another size or turn of it.
 TEST_F(KitTest, SpansEqualFreeTypeThresholdedRendering) {
