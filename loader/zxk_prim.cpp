@@ -94,17 +94,6 @@ int Append(ZXK_LoadContext* context, int kind, void* record, int objectState) {
   return made ? Stamp(context, made) : 0;
 }
 
-// Append for a record kept inside the object whose blocks the record owns:
-// the object takes them over instead of copying them, and the record is
-// cleared, so that freeing it afterwards frees nothing.
-template <typename Record>
-int AppendTaking(ZXK_LoadContext* context, int kind, Record* record, int objectState) {
-  OB_Object* made = Create(context, kind, record, 0, objectState);
-  if (!made) return 0;
-  std::memset(static_cast<void*>(record), 0, sizeof *record);
-  return Stamp(context, made);
-}
-
 // The figure state an object of a figure carries; advances 1 to 2.
 int TakeFigureState(ZXK_MetafileState* state) {
   int figure = state->figureState;
@@ -369,7 +358,12 @@ int BuildBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI_Po
 
 int BuildText(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const void* e) {
   Params p = ParamsOf(state);
-  HV_TextObject record{};
+  // Built inside the object that keeps it, as polylines are; an object not
+  // listed is freed with whatever its record holds.
+  OB_Sheet* sheet = context->sheet;
+  OB_Object* made = nullptr;
+  if (!OB_GetApplication() || !sheet || OB_AllocObject(&made, OB_KIND_TEXT) != 0) return 0;
+  HV_TextObject& record = made->record.text;
   float boxWidth = 0, boxHeight = 0;
   int r = 0, restricted = 0, final = 1, characterClass = -1;
   const ZXK_CharsetList* charsets = &state->charsets;
@@ -389,18 +383,16 @@ int BuildText(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, cons
                                state->charsetIndex, state->altCharsetIndex);
     final = static_cast<const RTI_AppendText*>(e)->final;
   }
-  if (r != 0) return Finish(r);
-  if (!CVT_TextAttributesOfState(&record.attributes, &state->text, &record.content, characterClass,
+  if (r != 0 ||
+      !CVT_TextAttributesOfState(&record.attributes, &state->text, &record.content, characterClass,
                                  restricted, boxWidth, boxHeight, state->restrictedTextType)) {
-    OB_FreeTextRecord(&record, kWholeRecord, 0);
-    return 0;
+    OB_RemoveObject(made);
+    return r != 0 ? Finish(r) : 0;
   }
   if (!final) CVT_MarkTextContinuation(&record.content, &record.attributes);
   record.group = context->currentGroup;
-  // Taken over, the record holds nothing more; otherwise it is freed here.
-  const int ok = AppendTaking(context, OB_KIND_TEXT, &record, 0);
-  if (!ok) OB_FreeTextRecord(&record, kWholeRecord, 0);
-  return ok;
+  if (OB_AddFilledObject(&made, made, 1, sheet, sheet->objects.tail, 1, 0) != 0) return 0;
+  return Stamp(context, made);
 }
 
 // ---- cell arrays -------------------------------------------------------------

@@ -196,6 +196,28 @@ TEST_F(LoadTest, OnePieceLoadsTheSameRecordContinuousOrNot) {
   }
 }
 
+// Texts are built inside their object: an appended text with no text to
+// follow makes no object and leaves nothing behind, and one that follows a
+// text that is not final becomes its own text after it.
+TEST_F(LoadTest, AppendedTextsWithoutATextBeforeMakeNoObject) {
+  Crafted cgm(Metafile("",
+                       "APNDTEXT final \"lost\";\nTEXT (10,10) notfinal \"ab\";\n"
+                       "APNDTEXT final \"cd\";\nAPNDTEXT final \"gone\";\n"));
+  ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
+  auto objects = Objects(sheet_);
+  ASSERT_EQ(objects.size(), 2u);
+  const char* expected[] = {"ab", "cd"};
+  for (size_t i = 0; i < objects.size(); ++i) {
+    ASSERT_EQ(objects[i]->kind, OB_KIND_TEXT);
+    const uint16_t* text = objects[i]->record.text.content.text;
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text)),
+              std::u16string(expected[i], expected[i] + 2));
+  }
+  // The appended text starts where the first ends.
+  EXPECT_GT(objects[1]->record.text.content.location.x, objects[0]->record.text.content.location.x);
+}
+
 TEST_F(LoadTest, ApplicationDataNamesFollowingObjects) {
   Crafted cgm(Metafile("",
                        "APPLDATA 3286 \"wheel\";\nLINE (0,0) (1,1);\nLINE (0,0) (1,2);\n"
