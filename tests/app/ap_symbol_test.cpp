@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,16 +38,17 @@ std::string Drawing(const std::string& libraries, const std::string& body) {
          "BEGPIC \"p\";\nVDCEXT 0 0 100 100;\nBEGPICBODY;\n" + body + "ENDPIC;\nENDMF;\n";
 }
 
+// The copies fetched files left in the temporary folder, which each test
+// makes its own: other processes fetching at the same time keep theirs
+// elsewhere.
 std::set<std::string> FetchedCopies() {
   std::set<std::string> files;
-  for (const char* root :
-       {static_cast<const char*>("/tmp"), static_cast<const char*>(std::getenv("TMPDIR"))}) {
-    if (!root || !fs::is_directory(root)) continue;
-    std::error_code ec;
-    for (const auto& dir : fs::directory_iterator(root, ec)) {
-      if (dir.path().filename().string().rfind("pwnet", 0) != 0) continue;
-      for (const auto& file : fs::directory_iterator(dir.path(), ec)) files.insert(file.path());
-    }
+  const char* root = std::getenv("TMPDIR");
+  if (!root || !fs::is_directory(root)) return files;
+  std::error_code ec;
+  for (const auto& dir : fs::directory_iterator(root, ec)) {
+    if (dir.path().filename().string().rfind("pwnet", 0) != 0) continue;
+    for (const auto& file : fs::directory_iterator(dir.path(), ec)) files.insert(file.path());
   }
   return files;
 }
@@ -56,6 +58,10 @@ class SymbolLibraries : public ::testing::Test {
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("pw_symbols_" + std::to_string(getpid()));
     fs::create_directories(root_ / "symbol" / "parts");
+    fs::create_directories(root_ / "tmp");
+    const char* tmp = std::getenv("TMPDIR");
+    savedTmp_ = tmp ? std::optional<std::string>(tmp) : std::nullopt;
+    setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
     setenv("PICTORA", root_.c_str(), 1);
     AP_FreeResourceDirs();
     ASSERT_NE(guitest::StartUp(), nullptr);
@@ -68,6 +74,10 @@ class SymbolLibraries : public ::testing::Test {
     delete host_;
     guitest::Exit();
     unsetenv("PICTORA");
+    if (savedTmp_)
+      setenv("TMPDIR", savedTmp_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
     AP_FreeResourceDirs();
     fs::remove_all(root_);
   }
@@ -85,6 +95,7 @@ class SymbolLibraries : public ::testing::Test {
   }
 
   fs::path root_;
+  std::optional<std::string> savedTmp_;
   guitest::HostWindows* host_ = nullptr;
   OB_Window* window_ = nullptr;
 };
