@@ -125,7 +125,9 @@ static char* InlineName(UT_DictEntry* e) {
 // Appends an entry at the end of the list and to the index, which grows
 // first to stay at most half full. The entry, its name and `valueSize`
 // zeroed bytes for its value (then the entry's value) are one block.
-static UT_DictEntry* Append(UT_Dict* dict, const char* name, void* value, size_t valueSize) {
+// `free`, when given, is the empty index slot of the name.
+static UT_DictEntry* Append(UT_Dict* dict, const char* name, void* value, size_t valueSize,
+                            UT_DictEntry** free = nullptr) {
   const size_t length = std::strlen(name) + 1;
   const size_t valueAt = (sizeof(UT_DictEntry) + length + alignof(std::max_align_t) - 1) &
                          ~(alignof(std::max_align_t) - 1);
@@ -146,7 +148,7 @@ static UT_DictEntry* Append(UT_Dict* dict, const char* name, void* value, size_t
     while (2 * count > capacity) capacity *= 2;
     Reindex(dict, capacity);
   } else {
-    *Slot(dict, e->name) = e;
+    *(free ? free : Slot(dict, e->name)) = e;
   }
   return e;
 }
@@ -154,8 +156,14 @@ static UT_DictEntry* Append(UT_Dict* dict, const char* name, void* value, size_t
 // Adds under a free name; the slot of the index it takes is searched once.
 static UT_DictEntry* Add(UT_Dict* dict, const char* name, void* value, size_t valueSize) {
   if (!dict || !dict->list || !name) return nullptr;
-  if (UT_DictFindName(dict, name, nullptr)) return nullptr;
-  UT_DictEntry* e = Append(dict, name, value, valueSize);
+  UT_DictEntry** free = nullptr;
+  if (dict->slots) {
+    free = Slot(dict, name);
+    if (*free) return nullptr;
+  } else if (UT_DictFindName(dict, name, nullptr)) {
+    return nullptr;
+  }
+  UT_DictEntry* e = Append(dict, name, value, valueSize, free);
   if (e) dict->lastHit = e;
   return e;
 }
