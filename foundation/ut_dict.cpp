@@ -117,17 +117,26 @@ UT_DictEntry* UT_DictLookupName(UT_Dict* dict, const char* name) {
   return UT_DictFindName(dict, name, &e) ? e : nullptr;
 }
 
+// Where an entry's name is written in its own block, right after it.
+static char* InlineName(UT_DictEntry* e) {
+  return reinterpret_cast<char*>(e + 1);
+}
+
 // Appends an entry at the end of the list and to the index, which grows
-// first to stay at most half full.
-static UT_DictEntry* Append(UT_Dict* dict, const char* name, void* value) {
-  auto* e = static_cast<UT_DictEntry*>(UT_Malloc(sizeof(UT_DictEntry)));
+// first to stay at most half full. The entry, its name and `valueSize`
+// zeroed bytes for its value (then the entry's value) are one block.
+// `free`, when given, is the empty index slot of the name.
+static UT_DictEntry* Append(UT_Dict* dict, const char* name, void* value, size_t valueSize,
+                            UT_DictEntry** free = nullptr) {
+  const size_t length = std::strlen(name) + 1;
+  const size_t valueAt = (sizeof(UT_DictEntry) + length + alignof(std::max_align_t) - 1) &
+                         ~(alignof(std::max_align_t) - 1);
+  auto* e = static_cast<UT_DictEntry*>(
+      UT_Malloc(valueSize ? valueAt + valueSize : sizeof(UT_DictEntry) + length));
   if (!e) return nullptr;
-  e->name = UT_StrDup(name);
+  e->name = static_cast<char*>(std::memcpy(InlineName(e), name, length));
   e->value = value;
-  if (!e->name) {
-    UT_Free(e);
-    return nullptr;
-  }
+  if (valueSize) e->value = std::memset(reinterpret_cast<char*>(e) + valueAt, 0, valueSize);
   UT_ListSetCursor(dict->list, UT_MOVE_LAST, UT_CURSOR_A);
   if (UT_ListInsert(dict->list, UT_MOVE_NEXT, UT_CURSOR_A, e) != UT_LIST_OK) {
     UT_DictFreeEntry(e);
@@ -139,17 +148,32 @@ static UT_DictEntry* Append(UT_Dict* dict, const char* name, void* value) {
     while (2 * count > capacity) capacity *= 2;
     Reindex(dict, capacity);
   } else {
-    *Slot(dict, e->name) = e;
+    *(free ? free : Slot(dict, e->name)) = e;
   }
   return e;
 }
 
-UT_DictEntry* UT_DictAdd(UT_Dict* dict, const char* name, void* value) {
+// Adds under a free name; the slot of the index it takes is searched once.
+static UT_DictEntry* Add(UT_Dict* dict, const char* name, void* value, size_t valueSize) {
   if (!dict || !dict->list || !name) return nullptr;
-  if (UT_DictFindName(dict, name, nullptr)) return nullptr;
-  UT_DictEntry* e = Append(dict, name, value);
+  UT_DictEntry** free = nullptr;
+  if (dict->slots) {
+    free = Slot(dict, name);
+    if (*free) return nullptr;
+  } else if (UT_DictFindName(dict, name, nullptr)) {
+    return nullptr;
+  }
+  UT_DictEntry* e = Append(dict, name, value, valueSize, free);
   if (e) dict->lastHit = e;
   return e;
+}
+
+UT_DictEntry* UT_DictAdd(UT_Dict* dict, const char* name, void* value) {
+  return Add(dict, name, value, 0);
+}
+
+UT_DictEntry* UT_DictAddSized(UT_Dict* dict, const char* name, size_t valueSize) {
+  return Add(dict, name, nullptr, valueSize);
 }
 
 static bool Matches(UT_DictEntry* e, void* key, UT_DictMatchFn match) {
@@ -184,7 +208,7 @@ UT_Dict* UT_DictCopy(UT_Dict* dict, UT_DictCopyFn copy, UT_DictReleaseFn release
   if (UT_ListSetCursor(list, UT_MOVE_HEAD, UT_CURSOR_A) != 0 || !list->cursorA) return out;
   do {
     auto* e = static_cast<UT_DictEntry*>(list->cursorA->element);
-    UT_DictEntry* made = Append(out, e->name, nullptr);
+    UT_DictEntry* made = Append(out, e->name, nullptr, 0);
     bool ok = made != nullptr;
     if (ok && copy) {
       made->value = copy(made->name, e->value, user);
@@ -225,7 +249,7 @@ void UT_DictDestroy(UT_Dict* dict, UT_DictReleaseFn release, void* user) {
 
 void UT_DictFreeEntry(UT_DictEntry* entry) {
   if (!entry) return;
-  std::free(entry->name);
+  if (entry->name != InlineName(entry)) std::free(entry->name);
   UT_Free(entry);
 }
 
@@ -236,7 +260,7 @@ int UT_DictRename(UT_Dict* dict, UT_DictEntry* entry, const char* name) {
   char* copy = UT_StrDup(name);
   if (!copy) return 0;
   Unindex(dict, entry);
-  std::free(entry->name);
+  if (entry->name != InlineName(entry)) std::free(entry->name);
   entry->name = copy;
   if (dict->slots) *Slot(dict, copy) = entry;
   return 1;

@@ -10,7 +10,7 @@
 #include "foundation/ut_list.h"
 
 struct UT_DictEntry {
-  char* name;  // owned copy, never null
+  char* name;  // owned copy, never null; at first in the entry's own block
   void* value;
 };
 
@@ -35,6 +35,11 @@ using UT_DictReleaseFn = void (*)(void* value, void* user);
 
 UT_Dict* UT_DictCreate();
 UT_DictEntry* UT_DictAdd(UT_Dict* dict, const char* name, void* value);
+// Adds an entry whose value is `valueSize` zeroed bytes (aligned for any
+// type) in the entry's own block: freed with the entry, so the owner's
+// release function must not free it, and a copy made without a copy
+// function points at the source's values.
+UT_DictEntry* UT_DictAddSized(UT_Dict* dict, const char* name, size_t valueSize);
 int UT_DictFindName(UT_Dict* dict, const char* name, UT_DictEntry** entry);
 UT_DictEntry* UT_DictLookupName(UT_Dict* dict, const char* name);
 int UT_DictFindValue(UT_Dict* dict, void* key, UT_DictMatchFn match, UT_DictEntry** entry);

@@ -58,26 +58,103 @@ struct RgbKey {
   int32_t red, green, blue;
   bool operator==(const RgbKey&) const = default;
 };
-struct RgbHash {
-  size_t operator()(const RgbKey& k) const {
-    return std::hash<uint64_t>()((uint64_t(uint32_t(k.red)) << 42) ^
-                                 (uint64_t(uint32_t(k.green)) << 21) ^ uint32_t(k.blue));
+// Pointers by colour in one array, open addressing with linear probing at
+// most half full: a new colour costs no allocation of its own (a load adds
+// some hundreds). A null pointer marks an empty slot; the array is kept from
+// load to load unless it grew large.
+template <typename V>
+class RgbMap {
+ public:
+  V* find(const RgbKey& key) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = Home(key);; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (!s.value) return nullptr;
+      if (s.key == key) return s.value;
+    }
   }
+  // Sets the colour's pointer (never null); may throw std::bad_alloc.
+  void set(const RgbKey& key, V* value) { *Place(key) = value; }
+  // Sets the colour's pointer unless it has one.
+  void add(const RgbKey& key, V* value) {
+    V** place = Place(key);
+    if (!*place) *place = value;
+  }
+  void clear() {
+    if (count_ == 0) return;
+    if (slots_.size() > kKeptSlots) {
+      std::vector<Slot>().swap(slots_);
+      mask_ = 0;
+    } else {
+      std::fill(slots_.begin(), slots_.end(), Slot{});
+    }
+    count_ = 0;
+  }
+
+ private:
+  struct Slot {
+    RgbKey key;
+    V* value;
+  };
+  static constexpr size_t kKeptSlots = 1024;
+  size_t Home(const RgbKey& k) const {
+    const uint64_t packed =
+        (uint64_t(uint32_t(k.red)) << 42) ^ (uint64_t(uint32_t(k.green)) << 21) ^ uint32_t(k.blue);
+    return static_cast<size_t>((packed * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+  }
+  // The slot of the colour, taken for it (pointer still null) when new.
+  V** Place(const RgbKey& key) {
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    for (size_t i = Home(key);; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (!s.value) {
+        s.key = key;
+        ++count_;
+        return &s.value;
+      }
+      if (s.key == key) return &s.value;
+    }
+  }
+  void Grow() {
+    std::vector<Slot> old(slots_.empty() ? 64 : 2 * slots_.size());
+    old.swap(slots_);
+    mask_ = slots_.size() - 1;
+    for (const Slot& s : old)
+      if (s.value) {
+        size_t i = Home(s.key);
+        while (slots_[i].value) i = (i + 1) & mask_;
+        slots_[i] = s;
+      }
+  }
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
 };
-using RgbMap = std::unordered_map<RgbKey, OB_ColorEntry*, RgbHash>;
 struct RgbIndex {
   unsigned long serial = 0;  // of the table
-  RgbMap entries;
+  RgbMap<OB_ColorEntry> entries;
   // The first entry of each colour: the table's edits when built, the
   // entries taken in and the last of them.
   unsigned long edits = 0;
   int taken = 0;
   UT_ListNode* last = nullptr;
-  std::unordered_map<RgbKey, UT_DictEntry*, RgbHash> first;
+  RgbMap<UT_DictEntry> first;
   // The colour answered last and its entry, which `entries` holds for it
   // (drawings set one colour before many primitives).
   RgbKey lastKey{};
   OB_ColorEntry* lastEntry = nullptr;
+
+  // Empties the index for the table of `tableSerial`, keeping its arrays.
+  void Reset(unsigned long tableSerial) {
+    serial = tableSerial;
+    entries.clear();
+    edits = 0;
+    taken = 0;
+    last = nullptr;
+    first.clear();
+    lastKey = RgbKey{};
+    lastEntry = nullptr;
+  }
 } gByRgb;
 
 RgbKey KeyOf(const OB_ColorEntry* e) {
@@ -103,23 +180,20 @@ OB_ColorEntry* FindRGB(UT_Dict* colors, const RgbKey& key) {
     if (node == list->head && index.last) node = nullptr;
     for (; node; node = node->next == list->head ? nullptr : node->next) {
       auto* e = static_cast<UT_DictEntry*>(node->element);
-      index.first.emplace(KeyOf(static_cast<OB_ColorEntry*>(e->value)), e);
+      index.first.add(KeyOf(static_cast<OB_ColorEntry*>(e->value)), e);
       index.last = node;
       ++index.taken;
     }
   }
-  auto it = index.first.find(key);
-  if (it == index.first.end()) return nullptr;
-  colors->lastHit = it->second;
-  return static_cast<OB_ColorEntry*>(it->second->value);
+  UT_DictEntry* found = index.first.find(key);
+  if (!found) return nullptr;
+  colors->lastHit = found;
+  return static_cast<OB_ColorEntry*>(found->value);
 }
 
 OB_ColorEntry* FindOrAdd(UT_Dict* colors, int red, int green, int blue) {
   if (!colors) return nullptr;
-  if (gByRgb.serial != colors->serial) {
-    gByRgb = RgbIndex{};
-    gByRgb.serial = colors->serial;
-  }
+  if (gByRgb.serial != colors->serial) gByRgb.Reset(colors->serial);
   const RgbKey key{red, green, blue};
   // Still the table's entry of that colour (entries can be recoloured).
   auto current = [&](const OB_ColorEntry* known) {
@@ -128,8 +202,7 @@ OB_ColorEntry* FindOrAdd(UT_Dict* colors, int red, int green, int blue) {
   };
   if (gByRgb.lastEntry && gByRgb.lastKey == key && current(gByRgb.lastEntry))
     return gByRgb.lastEntry;
-  if (auto it = gByRgb.entries.find(key); it != gByRgb.entries.end()) {
-    OB_ColorEntry* known = it->second;
+  if (OB_ColorEntry* known = gByRgb.entries.find(key)) {
     if (current(known)) {
       gByRgb.lastKey = key;
       gByRgb.lastEntry = known;
@@ -147,7 +220,7 @@ OB_ColorEntry* FindOrAdd(UT_Dict* colors, int red, int green, int blue) {
   }
   if (!entry && !OB_ColorTableAdd(colors, red, green, blue, nullptr, &entry)) return nullptr;
   try {
-    gByRgb.entries[key] = entry;
+    gByRgb.entries.set(key, entry);
     gByRgb.lastKey = key;
     gByRgb.lastEntry = entry;
   } catch (const std::bad_alloc&) {
@@ -511,7 +584,7 @@ int ZXK_ShadeColor(int32_t* out, const int32_t* colour, float fraction) {
 
 void ZXK_FreeAttributeTables(void) {
   ZXK_FreeColorCache();
-  gByRgb = RgbIndex{};
+  gByRgb.Reset(0);
   ZXK_FreePatternIndexTable();
   ZXK_FreeShadingTable();
   ZXK_KeepCharsetList(nullptr);

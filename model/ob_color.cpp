@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -44,10 +45,6 @@ OB_ColorEntry gSelectEntry = {gSelectName, 0, 0, 0};
 // of that name is refused.
 constexpr int kMaxNameSuffix = 1000;
 
-void ReleaseColor(void* value, void*) {
-  std::free(value);
-}
-
 OB_ColorEntry* AsColor(UT_DictEntry* e) {
   return static_cast<OB_ColorEntry*>(e->value);
 }
@@ -57,18 +54,14 @@ bool SameRGB(const OB_ColorEntry* e, int r, int g, int b) {
 }
 
 // Adds a colour under `name` (never null here); null when the name is
-// taken, too long or memory runs out; nothing is half-added.
+// taken, too long or memory runs out; nothing is half-added. The colour
+// lives in the table entry's own block (a load adds some hundreds).
 OB_ColorEntry* AddColor(UT_Dict* table, const char* name, int r, int g, int b) {
   if (std::strlen(name) > OB_COLOR_NAME_MAX) return nullptr;
-  auto* entry = static_cast<OB_ColorEntry*>(std::calloc(1, sizeof(OB_ColorEntry)));
-  if (!entry) return nullptr;
-  UT_DictEntry* e = UT_DictAdd(table, name, entry);
-  if (!e) {
-    std::free(entry);
-    return nullptr;
-  }
-  *entry = OB_ColorEntry{e->name, r, g, b, table, entry};
-  return entry;
+  UT_DictEntry* e = UT_DictAddSized(table, name, sizeof(OB_ColorEntry));
+  if (!e) return nullptr;
+  auto* entry = static_cast<OB_ColorEntry*>(e->value);
+  return new (entry) OB_ColorEntry{e->name, r, g, b, table, entry};
 }
 
 // The record's colour table and the operation's error code when it has none.
@@ -90,7 +83,7 @@ UT_Dict* OB_ColorTableCreate(void) {
 }
 
 void OB_ColorTableDestroy(UT_Dict* table) {
-  UT_DictDestroy(table, ReleaseColor, nullptr);
+  UT_DictDestroy(table, nullptr, nullptr);
 }
 
 int OB_ColorTableAdd(UT_Dict* table, int red, int green, int blue, const char* name,

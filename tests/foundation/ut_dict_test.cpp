@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -167,6 +169,33 @@ TEST(UtDict, NamesAreFoundAfterGrowingAndRenaming) {
   EXPECT_EQ(UT_DictAdd(d, "R4G0B4", nullptr), nullptr);
   EXPECT_NE(UT_DictAdd(d, "R6G0B6", nullptr), nullptr);  // renamed away
   EXPECT_EQ(UT_ListCount(&d->list), 601);
+  UT_DictDestroy(d, nullptr, nullptr);
+}
+
+// A sized entry holds its value and name in its own block: each value is
+// zeroed, aligned and its own, renames leave it in place, and destroying the
+// dict frees all of it (the sanitizers see any overrun, double free or leak).
+TEST(UtDict, SizedEntriesHoldTheirValueAndNameInTheirOwnBlock) {
+  UT_Dict* d = UT_DictCreate();
+  std::vector<UT_DictEntry*> made;
+  for (const char* name : {"a", "long-enough-to-pass-the-value", "R255G255B255"}) {
+    UT_DictEntry* e = UT_DictAddSized(d, name, sizeof(Rgb) + 1);
+    ASSERT_NE(e, nullptr) << name;
+    EXPECT_STREQ(e->name, name);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(e->value) % alignof(std::max_align_t), 0u);
+    const auto* bytes = static_cast<const unsigned char*>(e->value);
+    for (size_t i = 0; i < sizeof(Rgb) + 1; ++i) EXPECT_EQ(bytes[i], 0) << name;
+    std::memset(e->value, 0xAB, sizeof(Rgb) + 1);
+    made.push_back(e);
+  }
+  EXPECT_EQ(UT_DictAddSized(d, "a", sizeof(Rgb)), nullptr);
+  void* value = made[0]->value;
+  ASSERT_EQ(UT_DictRename(d, made[0], "renamed-once"), 1);
+  ASSERT_EQ(UT_DictRename(d, made[0], "twice"), 1);
+  EXPECT_EQ(UT_DictLookupName(d, "twice"), made[0]);
+  EXPECT_EQ(made[0]->value, value);
+  EXPECT_EQ(UT_DictLookupName(d, "long-enough-to-pass-the-value"), made[1]);
+  EXPECT_EQ(static_cast<const unsigned char*>(made[2]->value)[sizeof(Rgb)], 0xAB);
   UT_DictDestroy(d, nullptr, nullptr);
 }
 
