@@ -371,8 +371,14 @@ int DIDW_DrawTextBar(DID_Context* ctx, const OB_LineAttributes* line, const OB_P
   DIDW_Device* device = TextPen(ctx, line, &colour);
   if (device == nullptr) return -1;
   TakeEdge(device, rasterOp);
-  for (int i = 0; i < count; ++i) device->points[i] = DIDW_MapPoint(ctx, points[i].x, points[i].y);
-  GdiThinPolyline(device->drawDC, device->points, count, colour);
+  // A closed bar's last point is its first, mapped once.
+  POINT* q = device->points;
+  const OB_Point& last = points[count - 1];
+  const bool closed = count > 2 && last.x == points[0].x && last.y == points[0].y;
+  const int mapped = closed ? count - 1 : count;
+  for (int i = 0; i < mapped; ++i) q[i] = DIDW_MapPoint(ctx, points[i].x, points[i].y);
+  if (closed) q[count - 1] = q[0];
+  GdiThinPolyline(device->drawDC, q, count, colour);
   return 1;
 }
 

@@ -526,8 +526,10 @@ TEST(DidwKindSlots, PolygonSetAndMarkersFromTheirRecords) {
 
 TEST(DidwTextBars, ABarInOneCallPaintsWhatTheEdgeAndPolygonPaint) {
   // Placeholder bars: a flat one, one a row high, one on its row's edge
-  // between pixels, a turned text's diagonal, one partly off the window;
-  // under copy and xor mixes and under an override colour. Each is drawn
+  // between pixels, a turned text's diagonal, one partly off the window,
+  // one drawn right to left, a column, a column taller than the rows the
+  // device paints a bar as; under copy and xor mixes and under an override
+  // colour. Each is drawn
   // on a window of noise in one call and through the fill set-up and the
   // polygon, and the pixels must agree.
   const std::vector<std::vector<float>> bars = {
@@ -536,6 +538,9 @@ TEST(DidwTextBars, ABarInOneCallPaintsWhatTheEdgeAndPolygonPaint) {
       {12.5f, 60.5f, 30.5f, 60.5f, 30.5f, 62.5f, 12.5f, 62.5f, 12.5f, 60.5f},
       {20, 10, 80, 35},
       {-20, 70, 140, 70, 140, 72, -20, 72, -20, 70},
+      {90, 75.2f, 8, 75.2f, 8, 75.4f, 90, 75.4f, 90, 75.2f},
+      {30, 50, 30.2f, 50, 30.2f, 55, 30, 55, 30, 50},
+      {110, 5, 110.3f, 5, 110.3f, 45, 110, 45, 110, 5},
   };
   for (int rop : {3, 6})
     for (bool override : {false, true})
