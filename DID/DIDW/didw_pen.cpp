@@ -386,9 +386,27 @@ int DIDW_DrawTextRows(DID_Context* ctx, const OB_LineAttributes* line, int raste
                       const int16_t* rows, int16_t x, int16_t y) {
   // The rows' pixels are those GdiPolyRows paints under a thin solid pen of
   // the line's colour; the DC keeps its pen and brush.
+  // Rows that follow the question about their line, with the line and the
+  // DC unchanged, take the colour found then.
+  DIDW_Device* device = static_cast<DIDW_Device*>(ctx != nullptr ? ctx->deviceState : nullptr);
   COLORREF colour = 0;
-  DIDW_Device* device = TextPen(ctx, line, &colour);
-  if (device == nullptr) return -1;
+  if (count > 0 && device != nullptr && line != nullptr && line == device->rowsLine &&
+      line->color == device->rowsLineColour && device->drawDC == device->rowsDC) {
+    colour = device->rowsColour;
+    device->current = colour;
+  } else {
+    device = TextPen(ctx, line, &colour);
+    if (count <= 0) {
+      DIDW_Device* d = DIDW_GetDevice(ctx);
+      if (d != nullptr) {
+        d->rowsLine = device != nullptr ? line : nullptr;
+        d->rowsLineColour = device != nullptr ? line->color : nullptr;
+        d->rowsDC = d->drawDC;
+        d->rowsColour = colour;
+      }
+    }
+    if (device == nullptr) return -1;
+  }
   if (count <= 0) return 1;
   if (rows == nullptr) return 0;
   TakeEdge(device, rasterOp);

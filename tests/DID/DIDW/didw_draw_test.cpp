@@ -613,6 +613,18 @@ TEST(DidwTextBars, GlyphRowsInOneCallPaintWhatThePenPaints) {
       }
       EXPECT_EQ(drawn[0], drawn[1]);
     }
+  {
+    // Rows sent with another line than the one asked about take that
+    // line's colour.
+    Device d;
+    TextLineOverNoise(d, 0x30A050, false);
+    ASSERT_EQ(d.ctx()->slots.DrawTextRows(d.ctx(), &d.line, 3, 0, nullptr, 0, 0), 1);
+    OB_ColorEntry other = Colour(0xC02010);
+    d.line.color = &other;
+    ASSERT_EQ(d.ctx()->slots.DrawTextRows(d.ctx(), &d.line, 3, count, rows, 4, 20), 1);
+    EXPECT_EQ(d.At(9, 24), 0xC02010u);
+    EXPECT_EQ(d.At(44, 24), 0xC02010u);
+  }
   // A dashed line is left to the pen.
   Device d;
   d.lineColour = Colour(0x30A050);
