@@ -373,10 +373,23 @@ int DIDW_DrawTextBar(DID_Context* ctx, const OB_LineAttributes* line, const OB_P
   TakeEdge(device, rasterOp);
   // A closed bar's last point is its first, mapped once.
   POINT* q = device->points;
-  const OB_Point& last = points[count - 1];
-  const bool closed = count > 2 && last.x == points[0].x && last.y == points[0].y;
-  const int mapped = closed ? count - 1 : count;
-  for (int i = 0; i < mapped; ++i) q[i] = DIDW_MapPoint(ctx, points[i].x, points[i].y);
+  const OB_Point* p = points;
+  const OB_Point& last = p[count - 1];
+  const bool closed = count > 2 && last.x == p[0].x && last.y == p[0].y;
+  const UT_Transform* t = ctx->current;
+  if (closed && count == 5 && t->b == 0 && t->c == 0 && p[1].x == p[2].x && p[0].x == p[3].x &&
+      p[0].y == p[1].y && p[2].y == p[3].y && std::isfinite(p[0].x) && std::isfinite(p[0].y) &&
+      std::isfinite(p[2].x) && std::isfinite(p[2].y)) {
+    // An unturned view maps a box's corners from two x and two y: a zero
+    // factor times a finite value adds nothing to the other coordinate.
+    q[0] = DIDW_MapPoint(ctx, p[0].x, p[0].y);
+    q[2] = DIDW_MapPoint(ctx, p[2].x, p[2].y);
+    q[1] = POINT{q[2].x, q[0].y};
+    q[3] = POINT{q[0].x, q[2].y};
+  } else {
+    const int mapped = closed ? count - 1 : count;
+    for (int i = 0; i < mapped; ++i) q[i] = DIDW_MapPoint(ctx, p[i].x, p[i].y);
+  }
   if (closed) q[count - 1] = q[0];
   GdiThinPolyline(device->drawDC, q, count, colour);
   return 1;
