@@ -371,8 +371,27 @@ int DIDW_DrawTextBar(DID_Context* ctx, const OB_LineAttributes* line, const OB_P
   DIDW_Device* device = TextPen(ctx, line, &colour);
   if (device == nullptr) return -1;
   TakeEdge(device, rasterOp);
-  for (int i = 0; i < count; ++i) device->points[i] = DIDW_MapPoint(ctx, points[i].x, points[i].y);
-  GdiThinPolyline(device->drawDC, device->points, count, colour);
+  // A closed bar's last point is its first, mapped once.
+  POINT* q = device->points;
+  const OB_Point* p = points;
+  const OB_Point& last = p[count - 1];
+  const bool closed = count > 2 && last.x == p[0].x && last.y == p[0].y;
+  const UT_Transform* t = ctx->current;
+  if (closed && count == 5 && t->b == 0 && t->c == 0 && p[1].x == p[2].x && p[0].x == p[3].x &&
+      p[0].y == p[1].y && p[2].y == p[3].y && std::isfinite(p[0].x) && std::isfinite(p[0].y) &&
+      std::isfinite(p[2].x) && std::isfinite(p[2].y)) {
+    // An unturned view maps a box's corners from two x and two y: a zero
+    // factor times a finite value adds nothing to the other coordinate.
+    q[0] = DIDW_MapPoint(ctx, p[0].x, p[0].y);
+    q[2] = DIDW_MapPoint(ctx, p[2].x, p[2].y);
+    q[1] = POINT{q[2].x, q[0].y};
+    q[3] = POINT{q[0].x, q[2].y};
+  } else {
+    const int mapped = closed ? count - 1 : count;
+    for (int i = 0; i < mapped; ++i) q[i] = DIDW_MapPoint(ctx, p[i].x, p[i].y);
+  }
+  if (closed) q[count - 1] = q[0];
+  GdiThinPolyline(device->drawDC, q, count, colour);
   return 1;
 }
 
@@ -380,9 +399,27 @@ int DIDW_DrawTextRows(DID_Context* ctx, const OB_LineAttributes* line, int raste
                       const int16_t* rows, int16_t x, int16_t y) {
   // The rows' pixels are those GdiPolyRows paints under a thin solid pen of
   // the line's colour; the DC keeps its pen and brush.
+  // Rows that follow the question about their line, with the line and the
+  // DC unchanged, take the colour found then.
+  DIDW_Device* device = static_cast<DIDW_Device*>(ctx != nullptr ? ctx->deviceState : nullptr);
   COLORREF colour = 0;
-  DIDW_Device* device = TextPen(ctx, line, &colour);
-  if (device == nullptr) return -1;
+  if (count > 0 && device != nullptr && line != nullptr && line == device->rowsLine &&
+      line->color == device->rowsLineColour && device->drawDC == device->rowsDC) {
+    colour = device->rowsColour;
+    device->current = colour;
+  } else {
+    device = TextPen(ctx, line, &colour);
+    if (count <= 0) {
+      DIDW_Device* d = DIDW_GetDevice(ctx);
+      if (d != nullptr) {
+        d->rowsLine = device != nullptr ? line : nullptr;
+        d->rowsLineColour = device != nullptr ? line->color : nullptr;
+        d->rowsDC = d->drawDC;
+        d->rowsColour = colour;
+      }
+    }
+    if (device == nullptr) return -1;
+  }
   if (count <= 0) return 1;
   if (rows == nullptr) return 0;
   TakeEdge(device, rasterOp);

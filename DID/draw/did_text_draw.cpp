@@ -36,7 +36,10 @@ void ApplyMatrix(double* v) {
 // Device height of the text: the current transform applied to (h, 0).
 double DeviceHeight(DID_Context* ctx, double h) {
   const UT_Transform* t = ctx->current;
-  return t ? std::hypot(t->a * h, t->b * h) : h;
+  if (!t) return h;
+  // hypot(x, 0) is |x| exactly: an unturned view skips it.
+  const double x = t->a * h, y = t->b * h;
+  return y == 0 ? std::fabs(x) : std::hypot(x, y);
 }
 
 // What drawing and outline extraction share: the glyph state set from the

@@ -107,8 +107,9 @@ int DID_WorldToDeviceLength(DID_Context* ctx, float* length) {
   if (!DID_HaveContext(ctx)) return 0;
   if (length == nullptr) return 0;
   const double l = *length;
-  *length =
-      static_cast<float>(DID_RoundToDevice(std::hypot(ctx->current->a * l, ctx->current->b * l)));
+  // hypot(x, 0) is |x| exactly: an unturned view skips it.
+  const double x = ctx->current->a * l, y = ctx->current->b * l;
+  *length = static_cast<float>(DID_RoundToDevice(y == 0 ? std::fabs(x) : std::hypot(x, y)));
   return 1;
 }
 

@@ -55,7 +55,8 @@ void WithRop(int rop, F&& f) {
     PW_ROP_CASE(8)
     PW_ROP_CASE(9)
     PW_ROP_CASE(10)
-    PW_ROP_CASE(11) PW_ROP_CASE(12) PW_ROP_CASE(13) PW_ROP_CASE(14) PW_ROP_CASE(15) PW_ROP_CASE(16)
+    PW_ROP_CASE(11)
+    PW_ROP_CASE(12) PW_ROP_CASE(13) PW_ROP_CASE(14) PW_ROP_CASE(15) PW_ROP_CASE(16)
 #undef PW_ROP_CASE
         default : break;
   }
@@ -1410,8 +1411,68 @@ void StrokePolyline(DC& dc, std::span<const POINT> points) {
   StrokeThin(dc, pen, pp, points, std::span<const size_t>(&count, 1));
 }
 
+namespace {
+
+// Paints a short thin solid polyline of rows and columns only (placeholder
+// bars) under the copy mix: each row's segments merged into one run, each
+// column's pixels walked. A pixel painted twice in the copy mix looks as
+// painted once, so these are the polyline's pixels. False, painting
+// nothing, for a polyline of another kind.
+bool PaintFlatCopy(DC& dc, uint32_t pc, std::span<const POINT> points) {
+  constexpr size_t kMost = 8;
+  struct Run {
+    int64_t at, lo, hi;  // the row's y (or column's x) and its pixels [lo, hi)
+  };
+  Run rows[kMost], columns[kMost];
+  size_t nr = 0, nc = 0;
+  if (points.size() > kMost + 1) return false;
+  const int64_t vx = dc.viewport.x, vy = dc.viewport.y;
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    const int64_t ax = points[i].x + vx, ay = points[i].y + vy, bx = points[i + 1].x + vx,
+                  by = points[i + 1].y + vy;
+    // A segment leaves out its end pixel.
+    if (ay == by) {
+      if (ax == bx) continue;
+      const int64_t lo = ax < bx ? ax : bx + 1, hi = ax < bx ? bx : ax + 1;
+      size_t k = 0;
+      while (k < nr && (rows[k].at != ay || lo > rows[k].hi || hi < rows[k].lo)) ++k;
+      if (k < nr)
+        rows[k].lo = std::min(rows[k].lo, lo), rows[k].hi = std::max(rows[k].hi, hi);
+      else
+        rows[nr++] = {ay, lo, hi};
+    } else if (ax == bx) {
+      columns[nc++] = {ax, ay < by ? ay : by + 1, ay < by ? by : ay + 1};
+    } else {
+      return false;
+    }
+  }
+  Bitmap& surf = *dc.surface;
+  int n = 0;
+  pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
+  for (int bi = 0; bi < n; ++bi) {
+    const pixman_box32_t& b = boxes[bi];
+    for (size_t k = 0; k < nr; ++k) {
+      const Run& r = rows[k];
+      if (r.at < b.y1 || r.at >= b.y2) continue;
+      const int64_t lo = std::max<int64_t>(r.lo, b.x1), hi = std::min<int64_t>(r.hi, b.x2);
+      if (lo < hi)
+        std::fill(surf.Row(static_cast<int>(r.at)) + lo, surf.Row(static_cast<int>(r.at)) + hi, pc);
+    }
+    for (size_t k = 0; k < nc; ++k) {
+      const Run& c = columns[k];
+      if (c.at < b.x1 || c.at >= b.x2) continue;
+      const int64_t lo = std::max<int64_t>(c.lo, b.y1), hi = std::min<int64_t>(c.hi, b.y2);
+      for (int64_t y = lo; y < hi; ++y) surf.Row(static_cast<int>(y))[c.at] = pc;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void StrokeThinSolid(DC& dc, COLORREF colour, std::span<const POINT> points) {
   if (dc.surface == nullptr || points.size() < 2) return;
+  if (dc.rop2 == R2_COPYPEN && PaintFlatCopy(dc, DevColour(dc, colour), points)) return;
   static const Pen solid;  // thin, solid, no dashes
   PenPaints pp;
   pp.pen = SolidPaint(DevColour(dc, colour));

@@ -526,8 +526,10 @@ TEST(DidwKindSlots, PolygonSetAndMarkersFromTheirRecords) {
 
 TEST(DidwTextBars, ABarInOneCallPaintsWhatTheEdgeAndPolygonPaint) {
   // Placeholder bars: a flat one, one a row high, one on its row's edge
-  // between pixels, a turned text's diagonal, one partly off the window;
-  // under copy and xor mixes and under an override colour. Each is drawn
+  // between pixels, a turned text's diagonal, one partly off the window,
+  // one drawn right to left, a column, a column taller than the rows the
+  // device paints a bar as; under copy and xor mixes and under an override
+  // colour. Each is drawn
   // on a window of noise in one call and through the fill set-up and the
   // polygon, and the pixels must agree.
   const std::vector<std::vector<float>> bars = {
@@ -536,6 +538,9 @@ TEST(DidwTextBars, ABarInOneCallPaintsWhatTheEdgeAndPolygonPaint) {
       {12.5f, 60.5f, 30.5f, 60.5f, 30.5f, 62.5f, 12.5f, 62.5f, 12.5f, 60.5f},
       {20, 10, 80, 35},
       {-20, 70, 140, 70, 140, 72, -20, 72, -20, 70},
+      {90, 75.2f, 8, 75.2f, 8, 75.4f, 90, 75.4f, 90, 75.2f},
+      {30, 50, 30.2f, 50, 30.2f, 55, 30, 55, 30, 50},
+      {110, 5, 110.3f, 5, 110.3f, 45, 110, 45, 110, 5},
   };
   for (int rop : {3, 6})
     for (bool override : {false, true})
@@ -608,6 +613,18 @@ TEST(DidwTextBars, GlyphRowsInOneCallPaintWhatThePenPaints) {
       }
       EXPECT_EQ(drawn[0], drawn[1]);
     }
+  {
+    // Rows sent with another line than the one asked about take that
+    // line's colour.
+    Device d;
+    TextLineOverNoise(d, 0x30A050, false);
+    ASSERT_EQ(d.ctx()->slots.DrawTextRows(d.ctx(), &d.line, 3, 0, nullptr, 0, 0), 1);
+    OB_ColorEntry other = Colour(0xC02010);
+    d.line.color = &other;
+    ASSERT_EQ(d.ctx()->slots.DrawTextRows(d.ctx(), &d.line, 3, count, rows, 4, 20), 1);
+    EXPECT_EQ(d.At(9, 24), 0xC02010u);
+    EXPECT_EQ(d.At(44, 24), 0xC02010u);
+  }
   // A dashed line is left to the pen.
   Device d;
   d.lineColour = Colour(0x30A050);

@@ -632,6 +632,19 @@ TEST(GdiDraw, WideStrokesUnderASmallClipEqualTheWholeStrokeCut) {
   EXPECT_GT(drawn, 200);
 }
 
+namespace {
+
+// A clip of two boxes, as the strips of a diagonal scroll.
+void ClipToTwoBoxes(HDC dc) {
+  HRGN a = CreateRectRgn(0, 0, 40, 6), b = CreateRectRgn(0, 6, 9, 40);
+  CombineRgn(a, a, b, RGN_OR);
+  SelectClipRgn(dc, a);
+  DeleteObject(G(a));
+  DeleteObject(G(b));
+}
+
+}  // namespace
+
 TEST(GdiDraw, RowsPaintWhatPolyDrawPaintsForTheirMovesAndLines) {
   // Rows {x1, y, x2, y}: forward, one pixel, reversed (x2 + 1 < x1), of no
   // length (x2 = x1 - 1), overlapping, and partly or wholly off the canvas.
@@ -665,14 +678,7 @@ TEST(GdiDraw, RowsPaintWhatPolyDrawPaintsForTheirMovesAndLines) {
             SetROP2(k->dc(), mode);
             SetBkColor(k->dc(), RGB(0, 90, 250));
             SetViewportOrgEx(k->dc(), origin.x, origin.y, nullptr);
-            if (clipped) {
-              // Two boxes, as the strips of a diagonal scroll.
-              HRGN a = CreateRectRgn(0, 0, 40, 6), b = CreateRectRgn(0, 6, 9, 40);
-              CombineRgn(a, a, b, RGN_OR);
-              SelectClipRgn(k->dc(), a);
-              DeleteObject(G(a));
-              DeleteObject(G(b));
-            }
+            if (clipped) ClipToTwoBoxes(k->dc());
           }
           const int dx = 1, dy = 2;
           std::vector<POINT> points;
@@ -743,43 +749,57 @@ TEST(GdiDraw, ThinPolylineWithoutAPenPaintsWhatAThinPenPaints) {
   // Bars, a diagonal, a lone point, a closed outline and points off the
   // canvas, under mix modes, a clip of two boxes and a moved origin, in an
   // RGB and a palette-relative colour; the DC's own pen (wide, dashed) is
-  // not used.
-  const POINT line[] = {{2, 3},   {30, 3},  {30, 6},  {2, 6},   {2, 3},  {17, 20},
-                        {17, 20}, {-8, 33}, {39, 39}, {60, 12}, {5, 12}, {5, -4}};
-  for (COLORREF colour : {RGB(200, 40, 10), PALETTERGB(20, 140, 210)})
-    for (int mode : {R2_COPYPEN, R2_XORPEN, R2_MASKPEN})
-      for (bool clipped : {false, true})
-        for (POINT origin : {POINT{0, 0}, POINT{3, -2}}) {
-          const std::string what = "mode " + std::to_string(mode) + (clipped ? " clipped" : "") +
-                                   " origin " + std::to_string(origin.x);
-          Canvas direct(40, 40), penned(40, 40);
-          for (Canvas* k : {&direct, &penned}) {
-            k->Noise(7);
-            SetROP2(k->dc(), mode);
-            SetViewportOrgEx(k->dc(), origin.x, origin.y, nullptr);
-            if (clipped) {
-              HRGN a = CreateRectRgn(0, 0, 40, 6), b = CreateRectRgn(0, 6, 9, 40);
-              CombineRgn(a, a, b, RGN_OR);
-              SelectClipRgn(k->dc(), a);
-              DeleteObject(G(a));
-              DeleteObject(G(b));
+  // not used. Also polylines of rows and columns only, as placeholder bars
+  // are: flat, two rows high, a column, right to left past the canvas, and
+  // one of more segments than such bars have.
+  const std::vector<std::vector<POINT>> lines = {
+      {{2, 3},
+       {30, 3},
+       {30, 6},
+       {2, 6},
+       {2, 3},
+       {17, 20},
+       {17, 20},
+       {-8, 33},
+       {39, 39},
+       {60, 12},
+       {5, 12},
+       {5, -4}},
+      {{2, 8}, {30, 8}, {30, 8}, {2, 8}, {2, 8}},
+      {{4, 10}, {25, 10}, {25, 11}, {4, 11}, {4, 10}},
+      {{20, 2}, {20, 2}, {20, 30}, {20, 30}, {20, 2}},
+      {{45, 8}, {-5, 8}},
+      {{1, 1}, {9, 1}, {9, 5}, {1, 5}, {1, 9}, {9, 9}, {9, 13}, {1, 13}, {1, 17}, {9, 17}, {9, 21}},
+  };
+  for (const std::vector<POINT>& line : lines)
+    for (COLORREF colour : {RGB(200, 40, 10), PALETTERGB(20, 140, 210)})
+      for (int mode : {R2_COPYPEN, R2_XORPEN, R2_MASKPEN})
+        for (bool clipped : {false, true})
+          for (POINT origin : {POINT{0, 0}, POINT{3, -2}}) {
+            const std::string what = "mode " + std::to_string(mode) + (clipped ? " clipped" : "") +
+                                     " origin " + std::to_string(origin.x);
+            Canvas direct(40, 40), penned(40, 40);
+            for (Canvas* k : {&direct, &penned}) {
+              k->Noise(7);
+              SetROP2(k->dc(), mode);
+              SetViewportOrgEx(k->dc(), origin.x, origin.y, nullptr);
+              if (clipped) ClipToTwoBoxes(k->dc());
             }
+            {
+              Use wide(direct.dc(), G(UserPen(3, {4, 2}, RGB(0, 0, 0))));
+              EXPECT_TRUE(GdiThinPolyline(direct.dc(), line.data(), int(line.size()), colour));
+            }
+            {
+              const LOGBRUSH brush{BS_SOLID, colour, 0};
+              Use thin(penned.dc(), G(ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_BEVEL, 0,
+                                                   &brush, 0, nullptr)));
+              Polyline(penned.dc(), line.data(), int(line.size()));
+            }
+            EXPECT_EQ(direct.Pixels(), penned.Pixels()) << what << " line " << line[0].x;
           }
-          {
-            Use wide(direct.dc(), G(UserPen(3, {4, 2}, RGB(0, 0, 0))));
-            EXPECT_TRUE(GdiThinPolyline(direct.dc(), line, int(std::size(line)), colour));
-          }
-          {
-            const LOGBRUSH brush{BS_SOLID, colour, 0};
-            Use thin(penned.dc(), G(ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_BEVEL, 0,
-                                                 &brush, 0, nullptr)));
-            Polyline(penned.dc(), line, int(std::size(line)));
-          }
-          EXPECT_EQ(direct.Pixels(), penned.Pixels()) << what;
-        }
-  EXPECT_FALSE(GdiThinPolyline(nullptr, line, 2, 0));
+  EXPECT_FALSE(GdiThinPolyline(nullptr, lines[0].data(), 2, 0));
   Canvas c(4, 4);
-  EXPECT_FALSE(GdiThinPolyline(c.dc(), line, 1, 0));
+  EXPECT_FALSE(GdiThinPolyline(c.dc(), lines[0].data(), 1, 0));
 }
 
 TEST(GdiDraw, ARecolouredPenDrawsWhatANewPenOfItsColourDraws) {
