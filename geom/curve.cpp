@@ -121,17 +121,69 @@ void Split(const Bez& c, Bez& first, Bez& second) {
   second = {{m, bcd, cd, c.p[3]}};
 }
 
-// Appends the end points of the flat pieces of `c`; false when the buffer
-// would overflow.
-bool Subdivide(const Bez& c, double tol, int depth, CurveModule& m) {
+// Where flattened points go: into the flattening buffer, or only into the
+// box {min x, min y, max x, max y} they span, taken as they come.
+struct Sink {
+  UT_Point* flat;  // null when only the box is wanted
+  float* box;
+  int count;
+  void Take(UT_Point p) {
+    if (flat) {
+      flat[count++] = p;
+      return;
+    }
+    ++count;
+    box[0] = std::min(box[0], p.x);
+    box[1] = std::min(box[1], p.y);
+    box[2] = std::max(box[2], p.x);
+    box[3] = std::max(box[3], p.y);
+  }
+};
+
+// Hands the sink the end points of the flat pieces of `c`; false when the
+// buffer would overflow.
+bool Subdivide(const Bez& c, double tol, int depth, Sink& sink) {
   if (depth >= kMaxSubdivisionDepth || FlatControls(c, tol)) {
-    if (m.flatCount >= DID_FLATTEN_POINTS_MAX) return false;
-    m.flat[m.flatCount++] = {static_cast<float>(c.p[3].x), static_cast<float>(c.p[3].y)};
+    if (sink.count >= DID_FLATTEN_POINTS_MAX) return false;
+    sink.Take({static_cast<float>(c.p[3].x), static_cast<float>(c.p[3].y)});
     return true;
   }
   Bez first, second;
   Split(c, first, second);
-  return Subdivide(first, tol, depth + 1, m) && Subdivide(second, tol, depth + 1, m);
+  return Subdivide(first, tol, depth + 1, sink) && Subdivide(second, tol, depth + 1, sink);
+}
+
+// The flattening of DID_FlattenBeziers into the sink; a run that would
+// overflow the buffer starts again, coarser, from the box it began with.
+// 0 for values that are not finite.
+int FlattenInto(const DID_Cubic* cubic, float tolerance, const UT_Transform* transform,
+                Sink& sink) {
+  DID_Cubic c = *cubic;
+  if (transform) {
+    for (UT_Point& p : c.p) p = Map(*transform, p.x, p.y);
+  }
+  Bez b;
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(c.p[i].x) || !std::isfinite(c.p[i].y)) return 0;
+    b.p[i] = {c.p[i].x, c.p[i].y};
+  }
+  float start[4] = {};
+  if (sink.box) std::copy(sink.box, sink.box + 4, start);
+  double tol = tolerance > 0.0f ? tolerance : DID_CubicTolerance(&c);
+  for (;;) {
+    sink.count = 0;
+    sink.Take(c.p[0]);
+    if (tol < 0.00001) {
+      sink.Take(c.p[3]);
+      break;
+    }
+    if (Subdivide(b, tol, 0, sink)) break;
+    // More points than the buffer holds: a coarser list of the whole curve
+    // rather than one cut short.
+    if (sink.box) std::copy(start, start + 4, sink.box);
+    tol *= 2.0;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -345,32 +397,23 @@ int DID_FlattenBeziers(const DID_Cubic* cubic, float tolerance, const UT_Transfo
   if (count) *count = 0;
   if (lineFlag) *lineFlag = 0;
   if (!cubic || !points || !count) return 0;
-  DID_Cubic c = *cubic;
-  if (transform) {
-    for (UT_Point& p : c.p) p = Map(*transform, p.x, p.y);
-  }
-  Bez b;
-  for (int i = 0; i < 4; ++i) {
-    if (!std::isfinite(c.p[i].x) || !std::isfinite(c.p[i].y)) return 0;
-    b.p[i] = {c.p[i].x, c.p[i].y};
-  }
-  double tol = tolerance > 0.0f ? tolerance : DID_CubicTolerance(&c);
   CurveModule& m = Module();
-  for (;;) {
-    m.flatCount = 0;
-    m.flat[m.flatCount++] = c.p[0];
-    if (tol < 0.00001) {
-      m.flat[m.flatCount++] = c.p[3];
-      break;
-    }
-    if (Subdivide(b, tol, 0, m)) break;
-    // More points than the buffer holds: a coarser list of the whole curve
-    // rather than one cut short.
-    tol *= 2.0;
-  }
+  Sink sink{m.flat, nullptr, 0};
+  if (!FlattenInto(cubic, tolerance, transform, sink)) return 0;
+  m.flatCount = sink.count;
   *points = m.flat;
   *count = m.flatCount;
   if (lineFlag) *lineFlag = m.flatCount == 2 ? 1 : 0;
+  return 1;
+}
+
+int DID_FlattenedBezierBounds(const DID_Cubic* cubic, float tolerance, float box[4]) {
+  if (!cubic || !box) return 0;
+  float b[4];
+  std::copy(box, box + 4, b);
+  Sink sink{nullptr, b, 0};
+  if (!FlattenInto(cubic, tolerance, nullptr, sink)) return 0;
+  std::copy(b, b + 4, box);
   return 1;
 }
 

@@ -87,6 +87,11 @@ float DID_CubicTolerance(const DID_Cubic* cubic);
 // null argument or coordinates that are not finite.
 int DID_FlattenBeziers(const DID_Cubic* cubic, float tolerance, const UT_Transform* transform,
                        const UT_Point** points, int* count, int* lineFlag);
+// Widens `box` {min x, min y, max x, max y} by the points DID_FlattenBeziers
+// gives for the cubic (no transform), taken in their order, without
+// keeping them. 1 done; 0 for a null argument or coordinates that are not
+// finite (the box unchanged).
+int DID_FlattenedBezierBounds(const DID_Cubic* cubic, float tolerance, float box[4]);
 // Rotation in degrees that the object queries report for an up vector
 // (x1, y1) and a base vector (x2, y2), rounded to 0.01.
 void DID_VectorAngleDegrees(float x1, float y1, float x2, float y2, float* degrees);

@@ -113,22 +113,6 @@ int OB_FlattenBezier(const HV_BezierObject* curve, const UT_Transform* transform
   return FlattenToHeap(curve, transform, tolerance, false, true, xy, count);
 }
 
-int OB_VisitFlattenedBezier(const HV_BezierObject* curve, const UT_Transform* transform,
-                            float tolerance, void (*visit)(float x, float y, void* user),
-                            void* user) {
-  if (!curve || !visit) return 0;
-  const DID_Cubic* groups = nullptr;
-  int ngroups = 0;
-  if (!DID_BezierSegmentsToCubics(curve, &groups, &ngroups) || ngroups == 0) return 0;
-  for (int i = 0; i < ngroups; ++i) {
-    const UT_Point* points = nullptr;
-    int n = 0;
-    if (!DID_FlattenBeziers(&groups[i], tolerance, transform, &points, &n, nullptr)) return 0;
-    for (int k = 0; k < n; ++k) visit(points[k].x, points[k].y, user);
-  }
-  return 1;
-}
-
 int OB_BezierToPolyline(const HV_BezierObject* curve, OB_PolylineGeometry** out, float tolerance) {
   if (!out) return 0;
   *out = nullptr;

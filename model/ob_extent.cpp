@@ -277,9 +277,12 @@ int OB_ComputePolylineExtent(const HV_PolylineObject* p, float* box) {
 int OB_ComputeBezierExtent(const HV_BezierObject* curve, float* box) {
   if (!curve || !box) return 0;
   // The box of the flattened points, taken as they come.
+  const DID_Cubic* groups = nullptr;
+  int ngroups = 0;
+  if (!DID_BezierSegmentsToCubics(curve, &groups, &ngroups) || ngroups == 0) return 0;
   Box all;
-  auto add = [](float x, float y, void* user) { static_cast<Box*>(user)->Add(x, y); };
-  if (!OB_VisitFlattenedBezier(curve, nullptr, 0.0f, add, &all)) return 0;
+  for (int i = 0; i < ngroups; ++i)
+    if (!DID_FlattenedBezierBounds(&groups[i], 0.0f, all.b)) return 0;
   all.Store(box);
   ApplyLineWidth(box, curve->line, &curve->fill);
   return 1;

@@ -424,12 +424,6 @@ int DID_BezierSegmentsToCubics(const HV_BezierObject* curve, const DID_Cubic** c
 // cubic or a failed flattening.
 int OB_FlattenBezier(const HV_BezierObject* curve, const UT_Transform* transform, float tolerance,
                      float** xy, int* count);
-// The points OB_FlattenBezier gives, handed to visit one by one in order
-// instead of gathered; the same answer (visit may have seen some points
-// when it fails).
-int OB_VisitFlattenedBezier(const HV_BezierObject* curve, const UT_Transform* transform,
-                            float tolerance, void (*visit)(float x, float y, void* user),
-                            void* user);
 
 // Flattens every cubic of the curve in order (mapped through `transform`
 // when given; callers pass mode 0) into one new heap array of x, y float

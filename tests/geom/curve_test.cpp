@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "geom/ob_geometry.h"
@@ -243,6 +246,49 @@ TEST(FlattenBeziers, TooFineARequestIsCoarsenedNotCut) {
   const DID_Cubic bad{{{0, 0}, {NAN, 1}, {1, 1}, {1, 0}}};
   EXPECT_EQ(DID_FlattenBeziers(&bad, 0, nullptr, &pts, &n, nullptr), 0);
   EXPECT_EQ(n, 0);
+}
+
+TEST(FlattenedBezierBounds, EqualTheBoxOfTheFlattenedPointsToTheBit) {
+  // A box taken over earlier curves, then over each cubic's points in order:
+  // the ordinary case, a bulge, a signed zero met after its equal, one
+  // refined past the buffer (flattened again, coarser), the chord of a tiny
+  // tolerance.
+  const struct {
+    DID_Cubic cubic;
+    float tolerance;
+  } cases[] = {
+      {{{{10, 20}, {60, 110}, {130, 110}, {180, 20}}}, 0.0f},
+      {{{{0.0f, 5}, {-40, -30}, {90, 70}, {-0.0f, 5}}}, 0.0f},
+      {{{{-0.0f, 0}, {0.0f, 3}, {0.0f, 6}, {0.0f, 9}}}, 0.0f},
+      {{{{0, 0}, {0, 1e6f}, {1e6f, 1e6f}, {1e6f, 0}}}, 0.001f},
+      {{{{1, 1}, {-20, 0}, {30, 4}, {10, 0}}}, 0.000001f},
+  };
+  for (const float start : {FLT_MAX, 0.0f}) {
+    for (const auto& c : cases) {
+      float expected[4] = {start, start, start == FLT_MAX ? -FLT_MAX : start,
+                           start == FLT_MAX ? -FLT_MAX : start};
+      float box[4];
+      std::copy(expected, expected + 4, box);
+      const UT_Point* pts = nullptr;
+      int n = 0;
+      ASSERT_EQ(DID_FlattenBeziers(&c.cubic, c.tolerance, nullptr, &pts, &n, nullptr), 1);
+      for (int i = 0; i < n; ++i) {
+        expected[0] = std::min(expected[0], pts[i].x);
+        expected[1] = std::min(expected[1], pts[i].y);
+        expected[2] = std::max(expected[2], pts[i].x);
+        expected[3] = std::max(expected[3], pts[i].y);
+      }
+      ASSERT_EQ(DID_FlattenedBezierBounds(&c.cubic, c.tolerance, box), 1);
+      EXPECT_EQ(std::memcmp(box, expected, sizeof box), 0)
+          << box[0] << " " << box[1] << " " << box[2] << " " << box[3];
+    }
+  }
+  const DID_Cubic bad{{{0, 0}, {NAN, 1}, {1, 1}, {1, 0}}};
+  float box[4] = {1, 2, 3, 4};
+  EXPECT_EQ(DID_FlattenedBezierBounds(&bad, 0.0f, box), 0);
+  EXPECT_EQ(box[0], 1);
+  EXPECT_EQ(box[3], 4);
+  EXPECT_EQ(DID_FlattenedBezierBounds(nullptr, 0.0f, box), 0);
 }
 
 TEST(VectorAngleDegrees, ReportsTheSlantRoundedToHundredths) {
