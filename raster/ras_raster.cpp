@@ -83,7 +83,8 @@ int PrepareByDepth(int handle) {
   }
 }
 
-// Rows up to this size wait for their picture in the raster's own block.
+// Rows up to this size are kept in the raster's own block until their picture
+// is made.
 constexpr int64_t kRowsInBlock = 512;
 // Rasters with no more rows in their block than this come from a pool that
 // keeps its memory: the cell arrays of a few cells that a drawing holds by

@@ -300,9 +300,9 @@ int DID_GetTextOutputMode(void) {
 
 int DID_ActivateGlyphFont(const DID_GlyphSpec* spec) {
   if (!spec) return 0;
-  // The kit's matrix and the scales follow from the spec alone: a spec equal
-  // to the last one (as every text of a font measured in a row gives) takes
-  // what that one made.
+  // The kit's matrix and the scales follow from these glyph settings alone:
+  // settings equal to the last ones (as every text of a font measured in a
+  // row gives) take what those made.
   static DID_GlyphSpec lastSpec;
   static TDIS_Specs lastSpecs;
   static DID_GlyphScales lastScales;
