@@ -25,6 +25,10 @@
 // The corpus folders are followed by a generated drawing of 100,000 texts.
 // A first argument keeps only the folders whose name holds it.
 //
+// With PW_BENCH_VIEW_HASHES set to a file name, the first round also
+// writes a hash of the window's pixels after every step to that file, one
+// line per step, so that two builds can be shown to draw the same pictures.
+//
 // Per folder: ms per zoom step (ours, replay, ratio), ms per pan move
 // (ours, full redraw, frame copy), each the median of five rounds of the
 // whole sequence, and the worst step of any file in any round. Targets:
@@ -44,6 +48,10 @@
 #include <string>
 #include <vector>
 
+#include "DID/DIDW/didw_device.h"
+#include "DID/draw/did_device.h"
+#include "DID/draw/did_view.h"
+#include "DID/draw/ob_draw.h"
 #include "app/ap_opencgm.h"
 #include "app/ap_records.h"
 #include "app/ap_startup.h"
@@ -51,10 +59,6 @@
 #include "app/ap_target.h"
 #include "app/ap_view.h"
 #include "app/ap_window.h"
-#include "DID/DIDW/didw_device.h"
-#include "DID/draw/did_device.h"
-#include "DID/draw/did_view.h"
-#include "DID/draw/ob_draw.h"
 #include "bench/gen/drawing_gen.h"
 #include "foundation/wsys.h"
 #include "geom/ob_geometry.h"
@@ -299,6 +303,31 @@ struct Totals {
 // not decide it. The worst step is the worst of all rounds.
 constexpr int kRounds = 5;
 
+// FNV-1a of the window's pixels, read back through a memory bitmap.
+uint64_t WindowHash(HWND window) {
+  HDC from = GetDC(window);
+  HDC to = CreateCompatibleDC(from);
+  HBITMAP bitmap = CreateCompatibleBitmap(from, kWidth, kHeight);
+  HGDIOBJ old = SelectObject(to, reinterpret_cast<HGDIOBJ>(bitmap));
+  BitBlt(to, 0, 0, kWidth, kHeight, from, 0, 0, SRCCOPY);
+  SelectObject(to, old);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = kWidth;
+  info.bmiHeader.biHeight = -kHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
+  GetDIBits(to, bitmap, 0, kHeight, pixels.data(), &info, DIB_RGB_COLORS);
+  DeleteObject(reinterpret_cast<HGDIOBJ>(bitmap));
+  DeleteDC(to);
+  ReleaseDC(window, from);
+  uint64_t h = 1469598103934665603ull;
+  for (uint32_t p : pixels) h = (h ^ (p & 0xFFFFFF)) * 1099511628211ull;
+  return h;
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -340,6 +369,8 @@ int main(int argc, char** argv) {
     if (benchgen::WriteDrawing(generated, benchgen::Kind::kTexts, 100000, 1) == 0)
       folders.emplace_back("texts-100k", std::vector<fs::path>{generated});
   }
+  const char* hashFile = std::getenv("PW_BENCH_VIEW_HASHES");
+  FILE* hashes = hashFile != nullptr ? std::fopen(hashFile, "w") : nullptr;
   std::map<std::string, std::vector<Totals>> rounds;
   double worst = 0;
   std::string worstFile;
@@ -377,6 +408,11 @@ int main(int argc, char** argv) {
           const double ms = Ms(start);
           if (ms > t.worst) t.worst = ms, t.worstFile = file.filename().string() + " " + name;
           if (ms > worst) worst = ms, worstFile = file.string() + " " + name;
+          if (hashes != nullptr && round == 0)
+            // The generated drawing's file name changes from run to run.
+            std::fprintf(hashes, "%s/%s %s %016llx\n", folder.c_str(),
+                         folder == "texts-100k" ? "" : file.filename().c_str(), name.c_str(),
+                         static_cast<unsigned long long>(WindowHash(child)));
           return ms;
         };
         AP_ZoomToFit(w, 0);
@@ -452,5 +488,6 @@ int main(int argc, char** argv) {
   AP_ExitRequest(1, 1);
   OB_DestroyApplication();
   if (fd >= 0) unlink(generated);
+  if (hashes != nullptr) std::fclose(hashes);
   return 0;
 }
