@@ -3,6 +3,7 @@
 #include "geom/curve.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "geom/ob_geometry.h"
@@ -153,6 +154,20 @@ bool Subdivide(const Bez& c, double tol, int depth, Sink& sink) {
   return Subdivide(first, tol, depth + 1, sink) && Subdivide(second, tol, depth + 1, sink);
 }
 
+// DID_CubicTolerance of a cubic whose coordinates are all finite. For
+// numbers fmin and fmax answer as the comparisons below (a tie gives the
+// later value), without their calls.
+float FiniteCubicTolerance(const DID_Cubic& c) {
+  float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
+  for (const UT_Point& p : c.p) {
+    minX = minX < p.x ? minX : p.x;
+    minY = minY < p.y ? minY : p.y;
+    maxX = maxX > p.x ? maxX : p.x;
+    maxY = maxY > p.y ? maxY : p.y;
+  }
+  return std::max(0.008f * std::max(maxX - minX, maxY - minY), 0.0001f);
+}
+
 // The flattening of DID_FlattenBeziers into the sink; a run that would
 // overflow the buffer starts again, coarser, from the box it began with.
 // 0 for values that are not finite.
@@ -169,7 +184,7 @@ int FlattenInto(const DID_Cubic* cubic, float tolerance, const UT_Transform* tra
   }
   float start[4] = {};
   if (sink.box) std::copy(sink.box, sink.box + 4, start);
-  double tol = tolerance > 0.0f ? tolerance : DID_CubicTolerance(&c);
+  double tol = tolerance > 0.0f ? tolerance : FiniteCubicTolerance(c);
   for (;;) {
     sink.count = 0;
     sink.Take(c.p[0]);

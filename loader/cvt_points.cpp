@@ -23,6 +23,27 @@ bool FlagOk(int realVdc) {
   return realVdc == 0 || realVdc == 1;
 }
 
+// Points converted only to be rearranged: a short run is held in place,
+// a longer one comes from the heap. Every point is written by the
+// conversion before it is read, so the place needs no clearing.
+class PointScratch {
+ public:
+  explicit PointScratch(int64_t count)
+      : heap_(count > kInPlace ? NewArray<OB_Point>(count) : nullptr),
+        points_(count > kInPlace ? heap_ : inPlace_) {}
+  ~PointScratch() { std::free(heap_); }
+  PointScratch(const PointScratch&) = delete;
+  PointScratch& operator=(const PointScratch&) = delete;
+  // Null when a longer run found no memory.
+  OB_Point* points() { return points_; }
+
+ private:
+  static constexpr int64_t kInPlace = 64;
+  OB_Point inPlace_[kInPlace];
+  OB_Point* heap_;
+  OB_Point* points_;
+};
+
 // `carved`: the points come from OB_NewPointList.
 int ImportList(OB_PolylineGeometry* out, int kind, int relative, const RTI_PointList* e,
                int realVdc, int scaleFlag, double scale, const UT_Transform* t,
@@ -233,10 +254,10 @@ int CVT_CgmContinuousBezier2Bezier(HV_BezierObject* out, int relative, const RTI
   if (!FlagOk(realVdc) || e->count < 1 || !e->points) return 1;
   int d = (e->count - 1) / 3;
   int used = 3 * d + 1;
-  OB_Point* p = NewArray<OB_Point>(used);
+  PointScratch scratch(used);
+  OB_Point* p = scratch.points();
   OB_BezierSegment* segments = NewArray<OB_BezierSegment>(static_cast<int64_t>(d) + 1);
   if (!p || !segments) {
-    std::free(p);
     std::free(segments);
     return 1;
   }
@@ -247,7 +268,6 @@ int CVT_CgmContinuousBezier2Bezier(HV_BezierObject* out, int relative, const RTI
     segments[k].anchor = p[3 * k];
     segments[k - 1].out = p[3 * k - 2];
   }
-  std::free(p);
   out->continuity = 2;
   out->nanchors = d + 1;
   out->anchors = segments;
@@ -261,7 +281,8 @@ int CVT_CgmDiscontinuousBezier2Segments(OB_BezierSegment* out, int relative,
   if (e->count < 0) return 2;
   if (!FlagOk(realVdc) || (e->count > 0 && !e->points)) return 1;
   int groups = e->count / 4;
-  OB_Point* p = NewArray<OB_Point>(static_cast<int64_t>(groups) * 4);
+  PointScratch scratch(static_cast<int64_t>(groups) * 4);
+  OB_Point* p = scratch.points();
   if (!p) return 1;
   CVT_CgmPoints2Points(p, e->points, groups * 4, relative, realVdc, scaleFlag, scale, t);
   for (int g = 0; g < groups; ++g) {
@@ -272,7 +293,6 @@ int CVT_CgmDiscontinuousBezier2Segments(OB_BezierSegment* out, int relative,
     out[2 * g + 1].in = p[4 * g + 2];
     out[2 * g + 1].anchor = p[4 * g + 3];
   }
-  std::free(p);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cgmgen/cgmw_tables.h"
@@ -144,7 +145,7 @@ bool TopIsShaping(ZXK_StructureEntry* top) {
                  top->kind == ZXK_ENTRY_GROUP_PROPERTY || ZXK_IsShapeEntry(top));
 }
 
-bool IsShapingType(const std::string& type) {
+bool IsShapingType(std::string_view type) {
   return type == "Callout" || type == "Decoration" || type == "TextBlock" ||
          type == "HV_TextBlock" || type == "Polygon";
 }
@@ -433,8 +434,10 @@ int ZXK_BeginStructure(ZXK_LoadContext* context, const RTI_BeginAps* element) {
   if (!context || !element) return 0;
   bool ok = true;
   std::string identifier = Text(element->identifier, &ok);
-  std::string type = Text(element->type, &ok);
+  const std::string typeText = Text(element->type, &ok);
   if (!ok) return 0;
+  // Compared as a view: lengths first, bytes only where they agree.
+  const std::string_view type(typeText);
   if (gReader.counting) gReader.depth++;
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
   bool topLevel = (gReader.depth <= 1 || IsShapingType(type)) && !gReader.skipping;
@@ -488,7 +491,7 @@ int ZXK_BeginStructure(ZXK_LoadContext* context, const RTI_BeginAps* element) {
   } else if (type == "Polygon") {
     ZXK_BeginPolygon(context);
   } else {
-    ZXK_BeginGroupStructure(context, identifier.c_str(), type.c_str());
+    ZXK_BeginGroupStructure(context, identifier.c_str(), typeText.c_str());
   }
   return 1;
 }
@@ -659,8 +662,9 @@ int ZXK_StructureAttribute(ZXK_LoadContext* context, const RTI_ApsAttribute* att
 int ZXK_GroupAttribute(ZXK_LoadContext* context, OB_Group* group,
                        const RTI_ApsAttribute* attribute) {
   bool ok = true;
-  std::string name = Text(attribute->type, &ok);
+  const std::string nameText = Text(attribute->type, &ok);
   if (!ok) return 0;
+  const std::string_view name(nameText);
   OB_GroupProperties& p = group->properties;
   if (name == "Sensitivity" || name == "Visibility") {
     if (HasValues(attribute, 0, CGM_SDR_INT, 1))

@@ -248,6 +248,35 @@ TEST(FlattenBeziers, TooFineARequestIsCoarsenedNotCut) {
   EXPECT_EQ(n, 0);
 }
 
+// Without a tolerance the flattening takes its own from the cubic's size,
+// found without the library's fmin and fmax: the points must be those of
+// the tolerance DID_CubicTolerance gives, passed in, for cubics of every
+// size, with equal coordinates and zeros of both signs.
+TEST(FlattenBeziers, OwnToleranceIsTheCubicTolerance) {
+  uint32_t seed = 1967;
+  auto next = [&seed](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / float(1 << 24);
+  };
+  const float special[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-6f, 3e5f};
+  for (int k = 0; k < 20000; ++k) {
+    const float scale = k % 3 == 0 ? 1e-3f : k % 3 == 1 ? 1.0f : 1e4f;
+    DID_Cubic c;
+    for (int i = 0; i < 4; ++i) {
+      c.p[i].x = k % 5 == 0 ? special[(k + i) % 6] : scale * next(-100, 100);
+      c.p[i].y = k % 7 == 0 ? special[(k / 7 + 2 * i) % 6] : scale * next(-100, 100);
+    }
+    if (k % 11 == 0) c.p[2] = c.p[1];
+    const UT_Point* pts = nullptr;
+    int n = 0;
+    ASSERT_EQ(DID_FlattenBeziers(&c, 0.0f, nullptr, &pts, &n, nullptr), 1);
+    const std::vector<UT_Point> own(pts, pts + n);
+    ASSERT_EQ(DID_FlattenBeziers(&c, DID_CubicTolerance(&c), nullptr, &pts, &n, nullptr), 1);
+    ASSERT_EQ(static_cast<size_t>(n), own.size()) << k;
+    ASSERT_EQ(std::memcmp(pts, own.data(), own.size() * sizeof(UT_Point)), 0) << k;
+  }
+}
+
 TEST(FlattenedBezierBounds, EqualTheBoxOfTheFlattenedPointsToTheBit) {
   // A box taken over earlier curves, then over each cubic's points in order:
   // the ordinary case, a bulge, a signed zero met after its equal, one
