@@ -374,13 +374,12 @@ int OB_InsertObject(void* container, OB_Object* object, OB_ListLink* after, int 
   if (!object) return Fail(OB_ERR_NULL_ARGUMENT);
   // Linking a listed object again would join two lists through it.
   if (object->listed) return Fail(OB_ERR_BAD_OBJECT);
-  if (OB_ListHead* list = ObjectListOf(container)) {
-    OB_ListInsertAfter(list, after, &object->link);
-    object->listed = 1;
-  }
-  ++object->references;
   if (OB_RecordKind(container) == OB_KIND_SHEET) {
+    // A sheet, as every object a load makes goes into.
     auto* sheet = static_cast<OB_Sheet*>(container);
+    OB_ListInsertAfter(&sheet->objects, after, &object->link);
+    object->listed = 1;
+    ++object->references;
     if (grow) {
       if (const float* box = OB_KindRecordExtent(object->kind, OB_KindRecord(object))) {
         if (sheet->objects.count == 1) {
@@ -391,8 +390,21 @@ int OB_InsertObject(void* container, OB_Object* object, OB_ListLink* after, int 
       }
     }
     // An object from another sheet or the paste buffer refers to entries of
-    // other tables: it takes this sheet's entries of the same names.
-    if (rebind) OB_RebindColorRefs(object, sheet->colorTable, sheet->patternTable);
+    // other tables: it takes this sheet's entries of the same names. The
+    // last error is still none here.
+    if (rebind) {
+      if (sheet->colorTable && OB_IsGraphicKind(object->kind)) {
+        OB_RebindObjectColorRefs(object, sheet->colorTable, sheet->patternTable);
+      } else {
+        OB_RebindColorRefs(object, sheet->colorTable, sheet->patternTable);
+      }
+    }
+  } else {
+    if (OB_ListHead* list = ObjectListOf(container)) {
+      OB_ListInsertAfter(list, after, &object->link);
+      object->listed = 1;
+    }
+    ++object->references;
   }
   object->parent = container;
   return 0;
