@@ -57,8 +57,12 @@ int ImportList(OB_PolylineGeometry* out, int kind, int relative, const RTI_Point
   if (kind == OB_CLOSED_POLYGON && count > 2) {
     const CGM_Point& a = e->points[0];
     const CGM_Point& b = e->points[count - 1];
-    double dx = CVT_VdcValue(&a.x, realVdc) - CVT_VdcValue(&b.x, realVdc);
-    double dy = CVT_VdcValue(&a.y, realVdc) - CVT_VdcValue(&b.y, realVdc);
+    // CVT_VdcValue, taken here for the list's first and last points.
+    auto value = [realVdc](const CGM_VdcValue& v) {
+      return realVdc ? v.r : static_cast<double>(v.i);
+    };
+    double dx = value(a.x) - value(b.x);
+    double dy = value(a.y) - value(b.y);
     close = std::fabs(dx) >= 0.0001 || std::fabs(dy) >= 0.0001;
   }
   // Every point of a list that has any is written below: only an empty

@@ -123,12 +123,15 @@ int Finish(int conversion) {
 int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
                   const void* element) {
   Params p = ParamsOf(state);
-  // The record is built in the object that keeps it; an object not listed
-  // is freed with whatever its record holds.
+  // The record is built in the object that keeps it, each field written
+  // once (the block is not cleared first); an object not listed is freed
+  // with whatever its geometry holds.
   OB_Sheet* sheet = context->sheet;
   OB_Object* made = nullptr;
-  if (!OB_GetApplication() || !sheet || OB_AllocObject(&made, OB_KIND_POLYLINE) != 0) return 0;
-  HV_PolylineObject& record = *static_cast<HV_PolylineObject*>(OB_KindRecord(made));
+  if (!OB_GetApplication() || !sheet || OB_AllocObjectToFill(&made, OB_KIND_POLYLINE) != 0)
+    return 0;
+  HV_PolylineObject& record = made->record.polyline;
+  record.geometry = OB_PolylineGeometry{};
   int r = 0;
   bool edge = false, open = false;
   int objectState = 0;

@@ -265,12 +265,37 @@ int OB_ComputeArcExtent(const HV_ArcObject* a, float* box, int centreSquare) {
   return 1;
 }
 
+namespace {
+
+// A polyline's extent from the box of its points: stored as a box stores,
+// widened by the line width, as Store and ApplyLineWidth give it. It is
+// worked out in registers and written once: a new record's extent read
+// back just after its writes would wait for them to reach memory.
+void PolylineExtentOfBox(const HV_PolylineObject* p, const Box& points, float* box) {
+  const bool empty = points.Empty();
+  float x0 = empty ? 0.0f : points.b[0], y0 = empty ? 0.0f : points.b[1];
+  float x1 = empty ? 0.0f : points.b[2], y1 = empty ? 0.0f : points.b[3];
+  const int32_t word = p->fill.interiorStyle != 0 ? p->fill.edgeWidthMode : p->line.widthMode;
+  if (word == 0) {
+    const float d = 0.5f * p->line.lineWidth;
+    x0 -= d;
+    y0 -= d;
+    x1 += d;
+    y1 += d;
+  }
+  box[0] = x0;
+  box[1] = y0;
+  box[2] = x1;
+  box[3] = y1;
+}
+
+}  // namespace
+
 int OB_ComputePolylineExtent(const HV_PolylineObject* p, float* box) {
   if (!p || !box) return 0;
   Box all;
   all.Add(p->geometry.points, p->geometry.npoints);
-  all.Store(box);
-  ApplyLineWidth(box, p->line, &p->fill);
+  PolylineExtentOfBox(p, all, box);
   return 1;
 }
 

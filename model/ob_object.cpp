@@ -208,7 +208,10 @@ int OB_ObjectBlockSize(int kind) {
   return static_cast<int>(offsetof(OB_Object, record) + (ops->heap ? sizeof(void*) : ops->size));
 }
 
-int OB_AllocObject(OB_Object** out, int kind) {
+namespace {
+
+// A block of the kind's pool, cleared or as the pool hands it out.
+int TakeObjectBlock(OB_Object** out, int kind, bool clear) {
   OB_SetLastError(OB_ERR_NONE);
   if (!out) return Fail(OB_ERR_NULL_ARGUMENT);
   *out = nullptr;
@@ -216,11 +219,36 @@ int OB_AllocObject(OB_Object** out, int kind) {
   if (!app || kind < 0 || kind >= OB_OBJECT_KIND_CODES || !app->objectPools[kind])
     return Fail(OB_ERR_WRONG_CONTAINER);
   void* block = nullptr;
-  if (UT_PoolAllocZero(app->objectPools[kind], &block) != 0 || !block)
+  UT_Pool* pool = app->objectPools[kind];
+  if ((clear ? UT_PoolAllocZero(pool, &block) : UT_PoolAlloc(pool, &block)) != 0 || !block)
     return Fail(OB_ERR_NO_MEMORY);
-  auto* object = static_cast<OB_Object*>(block);
+  *out = static_cast<OB_Object*>(block);
+  return 0;
+}
+
+}  // namespace
+
+int OB_AllocObject(OB_Object** out, int kind) {
+  if (TakeObjectBlock(out, kind, true) != 0) return 1;
+  (*out)->kind = kind;
+  return 0;
+}
+
+int OB_AllocObjectToFill(OB_Object** out, int kind) {
+  if (TakeObjectBlock(out, kind, false) != 0) return 1;
+  // Each common field written once, as OB_AllocObject leaves it: the block
+  // is not cleared first, so its memory is only written, never read back
+  // before the writes are done.
+  OB_Object* object = *out;
   object->kind = kind;
-  *out = object;
+  object->figurePart = 0;
+  object->listed = 0;
+  object->link = OB_ListLink{};
+  object->parent = nullptr;
+  object->extras = nullptr;
+  object->name = nullptr;
+  object->state = 0;
+  object->references = 0;
   return 0;
 }
 
@@ -346,13 +374,12 @@ int OB_InsertObject(void* container, OB_Object* object, OB_ListLink* after, int 
   if (!object) return Fail(OB_ERR_NULL_ARGUMENT);
   // Linking a listed object again would join two lists through it.
   if (object->listed) return Fail(OB_ERR_BAD_OBJECT);
-  if (OB_ListHead* list = ObjectListOf(container)) {
-    OB_ListInsertAfter(list, after, &object->link);
-    object->listed = 1;
-  }
-  ++object->references;
   if (OB_RecordKind(container) == OB_KIND_SHEET) {
+    // A sheet, as every object a load makes goes into.
     auto* sheet = static_cast<OB_Sheet*>(container);
+    OB_ListInsertAfter(&sheet->objects, after, &object->link);
+    object->listed = 1;
+    ++object->references;
     if (grow) {
       if (const float* box = OB_KindRecordExtent(object->kind, OB_KindRecord(object))) {
         if (sheet->objects.count == 1) {
@@ -363,8 +390,21 @@ int OB_InsertObject(void* container, OB_Object* object, OB_ListLink* after, int 
       }
     }
     // An object from another sheet or the paste buffer refers to entries of
-    // other tables: it takes this sheet's entries of the same names.
-    if (rebind) OB_RebindColorRefs(object, sheet->colorTable, sheet->patternTable);
+    // other tables: it takes this sheet's entries of the same names. The
+    // last error is still none here.
+    if (rebind) {
+      if (sheet->colorTable && OB_IsGraphicKind(object->kind)) {
+        OB_RebindObjectColorRefs(object, sheet->colorTable, sheet->patternTable);
+      } else {
+        OB_RebindColorRefs(object, sheet->colorTable, sheet->patternTable);
+      }
+    }
+  } else {
+    if (OB_ListHead* list = ObjectListOf(container)) {
+      OB_ListInsertAfter(list, after, &object->link);
+      object->listed = 1;
+    }
+    ++object->references;
   }
   object->parent = container;
   return 0;

@@ -100,6 +100,10 @@ OB_Object* OB_ObjectOfLink(OB_ListLink* link);
 
 // A zeroed object of the kind from the application's pool for that kind.
 int OB_AllocObject(OB_Object** out, int kind);
+// OB_AllocObject whose kind record is left as the pool hands it out (any
+// bytes), for a maker that writes every field of the record itself: it sets
+// the fields that the object's freeing reads before anything can fail.
+int OB_AllocObjectToFill(OB_Object** out, int kind);
 // Copy flag 0 hands `data` over (heap kinds: the pointer; in-place kinds: the
 // record's words, the caller's block keeping nothing); 1 deep-copies it.
 int OB_FillKindRecord(void* container, OB_Object* object, void* data, int copy);

@@ -636,12 +636,16 @@ void OB_SetApplicationMode(uint32_t mode) {
 
 // ---- colour rebinding ------------------------------------------------------
 
+int OB_RebindObjectColorRefs(OB_Object* object, UT_Dict* colors, UT_Dict* patterns) {
+  return RebindObject(object, colors, patterns) ? 1 : 0;
+}
+
 int OB_RebindColorRefs(void* record, UT_Dict* colors, UT_Dict* patterns) {
   OB_SetLastError(OB_ERR_NONE);
   if (!record || !colors) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   // One object, as every insertion asks, before the containers.
   if (IsGraphic(record))
-    return RebindObject(static_cast<OB_Object*>(record), colors, patterns) ? 1 : 0;
+    return OB_RebindObjectColorRefs(static_cast<OB_Object*>(record), colors, patterns);
   OB_ListHead* list = ContainerList(record);
   if (!list) return OB_Fail(OB_ERR_BAD_OBJECT);
   for (OB_ListLink* l = list->head; l; l = l->next) {

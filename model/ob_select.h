@@ -92,3 +92,7 @@ void OB_SetApplicationMode(uint32_t mode);
 // a sheet or hotspot) up again by name in the given tables, adding entries
 // that are missing. A null pattern table leaves pattern references alone.
 int OB_RebindColorRefs(void* record, UT_Dict* colors, UT_Dict* patterns);
+// OB_RebindColorRefs of one graphic object (OB_IsGraphicKind of its kind)
+// and a colour table, for a caller whose last error is already none: it
+// does not set it first.
+int OB_RebindObjectColorRefs(OB_Object* object, UT_Dict* colors, UT_Dict* patterns);

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "DID/draw/did_text.h"
 #include "model/ob_group.h"
@@ -184,6 +189,54 @@ TEST_F(ExtentTest, PerKindRules) {
   EXPECT_EQ(Extent(made), (std::vector<float>{-4, -4, 7, 7}));
   OB_UpdateObjectExtent(made);
   EXPECT_EQ(Extent(made), (std::vector<float>{0, 0, 3, 3}));
+}
+
+// A polyline's extent, worked out in registers, is to the bit the box of
+// its points stored and then widened in place by half the line width under
+// the deciding width mode: random lists with signed zeros, infinities, NaNs
+// and huge values, empty lists, and every width mode and fill.
+TEST(PolylineExtent, EqualsTheStoredBoxWidenedInPlace) {
+  uint64_t seed = 0x2545F4914F6CDD1Du;
+  auto next = [&seed]() {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<uint32_t>(seed >> 33);
+  };
+  const float specials[] = {0.0f, -0.0f, INFINITY, -INFINITY, NAN, 3.4e38f, -3.4e38f, 1e-42f};
+  auto coordinate = [&]() {
+    const uint32_t pick = next() % 32;
+    return pick < 8 ? specials[pick] : (static_cast<int>(next() % 20001) - 10000) * 0.125f;
+  };
+  std::vector<OB_Point> points;
+  for (int round = 0; round < 200000; ++round) {
+    points.resize(next() % 6);
+    for (OB_Point& q : points) q = OB_Point{coordinate(), coordinate(), 0};
+    HV_PolylineObject p{};
+    p.geometry.kind = OB_POLYLINE;
+    p.geometry.npoints = static_cast<int32_t>(points.size());
+    p.geometry.points = points.data();
+    p.line.lineWidth = next() % 4 ? static_cast<float>(next() % 7) * 0.75f : specials[next() % 8];
+    p.line.widthMode = static_cast<int16_t>(next() % 2);
+    p.fill.interiorStyle = static_cast<int16_t>(next() % 3);
+    p.fill.edgeWidthMode = static_cast<int16_t>(next() % 2);
+    // The box of the points as the comparisons take them in order, an
+    // empty one stored as zeros, then grown in place.
+    float want[4] = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (const OB_Point& q : points) {
+      want[0] = std::min(want[0], q.x);
+      want[1] = std::min(want[1], q.y);
+      want[2] = std::max(want[2], q.x);
+      want[3] = std::max(want[3], q.y);
+    }
+    if (want[0] > want[2]) std::fill(want, want + 4, 0.0f);
+    const int word = p.fill.interiorStyle != 0 ? p.fill.edgeWidthMode : p.line.widthMode;
+    if (word == 0) {
+      const float d = 0.5f * p.line.lineWidth;
+      want[0] -= d, want[1] -= d, want[2] += d, want[3] += d;
+    }
+    float got[4];
+    ASSERT_EQ(OB_ComputePolylineExtent(&p, got), 1);
+    ASSERT_EQ(std::memcmp(got, want, sizeof got), 0) << round;
+  }
 }
 
 TEST_F(ExtentTest, LineEndSymbolsWidenTheLine) {

@@ -338,6 +338,29 @@ TEST_F(ObjectTest, CreationNamesFiguresAndBoxes) {
   EXPECT_NEAR(sheet->extent[3], 25 + w, 1e-5);  // grown by the second object
 }
 
+// An object to fill comes from a block a freed object may have left
+// anything in: every field before its kind record reads as a cleared
+// object's do, so that a field added there and not set fails here.
+TEST_F(ObjectTest, AnObjectToFillHasEveryCommonFieldOfAClearedOne) {
+  UT_Pool* pool = OB_GetApplication()->objectPools[OB_KIND_POLYLINE];
+  void* block = nullptr;
+  ASSERT_EQ(UT_PoolAlloc(pool, &block), 0);
+  std::memset(block, 0xAB, static_cast<size_t>(OB_ObjectBlockSize(OB_KIND_POLYLINE)));
+  UT_PoolFree(pool, block);
+  OB_Object* made = nullptr;
+  ASSERT_EQ(OB_AllocObjectToFill(&made, OB_KIND_POLYLINE), 0);
+  ASSERT_EQ(static_cast<void*>(made), block);  // the freed block, handed out again
+  OB_Object cleared;
+  std::memset(static_cast<void*>(&cleared), 0, sizeof cleared);
+  cleared.kind = OB_KIND_POLYLINE;
+  EXPECT_EQ(std::memcmp(made, &cleared, offsetof(OB_Object, record)), 0);
+  made->record.polyline.geometry = OB_PolylineGeometry{};
+  EXPECT_EQ(OB_DisposeObject(made), 0);
+  EXPECT_EQ(OB_AllocObjectToFill(nullptr, OB_KIND_POLYLINE), 1);
+  EXPECT_EQ(OB_AllocObjectToFill(&made, -1), 1);
+  EXPECT_EQ(made, nullptr);
+}
+
 TEST_F(ObjectTest, ARecordFilledInItsObjectIsListedAsOneCopiedIn) {
   std::strcpy(OB_GetDefaultSheet()->defaultObjectName, "part-8");
   auto* record = static_cast<HV_PolylineObject*>(obtest::NewRecord(sheet, OB_KIND_POLYLINE, 3, 4));
