@@ -6,6 +6,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "app/ap_picklist.h"
 #include "app/ap_records.h"
@@ -281,13 +282,52 @@ int AP_MakeUniqueName(OB_Window* window, char* name, size_t capacity, int* repor
                     [&taken](const std::string& n) { return taken.count(n) != 0; });
 }
 
+namespace {
+
+uint64_t NameHash(std::string_view name) {
+  return std::hash<std::string_view>{}(name);
+}
+
+bool IsTaken(const AP_SheetNames& names, std::string_view name) {
+  if (names.slots.empty()) return false;
+  const uint64_t hash = NameHash(name);
+  const size_t mask = names.slots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const AP_SheetNames::Slot& slot = names.slots[i];
+    if (slot.place == 0) return false;
+    if (slot.hash == hash && names.names[slot.place - 1] == name) return true;
+  }
+}
+
+void PlaceName(std::vector<AP_SheetNames::Slot>& slots, uint64_t hash, uint32_t place) {
+  const size_t mask = slots.size() - 1;
+  size_t i = hash & mask;
+  while (slots[i].place != 0) i = (i + 1) & mask;
+  slots[i] = {hash, place};
+}
+
+// Takes the name in unless it is taken; may throw std::bad_alloc.
+void AddName(AP_SheetNames* names, std::string_view name) {
+  if (IsTaken(*names, name)) return;
+  if (2 * (names->names.size() + 1) > names->slots.size()) {
+    std::vector<AP_SheetNames::Slot> grown(names->slots.empty() ? 64 : 2 * names->slots.size());
+    for (const AP_SheetNames::Slot& slot : names->slots)
+      if (slot.place != 0) PlaceName(grown, slot.hash, slot.place);
+    names->slots.swap(grown);
+  }
+  names->names.emplace_back(name);
+  PlaceName(names->slots, NameHash(name), static_cast<uint32_t>(names->names.size()));
+}
+
+}  // namespace
+
 int AP_CollectSheetNames(OB_Window* window, AP_SheetNames* names) {
   if (!window || !names) return 0;
   try {
     *names = AP_SheetNames{};
-    names->taken.insert("sheet");
+    AddName(names, "sheet");
     for (OB_ListLink* l = window->sheets.head; l; l = l->next) {
-      if (const char* n = SheetOfLink(l)->properties.name) names->taken.insert(n);
+      if (const char* n = SheetOfLink(l)->properties.name) AddName(names, n);
     }
   } catch (const std::bad_alloc&) {
     return 0;
@@ -299,7 +339,7 @@ int AP_TakeSheetName(AP_SheetNames* names, const char* name) {
   if (!names) return 0;
   if (!name) return 1;  // a sheet without a name takes none
   try {
-    names->taken.insert(name);
+    AddName(names, name);
   } catch (const std::bad_alloc&) {
     return 0;
   }
@@ -317,7 +357,7 @@ int AP_MakeUniqueSheetName(OB_Window* window, AP_SheetNames* names, char* name, 
       names->nextNumber.clear();
       names->capacity = capacity;
     }
-    const auto taken = [names](const std::string& n) { return names->taken.count(n) != 0; };
+    const auto taken = [names](const std::string& n) { return IsTaken(*names, n); };
     std::string base(name, strnlen(name, capacity - 1));
     if (!taken(base)) return 1;
     long& number = names->nextNumber.try_emplace(base, 1).first->second;

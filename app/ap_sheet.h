@@ -4,9 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 struct AP_SheetData;
 struct OB_Sheet;
@@ -68,7 +69,15 @@ int AP_MakeUniqueName(OB_Window* window, char* name, size_t capacity, int* repor
 // sheets change only by those, AP_MakeUniqueSheetName gives the name
 // AP_MakeUniqueName would.
 struct AP_SheetNames {
-  std::unordered_set<std::string> taken;
+  std::vector<std::string> names;  // the names taken, in one block
+  // Open addressing over `names`, at most half full: each slot holds a
+  // name's hash and its place in `names` plus one (0: empty), so that a
+  // name not taken is answered from this array alone.
+  struct Slot {
+    uint64_t hash;
+    uint32_t place;
+  };
+  std::vector<Slot> slots;
   // Per name, the lowest number that may still be free after it: names
   // are only added, so a number once found taken stays taken.
   std::unordered_map<std::string, long> nextNumber;
