@@ -302,6 +302,11 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
   bool backgroundTaken = false;
   bool backgroundChanged = false;
   bool pending = false;  // a picture is left unread in the open file
+  // The sheet names of the window, collected at the second picture and
+  // added to after, and the file's sheet placed last.
+  AP_SheetNames names;
+  bool namesCollected = false;
+  OB_Sheet* placed = nullptr;
   for (int index = 0;; ++index) {
     if (index > 0) {
       if (OB_AddSheet(window, view, properties, &sheet) != 0 || !sheet) {
@@ -335,7 +340,11 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
     AP_CreateSheetData(sheet);
     if (properties->type != OB_SHEET_LIBRARY) {
       if (AP_SheetData* data = AP_GetSheetData(sheet)) data->zDepth = zDepth;
-      AP_PlaceSheetByDepth(sheet);
+      if (placed)
+        AP_PlaceSheetAfter(sheet, placed);
+      else
+        AP_PlaceSheetByDepth(sheet);
+      placed = sheet;
     }
     AP_SetSheetHighPrecision(sheet, wide);
     if (outSheet) *outSheet = sheet;
@@ -364,7 +373,14 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
     backgroundChanged = true;
     if (std::strcmp(nextName, "Picture") == 0) CopyName(nextName, fileName.c_str());
     CopyName(sheetName, nextName);
-    AP_MakeUniqueName(window, sheetName, sizeof sheetName, nullptr);
+    if (namesCollected ? AP_TakeSheetName(&names, sheet->properties.name) != 0
+                       : AP_CollectSheetNames(window, &names) != 0) {
+      namesCollected = true;
+      AP_MakeUniqueSheetName(window, &names, sheetName, sizeof sheetName, nullptr);
+    } else {
+      namesCollected = false;
+      AP_MakeUniqueName(window, sheetName, sizeof sheetName, nullptr);
+    }
     if (properties->type != OB_SHEET_LIBRARY) properties->type = nextType;
   }
   if (open && (code != 0 || pending)) OB_CloseCgmFile();

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "app/ap_picklist.h"
 #include "app/ap_records.h"
@@ -156,6 +158,25 @@ int AP_PlaceSheetByDepth(OB_Sheet* sheet) {
   return 1;
 }
 
+int AP_PlaceSheetAfter(OB_Sheet* sheet, OB_Sheet* previous) {
+  AP_SheetData* data = AP_GetSheetData(sheet);
+  AP_SheetData* before = AP_GetSheetData(previous);
+  if (!data || !before || !sheet->window || previous->window != sheet->window ||
+      previous == sheet || before->zDepth != data->zDepth || sheet->link.next ||
+      sheet->window->sheets.tail != &sheet->link)
+    return AP_PlaceSheetByDepth(sheet);
+  // What follows `previous` is the new sheet (it was last) or the first
+  // deeper sheet it went before.
+  OB_ListLink* next = previous->link.next;
+  if (next == &sheet->link) return 0;
+  AP_SheetData* d = next ? AP_GetSheetData(SheetOfLink(next)) : nullptr;
+  if (!d || d->zDepth <= data->zDepth) return AP_PlaceSheetByDepth(sheet);
+  OB_ListHead* sheets = &sheet->window->sheets;
+  OB_ListUnlink(sheets, &sheet->link);
+  OB_ListInsertAfter(sheets, &previous->link, &sheet->link);
+  return 1;
+}
+
 int AP_ListSheetsOfFile(OB_Window* window, const char* path, OB_Sheet*** sheets, int* count) {
   if (sheets) *sheets = nullptr;
   if (count) *count = 0;
@@ -207,6 +228,35 @@ int AP_MoveUngroupedObjectsFirst(OB_Sheet* sheet) {
   return 1;
 }
 
+namespace {
+
+// The name itself when `taken` refuses it, else the name followed by the
+// lowest number from *number on that it refuses, left in *number; 1, 0 when
+// no number fits the buffer.
+template <typename Taken>
+int ChooseName(OB_Window* window, char* name, size_t capacity, int* report, long* number,
+               Taken taken) {
+  std::string base(name, strnlen(name, capacity - 1));
+  if (!taken(base)) return 1;
+  for (long& i = *number;; ++i) {
+    // The number always fits: the name gives way to it.
+    std::string digits = std::to_string(i);
+    if (digits.size() >= capacity) return 0;
+    std::string candidate = base.substr(0, capacity - 1 - digits.size()) + digits;
+    if (taken(candidate)) continue;
+    std::memcpy(name, candidate.c_str(), candidate.size() + 1);
+    break;
+  }
+  if (report) *report = 1;
+  if (AP_GetHostType() == 0) {
+    std::string text = std::string(window ? "Sheet" : "Window") + " name changed to:  " + name;
+    WSYS_MessageBox(window, text.c_str(), window ? "Sheet Name Changed" : "Window Name Changed", 0);
+  }
+  return 1;
+}
+
+}  // namespace
+
 int AP_MakeUniqueName(OB_Window* window, char* name, size_t capacity, int* report) {
   if (report) *report = 0;
   if (!name || capacity == 0) return 0;
@@ -227,21 +277,92 @@ int AP_MakeUniqueName(OB_Window* window, char* name, size_t capacity, int* repor
     }
     std::free(windows);
   }
-  std::string base(name, strnlen(name, capacity - 1));
-  if (!taken.count(base)) return 1;
-  for (long i = 1;; ++i) {
-    // The number always fits: the name gives way to it.
-    std::string number = std::to_string(i);
-    if (number.size() >= capacity) return 0;
-    std::string candidate = base.substr(0, capacity - 1 - number.size()) + number;
-    if (taken.count(candidate)) continue;
-    std::memcpy(name, candidate.c_str(), candidate.size() + 1);
-    break;
+  long number = 1;
+  return ChooseName(window, name, capacity, report, &number,
+                    [&taken](const std::string& n) { return taken.count(n) != 0; });
+}
+
+namespace {
+
+uint64_t NameHash(std::string_view name) {
+  return std::hash<std::string_view>{}(name);
+}
+
+bool IsTaken(const AP_SheetNames& names, std::string_view name) {
+  if (names.slots.empty()) return false;
+  const uint64_t hash = NameHash(name);
+  const size_t mask = names.slots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const AP_SheetNames::Slot& slot = names.slots[i];
+    if (slot.place == 0) return false;
+    if (slot.hash == hash && names.names[slot.place - 1] == name) return true;
   }
-  if (report) *report = 1;
-  if (AP_GetHostType() == 0) {
-    std::string text = std::string(window ? "Sheet" : "Window") + " name changed to:  " + name;
-    WSYS_MessageBox(window, text.c_str(), window ? "Sheet Name Changed" : "Window Name Changed", 0);
+}
+
+void PlaceName(std::vector<AP_SheetNames::Slot>& slots, uint64_t hash, uint32_t place) {
+  const size_t mask = slots.size() - 1;
+  size_t i = hash & mask;
+  while (slots[i].place != 0) i = (i + 1) & mask;
+  slots[i] = {hash, place};
+}
+
+// Takes the name in unless it is taken; may throw std::bad_alloc.
+void AddName(AP_SheetNames* names, std::string_view name) {
+  if (IsTaken(*names, name)) return;
+  if (2 * (names->names.size() + 1) > names->slots.size()) {
+    std::vector<AP_SheetNames::Slot> grown(names->slots.empty() ? 64 : 2 * names->slots.size());
+    for (const AP_SheetNames::Slot& slot : names->slots)
+      if (slot.place != 0) PlaceName(grown, slot.hash, slot.place);
+    names->slots.swap(grown);
+  }
+  names->names.emplace_back(name);
+  PlaceName(names->slots, NameHash(name), static_cast<uint32_t>(names->names.size()));
+}
+
+}  // namespace
+
+int AP_CollectSheetNames(OB_Window* window, AP_SheetNames* names) {
+  if (!window || !names) return 0;
+  try {
+    *names = AP_SheetNames{};
+    AddName(names, "sheet");
+    for (OB_ListLink* l = window->sheets.head; l; l = l->next) {
+      if (const char* n = SheetOfLink(l)->properties.name) AddName(names, n);
+    }
+  } catch (const std::bad_alloc&) {
+    return 0;
   }
   return 1;
+}
+
+int AP_TakeSheetName(AP_SheetNames* names, const char* name) {
+  if (!names) return 0;
+  if (!name) return 1;  // a sheet without a name takes none
+  try {
+    AddName(names, name);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return 1;
+}
+
+int AP_MakeUniqueSheetName(OB_Window* window, AP_SheetNames* names, char* name, size_t capacity,
+                           int* report) {
+  if (report) *report = 0;
+  if (!window || !names || !name || capacity == 0) return 0;
+  try {
+    // The numbers found taken belong to the buffer's size: the name is cut
+    // to make room for them.
+    if (capacity != names->capacity) {
+      names->nextNumber.clear();
+      names->capacity = capacity;
+    }
+    const auto taken = [names](const std::string& n) { return IsTaken(*names, n); };
+    std::string base(name, strnlen(name, capacity - 1));
+    if (!taken(base)) return 1;
+    long& number = names->nextNumber.try_emplace(base, 1).first->second;
+    return ChooseName(window, name, capacity, report, &number, taken);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
 }

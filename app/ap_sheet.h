@@ -4,6 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 struct AP_SheetData;
 struct OB_Sheet;
@@ -36,6 +40,14 @@ void AP_SetSheetHighPrecision(OB_Sheet* sheet, int value);
 // Moves the sheet before the first other sheet of greater depth (to the end
 // when none); 1 when it moved.
 int AP_PlaceSheetByDepth(OB_Sheet* sheet);
+// Places `sheet`, just added last to the window with the depth of
+// `previous`, as AP_PlaceSheetByDepth would when `previous` was placed by
+// depth and the window's sheets have changed since only by `sheet`: right
+// after `previous`, which went before the first deeper sheet (the sheets of
+// one file, picture after picture, without a walk over the window's sheets
+// for each). Sheets that do not look so are placed by the walk. 1 when it
+// moved.
+int AP_PlaceSheetAfter(OB_Sheet* sheet, OB_Sheet* previous);
 // New array of the window's sheets whose file name is `path`; 1.
 int AP_ListSheetsOfFile(OB_Window* window, const char* path, OB_Sheet*** sheets, int* count);
 int AP_IsSheetFileShared(OB_Sheet* sheet);
@@ -49,3 +61,32 @@ int AP_MoveUngroupedObjectsFirst(OB_Sheet* sheet);
 // number would not fit, so the number always stays. *report is 1 when the
 // name changed (the authoring host then tells the user).
 int AP_MakeUniqueName(OB_Window* window, char* name, size_t capacity, int* report);
+
+// The names of a window's sheets, collected once to name the sheets of a
+// file's pictures one after another: collecting them for every name, as
+// AP_MakeUniqueName does, costs the square of the pictures. The names of
+// sheets added since are taken in with AP_TakeSheetName; while the window's
+// sheets change only by those, AP_MakeUniqueSheetName gives the name
+// AP_MakeUniqueName would.
+struct AP_SheetNames {
+  std::vector<std::string> names;  // the names taken, in one block
+  // Open addressing over `names`, at most half full: each slot holds a
+  // name's hash and its place in `names` plus one (0: empty), so that a
+  // name not taken is answered from this array alone.
+  struct Slot {
+    uint64_t hash;
+    uint32_t place;
+  };
+  std::vector<Slot> slots;
+  // Per name, the lowest number that may still be free after it: names
+  // are only added, so a number once found taken stays taken.
+  std::unordered_map<std::string, long> nextNumber;
+  size_t capacity = 0;  // of the buffers the numbers were found for
+};
+// Collects the names of the window's sheets; 1, 0 without memory.
+int AP_CollectSheetNames(OB_Window* window, AP_SheetNames* names);
+// The name of a sheet added to the window since the names were collected.
+int AP_TakeSheetName(AP_SheetNames* names, const char* name);
+// AP_MakeUniqueName among the collected names.
+int AP_MakeUniqueSheetName(OB_Window* window, AP_SheetNames* names, char* name, size_t capacity,
+                           int* report);

@@ -168,6 +168,14 @@ static UT_DictEntry* Add(UT_Dict* dict, const char* name, void* value, size_t va
   return e;
 }
 
+void UT_DictReserve(UT_Dict* dict, size_t entries) {
+  if (!dict || !dict->list || entries > (SIZE_MAX >> 2)) return;
+  size_t capacity = dict->capacity ? dict->capacity : 16;
+  while (2 * entries > capacity) capacity *= 2;
+  if (dict->slots && capacity == dict->capacity) return;
+  Reindex(dict, capacity);
+}
+
 UT_DictEntry* UT_DictAdd(UT_Dict* dict, const char* name, void* value) {
   return Add(dict, name, value, 0);
 }

@@ -40,6 +40,9 @@ UT_DictEntry* UT_DictAdd(UT_Dict* dict, const char* name, void* value);
 // release function must not free it, and a copy made without a copy
 // function points at the source's values.
 UT_DictEntry* UT_DictAddSized(UT_Dict* dict, const char* name, size_t valueSize);
+// Makes the index hold `entries` without growing again on the way (a dict
+// known to fill up builds its index once rather than at each doubling).
+void UT_DictReserve(UT_Dict* dict, size_t entries);
 int UT_DictFindName(UT_Dict* dict, const char* name, UT_DictEntry** entry);
 UT_DictEntry* UT_DictLookupName(UT_Dict* dict, const char* name);
 int UT_DictFindValue(UT_Dict* dict, void* key, UT_DictMatchFn match, UT_DictEntry** entry);

@@ -61,6 +61,14 @@ void Fail() {
   EndReader();
 }
 
+// Both lists null-terminated with equal strings in order.
+bool SameStrings(char* const* a, char* const* b) {
+  if (!a || !b) return a == b;
+  for (; *a && *b; ++a, ++b)
+    if (std::strcmp(*a, *b) != 0) return false;
+  return !*a && !*b;
+}
+
 }  // namespace
 
 int ZXK_BeginPictureStop(RTI_ElementInfo* info, void* record) {
@@ -279,9 +287,13 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
     Fail();
     return 1;
   }
-  if (gContext.fontList) {
+  // The sheet takes the metafile's font list; a sheet that holds it from
+  // the picture before (every picture of a one-sheet load) keeps its copy.
+  if (gContext.fontList && !SameStrings(state->fontList, gContext.fontList)) {
     ZXK_FreeStringArray(state->fontList);
     state->fontList = ZXK_CopyStringArray(gContext.fontList);
+  }
+  if (gContext.fontList) {
     int count = 0;
     while (state->fontList && state->fontList[count]) ++count;
     state->fontCount = count;

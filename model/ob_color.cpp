@@ -240,6 +240,9 @@ OB_ColorEntry** OB_ColorTableList(UT_Dict* table, int* count) {
 UT_Dict* OB_NewDefaultColorTable(void) {
   UT_Dict* table = OB_ColorTableCreate();
   if (!table) return nullptr;
+  // Room for the basic colours and the few a picture adds: every sheet has
+  // such a table, and its index is then built once.
+  UT_DictReserve(table, 32);
   for (const BasicColor& c : kBasicColors) {
     if (!AddColor(table, c.name, c.red, c.green, c.blue)) {
       OB_ColorTableDestroy(table);

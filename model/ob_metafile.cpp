@@ -2,6 +2,7 @@
 // table, attaching and clearing, and the character-set and text lists it owns.
 #include "model/ob_metafile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -79,16 +80,23 @@ int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
 
 namespace {
 
-// The built-in colour of a table entry: white, then black, red, green, blue,
-// cyan, magenta and yellow in turn.
-void BuiltinColor(int64_t index, int32_t* rgb) {
-  static const int32_t cycle[7][3] = {{255, 255, 0}, {0, 0, 0},     {255, 0, 0},  {0, 255, 0},
-                                      {0, 0, 255},   {0, 255, 255}, {255, 0, 255}};
-  if (index == 0) {
-    rgb[0] = rgb[1] = rgb[2] = 255;
-    return;
+// The built-in colours of a table of `entries`: white, then black, red,
+// green, blue, cyan, magenta and yellow in turn. The turn is copied over in
+// runs that double (every sheet's table is filled so).
+void FillBuiltinColors(int32_t* table, int64_t entries) {
+  static const int32_t turn[7][3] = {{0, 0, 0},     {255, 0, 0},   {0, 255, 0},  {0, 0, 255},
+                                     {0, 255, 255}, {255, 0, 255}, {255, 255, 0}};
+  if (entries <= 0) return;
+  table[0] = table[1] = table[2] = 255;
+  int32_t* rest = table + 3;
+  const int64_t count = entries - 1;
+  int64_t done = std::min<int64_t>(count, 7);
+  std::memcpy(rest, turn, sizeof turn[0] * static_cast<size_t>(done));
+  while (done < count) {
+    const int64_t run = std::min(done, count - done);
+    std::memcpy(rest + done * 3, rest, sizeof turn[0] * static_cast<size_t>(run));
+    done += run;
   }
-  std::memcpy(rgb, cycle[index % 7], sizeof cycle[0]);
 }
 
 unsigned long gColorTablesEdits = 1;
@@ -107,10 +115,11 @@ int ZXK_SizeColorTable(ZXK_MetafileState* state, int maxIndex) {
   if (maxIndex < 0) return 1;
   int64_t entries = static_cast<int64_t>(maxIndex) + 1;
   if (entries > ZXK_MAX_COLOR_ENTRIES) entries = ZXK_MAX_COLOR_ENTRIES;
+  // Every entry is written below: the block needs no clearing.
   auto* table =
-      static_cast<int32_t*>(std::calloc(static_cast<size_t>(entries) * 3, sizeof(int32_t)));
+      static_cast<int32_t*>(std::malloc(static_cast<size_t>(entries) * 3 * sizeof(int32_t)));
   if (!table) return 1;
-  for (int64_t i = 0; i < entries; ++i) BuiltinColor(i, &table[i * 3]);
+  FillBuiltinColors(table, entries);
   if (state->colorTable) {
     int keep = state->colorCount < entries ? state->colorCount : static_cast<int>(entries);
     std::memcpy(table, state->colorTable, sizeof(int32_t) * 3 * static_cast<size_t>(keep));

@@ -25,33 +25,20 @@
 #include <vector>
 
 #include "bench/gen/drawing_gen.h"
+#include "bench/support/reader_walk.h"
 #include "cgmgen/cgmw_core.h"
 #include "cgmrt/rti/rti.h"
 #include "loader/zxk_driver.h"
 #include "model/ob_app.h"
 #include "model/ob_sheet.h"
-#include "tests/support/rti_callbacks.h"
 #include "tests/support/startup_tables.h"
 
 extern char** environ;
 
 namespace {
 
-// Processor time of this thread: the machine is shared with other work, and
-// wall time would count the time this thread waits for a processor.
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-bool Walk(const std::string& path) {
-  int encoding = 0, flag = 0;
-  int file = RTI_OpenCgmFile(path.c_str(), &encoding, &flag);
-  if (file < 0) return false;
-  pwtest::RegisterEveryCode(file, pwtest::kAcceptAll);
-  return RTI_Interpret(file, 1, nullptr) == 0;
-}
+using benchwalk::Now;
+using benchwalk::Walk;
 
 // Loads the file into a new sheet and destroys the sheet again; the
 // processor seconds of the destruction are added to *closing.

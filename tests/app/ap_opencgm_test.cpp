@@ -106,6 +106,41 @@ TEST_F(OpenCgmTest, DepthOrdersSheetsWhateverTheOpeningOrder) {
   EXPECT_EQ(AP_PlaceSheetByDepth(first), 0);  // already in place
 }
 
+// The sheets of a file's pictures are named without going over the
+// window's sheets for each picture; the names stay those that naming each
+// sheet alone gives.
+TEST_F(OpenCgmTest, PicturesOfAFileTakeTheNamesEachWouldTakeAlone) {
+  ASSERT_EQ(Open(Write("p.cgm", Metafile({Picture("p"), Picture("x")})), 0), 1);
+  ASSERT_EQ(Open(Write("p2.cgm", Metafile({Picture("p2")})), 0), 1);
+  // Numbers taken before and by the file's own sheets are passed over.
+  ASSERT_EQ(Open(Write("many.cgm", Metafile({Picture("p"), Picture("p"), Picture("p"), Picture("x"),
+                                             Picture("p"), Picture("x")})),
+                 0),
+            1);
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"p", "x", "p2", "p1", "p3", "p4", "x1", "p5", "x2"}));
+  // The names each would take alone, made with the same buffer.
+  std::vector<std::string> alone;
+  for (const char* name : {"p", "x", "p2", "q"}) {
+    char buffer[AP_SHEET_NAME_SIZE];
+    std::snprintf(buffer, sizeof buffer, "%s", name);
+    ASSERT_EQ(AP_MakeUniqueName(window_, buffer, sizeof buffer, nullptr), 1);
+    alone.push_back(buffer);
+  }
+  EXPECT_EQ(alone, (std::vector<std::string>{"p6", "x3", "p21", "q"}));
+}
+
+// Deeper files go after, shallower before, equal depths in opening order,
+// each file's sheets together in picture order.
+TEST_F(OpenCgmTest, PicturesOfAFileStayTogetherInTheirDepthsPlace) {
+  ASSERT_EQ(Open(Write("a.cgm", Metafile({Picture("a1"), Picture("a2"), Picture("a3")})), 5), 1);
+  ASSERT_EQ(Open(Write("b.cgm", Metafile({Picture("b1"), Picture("b2"), Picture("b3")})), -5), 1);
+  ASSERT_EQ(Open(Write("c.cgm", Metafile({Picture("c1"), Picture("c2")})), 0), 1);
+  ASSERT_EQ(Open(Write("d.cgm", Metafile({Picture("d1"), Picture("d2")})), 5), 1);
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"b1", "b2", "b3", "c1", "c2", "a1", "a2", "a3", "d1", "d2"}));
+}
+
 TEST_F(OpenCgmTest, LibrarySheetKeepsItsTypeAndFirstPicture) {
   std::string path = Write("lib.cgm", Metafile({Picture("sym:type:overlay"), Picture("second")}));
   OB_Sheet* sheet = nullptr;

@@ -172,6 +172,26 @@ TEST(UtDict, NamesAreFoundAfterGrowingAndRenaming) {
   UT_DictDestroy(d, nullptr, nullptr);
 }
 
+// Reserving room, before the first entry or between entries, keeps every
+// name found and the index at most half full as entries go past the room.
+TEST(UtDict, ReservedRoomKeepsNamesFoundBeforeAndAfter) {
+  UT_Dict* d = UT_DictCreate();
+  UT_DictReserve(d, 32);
+  EXPECT_EQ(d->capacity, 64u);
+  std::vector<std::string> names;
+  for (int i = 0; i != 100; ++i) {
+    if (i == 10) UT_DictReserve(d, 5);  // less than it holds: nothing changes
+    if (i == 40) UT_DictReserve(d, 70);
+    names.push_back("n" + std::to_string(i));
+    ASSERT_NE(UT_DictAdd(d, names.back().c_str(), nullptr), nullptr);
+    EXPECT_LE(2 * static_cast<size_t>(i + 1), d->capacity);
+  }
+  for (const std::string& name : names) EXPECT_NE(UT_DictLookupName(d, name.c_str()), nullptr);
+  EXPECT_EQ(UT_DictLookupName(d, "n100"), nullptr);
+  EXPECT_EQ(UT_DictAdd(d, "n7", nullptr), nullptr);
+  UT_DictDestroy(d, nullptr, nullptr);
+}
+
 // A sized entry holds its value and name in its own block: each value is
 // zeroed, aligned and its own, renames leave it in place, and destroying the
 // dict frees all of it (the sanitizers see any overrun, double free or leak).

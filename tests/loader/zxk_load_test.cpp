@@ -76,6 +76,38 @@ TEST_F(LoadTest, AttributeElementsReachTheObjectsMadeAfterThem) {
   EXPECT_EQ(sheet_->metafileState->charsets.kinds[1], ZXK_CHARSET_96);
 }
 
+// A table sized anew holds white, then black, red, green, blue, cyan,
+// magenta and yellow in turn, past the entries it kept.
+TEST_F(LoadTest, ColourTablesStartWithTheBuiltInColoursInTurn) {
+  static const int32_t turn[7][3] = {{255, 255, 0}, {0, 0, 0},     {255, 0, 0},  {0, 255, 0},
+                                     {0, 0, 255},   {0, 255, 255}, {255, 0, 255}};
+  ZXK_MetafileState state{};
+  ASSERT_EQ(ZXK_InitMetafileState(&state, nullptr), 0);
+  for (int maxIndex : {0, 1, 6, 7, 8, 13, 14, 15, 255, 1000, ZXK_MAX_COLOR_ENTRIES - 1}) {
+    SCOPED_TRACE(maxIndex);
+    ZXK_ClearMetafileState(&state, 0, 0);
+    ASSERT_EQ(ZXK_SizeColorTable(&state, maxIndex), 0);
+    ASSERT_EQ(state.colorCount, maxIndex + 1);
+    for (int i = 0; i < state.colorCount; ++i) {
+      const int32_t* rgb = &state.colorTable[3 * i];
+      const int32_t* want = i == 0 ? nullptr : turn[i % 7];
+      ASSERT_EQ(rgb[0], want ? want[0] : 255) << i;
+      ASSERT_EQ(rgb[1], want ? want[1] : 255) << i;
+      ASSERT_EQ(rgb[2], want ? want[2] : 255) << i;
+    }
+  }
+  // Growing keeps the entries the table had.
+  int colours[3] = {1, 2, 3};
+  RTI_ColourTable one{20, 1, colours};
+  ASSERT_EQ(ZXK_SizeColorTable(&state, 30), 0);
+  ASSERT_EQ(ZXK_StoreColorTable(&state, &one), 1);
+  ASSERT_EQ(ZXK_SizeColorTable(&state, 40), 0);
+  EXPECT_EQ(state.colorTable[60], 1);
+  EXPECT_EQ(state.colorTable[62], 3);
+  EXPECT_EQ(state.colorTable[3 * 40], turn[40 % 7][0]);
+  ZXK_ClearMetafileState(&state, 1, 0);
+}
+
 TEST_F(LoadTest, ColourTableIsBoundedAndRefusesIndicesOutsideIt) {
   ZXK_MetafileState state{};
   ASSERT_EQ(ZXK_InitMetafileState(&state, nullptr), 0);
