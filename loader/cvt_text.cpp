@@ -2,6 +2,7 @@
 #include "loader/cvt_text.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -419,12 +420,26 @@ void DecodeUtf8(const CGM_Span* s, std::vector<uint16_t>* units, unsigned oneByt
   }
 }
 
-int HandOut(uint16_t** out, const std::vector<uint16_t>& units) {
-  *out = static_cast<uint16_t*>(std::malloc((units.size() + 1) * sizeof(uint16_t)));
+// `carved`: the block comes from OB_NewTextString.
+int HandOut(uint16_t** out, const std::vector<uint16_t>& units, bool carved = false) {
+  *out = carved ? OB_NewTextString(units.size())
+                : static_cast<uint16_t*>(std::malloc((units.size() + 1) * sizeof(uint16_t)));
   if (!*out) return 1;
   if (!units.empty()) std::memcpy(*out, units.data(), units.size() * sizeof(uint16_t));
   (*out)[units.size()] = 0;
   return 0;
+}
+
+// Widens the n bytes to units; the largest byte. The two blocks never
+// overlap, which lets the compiler widen many bytes in one step.
+unsigned char WidenBytes(const unsigned char* __restrict bytes, size_t n,
+                         uint16_t* __restrict units) {
+  unsigned char top = 0;
+  for (size_t i = 0; i < n; ++i) {
+    units[i] = bytes[i];
+    top = bytes[i] > top ? bytes[i] : top;
+  }
+  return top;
 }
 
 bool SpanOk(const CGM_Span* s) {
@@ -437,9 +452,9 @@ namespace {
 
 // CVT_CgmString2Text; *characterClass (when asked for) is the class of the
 // characters where widening finds it on the way (bytes that no character
-// set maps), else -1.
+// set maps), else -1. `carved`: the text comes from OB_NewTextString.
 int StringToUnits(uint16_t** out, const CGM_Span* string, const ZXK_CharsetList* list, int glIndex,
-                  int grIndex, int* characterClass) {
+                  int grIndex, int* characterClass, bool carved = false) {
   if (characterClass) *characterClass = -1;
   if (!out) return 1;
   *out = nullptr;
@@ -451,7 +466,8 @@ int StringToUnits(uint16_t** out, const CGM_Span* string, const ZXK_CharsetList*
     // string's length (every text element comes through here).
     const bool wide = kind >= 2;
     const size_t most = static_cast<size_t>(string->length) / (wide ? 2 : 1);
-    auto* units = static_cast<uint16_t*>(std::malloc((most + 1) * sizeof(uint16_t)));
+    auto* units = carved ? OB_NewTextString(most)
+                         : static_cast<uint16_t*>(std::malloc((most + 1) * sizeof(uint16_t)));
     if (!units) return 1;
     size_t n = 0;
     if (wide) {
@@ -462,8 +478,8 @@ int StringToUnits(uint16_t** out, const CGM_Span* string, const ZXK_CharsetList*
     } else if (!std::memchr(b, 0, static_cast<size_t>(string->length))) {
       // No NUL to leave out (the usual text): every byte is a unit. The
       // largest tells the class: none is past 0xFF.
-      unsigned char top = 0;
-      for (n = 0; n < most; ++n) units[n] = b[n], top = b[n] > top ? b[n] : top;
+      const unsigned char top = WidenBytes(b, most, units);
+      n = most;
       if (characterClass && !(list && list->count > 0)) *characterClass = top >= 0xA0 ? 1 : 0;
     } else {
       for (int i = 0; i < string->length; ++i)
@@ -474,7 +490,7 @@ int StringToUnits(uint16_t** out, const CGM_Span* string, const ZXK_CharsetList*
   } else {
     std::vector<uint16_t> units;
     if (kind == 4) DecodeUtf8(string, &units, 0);
-    if (HandOut(out, units)) return 1;
+    if (HandOut(out, units, carved)) return 1;
   }
   if (list) CVT_MapCharsFromCharsets(*out, list, glIndex, grIndex);
   return 0;
@@ -552,10 +568,10 @@ struct Continuation {
 } g_continuation;
 
 int FillContent(OB_TextContent* out, OB_Point location, const CGM_Span* string,
-                const ZXK_CharsetList* list, int glIndex, int grIndex,
-                int* characterClass = nullptr) {
+                const ZXK_CharsetList* list, int glIndex, int grIndex, int* characterClass,
+                int carved) {
   uint16_t* text = nullptr;
-  if (StringToUnits(&text, string, list, glIndex, grIndex, characterClass)) return 1;
+  if (StringToUnits(&text, string, list, glIndex, grIndex, characterClass, carved != 0)) return 1;
   out->text = text;
   out->location = location;
   out->firstSetIndex = glIndex;
@@ -567,31 +583,31 @@ int FillContent(OB_TextContent* out, OB_Point location, const CGM_Span* string,
 
 int CVT_CgmText2Text(OB_TextContent* out, const RTI_Text* text, int realVdc, int scaleFlag,
                      double scale, const UT_Transform* transform, const ZXK_CharsetList* list,
-                     int glIndex, int grIndex, int* characterClass) {
+                     int glIndex, int grIndex, int* characterClass, int carved) {
   if (characterClass) *characterClass = -1;
   if (!out || !text || (realVdc != 0 && realVdc != 1)) return 1;
   OB_Point at = CVT_ImportPoint(&text->position, realVdc, scaleFlag, scale, transform);
-  return FillContent(out, at, &text->text, list, glIndex, grIndex, characterClass);
+  return FillContent(out, at, &text->text, list, glIndex, grIndex, characterClass, carved);
 }
 
 int CVT_CgmRestrictedText2Text(OB_TextContent* out, const RTI_RestrictedText* text, int realVdc,
                                int scaleFlag, double scale, const UT_Transform* transform,
                                float* boxWidth, float* boxHeight, const ZXK_CharsetList* list,
-                               int glIndex, int grIndex) {
+                               int glIndex, int grIndex, int carved) {
   if (!out || !text || !boxWidth || !boxHeight || (realVdc != 0 && realVdc != 1)) return 1;
   OB_Point at = CVT_ImportPoint(&text->position, realVdc, scaleFlag, scale, transform);
   *boxWidth = CVT_ImportLength(&text->width, realVdc, scaleFlag, scale);
   *boxHeight = CVT_ImportLength(&text->height, realVdc, scaleFlag, scale);
-  return FillContent(out, at, &text->text, list, glIndex, grIndex);
+  return FillContent(out, at, &text->text, list, glIndex, grIndex, nullptr, carved);
 }
 
 int CVT_CgmAppendText2Text(OB_TextContent* out, const RTI_AppendText* text,
-                           const ZXK_CharsetList* list, int glIndex, int grIndex) {
+                           const ZXK_CharsetList* list, int glIndex, int grIndex, int carved) {
   if (!out || !text) return 1;
   if (!g_continuation.pending) return 2;
   g_continuation.pending = false;
   return FillContent(out, OB_Point{g_continuation.x, g_continuation.y, 0}, &text->text, list,
-                     glIndex, grIndex);
+                     glIndex, grIndex, nullptr, carved);
 }
 
 void CVT_MarkTextContinuation(const OB_TextContent* content, const OB_TextAttributes* attributes) {
@@ -620,24 +636,29 @@ struct CompletedText {
   OB_TextAttributes completed{};   // fontName null
 } g_completed;
 
-template <typename T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 // Whether two attribute states hold the same values, bit for bit (so that a
 // negative zero or a NaN never passes for another value), but for the
 // colours and transparency, which completing passes through as they are;
-// font names are compared apart.
+// font names are compared apart. The fields compared lie in three runs of
+// bytes without padding, each compared whole.
 bool SameGiven(const OB_TextAttributes& a, const OB_TextAttributes& b) {
-  return SameBits(a.height, b.height) && SameBits(a.upVector, b.upVector) &&
-         SameBits(a.baseVector, b.baseVector) && a.hAlign == b.hAlign && a.vAlign == b.vAlign &&
-         a.path == b.path && a.precision == b.precision && SameBits(a.expansion, b.expansion) &&
-         SameBits(a.spacing, b.spacing) && SameBits(a.contVAlign, b.contVAlign) &&
-         SameBits(a.contHAlign, b.contHAlign) && a.font == b.font &&
-         SameBits(a.hAdvance, b.hAdvance) && SameBits(a.vAdvance, b.vAdvance) &&
-         a.anchor == b.anchor && a.word1 == b.word1 && a.word2 == b.word2 && a.word3 == b.word3 &&
-         SameBits(a.rotation, b.rotation);
+  struct Run {
+    size_t at, size;
+  };
+  using A = OB_TextAttributes;
+  static constexpr Run kRuns[] = {
+      {offsetof(A, height), offsetof(A, contHAlign) + sizeof(float) - offsetof(A, height)},
+      {offsetof(A, font), offsetof(A, word2) + sizeof(int32_t) - offsetof(A, font)},
+      {offsetof(A, word3), offsetof(A, rotation) + sizeof(float) - offsetof(A, word3)}};
+  static_assert(kRuns[0].size == 13 * sizeof(float) &&
+                    kRuns[1].size == sizeof(FONT_Entry*) + 5 * sizeof(int32_t) &&
+                    kRuns[2].size == 2 * sizeof(int32_t),
+                "no padding within the runs compared");
+  const auto* x = reinterpret_cast<const unsigned char*>(&a);
+  const auto* y = reinterpret_cast<const unsigned char*>(&b);
+  return std::memcmp(x + kRuns[0].at, y + kRuns[0].at, kRuns[0].size) == 0 &&
+         std::memcmp(x + kRuns[1].at, y + kRuns[1].at, kRuns[1].size) == 0 &&
+         std::memcmp(x + kRuns[2].at, y + kRuns[2].at, kRuns[2].size) == 0;
 }
 
 // The class of a text's characters: 2 when one is past 0xFF, else 1 when

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -96,7 +97,8 @@ int CharMetrics(const TDIS_KnownMetrics& known, uint16_t code, TDIS_CharBox* box
 
 // What a run of characters needs of one character at one font state: its
 // box in glyph pixels (an empty one, for a character without ink, from
-// +inf to -inf) and its pen steps before the text's own advance factors.
+// +inf to -inf), its pen step along the base with the text's advance factor
+// and its pen step down before the text's line step.
 struct RunStep {
   double x1, y1, x2, y2;
   double stepX, stepY;
@@ -104,14 +106,15 @@ struct RunStep {
 
 // The steps of the kit's first 256 codes at one font state (the kit's known
 // answers, named by their serial, at one glyph scale and vertical share,
-// for characters moved by one code offset), made as characters are first
-// met, field by field for the measuring loop. Loading a drawing measures
+// for characters moved by one code offset) and one advance factor along the
+// base (the same bits), made as characters are first met, field by field
+// for the measuring loop. Loading a drawing measures
 // every text of a font at the same state, so its characters are looked up
 // once. The line feed's code is never kept, so that a character the loop
 // finds in the table is never a line feed.
 struct RunTable {
   uint64_t serial = 0;  // 0: holds nothing
-  double glyphScale = 0, verticalShare = 0;
+  double glyphScale = 0, verticalShare = 0, hAdvance = 0;
   uint16_t offset = 0, lineFeed = 0;  // the code of character 10
   uint8_t state[256];                 // 0 not made yet, 1 made, 2 the character has no box
   // x1 is a NaN while its step is not made (a made one never is), so that
@@ -121,7 +124,7 @@ struct RunTable {
 
 // The character's step, from the kit; false when it has no box.
 bool MakeStep(const TDIS_KnownMetrics& known, uint16_t code, double glyphScale,
-              double verticalShare, RunStep* out) {
+              double verticalShare, double hAdvance, RunStep* out) {
   TDIS_CharBox b;
   TDIS_Fixed escapement = 0;
   if (!CharMetrics(known, code, &b, &escapement)) return false;
@@ -133,7 +136,7 @@ bool MakeStep(const TDIS_KnownMetrics& known, uint16_t code, double glyphScale,
     out->x2 = out->y2 = -HUGE_VAL;
   }
   const double esc = escapement;
-  out->stepX = esc * glyphScale / 65536.0;
+  out->stepX = esc * glyphScale / 65536.0 * hAdvance;
   out->stepY = verticalShare * esc / 65536.0;
   return true;
 }
@@ -142,10 +145,11 @@ bool MakeStep(const TDIS_KnownMetrics& known, uint16_t code, double glyphScale,
 // its code is one of the first 256); false when the character has no box.
 bool StepOf(RunTable* table, const TDIS_KnownMetrics& known, uint16_t code, RunStep* out) {
   if (code >= 256 || code == table->lineFeed)
-    return MakeStep(known, code, table->glyphScale, table->verticalShare, out);
+    return MakeStep(known, code, table->glyphScale, table->verticalShare, table->hAdvance, out);
   if (table->state[code] == 0) {
     RunStep s;
-    const bool made = MakeStep(known, code, table->glyphScale, table->verticalShare, &s);
+    const bool made =
+        MakeStep(known, code, table->glyphScale, table->verticalShare, table->hAdvance, &s);
     table->state[code] = made ? 1 : 2;
     if (made) {
       table->x1[code] = s.x1, table->y1[code] = s.y1;
@@ -160,16 +164,18 @@ bool StepOf(RunTable* table, const TDIS_KnownMetrics& known, uint16_t code, RunS
 }
 
 // The table of the current font state: a kept one, or the oldest made anew.
-RunTable* RunTableFor(uint64_t serial, double glyphScale, double verticalShare, uint16_t offset) {
+RunTable* RunTableFor(uint64_t serial, double glyphScale, double verticalShare, double hAdvance,
+                      uint16_t offset) {
   static RunTable tables[4];
   static unsigned next = 0;
   for (RunTable& t : tables)
     if (t.serial == serial && t.glyphScale == glyphScale && t.verticalShare == verticalShare &&
-        t.offset == offset)
+        std::memcmp(&t.hAdvance, &hAdvance, sizeof hAdvance) == 0 && t.offset == offset)
       return &t;
   RunTable& t = tables[next];
   next = (next + 1) % 4;
   t.serial = serial, t.glyphScale = glyphScale, t.verticalShare = verticalShare;
+  t.hAdvance = hAdvance;
   t.offset = offset, t.lineFeed = static_cast<uint16_t>(10 + offset);
   std::memset(t.state, 0, sizeof t.state);
   std::memset(t.x1, 0xFF, sizeof t.x1);  // all bits set: a NaN
@@ -186,7 +192,7 @@ enum Measured { kFailed = 0, kMeasured = 1, kLineFeed = 2 };
 // 65536, or infinite), so y needs no adding.
 template <bool kLevel>
 Measured RunLoop(RunTable* table, const TDIS_KnownMetrics& known, const uint16_t* text,
-                 uint16_t offset, double hAdvance, double lineStep, bool watchLines, double* box) {
+                 uint16_t offset, double lineStep, bool watchLines, double* box) {
   double penX = 0, penY = 0;
   double x1 = HUGE_VAL, y1 = HUGE_VAL, x2 = -HUGE_VAL, y2 = -HUGE_VAL;
   for (const uint16_t* c = text; text && *c; ++c) {
@@ -209,7 +215,7 @@ Measured RunLoop(RunTable* table, const TDIS_KnownMetrics& known, const uint16_t
     const double bx2 = penX + s.x2, by2 = kLevel ? s.y2 : penY + s.y2;
     x1 = x1 < bx1 ? x1 : bx1, y1 = y1 < by1 ? y1 : by1;
     x2 = x2 > bx2 ? x2 : bx2, y2 = y2 > by2 ? y2 : by2;
-    penX += s.stepX * hAdvance;
+    penX += s.stepX;
     if (!kLevel) penY -= lineStep + s.stepY;
   }
   if (x1 == HUGE_VAL) x1 = y1 = x2 = y2 = 0;
@@ -226,10 +232,10 @@ Measured RunLoop(RunTable* table, const TDIS_KnownMetrics& known, const uint16_t
 Measured MeasureRun(const TDIS_KnownMetrics& known, const uint16_t* text, uint16_t offset,
                     double hAdvance, double glyphScale, double lineStep, double verticalShare,
                     bool watchLines, double* box) {
-  RunTable* table = RunTableFor(known.serial, glyphScale, verticalShare, offset);
+  RunTable* table = RunTableFor(known.serial, glyphScale, verticalShare, hAdvance, offset);
   if (lineStep == 0 && verticalShare == 0)
-    return RunLoop<true>(table, known, text, offset, hAdvance, lineStep, watchLines, box);
-  return RunLoop<false>(table, known, text, offset, hAdvance, lineStep, watchLines, box);
+    return RunLoop<true>(table, known, text, offset, lineStep, watchLines, box);
+  return RunLoop<false>(table, known, text, offset, lineStep, watchLines, box);
 }
 
 // What measuring a text takes from the kit at its font state: the glyph
@@ -293,6 +299,16 @@ bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, do
   return true;
 }
 
+// Stores the box, widened by *grow on every side when grow is given, in one
+// store: callers read it in one piece, which would wait for four single
+// stores to be written first. Subtracting is adding the negated value.
+void StoreBox(const float* b, const float* grow, float* box) {
+  using Float4 = float __attribute__((vector_size(16)));
+  Float4 v = {b[0], b[1], b[2], b[3]};
+  if (grow) v += Float4{-*grow, -*grow, *grow, *grow};
+  std::memcpy(box, &v, sizeof v);
+}
+
 // The box of the corners u1..u2 by v1..v2 of a text that is not turned
 // (base along x, up along y), as the general turn of each corner and the
 // fmin and fmax of their floats give it, without them: false when it cannot
@@ -302,7 +318,7 @@ bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, do
 // floats as plain comparisons do; a result that is zero or not finite
 // takes the general turn.
 bool UnturnedBox(const double* or_, const double* origin, double u1, double v1, double u2,
-                 double v2, float* box) {
+                 double v2, const float* grow, float* box) {
   if (or_[0] != 1 || or_[1] != 0 || or_[2] != 0 || or_[3] != 1) return false;
   if (!std::isfinite(u1) || !std::isfinite(u2) || !std::isfinite(v1) || !std::isfinite(v2))
     return false;
@@ -310,13 +326,13 @@ bool UnturnedBox(const double* or_, const double* origin, double u1, double v1, 
   const float ya = float(origin[1] + v1), yb = float(origin[1] + v2);
   for (float f : {xa, xb, ya, yb})
     if (f == 0 || !std::isfinite(f)) return false;
-  box[0] = xa < xb ? xa : xb, box[2] = xa < xb ? xb : xa;
-  box[1] = ya < yb ? ya : yb, box[3] = ya < yb ? yb : ya;
+  float b[4] = {xa < xb ? xa : xb, ya < yb ? ya : yb, xa < xb ? xb : xa, ya < yb ? yb : ya};
+  StoreBox(b, grow, box);
   return true;
 }
 
 void FreeLine(HV_TextObject* line) {
-  free(line->content.text);
+  OB_FreeTextString(line->content.text);
 }
 
 }  // namespace
@@ -483,10 +499,12 @@ int DID_GetTextBoxSize(const HV_TextObject* text, int lineSpacing, double* heigh
 
 namespace {
 
-// DID_MeasureTextBox for a text whose font entry is readied; watching for
-// line feeds, a text that holds one is not measured (kLineFeed).
+// DID_MeasureTextBox for a text whose font entry is readied, the box
+// widened by *grow on every side when grow is given; watching for line
+// feeds, a text that holds one is not measured (kLineFeed). The box is
+// written only when measured.
 Measured MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orientation,
-                    const double* origin, bool watchLines, float* box) {
+                    const double* origin, bool watchLines, const float* grow, float* box) {
   const OB_TextAttributes* a = &text->attributes;
   if (!(a->height > 0)) return kFailed;
   const MeasureSetUp* setUp = SetUpMeasuring(a, e);
@@ -537,37 +555,60 @@ Measured MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orie
   double o[6];
   if (!orientation) DID_GetTextOrientation(a, o);
   const double* or_ = orientation ? orientation : o;
-  if (UnturnedBox(or_, origin, x1 / g, y1 / g, x2 / g, y2 / g, box)) return kMeasured;
+  if (UnturnedBox(or_, origin, x1 / g, y1 / g, x2 / g, y2 / g, grow, box)) return kMeasured;
   double corners[4][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
+  float b[4];
   for (int i = 0; i < 4; ++i) {
     double u = corners[i][0] / g, v = corners[i][1] / g;
     double wx = origin[0] + u * or_[0] + v * or_[2];
     double wy = origin[1] + u * or_[1] + v * or_[3];
-    if (i == 0) box[0] = box[2] = float(wx), box[1] = box[3] = float(wy);
-    box[0] = std::fmin(box[0], float(wx)), box[1] = std::fmin(box[1], float(wy));
-    box[2] = std::fmax(box[2], float(wx)), box[3] = std::fmax(box[3], float(wy));
+    if (i == 0) b[0] = b[2] = float(wx), b[1] = b[3] = float(wy);
+    b[0] = std::fmin(b[0], float(wx)), b[1] = std::fmin(b[1], float(wy));
+    b[2] = std::fmax(b[2], float(wx)), b[3] = std::fmax(b[3], float(wy));
   }
+  StoreBox(b, grow, box);
   return kMeasured;
+}
+
+// DID_GetTextOrientation of the attributes, answered again while the up
+// and base vectors are those of the last call (the same bits): texts
+// measured in turn mostly share them.
+void KeptOrientation(const OB_TextAttributes* a, double* o) {
+  static float vectors[4];
+  static double kept[6];
+  static bool held = false;
+  static_assert(offsetof(OB_TextAttributes, baseVector) ==
+                    offsetof(OB_TextAttributes, upVector) + 2 * sizeof(float),
+                "the up and base vectors are compared as one block");
+  if (!held || std::memcmp(vectors, a->upVector, sizeof vectors) != 0) {
+    DID_GetTextOrientation(a, kept);
+    std::memcpy(vectors, a->upVector, sizeof vectors);
+    held = true;
+  }
+  std::memcpy(o, kept, sizeof kept);
 }
 
 // DID_GetTextExtent, and with watchLines DID_GetOneLineTextExtent.
 Measured TextExtent(const HV_TextObject* text, bool watchLines, float* box) {
   const OB_TextAttributes* a = &text->attributes;
   const double h = a->height;
-  const float x = text->content.location.x, y = text->content.location.y;
-  box[0] = float(x - 0.001 * h), box[1] = float(y - 0.001 * h);
-  box[2] = float(x + 0.001 * h), box[3] = float(y + 0.001 * h);
-  if (IsEmpty(text)) return kMeasured;
+  // A small box about the reference point: the box of a text without
+  // characters, and the one left by a text that is not measured.
+  auto point = [text, h, box](Measured measured) {
+    const float x = text->content.location.x, y = text->content.location.y;
+    box[0] = float(x - 0.001 * h), box[1] = float(y - 0.001 * h);
+    box[2] = float(x + 0.001 * h), box[3] = float(y + 0.001 * h);
+    return measured;
+  };
+  if (IsEmpty(text)) return point(kMeasured);
   FONT_Entry* e = DID_ReadyTextFont(a);
-  if (!e) return kFailed;
+  if (!e) return point(kFailed);
   double o[6], origin[2];
-  DID_GetTextOrientation(a, o);
-  if (!DID_AlignTextOrigin(text, a, o, origin)) return kFailed;
-  const Measured measured = MeasureBox(text, e, o, origin, watchLines, box);
-  if (measured != kMeasured) return measured;
+  KeptOrientation(a, o);
+  if (!DID_AlignTextOrigin(text, a, o, origin)) return point(kFailed);
   const float grow = float(0.01 * h);
-  box[0] -= grow, box[1] -= grow, box[2] += grow, box[3] += grow;
-  return kMeasured;
+  const Measured measured = MeasureBox(text, e, o, origin, watchLines, &grow, box);
+  return measured == kMeasured ? measured : point(measured);
 }
 
 }  // namespace
@@ -576,7 +617,7 @@ int DID_MeasureTextBox(const HV_TextObject* text, const double* orientation, con
                        float* box) {
   if (!text || !origin || !box || !(text->attributes.height > 0)) return 0;
   FONT_Entry* e = DID_ReadyTextFont(&text->attributes);
-  return e && MeasureBox(text, e, orientation, origin, false, box) == kMeasured ? 1 : 0;
+  return e && MeasureBox(text, e, orientation, origin, false, nullptr, box) == kMeasured ? 1 : 0;
 }
 
 int DID_GetTextExtent(const HV_TextObject* text, float* box) {
