@@ -95,133 +95,98 @@ int CharMetrics(const TDIS_KnownMetrics& known, uint16_t code, TDIS_CharBox* box
   return TDIS_GetCharMetrics(code, box, escapement);
 }
 
-// What a run of characters needs of one character at one font state: its
-// box in glyph pixels (an empty one, for a character without ink, from
-// +inf to -inf), its pen step along the base with the text's advance factor
-// and its pen step down before the text's line step.
-struct RunStep {
-  double x1, y1, x2, y2;
-  double stepX, stepY;
+// Two doubles handled as one: a box's low or high corner in text space, or
+// a pen position. Each lane is computed as the same double alone would be.
+using Double2 = double __attribute__((vector_size(16)));
+
+// What a run of characters needs of one character at one font state, as
+// pairs for the measuring loop: the low and high corners of its box in
+// glyph pixels (for a character without ink from +inf to -inf), and its pen
+// step: along the base with the text's advance factor, and down, after the
+// text's line step (the pen's y takes it away).
+struct alignas(64) RunStep {
+  Double2 low, high;  // x1, y1 and x2, y2
+  Double2 step;       // stepX and -(lineStep + stepY)
 };
 
 // The steps of the kit's first 256 codes at one font state (the kit's known
 // answers, named by their serial, at one glyph scale and vertical share,
 // for characters moved by one code offset) and one advance factor along the
-// base (the same bits), made as characters are first met, field by field
-// for the measuring loop. Loading a drawing measures
-// every text of a font at the same state, so its characters are looked up
-// once. The line feed's code is never kept, so that a character the loop
-// finds in the table is never a line feed.
+// base and line step (each the same bits), made as characters are first
+// met. Loading a drawing measures every text of a font at the same state,
+// so its characters are looked up once. The line feed's code is never
+// kept, so that a character the loop finds in the table is never a line
+// feed.
 struct RunTable {
   uint64_t serial = 0;  // 0: holds nothing
-  double glyphScale = 0, verticalShare = 0, hAdvance = 0;
+  double glyphScale = 0, verticalShare = 0, hAdvance = 0, lineStep = 0;
   uint16_t offset = 0, lineFeed = 0;  // the code of character 10
   uint8_t state[256];                 // 0 not made yet, 1 made, 2 the character has no box
-  // x1 is a NaN while its step is not made (a made one never is), so that
-  // the measuring loop tells a made step by the value it reads anyway.
-  double x1[256], y1[256], x2[256], y2[256], stepX[256], stepY[256];
+  // A step's x1 is a NaN while it is not made (a made one never is), so
+  // that the measuring loop tells a made step by the value it reads anyway.
+  RunStep steps[256];
 };
 
 // The character's step, from the kit; false when it has no box.
-bool MakeStep(const TDIS_KnownMetrics& known, uint16_t code, double glyphScale,
-              double verticalShare, double hAdvance, RunStep* out) {
+bool MakeStep(const TDIS_KnownMetrics& known, uint16_t code, const RunTable& table, RunStep* out) {
   TDIS_CharBox b;
   TDIS_Fixed escapement = 0;
   if (!CharMetrics(known, code, &b, &escapement)) return false;
   if (b.xMax > b.xMin || b.yMax > b.yMin) {
-    out->x1 = b.xMin / 65536.0, out->y1 = b.yMin / 65536.0;
-    out->x2 = b.xMax / 65536.0, out->y2 = b.yMax / 65536.0;
+    out->low = Double2{b.xMin / 65536.0, b.yMin / 65536.0};
+    out->high = Double2{b.xMax / 65536.0, b.yMax / 65536.0};
   } else {
-    out->x1 = out->y1 = HUGE_VAL;
-    out->x2 = out->y2 = -HUGE_VAL;
+    out->low = Double2{HUGE_VAL, HUGE_VAL};
+    out->high = Double2{-HUGE_VAL, -HUGE_VAL};
   }
   const double esc = escapement;
-  out->stepX = esc * glyphScale / 65536.0 * hAdvance;
-  out->stepY = verticalShare * esc / 65536.0;
+  const double stepY = table.verticalShare * esc / 65536.0;
+  out->step = Double2{esc * table.glyphScale / 65536.0 * table.hAdvance, -(table.lineStep + stepY)};
   return true;
 }
 
 // The step of a character the table does not hold yet (made and kept when
 // its code is one of the first 256); false when the character has no box.
 bool StepOf(RunTable* table, const TDIS_KnownMetrics& known, uint16_t code, RunStep* out) {
-  if (code >= 256 || code == table->lineFeed)
-    return MakeStep(known, code, table->glyphScale, table->verticalShare, table->hAdvance, out);
+  if (code >= 256 || code == table->lineFeed) return MakeStep(known, code, *table, out);
   if (table->state[code] == 0) {
     RunStep s;
-    const bool made =
-        MakeStep(known, code, table->glyphScale, table->verticalShare, table->hAdvance, &s);
+    const bool made = MakeStep(known, code, *table, &s);
     table->state[code] = made ? 1 : 2;
-    if (made) {
-      table->x1[code] = s.x1, table->y1[code] = s.y1;
-      table->x2[code] = s.x2, table->y2[code] = s.y2;
-      table->stepX[code] = s.stepX, table->stepY[code] = s.stepY;
-    }
+    if (made) table->steps[code] = s;
   }
   if (table->state[code] != 1) return false;
-  *out = RunStep{table->x1[code], table->y1[code],    table->x2[code],
-                 table->y2[code], table->stepX[code], table->stepY[code]};
+  *out = table->steps[code];
   return true;
+}
+
+// Whether two doubles have the same bits.
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 // The table of the current font state: a kept one, or the oldest made anew.
 RunTable* RunTableFor(uint64_t serial, double glyphScale, double verticalShare, double hAdvance,
-                      uint16_t offset) {
+                      double lineStep, uint16_t offset) {
   static RunTable tables[4];
   static unsigned next = 0;
   for (RunTable& t : tables)
     if (t.serial == serial && t.glyphScale == glyphScale && t.verticalShare == verticalShare &&
-        std::memcmp(&t.hAdvance, &hAdvance, sizeof hAdvance) == 0 && t.offset == offset)
+        SameBits(t.hAdvance, hAdvance) && SameBits(t.lineStep, lineStep) && t.offset == offset)
       return &t;
   RunTable& t = tables[next];
   next = (next + 1) % 4;
   t.serial = serial, t.glyphScale = glyphScale, t.verticalShare = verticalShare;
-  t.hAdvance = hAdvance;
+  t.hAdvance = hAdvance, t.lineStep = lineStep;
   t.offset = offset, t.lineFeed = static_cast<uint16_t>(10 + offset);
   std::memset(t.state, 0, sizeof t.state);
-  std::memset(t.x1, 0xFF, sizeof t.x1);  // all bits set: a NaN
+  for (RunStep& step : t.steps) step.low[0] = std::nan("");
   return &t;
 }
 
 // What measuring a text's characters came to: a box, a failure, or (when
 // line feeds are watched for) a line feed, which leaves the box unmeasured.
 enum Measured { kFailed = 0, kMeasured = 1, kLineFeed = 2 };
-
-// The loop of MeasureRun. On a level run (no line step and no vertical
-// share: every pen step down is a zero) the pen stays at +0 in y, and
-// +0 + y is y for every box edge (none is -0: they are whole numbers over
-// 65536, or infinite), so y needs no adding.
-template <bool kLevel>
-Measured RunLoop(RunTable* table, const TDIS_KnownMetrics& known, const uint16_t* text,
-                 uint16_t offset, double lineStep, bool watchLines, double* box) {
-  double penX = 0, penY = 0;
-  double x1 = HUGE_VAL, y1 = HUGE_VAL, x2 = -HUGE_VAL, y2 = -HUGE_VAL;
-  for (const uint16_t* c = text; text && *c; ++c) {
-    const uint16_t code = static_cast<uint16_t>(*c + offset);
-    RunStep s;
-    if (code < 256 && !std::isnan(table->x1[code])) {
-      s = RunStep{table->x1[code], table->y1[code],    table->x2[code],
-                  table->y2[code], table->stepX[code], table->stepY[code]};
-    } else if (watchLines && *c == 10) {
-      return kLineFeed;  // never in the table: seen here
-    } else if (!StepOf(table, known, code, &s)) {
-      return kFailed;
-    }
-    // A step without ink has the box +inf, +inf, -inf, -inf, which the
-    // finite pen leaves out of the union. No value here is a NaN or a -0
-    // (the pen starts at +0, the steps' edges are whole numbers over 65536),
-    // so the running edge may come first in each choice, where the
-    // processor's min and max keep it in place.
-    const double bx1 = penX + s.x1, by1 = kLevel ? s.y1 : penY + s.y1;
-    const double bx2 = penX + s.x2, by2 = kLevel ? s.y2 : penY + s.y2;
-    x1 = x1 < bx1 ? x1 : bx1, y1 = y1 < by1 ? y1 : by1;
-    x2 = x2 > bx2 ? x2 : bx2, y2 = y2 > by2 ? y2 : by2;
-    penX += s.stepX;
-    if (!kLevel) penY -= lineStep + s.stepY;
-  }
-  if (x1 == HUGE_VAL) x1 = y1 = x2 = y2 = 0;
-  box[0] = x1, box[1] = y1, box[2] = x2, box[3] = y2;
-  return kMeasured;
-}
 
 // The box of a run of characters in text space (glyph pixels, x along the
 // base, y along the up vector) and its pen steps in one pass over the
@@ -232,10 +197,42 @@ Measured RunLoop(RunTable* table, const TDIS_KnownMetrics& known, const uint16_t
 Measured MeasureRun(const TDIS_KnownMetrics& known, const uint16_t* text, uint16_t offset,
                     double hAdvance, double glyphScale, double lineStep, double verticalShare,
                     bool watchLines, double* box) {
-  RunTable* table = RunTableFor(known.serial, glyphScale, verticalShare, hAdvance, offset);
-  if (lineStep == 0 && verticalShare == 0)
-    return RunLoop<true>(table, known, text, offset, lineStep, watchLines, box);
-  return RunLoop<false>(table, known, text, offset, lineStep, watchLines, box);
+  RunTable* table =
+      RunTableFor(known.serial, glyphScale, verticalShare, hAdvance, lineStep, offset);
+  // The pen steps along x by adding stepX and along y by taking away
+  // lineStep + stepY: adding its negation, which is the same. A step
+  // without ink has the box +inf, +inf, -inf, -inf, which the finite pen
+  // leaves out of the union. No value here is a NaN or a -0 (the pen
+  // starts at +0, a step of zero leaves it there, the steps' edges are whole
+  // numbers over 65536), so the running corner may come first in each
+  // choice, where the processor's min and max keep it in place. A level run
+  // (no line step, no vertical share) keeps the pen's y at +0, and +0 + y is
+  // y.
+  Double2 pen = {0, 0}, low = {HUGE_VAL, HUGE_VAL}, high = {-HUGE_VAL, -HUGE_VAL};
+  auto take = [&](const Double2& stepLow, const RunStep& s) {
+    const Double2 boxLow = pen + stepLow, boxHigh = pen + s.high;
+    low = low < boxLow ? low : boxLow;
+    high = high > boxHigh ? high : boxHigh;
+    pen += s.step;
+  };
+  for (const uint16_t* c = text; text && *c; ++c) {
+    const uint16_t code = static_cast<uint16_t>(*c + offset);
+    if (code < 256) {
+      const RunStep& kept = table->steps[code];
+      const Double2 stepLow = kept.low;
+      if (!std::isnan(stepLow[0])) {
+        take(stepLow, kept);
+        continue;
+      }
+    }
+    if (watchLines && *c == 10) return kLineFeed;  // never in the table: seen here
+    RunStep made;
+    if (!StepOf(table, known, code, &made)) return kFailed;
+    take(made.low, made);
+  }
+  if (low[0] == HUGE_VAL) low = high = Double2{0, 0};
+  box[0] = low[0], box[1] = low[1], box[2] = high[0], box[3] = high[1];
+  return kMeasured;
 }
 
 // What measuring a text takes from the kit at its font state: the glyph
