@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "DID/draw/did_text.h"
 #include "fonts/font_list.h"
 #include "foundation/ut_resource.h"
@@ -430,16 +434,51 @@ int HandOut(uint16_t** out, const std::vector<uint16_t>& units, bool carved = fa
   return 0;
 }
 
-// Widens the n bytes to units; the largest byte. The two blocks never
-// overlap, which lets the compiler widen many bytes in one step.
-unsigned char WidenBytes(const unsigned char* __restrict bytes, size_t n,
-                         uint16_t* __restrict units) {
-  unsigned char top = 0;
-  for (size_t i = 0; i < n; ++i) {
-    units[i] = bytes[i];
-    top = bytes[i] > top ? bytes[i] : top;
+// Widens the n bytes to units when none of them is zero; *high tells
+// whether one is 0xA0 or more. False at a zero byte, the units then partly
+// written. Where the processor widens many bytes in one step, a string of
+// eight bytes or more goes in blocks of sixteen or eight, the last block
+// taken again over the ones before when the length is no multiple of it
+// (the same units written twice).
+bool WidenNonZeroBytes(const unsigned char* bytes, size_t n, uint16_t* units, bool* high) {
+  size_t done = 0;
+  bool zero = false, above = false;
+#if defined(__SSE2__)
+  if (n >= 8) {
+    const __m128i none = _mm_setzero_si128(), limit = _mm_set1_epi8(char(0xA0));
+    int zeros = 0, highs = 0;
+    auto take = [&](__m128i v, int lanes) {
+      zeros |= _mm_movemask_epi8(_mm_cmpeq_epi8(v, none)) & lanes;
+      highs |= _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, limit), v)) & lanes;
+    };
+    auto wide = [&](size_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+      take(v, 0xFFFF);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(units + at), _mm_unpacklo_epi8(v, none));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(units + at + 8), _mm_unpackhi_epi8(v, none));
+    };
+    auto narrow = [&](size_t at) {
+      const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at));
+      take(v, 0xFF);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(units + at), _mm_unpacklo_epi8(v, none));
+    };
+    if (n >= 16) {
+      for (; done + 16 <= n; done += 16) wide(done);
+      if (done < n) wide(n - 16);
+    } else {
+      narrow(0), narrow(n - 8);
+    }
+    done = n;
+    zero = zeros != 0, above = highs != 0;
   }
-  return top;
+#endif
+  for (; done < n; ++done) {
+    const unsigned char c = bytes[done];
+    units[done] = c;
+    zero = zero || c == 0, above = above || c >= 0xA0;
+  }
+  *high = above;
+  return !zero;
 }
 
 bool SpanOk(const CGM_Span* s) {
@@ -475,12 +514,11 @@ int StringToUnits(uint16_t** out, const CGM_Span* string, const ZXK_CharsetList*
         uint16_t u = static_cast<uint16_t>(b[i] | (b[i + 1] << 8));
         if (u) units[n++] = u;
       }
-    } else if (!std::memchr(b, 0, static_cast<size_t>(string->length))) {
-      // No NUL to leave out (the usual text): every byte is a unit. The
-      // largest tells the class: none is past 0xFF.
-      const unsigned char top = WidenBytes(b, most, units);
+    } else if (bool high = false; WidenNonZeroBytes(b, most, units, &high)) {
+      // No NUL to leave out (the usual text): every byte is a unit, and the
+      // class follows from whether one is 0xA0 or more (none is past 0xFF).
       n = most;
-      if (characterClass && !(list && list->count > 0)) *characterClass = top >= 0xA0 ? 1 : 0;
+      if (characterClass && !(list && list->count > 0)) *characterClass = high ? 1 : 0;
     } else {
       for (int i = 0; i < string->length; ++i)
         if (b[i]) units[n++] = b[i];

@@ -169,6 +169,42 @@ TEST(TextElements, ConversionGivesTheClassOfPlainBytes) {
   }
 }
 
+// Plain bytes of every length up to 70, at random, some with a zero byte
+// among them or bytes from 0xA0 on, carved or not: the units are the bytes
+// but the zeros, and the class is found (0 or 1) only where no zero byte
+// is left out.
+TEST(TextElements, PlainBytesOfEveryLengthWidenToTheirUnits) {
+  std::mt19937 random(67);
+  for (int length = 0; length <= 70; ++length)
+    for (int round = 0; round < 60; ++round) {
+      SCOPED_TRACE(testing::Message() << "length " << length << " round " << round);
+      std::string bytes(static_cast<size_t>(length), ' ');
+      const int kind = round % 4;  // 0 plain, 1 with high bytes, 2 with zeros, 3 anything
+      for (char& c : bytes) {
+        const unsigned r = random() % 256;
+        c = char(kind == 0 ? 1 + r % 0x9F : kind == 1 ? 1 + r % 0xFF : kind == 2 ? r % 4 : r);
+      }
+      if (kind == 1 && length > 0) bytes[random() % unsigned(length)] = char(0xA0);
+      std::vector<uint16_t> want;
+      bool zero = false, high = false;
+      for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        zero = zero || b == 0, high = high || b >= 0xA0;
+        if (b) want.push_back(b);
+      }
+      want.push_back(0);
+      RTI_Text text{};
+      text.text = Span(bytes);
+      OB_TextContent content{};
+      int cls = -2;
+      ASSERT_EQ(CVT_CgmText2Text(&content, &text, 0, 0, 1, nullptr, nullptr, 1, 2, &cls, round % 2),
+                0);
+      EXPECT_EQ(cls, zero ? -1 : high ? 1 : 0);
+      EXPECT_EQ(std::vector<uint16_t>(content.text, content.text + want.size()), want);
+      OB_FreeTextContent(&content, OB_CONTENT_ALL, 0);
+    }
+}
+
 TEST(CgmString, Latin2TextsRoundTrip) {
   // "Łódź" read through a Latin-2 GR set is written back with the same bytes:
   // L-stroke and z-acute lie outside U+00A1..U+00FF.
