@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -306,6 +307,14 @@ void StoreBox(const float* b, const float* grow, float* box) {
   std::memcpy(box, &v, sizeof v);
 }
 
+// Whether the float is finite and not zero of either sign: its bits but the
+// sign's lie from the smallest subnormal to the largest finite float.
+bool FiniteNonZero(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return (bits & 0x7FFFFFFFu) - 1u < 0x7F7FFFFFu;
+}
+
 // The box of the corners u1..u2 by v1..v2 of a text that is not turned
 // (base along x, up along y), as the general turn of each corner and the
 // fmin and fmax of their floats give it, without them: false when it cannot
@@ -321,8 +330,8 @@ bool UnturnedBox(const double* or_, const double* origin, double u1, double v1, 
     return false;
   const float xa = float(origin[0] + u1), xb = float(origin[0] + u2);
   const float ya = float(origin[1] + v1), yb = float(origin[1] + v2);
-  for (float f : {xa, xb, ya, yb})
-    if (f == 0 || !std::isfinite(f)) return false;
+  if (!FiniteNonZero(xa) || !FiniteNonZero(xb) || !FiniteNonZero(ya) || !FiniteNonZero(yb))
+    return false;
   float b[4] = {xa < xb ? xa : xb, ya < yb ? ya : yb, xa < xb ? xb : xa, ya < yb ? yb : ya};
   StoreBox(b, grow, box);
   return true;

@@ -543,8 +543,9 @@ bool ExtentOneByOne(const HV_TextObject& t, float* box) {
 // the bit those measured character by character, for random texts of
 // random attributes: heights, expansions, spacings (a zero advance of
 // either sign among them), paths, alignments, turned, scaled and skewed
-// vectors, characters past the first 256 and line feeds, and runs of texts
-// sharing their attributes.
+// vectors, characters past the first 256 and line feeds, places where an
+// edge falls on zero or past the largest float, and runs of texts sharing
+// their attributes.
 TEST_F(TextFixture, ExtentsInARunEqualThoseMeasuredCharacterByCharacter) {
   FONT_Entry* other = nullptr;
   FONT_FindFontEntry("DejaVu Sans", &other);
@@ -587,7 +588,11 @@ TEST_F(TextFixture, ExtentsInARunEqualThoseMeasuredCharacterByCharacter) {
         strings[i].push_back(pick(10) == 0 ? extra[pick(9)] : uint16_t(32 + pick(95)));
       strings[i].push_back(0);
       texts[i].content.text = strings[i].data();
-      texts[i].content.location = {float(uniform(-1e4, 1e4)), float(uniform(-1e4, 1e4)), 0};
+      // Now and then a place where a box edge may fall on a zero of either
+      // sign, a subnormal or past the largest float.
+      const float places[] = {0.0f, -0.0f, 1e-40f, 3.4e38f, -3.4e38f};
+      auto place = [&] { return pick(8) == 0 ? places[pick(5)] : float(uniform(-1e4, 1e4)); };
+      texts[i].content.location = {place(), place(), 0};
       texts[i].attributes = a;
       ok[i] = ExtentOneByOne(texts[i], expected[i].data());
     }
