@@ -31,6 +31,13 @@ bool Left(int hAlign) {
   return hAlign != 2 && hAlign != 3;
 }
 
+// Whether a text's origin is its reference point: anchored at the start of
+// its base line (a bottom alignment shares the base's anchor but not its
+// line).
+bool AtReferencePoint(const OB_TextAttributes* a) {
+  return a->anchor == 2 && (a->path == 3 || (a->path == 0 && a->vAlign != 5));
+}
+
 // std::fmin and std::fmax without a library call each, for the loop over a
 // text's characters: the same answers (a NaN gives the other operand, equal
 // operands the first).
@@ -417,9 +424,8 @@ int DID_AlignTextOrigin(const HV_TextObject* text, const OB_TextAttributes* a,
   position[0] = text->content.location.x;
   position[1] = text->content.location.y;
   if (IsEmpty(text)) return 1;
+  if (AtReferencePoint(a)) return 1;
   const int path = a->path, hAlign = a->hAlign, vAlign = a->vAlign;
-  // Bottom alignment shares the base's anchor but not its line.
-  if (a->anchor == 2 && (path == 3 || (path == 0 && vAlign != 5))) return 1;
   double o[6];
   if (!orientation) DID_GetTextOrientation(a, o);
   const double* or_ = orientation ? orientation : o;
@@ -611,7 +617,11 @@ Measured TextExtent(const HV_TextObject* text, bool watchLines, float* box) {
   if (!e) return point(kFailed);
   double o[6], origin[2];
   KeptOrientation(a, o);
-  if (!DID_AlignTextOrigin(text, a, o, origin)) return point(kFailed);
+  if (AtReferencePoint(a)) {
+    origin[0] = text->content.location.x, origin[1] = text->content.location.y;
+  } else if (!DID_AlignTextOrigin(text, a, o, origin)) {
+    return point(kFailed);
+  }
   const float grow = float(0.01 * h);
   const Measured measured = MeasureBox(text, e, o, origin, watchLines, &grow, box);
   return measured == kMeasured ? measured : point(measured);
