@@ -530,7 +530,7 @@ int StringToUnits(uint16_t** out, const CGM_Span* string, const ZXK_CharsetList*
     if (kind == 4) DecodeUtf8(string, &units, 0);
     if (HandOut(out, units, carved)) return 1;
   }
-  if (list) CVT_MapCharsFromCharsets(*out, list, glIndex, grIndex);
+  if (list && list->count > 0) CVT_MapCharsFromCharsets(*out, list, glIndex, grIndex);
   return 0;
 }
 
