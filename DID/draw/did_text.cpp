@@ -62,18 +62,6 @@ void Orientation(const OB_TextAttributes* a, double* base, double* up) {
   base[0] = o[0], base[1] = o[1], up[0] = o[2], up[1] = o[3];
 }
 
-// Activates the kit unrotated for measuring; the glyph transform is the
-// uniform scale kMeasurePixels / height.
-bool SetMeasureFont(const OB_TextAttributes* a, double* glyphTransform) {
-  if (!(a->height > 0)) return false;
-  FONT_Entry* e = DID_ReadyTextFont(a);
-  if (!e) return false;
-  DID_GlyphSpec spec{kMeasurePixels * e->scale, a->expansion, 0, 1, 1, 0, 0, DID_GLYPH_SPANS};
-  if (!DID_ActivateGlyphFont(&spec)) return false;
-  *glyphTransform = kMeasurePixels / a->height;
-  return true;
-}
-
 // The face's top and bottom lines in world units: the ascent and descent
 // of the text's font at its character height (the height of a capital).
 bool FaceLines(const OB_TextAttributes* a, double* ascent, double* descent) {
@@ -278,17 +266,20 @@ const MeasureSetUp* SetUpMeasuring(const OB_TextAttributes* a, FONT_Entry* e) {
   return &last;
 }
 
-// Width in world units of the first n characters.
+// Width in world units of the first n characters, measured with the kit set
+// up as for a text's box (SetUpMeasuring): unrotated, the glyph transform
+// the uniform scale kMeasurePixels / height.
 bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, double* width) {
-  double g = 0;
-  if (!SetMeasureFont(a, &g)) return false;
-  DID_GlyphScales s;
-  DID_GetGlyphScales(&s);
+  if (!(a->height > 0)) return false;
+  FONT_Entry* e = DID_ReadyTextFont(a);
+  const MeasureSetUp* setUp = e ? SetUpMeasuring(a, e) : nullptr;
+  if (!setUp) return false;
+  const double g = kMeasurePixels / a->height;
+  const DID_GlyphScales s = setUp->scales;
   double w = 0, last = 0;
   uint16_t code = 0;
-  const uint16_t offset = DID_KitCode(0);  // as in DID_MeasureTextBox
-  TDIS_KnownMetrics known;
-  TDIS_GetKnownMetrics(&known);
+  const uint16_t offset = setUp->offset;  // as in DID_MeasureTextBox
+  const TDIS_KnownMetrics known = setUp->known;
   for (size_t i = 0; i < n; ++i) {
     code = static_cast<uint16_t>(text[i] + offset);
     TDIS_CharBox box;

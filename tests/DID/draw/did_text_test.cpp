@@ -538,15 +538,44 @@ bool ExtentOneByOne(const HV_TextObject& t, float* box) {
   return true;
 }
 
-// Extents measured in a run of texts, as a drawing's load measures them
-// (kept step tables, set-ups and orientations, unturned boxes), equal to
-// the bit those measured character by character, for random texts of
+// A text's width as measuring it character by character gives it, the
+// kit activated for it anew: false where it cannot be measured.
+bool WidthOneByOne(const HV_TextObject& t, double* width) {
+  const OB_TextAttributes* a = &t.attributes;
+  const size_t n = DID_TextChars(t.content.text);
+  if (n == 0) return *width = 1, true;
+  FONT_Entry* e = a->height > 0 ? DID_ReadyTextFont(a) : nullptr;
+  DID_GlyphSpec spec{1000.0 * (e ? e->scale : 0), a->expansion, 0, 1, 1, 0, 0, DID_GLYPH_SPANS};
+  if (!e || !DID_ActivateGlyphFont(&spec)) return false;
+  DID_GlyphScales s;
+  DID_GetGlyphScales(&s);
+  const uint16_t offset = DID_KitCode(0);
+  double w = 0, last = 0;
+  uint16_t code = 0;
+  for (size_t i = 0; i < n; ++i) {
+    code = static_cast<uint16_t>(t.content.text[i] + offset);
+    TDIS_CharBox box;
+    TDIS_Fixed escapement = 0;
+    TDIS_GetCharMetrics(code, &box, &escapement);
+    last = escapement * s.glyphScale / 65536.0;
+    w += last;
+  }
+  TDIS_CharBox box;
+  if (TDIS_GetCharBox(code, &box)) w -= last - box.xMax / 65536.0;
+  if (w == 0) return false;
+  *width = w / (1000.0 / a->height) * std::fabs(a->hAdvance);
+  return true;
+}
+
+// Extents and widths measured in a run of texts, as a drawing's load
+// measures them (kept step tables, set-ups and orientations, unturned
+// boxes), equal to the bit those measured character by character, for random texts of
 // random attributes: heights, expansions, spacings (a zero advance of
 // either sign among them), paths, alignments, turned, scaled and skewed
 // vectors, characters past the first 256 and line feeds, places where an
 // edge falls on zero or past the largest float, and runs of texts sharing
 // their attributes.
-TEST_F(TextFixture, ExtentsInARunEqualThoseMeasuredCharacterByCharacter) {
+TEST_F(TextFixture, ExtentsAndWidthsInARunEqualThoseMeasuredCharacterByCharacter) {
   FONT_Entry* other = nullptr;
   FONT_FindFontEntry("DejaVu Sans", &other);
   std::mt19937 random(67);
@@ -582,7 +611,8 @@ TEST_F(TextFixture, ExtentsInARunEqualThoseMeasuredCharacterByCharacter) {
     std::vector<HV_TextObject> texts(1 + pick(5));
     std::vector<std::vector<uint16_t>> strings(texts.size());
     std::vector<std::vector<float>> expected(texts.size(), std::vector<float>(4));
-    std::vector<bool> ok(texts.size());
+    std::vector<bool> ok(texts.size()), widthOk(texts.size());
+    std::vector<double> widths(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) {
       for (int n = pick(4) == 0 ? 0 : 1 + pick(30); n > 0; --n)
         strings[i].push_back(pick(10) == 0 ? extra[pick(9)] : uint16_t(32 + pick(95)));
@@ -595,9 +625,13 @@ TEST_F(TextFixture, ExtentsInARunEqualThoseMeasuredCharacterByCharacter) {
       texts[i].content.location = {place(), place(), 0};
       texts[i].attributes = a;
       ok[i] = ExtentOneByOne(texts[i], expected[i].data());
+      widthOk[i] = WidthOneByOne(texts[i], &widths[i]);
     }
     for (size_t i = 0; i < texts.size(); ++i) {
       SCOPED_TRACE(testing::Message() << "group " << group << " text " << i);
+      double width = -1;
+      ASSERT_EQ(DID_GetTextWidth(&texts[i], &a, &width) == 1, widthOk[i]);
+      if (widthOk[i]) EXPECT_EQ(std::memcmp(&width, &widths[i], sizeof width), 0) << width;
       std::vector<float> box(4, -1);
       ASSERT_EQ(DID_GetTextExtent(&texts[i], box.data()) == 1, ok[i]);
       if (!ok[i]) continue;
