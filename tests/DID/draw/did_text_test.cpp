@@ -631,7 +631,9 @@ TEST_F(TextFixture, ExtentsAndWidthsInARunEqualThoseMeasuredCharacterByCharacter
       SCOPED_TRACE(testing::Message() << "group " << group << " text " << i);
       double width = -1;
       ASSERT_EQ(DID_GetTextWidth(&texts[i], &a, &width) == 1, widthOk[i]);
-      if (widthOk[i]) EXPECT_EQ(std::memcmp(&width, &widths[i], sizeof width), 0) << width;
+      if (widthOk[i]) {
+        EXPECT_EQ(std::memcmp(&width, &widths[i], sizeof width), 0) << width;
+      }
       std::vector<float> box(4, -1);
       ASSERT_EQ(DID_GetTextExtent(&texts[i], box.data()) == 1, ok[i]);
       if (!ok[i]) continue;
@@ -643,7 +645,9 @@ TEST_F(TextFixture, ExtentsAndWidthsInARunEqualThoseMeasuredCharacterByCharacter
       const bool feed = std::count(strings[i].begin(), strings[i].end(), uint16_t{10}) > 0;
       std::vector<float> one(4, -1);
       ASSERT_EQ(DID_GetOneLineTextExtent(&texts[i], one.data()), feed ? 2 : 1);
-      if (!feed) EXPECT_EQ(std::memcmp(one.data(), box.data(), sizeof(float) * 4), 0);
+      if (!feed) {
+        EXPECT_EQ(std::memcmp(one.data(), box.data(), sizeof(float) * 4), 0);
+      }
     }
   }
   EXPECT_GT(measured, 8000);
