@@ -160,7 +160,11 @@ void* OB_NewCarvedBlock(size_t bytes) {
   return block;
 }
 
-void OB_FreeCarvedBlock(void* block) {
+namespace {
+
+// Gives back a carved block, poisoning its first `poison` bytes (at most
+// its carved size), or frees any other heap block.
+void FreeCarved(void* block, size_t poison) {
   if (!block) return;
   const uintptr_t at = reinterpret_cast<uintptr_t>(block);
   PointArena* a = gArena;
@@ -168,7 +172,7 @@ void OB_FreeCarvedBlock(void* block) {
     const uintptr_t base = at & ~(uintptr_t{kSpan} - 1);
     if (IsChunk(*a, base)) {
       auto* chunk = reinterpret_cast<unsigned char*>(base);
-      PW_POISON(block, 8);  // every carved block holds 8 bytes at least
+      PW_POISON(block, poison);
       if (--ListsOut(chunk) == 0) {
         PW_POISON(chunk + kHead, kSpan - kHead);
         ReleaseChunk(*a, chunk);
@@ -179,13 +183,19 @@ void OB_FreeCarvedBlock(void* block) {
   std::free(block);
 }
 
+}  // namespace
+
+void OB_FreeCarvedBlock(void* block) {
+  FreeCarved(block, 8);  // every carved block holds 8 bytes at least
+}
+
 OB_Point* OB_NewPointList(int64_t count) {
   if (count < 1 || count > INT32_MAX) return nullptr;
   return static_cast<OB_Point*>(OB_NewCarvedBlock(static_cast<size_t>(count) * sizeof(OB_Point)));
 }
 
 void OB_FreePointList(OB_Point* points) {
-  OB_FreeCarvedBlock(points);
+  FreeCarved(points, sizeof(OB_Point));
 }
 
 int OB_MakePointList(OB_Point** out, int count, const float* xy) {
