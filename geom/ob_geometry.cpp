@@ -20,19 +20,20 @@
 
 namespace {
 
-// Point lists carved from chunks mapped at a multiple of their span. Each
-// chunk counts the lists it has handed out and not had back; lists are
-// carved one after the other from the current chunk only, and a chunk whose
-// count falls to zero is used again from its start. A list is known as
-// carved by the chunk its address falls in being one of the chunks mapped.
-// Emptied chunks other than the current one are kept for the next load;
-// beyond a number of them their pages are offered back to the kernel, which
-// takes them only when it needs memory (until then they are reused without
-// a fault). Under AddressSanitizer the memory no list holds is poisoned.
+// Point lists and other blocks carved from chunks mapped at a multiple of
+// their span. Each chunk counts the blocks it has handed out and not had
+// back; blocks are carved one after the other from the current chunk only,
+// and a chunk whose count falls to zero is used again from its start. A
+// block is known as carved by the chunk its address falls in being one of
+// the chunks mapped. Emptied chunks other than the current one are kept for
+// the next load; beyond a number of them their pages are offered back to
+// the kernel, which takes them only when it needs memory (until then they
+// are reused without a fault). Under AddressSanitizer the memory no block
+// holds is poisoned.
 constexpr int kSpanBits = 20;
 constexpr size_t kSpan = size_t{1} << kSpanBits;
-constexpr size_t kHead = 16;             // the chunk's count of lists out
-constexpr size_t kLargest = kSpan / 16;  // larger lists are heap blocks
+constexpr size_t kHead = 16;             // the chunk's count of blocks out
+constexpr size_t kLargest = kSpan / 16;  // larger blocks are heap blocks
 constexpr size_t kSpareChunks = 64;
 
 // The chunks mapped, one bit a span of the address space below 2^47 (where
@@ -144,31 +145,34 @@ void* CopyList(const void* src, int32_t count, size_t size, bool* failed) {
 
 }  // namespace
 
-OB_Point* OB_NewPointList(int64_t count) {
-  if (count < 1 || count > INT32_MAX) return nullptr;
-  const size_t bytes = static_cast<size_t>(count) * sizeof(OB_Point);
+void* OB_NewCarvedBlock(size_t bytes) {
+  if (bytes == 0) return nullptr;
   const size_t carved = (bytes + 7) & ~size_t{7};
-  if (carved > kLargest) return static_cast<OB_Point*>(std::malloc(bytes));
+  if (carved > kLargest) return std::malloc(bytes);
   if (!gArena) gArena = new (std::nothrow) PointArena;
   PointArena* a = gArena;
   if (!a || ((!a->current || a->used + carved > kSpan) && !NextChunk(*a)))
-    return static_cast<OB_Point*>(std::malloc(bytes));
-  unsigned char* list = a->current + a->used;
+    return std::malloc(bytes);
+  unsigned char* block = a->current + a->used;
   a->used += carved;
   ++ListsOut(a->current);
-  PW_UNPOISON(list, bytes);
-  return reinterpret_cast<OB_Point*>(list);
+  PW_UNPOISON(block, bytes);
+  return block;
 }
 
-void OB_FreePointList(OB_Point* points) {
-  if (!points) return;
-  const uintptr_t at = reinterpret_cast<uintptr_t>(points);
+namespace {
+
+// Gives back a carved block, poisoning its first `poison` bytes (at most
+// its carved size), or frees any other heap block.
+void FreeCarved(void* block, size_t poison) {
+  if (!block) return;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(block);
   PointArena* a = gArena;
   if (a && at >= a->low && at < a->high) {
     const uintptr_t base = at & ~(uintptr_t{kSpan} - 1);
     if (IsChunk(*a, base)) {
       auto* chunk = reinterpret_cast<unsigned char*>(base);
-      PW_POISON(points, sizeof(OB_Point));
+      PW_POISON(block, poison);
       if (--ListsOut(chunk) == 0) {
         PW_POISON(chunk + kHead, kSpan - kHead);
         ReleaseChunk(*a, chunk);
@@ -176,7 +180,22 @@ void OB_FreePointList(OB_Point* points) {
       return;
     }
   }
-  std::free(points);
+  std::free(block);
+}
+
+}  // namespace
+
+void OB_FreeCarvedBlock(void* block) {
+  FreeCarved(block, 8);  // every carved block holds 8 bytes at least
+}
+
+OB_Point* OB_NewPointList(int64_t count) {
+  if (count < 1 || count > INT32_MAX) return nullptr;
+  return static_cast<OB_Point*>(OB_NewCarvedBlock(static_cast<size_t>(count) * sizeof(OB_Point)));
+}
+
+void OB_FreePointList(OB_Point* points) {
+  FreeCarved(points, sizeof(OB_Point));
 }
 
 int OB_MakePointList(OB_Point** out, int count, const float* xy) {

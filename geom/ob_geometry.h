@@ -2,6 +2,7 @@
 // and Bezier segments, with the point-list helpers that build them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // A stored coordinate in sheet units; flag bit 0 = the point is selected.
@@ -81,8 +82,16 @@ struct OB_ArcGeometry {
 // 1 done; 0 with *out null for a null out or array, a count below 1 or no memory.
 int OB_MakePointList(OB_Point** out, int count, const float* xy);
 
+// A block of `bytes` for data made by the thousand (a drawing's load):
+// carved from shared chunks of memory instead of a heap block each (a large
+// one is a heap block). It goes back only through OB_FreeCarvedBlock, which
+// also frees any other heap block; null is ignored. Null for 0 bytes or no
+// memory.
+void* OB_NewCarvedBlock(size_t bytes);
+void OB_FreeCarvedBlock(void* block);
+
 // A point list for a polyline geometry made by the thousand (a drawing's
-// load): carved from shared chunks of memory instead of a heap block each.
+// load): a carved block (OB_NewCarvedBlock).
 // Such a list goes back only through OB_FreePointList, which
 // OB_FreePolylineGeometry and OB_CopyPolylineGeometry use, so the geometry
 // that holds it must be freed and replaced only through those. Null for a

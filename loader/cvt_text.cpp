@@ -2,11 +2,16 @@
 #include "loader/cvt_text.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "DID/draw/did_text.h"
 #include "fonts/font_list.h"
@@ -419,12 +424,61 @@ void DecodeUtf8(const CGM_Span* s, std::vector<uint16_t>* units, unsigned oneByt
   }
 }
 
-int HandOut(uint16_t** out, const std::vector<uint16_t>& units) {
-  *out = static_cast<uint16_t*>(std::malloc((units.size() + 1) * sizeof(uint16_t)));
+// `carved`: the block comes from OB_NewTextString.
+int HandOut(uint16_t** out, const std::vector<uint16_t>& units, bool carved = false) {
+  *out = carved ? OB_NewTextString(units.size())
+                : static_cast<uint16_t*>(std::malloc((units.size() + 1) * sizeof(uint16_t)));
   if (!*out) return 1;
   if (!units.empty()) std::memcpy(*out, units.data(), units.size() * sizeof(uint16_t));
   (*out)[units.size()] = 0;
   return 0;
+}
+
+// Widens the n bytes to units when none of them is zero; *high tells
+// whether one is 0xA0 or more. False at a zero byte, the units then partly
+// written. Where the processor widens many bytes in one step, a string of
+// eight bytes or more goes in blocks of sixteen or eight, the last block
+// taken again over the ones before when the length is no multiple of it
+// (the same units written twice).
+bool WidenNonZeroBytes(const unsigned char* bytes, size_t n, uint16_t* units, bool* high) {
+  size_t done = 0;
+  bool zero = false, above = false;
+#if defined(__SSE2__)
+  if (n >= 8) {
+    const __m128i none = _mm_setzero_si128(), limit = _mm_set1_epi8(char(0xA0));
+    int zeros = 0, highs = 0;
+    auto take = [&](__m128i v, int lanes) {
+      zeros |= _mm_movemask_epi8(_mm_cmpeq_epi8(v, none)) & lanes;
+      highs |= _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, limit), v)) & lanes;
+    };
+    auto wide = [&](size_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+      take(v, 0xFFFF);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(units + at), _mm_unpacklo_epi8(v, none));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(units + at + 8), _mm_unpackhi_epi8(v, none));
+    };
+    auto narrow = [&](size_t at) {
+      const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at));
+      take(v, 0xFF);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(units + at), _mm_unpacklo_epi8(v, none));
+    };
+    if (n >= 16) {
+      for (; done + 16 <= n; done += 16) wide(done);
+      if (done < n) wide(n - 16);
+    } else {
+      narrow(0), narrow(n - 8);
+    }
+    done = n;
+    zero = zeros != 0, above = highs != 0;
+  }
+#endif
+  for (; done < n; ++done) {
+    const unsigned char c = bytes[done];
+    units[done] = c;
+    zero = zero || c == 0, above = above || c >= 0xA0;
+  }
+  *high = above;
+  return !zero;
 }
 
 bool SpanOk(const CGM_Span* s) {
@@ -437,9 +491,9 @@ namespace {
 
 // CVT_CgmString2Text; *characterClass (when asked for) is the class of the
 // characters where widening finds it on the way (bytes that no character
-// set maps), else -1.
+// set maps), else -1. `carved`: the text comes from OB_NewTextString.
 int StringToUnits(uint16_t** out, const CGM_Span* string, const ZXK_CharsetList* list, int glIndex,
-                  int grIndex, int* characterClass) {
+                  int grIndex, int* characterClass, bool carved = false) {
   if (characterClass) *characterClass = -1;
   if (!out) return 1;
   *out = nullptr;
@@ -451,7 +505,8 @@ int StringToUnits(uint16_t** out, const CGM_Span* string, const ZXK_CharsetList*
     // string's length (every text element comes through here).
     const bool wide = kind >= 2;
     const size_t most = static_cast<size_t>(string->length) / (wide ? 2 : 1);
-    auto* units = static_cast<uint16_t*>(std::malloc((most + 1) * sizeof(uint16_t)));
+    auto* units = carved ? OB_NewTextString(most)
+                         : static_cast<uint16_t*>(std::malloc((most + 1) * sizeof(uint16_t)));
     if (!units) return 1;
     size_t n = 0;
     if (wide) {
@@ -459,12 +514,11 @@ int StringToUnits(uint16_t** out, const CGM_Span* string, const ZXK_CharsetList*
         uint16_t u = static_cast<uint16_t>(b[i] | (b[i + 1] << 8));
         if (u) units[n++] = u;
       }
-    } else if (!std::memchr(b, 0, static_cast<size_t>(string->length))) {
-      // No NUL to leave out (the usual text): every byte is a unit. The
-      // largest tells the class: none is past 0xFF.
-      unsigned char top = 0;
-      for (n = 0; n < most; ++n) units[n] = b[n], top = b[n] > top ? b[n] : top;
-      if (characterClass && !(list && list->count > 0)) *characterClass = top >= 0xA0 ? 1 : 0;
+    } else if (bool high = false; WidenNonZeroBytes(b, most, units, &high)) {
+      // No NUL to leave out (the usual text): every byte is a unit, and the
+      // class follows from whether one is 0xA0 or more (none is past 0xFF).
+      n = most;
+      if (characterClass && !(list && list->count > 0)) *characterClass = high ? 1 : 0;
     } else {
       for (int i = 0; i < string->length; ++i)
         if (b[i]) units[n++] = b[i];
@@ -474,9 +528,9 @@ int StringToUnits(uint16_t** out, const CGM_Span* string, const ZXK_CharsetList*
   } else {
     std::vector<uint16_t> units;
     if (kind == 4) DecodeUtf8(string, &units, 0);
-    if (HandOut(out, units)) return 1;
+    if (HandOut(out, units, carved)) return 1;
   }
-  if (list) CVT_MapCharsFromCharsets(*out, list, glIndex, grIndex);
+  if (list && list->count > 0) CVT_MapCharsFromCharsets(*out, list, glIndex, grIndex);
   return 0;
 }
 
@@ -552,10 +606,10 @@ struct Continuation {
 } g_continuation;
 
 int FillContent(OB_TextContent* out, OB_Point location, const CGM_Span* string,
-                const ZXK_CharsetList* list, int glIndex, int grIndex,
-                int* characterClass = nullptr) {
+                const ZXK_CharsetList* list, int glIndex, int grIndex, int* characterClass,
+                int carved) {
   uint16_t* text = nullptr;
-  if (StringToUnits(&text, string, list, glIndex, grIndex, characterClass)) return 1;
+  if (StringToUnits(&text, string, list, glIndex, grIndex, characterClass, carved != 0)) return 1;
   out->text = text;
   out->location = location;
   out->firstSetIndex = glIndex;
@@ -567,31 +621,31 @@ int FillContent(OB_TextContent* out, OB_Point location, const CGM_Span* string,
 
 int CVT_CgmText2Text(OB_TextContent* out, const RTI_Text* text, int realVdc, int scaleFlag,
                      double scale, const UT_Transform* transform, const ZXK_CharsetList* list,
-                     int glIndex, int grIndex, int* characterClass) {
+                     int glIndex, int grIndex, int* characterClass, int carved) {
   if (characterClass) *characterClass = -1;
   if (!out || !text || (realVdc != 0 && realVdc != 1)) return 1;
   OB_Point at = CVT_ImportPoint(&text->position, realVdc, scaleFlag, scale, transform);
-  return FillContent(out, at, &text->text, list, glIndex, grIndex, characterClass);
+  return FillContent(out, at, &text->text, list, glIndex, grIndex, characterClass, carved);
 }
 
 int CVT_CgmRestrictedText2Text(OB_TextContent* out, const RTI_RestrictedText* text, int realVdc,
                                int scaleFlag, double scale, const UT_Transform* transform,
                                float* boxWidth, float* boxHeight, const ZXK_CharsetList* list,
-                               int glIndex, int grIndex) {
+                               int glIndex, int grIndex, int carved) {
   if (!out || !text || !boxWidth || !boxHeight || (realVdc != 0 && realVdc != 1)) return 1;
   OB_Point at = CVT_ImportPoint(&text->position, realVdc, scaleFlag, scale, transform);
   *boxWidth = CVT_ImportLength(&text->width, realVdc, scaleFlag, scale);
   *boxHeight = CVT_ImportLength(&text->height, realVdc, scaleFlag, scale);
-  return FillContent(out, at, &text->text, list, glIndex, grIndex);
+  return FillContent(out, at, &text->text, list, glIndex, grIndex, nullptr, carved);
 }
 
 int CVT_CgmAppendText2Text(OB_TextContent* out, const RTI_AppendText* text,
-                           const ZXK_CharsetList* list, int glIndex, int grIndex) {
+                           const ZXK_CharsetList* list, int glIndex, int grIndex, int carved) {
   if (!out || !text) return 1;
   if (!g_continuation.pending) return 2;
   g_continuation.pending = false;
   return FillContent(out, OB_Point{g_continuation.x, g_continuation.y, 0}, &text->text, list,
-                     glIndex, grIndex);
+                     glIndex, grIndex, nullptr, carved);
 }
 
 void CVT_MarkTextContinuation(const OB_TextContent* content, const OB_TextAttributes* attributes) {
@@ -620,24 +674,29 @@ struct CompletedText {
   OB_TextAttributes completed{};   // fontName null
 } g_completed;
 
-template <typename T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 // Whether two attribute states hold the same values, bit for bit (so that a
 // negative zero or a NaN never passes for another value), but for the
 // colours and transparency, which completing passes through as they are;
-// font names are compared apart.
+// font names are compared apart. The fields compared lie in three runs of
+// bytes without padding, each compared whole.
 bool SameGiven(const OB_TextAttributes& a, const OB_TextAttributes& b) {
-  return SameBits(a.height, b.height) && SameBits(a.upVector, b.upVector) &&
-         SameBits(a.baseVector, b.baseVector) && a.hAlign == b.hAlign && a.vAlign == b.vAlign &&
-         a.path == b.path && a.precision == b.precision && SameBits(a.expansion, b.expansion) &&
-         SameBits(a.spacing, b.spacing) && SameBits(a.contVAlign, b.contVAlign) &&
-         SameBits(a.contHAlign, b.contHAlign) && a.font == b.font &&
-         SameBits(a.hAdvance, b.hAdvance) && SameBits(a.vAdvance, b.vAdvance) &&
-         a.anchor == b.anchor && a.word1 == b.word1 && a.word2 == b.word2 && a.word3 == b.word3 &&
-         SameBits(a.rotation, b.rotation);
+  struct Run {
+    size_t at, size;
+  };
+  using A = OB_TextAttributes;
+  static constexpr Run kRuns[] = {
+      {offsetof(A, height), offsetof(A, contHAlign) + sizeof(float) - offsetof(A, height)},
+      {offsetof(A, font), offsetof(A, word2) + sizeof(int32_t) - offsetof(A, font)},
+      {offsetof(A, word3), offsetof(A, rotation) + sizeof(float) - offsetof(A, word3)}};
+  static_assert(kRuns[0].size == 13 * sizeof(float) &&
+                    kRuns[1].size == sizeof(FONT_Entry*) + 5 * sizeof(int32_t) &&
+                    kRuns[2].size == 2 * sizeof(int32_t),
+                "no padding within the runs compared");
+  const auto* x = reinterpret_cast<const unsigned char*>(&a);
+  const auto* y = reinterpret_cast<const unsigned char*>(&b);
+  return std::memcmp(x + kRuns[0].at, y + kRuns[0].at, kRuns[0].size) == 0 &&
+         std::memcmp(x + kRuns[1].at, y + kRuns[1].at, kRuns[1].size) == 0 &&
+         std::memcmp(x + kRuns[2].at, y + kRuns[2].at, kRuns[2].size) == 0;
 }
 
 // The class of a text's characters: 2 when one is past 0xFF, else 1 when

@@ -98,16 +98,19 @@ void CVT_ClearCharsetCache(void);
 
 // With characterClass, also the class of the text's characters as a text's
 // word3 takes it (0, 1 or 2), when the conversion finds it on the way, or -1.
+// With `carved`, the content's text comes from OB_NewTextString (for a
+// content freed and replaced only through OB_FreeTextString), else it is a
+// heap block.
 int CVT_CgmText2Text(OB_TextContent* out, const RTI_Text* text, int realVdc, int scaleFlag,
                      double scale, const UT_Transform* transform, const ZXK_CharsetList* list,
-                     int glIndex, int grIndex, int* characterClass = nullptr);
+                     int glIndex, int grIndex, int* characterClass = nullptr, int carved = 0);
 int CVT_CgmRestrictedText2Text(OB_TextContent* out, const RTI_RestrictedText* text, int realVdc,
                                int scaleFlag, double scale, const UT_Transform* transform,
                                float* boxWidth, float* boxHeight, const ZXK_CharsetList* list,
-                               int glIndex, int grIndex);
+                               int glIndex, int grIndex, int carved = 0);
 // 2 when no not-final text is pending.
 int CVT_CgmAppendText2Text(OB_TextContent* out, const RTI_AppendText* text,
-                           const ZXK_CharsetList* list, int glIndex, int grIndex);
+                           const ZXK_CharsetList* list, int glIndex, int grIndex, int carved = 0);
 void CVT_MarkTextContinuation(const OB_TextContent* content, const OB_TextAttributes* attributes);
 // Clears the pending continuation and the remembered text attributes (a
 // new load).

@@ -373,17 +373,18 @@ int BuildText(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, cons
   if (code == CGM_E_TEXT) {
     r = CVT_CgmText2Text(&record.content, static_cast<const RTI_Text*>(e), p.realVdc, p.scaleFlag,
                          p.scale, &p.transform, charsets, state->charsetIndex,
-                         state->altCharsetIndex, &characterClass);
+                         state->altCharsetIndex, &characterClass, 1);
     final = static_cast<const RTI_Text*>(e)->final;
   } else if (code == CGM_E_RESTRTEXT) {
-    r = CVT_CgmRestrictedText2Text(
-        &record.content, static_cast<const RTI_RestrictedText*>(e), p.realVdc, p.scaleFlag, p.scale,
-        &p.transform, &boxWidth, &boxHeight, charsets, state->charsetIndex, state->altCharsetIndex);
+    r = CVT_CgmRestrictedText2Text(&record.content, static_cast<const RTI_RestrictedText*>(e),
+                                   p.realVdc, p.scaleFlag, p.scale, &p.transform, &boxWidth,
+                                   &boxHeight, charsets, state->charsetIndex,
+                                   state->altCharsetIndex, 1);
     restricted = 1;
     final = static_cast<const RTI_RestrictedText*>(e)->final;
   } else {
     r = CVT_CgmAppendText2Text(&record.content, static_cast<const RTI_AppendText*>(e), charsets,
-                               state->charsetIndex, state->altCharsetIndex);
+                               state->charsetIndex, state->altCharsetIndex, 1);
     final = static_cast<const RTI_AppendText*>(e)->final;
   }
   if (r != 0 ||

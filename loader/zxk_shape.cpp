@@ -335,7 +335,7 @@ int TextBlockPrimitive(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_Te
     ok = text != nullptr;
     if (ok) {
       std::memcpy(text, joined.data(), joined.size() * sizeof(uint16_t));
-      std::free(t->content.text);
+      OB_FreeTextString(t->content.text);
       t->content.text = text;
       if (!t->content.location.x && !t->content.location.y)
         t->content.location = line.content.location;

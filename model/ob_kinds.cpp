@@ -32,7 +32,7 @@ bool ReplaceWide(uint16_t** dst, const uint16_t* src) {
     copy = UT_WStrDup(src);
     if (!copy) return false;
   }
-  std::free(*dst);
+  OB_FreeTextString(*dst);
   *dst = copy;
   return true;
 }
@@ -47,6 +47,15 @@ void CopyExtentAndGroup(float* dstExtent, OB_Group** dstGroup, const float* srcE
 
 // ---- text ------------------------------------------------------------------
 
+uint16_t* OB_NewTextString(size_t units) {
+  if (units >= SIZE_MAX / sizeof(uint16_t)) return nullptr;
+  return static_cast<uint16_t*>(OB_NewCarvedBlock((units + 1) * sizeof(uint16_t)));
+}
+
+void OB_FreeTextString(uint16_t* text) {
+  OB_FreeCarvedBlock(text);
+}
+
 int OB_CopyTextContent(OB_TextContent* dst, const OB_TextContent* src, unsigned mask) {
   if (!dst || !src) return 0;
   if ((mask & OB_CONTENT_TEXT) && !ReplaceWide(&dst->text, src->text)) return 0;
@@ -59,7 +68,7 @@ int OB_CopyTextContent(OB_TextContent* dst, const OB_TextContent* src, unsigned 
 void OB_FreeTextContent(OB_TextContent* content, unsigned mask, int freeBlock) {
   if (!content) return;
   if (mask & OB_CONTENT_TEXT) {
-    std::free(content->text);
+    OB_FreeTextString(content->text);
     content->text = nullptr;
   }
   if (freeBlock) std::free(content);

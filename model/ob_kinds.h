@@ -45,6 +45,9 @@ enum : unsigned {
   OB_CONTENT_ALL = 15,
 };
 
+// A content's text is freed or replaced only through OB_FreeTextString (or
+// the content's and record's copy and free, which use it): it may be carved
+// (OB_NewTextString).
 struct OB_TextContent {
   uint16_t* text;  // 16-bit characters, zero-terminated, lines split by line feeds; owned
   OB_Point location;
@@ -339,6 +342,13 @@ struct HV_TileArrayObject {
 // and return 1, or 0 as soon as memory runs out (the destination is then
 // partly filled). Frees take (record, mask, free-block flag).
 
+// Room for a text of `units` 16-bit characters and its ending zero, made
+// by the thousand (a drawing's load): carved from shared chunks
+// (OB_NewCarvedBlock). Null for no memory.
+uint16_t* OB_NewTextString(size_t units);
+// Gives back a text from OB_NewTextString, or frees any other heap text;
+// null is ignored.
+void OB_FreeTextString(uint16_t* text);
 int OB_CopyTextContent(OB_TextContent* dst, const OB_TextContent* src, unsigned mask);
 void OB_FreeTextContent(OB_TextContent* content, unsigned mask, int freeBlock);
 int OB_CopyTextRecord(HV_TextObject* dst, const HV_TextObject* src, unsigned mask);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,6 +29,13 @@ bool IsEmpty(const HV_TextObject* t) {
 
 bool Left(int hAlign) {
   return hAlign != 2 && hAlign != 3;
+}
+
+// Whether a text's origin is its reference point: anchored at the start of
+// its base line (a bottom alignment shares the base's anchor but not its
+// line).
+bool AtReferencePoint(const OB_TextAttributes* a) {
+  return a->anchor == 2 && (a->path == 3 || (a->path == 0 && a->vAlign != 5));
 }
 
 // std::fmin and std::fmax without a library call each, for the loop over a
@@ -51,18 +60,6 @@ void Orientation(const OB_TextAttributes* a, double* base, double* up) {
   double o[6];
   DID_GetTextOrientation(a, o);
   base[0] = o[0], base[1] = o[1], up[0] = o[2], up[1] = o[3];
-}
-
-// Activates the kit unrotated for measuring; the glyph transform is the
-// uniform scale kMeasurePixels / height.
-bool SetMeasureFont(const OB_TextAttributes* a, double* glyphTransform) {
-  if (!(a->height > 0)) return false;
-  FONT_Entry* e = DID_ReadyTextFont(a);
-  if (!e) return false;
-  DID_GlyphSpec spec{kMeasurePixels * e->scale, a->expansion, 0, 1, 1, 0, 0, DID_GLYPH_SPANS};
-  if (!DID_ActivateGlyphFont(&spec)) return false;
-  *glyphTransform = kMeasurePixels / a->height;
-  return true;
 }
 
 // The face's top and bottom lines in world units: the ascent and descent
@@ -94,128 +91,98 @@ int CharMetrics(const TDIS_KnownMetrics& known, uint16_t code, TDIS_CharBox* box
   return TDIS_GetCharMetrics(code, box, escapement);
 }
 
-// What a run of characters needs of one character at one font state: its
-// box in glyph pixels (an empty one, for a character without ink, from
-// +inf to -inf) and its pen steps before the text's own advance factors.
-struct RunStep {
-  double x1, y1, x2, y2;
-  double stepX, stepY;
+// Two doubles handled as one: a box's low or high corner in text space, or
+// a pen position. Each lane is computed as the same double alone would be.
+using Double2 = double __attribute__((vector_size(16)));
+
+// What a run of characters needs of one character at one font state, as
+// pairs for the measuring loop: the low and high corners of its box in
+// glyph pixels (for a character without ink from +inf to -inf), and its pen
+// step: along the base with the text's advance factor, and down, after the
+// text's line step (the pen's y takes it away).
+struct alignas(64) RunStep {
+  Double2 low, high;  // x1, y1 and x2, y2
+  Double2 step;       // stepX and -(lineStep + stepY)
 };
 
 // The steps of the kit's first 256 codes at one font state (the kit's known
 // answers, named by their serial, at one glyph scale and vertical share,
-// for characters moved by one code offset), made as characters are first
-// met, field by field for the measuring loop. Loading a drawing measures
-// every text of a font at the same state, so its characters are looked up
-// once. The line feed's code is never kept, so that a character the loop
-// finds in the table is never a line feed.
+// for characters moved by one code offset) and one advance factor along the
+// base and line step (each the same bits), made as characters are first
+// met. Loading a drawing measures every text of a font at the same state,
+// so its characters are looked up once. The line feed's code is never
+// kept, so that a character the loop finds in the table is never a line
+// feed.
 struct RunTable {
   uint64_t serial = 0;  // 0: holds nothing
-  double glyphScale = 0, verticalShare = 0;
+  double glyphScale = 0, verticalShare = 0, hAdvance = 0, lineStep = 0;
   uint16_t offset = 0, lineFeed = 0;  // the code of character 10
   uint8_t state[256];                 // 0 not made yet, 1 made, 2 the character has no box
-  // x1 is a NaN while its step is not made (a made one never is), so that
-  // the measuring loop tells a made step by the value it reads anyway.
-  double x1[256], y1[256], x2[256], y2[256], stepX[256], stepY[256];
+  // A step's x1 is a NaN while it is not made (a made one never is), so
+  // that the measuring loop tells a made step by the value it reads anyway.
+  RunStep steps[256];
 };
 
 // The character's step, from the kit; false when it has no box.
-bool MakeStep(const TDIS_KnownMetrics& known, uint16_t code, double glyphScale,
-              double verticalShare, RunStep* out) {
+bool MakeStep(const TDIS_KnownMetrics& known, uint16_t code, const RunTable& table, RunStep* out) {
   TDIS_CharBox b;
   TDIS_Fixed escapement = 0;
   if (!CharMetrics(known, code, &b, &escapement)) return false;
   if (b.xMax > b.xMin || b.yMax > b.yMin) {
-    out->x1 = b.xMin / 65536.0, out->y1 = b.yMin / 65536.0;
-    out->x2 = b.xMax / 65536.0, out->y2 = b.yMax / 65536.0;
+    out->low = Double2{b.xMin / 65536.0, b.yMin / 65536.0};
+    out->high = Double2{b.xMax / 65536.0, b.yMax / 65536.0};
   } else {
-    out->x1 = out->y1 = HUGE_VAL;
-    out->x2 = out->y2 = -HUGE_VAL;
+    out->low = Double2{HUGE_VAL, HUGE_VAL};
+    out->high = Double2{-HUGE_VAL, -HUGE_VAL};
   }
   const double esc = escapement;
-  out->stepX = esc * glyphScale / 65536.0;
-  out->stepY = verticalShare * esc / 65536.0;
+  const double stepY = table.verticalShare * esc / 65536.0;
+  out->step = Double2{esc * table.glyphScale / 65536.0 * table.hAdvance, -(table.lineStep + stepY)};
   return true;
 }
 
 // The step of a character the table does not hold yet (made and kept when
 // its code is one of the first 256); false when the character has no box.
 bool StepOf(RunTable* table, const TDIS_KnownMetrics& known, uint16_t code, RunStep* out) {
-  if (code >= 256 || code == table->lineFeed)
-    return MakeStep(known, code, table->glyphScale, table->verticalShare, out);
+  if (code >= 256 || code == table->lineFeed) return MakeStep(known, code, *table, out);
   if (table->state[code] == 0) {
     RunStep s;
-    const bool made = MakeStep(known, code, table->glyphScale, table->verticalShare, &s);
+    const bool made = MakeStep(known, code, *table, &s);
     table->state[code] = made ? 1 : 2;
-    if (made) {
-      table->x1[code] = s.x1, table->y1[code] = s.y1;
-      table->x2[code] = s.x2, table->y2[code] = s.y2;
-      table->stepX[code] = s.stepX, table->stepY[code] = s.stepY;
-    }
+    if (made) table->steps[code] = s;
   }
   if (table->state[code] != 1) return false;
-  *out = RunStep{table->x1[code], table->y1[code],    table->x2[code],
-                 table->y2[code], table->stepX[code], table->stepY[code]};
+  *out = table->steps[code];
   return true;
 }
 
+// Whether two doubles have the same bits.
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 // The table of the current font state: a kept one, or the oldest made anew.
-RunTable* RunTableFor(uint64_t serial, double glyphScale, double verticalShare, uint16_t offset) {
+RunTable* RunTableFor(uint64_t serial, double glyphScale, double verticalShare, double hAdvance,
+                      double lineStep, uint16_t offset) {
   static RunTable tables[4];
   static unsigned next = 0;
   for (RunTable& t : tables)
     if (t.serial == serial && t.glyphScale == glyphScale && t.verticalShare == verticalShare &&
-        t.offset == offset)
+        SameBits(t.hAdvance, hAdvance) && SameBits(t.lineStep, lineStep) && t.offset == offset)
       return &t;
   RunTable& t = tables[next];
   next = (next + 1) % 4;
   t.serial = serial, t.glyphScale = glyphScale, t.verticalShare = verticalShare;
+  t.hAdvance = hAdvance, t.lineStep = lineStep;
   t.offset = offset, t.lineFeed = static_cast<uint16_t>(10 + offset);
   std::memset(t.state, 0, sizeof t.state);
-  std::memset(t.x1, 0xFF, sizeof t.x1);  // all bits set: a NaN
+  for (RunStep& step : t.steps) step.low[0] = std::nan("");
   return &t;
 }
 
 // What measuring a text's characters came to: a box, a failure, or (when
 // line feeds are watched for) a line feed, which leaves the box unmeasured.
 enum Measured { kFailed = 0, kMeasured = 1, kLineFeed = 2 };
-
-// The loop of MeasureRun. On a level run (no line step and no vertical
-// share: every pen step down is a zero) the pen stays at +0 in y, and
-// +0 + y is y for every box edge (none is -0: they are whole numbers over
-// 65536, or infinite), so y needs no adding.
-template <bool kLevel>
-Measured RunLoop(RunTable* table, const TDIS_KnownMetrics& known, const uint16_t* text,
-                 uint16_t offset, double hAdvance, double lineStep, bool watchLines, double* box) {
-  double penX = 0, penY = 0;
-  double x1 = HUGE_VAL, y1 = HUGE_VAL, x2 = -HUGE_VAL, y2 = -HUGE_VAL;
-  for (const uint16_t* c = text; text && *c; ++c) {
-    const uint16_t code = static_cast<uint16_t>(*c + offset);
-    RunStep s;
-    if (code < 256 && !std::isnan(table->x1[code])) {
-      s = RunStep{table->x1[code], table->y1[code],    table->x2[code],
-                  table->y2[code], table->stepX[code], table->stepY[code]};
-    } else if (watchLines && *c == 10) {
-      return kLineFeed;  // never in the table: seen here
-    } else if (!StepOf(table, known, code, &s)) {
-      return kFailed;
-    }
-    // A step without ink has the box +inf, +inf, -inf, -inf, which the
-    // finite pen leaves out of the union. No value here is a NaN or a -0
-    // (the pen starts at +0, the steps' edges are whole numbers over 65536),
-    // so the running edge may come first in each choice, where the
-    // processor's min and max keep it in place.
-    const double bx1 = penX + s.x1, by1 = kLevel ? s.y1 : penY + s.y1;
-    const double bx2 = penX + s.x2, by2 = kLevel ? s.y2 : penY + s.y2;
-    x1 = x1 < bx1 ? x1 : bx1, y1 = y1 < by1 ? y1 : by1;
-    x2 = x2 > bx2 ? x2 : bx2, y2 = y2 > by2 ? y2 : by2;
-    penX += s.stepX * hAdvance;
-    if (!kLevel) penY -= lineStep + s.stepY;
-  }
-  if (x1 == HUGE_VAL) x1 = y1 = x2 = y2 = 0;
-  box[0] = x1, box[1] = y1, box[2] = x2, box[3] = y2;
-  return kMeasured;
-}
 
 // The box of a run of characters in text space (glyph pixels, x along the
 // base, y along the up vector) and its pen steps in one pass over the
@@ -226,10 +193,42 @@ Measured RunLoop(RunTable* table, const TDIS_KnownMetrics& known, const uint16_t
 Measured MeasureRun(const TDIS_KnownMetrics& known, const uint16_t* text, uint16_t offset,
                     double hAdvance, double glyphScale, double lineStep, double verticalShare,
                     bool watchLines, double* box) {
-  RunTable* table = RunTableFor(known.serial, glyphScale, verticalShare, offset);
-  if (lineStep == 0 && verticalShare == 0)
-    return RunLoop<true>(table, known, text, offset, hAdvance, lineStep, watchLines, box);
-  return RunLoop<false>(table, known, text, offset, hAdvance, lineStep, watchLines, box);
+  RunTable* table =
+      RunTableFor(known.serial, glyphScale, verticalShare, hAdvance, lineStep, offset);
+  // The pen steps along x by adding stepX and along y by taking away
+  // lineStep + stepY: adding its negation, which is the same. A step
+  // without ink has the box +inf, +inf, -inf, -inf, which the finite pen
+  // leaves out of the union. No value here is a NaN or a -0 (the pen
+  // starts at +0, a step of zero leaves it there, the steps' edges are whole
+  // numbers over 65536), so the running corner may come first in each
+  // choice, where the processor's min and max keep it in place. A level run
+  // (no line step, no vertical share) keeps the pen's y at +0, and +0 + y is
+  // y.
+  Double2 pen = {0, 0}, low = {HUGE_VAL, HUGE_VAL}, high = {-HUGE_VAL, -HUGE_VAL};
+  auto take = [&](const Double2& stepLow, const RunStep& s) {
+    const Double2 boxLow = pen + stepLow, boxHigh = pen + s.high;
+    low = low < boxLow ? low : boxLow;
+    high = high > boxHigh ? high : boxHigh;
+    pen += s.step;
+  };
+  for (const uint16_t* c = text; text && *c; ++c) {
+    const uint16_t code = static_cast<uint16_t>(*c + offset);
+    if (code < 256) {
+      const RunStep& kept = table->steps[code];
+      const Double2 stepLow = kept.low;
+      if (!std::isnan(stepLow[0])) {
+        take(stepLow, kept);
+        continue;
+      }
+    }
+    if (watchLines && *c == 10) return kLineFeed;  // never in the table: seen here
+    RunStep made;
+    if (!StepOf(table, known, code, &made)) return kFailed;
+    take(made.low, made);
+  }
+  if (low[0] == HUGE_VAL) low = high = Double2{0, 0};
+  box[0] = low[0], box[1] = low[1], box[2] = high[0], box[3] = high[1];
+  return kMeasured;
 }
 
 // What measuring a text takes from the kit at its font state: the glyph
@@ -267,17 +266,20 @@ const MeasureSetUp* SetUpMeasuring(const OB_TextAttributes* a, FONT_Entry* e) {
   return &last;
 }
 
-// Width in world units of the first n characters.
+// Width in world units of the first n characters, measured with the kit set
+// up as for a text's box (SetUpMeasuring): unrotated, the glyph transform
+// the uniform scale kMeasurePixels / height.
 bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, double* width) {
-  double g = 0;
-  if (!SetMeasureFont(a, &g)) return false;
-  DID_GlyphScales s;
-  DID_GetGlyphScales(&s);
+  if (!(a->height > 0)) return false;
+  FONT_Entry* e = DID_ReadyTextFont(a);
+  const MeasureSetUp* setUp = e ? SetUpMeasuring(a, e) : nullptr;
+  if (!setUp) return false;
+  const double g = kMeasurePixels / a->height;
+  const DID_GlyphScales s = setUp->scales;
   double w = 0, last = 0;
   uint16_t code = 0;
-  const uint16_t offset = DID_KitCode(0);  // as in DID_MeasureTextBox
-  TDIS_KnownMetrics known;
-  TDIS_GetKnownMetrics(&known);
+  const uint16_t offset = setUp->offset;  // as in DID_MeasureTextBox
+  const TDIS_KnownMetrics known = setUp->known;
   for (size_t i = 0; i < n; ++i) {
     code = static_cast<uint16_t>(text[i] + offset);
     TDIS_CharBox box;
@@ -293,6 +295,24 @@ bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, do
   return true;
 }
 
+// Stores the box, widened by *grow on every side when grow is given, in one
+// store: callers read it in one piece, which would wait for four single
+// stores to be written first. Subtracting is adding the negated value.
+void StoreBox(const float* b, const float* grow, float* box) {
+  using Float4 = float __attribute__((vector_size(16)));
+  Float4 v = {b[0], b[1], b[2], b[3]};
+  if (grow) v += Float4{-*grow, -*grow, *grow, *grow};
+  std::memcpy(box, &v, sizeof v);
+}
+
+// Whether the float is finite and not zero of either sign: its bits but the
+// sign's lie from the smallest subnormal to the largest finite float.
+bool FiniteNonZero(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return (bits & 0x7FFFFFFFu) - 1u < 0x7F7FFFFFu;
+}
+
 // The box of the corners u1..u2 by v1..v2 of a text that is not turned
 // (base along x, up along y), as the general turn of each corner and the
 // fmin and fmax of their floats give it, without them: false when it cannot
@@ -302,21 +322,21 @@ bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, do
 // floats as plain comparisons do; a result that is zero or not finite
 // takes the general turn.
 bool UnturnedBox(const double* or_, const double* origin, double u1, double v1, double u2,
-                 double v2, float* box) {
+                 double v2, const float* grow, float* box) {
   if (or_[0] != 1 || or_[1] != 0 || or_[2] != 0 || or_[3] != 1) return false;
   if (!std::isfinite(u1) || !std::isfinite(u2) || !std::isfinite(v1) || !std::isfinite(v2))
     return false;
   const float xa = float(origin[0] + u1), xb = float(origin[0] + u2);
   const float ya = float(origin[1] + v1), yb = float(origin[1] + v2);
-  for (float f : {xa, xb, ya, yb})
-    if (f == 0 || !std::isfinite(f)) return false;
-  box[0] = xa < xb ? xa : xb, box[2] = xa < xb ? xb : xa;
-  box[1] = ya < yb ? ya : yb, box[3] = ya < yb ? yb : ya;
+  if (!FiniteNonZero(xa) || !FiniteNonZero(xb) || !FiniteNonZero(ya) || !FiniteNonZero(yb))
+    return false;
+  float b[4] = {xa < xb ? xa : xb, ya < yb ? ya : yb, xa < xb ? xb : xa, ya < yb ? yb : ya};
+  StoreBox(b, grow, box);
   return true;
 }
 
 void FreeLine(HV_TextObject* line) {
-  free(line->content.text);
+  OB_FreeTextString(line->content.text);
 }
 
 }  // namespace
@@ -395,9 +415,8 @@ int DID_AlignTextOrigin(const HV_TextObject* text, const OB_TextAttributes* a,
   position[0] = text->content.location.x;
   position[1] = text->content.location.y;
   if (IsEmpty(text)) return 1;
+  if (AtReferencePoint(a)) return 1;
   const int path = a->path, hAlign = a->hAlign, vAlign = a->vAlign;
-  // Bottom alignment shares the base's anchor but not its line.
-  if (a->anchor == 2 && (path == 3 || (path == 0 && vAlign != 5))) return 1;
   double o[6];
   if (!orientation) DID_GetTextOrientation(a, o);
   const double* or_ = orientation ? orientation : o;
@@ -483,10 +502,12 @@ int DID_GetTextBoxSize(const HV_TextObject* text, int lineSpacing, double* heigh
 
 namespace {
 
-// DID_MeasureTextBox for a text whose font entry is readied; watching for
-// line feeds, a text that holds one is not measured (kLineFeed).
+// DID_MeasureTextBox for a text whose font entry is readied, the box
+// widened by *grow on every side when grow is given; watching for line
+// feeds, a text that holds one is not measured (kLineFeed). The box is
+// written only when measured.
 Measured MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orientation,
-                    const double* origin, bool watchLines, float* box) {
+                    const double* origin, bool watchLines, const float* grow, float* box) {
   const OB_TextAttributes* a = &text->attributes;
   if (!(a->height > 0)) return kFailed;
   const MeasureSetUp* setUp = SetUpMeasuring(a, e);
@@ -537,37 +558,64 @@ Measured MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orie
   double o[6];
   if (!orientation) DID_GetTextOrientation(a, o);
   const double* or_ = orientation ? orientation : o;
-  if (UnturnedBox(or_, origin, x1 / g, y1 / g, x2 / g, y2 / g, box)) return kMeasured;
+  if (UnturnedBox(or_, origin, x1 / g, y1 / g, x2 / g, y2 / g, grow, box)) return kMeasured;
   double corners[4][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
+  float b[4];
   for (int i = 0; i < 4; ++i) {
     double u = corners[i][0] / g, v = corners[i][1] / g;
     double wx = origin[0] + u * or_[0] + v * or_[2];
     double wy = origin[1] + u * or_[1] + v * or_[3];
-    if (i == 0) box[0] = box[2] = float(wx), box[1] = box[3] = float(wy);
-    box[0] = std::fmin(box[0], float(wx)), box[1] = std::fmin(box[1], float(wy));
-    box[2] = std::fmax(box[2], float(wx)), box[3] = std::fmax(box[3], float(wy));
+    if (i == 0) b[0] = b[2] = float(wx), b[1] = b[3] = float(wy);
+    b[0] = std::fmin(b[0], float(wx)), b[1] = std::fmin(b[1], float(wy));
+    b[2] = std::fmax(b[2], float(wx)), b[3] = std::fmax(b[3], float(wy));
   }
+  StoreBox(b, grow, box);
   return kMeasured;
+}
+
+// DID_GetTextOrientation of the attributes, answered again while the up
+// and base vectors are those of the last call (the same bits): texts
+// measured in turn mostly share them.
+void KeptOrientation(const OB_TextAttributes* a, double* o) {
+  static float vectors[4];
+  static double kept[6];
+  static bool held = false;
+  static_assert(offsetof(OB_TextAttributes, baseVector) ==
+                    offsetof(OB_TextAttributes, upVector) + 2 * sizeof(float),
+                "the up and base vectors are compared as one block");
+  if (!held || std::memcmp(vectors, a->upVector, sizeof vectors) != 0) {
+    DID_GetTextOrientation(a, kept);
+    std::memcpy(vectors, a->upVector, sizeof vectors);
+    held = true;
+  }
+  std::memcpy(o, kept, sizeof kept);
 }
 
 // DID_GetTextExtent, and with watchLines DID_GetOneLineTextExtent.
 Measured TextExtent(const HV_TextObject* text, bool watchLines, float* box) {
   const OB_TextAttributes* a = &text->attributes;
   const double h = a->height;
-  const float x = text->content.location.x, y = text->content.location.y;
-  box[0] = float(x - 0.001 * h), box[1] = float(y - 0.001 * h);
-  box[2] = float(x + 0.001 * h), box[3] = float(y + 0.001 * h);
-  if (IsEmpty(text)) return kMeasured;
+  // A small box about the reference point: the box of a text without
+  // characters, and the one left by a text that is not measured.
+  auto point = [text, h, box](Measured measured) {
+    const float x = text->content.location.x, y = text->content.location.y;
+    box[0] = float(x - 0.001 * h), box[1] = float(y - 0.001 * h);
+    box[2] = float(x + 0.001 * h), box[3] = float(y + 0.001 * h);
+    return measured;
+  };
+  if (IsEmpty(text)) return point(kMeasured);
   FONT_Entry* e = DID_ReadyTextFont(a);
-  if (!e) return kFailed;
+  if (!e) return point(kFailed);
   double o[6], origin[2];
-  DID_GetTextOrientation(a, o);
-  if (!DID_AlignTextOrigin(text, a, o, origin)) return kFailed;
-  const Measured measured = MeasureBox(text, e, o, origin, watchLines, box);
-  if (measured != kMeasured) return measured;
+  KeptOrientation(a, o);
+  if (AtReferencePoint(a)) {
+    origin[0] = text->content.location.x, origin[1] = text->content.location.y;
+  } else if (!DID_AlignTextOrigin(text, a, o, origin)) {
+    return point(kFailed);
+  }
   const float grow = float(0.01 * h);
-  box[0] -= grow, box[1] -= grow, box[2] += grow, box[3] += grow;
-  return kMeasured;
+  const Measured measured = MeasureBox(text, e, o, origin, watchLines, &grow, box);
+  return measured == kMeasured ? measured : point(measured);
 }
 
 }  // namespace
@@ -576,7 +624,7 @@ int DID_MeasureTextBox(const HV_TextObject* text, const double* orientation, con
                        float* box) {
   if (!text || !origin || !box || !(text->attributes.height > 0)) return 0;
   FONT_Entry* e = DID_ReadyTextFont(&text->attributes);
-  return e && MeasureBox(text, e, orientation, origin, false, box) == kMeasured ? 1 : 0;
+  return e && MeasureBox(text, e, orientation, origin, false, nullptr, box) == kMeasured ? 1 : 0;
 }
 
 int DID_GetTextExtent(const HV_TextObject* text, float* box) {

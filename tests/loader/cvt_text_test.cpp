@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,42 @@ TEST(TextElements, ConversionGivesTheClassOfPlainBytes) {
     EXPECT_EQ(cls, c.want);
     OB_FreeTextContent(&content, OB_CONTENT_ALL, 0);
   }
+}
+
+// Plain bytes of every length up to 70, at random, some with a zero byte
+// among them or bytes from 0xA0 on, carved or not: the units are the bytes
+// but the zeros, and the class is found (0 or 1) only where no zero byte
+// is left out.
+TEST(TextElements, PlainBytesOfEveryLengthWidenToTheirUnits) {
+  std::mt19937 random(67);
+  for (int length = 0; length <= 70; ++length)
+    for (int round = 0; round < 60; ++round) {
+      SCOPED_TRACE(testing::Message() << "length " << length << " round " << round);
+      std::string bytes(static_cast<size_t>(length), ' ');
+      const int kind = round % 4;  // 0 plain, 1 with high bytes, 2 with zeros, 3 anything
+      for (char& c : bytes) {
+        const unsigned r = random() % 256;
+        c = char(kind == 0 ? 1 + r % 0x9F : kind == 1 ? 1 + r % 0xFF : kind == 2 ? r % 4 : r);
+      }
+      if (kind == 1 && length > 0) bytes[random() % unsigned(length)] = char(0xA0);
+      std::vector<uint16_t> want;
+      bool zero = false, high = false;
+      for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        zero = zero || b == 0, high = high || b >= 0xA0;
+        if (b) want.push_back(b);
+      }
+      want.push_back(0);
+      RTI_Text text{};
+      text.text = Span(bytes);
+      OB_TextContent content{};
+      int cls = -2;
+      ASSERT_EQ(CVT_CgmText2Text(&content, &text, 0, 0, 1, nullptr, nullptr, 1, 2, &cls, round % 2),
+                0);
+      EXPECT_EQ(cls, zero ? -1 : high ? 1 : 0);
+      EXPECT_EQ(std::vector<uint16_t>(content.text, content.text + want.size()), want);
+      OB_FreeTextContent(&content, OB_CONTENT_ALL, 0);
+    }
 }
 
 TEST(CgmString, Latin2TextsRoundTrip) {
@@ -401,6 +438,99 @@ TEST_F(FontList, TextsInARowTakeTheCompletionOfTheirOwnState) {
     ASSERT_EQ(CVT_TextAttributesOfState(&given, &state, &content, want.word3, 0, 0, 0, 0), 1);
     ExpectSameCompletion(given, want);
   }
+  CVT_ResetTextContinuation();
+}
+
+// A state that differs from the one completed before it in one field,
+// for every field and value among values equal but for their bits (zeros
+// of either sign, NaNs), values completing overwrites and colours, and
+// states changing one field after another at random: each completes as it
+// would alone, whatever the state before it.
+TEST_F(FontList, StatesDifferingInOneFieldCompleteAsEachAlone) {
+  CVT_ResetTextContinuation();
+  int colours[2];
+  auto* red = reinterpret_cast<OB_ColorEntry*>(&colours[0]);
+  auto* blue = reinterpret_cast<OB_ColorEntry*>(&colours[1]);
+  const float nan = std::nanf(""), floats[] = {0.0f, -0.0f, 1.0f, 2.5f, -3.0f, nan, -nan};
+  const char* names[] = {"Helvetica", "Times", nullptr};
+  uint16_t text[] = {'a', 0xA0, 0};
+  OB_TextContent content{text, {}, 1, 1};
+  int kept = 0;
+  auto expectAlone = [&](const OB_TextAttributes& state) {
+    OB_TextAttributes got{}, want{};
+    ASSERT_EQ(CVT_TextAttributesOfState(&got, &state, &content, -1, 0, 0, 0, 0), 1);
+    ASSERT_EQ(OB_CopyTextAttributes(&want, &state, OB_TEXT_ALL), 1);
+    if (CVT_CompleteTextAttributes(&want, &content, 0, 0, 0, 0) == 0) ++kept;
+    ExpectSameCompletion(got, want);
+    EXPECT_EQ(std::memcmp(&got.hAdvance, &want.hAdvance, 2 * sizeof(float)), 0);
+    EXPECT_EQ(got.anchor, want.anchor);
+  };
+  // One field after a completed state, every field and value.
+  OB_TextAttributes base = Attributes(0, 2);
+  base.color = red;
+  constexpr int kFloats = 12, kWords = 9;
+  auto floatField = [](OB_TextAttributes& a, int i) {
+    float* f[kFloats] = {&a.height,        &a.upVector[0], &a.upVector[1], &a.baseVector[0],
+                         &a.baseVector[1], &a.expansion,   &a.spacing,     &a.contVAlign,
+                         &a.contHAlign,    &a.hAdvance,    &a.vAdvance,    &a.rotation};
+    return f[i];
+  };
+  auto wordField = [](OB_TextAttributes& a, int i) {
+    int32_t* w[kWords] = {&a.hAlign, &a.vAlign, &a.path,  &a.precision,   &a.anchor,
+                          &a.word1,  &a.word2,  &a.word3, &a.transparency};
+    return w[i];
+  };
+  for (int i = 0; i < kFloats; ++i)
+    for (float value : floats) {
+      SCOPED_TRACE(testing::Message() << "float field " << i << " " << value);
+      expectAlone(base);
+      OB_TextAttributes changed = base;
+      *floatField(changed, i) = value;
+      expectAlone(changed);
+    }
+  for (int i = 0; i < kWords; ++i)
+    for (int32_t value : {0, 1, 3, -1}) {
+      SCOPED_TRACE(testing::Message() << "word field " << i << " " << value);
+      expectAlone(base);
+      OB_TextAttributes changed = base;
+      *wordField(changed, i) = value;
+      expectAlone(changed);
+    }
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(testing::Message() << "name, font or colour " << i);
+    expectAlone(base);
+    OB_TextAttributes changed = base;
+    if (i < 3) changed.fontName = names[i];
+    if (i == 3) changed.font = FONT_GetDefaultEntry();
+    if (i == 4) changed.color = blue;
+    if (i == 5) changed.auxColor = blue;
+    expectAlone(changed);
+  }
+  // A random walk, one field a step.
+  std::mt19937 random(67);
+  auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  OB_TextAttributes state = base;
+  for (int step = 0; step < 3000; ++step) {
+    SCOPED_TRACE(step);
+    const int kind = pick(5);
+    if (kind == 0) {
+      const int field = pick(kFloats);
+      *floatField(state, field) = floats[pick(7)];
+    } else if (kind == 1) {
+      const int field = pick(kWords);
+      *wordField(state, field) = pick(4);
+    } else if (kind == 2) {
+      state.fontName = names[pick(3)];
+    } else if (kind == 3) {
+      (pick(2) ? state.color : state.auxColor) = pick(2) ? red : blue;
+    } else {
+      state.font = pick(2) ? nullptr : FONT_GetDefaultEntry();
+    }
+    // Mostly a usable state, so that completions are remembered.
+    if (pick(3)) state.height = 2, state.upVector[1] = 2, state.baseVector[0] = 3;
+    expectAlone(state);
+  }
+  EXPECT_GT(kept, 700);
   CVT_ResetTextContinuation();
 }
 

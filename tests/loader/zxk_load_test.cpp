@@ -250,6 +250,70 @@ TEST_F(LoadTest, AppendedTextsWithoutATextBeforeMakeNoObject) {
   EXPECT_GT(objects[1]->record.text.content.location.x, objects[0]->record.text.content.location.x);
 }
 
+// The characters of texts made at load are carved from shared chunks: each
+// text keeps its own through edits (another text put in, its own put in
+// again), copies of its object, removal and the sheet's end, beside
+// neighbours that take other paths. Under AddressSanitizer a carved text
+// given to free(), or read after it went back, fails the test.
+TEST_F(LoadTest, LoadedTextsKeepTheirCharactersThroughEditsCopiesAndRemoval) {
+  constexpr int kTexts = 2000;
+  std::string body;
+  std::vector<std::u16string> expected;
+  for (int i = 0; i < kTexts; ++i) {
+    const std::string s = i % 5 == 4 ? "" : "T" + std::to_string(i) + std::string(i % 40, 'x');
+    switch (i % 5) {
+      case 1:
+        body += "RESTRTEXT 200 20 (5, 5) final \"" + s + "\";\n";
+        break;
+      case 2:
+        body += "TEXT (5, 5) notfinal \"" + s.substr(0, 1) + "\";\nAPNDTEXT final \"" +
+                s.substr(1) + "\";\n";
+        expected.emplace_back(s.begin(), s.begin() + 1);
+        break;
+      default:
+        body += "TEXT (5, 5) final \"" + s + "\";\n";
+    }
+    expected.emplace_back(i % 5 == 2 ? s.begin() + 1 : s.begin(), s.end());
+  }
+  Crafted cgm(Metafile("", body));
+  ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
+  auto objects = Objects(sheet_);
+  ASSERT_EQ(objects.size(), expected.size());
+  auto text = [](const OB_Object* o) {
+    const uint16_t* t = o->record.text.content.text;
+    return t ? std::u16string(reinterpret_cast<const char16_t*>(t)) : std::u16string(u"(null)");
+  };
+  std::u16string edited = u"edited";
+  OB_TextContent other{reinterpret_cast<uint16_t*>(edited.data()), {1, 2, 0}, 1, 1};
+  std::vector<OB_Object*> copies;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(objects[i]->kind, OB_KIND_TEXT);
+    ASSERT_EQ(text(objects[i]), expected[i]);
+    switch (i % 4) {
+      case 0:
+        ASSERT_EQ(OB_PutText(objects[i], &other, OB_CONTENT_ALL), 0);
+        expected[i] = edited;
+        break;
+      case 1:
+        ASSERT_EQ(OB_PutText(objects[i], &objects[i]->record.text.content, OB_CONTENT_TEXT), 0);
+        break;
+      case 2:
+        copies.push_back(OB_CopyObject(objects[i], sheet_));
+        ASSERT_NE(copies.back(), nullptr);
+        ASSERT_EQ(OB_InsertObject(sheet_, copies.back(), sheet_->objects.tail, 0, 0, 0), 0);
+        EXPECT_EQ(text(copies.back()), expected[i]);
+        ASSERT_EQ(OB_RemoveObject(objects[i]), 0);
+        break;
+      default:
+        break;
+    }
+  }
+  for (size_t i = 0, k = 0; i < objects.size(); ++i)
+    EXPECT_EQ(text(i % 4 == 2 ? copies[k++] : objects[i]), expected[i]) << i;
+  for (size_t k = 0; k < copies.size(); k += 2) ASSERT_EQ(OB_RemoveObject(copies[k]), 0);
+}
+
 TEST_F(LoadTest, ApplicationDataNamesFollowingObjects) {
   Crafted cgm(Metafile("",
                        "APPLDATA 3286 \"wheel\";\nLINE (0,0) (1,1);\nLINE (0,0) (1,2);\n"

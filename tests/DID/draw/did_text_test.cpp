@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "fonts/font_list.h"
 #include "foundation/ut_error.h"
 #include "geom/ob_geometry.h"
+#include "model/ob_attr.h"
 #include "model/ob_extent.h"
 #include "model/ob_kinds.h"
 #include "platform/fontkit/tdis.h"
@@ -478,6 +480,178 @@ TEST_F(TextFixture, OneLineExtentsFindTheirLineFeeds) {
     ASSERT_EQ(OB_ComputeTextExtent(&t, box.data()), 1);
     EXPECT_EQ(box, split(t));
   }
+}
+
+// A text's extent as measuring it character by character gives it: each
+// character's box and escapement asked of the kit, the pen stepped, the
+// corners of the box turned one by one and the box widened. False where
+// the text cannot be measured (the box is then the reference point's).
+bool ExtentOneByOne(const HV_TextObject& t, float* box) {
+  const OB_TextAttributes* a = &t.attributes;
+  const double h = a->height;
+  const float x = t.content.location.x, y = t.content.location.y;
+  box[0] = float(x - 0.001 * h), box[1] = float(y - 0.001 * h);
+  box[2] = float(x + 0.001 * h), box[3] = float(y + 0.001 * h);
+  if (!t.content.text || !t.content.text[0]) return true;
+  FONT_Entry* e = DID_ReadyTextFont(a);
+  double o[6], origin[2];
+  if (!e || !DID_GetTextOrientation(a, o) || !DID_AlignTextOrigin(&t, a, o, origin) ||
+      !(a->height > 0))
+    return false;
+  DID_GlyphSpec spec{1000.0 * e->scale, a->expansion, 0, 1, 1, 0, 0, DID_GLYPH_SPANS};
+  if (!DID_ActivateGlyphFont(&spec)) return false;
+  DID_GlyphScales s;
+  DID_GetGlyphScales(&s);
+  const uint16_t offset = DID_KitCode(0);
+  const double g = 1000.0 / a->height, glyphScale = s.glyphScale + 1;
+  const double lineStep = a->vAdvance * DID_TEXT_LINE_FACTOR * 1000.0;
+  double penX = 0, penY = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  bool any = false;
+  for (const uint16_t* c = t.content.text; *c; ++c) {
+    TDIS_CharBox b;
+    TDIS_Fixed escapement = 0;
+    if (!TDIS_GetCharMetrics(static_cast<uint16_t>(*c + offset), &b, &escapement)) return false;
+    if (b.xMax > b.xMin || b.yMax > b.yMin) {
+      const double bx1 = penX + b.xMin / 65536.0, by1 = penY + b.yMin / 65536.0;
+      const double bx2 = penX + b.xMax / 65536.0, by2 = penY + b.yMax / 65536.0;
+      if (!any) x1 = bx1, y1 = by1, x2 = bx2, y2 = by2;
+      x1 = std::fmin(x1, bx1), y1 = std::fmin(y1, by1);
+      x2 = std::fmax(x2, bx2), y2 = std::fmax(y2, by2);
+      any = true;
+    }
+    const double esc = escapement;
+    penX += esc * glyphScale / 65536.0 * a->hAdvance;
+    penY -= lineStep + s.verticalShare * esc / 65536.0;
+  }
+  const double corners[4][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
+  float b[4];
+  for (int i = 0; i < 4; ++i) {
+    const double u = corners[i][0] / g, v = corners[i][1] / g;
+    const double wx = origin[0] + u * o[0] + v * o[2];
+    const double wy = origin[1] + u * o[1] + v * o[3];
+    if (i == 0) b[0] = b[2] = float(wx), b[1] = b[3] = float(wy);
+    b[0] = std::fmin(b[0], float(wx)), b[1] = std::fmin(b[1], float(wy));
+    b[2] = std::fmax(b[2], float(wx)), b[3] = std::fmax(b[3], float(wy));
+  }
+  const float grow = float(0.01 * h);
+  box[0] = b[0] - grow, box[1] = b[1] - grow, box[2] = b[2] + grow, box[3] = b[3] + grow;
+  return true;
+}
+
+// A text's width as measuring it character by character gives it, the
+// kit activated for it anew: false where it cannot be measured.
+bool WidthOneByOne(const HV_TextObject& t, double* width) {
+  const OB_TextAttributes* a = &t.attributes;
+  const size_t n = DID_TextChars(t.content.text);
+  if (n == 0) return *width = 1, true;
+  FONT_Entry* e = a->height > 0 ? DID_ReadyTextFont(a) : nullptr;
+  DID_GlyphSpec spec{1000.0 * (e ? e->scale : 0), a->expansion, 0, 1, 1, 0, 0, DID_GLYPH_SPANS};
+  if (!e || !DID_ActivateGlyphFont(&spec)) return false;
+  DID_GlyphScales s;
+  DID_GetGlyphScales(&s);
+  const uint16_t offset = DID_KitCode(0);
+  double w = 0, last = 0;
+  uint16_t code = 0;
+  for (size_t i = 0; i < n; ++i) {
+    code = static_cast<uint16_t>(t.content.text[i] + offset);
+    TDIS_CharBox box;
+    TDIS_Fixed escapement = 0;
+    TDIS_GetCharMetrics(code, &box, &escapement);
+    last = escapement * s.glyphScale / 65536.0;
+    w += last;
+  }
+  TDIS_CharBox box;
+  if (TDIS_GetCharBox(code, &box)) w -= last - box.xMax / 65536.0;
+  if (w == 0) return false;
+  *width = w / (1000.0 / a->height) * std::fabs(a->hAdvance);
+  return true;
+}
+
+// Extents and widths measured in a run of texts, as a drawing's load
+// measures them (kept step tables, set-ups and orientations, unturned
+// boxes), equal to the bit those measured character by character, for random texts of
+// random attributes: heights, expansions, spacings (a zero advance of
+// either sign among them), paths, alignments, turned, scaled and skewed
+// vectors, characters past the first 256 and line feeds, places where an
+// edge falls on zero or past the largest float, and runs of texts sharing
+// their attributes.
+TEST_F(TextFixture, ExtentsAndWidthsInARunEqualThoseMeasuredCharacterByCharacter) {
+  FONT_Entry* other = nullptr;
+  FONT_FindFontEntry("DejaVu Sans", &other);
+  std::mt19937 random(67);
+  auto uniform = [&](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(random);
+  };
+  auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  const uint16_t extra[] = {10, 0xA0, 0xE9, 0xFF, 0x100, 0x3A9, 0x20AC, 0xFFFD, 0x4E2D};
+  int measured = 0, turned = 0;
+  for (int group = 0; group < 4000; ++group) {
+    OB_TextAttributes a{};
+    a.font = other && pick(3) == 0 ? other : FONT_GetDefaultEntry();
+    const float heights[] = {4, 1, 0.5f, 37.5f, 0.001f, 2e5f, float(uniform(0.01, 100))};
+    a.height = heights[pick(7)];
+    const float expansions[] = {1, 1, 0.5f, 2, float(uniform(0.1, 3))};
+    a.expansion = expansions[pick(5)];
+    a.path = pick(8) < 5 ? 0 : pick(4);
+    const float spacings[] = {0, 0, -1, 0.25f, float(uniform(-1.5, 2))};
+    const float s = spacings[pick(5)];
+    a.hAdvance = a.path == 0 ? 1 + s : a.path == 1 ? -(1 + s) : 0;
+    a.vAdvance = a.path == 2 ? -(1 + s) : a.path == 3 ? 1 + s : 0;
+    a.hAlign = 1 + pick(3);
+    a.vAlign = 1 + pick(5);
+    a.anchor = OB_TextAnchor(a.hAlign, a.vAlign, a.path);
+    a.upVector[1] = a.baseVector[0] = 1;
+    if (pick(4) == 0) {
+      const double angle = uniform(-4, 4), scale = pick(2) ? 1 : uniform(0.1, 5);
+      a.baseVector[0] = float(scale * std::cos(angle)), a.baseVector[1] = float(std::sin(angle));
+      a.upVector[0] = float(-std::sin(angle + uniform(-0.3, 0.3)));
+      a.upVector[1] = float(scale * std::cos(angle));
+      ++turned;
+    }
+    std::vector<HV_TextObject> texts(1 + pick(5));
+    std::vector<std::vector<uint16_t>> strings(texts.size());
+    std::vector<std::vector<float>> expected(texts.size(), std::vector<float>(4));
+    std::vector<bool> ok(texts.size()), widthOk(texts.size());
+    std::vector<double> widths(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+      for (int n = pick(4) == 0 ? 0 : 1 + pick(30); n > 0; --n)
+        strings[i].push_back(pick(10) == 0 ? extra[pick(9)] : uint16_t(32 + pick(95)));
+      strings[i].push_back(0);
+      texts[i].content.text = strings[i].data();
+      // Now and then a place where a box edge may fall on a zero of either
+      // sign, a subnormal or past the largest float.
+      const float places[] = {0.0f, -0.0f, 1e-40f, 3.4e38f, -3.4e38f};
+      auto place = [&] { return pick(8) == 0 ? places[pick(5)] : float(uniform(-1e4, 1e4)); };
+      texts[i].content.location = {place(), place(), 0};
+      texts[i].attributes = a;
+      ok[i] = ExtentOneByOne(texts[i], expected[i].data());
+      widthOk[i] = WidthOneByOne(texts[i], &widths[i]);
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "group " << group << " text " << i);
+      double width = -1;
+      ASSERT_EQ(DID_GetTextWidth(&texts[i], &a, &width) == 1, widthOk[i]);
+      if (widthOk[i]) {
+        EXPECT_EQ(std::memcmp(&width, &widths[i], sizeof width), 0) << width;
+      }
+      std::vector<float> box(4, -1);
+      ASSERT_EQ(DID_GetTextExtent(&texts[i], box.data()) == 1, ok[i]);
+      if (!ok[i]) continue;
+      ++measured;
+      ASSERT_EQ(std::memcmp(box.data(), expected[i].data(), sizeof(float) * 4), 0)
+          << box[0] << " " << box[1] << " " << box[2] << " " << box[3] << " expected "
+          << expected[i][0] << " " << expected[i][1] << " " << expected[i][2] << " "
+          << expected[i][3];
+      const bool feed = std::count(strings[i].begin(), strings[i].end(), uint16_t{10}) > 0;
+      std::vector<float> one(4, -1);
+      ASSERT_EQ(DID_GetOneLineTextExtent(&texts[i], one.data()), feed ? 2 : 1);
+      if (!feed) {
+        EXPECT_EQ(std::memcmp(one.data(), box.data(), sizeof(float) * 4), 0);
+      }
+    }
+  }
+  EXPECT_GT(measured, 8000);
+  EXPECT_GT(turned, 500);
 }
 
 TEST_F(TextFixture, TextsMeasuredInTurnGetTheBoxOfTheirOwnFontState) {
