@@ -201,11 +201,15 @@ int BuildRectangle(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI
 
 int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const void* e) {
   Params p = ParamsOf(state);
-  // Built in its object as polylines are.
+  // Built in its object as polylines are, each field written once: the
+  // conversions leave the fields they do not set as an empty geometry has
+  // them, and an extent that cannot be worked out stays empty.
   OB_Sheet* sheet = context->sheet;
   OB_Object* made = nullptr;
-  if (!OB_GetApplication() || !sheet || OB_AllocObject(&made, OB_KIND_ARC) != 0) return 0;
-  HV_ArcObject& record = *static_cast<HV_ArcObject*>(OB_KindRecord(made));
+  if (!OB_GetApplication() || !sheet || OB_AllocObjectToFill(&made, OB_KIND_ARC) != 0) return 0;
+  HV_ArcObject& record = made->record.arc;
+  record.geometry = OB_ArcGeometry{};
+  std::fill(record.extent, record.extent + 4, 0.0f);
   int r = 0;
   bool edge = true, open = false, figure = true;
   switch (code) {
@@ -275,20 +279,38 @@ int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const
 int BuildMarker(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
                 const RTI_PointList* element) {
   Params p = ParamsOf(state);
-  HV_PolymarkerObject record{};
-  int r = CVT_CgmPolymarker2Polymarker(&record, code == CGM_E_INCRMARKER, element, p.realVdc,
+  // The record is made where its object keeps it (on the heap) and handed
+  // over, each field written once, rather than made aside and copied in.
+  OB_Sheet* sheet = context->sheet;
+  if (!OB_GetApplication() || !sheet) return 0;
+  auto* record = static_cast<HV_PolymarkerObject*>(std::malloc(sizeof(HV_PolymarkerObject)));
+  if (!record) return 0;
+  record->npoints = 0;
+  record->points = nullptr;
+  int r = CVT_CgmPolymarker2Polymarker(record, code == CGM_E_INCRMARKER, element, p.realVdc,
                                        p.scaleFlag, p.scale, &p.transform);
-  if (r != 0) return Finish(r);
-  if (!OB_CopyMarkerAttributes(&record.marker, &state->marker, OB_MARKER_ALL)) {
-    OB_FreePolymarkerRecord(&record, kWholeRecord, 0);
+  if (r != 0) {
+    OB_FreePolymarkerGeometry(record, OB_POLYMARKER_ALL, 1);
+    return Finish(r);
+  }
+  // Without points the list is none, as a copy of the record has it.
+  if (record->npoints <= 0) {
+    std::free(record->points);
+    record->points = nullptr;
+  }
+  // The extent is worked out as the object goes into the sheet.
+  OB_CopyMarkerAttributes(&record->marker, &state->marker, OB_MARKER_ALL);
+  record->group = context->currentGroup;
+  OB_Object* made = nullptr;
+  if (OB_AllocObjectToFill(&made, OB_KIND_POLYMARKER) != 0) {
+    OB_FreePolymarkerRecord(record, kWholeRecord, 1);
     return 0;
   }
-  record.group = context->currentGroup;
-  int ok = Append(context, OB_KIND_POLYMARKER, &record, 0);
-  OB_FreePolymarkerRecord(&record, kWholeRecord, 0);
-  if (!ok) return 0;
+  made->record.heap = record;
+  if (OB_AddFilledObject(&made, made, 1, sheet, sheet->objects.tail, 1, 0) != 0) return 0;
+  Stamp(context, made);
   try {
-    context->polymarkers.push_back(context->lastObject);
+    context->polymarkers.push_back(made);
   } catch (...) {
     return 0;
   }
@@ -305,11 +327,17 @@ int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObje
 int BuildBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI_Polybezier* e) {
   Params p = ParamsOf(state);
   if (e->continuity == 2) {
-    // Built in its object as polylines are.
+    // Built in its object as polylines are, each field written once; an
+    // extent that cannot be worked out stays empty.
     OB_Sheet* sheet = context->sheet;
     OB_Object* made = nullptr;
-    if (!OB_GetApplication() || !sheet || OB_AllocObject(&made, OB_KIND_BEZIER) != 0) return 0;
-    HV_BezierObject& record = *static_cast<HV_BezierObject*>(OB_KindRecord(made));
+    if (!OB_GetApplication() || !sheet || OB_AllocObjectToFill(&made, OB_KIND_BEZIER) != 0)
+      return 0;
+    HV_BezierObject& record = made->record.bezier;
+    record.continuity = 0;
+    record.nanchors = 0;
+    record.anchors = nullptr;
+    std::fill(record.extent, record.extent + 4, 0.0f);
     int r = CVT_CgmContinuousBezier2Bezier(&record, 0, e, p.realVdc, p.scaleFlag, p.scale,
                                            &p.transform);
     if (r != 0) {

@@ -242,42 +242,17 @@ int OB_ComputeCellArrayExtent(const HV_CellArrayObject* c, float* box) {
   return 1;
 }
 
-int OB_ComputeArcExtent(const HV_ArcObject* a, float* box, int centreSquare) {
-  if (!a || !box) return 0;
-  const OB_ArcGeometry& g = a->geometry;
-  if (centreSquare) {
-    const float r = std::max(g.radius1, g.radius2);
-    box[0] = g.centre.x - r;
-    box[1] = g.centre.y - r;
-    box[2] = g.centre.x + r;
-    box[3] = g.centre.y + r;
-  } else {
-    const UT_Point centre{g.centre.x, g.centre.y};
-    float b[4];
-    // Tolerance -1 gives the coarsest steps (15 degrees).
-    if (!DID_ArcBounds(centre, g.radius1, g.radius2, {g.start.x - centre.x, g.start.y - centre.y},
-                       {g.end.x - centre.x, g.end.y - centre.y}, g.rotation,
-                       g.closure == OB_ARC_PIE, -1.0f, b))
-      return 0;
-    std::memcpy(box, b, sizeof b);
-  }
-  ApplyLineWidth(box, a->line, &a->fill);
-  return 1;
-}
-
 namespace {
 
-// A polyline's extent from the box of its points: stored as a box stores,
-// widened by the line width, as Store and ApplyLineWidth give it. It is
-// worked out in registers and written once: a new record's extent read
-// back just after its writes would wait for them to reach memory.
-void PolylineExtentOfBox(const HV_PolylineObject* p, const Box& points, float* box) {
-  const bool empty = points.Empty();
-  float x0 = empty ? 0.0f : points.b[0], y0 = empty ? 0.0f : points.b[1];
-  float x1 = empty ? 0.0f : points.b[2], y1 = empty ? 0.0f : points.b[3];
-  const int32_t word = p->fill.interiorStyle != 0 ? p->fill.edgeWidthMode : p->line.widthMode;
+// An extent from the corners of a box, widened by the line width as
+// ApplyLineWidth widens a stored box. It is worked out in registers and
+// written once: a new record's extent read back just after its writes
+// would wait for them to reach memory.
+void StoreWidened(float x0, float y0, float x1, float y1, const OB_LineAttributes& line,
+                  const OB_FillAttributes& fill, float* box) {
+  const int32_t word = fill.interiorStyle != 0 ? fill.edgeWidthMode : line.widthMode;
   if (word == 0) {
-    const float d = 0.5f * p->line.lineWidth;
+    const float d = 0.5f * line.lineWidth;
     x0 -= d;
     y0 -= d;
     x1 += d;
@@ -289,13 +264,41 @@ void PolylineExtentOfBox(const HV_PolylineObject* p, const Box& points, float* b
   box[3] = y1;
 }
 
+// The box of points as Store gives it (an empty one as zeros), widened.
+void StoreWidened(const Box& points, const OB_LineAttributes& line, const OB_FillAttributes& fill,
+                  float* box) {
+  const bool empty = points.Empty();
+  StoreWidened(empty ? 0.0f : points.b[0], empty ? 0.0f : points.b[1], empty ? 0.0f : points.b[2],
+               empty ? 0.0f : points.b[3], line, fill, box);
+}
+
 }  // namespace
+
+int OB_ComputeArcExtent(const HV_ArcObject* a, float* box, int centreSquare) {
+  if (!a || !box) return 0;
+  const OB_ArcGeometry& g = a->geometry;
+  if (centreSquare) {
+    const float r = std::max(g.radius1, g.radius2);
+    StoreWidened(g.centre.x - r, g.centre.y - r, g.centre.x + r, g.centre.y + r, a->line, a->fill,
+                 box);
+    return 1;
+  }
+  const UT_Point centre{g.centre.x, g.centre.y};
+  float b[4];
+  // Tolerance -1 gives the coarsest steps (15 degrees).
+  if (!DID_ArcBounds(centre, g.radius1, g.radius2, {g.start.x - centre.x, g.start.y - centre.y},
+                     {g.end.x - centre.x, g.end.y - centre.y}, g.rotation, g.closure == OB_ARC_PIE,
+                     -1.0f, b))
+    return 0;
+  StoreWidened(b[0], b[1], b[2], b[3], a->line, a->fill, box);
+  return 1;
+}
 
 int OB_ComputePolylineExtent(const HV_PolylineObject* p, float* box) {
   if (!p || !box) return 0;
   Box all;
   all.Add(p->geometry.points, p->geometry.npoints);
-  PolylineExtentOfBox(p, all, box);
+  StoreWidened(all, p->line, p->fill, box);
   return 1;
 }
 
@@ -308,8 +311,7 @@ int OB_ComputeBezierExtent(const HV_BezierObject* curve, float* box) {
   Box all;
   for (int i = 0; i < ngroups; ++i)
     if (!DID_FlattenedBezierBounds(&groups[i], 0.0f, all.b)) return 0;
-  all.Store(box);
-  ApplyLineWidth(box, curve->line, &curve->fill);
+  StoreWidened(all, curve->line, curve->fill, box);
   return 1;
 }
 

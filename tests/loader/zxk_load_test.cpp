@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cgmgen/cgmw_tables.h"
+#include "foundation/ut_pool.h"
 #include "loader/ob_load.h"
 #include "loader/zxk_state.h"
 #include "loader/zxk_tile.h"
@@ -28,6 +29,7 @@
 #include "tests/loader/cgmx_fixture.h"
 #include "tests/loader/cvt_fixture.h"
 #include "tests/loader/zxk_load_fixture.h"
+#include "tests/model/dump/model_dump.h"
 #include "tests/support/corpus.h"
 #include "tests/support/temp_file.h"
 
@@ -226,6 +228,52 @@ TEST_F(LoadTest, OnePieceLoadsTheSameRecordContinuousOrNot) {
     ASSERT_NE(y->line.color, nullptr);
     EXPECT_EQ(x->line.color->red, y->line.color->red);
   }
+}
+
+// Arcs of every kind, continuous curves and markers are written field by
+// field into blocks that are not cleared first: loaded into blocks that
+// freed objects left dirty, they dump as loaded into cleared ones, the
+// elements that make no object (a circle without radius, a flat ellipse,
+// three points on a line, a curve of one point) included.
+TEST_F(LoadTest, ArcsCurvesAndMarkersLoadTheSameIntoBlocksLeftDirty) {
+  Crafted cgm(
+      Metafile("",
+               "LINEWIDTH 3;\nCIRCLE (50,50) 20;\nCIRCLE (5,5) 0;\nINTSTYLE solid;\nFILLCOLR 2;\n"
+               "ELLIPSE (50,50) (75,60) (45,65);\nELLIPSE (0,0) (0,0) (0,5);\n"
+               "ARC3PT (40,0) (45,5) (50,0);\nARC3PT (0,0) (1,1) (2,2);\n"
+               "ARCCTR (50,50) (0,1) (1,2) 20;\nARCCTRREV (75,25) (1,0) (0,1) 12;\n"
+               "ELLIPARC (0,0) (10,0) (0,5) (1,0) (0,1);\n"
+               "ARC3PTCLOSE (0,0) (1,1) (2,0) pie;\nARCCTRCLOSE (50,50) (0,1) (0,2) 20 chord;\n"
+               "ARCCTRCLOSE (50,50) (1,1) (2,2) 20 pie;\n"
+               "ELLIPARCCLOSE (50,50) (75,50) (50,65) (1,0) (1,0) chord;\n"
+               "BEGFIGURE;\nARCCTR (5,5) (1,0) (0,1) 7;\nPOLYBEZIER 2 (0,0) (1,1) (2,1) (3,0);\n"
+               "ENDFIGURE;\nPOLYBEZIER 2 (0,0) (1,1) (2,1) (3,0) (4,1) (5,1) (6,0);\n"
+               "POLYBEZIER 2 (7,7);\nMARKERSIZE 4;\nMARKER (25,25) (50,50) (75,75);\n"
+               "MARKERTYPE 1;\nMARKER (5,5);\n"));
+  auto load = [&]() {
+    OB_Sheet* sheet = zxktest::NewSheet("conics");
+    EXPECT_EQ(zxktest::LoadAll(cgm.file.path(), sheet), 0);
+    ZXK_CloseCgm();
+    const std::string dump = DumpSheet(sheet);
+    OB_DestroySheet(sheet);
+    return dump;
+  };
+  const std::string cleared = load();
+  EXPECT_NE(cleared.find("object arc"), std::string::npos);
+  EXPECT_NE(cleared.find("object bezier"), std::string::npos);
+  EXPECT_NE(cleared.find("object polymarker"), std::string::npos);
+  // The blocks the first load freed hold its records: every one of them
+  // is filled with other bytes and handed back before the second load.
+  for (int kind : {OB_KIND_ARC, OB_KIND_BEZIER, OB_KIND_POLYMARKER}) {
+    UT_Pool* pool = OB_GetApplication()->objectPools[kind];
+    std::vector<void*> blocks(64);
+    for (void*& block : blocks) {
+      ASSERT_EQ(UT_PoolAlloc(pool, &block), 0);
+      std::memset(block, 0xA5, static_cast<size_t>(OB_ObjectBlockSize(kind)));
+    }
+    for (void* block : blocks) UT_PoolFree(pool, block);
+  }
+  EXPECT_EQ(load(), cleared);
 }
 
 // Texts are built inside their object: an appended text with no text to

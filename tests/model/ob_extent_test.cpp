@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "DID/draw/did_text.h"
+#include "geom/curve.h"
 #include "model/ob_group.h"
 #include "model/ob_group_property.h"
+#include "model/ob_kinds.h"
 #include "model/ob_lineend.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
@@ -191,35 +193,61 @@ TEST_F(ExtentTest, PerKindRules) {
   EXPECT_EQ(Extent(made), (std::vector<float>{0, 0, 3, 3}));
 }
 
-// A polyline's extent, worked out in registers, is to the bit the box of
-// its points stored and then widened in place by half the line width under
-// the deciding width mode: random lists with signed zeros, infinities, NaNs
-// and huge values, empty lists, and every width mode and fill.
-TEST(PolylineExtent, EqualsTheStoredBoxWidenedInPlace) {
+// Random cases for the extents worked out in registers: coordinates with
+// signed zeros, infinities, NaNs and huge values, and bundles of every
+// width mode and fill.
+struct RandomCases {
   uint64_t seed = 0x2545F4914F6CDD1Du;
-  auto next = [&seed]() {
+  uint32_t Next() {
     seed = seed * 6364136223846793005u + 1442695040888963407u;
     return static_cast<uint32_t>(seed >> 33);
-  };
-  const float specials[] = {0.0f, -0.0f, INFINITY, -INFINITY, NAN, 3.4e38f, -3.4e38f, 1e-42f};
-  auto coordinate = [&]() {
-    const uint32_t pick = next() % 32;
-    return pick < 8 ? specials[pick] : (static_cast<int>(next() % 20001) - 10000) * 0.125f;
-  };
+  }
+  float Special() {
+    static const float specials[] = {0.0f, -0.0f,   INFINITY, -INFINITY,
+                                     NAN,  3.4e38f, -3.4e38f, 1e-42f};
+    return specials[Next() % 8];
+  }
+  float Coordinate() {
+    return Next() % 32 < 8 ? Special() : (static_cast<int>(Next() % 20001) - 10000) * 0.125f;
+  }
+  void Bundles(OB_LineAttributes* line, OB_FillAttributes* fill) {
+    line->lineWidth = Next() % 4 ? static_cast<float>(Next() % 7) * 0.75f : Special();
+    line->widthMode = static_cast<int16_t>(Next() % 2);
+    fill->interiorStyle = static_cast<int16_t>(Next() % 3);
+    fill->edgeWidthMode = static_cast<int16_t>(Next() % 2);
+  }
+};
+
+// A stored box grown in place by half the line width under the deciding
+// width mode, as extents were widened before.
+void WidenInPlace(float* box, const OB_LineAttributes& line, const OB_FillAttributes& fill) {
+  const int word = fill.interiorStyle != 0 ? fill.edgeWidthMode : line.widthMode;
+  if (word == 0) {
+    const float d = 0.5f * line.lineWidth;
+    box[0] -= d, box[1] -= d, box[2] += d, box[3] += d;
+  }
+}
+
+// A box gathered as the comparisons take points in order, stored with an
+// empty one as zeros.
+void StoreGathered(float* box) {
+  if (box[0] > box[2]) std::fill(box, box + 4, 0.0f);
+}
+
+// A polyline's extent, worked out in registers, is to the bit the box of
+// its points stored and then widened in place by half the line width under
+// the deciding width mode: random lists, empty ones among them.
+TEST(PolylineExtent, EqualsTheStoredBoxWidenedInPlace) {
+  RandomCases random;
   std::vector<OB_Point> points;
   for (int round = 0; round < 200000; ++round) {
-    points.resize(next() % 6);
-    for (OB_Point& q : points) q = OB_Point{coordinate(), coordinate(), 0};
+    points.resize(random.Next() % 6);
+    for (OB_Point& q : points) q = OB_Point{random.Coordinate(), random.Coordinate(), 0};
     HV_PolylineObject p{};
     p.geometry.kind = OB_POLYLINE;
     p.geometry.npoints = static_cast<int32_t>(points.size());
     p.geometry.points = points.data();
-    p.line.lineWidth = next() % 4 ? static_cast<float>(next() % 7) * 0.75f : specials[next() % 8];
-    p.line.widthMode = static_cast<int16_t>(next() % 2);
-    p.fill.interiorStyle = static_cast<int16_t>(next() % 3);
-    p.fill.edgeWidthMode = static_cast<int16_t>(next() % 2);
-    // The box of the points as the comparisons take them in order, an
-    // empty one stored as zeros, then grown in place.
+    random.Bundles(&p.line, &p.fill);
     float want[4] = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     for (const OB_Point& q : points) {
       want[0] = std::min(want[0], q.x);
@@ -227,14 +255,89 @@ TEST(PolylineExtent, EqualsTheStoredBoxWidenedInPlace) {
       want[2] = std::max(want[2], q.x);
       want[3] = std::max(want[3], q.y);
     }
-    if (want[0] > want[2]) std::fill(want, want + 4, 0.0f);
-    const int word = p.fill.interiorStyle != 0 ? p.fill.edgeWidthMode : p.line.widthMode;
-    if (word == 0) {
-      const float d = 0.5f * p.line.lineWidth;
-      want[0] -= d, want[1] -= d, want[2] += d, want[3] += d;
-    }
+    StoreGathered(want);
+    WidenInPlace(want, p.line, p.fill);
     float got[4];
     ASSERT_EQ(OB_ComputePolylineExtent(&p, got), 1);
+    ASSERT_EQ(std::memcmp(got, want, sizeof got), 0) << round;
+  }
+}
+
+// An arc's extent, worked out in registers, is to the bit the arc's bounds
+// (or the square about its centre) stored and then widened in place: random
+// arcs of every closure, turned or not, degenerate ones among them; an arc
+// without bounds leaves the box as it was.
+TEST(ArcExtent, EqualsTheStoredBoundsWidenedInPlace) {
+  RandomCases random;
+  for (int round = 0; round < 200000; ++round) {
+    HV_ArcObject a{};
+    OB_ArcGeometry& g = a.geometry;
+    g.closure = static_cast<int32_t>(random.Next() % 4);
+    g.centre = OB_Point{random.Coordinate(), random.Coordinate(), 0};
+    const bool plain = random.Next() % 4 != 0;
+    g.radius1 = plain ? static_cast<float>(random.Next() % 4000) * 0.25f : random.Coordinate();
+    g.radius2 = random.Next() % 2 ? g.radius1 : static_cast<float>(random.Next() % 4000) * 0.25f;
+    g.rotation = random.Next() % 2 ? 0.0f : static_cast<float>(random.Next() % 6283) * 1e-3f;
+    g.start = OB_Point{random.Coordinate(), random.Coordinate(), 0};
+    g.end = random.Next() % 8 ? OB_Point{random.Coordinate(), random.Coordinate(), 0} : g.start;
+    random.Bundles(&a.line, &a.fill);
+    const int centreSquare = static_cast<int>(random.Next() % 2);
+    float want[4] = {7, 7, 7, 7};
+    int made = 1;
+    if (centreSquare) {
+      const float r = std::max(g.radius1, g.radius2);
+      want[0] = g.centre.x - r, want[1] = g.centre.y - r;
+      want[2] = g.centre.x + r, want[3] = g.centre.y + r;
+    } else {
+      const UT_Point c{g.centre.x, g.centre.y};
+      float b[4];
+      made = DID_ArcBounds(c, g.radius1, g.radius2, {g.start.x - c.x, g.start.y - c.y},
+                           {g.end.x - c.x, g.end.y - c.y}, g.rotation, g.closure == OB_ARC_PIE,
+                           -1.0f, b);
+      if (made) std::memcpy(want, b, sizeof b);
+    }
+    if (made) WidenInPlace(want, a.line, a.fill);
+    float got[4] = {7, 7, 7, 7};
+    ASSERT_EQ(OB_ComputeArcExtent(&a, got, centreSquare), made ? 1 : 0) << round;
+    ASSERT_EQ(std::memcmp(got, want, sizeof got), 0) << round;
+  }
+}
+
+// A curve's extent, worked out in registers, is to the bit the box of its
+// flattened points stored and then widened in place: random continuous
+// curves of one to four pieces and single anchors.
+TEST(BezierExtent, EqualsTheStoredFlattenedBoxWidenedInPlace) {
+  RandomCases random;
+  std::vector<OB_BezierSegment> anchors;
+  auto point = [&]() {
+    // Mostly finite: a flattening of infinities has no end of pieces.
+    return random.Next() % 16 ? OB_Point{random.Coordinate(), random.Coordinate(), 0}
+                              : OB_Point{static_cast<float>(random.Next() % 100), 0.0f, 0};
+  };
+  for (int round = 0; round < 20000; ++round) {
+    anchors.resize(1 + random.Next() % 5);
+    for (OB_BezierSegment& s : anchors) s = OB_BezierSegment{point(), point(), point()};
+    HV_BezierObject curve{};
+    curve.continuity = OB_BEZIER_CONTINUOUS;
+    curve.nanchors = static_cast<int32_t>(anchors.size());
+    curve.anchors = anchors.data();
+    random.Bundles(&curve.line, &curve.fill);
+    float want[4] = {7, 7, 7, 7};
+    const DID_Cubic* groups = nullptr;
+    int ngroups = 0;
+    int made = DID_BezierSegmentsToCubics(&curve, &groups, &ngroups) && ngroups > 0;
+    if (made) {
+      float box[4] = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+      for (int i = 0; made && i < ngroups; ++i)
+        made = DID_FlattenedBezierBounds(&groups[i], 0.0f, box);
+      if (made) {
+        StoreGathered(box);
+        std::memcpy(want, box, sizeof box);
+        WidenInPlace(want, curve.line, curve.fill);
+      }
+    }
+    float got[4] = {7, 7, 7, 7};
+    ASSERT_EQ(OB_ComputeBezierExtent(&curve, got), made) << round;
     ASSERT_EQ(std::memcmp(got, want, sizeof got), 0) << round;
   }
 }
