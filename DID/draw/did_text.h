@@ -47,6 +47,12 @@ constexpr int DID_TEXT_BOX_MET = 2;
 int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int rasterOp,
                  int drawState, int extra);
 int DID_DrawTextPlaceholder(DID_Context* ctx, const HV_TextObject* text, int extra);
+// The bar of a one-line text too small to read whose box met the current
+// clip, drawn as DID_DrawText draws it; 1 when nothing but spaces. -1,
+// drawing nothing, for any other text, and while the context would draw
+// more than the bar (the butt-cap mode on, boxes shown, a text matrix set,
+// a text drawing under way): the caller then draws it with DID_DrawText.
+int DID_DrawSmallTextBar(DID_Context* ctx, const HV_TextObject* text, int rasterOp);
 // One open polyline of world points per character that has an outline, in
 // a new array; the caller frees each geometry's points and the array.
 int DID_GetTextOutlines(DID_Context* ctx, const HV_TextObject* text, const UT_Transform* transform,

@@ -162,6 +162,57 @@ int DID_DrawTextPlaceholder(DID_Context* ctx, const HV_TextObject* text, int ext
   return DID_Forward(ctx, &DID_DeviceSlots::DrawPolygon, 1, p, count, 0, 0, 1, extra);
 }
 
+namespace {
+
+// The placeholder bar of a text too small to read, in the thin solid line
+// `line` of the text's colour: by the device in one call when it can,
+// else as a hollow polygon under a pen.
+int DrawBar(DID_Context* ctx, const HV_TextObject* text, OB_LineAttributes* line, int rasterOp,
+            int extra) {
+  // The device may draw the bar in one call, without making a pen for it.
+  int drawn = -1;
+  if (ctx->slots.DrawTextBar != nullptr) {
+    OB_Point p[5] = {};
+    const int count = PlaceholderPoints(text, p);
+    drawn = ctx->slots.DrawTextBar(ctx, line, p, count, rasterOp);
+  }
+  if (drawn < 0) {
+    SetFill(ctx, line, 0, text->attributes.color, 1, rasterOp);
+    drawn = DID_DrawTextPlaceholder(ctx, text, extra);
+  }
+  return drawn;
+}
+
+}  // namespace
+
+int DID_DrawSmallTextBar(DID_Context* ctx, const HV_TextObject* text, int rasterOp) {
+  // What DID_DrawText does for such a text once its box met the clip, with
+  // nothing to do before or after the bar: the butt-cap mode is off, the
+  // text is not boxed for display, has no background box and no matrix
+  // turns it.
+  if (ctx == nullptr || text == nullptr || ctx->boxDisplay || DID_GetButtCapMode() == 1 ||
+      DID_Text().busy || !MatrixIsIdentity())
+    return -1;
+  const OB_TextAttributes* a = &text->attributes;
+  const uint16_t* s = text->content.text;
+  if (s == nullptr || *s == 0 || a->transparency == 0) return -1;
+  const double hd = DeviceHeight(ctx, a->height);
+  if (hd >= kReadablePixels) return -1;
+  // Nothing but spaces draws nothing; a line feed after the spaces makes
+  // lines drawn one by one.
+  while (*s == ' ') ++s;
+  if (*s == 0) return 1;
+  // One comparison for each character past the line feed, the usual ones.
+  while (*s > 10 || (*s != 0 && *s != 10)) ++s;
+  if (*s != 0) return -1;
+  OB_LineAttributes line{};
+  line.lineType = 1;
+  line.lineWidth = float(hd);
+  line.color = a->color;
+  line.transparency = 1;
+  return DrawBar(ctx, text, &line, rasterOp, 0);
+}
+
 int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int rasterOp,
                  int /*drawState*/, int extra) {
   DID_TextBusy busy;
@@ -212,18 +263,7 @@ int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int ra
     }
     DID_SetGlyphRowLine(nullptr, 0);
   } else {
-    // The device may draw the bar in one call, without making a pen for it.
-    int drawn = -1;
-    if (ctx->slots.DrawTextBar != nullptr) {
-      OB_Point p[5] = {};
-      const int count = PlaceholderPoints(text, p);
-      drawn = ctx->slots.DrawTextBar(ctx, &line, p, count, rasterOp);
-    }
-    if (drawn < 0) {
-      SetFill(ctx, &line, 0, a->color, 1, rasterOp);
-      drawn = DID_DrawTextPlaceholder(ctx, text, extra);
-    }
-    result = drawn;
+    result = DrawBar(ctx, text, &line, rasterOp, extra);
   }
   if (buttCaps) DID_Forward(ctx, &DID_DeviceSlots::SetButtCapMode, 1, 1);
   if (result == 1 && ctx->boxDisplay)

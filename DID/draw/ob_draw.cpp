@@ -13,6 +13,7 @@
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_draw_kind.h"
 #include "DID/draw/did_target.h"
+#include "DID/draw/did_text.h"
 #include "DID/draw/did_view.h"
 #include "DID/draw/ob_draw_internal.h"
 #include "geom/hitrgn.h"
@@ -94,6 +95,29 @@ int DrawMember(const OB_DrawArgs& args, void* member, OB_ColorEntry* selectColou
   return DrawGraphicObject(args, static_cast<OB_Object*>(member), selectColour, boxMet);
 }
 
+// A text whose box was just found meeting the clip, drawn as its
+// placeholder bar when it is too small to read, without the set-up the
+// general way takes for every object: a plain text (not hidden, selected,
+// grouped or haloed) under a draw with no hook, filter or symbol. What
+// DrawGraphicObject would answer, or -1 when the text is to be drawn the
+// general way. Drawing the bar changes neither the clip nor the sheet.
+int DrawSmallText(const OB_DrawArgs& args, OB_Object* object) {
+  constexpr uint32_t kDrawnOtherwise =
+      OB_OBJECT_HIDDEN | OB_OBJECT_SELECTED | OB_OBJECT_PARTLY_SELECTED;
+  if (object->kind != OB_KIND_TEXT || (object->state & kDrawnOtherwise) != 0 ||
+      args.hook != nullptr || args.filter != nullptr ||
+      (args.kindMask & OB_DrawKindBit(OB_KIND_TEXT)) == 0)
+    return -1;
+  const OB_DrawingState* state = OB_GetDrawingState();
+  const HV_TextObject& text = object->record.text;
+  if (state->inSymbol || state->textHalos == 1 || text.group != nullptr) return -1;
+  if (OB_Application* app = OB_GetApplication())
+    DID_SetLineStyleVariant(args.context, app->caterpillarLineStyles);
+  const int drawn = DID_DrawSmallTextBar(args.context, &text, 3);
+  if (drawn < 0) return -1;
+  return drawn == 1 ? 0 : 1;
+}
+
 // Walks a sheet's members through its box index: a boxed member whose box
 // misses the current clip is passed over as OB_DrawGraphicObject would pass
 // it (its result, 1, becomes `last`), every other member is drawn in list
@@ -159,6 +183,24 @@ bool MarkGridCandidates(const OB_BoxIndex* index, const DID_CullRects& clip, int
   return true;
 }
 
+// Asks for the memory of members drawn soon while entry i is drawn, as a
+// walk through a whole sheet reads each member's block, and a text's
+// characters, once: the block of the member `kAhead` entries on, and the
+// characters of the text half as far on, whose block was asked for
+// before.
+void PrefetchAhead(const OB_BoxIndexEntry* entries, int count, int i) {
+  constexpr int kAhead = 16;
+  if (i + kAhead < count) {
+    const char* block = static_cast<const char*>(entries[i + kAhead].member);
+    for (size_t at = 0; at < sizeof(OB_Object); at += 64) __builtin_prefetch(block + at);
+    __builtin_prefetch(block + sizeof(OB_Object) - 1);
+  }
+  if (i + kAhead / 2 < count && entries[i + kAhead / 2].boxed) {
+    const auto* object = static_cast<const OB_Object*>(entries[i + kAhead / 2].member);
+    if (object->kind == OB_KIND_TEXT) __builtin_prefetch(object->record.text.content.text);
+  }
+}
+
 int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
                  OB_ColorEntry* selectColour, OB_InterruptCounter& interrupt, int* last,
                  OB_ListLink** next) {
@@ -187,6 +229,13 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
     if (interrupt.Stop(args)) {
       result = 2;
       return false;
+    }
+    if (e.boxed != 0 && !calls) {
+      const int drawn = DrawSmallText(args, static_cast<OB_Object*>(e.member));
+      if (drawn >= 0) {
+        *last = drawn;
+        return true;
+      }
     }
     *last = DrawMember(args, e.member, selectColour, true, e.boxed != 0 && !calls);
     DID_TakeCullRects(ctx, &clip);
@@ -248,6 +297,7 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
       *last = 1;
       continue;
     }
+    PrefetchAhead(entries, count, i);
     if (!draw(i)) return result;
   }
   return 0;

@@ -1468,11 +1468,50 @@ bool PaintFlatCopy(DC& dc, uint32_t pc, std::span<const POINT> points) {
   return true;
 }
 
+// PaintFlatCopy for the outline of an unturned box as placeholder bars
+// come: five points, the last the first, the sides along a row, a column,
+// a row and a column. Its pixels are the box's two rows and the columns
+// between them; a box of one pixel has sides of no length and paints
+// nothing. False, painting nothing, for any other polyline.
+bool PaintBoxCopy(DC& dc, uint32_t pc, std::span<const POINT> p) {
+  if (p.size() != 5 || p[4].x != p[0].x || p[4].y != p[0].y || p[0].y != p[1].y ||
+      p[1].x != p[2].x || p[2].y != p[3].y || p[3].x != p[0].x)
+    return false;
+  const int64_t vx = dc.viewport.x, vy = dc.viewport.y;
+  // Columns x0 and x1 - 1, rows y0 and y1.
+  const int64_t x0 = std::min(p[0].x, p[1].x) + vx, x1 = std::max(p[0].x, p[1].x) + vx + 1;
+  const int64_t y0 = std::min(p[0].y, p[2].y) + vy, y1 = std::max(p[0].y, p[2].y) + vy;
+  if (x1 - x0 == 1 && y0 == y1) return true;
+  Bitmap& surf = *dc.surface;
+  int n = 0;
+  pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
+  for (int bi = 0; bi < n; ++bi) {
+    const pixman_box32_t& b = boxes[bi];
+    const int64_t lo = std::max<int64_t>(x0, b.x1), hi = std::min<int64_t>(x1, b.x2);
+    if (lo >= hi) continue;
+    for (const int64_t y : {y0, y1}) {
+      if (y >= b.y1 && y < b.y2)
+        std::fill(surf.Row(static_cast<int>(y)) + lo, surf.Row(static_cast<int>(y)) + hi, pc);
+      if (y1 == y0) break;
+    }
+    const int64_t top = std::max<int64_t>(y0 + 1, b.y1), bottom = std::min<int64_t>(y1, b.y2);
+    for (const int64_t x : {x0, x1 - 1}) {
+      if (x >= b.x1 && x < b.x2)
+        for (int64_t y = top; y < bottom; ++y) surf.Row(static_cast<int>(y))[x] = pc;
+      if (x1 - 1 == x0) break;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void StrokeThinSolid(DC& dc, COLORREF colour, std::span<const POINT> points) {
   if (dc.surface == nullptr || points.size() < 2) return;
-  if (dc.rop2 == R2_COPYPEN && PaintFlatCopy(dc, DevColour(dc, colour), points)) return;
+  if (dc.rop2 == R2_COPYPEN) {
+    const uint32_t pc = DevColour(dc, colour);
+    if (PaintBoxCopy(dc, pc, points) || PaintFlatCopy(dc, pc, points)) return;
+  }
   static const Pen solid;  // thin, solid, no dashes
   PenPaints pp;
   pp.pen = SolidPaint(DevColour(dc, colour));
