@@ -47,12 +47,28 @@ constexpr int DID_TEXT_BOX_MET = 2;
 int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int rasterOp,
                  int drawState, int extra);
 int DID_DrawTextPlaceholder(DID_Context* ctx, const HV_TextObject* text, int extra);
+// Placeholder bars of texts too small to read, gathered in drawing order
+// and drawn a run at a time (the device takes a run in one call); nothing
+// else may reach the device between gathering a bar and drawing it.
+struct DID_TextBarRun {
+  static constexpr int kMost = 64;
+  DID_TextBar bars[kMost];
+  const HV_TextObject* texts[kMost];
+  int count = 0;
+  int rasterOp = 3;
+};
 // The bar of a one-line text too small to read whose box met the current
-// clip, drawn as DID_DrawText draws it; 1 when nothing but spaces. -1,
-// drawing nothing, for any other text, and while the context would draw
-// more than the bar (the butt-cap mode on, boxes shown, a text matrix set,
-// a text drawing under way): the caller then draws it with DID_DrawText.
-int DID_DrawSmallTextBar(DID_Context* ctx, const HV_TextObject* text, int rasterOp);
+// clip, as DID_DrawText draws it, gathered into the run (which is drawn
+// first when full): 2, the bar's result coming when the run is drawn. 1
+// for a text of nothing but spaces, which draws nothing. -1,
+// gathering nothing, for any other text, and while the context would
+// draw more than the bar (the butt-cap mode on, boxes shown, a text matrix
+// set, a text drawing under way): the caller then draws it with
+// DID_DrawText, after drawing the run.
+int DID_DrawSmallTextBar(DID_Context* ctx, const HV_TextObject* text, DID_TextBarRun* run);
+// Draws the bars gathered and empties the run; the result of its last bar
+// as DID_DrawText gives it, 1 for an empty run.
+int DID_FlushTextBars(DID_Context* ctx, DID_TextBarRun* run);
 // One open polyline of world points per character that has an outline, in
 // a new array; the caller frees each geometry's points and the array.
 int DID_GetTextOutlines(DID_Context* ctx, const HV_TextObject* text, const UT_Transform* transform,

@@ -95,13 +95,14 @@ int DrawMember(const OB_DrawArgs& args, void* member, OB_ColorEntry* selectColou
   return DrawGraphicObject(args, static_cast<OB_Object*>(member), selectColour, boxMet);
 }
 
-// A text whose box was just found meeting the clip, drawn as its
-// placeholder bar when it is too small to read, without the set-up the
-// general way takes for every object: a plain text (not hidden, selected,
-// grouped or haloed) under a draw with no hook, filter or symbol. What
-// DrawGraphicObject would answer, or -1 when the text is to be drawn the
-// general way. Drawing the bar changes neither the clip nor the sheet.
-int DrawSmallText(const OB_DrawArgs& args, OB_Object* object) {
+// A text whose box was just found meeting the clip, gathered into `run`
+// as its placeholder bar when it is too small to read, without the set-up
+// the general way takes for every object: a plain text (not hidden,
+// selected, grouped or haloed) under a draw with no hook, filter or
+// symbol. As DID_DrawSmallTextBar answers: 2 gathered, 1 nothing to draw,
+// -1 when the text is to be drawn the general way. Drawing the bar changes
+// neither the clip nor the sheet.
+int DrawSmallText(const OB_DrawArgs& args, OB_Object* object, DID_TextBarRun* run) {
   constexpr uint32_t kDrawnOtherwise =
       OB_OBJECT_HIDDEN | OB_OBJECT_SELECTED | OB_OBJECT_PARTLY_SELECTED;
   if (object->kind != OB_KIND_TEXT || (object->state & kDrawnOtherwise) != 0 ||
@@ -113,9 +114,7 @@ int DrawSmallText(const OB_DrawArgs& args, OB_Object* object) {
   if (state->inSymbol || state->textHalos == 1 || text.group != nullptr) return -1;
   if (OB_Application* app = OB_GetApplication())
     DID_SetLineStyleVariant(args.context, app->caterpillarLineStyles);
-  const int drawn = DID_DrawSmallTextBar(args.context, &text, 3);
-  if (drawn < 0) return -1;
-  return drawn == 1 ? 0 : 1;
+  return DID_DrawSmallTextBar(args.context, &text, run);
 }
 
 // Walks a sheet's members through its box index: a boxed member whose box
@@ -213,6 +212,27 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
   const OB_BoxIndexEntry* entries = index->entries;
   const int count = index->count;
   *next = nullptr;
+  // Bars of small texts wait in a run until another member is drawn or the
+  // walk ends; `pending` while the last result in *last is the run's last
+  // bar's, which the device gives when the run is drawn.
+  struct Bars {
+    DID_Context* ctx;
+    int* last;
+    bool pending = false;
+    DID_TextBarRun run;
+    void Draw() {
+      if (run.count == 0) return;
+      const int r = DID_FlushTextBars(ctx, &run);
+      if (pending) *last = r == 1 ? 0 : 1;
+      pending = false;
+    }
+    ~Bars() { Draw(); }
+  } bars{ctx, last};
+  // A member passed over.
+  auto passOver = [&] {
+    *last = 1;
+    bars.pending = false;
+  };
   DID_CullRects clip;
   DID_TakeCullRects(ctx, &clip);
   // Draws entry k and takes the clip again; false when the walk ends there
@@ -226,17 +246,23 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
     const OB_Window* w = args.window;
     const bool calls = args.hook != nullptr ||
                        (w != nullptr && w->interruptCallback != nullptr && interrupt.counter == 0);
+    // What the bars gathered show is on the device before a callback runs.
+    if (calls) bars.Draw();
     if (interrupt.Stop(args)) {
       result = 2;
       return false;
     }
     if (e.boxed != 0 && !calls) {
-      const int drawn = DrawSmallText(args, static_cast<OB_Object*>(e.member));
-      if (drawn >= 0) {
-        *last = drawn;
+      const int small = DrawSmallText(args, static_cast<OB_Object*>(e.member), &bars.run);
+      if (small > 0) {
+        // As DrawGraphicObject answers for a text drawn.
+        *last = 0;
+        bars.pending = small == 2;
         return true;
       }
     }
+    bars.Draw();
+    bars.pending = false;
     *last = DrawMember(args, e.member, selectColour, true, e.boxed != 0 && !calls);
     DID_TakeCullRects(ctx, &clip);
     if (!OB_BoxIndexIsCurrent(index, sheet)) {
@@ -281,20 +307,20 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
     }
     // As in the walk through every entry: the result is the last member's
     // when it was drawn, else 1 for a member passed over.
-    if (i == count && drawnLast != count - 1) *last = 1;
+    if (i == count && drawnLast != count - 1) passOver();
   }
   for (; i < count; ++i) {
     if (i % OB_BOX_INDEX_BLOCK == 0) {
       const OB_BoxIndexBlock& block = index->blocks[i / OB_BOX_INDEX_BLOCK];
       if (block.always == 0 && !clip.Meets(block.box)) {
-        *last = 1;
+        passOver();
         i += OB_BOX_INDEX_BLOCK - 1;
         continue;
       }
     }
     const OB_BoxIndexEntry& e = entries[i];
     if (e.boxed && !clip.Meets(e.box)) {
-      *last = 1;
+      passOver();
       continue;
     }
     PrefetchAhead(entries, count, i);

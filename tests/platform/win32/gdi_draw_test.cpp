@@ -835,6 +835,22 @@ TEST(GdiDraw, ThinBoxOutlinesWithoutAPenPaintWhatAThinPenPaints) {
     ASSERT_EQ(direct.Pixels(), penned.Pixels())
         << "box " << x0 << "," << y0 << " " << x1 << "," << y1 << (clipped ? " clipped" : "");
   }
+  // Several in one call paint what they paint one by one; a call holding
+  // one polyline of fewer than two points paints nothing.
+  const POINT boxes[] = {{2, 3},  {30, 3}, {30, 4}, {2, 4}, {2, 3}, {5, 1},
+                         {5, 30}, {1, 1},  {9, 1},  {9, 2}, {1, 2}, {1, 1}};
+  const int counts[] = {5, 2, 5};
+  const COLORREF colours[] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200)};
+  Canvas together(40, 40), apart(40, 40);
+  together.Noise(3);
+  apart.Noise(3);
+  EXPECT_TRUE(GdiThinPolylines(together.dc(), boxes, counts, colours, 3));
+  for (int i = 0, at = 0; i < 3; at += counts[i++])
+    EXPECT_TRUE(GdiThinPolyline(apart.dc(), boxes + at, counts[i], colours[i]));
+  EXPECT_EQ(together.Pixels(), apart.Pixels());
+  const int refused[] = {5, 1};
+  EXPECT_FALSE(GdiThinPolylines(together.dc(), boxes, refused, colours, 2));
+  EXPECT_EQ(together.Pixels(), apart.Pixels());
 }
 
 TEST(GdiDraw, ARecolouredPenDrawsWhatANewPenOfItsColourDraws) {
