@@ -1489,11 +1489,16 @@ bool PaintBoxCopy(DC& dc, uint32_t pc, std::span<const POINT> p) {
     const pixman_box32_t& b = boxes[bi];
     const int64_t lo = std::max<int64_t>(x0, b.x1), hi = std::min<int64_t>(x1, b.x2);
     if (lo >= hi) continue;
-    for (const int64_t y : {y0, y1}) {
-      if (y >= b.y1 && y < b.y2)
-        std::fill(surf.Row(static_cast<int>(y)) + lo, surf.Row(static_cast<int>(y)) + hi, pc);
-      if (y1 == y0) break;
-    }
+    auto row = [&](int64_t y) {
+      if (y < b.y1 || y >= b.y2) return;
+      uint32_t* d = surf.Row(static_cast<int>(y));
+      std::fill(d + lo, d + hi, pc);
+    };
+    row(y0);
+    if (y1 == y0) continue;
+    row(y1);
+    if (y1 - y0 == 1) continue;
+    // The columns between the rows.
     const int64_t top = std::max<int64_t>(y0 + 1, b.y1), bottom = std::min<int64_t>(y1, b.y2);
     for (const int64_t x : {x0, x1 - 1}) {
       if (x >= b.x1 && x < b.x2)
