@@ -57,15 +57,16 @@ struct DID_TextBarRun {
   int count = 0;
   int rasterOp = 3;
 };
-// The bar of a one-line text too small to read whose box met the current
-// clip, as DID_DrawText draws it, gathered into the run (which is drawn
-// first when full): 2, the bar's result coming when the run is drawn. 1
-// for a text of nothing but spaces, which draws nothing. -1,
-// gathering nothing, for any other text, and while the context would
-// draw more than the bar (the butt-cap mode on, boxes shown, a text matrix
-// set, a text drawing under way): the caller then draws it with
-// DID_DrawText, after drawing the run.
-int DID_DrawSmallTextBar(DID_Context* ctx, const HV_TextObject* text, DID_TextBarRun* run);
+// A one-line text whose box met the current clip, drawn as DID_DrawText
+// draws it under the run's raster op. The bar of a text too small to read
+// is gathered into the run (which is drawn first when full) when nothing
+// else is drawn with it: 2, the bar's result coming when the run is drawn.
+// Any other text is drawn at once after the run: 1 when DID_DrawText
+// answers 1 (also for a text of nothing but spaces), else 0. -1, doing
+// nothing, for a text without characters or with a line feed, and while a
+// text drawing is under way: the caller then draws it its own way.
+int DID_DrawOneLineText(DID_Context* ctx, const HV_TextObject* text, DID_TextBarRun* run,
+                        int drawState);
 // Draws the bars gathered and empties the run; the result of its last bar
 // as DID_DrawText gives it, 1 for an empty run.
 int DID_FlushTextBars(DID_Context* ctx, DID_TextBarRun* run);

@@ -223,33 +223,36 @@ int DID_FlushTextBars(DID_Context* ctx, DID_TextBarRun* run) {
   return result;
 }
 
-int DID_DrawSmallTextBar(DID_Context* ctx, const HV_TextObject* text, DID_TextBarRun* run) {
-  // What DID_DrawText does for such a text once its box met the clip, with
-  // nothing to do before or after the bar: the butt-cap mode is off, the
-  // text is not boxed for display, has no background box and no matrix
-  // turns it.
-  if (ctx == nullptr || text == nullptr || run == nullptr || ctx->boxDisplay ||
-      DID_GetButtCapMode() == 1 || DID_Text().busy || !MatrixIsIdentity())
-    return -1;
-  const OB_TextAttributes* a = &text->attributes;
+int DID_DrawOneLineText(DID_Context* ctx, const HV_TextObject* text, DID_TextBarRun* run,
+                        int drawState) {
+  if (ctx == nullptr || text == nullptr || run == nullptr || DID_Text().busy) return -1;
   const uint16_t* s = text->content.text;
-  if (s == nullptr || *s == 0 || a->transparency == 0) return -1;
+  if (s == nullptr || *s == 0) return -1;
+  // Leading spaces, then one comparison for each character past the line
+  // feed, the usual ones: a text of lines is drawn line by line.
+  const uint16_t* c = s;
+  while (*c == ' ') ++c;
+  const bool blank = *c == 0;
+  while (*c > 10 || (*c != 0 && *c != 10)) ++c;
+  if (*c != 0) return -1;
+  // A bar with nothing to do before or after it (the butt-cap mode off,
+  // the text not boxed for display, without a background box or a matrix
+  // turning it) waits in the run.
+  const OB_TextAttributes* a = &text->attributes;
   const double hd = DeviceHeight(ctx, a->height);
-  if (hd >= kReadablePixels) return -1;
-  // Nothing but spaces draws nothing; a line feed after the spaces makes
-  // lines drawn one by one.
-  while (*s == ' ') ++s;
-  if (*s == 0) return 1;
-  // One comparison for each character past the line feed, the usual ones.
-  while (*s > 10 || (*s != 0 && *s != 10)) ++s;
-  if (*s != 0) return -1;
-  if (run->count == DID_TextBarRun::kMost) DID_FlushTextBars(ctx, run);
-  DID_TextBar& bar = run->bars[run->count];
-  bar.colour = a->color;
-  bar.width = float(hd);
-  bar.count = PlaceholderPoints(text, bar.points);
-  run->texts[run->count++] = text;
-  return 2;
+  if (!(hd >= kReadablePixels) && a->transparency != 0 && !ctx->boxDisplay &&
+      DID_GetButtCapMode() != 1 && MatrixIsIdentity()) {
+    if (blank) return 1;
+    if (run->count == DID_TextBarRun::kMost) DID_FlushTextBars(ctx, run);
+    DID_TextBar& bar = run->bars[run->count];
+    bar.colour = a->color;
+    bar.width = float(hd);
+    bar.count = PlaceholderPoints(text, bar.points);
+    run->texts[run->count++] = text;
+    return 2;
+  }
+  DID_FlushTextBars(ctx, run);
+  return DID_DrawText(ctx, text, DID_TEXT_BOX_MET, run->rasterOp, drawState, 0) == 1 ? 1 : 0;
 }
 
 int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int rasterOp,

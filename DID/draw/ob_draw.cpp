@@ -95,14 +95,14 @@ int DrawMember(const OB_DrawArgs& args, void* member, OB_ColorEntry* selectColou
   return DrawGraphicObject(args, static_cast<OB_Object*>(member), selectColour, boxMet);
 }
 
-// A text whose box was just found meeting the clip, gathered into `run`
-// as its placeholder bar when it is too small to read, without the set-up
-// the general way takes for every object: a plain text (not hidden,
-// selected, grouped or haloed) under a draw with no hook, filter or
-// symbol. As DID_DrawSmallTextBar answers: 2 gathered, 1 nothing to draw,
-// -1 when the text is to be drawn the general way. Drawing the bar changes
+// A text whose box was just found meeting the clip, drawn without the
+// set-up the general way takes for every object: a plain one-line text
+// (not hidden, selected, grouped or haloed) under a draw with no hook,
+// filter or symbol, its bar gathered into `run` when it is too small to
+// read. As DID_DrawOneLineText answers: 2 gathered, 1 drawn, 0 failed, -1
+// when the text is to be drawn the general way. Drawing a text changes
 // neither the clip nor the sheet.
-int DrawSmallText(const OB_DrawArgs& args, OB_Object* object, DID_TextBarRun* run) {
+int DrawPlainText(const OB_DrawArgs& args, OB_Object* object, DID_TextBarRun* run) {
   constexpr uint32_t kDrawnOtherwise =
       OB_OBJECT_HIDDEN | OB_OBJECT_SELECTED | OB_OBJECT_PARTLY_SELECTED;
   if (object->kind != OB_KIND_TEXT || (object->state & kDrawnOtherwise) != 0 ||
@@ -114,7 +114,7 @@ int DrawSmallText(const OB_DrawArgs& args, OB_Object* object, DID_TextBarRun* ru
   if (state->inSymbol || state->textHalos == 1 || text.group != nullptr) return -1;
   if (OB_Application* app = OB_GetApplication())
     DID_SetLineStyleVariant(args.context, app->caterpillarLineStyles);
-  return DID_DrawSmallTextBar(args.context, &text, run);
+  return DID_DrawOneLineText(args.context, &text, run, args.modeFlag);
 }
 
 // Walks a sheet's members through its box index: a boxed member whose box
@@ -253,11 +253,11 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
       return false;
     }
     if (e.boxed != 0 && !calls) {
-      const int small = DrawSmallText(args, static_cast<OB_Object*>(e.member), &bars.run);
-      if (small > 0) {
-        // As DrawGraphicObject answers for a text drawn.
-        *last = 0;
-        bars.pending = small == 2;
+      const int drawn = DrawPlainText(args, static_cast<OB_Object*>(e.member), &bars.run);
+      if (drawn >= 0) {
+        // As DrawGraphicObject answers for a text drawn, or not.
+        *last = drawn == 0 ? 1 : 0;
+        bars.pending = drawn == 2;
         return true;
       }
     }

@@ -149,8 +149,9 @@ TEST_F(CompositeTest, TextHaloBoxIsItsWidthLargerThanTheTextOnEverySide) {
 void NoHook() {}
 
 TEST_F(CompositeTest, SmallTextsDrawnByTheWalkEqualTheGeneralWay) {
-  // Texts too small to read, which the walk over a sheet draws as bars in
-  // a way of their own, among readable ones: plain, with a line feed,
+  // Texts too small to read and readable ones, which the walk over a sheet
+  // draws in a way of their own (the small ones as bars gathered into
+  // runs): plain, with a line feed,
   // blank or led by spaces, on a background box, turned, hidden, selected,
   // partly selected, grouped with a colour, in many colours. Each view and
   // setting (halos, butt caps, box display, an interrupt callback, the
@@ -172,6 +173,7 @@ TEST_F(CompositeTest, SmallTextsDrawnByTheWalkEqualTheGeneralWay) {
     seed = seed * 1664525u + 1013904223u;
     return int((seed >> 8) % uint32_t(n));
   };
+  OB_Point previous{0, 0, 0};
   for (int i = 0; i < 400; ++i) {
     std::vector<uint16_t> chars;
     for (const char* c = strings[next(5)]; *c; ++c) chars.push_back(uint16_t(*c));
@@ -181,7 +183,13 @@ TEST_F(CompositeTest, SmallTextsDrawnByTheWalkEqualTheGeneralWay) {
     t.content.location = {float(next(200)), float(next(100)), 0};
     t.attributes = sheet->defaultText;
     t.attributes.fontName = nullptr;
-    t.attributes.height = next(8) == 0 ? 8.0f : 0.6f + 0.3f * float(next(6));
+    t.attributes.height = 0.6f + 0.3f * float(next(6));
+    // Readable ones over the one before, so that the order tells.
+    if (next(8) == 0) {
+      t.content.location = previous;
+      t.attributes.height = 8.0f;
+    }
+    previous = t.content.location;
     t.attributes.color = next(2) ? red : green;
     if (next(10) == 0) {
       t.attributes.transparency = 0;
