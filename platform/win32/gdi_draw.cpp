@@ -174,11 +174,7 @@ BOOL GdiThinPolylines(HDC h, const POINT* points, const int* counts, const COLOR
     total += counts[i];
   }
   if (!PointsOk(points, total, 2)) return FALSE;
-  for (int i = 0; i < polylines; ++i) {
-    StrokeThinSolid(*dc, colours[i],
-                    std::span<const POINT>(points, static_cast<size_t>(counts[i])));
-    points += counts[i];
-  }
+  StrokeThinSolidRun(*dc, points, counts, colours, polylines);
   return TRUE;
 }
 

@@ -1472,8 +1472,10 @@ bool PaintFlatCopy(DC& dc, uint32_t pc, std::span<const POINT> points) {
 // come: five points, the last the first, the sides along a row, a column,
 // a row and a column. Its pixels are the box's two rows and the columns
 // between them; a box of one pixel has sides of no length and paints
-// nothing. False, painting nothing, for any other polyline.
-bool PaintBoxCopy(DC& dc, uint32_t pc, std::span<const POINT> p) {
+// nothing. False, painting nothing, for any other polyline. `boxes` are
+// the rectangles of the DC's effective clip.
+bool PaintBoxCopy(DC& dc, uint32_t pc, std::span<const POINT> p,
+                  std::span<const pixman_box32_t> boxes) {
   if (p.size() != 5 || p[4].x != p[0].x || p[4].y != p[0].y || p[0].y != p[1].y ||
       p[1].x != p[2].x || p[2].y != p[3].y || p[3].x != p[0].x)
     return false;
@@ -1483,10 +1485,7 @@ bool PaintBoxCopy(DC& dc, uint32_t pc, std::span<const POINT> p) {
   const int64_t y0 = std::min(p[0].y, p[2].y) + vy, y1 = std::max(p[0].y, p[2].y) + vy;
   if (x1 - x0 == 1 && y0 == y1) return true;
   Bitmap& surf = *dc.surface;
-  int n = 0;
-  pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
-  for (int bi = 0; bi < n; ++bi) {
-    const pixman_box32_t& b = boxes[bi];
+  for (const pixman_box32_t& b : boxes) {
     const int64_t lo = std::max<int64_t>(x0, b.x1), hi = std::min<int64_t>(x1, b.x2);
     if (lo >= hi) continue;
     auto row = [&](int64_t y) {
@@ -1509,19 +1508,42 @@ bool PaintBoxCopy(DC& dc, uint32_t pc, std::span<const POINT> p) {
   return true;
 }
 
+std::span<const pixman_box32_t> ClipBoxes(DC& dc) {
+  int n = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
+  return {boxes, static_cast<size_t>(std::max(n, 0))};
+}
+
 }  // namespace
 
 void StrokeThinSolid(DC& dc, COLORREF colour, std::span<const POINT> points) {
   if (dc.surface == nullptr || points.size() < 2) return;
   if (dc.rop2 == R2_COPYPEN) {
     const uint32_t pc = DevColour(dc, colour);
-    if (PaintBoxCopy(dc, pc, points) || PaintFlatCopy(dc, pc, points)) return;
+    if (PaintBoxCopy(dc, pc, points, ClipBoxes(dc)) || PaintFlatCopy(dc, pc, points)) return;
   }
   static const Pen solid;  // thin, solid, no dashes
   PenPaints pp;
   pp.pen = SolidPaint(DevColour(dc, colour));
   const size_t count = points.size();
   StrokeThin(dc, solid, pp, points, std::span<const size_t>(&count, 1));
+}
+
+void StrokeThinSolidRun(DC& dc, const POINT* points, const int* counts, const COLORREF* colours,
+                        int polylines) {
+  if (dc.surface == nullptr) return;
+  // Under the copy mix the clip's rectangles are taken once for the run's
+  // boxes; any other polyline takes StrokeThinSolid's way.
+  const bool copy = dc.rop2 == R2_COPYPEN;
+  std::span<const pixman_box32_t> boxes;
+  if (copy) boxes = ClipBoxes(dc);
+  for (int i = 0; i < polylines; ++i) {
+    const std::span<const POINT> line(points, static_cast<size_t>(counts[i]));
+    points += counts[i];
+    if (copy && PaintBoxCopy(dc, DevColour(dc, colours[i]), line, boxes)) continue;
+    StrokeThinSolid(dc, colours[i], line);
+    if (copy) boxes = ClipBoxes(dc);
+  }
 }
 
 void StrokePolylines(DC& dc, std::span<const POINT> points, std::span<const size_t> counts) {
