@@ -200,8 +200,7 @@ int DIDW_DrawMarkerPoints(DID_Context* ctx, const OB_Point* points, int count,
 int DIDW_DrawMarkers(DID_Context* ctx, const HV_PolymarkerObject* markers, double referenceLength,
                      int extra);
 int DIDW_DrawSpans(DID_Context* ctx, int count, const int16_t* spans, int16_t dx, int16_t dy);
-int DIDW_DrawTextBar(DID_Context* ctx, const OB_LineAttributes* line, const OB_Point* points,
-                     int count, int rasterOp);
+int DIDW_DrawTextBars(DID_Context* ctx, const DID_TextBar* bars, int count, int rasterOp);
 int DIDW_DrawTextRows(DID_Context* ctx, const OB_LineAttributes* line, int rasterOp, int count,
                       const int16_t* rows, int16_t x, int16_t y);
 int DIDW_DrawGlyphPolygon(DID_Context* ctx, const UT_IPoint* points, int count);

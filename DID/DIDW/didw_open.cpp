@@ -80,7 +80,7 @@ DID_DeviceSlots Slots() {
   s.GetTransform = DIDW_GetTransform;
   s.SetBackgroundColor = DIDW_SetBackgroundColor;
   s.ScrollPicture = DIDW_ScrollPicture;
-  s.DrawTextBar = DIDW_DrawTextBar;
+  s.DrawTextBars = DIDW_DrawTextBars;
   s.DrawTextRows = DIDW_DrawTextRows;
   return s;
 }

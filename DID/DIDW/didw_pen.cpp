@@ -362,37 +362,80 @@ void TakeEdge(DIDW_Device* device, int rasterOp) {
 
 }  // namespace
 
-int DIDW_DrawTextBar(DID_Context* ctx, const OB_LineAttributes* line, const OB_Point* points,
-                     int count, int rasterOp) {
-  // The bar's pixels are the polyline's under a thin solid pen of the
-  // line's colour; the DC keeps its pen and brush.
-  if (points == nullptr || count < 2 || count > DIDW_POINT_BUFFER) return -1;
+int DIDW_DrawTextBars(DID_Context* ctx, const DID_TextBar* bars, int count, int rasterOp) {
+  // Each bar's pixels are the polyline's under a thin solid pen of its
+  // line's colour, as TextPen finds it; the DC keeps its pen and brush.
+  // What TextPen asks holds from one bar to the next while nothing else
+  // reaches the device (the DC, the view, the override colour), so it is
+  // asked once, and again for a bar of another width or colour.
+  constexpr int kMost = 64;
+  if (bars == nullptr || count <= 0) return 0;
+  DIDW_Device* device = DIDW_GetDevice(ctx);
+  if (device == nullptr || device->drawDC == nullptr ||
+      GetDeviceCaps(device->drawDC, TECHNOLOGY) != DT_RASDISPLAY)
+    return 0;
+  POINT points[kMost * 5];
+  int counts[kMost];
+  COLORREF colours[kMost];
+  OB_LineAttributes line{};
+  line.lineType = 1;
+  line.transparency = 1;
+  bool taken = false, widthKnown = false, colourKnown = false;
+  const OB_ColorEntry* lastColour = nullptr;
   COLORREF colour = 0;
-  DIDW_Device* device = TextPen(ctx, line, &colour);
-  if (device == nullptr) return -1;
-  TakeEdge(device, rasterOp);
-  // A closed bar's last point is its first, mapped once.
-  POINT* q = device->points;
-  const OB_Point* p = points;
-  const OB_Point& last = p[count - 1];
-  const bool closed = count > 2 && last.x == p[0].x && last.y == p[0].y;
+  float lastWidth = 0;
   const UT_Transform* t = ctx->current;
-  if (closed && count == 5 && t->b == 0 && t->c == 0 && p[1].x == p[2].x && p[0].x == p[3].x &&
-      p[0].y == p[1].y && p[2].y == p[3].y && std::isfinite(p[0].x) && std::isfinite(p[0].y) &&
-      std::isfinite(p[2].x) && std::isfinite(p[2].y)) {
-    // An unturned view maps a box's corners from two x and two y: a zero
-    // factor times a finite value adds nothing to the other coordinate.
-    q[0] = DIDW_MapPoint(ctx, p[0].x, p[0].y);
-    q[2] = DIDW_MapPoint(ctx, p[2].x, p[2].y);
-    q[1] = POINT{q[2].x, q[0].y};
-    q[3] = POINT{q[0].x, q[2].y};
-  } else {
-    const int mapped = closed ? count - 1 : count;
-    for (int i = 0; i < mapped; ++i) q[i] = DIDW_MapPoint(ctx, p[i].x, p[i].y);
+  int drawn = 0, n = 0, k = 0;
+  // Paints the bars taken since the last painting.
+  auto paint = [&] {
+    if (n > 0) GdiThinPolylines(device->drawDC, points, counts, colours, n);
+    drawn += n;
+    n = k = 0;
+  };
+  for (int b = 0; b < count; ++b) {
+    const DID_TextBar& bar = bars[b];
+    const OB_Point* p = bar.points;
+    const int m = bar.count;
+    if (m < 2 || m > 5) break;
+    if (!widthKnown || !(bar.width == lastWidth)) {
+      line.lineWidth = bar.width;
+      if (EdgePixels(ctx, &line, false) != 0) break;
+      lastWidth = bar.width;
+      widthKnown = true;
+    }
+    if (!colourKnown || bar.colour != lastColour) {
+      if (!Resolve(ctx, bar.colour, true, &colour)) break;
+      lastColour = bar.colour;
+      colourKnown = true;
+    }
+    if (!taken) TakeEdge(device, rasterOp);
+    taken = true;
+    if (n == kMost) paint();
+    // A closed bar's last point is its first, mapped once.
+    POINT* q = points + k;
+    const OB_Point& last = p[m - 1];
+    const bool closed = m > 2 && last.x == p[0].x && last.y == p[0].y;
+    if (closed && m == 5 && t->b == 0 && t->c == 0 && p[1].x == p[2].x && p[0].x == p[3].x &&
+        p[0].y == p[1].y && p[2].y == p[3].y && std::isfinite(p[0].x) && std::isfinite(p[0].y) &&
+        std::isfinite(p[2].x) && std::isfinite(p[2].y)) {
+      // An unturned view maps a box's corners from two x and two y: a zero
+      // factor times a finite value adds nothing to the other coordinate.
+      q[0] = DIDW_MapPoint(ctx, p[0].x, p[0].y);
+      q[2] = DIDW_MapPoint(ctx, p[2].x, p[2].y);
+      q[1] = POINT{q[2].x, q[0].y};
+      q[3] = POINT{q[0].x, q[2].y};
+    } else {
+      const int mapped = closed ? m - 1 : m;
+      for (int i = 0; i < mapped; ++i) q[i] = DIDW_MapPoint(ctx, p[i].x, p[i].y);
+    }
+    if (closed) q[m - 1] = q[0];
+    counts[n] = m;
+    colours[n] = colour;
+    ++n;
+    k += m;
   }
-  if (closed) q[count - 1] = q[0];
-  GdiThinPolyline(device->drawDC, q, count, colour);
-  return 1;
+  paint();
+  return drawn;
 }
 
 int DIDW_DrawTextRows(DID_Context* ctx, const OB_LineAttributes* line, int rasterOp, int count,

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "geom/ob_geometry.h"
 #include "geom/ut_geom.h"
 
 struct DID_Context;
@@ -71,6 +72,16 @@ typedef void* DID_Buffer;
 // A rectangle of two corners (x1, y1) and (x2, y2), world or device units.
 struct DID_Rect {
   float x1, y1, x2, y2;
+};
+
+// The placeholder bar of a text too small to read, for slot 63: two or
+// five world points, drawn in the line DID_DrawText gives it (thin, solid,
+// in the text's colour, its device height as the width).
+struct DID_TextBar {
+  OB_ColorEntry* colour;
+  float width;
+  int32_t count;
+  OB_Point points[5];
 };
 
 // The 62 device slots, in slot order (slot n is the n-th member). Every slot
@@ -240,12 +251,13 @@ struct DID_DeviceSlots {
   // window, ignoring the clip; what comes into view keeps its old pixels
   // until it is repainted.
   int (*ScrollPicture)(DID_Context* ctx, int dx, int dy);
-  // 63: the placeholder of a text too small to read: `count` world points
-  // as an open polyline in the pen of `line`, drawn as setting a hollow
-  // fill with a visible edge of `line` under `rasterOp` and then slot 32
-  // would draw them. -1 when the device leaves it to those two calls.
-  int (*DrawTextBar)(DID_Context* ctx, const OB_LineAttributes* line, const OB_Point* points,
-                     int count, int rasterOp);
+  // 63: placeholders of texts too small to read, in order: each bar's
+  // points as an open polyline in the pen of its line, drawn as setting a
+  // hollow fill with a visible edge of that line under `rasterOp` and then
+  // slot 32 would draw them. The number of bars drawn, from the first; the
+  // device leaves the bar after them to those two calls, and the rest to
+  // the caller.
+  int (*DrawTextBars)(DID_Context* ctx, const DID_TextBar* bars, int count, int rasterOp);
   // 64: a text's glyph rows as slot 10 draws them once a hollow fill with
   // a visible edge of `line` is set under `rasterOp`, without that set-up.
   // With no rows it only answers whether it takes this line's rows: 1 when

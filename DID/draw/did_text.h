@@ -47,6 +47,29 @@ constexpr int DID_TEXT_BOX_MET = 2;
 int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int rasterOp,
                  int drawState, int extra);
 int DID_DrawTextPlaceholder(DID_Context* ctx, const HV_TextObject* text, int extra);
+// Placeholder bars of texts too small to read, gathered in drawing order
+// and drawn a run at a time (the device takes a run in one call); nothing
+// else may reach the device between gathering a bar and drawing it.
+struct DID_TextBarRun {
+  static constexpr int kMost = 64;
+  DID_TextBar bars[kMost];
+  const HV_TextObject* texts[kMost];
+  int count = 0;
+  int rasterOp = 3;
+};
+// A one-line text whose box met the current clip, drawn as DID_DrawText
+// draws it under the run's raster op. The bar of a text too small to read
+// is gathered into the run (which is drawn first when full) when nothing
+// else is drawn with it: 2, the bar's result coming when the run is drawn.
+// Any other text is drawn at once after the run: 1 when DID_DrawText
+// answers 1 (also for a text of nothing but spaces), else 0. -1, doing
+// nothing, for a text without characters or with a line feed, and while a
+// text drawing is under way: the caller then draws it its own way.
+int DID_DrawOneLineText(DID_Context* ctx, const HV_TextObject* text, DID_TextBarRun* run,
+                        int drawState);
+// Draws the bars gathered and empties the run; the result of its last bar
+// as DID_DrawText gives it, 1 for an empty run.
+int DID_FlushTextBars(DID_Context* ctx, DID_TextBarRun* run);
 // One open polyline of world points per character that has an outline, in
 // a new array; the caller frees each geometry's points and the array.
 int DID_GetTextOutlines(DID_Context* ctx, const HV_TextObject* text, const UT_Transform* transform,

@@ -1,6 +1,7 @@
 // Text drawing: one line of text glyph by glyph through the kit's span
 // output (slot 10), its placeholder when it is too small to read, and the
 // glyph outlines of a text as world polylines.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -162,6 +163,98 @@ int DID_DrawTextPlaceholder(DID_Context* ctx, const HV_TextObject* text, int ext
   return DID_Forward(ctx, &DID_DeviceSlots::DrawPolygon, 1, p, count, 0, 0, 1, extra);
 }
 
+namespace {
+
+// The line a placeholder bar is drawn in: thin and solid, in the text's
+// colour, the text's device height as its width.
+OB_LineAttributes BarLine(OB_ColorEntry* colour, double deviceHeight) {
+  OB_LineAttributes line{};
+  line.lineType = 1;
+  line.lineWidth = float(deviceHeight);
+  line.color = colour;
+  line.transparency = 1;
+  return line;
+}
+
+// A text's placeholder bar as a hollow polygon under the pen of its line.
+int PenBar(DID_Context* ctx, const HV_TextObject* text, OB_LineAttributes* line, int rasterOp,
+           int extra) {
+  SetFill(ctx, line, 0, text->attributes.color, 1, rasterOp);
+  return DID_DrawTextPlaceholder(ctx, text, extra);
+}
+
+// The placeholder bar of a text too small to read, in the thin solid line
+// `line` of the text's colour: by the device in one call when it can,
+// else as a hollow polygon under a pen.
+int DrawBar(DID_Context* ctx, const HV_TextObject* text, OB_LineAttributes* line, int rasterOp,
+            int extra) {
+  // The device may draw the bar in one call, without making a pen for it.
+  if (ctx->slots.DrawTextBars != nullptr) {
+    DID_TextBar bar{line->color, line->lineWidth, 0, {}};
+    bar.count = PlaceholderPoints(text, bar.points);
+    if (ctx->slots.DrawTextBars(ctx, &bar, 1, rasterOp) == 1) return 1;
+  }
+  return PenBar(ctx, text, line, rasterOp, extra);
+}
+
+}  // namespace
+
+int DID_FlushTextBars(DID_Context* ctx, DID_TextBarRun* run) {
+  int result = 1;
+  const int count = run->count;
+  run->count = 0;
+  for (int from = 0; from < count;) {
+    // The device draws what it can from the first bar on, in one call;
+    // the bar it leaves takes the pen's way, and the rest go back to it.
+    int drawn = 0;
+    if (ctx->slots.DrawTextBars != nullptr)
+      drawn =
+          std::clamp(ctx->slots.DrawTextBars(ctx, run->bars + from, count - from, run->rasterOp), 0,
+                     count - from);
+    from += drawn;
+    if (drawn > 0) result = 1;
+    if (from < count) {
+      const DID_TextBar& bar = run->bars[from];
+      OB_LineAttributes line = BarLine(bar.colour, bar.width);
+      result = PenBar(ctx, run->texts[from], &line, run->rasterOp, 0);
+      ++from;
+    }
+  }
+  return result;
+}
+
+int DID_DrawOneLineText(DID_Context* ctx, const HV_TextObject* text, DID_TextBarRun* run,
+                        int drawState) {
+  if (ctx == nullptr || text == nullptr || run == nullptr || DID_Text().busy) return -1;
+  const uint16_t* s = text->content.text;
+  if (s == nullptr || *s == 0) return -1;
+  // Leading spaces, then one comparison for each character past the line
+  // feed, the usual ones: a text of lines is drawn line by line.
+  const uint16_t* c = s;
+  while (*c == ' ') ++c;
+  const bool blank = *c == 0;
+  while (*c > 10 || (*c != 0 && *c != 10)) ++c;
+  if (*c != 0) return -1;
+  // A bar with nothing to do before or after it (the butt-cap mode off,
+  // the text not boxed for display, without a background box or a matrix
+  // turning it) waits in the run.
+  const OB_TextAttributes* a = &text->attributes;
+  const double hd = DeviceHeight(ctx, a->height);
+  if (!(hd >= kReadablePixels) && a->transparency != 0 && !ctx->boxDisplay &&
+      DID_GetButtCapMode() != 1 && MatrixIsIdentity()) {
+    if (blank) return 1;
+    if (run->count == DID_TextBarRun::kMost) DID_FlushTextBars(ctx, run);
+    DID_TextBar& bar = run->bars[run->count];
+    bar.colour = a->color;
+    bar.width = float(hd);
+    bar.count = PlaceholderPoints(text, bar.points);
+    run->texts[run->count++] = text;
+    return 2;
+  }
+  DID_FlushTextBars(ctx, run);
+  return DID_DrawText(ctx, text, DID_TEXT_BOX_MET, run->rasterOp, drawState, 0) == 1 ? 1 : 0;
+}
+
 int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int rasterOp,
                  int /*drawState*/, int extra) {
   DID_TextBusy busy;
@@ -177,11 +270,7 @@ int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int ra
   const bool buttCaps = DID_GetButtCapMode() == 1;
   if (buttCaps) DID_Forward(ctx, &DID_DeviceSlots::SetButtCapMode, 1, 0);
 
-  OB_LineAttributes line{};
-  line.lineType = 1;
-  line.lineWidth = float(hd < kReadablePixels ? hd : 0);
-  line.color = a->color;
-  line.transparency = 1;
+  OB_LineAttributes line = BarLine(a->color, hd < kReadablePixels ? hd : 0);
   if (a->transparency == 0) {
     SetFill(ctx, &line, 2, a->auxColor, 0, rasterOp);
     const float g = float(0.15 * a->height);
@@ -212,18 +301,7 @@ int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int ra
     }
     DID_SetGlyphRowLine(nullptr, 0);
   } else {
-    // The device may draw the bar in one call, without making a pen for it.
-    int drawn = -1;
-    if (ctx->slots.DrawTextBar != nullptr) {
-      OB_Point p[5] = {};
-      const int count = PlaceholderPoints(text, p);
-      drawn = ctx->slots.DrawTextBar(ctx, &line, p, count, rasterOp);
-    }
-    if (drawn < 0) {
-      SetFill(ctx, &line, 0, a->color, 1, rasterOp);
-      drawn = DID_DrawTextPlaceholder(ctx, text, extra);
-    }
-    result = drawn;
+    result = DrawBar(ctx, text, &line, rasterOp, extra);
   }
   if (buttCaps) DID_Forward(ctx, &DID_DeviceSlots::SetButtCapMode, 1, 1);
   if (result == 1 && ctx->boxDisplay)

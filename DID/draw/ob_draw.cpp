@@ -13,6 +13,7 @@
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_draw_kind.h"
 #include "DID/draw/did_target.h"
+#include "DID/draw/did_text.h"
 #include "DID/draw/did_view.h"
 #include "DID/draw/ob_draw_internal.h"
 #include "geom/hitrgn.h"
@@ -94,6 +95,28 @@ int DrawMember(const OB_DrawArgs& args, void* member, OB_ColorEntry* selectColou
   return DrawGraphicObject(args, static_cast<OB_Object*>(member), selectColour, boxMet);
 }
 
+// A text whose box was just found meeting the clip, drawn without the
+// set-up the general way takes for every object: a plain one-line text
+// (not hidden, selected, grouped or haloed) under a draw with no hook,
+// filter or symbol, its bar gathered into `run` when it is too small to
+// read. As DID_DrawOneLineText answers: 2 gathered, 1 drawn, 0 failed, -1
+// when the text is to be drawn the general way. Drawing a text changes
+// neither the clip nor the sheet.
+int DrawPlainText(const OB_DrawArgs& args, OB_Object* object, DID_TextBarRun* run) {
+  constexpr uint32_t kDrawnOtherwise =
+      OB_OBJECT_HIDDEN | OB_OBJECT_SELECTED | OB_OBJECT_PARTLY_SELECTED;
+  if (object->kind != OB_KIND_TEXT || (object->state & kDrawnOtherwise) != 0 ||
+      args.hook != nullptr || args.filter != nullptr ||
+      (args.kindMask & OB_DrawKindBit(OB_KIND_TEXT)) == 0)
+    return -1;
+  const OB_DrawingState* state = OB_GetDrawingState();
+  const HV_TextObject& text = object->record.text;
+  if (state->inSymbol || state->textHalos == 1 || text.group != nullptr) return -1;
+  if (OB_Application* app = OB_GetApplication())
+    DID_SetLineStyleVariant(args.context, app->caterpillarLineStyles);
+  return DID_DrawOneLineText(args.context, &text, run, args.modeFlag);
+}
+
 // Walks a sheet's members through its box index: a boxed member whose box
 // misses the current clip is passed over as OB_DrawGraphicObject would pass
 // it (its result, 1, becomes `last`), every other member is drawn in list
@@ -159,6 +182,24 @@ bool MarkGridCandidates(const OB_BoxIndex* index, const DID_CullRects& clip, int
   return true;
 }
 
+// Asks for the memory of members drawn soon while entry i is drawn, as a
+// walk through a whole sheet reads each member's block, and a text's
+// characters, once: the block of the member `kAhead` entries on, and the
+// characters of the text half as far on, whose block was asked for
+// before.
+void PrefetchAhead(const OB_BoxIndexEntry* entries, int count, int i) {
+  constexpr int kAhead = 16;
+  if (i + kAhead < count) {
+    const char* block = static_cast<const char*>(entries[i + kAhead].member);
+    for (size_t at = 0; at < sizeof(OB_Object); at += 64) __builtin_prefetch(block + at);
+    __builtin_prefetch(block + sizeof(OB_Object) - 1);
+  }
+  if (i + kAhead / 2 < count && entries[i + kAhead / 2].boxed) {
+    const auto* object = static_cast<const OB_Object*>(entries[i + kAhead / 2].member);
+    if (object->kind == OB_KIND_TEXT) __builtin_prefetch(object->record.text.content.text);
+  }
+}
+
 int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
                  OB_ColorEntry* selectColour, OB_InterruptCounter& interrupt, int* last,
                  OB_ListLink** next) {
@@ -171,6 +212,27 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
   const OB_BoxIndexEntry* entries = index->entries;
   const int count = index->count;
   *next = nullptr;
+  // Bars of small texts wait in a run until another member is drawn or the
+  // walk ends; `pending` while the last result in *last is the run's last
+  // bar's, which the device gives when the run is drawn.
+  struct Bars {
+    DID_Context* ctx;
+    int* last;
+    bool pending = false;
+    DID_TextBarRun run;
+    void Draw() {
+      if (run.count == 0) return;
+      const int r = DID_FlushTextBars(ctx, &run);
+      if (pending) *last = r == 1 ? 0 : 1;
+      pending = false;
+    }
+    ~Bars() { Draw(); }
+  } bars{ctx, last};
+  // A member passed over.
+  auto passOver = [&] {
+    *last = 1;
+    bars.pending = false;
+  };
   DID_CullRects clip;
   DID_TakeCullRects(ctx, &clip);
   // Draws entry k and takes the clip again; false when the walk ends there
@@ -184,10 +246,23 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
     const OB_Window* w = args.window;
     const bool calls = args.hook != nullptr ||
                        (w != nullptr && w->interruptCallback != nullptr && interrupt.counter == 0);
+    // What the bars gathered show is on the device before a callback runs.
+    if (calls) bars.Draw();
     if (interrupt.Stop(args)) {
       result = 2;
       return false;
     }
+    if (e.boxed != 0 && !calls) {
+      const int drawn = DrawPlainText(args, static_cast<OB_Object*>(e.member), &bars.run);
+      if (drawn >= 0) {
+        // As DrawGraphicObject answers for a text drawn, or not.
+        *last = drawn == 0 ? 1 : 0;
+        bars.pending = drawn == 2;
+        return true;
+      }
+    }
+    bars.Draw();
+    bars.pending = false;
     *last = DrawMember(args, e.member, selectColour, true, e.boxed != 0 && !calls);
     DID_TakeCullRects(ctx, &clip);
     if (!OB_BoxIndexIsCurrent(index, sheet)) {
@@ -232,22 +307,23 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
     }
     // As in the walk through every entry: the result is the last member's
     // when it was drawn, else 1 for a member passed over.
-    if (i == count && drawnLast != count - 1) *last = 1;
+    if (i == count && drawnLast != count - 1) passOver();
   }
   for (; i < count; ++i) {
     if (i % OB_BOX_INDEX_BLOCK == 0) {
       const OB_BoxIndexBlock& block = index->blocks[i / OB_BOX_INDEX_BLOCK];
       if (block.always == 0 && !clip.Meets(block.box)) {
-        *last = 1;
+        passOver();
         i += OB_BOX_INDEX_BLOCK - 1;
         continue;
       }
     }
     const OB_BoxIndexEntry& e = entries[i];
     if (e.boxed && !clip.Meets(e.box)) {
-      *last = 1;
+      passOver();
       continue;
     }
+    PrefetchAhead(entries, count, i);
     if (!draw(i)) return result;
   }
   return 0;

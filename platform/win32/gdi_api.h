@@ -281,6 +281,11 @@ BOOL GdiPolyRowsIn(HDC dc, const int16_t* rows, int count, int dx, int dy, COLOR
 // Paints what Polyline paints with a thin solid pen of `colour` selected
 // (under the DC's mix mode and clip), without making or selecting the pen.
 BOOL GdiThinPolyline(HDC dc, const POINT* points, int count, COLORREF colour);
+// GdiThinPolyline for each of `polylines` polylines in turn, of counts[i]
+// points (from `points` on, one after the other) in colours[i]. FALSE,
+// painting nothing, when any of them is refused.
+BOOL GdiThinPolylines(HDC dc, const POINT* points, const int* counts, const COLORREF* colours,
+                      int polylines);
 // Gives `pen` the colour of `brush` when ExtCreatePen would make the same
 // pen of these arguments but for its colour, and it is no stock pen, is not
 // being deleted and is selected into one DC at most: what a new pen of the

@@ -164,6 +164,20 @@ BOOL GdiThinPolyline(HDC h, const POINT* points, int count, COLORREF colour) {
   return TRUE;
 }
 
+BOOL GdiThinPolylines(HDC h, const POINT* points, const int* counts, const COLORREF* colours,
+                      int polylines) {
+  DC* dc = gdi::GetDC(h);
+  if (dc == nullptr || counts == nullptr || colours == nullptr || polylines <= 0) return FALSE;
+  int64_t total = 0;
+  for (int i = 0; i < polylines; ++i) {
+    if (counts[i] < 2) return FALSE;
+    total += counts[i];
+  }
+  if (!PointsOk(points, total, 2)) return FALSE;
+  StrokeThinSolidRun(*dc, points, counts, colours, polylines);
+  return TRUE;
+}
+
 BOOL Polygon(HDC h, const POINT* points, int count) {
   DC* dc = gdi::GetDC(h);
   if (dc == nullptr || !PointsOk(points, count, 2)) return FALSE;

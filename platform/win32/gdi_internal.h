@@ -302,6 +302,11 @@ void StrokePolyline(DC& dc, std::span<const POINT> points);
 // Strokes an open polyline as a thin solid pen of `colour` selected into
 // the DC would, without the DC's pen.
 void StrokeThinSolid(DC& dc, COLORREF colour, std::span<const POINT> points);
+// StrokeThinSolid for each of `polylines` polylines in turn, of counts[i]
+// (at least two) points from `points` on, one after the other, in
+// colours[i].
+void StrokeThinSolidRun(DC& dc, const POINT* points, const int* counts, const COLORREF* colours,
+                        int polylines);
 // Draws open polylines one after the other with the DC's pen, as
 // StrokePolyline would each: `counts` splits `points` into them.
 void StrokePolylines(DC& dc, std::span<const POINT> points, std::span<const size_t> counts);

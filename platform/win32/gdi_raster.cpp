@@ -1468,16 +1468,82 @@ bool PaintFlatCopy(DC& dc, uint32_t pc, std::span<const POINT> points) {
   return true;
 }
 
+// PaintFlatCopy for the outline of an unturned box as placeholder bars
+// come: five points, the last the first, the sides along a row, a column,
+// a row and a column. Its pixels are the box's two rows and the columns
+// between them; a box of one pixel has sides of no length and paints
+// nothing. False, painting nothing, for any other polyline. `boxes` are
+// the rectangles of the DC's effective clip.
+bool PaintBoxCopy(DC& dc, uint32_t pc, std::span<const POINT> p,
+                  std::span<const pixman_box32_t> boxes) {
+  if (p.size() != 5 || p[4].x != p[0].x || p[4].y != p[0].y || p[0].y != p[1].y ||
+      p[1].x != p[2].x || p[2].y != p[3].y || p[3].x != p[0].x)
+    return false;
+  const int64_t vx = dc.viewport.x, vy = dc.viewport.y;
+  // Columns x0 and x1 - 1, rows y0 and y1.
+  const int64_t x0 = std::min(p[0].x, p[1].x) + vx, x1 = std::max(p[0].x, p[1].x) + vx + 1;
+  const int64_t y0 = std::min(p[0].y, p[2].y) + vy, y1 = std::max(p[0].y, p[2].y) + vy;
+  if (x1 - x0 == 1 && y0 == y1) return true;
+  Bitmap& surf = *dc.surface;
+  for (const pixman_box32_t& b : boxes) {
+    const int64_t lo = std::max<int64_t>(x0, b.x1), hi = std::min<int64_t>(x1, b.x2);
+    if (lo >= hi) continue;
+    auto row = [&](int64_t y) {
+      if (y < b.y1 || y >= b.y2) return;
+      uint32_t* d = surf.Row(static_cast<int>(y));
+      std::fill(d + lo, d + hi, pc);
+    };
+    row(y0);
+    if (y1 == y0) continue;
+    row(y1);
+    if (y1 - y0 == 1) continue;
+    // The columns between the rows.
+    const int64_t top = std::max<int64_t>(y0 + 1, b.y1), bottom = std::min<int64_t>(y1, b.y2);
+    for (const int64_t x : {x0, x1 - 1}) {
+      if (x >= b.x1 && x < b.x2)
+        for (int64_t y = top; y < bottom; ++y) surf.Row(static_cast<int>(y))[x] = pc;
+      if (x1 - 1 == x0) break;
+    }
+  }
+  return true;
+}
+
+std::span<const pixman_box32_t> ClipBoxes(DC& dc) {
+  int n = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
+  return {boxes, static_cast<size_t>(std::max(n, 0))};
+}
+
 }  // namespace
 
 void StrokeThinSolid(DC& dc, COLORREF colour, std::span<const POINT> points) {
   if (dc.surface == nullptr || points.size() < 2) return;
-  if (dc.rop2 == R2_COPYPEN && PaintFlatCopy(dc, DevColour(dc, colour), points)) return;
+  if (dc.rop2 == R2_COPYPEN) {
+    const uint32_t pc = DevColour(dc, colour);
+    if (PaintBoxCopy(dc, pc, points, ClipBoxes(dc)) || PaintFlatCopy(dc, pc, points)) return;
+  }
   static const Pen solid;  // thin, solid, no dashes
   PenPaints pp;
   pp.pen = SolidPaint(DevColour(dc, colour));
   const size_t count = points.size();
   StrokeThin(dc, solid, pp, points, std::span<const size_t>(&count, 1));
+}
+
+void StrokeThinSolidRun(DC& dc, const POINT* points, const int* counts, const COLORREF* colours,
+                        int polylines) {
+  if (dc.surface == nullptr) return;
+  // Under the copy mix the clip's rectangles are taken once for the run's
+  // boxes; any other polyline takes StrokeThinSolid's way.
+  const bool copy = dc.rop2 == R2_COPYPEN;
+  std::span<const pixman_box32_t> boxes;
+  if (copy) boxes = ClipBoxes(dc);
+  for (int i = 0; i < polylines; ++i) {
+    const std::span<const POINT> line(points, static_cast<size_t>(counts[i]));
+    points += counts[i];
+    if (copy && PaintBoxCopy(dc, DevColour(dc, colours[i]), line, boxes)) continue;
+    StrokeThinSolid(dc, colours[i], line);
+    if (copy) boxes = ClipBoxes(dc);
+  }
 }
 
 void StrokePolylines(DC& dc, std::span<const POINT> points, std::span<const size_t> counts) {

@@ -524,14 +524,21 @@ TEST(DidwKindSlots, PolygonSetAndMarkersFromTheirRecords) {
   EXPECT_EQ(d.ctx()->slots.DrawMarkers(d.ctx(), nullptr, 100, 0), 0);
 }
 
-TEST(DidwTextBars, ABarInOneCallPaintsWhatTheEdgeAndPolygonPaint) {
+// A bar for slot 63 from x, y pairs, in the line of the device's text.
+DID_TextBar Bar(const Device& d, const std::vector<float>& xy) {
+  DID_TextBar bar{d.line.color, d.line.lineWidth, int32_t(xy.size() / 2), {}};
+  for (size_t i = 0; i + 1 < xy.size() && i < 10; i += 2) bar.points[i / 2] = {xy[i], xy[i + 1], 0};
+  return bar;
+}
+
+TEST(DidwTextBars, BarsInOneCallPaintWhatTheEdgeAndPolygonPaint) {
   // Placeholder bars: a flat one, one a row high, one on its row's edge
   // between pixels, a turned text's diagonal, one partly off the window,
   // one drawn right to left, a column, a column taller than the rows the
   // device paints a bar as; under copy and xor mixes and under an override
-  // colour. Each is drawn
-  // on a window of noise in one call and through the fill set-up and the
-  // polygon, and the pixels must agree.
+  // colour. Each is drawn on a window of noise in one call and through the
+  // fill set-up and the polygon, and the pixels must agree; so must all of
+  // them in one call, in colours of their own, and one by one.
   const std::vector<std::vector<float>> bars = {
       {10, 20.2f, 70, 20.2f, 70, 20.4f, 10, 20.4f, 10, 20.2f},
       {5, 40, 100, 40, 100, 41, 5, 41, 5, 40},
@@ -542,8 +549,9 @@ TEST(DidwTextBars, ABarInOneCallPaintsWhatTheEdgeAndPolygonPaint) {
       {30, 50, 30.2f, 50, 30.2f, 55, 30, 55, 30, 50},
       {110, 5, 110.3f, 5, 110.3f, 45, 110, 45, 110, 5},
   };
+  const uint32_t rgbs[] = {0x1080F0, 0x20F010, 0x1080F0, 0xF02010};
   for (int rop : {3, 6})
-    for (bool override : {false, true})
+    for (bool override : {false, true}) {
       for (size_t b = 0; b < bars.size(); ++b) {
         SCOPED_TRACE(testing::Message()
                      << "bar " << b << " rop " << rop << " override " << override);
@@ -556,9 +564,8 @@ TEST(DidwTextBars, ABarInOneCallPaintsWhatTheEdgeAndPolygonPaint) {
           TextLineOverNoise(d, 0x1080F0, override);
           d.line.lineWidth = 0.4f;
           if (way == 0) {
-            ASSERT_EQ(d.ctx()->slots.DrawTextBar(d.ctx(), &d.line, points.data(),
-                                                 int(points.size()), rop),
-                      1);
+            const DID_TextBar bar = Bar(d, bars[b]);
+            ASSERT_EQ(d.ctx()->slots.DrawTextBars(d.ctx(), &bar, 1, rop), 1);
           } else {
             ASSERT_EQ(SetTextEdge(d, rop), 1);
             ASSERT_EQ(
@@ -569,22 +576,47 @@ TEST(DidwTextBars, ABarInOneCallPaintsWhatTheEdgeAndPolygonPaint) {
         }
         EXPECT_EQ(drawn[0], drawn[1]);
       }
-  // A pen two pixels wide or more, a dashed line or a colour that does not
-  // resolve is left to the fill set-up and the polygon.
+      SCOPED_TRACE(testing::Message() << "all, rop " << rop << " override " << override);
+      std::vector<uint32_t> drawn[2];
+      for (int way = 0; way < 2; ++way) {
+        Device d;
+        TextLineOverNoise(d, 0, override);
+        std::vector<OB_ColorEntry> colours;
+        for (uint32_t rgb : rgbs) colours.push_back(Colour(rgb));
+        std::vector<DID_TextBar> run;
+        for (size_t b = 0; b < bars.size(); ++b) {
+          d.line.lineWidth = b % 3 == 0 ? 0.4f : 1.2f;
+          d.line.color = &colours[b % colours.size()];
+          run.push_back(Bar(d, bars[b]));
+        }
+        if (way == 0) {
+          ASSERT_EQ(d.ctx()->slots.DrawTextBars(d.ctx(), run.data(), int(run.size()), rop),
+                    int(run.size()));
+        } else {
+          for (const DID_TextBar& bar : run)
+            ASSERT_EQ(d.ctx()->slots.DrawTextBars(d.ctx(), &bar, 1, rop), 1);
+        }
+        drawn[way] = Pixels(d);
+      }
+      EXPECT_EQ(drawn[0], drawn[1]);
+    }
+  // A pen two pixels wide or more, or a colour that does not resolve, is
+  // left to the fill set-up and the polygon: the bars before it are drawn,
+  // and none from it on.
   Device d;
-  const OB_Point two[2] = {{10, 10, 0}, {50, 10, 0}};
-  d.lineColour = Colour(0x1080F0);
-  d.line = OB_LineAttributes{};
-  d.line.lineType = 1;
-  d.line.lineWidth = 2.5f;
-  d.line.color = &d.lineColour;
-  EXPECT_EQ(d.ctx()->slots.DrawTextBar(d.ctx(), &d.line, two, 2, 3), -1);
+  TextLineOverNoise(d, 0x1080F0, false);
+  d.Clear();
   d.line.lineWidth = 0.5f;
-  d.line.lineType = 2;
-  EXPECT_EQ(d.ctx()->slots.DrawTextBar(d.ctx(), &d.line, two, 2, 3), -1);
-  d.line.lineType = 1;
-  d.line.color = nullptr;
-  EXPECT_EQ(d.ctx()->slots.DrawTextBar(d.ctx(), &d.line, two, 2, 3), -1);
+  const DID_TextBar flat = Bar(d, {10, 10, 50, 10});
+  std::vector<DID_TextBar> run = {flat, flat, flat};
+  run[1].width = 2.5f;
+  EXPECT_EQ(d.ctx()->slots.DrawTextBars(d.ctx(), run.data(), 3, 3), 1);
+  EXPECT_EQ(d.Count(0x1080F0), 40);
+  d.Clear();
+  run[1].width = 0.5f;
+  run[1].colour = nullptr;
+  EXPECT_EQ(d.ctx()->slots.DrawTextBars(d.ctx(), run.data() + 1, 2, 3), 0);
+  EXPECT_EQ(d.ctx()->slots.DrawTextBars(d.ctx(), run.data(), 0, 3), 0);
   EXPECT_EQ(d.Count(kWhite), 120 * 80);
 }
 

@@ -8,11 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/ob_app.h"
 #include "model/ob_color.h"
 #include "model/ob_create.h"
 #include "model/ob_drawstate.h"
+#include "model/ob_group.h"
 #include "model/ob_object.h"
+#include "model/ob_select.h"
 #include "model/ob_symbol.h"
+#include "model/ob_window.h"
 #include "tests/DID/draw/ob_draw_fixture.h"
 
 namespace {
@@ -140,6 +144,93 @@ TEST_F(CompositeTest, TextHaloBoxIsItsWidthLargerThanTheTextOnEverySide) {
   EXPECT_EQ(At(midX, e[3] + 9), kBlack);
   EXPECT_EQ(At(midX, e[1] - 4), kWhite);
   EXPECT_EQ(At(midX, e[1] - 9), kBlack);
+}
+
+void NoHook() {}
+
+TEST_F(CompositeTest, SmallTextsDrawnByTheWalkEqualTheGeneralWay) {
+  // Texts too small to read and readable ones, which the walk over a sheet
+  // draws in a way of their own (the small ones as bars gathered into
+  // runs): plain, with a line feed,
+  // blank or led by spaces, on a background box, turned, hidden, selected,
+  // partly selected, grouped with a colour, in many colours. Each view and
+  // setting (halos, butt caps, box display, an interrupt callback, the
+  // selection shown in colour) draws the same pixels as the general way,
+  // which a draw hook forces on every object. At the larger scale the bars
+  // are too wide for the device's own way and take the pen's.
+  Box(sheet, 0, 0, 200, 100, black);
+  OB_ColorEntry* green = nullptr;
+  ASSERT_TRUE(OB_ColorTableFind(sheet->colorTable, "green", &green));
+  OB_GroupProperties props{};
+  props.name = const_cast<char*>("g");
+  props.visibility = 1;
+  props.color = const_cast<char*>("yellow");
+  OB_Group* group = nullptr;
+  ASSERT_EQ(OB_AddGroup(sheet, &props, &group), 0);
+  const char* strings[] = {"AB C", "AB\nCD", "   ", " X", "ITEM 7 bolt"};
+  uint32_t seed = 99;
+  auto next = [&](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return int((seed >> 8) % uint32_t(n));
+  };
+  OB_Point previous{0, 0, 0};
+  for (int i = 0; i < 400; ++i) {
+    std::vector<uint16_t> chars;
+    for (const char* c = strings[next(5)]; *c; ++c) chars.push_back(uint16_t(*c));
+    chars.push_back(0);
+    HV_TextObject t{};
+    t.content.text = chars.data();
+    t.content.location = {float(next(200)), float(next(100)), 0};
+    t.attributes = sheet->defaultText;
+    t.attributes.fontName = nullptr;
+    t.attributes.height = 0.6f + 0.3f * float(next(6));
+    // Readable ones over the one before, so that the order tells.
+    if (next(8) == 0) {
+      t.content.location = previous;
+      t.attributes.height = 8.0f;
+    }
+    previous = t.content.location;
+    t.attributes.color = next(2) ? red : green;
+    if (next(10) == 0) {
+      t.attributes.transparency = 0;
+      t.attributes.auxColor = black;
+    }
+    if (next(10) == 0) {
+      t.attributes.baseVector[0] = 0.6f;
+      t.attributes.baseVector[1] = 0.8f;
+      t.attributes.upVector[0] = -0.8f;
+      t.attributes.upVector[1] = 0.6f;
+    }
+    OB_Object* text = nullptr;
+    ASSERT_EQ(OB_NewText(sheet, &t, &text), 0);
+    const int how = next(20);
+    if (how == 0) text->state |= OB_OBJECT_HIDDEN;
+    if (how == 1) text->state |= OB_OBJECT_SELECTED;
+    if (how == 2) text->state |= OB_OBJECT_PARTLY_SELECTED;
+    if (how == 3) ASSERT_EQ(OB_SetObjectGroup(text, group), 0);
+  }
+  auto interrupt = [](void*) { return 0; };
+  for (float scale : {1.0f, 2.0f})
+    for (int setting = 0; setting < 6; ++setting) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << " setting " << setting);
+      win.View(200 / scale, 100, 50);
+      OB_SetTextHalos(setting == 1);
+      DID_SetButtCapMode(win.ctx(), setting == 2);
+      win.ctx()->boxDisplay = setting == 3;
+      OB_SetWindowInterruptCallback(win.window(), setting == 4 ? +interrupt : nullptr, nullptr, 3);
+      OB_SetApplicationMode(setting == 5 ? OB_SELECT_HIGHLIGHT_COLOR : 0);
+      win.Draw();
+      const std::vector<uint32_t> walked = win.Pixels();
+      win.Clear();
+      OB_DrawObject(win.ctx(), win.window(), 0, 0, 1, NoHook, 0);
+      EXPECT_EQ(walked, win.Pixels());
+      EXPECT_GT(win.Count(kRed), 200);
+    }
+  OB_SetTextHalos(0);
+  DID_SetButtCapMode(win.ctx(), 0);
+  win.ctx()->boxDisplay = 0;
+  OB_SetWindowInterruptCallback(win.window(), nullptr, nullptr, 0);
+  OB_SetApplicationMode(0);
 }
 
 TEST_F(CompositeTest, SymbolInstancesDrawAtTheirPlacement) {

@@ -802,6 +802,57 @@ TEST(GdiDraw, ThinPolylineWithoutAPenPaintsWhatAThinPenPaints) {
   EXPECT_FALSE(GdiThinPolyline(c.dc(), lines[0].data(), 1, 0));
 }
 
+TEST(GdiDraw, ThinBoxOutlinesWithoutAPenPaintWhatAThinPenPaints) {
+  // Outlines of unturned boxes as placeholder bars come (five points, the
+  // last the first), 3,000 of them at random: a pixel, flat, a column, a
+  // row or two high, wide, corners given in either order, partly or wholly
+  // off the canvas; under the copy mix, a clip of two boxes and a moved
+  // origin. Drawn without a pen they paint what a thin pen paints.
+  uint32_t seed = 12345;
+  auto next = [&](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return int((seed >> 8) % uint32_t(n));
+  };
+  for (int i = 0; i < 3000; ++i) {
+    const int x0 = next(60) - 10, y0 = next(60) - 10;
+    const int w = next(4) == 0 ? 0 : next(40), h = next(3) == 0 ? 0 : next(4);
+    const int x1 = next(2) ? x0 + w : x0 - w, y1 = next(2) ? y0 + h : y0 - h;
+    const POINT box[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+    const bool clipped = next(2) != 0;
+    const POINT origin = next(2) ? POINT{0, 0} : POINT{3, -2};
+    Canvas direct(40, 40), penned(40, 40);
+    for (Canvas* k : {&direct, &penned}) {
+      k->Noise(7);
+      SetViewportOrgEx(k->dc(), origin.x, origin.y, nullptr);
+      if (clipped) ClipToTwoBoxes(k->dc());
+    }
+    const COLORREF colour = RGB(next(256), next(256), next(256));
+    EXPECT_TRUE(GdiThinPolyline(direct.dc(), box, 5, colour));
+    const LOGBRUSH brush{BS_SOLID, colour, 0};
+    Use thin(penned.dc(),
+             G(ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_BEVEL, 0, &brush, 0, nullptr)));
+    Polyline(penned.dc(), box, 5);
+    ASSERT_EQ(direct.Pixels(), penned.Pixels())
+        << "box " << x0 << "," << y0 << " " << x1 << "," << y1 << (clipped ? " clipped" : "");
+  }
+  // Several in one call paint what they paint one by one; a call holding
+  // one polyline of fewer than two points paints nothing.
+  const POINT boxes[] = {{2, 3},  {30, 3}, {30, 4}, {2, 4}, {2, 3}, {5, 1},
+                         {5, 30}, {1, 1},  {9, 1},  {9, 2}, {1, 2}, {1, 1}};
+  const int counts[] = {5, 2, 5};
+  const COLORREF colours[] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200)};
+  Canvas together(40, 40), apart(40, 40);
+  together.Noise(3);
+  apart.Noise(3);
+  EXPECT_TRUE(GdiThinPolylines(together.dc(), boxes, counts, colours, 3));
+  for (int i = 0, at = 0; i < 3; at += counts[i++])
+    EXPECT_TRUE(GdiThinPolyline(apart.dc(), boxes + at, counts[i], colours[i]));
+  EXPECT_EQ(together.Pixels(), apart.Pixels());
+  const int refused[] = {5, 1};
+  EXPECT_FALSE(GdiThinPolylines(together.dc(), boxes, refused, colours, 2));
+  EXPECT_EQ(together.Pixels(), apart.Pixels());
+}
+
 TEST(GdiDraw, ARecolouredPenDrawsWhatANewPenOfItsColourDraws) {
   // Thin, wide, dashed and capped pens: recoloured while selected, they
   // paint what a pen made anew in the colour paints.
