@@ -204,6 +204,8 @@ int DIDW_DrawTextBar(DID_Context* ctx, const OB_LineAttributes* line, const OB_P
                      int count, int rasterOp);
 int DIDW_DrawTextRows(DID_Context* ctx, const OB_LineAttributes* line, int rasterOp, int count,
                       const int16_t* rows, int16_t x, int16_t y);
+int DIDW_DrawTextGlyphs(DID_Context* ctx, const OB_LineAttributes* line, int rasterOp,
+                        const DID_GlyphRows* glyphs, int count);
 int DIDW_DrawGlyphPolygon(DID_Context* ctx, const UT_IPoint* points, int count);
 // Slots 3 and 4 on points the curve routines made (device pixels): outline
 // only when `strokeOnly`, else filled and outlined as the flags say.

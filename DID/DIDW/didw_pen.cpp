@@ -1,6 +1,7 @@
 // Pens, brushes, colours and mix modes of the Windows device.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "DID/DIDW/didw_internal.h"
 #include "DID/DIDW/didw_palette.h"
@@ -352,6 +353,19 @@ DIDW_Device* TextPen(DID_Context* ctx, const OB_LineAttributes* line, COLORREF* 
   return device;
 }
 
+// The device and colour of rows of `line` that follow the question about it
+// (slot 64 with no rows) with the line and the DC unchanged: those found
+// then. Null otherwise.
+DIDW_Device* AskedTextPen(DID_Context* ctx, const OB_LineAttributes* line, COLORREF* colour) {
+  DIDW_Device* device = static_cast<DIDW_Device*>(ctx != nullptr ? ctx->deviceState : nullptr);
+  if (device == nullptr || line == nullptr || line != device->rowsLine ||
+      line->color != device->rowsLineColour || device->drawDC != device->rowsDC)
+    return nullptr;
+  *colour = device->rowsColour;
+  device->current = *colour;
+  return device;
+}
+
 // What setting a hollow fill with the line's visible edge leaves in the
 // device's own state.
 void TakeEdge(DIDW_Device* device, int rasterOp) {
@@ -399,15 +413,9 @@ int DIDW_DrawTextRows(DID_Context* ctx, const OB_LineAttributes* line, int raste
                       const int16_t* rows, int16_t x, int16_t y) {
   // The rows' pixels are those GdiPolyRows paints under a thin solid pen of
   // the line's colour; the DC keeps its pen and brush.
-  // Rows that follow the question about their line, with the line and the
-  // DC unchanged, take the colour found then.
-  DIDW_Device* device = static_cast<DIDW_Device*>(ctx != nullptr ? ctx->deviceState : nullptr);
   COLORREF colour = 0;
-  if (count > 0 && device != nullptr && line != nullptr && line == device->rowsLine &&
-      line->color == device->rowsLineColour && device->drawDC == device->rowsDC) {
-    colour = device->rowsColour;
-    device->current = colour;
-  } else {
+  DIDW_Device* device = count > 0 ? AskedTextPen(ctx, line, &colour) : nullptr;
+  if (device == nullptr) {
     device = TextPen(ctx, line, &colour);
     if (count <= 0) {
       DIDW_Device* d = DIDW_GetDevice(ctx);
@@ -424,6 +432,28 @@ int DIDW_DrawTextRows(DID_Context* ctx, const OB_LineAttributes* line, int raste
   if (rows == nullptr) return 0;
   TakeEdge(device, rasterOp);
   return GdiPolyRowsIn(device->drawDC, rows, count, x, y, colour) ? 1 : 0;
+}
+
+int DIDW_DrawTextGlyphs(DID_Context* ctx, const OB_LineAttributes* line, int rasterOp,
+                        const DID_GlyphRows* glyphs, int count) {
+  // The glyphs' pixels are those of their runs as rows of slot 64.
+  if (glyphs == nullptr || count <= 0) return 0;
+  COLORREF colour = 0;
+  DIDW_Device* device = AskedTextPen(ctx, line, &colour);
+  if (device == nullptr) device = TextPen(ctx, line, &colour);
+  if (device == nullptr) return 0;
+  TakeEdge(device, rasterOp);
+  GdiGlyphRows out[256];
+  for (int done = 0; done < count;) {
+    const int n = std::min(count - done, int(std::size(out)));
+    for (int i = 0; i < n; ++i) {
+      const DID_GlyphRows& g = glyphs[done + i];
+      out[i] = GdiGlyphRows{g.runs, g.count, g.x, g.y, g.width, g.height};
+    }
+    if (!GdiPolyGlyphRowsIn(device->drawDC, out, n, colour)) return 0;
+    done += n;
+  }
+  return 1;
 }
 
 int DIDW_SetLinePen(DID_Context* ctx, const OB_ColorEntry* colour, int) {

@@ -57,7 +57,7 @@ enum DID_TargetKind : int {
 };
 
 enum : int {
-  DID_SLOT_COUNT = 64,
+  DID_SLOT_COUNT = 65,
   DID_MAX_CLIP_RECTS = 10,
   DID_PATTERN_TABLE_SIZE = 50,
 };
@@ -78,6 +78,16 @@ struct DID_Rect {
 // failure. An empty slot means there is nothing to do; only slots 26, 41, 44
 // and 61 must be filled, and DID_SetDeviceSlots refuses a device without them.
 // Real coordinates are world units unless a slot says device.
+// One glyph of a text for slot 65: `count` runs of three ints {row, first
+// column, column after the last}, counted from device pixel (x, y) and lying
+// within `width` columns and `height` rows from it.
+struct DID_GlyphRows {
+  const int* runs;
+  int count;
+  int x, y;
+  int width, height;
+};
+
 struct DID_DeviceSlots {
   // 1: makes an off-screen buffer over the device rectangle (x1, y1)-(x2, y2)
   // (whole numbers held as reals) filled according to `kind`.
@@ -252,6 +262,11 @@ struct DID_DeviceSlots {
   // it does, -1 when it leaves them to the set-up and slot 10.
   int (*DrawTextRows)(DID_Context* ctx, const OB_LineAttributes* line, int rasterOp, int count,
                       const int16_t* rows, int16_t x, int16_t y);
+  // 65: a text's glyphs, each glyph's runs at its own place, as slot 64
+  // draws rows for the line that it answered 1 for: 1 when drawn, 0 when
+  // not.
+  int (*DrawTextGlyphs)(DID_Context* ctx, const OB_LineAttributes* line, int rasterOp,
+                        const DID_GlyphRows* glyphs, int count);
 };
 
 static_assert(sizeof(DID_DeviceSlots) == DID_SLOT_COUNT * sizeof(void (*)()),

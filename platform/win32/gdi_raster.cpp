@@ -1555,6 +1555,46 @@ void StrokeRowsSolid(DC& dc, COLORREF colour, const int16_t* rows, int count, in
   PaintRows(dc, DevColour(dc, colour), rows, count, dx, dy);
 }
 
+void StrokeGlyphRowsSolid(DC& dc, COLORREF colour, const GdiGlyphRows* glyphs, int count) {
+  if (dc.surface == nullptr || count <= 0) return;
+  const uint32_t pc = DevColour(dc, colour);
+  Bitmap& surf = *dc.surface;
+  // Everything the loops read is held apart from the pixels they write.
+  uint32_t* const top = surf.Row(0);
+  const size_t stride = surf.stride;
+  int n = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
+  const int64_t vx = dc.viewport.x, vy = dc.viewport.y;
+  for (int bi = 0; bi < n; ++bi) {
+    const int64_t x1 = boxes[bi].x1, y1 = boxes[bi].y1, x2 = boxes[bi].x2, y2 = boxes[bi].y2;
+    WithRop(dc.rop2, [&](auto rop) {
+      constexpr int R = decltype(rop)::value;
+      for (const GdiGlyphRows* g = glyphs; g != glyphs + count; ++g) {
+        const int* r = g->runs;
+        const int runs = g->count;
+        const int64_t gx = g->x + vx, gy = g->y + vy;
+        // A glyph beside the box costs no look at its runs.
+        if (runs <= 0 || r == nullptr || gy >= y2 || gy + g->height <= y1 || gx >= x2 ||
+            gx + g->width <= x1)
+          continue;
+        for (const int* end = r + 3 * int64_t{runs}; r != end; r += 3) {
+          const int64_t y = gy + r[0];
+          if (y < y1 || y >= y2) continue;
+          const int64_t lo = std::max(gx + r[1], x1);
+          const int64_t hi = std::min(gx + r[2], x2);
+          if (lo >= hi) continue;
+          uint32_t* d = top + static_cast<size_t>(y) * stride;
+          if constexpr (R == R2_COPYPEN) {
+            for (int64_t x = lo; x < hi; ++x) d[x] = pc;
+          } else {
+            for (int64_t x = lo; x < hi; ++x) d[x] = Rop2T<R>(pc, d[x]);
+          }
+        }
+      }
+    });
+  }
+}
+
 void FillRegionWith(DC& dc, const pixman_region32_t* region, const Brush* brush, int rop2) {
   if (dc.surface == nullptr) return;
   Paint p = BrushPaint(dc, brush);
