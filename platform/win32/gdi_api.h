@@ -279,8 +279,9 @@ BOOL GdiPolyRows(HDC dc, const int16_t* rows, int count, int dx, int dy);
 // making or selecting the pen.
 BOOL GdiPolyRowsIn(HDC dc, const int16_t* rows, int count, int dx, int dy, COLORREF colour);
 // One glyph for GdiPolyGlyphRowsIn: `count` runs of three ints {row, first
-// column, column after the last}, counted from pixel (x, y) and lying within
-// `width` columns and `height` rows of it.
+// column, column after the last}, counted from pixel (x, y). The runs must
+// lie within `width` columns and `height` rows of it: a glyph within the
+// clip is painted without cutting its runs.
 struct GdiGlyphRows {
   const int* runs;
   int count;
