@@ -94,7 +94,8 @@ int EdgePixels(DID_Context* ctx, const OB_LineAttributes* line, bool highlight) 
   double width = 0.0;
   if (ctx->thinLine == 0) {
     width = line->lineWidth;
-    if (line->widthMode == 0) {
+    // A width of 0 is no pixels in any view.
+    if (line->widthMode == 0 && line->lineWidth != 0) {
       float length = line->lineWidth;
       DID_WorldToDeviceLength(ctx, &length);
       width = length;

@@ -709,11 +709,12 @@ Strike* CurrentStrike(bool empty) {
   if (!cache) return nullptr;
   const TDIS_Specs& sp = kit.specs;
   Strike** strikes = cache->strikes;
+  auto drawnHere = [&](const Strike* s) {
+    return s->used && s->xx == sp.xx && s->xy == sp.xy && s->yx == sp.yx && s->yy == sp.yy;
+  };
+  // Texts in a row mostly take the strike the one before took.
   int i = 0;
-  while (i < kMaxStrikes &&
-         !(strikes[i]->used && strikes[i]->xx == sp.xx && strikes[i]->xy == sp.xy &&
-           strikes[i]->yx == sp.yx && strikes[i]->yy == sp.yy))
-    ++i;
+  while (i < kMaxStrikes && !drawnHere(strikes[i])) ++i;
   if (i == kMaxStrikes) {
     // The least recently taken one is taken for these specs.
     i = kMaxStrikes - 1;
@@ -722,7 +723,7 @@ Strike* CurrentStrike(bool empty) {
     taken->used = true;
     taken->xx = sp.xx, taken->xy = sp.xy, taken->yx = sp.yx, taken->yy = sp.yy;
   }
-  std::rotate(strikes, strikes + i, strikes + i + 1);
+  if (i > 0) std::rotate(strikes, strikes + i, strikes + i + 1);
   Strike* strike = strikes[0];
   if (empty && strike->bytes > kMaxStrikeBytes) strike->Empty();
   return strike;

@@ -722,8 +722,9 @@ TEST(GdiDraw, RowsPaintWhatPolyDrawPaintsForTheirMovesAndLines) {
 TEST(GdiDraw, GlyphRowsPaintWhatTheirRowsPaint) {
   // Glyphs of runs {row, first column, column after the last}: of one
   // pixel, of many, overlapping one another, partly or wholly off the
-  // canvas, across the two boxes of a clip, and glyphs without runs.
-  const int a[] = {0, 0, 1, 1, 2, 9, 2, 0, 3, 3, 1, 2};
+  // canvas, across the two boxes of a clip, of no columns, and glyphs
+  // without runs.
+  const int a[] = {0, 0, 1, 1, 2, 9, 2, 0, 3, 2, 4, 4, 3, 1, 2};
   const int b[] = {0, 0, 30, 4, 5, 6, 7, 0, 12};
   const int c[] = {0, 0, 4, 1, 1, 3};
   const GdiGlyphRows glyphs[] = {
