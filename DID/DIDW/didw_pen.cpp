@@ -343,8 +343,9 @@ namespace {
 // The device and the colour a text's thin solid line paints in without a
 // pen: a solid line of the thin pen on a raster display DC, in a colour
 // that resolves (then the current colour). Null when the line is left to
-// the pen's way.
-DIDW_Device* TextPen(DID_Context* ctx, const OB_LineAttributes* line, COLORREF* colour) {
+// the pen's way. In line, as it is asked before every text a view draws.
+[[gnu::always_inline]] inline DIDW_Device* TextPen(DID_Context* ctx, const OB_LineAttributes* line,
+                                                   COLORREF* colour) {
   DIDW_Device* device = DIDW_GetDevice(ctx);
   if (device == nullptr || device->drawDC == nullptr || line == nullptr || line->lineType != 1)
     return nullptr;
