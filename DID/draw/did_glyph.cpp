@@ -1,7 +1,10 @@
-// Glyph output of the outline-font kit. Spans are collected per character
-// and drawn through slot 10 at the character's device origin; outlines are
-// collected as device points and filled through slot 52. The pen of a text
-// starts at its origin and moves by each character's escapement.
+// Glyph output of the outline-font kit. A text whose characters the kit
+// keeps drawn goes to a device that takes glyphs (slot 65) in one request of
+// each glyph's own runs at its place; otherwise spans are collected per
+// character and drawn through slot 64 or 10 at the character's device
+// origin. Outlines are collected as device points and filled through slot
+// 52. The pen of a text starts at its origin and moves by each character's
+// escapement.
 #include "DID/draw/did_glyph.h"
 
 #include <algorithm>

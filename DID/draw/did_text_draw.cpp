@@ -1,6 +1,6 @@
-// Text drawing: one line of text glyph by glyph through the kit's span
-// output (slot 10), its placeholder when it is too small to read, and the
-// glyph outlines of a text as world polylines.
+// Text drawing: one line of text glyph by glyph from the kit's kept glyphs
+// or through its span output, its placeholder when it is too small to read,
+// and the glyph outlines of a text as world polylines.
 #include <cmath>
 #include <cstdlib>
 #include <vector>
