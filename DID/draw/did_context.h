@@ -73,11 +73,6 @@ struct DID_Rect {
   float x1, y1, x2, y2;
 };
 
-// The 62 device slots, in slot order (slot n is the n-th member). Every slot
-// but 8 and 9 takes the context first; results are 1 for success, 0 for
-// failure. An empty slot means there is nothing to do; only slots 26, 41, 44
-// and 61 must be filled, and DID_SetDeviceSlots refuses a device without them.
-// Real coordinates are world units unless a slot says device.
 // One glyph of a text for slot 65: `count` runs of three ints {row, first
 // column, column after the last}, counted from device pixel (x, y) and lying
 // within `width` columns and `height` rows from it.
@@ -88,6 +83,11 @@ struct DID_GlyphRows {
   int width, height;
 };
 
+// The 62 device slots, in slot order (slot n is the n-th member). Every slot
+// but 8 and 9 takes the context first; results are 1 for success, 0 for
+// failure. An empty slot means there is nothing to do; only slots 26, 41, 44
+// and 61 must be filled, and DID_SetDeviceSlots refuses a device without them.
+// Real coordinates are world units unless a slot says device.
 struct DID_DeviceSlots {
   // 1: makes an off-screen buffer over the device rectangle (x1, y1)-(x2, y2)
   // (whole numbers held as reals) filled according to `kind`.
