@@ -203,6 +203,8 @@ int DIDW_DrawSpans(DID_Context* ctx, int count, const int16_t* spans, int16_t dx
 int DIDW_DrawTextBars(DID_Context* ctx, const DID_TextBar* bars, int count, int rasterOp);
 int DIDW_DrawTextRows(DID_Context* ctx, const OB_LineAttributes* line, int rasterOp, int count,
                       const int16_t* rows, int16_t x, int16_t y);
+int DIDW_DrawTextGlyphs(DID_Context* ctx, const OB_LineAttributes* line, int rasterOp,
+                        const DID_GlyphRows* glyphs, int count);
 int DIDW_DrawGlyphPolygon(DID_Context* ctx, const UT_IPoint* points, int count);
 // Slots 3 and 4 on points the curve routines made (device pixels): outline
 // only when `strokeOnly`, else filled and outlined as the flags say.

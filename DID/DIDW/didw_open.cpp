@@ -82,6 +82,7 @@ DID_DeviceSlots Slots() {
   s.ScrollPicture = DIDW_ScrollPicture;
   s.DrawTextBars = DIDW_DrawTextBars;
   s.DrawTextRows = DIDW_DrawTextRows;
+  s.DrawTextGlyphs = DIDW_DrawTextGlyphs;
   return s;
 }
 

@@ -1,6 +1,7 @@
 // Pens, brushes, colours and mix modes of the Windows device.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "DID/DIDW/didw_internal.h"
 #include "DID/DIDW/didw_palette.h"
@@ -93,7 +94,8 @@ int EdgePixels(DID_Context* ctx, const OB_LineAttributes* line, bool highlight) 
   double width = 0.0;
   if (ctx->thinLine == 0) {
     width = line->lineWidth;
-    if (line->widthMode == 0) {
+    // A width of 0 is no pixels in any view.
+    if (line->widthMode == 0 && line->lineWidth != 0) {
       float length = line->lineWidth;
       DID_WorldToDeviceLength(ctx, &length);
       width = length;
@@ -341,14 +343,28 @@ namespace {
 // The device and the colour a text's thin solid line paints in without a
 // pen: a solid line of the thin pen on a raster display DC, in a colour
 // that resolves (then the current colour). Null when the line is left to
-// the pen's way.
-DIDW_Device* TextPen(DID_Context* ctx, const OB_LineAttributes* line, COLORREF* colour) {
+// the pen's way. In line, as it is asked before every text a view draws.
+[[gnu::always_inline]] inline DIDW_Device* TextPen(DID_Context* ctx, const OB_LineAttributes* line,
+                                                   COLORREF* colour) {
   DIDW_Device* device = DIDW_GetDevice(ctx);
   if (device == nullptr || device->drawDC == nullptr || line == nullptr || line->lineType != 1)
     return nullptr;
   if (GetDeviceCaps(device->drawDC, TECHNOLOGY) != DT_RASDISPLAY ||
       EdgePixels(ctx, line, false) != 0 || !Resolve(ctx, line->color, true, colour))
     return nullptr;
+  return device;
+}
+
+// The device and colour of rows of `line` that follow the question about it
+// (slot 64 with no rows) with the line and the DC unchanged: those found
+// then. Null otherwise.
+DIDW_Device* AskedTextPen(DID_Context* ctx, const OB_LineAttributes* line, COLORREF* colour) {
+  DIDW_Device* device = static_cast<DIDW_Device*>(ctx != nullptr ? ctx->deviceState : nullptr);
+  if (device == nullptr || line == nullptr || line != device->rowsLine ||
+      line->color != device->rowsLineColour || device->drawDC != device->rowsDC)
+    return nullptr;
+  *colour = device->rowsColour;
+  device->current = *colour;
   return device;
 }
 
@@ -442,15 +458,9 @@ int DIDW_DrawTextRows(DID_Context* ctx, const OB_LineAttributes* line, int raste
                       const int16_t* rows, int16_t x, int16_t y) {
   // The rows' pixels are those GdiPolyRows paints under a thin solid pen of
   // the line's colour; the DC keeps its pen and brush.
-  // Rows that follow the question about their line, with the line and the
-  // DC unchanged, take the colour found then.
-  DIDW_Device* device = static_cast<DIDW_Device*>(ctx != nullptr ? ctx->deviceState : nullptr);
   COLORREF colour = 0;
-  if (count > 0 && device != nullptr && line != nullptr && line == device->rowsLine &&
-      line->color == device->rowsLineColour && device->drawDC == device->rowsDC) {
-    colour = device->rowsColour;
-    device->current = colour;
-  } else {
+  DIDW_Device* device = count > 0 ? AskedTextPen(ctx, line, &colour) : nullptr;
+  if (device == nullptr) {
     device = TextPen(ctx, line, &colour);
     if (count <= 0) {
       DIDW_Device* d = DIDW_GetDevice(ctx);
@@ -467,6 +477,28 @@ int DIDW_DrawTextRows(DID_Context* ctx, const OB_LineAttributes* line, int raste
   if (rows == nullptr) return 0;
   TakeEdge(device, rasterOp);
   return GdiPolyRowsIn(device->drawDC, rows, count, x, y, colour) ? 1 : 0;
+}
+
+int DIDW_DrawTextGlyphs(DID_Context* ctx, const OB_LineAttributes* line, int rasterOp,
+                        const DID_GlyphRows* glyphs, int count) {
+  // The glyphs' pixels are those of their runs as rows of slot 64.
+  if (glyphs == nullptr || count <= 0) return 0;
+  COLORREF colour = 0;
+  DIDW_Device* device = AskedTextPen(ctx, line, &colour);
+  if (device == nullptr) device = TextPen(ctx, line, &colour);
+  if (device == nullptr) return 0;
+  TakeEdge(device, rasterOp);
+  GdiGlyphRows out[256];
+  for (int done = 0; done < count;) {
+    const int n = std::min(count - done, int(std::size(out)));
+    for (int i = 0; i < n; ++i) {
+      const DID_GlyphRows& g = glyphs[done + i];
+      out[i] = GdiGlyphRows{g.runs, g.count, g.x, g.y, g.width, g.height};
+    }
+    if (!GdiPolyGlyphRowsIn(device->drawDC, out, n, colour)) return 0;
+    done += n;
+  }
+  return 1;
 }
 
 int DIDW_SetLinePen(DID_Context* ctx, const OB_ColorEntry* colour, int) {

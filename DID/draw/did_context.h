@@ -58,7 +58,7 @@ enum DID_TargetKind : int {
 };
 
 enum : int {
-  DID_SLOT_COUNT = 64,
+  DID_SLOT_COUNT = 65,
   DID_MAX_CLIP_RECTS = 10,
   DID_PATTERN_TABLE_SIZE = 50,
 };
@@ -82,6 +82,16 @@ struct DID_TextBar {
   float width;
   int32_t count;
   OB_Point points[5];
+};
+
+// One glyph of a text for slot 65: `count` runs of three ints {row, first
+// column, column after the last}, counted from device pixel (x, y) and lying
+// within `width` columns and `height` rows from it.
+struct DID_GlyphRows {
+  const int* runs;
+  int count;
+  int x, y;
+  int width, height;
 };
 
 // The 62 device slots, in slot order (slot n is the n-th member). Every slot
@@ -264,6 +274,11 @@ struct DID_DeviceSlots {
   // it does, -1 when it leaves them to the set-up and slot 10.
   int (*DrawTextRows)(DID_Context* ctx, const OB_LineAttributes* line, int rasterOp, int count,
                       const int16_t* rows, int16_t x, int16_t y);
+  // 65: a text's glyphs, each glyph's runs at its own place, as slot 64
+  // draws rows for the line that it answered 1 for: 1 when drawn, 0 when
+  // not.
+  int (*DrawTextGlyphs)(DID_Context* ctx, const OB_LineAttributes* line, int rasterOp,
+                        const DID_GlyphRows* glyphs, int count);
 };
 
 static_assert(sizeof(DID_DeviceSlots) == DID_SLOT_COUNT * sizeof(void (*)()),

@@ -1,7 +1,10 @@
-// Glyph output of the outline-font kit. Spans are collected per character
-// and drawn through slot 10 at the character's device origin; outlines are
-// collected as device points and filled through slot 52. The pen of a text
-// starts at its origin and moves by each character's escapement.
+// Glyph output of the outline-font kit. A text whose characters the kit
+// keeps drawn goes to a device that takes glyphs (slot 65) in one request of
+// each glyph's own runs at its place; otherwise spans are collected per
+// character and drawn through slot 64 or 10 at the character's device
+// origin. Outlines are collected as device points and filled through slot
+// 52. The pen of a text starts at its origin and moves by each character's
+// escapement.
 #include "DID/draw/did_glyph.h"
 
 #include <algorithm>
@@ -52,6 +55,9 @@ struct GlyphModule {
   // null when the device's pen was set for them.
   const OB_LineAttributes* rowLine = nullptr;
   int rowRasterOp = 0;
+  // A text's kept glyphs at their places, for slot 65.
+  static constexpr int kGlyphBatch = 1024;
+  DID_GlyphRows glyphs[kGlyphBatch];
 };
 
 GlyphModule& G() {
@@ -368,6 +374,54 @@ int DID_GetGlyphState(DID_GlyphState* out) {
   if (!out || !G().haveState) return 0;
   *out = G().state;
   return 1;
+}
+
+const uint16_t* DID_DrawKeptGlyphs(const uint16_t* text, uint16_t codeOffset,
+                                   const DID_GlyphAdvance& advance) {
+  GlyphModule& g = G();
+  DID_Context* ctx = g.state.ctx;
+  const TDIS_DrawnChar* const* low = nullptr;
+  if (!text || !g.haveState || !g.first || g.textCount != 0 || !g.rowLine || !ctx ||
+      !ctx->slots.DrawTextGlyphs || !TDIS_GetDrawnChars(&low))
+    return text;
+  // The pen as SpanStartChar moves it: the text's origin, then each
+  // character's advance added to the sum of those before it.
+  double penX = 0, penY = 0;
+  DID_ApplyTransform(&g.state.transform, g.state.originX, g.state.originY, &penX, &penY);
+  // The first character's sum is 0 + 0: no branch for it.
+  double accX = 0, accY = 0, lastX = 0, lastY = 0;
+  int n = 0;
+  auto flush = [&] {
+    if (n > 0) ctx->slots.DrawTextGlyphs(ctx, g.rowLine, g.rowRasterOp, g.glyphs, n);
+    n = 0;
+  };
+  const uint16_t* c = text;
+  for (; *c; ++c) {
+    const unsigned code = uint16_t(*c + codeOffset);
+    const TDIS_DrawnChar* d = code < 256 ? low[code] : nullptr;
+    // Drawing another character leaves those kept before where they are.
+    if (!d && !(d = TDIS_DrawChar(code))) break;
+    accX += lastX;
+    accY += lastY;
+    advance.Of(d->escapement, &lastX, &lastY);
+    if (d->count <= 0) continue;
+    const int x = DID_RoundToDevice(accX / 65536.0 + penX + static_cast<int16_t>(d->left));
+    const int y = DID_RoundToDevice(penY - accY / 65536.0 - static_cast<int16_t>(d->bottom) -
+                                    static_cast<int16_t>(d->height));
+    // A character whose origin does not fit 16 bits lies far off any
+    // window, and is left out as FlushSpans leaves it out.
+    if (!Fits16(x) || !Fits16(y)) continue;
+    if (n == GlyphModule::kGlyphBatch) flush();
+    g.glyphs[n++] = DID_GlyphRows{d->runs, d->count, x, y, d->width, d->height};
+  }
+  flush();
+  if (*c && c != text) {
+    g.first = false;
+    g.penX = penX, g.penY = penY;
+    g.spanAccX = accX, g.spanAccY = accY;
+    g.spanLastX = lastX, g.spanLastY = lastY;
+  }
+  return c;
 }
 
 void DID_SetGlyphRowLine(const OB_LineAttributes* line, int rasterOp) {

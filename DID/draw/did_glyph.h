@@ -4,10 +4,12 @@
 // process-wide.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "DID/draw/did_context.h"
 #include "geom/ut_geom.h"
+#include "platform/fontkit/tdis.h"
 
 // Kit output modes the drawing layer asks for.
 enum { DID_GLYPH_SPANS = 5, DID_GLYPH_OUTLINES = 2 };
@@ -44,6 +46,21 @@ struct DID_GlyphScales {
   double heightSize;     // signed, rounded height size
 };
 
+// What the pen advances of a text's characters share: the size across, the
+// text's advance factor, its base vector and the rise along its up vector.
+struct DID_GlyphAdvance {
+  double sizeAcross = 0, hAdvance = 1;
+  double baseX = 0, baseY = 0;
+  double riseX = 0, riseY = 0;
+  // The pen advance of a character of the kit's escapement `e`, in 16.16
+  // device units, y up.
+  void Of(TDIS_Fixed e, double* x, double* y) const {
+    const double across = sizeAcross * std::fabs(double(e)) * hAdvance;
+    *x = across * baseX + riseX;
+    *y = across * baseY + riseY;
+  }
+};
+
 int DID_SetGlyphOutput(int mode);
 int DID_InstallSpanOutput(void);
 int DID_InstallOutlineOutput(void);
@@ -67,6 +84,15 @@ void DID_SetGlyphRowLine(const OB_LineAttributes* line, int rasterOp);
 // escapement is `escapement`: a text's run that ends leaves no pointer to
 // its own escapement behind. Nothing otherwise.
 void DID_ForgetGlyphEscapement(const double* escapement);
+// Draws a text's characters from the kit's drawn characters at their pen
+// places, all in one request of slot 65, with the pixels the span output
+// gives them through the line set by DID_SetGlyphRowLine: for the text
+// whose state was just set, with the kit activated for it in span mode.
+// Returns where the text's characters go on one by one (TDIS_MakeChar with
+// the pen where these left it): its end when all are drawn, its start when
+// the device or the kit offers no such way.
+const uint16_t* DID_DrawKeptGlyphs(const uint16_t* text, uint16_t codeOffset,
+                                   const DID_GlyphAdvance& advance);
 int DID_SetGlyphDrawing(int on);
 // The last character's outline points: device pixels without a transform;
 // with one, the points mapped by it as reals (x, y pairs). The arrays stay

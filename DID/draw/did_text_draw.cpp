@@ -1,6 +1,6 @@
-// Text drawing: one line of text glyph by glyph through the kit's span
-// output (slot 10), its placeholder when it is too small to read, and the
-// glyph outlines of a text as world polylines.
+// Text drawing: one line of text glyph by glyph from the kit's kept glyphs
+// or through its span output, its placeholder when it is too small to read,
+// and the glyph outlines of a text as world polylines.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -58,9 +58,8 @@ struct GlyphRun {
   double size = 0, expansion = 1, deviceHeight = 0;
   double hAdvance = 1, vAdvance = 0;
   int outline = 0;
-  // What every character's pen advance shares: the size across and the
-  // rise along the up vector.
-  double sizeAcross = 0, riseX = 0, riseY = 0;
+  // What every character's pen advance shares.
+  DID_GlyphAdvance advance;
   // What the kit's code adds to a text character for the readied font.
   uint16_t codeOffset = 0;
 
@@ -89,10 +88,9 @@ struct GlyphRun {
     DID_SetGlyphOutput(mode);
     size = deviceHeight * entry->scale;
     if (!(size > 0)) return -1;
-    sizeAcross = size * expansion;
     const double rise = deviceHeight * DID_TEXT_LINE_FACTOR * vAdvance * 65536.0;
-    riseX = rise * up[0];
-    riseY = rise * up[1];
+    advance =
+        DID_GlyphAdvance{size * expansion, hAdvance, base[0], base[1], rise * up[0], rise * up[1]};
     DID_GlyphSpec spec{size, expansion, up[0], up[1], base[0], base[1], outline, mode};
     return DID_ActivateGlyphFont(&spec);
   }
@@ -106,9 +104,7 @@ struct GlyphRun {
   // 16.16 device units, y up; outlines run with y down.
   static void Escaped(TDIS_Fixed advance, void* data) {
     GlyphRun& run = *static_cast<GlyphRun*>(data);
-    const double across = run.sizeAcross * std::fabs(double(advance)) * run.hAdvance;
-    run.escapement[0] = across * run.base[0] + run.riseX;
-    run.escapement[1] = across * run.base[1] + run.riseY;
+    run.advance.Of(advance, &run.escapement[0], &run.escapement[1]);
     if (run.outline) run.escapement[1] = -run.escapement[1];
   }
 };
@@ -295,8 +291,13 @@ int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int ra
       DID_SetGlyphRowLine(direct ? &line : nullptr, rasterOp);
       int started = run.Start(ctx, text, hd, withMatrix, DID_GLYPH_SPANS);
       if (started == 0) result = 0;
-      if (started == 1)
-        for (const uint16_t* c = text->content.text; *c; ++c) run.Make(*c);
+      if (started == 1) {
+        // Characters the kit keeps drawn go to the device in one request;
+        // those left go one by one.
+        const uint16_t* c = text->content.text;
+        if (direct) c = DID_DrawKeptGlyphs(c, run.codeOffset, run.advance);
+        for (; *c; ++c) run.Make(*c);
+      }
       DID_FlushGlyphSpans();
     }
     DID_SetGlyphRowLine(nullptr, 0);

@@ -115,6 +115,31 @@ int TDIS_MakeChar(unsigned int code);
 // the character), then the character is rendered.
 typedef void (*TDIS_EscapementFn)(TDIS_Fixed escapement, void* data);
 int TDIS_MakeEscapedChar(unsigned int code, TDIS_EscapementFn escaped, void* data);
+// A character as span mode draws it at the current specs, kept by the kit
+// so that a text draws it again without a call for each character: what
+// TDIS_MakeEscapedChar hands the escapement function, what the span
+// output's character entry gets, and what TDIS_MakeChar answers.
+struct TDIS_DrawnChar {
+  TDIS_Fixed escapement;  // what TDIS_GetEscapement answers for the code
+  TDIS_Fixed escX, escY;
+  int left, bottom, width, height;
+  const int* runs;  // `count` runs of {row from the top, xStart, xEnd}
+  int count;
+  int result;
+};
+// The characters of the first 256 codes drawn at the current specs, by
+// code: *low gets a table whose entry is null until the code is drawn
+// (by TDIS_DrawChar or TDIS_MakeChar). The table and what it points to stay
+// as they are while TDIS_GetStateSerial answers the same and neither this
+// nor TDIS_MakeChar or TDIS_MakeEscapedChar is called (TDIS_DrawChar only
+// fills entries in). 0 with *low null in outline mode, without a font or
+// when the face keeps none.
+int TDIS_GetDrawnChars(const TDIS_DrawnChar* const** low);
+// The code drawn at the current specs as TDIS_GetDrawnChars keeps it,
+// drawn now when it is not kept yet, without calling the span output. Valid
+// as long as the table of TDIS_GetDrawnChars; null where that gives none
+// or the character cannot be kept.
+const TDIS_DrawnChar* TDIS_DrawChar(unsigned int code);
 // The character's advance width in ems, 16.16; 0 without a font.
 TDIS_Fixed TDIS_GetEscapement(unsigned int code);
 // Non-zero with the box filled; 0 without a font or for a broken glyph. A

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <unordered_map>
@@ -103,13 +104,6 @@ struct UnscaledGlyph {
     TDIS_CharBox box;
   };
   std::vector<SizedBox> boxes;  // most recent last
-  // The character as drawn in span mode at the sizes and turns it was
-  // drawn at: views draw the same texts again for every strip they expose.
-  struct SizedSpans {
-    TDIS_Fixed xx, xy, yx, yy;
-    GlyphSpans spans;
-  };
-  std::vector<SizedSpans> drawn;  // most recent last
 };
 constexpr size_t kMaxBoxesPerGlyph = 8;
 constexpr size_t kMaxCachedGlyphs = 4096;
@@ -131,10 +125,46 @@ struct LowMetrics {
   TDIS_CharBox box[256];
   TDIS_Fixed escapement[256];
 };
+// A character drawn in span mode, kept: what TDIS_DrawnChar shows of it
+// points into its own spans.
+struct KeptChar {
+  GlyphSpans spans;
+  TDIS_DrawnChar shown{};
+};
+// The characters of a face drawn at one size and turn (the matrix of the
+// specs): views draw the same texts again for every strip they expose, and
+// a text's characters one after the other at one size and turn. The first
+// 256 codes also straight by code. A kept character stays where it is until
+// its strike is emptied or taken for another size and turn.
+struct Strike {
+  bool used = false;
+  TDIS_Fixed xx = 0, xy = 0, yx = 0, yy = 0;
+  const TDIS_DrawnChar* low[256] = {};
+  std::unordered_map<unsigned int, std::unique_ptr<KeptChar>> chars;
+  size_t bytes = 0;  // about what the kept characters hold
+
+  void Empty() {
+    std::fill(std::begin(low), std::end(low), nullptr);
+    chars.clear();
+    bytes = 0;
+  }
+};
+// Strikes kept per face, and the bytes past which a strike is emptied the
+// next time it is taken up.
+constexpr int kMaxStrikes = 8;
+constexpr size_t kMaxStrikeBytes = size_t(4) << 20;
 struct GlyphCache {
   std::unordered_map<unsigned int, UnscaledGlyph> glyphs;
   UnscaledGlyph* low[256] = {};
   LowMetrics metrics;  // outlives clearing the glyphs: its answers stay true
+  // The strikes live with the cache, so that taking one up for a new size
+  // allocates nothing while a view is drawn.
+  Strike strikeStore[kMaxStrikes];
+  Strike* strikes[kMaxStrikes];  // most recently taken first
+
+  GlyphCache() {
+    for (int i = 0; i < kMaxStrikes; ++i) strikes[i] = &strikeStore[i];
+  }
 };
 
 void FreeGlyphCache(void* object) {
@@ -143,16 +173,24 @@ void FreeGlyphCache(void* object) {
   face->generic.data = nullptr;
 }
 
+// The face's cache, made on first use; null when the face's slot is someone
+// else's. Throws std::bad_alloc.
+GlyphCache* CacheOf(FT_Face face) {
+  auto* cache = static_cast<GlyphCache*>(face->generic.data);
+  if (!cache) {
+    if (face->generic.finalizer) return nullptr;  // someone else's slot
+    cache = new GlyphCache;
+    face->generic.data = cache;
+    face->generic.finalizer = FreeGlyphCache;
+  }
+  return cache;
+}
+
 // CachedGlyph past its look-up by code below 256.
 [[gnu::noinline]] UnscaledGlyph* FindOrLoadGlyph(FT_Face face, unsigned int code) {
   try {
-    auto* cache = static_cast<GlyphCache*>(face->generic.data);
-    if (!cache) {
-      if (face->generic.finalizer) return nullptr;  // someone else's slot
-      cache = new GlyphCache;
-      face->generic.data = cache;
-      face->generic.finalizer = FreeGlyphCache;
-    }
+    GlyphCache* cache = CacheOf(face);
+    if (!cache) return nullptr;
     if (code < 256 && cache->low[code]) return cache->low[code];
     if (auto it = cache->glyphs.find(code); it != cache->glyphs.end()) return &it->second;
     if (cache->glyphs.size() >= kMaxCachedGlyphs) {
@@ -283,19 +321,31 @@ void CollectSpans(int y, int count, const FT_Span* spans, void* user) {
   }
 }
 
+// What TDIS_DrawnChar shows of a drawn character of that escapement.
+TDIS_DrawnChar Shown(const GlyphSpans& g, TDIS_Fixed escapement) {
+  static_assert(sizeof(std::array<int, 3>) == 3 * sizeof(int));
+  return TDIS_DrawnChar{escapement,
+                        g.escX,
+                        g.escY,
+                        g.left,
+                        g.bottom,
+                        g.width,
+                        g.height,
+                        g.runs.empty() ? nullptr : g.runs.front().data(),
+                        static_cast<int>(g.runs.size()),
+                        g.result};
+}
+
 // Hands a drawn character to the span output.
-void EmitSpans(const GlyphSpans& g) {
+void EmitSpans(const TDIS_DrawnChar& d) {
   KitState& kit = Kit();
   if (kit.spans.character) {
-    static_assert(sizeof(std::array<int, 3>) == 3 * sizeof(int));
-    kit.spans.character(g.escX, g.escY, g.left, g.bottom, g.width, g.height,
-                        g.runs.empty() ? nullptr : g.runs.front().data(),
-                        static_cast<int>(g.runs.size()));
+    kit.spans.character(d.escX, d.escY, d.left, d.bottom, d.width, d.height, d.runs, d.count);
     return;
   }
-  if (kit.spans.startChar) kit.spans.startChar(g.escX, g.escY, g.left, g.bottom, g.width, g.height);
+  if (kit.spans.startChar) kit.spans.startChar(d.escX, d.escY, d.left, d.bottom, d.width, d.height);
   if (kit.spans.span)
-    for (const auto& r : g.runs) kit.spans.span(r[0], r[1], r[2]);
+    for (const int* r = d.runs; r != d.runs + 3 * d.count; r += 3) kit.spans.span(r[0], r[1], r[2]);
   if (kit.spans.endChar) kit.spans.endChar();
 }
 
@@ -637,48 +687,101 @@ TDIS_Fixed LoadedEscapement(unsigned int code) {
   return Saturate(int64_t{kit.face->glyph->advance.x} * 65536 / kit.face->units_per_EM);
 }
 
-// A character not kept drawn at the current specs (or any in outline mode).
-int MakeUnkeptChar(unsigned int code, UnscaledGlyph* cached) {
-  KitState& kit = Kit();
+// The character drawn in span mode at the current specs.
+GlyphSpans DrawnSpans(unsigned int code) {
   FT_Outline copy{};
   std::vector<FT_Vector> points;
   FT_Outline* outline = nullptr;
   TDIS_Fixed escX = 0, escY = 0;
+  return TransformedGlyph(code, &copy, &points, &outline, &escX, &escY)
+             ? RenderSpans(outline, escX, escY)
+             : EmptySpans(0, 0, 0);
+}
+
+// The loaded face's strike of the current specs, made the most recent one;
+// emptied first when `empty` is set and it holds more than its bytes. Null
+// in outline mode or when the face keeps none. Throws std::bad_alloc.
+Strike* CurrentStrike(bool empty) {
+  KitState& kit = Kit();
+  FT_Face face = kit.face;
+  if (!face || face->units_per_EM <= 0 || IsOutlineMode()) return nullptr;
+  GlyphCache* cache = CacheOf(face);
+  if (!cache) return nullptr;
+  const TDIS_Specs& sp = kit.specs;
+  Strike** strikes = cache->strikes;
+  auto drawnHere = [&](const Strike* s) {
+    return s->used && s->xx == sp.xx && s->xy == sp.xy && s->yx == sp.yx && s->yy == sp.yy;
+  };
+  // Texts in a row mostly take the strike the one before took.
+  int i = 0;
+  while (i < kMaxStrikes && !drawnHere(strikes[i])) ++i;
+  if (i == kMaxStrikes) {
+    // The least recently taken one is taken for these specs.
+    i = kMaxStrikes - 1;
+    Strike* taken = strikes[i];
+    taken->Empty();
+    taken->used = true;
+    taken->xx = sp.xx, taken->xy = sp.xy, taken->yx = sp.yx, taken->yy = sp.yy;
+  }
+  if (i > 0) std::rotate(strikes, strikes + i, strikes + i + 1);
+  Strike* strike = strikes[0];
+  if (empty && strike->bytes > kMaxStrikeBytes) strike->Empty();
+  return strike;
+}
+
+// The code as the strike keeps it, drawn and kept now when it is not.
+// Throws std::bad_alloc, keeping nothing new.
+const TDIS_DrawnChar* KeptDrawnChar(Strike* strike, unsigned int code) {
+  if (code < 256) {
+    if (strike->low[code]) return strike->low[code];
+  } else if (auto it = strike->chars.find(code); it != strike->chars.end()) {
+    return &it->second->shown;
+  }
+  auto kept = std::make_unique<KeptChar>();
+  kept->spans = DrawnSpans(code);
+  const UnscaledGlyph* cached = CachedGlyph(code);
+  kept->shown = Shown(kept->spans, cached ? EscapementOf(cached) : LoadedEscapement(code));
+  const TDIS_DrawnChar* shown = &kept->shown;
+  const size_t bytes =
+      sizeof(KeptChar) + 4 * sizeof(void*) + kept->spans.runs.size() * sizeof(kept->spans.runs[0]);
+  strike->chars.emplace(code, std::move(kept));
+  strike->bytes += bytes;
+  if (code < 256) strike->low[code] = shown;
+  return shown;
+}
+
+// A character not kept drawn at the current specs (or any in outline mode).
+int MakeUnkeptChar(unsigned int code) {
   if (IsOutlineMode()) {
     // A character that cannot be made still opens and closes, so that the
     // caller's pen keeps its place for the next one.
+    FT_Outline copy{};
+    std::vector<FT_Vector> points;
+    FT_Outline* outline = nullptr;
+    TDIS_Fixed escX = 0, escY = 0;
     const bool loaded = TransformedGlyph(code, &copy, &points, &outline, &escX, &escY);
     return MakeOutline(loaded ? outline : nullptr) && loaded;
   }
-  const TDIS_Specs& sp = kit.specs;
-  GlyphSpans drawn = TransformedGlyph(code, &copy, &points, &outline, &escX, &escY)
-                         ? RenderSpans(outline, escX, escY)
-                         : EmptySpans(0, 0, 0);
-  EmitSpans(drawn);
-  if (cached) {
-    try {
-      if (cached->drawn.size() >= kMaxBoxesPerGlyph) cached->drawn.erase(cached->drawn.begin());
-      cached->drawn.push_back({sp.xx, sp.xy, sp.yx, sp.yy, drawn});
-    } catch (const std::bad_alloc&) {
-      // Only the saving of this drawing is lost.
-    }
-  }
+  const GlyphSpans drawn = DrawnSpans(code);
+  EmitSpans(Shown(drawn, 0));
   return drawn.result;
 }
 
 // TDIS_MakeChar once a face is loaded; `cached` is what CachedGlyph gives
 // for the code when the face has units per em, else null.
 int MakeChar(unsigned int code, UnscaledGlyph* cached) {
-  const TDIS_Specs& sp = Kit().specs;
-  if (cached && sp.outputMode != TDIS_MODE_OUTLINE) {
-    // Newest first: a text draws its characters at one size and turn.
-    for (auto d = cached->drawn.rbegin(); d != cached->drawn.rend(); ++d)
-      if (d->xx == sp.xx && d->xy == sp.xy && d->yx == sp.yx && d->yy == sp.yy) {
-        EmitSpans(d->spans);
-        return d->spans.result;
+  if (cached && !IsOutlineMode()) {
+    try {
+      if (Strike* strike = CurrentStrike(true)) {
+        const TDIS_DrawnChar* drawn = KeptDrawnChar(strike, code);
+        EmitSpans(*drawn);
+        return drawn->result;
       }
+    } catch (const std::bad_alloc&) {
+      // Drawn without keeping it.
+    }
   }
-  return MakeUnkeptChar(code, cached);
+  return MakeUnkeptChar(code);
 }
 
 }  // namespace
@@ -698,6 +801,28 @@ int TDIS_MakeEscapedChar(unsigned int code, TDIS_EscapementFn escaped, void* dat
   UnscaledGlyph* cached = CachedGlyph(code);
   escaped(cached ? EscapementOf(cached) : LoadedEscapement(code), data);
   return MakeChar(code, cached);
+}
+
+int TDIS_GetDrawnChars(const TDIS_DrawnChar* const** low) {
+  if (!low) return 0;
+  *low = nullptr;
+  try {
+    const Strike* strike = CurrentStrike(true);
+    if (!strike) return 0;
+    *low = strike->low;
+    return 1;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+const TDIS_DrawnChar* TDIS_DrawChar(unsigned int code) {
+  try {
+    Strike* strike = CurrentStrike(false);
+    return strike ? KeptDrawnChar(strike, code) : nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 TDIS_Fixed TDIS_GetEscapement(unsigned int code) {

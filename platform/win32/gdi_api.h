@@ -278,6 +278,21 @@ BOOL GdiPolyRows(HDC dc, const int16_t* rows, int count, int dx, int dy);
 // What GdiPolyRows draws with a thin solid pen of `colour` selected, without
 // making or selecting the pen.
 BOOL GdiPolyRowsIn(HDC dc, const int16_t* rows, int count, int dx, int dy, COLORREF colour);
+// One glyph for GdiPolyGlyphRowsIn: `count` runs of three ints {row, first
+// column, column after the last}, counted from pixel (x, y). The runs must
+// lie within `width` columns and `height` rows of it: a glyph within the
+// clip is painted without cutting its runs.
+struct GdiGlyphRows {
+  const int* runs;
+  int count;
+  int x, y;
+  int width, height;
+};
+// What GdiPolyRowsIn draws for the rows {x + first, y + row, x + last - 1,
+// y + row} of each glyph's runs in turn (a run of no columns draws nothing),
+// in one pass over the clip: each glyph's pixels straight from its own runs.
+// A glyph without runs (none counted or none given) draws nothing.
+BOOL GdiPolyGlyphRowsIn(HDC dc, const GdiGlyphRows* glyphs, int count, COLORREF colour);
 // Paints what Polyline paints with a thin solid pen of `colour` selected
 // (under the DC's mix mode and clip), without making or selecting the pen.
 BOOL GdiThinPolyline(HDC dc, const POINT* points, int count, COLORREF colour);

@@ -178,6 +178,8 @@ int GetDeviceCaps(HDC h, int index) {
   DC* dc = gdi::GetDC(h);
   if (dc == nullptr) return 0;
   const Caps& c = dc->caps;
+  // Asked before every text a view draws: answered without the screen.
+  if (index == TECHNOLOGY) return c.technology;
   bool display = c.technology == DT_RASDISPLAY;
   // Display DCs report the screen as it is now.
   int horz = display ? TheScreen().width : c.horz_res;

@@ -157,6 +157,20 @@ BOOL GdiPolyRowsIn(HDC h, const int16_t* rows, int count, int dx, int dy, COLORR
   return TRUE;
 }
 
+BOOL GdiPolyGlyphRowsIn(HDC h, const GdiGlyphRows* glyphs, int count, COLORREF colour) {
+  DC* dc = gdi::GetDC(h);
+  if (dc == nullptr || glyphs == nullptr || count <= 0) return FALSE;
+  StrokeGlyphRowsSolid(*dc, colour, glyphs, count);
+  // The position after the last run, as the rows it stands for leave it.
+  for (const GdiGlyphRows* g = glyphs + count; g-- != glyphs;)
+    if (g->count > 0 && g->runs != nullptr) {
+      const int* r = g->runs + 3 * (g->count - 1);
+      dc->current = {g->x + r[2], g->y + r[0]};
+      break;
+    }
+  return TRUE;
+}
+
 BOOL GdiThinPolyline(HDC h, const POINT* points, int count, COLORREF colour) {
   DC* dc = gdi::GetDC(h);
   if (dc == nullptr || !PointsOk(points, count, 2)) return FALSE;

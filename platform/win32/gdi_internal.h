@@ -316,6 +316,9 @@ void StrokeRows(DC& dc, const int16_t* rows, int count, int dx, int dy);
 // The rows as StrokeRows paints them with a thin solid pen of `colour`,
 // without the DC's pen.
 void StrokeRowsSolid(DC& dc, COLORREF colour, const int16_t* rows, int count, int dx, int dy);
+// Paints the glyphs' runs as StrokeRowsSolid paints the rows they stand
+// for.
+void StrokeGlyphRowsSolid(DC& dc, COLORREF colour, const GdiGlyphRows* glyphs, int count);
 // Fills a region (device coordinates) with a brush under the DC's mix mode.
 void FillRegionWith(DC& dc, const pixman_region32_t* region, const Brush* brush, int rop2);
 // Sets a region to the rectangle (corners in any order), clamped to what

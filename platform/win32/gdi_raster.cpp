@@ -1621,6 +1621,94 @@ void StrokeRowsSolid(DC& dc, COLORREF colour, const int16_t* rows, int count, in
   PaintRows(dc, DevColour(dc, colour), rows, count, dx, dy);
 }
 
+namespace {
+
+// A pen pixel of device colour `pc` over `d` under mix R, as PaintRows
+// paints it: the colour itself under the copy mix.
+template <int R>
+inline uint32_t Mix(uint32_t pc, uint32_t d) {
+  if constexpr (R == R2_COPYPEN)
+    return pc;
+  else
+    return Rop2T<R>(pc, d);
+}
+
+// Small glyphs are mostly runs of a pixel or two, painted in line; longer
+// runs take a loop of their own (the compiler's wide one).
+template <int R>
+[[gnu::noinline]] void PaintRun(uint32_t* from, uint32_t* to, uint32_t pc) {
+  for (; from != to; ++from) *from = Mix<R>(pc, *from);
+}
+
+// Paints a glyph's runs from `r` to `end` at (gx, gy) under mix R, each cut
+// to the box.
+template <int R>
+[[gnu::noinline]] void PaintCutRuns(uint32_t* top, size_t stride, uint32_t pc, const int* r,
+                                    const int* end, int64_t gx, int64_t gy, const Box& box) {
+  for (; r != end; r += 3) {
+    const int64_t y = gy + r[0];
+    if (y < box.y0 || y >= box.y1) continue;
+    const int64_t lo = std::max(gx + r[1], box.x0);
+    const int64_t hi = std::min(gx + r[2], box.x1);
+    uint32_t* d = top + static_cast<size_t>(y) * stride;
+    for (int64_t x = lo; x < hi; ++x) d[x] = Mix<R>(pc, d[x]);
+  }
+}
+
+}  // namespace
+
+void StrokeGlyphRowsSolid(DC& dc, COLORREF colour, const GdiGlyphRows* glyphs, int count) {
+  if (dc.surface == nullptr || count <= 0) return;
+  const uint32_t pc = DevColour(dc, colour);
+  Bitmap& surf = *dc.surface;
+  // Everything the loops read is held apart from the pixels they write.
+  uint32_t* const top = surf.Row(0);
+  const size_t stride = surf.stride;
+  int n = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
+  const int64_t vx = dc.viewport.x, vy = dc.viewport.y;
+  for (int bi = 0; bi < n; ++bi) {
+    const Box box{boxes[bi].x1, boxes[bi].y1, boxes[bi].x2, boxes[bi].y2};
+    WithRop(dc.rop2, [&](auto rop) {
+      constexpr int R = decltype(rop)::value;
+      for (const GdiGlyphRows* g = glyphs; g != glyphs + count; ++g) {
+        const int* r = g->runs;
+        if (g->count <= 0 || r == nullptr) continue;
+        const int* const end = r + 3 * int64_t{g->count};
+        const int64_t gx = g->x + vx, gy = g->y + vy;
+        const int64_t gx2 = gx + g->width, gy2 = gy + g->height;
+        // A glyph within the box needs no run cut; one beside it costs no
+        // look at its runs.
+        if (gx >= box.x0 && gx2 <= box.x1 && gy >= box.y0 && gy2 <= box.y1) {
+          for (; r != end; r += 3) {
+            uint32_t* d = top + static_cast<size_t>(gy + r[0]) * stride + gx;
+            uint32_t* p = d + r[1];
+            switch (r[2] - r[1]) {
+              case 4:
+                p[3] = Mix<R>(pc, p[3]);
+                [[fallthrough]];
+              case 3:
+                p[2] = Mix<R>(pc, p[2]);
+                [[fallthrough]];
+              case 2:
+                p[1] = Mix<R>(pc, p[1]);
+                [[fallthrough]];
+              case 1:
+                p[0] = Mix<R>(pc, p[0]);
+                break;
+              default:
+                if (r[2] > r[1]) PaintRun<R>(p, d + r[2], pc);
+                break;
+            }
+          }
+        } else if (gx < box.x1 && gx2 > box.x0 && gy < box.y1 && gy2 > box.y0) {
+          PaintCutRuns<R>(top, stride, pc, r, end, gx, gy, box);
+        }
+      }
+    });
+  }
+}
+
 void FillRegionWith(DC& dc, const pixman_region32_t* region, const Brush* brush, int rop2) {
   if (dc.surface == nullptr) return;
   Paint p = BrushPaint(dc, brush);

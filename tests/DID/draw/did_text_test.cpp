@@ -197,6 +197,92 @@ TEST_F(TextFixture, SpansEqualFreeTypeRenderingInEveryOrientation) {
   }
 }
 
+namespace {
+
+// What slots 64 and 65 are handed, as device pixels in the order painted,
+// and the number of requests with rows or glyphs.
+std::vector<pwtest::GlyphPixel> gPainted;
+int gRequests = 0;
+
+int RowsSlot(DID_Context*, const OB_LineAttributes*, int, int count, const int16_t* rows, int16_t x,
+             int16_t y) {
+  if (count <= 0) return 1;
+  ++gRequests;
+  for (const int16_t* r = rows; r != rows + 4 * count; r += 4)
+    for (int px = r[0]; px <= r[2]; ++px) gPainted.push_back({x + px, y + r[1]});
+  return 1;
+}
+
+int GlyphsSlot(DID_Context*, const OB_LineAttributes*, int, const DID_GlyphRows* glyphs,
+               int count) {
+  ++gRequests;
+  for (const DID_GlyphRows* g = glyphs; g != glyphs + count; ++g)
+    for (const int* r = g->runs; r != g->runs + 3 * g->count; r += 3) {
+      EXPECT_TRUE(r[0] >= 0 && r[0] < g->height && r[1] >= 0 && r[2] <= g->width);
+      for (int px = r[1]; px < r[2]; ++px) gPainted.push_back({g->x + px, g->y + r[0]});
+    }
+  return 1;
+}
+
+}  // namespace
+
+// A device that takes a text's kept glyphs in one request (slot 65) gets the
+// pixels, each as often, that the rows of the text's characters made one by
+// one give (slot 64) and that the spans through slot 10 cover: in every
+// orientation, at sizes of a few pixels and more, for codes past the first
+// 256 and one the font lacks, for characters beyond the 16 bits of the
+// device's span origin, and for a text of more glyphs than one request holds.
+TEST_F(TextFixture, KeptGlyphsInOneRequestPaintWhatCharactersOneByOnePaint) {
+  const std::vector<uint16_t> accents = {'N', 0xE9, 0x20AC, 0x4E00, 'x', 0};
+  const std::string many(1500, 'I');
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> text;
+    float x, height, base[2], up[2];
+  } cases[] = {
+      {"upright", Wide("ITEM 12 bolt M6x20"), 40, 5, {1, 0}, {0, 1}},
+      {"a few pixels", Wide("ITEM 12 bolt M6x20"), 40.03f, 0.33f, {1, 0}, {0, 1}},
+      {"thin", Wide("ITEM 12 bolt M6x20"), 40.07f, 0.9f, {1, 0}, {0, 1}},
+      {"turned", Wide("Rgx 7"), 40, 2.3f, {0, 1}, {-1, 0}},
+      {"mirrored", Wide("Rgx 7"), 40, 2.3f, {-1, 0}, {0, 1}},
+      {"slanted", Wide("Rgx 7"), 40, 2.3f, {0.8f, 0.6f}, {-0.6f, 0.8f}},
+      {"codes past 256", accents, 40, 3, {1, 0}, {0, 1}},
+      {"beyond 16 bits", Wide("WWWWWWWWWWWWWWWWWWWW"), 3260, 5, {1, 0}, {0, 1}},
+      {"many glyphs", Wide(many.c_str()), -5, 1, {1, 0}, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HV_TextObject t = Text("x", c.x, 50, c.height);
+    t.content.text = static_cast<uint16_t*>(calloc(c.text.size(), sizeof(uint16_t)));
+    std::memcpy(t.content.text, c.text.data(), c.text.size() * sizeof(uint16_t));
+    owned_.push_back(t.content.text);
+    std::memcpy(t.attributes.baseVector, c.base, sizeof c.base);
+    std::memcpy(t.attributes.upVector, c.up, sizeof c.up);
+    DID_GetTextExtent(&t, t.extent);
+    std::vector<pwtest::GlyphPixel> painted[2];
+    int requests[2] = {};
+    for (int way = 0; way < 2; ++way) {
+      ctx->slots.DrawTextRows = RowsSlot;
+      ctx->slots.DrawTextGlyphs = way == 1 ? GlyphsSlot : nullptr;
+      gPainted.clear();
+      gRequests = 0;
+      device.Take();
+      ASSERT_EQ(DID_DrawText(ctx, &t, 1, 13, 0, 0), 1);
+      painted[way] = gPainted;
+      requests[way] = gRequests;
+      std::sort(painted[way].begin(), painted[way].end());
+    }
+    EXPECT_FALSE(painted[0].empty());
+    EXPECT_EQ(painted[1], painted[0]);
+    EXPECT_EQ(requests[1], c.text.size() > 1025 ? 2 : 1);
+    ctx->slots.DrawTextRows = nullptr;
+    ctx->slots.DrawTextGlyphs = nullptr;
+    device.Take();
+    ASSERT_EQ(DID_DrawText(ctx, &t, 1, 13, 0, 0), 1);
+    EXPECT_EQ(SpanPixels(device.Take()), Pixels(painted[0].begin(), painted[0].end()));
+  }
+}
+
 TEST_F(TextFixture, SecondCharacterStartsAtTheFirstOnesEscapement) {
   HV_TextObject one = Text("H", 40, 50, 5);
   ASSERT_EQ(DID_DrawText(ctx, &one, 0, 13, 0, 0), 1);

@@ -185,6 +185,64 @@ TEST_F(KitTest, AnEscapedCharacterGetsItsEscapementFirstAndDrawsAsMakeChar) {
     }
 }
 
+// Characters kept drawn answer as a fresh drawing does: the pixels of
+// FreeType's rendering and the escapement TDIS_GetEscapement gives, filled
+// into the table of the first 256 codes, left where they are while more are
+// drawn, and kept apart per size and turn, also past the number of sizes a
+// face keeps. There are none in outline mode or without a face.
+TEST_F(KitTest, KeptCharactersAreTheRenderingAtTheirSizeAndTurn) {
+  const unsigned codes[] = {'g', 'W', ' ', 0x4E00u, 0x20ACu, 'A', 'g'};
+  for (int round = 0; round < 2; ++round)
+    for (int k = 0; k < 10; ++k) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " size " << k);
+      const TDIS_Specs specs = Specs(11 + 3 * k, 15 * k, k % 3 == 0, TDIS_MODE_SPANS_ALT);
+      ASSERT_TRUE(TDIS_SetSpecs(&specs));
+      const TDIS_DrawnChar* const* low = nullptr;
+      ASSERT_TRUE(TDIS_GetDrawnChars(&low));
+      ASSERT_NE(low, nullptr);
+      std::vector<std::pair<const TDIS_DrawnChar*, std::vector<int>>> seen;
+      for (unsigned code : codes) {
+        const TDIS_DrawnChar* d = TDIS_DrawChar(code);
+        ASSERT_NE(d, nullptr) << code;
+        EXPECT_EQ(d->escapement, TDIS_GetEscapement(code)) << code;
+        EXPECT_EQ(d->result, 1) << code;
+        if (code < 256) EXPECT_EQ(low[code], d) << code;
+        std::set<Pixel> pixels;
+        for (int i = 0; i < d->count; ++i) {
+          const int* r = d->runs + 3 * i;
+          EXPECT_LT(r[1], r[2]);
+          EXPECT_LE(r[2], d->width);
+          EXPECT_LT(r[0], d->height);
+          for (int x = r[1]; x < r[2]; ++x)
+            pixels.insert({d->left + x, d->bottom + d->height - 1 - r[0]});
+        }
+        EXPECT_EQ(pixels, Reference(font_, code, specs)) << code;
+        seen.push_back({d, std::vector<int>(d->runs, d->runs + 3 * d->count)});
+      }
+      for (const auto& [d, runs] : seen)
+        EXPECT_EQ(std::vector<int>(d->runs, d->runs + 3 * d->count), runs);
+      // What the span output gets for the character is what is kept.
+      sink_ = SpanSink();
+      TDIS_SpanOutput whole{nullptr, nullptr, nullptr, nullptr, OnCharacter};
+      ASSERT_TRUE(TDIS_SetSpanOutput(&whole, sizeof whole));
+      EXPECT_EQ(TDIS_MakeChar('W'), low['W']->result);
+      EXPECT_EQ(sink_.escX, low['W']->escX);
+      EXPECT_EQ(std::tie(sink_.xOrigin, sink_.yOrigin, sink_.width, sink_.height),
+                std::tie(low['W']->left, low['W']->bottom, low['W']->width, low['W']->height));
+    }
+  const TDIS_Specs outline = Specs(20, 0, false, TDIS_MODE_OUTLINE);
+  ASSERT_TRUE(TDIS_SetSpecs(&outline));
+  const TDIS_DrawnChar* const* low = nullptr;
+  EXPECT_FALSE(TDIS_GetDrawnChars(&low));
+  EXPECT_EQ(low, nullptr);
+  EXPECT_EQ(TDIS_DrawChar('g'), nullptr);
+  const TDIS_Specs spans = Specs(20, 0, false, TDIS_MODE_SPANS);
+  ASSERT_TRUE(TDIS_SetSpecs(&spans));
+  TDIS_ReleaseFont();
+  EXPECT_FALSE(TDIS_GetDrawnChars(&low));
+  EXPECT_EQ(TDIS_DrawChar('g'), nullptr);
+}
+
 // Each case is drawn twice: the second time from the spans kept with the
 // glyph, which must not be taken for another size or turn of it.
 TEST_F(KitTest, SpansEqualFreeTypeThresholdedRendering) {

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/platform/win32/gdi_canvas.h"
@@ -716,6 +717,66 @@ TEST(GdiDraw, RowsPaintWhatPolyDrawPaintsForTheirMovesAndLines) {
   EXPECT_FALSE(GdiPolyRows(c.dc(), slanted, 2, 0, 0));
   EXPECT_FALSE(GdiPolyRows(c.dc(), nullptr, 1, 0, 0));
   EXPECT_EQ(c.Count(0xFFFFFF), 100);
+}
+
+TEST(GdiDraw, GlyphRowsPaintWhatTheirRowsPaint) {
+  // Glyphs of runs {row, first column, column after the last}: of one
+  // pixel, of many, overlapping one another, partly or wholly off the
+  // canvas, across the two boxes of a clip, of no columns, and glyphs
+  // without runs.
+  const int a[] = {0, 0, 1, 1, 2, 9, 2, 0, 3, 2, 4, 4, 3, 1, 2};
+  const int b[] = {0, 0, 30, 4, 5, 6, 7, 0, 12};
+  const int c[] = {0, 0, 4, 1, 1, 3};
+  const GdiGlyphRows glyphs[] = {
+      {a, 4, 3, 2, 9, 4},   {b, 3, 2, 4, 30, 8},  {a, 4, 4, 3, 9, 4},       {c, 2, -2, 10, 4, 2},
+      {c, 2, 37, 38, 4, 2}, {c, 2, 60, 60, 4, 2}, {nullptr, 0, 5, 5, 0, 0}, {a, 4, 6, 20, 9, 4},
+      {b, 0, 1, 1, 30, 8},  {c, 2, 7, 5, 4, 2},
+  };
+  const int count = int(std::size(glyphs));
+  std::vector<int16_t> rows;
+  for (const GdiGlyphRows& g : glyphs)
+    for (int i = 0; i < g.count; ++i) {
+      const int* r = g.runs + 3 * i;
+      rows.insert(rows.end(), {int16_t(g.x + r[1]), int16_t(g.y + r[0]), int16_t(g.x + r[2] - 1),
+                               int16_t(g.y + r[0])});
+    }
+  const int rowCount = int(rows.size() / 4);
+  for (int mode : {R2_COPYPEN, R2_XORPEN, R2_MASKPEN, R2_NOT}) {
+    for (bool clipped : {false, true}) {
+      for (POINT origin : {POINT{0, 0}, POINT{3, -2}}) {
+        const std::string what = "mode " + std::to_string(mode) + (clipped ? " clipped" : "") +
+                                 " origin " + std::to_string(origin.x);
+        Canvas glyphsDrawn(40, 40), rowsDrawn(40, 40);
+        for (Canvas* k : {&glyphsDrawn, &rowsDrawn}) {
+          k->Noise(5);
+          SetROP2(k->dc(), mode);
+          SetViewportOrgEx(k->dc(), origin.x, origin.y, nullptr);
+          if (clipped) ClipToTwoBoxes(k->dc());
+          MoveToEx(k->dc(), 1, 1, nullptr);
+        }
+        ASSERT_TRUE(GdiPolyGlyphRowsIn(glyphsDrawn.dc(), glyphs, count, RGB(200, 40, 10))) << what;
+        ASSERT_TRUE(GdiPolyRowsIn(rowsDrawn.dc(), rows.data(), rowCount, 0, 0, RGB(200, 40, 10)))
+            << what;
+        EXPECT_EQ(glyphsDrawn.Pixels(), rowsDrawn.Pixels()) << what;
+        POINT p{}, q{};
+        GetCurrentPositionEx(glyphsDrawn.dc(), &p);
+        GetCurrentPositionEx(rowsDrawn.dc(), &q);
+        EXPECT_EQ(std::tie(p.x, p.y), std::tie(q.x, q.y)) << what;
+      }
+    }
+  }
+  // Glyphs without runs paint nothing and leave the position.
+  Canvas k(10, 10);
+  k.Fill(0xFFFFFF);
+  MoveToEx(k.dc(), 4, 5, nullptr);
+  const GdiGlyphRows empty[] = {{nullptr, 3, 1, 1, 4, 4}, {c, 0, 2, 2, 4, 4}};
+  EXPECT_TRUE(GdiPolyGlyphRowsIn(k.dc(), empty, 2, 0));
+  EXPECT_FALSE(GdiPolyGlyphRowsIn(k.dc(), nullptr, 1, 0));
+  EXPECT_FALSE(GdiPolyGlyphRowsIn(k.dc(), empty, 0, 0));
+  EXPECT_EQ(k.Count(0xFFFFFF), 100);
+  POINT p{};
+  GetCurrentPositionEx(k.dc(), &p);
+  EXPECT_EQ(std::tie(p.x, p.y), std::make_tuple(LONG{4}, LONG{5}));
 }
 
 TEST(GdiDraw, PolyDrawCurvesAndClosedFiguresEqualTheirSeparateCalls) {
