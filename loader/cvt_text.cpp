@@ -738,6 +738,9 @@ int CVT_TextAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes* s
     return 1;
   }
   if (!OB_CopyTextAttributes(out, state, OB_TEXT_ALL)) return 0;
+  // Every field written, so that *out may start as any bytes: the copy
+  // leaves the rotation, which a new text has none of.
+  out->rotation = 0;
   const int completed =
       CVT_CompleteTextAttributes(out, content, restricted, boxWidth, boxHeight, restrictedType);
   if (restricted || completed != 0) return 1;
