@@ -317,6 +317,42 @@ TEST_F(LoadTest, TextsLoadTheSameIntoBlocksLeftDirty) {
   EXPECT_EQ(LoadedDump(cgm.file.path()), cleared);
 }
 
+// A colour element whose index the cache holds already is answered as the
+// first element of that index was: indices in the table, at its end, past
+// it (wrapped) and negative (refused: the colour before stays), on a sheet
+// without a colour name and on one whose named colour overrides them all.
+TEST_F(LoadTest, ColourIndicesAnswerAlikeFirstAndCached) {
+  const int indices[] = {3, 1, 255, 300, -1, 0};
+  std::string once;
+  for (int index : indices) once += "LINECOLR " + std::to_string(index) + ";\nLINE (0,0) (1,1);\n";
+  Crafted cgm(Metafile("", "COLRTABLE 1 10 20 30 40 50 60 70 80 90;\n" + once + once));
+  for (const char* name : {static_cast<const char*>(nullptr), "red"}) {
+    SCOPED_TRACE(name ? name : "no colour name");
+    OB_Sheet* sheet = zxktest::NewSheet("colours");
+    if (name) sheet->properties.colorName = strdup(name);
+    ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet), 0);
+    ZXK_CloseCgm();
+    auto objects = Objects(sheet);
+    ASSERT_EQ(objects.size(), 2 * std::size(indices));
+    const size_t n = std::size(indices);
+    for (size_t i = 0; i < n; ++i) {
+      const OB_ColorEntry* first = objects[i]->record.polyline.line.color;
+      const OB_ColorEntry* cached = objects[n + i]->record.polyline.line.color;
+      ASSERT_NE(first, nullptr);
+      EXPECT_EQ(cached, first) << "index " << indices[i];
+      if (name)
+        EXPECT_EQ((std::vector<int>{first->red, first->green, first->blue}),
+                  (std::vector<int>{255, 0, 0}));
+    }
+    // The first index takes its table colour; a refused index keeps the one before.
+    if (!name) {
+      EXPECT_EQ(objects[0]->record.polyline.line.color->blue, 90);
+      EXPECT_EQ(objects[4]->record.polyline.line.color, objects[3]->record.polyline.line.color);
+    }
+    OB_DestroySheet(sheet);
+  }
+}
+
 // Texts are built inside their object: an appended text with no text to
 // follow makes no object and leaves nothing behind, and one that follows a
 // text that is not final becomes its own text after it.
