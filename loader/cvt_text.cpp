@@ -674,6 +674,15 @@ struct CompletedText {
   OB_TextAttributes completed{};   // fontName null
 } g_completed;
 
+// The same for the last restricted text completed as far as its font: what
+// its box and characters decide past that (its height, expansion and class)
+// is worked out for each text. Whether the text had characters is part of
+// the state (it clears the spacing).
+struct CompletedRestricted {
+  CompletedText text;
+  bool characters = false;
+} g_restricted;
+
 // Whether two attribute states hold the same values, bit for bit (so that a
 // negative zero or a NaN never passes for another value), but for the
 // colours and transparency, which completing passes through as they are;
@@ -710,25 +719,70 @@ int CharacterClass(const uint16_t* text) {
   return (all & 0xFF00u) ? 2 : (carried & 0x100u) ? 1 : 0;
 }
 
+int TextLength(const uint16_t* text);
+int CompleteToFont(OB_TextAttributes* a, int n, int restricted, float boxHeight);
+void CompleteRestricted(OB_TextAttributes* a, const OB_TextContent* content, int n, float boxWidth,
+                        float boxHeight, int restrictedType);
+
+// Whether the state's font name is the remembered one: the same shared
+// copy, or (a name the caller holds itself) the same text.
+bool SameName(const char* kept, const char* name) {
+  return kept == name || (kept && name && !std::strcmp(kept, name));
+}
+
+// CVT_TextAttributesOfState for a restricted text: the completion as far as
+// the font comes from the last one when its state, name, font list and
+// whether it had characters are the same, and its box height is usable (as
+// completing would find it); the rest is worked out for the text.
+int RestrictedAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes* state,
+                                const OB_TextContent* content, float boxWidth, float boxHeight,
+                                int restrictedType) {
+  CompletedRestricted& m = g_restricted;
+  const int n = TextLength(content->text);
+  const float height = boxHeight == 0 ? state->height : boxHeight;
+  if (m.text.valid && m.characters == (n > 0) && height >= 0.002f &&
+      m.text.list == FONT_GetFontList() && SameGiven(m.text.given, *state) &&
+      SameName(m.text.fontName, state->fontName)) {
+    *out = m.text.completed;
+    out->fontName = m.text.fontName;
+    out->color = state->color;
+    out->transparency = state->transparency;
+    out->auxColor = state->auxColor;
+  } else {
+    if (!OB_CopyTextAttributes(out, state, OB_TEXT_ALL)) return 0;
+    out->rotation = 0;
+    if (CompleteToFont(out, n, 1, height) != 0) return 1;
+    m.text.fontName = out->fontName;
+    m.text.given = *state;
+    m.text.given.fontName = nullptr;
+    m.text.completed = *out;
+    m.text.completed.fontName = nullptr;
+    m.text.list = FONT_GetFontList();
+    m.text.valid = true;
+    m.characters = n > 0;
+  }
+  CompleteRestricted(out, content, n, boxWidth, height, restrictedType);
+  out->word3 = CharacterClass(content->text);
+  return 1;
+}
+
 }  // namespace
 
 void CVT_ResetTextContinuation(void) {
   g_continuation = Continuation{};
   g_completed = CompletedText{};
+  g_restricted = CompletedRestricted{};
 }
 
 int CVT_TextAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes* state,
                               const OB_TextContent* content, int characterClass, int restricted,
                               float boxWidth, float boxHeight, int restrictedType) {
   if (!out || !state || !content) return 0;
+  if (restricted)
+    return RestrictedAttributesOfState(out, state, content, boxWidth, boxHeight, restrictedType);
   CompletedText& m = g_completed;
-  // The same name: the same shared copy, or (a name the caller holds
-  // itself) the same text.
-  const char* name = state->fontName;
-  const bool sameName =
-      m.fontName == name || (m.fontName && name && !std::strcmp(m.fontName, name));
-  if (!restricted && m.valid && m.list == FONT_GetFontList() && SameGiven(m.given, *state) &&
-      sameName) {
+  if (m.valid && m.list == FONT_GetFontList() && SameGiven(m.given, *state) &&
+      SameName(m.fontName, state->fontName)) {
     *out = m.completed;
     out->fontName = m.fontName;
     out->color = state->color;
@@ -738,9 +792,11 @@ int CVT_TextAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes* s
     return 1;
   }
   if (!OB_CopyTextAttributes(out, state, OB_TEXT_ALL)) return 0;
-  const int completed =
-      CVT_CompleteTextAttributes(out, content, restricted, boxWidth, boxHeight, restrictedType);
-  if (restricted || completed != 0) return 1;
+  // Every field written, so that *out may start as any bytes: the copy
+  // leaves the rotation, which a new text has none of.
+  out->rotation = 0;
+  if (CVT_CompleteTextAttributes(out, content, 0, boxWidth, boxHeight, restrictedType) != 0)
+    return 1;
   m.fontName = out->fontName;
   m.given = *state;
   m.given.fontName = nullptr;
@@ -770,13 +826,15 @@ int TextLength(const uint16_t* text) {
 
 }  // namespace
 
-int CVT_CompleteTextAttributes(OB_TextAttributes* a, const OB_TextContent* content, int restricted,
-                               float boxWidth, float boxHeight, int restrictedType) {
-  if (!a || !content) return 1;
+namespace {
+
+// Completion as far as the font entry: the directions, the advances, the
+// alignments and the font, for a text of n characters (a restricted one of
+// the box height given, the attribute height for a box height of 0). 0
+// done, 1 no font entry, 2 unusable directions or height.
+int CompleteToFont(OB_TextAttributes* a, int n, int restricted, float boxHeight) {
   if (!Normalise(a->baseVector) || !Normalise(a->upVector)) return 2;
-  int n = TextLength(content->text);
   if (restricted) {
-    if (boxHeight == 0) boxHeight = a->height;
     if (!(boxHeight >= 0.002f)) return 2;
     if (n > 0) a->spacing = 0;
   } else if (!(a->height >= 0.002f)) {
@@ -802,25 +860,40 @@ int CVT_CompleteTextAttributes(OB_TextAttributes* a, const OB_TextContent* conte
     if (!font->name) return 1;
   }
   a->font = font;
-  if (restricted) {
-    bool horizontal = a->path == 0 || a->path == 1;
-    if (horizontal)
-      a->height = (restrictedType == 2 || restrictedType == 4) ? boxHeight : boxHeight * 0.78125f;
-    if (n > 0) {
-      if (horizontal) {
-        a->expansion = 1.0f;
-        HV_TextObject text{};
-        text.content = *content;
-        text.attributes = *a;
-        double w = 0;
-        if (DID_GetTextWidth(&text, a, &w) && w != 0)
-          a->expansion = static_cast<float>(boxWidth / w);
-      } else {
-        a->height = boxHeight / ((n - 1) * 1.55f + 1);
-        a->expansion = 1.0f;
-      }
+  return 0;
+}
+
+// What a restricted text's box and characters decide past its font: its
+// height, and its expansion across the box's width.
+void CompleteRestricted(OB_TextAttributes* a, const OB_TextContent* content, int n, float boxWidth,
+                        float boxHeight, int restrictedType) {
+  bool horizontal = a->path == 0 || a->path == 1;
+  if (horizontal)
+    a->height = (restrictedType == 2 || restrictedType == 4) ? boxHeight : boxHeight * 0.78125f;
+  if (n > 0) {
+    if (horizontal) {
+      a->expansion = 1.0f;
+      HV_TextObject text{};
+      text.content = *content;
+      text.attributes = *a;
+      double w = 0;
+      if (DID_GetTextWidth(&text, a, &w) && w != 0) a->expansion = static_cast<float>(boxWidth / w);
+    } else {
+      a->height = boxHeight / ((n - 1) * 1.55f + 1);
+      a->expansion = 1.0f;
     }
   }
+}
+
+}  // namespace
+
+int CVT_CompleteTextAttributes(OB_TextAttributes* a, const OB_TextContent* content, int restricted,
+                               float boxWidth, float boxHeight, int restrictedType) {
+  if (!a || !content) return 1;
+  const int n = TextLength(content->text);
+  if (restricted && boxHeight == 0) boxHeight = a->height;
+  if (const int r = CompleteToFont(a, n, restricted, boxHeight)) return r;
+  if (restricted) CompleteRestricted(a, content, n, boxWidth, boxHeight, restrictedType);
   a->word3 = CharacterClass(content->text);
   return 0;
 }

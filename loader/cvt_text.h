@@ -122,7 +122,10 @@ int CVT_CompleteTextAttributes(OB_TextAttributes* attributes, const OB_TextConte
 // CVT_CompleteTextAttributes make them; a text that is not restricted and
 // comes with the same state as the last one completed takes what that one
 // gave, with the class of its characters: characterClass, or (-1) found
-// from the content. 0 only when out of memory.
+// from the content. A restricted text takes what the last restricted one
+// of the same state gave as far as its font, and its height, expansion and
+// class are worked out for it. Every field of *out is written (the rotation 0), so it
+// may start as any bytes. 0 only when out of memory.
 int CVT_TextAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes* state,
                               const OB_TextContent* content, int characterClass, int restricted,
                               float boxWidth, float boxHeight, int restrictedType);

@@ -335,11 +335,37 @@ int ZXK_ResolveColor(OB_Sheet* sheet, OB_ColorEntry** entry, const CGM_Colour* c
   return Resolve(sheet, entry, colour);
 }
 
+namespace {
+
+// ZXK_ElementColor past the cached index it answers itself.
+[[gnu::noinline]] int ElementColorOtherwise(OB_Sheet* sheet, const CGM_Colour* colour,
+                                            OB_ColorEntry** entry, bool named) {
+  if (named && ZXK_SheetColorOverride(sheet, entry)) return 1;
+  return Resolve(sheet, entry, colour);
+}
+
+}  // namespace
+
 int ZXK_ElementColor(OB_Sheet* sheet, const CGM_Colour* colour, OB_ColorEntry** entry) {
   // A sheet without a colour name has no override to look up.
   const char* name = sheet ? sheet->properties.colorName : nullptr;
-  if (name && *name && ZXK_SheetColorOverride(sheet, entry)) return 1;
-  return Resolve(sheet, entry, colour);
+  const bool named = name && *name;
+  // Most colour elements name an index that the cache already holds for the
+  // sheet: answered here without saving registers or calling Resolve, as
+  // Resolve answers it (an index below the cache's size is its own slot,
+  // and a cache of some size has its slots).
+  if (!named && entry && colour && colour->mode != 1 && sheet && gCache.sheet == sheet &&
+      sheet->colorTable &&
+      static_cast<unsigned>(colour->index) < static_cast<unsigned>(gCache.size)) {
+    if (OB_ColorEntry* known = gCache.slots[colour->index]) {
+      const ZXK_MetafileState* target = TargetState(sheet);
+      if (target && target->colorTable) {
+        *entry = known;
+        return 1;
+      }
+    }
+  }
+  return ElementColorOtherwise(sheet, colour, entry, named);
 }
 
 int ZXK_SheetColorOverride(OB_Sheet* sheet, OB_ColorEntry** entry) {

@@ -389,12 +389,16 @@ int BuildBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI_Po
 
 int BuildText(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const void* e) {
   Params p = ParamsOf(state);
-  // Built inside the object that keeps it, as polylines are; an object not
-  // listed is freed with whatever its record holds.
+  // Built inside the object that keeps it, as polylines are, each field
+  // written once (the block is not cleared first): the characters are none
+  // until converted, the conversion writes the rest of the content, the
+  // completion every attribute and the extent is stored as the object is
+  // listed. An object not listed is freed with whatever its record holds.
   OB_Sheet* sheet = context->sheet;
   OB_Object* made = nullptr;
-  if (!OB_GetApplication() || !sheet || OB_AllocObject(&made, OB_KIND_TEXT) != 0) return 0;
+  if (!OB_GetApplication() || !sheet || OB_AllocObjectToFill(&made, OB_KIND_TEXT) != 0) return 0;
   HV_TextObject& record = made->record.text;
+  record.content.text = nullptr;
   float boxWidth = 0, boxHeight = 0;
   int r = 0, restricted = 0, final = 1, characterClass = -1;
   const ZXK_CharsetList* charsets = &state->charsets;

@@ -455,6 +455,17 @@ TEST_F(FontList, StatesDifferingInOneFieldCompleteAsEachAlone) {
   const char* names[] = {"Helvetica", "Times", nullptr};
   uint16_t text[] = {'a', 0xA0, 0};
   OB_TextContent content{text, {}, 1, 1};
+  uint16_t none[] = {0};
+  OB_TextContent emptyContent{none, {}, 1, 1};
+  struct Restricted {
+    bool empty;
+    float width, height;
+    int type;
+  } restricted[] = {{false, 40, 0, 1},
+                    {false, 40, 5, 2},
+                    {false, 40, 0.001f, 1},
+                    {true, 40, 5, 1},
+                    {false, 7, 3, 4}};
   int kept = 0;
   auto expectAlone = [&](const OB_TextAttributes& state) {
     OB_TextAttributes got{}, want{};
@@ -464,6 +475,19 @@ TEST_F(FontList, StatesDifferingInOneFieldCompleteAsEachAlone) {
     ExpectSameCompletion(got, want);
     EXPECT_EQ(std::memcmp(&got.hAdvance, &want.hAdvance, 2 * sizeof(float)), 0);
     EXPECT_EQ(got.anchor, want.anchor);
+    // Restricted, with and without characters, in boxes of the attribute
+    // height, of their own and too low, of both types.
+    for (const Restricted& r : restricted) {
+      OB_TextAttributes gotBox{}, wantBox{};
+      const OB_TextContent& c = r.empty ? emptyContent : content;
+      ASSERT_EQ(CVT_TextAttributesOfState(&gotBox, &state, &c, -1, 1, r.width, r.height, r.type),
+                1);
+      ASSERT_EQ(OB_CopyTextAttributes(&wantBox, &state, OB_TEXT_ALL), 1);
+      CVT_CompleteTextAttributes(&wantBox, &c, 1, r.width, r.height, r.type);
+      ExpectSameCompletion(gotBox, wantBox);
+      EXPECT_EQ(std::memcmp(&gotBox.hAdvance, &wantBox.hAdvance, 2 * sizeof(float)), 0);
+      EXPECT_EQ(gotBox.anchor, wantBox.anchor);
+    }
   };
   // One field after a completed state, every field and value.
   OB_TextAttributes base = Attributes(0, 2);

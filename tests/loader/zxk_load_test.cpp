@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -230,6 +231,31 @@ TEST_F(LoadTest, OnePieceLoadsTheSameRecordContinuousOrNot) {
   }
 }
 
+// The dump of a load of the file into a new sheet.
+std::string LoadedDump(const std::string& path) {
+  OB_Sheet* sheet = zxktest::NewSheet("dirty");
+  EXPECT_EQ(zxktest::LoadAll(path, sheet), 0);
+  ZXK_CloseCgm();
+  const std::string dump = DumpSheet(sheet);
+  OB_DestroySheet(sheet);
+  return dump;
+}
+
+// Fills blocks of the pools of the kinds with other bytes and hands them
+// back, so that the next objects of those kinds take dirty blocks (the
+// blocks a first load freed hold its records).
+void DirtyObjectBlocks(std::initializer_list<int> kinds) {
+  for (int kind : kinds) {
+    UT_Pool* pool = OB_GetApplication()->objectPools[kind];
+    std::vector<void*> blocks(64);
+    for (void*& block : blocks) {
+      ASSERT_EQ(UT_PoolAlloc(pool, &block), 0);
+      std::memset(block, 0xA5, static_cast<size_t>(OB_ObjectBlockSize(kind)));
+    }
+    for (void* block : blocks) UT_PoolFree(pool, block);
+  }
+}
+
 // Arcs of every kind, continuous curves and markers are written field by
 // field into blocks that are not cleared first: loaded into blocks that
 // freed objects left dirty, they dump as loaded into cleared ones, the
@@ -250,30 +276,81 @@ TEST_F(LoadTest, ArcsCurvesAndMarkersLoadTheSameIntoBlocksLeftDirty) {
                "ENDFIGURE;\nPOLYBEZIER 2 (0,0) (1,1) (2,1) (3,0) (4,1) (5,1) (6,0);\n"
                "POLYBEZIER 2 (7,7);\nMARKERSIZE 4;\nMARKER (25,25) (50,50) (75,75);\n"
                "MARKERTYPE 1;\nMARKER (5,5);\n"));
-  auto load = [&]() {
-    OB_Sheet* sheet = zxktest::NewSheet("conics");
-    EXPECT_EQ(zxktest::LoadAll(cgm.file.path(), sheet), 0);
-    ZXK_CloseCgm();
-    const std::string dump = DumpSheet(sheet);
-    OB_DestroySheet(sheet);
-    return dump;
-  };
-  const std::string cleared = load();
+  const std::string cleared = LoadedDump(cgm.file.path());
   EXPECT_NE(cleared.find("object arc"), std::string::npos);
   EXPECT_NE(cleared.find("object bezier"), std::string::npos);
   EXPECT_NE(cleared.find("object polymarker"), std::string::npos);
-  // The blocks the first load freed hold its records: every one of them
-  // is filled with other bytes and handed back before the second load.
-  for (int kind : {OB_KIND_ARC, OB_KIND_BEZIER, OB_KIND_POLYMARKER}) {
-    UT_Pool* pool = OB_GetApplication()->objectPools[kind];
-    std::vector<void*> blocks(64);
-    for (void*& block : blocks) {
-      ASSERT_EQ(UT_PoolAlloc(pool, &block), 0);
-      std::memset(block, 0xA5, static_cast<size_t>(OB_ObjectBlockSize(kind)));
+  DirtyObjectBlocks({OB_KIND_ARC, OB_KIND_BEZIER, OB_KIND_POLYMARKER});
+  EXPECT_EQ(LoadedDump(cgm.file.path()), cleared);
+}
+
+// Texts are written field by field into blocks that are not cleared first:
+// every kind of text (plain, appended after one that is not final,
+// restricted across and along a path, turned, of a named font, empty, of a
+// height too small to complete, after an attribute state met before) loads
+// into blocks that freed objects left dirty as into cleared ones, and the
+// texts that make no object (an appended text with none before it) leave
+// nothing behind.
+TEST_F(LoadTest, TextsLoadTheSameIntoBlocksLeftDirty) {
+  Crafted cgm(Metafile(
+      "FONTLIST \"Helvetica\" \"Times-Roman\";\n",
+      "CHARHEIGHT 12;\nAPNDTEXT final \"lost\";\nTEXT (10,10) final \"plain\";\n"
+      "TEXT (10,30) notfinal \"first \";\nAPNDTEXT notfinal \"then \";\n"
+      "APNDTEXT final \"last\";\nAPNDTEXT final \"gone\";\n"
+      "RESTRTEXT 200 20 (5,50) final \"restricted\";\nRESTRTEXT 200 20 (5,70) final \"\";\n"
+      "TEXTFONTINDEX 2;\nTEXTALIGN ctr half 0.0 0.0;\nTEXT (500,500) final \"centred\";\n"
+      "CHARORI -1 1 1 1;\nTEXT (600,600) final \"turned\";\n"
+      "TEXTPATH DOWN;\nRESTRTEXT 40 300 (700,700) final \"down\";\n"
+      "TEXT (700,100) final \"column\";\nTEXTPATH RIGHT;\nCHARORI 0 1 1 0;\n"
+      "TEXTALIGN left base 0.0 0.0;\nTEXT (10,900) final \"\";\nCHARHEIGHT 0;\n"
+      "TEXT (20,900) final \"flat\";\nCHARHEIGHT 12;\nTEXTFONTINDEX 1;\n"
+      "TEXT (30,900) final \"plain again\";\n"));
+  const std::string cleared = LoadedDump(cgm.file.path());
+  size_t texts = 0;
+  for (size_t at = cleared.find("object text"); at != std::string::npos;
+       at = cleared.find("object text", at + 1))
+    ++texts;
+  EXPECT_EQ(texts, 13u);
+  EXPECT_EQ(cleared.find("lost"), std::string::npos);
+  EXPECT_EQ(cleared.find("gone"), std::string::npos);
+  DirtyObjectBlocks({OB_KIND_TEXT});
+  EXPECT_EQ(LoadedDump(cgm.file.path()), cleared);
+}
+
+// A colour element whose index the cache holds already is answered as the
+// first element of that index was: indices in the table, at its end, past
+// it (wrapped) and negative (refused: the colour before stays), on a sheet
+// without a colour name and on one whose named colour overrides them all.
+TEST_F(LoadTest, ColourIndicesAnswerAlikeFirstAndCached) {
+  const int indices[] = {3, 1, 255, 300, -1, 0};
+  std::string once;
+  for (int index : indices) once += "LINECOLR " + std::to_string(index) + ";\nLINE (0,0) (1,1);\n";
+  Crafted cgm(Metafile("", "COLRTABLE 1 10 20 30 40 50 60 70 80 90;\n" + once + once));
+  for (const char* name : {static_cast<const char*>(nullptr), "red"}) {
+    SCOPED_TRACE(name ? name : "no colour name");
+    OB_Sheet* sheet = zxktest::NewSheet("colours");
+    if (name) sheet->properties.colorName = strdup(name);
+    ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet), 0);
+    ZXK_CloseCgm();
+    auto objects = Objects(sheet);
+    ASSERT_EQ(objects.size(), 2 * std::size(indices));
+    const size_t n = std::size(indices);
+    for (size_t i = 0; i < n; ++i) {
+      const OB_ColorEntry* first = objects[i]->record.polyline.line.color;
+      const OB_ColorEntry* cached = objects[n + i]->record.polyline.line.color;
+      ASSERT_NE(first, nullptr);
+      EXPECT_EQ(cached, first) << "index " << indices[i];
+      if (name)
+        EXPECT_EQ((std::vector<int>{first->red, first->green, first->blue}),
+                  (std::vector<int>{255, 0, 0}));
     }
-    for (void* block : blocks) UT_PoolFree(pool, block);
+    // The first index takes its table colour; a refused index keeps the one before.
+    if (!name) {
+      EXPECT_EQ(objects[0]->record.polyline.line.color->blue, 90);
+      EXPECT_EQ(objects[4]->record.polyline.line.color, objects[3]->record.polyline.line.color);
+    }
+    OB_DestroySheet(sheet);
   }
-  EXPECT_EQ(load(), cleared);
 }
 
 // Texts are built inside their object: an appended text with no text to
