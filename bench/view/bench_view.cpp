@@ -6,9 +6,9 @@
 // Peers measured in the same run: for each zoom frame, what drawing it asks
 // of a device (the objects the drawing layer hands on, as they reach our
 // device), recorded once with the shared recording device (in detail) and
-// replayed by cairo with antialiasing off, the lower bound for drawing it;
-// for the pan a full redraw of the same view and one copy of a 1024 x 768
-// frame.
+// replayed by cairo with antialiasing off, the lower bound for drawing it,
+// both after the file's last step; for the pan a full redraw of the same
+// view and one copy of a 1024 x 768 frame.
 //
 // The replay clears one reused surface to the window's background, then
 // draws every shape in order, setting its colour each time: polylines and
@@ -416,15 +416,14 @@ int main(int argc, char** argv) {
           return ms;
         };
         AP_ZoomToFit(w, 0);
+        std::vector<View> zoomViews;
         // Zoom about the centre, then at a fixed pixel.
         for (int i = 0; i < 8; ++i) {
           float x = 0, y = 0;
           AP_ViewDeviceToWorld(w, 300, 200, &x, &y);
           t.zoom += step("(zoom " + std::to_string(i + 1) + ")",
                          [&] { i < 4 ? AP_ZoomStep(w, 0) : AP_ZoomAtPoint(w, 1, x, y); });
-          Frame frame;
-          Record(w, ReadView(w), &frame);
-          t.replay += Replay(frame);
+          zoomViews.push_back(ReadView(w));
           ++t.zoomSteps;
         }
         // Twenty drag-pan moves, then the drag ends; beside them a full
@@ -454,6 +453,14 @@ int main(int argc, char** argv) {
           ReleaseDC(child, from);
         }
         step("(fit)", [&] { AP_ZoomToFit(w, 0); });
+        // The peer's frames, recorded and replayed once the file's steps are
+        // done: recording allocates and frees a shape per object, which
+        // would otherwise fall between two of our steps.
+        for (const View& v : zoomViews) {
+          Frame frame;
+          Record(w, v, &frame);
+          t.replay += Replay(frame);
+        }
         AP_CloseWindow(w);
         DestroyWindow(child);
       }
