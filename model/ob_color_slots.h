@@ -18,11 +18,12 @@ inline bool OB_PatternSlotBound(const UT_Dict* table, const OB_PatternEntry* ent
   return !table || !entry || (entry->table == table && entry->self == entry);
 }
 
-// Visits the slots of a polyline, arc, text or cell array (whose records
-// the object holds, their bundles reached directly) in the order a rebind
-// takes them: a missing entry is added to the table in that order. A visit
-// answers whether to go on. 1 when every slot was visited, 0 when a visit
-// stopped the walk, -1 for the other kinds (no slot visited).
+// Visits the slots of the kinds a load makes (polylines, arcs, curves,
+// regular polygons, markers, texts and cell arrays; their bundles reached
+// directly) in the order a rebind takes them: a missing entry is added to
+// the table in that order. A visit answers whether to go on. 1 when every
+// slot was visited, 0 when a visit stopped the walk, -1 for the other
+// kinds (no slot visited).
 template <typename Color, typename Pattern>
 int OB_VisitLoadKindSlots(OB_Object* o, Color color, Pattern pattern) {
   auto lineAndFill = [&](OB_LineAttributes* l, OB_FillAttributes* f) {
@@ -34,6 +35,15 @@ int OB_VisitLoadKindSlots(OB_Object* o, Color color, Pattern pattern) {
       return lineAndFill(&o->record.polyline.line, &o->record.polyline.fill) ? 1 : 0;
     case OB_KIND_ARC:
       return lineAndFill(&o->record.arc.line, &o->record.arc.fill) ? 1 : 0;
+    case OB_KIND_BEZIER:
+      return lineAndFill(&o->record.bezier.line, &o->record.bezier.fill) ? 1 : 0;
+    case OB_KIND_REGULAR_POLYGON:
+      return lineAndFill(&o->record.polygon.line, &o->record.polygon.fill) ? 1 : 0;
+    case OB_KIND_POLYMARKER: {
+      if (!o->record.heap) return 1;
+      OB_MarkerAttributes& m = static_cast<HV_PolymarkerObject*>(o->record.heap)->marker;
+      return color(&m.color) && color(&m.auxColor) ? 1 : 0;
+    }
     case OB_KIND_TEXT:
       return color(&o->record.text.attributes.color) && color(&o->record.text.attributes.auxColor)
                  ? 1

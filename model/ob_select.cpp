@@ -130,14 +130,10 @@ int RebindObject(OB_Object* o, UT_Dict* colors, UT_Dict* patterns) {
     failed |= Rebind(colors, &f->color) | Rebind(colors, &f->auxColor);
     failed |= RebindPattern(patterns, &f->pattern);
   }
-  if (o->kind == OB_KIND_POLYMARKER) {
-    OB_MarkerAttributes* m = OB_ObjectMarkerBundle(o);
-    failed |= Rebind(colors, &m->color) | Rebind(colors, &m->auxColor);
+  if (o->kind == OB_KIND_CALLOUT) {
+    OB_TextAttributes* text = &static_cast<HV_CalloutObject*>(r)->text;
+    failed |= Rebind(colors, &text->color) | Rebind(colors, &text->auxColor);
   }
-  OB_TextAttributes* text = o->kind == OB_KIND_TEXT ? &static_cast<HV_TextObject*>(r)->attributes
-                            : o->kind == OB_KIND_CALLOUT ? &static_cast<HV_CalloutObject*>(r)->text
-                                                         : nullptr;
-  if (text) failed |= Rebind(colors, &text->color) | Rebind(colors, &text->auxColor);
   switch (o->kind) {
     case OB_KIND_SYMBOL_INSTANCE:
       failed |= Rebind(colors, &static_cast<HV_SymbolInstanceObject*>(r)->display.color);

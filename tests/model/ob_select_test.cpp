@@ -481,6 +481,26 @@ const KindSlots kLoadKindSlots[] = {
                                            &r.fill.auxColor};
      },
      [](OB_Object* o) { return &o->record.arc.fill.pattern; }},
+    {OB_KIND_BEZIER,
+     [](OB_Object* o) {
+       HV_BezierObject& r = o->record.bezier;
+       return std::vector<OB_ColorEntry**>{&r.line.color, &r.line.auxColor, &r.fill.color,
+                                           &r.fill.auxColor};
+     },
+     [](OB_Object* o) { return &o->record.bezier.fill.pattern; }},
+    {OB_KIND_REGULAR_POLYGON,
+     [](OB_Object* o) {
+       HV_PolygonObject& r = o->record.polygon;
+       return std::vector<OB_ColorEntry**>{&r.line.color, &r.line.auxColor, &r.fill.color,
+                                           &r.fill.auxColor};
+     },
+     [](OB_Object* o) { return &o->record.polygon.fill.pattern; }},
+    {OB_KIND_POLYMARKER,
+     [](OB_Object* o) {
+       OB_MarkerAttributes& m = static_cast<HV_PolymarkerObject*>(o->record.heap)->marker;
+       return std::vector<OB_ColorEntry**>{&m.color, &m.auxColor};
+     },
+     nullptr},
     {OB_KIND_TEXT,
      [](OB_Object* o) {
        OB_TextAttributes& a = o->record.text.attributes;
