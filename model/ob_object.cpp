@@ -331,47 +331,12 @@ int OB_AllocObjectWithData(void* container, int kind, void* data, int copy, OB_O
 
 namespace {
 
-// Lists an object that is in no list in the sheet (as every object a load
-// makes goes), growing the sheet's extent when asked and binding its colour
-// and pattern references to the sheet's tables. The last error is none.
-void InsertIntoSheet(OB_Sheet* sheet, OB_Object* object, OB_ListLink* after, int rebind, int grow) {
-  OB_ListInsertAfter(&sheet->objects, after, &object->link);
-  object->listed = 1;
-  ++object->references;
-  if (grow) {
-    if (const float* box = OB_KindRecordExtent(object->kind, OB_KindRecord(object))) {
-      if (sheet->objects.count == 1) {
-        std::memcpy(sheet->extent, box, sizeof sheet->extent);
-      } else {
-        UniteExtent(sheet->extent, box);
-      }
-    }
-  }
-  // An object from another sheet or the paste buffer refers to entries of
-  // other tables: it takes this sheet's entries of the same names. An
-  // object a load made holds entries of these very tables already, which
-  // a look-up would give back: proved slot by slot, without one. The
-  // last error is still none here.
-  if (rebind && !OB_ObjectSlotsBound(object, sheet->colorTable, sheet->patternTable)) {
-    if (sheet->colorTable && OB_IsGraphicKind(object->kind)) {
-      OB_RebindObjectColorRefs(object, sheet->colorTable, sheet->patternTable);
-    } else {
-      OB_RebindColorRefs(object, sheet->colorTable, sheet->patternTable);
-    }
-  }
-  object->parent = sheet;
-}
-
 // Lists a new object whose kind record is complete, with its figure part
 // and the default object name; on failure the object and its record are
 // freed.
 int ListNewObject(OB_Object** out, OB_Object* object, int rebind, void* container,
                   OB_ListLink* after, int spare, int grow, int figurePart) {
-  if (OB_RecordKind(container) == OB_KIND_SHEET && !object->listed) {
-    // What OB_InsertObject does for a sheet, without its checks again.
-    OB_SetLastError(OB_ERR_NONE);
-    InsertIntoSheet(static_cast<OB_Sheet*>(container), object, after, rebind, grow);
-  } else if (OB_InsertObject(container, object, after, spare, rebind, grow) != 0) {
+  if (OB_InsertObject(container, object, after, spare, rebind, grow) != 0) {
     const int code = OB_GetLastError();
     Dispose(object);
     return Fail(code);
@@ -411,14 +376,39 @@ int OB_InsertObject(void* container, OB_Object* object, OB_ListLink* after, int 
   // Linking a listed object again would join two lists through it.
   if (object->listed) return Fail(OB_ERR_BAD_OBJECT);
   if (OB_RecordKind(container) == OB_KIND_SHEET) {
-    InsertIntoSheet(static_cast<OB_Sheet*>(container), object, after, rebind, grow);
-    return 0;
-  }
-  if (OB_ListHead* list = ObjectListOf(container)) {
-    OB_ListInsertAfter(list, after, &object->link);
+    // A sheet, as every object a load makes goes into.
+    auto* sheet = static_cast<OB_Sheet*>(container);
+    OB_ListInsertAfter(&sheet->objects, after, &object->link);
     object->listed = 1;
+    ++object->references;
+    if (grow) {
+      if (const float* box = OB_KindRecordExtent(object->kind, OB_KindRecord(object))) {
+        if (sheet->objects.count == 1) {
+          std::memcpy(sheet->extent, box, sizeof sheet->extent);
+        } else {
+          UniteExtent(sheet->extent, box);
+        }
+      }
+    }
+    // An object from another sheet or the paste buffer refers to entries of
+    // other tables: it takes this sheet's entries of the same names. An
+    // object a load made holds entries of these very tables already, which
+    // a look-up would give back: proved slot by slot, without one. The
+    // last error is still none here.
+    if (rebind && !OB_ObjectSlotsBound(object, sheet->colorTable, sheet->patternTable)) {
+      if (sheet->colorTable && OB_IsGraphicKind(object->kind)) {
+        OB_RebindObjectColorRefs(object, sheet->colorTable, sheet->patternTable);
+      } else {
+        OB_RebindColorRefs(object, sheet->colorTable, sheet->patternTable);
+      }
+    }
+  } else {
+    if (OB_ListHead* list = ObjectListOf(container)) {
+      OB_ListInsertAfter(list, after, &object->link);
+      object->listed = 1;
+    }
+    ++object->references;
   }
-  ++object->references;
   object->parent = container;
   return 0;
 }
