@@ -32,6 +32,9 @@ struct OB_PatternEntry {
   int32_t width;
   int32_t height;
   IMG_Image* image;  // owned by the entry
+  // Set by the table that holds the entry, as for colour entries.
+  const UT_Dict* table = nullptr;
+  const OB_PatternEntry* self = nullptr;
 };
 
 // The value part of a pattern: what OB_PatternTableAdd takes over.

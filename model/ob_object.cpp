@@ -15,6 +15,7 @@
 #include "geom/hitrgn.h"
 #include "model/ob_access.h"
 #include "model/ob_app.h"
+#include "model/ob_color_slots.h"
 #include "model/ob_extent.h"
 #include "model/ob_group.h"
 #include "model/ob_group_property.h"
@@ -390,9 +391,11 @@ int OB_InsertObject(void* container, OB_Object* object, OB_ListLink* after, int 
       }
     }
     // An object from another sheet or the paste buffer refers to entries of
-    // other tables: it takes this sheet's entries of the same names. The
+    // other tables: it takes this sheet's entries of the same names. An
+    // object a load made holds entries of these very tables already, which
+    // a look-up would give back: proved slot by slot, without one. The
     // last error is still none here.
-    if (rebind) {
+    if (rebind && !OB_ObjectSlotsBound(object, sheet->colorTable, sheet->patternTable)) {
       if (sheet->colorTable && OB_IsGraphicKind(object->kind)) {
         OB_RebindObjectColorRefs(object, sheet->colorTable, sheet->patternTable);
       } else {

@@ -37,7 +37,7 @@ OB_PatternEntry* AddPattern(UT_Dict* table, const char* name, const OB_PatternVa
     std::free(entry);
     return nullptr;
   }
-  *entry = OB_PatternEntry{e->name, value.width, value.height, value.image};
+  *entry = OB_PatternEntry{e->name, value.width, value.height, value.image, table, entry};
   return entry;
 }
 

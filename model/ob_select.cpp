@@ -10,6 +10,7 @@
 #include "foundation/ut_string.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
+#include "model/ob_color_slots.h"
 #include "model/ob_hotspot.h"
 #include "model/ob_kinds.h"
 #include "model/ob_object.h"
@@ -95,80 +96,44 @@ void RelinkBefore(OB_ListHead* list, OB_ListLink* link, OB_ListLink* before) {
   }
 }
 
-// One colour slot looked up again by name in the table; an entry of the
-// table itself stays (every object a load makes has only such entries).
+// One colour slot looked up again by name in the table.
 int Rebind(UT_Dict* table, OB_ColorEntry** slot) {
-  const OB_ColorEntry* entry = *slot;
-  if (!entry || (entry->table == table && entry->self == entry)) return 0;
+  if (OB_ColorSlotBound(table, *slot)) return 0;
   OB_ColorRefRequest request{table, slot, *slot};
   return OB_ResolveColorRef(&request);
 }
 
 int RebindPattern(UT_Dict* table, OB_PatternEntry** slot) {
-  if (!table || !*slot) return 0;
+  if (OB_PatternSlotBound(table, *slot)) return 0;
   OB_PatternRefRequest request{table, slot, *slot};
   return OB_ResolvePatternRef(&request);
 }
 
-// The slots of a line and a fill bundle, in the order of the general walk
-// below (a missing entry is added to the table in that order).
-int RebindLineAndFill(UT_Dict* colors, UT_Dict* patterns, OB_LineAttributes* l,
-                      OB_FillAttributes* f) {
-  int failed = Rebind(colors, &l->color);
-  failed |= Rebind(colors, &l->auxColor);
-  failed |= Rebind(colors, &f->color);
-  failed |= Rebind(colors, &f->auxColor);
-  failed |= RebindPattern(patterns, &f->pattern);
-  return failed;
-}
-
-// A cell array's two colours and its transparent colour.
-int RebindCells(UT_Dict* colors, HV_CellArrayObject* c) {
-  int failed = Rebind(colors, &c->geometry.color1);
-  failed |= Rebind(colors, &c->geometry.color2);
-  failed |= Rebind(colors, &c->transparentColor);
-  return failed;
-}
-
 int RebindObject(OB_Object* o, UT_Dict* colors, UT_Dict* patterns) {
-  // The kinds a load makes by the thousand, whose records the object holds,
-  // their bundles reached directly.
-  switch (o->kind) {
-    case OB_KIND_POLYLINE: {
-      HV_PolylineObject& p = o->record.polyline;
-      return RebindLineAndFill(colors, patterns, &p.line, &p.fill) ? 1 : 0;
-    }
-    case OB_KIND_ARC: {
-      HV_ArcObject& a = o->record.arc;
-      return RebindLineAndFill(colors, patterns, &a.line, &a.fill) ? 1 : 0;
-    }
-    case OB_KIND_TEXT: {
-      OB_TextAttributes* t = &o->record.text.attributes;
-      const int failed = Rebind(colors, &t->color);
-      return (failed | Rebind(colors, &t->auxColor)) ? 1 : 0;
-    }
-    case OB_KIND_CELL_ARRAY:
-      return RebindCells(colors, &o->record.cells) ? 1 : 0;
-    default:
-      break;
-  }
+  int failed = 0;
+  const int visited = OB_VisitLoadKindSlots(
+      o,
+      [&](OB_ColorEntry** slot) {
+        failed |= Rebind(colors, slot);
+        return true;
+      },
+      [&](OB_PatternEntry** slot) {
+        failed |= RebindPattern(patterns, slot);
+        return true;
+      });
+  if (visited >= 0) return failed ? 1 : 0;
   void* r = OB_KindRecord(o);
   if (!r) return 0;
-  int failed = 0;
   if (OB_LineAttributes* l = OB_ObjectLineBundle(o))
     failed |= Rebind(colors, &l->color) | Rebind(colors, &l->auxColor);
   if (OB_FillAttributes* f = OB_ObjectFillBundle(o)) {
     failed |= Rebind(colors, &f->color) | Rebind(colors, &f->auxColor);
     failed |= RebindPattern(patterns, &f->pattern);
   }
-  if (o->kind == OB_KIND_POLYMARKER) {
-    OB_MarkerAttributes* m = OB_ObjectMarkerBundle(o);
-    failed |= Rebind(colors, &m->color) | Rebind(colors, &m->auxColor);
+  if (o->kind == OB_KIND_CALLOUT) {
+    OB_TextAttributes* text = &static_cast<HV_CalloutObject*>(r)->text;
+    failed |= Rebind(colors, &text->color) | Rebind(colors, &text->auxColor);
   }
-  OB_TextAttributes* text = o->kind == OB_KIND_TEXT ? &static_cast<HV_TextObject*>(r)->attributes
-                            : o->kind == OB_KIND_CALLOUT ? &static_cast<HV_CalloutObject*>(r)->text
-                                                         : nullptr;
-  if (text) failed |= Rebind(colors, &text->color) | Rebind(colors, &text->auxColor);
   switch (o->kind) {
     case OB_KIND_SYMBOL_INSTANCE:
       failed |= Rebind(colors, &static_cast<HV_SymbolInstanceObject*>(r)->display.color);

@@ -458,35 +458,69 @@ TEST_F(SelectTest, InsertWithRebindTakesTheTargetSheetsEntries) {
   EXPECT_EQ(r.fill.color, entry);
 }
 
+// The colour slots (and fill pattern slot) of the kinds whose insertion
+// proves slot by slot that a rebind would change nothing, as each kind
+// keeps them.
+struct KindSlots {
+  int kind;
+  std::vector<OB_ColorEntry**> (*colors)(OB_Object*);
+  OB_PatternEntry** (*pattern)(OB_Object*);
+};
+const KindSlots kLoadKindSlots[] = {
+    {OB_KIND_POLYLINE,
+     [](OB_Object* o) {
+       HV_PolylineObject& r = o->record.polyline;
+       return std::vector<OB_ColorEntry**>{&r.line.color, &r.line.auxColor, &r.fill.color,
+                                           &r.fill.auxColor};
+     },
+     [](OB_Object* o) { return &o->record.polyline.fill.pattern; }},
+    {OB_KIND_ARC,
+     [](OB_Object* o) {
+       HV_ArcObject& r = o->record.arc;
+       return std::vector<OB_ColorEntry**>{&r.line.color, &r.line.auxColor, &r.fill.color,
+                                           &r.fill.auxColor};
+     },
+     [](OB_Object* o) { return &o->record.arc.fill.pattern; }},
+    {OB_KIND_BEZIER,
+     [](OB_Object* o) {
+       HV_BezierObject& r = o->record.bezier;
+       return std::vector<OB_ColorEntry**>{&r.line.color, &r.line.auxColor, &r.fill.color,
+                                           &r.fill.auxColor};
+     },
+     [](OB_Object* o) { return &o->record.bezier.fill.pattern; }},
+    {OB_KIND_REGULAR_POLYGON,
+     [](OB_Object* o) {
+       HV_PolygonObject& r = o->record.polygon;
+       return std::vector<OB_ColorEntry**>{&r.line.color, &r.line.auxColor, &r.fill.color,
+                                           &r.fill.auxColor};
+     },
+     [](OB_Object* o) { return &o->record.polygon.fill.pattern; }},
+    {OB_KIND_POLYMARKER,
+     [](OB_Object* o) {
+       OB_MarkerAttributes& m = static_cast<HV_PolymarkerObject*>(o->record.heap)->marker;
+       return std::vector<OB_ColorEntry**>{&m.color, &m.auxColor};
+     },
+     nullptr},
+    {OB_KIND_TEXT,
+     [](OB_Object* o) {
+       OB_TextAttributes& a = o->record.text.attributes;
+       return std::vector<OB_ColorEntry**>{&a.color, &a.auxColor};
+     },
+     nullptr},
+    {OB_KIND_CELL_ARRAY,
+     [](OB_Object* o) {
+       HV_CellArrayObject& r = o->record.cells;
+       return std::vector<OB_ColorEntry**>{&r.geometry.color1, &r.geometry.color2,
+                                           &r.transparentColor};
+     },
+     nullptr},
+};
+
 TEST_F(SelectTest, InsertWithRebindTakesTheTargetSheetsEntriesForEveryBundleOfTheKind) {
-  // Each kind's colour slots, as the kind keeps them.
-  struct Case {
-    int kind;
-    std::vector<OB_ColorEntry**> (*slots)(OB_Object*);
-  };
-  const Case cases[] = {
-      {OB_KIND_POLYLINE,
-       [](OB_Object* o) {
-         HV_PolylineObject& r = o->record.polyline;
-         return std::vector<OB_ColorEntry**>{&r.line.color, &r.line.auxColor, &r.fill.color,
-                                             &r.fill.auxColor};
-       }},
-      {OB_KIND_ARC,
-       [](OB_Object* o) {
-         HV_ArcObject& r = o->record.arc;
-         return std::vector<OB_ColorEntry**>{&r.line.color, &r.line.auxColor, &r.fill.color,
-                                             &r.fill.auxColor};
-       }},
-      {OB_KIND_TEXT,
-       [](OB_Object* o) {
-         OB_TextAttributes& a = o->record.text.attributes;
-         return std::vector<OB_ColorEntry**>{&a.color, &a.auxColor};
-       }},
-  };
-  for (const Case& c : cases) {
+  for (const KindSlots& c : kLoadKindSlots) {
     SCOPED_TRACE(c.kind);
     OB_Object* source = Append(sheet, c.kind);
-    const std::vector<OB_ColorEntry**> from = c.slots(source);
+    const std::vector<OB_ColorEntry**> from = c.colors(source);
     for (size_t i = 0; i < from.size(); ++i) {
       const std::string name = "own-" + std::to_string(c.kind) + "-" + std::to_string(i);
       ASSERT_EQ(OB_ColorTableAdd(sheet->colorTable, 10, 20, int(i), name.c_str(), from[i]), 1);
@@ -495,12 +529,76 @@ TEST_F(SelectTest, InsertWithRebindTakesTheTargetSheetsEntriesForEveryBundleOfTh
     OB_Object* copy = OB_CopyObject(source, target);
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(OB_InsertObject(target, copy, nullptr, 0, 1, 1), 0);
-    const std::vector<OB_ColorEntry**> to = c.slots(copy);
+    const std::vector<OB_ColorEntry**> to = c.colors(copy);
     for (size_t i = 0; i < to.size(); ++i) {
       const std::string name = "own-" + std::to_string(c.kind) + "-" + std::to_string(i);
       OB_ColorEntry* entry = nullptr;
       ASSERT_EQ(OB_ColorTableFind(target->colorTable, name.c_str(), &entry), 1) << name;
       EXPECT_EQ(*to[i], entry) << name;
+    }
+  }
+}
+
+TEST_F(SelectTest, InsertWithRebindKeepsTheTargetsOwnEntriesAndReplacesEveryOther) {
+  // Every slot but one holds an entry of the target's own tables, the one
+  // left what a rebind must replace: an entry of another sheet's
+  // table, an entry of a name the target lacks, or a copy of the target's
+  // own entry record (its table, another address).
+  OB_Sheet* target = NewSheet();
+  OB_ColorEntry* own = nullptr;
+  OB_ColorEntry* other = nullptr;
+  OB_ColorEntry* elsewhere = nullptr;
+  ASSERT_EQ(OB_ColorTableAdd(target->colorTable, 1, 2, 3, "slot-colour", &own), 1);
+  ASSERT_EQ(OB_ColorTableAdd(sheet->colorTable, 9, 9, 9, "slot-colour", &other), 1);
+  ASSERT_EQ(OB_ColorTableAdd(sheet->colorTable, 4, 5, 6, "only-elsewhere", &elsewhere), 1);
+  OB_ColorEntry copied = *own;
+  const OB_PatternValue value{8, 8, nullptr};
+  OB_PatternEntry* ownPattern = nullptr;
+  OB_PatternEntry* otherPattern = nullptr;
+  ASSERT_EQ(OB_PatternTableAdd(target->patternTable, &value, "slot-pattern", &ownPattern), 1);
+  ASSERT_EQ(OB_PatternTableAdd(sheet->patternTable, &value, "slot-pattern", &otherPattern), 1);
+  OB_PatternEntry copiedPattern = *ownPattern;
+
+  // An object of the kind whose slots all hold the target's own entries.
+  auto bound = [&](const KindSlots& c) {
+    OB_Object* o = OB_CopyObject(Append(sheet, c.kind), target);
+    for (OB_ColorEntry** slot : c.colors(o)) *slot = own;
+    if (c.pattern) *c.pattern(o) = ownPattern;
+    return o;
+  };
+  auto insert = [&](OB_Object* o) {
+    ASSERT_EQ(OB_InsertObject(target, o, target->objects.tail, 0, 1, 1), 0);
+    EXPECT_EQ(OB_GetLastError(), OB_ERR_NONE);
+  };
+  for (const KindSlots& c : kLoadKindSlots) {
+    SCOPED_TRACE(c.kind);
+    OB_Object* kept = bound(c);
+    insert(kept);
+    for (OB_ColorEntry** slot : c.colors(kept)) EXPECT_EQ(*slot, own);
+    if (c.pattern) EXPECT_EQ(*c.pattern(kept), ownPattern);
+    const size_t slots = c.colors(kept).size();
+    for (size_t i = 0; i < slots; ++i) {
+      for (OB_ColorEntry* foreign : {other, elsewhere, &copied}) {
+        SCOPED_TRACE(testing::Message() << "slot " << i << " holding " << foreign->name);
+        OB_Object* o = bound(c);
+        *c.colors(o)[i] = foreign;
+        insert(o);
+        OB_ColorEntry* expected = nullptr;
+        ASSERT_EQ(OB_ColorTableFind(target->colorTable, foreign->name, &expected), 1);
+        const std::vector<OB_ColorEntry**> after = c.colors(o);
+        for (size_t j = 0; j < slots; ++j) EXPECT_EQ(*after[j], j == i ? expected : own);
+        EXPECT_EQ(expected->table, target->colorTable);
+        if (foreign == elsewhere) EXPECT_EQ(expected->blue, 6);
+        if (c.pattern) EXPECT_EQ(*c.pattern(o), ownPattern);
+      }
+    }
+    if (!c.pattern) continue;
+    for (OB_PatternEntry* foreign : {otherPattern, &copiedPattern}) {
+      OB_Object* o = bound(c);
+      *c.pattern(o) = foreign;
+      insert(o);
+      EXPECT_EQ(*c.pattern(o), ownPattern);
+      for (OB_ColorEntry** slot : c.colors(o)) EXPECT_EQ(*slot, own);
     }
   }
 }
