@@ -218,6 +218,12 @@ UT_DictEntry* UT_DictLookupName(UT_Dict* dict, const char* name) {
   return UT_DictFindName(dict, name, &e) ? e : nullptr;
 }
 
+UT_DictEntry* UT_DictLookupNameOf(UT_Dict* dict, UT_DictEntry* entry) {
+  if (!dict || !entry) return nullptr;
+  if (!dict->slots) return UT_DictLookupName(dict, entry->name);
+  return *Slot(dict, entry->name, LeadOf(entry)->hash);
+}
+
 // Carves an entry under `name` (`length` bytes with its zero, of hash
 // `hash`) and appends it to the list; the caller puts it in the index. The
 // entry, its name and `valueSize` zeroed bytes for its value (then the

@@ -54,6 +54,10 @@ UT_DictEntry* UT_DictAddSized(UT_Dict* dict, const char* name, size_t valueSize)
 void UT_DictReserve(UT_Dict* dict, size_t entries);
 int UT_DictFindName(UT_Dict* dict, const char* name, UT_DictEntry** entry);
 UT_DictEntry* UT_DictLookupName(UT_Dict* dict, const char* name);
+// The entry of `dict` under the name `entry` (an entry of any dict) has,
+// found without hashing the name again (merging one table into another
+// looks up each of its names).
+UT_DictEntry* UT_DictLookupNameOf(UT_Dict* dict, UT_DictEntry* entry);
 int UT_DictFindValue(UT_Dict* dict, void* key, UT_DictMatchFn match, UT_DictEntry** entry);
 UT_DictEntry* UT_DictLookupValue(UT_Dict* dict, void* key, UT_DictMatchFn match);
 UT_Dict* UT_DictCopy(UT_Dict* dict, UT_DictCopyFn copy, UT_DictReleaseFn release, void* user);

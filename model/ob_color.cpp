@@ -230,7 +230,7 @@ int OB_ColorTableMerge(UT_Dict* destination, UT_Dict* source) {
     auto add = [&](const char* name) {
       return AddColor(destination, name, c->red, c->green, c->blue) != nullptr;
     };
-    if (!OB_TableMergeEntry(destination, e->name, equal, add)) failed = true;
+    if (!OB_TableMergeEntry(destination, e, equal, add)) failed = true;
     return true;
   });
   return failed ? 0 : 1;

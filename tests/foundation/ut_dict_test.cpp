@@ -274,4 +274,35 @@ TEST(UtDict, EntriesCarvedFromBlocksKeepTheirNamesValuesAndOrder) {
   UT_DictDestroy(d, nullptr, nullptr);
 }
 
+// Looking up another dict's entry by its name answers as looking up the
+// name itself, also after the entry was renamed, and in a dict with no
+// entries (and no index) yet.
+TEST(UtDict, AnotherDictsEntryIsFoundByItsName) {
+  UT_Dict* from = UT_DictCreate();
+  UT_Dict* into = UT_DictCreate();
+  UT_Dict* empty = UT_DictCreate();
+  std::vector<UT_DictEntry*> entries;
+  for (int i = 0; i != 200; ++i) {
+    const std::string name = "c" + std::to_string(i);
+    entries.push_back(UT_DictAdd(from, name.c_str(), nullptr));
+    if (i % 2 == 0) ASSERT_NE(UT_DictAdd(into, name.c_str(), nullptr), nullptr);
+  }
+  ASSERT_EQ(UT_DictRename(from, entries[3], "c4"), 0);
+  ASSERT_EQ(UT_DictRename(from, entries[5], "c250"), 1);
+  ASSERT_EQ(UT_DictRename(from, entries[7], "c0x"), 1);
+  ASSERT_NE(UT_DictAdd(into, "c250", nullptr), nullptr);
+  for (UT_DictEntry* e : entries) {
+    UT_DictEntry* found = UT_DictLookupNameOf(into, e);
+    EXPECT_EQ(found, UT_DictLookupName(into, e->name)) << e->name;
+    if (found) EXPECT_STREQ(found->name, e->name);
+    EXPECT_EQ(UT_DictLookupNameOf(empty, e), nullptr);
+  }
+  EXPECT_NE(UT_DictLookupNameOf(into, entries[5]), nullptr);
+  EXPECT_EQ(UT_DictLookupNameOf(into, entries[7]), nullptr);
+  EXPECT_EQ(UT_DictLookupNameOf(into, nullptr), nullptr);
+  UT_DictDestroy(empty, nullptr, nullptr);
+  UT_DictDestroy(into, nullptr, nullptr);
+  UT_DictDestroy(from, nullptr, nullptr);
+}
+
 }  // namespace
