@@ -1,5 +1,6 @@
 #include "foundation/ut_dict.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -12,20 +13,86 @@ namespace {
 
 std::atomic<unsigned long> gSerials{0};
 
-size_t HashName(const char* name) {
+constexpr size_t kAlign = alignof(std::max_align_t);
+
+size_t RoundUp(size_t bytes) {
+  return (bytes + kAlign - 1) & ~(kAlign - 1);
+}
+
+// What an entry's block holds in front of the entry: its node in the
+// dict's list and the hash of its name, so that the index grows and
+// forgets names without hashing them again.
+struct Lead {
+  UT_ListNode node;
+  size_t hash;
+};
+static_assert(sizeof(Lead) % kAlign == 0);
+
+Lead* LeadOf(UT_DictEntry* e) {
+  return reinterpret_cast<Lead*>(reinterpret_cast<char*>(e) - sizeof(Lead));
+}
+
+// Where an entry's name is written at first, right after it.
+char* InlineName(UT_DictEntry* e) {
+  return reinterpret_cast<char*>(e + 1);
+}
+
+// A block entries are carved from; the first of a dict holds some ten
+// entries, each later one twice the last up to kLargestBlock.
+struct Block {
+  Block* next;
+  size_t size;
+};
+static_assert(sizeof(Block) % kAlign == 0);
+constexpr size_t kFirstBlock = 1024, kLargestBlock = 16384;
+
+// `bytes` (a multiple of kAlign) carved from the dict's newest block, or
+// from a new one when it has no room; null when memory runs out.
+void* Carve(UT_Dict* dict, size_t bytes) {
+  if (bytes <= dict->room) {
+    void* at = dict->carve;
+    dict->carve += bytes;
+    dict->room -= bytes;
+    return at;
+  }
+  auto* newest = static_cast<Block*>(dict->blocks);
+  const size_t grown = newest ? std::min(2 * newest->size, kLargestBlock) : kFirstBlock;
+  const size_t size = std::max(grown, sizeof(Block) + bytes);
+  auto* block = static_cast<Block*>(UT_Malloc(size));
+  if (!block) return nullptr;
+  block->next = newest;
+  block->size = size;
+  dict->blocks = block;
+  dict->carve = reinterpret_cast<char*>(block + 1) + bytes;
+  dict->room = size - sizeof(Block) - bytes;
+  return block + 1;
+}
+
+size_t HashName(const char* name, size_t* length = nullptr) {
   uint64_t h = 1469598103934665603ull;
-  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c)
-    h = (h ^ *c) * 1099511628211ull;
+  const unsigned char* c = reinterpret_cast<const unsigned char*>(name);
+  for (; *c; ++c) h = (h ^ *c) * 1099511628211ull;
+  if (length) *length = static_cast<size_t>(c - reinterpret_cast<const unsigned char*>(name));
   return static_cast<size_t>(h ^ (h >> 29));
 }
 
-// The index slot that holds `name`, or the empty slot where it would go.
-UT_DictEntry** Slot(UT_Dict* dict, const char* name) {
+// The index slot that holds `name` (of hash `hash`), or the empty slot
+// where it would go.
+UT_DictEntry** Slot(UT_Dict* dict, const char* name, size_t hash) {
   const size_t mask = dict->capacity - 1;
-  for (size_t i = HashName(name) & mask;; i = (i + 1) & mask) {
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
     UT_DictEntry* e = dict->slots[i];
-    if (!e || std::strcmp(e->name, name) == 0) return &dict->slots[i];
+    if (!e || (LeadOf(e)->hash == hash && std::strcmp(e->name, name) == 0)) return &dict->slots[i];
   }
+}
+
+// The empty slot where an entry of hash `hash` goes (its name is known to
+// be in no other slot).
+UT_DictEntry** FreeSlot(UT_Dict* dict, size_t hash) {
+  const size_t mask = dict->capacity - 1;
+  size_t i = hash & mask;
+  while (dict->slots[i]) i = (i + 1) & mask;
+  return &dict->slots[i];
 }
 
 // Builds the index again with `capacity` slots from the entries; without
@@ -39,7 +106,7 @@ void Reindex(UT_Dict* dict, size_t capacity) {
   UT_ListNode* node = list->head;
   do {
     auto* e = static_cast<UT_DictEntry*>(node->element);
-    *Slot(dict, e->name) = e;
+    *FreeSlot(dict, LeadOf(e)->hash) = e;
     node = node->next;
   } while (node != list->head);
 }
@@ -49,13 +116,13 @@ void Reindex(UT_Dict* dict, size_t capacity) {
 void Unindex(UT_Dict* dict, UT_DictEntry* entry) {
   if (!dict->slots) return;
   const size_t mask = dict->capacity - 1;
-  size_t hole = HashName(entry->name) & mask;
+  size_t hole = LeadOf(entry)->hash & mask;
   while (dict->slots[hole] != entry) {
     if (!dict->slots[hole]) return;
     hole = (hole + 1) & mask;
   }
   for (size_t next = (hole + 1) & mask; dict->slots[next]; next = (next + 1) & mask) {
-    const size_t home = HashName(dict->slots[next]->name) & mask;
+    const size_t home = LeadOf(dict->slots[next])->hash & mask;
     const bool between = hole <= next ? hole < home && home <= next : hole < home || home <= next;
     if (between) continue;
     dict->slots[hole] = dict->slots[next];
@@ -64,21 +131,55 @@ void Unindex(UT_Dict* dict, UT_DictEntry* entry) {
   dict->slots[hole] = nullptr;
 }
 
+// Links the node at the end of the list as UT_ListInsert after the last
+// entry with cursor A does: cursor A then stands on it, and cursor B too
+// when it is the first.
+void Link(UT_List* list, UT_ListNode* node, void* element) {
+  node->element = element;
+  if (UT_ListNode* head = list->head) {
+    node->prev = head->prev;
+    node->next = head;
+    head->prev->next = node;
+    head->prev = node;
+  } else {
+    node->next = node->prev = node;
+    list->head = list->cursorB = node;
+  }
+  list->cursorA = node;
+  ++list->count;
+}
+
+// Takes the last entry's node out of the list again, as UT_ListRemove
+// towards the previous entry with cursor A on it does.
+void UnlinkLast(UT_List* list) {
+  UT_ListNode* node = list->head->prev;
+  UT_ListNode* to = nullptr;
+  if (node->next != node) {
+    to = node->prev;
+    node->prev->next = node->next;
+    node->next->prev = node->prev;
+  }
+  if (list->head == node) list->head = to;
+  if (list->cursorA == node) list->cursorA = to;
+  if (list->cursorB == node) list->cursorB = to;
+  --list->count;
+}
+
 }  // namespace
 
 UT_Dict* UT_DictCreate() {
   UT_Dict* dict = static_cast<UT_Dict*>(UT_Malloc(sizeof(UT_Dict)));
   if (!dict) return nullptr;
   dict->lastHit = nullptr;
+  dict->blocks = nullptr;
+  dict->carve = nullptr;
+  dict->room = 0;
+  dict->ownList = UT_List{};
+  dict->list = &dict->ownList;
   dict->slots = nullptr;
   dict->capacity = 0;
   dict->serial = ++gSerials;
   dict->edits = 0;
-  dict->list = UT_ListNew();
-  if (!dict->list) {
-    UT_Free(dict);
-    return nullptr;
-  }
   return dict;
 }
 
@@ -105,7 +206,7 @@ static UT_DictEntry* Walk(UT_Dict* dict, Pred pred) {
 int UT_DictFindName(UT_Dict* dict, const char* name, UT_DictEntry** entry) {
   if (!dict || !name) return 0;
   UT_DictEntry* e =
-      dict->slots ? *Slot(dict, name)
+      dict->slots ? *Slot(dict, name, HashName(name))
                   : Walk(dict, [name](UT_DictEntry* x) { return std::strcmp(x->name, name) == 0; });
   if (!e) return 0;
   if (entry) *entry = e;
@@ -117,54 +218,58 @@ UT_DictEntry* UT_DictLookupName(UT_Dict* dict, const char* name) {
   return UT_DictFindName(dict, name, &e) ? e : nullptr;
 }
 
-// Where an entry's name is written in its own block, right after it.
-static char* InlineName(UT_DictEntry* e) {
-  return reinterpret_cast<char*>(e + 1);
+UT_DictEntry* UT_DictLookupNameOf(UT_Dict* dict, UT_DictEntry* entry) {
+  if (!dict || !entry) return nullptr;
+  if (!dict->slots) return UT_DictLookupName(dict, entry->name);
+  return *Slot(dict, entry->name, LeadOf(entry)->hash);
 }
 
-// Appends an entry at the end of the list and to the index, which grows
-// first to stay at most half full. The entry, its name and `valueSize`
-// zeroed bytes for its value (then the entry's value) are one block.
-// `free`, when given, is the empty index slot of the name.
-static UT_DictEntry* Append(UT_Dict* dict, const char* name, void* value, size_t valueSize,
-                            UT_DictEntry** free = nullptr) {
-  const size_t length = std::strlen(name) + 1;
-  const size_t valueAt = (sizeof(UT_DictEntry) + length + alignof(std::max_align_t) - 1) &
-                         ~(alignof(std::max_align_t) - 1);
-  auto* e = static_cast<UT_DictEntry*>(
-      UT_Malloc(valueSize ? valueAt + valueSize : sizeof(UT_DictEntry) + length));
-  if (!e) return nullptr;
+// Carves an entry under `name` (`length` bytes with its zero, of hash
+// `hash`) and appends it to the list; the caller puts it in the index. The
+// entry, its name and `valueSize` zeroed bytes for its value (then the
+// entry's value) are one piece.
+static UT_DictEntry* Append(UT_Dict* dict, const char* name, size_t length, size_t hash,
+                            void* value, size_t valueSize) {
+  const size_t named = sizeof(Lead) + sizeof(UT_DictEntry) + length;
+  const size_t valueAt = RoundUp(named);
+  char* at =
+      static_cast<char*>(Carve(dict, valueSize ? valueAt + RoundUp(valueSize) : RoundUp(named)));
+  if (!at) return nullptr;
+  auto* lead = reinterpret_cast<Lead*>(at);
+  auto* e = reinterpret_cast<UT_DictEntry*>(lead + 1);
   e->name = static_cast<char*>(std::memcpy(InlineName(e), name, length));
-  e->value = value;
-  if (valueSize) e->value = std::memset(reinterpret_cast<char*>(e) + valueAt, 0, valueSize);
-  UT_ListSetCursor(dict->list, UT_MOVE_LAST, UT_CURSOR_A);
-  if (UT_ListInsert(dict->list, UT_MOVE_NEXT, UT_CURSOR_A, e) != UT_LIST_OK) {
-    UT_DictFreeEntry(e);
-    return nullptr;
-  }
-  const size_t count = static_cast<size_t>(dict->list->count);
-  if (!dict->slots || 2 * count > dict->capacity) {
-    size_t capacity = dict->capacity ? dict->capacity : 16;
-    while (2 * count > capacity) capacity *= 2;
-    Reindex(dict, capacity);
-  } else {
-    *(free ? free : Slot(dict, e->name)) = e;
-  }
+  e->value = valueSize ? std::memset(at + valueAt, 0, valueSize) : value;
+  lead->hash = hash;
+  Link(dict->list, &lead->node, e);
   return e;
 }
 
-// Adds under a free name; the slot of the index it takes is searched once.
+// Adds under a free name at the end of the list and to the index, which
+// grows first to stay at most half full; the name's slot is searched once
+// (again only when the index grows).
 static UT_DictEntry* Add(UT_Dict* dict, const char* name, void* value, size_t valueSize) {
-  if (!dict || !dict->list || !name) return nullptr;
+  if (!dict || !dict->list || !name || valueSize > (SIZE_MAX >> 2)) return nullptr;
+  size_t length = 0;
+  const size_t hash = HashName(name, &length);
+  ++length;
   UT_DictEntry** free = nullptr;
   if (dict->slots) {
-    free = Slot(dict, name);
+    free = Slot(dict, name, hash);
     if (*free) return nullptr;
   } else if (UT_DictFindName(dict, name, nullptr)) {
     return nullptr;
   }
-  UT_DictEntry* e = Append(dict, name, value, valueSize, free);
-  if (e) dict->lastHit = e;
+  const size_t count = static_cast<size_t>(dict->list->count) + 1;
+  if (!dict->slots || 2 * count > dict->capacity) {
+    size_t capacity = dict->capacity ? dict->capacity : 16;
+    while (2 * count > capacity) capacity *= 2;
+    Reindex(dict, capacity);
+    free = dict->slots ? FreeSlot(dict, hash) : nullptr;
+  }
+  UT_DictEntry* e = Append(dict, name, length, hash, value, valueSize);
+  if (!e) return nullptr;
+  if (free) *free = e;
+  dict->lastHit = e;
   return e;
 }
 
@@ -216,7 +321,7 @@ UT_Dict* UT_DictCopy(UT_Dict* dict, UT_DictCopyFn copy, UT_DictReleaseFn release
   if (UT_ListSetCursor(list, UT_MOVE_HEAD, UT_CURSOR_A) != 0 || !list->cursorA) return out;
   do {
     auto* e = static_cast<UT_DictEntry*>(list->cursorA->element);
-    UT_DictEntry* made = Append(out, e->name, nullptr, 0);
+    UT_DictEntry* made = Add(out, e->name, nullptr, 0);
     bool ok = made != nullptr;
     if (ok && copy) {
       made->value = copy(made->name, e->value, user);
@@ -230,35 +335,35 @@ UT_Dict* UT_DictCopy(UT_Dict* dict, UT_DictCopyFn copy, UT_DictReleaseFn release
       // the values copied so far.
       if (made) {
         Unindex(out, made);
-        UT_DictFreeEntry(
-            static_cast<UT_DictEntry*>(UT_ListRemove(out->list, UT_MOVE_PREV, UT_CURSOR_A)));
+        UnlinkLast(out->list);
       }
       UT_DictDestroy(out, copy ? release : nullptr, user);
       return nullptr;
     }
   } while (UT_ListSetCursor(list, UT_MOVE_NEXT, UT_CURSOR_A) != 0);
+  out->lastHit = nullptr;  // nothing was asked of the copy yet
   return out;
 }
 
 void UT_DictDestroy(UT_Dict* dict, UT_DictReleaseFn release, void* user) {
   if (!dict) return;
-  if (UT_List* list = dict->list) {
-    while (list->head) {
-      list->cursorA = list->head;
-      auto* e = static_cast<UT_DictEntry*>(UT_ListRemove(list, UT_MOVE_NEXT, UT_CURSOR_A));
-      if (release && e) release(e->value, user);
-      UT_DictFreeEntry(e);
-    }
-    UT_ListFree(&dict->list);
+  if (UT_ListNode* head = dict->list->head) {
+    UT_ListNode* node = head;
+    do {
+      UT_ListNode* next = node->next;
+      auto* e = static_cast<UT_DictEntry*>(node->element);
+      if (release) release(e->value, user);
+      if (e->name != InlineName(e)) std::free(e->name);
+      node = next;
+    } while (node != head);
+  }
+  for (auto* block = static_cast<Block*>(dict->blocks); block;) {
+    Block* next = block->next;
+    UT_Free(block);
+    block = next;
   }
   UT_Free(dict->slots);
   UT_Free(dict);
-}
-
-void UT_DictFreeEntry(UT_DictEntry* entry) {
-  if (!entry) return;
-  if (entry->name != InlineName(entry)) std::free(entry->name);
-  UT_Free(entry);
 }
 
 int UT_DictRename(UT_Dict* dict, UT_DictEntry* entry, const char* name) {
@@ -270,7 +375,8 @@ int UT_DictRename(UT_Dict* dict, UT_DictEntry* entry, const char* name) {
   Unindex(dict, entry);
   if (entry->name != InlineName(entry)) std::free(entry->name);
   entry->name = copy;
-  if (dict->slots) *Slot(dict, copy) = entry;
+  LeadOf(entry)->hash = HashName(copy);
+  if (dict->slots) *FreeSlot(dict, LeadOf(entry)->hash) = entry;
   return 1;
 }
 

@@ -2,7 +2,9 @@
 // with a one-entry cache of the last value hit and an index of the names
 // (open addressing), so that adding and finding by name do not walk the
 // entries. Names are unique and compared exactly; an entry's name changes
-// only through UT_DictRename, which keeps the index.
+// only through UT_DictRename, which keeps the index. Entries stay until the
+// dict is destroyed: each is carved, with its list node, from blocks the
+// dict owns (a table of some hundreds costs a few allocations).
 #pragma once
 
 #include <cstddef>
@@ -10,13 +12,20 @@
 #include "foundation/ut_list.h"
 
 struct UT_DictEntry {
-  char* name;  // owned copy, never null; at first in the entry's own block
+  char* name;  // owned copy, never null; at first right after the entry
   void* value;
 };
 
 struct UT_Dict {
   UT_List* list;
   UT_DictEntry* lastHit;
+  // The entries' blocks, newest first, and the room left in the newest,
+  // where the next entry is carved.
+  void* blocks;
+  char* carve;
+  size_t room;
+  // What `list` points at: the list lives in the dict.
+  UT_List ownList;
   // The entries by name, a power-of-two count of slots at most half full;
   // null when it could not be allocated, and names are then walked.
   UT_DictEntry** slots;
@@ -36,20 +45,23 @@ using UT_DictReleaseFn = void (*)(void* value, void* user);
 UT_Dict* UT_DictCreate();
 UT_DictEntry* UT_DictAdd(UT_Dict* dict, const char* name, void* value);
 // Adds an entry whose value is `valueSize` zeroed bytes (aligned for any
-// type) in the entry's own block: freed with the entry, so the owner's
-// release function must not free it, and a copy made without a copy
-// function points at the source's values.
+// type) carved with the entry: freed with the dict, so the owner's release
+// function must not free it, and a copy made without a copy function points
+// at the source's values.
 UT_DictEntry* UT_DictAddSized(UT_Dict* dict, const char* name, size_t valueSize);
 // Makes the index hold `entries` without growing again on the way (a dict
 // known to fill up builds its index once rather than at each doubling).
 void UT_DictReserve(UT_Dict* dict, size_t entries);
 int UT_DictFindName(UT_Dict* dict, const char* name, UT_DictEntry** entry);
 UT_DictEntry* UT_DictLookupName(UT_Dict* dict, const char* name);
+// The entry of `dict` under the name `entry` (an entry of any dict) has,
+// found without hashing the name again (merging one table into another
+// looks up each of its names).
+UT_DictEntry* UT_DictLookupNameOf(UT_Dict* dict, UT_DictEntry* entry);
 int UT_DictFindValue(UT_Dict* dict, void* key, UT_DictMatchFn match, UT_DictEntry** entry);
 UT_DictEntry* UT_DictLookupValue(UT_Dict* dict, void* key, UT_DictMatchFn match);
 UT_Dict* UT_DictCopy(UT_Dict* dict, UT_DictCopyFn copy, UT_DictReleaseFn release, void* user);
 void UT_DictDestroy(UT_Dict* dict, UT_DictReleaseFn release, void* user);
-void UT_DictFreeEntry(UT_DictEntry* entry);
 // Gives the entry the name (copied); 0 when the name is another entry's or
 // memory runs out, and the entry keeps its name.
 int UT_DictRename(UT_Dict* dict, UT_DictEntry* entry, const char* name);

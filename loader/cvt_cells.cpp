@@ -179,10 +179,7 @@ int64_t PackedRowBytes(const RTI_CellArray* c) {
 
 }  // namespace
 
-int CVT_MapComponent(int32_t value, float scale, float offset) {
-  // The extent 0..255 maps each value to itself: the formula below gives
-  // the value clamped to 0..255 then.
-  if (scale == 1.0f && offset == 0.0f) return value < 0 ? 0 : value > 255 ? 255 : value;
+int CVT_MapScaledComponent(int32_t value, float scale, float offset) {
   // The scale is a float quotient: a hair's breadth keeps the top of the
   // extent from truncating to 254.
   double v = (static_cast<double>(value) - offset) * scale + 1e-3;

@@ -107,4 +107,10 @@ int CVT_InflateTile(const uint8_t* data, int64_t length, uint8_t* out, int64_t c
 int CVT_BuildColorMapPlanes(const ZXK_CgmColorTable* table, int entries, float scale, float offset,
                             uint8_t** planes);
 // A colour component through the colour scale and offset, clamped to 0..255.
-int CVT_MapComponent(int32_t value, float scale, float offset);
+// The extent 0..255 (scale 1, offset 0) maps each value to itself, so the
+// formula gives the value clamped then: that case is answered in line.
+int CVT_MapScaledComponent(int32_t value, float scale, float offset);
+inline int CVT_MapComponent(int32_t value, float scale, float offset) {
+  if (scale == 1.0f && offset == 0.0f) return value < 0 ? 0 : value > 255 ? 255 : value;
+  return CVT_MapScaledComponent(value, scale, offset);
+}

@@ -191,24 +191,10 @@ OB_ColorEntry* FindRGB(UT_Dict* colors, const RgbKey& key) {
   return static_cast<OB_ColorEntry*>(found->value);
 }
 
-OB_ColorEntry* FindOrAdd(UT_Dict* colors, int red, int green, int blue) {
-  if (!colors) return nullptr;
-  if (gByRgb.serial != colors->serial) gByRgb.Reset(colors->serial);
-  const RgbKey key{red, green, blue};
-  // Still the table's entry of that colour (entries can be recoloured).
-  auto current = [&](const OB_ColorEntry* known) {
-    return known->table == colors && known->self == known && known->red == red &&
-           known->green == green && known->blue == blue;
-  };
-  if (gByRgb.lastEntry && gByRgb.lastKey == key && current(gByRgb.lastEntry))
-    return gByRgb.lastEntry;
-  if (OB_ColorEntry* known = gByRgb.entries.find(key)) {
-    if (current(known)) {
-      gByRgb.lastKey = key;
-      gByRgb.lastEntry = known;
-      return known;
-    }
-  }
+// The table's entry of a colour FindOrAdd has not given before (or whose
+// entry was recoloured since): found in the table or added to it.
+[[gnu::noinline]] OB_ColorEntry* FindOrAddNew(UT_Dict* colors, const RgbKey& key) {
+  const int red = key.red, green = key.green, blue = key.blue;
   OB_ColorEntry* entry = nullptr;
   try {
     entry = FindRGB(colors, key);
@@ -227,6 +213,27 @@ OB_ColorEntry* FindOrAdd(UT_Dict* colors, int red, int green, int blue) {
     // Only the next search is not saved.
   }
   return entry;
+}
+
+OB_ColorEntry* FindOrAdd(UT_Dict* colors, int red, int green, int blue) {
+  if (!colors) return nullptr;
+  if (gByRgb.serial != colors->serial) gByRgb.Reset(colors->serial);
+  const RgbKey key{red, green, blue};
+  // Still the table's entry of that colour (entries can be recoloured).
+  auto current = [&](const OB_ColorEntry* known) {
+    return known->table == colors && known->self == known && known->red == red &&
+           known->green == green && known->blue == blue;
+  };
+  if (gByRgb.lastEntry && gByRgb.lastKey == key && current(gByRgb.lastEntry))
+    return gByRgb.lastEntry;
+  if (OB_ColorEntry* known = gByRgb.entries.find(key)) {
+    if (current(known)) {
+      gByRgb.lastKey = key;
+      gByRgb.lastEntry = known;
+      return known;
+    }
+  }
+  return FindOrAddNew(colors, key);
 }
 
 // A metafile colour component in 0..255 through the sheet's colour value

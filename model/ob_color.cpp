@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <utility>
 #include <vector>
 
 #include "foundation/ut_dict.h"
@@ -64,6 +63,27 @@ OB_ColorEntry* AddColor(UT_Dict* table, const char* name, int r, int g, int b) {
   return new (entry) OB_ColorEntry{e->name, r, g, b, table, entry};
 }
 
+// Writes the letter and the value in decimal as std::to_chars does; the
+// end. Components of 0..255 take the short way.
+[[gnu::noinline]] char* PutDecimal(char* out, char* end, int value) {
+  return std::to_chars(out, end, value).ptr;
+}
+inline char* PutComponent(char* out, char* end, char letter, int value) {
+  *out++ = letter;
+  if (static_cast<unsigned>(value) >= 1000) return PutDecimal(out, end, value);
+  auto v = static_cast<unsigned>(value);
+  if (v >= 100) {
+    const unsigned hundreds = v / 100;
+    *out++ = static_cast<char>('0' + hundreds);
+    v -= 100 * hundreds;
+    *out++ = static_cast<char>('0' + v / 10);
+  } else if (v >= 10) {
+    *out++ = static_cast<char>('0' + v / 10);
+  }
+  *out++ = static_cast<char>('0' + v % 10);
+  return out;
+}
+
 // The record's colour table and the operation's error code when it has none.
 UT_Dict* TableOf(void* record, int* error) {
   *error = 0;
@@ -96,10 +116,9 @@ int OB_ColorTableAdd(UT_Dict* table, int red, int green, int blue, const char* n
     // colour of its drawing this way.
     char* out = generated;
     char* const end = generated + sizeof generated - 1;
-    for (const auto& [letter, value] : {std::pair{'R', red}, {'G', green}, {'B', blue}}) {
-      *out++ = letter;
-      out = std::to_chars(out, end, value).ptr;
-    }
+    out = PutComponent(out, end, 'R', red);
+    out = PutComponent(out, end, 'G', green);
+    out = PutComponent(out, end, 'B', blue);
     *out = 0;
     name = generated;
   }
@@ -211,7 +230,7 @@ int OB_ColorTableMerge(UT_Dict* destination, UT_Dict* source) {
     auto add = [&](const char* name) {
       return AddColor(destination, name, c->red, c->green, c->blue) != nullptr;
     };
-    if (!OB_TableMergeEntry(destination, e->name, equal, add)) failed = true;
+    if (!OB_TableMergeEntry(destination, e, equal, add)) failed = true;
     return true;
   });
   return failed ? 0 : 1;

@@ -225,7 +225,7 @@ int OB_PatternTableMerge(UT_Dict* destination, UT_Dict* source) {
       return SameImages(&existing, &value);
     };
     auto add = [&](const char* name) { return AddPatternCopy(destination, name, value); };
-    if (!OB_TableMergeEntry(destination, e->name, equal, add)) failed = true;
+    if (!OB_TableMergeEntry(destination, e, equal, add)) failed = true;
     return true;
   });
   return failed ? 0 : 1;

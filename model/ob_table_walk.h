@@ -39,12 +39,14 @@ int OB_TableRenameEntry(UT_Dict* table, const char** nameSlot, const char* newNa
   return 1;
 }
 
-// One step of a merge: when the destination has no entry `name`, add(name);
-// when it has one that `equal` accepts, nothing; otherwise add under the
-// first free name "name.N". false when the add failed.
+// One step of a merge of the entry `source` of another table: when the
+// destination has no entry of its name, add(name); when it has one that
+// `equal` accepts, nothing; otherwise add under the first free name
+// "name.N". false when the add failed.
 template <typename Equal, typename Add>
-bool OB_TableMergeEntry(UT_Dict* destination, const char* name, Equal equal, Add add) {
-  UT_DictEntry* existing = UT_DictLookupName(destination, name);
+bool OB_TableMergeEntry(UT_Dict* destination, UT_DictEntry* source, Equal equal, Add add) {
+  const char* name = source->name;
+  UT_DictEntry* existing = UT_DictLookupNameOf(destination, source);
   if (!existing) return add(name);
   if (equal(existing)) return true;
   for (long n = 0;; ++n) {

@@ -192,9 +192,9 @@ TEST(UtDict, ReservedRoomKeepsNamesFoundBeforeAndAfter) {
   UT_DictDestroy(d, nullptr, nullptr);
 }
 
-// A sized entry holds its value and name in its own block: each value is
-// zeroed, aligned and its own, renames leave it in place, and destroying the
-// dict frees all of it (the sanitizers see any overrun, double free or leak).
+// A sized entry holds its value and name beside it: each value is zeroed,
+// aligned and its own, renames leave it in place, and destroying the dict
+// frees all of it (the sanitizers see any overrun, double free or leak).
 TEST(UtDict, SizedEntriesHoldTheirValueAndNameInTheirOwnBlock) {
   UT_Dict* d = UT_DictCreate();
   std::vector<UT_DictEntry*> made;
@@ -217,6 +217,92 @@ TEST(UtDict, SizedEntriesHoldTheirValueAndNameInTheirOwnBlock) {
   EXPECT_EQ(UT_DictLookupName(d, "long-enough-to-pass-the-value"), made[1]);
   EXPECT_EQ(static_cast<const unsigned char*>(made[2]->value)[sizeof(Rgb)], 0xAB);
   UT_DictDestroy(d, nullptr, nullptr);
+}
+
+// Entries are carved from blocks the dict owns, a new block when one is
+// full and one of its own for an entry larger than any block: across many
+// blocks every entry keeps its name and its own zeroed value (each filled
+// with its number, none overwrites another), the list holds them in the
+// order added with cursor A on the newest and cursor B on the first, and
+// names are found before and after renames.
+TEST(UtDict, EntriesCarvedFromBlocksKeepTheirNamesValuesAndOrder) {
+  UT_Dict* d = UT_DictCreate();
+  std::vector<std::string> names;
+  std::vector<UT_DictEntry*> made;
+  std::vector<size_t> sizes;
+  for (int i = 0; i != 3000; ++i) {
+    std::string name = "R" + std::to_string(i) + std::string(static_cast<size_t>(i % 23), 'x');
+    if (i == 1500) name = std::string(40000, 'n');  // past the largest block
+    const size_t size = 1 + static_cast<size_t>(i % 61);
+    UT_DictEntry* e =
+        i % 3 == 0 ? UT_DictAdd(d, name.c_str(), &made) : UT_DictAddSized(d, name.c_str(), size);
+    ASSERT_NE(e, nullptr) << i;
+    EXPECT_EQ(d->list->cursorA->element, e);
+    EXPECT_EQ(d->list->cursorB->element, made.empty() ? e : made.front());
+    if (i % 3 != 0) {
+      const auto* bytes = static_cast<const unsigned char*>(e->value);
+      for (size_t k = 0; k != size; ++k) ASSERT_EQ(bytes[k], 0) << i;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(e->value) % alignof(std::max_align_t), 0u);
+      std::memset(e->value, i & 0xFF, size);
+    }
+    names.push_back(name);
+    made.push_back(e);
+    sizes.push_back(size);
+  }
+  for (int i = 0; i < 3000; i += 7) {
+    names[static_cast<size_t>(i)] = "renamed" + std::to_string(i);
+    ASSERT_EQ(UT_DictRename(d, made[static_cast<size_t>(i)], names[static_cast<size_t>(i)].c_str()),
+              1);
+  }
+  EXPECT_EQ(Names(d), names);
+  EXPECT_EQ(UT_ListCount(&d->list), 3000);
+  for (size_t i = 0; i != made.size(); ++i) {
+    EXPECT_EQ(UT_DictLookupName(d, names[i].c_str()), made[i]) << i;
+    EXPECT_STREQ(made[i]->name, names[i].c_str());
+    if (i % 3 == 0) {
+      EXPECT_EQ(made[i]->value, &made);
+      continue;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(made[i]->value);
+    for (size_t k = 0; k != sizes[i]; ++k) ASSERT_EQ(bytes[k], i & 0xFF) << i;
+  }
+  UT_Dict* c = UT_DictCopy(d, nullptr, nullptr, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Names(c), names);
+  EXPECT_EQ(UT_DictLookupName(c, names[1500].c_str())->value, made[1500]->value);
+  UT_DictDestroy(c, nullptr, nullptr);
+  UT_DictDestroy(d, nullptr, nullptr);
+}
+
+// Looking up another dict's entry by its name answers as looking up the
+// name itself, also after the entry was renamed, and in a dict with no
+// entries (and no index) yet.
+TEST(UtDict, AnotherDictsEntryIsFoundByItsName) {
+  UT_Dict* from = UT_DictCreate();
+  UT_Dict* into = UT_DictCreate();
+  UT_Dict* empty = UT_DictCreate();
+  std::vector<UT_DictEntry*> entries;
+  for (int i = 0; i != 200; ++i) {
+    const std::string name = "c" + std::to_string(i);
+    entries.push_back(UT_DictAdd(from, name.c_str(), nullptr));
+    if (i % 2 == 0) ASSERT_NE(UT_DictAdd(into, name.c_str(), nullptr), nullptr);
+  }
+  ASSERT_EQ(UT_DictRename(from, entries[3], "c4"), 0);
+  ASSERT_EQ(UT_DictRename(from, entries[5], "c250"), 1);
+  ASSERT_EQ(UT_DictRename(from, entries[7], "c0x"), 1);
+  ASSERT_NE(UT_DictAdd(into, "c250", nullptr), nullptr);
+  for (UT_DictEntry* e : entries) {
+    UT_DictEntry* found = UT_DictLookupNameOf(into, e);
+    EXPECT_EQ(found, UT_DictLookupName(into, e->name)) << e->name;
+    if (found) EXPECT_STREQ(found->name, e->name);
+    EXPECT_EQ(UT_DictLookupNameOf(empty, e), nullptr);
+  }
+  EXPECT_NE(UT_DictLookupNameOf(into, entries[5]), nullptr);
+  EXPECT_EQ(UT_DictLookupNameOf(into, entries[7]), nullptr);
+  EXPECT_EQ(UT_DictLookupNameOf(into, nullptr), nullptr);
+  UT_DictDestroy(empty, nullptr, nullptr);
+  UT_DictDestroy(into, nullptr, nullptr);
+  UT_DictDestroy(from, nullptr, nullptr);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/ut_dict.h"
@@ -87,6 +90,24 @@ TEST(ColorTable, AddFindRenameAndGeneratedNames) {
   EXPECT_EQ(found, second);
   slot = first->name;
   EXPECT_FALSE(OB_ColorTableRename(table.t, &slot, "R12G34B56"));
+}
+
+// Generated names are the colour written as "R%dG%dB%d" would write it, for
+// every component 0..255 and far past it either way, in every position.
+TEST(ColorTable, GeneratedNamesWriteTheColourInDecimal) {
+  Table table(OB_ColorTableCreate());
+  std::vector<int> values;
+  for (int v = -1100; v <= 1100; ++v) values.push_back(v);
+  for (int v : {9999, 10000, -10000, 123456789, INT_MAX, INT_MIN}) values.push_back(v);
+  for (int v : values) {
+    for (const auto& [r, g, b] : {std::tuple{v, 7, v}, std::tuple{7, v, 0}}) {
+      char expected[64];
+      std::snprintf(expected, sizeof expected, "R%dG%dB%d", r, g, b);
+      OB_ColorEntry* entry = nullptr;
+      ASSERT_TRUE(OB_ColorTableAdd(table.t, r, g, b, nullptr, &entry)) << expected;
+      ASSERT_STREQ(entry->name, expected);
+    }
+  }
 }
 
 // An entry named after its colour keeps its name when it is recoloured; the
