@@ -216,6 +216,7 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
   // walk ends; `pending` while the last result in *last is the run's last
   // bar's, which the device gives when the run is drawn.
   struct Bars {
+    Bars(DID_Context* c, int* l) : ctx(c), last(l) {}
     DID_Context* ctx;
     int* last;
     bool pending = false;
