@@ -247,7 +247,7 @@ namespace {
 // An extent from the corners of a box, widened by the line width as
 // ApplyLineWidth widens a stored box. It is worked out in registers and
 // written once: a new record's extent read back just after its writes
-// would wait for them to reach memory.
+// stalls until they reach memory.
 void StoreWidened(float x0, float y0, float x1, float y1, const OB_LineAttributes& line,
                   const OB_FillAttributes& fill, float* box) {
   const int32_t word = fill.interiorStyle != 0 ? fill.edgeWidthMode : line.widthMode;

@@ -296,8 +296,8 @@ bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, do
 }
 
 // Stores the box, widened by *grow on every side when grow is given, in one
-// store: callers read it in one piece, which would wait for four single
-// stores to be written first. Subtracting is adding the negated value.
+// store: callers read it in one piece, and a read of four single stores
+// just written stalls until they reach memory. Subtracting is adding the negated value.
 void StoreBox(const float* b, const float* grow, float* box) {
   using Float4 = float __attribute__((vector_size(16)));
   Float4 v = {b[0], b[1], b[2], b[3]};

@@ -1,7 +1,7 @@
 // The peer of the loading benchmarks: the reader's bare walk of a file with
 // an empty callback for every element, timed in processor seconds of this
 // thread (the machine is shared with other work, and wall time would count
-// the time this thread waits for a processor).
+// the time this thread spends off the processor).
 #pragma once
 
 #include <time.h>
