@@ -107,6 +107,9 @@ struct DIDW_Device {
   const OB_ColorEntry* rowsLineColour;
   HDC rowsDC;
   COLORREF rowsColour;
+  // The last DC found to be a raster display for a text's rows: a DC keeps
+  // the kind it was made as, and a handle is never given to another DC.
+  HDC rasterDisplayDC;
 };
 
 // ---- Opening, closing, targets (didw_open.cpp) ------------------------------

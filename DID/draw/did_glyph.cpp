@@ -313,9 +313,15 @@ int DID_ActivateGlyphFont(const DID_GlyphSpec* spec) {
   static TDIS_Specs lastSpecs;
   static DID_GlyphScales lastScales;
   static bool lastMade = false;
+  // The kit's serial after those were set: while it answers the same, the
+  // kit still holds them and its face.
+  static uint64_t lastSerial = 0;
   if (lastMade && std::memcmp(&lastSpec, spec, sizeof lastSpec) == 0) {
     G().scales = lastScales;
-    return TDIS_SetSpecs(&lastSpecs) ? 1 : 0;
+    if (lastSerial != 0 && lastSerial == TDIS_GetStateSerial()) return 1;
+    const int ok = TDIS_SetSpecs(&lastSpecs) ? 1 : 0;
+    lastSerial = ok ? TDIS_GetStateSerial() : 0;
+    return ok;
   }
   double h = DID_RoundToDevice(spec->size);
   double w = DID_RoundToDevice(spec->size * spec->expansion);
@@ -337,7 +343,9 @@ int DID_ActivateGlyphFont(const DID_GlyphSpec* spec) {
   s.widthSize = spec->size * spec->expansion;
   s.heightSize = sigma * h;
   lastSpec = *spec, lastSpecs = specs, lastScales = s, lastMade = true;
-  return TDIS_SetSpecs(&specs) ? 1 : 0;
+  const int set = TDIS_SetSpecs(&specs) ? 1 : 0;
+  lastSerial = set ? TDIS_GetStateSerial() : 0;
+  return set;
 }
 
 void DID_GetGlyphScales(DID_GlyphScales* out) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "DID/draw/did_clip.h"
@@ -43,6 +44,50 @@ double DeviceHeight(DID_Context* ctx, double h) {
   return y == 0 ? std::fabs(x) : std::hypot(x, y);
 }
 
+struct GlyphRun;
+
+// What the last text set up for its glyphs, and what that set-up rested on:
+// the font entry it activated and the kit's state serial it left (the kit
+// holds the same face and specs while that answers the same, and the font
+// layer loads another entry only through the kit), the
+// attributes its size, turn and pen advance follow from, the text matrix
+// and the output mode. A text resting on the same takes it as it stands.
+struct Setup {
+  uint64_t serial = 0;  // 0: nothing kept
+  FONT_Entry* entry = nullptr;
+  double entryScale = 0, height = 0;
+  float baseVector[2] = {}, upVector[2] = {};
+  float expansion = 0, hAdvance = 0, vAdvance = 0;
+  double matrix[4] = {};
+  bool withMatrix = false;
+  int mode = 0;
+  // What it made.
+  double orientation[6] = {};
+  uint16_t codeOffset = 0;
+  double base[2] = {}, up[2] = {};
+  double size = 0;
+  DID_GlyphAdvance advance;
+  DID_GlyphSpec spec{};
+
+  bool Holds(const OB_TextAttributes* a, double h, bool m, int outputMode) const {
+    FONT_Entry* e = a->font;
+    return serial != 0 && serial == TDIS_GetStateSerial() && e == entry && e != nullptr &&
+           e->active && e->scale == entryScale && h == height && m == withMatrix &&
+           outputMode == mode && a->baseVector[0] == baseVector[0] &&
+           a->baseVector[1] == baseVector[1] && a->upVector[0] == upVector[0] &&
+           a->upVector[1] == upVector[1] && a->expansion == expansion && a->hAdvance == hAdvance &&
+           a->vAdvance == vAdvance &&
+           (!m || std::memcmp(matrix, DID_Text().matrix, sizeof matrix) == 0);
+  }
+  inline void Keep(const OB_TextAttributes* a, FONT_Entry* e, double h, bool m, int outputMode,
+                   const double* o, const GlyphRun& run, const DID_GlyphSpec& made);
+};
+
+Setup& Kept() {
+  static Setup s;
+  return s;
+}
+
 // What drawing and outline extraction share: the glyph state set from the
 // text's origin, the kit activated at the text's size and orientation, and
 // per character the pen advance written before the kit makes it.
@@ -67,10 +112,34 @@ struct GlyphRun {
   // the text's device height.
   int Start(DID_Context* ctx, const HV_TextObject* text, double height, bool withMatrix, int mode) {
     const OB_TextAttributes* a = &text->attributes;
+    double origin[2];
+    Setup& kept = Kept();
+    if (kept.Holds(a, height, withMatrix, mode)) {
+      // The text before set up the same font, size, turn and view: only
+      // its origin is its own.
+      if (!DID_AlignTextOrigin(text, a, kept.orientation, origin)) return 0;
+      codeOffset = kept.codeOffset;
+      base[0] = kept.base[0], base[1] = kept.base[1], up[0] = kept.up[0], up[1] = kept.up[1];
+      deviceHeight = height;
+      hAdvance = a->hAdvance;
+      vAdvance = a->vAdvance;
+      expansion = a->expansion;
+      outline = mode == DID_GLYPH_OUTLINES;
+      DID_GlyphState state{ctx,        origin[0], origin[1], *ctx->current,
+                           escapement, hAdvance,  vAdvance};
+      DID_SetGlyphState(&state);
+      DID_SetGlyphOutput(mode);
+      size = kept.size;
+      advance = kept.advance;
+      const int started = DID_ActivateGlyphFont(&kept.spec);
+      kept.serial = started == 1 ? TDIS_GetStateSerial() : 0;
+      return started;
+    }
+    kept.serial = 0;
     FONT_Entry* entry = DID_ReadyTextFont(a);
     if (!entry) return 0;
     codeOffset = DID_KitCode(0);
-    double o[6], origin[2];
+    double o[6];
     DID_GetTextOrientation(a, o);
     if (!DID_AlignTextOrigin(text, a, o, origin)) return 0;
     base[0] = o[0], base[1] = o[1], up[0] = o[2], up[1] = o[3];
@@ -92,7 +161,9 @@ struct GlyphRun {
     advance =
         DID_GlyphAdvance{size * expansion, hAdvance, base[0], base[1], rise * up[0], rise * up[1]};
     DID_GlyphSpec spec{size, expansion, up[0], up[1], base[0], base[1], outline, mode};
-    return DID_ActivateGlyphFont(&spec);
+    const int started = DID_ActivateGlyphFont(&spec);
+    if (started == 1) kept.Keep(a, entry, height, withMatrix, mode, o, *this, spec);
+    return started;
   }
 
   // Makes a character through the kit, its pen advance written first.
@@ -108,6 +179,28 @@ struct GlyphRun {
     if (run.outline) run.escapement[1] = -run.escapement[1];
   }
 };
+
+void Setup::Keep(const OB_TextAttributes* a, FONT_Entry* e, double h, bool m, int outputMode,
+                 const double* o, const GlyphRun& run, const DID_GlyphSpec& made) {
+  // A text found by name rather than by its entry is set up afresh.
+  if (a->font != e) return;
+  entry = e;
+  entryScale = e->scale;
+  height = h;
+  std::memcpy(baseVector, a->baseVector, sizeof baseVector);
+  std::memcpy(upVector, a->upVector, sizeof upVector);
+  expansion = a->expansion, hAdvance = a->hAdvance, vAdvance = a->vAdvance;
+  std::memcpy(matrix, DID_Text().matrix, sizeof matrix);
+  withMatrix = m;
+  mode = outputMode;
+  std::memcpy(orientation, o, sizeof orientation);
+  codeOffset = run.codeOffset;
+  base[0] = run.base[0], base[1] = run.base[1], up[0] = run.up[0], up[1] = run.up[1];
+  size = run.size;
+  advance = run.advance;
+  spec = made;
+  serial = TDIS_GetStateSerial();
+}
 
 bool OnlySpaces(const uint16_t* s) {
   for (; *s; ++s)

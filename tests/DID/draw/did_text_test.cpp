@@ -18,10 +18,12 @@
 #include "DID/draw/did_glyph.h"
 #include "DID/draw/did_text_internal.h"
 #include "DID/draw/did_view.h"
+#include "fonts/font_internal.h"
 #include "fonts/font_list.h"
 #include "foundation/ut_error.h"
 #include "geom/ob_geometry.h"
 #include "model/ob_attr.h"
+#include "model/ob_color.h"
 #include "model/ob_extent.h"
 #include "model/ob_kinds.h"
 #include "platform/fontkit/tdis.h"
@@ -281,6 +283,148 @@ TEST_F(TextFixture, KeptGlyphsInOneRequestPaintWhatCharactersOneByOnePaint) {
     ASSERT_EQ(DID_DrawText(ctx, &t, 1, 13, 0, 0), 1);
     EXPECT_EQ(SpanPixels(device.Take()), Pixels(painted[0].begin(), painted[0].end()));
   }
+}
+
+namespace {
+
+// What slots 64 and 65 paint, with the colour entry of the line they paint in.
+struct ColouredPixel {
+  const OB_ColorEntry* colour;
+  int x, y;
+  bool operator==(const ColouredPixel& o) const {
+    return colour == o.colour && x == o.x && y == o.y;
+  }
+};
+std::vector<ColouredPixel> gColoured;
+
+int ColouredRowsSlot(DID_Context*, const OB_LineAttributes* line, int, int count,
+                     const int16_t* rows, int16_t x, int16_t y) {
+  if (count <= 0) return 1;
+  for (const int16_t* r = rows; r != rows + 4 * count; r += 4)
+    for (int px = r[0]; px <= r[2]; ++px) gColoured.push_back({line->color, x + px, y + r[1]});
+  return 1;
+}
+
+int ColouredGlyphsSlot(DID_Context*, const OB_LineAttributes* line, int,
+                       const DID_GlyphRows* glyphs, int count) {
+  for (const DID_GlyphRows* g = glyphs; g != glyphs + count; ++g)
+    for (const int* r = g->runs; r != g->runs + 3 * g->count; r += 3)
+      for (int px = r[1]; px < r[2]; ++px)
+        gColoured.push_back({line->color, g->x + px, g->y + r[0]});
+  return 1;
+}
+
+}  // namespace
+
+// Texts drawn one after another take over what the text before set up when
+// they share its font, size, turn, spacing and view: a run of texts
+// alternating fonts, colours, sizes, turns, expansions, spacings and the
+// text matrix, with outlines taken in between, paints for each text what
+// that text paints drawn alone after the font layer let go of its font.
+TEST_F(TextFixture, TextsInARunPaintWhatEachPaintsDrawnAlone) {
+  FONT_Entry* other = nullptr;
+  FONT_FindFontEntry("DejaVu Sans", &other);
+  if (other == nullptr) other = FONT_GetDefaultEntry();
+  OB_ColorEntry red{nullptr, 200, 0, 0}, blue{nullptr, 0, 0, 200};
+  std::mt19937 random(6705);
+  auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  struct State {
+    FONT_Entry* font;
+    OB_ColorEntry* colour;
+    float height, base[2], up[2], expansion, hAdvance;
+    int matrix;  // none, mirrored, turned
+  };
+  // A walk over the states: each text keeps the state of the one before or
+  // changes one thing of it.
+  std::vector<State> states;
+  State st{FONT_GetDefaultEntry(), &red, 5, {1, 0}, {0, 1}, 1, 1, 0};
+  for (int i = 0; i < 120; ++i) {
+    switch (pick(9)) {
+      case 0:
+        st.font = st.font == other ? FONT_GetDefaultEntry() : other;
+        break;
+      case 1:
+        st.colour = st.colour == &red ? &blue : &red;
+        break;
+      case 2:
+        st.height = st.height == 5 ? 2.3f : 5;
+        break;
+      case 3:
+        if (st.base[0] == 1) {
+          st.base[0] = 0.8f, st.base[1] = 0.6f, st.up[0] = -0.6f, st.up[1] = 0.8f;
+        } else {
+          st.base[0] = 1, st.base[1] = 0, st.up[0] = 0, st.up[1] = 1;
+        }
+        break;
+      case 4:
+        st.up[0] = st.up[0] == 0 ? 0.3f : 0;
+        break;
+      case 5:
+        st.expansion = st.expansion == 1 ? 1.5f : 1;
+        break;
+      case 6:
+        st.hAdvance = st.hAdvance == 1 ? 1.2f : 1;
+        break;
+      case 7:
+        st.matrix = (st.matrix + 1 + pick(2)) % 3;
+        break;
+      default:
+        break;
+    }
+    states.push_back(st);
+  }
+  std::vector<HV_TextObject> texts;
+  std::vector<const State*> of;
+  for (const State& s : states) {
+    HV_TextObject t =
+        Text(pick(2) ? "Rgx 7" : "ITEM 12", 10.0f + pick(60), 20.0f + pick(60), s.height);
+    OB_TextAttributes& a = t.attributes;
+    a.font = s.font;
+    a.color = s.colour;
+    std::memcpy(a.baseVector, s.base, sizeof s.base);
+    std::memcpy(a.upVector, s.up, sizeof s.up);
+    a.expansion = s.expansion;
+    a.hAdvance = s.hAdvance;
+    DID_GetTextExtent(&t, t.extent);
+    texts.push_back(t);
+    of.push_back(&s);
+  }
+  auto draw = [&](size_t i) {
+    const double m = of[i]->matrix == 1 ? 1 : 0;
+    DID_SetTextMatrix(m, m - 1, 1 - m, m, of[i]->matrix != 0 ? 1 : 0);
+    gColoured.clear();
+    EXPECT_EQ(DID_DrawText(ctx, &texts[i], 1, 13, 0, 0), 1);
+    DID_SetTextMatrix(0, 0, 0, 0, 0);
+    return gColoured;
+  };
+  for (int way = 0; way < 2; ++way) {
+    SCOPED_TRACE(way == 1 ? "kept glyphs in one request" : "rows character by character");
+    ctx->slots.DrawTextRows = ColouredRowsSlot;
+    ctx->slots.DrawTextGlyphs = way == 1 ? ColouredGlyphsSlot : nullptr;
+    std::vector<std::vector<ColouredPixel>> alone, run;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      FONT_ReleaseLoadedData();
+      alone.push_back(draw(i));
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+      if (i % 7 == 3) {
+        // Outlines of another text in between set the kit up for outlines.
+        OB_PolylineGeometry* g = nullptr;
+        int count = 0;
+        ASSERT_EQ(DID_GetTextOutlines(ctx, &texts[(i + 1) % texts.size()], nullptr, &g, &count), 1);
+        for (int k = 0; k < count; ++k) free(g[k].points);
+        free(g);
+      }
+      run.push_back(draw(i));
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_FALSE(alone[i].empty());
+      EXPECT_TRUE(run[i] == alone[i]);
+    }
+  }
+  ctx->slots.DrawTextRows = nullptr;
+  ctx->slots.DrawTextGlyphs = nullptr;
 }
 
 TEST_F(TextFixture, SecondCharacterStartsAtTheFirstOnesEscapement) {
