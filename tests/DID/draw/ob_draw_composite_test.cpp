@@ -207,7 +207,9 @@ TEST_F(CompositeTest, SmallTextsDrawnByTheWalkEqualTheGeneralWay) {
     if (how == 0) text->state |= OB_OBJECT_HIDDEN;
     if (how == 1) text->state |= OB_OBJECT_SELECTED;
     if (how == 2) text->state |= OB_OBJECT_PARTLY_SELECTED;
-    if (how == 3) ASSERT_EQ(OB_SetObjectGroup(text, group), 0);
+    if (how == 3) {
+      ASSERT_EQ(OB_SetObjectGroup(text, group), 0);
+    }
   }
   auto interrupt = [](void*) { return 0; };
   for (float scale : {1.0f, 2.0f})
@@ -218,7 +220,7 @@ TEST_F(CompositeTest, SmallTextsDrawnByTheWalkEqualTheGeneralWay) {
       DID_SetButtCapMode(win.ctx(), setting == 2);
       win.ctx()->boxDisplay = setting == 3;
       OB_SetWindowInterruptCallback(win.window(), setting == 4 ? +interrupt : nullptr, nullptr, 3);
-      OB_SetApplicationMode(setting == 5 ? OB_SELECT_HIGHLIGHT_COLOR : 0);
+      OB_SetApplicationMode(setting == 5 ? uint32_t{OB_SELECT_HIGHLIGHT_COLOR} : 0u);
       win.Draw();
       const std::vector<uint32_t> walked = win.Pixels();
       win.Clear();
