@@ -285,7 +285,9 @@ TEST(UtDict, AnotherDictsEntryIsFoundByItsName) {
   for (int i = 0; i != 200; ++i) {
     const std::string name = "c" + std::to_string(i);
     entries.push_back(UT_DictAdd(from, name.c_str(), nullptr));
-    if (i % 2 == 0) ASSERT_NE(UT_DictAdd(into, name.c_str(), nullptr), nullptr);
+    if (i % 2 == 0) {
+      ASSERT_NE(UT_DictAdd(into, name.c_str(), nullptr), nullptr);
+    }
   }
   ASSERT_EQ(UT_DictRename(from, entries[3], "c4"), 0);
   ASSERT_EQ(UT_DictRename(from, entries[5], "c250"), 1);
@@ -294,7 +296,9 @@ TEST(UtDict, AnotherDictsEntryIsFoundByItsName) {
   for (UT_DictEntry* e : entries) {
     UT_DictEntry* found = UT_DictLookupNameOf(into, e);
     EXPECT_EQ(found, UT_DictLookupName(into, e->name)) << e->name;
-    if (found) EXPECT_STREQ(found->name, e->name);
+    if (found) {
+      EXPECT_STREQ(found->name, e->name);
+    }
     EXPECT_EQ(UT_DictLookupNameOf(empty, e), nullptr);
   }
   EXPECT_NE(UT_DictLookupNameOf(into, entries[5]), nullptr);

@@ -340,9 +340,10 @@ TEST_F(LoadTest, ColourIndicesAnswerAlikeFirstAndCached) {
       const OB_ColorEntry* cached = objects[n + i]->record.polyline.line.color;
       ASSERT_NE(first, nullptr);
       EXPECT_EQ(cached, first) << "index " << indices[i];
-      if (name)
+      if (name) {
         EXPECT_EQ((std::vector<int>{first->red, first->green, first->blue}),
                   (std::vector<int>{255, 0, 0}));
+      }
     }
     // The first index takes its table colour; a refused index keeps the one before.
     if (!name) {
