@@ -41,7 +41,7 @@ constexpr size_t kSpareChunks = 64;
 constexpr int kLeafBits = 15;
 constexpr uintptr_t kLeaves = uintptr_t{1} << (47 - kSpanBits - kLeafBits);
 
-struct PointArena {
+struct CarvedArena {
   unsigned char* current = nullptr;
   size_t used = 0;  // bytes of the current chunk carved, its head included
   uint64_t* mapped[kLeaves] = {};
@@ -49,10 +49,10 @@ struct PointArena {
   std::vector<unsigned char*> spare;
 };
 
-// Made once and never destroyed: lists may be freed as the process ends.
-PointArena* gArena = nullptr;
+// Made once and never destroyed: blocks may be freed as the process ends.
+CarvedArena* gArena = nullptr;
 
-bool IsChunk(const PointArena& a, uintptr_t base) {
+bool IsChunk(const CarvedArena& a, uintptr_t base) {
   const uintptr_t span = base >> kSpanBits;
   const uint64_t* leaf = a.mapped[span >> kLeafBits];
   const uintptr_t bit = span & ((uintptr_t{1} << kLeafBits) - 1);
@@ -60,7 +60,7 @@ bool IsChunk(const PointArena& a, uintptr_t base) {
 }
 
 // Marks or clears the chunk's bit; false when its leaf cannot be made.
-bool MarkChunk(PointArena& a, uintptr_t base, bool on) {
+bool MarkChunk(CarvedArena& a, uintptr_t base, bool on) {
   const uintptr_t span = base >> kSpanBits;
   uint64_t*& leaf = a.mapped[span >> kLeafBits];
   if (!leaf) leaf = static_cast<uint64_t*>(std::calloc(size_t{1} << (kLeafBits - 6), 8));
@@ -74,11 +74,11 @@ bool MarkChunk(PointArena& a, uintptr_t base, bool on) {
   return true;
 }
 
-int64_t& ListsOut(unsigned char* chunk) {
+int64_t& BlocksOut(unsigned char* chunk) {
   return *reinterpret_cast<int64_t*>(chunk);
 }
 
-unsigned char* MapChunk(PointArena& a) {
+unsigned char* MapChunk(CarvedArena& a) {
   void* raw = mmap(nullptr, 2 * kSpan, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
@@ -96,7 +96,7 @@ unsigned char* MapChunk(PointArena& a) {
 }
 
 // A chunk to carve from once the current one is full: a spare one or a new one.
-bool NextChunk(PointArena& a) {
+bool NextChunk(CarvedArena& a) {
   unsigned char* chunk = nullptr;
   if (!a.spare.empty()) {
     chunk = a.spare.back();
@@ -106,13 +106,13 @@ bool NextChunk(PointArena& a) {
     if (!chunk) return false;
     PW_POISON(chunk + kHead, kSpan - kHead);
   }
-  ListsOut(chunk) = 0;
+  BlocksOut(chunk) = 0;
   a.current = chunk;
   a.used = kHead;
   return true;
 }
 
-void ReleaseChunk(PointArena& a, unsigned char* chunk) {
+void ReleaseChunk(CarvedArena& a, unsigned char* chunk) {
   if (chunk == a.current) {
     a.used = kHead;
     return;
@@ -149,13 +149,13 @@ void* OB_NewCarvedBlock(size_t bytes) {
   if (bytes == 0) return nullptr;
   const size_t carved = (bytes + 7) & ~size_t{7};
   if (carved > kLargest) return std::malloc(bytes);
-  if (!gArena) gArena = new (std::nothrow) PointArena;
-  PointArena* a = gArena;
+  if (!gArena) gArena = new (std::nothrow) CarvedArena;
+  CarvedArena* a = gArena;
   if (!a || ((!a->current || a->used + carved > kSpan) && !NextChunk(*a)))
     return std::malloc(bytes);
   unsigned char* block = a->current + a->used;
   a->used += carved;
-  ++ListsOut(a->current);
+  ++BlocksOut(a->current);
   PW_UNPOISON(block, bytes);
   return block;
 }
@@ -167,13 +167,13 @@ namespace {
 void FreeCarved(void* block, size_t poison) {
   if (!block) return;
   const uintptr_t at = reinterpret_cast<uintptr_t>(block);
-  PointArena* a = gArena;
+  CarvedArena* a = gArena;
   if (a && at >= a->low && at < a->high) {
     const uintptr_t base = at & ~(uintptr_t{kSpan} - 1);
     if (IsChunk(*a, base)) {
       auto* chunk = reinterpret_cast<unsigned char*>(base);
       PW_POISON(block, poison);
-      if (--ListsOut(chunk) == 0) {
+      if (--BlocksOut(chunk) == 0) {
         PW_POISON(chunk + kHead, kSpan - kHead);
         ReleaseChunk(*a, chunk);
       }
