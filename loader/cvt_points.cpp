@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "loader/cvt_cells.h"
 #include "loader/cvt_text.h"
@@ -96,6 +99,42 @@ int ImportList(OB_PolylineGeometry* out, int kind, int relative, const RTI_Point
 
 namespace {
 
+// A box gathered point by point as OB_PointsBox::Add gathers it. With SSE2
+// both coordinates go at once: the packed minimum of (x, y) and the box
+// answers (x < min) ? x : min in each lane, as std::min(min, x) does, NaN
+// included (either one NaN gives the box's own value), and the maximum
+// likewise.
+#if defined(__SSE2__)
+class PairBox {
+ public:
+  explicit PairBox(const OB_PointsBox& box)
+      : min_(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(box.b)))),
+        max_(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(box.b + 2)))) {}
+  void Add(float x, float y) {
+    const __m128 p = _mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y));
+    min_ = _mm_min_ps(p, min_);
+    max_ = _mm_max_ps(p, max_);
+  }
+  void StoreInto(OB_PointsBox* box) const {
+    _mm_store_sd(reinterpret_cast<double*>(box->b), _mm_castps_pd(min_));
+    _mm_store_sd(reinterpret_cast<double*>(box->b + 2), _mm_castps_pd(max_));
+  }
+
+ private:
+  __m128 min_, max_;
+};
+#else
+class PairBox {
+ public:
+  explicit PairBox(const OB_PointsBox& box) : box_(box) {}
+  void Add(float x, float y) { box_.Add(x, y); }
+  void StoreInto(OB_PointsBox* box) const { *box = box_; }
+
+ private:
+  OB_PointsBox box_;
+};
+#endif
+
 // The points of a list through a transform, each the same value to the bit
 // as CVT_ImportPoint gives it: the coordinate type, the scaling and the
 // incremental sums are decided once for the list instead of at every point.
@@ -105,8 +144,7 @@ void ImportRun(OB_Point* out, const CGM_Point* points, int count, double scale,
                const UT_Transform& t, OB_PointsBox* box) {
   const double a = t.a, b = t.b, c = t.c, d = t.d, e = t.e, f = t.f;
   float sx = 0, sy = 0;
-  OB_PointsBox gathered;
-  if (Boxed) gathered = *box;
+  PairBox gathered(Boxed ? *box : OB_PointsBox{});
   for (int i = 0; i < count; ++i) {
     const double x = Real ? points[i].x.r : static_cast<double>(points[i].x.i);
     const double y = Real ? points[i].y.r : static_cast<double>(points[i].y.i);
@@ -123,7 +161,7 @@ void ImportRun(OB_Point* out, const CGM_Point* points, int count, double scale,
     out[i] = OB_Point{px, py, 0};
     if (Boxed) gathered.Add(px, py);
   }
-  if (Boxed) *box = gathered;
+  if (Boxed) gathered.StoreInto(box);
 }
 
 template <bool Real, bool Scaled, bool Boxed>
