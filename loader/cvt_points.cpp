@@ -108,16 +108,16 @@ namespace {
 class PairBox {
  public:
   explicit PairBox(const OB_PointsBox& box)
-      : min_(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(box.b)))),
-        max_(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(box.b + 2)))) {}
+      : min_(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(box.b)))),
+        max_(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(box.b + 2)))) {}
   void Add(float x, float y) {
     const __m128 p = _mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y));
     min_ = _mm_min_ps(p, min_);
     max_ = _mm_max_ps(p, max_);
   }
   void StoreInto(OB_PointsBox* box) const {
-    _mm_store_sd(reinterpret_cast<double*>(box->b), _mm_castps_pd(min_));
-    _mm_store_sd(reinterpret_cast<double*>(box->b + 2), _mm_castps_pd(max_));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(box->b), _mm_castps_si128(min_));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(box->b + 2), _mm_castps_si128(max_));
   }
 
  private:
