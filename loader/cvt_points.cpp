@@ -4,10 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "loader/cvt_cells.h"
 #include "loader/cvt_text.h"
 #include "model/ob_color.h"
+#include "model/ob_extent.h"
 #include "model/ob_kinds.h"
 #include "raster/img_image.h"
 
@@ -44,10 +48,14 @@ class PointScratch {
   OB_Point* points_;
 };
 
-// `carved`: the points come from OB_NewPointList.
+void ConvertPoints(OB_Point* out, const CGM_Point* points, int count, int relative, int realVdc,
+                   int scaleFlag, double scale, const UT_Transform* t, OB_PointsBox* box);
+
+// `carved`: the points come from OB_NewPointList. `box` (may be null)
+// gathers the points stored.
 int ImportList(OB_PolylineGeometry* out, int kind, int relative, const RTI_PointList* e,
-               int realVdc, int scaleFlag, double scale, const UT_Transform* t,
-               bool carved = false) {
+               int realVdc, int scaleFlag, double scale, const UT_Transform* t, bool carved = false,
+               OB_PointsBox* box = nullptr) {
   if (!out || !e) return 1;
   *out = OB_PolylineGeometry{};
   if (e->count < 0) return 2;
@@ -74,7 +82,7 @@ int ImportList(OB_PolylineGeometry* out, int kind, int relative, const RTI_Point
                                          std::malloc(static_cast<size_t>(size) * sizeof(OB_Point))))
                          : NewArray<OB_Point>(size);
   if (!points) return 1;
-  CVT_CgmPoints2Points(points, e->points, e->count, relative, realVdc, scaleFlag, scale, t);
+  ConvertPoints(points, e->points, e->count, relative, realVdc, scaleFlag, scale, t, box);
   if (close && relative) {
     // Incremental points: compare the positions they add up to.
     close = std::fabs(points[0].x - points[count - 1].x) >= 0.0001f ||
@@ -91,14 +99,52 @@ int ImportList(OB_PolylineGeometry* out, int kind, int relative, const RTI_Point
 
 namespace {
 
+// A box gathered point by point as OB_PointsBox::Add gathers it. With SSE2
+// both coordinates go at once: the packed minimum of (x, y) and the box
+// answers (x < min) ? x : min in each lane, as std::min(min, x) does, NaN
+// included (either one NaN gives the box's own value), and the maximum
+// likewise.
+#if defined(__SSE2__)
+class PairBox {
+ public:
+  explicit PairBox(const OB_PointsBox& box)
+      : min_(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(box.b)))),
+        max_(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(box.b + 2)))) {}
+  void Add(float x, float y) {
+    const __m128 p = _mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y));
+    min_ = _mm_min_ps(p, min_);
+    max_ = _mm_max_ps(p, max_);
+  }
+  void StoreInto(OB_PointsBox* box) const {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(box->b), _mm_castps_si128(min_));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(box->b + 2), _mm_castps_si128(max_));
+  }
+
+ private:
+  __m128 min_, max_;
+};
+#else
+class PairBox {
+ public:
+  explicit PairBox(const OB_PointsBox& box) : box_(box) {}
+  void Add(float x, float y) { box_.Add(x, y); }
+  void StoreInto(OB_PointsBox* box) const { *box = box_; }
+
+ private:
+  OB_PointsBox box_;
+};
+#endif
+
 // The points of a list through a transform, each the same value to the bit
 // as CVT_ImportPoint gives it: the coordinate type, the scaling and the
 // incremental sums are decided once for the list instead of at every point.
-template <bool Real, bool Scaled, bool Relative>
+// Boxed: each point is also added to the box as it is stored, in order.
+template <bool Real, bool Scaled, bool Relative, bool Boxed>
 void ImportRun(OB_Point* out, const CGM_Point* points, int count, double scale,
-               const UT_Transform& t) {
+               const UT_Transform& t, OB_PointsBox* box) {
   const double a = t.a, b = t.b, c = t.c, d = t.d, e = t.e, f = t.f;
   float sx = 0, sy = 0;
+  PairBox gathered(Boxed ? *box : OB_PointsBox{});
   for (int i = 0; i < count; ++i) {
     const double x = Real ? points[i].x.r : static_cast<double>(points[i].x.i);
     const double y = Real ? points[i].y.r : static_cast<double>(points[i].y.i);
@@ -113,35 +159,45 @@ void ImportRun(OB_Point* out, const CGM_Point* points, int count, double scale,
       px = sx, py = sy;
     }
     out[i] = OB_Point{px, py, 0};
+    if (Boxed) gathered.Add(px, py);
   }
+  if (Boxed) gathered.StoreInto(box);
 }
 
-template <bool Real, bool Scaled>
+template <bool Real, bool Scaled, bool Boxed>
 void ImportRun(OB_Point* out, const CGM_Point* points, int count, bool relative, double scale,
-               const UT_Transform& t) {
+               const UT_Transform& t, OB_PointsBox* box) {
   if (relative) {
-    ImportRun<Real, Scaled, true>(out, points, count, scale, t);
+    ImportRun<Real, Scaled, true, Boxed>(out, points, count, scale, t, box);
   } else {
-    ImportRun<Real, Scaled, false>(out, points, count, scale, t);
+    ImportRun<Real, Scaled, false, Boxed>(out, points, count, scale, t, box);
   }
 }
 
-}  // namespace
+template <bool Boxed>
+void ImportRun(OB_Point* out, const CGM_Point* points, int count, bool relative, int realVdc,
+               bool scaled, double scale, const UT_Transform& t, OB_PointsBox* box) {
+  if (realVdc) {
+    scaled ? ImportRun<true, true, Boxed>(out, points, count, relative, scale, t, box)
+           : ImportRun<true, false, Boxed>(out, points, count, relative, scale, t, box);
+  } else {
+    scaled ? ImportRun<false, true, Boxed>(out, points, count, relative, scale, t, box)
+           : ImportRun<false, false, Boxed>(out, points, count, relative, scale, t, box);
+  }
+}
 
-int CVT_CgmPoints2Points(OB_Point* out, const CGM_Point* points, int count, int relative,
-                         int realVdc, int scaleFlag, double scale, const UT_Transform* t) {
-  if (count < 0) return 2;
-  if (!out || (count > 0 && !points)) return 1;
+// The points of a checked list, as CVT_CgmPoints2Points converts them, also
+// gathered into `box` when it is given.
+void ConvertPoints(OB_Point* out, const CGM_Point* points, int count, int relative, int realVdc,
+                   int scaleFlag, double scale, const UT_Transform* t, OB_PointsBox* box) {
   if (t) {
     const bool scaled = scaleFlag == 1;
-    if (realVdc) {
-      scaled ? ImportRun<true, true>(out, points, count, relative, scale, *t)
-             : ImportRun<true, false>(out, points, count, relative, scale, *t);
+    if (box) {
+      ImportRun<true>(out, points, count, relative, realVdc, scaled, scale, *t, box);
     } else {
-      scaled ? ImportRun<false, true>(out, points, count, relative, scale, *t)
-             : ImportRun<false, false>(out, points, count, relative, scale, *t);
+      ImportRun<false>(out, points, count, relative, realVdc, scaled, scale, *t, nullptr);
     }
-    return 0;
+    return;
   }
   float sx = 0, sy = 0;
   for (int i = 0; i < count; ++i) {
@@ -152,6 +208,16 @@ int CVT_CgmPoints2Points(OB_Point* out, const CGM_Point* points, int count, int 
     }
     out[i] = p;
   }
+  if (box) box->Add(out, count);
+}
+
+}  // namespace
+
+int CVT_CgmPoints2Points(OB_Point* out, const CGM_Point* points, int count, int relative,
+                         int realVdc, int scaleFlag, double scale, const UT_Transform* t) {
+  if (count < 0) return 2;
+  if (!out || (count > 0 && !points)) return 1;
+  ConvertPoints(out, points, count, relative, realVdc, scaleFlag, scale, t, nullptr);
   return 0;
 }
 
@@ -173,9 +239,9 @@ int CVT_CgmPolygon2Polyline(OB_PolylineGeometry* out, int relative, const RTI_Po
 
 int CVT_CgmPointList2CarvedGeometry(OB_PolylineGeometry* out, int kind, int relative,
                                     const RTI_PointList* e, int realVdc, int scaleFlag,
-                                    double scale, const UT_Transform* t) {
+                                    double scale, const UT_Transform* t, OB_PointsBox* box) {
   if (kind != OB_POLYLINE && kind != OB_DISJOINT_PAIRS && kind != OB_CLOSED_POLYGON) return 1;
-  return ImportList(out, kind, relative, e, realVdc, scaleFlag, scale, t, true);
+  return ImportList(out, kind, relative, e, realVdc, scaleFlag, scale, t, true, box);
 }
 
 int CVT_CgmPolygonSetPoints2Points(OB_Point* out, int32_t* words, const RTI_PolygonSet* e,

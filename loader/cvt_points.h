@@ -19,6 +19,7 @@ struct HV_BezierObject;
 struct HV_PolymarkerObject;
 struct IMG_Image;
 struct OB_PatternEntry;
+struct OB_PointsBox;
 struct OB_PolygonGeometry;
 struct OB_TileArrayGeometry;
 
@@ -40,10 +41,12 @@ int CVT_CgmPolygon2Polyline(OB_PolylineGeometry* out, int relative, const RTI_Po
 // CVT_CgmPolygon2Polyline by `kind` (OB_POLYLINE, OB_DISJOINT_PAIRS,
 // OB_CLOSED_POLYGON; 1 for any other) for a geometry that only
 // OB_FreePolylineGeometry and OB_CopyPolylineGeometry free: its points come
-// from OB_NewPointList.
+// from OB_NewPointList. `box` (may be null) gathers the points stored, in
+// their order, as the polyline's extent gathers them.
 int CVT_CgmPointList2CarvedGeometry(OB_PolylineGeometry* out, int kind, int relative,
                                     const RTI_PointList* element, int realVdc, int scaleFlag,
-                                    double scale, const UT_Transform* transform);
+                                    double scale, const UT_Transform* transform,
+                                    OB_PointsBox* box = nullptr);
 int CVT_CgmPolygonSetPoints2Points(OB_Point* out, int32_t* words, const RTI_PolygonSet* element,
                                    int relative, int realVdc, int scaleFlag, double scale,
                                    const UT_Transform* transform);

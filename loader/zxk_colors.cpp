@@ -21,6 +21,7 @@
 #include "loader/zxk_state.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
+#include "model/ob_color_slots.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
 #include "raster/img_colormap.h"
@@ -625,33 +626,34 @@ void ZXK_FreeAttributeTables(void) {
 
 // ---- bundles -------------------------------------------------------------------
 
-int ZXK_LineBundleFromState(OB_Sheet* sheet, OB_LineAttributes* out, int mode) {
-  ZXK_MetafileState* state = TargetState(sheet);
-  if (!state || !out) return 0;
+namespace {
+
+void LineBundleOf(const ZXK_MetafileState* state, OB_LineAttributes* out, int mode) {
   bool edge = mode == 1 || state->figureState != 0;
   // Every field of the bundle, as copying all of them field by field gives.
   *out = edge ? state->edge : state->line;
   out->capCode = 1;
   out->joinCode = 3;
-  return 1;
 }
 
-int ZXK_FillBundleFromState(OB_Sheet* sheet, UT_Dict* colors, OB_FillAttributes* out) {
-  ZXK_MetafileState* state = TargetState(sheet);
-  if (!state || !out) return 0;
-  *out = state->fill;
+// The fill bundle, decided from the state's fill rather than read back
+// from the copy just written.
+int FillBundleOf(OB_Sheet* sheet, const ZXK_MetafileState* state, UT_Dict* colors,
+                 OB_FillAttributes* out) {
+  const OB_FillAttributes& given = state->fill;
+  *out = given;
   out->pattern = nullptr;
-  if (out->interiorStyle == 2) {
+  if (given.interiorStyle == 2) {
     int32_t* rgb = nullptr;
-    if (out->color && OB_ColorEntryValue(out->color, &rgb) && rgb &&
+    if (given.color && OB_ColorEntryValue(given.color, &rgb) && rgb &&
         std::memcmp(rgb, state->backgroundRGB, sizeof state->backgroundRGB) == 0)
       out->interiorStyle = 7;
-  } else if (out->interiorStyle == 3) {
+  } else if (given.interiorStyle == 3) {
     float fraction = ZXK_FindShading(state->patternIndex);
     if (fraction >= 0) {
       int32_t* rgb = nullptr;
       int32_t shaded[3];
-      if (!out->color || !OB_ColorEntryValue(out->color, &rgb) || !rgb ||
+      if (!given.color || !OB_ColorEntryValue(given.color, &rgb) || !rgb ||
           !ZXK_ShadeColor(shaded, rgb, fraction))
         return 0;
       OB_ColorEntry* entry = FindOrAdd(colors, shaded[0], shaded[1], shaded[2]);
@@ -665,6 +667,43 @@ int ZXK_FillBundleFromState(OB_Sheet* sheet, UT_Dict* colors, OB_FillAttributes*
         out->edgeVisibility = 1;
       }
     }
+  }
+  return 1;
+}
+
+}  // namespace
+
+int ZXK_LineBundleFromState(OB_Sheet* sheet, OB_LineAttributes* out, int mode) {
+  ZXK_MetafileState* state = TargetState(sheet);
+  if (!state || !out) return 0;
+  LineBundleOf(state, out, mode);
+  return 1;
+}
+
+int ZXK_FillBundleFromState(OB_Sheet* sheet, UT_Dict* colors, OB_FillAttributes* out) {
+  ZXK_MetafileState* state = TargetState(sheet);
+  if (!state || !out) return 0;
+  return FillBundleOf(sheet, state, colors, out);
+}
+
+int ZXK_OutlineBundlesFromState(OB_Sheet* sheet, OB_LineAttributes* line, OB_FillAttributes* fill,
+                                int mode, bool* bound) {
+  ZXK_MetafileState* state = TargetState(sheet);
+  if (!state || !line || !fill) return 0;
+  UT_Dict* colors = sheet ? sheet->colorTable : nullptr;
+  LineBundleOf(state, line, mode);
+  if (!FillBundleOf(sheet, state, colors, fill)) return 0;
+  if (!bound) return 1;
+  const UT_Dict* patterns = sheet ? sheet->patternTable : nullptr;
+  if (state->fill.interiorStyle == 3) {
+    // Shadings and patterns take entries of their own.
+    *bound = OB_BundlesBound(*line, *fill, colors, patterns);
+  } else {
+    // The entries the bundles were given, asked of the state.
+    const OB_LineAttributes& source =
+        mode == 1 || state->figureState != 0 ? state->edge : state->line;
+    *bound = OB_BundleEntriesBound(colors, patterns, source.color, source.auxColor,
+                                   state->fill.color, state->fill.auxColor, nullptr);
   }
   return 1;
 }

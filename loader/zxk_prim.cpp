@@ -102,11 +102,12 @@ int TakeFigureState(ZXK_MetafileState* state) {
 }
 
 // Line or edge bundle and fill of an outline; the open fill rule hollows
-// every fill but a figure's first.
+// every fill but a figure's first. `bound` (may be null) tells whether the
+// bundles' colour and pattern entries are the sheet's own, so that
+// inserting the object needs no rebind nor the check for one.
 int FillBundles(OB_Sheet* sheet, const ZXK_MetafileState* state, OB_LineAttributes* line,
-                OB_FillAttributes* fill, bool edgeMode, bool openFillRule) {
-  if (!ZXK_LineBundleFromState(sheet, line, edgeMode ? 1 : 2)) return 0;
-  if (!ZXK_FillBundleFromState(sheet, sheet->colorTable, fill)) return 0;
+                OB_FillAttributes* fill, bool edgeMode, bool openFillRule, bool* bound = nullptr) {
+  if (!ZXK_OutlineBundlesFromState(sheet, line, fill, edgeMode ? 1 : 2, bound)) return 0;
   if (openFillRule && state->figureState != 1) {
     fill->interiorStyle = 0;
     fill->edgeVisibility = 1;
@@ -133,15 +134,17 @@ int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
   HV_PolylineObject& record = made->record.polyline;
   record.geometry = OB_PolylineGeometry{};
   int r = 0;
-  bool edge = false, open = false;
+  bool edge = false, open = false, boxed = true;
   int objectState = 0;
+  // The points' box is gathered as they are converted, for the extent.
+  OB_PointsBox box;
   switch (code) {
     // Points of the record only: they are carved, not heap blocks.
     case CGM_E_LINE:
     case CGM_E_INCRLINE:
       r = CVT_CgmPointList2CarvedGeometry(&record.geometry, OB_POLYLINE, code == CGM_E_INCRLINE,
                                           static_cast<const RTI_PointList*>(element), p.realVdc,
-                                          p.scaleFlag, p.scale, &p.transform);
+                                          p.scaleFlag, p.scale, &p.transform, &box);
       open = true;
       break;
     case CGM_E_DISJTLINE:
@@ -149,7 +152,7 @@ int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
       r = CVT_CgmPointList2CarvedGeometry(&record.geometry, OB_DISJOINT_PAIRS,
                                           code == CGM_E_INCRDISJTLINE,
                                           static_cast<const RTI_PointList*>(element), p.realVdc,
-                                          p.scaleFlag, p.scale, &p.transform);
+                                          p.scaleFlag, p.scale, &p.transform, &box);
       open = true;
       break;
     case CGM_E_POLYGON:
@@ -157,7 +160,7 @@ int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
       r = CVT_CgmPointList2CarvedGeometry(&record.geometry, OB_CLOSED_POLYGON,
                                           code == CGM_E_INCRPOLYGON,
                                           static_cast<const RTI_PointList*>(element), p.realVdc,
-                                          p.scaleFlag, p.scale, &p.transform);
+                                          p.scaleFlag, p.scale, &p.transform, &box);
       edge = true;
       break;
     case CGM_E_POLYGONSET:
@@ -165,13 +168,14 @@ int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
       r = CVT_CgmPolygonSet2Polyline(&record.geometry, code == CGM_E_INCRPOLYGONSET,
                                      static_cast<const RTI_PolygonSet*>(element), p.realVdc,
                                      p.scaleFlag, p.scale, &p.transform);
-      edge = true;
+      edge = true, boxed = false;
       break;
     default:
       r = 1;
       break;
   }
-  if (r != 0 || !FillBundles(sheet, state, &record.line, &record.fill, edge, open)) {
+  bool bound = false;
+  if (r != 0 || !FillBundles(sheet, state, &record.line, &record.fill, edge, open, &bound)) {
     OB_RemoveObject(made);
     return r != 0 ? Finish(r) : 0;
   }
@@ -182,7 +186,16 @@ int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
     objectState = TakeFigureState(state);
   }
   record.group = context->currentGroup;
-  if (OB_AddFilledObject(&made, made, 1, sheet, sheet->objects.tail, 1, objectState) != 0) return 0;
+  const int rebind = bound ? 0 : 1;
+  if (boxed) {
+    // The extent from the box gathered, the bundles (line width) being final.
+    OB_SetPolylineExtent(&record, box);
+    if (OB_AddMeasuredObject(&made, made, rebind, sheet, sheet->objects.tail, 1, objectState) != 0)
+      return 0;
+  } else if (OB_AddFilledObject(&made, made, rebind, sheet, sheet->objects.tail, 1, objectState) !=
+             0) {
+    return 0;
+  }
   return Stamp(context, made);
 }
 
@@ -260,7 +273,8 @@ int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const
       r = 1;
       break;
   }
-  if (r != 0 || !FillBundles(sheet, state, &record.line, &record.fill, edge, open)) {
+  bool bound = false;
+  if (r != 0 || !FillBundles(sheet, state, &record.line, &record.fill, edge, open, &bound)) {
     OB_RemoveObject(made);
     return r != 0 ? Finish(r) : 0;
   }
@@ -270,7 +284,9 @@ int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const
     record.fill.edgeVisibility = 1;
   record.group = context->currentGroup;
   const int objectState = figure ? TakeFigureState(state) : 0;
-  if (OB_AddFilledObject(&made, made, 1, sheet, sheet->objects.tail, 1, objectState) != 0) return 0;
+  if (OB_AddFilledObject(&made, made, bound ? 0 : 1, sheet, sheet->objects.tail, 1, objectState) !=
+      0)
+    return 0;
   return Stamp(context, made);
 }
 

@@ -127,6 +127,13 @@ void ZXK_FreeAttributeTables(void);
 // whenever a figure is open).
 int ZXK_LineBundleFromState(OB_Sheet* sheet, OB_LineAttributes* out, int mode);
 int ZXK_FillBundleFromState(OB_Sheet* sheet, UT_Dict* colors, OB_FillAttributes* out);
+// Both, with the fill's colours from the sheet's colour table: what an
+// outline (line or filled figure) takes from the state in one look.
+// `bound` (may be null) tells whether every colour and pattern entry of the
+// two is the sheet's own (OB_BundlesBound), so that inserting the object
+// needs no rebind nor the check for one.
+int ZXK_OutlineBundlesFromState(OB_Sheet* sheet, OB_LineAttributes* line, OB_FillAttributes* fill,
+                                int mode, bool* bound = nullptr);
 int ZXK_MarkerBundleFromState(OB_Sheet* sheet, OB_MarkerAttributes* out);
 int ZXK_TextBundleFromState(OB_Sheet* sheet, OB_TextAttributes* out);
 // A new copy of the current font name, or null.

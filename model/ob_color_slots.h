@@ -3,6 +3,7 @@
 // rebind on insertion and the cheap proof that it would change nothing.
 #pragma once
 
+#include "model/ob_app.h"
 #include "model/ob_color.h"
 #include "model/ob_object.h"
 
@@ -16,6 +17,25 @@ inline bool OB_ColorSlotBound(const UT_Dict* table, const OB_ColorEntry* entry) 
 // the table is what a look-up of its own name there finds.
 inline bool OB_PatternSlotBound(const UT_Dict* table, const OB_PatternEntry* entry) {
   return !table || !entry || (entry->table == table && entry->self == entry);
+}
+
+// OB_ObjectSlotsBound (below) for an object of a kind whose slots are a
+// line and a fill bundle (polylines, arcs, curves, regular polygons), asked
+// of the entries its bundles are to hold, before they are in an object.
+inline bool OB_BundleEntriesBound(const UT_Dict* colors, const UT_Dict* patterns,
+                                  const OB_ColorEntry* lineColor, const OB_ColorEntry* lineAux,
+                                  const OB_ColorEntry* fillColor, const OB_ColorEntry* fillAux,
+                                  const OB_PatternEntry* pattern) {
+  return colors && OB_ColorSlotBound(colors, lineColor) && OB_ColorSlotBound(colors, lineAux) &&
+         OB_ColorSlotBound(colors, fillColor) && OB_ColorSlotBound(colors, fillAux) &&
+         OB_PatternSlotBound(patterns, pattern);
+}
+
+// The same asked of the bundles themselves.
+inline bool OB_BundlesBound(const OB_LineAttributes& line, const OB_FillAttributes& fill,
+                            const UT_Dict* colors, const UT_Dict* patterns) {
+  return OB_BundleEntriesBound(colors, patterns, line.color, line.auxColor, fill.color,
+                               fill.auxColor, fill.pattern);
 }
 
 // Visits the slots of the kinds a load makes (polylines, arcs, curves,

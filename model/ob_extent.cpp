@@ -17,33 +17,7 @@
 
 namespace {
 
-// A box being gathered; empty until the first point.
-struct Box {
-  float b[4] = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
-  bool Empty() const { return b[0] > b[2]; }
-  void Add(float x, float y) {
-    b[0] = std::min(b[0], x);
-    b[1] = std::min(b[1], y);
-    b[2] = std::max(b[2], x);
-    b[3] = std::max(b[3], y);
-  }
-  void Add(const OB_Point* points, int64_t n) {
-    for (int64_t i = 0; points && i < n; ++i) Add(points[i].x, points[i].y);
-  }
-  // Both corners of a box given as {x1, y1, x2, y2}, inverted or not.
-  void AddBox(const float* box) {
-    Add(box[0], box[1]);
-    Add(box[2], box[3]);
-  }
-  // An empty box stores as (0, 0, 0, 0).
-  void Store(float* extent) const {
-    if (Empty()) {
-      std::fill(extent, extent + 4, 0.0f);
-    } else {
-      std::copy(b, b + 4, extent);
-    }
-  }
-};
+using Box = OB_PointsBox;
 
 void Grow(float* box, float d) {
   box[0] -= d;
@@ -367,6 +341,13 @@ int OB_UpdateArcExtent(HV_ArcObject* a, float* box, int centreSquare) {
 int OB_UpdatePolylineExtent(HV_PolylineObject* p) {
   if (!p) return 0;
   OB_ComputePolylineExtent(p, p->extent);
+  LineEndsOfRecord(OB_KIND_POLYLINE, p);
+  return 0;
+}
+
+int OB_SetPolylineExtent(HV_PolylineObject* p, const OB_PointsBox& points) {
+  if (!p) return 0;
+  StoreWidened(points, p->line, p->fill, p->extent);
   LineEndsOfRecord(OB_KIND_POLYLINE, p);
   return 0;
 }

@@ -7,10 +7,44 @@
 // record in model/ob_object.h.
 #pragma once
 
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
+
 #include "geom/ut_geom.h"
 #include "model/ob_kinds.h"
 
 struct OB_Object;
+
+// A box being gathered from points; empty until the first point. The
+// extents below take their points' boxes this way, so a box gathered
+// elsewhere over the same points in the same order is theirs to the bit.
+struct OB_PointsBox {
+  float b[4] = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+  bool Empty() const { return b[0] > b[2]; }
+  void Add(float x, float y) {
+    b[0] = std::min(b[0], x);
+    b[1] = std::min(b[1], y);
+    b[2] = std::max(b[2], x);
+    b[3] = std::max(b[3], y);
+  }
+  void Add(const OB_Point* points, int64_t n) {
+    for (int64_t i = 0; points && i < n; ++i) Add(points[i].x, points[i].y);
+  }
+  // Both corners of a box given as {x1, y1, x2, y2}, inverted or not.
+  void AddBox(const float* box) {
+    Add(box[0], box[1]);
+    Add(box[2], box[3]);
+  }
+  // An empty box stores as (0, 0, 0, 0).
+  void Store(float* extent) const {
+    if (Empty()) {
+      std::fill(extent, extent + 4, 0.0f);
+    } else {
+      std::copy(b, b + 4, extent);
+    }
+  }
+};
 
 // Per-kind updates of the stored extent; 0 done. The symbol instance routine
 // returns 1 with error 6 for a null record or one without a symbol.
@@ -20,6 +54,9 @@ int OB_UpdateCellArrayExtent(HV_CellArrayObject* cells);
 // radius; `box` (may be null) receives the result too.
 int OB_UpdateArcExtent(HV_ArcObject* arc, float* box, int centreSquare);
 int OB_UpdatePolylineExtent(HV_PolylineObject* polyline);
+// OB_UpdatePolylineExtent for a polyline whose points' box the caller
+// gathered already (as it converted them), so they are not walked again.
+int OB_SetPolylineExtent(HV_PolylineObject* polyline, const OB_PointsBox& points);
 // `sizeReference` scales markers of size mode 1 (0 from OB_UpdateObjectExtent).
 int OB_UpdatePolymarkerExtent(HV_PolymarkerObject* markers, float sizeReference);
 int OB_UpdateTextExtent(HV_TextObject* text);

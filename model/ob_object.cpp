@@ -368,6 +368,17 @@ int OB_AddFilledObject(OB_Object** out, OB_Object* object, int rebind, void* con
   return ListNewObject(out, object, rebind, container, after, 0, grow, figurePart);
 }
 
+int OB_AddMeasuredObject(OB_Object** out, OB_Object* object, int rebind, void* container,
+                         OB_ListLink* after, int grow, int figurePart) {
+  if (out) *out = nullptr;
+  if (!object) return Fail(OB_ERR_NULL_ARGUMENT);
+  // Markers and callouts take more than their extent from the container;
+  // a listed object's sheet learns of its new extent.
+  if (object->parent || object->kind == OB_KIND_POLYMARKER || object->kind == OB_KIND_CALLOUT)
+    FinishKindRecord(container, object, false);
+  return ListNewObject(out, object, rebind, container, after, 0, grow, figurePart);
+}
+
 int OB_InsertObject(void* container, OB_Object* object, OB_ListLink* after, int spare, int rebind,
                     int grow) {
   (void)spare;  // passed through by callers, never read

@@ -116,6 +116,10 @@ int OB_CreateObject(OB_Object** out, int rebind, void* container, int kind, OB_L
 // object is freed with its record's blocks.
 int OB_AddFilledObject(OB_Object** out, OB_Object* object, int rebind, void* container,
                        OB_ListLink* after, int grow, int figurePart);
+// OB_AddFilledObject for a new object whose record has its extent already
+// (as the record's kind update gives it), which is not worked out again.
+int OB_AddMeasuredObject(OB_Object** out, OB_Object* object, int rebind, void* container,
+                         OB_ListLink* after, int grow, int figurePart);
 // Links the object into a sheet's or group's list after `after` (null: at
 // the head) and adds the list's reference. Refused (error 5) for an object
 // that is already listed.

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "model/ob_color.h"
+#include "model/ob_extent.h"
 #include "model/ob_kinds.h"
 #include "raster/img_image.h"
 
@@ -56,6 +61,65 @@ TEST(PointLists, PolygonsCloseAndIncrementsAddUp) {
   ASSERT_EQ(CVT_CgmPolyline2Polyline(&g, 0, &big, 0, 0, 1, nullptr), 0);
   EXPECT_EQ(g.npoints, 40000);
   OB_FreePolylineGeometry(&g, OB_POLYLINE_ALL_MASK, 0);
+}
+
+// The box gathered while a list is converted is the box of the points
+// stored, gathered afterwards in their order, to the bit: random lists of
+// both coordinate types, plain and incremental, scaled or not, through a
+// transform or none, of every kind (a polygon's closing point included),
+// with zeros of both signs, infinities, NaNs and values past float's range
+// among the coordinates; the points are those converted without a box.
+TEST(PointLists, BoxGatheredWhileConvertingIsTheBoxOfThePointsStored) {
+  std::mt19937 random(67);
+  const double inf = std::numeric_limits<double>::infinity();
+  const double odd[] = {0.0, -0.0, inf, -inf, std::nan(""), 1e300, -1e-300, 3.4e38, 5e-45};
+  auto real = [&] {
+    if (random() % 8 == 0) return odd[random() % std::size(odd)];
+    return std::ldexp(double(int32_t(random())), int(random() % 40) - 30);
+  };
+  auto whole = [&] {
+    const int32_t extremes[] = {INT32_MIN, INT32_MAX, 0, -1, 1};
+    return random() % 8 == 0 ? extremes[random() % 5] : int32_t(random() % 200001) - 100000;
+  };
+  const int kinds[] = {OB_POLYLINE, OB_DISJOINT_PAIRS, OB_CLOSED_POLYGON};
+  for (int round = 0; round < 4000; ++round) {
+    const int realVdc = int(random() % 2), relative = int(random() % 2);
+    const int scaleFlag = int(random() % 2), kind = kinds[random() % 3];
+    const double scale = std::ldexp(double(random() % 1000 + 1), -int(random() % 12));
+    auto factor = [&](bool mayBeZero) {
+      return mayBeZero && random() % 2 ? 0.0f : static_cast<float>(real());
+    };
+    const UT_Transform t{factor(false), factor(true), factor(true),
+                         factor(false), factor(true), factor(true)};
+    const UT_Transform* through = random() % 4 == 0 ? nullptr : &t;
+    std::vector<CGM_Point> points(1 + random() % 12);
+    for (CGM_Point& p : points) {
+      if (realVdc) {
+        p.x.r = real(), p.y.r = real();
+      } else {
+        p.x.i = whole(), p.y.i = whole();
+      }
+    }
+    // Now and then a polygon that ends where it starts.
+    if (random() % 3 == 0) points.back() = points.front();
+    const RTI_PointList e{static_cast<int>(points.size()), 0, points.data()};
+    OB_PolylineGeometry boxed{}, plain{};
+    OB_PointsBox box;
+    ASSERT_EQ(CVT_CgmPointList2CarvedGeometry(&boxed, kind, relative, &e, realVdc, scaleFlag, scale,
+                                              through, &box),
+              0);
+    ASSERT_EQ(CVT_CgmPointList2CarvedGeometry(&plain, kind, relative, &e, realVdc, scaleFlag, scale,
+                                              through),
+              0);
+    ASSERT_EQ(boxed.npoints, plain.npoints);
+    EXPECT_EQ(std::memcmp(boxed.points, plain.points, sizeof(OB_Point) * size_t(plain.npoints)), 0)
+        << round;
+    OB_PointsBox after;
+    after.Add(plain.points, plain.npoints);
+    EXPECT_EQ(std::memcmp(box.b, after.b, sizeof box.b), 0) << round;
+    OB_FreePolylineGeometry(&boxed, OB_POLYLINE_ALL_MASK, 0);
+    OB_FreePolylineGeometry(&plain, OB_POLYLINE_ALL_MASK, 0);
+  }
 }
 
 TEST(PointLists, PolygonSetsKeepTheirEdgeFlags) {

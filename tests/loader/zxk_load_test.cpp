@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "loader/zxk_tile.h"
 #include "model/ob_access.h"
 #include "model/ob_color.h"
+#include "model/ob_color_slots.h"
 #include "model/ob_create.h"
 #include "model/ob_extent.h"
 #include "model/ob_hotspot.h"
@@ -351,6 +353,106 @@ TEST_F(LoadTest, ColourIndicesAnswerAlikeFirstAndCached) {
       EXPECT_EQ(objects[4]->record.polyline.line.color, objects[3]->record.polyline.line.color);
     }
     OB_DestroySheet(sheet);
+  }
+}
+
+// Lines and polygons take their extent from the box of their points as they
+// are converted, and lines, polygons and arcs leave out the rebind on
+// insertion when their bundles hold the sheet's own entries. Across random
+// points (integer and real coordinates, incremental lists, lists a polygon
+// closes), line and edge widths in both modes and interior styles (solid in
+// the background colour among them), each extent is what working it out
+// again from the object's points gives, to the bit, and every colour slot
+// holds an entry of the sheet's own table, also where the sheet's colour
+// name overrides the file's colours with an entry of another table.
+TEST_F(LoadTest, OutlinesTakeTheBoxOfTheirPointsAndTheirSheetsOwnEntries) {
+  std::mt19937 random(67);
+  auto number = [&](bool real) {
+    const int whole = int(random() % 2001) - 1000;
+    return real ? std::to_string(whole) + "." + std::to_string(random() % 100)
+                : std::to_string(whole);
+  };
+  for (bool real : {false, true}) {
+    std::string body = "COLRTABLE 1 255 255 255 10 20 30 200 0 0 0 90 0;\n";
+    auto point = [&] { return "(" + number(real) + "," + number(real) + ") "; };
+    for (int i = 0; i < 400; ++i) {
+      switch (random() % 14) {
+        case 0:
+          body += "LINEWIDTH " + std::to_string(random() % 7) + (real ? ".5;\n" : ";\n");
+          break;
+        case 1:
+          body += "EDGEWIDTH " + std::to_string(random() % 5) + ";\n";
+          break;
+        case 2:
+          body += std::string("INTSTYLE ") +
+                  (random() % 3 == 0 ? "hollow"
+                   : random() % 2    ? "solid"
+                                     : "empty") +
+                  ";\n";
+          break;
+        case 3:
+          body += std::string("EDGEVIS ") + (random() % 2 ? "on" : "off") + ";\n";
+          break;
+        case 4:
+          body += "FILLCOLR " + std::to_string(random() % 5) + ";\nLINECOLR " +
+                  std::to_string(random() % 5) + ";\n";
+          break;
+        case 5:
+          body += "EDGECOLR " + std::to_string(random() % 5) + ";\n";
+          break;
+        case 6:
+          body += "CIRCLE " + point() + std::to_string(1 + random() % 50) + ";\n";
+          break;
+        case 7:
+          body += "ARCCTR " + point() + "(1,0) (0,1) " + std::to_string(1 + random() % 50) + ";\n";
+          break;
+        default: {
+          static const char* const kinds[] = {
+              "LINE", "INCRLINE", "DISJTLINE", "INCRDISJTLINE", "POLYGON", "INCRPOLYGON", "RECT"};
+          const char* kind = kinds[random() % std::size(kinds)];
+          const int points = std::string(kind) == "RECT" ? 2 : 3 + int(random() % 5);
+          const std::string first = point();
+          body += kind + std::string(" ") + first;
+          for (int k = 1; k < points; ++k) body += point();
+          // Now and then a polygon whose last point is its first.
+          if (std::string(kind) == "POLYGON" && random() % 3 == 0) body += first;
+          body += ";\n";
+        }
+      }
+    }
+    const std::string text = "BEGMF \"t\";\nMFVERSION 1;\nVDCTYPE " +
+                             std::string(real ? "real" : "integer") +
+                             ";\nBEGPIC \"p\";\nLINEWIDTHMODE abs;\nEDGEWIDTHMODE scaled;\nVDCEXT "
+                             "-1000 -1000 1000 1000;\nBEGPICBODY;\n" +
+                             body + "ENDPIC;\nENDMF;\n";
+    Crafted cgm(text);
+    for (const char* name : {static_cast<const char*>(nullptr), "red"}) {
+      SCOPED_TRACE(testing::Message()
+                   << (real ? "real" : "integer") << ", " << (name ? name : "no colour name"));
+      OB_Sheet* sheet = zxktest::NewSheet("outlines");
+      if (name) sheet->properties.colorName = strdup(name);
+      ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet), 0);
+      ZXK_CloseCgm();
+      int polylines = 0, arcs = 0, red = 0;
+      for (OB_Object* o : Objects(sheet)) {
+        EXPECT_TRUE(OB_ObjectSlotsBound(o, sheet->colorTable, sheet->patternTable)) << o->kind;
+        if (o->kind == OB_KIND_ARC) ++arcs;
+        if (o->kind != OB_KIND_POLYLINE) continue;
+        ++polylines;
+        HV_PolylineObject again = o->record.polyline;
+        std::fill(again.extent, again.extent + 4, -1.0f);
+        OB_UpdatePolylineExtent(&again);
+        ASSERT_EQ(std::memcmp(again.extent, o->record.polyline.extent, sizeof again.extent), 0)
+            << "polyline " << polylines;
+        // The colour name replaces the colour of every colour element.
+        const OB_ColorEntry* c = o->record.polyline.line.color;
+        if (c && c->red == 255 && c->green == 0 && c->blue == 0) ++red;
+      }
+      EXPECT_GT(polylines, 100);
+      EXPECT_GT(arcs, 20);
+      if (name) EXPECT_GT(red, polylines / 2);
+      OB_DestroySheet(sheet);
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "model/ob_app.h"
 #include "model/ob_color.h"
+#include "model/ob_color_slots.h"
 #include "model/ob_group.h"
 #include "model/ob_group_property.h"
 #include "model/ob_hotspot.h"
@@ -567,6 +568,20 @@ TEST_F(SelectTest, InsertWithRebindKeepsTheTargetsOwnEntriesAndReplacesEveryOthe
     return o;
   };
   auto insert = [&](OB_Object* o) {
+    // What a loader asks of the bundles it made answers as the object's
+    // slots do, for every kind whose slots are a line and a fill bundle.
+    const OB_LineAttributes* line = nullptr;
+    const OB_FillAttributes* fill = nullptr;
+    if (o->kind == OB_KIND_POLYLINE)
+      line = &o->record.polyline.line, fill = &o->record.polyline.fill;
+    if (o->kind == OB_KIND_ARC) line = &o->record.arc.line, fill = &o->record.arc.fill;
+    if (o->kind == OB_KIND_BEZIER) line = &o->record.bezier.line, fill = &o->record.bezier.fill;
+    if (o->kind == OB_KIND_REGULAR_POLYGON)
+      line = &o->record.polygon.line, fill = &o->record.polygon.fill;
+    if (line) {
+      EXPECT_EQ(OB_BundlesBound(*line, *fill, target->colorTable, target->patternTable),
+                OB_ObjectSlotsBound(o, target->colorTable, target->patternTable));
+    }
     ASSERT_EQ(OB_InsertObject(target, o, target->objects.tail, 0, 1, 1), 0);
     EXPECT_EQ(OB_GetLastError(), OB_ERR_NONE);
   };
