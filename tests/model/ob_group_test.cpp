@@ -214,7 +214,9 @@ TEST_F(GroupTest, FindByNameAnswersAsTheWalkAcrossGrowth) {
     OB_Group* g = nullptr;
     // Every fifth name a second time, as a copy later in the list.
     ASSERT_EQ(OB_AddGroupCopy(sheet, &p, &g, nullptr), 0);
-    if (i % 5 == 0) ASSERT_EQ(OB_AddGroupCopy(sheet, &p, &g, nullptr), 0);
+    if (i % 5 == 0) {
+      ASSERT_EQ(OB_AddGroupCopy(sheet, &p, &g, nullptr), 0);
+    }
     if (i == 10 || i == 700) check(names);
   }
   check(names);
