@@ -525,10 +525,13 @@ void StoreTextBox(double x1, double y1, double x2, double y2, double g, const do
 // point reads, compared as blocks: from the font name to the anchor,
 // leaving out the four bytes of padding before the font entry. Fields
 // measuring does not read lie among them; they only make a text of another
-// state miss.
+// state miss. The blocks start where the attributes' own 16-byte pieces do:
+// a text's attributes are mostly just copied in by such pieces, and a read
+// across two of them that are still on their way to memory waits for both.
 constexpr size_t kKeptBytes = offsetof(OB_TextAttributes, anchor) + sizeof(int32_t);
 static_assert(offsetof(OB_TextAttributes, contHAlign) + sizeof(float) == 60 &&
-                  offsetof(OB_TextAttributes, font) == 64 && kKeptBytes == 84,
+                  offsetof(OB_TextAttributes, font) == 64 &&
+                  offsetof(OB_TextAttributes, anchor) == 80 && kKeptBytes == 84,
               "the compared blocks cover the attributes up to the anchor");
 
 bool SameKeptBytes(const OB_TextAttributes* a, const unsigned char* kept) {
@@ -540,9 +543,13 @@ bool SameKeptBytes(const OB_TextAttributes* a, const unsigned char* kept) {
     std::memcpy(&y, kept + at, sizeof y);
     return x ^ y;
   };
-  // 0 to 60 and 64 to 84, in blocks of 16 bytes that overlap.
-  const Block d = differ(0) | differ(16) | differ(32) | differ(44) | differ(64) | differ(68);
-  return (d[0] | d[1]) == 0;
+  // 0 to 60 (the last four bytes of the block at 48 are the padding), 64 to
+  // 80, and the anchor read alone.
+  const Block d =
+      differ(0) | differ(16) | differ(32) | (differ(48) & Block{~0ull, 0xFFFFFFFFull}) | differ(64);
+  int32_t anchor;
+  std::memcpy(&anchor, kept + 80, sizeof anchor);
+  return (d[0] | d[1]) == 0 && a->anchor == anchor;
 }
 
 // What measuring the last text at its reference point set up, for the next
