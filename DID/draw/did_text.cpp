@@ -680,11 +680,19 @@ Measured TextExtent(const HV_TextObject* text, bool watchLines, float* box) {
     return measured;
   };
   if (IsEmpty(text)) return point(kMeasured);
-  FONT_Entry* e = DID_ReadyTextFont(a);
-  if (!e) return point(kFailed);
   double origin[2] = {text->content.location.x, text->content.location.y};
   KeptMeasure& kept = Kept();
-  if (kept.Holds(a, e)) {
+  // A text naming the kept entry needs no readying while the kit's serial
+  // is the kept one: the entry was readied then, and only releasing the
+  // loaded face (which moves the serial on) unreadies it.
+  FONT_Entry* e = a->font;
+  bool holds = e && kept.Holds(a, e);
+  if (!holds) {
+    e = DID_ReadyTextFont(a);
+    if (!e) return point(kFailed);
+    holds = kept.Holds(a, e);
+  }
+  if (holds) {
     double run[4];
     const Measured measured =
         MeasureRun(kept.table, kept.known, text->content.text, kept.offset, watchLines, run);

@@ -968,6 +968,10 @@ TEST_F(TextFixture, TextsAfterOneOfAnotherStateGetTheirOwnBoxes) {
   otherFace.attributes.font = other;
   if (other) boxAt(otherFace);
   EXPECT_EQ(measured(unmet), wantUnmet);
+  // The face released under a kept set-up: readied again for the next text.
+  FONT_ReleaseLoadedData();
+  EXPECT_EQ(measured(unmet), wantUnmet);
+  EXPECT_TRUE(unmet.attributes.font->active);
 }
 
 TEST_F(TextFixture, TextsMeasuredInTurnGetTheBoxOfTheirOwnFontState) {
