@@ -688,9 +688,12 @@ Measured TextExtent(const HV_TextObject* text, bool watchLines, float* box) {
   FONT_Entry* e = a->font;
   bool holds = e && kept.Holds(a, e);
   if (!holds) {
+    // Readying the named entry can only move the serial on: it still
+    // misses. An entry found by name is asked again.
+    const bool byName = !e;
     e = DID_ReadyTextFont(a);
     if (!e) return point(kFailed);
-    holds = kept.Holds(a, e);
+    holds = byName && kept.Holds(a, e);
   }
   if (holds) {
     double run[4];
