@@ -115,6 +115,7 @@ struct alignas(64) RunStep {
 // feed.
 struct RunTable {
   uint64_t serial = 0;  // 0: holds nothing
+  uint64_t made = 0;    // which making of a table this is: a new number each time
   double glyphScale = 0, verticalShare = 0, hAdvance = 0, lineStep = 0;
   uint16_t offset = 0, lineFeed = 0;  // the code of character 10
   uint8_t state[256];                 // 0 not made yet, 1 made, 2 the character has no box
@@ -166,12 +167,14 @@ RunTable* RunTableFor(uint64_t serial, double glyphScale, double verticalShare, 
                       double lineStep, uint16_t offset) {
   static RunTable tables[4];
   static unsigned next = 0;
+  static uint64_t made = 0;
   for (RunTable& t : tables)
     if (t.serial == serial && t.glyphScale == glyphScale && t.verticalShare == verticalShare &&
         SameBits(t.hAdvance, hAdvance) && SameBits(t.lineStep, lineStep) && t.offset == offset)
       return &t;
   RunTable& t = tables[next];
   next = (next + 1) % 4;
+  t.made = ++made;
   t.serial = serial, t.glyphScale = glyphScale, t.verticalShare = verticalShare;
   t.hAdvance = hAdvance, t.lineStep = lineStep;
   t.offset = offset, t.lineFeed = static_cast<uint16_t>(10 + offset);
@@ -190,11 +193,8 @@ enum Measured { kFailed = 0, kMeasured = 1, kLineFeed = 2 };
 // DID_MeasureTextBox, for per-text factors that are all finite: then no
 // value is a NaN, and plain comparisons order the boxes as Min and Max
 // would. A run without ink has the box 0, 0, 0, 0.
-Measured MeasureRun(const TDIS_KnownMetrics& known, const uint16_t* text, uint16_t offset,
-                    double hAdvance, double glyphScale, double lineStep, double verticalShare,
-                    bool watchLines, double* box) {
-  RunTable* table =
-      RunTableFor(known.serial, glyphScale, verticalShare, hAdvance, lineStep, offset);
+Measured MeasureRun(RunTable* table, const TDIS_KnownMetrics& known, const uint16_t* text,
+                    uint16_t offset, bool watchLines, double* box) {
   // The pen steps along x by adding stepX and along y by taking away
   // lineStep + stepY: adding its negation, which is the same. A step
   // without ink has the box +inf, +inf, -inf, -inf, which the finite pen
@@ -502,12 +502,95 @@ int DID_GetTextBoxSize(const HV_TextObject* text, int lineSpacing, double* heigh
 
 namespace {
 
+// Stores the box in world units of the text-space box x1, y1 to x2, y2
+// (glyph pixels, g of them to a world unit) of a text turned by the
+// orientation from the origin, widened by *grow when grow is given.
+void StoreTextBox(double x1, double y1, double x2, double y2, double g, const double* or_,
+                  const double* origin, const float* grow, float* box) {
+  if (UnturnedBox(or_, origin, x1 / g, y1 / g, x2 / g, y2 / g, grow, box)) return;
+  double corners[4][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
+  float b[4];
+  for (int i = 0; i < 4; ++i) {
+    double u = corners[i][0] / g, v = corners[i][1] / g;
+    double wx = origin[0] + u * or_[0] + v * or_[2];
+    double wy = origin[1] + u * or_[1] + v * or_[3];
+    if (i == 0) b[0] = b[2] = float(wx), b[1] = b[3] = float(wy);
+    b[0] = std::fmin(b[0], float(wx)), b[1] = std::fmin(b[1], float(wy));
+    b[2] = std::fmax(b[2], float(wx)), b[3] = std::fmax(b[3], float(wy));
+  }
+  StoreBox(b, grow, box);
+}
+
+// The bytes of a text's attributes that measuring it at its reference
+// point reads, compared as blocks: from the font name to the anchor,
+// leaving out the four bytes of padding before the font entry. Fields
+// measuring does not read lie among them; they only make a text of another
+// state miss. The blocks start where the attributes' own 16-byte pieces do:
+// a text's attributes are mostly just copied in by such pieces, and a read
+// across two of them that are still on their way to memory waits for both.
+constexpr size_t kKeptBytes = offsetof(OB_TextAttributes, anchor) + sizeof(int32_t);
+static_assert(offsetof(OB_TextAttributes, contHAlign) + sizeof(float) == 60 &&
+                  offsetof(OB_TextAttributes, font) == 64 &&
+                  offsetof(OB_TextAttributes, anchor) == 80 && kKeptBytes == 84,
+              "the compared blocks cover the attributes up to the anchor");
+
+bool SameKeptBytes(const OB_TextAttributes* a, const unsigned char* kept) {
+  using Block = uint64_t __attribute__((vector_size(16)));
+  const auto* p = reinterpret_cast<const unsigned char*>(a);
+  auto differ = [&](size_t at) {
+    Block x, y;
+    std::memcpy(&x, p + at, sizeof x);
+    std::memcpy(&y, kept + at, sizeof y);
+    return x ^ y;
+  };
+  // 0 to 60 (the last four bytes of the block at 48 are the padding), 64 to
+  // 80, and the anchor read alone.
+  const Block d =
+      differ(0) | differ(16) | differ(32) | (differ(48) & Block{~0ull, 0xFFFFFFFFull}) | differ(64);
+  int32_t anchor;
+  std::memcpy(&anchor, kept + 80, sizeof anchor);
+  return (d[0] | d[1]) == 0 && a->anchor == anchor;
+}
+
+// What measuring the last text at its reference point set up, for the next
+// texts of the same attributes (every byte SameKeptBytes compares), font
+// entry and entry scale, while the kit's state serial is the one it had
+// after that measuring (the kit holds the same face at the same specs, so
+// the set-up would come out the same) and the step table is still the one
+// made for it (a text of another state may have made another in its place).
+struct KeptMeasure {
+  bool held = false;
+  unsigned char attributes[kKeptBytes];
+  FONT_Entry* font = nullptr;
+  double scale = 0;
+  uint64_t kit = 0;
+  RunTable* table = nullptr;
+  uint64_t made = 0;
+  TDIS_KnownMetrics known{};
+  uint16_t offset = 0;
+  double g = 0;
+  double orientation[6];
+  float grow = 0;
+
+  bool Holds(const OB_TextAttributes* a, FONT_Entry* e) const {
+    return held && font == e && table->made == made && kit == TDIS_GetStateSerial() &&
+           std::memcmp(&scale, &e->scale, sizeof scale) == 0 && SameKeptBytes(a, attributes);
+  }
+};
+
+KeptMeasure& Kept() {
+  static KeptMeasure kept;
+  return kept;
+}
+
 // DID_MeasureTextBox for a text whose font entry is readied, the box
 // widened by *grow on every side when grow is given; watching for line
 // feeds, a text that holds one is not measured (kLineFeed). The box is
-// written only when measured.
+// written only when measured. With keep, the set-up of a text measured
+// through a step table is left there (its held flag set by the caller).
 Measured MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orientation,
-                    const double* origin, bool watchLines, const float* grow, float* box) {
+                    const double* origin, bool watchLines, const float* grow, float* box,
+                    KeptMeasure* keep = nullptr) {
   const OB_TextAttributes* a = &text->attributes;
   if (!(a->height > 0)) return kFailed;
   const MeasureSetUp* setUp = SetUpMeasuring(a, e);
@@ -530,9 +613,14 @@ Measured MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orie
   const TDIS_KnownMetrics known = setUp->known;
   if (known.serial && std::isfinite(hAdvance) && std::isfinite(glyphScale) &&
       std::isfinite(lineStep) && std::isfinite(verticalShare)) {
+    RunTable* table =
+        RunTableFor(known.serial, glyphScale, verticalShare, hAdvance, lineStep, offset);
+    if (keep) {
+      keep->table = table, keep->made = table->made;
+      keep->known = known, keep->offset = offset, keep->g = g;
+    }
     double run[4];
-    const Measured measured = MeasureRun(known, text->content.text, offset, hAdvance, glyphScale,
-                                         lineStep, verticalShare, watchLines, run);
+    const Measured measured = MeasureRun(table, known, text->content.text, offset, watchLines, run);
     if (measured != kMeasured) return measured;
     x1 = run[0], y1 = run[1], x2 = run[2], y2 = run[3];
   } else {
@@ -557,19 +645,7 @@ Measured MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orie
   }
   double o[6];
   if (!orientation) DID_GetTextOrientation(a, o);
-  const double* or_ = orientation ? orientation : o;
-  if (UnturnedBox(or_, origin, x1 / g, y1 / g, x2 / g, y2 / g, grow, box)) return kMeasured;
-  double corners[4][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
-  float b[4];
-  for (int i = 0; i < 4; ++i) {
-    double u = corners[i][0] / g, v = corners[i][1] / g;
-    double wx = origin[0] + u * or_[0] + v * or_[2];
-    double wy = origin[1] + u * or_[1] + v * or_[3];
-    if (i == 0) b[0] = b[2] = float(wx), b[1] = b[3] = float(wy);
-    b[0] = std::fmin(b[0], float(wx)), b[1] = std::fmin(b[1], float(wy));
-    b[2] = std::fmax(b[2], float(wx)), b[3] = std::fmax(b[3], float(wy));
-  }
-  StoreBox(b, grow, box);
+  StoreTextBox(x1, y1, x2, y2, g, orientation ? orientation : o, origin, grow, box);
   return kMeasured;
 }
 
@@ -604,17 +680,48 @@ Measured TextExtent(const HV_TextObject* text, bool watchLines, float* box) {
     return measured;
   };
   if (IsEmpty(text)) return point(kMeasured);
-  FONT_Entry* e = DID_ReadyTextFont(a);
-  if (!e) return point(kFailed);
-  double o[6], origin[2];
-  KeptOrientation(a, o);
-  if (AtReferencePoint(a)) {
-    origin[0] = text->content.location.x, origin[1] = text->content.location.y;
-  } else if (!DID_AlignTextOrigin(text, a, o, origin)) {
-    return point(kFailed);
+  double origin[2] = {text->content.location.x, text->content.location.y};
+  KeptMeasure& kept = Kept();
+  // A text naming the kept entry needs no readying while the kit's serial
+  // is the kept one: the entry was readied then, and only releasing the
+  // loaded face (which moves the serial on) unreadies it.
+  FONT_Entry* e = a->font;
+  bool holds = e && kept.Holds(a, e);
+  if (!holds) {
+    // Readying the named entry can only move the serial on: it still
+    // misses. An entry found by name is asked again.
+    const bool byName = !e;
+    e = DID_ReadyTextFont(a);
+    if (!e) return point(kFailed);
+    holds = byName && kept.Holds(a, e);
   }
+  if (holds) {
+    double run[4];
+    const Measured measured =
+        MeasureRun(kept.table, kept.known, text->content.text, kept.offset, watchLines, run);
+    if (measured != kMeasured) return point(measured);
+    StoreTextBox(run[0], run[1], run[2], run[3], kept.g, kept.orientation, origin, &kept.grow, box);
+    return kMeasured;
+  }
+  double o[6];
+  KeptOrientation(a, o);
+  const bool atReference = AtReferencePoint(a);
+  if (!atReference && !DID_AlignTextOrigin(text, a, o, origin)) return point(kFailed);
   const float grow = float(0.01 * h);
-  const Measured measured = MeasureBox(text, e, o, origin, watchLines, &grow, box);
+  // A text at its reference point leaves its set-up for the next ones.
+  kept.held = false;
+  kept.table = nullptr;
+  const Measured measured =
+      MeasureBox(text, e, o, origin, watchLines, &grow, box, atReference ? &kept : nullptr);
+  if (kept.table) {
+    std::memcpy(kept.attributes, a, sizeof kept.attributes);
+    kept.font = e;
+    kept.scale = e->scale;
+    kept.kit = TDIS_GetStateSerial();
+    std::memcpy(kept.orientation, o, sizeof o);
+    kept.grow = grow;
+    kept.held = true;
+  }
   return measured == kMeasured ? measured : point(measured);
 }
 

@@ -884,6 +884,96 @@ TEST_F(TextFixture, ExtentsAndWidthsInARunEqualThoseMeasuredCharacterByCharacter
   EXPECT_GT(turned, 500);
 }
 
+// A text measured at its reference point leaves its set-up to the next
+// texts of the same attributes: a text after it that differs in one of
+// them, and the first one again after texts of the same face at other
+// advances have taken every step table, are measured as alone.
+TEST_F(TextFixture, TextsAfterOneOfAnotherStateGetTheirOwnBoxes) {
+  FONT_Entry* other = nullptr;
+  FONT_FindFontEntry("DejaVu Sans", &other);
+  const HV_TextObject base = Text("Kept set-up 42", 10, 20, 4);
+  using Change = void (*)(OB_TextAttributes&, FONT_Entry*);
+  const std::vector<std::pair<const char*, Change>> changes = {
+      {"same", [](OB_TextAttributes&, FONT_Entry*) {}},
+      {"height", [](OB_TextAttributes& a, FONT_Entry*) { a.height = 7; }},
+      {"turned", [](OB_TextAttributes& a, FONT_Entry*) { a.upVector[0] = -1, a.upVector[1] = 0; }},
+      {"base", [](OB_TextAttributes& a, FONT_Entry*) { a.baseVector[1] = 0.5f; }},
+      {"expansion", [](OB_TextAttributes& a, FONT_Entry*) { a.expansion = 2; }},
+      {"advance", [](OB_TextAttributes& a, FONT_Entry*) { a.hAdvance = 1.25f; }},
+      {"vertical advance", [](OB_TextAttributes& a, FONT_Entry*) { a.vAdvance = 0.5f; }},
+      {"centred", [](OB_TextAttributes& a, FONT_Entry*) { a.hAlign = 2, a.anchor = 5; }},
+      {"bottom", [](OB_TextAttributes& a, FONT_Entry*) { a.vAlign = 5; }},
+      {"path", [](OB_TextAttributes& a, FONT_Entry*) { a.path = 3, a.vAdvance = 1; }},
+      {"face", [](OB_TextAttributes& a, FONT_Entry* f) { a.font = f ? f : a.font; }},
+      {"named face",
+       [](OB_TextAttributes& a, FONT_Entry*) { a.font = nullptr, a.fontName = "DejaVu Sans"; }},
+  };
+  // Expected boxes first: measuring them one by one moves the kit.
+  std::vector<HV_TextObject> texts;
+  for (size_t i = 0; i < changes.size(); ++i) {
+    HV_TextObject t = base;
+    t.content.location = {float(10 + 3 * i), float(20 - 2 * i), 0};
+    changes[i].second(t.attributes, other);
+    texts.push_back(t);
+  }
+  std::vector<HV_TextObject> advances;
+  for (int k = 0; k < 5; ++k) {
+    HV_TextObject t = base;
+    t.attributes.hAdvance = 0.5f + 0.25f * float(k);
+    advances.push_back(t);
+  }
+  auto expected = [](const HV_TextObject& t) {
+    std::vector<float> b(4);
+    EXPECT_TRUE(ExtentOneByOne(t, b.data()));
+    return b;
+  };
+  std::vector<std::vector<float>> want, wantAdvances;
+  for (const HV_TextObject& t : texts) want.push_back(expected(t));
+  for (const HV_TextObject& t : advances) wantAdvances.push_back(expected(t));
+  const std::vector<float> wantBase = expected(base);
+  auto measured = [](const HV_TextObject& t) {
+    std::vector<float> b(4, -1);
+    EXPECT_EQ(DID_GetOneLineTextExtent(&t, b.data()), 1);
+    return b;
+  };
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(changes[i].first);
+    EXPECT_EQ(measured(base), wantBase);
+    EXPECT_EQ(measured(texts[i]), want[i]);
+    EXPECT_EQ(measured(texts[i]), want[i]);
+  }
+  EXPECT_EQ(measured(base), wantBase);
+  for (size_t k = 0; k < advances.size(); ++k) EXPECT_EQ(measured(advances[k]), wantAdvances[k]);
+  EXPECT_EQ(measured(base), wantBase);
+  // Boxes measured at other advances, and in another face, between two
+  // texts of one state: the second finds its step table made anew, and its
+  // characters not met before asked of the face it is in.
+  auto boxAt = [](const HV_TextObject& t) {
+    const double o[6] = {1, 0, 0, 1, 0, 0}, origin[2] = {1, 2};
+    float b[4];
+    EXPECT_EQ(DID_MeasureTextBox(&t, o, origin, b), 1);
+  };
+  HV_TextObject unmet = base;
+  unmet.content.text = static_cast<uint16_t*>(calloc(5, sizeof(uint16_t)));
+  owned_.push_back(unmet.content.text);
+  for (int i = 0; i < 4; ++i) unmet.content.text[i] = uint16_t("WXYZ"[i]);
+  const std::vector<float> wantUnmet = expected(unmet);
+  EXPECT_EQ(measured(base), wantBase);
+  for (const HV_TextObject& t : advances) boxAt(t);
+  EXPECT_EQ(measured(base), wantBase);
+  HV_TextObject wider = unmet;
+  wider.attributes.expansion = 2;
+  boxAt(wider);
+  HV_TextObject otherFace = unmet;
+  otherFace.attributes.font = other;
+  if (other) boxAt(otherFace);
+  EXPECT_EQ(measured(unmet), wantUnmet);
+  // The face released under a kept set-up: readied again for the next text.
+  FONT_ReleaseLoadedData();
+  EXPECT_EQ(measured(unmet), wantUnmet);
+  EXPECT_TRUE(unmet.attributes.font->active);
+}
+
 TEST_F(TextFixture, TextsMeasuredInTurnGetTheBoxOfTheirOwnFontState) {
   FONT_Entry* other = nullptr;
   FONT_FindFontEntry("DejaVu Sans", &other);
