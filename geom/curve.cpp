@@ -88,7 +88,7 @@ bool NearParametric(float alpha, float rx, float ry, double offset, float* out) 
 
 // Parametric angle of one end vector: t at which (rx cos t, ry sin t) has
 // the polar angle of `v` less the rotation.
-float ParametricAngle(UT_Point v, float rotation, float rx, float ry) {
+inline float ParametricAngle(UT_Point v, float rotation, float rx, float ry) {
   float angle = UT_VectorRadians(v.y, v.x);
   if (std::fabs(angle) < 0.0001f) angle = 0.0f;
   float alpha = angle - rotation;
@@ -277,9 +277,9 @@ struct ArcPlan {
   WideTransform map;
 };
 
-bool PlanArc(UT_Point centre, float radiusX, float radiusY, const UT_Point* start,
-             const UT_Point* end, float rotation, int closure, float tolerance,
-             const UT_Transform* transform, ArcPlan* plan) {
+inline bool PlanArc(UT_Point centre, float radiusX, float radiusY, const UT_Point* start,
+                    const UT_Point* end, float rotation, int closure, float tolerance,
+                    const UT_Transform* transform, ArcPlan* plan) {
   int d = 15;
   if (tolerance > 0.0f) {
     const double q = tolerance / (2.0 * std::max(radiusX, radiusY));
