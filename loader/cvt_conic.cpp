@@ -51,15 +51,16 @@ OB_Point EllipsePoint(const OB_ArcGeometry* c, double t, Turn turn) {
                   c->centre.flags};
 }
 
-// EllipsePoint at a float angle: from the near sine and cosine where they
-// round to the same point, which is then the library's to the bit.
+// EllipsePoint at a float angle: from the near sine and cosine where each
+// coordinate's rounding is certain, which makes it the library's to the
+// bit. The terms of a coordinate are at most the centre's and the radii
+// (the turn's cosine and sine are at most one), so these bound the errors.
 OB_Point EllipsePointAt(const OB_ArcGeometry* c, float t, Turn turn) {
   double st, ct;
   if (UT_NearSinCos(t, &st, &ct)) {
     const double cx = c->centre.x, cy = c->centre.y, r1 = c->radius1, r2 = c->radius2;
     const double x = cx + r1 * ct * turn.cr - r2 * st * turn.sr;
     const double y = cy + r1 * ct * turn.sr + r2 * st * turn.cr;
-    // The turn's cosine and sine are at most one.
     const double radii = std::fabs(r1) + std::fabs(r2);
     float fx, fy;
     if (UT_RoundsAlike(x, (std::fabs(cx) + radii) * UT_NEAR_TRIG_MARGIN, &fx) &&
