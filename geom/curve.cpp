@@ -8,6 +8,7 @@
 
 #include "geom/ob_geometry.h"
 #include "geom/ut_geom.h"
+#include "geom/ut_trig.h"
 
 namespace {
 
@@ -49,8 +50,22 @@ CurveModule& Module() {
   return *module;
 }
 
-UT_Point Map(const UT_Transform& t, double x, double y) {
+// A transform with its coefficients widened to double once, for the many
+// points of an arc (Map widens each coefficient as it goes, to the same).
+struct WideTransform {
+  double a, b, c, d, e, f;
+};
+
+WideTransform Widen(const UT_Transform& t) {
+  return {t.a, t.b, t.c, t.d, t.e, t.f};
+}
+
+UT_Point Map(const WideTransform& t, double x, double y) {
   return {static_cast<float>(t.a * x + t.c * y + t.e), static_cast<float>(t.b * x + t.d * y + t.f)};
+}
+
+UT_Point Map(const UT_Transform& t, double x, double y) {
+  return Map(Widen(t), x, y);
 }
 
 UT_Transform EllipseTransform(UT_Point centre, float rx, float ry, float rotation) {
@@ -59,10 +74,22 @@ UT_Transform EllipseTransform(UT_Point centre, float rx, float ry, float rotatio
   return t;
 }
 
+// offset + atan(rx tan(alpha) / ry) rounded to a float as ParametricAngle
+// rounds it, from the near sine, cosine and arc tangent where the rounding
+// is certain; false otherwise. Errors in the sine and cosine move the arc
+// tangent of rx sin / (ry cos) by at most twice as much times the larger of
+// rx / ry and ry / rx; the result is below 8.
+bool NearParametric(float alpha, float rx, float ry, double offset, float* out) {
+  double s, c, w;
+  if (!UT_NearSinCos(alpha, &s, &c) || !UT_NearAtan(rx * s / (ry * c), &w)) return false;
+  const double stretch = rx > ry ? static_cast<double>(rx) / ry : static_cast<double>(ry) / rx;
+  return UT_RoundsAlike(offset + w, (8.0 + stretch) * UT_NEAR_TRIG_MARGIN, out);
+}
+
 // Parametric angle of one end vector: t at which (rx cos t, ry sin t) has
 // the polar angle of `v` less the rotation.
-float ParametricAngle(UT_Point v, float rotation, float rx, float ry) {
-  float angle = UT_VectorAngle(v.y, v.x, 1);
+inline float ParametricAngle(UT_Point v, float rotation, float rx, float ry) {
+  float angle = UT_VectorRadians(v.y, v.x);
   if (std::fabs(angle) < 0.0001f) angle = 0.0f;
   float alpha = angle - rotation;
   if (alpha < 0.0f) alpha += DID_TWO_PI;
@@ -78,6 +105,8 @@ float ParametricAngle(UT_Point v, float rotation, float rx, float ry) {
   } else {
     offset = 2 * kPi;
   }
+  float near;
+  if (NearParametric(alpha, rx, ry, offset, &near)) return near;
   return static_cast<float>(offset + std::atan(rx * std::tan(static_cast<double>(alpha)) / ry));
 }
 
@@ -245,12 +274,12 @@ namespace {
 struct ArcPlan {
   float t0, t1;
   int base, step, steps;
-  UT_Transform map;
+  WideTransform map;
 };
 
-bool PlanArc(UT_Point centre, float radiusX, float radiusY, const UT_Point* start,
-             const UT_Point* end, float rotation, int closure, float tolerance,
-             const UT_Transform* transform, ArcPlan* plan) {
+inline bool PlanArc(UT_Point centre, float radiusX, float radiusY, const UT_Point* start,
+                    const UT_Point* end, float rotation, int closure, float tolerance,
+                    const UT_Transform* transform, ArcPlan* plan) {
   int d = 15;
   if (tolerance > 0.0f) {
     const double q = tolerance / (2.0 * std::max(radiusX, radiusY));
@@ -273,7 +302,7 @@ bool PlanArc(UT_Point centre, float radiusX, float radiusY, const UT_Point* star
 
   UT_Transform t = EllipseTransform(centre, radiusX, radiusY, rotation);
   if (transform) t = UT_ComposeTransforms(*transform, t);
-  *plan = ArcPlan{t0, t1, static_cast<int>(g), d, n, t};
+  *plan = ArcPlan{t0, t1, static_cast<int>(g), d, n, Widen(t)};
   return true;
 }
 
@@ -310,7 +339,7 @@ int DID_TessellateArc(UT_Point centre, float radiusX, float radiusY, const UT_Po
   if (!PlanArc(centre, radiusX, radiusY, start, end, rotation, closure, tolerance, transform,
                &plan))
     return 0;
-  const UT_Transform& t = plan.map;
+  const WideTransform& t = plan.map;
   int k = 0;
   points[k++] = Map(t, std::cos(plan.t0), std::sin(plan.t0));
   if (plan.steps > 1)
@@ -381,8 +410,11 @@ int DID_ArcBounds(UT_Point centre, float radiusX, float radiusY, UT_Point start,
     const int n = plan.steps;
     add(ArcStep(plan, 1));
     add(ArcStep(plan, n));
-    const UT_Transform& t = plan.map;
-    const double peaks[2] = {PeakAngle(t.c, t.a) * kDegPerRad, PeakAngle(t.d, t.b) * kDegPerRad};
+    // The widened coefficients are floats, narrowed back exactly.
+    const auto f = [](double v) { return static_cast<float>(v); };
+    const WideTransform& t = plan.map;
+    const double peaks[2] = {PeakAngle(f(t.c), f(t.a)) * kDegPerRad,
+                             PeakAngle(f(t.d), f(t.b)) * kDegPerRad};
     for (double peak : peaks) {
       for (double towards : {peak, peak + 180.0}) {
         // fmod gives back a value within a turn as it is.

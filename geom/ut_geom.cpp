@@ -11,10 +11,6 @@ namespace {
 
 // Single-precision constants of the angle arithmetic, kept as the drawing
 // code has always used them so that angles agree across the system.
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kPi = 3.1415927f;
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kThreeHalfPi = 4.712389f;
 constexpr float kDegPerRad = 57.295776f;
 constexpr float kRadPerDeg = 0.017453292f;
 
@@ -66,21 +62,7 @@ void SplitSeries(float step, float edgeComponent, int cells, float* out) {
 }  // namespace
 
 float UT_VectorAngle(float dy, float dx, int radians) {
-  float angle;
-  if (std::fabs(dx) >= std::fabs(dy)) {
-    if (dx > 0.0f) {
-      angle = std::atan(dy / dx);
-      if (dy < 0.0f) angle += kTwoPi;
-    } else if (dx < 0.0f) {
-      angle = std::atan(dy / dx) + kPi;
-    } else {
-      angle = 0.0f;
-    }
-  } else if (dy >= 0.0f) {
-    angle = kHalfPi - std::atan(dx / dy);
-  } else {
-    angle = kThreeHalfPi - std::atan(dx / dy);
-  }
+  const float angle = UT_VectorRadians(dy, dx);
   return radians ? angle : angle * kDegPerRad;
 }
 

@@ -9,6 +9,8 @@
 // in degrees unless a radians flag says otherwise.
 #pragma once
 
+#include <cmath>
+
 struct OB_PolylineGeometry;
 
 struct UT_Point {
@@ -29,6 +31,21 @@ struct UT_Transform {
 // Direction of (dx, dy) in [0, 2 pi), 0 for the null vector; degrees unless
 // `radians` is non-zero. Note the argument order: dy first.
 float UT_VectorAngle(float dy, float dx, int radians);
+
+// UT_VectorAngle in radians, inline for the loops that take it per arc end.
+// The constants are two pi, pi, a half and three halves of pi as floats.
+inline float UT_VectorRadians(float dy, float dx) {
+  if (std::fabs(dx) >= std::fabs(dy)) {
+    if (dx > 0.0f) {
+      const float angle = std::atan(dy / dx);
+      return dy < 0.0f ? angle + 6.2831855f : angle;
+    }
+    if (dx < 0.0f) return std::atan(dy / dx) + 3.1415927f;
+    return 0.0f;
+  }
+  if (dy >= 0.0f) return 1.5707964f - std::atan(dx / dy);
+  return 4.712389f - std::atan(dx / dy);
+}
 
 // 1 with the crossing point of the two infinite lines, 0 when parallel.
 int UT_IntersectLines(UT_Point* out, UT_Point start1, UT_Point end1, UT_Point start2,

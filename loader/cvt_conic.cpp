@@ -5,6 +5,7 @@
 
 #include "cgmgen/cgmw_tables.h"
 #include "geom/curve.h"
+#include "geom/ut_trig.h"
 #include "loader/cvt_text.h"
 
 namespace {
@@ -48,6 +49,25 @@ OB_Point EllipsePoint(const OB_ArcGeometry* c, double t, Turn turn) {
   return OB_Point{static_cast<float>(c->centre.x + c->radius1 * ct * cr - c->radius2 * st * sr),
                   static_cast<float>(c->centre.y + c->radius1 * ct * sr + c->radius2 * st * cr),
                   c->centre.flags};
+}
+
+// EllipsePoint at a float angle: from the near sine and cosine where each
+// coordinate's rounding is certain, which makes it the library's to the
+// bit. The terms of a coordinate are at most the centre's and the radii
+// (the turn's cosine and sine are at most one), so these bound the errors.
+OB_Point EllipsePointAt(const OB_ArcGeometry* c, float t, Turn turn) {
+  double st, ct;
+  if (UT_NearSinCos(t, &st, &ct)) {
+    const double cx = c->centre.x, cy = c->centre.y, r1 = c->radius1, r2 = c->radius2;
+    const double x = cx + r1 * ct * turn.cr - r2 * st * turn.sr;
+    const double y = cy + r1 * ct * turn.sr + r2 * st * turn.cr;
+    const double radii = std::fabs(r1) + std::fabs(r2);
+    float fx, fy;
+    if (UT_RoundsAlike(x, (std::fabs(cx) + radii) * UT_NEAR_TRIG_MARGIN, &fx) &&
+        UT_RoundsAlike(y, (std::fabs(cy) + radii) * UT_NEAR_TRIG_MARGIN, &fy))
+      return OB_Point{fx, fy, c->centre.flags};
+  }
+  return EllipsePoint(c, t, turn);
 }
 
 // Arc by centre: start and end hold the vectors until the end points are set.
@@ -154,8 +174,8 @@ void CVT_SetConicEndPoints(OB_ArcGeometry* c) {
   if (Differ(c->start, c->end))
     DID_EllipseArcAngles(Pt(c->start), Pt(c->end), c->rotation, c->radius1, c->radius2, &t0, &t1);
   const Turn turn = TurnOf(c);
-  c->start = EllipsePoint(c, t0, turn);
-  c->end = EllipsePoint(c, t1, turn);
+  c->start = EllipsePointAt(c, t0, turn);
+  c->end = EllipsePointAt(c, t1, turn);
 }
 
 int CVT_Arc3PointToConic(OB_ArcGeometry* out, UT_Point p1, UT_Point p2, UT_Point p3) {

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "geom/ob_geometry.h"
+#include "geom/ut_geom.h"
 #include "tests/geom/ellipse.h"
 
 namespace {
@@ -48,6 +50,51 @@ TEST(EllipseArcAngles, FullEllipseAndDegenerateCases) {
   EXPECT_NEAR(t, kPi / 2, 1e-5);
   DID_EllipseAngle({0, 1}, 0, 0, 1, &t);
   EXPECT_EQ(t, 0.0f);
+}
+
+// The parametric angle of an end vector worked out with the library's
+// tangent and arc tangent throughout.
+float LibraryEllipseAngle(UT_Point v, float rotation, float rx, float ry) {
+  float angle = UT_VectorAngle(v.y, v.x, 1);
+  if (std::fabs(angle) < 0.0001f) angle = 0.0f;
+  float alpha = angle - rotation;
+  if (alpha < 0.0f) alpha += DID_TWO_PI;
+  if (rx == ry && alpha >= 0.0f && alpha < 2 * kPi) return alpha + 0.0f;
+  const double offset = alpha >= 0.0f && alpha < kPi / 2          ? 0.0
+                        : alpha >= kPi / 2 && alpha < 3 * kPi / 2 ? kPi
+                                                                  : 2 * kPi;
+  return static_cast<float>(offset + std::atan(rx * std::tan(static_cast<double>(alpha)) / ry));
+}
+
+// Ellipses take their angles from a near tangent and arc tangent where the
+// rounding to a float is certain: the same floats as the library's, for
+// ellipses flat and round, turned and not, and vectors on and beside the
+// axes and the quarter turns.
+TEST(EllipseArcAngles, EllipseAnglesEqualTheLibrarysToTheBit) {
+  std::mt19937 random(2024);
+  auto next = [&random](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(random);
+  };
+  for (int k = 0; k < 300000; ++k) {
+    const double a = next(0, 2 * kPi), length = std::pow(10.0, next(-3, 4));
+    UT_Point v{static_cast<float>(length * std::cos(a)), static_cast<float>(length * std::sin(a))};
+    if (k % 7 == 0) v.x = k % 14 ? 0.0f : std::nextafter(0.0f, 1.0f);
+    if (k % 11 == 0) v.y = k % 22 ? 0.0f : -std::nextafter(0.0f, 1.0f);
+    const float rotation = k % 3 ? static_cast<float>(next(0, 2 * kPi)) : 0.0f;
+    const float rx = static_cast<float>(std::pow(10.0, next(-4, 4)));
+    const float ry = k % 5 == 0   ? std::nextafter(rx, 0.0f)
+                     : k % 5 == 1 ? static_cast<float>(rx * next(0.5, 2))
+                                  : static_cast<float>(std::pow(10.0, next(-4, 4)));
+    float t = -1;
+    DID_EllipseAngle(v, rotation, rx, ry, &t);
+    const float want =
+        rx > 0.00001f && ry > 0.00001f ? LibraryEllipseAngle(v, rotation, rx, ry) : 0;
+    uint32_t got, wanted;
+    std::memcpy(&got, &t, sizeof got);
+    std::memcpy(&wanted, &want, sizeof wanted);
+    ASSERT_EQ(got, wanted) << k << ": " << v.x << "," << v.y << " turned " << rotation << " radii "
+                           << rx << "," << ry;
+  }
 }
 
 TEST(TessellateArc, FullEllipseHasTwentyFourTablePointsOnTheCurve) {

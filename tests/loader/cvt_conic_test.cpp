@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "cgmgen/cgmw_tables.h"
+#include "geom/curve.h"
 
 namespace {
 
@@ -95,6 +98,62 @@ TEST(Conics, CentreArcsFollowAFlippedAxis) {
   circle.radius.i = 4;
   ASSERT_EQ(CVT_CgmCircle2Conic(&b, &circle, 0, 0, 1, nullptr), 0);
   EXPECT_EQ(b.closure, OB_ARC_CLOSED);
+}
+
+// The end points of a conic as worked out with the library's sine and
+// cosine of the end angles.
+void LibraryEndPoints(OB_ArcGeometry* c) {
+  float t0 = 0, t1 = 0;
+  if (std::fabs(c->start.x - c->end.x) > 0.0001f || std::fabs(c->start.y - c->end.y) > 0.0001f)
+    DID_EllipseArcAngles({c->start.x, c->start.y}, {c->end.x, c->end.y}, c->rotation, c->radius1,
+                         c->radius2, &t0, &t1);
+  const double cr = c->rotation == 0.0f ? 1.0 : std::cos(c->rotation);
+  const double sr = c->rotation == 0.0f ? c->rotation : std::sin(c->rotation);
+  auto at = [c, cr, sr](double t) {
+    const double ct = std::cos(t), st = std::sin(t);
+    return OB_Point{static_cast<float>(c->centre.x + c->radius1 * ct * cr - c->radius2 * st * sr),
+                    static_cast<float>(c->centre.y + c->radius1 * ct * sr + c->radius2 * st * cr),
+                    c->centre.flags};
+  };
+  c->start = at(t0);
+  c->end = at(t1);
+}
+
+// End points come from a near sine and cosine where their rounding to
+// floats is certain: the same points as the library's, for circles and
+// ellipses large and small, near the origin and far from it, turned or not.
+TEST(Conics, EndPointsEqualTheLibrarysToTheBit) {
+  uint32_t seed = 67;
+  auto next = [&seed](double lo, double hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<double>(seed >> 8) / double(1 << 24);
+  };
+  auto bits = [](const OB_Point& p) {
+    uint64_t b;
+    std::memcpy(&b, &p, sizeof b);
+    return b;
+  };
+  for (int k = 0; k < 200000; ++k) {
+    OB_ArcGeometry c{};
+    const double reach = std::pow(10.0, next(-2, 6));
+    c.centre = {static_cast<float>(next(-reach, reach)), static_cast<float>(next(-reach, reach)),
+                0};
+    if (k % 9 == 0) c.centre.x = 0;
+    c.radius1 = static_cast<float>(std::pow(10.0, next(-3, 5)));
+    c.radius2 = k % 2 ? c.radius1 : static_cast<float>(c.radius1 * next(0.05, 3));
+    c.rotation = k % 3 ? 0.0f : static_cast<float>(next(0, 2 * M_PI));
+    const double a = next(0, 2 * M_PI), b = next(0, 2 * M_PI), length = next(0.1, 100);
+    c.start = {static_cast<float>(length * std::cos(a)), static_cast<float>(length * std::sin(a)),
+               0};
+    c.end = {static_cast<float>(length * std::cos(b)), static_cast<float>(length * std::sin(b)), 0};
+    if (k % 13 == 0) c.end = c.start;
+    if (k % 17 == 0) c.start = {1, 0, 0};
+    OB_ArcGeometry want = c;
+    LibraryEndPoints(&want);
+    CVT_SetConicEndPoints(&c);
+    ASSERT_EQ(bits(c.start), bits(want.start)) << k;
+    ASSERT_EQ(bits(c.end), bits(want.end)) << k;
+  }
 }
 
 TEST(Conics, Ellipses) {
