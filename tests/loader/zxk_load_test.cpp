@@ -450,7 +450,9 @@ TEST_F(LoadTest, OutlinesTakeTheBoxOfTheirPointsAndTheirSheetsOwnEntries) {
       }
       EXPECT_GT(polylines, 100);
       EXPECT_GT(arcs, 20);
-      if (name) EXPECT_GT(red, polylines / 2);
+      if (name) {
+        EXPECT_GT(red, polylines / 2);
+      }
       OB_DestroySheet(sheet);
     }
   }

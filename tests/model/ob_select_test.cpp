@@ -590,7 +590,9 @@ TEST_F(SelectTest, InsertWithRebindKeepsTheTargetsOwnEntriesAndReplacesEveryOthe
     OB_Object* kept = bound(c);
     insert(kept);
     for (OB_ColorEntry** slot : c.colors(kept)) EXPECT_EQ(*slot, own);
-    if (c.pattern) EXPECT_EQ(*c.pattern(kept), ownPattern);
+    if (c.pattern) {
+      EXPECT_EQ(*c.pattern(kept), ownPattern);
+    }
     const size_t slots = c.colors(kept).size();
     for (size_t i = 0; i < slots; ++i) {
       for (OB_ColorEntry* foreign : {other, elsewhere, &copied}) {
@@ -603,8 +605,12 @@ TEST_F(SelectTest, InsertWithRebindKeepsTheTargetsOwnEntriesAndReplacesEveryOthe
         const std::vector<OB_ColorEntry**> after = c.colors(o);
         for (size_t j = 0; j < slots; ++j) EXPECT_EQ(*after[j], j == i ? expected : own);
         EXPECT_EQ(expected->table, target->colorTable);
-        if (foreign == elsewhere) EXPECT_EQ(expected->blue, 6);
-        if (c.pattern) EXPECT_EQ(*c.pattern(o), ownPattern);
+        if (foreign == elsewhere) {
+          EXPECT_EQ(expected->blue, 6);
+        }
+        if (c.pattern) {
+          EXPECT_EQ(*c.pattern(o), ownPattern);
+        }
       }
     }
     if (!c.pattern) continue;

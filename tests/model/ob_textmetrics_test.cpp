@@ -41,7 +41,7 @@ TEST(TextMetrics, TheModelAsksThroughTheTable) {
   EXPECT_EQ(OB_GetTextOutlines(nullptr, &text, nullptr, nullptr, &count), 0);
   OB_FreeTextLines(nullptr, 0);
 
-  const OB_TextMetrics metrics{OneLine, CountFree, UnitBox, nullptr, nullptr};
+  const OB_TextMetrics metrics{OneLine, CountFree, UnitBox, nullptr, nullptr, nullptr};
   OB_SetTextMetrics(&metrics);
   g_freed = 0;
   EXPECT_EQ(OB_SplitTextLines(nullptr, &text, &lines, &count), 1);

@@ -808,10 +808,13 @@ DID_DeviceSlots REC_AllSlots(void) {
                          CaptureImage,
                          GetTransform,
                          SetBackgroundColor,
-                         ScrollPicture};
+                         ScrollPicture,
+                         nullptr,
+                         nullptr,
+                         nullptr};
 }
 
-// The table is 62 function pointers in slot order (checked where it is
+// The table is one function pointer a slot, in slot order (checked where it is
 // declared), so slot n lives at offset (n - 1) pointers.
 void REC_ClearSlot(DID_DeviceSlots* slots, int n) {
   if (n < 1 || n > DID_SLOT_COUNT) return;
