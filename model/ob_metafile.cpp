@@ -3,8 +3,10 @@
 #include "model/ob_metafile.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "model/ob_color.h"
 #include "model/ob_sheet.h"
@@ -22,7 +24,12 @@ void FreeBundles(ZXK_MetafileState* state) {
 }  // namespace
 
 int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
-  std::memset(state, 0, sizeof *state);
+  // The line type definitions are read only up to their count: their room
+  // (a quarter of the record) is left as it is.
+  static_assert(std::is_standard_layout_v<ZXK_MetafileState> &&
+                offsetof(ZXK_MetafileState, dashDefinitions) + sizeof state->dashDefinitions ==
+                    sizeof(ZXK_MetafileState));
+  std::memset(state, 0, offsetof(ZXK_MetafileState, dashDefinitions));
   state->colorScale = 1.0f;
   state->metricScale = 1.0;
   state->text.height = 0.25f;
@@ -282,7 +289,7 @@ void ZXK_IndexColor(const ZXK_MetafileState* state, int index, int32_t* rgb) {
 
 void ZXK_AttachMetafileState(OB_Sheet* sheet) {
   if (!sheet || sheet->metafileState) return;
-  auto* state = static_cast<ZXK_MetafileState*>(std::calloc(1, sizeof(ZXK_MetafileState)));
+  auto* state = static_cast<ZXK_MetafileState*>(std::malloc(sizeof(ZXK_MetafileState)));
   if (!state) return;
   if (ZXK_InitMetafileState(state, sheet) != 0) {
     ZXK_ClearMetafileState(state, 1, 1);
