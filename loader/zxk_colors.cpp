@@ -388,9 +388,7 @@ int ZXK_SheetColorOverride(OB_Sheet* sheet, OB_ColorEntry** entry) {
 
 void ZXK_SetBackgroundEntry(OB_Sheet* sheet, OB_ColorEntry* entry, const int32_t* rgb) {
   ZXK_MetafileState* state = sheet ? sheet->metafileState : nullptr;
-  if (!state || !state->colorTable || state->colorCount < 1) return;
-  std::memcpy(state->colorTable, rgb, sizeof(int32_t) * 3);
-  ZXK_ColorTablesChanged();
+  if (!state || !state->colorTable || !ZXK_SetColorEntry(state, 0, rgb)) return;
   if (gCache.sheet == sheet && gCache.slots && gCache.size > 0) gCache.slots[0] = entry;
 }
 

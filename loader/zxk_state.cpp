@@ -450,13 +450,9 @@ int ZXK_CopyAttributeState(ZXK_MetafileState* to, const ZXK_MetafileState* from)
   to->transparentCellIndicator = from->transparentCellIndicator;
   std::memcpy(to->transparentCell, from->transparentCell, sizeof to->transparentCell);
   to->transparentCellColor = from->transparentCellColor;
-  // The target keeps its table size; the entries are copied as far as both
+  // The target keeps its table size; the entries are taken as far as both
   // tables reach, and cached entries of the old table are forgotten.
-  if (to->colorTable && from->colorTable) {
-    int keep = std::min(to->colorCount, from->colorCount);
-    std::memcpy(to->colorTable, from->colorTable, sizeof(int32_t) * 3 * static_cast<size_t>(keep));
-    ZXK_ColorTablesChanged();
-  }
+  ZXK_TakeColorEntries(to, from);
   ZXK_ForgetColorCache();
   return 0;
 }

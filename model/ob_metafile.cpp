@@ -3,8 +3,10 @@
 #include "model/ob_metafile.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "model/ob_color.h"
 #include "model/ob_sheet.h"
@@ -22,7 +24,12 @@ void FreeBundles(ZXK_MetafileState* state) {
 }  // namespace
 
 int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
-  std::memset(state, 0, sizeof *state);
+  // The line type definitions are read only up to their count: their room
+  // (a quarter of the record) is left as it is.
+  static_assert(std::is_standard_layout_v<ZXK_MetafileState> &&
+                offsetof(ZXK_MetafileState, dashDefinitions) + sizeof state->dashDefinitions ==
+                    sizeof(ZXK_MetafileState));
+  std::memset(state, 0, offsetof(ZXK_MetafileState, dashDefinitions));
   state->colorScale = 1.0f;
   state->metricScale = 1.0;
   state->text.height = 0.25f;
@@ -82,7 +89,7 @@ namespace {
 
 // The built-in colours of a table of `entries`: white, then black, red,
 // green, blue, cyan, magenta and yellow in turn. The turn is copied over in
-// runs that double (every sheet's table is filled so).
+// runs that double (every table of another size is filled so).
 void FillBuiltinColors(int32_t* table, int64_t entries) {
   static const int32_t turn[7][3] = {{0, 0, 0},     {255, 0, 0},   {0, 255, 0},  {0, 0, 255},
                                      {0, 255, 255}, {255, 0, 255}, {255, 255, 0}};
@@ -101,6 +108,76 @@ void FillBuiltinColors(int32_t* table, int64_t entries) {
 
 unsigned long gColorTablesEdits = 1;
 
+// A state's colour table is a block that starts with the number of states
+// (and keepers) holding it. States whose tables hold the same entries hold
+// one block: a new state takes the built-in colours, a picture's state the
+// table of the metafile defaults, and a COLOUR TABLE element that gives the
+// entries another table holds already takes that table. A block is copied
+// before it is written while anything else holds it. A drawing of many
+// pictures opened a sheet each so keeps one table, not one for every sheet.
+struct TableHead {
+  int32_t holders;
+  int32_t entries;
+};
+
+TableHead* HeadOf(const int32_t* table) {
+  return reinterpret_cast<TableHead*>(const_cast<int32_t*>(table)) - 1;
+}
+
+int32_t* NewTable(int64_t entries) {
+  void* block = std::malloc(sizeof(TableHead) + static_cast<size_t>(entries) * 3 * sizeof(int32_t));
+  if (!block) return nullptr;
+  auto* head = static_cast<TableHead*>(block);
+  *head = TableHead{1, static_cast<int32_t>(entries)};
+  return reinterpret_cast<int32_t*>(head + 1);
+}
+
+int32_t* Hold(const int32_t* table) {
+  ++HeadOf(table)->holders;
+  return const_cast<int32_t*>(table);
+}
+
+void Drop(int32_t* table) {
+  if (table && --HeadOf(table)->holders == 0) std::free(HeadOf(table));
+}
+
+bool Shared(const int32_t* table) {
+  return HeadOf(table)->holders > 1;
+}
+
+size_t TableBytes(int64_t entries) {
+  return static_cast<size_t>(entries) * 3 * sizeof(int32_t);
+}
+
+// The table of the built-in colours at the size every state starts with,
+// held here for good; null when it cannot be made.
+constexpr int64_t kStartEntries = 256;
+const int32_t* BuiltinTable() {
+  static int32_t* const table = [] {
+    int32_t* made = NewTable(kStartEntries);
+    if (made) FillBuiltinColors(made, kStartEntries);
+    return made;
+  }();
+  return table;
+}
+
+// The table a COLOUR TABLE element last had to make, held here: the next
+// state given the same entries takes it.
+int32_t* gLastStored = nullptr;
+
+// The state's table, copied first when anything else holds it; null when
+// it has none or the copy cannot be made.
+int32_t* Writable(ZXK_MetafileState* state) {
+  int32_t* table = state->colorTable;
+  if (!table || !Shared(table)) return table;
+  int32_t* copy = NewTable(state->colorCount);
+  if (!copy) return nullptr;
+  std::memcpy(copy, table, TableBytes(state->colorCount));
+  Drop(table);
+  state->colorTable = copy;
+  return copy;
+}
+
 }  // namespace
 
 unsigned long ZXK_ColorTablesEdits() {
@@ -115,17 +192,27 @@ int ZXK_SizeColorTable(ZXK_MetafileState* state, int maxIndex) {
   if (maxIndex < 0) return 1;
   int64_t entries = static_cast<int64_t>(maxIndex) + 1;
   if (entries > ZXK_MAX_COLOR_ENTRIES) entries = ZXK_MAX_COLOR_ENTRIES;
-  // Every entry is written below: the block needs no clearing.
-  auto* table =
-      static_cast<int32_t*>(std::malloc(static_cast<size_t>(entries) * 3 * sizeof(int32_t)));
-  if (!table) return 1;
-  FillBuiltinColors(table, entries);
-  if (state->colorTable) {
-    int keep = state->colorCount < entries ? state->colorCount : static_cast<int>(entries);
-    std::memcpy(table, state->colorTable, sizeof(int32_t) * 3 * static_cast<size_t>(keep));
+  // A table of that size already holds what the new one would: its own
+  // entries, as far as they reach, over the built-in colours.
+  const bool same = state->colorTable && state->colorCount == entries;
+  if (!same) {
+    int32_t* table = nullptr;
+    const int32_t* builtin = entries == kStartEntries ? BuiltinTable() : nullptr;
+    if (!state->colorTable && builtin) {
+      table = Hold(builtin);
+    } else {
+      // Every entry is written below: the block needs no clearing.
+      table = NewTable(entries);
+      if (!table) return 1;
+      FillBuiltinColors(table, entries);
+      if (state->colorTable) {
+        int keep = state->colorCount < entries ? state->colorCount : static_cast<int>(entries);
+        std::memcpy(table, state->colorTable, TableBytes(keep));
+      }
+    }
+    Drop(state->colorTable);
+    state->colorTable = table;
   }
-  std::free(state->colorTable);
-  state->colorTable = table;
   ZXK_ColorTablesChanged();
   state->colorCount = static_cast<int32_t>(entries);
   state->maxColorIndex = static_cast<int32_t>(entries - 1);
@@ -138,10 +225,58 @@ int ZXK_StoreColorTable(ZXK_MetafileState* state, const RTI_ColourTable* element
   if (!state || !element || element->start < 0 || element->count < 0) return -1;
   int64_t end = static_cast<int64_t>(element->start) + element->count;
   if (end > state->colorCount) return -1;
-  std::memcpy(&state->colorTable[static_cast<size_t>(element->start) * 3], element->colours,
-              sizeof(int32_t) * 3 * static_cast<size_t>(element->count));
+  const size_t at = static_cast<size_t>(element->start) * 3;
+  const size_t given = TableBytes(element->count), after = TableBytes(state->colorCount - end);
+  int32_t* table = state->colorTable;
+  if (element->count > 0 && Shared(table)) {
+    const int32_t* colours = element->colours;
+    const int32_t* last = gLastStored;
+    if (std::memcmp(table + at, colours, given) == 0) {
+      // The table holds these entries already.
+    } else if (last && last != table && HeadOf(last)->entries == state->colorCount &&
+               std::memcmp(last, table, at * sizeof(int32_t)) == 0 &&
+               std::memcmp(last + at, colours, given) == 0 &&
+               std::memcmp(last + 3 * end, table + 3 * end, after) == 0) {
+      Drop(table);
+      state->colorTable = Hold(last);
+    } else {
+      int32_t* made = NewTable(state->colorCount);
+      if (!made) return -1;
+      std::memcpy(made, table, TableBytes(state->colorCount));
+      std::memcpy(made + at, colours, given);
+      Drop(table);
+      state->colorTable = made;
+      Drop(gLastStored);
+      gLastStored = Hold(made);
+    }
+  } else if (element->count > 0) {
+    std::memcpy(table + at, element->colours, given);
+  }
   ZXK_ColorTablesChanged();
   return element->count;
+}
+
+void ZXK_TakeColorEntries(ZXK_MetafileState* to, const ZXK_MetafileState* from) {
+  if (!to || !from || to == from || !to->colorTable || !from->colorTable) return;
+  if (to->colorCount == from->colorCount) {
+    if (to->colorTable != from->colorTable) {
+      Drop(to->colorTable);
+      to->colorTable = Hold(from->colorTable);
+    }
+  } else if (int32_t* table = Writable(to)) {
+    int keep = std::min(to->colorCount, from->colorCount);
+    std::memcpy(table, from->colorTable, TableBytes(keep));
+  }
+  ZXK_ColorTablesChanged();
+}
+
+int ZXK_SetColorEntry(ZXK_MetafileState* state, int index, const int32_t* rgb) {
+  if (!state || index < 0 || index >= state->colorCount) return 0;
+  int32_t* table = Writable(state);
+  if (!table) return 0;
+  std::memcpy(&table[static_cast<size_t>(index) * 3], rgb, 3 * sizeof(int32_t));
+  ZXK_ColorTablesChanged();
+  return 1;
 }
 
 void ZXK_IndexColor(const ZXK_MetafileState* state, int index, int32_t* rgb) {
@@ -154,7 +289,7 @@ void ZXK_IndexColor(const ZXK_MetafileState* state, int index, int32_t* rgb) {
 
 void ZXK_AttachMetafileState(OB_Sheet* sheet) {
   if (!sheet || sheet->metafileState) return;
-  auto* state = static_cast<ZXK_MetafileState*>(std::calloc(1, sizeof(ZXK_MetafileState)));
+  auto* state = static_cast<ZXK_MetafileState*>(std::malloc(sizeof(ZXK_MetafileState)));
   if (!state) return;
   if (ZXK_InitMetafileState(state, sheet) != 0) {
     ZXK_ClearMetafileState(state, 1, 1);
@@ -166,7 +301,7 @@ void ZXK_AttachMetafileState(OB_Sheet* sheet) {
 void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int freeRecord) {
   if (!state) return;
   FreeBundles(state);
-  std::free(state->colorTable);
+  Drop(state->colorTable);
   state->colorTable = nullptr;
   ZXK_ColorTablesChanged();
   state->colorCount = 0;

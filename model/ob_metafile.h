@@ -72,7 +72,9 @@ struct ZXK_MetafileState {
   int32_t colorMode;      // 0 indexed, 1 direct
   int32_t maxColorIndex;  // MAXIMUM COLOUR INDEX as bounded
   int32_t colorCount;     // entries of colorTable (maxColorIndex + 1)
-  int32_t* colorTable;    // red, green, blue per entry as read; owned
+  // Red, green, blue per entry as read. States holding the same entries
+  // may hold one table: it is written only through the functions below.
+  int32_t* colorTable;
   OB_LineAttributes line;
   OB_LineAttributes edge;
   OB_FillAttributes fill;
@@ -124,6 +126,12 @@ int ZXK_SizeColorTable(ZXK_MetafileState* state, int maxIndex);
 // Stores COLOUR TABLE entries; indices outside the table are refused.
 // Returns the number of entries stored, -1 for a refused element.
 int ZXK_StoreColorTable(ZXK_MetafileState* state, const RTI_ColourTable* element);
+// Gives `to` the entries of `from` as far as both tables reach (the table
+// of `from` itself when both are of one size).
+void ZXK_TakeColorEntries(ZXK_MetafileState* to, const ZXK_MetafileState* from);
+// Sets one entry to red, green, blue; 0 for an index beyond the table or
+// no memory.
+int ZXK_SetColorEntry(ZXK_MetafileState* state, int index, const int32_t* rgb);
 // The red, green, blue of an index (black for an index beyond the table).
 void ZXK_IndexColor(const ZXK_MetafileState* state, int index, int32_t* rgb);
 // A number, never 0, that changes whenever the entries of any state's

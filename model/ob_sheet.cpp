@@ -3,8 +3,10 @@
 #include "model/ob_sheet.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/ut_string.h"
@@ -94,8 +96,33 @@ OB_Sheet* OB_NewSheet(const OB_SheetProperties* properties) {
   return sheet;
 }
 
+namespace {
+
+// A sheet record with every field zero, but for the bytes of its two name
+// buffers past their first: a name is only ever read up to its end, and the
+// buffers are most of the record (a drawing opened a sheet a picture writes
+// their memory for every picture otherwise).
+OB_Sheet* NewSheetRecord() {
+  static_assert(std::is_standard_layout_v<OB_Sheet> &&
+                std::is_trivially_default_constructible_v<OB_Sheet>);
+  static_assert(offsetof(OB_Sheet, encodingFontName) ==
+                offsetof(OB_Sheet, defaultObjectName) + sizeof(OB_Sheet::defaultObjectName));
+  auto* sheet = static_cast<OB_Sheet*>(std::malloc(sizeof(OB_Sheet)));
+  if (!sheet) return nullptr;
+  auto* bytes = reinterpret_cast<unsigned char*>(sheet);
+  const size_t names = offsetof(OB_Sheet, defaultObjectName);
+  const size_t after = offsetof(OB_Sheet, encodingFontName) + sizeof sheet->encodingFontName;
+  std::memset(bytes, 0, names);
+  sheet->defaultObjectName[0] = '\0';
+  sheet->encodingFontName[0] = '\0';
+  std::memset(bytes + after, 0, sizeof(OB_Sheet) - after);
+  return sheet;
+}
+
+}  // namespace
+
 OB_Sheet* OB_AllocSheet(const OB_SheetProperties* properties, int withTables) {
-  auto* sheet = static_cast<OB_Sheet*>(std::calloc(1, sizeof(OB_Sheet)));
+  OB_Sheet* sheet = NewSheetRecord();
   if (!sheet) {
     OB_SetLastError(OB_ERR_NO_MEMORY);
     return nullptr;

@@ -1,6 +1,8 @@
 // Crafted clear-text metafiles through the reader into a sheet: the state
 // that attribute elements change, the colour table and its bounds, figures,
 // object names, pictures and their names, truncated files and the inquiry.
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -111,6 +113,89 @@ TEST_F(LoadTest, ColourTablesStartWithTheBuiltInColoursInTurn) {
   EXPECT_EQ(state.colorTable[62], 3);
   EXPECT_EQ(state.colorTable[3 * 40], turn[40 % 7][0]);
   ZXK_ClearMetafileState(&state, 1, 0);
+}
+
+// States may hold one colour table between them (a sheet a picture each
+// keeps the one its pictures' tables agree on): whatever one state is
+// given, sized, stored or set, every state still holds exactly its own
+// entries. Random steps over four states whose tables often agree, each
+// checked against plain copies of what each state should hold.
+TEST_F(LoadTest, StatesHoldingOneColourTableEachKeepTheirOwnEntries) {
+  auto builtin = [](int64_t entries) {
+    static const int32_t turn[7][3] = {{0, 0, 0},     {255, 0, 0},   {0, 255, 0},  {0, 0, 255},
+                                       {0, 255, 255}, {255, 0, 255}, {255, 255, 0}};
+    std::vector<int32_t> rgb(3 * static_cast<size_t>(entries), 255);
+    for (int64_t i = 1; i < entries; ++i)
+      for (int k = 0; k < 3; ++k) rgb[3 * i + k] = turn[(i - 1) % 7][k];
+    return rgb;
+  };
+  constexpr int kStates = 4;
+  ZXK_MetafileState states[kStates]{};
+  std::vector<int32_t> want[kStates];
+  for (int s = 0; s < kStates; ++s) {
+    ASSERT_EQ(ZXK_InitMetafileState(&states[s], nullptr), 0);
+    want[s] = builtin(256);
+  }
+  // Two runs of colours that stores take pieces of, so that tables agree.
+  std::vector<int32_t> runs[2];
+  for (int r = 0; r < 2; ++r)
+    for (int i = 0; i < 3 * 300; ++i) runs[r].push_back((i * (r + 3) + 7 * r) % 256);
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int step = 0; step < 4000; ++step) {
+    const int s = static_cast<int>(next(kStates));
+    ZXK_MetafileState& state = states[s];
+    const int count = state.colorCount;
+    switch (next(6)) {
+      case 0: {  // sized again
+        const int entries = std::array<int, 3>{8, 256, 300}[next(3)];
+        std::vector<int32_t> sized = builtin(entries);
+        std::copy_n(want[s].begin(), 3 * std::min(count, entries), sized.begin());
+        ASSERT_EQ(ZXK_SizeColorTable(&state, entries - 1), 0);
+        want[s] = sized;
+        break;
+      }
+      case 1:
+      case 2: {  // a COLOUR TABLE element
+        const int start = next(2) ? 0 : static_cast<int>(next(static_cast<uint32_t>(count)));
+        const int n = static_cast<int>(next(static_cast<uint32_t>(count - start) + 1));
+        const std::vector<int32_t>& run = runs[next(2)];
+        RTI_ColourTable element{start, n, const_cast<int32_t*>(run.data())};
+        ASSERT_EQ(ZXK_StoreColorTable(&state, &element), n);
+        std::copy_n(run.begin(), 3 * n, want[s].begin() + 3 * start);
+        break;
+      }
+      case 3: {  // the entries of another state, as a picture takes the defaults'
+        const int from = static_cast<int>(next(kStates));
+        ZXK_TakeColorEntries(&state, &states[from]);
+        if (from != s)
+          std::copy_n(want[from].begin(), 3 * std::min(count, states[from].colorCount),
+                      want[s].begin());
+        break;
+      }
+      case 4: {  // one entry set, as a background colour sets entry 0
+        const int index = next(2) ? 0 : static_cast<int>(next(static_cast<uint32_t>(count)));
+        const int32_t rgb[3] = {step % 256, 1, 2};
+        ASSERT_EQ(ZXK_SetColorEntry(&state, index, rgb), 1);
+        std::copy_n(rgb, 3, want[s].begin() + 3 * index);
+        break;
+      }
+      default:  // freed and made again
+        ZXK_ClearMetafileState(&state, 0, 0);
+        ASSERT_EQ(ZXK_SizeColorTable(&state, 255), 0);
+        want[s] = builtin(256);
+        break;
+    }
+    for (int t = 0; t < kStates; ++t) {
+      ASSERT_EQ(states[t].colorCount * size_t{3}, want[t].size()) << step << " state " << t;
+      ASSERT_TRUE(std::equal(want[t].begin(), want[t].end(), states[t].colorTable))
+          << step << " state " << t;
+    }
+  }
+  for (ZXK_MetafileState& state : states) ZXK_ClearMetafileState(&state, 1, 0);
 }
 
 TEST_F(LoadTest, ColourTableIsBoundedAndRefusesIndicesOutsideIt) {
