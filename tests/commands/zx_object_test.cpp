@@ -120,7 +120,9 @@ TEST_F(ObjectCommands, AllSortAndFirstObjectRules) {
   const char* names[] = {"pump", "valve", "Axle", "pump", "", "valve"};
   for (size_t i = 0; i < objects.size(); ++i) {
     Select({objects[i]});
-    if (*names[i]) EXPECT_EQ(Run(ACMD_ChangeObject, {"changeobject", "-name", names[i]}), 1);
+    if (*names[i]) {
+      EXPECT_EQ(Run(ACMD_ChangeObject, {"changeobject", "-name", names[i]}), 1);
+    }
   }
   Select(objects);
   EXPECT_EQ(Query({"-sort", "-name"}), "Axle\npump\nvalve");

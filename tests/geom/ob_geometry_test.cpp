@@ -116,9 +116,12 @@ TEST(ObGeometry, CarvedPointListsGoBackThroughTheGeometryFunctions) {
   ASSERT_EQ(OB_MakePointList(&heap.points, 2, xy), 1);
   for (int i = 0; i < kLists; ++i) {
     if (i % 3 == 0) OB_FreePolylineGeometry(&lists[i], OB_POLYLINE_ALL_MASK, 0);
-    if (i % 3 == 1) ASSERT_EQ(OB_CopyPolylineGeometry(&lists[i], &heap, OB_POLYLINE_ALL_MASK), 1);
-    if (i % 3 == 2)
+    if (i % 3 == 1) {
+      ASSERT_EQ(OB_CopyPolylineGeometry(&lists[i], &heap, OB_POLYLINE_ALL_MASK), 1);
+    }
+    if (i % 3 == 2) {
       ASSERT_EQ(OB_CopyPolylineGeometry(&lists[i], &lists[i], OB_POLYLINE_ALL_MASK), 1);
+    }
   }
   for (int i = 0; i < kLists; ++i) {
     SCOPED_TRACE(i);
