@@ -12,6 +12,7 @@
 #include "DID/draw/did_context.h"
 
 struct HV_TextObject;
+struct OB_BoxIndexText;
 struct OB_PolylineGeometry;
 struct OB_TextAttributes;
 
@@ -67,6 +68,16 @@ struct DID_TextBarRun {
 // text drawing is under way: the caller then draws it its own way.
 int DID_DrawOneLineText(DID_Context* ctx, const HV_TextObject* text, DID_TextBarRun* run,
                         int drawState);
+// DID_DrawOneLineText of a text from what a sheet's box index keeps of it
+// and `extent`, its entry's box, reading neither the text's record nor its
+// characters: 2 when its bar is gathered, 1 for a text of nothing but
+// spaces that would be, -1 doing nothing when the text is not a plain one
+// or is not drawn as a gathered bar (DID_DrawOneLineText then draws it).
+int DID_GatherTextBar(DID_Context* ctx, const float* extent, const OB_BoxIndexText& facts,
+                      const HV_TextObject* text, DID_TextBarRun* run);
+// 1 when a text `height` high is too small to read under the current view
+// (the texts drawn as placeholder bars).
+int DID_IsTextBarHeight(DID_Context* ctx, float height);
 // Draws the bars gathered and empties the run; the result of its last bar
 // as DID_DrawText gives it, 1 for an empty run.
 int DID_FlushTextBars(DID_Context* ctx, DID_TextBarRun* run);

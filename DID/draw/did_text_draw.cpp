@@ -15,6 +15,7 @@
 #include "DID/draw/did_text_internal.h"
 #include "DID/draw/did_view.h"
 #include "fonts/font_list.h"
+#include "model/ob_boxindex.h"
 #include "model/ob_kinds.h"
 #include "platform/fontkit/tdis.h"
 
@@ -222,13 +223,12 @@ void SetFill(DID_Context* ctx, OB_LineAttributes* line, int style, OB_ColorEntry
 
 namespace {
 
-// The world points of a text's placeholder: a bar along the middle of its
-// extent, or the extent's diagonal for a turned text. Returns their count.
-int PlaceholderPoints(const HV_TextObject* text, OB_Point p[5]) {
-  const float* e = text->extent;
-  const double h = text->attributes.height;
-  if (!MatrixIsIdentity() || text->attributes.baseVector[1] != 0) {
-    bool opposite = (text->attributes.baseVector[0] < 0) != (text->attributes.baseVector[1] < 0);
+// The world points of a placeholder over extent `e` of a text `h` high: a
+// bar along the middle of the extent, or its diagonal for a turned text
+// (rising, or falling for base vector parts of opposite signs). Returns
+// their count.
+int BarPoints(const float* e, double h, bool turned, bool opposite, OB_Point p[5]) {
+  if (turned) {
     p[0] = {e[0], opposite ? e[3] : e[1], 0};
     p[1] = {e[2], opposite ? e[1] : e[3], 0};
     return 2;
@@ -240,6 +240,32 @@ int PlaceholderPoints(const HV_TextObject* text, OB_Point p[5]) {
   p[3] = {e[0], y2, 0};
   p[4] = p[0];
   return 5;
+}
+
+// The placeholder of a text.
+int PlaceholderPoints(const HV_TextObject* text, OB_Point p[5]) {
+  const float* v = text->attributes.baseVector;
+  return BarPoints(text->extent, text->attributes.height, !MatrixIsIdentity() || v[1] != 0,
+                   (v[0] < 0) != (v[1] < 0), p);
+}
+
+// A bar with nothing to do before or after it (the butt-cap mode off, the
+// text not boxed for display, without a background box or a matrix turning
+// it), which may wait in a run: a text `hd` device pixels high, not
+// opaque.
+bool BarWaits(DID_Context* ctx, double hd, bool opaque) {
+  return !(hd >= kReadablePixels) && !opaque && !ctx->boxDisplay && DID_GetButtCapMode() != 1 &&
+         MatrixIsIdentity();
+}
+
+// Gathers a bar into the run, which is drawn first when full.
+void Gather(DID_TextBarRun* run, DID_Context* ctx, const HV_TextObject* text, OB_ColorEntry* colour,
+            double hd) {
+  if (run->count == DID_TextBarRun::kMost) DID_FlushTextBars(ctx, run);
+  DID_TextBar& bar = run->bars[run->count];
+  bar.colour = colour;
+  bar.width = float(hd);
+  run->texts[run->count++] = text;
 }
 
 }  // namespace
@@ -324,24 +350,37 @@ int DID_DrawOneLineText(DID_Context* ctx, const HV_TextObject* text, DID_TextBar
   const bool blank = *c == 0;
   while (*c > 10 || (*c != 0 && *c != 10)) ++c;
   if (*c != 0) return -1;
-  // A bar with nothing to do before or after it (the butt-cap mode off,
-  // the text not boxed for display, without a background box or a matrix
-  // turning it) waits in the run.
   const OB_TextAttributes* a = &text->attributes;
   const double hd = DeviceHeight(ctx, a->height);
-  if (!(hd >= kReadablePixels) && a->transparency != 0 && !ctx->boxDisplay &&
-      DID_GetButtCapMode() != 1 && MatrixIsIdentity()) {
+  if (BarWaits(ctx, hd, a->transparency == 0)) {
     if (blank) return 1;
-    if (run->count == DID_TextBarRun::kMost) DID_FlushTextBars(ctx, run);
-    DID_TextBar& bar = run->bars[run->count];
-    bar.colour = a->color;
-    bar.width = float(hd);
+    Gather(run, ctx, text, a->color, hd);
+    DID_TextBar& bar = run->bars[run->count - 1];
     bar.count = PlaceholderPoints(text, bar.points);
-    run->texts[run->count++] = text;
     return 2;
   }
   DID_FlushTextBars(ctx, run);
   return DID_DrawText(ctx, text, DID_TEXT_BOX_MET, run->rasterOp, drawState, 0) == 1 ? 1 : 0;
+}
+
+int DID_GatherTextBar(DID_Context* ctx, const float* extent, const OB_BoxIndexText& facts,
+                      const HV_TextObject* text, DID_TextBarRun* run) {
+  if (ctx == nullptr || run == nullptr || (facts.facts & OB_TEXT_FACT_PLAIN) == 0 ||
+      DID_Text().busy)
+    return -1;
+  const double hd = DeviceHeight(ctx, facts.height);
+  if (!BarWaits(ctx, hd, (facts.facts & OB_TEXT_FACT_OPAQUE) != 0)) return -1;
+  if ((facts.facts & OB_TEXT_FACT_BLANK) != 0) return 1;
+  Gather(run, ctx, text, facts.colour, hd);
+  DID_TextBar& bar = run->bars[run->count - 1];
+  // The matrix is the identity here: only the base vector turns the bar.
+  bar.count = BarPoints(extent, facts.height, (facts.facts & OB_TEXT_FACT_TURNED) != 0,
+                        (facts.facts & OB_TEXT_FACT_OPPOSITE) != 0, bar.points);
+  return 2;
+}
+
+int DID_IsTextBarHeight(DID_Context* ctx, float height) {
+  return ctx != nullptr && !(DeviceHeight(ctx, height) >= kReadablePixels) ? 1 : 0;
 }
 
 int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int rasterOp,

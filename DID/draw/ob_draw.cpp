@@ -101,17 +101,27 @@ int DrawMember(const OB_DrawArgs& args, void* member, OB_ColorEntry* selectColou
 // filter or symbol, its bar gathered into `run` when it is too small to
 // read. As DID_DrawOneLineText answers: 2 gathered, 1 drawn, 0 failed, -1
 // when the text is to be drawn the general way. Drawing a text changes
-// neither the clip nor the sheet.
-int DrawPlainText(const OB_DrawArgs& args, OB_Object* object, DID_TextBarRun* run) {
-  constexpr uint32_t kDrawnOtherwise =
-      OB_OBJECT_HIDDEN | OB_OBJECT_SELECTED | OB_OBJECT_PARTLY_SELECTED;
-  if (object->kind != OB_KIND_TEXT || (object->state & kDrawnOtherwise) != 0 ||
-      args.hook != nullptr || args.filter != nullptr ||
+// neither the clip nor the sheet. `facts` and `box` are what the sheet's
+// box index keeps of the member: a bar drawn from them reads nothing of
+// the object.
+int DrawPlainText(const OB_DrawArgs& args, OB_Object* object, const OB_BoxIndexText& facts,
+                  const float* box, DID_TextBarRun* run) {
+  if (args.hook != nullptr || args.filter != nullptr ||
       (args.kindMask & OB_DrawKindBit(OB_KIND_TEXT)) == 0)
     return -1;
   const OB_DrawingState* state = OB_GetDrawingState();
+  if (state->inSymbol || state->textHalos == 1) return -1;
+  if ((facts.facts & OB_TEXT_FACT_PLAIN) != 0) {
+    if (OB_Application* app = OB_GetApplication())
+      DID_SetLineStyleVariant(args.context, app->caterpillarLineStyles);
+    const int gathered = DID_GatherTextBar(args.context, box, facts, &object->record.text, run);
+    if (gathered >= 0) return gathered;
+  }
+  constexpr uint32_t kDrawnOtherwise =
+      OB_OBJECT_HIDDEN | OB_OBJECT_SELECTED | OB_OBJECT_PARTLY_SELECTED;
+  if (object->kind != OB_KIND_TEXT || (object->state & kDrawnOtherwise) != 0) return -1;
   const HV_TextObject& text = object->record.text;
-  if (state->inSymbol || state->textHalos == 1 || text.group != nullptr) return -1;
+  if (text.group != nullptr) return -1;
   if (OB_Application* app = OB_GetApplication())
     DID_SetLineStyleVariant(args.context, app->caterpillarLineStyles);
   return DID_DrawOneLineText(args.context, &text, run, args.modeFlag);
@@ -186,15 +196,22 @@ bool MarkGridCandidates(const OB_BoxIndex* index, const DID_CullRects& clip, int
 // walk through a whole sheet reads each member's block, and a text's
 // characters, once: the block of the member `kAhead` entries on, and the
 // characters of the text half as far on, whose block was asked for
-// before.
-void PrefetchAhead(const OB_BoxIndexEntry* entries, int count, int i) {
+// before. A plain text too small to read is drawn as a bar from the
+// index alone: nothing of it is asked for.
+void PrefetchAhead(DID_Context* ctx, const OB_BoxIndex* index, int i) {
   constexpr int kAhead = 16;
-  if (i + kAhead < count) {
+  const OB_BoxIndexEntry* entries = index->entries;
+  const int count = index->count;
+  auto bar = [&](int k) {
+    const OB_BoxIndexText& t = index->texts[k];
+    return (t.facts & OB_TEXT_FACT_PLAIN) != 0 && DID_IsTextBarHeight(ctx, t.height) == 1;
+  };
+  if (i + kAhead < count && !bar(i + kAhead)) {
     const char* block = static_cast<const char*>(entries[i + kAhead].member);
     for (size_t at = 0; at < sizeof(OB_Object); at += 64) __builtin_prefetch(block + at);
     __builtin_prefetch(block + sizeof(OB_Object) - 1);
   }
-  if (i + kAhead / 2 < count && entries[i + kAhead / 2].boxed) {
+  if (i + kAhead / 2 < count && entries[i + kAhead / 2].boxed && !bar(i + kAhead / 2)) {
     const auto* object = static_cast<const OB_Object*>(entries[i + kAhead / 2].member);
     if (object->kind == OB_KIND_TEXT) __builtin_prefetch(object->record.text.content.text);
   }
@@ -254,7 +271,8 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
       return false;
     }
     if (e.boxed != 0 && !calls) {
-      const int drawn = DrawPlainText(args, static_cast<OB_Object*>(e.member), &bars.run);
+      const int drawn =
+          DrawPlainText(args, static_cast<OB_Object*>(e.member), index->texts[k], e.box, &bars.run);
       if (drawn >= 0) {
         // As DrawGraphicObject answers for a text drawn, or not.
         *last = drawn == 0 ? 1 : 0;
@@ -324,7 +342,7 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
       passOver();
       continue;
     }
-    PrefetchAhead(entries, count, i);
+    PrefetchAhead(ctx, index, i);
     if (!draw(i)) return result;
   }
   return 0;
