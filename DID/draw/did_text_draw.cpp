@@ -338,18 +338,12 @@ int DID_FlushTextBars(DID_Context* ctx, DID_TextBarRun* run) {
   return result;
 }
 
-int DID_DrawOneLineText(DID_Context* ctx, const HV_TextObject* text, DID_TextBarRun* run,
-                        int drawState) {
-  if (ctx == nullptr || text == nullptr || run == nullptr || DID_Text().busy) return -1;
-  const uint16_t* s = text->content.text;
-  if (s == nullptr || *s == 0) return -1;
-  // Leading spaces, then one comparison for each character past the line
-  // feed, the usual ones: a text of lines is drawn line by line.
-  const uint16_t* c = s;
-  while (*c == ' ') ++c;
-  const bool blank = *c == 0;
-  while (*c > 10 || (*c != 0 && *c != 10)) ++c;
-  if (*c != 0) return -1;
+namespace {
+
+// DID_DrawOneLineText of a text of one line with at least one character;
+// `blank` when they are all spaces.
+int DrawOneLine(DID_Context* ctx, const HV_TextObject* text, bool blank, DID_TextBarRun* run,
+                int drawState) {
   const OB_TextAttributes* a = &text->attributes;
   const double hd = DeviceHeight(ctx, a->height);
   if (BarWaits(ctx, hd, a->transparency == 0)) {
@@ -363,24 +357,65 @@ int DID_DrawOneLineText(DID_Context* ctx, const HV_TextObject* text, DID_TextBar
   return DID_DrawText(ctx, text, DID_TEXT_BOX_MET, run->rasterOp, drawState, 0) == 1 ? 1 : 0;
 }
 
-int DID_GatherTextBar(DID_Context* ctx, const float* extent, const OB_BoxIndexText& facts,
-                      const HV_TextObject* text, DID_TextBarRun* run) {
-  if (ctx == nullptr || run == nullptr || (facts.facts & OB_TEXT_FACT_PLAIN) == 0 ||
-      DID_Text().busy)
+}  // namespace
+
+int DID_DrawOneLineText(DID_Context* ctx, const HV_TextObject* text, DID_TextBarRun* run,
+                        int drawState) {
+  if (ctx == nullptr || text == nullptr || run == nullptr || DID_Text().busy) return -1;
+  const uint16_t* s = text->content.text;
+  if (s == nullptr || *s == 0) return -1;
+  // Leading spaces, then one comparison for each character past the line
+  // feed, the usual ones: a text of lines is drawn line by line.
+  const uint16_t* c = s;
+  while (*c == ' ') ++c;
+  const bool blank = *c == 0;
+  while (*c > 10 || (*c != 0 && *c != 10)) ++c;
+  if (*c != 0) return -1;
+  return DrawOneLine(ctx, text, blank, run, drawState);
+}
+
+int DID_DrawPlainText(DID_Context* ctx, const HV_TextObject* text, const OB_BoxIndexText& facts,
+                      DID_TextBarRun* run, int drawState) {
+  if (ctx == nullptr || text == nullptr || run == nullptr || DID_Text().busy ||
+      (facts.facts & OB_TEXT_FACT_PLAIN) == 0)
     return -1;
-  const double hd = DeviceHeight(ctx, facts.height);
-  if (!BarWaits(ctx, hd, (facts.facts & OB_TEXT_FACT_OPAQUE) != 0)) return -1;
+  return DrawOneLine(ctx, text, (facts.facts & OB_TEXT_FACT_BLANK) != 0, run, drawState);
+}
+
+void DID_TakeTextBarView(DID_Context* ctx, DID_TextBarView* view) {
+  *view = DID_TextBarView{};
+  view->ctx = ctx;
+  // As BarWaits finds them for a text that is not opaque, at any height.
+  view->open = ctx != nullptr && !DID_Text().busy && !ctx->boxDisplay &&
+               DID_GetButtCapMode() != 1 && MatrixIsIdentity();
+}
+
+int DID_TextBarWaits(DID_TextBarView* view, float height) {
+  if (!view->open) return 0;
+  if (!view->known || !(height == view->height)) {
+    view->deviceHeight = DeviceHeight(view->ctx, height);
+    view->waits = !(view->deviceHeight >= kReadablePixels);
+    view->height = height;
+    view->known = true;
+  }
+  return view->waits ? 1 : 0;
+}
+
+int DID_GatherTextBar(DID_TextBarView* view, const float* extent, const OB_BoxIndexText& facts,
+                      const HV_TextObject* text, DID_TextBarRun* run) {
+  if (run == nullptr ||
+      (facts.facts & (OB_TEXT_FACT_PLAIN | OB_TEXT_FACT_OPAQUE)) != OB_TEXT_FACT_PLAIN)
+    return -1;
+  if (DID_TextBarWaits(view, facts.height) == 0) return -1;
   if ((facts.facts & OB_TEXT_FACT_BLANK) != 0) return 1;
-  Gather(run, ctx, text, facts.colour, hd);
+  // The same height, 0 or -0, maps to the same device height.
+  const double hd = view->deviceHeight;
+  Gather(run, view->ctx, text, facts.colour, hd);
   DID_TextBar& bar = run->bars[run->count - 1];
   // The matrix is the identity here: only the base vector turns the bar.
   bar.count = BarPoints(extent, facts.height, (facts.facts & OB_TEXT_FACT_TURNED) != 0,
                         (facts.facts & OB_TEXT_FACT_OPPOSITE) != 0, bar.points);
   return 2;
-}
-
-int DID_IsTextBarHeight(DID_Context* ctx, float height) {
-  return ctx != nullptr && !(DeviceHeight(ctx, height) >= kReadablePixels) ? 1 : 0;
 }
 
 int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int rasterOp,

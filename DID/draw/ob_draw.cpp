@@ -102,10 +102,12 @@ int DrawMember(const OB_DrawArgs& args, void* member, OB_ColorEntry* selectColou
 // read. As DID_DrawOneLineText answers: 2 gathered, 1 drawn, 0 failed, -1
 // when the text is to be drawn the general way. Drawing a text changes
 // neither the clip nor the sheet. `facts` and `box` are what the sheet's
-// box index keeps of the member: a bar drawn from them reads nothing of
-// the object.
+// box index keeps of the member: a plain text is drawn from them without
+// looking at its state, group or characters, and a bar from them reads
+// nothing of the object. `view` is what gathering bars reads of the
+// context, taken since anything else was drawn.
 int DrawPlainText(const OB_DrawArgs& args, OB_Object* object, const OB_BoxIndexText& facts,
-                  const float* box, DID_TextBarRun* run) {
+                  const float* box, DID_TextBarView* view, DID_TextBarRun* run) {
   if (args.hook != nullptr || args.filter != nullptr ||
       (args.kindMask & OB_DrawKindBit(OB_KIND_TEXT)) == 0)
     return -1;
@@ -114,8 +116,9 @@ int DrawPlainText(const OB_DrawArgs& args, OB_Object* object, const OB_BoxIndexT
   if ((facts.facts & OB_TEXT_FACT_PLAIN) != 0) {
     if (OB_Application* app = OB_GetApplication())
       DID_SetLineStyleVariant(args.context, app->caterpillarLineStyles);
-    const int gathered = DID_GatherTextBar(args.context, box, facts, &object->record.text, run);
+    const int gathered = DID_GatherTextBar(view, box, facts, &object->record.text, run);
     if (gathered >= 0) return gathered;
+    return DID_DrawPlainText(args.context, &object->record.text, facts, run, args.modeFlag);
   }
   constexpr uint32_t kDrawnOtherwise =
       OB_OBJECT_HIDDEN | OB_OBJECT_SELECTED | OB_OBJECT_PARTLY_SELECTED;
@@ -196,22 +199,26 @@ bool MarkGridCandidates(const OB_BoxIndex* index, const DID_CullRects& clip, int
 // walk through a whole sheet reads each member's block, and a text's
 // characters, once: the block of the member `kAhead` entries on, and the
 // characters of the text half as far on, whose block was asked for
-// before. A plain text too small to read is drawn as a bar from the
-// index alone: nothing of it is asked for.
-void PrefetchAhead(DID_Context* ctx, const OB_BoxIndex* index, int i) {
+// before. Nothing is asked for a member whose box misses the clip, which
+// is passed over, nor for a plain text too small to read, whose bar is
+// drawn from the index alone.
+void PrefetchAhead(DID_TextBarView* view, const DID_CullRects& clip, const OB_BoxIndex* index,
+                   int i) {
   constexpr int kAhead = 16;
   const OB_BoxIndexEntry* entries = index->entries;
   const int count = index->count;
-  auto bar = [&](int k) {
+  auto wanted = [&](int k) {
+    if (entries[k].boxed && !clip.Meets(entries[k].box)) return false;
     const OB_BoxIndexText& t = index->texts[k];
-    return (t.facts & OB_TEXT_FACT_PLAIN) != 0 && DID_IsTextBarHeight(ctx, t.height) == 1;
+    return (t.facts & (OB_TEXT_FACT_PLAIN | OB_TEXT_FACT_OPAQUE)) != OB_TEXT_FACT_PLAIN ||
+           DID_TextBarWaits(view, t.height) == 0;
   };
-  if (i + kAhead < count && !bar(i + kAhead)) {
+  if (i + kAhead < count && wanted(i + kAhead)) {
     const char* block = static_cast<const char*>(entries[i + kAhead].member);
     for (size_t at = 0; at < sizeof(OB_Object); at += 64) __builtin_prefetch(block + at);
     __builtin_prefetch(block + sizeof(OB_Object) - 1);
   }
-  if (i + kAhead / 2 < count && entries[i + kAhead / 2].boxed && !bar(i + kAhead / 2)) {
+  if (i + kAhead / 2 < count && entries[i + kAhead / 2].boxed && wanted(i + kAhead / 2)) {
     const auto* object = static_cast<const OB_Object*>(entries[i + kAhead / 2].member);
     if (object->kind == OB_KIND_TEXT) __builtin_prefetch(object->record.text.content.text);
   }
@@ -253,6 +260,8 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
   };
   DID_CullRects clip;
   DID_TakeCullRects(ctx, &clip);
+  DID_TextBarView barView;
+  DID_TakeTextBarView(ctx, &barView);
   // Draws entry k and takes the clip again; false when the walk ends there
   // (`result` then holds what it returns): the interrupt callback stopped
   // it, or the entries no longer describe the sheet.
@@ -271,8 +280,8 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
       return false;
     }
     if (e.boxed != 0 && !calls) {
-      const int drawn =
-          DrawPlainText(args, static_cast<OB_Object*>(e.member), index->texts[k], e.box, &bars.run);
+      const int drawn = DrawPlainText(args, static_cast<OB_Object*>(e.member), index->texts[k],
+                                      e.box, &barView, &bars.run);
       if (drawn >= 0) {
         // As DrawGraphicObject answers for a text drawn, or not.
         *last = drawn == 0 ? 1 : 0;
@@ -284,6 +293,7 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
     bars.pending = false;
     *last = DrawMember(args, e.member, selectColour, true, e.boxed != 0 && !calls);
     DID_TakeCullRects(ctx, &clip);
+    DID_TakeTextBarView(ctx, &barView);
     if (!OB_BoxIndexIsCurrent(index, sheet)) {
       *next = static_cast<OB_RecordHead*>(e.member)->link.next;
       return false;
@@ -342,7 +352,7 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
       passOver();
       continue;
     }
-    PrefetchAhead(ctx, index, i);
+    PrefetchAhead(&barView, clip, index, i);
     if (!draw(i)) return result;
   }
   return 0;
