@@ -80,12 +80,18 @@ struct DID_TextBarView {
   bool known = false;  // `height` was looked at under this view
   float height = 0;
   double deviceHeight = 0;
-  bool waits = false;  // a text `height` high is too small to read
+  bool waits = false;  // bars may wait and a text `height` high is too small to read
 };
 void DID_TakeTextBarView(DID_Context* ctx, DID_TextBarView* view);
+// DID_TextBarWaits for a height other than the last one looked at.
+int DID_LookAtTextBarHeight(DID_TextBarView* view, float height);
 // 1 when the bar of a plain text `height` high, not opaque, waits in a run
-// under the view.
-int DID_TextBarWaits(DID_TextBarView* view, float height);
+// under the view. Asked for every text of a walk, most often of the same
+// height as the one before.
+inline int DID_TextBarWaits(DID_TextBarView* view, float height) {
+  if (view->known && height == view->height) return view->waits ? 1 : 0;
+  return DID_LookAtTextBarHeight(view, height);
+}
 // DID_DrawOneLineText of a text from what a sheet's box index keeps of it
 // and `extent`, its entry's box, reading neither the text's record nor its
 // characters: 2 when its bar is gathered, 1 for a text of nothing but

@@ -390,14 +390,12 @@ void DID_TakeTextBarView(DID_Context* ctx, DID_TextBarView* view) {
                DID_GetButtCapMode() != 1 && MatrixIsIdentity();
 }
 
-int DID_TextBarWaits(DID_TextBarView* view, float height) {
+int DID_LookAtTextBarHeight(DID_TextBarView* view, float height) {
   if (!view->open) return 0;
-  if (!view->known || !(height == view->height)) {
-    view->deviceHeight = DeviceHeight(view->ctx, height);
-    view->waits = !(view->deviceHeight >= kReadablePixels);
-    view->height = height;
-    view->known = true;
-  }
+  view->deviceHeight = DeviceHeight(view->ctx, height);
+  view->waits = !(view->deviceHeight >= kReadablePixels);
+  view->height = height;
+  view->known = true;
   return view->waits ? 1 : 0;
 }
 
@@ -408,7 +406,7 @@ int DID_GatherTextBar(DID_TextBarView* view, const float* extent, const OB_BoxIn
     return -1;
   if (DID_TextBarWaits(view, facts.height) == 0) return -1;
   if ((facts.facts & OB_TEXT_FACT_BLANK) != 0) return 1;
-  // The same height, 0 or -0, maps to the same device height.
+  // Equal heights (0 and -0 among them) have the same device height.
   const double hd = view->deviceHeight;
   Gather(run, view->ctx, text, facts.colour, hd);
   DID_TextBar& bar = run->bars[run->count - 1];

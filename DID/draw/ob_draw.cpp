@@ -95,39 +95,47 @@ int DrawMember(const OB_DrawArgs& args, void* member, OB_ColorEntry* selectColou
   return DrawGraphicObject(args, static_cast<OB_Object*>(member), selectColour, boxMet);
 }
 
-// A text whose box was just found meeting the clip, drawn without the
-// set-up the general way takes for every object: a plain one-line text
-// (not hidden, selected, grouped or haloed) under a draw with no hook,
-// filter or symbol, its bar gathered into `run` when it is too small to
-// read. As DID_DrawOneLineText answers: 2 gathered, 1 drawn, 0 failed, -1
-// when the text is to be drawn the general way. Drawing a text changes
-// neither the clip nor the sheet. `facts` and `box` are what the sheet's
-// box index keeps of the member: a plain text is drawn from them without
-// looking at its state, group or characters, and a bar from them reads
-// nothing of the object. `view` is what gathering bars reads of the
-// context, taken since anything else was drawn.
+// What a walk drawing plain texts without the general set-up reads of the
+// draw and the context, taken at its start and again after each member
+// drawn the general way (which may run anything): whether such texts are
+// drawn so (a draw with no hook or filter that draws texts, outside a
+// symbol, without text halos), what gathering their bars reads of the
+// context, and whether the application's line style variant is set.
+struct PlainTexts {
+  bool drawn = false;
+  bool variantSet = false;
+  DID_TextBarView view;
+
+  void Take(const OB_DrawArgs& args) {
+    const OB_DrawingState* state = OB_GetDrawingState();
+    drawn = args.hook == nullptr && args.filter == nullptr &&
+            (args.kindMask & OB_DrawKindBit(OB_KIND_TEXT)) != 0 && !state->inSymbol &&
+            state->textHalos != 1;
+    variantSet = false;
+    DID_TakeTextBarView(args.context, &view);
+  }
+};
+
+// A text whose box was just found meeting the clip and that the sheet's
+// box index shows plain (one line, not hidden, selected or grouped), drawn
+// without the set-up the general way takes for every object, when `plain`
+// shows such texts drawn so: from what the index keeps of it (`facts`, and
+// `box`, its entry's box) without looking at its state, group or
+// characters, its bar gathered into `run` when it is too small to read,
+// reading nothing of the object. As DID_DrawOneLineText answers: 2
+// gathered, 1 drawn, 0 failed, -1 when the text is to be drawn the general
+// way. Drawing a text changes neither the clip nor the sheet.
 int DrawPlainText(const OB_DrawArgs& args, OB_Object* object, const OB_BoxIndexText& facts,
-                  const float* box, DID_TextBarView* view, DID_TextBarRun* run) {
-  if (args.hook != nullptr || args.filter != nullptr ||
-      (args.kindMask & OB_DrawKindBit(OB_KIND_TEXT)) == 0)
-    return -1;
-  const OB_DrawingState* state = OB_GetDrawingState();
-  if (state->inSymbol || state->textHalos == 1) return -1;
-  if ((facts.facts & OB_TEXT_FACT_PLAIN) != 0) {
+                  const float* box, PlainTexts* plain, DID_TextBarRun* run) {
+  if (!plain->drawn) return -1;
+  if (!plain->variantSet) {
     if (OB_Application* app = OB_GetApplication())
       DID_SetLineStyleVariant(args.context, app->caterpillarLineStyles);
-    const int gathered = DID_GatherTextBar(view, box, facts, &object->record.text, run);
-    if (gathered >= 0) return gathered;
-    return DID_DrawPlainText(args.context, &object->record.text, facts, run, args.modeFlag);
+    plain->variantSet = true;
   }
-  constexpr uint32_t kDrawnOtherwise =
-      OB_OBJECT_HIDDEN | OB_OBJECT_SELECTED | OB_OBJECT_PARTLY_SELECTED;
-  if (object->kind != OB_KIND_TEXT || (object->state & kDrawnOtherwise) != 0) return -1;
-  const HV_TextObject& text = object->record.text;
-  if (text.group != nullptr) return -1;
-  if (OB_Application* app = OB_GetApplication())
-    DID_SetLineStyleVariant(args.context, app->caterpillarLineStyles);
-  return DID_DrawOneLineText(args.context, &text, run, args.modeFlag);
+  const int gathered = DID_GatherTextBar(&plain->view, box, facts, &object->record.text, run);
+  if (gathered >= 0) return gathered;
+  return DID_DrawPlainText(args.context, &object->record.text, facts, run, args.modeFlag);
 }
 
 // Walks a sheet's members through its box index: a boxed member whose box
@@ -208,10 +216,11 @@ void PrefetchAhead(DID_TextBarView* view, const DID_CullRects& clip, const OB_Bo
   const OB_BoxIndexEntry* entries = index->entries;
   const int count = index->count;
   auto wanted = [&](int k) {
-    if (entries[k].boxed && !clip.Meets(entries[k].box)) return false;
     const OB_BoxIndexText& t = index->texts[k];
-    return (t.facts & (OB_TEXT_FACT_PLAIN | OB_TEXT_FACT_OPAQUE)) != OB_TEXT_FACT_PLAIN ||
-           DID_TextBarWaits(view, t.height) == 0;
+    if ((t.facts & (OB_TEXT_FACT_PLAIN | OB_TEXT_FACT_OPAQUE)) == OB_TEXT_FACT_PLAIN &&
+        DID_TextBarWaits(view, t.height) == 1)
+      return false;
+    return !entries[k].boxed || clip.Meets(entries[k].box);
   };
   if (i + kAhead < count && wanted(i + kAhead)) {
     const char* block = static_cast<const char*>(entries[i + kAhead].member);
@@ -260,8 +269,8 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
   };
   DID_CullRects clip;
   DID_TakeCullRects(ctx, &clip);
-  DID_TextBarView barView;
-  DID_TakeTextBarView(ctx, &barView);
+  PlainTexts plain;
+  plain.Take(args);
   // Draws entry k and takes the clip again; false when the walk ends there
   // (`result` then holds what it returns): the interrupt callback stopped
   // it, or the entries no longer describe the sheet.
@@ -279,9 +288,12 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
       result = 2;
       return false;
     }
-    if (e.boxed != 0 && !calls) {
-      const int drawn = DrawPlainText(args, static_cast<OB_Object*>(e.member), index->texts[k],
-                                      e.box, &barView, &bars.run);
+    // A member the index shows to be anything but a plain text is drawn
+    // the general way.
+    const OB_BoxIndexText& facts = index->texts[k];
+    if (e.boxed != 0 && !calls && (facts.facts & OB_TEXT_FACT_PLAIN) != 0) {
+      const int drawn =
+          DrawPlainText(args, static_cast<OB_Object*>(e.member), facts, e.box, &plain, &bars.run);
       if (drawn >= 0) {
         // As DrawGraphicObject answers for a text drawn, or not.
         *last = drawn == 0 ? 1 : 0;
@@ -293,7 +305,7 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
     bars.pending = false;
     *last = DrawMember(args, e.member, selectColour, true, e.boxed != 0 && !calls);
     DID_TakeCullRects(ctx, &clip);
-    DID_TakeTextBarView(ctx, &barView);
+    plain.Take(args);
     if (!OB_BoxIndexIsCurrent(index, sheet)) {
       *next = static_cast<OB_RecordHead*>(e.member)->link.next;
       return false;
@@ -352,7 +364,7 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
       passOver();
       continue;
     }
-    PrefetchAhead(&barView, clip, index, i);
+    PrefetchAhead(&plain.view, clip, index, i);
     if (!draw(i)) return result;
   }
   return 0;

@@ -185,8 +185,9 @@ TEST_F(CompositeTest, SmallTextsDrawnByTheWalkEqualTheGeneralWay) {
   // Texts too small to read and readable ones, which the walk over a sheet
   // draws in a way of their own (the small ones as bars gathered into
   // runs): plain, with a line feed,
-  // blank or led by spaces, on a background box, turned, hidden, selected,
-  // partly selected, grouped with a colour, in many colours. Each view and
+  // blank or led by spaces, on a background box, turned up or down,
+  // hidden, selected, partly selected, grouped with a colour, in many
+  // colours. Each view and
   // setting (halos, butt caps, box display, an interrupt callback, the
   // selection shown in colour) draws the same pixels as the general way,
   // which a draw hook forces on every object. At the larger scale the bars
@@ -223,9 +224,11 @@ TEST_F(CompositeTest, SmallTextsDrawnByTheWalkEqualTheGeneralWay) {
       t.attributes.auxColor = black;
     }
     if (next(10) == 0) {
+      // Turned up, or down (base vector parts of opposite signs).
+      const float sign = next(2) ? 1.0f : -1.0f;
       t.attributes.baseVector[0] = 0.6f;
-      t.attributes.baseVector[1] = 0.8f;
-      t.attributes.upVector[0] = -0.8f;
+      t.attributes.baseVector[1] = 0.8f * sign;
+      t.attributes.upVector[0] = -0.8f * sign;
       t.attributes.upVector[1] = 0.6f;
     }
     OB_Object* text = nullptr;
