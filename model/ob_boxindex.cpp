@@ -59,11 +59,22 @@ OB_BoxIndexText DescribeText(void* member) {
   return t;
 }
 
-// Takes every entry's text facts afresh.
+// Takes the text facts of the members marked since they were taken afresh,
+// or of every member when too many were marked to look for them.
 void DescribeTexts(OB_BoxIndex* index) {
-  for (int32_t i = 0; i < index->count; ++i)
-    index->texts[i] = DescribeText(index->entries[i].member);
+  const int32_t n = index->changedCount;
+  if (n > OB_BOX_INDEX_MARKED) {
+    for (int32_t i = 0; i < index->count; ++i)
+      index->texts[i] = DescribeText(index->entries[i].member);
+  } else {
+    for (int32_t i = 0; i < index->count; ++i) {
+      const void* member = index->entries[i].member;
+      if (std::find(index->changed, index->changed + n, member) != index->changed + n)
+        index->texts[i] = DescribeText(index->entries[i].member);
+    }
+  }
   index->textsStale = 0;
+  index->changedCount = 0;
 }
 
 void Stamp(OB_BoxIndex* index, const OB_Sheet* sheet) {
@@ -210,6 +221,7 @@ bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
     index->texts[index->count++] = DescribeText(member);
   }
   index->textsStale = 0;
+  index->changedCount = 0;
   if (!BuildBlocks(index) || !BuildGrid(index)) return false;
   Stamp(index, sheet);
   return true;
@@ -264,8 +276,15 @@ void OB_MarkSheetTextFactsChanged(void* record) {
   if (record == nullptr) return;
   OB_Sheet* sheet = OB_RecordKind(record) == OB_KIND_SHEET ? static_cast<OB_Sheet*>(record)
                                                            : OB_OwnerSheetOfRecord(record);
-  if (sheet != nullptr && OB_RecordKind(sheet) == OB_KIND_SHEET && sheet->boxIndex != nullptr)
-    sheet->boxIndex->textsStale = 1;
+  if (sheet == nullptr || OB_RecordKind(sheet) != OB_KIND_SHEET || sheet->boxIndex == nullptr)
+    return;
+  OB_BoxIndex* index = sheet->boxIndex;
+  if (index->textsStale == 0) index->changedCount = 0;
+  index->textsStale = 1;
+  if (record != sheet && index->changedCount < OB_BOX_INDEX_MARKED)
+    index->changed[index->changedCount++] = record;
+  else
+    index->changedCount = OB_BOX_INDEX_MARKED + 1;
 }
 
 OB_BoxIndex* OB_GetSheetBoxIndex(OB_Sheet* sheet) {

@@ -92,6 +92,9 @@ inline int32_t OB_GridCell(float v, float origin, float size, int32_t n) {
   return static_cast<int32_t>(c);
 }
 
+// Members whose text facts a sheet's index takes again one by one.
+constexpr int32_t OB_BOX_INDEX_MARKED = 8;
+
 struct OB_BoxIndex {
   OB_BoxIndexEntry* entries;  // `count` entries in list order (malloc)
   OB_BoxIndexText* texts;     // `count` text facts, one per entry (malloc)
@@ -106,6 +109,11 @@ struct OB_BoxIndex {
   int32_t listCount;
   int32_t walking;  // walks using the entries now; no rebuild meanwhile
   int32_t textsStale;  // 1: a text fact may have changed since they were taken
+  // The members marked since, when no more than OB_BOX_INDEX_MARKED: only
+  // their facts are taken again. More marks than that (or the sheet
+  // marked) leave changedCount above it, and every member's facts are.
+  int32_t changedCount;
+  const void* changed[OB_BOX_INDEX_MARKED];
 };
 
 // The sheet's index, rebuilt first when the sheet changed since it was

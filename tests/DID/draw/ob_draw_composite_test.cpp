@@ -284,12 +284,18 @@ TEST_F(CompositeTest, SmallTextsChangedBetweenTwoDrawsDrawWhatAFreshDrawDraws) {
     return Text("ITEM 7 bolt", x, y, 1.5f, colour);
   };
   uint32_t seed = 7;
+  std::vector<OB_Object*> others;
   for (int i = 0; i < 300; ++i) {
     seed = seed * 1664525u + 1013904223u;
-    add(float((seed >> 8) % 180), float((seed >> 16) % 40), i % 2 ? red : green);
+    others.push_back(add(float((seed >> 8) % 180), float((seed >> 16) % 40), i % 2 ? red : green));
   }
   // Green, as the selection shows in red.
   OB_Object* text = add(20, 70, green);
+  // Many texts selected or unselected together, the tracked one among them.
+  auto selectMany = [&](int mode) {
+    OB_SetObjectSelected(text, mode);
+    for (int i = 0; i < 20; ++i) OB_SetObjectSelected(others[size_t(i) * 15], mode);
+  };
   OB_SetApplicationMode(OB_SELECT_HIGHLIGHT_COLOR);
   auto record = [&] { return static_cast<HV_TextObject*>(OB_KindRecord(text)); };
   auto putText = [&](const char* chars) {
@@ -311,6 +317,8 @@ TEST_F(CompositeTest, SmallTextsChangedBetweenTwoDrawsDrawWhatAFreshDrawDraws) {
   const Case cases[] = {
       {"selected", [&] { OB_SetObjectSelected(text, 0); }},
       {"unselected", [&] { OB_SetObjectSelected(text, 1); }},
+      {"selected with many more", [&] { selectMany(0); }},
+      {"unselected with them", [&] { selectMany(1); }},
       {"hidden", [&] { ASSERT_EQ(OB_SetStateBit(text, OB_OBJECT_HIDDEN, 1), 0); }},
       {"shown", [&] { ASSERT_EQ(OB_SetStateBit(text, OB_OBJECT_HIDDEN, 0), 0); }},
       {"recoloured",
