@@ -72,8 +72,9 @@ int DID_DrawOneLineText(DID_Context* ctx, const HV_TextObject* text, DID_TextBar
 // them reads of the context: whether bars may wait in a run now (no text
 // drawing under way, no box display, butt caps or text matrix), and the
 // device height of the last text height looked at. Taken by
-// DID_TakeTextBarView, and taken again whenever anything but gathering
-// and drawing bars has reached the context since.
+// DID_TakeTextBarView, and taken again whenever anything but drawing texts
+// and their bars has reached the context since (drawing a text leaves all
+// of these as they were).
 struct DID_TextBarView {
   DID_Context* ctx = nullptr;
   bool open = false;
