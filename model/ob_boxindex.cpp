@@ -31,6 +31,52 @@ OB_BoxIndexEntry Describe(void* member) {
   return e;
 }
 
+// What drawing the member as a text's placeholder bar reads of it.
+OB_BoxIndexText DescribeText(void* member) {
+  OB_BoxIndexText t{};
+  if (OB_RecordKind(member) != OB_KIND_TEXT) return t;
+  const auto* object = static_cast<const OB_Object*>(member);
+  const HV_TextObject& text = object->record.text;
+  constexpr uint32_t kDrawnOtherwise =
+      OB_OBJECT_HIDDEN | OB_OBJECT_SELECTED | OB_OBJECT_PARTLY_SELECTED;
+  const uint16_t* s = text.content.text;
+  if ((object->state & kDrawnOtherwise) != 0 || text.group != nullptr || s == nullptr || *s == 0)
+    return t;
+  const uint16_t* c = s;
+  while (*c == ' ') ++c;
+  const bool blank = *c == 0;
+  while (*c != 0 && *c != 10) ++c;
+  if (*c != 0) return t;
+  const OB_TextAttributes& a = text.attributes;
+  t.colour = a.color;
+  t.height = a.height;
+  uint32_t facts = OB_TEXT_FACT_PLAIN;
+  if (blank) facts |= OB_TEXT_FACT_BLANK;
+  if (a.transparency == 0) facts |= OB_TEXT_FACT_OPAQUE;
+  if (a.baseVector[1] != 0) facts |= OB_TEXT_FACT_TURNED;
+  if ((a.baseVector[0] < 0) != (a.baseVector[1] < 0)) facts |= OB_TEXT_FACT_OPPOSITE;
+  t.facts = facts;
+  return t;
+}
+
+// Takes the text facts of the members marked since they were taken afresh,
+// or of every member when too many were marked to look for them.
+void DescribeTexts(OB_BoxIndex* index) {
+  const int32_t n = index->changedCount;
+  if (n > OB_BOX_INDEX_MARKED) {
+    for (int32_t i = 0; i < index->count; ++i)
+      index->texts[i] = DescribeText(index->entries[i].member);
+  } else {
+    for (int32_t i = 0; i < index->count; ++i) {
+      const void* member = index->entries[i].member;
+      if (std::find(index->changed, index->changed + n, member) != index->changed + n)
+        index->texts[i] = DescribeText(index->entries[i].member);
+    }
+  }
+  index->textsStale = 0;
+  index->changedCount = 0;
+}
+
 void Stamp(OB_BoxIndex* index, const OB_Sheet* sheet) {
   index->listChanges = sheet->objects.changes;
   index->extentChanges = sheet->extentChanges;
@@ -164,10 +210,18 @@ bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
           std::realloc(index->entries, static_cast<size_t>(grown) * sizeof(OB_BoxIndexEntry));
       if (block == nullptr) return false;
       index->entries = static_cast<OB_BoxIndexEntry*>(block);
+      void* texts =
+          std::realloc(index->texts, static_cast<size_t>(grown) * sizeof(OB_BoxIndexText));
+      if (texts == nullptr) return false;
+      index->texts = static_cast<OB_BoxIndexText*>(texts);
       index->capacity = static_cast<int32_t>(grown);
     }
-    index->entries[index->count++] = Describe(OB_RecordOfLink(l));
+    void* member = OB_RecordOfLink(l);
+    index->entries[index->count] = Describe(member);
+    index->texts[index->count++] = DescribeText(member);
   }
+  index->textsStale = 0;
+  index->changedCount = 0;
   if (!BuildBlocks(index) || !BuildGrid(index)) return false;
   Stamp(index, sheet);
   return true;
@@ -186,6 +240,11 @@ void CheckReuse(const OB_BoxIndex* index, OB_Sheet* sheet) {
     if (kept.member != now.member || kept.boxed != now.boxed ||
         std::memcmp(kept.box, now.box, sizeof now.box) != 0)
       break;
+    const OB_BoxIndexText text = DescribeText(now.member);
+    const OB_BoxIndexText& keptText = index->texts[i];
+    if (keptText.facts != text.facts || keptText.colour != text.colour ||
+        std::memcmp(&keptText.height, &text.height, sizeof text.height) != 0)
+      break;
   }
   if (l == nullptr && i == index->count) return;
   UT_Diagnostic("[OB_GetSheetBoxIndex] ***box index of sheet %p out of date at member %d***\n",
@@ -196,20 +255,44 @@ void CheckReuse(const OB_BoxIndex* index, OB_Sheet* sheet) {
 
 }  // namespace
 
+namespace {
+
+// The entries still describe the sheet's list and extents.
+bool EntriesHold(const OB_BoxIndex* index, const OB_Sheet* sheet) {
+  return index->listChanges == sheet->objects.changes &&
+         index->extentChanges == sheet->extentChanges && index->head == sheet->objects.head &&
+         index->tail == sheet->objects.tail && index->listCount == sheet->objects.count;
+}
+
+}  // namespace
+
 int OB_BoxIndexIsCurrent(const OB_BoxIndex* index, const OB_Sheet* sheet) {
-  return index != nullptr && sheet != nullptr && index->listChanges == sheet->objects.changes &&
-                 index->extentChanges == sheet->extentChanges &&
-                 index->head == sheet->objects.head && index->tail == sheet->objects.tail &&
-                 index->listCount == sheet->objects.count
+  return index != nullptr && sheet != nullptr && EntriesHold(index, sheet) && index->textsStale == 0
              ? 1
              : 0;
+}
+
+void OB_MarkSheetTextFactsChanged(void* record) {
+  if (record == nullptr) return;
+  OB_Sheet* sheet = OB_RecordKind(record) == OB_KIND_SHEET ? static_cast<OB_Sheet*>(record)
+                                                           : OB_OwnerSheetOfRecord(record);
+  if (sheet == nullptr || OB_RecordKind(sheet) != OB_KIND_SHEET || sheet->boxIndex == nullptr)
+    return;
+  OB_BoxIndex* index = sheet->boxIndex;
+  if (index->textsStale == 0) index->changedCount = 0;
+  index->textsStale = 1;
+  if (record != sheet && index->changedCount < OB_BOX_INDEX_MARKED)
+    index->changed[index->changedCount++] = record;
+  else
+    index->changedCount = OB_BOX_INDEX_MARKED + 1;
 }
 
 OB_BoxIndex* OB_GetSheetBoxIndex(OB_Sheet* sheet) {
   if (OB_RecordKind(sheet) != OB_KIND_SHEET) return nullptr;
   auto* index = sheet->boxIndex;
   if (index != nullptr && index->walking > 0) return nullptr;
-  if (index != nullptr && OB_BoxIndexIsCurrent(index, sheet)) {
+  if (index != nullptr && EntriesHold(index, sheet)) {
+    if (index->textsStale != 0) DescribeTexts(index);
 #ifndef NDEBUG
     CheckReuse(index, sheet);
 #endif
@@ -231,6 +314,7 @@ void OB_ForgetSheetBoxIndex(OB_Sheet* sheet) {
   if (OB_RecordKind(sheet) != OB_KIND_SHEET || sheet->boxIndex == nullptr) return;
   FreeGrid(sheet->boxIndex);
   std::free(sheet->boxIndex->entries);
+  std::free(sheet->boxIndex->texts);
   std::free(sheet->boxIndex->blocks);
   std::free(sheet->boxIndex);
   sheet->boxIndex = nullptr;

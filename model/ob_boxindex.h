@@ -8,10 +8,18 @@
 // `extentChanges` count has moved since it was built; every edit that
 // changes a listed object's stored extent marks the sheet
 // (OB_MarkSheetExtentDirty), which moves the count.
+//
+// Beside each entry the index keeps what drawing a text as its placeholder
+// bar reads of it (OB_BoxIndexText), so that a walk drawing a whole sheet
+// of small texts reads neither their objects nor their characters. A change
+// that leaves the extent as it is but changes one of those (selection and
+// hiding, the group reference, a colour reference) marks them for a fresh
+// look (OB_MarkSheetTextFactsChanged).
 #pragma once
 
 #include <cstdint>
 
+struct OB_ColorEntry;
 struct OB_ListLink;
 struct OB_Sheet;
 
@@ -19,6 +27,25 @@ struct OB_BoxIndexEntry {
   float box[4];   // the stored extent {min x, min y, max x, max y}; unset when !boxed
   void* member;   // the listed record (graphic object, symbol instance, hotspot)
   int32_t boxed;  // 1: a graphic object other than a symbol instance, with an extent
+};
+
+// What a text's placeholder bar is drawn from, for the entry at the same
+// place; all zero for every other member.
+enum : uint32_t {
+  // A text that the walk may draw without the general set-up: neither
+  // hidden, selected nor partly selected, without a group, its characters
+  // one line (at least one character and no line feed).
+  OB_TEXT_FACT_PLAIN = 0x1,
+  OB_TEXT_FACT_BLANK = 0x2,      // nothing but spaces
+  OB_TEXT_FACT_OPAQUE = 0x4,     // transparency 0: drawn on its background box
+  OB_TEXT_FACT_TURNED = 0x8,     // a base vector with a y part
+  OB_TEXT_FACT_OPPOSITE = 0x10,  // base vector parts of opposite signs
+};
+
+struct OB_BoxIndexText {
+  OB_ColorEntry* colour;  // the text's colour reference
+  float height;           // the text's height
+  uint32_t facts;         // OB_TEXT_FACT_*; 0: not a plain text
 };
 
 // Runs of this many entries in a row share a block: the union of their
@@ -65,8 +92,12 @@ inline int32_t OB_GridCell(float v, float origin, float size, int32_t n) {
   return static_cast<int32_t>(c);
 }
 
+// Members whose text facts a sheet's index takes again one by one.
+constexpr int32_t OB_BOX_INDEX_MARKED = 8;
+
 struct OB_BoxIndex {
   OB_BoxIndexEntry* entries;  // `count` entries in list order (malloc)
+  OB_BoxIndexText* texts;     // `count` text facts, one per entry (malloc)
   OB_BoxIndexBlock* blocks;   // one per run of OB_BOX_INDEX_BLOCK entries (malloc)
   OB_BoxIndexGrid* grid;      // null for small sheets (malloc)
   int32_t count;
@@ -77,6 +108,12 @@ struct OB_BoxIndex {
   const OB_ListLink* tail;
   int32_t listCount;
   int32_t walking;  // walks using the entries now; no rebuild meanwhile
+  int32_t textsStale;  // 1: a text fact may have changed since they were taken
+  // The members marked since, when no more than OB_BOX_INDEX_MARKED: only
+  // their facts are taken again. More marks than that (or the sheet
+  // marked) leave changedCount above it, and every member's facts are.
+  int32_t changedCount;
+  const void* changed[OB_BOX_INDEX_MARKED];
 };
 
 // The sheet's index, rebuilt first when the sheet changed since it was
@@ -84,7 +121,13 @@ struct OB_BoxIndex {
 // the index (a walk nested in another on the same sheet reads the list).
 OB_BoxIndex* OB_GetSheetBoxIndex(OB_Sheet* sheet);
 // 1 while the index still describes the sheet (nothing changed since it was
-// built).
+// built, and no text fact was marked changed).
 int OB_BoxIndexIsCurrent(const OB_BoxIndex* index, const OB_Sheet* sheet);
+// Marks the text facts of the index of the sheet holding `record` (a
+// graphic object, or the sheet itself) for a fresh look before the next
+// walk. Every change of an object's selection or hidden state, group
+// reference or colour reference that does not go through
+// OB_MarkSheetExtentDirty must end here.
+void OB_MarkSheetTextFactsChanged(void* record);
 // Frees the sheet's index; the next OB_GetSheetBoxIndex builds a new one.
 void OB_ForgetSheetBoxIndex(OB_Sheet* sheet);

@@ -13,6 +13,7 @@
 
 #include "foundation/ut_string.h"
 #include "model/ob_app.h"
+#include "model/ob_boxindex.h"
 #include "model/ob_extent.h"
 #include "model/ob_group_property.h"
 #include "model/ob_object.h"
@@ -547,6 +548,9 @@ int OB_GetObjectGroup(void* object, OB_Group** group) {
 void OB_SetObjectGroupRef(OB_Object* object, OB_Group* group) {
   void* r = OB_KindRecord(object);
   if (!r) return;
+  // A text's group decides how it is drawn.
+  if (object->kind == OB_KIND_TEXT && static_cast<HV_TextObject*>(r)->group != group)
+    OB_MarkSheetTextFactsChanged(object);
   switch (object->kind) {
     case OB_KIND_CALLOUT:
       static_cast<HV_CalloutObject*>(r)->group = group;

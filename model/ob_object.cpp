@@ -15,6 +15,7 @@
 #include "geom/hitrgn.h"
 #include "model/ob_access.h"
 #include "model/ob_app.h"
+#include "model/ob_boxindex.h"
 #include "model/ob_color_slots.h"
 #include "model/ob_extent.h"
 #include "model/ob_group.h"
@@ -943,7 +944,9 @@ int OB_SetStateBit(void* record, uint32_t bit, int on) {
   OB_SetLastError(OB_ERR_NONE);
   uint32_t* word = record ? StateWordOf(record) : nullptr;
   if (!word) return 1;
+  const uint32_t was = *word;
   *word = on ? (*word | bit) : (*word & ~bit);
+  if (*word != was && OB_IsGraphicKind(OB_RecordKind(record))) OB_MarkSheetTextFactsChanged(record);
   return 0;
 }
 
@@ -1030,6 +1033,7 @@ int OB_SetObjectColorReferences(OB_Object* object, OB_ColorEntry* entry) {
       : object->kind == OB_KIND_CALLOUT ? &static_cast<HV_CalloutObject*>(r)->text
                                         : nullptr;
   if (text) text->color = text->auxColor = entry;
+  if (object->kind == OB_KIND_TEXT) OB_MarkSheetTextFactsChanged(object);
   if (object->kind == OB_KIND_SYMBOL_INSTANCE) {
     // Null means the symbol's own colours; only an override is changed.
     auto* instance = static_cast<HV_SymbolInstanceObject*>(r);

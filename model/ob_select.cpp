@@ -9,6 +9,7 @@
 
 #include "foundation/ut_string.h"
 #include "model/ob_app.h"
+#include "model/ob_boxindex.h"
 #include "model/ob_color.h"
 #include "model/ob_color_slots.h"
 #include "model/ob_hotspot.h"
@@ -300,6 +301,7 @@ int OB_ApplySelectMode(void* object, int mode) {
     return 0;
   }
   uint32_t& state = StateOf(object);
+  const uint32_t was = state;
   switch (mode) {
     case 1:
       state &= ~OB_OBJECT_SELECTED;
@@ -314,6 +316,7 @@ int OB_ApplySelectMode(void* object, int mode) {
   const int on = (state & OB_OBJECT_SELECTED) ? 1 : 0;
   if (IsGraphic(object)) OB_SetPointsSelected(object, on);
   state &= ~OB_OBJECT_PARTLY_SELECTED;
+  if (state != was && IsGraphic(object)) OB_MarkSheetTextFactsChanged(object);
   return on;
 }
 

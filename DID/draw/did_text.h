@@ -12,6 +12,7 @@
 #include "DID/draw/did_context.h"
 
 struct HV_TextObject;
+struct OB_BoxIndexText;
 struct OB_PolylineGeometry;
 struct OB_TextAttributes;
 
@@ -67,6 +68,42 @@ struct DID_TextBarRun {
 // text drawing is under way: the caller then draws it its own way.
 int DID_DrawOneLineText(DID_Context* ctx, const HV_TextObject* text, DID_TextBarRun* run,
                         int drawState);
+// What gathering the bars of texts from what a sheet's box index keeps of
+// them reads of the context: whether bars may wait in a run now (no text
+// drawing under way, no box display, butt caps or text matrix), and the
+// device height of the last text height looked at. Taken by
+// DID_TakeTextBarView, and taken again whenever anything but drawing texts
+// and their bars has reached the context since (drawing a text leaves all
+// of these as they were).
+struct DID_TextBarView {
+  DID_Context* ctx = nullptr;
+  bool open = false;
+  bool known = false;  // `height` was looked at under this view
+  float height = 0;
+  double deviceHeight = 0;
+  bool waits = false;  // bars may wait and a text `height` high is too small to read
+};
+void DID_TakeTextBarView(DID_Context* ctx, DID_TextBarView* view);
+// DID_TextBarWaits for a height other than the last one looked at.
+int DID_LookAtTextBarHeight(DID_TextBarView* view, float height);
+// 1 when the bar of a plain text `height` high, not opaque, waits in a run
+// under the view. Asked for every text of a walk, most often of the same
+// height as the one before.
+inline int DID_TextBarWaits(DID_TextBarView* view, float height) {
+  if (view->known && height == view->height) return view->waits ? 1 : 0;
+  return DID_LookAtTextBarHeight(view, height);
+}
+// DID_DrawOneLineText of a text from what a sheet's box index keeps of it
+// and `extent`, its entry's box, reading neither the text's record nor its
+// characters: 2 when its bar is gathered, 1 for a text of nothing but
+// spaces that would be, -1 doing nothing when the text is not a plain one
+// or is not drawn as a gathered bar (DID_DrawPlainText then draws it).
+int DID_GatherTextBar(DID_TextBarView* view, const float* extent, const OB_BoxIndexText& facts,
+                      const HV_TextObject* text, DID_TextBarRun* run);
+// DID_DrawOneLineText of a text that its facts show plain (one line, at
+// least one character), without looking at its characters again.
+int DID_DrawPlainText(DID_Context* ctx, const HV_TextObject* text, const OB_BoxIndexText& facts,
+                      DID_TextBarRun* run, int drawState);
 // Draws the bars gathered and empties the run; the result of its last bar
 // as DID_DrawText gives it, 1 for an empty run.
 int DID_FlushTextBars(DID_Context* ctx, DID_TextBarRun* run);

@@ -15,6 +15,7 @@
 #include "DID/draw/did_text_internal.h"
 #include "DID/draw/did_view.h"
 #include "fonts/font_list.h"
+#include "model/ob_boxindex.h"
 #include "model/ob_kinds.h"
 #include "platform/fontkit/tdis.h"
 
@@ -222,13 +223,12 @@ void SetFill(DID_Context* ctx, OB_LineAttributes* line, int style, OB_ColorEntry
 
 namespace {
 
-// The world points of a text's placeholder: a bar along the middle of its
-// extent, or the extent's diagonal for a turned text. Returns their count.
-int PlaceholderPoints(const HV_TextObject* text, OB_Point p[5]) {
-  const float* e = text->extent;
-  const double h = text->attributes.height;
-  if (!MatrixIsIdentity() || text->attributes.baseVector[1] != 0) {
-    bool opposite = (text->attributes.baseVector[0] < 0) != (text->attributes.baseVector[1] < 0);
+// The world points of a placeholder over extent `e` of a text `h` high: a
+// bar along the middle of the extent, or its diagonal for a turned text
+// (rising, or falling for base vector parts of opposite signs). Returns
+// their count.
+int BarPoints(const float* e, double h, bool turned, bool opposite, OB_Point p[5]) {
+  if (turned) {
     p[0] = {e[0], opposite ? e[3] : e[1], 0};
     p[1] = {e[2], opposite ? e[1] : e[3], 0};
     return 2;
@@ -240,6 +240,32 @@ int PlaceholderPoints(const HV_TextObject* text, OB_Point p[5]) {
   p[3] = {e[0], y2, 0};
   p[4] = p[0];
   return 5;
+}
+
+// The placeholder of a text.
+int PlaceholderPoints(const HV_TextObject* text, OB_Point p[5]) {
+  const float* v = text->attributes.baseVector;
+  return BarPoints(text->extent, text->attributes.height, !MatrixIsIdentity() || v[1] != 0,
+                   (v[0] < 0) != (v[1] < 0), p);
+}
+
+// A bar with nothing to do before or after it (the butt-cap mode off, the
+// text not boxed for display, without a background box or a matrix turning
+// it), which may wait in a run: a text `hd` device pixels high, not
+// opaque.
+bool BarWaits(DID_Context* ctx, double hd, bool opaque) {
+  return !(hd >= kReadablePixels) && !opaque && !ctx->boxDisplay && DID_GetButtCapMode() != 1 &&
+         MatrixIsIdentity();
+}
+
+// Gathers a bar into the run, which is drawn first when full.
+void Gather(DID_TextBarRun* run, DID_Context* ctx, const HV_TextObject* text, OB_ColorEntry* colour,
+            double hd) {
+  if (run->count == DID_TextBarRun::kMost) DID_FlushTextBars(ctx, run);
+  DID_TextBar& bar = run->bars[run->count];
+  bar.colour = colour;
+  bar.width = float(hd);
+  run->texts[run->count++] = text;
 }
 
 }  // namespace
@@ -312,6 +338,27 @@ int DID_FlushTextBars(DID_Context* ctx, DID_TextBarRun* run) {
   return result;
 }
 
+namespace {
+
+// DID_DrawOneLineText of a text of one line with at least one character;
+// `blank` when they are all spaces.
+int DrawOneLine(DID_Context* ctx, const HV_TextObject* text, bool blank, DID_TextBarRun* run,
+                int drawState) {
+  const OB_TextAttributes* a = &text->attributes;
+  const double hd = DeviceHeight(ctx, a->height);
+  if (BarWaits(ctx, hd, a->transparency == 0)) {
+    if (blank) return 1;
+    Gather(run, ctx, text, a->color, hd);
+    DID_TextBar& bar = run->bars[run->count - 1];
+    bar.count = PlaceholderPoints(text, bar.points);
+    return 2;
+  }
+  DID_FlushTextBars(ctx, run);
+  return DID_DrawText(ctx, text, DID_TEXT_BOX_MET, run->rasterOp, drawState, 0) == 1 ? 1 : 0;
+}
+
+}  // namespace
+
 int DID_DrawOneLineText(DID_Context* ctx, const HV_TextObject* text, DID_TextBarRun* run,
                         int drawState) {
   if (ctx == nullptr || text == nullptr || run == nullptr || DID_Text().busy) return -1;
@@ -324,24 +371,49 @@ int DID_DrawOneLineText(DID_Context* ctx, const HV_TextObject* text, DID_TextBar
   const bool blank = *c == 0;
   while (*c > 10 || (*c != 0 && *c != 10)) ++c;
   if (*c != 0) return -1;
-  // A bar with nothing to do before or after it (the butt-cap mode off,
-  // the text not boxed for display, without a background box or a matrix
-  // turning it) waits in the run.
-  const OB_TextAttributes* a = &text->attributes;
-  const double hd = DeviceHeight(ctx, a->height);
-  if (!(hd >= kReadablePixels) && a->transparency != 0 && !ctx->boxDisplay &&
-      DID_GetButtCapMode() != 1 && MatrixIsIdentity()) {
-    if (blank) return 1;
-    if (run->count == DID_TextBarRun::kMost) DID_FlushTextBars(ctx, run);
-    DID_TextBar& bar = run->bars[run->count];
-    bar.colour = a->color;
-    bar.width = float(hd);
-    bar.count = PlaceholderPoints(text, bar.points);
-    run->texts[run->count++] = text;
-    return 2;
-  }
-  DID_FlushTextBars(ctx, run);
-  return DID_DrawText(ctx, text, DID_TEXT_BOX_MET, run->rasterOp, drawState, 0) == 1 ? 1 : 0;
+  return DrawOneLine(ctx, text, blank, run, drawState);
+}
+
+int DID_DrawPlainText(DID_Context* ctx, const HV_TextObject* text, const OB_BoxIndexText& facts,
+                      DID_TextBarRun* run, int drawState) {
+  if (ctx == nullptr || text == nullptr || run == nullptr || DID_Text().busy ||
+      (facts.facts & OB_TEXT_FACT_PLAIN) == 0)
+    return -1;
+  return DrawOneLine(ctx, text, (facts.facts & OB_TEXT_FACT_BLANK) != 0, run, drawState);
+}
+
+void DID_TakeTextBarView(DID_Context* ctx, DID_TextBarView* view) {
+  *view = DID_TextBarView{};
+  view->ctx = ctx;
+  // As BarWaits finds them for a text that is not opaque, at any height.
+  view->open = ctx != nullptr && !DID_Text().busy && !ctx->boxDisplay &&
+               DID_GetButtCapMode() != 1 && MatrixIsIdentity();
+}
+
+int DID_LookAtTextBarHeight(DID_TextBarView* view, float height) {
+  if (!view->open) return 0;
+  view->deviceHeight = DeviceHeight(view->ctx, height);
+  view->waits = !(view->deviceHeight >= kReadablePixels);
+  view->height = height;
+  view->known = true;
+  return view->waits ? 1 : 0;
+}
+
+int DID_GatherTextBar(DID_TextBarView* view, const float* extent, const OB_BoxIndexText& facts,
+                      const HV_TextObject* text, DID_TextBarRun* run) {
+  if (run == nullptr ||
+      (facts.facts & (OB_TEXT_FACT_PLAIN | OB_TEXT_FACT_OPAQUE)) != OB_TEXT_FACT_PLAIN)
+    return -1;
+  if (DID_TextBarWaits(view, facts.height) == 0) return -1;
+  if ((facts.facts & OB_TEXT_FACT_BLANK) != 0) return 1;
+  // Equal heights (0 and -0 among them) have the same device height.
+  const double hd = view->deviceHeight;
+  Gather(run, view->ctx, text, facts.colour, hd);
+  DID_TextBar& bar = run->bars[run->count - 1];
+  // The matrix is the identity here: only the base vector turns the bar.
+  bar.count = BarPoints(extent, facts.height, (facts.facts & OB_TEXT_FACT_TURNED) != 0,
+                        (facts.facts & OB_TEXT_FACT_OPPOSITE) != 0, bar.points);
+  return 2;
 }
 
 int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int rasterOp,

@@ -95,26 +95,47 @@ int DrawMember(const OB_DrawArgs& args, void* member, OB_ColorEntry* selectColou
   return DrawGraphicObject(args, static_cast<OB_Object*>(member), selectColour, boxMet);
 }
 
-// A text whose box was just found meeting the clip, drawn without the
-// set-up the general way takes for every object: a plain one-line text
-// (not hidden, selected, grouped or haloed) under a draw with no hook,
-// filter or symbol, its bar gathered into `run` when it is too small to
-// read. As DID_DrawOneLineText answers: 2 gathered, 1 drawn, 0 failed, -1
-// when the text is to be drawn the general way. Drawing a text changes
-// neither the clip nor the sheet.
-int DrawPlainText(const OB_DrawArgs& args, OB_Object* object, DID_TextBarRun* run) {
-  constexpr uint32_t kDrawnOtherwise =
-      OB_OBJECT_HIDDEN | OB_OBJECT_SELECTED | OB_OBJECT_PARTLY_SELECTED;
-  if (object->kind != OB_KIND_TEXT || (object->state & kDrawnOtherwise) != 0 ||
-      args.hook != nullptr || args.filter != nullptr ||
-      (args.kindMask & OB_DrawKindBit(OB_KIND_TEXT)) == 0)
-    return -1;
-  const OB_DrawingState* state = OB_GetDrawingState();
-  const HV_TextObject& text = object->record.text;
-  if (state->inSymbol || state->textHalos == 1 || text.group != nullptr) return -1;
-  if (OB_Application* app = OB_GetApplication())
-    DID_SetLineStyleVariant(args.context, app->caterpillarLineStyles);
-  return DID_DrawOneLineText(args.context, &text, run, args.modeFlag);
+// What a walk drawing plain texts without the general set-up reads of the
+// draw and the context, taken at its start and again after each member
+// drawn the general way (which may run anything): whether such texts are
+// drawn so (a draw with no hook or filter that draws texts, outside a
+// symbol, without text halos), what gathering their bars reads of the
+// context, and whether the application's line style variant is set.
+struct PlainTexts {
+  bool drawn = false;
+  bool variantSet = false;
+  DID_TextBarView view;
+
+  void Take(const OB_DrawArgs& args) {
+    const OB_DrawingState* state = OB_GetDrawingState();
+    drawn = args.hook == nullptr && args.filter == nullptr &&
+            (args.kindMask & OB_DrawKindBit(OB_KIND_TEXT)) != 0 && !state->inSymbol &&
+            state->textHalos != 1;
+    variantSet = false;
+    DID_TakeTextBarView(args.context, &view);
+  }
+};
+
+// A text whose box was just found meeting the clip and that the sheet's
+// box index shows plain (one line, not hidden, selected or grouped), drawn
+// without the set-up the general way takes for every object, when `plain`
+// shows such texts drawn so: from what the index keeps of it (`facts`, and
+// `box`, its entry's box) without looking at its state, group or
+// characters, its bar gathered into `run` when it is too small to read,
+// reading nothing of the object. As DID_DrawOneLineText answers: 2
+// gathered, 1 drawn, 0 failed, -1 when the text is to be drawn the general
+// way. Drawing a text changes neither the clip nor the sheet.
+int DrawPlainText(const OB_DrawArgs& args, OB_Object* object, const OB_BoxIndexText& facts,
+                  const float* box, PlainTexts* plain, DID_TextBarRun* run) {
+  if (!plain->drawn) return -1;
+  if (!plain->variantSet) {
+    if (OB_Application* app = OB_GetApplication())
+      DID_SetLineStyleVariant(args.context, app->caterpillarLineStyles);
+    plain->variantSet = true;
+  }
+  const int gathered = DID_GatherTextBar(&plain->view, box, facts, &object->record.text, run);
+  if (gathered >= 0) return gathered;
+  return DID_DrawPlainText(args.context, &object->record.text, facts, run, args.modeFlag);
 }
 
 // Walks a sheet's members through its box index: a boxed member whose box
@@ -186,15 +207,27 @@ bool MarkGridCandidates(const OB_BoxIndex* index, const DID_CullRects& clip, int
 // walk through a whole sheet reads each member's block, and a text's
 // characters, once: the block of the member `kAhead` entries on, and the
 // characters of the text half as far on, whose block was asked for
-// before.
-void PrefetchAhead(const OB_BoxIndexEntry* entries, int count, int i) {
+// before. Nothing is asked for a member whose box misses the clip, which
+// is passed over, nor for a plain text too small to read, whose bar is
+// drawn from the index alone.
+void PrefetchAhead(DID_TextBarView* view, const DID_CullRects& clip, const OB_BoxIndex* index,
+                   int i) {
   constexpr int kAhead = 16;
-  if (i + kAhead < count) {
+  const OB_BoxIndexEntry* entries = index->entries;
+  const int count = index->count;
+  auto wanted = [&](int k) {
+    const OB_BoxIndexText& t = index->texts[k];
+    if ((t.facts & (OB_TEXT_FACT_PLAIN | OB_TEXT_FACT_OPAQUE)) == OB_TEXT_FACT_PLAIN &&
+        DID_TextBarWaits(view, t.height) == 1)
+      return false;
+    return !entries[k].boxed || clip.Meets(entries[k].box);
+  };
+  if (i + kAhead < count && wanted(i + kAhead)) {
     const char* block = static_cast<const char*>(entries[i + kAhead].member);
     for (size_t at = 0; at < sizeof(OB_Object); at += 64) __builtin_prefetch(block + at);
     __builtin_prefetch(block + sizeof(OB_Object) - 1);
   }
-  if (i + kAhead / 2 < count && entries[i + kAhead / 2].boxed) {
+  if (i + kAhead / 2 < count && entries[i + kAhead / 2].boxed && wanted(i + kAhead / 2)) {
     const auto* object = static_cast<const OB_Object*>(entries[i + kAhead / 2].member);
     if (object->kind == OB_KIND_TEXT) __builtin_prefetch(object->record.text.content.text);
   }
@@ -236,6 +269,8 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
   };
   DID_CullRects clip;
   DID_TakeCullRects(ctx, &clip);
+  PlainTexts plain;
+  plain.Take(args);
   // Draws entry k and takes the clip again; false when the walk ends there
   // (`result` then holds what it returns): the interrupt callback stopped
   // it, or the entries no longer describe the sheet.
@@ -253,8 +288,12 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
       result = 2;
       return false;
     }
-    if (e.boxed != 0 && !calls) {
-      const int drawn = DrawPlainText(args, static_cast<OB_Object*>(e.member), &bars.run);
+    // A member the index shows to be anything but a plain text is drawn
+    // the general way.
+    const OB_BoxIndexText& facts = index->texts[k];
+    if (e.boxed != 0 && !calls && (facts.facts & OB_TEXT_FACT_PLAIN) != 0) {
+      const int drawn =
+          DrawPlainText(args, static_cast<OB_Object*>(e.member), facts, e.box, &plain, &bars.run);
       if (drawn >= 0) {
         // As DrawGraphicObject answers for a text drawn, or not.
         *last = drawn == 0 ? 1 : 0;
@@ -266,6 +305,7 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
     bars.pending = false;
     *last = DrawMember(args, e.member, selectColour, true, e.boxed != 0 && !calls);
     DID_TakeCullRects(ctx, &clip);
+    plain.Take(args);
     if (!OB_BoxIndexIsCurrent(index, sheet)) {
       *next = static_cast<OB_RecordHead*>(e.member)->link.next;
       return false;
@@ -324,7 +364,7 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
       passOver();
       continue;
     }
-    PrefetchAhead(entries, count, i);
+    PrefetchAhead(&plain.view, clip, index, i);
     if (!draw(i)) return result;
   }
   return 0;

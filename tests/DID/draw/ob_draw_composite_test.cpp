@@ -7,8 +7,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <vector>
 
+#include "model/ob_access.h"
 #include "model/ob_app.h"
+#include "model/ob_boxindex.h"
 #include "model/ob_color.h"
 #include "model/ob_create.h"
 #include "model/ob_drawstate.h"
@@ -16,6 +20,8 @@
 #include "model/ob_object.h"
 #include "model/ob_select.h"
 #include "model/ob_symbol.h"
+#include "model/ob_transform.h"
+#include "model/ob_undo.h"
 #include "model/ob_window.h"
 #include "tests/DID/draw/ob_draw_fixture.h"
 
@@ -54,6 +60,41 @@ class CompositeTest : public ::testing::Test {
     OB_Object* o = nullptr;
     EXPECT_EQ(OB_NewPolyline(into, &r, &o), 0);
     return o;
+  }
+
+  // A visible group "g" whose objects show in yellow.
+  OB_Group* YellowGroup() {
+    OB_GroupProperties props{};
+    props.name = const_cast<char*>("g");
+    props.visibility = 1;
+    props.color = const_cast<char*>("yellow");
+    OB_Group* group = nullptr;
+    EXPECT_EQ(OB_AddGroup(sheet, &props, &group), 0);
+    return group;
+  }
+
+  // A text's characters.
+  static std::vector<uint16_t> Wide(const char* text) {
+    std::vector<uint16_t> chars;
+    for (const char* c = text; *c; ++c) chars.push_back(uint16_t(*c));
+    chars.push_back(0);
+    return chars;
+  }
+
+  // A text of the sheet's default attributes in the default font, `height`
+  // high, in the colour.
+  OB_Object* Text(const char* chars, float x, float y, float height, OB_ColorEntry* colour) {
+    std::vector<uint16_t> wide = Wide(chars);
+    HV_TextObject t{};
+    t.content.text = wide.data();
+    t.content.location = {x, y, 0};
+    t.attributes = sheet->defaultText;
+    t.attributes.fontName = nullptr;
+    t.attributes.height = height;
+    t.attributes.color = colour;
+    OB_Object* text = nullptr;
+    EXPECT_EQ(OB_NewText(sheet, &t, &text), 0);
+    return text;
   }
 
   drawtest::ModelWindow win{200, 100};
@@ -116,16 +157,8 @@ TEST_F(CompositeTest, CalloutLeaderStartsAtItsArrowAndHalosCutThroughTheBackgrou
 
 TEST_F(CompositeTest, TextHaloBoxIsItsWidthLargerThanTheTextOnEverySide) {
   Box(sheet, 5, 5, 195, 95, black);
-  uint16_t chars[3] = {'H', 'H', 0};
-  HV_TextObject t{};
-  t.content.text = chars;
-  t.content.location = {60, 40, 0};
-  t.attributes = sheet->defaultText;
-  t.attributes.fontName = nullptr;
-  t.attributes.height = 20.0f;
-  t.attributes.color = red;
-  OB_Object* text = nullptr;
-  ASSERT_EQ(OB_NewText(sheet, &t, &text), 0);
+  OB_Object* text = Text("HH", 60, 40, 20.0f, red);
+  ASSERT_NE(text, nullptr);
   const float* e = static_cast<HV_TextObject*>(OB_KindRecord(text))->extent;
   ASSERT_LT(e[0], e[2]);
   OB_SetTextHalos(1);
@@ -152,8 +185,9 @@ TEST_F(CompositeTest, SmallTextsDrawnByTheWalkEqualTheGeneralWay) {
   // Texts too small to read and readable ones, which the walk over a sheet
   // draws in a way of their own (the small ones as bars gathered into
   // runs): plain, with a line feed,
-  // blank or led by spaces, on a background box, turned, hidden, selected,
-  // partly selected, grouped with a colour, in many colours. Each view and
+  // blank or led by spaces, on a background box, turned up or down,
+  // hidden, selected, partly selected, grouped with a colour, in many
+  // colours. Each view and
   // setting (halos, butt caps, box display, an interrupt callback, the
   // selection shown in colour) draws the same pixels as the general way,
   // which a draw hook forces on every object. At the larger scale the bars
@@ -161,12 +195,8 @@ TEST_F(CompositeTest, SmallTextsDrawnByTheWalkEqualTheGeneralWay) {
   Box(sheet, 0, 0, 200, 100, black);
   OB_ColorEntry* green = nullptr;
   ASSERT_TRUE(OB_ColorTableFind(sheet->colorTable, "green", &green));
-  OB_GroupProperties props{};
-  props.name = const_cast<char*>("g");
-  props.visibility = 1;
-  props.color = const_cast<char*>("yellow");
-  OB_Group* group = nullptr;
-  ASSERT_EQ(OB_AddGroup(sheet, &props, &group), 0);
+  OB_Group* group = YellowGroup();
+  ASSERT_NE(group, nullptr);
   const char* strings[] = {"AB C", "AB\nCD", "   ", " X", "ITEM 7 bolt"};
   uint32_t seed = 99;
   auto next = [&](int n) {
@@ -175,9 +205,7 @@ TEST_F(CompositeTest, SmallTextsDrawnByTheWalkEqualTheGeneralWay) {
   };
   OB_Point previous{0, 0, 0};
   for (int i = 0; i < 400; ++i) {
-    std::vector<uint16_t> chars;
-    for (const char* c = strings[next(5)]; *c; ++c) chars.push_back(uint16_t(*c));
-    chars.push_back(0);
+    std::vector<uint16_t> chars = Wide(strings[next(5)]);
     HV_TextObject t{};
     t.content.text = chars.data();
     t.content.location = {float(next(200)), float(next(100)), 0};
@@ -196,9 +224,11 @@ TEST_F(CompositeTest, SmallTextsDrawnByTheWalkEqualTheGeneralWay) {
       t.attributes.auxColor = black;
     }
     if (next(10) == 0) {
+      // Turned up, or down (base vector parts of opposite signs).
+      const float sign = next(2) ? 1.0f : -1.0f;
       t.attributes.baseVector[0] = 0.6f;
-      t.attributes.baseVector[1] = 0.8f;
-      t.attributes.upVector[0] = -0.8f;
+      t.attributes.baseVector[1] = 0.8f * sign;
+      t.attributes.upVector[0] = -0.8f * sign;
       t.attributes.upVector[1] = 0.6f;
     }
     OB_Object* text = nullptr;
@@ -232,6 +262,130 @@ TEST_F(CompositeTest, SmallTextsDrawnByTheWalkEqualTheGeneralWay) {
   DID_SetButtCapMode(win.ctx(), 0);
   win.ctx()->boxDisplay = 0;
   OB_SetWindowInterruptCallback(win.window(), nullptr, nullptr, 0);
+  OB_SetApplicationMode(0);
+}
+
+TEST_F(CompositeTest, SmallTextsChangedBetweenTwoDrawsDrawWhatAFreshDrawDraws) {
+  // The bars of small texts are drawn from what the sheet keeps of them
+  // beside their boxes. After each change below, made between two draws,
+  // the next draw shows the change (an undone edit shows what was there
+  // before) and draws what a draw from nothing kept draws, and what the
+  // general way (a draw hook forces it) draws.
+  OB_Object* back = Box(sheet, 0, 0, 200, 100, black);
+  OB_ColorEntry* green = nullptr;
+  OB_ColorEntry* blue = nullptr;
+  ASSERT_TRUE(OB_ColorTableFind(sheet->colorTable, "green", &green));
+  ASSERT_TRUE(OB_ColorTableFind(sheet->colorTable, "blue", &blue));
+  OB_Group* group = YellowGroup();
+  ASSERT_NE(group, nullptr);
+  // A text too small to read, alone in its row of the picture; 300 more
+  // around it, so that the sheet's boxes are kept in a grid.
+  auto add = [&](float x, float y, OB_ColorEntry* colour) {
+    return Text("ITEM 7 bolt", x, y, 1.5f, colour);
+  };
+  uint32_t seed = 7;
+  std::vector<OB_Object*> others;
+  for (int i = 0; i < 300; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    others.push_back(add(float((seed >> 8) % 180), float((seed >> 16) % 40), i % 2 ? red : green));
+  }
+  // Green, as the selection shows in red.
+  OB_Object* text = add(20, 70, green);
+  // Many texts selected or unselected together, the tracked one among them.
+  auto selectMany = [&](int mode) {
+    OB_SetObjectSelected(text, mode);
+    for (int i = 0; i < 20; ++i) OB_SetObjectSelected(others[size_t(i) * 15], mode);
+  };
+  OB_SetApplicationMode(OB_SELECT_HIGHLIGHT_COLOR);
+  auto record = [&] { return static_cast<HV_TextObject*>(OB_KindRecord(text)); };
+  auto putText = [&](const char* chars) {
+    std::vector<uint16_t> w = Wide(chars);
+    OB_TextContent content = record()->content;
+    content.text = w.data();
+    ASSERT_EQ(OB_PutText(text, &content, OB_REC_GEOMETRY), 0);
+  };
+  auto putAttributes = [&](auto&& change, uint32_t mask) {
+    OB_TextAttributes a = record()->attributes;
+    change(a);
+    ASSERT_EQ(OB_PutTextAttributes(text, &a, mask), 0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool shows = true;
+  };
+  const Case cases[] = {
+      {"selected", [&] { OB_SetObjectSelected(text, 0); }},
+      {"unselected", [&] { OB_SetObjectSelected(text, 1); }},
+      {"selected with many more", [&] { selectMany(0); }},
+      {"unselected with them", [&] { selectMany(1); }},
+      {"hidden", [&] { ASSERT_EQ(OB_SetStateBit(text, OB_OBJECT_HIDDEN, 1), 0); }},
+      {"shown", [&] { ASSERT_EQ(OB_SetStateBit(text, OB_OBJECT_HIDDEN, 0), 0); }},
+      {"recoloured",
+       [&] { putAttributes([&](OB_TextAttributes& a) { a.color = red; }, OB_TEXT_COLOR); }},
+      {"its colour reference set", [&] { ASSERT_EQ(OB_SetObjectColor(text, green), 0); }},
+      {"put on a background box",
+       [&] {
+         putAttributes(
+             [&](OB_TextAttributes& a) {
+               a.transparency = 0;
+               a.auxColor = blue;
+             },
+             OB_TEXT_TRANSPARENCY | OB_TEXT_AUX_COLOR);
+       }},
+      {"off its background box",
+       [&] {
+         putAttributes([&](OB_TextAttributes& a) { a.transparency = 1; }, OB_TEXT_TRANSPARENCY);
+       }},
+      {"made taller",
+       [&] { putAttributes([&](OB_TextAttributes& a) { a.height = 2.5f; }, OB_TEXT_HEIGHT); }},
+      {"grouped", [&] { ASSERT_EQ(OB_SetObjectGroup(text, group), 0); }},
+      {"ungrouped", [&] { ASSERT_EQ(OB_SetObjectGroup(text, nullptr), 0); }},
+      {"moved",
+       [&] {
+         OB_MoveRequest move{text, 30, 5};
+         ASSERT_EQ(OB_MoveObject(&move), 0);
+       }},
+      {"given a line feed", [&] { putText("ITEM\n7 bolt"); }},
+      {"blanked", [&] { putText("           "); }},
+      {"given characters again", [&] { putText("ITEM 8 nut"); }},
+      {"edited and undone",
+       [&] {
+         ASSERT_EQ(OB_RecordModification(text, OB_UNDO_MODIFIED, OB_UNDO_NEW_STEP), 0);
+         putAttributes([&](OB_TextAttributes& a) { a.color = red; }, OB_TEXT_COLOR);
+         // Drawn once between the edit and its undoing.
+         win.Draw();
+         float min[2], max[2];
+         ASSERT_EQ(OB_UndoLastStep(win.window(), min, max, nullptr), 0);
+       },
+       false},
+      {"removed",
+       [&] {
+         OB_RetainObject(text, 0);  // kept for inserting it again
+         ASSERT_EQ(OB_RemoveObject(text), 0);
+       }},
+      {"inserted again",
+       [&] {
+         ASSERT_EQ(OB_InsertObject(sheet, text, &back->link, 0, 0, 1), 0);
+         OB_RetainObject(text, 1);
+       }},
+      {"followed by a new text", [&] { add(120, 80, green); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    win.Draw();
+    const std::vector<uint32_t> before = win.Pixels();
+    c.change();
+    win.Draw();
+    const std::vector<uint32_t> changed = win.Pixels();
+    EXPECT_EQ(changed != before, c.shows);
+    OB_ForgetSheetBoxIndex(sheet);
+    win.Draw();
+    EXPECT_EQ(changed, win.Pixels());
+    win.Clear();
+    OB_DrawObject(win.ctx(), win.window(), 0, 0, 1, NoHook, 0);
+    EXPECT_EQ(changed, win.Pixels());
+  }
   OB_SetApplicationMode(0);
 }
 
