@@ -319,7 +319,8 @@ int ColouredGlyphsSlot(DID_Context*, const OB_LineAttributes* line, int,
 // Texts drawn one after another take over what the text before set up when
 // they share its font, size, turn, spacing and view: a run of texts
 // alternating fonts, colours, sizes, turns, expansions, spacings and the
-// text matrix, with outlines taken in between, paints for each text what
+// text matrix, with outlines taken in between and texts of characters kept
+// only in part or of more glyphs than a request, paints for each text what
 // that text paints drawn alone after the font layer let go of its font.
 TEST_F(TextFixture, TextsInARunPaintWhatEachPaintsDrawnAlone) {
   FONT_Entry* other = nullptr;
@@ -375,9 +376,21 @@ TEST_F(TextFixture, TextsInARunPaintWhatEachPaintsDrawnAlone) {
   }
   std::vector<HV_TextObject> texts;
   std::vector<const State*> of;
+  // Now and then a text with codes past the first 256 and one the font
+  // lacks, or one of more glyphs than one request holds.
+  const std::string many(1100, 'I');
+  const uint16_t accents[] = {'N', 0xE9, 0x20AC, 0x4E00, 'x', 0};
   for (const State& s : states) {
-    HV_TextObject t =
-        Text(pick(2) ? "Rgx 7" : "ITEM 12", 10.0f + pick(60), 20.0f + pick(60), s.height);
+    const int kind = pick(10);
+    HV_TextObject t = Text(kind == 9  ? many.c_str()
+                           : kind % 2 ? "Rgx 7"
+                                      : "ITEM 12",
+                           10.0f + pick(60), 20.0f + pick(60), s.height);
+    if (kind == 8) {
+      t.content.text = static_cast<uint16_t*>(calloc(std::size(accents), sizeof(uint16_t)));
+      std::memcpy(t.content.text, accents, sizeof accents);
+      owned_.push_back(t.content.text);
+    }
     OB_TextAttributes& a = t.attributes;
     a.font = s.font;
     a.color = s.colour;
