@@ -1,7 +1,10 @@
 // Pens, brushes, colours and mix modes of the Windows device.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include "DID/DIDW/didw_internal.h"
 #include "DID/DIDW/didw_palette.h"
@@ -490,13 +493,21 @@ int DIDW_DrawTextGlyphs(DID_Context* ctx, const OB_LineAttributes* line, int ras
   if (device == nullptr) device = TextPen(ctx, line, &colour);
   if (device == nullptr) return 0;
   TakeEdge(device, rasterOp);
+  // The two records hold the same fields in the same places: the glyphs
+  // are copied over as they lie.
+  static_assert(sizeof(DID_GlyphRows) == sizeof(GdiGlyphRows) &&
+                offsetof(DID_GlyphRows, runs) == offsetof(GdiGlyphRows, runs) &&
+                offsetof(DID_GlyphRows, count) == offsetof(GdiGlyphRows, count) &&
+                offsetof(DID_GlyphRows, x) == offsetof(GdiGlyphRows, x) &&
+                offsetof(DID_GlyphRows, y) == offsetof(GdiGlyphRows, y) &&
+                offsetof(DID_GlyphRows, width) == offsetof(GdiGlyphRows, width) &&
+                offsetof(DID_GlyphRows, height) == offsetof(GdiGlyphRows, height));
+  static_assert(std::is_trivially_copyable_v<DID_GlyphRows> &&
+                std::is_trivially_copyable_v<GdiGlyphRows>);
   GdiGlyphRows out[256];
   for (int done = 0; done < count;) {
     const int n = std::min(count - done, int(std::size(out)));
-    for (int i = 0; i < n; ++i) {
-      const DID_GlyphRows& g = glyphs[done + i];
-      out[i] = GdiGlyphRows{g.runs, g.count, g.x, g.y, g.width, g.height};
-    }
+    std::memcpy(out, glyphs + done, sizeof out[0] * size_t(n));
     if (!GdiPolyGlyphRowsIn(device->drawDC, out, n, colour)) return 0;
     done += n;
   }

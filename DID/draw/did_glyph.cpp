@@ -488,11 +488,12 @@ const uint16_t* PlaceKept(PenSteps& steps, const uint16_t* c, uint16_t codeOffse
     lastX = s->x;
     lastY = s->y;
     if (count <= 0) continue;
-    const int x = DID_RoundToDevice(accX / 65536.0 + penX + s->left);
-    const int y = DID_RoundToDevice(penY - accY / 65536.0 - s->bottom - s->height);
     // A character whose origin does not fit 16 bits lies far off any
     // window, and is left out as FlushSpans leaves it out.
-    if (!Fits16(x) || !Fits16(y)) continue;
+    int x, y;
+    if (!DID_RoundToDevice16(accX / 65536.0 + penX + s->left, &x) ||
+        !DID_RoundToDevice16(penY - accY / 65536.0 - s->bottom - s->height, &y))
+      continue;
     DID_GlyphRows& g = glyphs[k++];
     g = s->glyph;
     g.x = x, g.y = y;

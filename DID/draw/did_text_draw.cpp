@@ -217,6 +217,13 @@ bool DrawKeptText(DID_Context* ctx, const HV_TextObject* text, double height, bo
     return false;
   double origin[2];
   if (!DID_AlignTextOrigin(text, a, kept.orientation, origin)) return false;
+  // Aligning may have measured the text, setting the kit up for measuring:
+  // it is set up again for drawing, as the general way does.
+  if (TDIS_GetStateSerial() != kept.serial) {
+    const bool activated = DID_ActivateGlyphFont(&kept.spec) == 1;
+    kept.serial = activated ? TDIS_GetStateSerial() : 0;
+    if (!activated) return false;
+  }
   if (ctx->slots.DrawTextRows(ctx, line, rasterOp, 0, nullptr, 0, 0) != 1) return false;
   const DID_GlyphState state{ctx,     origin[0],   origin[1],  *ctx->current,
                              nullptr, a->hAdvance, a->vAdvance};

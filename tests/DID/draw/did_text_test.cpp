@@ -318,10 +318,11 @@ int ColouredGlyphsSlot(DID_Context*, const OB_LineAttributes* line, int,
 
 // Texts drawn one after another take over what the text before set up when
 // they share its font, size, turn, spacing and view: a run of texts
-// alternating fonts, colours, sizes, turns, expansions, spacings and the
-// text matrix, with outlines taken in between and texts of characters kept
-// only in part or of more glyphs than a request, paints for each text what
-// that text paints drawn alone after the font layer let go of its font.
+// alternating fonts, colours, sizes, turns, expansions, spacings, the text
+// matrix and alignments (measured as the text is placed), with outlines
+// taken in between and texts of characters kept only in part or of more
+// glyphs than a request, paints for each text what that text paints drawn
+// alone after the font layer let go of its font.
 TEST_F(TextFixture, TextsInARunPaintWhatEachPaintsDrawnAlone) {
   FONT_Entry* other = nullptr;
   FONT_FindFontEntry("DejaVu Sans", &other);
@@ -334,13 +335,14 @@ TEST_F(TextFixture, TextsInARunPaintWhatEachPaintsDrawnAlone) {
     OB_ColorEntry* colour;
     float height, base[2], up[2], expansion, hAdvance;
     int matrix;  // none, mirrored, turned
+    int hAlign;  // left, centred, right: placed by measuring the text
   };
   // A walk over the states: each text keeps the state of the one before or
   // changes one thing of it.
   std::vector<State> states;
-  State st{FONT_GetDefaultEntry(), &red, 5, {1, 0}, {0, 1}, 1, 1, 0};
+  State st{FONT_GetDefaultEntry(), &red, 5, {1, 0}, {0, 1}, 1, 1, 0, 1};
   for (int i = 0; i < 120; ++i) {
-    switch (pick(9)) {
+    switch (pick(10)) {
       case 0:
         st.font = st.font == other ? FONT_GetDefaultEntry() : other;
         break;
@@ -368,6 +370,9 @@ TEST_F(TextFixture, TextsInARunPaintWhatEachPaintsDrawnAlone) {
         break;
       case 7:
         st.matrix = (st.matrix + 1 + pick(2)) % 3;
+        break;
+      case 8:
+        st.hAlign = st.hAlign % 3 + 1;
         break;
       default:
         break;
@@ -398,6 +403,8 @@ TEST_F(TextFixture, TextsInARunPaintWhatEachPaintsDrawnAlone) {
     std::memcpy(a.upVector, s.up, sizeof s.up);
     a.expansion = s.expansion;
     a.hAdvance = s.hAdvance;
+    a.hAlign = s.hAlign;
+    if (s.hAlign != 1) a.anchor = 0;  // placed by its alignment
     DID_GetTextExtent(&t, t.extent);
     texts.push_back(t);
     of.push_back(&s);
