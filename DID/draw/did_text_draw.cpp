@@ -204,10 +204,10 @@ void Setup::Keep(const OB_TextAttributes* a, FONT_Entry* e, double h, bool m, in
 
 // A text resting on the glyph set-up of the text before, drawn whole from
 // the kit's kept glyphs straight to a device that takes them in the line's
-// colour: what the general way below draws (the device asked about the
-// line, the run started on the kept set-up, the kept glyphs drawn), without
-// the per-text steps that give the same as for the text before. False,
-// nothing drawn, when the text cannot be drawn so.
+// colour: what the general way below draws (the run started on the kept
+// set-up, the kept glyphs drawn), without the per-text steps that give the
+// same as for the text before. False, nothing drawn, when the text cannot
+// be drawn so.
 bool DrawKeptText(DID_Context* ctx, const HV_TextObject* text, double height, bool withMatrix,
                   const OB_LineAttributes* line, int rasterOp) {
   const OB_TextAttributes* a = &text->attributes;
@@ -224,10 +224,16 @@ bool DrawKeptText(DID_Context* ctx, const HV_TextObject* text, double height, bo
     kept.serial = activated ? TDIS_GetStateSerial() : 0;
     if (!activated) return false;
   }
-  if (ctx->slots.DrawTextRows(ctx, line, rasterOp, 0, nullptr, 0, 0) != 1) return false;
   const DID_GlyphState state{ctx,     origin[0],   origin[1],  *ctx->current,
                              nullptr, a->hAdvance, a->vAdvance};
-  return DID_DrawKeptText(state, line, rasterOp, text->content.text, kept.codeOffset,
+  // The glyphs go to the device without the question about the line that
+  // the general way asks first: the device then finds the line's pen
+  // itself, and declines (nothing drawn) where it would have answered no.
+  // The line is one of its own, which no question was asked about, so that
+  // the device cannot take it for a line it answered for before.
+  static OB_LineAttributes unasked;
+  unasked = *line;
+  return DID_DrawKeptText(state, &unasked, rasterOp, text->content.text, kept.codeOffset,
                           kept.advance) == 1;
 }
 

@@ -447,6 +447,63 @@ TEST_F(TextFixture, TextsInARunPaintWhatEachPaintsDrawnAlone) {
   ctx->slots.DrawTextGlyphs = nullptr;
 }
 
+namespace {
+
+// A device that takes the rows and glyphs of every line but those of one
+// colour, which it leaves to the pen's way.
+const OB_ColorEntry* gDeclined = nullptr;
+
+int DecliningRowsSlot(DID_Context* ctx, const OB_LineAttributes* line, int op, int count,
+                      const int16_t* rows, int16_t x, int16_t y) {
+  if (line->color == gDeclined) return -1;
+  return ColouredRowsSlot(ctx, line, op, count, rows, x, y);
+}
+
+int DecliningGlyphsSlot(DID_Context* ctx, const OB_LineAttributes* line, int op,
+                        const DID_GlyphRows* glyphs, int count) {
+  if (line->color == gDeclined) return 0;
+  return ColouredGlyphsSlot(ctx, line, op, glyphs, count);
+}
+
+}  // namespace
+
+// A text on the set-up of the text before, in a colour the device declines
+// glyphs of, is drawn through the pen as when drawn alone; the texts around
+// it still reach the device as glyphs.
+TEST_F(TextFixture, GlyphsADeviceDeclinesTakeThePensWay) {
+  OB_ColorEntry red{nullptr, 200, 0, 0}, blue{nullptr, 0, 0, 200};
+  gDeclined = &blue;
+  ctx->slots.DrawTextRows = DecliningRowsSlot;
+  ctx->slots.DrawTextGlyphs = DecliningGlyphsSlot;
+  HV_TextObject texts[3] = {Text("ITEM 12", 10, 20, 5), Text("Rgx 7", 30, 40, 5),
+                            Text("ITEM 12", 50, 60, 5)};
+  texts[0].attributes.color = &red, texts[2].attributes.color = &red;
+  texts[1].attributes.color = &blue;
+  std::vector<ColouredPixel> glyphs[3];
+  Pixels spans[3];
+  auto draw = [&](int i, bool alone) {
+    if (alone) FONT_ReleaseLoadedData();
+    gColoured.clear();
+    device.Take();
+    EXPECT_EQ(DID_DrawText(ctx, &texts[i], 1, 13, 0, 0), 1);
+    glyphs[i] = gColoured;
+    spans[i] = SpanPixels(device.Take());
+  };
+  draw(1, true);
+  const Pixels alone = spans[1];
+  for (int i = 0; i < 3; ++i) draw(i, false);
+  EXPECT_FALSE(alone.empty());
+  EXPECT_EQ(spans[1], alone);
+  EXPECT_TRUE(glyphs[1].empty());
+  for (int i : {0, 2}) {
+    EXPECT_FALSE(glyphs[i].empty()) << i;
+    EXPECT_TRUE(spans[i].empty()) << i;
+  }
+  ctx->slots.DrawTextRows = nullptr;
+  ctx->slots.DrawTextGlyphs = nullptr;
+  gDeclined = nullptr;
+}
+
 TEST_F(TextFixture, SecondCharacterStartsAtTheFirstOnesEscapement) {
   HV_TextObject one = Text("H", 40, 50, 5);
   ASSERT_EQ(DID_DrawText(ctx, &one, 0, 13, 0, 0), 1);
