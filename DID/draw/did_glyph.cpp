@@ -390,7 +390,10 @@ namespace {
 // what placing it takes from the kit's character and the advance, worked
 // out once for all texts of the set-up rather than once per character.
 struct PenStep {
-  const TDIS_DrawnChar* drawn;  // null: not worked out yet
+  // The code it is the step of: in the table, no code for an entry not
+  // worked out yet, so that one comparison finds a code past the first 256
+  // and an entry not worked out.
+  unsigned code;
   double x, y;                  // the pen advance after it (16.16, y up)
   double left, bottom, height;  // its bitmap's place, as the pen takes them
   // Its glyph as the device takes it (at no place yet).
@@ -406,6 +409,9 @@ struct PenSteps {
   DID_GlyphAdvance advance;
   PenStep step[256];
 };
+
+// No code of the kit's: what a step not worked out yet holds.
+constexpr unsigned kNoCode = ~0u;
 
 PenSteps& Steps() {
   static PenSteps s;
@@ -423,7 +429,7 @@ PenSteps* StepsAt(const DID_GlyphAdvance& advance) {
   s.drawnSerial = 0;
   const TDIS_DrawnChar* const* low = nullptr;
   if (!TDIS_GetDrawnChars(&low)) return nullptr;
-  for (PenStep& p : s.step) p.drawn = nullptr;
+  for (PenStep& p : s.step) p.code = kNoCode;
   s.low = low;
   s.advance = advance;
   // Read after the table: asking for it may drop what was kept.
@@ -431,8 +437,8 @@ PenSteps* StepsAt(const DID_GlyphAdvance& advance) {
   return &s;
 }
 
-PenStep StepOf(const TDIS_DrawnChar* d, const DID_GlyphAdvance& advance) {
-  PenStep p{d,
+PenStep StepOf(unsigned code, const TDIS_DrawnChar* d, const DID_GlyphAdvance& advance) {
+  PenStep p{code,
             0,
             0,
             double(static_cast<int16_t>(d->left)),
@@ -451,7 +457,7 @@ PenStep StepOf(const TDIS_DrawnChar* d, const DID_GlyphAdvance& advance) {
   // Drawing another character leaves those kept before where they are.
   if (!d && !(d = TDIS_DrawChar(code))) return nullptr;
   PenStep* s = code < 256 ? &steps.step[code] : other;
-  *s = StepOf(d, steps.advance);
+  *s = StepOf(code, d, steps.advance);
   return s;
 }
 
@@ -477,7 +483,7 @@ const uint16_t* PlaceKept(PenSteps& steps, const uint16_t* c, uint16_t codeOffse
     const unsigned code = uint16_t(*c + codeOffset);
     PenStep other;
     const PenStep* s = &steps.step[code & 255];
-    if (code >= 256 || !s->drawn) {
+    if (s->code != code) {
       s = NewStep(steps, code, &other);
       if (!s) break;
     }
