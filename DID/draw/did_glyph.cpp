@@ -454,8 +454,13 @@ PenStep StepOf(unsigned code, const TDIS_DrawnChar* d, const DID_GlyphAdvance& a
 // the character drawn.
 [[gnu::noinline]] const PenStep* NewStep(PenSteps& steps, unsigned code, PenStep* other) {
   const TDIS_DrawnChar* d = code < 256 ? steps.low[code] : nullptr;
-  // Drawing another character leaves those kept before where they are.
-  if (!d && !(d = TDIS_DrawChar(code))) return nullptr;
+  if (!d) {
+    // Drawing another character leaves those kept before where they are;
+    // the next text asks for the table again, so that the kit keeps to its
+    // bound on what it holds.
+    steps.drawnSerial = 0;
+    if (!(d = TDIS_DrawChar(code))) return nullptr;
+  }
   PenStep* s = code < 256 ? &steps.step[code] : other;
   *s = StepOf(code, d, steps.advance);
   return s;
