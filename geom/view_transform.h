@@ -32,6 +32,20 @@ inline int DID_RoundToDevice(double v) {
   const double f = v - t;
   return t + (f > 0.5) - (f < -0.5);
 }
+// DID_RoundToDevice of a value whose rounding is only of use within 16 bits
+// (a span's or a glyph's origin): true with *out the rounding when it fits
+// them, false when not. A value whose rounding fits lies within the device
+// limit, where the rounding needs no clamping.
+inline bool DID_RoundToDevice16(double v, int* out) {
+  if (v >= -32768.5 && v <= 32767.5) {
+    const int t = static_cast<int>(v);
+    const double f = v - t;
+    *out = t + (f > 0.5) - (f < -0.5);
+    return true;
+  }
+  *out = DID_RoundToDevice(v);
+  return *out >= -32768 && *out <= 32767;
+}
 // Truncation toward zero, clamped like DID_RoundToDevice.
 inline int DID_TruncateToDevice(double v) {
   return static_cast<int>(DID_ClampToDevice(v));

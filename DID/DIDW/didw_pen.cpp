@@ -1,7 +1,10 @@
 // Pens, brushes, colours and mix modes of the Windows device.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include "DID/DIDW/didw_internal.h"
 #include "DID/DIDW/didw_palette.h"
@@ -198,15 +201,23 @@ int DIDW_ResolveColor(DID_Context* ctx, const OB_ColorEntry* colour, COLORREF* o
   return Resolve(ctx, colour, true, out);
 }
 
-void DIDW_SetRasterOp(DIDW_Device* device, int operation) {
+namespace {
+
+// The mix mode of a logical operation 0..15; any other value as it is.
+int MixOf(int operation) {
   static const int kModes[16] = {
       R2_BLACK, R2_MASKPEN,     R2_MASKPENNOT, R2_COPYPEN,     R2_MASKNOTPEN,
       R2_NOP,   R2_XORPEN,      R2_MERGEPEN,   R2_NOTMASKPEN,  R2_NOTXORPEN,
       R2_NOT,   R2_MERGEPENNOT, R2_NOTCOPYPEN, R2_MERGENOTPEN, 14,
       R2_WHITE,
   };
-  const int mode = operation >= 0 && operation < 16 ? kModes[operation] : operation;
-  SetROP2(device->drawDC, mode);
+  return operation >= 0 && operation < 16 ? kModes[operation] : operation;
+}
+
+}  // namespace
+
+void DIDW_SetRasterOp(DIDW_Device* device, int operation) {
+  SetROP2(device->drawDC, MixOf(operation));
 }
 
 int DIDW_BuildHatchTable(DIDW_Device* device) {
@@ -489,15 +500,26 @@ int DIDW_DrawTextGlyphs(DID_Context* ctx, const OB_LineAttributes* line, int ras
   DIDW_Device* device = AskedTextPen(ctx, line, &colour);
   if (device == nullptr) device = TextPen(ctx, line, &colour);
   if (device == nullptr) return 0;
-  TakeEdge(device, rasterOp);
+  // What TakeEdge leaves, the mix mode set by the glyph painting itself.
+  device->edgeFlag = 1;
+  device->fillFlag = 0;
+  const int mix = MixOf(rasterOp);
+  // The two records hold the same fields in the same places: the glyphs
+  // are copied over as they lie.
+  static_assert(sizeof(DID_GlyphRows) == sizeof(GdiGlyphRows) &&
+                offsetof(DID_GlyphRows, runs) == offsetof(GdiGlyphRows, runs) &&
+                offsetof(DID_GlyphRows, count) == offsetof(GdiGlyphRows, count) &&
+                offsetof(DID_GlyphRows, x) == offsetof(GdiGlyphRows, x) &&
+                offsetof(DID_GlyphRows, y) == offsetof(GdiGlyphRows, y) &&
+                offsetof(DID_GlyphRows, width) == offsetof(GdiGlyphRows, width) &&
+                offsetof(DID_GlyphRows, height) == offsetof(GdiGlyphRows, height));
+  static_assert(std::is_trivially_copyable_v<DID_GlyphRows> &&
+                std::is_trivially_copyable_v<GdiGlyphRows>);
   GdiGlyphRows out[256];
   for (int done = 0; done < count;) {
     const int n = std::min(count - done, int(std::size(out)));
-    for (int i = 0; i < n; ++i) {
-      const DID_GlyphRows& g = glyphs[done + i];
-      out[i] = GdiGlyphRows{g.runs, g.count, g.x, g.y, g.width, g.height};
-    }
-    if (!GdiPolyGlyphRowsIn(device->drawDC, out, n, colour)) return 0;
+    std::memcpy(out, glyphs + done, sizeof out[0] * size_t(n));
+    if (!GdiPolyGlyphRowsIn(device->drawDC, out, n, colour, mix)) return 0;
     done += n;
   }
   return 1;

@@ -275,8 +275,8 @@ struct DID_DeviceSlots {
   int (*DrawTextRows)(DID_Context* ctx, const OB_LineAttributes* line, int rasterOp, int count,
                       const int16_t* rows, int16_t x, int16_t y);
   // 65: a text's glyphs, each glyph's runs at its own place, as slot 64
-  // draws rows for the line that it answered 1 for: 1 when drawn, 0 when
-  // not.
+  // draws rows for a line that it answers 1 for: 1 when drawn, 0 when not
+  // (nothing drawn), as for a line it would not take rows of.
   int (*DrawTextGlyphs)(DID_Context* ctx, const OB_LineAttributes* line, int rasterOp,
                         const DID_GlyphRows* glyphs, int count);
 };

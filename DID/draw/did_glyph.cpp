@@ -384,52 +384,195 @@ int DID_GetGlyphState(DID_GlyphState* out) {
   return 1;
 }
 
+namespace {
+
+// The pen step and glyph of one kept character at the advance of a set-up:
+// what placing it takes from the kit's character and the advance, worked
+// out once for all texts of the set-up rather than once per character.
+struct PenStep {
+  // The code it is the step of: in the table, no code for an entry not
+  // worked out yet, so that one comparison finds a code past the first 256
+  // and an entry not worked out.
+  unsigned code;
+  double x, y;                  // the pen advance after it (16.16, y up)
+  double left, bottom, height;  // its bitmap's place, as the pen takes them
+  // Its glyph as the device takes it (at no place yet).
+  DID_GlyphRows glyph;
+};
+
+// The steps of the first 256 codes for the advance they were worked out
+// at, while the kit's drawn serial stays the one they were taken at (the
+// kit's drawn characters and their table then stay where they are).
+struct PenSteps {
+  uint64_t drawnSerial = 0;  // 0: none
+  const TDIS_DrawnChar* const* low = nullptr;
+  DID_GlyphAdvance advance;
+  PenStep step[256];
+};
+
+// No code of the kit's: what a step not worked out yet holds.
+constexpr unsigned kNoCode = ~0u;
+
+PenSteps& Steps() {
+  static PenSteps s;
+  return s;
+}
+
+// The steps at `advance`, taken anew when the kit's characters or the
+// advance are other than those they were worked out for; null when the kit
+// keeps no drawn characters.
+PenSteps* StepsAt(const DID_GlyphAdvance& advance) {
+  PenSteps& s = Steps();
+  if (s.drawnSerial != 0 && s.drawnSerial == TDIS_GetDrawnSerial() &&
+      std::memcmp(&s.advance, &advance, sizeof advance) == 0)
+    return &s;
+  s.drawnSerial = 0;
+  const TDIS_DrawnChar* const* low = nullptr;
+  if (!TDIS_GetDrawnChars(&low)) return nullptr;
+  for (PenStep& p : s.step) p.code = kNoCode;
+  s.low = low;
+  s.advance = advance;
+  // Read after the table: asking for it may drop what was kept.
+  s.drawnSerial = TDIS_GetDrawnSerial();
+  return &s;
+}
+
+PenStep StepOf(unsigned code, const TDIS_DrawnChar* d, const DID_GlyphAdvance& advance) {
+  PenStep p{code,
+            0,
+            0,
+            double(static_cast<int16_t>(d->left)),
+            double(static_cast<int16_t>(d->bottom)),
+            double(static_cast<int16_t>(d->height)),
+            DID_GlyphRows{d->runs, d->count, 0, 0, d->width, d->height}};
+  advance.Of(d->escapement, &p.x, &p.y);
+  return p;
+}
+
+// The step of a code not worked out yet, kept in the steps when the code
+// has a place there and in `other` when not; null when the kit cannot keep
+// the character drawn.
+[[gnu::noinline]] const PenStep* NewStep(PenSteps& steps, unsigned code, PenStep* other) {
+  const TDIS_DrawnChar* d = code < 256 ? steps.low[code] : nullptr;
+  if (!d) {
+    // Drawing another character leaves those kept before where they are;
+    // the next text asks for the table again, so that the kit keeps to its
+    // bound on what it holds.
+    steps.drawnSerial = 0;
+    if (!(d = TDIS_DrawChar(code))) return nullptr;
+  }
+  PenStep* s = code < 256 ? &steps.step[code] : other;
+  *s = StepOf(code, d, steps.advance);
+  return s;
+}
+
+// Where a text's pen stands: its device origin, the sum of the advances of
+// the characters placed so far but the last, and the last one's advance.
+struct Pen {
+  double x = 0, y = 0;
+  double accX = 0, accY = 0, lastX = 0, lastY = 0;
+};
+
+// Places the text's characters from `c` on at their pen places in
+// g.glyphs from `*n` on, as SpanStartChar moves the pen: up to the text's
+// end, a character the kit cannot keep drawn or a full batch. Returns
+// where it stopped.
+const uint16_t* PlaceKept(PenSteps& steps, const uint16_t* c, uint16_t codeOffset, Pen& at,
+                          int* n) {
+  DID_GlyphRows* const glyphs = G().glyphs;
+  // The pen in locals, apart from the steps and glyphs written.
+  const double penX = at.x, penY = at.y;
+  double accX = at.accX, accY = at.accY, lastX = at.lastX, lastY = at.lastY;
+  int k = *n;
+  for (; *c; ++c) {
+    const unsigned code = uint16_t(*c + codeOffset);
+    PenStep other;
+    const PenStep* s = &steps.step[code & 255];
+    if (s->code != code) {
+      s = NewStep(steps, code, &other);
+      if (!s) break;
+    }
+    const int count = s->glyph.count;
+    if (count > 0 && k == GlyphModule::kGlyphBatch) break;
+    accX += lastX;
+    accY += lastY;
+    lastX = s->x;
+    lastY = s->y;
+    if (count <= 0) continue;
+    // A character whose origin does not fit 16 bits lies far off any
+    // window, and is left out as FlushSpans leaves it out.
+    int x, y;
+    if (!DID_RoundToDevice16(accX / 65536.0 + penX + s->left, &x) ||
+        !DID_RoundToDevice16(penY - accY / 65536.0 - s->bottom - s->height, &y))
+      continue;
+    DID_GlyphRows& g = glyphs[k++];
+    g = s->glyph;
+    g.x = x, g.y = y;
+  }
+  at.accX = accX, at.accY = accY, at.lastX = lastX, at.lastY = lastY;
+  *n = k;
+  return c;
+}
+
+}  // namespace
+
 const uint16_t* DID_DrawKeptGlyphs(const uint16_t* text, uint16_t codeOffset,
                                    const DID_GlyphAdvance& advance) {
   GlyphModule& g = G();
   DID_Context* ctx = g.state.ctx;
-  const TDIS_DrawnChar* const* low = nullptr;
   if (!text || !g.haveState || !g.first || g.textCount != 0 || !g.rowLine || !ctx ||
-      !ctx->slots.DrawTextGlyphs || !TDIS_GetDrawnChars(&low))
+      !ctx->slots.DrawTextGlyphs)
     return text;
+  PenSteps* steps = StepsAt(advance);
+  if (!steps) return text;
   // The pen as SpanStartChar moves it: the text's origin, then each
-  // character's advance added to the sum of those before it.
-  double penX = 0, penY = 0;
-  DID_ApplyTransform(&g.state.transform, g.state.originX, g.state.originY, &penX, &penY);
-  // The first character's sum is 0 + 0: no branch for it.
-  double accX = 0, accY = 0, lastX = 0, lastY = 0;
-  int n = 0;
-  auto flush = [&] {
-    if (n > 0) ctx->slots.DrawTextGlyphs(ctx, g.rowLine, g.rowRasterOp, g.glyphs, n);
-    n = 0;
-  };
+  // character's advance added to the sum of those before it. The first
+  // character's sum is 0 + 0: no branch for it.
+  Pen pen;
+  DID_ApplyTransform(&g.state.transform, g.state.originX, g.state.originY, &pen.x, &pen.y);
   const uint16_t* c = text;
-  for (; *c; ++c) {
-    const unsigned code = uint16_t(*c + codeOffset);
-    const TDIS_DrawnChar* d = code < 256 ? low[code] : nullptr;
-    // Drawing another character leaves those kept before where they are.
-    if (!d && !(d = TDIS_DrawChar(code))) break;
-    accX += lastX;
-    accY += lastY;
-    advance.Of(d->escapement, &lastX, &lastY);
-    if (d->count <= 0) continue;
-    const int x = DID_RoundToDevice(accX / 65536.0 + penX + static_cast<int16_t>(d->left));
-    const int y = DID_RoundToDevice(penY - accY / 65536.0 - static_cast<int16_t>(d->bottom) -
-                                    static_cast<int16_t>(d->height));
-    // A character whose origin does not fit 16 bits lies far off any
-    // window, and is left out as FlushSpans leaves it out.
-    if (!Fits16(x) || !Fits16(y)) continue;
-    if (n == GlyphModule::kGlyphBatch) flush();
-    g.glyphs[n++] = DID_GlyphRows{d->runs, d->count, x, y, d->width, d->height};
+  for (;;) {
+    int n = 0;
+    c = PlaceKept(*steps, c, codeOffset, pen, &n);
+    if (n > 0) ctx->slots.DrawTextGlyphs(ctx, g.rowLine, g.rowRasterOp, g.glyphs, n);
+    if (n < GlyphModule::kGlyphBatch || !*c) break;
   }
-  flush();
   if (*c && c != text) {
     g.first = false;
-    g.penX = penX, g.penY = penY;
-    g.spanAccX = accX, g.spanAccY = accY;
-    g.spanLastX = lastX, g.spanLastY = lastY;
+    g.penX = pen.x, g.penY = pen.y;
+    g.spanAccX = pen.accX, g.spanAccY = pen.accY;
+    g.spanLastX = pen.lastX, g.spanLastY = pen.lastY;
   }
   return c;
+}
+
+int DID_DrawKeptText(const DID_GlyphState& state, const OB_LineAttributes* line, int rasterOp,
+                     const uint16_t* text, uint16_t codeOffset, const DID_GlyphAdvance& advance) {
+  GlyphModule& g = G();
+  DID_Context* ctx = state.ctx;
+  // Spans still kept for the text before would be drawn first.
+  if (!text || !line || !ctx || !ctx->slots.DrawTextGlyphs || g.textCount != 0) return 0;
+  PenSteps* steps = StepsAt(advance);
+  if (!steps) return 0;
+  Pen pen;
+  DID_ApplyTransform(&state.transform, state.originX, state.originY, &pen.x, &pen.y);
+  int n = 0;
+  const uint16_t* c = PlaceKept(*steps, text, codeOffset, pen, &n);
+  // A character left for the span output, more than a batch or nothing at
+  // all to draw: the text takes the general way, nothing drawn yet.
+  if (*c || n == 0) return 0;
+  if (ctx->slots.DrawTextGlyphs(ctx, line, rasterOp, g.glyphs, n) != 1) return 0;
+  // The module as the general way leaves it after the text.
+  g.state = state;
+  g.state.escapement = nullptr;
+  g.haveState = true;
+  g.first = true;
+  g.spanCount = 0;
+  g.points.clear();
+  g.drawing = 1;
+  g.rowLine = nullptr;
+  g.rowRasterOp = 0;
+  return 1;
 }
 
 void DID_SetGlyphRowLine(const OB_LineAttributes* line, int rasterOp) {

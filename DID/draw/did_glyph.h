@@ -93,6 +93,14 @@ void DID_ForgetGlyphEscapement(const double* escapement);
 // the device or the kit offers no such way.
 const uint16_t* DID_DrawKeptGlyphs(const uint16_t* text, uint16_t codeOffset,
                                    const DID_GlyphAdvance& advance);
+// Draws a whole text from the kit's drawn characters in one request of
+// slot 65 in `line`'s colour, when every character is kept drawn: what
+// setting `state`, DID_DrawKeptGlyphs and ending the text's run draw, for a
+// text whose font, size and turn the kit is activated for in span mode, the
+// module left as they leave it. 1 drawn; 0 when the text cannot be drawn
+// so, with nothing drawn and the module as it was.
+int DID_DrawKeptText(const DID_GlyphState& state, const OB_LineAttributes* line, int rasterOp,
+                     const uint16_t* text, uint16_t codeOffset, const DID_GlyphAdvance& advance);
 int DID_SetGlyphDrawing(int on);
 // The last character's outline points: device pixels without a transform;
 // with one, the points mapped by it as reals (x, y pairs). The arrays stay

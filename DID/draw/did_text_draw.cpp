@@ -203,6 +203,41 @@ void Setup::Keep(const OB_TextAttributes* a, FONT_Entry* e, double h, bool m, in
   serial = TDIS_GetStateSerial();
 }
 
+// A text resting on the glyph set-up of the text before, drawn whole from
+// the kit's kept glyphs straight to a device that takes them in the line's
+// colour: what the general way below draws (the run started on the kept
+// set-up, the kept glyphs drawn), without the per-text steps that give the
+// same as for the text before. False, nothing drawn, when the text cannot
+// be drawn so.
+bool DrawKeptText(DID_Context* ctx, const HV_TextObject* text, double height, bool withMatrix,
+                  const OB_LineAttributes* line, int rasterOp) {
+  const OB_TextAttributes* a = &text->attributes;
+  Setup& kept = Kept();
+  if (!kept.Holds(a, height, withMatrix, DID_GLYPH_SPANS) || !ctx->slots.DrawTextRows ||
+      !ctx->slots.DrawTextGlyphs)
+    return false;
+  double origin[2];
+  if (!DID_AlignTextOrigin(text, a, kept.orientation, origin)) return false;
+  // Aligning may have measured the text, setting the kit up for measuring:
+  // it is set up again for drawing, as the general way does.
+  if (TDIS_GetStateSerial() != kept.serial) {
+    const bool activated = DID_ActivateGlyphFont(&kept.spec) == 1;
+    kept.serial = activated ? TDIS_GetStateSerial() : 0;
+    if (!activated) return false;
+  }
+  const DID_GlyphState state{ctx,     origin[0],   origin[1],  *ctx->current,
+                             nullptr, a->hAdvance, a->vAdvance};
+  // The glyphs go to the device without the question about the line that
+  // the general way asks first: the device then finds the line's pen
+  // itself, and declines (nothing drawn) where it would have answered no.
+  // The line is one of its own, which no question was asked about, so that
+  // the device cannot take it for a line it answered for before.
+  static OB_LineAttributes unasked;
+  unasked = *line;
+  return DID_DrawKeptText(state, &unasked, rasterOp, text->content.text, kept.codeOffset,
+                          kept.advance) == 1;
+}
+
 bool OnlySpaces(const uint16_t* s) {
   for (; *s; ++s)
     if (*s != ' ') return false;
@@ -444,7 +479,9 @@ int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int ra
     DID_Forward(ctx, &DID_DeviceSlots::DrawPolygon, 1, box, 5, 2, 7, 0, extra);
   }
   int result = 1;
-  if (hd >= kReadablePixels) {
+  if (hd >= kReadablePixels && DrawKeptText(ctx, text, hd, withMatrix, &line, rasterOp)) {
+    // Drawn whole from the kit's kept glyphs on the set-up of the text before.
+  } else if (hd >= kReadablePixels) {
     // The device may take the text's rows in the line's colour without a
     // pen made for them.
     const bool direct = ctx->slots.DrawTextRows != nullptr &&

@@ -135,6 +135,12 @@ struct TDIS_DrawnChar {
 // fills entries in). 0 with *low null in outline mode, without a font or
 // when the face keeps none.
 int TDIS_GetDrawnChars(const TDIS_DrawnChar* const** low);
+// A number that moves on with TDIS_GetStateSerial and whenever kept
+// characters are dropped, and is never given again: while it answers the
+// same, the table TDIS_GetDrawnChars gave last and every character it and
+// TDIS_DrawChar gave stay as they are, whatever else is called, so that the
+// table need not be asked for again.
+uint64_t TDIS_GetDrawnSerial(void);
 // The code drawn at the current specs as TDIS_GetDrawnChars keeps it,
 // drawn now when it is not kept yet, without calling the span output. Valid
 // as long as the table of TDIS_GetDrawnChars; null where that gives none

@@ -65,6 +65,10 @@ KitState& Kit() {
 // The number TDIS_GetStateSerial gives, moved on whenever the kit takes
 // another face or other specs (never reset, not even with the kit's state).
 uint64_t g_stateSerial = 1;
+// How many times kept characters have been dropped (a strike emptied, a
+// face's glyph cache freed): with the state serial, what
+// TDIS_GetDrawnSerial answers.
+uint64_t g_dropsOfDrawn = 0;
 
 bool EnsureLibrary() {
   KitState& kit = Kit();
@@ -144,6 +148,7 @@ struct Strike {
   size_t bytes = 0;  // about what the kept characters hold
 
   void Empty() {
+    ++g_dropsOfDrawn;
     std::fill(std::begin(low), std::end(low), nullptr);
     chars.clear();
     bytes = 0;
@@ -169,6 +174,7 @@ struct GlyphCache {
 
 void FreeGlyphCache(void* object) {
   auto* face = static_cast<FT_Face>(object);
+  ++g_dropsOfDrawn;
   delete static_cast<GlyphCache*>(face->generic.data);
   face->generic.data = nullptr;
 }
@@ -636,6 +642,11 @@ int TDIS_SetSpecs(const TDIS_Specs* specs) {
 
 uint64_t TDIS_GetStateSerial(void) {
   return g_stateSerial;
+}
+
+uint64_t TDIS_GetDrawnSerial(void) {
+  // Both only grow: the sum moves whenever either does.
+  return g_stateSerial + g_dropsOfDrawn;
 }
 
 int TDIS_SetSpanOutput(const TDIS_SpanOutput* table, size_t size) {

@@ -291,8 +291,10 @@ struct GdiGlyphRows {
 // What GdiPolyRowsIn draws for the rows {x + first, y + row, x + last - 1,
 // y + row} of each glyph's runs in turn (a run of no columns draws nothing),
 // in one pass over the clip: each glyph's pixels straight from its own runs.
-// A glyph without runs (none counted or none given) draws nothing.
-BOOL GdiPolyGlyphRowsIn(HDC dc, const GdiGlyphRows* glyphs, int count, COLORREF colour);
+// A glyph without runs (none counted or none given) draws nothing. The DC
+// takes the mix mode `mix` first, as SetROP2 sets it (an unknown mode
+// leaves the DC's own).
+BOOL GdiPolyGlyphRowsIn(HDC dc, const GdiGlyphRows* glyphs, int count, COLORREF colour, int mix);
 // Paints what Polyline paints with a thin solid pen of `colour` selected
 // (under the DC's mix mode and clip), without making or selecting the pen.
 BOOL GdiThinPolyline(HDC dc, const POINT* points, int count, COLORREF colour);

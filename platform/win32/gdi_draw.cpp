@@ -157,9 +157,11 @@ BOOL GdiPolyRowsIn(HDC h, const int16_t* rows, int count, int dx, int dy, COLORR
   return TRUE;
 }
 
-BOOL GdiPolyGlyphRowsIn(HDC h, const GdiGlyphRows* glyphs, int count, COLORREF colour) {
+BOOL GdiPolyGlyphRowsIn(HDC h, const GdiGlyphRows* glyphs, int count, COLORREF colour, int mix) {
   DC* dc = gdi::GetDC(h);
-  if (dc == nullptr || glyphs == nullptr || count <= 0) return FALSE;
+  if (dc == nullptr) return FALSE;
+  if (mix >= R2_BLACK && mix <= R2_WHITE) dc->rop2 = mix;
+  if (glyphs == nullptr || count <= 0) return FALSE;
   StrokeGlyphRowsSolid(*dc, colour, glyphs, count);
   // The position after the last run, as the rows it stands for leave it.
   for (const GdiGlyphRows* g = glyphs + count; g-- != glyphs;)

@@ -56,7 +56,8 @@ void WithRop(int rop, F&& f) {
     PW_ROP_CASE(9)
     PW_ROP_CASE(10)
     PW_ROP_CASE(11)
-    PW_ROP_CASE(12) PW_ROP_CASE(13) PW_ROP_CASE(14) PW_ROP_CASE(15) PW_ROP_CASE(16)
+    PW_ROP_CASE(12)
+    PW_ROP_CASE(13) PW_ROP_CASE(14) PW_ROP_CASE(15) PW_ROP_CASE(16)
 #undef PW_ROP_CASE
         default : break;
   }
@@ -1669,19 +1670,22 @@ void StrokeGlyphRowsSolid(DC& dc, COLORREF colour, const GdiGlyphRows* glyphs, i
   const int64_t vx = dc.viewport.x, vy = dc.viewport.y;
   for (int bi = 0; bi < n; ++bi) {
     const Box box{boxes[bi].x1, boxes[bi].y1, boxes[bi].x2, boxes[bi].y2};
+    // The box where the glyphs' own places lie, before the viewport moves
+    // them.
+    const int64_t x0 = box.x0 - vx, x1 = box.x1 - vx, y0 = box.y0 - vy, y1 = box.y1 - vy;
     WithRop(dc.rop2, [&](auto rop) {
       constexpr int R = decltype(rop)::value;
       for (const GdiGlyphRows* g = glyphs; g != glyphs + count; ++g) {
         const int* r = g->runs;
         if (g->count <= 0 || r == nullptr) continue;
         const int* const end = r + 3 * int64_t{g->count};
-        const int64_t gx = g->x + vx, gy = g->y + vy;
-        const int64_t gx2 = gx + g->width, gy2 = gy + g->height;
+        const int64_t x = g->x, y = g->y;
         // A glyph within the box needs no run cut; one beside it costs no
         // look at its runs.
-        if (gx >= box.x0 && gx2 <= box.x1 && gy >= box.y0 && gy2 <= box.y1) {
+        if (x >= x0 && x + g->width <= x1 && y >= y0 && y + g->height <= y1) {
+          uint32_t* const at = top + static_cast<size_t>(y + vy) * stride + (x + vx);
           for (; r != end; r += 3) {
-            uint32_t* d = top + static_cast<size_t>(gy + r[0]) * stride + gx;
+            uint32_t* d = at + static_cast<size_t>(r[0]) * stride;
             uint32_t* p = d + r[1];
             switch (r[2] - r[1]) {
               case 4:
@@ -1701,8 +1705,8 @@ void StrokeGlyphRowsSolid(DC& dc, COLORREF colour, const GdiGlyphRows* glyphs, i
                 break;
             }
           }
-        } else if (gx < box.x1 && gx2 > box.x0 && gy < box.y1 && gy2 > box.y0) {
-          PaintCutRuns<R>(top, stride, pc, r, end, gx, gy, box);
+        } else if (x < x1 && x + g->width > x0 && y < y1 && y + g->height > y0) {
+          PaintCutRuns<R>(top, stride, pc, r, end, x + vx, y + vy, box);
         }
       }
     });

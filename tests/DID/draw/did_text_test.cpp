@@ -318,9 +318,11 @@ int ColouredGlyphsSlot(DID_Context*, const OB_LineAttributes* line, int,
 
 // Texts drawn one after another take over what the text before set up when
 // they share its font, size, turn, spacing and view: a run of texts
-// alternating fonts, colours, sizes, turns, expansions, spacings and the
-// text matrix, with outlines taken in between, paints for each text what
-// that text paints drawn alone after the font layer let go of its font.
+// alternating fonts, colours, sizes, turns, expansions, spacings, the text
+// matrix and alignments (measured as the text is placed), with outlines
+// taken in between and texts of characters kept only in part or of more
+// glyphs than a request, paints for each text what that text paints drawn
+// alone after the font layer let go of its font.
 TEST_F(TextFixture, TextsInARunPaintWhatEachPaintsDrawnAlone) {
   FONT_Entry* other = nullptr;
   FONT_FindFontEntry("DejaVu Sans", &other);
@@ -333,13 +335,14 @@ TEST_F(TextFixture, TextsInARunPaintWhatEachPaintsDrawnAlone) {
     OB_ColorEntry* colour;
     float height, base[2], up[2], expansion, hAdvance;
     int matrix;  // none, mirrored, turned
+    int hAlign;  // left, centred, right: placed by measuring the text
   };
   // A walk over the states: each text keeps the state of the one before or
   // changes one thing of it.
   std::vector<State> states;
-  State st{FONT_GetDefaultEntry(), &red, 5, {1, 0}, {0, 1}, 1, 1, 0};
+  State st{FONT_GetDefaultEntry(), &red, 5, {1, 0}, {0, 1}, 1, 1, 0, 1};
   for (int i = 0; i < 120; ++i) {
-    switch (pick(9)) {
+    switch (pick(10)) {
       case 0:
         st.font = st.font == other ? FONT_GetDefaultEntry() : other;
         break;
@@ -368,6 +371,9 @@ TEST_F(TextFixture, TextsInARunPaintWhatEachPaintsDrawnAlone) {
       case 7:
         st.matrix = (st.matrix + 1 + pick(2)) % 3;
         break;
+      case 8:
+        st.hAlign = st.hAlign % 3 + 1;
+        break;
       default:
         break;
     }
@@ -375,9 +381,21 @@ TEST_F(TextFixture, TextsInARunPaintWhatEachPaintsDrawnAlone) {
   }
   std::vector<HV_TextObject> texts;
   std::vector<const State*> of;
+  // Now and then a text with codes past the first 256 and one the font
+  // lacks, or one of more glyphs than one request holds.
+  const std::string many(1100, 'I');
+  const uint16_t accents[] = {'N', 0xE9, 0x20AC, 0x4E00, 'x', 0};
   for (const State& s : states) {
-    HV_TextObject t =
-        Text(pick(2) ? "Rgx 7" : "ITEM 12", 10.0f + pick(60), 20.0f + pick(60), s.height);
+    const int kind = pick(10);
+    HV_TextObject t = Text(kind == 9  ? many.c_str()
+                           : kind % 2 ? "Rgx 7"
+                                      : "ITEM 12",
+                           10.0f + pick(60), 20.0f + pick(60), s.height);
+    if (kind == 8) {
+      t.content.text = static_cast<uint16_t*>(calloc(std::size(accents), sizeof(uint16_t)));
+      std::memcpy(t.content.text, accents, sizeof accents);
+      owned_.push_back(t.content.text);
+    }
     OB_TextAttributes& a = t.attributes;
     a.font = s.font;
     a.color = s.colour;
@@ -385,6 +403,8 @@ TEST_F(TextFixture, TextsInARunPaintWhatEachPaintsDrawnAlone) {
     std::memcpy(a.upVector, s.up, sizeof s.up);
     a.expansion = s.expansion;
     a.hAdvance = s.hAdvance;
+    a.hAlign = s.hAlign;
+    if (s.hAlign != 1) a.anchor = 0;  // placed by its alignment
     DID_GetTextExtent(&t, t.extent);
     texts.push_back(t);
     of.push_back(&s);
@@ -425,6 +445,63 @@ TEST_F(TextFixture, TextsInARunPaintWhatEachPaintsDrawnAlone) {
   }
   ctx->slots.DrawTextRows = nullptr;
   ctx->slots.DrawTextGlyphs = nullptr;
+}
+
+namespace {
+
+// A device that takes the rows and glyphs of every line but those of one
+// colour, which it leaves to the pen's way.
+const OB_ColorEntry* gDeclined = nullptr;
+
+int DecliningRowsSlot(DID_Context* ctx, const OB_LineAttributes* line, int op, int count,
+                      const int16_t* rows, int16_t x, int16_t y) {
+  if (line->color == gDeclined) return -1;
+  return ColouredRowsSlot(ctx, line, op, count, rows, x, y);
+}
+
+int DecliningGlyphsSlot(DID_Context* ctx, const OB_LineAttributes* line, int op,
+                        const DID_GlyphRows* glyphs, int count) {
+  if (line->color == gDeclined) return 0;
+  return ColouredGlyphsSlot(ctx, line, op, glyphs, count);
+}
+
+}  // namespace
+
+// A text on the set-up of the text before, in a colour the device declines
+// glyphs of, is drawn through the pen as when drawn alone; the texts around
+// it still reach the device as glyphs.
+TEST_F(TextFixture, GlyphsADeviceDeclinesTakeThePensWay) {
+  OB_ColorEntry red{nullptr, 200, 0, 0}, blue{nullptr, 0, 0, 200};
+  gDeclined = &blue;
+  ctx->slots.DrawTextRows = DecliningRowsSlot;
+  ctx->slots.DrawTextGlyphs = DecliningGlyphsSlot;
+  HV_TextObject texts[3] = {Text("ITEM 12", 10, 20, 5), Text("Rgx 7", 30, 40, 5),
+                            Text("ITEM 12", 50, 60, 5)};
+  texts[0].attributes.color = &red, texts[2].attributes.color = &red;
+  texts[1].attributes.color = &blue;
+  std::vector<ColouredPixel> glyphs[3];
+  Pixels spans[3];
+  auto draw = [&](int i, bool alone) {
+    if (alone) FONT_ReleaseLoadedData();
+    gColoured.clear();
+    device.Take();
+    EXPECT_EQ(DID_DrawText(ctx, &texts[i], 1, 13, 0, 0), 1);
+    glyphs[i] = gColoured;
+    spans[i] = SpanPixels(device.Take());
+  };
+  draw(1, true);
+  const Pixels alone = spans[1];
+  for (int i = 0; i < 3; ++i) draw(i, false);
+  EXPECT_FALSE(alone.empty());
+  EXPECT_EQ(spans[1], alone);
+  EXPECT_TRUE(glyphs[1].empty());
+  for (int i : {0, 2}) {
+    EXPECT_FALSE(glyphs[i].empty()) << i;
+    EXPECT_TRUE(spans[i].empty()) << i;
+  }
+  ctx->slots.DrawTextRows = nullptr;
+  ctx->slots.DrawTextGlyphs = nullptr;
+  gDeclined = nullptr;
 }
 
 TEST_F(TextFixture, SecondCharacterStartsAtTheFirstOnesEscapement) {

@@ -4,7 +4,9 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,34 @@ TEST(DeviceRounding, HalvesGoTowardZeroAndFarValuesAreClamped) {
   EXPECT_LE(width, INT_MAX);
   EXPECT_EQ(DID_TruncateToDevice(-2.9), -2);
   EXPECT_EQ(DID_TruncateToDevice(1e20), DID_DEVICE_LIMIT);
+}
+
+// The 16-bit rounding answers as the device rounding and its 16-bit check
+// do: at the halves and their neighbours at the ends of 16 bits and inside
+// them, beyond the device limit, for infinities and not-a-number, and for
+// random values near and far.
+TEST(RoundToDevice, SixteenBitsAsTheDeviceRoundingChecked) {
+  std::vector<double> values = {NAN, INFINITY, -INFINITY, 0.0, -0.0, 1e300, -1e300};
+  for (double edge : {-32769.5, -32768.5, -32767.5, -0.5, 0.5, 32766.5, 32767.5, 32768.5}) {
+    values.push_back(edge);
+    double up = edge, down = edge;
+    for (int k = 0; k < 16; ++k) {
+      up = std::nextafter(up, INFINITY), down = std::nextafter(down, -INFINITY);
+      values.push_back(up), values.push_back(down);
+    }
+  }
+  std::mt19937_64 random(6716);
+  for (int i = 0; i < 200000; ++i) {
+    const double scale = i % 3 == 0 ? 40000.0 : i % 3 == 1 ? 3e9 : 1.0;
+    values.push_back((double(random() >> 11) / double(1ull << 53) * 2 - 1) * scale);
+  }
+  for (double v : values) {
+    const int rounded = DID_RoundToDevice(v);
+    int got = 12345;
+    const bool fits = DID_RoundToDevice16(v, &got);
+    ASSERT_EQ(fits, rounded >= INT16_MIN && rounded <= INT16_MAX) << v;
+    if (fits) ASSERT_EQ(got, rounded) << v;
+  }
 }
 
 struct ViewFixture : ::testing::Test {

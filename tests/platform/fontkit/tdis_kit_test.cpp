@@ -243,6 +243,39 @@ TEST_F(KitTest, KeptCharactersAreTheRenderingAtTheirSizeAndTurn) {
   EXPECT_EQ(TDIS_DrawChar('g'), nullptr);
 }
 
+// The drawn serial stays while kept characters only grow in number (the
+// table and the characters given stay where they are), and moves on when
+// they are dropped: a strike grown past its bound emptied as the table is
+// asked for again, other specs, the face let go.
+TEST_F(KitTest, DrawnSerialStaysWhileKeptCharactersStay) {
+  const TDIS_Specs specs = Specs(400, 0, false, TDIS_MODE_SPANS);
+  ASSERT_TRUE(TDIS_SetSpecs(&specs));
+  const TDIS_DrawnChar* const* low = nullptr;
+  ASSERT_TRUE(TDIS_GetDrawnChars(&low));
+  const uint64_t first = TDIS_GetDrawnSerial();
+  const TDIS_DrawnChar* g = TDIS_DrawChar('g');
+  ASSERT_NE(g, nullptr);
+  const std::vector<int> runs(g->runs, g->runs + 3 * g->count);
+  // Large characters of many codes, kept beside 'g' until the strike holds
+  // more than it keeps once asked for again.
+  for (unsigned code = 0x100; code < 0x700; ++code) ASSERT_NE(TDIS_DrawChar(code), nullptr);
+  EXPECT_EQ(TDIS_GetDrawnSerial(), first);
+  EXPECT_EQ(low['g'], g);
+  EXPECT_EQ(std::vector<int>(g->runs, g->runs + 3 * g->count), runs);
+  ASSERT_TRUE(TDIS_GetDrawnChars(&low));
+  const uint64_t emptied = TDIS_GetDrawnSerial();
+  EXPECT_NE(emptied, first);
+  EXPECT_EQ(low['g'], nullptr);
+  ASSERT_NE(TDIS_DrawChar('g'), nullptr);
+  EXPECT_EQ(TDIS_GetDrawnSerial(), emptied);
+  const TDIS_Specs other = Specs(30, 0, false, TDIS_MODE_SPANS);
+  ASSERT_TRUE(TDIS_SetSpecs(&other));
+  const uint64_t otherSpecs = TDIS_GetDrawnSerial();
+  EXPECT_GT(otherSpecs, emptied);
+  TDIS_ReleaseFont();
+  EXPECT_GT(TDIS_GetDrawnSerial(), otherSpecs);
+}
+
 // Each case is drawn twice: the second time from the spans kept with the
 // glyph, which must not be taken for another size or turn of it.
 TEST_F(KitTest, SpansEqualFreeTypeThresholdedRendering) {

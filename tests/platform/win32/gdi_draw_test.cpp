@@ -749,12 +749,15 @@ TEST(GdiDraw, GlyphRowsPaintWhatTheirRowsPaint) {
         Canvas glyphsDrawn(40, 40), rowsDrawn(40, 40);
         for (Canvas* k : {&glyphsDrawn, &rowsDrawn}) {
           k->Noise(5);
-          SetROP2(k->dc(), mode);
+          // The glyphs bring their mix mode along.
+          SetROP2(k->dc(), k == &rowsDrawn ? mode : R2_NOP);
           SetViewportOrgEx(k->dc(), origin.x, origin.y, nullptr);
           if (clipped) ClipToTwoBoxes(k->dc());
           MoveToEx(k->dc(), 1, 1, nullptr);
         }
-        ASSERT_TRUE(GdiPolyGlyphRowsIn(glyphsDrawn.dc(), glyphs, count, RGB(200, 40, 10))) << what;
+        ASSERT_TRUE(GdiPolyGlyphRowsIn(glyphsDrawn.dc(), glyphs, count, RGB(200, 40, 10), mode))
+            << what;
+        EXPECT_EQ(GetROP2(glyphsDrawn.dc()), mode) << what;
         ASSERT_TRUE(GdiPolyRowsIn(rowsDrawn.dc(), rows.data(), rowCount, 0, 0, RGB(200, 40, 10)))
             << what;
         EXPECT_EQ(glyphsDrawn.Pixels(), rowsDrawn.Pixels()) << what;
@@ -765,14 +768,17 @@ TEST(GdiDraw, GlyphRowsPaintWhatTheirRowsPaint) {
       }
     }
   }
-  // Glyphs without runs paint nothing and leave the position.
+  // Glyphs without runs paint nothing and leave the position; an unknown
+  // mix mode leaves the DC's own.
   Canvas k(10, 10);
   k.Fill(0xFFFFFF);
   MoveToEx(k.dc(), 4, 5, nullptr);
+  SetROP2(k.dc(), R2_XORPEN);
   const GdiGlyphRows empty[] = {{nullptr, 3, 1, 1, 4, 4}, {c, 0, 2, 2, 4, 4}};
-  EXPECT_TRUE(GdiPolyGlyphRowsIn(k.dc(), empty, 2, 0));
-  EXPECT_FALSE(GdiPolyGlyphRowsIn(k.dc(), nullptr, 1, 0));
-  EXPECT_FALSE(GdiPolyGlyphRowsIn(k.dc(), empty, 0, 0));
+  EXPECT_TRUE(GdiPolyGlyphRowsIn(k.dc(), empty, 2, 0, 0));
+  EXPECT_FALSE(GdiPolyGlyphRowsIn(k.dc(), nullptr, 1, 0, R2_COPYPEN + 20));
+  EXPECT_FALSE(GdiPolyGlyphRowsIn(k.dc(), empty, 0, 0, R2_WHITE + 1));
+  EXPECT_EQ(GetROP2(k.dc()), R2_XORPEN);
   EXPECT_EQ(k.Count(0xFFFFFF), 100);
   POINT p{};
   GetCurrentPositionEx(k.dc(), &p);
