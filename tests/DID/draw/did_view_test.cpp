@@ -122,7 +122,9 @@ TEST(RoundToDevice, SixteenBitsAsTheDeviceRoundingChecked) {
     int got = 12345;
     const bool fits = DID_RoundToDevice16(v, &got);
     ASSERT_EQ(fits, rounded >= INT16_MIN && rounded <= INT16_MAX) << v;
-    if (fits) ASSERT_EQ(got, rounded) << v;
+    if (fits) {
+      ASSERT_EQ(got, rounded) << v;
+    }
   }
 }
 

@@ -98,7 +98,7 @@ class KitTest : public ::testing::Test {
     ASSERT_TRUE(TDIS_SelectTechnology(3, 1));
     TDIS_FontBuffer buffer{font_.data(), font_.size(), -1};
     ASSERT_TRUE(TDIS_LoadFont(&buffer, TDIS_PLATFORM_WINDOWS, TDIS_ENCODING_UNICODE));
-    TDIS_SpanOutput spans{OnStart, OnSpan, nullptr, OnEnd};
+    TDIS_SpanOutput spans{OnStart, OnSpan, nullptr, OnEnd, nullptr};
     ASSERT_TRUE(TDIS_SetSpanOutput(&spans, sizeof spans));
     TDIS_OutlineOutput outlines{OStart, nullptr, OMove, nullptr, OLine, nullptr, OEnd};
     ASSERT_TRUE(TDIS_SetOutlineOutput(&outlines, sizeof outlines));
@@ -127,7 +127,7 @@ TEST_F(KitTest, AWholeCharacterGetsWhatTheCallsPerRunGet) {
       SCOPED_TRACE(testing::Message() << char(code) << " size " << size);
       TDIS_Specs specs = Specs(size, 20, false, TDIS_MODE_SPANS_ALT);
       ASSERT_TRUE(TDIS_SetSpecs(&specs));
-      TDIS_SpanOutput perRun{OnStart, OnSpan, nullptr, OnEnd};
+      TDIS_SpanOutput perRun{OnStart, OnSpan, nullptr, OnEnd, nullptr};
       ASSERT_TRUE(TDIS_SetSpanOutput(&perRun, sizeof perRun));
       sink_ = SpanSink();
       TDIS_MakeChar(code);
@@ -206,7 +206,9 @@ TEST_F(KitTest, KeptCharactersAreTheRenderingAtTheirSizeAndTurn) {
         ASSERT_NE(d, nullptr) << code;
         EXPECT_EQ(d->escapement, TDIS_GetEscapement(code)) << code;
         EXPECT_EQ(d->result, 1) << code;
-        if (code < 256) EXPECT_EQ(low[code], d) << code;
+        if (code < 256) {
+          EXPECT_EQ(low[code], d) << code;
+        }
         std::set<Pixel> pixels;
         for (int i = 0; i < d->count; ++i) {
           const int* r = d->runs + 3 * i;
@@ -378,10 +380,11 @@ TEST_F(KitTest, MetricsAnswerAsBoxAndEscapementAcrossSizes) {
         TDIS_Fixed escapement = -1;
         EXPECT_EQ(TDIS_GetCharMetrics(code, &got, &escapement), result) << code;
         EXPECT_EQ(escapement, TDIS_GetEscapement(code)) << code;
-        if (result)
+        if (result) {
           EXPECT_EQ(std::vector<TDIS_Fixed>({got.xMin, got.yMin, got.xMax, got.yMax}),
                     std::vector<TDIS_Fixed>({want.xMin, want.yMin, want.xMax, want.yMax}))
               << code << " round " << round;
+        }
       }
     }
   }
@@ -490,7 +493,7 @@ void IgnorePoint(TDIS_Fixed, TDIS_Fixed) {}
 TEST(KitLoad, MutatedFontsRenderOrFailSafely) {
   std::vector<unsigned char> font = pwtest::ReadBytes(pwtest::kLiberationSans);
   ASSERT_FALSE(font.empty());
-  TDIS_SpanOutput spans{IgnoreStart, IgnoreSpan, nullptr, nullptr};
+  TDIS_SpanOutput spans{IgnoreStart, IgnoreSpan, nullptr, nullptr, nullptr};
   TDIS_OutlineOutput outlines{nullptr,     nullptr, IgnorePoint, nullptr,
                               IgnorePoint, nullptr, nullptr};
   TDIS_SetSpanOutput(&spans, sizeof spans);
