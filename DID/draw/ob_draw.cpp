@@ -227,7 +227,7 @@ void PrefetchAhead(DID_TextBarView* view, const DID_CullRects& clip, const OB_Bo
       return false;
     return !entries[k].boxed || clip.Meets(entries[k].box);
   };
-  if (i + kAhead < count && index->glyphs[i + kAhead].style == 0 && wanted(i + kAhead)) {
+  if (i + kAhead < count && wanted(i + kAhead) && index->glyphs[i + kAhead].style == 0) {
     const char* block = static_cast<const char*>(entries[i + kAhead].member);
     size_t from = 0, to = sizeof(OB_Object);
     if ((index->texts[i + kAhead].facts & OB_TEXT_FACT_PLAIN) != 0)
