@@ -214,7 +214,8 @@ bool MarkGridCandidates(const OB_BoxIndex* index, const DID_CullRects& clip, int
 // drawn from the index alone. Of a plain text, which the walk draws from
 // its text record without the object's common fields, only that record,
 // and of one with a style in the index, which is most often drawn from the
-// index and its characters, only the characters.
+// index and its characters, only the characters; of a plain text drawn,
+// its colour entry too.
 void PrefetchAhead(DID_TextBarView* view, const DID_CullRects& clip, const OB_BoxIndex* index,
                    int i) {
   constexpr int kAhead = 16;
@@ -236,8 +237,12 @@ void PrefetchAhead(DID_TextBarView* view, const DID_CullRects& clip, const OB_Bo
     __builtin_prefetch(block + to - 1);
   }
   if (i + kAhead / 2 < count && entries[i + kAhead / 2].boxed && wanted(i + kAhead / 2)) {
+    // A plain text's colour entry, which the device looks up.
+    if (OB_ColorEntry* colour = index->texts[i + kAhead / 2].colour) __builtin_prefetch(colour);
     if (const uint16_t* chars = index->glyphs[i + kAhead / 2].chars) {
+      // The characters of a usual label, which may reach into the next line.
       __builtin_prefetch(chars);
+      __builtin_prefetch(chars + 24);
       return;
     }
     const auto* object = static_cast<const OB_Object*>(entries[i + kAhead / 2].member);
