@@ -59,18 +59,67 @@ OB_BoxIndexText DescribeText(void* member) {
   return t;
 }
 
+// The last style given out, by every index of the process.
+uint64_t g_lastStyle = 0;
+
+// Text attributes equal bit for bit in all but their colours and
+// transparency.
+bool SameStyle(const OB_TextAttributes& a, const OB_TextAttributes& b) {
+  auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  return same(a.fontName, b.fontName) && same(a.height, b.height) && same(a.upVector, b.upVector) &&
+         same(a.baseVector, b.baseVector) && same(a.hAlign, b.hAlign) && same(a.vAlign, b.vAlign) &&
+         same(a.path, b.path) && same(a.precision, b.precision) && same(a.expansion, b.expansion) &&
+         same(a.spacing, b.spacing) && same(a.contVAlign, b.contVAlign) &&
+         same(a.contHAlign, b.contHAlign) && same(a.font, b.font) && same(a.hAdvance, b.hAdvance) &&
+         same(a.vAdvance, b.vAdvance) && same(a.anchor, b.anchor) && same(a.word1, b.word1) &&
+         same(a.word2, b.word2) && same(a.word3, b.word3) && same(a.rotation, b.rotation);
+}
+
+// Styles for texts taken in list order: a text of the same style as the
+// text before it (`last`) takes its style, any other a new one. A text
+// taken alone gets a new one.
+struct Styles {
+  const OB_TextAttributes* last = nullptr;
+  uint64_t style = 0;
+};
+
+// What drawing the glyphs of a text with facts `t` reads of it.
+OB_BoxIndexGlyphs DescribeGlyphs(void* member, const OB_BoxIndexText& t, Styles* styles) {
+  OB_BoxIndexGlyphs g{};
+  if ((t.facts & (OB_TEXT_FACT_PLAIN | OB_TEXT_FACT_BLANK)) != OB_TEXT_FACT_PLAIN) return g;
+  const HV_TextObject& text = static_cast<const OB_Object*>(member)->record.text;
+  const OB_TextAttributes& a = text.attributes;
+  // The first character starts at the location: anchored at the start of
+  // the base line, running right (not bottom aligned: the bottom shares
+  // the base's anchor but not its line) or down.
+  if (a.anchor != 2 || (a.path != 3 && (a.path != 0 || a.vAlign == 5))) return g;
+  g.chars = text.content.text;
+  g.x = text.content.location.x;
+  g.y = text.content.location.y;
+  if (styles->last == nullptr || !SameStyle(*styles->last, a)) styles->style = ++g_lastStyle;
+  styles->last = &a;
+  g.style = styles->style;
+  return g;
+}
+
 // Takes the text facts of the members marked since they were taken afresh,
 // or of every member when too many were marked to look for them.
 void DescribeTexts(OB_BoxIndex* index) {
   const int32_t n = index->changedCount;
+  Styles styles;
   if (n > OB_BOX_INDEX_MARKED) {
-    for (int32_t i = 0; i < index->count; ++i)
+    for (int32_t i = 0; i < index->count; ++i) {
       index->texts[i] = DescribeText(index->entries[i].member);
+      index->glyphs[i] = DescribeGlyphs(index->entries[i].member, index->texts[i], &styles);
+    }
   } else {
     for (int32_t i = 0; i < index->count; ++i) {
       const void* member = index->entries[i].member;
-      if (std::find(index->changed, index->changed + n, member) != index->changed + n)
+      if (std::find(index->changed, index->changed + n, member) != index->changed + n) {
         index->texts[i] = DescribeText(index->entries[i].member);
+        Styles alone;
+        index->glyphs[i] = DescribeGlyphs(index->entries[i].member, index->texts[i], &alone);
+      }
     }
   }
   index->textsStale = 0;
@@ -202,6 +251,7 @@ bool BuildGrid(OB_BoxIndex* index) {
 
 bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
   index->count = 0;
+  Styles styles;
   for (OB_ListLink* l = sheet->objects.head; l != nullptr; l = l->next) {
     if (index->count == index->capacity) {
       const int64_t grown = index->capacity < 64 ? 64 : int64_t{index->capacity} * 2;
@@ -214,11 +264,17 @@ bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
           std::realloc(index->texts, static_cast<size_t>(grown) * sizeof(OB_BoxIndexText));
       if (texts == nullptr) return false;
       index->texts = static_cast<OB_BoxIndexText*>(texts);
+      void* glyphs =
+          std::realloc(index->glyphs, static_cast<size_t>(grown) * sizeof(OB_BoxIndexGlyphs));
+      if (glyphs == nullptr) return false;
+      index->glyphs = static_cast<OB_BoxIndexGlyphs*>(glyphs);
       index->capacity = static_cast<int32_t>(grown);
     }
     void* member = OB_RecordOfLink(l);
     index->entries[index->count] = Describe(member);
-    index->texts[index->count++] = DescribeText(member);
+    index->texts[index->count] = DescribeText(member);
+    index->glyphs[index->count] = DescribeGlyphs(member, index->texts[index->count], &styles);
+    ++index->count;
   }
   index->textsStale = 0;
   index->changedCount = 0;
@@ -234,6 +290,8 @@ bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
 void CheckReuse(const OB_BoxIndex* index, OB_Sheet* sheet) {
   int32_t i = 0;
   OB_ListLink* l = sheet->objects.head;
+  uint64_t lastStyle = 0;
+  const OB_TextAttributes* lastAttributes = nullptr;
   for (; l != nullptr && i < index->count; l = l->next, ++i) {
     const OB_BoxIndexEntry now = Describe(OB_RecordOfLink(l));
     const OB_BoxIndexEntry& kept = index->entries[i];
@@ -245,6 +303,18 @@ void CheckReuse(const OB_BoxIndex* index, OB_Sheet* sheet) {
     if (keptText.facts != text.facts || keptText.colour != text.colour ||
         std::memcmp(&keptText.height, &text.height, sizeof text.height) != 0)
       break;
+    // Texts of one style have the same attributes but for their colours.
+    Styles styles;
+    const OB_BoxIndexGlyphs glyphs = DescribeGlyphs(now.member, text, &styles);
+    const OB_BoxIndexGlyphs& keptGlyphs = index->glyphs[i];
+    if ((keptGlyphs.style == 0) != (glyphs.style == 0) || keptGlyphs.chars != glyphs.chars ||
+        std::memcmp(&keptGlyphs.x, &glyphs.x, sizeof glyphs.x) != 0 ||
+        std::memcmp(&keptGlyphs.y, &glyphs.y, sizeof glyphs.y) != 0)
+      break;
+    if (keptGlyphs.style == 0) continue;
+    const auto* a = &static_cast<const OB_Object*>(now.member)->record.text.attributes;
+    if (lastStyle == keptGlyphs.style && !SameStyle(*a, *lastAttributes)) break;
+    lastStyle = keptGlyphs.style, lastAttributes = a;
   }
   if (l == nullptr && i == index->count) return;
   UT_Diagnostic("[OB_GetSheetBoxIndex] ***box index of sheet %p out of date at member %d***\n",
@@ -315,6 +385,7 @@ void OB_ForgetSheetBoxIndex(OB_Sheet* sheet) {
   FreeGrid(sheet->boxIndex);
   std::free(sheet->boxIndex->entries);
   std::free(sheet->boxIndex->texts);
+  std::free(sheet->boxIndex->glyphs);
   std::free(sheet->boxIndex->blocks);
   std::free(sheet->boxIndex);
   sheet->boxIndex = nullptr;

@@ -48,6 +48,22 @@ struct OB_BoxIndexText {
   uint32_t facts;         // OB_TEXT_FACT_*; 0: not a plain text
 };
 
+// What drawing a plain text's glyphs on the set-up of a text drawn before
+// reads of it, for the entry at the same place: its characters, its
+// location and its style. Texts of one style (not 0) have attributes equal
+// bit for bit in all but their colours and transparency: each run of such
+// neighbours in list order takes a style of its own when the facts are
+// taken, and so does a text whose facts are taken again alone; no two runs
+// share one, in any index. The style is 0 for every other member, for a
+// blank text and for a text whose first character does not start at its
+// location (anchored elsewhere than at the start of its base line, or
+// running left or up).
+struct OB_BoxIndexGlyphs {
+  const uint16_t* chars;  // the text's characters
+  float x, y;             // its location
+  uint64_t style;
+};
+
 // Runs of this many entries in a row share a block: the union of their
 // boxes, so a walk passes over a run that lies wholly off its clip with one
 // test. List order tends to keep neighbours near each other.
@@ -98,6 +114,7 @@ constexpr int32_t OB_BOX_INDEX_MARKED = 8;
 struct OB_BoxIndex {
   OB_BoxIndexEntry* entries;  // `count` entries in list order (malloc)
   OB_BoxIndexText* texts;     // `count` text facts, one per entry (malloc)
+  OB_BoxIndexGlyphs* glyphs;  // `count`, one per entry, taken with the facts (malloc)
   OB_BoxIndexBlock* blocks;   // one per run of OB_BOX_INDEX_BLOCK entries (malloc)
   OB_BoxIndexGrid* grid;      // null for small sheets (malloc)
   int32_t count;

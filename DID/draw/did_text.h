@@ -12,6 +12,7 @@
 #include "DID/draw/did_context.h"
 
 struct HV_TextObject;
+struct OB_BoxIndexGlyphs;
 struct OB_BoxIndexText;
 struct OB_PolylineGeometry;
 struct OB_TextAttributes;
@@ -101,9 +102,12 @@ inline int DID_TextBarWaits(DID_TextBarView* view, float height) {
 int DID_GatherTextBar(DID_TextBarView* view, const float* extent, const OB_BoxIndexText& facts,
                       const HV_TextObject* text, DID_TextBarRun* run);
 // DID_DrawOneLineText of a text that its facts show plain (one line, at
-// least one character), without looking at its characters again.
+// least one character), without looking at its characters again. With
+// `glyphs` (what the index keeps of it beside its facts, or null), a text
+// of the style of a text drawn before on the glyph set-up still kept is
+// drawn on that set-up without reading its record.
 int DID_DrawPlainText(DID_Context* ctx, const HV_TextObject* text, const OB_BoxIndexText& facts,
-                      DID_TextBarRun* run, int drawState);
+                      const OB_BoxIndexGlyphs* glyphs, DID_TextBarRun* run, int drawState);
 // Draws the bars gathered and empties the run; the result of its last bar
 // as DID_DrawText gives it, 1 for an empty run.
 int DID_FlushTextBars(DID_Context* ctx, DID_TextBarRun* run);

@@ -2,6 +2,7 @@
 // or through its span output, its placeholder when it is too small to read,
 // and the glyph outlines of a text as world polylines.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,9 @@ struct Setup {
   double matrix[4] = {};
   bool withMatrix = false;
   int mode = 0;
+  // The box index style of texts it holds for: texts of that style have
+  // the attributes it rests on (0: none known).
+  uint64_t style = 0;
   // What it made.
   double orientation[6] = {};
   uint16_t codeOffset = 0;
@@ -79,6 +83,23 @@ struct Setup {
            a->upVector[1] == upVector[1] && a->expansion == expansion && a->hAdvance == hAdvance &&
            a->vAdvance == vAdvance &&
            (!m || std::memcmp(matrix, DID_Text().matrix, sizeof matrix) == 0);
+  }
+  // Holds for a text of its style `hd` device pixels high drawn as spans
+  // without the text matrix: what Holds answers for the attributes the
+  // style stands for.
+  bool HoldsStyle(uint64_t textStyle, double hd) const {
+    return textStyle != 0 && textStyle == style && serial != 0 && serial == TDIS_GetStateSerial() &&
+           entry != nullptr && entry->active && entry->scale == entryScale && hd == height &&
+           !withMatrix && mode == DID_GLYPH_SPANS;
+  }
+  // Takes `textStyle` as its style when it holds for `a`, the attributes of
+  // a text of that style, and keeps them bit for bit.
+  void TakeStyle(const OB_TextAttributes* a, uint64_t textStyle, double hd) {
+    auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    if (textStyle != 0 && Holds(a, hd, false, DID_GLYPH_SPANS) && same(a->baseVector, baseVector) &&
+        same(a->upVector, upVector) && same(a->expansion, expansion) &&
+        same(a->hAdvance, hAdvance) && same(a->vAdvance, vAdvance))
+      style = textStyle;
   }
   inline void Keep(const OB_TextAttributes* a, FONT_Entry* e, double h, bool m, int outputMode,
                    const double* o, const GlyphRun& run, const DID_GlyphSpec& made);
@@ -201,6 +222,23 @@ void Setup::Keep(const OB_TextAttributes* a, FONT_Entry* e, double h, bool m, in
   advance = run.advance;
   spec = made;
   serial = TDIS_GetStateSerial();
+  style = 0;
+}
+
+// The characters `chars` of a text from `origin` on the kept set-up, which
+// holds for the text, whole from the kit's kept glyphs to the device.
+bool DrawKeptChars(DID_Context* ctx, const uint16_t* chars, const double* origin, float hAdvance,
+                   float vAdvance, const OB_LineAttributes* line, int rasterOp) {
+  const Setup& kept = Kept();
+  const DID_GlyphState state{ctx, origin[0], origin[1], *ctx->current, nullptr, hAdvance, vAdvance};
+  // The glyphs go to the device without the question about the line that
+  // the general way asks first: the device then finds the line's pen
+  // itself, and declines (nothing drawn) where it would have answered no.
+  // The line is one of its own, which no question was asked about, so that
+  // the device cannot take it for a line it answered for before.
+  static OB_LineAttributes unasked;
+  unasked = *line;
+  return DID_DrawKeptText(state, &unasked, rasterOp, chars, kept.codeOffset, kept.advance) == 1;
 }
 
 // A text resting on the glyph set-up of the text before, drawn whole from
@@ -225,17 +263,7 @@ bool DrawKeptText(DID_Context* ctx, const HV_TextObject* text, double height, bo
     kept.serial = activated ? TDIS_GetStateSerial() : 0;
     if (!activated) return false;
   }
-  const DID_GlyphState state{ctx,     origin[0],   origin[1],  *ctx->current,
-                             nullptr, a->hAdvance, a->vAdvance};
-  // The glyphs go to the device without the question about the line that
-  // the general way asks first: the device then finds the line's pen
-  // itself, and declines (nothing drawn) where it would have answered no.
-  // The line is one of its own, which no question was asked about, so that
-  // the device cannot take it for a line it answered for before.
-  static OB_LineAttributes unasked;
-  unasked = *line;
-  return DID_DrawKeptText(state, &unasked, rasterOp, text->content.text, kept.codeOffset,
-                          kept.advance) == 1;
+  return DrawKeptChars(ctx, text->content.text, origin, a->hAdvance, a->vAdvance, line, rasterOp);
 }
 
 bool OnlySpaces(const uint16_t* s) {
@@ -301,6 +329,34 @@ void Gather(DID_TextBarRun* run, DID_Context* ctx, const HV_TextObject* text, OB
   bar.colour = colour;
   bar.width = float(hd);
   run->texts[run->count++] = text;
+}
+
+// DrawGlyphs below of a text the kept set-up did not draw.
+int DrawGlyphsAfresh(DID_Context* ctx, const HV_TextObject* text, double hd, bool withMatrix,
+                     OB_LineAttributes* line, int rasterOp) {
+  // The device may take the text's rows in the line's colour without a
+  // pen made for them.
+  const bool direct = ctx->slots.DrawTextRows != nullptr &&
+                      ctx->slots.DrawTextRows(ctx, line, rasterOp, 0, nullptr, 0, 0) == 1;
+  if (!direct) SetFill(ctx, line, 0, text->attributes.color, 1, rasterOp);
+  DID_SetGlyphDrawing(1);
+  int result = 1;
+  {
+    GlyphRun run;
+    DID_SetGlyphRowLine(direct ? line : nullptr, rasterOp);
+    int started = run.Start(ctx, text, hd, withMatrix, DID_GLYPH_SPANS);
+    if (started == 0) result = 0;
+    if (started == 1) {
+      // Characters the kit keeps drawn go to the device in one request;
+      // those left go one by one.
+      const uint16_t* c = text->content.text;
+      if (direct) c = DID_DrawKeptGlyphs(c, run.codeOffset, run.advance);
+      for (; *c; ++c) run.Make(*c);
+    }
+    DID_FlushGlyphSpans();
+  }
+  DID_SetGlyphRowLine(nullptr, 0);
+  return result;
 }
 
 }  // namespace
@@ -375,20 +431,65 @@ int DID_FlushTextBars(DID_Context* ctx, DID_TextBarRun* run) {
 
 namespace {
 
+// The glyphs of a text of at least one character other than a space,
+// `hd` (at least kReadablePixels) device pixels high, in the thin solid
+// line `line` of its colour: whole from the kit's kept glyphs on the
+// set-up of the text before when it rests on it, else set up afresh.
+// As DID_DrawText answers.
+int DrawGlyphs(DID_Context* ctx, const HV_TextObject* text, double hd, bool withMatrix,
+               OB_LineAttributes* line, int rasterOp) {
+  // Drawn whole from the kit's kept glyphs on the set-up of the text before.
+  if (DrawKeptText(ctx, text, hd, withMatrix, line, rasterOp)) return 1;
+  return DrawGlyphsAfresh(ctx, text, hd, withMatrix, line, rasterOp);
+}
+
+// What drawing a one-line text reads of its attributes at first: its
+// height, colour reference and whether it is opaque.
+struct LineFacts {
+  float height;
+  OB_ColorEntry* colour;
+  bool opaque;
+};
+
 // DID_DrawOneLineText of a text of one line with at least one character;
 // `blank` when they are all spaces.
-int DrawOneLine(DID_Context* ctx, const HV_TextObject* text, bool blank, DID_TextBarRun* run,
-                int drawState) {
-  const OB_TextAttributes* a = &text->attributes;
-  const double hd = DeviceHeight(ctx, a->height);
-  if (BarWaits(ctx, hd, a->transparency == 0)) {
+int DrawOneLine(DID_Context* ctx, const HV_TextObject* text, const LineFacts& f, bool blank,
+                const OB_BoxIndexGlyphs* glyphs, DID_TextBarRun* run, int drawState) {
+  const double hd = DeviceHeight(ctx, f.height);
+  if (BarWaits(ctx, hd, f.opaque)) {
     if (blank) return 1;
-    Gather(run, ctx, text, a->color, hd);
+    Gather(run, ctx, text, f.colour, hd);
     DID_TextBar& bar = run->bars[run->count - 1];
     bar.count = PlaceholderPoints(text, bar.points);
     return 2;
   }
-  DID_FlushTextBars(ctx, run);
+  if (run->count != 0) DID_FlushTextBars(ctx, run);
+  if (!blank && !f.opaque && hd >= kReadablePixels && !ctx->boxDisplay &&
+      DID_GetButtCapMode() != 1) {
+    // Its glyphs, as DID_DrawText draws them for a text found meeting the
+    // clip that is neither blank nor opaque, with no box display or butt
+    // caps to set around it.
+    DID_TextBusy busy;
+    if (!busy.ok) return 0;
+    OB_LineAttributes line = BarLine(f.colour, 0);
+    Setup& kept = Kept();
+    const uint64_t style = glyphs != nullptr ? glyphs->style : 0;
+    if (kept.HoldsStyle(style, hd) && ctx->slots.DrawTextRows && ctx->slots.DrawTextGlyphs) {
+      // Its attributes are those the set-up holds for, its first character
+      // starts at its location: what DrawKeptText finds, from the index.
+      assert(kept.Holds(&text->attributes, hd, false, DID_GLYPH_SPANS) &&
+             glyphs->chars == text->content.text && glyphs->x == text->content.location.x &&
+             glyphs->y == text->content.location.y);
+      const double origin[2] = {glyphs->x, glyphs->y};
+      if (DrawKeptChars(ctx, glyphs->chars, origin, kept.hAdvance, kept.vAdvance, &line,
+                        run->rasterOp))
+        return 1;
+      return DrawGlyphsAfresh(ctx, text, hd, false, &line, run->rasterOp) == 1 ? 1 : 0;
+    }
+    const int drawn = DrawGlyphs(ctx, text, hd, false, &line, run->rasterOp);
+    kept.TakeStyle(&text->attributes, style, hd);
+    return drawn == 1 ? 1 : 0;
+  }
   return DID_DrawText(ctx, text, DID_TEXT_BOX_MET, run->rasterOp, drawState, 0) == 1 ? 1 : 0;
 }
 
@@ -406,15 +507,20 @@ int DID_DrawOneLineText(DID_Context* ctx, const HV_TextObject* text, DID_TextBar
   const bool blank = *c == 0;
   while (*c > 10 || (*c != 0 && *c != 10)) ++c;
   if (*c != 0) return -1;
-  return DrawOneLine(ctx, text, blank, run, drawState);
+  const OB_TextAttributes* a = &text->attributes;
+  return DrawOneLine(ctx, text, {a->height, a->color, a->transparency == 0}, blank, nullptr, run,
+                     drawState);
 }
 
 int DID_DrawPlainText(DID_Context* ctx, const HV_TextObject* text, const OB_BoxIndexText& facts,
-                      DID_TextBarRun* run, int drawState) {
+                      const OB_BoxIndexGlyphs* glyphs, DID_TextBarRun* run, int drawState) {
   if (ctx == nullptr || text == nullptr || run == nullptr || DID_Text().busy ||
       (facts.facts & OB_TEXT_FACT_PLAIN) == 0)
     return -1;
-  return DrawOneLine(ctx, text, (facts.facts & OB_TEXT_FACT_BLANK) != 0, run, drawState);
+  // The index keeps the text's height, colour and opacity as it holds them.
+  return DrawOneLine(ctx, text,
+                     {facts.height, facts.colour, (facts.facts & OB_TEXT_FACT_OPAQUE) != 0},
+                     (facts.facts & OB_TEXT_FACT_BLANK) != 0, glyphs, run, drawState);
 }
 
 void DID_TakeTextBarView(DID_Context* ctx, DID_TextBarView* view) {
@@ -478,34 +584,8 @@ int DID_DrawText(DID_Context* ctx, const HV_TextObject* text, int noCull, int ra
                        {e[0] - g, e[1] - g, 0}};
     DID_Forward(ctx, &DID_DeviceSlots::DrawPolygon, 1, box, 5, 2, 7, 0, extra);
   }
-  int result = 1;
-  if (hd >= kReadablePixels && DrawKeptText(ctx, text, hd, withMatrix, &line, rasterOp)) {
-    // Drawn whole from the kit's kept glyphs on the set-up of the text before.
-  } else if (hd >= kReadablePixels) {
-    // The device may take the text's rows in the line's colour without a
-    // pen made for them.
-    const bool direct = ctx->slots.DrawTextRows != nullptr &&
-                        ctx->slots.DrawTextRows(ctx, &line, rasterOp, 0, nullptr, 0, 0) == 1;
-    if (!direct) SetFill(ctx, &line, 0, a->color, 1, rasterOp);
-    DID_SetGlyphDrawing(1);
-    {
-      GlyphRun run;
-      DID_SetGlyphRowLine(direct ? &line : nullptr, rasterOp);
-      int started = run.Start(ctx, text, hd, withMatrix, DID_GLYPH_SPANS);
-      if (started == 0) result = 0;
-      if (started == 1) {
-        // Characters the kit keeps drawn go to the device in one request;
-        // those left go one by one.
-        const uint16_t* c = text->content.text;
-        if (direct) c = DID_DrawKeptGlyphs(c, run.codeOffset, run.advance);
-        for (; *c; ++c) run.Make(*c);
-      }
-      DID_FlushGlyphSpans();
-    }
-    DID_SetGlyphRowLine(nullptr, 0);
-  } else {
-    result = DrawBar(ctx, text, &line, rasterOp, extra);
-  }
+  const int result = hd >= kReadablePixels ? DrawGlyphs(ctx, text, hd, withMatrix, &line, rasterOp)
+                                           : DrawBar(ctx, text, &line, rasterOp, extra);
   if (buttCaps) DID_Forward(ctx, &DID_DeviceSlots::SetButtCapMode, 1, 1);
   if (result == 1 && ctx->boxDisplay)
     DID_Forward(ctx, &DID_DeviceSlots::DrawHighlightBox, 1, text->extent);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -126,7 +127,8 @@ struct PlainTexts {
 // gathered, 1 drawn, 0 failed, -1 when the text is to be drawn the general
 // way. Drawing a text changes neither the clip nor the sheet.
 int DrawPlainText(const OB_DrawArgs& args, OB_Object* object, const OB_BoxIndexText& facts,
-                  const float* box, PlainTexts* plain, DID_TextBarRun* run) {
+                  const OB_BoxIndexGlyphs& glyphs, const float* box, PlainTexts* plain,
+                  DID_TextBarRun* run) {
   if (!plain->drawn) return -1;
   if (!plain->variantSet) {
     if (OB_Application* app = OB_GetApplication())
@@ -135,7 +137,7 @@ int DrawPlainText(const OB_DrawArgs& args, OB_Object* object, const OB_BoxIndexT
   }
   const int gathered = DID_GatherTextBar(&plain->view, box, facts, &object->record.text, run);
   if (gathered >= 0) return gathered;
-  return DID_DrawPlainText(args.context, &object->record.text, facts, run, args.modeFlag);
+  return DID_DrawPlainText(args.context, &object->record.text, facts, &glyphs, run, args.modeFlag);
 }
 
 // Walks a sheet's members through its box index: a boxed member whose box
@@ -209,7 +211,11 @@ bool MarkGridCandidates(const OB_BoxIndex* index, const DID_CullRects& clip, int
 // characters of the text half as far on, whose block was asked for
 // before. Nothing is asked for a member whose box misses the clip, which
 // is passed over, nor for a plain text too small to read, whose bar is
-// drawn from the index alone.
+// drawn from the index alone. Of a plain text, which the walk draws from
+// its text record without the object's common fields, only that record,
+// and of one with a style in the index, which is most often drawn from the
+// index and its characters, only the characters; of a plain text drawn,
+// its colour entry too.
 void PrefetchAhead(DID_TextBarView* view, const DID_CullRects& clip, const OB_BoxIndex* index,
                    int i) {
   constexpr int kAhead = 16;
@@ -222,14 +228,28 @@ void PrefetchAhead(DID_TextBarView* view, const DID_CullRects& clip, const OB_Bo
       return false;
     return !entries[k].boxed || clip.Meets(entries[k].box);
   };
-  if (i + kAhead < count && wanted(i + kAhead)) {
+  if (i + kAhead < count && wanted(i + kAhead) && index->glyphs[i + kAhead].style == 0) {
     const char* block = static_cast<const char*>(entries[i + kAhead].member);
-    for (size_t at = 0; at < sizeof(OB_Object); at += 64) __builtin_prefetch(block + at);
-    __builtin_prefetch(block + sizeof(OB_Object) - 1);
+    size_t from = 0, to = sizeof(OB_Object);
+    if ((index->texts[i + kAhead].facts & OB_TEXT_FACT_PLAIN) != 0)
+      from = offsetof(OB_Object, record), to = from + sizeof(HV_TextObject);
+    for (size_t at = from; at < to; at += 64) __builtin_prefetch(block + at);
+    __builtin_prefetch(block + to - 1);
   }
   if (i + kAhead / 2 < count && entries[i + kAhead / 2].boxed && wanted(i + kAhead / 2)) {
+    // A plain text's colour entry, which the device looks up.
+    if (OB_ColorEntry* colour = index->texts[i + kAhead / 2].colour) __builtin_prefetch(colour);
+    if (const uint16_t* chars = index->glyphs[i + kAhead / 2].chars) {
+      // The characters of a usual label, which may reach into the next line.
+      __builtin_prefetch(chars);
+      __builtin_prefetch(chars + 24);
+      return;
+    }
     const auto* object = static_cast<const OB_Object*>(entries[i + kAhead / 2].member);
-    if (object->kind == OB_KIND_TEXT) __builtin_prefetch(object->record.text.content.text);
+    // Only texts have facts: a plain one's kind is not looked at.
+    if ((index->texts[i + kAhead / 2].facts & OB_TEXT_FACT_PLAIN) != 0 ||
+        object->kind == OB_KIND_TEXT)
+      __builtin_prefetch(object->record.text.content.text);
   }
 }
 
@@ -292,8 +312,8 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
     // the general way.
     const OB_BoxIndexText& facts = index->texts[k];
     if (e.boxed != 0 && !calls && (facts.facts & OB_TEXT_FACT_PLAIN) != 0) {
-      const int drawn =
-          DrawPlainText(args, static_cast<OB_Object*>(e.member), facts, e.box, &plain, &bars.run);
+      const int drawn = DrawPlainText(args, static_cast<OB_Object*>(e.member), facts,
+                                      index->glyphs[k], e.box, &plain, &bars.run);
       if (drawn >= 0) {
         // As DrawGraphicObject answers for a text drawn, or not.
         *last = drawn == 0 ? 1 : 0;

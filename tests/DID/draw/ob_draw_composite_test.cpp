@@ -97,6 +97,8 @@ class CompositeTest : public ::testing::Test {
     return text;
   }
 
+  void ChangeTextsBetweenDraws(float height);
+
   drawtest::ModelWindow win{200, 100};
   OB_Sheet* sheet = nullptr;
   OB_ColorEntry* red = nullptr;
@@ -265,12 +267,13 @@ TEST_F(CompositeTest, SmallTextsDrawnByTheWalkEqualTheGeneralWay) {
   OB_SetApplicationMode(0);
 }
 
-TEST_F(CompositeTest, SmallTextsChangedBetweenTwoDrawsDrawWhatAFreshDrawDraws) {
-  // The bars of small texts are drawn from what the sheet keeps of them
-  // beside their boxes. After each change below, made between two draws,
-  // the next draw shows the change (an undone edit shows what was there
-  // before) and draws what a draw from nothing kept draws, and what the
-  // general way (a draw hook forces it) draws.
+// The bars of small texts, and the glyphs of readable texts that rest on
+// the set-up of a text drawn before, are drawn from what the sheet keeps of
+// them beside their boxes. After each change below, made between two
+// draws, the next draw shows the change (an undone edit shows what was
+// there before) and draws what a draw from nothing kept draws, and what
+// the general way (a draw hook forces it) draws. Texts are `height` high.
+void CompositeTest::ChangeTextsBetweenDraws(float height) {
   OB_Object* back = Box(sheet, 0, 0, 200, 100, black);
   OB_ColorEntry* green = nullptr;
   OB_ColorEntry* blue = nullptr;
@@ -278,10 +281,10 @@ TEST_F(CompositeTest, SmallTextsChangedBetweenTwoDrawsDrawWhatAFreshDrawDraws) {
   ASSERT_TRUE(OB_ColorTableFind(sheet->colorTable, "blue", &blue));
   OB_Group* group = YellowGroup();
   ASSERT_NE(group, nullptr);
-  // A text too small to read, alone in its row of the picture; 300 more
-  // around it, so that the sheet's boxes are kept in a grid.
+  // The text, alone in its row of the picture; 300 more around it, so that
+  // the sheet's boxes are kept in a grid.
   auto add = [&](float x, float y, OB_ColorEntry* colour) {
-    return Text("ITEM 7 bolt", x, y, 1.5f, colour);
+    return Text("ITEM 7 bolt", x, y, height, colour);
   };
   uint32_t seed = 7;
   std::vector<OB_Object*> others;
@@ -291,6 +294,13 @@ TEST_F(CompositeTest, SmallTextsChangedBetweenTwoDrawsDrawWhatAFreshDrawDraws) {
   }
   // Green, as the selection shows in red.
   OB_Object* text = add(20, 70, green);
+  // All of them of one style in the sheet's index, the box first.
+  win.Draw();
+  const OB_BoxIndex* index = OB_GetSheetBoxIndex(sheet);
+  ASSERT_NE(index, nullptr);
+  ASSERT_EQ(index->count, 302);
+  EXPECT_NE(index->glyphs[1].style, 0u);
+  EXPECT_EQ(index->glyphs[301].style, index->glyphs[1].style);
   // Many texts selected or unselected together, the tracked one among them.
   auto selectMany = [&](int mode) {
     OB_SetObjectSelected(text, mode);
@@ -338,7 +348,40 @@ TEST_F(CompositeTest, SmallTextsChangedBetweenTwoDrawsDrawWhatAFreshDrawDraws) {
          putAttributes([&](OB_TextAttributes& a) { a.transparency = 1; }, OB_TEXT_TRANSPARENCY);
        }},
       {"made taller",
-       [&] { putAttributes([&](OB_TextAttributes& a) { a.height = 2.5f; }, OB_TEXT_HEIGHT); }},
+       [&] {
+         putAttributes([&](OB_TextAttributes& a) { a.height = height + 1; }, OB_TEXT_HEIGHT);
+       }},
+      // Each of these alone makes it differ from the texts drawn before it.
+      {"made as tall as the others",
+       [&] { putAttributes([&](OB_TextAttributes& a) { a.height = height; }, OB_TEXT_HEIGHT); }},
+      {"widened",
+       [&] {
+         putAttributes([&](OB_TextAttributes& a) { a.expansion = 1.5f; }, OB_TEXT_EXPANSION);
+       }},
+      {"narrowed",
+       [&] { putAttributes([&](OB_TextAttributes& a) { a.expansion = 1; }, OB_TEXT_EXPANSION); }},
+      {"spaced out",
+       [&] { putAttributes([&](OB_TextAttributes& a) { a.hAdvance = 1.5f; }, OB_TEXT_HADVANCE); }},
+      {"spaced as the others",
+       [&] { putAttributes([&](OB_TextAttributes& a) { a.hAdvance = 1; }, OB_TEXT_HADVANCE); }},
+      {"anchored at its end",
+       [&] {
+         putAttributes(
+             [&](OB_TextAttributes& a) {
+               a.hAlign = 3;
+               a.anchor = 8;
+             },
+             OB_TEXT_HALIGN | OB_TEXT_ANCHOR);
+       }},
+      {"anchored at its start again",
+       [&] {
+         putAttributes(
+             [&](OB_TextAttributes& a) {
+               a.hAlign = 1;
+               a.anchor = 2;
+             },
+             OB_TEXT_HALIGN | OB_TEXT_ANCHOR);
+       }},
       {"grouped", [&] { ASSERT_EQ(OB_SetObjectGroup(text, group), 0); }},
       {"ungrouped", [&] { ASSERT_EQ(OB_SetObjectGroup(text, nullptr), 0); }},
       {"moved",
@@ -387,6 +430,14 @@ TEST_F(CompositeTest, SmallTextsChangedBetweenTwoDrawsDrawWhatAFreshDrawDraws) {
     EXPECT_EQ(changed, win.Pixels());
   }
   OB_SetApplicationMode(0);
+}
+
+TEST_F(CompositeTest, SmallTextsChangedBetweenTwoDrawsDrawWhatAFreshDrawDraws) {
+  ChangeTextsBetweenDraws(1.5f);
+}
+
+TEST_F(CompositeTest, ReadableTextsChangedBetweenTwoDrawsDrawWhatAFreshDrawDraws) {
+  ChangeTextsBetweenDraws(9.0f);
 }
 
 TEST_F(CompositeTest, SymbolInstancesDrawAtTheirPlacement) {
