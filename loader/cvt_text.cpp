@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -684,28 +683,6 @@ struct CompletedRestricted {
   bool characters = false;
 } g_restricted;
 
-// The bits in which n bytes at x and y differ, folded into one word (0 when
-// they are equal); n is a multiple of 4.
-template <size_t N>
-uint64_t DifferingBits(const unsigned char* x, const unsigned char* y) {
-  static_assert(N % 4 == 0, "whole 32-bit words");
-  uint64_t differ = 0;
-  size_t i = 0;
-  for (; i + 8 <= N; i += 8) {
-    uint64_t u, v;
-    std::memcpy(&u, x + i, 8);
-    std::memcpy(&v, y + i, 8);
-    differ |= u ^ v;
-  }
-  if (i < N) {
-    uint32_t u, v;
-    std::memcpy(&u, x + i, 4);
-    std::memcpy(&v, y + i, 4);
-    differ |= u ^ v;
-  }
-  return differ;
-}
-
 // Whether two attribute states hold the same values, bit for bit (so that a
 // negative zero or a NaN never passes for another value), but for the
 // colours and transparency, which completing passes through as they are;
@@ -726,12 +703,9 @@ bool SameGiven(const OB_TextAttributes& a, const OB_TextAttributes& b) {
                 "no padding within the runs compared");
   const auto* x = reinterpret_cast<const unsigned char*>(&a);
   const auto* y = reinterpret_cast<const unsigned char*>(&b);
-  // The differing bits of all three runs gathered a word at a time (every
-  // text asks this): equal when none differ, as comparing byte by byte.
-  const uint64_t differ = DifferingBits<kRuns[0].size>(x + kRuns[0].at, y + kRuns[0].at) |
-                          DifferingBits<kRuns[1].size>(x + kRuns[1].at, y + kRuns[1].at) |
-                          DifferingBits<kRuns[2].size>(x + kRuns[2].at, y + kRuns[2].at);
-  return differ == 0;
+  return std::memcmp(x + kRuns[0].at, y + kRuns[0].at, kRuns[0].size) == 0 &&
+         std::memcmp(x + kRuns[1].at, y + kRuns[1].at, kRuns[1].size) == 0 &&
+         std::memcmp(x + kRuns[2].at, y + kRuns[2].at, kRuns[2].size) == 0;
 }
 
 // The class of a text's characters: 2 when one is past 0xFF, else 1 when
