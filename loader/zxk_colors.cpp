@@ -642,9 +642,10 @@ int FillBundleOf(OB_Sheet* sheet, const ZXK_MetafileState* state, UT_Dict* color
   *out = given;
   out->pattern = nullptr;
   if (given.interiorStyle == 2) {
-    int32_t* rgb = nullptr;
-    if (given.color && OB_ColorEntryValue(given.color, &rgb) && rgb &&
-        std::memcmp(rgb, state->backgroundRGB, sizeof state->backgroundRGB) == 0)
+    // A solid fill in the background colour: its entry's value read in place.
+    const OB_ColorEntry* c = given.color;
+    const int32_t* background = state->backgroundRGB;
+    if (c && c->red == background[0] && c->green == background[1] && c->blue == background[2])
       out->interiorStyle = 7;
   } else if (given.interiorStyle == 3) {
     float fraction = ZXK_FindShading(state->patternIndex);
@@ -686,7 +687,12 @@ int ZXK_FillBundleFromState(OB_Sheet* sheet, UT_Dict* colors, OB_FillAttributes*
 
 int ZXK_OutlineBundlesFromState(OB_Sheet* sheet, OB_LineAttributes* line, OB_FillAttributes* fill,
                                 int mode, bool* bound) {
-  ZXK_MetafileState* state = TargetState(sheet);
+  return ZXK_OutlineBundlesOfState(sheet, TargetState(sheet), line, fill, mode, bound);
+}
+
+int ZXK_OutlineBundlesOfState(OB_Sheet* sheet, const ZXK_MetafileState* state,
+                              OB_LineAttributes* line, OB_FillAttributes* fill, int mode,
+                              bool* bound) {
   if (!state || !line || !fill) return 0;
   UT_Dict* colors = sheet ? sheet->colorTable : nullptr;
   LineBundleOf(state, line, mode);

@@ -107,7 +107,7 @@ int TakeFigureState(ZXK_MetafileState* state) {
 // inserting the object needs no rebind nor the check for one.
 int FillBundles(OB_Sheet* sheet, const ZXK_MetafileState* state, OB_LineAttributes* line,
                 OB_FillAttributes* fill, bool edgeMode, bool openFillRule, bool* bound = nullptr) {
-  if (!ZXK_OutlineBundlesFromState(sheet, line, fill, edgeMode ? 1 : 2, bound)) return 0;
+  if (!ZXK_OutlineBundlesOfState(sheet, state, line, fill, edgeMode ? 1 : 2, bound)) return 0;
   if (openFillRule && state->figureState != 1) {
     fill->interiorStyle = 0;
     fill->edgeVisibility = 1;
@@ -129,8 +129,8 @@ int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
   // with whatever its geometry holds.
   OB_Sheet* sheet = context->sheet;
   OB_Object* made = nullptr;
-  if (!OB_GetApplication() || !sheet || OB_AllocObjectToFill(&made, OB_KIND_POLYLINE) != 0)
-    return 0;
+  // Without an application the allocation fails.
+  if (!sheet || OB_AllocObjectToFill(&made, OB_KIND_POLYLINE) != 0) return 0;
   HV_PolylineObject& record = made->record.polyline;
   record.geometry = OB_PolylineGeometry{};
   int r = 0;
@@ -190,7 +190,7 @@ int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
   if (boxed) {
     // The extent from the box gathered, the bundles (line width) being final.
     OB_SetPolylineExtent(&record, box);
-    if (OB_AddMeasuredObject(&made, made, rebind, sheet, sheet->objects.tail, 1, objectState) != 0)
+    if (OB_AppendMeasuredObject(&made, made, rebind, sheet, record.extent, objectState) != 0)
       return 0;
   } else if (OB_AddFilledObject(&made, made, rebind, sheet, sheet->objects.tail, 1, objectState) !=
              0) {

@@ -134,6 +134,11 @@ int ZXK_FillBundleFromState(OB_Sheet* sheet, UT_Dict* colors, OB_FillAttributes*
 // needs no rebind nor the check for one.
 int ZXK_OutlineBundlesFromState(OB_Sheet* sheet, OB_LineAttributes* line, OB_FillAttributes* fill,
                                 int mode, bool* bound = nullptr);
+// The same from the state the sheet's objects take their attributes from
+// (ZXK_CurrentState of the load, as the primitive builders have it).
+int ZXK_OutlineBundlesOfState(OB_Sheet* sheet, const ZXK_MetafileState* state,
+                              OB_LineAttributes* line, OB_FillAttributes* fill, int mode,
+                              bool* bound = nullptr);
 int ZXK_MarkerBundleFromState(OB_Sheet* sheet, OB_MarkerAttributes* out);
 int ZXK_TextBundleFromState(OB_Sheet* sheet, OB_TextAttributes* out);
 // A new copy of the current font name, or null.

@@ -332,16 +332,9 @@ int OB_AllocObjectWithData(void* container, int kind, void* data, int copy, OB_O
 
 namespace {
 
-// Lists a new object whose kind record is complete, with its figure part
-// and the default object name; on failure the object and its record are
-// freed.
-int ListNewObject(OB_Object** out, OB_Object* object, int rebind, void* container,
-                  OB_ListLink* after, int spare, int grow, int figurePart) {
-  if (OB_InsertObject(container, object, after, spare, rebind, grow) != 0) {
-    const int code = OB_GetLastError();
-    Dispose(object);
-    return Fail(code);
-  }
+// A newly listed object's figure part and the default object name.
+[[gnu::always_inline]] inline int TakeFigurePartAndName(OB_Object** out, OB_Object* object,
+                                                        int figurePart) {
   object->figurePart = figurePart == 1 ? OB_FIGURE_FIRST : figurePart == 2 ? OB_FIGURE_MORE : 0;
   if (OB_Sheet* defaults = OB_GetDefaultSheet()) {
     if (defaults->defaultObjectName[0] != '\0')
@@ -349,6 +342,59 @@ int ListNewObject(OB_Object** out, OB_Object* object, int rebind, void* containe
   }
   if (out) *out = object;
   return 0;
+}
+
+// Links an unlisted object into the sheet after `after`; the sheet's
+// extent takes in `box` (null: unchanged). Inlined: a load lists every
+// object it makes through here.
+[[gnu::always_inline]] inline void InsertIntoSheet(OB_Sheet* sheet, OB_Object* object,
+                                                   OB_ListLink* after, int rebind,
+                                                   const float* box) {
+  OB_ListHead& list = sheet->objects;
+  UT_InPlaceList<OB_ListLink, &OB_ListLink::next, &OB_ListLink::prev>::InsertBefore(
+      list.head, list.tail, after ? after->next : list.head, &object->link);
+  ++list.count;
+  ++list.changes;
+  object->listed = 1;
+  ++object->references;
+  if (box) {
+    if (sheet->objects.count == 1) {
+      std::memcpy(sheet->extent, box, sizeof sheet->extent);
+    } else {
+      UniteExtent(sheet->extent, box);
+    }
+  }
+  // An object from another sheet or the paste buffer refers to entries of
+  // other tables: it takes this sheet's entries of the same names. An
+  // object a load made holds entries of these very tables already, which
+  // a look-up would give back: proved slot by slot, without one. The
+  // last error is still none here.
+  if (rebind && !OB_ObjectSlotsBound(object, sheet->colorTable, sheet->patternTable)) {
+    if (sheet->colorTable && OB_IsGraphicKind(object->kind)) {
+      OB_RebindObjectColorRefs(object, sheet->colorTable, sheet->patternTable);
+    } else {
+      OB_RebindColorRefs(object, sheet->colorTable, sheet->patternTable);
+    }
+  }
+}
+
+// Lists a new object whose kind record is complete, with its figure part
+// and the default object name; on failure the object and its record are
+// freed.
+int ListNewObject(OB_Object** out, OB_Object* object, int rebind, void* container,
+                  OB_ListLink* after, int spare, int grow, int figurePart) {
+  if (OB_RecordKind(container) == OB_KIND_SHEET && !object->listed) {
+    // OB_InsertObject's own path for a sheet, which cannot fail.
+    OB_SetLastError(OB_ERR_NONE);
+    InsertIntoSheet(static_cast<OB_Sheet*>(container), object, after, rebind,
+                    grow ? OB_KindRecordExtent(object->kind, OB_KindRecord(object)) : nullptr);
+    object->parent = container;
+  } else if (OB_InsertObject(container, object, after, spare, rebind, grow) != 0) {
+    const int code = OB_GetLastError();
+    Dispose(object);
+    return Fail(code);
+  }
+  return TakeFigurePartAndName(out, object, figurePart);
 }
 
 }  // namespace
@@ -380,6 +426,21 @@ int OB_AddMeasuredObject(OB_Object** out, OB_Object* object, int rebind, void* c
   return ListNewObject(out, object, rebind, container, after, 0, grow, figurePart);
 }
 
+int OB_AppendMeasuredObject(OB_Object** out, OB_Object* object, int rebind, OB_Sheet* sheet,
+                            const float* extent, int figurePart) {
+  if (out) *out = nullptr;
+  if (!object || !sheet || !extent) return Fail(OB_ERR_NULL_ARGUMENT);
+  OB_SetLastError(OB_ERR_NONE);
+  // Linking a listed object again would join two lists through it.
+  if (object->listed) {
+    Dispose(object);
+    return Fail(OB_ERR_BAD_OBJECT);
+  }
+  InsertIntoSheet(sheet, object, sheet->objects.tail, rebind, extent);
+  object->parent = sheet;
+  return TakeFigurePartAndName(out, object, figurePart);
+}
+
 int OB_InsertObject(void* container, OB_Object* object, OB_ListLink* after, int spare, int rebind,
                     int grow) {
   (void)spare;  // passed through by callers, never read
@@ -389,31 +450,8 @@ int OB_InsertObject(void* container, OB_Object* object, OB_ListLink* after, int 
   if (object->listed) return Fail(OB_ERR_BAD_OBJECT);
   if (OB_RecordKind(container) == OB_KIND_SHEET) {
     // A sheet, as every object a load makes goes into.
-    auto* sheet = static_cast<OB_Sheet*>(container);
-    OB_ListInsertAfter(&sheet->objects, after, &object->link);
-    object->listed = 1;
-    ++object->references;
-    if (grow) {
-      if (const float* box = OB_KindRecordExtent(object->kind, OB_KindRecord(object))) {
-        if (sheet->objects.count == 1) {
-          std::memcpy(sheet->extent, box, sizeof sheet->extent);
-        } else {
-          UniteExtent(sheet->extent, box);
-        }
-      }
-    }
-    // An object from another sheet or the paste buffer refers to entries of
-    // other tables: it takes this sheet's entries of the same names. An
-    // object a load made holds entries of these very tables already, which
-    // a look-up would give back: proved slot by slot, without one. The
-    // last error is still none here.
-    if (rebind && !OB_ObjectSlotsBound(object, sheet->colorTable, sheet->patternTable)) {
-      if (sheet->colorTable && OB_IsGraphicKind(object->kind)) {
-        OB_RebindObjectColorRefs(object, sheet->colorTable, sheet->patternTable);
-      } else {
-        OB_RebindColorRefs(object, sheet->colorTable, sheet->patternTable);
-      }
-    }
+    InsertIntoSheet(static_cast<OB_Sheet*>(container), object, after, rebind,
+                    grow ? OB_KindRecordExtent(object->kind, OB_KindRecord(object)) : nullptr);
   } else {
     if (OB_ListHead* list = ObjectListOf(container)) {
       OB_ListInsertAfter(list, after, &object->link);

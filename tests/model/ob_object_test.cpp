@@ -10,6 +10,7 @@
 
 #include "foundation/ut_pool.h"
 #include "model/ob_app.h"
+#include "model/ob_color.h"
 #include "model/ob_group.h"
 #include "model/ob_sheet.h"
 #include "tests/model/ob_kind_fixtures.h"
@@ -384,6 +385,79 @@ TEST_F(ObjectTest, ARecordFilledInItsObjectIsListedAsOneCopiedIn) {
             0);
   EXPECT_EQ(OB_AddFilledObject(&listed, nullptr, 1, sheet, nullptr, 1, 0), 1);
   EXPECT_EQ(listed, nullptr);
+}
+
+// A load lists each polyline by appending it to its sheet with the extent
+// it holds: the sheet ends as adding after its tail leaves it (order,
+// extent to the bit, figure parts, default names, references, and the
+// entries of another sheet's table rebound to the sheet's own).
+TEST_F(ObjectTest, AnObjectAppendedToItsSheetIsListedAsOneAddedAfterItsTail) {
+  std::strcpy(OB_GetDefaultSheet()->defaultObjectName, "part-9");
+  OB_SheetProperties props{};
+  props.scale = 1;
+  OB_Sheet* added = OB_NewSheet(&props);
+  OB_Sheet* other = OB_NewSheet(&props);
+  ASSERT_NE(added, nullptr);
+  ASSERT_NE(other, nullptr);
+  struct Case {
+    float x, y;
+    int figurePart;
+    bool otherTable;
+  } cases[] = {{3, 4, 0, false},   {-7, 2, 1, false},    {12, -5, 2, true},
+               {0.5f, 9, 0, true}, {-20, -30, 2, false}, {40, 1, 1, true}};
+  for (const Case& c : cases) {
+    for (OB_Sheet* s : {sheet, added}) {
+      OB_Object* made = nullptr;
+      ASSERT_EQ(OB_AllocObjectToFill(&made, OB_KIND_POLYLINE), 0);
+      auto* record = static_cast<HV_PolylineObject*>(
+          obtest::NewRecord(c.otherTable ? other : s, OB_KIND_POLYLINE, c.x, c.y));
+      made->record.polyline = *record;
+      std::free(record);
+      OB_UpdateKindRecordExtent(OB_KIND_POLYLINE, &made->record.polyline);
+      OB_Object* listed = nullptr;
+      if (s == sheet) {
+        ASSERT_EQ(OB_AppendMeasuredObject(&listed, made, 1, s, made->record.polyline.extent,
+                                          c.figurePart),
+                  0);
+      } else {
+        ASSERT_EQ(OB_AddMeasuredObject(&listed, made, 1, s, s->objects.tail, 1, c.figurePart), 0);
+      }
+      EXPECT_EQ(listed, made);
+    }
+  }
+  ASSERT_EQ(sheet->objects.count, added->objects.count);
+  EXPECT_EQ(sheet->objects.changes, added->objects.changes);
+  EXPECT_EQ(std::memcmp(sheet->extent, added->extent, sizeof sheet->extent), 0);
+  OB_ListLink* b = added->objects.head;
+  for (OB_ListLink* a = sheet->objects.head; a; a = a->next, b = b->next) {
+    ASSERT_NE(b, nullptr);
+    const OB_Object* x = OB_ObjectOfLink(a);
+    const OB_Object* y = OB_ObjectOfLink(b);
+    EXPECT_EQ(OB_CheckObjectLinks(const_cast<OB_Object*>(x)), 0);
+    EXPECT_EQ(x->parent, sheet);
+    EXPECT_EQ(x->listed, y->listed);
+    EXPECT_EQ(x->references, y->references);
+    EXPECT_EQ(x->figurePart, y->figurePart);
+    EXPECT_STREQ(x->name, y->name);
+    const HV_PolylineObject& p = x->record.polyline;
+    const HV_PolylineObject& q = y->record.polyline;
+    EXPECT_EQ(std::memcmp(p.extent, q.extent, sizeof p.extent), 0);
+    ASSERT_NE(p.line.color, nullptr);
+    EXPECT_EQ(p.line.color->table, sheet->colorTable);
+    EXPECT_EQ(q.line.color->table, added->colorTable);
+    EXPECT_STREQ(p.line.color->name, q.line.color->name);
+    ASSERT_NE(p.fill.color, nullptr);
+    EXPECT_EQ(p.fill.color->table, sheet->colorTable);
+    EXPECT_STREQ(p.fill.color->name, q.fill.color->name);
+  }
+  EXPECT_EQ(b, nullptr);
+  // No object, nothing listed.
+  OB_Object* first = OB_ObjectOfLink(sheet->objects.head);
+  OB_Object* out = first;
+  EXPECT_EQ(OB_AppendMeasuredObject(&out, nullptr, 1, sheet, first->record.polyline.extent, 0), 1);
+  EXPECT_EQ(out, nullptr);
+  OB_DestroySheet(added);
+  OB_DestroySheet(other);
 }
 
 }  // namespace
