@@ -527,7 +527,7 @@ void StoreTextBox(double x1, double y1, double x2, double y2, double g, const do
 // measuring does not read lie among them; they only make a text of another
 // state miss. The blocks start where the attributes' own 16-byte pieces do:
 // a text's attributes are mostly just copied in by such pieces, and a read
-// across two of them that are still on their way to memory waits for both.
+// across two of them that are still on their way to memory stalls on both.
 constexpr size_t kKeptBytes = offsetof(OB_TextAttributes, anchor) + sizeof(int32_t);
 static_assert(offsetof(OB_TextAttributes, contHAlign) + sizeof(float) == 60 &&
                   offsetof(OB_TextAttributes, font) == 64 &&

@@ -70,7 +70,7 @@ struct DID_TextBarRun {
 int DID_DrawOneLineText(DID_Context* ctx, const HV_TextObject* text, DID_TextBarRun* run,
                         int drawState);
 // What gathering the bars of texts from what a sheet's box index keeps of
-// them reads of the context: whether bars may wait in a run now (no text
+// them reads of the context: whether bars may join a run now (no text
 // drawing under way, no box display, butt caps or text matrix), and the
 // device height of the last text height looked at. Taken by
 // DID_TakeTextBarView, and taken again whenever anything but drawing texts
@@ -82,16 +82,16 @@ struct DID_TextBarView {
   bool known = false;  // `height` was looked at under this view
   float height = 0;
   double deviceHeight = 0;
-  bool waits = false;  // bars may wait and a text `height` high is too small to read
+  bool joinsRun = false;  // bars may join a run and a text `height` high is too small to read
 };
 void DID_TakeTextBarView(DID_Context* ctx, DID_TextBarView* view);
-// DID_TextBarWaits for a height other than the last one looked at.
+// DID_TextBarJoinsRun for a height other than the last one looked at.
 int DID_LookAtTextBarHeight(DID_TextBarView* view, float height);
-// 1 when the bar of a plain text `height` high, not opaque, waits in a run
+// 1 when the bar of a plain text `height` high, not opaque, joins a run
 // under the view. Asked for every text of a walk, most often of the same
 // height as the one before.
-inline int DID_TextBarWaits(DID_TextBarView* view, float height) {
-  if (view->known && height == view->height) return view->waits ? 1 : 0;
+inline int DID_TextBarJoinsRun(DID_TextBarView* view, float height) {
+  if (view->known && height == view->height) return view->joinsRun ? 1 : 0;
   return DID_LookAtTextBarHeight(view, height);
 }
 // DID_DrawOneLineText of a text from what a sheet's box index keeps of it

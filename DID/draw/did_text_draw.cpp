@@ -314,9 +314,9 @@ int PlaceholderPoints(const HV_TextObject* text, OB_Point p[5]) {
 
 // A bar with nothing to do before or after it (the butt-cap mode off, the
 // text not boxed for display, without a background box or a matrix turning
-// it), which may wait in a run: a text `hd` device pixels high, not
+// it), which may join a run: a text `hd` device pixels high, not
 // opaque.
-bool BarWaits(DID_Context* ctx, double hd, bool opaque) {
+bool BarJoinsRun(DID_Context* ctx, double hd, bool opaque) {
   return !(hd >= kReadablePixels) && !opaque && !ctx->boxDisplay && DID_GetButtCapMode() != 1 &&
          MatrixIsIdentity();
 }
@@ -456,7 +456,7 @@ struct LineFacts {
 int DrawOneLine(DID_Context* ctx, const HV_TextObject* text, const LineFacts& f, bool blank,
                 const OB_BoxIndexGlyphs* glyphs, DID_TextBarRun* run, int drawState) {
   const double hd = DeviceHeight(ctx, f.height);
-  if (BarWaits(ctx, hd, f.opaque)) {
+  if (BarJoinsRun(ctx, hd, f.opaque)) {
     if (blank) return 1;
     Gather(run, ctx, text, f.colour, hd);
     DID_TextBar& bar = run->bars[run->count - 1];
@@ -526,7 +526,7 @@ int DID_DrawPlainText(DID_Context* ctx, const HV_TextObject* text, const OB_BoxI
 void DID_TakeTextBarView(DID_Context* ctx, DID_TextBarView* view) {
   *view = DID_TextBarView{};
   view->ctx = ctx;
-  // As BarWaits finds them for a text that is not opaque, at any height.
+  // As BarJoinsRun finds them for a text that is not opaque, at any height.
   view->open = ctx != nullptr && !DID_Text().busy && !ctx->boxDisplay &&
                DID_GetButtCapMode() != 1 && MatrixIsIdentity();
 }
@@ -534,10 +534,10 @@ void DID_TakeTextBarView(DID_Context* ctx, DID_TextBarView* view) {
 int DID_LookAtTextBarHeight(DID_TextBarView* view, float height) {
   if (!view->open) return 0;
   view->deviceHeight = DeviceHeight(view->ctx, height);
-  view->waits = !(view->deviceHeight >= kReadablePixels);
+  view->joinsRun = !(view->deviceHeight >= kReadablePixels);
   view->height = height;
   view->known = true;
-  return view->waits ? 1 : 0;
+  return view->joinsRun ? 1 : 0;
 }
 
 int DID_GatherTextBar(DID_TextBarView* view, const float* extent, const OB_BoxIndexText& facts,
@@ -545,7 +545,7 @@ int DID_GatherTextBar(DID_TextBarView* view, const float* extent, const OB_BoxIn
   if (run == nullptr ||
       (facts.facts & (OB_TEXT_FACT_PLAIN | OB_TEXT_FACT_OPAQUE)) != OB_TEXT_FACT_PLAIN)
     return -1;
-  if (DID_TextBarWaits(view, facts.height) == 0) return -1;
+  if (DID_TextBarJoinsRun(view, facts.height) == 0) return -1;
   if ((facts.facts & OB_TEXT_FACT_BLANK) != 0) return 1;
   // Equal heights (0 and -0 among them) have the same device height.
   const double hd = view->deviceHeight;

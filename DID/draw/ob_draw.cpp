@@ -224,7 +224,7 @@ void PrefetchAhead(DID_TextBarView* view, const DID_CullRects& clip, const OB_Bo
   auto wanted = [&](int k) {
     const OB_BoxIndexText& t = index->texts[k];
     if ((t.facts & (OB_TEXT_FACT_PLAIN | OB_TEXT_FACT_OPAQUE)) == OB_TEXT_FACT_PLAIN &&
-        DID_TextBarWaits(view, t.height) == 1)
+        DID_TextBarJoinsRun(view, t.height) == 1)
       return false;
     return !entries[k].boxed || clip.Meets(entries[k].box);
   };
