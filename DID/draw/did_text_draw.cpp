@@ -526,9 +526,9 @@ int DID_DrawPlainText(DID_Context* ctx, const HV_TextObject* text, const OB_BoxI
 void DID_TakeTextBarView(DID_Context* ctx, DID_TextBarView* view) {
   *view = DID_TextBarView{};
   view->ctx = ctx;
-  // As BarJoinsRun finds them for a text that is not opaque, at any height.
-  view->open = ctx != nullptr && !DID_Text().busy && !ctx->boxDisplay &&
-               DID_GetButtCapMode() != 1 && MatrixIsIdentity();
+  // Whether a bar that is not opaque joins a run at a height too small to
+  // read; the height decides the rest.
+  view->open = ctx != nullptr && !DID_Text().busy && BarJoinsRun(ctx, 0, false);
 }
 
 int DID_LookAtTextBarHeight(DID_TextBarView* view, float height) {
