@@ -288,7 +288,21 @@ uint64_t NameHash(std::string_view name) {
   return std::hash<std::string_view>{}(name);
 }
 
-bool IsTaken(const AP_SheetNames& names, std::string_view name) {
+// Splits a name ending in a number of one to nine digits without a leading
+// zero into its stem and the number; false for any other name.
+bool SplitNumbered(std::string_view name, std::string_view* stem, uint32_t* number) {
+  size_t start = name.size();
+  while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') --start;
+  const size_t digits = name.size() - start;
+  if (digits == 0 || digits > 9 || (digits > 1 && name[start] == '0')) return false;
+  uint32_t n = 0;
+  for (size_t i = start; i < name.size(); ++i) n = 10 * n + static_cast<uint32_t>(name[i] - '0');
+  *stem = name.substr(0, start);
+  *number = n;
+  return true;
+}
+
+bool InSlots(const AP_SheetNames& names, std::string_view name) {
   if (names.slots.empty()) return false;
   const uint64_t hash = NameHash(name);
   const size_t mask = names.slots.size() - 1;
@@ -299,6 +313,18 @@ bool IsTaken(const AP_SheetNames& names, std::string_view name) {
   }
 }
 
+bool IsTaken(const AP_SheetNames& names, std::string_view name) {
+  std::string_view stem;
+  uint32_t number = 0;
+  if (!SplitNumbered(name, &stem, &number)) return InSlots(names, name);
+  // Every name of a stem taken in has made its record.
+  const auto found = names.stems.find(stem);
+  if (found == names.stems.end()) return false;
+  const AP_SheetNames::Stem& s = found->second;
+  if (number / 64 < s.bits.size() && (s.bits[number / 64] >> (number % 64) & 1) != 0) return true;
+  return s.inSlots && InSlots(names, name);
+}
+
 void PlaceName(std::vector<AP_SheetNames::Slot>& slots, uint64_t hash, uint32_t place) {
   const size_t mask = slots.size() - 1;
   size_t i = hash & mask;
@@ -306,9 +332,28 @@ void PlaceName(std::vector<AP_SheetNames::Slot>& slots, uint64_t hash, uint32_t 
   slots[i] = {hash, place};
 }
 
+// Numbers below this, or below eight times the numbers its stem holds, are
+// kept in the stem's bits: a stem's bits stay within a few bytes per name.
+constexpr uint32_t kDenseNumbers = 1024;
+
 // Takes the name in unless it is taken; may throw std::bad_alloc.
 void AddName(AP_SheetNames* names, std::string_view name) {
   if (IsTaken(*names, name)) return;
+  std::string_view stemName;
+  uint32_t number = 0;
+  if (SplitNumbered(name, &stemName, &number)) {
+    auto found = names->stems.find(stemName);
+    if (found == names->stems.end())
+      found = names->stems.emplace(stemName, AP_SheetNames::Stem{}).first;
+    AP_SheetNames::Stem& stem = found->second;
+    if (number < kDenseNumbers || number / 8 < stem.count) {
+      if (number / 64 >= stem.bits.size()) stem.bits.resize(number / 64 + 1);
+      stem.bits[number / 64] |= uint64_t{1} << (number % 64);
+      ++stem.count;
+      return;
+    }
+    stem.inSlots = true;
+  }
   if (2 * (names->names.size() + 1) > names->slots.size()) {
     std::vector<AP_SheetNames::Slot> grown(names->slots.empty() ? 64 : 2 * names->slots.size());
     for (const AP_SheetNames::Slot& slot : names->slots)

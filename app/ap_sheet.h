@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -69,7 +71,7 @@ int AP_MakeUniqueName(OB_Window* window, char* name, size_t capacity, int* repor
 // sheets change only by those, AP_MakeUniqueSheetName gives the name
 // AP_MakeUniqueName would.
 struct AP_SheetNames {
-  std::vector<std::string> names;  // the names taken, in one block
+  std::vector<std::string> names;  // the names taken but those their stems keep (below)
   // Open addressing over `names`, at most half full: each slot holds a
   // name's hash and its place in `names` plus one (0: empty), so that a
   // name not taken is answered from this array alone.
@@ -78,6 +80,23 @@ struct AP_SheetNames {
     uint32_t place;
   };
   std::vector<Slot> slots;
+  // Names that end in a number (one to nine digits, no leading zero) are
+  // kept by their stem, the part before the number: per stem, the numbers
+  // taken as bits. A file's pictures are mostly named so ("sheet 1",
+  // "sheet 2", ...), and their names are then answered from a few bytes
+  // instead of from slots spread over a table that grows with the sheets.
+  // A number far past those its stem holds goes to the slots instead, and
+  // the stem says so.
+  struct Stem {
+    std::vector<uint64_t> bits;
+    size_t count = 0;      // numbers held in `bits`
+    bool inSlots = false;  // names of this stem are also in `names`
+  };
+  struct StemHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view stem) const { return std::hash<std::string_view>{}(stem); }
+  };
+  std::unordered_map<std::string, Stem, StemHash, std::equal_to<>> stems;
   // Per name, the lowest number that may still be free after it: names
   // are only added, so a number once found taken stays taken.
   std::unordered_map<std::string, long> nextNumber;

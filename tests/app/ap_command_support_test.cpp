@@ -79,6 +79,39 @@ TEST_F(ApCommandSupport, LongNamesShortenTheirBaseToTakeTheNumber) {
   EXPECT_EQ(std::string(name), std::string(254, 's') + "1");
 }
 
+// The names kept for a file's pictures answer as the walk over the
+// window's sheets: names with and without a number, numbers with leading
+// zeros, past nine digits and far past those of their stem, names cut to
+// make room for a number, each taken as a sheet after it is chosen.
+TEST_F(ApCommandSupport, KeptSheetNamesChooseWhatTheWalkChooses) {
+  OB_Window* w = NewWindow("plan");
+  for (const char* name : {"sheet 3", "p", "p007", "sheet 2000000", "12"}) NewSheet(w, name);
+  AP_SheetNames names;
+  ASSERT_EQ(AP_CollectSheetNames(w, &names), 1);
+  const char* stems[] = {"", "p", "sheet ", "sheet", "a0", "x9y", "sheet 1"};
+  const char* numbers[] = {"",     "0",    "00",      "01",        "7",          "1023",
+                           "1024", "5000", "2000000", "999999999", "1000000000", "3"};
+  unsigned seed = 67;
+  auto next = [&seed](unsigned range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  for (int step = 0; step < 1200; ++step) {
+    std::string name = stems[next(7)];
+    const unsigned pick = next(14);
+    name += pick < 12 ? numbers[pick] : std::to_string(next(3000));
+    const size_t capacity = next(4) == 0 ? 9 : 256;
+    char alone[256], kept[256];
+    std::snprintf(alone, capacity, "%s", name.c_str());
+    std::memcpy(kept, alone, sizeof alone);
+    ASSERT_EQ(AP_MakeUniqueName(w, alone, capacity, nullptr), 1);
+    ASSERT_EQ(AP_MakeUniqueSheetName(w, &names, kept, capacity, nullptr), 1);
+    ASSERT_STREQ(kept, alone) << "step " << step << " name " << name << " capacity " << capacity;
+    NewSheet(w, kept);
+    ASSERT_EQ(AP_TakeSheetName(&names, kept), 1);
+  }
+}
+
 TEST_F(ApCommandSupport, JoinedNamesSkipEmptyAndWholeRepeatedEntriesOnly) {
   OB_Window* a = NewWindow("abc");
   OB_Window* b = NewWindow("ab");
