@@ -1,6 +1,7 @@
 #include "foundation/ut_pool.h"
 
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -27,13 +28,25 @@ constexpr size_t kChunkHead = RoundUp(sizeof(UT_PoolChunk*));
 
 // Emptied chunks a pool keeps for reuse: a sheet destroyed and the next one
 // loaded reuse memory that is already mapped, instead of unmapping it and
-// the next chunk faulting fresh pages in again. Up to this many keep their
-// pages; beyond it a spare chunk's block pages are offered back to the
-// kernel (it takes them only when it needs memory, and until then the next
-// load reuses them without a fault), so a large drawing that has closed
-// holds no memory the kernel wants. Under AddressSanitizer a spare chunk's
-// memory is poisoned, so that a stale block pointer into it is still caught.
+// the next chunk faulting fresh pages in again. The last emptied is reused
+// first. Up to kSpareChunks keep their pages; the pages of the spares beyond
+// them are offered back to the kernel once they have stayed unused for
+// kIdleMs (it takes them only when it needs memory), so a large drawing
+// that has closed holds no memory the kernel wants, while a drawing closed
+// and the next one opened at once reuse warm memory: writing to pages
+// offered back costs a fault each on some machines, and offering them
+// costs a system call's walk of every page. Under AddressSanitizer a spare
+// chunk's memory is poisoned, so that a stale block pointer into it is
+// still caught.
 constexpr int kSpareChunks = 64;
+constexpr long kIdleMs = 10000;
+constexpr long kSweepEveryMs = 1000;
+
+long NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 size_t Stride(const UT_Pool* pool) {
   return static_cast<size_t>(pool->blockSize);
@@ -95,6 +108,21 @@ void OfferPagesBack(const UT_Pool* pool, const UT_PoolChunk* chunk) {
   madvise(chunk->memory + page, pool->chunkSpan - page, MADV_FREE);
 }
 
+// Offers back the pages of the spares beyond the kept number that have
+// stayed unused long enough; looked at most once a kSweepEveryMs. Spares
+// are listed last emptied first, so those offered back are the oldest and
+// are reused last.
+void SweepSpares(UT_Pool* pool, long now) {
+  if (pool->spareCount <= kSpareChunks || now < pool->nextSweep) return;
+  pool->nextSweep = now + kSweepEveryMs;
+  int i = 0;
+  for (UT_PoolChunk* c = pool->spareChunks; c; c = c->next, ++i) {
+    if (i < kSpareChunks || c->spareSince < 0 || now - c->spareSince < kIdleMs) continue;
+    OfferPagesBack(pool, c);
+    c->spareSince = -1;
+  }
+}
+
 void FreeChunkMemory(UT_Pool* pool, UT_PoolChunk* chunk) {
   Unwatch(chunk->memory, pool->chunkSpan);
   munmap(chunk->memory, pool->chunkSpan);
@@ -138,7 +166,8 @@ UT_PoolChunk* UT_PoolNewChunk(UT_Pool* pool) {
     // Its blocks are not known to be zero: each is cleared as it goes out,
     // when its bytes are about to be written anyway. Clearing the whole chunk
     // here would read all of its cold memory in, and then again for use.
-    *spare = UT_PoolChunk{spare->memory, nullptr, pool->blocksPerChunk, 0, 0, nullptr, nullptr};
+    *spare = UT_PoolChunk{spare->memory, nullptr, pool->blocksPerChunk, 0, 0, 0, nullptr, nullptr};
+    SweepSpares(pool, NowMs());
     ChunkLinks::Append(pool->firstChunk, pool->lastChunk, spare);
     ++pool->chunkCount;
     ++pool->openChunks;
@@ -228,11 +257,13 @@ void UT_PoolFreeChunk(UT_Pool* pool, UT_PoolChunk* chunk, int force) {
   --pool->chunkCount;
   if (chunk->freeCount > 0) --pool->openChunks;
   if (!force) {
-    if (pool->spareCount >= kSpareChunks) OfferPagesBack(pool, chunk);
     Poison(chunk, Stride(pool) * pool->blocksPerChunk);
+    const long now = NowMs();
+    chunk->spareSince = now;
     chunk->next = pool->spareChunks;
     pool->spareChunks = chunk;
     ++pool->spareCount;
+    SweepSpares(pool, now);
     return;
   }
   FreeChunkMemory(pool, chunk);

@@ -18,6 +18,8 @@ struct UT_PoolChunk {
   int freeCount;          // the free list and the blocks not carved yet
   int carved;             // blocks [carved, blocksPerChunk) were never handed out
   int zeroed;             // 1: the blocks never handed out are all zero bytes
+  long spareSince;        // a spare chunk: when it was emptied (ms, monotonic); -1 once
+                          // its pages were offered back
   UT_PoolChunk* next;
   UT_PoolChunk* prev;
 };
@@ -30,8 +32,9 @@ struct UT_Pool {
   UT_PoolChunk* lastChunk;
   int chunkCount;             // chunks in use
   int openChunks;             // chunks in use with a block to hand out
-  UT_PoolChunk* spareChunks;  // emptied chunks kept for reuse, linked by next
+  UT_PoolChunk* spareChunks;  // emptied chunks kept for reuse, linked by next, last emptied first
   int spareCount;
+  long nextSweep;  // when the spares are next looked at for pages to offer back (ms)
 };
 
 int UT_PoolCreate(UT_Pool** pool, int blocksPerChunk, int blockSize);

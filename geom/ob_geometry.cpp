@@ -1,6 +1,7 @@
 #include "geom/ob_geometry.h"
 
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -26,15 +27,19 @@ namespace {
 // and a chunk whose count falls to zero is used again from its start. A
 // block is known as carved by the chunk its address falls in being one of
 // the chunks mapped. Emptied chunks other than the current one are kept for
-// the next load; beyond a number of them their pages are offered back to
-// the kernel, which takes them only when it needs memory (until then they
-// are reused without a fault). Under AddressSanitizer the memory no block
-// holds is poisoned.
+// the next load, the last emptied reused first; the pages of those beyond
+// a number of them are offered back to the kernel (which takes them only
+// when it needs memory) once they have stayed unused for a while, so that
+// a drawing closed and the next one opened at once reuse warm memory:
+// writing to pages offered back costs a fault each on some machines.
+// Under AddressSanitizer the memory no block holds is poisoned.
 constexpr int kSpanBits = 20;
 constexpr size_t kSpan = size_t{1} << kSpanBits;
 constexpr size_t kHead = 16;             // the chunk's count of blocks out
 constexpr size_t kLargest = kSpan / 16;  // larger blocks are heap blocks
 constexpr size_t kSpareChunks = 64;
+constexpr long kIdleMs = 10000;
+constexpr long kSweepEveryMs = 1000;
 
 // The chunks mapped, one bit a span of the address space below 2^47 (where
 // the kernel maps unless asked otherwise), in leaves of 32,768 spans.
@@ -46,8 +51,19 @@ struct CarvedArena {
   size_t used = 0;  // bytes of the current chunk carved, its head included
   uint64_t* mapped[kLeaves] = {};
   uintptr_t low = UINTPTR_MAX, high = 0;  // the addresses of all chunks mapped
-  std::vector<unsigned char*> spare;
+  struct Spare {
+    unsigned char* chunk;
+    long since;  // when it was emptied (ms, monotonic); -1 once its pages were offered back
+  };
+  std::vector<Spare> spare;  // the last emptied last
+  long nextSweep = 0;
 };
+
+long NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 // Made once and never destroyed: blocks may be freed as the process ends.
 CarvedArena* gArena = nullptr;
@@ -99,7 +115,7 @@ unsigned char* MapChunk(CarvedArena& a) {
 bool NextChunk(CarvedArena& a) {
   unsigned char* chunk = nullptr;
   if (!a.spare.empty()) {
-    chunk = a.spare.back();
+    chunk = a.spare.back().chunk;
     a.spare.pop_back();
   } else {
     chunk = MapChunk(a);
@@ -117,16 +133,24 @@ void ReleaseChunk(CarvedArena& a, unsigned char* chunk) {
     a.used = kHead;
     return;
   }
+  const long now = NowMs();
   try {
-    a.spare.push_back(chunk);
+    a.spare.push_back({chunk, now});
   } catch (const std::bad_alloc&) {
     MarkChunk(a, reinterpret_cast<uintptr_t>(chunk), false);
     munmap(chunk, kSpan);
     return;
   }
-  if (a.spare.size() > kSpareChunks) {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    madvise(chunk + page, kSpan - page, MADV_FREE);
+  // The pages of the oldest spares beyond the kept number, unused long
+  // enough, are offered back; looked at most once a kSweepEveryMs.
+  if (a.spare.size() <= kSpareChunks || now < a.nextSweep) return;
+  a.nextSweep = now + kSweepEveryMs;
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  for (size_t i = 0; i + kSpareChunks < a.spare.size(); ++i) {
+    CarvedArena::Spare& s = a.spare[i];
+    if (s.since < 0 || now - s.since < kIdleMs) continue;
+    madvise(s.chunk + page, kSpan - page, MADV_FREE);
+    s.since = -1;
   }
 }
 

@@ -52,9 +52,10 @@ TEST(UtPool, EmptiedChunksAreReused) {
 }
 
 // However many chunks a large drawing needed, emptying them keeps them all
-// (past the first ones their pages are only offered back to the system), and
-// the next load takes them up again without new chunks; blocks asked for
-// zeroed come zeroed from each, whatever was written there before.
+// (past the first ones their pages are only offered back to the system once
+// they stay unused), and the next load takes them up again without new
+// chunks, the last emptied (the warmest) first; blocks asked for zeroed come
+// zeroed from each, whatever was written there before.
 TEST(UtPool, EveryEmptiedChunkIsKeptAndComesBackZeroed) {
   constexpr int kChunks = 100, kPerChunk = 4, kSize = 4096;
   UT_Pool* pool = nullptr;
@@ -67,11 +68,16 @@ TEST(UtPool, EveryEmptiedChunkIsKeptAndComesBackZeroed) {
   for (void* p : blocks) UT_PoolFree(pool, p);
   EXPECT_EQ(pool->chunkCount, 1);
   EXPECT_EQ(pool->spareCount, kChunks - 1);
+  // The chunk that stays is the last; the one emptied last is before it.
+  const void* lastEmptied = blocks[(kChunks - 2) * kPerChunk];
+  const void* firstEmptied = blocks[0];
   for (void*& p : blocks) {
     ASSERT_EQ(UT_PoolAllocZero(pool, &p), 0);
     const auto* bytes = static_cast<const unsigned char*>(p);
     ASSERT_EQ(std::count(bytes, bytes + kSize, 0), kSize);
   }
+  EXPECT_EQ(blocks[kPerChunk], lastEmptied);
+  EXPECT_EQ(blocks[(kChunks - 1) * kPerChunk], firstEmptied);
   EXPECT_EQ(pool->chunkCount, kChunks);
   EXPECT_EQ(pool->spareCount, 0);
   UT_PoolDestroy(pool);
