@@ -190,7 +190,11 @@ class HostGtk : public ::testing::Test {
     args.push_back((dir_ / "example.cgm").string());
     auto host = std::make_unique<LiveHost>(args, Env());
     EXPECT_TRUE(host->Started());
-    EXPECT_NE(host->Command("querydisplaywidth"), "");
+    // The first reply waits for the whole start (GTK, the display, the
+    // drawing), which a busy machine running sanitized builds can stretch
+    // well past a command's usual five seconds.
+    EXPECT_TRUE(host->Send("querydisplaywidth"));
+    EXPECT_NE(host->Next("reply ", 60000), "");
     EXPECT_TRUE(Until([](const Picture& p) { return p.at(200, 150) != 0; }))
         << "the window did not show";
     return host;
