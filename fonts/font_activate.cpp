@@ -95,11 +95,6 @@ bool KeepCached(const char* path, const struct stat& st, FILE* file, unsigned ch
   return true;
 }
 
-void ClearActiveFlags() {
-  FONT_List* list = FONT_Module().list;
-  for (FONT_Entry* e = list ? list->first : nullptr; e; e = e->next) e->active = 0;
-}
-
 // Reads the whole file into the loaded-data record; false (with nothing
 // kept) when it cannot be opened, is empty or too large, or reads short.
 bool ReadFontFile(const char* path) {
@@ -172,8 +167,9 @@ void FONT_ReleaseLoadedData(void) {
   if (d.file && !d.cached) fclose(d.file);
   TDIS_ReleaseFont();
   if (!d.cached) free(d.buffer);
+  // Only the loaded entry is ever marked active: no walk of the whole list.
+  if (d.entry) d.entry->active = 0;
   d = FONT_LoadedData{};
-  ClearActiveFlags();
 }
 
 void FONT_FreeFileCache(void) {

@@ -63,5 +63,12 @@ int FONT_GetActiveCollectionIndex(void);
 // The whole-file buffer of the active font, null when none.
 const unsigned char* FONT_GetFontData(size_t* size);
 
+// The name the side's map file gives the name (compared without case), or
+// null.
 const char* FONT_LookupMapFile(const char* name, int side);
+// Replaces each non-empty name of the null-ended array that the side's map
+// file maps by a malloc'd copy of its replacement, the map file looked for
+// once for all of them; 1 when memory ran out (the names mapped until then
+// stay replaced), else 0.
+int FONT_MapNamesThroughFile(char** names, int side);
 int FONT_MapFaceName(const char* name, char** fontFile);

@@ -311,12 +311,49 @@ void FONT_FreeMapTables(void) {
   for (FONT_MapTable& table : FONT_Module().maps) FreeTable(&table);
 }
 
-const char* FONT_LookupMapFile(const char* name, int side) {
-  if (!name || !*name || (side != FONT_MAP_INPUT && side != FONT_MAP_OUTPUT)) return nullptr;
+namespace {
+
+// The side's table. A side whose table holds no mapping has its map file
+// looked for (and read) again, so that a map file made while the program
+// runs is found by the next look-up; a read one is kept.
+const FONT_MapTable& ReadyMapTable(int side) {
   FONT_MapTable& table = FONT_Module().maps[side];
   if (table.count == 0)
     LoadMapTable(&table, side == FONT_MAP_INPUT ? "font_in.map" : "font_out.map");
+  return table;
+}
+
+const char* FindMapping(const FONT_MapTable& table, const char* name) {
   for (int i = 0; i < table.count; ++i)
     if (FONT_EqualNoCase(table.entries[i].key, name)) return table.entries[i].value;
   return nullptr;
+}
+
+bool IsMapSide(int side) {
+  return side == FONT_MAP_INPUT || side == FONT_MAP_OUTPUT;
+}
+
+}  // namespace
+
+const char* FONT_LookupMapFile(const char* name, int side) {
+  if (!name || !*name || !IsMapSide(side)) return nullptr;
+  return FindMapping(ReadyMapTable(side), name);
+}
+
+int FONT_MapNamesThroughFile(char** names, int side) {
+  if (!names || !IsMapSide(side)) return 0;
+  // One look for the file serves the whole list: a metafile's font list
+  // names a few fonts, each of which would otherwise ask for it again.
+  const FONT_MapTable* table = nullptr;
+  for (char** name = names; *name; ++name) {
+    if (!**name) continue;
+    if (!table) table = &ReadyMapTable(side);
+    const char* replacement = FindMapping(*table, *name);
+    if (!replacement) continue;
+    char* copy = UT_StrDup(replacement);
+    if (!copy) return 1;
+    free(*name);
+    *name = copy;
+  }
+  return 0;
 }

@@ -201,17 +201,15 @@ int FontListCallback(RTI_ElementInfo* info, void* record) {
   state->fontCount = 0;
   char** names = ZXK_StringListToArray(list, 0);
   if (!names) return 0;
+  if (FONT_MapNamesThroughFile(names, FONT_MAP_INPUT) != 0) {
+    ZXK_FreeStringArray(names);
+    return 0;
+  }
   for (int i = 0; names[i]; ++i) {
+    if (names[i][0]) continue;
     char generated[32];
-    const char* replacement = nullptr;
-    if (!names[i][0]) {
-      std::snprintf(generated, sizeof generated, "EmptyName%d", i + 1);
-      replacement = generated;
-    } else {
-      replacement = FONT_LookupMapFile(names[i], FONT_MAP_INPUT);
-    }
-    if (!replacement) continue;
-    char* copy = strdup(replacement);
+    std::snprintf(generated, sizeof generated, "EmptyName%d", i + 1);
+    char* copy = strdup(generated);
     if (!copy) {
       ZXK_FreeStringArray(names);
       return 0;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
@@ -170,6 +171,18 @@ int ZXK_ComputePictureTransform(const void* extent, int realVdc, float* box) {
   return 0;
 }
 
+int64_t ZXK_ImageBudget(ZXK_LoadContext* context) {
+  if (context->imageBudget > 0) return context->imageBudget;
+  if (context->openPath.empty()) return ZXK_PICTURE_IMAGE_BUDGET;
+  // What this file's pictures may expand their images to: a few hundred
+  // times its size, within a floor and a cap.
+  struct stat info {};
+  const int64_t size = stat(context->openPath.c_str(), &info) == 0 ? int64_t{info.st_size} : 0;
+  context->imageBudget =
+      std::clamp(size * ZXK_IMAGE_EXPANSION, ZXK_IMAGE_BUDGET_FLOOR, ZXK_PICTURE_IMAGE_BUDGET);
+  return context->imageBudget;
+}
+
 void ZXK_GetPictureTransform(UT_Transform* out) {
   *out = {gContext.pictureTransform.a, 0, 0, gContext.pictureTransform.d, 0, 0};
 }
@@ -197,12 +210,11 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
   gContext.sheet = sheet;
   gContext.progress = progress;
   gContext.userData = userData;
-  // What this file's pictures may expand their images to: a few hundred
-  // times its size, within a floor and a cap.
-  struct stat info {};
-  const int64_t size = stat(path, &info) == 0 ? int64_t{info.st_size} : 0;
-  gContext.imageBudget =
-      std::clamp(size * ZXK_IMAGE_EXPANSION, ZXK_IMAGE_BUDGET_FLOOR, ZXK_PICTURE_IMAGE_BUDGET);
+  try {
+    gContext.openPath = path;
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
 
   if (sheet->metafileState) ZXK_ClearMetafileState(sheet->metafileState, 1, 1);
   sheet->metafileState = nullptr;

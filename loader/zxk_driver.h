@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "geom/ut_geom.h"
@@ -55,7 +56,8 @@ struct ZXK_LoadContext {
   ZXK_StructureStack* stack;
   int32_t dropped[256];  // elements passed over, per element code
   int64_t imageBytes;    // cells, tiles and tile tables expanded in this picture
-  int64_t imageBudget;   // what they may take in each picture of this file
+  int64_t imageBudget;   // what they may take in each picture of this file; 0 until asked
+  std::string openPath;  // the open file, whose size sets imageBudget when first asked
   int32_t refusedTiles;  // 1 while the tiles of a refused tile array pass by
 };
 
@@ -67,6 +69,11 @@ struct ZXK_LoadContext {
 constexpr int64_t ZXK_PICTURE_IMAGE_BUDGET = int64_t{64} << 20;
 constexpr int64_t ZXK_IMAGE_BUDGET_FLOOR = int64_t{4} << 20;
 constexpr int64_t ZXK_IMAGE_EXPANSION = 256;
+
+// The context's image budget: its file's size (measured on the first ask,
+// since most files hold no image) times ZXK_IMAGE_EXPANSION within the
+// floor and the cap; the cap for a context with no file.
+int64_t ZXK_ImageBudget(ZXK_LoadContext* context);
 
 // The one load context.
 ZXK_LoadContext* ZXK_GetLoadContext(void);

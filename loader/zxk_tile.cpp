@@ -41,7 +41,7 @@ int EndTileArrayCallback(RTI_ElementInfo* info) {
 
 int ZXK_SpendImageBudget(ZXK_LoadContext* context, int64_t bytes, const char* who, const char* what,
                          const char* outcome) {
-  const int64_t budget = context->imageBudget > 0 ? context->imageBudget : ZXK_PICTURE_IMAGE_BUDGET;
+  const int64_t budget = ZXK_ImageBudget(context);
   const int64_t left = budget - context->imageBytes;
   if (bytes >= 0 && bytes <= left) {
     context->imageBytes += bytes;

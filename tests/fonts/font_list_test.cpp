@@ -127,6 +127,29 @@ TEST(FontMapFiles, LinesAsTheFormatSays) {
   EXPECT_STREQ(FONT_LookupMapFile("arial bold", FONT_MAP_OUTPUT), "Helvetica-Bold");
 }
 
+// A metafile's font list passes the map in one call: mapped names are
+// replaced, others and empty ones kept; a map file made after a list that
+// found none serves the next list.
+TEST(FontMapFiles, ListsOfNamesPassTheMapAndFindAMapMadeLater) {
+  FontDir dir;
+  auto mapped = [](std::vector<const char*> in) {
+    std::vector<char*> names;
+    for (const char* n : in) names.push_back(strdup(n));
+    names.push_back(nullptr);
+    EXPECT_EQ(FONT_MapNamesThroughFile(names.data(), FONT_MAP_INPUT), 0);
+    std::vector<std::string> out;
+    for (char* n : names) out.push_back(n ? n : "(end)"), free(n);
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(mapped({"Helvetica", "", "Courier"}), (Names{"Helvetica", "", "Courier", "(end)"}));
+  dir.AddText("font_in.map", "\"Helvetica\" \"Arial\"\n\"courier\" \"Liberation Mono\"\n");
+  EXPECT_EQ(mapped({"HELVETICA", "", "Courier", "Times"}),
+            (Names{"Arial", "", "Liberation Mono", "Times", "(end)"}));
+  EXPECT_EQ(mapped({}), (Names{"(end)"}));
+  EXPECT_EQ(FONT_MapNamesThroughFile(nullptr, FONT_MAP_INPUT), 0);
+}
+
 TEST(FontList, NameMappingThroughPatternsFacesAndAliases) {
   FontDir dir;
   std::string swissBold = dir.AddFace("swissb.ttf", {"Swiss 721 Bold SWA"});

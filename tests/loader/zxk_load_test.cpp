@@ -936,6 +936,25 @@ TEST_F(TileArrayLoadTest, TilesBeyondTheDeclaredCountFailTheirElement) {
   EXPECT_EQ(ZXK_EndTileArray(context_), 0);  // nothing open any more
 }
 
+// A picture's images may take a few hundred times the file's size, within
+// the floor and the cap; a context with no file gets the cap.
+TEST_F(LoadTest, ImageBudgetFollowsTheOpenFilesSize) {
+  for (size_t padding : {size_t{0}, size_t{100000}, size_t{1} << 20}) {
+    const std::string text = Metafile("", "LINE (0,0) (1,1);\n" + std::string(padding, ' '));
+    Crafted cgm(text);
+    char* description = nullptr;
+    int wide = 0;
+    ASSERT_EQ(ZXK_OpenCgm(cgm.file.path(), sheet_, nullptr, nullptr, &description, &wide), 0);
+    std::free(description);
+    const int64_t expected = std::clamp(int64_t(text.size()) * ZXK_IMAGE_EXPANSION,
+                                        ZXK_IMAGE_BUDGET_FLOOR, ZXK_PICTURE_IMAGE_BUDGET);
+    EXPECT_EQ(ZXK_ImageBudget(ZXK_GetLoadContext()), expected) << padding;
+    ZXK_CloseCgm();
+  }
+  ZXK_LoadContext none{};
+  EXPECT_EQ(ZXK_ImageBudget(&none), ZXK_PICTURE_IMAGE_BUDGET);
+}
+
 TEST_F(LoadTest, ZeroLengthSymbolOrientationKeepsTheLastDirection) {
   Crafted cgm(Metafile("", "SYMBOLORI 0 0 0 0;\nLINE (0,0) (1,1);\n"));
   ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
