@@ -74,29 +74,10 @@ UT_Transform EllipseTransform(UT_Point centre, float rx, float ry, float rotatio
   return t;
 }
 
-// offset + atan(rx tan(alpha) / ry) rounded to a float as ParametricAngle
-// rounds it, from the near sine, cosine and arc tangent where the rounding
-// is certain; false otherwise. Errors in the sine and cosine move the arc
-// tangent of rx sin / (ry cos) by at most twice as much times the larger of
-// rx / ry and ry / rx; the result is below 8.
-bool NearParametric(float alpha, float rx, float ry, double offset, float* out) {
-  double s, c, w;
-  if (!UT_NearSinCos(alpha, &s, &c) || !UT_NearAtan(rx * s / (ry * c), &w)) return false;
-  const double stretch = rx > ry ? static_cast<double>(rx) / ry : static_cast<double>(ry) / rx;
-  return UT_RoundsAlike(offset + w, (8.0 + stretch) * UT_NEAR_TRIG_MARGIN, out);
-}
-
-// Parametric angle of one end vector: t at which (rx cos t, ry sin t) has
-// the polar angle of `v` less the rotation.
-inline float ParametricAngle(UT_Point v, float rotation, float rx, float ry) {
-  float angle = UT_VectorRadians(v.y, v.x);
-  if (std::fabs(angle) < 0.0001f) angle = 0.0f;
-  float alpha = angle - rotation;
-  if (alpha < 0.0f) alpha += DID_TWO_PI;
-  // On a circle the parametric angle is the polar one: within the first turn
-  // the formula below gives back alpha to the bit (it was checked for every
-  // float from 0 to two pi), without its tangent and arc tangent.
-  if (rx == ry && alpha >= 0.0f && alpha < 2 * kPi) return alpha + 0.0f;
+// The parametric angle of polar angle alpha as the library's tangent and
+// arc tangent give it: offset + atan(rx tan(alpha) / ry), the offset 0, pi
+// or two pi by alpha's quarter of the turn.
+float LibraryParametric(float alpha, float rx, float ry) {
   double offset;
   if (alpha >= 0.0f && alpha < kPi / 2) {
     offset = 0.0;
@@ -105,9 +86,79 @@ inline float ParametricAngle(UT_Point v, float rotation, float rx, float ry) {
   } else {
     offset = 2 * kPi;
   }
-  float near;
-  if (NearParametric(alpha, rx, ry, offset, &near)) return near;
   return static_cast<float>(offset + std::atan(rx * std::tan(static_cast<double>(alpha)) / ry));
+}
+
+// Polar angle of an end vector less the rotation, taken into the first turn
+// when it falls below it.
+inline float PolarAlpha(UT_Point v, float rotation) {
+  float angle = UT_VectorRadians(v.y, v.x);
+  if (std::fabs(angle) < 0.0001f) angle = 0.0f;
+  const float alpha = angle - rotation;
+  return alpha < 0.0f ? alpha + DID_TWO_PI : alpha;
+}
+
+// On a circle the parametric angle is the polar one: within the first turn
+// LibraryParametric gives back alpha to the bit (it was checked for every
+// float from 0 to two pi), without its tangent and arc tangent.
+inline bool PolarIsParametric(float alpha, float rx, float ry) {
+  return rx == ry && alpha >= 0.0f && alpha < 2 * kPi;
+}
+
+// LibraryParametric worked out from the near sine, cosine and arc tangent.
+//
+// From alpha = 0 up to five quarter turns the library's value is the angle
+// of the direction (ry c, rx s) lifted to lie within a quarter turn of
+// alpha (c, s its cosine and sine; both directions lie in one quadrant),
+// which is alpha plus atan z with z = (rx - ry) s c / (ry c^2 + rx s^2):
+// one division and, for the near circles most arcs are, no node of the arc
+// tangent. Outside that range the library's offsets step by half turns.
+// Errors e in the sine and cosine turn (c, s) by at most 1.5 e and
+// (ry c, rx s) by at most 1.5 e times the larger of rx / ry and ry / rx,
+// and z's rounding moves atan z by a few units of 2^-53; the result is
+// below 8.
+//
+// The sum is taken without a branch (on a stand-in angle outside the
+// range), so that the sums of an arc's two ends, taken one after the
+// other, overlap in the processor.
+struct NearSum {
+  double value, z;
+  bool within, series;  // alpha within the range; |z| small enough for the series alone
+};
+
+inline NearSum NearParametricSum(float alpha, double rx, double ry) {
+  const bool within = (alpha >= 0.0f) & (alpha < 7.85f);
+  const ut_trig::CosSin t = ut_trig::NearSinCosWithin(within ? alpha : 0.0f);
+  const double z = (rx - ry) * t.sin * t.cos / (ry * t.cos * t.cos + rx * t.sin * t.sin);
+  const bool small = std::fabs(z) <= 1.0 / 32;
+  return {alpha + ut_trig::AtanSeries(z), z, within, within && small};
+}
+
+// The bound on the distance between a near sum and the library's value:
+// eight plus the larger of rx / ry and ry / rx, times the margin.
+inline double NearParametricBound(double rx, double ry) {
+  return (8.0 + std::max(rx, ry) / std::min(rx, ry)) * UT_NEAR_TRIG_MARGIN;
+}
+
+// LibraryParametric from the near sum where the rounding is certain (the
+// arc tangent of a larger z from its nodes), from the library otherwise.
+float FinishParametric(float alpha, float rx, float ry, const NearSum& near, double bound) {
+  float out;
+  double w;
+  if (near.series) {
+    if (UT_RoundsAlike(near.value, bound, &out)) return out;
+  } else if (near.within && UT_NearAtan(near.z, &w) && UT_RoundsAlike(alpha + w, bound, &out)) {
+    return out;
+  }
+  return LibraryParametric(alpha, rx, ry);
+}
+
+// Parametric angle of polar angle alpha: t at which (rx cos t, ry sin t)
+// has that polar angle.
+inline float ParametricAngle(float alpha, float rx, float ry) {
+  if (PolarIsParametric(alpha, rx, ry)) return alpha + 0.0f;
+  const double x = rx, y = ry;
+  return FinishParametric(alpha, rx, ry, NearParametricSum(alpha, x, y), NearParametricBound(x, y));
 }
 
 // Nearest integer with exact halves toward zero, as device coordinates round.
@@ -252,8 +303,23 @@ void DID_EllipseArcAngles(UT_Point start, UT_Point end, float rotation, float ra
   const bool differ =
       std::fabs(start.x - end.x) >= 0.00001f || std::fabs(start.y - end.y) >= 0.00001f;
   if (differ && radiusX >= 0.00001f && radiusY >= 0.00001f) {
-    a = ParametricAngle(start, rotation, radiusX, radiusY);
-    b = ParametricAngle(end, rotation, radiusX, radiusY);
+    const float alphaA = PolarAlpha(start, rotation), alphaB = PolarAlpha(end, rotation);
+    if (PolarIsParametric(alphaA, radiusX, radiusY) &&
+        PolarIsParametric(alphaB, radiusX, radiusY)) {
+      a = alphaA + 0.0f;
+      b = alphaB + 0.0f;
+    } else {
+      // Both near sums first, then both checks.
+      const double x = radiusX, y = radiusY, bound = NearParametricBound(x, y);
+      const NearSum nearA = NearParametricSum(alphaA, x, y),
+                    nearB = NearParametricSum(alphaB, x, y);
+      a = PolarIsParametric(alphaA, radiusX, radiusY)
+              ? alphaA + 0.0f
+              : FinishParametric(alphaA, radiusX, radiusY, nearA, bound);
+      b = PolarIsParametric(alphaB, radiusX, radiusY)
+              ? alphaB + 0.0f
+              : FinishParametric(alphaB, radiusX, radiusY, nearB, bound);
+    }
   }
   if (t0) *t0 = a;
   if (t1) *t1 = b;
@@ -262,7 +328,7 @@ void DID_EllipseArcAngles(UT_Point start, UT_Point end, float rotation, float ra
 void DID_EllipseAngle(UT_Point vector, float rotation, float radiusX, float radiusY, float* t) {
   if (!t) return;
   *t = radiusX > 0.00001f && radiusY > 0.00001f
-           ? ParametricAngle(vector, rotation, radiusX, radiusY)
+           ? ParametricAngle(PolarAlpha(vector, rotation), radiusX, radiusY)
            : 0.0f;
 }
 

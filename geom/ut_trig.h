@@ -91,13 +91,16 @@ inline constexpr std::array<double, kSteps + 1> kAtan = [] {
 // the nearest integer without a library call.
 constexpr double kRoundToInteger = 6755399441055744.0;  // 1.5 * 2^52
 
-}  // namespace ut_trig
+// Arc tangent of u with |u| at most 1/32 by its series to u^9: what is left
+// is below 1e-17.
+inline double AtanSeries(double u) {
+  const double u2 = u * u;
+  return u + u * u2 * (-1.0 / 3 + u2 * (1.0 / 5 + u2 * (-1.0 / 7 + u2 * (1.0 / 9))));
+}
 
-// Sine and cosine of `radians`; false (nothing written) when it is not a
-// number or lies outside [-2, 7.96875).
-inline bool UT_NearSinCos(float radians, double* sine, double* cosine) {
-  using namespace ut_trig;
-  if (!(radians >= -2.0f && radians < 7.96875f)) return false;
+// UT_NearSinCos of an angle known to lie within its range, without a
+// branch.
+inline CosSin NearSinCosWithin(float radians) {
   // The nearest node and the rest r, both exact: radians * 16 is exact, and
   // so is its difference from an integer within a half.
   const double scaled = static_cast<double>(radians) * kSteps;
@@ -108,8 +111,18 @@ inline bool UT_NearSinCos(float radians, double* sine, double* cosine) {
   const double sr = r + r * r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040)));
   const double cr = 1.0 + r2 * (-0.5 + r2 * (1.0 / 24 + r2 * (-1.0 / 720 + r2 * (1.0 / 40320))));
   const CosSin& node = kCosSin[static_cast<int>(nearest) - kLow];
-  *sine = node.sin * cr + node.cos * sr;
-  *cosine = node.cos * cr - node.sin * sr;
+  return {node.cos * cr - node.sin * sr, node.sin * cr + node.cos * sr};
+}
+
+}  // namespace ut_trig
+
+// Sine and cosine of `radians`; false (nothing written) when it is not a
+// number or lies outside [-2, 7.96875).
+inline bool UT_NearSinCos(float radians, double* sine, double* cosine) {
+  if (!(radians >= -2.0f && radians < 7.96875f)) return false;
+  const ut_trig::CosSin v = ut_trig::NearSinCosWithin(radians);
+  *sine = v.sin;
+  *cosine = v.cos;
   return true;
 }
 
@@ -124,11 +137,7 @@ inline bool UT_NearAtan(double value, double* out) {
   // atan a = atan x + atan u with x the nearest node and |u| below 1/32.
   const double nearest = (a * kSteps + kRoundToInteger) - kRoundToInteger;
   const double x = nearest * (1.0 / kSteps);
-  const double u = (a - x) / (1.0 + a * x);
-  const double u2 = u * u;
-  // Series to u^9: what is left is below 1e-17.
-  double w = kAtan[static_cast<int>(nearest)] +
-             (u + u * u2 * (-1.0 / 3 + u2 * (1.0 / 5 + u2 * (-1.0 / 7 + u2 * (1.0 / 9)))));
+  double w = kAtan[static_cast<int>(nearest)] + AtanSeries((a - x) / (1.0 + a * x));
   if (inverted) w = 1.5707963267948966 - w;
   *out = std::signbit(value) ? -w : w;
   return true;

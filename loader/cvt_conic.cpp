@@ -170,10 +170,11 @@ int CVT_CloseTypeOfClosure(int closure) {
 }
 
 void CVT_SetConicEndPoints(OB_ArcGeometry* c) {
+  // The turn first: its library calls overlap the angles' in the processor.
+  const Turn turn = TurnOf(c);
   float t0 = 0, t1 = 0;
   if (Differ(c->start, c->end))
     DID_EllipseArcAngles(Pt(c->start), Pt(c->end), c->rotation, c->radius1, c->radius2, &t0, &t1);
-  const Turn turn = TurnOf(c);
   c->start = EllipsePointAt(c, t0, turn);
   c->end = EllipsePointAt(c, t1, turn);
 }

@@ -68,32 +68,49 @@ float LibraryEllipseAngle(UT_Point v, float rotation, float rx, float ry) {
 
 // Ellipses take their angles from a near tangent and arc tangent where the
 // rounding to a float is certain: the same floats as the library's, for
-// ellipses flat and round, turned and not, and vectors on and beside the
-// axes and the quarter turns.
+// ellipses flat, round and nearly round, turned within the first turn,
+// beyond it and back, and vectors on and beside the axes and the quarter
+// turns; one end alone and both ends of an arc.
 TEST(EllipseArcAngles, EllipseAnglesEqualTheLibrarysToTheBit) {
   std::mt19937 random(2024);
   auto next = [&random](double lo, double hi) {
     return std::uniform_real_distribution<double>(lo, hi)(random);
   };
-  for (int k = 0; k < 300000; ++k) {
+  auto vector = [&](int k) {
     const double a = next(0, 2 * kPi), length = std::pow(10.0, next(-3, 4));
     UT_Point v{static_cast<float>(length * std::cos(a)), static_cast<float>(length * std::sin(a))};
     if (k % 7 == 0) v.x = k % 14 ? 0.0f : std::nextafter(0.0f, 1.0f);
     if (k % 11 == 0) v.y = k % 22 ? 0.0f : -std::nextafter(0.0f, 1.0f);
-    const float rotation = k % 3 ? static_cast<float>(next(0, 2 * kPi)) : 0.0f;
+    return v;
+  };
+  auto bits = [](float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+  };
+  for (int k = 0; k < 300000; ++k) {
+    const UT_Point v = vector(k), w = vector(k / 2);
+    const float rotation = k % 6 == 5 ? static_cast<float>(next(-12, 12))
+                           : k % 3    ? static_cast<float>(next(0, 2 * kPi))
+                                      : 0.0f;
     const float rx = static_cast<float>(std::pow(10.0, next(-4, 4)));
     const float ry = k % 5 == 0   ? std::nextafter(rx, 0.0f)
                      : k % 5 == 1 ? static_cast<float>(rx * next(0.5, 2))
+                     : k % 5 == 2 ? static_cast<float>(rx * (1 + next(-1e-4, 1e-4)))
                                   : static_cast<float>(std::pow(10.0, next(-4, 4)));
     float t = -1;
     DID_EllipseAngle(v, rotation, rx, ry, &t);
     const float want =
         rx > 0.00001f && ry > 0.00001f ? LibraryEllipseAngle(v, rotation, rx, ry) : 0;
-    uint32_t got, wanted;
-    std::memcpy(&got, &t, sizeof got);
-    std::memcpy(&wanted, &want, sizeof wanted);
-    ASSERT_EQ(got, wanted) << k << ": " << v.x << "," << v.y << " turned " << rotation << " radii "
-                           << rx << "," << ry;
+    ASSERT_EQ(bits(t), bits(want))
+        << k << ": " << v.x << "," << v.y << " turned " << rotation << " radii " << rx << "," << ry;
+    float t0 = -1, t1 = -1;
+    DID_EllipseArcAngles(v, w, rotation, rx, ry, &t0, &t1);
+    const bool differ = std::fabs(v.x - w.x) >= 0.00001f || std::fabs(v.y - w.y) >= 0.00001f;
+    if (!differ || !(rx >= 0.00001f && ry >= 0.00001f)) continue;
+    ASSERT_EQ(bits(t0), bits(LibraryEllipseAngle(v, rotation, rx, ry))) << k;
+    ASSERT_EQ(bits(t1), bits(LibraryEllipseAngle(w, rotation, rx, ry)))
+        << k << ": " << w.x << "," << w.y << " turned " << rotation << " radii " << rx << "," << ry;
   }
 }
 
