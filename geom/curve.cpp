@@ -89,13 +89,21 @@ float LibraryParametric(float alpha, float rx, float ry) {
   return static_cast<float>(offset + std::atan(rx * std::tan(static_cast<double>(alpha)) / ry));
 }
 
-// Polar angle of an end vector less the rotation, taken into the first turn
+// Polar angle of an end vector, zero near zero.
+inline float EndDirection(UT_Point v) {
+  const float angle = UT_VectorRadians(v.y, v.x);
+  return std::fabs(angle) < 0.0001f ? 0.0f : angle;
+}
+
+// An end vector's direction less the rotation, taken into the first turn
 // when it falls below it.
-inline float PolarAlpha(UT_Point v, float rotation) {
-  float angle = UT_VectorRadians(v.y, v.x);
-  if (std::fabs(angle) < 0.0001f) angle = 0.0f;
-  const float alpha = angle - rotation;
+inline float AlphaOf(float direction, float rotation) {
+  const float alpha = direction - rotation;
   return alpha < 0.0f ? alpha + DID_TWO_PI : alpha;
+}
+
+inline float PolarAlpha(UT_Point v, float rotation) {
+  return AlphaOf(EndDirection(v), rotation);
 }
 
 // On a circle the parametric angle is the polar one: within the first turn
@@ -297,30 +305,55 @@ UT_Transform DID_EllipseTransform(UT_Point centre, float radiusX, float radiusY,
   return outer ? UT_ComposeTransforms(*outer, t) : t;
 }
 
-void DID_EllipseArcAngles(UT_Point start, UT_Point end, float rotation, float radiusX,
-                          float radiusY, float* t0, float* t1) {
-  float a = 0.0f, b = DID_TWO_PI;
-  const bool differ =
-      std::fabs(start.x - end.x) >= 0.00001f || std::fabs(start.y - end.y) >= 0.00001f;
-  if (differ && radiusX >= 0.00001f && radiusY >= 0.00001f) {
-    const float alphaA = PolarAlpha(start, rotation), alphaB = PolarAlpha(end, rotation);
+namespace {
+
+// The end angles of an arc whose ends' polar angles less the rotation are
+// alphaA and alphaB, into *a and *b; unchanged for a radius below 0.00001.
+inline void ArcAnglesOfAlphas(float alphaA, float alphaB, float radiusX, float radiusY, float* a,
+                              float* b) {
+  if (radiusX >= 0.00001f && radiusY >= 0.00001f) {
     if (PolarIsParametric(alphaA, radiusX, radiusY) &&
         PolarIsParametric(alphaB, radiusX, radiusY)) {
-      a = alphaA + 0.0f;
-      b = alphaB + 0.0f;
+      *a = alphaA + 0.0f;
+      *b = alphaB + 0.0f;
     } else {
       // Both near sums first, then both checks.
       const double x = radiusX, y = radiusY, bound = NearParametricBound(x, y);
       const NearSum nearA = NearParametricSum(alphaA, x, y),
                     nearB = NearParametricSum(alphaB, x, y);
-      a = PolarIsParametric(alphaA, radiusX, radiusY)
-              ? alphaA + 0.0f
-              : FinishParametric(alphaA, radiusX, radiusY, nearA, bound);
-      b = PolarIsParametric(alphaB, radiusX, radiusY)
-              ? alphaB + 0.0f
-              : FinishParametric(alphaB, radiusX, radiusY, nearB, bound);
+      *a = PolarIsParametric(alphaA, radiusX, radiusY)
+               ? alphaA + 0.0f
+               : FinishParametric(alphaA, radiusX, radiusY, nearA, bound);
+      *b = PolarIsParametric(alphaB, radiusX, radiusY)
+               ? alphaB + 0.0f
+               : FinishParametric(alphaB, radiusX, radiusY, nearB, bound);
     }
   }
+}
+
+}  // namespace
+
+void DID_EllipseArcAngles(UT_Point start, UT_Point end, float rotation, float radiusX,
+                          float radiusY, float* t0, float* t1) {
+  float a = 0.0f, b = DID_TWO_PI;
+  const bool differ =
+      std::fabs(start.x - end.x) >= 0.00001f || std::fabs(start.y - end.y) >= 0.00001f;
+  if (differ)
+    ArcAnglesOfAlphas(PolarAlpha(start, rotation), PolarAlpha(end, rotation), radiusX, radiusY, &a,
+                      &b);
+  if (t0) *t0 = a;
+  if (t1) *t1 = b;
+}
+
+float DID_EndDirection(UT_Point v) {
+  return EndDirection(v);
+}
+
+void DID_EllipseArcAnglesOfDirections(float startDirection, float endDirection, float rotation,
+                                      float radiusX, float radiusY, float* t0, float* t1) {
+  float a = 0.0f, b = DID_TWO_PI;
+  ArcAnglesOfAlphas(AlphaOf(startDirection, rotation), AlphaOf(endDirection, rotation), radiusX,
+                    radiusY, &a, &b);
   if (t0) *t0 = a;
   if (t1) *t1 = b;
 }

@@ -2,6 +2,7 @@
 #include "loader/cvt_conic.h"
 
 #include <cmath>
+#include <utility>
 
 #include "cgmgen/cgmw_tables.h"
 #include "geom/curve.h"
@@ -70,6 +71,37 @@ OB_Point EllipsePointAt(const OB_ArcGeometry* c, float t, Turn turn) {
   return EllipsePoint(c, t, turn);
 }
 
+// The end vectors' directions, taken as soon as the vectors are known (so
+// that their arc tangents overlap what the rotation waits on); unset when the
+// vectors do not differ.
+struct Directions {
+  bool differ;
+  float start, end;
+};
+
+Directions DirectionsOf(const OB_ArcGeometry* c) {
+  if (!Differ(c->start, c->end)) return Directions{false, 0.0f, 0.0f};
+  return Directions{true, DID_EndDirection(Pt(c->start)), DID_EndDirection(Pt(c->end))};
+}
+
+// Start and end exchanged, with their directions.
+void ExchangeEnds(OB_ArcGeometry* c, Directions* d) {
+  std::swap(c->start, c->end);
+  std::swap(d->start, d->end);
+}
+
+// CVT_SetConicEndPoints with the directions worked out before.
+void SetEndPoints(OB_ArcGeometry* c, const Directions& d) {
+  // The turn first: its library calls overlap the angles' in the processor.
+  const Turn turn = TurnOf(c);
+  float t0 = 0, t1 = 0;
+  if (d.differ)
+    DID_EllipseArcAnglesOfDirections(d.start, d.end, c->rotation, c->radius1, c->radius2, &t0,
+                                     &t1);
+  c->start = EllipsePointAt(c, t0, turn);
+  c->end = EllipsePointAt(c, t1, turn);
+}
+
 // Arc by centre: start and end hold the vectors until the end points are set.
 int CentreArc(OB_ArcGeometry* out, const CGM_Point* centre, const CGM_Point* start,
               const CGM_Point* end, const CGM_VdcValue* radius, int realVdc, int scaleFlag,
@@ -79,13 +111,10 @@ int CentreArc(OB_ArcGeometry* out, const CGM_Point* centre, const CGM_Point* sta
   out->radius1 = out->radius2 = r;
   out->start = Vec(start, realVdc, scaleFlag, scale, t);
   out->end = Vec(end, realVdc, scaleFlag, scale, t);
-  if (Mirrors(t)) {
-    OB_Point s = out->start;
-    out->start = out->end;
-    out->end = s;
-  }
+  Directions d = DirectionsOf(out);
+  if (Mirrors(t)) ExchangeEnds(out, &d);
   if (!(r > 0)) return 2;
-  CVT_SetConicEndPoints(out);
+  SetEndPoints(out, d);
   return 0;
 }
 
@@ -130,6 +159,14 @@ int EllipseFamily(OB_ArcGeometry* out, const CGM_Point* centre, const CGM_Point*
   OB_Point e2 = CVT_ImportPoint(d2, realVdc, scaleFlag, scale, t);
   out->centre = c;
   if (!Differ(e1, c) || !Differ(e2, c)) return 2;
+  // The end vectors and their directions before the axes, which the
+  // rotation waits on.
+  Directions d{false, 0.0f, 0.0f};
+  if (startVector) {
+    out->start = Vec(startVector, realVdc, scaleFlag, scale, t);
+    out->end = Vec(endVector, realVdc, scaleFlag, scale, t);
+    d = DirectionsOf(out);
+  }
   UT_Point u{e1.x - c.x, e1.y - c.y}, v{e2.x - c.x, e2.y - c.y};
   UT_Point A, B;
   UT_PrincipalAxes(u, v, &A, &B);
@@ -141,14 +178,8 @@ int EllipseFamily(OB_ArcGeometry* out, const CGM_Point* centre, const CGM_Point*
     CVT_SetConicEndPoints(out);
     return 0;
   }
-  out->start = Vec(startVector, realVdc, scaleFlag, scale, t);
-  out->end = Vec(endVector, realVdc, scaleFlag, scale, t);
-  if (LongWayRound(u, v)) {
-    OB_Point s = out->start;
-    out->start = out->end;
-    out->end = s;
-  }
-  CVT_SetConicEndPoints(out);
+  if (LongWayRound(u, v)) ExchangeEnds(out, &d);
+  SetEndPoints(out, d);
   return 0;
 }
 
@@ -170,13 +201,7 @@ int CVT_CloseTypeOfClosure(int closure) {
 }
 
 void CVT_SetConicEndPoints(OB_ArcGeometry* c) {
-  // The turn first: its library calls overlap the angles' in the processor.
-  const Turn turn = TurnOf(c);
-  float t0 = 0, t1 = 0;
-  if (Differ(c->start, c->end))
-    DID_EllipseArcAngles(Pt(c->start), Pt(c->end), c->rotation, c->radius1, c->radius2, &t0, &t1);
-  c->start = EllipsePointAt(c, t0, turn);
-  c->end = EllipsePointAt(c, t1, turn);
+  SetEndPoints(c, DirectionsOf(c));
 }
 
 int CVT_Arc3PointToConic(OB_ArcGeometry* out, UT_Point p1, UT_Point p2, UT_Point p3) {
