@@ -6,6 +6,7 @@
 
 #include "cgmgen/cgmw_tables.h"
 #include "geom/curve.h"
+#include "geom/ut_geom.h"
 #include "geom/ut_trig.h"
 #include "loader/cvt_text.h"
 
@@ -39,10 +40,9 @@ struct Turn {
 };
 
 Turn TurnOf(const OB_ArcGeometry* c) {
-  // Unturned, the cosine is one and the sine the signed zero that sin gives
-  // back, without either call.
-  if (c->rotation == 0.0f) return Turn{1.0, c->rotation};
-  return Turn{std::cos(c->rotation), std::sin(c->rotation)};
+  float cr, sr;
+  UT_TurnCosSin(c->rotation, &cr, &sr);
+  return Turn{cr, sr};
 }
 
 OB_Point EllipsePoint(const OB_ArcGeometry* c, double t, Turn turn) {
