@@ -3,8 +3,10 @@
 #include "geom/curve.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include "geom/ob_geometry.h"
 #include "geom/ut_geom.h"
@@ -367,6 +369,32 @@ void DID_EllipseAngle(UT_Point vector, float rotation, float radiusX, float radi
 
 namespace {
 
+// floor(2^20 / k) + 1 for k = 1..360: a whole number of degrees up to a
+// turn times it, shifted down by 20 bits, is the quotient by k (the error
+// below 360 / 2^20 never reaches the next whole number, as 1 / k is
+// larger). The processor's integer division takes many times longer.
+inline constexpr std::array<uint32_t, 361> kDegreeReciprocals = [] {
+  std::array<uint32_t, 361> r{};
+  for (uint32_t k = 1; k <= 360; ++k) r[k] = (1u << 20) / k + 1;
+  return r;
+}();
+
+static_assert(
+    [] {
+      for (uint32_t u = 0; u <= 360; ++u)
+        for (uint32_t k = 1; k <= 360; ++k)
+          if (((u * kDegreeReciprocals[k]) >> 20) != u / k) return false;
+      return true;
+    }(),
+    "every quotient of whole degrees by its reciprocal");
+
+// u / k for whole degrees 0 <= u <= 360 and 1 <= k <= 360; plain division
+// outside.
+inline int WholeDegreesOver(int u, int k) {
+  if (u < 0 || u > 360 || k < 1 || k > 360) return u / k;
+  return static_cast<int>((static_cast<uint32_t>(u) * kDegreeReciprocals[k]) >> 20);
+}
+
 // The steps of an arc's polygon: its first point at parametric angle t0,
 // then the whole degrees base + i * step for i = 1..steps (only when steps
 // is above 1), then its last point at t1, all mapped through `map`.
@@ -396,8 +424,8 @@ inline bool PlanArc(UT_Point centre, float radiusX, float radiusY, const UT_Poin
   double sweep = closure == OB_ARC_CLOSED ? 360.0 : h - g;
   if (sweep < 0) sweep += 360.0;
   const int u = static_cast<int>(std::min(sweep, 360.0));
-  const int n = u < d ? 0 : u / d;
-  if (n > 0 && d > 1) d = u / n;
+  const int n = u < d ? 0 : WholeDegreesOver(u, d);
+  if (n > 0 && d > 1) d = WholeDegreesOver(u, n);
 
   UT_Transform t = EllipseTransform(centre, radiusX, radiusY, rotation);
   if (transform) t = UT_ComposeTransforms(*transform, t);
