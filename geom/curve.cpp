@@ -91,12 +91,6 @@ float LibraryParametric(float alpha, float rx, float ry) {
   return static_cast<float>(offset + std::atan(rx * std::tan(static_cast<double>(alpha)) / ry));
 }
 
-// Polar angle of an end vector, zero near zero.
-inline float EndDirection(UT_Point v) {
-  const float angle = UT_VectorRadians(v.y, v.x);
-  return std::fabs(angle) < 0.0001f ? 0.0f : angle;
-}
-
 // An end vector's direction less the rotation, taken into the first turn
 // when it falls below it.
 inline float AlphaOf(float direction, float rotation) {
@@ -105,7 +99,7 @@ inline float AlphaOf(float direction, float rotation) {
 }
 
 inline float PolarAlpha(UT_Point v, float rotation) {
-  return AlphaOf(EndDirection(v), rotation);
+  return AlphaOf(DID_EndDirection(v), rotation);
 }
 
 // On a circle the parametric angle is the polar one: within the first turn
@@ -345,10 +339,6 @@ void DID_EllipseArcAngles(UT_Point start, UT_Point end, float rotation, float ra
                       &b);
   if (t0) *t0 = a;
   if (t1) *t1 = b;
-}
-
-float DID_EndDirection(UT_Point v) {
-  return EndDirection(v);
 }
 
 void DID_EllipseArcAnglesOfDirections(float startDirection, float endDirection, float rotation,

@@ -56,7 +56,10 @@ void DID_EllipseArcAngles(UT_Point start, UT_Point end, float rotation, float ra
 // The direction of an end vector as the end angles take it: its polar
 // angle (UT_VectorRadians), zero within 0.0001 of zero. Worked out ahead of
 // what the arc's rotation waits on, it overlaps that work.
-float DID_EndDirection(UT_Point v);
+inline float DID_EndDirection(UT_Point v) {
+  const float angle = UT_VectorRadians(v.y, v.x);
+  return std::fabs(angle) < 0.0001f ? 0.0f : angle;
+}
 // DID_EllipseArcAngles of end vectors that differ, from their directions.
 void DID_EllipseArcAnglesOfDirections(float startDirection, float endDirection, float rotation,
                                       float radiusX, float radiusY, float* t0, float* t1);

@@ -177,14 +177,7 @@ void UT_SinCosDegrees(float degrees, float* sine, float* cosine) {
   if (cosine) *cosine = c + 0.0f;
 }
 
-void UT_TurnCosSin(float radians, float* cosine, float* sine) {
-  // Unturned (most arcs), the cosine is one and the sine the signed zero
-  // that sin gives back, without either call.
-  if (radians == 0.0f) {
-    *cosine = 1.0f;
-    *sine = radians;
-    return;
-  }
+void UT_TurnCosSinKept(float radians, float* cosine, float* sine) {
   struct Kept {
     uint32_t bits;
     float cosine, sine;

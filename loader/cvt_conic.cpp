@@ -56,7 +56,7 @@ OB_Point EllipsePoint(const OB_ArcGeometry* c, double t, Turn turn) {
 // coordinate's rounding is certain, which makes it the library's to the
 // bit. The terms of a coordinate are at most the centre's and the radii
 // (the turn's cosine and sine are at most one), so these bound the errors.
-OB_Point EllipsePointAt(const OB_ArcGeometry* c, float t, Turn turn) {
+[[gnu::always_inline]] inline OB_Point EllipsePointAt(const OB_ArcGeometry* c, float t, Turn turn) {
   double st, ct;
   if (UT_NearSinCos(t, &st, &ct)) {
     const double cx = c->centre.x, cy = c->centre.y, r1 = c->radius1, r2 = c->radius2;
