@@ -3,8 +3,10 @@
 #include "geom/curve.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include "geom/ob_geometry.h"
 #include "geom/ut_geom.h"
@@ -89,13 +91,15 @@ float LibraryParametric(float alpha, float rx, float ry) {
   return static_cast<float>(offset + std::atan(rx * std::tan(static_cast<double>(alpha)) / ry));
 }
 
-// Polar angle of an end vector less the rotation, taken into the first turn
+// An end vector's direction less the rotation, taken into the first turn
 // when it falls below it.
-inline float PolarAlpha(UT_Point v, float rotation) {
-  float angle = UT_VectorRadians(v.y, v.x);
-  if (std::fabs(angle) < 0.0001f) angle = 0.0f;
-  const float alpha = angle - rotation;
+inline float AlphaOf(float direction, float rotation) {
+  const float alpha = direction - rotation;
   return alpha < 0.0f ? alpha + DID_TWO_PI : alpha;
+}
+
+inline float PolarAlpha(UT_Point v, float rotation) {
+  return AlphaOf(DID_EndDirection(v), rotation);
 }
 
 // On a circle the parametric angle is the polar one: within the first turn
@@ -297,30 +301,51 @@ UT_Transform DID_EllipseTransform(UT_Point centre, float radiusX, float radiusY,
   return outer ? UT_ComposeTransforms(*outer, t) : t;
 }
 
-void DID_EllipseArcAngles(UT_Point start, UT_Point end, float rotation, float radiusX,
-                          float radiusY, float* t0, float* t1) {
-  float a = 0.0f, b = DID_TWO_PI;
-  const bool differ =
-      std::fabs(start.x - end.x) >= 0.00001f || std::fabs(start.y - end.y) >= 0.00001f;
-  if (differ && radiusX >= 0.00001f && radiusY >= 0.00001f) {
-    const float alphaA = PolarAlpha(start, rotation), alphaB = PolarAlpha(end, rotation);
+namespace {
+
+// The end angles of an arc whose ends' polar angles less the rotation are
+// alphaA and alphaB, into *a and *b; unchanged for a radius below 0.00001.
+inline void ArcAnglesOfAlphas(float alphaA, float alphaB, float radiusX, float radiusY, float* a,
+                              float* b) {
+  if (radiusX >= 0.00001f && radiusY >= 0.00001f) {
     if (PolarIsParametric(alphaA, radiusX, radiusY) &&
         PolarIsParametric(alphaB, radiusX, radiusY)) {
-      a = alphaA + 0.0f;
-      b = alphaB + 0.0f;
+      *a = alphaA + 0.0f;
+      *b = alphaB + 0.0f;
     } else {
       // Both near sums first, then both checks.
       const double x = radiusX, y = radiusY, bound = NearParametricBound(x, y);
       const NearSum nearA = NearParametricSum(alphaA, x, y),
                     nearB = NearParametricSum(alphaB, x, y);
-      a = PolarIsParametric(alphaA, radiusX, radiusY)
-              ? alphaA + 0.0f
-              : FinishParametric(alphaA, radiusX, radiusY, nearA, bound);
-      b = PolarIsParametric(alphaB, radiusX, radiusY)
-              ? alphaB + 0.0f
-              : FinishParametric(alphaB, radiusX, radiusY, nearB, bound);
+      *a = PolarIsParametric(alphaA, radiusX, radiusY)
+               ? alphaA + 0.0f
+               : FinishParametric(alphaA, radiusX, radiusY, nearA, bound);
+      *b = PolarIsParametric(alphaB, radiusX, radiusY)
+               ? alphaB + 0.0f
+               : FinishParametric(alphaB, radiusX, radiusY, nearB, bound);
     }
   }
+}
+
+}  // namespace
+
+void DID_EllipseArcAngles(UT_Point start, UT_Point end, float rotation, float radiusX,
+                          float radiusY, float* t0, float* t1) {
+  float a = 0.0f, b = DID_TWO_PI;
+  const bool differ =
+      std::fabs(start.x - end.x) >= 0.00001f || std::fabs(start.y - end.y) >= 0.00001f;
+  if (differ)
+    ArcAnglesOfAlphas(PolarAlpha(start, rotation), PolarAlpha(end, rotation), radiusX, radiusY, &a,
+                      &b);
+  if (t0) *t0 = a;
+  if (t1) *t1 = b;
+}
+
+void DID_EllipseArcAnglesOfDirections(float startDirection, float endDirection, float rotation,
+                                      float radiusX, float radiusY, float* t0, float* t1) {
+  float a = 0.0f, b = DID_TWO_PI;
+  ArcAnglesOfAlphas(AlphaOf(startDirection, rotation), AlphaOf(endDirection, rotation), radiusX,
+                    radiusY, &a, &b);
   if (t0) *t0 = a;
   if (t1) *t1 = b;
 }
@@ -333,6 +358,32 @@ void DID_EllipseAngle(UT_Point vector, float rotation, float radiusX, float radi
 }
 
 namespace {
+
+// floor(2^20 / k) + 1 for k = 1..360: a whole number of degrees up to a
+// turn times it, shifted down by 20 bits, is the quotient by k (the error
+// below 360 / 2^20 never reaches the next whole number, as 1 / k is
+// larger). The processor's integer division takes many times longer.
+inline constexpr std::array<uint32_t, 361> kDegreeReciprocals = [] {
+  std::array<uint32_t, 361> r{};
+  for (uint32_t k = 1; k <= 360; ++k) r[k] = (1u << 20) / k + 1;
+  return r;
+}();
+
+static_assert(
+    [] {
+      for (uint32_t u = 0; u <= 360; ++u)
+        for (uint32_t k = 1; k <= 360; ++k)
+          if (((u * kDegreeReciprocals[k]) >> 20) != u / k) return false;
+      return true;
+    }(),
+    "every quotient of whole degrees by its reciprocal");
+
+// u / k for whole degrees 0 <= u <= 360 and 1 <= k <= 360; plain division
+// outside.
+inline int WholeDegreesOver(int u, int k) {
+  if (u < 0 || u > 360 || k < 1 || k > 360) return u / k;
+  return static_cast<int>((static_cast<uint32_t>(u) * kDegreeReciprocals[k]) >> 20);
+}
 
 // The steps of an arc's polygon: its first point at parametric angle t0,
 // then the whole degrees base + i * step for i = 1..steps (only when steps
@@ -363,8 +414,8 @@ inline bool PlanArc(UT_Point centre, float radiusX, float radiusY, const UT_Poin
   double sweep = closure == OB_ARC_CLOSED ? 360.0 : h - g;
   if (sweep < 0) sweep += 360.0;
   const int u = static_cast<int>(std::min(sweep, 360.0));
-  const int n = u < d ? 0 : u / d;
-  if (n > 0 && d > 1) d = u / n;
+  const int n = u < d ? 0 : WholeDegreesOver(u, d);
+  if (n > 0 && d > 1) d = WholeDegreesOver(u, n);
 
   UT_Transform t = EllipseTransform(centre, radiusX, radiusY, rotation);
   if (transform) t = UT_ComposeTransforms(*transform, t);

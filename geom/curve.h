@@ -53,6 +53,16 @@ UT_Transform DID_EllipseTransform(UT_Point centre, float radiusX, float radiusY,
 // the vectors coincide within 0.00001 or a radius is below 0.00001.
 void DID_EllipseArcAngles(UT_Point start, UT_Point end, float rotation, float radiusX,
                           float radiusY, float* t0, float* t1);
+// The direction of an end vector as the end angles take it: its polar
+// angle (UT_VectorRadians), zero within 0.0001 of zero. Worked out ahead of
+// what the arc's rotation waits on, it overlaps that work.
+inline float DID_EndDirection(UT_Point v) {
+  const float angle = UT_VectorRadians(v.y, v.x);
+  return std::fabs(angle) < 0.0001f ? 0.0f : angle;
+}
+// DID_EllipseArcAngles of end vectors that differ, from their directions.
+void DID_EllipseArcAnglesOfDirections(float startDirection, float endDirection, float rotation,
+                                      float radiusX, float radiusY, float* t0, float* t1);
 // The same for one vector; 0 when a radius is not above 0.00001.
 void DID_EllipseAngle(UT_Point vector, float rotation, float radiusX, float radiusY, float* t);
 

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 
 #include "geom/ob_geometry.h"
@@ -176,12 +177,23 @@ void UT_SinCosDegrees(float degrees, float* sine, float* cosine) {
   if (cosine) *cosine = c + 0.0f;
 }
 
+void UT_TurnCosSinKept(float radians, float* cosine, float* sine) {
+  struct Kept {
+    uint32_t bits;
+    float cosine, sine;
+  };
+  thread_local Kept kept{0, 1.0f, 0.0f};  // the bits of +0, never kept here
+  uint32_t bits;
+  std::memcpy(&bits, &radians, sizeof bits);
+  if (bits != kept.bits) kept = Kept{bits, std::cos(radians), std::sin(radians)};
+  *cosine = kept.cosine;
+  *sine = kept.sine;
+}
+
 void UT_MakeTransform(UT_Point origin, float sx, float sy, float radians, UT_Transform* out) {
   if (!out) return;
-  // Unturned (most arcs), the cosine is one and the sine the signed zero
-  // that sin gives back, without either call.
-  const bool turned = radians != 0.0f;
-  const float c = turned ? std::cos(radians) : 1.0f, s = turned ? std::sin(radians) : radians;
+  float c, s;
+  UT_TurnCosSin(radians, &c, &s);
   *out = {sx * c, sx * s, -sy * s, sy * c, origin.x, origin.y};
 }
 

@@ -72,6 +72,22 @@ void UT_PrincipalAxes(UT_Point column1, UT_Point column2, UT_Point* axis1, UT_Po
 // Sine and cosine of an angle in degrees, exact at multiples of 90.
 void UT_SinCosDegrees(float degrees, float* sine, float* cosine);
 
+// UT_TurnCosSin of a turn that is not zero: the last one asked for on the
+// thread is kept, as a conic's points and then its box ask for the same one.
+void UT_TurnCosSinKept(float radians, float* cosine, float* sine);
+
+// The library's single-precision cosine and sine of a turn in radians; one
+// and the signed zero that sin gives back for zero (most arcs), without a
+// call.
+inline void UT_TurnCosSin(float radians, float* cosine, float* sine) {
+  if (radians == 0.0f) {
+    *cosine = 1.0f;
+    *sine = radians;
+  } else {
+    UT_TurnCosSinKept(radians, cosine, sine);
+  }
+}
+
 void UT_MakeTransform(UT_Point origin, float scaleX, float scaleY, float radians,
                       UT_Transform* out);
 

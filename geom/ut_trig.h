@@ -94,8 +94,11 @@ constexpr double kRoundToInteger = 6755399441055744.0;  // 1.5 * 2^52
 // Arc tangent of u with |u| at most 1/32 by its series to u^9: what is left
 // is below 1e-17.
 inline double AtanSeries(double u) {
-  const double u2 = u * u;
-  return u + u * u2 * (-1.0 / 3 + u2 * (1.0 / 5 + u2 * (-1.0 / 7 + u2 * (1.0 / 9))));
+  // In two halves (Estrin's scheme) rather than one chain: the terms wait
+  // on fewer products one after the other.
+  const double u2 = u * u, u4 = u2 * u2;
+  const double p = (-1.0 / 3 + u2 * (1.0 / 5)) + u4 * (-1.0 / 7 + u2 * (1.0 / 9));
+  return u + (u * u2) * p;
 }
 
 // UT_NearSinCos of an angle known to lie within its range, without a
@@ -106,10 +109,11 @@ inline CosSin NearSinCosWithin(float radians) {
   const double scaled = static_cast<double>(radians) * kSteps;
   const double nearest = (scaled + kRoundToInteger) - kRoundToInteger;
   const double r = (scaled - nearest) * (1.0 / kSteps);  // |r| <= 1/32
-  const double r2 = r * r;
-  // Taylor series to r^7 and r^8: what is left is below 1e-19.
-  const double sr = r + r * r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040)));
-  const double cr = 1.0 + r2 * (-0.5 + r2 * (1.0 / 24 + r2 * (-1.0 / 720 + r2 * (1.0 / 40320))));
+  const double r2 = r * r, r4 = r2 * r2;
+  // Taylor series to r^7 and r^8: what is left is below 1e-19. Each is
+  // summed in two halves (Estrin's scheme), for a shorter chain of products.
+  const double sr = r + (r * r2) * ((-1.0 / 6 + r2 * (1.0 / 120)) + r4 * (-1.0 / 5040));
+  const double cr = 1.0 + r2 * ((-0.5 + r2 * (1.0 / 24)) + r4 * (-1.0 / 720 + r2 * (1.0 / 40320)));
   const CosSin& node = kCosSin[static_cast<int>(nearest) - kLow];
   return {node.cos * cr - node.sin * sr, node.sin * cr + node.cos * sr};
 }

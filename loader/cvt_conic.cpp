@@ -2,9 +2,11 @@
 #include "loader/cvt_conic.h"
 
 #include <cmath>
+#include <utility>
 
 #include "cgmgen/cgmw_tables.h"
 #include "geom/curve.h"
+#include "geom/ut_geom.h"
 #include "geom/ut_trig.h"
 #include "loader/cvt_text.h"
 
@@ -38,10 +40,9 @@ struct Turn {
 };
 
 Turn TurnOf(const OB_ArcGeometry* c) {
-  // Unturned, the cosine is one and the sine the signed zero that sin gives
-  // back, without either call.
-  if (c->rotation == 0.0f) return Turn{1.0, c->rotation};
-  return Turn{std::cos(c->rotation), std::sin(c->rotation)};
+  float cr, sr;
+  UT_TurnCosSin(c->rotation, &cr, &sr);
+  return Turn{cr, sr};
 }
 
 OB_Point EllipsePoint(const OB_ArcGeometry* c, double t, Turn turn) {
@@ -55,7 +56,7 @@ OB_Point EllipsePoint(const OB_ArcGeometry* c, double t, Turn turn) {
 // coordinate's rounding is certain, which makes it the library's to the
 // bit. The terms of a coordinate are at most the centre's and the radii
 // (the turn's cosine and sine are at most one), so these bound the errors.
-OB_Point EllipsePointAt(const OB_ArcGeometry* c, float t, Turn turn) {
+[[gnu::always_inline]] inline OB_Point EllipsePointAt(const OB_ArcGeometry* c, float t, Turn turn) {
   double st, ct;
   if (UT_NearSinCos(t, &st, &ct)) {
     const double cx = c->centre.x, cy = c->centre.y, r1 = c->radius1, r2 = c->radius2;
@@ -70,6 +71,37 @@ OB_Point EllipsePointAt(const OB_ArcGeometry* c, float t, Turn turn) {
   return EllipsePoint(c, t, turn);
 }
 
+// The end vectors' directions, taken as soon as the vectors are known (so
+// that their arc tangents overlap what the rotation waits on); unset when the
+// vectors do not differ.
+struct Directions {
+  bool differ;
+  float start, end;
+};
+
+Directions DirectionsOf(const OB_ArcGeometry* c) {
+  if (!Differ(c->start, c->end)) return Directions{false, 0.0f, 0.0f};
+  return Directions{true, DID_EndDirection(Pt(c->start)), DID_EndDirection(Pt(c->end))};
+}
+
+// Start and end exchanged, with their directions.
+void ExchangeEnds(OB_ArcGeometry* c, Directions* d) {
+  std::swap(c->start, c->end);
+  std::swap(d->start, d->end);
+}
+
+// CVT_SetConicEndPoints with the directions worked out before.
+void SetEndPoints(OB_ArcGeometry* c, const Directions& d) {
+  // The turn first: its library calls overlap the angles' in the processor.
+  const Turn turn = TurnOf(c);
+  float t0 = 0, t1 = 0;
+  if (d.differ)
+    DID_EllipseArcAnglesOfDirections(d.start, d.end, c->rotation, c->radius1, c->radius2, &t0,
+                                     &t1);
+  c->start = EllipsePointAt(c, t0, turn);
+  c->end = EllipsePointAt(c, t1, turn);
+}
+
 // Arc by centre: start and end hold the vectors until the end points are set.
 int CentreArc(OB_ArcGeometry* out, const CGM_Point* centre, const CGM_Point* start,
               const CGM_Point* end, const CGM_VdcValue* radius, int realVdc, int scaleFlag,
@@ -79,13 +111,10 @@ int CentreArc(OB_ArcGeometry* out, const CGM_Point* centre, const CGM_Point* sta
   out->radius1 = out->radius2 = r;
   out->start = Vec(start, realVdc, scaleFlag, scale, t);
   out->end = Vec(end, realVdc, scaleFlag, scale, t);
-  if (Mirrors(t)) {
-    OB_Point s = out->start;
-    out->start = out->end;
-    out->end = s;
-  }
+  Directions d = DirectionsOf(out);
+  if (Mirrors(t)) ExchangeEnds(out, &d);
   if (!(r > 0)) return 2;
-  CVT_SetConicEndPoints(out);
+  SetEndPoints(out, d);
   return 0;
 }
 
@@ -130,6 +159,14 @@ int EllipseFamily(OB_ArcGeometry* out, const CGM_Point* centre, const CGM_Point*
   OB_Point e2 = CVT_ImportPoint(d2, realVdc, scaleFlag, scale, t);
   out->centre = c;
   if (!Differ(e1, c) || !Differ(e2, c)) return 2;
+  // The end vectors and their directions before the axes, which the
+  // rotation waits on.
+  Directions d{false, 0.0f, 0.0f};
+  if (startVector) {
+    out->start = Vec(startVector, realVdc, scaleFlag, scale, t);
+    out->end = Vec(endVector, realVdc, scaleFlag, scale, t);
+    d = DirectionsOf(out);
+  }
   UT_Point u{e1.x - c.x, e1.y - c.y}, v{e2.x - c.x, e2.y - c.y};
   UT_Point A, B;
   UT_PrincipalAxes(u, v, &A, &B);
@@ -141,14 +178,8 @@ int EllipseFamily(OB_ArcGeometry* out, const CGM_Point* centre, const CGM_Point*
     CVT_SetConicEndPoints(out);
     return 0;
   }
-  out->start = Vec(startVector, realVdc, scaleFlag, scale, t);
-  out->end = Vec(endVector, realVdc, scaleFlag, scale, t);
-  if (LongWayRound(u, v)) {
-    OB_Point s = out->start;
-    out->start = out->end;
-    out->end = s;
-  }
-  CVT_SetConicEndPoints(out);
+  if (LongWayRound(u, v)) ExchangeEnds(out, &d);
+  SetEndPoints(out, d);
   return 0;
 }
 
@@ -170,13 +201,7 @@ int CVT_CloseTypeOfClosure(int closure) {
 }
 
 void CVT_SetConicEndPoints(OB_ArcGeometry* c) {
-  // The turn first: its library calls overlap the angles' in the processor.
-  const Turn turn = TurnOf(c);
-  float t0 = 0, t1 = 0;
-  if (Differ(c->start, c->end))
-    DID_EllipseArcAngles(Pt(c->start), Pt(c->end), c->rotation, c->radius1, c->radius2, &t0, &t1);
-  c->start = EllipsePointAt(c, t0, turn);
-  c->end = EllipsePointAt(c, t1, turn);
+  SetEndPoints(c, DirectionsOf(c));
 }
 
 int CVT_Arc3PointToConic(OB_ArcGeometry* out, UT_Point p1, UT_Point p2, UT_Point p3) {

@@ -284,8 +284,10 @@ int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const
     record.fill.edgeVisibility = 1;
   record.group = context->currentGroup;
   const int objectState = figure ? TakeFigureState(state) : 0;
-  if (OB_AddFilledObject(&made, made, bound ? 0 : 1, sheet, sheet->objects.tail, 1, objectState) !=
-      0)
+  // The extent (with its line ends) worked out here, the bundles being final,
+  // and the arc appended at the sheet's end with it.
+  OB_UpdateArcExtent(&record, nullptr, 0);
+  if (OB_AppendMeasuredObject(&made, made, bound ? 0 : 1, sheet, record.extent, objectState) != 0)
     return 0;
   return Stamp(context, made);
 }
