@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,6 +21,36 @@ namespace gdi {
 // side (what a cairo image surface can hold).
 constexpr int64_t kMaxPixels = int64_t{1} << 27;
 constexpr int kMaxSide = 32767;
+
+// Storage of pictures and masks. Blocks of a megabyte or more start on a
+// 2 MB boundary and ask the system for huge pages: filling a window's
+// picture then takes a few page faults instead of one for every 4 KB (where
+// the system gives huge pages on request; elsewhere they are the usual
+// pages). Smaller blocks come from the heap as they are.
+void* AllocateStorage(size_t bytes);
+void FreeStorage(void* block);
+
+template <class T>
+struct StorageAllocator {
+  using value_type = T;
+  StorageAllocator() = default;
+  template <class U>
+  StorageAllocator(const StorageAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    void* p = AllocateStorage(n * sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) { FreeStorage(p); }
+  template <class U>
+  bool operator==(const StorageAllocator<U>&) const {
+    return true;
+  }
+};
+
+template <class T>
+using StorageVector = std::vector<T, StorageAllocator<T>>;
 
 // Common head of every GDI object. An object selected into a DC is kept
 // alive until it is deselected even when DeleteObject was called on it.
@@ -45,7 +76,7 @@ struct Bitmap : Object {
   bool mono = false;  // 1-bit: pixels hold only 0x000000 and 0xFFFFFF
   size_t origin = 0;  // index in storage of pixel (0, 0)
   size_t stride = 0;  // pixels from one row to the next
-  std::vector<uint32_t> storage;
+  StorageVector<uint32_t> storage;
   uint32_t* Row(int y) { return storage.data() + origin + static_cast<size_t>(y) * stride; }
   const uint32_t* Row(int y) const {
     return storage.data() + origin + static_cast<size_t>(y) * stride;

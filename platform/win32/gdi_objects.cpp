@@ -1,11 +1,35 @@
 // GDI objects: pens, brushes, bitmaps, palettes and the stock objects;
 // selecting them into DCs and deleting them.
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/win32/gdi_internal.h"
 
 namespace gdi {
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kLargeBlock = size_t{1} << 20;
+
+}  // namespace
+
+void* AllocateStorage(size_t bytes) {
+  if (bytes < kLargeBlock) return std::malloc(bytes == 0 ? 1 : bytes);
+  const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  if (rounded < bytes) return nullptr;
+  void* block = std::aligned_alloc(kHugePage, rounded);
+  // Only a request: without huge pages the block is used as it is.
+  if (block != nullptr) madvise(block, rounded, MADV_HUGEPAGE);
+  return block;
+}
+
+void FreeStorage(void* block) {
+  std::free(block);
+}
 
 void Retain(Object* o) {
   if (o != nullptr) ++o->selected;

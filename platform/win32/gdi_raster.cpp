@@ -156,7 +156,7 @@ inline int ClassOf(uint8_t v) {
 // short polyline). Each job draws at the buffer's top left and leaves the
 // buffer zeroed.
 struct Scratch {
-  std::vector<uint8_t> bytes;
+  StorageVector<uint8_t> bytes;
   std::vector<int64_t> lo, hi;
   int width = 0, height = 0, stride = 0;
   cairo_surface_t* surface = nullptr;

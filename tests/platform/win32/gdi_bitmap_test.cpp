@@ -3,10 +3,12 @@
 // DIB transfers at every depth in both row orders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/platform/win32/gdi_canvas.h"
@@ -600,4 +602,23 @@ TEST(GdiDib, GetDibitsWritesNoMoreRowsThanTheHeaderHolds) {
     EXPECT_EQ(GetDIBits(c.dc(), bm, 2, 1, d.bits.data(), d.bmi(), DIB_RGB_COLORS), 0);
   }
   DeleteObject(G(bm));
+}
+
+// Pictures below a megabyte, just above and of several megabytes (whose
+// storage is taken in huge pages where the system gives them): a window's
+// starts white and a new bitmap's black, every pixel, and each holds what
+// is written to its last pixel.
+TEST(GdiBitmap, PicturesOfEverySizeStartFilledAndHoldEveryPixel) {
+  for (auto [w, h] : {std::pair{500, 400}, std::pair{520, 520}, std::pair{1500, 1100}}) {
+    Canvas canvas(w, h);
+    std::vector<uint32_t> pixels = canvas.Pixels();
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(w) * h);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0xFFFFFFu), w * h) << w << "x" << h;
+    MemDC memory(canvas.dc(), w, h);
+    SetPixel(memory.dc, w - 1, h - 1, RGB(0x12, 0x34, 0x56));
+    ASSERT_TRUE(BitBlt(canvas.dc(), 0, 0, w, h, memory.dc, 0, 0, SRCCOPY));
+    pixels = canvas.Pixels();
+    EXPECT_EQ(pixels.back(), 0x123456u) << w << "x" << h;
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0u), w * h - 1) << w << "x" << h;
+  }
 }
