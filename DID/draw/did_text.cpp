@@ -99,36 +99,48 @@ using Double2 = double __attribute__((vector_size(16)));
 // pairs for the measuring loop: the low and high corners of its box in
 // glyph pixels (for a character without ink from +inf to -inf), and its pen
 // step: along the base with the text's advance factor, and down, after the
-// text's line step (the pen's y takes it away).
+// text's line step (the pen's y takes it away). Beside them, in the rest of
+// its cache line, the making of the table it was made for and the kit's
+// escapement and right edge, from which a width is measured.
 struct alignas(64) RunStep {
   Double2 low, high;  // x1, y1 and x2, y2
   Double2 step;       // stepX and -(lineStep + stepY)
+  // The table's number when made for it with a box, one more when the
+  // character has none (a table's number is even), anything else while
+  // not made for it: the measuring loop tells a made step by a value on
+  // the line it reads anyway, and making a table writes none of its steps.
+  uint64_t made;
+  TDIS_Fixed escapement, xMax;
 };
+static_assert(sizeof(RunStep) == 64, "a step fills one cache line");
 
-// The steps of the kit's first 256 codes at one font state (the kit's known
-// answers, named by their serial, at one glyph scale and vertical share,
-// for characters moved by one code offset) and one advance factor along the
-// base and line step (each the same bits), made as characters are first
-// met. Loading a drawing measures every text of a font at the same state,
-// so its characters are looked up once. The line feed's code is never
-// kept, so that a character the loop finds in the table is never a line
-// feed.
+// The steps of the kit's first 256 codes at one font state (the kit's
+// answers at one face, named by the measuring epoch it was taken up in, and
+// one matrix, for characters moved by one code offset) and one advance
+// factor along the base and line step (each the same bits), made as
+// characters are first met. Loading a drawing measures every text of a font
+// at the same state, so its characters are looked up once. The line feed's
+// code is never kept, so that a character the loop finds in the table is
+// never a line feed.
 struct RunTable {
-  uint64_t serial = 0;  // 0: holds nothing
-  uint64_t made = 0;    // which making of a table this is: a new number each time
+  uint64_t epoch = 0;  // 0: holds nothing
+  uint64_t made = 0;   // which making of a table this is: a new even number each time
+  uint64_t used = 0;   // when it was last asked for
+  double upXScale = 0, upYScale = 0;  // the matrix's other entries
   double glyphScale = 0, verticalShare = 0, hAdvance = 0, lineStep = 0;
   uint16_t offset = 0, lineFeed = 0;  // the code of character 10
-  uint8_t state[256];                 // 0 not made yet, 1 made, 2 the character has no box
-  // A step's x1 is a NaN while it is not made (a made one never is), so
-  // that the measuring loop tells a made step by the value it reads anyway.
   RunStep steps[256];
 };
 
-// The character's step, from the kit; false when it has no box.
+// The character's step, from the kit, its escapement set either way; false
+// when it has no box.
 bool MakeStep(const TDIS_KnownMetrics& known, uint16_t code, const RunTable& table, RunStep* out) {
   TDIS_CharBox b;
   TDIS_Fixed escapement = 0;
-  if (!CharMetrics(known, code, &b, &escapement)) return false;
+  const int boxed = CharMetrics(known, code, &b, &escapement);
+  out->escapement = escapement;
+  if (!boxed) return false;
+  out->xMax = b.xMax;
   if (b.xMax > b.xMin || b.yMax > b.yMin) {
     out->low = Double2{b.xMin / 65536.0, b.yMin / 65536.0};
     out->high = Double2{b.xMax / 65536.0, b.yMax / 65536.0};
@@ -142,18 +154,24 @@ bool MakeStep(const TDIS_KnownMetrics& known, uint16_t code, const RunTable& tab
   return true;
 }
 
+// The table's step of a code among the first 256 other than the line
+// feed's, made now when it is not made for the table yet.
+const RunStep& KeptStep(RunTable* table, const TDIS_KnownMetrics& known, uint16_t code) {
+  RunStep& s = table->steps[code];
+  if ((s.made ^ table->made) > 1) {
+    const bool boxed = MakeStep(known, code, *table, &s);
+    s.made = boxed ? table->made : table->made + 1;
+  }
+  return s;
+}
+
 // The step of a character the table does not hold yet (made and kept when
 // its code is one of the first 256); false when the character has no box.
 bool StepOf(RunTable* table, const TDIS_KnownMetrics& known, uint16_t code, RunStep* out) {
   if (code >= 256 || code == table->lineFeed) return MakeStep(known, code, *table, out);
-  if (table->state[code] == 0) {
-    RunStep s;
-    const bool made = MakeStep(known, code, *table, &s);
-    table->state[code] = made ? 1 : 2;
-    if (made) table->steps[code] = s;
-  }
-  if (table->state[code] != 1) return false;
-  *out = table->steps[code];
+  const RunStep& s = KeptStep(table, known, code);
+  if (s.made != table->made) return false;
+  *out = s;
   return true;
 }
 
@@ -162,24 +180,31 @@ bool SameBits(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// The table of the current font state: a kept one, or the oldest made anew.
-RunTable* RunTableFor(uint64_t serial, double glyphScale, double verticalShare, double hAdvance,
-                      double lineStep, uint16_t offset) {
+// The table of the current font state: a kept one, or the one asked for
+// least recently made anew (texts of one font state come back among others,
+// as the box of a squeezed text after the width it is squeezed to).
+RunTable* RunTableFor(uint64_t epoch, const DID_GlyphScales& scales, double glyphScale,
+                      double hAdvance, double lineStep, uint16_t offset) {
+  const double verticalShare = scales.verticalShare;
   static RunTable tables[4];
-  static unsigned next = 0;
-  static uint64_t made = 0;
-  for (RunTable& t : tables)
-    if (t.serial == serial && t.glyphScale == glyphScale && t.verticalShare == verticalShare &&
-        SameBits(t.hAdvance, hAdvance) && SameBits(t.lineStep, lineStep) && t.offset == offset)
+  static uint64_t made = 0, asked = 0;
+  RunTable* oldest = &tables[0];
+  for (RunTable& t : tables) {
+    if (t.epoch == epoch && t.glyphScale == glyphScale && t.verticalShare == verticalShare &&
+        t.upXScale == scales.upXScale && t.upYScale == scales.upYScale &&
+        SameBits(t.hAdvance, hAdvance) && SameBits(t.lineStep, lineStep) && t.offset == offset) {
+      t.used = ++asked;
       return &t;
-  RunTable& t = tables[next];
-  next = (next + 1) % 4;
-  t.made = ++made;
-  t.serial = serial, t.glyphScale = glyphScale, t.verticalShare = verticalShare;
+    }
+    if (t.used < oldest->used) oldest = &t;
+  }
+  RunTable& t = *oldest;
+  made += 2;
+  t.made = made, t.used = ++asked;
+  t.epoch = epoch, t.glyphScale = glyphScale, t.verticalShare = verticalShare;
+  t.upXScale = scales.upXScale, t.upYScale = scales.upYScale;
   t.hAdvance = hAdvance, t.lineStep = lineStep;
   t.offset = offset, t.lineFeed = static_cast<uint16_t>(10 + offset);
-  std::memset(t.state, 0, sizeof t.state);
-  for (RunStep& step : t.steps) step.low[0] = std::nan("");
   return &t;
 }
 
@@ -205,6 +230,7 @@ Measured MeasureRun(RunTable* table, const TDIS_KnownMetrics& known, const uint1
   // (no line step, no vertical share) keeps the pen's y at +0, and +0 + y is
   // y.
   Double2 pen = {0, 0}, low = {HUGE_VAL, HUGE_VAL}, high = {-HUGE_VAL, -HUGE_VAL};
+  const uint64_t made = table->made;
   auto take = [&](const Double2& stepLow, const RunStep& s) {
     const Double2 boxLow = pen + stepLow, boxHigh = pen + s.high;
     low = low < boxLow ? low : boxLow;
@@ -215,9 +241,8 @@ Measured MeasureRun(RunTable* table, const TDIS_KnownMetrics& known, const uint1
     const uint16_t code = static_cast<uint16_t>(*c + offset);
     if (code < 256) {
       const RunStep& kept = table->steps[code];
-      const Double2 stepLow = kept.low;
-      if (!std::isnan(stepLow[0])) {
-        take(stepLow, kept);
+      if (kept.made == made) {
+        take(kept.low, kept);
         continue;
       }
     }
@@ -237,11 +262,18 @@ Measured MeasureRun(RunTable* table, const TDIS_KnownMetrics& known, const uint1
 // (the kit holds the same face at the same specs), a text of the same font
 // entry at the same scale and expansion activates to the same specs (they
 // follow from those alone) and would get the same answers.
+//
+// The epoch names the kit's face: it stays while nothing but activating
+// here has moved the kit's state serial on since the last activating here
+// (which changes the specs alone), so that answers at one matrix in one
+// epoch are the same whatever was activated between (a squeezed text is
+// measured at its own width between widths measured at the font's one).
 struct MeasureSetUp {
   FONT_Entry* font = nullptr;
   double scale = 0;
   float expansion = 0;
   uint64_t kit = 0;  // the kit's state serial after activating; 0: none kept
+  uint64_t epoch = 0;
   DID_GlyphScales scales{};
   uint16_t offset = 0;
   TDIS_KnownMetrics known{};
@@ -251,24 +283,49 @@ struct MeasureSetUp {
 // finds it activated so by the last set-up; null when it cannot be.
 const MeasureSetUp* SetUpMeasuring(const OB_TextAttributes* a, FONT_Entry* e) {
   static MeasureSetUp last;
-  if (last.kit == TDIS_GetStateSerial() && last.font == e &&
+  static uint64_t activated = 0;  // the kit's state serial after the last activating here
+  static uint64_t epoch = 0;
+  const uint64_t serial = TDIS_GetStateSerial();
+  if (last.kit == serial && last.font == e &&
       std::memcmp(&last.scale, &e->scale, sizeof last.scale) == 0 &&
       std::memcmp(&last.expansion, &a->expansion, sizeof last.expansion) == 0)
     return &last;
   last.kit = 0;
+  if (serial != activated) ++epoch;
+  activated = 0;
   DID_GlyphSpec spec{kMeasurePixels * e->scale, a->expansion, 0, 1, 1, 0, 0, DID_GLYPH_SPANS};
   if (!DID_ActivateGlyphFont(&spec)) return nullptr;
   DID_GetGlyphScales(&last.scales);
   last.offset = DID_KitCode(0);
   TDIS_GetKnownMetrics(&last.known);
   last.font = e, last.scale = e->scale, last.expansion = a->expansion;
-  last.kit = TDIS_GetStateSerial();
+  last.kit = activated = TDIS_GetStateSerial();
+  last.epoch = epoch;
   return &last;
+}
+
+// What each step of a text's pen reads at a set-up, and the step table of
+// the set-up for them: null when the kit keeps no answers or a factor is
+// not finite (the general loops measure then).
+struct RunFactors {
+  double hAdvance, glyphScale, lineStep, verticalShare;
+  RunTable* table;
+};
+RunFactors FactorsOf(const OB_TextAttributes* a, const MeasureSetUp& setUp) {
+  const DID_GlyphScales& s = setUp.scales;
+  RunFactors f{a->hAdvance, s.glyphScale + 1, a->vAdvance * DID_TEXT_LINE_FACTOR * kMeasurePixels,
+               s.verticalShare, nullptr};
+  if (setUp.known.serial && std::isfinite(f.hAdvance) && std::isfinite(f.glyphScale) &&
+      std::isfinite(f.lineStep) && std::isfinite(f.verticalShare))
+    f.table = RunTableFor(setUp.epoch, s, f.glyphScale, f.hAdvance, f.lineStep, setUp.offset);
+  return f;
 }
 
 // Width in world units of the first n characters, measured with the kit set
 // up as for a text's box (SetUpMeasuring): unrotated, the glyph transform
-// the uniform scale kMeasurePixels / height.
+// the uniform scale kMeasurePixels / height. The escapements and the last
+// character's right edge come from the set-up's step table where it keeps
+// them (the kit's answers a box is measured from), as the kit gives them.
 bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, double* width) {
   if (!(a->height > 0)) return false;
   FONT_Entry* e = DID_ReadyTextFont(a);
@@ -280,16 +337,28 @@ bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, do
   uint16_t code = 0;
   const uint16_t offset = setUp->offset;  // as in DID_MeasureTextBox
   const TDIS_KnownMetrics known = setUp->known;
+  RunTable* table = FactorsOf(a, *setUp).table;
+  const RunStep* lastStep = nullptr;  // the last character's, when kept
   for (size_t i = 0; i < n; ++i) {
     code = static_cast<uint16_t>(text[i] + offset);
-    TDIS_CharBox box;
     TDIS_Fixed escapement = 0;
-    CharMetrics(known, code, &box, &escapement);
+    if (table && code < 256 && code != table->lineFeed) {
+      lastStep = &KeptStep(table, known, code);
+      escapement = lastStep->escapement;
+    } else {
+      lastStep = nullptr;
+      TDIS_CharBox box;
+      CharMetrics(known, code, &box, &escapement);
+    }
     last = escapement * s.glyphScale / 65536.0;
     w += last;
   }
   TDIS_CharBox box;
-  if (n > 0 && TDIS_GetCharBox(code, &box)) w -= last - box.xMax / 65536.0;
+  if (n > 0 && lastStep) {
+    if (lastStep->made == table->made) w -= last - lastStep->xMax / 65536.0;
+  } else if (n > 0 && TDIS_GetCharBox(code, &box)) {
+    w -= last - box.xMax / 65536.0;
+  }
   if (w == 0) return false;
   *width = w / g * std::fabs(a->hAdvance);
   return true;
@@ -596,7 +665,6 @@ Measured MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orie
   const MeasureSetUp* setUp = SetUpMeasuring(a, e);
   if (!setUp) return kFailed;
   const double g = kMeasurePixels / a->height;
-  const DID_GlyphScales& s = setUp->scales;
   // Text space: x along the base, y along the up vector, in glyph pixels.
   double penX = 0, penY = 0;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -607,14 +675,11 @@ Measured MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orie
   // What each step of the pen reads, in locals (the kit calls between would
   // make them be read again for every character); the arithmetic below is
   // the same, step for step.
-  const double hAdvance = a->hAdvance, glyphScale = s.glyphScale + 1;
-  const double lineStep = a->vAdvance * DID_TEXT_LINE_FACTOR * kMeasurePixels;
-  const double verticalShare = s.verticalShare;
+  const RunFactors f = FactorsOf(a, *setUp);
+  const double hAdvance = f.hAdvance, glyphScale = f.glyphScale;
+  const double lineStep = f.lineStep, verticalShare = f.verticalShare;
   const TDIS_KnownMetrics known = setUp->known;
-  if (known.serial && std::isfinite(hAdvance) && std::isfinite(glyphScale) &&
-      std::isfinite(lineStep) && std::isfinite(verticalShare)) {
-    RunTable* table =
-        RunTableFor(known.serial, glyphScale, verticalShare, hAdvance, lineStep, offset);
+  if (RunTable* table = f.table) {
     if (keep) {
       keep->table = table, keep->made = table->made;
       keep->known = known, keep->offset = offset, keep->g = g;
