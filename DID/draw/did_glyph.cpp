@@ -316,16 +316,17 @@ int DID_ActivateGlyphFont(const DID_GlyphSpec* spec) {
     TDIS_Specs specs;
     DID_GlyphScales scales;
   };
-  static Made made[2];  // the last first
+  static Made made[2];
+  static int last = 0;  // which of them was set last
   // The kit's serial after the last one's were set: while it answers the
   // same, the kit still holds them and its face.
   static uint64_t lastSerial = 0;
-  for (int i = 0; i < 2; ++i) {
+  for (int i : {last, 1 - last}) {
     if (!made[i].held || std::memcmp(&made[i].spec, spec, sizeof *spec) != 0) continue;
-    if (i == 1) std::swap(made[0], made[1]), lastSerial = 0;
-    G().scales = made[0].scales;
+    if (i != last) last = i, lastSerial = 0;
+    G().scales = made[i].scales;
     if (lastSerial != 0 && lastSerial == TDIS_GetStateSerial()) return 1;
-    const int ok = TDIS_SetSpecs(&made[0].specs) ? 1 : 0;
+    const int ok = TDIS_SetSpecs(&made[i].specs) ? 1 : 0;
     lastSerial = ok ? TDIS_GetStateSerial() : 0;
     return ok;
   }
@@ -348,8 +349,8 @@ int DID_ActivateGlyphFont(const DID_GlyphSpec* spec) {
   s.upYScale = specs.yy / 65536.0;
   s.widthSize = spec->size * spec->expansion;
   s.heightSize = sigma * h;
-  made[1] = made[0];
-  made[0] = Made{true, *spec, specs, s};
+  last = 1 - last;
+  made[last] = Made{true, *spec, specs, s};
   const int set = TDIS_SetSpecs(&specs) ? 1 : 0;
   lastSerial = set ? TDIS_GetStateSerial() : 0;
   return set;

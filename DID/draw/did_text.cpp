@@ -100,16 +100,11 @@ using Double2 = double __attribute__((vector_size(16)));
 // glyph pixels (for a character without ink from +inf to -inf), and its pen
 // step: along the base with the text's advance factor, and down, after the
 // text's line step (the pen's y takes it away). Beside them, in the rest of
-// its cache line, the making of the table it was made for and the kit's
-// escapement and right edge, from which a width is measured.
+// its cache line, the kit's escapement and right edge, from which a width
+// is measured.
 struct alignas(64) RunStep {
   Double2 low, high;  // x1, y1 and x2, y2
   Double2 step;       // stepX and -(lineStep + stepY)
-  // The table's number when made for it with a box, one more when the
-  // character has none (a table's number is even), anything else while
-  // not made for it: the measuring loop tells a made step by a value on
-  // the line it reads anyway, and making a table writes none of its steps.
-  uint64_t made;
   TDIS_Fixed escapement, xMax;
 };
 static_assert(sizeof(RunStep) == 64, "a step fills one cache line");
@@ -123,13 +118,31 @@ static_assert(sizeof(RunStep) == 64, "a step fills one cache line");
 // code is never kept, so that a character the loop finds in the table is
 // never a line feed.
 struct RunTable {
-  uint64_t epoch = 0;  // 0: holds nothing
-  uint64_t made = 0;   // which making of a table this is: a new even number each time
-  uint64_t used = 0;   // when it was last asked for
+  uint64_t epoch = 0;                 // 0: holds nothing
+  uint64_t made = 0;                  // which making of a table this is: a new number each time
+  uint64_t used = 0;                  // when it was last asked for
   double upXScale = 0, upYScale = 0;  // the matrix's other entries
   double glyphScale = 0, verticalShare = 0, hAdvance = 0, lineStep = 0;
   uint16_t offset = 0, lineFeed = 0;  // the code of character 10
+  // Which steps are made, a bit per code. A step's x1 is a NaN while it is
+  // not made or its character has no box (a made step with a box never
+  // is), so that the measuring loop tells a usable step by the value it
+  // reads anyway; making the table anew puts the NaN back into the steps
+  // made before alone.
+  uint64_t madeBits[4] = {};
   RunStep steps[256];
+
+  RunTable() {
+    for (RunStep& step : steps) step.low[0] = std::nan("");
+  }
+  bool Made(uint16_t code) const { return madeBits[code >> 6] >> (code & 63) & 1; }
+  void Empty() {
+    for (int word = 0; word < 4; ++word) {
+      for (uint64_t bits = madeBits[word]; bits; bits &= bits - 1)
+        steps[word * 64 + __builtin_ctzll(bits)].low[0] = std::nan("");
+      madeBits[word] = 0;
+    }
+  }
 };
 
 // The character's step, from the kit, its escapement set either way; false
@@ -158,9 +171,10 @@ bool MakeStep(const TDIS_KnownMetrics& known, uint16_t code, const RunTable& tab
 // feed's, made now when it is not made for the table yet.
 const RunStep& KeptStep(RunTable* table, const TDIS_KnownMetrics& known, uint16_t code) {
   RunStep& s = table->steps[code];
-  if ((s.made ^ table->made) > 1) {
-    const bool boxed = MakeStep(known, code, *table, &s);
-    s.made = boxed ? table->made : table->made + 1;
+  if (!table->Made(code)) {
+    // A character without a box leaves the NaN in place.
+    MakeStep(known, code, *table, &s);
+    table->madeBits[code >> 6] |= uint64_t{1} << (code & 63);
   }
   return s;
 }
@@ -170,7 +184,7 @@ const RunStep& KeptStep(RunTable* table, const TDIS_KnownMetrics& known, uint16_
 bool StepOf(RunTable* table, const TDIS_KnownMetrics& known, uint16_t code, RunStep* out) {
   if (code >= 256 || code == table->lineFeed) return MakeStep(known, code, *table, out);
   const RunStep& s = KeptStep(table, known, code);
-  if (s.made != table->made) return false;
+  if (std::isnan(s.low[0])) return false;
   *out = s;
   return true;
 }
@@ -199,8 +213,8 @@ RunTable* RunTableFor(uint64_t epoch, const DID_GlyphScales& scales, double glyp
     if (t.used < oldest->used) oldest = &t;
   }
   RunTable& t = *oldest;
-  made += 2;
-  t.made = made, t.used = ++asked;
+  t.Empty();
+  t.made = ++made, t.used = ++asked;
   t.epoch = epoch, t.glyphScale = glyphScale, t.verticalShare = verticalShare;
   t.upXScale = scales.upXScale, t.upYScale = scales.upYScale;
   t.hAdvance = hAdvance, t.lineStep = lineStep;
@@ -230,19 +244,20 @@ Measured MeasureRun(RunTable* table, const TDIS_KnownMetrics& known, const uint1
   // (no line step, no vertical share) keeps the pen's y at +0, and +0 + y is
   // y.
   Double2 pen = {0, 0}, low = {HUGE_VAL, HUGE_VAL}, high = {-HUGE_VAL, -HUGE_VAL};
-  const uint64_t made = table->made;
   auto take = [&](const Double2& stepLow, const RunStep& s) {
     const Double2 boxLow = pen + stepLow, boxHigh = pen + s.high;
     low = low < boxLow ? low : boxLow;
     high = high > boxHigh ? high : boxHigh;
     pen += s.step;
   };
+  const RunStep* steps = table->steps;
   for (const uint16_t* c = text; text && *c; ++c) {
     const uint16_t code = static_cast<uint16_t>(*c + offset);
     if (code < 256) {
-      const RunStep& kept = table->steps[code];
-      if (kept.made == made) {
-        take(kept.low, kept);
+      const RunStep& kept = steps[code];
+      const Double2 stepLow = kept.low;
+      if (!std::isnan(stepLow[0])) {
+        take(stepLow, kept);
         continue;
       }
     }
@@ -355,7 +370,7 @@ bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, do
   }
   TDIS_CharBox box;
   if (n > 0 && lastStep) {
-    if (lastStep->made == table->made) w -= last - lastStep->xMax / 65536.0;
+    if (!std::isnan(lastStep->low[0])) w -= last - lastStep->xMax / 65536.0;
   } else if (n > 0 && TDIS_GetCharBox(code, &box)) {
     w -= last - box.xMax / 65536.0;
   }
