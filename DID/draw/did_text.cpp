@@ -110,17 +110,18 @@ struct alignas(64) RunStep {
 static_assert(sizeof(RunStep) == 64, "a step fills one cache line");
 
 // The steps of the kit's first 256 codes at one font state (the kit's
-// answers at one face, named by the measuring epoch it was taken up in, and
-// one matrix, for characters moved by one code offset) and one advance
+// answers at one face, named by its face serial, and one matrix, for
+// characters moved by one code offset) and one advance
 // factor along the base and line step (each the same bits), made as
 // characters are first met. Loading a drawing measures every text of a font
 // at the same state, so its characters are looked up once. The line feed's
 // code is never kept, so that a character the loop finds in the table is
 // never a line feed.
 struct RunTable {
-  uint64_t epoch = 0;                 // 0: holds nothing
+  uint64_t face = 0;                  // 0: holds nothing
   uint64_t made = 0;                  // which making of a table this is: a new number each time
   uint64_t used = 0;                  // when it was last asked for
+  bool reused = false;                // asked for again since made
   double upXScale = 0, upYScale = 0;  // the matrix's other entries
   double glyphScale = 0, verticalShare = 0, hAdvance = 0, lineStep = 0;
   uint16_t offset = 0, lineFeed = 0;  // the code of character 10
@@ -194,28 +195,43 @@ bool SameBits(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// The table of the current font state: a kept one, or the one asked for
-// least recently made anew (texts of one font state come back among others,
-// as the box of a squeezed text after the width it is squeezed to).
-RunTable* RunTableFor(uint64_t epoch, const DID_GlyphScales& scales, double glyphScale,
-                      double hAdvance, double lineStep, uint16_t offset) {
+// Which of the kept records (each with `used`, when it was last asked for,
+// and `reused`) to make anew: the least recently asked for of those not
+// asked for again since made, else of all. The states texts come back to
+// stay while those of texts met once (each squeezed text's own) take turns
+// in the others.
+template <typename T, size_t N>
+T* Replaced(T (&kept)[N]) {
+  T* pick = nullptr;
+  for (T& k : kept)
+    if (!k.reused && (!pick || k.used < pick->used)) pick = &k;
+  if (pick) return pick;
+  pick = &kept[0];
+  for (T& k : kept)
+    if (k.used < pick->used) pick = &k;
+  return pick;
+}
+
+// The table of the current font state: a kept one, or (with `make`) one
+// made anew in place of another.
+RunTable* RunTableFor(uint64_t face, const DID_GlyphScales& scales, double glyphScale,
+                      double hAdvance, double lineStep, uint16_t offset, bool make) {
   const double verticalShare = scales.verticalShare;
   static RunTable tables[4];
   static uint64_t made = 0, asked = 0;
-  RunTable* oldest = &tables[0];
   for (RunTable& t : tables) {
-    if (t.epoch == epoch && t.glyphScale == glyphScale && t.verticalShare == verticalShare &&
+    if (t.face == face && t.glyphScale == glyphScale && t.verticalShare == verticalShare &&
         t.upXScale == scales.upXScale && t.upYScale == scales.upYScale &&
         SameBits(t.hAdvance, hAdvance) && SameBits(t.lineStep, lineStep) && t.offset == offset) {
-      t.used = ++asked;
+      t.used = ++asked, t.reused = true;
       return &t;
     }
-    if (t.used < oldest->used) oldest = &t;
   }
-  RunTable& t = *oldest;
+  if (!make) return nullptr;
+  RunTable& t = *Replaced(tables);
   t.Empty();
-  t.made = ++made, t.used = ++asked;
-  t.epoch = epoch, t.glyphScale = glyphScale, t.verticalShare = verticalShare;
+  t.made = ++made, t.used = ++asked, t.reused = false;
+  t.face = face, t.glyphScale = glyphScale, t.verticalShare = verticalShare;
   t.upXScale = scales.upXScale, t.upYScale = scales.upYScale;
   t.hAdvance = hAdvance, t.lineStep = lineStep;
   t.offset = offset, t.lineFeed = static_cast<uint16_t>(10 + offset);
@@ -276,47 +292,79 @@ Measured MeasureRun(RunTable* table, const TDIS_KnownMetrics& known, const uint1
 // kept: while the kit's state serial is the one it had after activating
 // (the kit holds the same face at the same specs), a text of the same font
 // entry at the same scale and expansion activates to the same specs (they
-// follow from those alone) and would get the same answers.
-//
-// The epoch names the kit's face: it stays while nothing but activating
-// here has moved the kit's state serial on since the last activating here
-// (which changes the specs alone), so that answers at one matrix in one
-// epoch are the same whatever was activated between (a squeezed text is
-// measured at its own width between widths measured at the font's one).
+// follow from those alone) and would get the same answers. The kit's answers
+// at one matrix of one face (its face serial) are the same whatever the kit
+// did between, so step tables are kept by face and matrix.
 struct MeasureSetUp {
   FONT_Entry* font = nullptr;
   double scale = 0;
   float expansion = 0;
-  uint64_t kit = 0;  // the kit's state serial after activating; 0: none kept
-  uint64_t epoch = 0;
+  uint64_t kit = 0;   // the kit's state serial after activating; 0: none kept
+  uint64_t face = 0;  // the kit's face serial
+  uint64_t used = 0;  // when it was last asked for
+  bool reused = false;
   DID_GlyphScales scales{};
   uint16_t offset = 0;
   TDIS_KnownMetrics known{};
 };
 
+// The set-ups kept: those made before the last stay, for a squeezed text's
+// width after the box of the text before it, at the state of its font.
+struct MeasureSetUps {
+  MeasureSetUp made[4];
+  MeasureSetUp* last = nullptr;  // the one made last
+  uint64_t asked = 0;
+};
+
+MeasureSetUps& SetUps() {
+  static MeasureSetUps setUps;
+  return setUps;
+}
+
+bool SameState(const MeasureSetUp& s, const OB_TextAttributes* a, const FONT_Entry* e) {
+  return s.font == e && std::memcmp(&s.scale, &e->scale, sizeof s.scale) == 0 &&
+         std::memcmp(&s.expansion, &a->expansion, sizeof s.expansion) == 0;
+}
+
 // Activates the kit for measuring a text of the readied font entry, or
 // finds it activated so by the last set-up; null when it cannot be.
 const MeasureSetUp* SetUpMeasuring(const OB_TextAttributes* a, FONT_Entry* e) {
-  static MeasureSetUp last;
-  static uint64_t activated = 0;  // the kit's state serial after the last activating here
-  static uint64_t epoch = 0;
+  MeasureSetUps& m = SetUps();
   const uint64_t serial = TDIS_GetStateSerial();
-  if (last.kit == serial && last.font == e &&
-      std::memcmp(&last.scale, &e->scale, sizeof last.scale) == 0 &&
-      std::memcmp(&last.expansion, &a->expansion, sizeof last.expansion) == 0)
-    return &last;
-  last.kit = 0;
-  if (serial != activated) ++epoch;
-  activated = 0;
+  if (m.last && m.last->kit == serial && SameState(*m.last, a, e)) return m.last;
+  // The state's own set-up made again when kept, else one made in place of
+  // another.
+  MeasureSetUp* kept = nullptr;
+  for (MeasureSetUp& k : m.made)
+    if (k.kit && SameState(k, a, e)) kept = &k;
+  MeasureSetUp& s = kept ? *kept : *Replaced(m.made);
+  s.kit = 0, s.used = ++m.asked, s.reused = kept != nullptr;
+  m.last = &s;
   DID_GlyphSpec spec{kMeasurePixels * e->scale, a->expansion, 0, 1, 1, 0, 0, DID_GLYPH_SPANS};
   if (!DID_ActivateGlyphFont(&spec)) return nullptr;
-  DID_GetGlyphScales(&last.scales);
-  last.offset = DID_KitCode(0);
-  TDIS_GetKnownMetrics(&last.known);
-  last.font = e, last.scale = e->scale, last.expansion = a->expansion;
-  last.kit = activated = TDIS_GetStateSerial();
-  last.epoch = epoch;
-  return &last;
+  DID_GetGlyphScales(&s.scales);
+  s.offset = DID_KitCode(0);
+  TDIS_GetKnownMetrics(&s.known);
+  s.font = e, s.scale = e->scale, s.expansion = a->expansion;
+  s.kit = TDIS_GetStateSerial();
+  s.face = TDIS_GetFaceSerial();
+  return &s;
+}
+
+// A set-up made at the face the kit holds for the text's font state, which
+// the kit may have left since: the step tables of that state hold the
+// kit's answers at it. Null when there is none. Its known answers are the
+// kit's only while the kit's state serial is its own.
+const MeasureSetUp* KeptSetUp(const OB_TextAttributes* a, const FONT_Entry* e) {
+  MeasureSetUps& m = SetUps();
+  const uint64_t face = TDIS_GetFaceSerial();
+  for (MeasureSetUp& s : m.made) {
+    if (s.kit && face && s.face == face && SameState(s, a, e)) {
+      s.used = ++m.asked, s.reused = true;
+      return &s;
+    }
+  }
+  return nullptr;
 }
 
 // What each step of a text's pen reads at a set-up, and the step table of
@@ -326,46 +374,48 @@ struct RunFactors {
   double hAdvance, glyphScale, lineStep, verticalShare;
   RunTable* table;
 };
-RunFactors FactorsOf(const OB_TextAttributes* a, const MeasureSetUp& setUp) {
+// With `make` false, a table not kept is not made (the result has none).
+RunFactors FactorsOf(const OB_TextAttributes* a, const MeasureSetUp& setUp, bool make = true) {
   const DID_GlyphScales& s = setUp.scales;
   RunFactors f{a->hAdvance, s.glyphScale + 1, a->vAdvance * DID_TEXT_LINE_FACTOR * kMeasurePixels,
                s.verticalShare, nullptr};
   if (setUp.known.serial && std::isfinite(f.hAdvance) && std::isfinite(f.glyphScale) &&
       std::isfinite(f.lineStep) && std::isfinite(f.verticalShare))
-    f.table = RunTableFor(setUp.epoch, s, f.glyphScale, f.hAdvance, f.lineStep, setUp.offset);
+    f.table = RunTableFor(setUp.face, s, f.glyphScale, f.hAdvance, f.lineStep, setUp.offset, make);
   return f;
 }
 
-// Width in world units of the first n characters, measured with the kit set
-// up as for a text's box (SetUpMeasuring): unrotated, the glyph transform
-// the uniform scale kMeasurePixels / height. The escapements and the last
-// character's right edge come from the set-up's step table where it keeps
-// them (the kit's answers a box is measured from), as the kit gives them.
-bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, double* width) {
-  if (!(a->height > 0)) return false;
-  FONT_Entry* e = DID_ReadyTextFont(a);
-  const MeasureSetUp* setUp = e ? SetUpMeasuring(a, e) : nullptr;
-  if (!setUp) return false;
-  const double g = kMeasurePixels / a->height;
-  const DID_GlyphScales s = setUp->scales;
+// The width in glyph pixels of the first n characters at a set-up, each
+// escapement times the glyph scale, the last one's replaced by its right
+// edge. The escapements and the last character's right edge come from the
+// set-up's step table where it keeps them (the kit's answers a box is
+// measured from), as the kit gives them. Without `known`, from the table
+// alone: false, summing nothing, when it does not hold every character.
+bool SumWidth(const MeasureSetUp& setUp, RunTable* table, const TDIS_KnownMetrics* known,
+              const uint16_t* text, size_t n, double* sum) {
+  const double glyphScale = setUp.scales.glyphScale;
+  const uint16_t offset = setUp.offset;  // as in DID_MeasureTextBox
+  if (!known) {
+    for (size_t i = 0; i < n; ++i) {
+      const uint16_t code = static_cast<uint16_t>(text[i] + offset);
+      if (code >= 256 || code == table->lineFeed || !table->Made(code)) return false;
+    }
+  }
   double w = 0, last = 0;
   uint16_t code = 0;
-  const uint16_t offset = setUp->offset;  // as in DID_MeasureTextBox
-  const TDIS_KnownMetrics known = setUp->known;
-  RunTable* table = FactorsOf(a, *setUp).table;
   const RunStep* lastStep = nullptr;  // the last character's, when kept
   for (size_t i = 0; i < n; ++i) {
     code = static_cast<uint16_t>(text[i] + offset);
     TDIS_Fixed escapement = 0;
     if (table && code < 256 && code != table->lineFeed) {
-      lastStep = &KeptStep(table, known, code);
+      lastStep = known ? &KeptStep(table, *known, code) : &table->steps[code];
       escapement = lastStep->escapement;
     } else {
       lastStep = nullptr;
       TDIS_CharBox box;
-      CharMetrics(known, code, &box, &escapement);
+      CharMetrics(*known, code, &box, &escapement);
     }
-    last = escapement * s.glyphScale / 65536.0;
+    last = escapement * glyphScale / 65536.0;
     w += last;
   }
   TDIS_CharBox box;
@@ -374,8 +424,29 @@ bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, do
   } else if (n > 0 && TDIS_GetCharBox(code, &box)) {
     w -= last - box.xMax / 65536.0;
   }
+  *sum = w;
+  return true;
+}
+
+// Width in world units of the first n characters, measured with the kit set
+// up as for a text's box (SetUpMeasuring): unrotated, the glyph transform
+// the uniform scale kMeasurePixels / height. A text whose characters the
+// step table of a set-up kept at the kit's face holds is measured from it
+// without setting the kit up again.
+bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, double* width) {
+  if (!(a->height > 0)) return false;
+  FONT_Entry* e = DID_ReadyTextFont(a);
+  if (!e) return false;
+  double w = 0;
+  const MeasureSetUp* kept = KeptSetUp(a, e);
+  RunTable* table = kept ? FactorsOf(a, *kept, false).table : nullptr;
+  if (!table || !SumWidth(*kept, table, nullptr, text, n, &w)) {
+    const MeasureSetUp* setUp = SetUpMeasuring(a, e);
+    if (!setUp) return false;
+    SumWidth(*setUp, FactorsOf(a, *setUp).table, &setUp->known, text, n, &w);
+  }
   if (w == 0) return false;
-  *width = w / g * std::fabs(a->hAdvance);
+  *width = w / (kMeasurePixels / a->height) * std::fabs(a->hAdvance);
   return true;
 }
 
