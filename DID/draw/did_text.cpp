@@ -111,12 +111,12 @@ static_assert(sizeof(RunStep) == 64, "a step fills one cache line");
 
 // The steps of the kit's first 256 codes at one font state (the kit's
 // answers at one face, named by its face serial, and one matrix, for
-// characters moved by one code offset) and one advance
-// factor along the base and line step (each the same bits), made as
-// characters are first met. Loading a drawing measures every text of a font
-// at the same state, so its characters are looked up once. The line feed's
-// code is never kept, so that a character the loop finds in the table is
-// never a line feed.
+// characters moved by one code offset) and one advance factor along the
+// base and line step (each the same bits), made as characters are first
+// met. Loading a drawing measures every text of a font at the same state,
+// so its characters are looked up once. The line feed's code is never
+// kept, so that a character the loop finds in the table is never a line
+// feed.
 struct RunTable {
   uint64_t face = 0;                  // 0: holds nothing
   uint64_t made = 0;                  // which making of a table this is: a new number each time
@@ -288,13 +288,14 @@ Measured MeasureRun(RunTable* table, const TDIS_KnownMetrics& known, const uint1
 }
 
 // What measuring a text takes from the kit at its font state: the glyph
-// scales, the kit's code offset and its known answers. The last one made is
-// kept: while the kit's state serial is the one it had after activating
-// (the kit holds the same face at the same specs), a text of the same font
-// entry at the same scale and expansion activates to the same specs (they
-// follow from those alone) and would get the same answers. The kit's answers
-// at one matrix of one face (its face serial) are the same whatever the kit
-// did between, so step tables are kept by face and matrix.
+// scales, the kit's code offset and its known answers. While the kit's
+// state serial is the one the last made had after activating (the kit
+// holds the same face at the same specs), a text of the same font entry at
+// the same scale and expansion activates to the same specs (they follow
+// from those alone) and would get the same answers. The kit's answers at
+// one matrix of one face (its face serial) are the same whatever the kit
+// did between, so step tables are kept by face and matrix, and a set-up
+// made before, at the face the kit holds, still names its state's table.
 struct MeasureSetUp {
   FONT_Entry* font = nullptr;
   double scale = 0;
