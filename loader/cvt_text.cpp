@@ -95,6 +95,7 @@ struct SetMapping {
   int source = SOURCE_NONE;
   const CVT_BuiltinCharset* builtin = nullptr;
   const uint16_t* codes = nullptr;
+  const uint8_t* places = nullptr;  // PlacesOf(codes), when usable
   int registration = 0;
 };
 
@@ -130,6 +131,47 @@ char FinalByte(const CGM_Span* designation) {
   return 0;
 }
 
+// Where each code first stands in one of the two tables of source codes
+// (kNowhere where it does not), as CVT_BuiltinCharsetToUnicode's search
+// through the table finds it; null for another table or one holding a
+// code past 8 bits.
+constexpr uint8_t kNowhere = 0xFF;
+const uint8_t* PlacesOf(const uint16_t* codes) {
+  struct Places {
+    uint8_t at[256];
+    bool usable = true;
+    explicit Places(const uint16_t* codes) {
+      std::memset(at, kNowhere, sizeof at);
+      for (int i = 95; i >= 0; --i) {
+        usable = usable && codes[i] <= 0xFF;
+        if (codes[i] <= 0xFF) at[codes[i]] = static_cast<uint8_t>(i);
+      }
+    }
+  };
+  static const Places places94(CVT_SourceCodes94), places96(CVT_SourceCodes96);
+  const Places* p = codes == CVT_SourceCodes94   ? &places94
+                    : codes == CVT_SourceCodes96 ? &places96
+                                                 : nullptr;
+  return p && p->usable ? p->at : nullptr;
+}
+
+// The first built-in set of each kind and final byte, as a search through
+// the built-in sets in order finds it; null where there is none. Every
+// text of a drawing looks its sets up.
+const CVT_BuiltinCharset* BuiltinOf(int kind, char final) {
+  struct Index {
+    const CVT_BuiltinCharset* at[2][256] = {};
+    Index() {
+      for (int i = CVT_BUILTIN_CHARSET_COUNT - 1; i >= 0; --i) {
+        const CVT_BuiltinCharset& b = CVT_BuiltinCharsetTables[i];
+        if (b.kind == 0 || b.kind == 1) at[b.kind][static_cast<unsigned char>(b.final)] = &b;
+      }
+    }
+  };
+  static const Index index;
+  return index.at[kind][static_cast<unsigned char>(final)];
+}
+
 // The mapping of the set at the 1-based index; `valid` tells whether the
 // index names a set of the list at all.
 SetMapping MappingOf(const ZXK_CharsetList* list, int index, bool* valid) {
@@ -141,13 +183,13 @@ SetMapping MappingOf(const ZXK_CharsetList* list, int index, bool* valid) {
   char final = FinalByte(&list->designations[index - 1]);
   if (!final || kind < 0 || kind > 2) return m;
   if (kind <= 1) {
-    for (const CVT_BuiltinCharset& b : CVT_BuiltinCharsetTables)
-      if (b.kind == kind && b.final == final) {
-        m.source = SOURCE_BUILTIN;
-        m.builtin = &b;
-        m.codes = (kind == 1 || final == ']') ? CVT_SourceCodes96 : CVT_SourceCodes94;
-        return m;
-      }
+    if (const CVT_BuiltinCharset* b = BuiltinOf(kind, final)) {
+      m.source = SOURCE_BUILTIN;
+      m.builtin = b;
+      m.codes = (kind == 1 || final == ']') ? CVT_SourceCodes96 : CVT_SourceCodes94;
+      m.places = PlacesOf(m.codes);
+      return m;
+    }
     m.registration = kind == 0 ? FindFile(kFiles94, final) : FindFile(kFiles96, final);
   } else {
     m.registration = FindFile(kFilesMulti, final);
@@ -165,6 +207,12 @@ void FileName(int registration, char* out, size_t size) {
 // file cannot be loaded.
 int MapOne(const SetMapping& m, uint16_t* c, bool toUnicode) {
   if (m.source == SOURCE_NONE) return 1;
+  if (m.source == SOURCE_BUILTIN && toUnicode && m.places) {
+    const unsigned at = *c <= 0xFF ? m.places[*c] : kNowhere;
+    if (at == kNowhere) return 0;
+    *c = m.builtin->unicode[at];
+    return 1;
+  }
   if (m.source == SOURCE_BUILTIN)
     return toUnicode ? CVT_BuiltinCharsetToUnicode(m.codes, m.builtin->unicode, c)
                      : CVT_BuiltinCharsetFromUnicode(m.codes, m.builtin->unicode, c);

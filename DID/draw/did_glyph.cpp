@@ -307,19 +307,26 @@ int DID_GetTextOutputMode(void) {
 int DID_ActivateGlyphFont(const DID_GlyphSpec* spec) {
   if (!spec) return 0;
   // The kit's matrix and the scales follow from these glyph settings alone:
-  // settings equal to the last ones (as every text of a font measured in a
-  // row gives) take what those made.
-  static DID_GlyphSpec lastSpec;
-  static TDIS_Specs lastSpecs;
-  static DID_GlyphScales lastScales;
-  static bool lastMade = false;
-  // The kit's serial after those were set: while it answers the same, the
-  // kit still holds them and its face.
+  // settings equal to those of one of the last two activations (as every
+  // text of a font measured in a row gives, and a squeezed text's box
+  // measured after its width) take what that one made.
+  struct Made {
+    bool held = false;
+    DID_GlyphSpec spec;
+    TDIS_Specs specs;
+    DID_GlyphScales scales;
+  };
+  static Made made[2];
+  static int last = 0;  // which of them was set last
+  // The kit's serial after the last one's were set: while it answers the
+  // same, the kit still holds them and its face.
   static uint64_t lastSerial = 0;
-  if (lastMade && std::memcmp(&lastSpec, spec, sizeof lastSpec) == 0) {
-    G().scales = lastScales;
+  for (int i : {last, 1 - last}) {
+    if (!made[i].held || std::memcmp(&made[i].spec, spec, sizeof *spec) != 0) continue;
+    if (i != last) last = i, lastSerial = 0;
+    G().scales = made[i].scales;
     if (lastSerial != 0 && lastSerial == TDIS_GetStateSerial()) return 1;
-    const int ok = TDIS_SetSpecs(&lastSpecs) ? 1 : 0;
+    const int ok = TDIS_SetSpecs(&made[i].specs) ? 1 : 0;
     lastSerial = ok ? TDIS_GetStateSerial() : 0;
     return ok;
   }
@@ -342,7 +349,8 @@ int DID_ActivateGlyphFont(const DID_GlyphSpec* spec) {
   s.upYScale = specs.yy / 65536.0;
   s.widthSize = spec->size * spec->expansion;
   s.heightSize = sigma * h;
-  lastSpec = *spec, lastSpecs = specs, lastScales = s, lastMade = true;
+  last = 1 - last;
+  made[last] = Made{true, *spec, specs, s};
   const int set = TDIS_SetSpecs(&specs) ? 1 : 0;
   lastSerial = set ? TDIS_GetStateSerial() : 0;
   return set;

@@ -99,36 +99,62 @@ using Double2 = double __attribute__((vector_size(16)));
 // pairs for the measuring loop: the low and high corners of its box in
 // glyph pixels (for a character without ink from +inf to -inf), and its pen
 // step: along the base with the text's advance factor, and down, after the
-// text's line step (the pen's y takes it away).
+// text's line step (the pen's y takes it away). Beside them, in the rest of
+// its cache line, the kit's escapement and right edge, from which a width
+// is measured.
 struct alignas(64) RunStep {
   Double2 low, high;  // x1, y1 and x2, y2
   Double2 step;       // stepX and -(lineStep + stepY)
+  TDIS_Fixed escapement, xMax;
 };
+static_assert(sizeof(RunStep) == 64, "a step fills one cache line");
 
-// The steps of the kit's first 256 codes at one font state (the kit's known
-// answers, named by their serial, at one glyph scale and vertical share,
-// for characters moved by one code offset) and one advance factor along the
+// The steps of the kit's first 256 codes at one font state (the kit's
+// answers at one face, named by its face serial, and one matrix, for
+// characters moved by one code offset) and one advance factor along the
 // base and line step (each the same bits), made as characters are first
 // met. Loading a drawing measures every text of a font at the same state,
 // so its characters are looked up once. The line feed's code is never
 // kept, so that a character the loop finds in the table is never a line
 // feed.
 struct RunTable {
-  uint64_t serial = 0;  // 0: holds nothing
-  uint64_t made = 0;    // which making of a table this is: a new number each time
+  uint64_t face = 0;                  // 0: holds nothing
+  uint64_t made = 0;                  // which making of a table this is: a new number each time
+  uint64_t used = 0;                  // when it was last asked for
+  bool reused = false;                // asked for again since made
+  double upXScale = 0, upYScale = 0;  // the matrix's other entries
   double glyphScale = 0, verticalShare = 0, hAdvance = 0, lineStep = 0;
   uint16_t offset = 0, lineFeed = 0;  // the code of character 10
-  uint8_t state[256];                 // 0 not made yet, 1 made, 2 the character has no box
-  // A step's x1 is a NaN while it is not made (a made one never is), so
-  // that the measuring loop tells a made step by the value it reads anyway.
+  // Which steps are made, a bit per code. A step's x1 is a NaN while it is
+  // not made or its character has no box (a made step with a box never
+  // is), so that the measuring loop tells a usable step by the value it
+  // reads anyway; making the table anew puts the NaN back into the steps
+  // made before alone.
+  uint64_t madeBits[4] = {};
   RunStep steps[256];
+
+  RunTable() {
+    for (RunStep& step : steps) step.low[0] = std::nan("");
+  }
+  bool Made(uint16_t code) const { return madeBits[code >> 6] >> (code & 63) & 1; }
+  void Empty() {
+    for (int word = 0; word < 4; ++word) {
+      for (uint64_t bits = madeBits[word]; bits; bits &= bits - 1)
+        steps[word * 64 + __builtin_ctzll(bits)].low[0] = std::nan("");
+      madeBits[word] = 0;
+    }
+  }
 };
 
-// The character's step, from the kit; false when it has no box.
+// The character's step, from the kit, its escapement set either way; false
+// when it has no box.
 bool MakeStep(const TDIS_KnownMetrics& known, uint16_t code, const RunTable& table, RunStep* out) {
   TDIS_CharBox b;
   TDIS_Fixed escapement = 0;
-  if (!CharMetrics(known, code, &b, &escapement)) return false;
+  const int boxed = CharMetrics(known, code, &b, &escapement);
+  out->escapement = escapement;
+  if (!boxed) return false;
+  out->xMax = b.xMax;
   if (b.xMax > b.xMin || b.yMax > b.yMin) {
     out->low = Double2{b.xMin / 65536.0, b.yMin / 65536.0};
     out->high = Double2{b.xMax / 65536.0, b.yMax / 65536.0};
@@ -142,18 +168,25 @@ bool MakeStep(const TDIS_KnownMetrics& known, uint16_t code, const RunTable& tab
   return true;
 }
 
+// The table's step of a code among the first 256 other than the line
+// feed's, made now when it is not made for the table yet.
+const RunStep& KeptStep(RunTable* table, const TDIS_KnownMetrics& known, uint16_t code) {
+  RunStep& s = table->steps[code];
+  if (!table->Made(code)) {
+    // A character without a box leaves the NaN in place.
+    MakeStep(known, code, *table, &s);
+    table->madeBits[code >> 6] |= uint64_t{1} << (code & 63);
+  }
+  return s;
+}
+
 // The step of a character the table does not hold yet (made and kept when
 // its code is one of the first 256); false when the character has no box.
 bool StepOf(RunTable* table, const TDIS_KnownMetrics& known, uint16_t code, RunStep* out) {
   if (code >= 256 || code == table->lineFeed) return MakeStep(known, code, *table, out);
-  if (table->state[code] == 0) {
-    RunStep s;
-    const bool made = MakeStep(known, code, *table, &s);
-    table->state[code] = made ? 1 : 2;
-    if (made) table->steps[code] = s;
-  }
-  if (table->state[code] != 1) return false;
-  *out = table->steps[code];
+  const RunStep& s = KeptStep(table, known, code);
+  if (std::isnan(s.low[0])) return false;
+  *out = s;
   return true;
 }
 
@@ -162,24 +195,46 @@ bool SameBits(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// The table of the current font state: a kept one, or the oldest made anew.
-RunTable* RunTableFor(uint64_t serial, double glyphScale, double verticalShare, double hAdvance,
-                      double lineStep, uint16_t offset) {
+// Which of the kept records (each with `used`, when it was last asked for,
+// and `reused`) to make anew: the least recently asked for of those not
+// asked for again since made, else of all. The states texts come back to
+// stay while those of texts met once (each squeezed text's own) take turns
+// in the others.
+template <typename T, size_t N>
+T* Replaced(T (&kept)[N]) {
+  T* pick = nullptr;
+  for (T& k : kept)
+    if (!k.reused && (!pick || k.used < pick->used)) pick = &k;
+  if (pick) return pick;
+  pick = &kept[0];
+  for (T& k : kept)
+    if (k.used < pick->used) pick = &k;
+  return pick;
+}
+
+// The table of the current font state: a kept one, or (with `make`) one
+// made anew in place of another.
+RunTable* RunTableFor(uint64_t face, const DID_GlyphScales& scales, double glyphScale,
+                      double hAdvance, double lineStep, uint16_t offset, bool make) {
+  const double verticalShare = scales.verticalShare;
   static RunTable tables[4];
-  static unsigned next = 0;
-  static uint64_t made = 0;
-  for (RunTable& t : tables)
-    if (t.serial == serial && t.glyphScale == glyphScale && t.verticalShare == verticalShare &&
-        SameBits(t.hAdvance, hAdvance) && SameBits(t.lineStep, lineStep) && t.offset == offset)
+  static uint64_t made = 0, asked = 0;
+  for (RunTable& t : tables) {
+    if (t.face == face && t.glyphScale == glyphScale && t.verticalShare == verticalShare &&
+        t.upXScale == scales.upXScale && t.upYScale == scales.upYScale &&
+        SameBits(t.hAdvance, hAdvance) && SameBits(t.lineStep, lineStep) && t.offset == offset) {
+      t.used = ++asked, t.reused = true;
       return &t;
-  RunTable& t = tables[next];
-  next = (next + 1) % 4;
-  t.made = ++made;
-  t.serial = serial, t.glyphScale = glyphScale, t.verticalShare = verticalShare;
+    }
+  }
+  if (!make) return nullptr;
+  RunTable& t = *Replaced(tables);
+  t.Empty();
+  t.made = ++made, t.used = ++asked, t.reused = false;
+  t.face = face, t.glyphScale = glyphScale, t.verticalShare = verticalShare;
+  t.upXScale = scales.upXScale, t.upYScale = scales.upYScale;
   t.hAdvance = hAdvance, t.lineStep = lineStep;
   t.offset = offset, t.lineFeed = static_cast<uint16_t>(10 + offset);
-  std::memset(t.state, 0, sizeof t.state);
-  for (RunStep& step : t.steps) step.low[0] = std::nan("");
   return &t;
 }
 
@@ -211,10 +266,11 @@ Measured MeasureRun(RunTable* table, const TDIS_KnownMetrics& known, const uint1
     high = high > boxHigh ? high : boxHigh;
     pen += s.step;
   };
+  const RunStep* steps = table->steps;
   for (const uint16_t* c = text; text && *c; ++c) {
     const uint16_t code = static_cast<uint16_t>(*c + offset);
     if (code < 256) {
-      const RunStep& kept = table->steps[code];
+      const RunStep& kept = steps[code];
       const Double2 stepLow = kept.low;
       if (!std::isnan(stepLow[0])) {
         take(stepLow, kept);
@@ -232,66 +288,166 @@ Measured MeasureRun(RunTable* table, const TDIS_KnownMetrics& known, const uint1
 }
 
 // What measuring a text takes from the kit at its font state: the glyph
-// scales, the kit's code offset and its known answers. The last one made is
-// kept: while the kit's state serial is the one it had after activating
-// (the kit holds the same face at the same specs), a text of the same font
-// entry at the same scale and expansion activates to the same specs (they
-// follow from those alone) and would get the same answers.
+// scales, the kit's code offset and its known answers. While the kit's
+// state serial is the one the last made had after activating (the kit
+// holds the same face at the same specs), a text of the same font entry at
+// the same scale and expansion activates to the same specs (they follow
+// from those alone) and would get the same answers. The kit's answers at
+// one matrix of one face (its face serial) are the same whatever the kit
+// did between, so step tables are kept by face and matrix, and a set-up
+// made before, at the face the kit holds, still names its state's table.
 struct MeasureSetUp {
   FONT_Entry* font = nullptr;
   double scale = 0;
   float expansion = 0;
-  uint64_t kit = 0;  // the kit's state serial after activating; 0: none kept
+  uint64_t kit = 0;   // the kit's state serial after activating; 0: none kept
+  uint64_t face = 0;  // the kit's face serial
+  uint64_t used = 0;  // when it was last asked for
+  bool reused = false;
   DID_GlyphScales scales{};
   uint16_t offset = 0;
   TDIS_KnownMetrics known{};
 };
 
+// The set-ups kept: those made before the last stay, for a squeezed text's
+// width after the box of the text before it, at the state of its font.
+struct MeasureSetUps {
+  MeasureSetUp made[4];
+  MeasureSetUp* last = nullptr;  // the one made last
+  uint64_t asked = 0;
+};
+
+MeasureSetUps& SetUps() {
+  static MeasureSetUps setUps;
+  return setUps;
+}
+
+bool SameState(const MeasureSetUp& s, const OB_TextAttributes* a, const FONT_Entry* e) {
+  return s.font == e && std::memcmp(&s.scale, &e->scale, sizeof s.scale) == 0 &&
+         std::memcmp(&s.expansion, &a->expansion, sizeof s.expansion) == 0;
+}
+
 // Activates the kit for measuring a text of the readied font entry, or
 // finds it activated so by the last set-up; null when it cannot be.
 const MeasureSetUp* SetUpMeasuring(const OB_TextAttributes* a, FONT_Entry* e) {
-  static MeasureSetUp last;
-  if (last.kit == TDIS_GetStateSerial() && last.font == e &&
-      std::memcmp(&last.scale, &e->scale, sizeof last.scale) == 0 &&
-      std::memcmp(&last.expansion, &a->expansion, sizeof last.expansion) == 0)
-    return &last;
-  last.kit = 0;
+  MeasureSetUps& m = SetUps();
+  const uint64_t serial = TDIS_GetStateSerial();
+  if (m.last && m.last->kit == serial && SameState(*m.last, a, e)) return m.last;
+  // The state's own set-up made again when kept, else one made in place of
+  // another.
+  MeasureSetUp* kept = nullptr;
+  for (MeasureSetUp& k : m.made)
+    if (k.kit && SameState(k, a, e)) kept = &k;
+  MeasureSetUp& s = kept ? *kept : *Replaced(m.made);
+  s.kit = 0, s.used = ++m.asked, s.reused = kept != nullptr;
+  m.last = &s;
   DID_GlyphSpec spec{kMeasurePixels * e->scale, a->expansion, 0, 1, 1, 0, 0, DID_GLYPH_SPANS};
   if (!DID_ActivateGlyphFont(&spec)) return nullptr;
-  DID_GetGlyphScales(&last.scales);
-  last.offset = DID_KitCode(0);
-  TDIS_GetKnownMetrics(&last.known);
-  last.font = e, last.scale = e->scale, last.expansion = a->expansion;
-  last.kit = TDIS_GetStateSerial();
-  return &last;
+  DID_GetGlyphScales(&s.scales);
+  s.offset = DID_KitCode(0);
+  TDIS_GetKnownMetrics(&s.known);
+  s.font = e, s.scale = e->scale, s.expansion = a->expansion;
+  s.kit = TDIS_GetStateSerial();
+  s.face = TDIS_GetFaceSerial();
+  return &s;
+}
+
+// A set-up made at the face the kit holds for the text's font state, which
+// the kit may have left since: the step tables of that state hold the
+// kit's answers at it. Null when there is none. Its known answers are the
+// kit's only while the kit's state serial is its own.
+const MeasureSetUp* KeptSetUp(const OB_TextAttributes* a, const FONT_Entry* e) {
+  MeasureSetUps& m = SetUps();
+  const uint64_t face = TDIS_GetFaceSerial();
+  for (MeasureSetUp& s : m.made) {
+    if (s.kit && face && s.face == face && SameState(s, a, e)) {
+      s.used = ++m.asked, s.reused = true;
+      return &s;
+    }
+  }
+  return nullptr;
+}
+
+// What each step of a text's pen reads at a set-up, and the step table of
+// the set-up for them: null when the kit keeps no answers or a factor is
+// not finite (the general loops measure then).
+struct RunFactors {
+  double hAdvance, glyphScale, lineStep, verticalShare;
+  RunTable* table;
+};
+// With `make` false, a table not kept is not made (the result has none).
+RunFactors FactorsOf(const OB_TextAttributes* a, const MeasureSetUp& setUp, bool make = true) {
+  const DID_GlyphScales& s = setUp.scales;
+  RunFactors f{a->hAdvance, s.glyphScale + 1, a->vAdvance * DID_TEXT_LINE_FACTOR * kMeasurePixels,
+               s.verticalShare, nullptr};
+  if (setUp.known.serial && std::isfinite(f.hAdvance) && std::isfinite(f.glyphScale) &&
+      std::isfinite(f.lineStep) && std::isfinite(f.verticalShare))
+    f.table = RunTableFor(setUp.face, s, f.glyphScale, f.hAdvance, f.lineStep, setUp.offset, make);
+  return f;
+}
+
+// The width in glyph pixels of the first n characters at a set-up, each
+// escapement times the glyph scale, the last one's replaced by its right
+// edge. The escapements and the last character's right edge come from the
+// set-up's step table where it keeps them (the kit's answers a box is
+// measured from), as the kit gives them. Without `known`, from the table
+// alone: false, summing nothing, when it does not hold every character.
+bool SumWidth(const MeasureSetUp& setUp, RunTable* table, const TDIS_KnownMetrics* known,
+              const uint16_t* text, size_t n, double* sum) {
+  const double glyphScale = setUp.scales.glyphScale;
+  const uint16_t offset = setUp.offset;  // as in DID_MeasureTextBox
+  if (!known) {
+    for (size_t i = 0; i < n; ++i) {
+      const uint16_t code = static_cast<uint16_t>(text[i] + offset);
+      if (code >= 256 || code == table->lineFeed || !table->Made(code)) return false;
+    }
+  }
+  double w = 0, last = 0;
+  uint16_t code = 0;
+  const RunStep* lastStep = nullptr;  // the last character's, when kept
+  for (size_t i = 0; i < n; ++i) {
+    code = static_cast<uint16_t>(text[i] + offset);
+    TDIS_Fixed escapement = 0;
+    if (table && code < 256 && code != table->lineFeed) {
+      lastStep = known ? &KeptStep(table, *known, code) : &table->steps[code];
+      escapement = lastStep->escapement;
+    } else {
+      lastStep = nullptr;
+      TDIS_CharBox box;
+      CharMetrics(*known, code, &box, &escapement);
+    }
+    last = escapement * glyphScale / 65536.0;
+    w += last;
+  }
+  TDIS_CharBox box;
+  if (n > 0 && lastStep) {
+    if (!std::isnan(lastStep->low[0])) w -= last - lastStep->xMax / 65536.0;
+  } else if (n > 0 && TDIS_GetCharBox(code, &box)) {
+    w -= last - box.xMax / 65536.0;
+  }
+  *sum = w;
+  return true;
 }
 
 // Width in world units of the first n characters, measured with the kit set
 // up as for a text's box (SetUpMeasuring): unrotated, the glyph transform
-// the uniform scale kMeasurePixels / height.
+// the uniform scale kMeasurePixels / height. A text whose characters the
+// step table of a set-up kept at the kit's face holds is measured from it
+// without setting the kit up again.
 bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, double* width) {
   if (!(a->height > 0)) return false;
   FONT_Entry* e = DID_ReadyTextFont(a);
-  const MeasureSetUp* setUp = e ? SetUpMeasuring(a, e) : nullptr;
-  if (!setUp) return false;
-  const double g = kMeasurePixels / a->height;
-  const DID_GlyphScales s = setUp->scales;
-  double w = 0, last = 0;
-  uint16_t code = 0;
-  const uint16_t offset = setUp->offset;  // as in DID_MeasureTextBox
-  const TDIS_KnownMetrics known = setUp->known;
-  for (size_t i = 0; i < n; ++i) {
-    code = static_cast<uint16_t>(text[i] + offset);
-    TDIS_CharBox box;
-    TDIS_Fixed escapement = 0;
-    CharMetrics(known, code, &box, &escapement);
-    last = escapement * s.glyphScale / 65536.0;
-    w += last;
+  if (!e) return false;
+  double w = 0;
+  const MeasureSetUp* kept = KeptSetUp(a, e);
+  RunTable* table = kept ? FactorsOf(a, *kept, false).table : nullptr;
+  if (!table || !SumWidth(*kept, table, nullptr, text, n, &w)) {
+    const MeasureSetUp* setUp = SetUpMeasuring(a, e);
+    if (!setUp) return false;
+    SumWidth(*setUp, FactorsOf(a, *setUp).table, &setUp->known, text, n, &w);
   }
-  TDIS_CharBox box;
-  if (n > 0 && TDIS_GetCharBox(code, &box)) w -= last - box.xMax / 65536.0;
   if (w == 0) return false;
-  *width = w / g * std::fabs(a->hAdvance);
+  *width = w / (kMeasurePixels / a->height) * std::fabs(a->hAdvance);
   return true;
 }
 
@@ -596,7 +752,6 @@ Measured MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orie
   const MeasureSetUp* setUp = SetUpMeasuring(a, e);
   if (!setUp) return kFailed;
   const double g = kMeasurePixels / a->height;
-  const DID_GlyphScales& s = setUp->scales;
   // Text space: x along the base, y along the up vector, in glyph pixels.
   double penX = 0, penY = 0;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -607,14 +762,11 @@ Measured MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orie
   // What each step of the pen reads, in locals (the kit calls between would
   // make them be read again for every character); the arithmetic below is
   // the same, step for step.
-  const double hAdvance = a->hAdvance, glyphScale = s.glyphScale + 1;
-  const double lineStep = a->vAdvance * DID_TEXT_LINE_FACTOR * kMeasurePixels;
-  const double verticalShare = s.verticalShare;
+  const RunFactors f = FactorsOf(a, *setUp);
+  const double hAdvance = f.hAdvance, glyphScale = f.glyphScale;
+  const double lineStep = f.lineStep, verticalShare = f.verticalShare;
   const TDIS_KnownMetrics known = setUp->known;
-  if (known.serial && std::isfinite(hAdvance) && std::isfinite(glyphScale) &&
-      std::isfinite(lineStep) && std::isfinite(verticalShare)) {
-    RunTable* table =
-        RunTableFor(known.serial, glyphScale, verticalShare, hAdvance, lineStep, offset);
+  if (RunTable* table = f.table) {
     if (keep) {
       keep->table = table, keep->made = table->made;
       keep->known = known, keep->offset = offset, keep->g = g;

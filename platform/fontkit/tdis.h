@@ -103,6 +103,11 @@ int TDIS_SetSpecs(const TDIS_Specs* specs);
 // other specs, and is never given again: while it stays the same, the kit
 // holds the face and specs it held, and what it answered for them holds.
 uint64_t TDIS_GetStateSerial(void);
+// A number naming the face the kit holds, 0 for none: a kept face taken up
+// again has the number it had, and no other face is given it, so that
+// while it is the same the kit answers the same at the same specs (the
+// caller keeps a kept face's bytes unchanged).
+uint64_t TDIS_GetFaceSerial(void);
 // Tables are copied; size is the table's byte size and must cover it.
 int TDIS_SetSpanOutput(const TDIS_SpanOutput* table, size_t size);
 int TDIS_SetOutlineOutput(const TDIS_OutlineOutput* table, size_t size);

@@ -39,12 +39,14 @@ struct KeptFace {
   int platform = 0;
   int encoding = 0;
   FT_Face face = nullptr;
+  uint64_t serial = 0;  // what TDIS_GetFaceSerial answers while it is loaded
 };
 constexpr int kKeptFaces = 4;
 
 struct KitState {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
+  uint64_t faceSerial = 0;    // what TDIS_GetFaceSerial answers
   bool faceKept = false;      // the face belongs to the kept faces below
   KeptFace kept[kKeptFaces];  // most recently loaded first
   int technology = 0;
@@ -65,6 +67,8 @@ KitState& Kit() {
 // The number TDIS_GetStateSerial gives, moved on whenever the kit takes
 // another face or other specs (never reset, not even with the kit's state).
 uint64_t g_stateSerial = 1;
+// The last number given to a face TDIS_GetFaceSerial names.
+uint64_t g_lastFaceSerial = 0;
 // How many times kept characters have been dropped (a strike emptied, a
 // face's glyph cache freed): with the state serial, what
 // TDIS_GetDrawnSerial answers.
@@ -563,6 +567,7 @@ int TDIS_LoadFont(const TDIS_FontBuffer* font, int platform, int encoding) {
   TDIS_ReleaseFont();
   KitState& kit = Kit();
   kit.face = NewFace(font, platform, encoding);
+  kit.faceSerial = kit.face ? ++g_lastFaceSerial : 0;
   ++g_stateSerial;
   kit.faceKept = false;
   return kit.face != nullptr;
@@ -579,6 +584,7 @@ int TDIS_LoadKeptFont(const TDIS_FontBuffer* font, int platform, int encoding) {
         k.platform == platform && k.encoding == encoding) {
       KeptToFront(i);
       kit.face = kit.kept[0].face;
+      kit.faceSerial = kit.kept[0].serial;
       ++g_stateSerial;
       kit.faceKept = true;
       return 1;
@@ -588,9 +594,10 @@ int TDIS_LoadKeptFont(const TDIS_FontBuffer* font, int platform, int encoding) {
   if (!face) return 0;
   KeptFace& last = kit.kept[kKeptFaces - 1];
   if (last.face) FT_Done_Face(last.face);
-  last = KeptFace{font->data, font->size, index, platform, encoding, face};
+  last = KeptFace{font->data, font->size, index, platform, encoding, face, ++g_lastFaceSerial};
   KeptToFront(kKeptFaces - 1);
   kit.face = face;
+  kit.faceSerial = g_lastFaceSerial;
   ++g_stateSerial;
   kit.faceKept = true;
   return 1;
@@ -602,7 +609,7 @@ void TDIS_ForgetFontData(const unsigned char* data) {
   for (int i = 0; i < kKeptFaces; ++i) {
     KeptFace k = kit.kept[i];
     if (k.face && k.data == data) {
-      if (kit.face == k.face) kit.face = nullptr;
+      if (kit.face == k.face) kit.face = nullptr, kit.faceSerial = 0;
       FT_Done_Face(k.face);
       ++g_stateSerial;
     } else {
@@ -616,6 +623,7 @@ void TDIS_ReleaseFont(void) {
   KitState& kit = Kit();
   if (kit.face && !kit.faceKept) FT_Done_Face(kit.face);
   kit.face = nullptr;
+  kit.faceSerial = 0;
   kit.faceKept = false;
   ++g_stateSerial;
 }
@@ -642,6 +650,10 @@ int TDIS_SetSpecs(const TDIS_Specs* specs) {
 
 uint64_t TDIS_GetStateSerial(void) {
   return g_stateSerial;
+}
+
+uint64_t TDIS_GetFaceSerial(void) {
+  return Kit().faceSerial;
 }
 
 uint64_t TDIS_GetDrawnSerial(void) {

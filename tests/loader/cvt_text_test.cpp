@@ -141,6 +141,28 @@ TEST(CgmString, BuiltInSetsBothWays) {
   // An index outside the list leaves the characters as they are.
   EXPECT_EQ(Decode("\xA3", &sets.list, 1, 9), (Units{0xA3}));
   EXPECT_EQ(Decode("\xA3", &sets.list, 1, -3), (Units{0xA3}));
+  // Every character through every built-in set as a search of the sets in
+  // order, and of the set's source codes, maps it: the first set of the
+  // kind and final byte, a code it lacks (one past 8 bits among them) left
+  // as it is.
+  for (const CVT_BuiltinCharset& b : CVT_BuiltinCharsetTables) {
+    const char name[2] = {b.final, 0};
+    Sets one{{b.kind, name}};
+    const CVT_BuiltinCharset* first = &b;
+    for (const CVT_BuiltinCharset& f : CVT_BuiltinCharsetTables)
+      if (f.kind == b.kind && f.final == b.final) {
+        first = &f;
+        break;
+      }
+    const uint16_t* codes = (b.kind == 1 || b.final == ']') ? CVT_SourceCodes96 : CVT_SourceCodes94;
+    for (unsigned c = 1; c < 0x1C0; ++c) {
+      uint16_t want = static_cast<uint16_t>(c);
+      CVT_BuiltinCharsetToUnicode(codes, first->unicode, &want);
+      uint16_t text[2] = {static_cast<uint16_t>(c), 0};
+      ASSERT_EQ(CVT_MapCharsFromCharsets(text, &one.list, 1, 1), 0);
+      ASSERT_EQ(text[0], want) << b.kind << " " << b.final << " " << c;
+    }
+  }
 }
 
 // A text's conversion gives the class of its characters where it finds it

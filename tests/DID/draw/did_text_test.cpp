@@ -845,10 +845,10 @@ bool ExtentOneByOne(const HV_TextObject& t, float* box) {
   return true;
 }
 
-// A text's width as measuring it character by character gives it, the
-// kit activated for it anew: false where it cannot be measured.
-bool WidthOneByOne(const HV_TextObject& t, double* width) {
-  const OB_TextAttributes* a = &t.attributes;
+// A text's width at the attributes as measuring it character by character
+// gives it, the kit activated for it anew: false where it cannot be
+// measured.
+bool WidthOneByOne(const HV_TextObject& t, const OB_TextAttributes* a, double* width) {
   const size_t n = DID_TextChars(t.content.text);
   if (n == 0) return *width = 1, true;
   FONT_Entry* e = a->height > 0 ? DID_ReadyTextFont(a) : nullptr;
@@ -881,7 +881,9 @@ bool WidthOneByOne(const HV_TextObject& t, double* width) {
 // either sign among them), paths, alignments, turned, scaled and skewed
 // vectors, characters past the first 256 and line feeds, places where an
 // edge falls on zero or past the largest float, and runs of texts sharing
-// their attributes.
+// their attributes. Some runs take turns between states as a load does:
+// squeezed texts, their widths measured at one expansion and each box at
+// its own, and texts of two faces or two advances in turn.
 TEST_F(TextFixture, ExtentsAndWidthsInARunEqualThoseMeasuredCharacterByCharacter) {
   FONT_Entry* other = nullptr;
   FONT_FindFontEntry("DejaVu Sans", &other);
@@ -890,9 +892,14 @@ TEST_F(TextFixture, ExtentsAndWidthsInARunEqualThoseMeasuredCharacterByCharacter
     return std::uniform_real_distribution<double>(lo, hi)(random);
   };
   auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  // The turns between states come from their own sequence.
+  std::mt19937 turns(11);
+  auto turn = [&](int n) { return int(turns() % unsigned(n)); };
   const uint16_t extra[] = {10, 0xA0, 0xE9, 0xFF, 0x100, 0x3A9, 0x20AC, 0xFFFD, 0x4E2D};
   int measured = 0, turned = 0;
+  enum Turns { kShared, kSqueezed, kFaces, kAdvances };
   for (int group = 0; group < 4000; ++group) {
+    const int mode = turn(4);
     OB_TextAttributes a{};
     a.font = other && pick(3) == 0 ? other : FONT_GetDefaultEntry();
     const float heights[] = {4, 1, 0.5f, 37.5f, 0.001f, 2e5f, float(uniform(0.01, 100))};
@@ -920,6 +927,7 @@ TEST_F(TextFixture, ExtentsAndWidthsInARunEqualThoseMeasuredCharacterByCharacter
     std::vector<std::vector<float>> expected(texts.size(), std::vector<float>(4));
     std::vector<bool> ok(texts.size()), widthOk(texts.size());
     std::vector<double> widths(texts.size());
+    std::vector<OB_TextAttributes> widthAttributes(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) {
       for (int n = pick(4) == 0 ? 0 : 1 + pick(30); n > 0; --n)
         strings[i].push_back(pick(10) == 0 ? extra[pick(9)] : uint16_t(32 + pick(95)));
@@ -930,14 +938,26 @@ TEST_F(TextFixture, ExtentsAndWidthsInARunEqualThoseMeasuredCharacterByCharacter
       const float places[] = {0.0f, -0.0f, 1e-40f, 3.4e38f, -3.4e38f};
       auto place = [&] { return pick(8) == 0 ? places[pick(5)] : float(uniform(-1e4, 1e4)); };
       texts[i].content.location = {place(), place(), 0};
-      texts[i].attributes = a;
+      OB_TextAttributes& own = texts[i].attributes;
+      own = a;
+      widthAttributes[i] = a;
+      if (mode == kSqueezed) {
+        widthAttributes[i].expansion = 1;
+        own.expansion = float(0.3 + 0.01 * turn(200));
+      } else if (mode == kFaces && i % 2) {
+        own.font = own.font == other ? FONT_GetDefaultEntry() : other;
+        widthAttributes[i] = own;
+      } else if (mode == kAdvances && i % 2) {
+        own.hAdvance = own.hAdvance * 1.5f + 0.25f;
+        widthAttributes[i] = own;
+      }
       ok[i] = ExtentOneByOne(texts[i], expected[i].data());
-      widthOk[i] = WidthOneByOne(texts[i], &widths[i]);
+      widthOk[i] = WidthOneByOne(texts[i], &widthAttributes[i], &widths[i]);
     }
     for (size_t i = 0; i < texts.size(); ++i) {
       SCOPED_TRACE(testing::Message() << "group " << group << " text " << i);
       double width = -1;
-      ASSERT_EQ(DID_GetTextWidth(&texts[i], &a, &width) == 1, widthOk[i]);
+      ASSERT_EQ(DID_GetTextWidth(&texts[i], &widthAttributes[i], &width) == 1, widthOk[i]);
       if (widthOk[i]) {
         EXPECT_EQ(std::memcmp(&width, &widths[i], sizeof width), 0) << width;
       }

@@ -526,16 +526,20 @@ TEST(KitLoad, MutatedFontsRenderOrFailSafely) {
 // Kept faces and their measured glyphs answer as a fresh load of the same
 // bytes does, switching back and forth; bytes forgotten may be freed, and
 // new bytes at the same size are parsed anew (a face matched by size alone
-// would read the freed ones).
+// would read the freed ones). A kept face taken up again keeps its face
+// serial; every other face, a fresh load of the same bytes among them, gets
+// one of its own, and no face none.
 TEST(KitLoad, KeptFacesMeasureAsFreshOnes) {
   std::vector<unsigned char> sans = pwtest::ReadBytes(pwtest::kLiberationSans);
   std::vector<unsigned char> serif = pwtest::ReadBytes(pwtest::kLiberationSerif);
   TDIS_Specs specs{40 << 16, 9 << 16, -(7 << 16), 40 << 16, 0, 0, TDIS_MODE_SPANS};
+  std::vector<uint64_t> serials;  // the face serial of each measuring, in turn
   auto measure = [&](const std::vector<unsigned char>& bytes, bool kept) {
     TDIS_FontBuffer font{bytes.data(), bytes.size(), -1};
     EXPECT_TRUE(kept ? TDIS_LoadKeptFont(&font, TDIS_PLATFORM_WINDOWS, TDIS_ENCODING_UNICODE)
                      : TDIS_LoadFont(&font, TDIS_PLATFORM_WINDOWS, TDIS_ENCODING_UNICODE));
     EXPECT_TRUE(TDIS_SetSpecs(&specs));
+    serials.push_back(TDIS_GetFaceSerial());
     std::vector<TDIS_Fixed> out;
     for (unsigned code : {0x58u, 0x67u, 0x40u, 0x20u, 0x4E00u}) {
       TDIS_CharBox box{};
@@ -550,16 +554,31 @@ TEST(KitLoad, KeptFacesMeasureAsFreshOnes) {
     EXPECT_EQ(measure(sans, true), sansFresh) << round;
     EXPECT_EQ(measure(serif, true), serifFresh) << round;
   }
+  EXPECT_EQ(measure(sans, false), sansFresh);
+  // fresh sans, fresh serif, then kept sans and serif three times, fresh sans
+  ASSERT_EQ(serials.size(), 9u);
+  for (uint64_t serial : serials) EXPECT_NE(serial, 0u);
+  const std::set<uint64_t> distinct(serials.begin(), serials.end());
+  EXPECT_EQ(distinct.size(), 5u);
+  for (int round = 1; round < 3; ++round) {
+    EXPECT_EQ(serials[2 + 2 * round], serials[2]);
+    EXPECT_EQ(serials[3 + 2 * round], serials[3]);
+  }
   TDIS_ReleaseFont();
+  EXPECT_EQ(TDIS_GetFaceSerial(), 0u);
   auto* copy = static_cast<unsigned char*>(std::malloc(sans.size()));
   ASSERT_NE(copy, nullptr);
   std::memcpy(copy, sans.data(), sans.size());
   TDIS_FontBuffer font{copy, sans.size(), -1};
   ASSERT_TRUE(TDIS_LoadKeptFont(&font, TDIS_PLATFORM_WINDOWS, TDIS_ENCODING_UNICODE));
+  const uint64_t forgotten = TDIS_GetFaceSerial();
+  EXPECT_EQ(distinct.count(forgotten), 0u);
   TDIS_ForgetFontData(copy);  // the loaded face goes too
   EXPECT_FALSE(TDIS_SetSpecs(&specs));
+  EXPECT_EQ(TDIS_GetFaceSerial(), 0u);
   std::free(copy);
   EXPECT_EQ(measure(sans, true), sansFresh);
+  EXPECT_NE(serials.back(), forgotten);
   TDIS_FreeFontState();
 }
 
