@@ -329,18 +329,6 @@ inline void ArcAnglesOfAlphas(float alphaA, float alphaB, float radiusX, float r
 
 }  // namespace
 
-void DID_EllipseArcAngles(UT_Point start, UT_Point end, float rotation, float radiusX,
-                          float radiusY, float* t0, float* t1) {
-  float a = 0.0f, b = DID_TWO_PI;
-  const bool differ =
-      std::fabs(start.x - end.x) >= 0.00001f || std::fabs(start.y - end.y) >= 0.00001f;
-  if (differ)
-    ArcAnglesOfAlphas(PolarAlpha(start, rotation), PolarAlpha(end, rotation), radiusX, radiusY, &a,
-                      &b);
-  if (t0) *t0 = a;
-  if (t1) *t1 = b;
-}
-
 void DID_EllipseArcAnglesOfDirections(float startDirection, float endDirection, float rotation,
                                       float radiusX, float radiusY, float* t0, float* t1) {
   float a = 0.0f, b = DID_TWO_PI;
@@ -348,6 +336,19 @@ void DID_EllipseArcAnglesOfDirections(float startDirection, float endDirection, 
                     radiusY, &a, &b);
   if (t0) *t0 = a;
   if (t1) *t1 = b;
+}
+
+void DID_EllipseArcAngles(UT_Point start, UT_Point end, float rotation, float radiusX,
+                          float radiusY, float* t0, float* t1) {
+  const bool differ =
+      std::fabs(start.x - end.x) >= 0.00001f || std::fabs(start.y - end.y) >= 0.00001f;
+  if (differ) {
+    DID_EllipseArcAnglesOfDirections(DID_EndDirection(start), DID_EndDirection(end), rotation,
+                                     radiusX, radiusY, t0, t1);
+    return;
+  }
+  if (t0) *t0 = 0.0f;
+  if (t1) *t1 = DID_TWO_PI;
 }
 
 void DID_EllipseAngle(UT_Point vector, float rotation, float radiusX, float radiusY, float* t) {
