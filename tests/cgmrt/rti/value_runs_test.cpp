@@ -130,7 +130,8 @@ TEST_F(ValueRuns, PointsAndColoursAreTheSameWhereverPartitionsCutThem) {
         EXPECT_EQ(c.result, 0) << c.error;
         EXPECT_TRUE(SamePoints(c.points, reference.points));
         // Only a list in one partition, in a coding packed lists carry.
-        EXPECT_EQ(c.packedLists, packed && form.packs && sizes.size() == 1 ? 1 : 0);
+        const bool whole = Split(points, sizes).size() == 1;
+        EXPECT_EQ(c.packedLists, packed && form.packs && whole ? 1 : 0);
       }
     }
   }
