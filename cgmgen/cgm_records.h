@@ -140,12 +140,24 @@ struct RTI_Rectangle {
 
 // --- Graphical primitives ------------------------------------------------
 
+// The coordinates of a point list still in the binary file's coding: x and
+// y of each point, each a big-endian signed integer of `size` bytes (2 or 4)
+// or, when `real` is set, an IEEE real of `size` bytes (4 or 8).
+struct RTI_PackedPoints {
+  const unsigned char* bytes;
+  int size;
+  int real;
+};
+
 // LINE, POLYGON, DISJTLINE, MARKER (incremental 0); INCRLINE,
 // INCRDISJTLINE, INCRMARKER, INCRPOLYGON (incremental 1, values as written).
 struct RTI_PointList {
   int count;
   int incremental;
   CGM_Point* points;
+  // Set instead of `points` only for a consumer that asked for lists as they
+  // stand in a binary file (RTI_RegisterPackedPointCallback).
+  const RTI_PackedPoints* packed = nullptr;
 };
 
 // TEXT. Final flag: 0 not final, 1 final.

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "cgmrt/rti/rti_packed.h"
 #include "loader/cvt_cells.h"
 #include "loader/cvt_text.h"
 #include "model/ob_color.h"
@@ -48,8 +50,9 @@ class PointScratch {
   OB_Point* points_;
 };
 
-void ConvertPoints(OB_Point* out, const CGM_Point* points, int count, int relative, int realVdc,
-                   int scaleFlag, double scale, const UT_Transform* t, OB_PointsBox* box);
+void ConvertPoints(OB_Point* out, const CGM_Point* points, const RTI_PackedPoints* packed,
+                   int count, int relative, int realVdc, int scaleFlag, double scale,
+                   const UT_Transform* t, OB_PointsBox* box);
 
 // `carved`: the points come from OB_NewPointList. `box` (may be null)
 // gathers the points stored.
@@ -59,18 +62,28 @@ int ImportList(OB_PolylineGeometry* out, int kind, int relative, const RTI_Point
   if (!out || !e) return 1;
   *out = OB_PolylineGeometry{};
   if (e->count < 0) return 2;
-  if (!FlagOk(realVdc) || (e->count > 0 && !e->points)) return 1;
+  if (!FlagOk(realVdc) || (e->count > 0 && !e->points && !e->packed)) return 1;
+  const RTI_PackedPoints* packed = e->packed;
+  if (packed && (packed->real != realVdc || !t)) {
+    // Read as another VDC type than the list's, or without a transform: as
+    // the points decoded.
+    std::vector<CGM_Point> decoded(static_cast<size_t>(e->count));
+    RTI_UnpackPointsTo(*packed, e->count, decoded.data());
+    const RTI_PointList list{e->count, e->incremental, decoded.data()};
+    return ImportList(out, kind, relative, &list, realVdc, scaleFlag, scale, t, carved, box);
+  }
   int64_t count = e->count;
   bool close = false;
   if (kind == OB_CLOSED_POLYGON && count > 2) {
-    const CGM_Point& a = e->points[0];
-    const CGM_Point& b = e->points[count - 1];
     // CVT_VdcValue, taken here for the list's first and last points.
-    auto value = [realVdc](const CGM_VdcValue& v) {
+    auto value = [realVdc, packed, e](int64_t index) {
+      if (packed) return RTI_PackedCoordinate(*packed, index);
+      const CGM_VdcValue& v = index % 2 ? e->points[index / 2].y : e->points[index / 2].x;
       return realVdc ? v.r : static_cast<double>(v.i);
     };
-    double dx = value(a.x) - value(b.x);
-    double dy = value(a.y) - value(b.y);
+    const int64_t last = 2 * (count - 1);
+    double dx = value(0) - value(last);
+    double dy = value(1) - value(last + 1);
     close = std::fabs(dx) >= 0.0001 || std::fabs(dy) >= 0.0001;
   }
   // Every point of a list that has any is written below: only an empty
@@ -82,7 +95,7 @@ int ImportList(OB_PolylineGeometry* out, int kind, int relative, const RTI_Point
                                          std::malloc(static_cast<size_t>(size) * sizeof(OB_Point))))
                          : NewArray<OB_Point>(size);
   if (!points) return 1;
-  ConvertPoints(points, e->points, e->count, relative, realVdc, scaleFlag, scale, t, box);
+  ConvertPoints(points, e->points, packed, e->count, relative, realVdc, scaleFlag, scale, t, box);
   if (close && relative) {
     // Incremental points: compare the positions they add up to.
     close = std::fabs(points[0].x - points[count - 1].x) >= 0.0001f ||
@@ -135,19 +148,38 @@ class PairBox {
 };
 #endif
 
+// Where a run's coordinates come from: points the reader decoded, of
+// either VDC type, or the bytes of a packed list in one of its codings.
+struct DecodedReals {
+  const CGM_Point* p;
+  double X(int i) const { return p[i].x.r; }
+  double Y(int i) const { return p[i].y.r; }
+};
+struct DecodedIntegers {
+  const CGM_Point* p;
+  double X(int i) const { return static_cast<double>(p[i].x.i); }
+  double Y(int i) const { return static_cast<double>(p[i].y.i); }
+};
+template <int Size, bool Real>
+struct PackedValues {
+  const unsigned char* bytes;
+  double X(int i) const { return RTI_PackedValue<Size, Real>(bytes, 2 * int64_t{i}); }
+  double Y(int i) const { return RTI_PackedValue<Size, Real>(bytes, 2 * int64_t{i} + 1); }
+};
+
 // The points of a list through a transform, each the same value to the bit
-// as CVT_ImportPoint gives it: the coordinate type, the scaling and the
+// as CVT_ImportPoint gives it: the coordinates' source, the scaling and the
 // incremental sums are decided once for the list instead of at every point.
 // Boxed: each point is also added to the box as it is stored, in order.
-template <bool Real, bool Scaled, bool Relative, bool Boxed>
-void ImportRun(OB_Point* out, const CGM_Point* points, int count, double scale,
-               const UT_Transform& t, OB_PointsBox* box) {
+template <typename Source, bool Scaled, bool Relative, bool Boxed>
+void ImportRun(OB_Point* out, Source source, int count, double scale, const UT_Transform& t,
+               OB_PointsBox* box) {
   const double a = t.a, b = t.b, c = t.c, d = t.d, e = t.e, f = t.f;
   float sx = 0, sy = 0;
   PairBox gathered(Boxed ? *box : OB_PointsBox{});
   for (int i = 0; i < count; ++i) {
-    const double x = Real ? points[i].x.r : static_cast<double>(points[i].x.i);
-    const double y = Real ? points[i].y.r : static_cast<double>(points[i].y.i);
+    const double x = source.X(i);
+    const double y = source.Y(i);
     float px = static_cast<float>(a * x + c * y + e);
     float py = static_cast<float>(b * x + d * y + f);
     if (Scaled) {
@@ -164,38 +196,48 @@ void ImportRun(OB_Point* out, const CGM_Point* points, int count, double scale,
   if (Boxed) gathered.StoreInto(box);
 }
 
-template <bool Real, bool Scaled, bool Boxed>
-void ImportRun(OB_Point* out, const CGM_Point* points, int count, bool relative, double scale,
+template <bool Boxed, typename Source>
+void ImportRun(OB_Point* out, Source source, int count, bool relative, bool scaled, double scale,
                const UT_Transform& t, OB_PointsBox* box) {
   if (relative) {
-    ImportRun<Real, Scaled, true, Boxed>(out, points, count, scale, t, box);
+    scaled ? ImportRun<Source, true, true, Boxed>(out, source, count, scale, t, box)
+           : ImportRun<Source, false, true, Boxed>(out, source, count, scale, t, box);
   } else {
-    ImportRun<Real, Scaled, false, Boxed>(out, points, count, scale, t, box);
+    scaled ? ImportRun<Source, true, false, Boxed>(out, source, count, scale, t, box)
+           : ImportRun<Source, false, false, Boxed>(out, source, count, scale, t, box);
   }
 }
 
 template <bool Boxed>
-void ImportRun(OB_Point* out, const CGM_Point* points, int count, bool relative, int realVdc,
-               bool scaled, double scale, const UT_Transform& t, OB_PointsBox* box) {
-  if (realVdc) {
-    scaled ? ImportRun<true, true, Boxed>(out, points, count, relative, scale, t, box)
-           : ImportRun<true, false, Boxed>(out, points, count, relative, scale, t, box);
+void ImportRun(OB_Point* out, const CGM_Point* points, const RTI_PackedPoints* packed, int count,
+               bool relative, int realVdc, bool scaled, double scale, const UT_Transform& t,
+               OB_PointsBox* box) {
+  const auto run = [&](auto source) {
+    ImportRun<Boxed>(out, source, count, relative, scaled, scale, t, box);
+  };
+  if (!packed) {
+    realVdc ? run(DecodedReals{points}) : run(DecodedIntegers{points});
+  } else if (packed->real) {
+    packed->size == 4 ? run(PackedValues<4, true>{packed->bytes})
+                      : run(PackedValues<8, true>{packed->bytes});
   } else {
-    scaled ? ImportRun<false, true, Boxed>(out, points, count, relative, scale, t, box)
-           : ImportRun<false, false, Boxed>(out, points, count, relative, scale, t, box);
+    packed->size == 2 ? run(PackedValues<2, false>{packed->bytes})
+                      : run(PackedValues<4, false>{packed->bytes});
   }
 }
 
 // The points of a checked list, as CVT_CgmPoints2Points converts them, also
-// gathered into `box` when it is given.
-void ConvertPoints(OB_Point* out, const CGM_Point* points, int count, int relative, int realVdc,
-                   int scaleFlag, double scale, const UT_Transform* t, OB_PointsBox* box) {
+// gathered into `box` when it is given. Packed points come with a transform
+// and in the VDC type asked for.
+void ConvertPoints(OB_Point* out, const CGM_Point* points, const RTI_PackedPoints* packed,
+                   int count, int relative, int realVdc, int scaleFlag, double scale,
+                   const UT_Transform* t, OB_PointsBox* box) {
   if (t) {
     const bool scaled = scaleFlag == 1;
     if (box) {
-      ImportRun<true>(out, points, count, relative, realVdc, scaled, scale, *t, box);
+      ImportRun<true>(out, points, packed, count, relative, realVdc, scaled, scale, *t, box);
     } else {
-      ImportRun<false>(out, points, count, relative, realVdc, scaled, scale, *t, nullptr);
+      ImportRun<false>(out, points, packed, count, relative, realVdc, scaled, scale, *t, nullptr);
     }
     return;
   }
@@ -217,7 +259,7 @@ int CVT_CgmPoints2Points(OB_Point* out, const CGM_Point* points, int count, int 
                          int realVdc, int scaleFlag, double scale, const UT_Transform* t) {
   if (count < 0) return 2;
   if (!out || (count > 0 && !points)) return 1;
-  ConvertPoints(out, points, count, relative, realVdc, scaleFlag, scale, t, nullptr);
+  ConvertPoints(out, points, nullptr, count, relative, realVdc, scaleFlag, scale, t, nullptr);
   return 0;
 }
 

@@ -542,7 +542,28 @@ int Guarded(RTI_ElementInfo* info, void* record, int count, int least) {
   return ZXK_BuildPrimitive(Ctx(info), info->code, record);
 }
 
+// True when a point list of the code goes to a line or polygon of the
+// sheet, whose conversion takes packed lists; every other use of the list
+// has it decoded first.
+bool TakesPackedList(ZXK_LoadContext* context, int code) {
+  switch (code) {
+    case CGM_E_LINE:
+    case CGM_E_INCRLINE:
+    case CGM_E_DISJTLINE:
+    case CGM_E_INCRDISJTLINE:
+    case CGM_E_POLYGON:
+    case CGM_E_INCRPOLYGON: {
+      const ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
+      return top && top->kind == ZXK_ENTRY_SHEET;
+    }
+    default:
+      return false;
+  }
+}
+
 int PointListCallback(RTI_ElementInfo* info, void* record) {
+  auto* list = static_cast<RTI_PointList*>(record);
+  if (list->packed && !TakesPackedList(Ctx(info), info->code)) RTI_UnpackPoints(list);
   int least = info->code == CGM_E_INCRPOLYGON                                  ? 3
               : (info->code == CGM_E_MARKER || info->code == CGM_E_INCRMARKER) ? 1
                                                                                : 2;
@@ -667,8 +688,12 @@ int ZXK_CellArrayCallback(RTI_ElementInfo* info, void* record, int*) {
 }
 
 void ZXK_RegisterPrimitiveCallbacks(int file) {
+  // Lines and polygons take their points as they stand in a binary file,
+  // converted straight into the model.
   for (int code : {CGM_E_LINE, CGM_E_INCRLINE, CGM_E_DISJTLINE, CGM_E_INCRDISJTLINE, CGM_E_POLYGON,
-                   CGM_E_INCRPOLYGON, CGM_E_MARKER, CGM_E_INCRMARKER})
+                   CGM_E_INCRPOLYGON})
+    RTI_RegisterPackedPointCallback(file, code, RTI_AsCallback(PointListCallback));
+  for (int code : {CGM_E_MARKER, CGM_E_INCRMARKER})
     RTI_RegisterCallback(file, code, RTI_AsCallback(PointListCallback));
   RTI_RegisterCallback(file, CGM_E_POLYGONSET, RTI_AsCallback(PolygonSetCallback));
   RTI_RegisterCallback(file, CGM_E_INCRPOLYGONSET, RTI_AsCallback(PolygonSetCallback));

@@ -38,6 +38,17 @@ int RTI_InquireCgmFile(const char* path, int* encoding, int* headerFlag);
 // Returns the file index 0..9, or -1.
 int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag);
 int RTI_RegisterCallback(int fileIndex, int code, RTI_Callback callback);
+// RTI_RegisterCallback for a point-list code (LINE, DISJTLINE, POLYGON,
+// MARKER and their incremental forms) whose callback takes a binary file's
+// lists packed where it can: the record's `packed` set and `points` null,
+// the bytes valid until the callback returns. Registering the code again
+// with RTI_RegisterCallback gives decoded lists again.
+int RTI_RegisterPackedPointCallback(int fileIndex, int code, RTI_Callback callback);
+// Decodes a packed list into the reader's scratch area, as the reader
+// decodes lists for other callbacks (its `points` set and `packed` null);
+// a list already decoded is left as it is. Only from the callback that got
+// the list. Returns 0.
+int RTI_UnpackPoints(RTI_PointList* list);
 // Mode 0 decodes every element; any other mode skips the elements that have
 // no callback and do not change the reader's state. Returns 0 after END
 // METAFILE; 1 with RTI_GetLastError() == 2026 when a callback stopped the run

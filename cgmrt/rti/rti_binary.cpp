@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "cgmrt/rti/rti_packed.h"
 #include "cgmrt/rti/rti_private.h"
 #include "foundation/ut_error.h"
 
@@ -64,15 +65,9 @@ int WidthOf(const RTI_FileContext* ctx, int type, int* isSigned) {
 }
 
 // Big-endian loads.
-inline uint32_t Load16(const unsigned char* p) {
-  return (uint32_t{p[0]} << 8) | p[1];
-}
-inline uint32_t Load32(const unsigned char* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-inline uint64_t Load64(const unsigned char* p) {
-  return (uint64_t{Load32(p)} << 32) | Load32(p + 4);
-}
+using rti_bytes::Load16;
+using rti_bytes::Load32;
+using rti_bytes::RealFrom;
 
 inline int32_t Assemble(const unsigned char* p, int bytes, int isSigned) {
   uint32_t v;
@@ -97,28 +92,6 @@ inline int32_t Assemble(const unsigned char* p, int bytes, int isSigned) {
 // for any other form.
 inline int RealBytes(int form) {
   return form == 0 || form == 2 ? 4 : form == 1 || form == 3 ? 8 : -1;
-}
-
-// A real of form 0..3 from its bytes.
-inline double RealFrom(const unsigned char* p, int form) {
-  switch (form) {
-    case 0:
-      return static_cast<int16_t>(Load16(p)) + Load16(p + 2) / 65536.0;
-    case 1:
-      return static_cast<int32_t>(Load32(p)) + Load32(p + 4) / 4294967296.0;
-    case 2: {
-      uint32_t bits = Load32(p);
-      float f;
-      memcpy(&f, &bits, 4);
-      return f;
-    }
-    default: {
-      uint64_t bits = Load64(p);
-      double d;
-      memcpy(&d, &bits, 8);
-      return d;
-    }
-  }
 }
 
 // Bytes of the next count values when they lie whole in the current
@@ -288,6 +261,27 @@ int64_t RTIP_ReadPointRun(RTIP_ElementState* st, CGM_Point* points, int64_t max)
   }
   Consume(ctx, st, n * 2 * size);
   return n;
+}
+
+bool RTIP_TakePackedPoints(RTIP_ElementState* st, int64_t max, RTI_PackedPoints* packed,
+                           int* count) {
+  RTI_FileContext* ctx = RTIP_Current();
+  // Points of 4, 8 or 16 bytes: the shift that divides by their size.
+  int shift;
+  const bool real = ctx->vdcType != 0;
+  if (!real) {
+    shift = ctx->vdcIntegerPrecision == 1 ? 2 : ctx->vdcIntegerPrecision == 3 ? 3 : 0;
+  } else {
+    shift = ctx->vdcRealPrecision == 2 ? 3 : ctx->vdcRealPrecision == 3 ? 4 : 0;
+  }
+  const int64_t left = st->left;
+  if (shift == 0 || st->more || left <= 0 || (left & ((int64_t{1} << shift) - 1)) != 0 ||
+      (left >> shift) >= max || !InPlace(ctx, st, left))
+    return false;
+  *packed = RTI_PackedPoints{ctx->readPos, 1 << (shift - 1), real ? 1 : 0};
+  *count = static_cast<int>(left >> shift);
+  Consume(ctx, st, left);
+  return true;
 }
 
 int RTIP_ReadPoint(RTIP_ElementState* st, CGM_Point* point) {

@@ -3,6 +3,7 @@
 // Coordinates are delivered as they stand in the file, in its VDC type;
 // arrays and strings lie in the scratch area.
 #include "cgmrt/rti/rti_dec_shared.h"
+#include "cgmrt/rti/rti_packed.h"
 #include "foundation/ut_error.h"
 
 using namespace rtidec;
@@ -175,8 +176,26 @@ int RTIP_DecodePoints(RTIP_ElementState* st) {
       return CompleteRecord(st, &s, &list);
     }
   }
+  // A consumer that takes lists packed gets a whole list lying in the
+  // window as it stands, without its points being decoded here first. The
+  // same list too long for the scratch area is refused below as for others.
+  RTI_PackedPoints packed;
+  if (IsBinary() && RTIP_Current()->packedPoints[st->code] &&
+      RTIP_TakePackedPoints(st, kMaxPoints - 1, &packed, &list.count)) {
+    list.packed = &packed;
+    return CompleteRecord(st, &s, &list);
+  }
   if (ReadPointList(st, &s, &list.points, &list.count)) return 1;
   return CompleteRecord(st, &s, &list);
+}
+
+int RTI_UnpackPoints(RTI_PointList* list) {
+  if (!list || !list->packed) return 0;
+  auto* out = reinterpret_cast<CGM_Point*>(Scratch());
+  RTI_UnpackPointsTo(*list->packed, list->count, out);
+  list->points = out;
+  list->packed = nullptr;
+  return 0;
 }
 
 int RTIP_DecodeText(RTIP_ElementState* st) {

@@ -25,6 +25,8 @@ inline constexpr int RTIP_MAX_SDR_DEPTH = 8;
 struct RTI_FileContext : CGM_PrecisionState {
   int encoding;  // 2 binary, 3 clear text
   RTI_Callback callbacks[CGMW_CALLBACK_CODES];
+  // Point-list codes whose callback takes lists packed (RTI_PackedPoints).
+  unsigned char packedPoints[CGMW_CALLBACK_CODES];
 
   // Parse window over the file.
   unsigned char* buffer;
@@ -167,6 +169,11 @@ int RTIP_ReadPoint(RTIP_ElementState* st, CGM_Point* point);
 // window, at most max; returns how many (0 when the next one does not lie
 // whole there: RTIP_ReadPoint reads it across the boundary).
 int64_t RTIP_ReadPointRun(RTIP_ElementState* st, CGM_Point* points, int64_t max);
+// The rest of the element as a packed list of fewer than max points, moved
+// past, when it is whole points lying in the current, last partition and in
+// the window in a coding packed lists carry; false (nothing read) otherwise.
+bool RTIP_TakePackedPoints(RTIP_ElementState* st, int64_t max, RTI_PackedPoints* packed,
+                           int* count);
 // The same for direct colours, three values each into rgb.
 int64_t RTIP_ReadColourRun(RTIP_ElementState* st, int32_t* rgb, int64_t max);
 int RTIP_ReadColour(RTIP_ElementState* st, int direct, int32_t* index, int32_t* red, int32_t* green,

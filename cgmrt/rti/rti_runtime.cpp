@@ -371,6 +371,24 @@ int RTI_RegisterCallback(int index, int code, RTI_Callback callback) {
   RTI_FileContext* ctx = CheckIndex(index);
   if (!ctx) return 1;
   ctx->callbacks[code] = callback;
+  ctx->packedPoints[code] = 0;
+  return 0;
+}
+
+int RTI_RegisterPackedPointCallback(int index, int code, RTI_Callback callback) {
+  if (RTI_RegisterCallback(index, code, callback)) return 1;
+  switch (code) {
+    case CGM_E_LINE:
+    case CGM_E_INCRLINE:
+    case CGM_E_DISJTLINE:
+    case CGM_E_INCRDISJTLINE:
+    case CGM_E_POLYGON:
+    case CGM_E_INCRPOLYGON:
+    case CGM_E_MARKER:
+    case CGM_E_INCRMARKER:
+      g_rtipModule.files[index]->packedPoints[code] = 1;
+      break;
+  }
   return 0;
 }
 

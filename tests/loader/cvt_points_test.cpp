@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "cgmrt/rti/rti_packed.h"
 #include "model/ob_color.h"
 #include "model/ob_extent.h"
 #include "model/ob_kinds.h"
@@ -119,6 +120,54 @@ TEST(PointLists, BoxGatheredWhileConvertingIsTheBoxOfThePointsStored) {
     EXPECT_EQ(std::memcmp(box.b, after.b, sizeof box.b), 0) << round;
     OB_FreePolylineGeometry(&boxed, OB_POLYLINE_ALL_MASK, 0);
     OB_FreePolylineGeometry(&plain, OB_POLYLINE_ALL_MASK, 0);
+  }
+}
+
+// A list handed over packed converts as the same list decoded, to the bit:
+// random bytes in each coding packed lists carry (integers of 16 and 32
+// bits, IEEE reals of 32 and 64 bits, so NaNs, infinities and subnormals
+// among them), plain and incremental, every kind, scaled or not, through a
+// transform or none, read as the list's own VDC type or the other one; a
+// polygon that ends where it starts now and then.
+TEST(PointLists, PackedListsConvertAsTheSameListsDecoded) {
+  std::mt19937 random(68);
+  const int kinds[] = {OB_POLYLINE, OB_DISJOINT_PAIRS, OB_CLOSED_POLYGON};
+  const struct {
+    int size, real;
+  } codings[] = {{2, 0}, {4, 0}, {4, 1}, {8, 1}};
+  for (int round = 0; round < 4000; ++round) {
+    const auto coding = codings[random() % 4];
+    const RTI_PackedPoints* none = nullptr;
+    const int count = 1 + int(random() % 12);
+    std::vector<unsigned char> bytes(size_t(count) * 2 * size_t(coding.size));
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(random());
+    if (random() % 3 == 0)
+      std::copy(bytes.begin(), bytes.begin() + 2 * coding.size, bytes.end() - 2 * coding.size);
+    const RTI_PackedPoints packed{bytes.data(), coding.size, coding.real};
+    std::vector<CGM_Point> decoded(size_t(count) + 1);
+    RTI_UnpackPointsTo(packed, count, decoded.data());
+    const RTI_PointList asPacked{count, 0, nullptr, &packed};
+    const RTI_PointList asDecoded{count, 0, decoded.data(), none};
+    const int realVdc = random() % 4 == 0 ? 1 - coding.real : coding.real;
+    const int relative = int(random() % 2), scaleFlag = int(random() % 2);
+    const int kind = kinds[random() % 3];
+    const double scale = std::ldexp(double(random() % 1000 + 1), -int(random() % 12));
+    auto factor = [&] { return std::ldexp(float(int32_t(random() % 2001) - 1000), -8); };
+    const UT_Transform t{factor(), factor(), factor(), factor(), factor(), factor()};
+    const UT_Transform* through = random() % 4 == 0 ? nullptr : &t;
+    OB_PolylineGeometry a{}, b{};
+    OB_PointsBox boxA, boxB;
+    ASSERT_EQ(CVT_CgmPointList2CarvedGeometry(&a, kind, relative, &asPacked, realVdc, scaleFlag,
+                                              scale, through, &boxA),
+              0);
+    ASSERT_EQ(CVT_CgmPointList2CarvedGeometry(&b, kind, relative, &asDecoded, realVdc, scaleFlag,
+                                              scale, through, &boxB),
+              0);
+    ASSERT_EQ(a.npoints, b.npoints) << round;
+    EXPECT_EQ(std::memcmp(a.points, b.points, sizeof(OB_Point) * size_t(a.npoints)), 0) << round;
+    EXPECT_EQ(std::memcmp(boxA.b, boxB.b, sizeof boxA.b), 0) << round;
+    OB_FreePolylineGeometry(&a, OB_POLYLINE_ALL_MASK, 0);
+    OB_FreePolylineGeometry(&b, OB_POLYLINE_ALL_MASK, 0);
   }
 }
 

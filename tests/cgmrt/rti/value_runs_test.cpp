@@ -16,14 +16,21 @@ namespace {
 struct Captured {
   std::vector<CGM_Point> points;
   std::vector<int> colours;
+  int packedLists = 0;  // lists that came packed
   int result = 0;
   int error = 0;
 };
 
 int OnPoints(RTI_ElementInfo* info, void* record) {
   auto* r = static_cast<RTI_PointList*>(record);
-  auto& out = static_cast<Captured*>(info->user)->points;
-  out.insert(out.end(), r->points, r->points + r->count);
+  auto* captured = static_cast<Captured*>(info->user);
+  if (r->packed) {
+    captured->packedLists++;
+    if (r->points) return 0;
+    RTI_UnpackPoints(r);
+    if (r->packed) return 0;
+  }
+  captured->points.insert(captured->points.end(), r->points, r->points + r->count);
   return 1;
 }
 
@@ -34,13 +41,18 @@ int OnColourTable(RTI_ElementInfo* info, void* record) {
   return 1;
 }
 
-Captured Decode(const Bytes& data) {
+// Decodes the file; `packed`: the line callback takes lists packed where
+// the reader can hand them so (and unpacks them).
+Captured Decode(const Bytes& data, bool packed = false) {
   TempFile f(data);
   Captured c;
   int encoding, flag;
   int file = RTI_OpenCgmFile(f.path(), &encoding, &flag);
   EXPECT_GE(file, 0);
-  RTI_RegisterCallback(file, CGM_E_LINE, RTI_AsCallback(OnPoints));
+  if (packed)
+    RTI_RegisterPackedPointCallback(file, CGM_E_LINE, RTI_AsCallback(OnPoints));
+  else
+    RTI_RegisterCallback(file, CGM_E_LINE, RTI_AsCallback(OnPoints));
   RTI_RegisterCallback(file, CGM_E_COLRTABLE, RTI_AsCallback(OnColourTable));
   c.result = RTI_Interpret(file, 1, &c);
   c.error = UT_LastError;
@@ -77,6 +89,7 @@ struct VdcForm {
   const char* name;
   Bytes setup;  // the precision elements
   size_t size;
+  bool packs;  // a list of one partition comes packed
 };
 
 std::vector<VdcForm> VdcForms() {
@@ -87,10 +100,10 @@ std::vector<VdcForm> VdcForms() {
         .Code(CGM_E_VDCREALPREC, Bin::I16({kind, first, second}))
         .out;
   };
-  return {{"integer 8", integer(8), 1},       {"integer 16", integer(16), 2},
-          {"integer 24", integer(24), 3},     {"integer 32", integer(32), 4},
-          {"fixed 32", real(1, 16, 16), 4},   {"fixed 64", real(1, 32, 32), 8},
-          {"floating 32", real(0, 9, 23), 4}, {"floating 64", real(0, 12, 52), 8}};
+  return {{"integer 8", integer(8), 1, false},       {"integer 16", integer(16), 2, true},
+          {"integer 24", integer(24), 3, false},     {"integer 32", integer(32), 4, true},
+          {"fixed 32", real(1, 16, 16), 4, false},   {"fixed 64", real(1, 32, 32), 8, false},
+          {"floating 32", real(0, 9, 23), 4, true}, {"floating 64", real(0, 12, 52), 8, true}};
 }
 
 class ValueRuns : public ReaderTest {};
@@ -112,9 +125,14 @@ TEST_F(ValueRuns, PointsAndColoursAreTheSameWhereverPartitionsCutThem) {
     ASSERT_EQ(reference.points.size(), 37u);
     for (const auto& sizes : cuts) {
       SCOPED_TRACE(sizes[0]);
-      Captured c = Decode(file(sizes));
-      EXPECT_EQ(c.result, 0) << c.error;
-      EXPECT_TRUE(SamePoints(c.points, reference.points));
+      for (bool packed : {false, true}) {
+        Captured c = Decode(file(sizes), packed);
+        EXPECT_EQ(c.result, 0) << c.error;
+        EXPECT_TRUE(SamePoints(c.points, reference.points));
+        // Only a list in one partition, in a coding packed lists carry.
+        const bool whole = Split(points, sizes).size() == 1;
+        EXPECT_EQ(c.packedLists, packed && form.packs && whole ? 1 : 0);
+      }
     }
   }
   const CGMW_ElementEntry& table = CGMW_ElementTable[CGM_E_COLRTABLE];
@@ -156,9 +174,13 @@ TEST_F(ValueRuns, PointsAcrossTheEndOfTheWindowAreReadWhole) {
       Bin b = Bin::Begin().Raw(form.setup);
       b.Parts(7, 2, {Bytes(30000, 'x'), Bytes(30000 + shift, 'y')});
       b.Parts(line.elementClass, line.id, {points});
-      Captured c = Decode(b.End());
-      EXPECT_EQ(c.result, 0) << c.error;
-      EXPECT_TRUE(SamePoints(c.points, reference.points));
+      for (bool packed : {false, true}) {
+        Captured c = Decode(b.End(), packed);
+        EXPECT_EQ(c.result, 0) << c.error;
+        EXPECT_TRUE(SamePoints(c.points, reference.points));
+        // Not whole in the window: decoded as for any callback.
+        EXPECT_EQ(c.packedLists, 0);
+      }
     }
   }
 }
