@@ -23,11 +23,18 @@ constexpr double kDegPerRad = 360.0 / DID_TWO_PI;
 // bound also ends the recursion for degenerate input.
 constexpr int kMaxSubdivisionDepth = 40;
 
+// A whole degree's cosine and sine each twice over, for mapping both
+// coordinates of its point at once.
+struct alignas(16) SplitDegree {
+  double cos[2], sin[2];
+};
+
 // Process-wide state of the curve routines: the degree tables and the result
 // buffers handed to callers.
 struct CurveModule {
   DID_DegreeEntry oneDegree[360];
   DID_WholeDegreeEntry wholeDegree[360];
+  SplitDegree wholeSplit[360];
   UT_Point flat[DID_FLATTEN_POINTS_MAX];
   int flatCount;
 };
@@ -49,6 +56,7 @@ CurveModule& Module() {
         s = q == 1 ? 1.0 : q == 3 ? -1.0 : 0.0;
       }
       m.wholeDegree[i] = {c, s};
+      m.wholeSplit[i] = {{c, c}, {s, s}};
     }
     return &m;
   }();
@@ -506,10 +514,7 @@ class ArcBox {
   void Add(UT_Point p) { Take(_mm_unpacklo_ps(_mm_set_ss(p.x), _mm_set_ss(p.y))); }
   // The arc's point at (x, y) on the unit circle.
   void AddAt(double x, double y) { Take(MapPair(_mm_set1_pd(x), _mm_set1_pd(y))); }
-  void AddStep(const DID_WholeDegreeEntry& e) {
-    const __m128d cs = _mm_loadu_pd(&e.cos);
-    Take(MapPair(_mm_unpacklo_pd(cs, cs), _mm_unpackhi_pd(cs, cs)));
-  }
+  void AddStep(const SplitDegree& e) { Take(MapPair(_mm_load_pd(e.cos), _mm_load_pd(e.sin))); }
   void StoreInto(float box[4]) const {
     _mm_storel_pi(reinterpret_cast<__m64*>(box), min_);
     _mm_storel_pi(reinterpret_cast<__m64*>(box + 2), max_);
@@ -539,7 +544,7 @@ class ArcBox {
     b_[3] = std::max(b_[3], p.y);
   }
   void AddAt(double x, double y) { Add(Map(t_, x, y)); }
-  void AddStep(const DID_WholeDegreeEntry& e) { Add(Map(t_, e.cos, e.sin)); }
+  void AddStep(const SplitDegree& e) { Add(Map(t_, e.cos[0], e.sin[0])); }
   void StoreInto(float box[4]) const { std::copy(b_, b_ + 4, box); }
 
  private:
@@ -628,11 +633,13 @@ int DID_ArcBounds(UT_Point centre, float radiusX, float radiusY, UT_Point start,
   if (n > 1 && n <= kEveryStepUpTo) {
     // Few steps: each of them, the polygon's own points, costs less than
     // finding the ones beside the peaks. The degrees run on from the base
-    // past the end of the table at most once.
-    const DID_WholeDegreeEntry* table = DID_WholeDegreeTable();
+    // past the end of the table at most once: up to it, then from its start.
+    const SplitDegree* table = Module().wholeSplit;
+    const int last = plan.base + n * plan.step;
     int degree = plan.base + plan.step;
-    for (int i = 1; i <= n; ++i, degree += plan.step)
-      b.AddStep(table[degree >= 360 ? degree - 360 : degree]);
+    for (const int stop = std::min(last, 359); degree <= stop; degree += plan.step)
+      b.AddStep(table[degree]);
+    for (degree -= 360; degree <= last - 360; degree += plan.step) b.AddStep(table[degree]);
   } else if (n > 1) {
     b.Add(ArcStep(plan, 1));
     b.Add(ArcStep(plan, n));
