@@ -39,27 +39,31 @@ struct CurveModule {
   int flatCount;
 };
 
-CurveModule& Module() {
-  static CurveModule* module = [] {
-    static CurveModule m{};
-    double angle = 0.0;
-    for (int i = 0; i < 360; ++i) {
-      m.oneDegree[i] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
-      angle += 0.017453293005625408;
+// The module built on first use; out of line, so that Module() is a load
+// and a test wherever it is asked for.
+[[gnu::noinline]] CurveModule* BuildModule() {
+  static CurveModule m{};
+  double angle = 0.0;
+  for (int i = 0; i < 360; ++i) {
+    m.oneDegree[i] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+    angle += 0.017453293005625408;
+  }
+  for (int i = 0; i < 360; ++i) {
+    // Exact at the quadrant ends so that full-degree steps land on the axes.
+    double c = std::cos(i * kPi / 180.0), s = std::sin(i * kPi / 180.0);
+    if (i % 90 == 0) {
+      const int q = i / 90;
+      c = q == 0 ? 1.0 : q == 2 ? -1.0 : 0.0;
+      s = q == 1 ? 1.0 : q == 3 ? -1.0 : 0.0;
     }
-    for (int i = 0; i < 360; ++i) {
-      // Exact at the quadrant ends so that full-degree steps land on the axes.
-      double c = std::cos(i * kPi / 180.0), s = std::sin(i * kPi / 180.0);
-      if (i % 90 == 0) {
-        const int q = i / 90;
-        c = q == 0 ? 1.0 : q == 2 ? -1.0 : 0.0;
-        s = q == 1 ? 1.0 : q == 3 ? -1.0 : 0.0;
-      }
-      m.wholeDegree[i] = {c, s};
-      m.wholeSplit[i] = {{c, c}, {s, s}};
-    }
-    return &m;
-  }();
+    m.wholeDegree[i] = {c, s};
+    m.wholeSplit[i] = {{c, c}, {s, s}};
+  }
+  return &m;
+}
+
+inline CurveModule& Module() {
+  static CurveModule* const module = BuildModule();
   return *module;
 }
 
@@ -145,30 +149,66 @@ inline NearSum NearParametricSum(float alpha, double rx, double ry) {
 }
 
 #if defined(__SSE2__)
-// NearParametricSum of two angles at once, each lane through the same steps.
-inline void NearParametricSumPair(float alphaA, float alphaB, double rx, double ry, NearSum* a,
-                                  NearSum* b) {
+// NearParametricSum of two angles at once, each lane through the same
+// steps, and then FinishParametric's near answers for both: the series
+// alone for a small z, otherwise the arc tangent from its nodes as
+// UT_NearAtan takes it (in both lanes, the one kept by z's size). True with
+// both angles when both alphas lie within the range and both sums round
+// alike; false otherwise, when FinishParametric takes each from the sums.
+inline bool NearParametricPair(float alphaA, float alphaB, double rx, double ry, double bound,
+                               NearSum* a, NearSum* b, float* outA, float* outB) {
+  using namespace ut_trig;
   const bool withinA = (alphaA >= 0.0f) & (alphaA < 7.85f);
   const bool withinB = (alphaB >= 0.0f) & (alphaB < 7.85f);
   __m128d cos, sin;
-  ut_trig::NearSinCosPairWithin(withinA ? alphaA : 0.0f, withinB ? alphaB : 0.0f, &cos, &sin);
+  NearSinCosPairWithin(withinA ? alphaA : 0.0f, withinB ? alphaB : 0.0f, &cos, &sin);
   const __m128d x = _mm_set1_pd(rx), y = _mm_set1_pd(ry);
   const __m128d z = _mm_div_pd(
       _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(rx - ry), sin), cos),
       _mm_add_pd(_mm_mul_pd(_mm_mul_pd(y, cos), cos), _mm_mul_pd(_mm_mul_pd(x, sin), sin)));
-  // ut_trig::AtanSeries, lane by lane.
-  const __m128d z2 = _mm_mul_pd(z, z), z4 = _mm_mul_pd(z2, z2);
-  const __m128d p = _mm_add_pd(
-      _mm_add_pd(_mm_set1_pd(-1.0 / 3), _mm_mul_pd(z2, _mm_set1_pd(1.0 / 5))),
-      _mm_mul_pd(z4, _mm_add_pd(_mm_set1_pd(-1.0 / 7), _mm_mul_pd(z2, _mm_set1_pd(1.0 / 9)))));
-  const __m128d atan = _mm_add_pd(z, _mm_mul_pd(_mm_mul_pd(z, z2), p));
-  const __m128d value =
-      _mm_add_pd(_mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(alphaA), _mm_set_ss(alphaB))), atan);
+  const auto series = [](__m128d u) {  // AtanSeries, lane by lane
+    const __m128d u2 = _mm_mul_pd(u, u), u4 = _mm_mul_pd(u2, u2);
+    const __m128d p = _mm_add_pd(
+        _mm_add_pd(_mm_set1_pd(-1.0 / 3), _mm_mul_pd(u2, _mm_set1_pd(1.0 / 5))),
+        _mm_mul_pd(u4, _mm_add_pd(_mm_set1_pd(-1.0 / 7), _mm_mul_pd(u2, _mm_set1_pd(1.0 / 9)))));
+    return _mm_add_pd(u, _mm_mul_pd(_mm_mul_pd(u, u2), p));
+  };
+  const __m128d alpha = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(alphaA), _mm_set_ss(alphaB)));
+  const __m128d value = _mm_add_pd(alpha, series(z));
   alignas(16) double values[2], zs[2];
   _mm_store_pd(values, value);
   _mm_store_pd(zs, z);
-  *a = {values[0], zs[0], withinA, withinA && std::fabs(zs[0]) <= 1.0 / 32};
-  *b = {values[1], zs[1], withinB, withinB && std::fabs(zs[1]) <= 1.0 / 32};
+  const bool smallA = std::fabs(zs[0]) <= 1.0 / 32, smallB = std::fabs(zs[1]) <= 1.0 / 32;
+  *a = {values[0], zs[0], withinA, withinA && smallA};
+  *b = {values[1], zs[1], withinB, withinB && smallB};
+  if (!withinA || !withinB) return false;
+  __m128d chosen = value;
+  if (!smallA || !smallB) {
+    // UT_NearAtan, lane by lane; not for a z that is not finite.
+    const __m128d signBit = _mm_set1_pd(-0.0), one = _mm_set1_pd(1.0);
+    const __m128d magnitude = _mm_andnot_pd(signBit, z);
+    if (_mm_movemask_pd(_mm_cmple_pd(magnitude, _mm_set1_pd(1.7976931348623157e308))) != 3)
+      return false;
+    const __m128d inverted = _mm_cmpgt_pd(magnitude, one);
+    const __m128d q = _mm_or_pd(_mm_and_pd(inverted, _mm_div_pd(one, magnitude)),
+                                _mm_andnot_pd(inverted, magnitude));
+    const __m128d round = _mm_set1_pd(kRoundToInteger);
+    const __m128d nearest =
+        _mm_sub_pd(_mm_add_pd(_mm_mul_pd(q, _mm_set1_pd(kSteps)), round), round);
+    const __m128d node = _mm_mul_pd(nearest, _mm_set1_pd(1.0 / kSteps));
+    const __m128i index = _mm_cvttpd_epi32(nearest);
+    const __m128d nodeAtan = _mm_set_pd(kAtan[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1))],
+                                        kAtan[_mm_cvtsi128_si32(index)]);
+    __m128d w = _mm_add_pd(
+        nodeAtan, series(_mm_div_pd(_mm_sub_pd(q, node), _mm_add_pd(one, _mm_mul_pd(q, node)))));
+    w = _mm_or_pd(_mm_and_pd(inverted, _mm_sub_pd(_mm_set1_pd(1.5707963267948966), w)),
+                  _mm_andnot_pd(inverted, w));
+    w = _mm_xor_pd(w, _mm_and_pd(signBit, z));
+    const __m128d isSmall = _mm_castsi128_pd(_mm_set_epi64x(-int64_t{smallB}, -int64_t{smallA}));
+    chosen = _mm_or_pd(_mm_and_pd(isSmall, value), _mm_andnot_pd(isSmall, _mm_add_pd(alpha, w)));
+  }
+  _mm_store_pd(values, chosen);
+  return ut_trig::RoundsAlikePair(values[0], values[1], bound, outA, outB);
 }
 #endif
 
@@ -350,8 +390,11 @@ inline void ArcAnglesOfAlphas(float alphaA, float alphaB, float radiusX, float r
       // Both near sums first, then both checks.
       const double x = radiusX, y = radiusY, bound = NearParametricBound(x, y);
 #if defined(__SSE2__)
+      // Off a circle both at once where that is certain.
       NearSum nearA, nearB;
-      NearParametricSumPair(alphaA, alphaB, x, y, &nearA, &nearB);
+      if (NearParametricPair(alphaA, alphaB, x, y, bound, &nearA, &nearB, a, b) &&
+          radiusX != radiusY)
+        return;
 #else
       const NearSum nearA = NearParametricSum(alphaA, x, y),
                     nearB = NearParametricSum(alphaB, x, y);

@@ -150,6 +150,21 @@ inline void NearSinCosPairWithin(float a, float b, __m128d* cosines, __m128d* si
   *cosines = _mm_sub_pd(_mm_mul_pd(nodeCos, cr), _mm_mul_pd(nodeSin, sr));
   *sines = _mm_add_pd(_mm_mul_pd(nodeSin, cr), _mm_mul_pd(nodeCos, sr));
 }
+
+// UT_RoundsAlike of two values with one bound at once: true, with both
+// floats written, when each rounds alike; false (nothing written) when
+// either does not.
+inline bool RoundsAlikePair(double a, double b, double bound, float* outA, float* outB) {
+  const __m128d values = _mm_set_pd(b, a), width = _mm_set1_pd(bound);
+  const __m128 low = _mm_cvtpd_ps(_mm_sub_pd(values, width));
+  const __m128 high = _mm_cvtpd_ps(_mm_add_pd(values, width));
+  if ((_mm_movemask_ps(_mm_cmpeq_ps(low, high)) & 3) != 3 ||
+      (_mm_movemask_ps(_mm_xor_ps(low, high)) & 3) != 0)
+    return false;
+  *outA = _mm_cvtss_f32(high);
+  *outB = _mm_cvtss_f32(_mm_shuffle_ps(high, high, 1));
+  return true;
+}
 #endif
 
 }  // namespace ut_trig
