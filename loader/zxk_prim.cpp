@@ -46,9 +46,9 @@ struct Params {
   UT_Transform transform;
 };
 
-Params ParamsOf(const ZXK_MetafileState* state) {
+Params ParamsOf(const ZXK_LoadContext* context, const ZXK_MetafileState* state) {
   Params p{state->vdcType, state->scaleFlag, state->metricScale, {}};
-  ZXK_GetPictureTransform(&p.transform);
+  ZXK_PictureTransformOf(context, &p.transform);
   return p;
 }
 
@@ -123,7 +123,7 @@ int Finish(int conversion) {
 
 int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
                   const void* element) {
-  Params p = ParamsOf(state);
+  Params p = ParamsOf(context, state);
   // The record is built in the object that keeps it, each field written
   // once (the block is not cleared first); an object not listed is freed
   // with whatever its geometry holds.
@@ -213,7 +213,7 @@ int BuildRectangle(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI
 // ---- arcs ------------------------------------------------------------------
 
 int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const void* e) {
-  Params p = ParamsOf(state);
+  Params p = ParamsOf(context, state);
   // Built in its object as polylines are, each field written once: the
   // conversions leave the fields they do not set as an empty geometry has
   // them, and an extent that cannot be worked out stays empty.
@@ -296,7 +296,7 @@ int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const
 
 int BuildMarker(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
                 const RTI_PointList* element) {
-  Params p = ParamsOf(state);
+  Params p = ParamsOf(context, state);
   // The record is made where its object keeps it (on the heap) and handed
   // over, each field written once, rather than made aside and copied in.
   OB_Sheet* sheet = context->sheet;
@@ -343,7 +343,7 @@ int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObje
 }
 
 int BuildBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI_Polybezier* e) {
-  Params p = ParamsOf(state);
+  Params p = ParamsOf(context, state);
   if (e->continuity == 2) {
     // Built in its object as polylines are, each field written once; an
     // extent that cannot be worked out stays empty.
@@ -406,7 +406,7 @@ int BuildBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI_Po
 }
 
 int BuildText(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const void* e) {
-  Params p = ParamsOf(state);
+  Params p = ParamsOf(context, state);
   // Built inside the object that keeps it, as polylines are, each field
   // written once (the block is not cleared first): the characters are none
   // until converted, the conversion writes the rest of the content, the
@@ -452,7 +452,7 @@ int BuildText(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, cons
 // ---- cell arrays -------------------------------------------------------------
 
 int BuildCellArray(ZXK_LoadContext* context, ZXK_MetafileState* state, RTI_CellArray* cells) {
-  Params p = ParamsOf(state);
+  Params p = ParamsOf(context, state);
   int32_t foreground[3] = {0, 0, 0}, background[3] = {255, 255, 255};
   if (cells->colourMode == 0) {
     ZXK_IndexColor(state, 1, foreground);
@@ -586,7 +586,7 @@ int SymbolCallback(RTI_ElementInfo* info, void* record) {
     context->dropped[info->code & 255]++;
     return 1;
   }
-  Params p = ParamsOf(state);
+  Params p = ParamsOf(context, state);
   auto* points =
       static_cast<OB_Point*>(std::calloc(static_cast<size_t>(element->count), sizeof(OB_Point)));
   if (!points) return 0;

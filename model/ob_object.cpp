@@ -212,17 +212,19 @@ int OB_ObjectBlockSize(int kind) {
 
 namespace {
 
-// A block of the kind's pool, cleared or as the pool hands it out.
-int TakeObjectBlock(OB_Object** out, int kind, bool clear) {
-  OB_SetLastError(OB_ERR_NONE);
+// A block of the kind's pool, cleared or as the pool hands it out. The
+// error is cleared on the application looked up once (a load takes a block
+// per primitive).
+[[gnu::always_inline]] inline int TakeObjectBlock(OB_Object** out, int kind, bool clear) {
+  OB_Application* app = OB_GetApplication();
+  if (app) app->lastError = OB_ERR_NONE;
   if (!out) return Fail(OB_ERR_NULL_ARGUMENT);
   *out = nullptr;
-  OB_Application* app = OB_GetApplication();
-  if (!app || kind < 0 || kind >= OB_OBJECT_KIND_CODES || !app->objectPools[kind])
-    return Fail(OB_ERR_WRONG_CONTAINER);
+  UT_Pool* pool =
+      app && kind >= 0 && kind < OB_OBJECT_KIND_CODES ? app->objectPools[kind] : nullptr;
+  if (!pool) return Fail(OB_ERR_WRONG_CONTAINER);
   void* block = nullptr;
-  UT_Pool* pool = app->objectPools[kind];
-  if ((clear ? UT_PoolAllocZero(pool, &block) : UT_PoolAlloc(pool, &block)) != 0 || !block)
+  if ((clear ? UT_PoolAllocZero(pool, &block) : UT_PoolTake(pool, &block)) != 0 || !block)
     return Fail(OB_ERR_NO_MEMORY);
   *out = static_cast<OB_Object*>(block);
   return 0;
@@ -332,16 +334,20 @@ int OB_AllocObjectWithData(void* container, int kind, void* data, int copy, OB_O
 
 namespace {
 
-// A newly listed object's figure part and the default object name.
+// A newly listed object's figure part and the default object name of the
+// default sheet `defaults` (may be null).
 [[gnu::always_inline]] inline int TakeFigurePartAndName(OB_Object** out, OB_Object* object,
-                                                        int figurePart) {
+                                                        int figurePart, OB_Sheet* defaults) {
   object->figurePart = figurePart == 1 ? OB_FIGURE_FIRST : figurePart == 2 ? OB_FIGURE_MORE : 0;
-  if (OB_Sheet* defaults = OB_GetDefaultSheet()) {
-    if (defaults->defaultObjectName[0] != '\0')
-      object->name = UT_StrDup(defaults->defaultObjectName);
-  }
+  if (defaults && defaults->defaultObjectName[0] != '\0')
+    object->name = UT_StrDup(defaults->defaultObjectName);
   if (out) *out = object;
   return 0;
+}
+
+[[gnu::always_inline]] inline int TakeFigurePartAndName(OB_Object** out, OB_Object* object,
+                                                        int figurePart) {
+  return TakeFigurePartAndName(out, object, figurePart, OB_GetDefaultSheet());
 }
 
 // Links an unlisted object into the sheet after `after`; the sheet's
@@ -428,17 +434,24 @@ int OB_AddMeasuredObject(OB_Object** out, OB_Object* object, int rebind, void* c
 
 int OB_AppendMeasuredObject(OB_Object** out, OB_Object* object, int rebind, OB_Sheet* sheet,
                             const float* extent, int figurePart) {
-  if (out) *out = nullptr;
-  if (!object || !sheet || !extent) return Fail(OB_ERR_NULL_ARGUMENT);
-  OB_SetLastError(OB_ERR_NONE);
+  // A load appends every outline through here: the application is looked
+  // up once, for the error code and the default sheet, and *out written
+  // once on each path.
+  OB_Application* app = OB_GetApplication();
+  if (!object || !sheet || !extent) {
+    if (out) *out = nullptr;
+    return Fail(OB_ERR_NULL_ARGUMENT);
+  }
+  if (app) app->lastError = OB_ERR_NONE;
   // Linking a listed object again would join two lists through it.
   if (object->listed) {
+    if (out) *out = nullptr;
     Dispose(object);
     return Fail(OB_ERR_BAD_OBJECT);
   }
   InsertIntoSheet(sheet, object, sheet->objects.tail, rebind, extent);
   object->parent = sheet;
-  return TakeFigurePartAndName(out, object, figurePart);
+  return TakeFigurePartAndName(out, object, figurePart, app ? app->defaultSheet : nullptr);
 }
 
 int OB_InsertObject(void* container, OB_Object* object, OB_ListLink* after, int spare, int rebind,
