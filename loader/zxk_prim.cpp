@@ -121,7 +121,7 @@ int Finish(int conversion) {
 
 // ---- lines and polygons ----------------------------------------------------
 
-int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
+[[gnu::noinline]] int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
                   const void* element) {
   Params p = ParamsOf(context, state);
   // The record is built in the object that keeps it, each field written
@@ -212,7 +212,7 @@ int BuildRectangle(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI
 
 // ---- arcs ------------------------------------------------------------------
 
-int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const void* e) {
+[[gnu::noinline]] int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const void* e) {
   Params p = ParamsOf(context, state);
   // Built in its object as polylines are, each field written once: the
   // conversions leave the fields they do not set as an empty geometry has
@@ -294,7 +294,7 @@ int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const
 
 // ---- markers, Beziers, texts -------------------------------------------------
 
-int BuildMarker(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
+[[gnu::noinline]] int BuildMarker(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
                 const RTI_PointList* element) {
   Params p = ParamsOf(context, state);
   // The record is made where its object keeps it (on the heap) and handed
@@ -342,7 +342,7 @@ int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObje
   return Append(context, OB_KIND_BEZIER, record, objectState);
 }
 
-int BuildBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI_Polybezier* e) {
+[[gnu::noinline]] int BuildBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI_Polybezier* e) {
   Params p = ParamsOf(context, state);
   if (e->continuity == 2) {
     // Built in its object as polylines are, each field written once; an
@@ -405,7 +405,7 @@ int BuildBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI_Po
   return ok;
 }
 
-int BuildText(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const void* e) {
+[[gnu::noinline]] int BuildText(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const void* e) {
   Params p = ParamsOf(context, state);
   // Built inside the object that keeps it, as polylines are, each field
   // written once (the block is not cleared first): the characters are none
@@ -451,7 +451,7 @@ int BuildText(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, cons
 
 // ---- cell arrays -------------------------------------------------------------
 
-int BuildCellArray(ZXK_LoadContext* context, ZXK_MetafileState* state, RTI_CellArray* cells) {
+[[gnu::noinline]] int BuildCellArray(ZXK_LoadContext* context, ZXK_MetafileState* state, RTI_CellArray* cells) {
   Params p = ParamsOf(context, state);
   int32_t foreground[3] = {0, 0, 0}, background[3] = {255, 255, 255};
   if (cells->colourMode == 0) {
@@ -481,6 +481,8 @@ int BuildCellArray(ZXK_LoadContext* context, ZXK_MetafileState* state, RTI_CellA
 
 }  // namespace
 
+// The builders are kept out of line (noinline), so that this dispatch,
+// which every primitive passes, holds no registers of theirs.
 int ZXK_BuildPrimitive(ZXK_LoadContext* context, int code, void* element) {
   if (context->progress) context->progress();
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);

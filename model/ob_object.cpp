@@ -212,20 +212,15 @@ int OB_ObjectBlockSize(int kind) {
 
 namespace {
 
-// A block of the kind's pool, cleared or as the pool hands it out. The
-// error is cleared on the application looked up once (a load takes a block
-// per primitive).
-[[gnu::always_inline]] inline int TakeObjectBlock(OB_Object** out, int kind, bool clear) {
-  OB_Application* app = OB_GetApplication();
-  if (app) app->lastError = OB_ERR_NONE;
+// A cleared block of the kind's pool.
+int TakeObjectBlock(OB_Object** out, int kind) {
+  OB_SetLastError(OB_ERR_NONE);
   if (!out) return Fail(OB_ERR_NULL_ARGUMENT);
   *out = nullptr;
-  UT_Pool* pool =
-      app && kind >= 0 && kind < OB_OBJECT_KIND_CODES ? app->objectPools[kind] : nullptr;
+  UT_Pool* pool = PoolOf(kind);
   if (!pool) return Fail(OB_ERR_WRONG_CONTAINER);
   void* block = nullptr;
-  if ((clear ? UT_PoolAllocZero(pool, &block) : UT_PoolTake(pool, &block)) != 0 || !block)
-    return Fail(OB_ERR_NO_MEMORY);
+  if (UT_PoolAllocZero(pool, &block) != 0 || !block) return Fail(OB_ERR_NO_MEMORY);
   *out = static_cast<OB_Object*>(block);
   return 0;
 }
@@ -233,27 +228,16 @@ namespace {
 }  // namespace
 
 int OB_AllocObject(OB_Object** out, int kind) {
-  if (TakeObjectBlock(out, kind, true) != 0) return 1;
+  if (TakeObjectBlock(out, kind) != 0) return 1;
   (*out)->kind = kind;
   return 0;
 }
 
-int OB_AllocObjectToFill(OB_Object** out, int kind) {
-  if (TakeObjectBlock(out, kind, false) != 0) return 1;
-  // Each common field written once, as OB_AllocObject leaves it: the block
-  // is not cleared first, so its memory is only written, never read back
-  // before the writes are done.
-  OB_Object* object = *out;
-  object->kind = kind;
-  object->figurePart = 0;
-  object->listed = 0;
-  object->link = OB_ListLink{};
-  object->parent = nullptr;
-  object->extras = nullptr;
-  object->name = nullptr;
-  object->state = 0;
-  object->references = 0;
-  return 0;
+int OB_RefuseObjectBlock(OB_Object** out, int kind) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!out) return Fail(OB_ERR_NULL_ARGUMENT);
+  *out = nullptr;
+  return Fail(PoolOf(kind) ? OB_ERR_NO_MEMORY : OB_ERR_WRONG_CONTAINER);
 }
 
 namespace {
