@@ -122,7 +122,7 @@ int Finish(int conversion) {
 // ---- lines and polygons ----------------------------------------------------
 
 [[gnu::noinline]] int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
-                  const void* element) {
+                                    const void* element) {
   Params p = ParamsOf(context, state);
   // The record is built in the object that keeps it, each field written
   // once (the block is not cleared first); an object not listed is freed
@@ -212,7 +212,8 @@ int BuildRectangle(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI
 
 // ---- arcs ------------------------------------------------------------------
 
-[[gnu::noinline]] int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const void* e) {
+[[gnu::noinline]] int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
+                               const void* e) {
   Params p = ParamsOf(context, state);
   // Built in its object as polylines are, each field written once: the
   // conversions leave the fields they do not set as an empty geometry has
@@ -295,7 +296,7 @@ int BuildRectangle(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI
 // ---- markers, Beziers, texts -------------------------------------------------
 
 [[gnu::noinline]] int BuildMarker(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
-                const RTI_PointList* element) {
+                                  const RTI_PointList* element) {
   Params p = ParamsOf(context, state);
   // The record is made where its object keeps it (on the heap) and handed
   // over, each field written once, rather than made aside and copied in.
@@ -342,7 +343,8 @@ int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObje
   return Append(context, OB_KIND_BEZIER, record, objectState);
 }
 
-[[gnu::noinline]] int BuildBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI_Polybezier* e) {
+[[gnu::noinline]] int BuildBezier(ZXK_LoadContext* context, ZXK_MetafileState* state,
+                                  const RTI_Polybezier* e) {
   Params p = ParamsOf(context, state);
   if (e->continuity == 2) {
     // Built in its object as polylines are, each field written once; an
@@ -405,7 +407,8 @@ int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObje
   return ok;
 }
 
-[[gnu::noinline]] int BuildText(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const void* e) {
+[[gnu::noinline]] int BuildText(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
+                                const void* e) {
   Params p = ParamsOf(context, state);
   // Built inside the object that keeps it, as polylines are, each field
   // written once (the block is not cleared first): the characters are none
@@ -451,7 +454,8 @@ int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObje
 
 // ---- cell arrays -------------------------------------------------------------
 
-[[gnu::noinline]] int BuildCellArray(ZXK_LoadContext* context, ZXK_MetafileState* state, RTI_CellArray* cells) {
+[[gnu::noinline]] int BuildCellArray(ZXK_LoadContext* context, ZXK_MetafileState* state,
+                                     RTI_CellArray* cells) {
   Params p = ParamsOf(context, state);
   int32_t foreground[3] = {0, 0, 0}, background[3] = {255, 255, 255};
   if (cells->colourMode == 0) {
