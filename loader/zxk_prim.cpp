@@ -220,7 +220,8 @@ int BuildRectangle(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI
   // them, and an extent that cannot be worked out stays empty.
   OB_Sheet* sheet = context->sheet;
   OB_Object* made = nullptr;
-  if (!OB_GetApplication() || !sheet || OB_AllocObjectToFill(&made, OB_KIND_ARC) != 0) return 0;
+  // Without an application the allocation fails.
+  if (!sheet || OB_AllocObjectToFill(&made, OB_KIND_ARC) != 0) return 0;
   HV_ArcObject& record = made->record.arc;
   record.geometry = OB_ArcGeometry{};
   std::fill(record.extent, record.extent + 4, 0.0f);
