@@ -322,7 +322,10 @@ namespace {
 // default sheet `defaults` (may be null).
 [[gnu::always_inline]] inline int TakeFigurePartAndName(OB_Object** out, OB_Object* object,
                                                         int figurePart, OB_Sheet* defaults) {
-  object->figurePart = figurePart == 1 ? OB_FIGURE_FIRST : figurePart == 2 ? OB_FIGURE_MORE : 0;
+  // OB_FIGURE_NONE, OB_FIGURE_FIRST and OB_FIGURE_MORE are 0, 1 and 2;
+  // any other part is none.
+  static_assert(OB_FIGURE_NONE == 0 && OB_FIGURE_FIRST == 1 && OB_FIGURE_MORE == 2);
+  object->figurePart = static_cast<unsigned>(figurePart) <= 2 ? figurePart : OB_FIGURE_NONE;
   if (defaults && defaults->defaultObjectName[0] != '\0')
     object->name = UT_StrDup(defaults->defaultObjectName);
   if (out) *out = object;
