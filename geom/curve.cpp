@@ -7,6 +7,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "geom/ob_geometry.h"
 #include "geom/ut_geom.h"
@@ -20,35 +23,47 @@ constexpr double kDegPerRad = 360.0 / DID_TWO_PI;
 // bound also ends the recursion for degenerate input.
 constexpr int kMaxSubdivisionDepth = 40;
 
+// A whole degree's cosine and sine each twice over, for mapping both
+// coordinates of its point at once.
+struct alignas(16) SplitDegree {
+  double cos[2], sin[2];
+};
+
 // Process-wide state of the curve routines: the degree tables and the result
 // buffers handed to callers.
 struct CurveModule {
   DID_DegreeEntry oneDegree[360];
   DID_WholeDegreeEntry wholeDegree[360];
+  SplitDegree wholeSplit[360];
   UT_Point flat[DID_FLATTEN_POINTS_MAX];
   int flatCount;
 };
 
-CurveModule& Module() {
-  static CurveModule* module = [] {
-    static CurveModule m{};
-    double angle = 0.0;
-    for (int i = 0; i < 360; ++i) {
-      m.oneDegree[i] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
-      angle += 0.017453293005625408;
+// The module built on first use; out of line, so that Module() is a load
+// and a test wherever it is asked for.
+[[gnu::noinline]] CurveModule* BuildModule() {
+  static CurveModule m{};
+  double angle = 0.0;
+  for (int i = 0; i < 360; ++i) {
+    m.oneDegree[i] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+    angle += 0.017453293005625408;
+  }
+  for (int i = 0; i < 360; ++i) {
+    // Exact at the quadrant ends so that full-degree steps land on the axes.
+    double c = std::cos(i * kPi / 180.0), s = std::sin(i * kPi / 180.0);
+    if (i % 90 == 0) {
+      const int q = i / 90;
+      c = q == 0 ? 1.0 : q == 2 ? -1.0 : 0.0;
+      s = q == 1 ? 1.0 : q == 3 ? -1.0 : 0.0;
     }
-    for (int i = 0; i < 360; ++i) {
-      // Exact at the quadrant ends so that full-degree steps land on the axes.
-      double c = std::cos(i * kPi / 180.0), s = std::sin(i * kPi / 180.0);
-      if (i % 90 == 0) {
-        const int q = i / 90;
-        c = q == 0 ? 1.0 : q == 2 ? -1.0 : 0.0;
-        s = q == 1 ? 1.0 : q == 3 ? -1.0 : 0.0;
-      }
-      m.wholeDegree[i] = {c, s};
-    }
-    return &m;
-  }();
+    m.wholeDegree[i] = {c, s};
+    m.wholeSplit[i] = {{c, c}, {s, s}};
+  }
+  return &m;
+}
+
+inline CurveModule& Module() {
+  static CurveModule* const module = BuildModule();
   return *module;
 }
 
@@ -70,7 +85,7 @@ UT_Point Map(const UT_Transform& t, double x, double y) {
   return Map(Widen(t), x, y);
 }
 
-UT_Transform EllipseTransform(UT_Point centre, float rx, float ry, float rotation) {
+inline UT_Transform EllipseTransform(UT_Point centre, float rx, float ry, float rotation) {
   UT_Transform t;
   UT_MakeTransform(centre, rx, ry, rotation, &t);
   return t;
@@ -91,22 +106,17 @@ float LibraryParametric(float alpha, float rx, float ry) {
   return static_cast<float>(offset + std::atan(rx * std::tan(static_cast<double>(alpha)) / ry));
 }
 
-// An end vector's direction less the rotation, taken into the first turn
-// when it falls below it.
-inline float AlphaOf(float direction, float rotation) {
-  const float alpha = direction - rotation;
-  return alpha < 0.0f ? alpha + DID_TWO_PI : alpha;
-}
-
 inline float PolarAlpha(UT_Point v, float rotation) {
-  return AlphaOf(DID_EndDirection(v), rotation);
+  return DID_AlphaOfDirection(DID_EndDirection(v), rotation);
 }
 
 // On a circle the parametric angle is the polar one: within the first turn
 // LibraryParametric gives back alpha to the bit (it was checked for every
-// float from 0 to two pi), without its tangent and arc tangent.
+// float from 0 to two pi), without its tangent and arc tangent. The floats
+// below two pi are those below its float, which lies above it.
 inline bool PolarIsParametric(float alpha, float rx, float ry) {
-  return rx == ry && alpha >= 0.0f && alpha < 2 * kPi;
+  static_assert(DID_TWO_PI == static_cast<float>(2 * kPi) && DID_TWO_PI > 2 * kPi);
+  return rx == ry && alpha >= 0.0f && alpha < DID_TWO_PI;
 }
 
 // LibraryParametric worked out from the near sine, cosine and arc tangent.
@@ -137,6 +147,70 @@ inline NearSum NearParametricSum(float alpha, double rx, double ry) {
   const bool small = std::fabs(z) <= 1.0 / 32;
   return {alpha + ut_trig::AtanSeries(z), z, within, within && small};
 }
+
+#if defined(__SSE2__)
+// NearParametricSum of two angles at once, each lane through the same
+// steps, and then FinishParametric's near answers for both: the series
+// alone for a small z, otherwise the arc tangent from its nodes as
+// UT_NearAtan takes it (in both lanes, the one kept by z's size). True with
+// both angles when both alphas lie within the range and both sums round
+// alike; false otherwise, when FinishParametric takes each from the sums.
+inline bool NearParametricPair(float alphaA, float alphaB, double rx, double ry, double bound,
+                               NearSum* a, NearSum* b, float* outA, float* outB) {
+  using namespace ut_trig;
+  const bool withinA = (alphaA >= 0.0f) & (alphaA < 7.85f);
+  const bool withinB = (alphaB >= 0.0f) & (alphaB < 7.85f);
+  __m128d cos, sin;
+  NearSinCosPairWithin(withinA ? alphaA : 0.0f, withinB ? alphaB : 0.0f, &cos, &sin);
+  const __m128d x = _mm_set1_pd(rx), y = _mm_set1_pd(ry);
+  const __m128d z = _mm_div_pd(
+      _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(rx - ry), sin), cos),
+      _mm_add_pd(_mm_mul_pd(_mm_mul_pd(y, cos), cos), _mm_mul_pd(_mm_mul_pd(x, sin), sin)));
+  const auto series = [](__m128d u) {  // AtanSeries, lane by lane
+    const __m128d u2 = _mm_mul_pd(u, u), u4 = _mm_mul_pd(u2, u2);
+    const __m128d p = _mm_add_pd(
+        _mm_add_pd(_mm_set1_pd(-1.0 / 3), _mm_mul_pd(u2, _mm_set1_pd(1.0 / 5))),
+        _mm_mul_pd(u4, _mm_add_pd(_mm_set1_pd(-1.0 / 7), _mm_mul_pd(u2, _mm_set1_pd(1.0 / 9)))));
+    return _mm_add_pd(u, _mm_mul_pd(_mm_mul_pd(u, u2), p));
+  };
+  const __m128d alpha = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(alphaA), _mm_set_ss(alphaB)));
+  const __m128d value = _mm_add_pd(alpha, series(z));
+  alignas(16) double values[2], zs[2];
+  _mm_store_pd(values, value);
+  _mm_store_pd(zs, z);
+  const bool smallA = std::fabs(zs[0]) <= 1.0 / 32, smallB = std::fabs(zs[1]) <= 1.0 / 32;
+  *a = {values[0], zs[0], withinA, withinA && smallA};
+  *b = {values[1], zs[1], withinB, withinB && smallB};
+  if (!withinA || !withinB) return false;
+  __m128d chosen = value;
+  if (!smallA || !smallB) {
+    // UT_NearAtan, lane by lane; not for a z that is not finite.
+    const __m128d signBit = _mm_set1_pd(-0.0), one = _mm_set1_pd(1.0);
+    const __m128d magnitude = _mm_andnot_pd(signBit, z);
+    if (_mm_movemask_pd(_mm_cmple_pd(magnitude, _mm_set1_pd(1.7976931348623157e308))) != 3)
+      return false;
+    const __m128d inverted = _mm_cmpgt_pd(magnitude, one);
+    const __m128d q = _mm_or_pd(_mm_and_pd(inverted, _mm_div_pd(one, magnitude)),
+                                _mm_andnot_pd(inverted, magnitude));
+    const __m128d round = _mm_set1_pd(kRoundToInteger);
+    const __m128d nearest =
+        _mm_sub_pd(_mm_add_pd(_mm_mul_pd(q, _mm_set1_pd(kSteps)), round), round);
+    const __m128d node = _mm_mul_pd(nearest, _mm_set1_pd(1.0 / kSteps));
+    const __m128i index = _mm_cvttpd_epi32(nearest);
+    const __m128d nodeAtan = _mm_set_pd(kAtan[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1))],
+                                        kAtan[_mm_cvtsi128_si32(index)]);
+    __m128d w = _mm_add_pd(
+        nodeAtan, series(_mm_div_pd(_mm_sub_pd(q, node), _mm_add_pd(one, _mm_mul_pd(q, node)))));
+    w = _mm_or_pd(_mm_and_pd(inverted, _mm_sub_pd(_mm_set1_pd(1.5707963267948966), w)),
+                  _mm_andnot_pd(inverted, w));
+    w = _mm_xor_pd(w, _mm_and_pd(signBit, z));
+    const __m128d isSmall = _mm_castsi128_pd(_mm_set_epi64x(-int64_t{smallB}, -int64_t{smallA}));
+    chosen = _mm_or_pd(_mm_and_pd(isSmall, value), _mm_andnot_pd(isSmall, _mm_add_pd(alpha, w)));
+  }
+  _mm_store_pd(values, chosen);
+  return ut_trig::RoundsAlikePair(values[0], values[1], bound, outA, outB);
+}
+#endif
 
 // The bound on the distance between a near sum and the library's value:
 // eight plus the larger of rx / ry and ry / rx, times the margin.
@@ -315,8 +389,16 @@ inline void ArcAnglesOfAlphas(float alphaA, float alphaB, float radiusX, float r
     } else {
       // Both near sums first, then both checks.
       const double x = radiusX, y = radiusY, bound = NearParametricBound(x, y);
+#if defined(__SSE2__)
+      // Off a circle both at once where that is certain.
+      NearSum nearA, nearB;
+      if (NearParametricPair(alphaA, alphaB, x, y, bound, &nearA, &nearB, a, b) &&
+          radiusX != radiusY)
+        return;
+#else
       const NearSum nearA = NearParametricSum(alphaA, x, y),
                     nearB = NearParametricSum(alphaB, x, y);
+#endif
       *a = PolarIsParametric(alphaA, radiusX, radiusY)
                ? alphaA + 0.0f
                : FinishParametric(alphaA, radiusX, radiusY, nearA, bound);
@@ -327,28 +409,35 @@ inline void ArcAnglesOfAlphas(float alphaA, float alphaB, float radiusX, float r
   }
 }
 
+// DID_EllipseArcAngles, inline for the routines that take the angles of
+// every arc.
+[[gnu::always_inline]] inline void EndAngles(UT_Point start, UT_Point end, float rotation,
+                                             float radiusX, float radiusY, float* t0, float* t1) {
+  float a = 0.0f, b = DID_TWO_PI;
+  if (std::fabs(start.x - end.x) >= 0.00001f || std::fabs(start.y - end.y) >= 0.00001f)
+    ArcAnglesOfAlphas(DID_AlphaOfDirection(DID_EndDirection(start), rotation),
+                      DID_AlphaOfDirection(DID_EndDirection(end), rotation), radiusX, radiusY, &a,
+                      &b);
+  *t0 = a;
+  *t1 = b;
+}
+
 }  // namespace
 
-void DID_EllipseArcAnglesOfDirections(float startDirection, float endDirection, float rotation,
-                                      float radiusX, float radiusY, float* t0, float* t1) {
+void DID_EllipseArcAnglesOfAlphas(float alphaA, float alphaB, float radiusX, float radiusY,
+                                  float* t0, float* t1) {
   float a = 0.0f, b = DID_TWO_PI;
-  ArcAnglesOfAlphas(AlphaOf(startDirection, rotation), AlphaOf(endDirection, rotation), radiusX,
-                    radiusY, &a, &b);
+  ArcAnglesOfAlphas(alphaA, alphaB, radiusX, radiusY, &a, &b);
   if (t0) *t0 = a;
   if (t1) *t1 = b;
 }
 
 void DID_EllipseArcAngles(UT_Point start, UT_Point end, float rotation, float radiusX,
                           float radiusY, float* t0, float* t1) {
-  const bool differ =
-      std::fabs(start.x - end.x) >= 0.00001f || std::fabs(start.y - end.y) >= 0.00001f;
-  if (differ) {
-    DID_EllipseArcAnglesOfDirections(DID_EndDirection(start), DID_EndDirection(end), rotation,
-                                     radiusX, radiusY, t0, t1);
-    return;
-  }
-  if (t0) *t0 = 0.0f;
-  if (t1) *t1 = DID_TWO_PI;
+  float a, b;
+  EndAngles(start, end, rotation, radiusX, radiusY, &a, &b);
+  if (t0) *t0 = a;
+  if (t1) *t1 = b;
 }
 
 void DID_EllipseAngle(UT_Point vector, float rotation, float radiusX, float radiusY, float* t) {
@@ -395,21 +484,19 @@ struct ArcPlan {
   WideTransform map;
 };
 
-inline bool PlanArc(UT_Point centre, float radiusX, float radiusY, const UT_Point* start,
-                    const UT_Point* end, float rotation, int closure, float tolerance,
-                    const UT_Transform* transform, ArcPlan* plan) {
+// The whole-degree steps of the plan from the end angles (t1 taken as t0
+// plus a turn for a closed arc) and the widest step the tolerance allows;
+// false when the angles are not finite.
+[[gnu::always_inline]] inline bool PlanSteps(float t0, float t1, int closure, float tolerance,
+                                             float radiusX, float radiusY, ArcPlan* plan) {
   int d = 15;
   if (tolerance > 0.0f) {
     const double q = tolerance / (2.0 * std::max(radiusX, radiusY));
     d = !(q >= 1.0) ? 1 : q > 15.0 ? 15 : static_cast<int>(q);
   }
-  const UT_Point unit{1.0f, 0.0f};
-  float t0, t1;
-  DID_EllipseArcAngles(start ? *start : unit, end ? *end : unit, rotation, radiusX, radiusY, &t0,
-                       &t1);
   if (closure == OB_ARC_CLOSED) t1 = t0 + DID_TWO_PI;
   double g = t0 * kDegPerRad, h = t1 * kDegPerRad;
-  if (!std::isfinite(g) || !std::isfinite(h)) return 0;
+  if (!std::isfinite(g) || !std::isfinite(h)) return false;
   if (g < 0) g += 360.0;
   if (h < 0) h += 360.0;
   double sweep = closure == OB_ARC_CLOSED ? 360.0 : h - g;
@@ -417,10 +504,25 @@ inline bool PlanArc(UT_Point centre, float radiusX, float radiusY, const UT_Poin
   const int u = static_cast<int>(std::min(sweep, 360.0));
   const int n = u < d ? 0 : WholeDegreesOver(u, d);
   if (n > 0 && d > 1) d = WholeDegreesOver(u, n);
+  plan->t0 = t0;
+  plan->t1 = t1;
+  plan->base = static_cast<int>(g);
+  plan->step = d;
+  plan->steps = n;
+  return true;
+}
 
+[[gnu::always_inline]] inline bool PlanArc(UT_Point centre, float radiusX, float radiusY,
+                                           const UT_Point* start, const UT_Point* end,
+                                           float rotation, int closure, float tolerance,
+                                           const UT_Transform* transform, ArcPlan* plan) {
+  const UT_Point unit{1.0f, 0.0f};
+  float t0, t1;
+  EndAngles(start ? *start : unit, end ? *end : unit, rotation, radiusX, radiusY, &t0, &t1);
+  if (!PlanSteps(t0, t1, closure, tolerance, radiusX, radiusY, plan)) return false;
   UT_Transform t = EllipseTransform(centre, radiusX, radiusY, rotation);
   if (transform) t = UT_ComposeTransforms(*transform, t);
-  *plan = ArcPlan{t0, t1, static_cast<int>(g), d, n, Widen(t)};
+  plan->map = Widen(t);
   return true;
 }
 
@@ -435,6 +537,64 @@ UT_Point ArcStep(const ArcPlan& plan, int i) {
 // Up to this many whole-degree steps an arc's box takes every step: all
 // arcs at the coarsest steps (15 degrees, at most 24 to a turn).
 constexpr int kEveryStepUpTo = 24;
+
+// The box {min x, min y, max x, max y} of an arc's points taken in order,
+// each widening it as std::min(min, x) and std::max(max, x) do. With SSE2
+// a point is mapped and taken with both coordinates at once: the packed
+// products and sums are Map's, lane by lane, and the packed minimum of
+// (x, y) and the box answers (x < min) ? x : min in each lane, as
+// std::min(min, x) does (a NaN on either side keeps the box's value, and
+// of two zeros the box keeps its own), the maximum likewise.
+#if defined(__SSE2__)
+class ArcBox {
+ public:
+  ArcBox(const WideTransform& t, UT_Point origin)
+      : column1_(_mm_set_pd(t.b, t.a)),
+        column2_(_mm_set_pd(t.d, t.c)),
+        offset_(_mm_set_pd(t.f, t.e)),
+        min_(_mm_unpacklo_ps(_mm_set_ss(origin.x), _mm_set_ss(origin.y))),
+        max_(min_) {}
+  void Add(UT_Point p) { Take(_mm_unpacklo_ps(_mm_set_ss(p.x), _mm_set_ss(p.y))); }
+  // The arc's point at (x, y) on the unit circle.
+  void AddAt(double x, double y) { Take(MapPair(_mm_set1_pd(x), _mm_set1_pd(y))); }
+  void AddStep(const SplitDegree& e) { Take(MapPair(_mm_load_pd(e.cos), _mm_load_pd(e.sin))); }
+  void StoreInto(float box[4]) const {
+    _mm_storel_pi(reinterpret_cast<__m64*>(box), min_);
+    _mm_storel_pi(reinterpret_cast<__m64*>(box + 2), max_);
+  }
+
+ private:
+  __m128 MapPair(__m128d x, __m128d y) const {
+    return _mm_cvtpd_ps(
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(column1_, x), _mm_mul_pd(column2_, y)), offset_));
+  }
+  void Take(__m128 p) {
+    min_ = _mm_min_ps(p, min_);
+    max_ = _mm_max_ps(p, max_);
+  }
+  __m128d column1_, column2_, offset_;
+  __m128 min_, max_;
+};
+#else
+class ArcBox {
+ public:
+  ArcBox(const WideTransform& t, UT_Point origin)
+      : t_(t), b_{origin.x, origin.y, origin.x, origin.y} {}
+  void Add(UT_Point p) {
+    b_[0] = std::min(b_[0], p.x);
+    b_[1] = std::min(b_[1], p.y);
+    b_[2] = std::max(b_[2], p.x);
+    b_[3] = std::max(b_[3], p.y);
+  }
+  void AddAt(double x, double y) { Add(Map(t_, x, y)); }
+  void AddStep(const SplitDegree& e) { Add(Map(t_, e.cos[0], e.sin[0])); }
+  void StoreInto(float box[4]) const { std::copy(b_, b_ + 4, box); }
+
+ private:
+  WideTransform t_;
+  float b_[4];
+};
+#endif
 
 // std::atan2 of the float pair, without the call where the answer is
 // known: along the positive x axis the angle is y itself (a signed zero),
@@ -497,37 +657,35 @@ int DID_ConicAngleStep(const UT_Transform* transform) {
 int DID_ArcBounds(UT_Point centre, float radiusX, float radiusY, UT_Point start, UT_Point end,
                   float rotation, int includeCentre, float tolerance, float box[4]) {
   if (!box) return 0;
+  // The library calls one after the other, with little else kept across them.
+  float t0, t1;
+  EndAngles(start, end, rotation, radiusX, radiusY, &t0, &t1);
+  const float c0 = std::cos(t0), s0 = std::sin(t0), c1 = std::cos(t1), s1 = std::sin(t1);
   ArcPlan plan;
-  if (!PlanArc(centre, radiusX, radiusY, &start, &end, rotation, OB_ARC_OPEN, tolerance, nullptr,
-               &plan))
-    return 0;
+  if (!PlanSteps(t0, t1, OB_ARC_OPEN, tolerance, radiusX, radiusY, &plan)) return 0;
+  plan.map = Widen(EllipseTransform(centre, radiusX, radiusY, rotation));
   // The box of the arc's polygon without the polygon: along the steps each
   // coordinate is a cos(angle) + c sin(angle) + e, which rises to one peak
   // and falls to one trough on a turn, so its extremes over the steps lie
   // at the steps either side of the angles of peak and trough, or at the
   // first or last step. Only those are mapped, the same way as the polygon's.
-  const UT_Point first = Map(plan.map, std::cos(plan.t0), std::sin(plan.t0));
-  const UT_Point origin = includeCentre ? centre : first;
-  float b[4] = {origin.x, origin.y, origin.x, origin.y};
-  auto add = [&b](UT_Point p) {
-    b[0] = std::min(b[0], p.x);
-    b[1] = std::min(b[1], p.y);
-    b[2] = std::max(b[2], p.x);
-    b[3] = std::max(b[3], p.y);
-  };
-  if (includeCentre) add(first);
-  if (plan.steps > 1 && plan.steps <= kEveryStepUpTo) {
+  const UT_Point first = Map(plan.map, c0, s0);
+  ArcBox b(plan.map, includeCentre ? centre : first);
+  if (includeCentre) b.Add(first);
+  const int n = plan.steps;
+  if (n > 1 && n <= kEveryStepUpTo) {
     // Few steps: each of them, the polygon's own points, costs less than
-    // finding the ones beside the peaks.
-    const DID_WholeDegreeEntry* table = DID_WholeDegreeTable();
-    for (int i = 1, degree = plan.base + plan.step; i <= plan.steps; ++i, degree += plan.step) {
-      const DID_WholeDegreeEntry& e = table[degree >= 360 ? degree - 360 : degree];
-      add(Map(plan.map, e.cos, e.sin));
-    }
-  } else if (plan.steps > 1) {
-    const int n = plan.steps;
-    add(ArcStep(plan, 1));
-    add(ArcStep(plan, n));
+    // finding the ones beside the peaks. The degrees run on from the base
+    // past the end of the table at most once: up to it, then from its start.
+    const SplitDegree* table = Module().wholeSplit;
+    const int last = plan.base + n * plan.step;
+    int degree = plan.base + plan.step;
+    for (const int stop = std::min(last, 359); degree <= stop; degree += plan.step)
+      b.AddStep(table[degree]);
+    for (degree -= 360; degree <= last - 360; degree += plan.step) b.AddStep(table[degree]);
+  } else if (n > 1) {
+    b.Add(ArcStep(plan, 1));
+    b.Add(ArcStep(plan, n));
     // The widened coefficients are floats, narrowed back exactly.
     const auto f = [](double v) { return static_cast<float>(v); };
     const WideTransform& t = plan.map;
@@ -541,12 +699,12 @@ int DID_ArcBounds(UT_Point centre, float radiusX, float radiusY, UT_Point start,
         if (offset < 0) offset += 360.0;
         const int near = static_cast<int>(std::floor(offset / plan.step));
         for (int i = near - 1; i <= near + 2; ++i)
-          if (i > 1 && i < n) add(ArcStep(plan, i));
+          if (i > 1 && i < n) b.Add(ArcStep(plan, i));
       }
     }
   }
-  add(Map(plan.map, std::cos(plan.t1), std::sin(plan.t1)));
-  std::copy(b, b + 4, box);
+  b.AddAt(c1, s1);
+  b.StoreInto(box);
   return 1;
 }
 

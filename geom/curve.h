@@ -60,9 +60,33 @@ inline float DID_EndDirection(UT_Point v) {
   const float angle = UT_VectorRadians(v.y, v.x);
   return std::fabs(angle) < 0.0001f ? 0.0f : angle;
 }
+// An end direction less the rotation, taken into the first turn when it
+// falls below it: the polar angle the end angles start from.
+inline float DID_AlphaOfDirection(float direction, float rotation) {
+  const float alpha = direction - rotation;
+  return alpha < 0.0f ? alpha + DID_TWO_PI : alpha;
+}
+// DID_EllipseArcAngles of end vectors that differ, from their ends' polar
+// angles less the rotation (DID_AlphaOfDirection).
+void DID_EllipseArcAnglesOfAlphas(float alphaA, float alphaB, float radiusX, float radiusY,
+                                  float* t0, float* t1);
 // DID_EllipseArcAngles of end vectors that differ, from their directions.
-void DID_EllipseArcAnglesOfDirections(float startDirection, float endDirection, float rotation,
-                                      float radiusX, float radiusY, float* t0, float* t1);
+// Inline for the common case, a circle with both alphas within the first
+// turn, where the parametric angles are the alphas themselves (a negative
+// zero made positive); the floats below two pi are those below its float.
+inline void DID_EllipseArcAnglesOfDirections(float startDirection, float endDirection,
+                                             float rotation, float radiusX, float radiusY,
+                                             float* t0, float* t1) {
+  const float a = DID_AlphaOfDirection(startDirection, rotation);
+  const float b = DID_AlphaOfDirection(endDirection, rotation);
+  if (radiusX == radiusY && radiusX >= 0.00001f && a >= 0.0f && a < DID_TWO_PI && b >= 0.0f &&
+      b < DID_TWO_PI) {
+    if (t0) *t0 = a + 0.0f;
+    if (t1) *t1 = b + 0.0f;
+    return;
+  }
+  DID_EllipseArcAnglesOfAlphas(a, b, radiusX, radiusY, t0, t1);
+}
 // The same for one vector; 0 when a radius is not above 0.00001.
 void DID_EllipseAngle(UT_Point vector, float rotation, float radiusX, float radiusY, float* t);
 

@@ -190,13 +190,6 @@ void UT_TurnCosSinKept(float radians, float* cosine, float* sine) {
   *sine = kept.sine;
 }
 
-void UT_MakeTransform(UT_Point origin, float sx, float sy, float radians, UT_Transform* out) {
-  if (!out) return;
-  float c, s;
-  UT_TurnCosSin(radians, &c, &s);
-  *out = {sx * c, sx * s, -sy * s, sy * c, origin.x, origin.y};
-}
-
 int UT_ThinPolyline(UT_IPoint* points, int count, int tolerance) {
   if (!points || count < 2) return count < 0 ? 0 : count;
   // Squares and cross products of 32-bit coordinate differences need more

@@ -88,8 +88,15 @@ inline void UT_TurnCosSin(float radians, float* cosine, float* sine) {
   }
 }
 
-void UT_MakeTransform(UT_Point origin, float scaleX, float scaleY, float radians,
-                      UT_Transform* out);
+// The map of the unit square scaled by (scaleX, scaleY), turned by `radians`
+// and moved to `origin`; inline for the arc routines that make one per arc.
+inline void UT_MakeTransform(UT_Point origin, float scaleX, float scaleY, float radians,
+                             UT_Transform* out) {
+  if (!out) return;
+  float c, s;
+  UT_TurnCosSin(radians, &c, &s);
+  *out = {scaleX * c, scaleX * s, -scaleY * s, scaleY * c, origin.x, origin.y};
+}
 
 // The transform that applies `inner` first, then `outer`.
 UT_Transform UT_ComposeTransforms(const UT_Transform& outer, const UT_Transform& inner);

@@ -14,6 +14,9 @@
 
 #include <array>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Bound on the absolute error of UT_NearSinCos and UT_NearAtan (2^-48).
 #define UT_NEAR_TRIG_ERROR 3.552713678800501e-15
@@ -117,6 +120,52 @@ inline CosSin NearSinCosWithin(float radians) {
   const CosSin& node = kCosSin[static_cast<int>(nearest) - kLow];
   return {node.cos * cr - node.sin * sr, node.sin * cr + node.cos * sr};
 }
+
+#if defined(__SSE2__)
+// NearSinCosWithin of two angles at once, each lane through the same
+// steps: cosines and sines of a (low lane) and b (high lane).
+inline void NearSinCosPairWithin(float a, float b, __m128d* cosines, __m128d* sines) {
+  const __m128d round = _mm_set1_pd(kRoundToInteger);
+  const __m128d scaled =
+      _mm_mul_pd(_mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(a), _mm_set_ss(b))), _mm_set1_pd(kSteps));
+  const __m128d nearest = _mm_sub_pd(_mm_add_pd(scaled, round), round);
+  const __m128d r = _mm_mul_pd(_mm_sub_pd(scaled, nearest), _mm_set1_pd(1.0 / kSteps));
+  const __m128d r2 = _mm_mul_pd(r, r), r4 = _mm_mul_pd(r2, r2);
+  const auto c = [](double v) { return _mm_set1_pd(v); };
+  const __m128d sr =
+      _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, r2),
+                               _mm_add_pd(_mm_add_pd(c(-1.0 / 6), _mm_mul_pd(r2, c(1.0 / 120))),
+                                          _mm_mul_pd(r4, c(-1.0 / 5040)))));
+  const __m128d cr = _mm_add_pd(
+      c(1.0),
+      _mm_mul_pd(r2, _mm_add_pd(_mm_add_pd(c(-0.5), _mm_mul_pd(r2, c(1.0 / 24))),
+                                _mm_mul_pd(r4, _mm_add_pd(c(-1.0 / 720),
+                                                          _mm_mul_pd(r2, c(1.0 / 40320)))))));
+  const __m128i index = _mm_cvttpd_epi32(nearest);
+  const CosSin& nodeA = kCosSin[_mm_cvtsi128_si32(index) - kLow];
+  const CosSin& nodeB = kCosSin[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1)) - kLow];
+  const __m128d nodeALanes = _mm_loadu_pd(&nodeA.cos), nodeBLanes = _mm_loadu_pd(&nodeB.cos);
+  const __m128d nodeCos = _mm_unpacklo_pd(nodeALanes, nodeBLanes);
+  const __m128d nodeSin = _mm_unpackhi_pd(nodeALanes, nodeBLanes);
+  *cosines = _mm_sub_pd(_mm_mul_pd(nodeCos, cr), _mm_mul_pd(nodeSin, sr));
+  *sines = _mm_add_pd(_mm_mul_pd(nodeSin, cr), _mm_mul_pd(nodeCos, sr));
+}
+
+// UT_RoundsAlike of two values with one bound at once: true, with both
+// floats written, when each rounds alike; false (nothing written) when
+// either does not.
+inline bool RoundsAlikePair(double a, double b, double bound, float* outA, float* outB) {
+  const __m128d values = _mm_set_pd(b, a), width = _mm_set1_pd(bound);
+  const __m128 low = _mm_cvtpd_ps(_mm_sub_pd(values, width));
+  const __m128 high = _mm_cvtpd_ps(_mm_add_pd(values, width));
+  if ((_mm_movemask_ps(_mm_cmpeq_ps(low, high)) & 3) != 3 ||
+      (_mm_movemask_ps(_mm_xor_ps(low, high)) & 3) != 0)
+    return false;
+  *outA = _mm_cvtss_f32(high);
+  *outB = _mm_cvtss_f32(_mm_shuffle_ps(high, high, 1));
+  return true;
+}
+#endif
 
 }  // namespace ut_trig
 

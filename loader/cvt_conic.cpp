@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cgmgen/cgmw_tables.h"
 #include "geom/curve.h"
@@ -90,14 +93,55 @@ void ExchangeEnds(OB_ArcGeometry* c, Directions* d) {
   std::swap(d->start, d->end);
 }
 
+#if defined(__SSE2__)
+// EllipsePointAt of both ends at once, from the near sines and cosines of
+// the two angles taken together; each coordinate is EllipsePointAt's sum,
+// lane by lane (the x lane adds the product with the negated sine of the
+// turn, which is subtracting the product), with its bound. False (nothing
+// written) unless both angles lie in the near functions' range and all
+// four coordinates round alike.
+bool EllipseEndsAt(OB_ArcGeometry* c, float t0, float t1, Turn turn) {
+  if (!(t0 >= -2.0f && t0 < 7.96875f && t1 >= -2.0f && t1 < 7.96875f)) return false;
+  __m128d cosines, sines;
+  ut_trig::NearSinCosPairWithin(t0, t1, &cosines, &sines);
+  const double cx = c->centre.x, cy = c->centre.y, r1 = c->radius1, r2 = c->radius2;
+  const __m128d centre = _mm_set_pd(cy, cx);
+  const __m128d alongCos = _mm_set_pd(turn.sr, turn.cr), alongSin = _mm_set_pd(turn.cr, -turn.sr);
+  const __m128d r1c = _mm_mul_pd(_mm_set1_pd(r1), cosines),
+                r2s = _mm_mul_pd(_mm_set1_pd(r2), sines);
+  const auto point = [&](__m128d r1ct, __m128d r2st) {
+    return _mm_add_pd(_mm_add_pd(centre, _mm_mul_pd(r1ct, alongCos)), _mm_mul_pd(r2st, alongSin));
+  };
+  const __m128d start = point(_mm_unpacklo_pd(r1c, r1c), _mm_unpacklo_pd(r2s, r2s));
+  const __m128d end = point(_mm_unpackhi_pd(r1c, r1c), _mm_unpackhi_pd(r2s, r2s));
+  const double radii = std::fabs(r1) + std::fabs(r2);
+  const __m128d bound = _mm_mul_pd(_mm_set_pd(std::fabs(cy) + radii, std::fabs(cx) + radii),
+                                   _mm_set1_pd(UT_NEAR_TRIG_MARGIN));
+  const __m128 low =
+      _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(start, bound)), _mm_cvtpd_ps(_mm_sub_pd(end, bound)));
+  const __m128 high =
+      _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(start, bound)), _mm_cvtpd_ps(_mm_add_pd(end, bound)));
+  if (_mm_movemask_ps(_mm_cmpeq_ps(low, high)) != 0xF ||
+      _mm_movemask_ps(_mm_xor_ps(low, high)) != 0)
+    return false;
+  alignas(16) float out[4];
+  _mm_store_ps(out, high);
+  c->start = OB_Point{out[0], out[1], c->centre.flags};
+  c->end = OB_Point{out[2], out[3], c->centre.flags};
+  return true;
+}
+#endif
+
 // CVT_SetConicEndPoints with the directions worked out before.
 void SetEndPoints(OB_ArcGeometry* c, const Directions& d) {
   // The turn first: its library calls overlap the angles' in the processor.
   const Turn turn = TurnOf(c);
   float t0 = 0, t1 = 0;
   if (d.differ)
-    DID_EllipseArcAnglesOfDirections(d.start, d.end, c->rotation, c->radius1, c->radius2, &t0,
-                                     &t1);
+    DID_EllipseArcAnglesOfDirections(d.start, d.end, c->rotation, c->radius1, c->radius2, &t0, &t1);
+#if defined(__SSE2__)
+  if (EllipseEndsAt(c, t0, t1, turn)) return;
+#endif
   c->start = EllipsePointAt(c, t0, turn);
   c->end = EllipsePointAt(c, t1, turn);
 }

@@ -182,23 +182,30 @@ TEST(ArcBounds, StartsAtCentreOrFirstPoint) {
   EXPECT_NEAR(box[3], 6, 1e-6);
 }
 
-// The box is found without the polygon, from the arc's angles: it must be
-// the polygon's box to the bit, for arcs of every size, turn, sweep and
-// flattening step, with and without the centre.
+// The box is found without the polygon, from the arc's angles and two
+// coordinates at a time: it must be the box of the arc's polygon taken point
+// by point with std::min and std::max, to the bit (signed zeros included),
+// for circles and ellipses of every size, turn, sweep and flattening step,
+// with and without the centre, full turns and null end vectors among them.
 TEST(ArcBounds, EqualsTheBoxOfTheArcsPolygon) {
   uint32_t seed = 67;
   auto next = [&seed](float lo, float hi) {
     seed = seed * 1664525u + 1013904223u;
     return lo + (hi - lo) * static_cast<float>(seed >> 8) / float(1 << 24);
   };
-  for (int k = 0; k < 20000; ++k) {
-    const UT_Point centre{next(-500, 500), next(-500, 500)};
-    const float rx = next(0.5f, 300), ry = k % 3 ? next(0.5f, 300) : rx;
-    const float a0 = next(0, 6.3f), a1 = next(0, 6.3f);
-    const UT_Point start{std::cos(a0), std::sin(a0)}, end{std::cos(a1), std::sin(a1)};
+  for (int k = 0; k < 40000; ++k) {
+    // Every seventh arc about a signed zero, with ends that map onto it.
+    const bool zero = k % 7 == 3;
+    const UT_Point centre = zero ? UT_Point{k % 2 ? -0.0f : 0.0f, k % 3 ? 0.0f : -0.0f}
+                                 : UT_Point{next(-500, 500), next(-500, 500)};
+    const float rx = zero ? 1.0f : next(0.5f, 300), ry = k % 3 ? next(0.5f, 300) : rx;
+    const float a0 = next(0, 6.3f), a1 = k % 11 == 5 ? a0 : next(0, 6.3f);
+    UT_Point start{std::cos(a0), std::sin(a0)}, end{std::cos(a1), std::sin(a1)};
+    if (zero) start = {1, 0}, end = {0, -1};
+    if (k % 13 == 6) start = {0, 0};
     const float rotation = k % 2 ? next(0, 6.3f) : 0;
     const float tolerance = k % 4 == 0 ? -1.0f : next(1, 40);
-    const int centreIn = k % 5 == 0;
+    const int centreIn = k % 5 == 0 || zero;
     SCOPED_TRACE(k);
     UT_Point pts[DID_ARC_POINTS_MAX];
     int n = 0;
@@ -215,7 +222,8 @@ TEST(ArcBounds, EqualsTheBoxOfTheArcsPolygon) {
     }
     float box[4];
     ASSERT_EQ(DID_ArcBounds(centre, rx, ry, start, end, rotation, centreIn, tolerance, box), 1);
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(box[i], want[i]) << i;
+    ASSERT_EQ(std::memcmp(box, want, sizeof box), 0)
+        << box[0] << " " << box[1] << " " << box[2] << " " << box[3];
   }
 }
 
