@@ -24,7 +24,8 @@ constexpr size_t RoundUp(size_t n) {
 }
 
 // The chunk's record pointer at the start of its span, before the blocks.
-constexpr size_t kChunkHead = RoundUp(sizeof(UT_PoolChunk*));
+constexpr size_t kChunkHead = UT_POOL_CHUNK_HEAD;
+static_assert(kChunkHead == RoundUp(sizeof(UT_PoolChunk*)));
 
 // Emptied chunks a pool keeps for reuse: a sheet destroyed and the next one
 // loaded reuse memory that is already mapped, instead of unmapping it and

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 struct UT_Pool;
 
@@ -37,8 +38,31 @@ struct UT_Pool {
   long nextSweep;  // when the spares are next looked at for pages to offer back (ms)
 };
 
+// Bytes before a chunk's first block: its record pointer, rounded up to the
+// block alignment.
+inline constexpr size_t UT_POOL_CHUNK_HEAD =
+    (sizeof(UT_PoolChunk*) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+    alignof(std::max_align_t);
+
 int UT_PoolCreate(UT_Pool** pool, int blocksPerChunk, int blockSize);
 int UT_PoolAlloc(UT_Pool* pool, void** block);
+// UT_PoolAlloc for callers that make blocks by the thousand: the block it
+// would give, taken here when the last chunk has one (so always while a
+// drawing loads), without a call; otherwise through UT_PoolAlloc.
+inline int UT_PoolTake(UT_Pool* pool, void** block) {
+  UT_PoolChunk* chunk = pool && pool->openChunks > 0 ? pool->lastChunk : nullptr;
+  if (!block || !chunk || chunk->freeCount <= 0) return UT_PoolAlloc(pool, block);
+  // A freed block first, then the lowest block never handed out.
+  if (void* freed = chunk->firstFree) {
+    std::memcpy(&chunk->firstFree, freed, sizeof chunk->firstFree);
+    *block = freed;
+  } else {
+    *block = chunk->memory + UT_POOL_CHUNK_HEAD +
+             static_cast<size_t>(pool->blockSize) * static_cast<size_t>(chunk->carved++);
+  }
+  if (--chunk->freeCount == 0) --pool->openChunks;
+  return 0;
+}
 int UT_PoolAllocZero(UT_Pool* pool, void** block);
 // Gives a block back to the pool it came from.
 void UT_PoolFree(UT_Pool* pool, void* block);

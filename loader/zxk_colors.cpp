@@ -626,12 +626,25 @@ void ZXK_FreeAttributeTables(void) {
 
 namespace {
 
+// The state's bundle a line bundle copies: the edge's for mode 1 and
+// inside a figure, else the line's.
+const OB_LineAttributes& LineSourceOf(const ZXK_MetafileState* state, int mode) {
+  return mode == 1 || state->figureState != 0 ? state->edge : state->line;
+}
+
 void LineBundleOf(const ZXK_MetafileState* state, OB_LineAttributes* out, int mode) {
-  bool edge = mode == 1 || state->figureState != 0;
   // Every field of the bundle, as copying all of them field by field gives.
-  *out = edge ? state->edge : state->line;
+  *out = LineSourceOf(state, mode);
   out->capCode = 1;
   out->joinCode = 3;
+}
+
+// A solid fill in the background colour, its entry's value read in place:
+// it becomes interior style 7.
+bool SolidInBackground(const ZXK_MetafileState* state) {
+  const OB_ColorEntry* c = state->fill.color;
+  const int32_t* background = state->backgroundRGB;
+  return c && c->red == background[0] && c->green == background[1] && c->blue == background[2];
 }
 
 // The fill bundle, decided from the state's fill rather than read back
@@ -642,11 +655,7 @@ int FillBundleOf(OB_Sheet* sheet, const ZXK_MetafileState* state, UT_Dict* color
   *out = given;
   out->pattern = nullptr;
   if (given.interiorStyle == 2) {
-    // A solid fill in the background colour: its entry's value read in place.
-    const OB_ColorEntry* c = given.color;
-    const int32_t* background = state->backgroundRGB;
-    if (c && c->red == background[0] && c->green == background[1] && c->blue == background[2])
-      out->interiorStyle = 7;
+    if (SolidInBackground(state)) out->interiorStyle = 7;
   } else if (given.interiorStyle == 3) {
     float fraction = ZXK_FindShading(state->patternIndex);
     if (fraction >= 0) {
@@ -695,20 +704,28 @@ int ZXK_OutlineBundlesOfState(OB_Sheet* sheet, const ZXK_MetafileState* state,
                               bool* bound) {
   if (!state || !line || !fill) return 0;
   UT_Dict* colors = sheet ? sheet->colorTable : nullptr;
-  LineBundleOf(state, line, mode);
-  if (!FillBundleOf(sheet, state, colors, fill)) return 0;
-  if (!bound) return 1;
   const UT_Dict* patterns = sheet ? sheet->patternTable : nullptr;
-  if (state->fill.interiorStyle == 3) {
+  const OB_FillAttributes& given = state->fill;
+  if (given.interiorStyle == 3) {
     // Shadings and patterns take entries of their own.
-    *bound = OB_BundlesBound(*line, *fill, colors, patterns);
-  } else {
-    // The entries the bundles were given, asked of the state.
-    const OB_LineAttributes& source =
-        mode == 1 || state->figureState != 0 ? state->edge : state->line;
-    *bound = OB_BundleEntriesBound(colors, patterns, source.color, source.auxColor,
-                                   state->fill.color, state->fill.auxColor, nullptr);
+    LineBundleOf(state, line, mode);
+    if (!FillBundleOf(sheet, state, colors, fill)) return 0;
+    if (bound) *bound = OB_BundlesBound(*line, *fill, colors, patterns);
+    return 1;
   }
+  // Every other style, as LineBundleOf and FillBundleOf give it, written
+  // here in one pass for the primitive after primitive of a load.
+  const OB_LineAttributes& source = LineSourceOf(state, mode);
+  *line = source;
+  line->capCode = 1;
+  line->joinCode = 3;
+  *fill = given;
+  fill->pattern = nullptr;
+  if (given.interiorStyle == 2 && SolidInBackground(state)) fill->interiorStyle = 7;
+  // The entries the bundles were given, asked of the state.
+  if (bound)
+    *bound = OB_BundleEntriesBound(colors, patterns, source.color, source.auxColor, given.color,
+                                   given.auxColor, nullptr);
   return 1;
 }
 

@@ -110,11 +110,6 @@ void ZXK_FreeMetafileDefaults(void) {
   FreeDefaults();
 }
 
-ZXK_MetafileState* ZXK_CurrentState(ZXK_LoadContext* context) {
-  if (context->inDefaults && gDefaultsReady) return &gDefaults;
-  return context->sheet ? context->sheet->metafileState : nullptr;
-}
-
 int ZXK_SplitPictureName(const char* name, int* kind, char* out) {
   if (!kind || !out) return 1;
   *kind = 1;
@@ -184,7 +179,7 @@ int64_t ZXK_ImageBudget(ZXK_LoadContext* context) {
 }
 
 void ZXK_GetPictureTransform(UT_Transform* out) {
-  *out = {gContext.pictureTransform.a, 0, 0, gContext.pictureTransform.d, 0, 0};
+  ZXK_PictureTransformOf(&gContext, out);
 }
 
 void ZXK_RegisterCallbacks(int file) {

@@ -10,6 +10,7 @@
 #include "geom/ut_geom.h"
 #include "loader/zxk_struct.h"
 #include "model/ob_metafile.h"
+#include "model/ob_sheet.h"
 
 struct OB_Group;
 struct RTI_ElementInfo;
@@ -77,10 +78,17 @@ int64_t ZXK_ImageBudget(ZXK_LoadContext* context);
 
 // The one load context.
 ZXK_LoadContext* ZXK_GetLoadContext(void);
-// The state elements of the current picture change: the defaults while a
-// defaults replacement is open, else the target sheet's.
-ZXK_MetafileState* ZXK_CurrentState(ZXK_LoadContext* context);
+// The defaults' state once made, else null.
 ZXK_MetafileState* ZXK_DefaultsState(void);
+// The state elements of the current picture change: the defaults while a
+// defaults replacement is open, else the target sheet's. Inline: every
+// primitive asks.
+inline ZXK_MetafileState* ZXK_CurrentState(ZXK_LoadContext* context) {
+  if (context->inDefaults) {
+    if (ZXK_MetafileState* defaults = ZXK_DefaultsState()) return defaults;
+  }
+  return context->sheet ? context->sheet->metafileState : nullptr;
+}
 // The defaults while a defaults replacement is open, else null.
 ZXK_MetafileState* ZXK_GetDefaultsTarget(void);
 // 1 while a defaults replacement is open.
@@ -98,7 +106,13 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
 int ZXK_CloseCgm(void);
 int ZXK_SplitPictureName(const char* name, int* kind, char* out);
 int ZXK_ComputePictureTransform(const void* extent, int realVdc, float* box);
+// The picture transform of the load: the flips of its VDC extent, nothing
+// else. ZXK_PictureTransformOf gives it from the context in hand (inline:
+// every primitive asks).
 void ZXK_GetPictureTransform(UT_Transform* out);
+inline void ZXK_PictureTransformOf(const ZXK_LoadContext* context, UT_Transform* out) {
+  *out = {context->pictureTransform.a, 0, 0, context->pictureTransform.d, 0, 0};
+}
 void ZXK_RegisterCallbacks(int fileIndex);
 // 1 while a metafile is open for reading (the reader is in use).
 int ZXK_IsMetafileOpen(void);

@@ -46,9 +46,9 @@ struct Params {
   UT_Transform transform;
 };
 
-Params ParamsOf(const ZXK_MetafileState* state) {
+Params ParamsOf(const ZXK_LoadContext* context, const ZXK_MetafileState* state) {
   Params p{state->vdcType, state->scaleFlag, state->metricScale, {}};
-  ZXK_GetPictureTransform(&p.transform);
+  ZXK_PictureTransformOf(context, &p.transform);
   return p;
 }
 
@@ -121,9 +121,9 @@ int Finish(int conversion) {
 
 // ---- lines and polygons ----------------------------------------------------
 
-int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
-                  const void* element) {
-  Params p = ParamsOf(state);
+[[gnu::noinline]] int BuildPolyline(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
+                                    const void* element) {
+  Params p = ParamsOf(context, state);
   // The record is built in the object that keeps it, each field written
   // once (the block is not cleared first); an object not listed is freed
   // with whatever its geometry holds.
@@ -212,14 +212,16 @@ int BuildRectangle(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI
 
 // ---- arcs ------------------------------------------------------------------
 
-int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const void* e) {
-  Params p = ParamsOf(state);
+[[gnu::noinline]] int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
+                               const void* e) {
+  Params p = ParamsOf(context, state);
   // Built in its object as polylines are, each field written once: the
   // conversions leave the fields they do not set as an empty geometry has
   // them, and an extent that cannot be worked out stays empty.
   OB_Sheet* sheet = context->sheet;
   OB_Object* made = nullptr;
-  if (!OB_GetApplication() || !sheet || OB_AllocObjectToFill(&made, OB_KIND_ARC) != 0) return 0;
+  // Without an application the allocation fails.
+  if (!sheet || OB_AllocObjectToFill(&made, OB_KIND_ARC) != 0) return 0;
   HV_ArcObject& record = made->record.arc;
   record.geometry = OB_ArcGeometry{};
   std::fill(record.extent, record.extent + 4, 0.0f);
@@ -294,9 +296,9 @@ int BuildArc(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const
 
 // ---- markers, Beziers, texts -------------------------------------------------
 
-int BuildMarker(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
-                const RTI_PointList* element) {
-  Params p = ParamsOf(state);
+[[gnu::noinline]] int BuildMarker(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
+                                  const RTI_PointList* element) {
+  Params p = ParamsOf(context, state);
   // The record is made where its object keeps it (on the heap) and handed
   // over, each field written once, rather than made aside and copied in.
   OB_Sheet* sheet = context->sheet;
@@ -342,8 +344,9 @@ int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObje
   return Append(context, OB_KIND_BEZIER, record, objectState);
 }
 
-int BuildBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI_Polybezier* e) {
-  Params p = ParamsOf(state);
+[[gnu::noinline]] int BuildBezier(ZXK_LoadContext* context, ZXK_MetafileState* state,
+                                  const RTI_Polybezier* e) {
+  Params p = ParamsOf(context, state);
   if (e->continuity == 2) {
     // Built in its object as polylines are, each field written once; an
     // extent that cannot be worked out stays empty.
@@ -405,8 +408,9 @@ int BuildBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI_Po
   return ok;
 }
 
-int BuildText(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, const void* e) {
-  Params p = ParamsOf(state);
+[[gnu::noinline]] int BuildText(ZXK_LoadContext* context, ZXK_MetafileState* state, int code,
+                                const void* e) {
+  Params p = ParamsOf(context, state);
   // Built inside the object that keeps it, as polylines are, each field
   // written once (the block is not cleared first): the characters are none
   // until converted, the conversion writes the rest of the content, the
@@ -451,8 +455,9 @@ int BuildText(ZXK_LoadContext* context, ZXK_MetafileState* state, int code, cons
 
 // ---- cell arrays -------------------------------------------------------------
 
-int BuildCellArray(ZXK_LoadContext* context, ZXK_MetafileState* state, RTI_CellArray* cells) {
-  Params p = ParamsOf(state);
+[[gnu::noinline]] int BuildCellArray(ZXK_LoadContext* context, ZXK_MetafileState* state,
+                                     RTI_CellArray* cells) {
+  Params p = ParamsOf(context, state);
   int32_t foreground[3] = {0, 0, 0}, background[3] = {255, 255, 255};
   if (cells->colourMode == 0) {
     ZXK_IndexColor(state, 1, foreground);
@@ -481,6 +486,8 @@ int BuildCellArray(ZXK_LoadContext* context, ZXK_MetafileState* state, RTI_CellA
 
 }  // namespace
 
+// The builders are kept out of line (noinline), so that this dispatch,
+// which every primitive passes, holds no registers of theirs.
 int ZXK_BuildPrimitive(ZXK_LoadContext* context, int code, void* element) {
   if (context->progress) context->progress();
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
@@ -607,7 +614,7 @@ int SymbolCallback(RTI_ElementInfo* info, void* record) {
     context->dropped[info->code & 255]++;
     return 1;
   }
-  Params p = ParamsOf(state);
+  Params p = ParamsOf(context, state);
   auto* points =
       static_cast<OB_Point*>(std::calloc(static_cast<size_t>(element->count), sizeof(OB_Point)));
   if (!points) return 0;

@@ -67,11 +67,6 @@ int ZXK_PopStructure(ZXK_StructureStack* stack, ZXK_StructureEntry* out) {
   return 0;
 }
 
-ZXK_StructureEntry* ZXK_TopStructure(ZXK_StructureStack* stack) {
-  if (!stack || stack->depth == 0) return nullptr;
-  return &stack->entries[stack->depth - 1];
-}
-
 int ZXK_SetStructureBottom(ZXK_StructureStack* stack, void* sheet) {
   if (!stack) return 1;
   if (stack->depth == 0) return ZXK_PushStructure(stack, ZXK_ENTRY_SHEET, 0, sheet);

@@ -52,7 +52,10 @@ int ZXK_PushOwnedStructure(ZXK_StructureStack* stack, int kind, int markerId, vo
 void ZXK_FreeStructureEntry(ZXK_StructureEntry* entry);
 // 0 popped into *out (may be null), 1 empty.
 int ZXK_PopStructure(ZXK_StructureStack* stack, ZXK_StructureEntry* out);
-// The top entry, null when empty.
-ZXK_StructureEntry* ZXK_TopStructure(ZXK_StructureStack* stack);
+// The top entry, null when empty. Inline: every primitive asks.
+inline ZXK_StructureEntry* ZXK_TopStructure(ZXK_StructureStack* stack) {
+  if (!stack || stack->depth == 0) return nullptr;
+  return &stack->entries[stack->depth - 1];
+}
 // Replaces the bottom entry by the sheet (pushes it on an empty stack).
 int ZXK_SetStructureBottom(ZXK_StructureStack* stack, void* sheet);

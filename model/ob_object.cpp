@@ -212,18 +212,15 @@ int OB_ObjectBlockSize(int kind) {
 
 namespace {
 
-// A block of the kind's pool, cleared or as the pool hands it out.
-int TakeObjectBlock(OB_Object** out, int kind, bool clear) {
+// A cleared block of the kind's pool.
+int TakeObjectBlock(OB_Object** out, int kind) {
   OB_SetLastError(OB_ERR_NONE);
   if (!out) return Fail(OB_ERR_NULL_ARGUMENT);
   *out = nullptr;
-  OB_Application* app = OB_GetApplication();
-  if (!app || kind < 0 || kind >= OB_OBJECT_KIND_CODES || !app->objectPools[kind])
-    return Fail(OB_ERR_WRONG_CONTAINER);
+  UT_Pool* pool = PoolOf(kind);
+  if (!pool) return Fail(OB_ERR_WRONG_CONTAINER);
   void* block = nullptr;
-  UT_Pool* pool = app->objectPools[kind];
-  if ((clear ? UT_PoolAllocZero(pool, &block) : UT_PoolAlloc(pool, &block)) != 0 || !block)
-    return Fail(OB_ERR_NO_MEMORY);
+  if (UT_PoolAllocZero(pool, &block) != 0 || !block) return Fail(OB_ERR_NO_MEMORY);
   *out = static_cast<OB_Object*>(block);
   return 0;
 }
@@ -231,27 +228,16 @@ int TakeObjectBlock(OB_Object** out, int kind, bool clear) {
 }  // namespace
 
 int OB_AllocObject(OB_Object** out, int kind) {
-  if (TakeObjectBlock(out, kind, true) != 0) return 1;
+  if (TakeObjectBlock(out, kind) != 0) return 1;
   (*out)->kind = kind;
   return 0;
 }
 
-int OB_AllocObjectToFill(OB_Object** out, int kind) {
-  if (TakeObjectBlock(out, kind, false) != 0) return 1;
-  // Each common field written once, as OB_AllocObject leaves it: the block
-  // is not cleared first, so its memory is only written, never read back
-  // before the writes are done.
-  OB_Object* object = *out;
-  object->kind = kind;
-  object->figurePart = 0;
-  object->listed = 0;
-  object->link = OB_ListLink{};
-  object->parent = nullptr;
-  object->extras = nullptr;
-  object->name = nullptr;
-  object->state = 0;
-  object->references = 0;
-  return 0;
+int OB_RefuseObjectBlock(OB_Object** out, int kind) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!out) return Fail(OB_ERR_NULL_ARGUMENT);
+  *out = nullptr;
+  return Fail(PoolOf(kind) ? OB_ERR_NO_MEMORY : OB_ERR_WRONG_CONTAINER);
 }
 
 namespace {
@@ -332,16 +318,23 @@ int OB_AllocObjectWithData(void* container, int kind, void* data, int copy, OB_O
 
 namespace {
 
-// A newly listed object's figure part and the default object name.
+// A newly listed object's figure part and the default object name of the
+// default sheet `defaults` (may be null).
 [[gnu::always_inline]] inline int TakeFigurePartAndName(OB_Object** out, OB_Object* object,
-                                                        int figurePart) {
-  object->figurePart = figurePart == 1 ? OB_FIGURE_FIRST : figurePart == 2 ? OB_FIGURE_MORE : 0;
-  if (OB_Sheet* defaults = OB_GetDefaultSheet()) {
-    if (defaults->defaultObjectName[0] != '\0')
-      object->name = UT_StrDup(defaults->defaultObjectName);
-  }
+                                                        int figurePart, OB_Sheet* defaults) {
+  // OB_FIGURE_NONE, OB_FIGURE_FIRST and OB_FIGURE_MORE are 0, 1 and 2;
+  // any other part is none.
+  static_assert(OB_FIGURE_NONE == 0 && OB_FIGURE_FIRST == 1 && OB_FIGURE_MORE == 2);
+  object->figurePart = static_cast<unsigned>(figurePart) <= 2 ? figurePart : OB_FIGURE_NONE;
+  if (defaults && defaults->defaultObjectName[0] != '\0')
+    object->name = UT_StrDup(defaults->defaultObjectName);
   if (out) *out = object;
   return 0;
+}
+
+[[gnu::always_inline]] inline int TakeFigurePartAndName(OB_Object** out, OB_Object* object,
+                                                        int figurePart) {
+  return TakeFigurePartAndName(out, object, figurePart, OB_GetDefaultSheet());
 }
 
 // Links an unlisted object into the sheet after `after`; the sheet's
@@ -428,17 +421,24 @@ int OB_AddMeasuredObject(OB_Object** out, OB_Object* object, int rebind, void* c
 
 int OB_AppendMeasuredObject(OB_Object** out, OB_Object* object, int rebind, OB_Sheet* sheet,
                             const float* extent, int figurePart) {
-  if (out) *out = nullptr;
-  if (!object || !sheet || !extent) return Fail(OB_ERR_NULL_ARGUMENT);
-  OB_SetLastError(OB_ERR_NONE);
+  // A load appends every outline through here: the application is looked
+  // up once, for the error code and the default sheet, and *out written
+  // once on each path.
+  OB_Application* app = OB_GetApplication();
+  if (!object || !sheet || !extent) {
+    if (out) *out = nullptr;
+    return Fail(OB_ERR_NULL_ARGUMENT);
+  }
+  if (app) app->lastError = OB_ERR_NONE;
   // Linking a listed object again would join two lists through it.
   if (object->listed) {
+    if (out) *out = nullptr;
     Dispose(object);
     return Fail(OB_ERR_BAD_OBJECT);
   }
   InsertIntoSheet(sheet, object, sheet->objects.tail, rebind, extent);
   object->parent = sheet;
-  return TakeFigurePartAndName(out, object, figurePart);
+  return TakeFigurePartAndName(out, object, figurePart, app ? app->defaultSheet : nullptr);
 }
 
 int OB_InsertObject(void* container, OB_Object* object, OB_ListLink* after, int spare, int rebind,

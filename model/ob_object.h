@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "foundation/ut_pool.h"
+#include "model/ob_app.h"
 #include "model/ob_kinds.h"
 #include "model/ob_list.h"
 
@@ -100,10 +102,36 @@ OB_Object* OB_ObjectOfLink(OB_ListLink* link);
 
 // A zeroed object of the kind from the application's pool for that kind.
 int OB_AllocObject(OB_Object** out, int kind);
+// OB_AllocObjectToFill's failure: the error OB_AllocObject gives for the
+// arguments (a missing out, a kind without a pool), else no memory.
+int OB_RefuseObjectBlock(OB_Object** out, int kind);
 // OB_AllocObject whose kind record is left as the pool hands it out (any
 // bytes), for a maker that writes every field of the record itself: it sets
 // the fields that the object's freeing reads before anything can fail.
-int OB_AllocObjectToFill(OB_Object** out, int kind);
+// Inline: a load takes a block per primitive.
+inline int OB_AllocObjectToFill(OB_Object** out, int kind) {
+  OB_Application* app = OB_GetApplication();
+  UT_Pool* pool =
+      app && out && kind >= 0 && kind < OB_OBJECT_KIND_CODES ? app->objectPools[kind] : nullptr;
+  void* block = nullptr;
+  if (!pool || UT_PoolTake(pool, &block) != 0 || !block) return OB_RefuseObjectBlock(out, kind);
+  app->lastError = OB_ERR_NONE;
+  // Each common field written once, as OB_AllocObject leaves it: the block
+  // is not cleared first, so its memory is only written, never read back
+  // before the writes are done.
+  OB_Object* object = static_cast<OB_Object*>(block);
+  object->kind = kind;
+  object->figurePart = 0;
+  object->listed = 0;
+  object->link = OB_ListLink{};
+  object->parent = nullptr;
+  object->extras = nullptr;
+  object->name = nullptr;
+  object->state = 0;
+  object->references = 0;
+  *out = object;
+  return 0;
+}
 // Copy flag 0 hands `data` over (heap kinds: the pointer; in-place kinds: the
 // record's words, the caller's block keeping nothing); 1 deep-copies it.
 int OB_FillKindRecord(void* container, OB_Object* object, void* data, int copy);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -174,6 +175,45 @@ TEST(UtPool, BlocksAreAlignedForAnyTypeAndZeroed) {
   }
 }
 
+// UT_PoolTake hands out the very block UT_PoolAlloc would, through chunks
+// filling, blocks freed in earlier chunks and emptied chunks taken up
+// again: two pools driven alike, one through each, give the same block
+// (chunk in order of first use, place in it) at every step.
+TEST(UtPool, TakeGivesTheBlockAllocWould) {
+  struct Driven {
+    UT_Pool* pool = nullptr;
+    std::vector<void*> live;
+    std::vector<uintptr_t> spans;  // chunk spans in order of first use
+    std::vector<std::pair<size_t, uintptr_t>> handed;
+  } byAlloc, byTake;
+  ASSERT_EQ(UT_PoolCreate(&byAlloc.pool, 3, 40), 0);
+  ASSERT_EQ(UT_PoolCreate(&byTake.pool, 3, 40), 0);
+  uint32_t seed = 12345;
+  for (int step = 0; step < 600; ++step) {
+    seed = seed * 1103515245u + 12345u;
+    const bool take = byAlloc.live.empty() || (seed >> 16) % 5 < 3;
+    const size_t victim = byAlloc.live.empty() ? 0 : (seed >> 8) % byAlloc.live.size();
+    for (Driven* d : {&byAlloc, &byTake}) {
+      if (!take) {
+        UT_PoolFree(d->pool, d->live[victim]);
+        d->live.erase(d->live.begin() + static_cast<std::ptrdiff_t>(victim));
+        continue;
+      }
+      void* block = nullptr;
+      ASSERT_EQ(d == &byAlloc ? UT_PoolAlloc(d->pool, &block) : UT_PoolTake(d->pool, &block), 0);
+      const uintptr_t at = reinterpret_cast<uintptr_t>(block);
+      const uintptr_t span = at & ~(uintptr_t{d->pool->chunkSpan} - 1);
+      auto known = std::find(d->spans.begin(), d->spans.end(), span);
+      if (known == d->spans.end()) known = d->spans.insert(d->spans.end(), span);
+      d->handed.emplace_back(static_cast<size_t>(known - d->spans.begin()), at - span);
+      d->live.push_back(block);
+    }
+    ASSERT_EQ(byTake.handed, byAlloc.handed) << "step " << step;
+  }
+  UT_PoolDestroy(byAlloc.pool);
+  UT_PoolDestroy(byTake.pool);
+}
+
 TEST(UtPool, RefusesSizesThatCannotBeMade) {
   UT_Pool* pool = reinterpret_cast<UT_Pool*>(1);
   EXPECT_EQ(UT_PoolCreate(&pool, 0, 8), 1);
@@ -182,6 +222,9 @@ TEST(UtPool, RefusesSizesThatCannotBeMade) {
   EXPECT_EQ(UT_PoolCreate(&pool, INT32_MAX, INT32_MAX), 1);
   void* block = reinterpret_cast<void*>(1);
   EXPECT_EQ(UT_PoolAlloc(nullptr, &block), 1);
+  EXPECT_EQ(block, nullptr);
+  block = reinterpret_cast<void*>(1);
+  EXPECT_EQ(UT_PoolTake(nullptr, &block), 1);
   EXPECT_EQ(block, nullptr);
 }
 

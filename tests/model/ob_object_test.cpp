@@ -358,8 +358,14 @@ TEST_F(ObjectTest, AnObjectToFillHasEveryCommonFieldOfAClearedOne) {
   made->record.polyline.geometry = OB_PolylineGeometry{};
   EXPECT_EQ(OB_DisposeObject(made), 0);
   EXPECT_EQ(OB_AllocObjectToFill(nullptr, OB_KIND_POLYLINE), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_NULL_ARGUMENT);
   EXPECT_EQ(OB_AllocObjectToFill(&made, -1), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_WRONG_CONTAINER);
   EXPECT_EQ(made, nullptr);
+  EXPECT_EQ(OB_AllocObjectToFill(&made, OB_KIND_POLYLINE), 0);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_NONE);
+  made->record.polyline.geometry = OB_PolylineGeometry{};
+  EXPECT_EQ(OB_DisposeObject(made), 0);
 }
 
 TEST_F(ObjectTest, ARecordFilledInItsObjectIsListedAsOneCopiedIn) {
