@@ -82,7 +82,7 @@ struct Directions {
   float start, end;
 };
 
-Directions DirectionsOf(const OB_ArcGeometry* c) {
+[[gnu::always_inline]] inline Directions DirectionsOf(const OB_ArcGeometry* c) {
   if (!Differ(c->start, c->end)) return Directions{false, 0.0f, 0.0f};
   return Directions{true, DID_EndDirection(Pt(c->start)), DID_EndDirection(Pt(c->end))};
 }
@@ -216,7 +216,7 @@ int EllipseFamily(OB_ArcGeometry* out, const CGM_Point* centre, const CGM_Point*
   UT_PrincipalAxes(u, v, &A, &B);
   out->radius1 = static_cast<float>(std::hypot(A.x, A.y));
   out->radius2 = static_cast<float>(std::hypot(B.x, B.y));
-  out->rotation = UT_VectorAngle(A.y, A.x, 1);
+  out->rotation = UT_VectorRadians(A.y, A.x);
   if (!startVector) {
     out->start = out->end = OB_Point{c.x + out->radius1, c.y, 0};
     CVT_SetConicEndPoints(out);
