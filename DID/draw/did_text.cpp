@@ -345,10 +345,13 @@ bool SameState(const MeasureSetUp& s, const OB_TextAttributes* a, const FONT_Ent
 }
 
 // Activates the kit for measuring a text of the readied font entry, or
-// finds it activated so by the last set-up; null when it cannot be.
-const MeasureSetUp* SetUpMeasuring(const OB_TextAttributes* a, FONT_Entry* e) {
+// finds it activated so by the last set-up; null when it cannot be. With
+// `fresh`, whether the set-up was made for a state none kept.
+const MeasureSetUp* SetUpMeasuring(const OB_TextAttributes* a, FONT_Entry* e,
+                                   bool* fresh = nullptr) {
   MeasureSetUps& m = SetUps();
   const uint64_t serial = TDIS_GetStateSerial();
+  if (fresh) *fresh = false;
   if (m.last && m.last->kit == serial && SameState(*m.last, a, e)) return m.last;
   // The state's own set-up made again when kept, else one made in place of
   // another.
@@ -356,6 +359,7 @@ const MeasureSetUp* SetUpMeasuring(const OB_TextAttributes* a, FONT_Entry* e) {
   for (MeasureSetUp& k : m.made)
     if (k.kit && SameState(k, a, e)) kept = &k;
   MeasureSetUp& s = kept ? *kept : *Replaced(m.made);
+  if (fresh) *fresh = !kept;
   s.kit = 0, s.used = ++m.asked, s.reused = kept != nullptr;
   m.last = &s;
   DID_GlyphSpec spec{kMeasurePixels * e->scale, a->expansion, 0, 1, 1, 0, 0, DID_GLYPH_SPANS};
@@ -808,7 +812,8 @@ Measured MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orie
                     KeptMeasure* keep = nullptr) {
   const OB_TextAttributes* a = &text->attributes;
   if (!(a->height > 0)) return kFailed;
-  const MeasureSetUp* setUp = SetUpMeasuring(a, e);
+  bool fresh = false;
+  const MeasureSetUp* setUp = SetUpMeasuring(a, e, &fresh);
   if (!setUp) return kFailed;
   const double g = kMeasurePixels / a->height;
   // Text space: x along the base, y along the up vector, in glyph pixels.
@@ -821,7 +826,10 @@ Measured MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orie
   // What each step of the pen reads, in locals (the kit calls between would
   // make them be read again for every character); the arithmetic below is
   // the same, step for step.
-  const RunFactors f = FactorsOf(a, *setUp);
+  // A state met for the first time (each squeezed text's own, mostly) is
+  // measured by the general loop below unless a table is kept for it: a
+  // table pays off only for a state texts come back to.
+  const RunFactors f = FactorsOf(a, *setUp, !fresh);
   const double hAdvance = f.hAdvance, glyphScale = f.glyphScale;
   const double lineStep = f.lineStep, verticalShare = f.verticalShare;
   const TDIS_KnownMetrics known = setUp->known;
