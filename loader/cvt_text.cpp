@@ -387,19 +387,33 @@ int CVT_CharsetFileFromUnicode(int registration, const char* fileName, uint16_t*
   return 0;
 }
 
-int CVT_MapCharsFromCharsets(uint16_t* text, const ZXK_CharsetList* list, int glIndex,
-                             int grIndex) {
-  if (!text || !list) return 1;
-  if (list->count <= 0) return 0;
-  bool glValid, grValid;
-  SetMapping gl = MappingOf(list, glIndex, &glValid);
-  SetMapping gr = MappingOf(list, grIndex, &grValid);
+namespace {
+
+// CVT_MapCharsFromCharsets of a list that holds sets, given the GL set's
+// mapping: the GR set's is looked up only once a character of the right
+// half comes (most texts have none).
+int MapFromSets(uint16_t* text, const ZXK_CharsetList* list, const SetMapping& gl, bool glValid,
+                int grIndex) {
+  SetMapping gr;
+  bool grValid = false, grKnown = false;
   for (uint16_t* p = text; *p; ++p) {
-    bool right = InRightHalf(*p);
+    const bool right = InRightHalf(*p);
+    if (right && !grKnown) gr = MappingOf(list, grIndex, &grValid), grKnown = true;
     if (!(right ? grValid : glValid)) continue;
     if (MapOne(right ? gr : gl, p, true) < 0) return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int CVT_MapCharsFromCharsets(uint16_t* text, const ZXK_CharsetList* list, int glIndex,
+                             int grIndex) {
+  if (!text || !list) return 1;
+  if (list->count <= 0) return 0;
+  bool glValid;
+  const SetMapping gl = MappingOf(list, glIndex, &glValid);
+  return MapFromSets(text, list, gl, glValid, grIndex);
 }
 
 int CVT_MapCharsToCharsets(uint16_t* text, const ZXK_CharsetList* list, int glIndex, int grIndex) {
@@ -547,7 +561,13 @@ int StringToUnits(uint16_t** out, const CGM_Span* string, const ZXK_CharsetList*
   *out = nullptr;
   if (!SpanOk(string)) return 1;
   const auto* b = reinterpret_cast<const unsigned char*>(string->data);
-  const int kind = KindAt(list, glIndex);
+  // The GL set's mapping, looked up once: it gives the kind of the string
+  // (as KindAt) and maps the characters after.
+  const bool sets = list && list->count > 0;
+  bool glValid = false;
+  SetMapping gl;
+  if (sets) gl = MappingOf(list, glIndex, &glValid);
+  const int kind = glValid ? list->kinds[glIndex - 1] : 0;
   if (kind >= 0 && kind <= 3) {
     // One or two bytes a unit: the units go straight into a block of the
     // string's length (every text element comes through here).
@@ -566,7 +586,7 @@ int StringToUnits(uint16_t** out, const CGM_Span* string, const ZXK_CharsetList*
       // No NUL to leave out (the usual text): every byte is a unit, and the
       // class follows from whether one is 0xA0 or more (none is past 0xFF).
       n = most;
-      if (characterClass && !(list && list->count > 0)) *characterClass = high ? 1 : 0;
+      if (characterClass && !sets) *characterClass = high ? 1 : 0;
     } else {
       for (int i = 0; i < string->length; ++i)
         if (b[i]) units[n++] = b[i];
@@ -578,7 +598,7 @@ int StringToUnits(uint16_t** out, const CGM_Span* string, const ZXK_CharsetList*
     if (kind == 4) DecodeUtf8(string, &units, 0);
     if (HandOut(out, units, carved)) return 1;
   }
-  if (list && list->count > 0) CVT_MapCharsFromCharsets(*out, list, glIndex, grIndex);
+  if (sets) MapFromSets(*out, list, gl, glValid, grIndex);
   return 0;
 }
 
@@ -921,9 +941,10 @@ void CompleteRestricted(OB_TextAttributes* a, const OB_TextContent* content, int
   if (n > 0) {
     if (horizontal) {
       a->expansion = 1.0f;
-      HV_TextObject text{};
-      text.content = *content;
-      text.attributes = *a;
+      // The width reads the text's characters alone (the attributes are
+      // passed apart): the rest of the record is left unset.
+      HV_TextObject text;
+      text.content.text = content->text;
       double w = 0;
       if (DID_GetTextWidth(&text, a, &w) && w != 0) a->expansion = static_cast<float>(boxWidth / w);
     } else {

@@ -197,19 +197,37 @@ bool SameBits(double a, double b) {
 
 // Which of the kept records (each with `used`, when it was last asked for,
 // and `reused`) to make anew: the least recently asked for of those not
-// asked for again since made, else of all. The states texts come back to
-// stay while those of texts met once (each squeezed text's own) take turns
-// in the others.
+// asked for again since made, else of all, but never the one asked for
+// last. The states texts come back to stay while those of texts met once
+// (each squeezed text's own) take turns in the others; a state just made
+// stays for the next text, which may come back to it (a squeezed text's
+// width is measured at the state its font gives before the box at its
+// own, so that these two would otherwise put each other out in turn).
 template <typename T, size_t N>
 T* Replaced(T (&kept)[N]) {
+  static_assert(N > 1, "one record is kept apart");
+  const T* last = &kept[0];
+  for (const T& k : kept)
+    if (k.used > last->used) last = &k;
   T* pick = nullptr;
   for (T& k : kept)
-    if (!k.reused && (!pick || k.used < pick->used)) pick = &k;
+    if (&k != last && !k.reused && (!pick || k.used < pick->used)) pick = &k;
   if (pick) return pick;
-  pick = &kept[0];
   for (T& k : kept)
-    if (k.used < pick->used) pick = &k;
+    if (&k != last && (!pick || k.used < pick->used)) pick = &k;
   return pick;
+}
+
+// How many step tables have been made, and how many times one was asked
+// for.
+struct TableCounts {
+  uint64_t made = 0, asked = 0;
+};
+constinit TableCounts g_tableCounts;
+
+// Marks a kept table as asked for again.
+void AskedAgain(RunTable* t) {
+  t->used = ++g_tableCounts.asked, t->reused = true;
 }
 
 // The table of the current font state: a kept one, or (with `make`) one
@@ -218,19 +236,18 @@ RunTable* RunTableFor(uint64_t face, const DID_GlyphScales& scales, double glyph
                       double hAdvance, double lineStep, uint16_t offset, bool make) {
   const double verticalShare = scales.verticalShare;
   static RunTable tables[4];
-  static uint64_t made = 0, asked = 0;
   for (RunTable& t : tables) {
     if (t.face == face && t.glyphScale == glyphScale && t.verticalShare == verticalShare &&
         t.upXScale == scales.upXScale && t.upYScale == scales.upYScale &&
         SameBits(t.hAdvance, hAdvance) && SameBits(t.lineStep, lineStep) && t.offset == offset) {
-      t.used = ++asked, t.reused = true;
+      AskedAgain(&t);
       return &t;
     }
   }
   if (!make) return nullptr;
   RunTable& t = *Replaced(tables);
   t.Empty();
-  t.made = ++made, t.used = ++asked, t.reused = false;
+  t.made = ++g_tableCounts.made, t.used = ++g_tableCounts.asked, t.reused = false;
   t.face = face, t.glyphScale = glyphScale, t.verticalShare = verticalShare;
   t.upXScale = scales.upXScale, t.upYScale = scales.upYScale;
   t.hAdvance = hAdvance, t.lineStep = lineStep;
@@ -328,10 +345,13 @@ bool SameState(const MeasureSetUp& s, const OB_TextAttributes* a, const FONT_Ent
 }
 
 // Activates the kit for measuring a text of the readied font entry, or
-// finds it activated so by the last set-up; null when it cannot be.
-const MeasureSetUp* SetUpMeasuring(const OB_TextAttributes* a, FONT_Entry* e) {
+// finds it activated so by the last set-up; null when it cannot be. With
+// `fresh`, whether the set-up was made for a state none kept.
+const MeasureSetUp* SetUpMeasuring(const OB_TextAttributes* a, FONT_Entry* e,
+                                   bool* fresh = nullptr) {
   MeasureSetUps& m = SetUps();
   const uint64_t serial = TDIS_GetStateSerial();
+  if (fresh) *fresh = false;
   if (m.last && m.last->kit == serial && SameState(*m.last, a, e)) return m.last;
   // The state's own set-up made again when kept, else one made in place of
   // another.
@@ -339,6 +359,7 @@ const MeasureSetUp* SetUpMeasuring(const OB_TextAttributes* a, FONT_Entry* e) {
   for (MeasureSetUp& k : m.made)
     if (k.kit && SameState(k, a, e)) kept = &k;
   MeasureSetUp& s = kept ? *kept : *Replaced(m.made);
+  if (fresh) *fresh = !kept;
   s.kit = 0, s.used = ++m.asked, s.reused = kept != nullptr;
   m.last = &s;
   DID_GlyphSpec spec{kMeasurePixels * e->scale, a->expansion, 0, 1, 1, 0, 0, DID_GLYPH_SPANS};
@@ -356,9 +377,8 @@ const MeasureSetUp* SetUpMeasuring(const OB_TextAttributes* a, FONT_Entry* e) {
 // the kit may have left since: the step tables of that state hold the
 // kit's answers at it. Null when there is none. Its known answers are the
 // kit's only while the kit's state serial is its own.
-const MeasureSetUp* KeptSetUp(const OB_TextAttributes* a, const FONT_Entry* e) {
+MeasureSetUp* KeptSetUp(const OB_TextAttributes* a, const FONT_Entry* e, uint64_t face) {
   MeasureSetUps& m = SetUps();
-  const uint64_t face = TDIS_GetFaceSerial();
   for (MeasureSetUp& s : m.made) {
     if (s.kit && face && s.face == face && SameState(s, a, e)) {
       s.used = ++m.asked, s.reused = true;
@@ -384,6 +404,49 @@ RunFactors FactorsOf(const OB_TextAttributes* a, const MeasureSetUp& setUp, bool
       std::isfinite(f.lineStep) && std::isfinite(f.verticalShare))
     f.table = RunTableFor(setUp.face, s, f.glyphScale, f.hAdvance, f.lineStep, setUp.offset, make);
   return f;
+}
+
+// The kept set-up and step table the last width was measured from without
+// setting the kit up, for the next width at the same font state (entry,
+// entry scale and expansion) and advances: the squeezed texts of a drawing
+// measure their widths one after another at one state, each between boxes
+// at states of their own. They are still KeptSetUp's and the table of its
+// factors while the kit holds the same face, the set-up is not made again
+// (its kit serial stays) and the table not made anew.
+struct KeptWidth {
+  MeasureSetUp* setUp = nullptr;
+  uint64_t kit = 0;  // the set-up's kit serial
+  RunTable* table = nullptr;
+  uint64_t made = 0;  // the table's making
+  uint64_t face = 0;
+  float hAdvance = 0, vAdvance = 0;
+};
+
+KeptWidth& KeptWidthOf() {
+  static KeptWidth kept;
+  return kept;
+}
+
+// KeptSetUp and the step table of its factors, FactorsOf(a, *set-up,
+// false).table (null when that is null or there is no set-up): the kept
+// width's when it holds, asked for again as the searches would.
+const MeasureSetUp* KeptWidthSetUp(const OB_TextAttributes* a, const FONT_Entry* e,
+                                   RunTable** table) {
+  KeptWidth& k = KeptWidthOf();
+  const uint64_t face = TDIS_GetFaceSerial();
+  if (k.setUp && face && k.face == face && k.setUp->kit == k.kit && k.table->made == k.made &&
+      SameState(*k.setUp, a, e) &&
+      std::memcmp(&k.hAdvance, &a->hAdvance, sizeof k.hAdvance) == 0 &&
+      std::memcmp(&k.vAdvance, &a->vAdvance, sizeof k.vAdvance) == 0) {
+    k.setUp->used = ++SetUps().asked, k.setUp->reused = true;
+    AskedAgain(k.table);
+    *table = k.table;
+    return k.setUp;
+  }
+  MeasureSetUp* kept = KeptSetUp(a, e, face);
+  *table = kept ? FactorsOf(a, *kept, false).table : nullptr;
+  if (*table) k = KeptWidth{kept, kept->kit, *table, (*table)->made, face, a->hAdvance, a->vAdvance};
+  return kept;
 }
 
 // The width in glyph pixels of the first n characters at a set-up, each
@@ -439,8 +502,8 @@ bool MeasureWidth(const OB_TextAttributes* a, const uint16_t* text, size_t n, do
   FONT_Entry* e = DID_ReadyTextFont(a);
   if (!e) return false;
   double w = 0;
-  const MeasureSetUp* kept = KeptSetUp(a, e);
-  RunTable* table = kept ? FactorsOf(a, *kept, false).table : nullptr;
+  RunTable* table = nullptr;
+  const MeasureSetUp* kept = KeptWidthSetUp(a, e, &table);
   if (!table || !SumWidth(*kept, table, nullptr, text, n, &w)) {
     const MeasureSetUp* setUp = SetUpMeasuring(a, e);
     if (!setUp) return false;
@@ -749,7 +812,8 @@ Measured MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orie
                     KeptMeasure* keep = nullptr) {
   const OB_TextAttributes* a = &text->attributes;
   if (!(a->height > 0)) return kFailed;
-  const MeasureSetUp* setUp = SetUpMeasuring(a, e);
+  bool fresh = false;
+  const MeasureSetUp* setUp = SetUpMeasuring(a, e, &fresh);
   if (!setUp) return kFailed;
   const double g = kMeasurePixels / a->height;
   // Text space: x along the base, y along the up vector, in glyph pixels.
@@ -762,7 +826,10 @@ Measured MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orie
   // What each step of the pen reads, in locals (the kit calls between would
   // make them be read again for every character); the arithmetic below is
   // the same, step for step.
-  const RunFactors f = FactorsOf(a, *setUp);
+  // A state met for the first time (each squeezed text's own, mostly) is
+  // measured by the general loop below unless a table is kept for it: a
+  // table pays off only for a state texts come back to.
+  const RunFactors f = FactorsOf(a, *setUp, !fresh);
   const double hAdvance = f.hAdvance, glyphScale = f.glyphScale;
   const double lineStep = f.lineStep, verticalShare = f.verticalShare;
   const TDIS_KnownMetrics known = setUp->known;
