@@ -549,28 +549,17 @@ int Guarded(RTI_ElementInfo* info, void* record, int count, int least) {
   return ZXK_BuildPrimitive(Ctx(info), info->code, record);
 }
 
-// True when a point list of the code goes to a line or polygon of the
-// sheet, whose conversion takes packed lists; every other use of the list
-// has it decoded first.
-bool TakesPackedList(ZXK_LoadContext* context, int code) {
-  switch (code) {
-    case CGM_E_LINE:
-    case CGM_E_INCRLINE:
-    case CGM_E_DISJTLINE:
-    case CGM_E_INCRDISJTLINE:
-    case CGM_E_POLYGON:
-    case CGM_E_INCRPOLYGON: {
-      const ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
-      return top && top->kind == ZXK_ENTRY_SHEET;
-    }
-    default:
-      return false;
-  }
+// True when a packed list (only lines and polygons take them) goes to the
+// sheet, whose conversion reads the bytes; inside a structure the list is
+// decoded first.
+bool TakesPackedList(ZXK_LoadContext* context) {
+  const ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
+  return top && top->kind == ZXK_ENTRY_SHEET;
 }
 
 int PointListCallback(RTI_ElementInfo* info, void* record) {
   auto* list = static_cast<RTI_PointList*>(record);
-  if (list->packed && !TakesPackedList(Ctx(info), info->code)) RTI_UnpackPoints(list);
+  if (list->packed && !TakesPackedList(Ctx(info))) RTI_UnpackPoints(list);
   int least = info->code == CGM_E_INCRPOLYGON                                  ? 3
               : (info->code == CGM_E_MARKER || info->code == CGM_E_INCRMARKER) ? 1
                                                                                : 2;

@@ -41,8 +41,9 @@ int RTI_RegisterCallback(int fileIndex, int code, RTI_Callback callback);
 // RTI_RegisterCallback for a point-list code (LINE, DISJTLINE, POLYGON,
 // MARKER and their incremental forms) whose callback takes a binary file's
 // lists packed where it can: the record's `packed` set and `points` null,
-// the bytes valid until the callback returns. Registering the code again
-// with RTI_RegisterCallback gives decoded lists again.
+// the bytes valid until the callback returns. For any other code the same
+// as RTI_RegisterCallback. Registering the code again with
+// RTI_RegisterCallback gives decoded lists again.
 int RTI_RegisterPackedPointCallback(int fileIndex, int code, RTI_Callback callback);
 // Decodes a packed list into the reader's scratch area, as the reader
 // decodes lists for other callbacks (its `points` set and `packed` null);

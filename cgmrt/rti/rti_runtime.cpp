@@ -377,18 +377,8 @@ int RTI_RegisterCallback(int index, int code, RTI_Callback callback) {
 
 int RTI_RegisterPackedPointCallback(int index, int code, RTI_Callback callback) {
   if (RTI_RegisterCallback(index, code, callback)) return 1;
-  switch (code) {
-    case CGM_E_LINE:
-    case CGM_E_INCRLINE:
-    case CGM_E_DISJTLINE:
-    case CGM_E_INCRDISJTLINE:
-    case CGM_E_POLYGON:
-    case CGM_E_INCRPOLYGON:
-    case CGM_E_MARKER:
-    case CGM_E_INCRMARKER:
-      g_rtipModule.files[index]->packedPoints[code] = 1;
-      break;
-  }
+  // Only the point-list decoder asks for the mark; other codes ignore it.
+  g_rtipModule.files[index]->packedPoints[code] = 1;
   return 0;
 }
 
