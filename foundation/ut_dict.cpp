@@ -46,6 +46,16 @@ struct Block {
 static_assert(sizeof(Block) % kAlign == 0);
 constexpr size_t kFirstBlock = 1024, kLargestBlock = 16384;
 
+// The parts of UT_Dict::inlineParts.
+constexpr unsigned kInlineSlots = 1, kInlineBlock = 2;
+
+// The index slots that hold `entries` entries at most half full.
+size_t CapacityFor(size_t entries, size_t capacity = 0) {
+  if (capacity == 0) capacity = 16;
+  while (2 * entries > capacity) capacity *= 2;
+  return capacity;
+}
+
 // `bytes` (a multiple of kAlign) carved from the dict's newest block, or
 // from a new one when it has no room; null when memory runs out.
 void* Carve(UT_Dict* dict, size_t bytes) {
@@ -98,7 +108,8 @@ UT_DictEntry** FreeSlot(UT_Dict* dict, size_t hash) {
 // Builds the index again with `capacity` slots from the entries; without
 // memory for it the dict has no index.
 void Reindex(UT_Dict* dict, size_t capacity) {
-  UT_Free(dict->slots);
+  if (!(dict->inlineParts & kInlineSlots)) UT_Free(dict->slots);
+  dict->inlineParts &= ~kInlineSlots;
   dict->slots = static_cast<UT_DictEntry**>(std::calloc(capacity, sizeof(UT_DictEntry*)));
   dict->capacity = dict->slots ? capacity : 0;
   UT_List* list = dict->list;
@@ -167,9 +178,8 @@ void UnlinkLast(UT_List* list) {
 
 }  // namespace
 
-UT_Dict* UT_DictCreate() {
-  UT_Dict* dict = static_cast<UT_Dict*>(UT_Malloc(sizeof(UT_Dict)));
-  if (!dict) return nullptr;
+// An empty dict in the record, with no index and no blocks.
+static UT_Dict* InitDict(UT_Dict* dict) {
   dict->lastHit = nullptr;
   dict->blocks = nullptr;
   dict->carve = nullptr;
@@ -180,7 +190,13 @@ UT_Dict* UT_DictCreate() {
   dict->capacity = 0;
   dict->serial = ++gSerials;
   dict->edits = 0;
+  dict->inlineParts = 0;
   return dict;
+}
+
+UT_Dict* UT_DictCreate() {
+  UT_Dict* dict = static_cast<UT_Dict*>(UT_Malloc(sizeof(UT_Dict)));
+  return dict ? InitDict(dict) : nullptr;
 }
 
 // Walks the entries from the head; stops where pred holds. Cursor A is left
@@ -244,14 +260,12 @@ static UT_DictEntry* Append(UT_Dict* dict, const char* name, size_t length, size
   return e;
 }
 
-// Adds under a free name at the end of the list and to the index, which
-// grows first to stay at most half full; the name's slot is searched once
-// (again only when the index grows).
-static UT_DictEntry* Add(UT_Dict* dict, const char* name, void* value, size_t valueSize) {
-  if (!dict || !dict->list || !name || valueSize > (SIZE_MAX >> 2)) return nullptr;
-  size_t length = 0;
-  const size_t hash = HashName(name, &length);
-  ++length;
+// Adds under a free name (of `length` bytes with its zero and of hash
+// `hash`) at the end of the list and to the index, which grows first to
+// stay at most half full; the name's slot is searched once (again only when
+// the index grows).
+static UT_DictEntry* AddHashed(UT_Dict* dict, const char* name, size_t length, size_t hash,
+                               void* value, size_t valueSize) {
   UT_DictEntry** free = nullptr;
   if (dict->slots) {
     free = Slot(dict, name, hash);
@@ -261,9 +275,7 @@ static UT_DictEntry* Add(UT_Dict* dict, const char* name, void* value, size_t va
   }
   const size_t count = static_cast<size_t>(dict->list->count) + 1;
   if (!dict->slots || 2 * count > dict->capacity) {
-    size_t capacity = dict->capacity ? dict->capacity : 16;
-    while (2 * count > capacity) capacity *= 2;
-    Reindex(dict, capacity);
+    Reindex(dict, CapacityFor(count, dict->capacity));
     free = dict->slots ? FreeSlot(dict, hash) : nullptr;
   }
   UT_DictEntry* e = Append(dict, name, length, hash, value, valueSize);
@@ -273,10 +285,27 @@ static UT_DictEntry* Add(UT_Dict* dict, const char* name, void* value, size_t va
   return e;
 }
 
+static UT_DictEntry* Add(UT_Dict* dict, const char* name, void* value, size_t valueSize) {
+  if (!dict || !dict->list || !name || valueSize > (SIZE_MAX >> 2)) return nullptr;
+  size_t length = 0;
+  const size_t hash = HashName(name, &length);
+  return AddHashed(dict, name, length + 1, hash, value, valueSize);
+}
+
+UT_DictEntry* UT_DictAddSizedHashed(UT_Dict* dict, const char* name, size_t length, size_t hash,
+                                    size_t valueSize) {
+  if (!dict || !dict->list || !name || valueSize > (SIZE_MAX >> 2) || length > (SIZE_MAX >> 2))
+    return nullptr;
+  return AddHashed(dict, name, length + 1, hash, nullptr, valueSize);
+}
+
+size_t UT_DictHashName(const char* name, size_t* length) {
+  return HashName(name, length);
+}
+
 void UT_DictReserve(UT_Dict* dict, size_t entries) {
   if (!dict || !dict->list || entries > (SIZE_MAX >> 2)) return;
-  size_t capacity = dict->capacity ? dict->capacity : 16;
-  while (2 * entries > capacity) capacity *= 2;
+  const size_t capacity = CapacityFor(entries, dict->capacity);
   if (dict->slots && capacity == dict->capacity) return;
   Reindex(dict, capacity);
 }
@@ -357,13 +386,77 @@ void UT_DictDestroy(UT_Dict* dict, UT_DictReleaseFn release, void* user) {
       node = next;
     } while (node != head);
   }
+  // The oldest block of a clone is part of the dict's own allocation.
   for (auto* block = static_cast<Block*>(dict->blocks); block;) {
     Block* next = block->next;
-    UT_Free(block);
+    if (next || !(dict->inlineParts & kInlineBlock)) UT_Free(block);
     block = next;
   }
-  UT_Free(dict->slots);
+  if (!(dict->inlineParts & kInlineSlots)) UT_Free(dict->slots);
   UT_Free(dict);
+}
+
+UT_Dict* UT_DictClone(const UT_Dict* source, size_t entries, size_t room) {
+  if (!source || !source->list || entries > (SIZE_MAX >> 4) || room > (SIZE_MAX >> 4))
+    return nullptr;
+  const UT_List* list = source->list;
+  const auto* from = static_cast<const Block*>(source->blocks);
+  if (list->head ? !from || from->next : from != nullptr) return nullptr;
+  const char* base = from ? reinterpret_cast<const char*>(from + 1) : nullptr;
+  const size_t used = from ? static_cast<size_t>(source->carve - base) : 0;
+  if (list->head) {
+    const UT_ListNode* node = list->head;
+    do {
+      auto* e = static_cast<UT_DictEntry*>(node->element);
+      if (e->name != InlineName(e)) return nullptr;
+      node = node->next;
+    } while (node != list->head);
+  }
+  const size_t count = static_cast<size_t>(list->count);
+  const size_t capacity = CapacityFor(std::max(entries, count));
+  room = RoundUp(std::max(room, used));
+  // The dict, its index and its first block, one after the other.
+  const size_t slotsAt = RoundUp(sizeof(UT_Dict));
+  const size_t blockAt = slotsAt + RoundUp(capacity * sizeof(UT_DictEntry*));
+  auto* bytes = static_cast<char*>(UT_Malloc(blockAt + sizeof(Block) + room));
+  if (!bytes) return nullptr;
+  UT_Dict* dict = InitDict(reinterpret_cast<UT_Dict*>(bytes));
+  dict->slots = reinterpret_cast<UT_DictEntry**>(bytes + slotsAt);
+  std::memset(dict->slots, 0, capacity * sizeof(UT_DictEntry*));
+  dict->capacity = capacity;
+  auto* block = reinterpret_cast<Block*>(bytes + blockAt);
+  block->next = nullptr;
+  block->size = sizeof(Block) + room;
+  char* to = reinterpret_cast<char*>(block + 1);
+  dict->blocks = block;
+  dict->carve = to + used;
+  dict->room = room - used;
+  dict->inlineParts = kInlineSlots | kInlineBlock;
+  if (!list->head) return dict;
+  // The entries' bytes as they are, then every pointer into the source's
+  // block moved to the same place in the copy's.
+  std::memcpy(to, base, used);
+  auto moved = [base, used, to](auto* p) {
+    const char* c = reinterpret_cast<const char*>(p);
+    return c >= base && c < base + used ? reinterpret_cast<decltype(p)>(to + (c - base)) : p;
+  };
+  UT_List* out = dict->list;
+  *out = *list;
+  out->head = moved(list->head);
+  out->cursorA = moved(list->cursorA);
+  out->cursorB = moved(list->cursorB);
+  dict->lastHit = moved(source->lastHit);
+  UT_ListNode* node = out->head;
+  do {
+    node->next = moved(node->next);
+    node->prev = moved(node->prev);
+    auto* e = static_cast<UT_DictEntry*>(node->element = moved(node->element));
+    e->name = InlineName(e);
+    e->value = moved(e->value);
+    *FreeSlot(dict, LeadOf(e)->hash) = e;
+    node = node->next;
+  } while (node != out->head);
+  return dict;
 }
 
 int UT_DictRename(UT_Dict* dict, UT_DictEntry* entry, const char* name) {

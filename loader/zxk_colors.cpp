@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <new>
 #include <unordered_map>
@@ -158,6 +159,41 @@ struct RgbIndex {
   }
 } gByRgb;
 
+// The names generated for colours the load added, by colour, kept from
+// table to table: a drawing opened a sheet a picture adds its colours to
+// each sheet's new table under the same names. Emptied with the load's
+// attribute tables; past kKeptNames colours the rest are named each time.
+struct GeneratedNames {
+  static constexpr size_t kKeptNames = 4096;
+  RgbMap<OB_GeneratedColorName> byRgb;
+  std::deque<OB_GeneratedColorName> names;
+
+  void Clear() {
+    byRgb.clear();
+    names.clear();
+  }
+} gNames;
+
+// The generated name of the colour, made and kept when new; null when none
+// is kept for it.
+const OB_GeneratedColorName* GeneratedName(const RgbKey& key) {
+  if (const OB_GeneratedColorName* known = gNames.byRgb.find(key)) return known;
+  if (gNames.names.size() >= GeneratedNames::kKeptNames) return nullptr;
+  try {
+    OB_GeneratedColorName& made = gNames.names.emplace_back();
+    OB_GenerateColorName(key.red, key.green, key.blue, &made);
+    try {
+      gNames.byRgb.set(key, &made);
+    } catch (const std::bad_alloc&) {
+      gNames.names.pop_back();
+      return nullptr;
+    }
+    return &made;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 RgbKey KeyOf(const OB_ColorEntry* e) {
   return RgbKey{e->red, e->green, e->blue};
 }
@@ -205,7 +241,12 @@ OB_ColorEntry* FindRGB(UT_Dict* colors, const RgbKey& key) {
     gByRgb.last = nullptr;
     OB_ColorTableFindRGB(colors, red, green, blue, &entry);
   }
-  if (!entry && !OB_ColorTableAdd(colors, red, green, blue, nullptr, &entry)) return nullptr;
+  if (!entry) {
+    const OB_GeneratedColorName* name = GeneratedName(key);
+    if (name ? !OB_ColorTableAddGenerated(colors, red, green, blue, name, &entry)
+             : !OB_ColorTableAdd(colors, red, green, blue, nullptr, &entry))
+      return nullptr;
+  }
   try {
     gByRgb.entries.set(key, entry);
     gByRgb.lastKey = key;
@@ -617,6 +658,7 @@ int ZXK_ShadeColor(int32_t* out, const int32_t* colour, float fraction) {
 void ZXK_FreeAttributeTables(void) {
   ZXK_FreeColorCache();
   gByRgb.Reset(0);
+  gNames.Clear();
   ZXK_FreePatternIndexTable();
   ZXK_FreeShadingTable();
   ZXK_KeepCharsetList(nullptr);

@@ -3,6 +3,7 @@
 // bundles refer to entries of their sheet's tables, never to values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct IMG_Image;
@@ -79,6 +80,19 @@ int OB_ColorTableAdd(UT_Dict* table, int red, int green, int blue, const char* n
                      OB_ColorEntry** entry);
 int OB_PatternTableAdd(UT_Dict* table, const OB_PatternValue* pattern, const char* name,
                        OB_PatternEntry** entry);
+// The name OB_ColorTableAdd gives a colour added without one ("R%dG%dB%d"),
+// with its length and the hash a table's index keeps of it: made once for
+// a colour that a load adds to table after table.
+struct OB_GeneratedColorName {
+  char text[40];
+  size_t length;
+  size_t hash;
+};
+void OB_GenerateColorName(int red, int green, int blue, OB_GeneratedColorName* name);
+// OB_ColorTableAdd of a colour without a name, given the name generated
+// for it.
+int OB_ColorTableAddGenerated(UT_Dict* table, int red, int green, int blue,
+                              const OB_GeneratedColorName* name, OB_ColorEntry** entry);
 int OB_ColorTableFind(UT_Dict* table, const char* name, OB_ColorEntry** entry);
 int OB_PatternTableFind(UT_Dict* table, const char* name, OB_PatternEntry** entry);
 int OB_ColorTableFindRGB(UT_Dict* table, int red, int green, int blue, OB_ColorEntry** entry);
