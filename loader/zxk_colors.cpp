@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 
 #include "cgmgen/cgmw_tables.h"
@@ -88,7 +89,10 @@ class RgbMap {
       std::vector<Slot>().swap(slots_);
       mask_ = 0;
     } else {
-      std::fill(slots_.begin(), slots_.end(), Slot{});
+      // Every slot back to Slot{}, in one pass over the bytes: a load of a
+      // sheet a picture empties the maps for every sheet's table.
+      static_assert(std::is_trivially_copyable_v<Slot>);
+      std::memset(static_cast<void*>(slots_.data()), 0, slots_.size() * sizeof(Slot));
     }
     count_ = 0;
   }
