@@ -47,7 +47,8 @@ static_assert(sizeof(Block) % kAlign == 0);
 constexpr size_t kFirstBlock = 1024, kLargestBlock = 16384;
 
 // The parts of UT_Dict::inlineParts.
-constexpr unsigned kInlineSlots = 1, kInlineBlock = 2;
+// kInlineRecord: the dict's record is in memory its caller owns.
+constexpr unsigned kInlineSlots = 1, kInlineBlock = 2, kInlineRecord = 4;
 
 // The index slots that hold `entries` entries at most half full.
 size_t CapacityFor(size_t entries, size_t capacity = 0) {
@@ -393,50 +394,67 @@ void UT_DictDestroy(UT_Dict* dict, UT_DictReleaseFn release, void* user) {
     block = next;
   }
   if (!(dict->inlineParts & kInlineSlots)) UT_Free(dict->slots);
-  UT_Free(dict);
+  if (!(dict->inlineParts & kInlineRecord)) UT_Free(dict);
 }
 
-UT_Dict* UT_DictClone(const UT_Dict* source, size_t entries, size_t room) {
+namespace {
+
+// Where a clone's parts lie in its bytes: the dict, its index and its first
+// block, one after the other.
+struct CloneLayout {
+  const char* base;  // the source's entries
+  size_t used;       // their bytes
+  size_t capacity;
+  size_t room;
+  size_t slotsAt;
+  size_t blockAt;
+  size_t bytes;
+};
+
+// The layout of a clone of `source`; false when the source cannot be cloned.
+bool LayOutClone(const UT_Dict* source, size_t entries, size_t room, CloneLayout* out) {
   if (!source || !source->list || entries > (SIZE_MAX >> 4) || room > (SIZE_MAX >> 4))
-    return nullptr;
+    return false;
   const UT_List* list = source->list;
   const auto* from = static_cast<const Block*>(source->blocks);
-  if (list->head ? !from || from->next : from != nullptr) return nullptr;
-  const char* base = from ? reinterpret_cast<const char*>(from + 1) : nullptr;
-  const size_t used = from ? static_cast<size_t>(source->carve - base) : 0;
+  if (list->head ? !from || from->next : from != nullptr) return false;
+  out->base = from ? reinterpret_cast<const char*>(from + 1) : nullptr;
+  out->used = from ? static_cast<size_t>(source->carve - out->base) : 0;
   if (list->head) {
     const UT_ListNode* node = list->head;
     do {
       auto* e = static_cast<UT_DictEntry*>(node->element);
-      if (e->name != InlineName(e)) return nullptr;
+      if (e->name != InlineName(e)) return false;
       node = node->next;
     } while (node != list->head);
   }
-  const size_t count = static_cast<size_t>(list->count);
-  const size_t capacity = CapacityFor(std::max(entries, count));
-  room = RoundUp(std::max(room, used));
-  // The dict, its index and its first block, one after the other.
-  const size_t slotsAt = RoundUp(sizeof(UT_Dict));
-  const size_t blockAt = slotsAt + RoundUp(capacity * sizeof(UT_DictEntry*));
-  auto* bytes = static_cast<char*>(UT_Malloc(blockAt + sizeof(Block) + room));
-  if (!bytes) return nullptr;
+  out->capacity = CapacityFor(std::max(entries, static_cast<size_t>(list->count)));
+  out->room = RoundUp(std::max(room, out->used));
+  out->slotsAt = RoundUp(sizeof(UT_Dict));
+  out->blockAt = out->slotsAt + RoundUp(out->capacity * sizeof(UT_DictEntry*));
+  out->bytes = out->blockAt + sizeof(Block) + out->room;
+  return true;
+}
+
+UT_Dict* CloneInto(char* bytes, const UT_Dict* source, const CloneLayout& at) {
   UT_Dict* dict = InitDict(reinterpret_cast<UT_Dict*>(bytes));
-  dict->slots = reinterpret_cast<UT_DictEntry**>(bytes + slotsAt);
-  std::memset(dict->slots, 0, capacity * sizeof(UT_DictEntry*));
-  dict->capacity = capacity;
-  auto* block = reinterpret_cast<Block*>(bytes + blockAt);
+  dict->slots = reinterpret_cast<UT_DictEntry**>(bytes + at.slotsAt);
+  std::memset(dict->slots, 0, at.capacity * sizeof(UT_DictEntry*));
+  dict->capacity = at.capacity;
+  auto* block = reinterpret_cast<Block*>(bytes + at.blockAt);
   block->next = nullptr;
-  block->size = sizeof(Block) + room;
+  block->size = sizeof(Block) + at.room;
   char* to = reinterpret_cast<char*>(block + 1);
   dict->blocks = block;
-  dict->carve = to + used;
-  dict->room = room - used;
+  dict->carve = to + at.used;
+  dict->room = at.room - at.used;
   dict->inlineParts = kInlineSlots | kInlineBlock;
+  const UT_List* list = source->list;
   if (!list->head) return dict;
   // The entries' bytes as they are, then every pointer into the source's
   // block moved to the same place in the copy's.
-  std::memcpy(to, base, used);
-  auto moved = [base, used, to](auto* p) {
+  std::memcpy(to, at.base, at.used);
+  auto moved = [base = at.base, used = at.used, to](auto* p) {
     const char* c = reinterpret_cast<const char*>(p);
     return c >= base && c < base + used ? reinterpret_cast<decltype(p)>(to + (c - base)) : p;
   };
@@ -456,6 +474,35 @@ UT_Dict* UT_DictClone(const UT_Dict* source, size_t entries, size_t room) {
     *FreeSlot(dict, LeadOf(e)->hash) = e;
     node = node->next;
   } while (node != out->head);
+  return dict;
+}
+
+}  // namespace
+
+UT_Dict* UT_DictClone(const UT_Dict* source, size_t entries, size_t room) {
+  CloneLayout at;
+  if (!LayOutClone(source, entries, room, &at)) return nullptr;
+  auto* bytes = static_cast<char*>(UT_Malloc(at.bytes));
+  return bytes ? CloneInto(bytes, source, at) : nullptr;
+}
+
+size_t UT_DictCloneBytes(const UT_Dict* source, size_t entries, size_t room) {
+  CloneLayout at;
+  return LayOutClone(source, entries, room, &at) ? at.bytes : 0;
+}
+
+UT_Dict* UT_DictCloneIn(void* memory, const UT_Dict* source, size_t entries, size_t room) {
+  CloneLayout at;
+  if (!memory || !LayOutClone(source, entries, room, &at)) return nullptr;
+  UT_Dict* dict = CloneInto(static_cast<char*>(memory), source, at);
+  dict->inlineParts |= kInlineRecord;
+  return dict;
+}
+
+UT_Dict* UT_DictCreateIn(void* memory) {
+  if (!memory) return nullptr;
+  UT_Dict* dict = InitDict(static_cast<UT_Dict*>(memory));
+  dict->inlineParts = kInlineRecord;
   return dict;
 }
 

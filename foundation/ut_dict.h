@@ -37,7 +37,9 @@ struct UT_Dict {
   // that indexes kept over the values know to build again.
   unsigned long edits;
   // Which of the index and the oldest block live in the dict's own
-  // allocation (UT_DictClone) and so are not freed on their own.
+  // allocation (UT_DictClone) and so are not freed on their own, and
+  // whether the dict's record is in its caller's memory (UT_DictCloneIn,
+  // UT_DictCreateIn) and so not freed with it.
   unsigned inlineParts;
 };
 
@@ -78,6 +80,17 @@ UT_Dict* UT_DictCopy(UT_Dict* dict, UT_DictCopyFn copy, UT_DictReleaseFn release
 // sized value is the copy's own and any other value is shared with the
 // source. Null when memory runs out or the source is not such a dict.
 UT_Dict* UT_DictClone(const UT_Dict* source, size_t entries, size_t room);
+// The bytes UT_DictCloneIn takes for such a copy; 0 for a source that
+// cannot be copied so.
+size_t UT_DictCloneBytes(const UT_Dict* source, size_t entries, size_t room);
+// UT_DictClone made in `memory` (UT_DictCloneBytes of it, aligned for any
+// type), which stays its caller's: UT_DictDestroy frees only what the dict
+// took later, so that a record holding a dict needs no block of its own
+// for it.
+UT_Dict* UT_DictCloneIn(void* memory, const UT_Dict* source, size_t entries, size_t room);
+// An empty dict made in `memory` (sizeof(UT_Dict), aligned for a UT_Dict),
+// which stays its caller's as for UT_DictCloneIn.
+UT_Dict* UT_DictCreateIn(void* memory);
 void UT_DictDestroy(UT_Dict* dict, UT_DictReleaseFn release, void* user);
 // Gives the entry the name (copied); 0 when the name is another entry's or
 // memory runs out, and the entry keeps its name.

@@ -312,14 +312,9 @@ const UT_Dict* PreparedDefaultTable() {
   return prepared;
 }
 
-}  // namespace
-
-UT_Dict* OB_NewDefaultColorTable(void) {
-  const UT_Dict* prepared = PreparedDefaultTable();
-  if (!prepared) return BuildDefaultColorTable();
-  // One allocation holds the copy with its index and room for more
-  // entries; each entry then names its own key and table.
-  UT_Dict* table = UT_DictClone(prepared, kDefaultTableEntries, kDefaultTableRoom);
+// The copy of the prepared table made in the bytes: each entry then names
+// its own key and table.
+UT_Dict* OwnEntries(UT_Dict* table) {
   if (!table) return nullptr;
   OB_TableForEach(table, [table](UT_DictEntry* e) {
     OB_ColorEntry* c = AsColor(e);
@@ -329,6 +324,26 @@ UT_Dict* OB_NewDefaultColorTable(void) {
     return true;
   });
   return table;
+}
+
+}  // namespace
+
+UT_Dict* OB_NewDefaultColorTable(void) {
+  const UT_Dict* prepared = PreparedDefaultTable();
+  if (!prepared) return BuildDefaultColorTable();
+  // One allocation holds the copy with its index and room for more entries.
+  return OwnEntries(UT_DictClone(prepared, kDefaultTableEntries, kDefaultTableRoom));
+}
+
+size_t OB_DefaultColorTableBytes(void) {
+  const UT_Dict* prepared = PreparedDefaultTable();
+  return prepared ? UT_DictCloneBytes(prepared, kDefaultTableEntries, kDefaultTableRoom) : 0;
+}
+
+UT_Dict* OB_NewDefaultColorTableIn(void* memory) {
+  const UT_Dict* prepared = PreparedDefaultTable();
+  if (!prepared) return nullptr;
+  return OwnEntries(UT_DictCloneIn(memory, prepared, kDefaultTableEntries, kDefaultTableRoom));
 }
 
 int OB_BasicColorByName(const char* name, OB_ColorEntry* entry) {
