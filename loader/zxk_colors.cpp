@@ -445,11 +445,23 @@ void ZXK_RehomeStateColors(OB_Sheet* sheet, ZXK_MetafileState* state) {
       &state->marker.color,         &state->marker.auxColor, &state->text.color,
       &state->text.auxColor,        &state->background,      &state->auxColor,
       &state->transparentCellColor, &state->symbolColorEntry};
+  // Most fields hold one of a few entries: each is looked up once.
+  constexpr size_t kFields = sizeof fields / sizeof fields[0];
+  OB_ColorEntry* from[kFields];
+  OB_ColorEntry* to[kFields];
+  size_t known = 0;
   for (OB_ColorEntry** field : fields) {
     if (!*field) continue;
-    OB_ColorEntry* own =
-        FindOrAdd(sheet->colorTable, (*field)->red, (*field)->green, (*field)->blue);
-    if (own) *field = own;
+    size_t i = 0;
+    while (i < known && from[i] != *field) ++i;
+    if (i == known) {
+      OB_ColorEntry* own =
+          FindOrAdd(sheet->colorTable, (*field)->red, (*field)->green, (*field)->blue);
+      if (!own) continue;
+      from[known] = *field;
+      to[known++] = own;
+    }
+    *field = to[i];
   }
   ZXK_ForgetColorCache();
 }
