@@ -59,8 +59,16 @@ std::unordered_map<int, float> gShading;
 // table changed in place. Emptied with the load's attribute tables.
 struct RgbKey {
   int32_t red, green, blue;
+  // The colour's bits mixed, which place it in a map: made once with the
+  // key (MakeKey), however many maps the key is looked up in.
+  uint32_t mixed;
   bool operator==(const RgbKey&) const = default;
 };
+RgbKey MakeKey(int32_t red, int32_t green, int32_t blue) {
+  const uint64_t packed =
+      (uint64_t(uint32_t(red)) << 42) ^ (uint64_t(uint32_t(green)) << 21) ^ uint32_t(blue);
+  return RgbKey{red, green, blue, static_cast<uint32_t>((packed * 0x9E3779B97F4A7C15ull) >> 32)};
+}
 // Pointers by colour in one array, open addressing with linear probing at
 // most half full: a new colour costs no allocation of its own (a load adds
 // some hundreds). A null pointer marks an empty slot; the array is kept from
@@ -103,11 +111,7 @@ class RgbMap {
     V* value;
   };
   static constexpr size_t kKeptSlots = 1024;
-  size_t Home(const RgbKey& k) const {
-    const uint64_t packed =
-        (uint64_t(uint32_t(k.red)) << 42) ^ (uint64_t(uint32_t(k.green)) << 21) ^ uint32_t(k.blue);
-    return static_cast<size_t>((packed * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
-  }
+  size_t Home(const RgbKey& k) const { return k.mixed & mask_; }
   // The slot of the colour, taken for it (pointer still null) when new.
   V** Place(const RgbKey& key) {
     if (2 * (count_ + 1) > slots_.size()) Grow();
@@ -199,15 +203,17 @@ const OB_GeneratedColorName* GeneratedName(const RgbKey& key) {
 }
 
 RgbKey KeyOf(const OB_ColorEntry* e) {
-  return RgbKey{e->red, e->green, e->blue};
+  return MakeKey(e->red, e->green, e->blue);
 }
 
 // The table's entry of the colour as OB_ColorTableFindRGB finds it: the
 // table's last value hit when it has the colour, else the first in order,
 // which becomes the last value hit.
 OB_ColorEntry* FindRGB(UT_Dict* colors, const RgbKey& key) {
-  if (colors->lastHit && KeyOf(static_cast<OB_ColorEntry*>(colors->lastHit->value)) == key)
-    return static_cast<OB_ColorEntry*>(colors->lastHit->value);
+  if (colors->lastHit) {
+    auto* hit = static_cast<OB_ColorEntry*>(colors->lastHit->value);
+    if (hit->red == key.red && hit->green == key.green && hit->blue == key.blue) return hit;
+  }
   RgbIndex& index = gByRgb;
   UT_List* list = colors->list;
   if (index.edits != colors->edits || !list) {
@@ -264,7 +270,7 @@ OB_ColorEntry* FindRGB(UT_Dict* colors, const RgbKey& key) {
 OB_ColorEntry* FindOrAdd(UT_Dict* colors, int red, int green, int blue) {
   if (!colors) return nullptr;
   if (gByRgb.serial != colors->serial) gByRgb.Reset(colors->serial);
-  const RgbKey key{red, green, blue};
+  const RgbKey key = MakeKey(red, green, blue);
   // Still the table's entry of that colour (entries can be recoloured).
   auto current = [&](const OB_ColorEntry* known) {
     return known->table == colors && known->self == known && known->red == red &&
