@@ -413,8 +413,7 @@ struct CloneLayout {
 
 // The layout of a clone of `source`; false when the source cannot be cloned.
 bool LayOutClone(const UT_Dict* source, size_t entries, size_t room, CloneLayout* out) {
-  if (!source || !source->list || entries > (SIZE_MAX >> 4) || room > (SIZE_MAX >> 4))
-    return false;
+  if (!source || !source->list || entries > (SIZE_MAX >> 4) || room > (SIZE_MAX >> 4)) return false;
   const UT_List* list = source->list;
   const auto* from = static_cast<const Block*>(source->blocks);
   if (list->head ? !from || from->next : from != nullptr) return false;
@@ -452,23 +451,29 @@ UT_Dict* CloneInto(char* bytes, const UT_Dict* source, const CloneLayout& at) {
   const UT_List* list = source->list;
   if (!list->head) return dict;
   // The entries' bytes as they are, then every pointer into the source's
-  // block moved to the same place in the copy's.
+  // block moved to the same place in the copy's. The nodes and entries are
+  // all in the block (the names too, as LayOutClone saw); a value or a
+  // cursor may be elsewhere or null.
   std::memcpy(to, at.base, at.used);
-  auto moved = [base = at.base, used = at.used, to](auto* p) {
+  const ptrdiff_t by = to - at.base;
+  auto inBlock = [by](auto* p) {
+    return reinterpret_cast<decltype(p)>(reinterpret_cast<char*>(p) + by);
+  };
+  auto moved = [base = at.base, used = at.used, inBlock](auto* p) {
     const char* c = reinterpret_cast<const char*>(p);
-    return c >= base && c < base + used ? reinterpret_cast<decltype(p)>(to + (c - base)) : p;
+    return c >= base && c < base + used ? inBlock(p) : p;
   };
   UT_List* out = dict->list;
   *out = *list;
-  out->head = moved(list->head);
+  out->head = inBlock(list->head);
   out->cursorA = moved(list->cursorA);
   out->cursorB = moved(list->cursorB);
   dict->lastHit = moved(source->lastHit);
   UT_ListNode* node = out->head;
   do {
-    node->next = moved(node->next);
-    node->prev = moved(node->prev);
-    auto* e = static_cast<UT_DictEntry*>(node->element = moved(node->element));
+    node->next = inBlock(node->next);
+    node->prev = inBlock(node->prev);
+    auto* e = static_cast<UT_DictEntry*>(node->element = inBlock(node->element));
     e->name = InlineName(e);
     e->value = moved(e->value);
     *FreeSlot(dict, LeadOf(e)->hash) = e;
