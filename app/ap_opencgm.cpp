@@ -108,9 +108,12 @@ void AP_ShowOpenErrors(OB_Window* window, const char* title) {
 
 namespace {
 
-// Copies `text` into a name buffer, cut to fit.
+// Copies `text` into a name buffer, cut to fit (without the format
+// parser: a drawing opened a sheet a picture names every sheet).
 void CopyName(char* out, const char* text) {
-  std::snprintf(out, AP_SHEET_NAME_SIZE, "%s", text ? text : "");
+  const size_t length = text ? strnlen(text, AP_SHEET_NAME_SIZE - 1) : 0;
+  std::memmove(out, text ? text : "", length);
+  out[length] = '\0';
 }
 
 // Takes the page record the reader kept from the picture just read. The

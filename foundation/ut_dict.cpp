@@ -46,6 +46,17 @@ struct Block {
 static_assert(sizeof(Block) % kAlign == 0);
 constexpr size_t kFirstBlock = 1024, kLargestBlock = 16384;
 
+// The parts of UT_Dict::inlineParts.
+// kInlineRecord: the dict's record is in memory its caller owns.
+constexpr unsigned kInlineSlots = 1, kInlineBlock = 2, kInlineRecord = 4;
+
+// The index slots that hold `entries` entries at most half full.
+size_t CapacityFor(size_t entries, size_t capacity = 0) {
+  if (capacity == 0) capacity = 16;
+  while (2 * entries > capacity) capacity *= 2;
+  return capacity;
+}
+
 // `bytes` (a multiple of kAlign) carved from the dict's newest block, or
 // from a new one when it has no room; null when memory runs out.
 void* Carve(UT_Dict* dict, size_t bytes) {
@@ -98,7 +109,8 @@ UT_DictEntry** FreeSlot(UT_Dict* dict, size_t hash) {
 // Builds the index again with `capacity` slots from the entries; without
 // memory for it the dict has no index.
 void Reindex(UT_Dict* dict, size_t capacity) {
-  UT_Free(dict->slots);
+  if (!(dict->inlineParts & kInlineSlots)) UT_Free(dict->slots);
+  dict->inlineParts &= ~kInlineSlots;
   dict->slots = static_cast<UT_DictEntry**>(std::calloc(capacity, sizeof(UT_DictEntry*)));
   dict->capacity = dict->slots ? capacity : 0;
   UT_List* list = dict->list;
@@ -167,9 +179,8 @@ void UnlinkLast(UT_List* list) {
 
 }  // namespace
 
-UT_Dict* UT_DictCreate() {
-  UT_Dict* dict = static_cast<UT_Dict*>(UT_Malloc(sizeof(UT_Dict)));
-  if (!dict) return nullptr;
+// An empty dict in the record, with no index and no blocks.
+static UT_Dict* InitDict(UT_Dict* dict) {
   dict->lastHit = nullptr;
   dict->blocks = nullptr;
   dict->carve = nullptr;
@@ -180,7 +191,13 @@ UT_Dict* UT_DictCreate() {
   dict->capacity = 0;
   dict->serial = ++gSerials;
   dict->edits = 0;
+  dict->inlineParts = 0;
   return dict;
+}
+
+UT_Dict* UT_DictCreate() {
+  UT_Dict* dict = static_cast<UT_Dict*>(UT_Malloc(sizeof(UT_Dict)));
+  return dict ? InitDict(dict) : nullptr;
 }
 
 // Walks the entries from the head; stops where pred holds. Cursor A is left
@@ -244,14 +261,12 @@ static UT_DictEntry* Append(UT_Dict* dict, const char* name, size_t length, size
   return e;
 }
 
-// Adds under a free name at the end of the list and to the index, which
-// grows first to stay at most half full; the name's slot is searched once
-// (again only when the index grows).
-static UT_DictEntry* Add(UT_Dict* dict, const char* name, void* value, size_t valueSize) {
-  if (!dict || !dict->list || !name || valueSize > (SIZE_MAX >> 2)) return nullptr;
-  size_t length = 0;
-  const size_t hash = HashName(name, &length);
-  ++length;
+// Adds under a free name (of `length` bytes with its zero and of hash
+// `hash`) at the end of the list and to the index, which grows first to
+// stay at most half full; the name's slot is searched once (again only when
+// the index grows).
+static UT_DictEntry* AddHashed(UT_Dict* dict, const char* name, size_t length, size_t hash,
+                               void* value, size_t valueSize) {
   UT_DictEntry** free = nullptr;
   if (dict->slots) {
     free = Slot(dict, name, hash);
@@ -261,9 +276,7 @@ static UT_DictEntry* Add(UT_Dict* dict, const char* name, void* value, size_t va
   }
   const size_t count = static_cast<size_t>(dict->list->count) + 1;
   if (!dict->slots || 2 * count > dict->capacity) {
-    size_t capacity = dict->capacity ? dict->capacity : 16;
-    while (2 * count > capacity) capacity *= 2;
-    Reindex(dict, capacity);
+    Reindex(dict, CapacityFor(count, dict->capacity));
     free = dict->slots ? FreeSlot(dict, hash) : nullptr;
   }
   UT_DictEntry* e = Append(dict, name, length, hash, value, valueSize);
@@ -273,10 +286,27 @@ static UT_DictEntry* Add(UT_Dict* dict, const char* name, void* value, size_t va
   return e;
 }
 
+static UT_DictEntry* Add(UT_Dict* dict, const char* name, void* value, size_t valueSize) {
+  if (!dict || !dict->list || !name || valueSize > (SIZE_MAX >> 2)) return nullptr;
+  size_t length = 0;
+  const size_t hash = HashName(name, &length);
+  return AddHashed(dict, name, length + 1, hash, value, valueSize);
+}
+
+UT_DictEntry* UT_DictAddSizedHashed(UT_Dict* dict, const char* name, size_t length, size_t hash,
+                                    size_t valueSize) {
+  if (!dict || !dict->list || !name || valueSize > (SIZE_MAX >> 2) || length > (SIZE_MAX >> 2))
+    return nullptr;
+  return AddHashed(dict, name, length + 1, hash, nullptr, valueSize);
+}
+
+size_t UT_DictHashName(const char* name, size_t* length) {
+  return HashName(name, length);
+}
+
 void UT_DictReserve(UT_Dict* dict, size_t entries) {
   if (!dict || !dict->list || entries > (SIZE_MAX >> 2)) return;
-  size_t capacity = dict->capacity ? dict->capacity : 16;
-  while (2 * entries > capacity) capacity *= 2;
+  const size_t capacity = CapacityFor(entries, dict->capacity);
   if (dict->slots && capacity == dict->capacity) return;
   Reindex(dict, capacity);
 }
@@ -357,13 +387,128 @@ void UT_DictDestroy(UT_Dict* dict, UT_DictReleaseFn release, void* user) {
       node = next;
     } while (node != head);
   }
+  // The oldest block of a clone is part of the dict's own allocation.
   for (auto* block = static_cast<Block*>(dict->blocks); block;) {
     Block* next = block->next;
-    UT_Free(block);
+    if (next || !(dict->inlineParts & kInlineBlock)) UT_Free(block);
     block = next;
   }
-  UT_Free(dict->slots);
-  UT_Free(dict);
+  if (!(dict->inlineParts & kInlineSlots)) UT_Free(dict->slots);
+  if (!(dict->inlineParts & kInlineRecord)) UT_Free(dict);
+}
+
+namespace {
+
+// Where a clone's parts lie in its bytes: the dict, its index and its first
+// block, one after the other.
+struct CloneLayout {
+  const char* base;  // the source's entries
+  size_t used;       // their bytes
+  size_t capacity;
+  size_t room;
+  size_t slotsAt;
+  size_t blockAt;
+  size_t bytes;
+};
+
+// The layout of a clone of `source`; false when the source cannot be cloned.
+bool LayOutClone(const UT_Dict* source, size_t entries, size_t room, CloneLayout* out) {
+  if (!source || !source->list || entries > (SIZE_MAX >> 4) || room > (SIZE_MAX >> 4)) return false;
+  const UT_List* list = source->list;
+  const auto* from = static_cast<const Block*>(source->blocks);
+  if (list->head ? !from || from->next : from != nullptr) return false;
+  out->base = from ? reinterpret_cast<const char*>(from + 1) : nullptr;
+  out->used = from ? static_cast<size_t>(source->carve - out->base) : 0;
+  if (list->head) {
+    const UT_ListNode* node = list->head;
+    do {
+      auto* e = static_cast<UT_DictEntry*>(node->element);
+      if (e->name != InlineName(e)) return false;
+      node = node->next;
+    } while (node != list->head);
+  }
+  out->capacity = CapacityFor(std::max(entries, static_cast<size_t>(list->count)));
+  out->room = RoundUp(std::max(room, out->used));
+  out->slotsAt = RoundUp(sizeof(UT_Dict));
+  out->blockAt = out->slotsAt + RoundUp(out->capacity * sizeof(UT_DictEntry*));
+  out->bytes = out->blockAt + sizeof(Block) + out->room;
+  return true;
+}
+
+UT_Dict* CloneInto(char* bytes, const UT_Dict* source, const CloneLayout& at) {
+  UT_Dict* dict = InitDict(reinterpret_cast<UT_Dict*>(bytes));
+  dict->slots = reinterpret_cast<UT_DictEntry**>(bytes + at.slotsAt);
+  std::memset(dict->slots, 0, at.capacity * sizeof(UT_DictEntry*));
+  dict->capacity = at.capacity;
+  auto* block = reinterpret_cast<Block*>(bytes + at.blockAt);
+  block->next = nullptr;
+  block->size = sizeof(Block) + at.room;
+  char* to = reinterpret_cast<char*>(block + 1);
+  dict->blocks = block;
+  dict->carve = to + at.used;
+  dict->room = at.room - at.used;
+  dict->inlineParts = kInlineSlots | kInlineBlock;
+  const UT_List* list = source->list;
+  if (!list->head) return dict;
+  // The entries' bytes as they are, then every pointer into the source's
+  // block moved to the same place in the copy's. The nodes and entries are
+  // all in the block (the names too, as LayOutClone saw); a value or a
+  // cursor may be elsewhere or null.
+  std::memcpy(to, at.base, at.used);
+  const ptrdiff_t by = to - at.base;
+  auto inBlock = [by](auto* p) {
+    return reinterpret_cast<decltype(p)>(reinterpret_cast<char*>(p) + by);
+  };
+  auto moved = [base = at.base, used = at.used, inBlock](auto* p) {
+    const char* c = reinterpret_cast<const char*>(p);
+    return c >= base && c < base + used ? inBlock(p) : p;
+  };
+  UT_List* out = dict->list;
+  *out = *list;
+  out->head = inBlock(list->head);
+  out->cursorA = moved(list->cursorA);
+  out->cursorB = moved(list->cursorB);
+  dict->lastHit = moved(source->lastHit);
+  UT_ListNode* node = out->head;
+  do {
+    node->next = inBlock(node->next);
+    node->prev = inBlock(node->prev);
+    auto* e = static_cast<UT_DictEntry*>(node->element = inBlock(node->element));
+    e->name = InlineName(e);
+    e->value = moved(e->value);
+    *FreeSlot(dict, LeadOf(e)->hash) = e;
+    node = node->next;
+  } while (node != out->head);
+  return dict;
+}
+
+}  // namespace
+
+UT_Dict* UT_DictClone(const UT_Dict* source, size_t entries, size_t room) {
+  CloneLayout at;
+  if (!LayOutClone(source, entries, room, &at)) return nullptr;
+  auto* bytes = static_cast<char*>(UT_Malloc(at.bytes));
+  return bytes ? CloneInto(bytes, source, at) : nullptr;
+}
+
+size_t UT_DictCloneBytes(const UT_Dict* source, size_t entries, size_t room) {
+  CloneLayout at;
+  return LayOutClone(source, entries, room, &at) ? at.bytes : 0;
+}
+
+UT_Dict* UT_DictCloneIn(void* memory, const UT_Dict* source, size_t entries, size_t room) {
+  CloneLayout at;
+  if (!memory || !LayOutClone(source, entries, room, &at)) return nullptr;
+  UT_Dict* dict = CloneInto(static_cast<char*>(memory), source, at);
+  dict->inlineParts |= kInlineRecord;
+  return dict;
+}
+
+UT_Dict* UT_DictCreateIn(void* memory) {
+  if (!memory) return nullptr;
+  UT_Dict* dict = InitDict(static_cast<UT_Dict*>(memory));
+  dict->inlineParts = kInlineRecord;
+  return dict;
 }
 
 int UT_DictRename(UT_Dict* dict, UT_DictEntry* entry, const char* name) {

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 
 #include "cgmgen/cgmw_tables.h"
@@ -57,8 +59,16 @@ std::unordered_map<int, float> gShading;
 // table changed in place. Emptied with the load's attribute tables.
 struct RgbKey {
   int32_t red, green, blue;
+  // The colour's bits mixed, which place it in a map: made once with the
+  // key (MakeKey), however many maps the key is looked up in.
+  uint32_t mixed;
   bool operator==(const RgbKey&) const = default;
 };
+RgbKey MakeKey(int32_t red, int32_t green, int32_t blue) {
+  const uint64_t packed =
+      (uint64_t(uint32_t(red)) << 42) ^ (uint64_t(uint32_t(green)) << 21) ^ uint32_t(blue);
+  return RgbKey{red, green, blue, static_cast<uint32_t>((packed * 0x9E3779B97F4A7C15ull) >> 32)};
+}
 // Pointers by colour in one array, open addressing with linear probing at
 // most half full: a new colour costs no allocation of its own (a load adds
 // some hundreds). A null pointer marks an empty slot; the array is kept from
@@ -87,7 +97,10 @@ class RgbMap {
       std::vector<Slot>().swap(slots_);
       mask_ = 0;
     } else {
-      std::fill(slots_.begin(), slots_.end(), Slot{});
+      // Every slot back to Slot{}, in one pass over the bytes: a load of a
+      // sheet a picture empties the maps for every sheet's table.
+      static_assert(std::is_trivially_copyable_v<Slot>);
+      std::memset(static_cast<void*>(slots_.data()), 0, slots_.size() * sizeof(Slot));
     }
     count_ = 0;
   }
@@ -98,11 +111,7 @@ class RgbMap {
     V* value;
   };
   static constexpr size_t kKeptSlots = 1024;
-  size_t Home(const RgbKey& k) const {
-    const uint64_t packed =
-        (uint64_t(uint32_t(k.red)) << 42) ^ (uint64_t(uint32_t(k.green)) << 21) ^ uint32_t(k.blue);
-    return static_cast<size_t>((packed * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
-  }
+  size_t Home(const RgbKey& k) const { return k.mixed & mask_; }
   // The slot of the colour, taken for it (pointer still null) when new.
   V** Place(const RgbKey& key) {
     if (2 * (count_ + 1) > slots_.size()) Grow();
@@ -158,16 +167,53 @@ struct RgbIndex {
   }
 } gByRgb;
 
+// The names generated for colours the load added, by colour, kept from
+// table to table: a drawing opened a sheet a picture adds its colours to
+// each sheet's new table under the same names. Emptied with the load's
+// attribute tables; past kKeptNames colours the rest are named each time.
+struct GeneratedNames {
+  static constexpr size_t kKeptNames = 4096;
+  RgbMap<OB_GeneratedColorName> byRgb;
+  std::deque<OB_GeneratedColorName> names;
+
+  void Clear() {
+    byRgb.clear();
+    names.clear();
+  }
+} gNames;
+
+// The generated name of the colour, made and kept when new; null when none
+// is kept for it.
+const OB_GeneratedColorName* GeneratedName(const RgbKey& key) {
+  if (const OB_GeneratedColorName* known = gNames.byRgb.find(key)) return known;
+  if (gNames.names.size() >= GeneratedNames::kKeptNames) return nullptr;
+  try {
+    OB_GeneratedColorName& made = gNames.names.emplace_back();
+    OB_GenerateColorName(key.red, key.green, key.blue, &made);
+    try {
+      gNames.byRgb.set(key, &made);
+    } catch (const std::bad_alloc&) {
+      gNames.names.pop_back();
+      return nullptr;
+    }
+    return &made;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 RgbKey KeyOf(const OB_ColorEntry* e) {
-  return RgbKey{e->red, e->green, e->blue};
+  return MakeKey(e->red, e->green, e->blue);
 }
 
 // The table's entry of the colour as OB_ColorTableFindRGB finds it: the
 // table's last value hit when it has the colour, else the first in order,
 // which becomes the last value hit.
 OB_ColorEntry* FindRGB(UT_Dict* colors, const RgbKey& key) {
-  if (colors->lastHit && KeyOf(static_cast<OB_ColorEntry*>(colors->lastHit->value)) == key)
-    return static_cast<OB_ColorEntry*>(colors->lastHit->value);
+  if (colors->lastHit) {
+    auto* hit = static_cast<OB_ColorEntry*>(colors->lastHit->value);
+    if (hit->red == key.red && hit->green == key.green && hit->blue == key.blue) return hit;
+  }
   RgbIndex& index = gByRgb;
   UT_List* list = colors->list;
   if (index.edits != colors->edits || !list) {
@@ -205,7 +251,12 @@ OB_ColorEntry* FindRGB(UT_Dict* colors, const RgbKey& key) {
     gByRgb.last = nullptr;
     OB_ColorTableFindRGB(colors, red, green, blue, &entry);
   }
-  if (!entry && !OB_ColorTableAdd(colors, red, green, blue, nullptr, &entry)) return nullptr;
+  if (!entry) {
+    const OB_GeneratedColorName* name = GeneratedName(key);
+    if (name ? !OB_ColorTableAddGenerated(colors, red, green, blue, name, &entry)
+             : !OB_ColorTableAdd(colors, red, green, blue, nullptr, &entry))
+      return nullptr;
+  }
   try {
     gByRgb.entries.set(key, entry);
     gByRgb.lastKey = key;
@@ -219,7 +270,7 @@ OB_ColorEntry* FindRGB(UT_Dict* colors, const RgbKey& key) {
 OB_ColorEntry* FindOrAdd(UT_Dict* colors, int red, int green, int blue) {
   if (!colors) return nullptr;
   if (gByRgb.serial != colors->serial) gByRgb.Reset(colors->serial);
-  const RgbKey key{red, green, blue};
+  const RgbKey key = MakeKey(red, green, blue);
   // Still the table's entry of that colour (entries can be recoloured).
   auto current = [&](const OB_ColorEntry* known) {
     return known->table == colors && known->self == known && known->red == red &&
@@ -400,11 +451,23 @@ void ZXK_RehomeStateColors(OB_Sheet* sheet, ZXK_MetafileState* state) {
       &state->marker.color,         &state->marker.auxColor, &state->text.color,
       &state->text.auxColor,        &state->background,      &state->auxColor,
       &state->transparentCellColor, &state->symbolColorEntry};
+  // Most fields hold one of a few entries: each is looked up once.
+  constexpr size_t kFields = sizeof fields / sizeof fields[0];
+  OB_ColorEntry* from[kFields];
+  OB_ColorEntry* to[kFields];
+  size_t known = 0;
   for (OB_ColorEntry** field : fields) {
     if (!*field) continue;
-    OB_ColorEntry* own =
-        FindOrAdd(sheet->colorTable, (*field)->red, (*field)->green, (*field)->blue);
-    if (own) *field = own;
+    size_t i = 0;
+    while (i < known && from[i] != *field) ++i;
+    if (i == known) {
+      OB_ColorEntry* own =
+          FindOrAdd(sheet->colorTable, (*field)->red, (*field)->green, (*field)->blue);
+      if (!own) continue;
+      from[known] = *field;
+      to[known++] = own;
+    }
+    *field = to[i];
   }
   ZXK_ForgetColorCache();
 }
@@ -617,6 +680,7 @@ int ZXK_ShadeColor(int32_t* out, const int32_t* colour, float fraction) {
 void ZXK_FreeAttributeTables(void) {
   ZXK_FreeColorCache();
   gByRgb.Reset(0);
+  gNames.Clear();
   ZXK_FreePatternIndexTable();
   ZXK_FreeShadingTable();
   ZXK_KeepCharsetList(nullptr);

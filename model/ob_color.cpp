@@ -52,15 +52,19 @@ bool SameRGB(const OB_ColorEntry* e, int r, int g, int b) {
   return e->red == r && e->green == g && e->blue == b;
 }
 
+// The colour in the value of the table's entry just added; null for none.
+OB_ColorEntry* PutColor(const UT_Dict* table, UT_DictEntry* e, int r, int g, int b) {
+  if (!e) return nullptr;
+  auto* entry = static_cast<OB_ColorEntry*>(e->value);
+  return new (entry) OB_ColorEntry{e->name, r, g, b, table, entry};
+}
+
 // Adds a colour under `name` (never null here); null when the name is
 // taken, too long or memory runs out; nothing is half-added. The colour
 // lives in the table entry's own block (a load adds some hundreds).
 OB_ColorEntry* AddColor(UT_Dict* table, const char* name, int r, int g, int b) {
   if (std::strlen(name) > OB_COLOR_NAME_MAX) return nullptr;
-  UT_DictEntry* e = UT_DictAddSized(table, name, sizeof(OB_ColorEntry));
-  if (!e) return nullptr;
-  auto* entry = static_cast<OB_ColorEntry*>(e->value);
-  return new (entry) OB_ColorEntry{e->name, r, g, b, table, entry};
+  return PutColor(table, UT_DictAddSized(table, name, sizeof(OB_ColorEntry)), r, g, b);
 }
 
 // Writes the letter and the value in decimal as std::to_chars does; the
@@ -81,6 +85,16 @@ inline char* PutComponent(char* out, char* end, char letter, int value) {
     *out++ = static_cast<char>('0' + v / 10);
   }
   *out++ = static_cast<char>('0' + v % 10);
+  return out;
+}
+
+// "R%dG%dB%d" with its zero, written without the format parser: a load
+// names every colour of its drawing this way; the end of the name.
+char* WriteGeneratedName(char* out, char* end, int red, int green, int blue) {
+  out = PutComponent(out, end, 'R', red);
+  out = PutComponent(out, end, 'G', green);
+  out = PutComponent(out, end, 'B', blue);
+  *out = 0;
   return out;
 }
 
@@ -112,15 +126,8 @@ int OB_ColorTableAdd(UT_Dict* table, int red, int green, int blue, const char* n
   if (!table) return 0;
   char generated[64];
   if (!name) {
-    // "R%dG%dB%d", written without the format parser: a load names every
-    // colour of its drawing this way.
-    char* out = generated;
-    char* const end = generated + sizeof generated - 1;
-    out = PutComponent(out, end, 'R', red);
-    out = PutComponent(out, end, 'G', green);
-    out = PutComponent(out, end, 'B', blue);
-    *out = 0;
     name = generated;
+    WriteGeneratedName(generated, generated + sizeof generated - 1, red, green, blue);
   }
   OB_ColorEntry* made = AddColor(table, name, red, green, blue);
   if (!made && name == generated && UT_DictLookupName(table, generated)) {
@@ -136,6 +143,26 @@ int OB_ColorTableAdd(UT_Dict* table, int red, int green, int blue, const char* n
     }
   }
   if (!made) return 0;
+  if (entry) *entry = made;
+  return 1;
+}
+
+void OB_GenerateColorName(int red, int green, int blue, OB_GeneratedColorName* name) {
+  char* text = name->text;
+  WriteGeneratedName(text, text + sizeof name->text - 1, red, green, blue);
+  name->hash = UT_DictHashName(text, &name->length);
+}
+
+int OB_ColorTableAddGenerated(UT_Dict* table, int red, int green, int blue,
+                              const OB_GeneratedColorName* name, OB_ColorEntry** entry) {
+  if (entry) *entry = nullptr;
+  if (!table || !name) return 0;
+  OB_ColorEntry* made = PutColor(
+      table,
+      UT_DictAddSizedHashed(table, name->text, name->length, name->hash, sizeof(OB_ColorEntry)),
+      red, green, blue);
+  // A name taken takes the general way, which finds the colour a free one.
+  if (!made) return OB_ColorTableAdd(table, red, green, blue, nullptr, entry);
   if (entry) *entry = made;
   return 1;
 }
@@ -256,12 +283,18 @@ OB_ColorEntry** OB_ColorTableList(UT_Dict* table, int* count) {
   return list;
 }
 
-UT_Dict* OB_NewDefaultColorTable(void) {
+namespace {
+
+// Room in a new table for the basic colours and the few a picture adds: a
+// drawing opened a sheet a picture makes one such table per picture, and
+// its entries are then carved without another allocation.
+constexpr size_t kDefaultTableEntries = 32, kDefaultTableRoom = 3072;
+
+// The basic colours in their table order, added one by one.
+UT_Dict* BuildDefaultColorTable() {
   UT_Dict* table = OB_ColorTableCreate();
   if (!table) return nullptr;
-  // Room for the basic colours and the few a picture adds: every sheet has
-  // such a table, and its index is then built once.
-  UT_DictReserve(table, 32);
+  UT_DictReserve(table, kDefaultTableEntries);
   for (const BasicColor& c : kBasicColors) {
     if (!AddColor(table, c.name, c.red, c.green, c.blue)) {
       OB_ColorTableDestroy(table);
@@ -269,6 +302,48 @@ UT_Dict* OB_NewDefaultColorTable(void) {
     }
   }
   return table;
+}
+
+// The table new tables are copied from, made on first use and kept (nothing
+// is ever added to it); null while memory for it could not be had.
+const UT_Dict* PreparedDefaultTable() {
+  static UT_Dict* prepared = nullptr;
+  if (!prepared) prepared = BuildDefaultColorTable();
+  return prepared;
+}
+
+// The copy of the prepared table made in the bytes: each entry then names
+// its own key and table.
+UT_Dict* OwnEntries(UT_Dict* table) {
+  if (!table) return nullptr;
+  OB_TableForEach(table, [table](UT_DictEntry* e) {
+    OB_ColorEntry* c = AsColor(e);
+    c->name = e->name;
+    c->table = table;
+    c->self = c;
+    return true;
+  });
+  return table;
+}
+
+}  // namespace
+
+UT_Dict* OB_NewDefaultColorTable(void) {
+  const UT_Dict* prepared = PreparedDefaultTable();
+  if (!prepared) return BuildDefaultColorTable();
+  // One allocation holds the copy with its index and room for more entries.
+  return OwnEntries(UT_DictClone(prepared, kDefaultTableEntries, kDefaultTableRoom));
+}
+
+size_t OB_DefaultColorTableBytes(void) {
+  const UT_Dict* prepared = PreparedDefaultTable();
+  return prepared ? UT_DictCloneBytes(prepared, kDefaultTableEntries, kDefaultTableRoom) : 0;
+}
+
+UT_Dict* OB_NewDefaultColorTableIn(void* memory) {
+  const UT_Dict* prepared = PreparedDefaultTable();
+  if (!prepared) return nullptr;
+  return OwnEntries(UT_DictCloneIn(memory, prepared, kDefaultTableEntries, kDefaultTableRoom));
 }
 
 int OB_BasicColorByName(const char* name, OB_ColorEntry* entry) {

@@ -3,6 +3,7 @@
 // bundles refer to entries of their sheet's tables, never to values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct IMG_Image;
@@ -73,12 +74,28 @@ enum { OB_COLOR_NAME_MAX = 127, OB_PATTERN_NAME_MAX = 2047 };
 // Table operations: 1 success, 0 failure; the error code is not touched.
 UT_Dict* OB_ColorTableCreate(void);
 UT_Dict* OB_PatternTableCreate(void);
+// An empty pattern table made in `memory` (sizeof(UT_Dict), aligned for
+// it), which stays the caller's (see UT_DictCreateIn).
+UT_Dict* OB_PatternTableCreateIn(void* memory);
 void OB_ColorTableDestroy(UT_Dict* table);
 void OB_PatternTableDestroy(UT_Dict* table);
 int OB_ColorTableAdd(UT_Dict* table, int red, int green, int blue, const char* name,
                      OB_ColorEntry** entry);
 int OB_PatternTableAdd(UT_Dict* table, const OB_PatternValue* pattern, const char* name,
                        OB_PatternEntry** entry);
+// The name OB_ColorTableAdd gives a colour added without one ("R%dG%dB%d"),
+// with its length and the hash a table's index keeps of it: made once for
+// a colour that a load adds to table after table.
+struct OB_GeneratedColorName {
+  char text[40];
+  size_t length;
+  size_t hash;
+};
+void OB_GenerateColorName(int red, int green, int blue, OB_GeneratedColorName* name);
+// OB_ColorTableAdd of a colour without a name, given the name generated
+// for it.
+int OB_ColorTableAddGenerated(UT_Dict* table, int red, int green, int blue,
+                              const OB_GeneratedColorName* name, OB_ColorEntry** entry);
 int OB_ColorTableFind(UT_Dict* table, const char* name, OB_ColorEntry** entry);
 int OB_PatternTableFind(UT_Dict* table, const char* name, OB_PatternEntry** entry);
 int OB_ColorTableFindRGB(UT_Dict* table, int red, int green, int blue, OB_ColorEntry** entry);
@@ -109,6 +126,11 @@ OB_ColorEntry** OB_ColorTableList(UT_Dict* table, int* count);
 
 // The eight default colours in their table order.
 UT_Dict* OB_NewDefaultColorTable(void);
+// The same table made in `memory` of OB_DefaultColorTableBytes() bytes
+// (aligned for any type), which stays the caller's (see UT_DictCloneIn);
+// the bytes are 0, and the table null, while the table cannot be made so.
+size_t OB_DefaultColorTableBytes(void);
+UT_Dict* OB_NewDefaultColorTableIn(void* memory);
 // Fills a colour entry (its name points at a buffer of at least 128 bytes)
 // with one of the eight basic colours; 1 when the name is one of them.
 int OB_BasicColorByName(const char* name, OB_ColorEntry* entry);

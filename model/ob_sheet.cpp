@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "foundation/ut_dict.h"
 #include "foundation/ut_string.h"
 #include "model/ob_app.h"
 #include "model/ob_boxindex.h"
@@ -102,12 +103,13 @@ namespace {
 // buffers past their first: a name is only ever read up to its end, and the
 // buffers are most of the record (a drawing opened a sheet a picture writes
 // their memory for every picture otherwise).
-OB_Sheet* NewSheetRecord() {
+// `size` bytes (at least the record's) are allocated, the record first.
+OB_Sheet* NewSheetRecord(size_t size = sizeof(OB_Sheet)) {
   static_assert(std::is_standard_layout_v<OB_Sheet> &&
                 std::is_trivially_default_constructible_v<OB_Sheet>);
   static_assert(offsetof(OB_Sheet, encodingFontName) ==
                 offsetof(OB_Sheet, defaultObjectName) + sizeof(OB_Sheet::defaultObjectName));
-  auto* sheet = static_cast<OB_Sheet*>(std::malloc(sizeof(OB_Sheet)));
+  auto* sheet = static_cast<OB_Sheet*>(std::malloc(size));
   if (!sheet) return nullptr;
   auto* bytes = reinterpret_cast<unsigned char*>(sheet);
   const size_t names = offsetof(OB_Sheet, defaultObjectName);
@@ -119,10 +121,33 @@ OB_Sheet* NewSheetRecord() {
   return sheet;
 }
 
+constexpr size_t RoundUp(size_t bytes) {
+  constexpr size_t align = alignof(std::max_align_t);
+  return (bytes + align - 1) & ~(align - 1);
+}
+
+// A sheet record with its tables: its pattern table's record and its
+// colour table (when it can be made so) lie in the record's own block,
+// after it, and are freed with it (a drawing opened a sheet a picture makes
+// a sheet for every picture); otherwise the colour table is a block of its
+// own. The tables are null when memory ran out.
+OB_Sheet* NewSheetWithTables() {
+  constexpr size_t patternAt = RoundUp(sizeof(OB_Sheet));
+  constexpr size_t colorAt = patternAt + RoundUp(sizeof(UT_Dict));
+  const size_t colorBytes = OB_DefaultColorTableBytes();
+  OB_Sheet* sheet = NewSheetRecord(colorAt + colorBytes);
+  if (!sheet) return nullptr;
+  auto* bytes = reinterpret_cast<char*>(sheet);
+  sheet->patternTable = OB_PatternTableCreateIn(bytes + patternAt);
+  if (colorBytes) sheet->colorTable = OB_NewDefaultColorTableIn(bytes + colorAt);
+  if (!sheet->colorTable) sheet->colorTable = OB_NewDefaultColorTable();
+  return sheet;
+}
+
 }  // namespace
 
 OB_Sheet* OB_AllocSheet(const OB_SheetProperties* properties, int withTables) {
-  OB_Sheet* sheet = NewSheetRecord();
+  OB_Sheet* sheet = withTables ? NewSheetWithTables() : NewSheetRecord();
   if (!sheet) {
     OB_SetLastError(OB_ERR_NO_MEMORY);
     return nullptr;
@@ -131,8 +156,6 @@ OB_Sheet* OB_AllocSheet(const OB_SheetProperties* properties, int withTables) {
   SetExtent(sheet, kEmptyExtent);
   sheet->properties.scale = 1.0f;
   if (withTables) {
-    sheet->colorTable = OB_NewDefaultColorTable();
-    sheet->patternTable = OB_PatternTableCreate();
     if (!sheet->colorTable || !sheet->patternTable) {
       OB_FreeSheetRecord(sheet);
       OB_SetLastError(OB_ERR_NO_MEMORY);

@@ -309,4 +309,99 @@ TEST(UtDict, AnotherDictsEntryIsFoundByItsName) {
   UT_DictDestroy(from, nullptr, nullptr);
 }
 
+// A clone holds the source's entries in their order with its own sized
+// values (a pointer value is shared), finds them by name and by value, and
+// grows past its index and its room like any dict; the source is left as
+// it was. A clone made in the caller's memory leaves that memory to the
+// caller (the sanitizers catch a free of it), as does an empty dict made
+// there. A source whose entry was renamed cannot be cloned.
+TEST(UtDict, ClonesCopyTheEntriesAndGrowOnTheirOwn) {
+  UT_Dict* source = UT_DictCreate();
+  Rgb shared{1, 2, 3};
+  std::vector<std::string> order;
+  for (int i = 0; i < 6; ++i) {
+    order.push_back("c" + std::to_string(i));
+    UT_DictEntry* e = UT_DictAddSized(source, order.back().c_str(), sizeof(Rgb));
+    ASSERT_NE(e, nullptr);
+    *static_cast<Rgb*>(e->value) = Rgb{i, i, i};
+  }
+  order.push_back("pointer");
+  ASSERT_NE(UT_DictAdd(source, "pointer", &shared), nullptr);
+
+  auto check = [&](UT_Dict* clone) {
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(Names(clone), order);
+    EXPECT_EQ(static_cast<Rgb*>(UT_DictLookupName(clone, "pointer")->value), &shared);
+    for (int i = 0; i < 6; ++i) {
+      const std::string name = "c" + std::to_string(i);
+      UT_DictEntry* mine = UT_DictLookupName(clone, name.c_str());
+      UT_DictEntry* theirs = UT_DictLookupName(source, name.c_str());
+      ASSERT_NE(mine, nullptr) << name;
+      EXPECT_NE(mine, theirs);
+      EXPECT_NE(mine->value, theirs->value);
+      static_cast<Rgb*>(mine->value)->r = 100 + i;
+      EXPECT_EQ(static_cast<Rgb*>(theirs->value)->r, i);
+      Rgb key{100 + i, i, i};
+      EXPECT_EQ(UT_DictLookupValue(clone, &key, SameRgb), mine) << name;
+    }
+    EXPECT_EQ(UT_DictAddSized(clone, "c3", 4), nullptr);
+    // Past the index it was given and past its room.
+    for (int i = 0; i < 200; ++i) {
+      const std::string name = "more" + std::to_string(i);
+      ASSERT_NE(UT_DictAddSized(clone, name.c_str(), 40), nullptr) << name;
+    }
+    ASSERT_EQ(UT_DictRename(clone, UT_DictLookupName(clone, "c0"), "first"), 1);
+    EXPECT_NE(UT_DictLookupName(clone, "more199"), nullptr);
+    EXPECT_NE(UT_DictLookupName(clone, "first"), nullptr);
+    EXPECT_EQ(UT_DictLookupName(clone, "c0"), nullptr);
+    EXPECT_NE(UT_DictLookupName(source, "c0"), nullptr);
+    EXPECT_EQ(clone->list->count, 207);
+  };
+
+  UT_Dict* clone = UT_DictClone(source, 8, 64);
+  check(clone);
+  UT_DictDestroy(clone, nullptr, nullptr);
+
+  const size_t bytes = UT_DictCloneBytes(source, 8, 512);
+  ASSERT_GT(bytes, sizeof(UT_Dict));
+  std::vector<std::max_align_t> memory(bytes / sizeof(std::max_align_t) + 1);
+  clone = UT_DictCloneIn(memory.data(), source, 8, 512);
+  EXPECT_EQ(static_cast<void*>(clone), static_cast<void*>(memory.data()));
+  check(clone);
+  UT_DictDestroy(clone, nullptr, nullptr);
+
+  UT_Dict* empty = UT_DictCreate();
+  clone = UT_DictCloneIn(memory.data(), empty, 0, 0);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->list->count, 0);
+  ASSERT_NE(UT_DictAdd(clone, "one", nullptr), nullptr);
+  UT_DictDestroy(clone, nullptr, nullptr);
+  clone = UT_DictCreateIn(memory.data());
+  ASSERT_NE(UT_DictAddSized(clone, "two", 8), nullptr);
+  EXPECT_EQ(Names(clone), std::vector<std::string>{"two"});
+  UT_DictDestroy(clone, nullptr, nullptr);
+  UT_DictDestroy(empty, nullptr, nullptr);
+
+  ASSERT_EQ(UT_DictRename(source, UT_DictLookupName(source, "c5"), "renamed"), 1);
+  EXPECT_EQ(UT_DictClone(source, 8, 64), nullptr);
+  EXPECT_EQ(UT_DictCloneBytes(source, 8, 64), 0u);
+  EXPECT_EQ(UT_DictClone(nullptr, 8, 64), nullptr);
+  UT_DictDestroy(source, nullptr, nullptr);
+}
+
+// A name added with its length and hash known is the name added plainly.
+TEST(UtDict, NamesAddedWithTheirHashAreFoundByName) {
+  UT_Dict* d = UT_DictCreate();
+  size_t length = 0;
+  const size_t hash = UT_DictHashName("R12G34B56", &length);
+  EXPECT_EQ(length, 9u);
+  UT_DictEntry* e = UT_DictAddSizedHashed(d, "R12G34B56", length, hash, 16);
+  ASSERT_NE(e, nullptr);
+  EXPECT_STREQ(e->name, "R12G34B56");
+  EXPECT_EQ(UT_DictLookupName(d, "R12G34B56"), e);
+  EXPECT_EQ(UT_DictAddSized(d, "R12G34B56", 16), nullptr);
+  EXPECT_EQ(UT_DictAddSizedHashed(d, "R12G34B56", length, hash, 16), nullptr);
+  UT_DictDestroy(d, nullptr, nullptr);
+}
+
 }  // namespace

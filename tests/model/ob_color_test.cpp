@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -129,6 +130,73 @@ TEST(ColorTable, AColourWhoseGeneratedNameWasRecolouredGetsItsOwnEntry) {
   OB_ColorEntry* byRgb = nullptr;
   ASSERT_TRUE(OB_ColorTableFindRGB(table.t, 4, 5, 6, &byRgb));
   EXPECT_EQ(byRgb, third);
+}
+
+// A colour added with its generated name made beforehand gets the entry
+// OB_ColorTableAdd gives it, also when an entry recoloured since holds the
+// name; the name made once serves table after table.
+TEST(ColorTable, GeneratedNamesMadeOnceServeEveryTable) {
+  OB_GeneratedColorName name{};
+  OB_GenerateColorName(4, 50, 255, &name);
+  EXPECT_STREQ(name.text, "R4G50B255");
+  EXPECT_EQ(name.length, 9u);
+  for (int round = 0; round < 2; ++round) {
+    Table table(OB_NewDefaultColorTable());
+    OB_ColorEntry* made = nullptr;
+    ASSERT_TRUE(OB_ColorTableAddGenerated(table.t, 4, 50, 255, &name, &made));
+    EXPECT_STREQ(made->name, "R4G50B255");
+    EXPECT_EQ(made->blue, 255);
+    OB_ColorEntry* found = nullptr;
+    ASSERT_TRUE(OB_ColorTableFind(table.t, "R4G50B255", &found));
+    EXPECT_EQ(found, made);
+    ASSERT_TRUE(OB_ColorTableSetRGB(table.t, "R4G50B255", 1, 1, 1));
+    OB_ColorEntry* again = nullptr;
+    ASSERT_TRUE(OB_ColorTableAddGenerated(table.t, 4, 50, 255, &name, &again));
+    EXPECT_STREQ(again->name, "R4G50B255_2");
+    EXPECT_EQ(Names(table.t).size(), 10u);
+  }
+  EXPECT_FALSE(OB_ColorTableAddGenerated(nullptr, 4, 50, 255, &name, nullptr));
+}
+
+// Every new default table is its own: its entries are keyed by its own
+// names and bound to it, a colour changed in one is not changed in
+// another, and colours added past the room it was made with follow the
+// basic colours in order.
+TEST(ColorTable, NewDefaultTablesAreEachTheirOwn) {
+  Table a(OB_NewDefaultColorTable()), b(OB_NewDefaultColorTable());
+  int count = 0;
+  OB_ColorEntry** list = OB_ColorTableList(a.t, &count);
+  ASSERT_EQ(count, 8);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(list[i]->table, a.t);
+    EXPECT_EQ(list[i]->self, list[i]);
+    EXPECT_EQ(UT_DictLookupName(a.t, list[i]->name)->name, list[i]->name);
+  }
+  std::free(list);
+  ASSERT_TRUE(OB_ColorTableSetRGB(a.t, "red", 1, 2, 3));
+  OB_ColorEntry* red = nullptr;
+  ASSERT_TRUE(OB_ColorTableFind(b.t, "red", &red));
+  EXPECT_EQ(red->red, 255);
+  std::vector<std::string> names = Names(b.t);
+  for (int i = 0; i < 100; ++i) {
+    OB_ColorEntry* made = nullptr;
+    ASSERT_TRUE(OB_ColorTableAdd(b.t, i, 0, 0, nullptr, &made));
+    names.push_back(made->name);
+  }
+  EXPECT_EQ(Names(b.t), names);
+  OB_ColorEntry* found = nullptr;
+  ASSERT_TRUE(OB_ColorTableFindRGB(b.t, 99, 0, 0, &found));
+  EXPECT_STREQ(found->name, "R99G0B0");
+  ASSERT_TRUE(OB_ColorTableFind(b.t, "white", &found));
+  EXPECT_EQ(found->table, b.t);
+  // A table made in memory of the caller's.
+  std::vector<std::max_align_t> memory(OB_DefaultColorTableBytes() / sizeof(std::max_align_t) + 1);
+  UT_Dict* in = OB_NewDefaultColorTableIn(memory.data());
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(Names(in), Names(a.t));
+  ASSERT_TRUE(OB_ColorTableAdd(in, 7, 8, 9, nullptr, &found));
+  EXPECT_EQ(found->table, in);
+  OB_ColorTableDestroy(in);
 }
 
 TEST(ColorTable, MergeKeepsTheFirstColourOfAName) {
