@@ -112,42 +112,6 @@ int ImportList(OB_PolylineGeometry* out, int kind, int relative, const RTI_Point
 
 namespace {
 
-// A box gathered point by point as OB_PointsBox::Add gathers it. With SSE2
-// both coordinates go at once: the packed minimum of (x, y) and the box
-// answers (x < min) ? x : min in each lane, as std::min(min, x) does, NaN
-// included (either one NaN gives the box's own value), and the maximum
-// likewise.
-#if defined(__SSE2__)
-class PairBox {
- public:
-  explicit PairBox(const OB_PointsBox& box)
-      : min_(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(box.b)))),
-        max_(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(box.b + 2)))) {}
-  void Add(float x, float y) {
-    const __m128 p = _mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y));
-    min_ = _mm_min_ps(p, min_);
-    max_ = _mm_max_ps(p, max_);
-  }
-  void StoreInto(OB_PointsBox* box) const {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(box->b), _mm_castps_si128(min_));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(box->b + 2), _mm_castps_si128(max_));
-  }
-
- private:
-  __m128 min_, max_;
-};
-#else
-class PairBox {
- public:
-  explicit PairBox(const OB_PointsBox& box) : box_(box) {}
-  void Add(float x, float y) { box_.Add(x, y); }
-  void StoreInto(OB_PointsBox* box) const { *box = box_; }
-
- private:
-  OB_PointsBox box_;
-};
-#endif
-
 // Where a run's coordinates come from: points the reader decoded, of
 // either VDC type, or the bytes of a packed list in one of its codings.
 struct DecodedReals {
@@ -171,12 +135,52 @@ struct PackedValues {
 // as CVT_ImportPoint gives it: the coordinates' source, the scaling and the
 // incremental sums are decided once for the list instead of at every point.
 // Boxed: each point is also added to the box as it is stored, in order.
+#if defined(__SSE2__)
+// With SSE2 a point's two coordinates go through the transform together:
+// lane by lane the products and sums are CVT_ImportPoint's, in its order
+// (a x + c y, then + e), and so are the narrowing, the scaling and the sums.
+// The box takes the pair at once as OB_PointsBox::Add takes a point: the
+// packed minimum of (x, y) and the box answers (x < min) ? x : min in each
+// lane, as std::min(min, x) does, NaN included (either one NaN gives the
+// box's own value), and the maximum likewise.
+template <typename Source, bool Scaled, bool Relative, bool Boxed>
+void ImportRun(OB_Point* out, Source source, int count, double scale, const UT_Transform& t,
+               OB_PointsBox* box) {
+  const __m128d alongX = _mm_set_pd(t.b, t.a), alongY = _mm_set_pd(t.d, t.c),
+                offset = _mm_set_pd(t.f, t.e), scales = _mm_set1_pd(scale);
+  __m128 sum = _mm_setzero_ps();
+  __m128 low = _mm_setzero_ps(), high = _mm_setzero_ps();
+  if (Boxed) {
+    low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(box->b)));
+    high = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(box->b + 2)));
+  }
+  for (int i = 0; i < count; ++i) {
+    const __m128d mapped =
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(alongX, _mm_set1_pd(source.X(i))),
+                              _mm_mul_pd(alongY, _mm_set1_pd(source.Y(i)))),
+                   offset);
+    __m128 p = _mm_cvtpd_ps(mapped);
+    if (Scaled) p = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(p), scales));
+    if (Relative) p = sum = _mm_add_ps(sum, p);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&out[i].x), p);
+    out[i].flags = 0;
+    if (Boxed) {
+      low = _mm_min_ps(p, low);
+      high = _mm_max_ps(p, high);
+    }
+  }
+  if (Boxed) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(box->b), _mm_castps_si128(low));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(box->b + 2), _mm_castps_si128(high));
+  }
+}
+#else
 template <typename Source, bool Scaled, bool Relative, bool Boxed>
 void ImportRun(OB_Point* out, Source source, int count, double scale, const UT_Transform& t,
                OB_PointsBox* box) {
   const double a = t.a, b = t.b, c = t.c, d = t.d, e = t.e, f = t.f;
   float sx = 0, sy = 0;
-  PairBox gathered(Boxed ? *box : OB_PointsBox{});
+  OB_PointsBox gathered = Boxed ? *box : OB_PointsBox{};
   for (int i = 0; i < count; ++i) {
     const double x = source.X(i);
     const double y = source.Y(i);
@@ -193,8 +197,9 @@ void ImportRun(OB_Point* out, Source source, int count, double scale, const UT_T
     out[i] = OB_Point{px, py, 0};
     if (Boxed) gathered.Add(px, py);
   }
-  if (Boxed) gathered.StoreInto(box);
+  if (Boxed) *box = gathered;
 }
+#endif
 
 template <bool Boxed, typename Source>
 void ImportRun(OB_Point* out, Source source, int count, bool relative, bool scaled, double scale,

@@ -40,9 +40,13 @@ namespace {
 using benchwalk::Now;
 using benchwalk::Walk;
 
-// Loads the file into a new sheet and destroys the sheet again; the
-// processor seconds of the destruction are added to *closing.
-bool Load(const std::string& path, double* closing) {
+// Loads the file into a new sheet and destroys the sheet again. The
+// processor seconds of the load are added to *loading and those of the
+// destruction to *closing, each between its own two readings of the clock,
+// so that the load's time holds no reading taken for the closing (a
+// reading of this thread's clock is a system call).
+bool Load(const std::string& path, double* loading, double* closing) {
+  const double start = Now();
   OB_SheetProperties props{};
   props.scale = 1.0f;
   OB_Sheet* sheet = OB_NewSheet(&props);
@@ -57,18 +61,24 @@ bool Load(const std::string& path, double* closing) {
     ok = ZXK_ReadPicture(sheet, nullptr, nullptr, nullptr, &kind, name) == 0;
   }
   ZXK_CloseCgm();
-  const double before = Now();
+  const double loaded = Now();
   OB_DestroySheet(sheet);
-  *closing += Now() - before;
+  *closing += Now() - loaded;
+  *loading += loaded - start;
   return ok;
 }
 
-// Processor seconds of one run of fn over the files.
+// Processor seconds of one run of fn over the files, each file between its
+// own two readings of the clock as each load is.
 template <typename F>
 double Run(const std::vector<std::string>& files, F fn, bool* ok) {
-  double before = Now();
-  for (const auto& f : files) *ok = fn(f) && *ok;
-  return Now() - before;
+  double spent = 0;
+  for (const auto& f : files) {
+    const double before = Now();
+    *ok = fn(f) && *ok;
+    spent += Now() - before;
+  }
+  return spent;
 }
 
 // One row of the table: a name, its files and the fastest walk and load.
@@ -93,10 +103,8 @@ void Measure(std::vector<Row>& rows, int rounds, bool fixed = false) {
       RTI_Init(nullptr, nullptr);
       double w = Run(row.files, Walk, &row.walked);
       RTI_Term();
-      double c = 0;
-      double l = Run(
-                     row.files, [&c](const std::string& f) { return Load(f, &c); }, &row.loaded) -
-                 c;
+      double l = 0, c = 0;
+      for (const auto& f : row.files) row.loaded = Load(f, &l, &c) && row.loaded;
       if (round == 0 || w < row.walk) row.walk = w;
       if (round == 0 || l < row.load) row.load = l;
       if (round == 0 || c < row.close) row.close = c;
@@ -136,8 +144,8 @@ long GrowthOfOneLoad(const std::string& path) {
     if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
     std::fclose(f);
   }
-  double closing = 0;
-  if (!Load(path, &closing)) return -1;
+  double loading = 0, closing = 0;
+  if (!Load(path, &loading, &closing)) return -1;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss * 1024L - resident * sysconf(_SC_PAGESIZE);

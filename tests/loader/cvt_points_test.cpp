@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cgmrt/rti/rti_packed.h"
+#include "loader/cvt_text.h"
 #include "model/ob_color.h"
 #include "model/ob_extent.h"
 #include "model/ob_kinds.h"
@@ -69,7 +70,8 @@ TEST(PointLists, PolygonsCloseAndIncrementsAddUp) {
 // both coordinate types, plain and incremental, scaled or not, through a
 // transform or none, of every kind (a polygon's closing point included),
 // with zeros of both signs, infinities, NaNs and values past float's range
-// among the coordinates; the points are those converted without a box.
+// among the coordinates; the points are those converted without a box, and
+// each is the point converted on its own.
 TEST(PointLists, BoxGatheredWhileConvertingIsTheBoxOfThePointsStored) {
   std::mt19937 random(67);
   const double inf = std::numeric_limits<double>::infinity();
@@ -118,6 +120,23 @@ TEST(PointLists, BoxGatheredWhileConvertingIsTheBoxOfThePointsStored) {
     OB_PointsBox after;
     after.Add(plain.points, plain.npoints);
     EXPECT_EQ(std::memcmp(box.b, after.b, sizeof box.b), 0) << round;
+    // Each point is the point converted alone, incremental ones summed in
+    // order in single precision (a NaN may come out with another sign or
+    // payload, as the operands' order in a product decides).
+    float sx = 0, sy = 0;
+    auto same = [](float a, float b) {
+      return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+    };
+    for (size_t i = 0; i < points.size(); ++i) {
+      OB_Point alone = CVT_ImportPoint(&points[i], realVdc, scaleFlag, scale, through);
+      if (relative) {
+        sx += alone.x, sy += alone.y;
+        alone.x = sx, alone.y = sy;
+      }
+      const OB_Point& stored = plain.points[i];
+      EXPECT_TRUE(same(stored.x, alone.x) && same(stored.y, alone.y) && stored.flags == 0)
+          << round << " " << i;
+    }
     OB_FreePolylineGeometry(&boxed, OB_POLYLINE_ALL_MASK, 0);
     OB_FreePolylineGeometry(&plain, OB_POLYLINE_ALL_MASK, 0);
   }
