@@ -254,7 +254,10 @@ int main(int argc, char** argv) {
     largeRows.push_back({name, {file->path}});
     large.push_back(std::move(file));
   }
-  Measure(largeRows, 6, true);
+  // Enough rounds that a large load meets a quiet spell of a shared
+  // machine about as often as a small one does: the fastest of a few long
+  // runs lies further above the floor than the fastest of as many short ones.
+  Measure(largeRows, 10, true);
   PrintRatio(largeRows, "mixed", "1M", "100k");
   // One kind at a time, to tell which kind grows faster than its walk.
   for (benchgen::Kind kind : {benchgen::Kind::kPolylines, benchgen::Kind::kHexagons,
@@ -281,7 +284,7 @@ int main(int argc, char** argv) {
     pictureRows.push_back({name, {file->path}});
     pictureFiles.push_back(std::move(file));
   }
-  Measure(pictureRows, 20, true);
+  Measure(pictureRows, 40, true);  // as for the large mixes
   PrintRatio(pictureRows, "pictures", "10k", "1k");
   OB_DestroyApplication();
   return 0;

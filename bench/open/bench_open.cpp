@@ -99,8 +99,9 @@ int main(int argc, char** argv) {
     files.push_back(std::move(file));
   }
   // The rows take their runs in turn, round by round, the same number each;
-  // the fastest run of each counts.
-  for (int round = 0; round < 10; ++round)
+  // the fastest run of each counts. Enough rounds that the long opens meet
+  // a quiet spell of a shared machine about as often as the short ones.
+  for (int round = 0; round < 20; ++round)
     for (Row& row : rows) {
       double before = Now();
       row.failed = !Walk(row.path) || row.failed;
