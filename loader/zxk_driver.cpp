@@ -211,8 +211,7 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
     return 1;
   }
 
-  if (sheet->metafileState) ZXK_ClearMetafileState(sheet->metafileState, 1, 1);
-  sheet->metafileState = nullptr;
+  ZXK_DropMetafileState(sheet);
   // Each metafile starts with 8-bit text until it says otherwise.
   if (OB_Sheet* defaults = OB_GetDefaultSheet()) {
     defaults->textEncoding = 0;

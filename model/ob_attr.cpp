@@ -207,8 +207,10 @@ const OB_DashPattern* OB_SharedDashPattern(const OB_DashPattern& pattern) {
 const char* OB_SharedFontName(const char* name) {
   if (!name) return nullptr;
   // Most calls pass the copy the last one gave (a bundle copied from another).
+  // A name equal to the last copy's gets that copy too: shared names are
+  // never freed.
   thread_local const char* last = nullptr;
-  if (name == last) return last;
+  if (name == last || (last && std::strcmp(name, last) == 0)) return last;
   FontNames& shared = SharedFontNames();
   std::lock_guard<std::mutex> hold(shared.lock);
   try {
@@ -388,27 +390,28 @@ void OB_FreeSymbolAttributes(OB_SymbolAttributes* block, uint32_t mask, int free
   if (freeBlock) std::free(block);
 }
 
-void OB_DefaultLineAttributes(OB_LineAttributes* line, UT_Dict* colors) {
-  *line = OB_LineAttributes{
-      1,       0.00667f, 0, 1, 3, 1, Named(colors, "black"), Named(colors, "white"),
-      nullptr, 10.0f,    0, {}};
+namespace {
+
+// The default bundles, given the colour table's "black" and "white".
+void LineDefaults(OB_LineAttributes* line, OB_ColorEntry* black, OB_ColorEntry* white) {
+  *line = OB_LineAttributes{1, 0.00667f, 0, 1, 3, 1, black, white, nullptr, 10.0f, 0, {}};
 }
 
-void OB_DefaultFillAttributes(OB_FillAttributes* fill, UT_Dict* colors) {
+void FillDefaults(OB_FillAttributes* fill, OB_ColorEntry* black, OB_ColorEntry* white) {
   *fill = OB_FillAttributes{};
-  fill->color = Named(colors, "black");
+  fill->color = black;
   fill->edgeVisibility = 1;
   fill->patternSize1[1] = 1.0f;
   fill->patternSize2[0] = 1.0f;
   fill->transparency = 1;
-  fill->auxColor = Named(colors, "white");
+  fill->auxColor = white;
 }
 
-void OB_DefaultMarkerAttributes(OB_MarkerAttributes* marker, UT_Dict* colors) {
-  *marker = OB_MarkerAttributes{1, 1.0f, Named(colors, "black"), 0, 0, Named(colors, "white")};
+void MarkerDefaults(OB_MarkerAttributes* marker, OB_ColorEntry* black, OB_ColorEntry* white) {
+  *marker = OB_MarkerAttributes{1, 1.0f, black, 0, 0, white};
 }
 
-int OB_DefaultTextAttributes(OB_TextAttributes* text, UT_Dict* colors) {
+int TextDefaults(OB_TextAttributes* text, OB_ColorEntry* black, OB_ColorEntry* white) {
   *text = OB_TextAttributes{};
   text->fontName = OB_SharedFontName(FONT_DefaultFontName());
   text->height = 10.0f;
@@ -422,10 +425,40 @@ int OB_DefaultTextAttributes(OB_TextAttributes* text, UT_Dict* colors) {
   text->hAdvance = 1.0f;
   text->anchor = 2;
   text->word1 = 1;
-  text->color = Named(colors, "black");
+  text->color = black;
   text->transparency = 1;
-  text->auxColor = Named(colors, "white");
+  text->auxColor = white;
   return text->fontName ? 1 : 0;
+}
+
+}  // namespace
+
+void OB_DefaultLineAttributes(OB_LineAttributes* line, UT_Dict* colors) {
+  LineDefaults(line, Named(colors, "black"), Named(colors, "white"));
+}
+
+void OB_DefaultFillAttributes(OB_FillAttributes* fill, UT_Dict* colors) {
+  FillDefaults(fill, Named(colors, "black"), Named(colors, "white"));
+}
+
+void OB_DefaultMarkerAttributes(OB_MarkerAttributes* marker, UT_Dict* colors) {
+  MarkerDefaults(marker, Named(colors, "black"), Named(colors, "white"));
+}
+
+int OB_DefaultTextAttributes(OB_TextAttributes* text, UT_Dict* colors) {
+  return TextDefaults(text, Named(colors, "black"), Named(colors, "white"));
+}
+
+int OB_DefaultSheetAttributes(OB_LineAttributes* line, OB_FillAttributes* fill,
+                              OB_MarkerAttributes* marker, OB_TextAttributes* text,
+                              UT_Dict* colors) {
+  OB_ColorEntry* black = Named(colors, "black");
+  OB_ColorEntry* white = Named(colors, "white");
+  const int ok = TextDefaults(text, black, white);
+  LineDefaults(line, black, white);
+  FillDefaults(fill, black, white);
+  MarkerDefaults(marker, black, white);
+  return ok;
 }
 
 void OB_DefaultCalloutAttributes(OB_CalloutAttributes* callout) {

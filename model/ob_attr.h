@@ -230,6 +230,10 @@ void OB_DefaultLineAttributes(OB_LineAttributes* line, UT_Dict* colors);
 void OB_DefaultFillAttributes(OB_FillAttributes* fill, UT_Dict* colors);
 void OB_DefaultMarkerAttributes(OB_MarkerAttributes* marker, UT_Dict* colors);
 int OB_DefaultTextAttributes(OB_TextAttributes* text, UT_Dict* colors);
+// The four above at once (a new sheet's), each colour looked up once.
+int OB_DefaultSheetAttributes(OB_LineAttributes* line, OB_FillAttributes* fill,
+                              OB_MarkerAttributes* marker, OB_TextAttributes* text,
+                              UT_Dict* colors);
 void OB_DefaultCalloutAttributes(OB_CalloutAttributes* callout);
 void OB_DefaultSymbolAttributes(OB_SymbolAttributes* symbol);
 

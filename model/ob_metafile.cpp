@@ -289,13 +289,23 @@ void ZXK_IndexColor(const ZXK_MetafileState* state, int index, int32_t* rgb) {
 
 void ZXK_AttachMetafileState(OB_Sheet* sheet) {
   if (!sheet || sheet->metafileState) return;
-  auto* state = static_cast<ZXK_MetafileState*>(std::malloc(sizeof(ZXK_MetafileState)));
+  // The room is free while the sheet holds no state.
+  ZXK_MetafileState* room = sheet->metafileRoom;
+  auto* state =
+      room ? room : static_cast<ZXK_MetafileState*>(std::malloc(sizeof(ZXK_MetafileState)));
   if (!state) return;
   if (ZXK_InitMetafileState(state, sheet) != 0) {
-    ZXK_ClearMetafileState(state, 1, 1);
+    ZXK_ClearMetafileState(state, 1, state != room);
     return;
   }
   sheet->metafileState = state;
+}
+
+void ZXK_DropMetafileState(OB_Sheet* sheet) {
+  if (!sheet || !sheet->metafileState) return;
+  ZXK_MetafileState* state = sheet->metafileState;
+  ZXK_ClearMetafileState(state, 1, state != sheet->metafileRoom);
+  sheet->metafileState = nullptr;
 }
 
 void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int freeRecord) {

@@ -141,8 +141,12 @@ void ZXK_IndexColor(const ZXK_MetafileState* state, int index, int32_t* rgb);
 unsigned long ZXK_ColorTablesEdits();
 void ZXK_ColorTablesChanged();
 
-// A fresh metafile state for a sheet that holds none.
+// A fresh metafile state for a sheet that holds none: in the room its
+// record's block keeps for one when it has it, else a block of its own.
 void ZXK_AttachMetafileState(OB_Sheet* sheet);
+// Clears and lets go of the sheet's metafile state (freed unless it lies in
+// the sheet's own block); the sheet then holds none.
+void ZXK_DropMetafileState(OB_Sheet* sheet);
 void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int freeRecord);
 // Copies a character-set list (designations NUL-terminated); 0 done, 1 no
 // memory. An empty list gives an empty copy.

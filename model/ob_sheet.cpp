@@ -126,19 +126,21 @@ constexpr size_t RoundUp(size_t bytes) {
   return (bytes + align - 1) & ~(align - 1);
 }
 
-// A sheet record with its tables: its pattern table's record and its
-// colour table (when it can be made so) lie in the record's own block,
-// after it, and are freed with it (a drawing opened a sheet a picture makes
-// a sheet for every picture); otherwise the colour table is a block of its
-// own. The tables are null when memory ran out.
+// A sheet record with its tables: its pattern table's record, the room for
+// its metafile state and its colour table (when it can be made so) lie in
+// the record's own block, after it, and are freed with it (a drawing opened
+// a sheet a picture makes a sheet for every picture); otherwise the colour
+// table is a block of its own. The tables are null when memory ran out.
 OB_Sheet* NewSheetWithTables() {
   constexpr size_t patternAt = RoundUp(sizeof(OB_Sheet));
-  constexpr size_t colorAt = patternAt + RoundUp(sizeof(UT_Dict));
+  constexpr size_t stateAt = patternAt + RoundUp(sizeof(UT_Dict));
+  constexpr size_t colorAt = stateAt + RoundUp(sizeof(ZXK_MetafileState));
   const size_t colorBytes = OB_DefaultColorTableBytes();
   OB_Sheet* sheet = NewSheetRecord(colorAt + colorBytes);
   if (!sheet) return nullptr;
   auto* bytes = reinterpret_cast<char*>(sheet);
   sheet->patternTable = OB_PatternTableCreateIn(bytes + patternAt);
+  sheet->metafileRoom = reinterpret_cast<ZXK_MetafileState*>(bytes + stateAt);
   if (colorBytes) sheet->colorTable = OB_NewDefaultColorTableIn(bytes + colorAt);
   if (!sheet->colorTable) sheet->colorTable = OB_NewDefaultColorTable();
   return sheet;
@@ -178,11 +180,9 @@ int OB_InitSheetDefaults(OB_Sheet* sheet, const OB_SheetProperties* properties) 
   UT_Dict* colors = sheet->colorTable;
   OB_FreeTextAttributes(&sheet->defaultText, OB_TEXT_ALL, 0);
   OB_FreeSymbolAttributes(&sheet->defaultSymbol, OB_SYMBOL_ALL, 0);
-  bool ok = OB_DefaultTextAttributes(&sheet->defaultText, colors) != 0;
-  OB_DefaultLineAttributes(&sheet->defaultLine, colors);
-  OB_DefaultFillAttributes(&sheet->defaultFill, colors);
+  bool ok = OB_DefaultSheetAttributes(&sheet->defaultLine, &sheet->defaultFill,
+                                      &sheet->defaultMarker, &sheet->defaultText, colors) != 0;
   OB_DefaultCalloutAttributes(&sheet->defaultCallout);
-  OB_DefaultMarkerAttributes(&sheet->defaultMarker, colors);
   OB_DefaultSymbolAttributes(&sheet->defaultSymbol);
 
   OB_FreeSheetPropertyStrings(&sheet->properties, OB_SP_ALL, 0);
@@ -235,8 +235,7 @@ void OB_FreeSheetRecord(OB_Sheet* sheet) {
   sheet->colorTable = sheet->patternTable = nullptr;
   OB_RemoveAllObjects(sheet);
   OB_ForgetSheetBoxIndex(sheet);
-  ZXK_ClearMetafileState(sheet->metafileState, 1, 1);
-  sheet->metafileState = nullptr;
+  ZXK_DropMetafileState(sheet);
   OB_FreeSheetGroups(sheet);
   std::free(sheet);
 }

@@ -121,6 +121,43 @@ TEST_F(AttrTest, PlainBundlesCopyExactlyTheirMaskBits) {
 
 // Equal dash patterns share one record, whatever lies past their count;
 // a pattern without elements is none, and a bundle copies the pointer.
+// A new sheet's bundles made at once are the bundles each default function
+// makes: the same fields, black and white entries of the same table.
+TEST_F(AttrTest, SheetDefaultsMatchEachBundleDefault) {
+  UT_Dict* colors = OB_GetDefaultSheet()->colorTable;
+  OB_LineAttributes line{}, lineOne{};
+  OB_FillAttributes fill{}, fillOne{};
+  OB_MarkerAttributes marker{}, markerOne{};
+  OB_TextAttributes text{}, textOne{};
+  ASSERT_EQ(OB_DefaultSheetAttributes(&line, &fill, &marker, &text, colors), 1);
+  OB_DefaultLineAttributes(&lineOne, colors);
+  OB_DefaultFillAttributes(&fillOne, colors);
+  OB_DefaultMarkerAttributes(&markerOne, colors);
+  ASSERT_EQ(OB_DefaultTextAttributes(&textOne, colors), 1);
+  OB_ColorEntry* black = nullptr;
+  OB_ColorEntry* white = nullptr;
+  ASSERT_TRUE(OB_ColorTableFind(colors, "black", &black));
+  ASSERT_TRUE(OB_ColorTableFind(colors, "white", &white));
+  for (const OB_ColorEntry* color : {line.color, lineOne.color, fill.color, fillOne.color,
+                                     marker.color, markerOne.color, text.color, textOne.color})
+    EXPECT_EQ(color, black);
+  for (const OB_ColorEntry* aux :
+       {line.auxColor, lineOne.auxColor, fill.auxColor, fillOne.auxColor, marker.auxColor,
+        markerOne.auxColor, text.auxColor, textOne.auxColor})
+    EXPECT_EQ(aux, white);
+  const double same[][2] = {{line.lineWidth, lineOne.lineWidth},
+                            {double(line.capCode), double(lineOne.capCode)},
+                            {double(fill.edgeVisibility), double(fillOne.edgeVisibility)},
+                            {double(fill.transparency), double(fillOne.transparency)},
+                            {marker.markerSize, markerOne.markerSize},
+                            {text.height, textOne.height},
+                            {double(text.anchor), double(textOne.anchor)}};
+  for (const auto& pair : same) EXPECT_EQ(pair[0], pair[1]);
+  EXPECT_EQ(text.fontName, textOne.fontName);
+  OB_FreeTextAttributes(&text, OB_TEXT_ALL, 0);
+  OB_FreeTextAttributes(&textOne, OB_TEXT_ALL, 0);
+}
+
 TEST_F(AttrTest, DashPatternsAreShared) {
   OB_DashPattern a{};
   a.count = 3;
