@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "geom/ob_geometry.h"
@@ -57,6 +58,20 @@ TEST(UtGeom, SinCosDegreesIsExactOnTheAxes) {
     UT_SinCosDegrees(d, &s, &co);
     EXPECT_NEAR(s, std::sin(d * M_PI / 180), 1e-5) << d;
     EXPECT_NEAR(co, std::cos(d * M_PI / 180), 1e-5) << d;
+  }
+}
+
+// A turn's cosine and sine are the library's to the bit, whether the turn
+// is the one kept from the call before or a new one.
+TEST(UtGeom, KeptTurnIsTheLibrarys) {
+  const float turns[] = {1.5707964f, 1.5707964f, -0.0f, 3.0f,    3.0f, 1e30f,
+                         INFINITY,   NAN,        NAN,   -1e-40f, 0.5f, 1.5707964f};
+  for (float r : turns) {
+    float c = 9, s = 9;
+    UT_TurnCosSinKept(r, &c, &s);
+    const float wantC = std::cos(r), wantS = std::sin(r);
+    EXPECT_EQ(std::memcmp(&c, &wantC, sizeof c), 0) << r;
+    EXPECT_EQ(std::memcmp(&s, &wantS, sizeof s), 0) << r;
   }
 }
 
