@@ -93,6 +93,13 @@ void SplitSeries(float step, float edgeComponent, int cells, float* out) {
   *cosine = c + 0.0f;
 }
 
+// UT_MapAtAngle, inline for the principal axes.
+[[gnu::always_inline]] inline UT_Point MapAtAngle(UT_Point c1, UT_Point c2, float degrees) {
+  float s, c;
+  SinCosOfDegrees(degrees, &s, &c);
+  return {c * c1.x + s * c2.x, c * c1.y + s * c2.y};
+}
+
 }  // namespace
 
 float UT_VectorAngle(float dy, float dx, int radians) {
@@ -167,16 +174,16 @@ void UT_PrincipalAngles(UT_Point c1, UT_Point c2, float* anglePlus90, float* ang
 }
 
 void UT_MapAtAngle(UT_Point c1, UT_Point c2, float degrees, UT_Point* out) {
-  float s, c;
-  SinCosOfDegrees(degrees, &s, &c);
-  if (out) *out = {c * c1.x + s * c2.x, c * c1.y + s * c2.y};
+  const UT_Point p = MapAtAngle(c1, c2, degrees);
+  if (out) *out = p;
 }
 
 void UT_PrincipalAxes(UT_Point c1, UT_Point c2, UT_Point* axis1, UT_Point* axis2) {
   float plus90, theta;
   UT_PrincipalAngles(c1, c2, &plus90, &theta);
-  UT_MapAtAngle(c1, c2, plus90, axis1);
-  UT_MapAtAngle(c1, c2, theta, axis2);
+  const UT_Point a1 = MapAtAngle(c1, c2, plus90), a2 = MapAtAngle(c1, c2, theta);
+  if (axis1) *axis1 = a1;
+  if (axis2) *axis2 = a2;
 }
 
 void UT_SinCosDegrees(float degrees, float* sine, float* cosine) {

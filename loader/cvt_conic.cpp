@@ -159,7 +159,7 @@ bool EllipseEndsAt(OB_ArcGeometry* c, float t0, float t1, Turn turn) {
   const __m128d end = point(_mm_unpackhi_pd(r1c, r1c), _mm_unpackhi_pd(r2s, r2s));
   const double radii = std::fabs(r1) + std::fabs(r2);
   const __m128d bound = _mm_mul_pd(_mm_set_pd(std::fabs(cy) + radii, std::fabs(cx) + radii),
-                                   _mm_set1_pd(UT_NEAR_TRIG_MARGIN));
+                                   ut_trig::Pair(ut_trig::PairConstantsOf()->margin));
   const __m128 low =
       _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(start, bound)), _mm_cvtpd_ps(_mm_sub_pd(end, bound)));
   const __m128 high =
