@@ -36,6 +36,7 @@ class PointImport {
       alongX_ = _mm_set_pd(t->b, t->a);
       alongY_ = _mm_set_pd(t->d, t->c);
       offset_ = _mm_set_pd(t->f, t->e);
+      scales_ = _mm_set1_pd(scale);
     }
 #endif
   }
@@ -52,7 +53,7 @@ class PointImport {
                                                    _mm_mul_pd(alongY_, _mm_unpackhi_pd(xy, xy))),
                                         offset_);
       __m128 f = _mm_cvtpd_ps(mapped);
-      if (scaleFlag_ == 1) f = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(f), _mm_set1_pd(scale_)));
+      if (scaleFlag_ == 1) f = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(f), scales_));
       alignas(16) float out[4];
       _mm_store_ps(out, f);
       return OB_Point{out[0], out[1], 0};
@@ -66,7 +67,7 @@ class PointImport {
   double scale_;
   const UT_Transform* t_;
 #if defined(__SSE2__)
-  __m128d alongX_, alongY_, offset_;
+  __m128d alongX_, alongY_, offset_, scales_;
 #endif
 };
 
@@ -176,7 +177,7 @@ bool EllipseEndsAt(OB_ArcGeometry* c, float t0, float t1, Turn turn) {
 #endif
 
 // CVT_SetConicEndPoints with the directions worked out before.
-void SetEndPoints(OB_ArcGeometry* c, const Directions& d) {
+[[gnu::always_inline]] inline void SetEndPoints(OB_ArcGeometry* c, const Directions& d) {
   // The turn first: its library calls overlap the angles' in the processor.
   const Turn turn = TurnOf(c);
   float t0 = 0, t1 = 0;
@@ -238,9 +239,12 @@ bool LongWayRound(UT_Point u, UT_Point v) {
 }
 
 // ELLIPSE and the elliptical arcs; vectors null for ELLIPSE.
-int EllipseFamily(OB_ArcGeometry* out, const CGM_Point* centre, const CGM_Point* d1,
-                  const CGM_Point* d2, const CGM_Point* startVector, const CGM_Point* endVector,
-                  int realVdc, int scaleFlag, double scale, const UT_Transform* t) {
+[[gnu::always_inline]] inline int EllipseFamily(OB_ArcGeometry* out, const CGM_Point* centre,
+                                                const CGM_Point* d1, const CGM_Point* d2,
+                                                const CGM_Point* startVector,
+                                                const CGM_Point* endVector, int realVdc,
+                                                int scaleFlag, double scale,
+                                                const UT_Transform* t) {
   const PointImport import(realVdc, scaleFlag, scale, t);
   OB_Point c = import(centre), e1 = import(d1), e2 = import(d2);
   out->centre = c;
