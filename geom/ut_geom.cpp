@@ -196,7 +196,10 @@ void UT_SinCosDegrees(float degrees, float* sine, float* cosine) {
 namespace {
 
 // The turn last asked for on the thread, by its bits, with its cosine and
-// sine.
+// sine. Reached at its offset from the thread pointer (the initial-exec
+// model): the general model is a call, for which the compiler saves
+// registers on every turn asked for. A library opened later takes its
+// twelve bytes from the reserve the loader keeps for such variables.
 struct KeptTurn {
   uint32_t bits;
   float cosine, sine;
