@@ -196,16 +196,15 @@ void UT_SinCosDegrees(float degrees, float* sine, float* cosine) {
 namespace {
 
 // The turn last asked for on the thread, by its bits, with its cosine and
-// sine. Reached at its offset from the thread pointer (the initial-exec
-// model): the general model is a call, for which the compiler saves
-// registers on every turn asked for. A library opened later takes its
-// twelve bytes from the reserve the loader keeps for such variables.
+// sine. The library is opened by its host at run time, so the variable keeps
+// the general thread-local model: the initial-exec one would take its bytes
+// from the loader's small static reserve, which can run out and then fail
+// the host's open of the library.
 struct KeptTurn {
   uint32_t bits;
   float cosine, sine;
 };
-[[gnu::tls_model("initial-exec")]] thread_local KeptTurn g_keptTurn{
-    0, 1.0f, 0.0f};  // the bits of +0, never kept here
+thread_local KeptTurn g_keptTurn{0, 1.0f, 0.0f};  // the bits of +0, never kept here
 
 // A turn not kept yet: kept, and answered. Out of line (a tail call), so
 // that a turn already kept is answered without the registers the library
