@@ -153,62 +153,53 @@ inline NearSum NearParametricSum(float alpha, double rx, double ry) {
 // steps, and then FinishParametric's near answers for both: the series
 // alone for a small z, otherwise the arc tangent from its nodes as
 // UT_NearAtan takes it (in both lanes, the one kept by z's size). True with
-// both angles when both alphas lie within the range and both sums round
-// alike; false otherwise, when FinishParametric takes each from the sums.
+// both angles when both alphas lie within the range and both near answers
+// round alike; false otherwise (nothing written), when FinishParametric
+// takes each end on its own.
 inline bool NearParametricPair(float alphaA, float alphaB, double rx, double ry, double bound,
-                               NearSum* a, NearSum* b, float* outA, float* outB) {
+                               float* outA, float* outB) {
   using namespace ut_trig;
-  const bool withinA = (alphaA >= 0.0f) & (alphaA < 7.85f);
-  const bool withinB = (alphaB >= 0.0f) & (alphaB < 7.85f);
+  if (!((alphaA >= 0.0f) & (alphaA < 7.85f) & (alphaB >= 0.0f) & (alphaB < 7.85f))) return false;
+  const PairConstants* k = PairConstantsOf();
   __m128d cos, sin;
-  NearSinCosPairWithin(withinA ? alphaA : 0.0f, withinB ? alphaB : 0.0f, &cos, &sin);
+  NearSinCosPairWithin(alphaA, alphaB, &cos, &sin);
   const __m128d x = _mm_set1_pd(rx), y = _mm_set1_pd(ry);
   const __m128d z = _mm_div_pd(
       _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(rx - ry), sin), cos),
       _mm_add_pd(_mm_mul_pd(_mm_mul_pd(y, cos), cos), _mm_mul_pd(_mm_mul_pd(x, sin), sin)));
-  const auto series = [](__m128d u) {  // AtanSeries, lane by lane
+  const auto series = [k](__m128d u) {  // AtanSeries, lane by lane
     const __m128d u2 = _mm_mul_pd(u, u), u4 = _mm_mul_pd(u2, u2);
-    const __m128d p = _mm_add_pd(
-        _mm_add_pd(_mm_set1_pd(-1.0 / 3), _mm_mul_pd(u2, _mm_set1_pd(1.0 / 5))),
-        _mm_mul_pd(u4, _mm_add_pd(_mm_set1_pd(-1.0 / 7), _mm_mul_pd(u2, _mm_set1_pd(1.0 / 9)))));
+    const __m128d p =
+        _mm_add_pd(_mm_add_pd(Pair(k->atan3), _mm_mul_pd(u2, Pair(k->atan5))),
+                   _mm_mul_pd(u4, _mm_add_pd(Pair(k->atan7), _mm_mul_pd(u2, Pair(k->atan9)))));
     return _mm_add_pd(u, _mm_mul_pd(_mm_mul_pd(u, u2), p));
   };
   const __m128d alpha = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(alphaA), _mm_set_ss(alphaB)));
-  const __m128d value = _mm_add_pd(alpha, series(z));
-  alignas(16) double values[2], zs[2];
-  _mm_store_pd(values, value);
-  _mm_store_pd(zs, z);
-  const bool smallA = std::fabs(zs[0]) <= 1.0 / 32, smallB = std::fabs(zs[1]) <= 1.0 / 32;
-  *a = {values[0], zs[0], withinA, withinA && smallA};
-  *b = {values[1], zs[1], withinB, withinB && smallB};
-  if (!withinA || !withinB) return false;
-  __m128d chosen = value;
-  if (!smallA || !smallB) {
+  const __m128d signBit = _mm_set1_pd(-0.0);
+  const __m128d magnitude = _mm_andnot_pd(signBit, z);
+  const __m128d small = _mm_cmple_pd(magnitude, Pair(k->small));  // false for a NaN
+  __m128d chosen = _mm_add_pd(alpha, series(z));
+  if (_mm_movemask_pd(small) != 3) {
     // UT_NearAtan, lane by lane; not for a z that is not finite.
-    const __m128d signBit = _mm_set1_pd(-0.0), one = _mm_set1_pd(1.0);
-    const __m128d magnitude = _mm_andnot_pd(signBit, z);
-    if (_mm_movemask_pd(_mm_cmple_pd(magnitude, _mm_set1_pd(1.7976931348623157e308))) != 3)
-      return false;
+    const __m128d one = Pair(k->one);
+    if (_mm_movemask_pd(_mm_cmple_pd(magnitude, Pair(k->largest))) != 3) return false;
     const __m128d inverted = _mm_cmpgt_pd(magnitude, one);
     const __m128d q = _mm_or_pd(_mm_and_pd(inverted, _mm_div_pd(one, magnitude)),
                                 _mm_andnot_pd(inverted, magnitude));
-    const __m128d round = _mm_set1_pd(kRoundToInteger);
-    const __m128d nearest =
-        _mm_sub_pd(_mm_add_pd(_mm_mul_pd(q, _mm_set1_pd(kSteps)), round), round);
-    const __m128d node = _mm_mul_pd(nearest, _mm_set1_pd(1.0 / kSteps));
+    const __m128d round = Pair(k->round);
+    const __m128d nearest = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(q, Pair(k->steps)), round), round);
+    const __m128d node = _mm_mul_pd(nearest, Pair(k->stepSize));
     const __m128i index = _mm_cvttpd_epi32(nearest);
     const __m128d nodeAtan = _mm_set_pd(kAtan[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1))],
                                         kAtan[_mm_cvtsi128_si32(index)]);
     __m128d w = _mm_add_pd(
         nodeAtan, series(_mm_div_pd(_mm_sub_pd(q, node), _mm_add_pd(one, _mm_mul_pd(q, node)))));
-    w = _mm_or_pd(_mm_and_pd(inverted, _mm_sub_pd(_mm_set1_pd(1.5707963267948966), w)),
+    w = _mm_or_pd(_mm_and_pd(inverted, _mm_sub_pd(Pair(k->quarterTurn), w)),
                   _mm_andnot_pd(inverted, w));
     w = _mm_xor_pd(w, _mm_and_pd(signBit, z));
-    const __m128d isSmall = _mm_castsi128_pd(_mm_set_epi64x(-int64_t{smallB}, -int64_t{smallA}));
-    chosen = _mm_or_pd(_mm_and_pd(isSmall, value), _mm_andnot_pd(isSmall, _mm_add_pd(alpha, w)));
+    chosen = _mm_or_pd(_mm_and_pd(small, chosen), _mm_andnot_pd(small, _mm_add_pd(alpha, w)));
   }
-  _mm_store_pd(values, chosen);
-  return ut_trig::RoundsAlikePair(values[0], values[1], bound, outA, outB);
+  return RoundsAlikePair(chosen, bound, outA, outB);
 }
 #endif
 
@@ -379,26 +370,22 @@ namespace {
 
 // The end angles of an arc whose ends' polar angles less the rotation are
 // alphaA and alphaB, into *a and *b; unchanged for a radius below 0.00001.
-inline void ArcAnglesOfAlphas(float alphaA, float alphaB, float radiusX, float radiusY, float* a,
-                              float* b) {
+[[gnu::always_inline]] inline void ArcAnglesOfAlphas(float alphaA, float alphaB, float radiusX,
+                                                     float radiusY, float* a, float* b) {
   if (radiusX >= 0.00001f && radiusY >= 0.00001f) {
     if (PolarIsParametric(alphaA, radiusX, radiusY) &&
         PolarIsParametric(alphaB, radiusX, radiusY)) {
       *a = alphaA + 0.0f;
       *b = alphaB + 0.0f;
     } else {
-      // Both near sums first, then both checks.
       const double x = radiusX, y = radiusY, bound = NearParametricBound(x, y);
 #if defined(__SSE2__)
       // Off a circle both at once where that is certain.
-      NearSum nearA, nearB;
-      if (NearParametricPair(alphaA, alphaB, x, y, bound, &nearA, &nearB, a, b) &&
-          radiusX != radiusY)
-        return;
-#else
+      if (radiusX != radiusY && NearParametricPair(alphaA, alphaB, x, y, bound, a, b)) return;
+#endif
+      // Otherwise both near sums first, then both checks.
       const NearSum nearA = NearParametricSum(alphaA, x, y),
                     nearB = NearParametricSum(alphaB, x, y);
-#endif
       *a = PolarIsParametric(alphaA, radiusX, radiusY)
                ? alphaA + 0.0f
                : FinishParametric(alphaA, radiusX, radiusY, nearA, bound);
@@ -548,13 +535,21 @@ constexpr int kEveryStepUpTo = 24;
 #if defined(__SSE2__)
 class ArcBox {
  public:
-  ArcBox(const WideTransform& t, UT_Point origin)
-      : column1_(_mm_set_pd(t.b, t.a)),
-        column2_(_mm_set_pd(t.d, t.c)),
-        offset_(_mm_set_pd(t.f, t.e)),
-        min_(_mm_unpacklo_ps(_mm_set_ss(origin.x), _mm_set_ss(origin.y))),
-        max_(min_) {}
-  void Add(UT_Point p) { Take(_mm_unpacklo_ps(_mm_set_ss(p.x), _mm_set_ss(p.y))); }
+  // The coefficients of `t`, floats, widened exactly.
+  explicit ArcBox(const UT_Transform& t)
+      : column1_(Widened(&t.a)), column2_(Widened(&t.c)), offset_(Widened(&t.e)) {}
+  // Starts the box at the arc's first point, (x, y) on the unit circle, or
+  // at `centre` (when not null) and then that point.
+  void Begin(double x, double y, const UT_Point* centre) {
+    const __m128 first = MapPair(_mm_set1_pd(x), _mm_set1_pd(y));
+    if (!centre) {
+      min_ = max_ = first;
+      return;
+    }
+    min_ = max_ = Packed(*centre);
+    Take(first);
+  }
+  void Add(UT_Point p) { Take(Packed(p)); }
   // The arc's point at (x, y) on the unit circle.
   void AddAt(double x, double y) { Take(MapPair(_mm_set1_pd(x), _mm_set1_pd(y))); }
   void AddStep(const SplitDegree& e) { Take(MapPair(_mm_load_pd(e.cos), _mm_load_pd(e.sin))); }
@@ -564,6 +559,10 @@ class ArcBox {
   }
 
  private:
+  static __m128d Widened(const float* pair) {
+    return _mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(pair)));
+  }
+  static __m128 Packed(UT_Point p) { return _mm_unpacklo_ps(_mm_set_ss(p.x), _mm_set_ss(p.y)); }
   __m128 MapPair(__m128d x, __m128d y) const {
     return _mm_cvtpd_ps(
         _mm_add_pd(_mm_add_pd(_mm_mul_pd(column1_, x), _mm_mul_pd(column2_, y)), offset_));
@@ -578,8 +577,13 @@ class ArcBox {
 #else
 class ArcBox {
  public:
-  ArcBox(const WideTransform& t, UT_Point origin)
-      : t_(t), b_{origin.x, origin.y, origin.x, origin.y} {}
+  explicit ArcBox(const UT_Transform& t) : t_(Widen(t)) {}
+  void Begin(double x, double y, const UT_Point* centre) {
+    const UT_Point first = Map(t_, x, y);
+    const UT_Point origin = centre ? *centre : first;
+    std::copy_n(std::array<float, 4>{origin.x, origin.y, origin.x, origin.y}.data(), 4, b_);
+    if (centre) Add(first);
+  }
   void Add(UT_Point p) {
     b_[0] = std::min(b_[0], p.x);
     b_[1] = std::min(b_[1], p.y);
@@ -663,15 +667,14 @@ int DID_ArcBounds(UT_Point centre, float radiusX, float radiusY, UT_Point start,
   const float c0 = std::cos(t0), s0 = std::sin(t0), c1 = std::cos(t1), s1 = std::sin(t1);
   ArcPlan plan;
   if (!PlanSteps(t0, t1, OB_ARC_OPEN, tolerance, radiusX, radiusY, &plan)) return 0;
-  plan.map = Widen(EllipseTransform(centre, radiusX, radiusY, rotation));
+  const UT_Transform ellipse = EllipseTransform(centre, radiusX, radiusY, rotation);
   // The box of the arc's polygon without the polygon: along the steps each
   // coordinate is a cos(angle) + c sin(angle) + e, which rises to one peak
   // and falls to one trough on a turn, so its extremes over the steps lie
   // at the steps either side of the angles of peak and trough, or at the
   // first or last step. Only those are mapped, the same way as the polygon's.
-  const UT_Point first = Map(plan.map, c0, s0);
-  ArcBox b(plan.map, includeCentre ? centre : first);
-  if (includeCentre) b.Add(first);
+  ArcBox b(ellipse);
+  b.Begin(c0, s0, includeCentre ? &centre : nullptr);
   const int n = plan.steps;
   if (n > 1 && n <= kEveryStepUpTo) {
     // Few steps: each of them, the polygon's own points, costs less than
@@ -680,10 +683,13 @@ int DID_ArcBounds(UT_Point centre, float radiusX, float radiusY, UT_Point start,
     const SplitDegree* table = Module().wholeSplit;
     const int last = plan.base + n * plan.step;
     int degree = plan.base + plan.step;
+#pragma GCC unroll 2
     for (const int stop = std::min(last, 359); degree <= stop; degree += plan.step)
       b.AddStep(table[degree]);
+#pragma GCC unroll 2
     for (degree -= 360; degree <= last - 360; degree += plan.step) b.AddStep(table[degree]);
   } else if (n > 1) {
+    plan.map = Widen(ellipse);
     b.Add(ArcStep(plan, 1));
     b.Add(ArcStep(plan, n));
     // The widened coefficients are floats, narrowed back exactly.
@@ -697,6 +703,9 @@ int DID_ArcBounds(UT_Point centre, float radiusX, float radiusY, UT_Point start,
         const double from = towards - plan.base;
         double offset = std::fabs(from) < 360.0 ? from : std::fmod(from, 360.0);
         if (offset < 0) offset += 360.0;
+        // A coefficient that is not a number has no peak: its coordinate is
+        // not a number at every step, and such a step leaves the box as it is.
+        if (std::isnan(offset)) continue;
         const int near = static_cast<int>(std::floor(offset / plan.step));
         for (int i = near - 1; i <= near + 2; ++i)
           if (i > 1 && i < n) b.Add(ArcStep(plan, i));

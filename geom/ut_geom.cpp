@@ -60,6 +60,46 @@ void SplitSeries(float step, float edgeComponent, int cells, float* out) {
   }
 }
 
+// UT_SinCosDegrees, inline for the principal axes that take two per
+// ellipse.
+[[gnu::always_inline]] inline void SinCosOfDegrees(float degrees, float* sine, float* cosine) {
+  // Works on the magnitude and picks the quadrant first, so that multiples
+  // of 90 come out exactly 0 and +-1 instead of rounding noise.
+  float x = std::fabs(degrees);
+  if (x > 405.0f) x = std::fmod(x, 360.0f);
+  float s, c;
+  if (x < 45.0f) {
+    s = std::sin(x * kRadPerDeg);
+    c = std::sqrt(1.0f - s * s);
+  } else if (x < 135.0f) {
+    const float e = std::sin((x - 90.0f) * kRadPerDeg);
+    c = -e;
+    s = std::sqrt(1.0f - e * e);
+  } else if (x < 225.0f) {
+    const float e = std::sin((x - 180.0f) * kRadPerDeg);
+    s = -e;
+    c = -std::sqrt(1.0f - e * e);
+  } else if (x < 315.0f) {
+    const float e = std::sin((x - 270.0f) * kRadPerDeg);
+    c = e;
+    s = -std::sqrt(1.0f - e * e);
+  } else {
+    const float e = std::sin((x - 360.0f) * kRadPerDeg);
+    s = e;
+    c = std::sqrt(1.0f - e * e);
+  }
+  if (degrees < 0.0f) s = -s;
+  *sine = s + 0.0f;  // + 0 turns a negative zero into zero
+  *cosine = c + 0.0f;
+}
+
+// UT_MapAtAngle, inline for the principal axes.
+[[gnu::always_inline]] inline UT_Point MapAtAngle(UT_Point c1, UT_Point c2, float degrees) {
+  float s, c;
+  SinCosOfDegrees(degrees, &s, &c);
+  return {c * c1.x + s * c2.x, c * c1.y + s * c2.y};
+}
+
 }  // namespace
 
 float UT_VectorAngle(float dy, float dx, int radians) {
@@ -134,58 +174,56 @@ void UT_PrincipalAngles(UT_Point c1, UT_Point c2, float* anglePlus90, float* ang
 }
 
 void UT_MapAtAngle(UT_Point c1, UT_Point c2, float degrees, UT_Point* out) {
-  float s, c;
-  UT_SinCosDegrees(degrees, &s, &c);
-  if (out) *out = {c * c1.x + s * c2.x, c * c1.y + s * c2.y};
+  const UT_Point p = MapAtAngle(c1, c2, degrees);
+  if (out) *out = p;
 }
 
 void UT_PrincipalAxes(UT_Point c1, UT_Point c2, UT_Point* axis1, UT_Point* axis2) {
   float plus90, theta;
   UT_PrincipalAngles(c1, c2, &plus90, &theta);
-  UT_MapAtAngle(c1, c2, plus90, axis1);
-  UT_MapAtAngle(c1, c2, theta, axis2);
+  const UT_Point a1 = MapAtAngle(c1, c2, plus90), a2 = MapAtAngle(c1, c2, theta);
+  if (axis1) *axis1 = a1;
+  if (axis2) *axis2 = a2;
 }
 
 void UT_SinCosDegrees(float degrees, float* sine, float* cosine) {
-  // Works on the magnitude and picks the quadrant first, so that multiples
-  // of 90 come out exactly 0 and +-1 instead of rounding noise.
-  float x = std::fabs(degrees);
-  if (x > 405.0f) x = std::fmod(x, 360.0f);
   float s, c;
-  if (x < 45.0f) {
-    s = std::sin(x * kRadPerDeg);
-    c = std::sqrt(1.0f - s * s);
-  } else if (x < 135.0f) {
-    const float e = std::sin((x - 90.0f) * kRadPerDeg);
-    c = -e;
-    s = std::sqrt(1.0f - e * e);
-  } else if (x < 225.0f) {
-    const float e = std::sin((x - 180.0f) * kRadPerDeg);
-    s = -e;
-    c = -std::sqrt(1.0f - e * e);
-  } else if (x < 315.0f) {
-    const float e = std::sin((x - 270.0f) * kRadPerDeg);
-    c = e;
-    s = -std::sqrt(1.0f - e * e);
-  } else {
-    const float e = std::sin((x - 360.0f) * kRadPerDeg);
-    s = e;
-    c = std::sqrt(1.0f - e * e);
-  }
-  if (degrees < 0.0f) s = -s;
-  if (sine) *sine = s + 0.0f;  // + 0 turns a negative zero into zero
-  if (cosine) *cosine = c + 0.0f;
+  SinCosOfDegrees(degrees, &s, &c);
+  if (sine) *sine = s;
+  if (cosine) *cosine = c;
 }
 
+namespace {
+
+// The turn last asked for on the thread, by its bits, with its cosine and
+// sine. The library is opened by its host at run time, so the variable keeps
+// the general thread-local model: the initial-exec one would take its bytes
+// from the loader's small static reserve, which can run out and then fail
+// the host's open of the library.
+struct KeptTurn {
+  uint32_t bits;
+  float cosine, sine;
+};
+thread_local KeptTurn g_keptTurn{0, 1.0f, 0.0f};  // the bits of +0, never kept here
+
+// A turn not kept yet: kept, and answered. Out of line (a tail call), so
+// that a turn already kept is answered without the registers the library
+// calls need saved.
+[[gnu::noinline]] void KeepTurn(uint32_t bits, float radians, float* cosine, float* sine) {
+  const KeptTurn kept{bits, std::cos(radians), std::sin(radians)};
+  g_keptTurn = kept;
+  *cosine = kept.cosine;
+  *sine = kept.sine;
+}
+
+}  // namespace
+
 void UT_TurnCosSinKept(float radians, float* cosine, float* sine) {
-  struct Kept {
-    uint32_t bits;
-    float cosine, sine;
-  };
-  thread_local Kept kept{0, 1.0f, 0.0f};  // the bits of +0, never kept here
   uint32_t bits;
   std::memcpy(&bits, &radians, sizeof bits);
-  if (bits != kept.bits) kept = Kept{bits, std::cos(radians), std::sin(radians)};
+  const KeptTurn& kept = g_keptTurn;
+  if (bits != kept.bits) [[unlikely]]
+    return KeepTurn(bits, radians, cosine, sine);
   *cosine = kept.cosine;
   *sine = kept.sine;
 }

@@ -122,25 +122,68 @@ inline CosSin NearSinCosWithin(float radians) {
 }
 
 #if defined(__SSE2__)
+// The constants of the paired functions, each in both lanes.
+struct alignas(16) PairConstants {
+  double round[2], steps[2], stepSize[2], one[2];
+  double sin3[2], sin5[2], sin7[2];           // the sine's series
+  double cos2[2], cos4[2], cos6[2], cos8[2];  // the cosine's series
+  double atan3[2], atan5[2], atan7[2], atan9[2];
+  double small[2], largest[2], quarterTurn[2], margin[2];
+};
+inline constexpr PairConstants kPairConstants{{kRoundToInteger, kRoundToInteger},
+                                              {kSteps, kSteps},
+                                              {1.0 / kSteps, 1.0 / kSteps},
+                                              {1.0, 1.0},
+                                              {-1.0 / 6, -1.0 / 6},
+                                              {1.0 / 120, 1.0 / 120},
+                                              {-1.0 / 5040, -1.0 / 5040},
+                                              {-0.5, -0.5},
+                                              {1.0 / 24, 1.0 / 24},
+                                              {-1.0 / 720, -1.0 / 720},
+                                              {1.0 / 40320, 1.0 / 40320},
+                                              {-1.0 / 3, -1.0 / 3},
+                                              {1.0 / 5, 1.0 / 5},
+                                              {-1.0 / 7, -1.0 / 7},
+                                              {1.0 / 9, 1.0 / 9},
+                                              {1.0 / 32, 1.0 / 32},
+                                              {1.7976931348623157e308, 1.7976931348623157e308},
+                                              {1.5707963267948966, 1.5707963267948966},
+                                              {UT_NEAR_TRIG_MARGIN, UT_NEAR_TRIG_MARGIN}};
+
+// The constants through a pointer whose target the compiler does not see:
+// each is then read as the packed pair it is where it is used, rather than
+// loaded as one double and copied into the other lane, two instructions
+// each.
+inline const PairConstants* PairConstantsOf() {
+  const PairConstants* k = &kPairConstants;
+  asm("" : "+r"(k));
+  return k;
+}
+
+// The pair `v` of the constants.
+inline __m128d Pair(const double (&v)[2]) {
+  return _mm_load_pd(v);
+}
+
 // NearSinCosWithin of two angles at once, each lane through the same
 // steps: cosines and sines of a (low lane) and b (high lane).
 inline void NearSinCosPairWithin(float a, float b, __m128d* cosines, __m128d* sines) {
-  const __m128d round = _mm_set1_pd(kRoundToInteger);
+  const PairConstants* k = PairConstantsOf();
+  const __m128d round = Pair(k->round);
   const __m128d scaled =
-      _mm_mul_pd(_mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(a), _mm_set_ss(b))), _mm_set1_pd(kSteps));
+      _mm_mul_pd(_mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(a), _mm_set_ss(b))), Pair(k->steps));
   const __m128d nearest = _mm_sub_pd(_mm_add_pd(scaled, round), round);
-  const __m128d r = _mm_mul_pd(_mm_sub_pd(scaled, nearest), _mm_set1_pd(1.0 / kSteps));
+  const __m128d r = _mm_mul_pd(_mm_sub_pd(scaled, nearest), Pair(k->stepSize));
   const __m128d r2 = _mm_mul_pd(r, r), r4 = _mm_mul_pd(r2, r2);
-  const auto c = [](double v) { return _mm_set1_pd(v); };
   const __m128d sr =
       _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, r2),
-                               _mm_add_pd(_mm_add_pd(c(-1.0 / 6), _mm_mul_pd(r2, c(1.0 / 120))),
-                                          _mm_mul_pd(r4, c(-1.0 / 5040)))));
+                               _mm_add_pd(_mm_add_pd(Pair(k->sin3), _mm_mul_pd(r2, Pair(k->sin5))),
+                                          _mm_mul_pd(r4, Pair(k->sin7)))));
   const __m128d cr = _mm_add_pd(
-      c(1.0),
-      _mm_mul_pd(r2, _mm_add_pd(_mm_add_pd(c(-0.5), _mm_mul_pd(r2, c(1.0 / 24))),
-                                _mm_mul_pd(r4, _mm_add_pd(c(-1.0 / 720),
-                                                          _mm_mul_pd(r2, c(1.0 / 40320)))))));
+      Pair(k->one),
+      _mm_mul_pd(r2, _mm_add_pd(_mm_add_pd(Pair(k->cos2), _mm_mul_pd(r2, Pair(k->cos4))),
+                                _mm_mul_pd(r4, _mm_add_pd(Pair(k->cos6),
+                                                          _mm_mul_pd(r2, Pair(k->cos8)))))));
   const __m128i index = _mm_cvttpd_epi32(nearest);
   const CosSin& nodeA = kCosSin[_mm_cvtsi128_si32(index) - kLow];
   const CosSin& nodeB = kCosSin[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1)) - kLow];
@@ -151,11 +194,11 @@ inline void NearSinCosPairWithin(float a, float b, __m128d* cosines, __m128d* si
   *sines = _mm_add_pd(_mm_mul_pd(nodeSin, cr), _mm_mul_pd(nodeCos, sr));
 }
 
-// UT_RoundsAlike of two values with one bound at once: true, with both
-// floats written, when each rounds alike; false (nothing written) when
-// either does not.
-inline bool RoundsAlikePair(double a, double b, double bound, float* outA, float* outB) {
-  const __m128d values = _mm_set_pd(b, a), width = _mm_set1_pd(bound);
+// UT_RoundsAlike of the two values of `values` with one bound at once:
+// true, with both floats written, when each rounds alike; false (nothing
+// written) when either does not.
+inline bool RoundsAlikePair(__m128d values, double bound, float* outA, float* outB) {
+  const __m128d width = _mm_set1_pd(bound);
   const __m128 low = _mm_cvtpd_ps(_mm_sub_pd(values, width));
   const __m128 high = _mm_cvtpd_ps(_mm_add_pd(values, width));
   if ((_mm_movemask_ps(_mm_cmpeq_ps(low, high)) & 3) != 3 ||

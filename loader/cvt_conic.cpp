@@ -21,11 +21,55 @@ UT_Point Pt(const OB_Point& p) {
   return UT_Point{p.x, p.y};
 }
 
-// A vector under the coordinate rule (the loader's transforms carry no
-// translation, so vectors map like points).
-OB_Point Vec(const CGM_Point* v, int realVdc, int scaleFlag, double scale, const UT_Transform* t) {
-  return CVT_ImportPoint(v, realVdc, scaleFlag, scale, t);
-}
+// The points of a conic element under the coordinate rule, each the same
+// to the bit as CVT_ImportPoint gives it (vectors too: the loader's
+// transforms carry no translation, so vectors map like points). With SSE2
+// and a transform a point's two coordinates go through it together: lane
+// by lane the products and sums are CVT_ImportPoint's, in its order
+// (a x + c y, then + e), and so are the narrowing and the scaling.
+class PointImport {
+ public:
+  PointImport(int realVdc, int scaleFlag, double scale, const UT_Transform* t)
+      : realVdc_(realVdc), scaleFlag_(scaleFlag), scale_(scale), t_(t) {
+#if defined(__SSE2__)
+    if (t) {
+      alongX_ = _mm_set_pd(t->b, t->a);
+      alongY_ = _mm_set_pd(t->d, t->c);
+      offset_ = _mm_set_pd(t->f, t->e);
+      scales_ = _mm_set1_pd(scale);
+    }
+#endif
+  }
+  [[gnu::always_inline]] OB_Point operator()(const CGM_Point* p) const {
+#if defined(__SSE2__)
+    if (t_) {
+      // (x, y) as doubles: the reals as they are, the integers (the first
+      // four bytes of each value) widened exactly.
+      const __m128d xy = realVdc_
+                             ? _mm_loadu_pd(&p->x.r)
+                             : _mm_cvtepi32_pd(_mm_shuffle_epi32(
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 0x08));
+      const __m128d mapped = _mm_add_pd(_mm_add_pd(_mm_mul_pd(alongX_, _mm_unpacklo_pd(xy, xy)),
+                                                   _mm_mul_pd(alongY_, _mm_unpackhi_pd(xy, xy))),
+                                        offset_);
+      __m128 f = _mm_cvtpd_ps(mapped);
+      if (scaleFlag_ == 1) f = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(f), scales_));
+      alignas(16) float out[4];
+      _mm_store_ps(out, f);
+      return OB_Point{out[0], out[1], 0};
+    }
+#endif
+    return CVT_ImportPoint(p, realVdc_, scaleFlag_, scale_, t_);
+  }
+
+ private:
+  int realVdc_, scaleFlag_;
+  double scale_;
+  const UT_Transform* t_;
+#if defined(__SSE2__)
+  __m128d alongX_, alongY_, offset_, scales_;
+#endif
+};
 
 // True when the transform turns the plane over (one axis flipped): the
 // counter-clockwise sense of an arc then runs the other way.
@@ -116,7 +160,7 @@ bool EllipseEndsAt(OB_ArcGeometry* c, float t0, float t1, Turn turn) {
   const __m128d end = point(_mm_unpackhi_pd(r1c, r1c), _mm_unpackhi_pd(r2s, r2s));
   const double radii = std::fabs(r1) + std::fabs(r2);
   const __m128d bound = _mm_mul_pd(_mm_set_pd(std::fabs(cy) + radii, std::fabs(cx) + radii),
-                                   _mm_set1_pd(UT_NEAR_TRIG_MARGIN));
+                                   ut_trig::Pair(ut_trig::PairConstantsOf()->margin));
   const __m128 low =
       _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(start, bound)), _mm_cvtpd_ps(_mm_sub_pd(end, bound)));
   const __m128 high =
@@ -133,7 +177,7 @@ bool EllipseEndsAt(OB_ArcGeometry* c, float t0, float t1, Turn turn) {
 #endif
 
 // CVT_SetConicEndPoints with the directions worked out before.
-void SetEndPoints(OB_ArcGeometry* c, const Directions& d) {
+[[gnu::always_inline]] inline void SetEndPoints(OB_ArcGeometry* c, const Directions& d) {
   // The turn first: its library calls overlap the angles' in the processor.
   const Turn turn = TurnOf(c);
   float t0 = 0, t1 = 0;
@@ -150,11 +194,12 @@ void SetEndPoints(OB_ArcGeometry* c, const Directions& d) {
 int CentreArc(OB_ArcGeometry* out, const CGM_Point* centre, const CGM_Point* start,
               const CGM_Point* end, const CGM_VdcValue* radius, int realVdc, int scaleFlag,
               double scale, const UT_Transform* t) {
-  out->centre = CVT_ImportPoint(centre, realVdc, scaleFlag, scale, t);
+  const PointImport import(realVdc, scaleFlag, scale, t);
+  out->centre = import(centre);
   float r = CVT_ImportLength(radius, realVdc, scaleFlag, scale);
   out->radius1 = out->radius2 = r;
-  out->start = Vec(start, realVdc, scaleFlag, scale, t);
-  out->end = Vec(end, realVdc, scaleFlag, scale, t);
+  out->start = import(start);
+  out->end = import(end);
   Directions d = DirectionsOf(out);
   if (Mirrors(t)) ExchangeEnds(out, &d);
   if (!(r > 0)) return 2;
@@ -165,9 +210,8 @@ int CentreArc(OB_ArcGeometry* out, const CGM_Point* centre, const CGM_Point* sta
 int ThreePointArc(OB_ArcGeometry* out, const CGM_Point* p1, const CGM_Point* p2,
                   const CGM_Point* p3, int realVdc, int scaleFlag, double scale,
                   const UT_Transform* t) {
-  OB_Point a = CVT_ImportPoint(p1, realVdc, scaleFlag, scale, t);
-  OB_Point b = CVT_ImportPoint(p2, realVdc, scaleFlag, scale, t);
-  OB_Point c = CVT_ImportPoint(p3, realVdc, scaleFlag, scale, t);
+  const PointImport import(realVdc, scaleFlag, scale, t);
+  OB_Point a = import(p1), b = import(p2), c = import(p3);
   int closure = out->closure;
   int r = CVT_Arc3PointToConic(out, Pt(a), Pt(b), Pt(c));
   out->closure = closure;
@@ -195,20 +239,22 @@ bool LongWayRound(UT_Point u, UT_Point v) {
 }
 
 // ELLIPSE and the elliptical arcs; vectors null for ELLIPSE.
-int EllipseFamily(OB_ArcGeometry* out, const CGM_Point* centre, const CGM_Point* d1,
-                  const CGM_Point* d2, const CGM_Point* startVector, const CGM_Point* endVector,
-                  int realVdc, int scaleFlag, double scale, const UT_Transform* t) {
-  OB_Point c = CVT_ImportPoint(centre, realVdc, scaleFlag, scale, t);
-  OB_Point e1 = CVT_ImportPoint(d1, realVdc, scaleFlag, scale, t);
-  OB_Point e2 = CVT_ImportPoint(d2, realVdc, scaleFlag, scale, t);
+[[gnu::always_inline]] inline int EllipseFamily(OB_ArcGeometry* out, const CGM_Point* centre,
+                                                const CGM_Point* d1, const CGM_Point* d2,
+                                                const CGM_Point* startVector,
+                                                const CGM_Point* endVector, int realVdc,
+                                                int scaleFlag, double scale,
+                                                const UT_Transform* t) {
+  const PointImport import(realVdc, scaleFlag, scale, t);
+  OB_Point c = import(centre), e1 = import(d1), e2 = import(d2);
   out->centre = c;
   if (!Differ(e1, c) || !Differ(e2, c)) return 2;
   // The end vectors and their directions before the axes, which the
   // rotation waits on.
   Directions d{false, 0.0f, 0.0f};
   if (startVector) {
-    out->start = Vec(startVector, realVdc, scaleFlag, scale, t);
-    out->end = Vec(endVector, realVdc, scaleFlag, scale, t);
+    out->start = import(startVector);
+    out->end = import(endVector);
     d = DirectionsOf(out);
   }
   UT_Point u{e1.x - c.x, e1.y - c.y}, v{e2.x - c.x, e2.y - c.y};

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -112,6 +113,45 @@ TEST(EllipseArcAngles, EllipseAnglesEqualTheLibrarysToTheBit) {
     ASSERT_EQ(bits(t1), bits(LibraryEllipseAngle(w, rotation, rx, ry)))
         << k << ": " << w.x << "," << w.y << " turned " << rotation << " radii " << rx << "," << ry;
   }
+  // Values at the edges: vectors, turns and radii that are not finite, are
+  // zero, huge or tiny, and ends at the edges of the near functions' range.
+  const float specials[] = {NAN,   -NAN,   INFINITY, -INFINITY, 0.0f,      -0.0f,
+                            1e30f, 1e-30f, 1e-40f,   7.85f,     7.849999f, 6.2831855f};
+  for (int k = 0; k < 40000; ++k) {
+    UT_Point v = vector(k), w = vector(k + 1);
+    float rotation = static_cast<float>(next(-7, 7));
+    float rx = static_cast<float>(std::pow(10.0, next(-4, 4)));
+    float ry = k % 2 ? rx : static_cast<float>(rx * next(0.5, 2));
+    const float special = specials[k % std::size(specials)];
+    switch ((k / std::size(specials)) % 7) {
+      case 0:
+        v.x = special;
+        break;
+      case 1:
+        w.y = special;
+        break;
+      case 2:
+        rotation = special;
+        break;
+      case 3:
+        rx = special;
+        break;
+      case 4:
+        ry = special;
+        break;
+      case 5:
+        rotation = -special;
+        break;  // ends past the range
+      default:
+        rx = special, ry = k % 3 ? special : 1e-4f;
+    }
+    float t0 = -1, t1 = -1;
+    DID_EllipseArcAngles(v, w, rotation, rx, ry, &t0, &t1);
+    const bool differ = std::fabs(v.x - w.x) >= 0.00001f || std::fabs(v.y - w.y) >= 0.00001f;
+    if (!differ || !(rx >= 0.00001f && ry >= 0.00001f)) continue;
+    ASSERT_EQ(bits(t0), bits(LibraryEllipseAngle(v, rotation, rx, ry))) << "edge " << k;
+    ASSERT_EQ(bits(t1), bits(LibraryEllipseAngle(w, rotation, rx, ry))) << "edge " << k;
+  }
 }
 
 TEST(TessellateArc, FullEllipseHasTwentyFourTablePointsOnTheCurve) {
@@ -207,12 +247,25 @@ TEST(ArcBounds, EqualsTheBoxOfTheArcsPolygon) {
     const float tolerance = k % 4 == 0 ? -1.0f : next(1, 40);
     const int centreIn = k % 5 == 0 || zero;
     SCOPED_TRACE(k);
+    // Every seventeenth arc with a value at the edge: not finite, zero,
+    // huge or tiny.
+    UT_Point centreOf = centre;
+    float radiusX = rx, radiusY = ry, turn = rotation;
+    if (k % 17 == 9) {
+      const float specials[] = {NAN, -NAN, INFINITY, -INFINITY, -0.0f, 1e30f, 1e-30f, 3e38f};
+      const float special = specials[(k / 17) % std::size(specials)];
+      float* slots[] = {&centreOf.x, &centreOf.y, &radiusX, &radiusY, &turn};
+      *slots[(k / 17 / std::size(specials)) % std::size(slots)] = special;
+    }
     UT_Point pts[DID_ARC_POINTS_MAX];
     int n = 0;
-    ASSERT_EQ(DID_TessellateArc(centre, rx, ry, &start, &end, rotation, OB_ARC_OPEN, tolerance, pts,
-                                &n, nullptr),
-              1);
-    const UT_Point origin = centreIn ? centre : pts[0];
+    const int made = DID_TessellateArc(centreOf, radiusX, radiusY, &start, &end, turn, OB_ARC_OPEN,
+                                       tolerance, pts, &n, nullptr);
+    float box[4];
+    ASSERT_EQ(DID_ArcBounds(centreOf, radiusX, radiusY, start, end, turn, centreIn, tolerance, box),
+              made);
+    if (!made) continue;
+    const UT_Point origin = centreIn ? centreOf : pts[0];
     float want[4] = {origin.x, origin.y, origin.x, origin.y};
     for (int i = 0; i < n; ++i) {
       want[0] = std::min(want[0], pts[i].x);
@@ -220,8 +273,6 @@ TEST(ArcBounds, EqualsTheBoxOfTheArcsPolygon) {
       want[2] = std::max(want[2], pts[i].x);
       want[3] = std::max(want[3], pts[i].y);
     }
-    float box[4];
-    ASSERT_EQ(DID_ArcBounds(centre, rx, ry, start, end, rotation, centreIn, tolerance, box), 1);
     ASSERT_EQ(std::memcmp(box, want, sizeof box), 0)
         << box[0] << " " << box[1] << " " << box[2] << " " << box[3];
   }

@@ -6,6 +6,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <random>
 #include <vector>
 
 #include "geom/ob_geometry.h"
@@ -57,6 +60,20 @@ TEST(UtGeom, SinCosDegreesIsExactOnTheAxes) {
     UT_SinCosDegrees(d, &s, &co);
     EXPECT_NEAR(s, std::sin(d * M_PI / 180), 1e-5) << d;
     EXPECT_NEAR(co, std::cos(d * M_PI / 180), 1e-5) << d;
+  }
+}
+
+// A turn's cosine and sine are the library's to the bit, whether the turn
+// is the one kept from the call before or a new one.
+TEST(UtGeom, KeptTurnIsTheLibrarys) {
+  const float turns[] = {1.5707964f, 1.5707964f, -0.0f, 3.0f,    3.0f, 1e30f,
+                         INFINITY,   NAN,        NAN,   -1e-40f, 0.5f, 1.5707964f};
+  for (float r : turns) {
+    float c = 9, s = 9;
+    UT_TurnCosSinKept(r, &c, &s);
+    const float wantC = std::cos(r), wantS = std::sin(r);
+    EXPECT_EQ(std::memcmp(&c, &wantC, sizeof c), 0) << r;
+    EXPECT_EQ(std::memcmp(&s, &wantS, sizeof s), 0) << r;
   }
 }
 
@@ -158,6 +175,37 @@ TEST(UtGeom, PrincipalAxesOfAnEllipse) {
     EXPECT_NEAR(a2.y, c.axis2.y, 1e-5);
     // Principal axes are perpendicular.
     EXPECT_NEAR(a1.x * a2.x + a1.y * a2.y, 0, 1e-4);
+  }
+}
+
+// The axes are the conjugate diameters mapped at the principal angles, each
+// with the sine and cosine of its degrees, to the bit: for round and flat
+// ellipses, perpendicular diameters, zeros and values that are not finite.
+TEST(UtGeom, PrincipalAxesAreTheDiametersMappedAtThePrincipalAngles) {
+  std::mt19937 random(67);
+  std::uniform_real_distribution<float> coordinate(-100, 100);
+  const float specials[] = {0.0f, -0.0f, NAN, INFINITY, -INFINITY, 1e30f, 1e-30f};
+  const auto same = [](UT_Point p, UT_Point q) {
+    return std::memcmp(&p.x, &q.x, sizeof p.x) == 0 && std::memcmp(&p.y, &q.y, sizeof p.y) == 0;
+  };
+  for (int k = 0; k < 20000; ++k) {
+    UT_Point c1{coordinate(random), coordinate(random)}, c2{coordinate(random), coordinate(random)};
+    if (k % 5 == 1) c2 = {-c1.y, c1.x};  // perpendicular: the principal angle is 0 or 90
+    if (k % 7 == 2) (&c1.x)[k % 2] = specials[(k / 7) % std::size(specials)];
+    if (k % 11 == 3) (&c2.x)[k % 2] = specials[(k / 11) % std::size(specials)];
+    float plus90, theta;
+    UT_PrincipalAngles(c1, c2, &plus90, &theta);
+    const auto at = [&](float degrees) {
+      float s, c;
+      UT_SinCosDegrees(degrees, &s, &c);
+      return UT_Point{c * c1.x + s * c2.x, c * c1.y + s * c2.y};
+    };
+    UT_Point a1, a2, mapped;
+    UT_PrincipalAxes(c1, c2, &a1, &a2);
+    ASSERT_TRUE(same(a1, at(plus90))) << k;
+    ASSERT_TRUE(same(a2, at(theta))) << k;
+    UT_MapAtAngle(c1, c2, theta, &mapped);
+    ASSERT_TRUE(same(mapped, a2)) << k;
   }
 }
 

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "cgmgen/cgmw_tables.h"
 #include "geom/curve.h"
+#include "loader/cvt_text.h"
 
 namespace {
 
@@ -153,6 +155,103 @@ TEST(Conics, EndPointsEqualTheLibrarysToTheBit) {
     CVT_SetConicEndPoints(&c);
     ASSERT_EQ(bits(c.start), bits(want.start)) << k;
     ASSERT_EQ(bits(c.end), bits(want.end)) << k;
+  }
+}
+
+// The same values to the bit, but for which of two NaNs that meet in a sum
+// or product is the result: the processor gives the one that the compiler
+// put first, which even the library's debug and optimised builds of
+// CVT_ImportPoint choose differently.
+bool SameValues(const OB_ArcGeometry& a, const OB_ArcGeometry& b) {
+  const auto same = [](float x, float y) {
+    return std::memcmp(&x, &y, sizeof x) == 0 || (std::isnan(x) && std::isnan(y));
+  };
+  const auto samePoint = [&](const OB_Point& p, const OB_Point& q) {
+    return same(p.x, q.x) && same(p.y, q.y) && p.flags == q.flags;
+  };
+  return a.closure == b.closure && samePoint(a.centre, b.centre) && same(a.radius1, b.radius1) &&
+         same(a.radius2, b.radius2) && same(a.rotation, b.rotation) &&
+         samePoint(a.start, b.start) && samePoint(a.end, b.end);
+}
+
+// A conic element through a transform and scaling is the conic of its
+// points as CVT_ImportPoint imports each (given as reals, without either):
+// the same values, for reals and integers, large and small, zeros,
+// infinities and NaNs. A transform that turns the plane over runs an arc by
+// centre the other way, as the exchanged vectors do.
+TEST(Conics, ElementsArcsOfTheirImportedPoints) {
+  uint32_t seed = 2026;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * next() / double(1 << 24); };
+  const double specials[] = {0.0,   -0.0,    INFINITY, -INFINITY, NAN,        -NAN,
+                             1e300, -1e-300, 3.4e38,   1e-45,     16777217.0, 0.1};
+  auto value = [&](double reach) {
+    if (next() % 16 == 0) return specials[next() % std::size(specials)];
+    return uniform(-reach, reach);
+  };
+  for (int k = 0; k < 60000; ++k) {
+    const int realVdc = k % 2, scaleFlag = (k / 2) % 3 == 0 ? 0 : 1;
+    const double reach = std::pow(10.0, uniform(-1, 7));
+    const double scale = next() % 8 == 0 ? value(10) : uniform(0.001, 3);
+    UT_Transform t{1, 0, 0, 1, 0, 0};
+    if (k % 5) {
+      const float turn = static_cast<float>(uniform(0, 7)),
+                  size = static_cast<float>(uniform(0.1, 9));
+      t = {size * std::cos(turn),
+           size * std::sin(turn),
+           -size * std::sin(turn),
+           size * std::cos(turn),
+           static_cast<float>(uniform(-reach, reach)),
+           static_cast<float>(uniform(-reach, reach))};
+      if (k % 7 == 0) t.b = -t.b, t.d = -t.d;  // turned over
+      if (k % 11 == 0) (&t.a)[next() % 6] = static_cast<float>(value(1e3));
+    }
+    CGM_Point points[5];
+    for (CGM_Point& p : points) {
+      if (realVdc) {
+        p = R(value(reach), value(reach));
+        if (k % 3 == 0) p.y = points[0].y;  // points on an axis of another
+      } else {
+        const auto whole = [&] {
+          return static_cast<int>(next() % 64 == 0 ? (next() % 2 ? INT32_MAX : INT32_MIN)
+                                                   : static_cast<int>(uniform(-reach, reach)));
+        };
+        p = I(whole(), whole());
+      }
+    }
+    CGM_Point imported[5];
+    for (int i = 0; i < 5; ++i) {
+      const OB_Point p = CVT_ImportPoint(&points[i], realVdc, scaleFlag, scale, &t);
+      imported[i] = R(p.x, p.y);
+    }
+    const bool turnedOver = static_cast<double>(t.a) * t.d - static_cast<double>(t.b) * t.c < 0;
+    CGM_VdcValue radius{};
+    if (realVdc)
+      radius.r = value(reach);
+    else
+      radius.i = static_cast<int>(uniform(-100, reach));
+    CGM_VdcValue importedRadius{};
+    importedRadius.r = CVT_ImportLength(&radius, realVdc, scaleFlag, scale);
+    const auto check = [&](const char* what, auto convert, auto element, auto want) {
+      OB_ArcGeometry a{}, b{};
+      const int got = convert(&a, &element, realVdc, scaleFlag, scale, &t);
+      ASSERT_EQ(got, convert(&b, &want, 1, 0, 1.0, nullptr)) << what << " " << k;
+      ASSERT_TRUE(SameValues(a, b)) << what << " " << k;
+    };
+    check("elliptical arc", CVT_CgmEllipticalArc2Conic,
+          RTI_EllipticalArc{points[0], points[1], points[2], points[3], points[4]},
+          RTI_EllipticalArc{imported[0], imported[1], imported[2], imported[3], imported[4]});
+    check("ellipse", CVT_CgmEllipse2Conic, RTI_ThreePoints{points[0], points[1], points[2]},
+          RTI_ThreePoints{imported[0], imported[1], imported[2]});
+    check("three points", CVT_CgmArc3Point2Conic, RTI_ThreePoints{points[0], points[1], points[2]},
+          RTI_ThreePoints{imported[0], imported[1], imported[2]});
+    const int vectors[2] = {turnedOver ? 2 : 1, turnedOver ? 1 : 2};
+    check("arc by centre", CVT_CgmArcCentre2Conic,
+          RTI_ArcCentre{points[0], points[1], points[2], radius},
+          RTI_ArcCentre{imported[0], imported[vectors[0]], imported[vectors[1]], importedRadius});
   }
 }
 
