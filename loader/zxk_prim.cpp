@@ -16,12 +16,14 @@
 #include "loader/cvt_points.h"
 #include "loader/cvt_text.h"
 #include "loader/zxk_aps.h"
+#include "loader/zxk_bundles.h"
 #include "loader/zxk_decoration.h"
 #include "loader/zxk_driver.h"
 #include "loader/zxk_shape.h"
 #include "loader/zxk_state.h"
 #include "loader/zxk_tile.h"
 #include "model/ob_app.h"
+#include "model/ob_append.h"
 #include "model/ob_create.h"
 #include "model/ob_extent.h"
 #include "model/ob_kinds.h"
@@ -104,10 +106,13 @@ int TakeFigureState(ZXK_MetafileState* state) {
 // Line or edge bundle and fill of an outline; the open fill rule hollows
 // every fill but a figure's first. `bound` (may be null) tells whether the
 // bundles' colour and pattern entries are the sheet's own, so that
-// inserting the object needs no rebind nor the check for one.
-int FillBundles(OB_Sheet* sheet, const ZXK_MetafileState* state, OB_LineAttributes* line,
-                OB_FillAttributes* fill, bool edgeMode, bool openFillRule, bool* bound = nullptr) {
-  if (!ZXK_OutlineBundlesOfState(sheet, state, line, fill, edgeMode ? 1 : 2, bound)) return 0;
+// inserting the object needs no rebind nor the check for one. Inlined in
+// each builder, with the bundles taken inline.
+[[gnu::always_inline]] inline int FillBundles(OB_Sheet* sheet, const ZXK_MetafileState* state,
+                                              OB_LineAttributes* line, OB_FillAttributes* fill,
+                                              bool edgeMode, bool openFillRule,
+                                              bool* bound = nullptr) {
+  if (!ZXK_OutlineBundlesInline(sheet, state, line, fill, edgeMode ? 1 : 2, bound)) return 0;
   if (openFillRule && state->figureState != 1) {
     fill->interiorStyle = 0;
     fill->edgeVisibility = 1;
