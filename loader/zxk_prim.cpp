@@ -192,15 +192,15 @@ int Finish(int conversion) {
   }
   record.group = context->currentGroup;
   const int rebind = bound ? 0 : 1;
+  // The extent worked out here, the bundles (line width) being final: from
+  // the box gathered, or from the points of a polygon set.
   if (boxed) {
-    // The extent from the box gathered, the bundles (line width) being final.
     OB_SetPolylineExtent(&record, box);
-    if (OB_AppendMeasuredObject(&made, made, rebind, sheet, record.extent, objectState) != 0)
-      return 0;
-  } else if (OB_AddFilledObject(&made, made, rebind, sheet, sheet->objects.tail, 1, objectState) !=
-             0) {
-    return 0;
+  } else {
+    OB_UpdatePolylineExtent(&record);
   }
+  if (OB_AppendMeasuredObject(&made, made, rebind, sheet, record.extent, objectState) != 0)
+    return 0;
   return Stamp(context, made);
 }
 
@@ -454,7 +454,10 @@ int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObje
   }
   if (!final) CVT_MarkTextContinuation(&record.content, &record.attributes);
   record.group = context->currentGroup;
-  if (OB_AddFilledObject(&made, made, 1, sheet, sheet->objects.tail, 1, 0) != 0) return 0;
+  // The extent worked out here (the group is set: a property reference is
+  // measured with its value), and the text appended with it.
+  OB_UpdateTextExtent(&record);
+  if (OB_AppendMeasuredObject(&made, made, 1, sheet, record.extent, 0) != 0) return 0;
   return Stamp(context, made);
 }
 
