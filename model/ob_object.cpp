@@ -145,9 +145,10 @@ UT_Pool* PoolOf(int kind) {
 
 // Frees the object and, unless it never got one (`withRecord` false), its
 // kind record, as OB_FreeKindRecord does (the last error none first).
-// `app` is the application, looked up once by the caller: a sheet's
-// teardown frees object after object. Inlined there.
-[[gnu::always_inline]] inline void DisposeIn(OB_Application* app, OB_Object* object,
+// `app` is the application, looked up once by the caller (a sheet's
+// teardown frees object after object; inlined there) and again after the
+// host's free callback, which may do anything.
+[[gnu::always_inline]] inline void DisposeIn(OB_Application*& app, OB_Object* object,
                                              bool withRecord) {
   const int kind = object->kind;
   UT_Pool* pool = PoolIn(app, kind);
@@ -158,6 +159,7 @@ UT_Pool* PoolOf(int kind) {
       if (app && app->objectFreeCallback) {
         app->objectFreeCallback(extras->externalHandle);
         extras->externalHandle = 0;
+        app = OB_GetApplication();
       }
     }
   }
@@ -183,7 +185,8 @@ UT_Pool* PoolOf(int kind) {
 }
 
 [[gnu::noinline]] void Dispose(OB_Object* object, bool withRecord = true) {
-  DisposeIn(OB_GetApplication(), object, withRecord);
+  OB_Application* app = OB_GetApplication();
+  DisposeIn(app, object, withRecord);
 }
 
 // Drops one reference; the step from 1 to 0 disposes of the object.
