@@ -216,8 +216,10 @@ TEST_F(ObjectTest, RemovingAllObjectsEmptiesTheListAndKeepsOnlyHeldOnes) {
   sheet->flags &= ~OB_SHEET_EXTENT_DIRTY;
   const uint32_t changes = sheet->objects.changes;
   const auto extentChanges = sheet->extentChanges;
+  OB_SetLastError(OB_ERR_BAD_OBJECT);
 
   OB_RemoveAllObjects(sheet);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_NONE);  // as freeing a kind record leaves it
   EXPECT_EQ(sheet->objects.count, 0);
   EXPECT_EQ(sheet->objects.head, nullptr);
   EXPECT_EQ(sheet->objects.tail, nullptr);
