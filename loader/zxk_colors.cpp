@@ -19,6 +19,7 @@
 #include "foundation/ut_error.h"
 #include "loader/cvt_cells.h"
 #include "loader/cvt_points.h"
+#include "loader/zxk_bundles.h"
 #include "loader/zxk_driver.h"
 #include "loader/zxk_state.h"
 #include "model/ob_app.h"
@@ -690,25 +691,11 @@ void ZXK_FreeAttributeTables(void) {
 
 namespace {
 
-// The state's bundle a line bundle copies: the edge's for mode 1 and
-// inside a figure, else the line's.
-const OB_LineAttributes& LineSourceOf(const ZXK_MetafileState* state, int mode) {
-  return mode == 1 || state->figureState != 0 ? state->edge : state->line;
-}
-
 void LineBundleOf(const ZXK_MetafileState* state, OB_LineAttributes* out, int mode) {
   // Every field of the bundle, as copying all of them field by field gives.
-  *out = LineSourceOf(state, mode);
+  *out = ZXK_LineSourceOf(state, mode);
   out->capCode = 1;
   out->joinCode = 3;
-}
-
-// A solid fill in the background colour, its entry's value read in place:
-// it becomes interior style 7.
-bool SolidInBackground(const ZXK_MetafileState* state) {
-  const OB_ColorEntry* c = state->fill.color;
-  const int32_t* background = state->backgroundRGB;
-  return c && c->red == background[0] && c->green == background[1] && c->blue == background[2];
 }
 
 // The fill bundle, decided from the state's fill rather than read back
@@ -719,7 +706,7 @@ int FillBundleOf(OB_Sheet* sheet, const ZXK_MetafileState* state, UT_Dict* color
   *out = given;
   out->pattern = nullptr;
   if (given.interiorStyle == 2) {
-    if (SolidInBackground(state)) out->interiorStyle = 7;
+    if (ZXK_SolidInBackground(state)) out->interiorStyle = 7;
   } else if (given.interiorStyle == 3) {
     float fraction = ZXK_FindShading(state->patternIndex);
     if (fraction >= 0) {
@@ -777,19 +764,8 @@ int ZXK_OutlineBundlesOfState(OB_Sheet* sheet, const ZXK_MetafileState* state,
     if (bound) *bound = OB_BundlesBound(*line, *fill, colors, patterns);
     return 1;
   }
-  // Every other style, as LineBundleOf and FillBundleOf give it, written
-  // here in one pass for the primitive after primitive of a load.
-  const OB_LineAttributes& source = LineSourceOf(state, mode);
-  *line = source;
-  line->capCode = 1;
-  line->joinCode = 3;
-  *fill = given;
-  fill->pattern = nullptr;
-  if (given.interiorStyle == 2 && SolidInBackground(state)) fill->interiorStyle = 7;
-  // The entries the bundles were given, asked of the state.
-  if (bound)
-    *bound = OB_BundleEntriesBound(colors, patterns, source.color, source.auxColor, given.color,
-                                   given.auxColor, nullptr);
+  // Every other style, as LineBundleOf and FillBundleOf give it.
+  ZXK_PlainOutlineBundles(colors, patterns, state, line, fill, mode, bound);
   return 1;
 }
 

@@ -16,12 +16,14 @@
 #include "loader/cvt_points.h"
 #include "loader/cvt_text.h"
 #include "loader/zxk_aps.h"
+#include "loader/zxk_bundles.h"
 #include "loader/zxk_decoration.h"
 #include "loader/zxk_driver.h"
 #include "loader/zxk_shape.h"
 #include "loader/zxk_state.h"
 #include "loader/zxk_tile.h"
 #include "model/ob_app.h"
+#include "model/ob_append.h"
 #include "model/ob_create.h"
 #include "model/ob_extent.h"
 #include "model/ob_kinds.h"
@@ -104,10 +106,13 @@ int TakeFigureState(ZXK_MetafileState* state) {
 // Line or edge bundle and fill of an outline; the open fill rule hollows
 // every fill but a figure's first. `bound` (may be null) tells whether the
 // bundles' colour and pattern entries are the sheet's own, so that
-// inserting the object needs no rebind nor the check for one.
-int FillBundles(OB_Sheet* sheet, const ZXK_MetafileState* state, OB_LineAttributes* line,
-                OB_FillAttributes* fill, bool edgeMode, bool openFillRule, bool* bound = nullptr) {
-  if (!ZXK_OutlineBundlesOfState(sheet, state, line, fill, edgeMode ? 1 : 2, bound)) return 0;
+// inserting the object needs no rebind nor the check for one. Inlined in
+// each builder, with the bundles taken inline.
+[[gnu::always_inline]] inline int FillBundles(OB_Sheet* sheet, const ZXK_MetafileState* state,
+                                              OB_LineAttributes* line, OB_FillAttributes* fill,
+                                              bool edgeMode, bool openFillRule,
+                                              bool* bound = nullptr) {
+  if (!ZXK_OutlineBundlesInline(sheet, state, line, fill, edgeMode ? 1 : 2, bound)) return 0;
   if (openFillRule && state->figureState != 1) {
     fill->interiorStyle = 0;
     fill->edgeVisibility = 1;
@@ -187,15 +192,15 @@ int Finish(int conversion) {
   }
   record.group = context->currentGroup;
   const int rebind = bound ? 0 : 1;
+  // The extent worked out here, the bundles (line width) being final: from
+  // the box gathered, or from the points of a polygon set.
   if (boxed) {
-    // The extent from the box gathered, the bundles (line width) being final.
     OB_SetPolylineExtent(&record, box);
-    if (OB_AppendMeasuredObject(&made, made, rebind, sheet, record.extent, objectState) != 0)
-      return 0;
-  } else if (OB_AddFilledObject(&made, made, rebind, sheet, sheet->objects.tail, 1, objectState) !=
-             0) {
-    return 0;
+  } else {
+    OB_UpdatePolylineExtent(&record);
   }
+  if (OB_AppendMeasuredObject(&made, made, rebind, sheet, record.extent, objectState) != 0)
+    return 0;
   return Stamp(context, made);
 }
 
@@ -449,7 +454,10 @@ int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObje
   }
   if (!final) CVT_MarkTextContinuation(&record.content, &record.attributes);
   record.group = context->currentGroup;
-  if (OB_AddFilledObject(&made, made, 1, sheet, sheet->objects.tail, 1, 0) != 0) return 0;
+  // The extent worked out here (the group is set: a property reference is
+  // measured with its value), and the text appended with it.
+  OB_UpdateTextExtent(&record);
+  if (OB_AppendMeasuredObject(&made, made, 1, sheet, record.extent, 0) != 0) return 0;
   return Stamp(context, made);
 }
 

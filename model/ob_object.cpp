@@ -15,6 +15,7 @@
 #include "geom/hitrgn.h"
 #include "model/ob_access.h"
 #include "model/ob_app.h"
+#include "model/ob_append.h"
 #include "model/ob_boxindex.h"
 #include "model/ob_color_slots.h"
 #include "model/ob_extent.h"
@@ -134,35 +135,58 @@ bool IsObjectRecord(const void* record) {
 }
 
 // The application's pool of objects of the kind, or null.
-UT_Pool* PoolOf(int kind) {
-  OB_Application* app = OB_GetApplication();
+UT_Pool* PoolIn(OB_Application* app, int kind) {
   return app && kind >= 0 && kind < OB_OBJECT_KIND_CODES ? app->objectPools[kind] : nullptr;
 }
 
+UT_Pool* PoolOf(int kind) {
+  return PoolIn(OB_GetApplication(), kind);
+}
+
 // Frees the object and, unless it never got one (`withRecord` false), its
-// kind record.
-void Dispose(OB_Object* object, bool withRecord = true) {
-  UT_Pool* pool = PoolOf(object->kind);
+// kind record, as OB_FreeKindRecord does (the last error none first).
+// `app` is the application, looked up once by the caller (a sheet's
+// teardown frees object after object; inlined there) and again after the
+// host's free callback, which may do anything.
+[[gnu::always_inline]] inline void DisposeIn(OB_Application*& app, OB_Object* object,
+                                             bool withRecord) {
+  const int kind = object->kind;
+  UT_Pool* pool = PoolIn(app, kind);
   if (OB_ObjectExtras* extras = object->extras) {
     OB_Object* peer = extras->peer;
     if (peer && OB_ObjectPeer(peer) == object) peer->extras->peer = nullptr;
     if (extras->externalHandle != 0) {
-      OB_Application* app = OB_GetApplication();
       if (app && app->objectFreeCallback) {
         app->objectFreeCallback(extras->externalHandle);
         extras->externalHandle = 0;
+        app = OB_GetApplication();
       }
     }
   }
   if (object->name && object->name[0] != '\0') std::free(object->name);
   object->name = nullptr;
-  if (withRecord && OpsOf(object->kind)) OB_FreeKindRecord(object);
+  if (withRecord) {
+    if (const KindOps* ops = OpsOf(kind)) {
+      if (app) app->lastError = OB_ERR_NONE;
+      if (ops->heap) {
+        if (object->record.heap) ops->free(object->record.heap, OB_REC_ALL, 1);
+        object->record.heap = nullptr;
+      } else {
+        ops->free(&object->record, OB_REC_ALL, 0);
+      }
+    }
+  }
   if (object->extras) {
     HITRGN_Destroy(object->extras->region);
     std::free(object->extras);
     object->extras = nullptr;
   }
   UT_PoolFree(pool, object);
+}
+
+[[gnu::noinline]] void Dispose(OB_Object* object, bool withRecord = true) {
+  OB_Application* app = OB_GetApplication();
+  DisposeIn(app, object, withRecord);
 }
 
 // Drops one reference; the step from 1 to 0 disposes of the object.
@@ -177,13 +201,6 @@ OB_Object* FirstImageObject(OB_Sheet* sheet) {
     if (o->kind == OB_KIND_CELL_ARRAY || o->kind == OB_KIND_TILE_ARRAY) return o;
   }
   return nullptr;
-}
-
-void UniteExtent(float* into, const float* box) {
-  into[0] = box[0] < into[0] ? box[0] : into[0];
-  into[1] = box[1] < into[1] ? box[1] : into[1];
-  into[2] = box[2] > into[2] ? box[2] : into[2];
-  into[3] = box[3] > into[3] ? box[3] : into[3];
 }
 
 }  // namespace
@@ -318,57 +335,9 @@ int OB_AllocObjectWithData(void* container, int kind, void* data, int copy, OB_O
 
 namespace {
 
-// A newly listed object's figure part and the default object name of the
-// default sheet `defaults` (may be null).
-[[gnu::always_inline]] inline int TakeFigurePartAndName(OB_Object** out, OB_Object* object,
-                                                        int figurePart, OB_Sheet* defaults) {
-  // OB_FIGURE_NONE, OB_FIGURE_FIRST and OB_FIGURE_MORE are 0, 1 and 2;
-  // any other part is none.
-  static_assert(OB_FIGURE_NONE == 0 && OB_FIGURE_FIRST == 1 && OB_FIGURE_MORE == 2);
-  object->figurePart = static_cast<unsigned>(figurePart) <= 2 ? figurePart : OB_FIGURE_NONE;
-  if (defaults && defaults->defaultObjectName[0] != '\0')
-    object->name = UT_StrDup(defaults->defaultObjectName);
-  if (out) *out = object;
-  return 0;
-}
-
 [[gnu::always_inline]] inline int TakeFigurePartAndName(OB_Object** out, OB_Object* object,
                                                         int figurePart) {
-  return TakeFigurePartAndName(out, object, figurePart, OB_GetDefaultSheet());
-}
-
-// Links an unlisted object into the sheet after `after`; the sheet's
-// extent takes in `box` (null: unchanged). Inlined: a load lists every
-// object it makes through here.
-[[gnu::always_inline]] inline void InsertIntoSheet(OB_Sheet* sheet, OB_Object* object,
-                                                   OB_ListLink* after, int rebind,
-                                                   const float* box) {
-  OB_ListHead& list = sheet->objects;
-  UT_InPlaceList<OB_ListLink, &OB_ListLink::next, &OB_ListLink::prev>::InsertBefore(
-      list.head, list.tail, after ? after->next : list.head, &object->link);
-  ++list.count;
-  ++list.changes;
-  object->listed = 1;
-  ++object->references;
-  if (box) {
-    if (sheet->objects.count == 1) {
-      std::memcpy(sheet->extent, box, sizeof sheet->extent);
-    } else {
-      UniteExtent(sheet->extent, box);
-    }
-  }
-  // An object from another sheet or the paste buffer refers to entries of
-  // other tables: it takes this sheet's entries of the same names. An
-  // object a load made holds entries of these very tables already, which
-  // a look-up would give back: proved slot by slot, without one. The
-  // last error is still none here.
-  if (rebind && !OB_ObjectSlotsBound(object, sheet->colorTable, sheet->patternTable)) {
-    if (sheet->colorTable && OB_IsGraphicKind(object->kind)) {
-      OB_RebindObjectColorRefs(object, sheet->colorTable, sheet->patternTable);
-    } else {
-      OB_RebindColorRefs(object, sheet->colorTable, sheet->patternTable);
-    }
-  }
+  return OB_TakeFigurePartAndName(out, object, figurePart, OB_GetDefaultSheet());
 }
 
 // Lists a new object whose kind record is complete, with its figure part
@@ -379,8 +348,8 @@ int ListNewObject(OB_Object** out, OB_Object* object, int rebind, void* containe
   if (OB_RecordKind(container) == OB_KIND_SHEET && !object->listed) {
     // OB_InsertObject's own path for a sheet, which cannot fail.
     OB_SetLastError(OB_ERR_NONE);
-    InsertIntoSheet(static_cast<OB_Sheet*>(container), object, after, rebind,
-                    grow ? OB_KindRecordExtent(object->kind, OB_KindRecord(object)) : nullptr);
+    OB_InsertIntoSheet(static_cast<OB_Sheet*>(container), object, after, rebind,
+                       grow ? OB_KindRecordExtent(object->kind, OB_KindRecord(object)) : nullptr);
     object->parent = container;
   } else if (OB_InsertObject(container, object, after, spare, rebind, grow) != 0) {
     const int code = OB_GetLastError();
@@ -419,26 +388,20 @@ int OB_AddMeasuredObject(OB_Object** out, OB_Object* object, int rebind, void* c
   return ListNewObject(out, object, rebind, container, after, 0, grow, figurePart);
 }
 
-int OB_AppendMeasuredObject(OB_Object** out, OB_Object* object, int rebind, OB_Sheet* sheet,
-                            const float* extent, int figurePart) {
-  // A load appends every outline through here: the application is looked
-  // up once, for the error code and the default sheet, and *out written
-  // once on each path.
-  OB_Application* app = OB_GetApplication();
-  if (!object || !sheet || !extent) {
-    if (out) *out = nullptr;
-    return Fail(OB_ERR_NULL_ARGUMENT);
+void OB_RebindNewObject(OB_Sheet* sheet, OB_Object* object) {
+  if (OB_ObjectSlotsBound(object, sheet->colorTable, sheet->patternTable)) return;
+  if (sheet->colorTable && OB_IsGraphicKind(object->kind)) {
+    OB_RebindObjectColorRefs(object, sheet->colorTable, sheet->patternTable);
+  } else {
+    OB_RebindColorRefs(object, sheet->colorTable, sheet->patternTable);
   }
-  if (app) app->lastError = OB_ERR_NONE;
-  // Linking a listed object again would join two lists through it.
-  if (object->listed) {
-    if (out) *out = nullptr;
-    Dispose(object);
-    return Fail(OB_ERR_BAD_OBJECT);
-  }
-  InsertIntoSheet(sheet, object, sheet->objects.tail, rebind, extent);
-  object->parent = sheet;
-  return TakeFigurePartAndName(out, object, figurePart, app ? app->defaultSheet : nullptr);
+}
+
+int OB_RefuseAppend(OB_Object** out, OB_Object* object, OB_Sheet* sheet, const float* extent) {
+  if (out) *out = nullptr;
+  if (!object || !sheet || !extent) return Fail(OB_ERR_NULL_ARGUMENT);
+  Dispose(object);
+  return Fail(OB_ERR_BAD_OBJECT);
 }
 
 int OB_InsertObject(void* container, OB_Object* object, OB_ListLink* after, int spare, int rebind,
@@ -450,8 +413,8 @@ int OB_InsertObject(void* container, OB_Object* object, OB_ListLink* after, int 
   if (object->listed) return Fail(OB_ERR_BAD_OBJECT);
   if (OB_RecordKind(container) == OB_KIND_SHEET) {
     // A sheet, as every object a load makes goes into.
-    InsertIntoSheet(static_cast<OB_Sheet*>(container), object, after, rebind,
-                    grow ? OB_KindRecordExtent(object->kind, OB_KindRecord(object)) : nullptr);
+    OB_InsertIntoSheet(static_cast<OB_Sheet*>(container), object, after, rebind,
+                       grow ? OB_KindRecordExtent(object->kind, OB_KindRecord(object)) : nullptr);
   } else {
     if (OB_ListHead* list = ObjectListOf(container)) {
       OB_ListInsertAfter(list, after, &object->link);
@@ -518,13 +481,14 @@ void OB_RemoveAllObjects(OB_Sheet* sheet) {
   list->count = 0;
   sheet->firstImageObject = nullptr;
   OB_MarkSheetExtentDirty(sheet);
+  OB_Application* app = OB_GetApplication();
   while (l) {
     OB_ListLink* next = l->next;
     OB_Object* object = OB_ObjectOfLink(l);
     l->prev = nullptr;
     object->listed = 0;
     // Last: releasing the list's reference may dispose the object.
-    ReleaseReference(object);
+    if (--object->references == 0) DisposeIn(app, object, true);
     l = next;
   }
 }

@@ -148,12 +148,8 @@ int OB_AddFilledObject(OB_Object** out, OB_Object* object, int rebind, void* con
 // (as the record's kind update gives it), which is not worked out again.
 int OB_AddMeasuredObject(OB_Object** out, OB_Object* object, int rebind, void* container,
                          OB_ListLink* after, int grow, int figurePart);
-// OB_AddMeasuredObject of a new object at the end of a sheet (its tail,
-// the sheet's extent taking in the object's), for a kind that takes
-// nothing from its container (not a marker nor a callout): `extent` is
-// the object's own, as stored in its record.
-int OB_AppendMeasuredObject(OB_Object** out, OB_Object* object, int rebind, OB_Sheet* sheet,
-                            const float* extent, int figurePart);
+// OB_AppendMeasuredObject, OB_AddMeasuredObject of a new object at the end
+// of a sheet, is inline in model/ob_append.h.
 // Links the object into a sheet's or group's list after `after` (null: at
 // the head) and adds the list's reference. Refused (error 5) for an object
 // that is already listed.

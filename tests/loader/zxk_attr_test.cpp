@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "loader/ob_load.h"
+#include "loader/zxk_bundles.h"
 #include "loader/zxk_state.h"
 #include "model/ob_access.h"
 #include "model/ob_color.h"
@@ -429,6 +431,80 @@ TEST_F(LoadTest, StateCopiesDuplicateTheDescriptorOnRequest) {
   ASSERT_EQ(copy.charsets.count, 1);
   EXPECT_NE(copy.charsets.designations, source->charsets.designations);
   ZXK_ClearMetafileState(&copy, 1, 0);
+}
+
+// The outline bundles the line and arc builders take inline are the line
+// and fill bundles of the state, as each is taken alone, and `bound` is
+// what the bundles themselves answer: over random states (styles, figure
+// states, colours of the sheet's table, of another table, copies of an
+// entry and none, fills in the background colour), with and without a
+// sheet.
+TEST_F(LoadTest, OutlineBundlesAreTheLineAndFillBundlesOfTheState) {
+  ZXK_MetafileState* state = sheet_->metafileState;
+  ASSERT_NE(state, nullptr);
+  UT_Dict* other = OB_ColorTableCreate();
+  ASSERT_NE(other, nullptr);
+  OB_ColorEntry* foreign = nullptr;
+  ASSERT_EQ(OB_ColorTableAdd(other, 10, 20, 30, "foreign", &foreign), 1);
+  int count = 0;
+  OB_ColorEntry** own = OB_ColorTableList(sheet_->colorTable, &count);
+  ASSERT_NE(own, nullptr);
+  ASSERT_GT(count, 1);
+  OB_ColorEntry copied = *own[1];  // the values of an entry, not the entry
+  std::vector<OB_ColorEntry*> colours(own, own + count);
+  colours.insert(colours.end(), {foreign, &copied, nullptr});
+  std::mt19937 random(67);
+  auto pick = [&] { return colours[random() % colours.size()]; };
+  auto scramble = [&](auto* record) {
+    auto* bytes = reinterpret_cast<unsigned char*>(record);
+    for (size_t i = 0; i < sizeof *record; ++i) bytes[i] = static_cast<unsigned char>(random());
+  };
+  auto randomLine = [&](OB_LineAttributes* line) {
+    scramble(line);
+    line->color = pick(), line->auxColor = pick();
+    line->endSymbol = random() % 2 ? sheet_ : nullptr;
+    line->dashes = nullptr;
+  };
+  // Fills compared up to their last field (the record ends in padding).
+  constexpr size_t kFillBytes =
+      offsetof(OB_FillAttributes, patternSize2) + sizeof(OB_FillAttributes::patternSize2);
+  const int16_t styles[] = {0, 1, 2, 2, 2, 3, 4, 5, 6, 7, -1};
+  for (int i = 0; i < 4000; ++i) {
+    randomLine(&state->line);
+    randomLine(&state->edge);
+    scramble(&state->fill);
+    state->fill.interiorStyle = styles[random() % std::size(styles)];
+    state->fill.color = pick(), state->fill.auxColor = pick();
+    state->fill.pattern = nullptr;
+    state->figureState = static_cast<int32_t>(random() % 3);
+    state->patternIndex = static_cast<int32_t>(random() % 4);
+    const OB_ColorEntry* fillColour = state->fill.color;
+    if (fillColour && random() % 2) {
+      std::memcpy(state->backgroundRGB, &fillColour->red, 3 * sizeof(int32_t));
+      if (random() % 4 == 0) state->backgroundRGB[random() % 3] ^= 1;
+    }
+    const int mode = 1 + static_cast<int>(random() % 2);
+    OB_Sheet* sheet = random() % 8 ? sheet_ : nullptr;
+    OB_LineAttributes line, expectedLine;
+    OB_FillAttributes fill, expectedFill;
+    std::memset(&line, 0xA5, sizeof line), std::memset(&expectedLine, 0x5A, sizeof line);
+    std::memset(&fill, 0xA5, sizeof fill), std::memset(&expectedFill, 0x5A, sizeof fill);
+    ASSERT_EQ(ZXK_LineBundleFromState(sheet_, &expectedLine, mode), 1);
+    const int filled =
+        ZXK_FillBundleFromState(sheet_, sheet ? sheet->colorTable : nullptr, &expectedFill);
+    bool bound = !(random() % 2), outOfLine = !bound;
+    EXPECT_EQ(ZXK_OutlineBundlesInline(sheet, state, &line, &fill, mode, &bound), filled) << i;
+    if (!filled) continue;
+    EXPECT_EQ(std::memcmp(&line, &expectedLine, sizeof line), 0) << i;
+    EXPECT_EQ(std::memcmp(&fill, &expectedFill, kFillBytes), 0) << i;
+    EXPECT_EQ(bound, sheet && OB_BundlesBound(expectedLine, expectedFill, sheet->colorTable,
+                                              sheet->patternTable))
+        << i;
+    EXPECT_EQ(ZXK_OutlineBundlesOfState(sheet, state, &line, &fill, mode, &outOfLine), 1) << i;
+    EXPECT_EQ(outOfLine, bound) << i;
+  }
+  std::free(own);
+  OB_ColorTableDestroy(other);
 }
 
 TEST(ShadeColor, SaturationForColoursValueForGreys) {

@@ -10,6 +10,7 @@
 
 #include "foundation/ut_pool.h"
 #include "model/ob_app.h"
+#include "model/ob_append.h"
 #include "model/ob_color.h"
 #include "model/ob_group.h"
 #include "model/ob_sheet.h"
@@ -215,8 +216,10 @@ TEST_F(ObjectTest, RemovingAllObjectsEmptiesTheListAndKeepsOnlyHeldOnes) {
   sheet->flags &= ~OB_SHEET_EXTENT_DIRTY;
   const uint32_t changes = sheet->objects.changes;
   const auto extentChanges = sheet->extentChanges;
+  OB_SetLastError(OB_ERR_BAD_OBJECT);
 
   OB_RemoveAllObjects(sheet);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_NONE);  // as freeing a kind record leaves it
   EXPECT_EQ(sheet->objects.count, 0);
   EXPECT_EQ(sheet->objects.head, nullptr);
   EXPECT_EQ(sheet->objects.tail, nullptr);
@@ -457,11 +460,23 @@ TEST_F(ObjectTest, AnObjectAppendedToItsSheetIsListedAsOneAddedAfterItsTail) {
     EXPECT_STREQ(p.fill.color->name, q.fill.color->name);
   }
   EXPECT_EQ(b, nullptr);
-  // No object, nothing listed.
+  // No object, sheet or extent: nothing listed, and the error says so.
   OB_Object* first = OB_ObjectOfLink(sheet->objects.head);
-  OB_Object* out = first;
-  EXPECT_EQ(OB_AppendMeasuredObject(&out, nullptr, 1, sheet, first->record.polyline.extent, 0), 1);
-  EXPECT_EQ(out, nullptr);
+  const float* extent = first->record.polyline.extent;
+  const int count = sheet->objects.count;
+  struct Refused {
+    OB_Object* object;
+    OB_Sheet* sheet;
+    const float* extent;
+  } refused[] = {{nullptr, sheet, extent}, {first, nullptr, extent}, {first, sheet, nullptr}};
+  for (const Refused& r : refused) {
+    OB_Object* out = first;
+    EXPECT_EQ(OB_AppendMeasuredObject(&out, r.object, 0, r.sheet, r.extent, 0), 1);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(OB_GetLastError(), OB_ERR_NULL_ARGUMENT);
+  }
+  EXPECT_EQ(sheet->objects.count, count);
+  EXPECT_EQ(first->references, 1);
   OB_DestroySheet(added);
   OB_DestroySheet(other);
 }
