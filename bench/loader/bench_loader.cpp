@@ -112,7 +112,7 @@ void Measure(std::vector<Row>& rows, int rounds, bool fixed = false) {
     }
   }
   for (const Row& row : rows)
-    std::printf("%-14s %6zu %12.2f %12.2f %7.2f %10.2f %7.2f%s\n", row.name.c_str(),
+    std::printf("%-14s %6zu %12.4f %12.4f %7.3f %10.4f %7.2f%s\n", row.name.c_str(),
                 row.files.size(), row.walk * 1e3, row.load * 1e3, row.load / row.walk,
                 row.close * 1e3, row.close / row.walk, row.walked && row.loaded ? "" : "  (errors)");
 }
