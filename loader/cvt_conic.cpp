@@ -11,6 +11,7 @@
 #include "geom/curve.h"
 #include "geom/ut_geom.h"
 #include "geom/ut_trig.h"
+#include "loader/cvt_pairmap.h"
 #include "loader/cvt_text.h"
 
 namespace {
@@ -24,21 +25,20 @@ UT_Point Pt(const OB_Point& p) {
 // The points of a conic element under the coordinate rule, each the same
 // to the bit as CVT_ImportPoint gives it (vectors too: the loader's
 // transforms carry no translation, so vectors map like points). With SSE2
-// and a transform a point's two coordinates go through it together: lane
-// by lane the products and sums are CVT_ImportPoint's, in its order
-// (a x + c y, then + e), and so are the narrowing and the scaling.
+// and a transform a point's two coordinates go through it together
+// (CVT_PairMap).
 class PointImport {
  public:
   PointImport(int realVdc, int scaleFlag, double scale, const UT_Transform* t)
-      : realVdc_(realVdc), scaleFlag_(scaleFlag), scale_(scale), t_(t) {
+      : realVdc_(realVdc),
+        scaleFlag_(scaleFlag),
+        scale_(scale),
+        t_(t)
 #if defined(__SSE2__)
-    if (t) {
-      alongX_ = _mm_set_pd(t->b, t->a);
-      alongY_ = _mm_set_pd(t->d, t->c);
-      offset_ = _mm_set_pd(t->f, t->e);
-      scales_ = _mm_set1_pd(scale);
-    }
+        ,
+        map_(t ? *t : UT_Transform{}, scale)
 #endif
+  {
   }
   [[gnu::always_inline]] OB_Point operator()(const CGM_Point* p) const {
 #if defined(__SSE2__)
@@ -49,11 +49,8 @@ class PointImport {
                              ? _mm_loadu_pd(&p->x.r)
                              : _mm_cvtepi32_pd(_mm_shuffle_epi32(
                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 0x08));
-      const __m128d mapped = _mm_add_pd(_mm_add_pd(_mm_mul_pd(alongX_, _mm_unpacklo_pd(xy, xy)),
-                                                   _mm_mul_pd(alongY_, _mm_unpackhi_pd(xy, xy))),
-                                        offset_);
-      __m128 f = _mm_cvtpd_ps(mapped);
-      if (scaleFlag_ == 1) f = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(f), scales_));
+      __m128 f = map_.Map(_mm_unpacklo_pd(xy, xy), _mm_unpackhi_pd(xy, xy));
+      if (scaleFlag_ == 1) f = map_.Scale(f);
       alignas(16) float out[4];
       _mm_store_ps(out, f);
       return OB_Point{out[0], out[1], 0};
@@ -67,7 +64,7 @@ class PointImport {
   double scale_;
   const UT_Transform* t_;
 #if defined(__SSE2__)
-  __m128d alongX_, alongY_, offset_, scales_;
+  CVT_PairMap map_;
 #endif
 };
 

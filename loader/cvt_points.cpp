@@ -11,6 +11,7 @@
 
 #include "cgmrt/rti/rti_packed.h"
 #include "loader/cvt_cells.h"
+#include "loader/cvt_pairmap.h"
 #include "loader/cvt_text.h"
 #include "model/ob_color.h"
 #include "model/ob_extent.h"
@@ -136,9 +137,8 @@ struct PackedValues {
 // incremental sums are decided once for the list instead of at every point.
 // Boxed: each point is also added to the box as it is stored, in order.
 #if defined(__SSE2__)
-// With SSE2 a point's two coordinates go through the transform together:
-// lane by lane the products and sums are CVT_ImportPoint's, in its order
-// (a x + c y, then + e), and so are the narrowing, the scaling and the sums.
+// With SSE2 a point's two coordinates go through the transform together
+// (CVT_PairMap), and the incremental sums are taken lane by lane.
 // The box takes the pair at once as OB_PointsBox::Add takes a point: the
 // packed minimum of (x, y) and the box answers (x < min) ? x : min in each
 // lane, as std::min(min, x) does, NaN included (either one NaN gives the
@@ -146,8 +146,7 @@ struct PackedValues {
 template <typename Source, bool Scaled, bool Relative, bool Boxed>
 void ImportRun(OB_Point* out, Source source, int count, double scale, const UT_Transform& t,
                OB_PointsBox* box) {
-  const __m128d alongX = _mm_set_pd(t.b, t.a), alongY = _mm_set_pd(t.d, t.c),
-                offset = _mm_set_pd(t.f, t.e), scales = _mm_set1_pd(scale);
+  const CVT_PairMap map(t, scale);
   __m128 sum = _mm_setzero_ps();
   __m128 low = _mm_setzero_ps(), high = _mm_setzero_ps();
   if (Boxed) {
@@ -155,12 +154,8 @@ void ImportRun(OB_Point* out, Source source, int count, double scale, const UT_T
     high = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(box->b + 2)));
   }
   for (int i = 0; i < count; ++i) {
-    const __m128d mapped =
-        _mm_add_pd(_mm_add_pd(_mm_mul_pd(alongX, _mm_set1_pd(source.X(i))),
-                              _mm_mul_pd(alongY, _mm_set1_pd(source.Y(i)))),
-                   offset);
-    __m128 p = _mm_cvtpd_ps(mapped);
-    if (Scaled) p = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(p), scales));
+    __m128 p = map.Map(_mm_set1_pd(source.X(i)), _mm_set1_pd(source.Y(i)));
+    if (Scaled) p = map.Scale(p);
     if (Relative) p = sum = _mm_add_ps(sum, p);
     _mm_storel_pi(reinterpret_cast<__m64*>(&out[i].x), p);
     out[i].flags = 0;

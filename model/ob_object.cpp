@@ -143,6 +143,17 @@ UT_Pool* PoolOf(int kind) {
   return PoolIn(OB_GetApplication(), kind);
 }
 
+// Frees the object's kind record with its kind's operations: a heap record
+// and its pointer, or the fields of the record kept in place.
+[[gnu::always_inline]] inline void FreeRecordWith(const KindOps* ops, OB_Object* object) {
+  if (ops->heap) {
+    if (object->record.heap) ops->free(object->record.heap, OB_REC_ALL, 1);
+    object->record.heap = nullptr;
+  } else {
+    ops->free(&object->record, OB_REC_ALL, 0);
+  }
+}
+
 // Frees the object and, unless it never got one (`withRecord` false), its
 // kind record, as OB_FreeKindRecord does (the last error none first).
 // `app` is the application, looked up once by the caller (a sheet's
@@ -168,12 +179,7 @@ UT_Pool* PoolOf(int kind) {
   if (withRecord) {
     if (const KindOps* ops = OpsOf(kind)) {
       if (app) app->lastError = OB_ERR_NONE;
-      if (ops->heap) {
-        if (object->record.heap) ops->free(object->record.heap, OB_REC_ALL, 1);
-        object->record.heap = nullptr;
-      } else {
-        ops->free(&object->record, OB_REC_ALL, 0);
-      }
+      FreeRecordWith(ops, object);
     }
   }
   if (object->extras) {
@@ -514,12 +520,7 @@ int OB_FreeKindRecord(OB_Object* object) {
   if (!object) return Fail(OB_ERR_NULL_ARGUMENT);
   const KindOps* ops = OpsOf(object->kind);
   if (!ops) return Fail(OB_ERR_WRONG_CONTAINER);
-  if (ops->heap) {
-    if (object->record.heap) ops->free(object->record.heap, OB_REC_ALL, 1);
-    object->record.heap = nullptr;
-  } else {
-    ops->free(&object->record, OB_REC_ALL, 0);
-  }
+  FreeRecordWith(ops, object);
   return 0;
 }
 
