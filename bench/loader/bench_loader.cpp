@@ -91,18 +91,28 @@ struct Row {
 
 // Walks and loads alternate, so that both meet the same load of a shared
 // machine; the fastest run of each counts (of the load without its closing,
-// and of the closing). Rows measured together (those
-// whose loads are divided by each other) take their runs in turn, round by
-// round, the same number each: the fastest of many runs of a small drawing
-// would otherwise be held against the fastest of a few of a large one.
+// and of the closing). Rows measured together (those whose loads are
+// divided by each other) take their runs in turn, round by round, the same
+// number each: the fastest of many runs of a small drawing would otherwise
+// be held against the fastest of a few of a large one. In each round all of
+// their walks come first and then all of their loads, so that no load reads
+// a file that its own walk has just brought into the processor's caches: a
+// small file would stay there and a large one would not, which would favour
+// the small drawing. Each then reads its file as the viewer's open does,
+// from memory the other rows' files and models have since taken over.
 // Otherwise rounds go on for two seconds at least.
 void Measure(std::vector<Row>& rows, int rounds, bool fixed = false) {
   double spent = 0;
+  std::vector<double> walks(rows.size());
   for (int round = 0; round < rounds || (!fixed && rounds > 1 && spent < 2.0); ++round) {
-    for (Row& row : rows) {
+    for (size_t i = 0; i != rows.size(); ++i) {
       RTI_Init(nullptr, nullptr);
-      double w = Run(row.files, Walk, &row.walked);
+      walks[i] = Run(rows[i].files, Walk, &rows[i].walked);
       RTI_Term();
+    }
+    for (size_t i = 0; i != rows.size(); ++i) {
+      Row& row = rows[i];
+      const double w = walks[i];
       double l = 0, c = 0;
       for (const auto& f : row.files) row.loaded = Load(f, &l, &c) && row.loaded;
       if (round == 0 || w < row.walk) row.walk = w;

@@ -100,17 +100,25 @@ int main(int argc, char** argv) {
   }
   // The rows take their runs in turn, round by round, the same number each;
   // the fastest run of each counts. Enough rounds that the long opens meet
-  // a quiet spell of a shared machine about as often as the short ones.
-  for (int round = 0; round < 20; ++round)
-    for (Row& row : rows) {
-      double before = Now();
-      row.failed = !Walk(row.path) || row.failed;
-      const double walk = Now() - before;
+  // a quiet spell of a shared machine about as often as the short ones. In
+  // each round all the walks come first and then all the opens, so that no
+  // open reads a file its own walk has just brought into the processor's
+  // caches, which a small file would keep there and a large one would not.
+  std::vector<double> walks(rows.size());
+  for (int round = 0; round < 20; ++round) {
+    for (size_t i = 0; i != rows.size(); ++i) {
+      const double before = Now();
+      rows[i].failed = !Walk(rows[i].path) || rows[i].failed;
+      walks[i] = Now() - before;
+    }
+    for (size_t i = 0; i != rows.size(); ++i) {
+      Row& row = rows[i];
       const double open = Open(top, row.path);
       row.failed = open < 0 || row.failed;
-      if (round == 0 || walk < row.walk) row.walk = walk;
+      if (round == 0 || walks[i] < row.walk) row.walk = walks[i];
       if (round == 0 || open < row.open) row.open = open;
     }
+  }
   std::printf("%-14s %12s %12s %7s\n", "drawing", "walk ms", "open ms", "ratio");
   for (const Row& row : rows)
     std::printf("%-14s %12.2f %12.2f %7.2f%s\n", row.name.c_str(), row.walk * 1e3, row.open * 1e3,
