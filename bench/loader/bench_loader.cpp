@@ -103,22 +103,20 @@ struct Row {
 // Otherwise rounds go on for two seconds at least.
 void Measure(std::vector<Row>& rows, int rounds, bool fixed = false) {
   double spent = 0;
-  std::vector<double> walks(rows.size());
   for (int round = 0; round < rounds || (!fixed && rounds > 1 && spent < 2.0); ++round) {
-    for (size_t i = 0; i != rows.size(); ++i) {
+    for (Row& row : rows) {
       RTI_Init(nullptr, nullptr);
-      walks[i] = Run(rows[i].files, Walk, &rows[i].walked);
+      const double w = Run(row.files, Walk, &row.walked);
       RTI_Term();
+      if (round == 0 || w < row.walk) row.walk = w;
+      spent += w;
     }
-    for (size_t i = 0; i != rows.size(); ++i) {
-      Row& row = rows[i];
-      const double w = walks[i];
+    for (Row& row : rows) {
       double l = 0, c = 0;
       for (const auto& f : row.files) row.loaded = Load(f, &l, &c) && row.loaded;
-      if (round == 0 || w < row.walk) row.walk = w;
       if (round == 0 || l < row.load) row.load = l;
       if (round == 0 || c < row.close) row.close = c;
-      spent += w + l + c;
+      spent += l + c;
     }
   }
   for (const Row& row : rows)

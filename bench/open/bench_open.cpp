@@ -104,18 +104,16 @@ int main(int argc, char** argv) {
   // each round all the walks come first and then all the opens, so that no
   // open reads a file its own walk has just brought into the processor's
   // caches, which a small file would keep there and a large one would not.
-  std::vector<double> walks(rows.size());
   for (int round = 0; round < 20; ++round) {
-    for (size_t i = 0; i != rows.size(); ++i) {
+    for (Row& row : rows) {
       const double before = Now();
-      rows[i].failed = !Walk(rows[i].path) || rows[i].failed;
-      walks[i] = Now() - before;
+      row.failed = !Walk(row.path) || row.failed;
+      const double walk = Now() - before;
+      if (round == 0 || walk < row.walk) row.walk = walk;
     }
-    for (size_t i = 0; i != rows.size(); ++i) {
-      Row& row = rows[i];
+    for (Row& row : rows) {
       const double open = Open(top, row.path);
       row.failed = open < 0 || row.failed;
-      if (round == 0 || walks[i] < row.walk) row.walk = walks[i];
       if (round == 0 || open < row.open) row.open = open;
     }
   }
