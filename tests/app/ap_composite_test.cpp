@@ -92,6 +92,23 @@ TEST_F(CompositeTest, LinesWordsAndViews) {
   EXPECT_EQ(Sheet("a1")->view, Sheet("a")->view);
 }
 
+TEST_F(CompositeTest, ViewWithoutNameIsPassedOver) {
+  Write("a.cgm", Metafile({Picture("a")}));
+  Write("b.cgm", Metafile({Picture("b")}));
+  // A nameless "-view" between two entries: reading goes on, the options
+  // after it belong to no entry, and the second file keeps no view of its own.
+  ASSERT_EQ(OpenText("-file a.cgm -name first
+-view
+-scale 5
+-file b.cgm -name second
+"), 1)
+      << UT_LastError;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(Sheet("second")->view, Sheet("first")->view);
+  EXPECT_FLOAT_EQ(Sheet("first")->properties.scale, 1.0f);
+  EXPECT_EQ(record_.LoadedFileCount, 1);
+}
+
 TEST_F(CompositeTest, EmptyMissingAndPartlyFailed) {
   for (const char* text : {"", "# only a comment\n#another\n", "words outside -name x\n"}) {
     SCOPED_TRACE(text);
