@@ -594,7 +594,7 @@ TEST_F(HostRun, MenuBarRedirectsLeaveNoTrustedFolder) {
                           "PLOTWING_REGISTRY=" + registry.string()});
   };
   for (const std::string& target :
-       {std::string("/static/untrusted/m.men"), "/static/trusted/../untrusted/m.men",
+       {std::string("/static/untrusted/m.men"), std::string("/static/trusted/../untrusted/m.men"),
         "http://localhost:" + port + "/static/trusted/m.men",
         "http://127.0.0.1:" + std::to_string(other.port()) + "/static/trusted/m.men"}) {
     SCOPED_TRACE(target);
