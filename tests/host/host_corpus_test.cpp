@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -570,23 +569,14 @@ TEST_F(HostRun, MenuBarRedirectsLeaveNoTrustedFolder) {
   std::ofstream(registry) << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvard\\Pictora Browser Netscape "
                              "Plugin\\7.0]\nTrustedSources="
                           << base << "\n";
+  // The test server answers any address whose query names "redirect-to"
+  // with a redirect there; the address is quoted as one word.
   auto run = [&](const std::string& target) {
-    std::string escaped;
-    for (unsigned char c : target) {
-      static const char kHex[] = "0123456789ABCDEF";
-      if (std::isalnum(c)) {
-        escaped += static_cast<char>(c);
-      } else {
-        escaped += '%';
-        escaped += kHex[c >> 4];
-        escaped += kHex[c & 15];
-      }
-    }
     std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size",
                                      "200x150"};
     args.insert(args.end(), kTargetThePluginWindow.begin(), kTargetThePluginWindow.end());
     for (const std::string& word :
-         {std::string("--run"), "openlibrary -menu " + base + "r.men?redirect-to=" + escaped,
+         {std::string("--run"), "openlibrary -menu \"" + base + "r.men?redirect-to=" + target + "\"",
           std::string("--popup"), std::string("31900"), std::string("--right-click"),
           std::string("10,10")})
       args.push_back(word);
@@ -607,7 +597,7 @@ TEST_F(HostRun, MenuBarRedirectsLeaveNoTrustedFolder) {
   }
   std::ifstream log(dir_ / "requests.log");
   std::string requests((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(requests.find("untrusted/m.men"), std::string::npos) << requests;
+  EXPECT_EQ(requests.find("GET /static/untrusted/"), std::string::npos) << requests;
   EXPECT_FALSE(fs::exists(otherDir / "requests.log"));
 
   HostResult followed = run("/static/trusted/m.men");
