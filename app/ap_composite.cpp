@@ -16,6 +16,7 @@
 #include "app/ap_opencgm.h"
 #include "app/ap_sheet.h"
 #include "app/ap_state.h"
+#include "app/ap_trust.h"
 #include "app/ap_view.h"
 #include "app/ap_window.h"
 #include "app/rl_files.h"
@@ -56,8 +57,9 @@ std::vector<std::vector<std::string>> ReadLines(std::ifstream& in) {
 }
 
 // The entries in file order. Words outside an entry are ignored; an option
-// without its value word ends the options of its line; a "-file" or "-view"
-// without its word ends the file.
+// without its value word ends the options of its line; a "-view" without its
+// name is passed over (the options after it belong to no entry), and a
+// "-file" without its path ends the file.
 std::vector<Entry> ParseEntries(const std::vector<std::vector<std::string>>& lines) {
   std::vector<Entry> entries;
   Entry* current = nullptr;
@@ -66,6 +68,10 @@ std::vector<Entry> ParseEntries(const std::vector<std::vector<std::string>>& lin
       const std::string& w = words[i];
       bool hasValue = i + 1 < words.size();
       if (w == "-file" || w == "-view") {
+        if (!hasValue && w == "-view") {
+          current = nullptr;
+          continue;
+        }
         if (!hasValue) return entries;
         entries.push_back(Entry{});
         current = &entries.back();
@@ -118,6 +124,12 @@ bool SafeRemoteEntry(const std::string& entry) {
     start = end + 1;
   }
   return true;
+}
+
+// The folder rule of a fetched composite holds for every hop of an entry's
+// download: a redirect leads nowhere outside the composite's folder.
+int InsideFolderHop(const char* url, void* folder) {
+  return AP_IsUrlInsideFolder(url, static_cast<const std::string*>(folder)->c_str());
 }
 
 OB_View* FindOrAddView(OB_Window* window, const Entry& e) {
@@ -178,7 +190,7 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
       char local[UT_MAX_PATH];
       usable = SafeRemoteEntry(e.target) &&
                AP_StoreFetchUrl(AP_GetRemoteStore(), (folder + e.target + login).c_str(), local,
-                                sizeof local);
+                                sizeof local, &InsideFolderHop, &folder);
       drawing = usable ? local : e.target;
     } else {
       std::vector<char> expanded(4096);

@@ -55,10 +55,13 @@ int AP_StoreLookupVariable(NetStore* store, const char* variable, char** value) 
   return NET_LookupVariable(store, variable, value);
 }
 
-int AP_StoreFetchUrl(NetStore* store, const char* url, char* out, size_t capacity) {
+int AP_StoreFetchUrl(NetStore* store, const char* url, char* out, size_t capacity,
+                     int (*hopCheck)(const char* url, void* data), void* hopData) {
   if (!store || !url || !out || capacity == 0 || AP_RefuseWhileFetching(nullptr)) return 0;
   NetRequest* request = NET_NewRequest(url);
   if (!request) return 0;
+  request->hopCheck = hopCheck;
+  request->hopData = hopData;
   FetchTarget target{out, capacity};
   request->completion = CopyLocalPath;
   request->userData = &target;

@@ -15,8 +15,11 @@ void AP_FreeRemoteStore(NetStore* store);
 // variable for the store's current request.
 int AP_StoreLookupVariable(NetStore* store, const char* variable, char** value);
 // 1 when the URL was fetched; `out` (capacity bytes) gets the local path, and
-// a path that does not fit fails the fetch.
-int AP_StoreFetchUrl(NetStore* store, const char* url, char* out, size_t capacity);
+// a path that does not fit fails the fetch. Each redirect must pass
+// `hopCheck` (when given) with `hopData`.
+int AP_StoreFetchUrl(NetStore* store, const char* url, char* out, size_t capacity,
+                     int (*hopCheck)(const char* url, void* data) = nullptr,
+                     void* hopData = nullptr);
 
 struct OB_Window;
 

@@ -235,10 +235,11 @@ int AP_CopyFetchedPath(const char* localPath, char* out, size_t capacity) {
   return 1;
 }
 
-int AP_FetchUrl(const char* url, char* out, size_t capacity) {
+int AP_FetchUrl(const char* url, char* out, size_t capacity,
+                int (*hopCheck)(const char* url, void* data), void* hopData) {
   NetStore* store = g_table.store;
   if (!store || !url || !out) return 1;
-  return AP_StoreFetchUrl(store, url, out, capacity) ? 0 : 1;
+  return AP_StoreFetchUrl(store, url, out, capacity, hopCheck, hopData) ? 0 : 1;
 }
 
 int AP_ResolveFileOrUrl(const char* text, char* out, size_t capacity) {

@@ -96,6 +96,17 @@ bool Normalise(const std::string& url, WebAddress* out) {
   return true;
 }
 
+// 1 when the normalised address lies in the folder named by `prefix` (a web
+// address whose path ends at a "/" of the address's path).
+bool Inside(const WebAddress& address, const std::string& prefixText) {
+  WebAddress prefix;
+  if (!Normalise(prefixText, &prefix) || prefix.origin != address.origin) return false;
+  const std::string& folder = prefix.path;
+  const std::string& path = address.path;
+  if (path.compare(0, folder.size(), folder) != 0) return false;
+  return folder.back() == '/' || path.size() == folder.size() || path[folder.size()] == '/';
+}
+
 }  // namespace
 
 void AP_SetTrustedSources(const char* list) {
@@ -140,14 +151,13 @@ int AP_IsTrustedUrl(const char* url) {
   // resolved, so that no spelling of ".." climbs out of a trusted folder.
   WebAddress address;
   if (!Normalise(url, &address)) return 0;
-  for (const std::string& entry : List().urls) {
-    WebAddress prefix;
-    if (!Normalise(entry, &prefix) || prefix.origin != address.origin) continue;
-    const std::string& folder = prefix.path;
-    const std::string& path = address.path;
-    if (path.compare(0, folder.size(), folder) != 0) continue;
-    if (folder.back() == '/' || path.size() == folder.size() || path[folder.size()] == '/')
-      return 1;
-  }
+  for (const std::string& entry : List().urls)
+    if (Inside(address, entry)) return 1;
   return 0;
+}
+
+int AP_IsUrlInsideFolder(const char* url, const char* folder) {
+  if (url == nullptr || folder == nullptr || !IsWebAddress(url) || !IsWebAddress(folder)) return 0;
+  WebAddress address;
+  return Normalise(url, &address) && Inside(address, folder) ? 1 : 0;
 }

@@ -15,3 +15,6 @@ int AP_IsTrustedPath(const char* path);
 // resolved (scheme and host without case, the path with it); 0 for a path
 // with a broken or doubled escape or one that climbs above the root.
 int AP_IsTrustedUrl(const char* url);
+// 1 when the web URL lies in the web folder `folder` (an address ending
+// with "/"), compared as AP_IsTrustedUrl compares with a trusted prefix.
+int AP_IsUrlInsideFolder(const char* url, const char* folder);

@@ -501,6 +501,8 @@ int AP_OpenServerRedlines(const NetRequest* request, int option, int openSheet) 
     NetRequest* listing = NET_NewRequest(request->url);
     if (listing && NET_ParseUrl(listing)) {
       std::string user = listing->parts && listing->parts->user ? listing->parts->user : "";
+      // The listed files, like the list, come from the document's host.
+      std::string host = listing->parts && listing->parts->host ? listing->parts->host : "";
       if (user.empty()) user = Own(UT_GetUserName());
       if (user.empty()) user = "unknown";
       char* query = NET_BuildListQuery(user.c_str(), request->url);
@@ -521,6 +523,8 @@ int AP_OpenServerRedlines(const NetRequest* request, int option, int openSheet) 
           if (!fetch) continue;
           fetch->completion = StoreFetchedPath;
           fetch->userData = &slots[i];
+          fetch->hopCheck = &NET_HopOnHost;
+          fetch->hopData = host.data();
           NET_SetCurrentRequest(store, fetch);
           NET_FetchFile(store);
         }

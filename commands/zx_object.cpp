@@ -508,22 +508,44 @@ int ACMD_QueryObject(BshContext*, int argc, char** argv) {
 
 namespace {
 
+// Copies a value read within the field's size into the field.
+template <size_t N>
+void PutName(char (&field)[N], const char* word) {
+  const size_t length = std::strlen(word);
+  if (length >= N) return;  // never: values are read within N bytes
+  std::memcpy(field, word, length + 1);
+}
+
 // Reads changeobject's options into the record; false (the command's result
-// 0) when an image or decoration value is refused.
+// 0) when an image or decoration value is refused, or a name is longer than
+// the field that keeps it (nothing changes then).
 bool ReadChange(OB_Window* window, AP_ChangeObjectRecord* c, int* argc, char** argv) {
   char word[1024] = "";
   float v = 0;
-  auto text = [&](const char* name, int n) {
-    return UT_GetOption("%s", name, n, word, sizeof word, argc, argv) == 1;
+  bool tooLong = false;
+  // A value is read within `capacity` bytes; one that does not fit stays
+  // in argv and is reported once.
+  auto text = [&](const char* name, int n, size_t capacity = sizeof word) {
+    if (tooLong) return false;
+    if (UT_GetOption("%s", name, n, word, capacity, argc, argv) == 1) return true;
+    if (UT_HasOption(name, n, argc, argv)) {
+      char message[128];
+      std::snprintf(message, sizeof message,
+                    "The value of -%s is too long: at most %zu characters are kept", name,
+                    capacity - 1);
+      AP_ShowMessage(window, message, "Change Error", 2);
+      tooLong = true;
+    }
+    return false;
   };
   auto real = [&](const char* name, int n) {
     return UT_GetOption("%f", name, n, &v, 0, argc, argv) == 1;
   };
   if (real("textaspect", 5) && v > 0) c->text.expansion = v, c->textMask |= OB_TEXT_EXPANSION;
-  if (text("textcolor", 5)) {
+  if (text("textcolor", 5, sizeof c->textColor)) {
     OB_ColorEntry* entry = nullptr;
     if (OB_FindColor(nullptr, word, &entry) == 0 && entry) {
-      std::snprintf(c->textColor, sizeof c->textColor, "%s", word);
+      PutName(c->textColor, word);
       c->textMask |= OB_TEXT_COLOR;
     }
   }
@@ -531,8 +553,8 @@ bool ReadChange(OB_Window* window, AP_ChangeObjectRecord* c, int* argc, char** a
                       argc, argv) == 1 &&
       v > 0)
     c->text.height = v, c->textMask |= OB_TEXT_HEIGHT;
-  if (text("textfont", 5) && KnownFont(word)) {
-    std::snprintf(c->fontName, sizeof c->fontName, "%s", word);
+  if (text("textfont", 5, sizeof c->fontName) && KnownFont(word)) {
+    PutName(c->fontName, word);
     c->textMask |= OB_TEXT_FONT_NAME | OB_TEXT_FONT;
   }
   if (text("textjustification", 5)) {
@@ -560,8 +582,8 @@ bool ReadChange(OB_Window* window, AP_ChangeObjectRecord* c, int* argc, char** a
     c->text.hAdvance = 0, c->text.vAdvance = v, c->text.path = v < 0 ? 2 : 3;
     c->textMask |= OB_TEXT_HADVANCE | OB_TEXT_VADVANCE | OB_TEXT_PATH;
   }
-  if (text("decorationname", 11)) {
-    std::snprintf(c->lineEndSymbol, sizeof c->lineEndSymbol, "%s", word);
+  if (text("decorationname", 11, sizeof c->lineEndSymbol)) {
+    PutName(c->lineEndSymbol, word);
     c->lineMask |= OB_LINE_END_SYMBOL;
   }
   if (real("decorationscale", 11))
@@ -586,8 +608,8 @@ bool ReadChange(OB_Window* window, AP_ChangeObjectRecord* c, int* argc, char** a
                       argc, argv) == 1 &&
       v > 0)
     c->line.lineWidth = v, c->lineMask |= OB_LINE_WIDTH;
-  if (text("edgecolor", 5)) {
-    std::snprintf(c->lineColor, sizeof c->lineColor, "%s", word);
+  if (text("edgecolor", 5, sizeof c->lineColor)) {
+    PutName(c->lineColor, word);
     c->lineMask |= OB_LINE_COLOR;
   }
   if (text("edgestyle", 5)) {
@@ -598,11 +620,11 @@ bool ReadChange(OB_Window* window, AP_ChangeObjectRecord* c, int* argc, char** a
     c->fill.edgeVisibility = std::strcmp(word, "on") == 0 ? 1 : 0;
     c->fillMask |= OB_FILL_EDGE_VISIBILITY;
   }
-  if (text("fillcolor", 5)) {
-    std::snprintf(c->fillColor, sizeof c->fillColor, "%s", word);
+  if (text("fillcolor", 5, sizeof c->fillColor)) {
+    PutName(c->fillColor, word);
     c->fillMask |= OB_FILL_COLOR;
   }
-  if (text("fillpattern", 5)) {
+  if (text("fillpattern", 5, sizeof c->patternName)) {
     if (std::strcmp(word, "None") == 0) {
       c->fill.interiorStyle = 0, c->fill.edgeVisibility = 1;
       c->fillMask |= OB_FILL_STYLE | OB_FILL_EDGE_VISIBILITY;
@@ -613,7 +635,7 @@ bool ReadChange(OB_Window* window, AP_ChangeObjectRecord* c, int* argc, char** a
     } else if (strcasecmp(word, "Clear") == 0) {
       c->fill.interiorStyle = 5, c->fillMask |= OB_FILL_STYLE;
     } else {
-      std::snprintf(c->patternName, sizeof c->patternName, "%s", word);
+      PutName(c->patternName, word);
       c->fill.interiorStyle = 3, c->fillMask |= OB_FILL_STYLE | OB_FILL_PATTERN;
     }
   }
@@ -627,12 +649,12 @@ bool ReadChange(OB_Window* window, AP_ChangeObjectRecord* c, int* argc, char** a
   symbolValue(&c->xScale, "xscale", 2, true);
   symbolValue(&c->yScale, "yscale", 2, true);
   symbolValue(&c->rotation, "rotation", 1, false);
-  if (text("color", 1)) {
-    std::snprintf(c->colorName, sizeof c->colorName, "%s", word);
+  if (text("color", 1, sizeof c->colorName)) {
+    PutName(c->colorName, word);
     c->colorFlags |= AP_CHANGE_GIVEN, c->symbolGiven = 1;
   }
-  if (text("indirection", 3)) {
-    std::snprintf(c->propertyName, sizeof c->propertyName, "%s", word);
+  if (text("indirection", 3, sizeof c->propertyName)) {
+    PutName(c->propertyName, word);
     c->propertyFlags |= AP_CHANGE_GIVEN, c->symbolGiven = 1;
   }
   if (UT_TakeFlag("noindirection", 3, argc, argv)) {
@@ -692,8 +714,8 @@ bool ReadChange(OB_Window* window, AP_ChangeObjectRecord* c, int* argc, char** a
     c->transColorFlags = AP_CHANGE_GIVEN;
     for (int k = 0; k < 3; ++k) c->transColor[k] = static_cast<unsigned char>(rgb[k]);
   }
-  if (text("name", 4)) std::snprintf(c->name, sizeof c->name, "%s", word);
-  return true;
+  if (text("name", 4, sizeof c->name)) PutName(c->name, word);
+  return !tooLong;
 }
 
 bool NothingGiven(const AP_ChangeObjectRecord& c) {

@@ -29,6 +29,11 @@ bool IsPlainName(const char* name) {
          std::strcmp(name, "..") != 0 && std::strstr(name, "..") == nullptr;
 }
 
+// The trust of the address asked for holds for every hop of its download.
+int TrustedHop(const char* url, void*) {
+  return AP_IsTrustedUrl(url);
+}
+
 bool CopyOut(const std::string& path, char* out, size_t capacity) {
   if (path.size() + 1 > capacity) return false;
   std::memcpy(out, path.c_str(), path.size() + 1);
@@ -41,7 +46,7 @@ int AP_ResolveMenuBarFile(const char* name, char* out, size_t capacity) {
   if (name == nullptr || out == nullptr || capacity == 0) return 0;
   if (std::strstr(name, "://") != nullptr) {
     if (!AP_IsTrustedUrl(name)) return 0;
-    return AP_FetchUrl(name, out, capacity) == 0 ? 1 : 0;
+    return AP_FetchUrl(name, out, capacity, &TrustedHop, nullptr) == 0 ? 1 : 0;
   }
   if (name[0] == '/') {
     // The checked real path is the one read, so a link changed afterwards

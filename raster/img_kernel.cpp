@@ -263,7 +263,9 @@ int IMG_FilterRank(IMG_Image* source, const IMG_Options* options, const IMG_Filt
                    IMG_Image* output) {
   if (!filter) return 0;
   const int kind = filter->Kind;
-  return WalkWindow(source, options, output, true, [kind](const Rgb* win) {
+  // Missing neighbours count as black: the minimum of a border pixel is 0,
+  // and so is the median of a corner pixel (five of its nine values are 0).
+  return WalkWindow(source, options, output, false, [kind](const Rgb* win) {
     Rgb r;
     for (int k = 0; k < 3; ++k) {
       int v[9];

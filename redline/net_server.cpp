@@ -100,13 +100,17 @@ bool MakeTarget(const NetUrlParts* p, Target* t) {
 struct Session {
   HINTERNET session = nullptr;
   HINTERNET connection = nullptr;
+  std::string host;
   ~Session() {
     if (connection) InternetCloseHandle(connection);
     if (session) InternetCloseHandle(session);
   }
+  // The store's requests to a server stay on its host, redirects included.
   bool Connect(const Target& t) {
     session = InternetOpenA(AgentName().c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
     if (!session) return false;
+    host = t.host;
+    InetSetHopCheck(session, &NET_HopOnHost, host.data());
     connection =
         InternetConnectA(session, t.host.c_str(), t.port, t.user, t.password, t.service, 0, 0);
     return connection != nullptr;
@@ -329,7 +333,11 @@ int NET_LastDownloadStopped(void) {
   return g_downloadStopped ? 1 : 0;
 }
 
-int NET_DownloadUrl(const char* localPath, const char* url) {
+int NET_HopOnHost(const char* url, void* host) {
+  return url && host && OnHost(url, static_cast<const char*>(host)) ? 1 : 0;
+}
+
+int NET_DownloadUrl(const char* localPath, const char* url, NetHopCheck hopCheck, void* hopData) {
   g_downloadStopped = false;
   if (!localPath || !url) return 0;
   NetRequest* request = NET_NewRequest(url);
@@ -378,6 +386,7 @@ int NET_DownloadUrl(const char* localPath, const char* url) {
     if (p->path) full += p->path;
     HINTERNET session =
         ok ? InternetOpenA("", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0) : nullptr;
+    if (session && hopCheck) InetSetHopCheck(session, hopCheck, hopData);
     HINTERNET file = session ? InternetOpenUrlA(session, full.c_str(), nullptr, 0,
                                                 INTERNET_FLAG_TRANSFER_BINARY, 1)
                              : nullptr;

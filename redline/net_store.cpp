@@ -126,6 +126,10 @@ int NET_CopyRequest(NetRequest** out, const NetRequest* request, int flags) {
   (void)flags;
   if (!out || !request) return 0;
   *out = NET_NewRequest(request->url);
+  if (*out) {
+    (*out)->hopCheck = request->hopCheck;
+    (*out)->hopData = request->hopData;
+  }
   return *out ? 1 : 0;
 }
 
@@ -315,7 +319,7 @@ int NET_FetchOp(NetStore* store) {
   char path[UT_MAX_PATH];
   if (!MakeTempFile(path)) return 0;
   RegisterTemp(path);
-  if (!NET_DownloadUrl(path, request->url)) {
+  if (!NET_DownloadUrl(path, request->url, request->hopCheck, request->hopData)) {
     unlink(path);
     UnregisterTemp(path);
     return 0;

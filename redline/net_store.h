@@ -25,6 +25,11 @@ struct NetUrlParts {
 
 // Called when a fetched file is available locally; non-zero accepts it.
 typedef int (*NetCompletion)(const char* localPath, void* userData);
+// The rule for every address a fetch is redirected to, given the absolute
+// address of each hop before anything goes there: non-zero allows it. A
+// caller whose decision rests on the address it asks for passes the same
+// rule, so that no redirect leads around it.
+typedef int (*NetHopCheck)(const char* url, void* data);
 
 struct NetRequest {
   int kind;         // 1
@@ -33,6 +38,8 @@ struct NetRequest {
   void* userData;
   char* url;
   NetUrlParts* parts;  // made by NET_ParseUrl, freed by NET_FreeUrlParts
+  NetHopCheck hopCheck;  // null: every redirect the session layer allows
+  void* hopData;
 };
 
 struct NetStore {
@@ -85,7 +92,8 @@ int NET_FetchFile(NetStore* store);
 int NET_UploadFile(NetStore* store);
 // GET of `query` (path and query on the current request's host); 1 with a
 // new array of new texts: the reply's words that are http, https or ftp URLs
-// on that host.
+// on that host. The store's requests to a document's server (its scripts,
+// uploads and notices) follow redirects only on that server's host.
 int NET_ListFiles(NetStore* store, const char* query, char*** names, int* count);
 // 1 with a new text holding the server's value of PICTORA_REDLINE,
 // PICTORA_SYMBOL or PICTORA_DECORATION for the current request's document.
@@ -103,8 +111,13 @@ void NET_RemoveTempFilesOp(NetStore* store);
 int NET_NotifyOp(NetStore* store);
 
 // Copies the URL into `localPath` (created or truncated); the file equals
-// the resource. file URLs name an existing regular file. 1 on success.
-int NET_DownloadUrl(const char* localPath, const char* url);
+// the resource. file URLs name an existing regular file. Each redirect must
+// pass `hopCheck` (when given). 1 on success.
+int NET_DownloadUrl(const char* localPath, const char* url, NetHopCheck hopCheck = nullptr,
+                    void* hopData = nullptr);
+// The document-host rule as a hop check: 1 when the URL is an http, https
+// or ftp URL on the host named by `host` (a NUL-ended text), without case.
+int NET_HopOnHost(const char* url, void* host);
 // 1 when the last download ended because it stalled or the user cancelled
 // it; the user has been told then, and nothing should fetch it again.
 int NET_LastDownloadStopped(void);

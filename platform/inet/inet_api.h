@@ -7,8 +7,8 @@
 //
 // Every transfer verifies TLS certificates and host names, follows at most a
 // bounded number of redirects (only to http and https, never from https to
-// http), ends at a time limit and refuses replies beyond a size cap
-// (InetSetLimits). A request whose reply has an HTTP error status (400 and
+// http, and each one past the session's hop check), ends at a time limit
+// and refuses replies beyond a size cap (InetSetLimits). A request whose reply has an HTTP error status (400 and
 // above) fails: an error page is not the data asked for. Failures are
 // reported through GetLastError only; no text of this layer ever holds a
 // URL, user name or password.
@@ -62,10 +62,13 @@ constexpr DWORD ERROR_HTTP_REDIRECT_FAILED = 12156;
 constexpr DWORD ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157;
 constexpr DWORD ERROR_INTERNET_OPERATION_CANCELLED = 12017;
 // The layer's own codes: a reply (or upload) beyond the size cap, a reply
-// with an HTTP error status, and a transfer that stalled.
+// with an HTTP error status, a transfer that stalled, and a refused
+// redirect.
 constexpr DWORD ERROR_INTERNET_REPLY_TOO_LARGE = 12901;
 constexpr DWORD ERROR_INTERNET_HTTP_STATUS = 12902;
 constexpr DWORD ERROR_INTERNET_STALLED = 12903;
+// A redirect to an address the session's hop check refused.
+constexpr DWORD ERROR_INTERNET_REDIRECT_REFUSED = 12904;
 
 // Opens a session. The agent name (may be empty) is sent as User-Agent.
 HINTERNET InternetOpenA(const char* agent, DWORD access_type, const char* proxy,
@@ -137,6 +140,16 @@ InetLimits InetGetLimits();
 // removes it. Process-wide, like the limits.
 typedef BOOL (*INET_WAIT_HOOK)(void* data);
 void InetSetWaitHook(INET_WAIT_HOOK hook, void* data);
+
+// A rule for the addresses a session's transfers are redirected to: called
+// with the absolute address of each redirect, before anything goes there,
+// it answers FALSE to refuse that hop; the transfer then fails with
+// ERROR_INTERNET_REDIRECT_REFUSED. A caller whose decision rests on the
+// address it asks for (trusted sources, a document's own server) passes the
+// same rule here, so that the decision holds for every hop. Null, the
+// default, lets every redirect the layer's own rules allow.
+typedef BOOL (*INET_HOP_CHECK)(const char* url, void* data);
+BOOL InetSetHopCheck(HINTERNET session, INET_HOP_CHECK check, void* data);
 
 // The HTTP status (404, 500...) of the last reply that failed with
 // ERROR_INTERNET_HTTP_STATUS; 0 before any.

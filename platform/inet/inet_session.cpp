@@ -1,6 +1,8 @@
 // Internet sessions, connections and requests on libcurl.
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -39,6 +41,8 @@ struct InetRecord {
   std::string agent;
   DWORD access = INTERNET_OPEN_TYPE_PRECONFIG;
   std::string proxy;
+  INET_HOP_CHECK hop_check = nullptr;
+  void* hop_data = nullptr;
   // Connection.
   std::string server;
   INTERNET_PORT port = 0;
@@ -186,7 +190,7 @@ DWORD CurlError(CURLcode rc, bool too_large) {
 // caller's, then perform. The reply goes to `sink` within the size cap.
 class Transfer {
  public:
-  explicit Transfer(const InetRecord& session) : curl_(Curl().easy_init()) {
+  explicit Transfer(const InetRecord& session) : session_(session), curl_(Curl().easy_init()) {
     if (!curl_) return;
     const InetLimits& lim = Module().limits;
     Curl().easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
@@ -216,12 +220,19 @@ class Transfer {
 
   CURL* curl() const { return curl_; }
 
-  // Follows redirects within the limit; from https only to https.
-  void FollowRedirects(bool from_https) {
-    Curl().easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 1L);
-    Curl().easy_setopt(curl_, CURLOPT_MAXREDIRS, Module().limits.max_redirects);
-    Curl().easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, from_https ? "https" : "http,https");
+  // Follows redirects within the limit, hop by hop (Run): each address a
+  // redirect names must be http or https (from https only https) and pass
+  // the session's hop check before anything is sent there. `login` says
+  // that the caller's user and password go with the first address: they go
+  // to no other server.
+  void FollowRedirects(const char* first_url, bool login) {
+    follow_ = true;
+    if (first_url) url_text_ = first_url;
+    login_ = login;
   }
+
+  // A POST: a redirect answered with 301, 302 or 303 goes on as a GET.
+  void SetPost() { post_ = true; }
 
   // Builds the address from its parts (the server checked by libcurl as a
   // host name, the object escaped) and uses it.
@@ -237,6 +248,10 @@ class Transfer {
         (!query.empty() && Curl().url_set(url_, CURLUPART_QUERY, query.c_str(), 0) != CURLUE_OK)) {
       return false;
     }
+    char* text = nullptr;
+    if (Curl().url_get(url_, CURLUPART_URL, &text, 0) != CURLUE_OK || !text) return false;
+    url_text_ = text;
+    Curl().free(text);
     return Curl().easy_setopt(curl_, CURLOPT_CURLU, url_) == CURLE_OK;
   }
 
@@ -273,19 +288,36 @@ class Transfer {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
-    window_start_ = std::chrono::steady_clock::now();
-    CURLcode rc = Perform();
-    if (rc == CURLE_HTTP_RETURNED_ERROR) {
-      long status = 0;
-      Curl().easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
-      Module().last_http_status = status;
-    }
-    if (rc != CURLE_OK || std::fflush(sink_.get()) != 0) {
-      SetLastError(stalled_         ? ERROR_INTERNET_STALLED
-                   : cancelled_     ? ERROR_INTERNET_OPERATION_CANCELLED
-                   : rc == CURLE_OK ? ERROR_INTERNET_INTERNAL_ERROR
-                                    : CurlError(rc, too_large_));
-      return nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    const long transfer_ms = Module().limits.transfer_ms;
+    for (long hops = 0;; ++hops) {
+      // The time limit holds for the whole chain of hops.
+      const long spent = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - start)
+                                               .count());
+      if (spent >= transfer_ms) return Refuse(ERROR_INTERNET_TIMEOUT);
+      Curl().easy_setopt(curl_, CURLOPT_TIMEOUT_MS, transfer_ms - spent);
+      window_start_ = std::chrono::steady_clock::now();
+      window_moved_ = received_ = 0;
+      CURLcode rc = Perform();
+      if (rc == CURLE_HTTP_RETURNED_ERROR) {
+        long status = 0;
+        Curl().easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+        Module().last_http_status = status;
+      }
+      if (rc != CURLE_OK || std::fflush(sink_.get()) != 0) {
+        return Refuse(stalled_         ? ERROR_INTERNET_STALLED
+                      : cancelled_     ? ERROR_INTERNET_OPERATION_CANCELLED
+                      : rc == CURLE_OK ? ERROR_INTERNET_INTERNAL_ERROR
+                                       : CurlError(rc, too_large_));
+      }
+      std::string next;
+      if (!follow_ || !RedirectTarget(&next)) break;
+      if (hops >= Module().limits.max_redirects) return Refuse(ERROR_HTTP_REDIRECT_FAILED);
+      if (const DWORD why = NextHop(next)) return Refuse(why);
+      // The redirect's own body is no part of the reply.
+      std::rewind(sink_.get());
+      if (ftruncate(fileno(sink_.get()), 0) != 0) return Refuse(ERROR_INTERNET_INTERNAL_ERROR);
     }
     std::rewind(sink_.get());
     return std::move(sink_);
@@ -293,6 +325,76 @@ class Transfer {
 
  private:
   static constexpr int kWaitTickMs = 50;
+
+  FilePtr Refuse(DWORD code) {
+    SetLastError(code);
+    return nullptr;
+  }
+
+  // The absolute address a redirect reply names; false for any other reply.
+  bool RedirectTarget(std::string* next) {
+    long status = 0;
+    char* location = nullptr;
+    Curl().easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 300 || status > 399 || status == 304) return false;
+    if (Curl().easy_getinfo(curl_, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
+      return false;
+    *next = location;
+    status_ = status;
+    return true;
+  }
+
+  // The scheme, host and port of an absolute URL, lower case; false when it
+  // cannot be read.
+  static bool OriginOf(const std::string& url, std::string* origin, bool* https) {
+    CURLU* u = Curl().url();
+    if (!u) return false;
+    char *scheme = nullptr, *host = nullptr, *port = nullptr;
+    bool ok = Curl().url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) ==
+                  CURLUE_OK &&
+              Curl().url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+              Curl().url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+              Curl().url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK;
+    if (ok) {
+      *origin = std::string(scheme) + "://" + host + ":" + port;
+      for (char& c : *origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      *https = strcasecmp(scheme, "https") == 0;
+      ok = *https || strcasecmp(scheme, "http") == 0;
+    }
+    for (char* part : {scheme, host, port})
+      if (part) Curl().free(part);
+    Curl().url_cleanup(u);
+    return ok;
+  }
+
+  // Checks the next hop and sets the transfer up for it; 0, or why it is
+  // refused.
+  DWORD NextHop(const std::string& next) {
+    std::string from, to;
+    bool from_https = false, to_https = false;
+    if (!OriginOf(url_text_, &from, &from_https) || !OriginOf(next, &to, &to_https) ||
+        (from_https && !to_https))
+      return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+    if (session_.hop_check && !session_.hop_check(next.c_str(), session_.hop_data))
+      return ERROR_INTERNET_REDIRECT_REFUSED;
+    if (url_ && Curl().url_set(url_, CURLUPART_URL, next.c_str(), 0) != CURLUE_OK)
+      return ERROR_INTERNET_INVALID_URL;
+    if (!url_ && Curl().easy_setopt(curl_, CURLOPT_URL, next.c_str()) != CURLE_OK)
+      return ERROR_INTERNET_INVALID_URL;
+    if (url_) Curl().easy_setopt(curl_, CURLOPT_CURLU, url_);
+    // The login belongs to the first server.
+    if (login_ && from != to) {
+      Curl().easy_setopt(curl_, CURLOPT_USERNAME, nullptr);
+      Curl().easy_setopt(curl_, CURLOPT_PASSWORD, nullptr);
+      login_ = false;
+    }
+    if (post_ && (status_ == 301 || status_ == 302 || status_ == 303)) {
+      Curl().easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
+      post_ = false;
+    }
+    url_text_ = next;
+    return 0;
+  }
 
   // Runs the transfer on a multi handle, waking at least every
   // kWaitTickMs, so that the stall check and the caller's wait hook run
@@ -369,8 +471,14 @@ class Transfer {
     return std::fwrite(data, 1, n, t->sink_.get());
   }
 
+  const InetRecord& session_;
   CURL* curl_;
   CURLU* url_ = nullptr;
+  std::string url_text_;  // the address of the current hop
+  bool follow_ = false;
+  bool login_ = false;
+  bool post_ = false;
+  long status_ = 0;  // of the last redirect reply
   curl_slist* headers_ = nullptr;
   FilePtr sink_;
   long long received_ = 0;
@@ -496,7 +604,7 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headers_leng
   }
   if (!t.AddHeaders(headers, headers_length)) return Fail(ERROR_INVALID_PARAMETER);
   t.SetLogin(*c);
-  t.FollowRedirects(r->secure);
+  t.FollowRedirects(nullptr, c->has_user);
   Curl().easy_setopt(t.curl(), CURLOPT_HTTP_VERSION, r->http_version);
   // An HTTP/1.0 request goes without keep-alive, so its server closes the
   // connection after each reply, even when it answers in HTTP/1.1 and does
@@ -506,6 +614,7 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headers_leng
     Curl().easy_setopt(t.curl(), CURLOPT_FORBID_REUSE, 1L);
   }
   if (r->post) {
+    t.SetPost();
     Curl().easy_setopt(t.curl(), CURLOPT_POST, 1L);
     Curl().easy_setopt(t.curl(), CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(optional_length));
@@ -599,7 +708,7 @@ HINTERNET InternetOpenUrlA(HINTERNET session, const char* url, const char* heade
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  t.FollowRedirects(service == INET_SERVICE_HTTPS);
+  t.FollowRedirects(url, true);
   FilePtr reply = t.Run();
   if (!reply) return nullptr;
   auto r = std::make_unique<InetRecord>();
@@ -628,6 +737,14 @@ BOOL InetSetLimits(const InetLimits* limits) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
   Module().limits = *limits;
+  return TRUE;
+}
+
+BOOL InetSetHopCheck(HINTERNET session, INET_HOP_CHECK check, void* data) {
+  InetRecord* s = Get(session, Kind::kSession);
+  if (!s) return FALSE;
+  s->hop_check = check;
+  s->hop_data = check ? data : nullptr;
   return TRUE;
 }
 

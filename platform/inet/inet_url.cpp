@@ -55,6 +55,7 @@ constexpr ErrorText kErrorTexts[] = {
     {ERROR_INTERNET_HTTP_STATUS, "The server answered with an error status."},
     {ERROR_INTERNET_STALLED, "The transfer made no progress for too long."},
     {ERROR_INTERNET_OPERATION_CANCELLED, "The transfer was cancelled."},
+    {ERROR_INTERNET_REDIRECT_REFUSED, "The server redirected to an address that is not allowed."},
 };
 
 }  // namespace

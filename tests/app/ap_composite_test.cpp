@@ -92,6 +92,19 @@ TEST_F(CompositeTest, LinesWordsAndViews) {
   EXPECT_EQ(Sheet("a1")->view, Sheet("a")->view);
 }
 
+TEST_F(CompositeTest, ViewWithoutNameIsPassedOver) {
+  Write("a.cgm", Metafile({Picture("a")}));
+  Write("b.cgm", Metafile({Picture("b")}));
+  // A nameless "-view" between two entries: reading goes on, the options
+  // after it belong to no entry, and the second file keeps no view of its own.
+  ASSERT_EQ(OpenText("-file a.cgm -name first\n-view\n-scale 5\n-file b.cgm -name second\n"), 1)
+      << UT_LastError;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(Sheet("second")->view, Sheet("first")->view);
+  EXPECT_FLOAT_EQ(Sheet("first")->properties.scale, 1.0f);
+  EXPECT_EQ(record_.LoadedFileCount, 1);
+}
+
 TEST_F(CompositeTest, EmptyMissingAndPartlyFailed) {
   for (const char* text : {"", "# only a comment\n#another\n", "words outside -name x\n"}) {
     SCOPED_TRACE(text);
@@ -121,7 +134,10 @@ TEST_F(CompositeTest, FetchedCompositeTakesOnlyEntriesBelowItsFolder) {
   ASSERT_EQ(AP_MakeRemoteStore(&store), 1);
   AP_SetRemoteStore(store);
   setenv("HOME_DRAWINGS", root_.c_str(), 1);
-  std::string cmp = Write("fetched.cmp", "-file part.cgm\n-file ../secret.cgm\n-file " +
+  // The folder rule holds for the redirect of an entry too.
+  std::string cmp = Write("fetched.cmp", "-file part.cgm\n-file ../secret.cgm\n"
+                                         "-file part.cgm?redirect-to=%2Fstatic%2Fsecret.cgm\n"
+                                         "-file " +
                                              (root_ / "local.cgm").string() +
                                              "\n-file $HOME_DRAWINGS/local.cgm\n");
   std::string url = "http://127.0.0.1:" + std::to_string(web.port()) + "/static/set/fetched.cmp";

@@ -173,6 +173,7 @@ TEST_F(ObjectCommands, ChangesReadBackThroughQueryObject) {
 
 TEST_F(ObjectCommands, RefusedValuesChangeNothing) {
   const std::vector<OB_Object*> objects = Objects();
+  const std::string kLong(256, 'x');
   Select({objects[5]});
   struct Case {
     std::vector<std::string> words;
@@ -185,6 +186,20 @@ TEST_F(ObjectCommands, RefusedValuesChangeNothing) {
       {{"-imagetranscolor", "1", "2"}, "The entered color specified in rgb is invalid"},
       {{"-imagetranscolor", "-1", "0", "0"}, "The entered color specified in rgb is invalid"},
       {{"-imagetransparency", "maybe"}, nullptr},
+      // Names longer than the field that keeps them are refused, not cut.
+      {{"-textcolor", kLong}, "The value of -textcolor is too long: at most 255 characters are kept"},
+      {{"-textfont", kLong}, "The value of -textfont is too long: at most 255 characters are kept"},
+      {{"-decorationname", kLong},
+       "The value of -decorationname is too long: at most 255 characters are kept"},
+      {{"-edgecolor", kLong}, "The value of -edgecolor is too long: at most 255 characters are kept"},
+      {{"-fillcolor", kLong}, "The value of -fillcolor is too long: at most 255 characters are kept"},
+      {{"-fillpattern", kLong},
+       "The value of -fillpattern is too long: at most 255 characters are kept"},
+      {{"-color", kLong}, "The value of -color is too long: at most 255 characters are kept"},
+      {{"-indirection", kLong},
+       "The value of -indirection is too long: at most 255 characters are kept"},
+      {{"-decorationposition", std::string(1024, 'p')},
+       "The value of -decorationposition is too long: at most 1023 characters are kept"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words[0] + " " + c.words[1]);
@@ -202,6 +217,16 @@ TEST_F(ObjectCommands, RefusedValuesChangeNothing) {
   }
   // 255 is a byte: accepted.
   EXPECT_EQ(Run(ACMD_ChangeObject, {"changeobject", "-imagetranscolor", "255", "0", "10"}), 1);
+  // A name of 256 characters is refused whole; one of 255 is kept whole.
+  WinClearAnswers();
+  EXPECT_EQ(Run(ACMD_ChangeObject, {"changeobject", "-name", kLong}), 0);
+  WinShownDialog shown{};
+  ASSERT_TRUE(WinLastDialog(&shown));
+  EXPECT_STREQ(shown.text, "The value of -name is too long: at most 255 characters are kept");
+  EXPECT_EQ(objects[5]->name, nullptr);
+  const std::string longest(255, 'n');
+  EXPECT_EQ(Run(ACMD_ChangeObject, {"changeobject", "-name", longest}), 1);
+  EXPECT_EQ(Query({"-name"}), longest);
 }
 
 // A selection that is exactly one group, with nothing to change, goes to

@@ -544,6 +544,68 @@ TEST_F(HostRun, MenuBarFilesFromTheWebNeedATrustedAddress) {
   EXPECT_NE(on.err.find("net-menu-ran"), std::string::npos) << on.err;
 }
 
+// The trust of a menu-bar address holds for every hop: a trusted address
+// that redirects to an untrusted folder, another host name or another port
+// gives the box of a direct request for that address, nothing of the other
+// file is fetched or run; a redirect inside the trusted folder is followed.
+TEST_F(HostRun, MenuBarRedirectsLeaveNoTrustedFolder) {
+  for (const char* folder : {"trusted", "untrusted"}) {
+    fs::create_directories(dir_ / "static" / folder);
+    std::ofstream(dir_ / "static" / folder / "m.men")
+        << "MENU_BAR \"M\" END\nMENU_ITEM \"M\" LABEL \"m\" SUB_ITEMS \"A\" END END\n"
+           "MENU_ITEM \"A\" LABEL \"net\" EXECUTE \"echo "
+        << folder << "-menu-ran\" END\nPOPUP_MENU \"A\" END\n";
+  }
+  const fs::path otherDir = dir_ / "other";
+  fs::create_directories(otherDir / "static" / "trusted");
+  fs::copy_file(dir_ / "static" / "untrusted" / "m.men", otherDir / "static" / "trusted" / "m.men");
+  pwtest::LoopbackServer server("http", dir_.string());
+  pwtest::LoopbackServer other("http", otherDir.string());
+  ASSERT_GT(server.port(), 0);
+  ASSERT_GT(other.port(), 0);
+  const std::string port = std::to_string(server.port());
+  const std::string base = "http://127.0.0.1:" + port + "/static/trusted/";
+  fs::path registry = dir_ / "registry.ini";
+  std::ofstream(registry) << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvard\\Pictora Browser Netscape "
+                             "Plugin\\7.0]\nTrustedSources="
+                          << base << "\n";
+  // The test server answers any address whose query names "redirect-to"
+  // with a redirect there; the address is quoted as one word.
+  auto run = [&](const std::string& target) {
+    std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size",
+                                     "200x150"};
+    args.insert(args.end(), kTargetThePluginWindow.begin(), kTargetThePluginWindow.end());
+    for (const std::string& word :
+         {std::string("--run"), "openlibrary -menu \"" + base + "r.men?redirect-to=" + target + "\"",
+          std::string("--popup"), std::string("31900"), std::string("--right-click"),
+          std::string("10,10")})
+      args.push_back(word);
+    return RunHost(args, {"PICTORA=" + (dir_ / "pictora").string(),
+                          "PLOTWING_REGISTRY=" + registry.string()});
+  };
+  for (const std::string& target :
+       {std::string("/static/untrusted/m.men"), std::string("/static/trusted/../untrusted/m.men"),
+        "http://localhost:" + port + "/static/trusted/m.men",
+        "http://127.0.0.1:" + std::to_string(other.port()) + "/static/trusted/m.men"}) {
+    SCOPED_TRACE(target);
+    HostResult refused = run(target);
+    EXPECT_EQ(refused.status, 0) << refused.err;
+    EXPECT_NE(refused.out.find("box \"Menubar Error\" \"Unable to read menubar file.\""),
+              std::string::npos)
+        << refused.out;
+    EXPECT_EQ(refused.err.find("-menu-ran"), std::string::npos) << refused.err;
+  }
+  std::ifstream log(dir_ / "requests.log");
+  std::string requests((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(requests.find("GET /static/untrusted/"), std::string::npos) << requests;
+  EXPECT_FALSE(fs::exists(otherDir / "requests.log"));
+
+  HostResult followed = run("/static/trusted/m.men");
+  EXPECT_EQ(followed.status, 0) << followed.err;
+  EXPECT_NE(followed.err.find("trusted-menu-ran"), std::string::npos) << followed.err;
+  EXPECT_EQ(followed.err.find("untrusted-menu-ran"), std::string::npos) << followed.err;
+}
+
 // The view through the host, as a page drives it at 1024 x 768: zooming in
 // and out gives the fitted picture back exactly, a pan moves it by a
 // quarter of the window, fitting after any sequence is the first picture,

@@ -226,27 +226,91 @@ TEST(FilterImage, BitonalMeanSetsAPixelWhereTwoWindowPixelsAreSet) {
   }
 }
 
-// Order statistics repeat the border pixels: a uniform image is unchanged by
-// every rank type, borders included, and no border turns black.
-TEST(FilterImage, RankFiltersUseRepeatedBordersAndKeepAUniformImage) {
+// The 3 x 3 window values of a grey image at (x, y), neighbours outside the
+// image counted as 0.
+std::vector<int> ZeroWindow(IMG_Image* img, int x, int y) {
+  std::vector<int> v;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int nx = x + dx, ny = y + dy;
+      const bool inside = nx >= 0 && ny >= 0 && nx < img->Width && ny < img->Height;
+      v.push_back(inside ? static_cast<int>(Get(img, nx, ny)) : 0);
+    }
+  return v;
+}
+
+// Order statistics count missing neighbours as black: the minimum of every
+// border pixel is 0, and so is the median of each corner (five of its nine
+// values are 0).
+TEST(FilterImage, RankFiltersCountMissingNeighboursAsBlack) {
   ImagePtr src(Make(IMG_FMT_GREY8, 6, 5));
   FillRandom(src.get(), 21);
   for (int type : {IMG_FILTER_MAXIMUM, IMG_FILTER_MINIMUM, IMG_FILTER_MEDIAN}) {
     ImagePtr out(Filtered(src.get(), type));
     for (int y = 0; y < 5; ++y)
       for (int x = 0; x < 6; ++x) {
-        std::vector<int> v = ClampedWindow(src.get(), x, y);
+        std::vector<int> v = ZeroWindow(src.get(), x, y);
         std::sort(v.begin(), v.end());
         int want = type == IMG_FILTER_MAXIMUM ? v[8] : type == IMG_FILTER_MINIMUM ? v[0] : v[4];
         EXPECT_EQ(Get(out.get(), x, y), static_cast<uint32_t>(want))
             << "type " << type << " at " << x << "," << y;
       }
   }
+  // A uniform image: unchanged by the means and the maximum; the minimum
+  // keeps the interior and blackens the border; the median blackens only
+  // the four corners.
   ImagePtr uniform(Make(IMG_FMT_RGB24, 5, 4));
   FillAll(uniform.get(), 0x3C80C8);
-  for (int type : {24, 25, 26, 27, 28}) {
+  for (int type : {24, 25, 27}) {
     ImagePtr out(Filtered(uniform.get(), type));
     EXPECT_TRUE(SamePixels(out.get(), uniform.get())) << "type " << type;
+  }
+  ImagePtr minimum(Filtered(uniform.get(), IMG_FILTER_MINIMUM));
+  ImagePtr median(Filtered(uniform.get(), IMG_FILTER_MEDIAN));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) {
+      const bool border = x == 0 || y == 0 || x == 4 || y == 3;
+      const bool corner = (x == 0 || x == 4) && (y == 0 || y == 3);
+      EXPECT_EQ(Get(minimum.get(), x, y), border ? 0u : 0x3C80C8u) << x << "," << y;
+      EXPECT_EQ(Get(median.get(), x, y), corner ? 0u : 0x3C80C8u) << x << "," << y;
+    }
+}
+
+// Each kernel's border pixels against the rule it follows: the image filtered
+// alone gives at its border what its interior gives when the image is framed
+// by one pixel that the rule makes (copies of the nearest pixel for
+// replicate, black for zero), so no border rule of another kernel passes.
+TEST(FilterImage, EachKernelFollowsItsBorderRule) {
+  enum Rule { kReplicate, kZero };
+  const struct {
+    int type;
+    Rule rule;
+  } kernels[] = {
+      {IMG_FILTER_AVERAGE, kReplicate},       {IMG_FILTER_SMOOTH, kReplicate},
+      {IMG_FILTER_SHARPEN, kReplicate},       {IMG_FILTER_DETAIL, kReplicate},
+      {IMG_FILTER_MAXIMUM, kZero},            {IMG_FILTER_MINIMUM, kZero},
+      {IMG_FILTER_MEDIAN, kZero},             {IMG_FILTER_EDGES_LEFT_RIGHT, kZero},
+      {IMG_FILTER_EDGES_TOP_BOTTOM, kZero},   {IMG_FILTER_EDGES_DIAGONAL, kZero},
+  };
+  const int w = 6, h = 5;
+  ImagePtr src(Make(IMG_FMT_RGB24, w, h));
+  FillRandom(src.get(), 37);
+  for (const auto& k : kernels) {
+    ImagePtr framed(Make(IMG_FMT_RGB24, w + 2, h + 2));
+    for (int y = 0; y < h + 2; ++y)
+      for (int x = 0; x < w + 2; ++x) {
+        const bool inside = x >= 1 && y >= 1 && x <= w && y <= h;
+        if (k.rule == kZero && !inside) continue;  // stays black
+        Put(framed.get(), x, y, Get(src.get(), std::clamp(x - 1, 0, w - 1), std::clamp(y - 1, 0, h - 1)));
+      }
+    ImagePtr alone(Filtered(src.get(), k.type));
+    ImagePtr inner(Filtered(framed.get(), k.type));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (x != 0 && y != 0 && x != w - 1 && y != h - 1) continue;
+        EXPECT_EQ(Get(alone.get(), x, y), Get(inner.get(), x + 1, y + 1))
+            << "type " << k.type << " at " << x << "," << y;
+      }
   }
 }
 
@@ -262,7 +326,8 @@ TEST(FilterImage, MedianRemovesDotsAndThinLinesAndKeepsARamp) {
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 8; ++x) Put(ramp.get(), x, y, static_cast<uint32_t>(x * 10));
   ImagePtr out(Filtered(ramp.get(), IMG_FILTER_MEDIAN));
-  EXPECT_TRUE(SamePixels(out.get(), ramp.get()));
+  for (int y = 1; y < 3; ++y)  // away from the borders, where black neighbours count
+    for (int x = 1; x < 7; ++x) EXPECT_EQ(Get(out.get(), x, y), Get(ramp.get(), x, y)) << x;
 }
 
 TEST(FilterImage, EdgesOfAVerticalStep) {

@@ -259,6 +259,45 @@ TEST_F(NetStoreTest, ListKeepsUrlsOnTheDocumentsHost) {
   EXPECT_EQ(NET_ListFiles(&store_, "/fault/500", &names, &count), 0);
 }
 
+// The document-host rule holds for every hop: the store's requests to a
+// document's server, and fetches checked by that rule, follow a redirect
+// on the same host and refuse one to another host name.
+TEST_F(NetStoreTest, RedirectsStayOnTheDocumentsHost) {
+  pwtest::LoopbackServer web("http", root_ + "/web");
+  ASSERT_GT(web.port(), 0);
+  WriteFile(root_ + "/web/static/r.cgm", "redline");
+  WriteFile(root_ + "/web/cgi/redlines.reply", Base(web) + "/static/r.cgm\n");
+  const std::string port = std::to_string(web.port());
+  const std::string away = "http%3A%2F%2Flocalhost%3A" + port;
+  NET_SetCurrentRequest(&store_, NET_NewRequest((Base(web) + "/d/a.cgm").c_str()));
+  char** names = nullptr;
+  int count = 0;
+  ASSERT_EQ(NET_ListFiles(&store_, "/x?redirect-to=%2Fcgi-bin%2Fredlines.pl", &names, &count), 1);
+  EXPECT_EQ(count, 1);
+  NET_FreeNames(names, count);
+  EXPECT_EQ(NET_ListFiles(&store_, ("/x?redirect-to=" + away + "%2Fcgi-bin%2Fredlines.pl").c_str(),
+                          &names, &count),
+            0);
+  NET_SetCurrentRequest(&store_, nullptr);
+
+  std::string host = "127.0.0.1";
+  auto fetch = [&](const std::string& url) {
+    std::string data;
+    NetRequest* r = NET_NewRequest(url.c_str());
+    r->completion = KeepPath;
+    r->userData = &data;
+    r->hopCheck = &NET_HopOnHost;
+    r->hopData = host.data();
+    NET_SetCurrentRequest(&store_, r);
+    return NET_FetchFile(&store_) == 1 ? data : "!";
+  };
+  EXPECT_EQ(fetch(Base(web) + "/x?redirect-to=%2Fstatic%2Fr.cgm"), "redline");
+  EXPECT_EQ(fetch(Base(web) + "/x?redirect-to=" + away + "%2Fstatic%2Fr.cgm"), "!");
+  EXPECT_EQ(NET_LastDownloadStopped(), 0);  // refused without a message of its own
+  EXPECT_EQ(NET_HopOnHost("https://127.0.0.1:1/a", host.data()), 1);
+  EXPECT_EQ(NET_HopOnHost("file:///etc/passwd", host.data()), 0);
+}
+
 TEST_F(NetStoreTest, LookupAsksTheServerScripts) {
   pwtest::LoopbackServer web("http", root_ + "/web");
   ASSERT_GT(web.port(), 0);

@@ -11,7 +11,9 @@ The http servers also play a drawing's web server: every request line is
 appended to FOLDER/requests.log; /static/NAME serves FOLDER/static/NAME;
 /cgi-bin/NAME.pl answers with FOLDER/cgi/NAME.reply (404 when absent);
 POST /upload/NAME stores the body as FOLDER/uploads/NAME (POST /fault/500
-refuses it); /fault/404,
+refuses it); any request whose query holds "redirect-to=ADDRESS" (the
+address percent-encoded) is answered with a 302 to that address, or a 307
+with "redirect-code=307" (a POST's body then goes along); /fault/404,
 /fault/500, /fault/cgi-error and /fault/pieces (a reply sent in delayed
 pieces) give their faults on demand.
 """
@@ -23,6 +25,7 @@ import subprocess
 import sys
 import threading
 import time
+import urllib.parse
 
 
 def watchdog():
@@ -57,8 +60,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return None
         return os.path.join(Handler.folder, sub, name)
 
+    def redirect(self):
+        query = urllib.parse.parse_qs(self.path.split("?", 1)[1]) if "?" in self.path else {}
+        if "redirect-to" not in query:
+            return False
+        code = int(query.get("redirect-code", ["302"])[0])
+        self.reply(code, b"moved", [("Location", query["redirect-to"][0])])
+        return True
+
     def server_side(self):
         path = self.path
+        if self.redirect():
+            return True
         if path.startswith("/static/"):
             name = self.local_file("/static/", "static")
             if name and os.path.isfile(name):
@@ -160,6 +173,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.log_request_line()
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length)
+        if self.redirect():
+            return
         if self.path == "/fault/500":
             self.reply(500, b"broken")
             return

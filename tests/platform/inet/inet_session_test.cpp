@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/inet/inet_api.h"
 #include "platform/win32/win_error.h"
@@ -150,6 +152,90 @@ TEST_F(InetTest, ErrorStatusesRedirectsAndLimits) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
   limits.transfer_ms = 0;
   EXPECT_FALSE(InetSetLimits(&limits));
+}
+
+// Percent-encodes everything but letters and digits, for an address in a
+// query.
+std::string Encoded(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string Log(const std::string& folder) {
+  std::ifstream in(folder + "/requests.log");
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Each redirect's address passes the session's hop check before anything
+// goes there: a refused hop fails the transfer and the server it names
+// hears nothing. The login goes to the first server only; a POST goes on
+// as a GET after a 302 and as itself after a 307.
+TEST_F(InetTest, EveryRedirectPassesTheSessionsHopCheck) {
+  const std::string other_folder = MakeFolder();
+  ASSERT_FALSE(other_folder.empty());
+  pwtest::LoopbackServer server("http", folder_);
+  pwtest::LoopbackServer other("http", other_folder);
+  ASSERT_GT(server.port(), 0);
+  ASSERT_GT(other.port(), 0);
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+  const std::string elsewhere = "http://127.0.0.1:" + std::to_string(other.port());
+  auto to = [](const std::string& target) { return "/go?redirect-to=" + Encoded(target); };
+  struct Rule {
+    std::string prefix;
+    std::vector<std::string> seen;
+  } rule{base + "/", {}};
+  ASSERT_TRUE(InetSetHopCheck(
+      session_,
+      [](const char* url, void* data) -> BOOL {
+        auto* r = static_cast<Rule*>(data);
+        r->seen.push_back(url);
+        return std::string(url).rfind(r->prefix, 0) == 0;
+      },
+      &rule));
+  // Within the rule: followed, and the check sees the absolute address.
+  EXPECT_EQ(OpenUrl(base + "/to-hello"), "hello world");
+  EXPECT_EQ(rule.seen, std::vector<std::string>{base + "/hello"});
+  // Another port, another host name, a path outside the rule: refused, by
+  // both kinds of request.
+  for (const std::string& target :
+       {elsewhere + "/hello", "http://localhost:" + std::to_string(server.port()) + "/hello"}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(OpenUrl(base + to(target)), Code(ERROR_INTERNET_REDIRECT_REFUSED));
+    EXPECT_EQ(Request(server.port(), "GET", to(target).c_str(), "HTTP/1.0"),
+              Code(ERROR_INTERNET_REDIRECT_REFUSED));
+  }
+  rule.prefix = base + "/static/";
+  EXPECT_EQ(OpenUrl(base + "/static/a?redirect-to=%2Fhello"), Code(ERROR_INTERNET_REDIRECT_REFUSED));
+  EXPECT_EQ(Log(other_folder), "");
+  EXPECT_STREQ(InetErrorText(ERROR_INTERNET_REDIRECT_REFUSED),
+               "The server redirected to an address that is not allowed.");
+
+  // Without a check every hop the layer's rules allow is followed.
+  ASSERT_TRUE(InetSetHopCheck(session_, nullptr, nullptr));
+  EXPECT_EQ(OpenUrl(base + to(elsewhere + "/hello")), "hello world");
+  EXPECT_EQ(Request(server.port(), "GET", to("/auth").c_str(), "HTTP/1.0", "", "webuser",
+                    "webpass"),
+            "auth ok");
+  EXPECT_EQ(Request(server.port(), "GET", to(elsewhere + "/auth").c_str(), "HTTP/1.0", "",
+                    "webuser", "webpass"),
+            Code(ERROR_INTERNET_HTTP_STATUS));
+  EXPECT_EQ(Request(server.port(), "POST", to("/echo-path").c_str(), "HTTP/1.0", "body"),
+            "/echo-path");
+  EXPECT_EQ(Request(server.port(), "POST", (to("/up") + "&redirect-code=307").c_str(), "HTTP/1.0",
+                    "body"),
+            "POST /up HTTP/1.0 4\nbody");
+  EXPECT_FALSE(InetSetHopCheck(nullptr, nullptr, nullptr));
+  RemoveFolder(other_folder);
 }
 
 // A server that sends one byte a second: the transfer ends at the stall
