@@ -33,7 +33,7 @@ void RegisterAboutTemplate(HINSTANCE instance, const char* text) {
   const int buttons = text_height + 20;
   const WinDialogControl controls[] = {
       {"STATIC", kAboutText, "", 0, 10, 10, width - 20, text_height},
-      {"BUTTON", kAboutGo, "Go to Kelsyn", 0, width / 2 - 130, buttons, 120, 24},
+      {"BUTTON", kAboutGo, "Go to Kelsyn", BS_DEFPUSHBUTTON, width / 2 - 130, buttons, 120, 24},
       {"BUTTON", kAboutCancel, "Cancel", 0, width / 2 + 10, buttons, 120, 24},
   };
   WinDialogTemplate dialog{"About Pictora", 0, 0, 0, width, buttons + 34, controls, 3};

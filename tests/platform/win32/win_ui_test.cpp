@@ -547,7 +547,7 @@ TEST_F(UiTest, DialogControlsDrawTheirTexts) {
   DestroyWindow(magnifier);
 }
 
-TEST_F(UiTest, TheUserTipShowsLinesAboveAPointUntilTheMouseMoves) {
+TEST_F(UiTest, TheUserTipShowsLinesAboveAPointUntilErased) {
   // Two lines, the wider 3 glyphs: 3 * 6 - 1 + 5 wide, 2 * 9 + 5 high, its
   // bottom one pixel above the point.
   HWND tip = WinShowUserTip(window_, "Ab\r\nxyz", 100, 200, 0);
@@ -568,17 +568,15 @@ TEST_F(UiTest, TheUserTipShowsLinesAboveAPointUntilTheMouseMoves) {
   EXPECT_EQ(at(2, 3), 0x000000u);
   EXPECT_EQ(at(2, 13), 0x000000u);  // 'x' (0x44) on the second line, 9 lower
 
-  // A mouse move where the cursor was keeps it; one elsewhere ends it.
+  // Mouse moves keep it: its owner erases it.
   POINT cursor;
   GetCursorPos(&cursor);
   POINT client = cursor;
   ScreenToClient(window_, &client);
-  WinInjectMouse(window_, WM_MOUSEMOVE, client.x, client.y, 0);
+  for (int dx : {0, 1, 4, 40}) WinInjectMouse(window_, WM_MOUSEMOVE, client.x + dx, client.y, 0);
   Taken();
   EXPECT_EQ(WinUserTip(), tip);
-  WinInjectMouse(window_, WM_MOUSEMOVE, client.x + 1, client.y, 0);
-  Taken();
-  EXPECT_EQ(WinUserTip(), nullptr);
+  EXPECT_TRUE(WinEraseUserTip());
   EXPECT_FALSE(IsWindow(tip));
 
   // 35 lines show 30; at the screen's top right corner it stays on screen.
