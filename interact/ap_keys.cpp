@@ -251,6 +251,15 @@ void AP_EnterPoint(PromptContext* p) {
     AP_FinishPrompt(p);
     return;
   }
+  if (AP_ResumePanDrag(p)) {
+    // A press after a pan drag was let go starts the next drag there.
+    p->PreviousPressTime = p->LastPressTime;
+    p->LastPressTime = p->EventTime;
+    p->StepStatus = 1;
+    g_keys.pressAt = p->Pointer;
+    p->PressPending = 1;
+    return;
+  }
   if (p->FeedbackKind == 48) {
     // The size reset ends: back to the centred rectangle at its centre.
     AP_DrawFeedback(p);
@@ -486,6 +495,10 @@ void AP_OnPromptRelease(PromptContext* p) {
     const bool still = at.x == g_keys.pressAt.x && at.y == g_keys.pressAt.y;
     if (n == 0) {
       enterRelease();
+    } else if (kind == 45 && !still) {
+      // A pan's first point is a point of the drawing carried along under
+      // the pointer: letting go after a drag ends this drag, not the prompt.
+      AP_ReleasePanDrag(p);
     } else if ((at.x == last.x && at.y == last.y) || still) {
       if (kind == 2 || kind == 37) endAsClick();
     } else {
