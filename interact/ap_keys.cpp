@@ -534,13 +534,20 @@ void AP_OnPromptKey(EVT_Event* event, PromptContext* p) {
   p->EventTime = event->time;
   char text[8] = "";
   const char* key = text;
+  // The keys by their virtual key, and as the event toolkit's key-code
+  // table names them (Backspace 2, Delete 11, numeric-pad period 57, F5 73;
+  // the arrows carry the characters 128 left, 129 right, 130 up, 131 down).
   switch (event->key) {
     case 0x08:
     case 0x2E:
     case 0x6E:  // Backspace, Delete, numeric-pad period
+    case 2:
+    case 11:
+    case 57:
       key = "d";
       break;
     case 0x74:  // F5
+    case 73:
       key = "h";
       break;
     case 0x25:
@@ -556,7 +563,23 @@ void AP_OnPromptKey(EVT_Event* event, PromptContext* p) {
       key = AP_KEY_DOWN;
       break;
     default:
-      text[0] = static_cast<char>(event->character);
+      switch (event->character) {
+        case 128:
+          key = AP_KEY_LEFT;
+          break;
+        case 129:
+          key = AP_KEY_RIGHT;
+          break;
+        case 130:
+          key = AP_KEY_UP;
+          break;
+        case 131:
+          key = AP_KEY_DOWN;
+          break;
+        default:
+          text[0] = static_cast<char>(event->character);
+          break;
+      }
       break;
   }
   int moved = 0;

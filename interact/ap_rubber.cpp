@@ -272,7 +272,9 @@ void DragOutlines(PromptContext* p) {
 }
 
 void Pan(PromptContext* p) {
-  if (g_pan.released) return;
+  // The view moves with a drag that a press began, not with the pointer
+  // that looks for the start point.
+  if (g_pan.released || p->PointCount < 1) return;
   const UT_IPoint c = CursorOf(p);
   if (g_pan.underWay) {
     const int dx = g_pan.accumulatedX + (c.x - g_pan.previous.x);

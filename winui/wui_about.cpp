@@ -84,11 +84,17 @@ void WUI_ShowAboutBox(HWND native, WUI_AboutRecord* record) {
   record->text = strdup(text.c_str());
   int host = AP_GetHostType();
   if (host == 3 || host == 4) {
+    // One about box at a time: an "about" that comes while it is open (a
+    // command of the page or of standard input) shows no second one.
+    static bool open = false;
+    if (open) return;
+    open = true;
     HINSTANCE instance = nullptr;
     WUI_GetInstanceHandle(&instance);
     RegisterAboutTemplate(instance, record->text);
     DialogBoxParamA(instance, reinterpret_cast<const char*>(static_cast<uintptr_t>(kAboutDialog)),
                     native, WUI_AboutDialogProc, reinterpret_cast<LPARAM>(record));
+    open = false;
   } else {
     MessageBoxA(native, record->text, record->caption, MB_OK);
   }

@@ -1129,6 +1129,8 @@ HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
     WNDCLASSA page_class{};
     page_class.lpfnWndProc = PageProc;
     page_class.lpszClassName = "PlotwingPluginWindow";
+    // The page's own background, shown where no plug-in window draws.
+    page_class.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     RegisterClassA(&page_class);
     std::string title = "plotwing" + (options.document.empty() ? std::string()
                                                                : " - " + HOST_MaskUrl(options.document));
