@@ -7,8 +7,10 @@
 // shrinks. Under the pointer: the drags of one pan add up, the pointer's
 // shape (read back through XFixes) is the hand over a hotspot and the pan
 // hand while a pan waits, a screen tip stays while the pointer moves in its
-// group, arrow keys move the display's pointer, and every way out of a
-// window run is free of toolkit warnings. Every run,
+// group, arrow keys move the display's pointer, Return presses a dialog's
+// default button, every way out of a window run is free of toolkit
+// warnings, and once the plug-in's window is gone the browser's window
+// shows its own page. Every run,
 // every tool and every wait here has a time limit and fails on it.
 // The screen is read from the X server's frame buffer (the root window's
 // image), which is what a user sees.
@@ -671,7 +673,7 @@ TEST_F(HostGtk, ReturnPressesTheAboutBoxDefault) {
     ASSERT_TRUE(host->Send("about"));
     EXPECT_NE(host->Next("box \"About Pictora\" "), "");
     ASSERT_TRUE(Until([&](const Picture& p) { return !SameArea(p, before, 0, 0, 400, 300); }));
-    ASSERT_EQ(Xdo({"key", key}), 0);
+    ASSERT_EQ(Xdo({"mousemove", "100", "30", "key", key}), 0);
     EXPECT_NE(host->Next("reply "), "");
     EXPECT_NE(host->Output().find("geturl "), std::string::npos) << host->Output();
     EXPECT_TRUE(Until([&](const Picture& p) { return SameArea(p, before, 0, 0, 400, 300); }));
@@ -679,21 +681,34 @@ TEST_F(HostGtk, ReturnPressesTheAboutBoxDefault) {
 }
 
 // Every way out of a window run ends it without a warning of the toolkit:
-// the close button with standard input open or at its end, and the exit
-// command.
+// the close button with standard input open or at its end, and after the
+// exit command, which closes the plug-in's window: the browser's window
+// then shows its own white page, also once resized, and answers on until
+// it is closed.
 TEST_F(HostGtk, EveryWayOutIsQuiet) {
-  enum Way { kCloseButton, kInputEndedThenClose, kExitCommand };
-  for (Way way : {kCloseButton, kInputEndedThenClose, kExitCommand}) {
+  enum Way { kCloseButton, kInputEndedThenClose, kExitCommandThenClose };
+  for (Way way : {kCloseButton, kInputEndedThenClose, kExitCommandThenClose}) {
     SCOPED_TRACE(way);
     const std::string err = (dir_ / ("err" + std::to_string(way))).string();
     auto host = StartOn("example.cgm", "400x300", {}, err);
-    if (way == kExitCommand) {
-      ASSERT_TRUE(host->Send("exitpictora -force"));
-    } else {
-      if (way == kInputEndedThenClose) host->CloseInput();
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      ASSERT_TRUE(CloseButton("plotwing - "));
+    if (way == kExitCommandThenClose) {
+      EXPECT_NE(host->Command("exitpictora -force"), "");
+      auto blank = [](int width, int height) {
+        return [=](const Picture& p) {
+          for (int y = 0; y < height; y += 7)
+            for (int x = 0; x < width; x += 7)
+              if (p.at(x, y) != 0xFFFFFF) return false;
+          return p.at(width + 5, height + 5) == 0;  // the screen beyond
+        };
+      };
+      EXPECT_TRUE(Until(blank(400, 300))) << "the last picture stayed";
+      ASSERT_EQ(Xdo({"search", "--name", "^plotwing - ", "windowsize", "%1", "300", "200"}), 0);
+      EXPECT_TRUE(Until(blank(300, 200)));
+      EXPECT_NE(host->Command("querydisplaywidth"), "");
     }
+    if (way == kInputEndedThenClose) host->CloseInput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(CloseButton("plotwing - "));
     EXPECT_EQ(host->Wait(30000), 0);
     std::ifstream in(err);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
