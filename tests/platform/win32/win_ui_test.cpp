@@ -659,6 +659,51 @@ TEST_F(UiTest, ModelessAndModalDialogsFromTemplates) {
 
 namespace {
 
+INT_PTR LoggingProc(HWND, UINT message, WPARAM wparam, LPARAM) {
+  if (message != WM_COMMAND) return 0;
+  g_dialog_log.push_back("command " + std::to_string(LOWORD(wparam)));
+  return 1;
+}
+
+}  // namespace
+
+// Keys in a dialog: Return presses the default push button (IDOK when
+// there is none), space the button that has the focus, Escape cancels.
+TEST_F(UiTest, ReturnPressesTheDefaultButton) {
+  auto instance = reinterpret_cast<HINSTANCE>(uintptr_t{0x520000});
+  const WinDialogControl with[] = {
+      {"BUTTON", 20, "Other", 0, 5, 5, 40, 20},
+      {"BUTTON", 21, "Default", BS_DEFPUSHBUTTON, 50, 5, 40, 20},
+  };
+  const WinDialogControl without[] = {{"BUTTON", 20, "Other", 0, 5, 5, 40, 20}};
+  const WinDialogTemplate withDefault = {"Keys", 0, 0, 0, 100, 40, with, 2};
+  const WinDialogTemplate withoutDefault = {"Keys", 0, 0, 0, 100, 40, without, 1};
+  ASSERT_TRUE(WinAddDialogTemplate(instance, 1, &withDefault));
+  ASSERT_TRUE(WinAddDialogTemplate(instance, 2, &withoutDefault));
+  auto press = [&](int id, UINT vk, int focus) {
+    HWND dialog = CreateDialogParamA(instance, MAKEINTRESOURCEA(id), window_, LoggingProc, 0);
+    EXPECT_NE(dialog, nullptr);
+    SetFocus(focus != 0 ? GetDlgItem(dialog, focus) : dialog);
+    g_dialog_log.clear();
+    MSG m{};
+    m.hwnd = dialog;
+    m.message = WM_KEYDOWN;
+    m.wParam = vk;
+    EXPECT_TRUE(IsDialogMessageA(dialog, &m));
+    DestroyWindow(dialog);
+    return g_dialog_log;
+  };
+  using Log = std::vector<std::string>;
+  EXPECT_EQ(press(1, VK_RETURN, 0), Log{"command 21"});
+  EXPECT_EQ(press(1, VK_RETURN, 20), Log{"command 21"});
+  EXPECT_EQ(press(1, VK_SPACE, 20), Log{"command 20"});
+  EXPECT_EQ(press(1, VK_SPACE, 0), Log{"command 21"});
+  EXPECT_EQ(press(1, VK_ESCAPE, 0), Log{"command 2"});
+  EXPECT_EQ(press(2, VK_RETURN, 0), Log{"command 1"});
+}
+
+namespace {
+
 const WinDialogControl kListControls[] = {
     {"LISTBOX", 1, "", 0, 5, 5, 90, 60},
     {"COMBOBOX", 2, "", 0, 5, 70, 90, 20},
