@@ -70,8 +70,8 @@ void Dispatch(OB_Window* window, PromptContext* c, EVT_Event& ev, int zoom) {
     case EVT_BUTTON_PRESS:
       // The pointer is where it was pressed, also when the display's motion
       // to there has not come through yet: the point is the press's.
-      if (c->DevicePoints != nullptr && (c->DevicePoints[c->PointCount].x != ev.x ||
-                                         c->DevicePoints[c->PointCount].y != ev.y)) {
+      if (c->DevicePoints != nullptr &&
+          (c->DevicePoints[c->PointCount].x != ev.x || c->DevicePoints[c->PointCount].y != ev.y)) {
         EVT_Event motion = ev;
         motion.type = EVT_MOTION;
         AP_OnPromptMotion(&motion, c, zoom, AP_GetSelectClickPending());

@@ -59,8 +59,7 @@ void NPP_StreamAsFile(NPP instance, NPStream* stream, const char* fname) {
   }
   g->currentTargetRequested = 0;
   // A window closed by a command (closewindow, the exit words) is gone.
-  OB_Window* window =
-      record != nullptr && OB_IsWindow(record->window) ? record->window : nullptr;
+  OB_Window* window = record != nullptr && OB_IsWindow(record->window) ? record->window : nullptr;
   PLG_SetTargetWindow(window);
   std::string name = fname;
   size_t triple = name.find("\\\\\\");
@@ -157,8 +156,7 @@ int PLG_WriteToStream(const char* text) {
 void NPP_Print(NPP instance, NPPrint* print) {
   if (instance == nullptr) return;
   auto* record = static_cast<PluginInstance*>(instance->pdata);
-  OB_Window* window =
-      record != nullptr && OB_IsWindow(record->window) ? record->window : nullptr;
+  OB_Window* window = record != nullptr && OB_IsWindow(record->window) ? record->window : nullptr;
   if (print == nullptr) {
     if (window != nullptr) WUI_PrintWindow(window, 1);
     return;

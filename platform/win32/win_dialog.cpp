@@ -259,7 +259,7 @@ bool AskPrinter(const char* kind, HWND owner, bool use_default, Chosen* chosen) 
   // Shown or answered alike, the dialog is told of with its default
   // printer.
   if (Backend().dialog_answered != nullptr) {
-    const char* title = std::strcmp(kind, "print") == 0         ? "Print"
+    const char* title = std::strcmp(kind, "print") == 0        ? "Print"
                         : std::strcmp(kind, "page setup") == 0 ? "Page Setup"
                                                                : "Print Setup";
     Backend().dialog_answered(nullptr, title, s.printer.c_str());

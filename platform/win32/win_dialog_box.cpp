@@ -310,7 +310,8 @@ int DefaultButton(HWND dialog) {
   const Window* w = Find(dialog);
   if (w == nullptr) return IDOK;
   for (const Window* c : w->children)
-    if (c->cls->name == "BUTTON" && (c->style & 0xF) == BS_DEFPUSHBUTTON && !(c->style & WS_DISABLED))
+    if (c->cls->name == "BUTTON" && (c->style & 0xF) == BS_DEFPUSHBUTTON &&
+        !(c->style & WS_DISABLED))
       return GetDlgCtrlID(Handle(c));
   return IDOK;
 }

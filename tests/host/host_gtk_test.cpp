@@ -725,8 +725,8 @@ TEST_F(HostGtk, ASavedWindowRunReadsInputAndPrintsOnTheDefault) {
   auto run = [&](bool headless, std::vector<std::string> extra, const std::string& input,
                  HostResult* out) {
     const std::string png = (dir_ / ("saved" + std::to_string(shots_++) + ".png")).string();
-    std::vector<std::string> args = {"--plugin", PW_PLUGIN_LIBRARY, "--size", "400x300",
-                                     "--png",    png};
+    std::vector<std::string> args = {"--plugin", PW_PLUGIN_LIBRARY, "--size",
+                                     "400x300",  "--png",           png};
     if (headless) args.insert(args.begin(), "--headless");
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back((dir_ / "example.cgm").string());
@@ -743,8 +743,8 @@ TEST_F(HostGtk, ASavedWindowRunReadsInputAndPrintsOnTheDefault) {
   EXPECT_EQ(r.out, "reply \"\"\n");
 
   const fs::path pdf = dir_ / "0.pdf";
-  std::ofstream(dir_ / "registry.ini") << "[HKEY_CURRENT_USER\\Printers]\np0=" << pdf.string()
-                                       << "\n";
+  std::ofstream(dir_ / "registry.ini")
+      << "[HKEY_CURRENT_USER\\Printers]\np0=" << pdf.string() << "\n";
   run(false, {"--printer", "p0", "--run", "print"}, "", &r);
   EXPECT_TRUE(fs::exists(pdf)) << r.out << r.err;
   EXPECT_NE(r.out.find("box \"Print\" \"p0\""), std::string::npos) << r.out;

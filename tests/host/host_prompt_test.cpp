@@ -151,12 +151,12 @@ TEST_F(HostPrompt, ADragPanMovesThePictureByTheDraggedPixels) {
 // click, a move and a click drag too. The view's centre follows each drag's
 // pixels at the fitted scale.
 TEST_F(HostPrompt, TheDragsOfOnePanAddUp) {
-  const std::vector<std::string> right_down = {"--press", "400,300", "--move", "500,350",
-                                               "--release", "500,350"};
-  const std::vector<std::string> right = {"--press", "400,300", "--move", "500,300",
-                                          "--release", "500,300"};
-  const std::vector<std::string> left = {"--press", "600,400", "--move", "450,400",
-                                         "--release", "450,400"};
+  const std::vector<std::string> right_down = {"--press", "400,300",   "--move",
+                                               "500,350", "--release", "500,350"};
+  const std::vector<std::string> right = {"--press", "400,300",   "--move",
+                                          "500,300", "--release", "500,300"};
+  const std::vector<std::string> left = {"--press", "600,400",   "--move",
+                                         "450,400", "--release", "450,400"};
   struct Case {
     std::vector<std::vector<std::string>> drags;
     int dx, dy;  // pixels the picture moved in all
@@ -168,9 +168,9 @@ TEST_F(HostPrompt, TheDragsOfOnePanAddUp) {
       {{{"--click", "400,300", "--move", "450,330", "--click", "450,330"}}, 50, 30},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--run",
-                                     "querydisplaycenter", "--run", "querydisplaywidth", "--run",
-                                     "pan"};
+    std::vector<std::string> args = {
+        "--headless", "--plugin",          PW_PLUGIN_LIBRARY, "--run", "querydisplaycenter",
+        "--run",      "querydisplaywidth", "--run",           "pan"};
     for (const auto& drag : c.drags) args.insert(args.end(), drag.begin(), drag.end());
     args.insert(args.end(), {"--run", "querydisplaycenter", (dir_ / "squares.cgm").string()});
     const HostResult r = RunHost(args, {"PICTORA=" + (dir_ / "pictora").string()}, "", 60);

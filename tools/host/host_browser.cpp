@@ -1291,9 +1291,10 @@ int HOST_Run(const HostOptions& options, FILE* out) {
     if (!options.png.empty()) {
       status = HOST_WritePng(session, options.png);
     } else if (b.windowed && !b.quit) {
-      b.stdin_watch = options.read_stdin ? g_unix_fd_add(0, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP),
-                                                         StdinReadable, nullptr)
-                                         : 0;
+      b.stdin_watch = options.read_stdin
+                          ? g_unix_fd_add(0, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP),
+                                          StdinReadable, nullptr)
+                          : 0;
       MSG msg;
       while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
         DispatchOne(b, msg);
