@@ -251,6 +251,15 @@ void AP_EnterPoint(PromptContext* p) {
     AP_FinishPrompt(p);
     return;
   }
+  if (AP_ResumePanDrag(p)) {
+    // A press after a pan drag was let go starts the next drag there.
+    p->PreviousPressTime = p->LastPressTime;
+    p->LastPressTime = p->EventTime;
+    p->StepStatus = 1;
+    g_keys.pressAt = p->Pointer;
+    p->PressPending = 1;
+    return;
+  }
   if (p->FeedbackKind == 48) {
     // The size reset ends: back to the centred rectangle at its centre.
     AP_DrawFeedback(p);
@@ -486,6 +495,10 @@ void AP_OnPromptRelease(PromptContext* p) {
     const bool still = at.x == g_keys.pressAt.x && at.y == g_keys.pressAt.y;
     if (n == 0) {
       enterRelease();
+    } else if (kind == 45 && !still) {
+      // A pan's first point is a point of the drawing carried along under
+      // the pointer: letting go after a drag ends this drag, not the prompt.
+      AP_ReleasePanDrag(p);
     } else if ((at.x == last.x && at.y == last.y) || still) {
       if (kind == 2 || kind == 37) endAsClick();
     } else {
@@ -521,13 +534,20 @@ void AP_OnPromptKey(EVT_Event* event, PromptContext* p) {
   p->EventTime = event->time;
   char text[8] = "";
   const char* key = text;
+  // The keys by their virtual key, and as the event toolkit's key-code
+  // table names them (Backspace 2, Delete 11, numeric-pad period 57, F5 73;
+  // the arrows carry the characters 128 left, 129 right, 130 up, 131 down).
   switch (event->key) {
     case 0x08:
     case 0x2E:
     case 0x6E:  // Backspace, Delete, numeric-pad period
+    case 2:
+    case 11:
+    case 57:
       key = "d";
       break;
     case 0x74:  // F5
+    case 73:
       key = "h";
       break;
     case 0x25:
@@ -543,7 +563,23 @@ void AP_OnPromptKey(EVT_Event* event, PromptContext* p) {
       key = AP_KEY_DOWN;
       break;
     default:
-      text[0] = static_cast<char>(event->character);
+      switch (event->character) {
+        case 128:
+          key = AP_KEY_LEFT;
+          break;
+        case 129:
+          key = AP_KEY_RIGHT;
+          break;
+        case 130:
+          key = AP_KEY_UP;
+          break;
+        case 131:
+          key = AP_KEY_DOWN;
+          break;
+        default:
+          text[0] = static_cast<char>(event->character);
+          break;
+      }
       break;
   }
   int moved = 0;

@@ -68,6 +68,14 @@ void Dispatch(OB_Window* window, PromptContext* c, EVT_Event& ev, int zoom) {
       AP_OnPromptMotion(&ev, c, zoom, AP_GetSelectClickPending());
       break;
     case EVT_BUTTON_PRESS:
+      // The pointer is where it was pressed, also when the display's motion
+      // to there has not come through yet: the point is the press's.
+      if (c->DevicePoints != nullptr &&
+          (c->DevicePoints[c->PointCount].x != ev.x || c->DevicePoints[c->PointCount].y != ev.y)) {
+        EVT_Event motion = ev;
+        motion.type = EVT_MOTION;
+        AP_OnPromptMotion(&motion, c, zoom, AP_GetSelectClickPending());
+      }
       c->EventTime = ev.time;
       c->PressAction = ev.button;
       c->Pointer = UT_IPoint{ev.x, ev.y};

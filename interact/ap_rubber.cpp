@@ -33,6 +33,8 @@ struct PanState {
   int underWay;
   UT_IPoint previous;
   int accumulatedX, accumulatedY;
+  // A drag was let go: the view stays until a press takes it up again.
+  int released;
 };
 PanState g_pan{};
 
@@ -270,6 +272,9 @@ void DragOutlines(PromptContext* p) {
 }
 
 void Pan(PromptContext* p) {
+  // The view moves with a drag that a press began, not with the pointer
+  // that looks for the start point.
+  if (g_pan.released || p->PointCount < 1) return;
   const UT_IPoint c = CursorOf(p);
   if (g_pan.underWay) {
     const int dx = g_pan.accumulatedX + (c.x - g_pan.previous.x);
@@ -418,6 +423,19 @@ void AP_InstallPromptFeedback(PromptContext* p) {
   p->FeedbackRoutine = nothing ? nullptr : AP_DrawKindFeedback;
   g_pan = PanState{};
   g_readouts = 0;
+}
+
+void AP_ReleasePanDrag(PromptContext* p) {
+  if (p == nullptr || p->FeedbackKind != 45) return;
+  WSYS_DragScroll(p->Window, 0, 0, 1);
+  g_pan = PanState{};
+  g_pan.released = 1;
+}
+
+int AP_ResumePanDrag(PromptContext* p) {
+  if (p == nullptr || p->FeedbackKind != 45 || !g_pan.released) return 0;
+  g_pan = PanState{};
+  return 1;
 }
 
 void AP_DrawFeedback(PromptContext* p) {

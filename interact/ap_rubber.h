@@ -60,6 +60,11 @@ int AP_RoundHalfTowardZero(double value);
 // Installs the guide and feedback routines of the prompt's feedback kind;
 // called when a prompt starts.
 void AP_InstallPromptFeedback(PromptContext* p);
+// A pan prompt's drag ends at its release: the view stays where the drag
+// left it, and a press resumes dragging from there (1; 0 when no drag was
+// let go), so that the drags of one pan add up.
+void AP_ReleasePanDrag(PromptContext* p);
+int AP_ResumePanDrag(PromptContext* p);
 void AP_DrawFeedback(PromptContext* p);
 // The rubber band of the feedback kind (the feedback routine).
 void AP_DrawKindFeedback(PromptContext* p);

@@ -354,7 +354,9 @@ NPError NPP_SetWindow(NPP instance, NPWindow* window) {
     return NPERR_NO_ERROR;
   }
   if (record->subclassedHwnd != nullptr) {
-    AP_WindowResized(record->window, 0, width, height);
+    // The instance's window may have closed (closewindow, the exit words):
+    // the browser's window is then sized without it.
+    if (OB_IsWindow(record->window)) AP_WindowResized(record->window, 0, width, height);
     return NPERR_NO_ERROR;
   }
   OB_Window* model = AP_CreateHostedWindow(handle);
@@ -418,11 +420,11 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
 
 void PLG_DestroyInstance(PluginInstance* record) {
   if (record == nullptr) return;
-  if (record->window != nullptr) {
+  if (record->window != nullptr && OB_IsWindow(record->window)) {
     // The last instance closes every window of the application.
     AP_CloseWindows(record->window, g_plugin.count == 1 ? 1 : 0);
-    record->window = nullptr;
   }
+  record->window = nullptr;
   if (record->subclassedHwnd != nullptr && record->savedProc != nullptr &&
       IsWindow(record->subclassedHwnd))
     SetWindowLongPtrA(record->subclassedHwnd, GWLP_WNDPROC,

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bsh/bsh.h"
+#include "model/ob_window.h"
 #include "plugin/plg_globals.h"
 #include "plugin/plg_run.h"
 
@@ -147,7 +148,7 @@ jstring native_Zidado_ZXCommand(JRIEnv* env, jref receiver, jstring text) {
   OB_Window* target = PLG_TargetWindow();
   if (PLG_FindInstanceOfWindow(target) == nullptr) {
     for (PluginInstance* record = PLG_GetGlobals()->head; record != nullptr; record = record->next)
-      if (record->window != nullptr) {
+      if (record->window != nullptr && OB_IsWindow(record->window)) {
         PLG_SetTargetWindow(record->window);
         break;
       }

@@ -16,6 +16,7 @@
 #include "app/ap_state.h"
 #include "app/ap_window.h"
 #include "bsh/bsh.h"
+#include "model/ob_window.h"
 #include "plugin/plg_globals.h"
 #include "plugin/plg_run.h"
 #include "winui/wui_about.h"
@@ -57,7 +58,8 @@ void NPP_StreamAsFile(NPP instance, NPStream* stream, const char* fname) {
     return;
   }
   g->currentTargetRequested = 0;
-  OB_Window* window = record != nullptr ? record->window : nullptr;
+  // A window closed by a command (closewindow, the exit words) is gone.
+  OB_Window* window = record != nullptr && OB_IsWindow(record->window) ? record->window : nullptr;
   PLG_SetTargetWindow(window);
   std::string name = fname;
   size_t triple = name.find("\\\\\\");
@@ -154,7 +156,7 @@ int PLG_WriteToStream(const char* text) {
 void NPP_Print(NPP instance, NPPrint* print) {
   if (instance == nullptr) return;
   auto* record = static_cast<PluginInstance*>(instance->pdata);
-  OB_Window* window = record != nullptr ? record->window : nullptr;
+  OB_Window* window = record != nullptr && OB_IsWindow(record->window) ? record->window : nullptr;
   if (print == nullptr) {
     if (window != nullptr) WUI_PrintWindow(window, 1);
     return;

@@ -11,8 +11,10 @@
 #include "app/ap_state.h"
 #include "app/ap_structure_view.h"
 #include "app/ap_view.h"
+#include "app/ap_window.h"
 #include "foundation/host_event.h"
 #include "model/ob_transform.h"
+#include "model/ob_window.h"
 #include "plugin/plg_globals.h"
 #include "plugin/plg_run.h"
 #include "winui/wui_about.h"
@@ -137,6 +139,14 @@ LRESULT PLG_WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
   while (record != nullptr && record->hwnd != window) record = record->next;
   g->matched = record;
   if (record == nullptr) return 1;
+  // Once the instance's window has closed (closewindow, the exit words) the
+  // browser's window is the browser's again to paint and size: it shows
+  // its own background, not the last picture.
+  const bool closed = record->window == nullptr || !OB_IsWindow(record->window) ||
+                      AP_GetWindowData(record->window) == nullptr;
+  if (closed && record->savedProc != nullptr &&
+      (message == WM_PAINT || message == WM_ERASEBKGND || message == WM_SIZE))
+    return CallWindowProcA(record->savedProc, window, message, wparam, lparam);
   switch (message) {
     case WM_PAINT:
       if (record->window != nullptr && record->subclassedHwnd != nullptr) {

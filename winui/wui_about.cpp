@@ -33,7 +33,7 @@ void RegisterAboutTemplate(HINSTANCE instance, const char* text) {
   const int buttons = text_height + 20;
   const WinDialogControl controls[] = {
       {"STATIC", kAboutText, "", 0, 10, 10, width - 20, text_height},
-      {"BUTTON", kAboutGo, "Go to Kelsyn", 0, width / 2 - 130, buttons, 120, 24},
+      {"BUTTON", kAboutGo, "Go to Kelsyn", BS_DEFPUSHBUTTON, width / 2 - 130, buttons, 120, 24},
       {"BUTTON", kAboutCancel, "Cancel", 0, width / 2 + 10, buttons, 120, 24},
   };
   WinDialogTemplate dialog{"About Pictora", 0, 0, 0, width, buttons + 34, controls, 3};
@@ -84,11 +84,17 @@ void WUI_ShowAboutBox(HWND native, WUI_AboutRecord* record) {
   record->text = strdup(text.c_str());
   int host = AP_GetHostType();
   if (host == 3 || host == 4) {
+    // One about box at a time: an "about" that comes while it is open (a
+    // command of the page or of standard input) shows no second one.
+    static bool open = false;
+    if (open) return;
+    open = true;
     HINSTANCE instance = nullptr;
     WUI_GetInstanceHandle(&instance);
     RegisterAboutTemplate(instance, record->text);
     DialogBoxParamA(instance, reinterpret_cast<const char*>(static_cast<uintptr_t>(kAboutDialog)),
                     native, WUI_AboutDialogProc, reinterpret_cast<LPARAM>(record));
+    open = false;
   } else {
     MessageBoxA(native, record->text, record->caption, MB_OK);
   }

@@ -560,8 +560,13 @@ int WUI_LoadCursor(int kind, void** handle) {
     if (instance != nullptr) *handle = LoadCursorA(instance, MAKEINTRESOURCEA(n.id));
     if (*handle != nullptr) return 1;
     char path[AP_RESOURCE_PATH_SIZE];
-    if (AP_ResolveResourcePath(n.file, AP_RESOURCE_CURSOR, path, sizeof path) != 0) return 0;
-    return WUI_LoadCursorFile(path, handle);
+    if (AP_ResolveResourcePath(n.file, AP_RESOURCE_CURSOR, path, sizeof path) == 0 &&
+        WUI_LoadCursorFile(path, handle))
+      return 1;
+    // A picture that cannot be had shows the arrow: a pointer that
+    // vanished over the window would leave the user lost.
+    *handle = LoadCursorA(nullptr, IDC_ARROW);
+    return *handle != nullptr ? 1 : 0;
   }
   return 0;
 }

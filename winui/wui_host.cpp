@@ -377,6 +377,8 @@ void WUI_CloseWindow(OB_Window* window) {
   AP_DestroyWindowData(window);
   if (GetPropA(frame, kModelProperty) == window) RemovePropA(frame, kModelProperty);
   if (!hosted && frame != nullptr) SendMessageA(frame, WM_CLOSE, 0, 0);
+  // The browser's window stays: it paints its own page from now on.
+  if (hosted && frame != nullptr && IsWindow(frame)) InvalidateRect(frame, nullptr, TRUE);
 }
 
 int WUI_GetClientSize(HWND window, int* width, int* height) {

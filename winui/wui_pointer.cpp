@@ -77,6 +77,12 @@ bool IsGroupObject(void* object) {
   return object && OB_IsGroupInModel(static_cast<OB_Group*>(object));
 }
 
+// The hand over a hovered group (kind 4), the arrow elsewhere (kind 0);
+// a prompt that waits keeps its own cursor.
+void ShowHoverCursor(OB_Window* window, bool overGroup) {
+  if (!AP_GetPromptActive()) AP_SetWindowCursor(window, overGroup ? 4 : 0);
+}
+
 // The magnifier tool's prompt has no loop of its own: the pointer handlers
 // move it and a press ends it.
 bool MagnifierTool(OB_Window* window) {
@@ -246,6 +252,7 @@ void WUI_TrackHover(OB_Window* window, int x, int y) {
     void* old = record->object;
     record->object = nullptr;
     if (old) {
+      ShowHoverCursor(last, false);
       if (IsGroupObject(old))
         WUI_HotspotEvent(last, nullptr, old, &record->object, "cursorexit", 1);
       AP_SetHoverObject(nullptr);
@@ -324,12 +331,14 @@ int WUI_HotspotEvent(OB_Window* window, const float* point, void* object, void**
       OB_SetTargetSheet(now->sheet);
       AP_SetTargetGroup(window, now->properties.name, 0);
       AP_SetHoverObject(now);
+      ShowHoverCursor(window, true);
       AP_ShowGroupLinkStatus(window, now);
     } else {
       if (OB_IsGroupInModel(group))
         WUI_HotspotEvent(window, nullptr, group, hovered, "cursorexit", 1);
       if (hovered) *hovered = nullptr;
       AP_SetHoverObject(nullptr);
+      ShowHoverCursor(window, false);
       AP_ShowGroupLinkStatus(window, nullptr);
     }
   }

@@ -36,6 +36,7 @@
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_sockets.h"
 #include "script/ap_basic.h"
+#include "winui/wui_cursor_pictures.h"
 #include "winui/wui_host.h"
 
 namespace {
@@ -181,7 +182,10 @@ int AP_StartUp(void* instance, void* hostWindow, const char* commandLine, int ho
     if (options.buttcap) DID_SetButtCapMode(nullptr, 1);
 
     WUI_StartGui(static_cast<HINSTANCE>(instance), static_cast<HWND>(hostWindow));
-    if (hostType != AP_HOST_BRIXMOOR) AP_LoadCursors();
+    if (hostType != AP_HOST_BRIXMOOR) {
+      WUI_AddCursorResources(static_cast<HINSTANCE>(instance));
+      AP_LoadCursors();
+    }
 
     if (options.verbose) AP_SetVerbose(1);
     if (options.echoApi) AP_SetEchoApi(1);

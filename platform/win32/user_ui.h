@@ -341,6 +341,9 @@ typedef intptr_t INT_PTR;
 typedef INT_PTR (*DLGPROC)(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
 constexpr UINT BN_CLICKED = 0;
+// A button's style: the default push button answers Return in its dialog.
+constexpr DWORD BS_PUSHBUTTON = 0x0;
+constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
 constexpr UINT BM_CLICK = 0x00F5;
 constexpr UINT CBN_SELCHANGE = 1;
 constexpr UINT LBN_SELCHANGE = 1;

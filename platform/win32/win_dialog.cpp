@@ -256,6 +256,14 @@ bool AskPrinter(const char* kind, HWND owner, bool use_default, Chosen* chosen) 
   }
   *chosen = {s.printer, s.pdf_path};
   if (use_default) return true;
+  // Shown or answered alike, the dialog is told of with its default
+  // printer.
+  if (Backend().dialog_answered != nullptr) {
+    const char* title = std::strcmp(kind, "print") == 0        ? "Print"
+                        : std::strcmp(kind, "page setup") == 0 ? "Page Setup"
+                                                               : "Print Setup";
+    Backend().dialog_answered(nullptr, title, s.printer.c_str());
+  }
   if (Backend().print_dialog != nullptr && !InputEnded()) {
     std::vector<std::string> names = ListedPrinters();
     auto at = std::find(names.begin(), names.end(), s.printer);

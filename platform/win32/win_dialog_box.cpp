@@ -305,6 +305,17 @@ HWND MakeDialog(HINSTANCE instance, const char* name, HWND owner, DLGPROC proced
   return IsWindow(h) ? h : nullptr;
 }
 
+// The id of the dialog's default push button, IDOK when it has none.
+int DefaultButton(HWND dialog) {
+  const Window* w = Find(dialog);
+  if (w == nullptr) return IDOK;
+  for (const Window* c : w->children)
+    if (c->cls->name == "BUTTON" && (c->style & 0xF) == BS_DEFPUSHBUTTON &&
+        !(c->style & WS_DISABLED))
+      return GetDlgCtrlID(Handle(c));
+  return IDOK;
+}
+
 }  // namespace
 
 BOOL WinAddDialogTemplate(HINSTANCE instance, int id, const WinDialogTemplate* dialog) {
@@ -353,18 +364,19 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, const char* name, HWND owner, DLGPRO
   bool owner_enabled = owner != nullptr && IsWindowEnabled(owner);
   if (owner_enabled) EnableWindow(owner, FALSE);
   bool headless = Headless() || InputEnded();
-  if (headless) {  // the script answers
-    char title[256];
-    GetWindowTextA(h, title, sizeof title);
-    NoteShown("dialog", "", title, 0);
-    if (Backend().dialog_answered != nullptr) {
-      std::string text;
-      for (const Window* c : Find(h)->children) {
-        if (c->cls->name != "STATIC" || c->title.empty()) continue;
-        text += (text.empty() ? "" : "\n") + Label(c->title);
-      }
-      Backend().dialog_answered(h, title, text.c_str());
+  // Shown or answered by the script, the dialog is told of alike.
+  char title[256];
+  GetWindowTextA(h, title, sizeof title);
+  if (Backend().dialog_answered != nullptr) {
+    std::string text;
+    for (const Window* c : Find(h)->children) {
+      if (c->cls->name != "STATIC" || c->title.empty()) continue;
+      text += (text.empty() ? "" : "\n") + Label(c->title);
     }
+    Backend().dialog_answered(h, title, text.c_str());
+  }
+  if (headless) {  // the script answers
+    NoteShown("dialog", "", title, 0);
     PostMessageA(h, WM_COMMAND,
                  MAKEWPARAM(Next(TheAnswers().dialog).value_or(IDCANCEL), BN_CLICKED), 0);
   }
@@ -412,12 +424,22 @@ BOOL EndDialog(HWND h, INT_PTR result) {
 BOOL IsDialogMessageA(HWND h, MSG* msg) {
   if (msg == nullptr || Find(h) == nullptr) return FALSE;
   if (msg->hwnd != h && !IsChild(h, msg->hwnd)) return FALSE;
-  if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) {
-    int id = msg->wParam == VK_RETURN ? IDOK : IDCANCEL;
+  // Return presses the default push button (IDOK without one), space the
+  // button that has the focus (the default one when no button has it),
+  // Escape cancels.
+  if (msg->message == WM_KEYDOWN &&
+      (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_SPACE)) {
+    int id = msg->wParam == VK_ESCAPE ? IDCANCEL : DefaultButton(h);
+    if (msg->wParam == VK_SPACE) {
+      const Window* focus = Find(GetFocus());
+      if (focus != nullptr && focus->cls->name == "BUTTON" && IsChild(h, Handle(focus)))
+        id = GetDlgCtrlID(Handle(focus));
+    }
     SendMessageA(h, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
     return TRUE;
   }
-  if (msg->message == WM_CHAR && (msg->wParam == '\r' || msg->wParam == 27)) return TRUE;
+  if (msg->message == WM_CHAR && (msg->wParam == '\r' || msg->wParam == 27 || msg->wParam == ' '))
+    return TRUE;
   TranslateMessage(msg);
   DispatchMessageA(msg);
   return TRUE;

@@ -409,9 +409,9 @@ void SetCursorShape(HCURSOR cursor) {
   if (display == nullptr) return;
   GdkCursor* shape = nullptr;
   WinCursorImage image{};
-  if (cursor == nullptr) {
-    shape = gdk_cursor_new_from_name(display, "none");
-  } else if (WinGetCursorImage(cursor, &image)) {
+  // No cursor, or one the display cannot show, is the arrow: the pointer
+  // never vanishes over a window.
+  if (cursor != nullptr && WinGetCursorImage(cursor, &image)) {
     if (image.system_id != 0) {
       shape = gdk_cursor_new_from_name(display, CursorName(image.system_id));
     } else {
@@ -432,6 +432,7 @@ void SetCursorShape(HCURSOR cursor) {
       g_object_unref(pixbuf);
     }
   }
+  if (shape == nullptr) shape = gdk_cursor_new_from_name(display, "default");
   for (Window* w : AllWindows()) {
     GtkRecord* r = Record(w);
     if (r != nullptr && gtk_widget_get_window(r->area) != nullptr) {
@@ -439,6 +440,29 @@ void SetCursorShape(HCURSOR cursor) {
     }
   }
   if (shape != nullptr) g_object_unref(shape);
+}
+
+// Moves the display's pointer to a screen point of ours: over the shown
+// top-level window that holds it, at the same place of its drawing area,
+// and tells that window of the move at once, as the display's own motion
+// event will again.
+void WarpPointer(int x, int y) {
+  for (Window* w : AllWindows()) {
+    GtkRecord* r = Record(w);
+    if (r == nullptr || w->parent != nullptr || !(w->style & WS_VISIBLE)) continue;
+    GdkWindow* area = gtk_widget_get_window(r->area);
+    if (area == nullptr || !gtk_widget_get_mapped(r->area)) continue;
+    const POINT origin = ScreenOrigin(w);
+    int cx = x - origin.x, cy = y - origin.y;
+    if (cx < 0 || cy < 0 || cx >= w->width || cy >= w->height) continue;
+    int rx = 0, ry = 0;
+    gdk_window_get_origin(area, &rx, &ry);
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(area));
+    gdk_device_warp(gdk_seat_get_pointer(seat), gdk_window_get_screen(area), rx + cx, ry + cy);
+    Window* target = Under(w, cx, cy);
+    WinInjectMouse(Handle(target), WM_MOUSEMOVE, cx, cy, 0);
+    return;
+  }
 }
 
 // "&File" becomes "_File"; "&&" a plain "&"; "_" is doubled.
@@ -809,7 +833,8 @@ const WinBackend kGtk = {.name = "gtk",
                          .file_dialog = FileDialog,
                          .clipboard = Clipboard,
                          .print_dialog = PrintDialog,
-                         .dialog_answered = nullptr};
+                         .dialog_answered = nullptr,
+                         .warp_pointer = WarpPointer};
 
 GtkWidget* FindItem(GtkWidget* shell, UINT id) {
   GList* children = gtk_container_get_children(GTK_CONTAINER(shell));

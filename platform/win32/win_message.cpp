@@ -555,7 +555,6 @@ BOOL TranslateMessage(const MSG* msg) {
 
 LRESULT DispatchMessageA(const MSG* msg) {
   if (msg == nullptr) return 0;
-  TipSeesMessage(*msg);
   if (msg->message == WM_TIMER && msg->lParam != 0) {
     // Only the procedure of a live timer is called: lparam of a posted
     // message is not trusted as code.

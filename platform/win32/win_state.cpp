@@ -288,7 +288,9 @@ BOOL GetCursorPos(POINT* p) {
 }
 
 BOOL SetCursorPos(int x, int y) {
-  InputState().cursor = ClampCursor(POINT{x, y});
+  const POINT at = ClampCursor(POINT{x, y});
+  InputState().cursor = at;
+  if (Backend().warp_pointer != nullptr) Backend().warp_pointer(at.x, at.y);
   return TRUE;
 }
 

@@ -1,5 +1,7 @@
 // The user tip: one small pop-up box of text lines near a point, drawn in
 // the built-in glyphs into its back buffer so that every backend shows it.
+// It stays while the pointer moves: its owner erases it (a hovered group's
+// exit, a pop-up menu, a new tip) or its timeout ends it.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -19,7 +21,6 @@ constexpr uint32_t kTipFill = 0xFFFFDF, kTipInk = 0x000000;
 
 struct Tip {
   HWND window = nullptr;
-  POINT cursor{0, 0};  // where the cursor was when the tip was shown
   std::vector<std::string> lines;
 };
 
@@ -75,18 +76,6 @@ LRESULT TipProc(HWND h, UINT message, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-namespace user {
-
-void TipSeesMessage(const MSG& msg) {
-  const Tip& t = TheTip();
-  if (t.window != nullptr && msg.message == WM_MOUSEMOVE &&
-      (msg.pt.x != t.cursor.x || msg.pt.y != t.cursor.y)) {
-    WinEraseUserTip();
-  }
-}
-
-}  // namespace user
-
 HWND WinShowUserTip(HWND owner, const char* text, int screen_x, int screen_y, UINT timeout_ms) {
   WinEraseUserTip();
   if (text == nullptr || (owner != nullptr && Find(owner) == nullptr)) return nullptr;
@@ -111,7 +100,6 @@ HWND WinShowUserTip(HWND owner, const char* text, int screen_x, int screen_y, UI
   if (h == nullptr) return nullptr;
   Tip& t = TheTip();
   t.window = h;
-  t.cursor = InputState().cursor;
   t.lines = std::move(lines);
   if (timeout_ms > 0) SetTimer(h, kTipTimer, timeout_ms, nullptr);
   ShowWindow(h, SW_SHOWNOACTIVATE);

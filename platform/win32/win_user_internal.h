@@ -100,8 +100,4 @@ void DrawGlyphText(gdi::Bitmap& b, int x, int y, std::string_view text, uint32_t
 void FillBox(gdi::Bitmap& b, int x, int y, int width, int height, uint32_t colour);
 void FrameBox(gdi::Bitmap& b, int x, int y, int width, int height, uint32_t colour);
 
-// The user tip goes on a mouse move away from where it was shown; called
-// for every dispatched message (win_tip.cpp).
-void TipSeesMessage(const MSG& msg);
-
 }  // namespace user

@@ -46,7 +46,8 @@ const WinBackend kHeadless = {.name = "headless",
                               .file_dialog = nullptr,
                               .clipboard = nullptr,
                               .print_dialog = nullptr,
-                              .dialog_answered = nullptr};
+                              .dialog_answered = nullptr,
+                              .warp_pointer = nullptr};
 
 // Spare rows of storage kept before and after a window's picture, so that
 // scrolling the whole picture moves its origin instead of its pixels: a

@@ -67,9 +67,13 @@ struct WinBackend {
   // one chosen in *chosen (which starts as the default's), -1 cancelled.
   int (*print_dialog)(HWND owner, const char* kind, const char* const* printers, int count,
                       int* chosen);
-  // A modal template dialog that no one is shown takes its scripted answer:
-  // its title and the texts of its static controls, one a line.
+  // A modal template dialog or a print dialog opens, shown or taking its
+  // scripted answer: its title and its texts (the static controls' one a
+  // line, the default printer's name).
   void (*dialog_answered)(HWND dialog, const char* title, const char* text);
+  // The program moved the cursor to a screen point (SetCursorPos): the
+  // display's own pointer goes there too.
+  void (*warp_pointer)(int x, int y);
 };
 
 const WinBackend* WinHeadlessBackend();

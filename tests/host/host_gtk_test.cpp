@@ -4,7 +4,13 @@
 // leaves the window answering; the keyboard's plus and minus zoom; a
 // pop-up answered from the command line ends a saved run; the about box,
 // the magnifier and the print dialog do what they should, and the window
-// shrinks. Every run,
+// shrinks. Under the pointer: the drags of one pan add up, the pointer's
+// shape (read back through XFixes) is the hand over a hotspot and the pan
+// hand while a pan waits, a screen tip stays while the pointer moves in its
+// group, arrow keys move the display's pointer, Return presses a dialog's
+// default button, every way out of a window run is free of toolkit
+// warnings, and once the plug-in's window is gone the browser's window
+// shows its own page. Every run,
 // every tool and every wait here has a time limit and fails on it.
 // The screen is read from the X server's frame buffer (the root window's
 // image), which is what a user sees.
@@ -37,6 +43,7 @@
 // clang-format off
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 // clang-format on
 
 namespace fs = std::filesystem;
@@ -93,14 +100,17 @@ int Tool(std::vector<std::string> words, const std::vector<std::string>& env) {
 // host lines are read from its standard output as they come.
 class LiveHost {
  public:
-  LiveHost(std::vector<std::string> args, const std::vector<std::string>& env) {
+  // Standard error goes to `err_path`.
+  LiveHost(std::vector<std::string> args, const std::vector<std::string>& env,
+           const std::string& err_path = "/dev/null") {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
     args.insert(args.begin(), PW_HOST_PROGRAM);
     std::vector<std::string> envs = Environment(env);
@@ -122,6 +132,18 @@ class LiveHost {
     if (out_ >= 0) close(out_);
   }
   bool Started() const { return pid_ != 0; }
+  // Ends standard input.
+  void CloseInput() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
+  }
+  // The exit status once the host ended by itself (-1: killed after
+  // `limit_ms`).
+  int Wait(int limit_ms) {
+    const int status = pid_ != 0 ? Reap(pid_, limit_ms) : -1;
+    pid_ = 0;
+    return status;
+  }
 
   // Sends a command line and gives its reply line ("" after five seconds).
   std::string Command(const std::string& text) { return Send(text) ? Next("reply ") : ""; }
@@ -185,17 +207,31 @@ class HostGtk : public ::testing::Test {
   // The host with a window of 400 x 300 at the screen's corner, once it
   // answers commands and its picture is on the screen.
   std::unique_ptr<LiveHost> Start(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"--plugin", PW_PLUGIN_LIBRARY, "--size", "400x300"};
+    return StartOn("example.cgm", "400x300", extra);
+  }
+  // The same for a drawing of the test's folder in a window of `size`
+  // (its pixel at `probe`, the middle unless given, must not be black once
+  // shown); standard error goes to `err_path`.
+  std::unique_ptr<LiveHost> StartOn(const std::string& drawing, const std::string& size,
+                                    std::vector<std::string> extra = {},
+                                    const std::string& err_path = "/dev/null",
+                                    POINT probe = {-1, -1}) {
+    std::vector<std::string> args = {"--plugin", PW_PLUGIN_LIBRARY, "--size", size};
     args.insert(args.end(), extra.begin(), extra.end());
-    args.push_back((dir_ / "example.cgm").string());
-    auto host = std::make_unique<LiveHost>(args, Env());
+    args.push_back((dir_ / drawing).string());
+    auto host = std::make_unique<LiveHost>(args, Env(), err_path);
     EXPECT_TRUE(host->Started());
     // The first reply waits for the whole start (GTK, the display, the
     // drawing), which a busy machine running sanitized builds can stretch
     // well past a command's usual five seconds.
     EXPECT_TRUE(host->Send("querydisplaywidth"));
     EXPECT_NE(host->Next("reply ", 60000), "");
-    EXPECT_TRUE(Until([](const Picture& p) { return p.at(200, 150) != 0; }))
+    if (probe.x < 0) {
+      int width = 0, height = 0;
+      std::sscanf(size.c_str(), "%dx%d", &width, &height);
+      probe = {width / 2, height / 2};
+    }
+    EXPECT_TRUE(Until([&](const Picture& p) { return p.at(probe.x, probe.y) != 0; }))
         << "the window did not show";
     return host;
   }
@@ -250,6 +286,87 @@ class HostGtk : public ::testing::Test {
       width = Width(host);
     }
     return width;
+  }
+
+  // The pointer's shape as the X server shows it: its size, hot spot and
+  // how many of its pixels are not clear.
+  struct Shape {
+    int width = 0, height = 0, hot_x = -1, hot_y = -1, inked = 0;
+    bool operator==(const Shape& o) const {
+      return width == o.width && height == o.height && hot_x == o.hot_x && hot_y == o.hot_y &&
+             inked == o.inked;
+    }
+  };
+  Shape PointerShape() {
+    Shape shape;
+    Display* x = XOpenDisplay(display_->name().c_str());
+    if (x == nullptr) return shape;
+    if (XFixesCursorImage* image = XFixesGetCursorImage(x)) {
+      shape = {image->width, image->height, image->xhot, image->yhot, 0};
+      for (int i = 0; i < image->width * image->height; ++i)
+        shape.inked += (image->pixels[i] >> 24 & 0xFF) != 0;
+      XFree(image);
+    }
+    XCloseDisplay(x);
+    return shape;
+  }
+  // Waits for the pointer's shape to meet the condition (five seconds at
+  // most); the last shape seen.
+  Shape ShapeUntil(const std::function<bool(const Shape&)>& condition) {
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    Shape shape = PointerShape();
+    while (!condition(shape) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      shape = PointerShape();
+    }
+    return shape;
+  }
+  // Where the display's pointer is on the screen.
+  POINT PointerAt() {
+    POINT at{-1, -1};
+    Display* x = XOpenDisplay(display_->name().c_str());
+    if (x == nullptr) return at;
+    ::Window root, child;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    if (XQueryPointer(x, DefaultRootWindow(x), &root, &child, &rx, &ry, &wx, &wy, &mask))
+      at = {rx, ry};
+    XCloseDisplay(x);
+    return at;
+  }
+  // Asks the top-level window whose title starts with `title` to close,
+  // as a window manager's close button does.
+  bool CloseButton(const std::string& title) {
+    Display* x = XOpenDisplay(display_->name().c_str());
+    if (x == nullptr) return false;
+    ::Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    bool sent = false;
+    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !sent; ++i) {
+        char* name = nullptr;
+        if (!XFetchName(x, children[i], &name) || name == nullptr) continue;
+        if (std::string(name).rfind(title, 0) == 0) {
+          XEvent e{};
+          e.xclient.type = ClientMessage;
+          e.xclient.window = children[i];
+          e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+          e.xclient.format = 32;
+          e.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+          e.xclient.data.l[1] = CurrentTime;
+          sent = XSendEvent(x, children[i], False, NoEventMask, &e) != 0;
+        }
+        XFree(name);
+      }
+      if (children != nullptr) XFree(children);
+    }
+    XSync(x, False);
+    XCloseDisplay(x);
+    return sent;
+  }
+  static void Center(LiveHost& host, double* x, double* y) {
+    *x = *y = 0;
+    std::sscanf(host.Command("querydisplaycenter").c_str(), "reply \"%lf %lf", x, y);
   }
 
   static pwtest::VirtualDisplay* display_;
@@ -437,4 +554,198 @@ TEST_F(HostGtk, TheWindowShrinksBelowItsStartSizeAndTheDrawingRefits) {
     return p.at(300, 200) == 0 && p.at(100, 84) == 0xFF0000 && p.at(190, 140) == 0xFFFF00;
   }));
   EXPECT_NE(host->Command("querydisplaywidth"), "");
+}
+
+// Pan waits for drags: each one moves the picture by its own pixels from
+// where the last one left it, and the e key ends the pan. While
+// it waits the pointer is the pan hand, not the arrow and never nothing.
+TEST_F(HostGtk, TheDragsOfOnePanAddUpUnderThePanHand) {
+  auto host = Start();
+  double x0 = 0, y0 = 0;
+  Center(*host, &x0, &y0);
+  const double unit = Width(*host) / 400;
+  ASSERT_GT(unit, 0);
+  ASSERT_EQ(Xdo({"mousemove", "100", "100"}), 0);
+  const Shape arrow = ShapeUntil([](const Shape& s) { return s.inked > 0; });
+  EXPECT_GT(arrow.inked, 0);
+  ASSERT_TRUE(host->Send("pan"));
+  const Shape pan =
+      ShapeUntil([&](const Shape& s) { return s.hot_x == 8 && s.hot_y == 8 && s.inked > 0; });
+  EXPECT_EQ(pan.hot_x, 8);
+  EXPECT_EQ(pan.hot_y, 8);
+  EXPECT_GT(pan.inked, 0);
+  EXPECT_FALSE(pan == arrow);
+  // Two drags to the right, 60 and then 40 pixels, each held long enough to
+  // be a drag rather than a click.
+  for (const char* to : {"160", "140"}) {
+    ASSERT_EQ(Xdo({"mousemove", "100", "150", "mousedown", "1", "sleep", "0.1", "mousemove", "120",
+                   "150", "sleep", "0.1", "mousemove", to, "150", "sleep", "0.3", "mouseup", "1"}),
+              0);
+  }
+  ASSERT_EQ(Xdo({"key", "e"}), 0);
+  EXPECT_NE(host->Next("reply ", 10000), "");
+  double x1 = 0, y1 = 0;
+  Center(*host, &x1, &y1);
+  EXPECT_NEAR(x1, x0 - 100 * unit, 2 * unit);
+  EXPECT_NEAR(y1, y0, 2 * unit);
+}
+
+// Over a hotspot the pointer is the hand, elsewhere the arrow; the screen
+// tip of the "tip" group shows on entering and stays while the pointer
+// moves inside the group.
+TEST_F(HostGtk, TheHandOverHotspotsAndTipsThatStay) {
+  fs::copy_file(fs::path(PW_TEST_SOURCE_DIR) / "links.cgm", dir_ / "links.cgm");
+  // The drawing leaves the window's lower part white.
+  auto host = StartOn("links.cgm", "200x200", {}, "/dev/null", {100, 180});
+  // The fragment link's square (10..90, 10..90): the hand, its finger
+  // tip the hot spot.
+  ASSERT_EQ(Xdo({"mousemove", "50", "50"}), 0);
+  const Shape hand =
+      ShapeUntil([](const Shape& s) { return s.hot_x == 5 && s.hot_y == 0 && s.inked > 0; });
+  EXPECT_EQ(hand.hot_x, 5);
+  EXPECT_EQ(hand.hot_y, 0);
+  EXPECT_EQ(hand.width, 16);
+  // Nothing there (the window's white lower part): the arrow, shown.
+  ASSERT_EQ(Xdo({"mousemove", "100", "180"}), 0);
+  const Shape arrow = ShapeUntil([&](const Shape& s) { return !(s == hand); });
+  EXPECT_FALSE(arrow == hand);
+  EXPECT_GT(arrow.inked, 0);
+
+  // The tip's group (110..190, 100..140): its tip is a light yellow box
+  // just above the pointer.
+  const Picture before = Screen();
+  auto tip_shown = [&](const Picture& p) {
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (p.at(x, y) == 0xFFFFDF) return true;
+    return false;
+  };
+  ASSERT_FALSE(tip_shown(before));
+  ASSERT_EQ(Xdo({"mousemove", "150", "120"}), 0);
+  ASSERT_TRUE(Until(tip_shown)) << "no tip";
+  for (const char* x : {"154", "158", "162"}) {
+    ASSERT_EQ(Xdo({"mousemove", x, "121"}), 0);
+    EXPECT_NE(host->Command("querydisplaywidth"), "");  // the moves were handled
+    EXPECT_TRUE(tip_shown(Screen())) << "the tip went at x " << x;
+  }
+  // Leaving the group erases it.
+  ASSERT_EQ(Xdo({"mousemove", "100", "180"}), 0);
+  EXPECT_TRUE(Until([&](const Picture& p) { return !tip_shown(p); }));
+}
+
+// In a point prompt the arrow keys move the display's pointer, and the
+// point entered follows it: a zoom box from "a", 10 presses of Right and
+// of Down (slow enough to move a pixel each), then "a" again.
+TEST_F(HostGtk, ArrowKeysMoveThePointerInAPrompt) {
+  auto host = Start();
+  const double fitted = Width(*host);
+  ASSERT_GT(fitted, 0);
+  ASSERT_EQ(Xdo({"mousemove", "100", "80"}), 0);
+  EXPECT_TRUE(host->Send("zoom"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(Xdo({"key", "a"}), 0);
+  std::vector<std::string> keys = {"key", "--delay", "220"};
+  for (int i = 0; i < 10; ++i) keys.insert(keys.end(), {"Right", "Down"});
+  ASSERT_EQ(Xdo(keys), 0);
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  POINT at = PointerAt();
+  while ((at.x < 110 || at.y < 90) && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    at = PointerAt();
+  }
+  EXPECT_EQ(at.x, 110);
+  EXPECT_EQ(at.y, 90);
+  ASSERT_EQ(Xdo({"key", "a"}), 0);
+  EXPECT_NE(host->Next("reply ", 10000), "");
+  const double zoomed = Width(*host);
+  EXPECT_GT(zoomed, 0);
+  EXPECT_LT(zoomed, fitted / 4);
+}
+
+// Return presses the about box's default button, "Go to Kelsyn": the box
+// closes and the guide page is asked of the browser. The window run prints
+// the box line as a headless run does.
+TEST_F(HostGtk, ReturnPressesTheAboutBoxDefault) {
+  for (const char* key : {"Return", "KP_Enter"}) {
+    SCOPED_TRACE(key);
+    auto host = Start();
+    const Picture before = Screen();
+    ASSERT_TRUE(host->Send("about"));
+    EXPECT_NE(host->Next("box \"About Pictora\" "), "");
+    ASSERT_TRUE(Until([&](const Picture& p) { return !SameArea(p, before, 0, 0, 400, 300); }));
+    ASSERT_EQ(Xdo({"mousemove", "100", "30", "key", key}), 0);
+    EXPECT_NE(host->Next("reply "), "");
+    EXPECT_NE(host->Output().find("geturl "), std::string::npos) << host->Output();
+    EXPECT_TRUE(Until([&](const Picture& p) { return SameArea(p, before, 0, 0, 400, 300); }));
+  }
+}
+
+// Every way out of a window run ends it without a warning of the toolkit:
+// the close button with standard input open or at its end, and after the
+// exit command, which closes the plug-in's window: the browser's window
+// then shows its own white page, also once resized, and answers on until
+// it is closed.
+TEST_F(HostGtk, EveryWayOutIsQuiet) {
+  enum Way { kCloseButton, kInputEndedThenClose, kExitCommandThenClose };
+  for (Way way : {kCloseButton, kInputEndedThenClose, kExitCommandThenClose}) {
+    SCOPED_TRACE(way);
+    const std::string err = (dir_ / ("err" + std::to_string(way))).string();
+    auto host = StartOn("example.cgm", "400x300", {}, err);
+    if (way == kExitCommandThenClose) {
+      EXPECT_NE(host->Command("exitpictora -force"), "");
+      auto blank = [](int width, int height) {
+        return [=](const Picture& p) {
+          for (int y = 0; y < height; y += 7)
+            for (int x = 0; x < width; x += 7)
+              if (p.at(x, y) != 0xFFFFFF) return false;
+          return p.at(width + 5, height + 5) == 0;  // the screen beyond
+        };
+      };
+      EXPECT_TRUE(Until(blank(400, 300))) << "the last picture stayed";
+      ASSERT_EQ(Xdo({"search", "--name", "^plotwing - ", "windowsize", "%1", "300", "200"}), 0);
+      EXPECT_TRUE(Until(blank(300, 200)));
+      EXPECT_NE(host->Command("querydisplaywidth"), "");
+    }
+    if (way == kInputEndedThenClose) host->CloseInput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(CloseButton("plotwing - "));
+    EXPECT_EQ(host->Wait(30000), 0);
+    std::ifstream in(err);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("CRITICAL"), std::string::npos) << text;
+    EXPECT_EQ(text.find("-WARNING"), std::string::npos) << text;
+  }
+}
+
+// With a display, a run saved with --png answers nobody: it reads standard
+// input as a headless run does (the reply comes and the picture is
+// zoomed), and the print dialog takes its default answer, printing on the
+// default printer.
+TEST_F(HostGtk, ASavedWindowRunReadsInputAndPrintsOnTheDefault) {
+  auto run = [&](bool headless, std::vector<std::string> extra, const std::string& input,
+                 HostResult* out) {
+    const std::string png = (dir_ / ("saved" + std::to_string(shots_++) + ".png")).string();
+    std::vector<std::string> args = {"--plugin", PW_PLUGIN_LIBRARY, "--size",
+                                     "400x300",  "--png",           png};
+    if (headless) args.insert(args.begin(), "--headless");
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back((dir_ / "example.cgm").string());
+    *out = RunHost(args, Env(), input, 60);
+    EXPECT_FALSE(out->timed_out);
+    EXPECT_EQ(out->status, 0) << out->err;
+    return ReadPng(png);
+  };
+  HostResult r;
+  const Picture fitted = run(true, {}, "", &r);
+  const Picture zoomed = run(true, {"--run", "zoom -in"}, "", &r);
+  ASSERT_FALSE(zoomed == fitted);
+  EXPECT_TRUE(run(false, {}, "zoom -in\n", &r) == zoomed);
+  EXPECT_EQ(r.out, "reply \"\"\n");
+
+  const fs::path pdf = dir_ / "0.pdf";
+  std::ofstream(dir_ / "registry.ini")
+      << "[HKEY_CURRENT_USER\\Printers]\np0=" << pdf.string() << "\n";
+  run(false, {"--printer", "p0", "--run", "print"}, "", &r);
+  EXPECT_TRUE(fs::exists(pdf)) << r.out << r.err;
+  EXPECT_NE(r.out.find("box \"Print\" \"p0\""), std::string::npos) << r.out;
 }

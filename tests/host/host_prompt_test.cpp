@@ -146,6 +146,47 @@ TEST_F(HostPrompt, ADragPanMovesThePictureByTheDraggedPixels) {
   EXPECT_NEAR(moved.bottom, a.bottom - 50, 1);
 }
 
+// The drags of one pan add up: letting go ends a drag, and the next press
+// drags on from where the view was left (also back the other way). A quick
+// click, a move and a click drag too. The view's centre follows each drag's
+// pixels at the fitted scale.
+TEST_F(HostPrompt, TheDragsOfOnePanAddUp) {
+  const std::vector<std::string> right_down = {"--press", "400,300",   "--move",
+                                               "500,350", "--release", "500,350"};
+  const std::vector<std::string> right = {"--press", "400,300",   "--move",
+                                          "500,300", "--release", "500,300"};
+  const std::vector<std::string> left = {"--press", "600,400",   "--move",
+                                         "450,400", "--release", "450,400"};
+  struct Case {
+    std::vector<std::vector<std::string>> drags;
+    int dx, dy;  // pixels the picture moved in all
+  } cases[] = {
+      {{right_down}, 100, 50},
+      {{right_down, right}, 200, 50},
+      {{right_down, right, right}, 300, 50},
+      {{right, left}, -50, 0},
+      {{{"--click", "400,300", "--move", "450,330", "--click", "450,330"}}, 50, 30},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {
+        "--headless", "--plugin",          PW_PLUGIN_LIBRARY, "--run", "querydisplaycenter",
+        "--run",      "querydisplaywidth", "--run",           "pan"};
+    for (const auto& drag : c.drags) args.insert(args.end(), drag.begin(), drag.end());
+    args.insert(args.end(), {"--run", "querydisplaycenter", (dir_ / "squares.cgm").string()});
+    const HostResult r = RunHost(args, {"PICTORA=" + (dir_ / "pictora").string()}, "", 60);
+    SCOPED_TRACE(c.dx);
+    EXPECT_FALSE(r.timed_out);
+    double x0 = 0, y0 = 0, width = 0, x1 = 0, y1 = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str(), "reply \"%lf %lf\\n\"\nreply \"%lf", &x0, &y0, &width), 3)
+        << r.out;
+    const size_t last = r.out.rfind("reply \"");
+    ASSERT_EQ(std::sscanf(r.out.c_str() + last, "reply \"%lf %lf", &x1, &y1), 2) << r.out;
+    const double unit = width / 1024;  // drawing units a pixel
+    EXPECT_NEAR(x1, x0 - c.dx * unit, unit) << r.out;
+    EXPECT_NEAR(y1, y0 + c.dy * unit, unit) << r.out;
+  }
+}
+
 TEST_F(HostPrompt, InputThatRunsOutCancelsTheWaitingCommand) {
   std::string err;
   const Picture fit = Shot({});

@@ -32,6 +32,7 @@
 #define PW_INET_SERVERS_SCRIPT PW_TEST_SOURCE_DIR "/../platform/inet/inet_servers.py"
 #include "tests/platform/inet/loopback_server.h"
 #include "tests/winui/gui_fixture.h"
+#include "winui/wui_cursor_pictures.h"
 #include "winui/wui_draw_to_dc.h"
 
 namespace {
@@ -213,10 +214,44 @@ TEST_F(Canvas, CursorKindsUseTheirTableEntries) {
   EXPECT_EQ(reinterpret_cast<void*>(GetClassLongPtrA(host_->child, GCLP_HCURSOR)), cross);
   void* none = nullptr;
   EXPECT_EQ(WSYS_LoadCursorFile("/tmp/not-a-cursor.png", &none), 0);
-  EXPECT_EQ(WSYS_LoadCursor(2, &none), 0);  // no resource and no cursor directory
   void* arrow = nullptr;
   EXPECT_EQ(WSYS_LoadCursor(0, &arrow), 1);
+  // No resource and no cursor directory: the arrow, never no cursor.
+  void* eraser = nullptr;
+  EXPECT_EQ(WSYS_LoadCursor(2, &eraser), 1);
+  EXPECT_EQ(eraser, arrow);
   AP_FreeCursors();
+}
+
+// The plug-in's own pictures are its cursor resources: every kind that
+// names one loads a 16 x 16 picture with its hot spot inside, the hand's
+// at its finger tip.
+TEST_F(Canvas, TheModulesCursorPicturesLoad) {
+  HINSTANCE saved = nullptr;
+  WUI_GetInstanceHandle(&saved);
+  static int module_word = 0;
+  const auto instance = reinterpret_cast<HINSTANCE>(&module_word);
+  WUI_SetInstanceHandle(instance);
+  ASSERT_EQ(WUI_AddCursorResources(instance), 1);
+  for (int kind : {2, 3, 5, 7, 8, 9, 10}) {
+    void* cursor = nullptr;
+    ASSERT_EQ(WSYS_LoadCursor(kind, &cursor), 1) << kind;
+    WinCursorImage image{};
+    ASSERT_TRUE(WinGetCursorImage(static_cast<HCURSOR>(cursor), &image)) << kind;
+    EXPECT_EQ(image.system_id, 0) << kind;
+    EXPECT_EQ(image.width, 16) << kind;
+    EXPECT_EQ(image.height, 16) << kind;
+    int inked = 0;
+    for (int i = 0; i < 256; ++i) inked += (image.pixels[i] >> 24) != 0;
+    EXPECT_GT(inked, 20) << kind;
+    if (kind == 5) {
+      EXPECT_EQ(image.hot_x, 5);
+      EXPECT_EQ(image.hot_y, 0);
+      EXPECT_EQ(image.pixels[5] >> 24, 0xFFu);  // the finger tip is drawn
+    }
+    WSYS_DestroyCursor(cursor);
+  }
+  WUI_SetInstanceHandle(saved);
 }
 
 namespace {

@@ -122,6 +122,8 @@ struct Browser {
   bool in_wait = false;
   // A kStdinMessage waits in the queue for the lines read.
   bool stdin_posted = false;
+  // The window's watch of standard input (0 once its end removed it).
+  guint stdin_watch = 0;
   // Java.
   JRIEnvInterface java_table{};
   JRIEnv java_env{};
@@ -743,6 +745,7 @@ gboolean StdinReadable(gint fd, GIOCondition, gpointer) {
   Browser& b = *g_browser;
   const bool more = ReadStdinLines(b, fd);
   if (b.frame != nullptr && !b.stdin_lines.empty()) PostMessageA(b.frame, kStdinMessage, 0, 0);
+  if (!more) b.stdin_watch = 0;  // the source goes with this answer
   return more ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
@@ -1112,7 +1115,9 @@ HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
   WinSetBackend(&recording);
   if (!options.printer.empty()) {
     WinSetDefaultPrinter(options.printer.c_str(), nullptr);
-    if (!b.windowed) WinSetPrintDialogDefault(TRUE);
+    // A run nobody answers (headless, or saved with --png) prints on the
+    // default printer.
+    if (!b.windowed || !options.png.empty()) WinSetPrintDialogDefault(TRUE);
   }
   bool ok = LoadLibrary(b);
   if (ok) {
@@ -1124,6 +1129,8 @@ HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
     WNDCLASSA page_class{};
     page_class.lpfnWndProc = PageProc;
     page_class.lpszClassName = "PlotwingPluginWindow";
+    // The page's own background, shown where no plug-in window draws.
+    page_class.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     RegisterClassA(&page_class);
     std::string title = "plotwing" + (options.document.empty() ? std::string()
                                                                : " - " + HOST_MaskUrl(options.document));
@@ -1251,7 +1258,9 @@ int HOST_Run(const HostOptions& options, FILE* out) {
   if (!options.document.empty()) status = HOST_StreamDocument(session, options.document);
   if (status == 0) {
     RunActions(b, options.actions);
-    if (options.read_stdin && !b.windowed && !isatty(0)) {
+    // A run that ends by itself (headless, or saved with --png) answers
+    // standard input to its end before it ends.
+    if (options.read_stdin && (!b.windowed || !options.png.empty()) && !isatty(0)) {
       b.stdin_live = true;
       while (!b.quit) {
         if (b.stdin_lines.empty()) {
@@ -1282,16 +1291,18 @@ int HOST_Run(const HostOptions& options, FILE* out) {
     if (!options.png.empty()) {
       status = HOST_WritePng(session, options.png);
     } else if (b.windowed && !b.quit) {
-      guint watch = options.read_stdin ? g_unix_fd_add(0, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP),
-                                                       StdinReadable, nullptr)
-                                       : 0;
+      b.stdin_watch = options.read_stdin
+                          ? g_unix_fd_add(0, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP),
+                                          StdinReadable, nullptr)
+                          : 0;
       MSG msg;
       while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
         DispatchOne(b, msg);
         PumpUntilIdle(b);
         if (b.quit) break;
       }
-      if (watch != 0) g_source_remove(watch);
+      if (b.stdin_watch != 0) g_source_remove(b.stdin_watch);
+      b.stdin_watch = 0;
     }
   }
   HOST_CloseSession(session);

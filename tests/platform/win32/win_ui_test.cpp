@@ -547,7 +547,7 @@ TEST_F(UiTest, DialogControlsDrawTheirTexts) {
   DestroyWindow(magnifier);
 }
 
-TEST_F(UiTest, TheUserTipShowsLinesAboveAPointUntilTheMouseMoves) {
+TEST_F(UiTest, TheUserTipShowsLinesAboveAPointUntilErased) {
   // Two lines, the wider 3 glyphs: 3 * 6 - 1 + 5 wide, 2 * 9 + 5 high, its
   // bottom one pixel above the point.
   HWND tip = WinShowUserTip(window_, "Ab\r\nxyz", 100, 200, 0);
@@ -568,17 +568,15 @@ TEST_F(UiTest, TheUserTipShowsLinesAboveAPointUntilTheMouseMoves) {
   EXPECT_EQ(at(2, 3), 0x000000u);
   EXPECT_EQ(at(2, 13), 0x000000u);  // 'x' (0x44) on the second line, 9 lower
 
-  // A mouse move where the cursor was keeps it; one elsewhere ends it.
+  // Mouse moves keep it: its owner erases it.
   POINT cursor;
   GetCursorPos(&cursor);
   POINT client = cursor;
   ScreenToClient(window_, &client);
-  WinInjectMouse(window_, WM_MOUSEMOVE, client.x, client.y, 0);
+  for (int dx : {0, 1, 4, 40}) WinInjectMouse(window_, WM_MOUSEMOVE, client.x + dx, client.y, 0);
   Taken();
   EXPECT_EQ(WinUserTip(), tip);
-  WinInjectMouse(window_, WM_MOUSEMOVE, client.x + 1, client.y, 0);
-  Taken();
-  EXPECT_EQ(WinUserTip(), nullptr);
+  EXPECT_TRUE(WinEraseUserTip());
   EXPECT_FALSE(IsWindow(tip));
 
   // 35 lines show 30; at the screen's top right corner it stays on screen.
@@ -657,6 +655,51 @@ TEST_F(UiTest, ModelessAndModalDialogsFromTemplates) {
   WinQueueDialogCommand(1015);
   EXPECT_EQ(DialogBoxParamA(instance, MAKEINTRESOURCEA(115), window_, IgnoringProc, 0), IDCANCEL);
   EXPECT_EQ(WinHandleCount(), handles);
+}
+
+namespace {
+
+INT_PTR LoggingProc(HWND, UINT message, WPARAM wparam, LPARAM) {
+  if (message != WM_COMMAND) return 0;
+  g_dialog_log.push_back("command " + std::to_string(LOWORD(wparam)));
+  return 1;
+}
+
+}  // namespace
+
+// Keys in a dialog: Return presses the default push button (IDOK when
+// there is none), space the button that has the focus, Escape cancels.
+TEST_F(UiTest, ReturnPressesTheDefaultButton) {
+  auto instance = reinterpret_cast<HINSTANCE>(uintptr_t{0x520000});
+  const WinDialogControl with[] = {
+      {"BUTTON", 20, "Other", 0, 5, 5, 40, 20},
+      {"BUTTON", 21, "Default", BS_DEFPUSHBUTTON, 50, 5, 40, 20},
+  };
+  const WinDialogControl without[] = {{"BUTTON", 20, "Other", 0, 5, 5, 40, 20}};
+  const WinDialogTemplate withDefault = {"Keys", 0, 0, 0, 100, 40, with, 2};
+  const WinDialogTemplate withoutDefault = {"Keys", 0, 0, 0, 100, 40, without, 1};
+  ASSERT_TRUE(WinAddDialogTemplate(instance, 1, &withDefault));
+  ASSERT_TRUE(WinAddDialogTemplate(instance, 2, &withoutDefault));
+  auto press = [&](int id, UINT vk, int focus) {
+    HWND dialog = CreateDialogParamA(instance, MAKEINTRESOURCEA(id), window_, LoggingProc, 0);
+    EXPECT_NE(dialog, nullptr);
+    SetFocus(focus != 0 ? GetDlgItem(dialog, focus) : dialog);
+    g_dialog_log.clear();
+    MSG m{};
+    m.hwnd = dialog;
+    m.message = WM_KEYDOWN;
+    m.wParam = vk;
+    EXPECT_TRUE(IsDialogMessageA(dialog, &m));
+    DestroyWindow(dialog);
+    return g_dialog_log;
+  };
+  using Log = std::vector<std::string>;
+  EXPECT_EQ(press(1, VK_RETURN, 0), Log{"command 21"});
+  EXPECT_EQ(press(1, VK_RETURN, 20), Log{"command 21"});
+  EXPECT_EQ(press(1, VK_SPACE, 20), Log{"command 20"});
+  EXPECT_EQ(press(1, VK_SPACE, 0), Log{"command 21"});
+  EXPECT_EQ(press(1, VK_ESCAPE, 0), Log{"command 2"});
+  EXPECT_EQ(press(2, VK_RETURN, 0), Log{"command 1"});
 }
 
 namespace {
