@@ -2,13 +2,15 @@
 // is read whole into memory; the bytes of the last few files stay cached,
 // and the kit keeps the faces made from them, so that texts alternating
 // between fonts neither read a font file nor parse a font again at each
-// switch. The entry's scale (em size per height of "X") is measured on its
+// switch; a kept file is checked against the disk at most once a second, so
+// that texts switching fonts make no system call. The entry's scale (em size per height of "X") is measured on its
 // first activation.
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 
 #include "fonts/font_internal.h"
@@ -28,6 +30,9 @@ constexpr double kMeasureSize = 2048.0;
 constexpr int64_t kMaxCachedFileSize = int64_t(16) << 20;
 constexpr int kCachedFiles = 4;
 
+// How long a kept file is used without asking the disk whether it changed.
+constexpr int64_t kCheckIntervalNs = 1000000000;
+
 // A font file's bytes and the file kept open, with what tells that the file
 // has not changed since.
 struct CachedFile {
@@ -38,7 +43,16 @@ struct CachedFile {
   struct timespec modified;
   dev_t device;
   ino_t inode;
+  int64_t checked;  // when the file was last found unchanged, monotonic ns
 };
+
+// A clock read without a system call; a second's tolerance hides its
+// coarseness.
+int64_t NowNs() {
+  struct timespec t;
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &t) != 0) return 0;
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 // Most recently used first.
 CachedFile gCache[kCachedFiles];
@@ -69,6 +83,7 @@ CachedFile* FindCached(const char* path, const struct stat& st) {
     if (std::strcmp(c.path, path) != 0) continue;
     if (c.size == static_cast<size_t>(st.st_size) && SameTime(c.modified, st.st_mtim) &&
         c.device == st.st_dev && c.inode == st.st_ino) {
+      c.checked = NowNs();
       ToFront(i);
       return &gCache[0];
     }
@@ -82,6 +97,20 @@ CachedFile* FindCached(const char* path, const struct stat& st) {
   return nullptr;
 }
 
+// The cache entry of a file found unchanged within the last second, moved
+// to the front, or null (the file is then to be checked).
+CachedFile* FindRecentlyChecked(const char* path) {
+  for (int i = 0; i < kCachedFiles && gCache[i].path; ++i) {
+    CachedFile& c = gCache[i];
+    if (std::strcmp(c.path, path) != 0) continue;
+    int64_t now = NowNs();
+    if (now == 0 || now - c.checked >= kCheckIntervalNs || now < c.checked) return nullptr;
+    ToFront(i);
+    return &gCache[0];
+  }
+  return nullptr;
+}
+
 // Hands the open file and the bytes just read over to the cache (the least
 // recent file goes); false when they stay the loaded data's own.
 bool KeepCached(const char* path, const struct stat& st, FILE* file, unsigned char* bytes,
@@ -91,7 +120,7 @@ bool KeepCached(const char* path, const struct stat& st, FILE* file, unsigned ch
   if (!name) return false;
   FreeCached(gCache[kCachedFiles - 1]);
   ToFront(kCachedFiles - 1);
-  gCache[0] = CachedFile{name, file, bytes, size, st.st_mtim, st.st_dev, st.st_ino};
+  gCache[0] = CachedFile{name, file, bytes, size, st.st_mtim, st.st_dev, st.st_ino, NowNs()};
   return true;
 }
 
@@ -100,15 +129,15 @@ bool KeepCached(const char* path, const struct stat& st, FILE* file, unsigned ch
 bool ReadFontFile(const char* path) {
   FONT_LoadedData& d = FONT_Module().loaded;
   // An unchanged cached file is neither opened nor read again.
+  CachedFile* c = path ? FindRecentlyChecked(path) : nullptr;
   struct stat now;
-  if (path && stat(path, &now) == 0) {
-    if (CachedFile* c = FindCached(path, now)) {
-      d.file = c->file;
-      d.buffer = c->bytes;
-      d.size = c->size;
-      d.cached = 1;
-      return true;
-    }
+  if (!c && path && stat(path, &now) == 0) c = FindCached(path, now);
+  if (c) {
+    d.file = c->file;
+    d.buffer = c->bytes;
+    d.size = c->size;
+    d.cached = 1;
+    return true;
   }
   d.file = path ? fopen(path, "rb") : nullptr;
   if (!d.file) {

@@ -97,6 +97,18 @@ FONT_Entry* AppendEntry(const char* name, const char* file, int collectionIndex)
   return e;
 }
 
+// Enters a face whose full name no entry has yet; false only when memory
+// runs out.
+bool AddFace(const char* name, const char* path, int collectionIndex) {
+  FONT_Entry* existing = nullptr;
+  FONT_FindFontEntry(name, &existing);
+  return existing || AppendEntry(name, path, collectionIndex);
+}
+
+bool NameHas(const std::string& lowerName, const char* part) {
+  return lowerName.find(part) != std::string::npos;
+}
+
 // Enters every face of one font file whose full name is new. False only
 // when memory runs out (the scan then ends); unreadable or damaged files are
 // reported and skipped.
@@ -122,16 +134,14 @@ bool ScanFontFile(const char* path, bool collection) {
   for (int i = 0; i < count; ++i) {
     int result = i == 0 ? first : FKIT_ReadFaceName(path, i, name, sizeof name, nullptr);
     if (result != FKIT_OK || name[0] == '\0') continue;
-    FONT_Entry* existing = nullptr;
-    FONT_FindFontEntry(name, &existing);
-    if (existing) continue;
-    if (!AppendEntry(name, path, collection ? i : -1)) return false;
+    if (!AddFace(name, path, collection ? i : -1)) return false;
   }
   return true;
 }
 
-bool NameHas(const std::string& lowerName, const char* part) {
-  return lowerName.find(part) != std::string::npos;
+bool IsCollectionPath(const char* path) {
+  std::string lower = Lower(path);
+  return NameHas(lower, ".ttc") || NameHas(lower, ".otc");
 }
 
 // Scans the files of a directory, sorted by name so that the order does not
@@ -152,15 +162,18 @@ void ScanDirectory(const char* directory) {
   }
 }
 
+// The installed faces as fontconfig's cache names them: no font file is
+// opened until a text needs its face.
 void ScanInstalledFonts() {
-  char** paths = nullptr;
+  FKIT_Face* faces = nullptr;
   int count = 0;
-  if (!FKIT_ListInstalledFonts(&paths, &count)) return;
+  if (!FKIT_ListInstalledFaces(&faces, &count, kMaxCollectionFaces)) return;
   for (int i = 0; i < count; ++i) {
-    std::string lower = Lower(paths[i]);
-    if (!ScanFontFile(paths[i], NameHas(lower, ".ttc") || NameHas(lower, ".otc"))) break;
+    if (!AddFace(faces[i].name, faces[i].path,
+                 IsCollectionPath(faces[i].path) ? faces[i].index : -1))
+      break;
   }
-  FKIT_FreePathList(paths);
+  FKIT_FreeFaceList(faces, count);
 }
 
 FONT_Entry* FirstMatching(const char* const* words, const int* flags, int count) {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +22,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // Runs a program without a shell, its output discarded; its exit status.
-inline int Run(const std::vector<std::string>& args) {
+// With usage, the processor time and peak resident memory of the program
+// (as wait4 gives them) are put there.
+inline int Run(const std::vector<std::string>& args, struct rusage* usage = nullptr) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -34,9 +37,17 @@ inline int Run(const std::vector<std::string>& args) {
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  struct rusage used {};
+  while (wait4(pid, &status, 0, &used) < 0) {
   }
+  if (usage != nullptr) *usage = used;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Processor seconds, user and system, of a usage.
+inline double CpuSeconds(const struct rusage& u) {
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
 // Whether the program is found on the PATH.

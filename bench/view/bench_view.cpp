@@ -23,7 +23,11 @@
 // filtering. It culls nothing beyond what cairo does itself.
 //
 // The corpus folders are followed by a generated drawing of 100,000 texts.
-// A first argument keeps only the folders whose name holds it.
+// A first argument keeps only the folders (and whole-run rows, below) whose
+// name holds it.
+//
+// Then whole `plotwing --headless --png` runs of generated drawings beside
+// the reader's walk plus the replay of the same drawing (see WholeRuns).
 //
 // With PW_BENCH_VIEW_HASHES set to a file name, the first round also
 // writes a hash of the window's pixels after every step to that file, one
@@ -35,6 +39,7 @@
 // zoom at most 2 x the replay, a pan move at most a quarter of a full
 // redraw, no step above 16 ms.
 #include <cairo.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -44,6 +49,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,6 +66,8 @@
 #include "app/ap_view.h"
 #include "app/ap_window.h"
 #include "bench/gen/drawing_gen.h"
+#include "bench/support/reader_walk.h"
+#include "bench/support/soffice_peer.h"
 #include "foundation/wsys.h"
 #include "geom/ob_geometry.h"
 #include "model/ob_app.h"
@@ -328,6 +336,158 @@ uint64_t WindowHash(HWND window) {
   return h;
 }
 
+// A child window of the plug-in's kind on top, the drawing opened in it as
+// the viewer opens it; null (with nothing left open) when that fails.
+OB_Window* Open(HWND top, std::string path, HWND* child) {
+  *child = CreateWindowExA(0, "bench view", "", WS_CHILD | WS_VISIBLE, 0, 0, kWidth, kHeight, top,
+                           nullptr, nullptr, nullptr);
+  OB_Window* w = AP_CreateHostedWindow(*child);
+  if (w == nullptr) {
+    DestroyWindow(*child);
+    return nullptr;
+  }
+  WUI_SetWindowModel(*child, w);
+  OB_PutWindowSize(w, kWidth, kHeight);
+  AP_SetAllTargetSlots(w);
+  int type = 1;
+  AP_OpenCgmRequest r{};
+  r.window = w;
+  r.path = path.data();
+  r.sheetName = "";
+  r.sheetType = &type;
+  r.scale = 1;
+  if (AP_OpenCgmSheet(&r) != 1) {
+    AP_CloseWindow(w);
+    DestroyWindow(*child);
+    return nullptr;
+  }
+  return w;
+}
+
+// The whole `plotwing --headless --png` run of generated drawings (each
+// kind alone and the mix, 10k to 1M primitives, one picture each, on a
+// window of the same size as ours) in processor time of the process, beside
+// the reader's bare walk of the file plus the cairo replay of what drawing
+// the fitted drawing asks of a device. Targets: the run at most 3 x (walk +
+// replay); 1M at most 11 x 100k; peak resident memory of the 1M mix above
+// the process's start (that of a run of a drawing of ten primitives) at
+// most 400 bytes a primitive; a 100k drawing of cell arrays alone drawn
+// (a repaint of the fitted view) in at most 2 x the replay of its images.
+bool WholeRuns(HWND top, const std::function<bool(const std::string&)>& wanted) {
+  char dir[] = "/tmp/pw_bench_whole_XXXXXX";
+  if (mkdtemp(dir) == nullptr) return false;
+  const std::string png = std::string(dir) + "/run.png";
+  auto run = [&](const std::string& file, double* cpu, long* peakKb) {
+    struct rusage used {};
+    const int status = benchpeer::Run(
+        {PW_HOST_PROGRAM, "--headless", "--plugin", PW_PLUGIN_LIBRARY, "--png", png, file}, &used);
+    *cpu = benchpeer::CpuSeconds(used) * 1e3;
+    *peakKb = used.ru_maxrss;
+    return status == 0;
+  };
+  const benchgen::Kind kinds[] = {benchgen::Kind::kMixed, benchgen::Kind::kPolylines,
+                                  benchgen::Kind::kHexagons, benchgen::Kind::kTexts,
+                                  benchgen::Kind::kCells};
+  const long sizes[] = {10000, 100000, 1000000};
+  std::printf("\n%-22s %10s %9s %9s %6s %7s %9s %9s\n", "whole run", "run ms", "walk ms",
+              "replay", "ratio", "growth", "peak B/p", "target");
+  bool met = true, any = false;
+  long startKb = 0;
+  {
+    const std::string tiny = std::string(dir) + "/tiny.cgm";
+    double cpu = 0;
+    if (benchgen::WriteDrawing(tiny, benchgen::Kind::kMixed, 10, 1) == 0) run(tiny, &cpu, &startKb);
+  }
+  for (benchgen::Kind kind : kinds) {
+    double last = 0;
+    for (long size : sizes) {
+      const std::string name = std::string("whole-") + benchgen::KindName(kind) + "-" +
+                               (size >= 1000000 ? std::to_string(size / 1000000) + "M"
+                                                : std::to_string(size / 1000) + "k");
+      if (!wanted(name)) continue;
+      any = true;
+      const std::string file = std::string(dir) + "/" + name + ".cgm";
+      if (benchgen::WriteDrawing(file, kind, size, 1) != 0) {
+        std::printf("%-22s writing failed\n", name.c_str());
+        met = false;
+        continue;
+      }
+      // Fastest of three whole runs (one for 1M), each in its own process.
+      double whole = 0;
+      long peakKb = 0;
+      bool ok = true;
+      for (int i = 0; i < (size >= 1000000 ? 1 : 3); ++i) {
+        double cpu = 0;
+        long kb = 0;
+        ok = run(file, &cpu, &kb) && ok;
+        whole = i == 0 ? cpu : std::min(whole, cpu);
+        peakKb = std::max(peakKb, kb);
+      }
+      double walk = 0;
+      for (int i = 0; i < (size >= 1000000 ? 1 : 3); ++i) {
+        RTI_Init(nullptr, nullptr);
+        const double start = Clock::now();
+        benchwalk::Walk(file);
+        const double ms = Ms(start);
+        RTI_Term();
+        walk = i == 0 ? ms : std::min(walk, ms);
+      }
+      double replay = 0, draw = 0;
+      HWND child = nullptr;
+      if (OB_Window* w = Open(top, file, &child)) {
+        AP_ZoomToFit(w, 0);
+        const double start = Clock::now();
+        AP_RedrawWindow(w, 1, nullptr, nullptr, 0);
+        draw = Ms(start);
+        Frame frame;
+        Record(w, ReadView(w), &frame);
+        replay = Replay(frame);
+        AP_CloseWindow(w);
+        DestroyWindow(child);
+      } else {
+        ok = false;
+      }
+      const double ratio = whole / (walk + replay);
+      std::string target = ok && ratio <= 3.0 ? "met" : "not met";
+      met = met && ok && ratio <= 3.0;
+      std::printf("%-22s %10.1f %9.2f %9.2f %6.2f", name.c_str(), whole, walk, replay, ratio);
+      if (size == 1000000 && last > 0) {
+        const bool linear = whole <= 11 * last;
+        met = met && linear;
+        std::printf(" %6.2fx", whole / last);
+        if (!linear) target = "not met";
+      } else {
+        std::printf(" %7s", "");
+      }
+      if (size == 1000000 && kind == benchgen::Kind::kMixed) {
+        const double perPrimitive = double(peakKb - startKb) * 1024.0 / double(size);
+        met = met && perPrimitive <= 400;
+        std::printf(" %9.0f", perPrimitive);
+        if (perPrimitive > 400) target = "not met";
+      } else {
+        std::printf(" %9s", "");
+      }
+      std::printf(" %9s%s\n", target.c_str(), ok ? "" : " (failed)");
+      if (size == 100000 && kind == benchgen::Kind::kCells) {
+        const bool share = draw <= 2 * replay;
+        met = met && share;
+        std::printf("%-22s draw %.2f ms, replay of its images %.2f ms: %.2fx (<= 2) %s\n",
+                    "cells-100k drawn", draw, replay, replay > 0 ? draw / replay : 0.0,
+                    share ? "met" : "not met");
+      }
+      last = size == 100000 ? whole : last;
+      std::remove(file.c_str());
+    }
+  }
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+  if (any)
+    std::printf("targets (run <= 3 x (walk + replay), 1M <= 11 x 100k, <= 400 bytes a primitive, "
+                "cells drawn <= 2 x replay): %s\n",
+                met ? "met" : "not met");
+  return met;
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -380,26 +540,9 @@ int main(int argc, char** argv) {
       perRound.resize(kRounds);
       Totals& t = perRound[round];
       for (const fs::path& file : files) {
-        HWND child = CreateWindowExA(0, "bench view", "", WS_CHILD | WS_VISIBLE, 0, 0, kWidth,
-                                     kHeight, top, nullptr, nullptr, nullptr);
-        OB_Window* w = AP_CreateHostedWindow(child);
+        HWND child = nullptr;
+        OB_Window* w = Open(top, file.string(), &child);
         if (w == nullptr) continue;
-        WUI_SetWindowModel(child, w);
-        OB_PutWindowSize(w, kWidth, kHeight);
-        AP_SetAllTargetSlots(w);
-        int type = 1;
-        std::string path = file.string();
-        AP_OpenCgmRequest r{};
-        r.window = w;
-        r.path = path.data();
-        r.sheetName = "";
-        r.sheetType = &type;
-        r.scale = 1;
-        if (AP_OpenCgmSheet(&r) != 1) {
-          AP_CloseWindow(w);
-          DestroyWindow(child);
-          continue;
-        }
         ++t.files;
         // Each step is named with the file where it is the worst.
         auto step = [&](const std::string& name, auto&& change) {
@@ -491,6 +634,7 @@ int main(int argc, char** argv) {
   std::printf("worst step: %.2f ms (%s)\n", worst, worstFile.c_str());
   std::printf("targets (zoom <= 2 x replay, pan <= 1/4 redraw, no step > 16 ms): %s\n",
               met ? "met" : "not met");
+  WholeRuns(top, wanted);
   DestroyWindow(top);
   AP_ExitRequest(1, 1);
   OB_DestroyApplication();

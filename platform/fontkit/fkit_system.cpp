@@ -1,5 +1,6 @@
-// Installed fonts through fontconfig, face names through FreeType's own
-// bounds-checked access to the SFNT name table.
+// Installed fonts and their faces' names through fontconfig's cache; the
+// names of other files through FreeType's own bounds-checked access to the
+// SFNT name table.
 #include "platform/fontkit/fkit_system.h"
 
 #include <fontconfig/fontconfig.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -208,6 +210,121 @@ int FKIT_ListInstalledFonts(char*** paths, int* count) {
   *paths = out;
   *count = static_cast<int>(files.size());
   return 1;
+}
+
+namespace {
+
+// A full name from the cache (UTF-8) in the form the name table gives it:
+// the low byte of each UTF-16 unit, up to a unit whose low byte is 0, at
+// most 512 units.
+std::string LowBytes(const char* utf8) {
+  std::string out;
+  size_t units = 0;
+  auto unit = [&](uint32_t u) {
+    if (units >= 512 || (u & 0xFF) == 0) return false;
+    out.push_back(static_cast<char>(u & 0xFF));
+    ++units;
+    return true;
+  };
+  for (const auto* p = reinterpret_cast<const unsigned char*>(utf8); *p;) {
+    uint32_t c = *p++;
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    c &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
+    for (; more > 0 && (*p & 0xC0) == 0x80; --more) c = (c << 6) | (*p++ & 0x3F);
+    if (c > 0xFFFF) {
+      c -= 0x10000;
+      if (!unit(0xD800 + (c >> 10)) || !unit(0xDC00 + (c & 0x3FF))) break;
+    } else if (!unit(c)) {
+      break;
+    }
+  }
+  return out;
+}
+
+// The face's first English full name, or empty.
+std::string EnglishFullName(FcPattern* font) {
+  for (int k = 0;; ++k) {
+    FcChar8* name = nullptr;
+    if (FcPatternGetString(font, FC_FULLNAME, k, &name) != FcResultMatch) return {};
+    FcChar8* lang = nullptr;
+    if (FcPatternGetString(font, FC_FULLNAMELANG, k, &lang) == FcResultMatch &&
+        std::strcmp(reinterpret_cast<const char*>(lang), "en") == 0)
+      return LowBytes(reinterpret_cast<const char*>(name));
+  }
+}
+
+bool IsCollection(const std::string& path) {
+  std::string tail = Lower(path.substr(path.size() - 4));
+  return tail == ".ttc" || tail == ".otc";
+}
+
+}  // namespace
+
+int FKIT_ListInstalledFaces(FKIT_Face** faces, int* count, int maxCollectionFaces) {
+  if (!faces || !count) return 0;
+  *faces = nullptr;
+  *count = 0;
+  if (!Config()) return 0;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FULLNAME, FC_FULLNAMELANG, nullptr);
+  FcFontSet* set = (pattern && objects) ? FcFontList(Config(), pattern, objects) : nullptr;
+  struct Found {
+    std::string path;
+    int index;
+    std::string name;
+  };
+  std::vector<Found> found;
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcPattern* font = set->fonts[i];
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
+    std::string path = reinterpret_cast<const char*>(file);
+    if (!HasFontSuffix(path)) continue;
+    int index = 0;
+    if (FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+    // Named instances of a variable face carry their number above the
+    // face index; the file's faces themselves are what is listed.
+    if (index < 0 || index > 0xFFFF) continue;
+    if (IsCollection(path) ? index >= maxCollectionFaces : index != 0) continue;
+    std::string name = EnglishFullName(font);
+    if (!name.empty()) found.push_back({path, index, name});
+  }
+  if (set) FcFontSetDestroy(set);
+  if (objects) FcObjectSetDestroy(objects);
+  if (pattern) FcPatternDestroy(pattern);
+  if (!set) return 0;
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    int c = std::strcmp(a.path.c_str(), b.path.c_str());
+    return c != 0 ? c < 0 : a.index < b.index;
+  });
+  found.erase(std::unique(found.begin(), found.end(),
+                          [](const Found& a, const Found& b) {
+                            return a.path == b.path && a.index == b.index;
+                          }),
+              found.end());
+  auto* out = static_cast<FKIT_Face*>(calloc(found.size() + 1, sizeof(FKIT_Face)));
+  if (!out) return 0;
+  for (size_t i = 0; i < found.size(); ++i) {
+    out[i].path = strdup(found[i].path.c_str());
+    out[i].name = strdup(found[i].name.c_str());
+    out[i].index = found[i].index;
+    if (!out[i].path || !out[i].name) {
+      FKIT_FreeFaceList(out, static_cast<int>(i) + 1);
+      return 0;
+    }
+  }
+  *faces = out;
+  *count = static_cast<int>(found.size());
+  return 1;
+}
+
+void FKIT_FreeFaceList(FKIT_Face* faces, int count) {
+  if (!faces) return;
+  for (int i = 0; i < count; ++i) {
+    free(faces[i].path);
+    free(faces[i].name);
+  }
+  free(faces);
 }
 
 void FKIT_FreePathList(char** paths) {

@@ -16,6 +16,26 @@
 int FKIT_ListInstalledFonts(char*** paths, int* count);
 void FKIT_FreePathList(char** paths);
 
+// One installed face as fontconfig's cache describes it, without opening
+// its file.
+struct FKIT_Face {
+  char* path;
+  int index;   // face index inside the file (0 for a single-face file)
+  char* name;  // full name, in the form FKIT_ReadFaceName gives
+};
+
+// The faces of the files FKIT_ListInstalledFonts lists, from fontconfig's
+// cache: sorted by path, then face index; only the first face of a file
+// that is no collection (".ttc" or ".otc"), and of a collection at most its
+// first maxCollectionFaces; no named instances of variable faces. A face's
+// name is its English full name from the cache, each character reduced to
+// its low byte (ended at a character whose low byte is 0, at most 512
+// characters), as FKIT_ReadFaceName reads it from the file; faces without
+// one are left out. 1 ok, 0 when fontconfig or memory fails (*faces is then
+// null). Free with FKIT_FreeFaceList.
+int FKIT_ListInstalledFaces(FKIT_Face** faces, int* count, int maxCollectionFaces);
+void FKIT_FreeFaceList(FKIT_Face* faces, int count);
+
 // Results of FKIT_ReadFaceName.
 enum {
   FKIT_OK = 0,

@@ -944,17 +944,32 @@ Box PathBox(const std::vector<Ring>& rings, double margin) {
   return {lo(x0 - margin), lo(y0 - margin), hi(x1 + margin) + 1, hi(y1 + margin) + 1};
 }
 
+// One ring of four corners joined by level and upright sides: every row it
+// covers has one span, the same, so spans cost a row's worth of work.
+bool IsUprightRectangle(const std::vector<Ring>& rings) {
+  if (rings.size() != 1 || rings[0].size() != 4) return false;
+  const Ring& r = rings[0];
+  for (size_t k = 0; k < 4; ++k) {
+    const PointD& a = r[k];
+    const PointD& b = r[(k + 1) % 4];
+    if (a.x != b.x && a.y != b.y) return false;
+  }
+  return true;
+}
+
 // Fills rings in one colour straight into the surface, span by span, under
-// a clip of one small box (the strips of a scroll): the pixels a mask job
-// would paint, without the mask. False otherwise; larger fills go through
-// the mask, which measured cheaper there.
+// a clip of one small box (the strips of a scroll), or of any size for an
+// upright rectangle (the erase of a whole window): the pixels a mask job
+// would paint, without the mask. False otherwise; larger fills of other
+// shapes go through the mask, which measured cheaper there.
 bool FillSpansDirect(DC& dc, const std::vector<Ring>& rings, int rule, uint32_t colour,
                      const Box& area) {
   int n = 0;
   pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
   if (n != 1) return n == 0;
   const pixman_box32_t& c = boxes[0];
-  if (int64_t{c.x2 - c.x1} * (c.y2 - c.y1) > kSmallClip) return false;
+  if (int64_t{c.x2 - c.x1} * (c.y2 - c.y1) > kSmallClip && !IsUprightRectangle(rings))
+    return false;
   Box b = Intersect(area, {c.x1, c.y1, c.x2, c.y2});
   if (b.Empty()) return true;
   Bitmap& surface = *dc.surface;

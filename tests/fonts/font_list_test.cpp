@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fontkit/tdis.h"
@@ -395,7 +397,8 @@ TEST(FontActivation, FailedSwitchLeavesNoFontActiveAndRetries) {
 }
 
 // Switching between fonts keeps recently read files in memory: switching
-// back gives the file's bytes, and a file changed meanwhile is read anew.
+// back gives the file's bytes without asking the disk again for a second,
+// and after that a file changed meanwhile is read anew.
 TEST(FontActivation, SwitchingBackGivesTheFileAsItIsNow) {
   FontDir dir;
   std::string path = dir.AddFace("swap.ttf", {"Swap Face"});
@@ -408,15 +411,25 @@ TEST(FontActivation, SwitchingBackGivesTheFileAsItIsNow) {
     const unsigned char* data = FONT_GetFontData(&size);
     return data ? std::vector<unsigned char>(data, data + size) : std::vector<unsigned char>();
   };
+  const std::vector<unsigned char> before = pwtest::ReadBytes(path);
+  const auto firstRead = std::chrono::steady_clock::now();
   for (int round = 0; round < 3; ++round) {
     ASSERT_EQ(FONT_ActivateFont(swap), 0);
-    EXPECT_EQ(loaded(), pwtest::ReadBytes(path));
+    EXPECT_EQ(loaded(), before);
     ASSERT_EQ(FONT_ActivateFont(good), 0);
     EXPECT_EQ(loaded(), pwtest::ReadBytes(good->fontFile));
   }
   dir.AddFace("swap.ttf", {"Swap Face", "Swap Face With A Second, Longer Name"});
   ASSERT_EQ(FONT_ActivateFont(swap), 0);
+  // Read less than a second ago: the kept bytes, unchecked (a loaded
+  // machine may have taken longer to get here).
+  if (std::chrono::steady_clock::now() - firstRead < std::chrono::milliseconds(900))
+    EXPECT_EQ(loaded(), before);
+  ASSERT_EQ(FONT_ActivateFont(good), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_EQ(FONT_ActivateFont(swap), 0);
   EXPECT_EQ(loaded(), pwtest::ReadBytes(path));
+  EXPECT_NE(loaded(), before);
   EXPECT_EQ(swap->active, 1);
 }
 

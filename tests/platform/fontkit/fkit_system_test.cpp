@@ -1,9 +1,12 @@
 #include "platform/fontkit/fkit_system.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,65 @@ TEST(InstalledFonts, SortedUniqueTrueTypeAndOpenTypeFiles) {
   EXPECT_EQ(paths[count], nullptr);
   EXPECT_TRUE(liberation);
   FKIT_FreePathList(paths);
+}
+
+// Faces as fontconfig's cache lists them, on a configuration that shows
+// only a folder of made faces: the names are those read from the files,
+// a plain file gives its first face only, a collection at most the asked
+// number, and a character beyond ASCII keeps its low byte.
+TEST(InstalledFonts, FacesFromTheCacheNamedAsTheirFilesNameThem) {
+  std::vector<unsigned char> sans = pwtest::ReadBytes(pwtest::kLiberationSans);
+  char pattern[] = "/tmp/fkit_faces_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  struct Made {
+    const char* file;
+    std::vector<std::string> names;
+  };
+  const Made made[] = {{"b_plain.ttf", {"Plain Face"}},
+                       {"a_coll.ttc", {"Coll Zero", "Coll One", "Coll Two"}},
+                       {"c_many.ttf", {"Many Zero", "Many One"}},
+                       {"d_latin.ttf", {"Caf\xE9 Face"}}};
+  for (const Made& m : made)
+    ASSERT_TRUE(pwtest::WriteBytes(dir + "/" + m.file, pwtest::NamedFont(sans, m.names)));
+  const std::string conf = dir + "/fonts.conf";
+  {
+    FILE* f = std::fopen(conf.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "<?xml version=\"1.0\"?>\n<fontconfig><dir>%s</dir><cachedir>%s/cache</cachedir>"
+                 "</fontconfig>\n", dir.c_str(), dir.c_str());
+    std::fclose(f);
+  }
+  const char* old = std::getenv("FONTCONFIG_FILE");
+  const std::string kept = old ? old : "";
+  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+  FKIT_ReleaseInstalledFonts();
+
+  FKIT_Face* faces = nullptr;
+  int count = 0;
+  ASSERT_EQ(FKIT_ListInstalledFaces(&faces, &count, 2), 1);
+  std::vector<std::string> got;
+  for (int i = 0; i < count; ++i) {
+    got.push_back(std::string(faces[i].path).substr(dir.size() + 1) + "#" +
+                  std::to_string(faces[i].index) + " " + faces[i].name);
+    char name[1025];
+    EXPECT_EQ(FKIT_ReadFaceName(faces[i].path, faces[i].index, name, sizeof name, nullptr),
+              FKIT_OK);
+    EXPECT_STREQ(faces[i].name, name);
+  }
+  EXPECT_EQ(faces[count].path, nullptr);
+  FKIT_FreeFaceList(faces, count);
+  const std::vector<std::string> want = {"a_coll.ttc#0 Coll Zero", "a_coll.ttc#1 Coll One",
+                                         "b_plain.ttf#0 Plain Face", "c_many.ttf#0 Many Zero",
+                                         "d_latin.ttf#0 Caf\xE9 Face"};
+  EXPECT_EQ(got, want);
+
+  if (old)
+    setenv("FONTCONFIG_FILE", kept.c_str(), 1);
+  else
+    unsetenv("FONTCONFIG_FILE");
+  FKIT_ReleaseInstalledFonts();
+  std::filesystem::remove_all(dir);
 }
 
 TEST(FaceNames, FullNamesOfFontsAndCollectionFaces) {
