@@ -1,6 +1,7 @@
 // Mapping metafile font names to font files, and the font-name map files
 // that rename fonts when metafiles are read ("font_in.map") and written
 // ("font_out.map").
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -75,13 +76,29 @@ const FaceName kFaces[] = {
 // blanks and underscores that spellings of one face differ by
 // ("Helvetica-Oblique", "Helvetica Oblique", "HelveticaOblique",
 // "helvetica_oblique").
+bool IsNameGap(char c) {
+  return c == '-' || c == ' ' || c == '\t' || c == '_';
+}
+
 std::string NameKey(const std::string& name) {
   std::string key;
-  for (char c : name) {
-    if (c == '-' || c == ' ' || c == '\t' || c == '_') continue;
-    key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  }
+  for (char c : name)
+    if (!IsNameGap(c)) key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   return key;
+}
+
+// Whether the name compares as the key does, without making its key: the
+// whole font list is walked for a name.
+bool HasNameKey(const char* name, const std::string& key) {
+  size_t i = 0;
+  for (const char* p = name; *p; ++p) {
+    if (IsNameGap(*p)) continue;
+    if (i == key.size() ||
+        static_cast<char>(std::tolower(static_cast<unsigned char>(*p))) != key[i])
+      return false;
+    ++i;
+  }
+  return i == key.size();
 }
 
 std::string Lower(const std::string& s) {
@@ -236,9 +253,9 @@ std::string Spelled(const char* asked) {
   const std::string key = NameKey(name);
   if (key.empty()) return name;
   for (const FamilyPattern& family : kFamilies)
-    if (NameKey(family.name) == key) return family.name;
+    if (HasNameKey(family.name, key)) return family.name;
   for (const FaceName& face : kFaces)
-    if (NameKey(face.name) == key) return face.name;
+    if (HasNameKey(face.name, key)) return face.name;
   return name;
 }
 
@@ -249,7 +266,7 @@ FONT_Entry* SameNamedEntry(const std::string& name) {
   const std::string key = NameKey(name);
   if (key.empty()) return nullptr;
   for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next)
-    if (NameKey(e->name) == key) return e;
+    if (HasNameKey(e->name, key)) return e;
   return nullptr;
 }
 
