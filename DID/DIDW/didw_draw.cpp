@@ -279,6 +279,9 @@ namespace {
 // circle markers are drawn: five pixels across keep their shapes apart,
 // where a marker scaled below it would come out as a blob or a "v".
 constexpr int kMarkerHalfFloor = 2;
+// The smallest radius of a circle marker: a ring of 4 pixels across comes
+// out square, one of 6 round.
+constexpr int kCircleRadiusFloor = 3;
 
 // A plus (arms of `l` pixels), cross (diagonal arms of `d` pixels) or both
 // about `c`, every arm ending on its own last pixel: a line leaves out its
@@ -324,7 +327,7 @@ int DIDW_DrawMarkerPoints(DID_Context* ctx, const OB_Point* points, int count,
     float length = scaled ? static_cast<float>(referenceLength / 100.0) : marker->markerSize;
     DID_WorldToDeviceLength(ctx, &length);
     const double v = scaled ? marker->markerSize * length : length;
-    radius = std::max(DID_TruncateToDevice(v) / 2, kMarkerHalfFloor);
+    radius = std::max(DID_TruncateToDevice(v) / 2, kCircleRadiusFloor);
   }
   SegmentBatch batch{device};
   for (int i = 0; i < count; ++i) {
