@@ -83,7 +83,8 @@ bool IsNameGap(char c) {
 std::string NameKey(const std::string& name) {
   std::string key;
   for (char c : name)
-    if (!IsNameGap(c)) key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    if (!IsNameGap(c))
+      key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   return key;
 }
 

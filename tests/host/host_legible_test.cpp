@@ -123,7 +123,8 @@ class HostLegible : public ::testing::Test {
     for (const char* encoding : {"binary", "cleartext"}) {
       SCOPED_TRACE(encoding);
       const std::string saved = (dir_ / (std::string(encoding) + ".cgm")).string();
-      Run(drawing, size, {std::string("changepreference -") + encoding, "savesinglecgm -as " + saved});
+      Run(drawing, size,
+          {std::string("changepreference -") + encoding, "savesinglecgm -as " + saved});
       EXPECT_TRUE(fs::exists(saved)) << saved;
       std::ifstream in(saved, std::ios::binary);
       std::string start(16, '\0');
@@ -155,10 +156,9 @@ class HostLegible : public ::testing::Test {
 TEST_F(HostLegible, EverySpellingOfAnObliqueFaceDrawsItsPixels) {
   auto text = [&](const std::string& name) {
     return Write(name + ".cgm",
-                 Drawing("\"" + name + "\"",
-                         std::string(kFrame) +
-                             "TEXTFONTINDEX 1;\nTEXTCOLR 1;\nCHARHEIGHT 12;\n"
-                             "TEXT (20, 60) final \"HIHIH Oblique\";\n"));
+                 Drawing("\"" + name + "\"", std::string(kFrame) +
+                                                 "TEXTFONTINDEX 1;\nTEXTCOLR 1;\nCHARHEIGHT 12;\n"
+                                                 "TEXT (20, 60) final \"HIHIH Oblique\";\n"));
   };
   const Picture hyphen = Draw(text("Helvetica-Oblique"), "400x300");
   const Picture upright = Draw(text("Helvetica"), "400x300");
@@ -224,7 +224,9 @@ TEST_F(HostLegible, SmallLettersAreTheFacesHintedMonochromeRendering) {
     int top = -(1 << 30);
     for (auto [x, y] : want) flipped.insert({x, -y}), top = std::max(top, y);
     const std::string got = Rows(Trimmed(ink[i])), expected = Rows(Trimmed(flipped));
-    EXPECT_EQ(got, expected) << "drawn:\n" << got << "FreeType at " << ppem << " ppem:\n" << expected;
+    EXPECT_EQ(got, expected) << "drawn:\n"
+                             << got << "FreeType at " << ppem << " ppem:\n"
+                             << expected;
     int firstRow = 1 << 30;
     for (auto [x, y] : ink[i]) firstRow = std::min(firstRow, y);
     baselines.insert(firstRow + top);

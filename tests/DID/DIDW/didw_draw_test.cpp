@@ -383,8 +383,8 @@ TEST(DidwMarkers, SmallMarkersAreDrawnAtTheFloorInTheirShapes) {
         rows += '\n';
       }
       EXPECT_EQ(rows, shape);
-      EXPECT_EQ(box, type == 4 ? (std::vector<int>{57, 37, 62, 42})
-                               : (std::vector<int>{58, 38, 62, 42}));
+      EXPECT_EQ(
+          box, type == 4 ? (std::vector<int>{57, 37, 62, 42}) : (std::vector<int>{58, 38, 62, 42}));
     }
 }
 

@@ -316,12 +316,12 @@ TEST_F(KitTest, SmallUprightTextIsFreeTypesHintedMonochromeRendering) {
   struct Case {
     double size, angle;
     bool mirror, hinted;
-  } cases[] = {{5, 0, false, true},    {7, 0, false, true},   {9, 0, false, true},
-               {11, 0, false, true},   {12, 0, false, false}, {40, 0, false, false},
-               {9, 90, false, false},  {9, 0, true, false},   {7, 0, false, true}};
+  } cases[] = {{5, 0, false, true},   {7, 0, false, true},   {9, 0, false, true},
+               {11, 0, false, true},  {12, 0, false, false}, {40, 0, false, false},
+               {9, 90, false, false}, {9, 0, true, false},   {7, 0, false, true}};
   for (const Case& c : cases)
-    for (unsigned code : {unsigned('L'), unsigned('S'), unsigned('D'), unsigned('m'),
-                          unsigned('g'), 0x4E00u}) {
+    for (unsigned code :
+         {unsigned('L'), unsigned('S'), unsigned('D'), unsigned('m'), unsigned('g'), 0x4E00u}) {
       SCOPED_TRACE(testing::Message() << char(code) << " size " << c.size << " angle " << c.angle
                                       << (c.mirror ? " mirrored" : ""));
       const TDIS_Specs specs = Specs(c.size, c.angle, c.mirror, TDIS_MODE_SPANS_ALT);
