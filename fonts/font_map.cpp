@@ -1,6 +1,7 @@
 // Mapping metafile font names to font files, and the font-name map files
 // that rename fonts when metafiles are read ("font_in.map") and written
 // ("font_out.map").
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -71,19 +72,34 @@ const FaceName kFaces[] = {
     {"OCRB", "OCR-B 10 Pitch BT"},
 };
 
-// Face-table names compare without case, and a PostScript name's hyphen
-// ("Helvetica-Bold") stands for the table's space ("Helvetica Bold"): the
-// bold and oblique names must reach their own rows, not the regular face
-// that the substring search finds first in a shorter name.
-bool SameFaceName(const char* table, const std::string& name) {
+// A name as the tables compare it: without case, and without the hyphens,
+// blanks and underscores that spellings of one face differ by
+// ("Helvetica-Oblique", "Helvetica Oblique", "HelveticaOblique",
+// "helvetica_oblique").
+bool IsNameGap(char c) {
+  return c == '-' || c == ' ' || c == '\t' || c == '_';
+}
+
+std::string NameKey(const std::string& name) {
+  std::string key;
+  for (char c : name)
+    if (!IsNameGap(c))
+      key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  return key;
+}
+
+// Whether the name compares as the key does, without making its key: the
+// whole font list is walked for a name.
+bool HasNameKey(const char* name, const std::string& key) {
   size_t i = 0;
-  for (; table[i] && i < name.size(); ++i) {
-    char a = static_cast<char>(std::tolower(static_cast<unsigned char>(table[i])));
-    char b = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
-    if (b == '-') b = ' ';
-    if (a != b) return false;
+  for (const char* p = name; *p; ++p) {
+    if (IsNameGap(*p)) continue;
+    if (i == key.size() ||
+        static_cast<char>(std::tolower(static_cast<unsigned char>(*p))) != key[i])
+      return false;
+    ++i;
   }
-  return !table[i] && i == name.size();
+  return i == key.size();
 }
 
 std::string Lower(const std::string& s) {
@@ -229,6 +245,32 @@ std::string OneSpaced(const char* asked) {
   return name;
 }
 
+// The name one-spaced, and spelled as the family or face table spells it
+// when it differs from a row only by hyphens, blanks, underscores or case:
+// every spelling of a row's name then asks fontconfig for its stand-in
+// alike.
+std::string Spelled(const char* asked) {
+  const std::string name = OneSpaced(asked);
+  const std::string key = NameKey(name);
+  if (key.empty()) return name;
+  for (const FamilyPattern& family : kFamilies)
+    if (HasNameKey(family.name, key)) return family.name;
+  for (const FaceName& face : kFaces)
+    if (HasNameKey(face.name, key)) return face.name;
+  return name;
+}
+
+// The first entry whose name differs from the asked one only by hyphens,
+// blanks, underscores or case ("Helvetica-Oblique" for "HelveticaOblique"),
+// or null.
+FONT_Entry* SameNamedEntry(const std::string& name) {
+  const std::string key = NameKey(name);
+  if (key.empty()) return nullptr;
+  for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next)
+    if (HasNameKey(e->name, key)) return e;
+  return nullptr;
+}
+
 // What the tables and the list make of a name; kStandIn when only the
 // installed stand-in can answer, which the list and the order of its
 // entries no longer change.
@@ -236,6 +278,10 @@ enum class Mapping { kMapped, kStandIn };
 
 Mapping MapByName(const std::string& name, const std::string& lower, const char** fontFile,
                   int* collectionIndex) {
+  // A known name spelled otherwise takes that name's face.
+  if (FONT_Entry* known = SameNamedEntry(name))
+    return Take(known, fontFile, collectionIndex) ? Mapping::kMapped : Mapping::kStandIn;
+
   for (const FamilyPattern& family : kFamilies) {
     if (lower != family.name) continue;
     for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next)
@@ -245,7 +291,7 @@ Mapping MapByName(const std::string& name, const std::string& lower, const char*
   }
 
   for (const FaceName& face : kFaces) {
-    if (!SameFaceName(face.name, name)) continue;
+    if (name != face.name) continue;
     // The face of the table when installed, else the installed stand-in
     // for the name the text asked for.
     return TakeNamed(face.face, fontFile, collectionIndex) ? Mapping::kMapped : Mapping::kStandIn;
@@ -269,7 +315,7 @@ Mapping MapByName(const std::string& name, const std::string& lower, const char*
 
 bool FONT_MapFace(const char* asked, const char** fontFile, int* collectionIndex) {
   if (!asked || !*asked || !FONT_Module().list) return false;
-  const std::string name = OneSpaced(asked);
+  const std::string name = Spelled(asked);
   const std::string lower = Lower(name);
   return MapByName(name, lower, fontFile, collectionIndex) == Mapping::kMapped ||
          TakeStandIn(name, lower, fontFile, collectionIndex);
@@ -279,7 +325,7 @@ bool FONT_MapFaceLater(const char* asked, const char** fontFile, int* collection
                        bool* standIn) {
   *standIn = false;
   if (!asked || !*asked || !FONT_Module().list) return false;
-  const std::string name = OneSpaced(asked);
+  const std::string name = Spelled(asked);
   if (MapByName(name, Lower(name), fontFile, collectionIndex) == Mapping::kMapped) return true;
   *standIn = true;
   return false;

@@ -273,6 +273,33 @@ int DIDW_DrawPointMarks(DID_Context* ctx, const float* xy, int count) {
   return 1;
 }
 
+namespace {
+
+// The smallest half size, in pixels, at which plus, cross, asterisk and
+// circle markers are drawn: five pixels across keep their shapes apart,
+// where a marker scaled below it would come out as a blob or a "v".
+constexpr int kMarkerHalfFloor = 2;
+// The smallest radius of a circle marker: a ring of 4 pixels across comes
+// out square, one of 6 round.
+constexpr int kCircleRadiusFloor = 3;
+
+// A plus (arms of `l` pixels), cross (diagonal arms of `d` pixels) or both
+// about `c`, every arm ending on its own last pixel: a line leaves out its
+// end pixel, so each segment goes one pixel further, and the marker stands
+// symmetric about its point.
+void PixelMarker(SegmentBatch& batch, POINT c, int type, int l, int d) {
+  if (type == 2 || type == 3) {
+    batch.Add({c.x, c.y - l}, {c.x, c.y + l + 1});
+    batch.Add({c.x - l, c.y}, {c.x + l + 1, c.y});
+  }
+  if (type == 3 || type == 5) {
+    batch.Add({c.x + d, c.y - d}, {c.x - d - 1, c.y + d + 1});
+    batch.Add({c.x - d, c.y - d}, {c.x + d + 1, c.y + d + 1});
+  }
+}
+
+}  // namespace
+
 int DIDW_DrawMarkerPoints(DID_Context* ctx, const OB_Point* points, int count,
                           const OB_MarkerAttributes* marker, double referenceLength) {
   if (TooMany(count)) return 0;
@@ -283,55 +310,51 @@ int DIDW_DrawMarkerPoints(DID_Context* ctx, const OB_Point* points, int count,
   const bool scaled = marker->sizeMode == 1;
   const UT_Transform& t = *ctx->current;
   const double ra = t.a * referenceLength / 100.0, rb = t.b * referenceLength / 100.0;
-  const int L = DID_TruncateToDevice(h * std::sqrt(ra * ra + rb * rb));
-  const int D = DID_RoundToDevice(L * std::cos(M_PI / 4));
+  // Scaled markers are drawn in pixels about their point, at least at the
+  // floor; absolute ones through the view from their world size, unless
+  // that comes out below the floor.
+  const int L = std::max(DID_TruncateToDevice(h * std::sqrt(ra * ra + rb * rb)), kMarkerHalfFloor);
+  const int D = std::max(DID_RoundToDevice(L * std::cos(M_PI / 4)), kMarkerHalfFloor);
+  bool inPixels = scaled;
+  if (!scaled) {
+    float length = static_cast<float>(h);
+    DID_WorldToDeviceLength(ctx, &length);
+    inPixels = std::fabs(length) < kMarkerHalfFloor;
+  }
   const double hd = h * std::cos(M_PI / 4);
   int radius = 0;
   if (marker->markerType == 4) {
     float length = scaled ? static_cast<float>(referenceLength / 100.0) : marker->markerSize;
     DID_WorldToDeviceLength(ctx, &length);
     const double v = scaled ? marker->markerSize * length : length;
-    radius = DID_TruncateToDevice(v) / 2;
+    radius = std::max(DID_TruncateToDevice(v) / 2, kCircleRadiusFloor);
   }
   SegmentBatch batch{device};
   for (int i = 0; i < count; ++i) {
     const double x = points[i].x, y = points[i].y;
     const POINT c = DIDW_MapPoint(ctx, x, y);
-    auto plus = [&] {
-      if (scaled) {
-        batch.Add({c.x, c.y - L}, {c.x, c.y + L});
-        batch.Add({c.x - L, c.y}, {c.x + L, c.y});
-      } else {
-        batch.Add(DIDW_MapPoint(ctx, x, y + h), DIDW_MapPoint(ctx, x, y - h));
-        batch.Add(DIDW_MapPoint(ctx, x + h, y), DIDW_MapPoint(ctx, x - h, y));
-      }
-    };
-    auto cross = [&] {
-      if (scaled) {
-        batch.Add({c.x + D, c.y - D}, {c.x - D, c.y + D});
-        batch.Add({c.x - D, c.y - D}, {c.x + D, c.y + D});
-      } else {
-        batch.Add(DIDW_MapPoint(ctx, x - hd, y - hd), DIDW_MapPoint(ctx, x + hd, y + hd));
-        batch.Add(DIDW_MapPoint(ctx, x - hd, y + hd), DIDW_MapPoint(ctx, x + hd, y - hd));
-      }
-    };
-    switch (marker->markerType) {
+    const int type = marker->markerType;
+    if (inPixels && (type == 2 || type == 3 || type == 5)) {
+      PixelMarker(batch, c, type, scaled ? L : kMarkerHalfFloor, scaled ? D : kMarkerHalfFloor);
+      continue;
+    }
+    switch (type) {
       case 1:
         Arc(dc, c.x - 2, c.y - 2, c.x + 1, c.y + 1, c.x, c.y, c.x, c.y);
         break;
       case 2:
-        plus();
-        break;
       case 3:
-        plus();
-        cross();
+        batch.Add(DIDW_MapPoint(ctx, x, y + h), DIDW_MapPoint(ctx, x, y - h));
+        batch.Add(DIDW_MapPoint(ctx, x + h, y), DIDW_MapPoint(ctx, x - h, y));
+        if (type == 2) break;
+        [[fallthrough]];
+      case 5:
+        batch.Add(DIDW_MapPoint(ctx, x - hd, y - hd), DIDW_MapPoint(ctx, x + hd, y + hd));
+        batch.Add(DIDW_MapPoint(ctx, x - hd, y + hd), DIDW_MapPoint(ctx, x + hd, y - hd));
         break;
       case 4:
         if (RingMeetsDevice(ctx, c, radius))
           Arc(dc, c.x - radius, c.y - radius, c.x + radius, c.y + radius, radius, 0, radius, 0);
-        break;
-      case 5:
-        cross();
         break;
       default:
         break;

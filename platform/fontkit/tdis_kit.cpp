@@ -8,6 +8,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_BBOX_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <array>
@@ -53,6 +54,10 @@ struct KitState {
   TDIS_Specs specs{};
   TDIS_SpanOutput spans{};
   TDIS_OutlineOutput outlines{};
+  // The face (by its serial) that FreeType last sized for hinted drawing,
+  // and the pixels per em (16.16) across and up it was given.
+  uint64_t sizedFace = 0;
+  TDIS_Fixed sizedX = 0, sizedY = 0;
 };
 
 TDIS_Fixed Saturate(int64_t v) {
@@ -369,6 +374,8 @@ GlyphSpans EmptySpans(TDIS_Fixed escX, TDIS_Fixed escY, int result) {
   return g;
 }
 
+GlyphSpans SpansOfRuns(std::vector<Run> runs, TDIS_Fixed escX, TDIS_Fixed escY);
+
 GlyphSpans RenderSpans(FT_Outline* outline, TDIS_Fixed escX, TDIS_Fixed escY) {
   KitState& kit = Kit();
   std::vector<Run> runs;
@@ -399,6 +406,13 @@ GlyphSpans RenderSpans(FT_Outline* outline, TDIS_Fixed escX, TDIS_Fixed escY) {
       r.x1 += dx;
     }
   }
+  return SpansOfRuns(std::move(runs), escX, escY);
+}
+
+// The character's runs (y up, relative to its origin) as the span output
+// takes them: top row first, runs that touch made one, the box trimmed to
+// the ink.
+GlyphSpans SpansOfRuns(std::vector<Run> runs, TDIS_Fixed escX, TDIS_Fixed escY) {
   if (runs.empty()) return EmptySpans(escX, escY, 1);
   // Top row first, then left to right; runs that touch are one run.
   std::sort(runs.begin(), runs.end(),
@@ -710,15 +724,95 @@ TDIS_Fixed LoadedEscapement(unsigned int code) {
   return Saturate(int64_t{kit.face->glyph->advance.x} * 65536 / kit.face->units_per_EM);
 }
 
+// Small upright text is drawn from FreeType's hinted monochrome rendering:
+// below this cap height (16.16 pixels) the strokes of an outline are about a
+// pixel wide or less, and coverage thresholded per pixel drops whole stems
+// where they straddle two pixels. The hints fit the stems to the pixel grid
+// instead. Larger text keeps the unhinted outline, whose shape and place
+// follow the text's size exactly.
+constexpr int64_t kHintedBelowCapHeight = int64_t{8} << 16;
+
+// The face's cap height in font units: the OS/2 table's, else the top of
+// "X", else seven tenths of the em.
+FT_Pos CapHeightUnits(FT_Face face) {
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (os2 && os2->version >= 2 && os2->sCapHeight > 0) return os2->sCapHeight;
+  if (const UnscaledGlyph* x = CachedGlyph('X'); x && x->usable && !x->points.empty()) {
+    FT_Pos top = x->points.front().y;
+    for (const FT_Vector& v : x->points) top = std::max(top, v.y);
+    if (top > 0) return top;
+  }
+  return face->units_per_EM * 7 / 10;
+}
+
+// Whether span mode draws at the current specs from hinted outlines:
+// upright, unmirrored and unturned text of a cap height below the limit.
+bool HintedSpecs() {
+  const KitState& kit = Kit();
+  const TDIS_Specs& sp = kit.specs;
+  FT_Face face = kit.face;
+  if (!face || face->units_per_EM <= 0 || !FT_IS_SCALABLE(face)) return false;
+  if (sp.xy != 0 || sp.yx != 0 || sp.xx <= 0 || sp.yy <= 0) return false;
+  return int64_t{sp.yy} * CapHeightUnits(face) < kHintedBelowCapHeight * face->units_per_EM;
+}
+
+// The face sized for hinting at the current specs: its pixels per em
+// across and up, set only when they differ from what this face was last
+// given (a new size runs the font's own size program again).
+bool SizeForHinting() {
+  KitState& kit = Kit();
+  const TDIS_Specs& sp = kit.specs;
+  if (kit.sizedFace == kit.faceSerial && kit.sizedX == sp.xx && kit.sizedY == sp.yy) return true;
+  kit.sizedFace = 0;
+  // 16.16 pixels to 26.6 points at 72 dots an inch: one point a pixel.
+  if (FT_Set_Char_Size(kit.face, sp.xx >> 10, sp.yy >> 10, 72, 72) != 0) return false;
+  kit.sizedFace = kit.faceSerial;
+  kit.sizedX = sp.xx;
+  kit.sizedY = sp.yy;
+  return true;
+}
+
+// The character as FreeType's hinted monochrome rendering draws it at the
+// current specs (FT_LOAD_TARGET_MONO, FT_RENDER_MODE_MONO), with the
+// unhinted escapement, so that the text's layout and measures stay those
+// of its outlines.
+GlyphSpans HintedSpans(unsigned int code, TDIS_Fixed escX, TDIS_Fixed escY) {
+  FT_Face face = Kit().face;
+  if (!SizeForHinting()) return EmptySpans(escX, escY, 0);
+  const FT_UInt index = FT_Get_Char_Index(face, code);
+  if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0 ||
+      face->glyph->format != FT_GLYPH_FORMAT_OUTLINE ||
+      FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0)
+    return EmptySpans(escX, escY, 0);
+  const FT_GlyphSlot slot = face->glyph;
+  const FT_Bitmap& b = slot->bitmap;
+  std::vector<Run> runs;
+  for (unsigned row = 0; row < b.rows; ++row) {
+    const unsigned char* bits = b.buffer + static_cast<ptrdiff_t>(row) * b.pitch;
+    const int y = slot->bitmap_top - 1 - static_cast<int>(row);
+    for (unsigned col = 0; col < b.width;) {
+      if (!(bits[col >> 3] & (0x80 >> (col & 7)))) {
+        ++col;
+        continue;
+      }
+      const unsigned start = col;
+      while (col < b.width && (bits[col >> 3] & (0x80 >> (col & 7)))) ++col;
+      runs.push_back({y, slot->bitmap_left + static_cast<int>(start),
+                      slot->bitmap_left + static_cast<int>(col)});
+    }
+  }
+  return SpansOfRuns(std::move(runs), escX, escY);
+}
+
 // The character drawn in span mode at the current specs.
 GlyphSpans DrawnSpans(unsigned int code) {
   FT_Outline copy{};
   std::vector<FT_Vector> points;
   FT_Outline* outline = nullptr;
   TDIS_Fixed escX = 0, escY = 0;
-  return TransformedGlyph(code, &copy, &points, &outline, &escX, &escY)
-             ? RenderSpans(outline, escX, escY)
-             : EmptySpans(0, 0, 0);
+  if (!TransformedGlyph(code, &copy, &points, &outline, &escX, &escY)) return EmptySpans(0, 0, 0);
+  if (outline->n_points > 0 && HintedSpecs()) return HintedSpans(code, escX, escY);
+  return RenderSpans(outline, escX, escY);
 }
 
 // The loaded face's strike of the current specs, made the most recent one;

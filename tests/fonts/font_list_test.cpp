@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -296,6 +297,60 @@ TEST(FontList, UnknownStyledNamesTakeTheDefaultFamilysStyle) {
   FONT_Entry* unstyled = nullptr;
   ASSERT_EQ(FONT_AddFontEntry("Zzyzx Plain", &unstyled), 0);
   EXPECT_EQ(unstyled->fontFile, regular);
+}
+
+// Names that differ only by hyphens, blanks, underscores or case name one
+// face: every name the list knows (installed faces and the names metafiles
+// use), spelled otherwise, gets the file and face of its first entry.
+TEST(FontList, SpellingsOfAKnownNameShareItsFace) {
+  FontDir dir;
+  dir.AddFace("swissb.ttf", {"Swiss 721 Bold SWA"});
+  FONT_BuildFontList();
+  ASSERT_NE(FONT_GetDefaultEntry(), nullptr);
+  auto key = [](const std::string& name) {
+    std::string k;
+    for (char c : name)
+      if (c != '-' && c != ' ' && c != '_') k.push_back(static_cast<char>(std::tolower(c)));
+    return k;
+  };
+  struct Known {
+    std::string name, file;
+    int index;
+  };
+  std::vector<Known> known;
+  for (FONT_Entry* e = FONT_GetFontList()->first; e; e = e->next) {
+    bool first = true;
+    for (const Known& k : known) first = first && key(k.name) != key(e->name);
+    if (!first) continue;
+    Find(e->name);  // an entry's face as a text reaching it gets it
+    known.push_back({e->name, e->fontFile, e->collectionIndex});
+  }
+  for (const Known& k : known) {
+    std::string joined, underscored, upper;
+    for (char c : k.name) {
+      const bool gap = c == '-' || c == ' ';
+      if (!gap) joined.push_back(c);
+      underscored.push_back(gap ? '_' : c);
+      upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+    for (const std::string& spelling : {joined, underscored, upper}) {
+      FONT_Entry* entry = Find(spelling.c_str());
+      if (!entry) {
+        ASSERT_EQ(FONT_AddFontEntry(spelling.c_str(), &entry), 0) << spelling;
+      }
+      EXPECT_EQ(entry->fontFile, k.file) << spelling << " for " << k.name;
+      EXPECT_EQ(entry->collectionIndex, k.index) << spelling << " for " << k.name;
+    }
+  }
+  // The reported fault: written without its hyphen, the oblique face stays
+  // oblique, and a table row's name takes its face however it is spelled.
+  FONT_Entry* oblique = nullptr;
+  ASSERT_EQ(FONT_AddFontEntry("helveticaOBLIQUE", &oblique), 0);
+  EXPECT_EQ(pwtest::StandardMismatch(Standard("Helvetica-Oblique"), oblique->fontFile,
+                                     oblique->collectionIndex),
+            "");
+  EXPECT_EQ(Base(Mapped("Helvetica_Bold")), "swissb.ttf");
+  EXPECT_EQ(Base(Mapped("swissbold")), "swissb.ttf");
 }
 
 TEST(FontList, CondensedFaceDoesNotStandForSwissBold) {

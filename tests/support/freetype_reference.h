@@ -1,6 +1,8 @@
-// FreeType's own rendering of a glyph, for tests that check the kit's spans:
+// FreeType's own renderings of a glyph, for tests that check the kit's spans:
 // the glyph's unscaled outline under a 16.16 em-to-pixel matrix, rendered to
-// a coverage bitmap and thresholded at one half. Pixels are (x, y up).
+// a coverage bitmap and thresholded at one half; and the glyph hinted for a
+// monochrome target at a size in pixels per em, rendered in monochrome.
+// Pixels are (x, y up).
 #pragma once
 
 #include <ft2build.h>
@@ -35,6 +37,30 @@ inline std::set<GlyphPixel> FreeTypePixels(const std::vector<unsigned char>& fon
       for (unsigned c = 0; c < bm.width; ++c)
         if (bm.buffer[r * bm.pitch + c] >= 128)
           out.insert({face->glyph->bitmap_left + int(c), face->glyph->bitmap_top - 1 - int(r)});
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(lib);
+  return out;
+}
+
+// FT_LOAD_TARGET_MONO and FT_RENDER_MODE_MONO at ppemX by ppemY pixels per
+// em, from the face's outlines.
+inline std::set<GlyphPixel> FreeTypeMonoPixels(const std::vector<unsigned char>& font,
+                                               unsigned code, unsigned ppemX, unsigned ppemY) {
+  std::set<GlyphPixel> out;
+  FT_Library lib;
+  if (FT_Init_FreeType(&lib) != 0) return out;
+  FT_Face face;
+  if (FT_New_Memory_Face(lib, font.data(), static_cast<FT_Long>(font.size()), 0, &face) == 0) {
+    if (FT_Set_Pixel_Sizes(face, ppemX, ppemY) == 0 &&
+        FT_Load_Char(face, code, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) == 0 &&
+        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) == 0) {
+      const FT_Bitmap& bm = face->glyph->bitmap;
+      for (unsigned r = 0; r < bm.rows; ++r)
+        for (unsigned c = 0; c < bm.width; ++c)
+          if (bm.buffer[r * bm.pitch + c / 8] & (0x80 >> (c % 8)))
+            out.insert({face->glyph->bitmap_left + int(c), face->glyph->bitmap_top - 1 - int(r)});
+    }
     FT_Done_Face(face);
   }
   FT_Done_FreeType(lib);

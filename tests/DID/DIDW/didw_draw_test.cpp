@@ -354,6 +354,40 @@ TEST(DidwMarkers, EveryTypeAtItsPixels) {
   EXPECT_EQ(d.At(60, 40), kWhite);
 }
 
+// Markers that would come out under 5 pixels across are drawn at that
+// floor, in both size modes: plus, asterisk and cross symmetric about their
+// point, the circle a round ring of radius 3.
+TEST(DidwMarkers, SmallMarkersAreDrawnAtTheFloorInTheirShapes) {
+  const std::pair<int, const char*> shapes[] = {
+      {2, "..#..\n..#..\n#####\n..#..\n..#..\n"},
+      {3, "#.#.#\n.###.\n#####\n.###.\n#.#.#\n"},
+      {5, "#...#\n.#.#.\n..#..\n.#.#.\n#...#\n"},
+      {4, "..##..\n.#..#.\n#....#\n#....#\n.#..#.\n..##..\n"},
+  };
+  for (int mode : {0, 1})
+    for (auto [type, shape] : shapes) {
+      SCOPED_TRACE(testing::Message() << "type " << type << " mode " << mode);
+      Device d;
+      OB_ColorEntry red = Colour(kRed);
+      DID_SetLinePen(d.ctx(), &red);
+      // Absolute: 1 unit at a pixel a unit; scaled: the nominal size 1 of a
+      // 100-unit reference.
+      OB_MarkerAttributes m{type, 1, &red, mode, 0, nullptr};
+      const OB_Point at{60, 40, 0};
+      ASSERT_EQ(DIDW_DrawMarkerPoints(d.ctx(), &at, 1, &m, 100), 1);
+      const std::vector<int> box = d.Box();
+      ASSERT_EQ(box.size(), 4u);
+      std::string rows;
+      for (int y = box[1]; y <= box[3]; ++y) {
+        for (int x = box[0]; x <= box[2]; ++x) rows += d.At(x, y) == kRed ? '#' : '.';
+        rows += '\n';
+      }
+      EXPECT_EQ(rows, shape);
+      EXPECT_EQ(
+          box, type == 4 ? (std::vector<int>{57, 37, 62, 42}) : (std::vector<int>{58, 38, 62, 42}));
+    }
+}
+
 TEST(DidwMarkers, ManyAsterisksAreDrawnInBatches) {
   Device d;
   OB_ColorEntry red = Colour(kRed);

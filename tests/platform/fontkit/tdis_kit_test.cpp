@@ -305,6 +305,47 @@ TEST_F(KitTest, SpansEqualFreeTypeThresholdedRendering) {
     }
 }
 
+// Upright text whose capitals are under 8 pixels tall is drawn as
+// FreeType hints and renders it for a monochrome target, so that every stem
+// keeps its pixels ("L" its upright, "S" its spine); larger, turned or
+// mirrored text stays the thresholded rendering of the unhinted outline.
+// The escapement is the unhinted advance at every size.
+TEST_F(KitTest, SmallUprightTextIsFreeTypesHintedMonochromeRendering) {
+  // Liberation Sans' capitals are 1409 / 2048 of the em: 11 pixels per em
+  // gives 7.6-pixel capitals, 12 gives 8.3.
+  struct Case {
+    double size, angle;
+    bool mirror, hinted;
+  } cases[] = {{5, 0, false, true},   {7, 0, false, true},   {9, 0, false, true},
+               {11, 0, false, true},  {12, 0, false, false}, {40, 0, false, false},
+               {9, 90, false, false}, {9, 0, true, false},   {7, 0, false, true}};
+  for (const Case& c : cases)
+    for (unsigned code :
+         {unsigned('L'), unsigned('S'), unsigned('D'), unsigned('m'), unsigned('g'), 0x4E00u}) {
+      SCOPED_TRACE(testing::Message() << char(code) << " size " << c.size << " angle " << c.angle
+                                      << (c.mirror ? " mirrored" : ""));
+      const TDIS_Specs specs = Specs(c.size, c.angle, c.mirror, TDIS_MODE_SPANS_ALT);
+      ASSERT_TRUE(TDIS_SetSpecs(&specs));
+      sink_ = SpanSink();
+      ASSERT_TRUE(TDIS_MakeChar(code));
+      const unsigned ppem = static_cast<unsigned>(c.size);
+      const std::set<Pixel> want = c.hinted ? pwtest::FreeTypeMonoPixels(font_, code, ppem, ppem)
+                                            : Reference(font_, code, specs);
+      EXPECT_EQ(sink_.Pixels(), want);
+      EXPECT_NEAR(sink_.escX, double(specs.xx) * TDIS_GetEscapement(code) / 65536, 2);
+    }
+  // The stems the unhinted rendering loses at that size are there.
+  const TDIS_Specs small = Specs(7, 0, false, TDIS_MODE_SPANS_ALT);
+  ASSERT_TRUE(TDIS_SetSpecs(&small));
+  sink_ = SpanSink();
+  ASSERT_TRUE(TDIS_MakeChar('L'));
+  std::set<int> columns;
+  for (auto [x, y] : sink_.Pixels()) columns.insert(x);
+  int upright = 0;
+  for (auto [x, y] : sink_.Pixels()) upright += x == *columns.begin();
+  EXPECT_GE(upright, 4);
+}
+
 TEST_F(KitTest, EscapementIsAdvanceInEms) {
   FT_Library lib;
   FT_Init_FreeType(&lib);
