@@ -1,6 +1,7 @@
 // Strings, texts and character sets of the metafile conversions.
 #include "loader/cvt_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -877,11 +878,12 @@ int CVT_TextAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes* s
 
 namespace {
 
-bool Normalise(float* v) {
+bool Normalise(float* v, double* length = nullptr) {
   double len = std::hypot(static_cast<double>(v[0]), static_cast<double>(v[1]));
   if (!(len >= 0.005)) return false;
   v[0] = static_cast<float>(v[0] / len);
   v[1] = static_cast<float>(v[1] / len);
+  if (length) *length = len;
   return true;
 }
 
@@ -901,7 +903,14 @@ namespace {
 // the box height given, the attribute height for a box height of 0). 0
 // done, 1 no font entry, 2 unusable directions or height.
 int CompleteToFont(OB_TextAttributes* a, int n, int restricted, float boxHeight) {
-  if (!Normalise(a->baseVector) || !Normalise(a->upVector)) return 2;
+  // The directions are kept as unit vectors; the ratio of the base
+  // vector's length to the up vector's widens or narrows the characters
+  // and goes into the expansion factor (kept within a hundredfold).
+  double base = 1, up = 1;
+  if (!Normalise(a->baseVector, &base) || !Normalise(a->upVector, &up)) return 2;
+  const double ratio = base / up;
+  if (ratio != 1.0)
+    a->expansion = static_cast<float>(a->expansion * std::clamp(ratio, 0.01, 100.0));
   if (restricted) {
     if (!(boxHeight >= 0.002f)) return 2;
     if (n > 0) a->spacing = 0;
