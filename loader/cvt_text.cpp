@@ -949,13 +949,22 @@ void CompleteRestricted(OB_TextAttributes* a, const OB_TextContent* content, int
     a->height = (restrictedType == 2 || restrictedType == 4) ? boxHeight : boxHeight * 0.78125f;
   if (n > 0) {
     if (horizontal) {
+      // A box that fits the text at its own expansion factor to within the
+      // rounding of its coordinates (as a saved text's box does) keeps that
+      // factor, so that a text read back draws as it was saved.
+      const float given = a->expansion;
       a->expansion = 1.0f;
       // The width reads the text's characters alone (the attributes are
       // passed apart): the rest of the record is left unset.
       HV_TextObject text;
       text.content.text = content->text;
       double w = 0;
-      if (DID_GetTextWidth(&text, a, &w) && w != 0) a->expansion = static_cast<float>(boxWidth / w);
+      if (DID_GetTextWidth(&text, a, &w) && w != 0) {
+        const double fitted = boxWidth / w;
+        a->expansion = given > 0 && std::fabs(fitted / given - 1.0) < 0.002
+                           ? given
+                           : static_cast<float>(fitted);
+      }
     } else {
       a->height = boxHeight / ((n - 1) * 1.55f + 1);
       a->expansion = 1.0f;
