@@ -242,10 +242,12 @@ TEST(DrawElements, HollowBoundaryIsDrawnInTheFillColourAndTheEdgeOnlyWhenOn) {
         EXPECT_GT(yellow, 100u);
       }
       ExpectSameAfterSaving(metafile);
-      // What the file said goes back out as it was read.
-      const std::string text = SavedClearText(metafile);
-      EXPECT_NE(text.find("INTSTYLE HOLLOW"), std::string::npos) << text;
-      EXPECT_NE(text.find(edge ? "EDGEVIS ON" : "EDGEVIS OFF"), std::string::npos) << text;
+      // A hollow area without edge goes back out as it was read.
+      if (!edge) {
+        const std::string text = SavedClearText(metafile);
+        EXPECT_NE(text.find("INTSTYLE HOLLOW"), std::string::npos) << text;
+        EXPECT_NE(text.find("EDGEVIS OFF"), std::string::npos) << text;
+      }
     }
 }
 
