@@ -18,13 +18,17 @@
 #include "loader/cvt_points.h"
 #include "loader/cvt_text.h"
 #include "loader/zxk_state.h"
+#include "model/ob_access.h"
 #include "model/ob_app.h"
+#include "model/ob_drawstate.h"
 #include "model/ob_extent.h"
 #include "model/ob_group.h"
 #include "model/ob_lineend.h"
 #include "model/ob_object.h"
+#include "model/ob_outline.h"
 #include "model/ob_sheet.h"
 #include "model/ob_symbol.h"
+#include "model/ob_window.h"
 
 namespace {
 
@@ -107,10 +111,20 @@ int WriteOpenPolygonSet(const OB_PolylineGeometry& g) {
   return r;
 }
 
+// A polyline goes out as a fill area (POLYGON, POLYGON SET) when it is a
+// polygon set, or has an interior: a style other than 0, and for a hollow
+// one (1) outside a figure, whose parts are lines around the figure's fill.
+bool WrittenAsArea(const OB_Object* object, const HV_PolylineObject* p) {
+  const OB_PolylineGeometry& g = p->geometry;
+  const int style = p->fill.interiorStyle;
+  if (g.kind == OB_POLYGON_SET) return true;
+  if (g.npoints == 2 || style == 0) return false;
+  return style != 1 || !object || object->figurePart == OB_FIGURE_NONE;
+}
+
 int WritePolyline(OB_Sheet* sheet, OB_Object* object, HV_PolylineObject* p) {
   const OB_PolylineGeometry& g = p->geometry;
-  int style = p->fill.interiorStyle;
-  bool filled = g.kind == OB_POLYGON_SET || (g.npoints != 2 && style != 0 && style != 1);
+  bool filled = WrittenAsArea(object, p);
   if (g.npoints <= 0 || !g.points) return 0;
   if (filled) {
     if (AttributesDue(object) && !CGMX_WriteFillEdgeAttributes(sheet, &p->line, &p->fill, 1, Inv()))
@@ -318,30 +332,93 @@ int WriteRestricted(const HV_TextObject* line, const ZXK_CharsetList* sets) {
   return r;
 }
 
+// A polyline record written as a temporary object of the owner's name.
+int WriteTempPolyline(OB_Sheet* sheet, const OB_Object* owner, const HV_PolylineObject& record) {
+  TempObject temp(OB_KIND_POLYLINE, owner ? owner->name : nullptr);
+  temp.object.record.polyline = record;
+  return CGMX_WriteObject(sheet, &temp.object, 1, Inv());
+}
+
+// The window whose decorations a save of what is on screen writes: the
+// sheet's, in such a save only.
+OB_Window* AreaWindow(const OB_Sheet* sheet) {
+  return S()->options.visibleArea && sheet ? sheet->window : nullptr;
+}
+
+// The leader of a callout as the window shows it in a save of what is on
+// screen: its halo, the arrow head's halo, the leader from the head's base,
+// the arrow head. Elsewhere the leader alone.
+int WriteLeader(OB_Sheet* sheet, OB_Object* object, HV_CalloutObject* c, HV_PolylineObject& p,
+                const HV_TextObject& text) {
+  OB_Window* window = AreaWindow(sheet);
+  if (!window) return WriteTempPolyline(sheet, object, p);
+  const bool arrow =
+      window->properties.calloutArrows != 0 && !OB_GetLineEndSymbolSheet(object, nullptr);
+  const OB_Point savedFirst = c->leader.points[0];
+  OB_Point head[4]{};
+  if (arrow) {
+    OB_Point start{};
+    OB_MakeCalloutArrowHead(&p, &text, head, &start);
+    c->leader.points[0].x = start.x;
+    c->leader.points[0].y = start.y;
+  }
+  int r = 0;
+  OB_ColorEntry* background = S()->background;
+  if (window->properties.calloutHalos != 0 && background) {
+    HV_PolylineObject halo{};
+    OB_HaloRequest request{sheet, background, &c->line, &p, &halo};
+    if (OB_MakeHaloPolyline(&request) == 0) {
+      r = WriteTempPolyline(sheet, object, halo);
+      if (r == 0 && arrow) {
+        const OB_Point barb1 = head[1], barb2 = head[2];
+        OB_MakeArrowHeadHalo(sheet, head, &halo);
+        r = WriteTempPolyline(sheet, object, halo);
+        halo.geometry.points = nullptr;  // the head's points, borrowed
+        head[1] = barb1;
+        head[2] = barb2;
+      }
+      OB_FreePolylineGeometry(&halo.geometry, OB_POLYLINE_ALL_MASK, 0);
+    }
+  }
+  if (r == 0) r = WriteTempPolyline(sheet, object, p);
+  if (r == 0 && arrow) {
+    HV_PolylineObject polygon{};
+    OB_MakeArrowHeadPolygon(head, c->line.color, &polygon);
+    polygon.group = c->group;
+    r = WriteTempPolyline(sheet, object, polygon);
+  }
+  c->leader.points[0] = savedFirst;
+  return r;
+}
+
 int WriteCallout(OB_Sheet* sheet, OB_Object* object, HV_CalloutObject* c) {
   bool hasText = c->content.text && c->content.text[0];
   if (!hasText && c->leader.npoints <= 0) return 0;
+  // A save of what is on screen places the text as the window does.
+  if (OB_Window* window = AreaWindow(sheet))
+    OB_SetCalloutAnchorMode(c, window->properties.centerText);
   int begun = 0;
   if (CGMX_BeginCalloutStructure(c, &begun)) return 1;
   S()->inCallout = 1;
+  HV_TextObject t{};
+  t.content = c->content;
+  t.attributes = c->text;
+  t.group = c->group;
+  if (hasText) OB_ComputeTextExtent(&t, t.extent);
   int r = 0;
   if (c->leader.npoints > 0) {
-    TempObject leader(OB_KIND_POLYLINE, object->name);
-    HV_PolylineObject& p = leader.object.record.polyline;
+    HV_PolylineObject p{};
     p.geometry = c->leader;
     p.line = c->line;
     p.fill.interiorStyle = 0;
+    p.fill.color = c->line.color;
     p.fill.edgeVisibility = 1;
     p.group = c->group;
-    r = CGMX_WriteObject(sheet, &leader.object, 1, Inv());
+    r = WriteLeader(sheet, object, c, p, t);
   }
   if (r == 0 && hasText) {
     TempObject text(OB_KIND_TEXT, object->name);
-    HV_TextObject& t = text.object.record.text;
-    t.content = c->content;
-    t.attributes = c->text;
-    t.group = c->group;
-    OB_ComputeTextExtent(&t, t.extent);
+    text.object.record.text = t;
     r = CGMX_WriteObject(sheet, &text.object, 1, Inv());
   }
   S()->inCallout = 0;
@@ -438,6 +515,27 @@ int WriteInstanceVersion1(OB_Sheet* sheet, const HV_SymbolInstanceObject* instan
 
 }  // namespace
 
+int CGMX_WidthRoles(const OB_Object* object) {
+  if (!object) return 0;
+  switch (object->kind) {
+    case OB_KIND_POLYLINE:
+      return WrittenAsArea(object, &object->record.polyline) ? 2 : 1;
+    case OB_KIND_ARC: {
+      int code = 0;
+      CVT_ConicElementCode(&object->record.arc.geometry, &code);
+      if (code == CGM_E_ELLIPARC) return 3;
+      return code == CGM_E_ARC3PT || code == CGM_E_ARCCTR ? 1 : 2;
+    }
+    case OB_KIND_REGULAR_POLYGON:
+      return 2;
+    case OB_KIND_BEZIER:
+    case OB_KIND_CALLOUT:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
 int CGMX_UpdateFigure(int figurePart) {
   CGMX_ExportState* s = S();
   if (!V4()) return 0;
@@ -461,9 +559,25 @@ int CGMX_WriteObjectName(void) {
 int CGMX_WriteText(OB_Sheet* sheet, OB_Object* object, HV_TextObject* text) {
   bool blank = BlankText(text->content.text);
   HV_TextObject written = *text;
+  // A save of what is on screen writes the halo box the window draws behind
+  // a text: a callout's by the window's callout halos, any other by the
+  // text-halo switch.
+  OB_Window* window = AreaWindow(sheet);
+  const bool halo =
+      window && (S()->inCallout ? window->properties.calloutHalos != 0 : OB_GetTextHalos() != 0);
+  if (!blank && halo && S()->background) {
+    int mode = 0;
+    float width = 0;
+    OB_GetHaloWidth(&mode, &width);
+    HV_PolylineObject box{};
+    OB_MakeTextBoxPolygon(S()->background, mode, width, text, &box);
+    box.fill.interiorStyle = 7;
+    box.group = text->group;
+    if (WriteTempPolyline(sheet, object, box)) return 1;
+  }
   // A version-1 opaque text gets its box, and the text itself then goes out
   // transparent: read back and saved again it gets no second box.
-  if (!blank && !V4() && text->attributes.transparency == 0 && !S()->options.visibleArea) {
+  if (!blank && !V4() && text->attributes.transparency == 0 && !halo) {
     if (WriteTextBox(sheet, object, text)) return 1;
     written.attributes.transparency = 1;
   }

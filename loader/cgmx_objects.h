@@ -14,6 +14,9 @@ int CGMX_WriteObject(OB_Sheet* sheet, OB_Object* object, int scaleFlag, double i
 // closes an open figure; anything else changes nothing.
 int CGMX_UpdateFigure(int figurePart);
 int CGMX_WriteObjectName(void);
+// Which width an object's line bundle goes out as: bit 1 its line width
+// (LINE WIDTH), bit 2 its edge width (EDGE WIDTH); 0 for kinds without one.
+int CGMX_WidthRoles(const OB_Object* object);
 int CGMX_WriteText(OB_Sheet* sheet, OB_Object* object, HV_TextObject* text);
 int CGMX_WriteSymbolInstance(OB_Sheet* sheet, const HV_SymbolInstanceObject* instance,
                              const char* name);

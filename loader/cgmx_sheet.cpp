@@ -71,16 +71,26 @@ void DataBox(OB_Sheet* sheet, const std::vector<OB_Object*>& objects, float* box
   if (s->options.extentBox) Unite(box, s->options.extentBox);
 }
 
-// The declared width modes follow what most of the bundles use, so that
-// every width of a loaded sheet goes out in the mode it was read with.
+// The declared width modes follow what most of the bundles use, each of
+// line widths, edge widths and marker sizes on its own, so that every width
+// of a loaded sheet goes out in the mode it was read with. A sheet without
+// edges (or without lines) declares for them what the other widths use.
 void ChooseWidthModes(const std::vector<OB_Object*>& objects) {
   CGMX_ExportState* s = CGMX_GetExportState();
-  int line[2] = {0, 0}, marker[2] = {0, 0};
+  int line[2] = {0, 0}, edge[2] = {0, 0}, marker[2] = {0, 0};
   for (OB_Object* object : objects) {
-    if (OB_LineAttributes* l = OB_ObjectLineBundle(object)) line[l->widthMode == 1]++;
+    if (OB_LineAttributes* l = OB_ObjectLineBundle(object)) {
+      const int roles = CGMX_WidthRoles(object);
+      if (roles & 1) line[l->widthMode == 1]++;
+      if (roles & 2) edge[l->widthMode == 1]++;
+    }
     if (OB_MarkerAttributes* m = OB_ObjectMarkerBundle(object)) marker[m->sizeMode == 1]++;
   }
-  s->lineWidthMode = s->edgeWidthMode = line[1] > line[0] ? 1 : 0;
+  const bool noLines = line[0] + line[1] == 0, noEdges = edge[0] + edge[1] == 0;
+  if (noLines) std::memcpy(line, edge, sizeof line);
+  if (noEdges) std::memcpy(edge, line, sizeof edge);
+  s->lineWidthMode = line[1] > line[0] ? 1 : 0;
+  s->edgeWidthMode = edge[1] > edge[0] ? 1 : 0;
   s->markerSizeMode = marker[1] > marker[0] ? 1 : 0;
 }
 

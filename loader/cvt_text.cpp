@@ -1,6 +1,7 @@
 // Strings, texts and character sets of the metafile conversions.
 #include "loader/cvt_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -877,11 +878,12 @@ int CVT_TextAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes* s
 
 namespace {
 
-bool Normalise(float* v) {
+bool Normalise(float* v, double* length = nullptr) {
   double len = std::hypot(static_cast<double>(v[0]), static_cast<double>(v[1]));
   if (!(len >= 0.005)) return false;
   v[0] = static_cast<float>(v[0] / len);
   v[1] = static_cast<float>(v[1] / len);
+  if (length) *length = len;
   return true;
 }
 
@@ -901,7 +903,14 @@ namespace {
 // the box height given, the attribute height for a box height of 0). 0
 // done, 1 no font entry, 2 unusable directions or height.
 int CompleteToFont(OB_TextAttributes* a, int n, int restricted, float boxHeight) {
-  if (!Normalise(a->baseVector) || !Normalise(a->upVector)) return 2;
+  // The directions are kept as unit vectors; the ratio of the base
+  // vector's length to the up vector's widens or narrows the characters
+  // and goes into the expansion factor (kept within a hundredfold).
+  double base = 1, up = 1;
+  if (!Normalise(a->baseVector, &base) || !Normalise(a->upVector, &up)) return 2;
+  const double ratio = base / up;
+  if (ratio != 1.0)
+    a->expansion = static_cast<float>(a->expansion * std::clamp(ratio, 0.01, 100.0));
   if (restricted) {
     if (!(boxHeight >= 0.002f)) return 2;
     if (n > 0) a->spacing = 0;
@@ -940,13 +949,22 @@ void CompleteRestricted(OB_TextAttributes* a, const OB_TextContent* content, int
     a->height = (restrictedType == 2 || restrictedType == 4) ? boxHeight : boxHeight * 0.78125f;
   if (n > 0) {
     if (horizontal) {
+      // A box that fits the text at its own expansion factor to within the
+      // rounding of its coordinates (as a saved text's box does) keeps that
+      // factor, so that a text read back draws as it was saved.
+      const float given = a->expansion;
       a->expansion = 1.0f;
       // The width reads the text's characters alone (the attributes are
       // passed apart): the rest of the record is left unset.
       HV_TextObject text;
       text.content.text = content->text;
       double w = 0;
-      if (DID_GetTextWidth(&text, a, &w) && w != 0) a->expansion = static_cast<float>(boxWidth / w);
+      if (DID_GetTextWidth(&text, a, &w) && w != 0) {
+        const double fitted = boxWidth / w;
+        a->expansion = given > 0 && std::fabs(fitted / given - 1.0) < 0.002
+                           ? given
+                           : static_cast<float>(fitted);
+      }
     } else {
       a->height = boxHeight / ((n - 1) * 1.55f + 1);
       a->expansion = 1.0f;

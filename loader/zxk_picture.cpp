@@ -308,10 +308,17 @@ int ZXK_PictureBodyFixups(ZXK_MetafileState* state) {
   }
   if (!(state->given & ZXK_GIVEN_CLIP_RECTANGLE)) OrderBox(state->vdcExtent, state->clipRect);
   if (!(state->given & ZXK_GIVEN_CHAR_HEIGHT)) state->text.height = 0.01f * size;
-  if (!(state->given & ZXK_GIVEN_LINE_WIDTH))
+  // A width the metafile never set is the nominal one: 1.0 in the scaled
+  // mode, a thousandth of the picture in the absolute mode. The bundles take
+  // the mode with the width, whatever the sheet's own bundles held before.
+  if (!(state->given & ZXK_GIVEN_LINE_WIDTH)) {
     state->line.lineWidth = state->lineWidthMode != 0 ? 1.0f : 0.001f * size;
-  if (!(state->given & ZXK_GIVEN_EDGE_WIDTH))
+    state->line.widthMode = state->lineWidthMode != 0 ? 1 : 0;
+  }
+  if (!(state->given & ZXK_GIVEN_EDGE_WIDTH)) {
     state->edge.lineWidth = state->edgeWidthMode != 0 ? 1.0f : 0.001f * size;
+    state->edge.widthMode = state->fill.edgeWidthMode = state->edgeWidthMode != 0 ? 1 : 0;
+  }
   if (!(state->given & ZXK_GIVEN_MARKER_SIZE))
     state->marker.markerSize = state->markerSizeMode != 0 ? 1.0f : 0.001f * size;
   if (!(state->given & ZXK_GIVEN_PATTERN_SIZE)) {

@@ -113,6 +113,14 @@ int TakeFigureState(ZXK_MetafileState* state) {
                                               bool edgeMode, bool openFillRule,
                                               bool* bound = nullptr) {
   if (!ZXK_OutlineBundlesInline(sheet, state, line, fill, edgeMode ? 1 : 2, bound)) return 0;
+  // A fill area of the hollow style without a visible edge keeps it as such
+  // (1): its boundary is drawn in the fill colour. With the edge on it stays
+  // an outline (0) whose edge, in its own colour and width, lies over that
+  // boundary; so the viewer's own hollow shapes (0, edge on) read back as
+  // they were saved.
+  if (edgeMode && state->fill.interiorStyle == 0 && fill->interiorStyle == 0 &&
+      fill->edgeVisibility == 0)
+    fill->interiorStyle = 1;
   if (openFillRule && state->figureState != 1) {
     fill->interiorStyle = 0;
     fill->edgeVisibility = 1;
@@ -184,12 +192,7 @@ int Finish(int conversion) {
     OB_RemoveObject(made);
     return r != 0 ? Finish(r) : 0;
   }
-  if (code == CGM_E_POLYGON || code == CGM_E_INCRPOLYGON) {
-    if (record.fill.interiorStyle == 0 && record.fill.edgeVisibility == 0)
-      record.fill.edgeVisibility = 1;
-  } else {
-    objectState = TakeFigureState(state);
-  }
+  if (code != CGM_E_POLYGON && code != CGM_E_INCRPOLYGON) objectState = TakeFigureState(state);
   record.group = context->currentGroup;
   const int rebind = bound ? 0 : 1;
   // The extent worked out here, the bundles (line width) being final: from
@@ -285,10 +288,6 @@ int BuildRectangle(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI
     OB_RemoveObject(made);
     return r != 0 ? Finish(r) : 0;
   }
-  // A closed hollow conic keeps its outline without a visible edge, as a
-  // polygon does: the metafile defaults (hollow, edge off) draw outlines.
-  if (edge && record.fill.interiorStyle == 0 && record.fill.edgeVisibility == 0)
-    record.fill.edgeVisibility = 1;
   record.group = context->currentGroup;
   const int objectState = figure ? TakeFigureState(state) : 0;
   // The extent (with its line ends) worked out here, the bundles being final,

@@ -358,6 +358,9 @@ int PolygonPrimitive(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_Poly
   if (!OB_CopyLineAttributes(&poly->line, &state->edge, OB_LINE_ALL) ||
       !OB_CopyFillAttributes(&poly->fill, &state->fill, OB_FILL_ALL))
     return 0;
+  // Hollow without an edge, as every fill area of the metafile: outlined in
+  // the fill colour.
+  if (poly->fill.interiorStyle == 0 && poly->fill.edgeVisibility == 0) poly->fill.interiorStyle = 1;
   poly->group = context->currentGroup;
   return 1;
 }

@@ -45,6 +45,26 @@ bool PrepareOutline(DID_Context* ctx, const Record* record, int noCull, int rast
   return true;
 }
 
+// A hollow interior (style 1) draws its boundary in the fill colour with a
+// thin solid pen; where its edge is visible, the edge follows in its own
+// colour, type and width. `pass` draws a record as its bundles say.
+template <typename Record>
+int WithHollow(int (*pass)(DID_Context*, const Record*, int, int, int, int), DID_Context* ctx,
+               const Record* record, int noCull, int rasterOp, int drawState, int extra) {
+  if (record == nullptr || record->fill.interiorStyle != 1)
+    return pass(ctx, record, noCull, rasterOp, drawState, extra);
+  Record hollow = *record;
+  hollow.line.lineType = 1;
+  hollow.line.lineWidth = 0;
+  hollow.line.widthMode = 1;
+  hollow.fill.edgeVisibility = 0;
+  const int result = pass(ctx, &hollow, noCull, rasterOp, drawState, extra);
+  if (result != 1 || record->fill.edgeVisibility != 1) return result;
+  Record edge = *record;
+  edge.fill.interiorStyle = 0;
+  return pass(ctx, &edge, noCull, rasterOp, drawState, extra);
+}
+
 // Slot 6 after a successful draw while box display was on.
 int Finish(DID_Context* ctx, int result, bool outline, const float* extent) {
   if (result == 1 && outline && ctx->slots.DrawHighlightBox != nullptr) {
@@ -88,8 +108,8 @@ int DID_SetPenAndFill(DID_Context* ctx, const OB_LineAttributes* line,
   return ctx->slots.SetFillBrush(ctx, line, used, rasterOp, pattern) == 0 ? 0 : 1;
 }
 
-int DID_DrawPolyline(DID_Context* ctx, const HV_PolylineObject* record, int noCull, int rasterOp,
-                     int drawState, int extra) {
+static int DrawPolylinePass(DID_Context* ctx, const HV_PolylineObject* record, int noCull,
+                            int rasterOp, int drawState, int extra) {
   if (!DID_HaveContext(ctx)) return 0;
   if (record == nullptr) return 0;
   bool outline;
@@ -111,8 +131,13 @@ int DID_DrawPolyline(DID_Context* ctx, const HV_PolylineObject* record, int noCu
   return Finish(ctx, result, outline, record->extent);
 }
 
-int DID_DrawRegularPolygon(DID_Context* ctx, const HV_PolygonObject* record, int noCull,
-                           int rasterOp, int drawState, int extra) {
+int DID_DrawPolyline(DID_Context* ctx, const HV_PolylineObject* record, int noCull, int rasterOp,
+                     int drawState, int extra) {
+  return WithHollow(DrawPolylinePass, ctx, record, noCull, rasterOp, drawState, extra);
+}
+
+static int DrawRegularPolygonPass(DID_Context* ctx, const HV_PolygonObject* record, int noCull,
+                                  int rasterOp, int drawState, int extra) {
   if (!DID_HaveContext(ctx)) return 0;
   if (record == nullptr) {
     UT_LastError = DID_ERR_NO_CONTEXT;
@@ -133,14 +158,24 @@ int DID_DrawRegularPolygon(DID_Context* ctx, const HV_PolygonObject* record, int
   return Finish(ctx, result, outline, record->extent);
 }
 
-int DID_DrawConic(DID_Context* ctx, const HV_ArcObject* record, int noCull, int rasterOp,
-                  int drawState, int extra) {
+int DID_DrawRegularPolygon(DID_Context* ctx, const HV_PolygonObject* record, int noCull,
+                           int rasterOp, int drawState, int extra) {
+  return WithHollow(DrawRegularPolygonPass, ctx, record, noCull, rasterOp, drawState, extra);
+}
+
+static int DrawConicPass(DID_Context* ctx, const HV_ArcObject* record, int noCull, int rasterOp,
+                         int drawState, int extra) {
   if (!DID_HaveContext(ctx)) return 0;
   if (record == nullptr) return 0;
   bool outline;
   if (!PrepareOutline(ctx, record, noCull, rasterOp, drawState, &outline)) return 1;
   if (ctx->slots.DrawConic == nullptr) return 1;
   return Finish(ctx, ctx->slots.DrawConic(ctx, record, extra), outline, record->extent);
+}
+
+int DID_DrawConic(DID_Context* ctx, const HV_ArcObject* record, int noCull, int rasterOp,
+                  int drawState, int extra) {
+  return WithHollow(DrawConicPass, ctx, record, noCull, rasterOp, drawState, extra);
 }
 
 int DID_DrawPolybezier(DID_Context* ctx, const HV_BezierObject* record, int noCull, int rasterOp,

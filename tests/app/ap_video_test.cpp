@@ -5,8 +5,8 @@
 // the pictures are shown through.
 #include "app/ap_video.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,10 +100,12 @@ int Luminance(uint32_t rgb) {
 }
 
 // The drawing: a picture of 400 x 300 units shown one unit a pixel, with the
-// group "screen" whose box is 322 x 238 pixels.
+// group "screen" whose box is 322 x 238 pixels (the rectangle's edge, one
+// unit wide, reaches half a unit past its corners).
 const char kDrawing[] =
     "BEGMF 'v';\nMFVERSION 4;\nMFDESC 'ProfileId:WebCGM ProfileEd:2.0';\n"
-    "BEGPIC 'p';\nVDCEXT (0,0) (400,300);\nBEGPICBODY;\nINTSTYLE SOLID;\n"
+    "BEGPIC 'p';\nEDGEWIDTHMODE ABS;\nVDCEXT (0,0) (400,300);\nBEGPICBODY;\nEDGEWIDTH 1;\n"
+    "INTSTYLE SOLID;\n"
     "BEGAPS 'screen' 'grobject' STLIST;\nBEGAPSBODY;\nRECT (40,31) (360,267);\nENDAPS;\n"
     "ENDPIC;\nENDMF;\n";
 
@@ -185,8 +187,9 @@ class VideoTest : public ::testing::Test {
     auto make = [](const std::string& size, int frames, const char* codec, const char* format,
                    const std::string& out) {
       return RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                  "testsrc=size=" + size + ":rate=25,scroll=horizontal=0.05", "-frames:v", std::to_string(frames),
-                  "-c:v", codec, "-bf", "2", "-q:v", "3", "-f", format, out}) == 0;
+                         "testsrc=size=" + size + ":rate=25,scroll=horizontal=0.05", "-frames:v",
+                         std::to_string(frames), "-c:v", codec, "-bf", "2", "-q:v", "3", "-f",
+                         format, out}) == 0;
     };
     ok_ = make("320x240", 8, "mpeg1video", "mpeg1video", Clip("clip320.m1v")) &&
           make("160x120", 6, "mpeg1video", "mpeg1video", Clip("clip160.m1v")) &&
@@ -208,8 +211,8 @@ class VideoTest : public ::testing::Test {
     const fs::path out = dir_ / (fs::path(clip).filename().string() + ".ref");
     fs::create_directories(out);
     std::vector<Grey> pictures;
-    if (RunProgram({"ffmpeg", "-v", "error", "-y", "-i", clip, "-vf", "extractplanes=y", "-fps_mode",
-             "passthrough", (out / "f%03d.png").string()}) != 0)
+    if (RunProgram({"ffmpeg", "-v", "error", "-y", "-i", clip, "-vf", "extractplanes=y",
+                    "-fps_mode", "passthrough", (out / "f%03d.png").string()}) != 0)
       return pictures;
     for (int i = 1;; ++i) {
       char name[16];
@@ -268,8 +271,8 @@ class VideoTest : public ::testing::Test {
     *h = static_cast<int>(std::lround(a.y)) - *y + 1;
   }
   int Play(const std::string& clip, bool fit) {
-    std::vector<std::string> words = {"displayvideo", "-sheet", sheet_, "-group", "screen",
-                                      "-file", clip};
+    std::vector<std::string> words = {"displayvideo", "-sheet", sheet_, "-group",
+                                      "screen",       "-file",  clip};
     if (fit) words.push_back("-fit");
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
@@ -300,9 +303,10 @@ int ShownLevel(int luminance) {
     for (int v = 0; v < 256; ++v) {
       const int g = v & ~1;
       const int i = cube ? IMG_MapLookup(cube, g, g, g) : 0;
-      t[v] = cube ? (299 * cube->Planes[0][i] + 587 * cube->Planes[1][i] +
-                     114 * cube->Planes[2][i]) / 1000
-                  : g;
+      t[v] =
+          cube ? (299 * cube->Planes[0][i] + 587 * cube->Planes[1][i] + 114 * cube->Planes[2][i]) /
+                     1000
+               : g;
     }
     return t;
   }();
@@ -453,8 +457,8 @@ TEST_F(VideoTest, FailuresShowTheirMessages) {
   }
   // A missing sheet or group: the box names it.
   WinClearAnswers();
-  std::vector<std::string> words = {"displayvideo", "-sheet", sheet_, "-group", "nothere",
-                                    "-file", Clip("clip320.m1v")};
+  std::vector<std::string> words = {"displayvideo", "-sheet",           sheet_, "-group", "nothere",
+                                    "-file",        Clip("clip320.m1v")};
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);

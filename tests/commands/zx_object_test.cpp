@@ -24,7 +24,7 @@ namespace {
 class ObjectCommands : public cmdtest::CommandTest {
  protected:
   std::string Body() const override {
-    return "LINECOLR 0 0 0;\nLINE (0,0) (10,0) (10,10);\n"
+    return "LINEWIDTHMODE abs;\nLINEWIDTH 1;\nLINECOLR 0 0 0;\nLINE (0,0) (10,0) (10,10);\n"
            "INTSTYLE solid;\nFILLCOLR 255 0 0;\nRECT (20,0) (30,10);\n"
            "ARC3PT (40,0) (45,5) (50,0);\n"
            "MARKER (60,5);\n"
@@ -114,7 +114,7 @@ TEST_F(ObjectCommands, AllSortAndFirstObjectRules) {
   // Without "all" only the first object answers.
   EXPECT_EQ(Query({"-type"}), "polyline");
   // "all" with "surrounder": one box around every object.
-  // (Boxes hold half the line width.)
+  // (Boxes hold half the line width, one unit in the absolute mode.)
   EXPECT_EQ(Query({"-all", "-surrounder", "-type"}), "-0.500000  -0.500000  90.000000  10.500000");
   // Names, then "sort" with "name": the distinct names in strcmp order.
   const char* names[] = {"pump", "valve", "Axle", "pump", "", "valve"};

@@ -649,14 +649,17 @@ TEST_F(LoadTest, PolybezierContinuityDecidesTheObjectCount) {
   EXPECT_EQ(zxktest::CountKinds(sheet_)[OB_KIND_BEZIER], 3);
 }
 
-TEST_F(LoadTest, HollowPolygonWithoutEdgeStillShowsItsEdge) {
+// A hollow polygon is kept hollow with the edge as the file said: the
+// drawing outlines it in its fill colour whatever its edge.
+TEST_F(LoadTest, HollowPolygonKeepsItsStyleAndItsEdgeVisibility) {
   Crafted cgm(Metafile("", "INTSTYLE hollow;\nEDGEVIS off;\nPOLYGON (0,0) (10,0) (10,10);\n"));
   ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
   auto objects = Objects(sheet_);
   ASSERT_EQ(objects.size(), 1u);
   HV_PolylineObject* polygon = nullptr;
   ASSERT_EQ(OB_GetPolylineData(objects[0], &polygon), 0);
-  EXPECT_EQ(polygon->fill.edgeVisibility, 1);
+  EXPECT_EQ(polygon->fill.interiorStyle, 1);
+  EXPECT_EQ(polygon->fill.edgeVisibility, 0);
 }
 
 TEST_F(LoadTest, ReversedVdcExtentFlipsBothAxes) {

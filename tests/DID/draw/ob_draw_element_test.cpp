@@ -115,6 +115,169 @@ void ExpectSameAfterSaving(const std::string& metafile) {
   }
 }
 
+// The metafile as the export writes it in clear text (version 4).
+std::string SavedClearText(const std::string& metafile) {
+  const std::string path = "/tmp/pw_element_text_" + std::to_string(getpid()) + ".cgm";
+  Drawn original(metafile);
+  if (!original.loaded) return "";
+  CGMX_ExportOptions options{};
+  options.profileKind = CGMX_PROFILE_OWN;
+  options.version = 4;
+  options.binary = 0;
+  options.vdcSize = 1;
+  options.extentBox = original.sheet->metafileState->vdcExtent;
+  if (CGMX_SaveSheet(original.sheet, path.c_str(), &options, nullptr, nullptr, nullptr) != 0)
+    return "";
+  std::vector<unsigned char> bytes;
+  pwtest::ReadWholeFile(path, bytes);
+  std::remove(path.c_str());
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The colour of the first ink within 2 pixels of x on the centre's row.
+uint32_t RimColour(const Drawn& d, int x) {
+  for (int at = x - 2; at <= x + 2; ++at)
+    if (d.win.At(at, 200) != kWhite) return d.win.At(at, 200);
+  return kWhite;
+}
+
+// Rows of ink in the column x between the rows top and bottom.
+int InkRows(const Drawn& d, int x, int top, int bottom) {
+  int rows = 0;
+  for (int y = top; y <= bottom; ++y) rows += d.win.At(x, y) != kWhite;
+  return rows;
+}
+
+// ---- nominal widths ----------------------------------------------------------
+
+TEST(DrawElements, LinesAndEdgesWithoutWidthAreDrawnAtTheNominalWidth) {
+  // A line across the middle and the edge of an empty rectangle around it:
+  // one pixel wide whatever the VDC extent and the view's size.
+  for (int extent : {100, 1000})
+    for (int size : {500, 1000}) {
+      SCOPED_TRACE(std::to_string(extent) + " units in " + std::to_string(size) + " pixels");
+      const std::string e = std::to_string(extent), half = std::to_string(extent / 2),
+                        q = std::to_string(extent / 4), q3 = std::to_string(3 * extent / 4);
+      Drawn d(
+          "BEGMF \"widths\";\nMFVERSION 1;\nMFELEMLIST \"DRAWINGPLUS\";\nVDCTYPE real;\n"
+          "BEGPIC \"p\";\nVDCEXT 0 0 " +
+              e + " " + e +
+              ";\nBEGPICBODY;\nLINECOLR 1;\n"
+              "LINE (0, " +
+              half + ") (" + e + ", " + half +
+              ");\nINTSTYLE empty;\nEDGEVIS on;\n"
+              "RECT (" +
+              q + ", " + q + ") (" + q3 + ", " + q3 + ");\nENDPIC;\nENDMF;\n",
+          size);
+      ASSERT_TRUE(d.loaded);
+      // Left of the rectangle the line alone; through it the line and the
+      // rectangle's top and bottom edges.
+      EXPECT_EQ(InkRows(d, size / 8, 0, size - 1), 1);
+      EXPECT_EQ(InkRows(d, size / 2, 0, size - 1), 3);
+    }
+  ExpectSameAfterSaving(Metafile("",
+                                 "LINE (0, 50) (100, 50);\nINTSTYLE empty;\nEDGEVIS on;\n"
+                                 "RECT (25, 25) (75, 75);\n"));
+}
+
+TEST(DrawElements, LineAndEdgeWidthModesAreSavedEachOnItsOwn) {
+  // Lines 3 pixels wide (scaled), edges 2 units (8 pixels) wide: saved and
+  // read back, each keeps its width.
+  const std::string metafile = Metafile(
+      "",
+      "LINEWIDTH 3;\nLINECOLR 1;\nLINE (0, 50) (100, 50);\nEDGEWIDTHMODE abs;\nEDGEWIDTH 2;\n"
+      "EDGEVIS on;\nEDGECOLR 4;\nFILLCOLR 2;\nINTSTYLE solid;\nRECT (10, 10) (40, 40);\n"
+      "RECT (60, 60) (90, 90);\n");
+  {
+    Drawn d(metafile);
+    ASSERT_TRUE(d.loaded);
+    EXPECT_EQ(InkRows(d, 200, 180, 220), 3);
+  }
+  ExpectSameAfterSaving(metafile);
+  const std::string text = SavedClearText(metafile);
+  EXPECT_NE(text.find("LINEWIDTHMODE SCALED"), std::string::npos) << text;
+  EXPECT_NE(text.find("EDGEWIDTHMODE ABS"), std::string::npos) << text;
+}
+
+// ---- hollow interiors ----------------------------------------------------------
+
+TEST(DrawElements, HollowBoundaryIsDrawnInTheFillColourAndTheEdgeOnlyWhenOn) {
+  constexpr uint32_t kYellow = 0xFFFF00;  // colour index 7 of the built-in table
+  struct Shape {
+    const char* name;
+    const char* element;
+  };
+  const Shape shapes[] = {
+      {"rectangle", "RECT (30, 30) (70, 70);\n"},
+      {"polygon", "POLYGON (30, 30) (70, 30) (70, 70) (30, 70);\n"},
+      {"circle", "CIRCLE (50, 50) 20;\n"},
+  };
+  for (const Shape& shape : shapes)
+    for (bool edge : {false, true}) {
+      SCOPED_TRACE(std::string(shape.name) + (edge ? " edge on" : " edge off"));
+      const std::string metafile =
+          Metafile("", std::string("FILLCOLR 7;\nEDGECOLR 4;\nEDGEWIDTH 8;\nINTSTYLE hollow;\n") +
+                           "EDGEVIS " + (edge ? "on" : "off") + ";\n" + shape.element);
+      size_t blue = 0, yellow = 0;
+      int ink = 0;
+      uint32_t colour = kWhite;
+      {
+        Drawn d(metafile);
+        ASSERT_TRUE(d.loaded);
+        EXPECT_EQ(d.win.At(200, 200), kWhite);
+        for (uint32_t c : d.win.Pixels()) blue += c == kBlue, yellow += c == kYellow;
+        // Along the centre's row, right of the centre: the thin boundary in
+        // the fill colour, or the edge 8 pixels wide over it.
+        for (int x = 201; x < kSize; ++x)
+          if (d.win.At(x, 200) != kWhite) ++ink, colour = d.win.At(x, 200);
+      }
+      if (edge) {
+        EXPECT_EQ(colour, kBlue);
+        EXPECT_EQ(ink, 8);
+        EXPECT_GT(blue, 500u);
+      } else {
+        EXPECT_EQ(colour, kYellow);
+        EXPECT_EQ(ink, 1);
+        EXPECT_EQ(blue, 0u);
+        EXPECT_GT(yellow, 100u);
+      }
+      ExpectSameAfterSaving(metafile);
+      // A hollow area without edge goes back out as it was read.
+      if (!edge) {
+        const std::string text = SavedClearText(metafile);
+        EXPECT_NE(text.find("INTSTYLE HOLLOW"), std::string::npos) << text;
+        EXPECT_NE(text.find("EDGEVIS OFF"), std::string::npos) << text;
+      }
+    }
+}
+
+// ---- character orientation ------------------------------------------------------
+
+TEST(DrawElements, OrientationVectorLengthsScaleTheCharacterWidth) {
+  // Up (0, 97) and base (80, 0): characters 80 / 97 as wide as with unit
+  // vectors, as tall; times the expansion factor.
+  auto text = [](const char* orientation, const char* expansion) {
+    return Metafile("", std::string("CHARHEIGHT 8;\nTEXTCOLR 1;\n") + orientation + expansion +
+                            "TEXT (5, 50) final \"MWMWMWMW\";\n");
+  };
+  auto ink = [](const std::string& metafile) {
+    Drawn d(metafile);
+    return d.loaded ? d.win.Ink() : std::vector<int>{-1, -1, -1, -1};
+  };
+  const std::vector<int> u = ink(text("CHARORI 0 1 1 0;\n", "")),
+                         r = ink(text("CHARORI 0 97 80 0;\n", "")),
+                         b = ink(text("CHARORI 0 97 80 0;\n", "CHAREXPAN 0.5;\n"));
+  ASSERT_GE(u[0], 0);
+  ASSERT_GE(r[0], 0);
+  ASSERT_GE(b[0], 0);
+  const double width = u[2] - u[0] + 1;
+  EXPECT_NEAR((r[2] - r[0] + 1) / width, 80.0 / 97.0, 0.02);
+  EXPECT_NEAR((b[2] - b[0] + 1) / width, 0.5 * 80.0 / 97.0, 0.02);
+  EXPECT_EQ(r[3] - r[1], u[3] - u[1]);
+  ExpectSameAfterSaving(text("CHARORI 0 97 80 0;\n", ""));
+  ExpectSameAfterSaving(text("CHARORI 0 97 80 0;\n", "CHAREXPAN 0.5;\n"));
+}
+
 // ---- edge visibility -------------------------------------------------------
 
 TEST(DrawElements, FilledAreasHaveNoEdgeUntilEdgeVisibilityIsOn) {
@@ -147,12 +310,13 @@ TEST(DrawElements, FilledAreasHaveNoEdgeUntilEdgeVisibilityIsOn) {
           EXPECT_EQ(blue, 0u);
         }
       }
-  // With the defaults (hollow, no edge) areas keep their outlines.
+  // With the defaults (hollow, no edge) areas keep their outlines, in the
+  // fill colour (black), not the edge colour.
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(std::string(shape.name) + " with the defaults");
     Drawn d(Metafile("", std::string("EDGECOLR 4;\n") + shape.element));
     ASSERT_TRUE(d.loaded);
-    EXPECT_EQ(d.win.At(Drawn::X(shape.rim), 200), kBlue);
+    EXPECT_EQ(RimColour(d, Drawn::X(shape.rim)), 0x000000u);
     EXPECT_EQ(d.win.At(200, 200), kWhite);
   }
   ExpectSameAfterSaving(Metafile("",
@@ -239,8 +403,8 @@ TEST(DrawElements, FullConicsAreFilledByTheirInteriorStyle) {
     const char* intstyle;
     uint32_t centre;
   };
-  // A hollow interior keeps its outline without a visible edge, as a
-  // polygon does; an empty one draws nothing.
+  // A hollow interior keeps its outline without a visible edge, in its
+  // fill colour, as a polygon does; an empty one draws nothing.
   const Style styles[] = {{"solid", kRed}, {"hollow", kWhite}, {"empty", kWhite}};
   for (const Shape& shape : shapes)
     for (const Style& style : styles)
@@ -251,12 +415,15 @@ TEST(DrawElements, FullConicsAreFilledByTheirInteriorStyle) {
                                  shape.element));
         ASSERT_TRUE(d.loaded);
         EXPECT_EQ(d.win.At(200, 200), style.centre);
-        // The rim right of the centre: the edge colour with the edge on or
-        // a hollow interior, else the fill of a solid interior, else
-        // nothing at all.
+        // The rim right of the centre: the edge colour with the edge on,
+        // else the fill colour of a hollow or solid interior, else nothing
+        // at all.
         const uint32_t rim = d.win.At(Drawn::X(shape.rim) - 1, 200);
-        if (edge || std::string(style.intstyle) == "hollow")
+        const bool hollow = std::string(style.intstyle) == "hollow";
+        if (edge)
           EXPECT_EQ(rim, kBlue);
+        else if (hollow)
+          EXPECT_EQ(RimColour(d, Drawn::X(shape.rim)), kRed);
         else if (style.centre == kRed)
           EXPECT_EQ(rim, kRed);
         else
@@ -438,7 +605,7 @@ TEST(DrawElements, MarkersWithoutMarkerSizeScaleWithTheSheetAndTheView) {
     ASSERT_TRUE(d.loaded);
     const float* e = d.sheet->extent;
     const double side = std::max(e[2] - e[0], e[3] - e[1]);
-    ASSERT_GT(side, 300.0);
+    ASSERT_GE(side, 300.0);
     const int half = int(0.5 * side / 100.0 * size / 100.0);
     for (double at : {25.0, 50.0, 75.0}) {
       SCOPED_TRACE(at);

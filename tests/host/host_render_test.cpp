@@ -1,0 +1,203 @@
+// Small drawings shown through plotwing as a user sees them: lines without a
+// width at the nominal width, hollow areas outlined in their fill colour,
+// texts as wide as their orientation vectors say, and a print-area save of
+// a callout with its arrow head and halos that, opened again, shows what
+// the window showed. Each drawing is also saved in binary and in clear text
+// and opened again, to the same pixels.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/host/host_picture.h"
+#include "tests/host/host_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+constexpr uint32_t kBlack = 0x000000;
+
+// A picture of the VDC extent 0..extent, framed by a green line along the
+// extent so that the drawing's extent (and the view that shows it) is the
+// same whatever the body holds, before saving and after.
+std::string Metafile(const std::string& body, int extent = 100) {
+  const std::string e = std::to_string(extent);
+  return "BEGMF \"render\";\nMFVERSION 4;\nMFELEMLIST \"DRAWINGPLUS\";\nVDCTYPE real;\n"
+         "BEGPIC \"p\";\nVDCEXT 0 0 " +
+         e + " " + e + ";\nBEGPICBODY;\nLINECOLR 3;\nLINE (0, 0) (" + e + ", 0) (" + e + ", " + e +
+         ") (0, " + e + ") (0, 0);\n" + body + "ENDPIC;\nENDMF;\n";
+}
+
+class HostRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pw-host-render-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path) << text;
+    return path.string();
+  }
+  // The window's picture of the drawing after the commands, in a window of
+  // size x size pixels; each run has a settings folder of its own.
+  Picture Show(const std::string& drawing, int size,
+               const std::vector<std::string>& commands = {}) {
+    const std::string png = (dir_ / ("shot" + std::to_string(++runs_) + ".png")).string();
+    const fs::path settings = dir_ / ("pictora" + std::to_string(runs_));
+    fs::create_directory(settings);
+    std::vector<std::string> args = {"--headless",
+                                     "--plugin",
+                                     PW_PLUGIN_LIBRARY,
+                                     "--size",
+                                     std::to_string(size) + "x" + std::to_string(size),
+                                     "--png",
+                                     png};
+    for (const std::string& c : commands) args.insert(args.end(), {"--run", c});
+    args.push_back(drawing);
+    const HostResult r = RunHost(args, {"PICTORA=" + settings.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return ReadPng(png);
+  }
+  // The drawing saved through savesinglecgm (with `how` added) in binary
+  // and in clear text: the two paths.
+  std::vector<std::string> Save(const std::string& drawing, int size, const std::string& how,
+                                const std::vector<std::string>& before = {}) {
+    std::vector<std::string> saved;
+    for (const char* encoding : {"binary", "cleartext"}) {
+      const std::string out =
+          (dir_ / ("saved" + std::to_string(runs_ + 1) + "_" + encoding + ".cgm")).string();
+      std::vector<std::string> commands = before;
+      commands.push_back(std::string("changepreference -") + encoding);
+      commands.push_back("savesinglecgm " + how + " -as " + out);
+      Show(drawing, size, commands);
+      EXPECT_TRUE(fs::exists(out)) << out;
+      saved.push_back(out);
+    }
+    return saved;
+  }
+  void ExpectSameAfterSaving(const std::string& drawing, int size) {
+    const Picture before = Show(drawing, size);
+    for (const std::string& saved : Save(drawing, size, "")) {
+      SCOPED_TRACE(saved);
+      const Picture after = Show(saved, size);
+      EXPECT_TRUE(after == before);
+    }
+  }
+
+  fs::path dir_;
+  int runs_ = 0;
+};
+
+// Rows of the colour in the column x.
+int Rows(const Picture& p, int x, uint32_t colour) {
+  int rows = 0;
+  for (int y = 0; y < p.height; ++y) rows += p.at(x, y) == colour;
+  return rows;
+}
+
+// {left, top, right, bottom} of the black ink, -1 without ink.
+std::vector<int> InkBox(const Picture& p) {
+  std::vector<int> box{-1, -1, -1, -1};
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      if (p.at(x, y) != kBlack) continue;
+      if (box[0] < 0 || x < box[0]) box[0] = x;
+      if (box[1] < 0 || y < box[1]) box[1] = y;
+      box[2] = std::max(box[2], x);
+      box[3] = std::max(box[3], y);
+    }
+  return box;
+}
+
+}  // namespace
+
+TEST_F(HostRender, LinesWithoutWidthAreOnePixelAtEveryExtentAndViewSize) {
+  for (int extent : {100, 1000})
+    for (int size : {500, 1000}) {
+      SCOPED_TRACE(std::to_string(extent) + " units in " + std::to_string(size) + " pixels");
+      const std::string half = std::to_string(extent / 2), e = std::to_string(extent);
+      const std::string drawing = Write(
+          "line" + e + ".cgm",
+          Metafile("LINECOLR 1;\nLINE (0, " + half + ") (" + e + ", " + half + ");\n", extent));
+      const Picture p = Show(drawing, size);
+      ASSERT_EQ(p.width, size);
+      EXPECT_EQ(Rows(p, size / 2, kBlack), 1);
+      if (extent == 100 && size == 500) ExpectSameAfterSaving(drawing, size);
+    }
+}
+
+TEST_F(HostRender, HollowAreaIsOutlinedInItsFillColourAndItsEdgeOnlyWhenOn) {
+  constexpr uint32_t kYellow = 0xFFFF00, kBlue = 0x0000FF;
+  for (bool edge : {false, true}) {
+    SCOPED_TRACE(edge ? "edge on" : "edge off");
+    const std::string drawing =
+        Write(std::string("hollow") + (edge ? "_on" : "_off") + ".cgm",
+              Metafile(std::string("FILLCOLR 7;\nEDGECOLR 4;\nEDGEWIDTH 8;\nINTSTYLE hollow;\n") +
+                       "EDGEVIS " + (edge ? "on" : "off") +
+                       ";\nPOLYGON (20, 20) (80, 20) (80, 80) (20, 80);\n"));
+    const Picture p = Show(drawing, 500);
+    size_t blue = 0, yellow = 0;
+    for (uint32_t c : p.pixels) blue += c == kBlue, yellow += c == kYellow;
+    EXPECT_EQ(p.at(250, 250), kWhite);
+    if (edge) {
+      EXPECT_GT(blue, 4000u);
+    } else {
+      // The top and bottom sides cross the middle column one pixel thick.
+      EXPECT_EQ(blue, 0u);
+      EXPECT_EQ(Rows(p, 250, kYellow), 2);
+      EXPECT_GT(yellow, 800u);
+    }
+    ExpectSameAfterSaving(drawing, 500);
+  }
+}
+
+TEST_F(HostRender, TextWidthFollowsItsOrientationVectors) {
+  auto drawing = [&](const char* name, const char* orientation) {
+    return Write(name, Metafile(std::string("CHARHEIGHT 8;\nTEXTCOLR 1;\n") + orientation +
+                                "TEXT (5, 50) final \"MWMWMWMW\";\n"));
+  };
+  const std::string unit = drawing("unit.cgm", "CHARORI 0 1 1 0;\n");
+  const std::string ratio = drawing("ratio.cgm", "CHARORI 0 97 80 0;\n");
+  const std::vector<int> u = InkBox(Show(unit, 600)), r = InkBox(Show(ratio, 600));
+  ASSERT_GE(u[0], 0);
+  ASSERT_GE(r[0], 0);
+  EXPECT_NEAR(double(r[2] - r[0] + 1) / (u[2] - u[0] + 1), 80.0 / 97.0, 0.02);
+  EXPECT_EQ(r[3] - r[1], u[3] - u[1]);
+  ExpectSameAfterSaving(ratio, 600);
+}
+
+TEST_F(HostRender, PrintAreaSaveOfACalloutKeepsItsArrowHeadAndHalos) {
+  // A callout whose leader and text lie over a red block: the halos cut
+  // white bands into the block around them, and the arrow head sits at the
+  // leader's first point.
+  const std::string drawing = Write(
+      "callout.cgm",
+      Metafile("FILLCOLR 2;\nINTSTYLE solid;\nRECT (10, 10) (90, 90);\nLINECOLR 1;\nTEXTCOLR 1;\n"
+               "CHARHEIGHT 5;\nBEGAPS \"c1\" \"Callout\" STLIST;\nBEGAPSBODY;\n"
+               "LINE (30, 30) (60, 70);\nTEXT (60, 70) final \"Label\";\nENDAPS;\n"));
+  const std::vector<std::string> decorations = {"changepreference -halos -arrows"};
+  const Picture screen = Show(drawing, 400, decorations);
+  const Picture plain = Show(drawing, 400, {"changepreference -nohalos -noarrows"});
+  ASSERT_EQ(screen.width, 400);
+  ASSERT_FALSE(screen == plain);  // the decorations show
+  for (const std::string& saved : Save(drawing, 400, "-print", decorations)) {
+    SCOPED_TRACE(saved);
+    // Opened again without decorations of its own, it shows what the
+    // window showed.
+    const Picture again = Show(saved, 400, {"changepreference -nohalos -noarrows"});
+    ASSERT_EQ(again.width, screen.width);
+    size_t differ = 0;
+    for (size_t i = 0; i < screen.pixels.size(); ++i) differ += screen.pixels[i] != again.pixels[i];
+    EXPECT_EQ(differ, 0u);
+  }
+}
