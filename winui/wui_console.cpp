@@ -307,11 +307,8 @@ int WUI_WriteConsoleLine(const char* text) {
   if (line.find('\n') == std::string::npos) line += '\n';
   int result = 0;
   const int console = ConsoleHandle();
-  if (console != -1) {
-    int length = static_cast<int>(line.size());
-    API_Write(console, line.c_str(), &length);
-    result = 1;
-  }
+  // termlet gets the reply as it came, framed as one line of its own.
+  if (console != -1) result = AP_WriteConsoleReply(text);
   OB_Window* target = nullptr;
   AP_GetTargetWindow(&target, nullptr);
   HWND frame = WUI_GetWindowHandle(target);
@@ -428,7 +425,9 @@ int WUI_StopConsole(void) {
   CloseConsoleListener();
   const int console = ConsoleHandle();
   if (console == -1) return 1;
-  WUI_WriteConsoleLine("exit\n");
+  // The one line that is not a reply: termlet ends on it.
+  int length = 5;
+  API_Write(console, "exit\n", &length);
   CloseLink(console);
   return 1;
 }

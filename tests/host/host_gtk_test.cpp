@@ -52,13 +52,6 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
   return p;
 }
 
-std::vector<std::string> Environment(const std::vector<std::string>& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
-}
-
 // Waits for a child at most `limit_ms`, then kills it: its exit status, or
 // -1 when it had to be killed.
 int Reap(pid_t pid, int limit_ms) {
@@ -77,7 +70,7 @@ int Reap(pid_t pid, int limit_ms) {
 
 // A program run to its end (PATH lookup, output dropped) within ten seconds.
 int Tool(std::vector<std::string> words, const std::vector<std::string>& env) {
-  std::vector<std::string> envs = Environment(env);
+  std::vector<std::string> envs = HostEnvironment(env);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -103,7 +96,7 @@ class LiveHost {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
     args.insert(args.begin(), PW_HOST_PROGRAM);
-    std::vector<std::string> envs = Environment(env);
+    std::vector<std::string> envs = HostEnvironment(env);
     if (posix_spawn(&pid_, PW_HOST_PROGRAM, &actions, nullptr, Pointers(args).data(),
                     Pointers(envs).data()) != 0)
       pid_ = 0;
