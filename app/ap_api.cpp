@@ -32,6 +32,7 @@ struct ApiState {
   bool running = false;
   int consoleHandle = -1;
   unsigned long consoleReplies = 0;  // replies sent to the console so far
+  int consoleCommands = 0;           // commands of the console running
 };
 
 ApiState& State() {
@@ -192,7 +193,7 @@ void AP_SetConsoleHandle(int handle) {
 
 int AP_WriteConsoleReply(const char* text) {
   ApiState& s = State();
-  if (s.consoleHandle == -1) return 0;
+  if (s.consoleHandle == -1 || s.consoleCommands == 0) return 0;
   ++s.consoleReplies;
   char* framed = API_FrameConsoleReply(text);
   if (framed != nullptr) {
@@ -276,8 +277,11 @@ void AP_RunQueuedCommands(void) {
     // Peers of the API run the restricted set; the console is the user's.
     const int trust = request->targetMode == 1 ? BSH_TRUST_RESTRICTED : BSH_TRUST_FULL;
     const unsigned long replies = s.consoleReplies;
+    const bool console = request->targetMode == 2;
+    s.consoleCommands += console;
     const int result = AP_ExecuteCommandWithTrust(AP_GetCommandContext(), trust, request->text);
-    if (request->targetMode == 2 && s.consoleReplies == replies) AP_WriteConsoleReply("");
+    if (console && s.consoleReplies == replies) AP_WriteConsoleReply("");
+    s.consoleCommands -= console;
     bool closed = false;
     for (int h : s.closedHandles) closed = closed || h == request->connection;
     if (request->targetMode == 1 && !closed && API_IsHandleValid(request->connection)) {

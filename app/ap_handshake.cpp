@@ -280,7 +280,8 @@ int API_ReadSecretFile(const char* path, char* out, size_t capacity, const char*
 char* API_FrameConsoleReply(const char* text) {
   if (text == nullptr) text = "";
   size_t length = 3;  // the mark, the line feed and the NUL
-  for (const char* p = text; *p != '\0'; ++p) length += (*p == '\\' || *p == '\n' || *p == '\r') ? 2 : 1;
+  for (const char* p = text; *p != '\0'; ++p)
+    length += (*p == '\\' || *p == '\n' || *p == '\r') ? 2 : 1;
   char* out = static_cast<char*>(std::malloc(length));
   if (out == nullptr) return nullptr;
   char* at = out;

@@ -307,8 +307,13 @@ int WUI_WriteConsoleLine(const char* text) {
   if (line.find('\n') == std::string::npos) line += '\n';
   int result = 0;
   const int console = ConsoleHandle();
-  // termlet gets the reply as it came, framed as one line of its own.
-  if (console != -1) result = AP_WriteConsoleReply(text);
+  // termlet gets the replies of the console's own commands, each as it
+  // came, framed as one line of its own; the host prints those of the
+  // page's commands itself, on the same standard output.
+  if (console != -1) {
+    AP_WriteConsoleReply(text);
+    result = 1;
+  }
   OB_Window* target = nullptr;
   AP_GetTargetWindow(&target, nullptr);
   HWND frame = WUI_GetWindowHandle(target);

@@ -230,15 +230,14 @@ bool TakeFromQueue(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
 // busy.
 // The loop would wait: the clock moves to the next timer due before the
 // next scripted event, or to that event, which is posted. A script that has
-// run out cancels the mode of its window once (a script of keys alone has
-// no window: that wait only ends), then asks the loops to quit, so that
-// nothing waits for input that will never come.
+// run out cancels the mode of its window once, then asks the loops to quit,
+// so that nothing waits for input that will never come.
 bool HandOutScripted(HWND filter, UINT first, UINT last, uint64_t seen_until) {
   Queue& q = TheQueue();
   if (q.script.empty()) {
     ++q.ran_out;
-    if (q.ran_out == 1) {
-      if (Find(q.script_window) != nullptr) PostMessageA(q.script_window, WM_CANCELMODE, 0, 0);
+    if (q.ran_out == 1 && Find(q.script_window) != nullptr) {
+      PostMessageA(q.script_window, WM_CANCELMODE, 0, 0);
     } else {
       PostQuitMessage(1);
     }
@@ -441,6 +440,9 @@ BOOL WinScriptKey(UINT virtual_key, BOOL down, DWORD time) {
     q.scripted = true;
     q.ran_out = 0;
   }
+  // The script's window, when it has none yet: the one its keys go to, so
+  // that a script of keys alone is cancelled there before any quit.
+  if (q.script_window == nullptr) q.script_window = GetFocus() ? GetFocus() : GetActiveWindow();
   q.script.push_back(Queue::ScriptEvent{nullptr, down ? WM_KEYDOWN : WM_KEYUP, 0, 0, virtual_key, time});
   return TRUE;
 }

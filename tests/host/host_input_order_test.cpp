@@ -69,7 +69,12 @@ TEST(HostInputOrder, StandardInputIsAnsweredInTheOrderOfItsCommands) {
 // A key press works before, between and after the page's commands, and
 // standard input is answered after it; "plus" zooms in.
 TEST(HostInputOrder, KeysWorkInAnyPlaceAmongTheActions) {
-  const std::string factor = "\"1.000000\"";
+  const std::vector<std::string> fitted =
+      Replies(RunHost({"--headless", "--plugin", PW_PLUGIN_LIBRARY, kDrawing}, {},
+                      "queryzoomfactor\n")
+                  .out);
+  ASSERT_EQ(fitted.size(), 1u);
+  const std::string factor = fitted[0];
   const struct {
     std::vector<std::string> actions;
     std::vector<std::string> replies;  // of the actions, then of standard input

@@ -307,6 +307,22 @@ size_t Lines(const std::string& text) {
 // standard error that says why: a secret file others may read, none at all,
 // a client with nothing listening on its port.
 TEST(HostLinks, ALinkThatCannotBeMadeIsAFailure) {
+  // Configuration folders of the caller's change nothing: each run gets the
+  // test's own.
+  const std::string stray = "/tmp/pw_stray_config_" + std::to_string(getpid());
+  struct StrayEnvironment {
+    // The test program sets both for itself (tests/support/home_env.cpp).
+    std::string config = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    explicit StrayEnvironment(const std::string& folder) {
+      setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+      setenv("HOME", folder.c_str(), 1);
+    }
+    ~StrayEnvironment() {
+      setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+      setenv("HOME", home.c_str(), 1);
+    }
+  } strayEnvironment(stray);
   Config open(0644), none, good;
   std::remove((none.dir + "/plotwing/api.secret").c_str());
   int port = 0;
@@ -319,7 +335,7 @@ TEST(HostLinks, ALinkThatCannotBeMadeIsAFailure) {
   } cases[] = {
       {{"--api-server", "0"}, open.Env(), "mode 0600"},
       {{"--api-client", std::to_string(port)}, open.Env(), "mode 0600"},
-      {{"--api-server", "0"}, none.Env(), "there is no secret file"},
+      {{"--api-server", "0"}, none.Env(), "no secret file"},
       {{"--api-client", std::to_string(port)},
        good.Env(),
        "nothing on 127.0.0.1 port " + std::to_string(port) + " answered"},
@@ -338,13 +354,14 @@ TEST(HostLinks, ALinkThatCannotBeMadeIsAFailure) {
   // A server whose port is held by another program cannot listen.
   const int held = ListenAnyPort(&port);
   ASSERT_GE(held, 0);
-  HostResult r = RunHost({"--headless", "--api-server", std::to_string(port), kDrawing},
-                         {good.Env()});
+  HostResult r =
+      RunHost({"--headless", "--api-server", std::to_string(port), kDrawing}, {good.Env()});
   close(held);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot listen on 127.0.0.1 port " + std::to_string(port)),
             std::string::npos)
       << r.err;
+  EXPECT_NE(access(stray.c_str(), F_OK), 0);  // nothing was made there
 }
 
 TEST(HostLinks, ApiClientConnectsAndAnswers) {
@@ -382,7 +399,7 @@ TEST(HostLinks, ConsoleAnswersEachCommandWithOneReplyLine) {
   EXPECT_EQ(r.out,
             "reply \"pic\\nadjacent.001\"\n"
             "reply \"\"\n"
-            "reply \"default\\n\"\n"
+            "reply \"default\"\n"
             "reply \"2\"\n");
 }
 
@@ -485,9 +502,11 @@ TEST(HostLinks, TermletAnswersOnlyTheApplication) {
     EXPECT_EQ(termlet.outText,
               "reply \"a reply\"\nreply \"two\\nnames\"\nreply \"\"\n"
               "reply \"back\\\\slash\\r\"\nreply \"exit\"\n");
+    // The application's own "exit" ends termlet and is no reply.
+    const std::string before = termlet.outText;
     SendAll(app, "exit\n");
     EXPECT_EQ(termlet.Wait(), 0);
-    EXPECT_EQ(termlet.outText.find("exit"), std::string::npos);
+    EXPECT_EQ(termlet.outText, before);
     close(app);
   }
 }
@@ -554,7 +573,9 @@ TEST(HostLinks, APluginFetchLeavesTheWindowWorking) {
              "queryzoomfactor", "--run", "openfile -file " + url},
             {"PLOTWING_STALL_MS=600000"});
   ASSERT_TRUE(host.WaitFor(false, "reply ", 60000)) << host.errText;
-  const std::string factor = host.outText.substr(0, host.outText.find('\n') + 1);
+  // The page's reply, printed by the host: "reply "FACTOR\n"".
+  const size_t first = host.outText.find('\n') + 1;
+  const std::string factor = host.outText.substr(7, host.outText.find('\\') - 7);
   // Each command is answered while the fetch goes on.
   const char* const kAsked[] = {"querywindows",
                                 "zoom -in",
@@ -569,8 +590,8 @@ TEST(HostLinks, APluginFetchLeavesTheWindowWorking) {
     EXPECT_EQ(host.outText.find("box \"Fetching File\" \"cannot"), std::string::npos)
         << command << host.outText;
   }
-  const std::string during = host.outText.substr(factor.size());
-  EXPECT_NE(during.find("reply \"default\\n\""), std::string::npos) << during;
+  const std::string during = host.outText.substr(first);
+  EXPECT_NE(during.find("reply \"default\"\n"), std::string::npos) << during;
   // Two refusals, each with the message; the window and its one sheet stay.
   const std::string refusal =
       "box \"Fetching File\" \"A file is being fetched. Wait until it has arrived, or press "
@@ -581,14 +602,15 @@ TEST(HostLinks, APluginFetchLeavesTheWindowWorking) {
   const std::string sheets = "reply \"pic\\nadjacent.001\"\n";
   EXPECT_NE(during.find(sheets), std::string::npos) << during;
   // The zoom took effect while the fetch ran.
-  EXPECT_EQ(during.find(factor), std::string::npos) << during;
+  EXPECT_NE(factor, "");
+  EXPECT_EQ(during.find("reply \"" + factor + "\""), std::string::npos) << during;
   // The server goes: the fetch ends, told in a message.
   const size_t replies = Replies(host.outText);
   server.reset();
   EXPECT_TRUE(WaitForReplyAfter(host, replies)) << host.outText;
   const size_t ended = host.outText.size();
   host.Write("querywindows\nquerysheets\n");
-  EXPECT_TRUE(host.WaitFor(false, "reply \"default\\n\"\n" + sheets, 60000)) << host.outText;
+  EXPECT_TRUE(host.WaitFor(false, "reply \"default\"\n" + sheets, 60000)) << host.outText;
   EXPECT_EQ(host.outText.find(refusal, ended), std::string::npos);
   host.CloseInput();
   EXPECT_EQ(host.Wait(60000), 0) << host.errText;

@@ -513,11 +513,11 @@ void CheckLinks(Browser& b) {
       }
     }
     if (made) continue;
-    b.missing_link = name == "server"
-                         ? "no API link: cannot listen on 127.0.0.1 port " + value +
-                               " (is it in use?)"
-                         : "no API link: nothing on 127.0.0.1 port " + value +
-                               " answered (is an API server listening there, with the same secret?)";
+    b.missing_link =
+        name == "server"
+            ? "no API link: cannot listen on 127.0.0.1 port " + value + " (is it in use?)"
+            : "no API link: nothing on 127.0.0.1 port " + value +
+                  " answered (is an API server listening there, with the same secret?)";
     Diagnostic(b.missing_link);
     return;
   }
@@ -530,7 +530,7 @@ std::string ApiSecretProblem() {
   if (!API_SecretFilePath(path, sizeof path))
     return "no API link: no secret file (neither XDG_CONFIG_HOME nor HOME is set)";
   char secret[API_SECRET_MAX + 1];
-  const char* why = "there is no secret file";
+  const char* why = "no secret file";
   const bool usable = API_ReadSecretFile(path, secret, sizeof secret, &why) != 0;
   explicit_bzero(secret, sizeof secret);
   return usable ? std::string() : std::string("no API link: ") + why + " (" + path + ")";
