@@ -20,6 +20,10 @@ namespace {
 class PrivateHome {
  public:
   PrivateHome() {
+    // A test program started again by one of its own tests (a death test)
+    // keeps the folder of the one that started it.
+    const char* inherited = std::getenv("PW_TEST_HOME");
+    if (inherited != nullptr && *inherited == '/' && access(inherited, F_OK) == 0) return;
     const char* base = std::getenv("TMPDIR");
     std::string pattern =
         std::string(base != nullptr && *base == '/' ? base : "/tmp") + "/pw-test-home-XXXXXX";
@@ -30,6 +34,7 @@ class PrivateHome {
     std::error_code ignored;
     std::filesystem::create_directories(config, ignored);
     std::filesystem::create_directories(data, ignored);
+    setenv("PW_TEST_HOME", folder_.c_str(), 1);
     setenv("HOME", folder_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("XDG_DATA_HOME", data.c_str(), 1);
