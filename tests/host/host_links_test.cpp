@@ -608,10 +608,18 @@ TEST(HostLinks, APluginFetchLeavesTheWindowWorking) {
   const size_t replies = Replies(host.outText);
   server.reset();
   EXPECT_TRUE(WaitForReplyAfter(host, replies)) << host.outText;
+  // The page's command answers with its own reply, none of the console's.
+  const size_t last = host.outText.rfind("reply ");
+  EXPECT_EQ(host.outText.substr(last, host.outText.find('\n', last) - last), "reply \"\"")
+      << host.outText;
   const size_t ended = host.outText.size();
   host.Write("querywindows\nquerysheets\n");
-  EXPECT_TRUE(host.WaitFor(false, "reply \"default\"\n" + sheets, 60000)) << host.outText;
-  EXPECT_EQ(host.outText.find(refusal, ended), std::string::npos);
+  EXPECT_TRUE(WaitForReplyAfter(host, Replies(host.outText) + 1)) << host.outText;
+  const std::string after = host.outText.substr(ended);
+  const size_t windows = after.find("reply \"default\"\n");
+  EXPECT_NE(windows, std::string::npos) << after;
+  EXPECT_NE(after.find(sheets, windows), std::string::npos) << after;
+  EXPECT_EQ(after.find(refusal), std::string::npos) << after;
   host.CloseInput();
   EXPECT_EQ(host.Wait(60000), 0) << host.errText;
   EXPECT_EQ(host.errText.find("Sanitizer"), std::string::npos) << host.errText;
