@@ -69,10 +69,9 @@ TEST(HostInputOrder, StandardInputIsAnsweredInTheOrderOfItsCommands) {
 // A key press works before, between and after the page's commands, and
 // standard input is answered after it; "plus" zooms in.
 TEST(HostInputOrder, KeysWorkInAnyPlaceAmongTheActions) {
-  const std::vector<std::string> fitted =
-      Replies(RunHost({"--headless", "--plugin", PW_PLUGIN_LIBRARY, kDrawing}, {},
-                      "queryzoomfactor\n")
-                  .out);
+  const std::vector<std::string> fitted = Replies(
+      RunHost({"--headless", "--plugin", PW_PLUGIN_LIBRARY, kDrawing}, {}, "queryzoomfactor\n")
+          .out);
   ASSERT_EQ(fitted.size(), 1u);
   const std::string factor = fitted[0];
   const struct {
@@ -121,7 +120,9 @@ TEST(HostInputOrder, EscapeCancelsAFetch) {
                          {"PLOTWING_STALL_MS=600000"}, "querysheets\n");
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.find("no progress"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("box \"Fetching File\" \"The transfer was cancelled.\"\nreply \"\"\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("reply \"pic\\nadjacent.001\"\n"), std::string::npos) << r.out;
 }
 
