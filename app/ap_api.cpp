@@ -10,6 +10,7 @@
 
 #include "app/ap_event.h"
 #include "app/ap_execute.h"
+#include "app/ap_handshake.h"
 #include "app/ap_state.h"
 #include "app/api_toolkit.h"
 #include "bsh/bsh.h"
@@ -30,6 +31,8 @@ struct ApiState {
   std::vector<int> closedHandles;
   bool running = false;
   int consoleHandle = -1;
+  unsigned long consoleReplies = 0;  // replies sent to the console so far
+  int consoleCommands = 0;           // commands of the console running
 };
 
 ApiState& State() {
@@ -188,6 +191,19 @@ void AP_SetConsoleHandle(int handle) {
   State().consoleHandle = handle;
 }
 
+int AP_WriteConsoleReply(const char* text) {
+  ApiState& s = State();
+  if (s.consoleHandle == -1 || s.consoleCommands == 0) return 0;
+  ++s.consoleReplies;
+  char* framed = API_FrameConsoleReply(text);
+  if (framed != nullptr) {
+    int length = static_cast<int>(std::strlen(framed));
+    API_Write(s.consoleHandle, framed, &length);
+    std::free(framed);
+  }
+  return 1;
+}
+
 int AP_ApiConnected(void) {
   bool any = false;
   ApiHandle(&any);
@@ -260,7 +276,12 @@ void AP_RunQueuedCommands(void) {
     AP_SetTargetMode(request->targetMode);
     // Peers of the API run the restricted set; the console is the user's.
     const int trust = request->targetMode == 1 ? BSH_TRUST_RESTRICTED : BSH_TRUST_FULL;
+    const unsigned long replies = s.consoleReplies;
+    const bool console = request->targetMode == 2;
+    s.consoleCommands += console;
     const int result = AP_ExecuteCommandWithTrust(AP_GetCommandContext(), trust, request->text);
+    if (console && s.consoleReplies == replies) AP_WriteConsoleReply("");
+    s.consoleCommands -= console;
     bool closed = false;
     for (int h : s.closedHandles) closed = closed || h == request->connection;
     if (request->targetMode == 1 && !closed && API_IsHandleValid(request->connection)) {

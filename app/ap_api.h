@@ -59,6 +59,12 @@ int AP_StartLinks(int argc, char** argv, OB_Window* window);
 // when it connects the console program.
 int AP_GetConsoleHandle(void);
 void AP_SetConsoleHandle(int handle);
+// Sends one reply of a command of the console to the console program as its
+// framed line (see ap_handshake.h): 1, or 0 without a console or while no
+// command of the console runs (the replies of the page's commands are the
+// host's to show). A command of the console that sent none gets an empty
+// one once it has run, so that each command of the console is answered.
+int AP_WriteConsoleReply(const char* text);
 
 int AP_ApiConnected(void);
 // Writes the text unchanged to the API peer: 1 sent (or empty), 0 failed.

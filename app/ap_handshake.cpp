@@ -276,3 +276,46 @@ int API_ReadSecretFile(const char* path, char* out, size_t capacity, const char*
   close(fd);
   return ok;
 }
+
+char* API_FrameConsoleReply(const char* text) {
+  if (text == nullptr) text = "";
+  size_t length = 3;  // the mark, the line feed and the NUL
+  for (const char* p = text; *p != '\0'; ++p)
+    length += (*p == '\\' || *p == '\n' || *p == '\r') ? 2 : 1;
+  char* out = static_cast<char*>(std::malloc(length));
+  if (out == nullptr) return nullptr;
+  char* at = out;
+  *at++ = API_CONSOLE_REPLY_MARK;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p == '\\' || *p == '\n' || *p == '\r') {
+      *at++ = '\\';
+      *at++ = *p == '\n' ? 'n' : *p == '\r' ? 'r' : '\\';
+    } else {
+      *at++ = *p;
+    }
+  }
+  *at++ = '\n';
+  *at = '\0';
+  return out;
+}
+
+char* API_UnframeConsoleReply(const char* line, size_t length) {
+  char* out = static_cast<char*>(std::malloc(length + 1));
+  if (out == nullptr) return nullptr;
+  if (length == 0 || line[0] != API_CONSOLE_REPLY_MARK) {
+    if (length > 0) std::memcpy(out, line, length);
+    out[length] = '\0';
+    return out;
+  }
+  char* at = out;
+  for (size_t i = 1; i < length; ++i) {
+    if (line[i] == '\\' && i + 1 < length) {
+      const char next = line[++i];
+      *at++ = next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    } else {
+      *at++ = line[i];
+    }
+  }
+  *at = '\0';
+  return out;
+}

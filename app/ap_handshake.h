@@ -65,6 +65,23 @@ int API_SecretFilePath(char* out, size_t capacity);
 // secret in `out`; 0 with the reason in `why` (a static text).
 int API_ReadSecretFile(const char* path, char* out, size_t capacity, const char** why);
 
+// The console's reply lines. The application sends termlet each reply as
+// one line: API_CONSOLE_REPLY_MARK, then the text with each backslash
+// doubled, a line feed written as a backslash and 'n' and a carriage return
+// as a backslash and 'r', then a line feed. A reply that holds line ends
+// (several names) or nothing stays one line, and no reply reads as the line
+// "exit" with which the application ends the console.
+#define API_CONSOLE_REPLY_MARK '='
+
+// The framed line of a reply text, its line feed included, in a block of
+// malloc; null when memory runs out.
+char* API_FrameConsoleReply(const char* text);
+
+// The reply text of a line (`length` bytes, without its line feed) in a
+// block of malloc: the text of a framed line, other lines as they are; null
+// when memory runs out.
+char* API_UnframeConsoleReply(const char* line, size_t length);
+
 // The environment variables through which the console program gets the
 // console secret of the run and the loopback port it connects to.
 #define API_CONSOLE_SECRET_VARIABLE "TERMLET_SECRET"

@@ -307,16 +307,20 @@ int WUI_WriteConsoleLine(const char* text) {
   if (line.find('\n') == std::string::npos) line += '\n';
   int result = 0;
   const int console = ConsoleHandle();
+  // Each reply reaches the one who asked, once: termlet gets the replies of
+  // the console's own commands, each as it came, framed as one line of its
+  // own; the page gets those of its commands through the window (the host
+  // prints them on the same standard output).
+  bool toConsole = false;
   if (console != -1) {
-    int length = static_cast<int>(line.size());
-    API_Write(console, line.c_str(), &length);
+    toConsole = AP_WriteConsoleReply(text) != 0;
     result = 1;
   }
   OB_Window* target = nullptr;
   AP_GetTargetWindow(&target, nullptr);
   HWND frame = WUI_GetWindowHandle(target);
   const int host = AP_GetHostType();
-  if (frame != nullptr && (host == 0 || host == 3 || host == 4))
+  if (!toConsole && frame != nullptr && (host == 0 || host == 3 || host == 4))
     SendMessageA(frame, WUI_MSG_REPLY_LINE, 0, reinterpret_cast<LPARAM>(line.c_str()));
   return result;
 }
@@ -428,7 +432,9 @@ int WUI_StopConsole(void) {
   CloseConsoleListener();
   const int console = ConsoleHandle();
   if (console == -1) return 1;
-  WUI_WriteConsoleLine("exit\n");
+  // The one line that is not a reply: termlet ends on it.
+  int length = 5;
+  API_Write(console, "exit\n", &length);
   CloseLink(console);
   return 1;
 }

@@ -23,6 +23,7 @@
 #include "platform/inet/inet_api.h"
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_error.h"
+#include "platform/win32/win_window.h"
 #include "redline/net_store.h"
 #include "winui/wui_about.h"
 #include "winui/wui_canvas.h"
@@ -180,8 +181,8 @@ BOOL WUI_WaitWhileFetching(void*) {
   MSG msg;
   // A bounded number of messages a call, so that a flood of them cannot
   // keep the transfer from moving.
-  for (int handled = 0; handled < 256 && PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
-       ++handled) {
+  int handled = 0;
+  for (; handled < 256 && PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE); ++handled) {
     // Escape cancels; a quit or a close waits in the queue until the
     // transfer has ended, and ends it at once.
     if (msg.message == WM_QUIT || msg.message == WM_CLOSE ||
@@ -197,6 +198,10 @@ BOOL WUI_WaitWhileFetching(void*) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+  // Scripted input comes when a loop would wait, which this one never does:
+  // with nothing else queued it takes the next event (a scripted Escape
+  // then cancels as a pressed one does).
+  if (goOn && handled == 0) WinHandOutScriptedInput();
   // Commands of socket peers and the console wait in their queue while a
   // command runs; this one waits long, so they run now (unless the waiting
   // command is one of theirs: then they keep their order and wait).

@@ -440,8 +440,17 @@ BOOL WinScriptKey(UINT virtual_key, BOOL down, DWORD time) {
     q.scripted = true;
     q.ran_out = 0;
   }
+  // The script's window, when it has none yet: the one its keys go to, so
+  // that a script of keys alone is cancelled there before any quit.
+  if (q.script_window == nullptr) q.script_window = GetFocus() ? GetFocus() : GetActiveWindow();
   q.script.push_back(Queue::ScriptEvent{nullptr, down ? WM_KEYDOWN : WM_KEYUP, 0, 0, virtual_key, time});
   return TRUE;
+}
+
+BOOL WinHandOutScriptedInput() {
+  Queue& q = TheQueue();
+  if (!q.scripted || q.script.empty()) return FALSE;
+  return HandOutScripted(nullptr, 0, 0, NowMs()) ? TRUE : FALSE;
 }
 
 int WinScriptRanOut() {

@@ -117,6 +117,11 @@ BOOL WinInjectKey(UINT virtual_key, BOOL down);
 // release, move, double click, wheel) at client points.
 BOOL WinScriptMouse(HWND window, UINT message, int x, int y, WPARAM keys, DWORD time);
 BOOL WinScriptKey(UINT virtual_key, BOOL down, DWORD time);
+// For a loop that polls without ever waiting (one that waits for a
+// transfer): the next scripted event is handed out (or the clock moved to a
+// timer due before it) as for a loop that would wait. FALSE when no
+// scripted event is left; a script that has run out is left as it is.
+BOOL WinHandOutScriptedInput();
 // How many waits found the script run out (0 while it lasts).
 int WinScriptRanOut();
 // Forgets the script and goes back to the real clock.

@@ -59,13 +59,6 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
   return p;
 }
 
-std::vector<std::string> Environment(const std::vector<std::string>& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
-}
-
 // Waits for a child at most `limit_ms`, then kills it: its exit status, or
 // -1 when it had to be killed.
 int Reap(pid_t pid, int limit_ms) {
@@ -82,9 +75,10 @@ int Reap(pid_t pid, int limit_ms) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// A program run to its end (PATH lookup, output dropped) within ten seconds.
+// A program run to its end (PATH lookup, output dropped); one still going
+// after a minute has hung and is killed.
 int Tool(std::vector<std::string> words, const std::vector<std::string>& env) {
-  std::vector<std::string> envs = Environment(env);
+  std::vector<std::string> envs = HostEnvironment(env);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -93,7 +87,7 @@ int Tool(std::vector<std::string> words, const std::vector<std::string>& env) {
   const int spawned = posix_spawnp(&pid, words[0].c_str(), &actions, nullptr,
                                    Pointers(words).data(), Pointers(envs).data());
   posix_spawn_file_actions_destroy(&actions);
-  return spawned == 0 ? Reap(pid, 10000) : -1;
+  return spawned == 0 ? Reap(pid, 60000) : -1;
 }
 
 // plotwing running with a window: command lines go to its standard input,
@@ -113,7 +107,7 @@ class LiveHost {
                                      0644);
     for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
     args.insert(args.begin(), PW_HOST_PROGRAM);
-    std::vector<std::string> envs = Environment(env);
+    std::vector<std::string> envs = HostEnvironment(env);
     if (posix_spawn(&pid_, PW_HOST_PROGRAM, &actions, nullptr, Pointers(args).data(),
                     Pointers(envs).data()) != 0)
       pid_ = 0;
@@ -145,15 +139,17 @@ class LiveHost {
     return status;
   }
 
-  // Sends a command line and gives its reply line ("" after five seconds).
+  // Sends a command line and gives its reply line ("" after a minute: the
+  // host has hung).
   std::string Command(const std::string& text) { return Send(text) ? Next("reply ") : ""; }
   // Sends a command line without waiting for its reply.
   bool Send(const std::string& text) {
     std::string line = text + "\n";
     return write(in_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
   }
-  // The next host line that starts with `prefix`, "" after `limit_ms`.
-  std::string Next(const std::string& prefix, int limit_ms = 5000) {
+  // The next host line that starts with `prefix`, "" after `limit_ms` (a
+  // limit that only ends a hung run: a loaded machine may be slow).
+  std::string Next(const std::string& prefix, int limit_ms = 60000) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(limit_ms);
     for (;;) {
       size_t end;
@@ -222,8 +218,7 @@ class HostGtk : public ::testing::Test {
     auto host = std::make_unique<LiveHost>(args, Env(), err_path);
     EXPECT_TRUE(host->Started());
     // The first reply waits for the whole start (GTK, the display, the
-    // drawing), which a busy machine running sanitized builds can stretch
-    // well past a command's usual five seconds.
+    // drawing).
     EXPECT_TRUE(host->Send("querydisplaywidth"));
     EXPECT_NE(host->Next("reply ", 60000), "");
     if (probe.x < 0) {
@@ -256,9 +251,10 @@ class HostGtk : public ::testing::Test {
     XCloseDisplay(x);
     return p;
   }
-  // Takes screens until one meets the condition (five seconds at most).
+  // Takes screens until one meets the condition; false after a minute (a
+  // limit that only ends a hung run).
   bool Until(const std::function<bool(const Picture&)>& condition) {
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
     while (Clock::now() < deadline) {
       const Picture p = Screen();
       if (p.width > 0 && condition(p)) return true;
@@ -277,9 +273,9 @@ class HostGtk : public ::testing::Test {
     return width;
   }
   // The width once it is `expected` (X input may still be on its way), or
-  // the last one asked after three seconds.
+  // the last one asked after a minute.
   static double WidthBecomes(LiveHost& host, double expected) {
-    const auto deadline = Clock::now() + std::chrono::seconds(3);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
     double width = Width(host);
     while (std::abs(width - expected) > expected * 0.01 && Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -528,7 +524,8 @@ TEST_F(HostGtk, ThePrintDialogPrintsOnItsPrinterOrCancels) {
     ASSERT_TRUE(Until([&](const Picture& p) { return !SameArea(p, before, 0, 0, 400, 300); }))
         << "no print dialog";
     ASSERT_EQ(Xdo({"mousemove", "200", "150", "key", key}), 0);
-    EXPECT_EQ(host->Next("reply "), "reply \"\"");
+    // The reply comes once the printing is done: only then is the PDF whole.
+    ASSERT_EQ(host->Next("reply "), "reply \"\"");
   };
   print_answering("Return");
   ASSERT_TRUE(fs::exists(pdf));

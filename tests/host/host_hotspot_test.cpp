@@ -6,7 +6,6 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -45,6 +44,7 @@ class HostHotspots : public ::testing::Test {
     args.insert(args.end(), actions.begin(), actions.end());
     args.push_back(document);
     HostResult r = RunHost(args, {"PICTORA=" + (dir_ / "pictora").string()});
+    EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("ERROR: AddressSanitizer"), std::string::npos) << r.err;
     std::vector<std::string> lines;
@@ -155,14 +155,13 @@ TEST_F(HostHotspots, DrawingsCannotWriteHostLines) {
 }
 
 // A press whose action runs ten nested copies of itself ends within the
-// budget of one event, and the host answers the page after it.
+// budget of one event (ten to the tenth runs would only end at the run's
+// hang limit), and the host answers the page after it.
 TEST_F(HostHotspots, FanOutActionEndsWithinItsBudget) {
   std::string ten;
   for (int i = 0; i < 10; ++i) ten += "execute -extension say;";
   const std::string file = WriteActions("a", ten);
-  const auto start = std::chrono::steady_clock::now();
   const auto lines = Run(file, {"--click", "100,100", "--run", "querycount -sheets"});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_EQ(Only(lines, {"reply"}).back(), "reply \"2\\n\"");
 }
 

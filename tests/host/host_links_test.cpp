@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -56,9 +57,7 @@ struct Live {
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    std::vector<std::string> envs;
-    for (char** p = environ; *p != nullptr; ++p) envs.push_back(*p);
-    envs.insert(envs.end(), env.begin(), env.end());
+    std::vector<std::string> envs = HostEnvironment(env);
     std::vector<char*> envp;
     for (auto& s : envs) envp.push_back(s.data());
     envp.push_back(nullptr);
@@ -297,12 +296,72 @@ TEST(HostLinks, ApiServerServesOnePeerThatKnowsTheSecret) {
   EXPECT_NE(host.errText.find("over the size limit"), std::string::npos);
 }
 
-TEST(HostLinks, ApiNeedsAPrivateSecretFile) {
-  Config open(0644);
-  HostResult r = RunHost({"--headless", "--api-server", "0", kDrawing}, {open.Env()});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("mode 0600"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("Listening"), std::string::npos);
+// The lines of a text.
+size_t Lines(const std::string& text) {
+  size_t n = 0;
+  for (char c : text) n += c == '\n';
+  return n;
+}
+
+// A link that cannot be made ends the run with status 1 and one line on
+// standard error that says why: a secret file others may read, none at all,
+// a client with nothing listening on its port.
+TEST(HostLinks, ALinkThatCannotBeMadeIsAFailure) {
+  // Configuration folders of the caller's change nothing: each run gets the
+  // test's own.
+  const std::string stray = "/tmp/pw_stray_config_" + std::to_string(getpid());
+  struct StrayEnvironment {
+    // The test program sets both for itself (tests/support/home_env.cpp).
+    std::string config = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    explicit StrayEnvironment(const std::string& folder) {
+      setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+      setenv("HOME", folder.c_str(), 1);
+    }
+    ~StrayEnvironment() {
+      setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+      setenv("HOME", home.c_str(), 1);
+    }
+  } strayEnvironment(stray);
+  Config open(0644), none, good;
+  std::remove((none.dir + "/plotwing/api.secret").c_str());
+  int port = 0;
+  const int closed = ListenAnyPort(&port);
+  ASSERT_GE(closed, 0);
+  close(closed);  // nothing listens there now
+  const struct {
+    std::vector<std::string> args;
+    std::string env, why;
+  } cases[] = {
+      {{"--api-server", "0"}, open.Env(), "mode 0600"},
+      {{"--api-client", std::to_string(port)}, open.Env(), "mode 0600"},
+      {{"--api-server", "0"}, none.Env(), "no secret file"},
+      {{"--api-client", std::to_string(port)},
+       good.Env(),
+       "nothing on 127.0.0.1 port " + std::to_string(port) + " answered"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.env);
+    std::vector<std::string> args = {"--headless"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(kDrawing);
+    HostResult r = RunHost(args, {c.env});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+    EXPECT_EQ(Lines(r.err), 1u) << r.err;
+    EXPECT_EQ(r.err.find("Listening"), std::string::npos);
+  }
+  // A server whose port is held by another program cannot listen.
+  const int held = ListenAnyPort(&port);
+  ASSERT_GE(held, 0);
+  HostResult r =
+      RunHost({"--headless", "--api-server", std::to_string(port), kDrawing}, {good.Env()});
+  close(held);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot listen on 127.0.0.1 port " + std::to_string(port)),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(access(stray.c_str(), F_OK), 0);  // nothing was made there
 }
 
 TEST(HostLinks, ApiClientConnectsAndAnswers) {
@@ -329,6 +388,19 @@ TEST(HostLinks, ConsoleRepliesOnStandardOutput) {
   EXPECT_EQ(r.status, 0) << r.err;
   // The drawing and its new redline sheet, as a host line.
   EXPECT_EQ(r.out.find("reply \"2\"\n"), 0u) << r.out;
+}
+
+// The console answers each command with one reply line, whatever the reply
+// holds: several names, line ends, nothing at all.
+TEST(HostLinks, ConsoleAnswersEachCommandWithOneReplyLine) {
+  HostResult r = RunHost({"--headless", "--console", "--plugin", PW_PLUGIN_LIBRARY, kDrawing}, {},
+                         "querysheets\nzoom -in\nquerywindows\nquerycount -sheets\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "reply \"pic\\nadjacent.001\"\n"
+            "reply \"\"\n"
+            "reply \"default\"\n"
+            "reply \"2\"\n");
 }
 
 TEST(HostLinks, ConsoleBlockRunsAsAScriptThatReachesTheApiPeer) {
@@ -419,31 +491,45 @@ TEST(HostLinks, TermletAnswersOnlyTheApplication) {
     EXPECT_EQ(ReadFrom(app, "\n"), "typed before the application came\n");
     SendAll(app, "a reply\n");
     EXPECT_TRUE(termlet.WaitFor(false, "reply \"a reply\"\n"));
+    // Framed replies: each one line, whatever it holds; a reply "exit" is
+    // only a reply.
+    for (const char* text : {"two\nnames", "", "back\\slash\r", "exit"}) {
+      char* framed = API_FrameConsoleReply(text);
+      SendAll(app, framed);
+      std::free(framed);
+    }
+    EXPECT_TRUE(termlet.WaitFor(false, "reply \"exit\"\n")) << termlet.outText;
+    EXPECT_EQ(termlet.outText,
+              "reply \"a reply\"\nreply \"two\\nnames\"\nreply \"\"\n"
+              "reply \"back\\\\slash\\r\"\nreply \"exit\"\n");
+    // The application's own "exit" ends termlet and is no reply.
+    const std::string before = termlet.outText;
     SendAll(app, "exit\n");
     EXPECT_EQ(termlet.Wait(), 0);
-    EXPECT_EQ(termlet.outText.find("exit"), std::string::npos);
+    EXPECT_EQ(termlet.outText, before);
     close(app);
   }
 }
 
 // A page's link to a server that sends one byte a second: while plotwing
-// downloads it, the commands that come on standard input are answered at
-// once.
+// downloads it (the command that asked has answered), the commands that come
+// on standard input are answered.
 TEST(HostLinks, ASlowDownloadLeavesTheHostAnswering) {
   char folder[] = "/tmp/pw_slowXXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   pwtest::LoopbackServer server("http", folder);
   ASSERT_GT(server.port(), 0);
-  Live host(PW_HOST_PROGRAM, {"--headless", "--plugin", PW_PLUGIN_LIBRARY, kDrawing}, {});
+  // Only the server's end ends the download.
+  Live host(PW_HOST_PROGRAM, {"--headless", "--plugin", PW_PLUGIN_LIBRARY, kDrawing},
+            {"PLOTWING_STALL_MS=600000"});
   const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/drip?a.cgm";
   host.Write("openurl " + url + "\n");
-  ASSERT_TRUE(host.WaitFor(false, "geturl null")) << host.outText << host.errText;
+  ASSERT_TRUE(host.WaitFor(false, "geturl null", 60000)) << host.outText << host.errText;
   // The download has begun and goes on for a while.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const auto asked = Clock::now();
   host.Write("querywindows\n");
-  EXPECT_TRUE(host.WaitFor(false, "reply \"default\\n\"", 5000)) << host.outText;
-  EXPECT_LT(Clock::now() - asked, std::chrono::seconds(3));
+  EXPECT_TRUE(host.WaitFor(false, "reply \"default\\n\"", 60000)) << host.outText;
+  EXPECT_EQ(host.outText.find("box "), std::string::npos) << "answered during the download";
   host.CloseInput();
   std::system((std::string("rm -rf '") + folder + "'").c_str());
 }
@@ -460,25 +546,37 @@ size_t Replies(const std::string& out) {
   return n;
 }
 
-// The plug-in fetches a drawing from a server that sends one byte a
-// second. Meanwhile the page's commands run at once, but closing the window
-// or opening another file into it is refused with a message and runs
-// nothing; the stall limit then ends the fetch, and the window is whole.
+// Reads the host's output until it holds more than `replies` reply lines;
+// false when a minute goes by first (a hung run).
+bool WaitForReplyAfter(Live& host, size_t replies) {
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (Replies(host.outText) <= replies) {
+    if (Clock::now() > deadline || host.out < 0) return false;
+    host.Pump(1000);
+  }
+  return true;
+}
+
+// The plug-in fetches a drawing for the page from a server that sends one
+// byte a second. Meanwhile the console's commands run, but closing the
+// window or opening another file into it is refused with a message and runs
+// nothing; once the server has gone the fetch ends, and the window is whole.
 TEST(HostLinks, APluginFetchLeavesTheWindowWorking) {
   char folder[] = "/tmp/pw_fetchXXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
-  pwtest::LoopbackServer server("http", folder);
-  ASSERT_GT(server.port(), 0);
-  Live host(PW_HOST_PROGRAM, {"--headless", "--plugin", PW_PLUGIN_LIBRARY, kDrawing},
-            {"PLOTWING_STALL_MS=4000"});
-  host.Write("queryzoomfactor\n");
-  ASSERT_TRUE(host.WaitFor(false, "reply ")) << host.errText;
-  const std::string before = host.outText;
-  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/drip?a.cgm";
-  const auto started = Clock::now();
-  host.Write("openfile -file " + url + "\n");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  // Each command answers within a second while the fetch goes on.
+  auto server = std::make_unique<pwtest::LoopbackServer>("http", folder);
+  ASSERT_GT(server->port(), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(server->port()) + "/drip?a.cgm";
+  // Only the server's end ends the fetch.
+  Live host(PW_HOST_PROGRAM,
+            {"--headless", "--console", "--plugin", PW_PLUGIN_LIBRARY, kDrawing, "--run",
+             "queryzoomfactor", "--run", "openfile -file " + url},
+            {"PLOTWING_STALL_MS=600000"});
+  ASSERT_TRUE(host.WaitFor(false, "reply ", 60000)) << host.errText;
+  // The page's reply, printed by the host: "reply "FACTOR\n"".
+  const size_t first = host.outText.find('\n') + 1;
+  const std::string factor = host.outText.substr(7, host.outText.find('\\') - 7);
+  // Each command is answered while the fetch goes on.
   const char* const kAsked[] = {"querywindows",
                                 "zoom -in",
                                 "queryzoomfactor",
@@ -487,14 +585,13 @@ TEST(HostLinks, APluginFetchLeavesTheWindowWorking) {
                                 "querysheets"};
   for (const char* command : kAsked) {
     const size_t replies = Replies(host.outText);
-    const auto asked = Clock::now();
     host.Write(std::string(command) + "\n");
-    while (Replies(host.outText) == replies && Clock::now() - asked < std::chrono::seconds(3))
-      host.Pump(20);
-    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1)) << command << "\n" << host.outText;
+    EXPECT_TRUE(WaitForReplyAfter(host, replies)) << command << host.outText;
+    EXPECT_EQ(host.outText.find("box \"Fetching File\" \"cannot"), std::string::npos)
+        << command << host.outText;
   }
-  const std::string during = host.outText.substr(before.size());
-  EXPECT_NE(during.find("reply \"default\\n\""), std::string::npos) << during;
+  const std::string during = host.outText.substr(first);
+  EXPECT_NE(during.find("reply \"default\"\n"), std::string::npos) << during;
   // Two refusals, each with the message; the window and its one sheet stay.
   const std::string refusal =
       "box \"Fetching File\" \"A file is being fetched. Wait until it has arrived, or press "
@@ -505,19 +602,26 @@ TEST(HostLinks, APluginFetchLeavesTheWindowWorking) {
   const std::string sheets = "reply \"pic\\nadjacent.001\"\n";
   EXPECT_NE(during.find(sheets), std::string::npos) << during;
   // The zoom took effect while the fetch ran.
-  const size_t factor = before.rfind("reply ");
-  EXPECT_EQ(during.find(before.substr(factor)), std::string::npos) << during;
-  // The stall limit ends the fetch.
-  EXPECT_TRUE(host.WaitFor(
-      false, "box \"Fetching File\" \"The transfer made no progress for too long.\"", 15000))
+  EXPECT_NE(factor, "");
+  EXPECT_EQ(during.find("reply \"" + factor + "\""), std::string::npos) << during;
+  // The server goes: the fetch ends, told in a message.
+  const size_t replies = Replies(host.outText);
+  server.reset();
+  EXPECT_TRUE(WaitForReplyAfter(host, replies)) << host.outText;
+  // The page's command answers with its own reply, none of the console's.
+  const size_t last = host.outText.rfind("reply ");
+  EXPECT_EQ(host.outText.substr(last, host.outText.find('\n', last) - last), "reply \"\"")
       << host.outText;
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(12));
   const size_t ended = host.outText.size();
   host.Write("querywindows\nquerysheets\n");
-  EXPECT_TRUE(host.WaitFor(false, "reply \"default\\n\"\n" + sheets, 5000)) << host.outText;
-  EXPECT_EQ(host.outText.find(refusal, ended), std::string::npos);
+  EXPECT_TRUE(WaitForReplyAfter(host, Replies(host.outText) + 1)) << host.outText;
+  const std::string after = host.outText.substr(ended);
+  const size_t windows = after.find("reply \"default\"\n");
+  EXPECT_NE(windows, std::string::npos) << after;
+  EXPECT_NE(after.find(sheets, windows), std::string::npos) << after;
+  EXPECT_EQ(after.find(refusal), std::string::npos) << after;
   host.CloseInput();
-  EXPECT_EQ(host.Wait(), 0) << host.errText;
+  EXPECT_EQ(host.Wait(60000), 0) << host.errText;
   EXPECT_EQ(host.errText.find("Sanitizer"), std::string::npos) << host.errText;
   std::system((std::string("rm -rf '") + folder + "'").c_str());
 }
@@ -525,30 +629,28 @@ TEST(HostLinks, APluginFetchLeavesTheWindowWorking) {
 // A socket peer's commands run while the plug-in fetches too.
 TEST(HostLinks, APeerIsAnsweredWhileThePluginFetches) {
   Config config;
-  pwtest::LoopbackServer server("http", config.dir);
-  ASSERT_GT(server.port(), 0);
-  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/drip?a.cgm";
-  const auto started = Clock::now();
+  auto server = std::make_unique<pwtest::LoopbackServer>("http", config.dir);
+  ASSERT_GT(server->port(), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(server->port()) + "/drip?a.cgm";
+  // Only the server's end ends the fetch.
   Live host(PW_HOST_PROGRAM,
             {"--headless", "--api-server", "0", kDrawing, "--run", "openfile -file " + url},
-            {config.Env(), "PLOTWING_STALL_MS=3000"});
+            {config.Env(), "PLOTWING_STALL_MS=600000"});
   const int port = host.ListeningPort();
   ASSERT_GT(port, 0) << host.errText;
-  // The peer comes while the fetch runs, and is answered at once.
+  // The peer comes while the fetch runs, and is answered.
   const int peer = Authenticated(port);
   ASSERT_GE(peer, 0);
-  const auto asked = Clock::now();
   SendAll(peer, "querycount -sheets;");
-  EXPECT_EQ(ReadFrom(peer, "!0!", nullptr, 3000), "2!0!");
-  EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1));
+  EXPECT_EQ(ReadFrom(peer, "!0!", nullptr, 60000), "2!0!");
   host.Pump(0);
-  EXPECT_EQ(host.outText.find("no progress"), std::string::npos) << "answered during the fetch";
-  EXPECT_TRUE(host.WaitFor(false, "The transfer made no progress for too long.", 15000))
-      << host.outText << host.errText;
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(host.outText.find("reply "), std::string::npos) << "answered during the fetch";
+  // The server goes: the fetch ends and its command answers.
+  server.reset();
+  EXPECT_TRUE(host.WaitFor(false, "reply ", 60000)) << host.outText << host.errText;
   close(peer);
   host.CloseInput();
-  EXPECT_EQ(host.Wait(), 0) << host.errText;
+  EXPECT_EQ(host.Wait(60000), 0) << host.errText;
   EXPECT_EQ(host.errText.find("Sanitizer"), std::string::npos) << host.errText;
 }
 

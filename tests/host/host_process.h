@@ -21,7 +21,23 @@ struct HostResult {
   bool timed_out = false;  // killed after the time limit
 };
 
-// `env` entries ("NAME=value") are added to the test's environment; `input`
+// The test's environment with `extra` entries ("NAME=value") in place of
+// those of the same names: a variable the caller set never shadows the
+// test's own.
+inline std::vector<std::string> HostEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& x : extra) replaced = replaced || x.compare(0, name.size(), name) == 0;
+    if (!replaced) env.push_back(entry);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+// `env` entries ("NAME=value") are set in the test's environment; `input`
 // goes to standard input. A run still going after `limit_seconds` is
 // killed: no test waits for ever on a host that hangs.
 inline HostResult RunHost(const std::vector<std::string>& args,
@@ -47,9 +63,7 @@ inline HostResult RunHost(const std::vector<std::string>& args,
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  std::vector<std::string> envs;
-  for (char** e = environ; *e != nullptr; ++e) envs.push_back(*e);
-  envs.insert(envs.end(), env.begin(), env.end());
+  std::vector<std::string> envs = HostEnvironment(env);
   std::vector<char*> envp;
   for (auto& e : envs) envp.push_back(e.data());
   envp.push_back(nullptr);

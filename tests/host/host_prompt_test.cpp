@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -259,12 +258,10 @@ TEST_F(HostPrompt, NothingLeftToWaitForEndsEveryWait) {
     for (const std::string& run : c.runs) args.insert(args.end(), {"--run", run});
     // The next command still runs and answers.
     args.insert(args.end(), {"--run", "querydisplaywidth", (dir_ / "squares.cgm").string()});
-    const auto start = std::chrono::steady_clock::now();
-    HostResult r = RunHost(args, {"PICTORA=" + (dir_ / "pictora").string()}, "", 20);
-    const auto took = std::chrono::steady_clock::now() - start;
+    // A run that waited for input would only end at the hang limit.
+    HostResult r = RunHost(args, {"PICTORA=" + (dir_ / "pictora").string()});
     SCOPED_TRACE(c.runs.back());
     EXPECT_FALSE(r.timed_out);
-    EXPECT_LT(took, std::chrono::seconds(10));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("reply \"1"), std::string::npos) << r.out;

@@ -4,10 +4,14 @@
 // URL, a web address first downloaded), streams URLs asked for without a
 // target back in, stands in for the page's Java applet, and prints host
 // lines for replies, Java events, writes, URL requests and message boxes.
+#include <arpa/inet.h>
 #include <dlfcn.h>
 #include <glib-unix.h>
 #include <glib.h>
+#include <limits.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -24,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ap_handshake.h"
 #include "platform/inet/inet_api.h"
 #include "platform/npapi/jri.h"
 #include "platform/npapi/npapi.h"
@@ -112,6 +117,10 @@ struct Browser {
   // asked the browser to open that same file instead: it cannot show it.
   std::string delivering_url, delivering_path;
   bool handed_back = false;
+  // The API links the page asked for were looked at once they started;
+  // the first that could not be made, "" when none.
+  bool links_checked = false;
+  std::string missing_link;
   // Command lines from standard input in the windowed loop.
   std::deque<std::string> stdin_lines;
   std::string stdin_partial;
@@ -124,6 +133,9 @@ struct Browser {
   bool stdin_posted = false;
   // The window's watch of standard input (0 once its end removed it).
   guint stdin_watch = 0;
+  // A command of standard input runs: the lines after it wait until it has
+  // answered, so that the replies come in the order of the commands.
+  bool stdin_command = false;
   // Java.
   JRIEnvInterface java_table{};
   JRIEnv java_env{};
@@ -465,6 +477,67 @@ jref BrowserGetJavaPeer(NPP instance) {
   return g_browser->applet;
 }
 
+// ---- Links -------------------------------------------------------------------
+
+// The local or the peer's port of a socket on the loopback address; -1 when
+// it has none.
+int LoopbackPort(int fd, bool peer) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  const int got = peer ? getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length)
+                       : getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  if (got != 0 || address.sin_family != AF_INET || (ntohl(address.sin_addr.s_addr) >> 24) != 127)
+    return -1;
+  return ntohs(address.sin_port);
+}
+
+// Looks, once, at the API links the page asked for, right after the plug-in
+// started them and before any notice of their sockets is handled: a server
+// listens on its port (any port for 0), a client is connected to its port.
+// The first link that could not be made is told on standard error.
+void CheckLinks(Browser& b) {
+  if (b.links_checked) return;
+  b.links_checked = true;
+  const std::vector<int> watched = WinSocketWatchedDescriptors();
+  for (const auto& [name, value] : b.options.attributes) {
+    if (name != "server" && name != "client") continue;
+    const int port = std::atoi(value.c_str());
+    bool made = false;
+    for (int fd : watched) {
+      int listening = 0;
+      socklen_t size = sizeof listening;
+      if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0) continue;
+      if (name == "server" && listening != 0) {
+        const int local = LoopbackPort(fd, false);
+        made = made || (local > 0 && (port == 0 || local == port));
+      } else if (name == "client" && listening == 0) {
+        made = made || LoopbackPort(fd, true) == port;
+      }
+    }
+    if (made) continue;
+    b.missing_link =
+        name == "server"
+            ? "no API link: cannot listen on 127.0.0.1 port " + value + " (is it in use?)"
+            : "no API link: nothing on 127.0.0.1 port " + value +
+                  " answered (is an API server listening there, with the same secret?)";
+    Diagnostic(b.missing_link);
+    return;
+  }
+}
+
+// An API link needs the user's secret file: "" when it is usable, else why
+// not (nothing can be linked then).
+std::string ApiSecretProblem() {
+  char path[PATH_MAX];
+  if (!API_SecretFilePath(path, sizeof path))
+    return "no API link: no secret file (neither XDG_CONFIG_HOME nor HOME is set)";
+  char secret[API_SECRET_MAX + 1];
+  const char* why = "no secret file";
+  const bool usable = API_ReadSecretFile(path, secret, sizeof secret, &why) != 0;
+  explicit_bzero(secret, sizeof secret);
+  return usable ? std::string() : std::string("no API link: ") + why + " (" + path + ")";
+}
+
 // ---- Streams -------------------------------------------------------------------
 
 // Hands a document to the instance: as a file when the plug-in asks for one,
@@ -489,6 +562,8 @@ bool Deliver(Browser& b, const std::string& url, const std::string& path) {
     return false;
   if (type == NP_ASFILE || type == NP_ASFILEONLY) {
     b.plugin.asfile(&b.instance, &stream, path.c_str());
+    // The page's links start once its document is open.
+    if (b.options.HasLinks()) CheckLinks(b);
   } else {
     std::ifstream in(path, std::ios::binary);
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -544,13 +619,23 @@ void RunCommand(Browser& b, const std::string& text) {
   HostLine("reply " + HOST_Quote(reply != nullptr ? reply : ""));
 }
 
-// Runs the command lines that came on standard input.
+// Runs one command line of standard input; the lines that come while it
+// runs (or waits) are kept for after it.
+void RunStdinCommand(Browser& b, const std::string& line) {
+  b.stdin_command = true;
+  RunCommand(b, line);
+  b.stdin_command = false;
+}
+
+// Runs the command lines that came on standard input, unless one of them is
+// running already: that one's caller takes them in turn.
 void RunStdinLines(Browser& b) {
   b.stdin_posted = false;
+  if (b.stdin_command) return;
   while (!b.stdin_lines.empty() && !b.quit) {
     std::string line = std::move(b.stdin_lines.front());
     b.stdin_lines.pop_front();
-    RunCommand(b, line);
+    RunStdinCommand(b, line);
   }
 }
 
@@ -751,7 +836,8 @@ gboolean StdinReadable(gint fd, GIOCondition, gpointer) {
 
 // The wait of a download of the host: the page goes on meanwhile. Waiting
 // messages are handled, and headless, the commands that came on standard
-// input run (the plug-in is between calls while the host downloads).
+// input run (the plug-in is between calls while the host downloads), unless
+// a command of standard input is what waits: they then wait too.
 // Answers FALSE, which cancels the download, once the run is to end.
 BOOL HostWait(void*) {
   Browser* b = g_browser;
@@ -770,13 +856,14 @@ BOOL HostWait(void*) {
 
 // Headless, the backend's pump: the lines that came on standard input are
 // posted to the frame as kStdinMessage, so that a message loop of the
-// plug-in (one that waits for a transfer) runs them too.
+// plug-in (one that waits for a transfer) runs them too; while a command of
+// standard input runs they are only read, and wait for it.
 void HeadlessPump() {
   Browser* b = g_browser;
   if (b == nullptr || !b->stdin_live || b->frame == nullptr) return;
   pollfd p{0, POLLIN, 0};
   if (!b->stdin_done && poll(&p, 1, 0) == 1) b->stdin_done = !ReadStdinLines(*b, 0);
-  if (!b->stdin_lines.empty() && !b->stdin_posted) {
+  if (!b->stdin_lines.empty() && !b->stdin_posted && !b->stdin_command) {
     b->stdin_posted = true;
     PostMessageA(b->frame, kStdinMessage, 0, 0);
   }
@@ -1075,6 +1162,8 @@ bool NewInstance(Browser& b) {
     Diagnostic("NPP_SetWindow answered " + std::to_string(error));
     return false;
   }
+  // Without a document the links start with the window.
+  if (b.options.HasLinks() && b.options.document.empty()) CheckLinks(b);
   return true;
 }
 
@@ -1251,11 +1340,20 @@ int HOST_Run(const HostOptions& options, FILE* out) {
       return 1;
     }
   }
+  for (const auto& attribute : options.attributes) {
+    if (attribute.first != "server" && attribute.first != "client") continue;
+    const std::string problem = ApiSecretProblem();
+    if (problem.empty()) break;
+    Diagnostic(problem);
+    return 1;
+  }
   HostSession* session = HOST_OpenSession(options, out);
   if (session == nullptr) return 1;
   Browser& b = session->browser;
   int status = 0;
   if (!options.document.empty()) status = HOST_StreamDocument(session, options.document);
+  // A link the page asked for that could not be made ends the run.
+  if (status == 0 && !b.missing_link.empty()) status = 1;
   if (status == 0) {
     RunActions(b, options.actions);
     // A run that ends by itself (headless, or saved with --png) answers
@@ -1270,7 +1368,7 @@ int HOST_Run(const HostOptions& options, FILE* out) {
         }
         std::string line = std::move(b.stdin_lines.front());
         b.stdin_lines.pop_front();
-        RunCommand(b, line);
+        RunStdinCommand(b, line);
         PumpUntilIdle(b);
       }
       b.stdin_live = false;

@@ -1,10 +1,11 @@
 // termlet: the console program. The application starts it with a secret
 // and a loopback port for the run in its environment; termlet connects to
 // 127.0.0.1 on that port, and when both sides have passed the handshake it
-// copies standard input to the socket line by line and the socket's lines
-// to standard output as `reply "text"` host lines, until "exit" comes from
-// either side or the application closes the connection. A peer that does
-// not pass the handshake gets nothing.
+// copies standard input to the socket line by line and the socket's reply
+// lines to standard output as `reply "text"` host lines, one for each reply
+// whatever it holds, until "exit" comes from either side or the application
+// closes the connection. A peer that does not pass the handshake gets
+// nothing.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -50,12 +51,18 @@ int ConnectApplication(int port) {
   return fd;
 }
 
-// Writes one reply line to standard output as the host line `reply "text"`:
+// Writes the reply of one line of the application (a framed reply, see
+// ap_handshake.h) to standard output as the host line `reply "text"`:
 // standard output is the host's too, and a reply (which may come from a
-// drawing) must not pass for a line of the host.
-void PrintReply(const std::string& text) {
+// drawing) must not pass for a line of the host. Each line goes out whole
+// at once, so that no line of the host comes into the middle of it.
+void PrintReply(const std::string& received) {
+  char* text = API_UnframeConsoleReply(received.data(), received.size());
+  if (text == nullptr) return;
   const std::string line = "reply " + HOST_Quote(text) + "\n";
+  std::free(text);
   fwrite(line.data(), 1, line.size(), stdout);
+  fflush(stdout);
 }
 
 // Writes the complete lines of `pending` to standard output; true when the
@@ -68,7 +75,6 @@ bool FlushLines(std::string& pending) {
     PrintReply(line);
   }
   pending.erase(0, start);
-  fflush(stdout);
   return false;
 }
 
@@ -115,10 +121,7 @@ int Relay(int fd) {
       fromInput.erase(0, start);
     }
   }
-  if (!fromSocket.empty()) {
-    PrintReply(fromSocket);
-    fflush(stdout);
-  }
+  if (!fromSocket.empty()) PrintReply(fromSocket);
   return 0;
 }
 

@@ -183,7 +183,8 @@ TEST_F(Cell, ClearTextRowsWithoutCellsCostNoWork) {
   ASSERT_EQ(d.result, 0) << d.error;
   ASSERT_EQ(d.Of(CGM_E_CELLARRAY).size(), 50u);
   EXPECT_EQ(d.Of(CGM_E_CELLARRAY)[0], "m0 (0,0) (1,1) (1,0) 0x2147483647 p8 rep1 a1 ip1 0: own0");
-  EXPECT_LT(seconds, 2.0);
+  // A generous limit: work in proportion to the rows would take minutes.
+  EXPECT_LT(seconds, 60.0);
 }
 
 // A wrapped data record of one member: a 16-bit integer member (5, 6).

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -147,9 +146,8 @@ TEST_F(InetTest, ErrorStatusesRedirectsAndLimits) {
 
   limits.transfer_ms = 800;
   ASSERT_TRUE(InetSetLimits(&limits));
-  auto start = std::chrono::steady_clock::now();
+  // The error tells the cause: the time limit, not the server's end.
   EXPECT_EQ(OpenUrl(base + "/slow"), Code(ERROR_INTERNET_TIMEOUT));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
   limits.transfer_ms = 0;
   EXPECT_FALSE(InetSetLimits(&limits));
 }
@@ -259,16 +257,14 @@ TEST_F(InetTest, StalledTransfersEndAndWaitsCanBeCancelled) {
         return w->cancelAt == 0 || w->calls < w->cancelAt;
       },
       &waits);
-  auto start = std::chrono::steady_clock::now();
+  // The error tells the cause (the drip itself lasts 100 seconds).
   EXPECT_EQ(OpenUrl(drip), Code(ERROR_INTERNET_STALLED));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
   EXPECT_GT(waits.calls, 1);
   EXPECT_STREQ(InetErrorText(ERROR_INTERNET_STALLED),
                "The transfer made no progress for too long.");
   waits = {0, 2};
-  start = std::chrono::steady_clock::now();
   EXPECT_EQ(OpenUrl(drip), Code(ERROR_INTERNET_OPERATION_CANCELLED));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(waits.calls, 2);
   InetSetWaitHook(nullptr, nullptr);
   limits.stall_ms = 0;
   EXPECT_FALSE(InetSetLimits(&limits));

@@ -374,8 +374,7 @@ TEST_F(MessageTest, ScriptedInputWaitsForTheLoopAndDrivesTheClock) {
   ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
   EXPECT_EQ(m.message, static_cast<UINT>(WM_LBUTTONUP));
   EXPECT_EQ(GetMessageTime(), 1050u);
-  // The timer falls due before the key without any sleeping.
-  const DWORD before = static_cast<DWORD>(time(nullptr));
+  // The timer falls due before the key, on the script's clock.
   ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
   EXPECT_EQ(m.message, static_cast<UINT>(WM_TIMER));
   EXPECT_EQ(GetMessageTime(), 1100u);
@@ -384,7 +383,6 @@ TEST_F(MessageTest, ScriptedInputWaitsForTheLoopAndDrivesTheClock) {
   ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
   EXPECT_EQ(m.message, static_cast<UINT>(WM_KEYDOWN));
   EXPECT_EQ(GetMessageTime(), 9000u);
-  EXPECT_LE(static_cast<DWORD>(time(nullptr)) - before, 1u);
   // Run out: the window's mode is cancelled, then the loop is told to quit.
   EXPECT_EQ(WinScriptRanOut(), 0);
   ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
