@@ -212,8 +212,8 @@ AP_SheetNames* AP_BatchSheetNames(OB_Window* window, AP_ReadBatch* batch) {
 int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* properties,
                          const char* viewBoxName, int show, OB_Sheet** outSheet, char** profileId,
                          float zDepth, const char* loadColor, char* name) {
-  return AP_ReadCgmIntoSheetsBatch(window, view, properties, viewBoxName, show, outSheet,
-                                   profileId, zDepth, loadColor, name, nullptr);
+  return AP_ReadCgmIntoSheetsBatch(window, view, properties, viewBoxName, show, outSheet, profileId,
+                                   zDepth, loadColor, name, nullptr);
 }
 
 int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperties* properties,
@@ -415,7 +415,7 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
     if (batchNames) {
       AP_MakeUniqueSheetName(window, batchNames, sheetName, sizeof sheetName, nullptr);
     } else if (namesCollected ? AP_TakeSheetName(&names, sheet->properties.name) != 0
-                       : AP_CollectSheetNames(window, &names) != 0) {
+                              : AP_CollectSheetNames(window, &names) != 0) {
       namesCollected = true;
       AP_MakeUniqueSheetName(window, &names, sheetName, sizeof sheetName, nullptr);
     } else {
