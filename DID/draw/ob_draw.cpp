@@ -811,12 +811,7 @@ int OB_DrawSheet(const OB_DrawArgs& args, OB_Sheet* sheet) {
   OB_InterruptCounter interrupt;
   int last = 0;
   OB_ListLink* l = sheet->objects.head;
-  // A sheet of fewer members than one block of the index gains nothing from
-  // it over its list, and a drawing opened a sheet a picture would keep an
-  // index for every picture.
-  OB_BoxIndex* index = OB_GetDrawingState()->inSymbol || sheet->objects.count < OB_BOX_INDEX_BLOCK
-                           ? nullptr
-                           : OB_GetSheetBoxIndex(sheet);
+  OB_BoxIndex* index = OB_GetDrawingState()->inSymbol ? nullptr : OB_GetSheetBoxIndex(sheet);
   if (index != nullptr) {
     const int walked = WalkBoxIndex(args, sheet, index, selectColour, interrupt, &last, &l);
     if (walked == 2) return 2;
