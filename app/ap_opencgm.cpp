@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,11 @@ AP_SheetNames* AP_BatchSheetNames(OB_Window* window, AP_ReadBatch* batch) {
     batch->collected = AP_CollectSheetNames(window, &batch->names) != 0;
     if (!batch->collected) return nullptr;
     batch->sheets = window->sheets.count;
+    batch->deepest = -std::numeric_limits<float>::infinity();
+    for (OB_ListLink* l = window->sheets.head; l; l = l->next) {
+      if (AP_SheetData* data = AP_GetSheetData(OB_ListRecord<OB_Sheet>(l)))
+        batch->deepest = std::max(batch->deepest, data->zDepth);
+    }
   }
   return &batch->names;
 }
@@ -371,18 +378,21 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
       // collected again at their next use.
       if (properties->type == OB_SHEET_LIBRARY) {
         // A library sheet is not listed and names no listed sheet.
-      } else if (batchNames && AP_TakeSheetName(batchNames, sheet->properties.name) != 0)
+      } else if (batchNames && AP_TakeSheetName(batchNames, sheet->properties.name) != 0) {
         batch->sheets = window->sheets.count;
-      else
-        batch->collected = false, batchNames = nullptr;
+        batch->deepest = std::max(batch->deepest, zDepth);
+      } else {
+        batch->collected = false;
+        batchNames = nullptr;
+      }
     }
     AP_CreateSheetData(sheet);
     if (properties->type != OB_SHEET_LIBRARY) {
       if (AP_SheetData* data = AP_GetSheetData(sheet)) data->zDepth = zDepth;
       if (placed)
         AP_PlaceSheetAfter(sheet, placed);
-      else
-        AP_PlaceSheetByDepth(sheet);
+      else if (!(batchNames && !(batch->deepest > zDepth) && window->sheets.tail == &sheet->link))
+        AP_PlaceSheetByDepth(sheet);  // (a batch's sheet no deeper than any stays last)
       placed = sheet;
     }
     AP_SetSheetHighPrecision(sheet, wide);

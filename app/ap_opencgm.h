@@ -69,6 +69,9 @@ struct AP_ReadBatch {
   AP_SheetNames names;
   bool collected = false;
   int sheets = 0;  // the window's sheet count when the names were last brought up to date
+  // The greatest depth of the window's sheets, kept with the names: a new
+  // sheet no deeper than it stays last without a pass over the sheets.
+  float deepest = 0;
   std::vector<OB_Sheet*> made;
 };
 // The names of the window's sheets, collected again when the window's
