@@ -118,6 +118,22 @@ TEST_F(CompositeTest, EntriesOfSeveralPicturesNamedAndTypedOneAfterAnother) {
   EXPECT_NE(Sheet("p7"), nullptr);
 }
 
+TEST_F(CompositeTest, EntriesStackByTheCompositesDepth) {
+  Write("a.cgm", Metafile({Picture("a")}));
+  Write("b.cgm", Metafile({Picture("b"), Picture("c")}));
+  ASSERT_EQ(AP_OpenComposite(window_, Write("deep.cmp", "-file a.cgm -name deep\n").c_str(), 2, 5),
+            1);
+  // Below a deeper sheet, in the order of the entries and their pictures.
+  ASSERT_EQ(OpenText("-file b.cgm\n-file a.cgm\n"), 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"b", "c", "a", "deep"}));
+  // Above every sheet.
+  ASSERT_EQ(AP_OpenComposite(
+                window_,
+                Write("top.cmp", "-file a.cgm -name top\n-file b.cgm -name high\n").c_str(), 2, 9),
+            1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"b", "c", "a", "deep", "top", "high", "c1"}));
+}
+
 TEST_F(CompositeTest, EmptyMissingAndPartlyFailed) {
   for (const char* text : {"", "# only a comment\n#another\n", "words outside -name x\n"}) {
     SCOPED_TRACE(text);
