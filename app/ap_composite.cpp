@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -177,6 +176,10 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
   }
   OB_View* view = nullptr;
   int files = 0, opened = 0, failed = 0;
+  // The names of the window's sheets and the sheets each entry made, kept
+  // from entry to entry: an entry costs what opening its file costs, not a
+  // pass over the sheets of the entries before it.
+  AP_ReadBatch batch;
   for (const Entry& e : entries) {
     if (e.view) {
       view = FindOrAddView(window, e);
@@ -209,7 +212,10 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
     char name[AP_SHEET_NAME_SIZE] = "";
     if (e.name != "default") {
       std::snprintf(name, sizeof name, "%s", e.name.c_str());
-      AP_MakeUniqueName(window, name, sizeof name, nullptr);
+      if (AP_SheetNames* names = AP_BatchSheetNames(window, &batch))
+        AP_MakeUniqueSheetName(window, names, name, sizeof name, nullptr);
+      else
+        AP_MakeUniqueName(window, name, sizeof name, nullptr);
     }
     OB_SheetProperties properties{};
     properties.type = type;
@@ -221,14 +227,11 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
                       &properties.yOffset, &properties.scale);
     properties.overlay = writable;
     if (stat(drawing.c_str(), &st) == 0) properties.sheetReal = static_cast<double>(st.st_mtime);
-    std::set<OB_Sheet*> before;
-    for (OB_ListLink* l = window->sheets.head; l; l = l->next) {
-      before.insert(OB_ListRecord<OB_Sheet>(l));
-    }
     OB_Sheet* sheet = nullptr;
     char* profileId = nullptr;
-    int ok = usable && AP_ReadCgmIntoSheets(window, view, &properties, nullptr, 0, &sheet,
-                                            &profileId, zDepth, nullptr, nullptr);
+    batch.made.clear();
+    int ok = usable && AP_ReadCgmIntoSheetsBatch(window, view, &properties, nullptr, 0, &sheet,
+                                                 &profileId, zDepth, nullptr, nullptr, &batch);
     int code = usable ? UT_LastError : AP_OPEN_UNREADABLE;
     std::string unable = "Unable to open  " + shown;
     char profileLine[80] = "";
@@ -261,10 +264,7 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
     if (ok || code == AP_OPEN_UNRESOLVED) {
       OB_SheetProperties typed{};
       typed.type = type;
-      for (OB_ListLink* l = window->sheets.head; l; l = l->next) {
-        OB_Sheet* made = OB_ListRecord<OB_Sheet>(l);
-        if (!before.count(made)) OB_PutSheetProperties(made, &typed, OB_SP_TYPE);
-      }
+      for (OB_Sheet* made : batch.made) OB_PutSheetProperties(made, &typed, OB_SP_TYPE);
     }
     if (ok || code == AP_OPEN_UNRESOLVED) ++opened;
     if (!ok) ++failed;

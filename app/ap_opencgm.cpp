@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -199,9 +201,33 @@ void AP_RedrawSheetsFrom(OB_Window* window, OB_Sheet* sheet) {
   if (window && sheet) AP_RedrawWindow(window, 1, nullptr, nullptr, 0);
 }
 
+AP_SheetNames* AP_BatchSheetNames(OB_Window* window, AP_ReadBatch* batch) {
+  if (!window || !batch) return nullptr;
+  if (!batch->collected || batch->sheets != window->sheets.count) {
+    batch->collected = AP_CollectSheetNames(window, &batch->names) != 0;
+    if (!batch->collected) return nullptr;
+    batch->sheets = window->sheets.count;
+    batch->deepest = -std::numeric_limits<float>::infinity();
+    for (OB_ListLink* l = window->sheets.head; l; l = l->next) {
+      if (AP_SheetData* data = AP_GetSheetData(OB_ListRecord<OB_Sheet>(l)))
+        batch->deepest = std::max(batch->deepest, data->zDepth);
+    }
+  }
+  return &batch->names;
+}
+
 int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* properties,
                          const char* viewBoxName, int show, OB_Sheet** outSheet, char** profileId,
                          float zDepth, const char* loadColor, char* name) {
+  return AP_ReadCgmIntoSheetsBatch(window, view, properties, viewBoxName, show, outSheet, profileId,
+                                   zDepth, loadColor, name, nullptr);
+}
+
+int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperties* properties,
+                              const char* viewBoxName, int show, OB_Sheet** outSheet,
+                              char** profileId, float zDepth, const char* loadColor, char* name,
+                              AP_ReadBatch* batch) {
+  if (batch) batch->made.clear();
   if (outSheet) *outSheet = nullptr;
   if (profileId) *profileId = nullptr;
   if (!window || !properties) return Finish(AP_OPEN_NO_SHEET);
@@ -248,7 +274,13 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
   }
   char sheetName[AP_SHEET_NAME_SIZE];
   CopyName(sheetName, properties->name && *properties->name ? properties->name : pictureName);
-  AP_MakeUniqueName(window, sheetName, sizeof sheetName, nullptr);
+  // A batch names the sheet among the names it keeps, without going over
+  // the window's sheets.
+  AP_SheetNames* batchNames = AP_BatchSheetNames(window, batch);
+  if (batchNames)
+    AP_MakeUniqueSheetName(window, batchNames, sheetName, sizeof sheetName, nullptr);
+  else
+    AP_MakeUniqueName(window, sheetName, sizeof sheetName, nullptr);
   char* requestedName = properties->name;
   properties->name = sheetName;
 
@@ -340,13 +372,27 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
     if (index == 0 && sheet->properties.name) firstName = sheet->properties.name;
     if (!firstNew) firstNew = sheet;
     ++madeSheets;
+    if (batch) {
+      batch->made.push_back(sheet);
+      // The batch's names take in the sheet's; without memory they are
+      // collected again at their next use.
+      if (properties->type == OB_SHEET_LIBRARY) {
+        // A library sheet is not listed and names no listed sheet.
+      } else if (batchNames && AP_TakeSheetName(batchNames, sheet->properties.name) != 0) {
+        batch->sheets = window->sheets.count;
+        batch->deepest = std::max(batch->deepest, zDepth);
+      } else {
+        batch->collected = false;
+        batchNames = nullptr;
+      }
+    }
     AP_CreateSheetData(sheet);
     if (properties->type != OB_SHEET_LIBRARY) {
       if (AP_SheetData* data = AP_GetSheetData(sheet)) data->zDepth = zDepth;
       if (placed)
         AP_PlaceSheetAfter(sheet, placed);
-      else
-        AP_PlaceSheetByDepth(sheet);
+      else if (!(batchNames && !(batch->deepest > zDepth) && window->sheets.tail == &sheet->link))
+        AP_PlaceSheetByDepth(sheet);  // (a batch's sheet no deeper than any stays last)
       placed = sheet;
     }
     AP_SetSheetHighPrecision(sheet, wide);
@@ -376,8 +422,10 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
     backgroundChanged = true;
     if (std::strcmp(nextName, "Picture") == 0) CopyName(nextName, fileName.c_str());
     CopyName(sheetName, nextName);
-    if (namesCollected ? AP_TakeSheetName(&names, sheet->properties.name) != 0
-                       : AP_CollectSheetNames(window, &names) != 0) {
+    if (batchNames) {
+      AP_MakeUniqueSheetName(window, batchNames, sheetName, sizeof sheetName, nullptr);
+    } else if (namesCollected ? AP_TakeSheetName(&names, sheet->properties.name) != 0
+                              : AP_CollectSheetNames(window, &names) != 0) {
       namesCollected = true;
       AP_MakeUniqueSheetName(window, &names, sheetName, sizeof sheetName, nullptr);
     } else {

@@ -4,6 +4,10 @@
 // window's only sheet.
 #pragma once
 
+#include <vector>
+
+#include "app/ap_sheet.h"
+
 struct OB_Sheet;
 struct OB_SheetProperties;
 struct OB_View;
@@ -55,6 +59,29 @@ int AP_IsServerDocumentUrl(const char* url);
 int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* properties,
                          const char* viewBoxName, int show, OB_Sheet** outSheet, char** profileId,
                          float zDepth, const char* loadColor, char* name);
+
+// What a caller reading many files into one window (a composite) keeps
+// from one read to the next, so that no read goes over the window's sheets:
+// the names of the window's sheets, collected at the first read and taken
+// in as reads make sheets, and the sheets the last read made, in the order
+// made.
+struct AP_ReadBatch {
+  AP_SheetNames names;
+  bool collected = false;
+  int sheets = 0;  // the window's sheet count when the names were last brought up to date
+  // The greatest depth of the window's sheets, kept with the names: a new
+  // sheet no deeper than it stays last without a pass over the sheets.
+  float deepest = 0;
+  std::vector<OB_Sheet*> made;
+};
+// The names of the window's sheets, collected again when the window's
+// sheets changed otherwise than by the batch's reads; null without memory.
+AP_SheetNames* AP_BatchSheetNames(OB_Window* window, AP_ReadBatch* batch);
+// AP_ReadCgmIntoSheets within a batch.
+int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperties* properties,
+                              const char* viewBoxName, int show, OB_Sheet** outSheet,
+                              char** profileId, float zDepth, const char* loadColor, char* name,
+                              AP_ReadBatch* batch);
 
 // Draws the new sheet and every sheet listed after it in its window.
 void AP_RedrawSheetsFrom(OB_Window* window, OB_Sheet* sheet);

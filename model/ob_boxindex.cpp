@@ -254,7 +254,11 @@ bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
   Styles styles;
   for (OB_ListLink* l = sheet->objects.head; l != nullptr; l = l->next) {
     if (index->count == index->capacity) {
-      const int64_t grown = index->capacity < 64 ? 64 : int64_t{index->capacity} * 2;
+      // First the list's own count: a sheet of one picture of a drawing
+      // opened a sheet a picture holds a few members, and an index of room
+      // for many would be most of its memory.
+      const int64_t grown = index->capacity == 0 ? std::max<int64_t>(sheet->objects.count, 1)
+                                                 : int64_t{index->capacity} * 2;
       if (grown > INT32_MAX / static_cast<int64_t>(sizeof(OB_BoxIndexEntry))) return false;
       void* block =
           std::realloc(index->entries, static_cast<size_t>(grown) * sizeof(OB_BoxIndexEntry));

@@ -285,10 +285,12 @@ OB_ColorEntry** OB_ColorTableList(UT_Dict* table, int* count) {
 
 namespace {
 
-// Room in a new table for the basic colours and the few a picture adds: a
-// drawing opened a sheet a picture makes one such table per picture, and
-// its entries are then carved without another allocation.
-constexpr size_t kDefaultTableEntries = 32, kDefaultTableRoom = 3072;
+// A new table holds the basic colours and no more: a drawing opened a sheet
+// a picture makes one such table per picture, most of which never gain a
+// colour, so room kept for more would be most of each sheet's memory. A
+// picture that adds colours carves them from a block of twice the table's
+// size, then larger ones.
+constexpr size_t kDefaultTableEntries = 0, kDefaultTableRoom = 0;
 
 // The basic colours in their table order, added one by one.
 UT_Dict* BuildDefaultColorTable() {

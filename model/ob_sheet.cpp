@@ -2,11 +2,16 @@
 // attachment to a window by sheet type, the extent, and the sheet accessors.
 #include "model/ob_sheet.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/ut_dict.h"
@@ -99,17 +104,154 @@ OB_Sheet* OB_NewSheet(const OB_SheetProperties* properties) {
 
 namespace {
 
+constexpr size_t RoundUp(size_t bytes) {
+  constexpr size_t align = alignof(std::max_align_t);
+  return (bytes + align - 1) & ~(align - 1);
+}
+
+// Blocks of sheets with their tables, all of one size, carved from slabs of
+// 2 MB asked for on huge pages once a window holds many sheets: a drawing
+// opened a sheet a picture makes a block for every picture, and each block
+// taken from the heap would cost a page fault of its own. The first sheets
+// come from the heap, so that a drawing of a few pictures takes no slab. A
+// slab goes back to the system when its last block is freed.
+constexpr size_t kSlabBytes = size_t{2} << 20;
+constexpr int64_t kHeapBlocksFirst = 256;
+
+struct SheetSlab {
+  SheetSlab* next;  // in the pool's list of slabs with a block to give
+  SheetSlab* prev;
+  void* freed;    // blocks given back, linked through their first word
+  size_t carved;  // bytes given out from the slab's start, header included
+  int64_t live;   // blocks given out and not back
+  bool listed;
+};
+
+struct SheetPool {
+  std::mutex lock;
+  std::unordered_set<uintptr_t> slabs;
+  SheetSlab* open = nullptr;  // slabs with a block to give
+  int64_t heapBlocks = 0;     // live blocks of sheets with tables taken from the heap
+  size_t blockBytes = 0;      // the one size of the slabs' blocks, set by the first
+};
+
+SheetPool& Pool() {
+  static SheetPool* pool = new SheetPool;  // kept to the end, past every static destructor
+  return *pool;
+}
+
+void ListSlab(SheetPool& pool, SheetSlab* slab) {
+  if (slab->listed) return;
+  slab->prev = nullptr;
+  slab->next = pool.open;
+  if (pool.open) pool.open->prev = slab;
+  pool.open = slab;
+  slab->listed = true;
+}
+
+void UnlistSlab(SheetPool& pool, SheetSlab* slab) {
+  if (!slab->listed) return;
+  if (slab->prev)
+    slab->prev->next = slab->next;
+  else
+    pool.open = slab->next;
+  if (slab->next) slab->next->prev = slab->prev;
+  slab->next = slab->prev = nullptr;
+  slab->listed = false;
+}
+
+bool SlabHasRoom(const SheetSlab* slab, size_t bytes) {
+  return slab->freed != nullptr || slab->carved + bytes <= kSlabBytes;
+}
+
+// A block of `bytes` (a multiple of the alignment) from the pool's slabs;
+// null when the heap is still to be used, for a size other than the slabs'
+// blocks, or when no slab could be had.
+void* TakePooledBlock(size_t bytes) {
+  SheetPool& pool = Pool();
+  std::lock_guard<std::mutex> guard(pool.lock);
+  if (pool.heapBlocks < kHeapBlocksFirst) return nullptr;
+  if (pool.blockBytes == 0) pool.blockBytes = bytes;
+  if (bytes != pool.blockBytes) return nullptr;
+  SheetSlab* slab = pool.open;
+  if (!slab) {
+    void* memory = std::aligned_alloc(kSlabBytes, kSlabBytes);
+    if (!memory) return nullptr;
+    // Only a request: without huge pages the slab is used as it is.
+    madvise(memory, kSlabBytes, MADV_HUGEPAGE);
+    try {
+      pool.slabs.insert(reinterpret_cast<uintptr_t>(memory));
+    } catch (...) {
+      std::free(memory);
+      return nullptr;
+    }
+    slab = static_cast<SheetSlab*>(memory);
+    *slab = SheetSlab{nullptr, nullptr, nullptr, RoundUp(sizeof(SheetSlab)), 0, false};
+    ListSlab(pool, slab);
+  }
+  void* block;
+  if (slab->freed) {
+    block = slab->freed;
+    slab->freed = *static_cast<void**>(block);
+  } else {
+    block = reinterpret_cast<char*>(slab) + slab->carved;
+    slab->carved += bytes;
+  }
+  ++slab->live;
+  if (!SlabHasRoom(slab, bytes)) UnlistSlab(pool, slab);
+  return block;
+}
+
+// A block of a sheet with its tables: from a slab, else from the heap.
+void* TakeSheetBlock(size_t bytes) {
+  bytes = RoundUp(bytes);
+  if (bytes * 4 <= kSlabBytes) {
+    if (void* block = TakePooledBlock(bytes)) return block;
+  }
+  void* block = std::malloc(bytes);
+  if (block) {
+    SheetPool& pool = Pool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    ++pool.heapBlocks;
+  }
+  return block;
+}
+
+// Gives back a block TakeSheetBlock gave.
+void GiveSheetBlock(void* block) {
+  SheetPool& pool = Pool();
+  std::unique_lock<std::mutex> guard(pool.lock);
+  const uintptr_t base = reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{kSlabBytes} - 1);
+  if (pool.slabs.count(base) == 0) {
+    --pool.heapBlocks;
+    guard.unlock();
+    std::free(block);
+    return;
+  }
+  auto* slab = reinterpret_cast<SheetSlab*>(base);
+  *static_cast<void**>(block) = slab->freed;
+  slab->freed = block;
+  if (--slab->live == 0) {
+    UnlistSlab(pool, slab);
+    pool.slabs.erase(base);
+    std::free(slab);
+    return;
+  }
+  ListSlab(pool, slab);
+}
+
 // A sheet record with every field zero, but for the bytes of its two name
 // buffers past their first: a name is only ever read up to its end, and the
 // buffers are most of the record (a drawing opened a sheet a picture writes
 // their memory for every picture otherwise).
 // `size` bytes (at least the record's) are allocated, the record first.
-OB_Sheet* NewSheetRecord(size_t size = sizeof(OB_Sheet)) {
+// A record with its tables comes from TakeSheetBlock (`pooled`).
+OB_Sheet* NewSheetRecord(size_t size = sizeof(OB_Sheet), bool pooled = false) {
   static_assert(std::is_standard_layout_v<OB_Sheet> &&
                 std::is_trivially_default_constructible_v<OB_Sheet>);
   static_assert(offsetof(OB_Sheet, encodingFontName) ==
                 offsetof(OB_Sheet, defaultObjectName) + sizeof(OB_Sheet::defaultObjectName));
-  auto* sheet = static_cast<OB_Sheet*>(std::malloc(size));
+  auto* sheet = static_cast<OB_Sheet*>(pooled ? TakeSheetBlock(size) : std::malloc(size));
   if (!sheet) return nullptr;
   auto* bytes = reinterpret_cast<unsigned char*>(sheet);
   const size_t names = offsetof(OB_Sheet, defaultObjectName);
@@ -121,22 +263,19 @@ OB_Sheet* NewSheetRecord(size_t size = sizeof(OB_Sheet)) {
   return sheet;
 }
 
-constexpr size_t RoundUp(size_t bytes) {
-  constexpr size_t align = alignof(std::max_align_t);
-  return (bytes + align - 1) & ~(align - 1);
-}
-
 // A sheet record with its tables: its pattern table's record, the room for
 // its metafile state and its colour table (when it can be made so) lie in
 // the record's own block, after it, and are freed with it (a drawing opened
 // a sheet a picture makes a sheet for every picture); otherwise the colour
 // table is a block of its own. The tables are null when memory ran out.
+constexpr size_t kPatternAt = RoundUp(sizeof(OB_Sheet));
+constexpr size_t kStateAt = kPatternAt + RoundUp(sizeof(UT_Dict));
+constexpr size_t kColorAt = kStateAt + RoundUp(sizeof(ZXK_MetafileState));
+
 OB_Sheet* NewSheetWithTables() {
-  constexpr size_t patternAt = RoundUp(sizeof(OB_Sheet));
-  constexpr size_t stateAt = patternAt + RoundUp(sizeof(UT_Dict));
-  constexpr size_t colorAt = stateAt + RoundUp(sizeof(ZXK_MetafileState));
+  constexpr size_t patternAt = kPatternAt, stateAt = kStateAt, colorAt = kColorAt;
   const size_t colorBytes = OB_DefaultColorTableBytes();
-  OB_Sheet* sheet = NewSheetRecord(colorAt + colorBytes);
+  OB_Sheet* sheet = NewSheetRecord(colorAt + colorBytes, true);
   if (!sheet) return nullptr;
   auto* bytes = reinterpret_cast<char*>(sheet);
   sheet->patternTable = OB_PatternTableCreateIn(bytes + patternAt);
@@ -237,7 +376,11 @@ void OB_FreeSheetRecord(OB_Sheet* sheet) {
   OB_ForgetSheetBoxIndex(sheet);
   ZXK_DropMetafileState(sheet);
   OB_FreeSheetGroups(sheet);
-  std::free(sheet);
+  // Only a record made with its tables has room for its metafile state.
+  if (sheet->metafileRoom)
+    GiveSheetBlock(sheet);
+  else
+    std::free(sheet);
 }
 
 void OB_FreeSheetList(OB_ListHead* sheets) {

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "app/ap_netstore.h"
+#include "app/ap_sheet.h"
 #include "app/ap_state.h"
 #include "foundation/ut_error.h"
+#include "model/ob_sheet.h"
 #include "tests/app/open_fixture.h"
 
 #include "tests/platform/inet/loopback_server.h"
@@ -103,6 +105,46 @@ TEST_F(CompositeTest, ViewWithoutNameIsPassedOver) {
   EXPECT_EQ(Sheet("second")->view, Sheet("first")->view);
   EXPECT_FLOAT_EQ(Sheet("first")->properties.scale, 1.0f);
   EXPECT_EQ(record_.LoadedFileCount, 1);
+}
+
+TEST_F(CompositeTest, EntriesOfSeveralPicturesNamedAndTypedOneAfterAnother) {
+  Write("two.cgm", Metafile({Picture("p"), Picture("p")}));
+  // Each entry's sheets are named among those of the entries before it,
+  // an explicit name first, and every sheet an entry makes takes its type.
+  ASSERT_EQ(OpenText("-file two.cgm -type redline\n-file two.cgm -name p\n"
+                     "-file two.cgm -name p1\n-file two.cgm\n"),
+            1)
+      << UT_LastError;
+  const std::vector<std::string> names = Names();
+  EXPECT_EQ(names, (std::vector<std::string>{"p", "p1", "p2", "p3", "p11", "p4", "p5", "p6"}));
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(Sheet(name), nullptr);
+    EXPECT_EQ(Sheet(name)->properties.type, name == "p" || name == "p1" ? 2 : 1);
+  }
+  // A sheet of the window closed between two composites frees its name.
+  OB_Sheet* closed = Sheet("p2");
+  AP_FreeSheetData(closed);
+  OB_DestroySheet(closed);
+  ASSERT_EQ(OpenText("-file two.cgm -name p\n"), 1) << UT_LastError;
+  EXPECT_NE(Sheet("p2"), nullptr);
+  EXPECT_NE(Sheet("p7"), nullptr);
+}
+
+TEST_F(CompositeTest, EntriesStackByTheCompositesDepth) {
+  Write("a.cgm", Metafile({Picture("a")}));
+  Write("b.cgm", Metafile({Picture("b"), Picture("c")}));
+  ASSERT_EQ(AP_OpenComposite(window_, Write("deep.cmp", "-file a.cgm -name deep\n").c_str(), 2, 5),
+            1);
+  // Below a deeper sheet, in the order of the entries and their pictures.
+  ASSERT_EQ(OpenText("-file b.cgm\n-file a.cgm\n"), 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"b", "c", "a", "deep"}));
+  // Above every sheet.
+  ASSERT_EQ(AP_OpenComposite(
+                window_,
+                Write("top.cmp", "-file a.cgm -name top\n-file b.cgm -name high\n").c_str(), 2, 9),
+            1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"b", "c", "a", "deep", "top", "high", "c1"}));
 }
 
 TEST_F(CompositeTest, EmptyMissingAndPartlyFailed) {

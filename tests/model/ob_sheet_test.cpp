@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "foundation/ut_dict.h"
 #include "foundation/ut_list.h"
@@ -54,6 +55,54 @@ TEST_F(SheetTest, NewSheetDefaults) {
   EXPECT_STREQ(sheet->defaultMarker.auxColor->name, "white");
   EXPECT_STREQ(sheet->defaultText.fontName, "Arial");
   OB_DestroySheet(sheet);
+}
+
+TEST_F(SheetTest, ManySheetsComeAndGoWithTheirTablesWhole) {
+  // Enough sheets that later ones are carved from slabs (several of them),
+  // closed in a scattered order and made again in the blocks given back.
+  const std::string defaults = DumpColorTable(OB_GetDefaultSheet()->colorTable);
+  std::vector<OB_Sheet*> sheets;
+  auto add = [&](int i) {
+    OB_Sheet* sheet = Add(i % 3 == 0 ? 0 : 1, ("s" + std::to_string(i)).c_str());
+    ASSERT_NE(sheet, nullptr);
+    // Some tables grow past the basic colours.
+    if (i % 7 == 0) {
+      for (int c = 0; c < 12; ++c)
+        ASSERT_TRUE(OB_ColorTableAdd(sheet->colorTable, c, i % 256, 3, nullptr, nullptr));
+    }
+    sheets.push_back(sheet);
+  };
+  auto check = [&](OB_Sheet* sheet) {
+    ASSERT_EQ(sheet->kind, OB_KIND_SHEET);
+    const int i = std::atoi(sheet->properties.name + 1);
+    if (i % 7 != 0) {
+      EXPECT_EQ(DumpColorTable(sheet->colorTable), defaults) << i;
+    }
+    OB_ColorEntry* black = nullptr;
+    ASSERT_TRUE(OB_ColorTableFind(sheet->colorTable, "black", &black)) << i;
+    EXPECT_EQ(sheet->defaultText.color, black) << i;
+    EXPECT_EQ(black->table, sheet->colorTable) << i;
+  };
+  for (int i = 0; i < 1500; ++i) add(i);
+  for (OB_Sheet* sheet : sheets) check(sheet);
+  std::vector<OB_Sheet*> kept;
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    if (i % 3 == 1 || (i > 700 && i < 1300)) {
+      OB_DestroySheet(sheets[i]);
+    } else {
+      kept.push_back(sheets[i]);
+    }
+  }
+  sheets = kept;
+  for (int i = 1500; i < 2300; ++i) add(i);
+  EXPECT_EQ(window_->sheets.count, static_cast<int>(sheets.size()));
+  for (OB_Sheet* sheet : sheets) check(sheet);
+  for (OB_Sheet* sheet : sheets) OB_DestroySheet(sheet);
+  EXPECT_EQ(window_->sheets.count, 0);
+  // The blocks given back are taken again.
+  sheets.clear();
+  for (int i = 0; i < 900; ++i) add(i);
+  for (OB_Sheet* sheet : sheets) check(sheet);
 }
 
 TEST_F(SheetTest, AttachInOrderAndOneHotspotSheet) {
