@@ -112,6 +112,8 @@ struct Browser {
   // asked the browser to open that same file instead: it cannot show it.
   std::string delivering_url, delivering_path;
   bool handed_back = false;
+  // The plug-in's message that it could not open what it was handed.
+  std::string open_failure;
   // Command lines from standard input in the windowed loop.
   std::deque<std::string> stdin_lines;
   std::string stdin_partial;
@@ -505,8 +507,23 @@ bool Deliver(Browser& b, const std::string& url, const std::string& path) {
   return true;
 }
 
+// The failure the plug-in reported while opening, on one line and naming
+// the document as the user gave it (never the local copy of a download).
+std::string OpenFailureLine(const std::string& text, const std::string& path,
+                            const std::string& shown) {
+  std::string line = text;
+  for (size_t at = line.find(path); !path.empty() && at != std::string::npos;
+       at = line.find(path, at + shown.size()))
+    line.replace(at, path.size(), shown);
+  for (size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at))
+    line.replace(at, 1, ": ");
+  if (line.find(shown) == std::string::npos) line = shown + ": " + line;
+  return line;
+}
+
 // Delivers a fetched file; false after telling the user that it is no
-// drawing: an empty file, or one the plug-in gave back.
+// drawing (an empty file, or one the plug-in gave back) or that it could
+// not be shown in full (the plug-in's box said why and where).
 bool DeliverDrawing(Browser& b, const std::string& url, const std::string& path,
                     const std::string& shown) {
   std::error_code error;
@@ -514,7 +531,13 @@ bool DeliverDrawing(Browser& b, const std::string& url, const std::string& path,
     ReportBadInput(shown + " is not a CGM file");
     return false;
   }
+  b.open_failure.clear();
   if (!Deliver(b, url, path)) return false;
+  if (!b.open_failure.empty()) {
+    Diagnostic(OpenFailureLine(b.open_failure, path, shown));
+    b.open_failure.clear();
+    return false;
+  }
   if (!b.handed_back) return true;
   b.handed_back = false;
   ReportBadInput(shown + " is not a CGM file");
@@ -665,6 +688,14 @@ LRESULT PageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcA(window, message, wparam, lparam);
 }
 
+// The plug-in's boxes that say a document it was handed was not opened: a
+// drawing whose reading stopped at damage, or a picture it cannot read.
+bool IsOpenFailure(const char* caption, const char* text) {
+  if (caption == nullptr || text == nullptr) return false;
+  return (std::strcmp(caption, "Open CGM") == 0 && std::strncmp(text, "Can't open CGM file ", 20) == 0) ||
+         std::strcmp(caption, "Open File") == 0;
+}
+
 // A dialog no one is shown is printed as a box line too.
 void RecordDialog(HWND, const char* title, const char* text) {
   HostLine("box " + HOST_Quote(title ? title : "") + " " + HOST_Quote(text ? text : ""));
@@ -675,6 +706,8 @@ void RecordDialog(HWND, const char* title, const char* text) {
 int RecordMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   HostLine("box " + HOST_Quote(caption ? caption : "") + " " + HOST_Quote(text ? text : ""));
   Browser& b = *g_browser;
+  if (!b.delivering_path.empty() && b.open_failure.empty() && IsOpenFailure(caption, text))
+    b.open_failure = text;
   if (b.windowed && !b.input_ended && b.native.message_box != nullptr)
     return b.native.message_box(owner, text, caption, type);
   return 0;
