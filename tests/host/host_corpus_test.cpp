@@ -527,7 +527,10 @@ TEST_F(HostRun, MenuBarFilesFromTheWebNeedATrustedAddress) {
                              "Plugin\\7.0]\nTrustedSources=/nowhere;http://example.invalid/\n";
   HostResult off = run({"PLOTWING_REGISTRY=" + registry.string()});
   EXPECT_EQ(off.status, 0) << off.err;
-  EXPECT_NE(off.out.find("box \"Menubar Error\" \"Unable to read menubar file.\""),
+  // Told apart from a file that is missing: the address is not trusted.
+  EXPECT_NE(off.out.find("box \"Menubar Error\" \"Unable to read menubar file. '" + base +
+                         "net.men' is not on the trusted list: add its address to TrustedSources "
+                         "in the registry file.\""),
             std::string::npos)
       << off.out;
   EXPECT_EQ(off.err.find("net-menu-ran"), std::string::npos);

@@ -57,6 +57,21 @@ bool IsWebUrl(const std::string& text) {
   return StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://");
 }
 
+// What is wrong with a document that is no web address, as the user is
+// told: "" for a regular file. An address of another scheme than http,
+// https and file is named as such, a folder as a folder.
+std::string LocalProblem(const std::string& document, const std::string& path) {
+  const size_t scheme = document.find("://");
+  if (scheme != std::string::npos && scheme > 0 && !StartsWithNoCase(document, "file://") &&
+      document.find_first_of("/\\") == scheme + 1)
+    return document + ": the " + document.substr(0, scheme) +
+           " scheme is not supported; give an http, https or file address, or a path";
+  std::error_code error;
+  if (fs::is_regular_file(path, error)) return "";
+  if (fs::is_directory(path, error)) return path + " is a folder, not a CGM file: name a drawing in it";
+  return fs::exists(path, error) ? path + " is not a CGM file" : "no such file: " + path;
+}
+
 std::string PercentDecode(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -377,15 +392,12 @@ std::string LocalFile(Browser& b, const std::string& url) {
   if (IsWebUrl(url)) return Download(b, url);
   std::string path = url;
   if (StartsWithNoCase(url, "file://")) path = PercentDecode(url.substr(7));
+  const std::string problem = LocalProblem(url, path);
+  if (!problem.empty()) {
+    ReportBadInput(problem);
+    return "";
+  }
   std::error_code error;
-  if (!fs::exists(path, error)) {
-    ReportBadInput("no such file: " + path);
-    return "";
-  }
-  if (!fs::is_regular_file(path, error)) {
-    ReportBadInput(path + " is not a CGM file");
-    return "";
-  }
   return fs::absolute(path, error).lexically_normal().string();
 }
 
@@ -1167,7 +1179,8 @@ HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
                                        nullptr)
                      : nullptr;
     if (b.page == nullptr) {
-      Diagnostic("cannot make the page's window");
+      Diagnostic("cannot make the page's window of " + std::to_string(options.width) + "x" +
+                 std::to_string(options.height) + " pixels: the window system refused it");
       ok = false;
     } else {
       ShowWindow(b.frame, SW_SHOW);
@@ -1254,21 +1267,25 @@ int HOST_Run(const HostOptions& options, FILE* out) {
   // A default printer is one the registry file names: a name it does not
   // know is refused rather than handed to a spooler queue of that name.
   if (!options.printer.empty() && !RegistryNamesPrinter(options.printer)) {
-    Diagnostic("no printer " + options.printer + " in the registry file");
+    const std::string file = WinRegistryFile();
+    std::error_code error;
+    Diagnostic("no printer " + options.printer + " in the registry file " +
+               (file.empty() ? std::string("(none: neither PLOTWING_REGISTRY nor HOME is set)")
+                             : file + (fs::exists(file, error) ? "" : " (there is no such file)")) +
+               ": name it under [HKEY_CURRENT_USER\\Printers] as " + options.printer +
+               "=/file.pdf or " + options.printer + "=queue");
     return 1;
   }
   // The document is fetched first: a drawing that cannot be had ends the
   // run before the library loads.
   if (!options.document.empty() && !IsWebUrl(options.document)) {
-    std::error_code error;
     std::string path = StartsWithNoCase(options.document, "file://")
                            ? PercentDecode(options.document.substr(7))
                            : options.document;
-    if (!fs::is_regular_file(path, error)) {
+    const std::string text = LocalProblem(options.document, path);
+    if (!text.empty()) {
       // No window shows yet: the box comes as a line, or as the window
       // system's own when there is a display.
-      const std::string text =
-          fs::exists(path, error) ? path + " is not a CGM file" : "no such file: " + path;
       Diagnostic(text);
       if (!options.headless && WinLoadGtkBackend())
         MessageBoxA(nullptr, text.c_str(), "plotwing", MB_OK | MB_ICONERROR);
