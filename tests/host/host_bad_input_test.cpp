@@ -66,7 +66,7 @@ TEST(HostBadInput, EachGivesItsWordsAndStatus) {
       {{(dir / "missing.cgm").string()}, "no such file: " + (dir / "missing.cgm").string(), 1},
       {{(dir / "empty.cgm").string()}, (dir / "empty.cgm").string() + " is not a CGM file", 1},
       {{(dir / "text.cgm").string()}, (dir / "text.cgm").string() + " is not a CGM file", 1},
-      {{dir.string()}, dir.string() + " is not a CGM file", 1},
+      {{dir.string()}, dir.string() + " is a folder, not a CGM file: name a drawing in it", 1},
       {{site + "none.cgm"}, "HTTP 404 Not Found: " + site + "none.cgm", 1},
       {{site + "text.cgm"}, site + "text.cgm is not a CGM file", 1},
       {{"http://127.0.0.1:" + std::to_string(closed) + "/x.cgm"},
