@@ -61,6 +61,12 @@ TEST_F(RangedOptions, OutOfRangeValuesAreRefusedWithTheRangeMessage) {
       {{"setdisplay", "-zoomwidth", "0"}, "Scalar Error", 1},
       {{"rotatewindow", "-angle", "361"}, "Scalar Error", 0},
       {{"transformview", "-view", "v", "-scale", "1001"}, "Scalar Error", 0},
+      {{"changepreference", "-flashduration", "61"}, "Scalar Error", 1},
+      {{"changepreference", "-interline", "11"}, "Scalar Error", 1},
+      {{"animate", "-groupall", "-xoffset", "1", "-yoffset", "1", "-duration", "21"},
+       "Scalar Error",
+       0},
+      {{"animate", "-groupall", "-xoffset", "600000", "-yoffset", "1"}, "Scalar Error", 0},
   };
   for (const Case& c : cases) {
     std::string text;
