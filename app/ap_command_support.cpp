@@ -46,6 +46,8 @@ bool Listed(const std::vector<std::string>& names, const std::string& candidate)
   return false;
 }
 
+// A name list: every name followed by the query separator, so that a reader
+// splitting on the separator gets each name whole, the last one included.
 int JoinTexts(const std::vector<std::string>& items, char** text) {
   const char* sep = AP_GetQuerySeparator();
   if (!sep) sep = "\n";
@@ -53,8 +55,8 @@ int JoinTexts(const std::vector<std::string>& items, char** text) {
   std::vector<std::string> seen;
   for (const std::string& s : items) {
     if (s.empty() || Listed(seen, s)) continue;
-    if (!seen.empty()) joined += sep;
     joined += s;
+    joined += sep;
     seen.push_back(s);
   }
   *text = static_cast<char*>(std::malloc(joined.size() + 1));
@@ -196,10 +198,14 @@ int AP_QueryColorNames(OB_Window* window, char** text, int* count) {
   int n = 0;
   if (OB_ListColorNames(window, &names, &n) != 0 || !names) return 0;
   const int shown = n > 1 ? n - 1 : 0;
-  int ok = shown > 0 ? AP_JoinStrings(names + 1, shown, text) : 0;
-  if (shown == 0) {
-    *text = static_cast<char*>(std::calloc(1, 1));
-    ok = *text != nullptr;
+  int ok = 0;
+  try {
+    std::vector<std::string> items;
+    for (int i = 1; i <= shown; ++i)
+      if (names[i]) items.emplace_back(names[i]);
+    ok = JoinTexts(items, text);
+  } catch (...) {
+    ok = 0;
   }
   OB_FreeStringList(names);
   if (ok && count) *count = shown;

@@ -129,7 +129,10 @@ int AP_OpenImageSheet(OB_Window* window, const char* path, const char* sheetName
   if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return Fail(AP_OPEN_UNREADABLE);
 
   // Decode first: a file that is no picture makes no sheet.
-  int flag = RAS_SniffFileFormat(path);
+  // The sniffer answers a file type; the decoder takes the kind's flag.
+  const int fileType = RAS_SniffFileFormat(path);
+  int flag = RAS_OF_UNKNOWN;
+  if (fileType >= 0) RAS_FileTypeToOutputFlag(&fileType, &flag);
   IMG_Image* own = nullptr;
   int compression = 1, bits = 0;
   int handle = flag == RAS_OF_UNKNOWN ? -1 : RAS_DecodeFile(path, flag, &own, &compression, &bits);

@@ -69,6 +69,42 @@ int Unreadable() {
   return AP_OPEN_UNREADABLE;
 }
 
+// Where reading a damaged file stopped, in the terms that find the place:
+// the line and column (both from 1) in a clear-text metafile, the byte
+// offset in a binary one.
+std::string StopPlace(const std::string& path, int64_t offset) {
+  int encoding = 0, header = 0;
+  if (RTI_InquireCgmFile(path.c_str(), &encoding, &header) == 0 && encoding == RTI_ENC_CLEAR_TEXT) {
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      int64_t line = 1, column = 1;
+      for (int64_t i = 0; i < offset; ++i) {
+        const int c = std::fgetc(f);
+        if (c == EOF) break;
+        if (c == '\n') {
+          ++line;
+          column = 1;
+        } else {
+          ++column;
+        }
+      }
+      // The place is that of the element that failed, after the blanks and
+      // line ends before it.
+      for (int c = std::fgetc(f); c == ' ' || c == '\t' || c == '\r' || c == '\n'; c = std::fgetc(f)) {
+        if (c == '\n') {
+          ++line;
+          column = 1;
+        } else {
+          ++column;
+        }
+      }
+      std::fclose(f);
+      return "Reading stopped at line " + std::to_string(line) + ", column " + std::to_string(column) +
+             ".";
+    }
+  }
+  return "Reading stopped at byte " + std::to_string(offset) + ".";
+}
+
 void AddError(const std::string& text) {
   AP_AddOpenError(text.c_str());
 }
@@ -593,7 +629,7 @@ int AP_OpenCgmSheet(const AP_OpenCgmRequest* request) {
         AddError(failure);
         // A damaged or cut-off file: where it stopped being readable.
         if (code == AP_OPEN_UNREADABLE && Module().stopOffset >= 0)
-          AddError("Reading stopped at byte " + std::to_string(Module().stopOffset) + ".");
+          AddError(StopPlace(chosen.empty() ? request->path : chosen, Module().stopOffset));
       } else if (code == AP_OPEN_NO_PROFILE) {
         AddError(failure);
         AddError("The CGM file is not based on a profile and a profile is open");

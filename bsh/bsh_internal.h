@@ -61,8 +61,9 @@ struct BshStatement {
 };
 
 // Parses text (which ends with a newline) into list. 1 parsed; 0 with the
-// message of the failure ("Syntax error", "Parser stack overflow").
-int BSH_ParseText(std::string_view text, std::vector<BshStatement>* list, const char** message);
+// message of the failure ("Syntax error", "Parser stack overflow") on one
+// line, with the line and column where it stopped and that line's text.
+int BSH_ParseText(std::string_view text, std::vector<BshStatement>* list, std::string* message);
 
 // Decimal text to integer: leading white space, an optional sign, digits;
 // anything else stops; no digits give 0; out-of-range values are clamped.

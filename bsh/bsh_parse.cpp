@@ -4,7 +4,9 @@
 // descends recursively and counts nesting, so a hostile text cannot exhaust
 // the stack.
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "bsh/bsh_internal.h"
 
@@ -230,6 +232,7 @@ class Lexer {
 
 struct SyntaxError {
   const char* message;
+  const char* at;  // the token the parse stopped at; null at the end
 };
 
 class Parser {
@@ -242,7 +245,7 @@ class Parser {
   }
 
  private:
-  [[noreturn]] void Fail() { throw SyntaxError{"Syntax error"}; }
+  [[noreturn]] void Fail() { throw SyntaxError{"Syntax error", cur_.text.data()}; }
 
   void Advance() {
     if (ahead_) {
@@ -268,7 +271,7 @@ class Parser {
 
   struct Nest {
     explicit Nest(Parser* p) : p_(p) {
-      if (++p_->depth_ > kMaxDepth) throw SyntaxError{"Parser stack overflow"};
+      if (++p_->depth_ > kMaxDepth) throw SyntaxError{"Parser stack overflow", p_->cur_.text.data()};
     }
     ~Nest() { --p_->depth_; }
     Parser* p_;
@@ -470,13 +473,36 @@ class Parser {
 
 }  // namespace
 
-int BSH_ParseText(std::string_view text, std::vector<BshStatement>* list, const char** message) {
+namespace {
+
+// The parser's message on one line with where it stopped: the line and
+// column (both from 1) and that line of the text, so that a text typed,
+// piped or sent by a page shows what went wrong.
+std::string Located(std::string_view text, const SyntaxError& e) {
+  size_t at = text.size();
+  if (e.at && e.at >= text.data() && e.at <= text.data() + text.size())
+    at = static_cast<size_t>(e.at - text.data());
+  const size_t begin = at == 0 ? 0 : text.rfind('\n', at - 1) + 1;  // npos + 1 is 0
+  size_t end = text.find('\n', begin);
+  if (end == std::string_view::npos) end = text.size();
+  size_t line = 1;
+  for (size_t i = 0; i < begin; ++i) line += text[i] == '\n';
+  std::string shown;
+  for (char c : text.substr(begin, std::min<size_t>(end - begin, 200)))
+    shown += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+  return std::string(e.message) + " at line " + std::to_string(line) + ", column " +
+         std::to_string(at - begin + 1) + ": " + shown + "\n";
+}
+
+}  // namespace
+
+int BSH_ParseText(std::string_view text, std::vector<BshStatement>* list, std::string* message) {
   try {
     Parser(text).Text(list);
     return 1;
   } catch (const SyntaxError& e) {
     list->clear();
-    *message = e.message;
+    *message = Located(text, e);
     return 0;
   }
 }

@@ -560,9 +560,9 @@ int BSH_RunEntered(BshContext* context, int trust, const char* text) {
     std::string source(start, n);
     source.push_back('\n');
     std::vector<BshStatement> list;
-    const char* message = nullptr;
+    std::string message;
     if (!BSH_ParseText(source, &list, &message)) {
-      std::fputs(message, stderr);
+      std::fputs(message.c_str(), stderr);
       return 0;
     }
     const bool restricted = trust == BSH_TRUST_RESTRICTED;

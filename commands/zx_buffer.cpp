@@ -111,13 +111,18 @@ int ZXCMD_Timer(BshContext*, int argc, char** argv) {
     ZX_Diagnostic("ZXCMD_Timer", "***Can't get main window***\n");
     return 0;
   }
-  double seconds = 0;
+  // A wait out of range is refused with the range message and waits nothing.
+  float value = 0;
   if (UT_TakeFlag("reset", 1, &argc, argv)) {
     AP_TimerStart();
-  } else if (UT_GetOption("%lf", "elapse", 1, &seconds, 0, &argc, argv) == 1) {
-    if (seconds >= 0 && seconds <= 1000) AP_TimerWaitUntil(&seconds);
-  } else if (UT_GetOption("%lf", "pause", 1, &seconds, 0, &argc, argv) == 1) {
-    if (seconds >= 0 && seconds <= 1000) AP_TimerSleep(&seconds);
+  } else if (const int elapse = AP_TakeScalarOption(window, &value, "elapse", 1, 0, 1000, 1, &argc, argv)) {
+    if (elapse != 1) return 0;
+    double seconds = value;
+    AP_TimerWaitUntil(&seconds);
+  } else if (const int pause = AP_TakeScalarOption(window, &value, "pause", 1, 0, 1000, 1, &argc, argv)) {
+    if (pause != 1) return 0;
+    double seconds = value;
+    AP_TimerSleep(&seconds);
   }
   return 1;
 }

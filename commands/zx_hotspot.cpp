@@ -24,6 +24,7 @@
 #include "foundation/ut_error.h"
 #include "foundation/ut_namedlist.h"
 #include "foundation/ut_option.h"
+#include "interact/ap_getters.h"
 #include "model/ob_group.h"
 #include "model/ob_lookup.h"
 #include "model/ob_sheet.h"
@@ -263,9 +264,8 @@ int ZXCMD_DisplayUsertip(BshContext*, int argc, char** argv) {
     return AP_DisplayUsertip(window, tip, &at, 0);
   }
   int px = -1, py = -1;
-  if (UT_GetOption("%d", "x", 1, &px, 0, &argc, argv) != 1 ||
-      UT_GetOption("%d", "y", 1, &py, 0, &argc, argv) != 1 || px < 0 || px > 1280 || py < 0 ||
-      py > 1280)
+  if (AP_TakeIntegerOption(window, &px, "x", 1, 0, 1280, &argc, argv) != 1 ||
+      AP_TakeIntegerOption(window, &py, "y", 1, 0, 1280, &argc, argv) != 1)
     return 0;
   const UT_Point at{static_cast<float>(px), static_cast<float>(py)};
   return AP_DisplayUsertip(window, tip, &at, 1);

@@ -11,6 +11,8 @@
 #include "foundation/ut_error.h"
 #include "foundation/ut_namedlist.h"
 #include "foundation/ut_option.h"
+#include "foundation/wsys.h"
+#include "interact/ap_getters.h"
 #include "app/ap_coords.h"
 
 namespace {
@@ -118,6 +120,7 @@ int ZXCMD_Animate(BshContext*, int argc, char** argv) {
   if (!ReadPairs("xoffset", "yoffset", 1, absolute, &argc, argv) ||
       !ReadPairs("rxoffset", "ryoffset", 2, relative, &argc, argv)) {
     Diagnostic(kHandler, "***Offset out of range***");
+    WSYS_MessageBox(window, "Value out of range", "Scalar Error", 2);
     return 0;
   }
   if (absolute.empty() == relative.empty()) return 0;
@@ -132,10 +135,11 @@ int ZXCMD_Animate(BshContext*, int argc, char** argv) {
     }
   }
 
+  // A duration out of range is refused with the range message; a very short
+  // one still takes a tenth of a second.
   float duration = 2.0f;
-  if (UT_GetOption("%f", "duration", 1, &duration, 0, &argc, argv) == -1) return 0;
+  if (AP_TakeScalarOption(window, &duration, "duration", 1, 0, 20, 1, &argc, argv) == -1) return 0;
   if (!(duration > 0.1f)) duration = 0.1f;
-  if (duration > 20.0f) duration = 20.0f;
 
   const std::vector<const char*> sheets = NullEnded(sheetNames);
   const std::vector<const char*> groups = NullEnded(groupNames);

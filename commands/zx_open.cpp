@@ -452,6 +452,11 @@ int ZXCMD_OpenFile(int dialog, const char* path, int argc, char** argv) {
       else
         SetOpenError("There was an image read error");
       if (UT_LastError != AP_IMAGE_UNSUPPORTED) UT_LastError = AP_IMAGE_READ_ERROR;
+      // Said here: the fetch's caller leaves a picture read error quiet,
+      // and the user would otherwise see nothing happen.
+      RTI_ClearErrorList();
+      AP_AddOpenError(State().openError.c_str());
+      AP_ShowOpenErrors(window, "Open File");
       return finish(0);
     }
   }

@@ -156,7 +156,7 @@ void ApplyProfile(OB_Window* window, int* argc, char** argv) {
                    1);
 }
 
-void ApplyOpenText(int* argc, char** argv) {
+void ApplyOpenText(OB_Window* window, int* argc, char** argv) {
   char name[kWord] = "";
   if (UT_GetOption("%s", "openprofile", 5, name, sizeof name, argc, argv) != 1) return;
   AP_OpenTextSettings record{name, 1.0f, 1.0f, 1.0f, 0, nullptr, nullptr};
@@ -165,11 +165,11 @@ void ApplyOpenText(int* argc, char** argv) {
     record.name = name;
   }
   float v = 0;
-  if (UT_GetOption("%f", "opentextexpansion", 9, &v, 0, argc, argv) == 1 && v >= 0.01f && v <= 10)
+  if (AP_TakeScalarOption(window, &v, "opentextexpansion", 9, 0.01f, 10, 1, argc, argv) == 1)
     record.expansion = v;
-  if (UT_GetOption("%f", "opentextspacing", 9, &v, 0, argc, argv) == 1 && v >= 0.01f && v <= 10)
+  if (AP_TakeScalarOption(window, &v, "opentextspacing", 9, 0.01f, 10, 1, argc, argv) == 1)
     record.spacing = v;
-  if (UT_GetOption("%f", "opentextheight", 9, &v, 0, argc, argv) == 1 && v >= 0.01f && v <= 1000)
+  if (AP_TakeScalarOption(window, &v, "opentextheight", 9, 0.01f, 1000, 1, argc, argv) == 1)
     record.height = v;
   char word[kWord] = "";
   if (UT_GetOption("%s", "opentexttypedefault", 9, word, sizeof word, argc, argv) == 1) {
@@ -216,7 +216,7 @@ int ZXCMD_ChangePreference(BshContext*, int argc, char** argv) {
   if (UT_TakeFlag("snaptarget", 5, &argc, argv)) AP_SetSnapTarget(1);
   if (UT_TakeFlag("halos", 1, &argc, argv)) AP_SetCalloutHalos(1), redraw = true;
   if (UT_TakeFlag("nohalos", 3, &argc, argv)) AP_SetCalloutHalos(0), redraw = true;
-  if (UT_GetOption("%f", "width", 1, &real, 0, &argc, argv) == 1 && real >= 0.00001f && real <= 500)
+  if (AP_TakeScalarOption(window, &real, "width", 1, 0.00001f, 500, 1, &argc, argv) == 1)
     OB_SetHaloWidth(2, real), redraw = true;
   if (UT_TakeFlag("arrows", 1, &argc, argv)) AP_SetCalloutArrows(1), redraw = true;
   if (UT_TakeFlag("noarrows", 3, &argc, argv)) AP_SetCalloutArrows(0), redraw = true;
@@ -240,8 +240,11 @@ int ZXCMD_ChangePreference(BshContext*, int argc, char** argv) {
   }
   if (int g = OptionalValue("interline", 1, &argc, argv, word, sizeof word); g == 1) {
     DID_SetInterline(1.0), layout = true;
-  } else if (g == 2 && ReadReal(word, &real) && real >= 0.01f && real <= 10) {
-    DID_SetInterline(real), layout = true;
+  } else if (g == 2 && ReadReal(word, &real)) {
+    if (real >= 0.01f && real <= 10)
+      DID_SetInterline(real), layout = true;
+    else
+      WSYS_MessageBox(window, "Value out of range", "Scalar Error", 2);
   }
   if (UT_TakeFlag("nocentertext", 3, &argc, argv)) AP_SetCenterText(0), layout = true;
   if (UT_TakeFlag("centertext", 1, &argc, argv)) AP_SetCenterText(1), layout = true;
@@ -286,13 +289,11 @@ int ZXCMD_ChangePreference(BshContext*, int argc, char** argv) {
   }
   if (UT_GetOption("%d", "imagejpegquality", 10, &number, 0, &argc, argv) == 1)
     AP_SetImageJPEGQuality(std::clamp(number, 0, 100));
-  if (UT_GetOption("%f", "flashduration", 6, &real, 0, &argc, argv) == 1 && real >= 0.1f &&
-      real <= 60)
+  if (AP_TakeScalarOption(window, &real, "flashduration", 6, 0.1f, 60, 1, &argc, argv) == 1)
     AP_SetFlashDuration(real);
-  if (UT_GetOption("%f", "nativeduration", 7, &real, 0, &argc, argv) == 1 && real >= 0.1f &&
-      real <= 60)
+  if (AP_TakeScalarOption(window, &real, "nativeduration", 7, 0.1f, 60, 1, &argc, argv) == 1)
     AP_SetNativeDuration(real);
-  ApplyOpenText(&argc, argv);
+  ApplyOpenText(window, &argc, argv);
   if (UT_GetOption("%s", "savetexttype", 9, word, kWord, &argc, argv) == 1) {
     const std::string up = Upper(word);
     if (up == "BOXCAP")

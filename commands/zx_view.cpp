@@ -88,13 +88,13 @@ int ZXCMD_Zoom(BshContext*, int argc, char** argv) {
   } else if (UT_HasOption("page", 1, &argc, argv)) {
     AP_ZoomToPage(window);
   } else if (UT_HasOption("increment", 3, &argc, argv)) {
+    // A value out of range is refused with its message box and changes nothing.
     float value = 0;
-    const int got = UT_GetOption("%f", "increment", 3, &value, 0, &argc, argv);
-    if (got == 1) {
-      if (value >= 1.01f && value <= 2.0f) AP_ChangeZoomIncrement(window, &value);
-    } else if (got == 0) {
+    const int got = AP_TakeScalarOption(window, &value, "increment", 3, 1.01f, 2.0f, 1, &argc, argv);
+    if (got == 1)
+      AP_ChangeZoomIncrement(window, &value);
+    else if (got == 0)
       AP_ChangeZoomIncrement(window, nullptr);
-    }
   } else if (UT_HasOption("in", 1, &argc, argv)) {
     AP_ZoomStep(window, 0);
   } else if (UT_HasOption("out", 1, &argc, argv)) {
@@ -127,10 +127,9 @@ int ZXCMD_Zoom(BshContext*, int argc, char** argv) {
 int ZXCMD_Pan(BshContext*, int argc, char** argv) {
   OB_Window* window = GraphicsTarget("ZXCMD_Pan");
   if (window == nullptr) return 0;
-  float increment = 0.5f, value = 0;
-  if (UT_GetOption("%f", "increment", 3, &value, 0, &argc, argv) == 1 && value >= 0.01f &&
-      value <= 1.0f)
-    increment = value;
+  // A refused step scrolls nothing: the command fails with the range message.
+  float increment = 0.5f;
+  if (AP_TakeScalarOption(window, &increment, "increment", 3, 0.01f, 1.0f, 1, &argc, argv) == -1) return 0;
   const float h = (UT_TakeFlag("left", 1, &argc, argv) ? increment : 0) -
                   (UT_TakeFlag("right", 1, &argc, argv) ? increment : 0);
   const float v = (UT_TakeFlag("up", 1, &argc, argv) ? increment : 0) -
@@ -168,19 +167,17 @@ int ZXCMD_SetMagnifier(BshContext*, int argc, char** argv) {
     return 0;
   }
   int value = 0;
-  if (UT_GetOption("%d", "width", 1, &value, 0, &argc, argv) == 1 && value >= 50 && value <= 1000)
+  if (AP_TakeIntegerOption(window, &value, "width", 1, 50, 1000, &argc, argv) == 1 && value > 0)
     AP_SetMagnifierWidth(value);
-  if (UT_GetOption("%d", "height", 1, &value, 0, &argc, argv) == 1 && value >= 50 && value <= 1000)
+  if (AP_TakeIntegerOption(window, &value, "height", 1, 50, 1000, &argc, argv) == 1 && value > 0)
     AP_SetMagnifierHeight(value);
-  int got = UT_GetOption("%d", "x", 1, &value, 0, &argc, argv);
-  if (got != 0) AP_SetMagnifierX(got == 1 && value >= 0 && value <= 1280 ? value : -1);
-  got = UT_GetOption("%d", "y", 1, &value, 0, &argc, argv);
-  if (got != 0) AP_SetMagnifierY(got == 1 && value >= 0 && value <= 1280 ? value : -1);
-  if (UT_GetOption("%d", "maxmeg", 3, &value, 0, &argc, argv) == 1 && value >= 1 && value <= 32)
-    AP_SetMagnifierMaxMeg(value);
+  int got = AP_TakeIntegerOption(window, &value, "x", 1, 0, 1280, &argc, argv);
+  if (got != 0) AP_SetMagnifierX(got == 1 ? value : -1);
+  got = AP_TakeIntegerOption(window, &value, "y", 1, 0, 1280, &argc, argv);
+  if (got != 0) AP_SetMagnifierY(got == 1 ? value : -1);
+  if (AP_TakeIntegerOption(window, &value, "maxmeg", 3, 1, 32, &argc, argv) == 1) AP_SetMagnifierMaxMeg(value);
   float factor = 0;
-  if (UT_GetOption("%f", "magnification", 3, &factor, 0, &argc, argv) == 1 && factor >= 1 &&
-      factor <= 20)
+  if (AP_TakeScalarOption(window, &factor, "magnification", 3, 1, 20, 1, &argc, argv) == 1 && factor > 0)
     AP_SetMagnification(factor);
   char type[256] = "";
   if (UT_GetOption("%s", "type", 1, type, sizeof type, &argc, argv) == 1)

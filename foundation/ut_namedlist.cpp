@@ -101,7 +101,7 @@ int UT_DeleteNamedList(const char* name) {
   UT_NamedList* entry = FindEntry(name);
   if (!entry) return 1;
   // The lookup left cursor A on the entry.
-  UT_ListRemove(g_state.root, UT_MOVE_PREV, UT_CURSOR_A);
+  UT_ListRemove(g_state.root, UT_MOVE_NEXT, UT_CURSOR_A);
   EmptyStrings(entry->strings);
   UT_ListDestroy(&entry->strings, nullptr, nullptr);
   std::free(entry->name);
@@ -132,7 +132,7 @@ int UT_NamedListRemoveElement(UT_List* list, const char* element) {
           list, [element](void* e) { return std::strcmp(static_cast<char*>(e), element) == 0; }))
     return 0;
   UT_ListSetCursor(list, UT_MOVE_TO_A, UT_CURSOR_B);
-  void* removed = UT_ListRemove(list, UT_MOVE_PREV, UT_CURSOR_B);
+  void* removed = UT_ListRemove(list, UT_MOVE_NEXT, UT_CURSOR_B);
   if (!removed) return 1;
   std::free(removed);
   return 0;

@@ -40,6 +40,16 @@ bool TakeWordInto(char* buffer, size_t size, const char* option, int minimumLeng
   return true;
 }
 
+// The option stands somewhere after the command word with a word after it
+// (a negative number counts as the value, unlike for UT_HasOptionValue).
+bool HasValueWord(const char* option, int minimumLength, const int* argc, char** argv) {
+  if (!option || !argc || !argv) return false;
+  const std::string name = std::string("-") + option;
+  for (int i = 1; i + 1 < *argc; ++i)
+    if (argv[i] && argv[i + 1] && UT_MatchOption(name.c_str(), argv[i], minimumLength) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 int AP_GetIntegerArg(OB_Window* window, int* value, const char* option, int minimumLength, int min, int max,
@@ -82,6 +92,28 @@ int AP_GetScalarArg(OB_Window* window, float* value, const char* option, int min
     f = kind == 2 ? p.x : p.y;
   }
   *value = f;
+  return 1;
+}
+
+int AP_TakeScalarOption(OB_Window* window, float* value, const char* option, int minimumLength,
+                        float min, float max, int kind, int* argc, char** argv) {
+  if (!value || !HasValueWord(option, minimumLength, argc, argv)) return 0;
+  float taken = *value;
+  if (AP_GetScalarArg(window, &taken, option, minimumLength, min, max, nullptr, nullptr, nullptr, kind,
+                      argc, argv) != 1)
+    return -1;
+  *value = taken;
+  return 1;
+}
+
+int AP_TakeIntegerOption(OB_Window* window, int* value, const char* option, int minimumLength, int min,
+                         int max, int* argc, char** argv) {
+  if (!value || !HasValueWord(option, minimumLength, argc, argv)) return 0;
+  int taken = *value;
+  if (AP_GetIntegerArg(window, &taken, option, minimumLength, min, max, nullptr, nullptr, nullptr, argc,
+                       argv) != 1)
+    return -1;
+  *value = taken;
   return 1;
 }
 

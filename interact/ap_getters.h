@@ -15,6 +15,15 @@ int AP_GetScalarArg(OB_Window* window, float* value, const char* option, int min
                     float max, const char* title, const char* text, const char* help, int kind, int* argc,
                     char** argv);
 // A value longer than the buffer holds is refused like one that does not parse.
+// The same checks for an optional option without a dialog, telling the three
+// outcomes apart: 0 absent or without a value after it, 1 accepted (stored,
+// converted by kind for scalars), -1 refused: out of range ("Value out of
+// range" shown as the getters show it) or not a number. A refused value
+// leaves *value as it was.
+int AP_TakeScalarOption(OB_Window* window, float* value, const char* option, int minimumLength,
+                        float min, float max, int kind, int* argc, char** argv);
+int AP_TakeIntegerOption(OB_Window* window, int* value, const char* option, int minimumLength, int min,
+                         int max, int* argc, char** argv);
 int AP_GetStringArg(OB_Window* window, char* buffer, size_t size, const char* option, int minimumLength,
                     const char* title, const char* text, const char* help, int* argc, char** argv);
 int AP_GetTextArg(OB_Window* window, char* buffer, size_t size, const char* option, int minimumLength,

@@ -29,9 +29,12 @@ bool IsPlainName(const char* name) {
          std::strcmp(name, "..") != 0 && std::strstr(name, "..") == nullptr;
 }
 
-// The trust of the address asked for holds for every hop of its download.
-int TrustedHop(const char* url, void*) {
-  return AP_IsTrustedUrl(url);
+// The trust of the address asked for holds for every hop of its download;
+// a refused hop is kept in `data` (a std::string) for the message.
+int TrustedHop(const char* url, void* data) {
+  if (AP_IsTrustedUrl(url)) return 1;
+  if (data != nullptr) *static_cast<std::string*>(data) = url;
+  return 0;
 }
 
 bool CopyOut(const std::string& path, char* out, size_t capacity) {
@@ -42,28 +45,78 @@ bool CopyOut(const std::string& path, char* out, size_t capacity) {
 
 }  // namespace
 
-int AP_ResolveMenuBarFile(const char* name, char* out, size_t capacity) {
-  if (name == nullptr || out == nullptr || capacity == 0) return 0;
+namespace {
+
+// Resolves as AP_ResolveMenuBarFile does; when it cannot, *why says what
+// stood in the way and what to do about it.
+bool Resolve(const char* name, char* out, size_t capacity, std::string* why) {
+  const std::string quoted = std::string("'") + name + "'";
   if (std::strstr(name, "://") != nullptr) {
-    if (!AP_IsTrustedUrl(name)) return 0;
-    return AP_FetchUrl(name, out, capacity, &TrustedHop, nullptr) == 0 ? 1 : 0;
+    if (!AP_IsTrustedUrl(name)) {
+      *why = quoted + " is not on the trusted list: add its address to TrustedSources in the registry file.";
+      return false;
+    }
+    std::string refusedHop;
+    if (AP_FetchUrl(name, out, capacity, &TrustedHop, &refusedHop) != 0) {
+      *why = refusedHop.empty()
+                 ? quoted + " could not be fetched."
+                 : quoted + " was redirected to '" + refusedHop +
+                       "', which is not on the trusted list: name the file's own trusted address.";
+      return false;
+    }
+    return true;
   }
   if (name[0] == '/') {
     // The checked real path is the one read, so a link changed afterwards
     // leads nowhere else.
     char real[PATH_MAX];
-    if (realpath(name, real) == nullptr || !AP_IsTrustedPath(real)) return 0;
-    return CopyOut(real, out, capacity) ? 1 : 0;
+    if (realpath(name, real) == nullptr) {
+      *why = quoted + " does not exist.";
+      return false;
+    }
+    if (!AP_IsTrustedPath(real)) {
+      *why = quoted + " is not in a trusted folder: add the folder to TrustedSources in the registry file.";
+      return false;
+    }
+    if (!CopyOut(real, out, capacity)) {
+      *why = quoted + " is too long a path.";
+      return false;
+    }
+    return true;
   }
-  if (!IsPlainName(name)) return 0;
+  if (!IsPlainName(name)) {
+    *why = quoted + " is neither a file name of the resource folders nor an absolute path.";
+    return false;
+  }
   int kind = AP_GetHostType() == 0 ? AP_RESOURCE_AUTHOR : AP_RESOURCE_RUNTIME;
-  return AP_ResolveResourcePath(name, kind, out, capacity) == 0 ? 1 : 0;
+  if (AP_ResolveResourcePath(name, kind, out, capacity) != 0) {
+    *why = quoted + " is in none of the resource folders.";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int AP_ResolveMenuBarFile(const char* name, char* out, size_t capacity) {
+  if (name == nullptr || out == nullptr || capacity == 0) return 0;
+  std::string why;
+  return Resolve(name, out, capacity, &why) ? 1 : 0;
 }
 
 int AP_OpenMenuBarLibrary(OB_Window* window, const char* name) {
   char path[AP_RESOURCE_PATH_SIZE];
-  if (!AP_ResolveMenuBarFile(name, path, sizeof path) || access(path, R_OK) != 0) {
-    AP_ShowMessage(window, "Unable to read menubar file.", "Menubar Error", 2);
+  std::string why;
+  bool readable = name != nullptr && Resolve(name, path, sizeof path, &why);
+  if (readable && access(path, R_OK) != 0) {
+    why = "'" + std::string(name) + "' cannot be read.";
+    readable = false;
+  }
+  if (!readable) {
+    // The box's first words stay those of every unreadable file; the rest
+    // says which case this is.
+    const std::string text = "Unable to read menubar file." + (why.empty() ? "" : " " + why);
+    AP_ShowMessage(window, text.c_str(), "Menubar Error", 2);
     return 0;
   }
   // The new file is parsed before the window's bar is given up: a file

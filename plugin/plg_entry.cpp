@@ -370,7 +370,17 @@ NPError NPP_SetWindow(NPP instance, NPWindow* window) {
   SetFocus(handle);
   AP_WindowResized(model, 0, width, height);
   if (!record->linksAfterDocument) PLG_StartInstanceLinks(record);
-  if (record->structureView && AP_CreateStructureView(model)) AP_ShowStructureView(model, 1);
+  if (record->structureView && AP_CreateStructureView(model)) {
+    // A window still waiting for its document shows its tree once the
+    // document's sheets are there (the sheet list's change shows it), not
+    // first as an empty tree.
+    if (record->linksAfterDocument && model->sheets.head == nullptr) {
+      AP_SetDisplayStructureView(1);
+      AP_SetStructureViewShown(model, 1);
+    } else {
+      AP_ShowStructureView(model, 1);
+    }
+  }
   return NPERR_NO_ERROR;
 }
 

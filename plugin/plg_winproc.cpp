@@ -13,6 +13,7 @@
 #include "app/ap_view.h"
 #include "app/ap_window.h"
 #include "foundation/host_event.h"
+#include "foundation/ut_error.h"
 #include "model/ob_transform.h"
 #include "model/ob_window.h"
 #include "plugin/plg_globals.h"
@@ -199,6 +200,11 @@ LRESULT PLG_WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
         if (text != nullptr) {
           WUI_RunMenuCommand(window, text);
           std::free(text);
+        } else {
+          // A menu command nobody can run is said, not passed over.
+          UT_Diagnostic("[PLG_WindowProc] ***No menu item of the window's menu bar runs a command "
+                        "of id %d: the items' ids count from 1 in menu order***\n",
+                        id);
         }
       }
       break;

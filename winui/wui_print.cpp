@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/ap_pagesetup.h"
 #include "app/ap_records.h"
@@ -343,7 +344,12 @@ int WUI_PrintWindow(OB_Window* window, int withDialog) {
   }
   // A document the printer could not take (its file not written, no
   // spooler to hand it to) is said to have failed, not passed over.
-  if (!printed) PrinterError(window, "The printer did not take the drawing: nothing was printed.");
+  if (!printed) {
+    const std::string reason = GdiPrintFailure();
+    const std::string text = "The printer did not take the drawing: nothing was printed." +
+                             (reason.empty() ? std::string() : " " + reason);
+    PrinterError(window, text.c_str());
+  }
   DID_AttachDC(ctx, nullptr, DID_TARGET_WINDOW);
   return printed ? 1 : 0;
 }

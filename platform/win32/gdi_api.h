@@ -324,6 +324,9 @@ HDC CreateDCA(const char* driver, const char* device, const char* output, const 
 // The spooler program (an absolute path; "/usr/bin/lp" by default), started
 // without a shell as: lp -d <queue> [-t <document name>] <pdf file>.
 void GdiSetPrintSpooler(const char* path);
+// Why the last document begun with StartDocA was not printed, one sentence
+// that says what to do; "" when nothing failed.
+const char* GdiPrintFailure();
 BOOL DeleteDC(HDC dc);
 int GetDeviceCaps(HDC dc, int index);
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,12 @@ int DpiOf(const DEVMODEA* mode) {
   return std::clamp(dpi, kMinDpi, 1200);
 }
 
+// Why the last document was not printed, in words for the user.
+std::string& Failure() {
+  static std::string failure;
+  return failure;
+}
+
 std::string& SpoolerPath() {
   static std::string path = "/usr/bin/lp";
   return path;
@@ -97,7 +104,18 @@ bool Spool(const PrintJob& job) {
   argv.push_back(job.output.c_str());
   argv.push_back(nullptr);
   long pid = WinSpawnProcess(argv[0], argv.data());
-  return pid > 0 && WinWaitProcess(pid) == 0;
+  if (pid <= 0) {
+    Failure() = "The print program " + SpoolerPath() + " cannot be run: install it (package cups-client).";
+    return false;
+  }
+  const int status = WinWaitProcess(pid);
+  if (status != 0) {
+    Failure() = "The print queue '" + job.queue + "' refused the document (" + SpoolerPath() +
+                " ended with status " + std::to_string(status) +
+                "): check the queue's name with lpstat -p.";
+    return false;
+  }
+  return true;
 }
 
 // Ends the temporary file of a spooled document.
@@ -130,6 +148,10 @@ PrintJob::~PrintJob() {
 }
 
 }  // namespace gdi
+
+const char* GdiPrintFailure() {
+  return Failure().c_str();
+}
 
 void GdiSetPrintSpooler(const char* path) {
   SpoolerPath() = path != nullptr && path[0] == '/' ? path : "/usr/bin/lp";
@@ -180,6 +202,7 @@ int StartDocA(HDC h, const DOCINFOA* info) {
   DC* dc = gdi::GetDC(h);
   PrintJob* job = JobOf(dc);
   if (job == nullptr || job->pdf != nullptr) return SP_ERROR;
+  Failure().clear();
   if (info != nullptr && info->lpszOutput != nullptr) job->output = info->lpszOutput;
   job->title = info != nullptr && info->lpszDocName != nullptr ? info->lpszDocName : "";
   if (job->output.empty()) {
@@ -188,8 +211,13 @@ int StartDocA(HDC h, const DOCINFOA* info) {
     if (job->output.empty()) return SP_ERROR;
     job->spooled = true;
   }
+  errno = 0;
   cairo_surface_t* s = cairo_pdf_surface_create(job->output.c_str(), job->width_pt, job->height_pt);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    const int error = errno;
+    Failure() = "The file " + job->output + " cannot be written" +
+                (error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string()) +
+                ": choose a printer whose file is in a folder you may write to.";
     cairo_surface_destroy(s);
     DropSpoolFile(*job);
     return SP_ERROR;
@@ -238,6 +266,8 @@ int EndDoc(HDC h) {
   cairo_surface_destroy(job->pdf);
   job->pdf = nullptr;
   if (status != CAIRO_STATUS_SUCCESS) {
+    Failure() = "The file " + job->output + " could not be written whole (" +
+                cairo_status_to_string(status) + ").";
     std::remove(job->output.c_str());
     DropSpoolFile(*job);
     return SP_ERROR;

@@ -154,6 +154,12 @@ bool FindValue(const std::string& path, const std::string& name, std::string& va
 
 }  // namespace
 
+const char* WinRegistryFile() {
+  static std::string file;
+  file = RegistryFile();
+  return file.c_str();
+}
+
 LONG RegConnectRegistryA(const char* machine, HKEY root, HKEY* result) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;

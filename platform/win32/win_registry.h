@@ -31,6 +31,10 @@ constexpr DWORD REG_SZ = 1;
 // Name of the variable that points at the registry file.
 inline constexpr const char kRegistryFileVariable[] = "PLOTWING_REGISTRY";
 
+// The path of the registry file as it is chosen now (see above), for
+// messages that say which file was read; "" when no variable gives one.
+const char* WinRegistryFile();
+
 // The registry of the local machine only: a machine name gives
 // ERROR_BAD_NETPATH. The result is the root itself.
 LONG RegConnectRegistryA(const char* machine, HKEY root, HKEY* result);

@@ -120,7 +120,14 @@ TEST_F(ApCommandSupport, JoinedNamesSkipEmptyAndWholeRepeatedEntriesOnly) {
   void* objects[] = {a, b, c, d};
   char* text = nullptr;
   ASSERT_EQ(AP_JoinObjectNames(objects, 4, &text), 1);
-  EXPECT_STREQ(text, "abc\nab");  // "ab" is the start of "abc" but its own entry
+  // "ab" is the start of "abc" but its own entry; every name is followed by
+  // the separator, the last one too.
+  EXPECT_STREQ(text, "abc\nab\n");
+  std::free(text);
+  AP_SetQuerySeparator(", ");
+  ASSERT_EQ(AP_JoinObjectNames(objects, 2, &text), 1);
+  EXPECT_STREQ(text, "abc, ab, ");
+  AP_SetQuerySeparator("\n");
   std::free(text);
   EXPECT_EQ(AP_JoinObjectNames(objects, 0, &text), 0);
 }

@@ -177,7 +177,8 @@ TEST(BshRun, SyntaxErrorsAreReportedAndNothingRuns) {
   Context t;
   testing::internal::CaptureStderr();
   EXPECT_EQ(BSH_Run(t.ctx, "rec a\nrec b = c"), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Syntax error");
+  // One line that says where: the line and column of the token, and the line.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Syntax error at line 2, column 7: rec b = c\n");
   EXPECT_TRUE(g_calls.empty());
 }
 

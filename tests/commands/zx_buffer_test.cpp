@@ -102,8 +102,7 @@ TEST_F(BufferCommands, Table) {
       {ZXCMD_AppendBuffer, {"appendbuffer", "-string", ""}, 0, buffer("ab\n")},
       {ZXCMD_AppendBuffer, {"appendbuffer", "-s", "c d"}, 1, buffer("ab\nc d\n")},
       {ZXCMD_ClearBuffer, {"clearbuffer"}, 1, buffer(nullptr)},
-      // Lists: duplicates ignored, adds before deletes (a new element goes
-      // after the list's cursor).
+      // Lists: duplicates ignored, adds before deletes, the order kept.
       {ZXCMD_DefineList,
        {"definelist", "-list", "L", "-element", "x", "-element", "x", "-e", "y"},
        1,
@@ -111,7 +110,7 @@ TEST_F(BufferCommands, Table) {
       {ZXCMD_ChangeList,
        {"changelist", "-list", "L", "-deleteelement", "x", "-addelement", "z"},
        1,
-       list("L", {"z", "y"})},
+       list("L", {"y", "z"})},
       {ZXCMD_ChangeList,
        {"changelist", "-list", "M", "-addelement", "z"},
        0,
@@ -166,7 +165,12 @@ TEST_F(BufferCommands, Table) {
       // The timer: a reset, a wait already past, a pause out of range.
       {ZXCMD_Timer, {"timer", "-reset"}, 1, nullptr},
       {ZXCMD_Timer, {"timer", "-elapse", "0"}, 1, nullptr},
-      {ZXCMD_Timer, {"timer", "-pause", "5000"}, 1, nullptr},
+      {ZXCMD_Timer,
+       {"timer", "-pause", "5000"},
+       0,
+       [](BufferCommands*) {
+         EXPECT_EQ(zxtest::TheDesk().boxes.back(), "Scalar Error: Value out of range");
+       }},
   };
   for (size_t i = 0; i < steps.size(); ++i) {
     const Step& s = steps[i];

@@ -72,7 +72,7 @@ TEST_F(QueryTest, RepliesAsTextAndAsCapturedValues) {
     std::string captured;           // the same while a script captures
   };
   const std::vector<Case> cases = {
-      {ZXCMD_QuerySheets, {"querysheets"}, 1, {"base\nover"}, "s:base\nover;"},
+      {ZXCMD_QuerySheets, {"querysheets"}, 1, {"base\nover\n"}, "s:base\nover\n;"},
       {ZXCMD_QueryTargetSheet, {"querytargetsheet"}, 1, {"over"}, "s:over;"},
       {ZXCMD_QueryTargetWindow, {"querytargetwindow"}, 1, {"drawing"}, "s:drawing;"},
       {ZXCMD_QueryCount, {"querycount", "-objects"}, 1, {"1"}, "i:1;"},

@@ -48,6 +48,26 @@ TEST(UtNamedList, ElementsAreASetInInsertionOrder) {
   EXPECT_EQ(UT_DeleteNamedList("valves"), 0);
 }
 
+TEST(UtNamedList, RemovingAnyElementKeepsTheOrderOfTheRest) {
+  struct Case {
+    const char* removed;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {{"x", {"y", "w"}}, {"y", {"x", "w"}}, {"w", {"x", "y"}}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(UT_DefineNamedList("ordered"), 0);
+    for (const char* e : {"x", "y", "w"}) ASSERT_EQ(UT_ChangeNamedList("ordered", e, 0), 0);
+    EXPECT_EQ(UT_ChangeNamedList("ordered", c.removed, 1), 0);
+    EXPECT_EQ(Elements("ordered"), c.left) << "removed " << c.removed;
+    // An element added afterwards still goes at the end.
+    EXPECT_EQ(UT_ChangeNamedList("ordered", "z", 0), 0);
+    std::vector<std::string> grown = c.left;
+    grown.push_back("z");
+    EXPECT_EQ(Elements("ordered"), grown) << "removed " << c.removed;
+  }
+  EXPECT_EQ(UT_DeleteNamedList("ordered"), 0);
+}
+
 TEST(UtNamedList, AddElementOwnsTheStringInEveryCase) {
   ASSERT_EQ(UT_DefineNamedList("owned"), 0);
   UT_List* list = UT_FindNamedList("owned");
@@ -73,6 +93,17 @@ TEST(UtNamedList, DeleteKeepsTheOrderOfTheOthers) {
   EXPECT_EQ(UT_DeleteNamedList("nl-b"), 1);
   UT_DeleteNamedList("nl-a");
   UT_DeleteNamedList("nl-c");
+}
+
+TEST(UtNamedList, DeletingTheFirstListKeepsTheOrderOfTheOthers) {
+  // Lists of other tests may stand before these; deleting all of them first
+  // makes "first" the head of the root list.
+  for (const std::string& n : Names()) UT_DeleteNamedList(n.c_str());
+  for (const char* n : {"first", "second", "third"}) ASSERT_EQ(UT_DefineNamedList(n), 0);
+  EXPECT_EQ(UT_DeleteNamedList("first"), 0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"second", "third"}));
+  UT_DeleteNamedList("second");
+  UT_DeleteNamedList("third");
 }
 
 TEST(UtNamedList, RefusalsTable) {

@@ -17,6 +17,7 @@
 
 #include "tests/host/host_process.h"
 #include "tests/platform/inet/loopback_server.h"
+#include "tests/support/corpus.h"
 
 namespace fs = std::filesystem;
 
@@ -65,7 +66,7 @@ TEST(HostBadInput, EachGivesItsWordsAndStatus) {
       {{(dir / "missing.cgm").string()}, "no such file: " + (dir / "missing.cgm").string(), 1},
       {{(dir / "empty.cgm").string()}, (dir / "empty.cgm").string() + " is not a CGM file", 1},
       {{(dir / "text.cgm").string()}, (dir / "text.cgm").string() + " is not a CGM file", 1},
-      {{dir.string()}, dir.string() + " is not a CGM file", 1},
+      {{dir.string()}, dir.string() + " is a folder, not a CGM file: name a drawing in it", 1},
       {{site + "none.cgm"}, "HTTP 404 Not Found: " + site + "none.cgm", 1},
       {{site + "text.cgm"}, site + "text.cgm is not a CGM file", 1},
       {{"http://127.0.0.1:" + std::to_string(closed) + "/x.cgm"},
@@ -94,26 +95,88 @@ TEST(HostBadInput, EachGivesItsWordsAndStatus) {
     EXPECT_EQ(r.err.find(twice), std::string::npos) << r.err;
   }
 
-  // A drawing cut short: the box names the byte where reading stopped, which
-  // lies within what is left of the file.
-  std::ifstream example(
-      fs::path(PW_TEST_SOURCE_DIR) / ".." / ".." / "examples" / "plotwing-example.cgm",
-      std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
-  ASSERT_GT(bytes.size(), 1000u);
-  const std::string cut = (dir / "cut.cgm").string();
-  std::ofstream(cut, std::ios::binary) << bytes.substr(0, 1000);
-  const HostResult r =
-      RunHost({"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "64x48", cut},
-              {"PICTORA=" + (dir / "pictora").string()});
-  EXPECT_EQ(r.status, 0) << r.err;
-  const std::string box =
-      "box \"Open CGM\" \"Can't open CGM file '" + cut + "'\\nReading stopped at byte ";
-  const size_t at = r.out.find(box);
-  ASSERT_NE(at, std::string::npos) << r.out;
-  const long offset = std::strtol(r.out.c_str() + at + box.size(), nullptr, 10);
-  EXPECT_GT(offset, 0);
-  EXPECT_LE(offset, 1000);
+  fs::remove_all(dir);
+}
+
+// A drawing that cannot be shown in full ends the run with status 1 and one
+// line on standard error that names the file or URL as the user gave it
+// (never the local copy of a download) and the place where reading
+// stopped: the byte of a binary file, the line and column of a clear-text
+// one. The plug-in's box says the same.
+TEST(HostBadInput, ADamagedDrawingFailsNamingWhereReadingStopped) {
+  PW_REQUIRE_CORPUS();
+  char pattern[] = "/tmp/pw-host-damaged-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  fs::create_directory(dir / "pictora");
+  const fs::path web = dir / "web";
+  fs::create_directory(web);
+  const std::vector<std::string> binary = pwtest::CorpusFiles("cgm/s1000d", ".cgm");
+  const std::vector<std::string> clear = pwtest::CorpusFiles("cgm/plotutils", "_clear.cgm");
+  ASSERT_FALSE(binary.empty());
+  ASSERT_FALSE(clear.empty());
+  std::vector<unsigned char> bytes;
+  ASSERT_TRUE(pwtest::ReadWholeFile(binary[0], bytes));
+  ASSERT_GT(bytes.size(), 20000u);
+  auto write = [](const fs::path& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary) << data;
+  };
+  const std::string whole(bytes.begin(), bytes.end());
+  write(dir / "cut.cgm", whole.substr(0, 9000));
+  write(web / "cut.cgm", whole.substr(0, 9000));
+  // Every byte of a stretch inverted: the element headers there are garbage.
+  std::string flipped = whole;
+  for (size_t i = 4000; i < 4400; ++i) flipped[i] = static_cast<char>(~flipped[i]);
+  write(dir / "flipped.cgm", flipped);
+  // A clear-text drawing with an element whose parameters make no sense,
+  // alone on line 4.
+  std::vector<unsigned char> text;
+  ASSERT_TRUE(pwtest::ReadWholeFile(clear[0], text));
+  std::string lines(text.begin(), text.end());
+  size_t third = 0;
+  for (int i = 0; i < 3; ++i) third = lines.find('\n', third) + 1;
+  lines.insert(third, "LINEWIDTH (((;\n");
+  write(dir / "syntax.cgm", lines);
+
+  pwtest::LoopbackServer server("http", web.string());
+  ASSERT_GT(server.port(), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/files/cut.cgm";
+  struct Case {
+    std::string document;  // as given on the command line
+    std::string place;     // the words after the file's name
+  };
+  const Case cases[] = {
+      {(dir / "cut.cgm").string(), "Reading stopped at byte "},
+      {(dir / "flipped.cgm").string(), "Reading stopped at byte "},
+      {(dir / "syntax.cgm").string(), "Reading stopped at line 4, column 1."},
+      {url, "Reading stopped at byte "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    const HostResult r =
+        RunHost({"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "64x48", c.document},
+                {"PICTORA=" + (dir / "pictora").string()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string line = "Can't open CGM file '" + c.document + "': " + c.place;
+    const size_t at = r.err.find(line);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    // One line, and no temporary copy named in it.
+    EXPECT_EQ(r.err.find('\n', at), r.err.rfind('\n')) << r.err;
+    EXPECT_EQ(r.err.find("plotwing-"), std::string::npos) << r.err;
+    if (c.place.back() == ' ') {
+      const long offset = std::strtol(r.err.c_str() + at + line.size(), nullptr, 10);
+      EXPECT_GT(offset, 0);
+      EXPECT_LE(offset, static_cast<long>(bytes.size()));
+    }
+    EXPECT_NE(r.out.find("box \"Open CGM\" \"Can't open CGM file '"), std::string::npos) << r.out;
+  }
+
+  // A drawing that is whole still opens and ends the run with status 0.
+  const HostResult good = RunHost(
+      {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "64x48", binary[0]},
+      {"PICTORA=" + (dir / "pictora").string()});
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(good.out.find("box "), std::string::npos) << good.out;
   fs::remove_all(dir);
 }
 

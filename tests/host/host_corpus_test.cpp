@@ -527,7 +527,10 @@ TEST_F(HostRun, MenuBarFilesFromTheWebNeedATrustedAddress) {
                              "Plugin\\7.0]\nTrustedSources=/nowhere;http://example.invalid/\n";
   HostResult off = run({"PLOTWING_REGISTRY=" + registry.string()});
   EXPECT_EQ(off.status, 0) << off.err;
-  EXPECT_NE(off.out.find("box \"Menubar Error\" \"Unable to read menubar file.\""),
+  // Told apart from a file that is missing: the address is not trusted.
+  EXPECT_NE(off.out.find("box \"Menubar Error\" \"Unable to read menubar file. '" + base +
+                         "net.men' is not on the trusted list: add its address to TrustedSources "
+                         "in the registry file.\""),
             std::string::npos)
       << off.out;
   EXPECT_EQ(off.err.find("net-menu-ran"), std::string::npos);
@@ -590,9 +593,10 @@ TEST_F(HostRun, MenuBarRedirectsLeaveNoTrustedFolder) {
     SCOPED_TRACE(target);
     HostResult refused = run(target);
     EXPECT_EQ(refused.status, 0) << refused.err;
-    EXPECT_NE(refused.out.find("box \"Menubar Error\" \"Unable to read menubar file.\""),
+    EXPECT_NE(refused.out.find("box \"Menubar Error\" \"Unable to read menubar file. '"),
               std::string::npos)
         << refused.out;
+    EXPECT_NE(refused.out.find("was redirected to"), std::string::npos) << refused.out;
     EXPECT_EQ(refused.err.find("-menu-ran"), std::string::npos) << refused.err;
   }
   std::ifstream log(dir_ / "requests.log");

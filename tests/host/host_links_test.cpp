@@ -599,7 +599,7 @@ TEST(HostLinks, APluginFetchLeavesTheWindowWorking) {
   size_t refusals = 0;
   for (size_t at = 0; (at = during.find(refusal, at)) != std::string::npos; ++at) ++refusals;
   EXPECT_EQ(refusals, 2u) << during;
-  const std::string sheets = "reply \"pic\\nadjacent.001\"\n";
+  const std::string sheets = "reply \"pic\\nadjacent.001\\n\"\n";
   EXPECT_NE(during.find(sheets), std::string::npos) << during;
   // The zoom took effect while the fetch ran.
   EXPECT_NE(factor, "");

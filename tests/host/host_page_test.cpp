@@ -135,7 +135,7 @@ TEST_F(HostPage, OnlyMarkupKeepsTheRedlineSheet) {
       other_,
       {"--run", "setpage -size A3", "--run", "openfile -file " + pages_, "--run", "querysheets"});
   EXPECT_FALSE(HasBox(lines));
-  EXPECT_EQ(lines.back(), "reply \"other\\nfirst\\nsecond\\nthird\\nother.001\\npages.001\"");
+  EXPECT_EQ(lines.back(), "reply \"other\\nfirst\\nsecond\\nthird\\nother.001\\npages.001\\n\"");
   EXPECT_TRUE(Numbered().empty());
 
   lines = Lines(other_, {"--run", "addtext -text Hello -xy 10 20 -noloop", "--run",
@@ -144,7 +144,7 @@ TEST_F(HostPage, OnlyMarkupKeepsTheRedlineSheet) {
                       "box \"Open File\" \"The redline sheet holds mark-up that is not saved.\\n"
                       "Save or close the redlines before opening another drawing.\""),
             lines.end());
-  EXPECT_EQ(lines.back(), "reply \"other\\nother.001\"");
+  EXPECT_EQ(lines.back(), "reply \"other\\nother.001\\n\"");
   EXPECT_EQ(Numbered(), (std::vector<std::string>{"other.001"}));
 }
 
@@ -197,7 +197,7 @@ TEST_F(HostPage, OpenRedlinesOpensTheFilesBesideTheDrawingOrSaysWhy) {
   const std::vector<std::string> lines =
       Lines(other_, {"--run", "querysheets", "--run", "openredlines", "--run", "querysheets"});
   EXPECT_FALSE(HasBox(lines));
-  EXPECT_EQ(lines.back(), "reply \"other\\nother.001\\nother.002\"");
+  EXPECT_EQ(lines.back(), "reply \"other\\nother.001\\nother.002\\n\"");
 }
 
 // Menu items that depend on the target group, the structure view and the

@@ -43,7 +43,7 @@ TEST(HostStructure, TreeCarriesTheMergeMarks) {
   const auto trees = Trees({"--run", "deletegroup -sheet main -group script", "--run",
                             "changegroup -sheet main -group web -groupname webnew", "--run",
                             "openfile -file " + kFixtures + "/adjacent.cgm"});
-  ASSERT_GE(trees.size(), 5u);
+  ASSERT_GE(trees.size(), 4u);
   // Shown with the drawing: every node new.
   const std::vector<std::string> shown = {"structure show",
                                           "node 0 sheet new 36 \"main\"",
@@ -55,14 +55,15 @@ TEST(HostStructure, TreeCarriesTheMergeMarks) {
                                           "node 1 group new 13 \"menu\"",
                                           "node 0 sheet new 36 \"detail\"",
                                           "node 1 group new 13 \"valve\""};
-  EXPECT_EQ(trees[1], shown);
+  // Shown once at the start, with the drawing's nodes (no empty tree first).
+  EXPECT_EQ(trees[0], shown);
   // The deleted group stays once, marked stale, for the page to remove.
-  EXPECT_EQ(trees[2][0], "structure refresh");
-  EXPECT_EQ(trees[2][4], "node 1 group stale 13 \"script\"");
-  EXPECT_EQ(trees[2][3], "node 1 group - 13 \"web\"");
-  EXPECT_EQ(trees[3].size(), trees[2].size() - 1);
+  EXPECT_EQ(trees[1][0], "structure refresh");
+  EXPECT_EQ(trees[1][4], "node 1 group stale 13 \"script\"");
+  EXPECT_EQ(trees[1][3], "node 1 group - 13 \"web\"");
+  EXPECT_EQ(trees[2].size(), trees[1].size() - 1);
   // The renamed group is changed in place.
-  const auto& renamed = trees[4];
+  const auto& renamed = trees[3];
   EXPECT_EQ(renamed[0], "structure refresh");
   EXPECT_EQ(renamed[3], "node 1 group changed 13 \"webnew\"");
   EXPECT_EQ(renamed[4], "node 1 group - 13 \"quoted\"");

@@ -537,21 +537,29 @@ TEST_F(MenuWindow, MenuBarFilesComeOnlyFromTrustedPlaces) {
   fs::path cwdFile = fs::current_path() / "cwdonly.men";
   WriteFile(cwdFile, good);
 
-  auto refused = [&](const std::string& name) {
+  // Each refusal names the file and says why: an untrusted place is told
+  // apart from a file that is not there.
+  auto refused = [&](const std::string& name, const std::string& why) {
     MenuBar* before = data_->MenuBar;
     WinClearAnswers();
     int result = AP_OpenMenuBarLibrary(window_, name.c_str());
     WinShownDialog shown{};
-    bool boxed = WinLastDialog(&shown) && std::strcmp(shown.text, "Unable to read menubar file.") == 0 &&
+    const std::string text = "Unable to read menubar file. '" + name + "' " + why;
+    bool boxed = WinLastDialog(&shown) && shown.text == text &&
                  std::strcmp(shown.caption, "Menubar Error") == 0;
     return result == 0 && boxed && data_->MenuBar == before;
   };
-  EXPECT_TRUE(refused("../good.men"));
-  EXPECT_TRUE(refused("runtime/good.men"));
-  EXPECT_TRUE(refused("cwdonly.men"));
-  EXPECT_TRUE(refused((dir_ / "elsewhere.men").string()));
-  EXPECT_TRUE(refused("http://127.0.0.1:1/good.men"));
-  EXPECT_TRUE(refused("nonexistent.men"));
+  const std::string notPlain = "is neither a file name of the resource folders nor an absolute path.";
+  const std::string nowhere = "is in none of the resource folders.";
+  EXPECT_TRUE(refused("../good.men", notPlain));
+  EXPECT_TRUE(refused("runtime/good.men", notPlain));
+  EXPECT_TRUE(refused("cwdonly.men", nowhere));
+  EXPECT_TRUE(refused((dir_ / "elsewhere.men").string(),
+                      "is not in a trusted folder: add the folder to TrustedSources in the registry file."));
+  EXPECT_TRUE(refused((dir_ / "missing.men").string(), "does not exist."));
+  EXPECT_TRUE(refused("http://127.0.0.1:1/good.men",
+                      "is not on the trusted list: add its address to TrustedSources in the registry file."));
+  EXPECT_TRUE(refused("nonexistent.men", nowhere));
   fs::remove(cwdFile);
 
   // A file that does not parse keeps the bar, shows its errors and answers 0.
@@ -578,7 +586,8 @@ TEST_F(MenuWindow, MenuBarFilesComeOnlyFromTrustedPlaces) {
   fs::path outside = fs::path(testing::TempDir()) / ("outside" + std::to_string(getpid()) + ".men");
   WriteFile(outside, good);
   fs::create_symlink(outside, dir_ / "link.men");
-  EXPECT_TRUE(refused((dir_ / "link.men").string()));
+  EXPECT_TRUE(refused((dir_ / "link.men").string(),
+                      "is not in a trusted folder: add the folder to TrustedSources in the registry file."));
   fs::remove(outside);
   // Escapes are decoded and dot segments resolved before the comparison;
   // paths compare with their case.

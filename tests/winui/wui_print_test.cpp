@@ -275,15 +275,21 @@ TEST_F(WuiPrint, PrinterFailuresLeaveTheWindowAsItWas) {
     const char* spooler = "lp";  // in the test's folder
   };
   const std::string pathName = (dir_ / "elsewhere.pdf").string();
-  const char kNotTaken[] = "The printer did not take the drawing: nothing was printed.";
+  // A document not taken says why: the queue's refusal, or no spooler.
+  const std::string notTaken = "The printer did not take the drawing: nothing was printed. ";
+  const std::string refused = notTaken + "The print queue 'officequeue' refused the document (" +
+                              (dir_ / "lp").string() +
+                              " ended with status 1): check the queue's name with lpstat -p.";
+  const std::string noSpooler = notTaken + "The print program " + (dir_ / "no-such-spooler").string() +
+                                " cannot be run: install it (package cups-client).";
   const Case cases[] = {
       {"nosuch", true, "Unable to find printer  nosuch."},
       {pathName.c_str(), true, nullptr},  // a file path is no printer name
       {nullptr, false,
        "No default printer.  Name printers in the registry file under "
        "[HKEY_CURRENT_USER\\Printers] and choose the default one to set up printer."},
-      {"office", true, kNotTaken},                     // the spooler fails
-      {"office", true, kNotTaken, "no-such-spooler"},  // there is no spooler
+      {"office", true, refused.c_str()},                       // the spooler fails
+      {"office", true, noSpooler.c_str(), "no-such-spooler"},  // there is no spooler
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.printer ? c.printer : "(default)");

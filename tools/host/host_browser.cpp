@@ -62,6 +62,21 @@ bool IsWebUrl(const std::string& text) {
   return StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://");
 }
 
+// What is wrong with a document that is no web address, as the user is
+// told: "" for a regular file. An address of another scheme than http,
+// https and file is named as such, a folder as a folder.
+std::string LocalProblem(const std::string& document, const std::string& path) {
+  const size_t scheme = document.find("://");
+  if (scheme != std::string::npos && scheme > 0 && !StartsWithNoCase(document, "file://") &&
+      document.find_first_of("/\\") == scheme + 1)
+    return document + ": the " + document.substr(0, scheme) +
+           " scheme is not supported; give an http, https or file address, or a path";
+  std::error_code error;
+  if (fs::is_regular_file(path, error)) return "";
+  if (fs::is_directory(path, error)) return path + " is a folder, not a CGM file: name a drawing in it";
+  return fs::exists(path, error) ? path + " is not a CGM file" : "no such file: " + path;
+}
+
 std::string PercentDecode(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -121,6 +136,8 @@ struct Browser {
   // the first that could not be made, "" when none.
   bool links_checked = false;
   std::string missing_link;
+  // The plug-in's message that it could not open what it was handed.
+  std::string open_failure;
   // Command lines from standard input in the windowed loop.
   std::deque<std::string> stdin_lines;
   std::string stdin_partial;
@@ -389,15 +406,12 @@ std::string LocalFile(Browser& b, const std::string& url) {
   if (IsWebUrl(url)) return Download(b, url);
   std::string path = url;
   if (StartsWithNoCase(url, "file://")) path = PercentDecode(url.substr(7));
+  const std::string problem = LocalProblem(url, path);
+  if (!problem.empty()) {
+    ReportBadInput(problem);
+    return "";
+  }
   std::error_code error;
-  if (!fs::exists(path, error)) {
-    ReportBadInput("no such file: " + path);
-    return "";
-  }
-  if (!fs::is_regular_file(path, error)) {
-    ReportBadInput(path + " is not a CGM file");
-    return "";
-  }
   return fs::absolute(path, error).lexically_normal().string();
 }
 
@@ -582,8 +596,23 @@ bool Deliver(Browser& b, const std::string& url, const std::string& path) {
   return true;
 }
 
+// The failure the plug-in reported while opening, on one line and naming
+// the document as the user gave it (never the local copy of a download).
+std::string OpenFailureLine(const std::string& text, const std::string& path,
+                            const std::string& shown) {
+  std::string line = text;
+  for (size_t at = line.find(path); !path.empty() && at != std::string::npos;
+       at = line.find(path, at + shown.size()))
+    line.replace(at, path.size(), shown);
+  for (size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at))
+    line.replace(at, 1, ": ");
+  if (line.find(shown) == std::string::npos) line = shown + ": " + line;
+  return line;
+}
+
 // Delivers a fetched file; false after telling the user that it is no
-// drawing: an empty file, or one the plug-in gave back.
+// drawing (an empty file, or one the plug-in gave back) or that it could
+// not be shown in full (the plug-in's box said why and where).
 bool DeliverDrawing(Browser& b, const std::string& url, const std::string& path,
                     const std::string& shown) {
   std::error_code error;
@@ -591,7 +620,13 @@ bool DeliverDrawing(Browser& b, const std::string& url, const std::string& path,
     ReportBadInput(shown + " is not a CGM file");
     return false;
   }
+  b.open_failure.clear();
   if (!Deliver(b, url, path)) return false;
+  if (!b.open_failure.empty()) {
+    Diagnostic(OpenFailureLine(b.open_failure, path, shown));
+    b.open_failure.clear();
+    return false;
+  }
   if (!b.handed_back) return true;
   b.handed_back = false;
   ReportBadInput(shown + " is not a CGM file");
@@ -752,6 +787,14 @@ LRESULT PageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcA(window, message, wparam, lparam);
 }
 
+// The plug-in's boxes that say a document it was handed was not opened: a
+// drawing whose reading stopped at damage, or a picture it cannot read.
+bool IsOpenFailure(const char* caption, const char* text) {
+  if (caption == nullptr || text == nullptr) return false;
+  return (std::strcmp(caption, "Open CGM") == 0 && std::strncmp(text, "Can't open CGM file ", 20) == 0) ||
+         std::strcmp(caption, "Open File") == 0;
+}
+
 // A dialog no one is shown is printed as a box line too.
 void RecordDialog(HWND, const char* title, const char* text) {
   HostLine("box " + HOST_Quote(title ? title : "") + " " + HOST_Quote(text ? text : ""));
@@ -762,6 +805,8 @@ void RecordDialog(HWND, const char* title, const char* text) {
 int RecordMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   HostLine("box " + HOST_Quote(caption ? caption : "") + " " + HOST_Quote(text ? text : ""));
   Browser& b = *g_browser;
+  if (!b.delivering_path.empty() && b.open_failure.empty() && IsOpenFailure(caption, text))
+    b.open_failure = text;
   if (b.windowed && !b.input_ended && b.native.message_box != nullptr)
     return b.native.message_box(owner, text, caption, type);
   return 0;
@@ -1230,7 +1275,8 @@ HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
                                        nullptr)
                      : nullptr;
     if (b.page == nullptr) {
-      Diagnostic("cannot make the page's window");
+      Diagnostic("cannot make the page's window of " + std::to_string(options.width) + "x" +
+                 std::to_string(options.height) + " pixels: the window system refused it");
       ok = false;
     } else {
       ShowWindow(b.frame, SW_SHOW);
@@ -1317,21 +1363,25 @@ int HOST_Run(const HostOptions& options, FILE* out) {
   // A default printer is one the registry file names: a name it does not
   // know is refused rather than handed to a spooler queue of that name.
   if (!options.printer.empty() && !RegistryNamesPrinter(options.printer)) {
-    Diagnostic("no printer " + options.printer + " in the registry file");
+    const std::string file = WinRegistryFile();
+    std::error_code error;
+    Diagnostic("no printer " + options.printer + " in the registry file " +
+               (file.empty() ? std::string("(none: neither PLOTWING_REGISTRY nor HOME is set)")
+                             : file + (fs::exists(file, error) ? "" : " (there is no such file)")) +
+               ": name it under [HKEY_CURRENT_USER\\Printers] as " + options.printer +
+               "=/file.pdf or " + options.printer + "=queue");
     return 1;
   }
   // The document is fetched first: a drawing that cannot be had ends the
   // run before the library loads.
   if (!options.document.empty() && !IsWebUrl(options.document)) {
-    std::error_code error;
     std::string path = StartsWithNoCase(options.document, "file://")
                            ? PercentDecode(options.document.substr(7))
                            : options.document;
-    if (!fs::is_regular_file(path, error)) {
+    const std::string text = LocalProblem(options.document, path);
+    if (!text.empty()) {
       // No window shows yet: the box comes as a line, or as the window
       // system's own when there is a display.
-      const std::string text =
-          fs::exists(path, error) ? path + " is not a CGM file" : "no such file: " + path;
       Diagnostic(text);
       if (!options.headless && WinLoadGtkBackend())
         MessageBoxA(nullptr, text.c_str(), "plotwing", MB_OK | MB_ICONERROR);

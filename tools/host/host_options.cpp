@@ -1,4 +1,5 @@
 // The command line of plotwing.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -116,8 +117,16 @@ int HOST_ParseOptions(int argc, char** argv, HostOptions* options, std::string* 
     } else if (word == "--size") {
       if (!value(&v)) return 2;
       if (!ParsePair(v, 'x', &result.width, &result.height) || result.width < 1 ||
-          result.height < 1 || result.width > 16384 || result.height > 16384) {
-        *error = std::string("bad size: ") + v;
+          result.height < 1) {
+        *error = std::string("bad size: ") + v + " (give WIDTHxHEIGHT in pixels, e.g. 1024x768)";
+        return 2;
+      }
+      // The window system's bitmaps hold at most 2^27 pixels.
+      if (result.width > 16384 || result.height > 16384 ||
+          int64_t{result.width} * result.height > (int64_t{1} << 27)) {
+        *error = std::string("bad size: ") + v +
+                 " (a window has at most 16384 pixels a side and 134217728 pixels in all, "
+                 "e.g. 16384x8192)";
         return 2;
       }
     } else if (word == "--plugin") {
