@@ -115,8 +115,14 @@ TEST(HostBadInput, ADamagedDrawingFailsNamingWhereReadingStopped) {
   const std::vector<std::string> clear = pwtest::CorpusFiles("cgm/plotutils", "_clear.cgm");
   ASSERT_FALSE(binary.empty());
   ASSERT_FALSE(clear.empty());
+  // A drawing whose inverted stretch below falls on element headers: inside
+  // an element's data the same inversion is only other data, which no
+  // reader can tell from the drawing's own.
+  std::string chosen = binary[0];
+  for (const std::string& path : binary)
+    if (path.find("-00536-") != std::string::npos) chosen = path;
   std::vector<unsigned char> bytes;
-  ASSERT_TRUE(pwtest::ReadWholeFile(binary[0], bytes));
+  ASSERT_TRUE(pwtest::ReadWholeFile(chosen, bytes));
   ASSERT_GT(bytes.size(), 20000u);
   auto write = [](const fs::path& path, const std::string& data) {
     std::ofstream(path, std::ios::binary) << data;

@@ -42,7 +42,7 @@ TEST(HostInputOrder, StandardInputIsAnsweredInTheOrderOfItsCommands) {
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Replies(r.out),
-            (std::vector<std::string>{"\"\"", "\"default\\n\"", "\"pic\\nadjacent.001\""}))
+            (std::vector<std::string>{"\"\"", "\"default\\n\"", "\"pic\\nadjacent.001\\n\""}))
       << r.out;
   EXPECT_NE(r.err.find("the input ran out while a command waited for it: zoom"), std::string::npos)
       << r.err;
@@ -62,7 +62,7 @@ TEST(HostInputOrder, StandardInputIsAnsweredInTheOrderOfItsCommands) {
   const size_t box = r.out.find(stalled);
   ASSERT_NE(box, std::string::npos) << r.out;
   EXPECT_EQ(r.out.substr(box + stalled.size()),
-            "reply \"\"\nreply \"default\\n\"\nreply \"pic\\nadjacent.001\"\n")
+            "reply \"\"\nreply \"default\\n\"\nreply \"pic\\nadjacent.001\\n\"\n")
       << r.out;
 }
 
@@ -123,7 +123,7 @@ TEST(HostInputOrder, EscapeCancelsAFetch) {
   EXPECT_NE(r.out.find("box \"Fetching File\" \"The transfer was cancelled.\"\nreply \"\"\n"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("reply \"pic\\nadjacent.001\"\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("reply \"pic\\nadjacent.001\\n\"\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

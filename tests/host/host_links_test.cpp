@@ -397,9 +397,9 @@ TEST(HostLinks, ConsoleAnswersEachCommandWithOneReplyLine) {
                          "querysheets\nzoom -in\nquerywindows\nquerycount -sheets\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "reply \"pic\\nadjacent.001\"\n"
+            "reply \"pic\\nadjacent.001\\n\"\n"
             "reply \"\"\n"
-            "reply \"default\"\n"
+            "reply \"default\\n\"\n"
             "reply \"2\"\n");
 }
 
@@ -591,7 +591,7 @@ TEST(HostLinks, APluginFetchLeavesTheWindowWorking) {
         << command << host.outText;
   }
   const std::string during = host.outText.substr(first);
-  EXPECT_NE(during.find("reply \"default\"\n"), std::string::npos) << during;
+  EXPECT_NE(during.find("reply \"default\\n\"\n"), std::string::npos) << during;
   // Two refusals, each with the message; the window and its one sheet stay.
   const std::string refusal =
       "box \"Fetching File\" \"A file is being fetched. Wait until it has arrived, or press "
@@ -616,7 +616,7 @@ TEST(HostLinks, APluginFetchLeavesTheWindowWorking) {
   host.Write("querywindows\nquerysheets\n");
   EXPECT_TRUE(WaitForReplyAfter(host, Replies(host.outText) + 1)) << host.outText;
   const std::string after = host.outText.substr(ended);
-  const size_t windows = after.find("reply \"default\"\n");
+  const size_t windows = after.find("reply \"default\\n\"\n");
   EXPECT_NE(windows, std::string::npos) << after;
   EXPECT_NE(after.find(sheets, windows), std::string::npos) << after;
   EXPECT_EQ(after.find(refusal), std::string::npos) << after;

@@ -62,7 +62,7 @@ TEST_F(PlotwingScript, StartupCataloguesAFolderAndItsRoutinesRun) {
   // and the new redline sheet the page's window makes beside it), the
   // override with the window's width in place of a zoom, the Sub text with
   // its height.
-  EXPECT_NE(r.out.find("reply \"picture_1\\ndiagram_clear.001\"\nreply \"320\\n\"\n"
+  EXPECT_NE(r.out.find("reply \"picture_1\\ndiagram_clear.001\\n\"\nreply \"320\\n\"\n"
                        "reply \"240\\n\"\n"),
             std::string::npos)
       << r.out;

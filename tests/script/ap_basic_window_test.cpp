@@ -303,7 +303,7 @@ TEST_F(ScriptWindow, WindowSheetAndViewQueries) {
   ASSERT_EQ(OB_CreateWindow(&second), 0);
   std::string err;
   ASSERT_EQ(Run(Data("window.bas"), &err), 1) << err;
-  EXPECT_EQ(Call("sheets"), (Argv{"sheets", "0", name, "1"}));
+  EXPECT_EQ(Call("sheets"), (Argv{"sheets", "0", name + "\n", "1"}));
   EXPECT_EQ(Call("active"), (Argv{"active", "0", name}));
   EXPECT_EQ(Call("object"), (Argv{"object", name}));
   const Argv count = Call("count");
