@@ -648,7 +648,9 @@ int IML_Resize(int handle, int width, int height) {
 
 int IML_ResizeSmooth(int handle, int width, int height) {
   Pic* p = Lookup(handle);
-  return p ? iml::GmResize(*p, width, height, true) : IML_ERR_ARGUMENT;
+  if (!p) return IML_ERR_ARGUMENT;
+  return iml::SmoothResizeIsOurs(*p, width, height) ? iml::SmoothResize(*p, width, height)
+                                                    : iml::GmResize(*p, width, height, true);
 }
 
 int IML_ReduceTo8(int handle, int method) {

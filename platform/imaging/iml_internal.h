@@ -91,6 +91,16 @@ int GmResize(Pic& p, int width, int height, bool smooth);
 int GmRotate(Pic& p, double degrees_clockwise);
 int GmQuantize(Pic& p, int method);
 int GmMapToPalette(Pic& p, const uint8_t* palette_bgr0, int entries);
+// Checks a picture size against the limits (IML_ERR_LIMIT; IML_ERR_DECODE
+// for an empty one).
+int CheckSize(unsigned long width, unsigned long height);
+
+// Smooth resizing done here with the library's arithmetic, for every
+// picture deeper than 1 bit whose in-between picture fits the pixel limit
+// (SmoothResizeIsOurs); the result is 24-bit, byte for byte what GmResize
+// gives.
+bool SmoothResizeIsOurs(const Pic& p, int width, int height);
+int SmoothResize(Pic& p, int width, int height);
 
 // Writers of our own.
 int WriteTiff(const Pic& p, const char* path, int file_type);

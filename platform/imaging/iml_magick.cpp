@@ -209,16 +209,6 @@ void SetMagick(ImageInfo* info, const char* name) {
   info->affirm = MagickTrue;
 }
 
-int CheckSize(unsigned long w, unsigned long h) {
-  const Limits& lim = CurrentLimits();
-  if (w == 0 || h == 0) return IML_ERR_DECODE;
-  if (w > static_cast<unsigned long>(lim.max_width) ||
-      h > static_cast<unsigned long>(lim.max_height) ||
-      static_cast<int64_t>(w) * static_cast<int64_t>(h) > lim.max_pixels)
-    return IML_ERR_LIMIT;
-  return 0;
-}
-
 enum class Depth { kAuto, k1, k8, k24 };
 
 int32_t ToPelsPerMeter(const Image* img, double res) {
@@ -374,6 +364,16 @@ Image* PaletteImage(const uint8_t* bgr0, int entries, ExceptionInfo* ex) {
 }
 
 }  // namespace
+
+int CheckSize(unsigned long w, unsigned long h) {
+  const Limits& lim = CurrentLimits();
+  if (w == 0 || h == 0) return IML_ERR_DECODE;
+  if (w > static_cast<unsigned long>(lim.max_width) ||
+      h > static_cast<unsigned long>(lim.max_height) ||
+      static_cast<int64_t>(w) * static_cast<int64_t>(h) > lim.max_pixels)
+    return IML_ERR_LIMIT;
+  return 0;
+}
 
 int GmDecode(const uint8_t* data, size_t size, int file_type, Pic& out) {
   const char* name = MagickName(file_type);
