@@ -373,6 +373,18 @@ int CGMX_WriteCharacterSetIndices(HV_TextObject* text, OB_Sheet* sheet) {
   return 1;
 }
 
+int CGMX_WriteAreaAttributes(OB_Sheet* sheet, const OB_LineAttributes* edge,
+                             const OB_FillAttributes* fill, int scaleFlag, double inverseScale) {
+  if (!fill || fill->interiorStyle != 0)
+    return CGMX_WriteFillEdgeAttributes(sheet, edge, fill, scaleFlag, inverseScale);
+  // An outline: an empty interior, which draws its edge alone and reads
+  // back as an outline; a hollow interior would read back as one whose
+  // boundary is drawn in the fill colour.
+  OB_FillAttributes empty = *fill;
+  empty.interiorStyle = 5;
+  return CGMX_WriteFillEdgeAttributes(sheet, edge, &empty, scaleFlag, inverseScale);
+}
+
 void CGMX_WriteDefaultAttributes(OB_Sheet* sheet, int scaleFlag, double inverseScale) {
   if (!sheet) return;
   CGMX_WriteLineAttributes(sheet, &sheet->defaultLine, scaleFlag, inverseScale);

@@ -20,6 +20,10 @@ int CGMX_WriteLineAttributes(OB_Sheet* sheet, const OB_LineAttributes* line, int
                              double inverseScale);
 int CGMX_WriteFillEdgeAttributes(OB_Sheet* sheet, const OB_LineAttributes* edge,
                                  const OB_FillAttributes* fill, int scaleFlag, double inverseScale);
+// CGMX_WriteFillEdgeAttributes for a fill area: an outline (interior style
+// 0) goes out as an empty interior with its edge visibility.
+int CGMX_WriteAreaAttributes(OB_Sheet* sheet, const OB_LineAttributes* edge,
+                             const OB_FillAttributes* fill, int scaleFlag, double inverseScale);
 int CGMX_WriteTextAttributes(OB_Sheet* sheet, const OB_TextAttributes* text, int scaleFlag,
                              double inverseScale);
 int CGMX_WriteMarkerAttributes(OB_Sheet* sheet, const OB_MarkerAttributes* marker, int scaleFlag,

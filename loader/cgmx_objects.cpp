@@ -114,12 +114,14 @@ int WriteOpenPolygonSet(const OB_PolylineGeometry& g) {
 // A polyline goes out as a fill area (POLYGON, POLYGON SET) when it is a
 // polygon set, or has an interior: a style other than 0, and for a hollow
 // one (1) outside a figure, whose parts are lines around the figure's fill.
+// An outline (0) that is a closed polygon outside a figure goes out as a
+// fill area too (empty, its edge visible), so that it reads back closed.
 bool WrittenAsArea(const OB_Object* object, const HV_PolylineObject* p) {
   const OB_PolylineGeometry& g = p->geometry;
   const int style = p->fill.interiorStyle;
   if (g.kind == OB_POLYGON_SET) return true;
-  if (g.npoints == 2 || style == 0) return false;
-  return style != 1 || !object || object->figurePart == OB_FIGURE_NONE;
+  if (g.npoints == 2 || (style == 0 && g.kind != OB_CLOSED_POLYGON)) return false;
+  return (style != 0 && style != 1) || !object || object->figurePart == OB_FIGURE_NONE;
 }
 
 int WritePolyline(OB_Sheet* sheet, OB_Object* object, HV_PolylineObject* p) {
@@ -127,7 +129,7 @@ int WritePolyline(OB_Sheet* sheet, OB_Object* object, HV_PolylineObject* p) {
   bool filled = WrittenAsArea(object, p);
   if (g.npoints <= 0 || !g.points) return 0;
   if (filled) {
-    if (AttributesDue(object) && !CGMX_WriteFillEdgeAttributes(sheet, &p->line, &p->fill, 1, Inv()))
+    if (AttributesDue(object) && !CGMX_WriteAreaAttributes(sheet, &p->line, &p->fill, 1, Inv()))
       return 1;
     if (CGMX_UpdateFigure(object->figurePart)) return 1;
     if (g.kind == OB_POLYGON_SET) {
@@ -251,14 +253,19 @@ int WriteArc(OB_Sheet* sheet, OB_Object* object, HV_ArcObject* arc) {
   bool due = AttributesDue(object);
   if (closedShape) {
     if (CGMX_UpdateFigure(object->figurePart)) return 1;
-    if (!CGMX_WriteFillEdgeAttributes(sheet, &arc->line, &arc->fill, 1, Inv())) return 1;
+    if (!CGMX_WriteAreaAttributes(sheet, &arc->line, &arc->fill, 1, Inv())) return 1;
   } else {
     bool line = code == CGM_E_ELLIPARC || code == CGM_E_ELLIPARCCLOSE || code == CGM_E_ARC3PT ||
                 code == CGM_E_ARCCTR;
     bool fill = code == CGM_E_ELLIPARC || code == CGM_E_ELLIPARCCLOSE ||
                 code == CGM_E_ARC3PTCLOSE || code == CGM_E_ARCCTRCLOSE;
     if (due && line && !CGMX_WriteLineAttributes(sheet, &arc->line, 1, Inv())) return 1;
-    if (due && fill && !CGMX_WriteFillEdgeAttributes(sheet, &arc->line, &arc->fill, 1, Inv()))
+    // A closed arc is a fill area; the open elliptical arc takes the fill
+    // bundle as it stands.
+    if (due && fill &&
+        !(code == CGM_E_ELLIPARC
+              ? CGMX_WriteFillEdgeAttributes(sheet, &arc->line, &arc->fill, 1, Inv())
+              : CGMX_WriteAreaAttributes(sheet, &arc->line, &arc->fill, 1, Inv())))
       return 1;
     if (CGMX_UpdateFigure(object->figurePart)) return 1;
   }
@@ -431,7 +438,7 @@ int WritePolygon(OB_Sheet* sheet, OB_Object* object, HV_PolygonObject* p) {
   if (!p->geometry.vertices || p->geometry.sides <= 0) return 0;
   int begun = 0;
   if (CGMX_BeginPolygonStructure(p, &begun)) return 1;
-  if (!CGMX_WriteFillEdgeAttributes(sheet, &p->line, &p->fill, 1, Inv())) return 1;
+  if (!CGMX_WriteAreaAttributes(sheet, &p->line, &p->fill, 1, Inv())) return 1;
   RTI_PointList list{};
   if (CVT_RegularPolygon2CgmPoints(&list, 0, 1, Inv(), &p->geometry)) return 1;
   if (WritePointList(CGM_E_POLYGON, &list, false, false)) return 1;

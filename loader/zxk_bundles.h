@@ -26,6 +26,17 @@ inline bool ZXK_SolidInBackground(const ZXK_MetafileState* state) {
   return c && c->red == background[0] && c->green == background[1] && c->blue == background[2];
 }
 
+// The interior a fill area keeps of the state's style `given`: a hollow
+// one stays hollow (1), its boundary drawn in the fill colour and its edge,
+// when visible, over it; an empty one with a visible edge is an outline
+// (0), the edge alone, as the export writes outlines.
+inline void ZXK_AreaInterior(int given, OB_FillAttributes* fill) {
+  if (given == 0 && fill->interiorStyle == 0)
+    fill->interiorStyle = 1;
+  else if (given == 5 && fill->interiorStyle == 5 && fill->edgeVisibility == 1)
+    fill->interiorStyle = 0;
+}
+
 // ZXK_OutlineBundlesOfState for a state whose interior style is not 3,
 // with the sheet's colour and pattern tables (null without a sheet): every
 // field of both bundles, as the line and fill bundles of the state give

@@ -113,14 +113,7 @@ int TakeFigureState(ZXK_MetafileState* state) {
                                               bool edgeMode, bool openFillRule,
                                               bool* bound = nullptr) {
   if (!ZXK_OutlineBundlesInline(sheet, state, line, fill, edgeMode ? 1 : 2, bound)) return 0;
-  // A fill area of the hollow style without a visible edge keeps it as such
-  // (1): its boundary is drawn in the fill colour. With the edge on it stays
-  // an outline (0) whose edge, in its own colour and width, lies over that
-  // boundary; so the viewer's own hollow shapes (0, edge on) read back as
-  // they were saved.
-  if (edgeMode && state->fill.interiorStyle == 0 && fill->interiorStyle == 0 &&
-      fill->edgeVisibility == 0)
-    fill->interiorStyle = 1;
+  if (edgeMode) ZXK_AreaInterior(state->fill.interiorStyle, fill);
   if (openFillRule && state->figureState != 1) {
     fill->interiorStyle = 0;
     fill->edgeVisibility = 1;

@@ -10,6 +10,7 @@
 #include "loader/cvt_points.h"
 #include "loader/cvt_text.h"
 #include "loader/zxk_aps.h"
+#include "loader/zxk_bundles.h"
 #include "loader/zxk_driver.h"
 #include "loader/zxk_state.h"
 #include "model/ob_access.h"
@@ -358,9 +359,7 @@ int PolygonPrimitive(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_Poly
   if (!OB_CopyLineAttributes(&poly->line, &state->edge, OB_LINE_ALL) ||
       !OB_CopyFillAttributes(&poly->fill, &state->fill, OB_FILL_ALL))
     return 0;
-  // Hollow without an edge, as every fill area of the metafile: outlined in
-  // the fill colour.
-  if (poly->fill.interiorStyle == 0 && poly->fill.edgeVisibility == 0) poly->fill.interiorStyle = 1;
+  ZXK_AreaInterior(state->fill.interiorStyle, &poly->fill);
   poly->group = context->currentGroup;
   return 1;
 }

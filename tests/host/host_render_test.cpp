@@ -138,24 +138,31 @@ TEST_F(HostRender, LinesWithoutWidthAreOnePixelAtEveryExtentAndViewSize) {
 
 TEST_F(HostRender, HollowAreaIsOutlinedInItsFillColourAndItsEdgeOnlyWhenOn) {
   constexpr uint32_t kYellow = 0xFFFF00, kBlue = 0x0000FF;
-  for (bool edge : {false, true}) {
-    SCOPED_TRACE(edge ? "edge on" : "edge off");
+  // The edge off, on, and on with dashes.
+  const char* const edges[] = {"EDGEVIS off;\n", "EDGEVIS on;\n", "EDGEVIS on;\nEDGETYPE 2;\n"};
+  for (int edge = 0; edge < 3; ++edge) {
+    SCOPED_TRACE(edges[edge]);
     const std::string drawing =
-        Write(std::string("hollow") + (edge ? "_on" : "_off") + ".cgm",
+        Write("hollow" + std::to_string(edge) + ".cgm",
               Metafile(std::string("FILLCOLR 7;\nEDGECOLR 4;\nEDGEWIDTH 8;\nINTSTYLE hollow;\n") +
-                       "EDGEVIS " + (edge ? "on" : "off") +
-                       ";\nPOLYGON (20, 20) (80, 20) (80, 80) (20, 80);\n"));
+                       edges[edge] + "POLYGON (20, 20) (80, 20) (80, 80) (20, 80);\n"));
     const Picture p = Show(drawing, 500);
     size_t blue = 0, yellow = 0;
     for (uint32_t c : p.pixels) blue += c == kBlue, yellow += c == kYellow;
     EXPECT_EQ(p.at(250, 250), kWhite);
-    if (edge) {
-      EXPECT_GT(blue, 4000u);
-    } else {
+    if (edge == 0) {
       // The top and bottom sides cross the middle column one pixel thick.
       EXPECT_EQ(blue, 0u);
       EXPECT_EQ(Rows(p, 250, kYellow), 2);
       EXPECT_GT(yellow, 800u);
+    } else if (edge == 1) {
+      // The solid edge covers the boundary.
+      EXPECT_GT(blue, 4000u);
+      EXPECT_EQ(yellow, 0u);
+    } else {
+      // The boundary shows in the dashes' gaps.
+      EXPECT_GT(blue, 2000u);
+      EXPECT_GT(yellow, 100u);
     }
     ExpectSameAfterSaving(drawing, 500);
   }

@@ -242,12 +242,73 @@ TEST(DrawElements, HollowBoundaryIsDrawnInTheFillColourAndTheEdgeOnlyWhenOn) {
         EXPECT_GT(yellow, 100u);
       }
       ExpectSameAfterSaving(metafile);
-      // A hollow area without edge goes back out as it was read.
-      if (!edge) {
-        const std::string text = SavedClearText(metafile);
-        EXPECT_NE(text.find("INTSTYLE HOLLOW"), std::string::npos) << text;
-        EXPECT_NE(text.find("EDGEVIS OFF"), std::string::npos) << text;
+      // A hollow area goes back out as it was read: a fill area, hollow,
+      // its edge as the file turned it.
+      const std::string text = SavedClearText(metafile);
+      EXPECT_NE(text.find("INTSTYLE HOLLOW"), std::string::npos) << text;
+      EXPECT_NE(text.find(edge ? "EDGEVIS ON" : "EDGEVIS OFF"), std::string::npos) << text;
+      EXPECT_NE(text.find(shape.name == std::string("circle") ? "\nCIRCLE " : "\nPOLYGON "),
+                std::string::npos)
+          << text;
+      EXPECT_EQ(text.find("\nLINE "), std::string::npos) << text;
+    }
+}
+
+TEST(DrawElements, HollowBoundaryShowsInTheGapsOfADashedEdge) {
+  constexpr uint32_t kYellow = 0xFFFF00;
+  const std::string metafile =
+      Metafile("", "FILLCOLR 7;\nEDGECOLR 4;\nEDGEWIDTH 8;\nEDGETYPE 2;\nINTSTYLE hollow;\n"
+                   "EDGEVIS on;\nPOLYGON (30, 30) (70, 30) (70, 70) (30, 70);\n");
+  {
+    Drawn d(metafile);
+    ASSERT_TRUE(d.loaded);
+    // Along the top side, away from the corners: every column holds the
+    // dashes' blue or, in their gaps, the yellow boundary beneath.
+    int dashes = 0, gaps = 0;
+    for (int x = Drawn::X(30) + 12; x <= Drawn::X(70) - 12; ++x) {
+      bool blue = false, yellow = false;
+      for (int y = Drawn::Y(70) - 8; y <= Drawn::Y(70) + 8; ++y)
+        blue |= d.win.At(x, y) == kBlue, yellow |= d.win.At(x, y) == kYellow;
+      EXPECT_TRUE(blue || yellow) << x;
+      dashes += blue;
+      gaps += !blue && yellow;
+    }
+    EXPECT_GT(dashes, 20);
+    EXPECT_GT(gaps, 10);
+  }
+  ExpectSameAfterSaving(metafile);
+  const std::string text = SavedClearText(metafile);
+  for (const char* said : {"INTSTYLE HOLLOW", "EDGEVIS ON", "\nPOLYGON "})
+    EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
+}
+
+// An area that is an outline (an empty interior with its edge on) draws its
+// edge alone and is saved as such; a hollow area under a solid edge draws
+// the same pixels, its boundary covered by the edge, as the outlines that
+// earlier saves wrote hollow draw.
+TEST(DrawElements, OutlinesAreSavedEmptyAndDrawAsHollowUnderASolidEdge) {
+  const char* shapes[] = {"RECT (30, 30) (70, 70);\n",
+                          "POLYGON (30, 30) (70, 30) (70, 70) (30, 70);\n",
+                          "CIRCLE (50, 50) 20;\n", "ELLIPSE (50, 50) (80, 50) (50, 70);\n"};
+  for (const char* width : {"", "EDGEWIDTH 8;\n"})
+    for (const char* shape : shapes) {
+      SCOPED_TRACE(std::string(width) + shape);
+      auto metafile = [&](const char* style) {
+        return Metafile("", std::string("FILLCOLR 7;\nEDGECOLR 4;\n") + width + "INTSTYLE " +
+                                style + ";\nEDGEVIS on;\n" + shape);
+      };
+      std::vector<uint32_t> pixels[2];
+      for (int hollow : {0, 1}) {
+        Drawn d(metafile(hollow ? "hollow" : "empty"));
+        ASSERT_TRUE(d.loaded);
+        EXPECT_NE(d.win.At(Drawn::X(50), Drawn::Y(70)), kWhite);
+        pixels[hollow] = d.win.Pixels();
       }
+      EXPECT_TRUE(pixels[0] == pixels[1]);
+      ExpectSameAfterSaving(metafile("empty"));
+      const std::string text = SavedClearText(metafile("empty"));
+      EXPECT_NE(text.find("INTSTYLE EMPTY"), std::string::npos) << text;
+      EXPECT_EQ(text.find("\nLINE "), std::string::npos) << text;
     }
 }
 
