@@ -674,6 +674,12 @@ struct Continuation {
   float x = 0, y = 0;
 } g_continuation;
 
+// Half a VDC unit in world units when the last restricted text read had
+// integer coordinates (0 for real ones): how far its box height may lie
+// from the box a writer made of the character height and rounded to whole
+// units. Read by the completion of that text, which clears it.
+float g_boxRounding = 0;
+
 int FillContent(OB_TextContent* out, OB_Point location, const CGM_Span* string,
                 const ZXK_CharsetList* list, int glIndex, int grIndex, int* characterClass,
                 int carved) {
@@ -705,6 +711,7 @@ int CVT_CgmRestrictedText2Text(OB_TextContent* out, const RTI_RestrictedText* te
   OB_Point at = CVT_ImportPoint(&text->position, realVdc, scaleFlag, scale, transform);
   *boxWidth = CVT_ImportLength(&text->width, realVdc, scaleFlag, scale);
   *boxHeight = CVT_ImportLength(&text->height, realVdc, scaleFlag, scale);
+  g_boxRounding = realVdc ? 0.0f : static_cast<float>(scaleFlag == 1 ? 0.5 * scale : 0.5);
   return FillContent(out, at, &text->text, list, glIndex, grIndex, nullptr, carved);
 }
 
@@ -945,8 +952,21 @@ int CompleteToFont(OB_TextAttributes* a, int n, int restricted, float boxHeight)
 void CompleteRestricted(OB_TextAttributes* a, const OB_TextContent* content, int n, float boxWidth,
                         float boxHeight, int restrictedType) {
   bool horizontal = a->path == 0 || a->path == 1;
-  if (horizontal)
-    a->height = (restrictedType == 2 || restrictedType == 4) ? boxHeight : boxHeight * 0.78125f;
+  const float rounding = g_boxRounding;
+  g_boxRounding = 0;
+  if (horizontal) {
+    // A box whose height is the one the character height gives (itself,
+    // or 1.28 of it for boxes that hold the whole character body) as
+    // rounded to whole coordinate units keeps that height: a boxed-all box
+    // in integer coordinates cannot hold 1.28 of every height, and a text
+    // read back draws at the height it was saved with.
+    const bool cap = restrictedType == 2 || restrictedType == 4;
+    const float given = a->height;
+    const double made = cap ? given : 1.28 * double(given);
+    a->height = cap ? boxHeight : boxHeight * 0.78125f;
+    if (given > 0 && rounding > 0 && std::fabs(double(boxHeight) - made) <= 1.001 * rounding)
+      a->height = given;
+  }
   if (n > 0) {
     if (horizontal) {
       // A box that fits the text at its own expansion factor to within the

@@ -175,15 +175,20 @@ TEST_F(HostLegible, EverySpellingOfAnObliqueFaceDrawsItsPixels) {
 // Labels about 5 pixels tall at 1024 x 768: each letter is FreeType's
 // hinted monochrome rendering of the face at the text's size in pixels per
 // em, on one baseline; thresholding the unhinted outline lost the upright
-// of "L" and the spine of "S".
+// of "L" and the spine of "S". The height and position are whole units of
+// the integer coordinates a save writes (81.92 to a drawing unit here: 80
+// and 2048, 6144), so that the text read back is as tall and stands where
+// it was; a height of 1.0 at x 20 comes back as 82 at 1638, and a letter
+// then lands a pixel over.
 TEST_F(HostLegible, SmallLettersAreTheFacesHintedMonochromeRendering) {
+  const double height = 0.9765625;
   const std::string letters = "LSDEBR38aegm";
   std::string spaced;
   for (char c : letters) spaced += std::string(spaced.empty() ? "" : " ") + c;
   const std::string drawing = Write(
       "small.cgm", Drawing("\"DejaVu Sans\"", std::string(kFrame) +
-                                                  "TEXTFONTINDEX 1;\nTEXTCOLR 1;\nCHARHEIGHT 1.0;\n"
-                                                  "TEXT (20, 75) final \"" +
+                                                  "TEXTFONTINDEX 1;\nTEXTCOLR 1;\nCHARHEIGHT 0.9765625;\n"
+                                                  "TEXT (25, 75) final \"" +
                                                   spaced + "\";\n"));
   const Picture p = DrawAndReadBack(drawing, "1024x768");
   ASSERT_EQ(p.width, 1024);
@@ -208,7 +213,7 @@ TEST_F(HostLegible, SmallLettersAreTheFacesHintedMonochromeRendering) {
   }
   const double perPixel = UnitsPerPixel(drawing, "1024x768", 1024);
   ASSERT_GT(perPixel, 0);
-  const double capPixels = 1.0 / perPixel;
+  const double capPixels = height / perPixel;
   EXPECT_LT(capPixels, 6);  // small: the case the hints are for
   const unsigned ppem = unsigned(std::lround(capPixels * em / cap));
 
