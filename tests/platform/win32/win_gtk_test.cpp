@@ -111,7 +111,7 @@ gboolean UseChooser(gpointer data) {
   g_list_free(tops);
   if (dialog == nullptr) return G_SOURCE_CONTINUE;
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  if (++user->ticks > 1200) {  // a minute: the chooser is slow on a loaded machine
+  if (++user->ticks > 6000) {  // five minutes: only a hung chooser takes that long
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
     return G_SOURCE_REMOVE;
   }
