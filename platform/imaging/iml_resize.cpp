@@ -20,6 +20,8 @@ namespace {
 
 using Quantum = uint16_t;
 constexpr double kMaxQuantum = 65535.0;
+// Samples of a scratch plane kept between calls (64 K samples, 128 KB).
+constexpr size_t kKeptSamples = size_t{1} << 16;
 
 Quantum RoundToQuantum(double v) {
   if (v < 0.0) return 0;
@@ -69,16 +71,16 @@ struct Plane {
   Quantum* At(long x, long y) { return &q[3 * (static_cast<size_t>(y) * w + x)]; }
 };
 
-// One pass to `len` samples along the lines (across) or the columns (down).
-Plane Pass(const Plane& src, long len, bool across) {
-  Plane dst;
+// One pass to `len` samples along the lines (across) or the columns (down),
+// into `dst` (its storage reused from call to call).
+void Pass(const Plane& src, long len, bool across, Plane& dst) {
   dst.w = across ? len : src.w;
   dst.h = across ? src.h : len;
   dst.q.resize(3 * static_cast<size_t>(dst.w) * dst.h);
   const long src_len = across ? src.w : src.h;
   const long lines = across ? src.h : src.w;
   const double factor = static_cast<double>(len) / static_cast<double>(src_len);
-  Contribution c;
+  thread_local Contribution c;
   for (long d = 0; d < len; ++d) {
     Contribute(d, src_len, factor, c);
     const long n = static_cast<long>(c.weight.size());
@@ -93,7 +95,6 @@ Plane Pass(const Plane& src, long len, bool across) {
       for (int k = 0; k < 3; ++k) q[k] = RoundToQuantum(sum[k]);
     }
   }
-  return dst;
 }
 
 // The library filters first along the axis that leaves less to do in the
@@ -105,53 +106,80 @@ bool AcrossFirst(int64_t w, int64_t h, int64_t width, int64_t height) {
 
 }  // namespace
 
-bool SmoothResizeIsOurs(const Pic& p, int width, int height) {
-  if (width <= 0 || height <= 0 || p.Bpp() == 1) return false;
+bool SmoothResizeFits(int64_t w, int64_t h, int width, int height) {
+  if (width <= 0 || height <= 0) return false;
   // The picture between the passes must stay within the pixel limit, as the
   // library's own would.
-  const int64_t w = p.Width(), h = p.Height();
   const bool across_first = AcrossFirst(w, h, width, height);
   const int64_t between = across_first ? width * h : w * height;
   return between <= CurrentLimits().max_pixels;
 }
 
-int SmoothResize(Pic& p, int width, int height) {
-  if (!SmoothResizeIsOurs(p, width, height)) return IML_ERR_ARGUMENT;
+bool SmoothResizeIsOurs(const Pic& p, int width, int height) {
+  return p.Bpp() != 1 && SmoothResizeFits(p.Width(), p.Height(), width, height);
+}
+
+int SmoothResizeInto(const Pic& p, int width, int height, Pic& out) {
+  if (!SmoothResizeFits(p.Width(), p.Height(), width, height)) return IML_ERR_ARGUMENT;
   int rc = CheckSize(width, height);
   if (rc) return rc;
   try {
-    Plane src;
+    // Scratch planes kept from call to call: pictures drawn shrunk come one
+    // after another by the thousand, most of them a few pixels across.
+    thread_local Plane src, between, done;
+    // Large planes are not kept past the call that needed them.
+    struct Trim {
+      ~Trim() {
+        for (Plane* plane : {&src, &between, &done})
+          if (plane->q.capacity() > kKeptSamples) std::vector<Quantum>().swap(plane->q);
+      }
+    } trim;
     src.w = p.Width();
     src.h = p.Height();
-    {
-      const std::vector<uint8_t> bgr = ToBGR(p);
-      src.q.resize(bgr.size());
-      for (size_t i = 0; i < bgr.size(); ++i) src.q[i] = static_cast<Quantum>(257u * bgr[i]);
+    src.q.resize(3 * static_cast<size_t>(src.w) * src.h);
+    for (long y = 0; y < src.h; ++y) {
+      const uint8_t* row = p.Row(static_cast<int>(y));
+      Quantum* q = src.At(0, y);
+      uint8_t bgr[3];
+      for (long x = 0; x < src.w; ++x, q += 3) {
+        GetBGR(p, row, static_cast<int>(x), bgr);
+        for (int k = 0; k < 3; ++k) q[k] = static_cast<Quantum>(257u * bgr[k]);
+      }
     }
-    Plane out;
-    if (width == src.w && height == src.h) {
-      out = std::move(src);
-    } else {
+    const Plane* result = &src;
+    if (width != src.w || height != src.h) {
       const bool across_first = AcrossFirst(src.w, src.h, width, height);
-      out = across_first ? Pass(Pass(src, width, true), height, false)
-                         : Pass(Pass(src, height, false), width, true);
+      if (across_first) {
+        Pass(src, width, true, between);
+        Pass(between, height, false, done);
+      } else {
+        Pass(src, height, false, between);
+        Pass(between, width, true, done);
+      }
+      result = &done;
     }
-    Pic pic;
-    rc = MakePic(width, height, 24, pic);
+    rc = MakePic(width, height, 24, out);
     if (rc) return rc;
     for (int y = 0; y < height; ++y) {
-      uint8_t* row = pic.Row(y);
-      const Quantum* q = out.At(0, y);
+      uint8_t* row = out.Row(y);
+      const Quantum* q = result->At(0, y);
       for (int i = 0; i < 3 * width; ++i) row[i] = static_cast<uint8_t>(q[i] / 257u);
     }
-    pic.Header()->XPelsPerMeter = p.Header()->XPelsPerMeter;
-    pic.Header()->YPelsPerMeter = p.Header()->YPelsPerMeter;
-    pic.transparent = p.transparent;
-    p = std::move(pic);
+    out.Header()->XPelsPerMeter = p.Header()->XPelsPerMeter;
+    out.Header()->YPelsPerMeter = p.Header()->YPelsPerMeter;
+    out.transparent = p.transparent;
     return 0;
   } catch (const std::bad_alloc&) {
     return IML_ERR_MEMORY;
   }
+}
+
+int SmoothResize(Pic& p, int width, int height) {
+  if (!SmoothResizeIsOurs(p, width, height)) return IML_ERR_ARGUMENT;
+  Pic pic;
+  const int rc = SmoothResizeInto(p, width, height, pic);
+  if (rc == 0) p = std::move(pic);
+  return rc;
 }
 
 }  // namespace iml
