@@ -20,6 +20,8 @@ namespace {
 
 using Quantum = uint16_t;
 constexpr double kMaxQuantum = 65535.0;
+// Lengths up to this many samples have the weights of their passes kept.
+constexpr long kKeptLength = 32;
 // Samples of a scratch plane kept between calls (64 K samples, 128 KB).
 constexpr size_t kKeptSamples = size_t{1} << 16;
 
@@ -36,30 +38,44 @@ double Triangle(double x) {
   return 0.0;
 }
 
-// The source samples that make destination sample `d` along one axis and
-// their normalised weights.
-struct Contribution {
-  long start = 0;
+// The source samples that make each destination sample along one axis and
+// their normalised weights: sample d takes count[d] weights from
+// weight[first[d]] on, applied to the source samples from start[d] on.
+struct Contributions {
+  long len = 0, src_len = 0;
+  std::vector<long> start, count;
+  std::vector<size_t> first;
   std::vector<double> weight;
 };
 
-void Contribute(long d, long src_len, double factor, Contribution& c) {
+void Contribute(long len, long src_len, double factor, Contributions& c) {
+  c.len = len;
+  c.src_len = src_len;
+  c.start.resize(static_cast<size_t>(len));
+  c.count.resize(static_cast<size_t>(len));
+  c.first.resize(static_cast<size_t>(len));
+  c.weight.clear();
   double scale = std::max(1.0 / factor, 1.0);  // blur 1
   const double support = scale;                // the triangle's support is 1
   scale = 1.0 / scale;
-  const double center = (d + 0.5) / factor;
-  c.start = static_cast<long>(std::max(center - support + 0.5, 0.0));
-  const long stop =
-      static_cast<long>(std::min(center + support + 0.5, static_cast<double>(src_len)));
-  c.weight.clear();
-  double density = 0.0;
-  for (long n = 0; n < stop - c.start; ++n) {
-    c.weight.push_back(Triangle(scale * (static_cast<double>(c.start) + n - center + 0.5)));
-    density += c.weight.back();
-  }
-  if (density != 0.0 && density != 1.0) {
-    density = 1.0 / density;
-    for (double& w : c.weight) w *= density;
+  for (long d = 0; d < len; ++d) {
+    const double center = (d + 0.5) / factor;
+    const long start = static_cast<long>(std::max(center - support + 0.5, 0.0));
+    const long stop =
+        static_cast<long>(std::min(center + support + 0.5, static_cast<double>(src_len)));
+    const size_t first = c.weight.size();
+    double density = 0.0;
+    for (long n = 0; n < stop - start; ++n) {
+      c.weight.push_back(Triangle(scale * (static_cast<double>(start) + n - center + 0.5)));
+      density += c.weight.back();
+    }
+    if (density != 0.0 && density != 1.0) {
+      density = 1.0 / density;
+      for (size_t i = first; i < c.weight.size(); ++i) c.weight[i] *= density;
+    }
+    c.start[d] = start;
+    c.count[d] = std::max(stop - start, 0L);
+    c.first[d] = first;
   }
 }
 
@@ -71,28 +87,62 @@ struct Plane {
   Quantum* At(long x, long y) { return &q[3 * (static_cast<size_t>(y) * w + x)]; }
 };
 
+// Storage reused from call to call: pictures drawn shrunk come one after
+// another by the thousand, most of them a few pixels across, so that the
+// weights of the few short lengths they go between are kept as well.
+struct Scratch {
+  Plane src, between, done;
+  Contributions c;
+  // By source length and length, each made when first needed.
+  std::vector<Contributions> kept =
+      std::vector<Contributions>((kKeptLength + 1) * (kKeptLength + 1));
+};
+
+// The weights of a pass from `src_len` to `len` samples.
+const Contributions& Weights(long len, long src_len, Scratch& scratch) {
+  const double factor = static_cast<double>(len) / static_cast<double>(src_len);
+  if (len > kKeptLength || src_len > kKeptLength) {
+    Contribute(len, src_len, factor, scratch.c);
+    return scratch.c;
+  }
+  Contributions& k = scratch.kept[static_cast<size_t>(src_len * (kKeptLength + 1) + len)];
+  if (k.len != len) Contribute(len, src_len, factor, k);
+  return k;
+}
+
 // One pass to `len` samples along the lines (across) or the columns (down),
-// into `dst` (its storage reused from call to call).
-void Pass(const Plane& src, long len, bool across, Plane& dst) {
+// into `dst`.
+void Pass(const Plane& src, long len, bool across, Plane& dst, Scratch& scratch) {
   dst.w = across ? len : src.w;
   dst.h = across ? src.h : len;
   dst.q.resize(3 * static_cast<size_t>(dst.w) * dst.h);
   const long src_len = across ? src.w : src.h;
   const long lines = across ? src.h : src.w;
-  const double factor = static_cast<double>(len) / static_cast<double>(src_len);
-  thread_local Contribution c;
+  const Contributions& c = Weights(len, src_len, scratch);
+  // Steps between neighbouring samples of one line, and between lines.
+  const size_t along = across ? 3 : 3 * static_cast<size_t>(src.w);
+  const size_t next_src = across ? 3 * static_cast<size_t>(src.w) : 3;
+  const size_t next_dst = across ? 3 * static_cast<size_t>(dst.w) : 3;
+  const Quantum* src_q = src.q.data();
+  Quantum* dst_q = dst.q.data();
   for (long d = 0; d < len; ++d) {
-    Contribute(d, src_len, factor, c);
-    const long n = static_cast<long>(c.weight.size());
-    for (long line = 0; line < lines; ++line) {
-      double sum[3] = {0.0, 0.0, 0.0};
-      for (long i = 0; i < n; ++i) {
-        const Quantum* s = across ? src.At(c.start + i, line) : src.At(line, c.start + i);
-        const double w = c.weight[i];
-        for (int k = 0; k < 3; ++k) sum[k] += w * s[k];
+    const long n = c.count[d];
+    const double* weight = c.weight.data() + c.first[d];
+    const Quantum* s0 = src_q + (across ? 3 * static_cast<size_t>(c.start[d])
+                                        : static_cast<size_t>(c.start[d]) * along);
+    Quantum* q = dst_q + (across ? 3 * static_cast<size_t>(d) : static_cast<size_t>(d) * 3 * dst.w);
+    for (long line = 0; line < lines; ++line, s0 += next_src, q += next_dst) {
+      double sum0 = 0.0, sum1 = 0.0, sum2 = 0.0;
+      const Quantum* s = s0;
+      for (long i = 0; i < n; ++i, s += along) {
+        const double w = weight[i];
+        sum0 += w * s[0];
+        sum1 += w * s[1];
+        sum2 += w * s[2];
       }
-      Quantum* q = across ? dst.At(d, line) : dst.At(line, d);
-      for (int k = 0; k < 3; ++k) q[k] = RoundToQuantum(sum[k]);
+      q[0] = RoundToQuantum(sum0);
+      q[1] = RoundToQuantum(sum1);
+      q[2] = RoundToQuantum(sum2);
     }
   }
 }
@@ -124,25 +174,39 @@ int SmoothResizeInto(const Pic& p, int width, int height, Pic& out) {
   int rc = CheckSize(width, height);
   if (rc) return rc;
   try {
-    // Scratch planes kept from call to call: pictures drawn shrunk come one
-    // after another by the thousand, most of them a few pixels across.
-    thread_local Plane src, between, done;
+    thread_local Scratch scratch;
+    Plane& src = scratch.src;
+    Plane& between = scratch.between;
+    Plane& done = scratch.done;
     // Large planes are not kept past the call that needed them.
     struct Trim {
+      Scratch& scratch;
       ~Trim() {
-        for (Plane* plane : {&src, &between, &done})
+        for (Plane* plane : {&scratch.src, &scratch.between, &scratch.done})
           if (plane->q.capacity() > kKeptSamples) std::vector<Quantum>().swap(plane->q);
+        if (scratch.c.weight.capacity() > kKeptSamples) scratch.c = Contributions();
       }
-    } trim;
+    } trim{scratch};
     src.w = p.Width();
     src.h = p.Height();
     src.q.resize(3 * static_cast<size_t>(src.w) * src.h);
+    const int bpp = p.Bpp();
+    const uint32_t held = bpp <= 8 ? static_cast<uint32_t>(p.PaletteHeld()) : 0;
     for (long y = 0; y < src.h; ++y) {
       const uint8_t* row = p.Row(static_cast<int>(y));
       Quantum* q = src.At(0, y);
       uint8_t bgr[3];
       for (long x = 0; x < src.w; ++x, q += 3) {
-        GetBGR(p, row, static_cast<int>(x), bgr);
+        if (bpp == 8) {
+          // An index past the palette held is black, as GetBGR gives it.
+          static const uint8_t black[4] = {0, 0, 0, 0};
+          const uint8_t* c = row[x] < held ? p.Palette() + 4 * row[x] : black;
+          std::memcpy(bgr, c, 3);
+        } else if (bpp == 24) {
+          std::memcpy(bgr, row + 3 * x, 3);
+        } else {
+          GetBGR(p, row, static_cast<int>(x), bgr);
+        }
         for (int k = 0; k < 3; ++k) q[k] = static_cast<Quantum>(257u * bgr[k]);
       }
     }
@@ -150,11 +214,11 @@ int SmoothResizeInto(const Pic& p, int width, int height, Pic& out) {
     if (width != src.w || height != src.h) {
       const bool across_first = AcrossFirst(src.w, src.h, width, height);
       if (across_first) {
-        Pass(src, width, true, between);
-        Pass(between, height, false, done);
+        Pass(src, width, true, between, scratch);
+        Pass(between, height, false, done, scratch);
       } else {
-        Pass(src, height, false, between);
-        Pass(between, width, true, done);
+        Pass(src, height, false, between, scratch);
+        Pass(between, width, true, done, scratch);
       }
       result = &done;
     }
