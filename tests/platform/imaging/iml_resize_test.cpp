@@ -128,7 +128,9 @@ TEST(ImagingResize, ShrunkPictureIsDrawnAsItsResizedCopy) {
         // The copy's way, spelled out.
         const int copy = IML_Clone(handle);
         ASSERT_GT(copy, 0);
-        if (bpp < 8) ASSERT_EQ(mode == 2 ? IML_PromoteTo8(copy) : IML_PromoteTo24(copy), 0);
+        if (bpp < 8) {
+          ASSERT_EQ(mode == 2 ? IML_PromoteTo8(copy) : IML_PromoteTo24(copy), 0);
+        }
         ASSERT_EQ(IML_ResizeSmooth(copy, dw, dh), 0);
         Canvas ours(dw, dh), theirs(dw, dh);
         ASSERT_EQ(IML_DrawDisplay(handle, ours.dc, 0, 0, dw, dh), 0);
