@@ -448,8 +448,18 @@ int RAS_Handle(RAS_Raster* raster) {
 
 bool RAS_BeginDrawPicture(RAS_Raster* raster) {
   if (raster == nullptr || raster->PendingRows == nullptr || raster->Handle >= 0) return false;
-  return MakeFromRows(raster, raster->PendingWidth, raster->PendingHeight, raster->PendingBits,
-                      raster->PendingRows, raster->PendingRowBytes);
+  if (raster->PendingBits != 8)
+    return MakeFromRows(raster, raster->PendingWidth, raster->PendingHeight, raster->PendingBits,
+                        raster->PendingRows, raster->PendingRowBytes);
+  // Drawn, the cells show the same colours through the whole palette they
+  // were given: a picture that lives for one draw is not worth numbering
+  // its colours anew.
+  const int handle =
+      IML_CreateFromRows(raster->PendingWidth, raster->PendingHeight, 8, raster->PendingRows,
+                         raster->PendingRowBytes, raster->Table->bgr0, 256);
+  if (handle < 0) return false;
+  raster->Handle = raster->Status = handle;
+  return true;
 }
 
 void RAS_EndDrawPicture(RAS_Raster* raster) {

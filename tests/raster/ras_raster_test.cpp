@@ -403,9 +403,9 @@ TEST(RasterObject, RowsKeptForLaterMakeThePictureMadeAtOnce) {
       ASSERT_NE(a.get(), nullptr);
       EXPECT_TRUE(imgtest::SamePixels(a.get(), b.get()));
     }
-    // Drawn before any reader: each draw makes the same picture from the
-    // rows and frees it after, the rows kept for the next; once a reader has
-    // made the picture, draws keep it.
+    // Drawn before any reader: each draw makes a picture of the same pixels
+    // from the rows and frees it after, the rows kept for the next; once a
+    // reader has made the picture, draws keep it.
     {
       RasterPtr later(RAS_FromRowsLater(c.width, c.height, c.bpp, c.rows.data(), c.rowBytes,
                                         c.bpp == 8 ? RAS_SharedPalette(pal, 256) : nullptr));
@@ -413,8 +413,9 @@ TEST(RasterObject, RowsKeptForLaterMakeThePictureMadeAtOnce) {
       for (int draw = 0; draw < 2; ++draw) {
         ASSERT_TRUE(RAS_BeginDrawPicture(later.get()));
         EXPECT_FALSE(RAS_BeginDrawPicture(later.get()));
-        EXPECT_EQ(LayerBytes(later.get()->Handle), LayerBytes(now.get()->Handle));
-        EXPECT_EQ(later.get()->TableIndex, now.get()->TableIndex);
+        ImagePtr drawn(RAS_ToImage(later.get())), made(RAS_ToImage(now.get()));
+        ASSERT_NE(drawn.get(), nullptr);
+        EXPECT_TRUE(imgtest::SamePixels(drawn.get(), made.get()));
         RAS_EndDrawPicture(later.get());
         EXPECT_LT(later.get()->Handle, 0);
         EXPECT_TRUE(later.get()->TableIndex.empty());
