@@ -205,7 +205,7 @@ bool MakeFromRows(RAS_Raster* raster, int width, int height, int bpp, const uint
 // Makes the picture of rows kept for later; false when the raster has no
 // picture (none was given, or it cannot be made now).
 bool Made(RAS_Raster* raster) {
-  if (raster->PendingRows &&
+  if (raster->PendingRows && raster->Handle < 0 &&
       MakeFromRows(raster, raster->PendingWidth, raster->PendingHeight, raster->PendingBits,
                    raster->PendingRows, raster->PendingRowBytes))
     DropPendingRows(raster);
@@ -444,6 +444,34 @@ RAS_Raster* RAS_FromRowsLater(int width, int height, int bpp, const uint8_t* row
 
 int RAS_Handle(RAS_Raster* raster) {
   return raster && Made(raster) ? raster->Handle : -1;
+}
+
+bool RAS_BeginDrawPicture(RAS_Raster* raster) {
+  if (raster == nullptr || raster->PendingRows == nullptr || raster->Handle >= 0) return false;
+  if (raster->PendingBits != 8)
+    return MakeFromRows(raster, raster->PendingWidth, raster->PendingHeight, raster->PendingBits,
+                        raster->PendingRows, raster->PendingRowBytes);
+  // Drawn, the cells show the same colours through the whole palette they
+  // were given: a picture that lives for one draw is not worth numbering
+  // its colours anew.
+  const int handle =
+      IML_CreateFromRows(raster->PendingWidth, raster->PendingHeight, 8, raster->PendingRows,
+                         raster->PendingRowBytes, raster->Table->bgr0, 256);
+  if (handle < 0) return false;
+  raster->Handle = raster->Status = handle;
+  return true;
+}
+
+void RAS_EndDrawPicture(RAS_Raster* raster) {
+  if (raster == nullptr || raster->PendingRows == nullptr || raster->Handle < 0) return;
+  if (raster->Views > 0) {
+    // Rows viewed in place keep the picture; the kept rows are not needed.
+    DropPendingRows(raster);
+    return;
+  }
+  IML_Free(raster->Handle);
+  raster->Handle = raster->Status = -1;
+  std::vector<uint8_t>().swap(raster->TableIndex);
 }
 
 RAS_Raster* RAS_FromDIB(const void* packedBitmap) {

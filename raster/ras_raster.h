@@ -73,6 +73,12 @@ RAS_Raster* RAS_FromRowsLater(int width, int height, int bitsPerPixel, const uin
 // The layer picture's handle, made first when it waits; -1 when there is
 // none.
 int RAS_Handle(RAS_Raster* raster);
+// A raster still waiting on its rows gets its picture for the length of one
+// draw: RAS_BeginDrawPicture makes it and keeps the rows (true when it did),
+// RAS_EndDrawPicture frees it again. A drawing of many small cell arrays
+// thus holds no picture for each one it has shown, only its rows.
+bool RAS_BeginDrawPicture(RAS_Raster* raster);
+void RAS_EndDrawPicture(RAS_Raster* raster);
 // Takes the handle over on success; on failure it stays the caller's.
 RAS_Raster* RAS_FromHandle(int handle, int creation);
 RAS_Raster* RAS_Clone(RAS_Raster* raster);

@@ -342,6 +342,15 @@ int DIDW_DrawRaster(DID_Context* ctx, RAS_Raster* raster, double sourceX, double
   SelectSharedPalette(ctx, device->drawDC);
   const bool keyed = transparency != nullptr && transparency->transparentValue >= 0;
   const unsigned value = keyed ? static_cast<unsigned>(transparency->transparentValue) : 0;
+  // A raster still waiting on its rows is drawn from a picture made for
+  // this draw only.
+  struct DrawPicture {
+    RAS_Raster* raster;
+    bool made;
+    ~DrawPicture() {
+      if (made) RAS_EndDrawPicture(raster);
+    }
+  } drawPicture{raster, RAS_BeginDrawPicture(raster)};
   // A 1-bit raster with a transparency record is drawn in the record's two
   // colours: a copy takes them, so the raster itself keeps its own.
   RAS_Raster* reduced =

@@ -46,7 +46,17 @@ int IML_DrawDisplay(int handle, void* device_context, int x, int y, int width, i
   const iml::DrawPrefs prefs = iml::CurrentDrawPrefs();
   const bool shrinks = width < p->Width() || height < p->Height();
   if (prefs.alias_mode != 0 && prefs.alias_quality > 0 && shrinks) {
-    // A shrunk picture is smoothed at its drawn size on a copy.
+    // A shrunk picture is smoothed at its drawn size. Promoted to 8 or 24
+    // bits and resized, a copy would come out as the resize of its colours
+    // as they are, so these are read straight from the picture into a
+    // scratch picture kept for the next one.
+    if (iml::SmoothResizeFits(p->Width(), p->Height(), width, height)) {
+      thread_local Pic shrunk;
+      int rc = iml::SmoothResizeInto(*p, width, height, shrunk);
+      if (rc >= 0) rc = Stretch(shrunk, dc, x, y, width, height);
+      if (shrunk.block.capacity() > (size_t{1} << 18)) std::vector<uint8_t>().swap(shrunk.block);
+      return rc < 0 ? rc : 0;
+    }
     const int copy = IML_Clone(handle);
     if (copy < 0) return copy;
     int rc = 0;

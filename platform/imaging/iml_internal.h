@@ -101,6 +101,11 @@ int CheckSize(unsigned long width, unsigned long height);
 // gives.
 bool SmoothResizeIsOurs(const Pic& p, int width, int height);
 int SmoothResize(Pic& p, int width, int height);
+// The same for a picture of any depth read through its colours (as a copy
+// promoted to 8 or 24 bits would be), left in `out`; false from
+// SmoothResizeFits when the in-between picture would pass the limit.
+bool SmoothResizeFits(int64_t width, int64_t height, int to_width, int to_height);
+int SmoothResizeInto(const Pic& p, int width, int height, Pic& out);
 
 // Writers of our own.
 int WriteTiff(const Pic& p, const char* path, int file_type);

@@ -20,6 +20,10 @@ namespace {
 
 using Quantum = uint16_t;
 constexpr double kMaxQuantum = 65535.0;
+// Lengths up to this many samples have the weights of their passes kept.
+constexpr long kKeptLength = 32;
+// Samples of a scratch plane kept between calls (64 K samples, 128 KB).
+constexpr size_t kKeptSamples = size_t{1} << 16;
 
 Quantum RoundToQuantum(double v) {
   if (v < 0.0) return 0;
@@ -34,30 +38,44 @@ double Triangle(double x) {
   return 0.0;
 }
 
-// The source samples that make destination sample `d` along one axis and
-// their normalised weights.
-struct Contribution {
-  long start = 0;
+// The source samples that make each destination sample along one axis and
+// their normalised weights: sample d takes count[d] weights from
+// weight[first[d]] on, applied to the source samples from start[d] on.
+struct Contributions {
+  long len = 0, src_len = 0;
+  std::vector<long> start, count;
+  std::vector<size_t> first;
   std::vector<double> weight;
 };
 
-void Contribute(long d, long src_len, double factor, Contribution& c) {
+void Contribute(long len, long src_len, double factor, Contributions& c) {
+  c.len = len;
+  c.src_len = src_len;
+  c.start.resize(static_cast<size_t>(len));
+  c.count.resize(static_cast<size_t>(len));
+  c.first.resize(static_cast<size_t>(len));
+  c.weight.clear();
   double scale = std::max(1.0 / factor, 1.0);  // blur 1
   const double support = scale;                // the triangle's support is 1
   scale = 1.0 / scale;
-  const double center = (d + 0.5) / factor;
-  c.start = static_cast<long>(std::max(center - support + 0.5, 0.0));
-  const long stop =
-      static_cast<long>(std::min(center + support + 0.5, static_cast<double>(src_len)));
-  c.weight.clear();
-  double density = 0.0;
-  for (long n = 0; n < stop - c.start; ++n) {
-    c.weight.push_back(Triangle(scale * (static_cast<double>(c.start) + n - center + 0.5)));
-    density += c.weight.back();
-  }
-  if (density != 0.0 && density != 1.0) {
-    density = 1.0 / density;
-    for (double& w : c.weight) w *= density;
+  for (long d = 0; d < len; ++d) {
+    const double center = (d + 0.5) / factor;
+    const long start = static_cast<long>(std::max(center - support + 0.5, 0.0));
+    const long stop =
+        static_cast<long>(std::min(center + support + 0.5, static_cast<double>(src_len)));
+    const size_t first = c.weight.size();
+    double density = 0.0;
+    for (long n = 0; n < stop - start; ++n) {
+      c.weight.push_back(Triangle(scale * (static_cast<double>(start) + n - center + 0.5)));
+      density += c.weight.back();
+    }
+    if (density != 0.0 && density != 1.0) {
+      density = 1.0 / density;
+      for (size_t i = first; i < c.weight.size(); ++i) c.weight[i] *= density;
+    }
+    c.start[d] = start;
+    c.count[d] = std::max(stop - start, 0L);
+    c.first[d] = first;
   }
 }
 
@@ -69,31 +87,64 @@ struct Plane {
   Quantum* At(long x, long y) { return &q[3 * (static_cast<size_t>(y) * w + x)]; }
 };
 
-// One pass to `len` samples along the lines (across) or the columns (down).
-Plane Pass(const Plane& src, long len, bool across) {
-  Plane dst;
+// Storage reused from call to call: pictures drawn shrunk come one after
+// another by the thousand, most of them a few pixels across, so that the
+// weights of the few short lengths they go between are kept as well.
+struct Scratch {
+  Plane src, between, done;
+  Contributions c;
+  // By source length and length, each made when first needed.
+  std::vector<Contributions> kept =
+      std::vector<Contributions>((kKeptLength + 1) * (kKeptLength + 1));
+};
+
+// The weights of a pass from `src_len` to `len` samples.
+const Contributions& Weights(long len, long src_len, Scratch& scratch) {
+  const double factor = static_cast<double>(len) / static_cast<double>(src_len);
+  if (len > kKeptLength || src_len > kKeptLength) {
+    Contribute(len, src_len, factor, scratch.c);
+    return scratch.c;
+  }
+  Contributions& k = scratch.kept[static_cast<size_t>(src_len * (kKeptLength + 1) + len)];
+  if (k.len != len) Contribute(len, src_len, factor, k);
+  return k;
+}
+
+// One pass to `len` samples along the lines (across) or the columns (down),
+// into `dst`.
+void Pass(const Plane& src, long len, bool across, Plane& dst, Scratch& scratch) {
   dst.w = across ? len : src.w;
   dst.h = across ? src.h : len;
   dst.q.resize(3 * static_cast<size_t>(dst.w) * dst.h);
   const long src_len = across ? src.w : src.h;
   const long lines = across ? src.h : src.w;
-  const double factor = static_cast<double>(len) / static_cast<double>(src_len);
-  Contribution c;
+  const Contributions& c = Weights(len, src_len, scratch);
+  // Steps between neighbouring samples of one line, and between lines.
+  const size_t along = across ? 3 : 3 * static_cast<size_t>(src.w);
+  const size_t next_src = across ? 3 * static_cast<size_t>(src.w) : 3;
+  const size_t next_dst = across ? 3 * static_cast<size_t>(dst.w) : 3;
+  const Quantum* src_q = src.q.data();
+  Quantum* dst_q = dst.q.data();
   for (long d = 0; d < len; ++d) {
-    Contribute(d, src_len, factor, c);
-    const long n = static_cast<long>(c.weight.size());
-    for (long line = 0; line < lines; ++line) {
-      double sum[3] = {0.0, 0.0, 0.0};
-      for (long i = 0; i < n; ++i) {
-        const Quantum* s = across ? src.At(c.start + i, line) : src.At(line, c.start + i);
-        const double w = c.weight[i];
-        for (int k = 0; k < 3; ++k) sum[k] += w * s[k];
+    const long n = c.count[d];
+    const double* weight = c.weight.data() + c.first[d];
+    const Quantum* s0 = src_q + (across ? 3 * static_cast<size_t>(c.start[d])
+                                        : static_cast<size_t>(c.start[d]) * along);
+    Quantum* q = dst_q + (across ? 3 * static_cast<size_t>(d) : static_cast<size_t>(d) * 3 * dst.w);
+    for (long line = 0; line < lines; ++line, s0 += next_src, q += next_dst) {
+      double sum0 = 0.0, sum1 = 0.0, sum2 = 0.0;
+      const Quantum* s = s0;
+      for (long i = 0; i < n; ++i, s += along) {
+        const double w = weight[i];
+        sum0 += w * s[0];
+        sum1 += w * s[1];
+        sum2 += w * s[2];
       }
-      Quantum* q = across ? dst.At(d, line) : dst.At(line, d);
-      for (int k = 0; k < 3; ++k) q[k] = RoundToQuantum(sum[k]);
+      q[0] = RoundToQuantum(sum0);
+      q[1] = RoundToQuantum(sum1);
+      q[2] = RoundToQuantum(sum2);
     }
   }
-  return dst;
 }
 
 // The library filters first along the axis that leaves less to do in the
@@ -105,53 +156,94 @@ bool AcrossFirst(int64_t w, int64_t h, int64_t width, int64_t height) {
 
 }  // namespace
 
-bool SmoothResizeIsOurs(const Pic& p, int width, int height) {
-  if (width <= 0 || height <= 0 || p.Bpp() == 1) return false;
+bool SmoothResizeFits(int64_t w, int64_t h, int width, int height) {
+  if (width <= 0 || height <= 0) return false;
   // The picture between the passes must stay within the pixel limit, as the
   // library's own would.
-  const int64_t w = p.Width(), h = p.Height();
   const bool across_first = AcrossFirst(w, h, width, height);
   const int64_t between = across_first ? width * h : w * height;
   return between <= CurrentLimits().max_pixels;
 }
 
-int SmoothResize(Pic& p, int width, int height) {
-  if (!SmoothResizeIsOurs(p, width, height)) return IML_ERR_ARGUMENT;
+bool SmoothResizeIsOurs(const Pic& p, int width, int height) {
+  return p.Bpp() != 1 && SmoothResizeFits(p.Width(), p.Height(), width, height);
+}
+
+int SmoothResizeInto(const Pic& p, int width, int height, Pic& out) {
+  if (!SmoothResizeFits(p.Width(), p.Height(), width, height)) return IML_ERR_ARGUMENT;
   int rc = CheckSize(width, height);
   if (rc) return rc;
   try {
-    Plane src;
+    thread_local Scratch scratch;
+    Plane& src = scratch.src;
+    Plane& between = scratch.between;
+    Plane& done = scratch.done;
+    // Large planes are not kept past the call that needed them.
+    struct Trim {
+      Scratch& scratch;
+      ~Trim() {
+        for (Plane* plane : {&scratch.src, &scratch.between, &scratch.done})
+          if (plane->q.capacity() > kKeptSamples) std::vector<Quantum>().swap(plane->q);
+        if (scratch.c.weight.capacity() > kKeptSamples) scratch.c = Contributions();
+      }
+    } trim{scratch};
     src.w = p.Width();
     src.h = p.Height();
-    {
-      const std::vector<uint8_t> bgr = ToBGR(p);
-      src.q.resize(bgr.size());
-      for (size_t i = 0; i < bgr.size(); ++i) src.q[i] = static_cast<Quantum>(257u * bgr[i]);
+    src.q.resize(3 * static_cast<size_t>(src.w) * src.h);
+    const int bpp = p.Bpp();
+    const uint32_t held = bpp <= 8 ? static_cast<uint32_t>(p.PaletteHeld()) : 0;
+    for (long y = 0; y < src.h; ++y) {
+      const uint8_t* row = p.Row(static_cast<int>(y));
+      Quantum* q = src.At(0, y);
+      uint8_t bgr[3];
+      for (long x = 0; x < src.w; ++x, q += 3) {
+        if (bpp == 8) {
+          // An index past the palette held is black, as GetBGR gives it.
+          static const uint8_t black[4] = {0, 0, 0, 0};
+          const uint8_t* c = row[x] < held ? p.Palette() + 4 * row[x] : black;
+          std::memcpy(bgr, c, 3);
+        } else if (bpp == 24) {
+          std::memcpy(bgr, row + 3 * x, 3);
+        } else {
+          GetBGR(p, row, static_cast<int>(x), bgr);
+        }
+        for (int k = 0; k < 3; ++k) q[k] = static_cast<Quantum>(257u * bgr[k]);
+      }
     }
-    Plane out;
-    if (width == src.w && height == src.h) {
-      out = std::move(src);
-    } else {
+    const Plane* result = &src;
+    if (width != src.w || height != src.h) {
       const bool across_first = AcrossFirst(src.w, src.h, width, height);
-      out = across_first ? Pass(Pass(src, width, true), height, false)
-                         : Pass(Pass(src, height, false), width, true);
+      if (across_first) {
+        Pass(src, width, true, between, scratch);
+        Pass(between, height, false, done, scratch);
+      } else {
+        Pass(src, height, false, between, scratch);
+        Pass(between, width, true, done, scratch);
+      }
+      result = &done;
     }
-    Pic pic;
-    rc = MakePic(width, height, 24, pic);
+    rc = MakePic(width, height, 24, out);
     if (rc) return rc;
     for (int y = 0; y < height; ++y) {
-      uint8_t* row = pic.Row(y);
-      const Quantum* q = out.At(0, y);
+      uint8_t* row = out.Row(y);
+      const Quantum* q = result->At(0, y);
       for (int i = 0; i < 3 * width; ++i) row[i] = static_cast<uint8_t>(q[i] / 257u);
     }
-    pic.Header()->XPelsPerMeter = p.Header()->XPelsPerMeter;
-    pic.Header()->YPelsPerMeter = p.Header()->YPelsPerMeter;
-    pic.transparent = p.transparent;
-    p = std::move(pic);
+    out.Header()->XPelsPerMeter = p.Header()->XPelsPerMeter;
+    out.Header()->YPelsPerMeter = p.Header()->YPelsPerMeter;
+    out.transparent = p.transparent;
     return 0;
   } catch (const std::bad_alloc&) {
     return IML_ERR_MEMORY;
   }
+}
+
+int SmoothResize(Pic& p, int width, int height) {
+  if (!SmoothResizeIsOurs(p, width, height)) return IML_ERR_ARGUMENT;
+  Pic pic;
+  const int rc = SmoothResizeInto(p, width, height, pic);
+  if (rc == 0) p = std::move(pic);
+  return rc;
 }
 
 }  // namespace iml

@@ -346,7 +346,8 @@ std::vector<uint8_t> LayerBytes(int handle) {
 
 // Rows kept for later make, whichever reader comes first, the picture that
 // RAS_FromRows makes at once; before that the raster answers its size and
-// depth without one. Rows the layer would refuse are refused at once.
+// depth without one, and a draw makes the picture for itself alone. Rows the layer would refuse are
+// refused at once.
 TEST(RasterObject, RowsKeptForLaterMakeThePictureMadeAtOnce) {
   std::vector<uint8_t> palette(4 * 256);
   for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i * 5 + 1);
@@ -401,6 +402,31 @@ TEST(RasterObject, RowsKeptForLaterMakeThePictureMadeAtOnce) {
       ImagePtr a(RAS_ToImage(later.get())), b(RAS_ToImage(now.get()));
       ASSERT_NE(a.get(), nullptr);
       EXPECT_TRUE(imgtest::SamePixels(a.get(), b.get()));
+    }
+    // Drawn before any reader: each draw makes a picture of the same pixels
+    // from the rows and frees it after, the rows kept for the next; once a
+    // reader has made the picture, draws keep it.
+    {
+      RasterPtr later(RAS_FromRowsLater(c.width, c.height, c.bpp, c.rows.data(), c.rowBytes,
+                                        c.bpp == 8 ? RAS_SharedPalette(pal, 256) : nullptr));
+      ASSERT_NE(later.get(), nullptr);
+      for (int draw = 0; draw < 2; ++draw) {
+        ASSERT_TRUE(RAS_BeginDrawPicture(later.get()));
+        EXPECT_FALSE(RAS_BeginDrawPicture(later.get()));
+        ImagePtr drawn(RAS_ToImage(later.get())), made(RAS_ToImage(now.get()));
+        ASSERT_NE(drawn.get(), nullptr);
+        EXPECT_TRUE(imgtest::SamePixels(drawn.get(), made.get()));
+        RAS_EndDrawPicture(later.get());
+        EXPECT_LT(later.get()->Handle, 0);
+        EXPECT_TRUE(later.get()->TableIndex.empty());
+        EXPECT_NE(later.get()->PendingRows, nullptr);
+      }
+      const int kept = RAS_Handle(later.get());
+      ASSERT_GE(kept, 0);
+      EXPECT_EQ(LayerBytes(kept), LayerBytes(now.get()->Handle));
+      EXPECT_FALSE(RAS_BeginDrawPicture(later.get()));
+      RAS_EndDrawPicture(later.get());
+      EXPECT_EQ(later.get()->Handle, kept);
     }
     // Released without ever being read: the rows go with it.
     RAS_Release(RAS_FromRowsLater(c.width, c.height, c.bpp, c.rows.data(), c.rowBytes,

@@ -1,14 +1,17 @@
 // Smooth resizing done by the imaging layer itself must give what
 // GraphicsMagick gives, byte for byte: random pictures of every depth the
 // drawing path resizes, shrunk, enlarged and stretched to random sizes, lines
-// and columns of one pixel among them, go through both.
+// and columns of one pixel among them, go through both. Pictures drawn
+// shrunk are smoothed straight from the picture, as its resized copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "platform/imaging/iml_internal.h"
+#include "platform/win32/gdi_api.h"
 
 namespace {
 
@@ -71,3 +74,72 @@ TEST(ImagingResize, LibraryKeepsWhatIsNotOurs) {
 }
 
 }  // namespace
+
+// A 32-bit memory device context of w x h pixels.
+struct Canvas {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap;
+  HGDIOBJ old;
+  Canvas(int w, int h) : bitmap(CreateBitmap(w, h, 1, 32, nullptr)) {
+    old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bitmap));
+  }
+  ~Canvas() {
+    SelectObject(dc, old);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(bitmap));
+    DeleteDC(dc);
+  }
+  std::vector<COLORREF> Pixels(int w, int h) const {
+    std::vector<COLORREF> out;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) out.push_back(GetPixel(dc, x, y));
+    return out;
+  }
+};
+
+// A picture drawn shrunk with smoothing on shows what its copy promoted to
+// the smoothing mode's depth and resized shows: every depth, palettes
+// shorter than the depth's with pixels past them (drawn black), both modes,
+// one after another so that what one draw keeps cannot leak into the next.
+TEST(ImagingResize, ShrunkPictureIsDrawnAsItsResizedCopy) {
+  std::mt19937 rng(1217);
+  std::uniform_int_distribution<int> small(1, 12);
+  for (int mode : {1, 2}) {
+    ASSERT_EQ(IML_SetAntiAliasMode(mode), 0);
+    ASSERT_EQ(IML_SetAntiAliasQuality(100), 0);
+    for (int bpp : {1, 4, 8, 24}) {
+      for (int round = 0; round < 12; ++round) {
+        const int w = 2 + small(rng), h = 2 + small(rng);
+        const int dw = std::max(1, w - small(rng) % w), dh = std::max(1, h - small(rng) % h);
+        const int full = IML_PaletteEntries(bpp);
+        const int held = full > 0 && round % 2 ? 1 + static_cast<int>(rng() % full) : 0;
+        SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << bpp << " bits, " << held
+                                        << " held, " << w << "x" << h << " -> " << dw << "x" << dh);
+        iml::Pic pic = RandomPic(rng, w, h, bpp);
+        if (held > 0) {
+          iml::Pic shorter;
+          ASSERT_EQ(iml::MakePic(w, h, bpp, shorter, &pic, held), 0);
+          std::copy(pic.Palette(), pic.Palette() + 4 * held, shorter.Palette());
+          for (int y = 0; y < h; ++y)
+            std::copy(pic.Row(y), pic.Row(y) + pic.Stride(), shorter.Row(y));
+          pic = std::move(shorter);
+        }
+        const int handle = iml::AddPic(std::move(pic));
+        ASSERT_GT(handle, 0);
+        // The copy's way, spelled out.
+        const int copy = IML_Clone(handle);
+        ASSERT_GT(copy, 0);
+        if (bpp < 8) {
+          ASSERT_EQ(mode == 2 ? IML_PromoteTo8(copy) : IML_PromoteTo24(copy), 0);
+        }
+        ASSERT_EQ(IML_ResizeSmooth(copy, dw, dh), 0);
+        Canvas ours(dw, dh), theirs(dw, dh);
+        ASSERT_EQ(IML_DrawDisplay(handle, ours.dc, 0, 0, dw, dh), 0);
+        ASSERT_EQ(IML_DrawDisplay(copy, theirs.dc, 0, 0, dw, dh), 0);
+        EXPECT_EQ(ours.Pixels(dw, dh), theirs.Pixels(dw, dh));
+        IML_Free(copy);
+        IML_Free(handle);
+      }
+    }
+  }
+  IML_SetAntiAliasMode(0);
+}
