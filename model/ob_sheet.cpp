@@ -95,10 +95,6 @@ int ListSheets(OB_Window* window, OB_Sheet*** sheets, int* count, Keep keep) {
   return 0;
 }
 
-}  // namespace
-
-namespace {
-
 // The defaults every sheet has until it is given its own.
 const OB_SheetExtras& SharedExtras() {
   static const OB_SheetExtras shared = [] {
