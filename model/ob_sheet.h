@@ -102,6 +102,7 @@ struct OB_Sheet {
   OB_ListHead groups;   // OB_Group
   OB_ListHead objects;  // OB_Object in drawing order, hotspots included
   int32_t hotspotCount;
+  int32_t textEncoding;  // 1: the metafile's strings are read as 16-bit text
   OB_View* view;
   float extent[4];  // min x, min y, max x, max y in sheet coordinates
   UT_Dict* colorTable;
@@ -117,7 +118,6 @@ struct OB_Sheet {
   ZXK_MetafileState* metafileState;
   OB_Sheet* extensionSheet;
   void* userData;  // the application core's AP_SheetData
-  int32_t textEncoding;   // 1: the metafile's strings are read as 16-bit text
   OB_Group* targetGroup;  // the group new objects go to, or null
   void* groupNames;  // name index of the groups list, built on demand (ob_group.cpp)
   // Goes up by one whenever an object's stored extent may have changed
