@@ -276,7 +276,7 @@ int AP_AddMarkupCallout(OB_Window* window, const char* text, const float* points
   r.line = *a.line;
   r.text = *a.text;
   OB_Sheet* defaults = OB_GetDefaultSheet();
-  if (defaults) r.callout = defaults->defaultCallout;
+  if (defaults) r.callout = OB_SheetExtrasOf(defaults)->defaultCallout;
   if (matrix) {
     float length = 1;
     OB_TransformDirection(r.text.upVector, &length, matrix);

@@ -215,7 +215,7 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
   // Each metafile starts with 8-bit text until it says otherwise.
   if (OB_Sheet* defaults = OB_GetDefaultSheet()) {
     defaults->textEncoding = 0;
-    defaults->encodingFontName[0] = 0;
+    OB_SetSheetEncodingFont(defaults, nullptr);
   }
   if (ZXK_InitMetafileState(&gDefaults, sheet) != 0) {
     gDefaultsReady = 1;

@@ -6,7 +6,6 @@
 #include <strings.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -240,10 +239,9 @@ void TextEncodingEscape(const char* text) {
   if (colonAt) {
     bool keyword = strcasecmp(text, colonAt == 7 ? "unicode" : "ascii") == 0;
     if (!keyword && std::strlen(text) > colonAt && text[colonAt] == ':')
-      std::snprintf(defaults->encodingFontName, sizeof defaults->encodingFontName, "%s",
-                    text + colonAt + 1);
+      OB_SetSheetEncodingFont(defaults, text + colonAt + 1);
     else
-      defaults->encodingFontName[0] = 0;
+      OB_SetSheetEncodingFont(defaults, nullptr);
   }
   if (strcasecmp(text, "unicode") == 0) defaults->textEncoding = 1;
   if (strcasecmp(text, "ascii") == 0) defaults->textEncoding = 0;

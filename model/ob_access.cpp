@@ -200,7 +200,7 @@ int OB_GetCalloutAttributes(OB_Object* callout, OB_CalloutAttributes** out) {
   if (!callout) {
     OB_Sheet* sheet = OB_GetDefaultSheet();
     if (!sheet) return OB_Fail(OB_ERR_NO_DEFAULT_SHEET);
-    source = &sheet->defaultCallout;
+    source = &OB_SheetExtrasOf(sheet)->defaultCallout;
   } else if (callout->kind == OB_KIND_CALLOUT && callout->record.heap) {
     source = &static_cast<HV_CalloutObject*>(callout->record.heap)->callout;
   } else {
@@ -272,7 +272,7 @@ int OB_GetHotspotProperties(OB_Hotspot* hotspot, OB_HotspotProperties** out) {
   if (!hotspot) {
     OB_Sheet* sheet = OB_GetDefaultSheet();
     if (!sheet) return OB_Fail(OB_ERR_NO_DEFAULT_SHEET);
-    source = &sheet->defaultHotspot;
+    source = &OB_SheetExtrasOf(sheet)->defaultHotspot;
   } else if (OB_RecordKind(hotspot) == OB_KIND_HOTSPOT) {
     source = &hotspot->properties;
   } else {
@@ -342,7 +342,7 @@ int OB_HasProfileSheet(int* loaded) {
 
 const char* OB_GetTextEncodingFont(void) {
   OB_Sheet* sheet = OB_GetDefaultSheet();
-  return sheet ? sheet->encodingFontName : nullptr;
+  return sheet ? OB_SheetExtrasOf(sheet)->encodingFontName : nullptr;
 }
 
 int OB_GetUnicodeTextMode(void) {

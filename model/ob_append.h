@@ -63,8 +63,8 @@ inline void OB_UniteExtent(float* into, const float* box) {
   // any other part is none.
   static_assert(OB_FIGURE_NONE == 0 && OB_FIGURE_FIRST == 1 && OB_FIGURE_MORE == 2);
   object->figurePart = static_cast<unsigned>(figurePart) <= 2 ? figurePart : OB_FIGURE_NONE;
-  if (defaults && defaults->defaultObjectName[0] != '\0')
-    object->name = UT_StrDup(defaults->defaultObjectName);
+  if (defaults && defaults->extras && defaults->extras->defaultObjectName[0] != '\0')
+    object->name = UT_StrDup(defaults->extras->defaultObjectName);
   if (out) *out = object;
   return 0;
 }

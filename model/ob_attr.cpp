@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -147,23 +148,35 @@ int NewCopy(const T* source, T** out, Copy copy, uint32_t all) {
 // Finds the bundle an operation reads or writes: the sheet's default (null
 // standing for the default sheet) or the one the graphic object embeds.
 // Null with the code set when the record has none.
-template <typename Bundle>
-Bundle* Locate(void* record, Bundle* (*objectBundle)(OB_Object*), Bundle OB_Sheet::*sheetBundle,
-               Target* t) {
+// `sheetBundle` gives a sheet's default bundle: a member of the record, or
+// a function of the sheet (null when memory ran out), which may give it for
+// reading only.
+template <typename Bundle, typename SheetBundle>
+auto Locate(void* record, Bundle* (*objectBundle)(OB_Object*), SheetBundle sheetBundle, Target* t)
+    -> std::conditional_t<std::is_member_object_pointer_v<SheetBundle>, Bundle*,
+                          std::invoke_result_t<SheetBundle, OB_Sheet*>> {
   *t = TargetOf(record);
   if (t->error) {
     OB_SetLastError(t->error);
     return nullptr;
   }
-  Bundle* bundle = t->object ? objectBundle(t->object) : &(t->sheet->*sheetBundle);
-  if (!bundle) OB_SetLastError(OB_ERR_BAD_OBJECT);
+  decltype(Locate(record, objectBundle, sheetBundle, t)) bundle = nullptr;
+  if (t->object) {
+    bundle = objectBundle(t->object);
+    if (!bundle) OB_SetLastError(OB_ERR_BAD_OBJECT);
+  } else if constexpr (std::is_member_object_pointer_v<SheetBundle>) {
+    bundle = &(t->sheet->*sheetBundle);
+  } else {
+    bundle = sheetBundle(t->sheet);
+    if (!bundle) OB_SetLastError(OB_ERR_NO_MEMORY);
+  }
   return bundle;
 }
 
 // A new full copy of the bundle of a sheet or object.
-template <typename Bundle, typename Copy>
+template <typename Bundle, typename SheetBundle, typename Copy>
 int GetBundle(void* record, Bundle** out, Bundle* (*objectBundle)(OB_Object*),
-              Bundle OB_Sheet::*sheetBundle, Copy copy, uint32_t all) {
+              SheetBundle sheetBundle, Copy copy, uint32_t all) {
   OB_SetLastError(0);
   if (!out) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   *out = nullptr;
@@ -171,6 +184,17 @@ int GetBundle(void* record, Bundle** out, Bundle* (*objectBundle)(OB_Object*),
   const Bundle* source = Locate(record, objectBundle, sheetBundle, &t);
   if (!source) return 1;
   return NewCopy(source, out, copy, all);
+}
+
+// A sheet's default symbol bundle, read from the shared copy while the
+// sheet has none of its own, and made its own to be written.
+const OB_SymbolAttributes* ReadSheetSymbol(OB_Sheet* sheet) {
+  return &OB_SheetExtrasOf(sheet)->defaultSymbol;
+}
+
+OB_SymbolAttributes* WriteSheetSymbol(OB_Sheet* sheet) {
+  OB_SheetExtras* extras = OB_OwnSheetExtras(sheet);
+  return extras ? &extras->defaultSymbol : nullptr;
 }
 
 // The display record of a symbol instance.
@@ -570,15 +594,15 @@ int OB_PutMarkerAttributes(void* object, const OB_MarkerAttributes* bundle, uint
 }
 
 int OB_GetSymbolAttributes(void* instance, OB_SymbolAttributes** out) {
-  return GetBundle(instance, out, ObjectSymbolBundle, &OB_Sheet::defaultSymbol,
-                   OB_CopySymbolAttributes, OB_SYMBOL_ALL);
+  return GetBundle(instance, out, ObjectSymbolBundle, ReadSheetSymbol, OB_CopySymbolAttributes,
+                   OB_SYMBOL_ALL);
 }
 
 int OB_PutSymbolAttributes(void* instance, const OB_SymbolAttributes* bundle, uint32_t mask) {
   OB_SetLastError(0);
   if (!bundle) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   Target t;
-  OB_SymbolAttributes* target = Locate(instance, ObjectSymbolBundle, &OB_Sheet::defaultSymbol, &t);
+  OB_SymbolAttributes* target = Locate(instance, ObjectSymbolBundle, WriteSheetSymbol, &t);
   if (!target) return 1;
   if (!OB_CopySymbolAttributes(target, bundle, mask)) return OB_Fail(OB_ERR_NO_MEMORY);
   // The colour given is a spec: the record keeps the sheet's entry of that

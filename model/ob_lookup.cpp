@@ -166,8 +166,12 @@ int OB_SetDefaultObjectName(const char* text) {
   if (!sheet || !text) return 1;
   if (std::strcmp(text, "none") == 0) text = "";
   const size_t n = std::strlen(text);
-  if (n >= sizeof sheet->defaultObjectName) return 1;
-  std::memcpy(sheet->defaultObjectName, text, n + 1);
+  if (n >= sizeof OB_SheetExtras::defaultObjectName) return 1;
+  // No name is what every sheet has until given one.
+  if (n == 0 && !sheet->extras) return 0;
+  OB_SheetExtras* extras = OB_OwnSheetExtras(sheet);
+  if (!extras) return 1;
+  std::memcpy(extras->defaultObjectName, text, n + 1);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -94,7 +95,62 @@ int ListSheets(OB_Window* window, OB_Sheet*** sheets, int* count, Keep keep) {
   return 0;
 }
 
+// The defaults every sheet has until it is given its own.
+const OB_SheetExtras& SharedExtras() {
+  static const OB_SheetExtras shared = [] {
+    OB_SheetExtras e{};
+    e.defaultHotspot.word5 = 1;
+    OB_DefaultCalloutAttributes(&e.defaultCallout);
+    OB_DefaultSymbolAttributes(&e.defaultSymbol);
+    e.colorOverride = 0;
+    e.overrideRed = -1;
+    return e;
+  }();
+  return shared;
+}
+
+// Frees the sheet's own extras (the hotspot strings and the symbol's
+// property name with them): the sheet has the shared ones again.
+void FreeExtras(OB_Sheet* sheet) {
+  OB_SheetExtras* extras = sheet->extras;
+  if (!extras) return;
+  sheet->extras = nullptr;
+  OB_FreeHotspotPropertyFields(&extras->defaultHotspot, OB_HOTSPOT_ALL, 0);
+  OB_FreeSymbolAttributes(&extras->defaultSymbol, OB_SYMBOL_ALL, 0);
+  std::free(extras);
+}
+
 }  // namespace
+
+const OB_SheetExtras* OB_SheetExtrasOf(const OB_Sheet* sheet) {
+  return sheet && sheet->extras ? sheet->extras : &SharedExtras();
+}
+
+OB_SheetExtras* OB_OwnSheetExtras(OB_Sheet* sheet) {
+  if (!IsSheet(sheet)) return nullptr;
+  if (sheet->extras) return sheet->extras;
+  // The shared copy owns no strings, so a plain copy is the sheet's own.
+  static_assert(std::is_trivially_copyable_v<OB_SheetExtras>);
+  auto* extras = static_cast<OB_SheetExtras*>(std::malloc(sizeof(OB_SheetExtras)));
+  if (!extras) {
+    OB_SetLastError(OB_ERR_NO_MEMORY);
+    return nullptr;
+  }
+  std::memcpy(static_cast<void*>(extras), &SharedExtras(), sizeof(OB_SheetExtras));
+  sheet->extras = extras;
+  return extras;
+}
+
+int OB_SetSheetEncodingFont(OB_Sheet* sheet, const char* name) {
+  if (!IsSheet(sheet)) return 1;
+  if (!name) name = "";
+  // No font is what the shared copy says: nothing to make.
+  if (name[0] == '\0' && !sheet->extras) return 0;
+  OB_SheetExtras* extras = OB_OwnSheetExtras(sheet);
+  if (!extras) return 1;
+  std::snprintf(extras->encodingFontName, sizeof extras->encodingFontName, "%s", name);
+  return 0;
+}
 
 OB_Sheet* OB_NewSheet(const OB_SheetProperties* properties) {
   OB_Sheet* sheet = OB_AllocSheet(properties, 1);
@@ -240,26 +296,15 @@ void GiveSheetBlock(void* block) {
   ListSlab(pool, slab);
 }
 
-// A sheet record with every field zero, but for the bytes of its two name
-// buffers past their first: a name is only ever read up to its end, and the
-// buffers are most of the record (a drawing opened a sheet a picture writes
-// their memory for every picture otherwise).
+// A sheet record with every field zero.
 // `size` bytes (at least the record's) are allocated, the record first.
 // A record with its tables comes from TakeSheetBlock (`pooled`).
 OB_Sheet* NewSheetRecord(size_t size = sizeof(OB_Sheet), bool pooled = false) {
   static_assert(std::is_standard_layout_v<OB_Sheet> &&
                 std::is_trivially_default_constructible_v<OB_Sheet>);
-  static_assert(offsetof(OB_Sheet, encodingFontName) ==
-                offsetof(OB_Sheet, defaultObjectName) + sizeof(OB_Sheet::defaultObjectName));
   auto* sheet = static_cast<OB_Sheet*>(pooled ? TakeSheetBlock(size) : std::malloc(size));
   if (!sheet) return nullptr;
-  auto* bytes = reinterpret_cast<unsigned char*>(sheet);
-  const size_t names = offsetof(OB_Sheet, defaultObjectName);
-  const size_t after = offsetof(OB_Sheet, encodingFontName) + sizeof sheet->encodingFontName;
-  std::memset(bytes, 0, names);
-  sheet->defaultObjectName[0] = '\0';
-  sheet->encodingFontName[0] = '\0';
-  std::memset(bytes + after, 0, sizeof(OB_Sheet) - after);
+  std::memset(static_cast<void*>(sheet), 0, sizeof(OB_Sheet));
   return sheet;
 }
 
@@ -313,16 +358,13 @@ OB_Sheet* OB_AllocSheet(const OB_SheetProperties* properties, int withTables) {
 
 int OB_InitSheetDefaults(OB_Sheet* sheet, const OB_SheetProperties* properties) {
   if (!IsSheet(sheet)) return 1;
-  OB_FreeHotspotPropertyFields(&sheet->defaultHotspot, OB_HOTSPOT_ALL, 0);
-  sheet->defaultHotspot = OB_HotspotProperties{};
-  sheet->defaultHotspot.word5 = 1;
+  // Back to the shared hotspot, callout and symbol defaults, override
+  // colour and names.
+  FreeExtras(sheet);
   UT_Dict* colors = sheet->colorTable;
   OB_FreeTextAttributes(&sheet->defaultText, OB_TEXT_ALL, 0);
-  OB_FreeSymbolAttributes(&sheet->defaultSymbol, OB_SYMBOL_ALL, 0);
   bool ok = OB_DefaultSheetAttributes(&sheet->defaultLine, &sheet->defaultFill,
                                       &sheet->defaultMarker, &sheet->defaultText, colors) != 0;
-  OB_DefaultCalloutAttributes(&sheet->defaultCallout);
-  OB_DefaultSymbolAttributes(&sheet->defaultSymbol);
 
   OB_FreeSheetPropertyStrings(&sheet->properties, OB_SP_ALL, 0);
   sheet->properties = OB_SheetProperties{};
@@ -338,11 +380,6 @@ int OB_InitSheetDefaults(OB_Sheet* sheet, const OB_SheetProperties* properties) 
     sheet->properties.overlay = 1;
     if (!sheet->properties.name) ok = false;
   }
-  sheet->colorOverride = 0;
-  sheet->overrideRed = -1;
-  sheet->overrideGreen = sheet->overrideBlue = 0;
-  sheet->defaultObjectName[0] = '\0';
-  sheet->encodingFontName[0] = '\0';
   return ok ? 0 : 1;
 }
 
@@ -357,13 +394,10 @@ void OB_DestroySheet(OB_Sheet* sheet) {
 
 void OB_FreeSheetRecord(OB_Sheet* sheet) {
   if (!IsSheet(sheet)) return;
-  OB_FreeHotspotPropertyFields(&sheet->defaultHotspot, OB_HOTSPOT_ALL, 0);
-  OB_FreeCalloutAttributes(&sheet->defaultCallout, OB_CALLOUT_ALL, 0);
+  FreeExtras(sheet);
   OB_FreeLineAttributes(&sheet->defaultLine, OB_LINE_ALL, 0);
   OB_FreeTextAttributes(&sheet->defaultText, OB_TEXT_ALL, 0);
   OB_FreeFillAttributes(&sheet->defaultFill, OB_FILL_ALL, 0);
-  // The symbol display bundle owns its property name too.
-  OB_FreeSymbolAttributes(&sheet->defaultSymbol, OB_SYMBOL_ALL, 0);
   OB_FreeSheetPropertyStrings(&sheet->properties, OB_SP_ALL, 0);
   if (OB_Window* window = sheet->window) {
     if (window->targetSheet == sheet) window->targetSheet = nullptr;

@@ -75,6 +75,23 @@ struct OB_SheetProperties {
   double sheetReal;
 };
 
+// The defaults of a sheet that few sheets ever change: the hotspot, callout
+// and symbol bundles, the override colour, and the default sheet's default
+// object name and text-encoding font. Every sheet reads one shared,
+// unchanging copy until something is written to its own; a drawing of many
+// pictures so carries none of it per picture.
+struct OB_SheetExtras {
+  OB_HotspotProperties defaultHotspot;
+  OB_CalloutAttributes defaultCallout;
+  OB_SymbolAttributes defaultSymbol;
+  int32_t colorOverride;  // 1: the colour below replaces object colours
+  int32_t overrideRed;    // -1 until resolved
+  int32_t overrideGreen;
+  int32_t overrideBlue;
+  char defaultObjectName[256];
+  char encodingFontName[512];
+};
+
 struct OB_Sheet {
   int32_t kind;  // OB_KIND_SHEET
   OB_ListLink link;
@@ -85,29 +102,23 @@ struct OB_Sheet {
   OB_ListHead groups;   // OB_Group
   OB_ListHead objects;  // OB_Object in drawing order, hotspots included
   int32_t hotspotCount;
+  int32_t textEncoding;  // 1: the metafile's strings are read as 16-bit text
   OB_View* view;
   float extent[4];  // min x, min y, max x, max y in sheet coordinates
   UT_Dict* colorTable;
   UT_Dict* patternTable;
-  OB_HotspotProperties defaultHotspot;
   OB_TextAttributes defaultText;
   OB_LineAttributes defaultLine;
   OB_FillAttributes defaultFill;
-  OB_CalloutAttributes defaultCallout;
   OB_MarkerAttributes defaultMarker;
-  OB_SymbolAttributes defaultSymbol;
+  // The sheet's own rarely set defaults, or null while it has the shared
+  // ones (OB_SheetExtrasOf, OB_OwnSheetExtras).
+  OB_SheetExtras* extras;
   uint32_t flags;  // OB_SHEET_* flags
   ZXK_MetafileState* metafileState;
   OB_Sheet* extensionSheet;
   void* userData;  // the application core's AP_SheetData
-  char defaultObjectName[256];
-  char encodingFontName[512];
-  int32_t textEncoding;   // 1: the metafile's strings are read as 16-bit text
   OB_Group* targetGroup;  // the group new objects go to, or null
-  int32_t colorOverride;  // 1: the colour below replaces object colours
-  int32_t overrideRed;    // -1 until resolved
-  int32_t overrideGreen;
-  int32_t overrideBlue;
   void* groupNames;  // name index of the groups list, built on demand (ob_group.cpp)
   // Goes up by one whenever an object's stored extent may have changed
   // (OB_MarkSheetExtentDirty, OB_RecomputeSheetExtent, OB_ExtendSheetExtent).
@@ -155,6 +166,15 @@ int OB_GetObjectSheet(void* record, OB_Sheet** sheet);
 int OB_GetExtensionSheet(OB_Sheet* sheet, OB_Sheet** extension);
 int OB_SetExtensionSheet(OB_Sheet* sheet, OB_Sheet* extension);
 int OB_GetSheetUserData(OB_Sheet* sheet, void** data);
+// The sheet's rarely set defaults: its own, or the shared copy while it has
+// none of its own (never null for a sheet record).
+const OB_SheetExtras* OB_SheetExtrasOf(const OB_Sheet* sheet);
+// The sheet's own rarely set defaults for writing, made from the shared copy
+// the first time; null when memory ran out.
+OB_SheetExtras* OB_OwnSheetExtras(OB_Sheet* sheet);
+// Sets the font the text-encoding escape names ("" or null: none), cut to
+// the field's size like the escape's other values; 1 when memory ran out.
+int OB_SetSheetEncodingFont(OB_Sheet* sheet, const char* name);
 int OB_SetSheetUserData(OB_Sheet* sheet, void* data);
 
 // Sheets of a window.

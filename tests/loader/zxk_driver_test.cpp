@@ -122,11 +122,11 @@ TEST_F(LoadTest, InquiriesRefuseWhileAMetafileIsOpen) {
 TEST_F(LoadTest, OpeningAMetafileResetsTheTextEncoding) {
   OB_Sheet* defaults = OB_GetDefaultSheet();
   defaults->textEncoding = 1;
-  std::snprintf(defaults->encodingFontName, sizeof defaults->encodingFontName, "%s", "wide");
+  ASSERT_EQ(OB_SetSheetEncodingFont(defaults, "wide"), 0);
   Crafted cgm("");
   ASSERT_EQ(zxktest::LoadAll(cgm.path(), sheet_), 0);
   EXPECT_EQ(defaults->textEncoding, 0);
-  EXPECT_STREQ(defaults->encodingFontName, "");
+  EXPECT_STREQ(OB_SheetExtrasOf(defaults)->encodingFontName, "");
 }
 
 }  // namespace

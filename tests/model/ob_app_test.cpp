@@ -101,11 +101,11 @@ TEST(AppLifecycle, CreateDestroyCyclesReleaseEverything) {
     ASSERT_EQ(OB_AddSheet(window, view, &props, &base), 0);
     OB_SymbolAttributes symbol{};
     symbol.propertyName = const_cast<char*>("part");
-    ASSERT_EQ(OB_CopySymbolAttributes(&base->defaultSymbol, &symbol, OB_SYMBOL_ALL), 1);
+    ASSERT_EQ(OB_CopySymbolAttributes(&OB_OwnSheetExtras(base)->defaultSymbol, &symbol, OB_SYMBOL_ALL), 1);
     OB_HotspotProperties hotspot{};
     hotspot.name = const_cast<char*>("h");
     hotspot.string5 = const_cast<char*>("s5");
-    ASSERT_EQ(OB_CopyHotspotProperties(&base->defaultHotspot, &hotspot, OB_HOTSPOT_ALL), 1);
+    ASSERT_EQ(OB_CopyHotspotProperties(&OB_OwnSheetExtras(base)->defaultHotspot, &hotspot, OB_HOTSPOT_ALL), 1);
     OB_Sheet* loose = OB_NewSheet(nullptr);
     ASSERT_NE(loose, nullptr);
     OB_DestroySheet(loose);

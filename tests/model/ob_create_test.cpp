@@ -528,12 +528,13 @@ TEST_F(CreateTest, HotspotDefaultsAndApplicationAccessors) {
   defaults.name = const_cast<char*>("spot");
   defaults.word5 = 3;
   ASSERT_EQ(
-      OB_CopyHotspotProperties(&OB_GetDefaultSheet()->defaultHotspot, &defaults, OB_HOTSPOT_ALL),
+      OB_CopyHotspotProperties(&OB_OwnSheetExtras(OB_GetDefaultSheet())->defaultHotspot, &defaults,
+                               OB_HOTSPOT_ALL),
       1);
   OB_HotspotProperties* copy = nullptr;
   ASSERT_EQ(OB_GetHotspotProperties(nullptr, &copy), 0);
   EXPECT_STREQ(copy->name, "spot");
-  EXPECT_NE(copy->name, OB_GetDefaultSheet()->defaultHotspot.name);
+  EXPECT_NE(copy->name, OB_SheetExtrasOf(OB_GetDefaultSheet())->defaultHotspot.name);
   EXPECT_EQ(copy->word5, 3);
   EXPECT_EQ(OB_FreeHotspotProperties(copy), 0);
   EXPECT_EQ(OB_GetHotspotProperties(reinterpret_cast<OB_Hotspot*>(sheet), &copy), 1);

@@ -13,6 +13,7 @@
 #include "model/ob_append.h"
 #include "model/ob_color.h"
 #include "model/ob_group.h"
+#include "model/ob_lookup.h"
 #include "model/ob_sheet.h"
 #include "tests/model/ob_kind_fixtures.h"
 
@@ -316,7 +317,7 @@ TEST_F(ObjectTest, FillRefusesKindsWithoutARecord) {
 }
 
 TEST_F(ObjectTest, CreationNamesFiguresAndBoxes) {
-  std::strcpy(OB_GetDefaultSheet()->defaultObjectName, "part-7");
+  ASSERT_EQ(OB_SetDefaultObjectName("part-7"), 0);
   void* record = obtest::NewRecord(sheet, OB_KIND_ARC, 10, 20);
   OB_Object* arc = nullptr;
   ASSERT_EQ(OB_CreateObject(&arc, 0, sheet, OB_KIND_ARC, nullptr, 0, record, 1, 1, 2), 0);
@@ -372,7 +373,7 @@ TEST_F(ObjectTest, AnObjectToFillHasEveryCommonFieldOfAClearedOne) {
 }
 
 TEST_F(ObjectTest, ARecordFilledInItsObjectIsListedAsOneCopiedIn) {
-  std::strcpy(OB_GetDefaultSheet()->defaultObjectName, "part-8");
+  ASSERT_EQ(OB_SetDefaultObjectName("part-8"), 0);
   auto* record = static_cast<HV_PolylineObject*>(obtest::NewRecord(sheet, OB_KIND_POLYLINE, 3, 4));
   OB_Object* copied = nullptr;
   ASSERT_EQ(OB_CreateObject(&copied, 1, sheet, OB_KIND_POLYLINE, nullptr, 0, record, 1, 1, 1), 0);
@@ -401,7 +402,7 @@ TEST_F(ObjectTest, ARecordFilledInItsObjectIsListedAsOneCopiedIn) {
 // extent to the bit, figure parts, default names, references, and the
 // entries of another sheet's table rebound to the sheet's own).
 TEST_F(ObjectTest, AnObjectAppendedToItsSheetIsListedAsOneAddedAfterItsTail) {
-  std::strcpy(OB_GetDefaultSheet()->defaultObjectName, "part-9");
+  ASSERT_EQ(OB_SetDefaultObjectName("part-9"), 0);
   OB_SheetProperties props{};
   props.scale = 1;
   OB_Sheet* added = OB_NewSheet(&props);

@@ -9,6 +9,7 @@
 #include "foundation/ut_dict.h"
 #include "foundation/ut_list.h"
 #include "model/ob_app.h"
+#include "model/ob_attr.h"
 #include "model/ob_color.h"
 #include "model/ob_window.h"
 #include "tests/model/dump/model_dump.h"
@@ -45,8 +46,8 @@ TEST_F(SheetTest, NewSheetDefaults) {
   EXPECT_STREQ(sheet->properties.name, "default properties sheet");
   EXPECT_EQ(sheet->properties.overlay, 1);
   EXPECT_FLOAT_EQ(sheet->properties.scale, 1.0f);
-  EXPECT_EQ(sheet->defaultHotspot.word5, 1);
-  EXPECT_EQ(sheet->overrideRed, -1);
+  EXPECT_EQ(OB_SheetExtrasOf(sheet)->defaultHotspot.word5, 1);
+  EXPECT_EQ(OB_SheetExtrasOf(sheet)->overrideRed, -1);
   // Bundles refer to the sheet's own colours.
   OB_ColorEntry* black = nullptr;
   ASSERT_TRUE(OB_ColorTableFind(sheet->colorTable, "black", &black));
@@ -283,6 +284,40 @@ TEST_F(SheetTest, VisibleSheetsUserDataAndExtension) {
   EXPECT_EQ(owner, a);
   EXPECT_EQ(OB_GetObjectSheet(window_, &owner), 1);
   EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
+}
+
+// The hotspot, callout and symbol defaults start as one shared copy: writing
+// one sheet's must leave every other sheet's, and the shared copy, as they were.
+TEST_F(SheetTest, SymbolDefaultsWrittenOnOneSheetStayItsOwn) {
+  OB_Sheet* a = Add(OB_SHEET_BASE, "a");
+  OB_Sheet* b = Add(OB_SHEET_OVERLAY, "b");
+  OB_SymbolAttributes bundle{};
+  bundle.display = 3;
+  bundle.propertyName = const_cast<char*>("part");
+  ASSERT_EQ(OB_PutSymbolAttributes(a, &bundle, OB_SYMBOL_DISPLAY | OB_SYMBOL_PROPERTY), 0);
+  OB_Sheet* c = Add(OB_SHEET_REDLINE, "c");
+  struct Case {
+    OB_Sheet* sheet;
+    int display;
+    const char* property;
+  };
+  for (const Case& k : {Case{a, 3, "part"}, Case{b, 1, nullptr}, Case{c, 1, nullptr}}) {
+    OB_SymbolAttributes* got = nullptr;
+    ASSERT_EQ(OB_GetSymbolAttributes(k.sheet, &got), 0);
+    EXPECT_EQ(got->display, k.display) << k.sheet->properties.name;
+    if (k.property)
+      EXPECT_STREQ(got->propertyName, k.property);
+    else
+      EXPECT_EQ(got->propertyName, nullptr) << k.sheet->properties.name;
+    OB_FreeSymbolAttributes(got, OB_SYMBOL_ALL, 1);
+  }
+  // Reading gave b and c nothing of their own.
+  EXPECT_EQ(b->extras, nullptr);
+  EXPECT_EQ(c->extras, nullptr);
+  // Defaults made anew drop a's own copy, property name and all.
+  ASSERT_EQ(OB_InitSheetDefaults(a, nullptr), 0);
+  EXPECT_EQ(OB_SheetExtrasOf(a)->defaultSymbol.display, 1);
+  EXPECT_EQ(OB_SheetExtrasOf(a)->defaultSymbol.propertyName, nullptr);
 }
 
 }  // namespace

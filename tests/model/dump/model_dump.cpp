@@ -178,9 +178,10 @@ void Bundles(Writer& w, const OB_Sheet* s) {
   FillBundle(w, s->defaultFill, s);
   MarkerBundle(w, s->defaultMarker, colors);
   TextBundle(w, s->defaultText, colors);
-  CalloutBundle(w, s->defaultCallout);
-  SymbolBundle(w, s->defaultSymbol, colors);
-  const OB_HotspotProperties& h = s->defaultHotspot;
+  const OB_SheetExtras* extras = OB_SheetExtrasOf(s);
+  CalloutBundle(w, extras->defaultCallout);
+  SymbolBundle(w, extras->defaultSymbol, colors);
+  const OB_HotspotProperties& h = extras->defaultHotspot;
   w.Line("hotspot %s %s %s %s %s words %d %d %d %d %d", Str(h.name), Str(h.string2), Str(h.string3),
          Str(h.string4), Str(h.string5), h.word1, h.word2, h.word3, h.word4, h.word5);
 }
@@ -486,9 +487,10 @@ void Sheet(Writer& w, const OB_Sheet* s) {
   w.Line("view %s", s->view ? Str(s->view->name) : "(null)");
   w.Line("flags 0x%x extent %.9g %.9g %.9g %.9g", s->flags, s->extent[0], s->extent[1],
          s->extent[2], s->extent[3]);
-  w.Line("override %d %d %d %d object name '%s' encoding font '%s'", s->colorOverride,
-         s->overrideRed, s->overrideGreen, s->overrideBlue, s->defaultObjectName,
-         s->encodingFontName);
+  const OB_SheetExtras* extras = OB_SheetExtrasOf(s);
+  w.Line("override %d %d %d %d object name '%s' encoding font '%s'", extras->colorOverride,
+         extras->overrideRed, extras->overrideGreen, extras->overrideBlue,
+         extras->defaultObjectName, extras->encodingFontName);
   w.Line("extension %s", s->extensionSheet ? Str(s->extensionSheet->properties.name) : "(null)");
   int firstImage = -1, position = 0;
   for (OB_ListLink* l = s->objects.head; l; l = l->next, ++position)
