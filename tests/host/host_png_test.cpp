@@ -7,6 +7,7 @@
 #include <libdeflate.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -47,13 +48,26 @@ TEST(HostPng, RunsRoundTrip) {
   std::vector<unsigned char> noise(100000);
   for (auto& b : noise) b = static_cast<unsigned char>(random() % 3 == 0 ? random() : 0);
   cases.push_back(noise);
+  // Each case whole, and cut in pieces at random places (a run or a long
+  // copy going on from one piece into the next).
   for (const auto& c : cases) {
-    const std::string packed = HOST_DeflateRuns(c.data(), c.size());
-    EXPECT_EQ(Inflate(packed, c.size()), c) << "case of " << c.size() << " bytes";
+    HOST_RunDeflater whole;
+    whole.Add(c.data(), c.size());
+    EXPECT_EQ(Inflate(whole.Finish(), c.size()), c) << "case of " << c.size() << " bytes";
+    HOST_RunDeflater pieces;
+    for (size_t at = 0; at < c.size();) {
+      const size_t n = std::min<size_t>(c.size() - at, random() % 300);
+      pieces.Add(c.data() + at, n);
+      at += n;
+    }
+    EXPECT_EQ(Inflate(pieces.Finish(), c.size()), c)
+        << "case of " << c.size() << " bytes in pieces";
   }
   // Long runs pack to a small part of their size.
   const std::vector<unsigned char> zeros(1 << 20, 0);
-  EXPECT_LT(HOST_DeflateRuns(zeros.data(), zeros.size()).size(), zeros.size() / 100);
+  HOST_RunDeflater packer;
+  packer.Add(zeros.data(), zeros.size());
+  EXPECT_LT(packer.Finish().size(), zeros.size() / 100);
 }
 
 // A picture with padded rows (stride above the width), rows repeating the

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,11 +52,11 @@ class BitWriter {
 // The fixed literal/length code: each symbol's code, bit-reversed as the
 // stream stores it, and its length.
 struct FixedCodes {
-  uint16_t code[288];
-  uint8_t length[288];
-  FixedCodes() {
+  uint16_t code[288] = {};
+  uint8_t length[288] = {};
+  constexpr FixedCodes() {
     for (int v = 0; v < 288; ++v) {
-      int c, n;
+      int c = 0, n = 0;
       if (v < 144)
         c = 0x30 + v, n = 8;
       else if (v < 256)
@@ -73,10 +73,7 @@ struct FixedCodes {
   }
 };
 
-const FixedCodes& Codes() {
-  static const FixedCodes codes;
-  return codes;
-}
+constexpr FixedCodes kCodes;
 
 // Length symbols 257..285: the shortest length of each and its extra bits.
 constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
@@ -86,7 +83,7 @@ constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 
                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 
 void PutSymbol(BitWriter& bits, int symbol) {
-  bits.Put(Codes().code[symbol], Codes().length[symbol]);
+  bits.Put(kCodes.code[symbol], kCodes.length[symbol]);
 }
 
 // A copy of `length` (3..258) bytes from one byte back.
@@ -99,9 +96,8 @@ void PutRepeat(BitWriter& bits, int length) {
   bits.Put(0, 5);  // distance symbol 0: one byte back, no extra bits
 }
 
-// The bytes from `at` on that equal the byte before `at`, up to `end`.
-size_t RunLength(const unsigned char* data, size_t at, size_t end) {
-  const unsigned char value = data[at - 1];
+// The bytes from `at` on that equal `value`, up to `end`.
+size_t RunLength(const unsigned char* data, size_t at, size_t end, unsigned char value) {
   uint64_t pattern;
   std::memset(&pattern, value, sizeof pattern);
   size_t i = at;
@@ -117,45 +113,71 @@ size_t RunLength(const unsigned char* data, size_t at, size_t end) {
 
 }  // namespace
 
-std::string HOST_DeflateRuns(const unsigned char* data, size_t size) {
-  std::string out("\x78\x01", 2);  // deflate, 32 KB window, fastest
-  BitWriter bits(&out);
-  bits.Put(1, 1);  // the last block
-  bits.Put(1, 2);  // fixed codes
+struct HOST_RunDeflater::State {
+  std::string out{"\x78\x01", 2};  // deflate, 32 KB window, fastest
+  BitWriter bits{&out};
+  int last = -1;     // the byte before, once there is one
+  size_t run = 0;    // repeats of it not written yet
+  uint32_t sum = 1;  // Adler-32 of the bytes so far
+  State() {
+    bits.Put(1, 1);  // the last block
+    bits.Put(1, 2);  // fixed codes
+  }
+  // Writes the pending repeats: copies of up to 258 bytes, literals for
+  // fewer than 3 (a remainder of 1 or 2 after a long run is left to them).
+  void PutRun() {
+    while (run >= 3) {
+      size_t take = run > 258 ? 258 : run;
+      if (run - take > 0 && run - take < 3) take -= 3;
+      PutRepeat(bits, static_cast<int>(take));
+      run -= take;
+    }
+    for (; run > 0; --run) PutSymbol(bits, last);
+  }
+};
+
+HOST_RunDeflater::HOST_RunDeflater() : state_(std::make_unique<State>()) {}
+HOST_RunDeflater::~HOST_RunDeflater() = default;
+
+void HOST_RunDeflater::Add(const unsigned char* data, size_t size) {
+  State& s = *state_;
+  s.sum = libdeflate_adler32(s.sum, data, size);
   size_t i = 0;
   while (i < size) {
-    PutSymbol(bits, data[i]);
-    ++i;
-    size_t run = RunLength(data, i, size);
-    i += run;
-    while (run >= 3) {
-      const int length = run > 258 ? 258 : static_cast<int>(run);
-      // A remainder of 1 or 2 after a long run goes out as literals.
-      const int take = run - length > 0 && run - length < 3 ? length - 3 : length;
-      PutRepeat(bits, take);
-      run -= static_cast<size_t>(take);
+    if (s.last >= 0) {
+      const size_t same = RunLength(data, i, size, static_cast<unsigned char>(s.last));
+      s.run += same;
+      i += same;
+      if (i == size) break;
     }
-    for (; run > 0; --run) PutSymbol(bits, data[i - run]);
+    s.PutRun();
+    PutSymbol(s.bits, data[i]);
+    s.last = data[i++];
   }
-  PutSymbol(bits, 256);  // end of block
-  bits.Finish();
-  const uint32_t sum = libdeflate_adler32(1, data, size);
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(sum >> shift));
-  return out;
+}
+
+std::string HOST_RunDeflater::Finish() {
+  State& s = *state_;
+  s.PutRun();
+  PutSymbol(s.bits, 256);  // end of block
+  s.bits.Finish();
+  for (int shift = 24; shift >= 0; shift -= 8) s.out.push_back(static_cast<char>(s.sum >> shift));
+  return std::move(s.out);
 }
 
 namespace {
 
-// Appends a PNG chunk: length, type, data and the CRC of type and data.
-void PutChunk(std::string& out, const char* type, const std::string& data) {
+// Writes a PNG chunk: length, type, data and the CRC of type and data.
+void WriteChunk(std::ofstream& out, const char* type, const std::string& data) {
   auto put32 = [&out](uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
+    const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 8), static_cast<char>(v)};
+    out.write(bytes, 4);
   };
   put32(static_cast<uint32_t>(data.size()));
-  const size_t start = out.size();
-  out.append(type, 4);
-  out.append(data);
-  put32(libdeflate_crc32(0, out.data() + start, out.size() - start));
+  out.write(type, 4);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+  put32(libdeflate_crc32(libdeflate_crc32(0, type, 4), data.data(), data.size()));
 }
 
 }  // namespace
@@ -164,35 +186,33 @@ bool HOST_SavePng(const uint32_t* pixels, int width, int height, size_t stride,
                   const std::string& path) {
   if (pixels == nullptr || width <= 0 || height <= 0) return false;
   const size_t row_bytes = 3 * static_cast<size_t>(width);
-  // Every byte is written below, so the block is not cleared first.
-  const size_t raw_bytes = (1 + row_bytes) * static_cast<size_t>(height);
-  std::unique_ptr<unsigned char[]> raw(new (std::nothrow) unsigned char[raw_bytes]);
-  if (!raw) return false;
-  // Each row in RGB order, then its difference from the one above.
-  std::vector<unsigned char> above(row_bytes, 0), current(row_bytes);
-  unsigned char* row = raw.get();
-  for (int y = 0; y < height; ++y, row += 1 + row_bytes) {
+  // Each row in RGB order, then its difference from the one above, packed
+  // as it comes.
+  std::vector<unsigned char> above(row_bytes, 0), current(row_bytes), row(1 + row_bytes);
+  HOST_RunDeflater packer;
+  row[0] = 2;  // filter: up; the first row's "above" is zeros
+  for (int y = 0; y < height; ++y) {
     const uint32_t* in = pixels + static_cast<size_t>(y) * stride;
     for (int x = 0; x < width; ++x) {
       current[3 * x] = static_cast<unsigned char>(in[x] >> 16);
       current[3 * x + 1] = static_cast<unsigned char>(in[x] >> 8);
       current[3 * x + 2] = static_cast<unsigned char>(in[x]);
     }
-    row[0] = 2;  // filter: up; the first row's "above" is zeros
     for (size_t i = 0; i < row_bytes; ++i)
       row[1 + i] = static_cast<unsigned char>(current[i] - above[i]);
     above.swap(current);
+    packer.Add(row.data(), row.size());
   }
   std::string header;
   for (uint32_t v : {static_cast<uint32_t>(width), static_cast<uint32_t>(height)})
     for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<char>(v >> shift));
   // 8 bits a sample, RGB, deflate, adaptive filtering, no interlace.
   header += std::string("\x08\x02\x00\x00\x00", 5);
-  std::string file("\x89PNG\r\n\x1a\n", 8);
-  PutChunk(file, "IHDR", header);
-  PutChunk(file, "IDAT", HOST_DeflateRuns(raw.get(), raw_bytes));
-  PutChunk(file, "IEND", "");
+  const std::string packed = packer.Finish();
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(file.data(), static_cast<std::streamsize>(file.size()));
+  out.write("\x89PNG\r\n\x1a\n", 8);
+  WriteChunk(out, "IHDR", header);
+  WriteChunk(out, "IDAT", packed);
+  WriteChunk(out, "IEND", "");
   return static_cast<bool>(out.flush());
 }

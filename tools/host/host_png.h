@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Saves the pixels (0x00RRGGBB, rows `stride` pixels apart) as an 8-bit RGB
@@ -10,6 +11,17 @@
 bool HOST_SavePng(const uint32_t* pixels, int width, int height, size_t stride,
                   const std::string& path);
 
-// The bytes as a zlib stream whose one block holds only literals and copies
-// of the byte before: quick to make, and small for data of long runs.
-std::string HOST_DeflateRuns(const unsigned char* data, size_t size);
+// A zlib stream of the bytes given to Add, in as many pieces as come, whose
+// one block holds only literals and copies of the byte before: quick to
+// make, and small for data of long runs. Finish ends it and hands it over.
+class HOST_RunDeflater {
+ public:
+  HOST_RunDeflater();
+  ~HOST_RunDeflater();
+  void Add(const unsigned char* data, size_t size);
+  std::string Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
