@@ -353,9 +353,10 @@ TEST(WinWindow, AClassStaysWhileItHasWindows) {
   EXPECT_EQ(Make(cls, 0, 0, 4, 4), nullptr);
 }
 
-// A new window's picture and one filled whole before anything is drawn on it
-// show their colour on every pixel, and the first drawing lands on it; a
-// fill cut by the clip to part of the picture leaves the rest as it was.
+// A new window's picture and one filled whole (by FillRect, or a box without
+// a pen past its sides) show their colour on every pixel, and the first
+// drawing lands on it; a fill cut by the clip to part of the picture leaves
+// the rest as it was.
 TEST(WinWindow, APictureFilledWholeShowsTheFillUnderTheFirstDrawing) {
   constexpr int kW = 40, kH = 30;
   auto count = [](HWND w, uint32_t colour) {
@@ -378,6 +379,16 @@ TEST(WinWindow, APictureFilledWholeShowsTheFillUnderTheFirstDrawing) {
   SetPixel(dc, 5, 6, RGB(0, 0, 255));
   EXPECT_EQ(count(filled, 0xFF0000u), kW * kH - 1);
   EXPECT_EQ(Pixel(filled, 5, 6), 0x0000FFu);
+  // A box without a pen a pixel past every side fills it all the same.
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  HGDIOBJ old_pen = SelectObject(dc, GetStockObject(NULL_PEN));
+  HGDIOBJ old_brush = SelectObject(dc, reinterpret_cast<HGDIOBJ>(green));
+  EXPECT_TRUE(Rectangle(dc, -1, -1, kW + 1, kH + 1));
+  SetPixel(dc, 7, 8, RGB(0, 0, 255));
+  EXPECT_EQ(count(filled, 0x00FF00u), kW * kH - 1);
+  SelectObject(dc, old_brush);
+  SelectObject(dc, old_pen);
+  DeleteObject(reinterpret_cast<HGDIOBJ>(green));
   // Filled whole again, then scrolled and resized: the fill stays.
   EXPECT_NE(FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 0);
   ASSERT_TRUE(WinScrollWindowPicture(filled, 3, 2));
