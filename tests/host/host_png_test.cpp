@@ -49,19 +49,21 @@ TEST(HostPng, RunsRoundTrip) {
   for (auto& b : noise) b = static_cast<unsigned char>(random() % 3 == 0 ? random() : 0);
   cases.push_back(noise);
   // Each case whole, and cut in pieces at random places (a run or a long
-  // copy going on from one piece into the next).
+  // copy going on from one piece into the next), the stream taken in parts.
   for (const auto& c : cases) {
     HOST_RunDeflater whole;
     whole.Add(c.data(), c.size());
     EXPECT_EQ(Inflate(whole.Finish(), c.size()), c) << "case of " << c.size() << " bytes";
     HOST_RunDeflater pieces;
+    std::string stream;
     for (size_t at = 0; at < c.size();) {
       const size_t n = std::min<size_t>(c.size() - at, random() % 300);
       pieces.Add(c.data() + at, n);
       at += n;
+      if (random() % 4 == 0) stream += pieces.Take();
     }
-    EXPECT_EQ(Inflate(pieces.Finish(), c.size()), c)
-        << "case of " << c.size() << " bytes in pieces";
+    stream += pieces.Finish();
+    EXPECT_EQ(Inflate(stream, c.size()), c) << "case of " << c.size() << " bytes in pieces";
   }
   // Long runs pack to a small part of their size.
   const std::vector<unsigned char> zeros(1 << 20, 0);

@@ -156,6 +156,16 @@ void HOST_RunDeflater::Add(const unsigned char* data, size_t size) {
   }
 }
 
+size_t HOST_RunDeflater::Pending() const {
+  return state_->out.size();
+}
+
+std::string HOST_RunDeflater::Take() {
+  std::string bytes;
+  bytes.swap(state_->out);
+  return bytes;
+}
+
 std::string HOST_RunDeflater::Finish() {
   State& s = *state_;
   s.PutRun();
@@ -166,6 +176,8 @@ std::string HOST_RunDeflater::Finish() {
 }
 
 namespace {
+
+constexpr size_t kChunkBytes = size_t{1} << 16;
 
 // Writes a PNG chunk: length, type, data and the CRC of type and data.
 void WriteChunk(std::ofstream& out, const char* type, const std::string& data) {
@@ -185,9 +197,19 @@ void WriteChunk(std::ofstream& out, const char* type, const std::string& data) {
 bool HOST_SavePng(const uint32_t* pixels, int width, int height, size_t stride,
                   const std::string& path) {
   if (pixels == nullptr || width <= 0 || height <= 0) return false;
-  const size_t row_bytes = 3 * static_cast<size_t>(width);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  std::string header;
+  for (uint32_t v : {static_cast<uint32_t>(width), static_cast<uint32_t>(height)})
+    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<char>(v >> shift));
+  // 8 bits a sample, RGB, deflate, adaptive filtering, no interlace.
+  header += std::string("\x08\x02\x00\x00\x00", 5);
+  out.write("\x89PNG\r\n\x1a\n", 8);
+  WriteChunk(out, "IHDR", header);
   // Each row in RGB order, then its difference from the one above, packed
-  // as it comes.
+  // as it comes; the packed stream goes out in IDAT chunks of about 64 KB,
+  // so that a picture of any size is saved in little memory.
+  const size_t row_bytes = 3 * static_cast<size_t>(width);
   std::vector<unsigned char> above(row_bytes, 0), current(row_bytes), row(1 + row_bytes);
   HOST_RunDeflater packer;
   row[0] = 2;  // filter: up; the first row's "above" is zeros
@@ -202,17 +224,9 @@ bool HOST_SavePng(const uint32_t* pixels, int width, int height, size_t stride,
       row[1 + i] = static_cast<unsigned char>(current[i] - above[i]);
     above.swap(current);
     packer.Add(row.data(), row.size());
+    if (packer.Pending() >= kChunkBytes) WriteChunk(out, "IDAT", packer.Take());
   }
-  std::string header;
-  for (uint32_t v : {static_cast<uint32_t>(width), static_cast<uint32_t>(height)})
-    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<char>(v >> shift));
-  // 8 bits a sample, RGB, deflate, adaptive filtering, no interlace.
-  header += std::string("\x08\x02\x00\x00\x00", 5);
-  const std::string packed = packer.Finish();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write("\x89PNG\r\n\x1a\n", 8);
-  WriteChunk(out, "IHDR", header);
-  WriteChunk(out, "IDAT", packed);
+  WriteChunk(out, "IDAT", packer.Finish());
   WriteChunk(out, "IEND", "");
   return static_cast<bool>(out.flush());
 }

@@ -13,12 +13,16 @@ bool HOST_SavePng(const uint32_t* pixels, int width, int height, size_t stride,
 
 // A zlib stream of the bytes given to Add, in as many pieces as come, whose
 // one block holds only literals and copies of the byte before: quick to
-// make, and small for data of long runs. Finish ends it and hands it over.
+// make, and small for data of long runs. Take hands over the stream's bytes
+// made so far (Pending counts them), Finish ends it and hands over the
+// rest.
 class HOST_RunDeflater {
  public:
   HOST_RunDeflater();
   ~HOST_RunDeflater();
   void Add(const unsigned char* data, size_t size);
+  size_t Pending() const;
+  std::string Take();
   std::string Finish();
 
  private:
