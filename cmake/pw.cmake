@@ -73,3 +73,20 @@ function(pw_add_fuzzer name)
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
+
+# pw_library_soname(<var> <library file> <what>)
+# Sets <var> to the name a shared library is loaded by (its SONAME), for a
+# library the program opens with dlopen on first use instead of linking it;
+# <what> names it in the error when the name cannot be read.
+function(pw_library_soname var file what)
+  set(soname "")
+  if(file AND CMAKE_OBJDUMP)
+    execute_process(COMMAND "${CMAKE_OBJDUMP}" -p "${file}" OUTPUT_VARIABLE headers ERROR_QUIET)
+    string(REGEX MATCH "SONAME[ \t]+([^ \t\n]+)" match "${headers}")
+    set(soname "${CMAKE_MATCH_1}")
+  endif()
+  if(NOT soname)
+    message(FATAL_ERROR "cannot find the ${what} library's name (${file})")
+  endif()
+  set(${var} "${soname}" PARENT_SCOPE)
+endfunction()

@@ -54,12 +54,6 @@ struct MagickApi {
   decltype(&::SyncImagePixels) SyncImagePixels;
 };
 
-template <typename F>
-bool Resolve(void* library, const char* name, F* slot) {
-  *slot = reinterpret_cast<F>(dlsym(library, name));
-  return *slot != nullptr;
-}
-
 bool LoadMagick(MagickApi* api) {
   // Kept for the rest of the process: the library's state cannot be unloaded.
   void* lib = dlopen(PW_GRAPHICSMAGICK_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);

@@ -1,7 +1,9 @@
 // Writers of our own: TIFF in every compression the save commands offer
 // (through libtiff) and BMP with RLE8 compression.
+#include <dlfcn.h>
 #include <tiffio.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/imaging/iml_internal.h"
@@ -9,19 +11,64 @@
 namespace iml {
 namespace {
 
+// libtiff as a table of the functions this unit calls, the library opened
+// when a TIFF is first written: a run that writes none neither maps it nor
+// the codec libraries it brings.
+struct TiffApi {
+  decltype(&::TIFFClose) Close;
+  decltype(&::TIFFDefaultStripSize) DefaultStripSize;
+  decltype(&::TIFFOpenExt) OpenExt;
+  decltype(&::TIFFOpenOptionsAlloc) OpenOptionsAlloc;
+  decltype(&::TIFFOpenOptionsFree) OpenOptionsFree;
+  decltype(&::TIFFOpenOptionsSetErrorHandlerExtR) OpenOptionsSetErrorHandlerExtR;
+  decltype(&::TIFFOpenOptionsSetWarningHandlerExtR) OpenOptionsSetWarningHandlerExtR;
+  decltype(&::TIFFSetField) SetField;
+  decltype(&::TIFFWriteScanline) WriteScanline;
+};
+
+bool LoadTiff(TiffApi* api) {
+  // Kept for the rest of the process, as the codecs it registers are.
+  void* lib = dlopen(PW_TIFF_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!lib) {
+    const char* why = dlerror();
+    std::printf("[WriteTiff] ***cannot load libtiff: %s***\n", why ? why : "");
+    return false;
+  }
+  const bool ok =
+      Resolve(lib, "TIFFClose", &api->Close) &&
+      Resolve(lib, "TIFFDefaultStripSize", &api->DefaultStripSize) &&
+      Resolve(lib, "TIFFOpenExt", &api->OpenExt) &&
+      Resolve(lib, "TIFFOpenOptionsAlloc", &api->OpenOptionsAlloc) &&
+      Resolve(lib, "TIFFOpenOptionsFree", &api->OpenOptionsFree) &&
+      Resolve(lib, "TIFFOpenOptionsSetErrorHandlerExtR", &api->OpenOptionsSetErrorHandlerExtR) &&
+      Resolve(lib, "TIFFOpenOptionsSetWarningHandlerExtR",
+              &api->OpenOptionsSetWarningHandlerExtR) &&
+      Resolve(lib, "TIFFSetField", &api->SetField) &&
+      Resolve(lib, "TIFFWriteScanline", &api->WriteScanline);
+  if (!ok) std::printf("[WriteTiff] ***libtiff lacks a function this program calls***\n");
+  return ok;
+}
+
+// The loaded table, or null when libtiff cannot be had.
+const TiffApi* Tiff() {
+  static TiffApi api{};
+  static const bool loaded = LoadTiff(&api);
+  return loaded ? &api : nullptr;
+}
+
 // Errors and warnings of our own TIFF handles stop here: the process-wide
 // handlers may belong to the decoder, which only expects its own files.
 int QuietTiff(TIFF*, void*, const char*, const char*, va_list) {
   return 1;
 }
 
-TIFF* OpenForWriting(const char* path) {
-  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+TIFF* OpenForWriting(const TiffApi& t, const char* path) {
+  TIFFOpenOptions* opts = t.OpenOptionsAlloc();
   if (!opts) return nullptr;
-  TIFFOpenOptionsSetErrorHandlerExtR(opts, QuietTiff, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(opts, QuietTiff, nullptr);
-  TIFF* tif = TIFFOpenExt(path, "w", opts);
-  TIFFOpenOptionsFree(opts);
+  t.OpenOptionsSetErrorHandlerExtR(opts, QuietTiff, nullptr);
+  t.OpenOptionsSetWarningHandlerExtR(opts, QuietTiff, nullptr);
+  TIFF* tif = t.OpenExt(path, "w", opts);
+  t.OpenOptionsFree(opts);
   return tif;
 }
 
@@ -47,9 +94,10 @@ int To8(Pic& p) {
 }
 
 struct TiffGuard {
+  const TiffApi& t;
   TIFF* tif;
   ~TiffGuard() {
-    if (tif) TIFFClose(tif);
+    if (tif) t.Close(tif);
   }
 };
 
@@ -96,30 +144,32 @@ int WriteTiff(const Pic& src, const char* path, int file_type) {
   }
   if (rc) return rc;
 
-  TiffGuard g{OpenForWriting(path)};
+  const TiffApi* t = Tiff();
+  if (t == nullptr) return IML_ERR_IO;
+  TiffGuard g{*t, OpenForWriting(*t, path)};
   if (!g.tif) return IML_ERR_IO;
   TIFF* tif = g.tif;
   const int w = p.Width(), h = p.Height(), bpp = p.Bpp();
   const uint8_t* pal = p.Palette();
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(w));
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(h));
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+  t->SetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(w));
+  t->SetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(h));
+  t->SetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  t->SetField(tif, TIFFTAG_COMPRESSION, compression);
   if (bpp == 1) {
     // A set bit is the darker colour: min-is-white when index 0 is the lighter.
     const bool lighter0 = Luminance(pal) >= Luminance(pal + 4);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
-                 lighter0 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+    t->SetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    t->SetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    t->SetField(tif, TIFFTAG_PHOTOMETRIC,
+                lighter0 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
   } else if (bpp == 24) {
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    t->SetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    t->SetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    t->SetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
   } else if (IsGreyRamp(p)) {
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    t->SetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    t->SetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    t->SetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
   } else {
     const int n = IML_PaletteEntries(bpp);
     std::vector<uint16_t> r(n), gr(n), b(n);
@@ -128,37 +178,37 @@ int WriteTiff(const Pic& src, const char* path, int file_type) {
       gr[i] = static_cast<uint16_t>(pal[4 * i + 1] * 257);
       r[i] = static_cast<uint16_t>(pal[4 * i + 2] * 257);
     }
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bpp);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
-    TIFFSetField(tif, TIFFTAG_COLORMAP, r.data(), gr.data(), b.data());
+    t->SetField(tif, TIFFTAG_BITSPERSAMPLE, bpp);
+    t->SetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    t->SetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+    t->SetField(tif, TIFFTAG_COLORMAP, r.data(), gr.data(), b.data());
   }
   if (compression == COMPRESSION_JPEG) {
-    TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 75);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+    t->SetField(tif, TIFFTAG_JPEGQUALITY, 75);
+    t->SetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
   } else {
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    t->SetField(tif, TIFFTAG_ROWSPERSTRIP, t->DefaultStripSize(tif, 0));
   }
   if (p.Header()->XPelsPerMeter > 0 && p.Header()->YPelsPerMeter > 0) {
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION,
-                 static_cast<float>(DotsPerInch(p.Header()->XPelsPerMeter)));
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION,
-                 static_cast<float>(DotsPerInch(p.Header()->YPelsPerMeter)));
+    t->SetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    t->SetField(tif, TIFFTAG_XRESOLUTION,
+                static_cast<float>(DotsPerInch(p.Header()->XPelsPerMeter)));
+    t->SetField(tif, TIFFTAG_YRESOLUTION,
+                static_cast<float>(DotsPerInch(p.Header()->YPelsPerMeter)));
   }
   std::vector<uint8_t> line(static_cast<size_t>(p.Stride()));
   for (int y = 0; y < h; ++y) {
     std::memcpy(line.data(), p.Row(y), line.size());
     if (bpp == 24) IML_SwapRedBlue(line.data(), w);
-    if (TIFFWriteScanline(tif, line.data(), static_cast<uint32_t>(y), 0) < 0) {
-      TIFFClose(tif);
+    if (t->WriteScanline(tif, line.data(), static_cast<uint32_t>(y), 0) < 0) {
+      t->Close(tif);
       g.tif = nullptr;
       std::remove(path);
       return IML_ERR_ENCODE;
     }
   }
   g.tif = nullptr;
-  TIFFClose(tif);
+  t->Close(tif);
   return 0;
 }
 

@@ -1,4 +1,7 @@
 // Opening, checking and playing MPEG-1 video streams on libmpeg2.
+#include <dlfcn.h>
+
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -10,6 +13,45 @@ extern "C" {
 #include "platform/video/vid_internal.h"
 
 namespace {
+
+// libmpeg2 as a table of the functions this unit calls, the library opened
+// when a video is first played: a run that plays none never maps it.
+struct Mpeg2Api {
+  decltype(&::mpeg2_buffer) buffer;
+  decltype(&::mpeg2_close) close;
+  decltype(&::mpeg2_convert) convert;
+  decltype(&::mpeg2_info) info;
+  decltype(&::mpeg2_init) init;
+  decltype(&::mpeg2_parse) parse;
+};
+
+template <typename F>
+bool Resolve(void* library, const char* name, F* slot) {
+  *slot = reinterpret_cast<F>(dlsym(library, name));
+  return *slot != nullptr;
+}
+
+bool LoadMpeg2(Mpeg2Api* api) {
+  void* lib = dlopen(PW_MPEG2_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!lib) {
+    const char* why = dlerror();
+    std::printf("[VID_Play] ***cannot load libmpeg2: %s***\n", why ? why : "");
+    return false;
+  }
+  const bool ok =
+      Resolve(lib, "mpeg2_buffer", &api->buffer) && Resolve(lib, "mpeg2_close", &api->close) &&
+      Resolve(lib, "mpeg2_convert", &api->convert) && Resolve(lib, "mpeg2_info", &api->info) &&
+      Resolve(lib, "mpeg2_init", &api->init) && Resolve(lib, "mpeg2_parse", &api->parse);
+  if (!ok) std::printf("[VID_Play] ***libmpeg2 lacks a function this program calls***\n");
+  return ok;
+}
+
+// The loaded table, or null when libmpeg2 cannot be had.
+const Mpeg2Api* Mpeg2() {
+  static Mpeg2Api api{};
+  static const bool loaded = LoadMpeg2(&api);
+  return loaded ? &api : nullptr;
+}
 
 constexpr uint8_t kSequenceHeaderCode = 0xB3;
 constexpr uint8_t kExtensionCode = 0xB5;
@@ -106,7 +148,7 @@ bool IsMpeg2(const uint8_t* p, size_t size) {
 }
 
 struct DecoderCloser {
-  void operator()(mpeg2dec_t* d) const { mpeg2_close(d); }
+  void operator()(mpeg2dec_t* d) const { Mpeg2()->close(d); }
 };
 
 // How far each picture buffer got: the decoder hands every decoded row of
@@ -181,9 +223,11 @@ int Convert(int stage, void* id, const mpeg2_sequence_t* seq, int stride, uint32
 // Answers VID_OK at the end, 1 when the display step stopped it, or an error.
 int PlayOnce(VID_Stream* s, VID_DisplayFn display, void* user) {
   if (std::fseek(s->file, 0, SEEK_SET) != 0) return VID_CANNOT_OPEN;
-  std::unique_ptr<mpeg2dec_t, DecoderCloser> decoder(mpeg2_init());
+  const Mpeg2Api* m = Mpeg2();
+  if (m == nullptr) return VID_CANNOT_OPEN;
+  std::unique_ptr<mpeg2dec_t, DecoderCloser> decoder(m->init());
   if (!decoder) return VID_NO_MEMORY;
-  const mpeg2_info_t* info = mpeg2_info(decoder.get());
+  const mpeg2_info_t* info = m->info(decoder.get());
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kBlock]);
   if (!block) return VID_NO_MEMORY;
   RowCounts counts;
@@ -197,7 +241,7 @@ int PlayOnce(VID_Stream* s, VID_DisplayFn display, void* user) {
   end_code[67] = 0xB7;
   bool at_end = false;
   for (;;) {
-    mpeg2_state_t state = mpeg2_parse(decoder.get());
+    mpeg2_state_t state = m->parse(decoder.get());
     switch (state) {
       case STATE_BUFFER: {
         if (at_end) return VID_OK;
@@ -205,9 +249,9 @@ int PlayOnce(VID_Stream* s, VID_DisplayFn display, void* user) {
         if (n == 0) {
           if (std::ferror(s->file)) return VID_CANNOT_OPEN;
           at_end = true;
-          mpeg2_buffer(decoder.get(), end_code, end_code + sizeof end_code);
+          m->buffer(decoder.get(), end_code, end_code + sizeof end_code);
         } else {
-          mpeg2_buffer(decoder.get(), block.get(), block.get() + n);
+          m->buffer(decoder.get(), block.get(), block.get() + n);
         }
         break;
       }
@@ -230,7 +274,7 @@ int PlayOnce(VID_Stream* s, VID_DisplayFn display, void* user) {
         s->info.mb_width = static_cast<int>(seq->width / 16);
         s->info.mb_height = static_cast<int>(seq->height / 16);
         counts = RowCounts();
-        if (mpeg2_convert(decoder.get(), Convert, &counts) != 0) return VID_NO_MEMORY;
+        if (m->convert(decoder.get(), Convert, &counts) != 0) return VID_NO_MEMORY;
         break;
       }
       case STATE_SLICE:

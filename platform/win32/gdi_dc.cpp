@@ -97,11 +97,10 @@ void SetSurface(HDC h, Bitmap* surface) {
 }
 
 HDC NewDisplayDC(int width, int height, int bits_per_pixel) {
-  auto surface = NewBitmap(width, height, false);
+  auto surface = NewBitmap(width, height, false, 0xFFFFFFu);
   if (!surface) return nullptr;
   DC* dc = NewDC(DcKind::kWindow, DisplayCaps(bits_per_pixel));
   if (dc == nullptr) return nullptr;
-  surface->Fill(0xFFFFFFu);
   dc->own_surface = std::move(surface);
   dc->surface = dc->own_surface.get();
   UpdateEffectiveClip(*dc);
@@ -111,12 +110,11 @@ HDC NewDisplayDC(int width, int height, int bits_per_pixel) {
 DC* NewPrinterDC(const Caps& caps) {
   DC* dc = NewDC(DcKind::kPrinter, caps);
   if (dc == nullptr) return nullptr;
-  dc->own_surface = NewBitmap(caps.horz_res, caps.vert_res, false);
+  dc->own_surface = NewBitmap(caps.horz_res, caps.vert_res, false, 0xFFFFFFu);
   if (!dc->own_surface) {
     DeleteDC(reinterpret_cast<HDC>(dc->handle));
     return nullptr;
   }
-  dc->own_surface->Fill(0xFFFFFFu);
   dc->surface = dc->own_surface.get();
   UpdateEffectiveClip(*dc);
   return dc;

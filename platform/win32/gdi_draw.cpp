@@ -359,6 +359,21 @@ BOOL Rectangle(HDC h, int left, int top, int right, int bottom) {
       return TRUE;
     }
   }
+  // Without a pen, a box of one colour that reaches a pixel past every side
+  // of the picture fills all of it whatever the rule for edge pixels
+  // (clearing a window to its background): one fill of the whole picture,
+  // which a picture not yet drawn on only takes as its colour.
+  Bitmap* surface = dc->surface;
+  if (pen.IsNull() && dc->rop2 == R2_COPYPEN && surface != nullptr && l + dc->viewport.x <= -1 &&
+      t + dc->viewport.y <= -1 && r + dc->viewport.x >= surface->width &&
+      b + dc->viewport.y >= surface->height && BrushPaint(*dc, dc->brush).solid) {
+    pixman_region32_t box;
+    pixman_region32_init(&box);
+    SetRectRegion(&box, 0, 0, surface->width, surface->height);
+    FillRegionWith(*dc, &box, dc->brush, R2_COPYPEN);
+    pixman_region32_fini(&box);
+    return TRUE;
+  }
   Shape s;
   Ring ring{{l, t}, {r, t}, {r, b}, {l, b}};
   s.fill.push_back(FillRing(ring));

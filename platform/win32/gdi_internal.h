@@ -10,6 +10,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/gdi_api.h"
@@ -22,14 +23,19 @@ namespace gdi {
 constexpr int64_t kMaxPixels = int64_t{1} << 27;
 constexpr int kMaxSide = 32767;
 
-// Storage of pictures and masks. Blocks of a megabyte or more start on a
-// 2 MB boundary and ask the system for huge pages: filling a window's
-// picture then takes a few page faults instead of one for every 4 KB (where
-// the system gives huge pages on request; elsewhere they are the usual
-// pages). Smaller blocks come from the heap as they are.
+// Storage of pictures and masks, zero when handed out. Blocks of a megabyte
+// or more are fresh pages from the system: they cost nothing until touched
+// (a picture's untouched parts never are), start on a 2 MB boundary and ask
+// for huge pages, so that filling a window's picture takes a few page
+// faults instead of one for every 4 KB (where the system gives huge pages
+// on request; elsewhere they are the usual pages). Smaller blocks come from
+// the heap, cleared.
 void* AllocateStorage(size_t bytes);
-void FreeStorage(void* block);
+void FreeStorage(void* block, size_t bytes);
 
+// A vector over that storage. Its elements start as the storage holds them
+// (zero) instead of being written once more: making a picture's storage
+// does not touch its pages.
 template <class T>
 struct StorageAllocator {
   using value_type = T;
@@ -42,7 +48,15 @@ struct StorageAllocator {
     if (p == nullptr) throw std::bad_alloc();
     return static_cast<T*>(p);
   }
-  void deallocate(T* p, size_t) { FreeStorage(p); }
+  void deallocate(T* p, size_t n) { FreeStorage(p, n * sizeof(T)); }
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
   template <class U>
   bool operator==(const StorageAllocator<U>&) const {
     return true;
@@ -66,23 +80,48 @@ struct Object {
 // Pixels are addressed through Row(y): row y of the picture starts at
 // `origin` plus y rows of `stride` pixels in `storage`. Ordinary bitmaps
 // have packed rows (stride == width) from the storage's start. A window's
-// back buffer keeps spare storage before and after its picture, so that
-// scrolling the whole picture moves the origin instead of the pixels
-// (ScrollSurface), and pads its rows to a stride that spreads them over the
-// cache.
+// back buffer pads its rows to a stride that spreads them over the cache,
+// and once it first scrolls keeps spare storage before and after its
+// picture, so that scrolling the whole picture moves the origin instead of
+// the pixels (ScrollSurface).
+//
+// A picture of one colour other than black may be pending: every pixel is
+// `pending_colour` though the storage (still zero, untouched) does not show
+// it yet. The first Row() writes it. A window's picture that another window
+// covers, or that is filled with another colour before anything draws on
+// it, thus never touches its storage.
 struct Bitmap : Object {
   int width = 0;
   int height = 0;
   bool mono = false;  // 1-bit: pixels hold only 0x000000 and 0xFFFFFF
-  size_t origin = 0;  // index in storage of pixel (0, 0)
-  size_t stride = 0;  // pixels from one row to the next
+  bool pending = false;
+  uint32_t pending_colour = 0;
+  int spare_rows = 0;  // added before and after the picture when it first scrolls
+  size_t origin = 0;   // index in storage of pixel (0, 0)
+  size_t stride = 0;   // pixels from one row to the next
   StorageVector<uint32_t> storage;
-  uint32_t* Row(int y) { return storage.data() + origin + static_cast<size_t>(y) * stride; }
-  const uint32_t* Row(int y) const {
+  uint32_t* Row(int y) {
+    if (pending) Settle();
     return storage.data() + origin + static_cast<size_t>(y) * stride;
   }
-  // Sets every pixel of the picture (the spare storage too) to one value.
-  void Fill(uint32_t value) { std::fill(storage.begin(), storage.end(), value); }
+  const uint32_t* Row(int y) const {
+    if (pending) const_cast<Bitmap*>(this)->Settle();
+    return storage.data() + origin + static_cast<size_t>(y) * stride;
+  }
+  // Sets every pixel of the picture to one value (the spare storage stays
+  // as it is); a pending picture only takes the new colour.
+  void Fill(uint32_t value) {
+    if (pending) {
+      pending_colour = value;
+      return;
+    }
+    for (int y = 0; y < height; ++y) std::fill_n(Row(y), width, value);
+  }
+  // Writes a pending picture's colour into its storage.
+  void Settle() {
+    pending = false;
+    if (pending_colour != 0) Fill(pending_colour);
+  }
 };
 
 struct Pen : Object {
@@ -189,10 +228,12 @@ T* Register(std::unique_ptr<T> o, WinHandleKind kind) {
   if (o->handle == 0) return nullptr;
   return o.release();
 }
-std::unique_ptr<Bitmap> NewBitmap(int width, int height, bool mono);
-// A window's back buffer: a bitmap with `margin_rows` rows of spare storage
-// before and after its picture, every pixel `fill`; null when the picture
-// is too large for a bitmap.
+// A bitmap with every pixel `fill`: black unless asked, as compatible
+// bitmaps start.
+std::unique_ptr<Bitmap> NewBitmap(int width, int height, bool mono, uint32_t fill = 0);
+// A window's back buffer: a bitmap that gets `margin_rows` rows of spare
+// storage before and after its picture when it first scrolls, every pixel
+// `fill`; null when the picture is too large for a bitmap.
 std::unique_ptr<Bitmap> NewScrollableBitmap(int width, int height, int margin_rows, uint32_t fill);
 // Moves the whole picture by (dx, dy): pixel (x, y) shows what (x - dx,
 // y - dy) showed. Only the origin moves while the moved picture stays in

@@ -18,17 +18,31 @@ constexpr size_t kLargeBlock = size_t{1} << 20;
 }  // namespace
 
 void* AllocateStorage(size_t bytes) {
-  if (bytes < kLargeBlock) return std::malloc(bytes == 0 ? 1 : bytes);
+  if (bytes < kLargeBlock) return std::calloc(bytes == 0 ? 1 : bytes, 1);
   const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  if (rounded < bytes) return nullptr;
-  void* block = std::aligned_alloc(kHugePage, rounded);
+  if (rounded < bytes || rounded > SIZE_MAX - kHugePage) return nullptr;
+  // One huge page more than asked, so that the block can start on a huge
+  // page's boundary; what lies before and after it goes back at once.
+  const size_t span = rounded + kHugePage;
+  void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t block = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+  if (block > start) munmap(mapped, block - start);
+  const uintptr_t end = start + span, used = block + rounded;
+  if (end > used) munmap(reinterpret_cast<void*>(used), end - used);
   // Only a request: without huge pages the block is used as it is.
-  if (block != nullptr) madvise(block, rounded, MADV_HUGEPAGE);
-  return block;
+  madvise(reinterpret_cast<void*>(block), rounded, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(block);
 }
 
-void FreeStorage(void* block) {
-  std::free(block);
+void FreeStorage(void* block, size_t bytes) {
+  if (block == nullptr) return;
+  if (bytes < kLargeBlock) {
+    std::free(block);
+    return;
+  }
+  munmap(block, (bytes + kHugePage - 1) / kHugePage * kHugePage);
 }
 
 void Retain(Object* o) {
@@ -58,32 +72,34 @@ int64_t PaddedStride(int64_t width) {
   return lines * kLine;
 }
 
-// A bitmap whose picture has `spare_rows` rows of storage before and after
-// it, its rows padded (PaddedStride) when it has any; packed and without
-// spare rows when that would pass the largest bitmap. None when the picture
-// itself would.
+// A bitmap that gets `spare_rows` rows of storage before and after its
+// picture when it first scrolls, its rows padded (PaddedStride) when it may
+// get any; packed and without spare rows when they would pass the largest
+// bitmap. None when the picture itself would. Its storage is fresh and
+// zero, so a picture of another colour starts pending (see Bitmap).
 std::unique_ptr<Bitmap> MakeBitmap(int width, int height, bool mono, int spare_rows,
                                    uint32_t fill) {
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
   if (int64_t{width} * height > kMaxPixels) return nullptr;
-  int64_t rows = int64_t{height} + 2 * int64_t{std::max(spare_rows, 0)};
-  int64_t stride = rows > height ? PaddedStride(width) : width;
-  if (rows * stride > kMaxPixels) rows = height, stride = width;
+  int64_t spare = std::max(spare_rows, 0);
+  int64_t stride = spare > 0 ? PaddedStride(width) : width;
+  if ((int64_t{height} + 2 * spare) * stride > kMaxPixels) spare = 0, stride = width;
   auto b = std::make_unique<Bitmap>();
   b->width = width;
   b->height = height;
   b->mono = mono;
   b->stride = static_cast<size_t>(stride);
-  b->origin = static_cast<size_t>((rows - height) / 2) * b->stride;
-  b->storage.assign(static_cast<size_t>(rows * stride), fill);
+  b->spare_rows = static_cast<int>(spare);
+  b->storage.resize(static_cast<size_t>(int64_t{height} * stride));
+  b->pending = fill != 0;
+  b->pending_colour = fill;
   return b;
 }
 
 }  // namespace
 
-std::unique_ptr<Bitmap> NewBitmap(int width, int height, bool mono) {
-  // New bitmaps start black, as compatible bitmaps do.
-  return MakeBitmap(width, height, mono, 0, 0);
+std::unique_ptr<Bitmap> NewBitmap(int width, int height, bool mono, uint32_t fill) {
+  return MakeBitmap(width, height, mono, 0, fill);
 }
 
 // A picture near the size limit goes without spare storage: it still

@@ -14,7 +14,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -41,6 +40,7 @@
 #include "platform/win32/win_sockets.h"
 #include "platform/win32/win_window.h"
 #include "tools/host/host.h"
+#include "tools/host/host_png.h"
 
 namespace fs = std::filesystem;
 
@@ -871,6 +871,31 @@ bool ReadStdinLines(Browser& b, int fd) {
   return true;
 }
 
+// GLib's watch of standard input while a window shows, from the library
+// the window's toolkit has brought in: a run without a window never maps
+// GLib. Null when it cannot be had.
+struct GlibWatch {
+  decltype(&::g_unix_fd_add) unix_fd_add;
+  decltype(&::g_source_remove) source_remove;
+};
+
+const GlibWatch* Glib() {
+  static GlibWatch api{};
+  static const bool loaded = [] {
+    void* lib = dlopen(PW_HOST_GLIB_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (lib == nullptr) {
+      const char* why = dlerror();
+      Diagnostic(std::string("cannot load GLib: ") + (why ? why : ""));
+      return false;
+    }
+    api.unix_fd_add = reinterpret_cast<decltype(api.unix_fd_add)>(dlsym(lib, "g_unix_fd_add"));
+    api.source_remove =
+        reinterpret_cast<decltype(api.source_remove)>(dlsym(lib, "g_source_remove"));
+    return api.unix_fd_add != nullptr && api.source_remove != nullptr;
+  }();
+  return loaded ? &api : nullptr;
+}
+
 gboolean StdinReadable(gint fd, GIOCondition, gpointer) {
   Browser& b = *g_browser;
   const bool more = ReadStdinLines(b, fd);
@@ -914,69 +939,13 @@ void HeadlessPump() {
   }
 }
 
-// Appends a PNG chunk: length, type, data and the CRC of type and data.
-void PutChunk(std::string& out, const char* type, const std::string& data) {
-  auto put32 = [&out](uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
-  };
-  put32(static_cast<uint32_t>(data.size()));
-  const size_t start = out.size();
-  out.append(type, 4);
-  out.append(data);
-  put32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(out.data() + start),
-                                    static_cast<uInt>(out.size() - start))));
-}
-
-// Saves what the window shows as an 8-bit RGB PNG file. The rows go
-// unfiltered through zlib's fastest level: a picture of a drawing is mostly
-// runs of one colour, which that level packs well enough, and a run of the
-// program is often little more than this.
+// Saves what the window shows as an 8-bit RGB PNG file.
 bool WritePng(HWND window, const std::string& path) {
   GdiPixels pixels{};
   if (!WinGetWindowPixels(window, &pixels) || pixels.width <= 0 || pixels.height <= 0)
     return false;
-  z_stream z{};
-  if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return false;
-  std::string packed;
-  std::vector<unsigned char> row(1 + 3 * static_cast<size_t>(pixels.width));
-  std::vector<unsigned char> buffer(1 << 16);
-  bool ok = true;
-  for (int y = 0; ok && y <= pixels.height; ++y) {
-    const bool last = y == pixels.height;
-    if (!last) {
-      const uint32_t* in = pixels.pixels + static_cast<size_t>(y) * pixels.stride;
-      row[0] = 0;  // filter: none
-      for (int x = 0; x < pixels.width; ++x) {
-        row[1 + 3 * x] = static_cast<unsigned char>(in[x] >> 16);
-        row[2 + 3 * x] = static_cast<unsigned char>(in[x] >> 8);
-        row[3 + 3 * x] = static_cast<unsigned char>(in[x]);
-      }
-    }
-    z.next_in = last ? nullptr : row.data();
-    z.avail_in = last ? 0 : static_cast<uInt>(row.size());
-    int rc = Z_OK;
-    do {
-      z.next_out = buffer.data();
-      z.avail_out = static_cast<uInt>(buffer.size());
-      rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-      if (rc == Z_STREAM_ERROR) ok = false;
-      packed.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
-    } while (ok && (z.avail_out == 0 || (last && rc != Z_STREAM_END)));
-  }
-  deflateEnd(&z);
-  if (!ok) return false;
-  std::string header;
-  for (uint32_t v : {static_cast<uint32_t>(pixels.width), static_cast<uint32_t>(pixels.height)})
-    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<char>(v >> shift));
-  // 8 bits a sample, RGB, deflate, adaptive filtering, no interlace.
-  header += std::string("\x08\x02\x00\x00\x00", 5);
-  std::string file("\x89PNG\r\n\x1a\n", 8);
-  PutChunk(file, "IHDR", header);
-  PutChunk(file, "IDAT", packed);
-  PutChunk(file, "IEND", "");
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(file.data(), static_cast<std::streamsize>(file.size()));
-  return static_cast<bool>(out.flush());
+  return HOST_SavePng(pixels.pixels, pixels.width, pixels.height,
+                      static_cast<size_t>(pixels.stride), path);
 }
 
 // Queues one input action on the script of input events.
@@ -1439,9 +1408,10 @@ int HOST_Run(const HostOptions& options, FILE* out) {
     if (!options.png.empty()) {
       status = HOST_WritePng(session, options.png);
     } else if (b.windowed && !b.quit) {
-      b.stdin_watch = options.read_stdin
-                          ? g_unix_fd_add(0, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP),
-                                          StdinReadable, nullptr)
+      const GlibWatch* glib = options.read_stdin ? Glib() : nullptr;
+      b.stdin_watch = glib != nullptr
+                          ? glib->unix_fd_add(0, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP),
+                                              StdinReadable, nullptr)
                           : 0;
       MSG msg;
       while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
@@ -1449,7 +1419,7 @@ int HOST_Run(const HostOptions& options, FILE* out) {
         PumpUntilIdle(b);
         if (b.quit) break;
       }
-      if (b.stdin_watch != 0) g_source_remove(b.stdin_watch);
+      if (b.stdin_watch != 0) glib->source_remove(b.stdin_watch);
       b.stdin_watch = 0;
     }
   }

@@ -197,8 +197,11 @@ TEST(WinWindow, AScrolledPictureEqualsARedrawOfTheMovedView) {
   };
   EXPECT_FALSE(WinScrollWindowPicture(nullptr, 1, 1));
 
-  // A small move shifts where the picture starts, by the move: no pixel
-  // was copied.
+  // The first move gives the picture its spare storage (a picture that
+  // never scrolls has none). From then on a small move shifts where the
+  // picture starts, by the move: no pixel was copied.
+  ASSERT_TRUE(scroll(1, 1));
+  EXPECT_EQ(DifferFromView(w, vx, vy), 0);
   GdiPixels before{}, after{};
   ASSERT_TRUE(GdiGetPixels(dc, &before));
   ASSERT_TRUE(scroll(2, 1));
@@ -348,4 +351,63 @@ TEST(WinWindow, AClassStaysWhileItHasWindows) {
   EXPECT_FALSE(UnregisterClassA(cls, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_CLASS_DOES_NOT_EXIST);
   EXPECT_EQ(Make(cls, 0, 0, 4, 4), nullptr);
+}
+
+// A new window's picture and one filled whole (by FillRect, or a box without
+// a pen past its sides) show their colour on every pixel, and the first
+// drawing lands on it; a fill cut by the clip to part of the picture leaves
+// the rest as it was.
+TEST(WinWindow, APictureFilledWholeShowsTheFillUnderTheFirstDrawing) {
+  constexpr int kW = 40, kH = 30;
+  auto count = [](HWND w, uint32_t colour) {
+    GdiPixels p{};
+    if (!WinGetWindowPixels(w, &p)) return -1;
+    int n = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) n += p.pixels[y * p.stride + x] == colour;
+    return n;
+  };
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  const RECT all{0, 0, kW, kH};
+
+  HWND fresh = Make(Class("win fill", DefWindowProcA), 0, 0, kW, kH);
+  EXPECT_EQ(count(fresh, 0xFFFFFFu), kW * kH);
+
+  HWND filled = Make("win fill", 0, 0, kW, kH);
+  HDC dc = GetDC(filled);
+  EXPECT_NE(FillRect(dc, &all, red), 0);
+  SetPixel(dc, 5, 6, RGB(0, 0, 255));
+  EXPECT_EQ(count(filled, 0xFF0000u), kW * kH - 1);
+  EXPECT_EQ(Pixel(filled, 5, 6), 0x0000FFu);
+  // A box without a pen a pixel past every side fills it all the same.
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  HGDIOBJ old_pen = SelectObject(dc, GetStockObject(NULL_PEN));
+  HGDIOBJ old_brush = SelectObject(dc, reinterpret_cast<HGDIOBJ>(green));
+  EXPECT_TRUE(Rectangle(dc, -1, -1, kW + 1, kH + 1));
+  SetPixel(dc, 7, 8, RGB(0, 0, 255));
+  EXPECT_EQ(count(filled, 0x00FF00u), kW * kH - 1);
+  SelectObject(dc, old_brush);
+  SelectObject(dc, old_pen);
+  DeleteObject(reinterpret_cast<HGDIOBJ>(green));
+  // Filled whole again, then scrolled and resized: the fill stays.
+  EXPECT_NE(FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 0);
+  ASSERT_TRUE(WinScrollWindowPicture(filled, 3, 2));
+  EXPECT_EQ(Pixel(filled, kW - 1, kH - 1), 0u);
+  ASSERT_TRUE(MoveWindow(filled, 0, 0, kW + 10, kH, TRUE));
+  EXPECT_EQ(Pixel(filled, kW - 1, kH - 1), 0u);
+  EXPECT_EQ(Pixel(filled, kW + 5, 0), 0xFFFFFFu);
+  ReleaseDC(filled, dc);
+
+  HWND clipped = Make("win fill", 0, 0, kW, kH);
+  dc = GetDC(clipped);
+  HRGN part = CreateRectRgn(0, 0, 10, 10);
+  SelectClipRgn(dc, part);
+  DeleteObject(reinterpret_cast<HGDIOBJ>(part));
+  EXPECT_NE(FillRect(dc, &all, red), 0);
+  EXPECT_EQ(count(clipped, 0xFF0000u), 100);
+  EXPECT_EQ(count(clipped, 0xFFFFFFu), kW * kH - 100);
+  ReleaseDC(clipped, dc);
+
+  DeleteObject(reinterpret_cast<HGDIOBJ>(red));
+  for (HWND w : {fresh, filled, clipped}) DestroyWindow(w);
 }

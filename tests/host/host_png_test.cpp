@@ -1,0 +1,98 @@
+// The pictures --png saves: the run-length deflate read back by libdeflate's
+// own decompressor (which checks the stream and its checksum), and whole
+// PNG files read back by libpng through cairo.
+#include "tools/host/host_png.h"
+
+#include <gtest/gtest.h>
+#include <libdeflate.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/host/host_picture.h"
+
+namespace {
+
+std::vector<unsigned char> Inflate(const std::string& stream, size_t size) {
+  std::vector<unsigned char> out(size + 1);
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  size_t got = 0;
+  const libdeflate_result r =
+      libdeflate_zlib_decompress(d, stream.data(), stream.size(), out.data(), out.size(), &got);
+  libdeflate_free_decompressor(d);
+  if (r != LIBDEFLATE_SUCCESS) return {};
+  out.resize(got);
+  return out;
+}
+
+// Runs of every length around the code's boundaries (3, 258 and the
+// remainders of 1 and 2 after a whole 258), literals of both code lengths,
+// noise, and nothing at all.
+TEST(HostPng, RunsRoundTrip) {
+  std::vector<std::vector<unsigned char>> cases;
+  cases.push_back({});
+  cases.push_back({0});
+  cases.push_back({143, 144, 255, 0, 1});
+  for (size_t run : {1, 2, 3, 4, 10, 257, 258, 259, 260, 261, 262, 515, 516, 517, 518, 519, 5000}) {
+    std::vector<unsigned char> c(run, 0xFF);
+    c.push_back(7);
+    c.insert(c.end(), run, 200);
+    cases.push_back(c);
+  }
+  std::mt19937 random(5);
+  std::vector<unsigned char> noise(100000);
+  for (auto& b : noise) b = static_cast<unsigned char>(random() % 3 == 0 ? random() : 0);
+  cases.push_back(noise);
+  // Each case whole, and cut in pieces at random places (a run or a long
+  // copy going on from one piece into the next), the stream taken in parts.
+  for (const auto& c : cases) {
+    HOST_RunDeflater whole;
+    whole.Add(c.data(), c.size());
+    EXPECT_EQ(Inflate(whole.Finish(), c.size()), c) << "case of " << c.size() << " bytes";
+    HOST_RunDeflater pieces;
+    std::string stream;
+    for (size_t at = 0; at < c.size();) {
+      const size_t n = std::min<size_t>(c.size() - at, random() % 300);
+      pieces.Add(c.data() + at, n);
+      at += n;
+      if (random() % 4 == 0) stream += pieces.Take();
+    }
+    stream += pieces.Finish();
+    EXPECT_EQ(Inflate(stream, c.size()), c) << "case of " << c.size() << " bytes in pieces";
+  }
+  // Long runs pack to a small part of their size.
+  const std::vector<unsigned char> zeros(1 << 20, 0);
+  HOST_RunDeflater packer;
+  packer.Add(zeros.data(), zeros.size());
+  EXPECT_LT(packer.Finish().size(), zeros.size() / 100);
+}
+
+// A picture with padded rows (stride above the width), rows repeating the
+// one above and rows that differ, comes back with the same pixels.
+TEST(HostPng, SavedPictureReadsBack) {
+  const int width = 37, height = 21;
+  const size_t stride = 48;
+  std::vector<uint32_t> pixels(stride * height, 0xDEADBEEF);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      pixels[y * stride + x] = y < 5 ? 0xFFFFFF : (x * 7 + y * 13) % 5 == 0 ? 0x123456 : 0xFF0080;
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("pw-png-" + std::to_string(getpid()) + ".png"))
+          .string();
+  ASSERT_TRUE(HOST_SavePng(pixels.data(), width, height, stride, path));
+  const Picture p = ReadPng(path);
+  std::filesystem::remove(path);
+  ASSERT_EQ(p.width, width);
+  ASSERT_EQ(p.height, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      ASSERT_EQ(p.at(x, y), pixels[y * stride + x] & 0xFFFFFF) << x << "," << y;
+  EXPECT_FALSE(HOST_SavePng(pixels.data(), width, height, stride, "/nonexistent-dir/x.png"));
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// The picture --png saves: an 8-bit RGB PNG file, packed for speed. A run of
+// the program is often little more than this. Each row goes through the
+// "up" filter (its difference from the row above), so that a row like the
+// one before is all zeros, and so is a column of one colour; a picture of a
+// drawing then is long runs of one byte. Those runs are packed by a deflate
+// of runs alone (repeats of the byte before, in fixed codes), which costs
+// a few operations a byte, where a general search for matches (zlib's
+// streaming deflate, or libdeflate's fastest level) costs several times as
+// much for a file of about the same size. libdeflate gives the checksums.
+#include "tools/host/host_png.h"
+
+#include <libdeflate.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Deflate bits, least significant first.
+class BitWriter {
+ public:
+  explicit BitWriter(std::string* out) : out_(out) {}
+  void Put(uint32_t bits, int count) {
+    buffer_ |= uint64_t{bits} << filled_;
+    filled_ += count;
+    if (filled_ >= 32) {
+      char bytes[4];
+      for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(buffer_ >> (8 * i));
+      out_->append(bytes, 4);
+      buffer_ >>= 32;
+      filled_ -= 32;
+    }
+  }
+  // The last bits, padded with zeros to a whole byte.
+  void Finish() {
+    while (filled_ > 0) {
+      out_->push_back(static_cast<char>(buffer_));
+      buffer_ >>= 8;
+      filled_ = filled_ > 8 ? filled_ - 8 : 0;
+    }
+  }
+
+ private:
+  std::string* out_;
+  uint64_t buffer_ = 0;
+  int filled_ = 0;
+};
+
+// The fixed literal/length code: each symbol's code, bit-reversed as the
+// stream stores it, and its length.
+struct FixedCodes {
+  uint16_t code[288] = {};
+  uint8_t length[288] = {};
+  constexpr FixedCodes() {
+    for (int v = 0; v < 288; ++v) {
+      int c = 0, n = 0;
+      if (v < 144)
+        c = 0x30 + v, n = 8;
+      else if (v < 256)
+        c = 0x190 + (v - 144), n = 9;
+      else if (v < 280)
+        c = v - 256, n = 7;
+      else
+        c = 0xC0 + (v - 280), n = 8;
+      int reversed = 0;
+      for (int i = 0; i < n; ++i) reversed |= ((c >> i) & 1) << (n - 1 - i);
+      code[v] = static_cast<uint16_t>(reversed);
+      length[v] = static_cast<uint8_t>(n);
+    }
+  }
+};
+
+constexpr FixedCodes kCodes;
+
+// Length symbols 257..285: the shortest length of each and its extra bits.
+constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                      15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                      67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+
+void PutSymbol(BitWriter& bits, int symbol) {
+  bits.Put(kCodes.code[symbol], kCodes.length[symbol]);
+}
+
+// A copy of `length` (3..258) bytes from one byte back.
+void PutRepeat(BitWriter& bits, int length) {
+  int i = 28;
+  while (kLengthBase[i] > length) --i;
+  PutSymbol(bits, 257 + i);
+  if (kLengthExtra[i] > 0)
+    bits.Put(static_cast<uint32_t>(length - kLengthBase[i]), kLengthExtra[i]);
+  bits.Put(0, 5);  // distance symbol 0: one byte back, no extra bits
+}
+
+// The bytes from `at` on that equal `value`, up to `end`.
+size_t RunLength(const unsigned char* data, size_t at, size_t end, unsigned char value) {
+  uint64_t pattern;
+  std::memset(&pattern, value, sizeof pattern);
+  size_t i = at;
+  while (i + 8 <= end) {
+    uint64_t word;
+    std::memcpy(&word, data + i, sizeof word);
+    if (word != pattern) break;
+    i += 8;
+  }
+  while (i < end && data[i] == value) ++i;
+  return i - at;
+}
+
+}  // namespace
+
+struct HOST_RunDeflater::State {
+  std::string out{"\x78\x01", 2};  // deflate, 32 KB window, fastest
+  BitWriter bits{&out};
+  int last = -1;     // the byte before, once there is one
+  size_t run = 0;    // repeats of it not written yet
+  uint32_t sum = 1;  // Adler-32 of the bytes so far
+  State() {
+    bits.Put(1, 1);  // the last block
+    bits.Put(1, 2);  // fixed codes
+  }
+  // Writes the pending repeats: copies of up to 258 bytes, literals for
+  // fewer than 3 (a remainder of 1 or 2 after a long run is left to them).
+  void PutRun() {
+    while (run >= 3) {
+      size_t take = run > 258 ? 258 : run;
+      if (run - take > 0 && run - take < 3) take -= 3;
+      PutRepeat(bits, static_cast<int>(take));
+      run -= take;
+    }
+    for (; run > 0; --run) PutSymbol(bits, last);
+  }
+};
+
+HOST_RunDeflater::HOST_RunDeflater() : state_(std::make_unique<State>()) {}
+HOST_RunDeflater::~HOST_RunDeflater() = default;
+
+void HOST_RunDeflater::Add(const unsigned char* data, size_t size) {
+  State& s = *state_;
+  s.sum = libdeflate_adler32(s.sum, data, size);
+  size_t i = 0;
+  while (i < size) {
+    if (s.last >= 0) {
+      const size_t same = RunLength(data, i, size, static_cast<unsigned char>(s.last));
+      s.run += same;
+      i += same;
+      if (i == size) break;
+    }
+    s.PutRun();
+    PutSymbol(s.bits, data[i]);
+    s.last = data[i++];
+  }
+}
+
+size_t HOST_RunDeflater::Pending() const {
+  return state_->out.size();
+}
+
+std::string HOST_RunDeflater::Take() {
+  std::string bytes;
+  bytes.swap(state_->out);
+  return bytes;
+}
+
+std::string HOST_RunDeflater::Finish() {
+  State& s = *state_;
+  s.PutRun();
+  PutSymbol(s.bits, 256);  // end of block
+  s.bits.Finish();
+  for (int shift = 24; shift >= 0; shift -= 8) s.out.push_back(static_cast<char>(s.sum >> shift));
+  return std::move(s.out);
+}
+
+namespace {
+
+constexpr size_t kChunkBytes = size_t{1} << 16;
+
+// Writes a PNG chunk: length, type, data and the CRC of type and data.
+void WriteChunk(std::ofstream& out, const char* type, const std::string& data) {
+  auto put32 = [&out](uint32_t v) {
+    const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 8), static_cast<char>(v)};
+    out.write(bytes, 4);
+  };
+  put32(static_cast<uint32_t>(data.size()));
+  out.write(type, 4);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+  put32(libdeflate_crc32(libdeflate_crc32(0, type, 4), data.data(), data.size()));
+}
+
+}  // namespace
+
+bool HOST_SavePng(const uint32_t* pixels, int width, int height, size_t stride,
+                  const std::string& path) {
+  if (pixels == nullptr || width <= 0 || height <= 0) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  std::string header;
+  for (uint32_t v : {static_cast<uint32_t>(width), static_cast<uint32_t>(height)})
+    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<char>(v >> shift));
+  // 8 bits a sample, RGB, deflate, adaptive filtering, no interlace.
+  header += std::string("\x08\x02\x00\x00\x00", 5);
+  out.write("\x89PNG\r\n\x1a\n", 8);
+  WriteChunk(out, "IHDR", header);
+  // Each row in RGB order, then its difference from the one above, packed
+  // as it comes; the packed stream goes out in IDAT chunks of about 64 KB,
+  // so that a picture of any size is saved in little memory.
+  const size_t row_bytes = 3 * static_cast<size_t>(width);
+  std::vector<unsigned char> above(row_bytes, 0), current(row_bytes), row(1 + row_bytes);
+  HOST_RunDeflater packer;
+  row[0] = 2;  // filter: up; the first row's "above" is zeros
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* in = pixels + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < width; ++x) {
+      current[3 * x] = static_cast<unsigned char>(in[x] >> 16);
+      current[3 * x + 1] = static_cast<unsigned char>(in[x] >> 8);
+      current[3 * x + 2] = static_cast<unsigned char>(in[x]);
+    }
+    for (size_t i = 0; i < row_bytes; ++i)
+      row[1 + i] = static_cast<unsigned char>(current[i] - above[i]);
+    above.swap(current);
+    packer.Add(row.data(), row.size());
+    if (packer.Pending() >= kChunkBytes) WriteChunk(out, "IDAT", packer.Take());
+  }
+  WriteChunk(out, "IDAT", packer.Finish());
+  WriteChunk(out, "IEND", "");
+  return static_cast<bool>(out.flush());
+}

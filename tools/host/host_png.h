@@ -1,0 +1,31 @@
+// The picture --png saves, as a PNG file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Saves the pixels (0x00RRGGBB, rows `stride` pixels apart) as an 8-bit RGB
+// PNG file; false when the file cannot be written or memory runs out.
+bool HOST_SavePng(const uint32_t* pixels, int width, int height, size_t stride,
+                  const std::string& path);
+
+// A zlib stream of the bytes given to Add, in as many pieces as come, whose
+// one block holds only literals and copies of the byte before: quick to
+// make, and small for data of long runs. Take hands over the stream's bytes
+// made so far (Pending counts them), Finish ends it and hands over the
+// rest.
+class HOST_RunDeflater {
+ public:
+  HOST_RunDeflater();
+  ~HOST_RunDeflater();
+  void Add(const unsigned char* data, size_t size);
+  size_t Pending() const;
+  std::string Take();
+  std::string Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
