@@ -628,15 +628,20 @@ int OB_CopySheetGroups(OB_Sheet* destination, OB_Sheet* source) {
 int OB_FindPropertyReference(const uint16_t* text, char* name, int* start, int* end) {
   if (name) name[0] = '\0';
   if (!text) return 1;
-  std::string narrow;
-  for (const uint16_t* c = text; *c; ++c) narrow.push_back(static_cast<char>(*c & 0xff));
-  const size_t open = narrow.find('<');
-  if (open == std::string::npos || narrow.size() - open - 1 < 2) return 1;
-  const size_t close = narrow.find('>', open + 1);
-  if (close == std::string::npos) return 1;
+  // Characters are read by their low byte, in place: every text measured
+  // passes here, and most hold no reference.
+  const auto low = [](uint16_t c) { return static_cast<char>(c & 0xff); };
+  size_t open = 0;
+  while (text[open] && low(text[open]) != '<') ++open;
+  // A reference needs at least two characters after its '<'.
+  if (!text[open] || !text[open + 1] || !text[open + 2]) return 1;
+  size_t close = open + 1;
+  while (text[close] && low(text[close]) != '>') ++close;
+  if (!text[close]) return 1;
   if (name) {
-    const std::string between = narrow.substr(open + 1, std::min(close - open - 1, kNameCut));
-    std::memcpy(name, between.c_str(), between.size() + 1);
+    const size_t n = std::min(close - open - 1, kNameCut);
+    for (size_t i = 0; i < n; ++i) name[i] = low(text[open + 1 + i]);
+    name[n] = '\0';
   }
   if (start) *start = static_cast<int>(open);
   if (end) *end = static_cast<int>(close);
