@@ -223,6 +223,46 @@ TEST_F(GroupTest, FindByNameAnswersAsTheWalkAcrossGrowth) {
   EXPECT_EQ(OB_FindGroup(sheet, ""), nullptr);
 }
 
+// Where a reference stands and what it names: the first '<' with two
+// characters after it and the first '>' after that, characters read by
+// their low byte, names cut at 256 bytes.
+TEST(PropertyReference, FoundByTheLowBytesOfTheFirstBrackets) {
+  struct Case {
+    std::u16string text;
+    bool found;
+    std::string name;
+    int start, end;
+  };
+  const std::string longName(300, 'n');
+  const Case cases[] = {
+      {u"flow <rate> l/s", true, "rate", 5, 10},
+      {u"<a <b>", true, "a <b", 0, 5},
+      {u"x<>yz", true, "", 1, 2},
+      {u"\u013Crate\u033E", true, "rate", 0, 5},  // low bytes '<' and '>'
+      {u"<" + std::u16string(longName.begin(), longName.end()) + u">", true,
+       longName.substr(0, 256), 0, 301},
+      {u"plain text", false, "", 0, 0},
+      {u"ab<c", false, "", 0, 0},
+      {u"ab<", false, "", 0, 0},
+      {u"a<bc", false, "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " in a text of " << c.text.size());
+    std::vector<uint16_t> text(c.text.begin(), c.text.end());
+    text.push_back(0);
+    char name[300];
+    int start = -1, end = -1;
+    ASSERT_EQ(OB_FindPropertyReference(text.data(), name, &start, &end), c.found ? 0 : 1);
+    if (!c.found) continue;
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(start, c.start);
+    EXPECT_EQ(end, c.end);
+  }
+  char name[8] = "x";
+  EXPECT_EQ(OB_FindPropertyReference(nullptr, name, nullptr, nullptr), 1);
+  EXPECT_STREQ(name, "");
+}
+
 TEST_F(GroupTest, PropertyReferencesInTexts) {
   OB_Group* g = Add("pump");
   Define(g, "rate", "text", {"12"});
