@@ -348,10 +348,19 @@ int OB_IsGroupNameFree(OB_Group* group) {
 }
 
 OB_Group* OB_FindOrAddGroupFromMetafile(OB_Sheet* sheet, const OB_MetafileGroupNames* names) {
+  return OB_FindOrMakeGroupFromMetafile(sheet, names, nullptr);
+}
+
+OB_Group* OB_FindOrMakeGroupFromMetafile(OB_Sheet* sheet, const OB_MetafileGroupNames* names,
+                                         int* listed) {
+  if (listed) *listed = 0;
   // The metafile strings come here already in the system's character set;
   // the loader's character-set conversion runs before.
   if (!names || !names->name || !names->name[0]) return nullptr;
-  if (OB_Group* g = OB_FindGroup(sheet, names->name)) return g;
+  if (OB_Group* g = OB_FindGroup(sheet, names->name)) {
+    if (listed) *listed = 1;
+    return g;
+  }
   const char* name = names->name;
   if (const char* tag = std::strstr(name, ":grp:")) name = tag + 5;
   OB_Group* g = OB_NewGroup(sheet);

@@ -132,8 +132,10 @@ TEST_F(GroupTest, MetafileNamesAfterTheGroupTag) {
   EXPECT_EQ(sheet->groups.count, 0);  // the loader lists it
   ASSERT_EQ(OB_IsGroupNameFree(pumps), 1);
   OB_AppendGroup(sheet, pumps);
-  OB_Group* again = OB_FindOrAddGroupFromMetafile(sheet, &layered);
+  int listed = -1;
+  OB_Group* again = OB_FindOrMakeGroupFromMetafile(sheet, &layered, &listed);
   EXPECT_NE(again, pumps);  // the whole metafile name is not the group's name
+  EXPECT_EQ(listed, 0);     // though a listed group has the name it is given
   OB_FreeGroup(again);
 
   OB_MetafileGroupNames plain{"Valves", ""};
@@ -141,6 +143,8 @@ TEST_F(GroupTest, MetafileNamesAfterTheGroupTag) {
   EXPECT_EQ(valves->properties.description, nullptr);
   OB_AppendGroup(sheet, valves);
   EXPECT_EQ(OB_FindOrAddGroupFromMetafile(sheet, &plain), valves);
+  EXPECT_EQ(OB_FindOrMakeGroupFromMetafile(sheet, &plain, &listed), valves);
+  EXPECT_EQ(listed, 1);
   OB_MetafileGroupNames empty{"", nullptr};
   EXPECT_EQ(OB_FindOrAddGroupFromMetafile(sheet, &empty), nullptr);
   EXPECT_EQ(OB_IsGroupInModel(valves), 1);
