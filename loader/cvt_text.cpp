@@ -792,10 +792,13 @@ bool SameGiven(const OB_TextAttributes& a, const OB_TextAttributes& b, bool with
                 "no padding within the runs compared");
   const auto* x = reinterpret_cast<const unsigned char*>(&a);
   const auto* y = reinterpret_cast<const unsigned char*>(&b);
-  // The height leads the first run.
+  // The height leads the first run. Each comparison has a constant size,
+  // so that it is made in place.
   static_assert(offsetof(A, height) + sizeof(float) == offsetof(A, upVector));
-  const size_t skip = withHeight ? 0 : sizeof(float);
-  return std::memcmp(x + kRuns[0].at + skip, y + kRuns[0].at + skip, kRuns[0].size - skip) == 0 &&
+  constexpr size_t kAfter = kRuns[0].at + sizeof(float), kRest = kRuns[0].size - sizeof(float);
+  const bool first = withHeight ? std::memcmp(x + kRuns[0].at, y + kRuns[0].at, kRuns[0].size) == 0
+                                : std::memcmp(x + kAfter, y + kAfter, kRest) == 0;
+  return first &&
          std::memcmp(x + kRuns[1].at, y + kRuns[1].at, kRuns[1].size) == 0 &&
          std::memcmp(x + kRuns[2].at, y + kRuns[2].at, kRuns[2].size) == 0;
 }
