@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -245,10 +246,31 @@ struct Bez {
   Pt p[4];
 };
 
+// A flattening tolerance with the range of squared distances that are
+// plainly within it or plainly past it: a distance's root is taken only
+// between the two, where rounding could decide.
+struct Tolerance {
+  explicit Tolerance(double t) : tol(t) {
+    const double square = t * t;
+    // Far from overflow and underflow the bounds lie a billionth on either
+    // side of the square, many roundings away; elsewhere every root is taken.
+    if (square > 1e-200 && square < 1e200) within = square * (1 - 1e-9), past = square * (1 + 1e-9);
+  }
+  // std::sqrt(squared) <= tol.
+  bool Holds(double squared) const {
+    if (squared <= within) return true;
+    if (squared > past) return false;
+    return std::sqrt(squared) <= tol;
+  }
+  double tol;
+  double within = -1.0, past = std::numeric_limits<double>::infinity();
+};
+
 // True when both control points project onto the chord p0-p3 within its
 // ends and lie within `tol` of their foot points. The chord is taken once
 // for both.
-bool FlatControls(const Bez& b, double tol) {
+bool FlatControls(const Bez& b, const Tolerance& tolerance) {
+  const double tol = tolerance.tol;
   const Pt p0 = b.p[0], p3 = b.p[3];
   const double vx = p3.x - p0.x, vy = p3.y - p0.y;
   const double vv = vx * vx + vy * vy;
@@ -257,7 +279,7 @@ bool FlatControls(const Bez& b, double tol) {
     const double t = vv > 1e-6 ? (ux * vx + uy * vy) / vv : 0.0;
     if (t >= 1.0001 || t <= -0.0001) return false;
     const double ex = c.x - (p0.x + t * vx), ey = c.y - (p0.y + t * vy);
-    return std::fabs(ex) <= tol && std::fabs(ey) <= tol && std::sqrt(ex * ex + ey * ey) <= tol;
+    return std::fabs(ex) <= tol && std::fabs(ey) <= tol && tolerance.Holds(ex * ex + ey * ey);
   };
   return flat(b.p[1]) && flat(b.p[2]);
 }
@@ -292,7 +314,7 @@ struct Sink {
 
 // Hands the sink the end points of the flat pieces of `c`; false when the
 // buffer would overflow.
-bool Subdivide(const Bez& c, double tol, int depth, Sink& sink) {
+bool Subdivide(const Bez& c, const Tolerance& tol, int depth, Sink& sink) {
   if (depth >= kMaxSubdivisionDepth || FlatControls(c, tol)) {
     if (sink.count >= DID_FLATTEN_POINTS_MAX) return false;
     sink.Take({static_cast<float>(c.p[3].x), static_cast<float>(c.p[3].y)});
@@ -341,7 +363,7 @@ int FlattenInto(const DID_Cubic* cubic, float tolerance, const UT_Transform* tra
       sink.Take(c.p[3]);
       break;
     }
-    if (Subdivide(b, tol, 0, sink)) break;
+    if (Subdivide(b, Tolerance(tol), 0, sink)) break;
     // More points than the buffer holds: a coarser list of the whole curve
     // rather than one cut short.
     if (sink.box) std::copy(start, start + 4, sink.box);

@@ -739,24 +739,37 @@ void CVT_MarkTextContinuation(const OB_TextContent* content, const OB_TextAttrib
 
 namespace {
 
-// The text attributes of the last text completed from the loader's state,
-// and what completing them gave: consecutive texts mostly share them. Held
-// for one load (its font entries stay while the font list does).
+// The text attributes of a text completed from the loader's state, and
+// what completing them gave. Held for one load (its font entries stay while
+// the font list does).
 struct CompletedText {
   bool valid = false;
   const FONT_List* list = nullptr;
   OB_TextAttributes given{};       // fontName null; the name is kept apart
   const char* fontName = nullptr;  // the shared copy, or null
   OB_TextAttributes completed{};   // fontName null
+};
+
+// The last few states of texts completed, most often used again: a drawing
+// whose labels take turns between a few fonts finds each font's state here.
+// A text's height only passes through completing (once it is usable), so
+// states that differ in height alone share a slot.
+struct CompletedTexts {
+  CompletedText slots[4];
+  int next = 0;  // the slot the next new state takes
 } g_completed;
 
-// The same for the last restricted text completed as far as its font: what
-// its box and characters decide past that (its height, expansion and class)
-// is worked out for each text. Whether the text had characters is part of
-// the state (it clears the spacing).
+// The same for restricted texts completed as far as their font: what a
+// text's box and characters decide past that (its height, expansion and
+// class) is worked out for each text. Whether the text had characters is
+// part of the state (it clears the spacing).
 struct CompletedRestricted {
   CompletedText text;
   bool characters = false;
+};
+struct CompletedRestrictedTexts {
+  CompletedRestricted slots[4];
+  int next = 0;
 } g_restricted;
 
 // Whether two attribute states hold the same values, bit for bit (so that a
@@ -764,7 +777,7 @@ struct CompletedRestricted {
 // colours and transparency, which completing passes through as they are;
 // font names are compared apart. The fields compared lie in three runs of
 // bytes without padding, each compared whole.
-bool SameGiven(const OB_TextAttributes& a, const OB_TextAttributes& b) {
+bool SameGiven(const OB_TextAttributes& a, const OB_TextAttributes& b, bool withHeight = true) {
   struct Run {
     size_t at, size;
   };
@@ -779,7 +792,13 @@ bool SameGiven(const OB_TextAttributes& a, const OB_TextAttributes& b) {
                 "no padding within the runs compared");
   const auto* x = reinterpret_cast<const unsigned char*>(&a);
   const auto* y = reinterpret_cast<const unsigned char*>(&b);
-  return std::memcmp(x + kRuns[0].at, y + kRuns[0].at, kRuns[0].size) == 0 &&
+  // The height leads the first run. Each comparison has a constant size,
+  // so that it is made in place.
+  static_assert(offsetof(A, height) + sizeof(float) == offsetof(A, upVector));
+  constexpr size_t kAfter = kRuns[0].at + sizeof(float), kRest = kRuns[0].size - sizeof(float);
+  const bool first = withHeight ? std::memcmp(x + kRuns[0].at, y + kRuns[0].at, kRuns[0].size) == 0
+                                : std::memcmp(x + kAfter, y + kAfter, kRest) == 0;
+  return first &&
          std::memcmp(x + kRuns[1].at, y + kRuns[1].at, kRuns[1].size) == 0 &&
          std::memcmp(x + kRuns[2].at, y + kRuns[2].at, kRuns[2].size) == 0;
 }
@@ -807,20 +826,32 @@ bool SameName(const char* kept, const char* name) {
 }
 
 // CVT_TextAttributesOfState for a restricted text: the completion as far as
-// the font comes from the last one when its state, name, font list and
+// the font comes from a kept one when its state, name, font list and
 // whether it had characters are the same, and its box height is usable (as
 // completing would find it); the rest is worked out for the text.
 int RestrictedAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes* state,
                                 const OB_TextContent* content, float boxWidth, float boxHeight,
                                 int restrictedType) {
-  CompletedRestricted& m = g_restricted;
+  CompletedRestrictedTexts& kept = g_restricted;
   const int n = TextLength(content->text);
   const float height = boxHeight == 0 ? state->height : boxHeight;
-  if (m.text.valid && m.characters == (n > 0) && height >= 0.002f &&
-      m.text.list == FONT_GetFontList() && SameGiven(m.text.given, *state) &&
-      SameName(m.text.fontName, state->fontName)) {
-    *out = m.text.completed;
-    out->fontName = m.text.fontName;
+  // Completing as far as the font checks the box height and leaves the
+  // attribute height as it is: states that differ in it alone share a slot.
+  const FONT_List* list = FONT_GetFontList();
+  const CompletedRestricted* hit = nullptr;
+  if (height >= 0.002f) {
+    for (const CompletedRestricted& m : kept.slots) {
+      if (m.text.valid && m.characters == (n > 0) && m.text.list == list &&
+          SameGiven(m.text.given, *state, false) && SameName(m.text.fontName, state->fontName)) {
+        hit = &m;
+        break;
+      }
+    }
+  }
+  if (hit) {
+    *out = hit->text.completed;
+    out->fontName = hit->text.fontName;
+    out->height = state->height;
     out->color = state->color;
     out->transparency = state->transparency;
     out->auxColor = state->auxColor;
@@ -828,6 +859,8 @@ int RestrictedAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes*
     if (!OB_CopyTextAttributes(out, state, OB_TEXT_ALL)) return 0;
     out->rotation = 0;
     if (CompleteToFont(out, n, 1, height) != 0) return 1;
+    CompletedRestricted& m = kept.slots[kept.next];
+    kept.next = (kept.next + 1) % static_cast<int>(std::size(kept.slots));
     m.text.fontName = out->fontName;
     m.text.given = *state;
     m.text.given.fontName = nullptr;
@@ -846,8 +879,8 @@ int RestrictedAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes*
 
 void CVT_ResetTextContinuation(void) {
   g_continuation = Continuation{};
-  g_completed = CompletedText{};
-  g_restricted = CompletedRestricted{};
+  g_completed = CompletedTexts{};
+  g_restricted = CompletedRestrictedTexts{};
 }
 
 int CVT_TextAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes* state,
@@ -856,16 +889,24 @@ int CVT_TextAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes* s
   if (!out || !state || !content) return 0;
   if (restricted)
     return RestrictedAttributesOfState(out, state, content, boxWidth, boxHeight, restrictedType);
-  CompletedText& m = g_completed;
-  if (m.valid && m.list == FONT_GetFontList() && SameGiven(m.given, *state) &&
-      SameName(m.fontName, state->fontName)) {
-    *out = m.completed;
-    out->fontName = m.fontName;
-    out->color = state->color;
-    out->transparency = state->transparency;
-    out->auxColor = state->auxColor;
-    out->word3 = characterClass >= 0 ? characterClass : CharacterClass(content->text);
-    return 1;
+  CompletedTexts& kept = g_completed;
+  const FONT_List* list = FONT_GetFontList();
+  // Completing checks the height (and fails for one too small or not a
+  // number) and otherwise copies it as it is.
+  if (state->height >= 0.002f) {
+    for (const CompletedText& m : kept.slots) {
+      if (!m.valid || m.list != list || !SameGiven(m.given, *state, false) ||
+          !SameName(m.fontName, state->fontName))
+        continue;
+      *out = m.completed;
+      out->fontName = m.fontName;
+      out->height = state->height;
+      out->color = state->color;
+      out->transparency = state->transparency;
+      out->auxColor = state->auxColor;
+      out->word3 = characterClass >= 0 ? characterClass : CharacterClass(content->text);
+      return 1;
+    }
   }
   if (!OB_CopyTextAttributes(out, state, OB_TEXT_ALL)) return 0;
   // Every field written, so that *out may start as any bytes: the copy
@@ -873,6 +914,8 @@ int CVT_TextAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes* s
   out->rotation = 0;
   if (CVT_CompleteTextAttributes(out, content, 0, boxWidth, boxHeight, restrictedType) != 0)
     return 1;
+  CompletedText& m = kept.slots[kept.next];
+  kept.next = (kept.next + 1) % static_cast<int>(std::size(kept.slots));
   m.fontName = out->fontName;
   m.given = *state;
   m.given.fontName = nullptr;

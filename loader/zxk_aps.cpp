@@ -498,9 +498,11 @@ int ZXK_BeginStructure(ZXK_LoadContext* context, const RTI_BeginAps* element) {
 
 int ZXK_BeginGroupStructure(ZXK_LoadContext* context, const char* identifier, const char* type) {
   OB_MetafileGroupNames names{identifier, type};
-  OB_Group* group = OB_FindOrAddGroupFromMetafile(context->sheet, &names);
+  // A group made anew is not listed yet: the structure owns it until its
+  // body registers it.
+  int listed = 0;
+  OB_Group* group = OB_FindOrMakeGroupFromMetafile(context->sheet, &names, &listed);
   if (!group) return 0;
-  bool listed = OB_FindGroup(context->sheet, group->properties.name) == group;
   int pushed = listed ? ZXK_PushStructure(context->stack, ZXK_ENTRY_GROUP, 0, group)
                       : ZXK_PushOwnedStructure(context->stack, ZXK_ENTRY_GROUP, 0, group);
   if (pushed != 0) {

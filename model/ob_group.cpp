@@ -348,10 +348,19 @@ int OB_IsGroupNameFree(OB_Group* group) {
 }
 
 OB_Group* OB_FindOrAddGroupFromMetafile(OB_Sheet* sheet, const OB_MetafileGroupNames* names) {
+  return OB_FindOrMakeGroupFromMetafile(sheet, names, nullptr);
+}
+
+OB_Group* OB_FindOrMakeGroupFromMetafile(OB_Sheet* sheet, const OB_MetafileGroupNames* names,
+                                         int* listed) {
+  if (listed) *listed = 0;
   // The metafile strings come here already in the system's character set;
   // the loader's character-set conversion runs before.
   if (!names || !names->name || !names->name[0]) return nullptr;
-  if (OB_Group* g = OB_FindGroup(sheet, names->name)) return g;
+  if (OB_Group* g = OB_FindGroup(sheet, names->name)) {
+    if (listed) *listed = 1;
+    return g;
+  }
   const char* name = names->name;
   if (const char* tag = std::strstr(name, ":grp:")) name = tag + 5;
   OB_Group* g = OB_NewGroup(sheet);
@@ -628,15 +637,20 @@ int OB_CopySheetGroups(OB_Sheet* destination, OB_Sheet* source) {
 int OB_FindPropertyReference(const uint16_t* text, char* name, int* start, int* end) {
   if (name) name[0] = '\0';
   if (!text) return 1;
-  std::string narrow;
-  for (const uint16_t* c = text; *c; ++c) narrow.push_back(static_cast<char>(*c & 0xff));
-  const size_t open = narrow.find('<');
-  if (open == std::string::npos || narrow.size() - open - 1 < 2) return 1;
-  const size_t close = narrow.find('>', open + 1);
-  if (close == std::string::npos) return 1;
+  // Characters are read by their low byte, in place: every text measured
+  // passes here, and most hold no reference.
+  const auto low = [](uint16_t c) { return static_cast<char>(c & 0xff); };
+  size_t open = 0;
+  while (text[open] && low(text[open]) != '<') ++open;
+  // A reference needs at least two characters after its '<'.
+  if (!text[open] || !text[open + 1] || !text[open + 2]) return 1;
+  size_t close = open + 1;
+  while (text[close] && low(text[close]) != '>') ++close;
+  if (!text[close]) return 1;
   if (name) {
-    const std::string between = narrow.substr(open + 1, std::min(close - open - 1, kNameCut));
-    std::memcpy(name, between.c_str(), between.size() + 1);
+    const size_t n = std::min(close - open - 1, kNameCut);
+    for (size_t i = 0; i < n; ++i) name[i] = low(text[open + 1 + i]);
+    name[n] = '\0';
   }
   if (start) *start = static_cast<int>(open);
   if (end) *end = static_cast<int>(close);

@@ -96,6 +96,10 @@ struct OB_MetafileGroupNames {
   const char* description;
 };
 OB_Group* OB_FindOrAddGroupFromMetafile(OB_Sheet* sheet, const OB_MetafileGroupNames* names);
+// The same, telling in *listed (when not null) whether the group is one the
+// sheet lists under that name (1) or a new one that it does not list (0).
+OB_Group* OB_FindOrMakeGroupFromMetafile(OB_Sheet* sheet, const OB_MetafileGroupNames* names,
+                                         int* listed);
 
 void OB_FreeGroup(OB_Group* group);
 void OB_DeleteGroup(OB_Group* group);

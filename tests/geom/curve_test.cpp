@@ -339,6 +339,19 @@ TEST(FlattenBeziers, ControlsOnTheChordBeyondItsEndsAreSubdivided) {
   EXPECT_EQ(line, 1);
 }
 
+// Controls whose distance from the chord is exactly the tolerance, away
+// from both axes (3 and 4 from their foot, 5 in all): flat at that
+// tolerance, subdivided at the next float below it.
+TEST(FlattenBeziers, ADistanceOfExactlyTheToleranceIsFlat) {
+  const DID_Cubic c{{{0, 0}, {1, 7}, {1, 7}, {8, 6}}};
+  const UT_Point* pts = nullptr;
+  int n = 0, line = 0;
+  ASSERT_EQ(DID_FlattenBeziers(&c, 5.0f, nullptr, &pts, &n, &line), 1);
+  EXPECT_EQ(n, 2);
+  ASSERT_EQ(DID_FlattenBeziers(&c, std::nextafter(5.0f, 0.0f), nullptr, &pts, &n, &line), 1);
+  EXPECT_GT(n, 2);
+}
+
 TEST(FlattenBeziers, TransformIsAppliedFirst) {
   const DID_Cubic c{{{0, 0}, {0, 1}, {1, 1}, {1, 0}}};
   const UT_Transform t{10, 0, 0, -10, 5, 5};

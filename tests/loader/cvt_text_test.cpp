@@ -439,6 +439,11 @@ TEST_F(FontList, TextsInARowTakeTheCompletionOfTheirOwnState) {
       {"a degenerate height, twice", "Times", 0.001f, 0, 0, blue, plain},
       {"a degenerate height, twice", "Times", 0.001f, 0, 0, blue, plain},
       {"back to the first", "Helvetica", 2, 0, 0, red, plain},
+      // Fonts taking turns, each at heights of its own.
+      {"the other font at another height", "Times", 4, 0, 0, blue, plain},
+      {"the first font at another height", "Helvetica", 5, 0, 0, red, plain},
+      {"the other font at a degenerate height", "Times", 0.001f, 0, 0, blue, plain},
+      {"the first font at its first height", "Helvetica", 2, 0, 0, red, plain},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);

@@ -132,8 +132,10 @@ TEST_F(GroupTest, MetafileNamesAfterTheGroupTag) {
   EXPECT_EQ(sheet->groups.count, 0);  // the loader lists it
   ASSERT_EQ(OB_IsGroupNameFree(pumps), 1);
   OB_AppendGroup(sheet, pumps);
-  OB_Group* again = OB_FindOrAddGroupFromMetafile(sheet, &layered);
+  int listed = -1;
+  OB_Group* again = OB_FindOrMakeGroupFromMetafile(sheet, &layered, &listed);
   EXPECT_NE(again, pumps);  // the whole metafile name is not the group's name
+  EXPECT_EQ(listed, 0);     // though a listed group has the name it is given
   OB_FreeGroup(again);
 
   OB_MetafileGroupNames plain{"Valves", ""};
@@ -141,6 +143,8 @@ TEST_F(GroupTest, MetafileNamesAfterTheGroupTag) {
   EXPECT_EQ(valves->properties.description, nullptr);
   OB_AppendGroup(sheet, valves);
   EXPECT_EQ(OB_FindOrAddGroupFromMetafile(sheet, &plain), valves);
+  EXPECT_EQ(OB_FindOrMakeGroupFromMetafile(sheet, &plain, &listed), valves);
+  EXPECT_EQ(listed, 1);
   OB_MetafileGroupNames empty{"", nullptr};
   EXPECT_EQ(OB_FindOrAddGroupFromMetafile(sheet, &empty), nullptr);
   EXPECT_EQ(OB_IsGroupInModel(valves), 1);
@@ -221,6 +225,46 @@ TEST_F(GroupTest, FindByNameAnswersAsTheWalkAcrossGrowth) {
   }
   check(names);
   EXPECT_EQ(OB_FindGroup(sheet, ""), nullptr);
+}
+
+// Where a reference stands and what it names: the first '<' with two
+// characters after it and the first '>' after that, characters read by
+// their low byte, names cut at 256 bytes.
+TEST(PropertyReference, FoundByTheLowBytesOfTheFirstBrackets) {
+  struct Case {
+    std::u16string text;
+    bool found;
+    std::string name;
+    int start, end;
+  };
+  const std::string longName(300, 'n');
+  const Case cases[] = {
+      {u"flow <rate> l/s", true, "rate", 5, 10},
+      {u"<a <b>", true, "a <b", 0, 5},
+      {u"x<>yz", true, "", 1, 2},
+      {u"\u013Crate\u033E", true, "rate", 0, 5},  // low bytes '<' and '>'
+      {u"<" + std::u16string(longName.begin(), longName.end()) + u">", true,
+       longName.substr(0, 256), 0, 301},
+      {u"plain text", false, "", 0, 0},
+      {u"ab<c", false, "", 0, 0},
+      {u"ab<", false, "", 0, 0},
+      {u"a<bc", false, "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " in a text of " << c.text.size());
+    std::vector<uint16_t> text(c.text.begin(), c.text.end());
+    text.push_back(0);
+    char name[300];
+    int start = -1, end = -1;
+    ASSERT_EQ(OB_FindPropertyReference(text.data(), name, &start, &end), c.found ? 0 : 1);
+    if (!c.found) continue;
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(start, c.start);
+    EXPECT_EQ(end, c.end);
+  }
+  char name[8] = "x";
+  EXPECT_EQ(OB_FindPropertyReference(nullptr, name, nullptr, nullptr), 1);
+  EXPECT_STREQ(name, "");
 }
 
 TEST_F(GroupTest, PropertyReferencesInTexts) {
