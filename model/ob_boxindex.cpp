@@ -21,6 +21,7 @@ namespace {
 OB_BoxIndexEntry Describe(void* member) {
   OB_BoxIndexEntry e{};
   e.member = member;
+  e.text = -1;
   const int32_t kind = OB_RecordKind(member);
   if (!OB_IsGraphicKind(kind) || kind == OB_KIND_SYMBOL_INSTANCE) return e;
   auto* object = static_cast<OB_Object*>(member);
@@ -107,18 +108,23 @@ OB_BoxIndexGlyphs DescribeGlyphs(void* member, const OB_BoxIndexText& t, Styles*
 void DescribeTexts(OB_BoxIndex* index) {
   const int32_t n = index->changedCount;
   Styles styles;
+  // Only texts have facts; the others keep none.
   if (n > OB_BOX_INDEX_MARKED) {
     for (int32_t i = 0; i < index->count; ++i) {
-      index->texts[i] = DescribeText(index->entries[i].member);
-      index->glyphs[i] = DescribeGlyphs(index->entries[i].member, index->texts[i], &styles);
+      const int32_t t = index->entries[i].text;
+      if (t < 0) continue;
+      index->texts[t] = DescribeText(index->entries[i].member);
+      index->glyphs[t] = DescribeGlyphs(index->entries[i].member, index->texts[t], &styles);
     }
   } else {
     for (int32_t i = 0; i < index->count; ++i) {
+      const int32_t t = index->entries[i].text;
+      if (t < 0) continue;
       const void* member = index->entries[i].member;
       if (std::find(index->changed, index->changed + n, member) != index->changed + n) {
-        index->texts[i] = DescribeText(index->entries[i].member);
+        index->texts[t] = DescribeText(index->entries[i].member);
         Styles alone;
-        index->glyphs[i] = DescribeGlyphs(index->entries[i].member, index->texts[i], &alone);
+        index->glyphs[t] = DescribeGlyphs(index->entries[i].member, index->texts[t], &alone);
       }
     }
   }
@@ -178,8 +184,10 @@ bool FiniteBox(const OB_BoxIndexEntry& e) {
          e.box[1] <= e.box[3];
 }
 
-// The cells over the finite boxes of a large sheet. False only when memory
-// runs out; a sheet that needs no grid gets none.
+// The cells over the finite boxes of a large sheet, without their lists:
+// those are made when a walk first wants them (OB_ListBoxIndexGrid), and a
+// sheet only ever drawn whole (a picture saved) never holds them. False
+// only when memory runs out; a sheet that needs no grid gets none.
 bool BuildGrid(OB_BoxIndex* index) {
   FreeGrid(index);
   if (index->count < OB_BOX_INDEX_GRID_MIN) return true;
@@ -204,12 +212,28 @@ bool BuildGrid(OB_BoxIndex* index) {
     FreeGrid(index);
     return true;
   }
+  return true;
+}
+
+// The cells' lists of a grid that has none yet. False when memory runs out,
+// leaving the grid without lists.
+bool ListGrid(const OB_BoxIndex* index, OB_BoxIndexGrid* g) {
+  auto drop = [&] {
+    std::free(g->cellStart);
+    std::free(g->cellItems);
+    std::free(g->loose);
+    std::free(g->marks);
+    g->cellStart = g->cellItems = g->loose = nullptr;
+    g->marks = nullptr;
+    g->looseCount = 0;
+    return false;
+  };
   const int32_t cells = g->cols * g->rows;
   g->cellStart = static_cast<int32_t*>(std::calloc(static_cast<size_t>(cells) + 1, sizeof(int32_t)));
   g->loose = static_cast<int32_t*>(std::malloc(static_cast<size_t>(index->count) * sizeof(int32_t)));
   g->marks = static_cast<uint64_t*>(
       std::calloc((static_cast<size_t>(index->count) + 63) / 64, sizeof(uint64_t)));
-  if (g->cellStart == nullptr || g->loose == nullptr || g->marks == nullptr) return false;
+  if (g->cellStart == nullptr || g->loose == nullptr || g->marks == nullptr) return drop();
   // Where each entry goes: a cell range, or loose (x1 < x0).
   struct Range {
     int32_t x0, y0, x1, y1;
@@ -238,7 +262,7 @@ bool BuildGrid(OB_BoxIndex* index) {
   for (int32_t c = 0; c < cells; ++c) g->cellStart[c + 1] += g->cellStart[c];
   g->cellItems = static_cast<int32_t*>(std::malloc(static_cast<size_t>(std::max<int64_t>(items, 1)) *
                                                    sizeof(int32_t)));
-  if (g->cellItems == nullptr) return false;
+  if (g->cellItems == nullptr) return drop();
   // Filled in entry order, so each cell's positions ascend.
   std::vector<int32_t> next(g->cellStart, g->cellStart + cells);
   for (int32_t i = 0; i < index->count; ++i) {
@@ -249,14 +273,33 @@ bool BuildGrid(OB_BoxIndex* index) {
   return true;
 }
 
+// Makes room for one more text's facts and glyphs. They grow by doubling:
+// the room not used yet is never touched, so it costs address space only.
+bool RoomForText(OB_BoxIndex* index) {
+  if (index->textCount < index->textCapacity) return true;
+  const int64_t grown = index->textCapacity == 0 ? 256 : int64_t{index->textCapacity} * 2;
+  if (grown > INT32_MAX / static_cast<int64_t>(sizeof(OB_BoxIndexGlyphs))) return false;
+  void* texts = std::realloc(index->texts, static_cast<size_t>(grown) * sizeof(OB_BoxIndexText));
+  if (texts == nullptr) return false;
+  index->texts = static_cast<OB_BoxIndexText*>(texts);
+  void* glyphs =
+      std::realloc(index->glyphs, static_cast<size_t>(grown) * sizeof(OB_BoxIndexGlyphs));
+  if (glyphs == nullptr) return false;
+  index->glyphs = static_cast<OB_BoxIndexGlyphs*>(glyphs);
+  index->textCapacity = static_cast<int32_t>(grown);
+  return true;
+}
+
 bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
   index->count = 0;
+  index->textCount = 0;
   Styles styles;
   for (OB_ListLink* l = sheet->objects.head; l != nullptr; l = l->next) {
     if (index->count == index->capacity) {
-      // First the list's own count: a sheet of one picture of a drawing
-      // opened a sheet a picture holds a few members, and an index of room
-      // for many would be most of its memory.
+      // First the list's own count, so that a load's index is made in one
+      // block of the right size: a sheet of one picture of a drawing opened
+      // a sheet a picture holds a few members, and an index of room for
+      // many would be most of its memory.
       const int64_t grown = index->capacity == 0 ? std::max<int64_t>(sheet->objects.count, 1)
                                                  : int64_t{index->capacity} * 2;
       if (grown > INT32_MAX / static_cast<int64_t>(sizeof(OB_BoxIndexEntry))) return false;
@@ -264,20 +307,18 @@ bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
           std::realloc(index->entries, static_cast<size_t>(grown) * sizeof(OB_BoxIndexEntry));
       if (block == nullptr) return false;
       index->entries = static_cast<OB_BoxIndexEntry*>(block);
-      void* texts =
-          std::realloc(index->texts, static_cast<size_t>(grown) * sizeof(OB_BoxIndexText));
-      if (texts == nullptr) return false;
-      index->texts = static_cast<OB_BoxIndexText*>(texts);
-      void* glyphs =
-          std::realloc(index->glyphs, static_cast<size_t>(grown) * sizeof(OB_BoxIndexGlyphs));
-      if (glyphs == nullptr) return false;
-      index->glyphs = static_cast<OB_BoxIndexGlyphs*>(glyphs);
       index->capacity = static_cast<int32_t>(grown);
     }
     void* member = OB_RecordOfLink(l);
-    index->entries[index->count] = Describe(member);
-    index->texts[index->count] = DescribeText(member);
-    index->glyphs[index->count] = DescribeGlyphs(member, index->texts[index->count], &styles);
+    OB_BoxIndexEntry& e = index->entries[index->count];
+    e = Describe(member);
+    if (OB_RecordKind(member) == OB_KIND_TEXT) {
+      if (!RoomForText(index)) return false;
+      const int32_t t = index->textCount++;
+      e.text = t;
+      index->texts[t] = DescribeText(member);
+      index->glyphs[t] = DescribeGlyphs(member, index->texts[t], &styles);
+    }
     ++index->count;
   }
   index->textsStale = 0;
@@ -302,15 +343,16 @@ void CheckReuse(const OB_BoxIndex* index, OB_Sheet* sheet) {
     if (kept.member != now.member || kept.boxed != now.boxed ||
         std::memcmp(kept.box, now.box, sizeof now.box) != 0)
       break;
+    if ((kept.text >= 0) != (OB_RecordKind(now.member) == OB_KIND_TEXT)) break;
     const OB_BoxIndexText text = DescribeText(now.member);
-    const OB_BoxIndexText& keptText = index->texts[i];
+    const OB_BoxIndexText& keptText = OB_BoxIndexTextOf(index, i);
     if (keptText.facts != text.facts || keptText.colour != text.colour ||
         std::memcmp(&keptText.height, &text.height, sizeof text.height) != 0)
       break;
     // Texts of one style have the same attributes but for their colours.
     Styles styles;
     const OB_BoxIndexGlyphs glyphs = DescribeGlyphs(now.member, text, &styles);
-    const OB_BoxIndexGlyphs& keptGlyphs = index->glyphs[i];
+    const OB_BoxIndexGlyphs& keptGlyphs = OB_BoxIndexGlyphsOf(index, i);
     if ((keptGlyphs.style == 0) != (glyphs.style == 0) || keptGlyphs.chars != glyphs.chars ||
         std::memcmp(&keptGlyphs.x, &glyphs.x, sizeof glyphs.x) != 0 ||
         std::memcmp(&keptGlyphs.y, &glyphs.y, sizeof glyphs.y) != 0)
@@ -382,6 +424,12 @@ OB_BoxIndex* OB_GetSheetBoxIndex(OB_Sheet* sheet) {
     return nullptr;
   }
   return index;
+}
+
+int OB_ListBoxIndexGrid(OB_BoxIndex* index) {
+  if (index == nullptr || index->grid == nullptr) return 0;
+  if (index->grid->cellStart != nullptr) return 1;
+  return ListGrid(index, index->grid) ? 1 : 0;
 }
 
 void OB_ForgetSheetBoxIndex(OB_Sheet* sheet) {

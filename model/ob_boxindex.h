@@ -27,6 +27,7 @@ struct OB_BoxIndexEntry {
   float box[4];   // the stored extent {min x, min y, max x, max y}; unset when !boxed
   void* member;   // the listed record (graphic object, symbol instance, hotspot)
   int32_t boxed;  // 1: a graphic object other than a symbol instance, with an extent
+  int32_t text;   // a text's place in the index's texts and glyphs; -1 for other members
 };
 
 // What a text's placeholder bar is drawn from, for the entry at the same
@@ -81,6 +82,9 @@ struct OB_BoxIndexBlock {
 // boxed, have a box that is not finite or meet many cells are loose: every
 // walk through the grid visits them. A box and a rectangle that meet share
 // a cell, since both are mapped to cells by the same monotonic function.
+// The cells' lists are made when a walk first wants them
+// (OB_ListBoxIndexGrid): until then cellStart, cellItems, loose and marks
+// are null.
 struct OB_BoxIndexGrid {
   float x0, y0;          // the lower corner of the cells' area
   float cellW, cellH;    // the size of a cell
@@ -111,20 +115,25 @@ inline int32_t OB_GridCell(float v, float origin, float size, int32_t n) {
 // Members whose text facts a sheet's index takes again one by one.
 constexpr int32_t OB_BOX_INDEX_MARKED = 8;
 
+// Only texts have facts and glyphs: they are kept for the texts alone, in
+// list order, each entry naming its text's place, so that a sheet of few
+// texts does not hold empty records for all of its other members.
 struct OB_BoxIndex {
   OB_BoxIndexEntry* entries;  // `count` entries in list order (malloc)
-  OB_BoxIndexText* texts;     // `count` text facts, one per entry (malloc)
-  OB_BoxIndexGlyphs* glyphs;  // `count`, one per entry, taken with the facts (malloc)
+  OB_BoxIndexText* texts;     // `textCount` text facts, one per text entry (malloc)
+  OB_BoxIndexGlyphs* glyphs;  // `textCount`, one per text entry, taken with the facts (malloc)
   OB_BoxIndexBlock* blocks;   // one per run of OB_BOX_INDEX_BLOCK entries (malloc)
   OB_BoxIndexGrid* grid;      // null for small sheets (malloc)
   int32_t count;
   int32_t capacity;
+  int32_t textCount;
+  int32_t textCapacity;
   uint32_t listChanges;     // the list's `changes` when built
   uint32_t extentChanges;   // the sheet's `extentChanges` when built
   const OB_ListLink* head;  // the list's head, tail and count when built
   const OB_ListLink* tail;
   int32_t listCount;
-  int32_t walking;  // walks using the entries now; no rebuild meanwhile
+  int32_t walking;     // walks using the entries now; no rebuild meanwhile
   int32_t textsStale;  // 1: a text fact may have changed since they were taken
   // The members marked since, when no more than OB_BOX_INDEX_MARKED: only
   // their facts are taken again. More marks than that (or the sheet
@@ -132,6 +141,19 @@ struct OB_BoxIndex {
   int32_t changedCount;
   const void* changed[OB_BOX_INDEX_MARKED];
 };
+
+// The text facts and glyphs of entry k: all zero for a member that is not a
+// text.
+inline const OB_BoxIndexText& OB_BoxIndexTextOf(const OB_BoxIndex* index, int32_t k) {
+  static constexpr OB_BoxIndexText kNone{};
+  const int32_t t = index->entries[k].text;
+  return t < 0 ? kNone : index->texts[t];
+}
+inline const OB_BoxIndexGlyphs& OB_BoxIndexGlyphsOf(const OB_BoxIndex* index, int32_t k) {
+  static constexpr OB_BoxIndexGlyphs kNone{};
+  const int32_t t = index->entries[k].text;
+  return t < 0 ? kNone : index->glyphs[t];
+}
 
 // The sheet's index, rebuilt first when the sheet changed since it was
 // built. Null for a non-sheet, when memory runs out, and while a walk uses
@@ -146,5 +168,9 @@ int OB_BoxIndexIsCurrent(const OB_BoxIndex* index, const OB_Sheet* sheet);
 // reference or colour reference that does not go through
 // OB_MarkSheetExtentDirty must end here.
 void OB_MarkSheetTextFactsChanged(void* record);
+// Makes the lists of the index's grid when it has none yet: 1 when the grid
+// has its lists, 0 without a grid or when memory runs out (a walk then goes
+// through every entry).
+int OB_ListBoxIndexGrid(OB_BoxIndex* index);
 // Frees the sheet's index; the next OB_GetSheetBoxIndex builds a new one.
 void OB_ForgetSheetBoxIndex(OB_Sheet* sheet);

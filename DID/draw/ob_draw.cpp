@@ -165,9 +165,10 @@ bool SameCullRects(const DID_CullRects& a, const DID_CullRects& b) {
 // those listed under the cells the clip's rectangles meet, and the loose
 // ones, marked in the grid's marks; the marked words lie in [*first, *last).
 // False when the grid would not save work (no grid, a clip that is not
-// finite or covers a large part of the cells): the walk then goes through
-// every entry, and nothing is marked.
-bool MarkGridCandidates(const OB_BoxIndex* index, const DID_CullRects& clip, int32_t* first,
+// finite or covers a large part of the cells) or its lists cannot be made:
+// the walk then goes through every entry, and nothing is marked. The
+// grid's lists are made here, the first time a walk can use them.
+bool MarkGridCandidates(OB_BoxIndex* index, const DID_CullRects& clip, int32_t* first,
                         int32_t* last) {
   const OB_BoxIndexGrid* g = index->grid;
   if (g == nullptr || clip.count == 0) return false;
@@ -185,7 +186,7 @@ bool MarkGridCandidates(const OB_BoxIndex* index, const DID_CullRects& clip, int
                 OB_GridCell(clip.top[r], g->y0, g->cellH, g->rows)};
     covered += int64_t{cells[r].x1 - cells[r].x0 + 1} * (cells[r].y1 - cells[r].y0 + 1);
   }
-  if (covered * 4 > int64_t{g->cols} * g->rows) return false;
+  if (covered * 4 > int64_t{g->cols} * g->rows || OB_ListBoxIndexGrid(index) == 0) return false;
   int32_t lo = INT32_MAX, hi = -1;
   auto mark = [&](const int32_t* from, const int32_t* to) {
     if (from == to) return;
@@ -222,24 +223,26 @@ void PrefetchAhead(DID_TextBarView* view, const DID_CullRects& clip, const OB_Bo
   const OB_BoxIndexEntry* entries = index->entries;
   const int count = index->count;
   auto wanted = [&](int k) {
-    const OB_BoxIndexText& t = index->texts[k];
+    const OB_BoxIndexText& t = OB_BoxIndexTextOf(index, k);
     if ((t.facts & (OB_TEXT_FACT_PLAIN | OB_TEXT_FACT_OPAQUE)) == OB_TEXT_FACT_PLAIN &&
         DID_TextBarJoinsRun(view, t.height) == 1)
       return false;
     return !entries[k].boxed || clip.Meets(entries[k].box);
   };
-  if (i + kAhead < count && wanted(i + kAhead) && index->glyphs[i + kAhead].style == 0) {
+  if (i + kAhead < count && wanted(i + kAhead) &&
+      OB_BoxIndexGlyphsOf(index, i + kAhead).style == 0) {
     const char* block = static_cast<const char*>(entries[i + kAhead].member);
     size_t from = 0, to = sizeof(OB_Object);
-    if ((index->texts[i + kAhead].facts & OB_TEXT_FACT_PLAIN) != 0)
+    if ((OB_BoxIndexTextOf(index, i + kAhead).facts & OB_TEXT_FACT_PLAIN) != 0)
       from = offsetof(OB_Object, record), to = from + sizeof(HV_TextObject);
     for (size_t at = from; at < to; at += 64) __builtin_prefetch(block + at);
     __builtin_prefetch(block + to - 1);
   }
   if (i + kAhead / 2 < count && entries[i + kAhead / 2].boxed && wanted(i + kAhead / 2)) {
     // A plain text's colour entry, which the device looks up.
-    if (OB_ColorEntry* colour = index->texts[i + kAhead / 2].colour) __builtin_prefetch(colour);
-    if (const uint16_t* chars = index->glyphs[i + kAhead / 2].chars) {
+    if (OB_ColorEntry* colour = OB_BoxIndexTextOf(index, i + kAhead / 2).colour)
+      __builtin_prefetch(colour);
+    if (const uint16_t* chars = OB_BoxIndexGlyphsOf(index, i + kAhead / 2).chars) {
       // The characters of a usual label, which may reach into the next line.
       __builtin_prefetch(chars);
       __builtin_prefetch(chars + 24);
@@ -247,7 +250,7 @@ void PrefetchAhead(DID_TextBarView* view, const DID_CullRects& clip, const OB_Bo
     }
     const auto* object = static_cast<const OB_Object*>(entries[i + kAhead / 2].member);
     // Only texts have facts: a plain one's kind is not looked at.
-    if ((index->texts[i + kAhead / 2].facts & OB_TEXT_FACT_PLAIN) != 0 ||
+    if ((OB_BoxIndexTextOf(index, i + kAhead / 2).facts & OB_TEXT_FACT_PLAIN) != 0 ||
         object->kind == OB_KIND_TEXT)
       __builtin_prefetch(object->record.text.content.text);
   }
@@ -310,10 +313,10 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
     }
     // A member the index shows to be anything but a plain text is drawn
     // the general way.
-    const OB_BoxIndexText& facts = index->texts[k];
+    const OB_BoxIndexText& facts = OB_BoxIndexTextOf(index, k);
     if (e.boxed != 0 && !calls && (facts.facts & OB_TEXT_FACT_PLAIN) != 0) {
       const int drawn = DrawPlainText(args, static_cast<OB_Object*>(e.member), facts,
-                                      index->glyphs[k], e.box, &plain, &bars.run);
+                                      OB_BoxIndexGlyphsOf(index, k), e.box, &plain, &bars.run);
       if (drawn >= 0) {
         // As DrawGraphicObject answers for a text drawn, or not.
         *last = drawn == 0 ? 1 : 0;

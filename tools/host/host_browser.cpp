@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -914,30 +915,52 @@ void HeadlessPump() {
   }
 }
 
-// Appends a PNG chunk: length, type, data and the CRC of type and data.
-void PutChunk(std::string& out, const char* type, const std::string& data) {
-  auto put32 = [&out](uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
+// Writes a PNG chunk: length, type, data and the CRC of type and data.
+void PutChunk(std::ostream& out, const char* type, const unsigned char* data, size_t size) {
+  unsigned char head[8];
+  auto put32 = [](unsigned char* at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) at[k] = static_cast<unsigned char>(v >> (24 - 8 * k));
   };
-  put32(static_cast<uint32_t>(data.size()));
-  const size_t start = out.size();
-  out.append(type, 4);
-  out.append(data);
-  put32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(out.data() + start),
-                                    static_cast<uInt>(out.size() - start))));
+  put32(head, static_cast<uint32_t>(size));
+  std::memcpy(head + 4, type, 4);
+  uLong crc = crc32(0, head + 4, 4);
+  if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size));
+  unsigned char tail[4];
+  put32(tail, static_cast<uint32_t>(crc));
+  out.write(reinterpret_cast<const char*>(head), 8);
+  if (size > 0) out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  out.write(reinterpret_cast<const char*>(tail), 4);
 }
 
 // Saves what the window shows as an 8-bit RGB PNG file. The rows go
 // unfiltered through zlib's fastest level: a picture of a drawing is mostly
 // runs of one colour, which that level packs well enough, and a run of the
-// program is often little more than this.
+// program is often little more than this. What zlib gives goes to the file
+// as it comes, an image data chunk per buffer, so that no copy of the
+// packed picture is held beside the drawing's model.
 bool WritePng(HWND window, const std::string& path) {
   GdiPixels pixels{};
   if (!WinGetWindowPixels(window, &pixels) || pixels.width <= 0 || pixels.height <= 0)
     return false;
   z_stream z{};
   if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return false;
-  std::string packed;
+  struct End {
+    z_stream* z;
+    ~End() { deflateEnd(z); }
+  } end{&z};
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write("\x89PNG\r\n\x1a\n", 8);
+  unsigned char header[13];
+  const uint32_t width = static_cast<uint32_t>(pixels.width);
+  const uint32_t height = static_cast<uint32_t>(pixels.height);
+  for (int k = 0; k < 4; ++k) {
+    header[k] = static_cast<unsigned char>(width >> (24 - 8 * k));
+    header[4 + k] = static_cast<unsigned char>(height >> (24 - 8 * k));
+  }
+  // 8 bits a sample, RGB, deflate, adaptive filtering, no interlace.
+  std::memcpy(header + 8, "\x08\x02\x00\x00\x00", 5);
+  PutChunk(out, "IHDR", header, sizeof header);
   std::vector<unsigned char> row(1 + 3 * static_cast<size_t>(pixels.width));
   std::vector<unsigned char> buffer(1 << 16);
   bool ok = true;
@@ -960,23 +983,16 @@ bool WritePng(HWND window, const std::string& path) {
       z.avail_out = static_cast<uInt>(buffer.size());
       rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
       if (rc == Z_STREAM_ERROR) ok = false;
-      packed.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
+      const size_t made = buffer.size() - z.avail_out;
+      if (ok && made > 0) PutChunk(out, "IDAT", buffer.data(), made);
     } while (ok && (z.avail_out == 0 || (last && rc != Z_STREAM_END)));
   }
-  deflateEnd(&z);
-  if (!ok) return false;
-  std::string header;
-  for (uint32_t v : {static_cast<uint32_t>(pixels.width), static_cast<uint32_t>(pixels.height)})
-    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<char>(v >> shift));
-  // 8 bits a sample, RGB, deflate, adaptive filtering, no interlace.
-  header += std::string("\x08\x02\x00\x00\x00", 5);
-  std::string file("\x89PNG\r\n\x1a\n", 8);
-  PutChunk(file, "IHDR", header);
-  PutChunk(file, "IDAT", packed);
-  PutChunk(file, "IEND", "");
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(file.data(), static_cast<std::streamsize>(file.size()));
-  return static_cast<bool>(out.flush());
+  if (ok) PutChunk(out, "IEND", nullptr, 0);
+  if (ok && out.flush()) return true;
+  // No picture cut short is left behind.
+  out.close();
+  std::remove(path.c_str());
+  return false;
 }
 
 // Queues one input action on the script of input events.
