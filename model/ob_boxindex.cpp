@@ -16,19 +16,19 @@
 
 namespace {
 
-// The entry of one list member: boxed when culling tests it by its stored
+// The entry of one list member; *boxed when culling tests it by its stored
 // extent, as graphic objects other than symbol instances are.
-OB_BoxIndexEntry Describe(void* member) {
+OB_BoxIndexEntry Describe(void* member, bool* boxed) {
   OB_BoxIndexEntry e{};
   e.member = member;
-  e.text = -1;
+  *boxed = false;
   const int32_t kind = OB_RecordKind(member);
   if (!OB_IsGraphicKind(kind) || kind == OB_KIND_SYMBOL_INSTANCE) return e;
   auto* object = static_cast<OB_Object*>(member);
   const float* extent = OB_KindRecordExtent(object->kind, OB_KindRecord(object));
   if (extent == nullptr) return e;
   std::memcpy(e.box, extent, sizeof e.box);
-  e.boxed = 1;
+  *boxed = true;
   return e;
 }
 
@@ -111,14 +111,14 @@ void DescribeTexts(OB_BoxIndex* index) {
   // Only texts have facts; the others keep none.
   if (n > OB_BOX_INDEX_MARKED) {
     for (int32_t i = 0; i < index->count; ++i) {
-      const int32_t t = index->entries[i].text;
+      const int32_t t = OB_BoxIndexTextPlace(index, i);
       if (t < 0) continue;
       index->texts[t] = DescribeText(index->entries[i].member);
       index->glyphs[t] = DescribeGlyphs(index->entries[i].member, index->texts[t], &styles);
     }
   } else {
     for (int32_t i = 0; i < index->count; ++i) {
-      const int32_t t = index->entries[i].text;
+      const int32_t t = OB_BoxIndexTextPlace(index, i);
       if (t < 0) continue;
       const void* member = index->entries[i].member;
       if (std::find(index->changed, index->changed + n, member) != index->changed + n) {
@@ -140,21 +140,19 @@ void Stamp(OB_BoxIndex* index, const OB_Sheet* sheet) {
   index->listCount = sheet->objects.count;
 }
 
-// The union of each run's boxes.
-bool BuildBlocks(OB_BoxIndex* index) {
+// The union of each run's boxes; the runs' bits were set as the entries
+// were taken.
+void BuildBlocks(OB_BoxIndex* index) {
   const int32_t n = (index->count + OB_BOX_INDEX_BLOCK - 1) / OB_BOX_INDEX_BLOCK;
-  std::free(index->blocks);
-  index->blocks = nullptr;
-  if (n == 0) return true;
-  index->blocks = static_cast<OB_BoxIndexBlock*>(std::malloc(n * sizeof(OB_BoxIndexBlock)));
-  if (index->blocks == nullptr) return false;
   for (int32_t b = 0; b < n; ++b) {
     OB_BoxIndexBlock& block = index->blocks[b];
-    block = OB_BoxIndexBlock{{INFINITY, INFINITY, -INFINITY, -INFINITY}, 0};
+    block.box[0] = block.box[1] = INFINITY;
+    block.box[2] = block.box[3] = -INFINITY;
+    block.always = 0;
     const int32_t end = std::min(index->count, (b + 1) * OB_BOX_INDEX_BLOCK);
     for (int32_t i = b * OB_BOX_INDEX_BLOCK; i < end; ++i) {
       const OB_BoxIndexEntry& e = index->entries[i];
-      if (!e.boxed || std::isnan(e.box[0]) || std::isnan(e.box[1]) || std::isnan(e.box[2]) ||
+      if (!OB_BoxIndexIsBoxed(index, i) || std::isnan(e.box[0]) || std::isnan(e.box[1]) || std::isnan(e.box[2]) ||
           std::isnan(e.box[3])) {
         block.always = 1;
         continue;
@@ -165,7 +163,6 @@ bool BuildBlocks(OB_BoxIndex* index) {
       block.box[3] = std::max(block.box[3], e.box[3]);
     }
   }
-  return true;
 }
 
 void FreeGrid(OB_BoxIndex* index) {
@@ -178,8 +175,9 @@ void FreeGrid(OB_BoxIndex* index) {
   index->grid = nullptr;
 }
 
-bool FiniteBox(const OB_BoxIndexEntry& e) {
-  return e.boxed && std::isfinite(e.box[0]) && std::isfinite(e.box[1]) &&
+bool FiniteBox(const OB_BoxIndex* index, int32_t i) {
+  const OB_BoxIndexEntry& e = index->entries[i];
+  return OB_BoxIndexIsBoxed(index, i) && std::isfinite(e.box[0]) && std::isfinite(e.box[1]) &&
          std::isfinite(e.box[2]) && std::isfinite(e.box[3]) && e.box[0] <= e.box[2] &&
          e.box[1] <= e.box[3];
 }
@@ -194,7 +192,7 @@ bool BuildGrid(OB_BoxIndex* index) {
   float lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
   for (int32_t i = 0; i < index->count; ++i) {
     const OB_BoxIndexEntry& e = index->entries[i];
-    if (!FiniteBox(e)) continue;
+    if (!FiniteBox(index, i)) continue;
     lo[0] = std::min(lo[0], e.box[0]), lo[1] = std::min(lo[1], e.box[1]);
     hi[0] = std::max(hi[0], e.box[2]), hi[1] = std::max(hi[1], e.box[3]);
   }
@@ -238,8 +236,9 @@ bool ListGrid(const OB_BoxIndex* index, OB_BoxIndexGrid* g) {
   struct Range {
     int32_t x0, y0, x1, y1;
   };
-  auto rangeOf = [&](const OB_BoxIndexEntry& e) {
-    if (!FiniteBox(e)) return Range{0, 0, -1, -1};
+  auto rangeOf = [&](int32_t i) {
+    if (!FiniteBox(index, i)) return Range{0, 0, -1, -1};
+    const OB_BoxIndexEntry& e = index->entries[i];
     const Range r{OB_GridCell(e.box[0], g->x0, g->cellW, g->cols),
                   OB_GridCell(e.box[1], g->y0, g->cellH, g->rows),
                   OB_GridCell(e.box[2], g->x0, g->cellW, g->cols),
@@ -250,7 +249,7 @@ bool ListGrid(const OB_BoxIndex* index, OB_BoxIndexGrid* g) {
   };
   int64_t items = 0;
   for (int32_t i = 0; i < index->count; ++i) {
-    const Range r = rangeOf(index->entries[i]);
+    const Range r = rangeOf(i);
     if (r.x1 < r.x0) {
       g->loose[g->looseCount++] = i;
       continue;
@@ -266,7 +265,7 @@ bool ListGrid(const OB_BoxIndex* index, OB_BoxIndexGrid* g) {
   // Filled in entry order, so each cell's positions ascend.
   std::vector<int32_t> next(g->cellStart, g->cellStart + cells);
   for (int32_t i = 0; i < index->count; ++i) {
-    const Range r = rangeOf(index->entries[i]);
+    const Range r = rangeOf(i);
     for (int32_t y = r.y0; y <= r.y1; ++y)
       for (int32_t x = r.x0; x <= r.x1; ++x) g->cellItems[next[y * g->cols + x]++] = i;
   }
@@ -307,15 +306,25 @@ bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
           std::realloc(index->entries, static_cast<size_t>(grown) * sizeof(OB_BoxIndexEntry));
       if (block == nullptr) return false;
       index->entries = static_cast<OB_BoxIndexEntry*>(block);
+      const int64_t runs = (grown + OB_BOX_INDEX_BLOCK - 1) / OB_BOX_INDEX_BLOCK;
+      void* blocks =
+          std::realloc(index->blocks, static_cast<size_t>(runs) * sizeof(OB_BoxIndexBlock));
+      if (blocks == nullptr) return false;
+      index->blocks = static_cast<OB_BoxIndexBlock*>(blocks);
       index->capacity = static_cast<int32_t>(grown);
     }
     void* member = OB_RecordOfLink(l);
-    OB_BoxIndexEntry& e = index->entries[index->count];
-    e = Describe(member);
+    const int32_t i = index->count;
+    OB_BoxIndexBlock& run = index->blocks[i / OB_BOX_INDEX_BLOCK];
+    const uint32_t bit = uint32_t{1} << (i % OB_BOX_INDEX_BLOCK);
+    if (bit == 1) run.boxed = run.texts = 0, run.firstText = index->textCount;
+    bool boxed = false;
+    index->entries[i] = Describe(member, &boxed);
+    if (boxed) run.boxed |= bit;
     if (OB_RecordKind(member) == OB_KIND_TEXT) {
       if (!RoomForText(index)) return false;
       const int32_t t = index->textCount++;
-      e.text = t;
+      run.texts |= bit;
       index->texts[t] = DescribeText(member);
       index->glyphs[t] = DescribeGlyphs(member, index->texts[t], &styles);
     }
@@ -323,7 +332,8 @@ bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
   }
   index->textsStale = 0;
   index->changedCount = 0;
-  if (!BuildBlocks(index) || !BuildGrid(index)) return false;
+  BuildBlocks(index);
+  if (!BuildGrid(index)) return false;
   Stamp(index, sheet);
   return true;
 }
@@ -338,12 +348,14 @@ void CheckReuse(const OB_BoxIndex* index, OB_Sheet* sheet) {
   uint64_t lastStyle = 0;
   const OB_TextAttributes* lastAttributes = nullptr;
   for (; l != nullptr && i < index->count; l = l->next, ++i) {
-    const OB_BoxIndexEntry now = Describe(OB_RecordOfLink(l));
+    bool boxed = false;
+    const OB_BoxIndexEntry now = Describe(OB_RecordOfLink(l), &boxed);
     const OB_BoxIndexEntry& kept = index->entries[i];
-    if (kept.member != now.member || kept.boxed != now.boxed ||
-        std::memcmp(kept.box, now.box, sizeof now.box) != 0)
+    if (kept.member != now.member || OB_BoxIndexIsBoxed(index, i) != boxed ||
+        (boxed && std::memcmp(kept.box, now.box, sizeof now.box) != 0))
       break;
-    if ((kept.text >= 0) != (OB_RecordKind(now.member) == OB_KIND_TEXT)) break;
+    if ((OB_BoxIndexTextPlace(index, i) >= 0) != (OB_RecordKind(now.member) == OB_KIND_TEXT))
+      break;
     const OB_BoxIndexText text = DescribeText(now.member);
     const OB_BoxIndexText& keptText = OB_BoxIndexTextOf(index, i);
     if (keptText.facts != text.facts || keptText.colour != text.colour ||

@@ -17,17 +17,19 @@
 // look (OB_MarkSheetTextFactsChanged).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 struct OB_ColorEntry;
 struct OB_ListLink;
 struct OB_Sheet;
 
+// Whether an entry is boxed (a graphic object other than a symbol instance,
+// with an extent) and whether it is a text are bits of its run's block, so
+// that an entry holds no more than its box and member.
 struct OB_BoxIndexEntry {
-  float box[4];   // the stored extent {min x, min y, max x, max y}; unset when !boxed
-  void* member;   // the listed record (graphic object, symbol instance, hotspot)
-  int32_t boxed;  // 1: a graphic object other than a symbol instance, with an extent
-  int32_t text;   // a text's place in the index's texts and glyphs; -1 for other members
+  float box[4];  // the stored extent {min x, min y, max x, max y}; unset when not boxed
+  void* member;  // the listed record (graphic object, symbol instance, hotspot)
 };
 
 // What a text's placeholder bar is drawn from, for the entry at the same
@@ -71,10 +73,14 @@ struct OB_BoxIndexGlyphs {
 constexpr int32_t OB_BOX_INDEX_BLOCK = 32;
 
 struct OB_BoxIndexBlock {
-  float box[4];    // the union of the run's boxes
-  int32_t always;  // 1: the run holds an entry that is not boxed, or a box
-                   // that cannot be bounded (NaN): the run is always walked
+  float box[4];       // the union of the run's boxes
+  int32_t always;     // 1: the run holds an entry that is not boxed, or a box
+                      // that cannot be bounded (NaN): the run is always walked
+  uint32_t boxed;     // bit j: the run's entry j is boxed
+  uint32_t texts;     // bit j: the run's entry j is a text
+  int32_t firstText;  // the place in texts and glyphs of the run's first text
 };
+static_assert(OB_BOX_INDEX_BLOCK == 32, "a block's bits hold its run");
 
 // A grid of cells over the boxes of a large sheet, for walks whose clip
 // covers a small part of it (the strips of a scroll): the entries whose
@@ -122,7 +128,8 @@ struct OB_BoxIndex {
   OB_BoxIndexEntry* entries;  // `count` entries in list order (malloc)
   OB_BoxIndexText* texts;     // `textCount` text facts, one per text entry (malloc)
   OB_BoxIndexGlyphs* glyphs;  // `textCount`, one per text entry, taken with the facts (malloc)
-  OB_BoxIndexBlock* blocks;   // one per run of OB_BOX_INDEX_BLOCK entries (malloc)
+  OB_BoxIndexBlock* blocks;   // one per run of OB_BOX_INDEX_BLOCK entries, made with the
+                              // entries' room (malloc)
   OB_BoxIndexGrid* grid;      // null for small sheets (malloc)
   int32_t count;
   int32_t capacity;
@@ -142,16 +149,29 @@ struct OB_BoxIndex {
   const void* changed[OB_BOX_INDEX_MARKED];
 };
 
+// Whether entry k is boxed: culling tests it by its box.
+inline bool OB_BoxIndexIsBoxed(const OB_BoxIndex* index, int32_t k) {
+  return ((index->blocks[k / OB_BOX_INDEX_BLOCK].boxed >> (k % OB_BOX_INDEX_BLOCK)) & 1u) != 0;
+}
+// The place of entry k's text facts and glyphs, or -1 for a member that is
+// not a text: the run's first text's place and the texts before it in the
+// run.
+inline int32_t OB_BoxIndexTextPlace(const OB_BoxIndex* index, int32_t k) {
+  const OB_BoxIndexBlock& b = index->blocks[k / OB_BOX_INDEX_BLOCK];
+  const uint32_t bit = uint32_t{1} << (k % OB_BOX_INDEX_BLOCK);
+  if ((b.texts & bit) == 0) return -1;
+  return b.firstText + std::popcount(b.texts & (bit - 1));
+}
 // The text facts and glyphs of entry k: all zero for a member that is not a
 // text.
 inline const OB_BoxIndexText& OB_BoxIndexTextOf(const OB_BoxIndex* index, int32_t k) {
   static constexpr OB_BoxIndexText kNone{};
-  const int32_t t = index->entries[k].text;
+  const int32_t t = OB_BoxIndexTextPlace(index, k);
   return t < 0 ? kNone : index->texts[t];
 }
 inline const OB_BoxIndexGlyphs& OB_BoxIndexGlyphsOf(const OB_BoxIndex* index, int32_t k) {
   static constexpr OB_BoxIndexGlyphs kNone{};
-  const int32_t t = index->entries[k].text;
+  const int32_t t = OB_BoxIndexTextPlace(index, k);
   return t < 0 ? kNone : index->glyphs[t];
 }
 

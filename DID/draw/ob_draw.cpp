@@ -227,7 +227,7 @@ void PrefetchAhead(DID_TextBarView* view, const DID_CullRects& clip, const OB_Bo
     if ((t.facts & (OB_TEXT_FACT_PLAIN | OB_TEXT_FACT_OPAQUE)) == OB_TEXT_FACT_PLAIN &&
         DID_TextBarJoinsRun(view, t.height) == 1)
       return false;
-    return !entries[k].boxed || clip.Meets(entries[k].box);
+    return !OB_BoxIndexIsBoxed(index, k) || clip.Meets(entries[k].box);
   };
   if (i + kAhead < count && wanted(i + kAhead) &&
       OB_BoxIndexGlyphsOf(index, i + kAhead).style == 0) {
@@ -238,7 +238,8 @@ void PrefetchAhead(DID_TextBarView* view, const DID_CullRects& clip, const OB_Bo
     for (size_t at = from; at < to; at += 64) __builtin_prefetch(block + at);
     __builtin_prefetch(block + to - 1);
   }
-  if (i + kAhead / 2 < count && entries[i + kAhead / 2].boxed && wanted(i + kAhead / 2)) {
+  if (i + kAhead / 2 < count && OB_BoxIndexIsBoxed(index, i + kAhead / 2) &&
+      wanted(i + kAhead / 2)) {
     // A plain text's colour entry, which the device looks up.
     if (OB_ColorEntry* colour = OB_BoxIndexTextOf(index, i + kAhead / 2).colour)
       __builtin_prefetch(colour);
@@ -300,6 +301,7 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
   int result = 0;
   auto draw = [&](int k) {
     const OB_BoxIndexEntry& e = entries[k];
+    const bool boxed = OB_BoxIndexIsBoxed(index, k);
     // A boxed entry was tested against the clip just now (its box is the
     // member's extent); the answer holds unless a callback runs first.
     const OB_Window* w = args.window;
@@ -314,7 +316,7 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
     // A member the index shows to be anything but a plain text is drawn
     // the general way.
     const OB_BoxIndexText& facts = OB_BoxIndexTextOf(index, k);
-    if (e.boxed != 0 && !calls && (facts.facts & OB_TEXT_FACT_PLAIN) != 0) {
+    if (boxed && !calls && (facts.facts & OB_TEXT_FACT_PLAIN) != 0) {
       const int drawn = DrawPlainText(args, static_cast<OB_Object*>(e.member), facts,
                                       OB_BoxIndexGlyphsOf(index, k), e.box, &plain, &bars.run);
       if (drawn >= 0) {
@@ -326,7 +328,7 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
     }
     bars.Draw();
     bars.pending = false;
-    *last = DrawMember(args, e.member, selectColour, true, e.boxed != 0 && !calls);
+    *last = DrawMember(args, e.member, selectColour, true, boxed && !calls);
     DID_TakeCullRects(ctx, &clip);
     plain.Take(args);
     if (!OB_BoxIndexIsCurrent(index, sheet)) {
@@ -359,7 +361,7 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
       for (; bits != 0; bits &= bits - 1) {
         const int k = word * 64 + std::countr_zero(bits);
         const OB_BoxIndexEntry& e = entries[k];
-        if (e.boxed && !clip.Meets(e.box)) continue;
+        if (OB_BoxIndexIsBoxed(index, k) && !clip.Meets(e.box)) continue;
         if (!draw(k)) return result;
         drawnLast = k;
         if (!SameCullRects(clip, taken)) {
@@ -383,7 +385,7 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
       }
     }
     const OB_BoxIndexEntry& e = entries[i];
-    if (e.boxed && !clip.Meets(e.box)) {
+    if (OB_BoxIndexIsBoxed(index, i) && !clip.Meets(e.box)) {
       passOver();
       continue;
     }
