@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "foundation/ut_list.h"
 
@@ -86,9 +87,9 @@ UT_PoolChunk* ChunkOf(const UT_Pool* pool, void* block) {
   return chunk;
 }
 
-// A span of fresh zero pages at a multiple of its size (a power of two at
-// least a page): more is mapped and the ends beyond it given back.
-unsigned char* MapSpan(size_t span) {
+// Fresh zero pages at a multiple of `span` (a power of two at least a
+// page): more is mapped and the ends beyond it given back.
+unsigned char* MapAligned(size_t span) {
   void* raw = mmap(nullptr, 2 * span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
@@ -96,8 +97,53 @@ unsigned char* MapSpan(size_t span) {
   if (base > start) munmap(raw, base - start);
   if (base + span < start + 2 * span)
     munmap(reinterpret_cast<void*>(base + span), start + 2 * span - (base + span));
-  Watch(reinterpret_cast<void*>(base), span);
   return reinterpret_cast<unsigned char*>(base);
+}
+
+// Spans smaller than a huge page are cut one after the other from slabs of
+// one huge page each, shared by all pools, which the kernel is asked to back
+// with huge pages: a load that fills thousands of chunks then takes a fault
+// per slab instead of one per page. A slab's pages are the spans' own: a
+// span is given back alone (which splits the huge page).
+constexpr size_t kSlab = size_t{2} << 20;
+
+struct SpanSlab {
+  std::mutex lock;
+  unsigned char* slab = nullptr;
+  size_t used = kSlab;
+};
+
+SpanSlab& Slabs() {
+  static SpanSlab s;
+  return s;
+}
+
+unsigned char* CutSpan(size_t span) {
+  SpanSlab& s = Slabs();
+  std::lock_guard<std::mutex> guard(s.lock);
+  size_t at = (s.used + span - 1) & ~(span - 1);
+  if (s.slab == nullptr || at + span > kSlab) {
+    unsigned char* slab = MapAligned(kSlab);
+    if (slab == nullptr) return nullptr;
+    // Only a request: without huge pages the slab is used as it is.
+    madvise(slab, kSlab, MADV_HUGEPAGE);
+    // The rest of the slab before is given back.
+    if (s.slab != nullptr && s.used < kSlab) munmap(s.slab + s.used, kSlab - s.used);
+    s.slab = slab;
+    at = 0;
+  } else if (at > s.used) {
+    munmap(s.slab + s.used, at - s.used);
+  }
+  s.used = at + span;
+  return s.slab + at;
+}
+
+// A span of fresh zero pages at a multiple of its size (a power of two at
+// least a page).
+unsigned char* MapSpan(size_t span) {
+  unsigned char* base = span < kSlab ? CutSpan(span) : MapAligned(span);
+  if (base != nullptr) Watch(base, span);
+  return base;
 }
 
 // The whole pages of a chunk's span after its head go back to the kernel
@@ -156,6 +202,14 @@ int UT_PoolCreate(UT_Pool** pool, int blocksPerChunk, int blockSize) {
   p->chunkSpan = static_cast<size_t>(span);
   *pool = p;
   return 0;
+}
+
+int UT_PoolBlocksFillingSpan(int atLeast, int blockSize) {
+  UT_Pool* probe = nullptr;
+  if (UT_PoolCreate(&probe, atLeast, blockSize) != 0) return atLeast;
+  const uint64_t fit = (probe->chunkSpan - kChunkHead) / Stride(probe);
+  UT_PoolDestroy(probe);
+  return fit > static_cast<uint64_t>(atLeast) && fit <= INT32_MAX ? static_cast<int>(fit) : atLeast;
 }
 
 UT_PoolChunk* UT_PoolNewChunk(UT_Pool* pool) {

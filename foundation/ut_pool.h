@@ -45,6 +45,11 @@ inline constexpr size_t UT_POOL_CHUNK_HEAD =
     alignof(std::max_align_t);
 
 int UT_PoolCreate(UT_Pool** pool, int blocksPerChunk, int blockSize);
+// Blocks per chunk, at least `atLeast`, that fill the span a chunk of that
+// many blocks of `blockSize` bytes takes: memory a span leaves over would be
+// mapped with it and never used. `atLeast` itself when the sizes cannot be
+// made.
+int UT_PoolBlocksFillingSpan(int atLeast, int blockSize);
 int UT_PoolAlloc(UT_Pool* pool, void** block);
 // UT_PoolAlloc for callers that make blocks by the thousand: the block it
 // would give, taken here when the last chunk has one (so always while a

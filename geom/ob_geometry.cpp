@@ -32,11 +32,14 @@ namespace {
 // when it needs memory) once they have stayed unused for a while, so that
 // a drawing closed and the next one opened at once reuse warm memory:
 // writing to pages offered back costs a fault each on some machines.
-// Under AddressSanitizer the memory no block holds is poisoned.
-constexpr int kSpanBits = 20;
+// Under AddressSanitizer the memory no block holds is poisoned. A chunk is
+// one huge page, and the kernel is asked to back it with one: a load that
+// carves thousands of point lists then takes a fault per chunk instead of
+// one per page.
+constexpr int kSpanBits = 21;
 constexpr size_t kSpan = size_t{1} << kSpanBits;
 constexpr size_t kHead = 16;             // the chunk's count of blocks out
-constexpr size_t kLargest = kSpan / 16;  // larger blocks are heap blocks
+constexpr size_t kLargest = size_t{1} << 16;  // larger blocks are heap blocks
 constexpr size_t kSpareChunks = 64;
 constexpr long kIdleMs = 10000;
 constexpr long kSweepEveryMs = 1000;
@@ -106,6 +109,8 @@ unsigned char* MapChunk(CarvedArena& a) {
     munmap(reinterpret_cast<void*>(base), kSpan);
     return nullptr;
   }
+  // Only a request: without huge pages the chunk is used as it is.
+  madvise(reinterpret_cast<void*>(base), kSpan, MADV_HUGEPAGE);
   if (base < a.low) a.low = base;
   if (base + kSpan > a.high) a.high = base + kSpan;
   return reinterpret_cast<unsigned char*>(base);

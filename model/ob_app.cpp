@@ -23,6 +23,7 @@ namespace {
 OB_Application gRecord;
 OB_Application* gApp = nullptr;
 
+// At least this many blocks a chunk; as many as fill its span.
 constexpr int kPoolBlocks = 1024;
 
 bool MakeDefaultSheet(OB_Application* app) {
@@ -97,7 +98,8 @@ int OB_CreateApplication(int mode) {
   bool ok = UT_PoolCreate(&app->pasteNodePool, kPoolBlocks, sizeof(OB_PasteEntry)) == 0;
   for (int kind = 0; ok && kind < OB_OBJECT_KIND_CODES; ++kind)
     if (const int size = OB_ObjectBlockSize(kind))
-      ok = UT_PoolCreate(&app->objectPools[kind], kPoolBlocks, size) == 0;
+      ok = UT_PoolCreate(&app->objectPools[kind], UT_PoolBlocksFillingSpan(kPoolBlocks, size),
+                         size) == 0;
   ok = ok && (app->pasteColorTable = OB_ColorTableCreate()) != nullptr;
   ok = ok && (app->pastePatternTable = OB_PatternTableCreate()) != nullptr;
   if (ok) app->fontList = FONT_BuildFontList();

@@ -16,18 +16,19 @@
 
 namespace {
 
-// The entry of one list member: boxed when culling tests it by its stored
+// The entry of one list member; *boxed when culling tests it by its stored
 // extent, as graphic objects other than symbol instances are.
-OB_BoxIndexEntry Describe(void* member) {
+OB_BoxIndexEntry Describe(void* member, bool* boxed) {
   OB_BoxIndexEntry e{};
   e.member = member;
+  *boxed = false;
   const int32_t kind = OB_RecordKind(member);
   if (!OB_IsGraphicKind(kind) || kind == OB_KIND_SYMBOL_INSTANCE) return e;
   auto* object = static_cast<OB_Object*>(member);
   const float* extent = OB_KindRecordExtent(object->kind, OB_KindRecord(object));
   if (extent == nullptr) return e;
   std::memcpy(e.box, extent, sizeof e.box);
-  e.boxed = 1;
+  *boxed = true;
   return e;
 }
 
@@ -107,18 +108,23 @@ OB_BoxIndexGlyphs DescribeGlyphs(void* member, const OB_BoxIndexText& t, Styles*
 void DescribeTexts(OB_BoxIndex* index) {
   const int32_t n = index->changedCount;
   Styles styles;
+  // Only texts have facts; the others keep none.
   if (n > OB_BOX_INDEX_MARKED) {
     for (int32_t i = 0; i < index->count; ++i) {
-      index->texts[i] = DescribeText(index->entries[i].member);
-      index->glyphs[i] = DescribeGlyphs(index->entries[i].member, index->texts[i], &styles);
+      const int32_t t = OB_BoxIndexTextPlace(index, i);
+      if (t < 0) continue;
+      index->texts[t] = DescribeText(index->entries[i].member);
+      index->glyphs[t] = DescribeGlyphs(index->entries[i].member, index->texts[t], &styles);
     }
   } else {
     for (int32_t i = 0; i < index->count; ++i) {
+      const int32_t t = OB_BoxIndexTextPlace(index, i);
+      if (t < 0) continue;
       const void* member = index->entries[i].member;
       if (std::find(index->changed, index->changed + n, member) != index->changed + n) {
-        index->texts[i] = DescribeText(index->entries[i].member);
+        index->texts[t] = DescribeText(index->entries[i].member);
         Styles alone;
-        index->glyphs[i] = DescribeGlyphs(index->entries[i].member, index->texts[i], &alone);
+        index->glyphs[t] = DescribeGlyphs(index->entries[i].member, index->texts[t], &alone);
       }
     }
   }
@@ -134,21 +140,19 @@ void Stamp(OB_BoxIndex* index, const OB_Sheet* sheet) {
   index->listCount = sheet->objects.count;
 }
 
-// The union of each run's boxes.
-bool BuildBlocks(OB_BoxIndex* index) {
+// The union of each run's boxes; the runs' bits were set as the entries
+// were taken.
+void BuildBlocks(OB_BoxIndex* index) {
   const int32_t n = (index->count + OB_BOX_INDEX_BLOCK - 1) / OB_BOX_INDEX_BLOCK;
-  std::free(index->blocks);
-  index->blocks = nullptr;
-  if (n == 0) return true;
-  index->blocks = static_cast<OB_BoxIndexBlock*>(std::malloc(n * sizeof(OB_BoxIndexBlock)));
-  if (index->blocks == nullptr) return false;
   for (int32_t b = 0; b < n; ++b) {
     OB_BoxIndexBlock& block = index->blocks[b];
-    block = OB_BoxIndexBlock{{INFINITY, INFINITY, -INFINITY, -INFINITY}, 0};
+    block.box[0] = block.box[1] = INFINITY;
+    block.box[2] = block.box[3] = -INFINITY;
+    block.always = 0;
     const int32_t end = std::min(index->count, (b + 1) * OB_BOX_INDEX_BLOCK);
     for (int32_t i = b * OB_BOX_INDEX_BLOCK; i < end; ++i) {
       const OB_BoxIndexEntry& e = index->entries[i];
-      if (!e.boxed || std::isnan(e.box[0]) || std::isnan(e.box[1]) || std::isnan(e.box[2]) ||
+      if (!OB_BoxIndexIsBoxed(index, i) || std::isnan(e.box[0]) || std::isnan(e.box[1]) || std::isnan(e.box[2]) ||
           std::isnan(e.box[3])) {
         block.always = 1;
         continue;
@@ -159,7 +163,6 @@ bool BuildBlocks(OB_BoxIndex* index) {
       block.box[3] = std::max(block.box[3], e.box[3]);
     }
   }
-  return true;
 }
 
 void FreeGrid(OB_BoxIndex* index) {
@@ -172,21 +175,24 @@ void FreeGrid(OB_BoxIndex* index) {
   index->grid = nullptr;
 }
 
-bool FiniteBox(const OB_BoxIndexEntry& e) {
-  return e.boxed && std::isfinite(e.box[0]) && std::isfinite(e.box[1]) &&
+bool FiniteBox(const OB_BoxIndex* index, int32_t i) {
+  const OB_BoxIndexEntry& e = index->entries[i];
+  return OB_BoxIndexIsBoxed(index, i) && std::isfinite(e.box[0]) && std::isfinite(e.box[1]) &&
          std::isfinite(e.box[2]) && std::isfinite(e.box[3]) && e.box[0] <= e.box[2] &&
          e.box[1] <= e.box[3];
 }
 
-// The cells over the finite boxes of a large sheet. False only when memory
-// runs out; a sheet that needs no grid gets none.
+// The cells over the finite boxes of a large sheet, without their lists:
+// those are made when a walk first wants them (OB_ListBoxIndexGrid), and a
+// sheet only ever drawn whole (a picture saved) never holds them. False
+// only when memory runs out; a sheet that needs no grid gets none.
 bool BuildGrid(OB_BoxIndex* index) {
   FreeGrid(index);
   if (index->count < OB_BOX_INDEX_GRID_MIN) return true;
   float lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
   for (int32_t i = 0; i < index->count; ++i) {
     const OB_BoxIndexEntry& e = index->entries[i];
-    if (!FiniteBox(e)) continue;
+    if (!FiniteBox(index, i)) continue;
     lo[0] = std::min(lo[0], e.box[0]), lo[1] = std::min(lo[1], e.box[1]);
     hi[0] = std::max(hi[0], e.box[2]), hi[1] = std::max(hi[1], e.box[3]);
   }
@@ -204,18 +210,35 @@ bool BuildGrid(OB_BoxIndex* index) {
     FreeGrid(index);
     return true;
   }
+  return true;
+}
+
+// The cells' lists of a grid that has none yet. False when memory runs out,
+// leaving the grid without lists.
+bool ListGrid(const OB_BoxIndex* index, OB_BoxIndexGrid* g) {
+  auto drop = [&] {
+    std::free(g->cellStart);
+    std::free(g->cellItems);
+    std::free(g->loose);
+    std::free(g->marks);
+    g->cellStart = g->cellItems = g->loose = nullptr;
+    g->marks = nullptr;
+    g->looseCount = 0;
+    return false;
+  };
   const int32_t cells = g->cols * g->rows;
   g->cellStart = static_cast<int32_t*>(std::calloc(static_cast<size_t>(cells) + 1, sizeof(int32_t)));
   g->loose = static_cast<int32_t*>(std::malloc(static_cast<size_t>(index->count) * sizeof(int32_t)));
   g->marks = static_cast<uint64_t*>(
       std::calloc((static_cast<size_t>(index->count) + 63) / 64, sizeof(uint64_t)));
-  if (g->cellStart == nullptr || g->loose == nullptr || g->marks == nullptr) return false;
+  if (g->cellStart == nullptr || g->loose == nullptr || g->marks == nullptr) return drop();
   // Where each entry goes: a cell range, or loose (x1 < x0).
   struct Range {
     int32_t x0, y0, x1, y1;
   };
-  auto rangeOf = [&](const OB_BoxIndexEntry& e) {
-    if (!FiniteBox(e)) return Range{0, 0, -1, -1};
+  auto rangeOf = [&](int32_t i) {
+    if (!FiniteBox(index, i)) return Range{0, 0, -1, -1};
+    const OB_BoxIndexEntry& e = index->entries[i];
     const Range r{OB_GridCell(e.box[0], g->x0, g->cellW, g->cols),
                   OB_GridCell(e.box[1], g->y0, g->cellH, g->rows),
                   OB_GridCell(e.box[2], g->x0, g->cellW, g->cols),
@@ -226,7 +249,7 @@ bool BuildGrid(OB_BoxIndex* index) {
   };
   int64_t items = 0;
   for (int32_t i = 0; i < index->count; ++i) {
-    const Range r = rangeOf(index->entries[i]);
+    const Range r = rangeOf(i);
     if (r.x1 < r.x0) {
       g->loose[g->looseCount++] = i;
       continue;
@@ -238,25 +261,44 @@ bool BuildGrid(OB_BoxIndex* index) {
   for (int32_t c = 0; c < cells; ++c) g->cellStart[c + 1] += g->cellStart[c];
   g->cellItems = static_cast<int32_t*>(std::malloc(static_cast<size_t>(std::max<int64_t>(items, 1)) *
                                                    sizeof(int32_t)));
-  if (g->cellItems == nullptr) return false;
+  if (g->cellItems == nullptr) return drop();
   // Filled in entry order, so each cell's positions ascend.
   std::vector<int32_t> next(g->cellStart, g->cellStart + cells);
   for (int32_t i = 0; i < index->count; ++i) {
-    const Range r = rangeOf(index->entries[i]);
+    const Range r = rangeOf(i);
     for (int32_t y = r.y0; y <= r.y1; ++y)
       for (int32_t x = r.x0; x <= r.x1; ++x) g->cellItems[next[y * g->cols + x]++] = i;
   }
   return true;
 }
 
+// Makes room for one more text's facts and glyphs. They grow by doubling:
+// the room not used yet is never touched, so it costs address space only.
+bool RoomForText(OB_BoxIndex* index) {
+  if (index->textCount < index->textCapacity) return true;
+  const int64_t grown = index->textCapacity == 0 ? 256 : int64_t{index->textCapacity} * 2;
+  if (grown > INT32_MAX / static_cast<int64_t>(sizeof(OB_BoxIndexGlyphs))) return false;
+  void* texts = std::realloc(index->texts, static_cast<size_t>(grown) * sizeof(OB_BoxIndexText));
+  if (texts == nullptr) return false;
+  index->texts = static_cast<OB_BoxIndexText*>(texts);
+  void* glyphs =
+      std::realloc(index->glyphs, static_cast<size_t>(grown) * sizeof(OB_BoxIndexGlyphs));
+  if (glyphs == nullptr) return false;
+  index->glyphs = static_cast<OB_BoxIndexGlyphs*>(glyphs);
+  index->textCapacity = static_cast<int32_t>(grown);
+  return true;
+}
+
 bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
   index->count = 0;
+  index->textCount = 0;
   Styles styles;
   for (OB_ListLink* l = sheet->objects.head; l != nullptr; l = l->next) {
     if (index->count == index->capacity) {
-      // First the list's own count: a sheet of one picture of a drawing
-      // opened a sheet a picture holds a few members, and an index of room
-      // for many would be most of its memory.
+      // First the list's own count, so that a load's index is made in one
+      // block of the right size: a sheet of one picture of a drawing opened
+      // a sheet a picture holds a few members, and an index of room for
+      // many would be most of its memory.
       const int64_t grown = index->capacity == 0 ? std::max<int64_t>(sheet->objects.count, 1)
                                                  : int64_t{index->capacity} * 2;
       if (grown > INT32_MAX / static_cast<int64_t>(sizeof(OB_BoxIndexEntry))) return false;
@@ -264,25 +306,34 @@ bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
           std::realloc(index->entries, static_cast<size_t>(grown) * sizeof(OB_BoxIndexEntry));
       if (block == nullptr) return false;
       index->entries = static_cast<OB_BoxIndexEntry*>(block);
-      void* texts =
-          std::realloc(index->texts, static_cast<size_t>(grown) * sizeof(OB_BoxIndexText));
-      if (texts == nullptr) return false;
-      index->texts = static_cast<OB_BoxIndexText*>(texts);
-      void* glyphs =
-          std::realloc(index->glyphs, static_cast<size_t>(grown) * sizeof(OB_BoxIndexGlyphs));
-      if (glyphs == nullptr) return false;
-      index->glyphs = static_cast<OB_BoxIndexGlyphs*>(glyphs);
+      const int64_t runs = (grown + OB_BOX_INDEX_BLOCK - 1) / OB_BOX_INDEX_BLOCK;
+      void* blocks =
+          std::realloc(index->blocks, static_cast<size_t>(runs) * sizeof(OB_BoxIndexBlock));
+      if (blocks == nullptr) return false;
+      index->blocks = static_cast<OB_BoxIndexBlock*>(blocks);
       index->capacity = static_cast<int32_t>(grown);
     }
     void* member = OB_RecordOfLink(l);
-    index->entries[index->count] = Describe(member);
-    index->texts[index->count] = DescribeText(member);
-    index->glyphs[index->count] = DescribeGlyphs(member, index->texts[index->count], &styles);
+    const int32_t i = index->count;
+    OB_BoxIndexBlock& run = index->blocks[i / OB_BOX_INDEX_BLOCK];
+    const uint32_t bit = uint32_t{1} << (i % OB_BOX_INDEX_BLOCK);
+    if (bit == 1) run.boxed = run.texts = 0, run.firstText = index->textCount;
+    bool boxed = false;
+    index->entries[i] = Describe(member, &boxed);
+    if (boxed) run.boxed |= bit;
+    if (OB_RecordKind(member) == OB_KIND_TEXT) {
+      if (!RoomForText(index)) return false;
+      const int32_t t = index->textCount++;
+      run.texts |= bit;
+      index->texts[t] = DescribeText(member);
+      index->glyphs[t] = DescribeGlyphs(member, index->texts[t], &styles);
+    }
     ++index->count;
   }
   index->textsStale = 0;
   index->changedCount = 0;
-  if (!BuildBlocks(index) || !BuildGrid(index)) return false;
+  BuildBlocks(index);
+  if (!BuildGrid(index)) return false;
   Stamp(index, sheet);
   return true;
 }
@@ -297,20 +348,23 @@ void CheckReuse(const OB_BoxIndex* index, OB_Sheet* sheet) {
   uint64_t lastStyle = 0;
   const OB_TextAttributes* lastAttributes = nullptr;
   for (; l != nullptr && i < index->count; l = l->next, ++i) {
-    const OB_BoxIndexEntry now = Describe(OB_RecordOfLink(l));
+    bool boxed = false;
+    const OB_BoxIndexEntry now = Describe(OB_RecordOfLink(l), &boxed);
     const OB_BoxIndexEntry& kept = index->entries[i];
-    if (kept.member != now.member || kept.boxed != now.boxed ||
-        std::memcmp(kept.box, now.box, sizeof now.box) != 0)
+    if (kept.member != now.member || OB_BoxIndexIsBoxed(index, i) != boxed ||
+        (boxed && std::memcmp(kept.box, now.box, sizeof now.box) != 0))
+      break;
+    if ((OB_BoxIndexTextPlace(index, i) >= 0) != (OB_RecordKind(now.member) == OB_KIND_TEXT))
       break;
     const OB_BoxIndexText text = DescribeText(now.member);
-    const OB_BoxIndexText& keptText = index->texts[i];
+    const OB_BoxIndexText& keptText = OB_BoxIndexTextOf(index, i);
     if (keptText.facts != text.facts || keptText.colour != text.colour ||
         std::memcmp(&keptText.height, &text.height, sizeof text.height) != 0)
       break;
     // Texts of one style have the same attributes but for their colours.
     Styles styles;
     const OB_BoxIndexGlyphs glyphs = DescribeGlyphs(now.member, text, &styles);
-    const OB_BoxIndexGlyphs& keptGlyphs = index->glyphs[i];
+    const OB_BoxIndexGlyphs& keptGlyphs = OB_BoxIndexGlyphsOf(index, i);
     if ((keptGlyphs.style == 0) != (glyphs.style == 0) || keptGlyphs.chars != glyphs.chars ||
         std::memcmp(&keptGlyphs.x, &glyphs.x, sizeof glyphs.x) != 0 ||
         std::memcmp(&keptGlyphs.y, &glyphs.y, sizeof glyphs.y) != 0)
@@ -382,6 +436,12 @@ OB_BoxIndex* OB_GetSheetBoxIndex(OB_Sheet* sheet) {
     return nullptr;
   }
   return index;
+}
+
+int OB_ListBoxIndexGrid(OB_BoxIndex* index) {
+  if (index == nullptr || index->grid == nullptr) return 0;
+  if (index->grid->cellStart != nullptr) return 1;
+  return ListGrid(index, index->grid) ? 1 : 0;
 }
 
 void OB_ForgetSheetBoxIndex(OB_Sheet* sheet) {

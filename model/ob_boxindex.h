@@ -17,16 +17,19 @@
 // look (OB_MarkSheetTextFactsChanged).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 struct OB_ColorEntry;
 struct OB_ListLink;
 struct OB_Sheet;
 
+// Whether an entry is boxed (a graphic object other than a symbol instance,
+// with an extent) and whether it is a text are bits of its run's block, so
+// that an entry holds no more than its box and member.
 struct OB_BoxIndexEntry {
-  float box[4];   // the stored extent {min x, min y, max x, max y}; unset when !boxed
-  void* member;   // the listed record (graphic object, symbol instance, hotspot)
-  int32_t boxed;  // 1: a graphic object other than a symbol instance, with an extent
+  float box[4];  // the stored extent {min x, min y, max x, max y}; unset when not boxed
+  void* member;  // the listed record (graphic object, symbol instance, hotspot)
 };
 
 // What a text's placeholder bar is drawn from, for the entry at the same
@@ -70,10 +73,14 @@ struct OB_BoxIndexGlyphs {
 constexpr int32_t OB_BOX_INDEX_BLOCK = 32;
 
 struct OB_BoxIndexBlock {
-  float box[4];    // the union of the run's boxes
-  int32_t always;  // 1: the run holds an entry that is not boxed, or a box
-                   // that cannot be bounded (NaN): the run is always walked
+  float box[4];       // the union of the run's boxes
+  int32_t always;     // 1: the run holds an entry that is not boxed, or a box
+                      // that cannot be bounded (NaN): the run is always walked
+  uint32_t boxed;     // bit j: the run's entry j is boxed
+  uint32_t texts;     // bit j: the run's entry j is a text
+  int32_t firstText;  // the place in texts and glyphs of the run's first text
 };
+static_assert(OB_BOX_INDEX_BLOCK == 32, "a block's bits hold its run");
 
 // A grid of cells over the boxes of a large sheet, for walks whose clip
 // covers a small part of it (the strips of a scroll): the entries whose
@@ -81,6 +88,9 @@ struct OB_BoxIndexBlock {
 // boxed, have a box that is not finite or meet many cells are loose: every
 // walk through the grid visits them. A box and a rectangle that meet share
 // a cell, since both are mapped to cells by the same monotonic function.
+// The cells' lists are made when a walk first wants them
+// (OB_ListBoxIndexGrid): until then cellStart, cellItems, loose and marks
+// are null.
 struct OB_BoxIndexGrid {
   float x0, y0;          // the lower corner of the cells' area
   float cellW, cellH;    // the size of a cell
@@ -111,20 +121,26 @@ inline int32_t OB_GridCell(float v, float origin, float size, int32_t n) {
 // Members whose text facts a sheet's index takes again one by one.
 constexpr int32_t OB_BOX_INDEX_MARKED = 8;
 
+// Only texts have facts and glyphs: they are kept for the texts alone, in
+// list order, each entry naming its text's place, so that a sheet of few
+// texts does not hold empty records for all of its other members.
 struct OB_BoxIndex {
   OB_BoxIndexEntry* entries;  // `count` entries in list order (malloc)
-  OB_BoxIndexText* texts;     // `count` text facts, one per entry (malloc)
-  OB_BoxIndexGlyphs* glyphs;  // `count`, one per entry, taken with the facts (malloc)
-  OB_BoxIndexBlock* blocks;   // one per run of OB_BOX_INDEX_BLOCK entries (malloc)
+  OB_BoxIndexText* texts;     // `textCount` text facts, one per text entry (malloc)
+  OB_BoxIndexGlyphs* glyphs;  // `textCount`, one per text entry, taken with the facts (malloc)
+  OB_BoxIndexBlock* blocks;   // one per run of OB_BOX_INDEX_BLOCK entries, made with the
+                              // entries' room (malloc)
   OB_BoxIndexGrid* grid;      // null for small sheets (malloc)
   int32_t count;
   int32_t capacity;
+  int32_t textCount;
+  int32_t textCapacity;
   uint32_t listChanges;     // the list's `changes` when built
   uint32_t extentChanges;   // the sheet's `extentChanges` when built
   const OB_ListLink* head;  // the list's head, tail and count when built
   const OB_ListLink* tail;
   int32_t listCount;
-  int32_t walking;  // walks using the entries now; no rebuild meanwhile
+  int32_t walking;     // walks using the entries now; no rebuild meanwhile
   int32_t textsStale;  // 1: a text fact may have changed since they were taken
   // The members marked since, when no more than OB_BOX_INDEX_MARKED: only
   // their facts are taken again. More marks than that (or the sheet
@@ -132,6 +148,32 @@ struct OB_BoxIndex {
   int32_t changedCount;
   const void* changed[OB_BOX_INDEX_MARKED];
 };
+
+// Whether entry k is boxed: culling tests it by its box.
+inline bool OB_BoxIndexIsBoxed(const OB_BoxIndex* index, int32_t k) {
+  return ((index->blocks[k / OB_BOX_INDEX_BLOCK].boxed >> (k % OB_BOX_INDEX_BLOCK)) & 1u) != 0;
+}
+// The place of entry k's text facts and glyphs, or -1 for a member that is
+// not a text: the run's first text's place and the texts before it in the
+// run.
+inline int32_t OB_BoxIndexTextPlace(const OB_BoxIndex* index, int32_t k) {
+  const OB_BoxIndexBlock& b = index->blocks[k / OB_BOX_INDEX_BLOCK];
+  const uint32_t bit = uint32_t{1} << (k % OB_BOX_INDEX_BLOCK);
+  if ((b.texts & bit) == 0) return -1;
+  return b.firstText + std::popcount(b.texts & (bit - 1));
+}
+// The text facts and glyphs of entry k: all zero for a member that is not a
+// text.
+inline const OB_BoxIndexText& OB_BoxIndexTextOf(const OB_BoxIndex* index, int32_t k) {
+  static constexpr OB_BoxIndexText kNone{};
+  const int32_t t = OB_BoxIndexTextPlace(index, k);
+  return t < 0 ? kNone : index->texts[t];
+}
+inline const OB_BoxIndexGlyphs& OB_BoxIndexGlyphsOf(const OB_BoxIndex* index, int32_t k) {
+  static constexpr OB_BoxIndexGlyphs kNone{};
+  const int32_t t = OB_BoxIndexTextPlace(index, k);
+  return t < 0 ? kNone : index->glyphs[t];
+}
 
 // The sheet's index, rebuilt first when the sheet changed since it was
 // built. Null for a non-sheet, when memory runs out, and while a walk uses
@@ -146,5 +188,9 @@ int OB_BoxIndexIsCurrent(const OB_BoxIndex* index, const OB_Sheet* sheet);
 // reference or colour reference that does not go through
 // OB_MarkSheetExtentDirty must end here.
 void OB_MarkSheetTextFactsChanged(void* record);
+// Makes the lists of the index's grid when it has none yet: 1 when the grid
+// has its lists, 0 without a grid or when memory runs out (a walk then goes
+// through every entry).
+int OB_ListBoxIndexGrid(OB_BoxIndex* index);
 // Frees the sheet's index; the next OB_GetSheetBoxIndex builds a new one.
 void OB_ForgetSheetBoxIndex(OB_Sheet* sheet);

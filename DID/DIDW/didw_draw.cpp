@@ -91,7 +91,18 @@ void FillInterior(DIDW_Device* device, int count) {
   if (kind == NULLREGION) return;
   std::vector<POINT> clipped;
   const POINT* fill = device->points;
-  if (kind != ERROR) {
+  // The polygon's pixel box: a polygon within the clip's margin needs no
+  // cut, and a small one is filled without building a region.
+  int64_t left = device->points[0].x, right = left, top = device->points[0].y, bottom = top;
+  for (int i = 1; i < count; ++i) {
+    left = std::min<int64_t>(left, device->points[i].x);
+    right = std::max<int64_t>(right, device->points[i].x);
+    top = std::min<int64_t>(top, device->points[i].y);
+    bottom = std::max<int64_t>(bottom, device->points[i].y);
+  }
+  const bool within = kind != ERROR && left >= clip.left - 2 && right <= clip.right + 2 &&
+                      top >= clip.top - 2 && bottom <= clip.bottom + 2;
+  if (kind != ERROR && !within) {
     std::vector<DIDW_Real> all(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
       all[i] = {double(device->points[i].x), double(device->points[i].y)};
@@ -100,6 +111,13 @@ void FillInterior(DIDW_Device* device, int count) {
     if (clipped.size() < 3) return;
     fill = clipped.data();
     count = static_cast<int>(clipped.size());
+    left = right = fill[0].x, top = bottom = fill[0].y;
+    for (int i = 1; i < count; ++i) {
+      left = std::min<int64_t>(left, fill[i].x);
+      right = std::max<int64_t>(right, fill[i].x);
+      top = std::min<int64_t>(top, fill[i].y);
+      bottom = std::max<int64_t>(bottom, fill[i].y);
+    }
   }
   // Under a small clip (the strips of a scroll: at most 65536 pixels, where
   // the GDI fills a polygon span by span) the polygon is filled without an
@@ -107,9 +125,13 @@ void FillInterior(DIDW_Device* device, int count) {
   // one; larger fills are cheaper as a region's banded boxes. A clip of
   // several boxes (both strips of a diagonal scroll) takes the same way:
   // the GDI fills a few sparse boxes box by box, whereas a region would be
-  // built over the boxes' whole extents.
+  // built over the boxes' whole extents. A small polygon (a few pixels of a
+  // large drawing fitted to the window) takes the same way: building,
+  // banding and freeing a region for it costs far more than its spans.
+  constexpr int64_t kSmall = 65536;
   if (kind == COMPLEXREGION ||
-      (kind != ERROR && int64_t{clip.right - clip.left} * (clip.bottom - clip.top) <= 65536)) {
+      (kind != ERROR && int64_t{clip.right - clip.left} * (clip.bottom - clip.top) <= kSmall) ||
+      (right - left + 1) * (bottom - top + 1) <= kSmall) {
     HGDIOBJ pen = SelectObject(dc, GetStockObject(NULL_PEN));
     Polygon(dc, fill, count);
     SelectObject(dc, pen);

@@ -165,9 +165,10 @@ bool SameCullRects(const DID_CullRects& a, const DID_CullRects& b) {
 // those listed under the cells the clip's rectangles meet, and the loose
 // ones, marked in the grid's marks; the marked words lie in [*first, *last).
 // False when the grid would not save work (no grid, a clip that is not
-// finite or covers a large part of the cells): the walk then goes through
-// every entry, and nothing is marked.
-bool MarkGridCandidates(const OB_BoxIndex* index, const DID_CullRects& clip, int32_t* first,
+// finite or covers a large part of the cells) or its lists cannot be made:
+// the walk then goes through every entry, and nothing is marked. The
+// grid's lists are made here, the first time a walk can use them.
+bool MarkGridCandidates(OB_BoxIndex* index, const DID_CullRects& clip, int32_t* first,
                         int32_t* last) {
   const OB_BoxIndexGrid* g = index->grid;
   if (g == nullptr || clip.count == 0) return false;
@@ -185,7 +186,7 @@ bool MarkGridCandidates(const OB_BoxIndex* index, const DID_CullRects& clip, int
                 OB_GridCell(clip.top[r], g->y0, g->cellH, g->rows)};
     covered += int64_t{cells[r].x1 - cells[r].x0 + 1} * (cells[r].y1 - cells[r].y0 + 1);
   }
-  if (covered * 4 > int64_t{g->cols} * g->rows) return false;
+  if (covered * 4 > int64_t{g->cols} * g->rows || OB_ListBoxIndexGrid(index) == 0) return false;
   int32_t lo = INT32_MAX, hi = -1;
   auto mark = [&](const int32_t* from, const int32_t* to) {
     if (from == to) return;
@@ -222,24 +223,27 @@ void PrefetchAhead(DID_TextBarView* view, const DID_CullRects& clip, const OB_Bo
   const OB_BoxIndexEntry* entries = index->entries;
   const int count = index->count;
   auto wanted = [&](int k) {
-    const OB_BoxIndexText& t = index->texts[k];
+    const OB_BoxIndexText& t = OB_BoxIndexTextOf(index, k);
     if ((t.facts & (OB_TEXT_FACT_PLAIN | OB_TEXT_FACT_OPAQUE)) == OB_TEXT_FACT_PLAIN &&
         DID_TextBarJoinsRun(view, t.height) == 1)
       return false;
-    return !entries[k].boxed || clip.Meets(entries[k].box);
+    return !OB_BoxIndexIsBoxed(index, k) || clip.Meets(entries[k].box);
   };
-  if (i + kAhead < count && wanted(i + kAhead) && index->glyphs[i + kAhead].style == 0) {
+  if (i + kAhead < count && wanted(i + kAhead) &&
+      OB_BoxIndexGlyphsOf(index, i + kAhead).style == 0) {
     const char* block = static_cast<const char*>(entries[i + kAhead].member);
     size_t from = 0, to = sizeof(OB_Object);
-    if ((index->texts[i + kAhead].facts & OB_TEXT_FACT_PLAIN) != 0)
+    if ((OB_BoxIndexTextOf(index, i + kAhead).facts & OB_TEXT_FACT_PLAIN) != 0)
       from = offsetof(OB_Object, record), to = from + sizeof(HV_TextObject);
     for (size_t at = from; at < to; at += 64) __builtin_prefetch(block + at);
     __builtin_prefetch(block + to - 1);
   }
-  if (i + kAhead / 2 < count && entries[i + kAhead / 2].boxed && wanted(i + kAhead / 2)) {
+  if (i + kAhead / 2 < count && OB_BoxIndexIsBoxed(index, i + kAhead / 2) &&
+      wanted(i + kAhead / 2)) {
     // A plain text's colour entry, which the device looks up.
-    if (OB_ColorEntry* colour = index->texts[i + kAhead / 2].colour) __builtin_prefetch(colour);
-    if (const uint16_t* chars = index->glyphs[i + kAhead / 2].chars) {
+    if (OB_ColorEntry* colour = OB_BoxIndexTextOf(index, i + kAhead / 2).colour)
+      __builtin_prefetch(colour);
+    if (const uint16_t* chars = OB_BoxIndexGlyphsOf(index, i + kAhead / 2).chars) {
       // The characters of a usual label, which may reach into the next line.
       __builtin_prefetch(chars);
       __builtin_prefetch(chars + 24);
@@ -247,7 +251,7 @@ void PrefetchAhead(DID_TextBarView* view, const DID_CullRects& clip, const OB_Bo
     }
     const auto* object = static_cast<const OB_Object*>(entries[i + kAhead / 2].member);
     // Only texts have facts: a plain one's kind is not looked at.
-    if ((index->texts[i + kAhead / 2].facts & OB_TEXT_FACT_PLAIN) != 0 ||
+    if ((OB_BoxIndexTextOf(index, i + kAhead / 2).facts & OB_TEXT_FACT_PLAIN) != 0 ||
         object->kind == OB_KIND_TEXT)
       __builtin_prefetch(object->record.text.content.text);
   }
@@ -297,6 +301,7 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
   int result = 0;
   auto draw = [&](int k) {
     const OB_BoxIndexEntry& e = entries[k];
+    const bool boxed = OB_BoxIndexIsBoxed(index, k);
     // A boxed entry was tested against the clip just now (its box is the
     // member's extent); the answer holds unless a callback runs first.
     const OB_Window* w = args.window;
@@ -310,10 +315,10 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
     }
     // A member the index shows to be anything but a plain text is drawn
     // the general way.
-    const OB_BoxIndexText& facts = index->texts[k];
-    if (e.boxed != 0 && !calls && (facts.facts & OB_TEXT_FACT_PLAIN) != 0) {
+    const OB_BoxIndexText& facts = OB_BoxIndexTextOf(index, k);
+    if (boxed && !calls && (facts.facts & OB_TEXT_FACT_PLAIN) != 0) {
       const int drawn = DrawPlainText(args, static_cast<OB_Object*>(e.member), facts,
-                                      index->glyphs[k], e.box, &plain, &bars.run);
+                                      OB_BoxIndexGlyphsOf(index, k), e.box, &plain, &bars.run);
       if (drawn >= 0) {
         // As DrawGraphicObject answers for a text drawn, or not.
         *last = drawn == 0 ? 1 : 0;
@@ -323,7 +328,7 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
     }
     bars.Draw();
     bars.pending = false;
-    *last = DrawMember(args, e.member, selectColour, true, e.boxed != 0 && !calls);
+    *last = DrawMember(args, e.member, selectColour, true, boxed && !calls);
     DID_TakeCullRects(ctx, &clip);
     plain.Take(args);
     if (!OB_BoxIndexIsCurrent(index, sheet)) {
@@ -356,7 +361,7 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
       for (; bits != 0; bits &= bits - 1) {
         const int k = word * 64 + std::countr_zero(bits);
         const OB_BoxIndexEntry& e = entries[k];
-        if (e.boxed && !clip.Meets(e.box)) continue;
+        if (OB_BoxIndexIsBoxed(index, k) && !clip.Meets(e.box)) continue;
         if (!draw(k)) return result;
         drawnLast = k;
         if (!SameCullRects(clip, taken)) {
@@ -380,7 +385,7 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
       }
     }
     const OB_BoxIndexEntry& e = entries[i];
-    if (e.boxed && !clip.Meets(e.box)) {
+    if (OB_BoxIndexIsBoxed(index, i) && !clip.Meets(e.box)) {
       passOver();
       continue;
     }

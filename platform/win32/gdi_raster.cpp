@@ -958,20 +958,23 @@ bool IsUprightRectangle(const std::vector<Ring>& rings) {
 }
 
 // Fills rings in one colour straight into the surface, span by span, under
-// a clip of one small box (the strips of a scroll), or of any size for an
-// upright rectangle (the erase of a whole window): the pixels a mask job
-// would paint, without the mask. False otherwise; larger fills of other
-// shapes go through the mask, which measured cheaper there.
+// a clip of one small box (the strips of a scroll), where the part of the
+// shape under the clip is small (the many small polygons of a large
+// drawing fitted to the window), or for an upright rectangle (the erase of
+// a whole window): the pixels a mask job would paint, without the mask and
+// its set-up. False otherwise; larger fills of other shapes go through the
+// mask, which measured cheaper there.
 bool FillSpansDirect(DC& dc, const std::vector<Ring>& rings, int rule, uint32_t colour,
                      const Box& area) {
   int n = 0;
   pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
   if (n != 1) return n == 0;
   const pixman_box32_t& c = boxes[0];
-  if (int64_t{c.x2 - c.x1} * (c.y2 - c.y1) > kSmallClip && !IsUprightRectangle(rings))
-    return false;
   Box b = Intersect(area, {c.x1, c.y1, c.x2, c.y2});
   if (b.Empty()) return true;
+  if (int64_t{c.x2 - c.x1} * (c.y2 - c.y1) > kSmallClip &&
+      (b.x1 - b.x0) * (b.y1 - b.y0) > kSmallClip && !IsUprightRectangle(rings))
+    return false;
   Bitmap& surface = *dc.surface;
   WithRop(dc.rop2, [&](auto r) {
     constexpr int R = decltype(r)::value;

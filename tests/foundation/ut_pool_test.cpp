@@ -214,6 +214,49 @@ TEST(UtPool, TakeGivesTheBlockAllocWould) {
   UT_PoolDestroy(byTake.pool);
 }
 
+// A pool sized to fill its chunks' span keeps the span of the size asked
+// for: every block of a full chunk lies inside it and is found back from
+// its address, and a chunk is taken only once the one before is full.
+// Sizes that cannot be made leave the count asked for.
+TEST(UtPool, BlocksFillingTheSpanStayInsideIt) {
+  const struct {
+    int atLeast, size;
+  } cases[] = {{1024, 224}, {1024, 240}, {1024, 64}, {3, 4000}, {1, 1}, {7, 4096}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.atLeast << " of " << c.size);
+    const int blocks = UT_PoolBlocksFillingSpan(c.atLeast, c.size);
+    EXPECT_GE(blocks, c.atLeast);
+    UT_Pool *asked = nullptr, *filled = nullptr;
+    ASSERT_EQ(UT_PoolCreate(&asked, c.atLeast, c.size), 0);
+    ASSERT_EQ(UT_PoolCreate(&filled, blocks, c.size), 0);
+    EXPECT_EQ(filled->chunkSpan, asked->chunkSpan);
+    // One more block would not fit.
+    EXPECT_GT(UT_POOL_CHUNK_HEAD + size_t(filled->blockSize) * (size_t(blocks) + 1),
+              filled->chunkSpan);
+    std::vector<void*> taken(static_cast<size_t>(blocks));
+    for (void*& b : taken) ASSERT_EQ(UT_PoolAlloc(filled, &b), 0);
+    EXPECT_EQ(filled->chunkCount, 1);
+    const uintptr_t span = reinterpret_cast<uintptr_t>(filled->firstChunk->memory);
+    for (void* b : taken) {
+      const uintptr_t at = reinterpret_cast<uintptr_t>(b);
+      ASSERT_GE(at, span + UT_POOL_CHUNK_HEAD);
+      ASSERT_LE(at + size_t(filled->blockSize), span + filled->chunkSpan);
+    }
+    void* next = nullptr;
+    ASSERT_EQ(UT_PoolAlloc(filled, &next), 0);
+    EXPECT_EQ(filled->chunkCount, 2);
+    // Freed in any order, each block goes back to its own chunk.
+    UT_PoolFree(filled, next);
+    for (void* b : taken) UT_PoolFree(filled, b);
+    EXPECT_EQ(filled->chunkCount, 1);
+    EXPECT_EQ(filled->firstChunk->freeCount, blocks);
+    UT_PoolDestroy(asked);
+    UT_PoolDestroy(filled);
+  }
+  EXPECT_EQ(UT_PoolBlocksFillingSpan(0, 8), 0);
+  EXPECT_EQ(UT_PoolBlocksFillingSpan(8, -1), 8);
+}
+
 TEST(UtPool, RefusesSizesThatCannotBeMade) {
   UT_Pool* pool = reinterpret_cast<UT_Pool*>(1);
   EXPECT_EQ(UT_PoolCreate(&pool, 0, 8), 1);

@@ -11,6 +11,7 @@
 
 #include <libdeflate.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -228,5 +229,9 @@ bool HOST_SavePng(const uint32_t* pixels, int width, int height, size_t stride,
   }
   WriteChunk(out, "IDAT", packer.Finish());
   WriteChunk(out, "IEND", "");
-  return static_cast<bool>(out.flush());
+  if (out.flush()) return true;
+  // No picture cut short is left behind.
+  out.close();
+  std::remove(path.c_str());
+  return false;
 }

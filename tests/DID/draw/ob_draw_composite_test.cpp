@@ -299,8 +299,8 @@ void CompositeTest::ChangeTextsBetweenDraws(float height) {
   const OB_BoxIndex* index = OB_GetSheetBoxIndex(sheet);
   ASSERT_NE(index, nullptr);
   ASSERT_EQ(index->count, 302);
-  EXPECT_NE(index->glyphs[1].style, 0u);
-  EXPECT_EQ(index->glyphs[301].style, index->glyphs[1].style);
+  EXPECT_NE(OB_BoxIndexGlyphsOf(index, 1).style, 0u);
+  EXPECT_EQ(OB_BoxIndexGlyphsOf(index, 301).style, OB_BoxIndexGlyphsOf(index, 1).style);
   // Many texts selected or unselected together, the tracked one among them.
   auto selectMany = [&](int mode) {
     OB_SetObjectSelected(text, mode);
