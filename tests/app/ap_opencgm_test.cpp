@@ -16,6 +16,7 @@
 #include "app/ap_composite.h"
 #include "app/ap_filedialog.h"
 #include "app/ap_records.h"
+#include "app/ap_save.h"
 #include "app/ap_sheet.h"
 #include "app/ap_window.h"
 #include "cgmrt/rti/rti.h"
@@ -90,6 +91,20 @@ TEST_F(OpenCgmTest, OnlyAPictureThatAddsAColourHasATableOfItsOwn) {
     EXPECT_EQ(line->color->blue, expected[i][2]);
     ASSERT_NE(sheet->metafileState, nullptr);
     EXPECT_EQ(sheet->metafileState->line.color->table, sheet->colorTable);
+  }
+  // Each picture saved and read again keeps its own colours.
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string saved = (root_ / ("saved" + std::to_string(i) + ".cgm")).string();
+    ASSERT_EQ(AP_SaveSheet(sheets[i], saved.c_str(), nullptr, 0, 0, AP_ASK_NEVER, 0), 1);
+    OB_Sheet* again = nullptr;
+    ASSERT_EQ(Open(saved, 0, 1, "", &again), 1);
+    ASSERT_TRUE(again && again->objects.head);
+    const OB_LineAttributes* line = OB_ObjectLineBundle(OB_ObjectOfLink(again->objects.head));
+    ASSERT_TRUE(line && line->color);
+    EXPECT_EQ(line->color->red, expected[i][0]);
+    EXPECT_EQ(line->color->green, expected[i][1]);
+    EXPECT_EQ(line->color->blue, expected[i][2]);
   }
 }
 
