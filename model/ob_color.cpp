@@ -508,8 +508,11 @@ int OB_FindColor(void* record, const char* name, OB_ColorEntry** entry) {
   OB_SetLastError(0);
   if (entry) *entry = nullptr;
   if (!name || !entry) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  // The entry handed out may be set on one of the sheet's objects later:
+  // a sheet on the shared table gets its own first, so that the entry is
+  // the sheet's and follows its later colour changes.
   int error = 0;
-  UT_Dict* table = TableOf(record, &error);
+  UT_Dict* table = TableToWrite(record, &error);
   if (!table) return OB_Fail(error);
   if (!OB_ColorTableFind(table, name, entry)) return OB_Fail(OB_ERR_NO_SUCH_COLOR);
   return 0;
@@ -519,12 +522,11 @@ int OB_FindColorByRGB(void* record, const int32_t* rgb, OB_ColorEntry** entry) {
   OB_SetLastError(0);
   if (entry) *entry = nullptr;
   if (!rgb || !entry) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  // As OB_FindColor: the entry is one of the sheet's own table.
   int error = 0;
-  UT_Dict* table = TableOf(record, &error);
+  UT_Dict* table = TableToWrite(record, &error);
   if (!table) return OB_Fail(error);
   if (OB_ColorTableFindRGB(table, rgb[0], rgb[1], rgb[2], entry)) return 0;
-  table = TableToWrite(record, &error);
-  if (!table) return OB_Fail(error);
   if (!OB_ColorTableAdd(table, rgb[0], rgb[1], rgb[2], nullptr, entry))
     return OB_Fail(OB_ERR_NO_MEMORY);
   return 0;

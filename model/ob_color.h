@@ -167,6 +167,9 @@ UT_Dict* OB_GetColorTable(void* record);
 // Object-model operations (error code cleared first, 0 success, 1 failure).
 int OB_ResolveColorRef(const OB_ColorRefRequest* request);
 int OB_ResolvePatternRef(const OB_PatternRefRequest* request);
+// The entries these hand out for a sheet are of the sheet's own table (a
+// sheet on the shared table gets its own first): set on an object, they
+// follow the sheet's later colour changes.
 int OB_FindColor(void* record, const char* name, OB_ColorEntry** entry);
 int OB_FindColorByRGB(void* record, const int32_t* rgb, OB_ColorEntry** entry);
 int OB_DefineColor(void* record, const char* name, const int32_t* rgb);

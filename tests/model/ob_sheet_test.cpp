@@ -149,6 +149,36 @@ TEST_F(SheetTest, AColourChangedOnOneSheetLeavesTheSheetsSharingTheBasicOnes) {
   EXPECT_FALSE(OB_ColorTableFindRGB(shared, 60, 70, 80, &slate));
 }
 
+// An entry looked up on a sheet of the shared table and set on an object
+// after the sheet took a table of its own still follows the sheet's colour.
+TEST_F(SheetTest, AnEntryLookedUpBeforeTheSheetLeavesTheSharedTableFollowsItsColour) {
+  OB_Sheet* a = Add(1, "a");
+  OB_Sheet* b = Add(1, "b");
+  ASSERT_TRUE(a && b && OB_IsSharedColorTable(a->colorTable));
+  OB_ColorEntry* red = nullptr;
+  OB_ColorEntry* green = nullptr;
+  const int32_t pure[3] = {0, 255, 0};
+  ASSERT_EQ(OB_FindColor(a, "red", &red), 0);
+  ASSERT_EQ(OB_FindColorByRGB(a, pure, &green), 0);
+  const int32_t slate[3] = {60, 70, 80};
+  ASSERT_EQ(OB_DefineColor(a, "slate", slate), 0);
+  OB_Object* line = obtest::Append(a, OB_KIND_POLYLINE);
+  OB_Object* fill = obtest::Append(a, OB_KIND_POLYLINE);
+  ASSERT_TRUE(line && fill);
+  ASSERT_EQ(OB_SetObjectColor(line, red), 0);
+  ASSERT_EQ(OB_SetObjectColor(fill, green), 0);
+  const int32_t dark[3] = {100, 0, 0};
+  const int32_t pale[3] = {0, 100, 0};
+  ASSERT_EQ(OB_DefineColor(a, "red", dark), 0);
+  ASSERT_EQ(OB_DefineColor(a, "green", pale), 0);
+  EXPECT_EQ(line->record.polyline.line.color->red, 100);
+  EXPECT_EQ(fill->record.polyline.line.color->green, 100);
+  // The other sheet keeps the basic colours.
+  OB_ColorEntry* other = nullptr;
+  ASSERT_TRUE(OB_ColorTableFind(b->colorTable, "red", &other));
+  EXPECT_EQ(other->red, 255);
+}
+
 TEST_F(SheetTest, AttachInOrderAndOneHotspotSheet) {
   OB_Sheet* base = Add(OB_SHEET_BASE, "base");
   OB_Sheet* over1 = Add(OB_SHEET_OVERLAY, "over1");
