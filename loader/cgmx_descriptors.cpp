@@ -76,7 +76,8 @@ OB_ColorEntry* SheetEntry(const int32_t* rgb) {
   if (!sheet || !sheet->colorTable) return nullptr;
   if (OB_ColorTableFindRGB(sheet->colorTable, rgb[0], rgb[1], rgb[2], &entry) && entry)
     return entry;
-  if (!OB_ColorTableAdd(sheet->colorTable, rgb[0], rgb[1], rgb[2], nullptr, &entry)) return nullptr;
+  UT_Dict* own = OB_SheetColorsToWrite(sheet);
+  if (!own || !OB_ColorTableAdd(own, rgb[0], rgb[1], rgb[2], nullptr, &entry)) return nullptr;
   return entry;
 }
 

@@ -175,7 +175,8 @@ int OB_ComposeOverrideColor(OB_Sheet* composed, OB_Sheet* source, OB_Window* win
   if (OB_ColorTableFind(composed->colorTable, name, entry)) return 0;
   OB_ColorEntry* known = nullptr;
   if (!window || !OB_ColorTableFind(window->colorTable, name, &known)) return 0;
-  OB_ColorTableAdd(composed->colorTable, known->red, known->green, known->blue, name, entry);
+  OB_ColorTableAdd(OB_SheetColorsToWrite(composed), known->red, known->green, known->blue, name,
+                   entry);
   return 0;
 }
 

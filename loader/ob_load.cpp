@@ -57,7 +57,7 @@ int OB_ReadCgmPicture(const char* path, OB_Sheet* sheet, const ZXK_PictureSettin
   OB_Application* app = OB_GetApplication();
   OB_Sheet* defaults = app ? app->defaultSheet : nullptr;
   if (defaults && defaults != sheet) {
-    OB_ColorTableMerge(defaults->colorTable, sheet->colorTable);
+    OB_ColorTableMerge(OB_SheetColorsToWrite(defaults), sheet->colorTable);
     OB_PatternTableMerge(defaults->patternTable, sheet->patternTable);
   }
   OB_RebuildSheetActiveGroups(nullptr, sheet, settings ? settings->activeGroupFlags : 1);

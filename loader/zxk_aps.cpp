@@ -237,10 +237,11 @@ int NamedColor(OB_Sheet* sheet, const std::string& name, const RTI_ApsAttribute*
   char colour[129] = "";
   long r = 0, g = 0, b = 0;
   if (std::sscanf(value.c_str(), "%128s %ld %ld %ld", colour, &r, &g, &b) != 4) return 1;
-  if (OB_ColorTableSetRGB(sheet->colorTable, colour, static_cast<int>(r), static_cast<int>(g),
-                          static_cast<int>(b)) != 1)
-    OB_ColorTableAdd(sheet->colorTable, static_cast<int>(r), static_cast<int>(g),
-                     static_cast<int>(b), colour, nullptr);
+  UT_Dict* own = OB_SheetColorsToWrite(sheet);
+  if (own && OB_ColorTableSetRGB(own, colour, static_cast<int>(r), static_cast<int>(g),
+                                 static_cast<int>(b)) != 1)
+    OB_ColorTableAdd(own, static_cast<int>(r), static_cast<int>(g), static_cast<int>(b), colour,
+                     nullptr);
   return 1;
 }
 
@@ -260,6 +261,7 @@ int ColorNames(OB_Sheet* sheet, const std::string& name, const RTI_ApsAttribute*
     colour.index = i;
     OB_ColorEntry* entry = nullptr;
     const char* old = nullptr;
+    if (!OB_SheetColorsToWrite(sheet)) return 1;
     if (ZXK_ResolveColor(sheet, &entry, &colour) == 1 && entry &&
         OB_ColorEntryName(entry, &old) == 1 && old)
       OB_ColorTableRename(sheet->colorTable, &old, value.c_str());

@@ -35,7 +35,8 @@ namespace {
 struct ColorCache {
   OB_ColorEntry** slots;
   int size;
-  OB_Sheet* sheet;  // the sheet whose table the entries belong to
+  OB_Sheet* sheet;       // the sheet whose table the entries belong to
+  const UT_Dict* table;  // that table (a sheet leaves the shared one when it adds a colour)
 } gCache{};
 
 // PATTERN TABLE indices to pattern entries; a later definition of an index
@@ -241,7 +242,7 @@ OB_ColorEntry* FindRGB(UT_Dict* colors, const RgbKey& key) {
 
 // The table's entry of a colour FindOrAdd has not given before (or whose
 // entry was recoloured since): found in the table or added to it.
-[[gnu::noinline]] OB_ColorEntry* FindOrAddNew(UT_Dict* colors, const RgbKey& key) {
+[[gnu::noinline]] OB_ColorEntry* FindOrAddNew(OB_Sheet* sheet, UT_Dict* colors, const RgbKey& key) {
   const int red = key.red, green = key.green, blue = key.blue;
   OB_ColorEntry* entry = nullptr;
   try {
@@ -253,6 +254,10 @@ OB_ColorEntry* FindRGB(UT_Dict* colors, const RgbKey& key) {
     OB_ColorTableFindRGB(colors, red, green, blue, &entry);
   }
   if (!entry) {
+    // A sheet on the shared table of the basic colours takes its own first.
+    if (OB_IsSharedColorTable(colors) && sheet && sheet->colorTable == colors)
+      colors = OB_SheetColorsToWrite(sheet);
+    if (!colors) return nullptr;
     const OB_GeneratedColorName* name = GeneratedName(key);
     if (name ? !OB_ColorTableAddGenerated(colors, red, green, blue, name, &entry)
              : !OB_ColorTableAdd(colors, red, green, blue, nullptr, &entry))
@@ -268,7 +273,9 @@ OB_ColorEntry* FindRGB(UT_Dict* colors, const RgbKey& key) {
   return entry;
 }
 
-OB_ColorEntry* FindOrAdd(UT_Dict* colors, int red, int green, int blue) {
+// `colors` is the sheet's table, which a colour it lacks takes it off the
+// shared one.
+OB_ColorEntry* FindOrAdd(OB_Sheet* sheet, UT_Dict* colors, int red, int green, int blue) {
   if (!colors) return nullptr;
   if (gByRgb.serial != colors->serial) gByRgb.Reset(colors->serial);
   const RgbKey key = MakeKey(red, green, blue);
@@ -286,7 +293,7 @@ OB_ColorEntry* FindOrAdd(UT_Dict* colors, int red, int green, int blue) {
       return known;
     }
   }
-  return FindOrAddNew(colors, key);
+  return FindOrAddNew(sheet, colors, key);
 }
 
 // A metafile colour component in 0..255 through the sheet's colour value
@@ -321,6 +328,7 @@ int ZXK_ResetColorCache(OB_Sheet* sheet, int slots) {
   if (slots < 1) slots = 1;
   if (slots > ZXK_MAX_COLOR_ENTRIES) slots = ZXK_MAX_COLOR_ENTRIES;
   gCache.sheet = sheet;
+  gCache.table = sheet ? sheet->colorTable : nullptr;
   if (!gCache.slots || gCache.size < slots) {
     std::free(gCache.slots);
     gCache.slots =
@@ -350,7 +358,7 @@ namespace {
   const int32_t raw[3] = {colour->red, colour->green, colour->blue};
   int32_t rgb[3];
   MapRGB(sheet->metafileState, raw, rgb);
-  *entry = FindOrAdd(sheet->colorTable, rgb[0], rgb[1], rgb[2]);
+  *entry = FindOrAdd(sheet, sheet->colorTable, rgb[0], rgb[1], rgb[2]);
   return *entry ? 1 : 0;
 }
 
@@ -362,7 +370,7 @@ namespace {
   int32_t rgb[3];
   ZXK_IndexColor(target, slot, raw);
   MapRGB(sheet->metafileState, raw, rgb);
-  *entry = FindOrAdd(sheet->colorTable, rgb[0], rgb[1], rgb[2]);
+  *entry = FindOrAdd(sheet, sheet->colorTable, rgb[0], rgb[1], rgb[2]);
   gCache.slots[slot] = *entry;
   return *entry ? 1 : 0;
 }
@@ -379,7 +387,8 @@ inline int Resolve(OB_Sheet* sheet, OB_ColorEntry** entry, const CGM_Colour* col
   if (colour->mode == 1) return ResolveDirect(sheet, entry, colour);
   ZXK_MetafileState* target = TargetState(sheet);
   if (!target || !target->colorTable) return 0;
-  if (gCache.sheet != sheet || !gCache.slots) ZXK_ResetColorCache(sheet, target->colorCount);
+  if (gCache.sheet != sheet || gCache.table != sheet->colorTable || !gCache.slots)
+    ZXK_ResetColorCache(sheet, target->colorCount);
   const int slot = CacheSlot(colour->index);
   if (slot < 0) return RefuseIndex(colour->index);
   if (OB_ColorEntry* known = gCache.slots[slot]) {
@@ -415,7 +424,7 @@ int ZXK_ElementColor(OB_Sheet* sheet, const CGM_Colour* colour, OB_ColorEntry** 
   // Resolve answers it (an index below the cache's size is its own slot,
   // and a cache of some size has its slots).
   if (!named && entry && colour && colour->mode != 1 && sheet && gCache.sheet == sheet &&
-      sheet->colorTable &&
+      sheet->colorTable && gCache.table == sheet->colorTable &&
       static_cast<unsigned>(colour->index) < static_cast<unsigned>(gCache.size)) {
     if (OB_ColorEntry* known = gCache.slots[colour->index]) {
       const ZXK_MetafileState* target = TargetState(sheet);
@@ -446,12 +455,8 @@ void ZXK_SetBackgroundEntry(OB_Sheet* sheet, OB_ColorEntry* entry, const int32_t
 
 void ZXK_RehomeStateColors(OB_Sheet* sheet, ZXK_MetafileState* state) {
   if (!sheet || !state || !sheet->colorTable) return;
-  OB_ColorEntry** fields[] = {
-      &state->line.color,           &state->line.auxColor,   &state->edge.color,
-      &state->edge.auxColor,        &state->fill.color,      &state->fill.auxColor,
-      &state->marker.color,         &state->marker.auxColor, &state->text.color,
-      &state->text.auxColor,        &state->background,      &state->auxColor,
-      &state->transparentCellColor, &state->symbolColorEntry};
+  OB_ColorEntry** fields[ZXK_STATE_COLOR_SLOTS];
+  ZXK_StateColorSlots(state, fields);
   // Most fields hold one of a few entries: each is looked up once.
   constexpr size_t kFields = sizeof fields / sizeof fields[0];
   OB_ColorEntry* from[kFields];
@@ -463,7 +468,7 @@ void ZXK_RehomeStateColors(OB_Sheet* sheet, ZXK_MetafileState* state) {
     while (i < known && from[i] != *field) ++i;
     if (i == known) {
       OB_ColorEntry* own =
-          FindOrAdd(sheet->colorTable, (*field)->red, (*field)->green, (*field)->blue);
+          FindOrAdd(sheet, sheet->colorTable, (*field)->red, (*field)->green, (*field)->blue);
       if (!own) continue;
       from[known] = *field;
       to[known++] = own;
@@ -715,7 +720,7 @@ int FillBundleOf(OB_Sheet* sheet, const ZXK_MetafileState* state, UT_Dict* color
       if (!given.color || !OB_ColorEntryValue(given.color, &rgb) || !rgb ||
           !ZXK_ShadeColor(shaded, rgb, fraction))
         return 0;
-      OB_ColorEntry* entry = FindOrAdd(colors, shaded[0], shaded[1], shaded[2]);
+      OB_ColorEntry* entry = FindOrAdd(sheet, colors, shaded[0], shaded[1], shaded[2]);
       if (!entry) return 0;
       out->interiorStyle = 2;
       out->color = entry;

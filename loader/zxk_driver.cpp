@@ -18,6 +18,7 @@
 #include "loader/zxk_state.h"
 #include "loader/zxk_tile.h"
 #include "model/ob_app.h"
+#include "model/ob_color.h"
 #include "model/ob_sheet.h"
 
 namespace {
@@ -322,6 +323,7 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
   gContext.hotspotSeen = 0;
   ZXK_ResetStructureReader();
   ZXK_SetStructureBottom(gContext.stack, sheet);
+  const bool sharedColors = OB_IsSharedColorTable(sheet->colorTable);
   int result = RTI_Interpret(gContext.fileIndex, 1, &gContext);
   int stopped = result != 0 && RTI_GetLastError() == 2026;
   if (result != 0 && !stopped) {
@@ -330,6 +332,9 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
     return 1;
   }
   ZXK_EndPictureFixups(sheet, &gContext);
+  // A picture that added a colour took the sheet off the shared table while
+  // the reader held entries of it.
+  if (sharedColors && !OB_IsSharedColorTable(sheet->colorTable)) OB_SettleSheetColors(sheet);
   if (!stopped) {
     gContext.fileIndex = -1;  // END METAFILE: the reader has closed the file
     FreeLoadState();

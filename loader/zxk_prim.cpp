@@ -24,6 +24,7 @@
 #include "loader/zxk_tile.h"
 #include "model/ob_app.h"
 #include "model/ob_append.h"
+#include "model/ob_color.h"
 #include "model/ob_create.h"
 #include "model/ob_extent.h"
 #include "model/ob_kinds.h"
@@ -470,8 +471,8 @@ int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObje
   OB_Object* made = nullptr;
   if (!OB_GetApplication() || !sheet || OB_AllocObject(&made, OB_KIND_CELL_ARRAY) != 0) return 0;
   HV_CellArrayObject& record = made->record.cells;
-  int r = CVT_CgmCellArray2CellArray(&record, foreground, background, sheet->colorTable, cells,
-                                     p.realVdc, &table, p.scaleFlag, p.scale, &p.transform,
+  int r = CVT_CgmCellArray2CellArray(&record, foreground, background, OB_SheetColorsToWrite(sheet),
+                                     cells, p.realVdc, &table, p.scaleFlag, p.scale, &p.transform,
                                      state->colorScale, state->colorOffset);
   if (r != 0) {
     OB_RemoveObject(made);

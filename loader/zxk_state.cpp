@@ -361,15 +361,15 @@ int LineEdgeTypeDefCallback(RTI_ElementInfo* info, void* record) {
   pattern.count = def->count;
   pattern.repeat = static_cast<float>(repeat);
   std::copy(def->elements, def->elements + def->count, pattern.elements);
+  ZXK_DashDefinition* definitions = ZXK_DashDefinitionRoom(state);
+  if (!definitions) return 1;
   int slot = 0;
-  while (slot < state->dashDefinitionCount &&
-         state->dashDefinitions[slot].lineType != def->lineType)
-    ++slot;
+  while (slot < state->dashDefinitionCount && definitions[slot].lineType != def->lineType) ++slot;
   if (slot == ZXK_MAX_DASH_DEFINITIONS) return 1;
   const OB_DashPattern* shared = OB_SharedDashPattern(pattern);
   if (!shared) return 1;
   if (slot == state->dashDefinitionCount) ++state->dashDefinitionCount;
-  state->dashDefinitions[slot] = ZXK_DashDefinition{def->lineType, shared};
+  definitions[slot] = ZXK_DashDefinition{def->lineType, shared};
   return 1;
 }
 
@@ -438,9 +438,12 @@ int ZXK_CopyAttributeState(ZXK_MetafileState* to, const ZXK_MetafileState* from)
   to->edgeWidthMode = from->edgeWidthMode;
   std::memcpy(to->vdcExtent, from->vdcExtent, sizeof to->vdcExtent);
   std::memcpy(to->clipRect, from->clipRect, sizeof to->clipRect);
-  to->dashDefinitionCount = from->dashDefinitionCount;
-  std::copy(from->dashDefinitions, from->dashDefinitions + from->dashDefinitionCount,
-            to->dashDefinitions);
+  // Room is taken only for definitions to copy.
+  ZXK_DashDefinition* definitions =
+      from->dashDefinitionCount > 0 ? ZXK_DashDefinitionRoom(to) : to->dashDefinitions;
+  to->dashDefinitionCount = definitions ? from->dashDefinitionCount : 0;
+  if (definitions && definitions != from->dashDefinitions)
+    std::copy(from->dashDefinitions, from->dashDefinitions + to->dashDefinitionCount, definitions);
   to->background = from->background;
   std::memcpy(to->backgroundRGB, from->backgroundRGB, sizeof to->backgroundRGB);
   to->auxElement = from->auxElement;

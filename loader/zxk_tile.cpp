@@ -15,6 +15,7 @@
 #include "loader/zxk_driver.h"
 #include "loader/zxk_state.h"
 #include "model/ob_app.h"
+#include "model/ob_color.h"
 #include "model/ob_create.h"
 #include "model/ob_kinds.h"
 #include "model/ob_object.h"
@@ -154,11 +155,11 @@ int ZXK_TileElement(ZXK_LoadContext* context, const void* element, int bitonal) 
   ZXK_CgmColorTable table{state->colorCount, state->colorTable};
   int r = bitonal ? CVT_CgmBitonalTile2TileGeometry(
                         slot, static_cast<const RTI_BitonalTile*>(element), g.pathCellsPerTile,
-                        g.lineCellsPerTile, g.pathDirection, context->sheet->colorTable,
+                        g.lineCellsPerTile, g.pathDirection, OB_SheetColorsToWrite(context->sheet),
                         state->colorScale, state->colorOffset, &table)
                   : CVT_CgmTile2TileGeometry(slot, static_cast<const RTI_Tile*>(element),
                                              g.pathCellsPerTile, g.lineCellsPerTile,
-                                             g.pathDirection, context->sheet->colorTable,
+                                             g.pathDirection, OB_SheetColorsToWrite(context->sheet),
                                              state->colorScale, state->colorOffset, &table);
   if (r != 0) context->dropped[bitonal ? CGM_E_BITONALTILE : CGM_E_TILE]++;
   entry->count++;

@@ -184,7 +184,7 @@ int OB_PutTextAttributes(void* record, const OB_TextAttributes* attributes, uint
     OB_ColorEntry** slots[2] = {&target->color, &target->auxColor};
     for (int i = 0; i < 2; ++i) {
       if (!(mask & bits[i]) || !*slots[i]) continue;
-      OB_ColorRefRequest request{sheet->colorTable, slots[i], *slots[i]};
+      OB_ColorRefRequest request{sheet->colorTable, slots[i], *slots[i], sheet};
       if (OB_ResolveColorRef(&request) != 0) return 1;
     }
     OB_MarkSheetExtentDirty(sheet);

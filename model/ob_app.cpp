@@ -32,7 +32,9 @@ bool MakeDefaultSheet(OB_Application* app) {
   props.name = const_cast<char*>("default_properties_sheet");
   props.scale = 1.0f;
   app->defaultSheet = OB_NewSheet(&props);
-  return app->defaultSheet != nullptr;
+  // The application's colours are defined and changed by name while their
+  // entries are held: its sheet has a colour table of its own from the start.
+  return app->defaultSheet != nullptr && OB_SheetColorsToWrite(app->defaultSheet) != nullptr;
 }
 
 // Puts the 20 built-in patterns into the default sheet's pattern table.

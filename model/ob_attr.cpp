@@ -129,7 +129,7 @@ int ResolveColor(OB_Sheet* sheet, OB_ColorEntry** slot, uint32_t mask, uint32_t 
   if (!(mask & bit) || !sheet) return 0;
   const OB_ColorEntry* spec = *slot;
   if (!spec) return 0;
-  OB_ColorRefRequest request{sheet->colorTable, slot, spec};
+  OB_ColorRefRequest request{sheet->colorTable, slot, spec, sheet};
   return OB_ResolveColorRef(&request);
 }
 

@@ -385,6 +385,9 @@ void CheckReuse(const OB_BoxIndex* index, OB_Sheet* sheet) {
 
 namespace {
 
+// Members a sheet may hold and still be drawn from its list alone.
+constexpr int32_t kListWalkMembers = 8;
+
 // The entries still describe the sheet's list and extents.
 bool EntriesHold(const OB_BoxIndex* index, const OB_Sheet* sheet) {
   return index->listChanges == sheet->objects.changes &&
@@ -419,6 +422,13 @@ OB_BoxIndex* OB_GetSheetBoxIndex(OB_Sheet* sheet) {
   if (OB_RecordKind(sheet) != OB_KIND_SHEET) return nullptr;
   auto* index = sheet->boxIndex;
   if (index != nullptr && index->walking > 0) return nullptr;
+  // A sheet of a few members is walked through its list: an index would
+  // save nothing and cost a block per sheet (a drawing of many pictures
+  // holds that many such sheets).
+  if (sheet->objects.count <= kListWalkMembers) {
+    OB_ForgetSheetBoxIndex(sheet);
+    return nullptr;
+  }
   if (index != nullptr && EntriesHold(index, sheet)) {
     if (index->textsStale != 0) DescribeTexts(index);
 #ifndef NDEBUG

@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "foundation/ut_dict.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_list.h"
 #include "foundation/ut_string.h"
 #include "model/ob_app.h"
 #include "model/ob_group.h"
+#include "model/ob_metafile.h"
 #include "model/ob_object.h"
+#include "model/ob_select.h"
 #include "model/ob_sheet.h"
 #include "model/ob_table_walk.h"
 #include "model/ob_window.h"
@@ -44,6 +47,17 @@ OB_ColorEntry gSelectEntry = {gSelectName, 0, 0, 0};
 // of that name is refused.
 constexpr int kMaxNameSuffix = 1000;
 
+// The table of the basic colours that sheets share (OB_SharedDefaultColorTable),
+// once made.
+UT_Dict* gSharedTable = nullptr;
+
+// Refuses a write to the shared table: every sheet reads it.
+bool RefuseShared(const UT_Dict* table, const char* operation) {
+  if (table == nullptr || table != gSharedTable) return false;
+  UT_Diagnostic("[%s] ***the shared table of the basic colours is not written***\n", operation);
+  return true;
+}
+
 OB_ColorEntry* AsColor(UT_DictEntry* e) {
   return static_cast<OB_ColorEntry*>(e->value);
 }
@@ -63,7 +77,8 @@ OB_ColorEntry* PutColor(const UT_Dict* table, UT_DictEntry* e, int r, int g, int
 // taken, too long or memory runs out; nothing is half-added. The colour
 // lives in the table entry's own block (a load adds some hundreds).
 OB_ColorEntry* AddColor(UT_Dict* table, const char* name, int r, int g, int b) {
-  if (std::strlen(name) > OB_COLOR_NAME_MAX) return nullptr;
+  if (std::strlen(name) > OB_COLOR_NAME_MAX || RefuseShared(table, "OB_ColorTableAdd"))
+    return nullptr;
   return PutColor(table, UT_DictAddSized(table, name, sizeof(OB_ColorEntry)), r, g, b);
 }
 
@@ -110,6 +125,16 @@ UT_Dict* TableOf(void* record, int* error) {
   return table;
 }
 
+// TableOf for a write: a sheet's own table (see OB_SheetColorsToWrite).
+UT_Dict* TableToWrite(void* record, int* error) {
+  UT_Dict* table = TableOf(record, error);
+  if (!table || table != gSharedTable) return table;
+  OB_Sheet* sheet = record ? static_cast<OB_Sheet*>(record) : OB_GetDefaultSheet();
+  table = OB_RecordKind(sheet) == OB_KIND_SHEET ? OB_SheetColorsToWrite(sheet) : nullptr;
+  if (!table) *error = OB_ERR_NO_MEMORY;
+  return table;
+}
+
 }  // namespace
 
 UT_Dict* OB_ColorTableCreate(void) {
@@ -117,6 +142,7 @@ UT_Dict* OB_ColorTableCreate(void) {
 }
 
 void OB_ColorTableDestroy(UT_Dict* table) {
+  if (table == gSharedTable) return;
   UT_DictDestroy(table, nullptr, nullptr);
 }
 
@@ -156,7 +182,7 @@ void OB_GenerateColorName(int red, int green, int blue, OB_GeneratedColorName* n
 int OB_ColorTableAddGenerated(UT_Dict* table, int red, int green, int blue,
                               const OB_GeneratedColorName* name, OB_ColorEntry** entry) {
   if (entry) *entry = nullptr;
-  if (!table || !name) return 0;
+  if (!table || !name || RefuseShared(table, "OB_ColorTableAddGenerated")) return 0;
   OB_ColorEntry* made = PutColor(
       table,
       UT_DictAddSizedHashed(table, name->text, name->length, name->hash, sizeof(OB_ColorEntry)),
@@ -204,20 +230,22 @@ int OB_ColorTableNameOfRGB(UT_Dict* table, const int32_t* rgb, char** name) {
 int OB_ColorTableFindRGBRef(UT_Dict* table, const char* name, int32_t** rgb) {
   if (rgb) *rgb = nullptr;
   OB_ColorEntry* e = nullptr;
-  if (!rgb || !OB_ColorTableFind(table, name, &e)) return 0;
+  if (!rgb || RefuseShared(table, "OB_ColorTableFindRGBRef") || !OB_ColorTableFind(table, name, &e))
+    return 0;
   *rgb = &e->red;
   return 1;
 }
 
 int OB_ColorTableSetRGB(UT_Dict* table, const char* name, int red, int green, int blue) {
   OB_ColorEntry* e = nullptr;
-  if (!OB_ColorTableFind(table, name, &e)) return 0;
+  if (RefuseShared(table, "OB_ColorTableSetRGB") || !OB_ColorTableFind(table, name, &e)) return 0;
   e->red = red, e->green = green, e->blue = blue;
   UT_DictTouch(table);
   return 1;
 }
 
 int OB_ColorTableRename(UT_Dict* table, const char** nameSlot, const char* newName) {
+  if (RefuseShared(table, "OB_ColorTableRename")) return 0;
   return OB_TableRenameEntry<OB_ColorEntry>(table, nameSlot, newName, OB_COLOR_NAME_MAX);
 }
 
@@ -249,7 +277,7 @@ UT_Dict* OB_ColorTableCopy(UT_Dict* table) {
 }
 
 int OB_ColorTableMerge(UT_Dict* destination, UT_Dict* source) {
-  if (!destination || !source) return 0;
+  if (!destination || !source || RefuseShared(destination, "OB_ColorTableMerge")) return 0;
   bool failed = false;
   OB_TableForEach(source, [&](UT_DictEntry* e) {
     const OB_ColorEntry* c = AsColor(e);
@@ -337,6 +365,70 @@ UT_Dict* OB_NewDefaultColorTable(void) {
   return OwnEntries(UT_DictClone(prepared, kDefaultTableEntries, kDefaultTableRoom));
 }
 
+UT_Dict* OB_SharedDefaultColorTable(void) {
+  // The prepared table itself: nothing is added to it, and its entries name
+  // it as their table.
+  if (!gSharedTable) gSharedTable = const_cast<UT_Dict*>(PreparedDefaultTable());
+  return gSharedTable;
+}
+
+int OB_IsSharedColorTable(const UT_Dict* table) {
+  return table != nullptr && table == gSharedTable ? 1 : 0;
+}
+
+namespace {
+
+// Moves a colour slot holding an entry of the shared table to the entry of
+// the same name in `own`, a copy of it.
+void MoveToOwn(UT_Dict* own, OB_ColorEntry** slot) {
+  if (*slot && (*slot)->table == gSharedTable) {
+    OB_ColorEntry* mine = nullptr;
+    if (OB_ColorTableFind(own, (*slot)->name, &mine) && mine) *slot = mine;
+  }
+}
+
+void MoveStateToOwn(UT_Dict* own, ZXK_MetafileState* state) {
+  OB_ColorEntry** fields[ZXK_STATE_COLOR_SLOTS];
+  ZXK_StateColorSlots(state, fields);
+  for (OB_ColorEntry** field : fields) MoveToOwn(own, field);
+}
+
+// Moves every colour of the sheet that is an entry of the shared table to
+// the entry of the same name in the sheet's own table.
+void MoveSheetToOwn(OB_Sheet* sheet) {
+  UT_Dict* own = sheet->colorTable;
+  OB_ColorEntry** defaults[] = {
+      &sheet->defaultLine.color,    &sheet->defaultLine.auxColor, &sheet->defaultFill.color,
+      &sheet->defaultFill.auxColor, &sheet->defaultMarker.color,  &sheet->defaultMarker.auxColor,
+      &sheet->defaultText.color,    &sheet->defaultText.auxColor, &sheet->defaultSymbol.color};
+  for (OB_ColorEntry** slot : defaults) MoveToOwn(own, slot);
+  if (sheet->metafileState) MoveStateToOwn(own, sheet->metafileState);
+  // The objects find their colours by name in the copy, as a move between
+  // sheets does.
+  const int error = OB_GetLastError();
+  OB_RebindColorRefs(sheet, own, sheet->patternTable);
+  OB_SetLastError(error);
+}
+
+}  // namespace
+
+UT_Dict* OB_SheetColorsToWrite(OB_Sheet* sheet) {
+  if (!sheet || OB_RecordKind(sheet) != OB_KIND_SHEET) return nullptr;
+  UT_Dict* shared = sheet->colorTable;
+  if (!shared || shared != gSharedTable) return shared;
+  UT_Dict* own = OB_NewDefaultColorTable();
+  if (!own) return nullptr;
+  sheet->colorTable = own;
+  MoveSheetToOwn(sheet);
+  return own;
+}
+
+void OB_SettleSheetColors(OB_Sheet* sheet) {
+  if (sheet && OB_RecordKind(sheet) == OB_KIND_SHEET && sheet->colorTable &&
+      sheet->colorTable != gSharedTable)
+    MoveSheetToOwn(sheet);
+}
+
 size_t OB_DefaultColorTableBytes(void) {
   const UT_Dict* prepared = PreparedDefaultTable();
   return prepared ? UT_DictCloneBytes(prepared, kDefaultTableEntries, kDefaultTableRoom) : 0;
@@ -403,7 +495,10 @@ int OB_ResolveColorRef(const OB_ColorRefRequest* request) {
     *request->slot = entry;
     return 0;
   }
-  if (!OB_ColorTableAdd(request->table, spec->red, spec->green, spec->blue, spec->name, &entry))
+  UT_Dict* table = request->table;
+  if (table == gSharedTable && request->sheet && request->sheet->colorTable == table)
+    table = OB_SheetColorsToWrite(request->sheet);
+  if (!table || !OB_ColorTableAdd(table, spec->red, spec->green, spec->blue, spec->name, &entry))
     return OB_Fail(OB_ERR_NO_MEMORY);
   *request->slot = entry;
   return 0;
@@ -413,8 +508,11 @@ int OB_FindColor(void* record, const char* name, OB_ColorEntry** entry) {
   OB_SetLastError(0);
   if (entry) *entry = nullptr;
   if (!name || !entry) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  // The entry handed out may be set on one of the sheet's objects later:
+  // a sheet on the shared table gets its own first, so that the entry is
+  // the sheet's and follows its later colour changes.
   int error = 0;
-  UT_Dict* table = TableOf(record, &error);
+  UT_Dict* table = TableToWrite(record, &error);
   if (!table) return OB_Fail(error);
   if (!OB_ColorTableFind(table, name, entry)) return OB_Fail(OB_ERR_NO_SUCH_COLOR);
   return 0;
@@ -424,8 +522,9 @@ int OB_FindColorByRGB(void* record, const int32_t* rgb, OB_ColorEntry** entry) {
   OB_SetLastError(0);
   if (entry) *entry = nullptr;
   if (!rgb || !entry) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  // As OB_FindColor: the entry is one of the sheet's own table.
   int error = 0;
-  UT_Dict* table = TableOf(record, &error);
+  UT_Dict* table = TableToWrite(record, &error);
   if (!table) return OB_Fail(error);
   if (OB_ColorTableFindRGB(table, rgb[0], rgb[1], rgb[2], entry)) return 0;
   if (!OB_ColorTableAdd(table, rgb[0], rgb[1], rgb[2], nullptr, entry))
@@ -437,7 +536,7 @@ int OB_DefineColor(void* record, const char* name, const int32_t* rgb) {
   OB_SetLastError(0);
   if (!name || !rgb) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   int error = 0;
-  UT_Dict* table = TableOf(record, &error);
+  UT_Dict* table = TableToWrite(record, &error);
   if (!table) return OB_Fail(error);
   if (OB_ColorTableSetRGB(table, name, rgb[0], rgb[1], rgb[2])) return 0;
   if (!OB_ColorTableAdd(table, rgb[0], rgb[1], rgb[2], name, nullptr))

@@ -50,6 +50,9 @@ struct OB_ColorRefRequest {
   UT_Dict* table;
   OB_ColorEntry** slot;
   const OB_ColorEntry* spec;
+  // The sheet whose table `table` is, when it is one: a colour it lacks is
+  // added to the sheet's own table, made first when it shares the basic one.
+  OB_Sheet* sheet = nullptr;
 };
 struct OB_PatternRefRequest {
   UT_Dict* table;
@@ -126,6 +129,21 @@ OB_ColorEntry** OB_ColorTableList(UT_Dict* table, int* count);
 
 // The eight default colours in their table order.
 UT_Dict* OB_NewDefaultColorTable(void);
+// The one table of the eight default colours that sheets share until they
+// add or change a colour; it is never written nor freed (the operations
+// that would write it refuse it, OB_ColorTableDestroy leaves it). Null
+// while memory for it could not be had.
+UT_Dict* OB_SharedDefaultColorTable(void);
+int OB_IsSharedColorTable(const UT_Dict* table);
+// The sheet's colour table, ready to be written: a sheet on the shared
+// table first gets a copy of its own, and every colour the sheet holds (its
+// objects, default bundles and metafile state) moves to the copy's entry of
+// the same name. Null when the sheet has no table or memory runs out.
+UT_Dict* OB_SheetColorsToWrite(OB_Sheet* sheet);
+// For a sheet that left the shared table while a caller held some of its
+// entries (a picture being read): moves what still holds an entry of the
+// shared table to the sheet's own. Nothing for a sheet on the shared table.
+void OB_SettleSheetColors(OB_Sheet* sheet);
 // The same table made in `memory` of OB_DefaultColorTableBytes() bytes
 // (aligned for any type), which stays the caller's (see UT_DictCloneIn);
 // the bytes are 0, and the table null, while the table cannot be made so.
@@ -149,6 +167,9 @@ UT_Dict* OB_GetColorTable(void* record);
 // Object-model operations (error code cleared first, 0 success, 1 failure).
 int OB_ResolveColorRef(const OB_ColorRefRequest* request);
 int OB_ResolvePatternRef(const OB_PatternRefRequest* request);
+// The entries these hand out for a sheet are of the sheet's own table (a
+// sheet on the shared table gets its own first): set on an object, they
+// follow the sheet's later colour changes.
 int OB_FindColor(void* record, const char* name, OB_ColorEntry** entry);
 int OB_FindColorByRGB(void* record, const int32_t* rgb, OB_ColorEntry** entry);
 int OB_DefineColor(void* record, const char* name, const int32_t* rgb);

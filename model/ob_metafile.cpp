@@ -24,12 +24,8 @@ void FreeBundles(ZXK_MetafileState* state) {
 }  // namespace
 
 int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
-  // The line type definitions are read only up to their count: their room
-  // (a quarter of the record) is left as it is.
-  static_assert(std::is_standard_layout_v<ZXK_MetafileState> &&
-                offsetof(ZXK_MetafileState, dashDefinitions) + sizeof state->dashDefinitions ==
-                    sizeof(ZXK_MetafileState));
-  std::memset(state, 0, offsetof(ZXK_MetafileState, dashDefinitions));
+  static_assert(std::is_trivially_copyable_v<ZXK_MetafileState>);
+  std::memset(state, 0, sizeof *state);
   state->colorScale = 1.0f;
   state->metricScale = 1.0;
   state->text.height = 0.25f;
@@ -69,7 +65,7 @@ int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
     if (sheet->colorTable) {
       OB_ColorEntry* white = nullptr;
       if (!OB_ColorTableFind(sheet->colorTable, "white", &white))
-        OB_ColorTableAdd(sheet->colorTable, 255, 255, 255, "white", &white);
+        OB_ColorTableAdd(OB_SheetColorsToWrite(sheet), 255, 255, 255, "white", &white);
       state->background = state->transparentCellColor = white;
     }
   }
@@ -287,6 +283,23 @@ void ZXK_IndexColor(const ZXK_MetafileState* state, int index, int32_t* rgb) {
   std::memcpy(rgb, &state->colorTable[index * 3], sizeof(int32_t) * 3);
 }
 
+ZXK_DashDefinition* ZXK_DashDefinitionRoom(ZXK_MetafileState* state) {
+  if (!state->dashDefinitions)
+    state->dashDefinitions = static_cast<ZXK_DashDefinition*>(
+        std::calloc(ZXK_MAX_DASH_DEFINITIONS, sizeof(ZXK_DashDefinition)));
+  return state->dashDefinitions;
+}
+
+void ZXK_StateColorSlots(ZXK_MetafileState* state, OB_ColorEntry** slots[ZXK_STATE_COLOR_SLOTS]) {
+  OB_ColorEntry** all[ZXK_STATE_COLOR_SLOTS] = {
+      &state->line.color,           &state->line.auxColor,   &state->edge.color,
+      &state->edge.auxColor,        &state->fill.color,      &state->fill.auxColor,
+      &state->marker.color,         &state->marker.auxColor, &state->text.color,
+      &state->text.auxColor,        &state->background,      &state->auxColor,
+      &state->transparentCellColor, &state->symbolColorEntry};
+  std::memcpy(slots, all, sizeof all);
+}
+
 void ZXK_AttachMetafileState(OB_Sheet* sheet) {
   if (!sheet || sheet->metafileState) return;
   // The room is free while the sheet holds no state.
@@ -316,6 +329,9 @@ void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int fr
   ZXK_ColorTablesChanged();
   state->colorCount = 0;
   if (withDescriptor) {
+    std::free(state->dashDefinitions);
+    state->dashDefinitions = nullptr;
+    state->dashDefinitionCount = 0;
     ZXK_FreeCharsetList(&state->charsets);
     ZXK_FreeStringArray(state->fontList);
     state->fontList = nullptr;

@@ -114,8 +114,20 @@ struct ZXK_MetafileState {
   char** symbolLibraryList;  // NULL-ended, owned
   int32_t symbolLibraryCount;
   int32_t dashDefinitionCount;
-  ZXK_DashDefinition dashDefinitions[ZXK_MAX_DASH_DEFINITIONS];
+  // Room for ZXK_MAX_DASH_DEFINITIONS, taken when the metafile defines its
+  // first line type (most define none), owned; null before.
+  ZXK_DashDefinition* dashDefinitions;
 };
+
+// The colour slots of a state (its bundles' colours, the background, the
+// auxiliary, transparent cell and symbol colours), for moving them to the
+// entries of another table.
+enum : int { ZXK_STATE_COLOR_SLOTS = 14 };
+void ZXK_StateColorSlots(ZXK_MetafileState* state, OB_ColorEntry** slots[ZXK_STATE_COLOR_SLOTS]);
+
+// The state's room for line type definitions, taken when it has none; null
+// when memory runs out.
+ZXK_DashDefinition* ZXK_DashDefinitionRoom(ZXK_MetafileState* state);
 
 // Fills `state` with the built-in defaults (bundles from the sheet's
 // defaults when a sheet is given).

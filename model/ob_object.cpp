@@ -396,11 +396,8 @@ int OB_AddMeasuredObject(OB_Object** out, OB_Object* object, int rebind, void* c
 
 void OB_RebindNewObject(OB_Sheet* sheet, OB_Object* object) {
   if (OB_ObjectSlotsBound(object, sheet->colorTable, sheet->patternTable)) return;
-  if (sheet->colorTable && OB_IsGraphicKind(object->kind)) {
-    OB_RebindObjectColorRefs(object, sheet->colorTable, sheet->patternTable);
-  } else {
-    OB_RebindColorRefs(object, sheet->colorTable, sheet->patternTable);
-  }
+  if (!OB_IsGraphicKind(object->kind)) OB_SetLastError(OB_ERR_NONE);
+  OB_RebindColorRefsToSheet(object, sheet);
 }
 
 int OB_RefuseAppend(OB_Object** out, OB_Object* object, OB_Sheet* sheet, const float* extent) {

@@ -97,10 +97,13 @@ void RelinkBefore(OB_ListHead* list, OB_ListLink* link, OB_ListLink* before) {
   }
 }
 
-// One colour slot looked up again by name in the table.
-int Rebind(UT_Dict* table, OB_ColorEntry** slot) {
+// One colour slot looked up again by name in the table: the sheet's table
+// as it stands when a sheet is given (a colour added takes it off the shared
+// one).
+int Rebind(UT_Dict* table, OB_Sheet* sheet, OB_ColorEntry** slot) {
+  if (sheet) table = sheet->colorTable;
   if (OB_ColorSlotBound(table, *slot)) return 0;
-  OB_ColorRefRequest request{table, slot, *slot};
+  OB_ColorRefRequest request{table, slot, *slot, sheet};
   return OB_ResolveColorRef(&request);
 }
 
@@ -110,12 +113,12 @@ int RebindPattern(UT_Dict* table, OB_PatternEntry** slot) {
   return OB_ResolvePatternRef(&request);
 }
 
-int RebindObject(OB_Object* o, UT_Dict* colors, UT_Dict* patterns) {
+int RebindObject(OB_Object* o, UT_Dict* colors, UT_Dict* patterns, OB_Sheet* sheet = nullptr) {
   int failed = 0;
   const int visited = OB_VisitLoadKindSlots(
       o,
       [&](OB_ColorEntry** slot) {
-        failed |= Rebind(colors, slot);
+        failed |= Rebind(colors, sheet, slot);
         return true;
       },
       [&](OB_PatternEntry** slot) {
@@ -126,25 +129,25 @@ int RebindObject(OB_Object* o, UT_Dict* colors, UT_Dict* patterns) {
   void* r = OB_KindRecord(o);
   if (!r) return 0;
   if (OB_LineAttributes* l = OB_ObjectLineBundle(o))
-    failed |= Rebind(colors, &l->color) | Rebind(colors, &l->auxColor);
+    failed |= Rebind(colors, sheet, &l->color) | Rebind(colors, sheet, &l->auxColor);
   if (OB_FillAttributes* f = OB_ObjectFillBundle(o)) {
-    failed |= Rebind(colors, &f->color) | Rebind(colors, &f->auxColor);
+    failed |= Rebind(colors, sheet, &f->color) | Rebind(colors, sheet, &f->auxColor);
     failed |= RebindPattern(patterns, &f->pattern);
   }
   if (o->kind == OB_KIND_CALLOUT) {
     OB_TextAttributes* text = &static_cast<HV_CalloutObject*>(r)->text;
-    failed |= Rebind(colors, &text->color) | Rebind(colors, &text->auxColor);
+    failed |= Rebind(colors, sheet, &text->color) | Rebind(colors, sheet, &text->auxColor);
   }
   switch (o->kind) {
     case OB_KIND_SYMBOL_INSTANCE:
-      failed |= Rebind(colors, &static_cast<HV_SymbolInstanceObject*>(r)->display.color);
+      failed |= Rebind(colors, sheet, &static_cast<HV_SymbolInstanceObject*>(r)->display.color);
       break;
     case OB_KIND_TILE_ARRAY: {
       auto* t = static_cast<HV_TileArrayObject*>(r);
       for (int32_t i = 0; t->geometry.tiles && i < t->geometry.tableCount; ++i)
-        failed |= Rebind(colors, &t->geometry.tiles[i].color1) |
-                  Rebind(colors, &t->geometry.tiles[i].color2);
-      failed |= Rebind(colors, &t->transparentColor);
+        failed |= Rebind(colors, sheet, &t->geometry.tiles[i].color1) |
+                  Rebind(colors, sheet, &t->geometry.tiles[i].color2);
+      failed |= Rebind(colors, sheet, &t->transparentColor);
       break;
     }
     default:
@@ -608,16 +611,29 @@ int OB_RebindObjectColorRefs(OB_Object* object, UT_Dict* colors, UT_Dict* patter
   return RebindObject(object, colors, patterns) ? 1 : 0;
 }
 
-int OB_RebindColorRefs(void* record, UT_Dict* colors, UT_Dict* patterns) {
-  OB_SetLastError(OB_ERR_NONE);
-  if (!record || !colors) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+namespace {
+
+int RebindRecord(void* record, UT_Dict* colors, UT_Dict* patterns, OB_Sheet* sheet) {
   // One object, as every insertion asks, before the containers.
   if (IsGraphic(record))
-    return OB_RebindObjectColorRefs(static_cast<OB_Object*>(record), colors, patterns);
+    return RebindObject(static_cast<OB_Object*>(record), colors, patterns, sheet) ? 1 : 0;
   OB_ListHead* list = ContainerList(record);
   if (!list) return OB_Fail(OB_ERR_BAD_OBJECT);
   for (OB_ListLink* l = list->head; l; l = l->next) {
-    if (OB_RebindColorRefs(OB_ObjectOfLink(l), colors, patterns) != 0) return 1;
+    if (RebindRecord(OB_ObjectOfLink(l), colors, patterns, sheet) != 0) return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int OB_RebindColorRefs(void* record, UT_Dict* colors, UT_Dict* patterns) {
+  OB_SetLastError(OB_ERR_NONE);
+  if (!record || !colors) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  return RebindRecord(record, colors, patterns, nullptr);
+}
+
+int OB_RebindColorRefsToSheet(void* record, OB_Sheet* sheet) {
+  if (!record || !sheet || !sheet->colorTable) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  return RebindRecord(record, sheet->colorTable, sheet->patternTable, sheet);
 }

@@ -96,3 +96,7 @@ int OB_RebindColorRefs(void* record, UT_Dict* colors, UT_Dict* patterns);
 // and a colour table, for a caller whose last error is already none: it
 // does not set it first.
 int OB_RebindObjectColorRefs(OB_Object* object, UT_Dict* colors, UT_Dict* patterns);
+// OB_RebindColorRefs to the tables of `sheet`, whose own colour table a
+// missing colour is added to (OB_SheetColorsToWrite). A graphic object is
+// taken as OB_RebindObjectColorRefs takes it.
+int OB_RebindColorRefsToSheet(void* record, OB_Sheet* sheet);

@@ -308,24 +308,24 @@ OB_Sheet* NewSheetRecord(size_t size = sizeof(OB_Sheet), bool pooled = false) {
   return sheet;
 }
 
-// A sheet record with its tables: its pattern table's record, the room for
-// its metafile state and its colour table (when it can be made so) lie in
-// the record's own block, after it, and are freed with it (a drawing opened
-// a sheet a picture makes a sheet for every picture); otherwise the colour
-// table is a block of its own. The tables are null when memory ran out.
+// A sheet record with its tables: its pattern table's record and the room
+// for its metafile state lie in the record's own block, after it, and are
+// freed with it (a drawing opened a sheet a picture makes a sheet for every
+// picture). The colour table is the shared one of the basic colours until
+// the sheet adds or changes a colour (OB_SheetColorsToWrite), or a block of
+// its own when the shared one could not be made. The tables are null when
+// memory ran out.
 constexpr size_t kPatternAt = RoundUp(sizeof(OB_Sheet));
 constexpr size_t kStateAt = kPatternAt + RoundUp(sizeof(UT_Dict));
-constexpr size_t kColorAt = kStateAt + RoundUp(sizeof(ZXK_MetafileState));
+constexpr size_t kBlockBytes = kStateAt + RoundUp(sizeof(ZXK_MetafileState));
 
 OB_Sheet* NewSheetWithTables() {
-  constexpr size_t patternAt = kPatternAt, stateAt = kStateAt, colorAt = kColorAt;
-  const size_t colorBytes = OB_DefaultColorTableBytes();
-  OB_Sheet* sheet = NewSheetRecord(colorAt + colorBytes, true);
+  OB_Sheet* sheet = NewSheetRecord(kBlockBytes, true);
   if (!sheet) return nullptr;
   auto* bytes = reinterpret_cast<char*>(sheet);
-  sheet->patternTable = OB_PatternTableCreateIn(bytes + patternAt);
-  sheet->metafileRoom = reinterpret_cast<ZXK_MetafileState*>(bytes + stateAt);
-  if (colorBytes) sheet->colorTable = OB_NewDefaultColorTableIn(bytes + colorAt);
+  sheet->patternTable = OB_PatternTableCreateIn(bytes + kPatternAt);
+  sheet->metafileRoom = reinterpret_cast<ZXK_MetafileState*>(bytes + kStateAt);
+  sheet->colorTable = OB_SharedDefaultColorTable();
   if (!sheet->colorTable) sheet->colorTable = OB_NewDefaultColorTable();
   return sheet;
 }

@@ -131,7 +131,7 @@ int OB_NewSymbolInstance(void* container, const HV_SymbolInstanceObject* data, O
     const float* box = static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(*out))->extent;
     OB_ExtendHotspotExtent(hotspot, box);
     if (OB_Sheet* sheet = OB_OwnerSheetOfRecord(hotspot)) {
-      OB_RebindColorRefs(*out, sheet->colorTable, sheet->patternTable);
+      OB_RebindColorRefsToSheet(*out, sheet);
       OB_ExtendSheetExtent(sheet, box);
     }
   }

@@ -16,6 +16,7 @@
 #include "app/ap_composite.h"
 #include "app/ap_filedialog.h"
 #include "app/ap_records.h"
+#include "app/ap_save.h"
 #include "app/ap_sheet.h"
 #include "app/ap_window.h"
 #include "cgmrt/rti/rti.h"
@@ -23,6 +24,8 @@
 #include "foundation/wsys.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
+#include "model/ob_metafile.h"
+#include "model/ob_object.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
 #include "tests/app/open_fixture.h"
@@ -60,6 +63,49 @@ TEST_F(OpenCgmTest, OneUniquelyNamedSheetPerPicture) {
   EXPECT_EQ(count, 6);
   EXPECT_EQ(AP_IsSheetFileShared(shared[0]), 1);
   std::free(shared);
+}
+
+// Pictures of the basic colours share one colour table; a picture that
+// adds a colour has a table of its own, which its objects' entries are of,
+// and the pictures after it share again.
+TEST_F(OpenCgmTest, OnlyAPictureThatAddsAColourHasATableOfItsOwn) {
+  const std::string coloured =
+      "BEGPIC \"coloured\";\nCOLRMODE DIRECT;\nVDCEXT 0 0 100 100;\nBEGPICBODY;\n"
+      "LINECOLR 10 20 30;\nLINE (0,0) (10,10);\nENDPIC;\n";
+  ASSERT_EQ(Open(Write("mixed.cgm", Metafile({Picture("a"), coloured, Picture("b")}))), 1);
+  std::vector<OB_Sheet*> sheets;
+  for (OB_ListLink* l = window_->sheets.head; l; l = l->next)
+    sheets.push_back(OB_ListRecord<OB_Sheet>(l));
+  ASSERT_EQ(sheets.size(), 3u);
+  const int32_t expected[3][3] = {{0, 0, 0}, {10, 20, 30}, {0, 0, 0}};
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    SCOPED_TRACE(i);
+    OB_Sheet* sheet = sheets[i];
+    EXPECT_EQ(OB_IsSharedColorTable(sheet->colorTable) == 1, i != 1);
+    ASSERT_NE(sheet->objects.head, nullptr);
+    const OB_LineAttributes* line = OB_ObjectLineBundle(OB_ObjectOfLink(sheet->objects.head));
+    ASSERT_TRUE(line && line->color);
+    EXPECT_EQ(line->color->table, sheet->colorTable);
+    EXPECT_EQ(line->color->red, expected[i][0]);
+    EXPECT_EQ(line->color->green, expected[i][1]);
+    EXPECT_EQ(line->color->blue, expected[i][2]);
+    ASSERT_NE(sheet->metafileState, nullptr);
+    EXPECT_EQ(sheet->metafileState->line.color->table, sheet->colorTable);
+  }
+  // Each picture saved and read again keeps its own colours.
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string saved = (root_ / ("saved" + std::to_string(i) + ".cgm")).string();
+    ASSERT_EQ(AP_SaveSheet(sheets[i], saved.c_str(), nullptr, 0, 0, AP_ASK_NEVER, 0), 1);
+    OB_Sheet* again = nullptr;
+    ASSERT_EQ(Open(saved, 0, 1, "", &again), 1);
+    ASSERT_TRUE(again && again->objects.head);
+    const OB_LineAttributes* line = OB_ObjectLineBundle(OB_ObjectOfLink(again->objects.head));
+    ASSERT_TRUE(line && line->color);
+    EXPECT_EQ(line->color->red, expected[i][0]);
+    EXPECT_EQ(line->color->green, expected[i][1]);
+    EXPECT_EQ(line->color->blue, expected[i][2]);
+  }
 }
 
 TEST_F(OpenCgmTest, LongNamesStayInTheirBufferAndKeepTheirNumber) {

@@ -214,7 +214,7 @@ TEST_F(ApsExportTest, GroupStructuresAndTheirOwnFields) {
   lamp->properties.visibility = 3;
   lamp->properties.sensitivity = 0;
   OB_ColorEntry* red = nullptr;
-  ASSERT_TRUE(OB_ColorTableAdd(sheet_->colorTable, 255, 0, 0, "alarm", &red));
+  ASSERT_TRUE(OB_ColorTableAdd(OB_SheetColorsToWrite(sheet_), 255, 0, 0, "alarm", &red));
   lamp->properties.color = strdup("alarm");
   std::free(lamp->properties.flashColor);
   lamp->properties.flashColor = strdup("alarm");

@@ -43,7 +43,7 @@ class ExportTest : public zxktest::LoadTest {
   OB_ColorEntry* Colour(int r, int g, int b) {
     OB_ColorEntry* e = nullptr;
     if (OB_ColorTableFindRGB(sheet_->colorTable, r, g, b, &e) && e) return e;
-    OB_ColorTableAdd(sheet_->colorTable, r, g, b, nullptr, &e);
+    OB_ColorTableAdd(OB_SheetColorsToWrite(sheet_), r, g, b, nullptr, &e);
     return e;
   }
 

@@ -91,7 +91,7 @@ TEST_F(LoadTest, SheetPropertiesColourTablesAndViewports) {
   EXPECT_STREQ(sheet_->properties.creator, "me");
   EXPECT_EQ(sheet_->properties.type, OB_SHEET_REDLINE);
   int32_t* rgb = nullptr;
-  ASSERT_EQ(OB_ColorTableFindRGBRef(sheet_->colorTable, "teal", &rgb), 1);
+  ASSERT_EQ(OB_ColorTableFindRGBRef(OB_SheetColorsToWrite(sheet_), "teal", &rgb), 1);
   EXPECT_EQ(rgb[1], 128);
   std::remove(path.c_str());
 }
@@ -495,8 +495,8 @@ TEST_F(LoadTest, ColourNamesNameTheEntriesOfTheirIndices) {
   ASSERT_EQ(zxktest::LoadAll(path, sheet_), 0);
   int32_t* paper = nullptr;
   int32_t* ink = nullptr;
-  ASSERT_EQ(OB_ColorTableFindRGBRef(sheet_->colorTable, "paper", &paper), 1);
-  ASSERT_EQ(OB_ColorTableFindRGBRef(sheet_->colorTable, "ink", &ink), 1);
+  ASSERT_EQ(OB_ColorTableFindRGBRef(OB_SheetColorsToWrite(sheet_), "paper", &paper), 1);
+  ASSERT_EQ(OB_ColorTableFindRGBRef(OB_SheetColorsToWrite(sheet_), "ink", &ink), 1);
   EXPECT_EQ(std::vector<int32_t>(paper, paper + 3), (std::vector<int32_t>{255, 255, 255}));
   EXPECT_EQ(std::vector<int32_t>(ink, ink + 3), (std::vector<int32_t>{0, 0, 0}));
   std::remove(path.c_str());

@@ -239,7 +239,7 @@ TEST_F(LoadTest, ElementsChangeColoursPatternsBundlesAndModes) {
 // entries were added, recoloured or renamed since the last one was asked
 // for; only a colour the table lacks adds an entry.
 TEST_F(LoadTest, DirectColoursFindTheTablesEntryAsItChanges) {
-  UT_Dict* table = sheet_->colorTable;
+  UT_Dict* table = OB_SheetColorsToWrite(sheet_);
   auto resolve = [this](int r, int g, int b) {
     CGM_Colour colour{};
     colour.mode = 1;

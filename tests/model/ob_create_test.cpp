@@ -403,7 +403,7 @@ TEST_F(CreateTest, PutTextAttributesOnACallout) {
   // A colour from another table is bound to the sheet's entry of its name.
   OB_Sheet* other = NewSheet();
   OB_ColorEntry* foreign = nullptr;
-  ASSERT_EQ(OB_ColorTableAdd(other->colorTable, 10, 20, 30, "slate", &foreign), 1);
+  ASSERT_EQ(OB_ColorTableAdd(OB_SheetColorsToWrite(other), 10, 20, 30, "slate", &foreign), 1);
   attributes.color = foreign;
   attributes.height = 25;
   ASSERT_EQ(OB_PutTextAttributes(o, &attributes, OB_TEXT_COLOR | OB_TEXT_HEIGHT), 0);

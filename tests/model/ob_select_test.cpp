@@ -443,7 +443,7 @@ TEST_F(SelectTest, GetPointsNeedsASheet) {
 TEST_F(SelectTest, InsertWithRebindTakesTheTargetSheetsEntries) {
   OB_Object* source = Append(sheet, OB_KIND_POLYLINE);
   OB_LineAttributes& line = source->record.polyline.line;
-  ASSERT_EQ(OB_ColorTableAdd(sheet->colorTable, 1, 2, 3, "teal-ish", &line.color), 1);
+  ASSERT_EQ(OB_ColorTableAdd(OB_SheetColorsToWrite(sheet), 1, 2, 3, "teal-ish", &line.color), 1);
   OB_Sheet* target = NewSheet();
   OB_Object* copy = OB_CopyObject(source, target);
   ASSERT_NE(copy, nullptr);
@@ -524,7 +524,8 @@ TEST_F(SelectTest, InsertWithRebindTakesTheTargetSheetsEntriesForEveryBundleOfTh
     const std::vector<OB_ColorEntry**> from = c.colors(source);
     for (size_t i = 0; i < from.size(); ++i) {
       const std::string name = "own-" + std::to_string(c.kind) + "-" + std::to_string(i);
-      ASSERT_EQ(OB_ColorTableAdd(sheet->colorTable, 10, 20, int(i), name.c_str(), from[i]), 1);
+      ASSERT_EQ(
+          OB_ColorTableAdd(OB_SheetColorsToWrite(sheet), 10, 20, int(i), name.c_str(), from[i]), 1);
     }
     OB_Sheet* target = NewSheet();
     OB_Object* copy = OB_CopyObject(source, target);
@@ -549,9 +550,10 @@ TEST_F(SelectTest, InsertWithRebindKeepsTheTargetsOwnEntriesAndReplacesEveryOthe
   OB_ColorEntry* own = nullptr;
   OB_ColorEntry* other = nullptr;
   OB_ColorEntry* elsewhere = nullptr;
-  ASSERT_EQ(OB_ColorTableAdd(target->colorTable, 1, 2, 3, "slot-colour", &own), 1);
-  ASSERT_EQ(OB_ColorTableAdd(sheet->colorTable, 9, 9, 9, "slot-colour", &other), 1);
-  ASSERT_EQ(OB_ColorTableAdd(sheet->colorTable, 4, 5, 6, "only-elsewhere", &elsewhere), 1);
+  ASSERT_EQ(OB_ColorTableAdd(OB_SheetColorsToWrite(target), 1, 2, 3, "slot-colour", &own), 1);
+  ASSERT_EQ(OB_ColorTableAdd(OB_SheetColorsToWrite(sheet), 9, 9, 9, "slot-colour", &other), 1);
+  ASSERT_EQ(OB_ColorTableAdd(OB_SheetColorsToWrite(sheet), 4, 5, 6, "only-elsewhere", &elsewhere),
+            1);
   OB_ColorEntry copied = *own;
   const OB_PatternValue value{8, 8, nullptr};
   OB_PatternEntry* ownPattern = nullptr;

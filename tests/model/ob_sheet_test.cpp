@@ -11,9 +11,11 @@
 #include "model/ob_app.h"
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
+#include "model/ob_metafile.h"
 #include "model/ob_window.h"
 #include "tests/model/dump/model_dump.h"
 #include "tests/model/model_fixture.h"
+#include "tests/model/ob_kind_fixtures.h"
 
 namespace {
 
@@ -69,7 +71,8 @@ TEST_F(SheetTest, ManySheetsComeAndGoWithTheirTablesWhole) {
     // Some tables grow past the basic colours.
     if (i % 7 == 0) {
       for (int c = 0; c < 12; ++c)
-        ASSERT_TRUE(OB_ColorTableAdd(sheet->colorTable, c, i % 256, 3, nullptr, nullptr));
+        ASSERT_TRUE(
+            OB_ColorTableAdd(OB_SheetColorsToWrite(sheet), c, i % 256, 3, nullptr, nullptr));
     }
     sheets.push_back(sheet);
   };
@@ -104,6 +107,77 @@ TEST_F(SheetTest, ManySheetsComeAndGoWithTheirTablesWhole) {
   sheets.clear();
   for (int i = 0; i < 900; ++i) add(i);
   for (OB_Sheet* sheet : sheets) check(sheet);
+}
+
+// Sheets of the basic colours share one table, which nothing writes. A
+// colour changed on one sheet gives that sheet a table of its own, and what
+// the sheet holds follows it there; the other sheets keep the shared one.
+TEST_F(SheetTest, AColourChangedOnOneSheetLeavesTheSheetsSharingTheBasicOnes) {
+  OB_Sheet* a = Add(1, "a");
+  OB_Sheet* b = Add(1, "b");
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(OB_IsSharedColorTable(a->colorTable));
+  EXPECT_EQ(a->colorTable, b->colorTable);
+  UT_Dict* shared = a->colorTable;
+  OB_ColorEntry* red = nullptr;
+  ASSERT_TRUE(OB_ColorTableFind(shared, "red", &red));
+  EXPECT_FALSE(OB_ColorTableSetRGB(shared, "red", 1, 2, 3));
+  EXPECT_FALSE(OB_ColorTableAdd(shared, 1, 2, 3, "slate", nullptr));
+  OB_DestroySheet(Add(1, "gone"));  // a sheet going leaves the shared table whole
+  OB_Object* onA = obtest::Append(a, OB_KIND_POLYLINE);
+  OB_Object* onB = obtest::Append(b, OB_KIND_POLYLINE);
+  ASSERT_TRUE(onA && onB);
+  onA->record.polyline.line.color = onB->record.polyline.line.color = red;
+
+  const int32_t dark[3] = {100, 0, 0};
+  ASSERT_EQ(OB_DefineColor(a, "red", dark), 0);
+  ASSERT_FALSE(OB_IsSharedColorTable(a->colorTable));
+  EXPECT_EQ(b->colorTable, shared);
+  EXPECT_EQ(red->red, 255);
+  EXPECT_EQ(onB->record.polyline.line.color, red);
+  const OB_ColorEntry* own = onA->record.polyline.line.color;
+  EXPECT_EQ(own->table, a->colorTable);
+  EXPECT_EQ(own->red, 100);
+  EXPECT_EQ(a->defaultText.color->table, a->colorTable);
+  ASSERT_NE(a->metafileState, nullptr);
+  EXPECT_EQ(a->metafileState->background->table, a->colorTable);
+  EXPECT_EQ(b->metafileState->background->table, shared);
+  // A colour added to the sheet of its own is added there alone.
+  OB_ColorEntry* slate = nullptr;
+  const int32_t grey[3] = {60, 70, 80};
+  ASSERT_EQ(OB_FindColorByRGB(a, grey, &slate), 0);
+  EXPECT_EQ(slate->table, a->colorTable);
+  EXPECT_FALSE(OB_ColorTableFindRGB(shared, 60, 70, 80, &slate));
+}
+
+// An entry looked up on a sheet of the shared table and set on an object
+// after the sheet took a table of its own still follows the sheet's colour.
+TEST_F(SheetTest, AnEntryLookedUpBeforeTheSheetLeavesTheSharedTableFollowsItsColour) {
+  OB_Sheet* a = Add(1, "a");
+  OB_Sheet* b = Add(1, "b");
+  ASSERT_TRUE(a && b && OB_IsSharedColorTable(a->colorTable));
+  OB_ColorEntry* red = nullptr;
+  OB_ColorEntry* green = nullptr;
+  const int32_t pure[3] = {0, 255, 0};
+  ASSERT_EQ(OB_FindColor(a, "red", &red), 0);
+  ASSERT_EQ(OB_FindColorByRGB(a, pure, &green), 0);
+  const int32_t slate[3] = {60, 70, 80};
+  ASSERT_EQ(OB_DefineColor(a, "slate", slate), 0);
+  OB_Object* line = obtest::Append(a, OB_KIND_POLYLINE);
+  OB_Object* fill = obtest::Append(a, OB_KIND_POLYLINE);
+  ASSERT_TRUE(line && fill);
+  ASSERT_EQ(OB_SetObjectColor(line, red), 0);
+  ASSERT_EQ(OB_SetObjectColor(fill, green), 0);
+  const int32_t dark[3] = {100, 0, 0};
+  const int32_t pale[3] = {0, 100, 0};
+  ASSERT_EQ(OB_DefineColor(a, "red", dark), 0);
+  ASSERT_EQ(OB_DefineColor(a, "green", pale), 0);
+  EXPECT_EQ(line->record.polyline.line.color->red, 100);
+  EXPECT_EQ(fill->record.polyline.line.color->green, 100);
+  // The other sheet keeps the basic colours.
+  OB_ColorEntry* other = nullptr;
+  ASSERT_TRUE(OB_ColorTableFind(b->colorTable, "red", &other));
+  EXPECT_EQ(other->red, 255);
 }
 
 TEST_F(SheetTest, AttachInOrderAndOneHotspotSheet) {

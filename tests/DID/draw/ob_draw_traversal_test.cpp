@@ -388,9 +388,10 @@ void CountHook() {
 }
 
 TEST_F(TraversalTest, AClipMeetingOneObjectVisitsOnlyThatObject) {
-  for (int i = 0; i < 7; ++i) Line(sheet, 10, 5 + 10 * i);
+  // More lines than a sheet walked through its list holds.
+  for (int i = 0; i < 12; ++i) Line(sheet, 10, 5 + 10 * i);
   // The clip meets only the line at y = 35 (the band 33..37); the hook runs
-  // for the objects considered, so the walk passed over the other six.
+  // for the objects considered, so the walk passed over the other eleven.
   for (int pass = 0; pass < 2; ++pass) {  // the index is built, then reused
     SCOPED_TRACE(pass);
     g_hookCalls = 0;
