@@ -133,8 +133,11 @@ int AP_ApplySymbolChange(OB_Window* window, AP_ChangeObjectRecord* record, OB_Ob
     // The colour by red, green and blue.
     if (record->rgbFlags & AP_CHANGE_GIVEN) {
       const int32_t rgb[3] = {record->rgb[0], record->rgb[1], record->rgb[2]};
+      // The colour is an entry of the instance's sheet's table.
+      OB_Sheet* sheet = nullptr;
       OB_ColorEntry* entry = nullptr;
-      if (OB_FindColorByRGB(object, rgb, &entry) == 0 && entry) {
+      if (OB_GetObjectSheet(object, &sheet) == 0 && sheet &&
+          OB_FindColorByRGB(sheet, rgb, &entry) == 0 && entry) {
         OB_SymbolAttributes colour{};
         colour.color = entry;
         OB_PutSymbolAttributes(object, &colour, OB_SYMBOL_COLOR);

@@ -400,8 +400,11 @@ void MoveSheetToOwn(OB_Sheet* sheet) {
   OB_ColorEntry** defaults[] = {
       &sheet->defaultLine.color,    &sheet->defaultLine.auxColor, &sheet->defaultFill.color,
       &sheet->defaultFill.auxColor, &sheet->defaultMarker.color,  &sheet->defaultMarker.auxColor,
-      &sheet->defaultText.color,    &sheet->defaultText.auxColor, &sheet->defaultSymbol.color};
+      &sheet->defaultText.color,    &sheet->defaultText.auxColor};
   for (OB_ColorEntry** slot : defaults) MoveToOwn(own, slot);
+  // The symbol defaults are the sheet's own only once written; the shared
+  // ones hold no entry of any table.
+  if (sheet->extras) MoveToOwn(own, &sheet->extras->defaultSymbol.color);
   if (sheet->metafileState) MoveStateToOwn(own, sheet->metafileState);
   // The objects find their colours by name in the copy, as a move between
   // sheets does.

@@ -21,6 +21,7 @@
 #include "app/ap_state.h"
 #include "app/ap_target.h"
 #include "geom/ut_geom.h"
+#include "model/ob_color.h"
 #include "model/ob_object.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
@@ -223,6 +224,32 @@ TEST_F(SymbolLibraries, TurningAnInstanceFrom30To90TurnsIt60AboutItsInsertionPoi
   const double r = 60 * 3.14159265358979 / 180;
   EXPECT_NEAR(ax, 50 + std::cos(r) * (bx - 50) - std::sin(r) * (by - 40), 1e-3);
   EXPECT_NEAR(ay, 40 + std::sin(r) * (bx - 50) + std::cos(r) * (by - 40), 1e-3);
+}
+
+TEST_F(SymbolLibraries, AnInstanceRecolouredByRedGreenAndBlueTakesThatColour) {
+  Symbol("gear.cgm", Drawing("", "LINE (0,0) (10,0);\n"));
+  const std::string drawing = (root_ / "one.cgm").string();
+  std::ofstream(drawing) << Drawing("SYMBOLLIBLIST \"gear.cgm\";\n",
+                                    "SYMBOLLIBINDEX 1;\nSYMBOL 1 (50,40);\n");
+  OB_Sheet* sheet = Open(drawing);
+  ASSERT_NE(sheet, nullptr);
+  std::vector<OB_Object*> objects = Objects(sheet);
+  ASSERT_EQ(objects.size(), 1u);
+  AP_ChangeObjectRecord change;
+  AP_InitChangeObjectRecord(&change);
+  change.rgbFlags = AP_CHANGE_GIVEN;
+  change.rgb[0] = 10;
+  change.rgb[1] = 120;
+  change.rgb[2] = 230;
+  ASSERT_EQ(AP_ApplySymbolChange(window_, &change, objects.data(), 1, 1), 1);
+  OB_SymbolAttributes* attributes = nullptr;
+  ASSERT_EQ(OB_GetSymbolAttributes(objects[0], &attributes), 0);
+  ASSERT_NE(attributes, nullptr);
+  ASSERT_NE(attributes->color, nullptr);
+  EXPECT_EQ(attributes->color->red, 10);
+  EXPECT_EQ(attributes->color->green, 120);
+  EXPECT_EQ(attributes->color->blue, 230);
+  OB_FreeSymbolAttributes(attributes, OB_SYMBOL_ALL, 1);
 }
 
 TEST_F(SymbolLibraries, DeletingThreeObjectsAndUndoingOnceBringsAllBack) {
