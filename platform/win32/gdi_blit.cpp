@@ -296,18 +296,6 @@ namespace gdi {
 void ScrollSurface(Bitmap& b, int dx, int dy) {
   if ((dx == 0 && dy == 0) || b.width <= 0 || b.height <= 0) return;
   if (b.pending) b.Settle();
-  if (b.spare_rows > 0) {
-    // The first scroll: the picture moves once into storage with its spare
-    // rows (a picture that never scrolls, as one only saved, never has them).
-    StorageVector<uint32_t> roomy(b.storage.size() +
-                                  2 * static_cast<size_t>(b.spare_rows) * b.stride);
-    const size_t origin = static_cast<size_t>(b.spare_rows) * b.stride;
-    std::copy_n(b.storage.data() + b.origin, static_cast<size_t>(b.height) * b.stride,
-                roomy.data() + origin);
-    b.storage.swap(roomy);
-    b.origin = origin;
-    b.spare_rows = 0;
-  }
   // Rows follow each other at one stride, so a move of the picture is one
   // shift of all its pixels in the storage, by dx + dy strides: pixel (x, y)
   // then lies where (x - dx, y - dy) lay, and what comes into view lies

@@ -81,9 +81,10 @@ struct Object {
 // `origin` plus y rows of `stride` pixels in `storage`. Ordinary bitmaps
 // have packed rows (stride == width) from the storage's start. A window's
 // back buffer pads its rows to a stride that spreads them over the cache,
-// and once it first scrolls keeps spare storage before and after its
-// picture, so that scrolling the whole picture moves the origin instead of
-// the pixels (ScrollSurface).
+// and keeps spare storage before and after its picture, so that scrolling
+// the whole picture moves the origin instead of the pixels (ScrollSurface).
+// The spare storage is fresh pages that are not touched until a scroll
+// reaches them.
 //
 // A picture of one colour other than black may be pending: every pixel is
 // `pending_colour` though the storage (still zero, untouched) does not show
@@ -96,9 +97,8 @@ struct Bitmap : Object {
   bool mono = false;  // 1-bit: pixels hold only 0x000000 and 0xFFFFFF
   bool pending = false;
   uint32_t pending_colour = 0;
-  int spare_rows = 0;  // added before and after the picture when it first scrolls
-  size_t origin = 0;   // index in storage of pixel (0, 0)
-  size_t stride = 0;   // pixels from one row to the next
+  size_t origin = 0;  // index in storage of pixel (0, 0)
+  size_t stride = 0;  // pixels from one row to the next
   StorageVector<uint32_t> storage;
   uint32_t* Row(int y) {
     if (pending) Settle();
@@ -231,9 +231,10 @@ T* Register(std::unique_ptr<T> o, WinHandleKind kind) {
 // A bitmap with every pixel `fill`: black unless asked, as compatible
 // bitmaps start.
 std::unique_ptr<Bitmap> NewBitmap(int width, int height, bool mono, uint32_t fill = 0);
-// A window's back buffer: a bitmap that gets `margin_rows` rows of spare
-// storage before and after its picture when it first scrolls, every pixel
-// `fill`; null when the picture is too large for a bitmap.
+// A window's back buffer: a bitmap with `margin_rows` rows of spare storage
+// (untouched until a scroll reaches them) before and after its picture,
+// every pixel of the picture `fill`; null when the picture is too large for
+// a bitmap.
 std::unique_ptr<Bitmap> NewScrollableBitmap(int width, int height, int margin_rows, uint32_t fill);
 // Moves the whole picture by (dx, dy): pixel (x, y) shows what (x - dx,
 // y - dy) showed. Only the origin moves while the moved picture stays in

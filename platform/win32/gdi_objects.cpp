@@ -72,11 +72,12 @@ int64_t PaddedStride(int64_t width) {
   return lines * kLine;
 }
 
-// A bitmap that gets `spare_rows` rows of storage before and after its
-// picture when it first scrolls, its rows padded (PaddedStride) when it may
-// get any; packed and without spare rows when they would pass the largest
-// bitmap. None when the picture itself would. Its storage is fresh and
-// zero, so a picture of another colour starts pending (see Bitmap).
+// A bitmap whose picture has `spare_rows` rows of storage before and after
+// it, its rows padded (PaddedStride) when it has any; packed and without
+// spare rows when they would pass the largest bitmap. None when the picture
+// itself would. Its storage is fresh and zero, so a picture of another
+// colour starts pending (see Bitmap), and the spare rows cost nothing until
+// a scroll first reaches them: a picture that is only saved never does.
 std::unique_ptr<Bitmap> MakeBitmap(int width, int height, bool mono, int spare_rows,
                                    uint32_t fill) {
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
@@ -89,8 +90,8 @@ std::unique_ptr<Bitmap> MakeBitmap(int width, int height, bool mono, int spare_r
   b->height = height;
   b->mono = mono;
   b->stride = static_cast<size_t>(stride);
-  b->spare_rows = static_cast<int>(spare);
-  b->storage.resize(static_cast<size_t>(int64_t{height} * stride));
+  b->storage.resize(static_cast<size_t>((int64_t{height} + 2 * spare) * stride));
+  b->origin = static_cast<size_t>(spare) * b->stride;
   b->pending = fill != 0;
   b->pending_colour = fill;
   return b;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/win_error.h"
@@ -197,17 +198,16 @@ TEST(WinWindow, AScrolledPictureEqualsARedrawOfTheMovedView) {
   };
   EXPECT_FALSE(WinScrollWindowPicture(nullptr, 1, 1));
 
-  // The first move gives the picture its spare storage (a picture that
-  // never scrolls has none). From then on a small move shifts where the
-  // picture starts, by the move: no pixel was copied.
-  ASSERT_TRUE(scroll(1, 1));
-  EXPECT_EQ(DifferFromView(w, vx, vy), 0);
-  GdiPixels before{}, after{};
-  ASSERT_TRUE(GdiGetPixels(dc, &before));
-  ASSERT_TRUE(scroll(2, 1));
-  ASSERT_TRUE(GdiGetPixels(dc, &after));
-  EXPECT_EQ(after.pixels, before.pixels - before.stride - 2);
-  EXPECT_EQ(DifferFromView(w, vx, vy), 0);
+  // A small move shifts where the picture starts, by the move: no pixel
+  // was copied, the first move as every later one.
+  for (const auto& [dx, dy] : {std::pair{1, 1}, std::pair{2, 1}}) {
+    GdiPixels before{}, after{};
+    ASSERT_TRUE(GdiGetPixels(dc, &before));
+    ASSERT_TRUE(scroll(dx, dy));
+    ASSERT_TRUE(GdiGetPixels(dc, &after));
+    EXPECT_EQ(after.pixels, before.pixels - dy * before.stride - dx);
+    EXPECT_EQ(DifferFromView(w, vx, vy), 0);
+  }
 
   const struct {
     int dx, dy;
