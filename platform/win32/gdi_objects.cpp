@@ -3,8 +3,12 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/win32/gdi_internal.h"
 
@@ -15,12 +19,56 @@ namespace {
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kLargeBlock = size_t{1} << 20;
 
+// Large blocks given back are kept for the next of the same size: a picture
+// made and dropped at every repaint (an off-screen copy of the window) then
+// reuses its pages, cleared, instead of faulting fresh ones in and handing
+// them back each time. A few blocks and a bounded total are kept.
+constexpr size_t kKeptBlocks = 4;
+constexpr size_t kKeptBytes = size_t{64} << 20;
+
+struct KeptBlocks {
+  std::mutex lock;
+  std::vector<std::pair<void*, size_t>> blocks;  // block, rounded size
+  size_t bytes = 0;
+};
+
+KeptBlocks& Kept() {
+  static KeptBlocks* kept = new KeptBlocks;  // kept past every static destructor
+  return *kept;
+}
+
+void* TakeKept(size_t rounded) {
+  KeptBlocks& kept = Kept();
+  std::lock_guard<std::mutex> hold(kept.lock);
+  for (size_t i = 0; i < kept.blocks.size(); ++i) {
+    if (kept.blocks[i].second != rounded) continue;
+    void* block = kept.blocks[i].first;
+    kept.blocks.erase(kept.blocks.begin() + static_cast<std::ptrdiff_t>(i));
+    kept.bytes -= rounded;
+    return block;
+  }
+  return nullptr;
+}
+
+bool Keep(void* block, size_t rounded) {
+  KeptBlocks& kept = Kept();
+  std::lock_guard<std::mutex> hold(kept.lock);
+  if (kept.blocks.size() >= kKeptBlocks || kept.bytes + rounded > kKeptBytes) return false;
+  kept.blocks.emplace_back(block, rounded);
+  kept.bytes += rounded;
+  return true;
+}
+
 }  // namespace
 
 void* AllocateStorage(size_t bytes) {
   if (bytes < kLargeBlock) return std::calloc(bytes == 0 ? 1 : bytes, 1);
   const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
   if (rounded < bytes || rounded > SIZE_MAX - kHugePage) return nullptr;
+  if (void* reused = TakeKept(rounded)) {
+    std::memset(reused, 0, bytes);
+    return reused;
+  }
   // One huge page more than asked, so that the block can start on a huge
   // page's boundary; what lies before and after it goes back at once.
   const size_t span = rounded + kHugePage;
@@ -42,7 +90,8 @@ void FreeStorage(void* block, size_t bytes) {
     std::free(block);
     return;
   }
-  munmap(block, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+  const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  if (!Keep(block, rounded)) munmap(block, rounded);
 }
 
 void Retain(Object* o) {

@@ -1742,10 +1742,11 @@ void FillRegionWith(DC& dc, const pixman_region32_t* region, const Brush* brush,
   pixman_box32_t* boxes = pixman_region32_rectangles(&r, &n);
   Bitmap& s = *dc.surface;
   if (p.solid && !(p.colour & kLeave) && rop2 == R2_COPYPEN) {
-    // The whole picture in one colour: a picture still pending (see Bitmap)
-    // only takes the colour, so that erasing a new window and then filling
-    // its background does not write its pixels twice.
-    if (n == 1 && boxes[0].x1 <= 0 && boxes[0].y1 <= 0 && boxes[0].x2 >= s.width &&
+    // The whole picture in one colour on a picture still pending (see
+    // Bitmap): it only takes the colour, so that erasing a new window and
+    // then filling its background does not write its pixels twice. A picture
+    // already written is filled below, through pixman's wide stores.
+    if (s.pending && n == 1 && boxes[0].x1 <= 0 && boxes[0].y1 <= 0 && boxes[0].x2 >= s.width &&
         boxes[0].y2 >= s.height) {
       s.Fill(p.colour);
       pixman_region32_fini(&r);
