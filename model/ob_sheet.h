@@ -124,9 +124,8 @@ struct OB_Sheet {
   // (OB_MarkSheetExtentDirty, OB_RecomputeSheetExtent, OB_ExtendSheetExtent).
   uint32_t extentChanges;
   OB_BoxIndex* boxIndex;  // the objects' boxes in list order, built on demand (ob_boxindex.cpp)
-  // Room for the metafile state in the record's own block (freed with it),
-  // or null; metafileState points here or at a block of its own.
-  ZXK_MetafileState* metafileRoom;
+  // 1 for a record made with its tables in one pooled block (freed with it).
+  uint32_t pooledBlock;
 };
 
 // Construction and destruction.
