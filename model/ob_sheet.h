@@ -115,6 +115,8 @@ struct OB_Sheet {
   // ones (OB_SheetExtrasOf, OB_OwnSheetExtras).
   OB_SheetExtras* extras;
   uint32_t flags;  // OB_SHEET_* flags
+  // Read only while other sheets hold it too: writers take it through
+  // ZXK_OwnMetafileState.
   ZXK_MetafileState* metafileState;
   OB_Sheet* extensionSheet;
   void* userData;  // the application core's AP_SheetData
