@@ -175,7 +175,7 @@ void TakePageRecord(OB_Window* window, bool apply) {
 // The window takes the drawing's background when the sheet is its only one;
 // a shown window gets it through the window system at once.
 bool TakeBackground(OB_Window* window, OB_Sheet* sheet, int show) {
-  ZXK_MetafileState* state = sheet->metafileState;
+  const ZXK_MetafileState* state = sheet->metafileState;
   if (!state || !state->background) return false;
   OB_WindowProperties block{};
   OB_ColorEntry spec{nullptr, state->background->red, state->background->green,

@@ -259,8 +259,10 @@ int CGMX_WriteSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int 
   if (progress) progress();
   if (!sheet || !path || !*path || !options) return 1;
   CGMX_ResetExportState(sheet, options);
+  // Saving writes the VDC set-up and the character sets it declares into
+  // the sheet's state: a state other sheets share is copied first.
   ZXK_AttachMetafileState(sheet);
-  if (!sheet->metafileState) return 1;
+  if (!ZXK_OwnMetafileState(sheet)) return 1;
   std::vector<OB_Object*> list;
   if (objects) {
     for (int i = 0; i < count; ++i)

@@ -262,7 +262,10 @@ OB_Sheet* OB_ComposeSheets(DID_Context* context, OB_Sheet** sheets, int count,
     return nullptr;
   }
   composed->window = window;
-  CopyWidthModes(composed->metafileState, base->metafileState);
+  // The composed sheet writes its own state: background and character sets
+  // come from the sheets it is made of.
+  ZXK_MetafileState* state = ZXK_OwnMetafileState(composed);
+  CopyWidthModes(state, base->metafileState);
   OB_FreeSheetGroups(composed);
 
   OB_TextAttributes* defaults = nullptr;
@@ -274,9 +277,9 @@ OB_Sheet* OB_ComposeSheets(DID_Context* context, OB_Sheet** sheets, int count,
   OB_ColorTableFind(composed->colorTable, "black", &black);
 
   OB_ColorEntry* background = OB_ComposeBackgroundColor(context, composed);
-  if (o.setBackground == 1 && composed->metafileState) {
-    composed->metafileState->background = background;
-    composed->metafileState->given |= ZXK_GIVEN_BACKGROUND;
+  if (o.setBackground == 1 && state) {
+    state->background = background;
+    state->given |= ZXK_GIVEN_BACKGROUND;
   }
 
   bool ok = true;
@@ -304,7 +307,7 @@ OB_Sheet* OB_ComposeSheets(DID_Context* context, OB_Sheet** sheets, int count,
       ok = OB_ComposePlaceholderFrame(context, composed, s, override, background) == 1;
     }
   }
-  ok = ok && (!charsets || TakeCharsets(composed->metafileState, charsets));
+  ok = ok && (!charsets || TakeCharsets(state, charsets));
   OB_FreeTextAttributes(defaults, OB_TEXT_ALL, 1);
   if (!ok) {
     if (OB_GetLastError() == OB_ERR_NONE) OB_SetLastError(OB_ERR_NO_MEMORY);

@@ -31,6 +31,9 @@ ZXK_LoadContext gContext = [] {
 ZXK_MetafileState gDefaults;
 int gDefaultsReady = 0;
 int gReaderUp = 0;  // RTI_Init succeeded and RTI_Term is owed
+// The state of the picture read last, held for the next picture's sheet to
+// share when it ends in the same state.
+ZXK_MetafileState* gKeptState = nullptr;
 
 void FreeDefaults() {
   if (gDefaultsReady) ZXK_ClearMetafileState(&gDefaults, 1, 0);
@@ -42,6 +45,7 @@ void FreeDefaults() {
 void FreeLoadState() {
   ZXK_FreeStructureStack(gContext.stack);
   gContext.stack = nullptr;
+  ZXK_LetGoMetafileState(&gKeptState);
   ZXK_FreeMetafileDefaults();
   ZXK_FreeStringArray(gContext.fontList);
   gContext.fontList = nullptr;
@@ -212,6 +216,7 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
     return 1;
   }
 
+  ZXK_LetGoMetafileState(&gKeptState);
   ZXK_DropMetafileState(sheet);
   // Each metafile starts with 8-bit text until it says otherwise.
   if (OB_Sheet* defaults = OB_GetDefaultSheet()) {
@@ -288,8 +293,11 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
   gContext.currentGroup = nullptr;
   gContext.polymarkers.clear();
   gContext.settings = settings;
+  // A sheet read again writes a state of its own; the state kept from its
+  // picture before is let go of first, so that it is written in place.
+  if (gKeptState == sheet->metafileState) ZXK_LetGoMetafileState(&gKeptState);
   if (!sheet->metafileState) ZXK_AttachMetafileState(sheet);
-  ZXK_MetafileState* state = sheet->metafileState;
+  ZXK_MetafileState* state = ZXK_OwnMetafileState(sheet);
   if (!state) {
     Fail();
     return 1;
@@ -335,6 +343,8 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
   // A picture that added a colour took the sheet off the shared table while
   // the reader held entries of it.
   if (sharedColors && !OB_IsSharedColorTable(sheet->colorTable)) OB_SettleSheetColors(sheet);
+  // Pictures that end in the state of the picture before share it.
+  ZXK_ShareMetafileState(sheet, &gKeptState);
   if (!stopped) {
     gContext.fileIndex = -1;  // END METAFILE: the reader has closed the file
     FreeLoadState();

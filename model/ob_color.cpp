@@ -405,7 +405,7 @@ void MoveSheetToOwn(OB_Sheet* sheet) {
   // The symbol defaults are the sheet's own only once written; the shared
   // ones hold no entry of any table.
   if (sheet->extras) MoveToOwn(own, &sheet->extras->defaultSymbol.color);
-  if (sheet->metafileState) MoveStateToOwn(own, sheet->metafileState);
+  if (ZXK_MetafileState* state = ZXK_OwnMetafileState(sheet)) MoveStateToOwn(own, state);
   // The objects find their colours by name in the copy, as a move between
   // sheets does.
   const int error = OB_GetLastError();

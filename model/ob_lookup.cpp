@@ -61,7 +61,7 @@ void Middle(const float* box, UT_Point* out) {
   *out = {(box[0] + box[2]) / 2, (box[1] + box[3]) / 2};
 }
 
-ZXK_MetafileState* StateOf(OB_Sheet* sheet) {
+const ZXK_MetafileState* StateOf(OB_Sheet* sheet) {
   return OB_RecordKind(sheet) == OB_KIND_SHEET ? sheet->metafileState : nullptr;
 }
 
@@ -282,7 +282,7 @@ int OB_GetSheetBackgroundColor(OB_Sheet* sheet, OB_ColorEntry** entry) {
   OB_SetLastError(OB_ERR_NONE);
   if (entry) *entry = nullptr;
   if (!entry) return OB_Fail(OB_ERR_NULL_ARGUMENT);
-  ZXK_MetafileState* state = StateOf(sheet);
+  const ZXK_MetafileState* state = StateOf(sheet);
   if (!state) return OB_Fail(OB_ERR_BAD_OBJECT);
   *entry = state->background;
   if (!*entry) OB_ColorTableFind(sheet->colorTable, "white", entry);
@@ -294,7 +294,7 @@ int OB_GetSheetMetricScale(OB_Sheet* sheet, float* factor, int* flag) {
   if (factor) *factor = 0;
   if (flag) *flag = 0;
   if (!factor || !flag) return OB_Fail(OB_ERR_NULL_ARGUMENT);
-  ZXK_MetafileState* state = StateOf(sheet);
+  const ZXK_MetafileState* state = StateOf(sheet);
   if (!state) return OB_Fail(OB_ERR_BAD_OBJECT);
   *factor = static_cast<float>(state->metricScale);
   *flag = 1;
@@ -305,7 +305,7 @@ int OB_GetSheetVdcExtent(OB_Sheet* sheet, float* box, int* set) {
   OB_SetLastError(OB_ERR_NONE);
   if (set) *set = 0;
   if (!box || !set) return OB_Fail(OB_ERR_NULL_ARGUMENT);
-  ZXK_MetafileState* state = StateOf(sheet);
+  const ZXK_MetafileState* state = StateOf(sheet);
   if (!state) return OB_Fail(OB_ERR_BAD_OBJECT);
   std::memcpy(box, state->vdcExtent, sizeof state->vdcExtent);
   *set = (state->given & ZXK_GIVEN_VDC_EXTENT) != 0;
@@ -315,8 +315,9 @@ int OB_GetSheetVdcExtent(OB_Sheet* sheet, float* box, int* set) {
 int OB_PutSheetVdcExtent(OB_Sheet* sheet, const float* box) {
   OB_SetLastError(OB_ERR_NONE);
   if (!box) return OB_Fail(OB_ERR_NULL_ARGUMENT);
-  ZXK_MetafileState* state = StateOf(sheet);
-  if (!state) return OB_Fail(OB_ERR_BAD_OBJECT);
+  if (!StateOf(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
+  ZXK_MetafileState* state = ZXK_OwnMetafileState(sheet);
+  if (!state) return OB_Fail(OB_ERR_NO_MEMORY);
   std::memcpy(state->vdcExtent, box, sizeof state->vdcExtent);
   state->given |= ZXK_GIVEN_VDC_EXTENT;
   return 0;

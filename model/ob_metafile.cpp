@@ -300,25 +300,167 @@ void ZXK_StateColorSlots(ZXK_MetafileState* state, OB_ColorEntry** slots[ZXK_STA
   std::memcpy(slots, all, sizeof all);
 }
 
+namespace {
+
+// A sheet's metafile state lies in a block of its own with the count of
+// the sheets holding it: pictures that end in the same state hold one
+// block, read only while more than one holds it (ZXK_OwnMetafileState).
+struct StateBlock {
+  ZXK_MetafileState state;
+  int32_t holders;
+};
+static_assert(offsetof(StateBlock, state) == 0);
+
+StateBlock* BlockOf(ZXK_MetafileState* state) {
+  return reinterpret_cast<StateBlock*>(state);
+}
+
+StateBlock* NewStateBlock() {
+  auto* block = static_cast<StateBlock*>(std::malloc(sizeof(StateBlock)));
+  if (block) block->holders = 1;
+  return block;
+}
+
+void LetGo(ZXK_MetafileState* state) {
+  if (--BlockOf(state)->holders == 0) ZXK_ClearMetafileState(state, 1, 1);
+}
+
+bool SameStrings(char* const* a, char* const* b) {
+  if (!a || !b) return a == b;
+  for (; *a && *b; ++a, ++b)
+    if (std::strcmp(*a, *b) != 0) return false;
+  return !*a && !*b;
+}
+
+bool SameCharsets(const ZXK_CharsetList& a, const ZXK_CharsetList& b) {
+  if (a.count != b.count) return false;
+  for (int i = 0; i < a.count; ++i) {
+    const CGM_Span& x = a.designations[i];
+    const CGM_Span& y = b.designations[i];
+    if (a.kinds[i] != b.kinds[i] || x.length != y.length ||
+        (x.length > 0 && std::memcmp(x.data, y.data, static_cast<size_t>(x.length)) != 0))
+      return false;
+  }
+  return true;
+}
+
+// The state with the lists and tables it owns left out, for comparing the
+// rest byte for byte.
+ZXK_MetafileState Plain(const ZXK_MetafileState& state) {
+  ZXK_MetafileState plain;
+  std::memcpy(static_cast<void*>(&plain), &state, sizeof plain);
+  plain.colorTable = nullptr;
+  plain.charsets = ZXK_CharsetList{0, nullptr, nullptr};
+  plain.fontList = plain.symbolLibraryList = nullptr;
+  plain.dashDefinitions = nullptr;
+  return plain;
+}
+
+// Whether two states hold the same values, their lists and tables included.
+// Colour references compare as the entries they point at, so that states of
+// sheets of one colour table only can be equal. Bytes left unused inside the
+// bundles may make equal states unequal, never the other way round.
+bool SameState(const ZXK_MetafileState& a, const ZXK_MetafileState& b) {
+  const ZXK_MetafileState pa = Plain(a);
+  const ZXK_MetafileState pb = Plain(b);
+  if (std::memcmp(&pa, &pb, sizeof pa) != 0) return false;
+  if (a.colorTable != b.colorTable &&
+      (!a.colorTable || !b.colorTable ||
+       std::memcmp(a.colorTable, b.colorTable, TableBytes(a.colorCount)) != 0))
+    return false;
+  if (!SameCharsets(a.charsets, b.charsets) || !SameStrings(a.fontList, b.fontList) ||
+      !SameStrings(a.symbolLibraryList, b.symbolLibraryList))
+    return false;
+  const size_t dashes = static_cast<size_t>(std::max(a.dashDefinitionCount, 0));
+  if (dashes && (!a.dashDefinitions || !b.dashDefinitions))
+    return a.dashDefinitions == b.dashDefinitions;
+  return !dashes ||
+         std::memcmp(a.dashDefinitions, b.dashDefinitions, dashes * sizeof(ZXK_DashDefinition)) == 0;
+}
+
+// A copy of `from` in a block of its own, its lists and tables copied (the
+// colour table held); null when memory runs out.
+ZXK_MetafileState* CopyState(const ZXK_MetafileState& from) {
+  StateBlock* block = NewStateBlock();
+  if (!block) return nullptr;
+  ZXK_MetafileState* state = &block->state;
+  *state = Plain(from);
+  state->colorTable = from.colorTable ? Hold(from.colorTable) : nullptr;
+  bool ok = ZXK_CopyCharsetList(&from.charsets, &state->charsets) == 0;
+  state->fontList = ZXK_CopyStringArray(from.fontList);
+  state->symbolLibraryList = ZXK_CopyStringArray(from.symbolLibraryList);
+  ok = ok && (state->fontList || !from.fontList) &&
+       (state->symbolLibraryList || !from.symbolLibraryList);
+  if (ok && from.dashDefinitions) {
+    ok = ZXK_DashDefinitionRoom(state) != nullptr;
+    if (ok)
+      std::memcpy(state->dashDefinitions, from.dashDefinitions,
+                  ZXK_MAX_DASH_DEFINITIONS * sizeof(ZXK_DashDefinition));
+  }
+  if (!ok) {
+    ZXK_ClearMetafileState(state, 1, 1);
+    return nullptr;
+  }
+  return state;
+}
+
+}  // namespace
+
 void ZXK_AttachMetafileState(OB_Sheet* sheet) {
   if (!sheet || sheet->metafileState) return;
-  // The room is free while the sheet holds no state.
-  ZXK_MetafileState* room = sheet->metafileRoom;
-  auto* state =
-      room ? room : static_cast<ZXK_MetafileState*>(std::malloc(sizeof(ZXK_MetafileState)));
-  if (!state) return;
-  if (ZXK_InitMetafileState(state, sheet) != 0) {
-    ZXK_ClearMetafileState(state, 1, state != room);
+  StateBlock* block = NewStateBlock();
+  if (!block) return;
+  if (ZXK_InitMetafileState(&block->state, sheet) != 0) {
+    ZXK_ClearMetafileState(&block->state, 1, 1);
     return;
   }
-  sheet->metafileState = state;
+  sheet->metafileState = &block->state;
 }
 
 void ZXK_DropMetafileState(OB_Sheet* sheet) {
   if (!sheet || !sheet->metafileState) return;
-  ZXK_MetafileState* state = sheet->metafileState;
-  ZXK_ClearMetafileState(state, 1, state != sheet->metafileRoom);
+  LetGo(sheet->metafileState);
   sheet->metafileState = nullptr;
+}
+
+ZXK_MetafileState* ZXK_OwnMetafileState(OB_Sheet* sheet) {
+  if (!sheet || !sheet->metafileState) return nullptr;
+  ZXK_MetafileState* state = sheet->metafileState;
+  if (BlockOf(state)->holders == 1) return state;
+  ZXK_MetafileState* own = CopyState(*state);
+  if (!own) return nullptr;
+  LetGo(state);
+  sheet->metafileState = own;
+  return own;
+}
+
+int ZXK_MetafileStateShared(const OB_Sheet* sheet) {
+  return sheet && sheet->metafileState && BlockOf(sheet->metafileState)->holders > 1;
+}
+
+void ZXK_ShareMetafileState(OB_Sheet* sheet, ZXK_MetafileState** kept) {
+  ZXK_MetafileState* mine = sheet ? sheet->metafileState : nullptr;
+  if (!mine || !kept || mine == *kept) return;
+  // Colour references compare as pointers, so only states of sheets on the
+  // one shared table of the basic colours are compared; a pattern entry is
+  // one of the sheet's own table.
+  UT_Dict* shared = OB_SharedDefaultColorTable();
+  if (!shared || sheet->colorTable != shared || mine->fill.pattern) return;
+  if (*kept && SameState(*mine, **kept)) {
+    ++BlockOf(*kept)->holders;
+    LetGo(mine);
+    sheet->metafileState = *kept;
+    return;
+  }
+  ZXK_LetGoMetafileState(kept);
+  ++BlockOf(mine)->holders;
+  *kept = mine;
+}
+
+void ZXK_LetGoMetafileState(ZXK_MetafileState** kept) {
+  if (!kept || !*kept) return;
+  LetGo(*kept);
+  *kept = nullptr;
 }
 
 void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int freeRecord) {

@@ -153,12 +153,24 @@ void ZXK_IndexColor(const ZXK_MetafileState* state, int index, int32_t* rgb);
 unsigned long ZXK_ColorTablesEdits();
 void ZXK_ColorTablesChanged();
 
-// A fresh metafile state for a sheet that holds none: in the room its
-// record's block keeps for one when it has it, else a block of its own.
+// A fresh metafile state of its own for a sheet that holds none.
 void ZXK_AttachMetafileState(OB_Sheet* sheet);
-// Clears and lets go of the sheet's metafile state (freed unless it lies in
-// the sheet's own block); the sheet then holds none.
+// Lets go of the sheet's metafile state (cleared and freed when no other
+// sheet holds it); the sheet then holds none.
 void ZXK_DropMetafileState(OB_Sheet* sheet);
+// Sheets may hold one metafile state, read only while they do. Everything
+// that writes a sheet's state takes it through ZXK_OwnMetafileState, which
+// gives the sheet a copy of its own first when it shares it; null when the
+// sheet holds none or the copy cannot be made.
+ZXK_MetafileState* ZXK_OwnMetafileState(OB_Sheet* sheet);
+// At the end of a picture: `kept` is the state a reader keeps from the
+// picture before (held, or null). A sheet on the shared table of the basic
+// colours whose state holds the same values takes the kept state in place
+// of its own; a sheet with another state has it kept instead.
+void ZXK_ShareMetafileState(OB_Sheet* sheet, ZXK_MetafileState** kept);
+// Lets go of a kept state; `kept` is null after.
+void ZXK_LetGoMetafileState(ZXK_MetafileState** kept);
+int ZXK_MetafileStateShared(const OB_Sheet* sheet);
 void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int freeRecord);
 // Copies a character-set list (designations NUL-terminated); 0 done, 1 no
 // memory. An empty list gives an empty copy.

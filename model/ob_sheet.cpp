@@ -308,23 +308,22 @@ OB_Sheet* NewSheetRecord(size_t size = sizeof(OB_Sheet), bool pooled = false) {
   return sheet;
 }
 
-// A sheet record with its tables: its pattern table's record and the room
-// for its metafile state lie in the record's own block, after it, and are
-// freed with it (a drawing opened a sheet a picture makes a sheet for every
-// picture). The colour table is the shared one of the basic colours until
+// A sheet record with its tables: its pattern table's record lies in the
+// record's own block, after it, and is freed with it (a drawing opened a
+// sheet a picture makes a sheet for every picture). Its metafile state is a
+// block of its own, which pictures ending in the same state share. The colour table is the shared one of the basic colours until
 // the sheet adds or changes a colour (OB_SheetColorsToWrite), or a block of
 // its own when the shared one could not be made. The tables are null when
 // memory ran out.
 constexpr size_t kPatternAt = RoundUp(sizeof(OB_Sheet));
-constexpr size_t kStateAt = kPatternAt + RoundUp(sizeof(UT_Dict));
-constexpr size_t kBlockBytes = kStateAt + RoundUp(sizeof(ZXK_MetafileState));
+constexpr size_t kBlockBytes = kPatternAt + RoundUp(sizeof(UT_Dict));
 
 OB_Sheet* NewSheetWithTables() {
   OB_Sheet* sheet = NewSheetRecord(kBlockBytes, true);
   if (!sheet) return nullptr;
   auto* bytes = reinterpret_cast<char*>(sheet);
   sheet->patternTable = OB_PatternTableCreateIn(bytes + kPatternAt);
-  sheet->metafileRoom = reinterpret_cast<ZXK_MetafileState*>(bytes + kStateAt);
+  sheet->pooledBlock = 1;
   sheet->colorTable = OB_SharedDefaultColorTable();
   if (!sheet->colorTable) sheet->colorTable = OB_NewDefaultColorTable();
   return sheet;
@@ -410,8 +409,7 @@ void OB_FreeSheetRecord(OB_Sheet* sheet) {
   OB_ForgetSheetBoxIndex(sheet);
   ZXK_DropMetafileState(sheet);
   OB_FreeSheetGroups(sheet);
-  // Only a record made with its tables has room for its metafile state.
-  if (sheet->metafileRoom)
+  if (sheet->pooledBlock)
     GiveSheetBlock(sheet);
   else
     std::free(sheet);

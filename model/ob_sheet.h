@@ -115,6 +115,8 @@ struct OB_Sheet {
   // ones (OB_SheetExtrasOf, OB_OwnSheetExtras).
   OB_SheetExtras* extras;
   uint32_t flags;  // OB_SHEET_* flags
+  // Read only while other sheets hold it too: writers take it through
+  // ZXK_OwnMetafileState.
   ZXK_MetafileState* metafileState;
   OB_Sheet* extensionSheet;
   void* userData;  // the application core's AP_SheetData
@@ -124,9 +126,8 @@ struct OB_Sheet {
   // (OB_MarkSheetExtentDirty, OB_RecomputeSheetExtent, OB_ExtendSheetExtent).
   uint32_t extentChanges;
   OB_BoxIndex* boxIndex;  // the objects' boxes in list order, built on demand (ob_boxindex.cpp)
-  // Room for the metafile state in the record's own block (freed with it),
-  // or null; metafileState points here or at a block of its own.
-  ZXK_MetafileState* metafileRoom;
+  // 1 for a record made with its tables in one pooled block (freed with it).
+  uint32_t pooledBlock;
 };
 
 // Construction and destruction.

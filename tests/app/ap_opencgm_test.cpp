@@ -24,6 +24,7 @@
 #include "foundation/wsys.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
+#include "model/ob_lookup.h"
 #include "model/ob_metafile.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
@@ -106,6 +107,53 @@ TEST_F(OpenCgmTest, OnlyAPictureThatAddsAColourHasATableOfItsOwn) {
     EXPECT_EQ(line->color->green, expected[i][1]);
     EXPECT_EQ(line->color->blue, expected[i][2]);
   }
+}
+
+// A picture that ends in the state of the picture before shares it; a
+// sheet that writes its state (a new VDC extent, saving) gets a copy of its
+// own and the sheets it shared with keep theirs.
+TEST_F(OpenCgmTest, PicturesOfOneStateShareItUntilOneWritesIt) {
+  const std::string wide =
+      "BEGPIC \"wide\";\nVDCEXT 0 0 500 250;\nBEGPICBODY;\nLINE (0,0) (10,10);\nENDPIC;\n";
+  ASSERT_EQ(Open(Write("states.cgm", Metafile({Picture("a"), Picture("b"), wide, Picture("c")}))),
+            1);
+  std::vector<OB_Sheet*> sheets;
+  for (OB_ListLink* l = window_->sheets.head; l; l = l->next)
+    sheets.push_back(OB_ListRecord<OB_Sheet>(l));
+  ASSERT_EQ(sheets.size(), 4u);
+  OB_Sheet *a = sheets[0], *b = sheets[1], *w = sheets[2], *c = sheets[3];
+  for (OB_Sheet* sheet : sheets) ASSERT_NE(sheet->metafileState, nullptr);
+  EXPECT_EQ(a->metafileState, b->metafileState);
+  EXPECT_TRUE(ZXK_MetafileStateShared(a));
+  EXPECT_NE(w->metafileState, b->metafileState);
+  EXPECT_NE(c->metafileState, w->metafileState);
+  auto extent = [](OB_Sheet* sheet) {
+    const float* e = sheet->metafileState->vdcExtent;
+    return std::vector<float>(e, e + 4);
+  };
+  const std::vector<float> small{0, 0, 100, 100};
+  EXPECT_EQ(extent(w), (std::vector<float>{0, 0, 500, 250}));
+  EXPECT_EQ(extent(c), small);
+
+  const float box[4] = {0, 0, 50, 40};
+  ASSERT_EQ(OB_PutSheetVdcExtent(b, box), 0);
+  EXPECT_NE(a->metafileState, b->metafileState);
+  EXPECT_FALSE(ZXK_MetafileStateShared(a));
+  EXPECT_EQ(extent(b), (std::vector<float>{0, 0, 50, 40}));
+  EXPECT_EQ(extent(a), small);
+
+  // Saving writes the VDC set-up into the saved sheet's state only.
+  ASSERT_EQ(Open(Write("again.cgm", Metafile({Picture("d"), Picture("e")}))), 1);
+  OB_Sheet* d = OB_ListRecord<OB_Sheet>(window_->sheets.tail->prev);
+  OB_Sheet* e = OB_ListRecord<OB_Sheet>(window_->sheets.tail);
+  ASSERT_EQ(d->metafileState, e->metafileState);
+  const ZXK_MetafileState before = *e->metafileState;
+  const std::string saved = (root_ / "d.cgm").string();
+  ASSERT_EQ(AP_SaveSheet(d, saved.c_str(), nullptr, 0, 0, AP_ASK_NEVER, 0), 1);
+  EXPECT_NE(d->metafileState, e->metafileState);
+  EXPECT_EQ(e->metafileState->scaleFlag, before.scaleFlag);
+  EXPECT_EQ(e->metafileState->metricScale, before.metricScale);
+  EXPECT_EQ(d->metafileState->scaleFlag, 1);
 }
 
 TEST_F(OpenCgmTest, LongNamesStayInTheirBufferAndKeepTheirNumber) {
