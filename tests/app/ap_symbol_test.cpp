@@ -88,6 +88,16 @@ class SymbolLibraries : public ::testing::Test {
     return path.string();
   }
   OB_Sheet* Open(const std::string& path) { return guitest::OpenDrawing(window_, path.c_str()); }
+  // The objects of a drawing holding one instance of a one-line symbol,
+  // inserted at (50, 40); none when the drawing does not open.
+  std::vector<OB_Object*> OneGearInstance() {
+    Symbol("gear.cgm", Drawing("", "LINE (0,0) (10,0);\n"));
+    const std::string drawing = (root_ / "one.cgm").string();
+    std::ofstream(drawing) << Drawing("SYMBOLLIBLIST \"gear.cgm\";\n",
+                                      "SYMBOLLIBINDEX 1;\nSYMBOL 1 (50,40);\n");
+    OB_Sheet* sheet = Open(drawing);
+    return sheet ? Objects(sheet) : std::vector<OB_Object*>{};
+  }
   std::vector<OB_Object*> Objects(OB_Sheet* sheet) {
     std::vector<OB_Object*> list;
     OB_Object* object = nullptr;
@@ -193,13 +203,7 @@ TEST_F(SymbolLibraries, ALibraryFromAUrlLoadsAndItsCopyIsRemoved) {
 }
 
 TEST_F(SymbolLibraries, TurningAnInstanceFrom30To90TurnsIt60AboutItsInsertionPoint) {
-  Symbol("gear.cgm", Drawing("", "LINE (0,0) (10,0);\n"));
-  const std::string drawing = (root_ / "one.cgm").string();
-  std::ofstream(drawing) << Drawing("SYMBOLLIBLIST \"gear.cgm\";\n",
-                                    "SYMBOLLIBINDEX 1;\nSYMBOL 1 (50,40);\n");
-  OB_Sheet* sheet = Open(drawing);
-  ASSERT_NE(sheet, nullptr);
-  std::vector<OB_Object*> objects = Objects(sheet);
+  std::vector<OB_Object*> objects = OneGearInstance();
   ASSERT_EQ(objects.size(), 1u);
   AP_ChangeObjectRecord change;
   AP_InitChangeObjectRecord(&change);
@@ -227,13 +231,7 @@ TEST_F(SymbolLibraries, TurningAnInstanceFrom30To90TurnsIt60AboutItsInsertionPoi
 }
 
 TEST_F(SymbolLibraries, AnInstanceRecolouredByRedGreenAndBlueTakesThatColour) {
-  Symbol("gear.cgm", Drawing("", "LINE (0,0) (10,0);\n"));
-  const std::string drawing = (root_ / "one.cgm").string();
-  std::ofstream(drawing) << Drawing("SYMBOLLIBLIST \"gear.cgm\";\n",
-                                    "SYMBOLLIBINDEX 1;\nSYMBOL 1 (50,40);\n");
-  OB_Sheet* sheet = Open(drawing);
-  ASSERT_NE(sheet, nullptr);
-  std::vector<OB_Object*> objects = Objects(sheet);
+  std::vector<OB_Object*> objects = OneGearInstance();
   ASSERT_EQ(objects.size(), 1u);
   AP_ChangeObjectRecord change;
   AP_InitChangeObjectRecord(&change);
