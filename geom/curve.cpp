@@ -806,6 +806,23 @@ int DID_ConicAngleStep(const UT_Transform* transform) {
 int DID_ArcBounds(UT_Point centre, float radiusX, float radiusY, UT_Point start, UT_Point end,
                   float rotation, int includeCentre, float tolerance, float box[4]) {
   if (!box) return 0;
+  // A whole circle or ellipse along the axes at the coarsest steps (the ends
+  // at one place, no turn): its steps start at 0 degrees and take in every
+  // quarter turn, where its coordinates reach their extremes. With the turn's
+  // terms zero each coordinate of another step or of the last point is
+  // nearer the centre than the radius before it is rounded, so it rounds
+  // within the box of the quarter turns' points and leaves it as it is.
+  if (rotation == 0.0f && !(tolerance > 0.0f) &&
+      !(std::fabs(start.x - end.x) >= 0.00001f || std::fabs(start.y - end.y) >= 0.00001f) &&
+      radiusX > 0.0f && radiusY > 0.0f && radiusX <= FLT_MAX && radiusY <= FLT_MAX &&
+      std::isfinite(centre.x) && std::isfinite(centre.y)) {
+    const SplitDegree* table = Module().wholeSplit;
+    ArcBox b(EllipseTransform(centre, radiusX, radiusY, rotation));
+    b.Begin(1.0, 0.0, includeCentre ? &centre : nullptr);
+    for (int degree : {90, 180, 270}) b.AddStep(table[degree]);
+    b.StoreInto(box);
+    return 1;
+  }
   // The library calls one after the other, with little else kept across them.
   float t0, t1;
   EndAngles(start, end, rotation, radiusX, radiusY, &t0, &t1);

@@ -222,6 +222,19 @@ TEST(ArcBounds, StartsAtCentreOrFirstPoint) {
   EXPECT_NEAR(box[3], 6, 1e-6);
 }
 
+// The box of an arc's polygon from `origin`, taken point by point with
+// std::min and std::max.
+void PolygonBox(UT_Point origin, const UT_Point* pts, int n, float* want) {
+  const float start[4] = {origin.x, origin.y, origin.x, origin.y};
+  std::copy(start, start + 4, want);
+  for (int i = 0; i < n; ++i) {
+    want[0] = std::min(want[0], pts[i].x);
+    want[1] = std::min(want[1], pts[i].y);
+    want[2] = std::max(want[2], pts[i].x);
+    want[3] = std::max(want[3], pts[i].y);
+  }
+}
+
 // The box is found without the polygon, from the arc's angles and two
 // coordinates at a time: it must be the box of the arc's polygon taken point
 // by point with std::min and std::max, to the bit (signed zeros included),
@@ -265,16 +278,42 @@ TEST(ArcBounds, EqualsTheBoxOfTheArcsPolygon) {
     ASSERT_EQ(DID_ArcBounds(centreOf, radiusX, radiusY, start, end, turn, centreIn, tolerance, box),
               made);
     if (!made) continue;
-    const UT_Point origin = centreIn ? centreOf : pts[0];
-    float want[4] = {origin.x, origin.y, origin.x, origin.y};
-    for (int i = 0; i < n; ++i) {
-      want[0] = std::min(want[0], pts[i].x);
-      want[1] = std::min(want[1], pts[i].y);
-      want[2] = std::max(want[2], pts[i].x);
-      want[3] = std::max(want[3], pts[i].y);
-    }
+    float want[4];
+    PolygonBox(centreIn ? centreOf : pts[0], pts, n, want);
     ASSERT_EQ(std::memcmp(box, want, sizeof box), 0)
         << box[0] << " " << box[1] << " " << box[2] << " " << box[3];
+  }
+}
+
+// Whole turns without a turn of the axes take their box from the quarter
+// turns alone; about signed zeros and with edges that land on zero it is
+// still the polygon's box to the bit.
+TEST(ArcBounds, WholeTurnsAlongTheAxesEqualThePolygonsBox) {
+  const float radii[][2] = {{1, 1}, {2, 0.5f}, {1e-30f, 7}, {3e38f, 3e38f}};
+  for (const auto& r : radii) {
+    const float places[] = {0.0f, -0.0f, r[0], -r[0], r[1], -r[1], 1e30f};
+    for (float x : places) {
+      for (float y : places) {
+        for (float rotation : {0.0f, -0.0f}) {
+          for (int centreIn : {0, 1}) {
+            const UT_Point centre{x, y}, start{r[0], 0}, end{r[0], 0.000001f};
+            UT_Point pts[DID_ARC_POINTS_MAX];
+            int n = 0;
+            ASSERT_EQ(DID_TessellateArc(centre, r[0], r[1], &start, &end, rotation, OB_ARC_OPEN,
+                                        -1.0f, pts, &n, nullptr),
+                      1);
+            float want[4];
+            PolygonBox(centreIn ? centre : pts[0], pts, n, want);
+            float box[4];
+            ASSERT_EQ(DID_ArcBounds(centre, r[0], r[1], start, end, rotation, centreIn, -1.0f, box),
+                      1);
+            ASSERT_EQ(std::memcmp(box, want, sizeof box), 0)
+                << x << "," << y << " " << r[0] << "x" << r[1] << ": " << box[0] << " " << box[1]
+                << " " << box[2] << " " << box[3];
+          }
+        }
+      }
+    }
   }
 }
 
