@@ -446,25 +446,26 @@ void SubdivideIntoBox(const Bez& c, const Tolerance& tol, int depth, float* box)
 // 3 h m - 2 h^2 L long. Each control point lies within h^2 L of the chord's
 // point at a third (or two thirds), so it is within the tolerance of the
 // chord once h^2 L is, and projects within the chord's ends once |v| is at
-// least 3 h^2 L. The margins cover the rounding of the halvings and of the
-// flatness test.
+// least 3 h^2 L. Lengths are taken as the sums of the coordinates' sizes,
+// which are never shorter (and need no roots); the margins cover the
+// rounding of the halvings and of the flatness test.
 bool SubdivisionEndsWithin(const Bez& c, double tol, int levels) {
   const Pt f[3] = {{c.p[1].x - c.p[0].x, c.p[1].y - c.p[0].y},
                    {c.p[2].x - c.p[1].x, c.p[2].y - c.p[1].y},
                    {c.p[3].x - c.p[2].x, c.p[3].y - c.p[2].y}};
   const double vx = c.p[3].x - c.p[0].x, vy = c.p[3].y - c.p[0].y;
-  const double chord = std::sqrt(vx * vx + vy * vy);
+  const double chord = std::fabs(vx) + std::fabs(vy);
   if (!(chord > 0.0)) return false;
-  double m = std::numeric_limits<double>::infinity();
-  for (const Pt& d : f) m = std::min(m, (d.x * vx + d.y * vy) / chord);
-  const auto length = [](double x, double y) { return std::sqrt(x * x + y * y); };
+  double least = std::numeric_limits<double>::infinity();
+  for (const Pt& d : f) least = std::min(least, d.x * vx + d.y * vy);
+  const auto length = [](double x, double y) { return std::fabs(x) + std::fabs(y); };
   const double L =
       std::max(length(f[1].x - f[0].x, f[1].y - f[0].y), length(f[2].x - f[1].x, f[2].y - f[1].y)) *
       (1 + 1e-9);
   double size = 0.0;
   for (const Pt& p : c.p) size = std::max({size, std::fabs(p.x), std::fabs(p.y)});
   const double slack = size * 1e-9;
-  m = m * (1 - 1e-9) - slack;
+  const double m = least / chord * (1 - 1e-9) - slack;
   if (!(m > 0.0) || !(tol > slack)) return false;
   const double h = std::ldexp(1.0, -levels);
   const double bend = h * h * L + slack;
