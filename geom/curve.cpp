@@ -372,6 +372,130 @@ int FlattenInto(const DID_Cubic* cubic, float tolerance, const UT_Transform* tra
   return 1;
 }
 
+// ---- the box of a flattening without its points ---------------------------
+//
+// A curve's extent is the box of its flattened points, but most of those
+// points lie inside the box that a few of them span. Every point of a piece's
+// subdivision lies within the box of the piece's control points (a midpoint
+// rounds between its two ends, and the narrowing to float keeps the order),
+// so a piece whose control box lies within the box taken so far adds nothing
+// and is passed over whole. The box only grows by points that are certain to
+// be taken: the curve's end, and the split point of every piece that is
+// split (the last point of its first half). Points equal to the box's edge
+// change nothing, and the points that are taken come in the flattening's own
+// order, so the box is the flattening's to the bit, signed zeros included:
+// the early points are taken only where they are not zero.
+//
+// Passing over pieces hides how many points the flattening would have; a
+// curve that might need more than the buffer holds (and so be flattened
+// again, coarser) is left to the flattening itself.
+
+// The box {min x, min y, max x, max y} widened by a coordinate pair that is
+// certain to be taken later, where neither coordinate is zero.
+void TakeEarly(float* box, double x, double y) {
+  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  if (fx != 0.0f) {
+    box[0] = std::min(box[0], fx);
+    box[2] = std::max(box[2], fx);
+  }
+  if (fy != 0.0f) {
+    box[1] = std::min(box[1], fy);
+    box[3] = std::max(box[3], fy);
+  }
+}
+
+// True when no point of the piece's subdivision can widen the box.
+bool WithinBox(const Bez& c, const float* box) {
+  double x0 = c.p[0].x, x1 = x0, y0 = c.p[0].y, y1 = y0;
+  for (int i = 1; i < 4; ++i) {
+    x0 = std::min(x0, c.p[i].x);
+    x1 = std::max(x1, c.p[i].x);
+    y0 = std::min(y0, c.p[i].y);
+    y1 = std::max(y1, c.p[i].y);
+  }
+  return static_cast<float>(x0) >= box[0] && static_cast<float>(y0) >= box[1] &&
+         static_cast<float>(x1) <= box[2] && static_cast<float>(y1) <= box[3];
+}
+
+// Subdivide into a box sink, passing over the pieces that cannot widen it.
+void SubdivideIntoBox(const Bez& c, const Tolerance& tol, int depth, float* box) {
+  if (WithinBox(c, box)) return;
+  if (depth >= kMaxSubdivisionDepth || FlatControls(c, tol)) {
+    const float x = static_cast<float>(c.p[3].x), y = static_cast<float>(c.p[3].y);
+    box[0] = std::min(box[0], x);
+    box[1] = std::min(box[1], y);
+    box[2] = std::max(box[2], x);
+    box[3] = std::max(box[3], y);
+    return;
+  }
+  Bez first, second;
+  Split(c, first, second);
+  TakeEarly(box, first.p[3].x, first.p[3].y);
+  SubdivideIntoBox(first, tol, depth + 1, box);
+  SubdivideIntoBox(second, tol, depth + 1, box);
+}
+
+// True when the subdivision of the cubic at the tolerance certainly ends
+// within `levels` halvings, so that it has at most 2^levels pieces.
+//
+// A piece of parameter length h has second differences of its control
+// points within h^2 L (L the larger of the whole curve's two), its middle
+// first difference at least h m long (m a lower bound of the distance from
+// the origin to the hull of the curve's three first differences, here
+// their least projection on the chord), and its chord v at least
+// 3 h m - 2 h^2 L long. Each control point lies within h^2 L of the chord's
+// point at a third (or two thirds), so it is within the tolerance of the
+// chord once h^2 L is, and projects within the chord's ends once |v| is at
+// least 3 h^2 L. Lengths are taken as the sums of the coordinates' sizes,
+// which are never shorter (and need no roots); the margins cover the
+// rounding of the halvings and of the flatness test.
+bool SubdivisionEndsWithin(const Bez& c, double tol, int levels) {
+  const Pt f[3] = {{c.p[1].x - c.p[0].x, c.p[1].y - c.p[0].y},
+                   {c.p[2].x - c.p[1].x, c.p[2].y - c.p[1].y},
+                   {c.p[3].x - c.p[2].x, c.p[3].y - c.p[2].y}};
+  const double vx = c.p[3].x - c.p[0].x, vy = c.p[3].y - c.p[0].y;
+  const double chord = std::fabs(vx) + std::fabs(vy);
+  if (!(chord > 0.0)) return false;
+  double least = std::numeric_limits<double>::infinity();
+  for (const Pt& d : f) least = std::min(least, d.x * vx + d.y * vy);
+  const auto length = [](double x, double y) { return std::fabs(x) + std::fabs(y); };
+  const double L =
+      std::max(length(f[1].x - f[0].x, f[1].y - f[0].y), length(f[2].x - f[1].x, f[2].y - f[1].y)) *
+      (1 + 1e-9);
+  double size = 0.0;
+  for (const Pt& p : c.p) size = std::max({size, std::fabs(p.x), std::fabs(p.y)});
+  const double slack = size * 1e-9;
+  const double m = least / chord * (1 - 1e-9) - slack;
+  if (!(m > 0.0) || !(tol > slack)) return false;
+  const double h = std::ldexp(1.0, -levels);
+  const double bend = h * h * L + slack;
+  return bend <= tol * (1 - 1e-9) && 3 * h * m - 2 * bend >= 3 * bend + 0.0011;
+}
+
+// The box of DID_FlattenedBezierBounds without taking every point, into
+// `box`; false (the box unchanged) where the curve is left to the
+// flattening: values that are not finite, or a subdivision that might not
+// fit the buffer.
+bool BoundsWithoutFlattening(const DID_Cubic& cubic, float tolerance, float* box) {
+  Bez b;
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(cubic.p[i].x) || !std::isfinite(cubic.p[i].y)) return false;
+    b.p[i] = {cubic.p[i].x, cubic.p[i].y};
+  }
+  const double tol = tolerance > 0.0f ? tolerance : FiniteCubicTolerance(cubic);
+  // 2^9 pieces and the first point fit the buffer.
+  static_assert((1 << 9) + 1 <= DID_FLATTEN_POINTS_MAX);
+  if (tol < 0.00001 || !SubdivisionEndsWithin(b, tol, 9)) return false;
+  const float x = cubic.p[0].x, y = cubic.p[0].y;
+  box[0] = std::min(box[0], x);
+  box[1] = std::min(box[1], y);
+  box[2] = std::max(box[2], x);
+  box[3] = std::max(box[3], y);
+  TakeEarly(box, b.p[3].x, b.p[3].y);
+  SubdivideIntoBox(b, Tolerance(tol), 0, box);
+  return true;
+}
+
 }  // namespace
 
 const DID_DegreeEntry* DID_OneDegreeTable(void) {
@@ -683,6 +807,23 @@ int DID_ConicAngleStep(const UT_Transform* transform) {
 int DID_ArcBounds(UT_Point centre, float radiusX, float radiusY, UT_Point start, UT_Point end,
                   float rotation, int includeCentre, float tolerance, float box[4]) {
   if (!box) return 0;
+  // A whole circle or ellipse along the axes at the coarsest steps (the ends
+  // at one place, no turn): its steps start at 0 degrees and take in every
+  // quarter turn, where its coordinates reach their extremes. With the turn's
+  // terms zero each coordinate of another step or of the last point is
+  // nearer the centre than the radius before it is rounded, so it rounds
+  // within the box of the quarter turns' points and leaves it as it is.
+  if (rotation == 0.0f && !(tolerance > 0.0f) &&
+      !(std::fabs(start.x - end.x) >= 0.00001f || std::fabs(start.y - end.y) >= 0.00001f) &&
+      radiusX > 0.0f && radiusY > 0.0f && radiusX <= FLT_MAX && radiusY <= FLT_MAX &&
+      std::isfinite(centre.x) && std::isfinite(centre.y)) {
+    const SplitDegree* table = Module().wholeSplit;
+    ArcBox b(EllipseTransform(centre, radiusX, radiusY, rotation));
+    b.Begin(1.0, 0.0, includeCentre ? &centre : nullptr);
+    for (int degree : {90, 180, 270}) b.AddStep(table[degree]);
+    b.StoreInto(box);
+    return 1;
+  }
   // The library calls one after the other, with little else kept across them.
   float t0, t1;
   EndAngles(start, end, rotation, radiusX, radiusY, &t0, &t1);
@@ -765,8 +906,10 @@ int DID_FlattenedBezierBounds(const DID_Cubic* cubic, float tolerance, float box
   if (!cubic || !box) return 0;
   float b[4];
   std::copy(box, box + 4, b);
-  Sink sink{nullptr, b, 0};
-  if (!FlattenInto(cubic, tolerance, nullptr, sink)) return 0;
+  if (!BoundsWithoutFlattening(*cubic, tolerance, b)) {
+    Sink sink{nullptr, b, 0};
+    if (!FlattenInto(cubic, tolerance, nullptr, sink)) return 0;
+  }
   std::copy(b, b + 4, box);
   return 1;
 }

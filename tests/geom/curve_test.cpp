@@ -222,6 +222,19 @@ TEST(ArcBounds, StartsAtCentreOrFirstPoint) {
   EXPECT_NEAR(box[3], 6, 1e-6);
 }
 
+// The box of an arc's polygon from `origin`, taken point by point with
+// std::min and std::max.
+void PolygonBox(UT_Point origin, const UT_Point* pts, int n, float* want) {
+  const float start[4] = {origin.x, origin.y, origin.x, origin.y};
+  std::copy(start, start + 4, want);
+  for (int i = 0; i < n; ++i) {
+    want[0] = std::min(want[0], pts[i].x);
+    want[1] = std::min(want[1], pts[i].y);
+    want[2] = std::max(want[2], pts[i].x);
+    want[3] = std::max(want[3], pts[i].y);
+  }
+}
+
 // The box is found without the polygon, from the arc's angles and two
 // coordinates at a time: it must be the box of the arc's polygon taken point
 // by point with std::min and std::max, to the bit (signed zeros included),
@@ -265,16 +278,42 @@ TEST(ArcBounds, EqualsTheBoxOfTheArcsPolygon) {
     ASSERT_EQ(DID_ArcBounds(centreOf, radiusX, radiusY, start, end, turn, centreIn, tolerance, box),
               made);
     if (!made) continue;
-    const UT_Point origin = centreIn ? centreOf : pts[0];
-    float want[4] = {origin.x, origin.y, origin.x, origin.y};
-    for (int i = 0; i < n; ++i) {
-      want[0] = std::min(want[0], pts[i].x);
-      want[1] = std::min(want[1], pts[i].y);
-      want[2] = std::max(want[2], pts[i].x);
-      want[3] = std::max(want[3], pts[i].y);
-    }
+    float want[4];
+    PolygonBox(centreIn ? centreOf : pts[0], pts, n, want);
     ASSERT_EQ(std::memcmp(box, want, sizeof box), 0)
         << box[0] << " " << box[1] << " " << box[2] << " " << box[3];
+  }
+}
+
+// Whole turns without a turn of the axes take their box from the quarter
+// turns alone; about signed zeros and with edges that land on zero it is
+// still the polygon's box to the bit.
+TEST(ArcBounds, WholeTurnsAlongTheAxesEqualThePolygonsBox) {
+  const float radii[][2] = {{1, 1}, {2, 0.5f}, {1e-30f, 7}, {3e38f, 3e38f}};
+  for (const auto& r : radii) {
+    const float places[] = {0.0f, -0.0f, r[0], -r[0], r[1], -r[1], 1e30f};
+    for (float x : places) {
+      for (float y : places) {
+        for (float rotation : {0.0f, -0.0f}) {
+          for (int centreIn : {0, 1}) {
+            const UT_Point centre{x, y}, start{r[0], 0}, end{r[0], 0.000001f};
+            UT_Point pts[DID_ARC_POINTS_MAX];
+            int n = 0;
+            ASSERT_EQ(DID_TessellateArc(centre, r[0], r[1], &start, &end, rotation, OB_ARC_OPEN,
+                                        -1.0f, pts, &n, nullptr),
+                      1);
+            float want[4];
+            PolygonBox(centreIn ? centre : pts[0], pts, n, want);
+            float box[4];
+            ASSERT_EQ(DID_ArcBounds(centre, r[0], r[1], start, end, rotation, centreIn, -1.0f, box),
+                      1);
+            ASSERT_EQ(std::memcmp(box, want, sizeof box), 0)
+                << x << "," << y << " " << r[0] << "x" << r[1] << ": " << box[0] << " " << box[1]
+                << " " << box[2] << " " << box[3];
+          }
+        }
+      }
+    }
   }
 }
 
@@ -417,7 +456,7 @@ TEST(FlattenedBezierBounds, EqualTheBoxOfTheFlattenedPointsToTheBit) {
   // A box taken over earlier curves, then over each cubic's points in order:
   // the ordinary case, a bulge, a signed zero met after its equal, one
   // refined past the buffer (flattened again, coarser), the chord of a tiny
-  // tolerance.
+  // tolerance, a signed zero met inside the curve before its end's.
   const struct {
     DID_Cubic cubic;
     float tolerance;
@@ -427,6 +466,8 @@ TEST(FlattenedBezierBounds, EqualTheBoxOfTheFlattenedPointsToTheBit) {
       {{{{-0.0f, 0}, {0.0f, 3}, {0.0f, 6}, {0.0f, 9}}}, 0.0f},
       {{{{0, 0}, {0, 1e6f}, {1e6f, 1e6f}, {1e6f, 0}}}, 0.001f},
       {{{{1, 1}, {-20, 0}, {30, 4}, {10, 0}}}, 0.000001f},
+      // x touches +0 at the split point, before the end's -0.
+      {{{{3, 0}, {-2, 10}, {1, 20}, {-0.0f, 30}}}, 0.0f},
   };
   for (const float start : {FLT_MAX, 0.0f}) {
     for (const auto& c : cases) {
@@ -454,6 +495,53 @@ TEST(FlattenedBezierBounds, EqualTheBoxOfTheFlattenedPointsToTheBit) {
   EXPECT_EQ(box[0], 1);
   EXPECT_EQ(box[3], 4);
   EXPECT_EQ(DID_FlattenedBezierBounds(nullptr, 0.0f, box), 0);
+}
+
+// The box skips the pieces that cannot widen it; it must still be the box
+// of the flattened points to the bit. Random curves of every size and shape
+// (arches, S-bends, loops, cusps, lines), on grids that put coordinates on
+// both signed zeros, from start boxes that touch the curve or hold it.
+TEST(FlattenedBezierBounds, RandomCurvesMatchTheFlattenedPoints) {
+  std::mt19937 random(85);
+  const float scales[] = {1e-4f, 0.01f, 1.0f, 37.0f, 3000.0f, 1e7f, 1e30f};
+  for (int round = 0; round < 40000; ++round) {
+    const float scale = scales[random() % std::size(scales)];
+    const int grid = 1 + static_cast<int>(random() % 12);
+    DID_Cubic cubic;
+    for (UT_Point& p : cubic.p) {
+      const auto coordinate = [&] {
+        const int k = static_cast<int>(random() % (2 * grid + 1)) - grid;
+        if (k == 0) return random() % 2 ? -0.0f : 0.0f;
+        return scale * static_cast<float>(k) / static_cast<float>(grid);
+      };
+      p = {coordinate(), coordinate()};
+    }
+    const float tolerance = random() % 8 ? 0.0f : scale * 0.001f * (1 + random() % 50);
+    float start[4] = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    if (random() % 3 == 0) {
+      const float x = cubic.p[random() % 4].x, y = cubic.p[random() % 4].y;
+      const float zero = random() % 2 ? -0.0f : 0.0f;
+      start[0] = start[2] = x == 0 ? zero : x;
+      start[1] = start[3] = y == 0 ? zero : y;
+    }
+    float expected[4];
+    std::copy(start, start + 4, expected);
+    const UT_Point* pts = nullptr;
+    int n = 0;
+    ASSERT_EQ(DID_FlattenBeziers(&cubic, tolerance, nullptr, &pts, &n, nullptr), 1) << round;
+    for (int i = 0; i < n; ++i) {
+      expected[0] = std::min(expected[0], pts[i].x);
+      expected[1] = std::min(expected[1], pts[i].y);
+      expected[2] = std::max(expected[2], pts[i].x);
+      expected[3] = std::max(expected[3], pts[i].y);
+    }
+    float box[4];
+    std::copy(start, start + 4, box);
+    ASSERT_EQ(DID_FlattenedBezierBounds(&cubic, tolerance, box), 1) << round;
+    ASSERT_EQ(std::memcmp(box, expected, sizeof box), 0)
+        << round << ": " << box[0] << " " << box[1] << " " << box[2] << " " << box[3] << " / "
+        << expected[0] << " " << expected[1] << " " << expected[2] << " " << expected[3];
+  }
 }
 
 TEST(VectorAngleDegrees, ReportsTheSlantRoundedToHundredths) {
