@@ -199,7 +199,7 @@ int PasteIsAvailable(OB_Window*) {
 }
 int RegroupIsAvailable(OB_Window* w) {
   OB_Sheet* sheet = TargetSheet(w);
-  AP_SheetData* data = sheet != nullptr ? AP_GetSheetData(sheet) : nullptr;
+  const AP_SheetData* data = sheet != nullptr ? AP_PeekSheetData(sheet) : nullptr;
   return data != nullptr && data->objectCount > 0;
 }
 int RedoIsAvailable(OB_Window* w) {
