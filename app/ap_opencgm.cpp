@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -245,7 +246,7 @@ AP_SheetNames* AP_BatchSheetNames(OB_Window* window, AP_ReadBatch* batch) {
     batch->sheets = window->sheets.count;
     batch->deepest = -std::numeric_limits<float>::infinity();
     for (OB_ListLink* l = window->sheets.head; l; l = l->next) {
-      if (AP_SheetData* data = AP_GetSheetData(OB_ListRecord<OB_Sheet>(l)))
+      if (const AP_SheetData* data = AP_PeekSheetData(OB_ListRecord<OB_Sheet>(l)))
         batch->deepest = std::max(batch->deepest, data->zDepth);
     }
   }
@@ -424,7 +425,10 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
     }
     AP_CreateSheetData(sheet);
     if (properties->type != OB_SHEET_LIBRARY) {
-      if (AP_SheetData* data = AP_GetSheetData(sheet)) data->zDepth = zDepth;
+      // A depth of 0 is the record's own: the sheet keeps the shared defaults.
+      if (zDepth != 0.0f || std::signbit(zDepth)) {
+        if (AP_SheetData* data = AP_GetSheetData(sheet)) data->zDepth = zDepth;
+      }
       if (placed)
         AP_PlaceSheetAfter(sheet, placed);
       else if (!(batchNames && !(batch->deepest > zDepth) && window->sheets.tail == &sheet->link))

@@ -536,7 +536,7 @@ int AP_SaveSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int cou
       return 1;
     }
   }
-  AP_SheetData* data = AP_GetSheetData(sheet);
+  const AP_SheetData* data = AP_PeekSheetData(sheet);
   bool dialog = !sheet->properties.fileName || !*sheet->properties.fileName;
   if (data && data->origin == AP_ORIGIN_ZIP) {
     if (AP_AskQuestion(window,
@@ -551,7 +551,7 @@ int AP_SaveSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int cou
     int fileType = 0;
     const std::string chosen = AskSheetPath(window, sheet, &fileType);
     if (chosen.empty()) return 0;
-    if (data) data->origin = fileType;
+    if (AP_SheetData* own = data ? AP_GetSheetData(sheet) : nullptr) own->origin = fileType;
     SetFileName(sheet, chosen.c_str());
     rename.Apply(sheet, chosen.c_str(), 0);
   } else if (AP_IsSheetFileShared(sheet)) {

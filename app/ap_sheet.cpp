@@ -1,12 +1,13 @@
 #include "app/ap_sheet.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "app/ap_picklist.h"
 #include "app/ap_records.h"
@@ -34,26 +35,59 @@ void ClearEntries(void** list, int count, void* object) {
 
 }  // namespace
 
+namespace {
+
+// The record of a sheet that has not changed a field yet: a file's sheets
+// mostly keep every default, so they share this one until a field is
+// written (AP_GetSheetData makes the sheet's own then). Never written.
+const AP_SheetData kDefaultSheetData = [] {
+  AP_SheetData data{};
+  data.pickIndex = -1;
+  data.pickFilter = 4;
+  return data;
+}();
+
+void* DefaultMark() {
+  return const_cast<AP_SheetData*>(&kDefaultSheetData);
+}
+
+void* UserData(OB_Sheet* sheet) {
+  void* data = nullptr;
+  if (!sheet || OB_GetSheetUserData(sheet, &data) != 0) return nullptr;
+  return data;
+}
+
+}  // namespace
+
 int AP_CreateSheetData(OB_Sheet* sheet) {
   if (!sheet) return 0;
-  AP_SheetData* data = static_cast<AP_SheetData*>(std::calloc(1, sizeof(AP_SheetData)));
-  if (!data) return 0;
-  data->pickIndex = -1;
-  data->pickFilter = 4;
   AP_FreeSheetData(sheet);
-  OB_SetSheetUserData(sheet, data);
+  OB_SetSheetUserData(sheet, DefaultMark());
   return 1;
 }
 
 AP_SheetData* AP_GetSheetData(OB_Sheet* sheet) {
-  void* data = nullptr;
-  if (!sheet || OB_GetSheetUserData(sheet, &data) != 0) return nullptr;
-  return static_cast<AP_SheetData*>(data);
+  void* data = UserData(sheet);
+  if (data != DefaultMark()) return static_cast<AP_SheetData*>(data);
+  auto* own = static_cast<AP_SheetData*>(std::malloc(sizeof(AP_SheetData)));
+  if (!own) return nullptr;
+  *own = kDefaultSheetData;
+  OB_SetSheetUserData(sheet, own);
+  return own;
+}
+
+const AP_SheetData* AP_PeekSheetData(OB_Sheet* sheet) {
+  return static_cast<const AP_SheetData*>(UserData(sheet));
 }
 
 void AP_FreeSheetData(OB_Sheet* sheet) {
-  AP_SheetData* data = AP_GetSheetData(sheet);
-  if (!data) return;
+  void* mark = UserData(sheet);
+  if (!mark) return;
+  if (mark == DefaultMark()) {
+    OB_SetSheetUserData(sheet, nullptr);
+    return;
+  }
+  AP_SheetData* data = static_cast<AP_SheetData*>(mark);
   AP_ClearPickList(sheet);
   std::free(data->objectList);
   std::free(data->pickList);
@@ -62,6 +96,8 @@ void AP_FreeSheetData(OB_Sheet* sheet) {
 }
 
 void AP_ForgetSheetObject(OB_Sheet* sheet, void* object) {
+  // The shared defaults refer to no object.
+  if (UserData(sheet) == DefaultMark()) return;
   AP_SheetData* data = AP_GetSheetData(sheet);
   if (!data || !object) return;
   ClearEntries(data->objectList, data->objectCount, object);
@@ -129,23 +165,25 @@ int AP_ClearSheetFileName(OB_Sheet* sheet) {
 }
 
 int AP_GetSheetHighPrecision(OB_Sheet* sheet) {
-  AP_SheetData* data = AP_GetSheetData(sheet);
+  const AP_SheetData* data = AP_PeekSheetData(sheet);
   return data ? data->highPrecision : 0;
 }
 
 void AP_SetSheetHighPrecision(OB_Sheet* sheet, int value) {
-  if (AP_SheetData* data = AP_GetSheetData(sheet)) data->highPrecision = value;
+  const AP_SheetData* data = AP_PeekSheetData(sheet);
+  if (!data || data->highPrecision == value) return;
+  if (AP_SheetData* own = AP_GetSheetData(sheet)) own->highPrecision = value;
 }
 
 int AP_PlaceSheetByDepth(OB_Sheet* sheet) {
-  AP_SheetData* data = AP_GetSheetData(sheet);
+  const AP_SheetData* data = AP_PeekSheetData(sheet);
   if (!data || !sheet->window) return 0;
   OB_ListHead* sheets = &sheet->window->sheets;
   OB_ListLink* before = nullptr;
   for (OB_ListLink* l = sheets->head; l; l = l->next) {
     OB_Sheet* other = SheetOfLink(l);
     if (other == sheet) continue;
-    AP_SheetData* d = AP_GetSheetData(other);
+    const AP_SheetData* d = AP_PeekSheetData(other);
     if (d && d->zDepth > data->zDepth) {
       before = l;
       break;
@@ -159,8 +197,8 @@ int AP_PlaceSheetByDepth(OB_Sheet* sheet) {
 }
 
 int AP_PlaceSheetAfter(OB_Sheet* sheet, OB_Sheet* previous) {
-  AP_SheetData* data = AP_GetSheetData(sheet);
-  AP_SheetData* before = AP_GetSheetData(previous);
+  const AP_SheetData* data = AP_PeekSheetData(sheet);
+  const AP_SheetData* before = AP_PeekSheetData(previous);
   if (!data || !before || !sheet->window || previous->window != sheet->window ||
       previous == sheet || before->zDepth != data->zDepth || sheet->link.next ||
       sheet->window->sheets.tail != &sheet->link)
@@ -169,7 +207,7 @@ int AP_PlaceSheetAfter(OB_Sheet* sheet, OB_Sheet* previous) {
   // deeper sheet it went before.
   OB_ListLink* next = previous->link.next;
   if (next == &sheet->link) return 0;
-  AP_SheetData* d = next ? AP_GetSheetData(SheetOfLink(next)) : nullptr;
+  const AP_SheetData* d = next ? AP_PeekSheetData(SheetOfLink(next)) : nullptr;
   if (!d || d->zDepth <= data->zDepth) return AP_PlaceSheetByDepth(sheet);
   OB_ListHead* sheets = &sheet->window->sheets;
   OB_ListUnlink(sheets, &sheet->link);
@@ -235,15 +273,19 @@ namespace {
 // no number fits the buffer.
 template <typename Taken>
 int ChooseName(OB_Window* window, char* name, size_t capacity, int* report, long* number,
-               Taken taken) {
-  std::string base(name, strnlen(name, capacity - 1));
-  if (!taken(base)) return 1;
+               Taken taken, bool baseTaken = false) {
+  const std::string_view base(name, strnlen(name, capacity - 1));
+  if (!baseTaken && !taken(base)) return 1;
+  std::string candidate;
   for (long& i = *number;; ++i) {
     // The number always fits: the name gives way to it.
-    std::string digits = std::to_string(i);
-    if (digits.size() >= capacity) return 0;
-    std::string candidate = base.substr(0, capacity - 1 - digits.size()) + digits;
-    if (taken(candidate)) continue;
+    char digits[24];
+    const size_t length =
+        static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, i).ptr - digits);
+    if (length >= capacity) return 0;
+    candidate.assign(base.substr(0, capacity - 1 - length));
+    candidate.append(digits, length);
+    if (taken(std::string_view(candidate))) continue;
     std::memcpy(name, candidate.c_str(), candidate.size() + 1);
     break;
   }
@@ -260,26 +302,47 @@ int ChooseName(OB_Window* window, char* name, size_t capacity, int* report, long
 int AP_MakeUniqueName(OB_Window* window, char* name, size_t capacity, int* report) {
   if (report) *report = 0;
   if (!name || capacity == 0) return 0;
-  std::set<std::string> taken;
-  if (window) {
-    taken.insert("sheet");
-    for (OB_ListLink* l = window->sheets.head; l; l = l->next) {
-      if (const char* n = SheetOfLink(l)->properties.name) taken.insert(n);
-    }
-  } else {
-    taken.insert("window");
-    OB_Window** windows = nullptr;
-    int count = 0;
-    if (OB_ListWindows(&windows, &count) == 0) {
-      for (int i = 0; i < count; ++i) {
-        if (windows[i] && windows[i]->properties.name) taken.insert(windows[i]->properties.name);
+  OB_Window** windows = nullptr;
+  int windowCount = 0;
+  if (!window && OB_ListWindows(&windows, &windowCount) != 0) windowCount = 0;
+  // Calls `visit` with each name taken until it answers true; true then.
+  const auto anyName = [&](const auto& visit) {
+    if (visit(std::string_view(window ? "sheet" : "window"))) return true;
+    if (window) {
+      for (OB_ListLink* l = window->sheets.head; l; l = l->next) {
+        if (const char* n = SheetOfLink(l)->properties.name; n && visit(std::string_view(n)))
+          return true;
+      }
+    } else {
+      for (int i = 0; i < windowCount; ++i) {
+        if (windows[i] && windows[i]->properties.name &&
+            visit(std::string_view(windows[i]->properties.name)))
+          return true;
       }
     }
-    std::free(windows);
+    return false;
+  };
+  // Mostly the name is free: one pass over the names answers that, and a
+  // set of them (views of the records' own names) is made only when
+  // numbers are to be tried.
+  const std::string_view base(name, strnlen(name, capacity - 1));
+  int result = 1;
+  if (anyName([base](std::string_view n) { return n == base; })) {
+    try {
+      std::unordered_set<std::string_view> taken;
+      anyName([&taken](std::string_view n) {
+        taken.insert(n);
+        return false;
+      });
+      long number = 1;
+      result = ChooseName(window, name, capacity, report, &number,
+                          [&taken](std::string_view n) { return taken.count(n) != 0; });
+    } catch (const std::bad_alloc&) {
+      result = 0;
+    }
   }
-  long number = 1;
-  return ChooseName(window, name, capacity, report, &number,
-                    [&taken](const std::string& n) { return taken.count(n) != 0; });
+  std::free(windows);
+  return result;
 }
 
 namespace {
@@ -338,13 +401,18 @@ constexpr uint32_t kDenseNumbers = 1024;
 
 // Takes the name in unless it is taken; may throw std::bad_alloc.
 void AddName(AP_SheetNames* names, std::string_view name) {
-  if (IsTaken(*names, name)) return;
   std::string_view stemName;
   uint32_t number = 0;
   if (SplitNumbered(name, &stemName, &number)) {
+    // IsTaken, with the stem found once for both the test and the taking.
     auto found = names->stems.find(stemName);
-    if (found == names->stems.end())
+    if (found != names->stems.end()) {
+      const AP_SheetNames::Stem& s = found->second;
+      if (number / 64 < s.bits.size() && (s.bits[number / 64] >> (number % 64) & 1) != 0) return;
+      if (s.inSlots && InSlots(*names, name)) return;
+    } else {
       found = names->stems.emplace(stemName, AP_SheetNames::Stem{}).first;
+    }
     AP_SheetNames::Stem& stem = found->second;
     if (number < kDenseNumbers || number / 8 < stem.count) {
       if (number / 64 >= stem.bits.size()) stem.bits.resize(number / 64 + 1);
@@ -353,6 +421,8 @@ void AddName(AP_SheetNames* names, std::string_view name) {
       return;
     }
     stem.inSlots = true;
+  } else if (InSlots(*names, name)) {
+    return;
   }
   if (2 * (names->names.size() + 1) > names->slots.size()) {
     std::vector<AP_SheetNames::Slot> grown(names->slots.empty() ? 64 : 2 * names->slots.size());
@@ -402,11 +472,12 @@ int AP_MakeUniqueSheetName(OB_Window* window, AP_SheetNames* names, char* name, 
       names->nextNumber.clear();
       names->capacity = capacity;
     }
-    const auto taken = [names](const std::string& n) { return IsTaken(*names, n); };
-    std::string base(name, strnlen(name, capacity - 1));
+    const auto taken = [names](std::string_view n) { return IsTaken(*names, n); };
+    const std::string_view base(name, strnlen(name, capacity - 1));
     if (!taken(base)) return 1;
-    long& number = names->nextNumber.try_emplace(base, 1).first->second;
-    return ChooseName(window, name, capacity, report, &number, taken);
+    auto found = names->nextNumber.find(base);
+    if (found == names->nextNumber.end()) found = names->nextNumber.emplace(base, 1).first;
+    return ChooseName(window, name, capacity, report, &found->second, taken, true);
   } catch (const std::bad_alloc&) {
     return 0;
   }

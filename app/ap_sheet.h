@@ -18,9 +18,16 @@ struct OB_Window;
 // Origin of a sheet read from a file taken out of a zip package.
 constexpr int AP_ORIGIN_ZIP = 18;
 
-// Attaches a new record with its defaults to the sheet; 1.
+// Gives the sheet a record with its defaults; 1. The sheet takes a block
+// of its own only when AP_GetSheetData first hands the record out for a
+// write: until then it shares the defaults with other sheets.
 int AP_CreateSheetData(OB_Sheet* sheet);
+// The sheet's record, its own (made now if it had only the defaults); null
+// for a sheet without one, or without memory.
 AP_SheetData* AP_GetSheetData(OB_Sheet* sheet);
+// The sheet's record for reading only, the shared defaults included; null
+// for a sheet without one.
+const AP_SheetData* AP_PeekSheetData(OB_Sheet* sheet);
 // Detaches and frees the sheet's record with its lists.
 void AP_FreeSheetData(OB_Sheet* sheet);
 // Clears the record's entries that refer to `object` (a deleted object).
@@ -99,7 +106,7 @@ struct AP_SheetNames {
   std::unordered_map<std::string, Stem, StemHash, std::equal_to<>> stems;
   // Per name, the lowest number that may still be free after it: names
   // are only added, so a number once found taken stays taken.
-  std::unordered_map<std::string, long> nextNumber;
+  std::unordered_map<std::string, long, StemHash, std::equal_to<>> nextNumber;
   size_t capacity = 0;  // of the buffers the numbers were found for
 };
 // Collects the names of the window's sheets; 1, 0 without memory.

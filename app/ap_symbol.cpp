@@ -197,9 +197,7 @@ int AP_LoadSymbolLibrary(char* path, size_t size, const char* name, OB_Sheet** s
 
   // Attached under path and name.
   if (OB_AttachLibrarySheet(main, made, libraryPath.c_str(), libraryName.c_str()) != 0) return 0;
-  void* data = nullptr;
-  if (OB_GetSheetUserData(made, &data) == 0 && data)
-    static_cast<AP_SheetData*>(data)->origin = origin;
+  if (AP_SheetData* data = AP_GetSheetData(made)) data->origin = origin;
   if (sheet) *sheet = made;
   return 1;
 }

@@ -48,13 +48,14 @@ bool ListWindows(std::vector<OB_Window*>* out) {
   return true;
 }
 
+// The window's sheets as they are now, taken in one pass over its list.
 std::vector<OB_Sheet*> WindowSheets(OB_Window* window, bool* ok) {
   std::vector<OB_Sheet*> sheets;
-  OB_Sheet** list = nullptr;
-  int count = 0;
-  *ok = OB_ListWindowSheets(window, &list, &count) == 0;
-  if (*ok && list) sheets.assign(list, list + count);
-  std::free(list);
+  *ok = OB_RecordKind(window) == OB_KIND_WINDOW;
+  if (!*ok) return sheets;
+  sheets.reserve(static_cast<size_t>(window->sheets.count));
+  for (OB_ListLink* l = window->sheets.head; l; l = l->next)
+    sheets.push_back(OB_ListRecord<OB_Sheet>(l));
   return sheets;
 }
 
@@ -188,9 +189,14 @@ int AP_CloseWindows(OB_Window* window, int all) {
 }
 
 int AP_FreeWindowSheetData(OB_Window* window) {
-  bool ok = true;
-  // The sheet's record goes with everything it owns: its object and pick lists.
-  for (OB_Sheet* sheet : WindowSheets(window, &ok)) AP_FreeSheetData(sheet);
+  if (OB_RecordKind(window) != OB_KIND_WINDOW) return 1;
+  // The sheet's record goes with everything it owns: its object and pick
+  // lists. Freeing it leaves the window's list of sheets as it is.
+  for (OB_ListLink* l = window->sheets.head; l;) {
+    OB_ListLink* next = l->next;
+    AP_FreeSheetData(OB_ListRecord<OB_Sheet>(l));
+    l = next;
+  }
   return 1;
 }
 

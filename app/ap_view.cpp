@@ -347,7 +347,7 @@ int AP_ZoomToGroups(OB_Window* window, const char* sheetName, const char* const*
     return true;
   };
   if (groupNames == nullptr) {
-    AP_SheetData* sd = AP_GetSheetData(sheet);
+    const AP_SheetData* sd = AP_PeekSheetData(sheet);
     if (sd == nullptr || sd->targetGroup == nullptr) return 0;
     // The authoring host frames a view context with the margin too, except
     // in the window a page gave the viewer.

@@ -392,7 +392,7 @@ int ZXCMD_QuerySheet(BshContext*, int argc, char** argv) {
   }
   if (UT_TakeFlag("zdepth", 6, &argc, argv)) {
     // A sheet without the core's record has no depth to tell.
-    if (AP_SheetData* data = AP_GetSheetData(sheet)) AP_ReplySingle(window, data->zDepth);
+    if (const AP_SheetData* data = AP_PeekSheetData(sheet)) AP_ReplySingle(window, data->zDepth);
     result = 1;
   }
   if (UT_TakeFlag("filename", 5, &argc, argv)) {

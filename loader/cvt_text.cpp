@@ -77,10 +77,24 @@ int CVT_CgmString2CString(char** out, const CGM_Span* string) {
   if (!out) return 1;
   *out = nullptr;
   if (!string || string->length < 0 || (string->length > 0 && !string->data)) return 1;
+  const size_t length = static_cast<size_t>(string->length);
+  const char* data = string->data;
+  // Most strings have no line feed: their bytes but the zeros are the text,
+  // copied once.
+  if (length == 0 || !std::memchr(data, '\n', length)) {
+    char* text = static_cast<char*>(std::malloc(length + 1));
+    if (!text) return 1;
+    size_t o = 0;
+    for (size_t i = 0; i < length; ++i)
+      if (data[i] != 0) text[o++] = data[i];
+    text[o] = 0;
+    *out = text;
+    return 0;
+  }
   std::vector<char> bytes;
-  bytes.reserve(static_cast<size_t>(string->length) + 1);
-  for (int i = 0; i < string->length; ++i)
-    if (string->data[i] != 0) bytes.push_back(string->data[i]);
+  bytes.reserve(length + 1);
+  for (size_t i = 0; i < length; ++i)
+    if (data[i] != 0) bytes.push_back(data[i]);
   bytes.push_back(0);
   *out = UT_ConvertNewlines(bytes.data(), 0);
   return *out ? 0 : 1;

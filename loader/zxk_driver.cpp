@@ -84,8 +84,22 @@ int ZXK_BeginPictureStop(RTI_ElementInfo* info, void* record) {
     if (context->sheet->metafileState)
       ZXK_CopyAttributeState(context->sheet->metafileState, &gDefaults);
   } else if (context->nextKind && context->nextName) {
+    // A short name without a line feed (every picture's, mostly) is read
+    // from the element's bytes in place, without a copy of its own.
+    const auto* span = static_cast<const CGM_Span*>(record);
+    if (span && span->length >= 0 && span->length < 1024 && (span->data || span->length == 0) &&
+        !(span->length > 0 && std::memchr(span->data, '\n', static_cast<size_t>(span->length)))) {
+      char text[1024];
+      size_t o = 0;
+      for (int i = 0; i < span->length; ++i)
+        if (span->data[i] != 0) text[o++] = span->data[i];
+      text[o] = 0;
+      *context->nextKind = 1;
+      ZXK_SplitPictureName(text, context->nextKind, context->nextName);
+      return -2;
+    }
     char* name = nullptr;
-    if (CVT_CgmString2CString(&name, static_cast<const CGM_Span*>(record)) == 0) {
+    if (CVT_CgmString2CString(&name, span) == 0) {
       *context->nextKind = 1;
       ZXK_SplitPictureName(name ? name : "", context->nextKind, context->nextName);
       std::free(name);

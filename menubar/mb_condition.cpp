@@ -199,7 +199,7 @@ int PasteIsAvailable(OB_Window*) {
 }
 int RegroupIsAvailable(OB_Window* w) {
   OB_Sheet* sheet = TargetSheet(w);
-  AP_SheetData* data = sheet != nullptr ? AP_GetSheetData(sheet) : nullptr;
+  const AP_SheetData* data = sheet != nullptr ? AP_PeekSheetData(sheet) : nullptr;
   return data != nullptr && data->objectCount > 0;
 }
 int RedoIsAvailable(OB_Window* w) {
@@ -212,31 +212,27 @@ int RedliningIsEnabled(OB_Window* w) {
   AP_WindowData* d = Data(w);
   return d != nullptr && (d->WindowMode == 3 || d->WindowMode == 6);
 }
+// The conditions are asked for every menu entry that names them, each time
+// the menus are brought up to date: they walk the window's sheets in place
+// rather than listing them, as a drawing may hold a sheet per picture.
 int RedliningExists(OB_Window* w) {
-  if (!RedliningIsEnabled(w)) return 0;
-  OB_Sheet** sheets = nullptr;
-  int count = 0;
-  if (OB_ListWindowSheets(w, &sheets, &count) != 0) return 0;
-  int found = 0;
-  for (int i = 0; i < count && !found; ++i) {
+  if (!RedliningIsEnabled(w) || OB_RecordKind(w) != OB_KIND_WINDOW) return 0;
+  for (OB_ListLink* l = w->sheets.head; l; l = l->next) {
+    OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(l);
     int type = 5, modified = 0;
-    if (OB_GetSheetType(sheets[i], &type) == 0 && type == 2 &&
-        AP_IsSheetModified(sheets[i], &modified) && modified)
-      found = 1;
+    if (OB_GetSheetType(sheet, &type) == 0 && type == 2 && AP_IsSheetModified(sheet, &modified) &&
+        modified)
+      return 1;
   }
-  std::free(sheets);
-  return found;
+  return 0;
 }
 int RedliningIsActive(OB_Window* w) {
   AP_WindowData* d = Data(w);
   return d != nullptr && d->RedlineEditable != 0;
 }
 int SheetIsLoaded(OB_Window* w) {
-  OB_Sheet** sheets = nullptr;
   int count = 0;
-  if (OB_ListWindowSheets(w, &sheets, &count) != 0) return 0;
-  std::free(sheets);
-  return count > 0;
+  return OB_GetSheetCount(w, &count) == 0 && count > 0;
 }
 int TargetGroupIsSet(OB_Window* w) {
   OB_Sheet* sheet = TargetSheet(w);

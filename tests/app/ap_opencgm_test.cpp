@@ -69,6 +69,43 @@ TEST_F(OpenCgmTest, OneUniquelyNamedSheetPerPicture) {
 // Pictures of the basic colours share one colour table; a picture that
 // adds a colour has a table of its own, which its objects' entries are of,
 // and the pictures after it share again.
+// The sheets of a file read their record's defaults without a block of
+// their own; a field written on one sheet is that sheet's alone, and a
+// depth of 0 reads as before.
+TEST_F(OpenCgmTest, ASheetRecordWrittenOnOneSheetStaysItsOwn) {
+  ASSERT_EQ(Open(Write("three.cgm", Metafile({Picture("a"), Picture("b"), Picture("c")}))), 1);
+  std::vector<OB_Sheet*> sheets;
+  for (OB_ListLink* l = window_->sheets.head; l; l = l->next)
+    sheets.push_back(OB_ListRecord<OB_Sheet>(l));
+  ASSERT_EQ(sheets.size(), 3u);
+  for (OB_Sheet* s : sheets) {
+    const AP_SheetData* data = AP_PeekSheetData(s);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->pickIndex, -1);
+    EXPECT_EQ(data->pickFilter, 4);
+    EXPECT_EQ(data->zDepth, 0.0f);
+  }
+  AP_SheetData* own = AP_GetSheetData(sheets[1]);
+  ASSERT_NE(own, nullptr);
+  own->zDepth = 7.0f;
+  own->origin = AP_ORIGIN_ZIP;
+  AP_SetSheetHighPrecision(sheets[2], 1);
+  EXPECT_EQ(AP_PeekSheetData(sheets[1])->zDepth, 7.0f);
+  EXPECT_EQ(AP_GetSheetHighPrecision(sheets[2]), 1);
+  for (OB_Sheet* s : {sheets[0], sheets[2]}) {
+    EXPECT_EQ(AP_PeekSheetData(s)->zDepth, 0.0f);
+    EXPECT_EQ(AP_PeekSheetData(s)->origin, 0);
+  }
+  EXPECT_EQ(AP_GetSheetHighPrecision(sheets[0]), 0);
+  EXPECT_EQ(AP_GetSheetHighPrecision(sheets[1]), 0);
+  // Freed alike, whether the sheet has a record of its own or not.
+  for (OB_Sheet* s : sheets) {
+    AP_FreeSheetData(s);
+    EXPECT_EQ(AP_PeekSheetData(s), nullptr);
+    EXPECT_EQ(AP_GetSheetData(s), nullptr);
+  }
+}
+
 TEST_F(OpenCgmTest, OnlyAPictureThatAddsAColourHasATableOfItsOwn) {
   const std::string coloured =
       "BEGPIC \"coloured\";\nCOLRMODE DIRECT;\nVDCEXT 0 0 100 100;\nBEGPICBODY;\n"

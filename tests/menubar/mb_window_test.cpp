@@ -436,6 +436,26 @@ TEST_F(MenuWindow, ConditionsReadTheWindowAndItsSheets) {
   AP_DestroyWindowData(other);
 }
 
+// A modified redline sheet anywhere among the window's sheets, while
+// redlining is enabled.
+TEST_F(MenuWindow, RedliningExistsOnlyForAModifiedRedlineSheet) {
+  MenuTest exists = MB_FindConditionTest("REDLINING_EXISTS");
+  ASSERT_NE(exists, nullptr);
+  OB_Sheet* base = AddSheet(window_);
+  OB_Sheet* redline = AddSheet(window_);
+  AddSheet(window_);
+  redline->properties.type = 2;
+  OB_SetSheetModified(base, 1);
+  AP_WindowData* data = AP_GetWindowData(window_);
+  ASSERT_NE(data, nullptr);
+  data->WindowMode = 3;
+  EXPECT_EQ(exists(window_), 0);  // only the base sheet is modified
+  OB_SetSheetModified(redline, 1);
+  EXPECT_NE(exists(window_), 0);
+  data->WindowMode = 0;  // redlining not enabled
+  EXPECT_EQ(exists(window_), 0);
+}
+
 // User conditions: a refused run counts as true, so an OR takes it.
 int g_answer = 0;
 int Busy() {
