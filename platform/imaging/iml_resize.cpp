@@ -211,14 +211,21 @@ int SmoothResizeInto(const Pic& p, int width, int height, Pic& out) {
     for (long y = 0; y < src.h; ++y) {
       const uint8_t* row = p.Row(static_cast<int>(y));
       Quantum* q = src.At(0, y);
+      if (bpp == 8) {
+        // An index past the palette held is black, as GetBGR gives it.
+        static const uint8_t black[4] = {0, 0, 0, 0};
+        const uint8_t* palette = p.Palette();
+        for (long x = 0; x < src.w; ++x, q += 3) {
+          const uint8_t* c = row[x] < held ? palette + 4 * row[x] : black;
+          q[0] = static_cast<Quantum>(257u * c[0]);
+          q[1] = static_cast<Quantum>(257u * c[1]);
+          q[2] = static_cast<Quantum>(257u * c[2]);
+        }
+        continue;
+      }
       uint8_t bgr[3];
       for (long x = 0; x < src.w; ++x, q += 3) {
-        if (bpp == 8) {
-          // An index past the palette held is black, as GetBGR gives it.
-          static const uint8_t black[4] = {0, 0, 0, 0};
-          const uint8_t* c = row[x] < held ? p.Palette() + 4 * row[x] : black;
-          std::memcpy(bgr, c, 3);
-        } else if (bpp == 24) {
+        if (bpp == 24) {
           std::memcpy(bgr, row + 3 * x, 3);
         } else {
           GetBGR(p, row, static_cast<int>(x), bgr);

@@ -63,7 +63,13 @@ void WithRop(int rop, F&& f) {
   }
 }
 
-int64_t FloorDiv(i128 a, i128 b) {  // b > 0
+[[gnu::noinline]] int64_t FloorDiv128(i128 a, i128 b) {
+  i128 q = a / b;
+  if ((a % b != 0) && (a < 0)) --q;
+  return static_cast<int64_t>(q);
+}
+
+inline int64_t FloorDiv(i128 a, i128 b) {  // b > 0
   // Most quotients of a drawing's coordinates fit 64 bits, where the
   // division is one instruction instead of a library call.
   if (a >= INT64_MIN + 1 && a <= INT64_MAX && b <= INT64_MAX) {
@@ -72,12 +78,10 @@ int64_t FloorDiv(i128 a, i128 b) {  // b > 0
     if (a64 % b64 != 0 && a64 < 0) --q;
     return q;
   }
-  i128 q = a / b;
-  if ((a % b != 0) && (a < 0)) --q;
-  return static_cast<int64_t>(q);
+  return FloorDiv128(a, b);
 }
 
-int64_t CeilDiv(i128 a, i128 b) {  // b > 0
+inline int64_t CeilDiv(i128 a, i128 b) {  // b > 0
   return -FloorDiv(-a, b);
 }
 
