@@ -444,7 +444,11 @@ class ScanListsLease {
 
 // Sorts the crossings of one row: a row of a small polygon has two or
 // four, where an insertion sort beats the library's set-up.
-void SortCrossings(std::vector<std::pair<int64_t, int>>& xs) {
+inline void SortCrossings(std::vector<std::pair<int64_t, int>>& xs) {
+  if (xs.size() == 2) {
+    if (xs[1] < xs[0]) std::swap(xs[0], xs[1]);
+    return;
+  }
   if (xs.size() > 16) {
     std::sort(xs.begin(), xs.end());
     return;
