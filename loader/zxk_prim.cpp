@@ -659,18 +659,21 @@ int ZXK_CellArrayCallback(RTI_ElementInfo* info, void* record, int*) {
   auto* cells = static_cast<RTI_CellArray*>(record);
   ZXK_MetafileState* state = ZXK_CurrentState(Ctx(info));
   if (!state) return 0;
-  // Cells expand to a byte each (three in direct colour), and the raster
-  // object keeps a copy: both count before anything is expanded.
-  const int64_t bytes = ZXK_ImageBytes(double(std::max(cells->nx, 0)) * std::max(cells->ny, 0) *
-                                       (cells->colourMode ? 3 : 1) * 2);
-  if (!ZXK_SpendImageBudget(Ctx(info), bytes, "ZXK_CellArrayCallback", "Cell array", "left out")) {
-    Ctx(info)->dropped[CGM_E_CELLARRAY]++;
-    return 1;
-  }
   // Packed cells of one or eight bits are built from the reader's data as
   // it is (the raster keeps a copy); others are normalised first.
   RTI_CellArray normal = *cells;
   const bool asRead = cells->representation && (cells->precision == 1 || cells->precision == 8);
+  // The raster keeps a byte a cell (three in direct colour). Cells that are
+  // expanded on the way (normalised, or one bit a cell through an image)
+  // hold a second copy until the raster has taken its own: that counts too.
+  // Packed bytes are copied straight from the reader's data into the raster.
+  const bool oneCopy = asRead && cells->precision == 8;
+  const int64_t bytes = ZXK_ImageBytes(double(std::max(cells->nx, 0)) * std::max(cells->ny, 0) *
+                                       (cells->colourMode ? 3 : 1) * (oneCopy ? 1 : 2));
+  if (!ZXK_SpendImageBudget(Ctx(info), bytes, "ZXK_CellArrayCallback", "Cell array", "left out")) {
+    Ctx(info)->dropped[CGM_E_CELLARRAY]++;
+    return 1;
+  }
   if (asRead && !CVT_PackedCellsFit(cells)) return 0;
   if (!asRead) {
     int r =

@@ -132,7 +132,13 @@ void FillInterior(DIDW_Device* device, int count) {
   if (kind == COMPLEXREGION ||
       (kind != ERROR && int64_t{clip.right - clip.left} * (clip.bottom - clip.top) <= kSmall) ||
       (right - left + 1) * (bottom - top + 1) <= kSmall) {
-    HGDIOBJ pen = SelectObject(dc, GetStockObject(NULL_PEN));
+    // A fill without an edge has the null pen selected already.
+    HGDIOBJ none = GetStockObject(NULL_PEN);
+    if (GetCurrentObject(dc, OBJ_PEN) == none) {
+      Polygon(dc, fill, count);
+      return;
+    }
+    HGDIOBJ pen = SelectObject(dc, none);
     Polygon(dc, fill, count);
     SelectObject(dc, pen);
     return;

@@ -92,6 +92,7 @@ struct Plane {
 // weights of the few short lengths they go between are kept as well.
 struct Scratch {
   Plane src, between, done;
+  std::vector<double> wide;  // a small pass's source samples as doubles
   Contributions c;
   // By source length and length, each made when first needed.
   std::vector<Contributions> kept =
@@ -110,30 +111,26 @@ const Contributions& Weights(long len, long src_len, Scratch& scratch) {
   return k;
 }
 
-// One pass to `len` samples along the lines (across) or the columns (down),
-// into `dst`.
-void Pass(const Plane& src, long len, bool across, Plane& dst, Scratch& scratch) {
-  dst.w = across ? len : src.w;
-  dst.h = across ? src.h : len;
-  dst.q.resize(3 * static_cast<size_t>(dst.w) * dst.h);
-  const long src_len = across ? src.w : src.h;
+// The weighted sums of one pass over source samples of type S (quanta, or
+// the same values as doubles, which spares a conversion at every tap).
+template <class S>
+void PassSums(const S* src_q, const Plane& src, long len, bool across, Plane& dst,
+              const Contributions& c) {
   const long lines = across ? src.h : src.w;
-  const Contributions& c = Weights(len, src_len, scratch);
   // Steps between neighbouring samples of one line, and between lines.
   const size_t along = across ? 3 : 3 * static_cast<size_t>(src.w);
   const size_t next_src = across ? 3 * static_cast<size_t>(src.w) : 3;
   const size_t next_dst = across ? 3 * static_cast<size_t>(dst.w) : 3;
-  const Quantum* src_q = src.q.data();
   Quantum* dst_q = dst.q.data();
   for (long d = 0; d < len; ++d) {
     const long n = c.count[d];
     const double* weight = c.weight.data() + c.first[d];
-    const Quantum* s0 = src_q + (across ? 3 * static_cast<size_t>(c.start[d])
-                                        : static_cast<size_t>(c.start[d]) * along);
+    const S* s0 = src_q + (across ? 3 * static_cast<size_t>(c.start[d])
+                                  : static_cast<size_t>(c.start[d]) * along);
     Quantum* q = dst_q + (across ? 3 * static_cast<size_t>(d) : static_cast<size_t>(d) * 3 * dst.w);
     for (long line = 0; line < lines; ++line, s0 += next_src, q += next_dst) {
       double sum0 = 0.0, sum1 = 0.0, sum2 = 0.0;
-      const Quantum* s = s0;
+      const S* s = s0;
       for (long i = 0; i < n; ++i, s += along) {
         const double w = weight[i];
         sum0 += w * s[0];
@@ -144,6 +141,25 @@ void Pass(const Plane& src, long len, bool across, Plane& dst, Scratch& scratch)
       q[1] = RoundToQuantum(sum1);
       q[2] = RoundToQuantum(sum2);
     }
+  }
+}
+
+// One pass to `len` samples along the lines (across) or the columns (down),
+// into `dst`. A small source (every cell array) is read as doubles once, as
+// each of its samples is weighed at several taps.
+void Pass(const Plane& src, long len, bool across, Plane& dst, Scratch& scratch) {
+  dst.w = across ? len : src.w;
+  dst.h = across ? src.h : len;
+  dst.q.resize(3 * static_cast<size_t>(dst.w) * dst.h);
+  const long src_len = across ? src.w : src.h;
+  const Contributions& c = Weights(len, src_len, scratch);
+  if (src.q.size() <= kKeptSamples) {
+    std::vector<double>& wide = scratch.wide;
+    wide.resize(src.q.size());
+    std::copy(src.q.begin(), src.q.end(), wide.begin());
+    PassSums(wide.data(), src, len, across, dst, c);
+  } else {
+    PassSums(src.q.data(), src, len, across, dst, c);
   }
 }
 
@@ -195,14 +211,21 @@ int SmoothResizeInto(const Pic& p, int width, int height, Pic& out) {
     for (long y = 0; y < src.h; ++y) {
       const uint8_t* row = p.Row(static_cast<int>(y));
       Quantum* q = src.At(0, y);
+      if (bpp == 8) {
+        // An index past the palette held is black, as GetBGR gives it.
+        static const uint8_t black[4] = {0, 0, 0, 0};
+        const uint8_t* palette = p.Palette();
+        for (long x = 0; x < src.w; ++x, q += 3) {
+          const uint8_t* c = row[x] < held ? palette + 4 * row[x] : black;
+          q[0] = static_cast<Quantum>(257u * c[0]);
+          q[1] = static_cast<Quantum>(257u * c[1]);
+          q[2] = static_cast<Quantum>(257u * c[2]);
+        }
+        continue;
+      }
       uint8_t bgr[3];
       for (long x = 0; x < src.w; ++x, q += 3) {
-        if (bpp == 8) {
-          // An index past the palette held is black, as GetBGR gives it.
-          static const uint8_t black[4] = {0, 0, 0, 0};
-          const uint8_t* c = row[x] < held ? p.Palette() + 4 * row[x] : black;
-          std::memcpy(bgr, c, 3);
-        } else if (bpp == 24) {
+        if (bpp == 24) {
           std::memcpy(bgr, row + 3 * x, 3);
         } else {
           GetBGR(p, row, static_cast<int>(x), bgr);

@@ -688,9 +688,20 @@ int StretchDIBits(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, i
   std::vector<uint32_t> table = TableColours(*dc, f, usage);
   const auto* src = static_cast<const uint8_t*>(bits);
   const bool mono = dc->surface && dc->surface->mono;
-  std::unique_ptr<uint32_t[]> pixels;
-  size_t room = 0;
-  std::vector<int64_t> cols, rows;
+  // Scratch kept between calls: a large drawing blits its many small cell
+  // arrays one after another, each of which would otherwise allocate these
+  // afresh. The GDI runs on one thread, and a blit is never started from
+  // within another.
+  static std::vector<uint32_t> pixels;
+  static std::vector<int64_t> cols, rows;
+  struct Trim {
+    ~Trim() {
+      // The scratch of a large picture is not kept.
+      if (pixels.capacity() > (size_t{1} << 16)) std::vector<uint32_t>().swap(pixels);
+      if (cols.capacity() > 4096) std::vector<int64_t>().swap(cols);
+      if (rows.capacity() > 4096) std::vector<int64_t>().swap(rows);
+    }
+  } trim;
   // Only the part of the DIB that the clipped destination shows is decoded
   // (top-down), box by box of a sparse clip: a strip of a scrolled window
   // shows a sliver of an image. Of that part only the pixels the blit
@@ -702,13 +713,10 @@ int StretchDIBits(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, i
     if (part.x0 >= part.x1 || part.y0 >= part.y1) return;
     const int64_t pw = part.x1 - part.x0, ph = part.y1 - part.y0;
     const size_t count = static_cast<size_t>(pw * ph);
-    if (count > room) {
-      pixels.reset(new uint32_t[count]);
-      room = count;
-    }
+    if (count > pixels.size()) pixels.resize(count);
 #ifndef NDEBUG
     // A read of a pixel left undecoded shows as this colour in tests.
-    std::fill_n(pixels.get(), count, 0x00FF00FFu);
+    std::fill_n(pixels.data(), count, 0x00FF00FFu);
 #endif
     const pixman_box32_t* e = pixman_region32_extents(&dc->effective);
     SampledIndexes(StretchAxis(dx, w, sx, sw), e->x1, e->x2, part.x0, part.x1, &cols);
@@ -716,14 +724,14 @@ int StretchDIBits(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, i
     for (const int64_t row : rows) {
       const int64_t j = f.top_down ? row : f.height - 1 - row;
       const uint8_t* in = src + uint64_t(j) * f.row_bytes;
-      uint32_t* out = pixels.get() + static_cast<size_t>((row - part.y0) * pw);
+      uint32_t* out = pixels.data() + static_cast<size_t>((row - part.y0) * pw);
       for (const int64_t c : cols) {
         const uint32_t v = DecodePixel(f, table, in, c);
         out[c - part.x0] = mono ? ToMono(v) : v;
       }
     }
     Source s;
-    s.pixels = pixels.get();
+    s.pixels = pixels.data();
     s.stride = static_cast<size_t>(pw);
     s.width = static_cast<int>(pw);
     s.height = static_cast<int>(ph);

@@ -197,13 +197,31 @@ BOOL GdiThinPolylines(HDC h, const POINT* points, const int* counts, const COLOR
 BOOL Polygon(HDC h, const POINT* points, int count) {
   DC* dc = gdi::GetDC(h);
   if (dc == nullptr || !PointsOk(points, count, 2)) return FALSE;
-  Shape s;
-  Ring r = ToRing(points, count);
-  s.fill.push_back(FillRing(r));
+  // One shape kept for the many small polygons of a large drawing, which
+  // would otherwise cost four allocations each. The GDI runs on one thread;
+  // DrawShape keeps no part of the shape and draws no polygon meanwhile.
+  static Shape s;
+  s.fill.resize(1);
+  s.outline.resize(1);
+  Ring& fill = s.fill[0];
+  Ring& outline = s.outline[0];
+  fill.clear();
+  outline.clear();
+  fill.reserve(static_cast<size_t>(count));
+  outline.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const PointD p{double(points[i].x), double(points[i].y)};
+    outline.push_back(p);
+    fill.push_back({p.x + 0.5, p.y + 0.5});
+  }
   s.fill_rule = dc->fill_mode;
-  s.outline.push_back(std::move(r));
   s.outline_closed = true;
   Draw(*dc, s, true, true);
+  // Rings of a huge polygon are not kept.
+  if (fill.capacity() > 4096) {
+    Ring().swap(fill);
+    Ring().swap(outline);
+  }
   return TRUE;
 }
 

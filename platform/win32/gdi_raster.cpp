@@ -63,13 +63,25 @@ void WithRop(int rop, F&& f) {
   }
 }
 
-int64_t FloorDiv(i128 a, i128 b) {  // b > 0
+[[gnu::noinline]] int64_t FloorDiv128(i128 a, i128 b) {
   i128 q = a / b;
   if ((a % b != 0) && (a < 0)) --q;
   return static_cast<int64_t>(q);
 }
 
-int64_t CeilDiv(i128 a, i128 b) {  // b > 0
+inline int64_t FloorDiv(i128 a, i128 b) {  // b > 0
+  // Most quotients of a drawing's coordinates fit 64 bits, where the
+  // division is one instruction instead of a library call.
+  if (a >= INT64_MIN + 1 && a <= INT64_MAX && b <= INT64_MAX) {
+    const int64_t a64 = static_cast<int64_t>(a), b64 = static_cast<int64_t>(b);
+    int64_t q = a64 / b64;
+    if (a64 % b64 != 0 && a64 < 0) --q;
+    return q;
+  }
+  return FloorDiv128(a, b);
+}
+
+inline int64_t CeilDiv(i128 a, i128 b) {  // b > 0
   return -FloorDiv(-a, b);
 }
 
@@ -386,10 +398,74 @@ struct ActiveEdge {
 // xhi are left out, and those whose every crossing lies at or left of xlo
 // only add their winding to the row, so that edges outside the columns
 // cost nothing per row.
+// The lists of one scan, kept from call to call: a large drawing fills its
+// many small polygons one after another, and four allocations each cost more
+// than the scan. A scan started from within another's span callback takes
+// lists of its own.
+struct ScanLists {
+  std::vector<FixedEdge> edges;
+  std::vector<ActiveEdge> active;
+  std::vector<std::pair<int64_t, int>> left, xs;
+  bool busy = false;
+};
+
+class ScanListsLease {
+ public:
+  ScanListsLease() : shared_(Shared()), lists_(shared_.busy ? own_ : shared_) {
+    if (&lists_ == &shared_) shared_.busy = true;
+    lists_.edges.clear();
+    lists_.active.clear();
+    lists_.left.clear();
+    lists_.xs.clear();
+  }
+  ~ScanListsLease() {
+    if (&lists_ != &shared_) return;
+    // Lists grown by a huge polygon are not kept.
+    constexpr size_t kKept = 4096;
+    if (shared_.edges.capacity() > kKept) std::vector<FixedEdge>().swap(shared_.edges);
+    if (shared_.active.capacity() > kKept) std::vector<ActiveEdge>().swap(shared_.active);
+    if (shared_.left.capacity() > kKept) std::vector<std::pair<int64_t, int>>().swap(shared_.left);
+    if (shared_.xs.capacity() > kKept) std::vector<std::pair<int64_t, int>>().swap(shared_.xs);
+    shared_.busy = false;
+  }
+  ScanListsLease(const ScanListsLease&) = delete;
+  ScanListsLease& operator=(const ScanListsLease&) = delete;
+  ScanLists& operator*() { return lists_; }
+
+ private:
+  static ScanLists& Shared() {
+    static ScanLists lists;  // the GDI runs on one thread
+    return lists;
+  }
+  ScanLists& shared_;
+  ScanLists own_;
+  ScanLists& lists_;
+};
+
+// Sorts the crossings of one row: a row of a small polygon has two or
+// four, where an insertion sort beats the library's set-up.
+inline void SortCrossings(std::vector<std::pair<int64_t, int>>& xs) {
+  if (xs.size() == 2) {
+    if (xs[1] < xs[0]) std::swap(xs[0], xs[1]);
+    return;
+  }
+  if (xs.size() > 16) {
+    std::sort(xs.begin(), xs.end());
+    return;
+  }
+  for (size_t i = 1; i < xs.size(); ++i) {
+    const std::pair<int64_t, int> v = xs[i];
+    size_t j = i;
+    for (; j > 0 && v < xs[j - 1]; --j) xs[j] = xs[j - 1];
+    xs[j] = v;
+  }
+}
+
 template <class F>
 void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yhi, F&& span,
                int64_t xlo = INT64_MIN, int64_t xhi = INT64_MAX) {
-  std::vector<FixedEdge> edges;
+  ScanListsLease lease;
+  std::vector<FixedEdge>& edges = (*lease).edges;
   // In 1/256 pixel: an edge from fixed y0 to y1 crosses the centres of rows
   // [ceil((y0 - 128) / 256), ceil((y1 - 128) / 256)), so it crosses one of
   // rows [ylo, yhi) when y1 > 256 ylo + 128 and y0 <= 256 yhi - 128. Its
@@ -418,16 +494,17 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
   }
   if (edges.empty()) return;
   // Rows whose centre (256 y + 128) lies in [y0, y1) of an edge.
-  auto first_row = [](int64_t fy) { return CeilDiv(i128{fy} - 128, 256); };
+  // (ceil((fy - 128) / 256) as a shift: fixed values lie within +-2^50.)
+  auto first_row = [](int64_t fy) { return -((128 - fy) >> 8); };
   std::sort(edges.begin(), edges.end(),
             [](const FixedEdge& a, const FixedEdge& b) { return a.y0 < b.y0; });
   auto inside = [&](int wind) { return rule == WINDING ? wind != 0 : (wind & 1) != 0; };
-  std::vector<ActiveEdge> active;
+  std::vector<ActiveEdge>& active = (*lease).active;
   // Edges left of the columns: (last row, winding) by last row, and the
   // winding they add together.
-  std::vector<std::pair<int64_t, int>> left;
+  std::vector<std::pair<int64_t, int>>& left = (*lease).left;
   int base = 0;
-  std::vector<std::pair<int64_t, int>> xs;
+  std::vector<std::pair<int64_t, int>>& xs = (*lease).xs;
   size_t next = 0;
   int64_t y = std::max(ylo, first_row(edges.front().y0));
   while (y < yhi) {
@@ -470,7 +547,7 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
     }
     xs.clear();
     for (const ActiveEdge& a : active) xs.emplace_back(a.q, a.dir);
-    std::sort(xs.begin(), xs.end());
+    SortCrossings(xs);
     // Runs between consecutive crossings, from xlo on with the winding of
     // the edges left of it, and on to xhi after the last crossing.
     int wind = base;

@@ -15,6 +15,7 @@
 #include "cgmgen/cgmw_tables.h"
 #include "foundation/ut_pool.h"
 #include "loader/ob_load.h"
+#include "loader/zxk_prim.h"
 #include "loader/zxk_state.h"
 #include "loader/zxk_tile.h"
 #include "model/ob_access.h"
@@ -937,6 +938,50 @@ TEST_F(TileArrayLoadTest, TilesBeyondTheDeclaredCountFailTheirElement) {
   EXPECT_EQ(counts[OB_KIND_TILE_ARRAY], 1);
   EXPECT_EQ(counts[OB_KIND_CELL_ARRAY], 0);
   EXPECT_EQ(ZXK_EndTileArray(context_), 0);  // nothing open any more
+}
+
+// A cell array spends of the picture's image budget what it holds: packed
+// bytes once (the raster's copy of the reader's data), cells expanded on
+// the way twice (the expansion and the raster's copy live together).
+TEST_F(TileArrayLoadTest, CellArraysSpendTheBytesTheyHold) {
+  unsigned char data[64] = {};
+  RTI_CellArray cells{};
+  cells.q = {};
+  cells.r = {};
+  cells.nx = cells.ny = 8;
+  cells.precision = 8;
+  cells.representation = 1;
+  cells.length = 64;
+  cells.data = data;
+  cells.rowAlignment = 1;
+  RTI_ElementInfo info{CGM_E_CELLARRAY, context_};
+  struct Case {
+    int precision, representation;
+    int64_t spent;
+  };
+  for (const Case& c : {Case{8, 1, 64}, Case{1, 1, 128}, Case{8, 0, 128}}) {
+    SCOPED_TRACE(c.precision * 10 + c.representation);
+    RTI_CellArray e = cells;
+    e.precision = c.precision;
+    e.representation = c.representation;
+    context_->imageBytes = 0;
+    context_->imageBudget = c.spent;  // room for one and no more
+    const int dropped = context_->dropped[CGM_E_CELLARRAY];
+    std::vector<unsigned char> runs;
+    if (c.representation == 0) {
+      // Run-length: each row one run of 8 cells of index 1, padded to 16 bits.
+      for (int row = 0; row < 8; ++row) runs.insert(runs.end(), {0, 8, 1, 0});
+      e.data = runs.data();
+      e.length = static_cast<int>(runs.size());
+      e.integerPrecision = 16;
+    }
+    EXPECT_EQ(ZXK_CellArrayCallback(&info, &e, nullptr), 1);
+    EXPECT_EQ(context_->imageBytes, c.spent);
+    EXPECT_EQ(context_->dropped[CGM_E_CELLARRAY], dropped);
+    EXPECT_EQ(ZXK_CellArrayCallback(&info, &e, nullptr), 1);
+    EXPECT_EQ(context_->dropped[CGM_E_CELLARRAY], dropped + 1);
+  }
+  context_->imageBudget = 0;
 }
 
 // A picture's images may take a few hundred times the file's size, within
