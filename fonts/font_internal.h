@@ -3,6 +3,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "fonts/font_list.h"
 
@@ -29,6 +32,10 @@ struct FONT_State {
   FONT_List* list;
   FONT_LoadedData loaded;
   FONT_MapTable maps[2];
+  // Each entry's name lower-cased, in the list's order: look-ups walk the
+  // list for every name a drawing uses, and with many faces installed
+  // folding each entry's name on every walk costs more than the walk.
+  std::vector<std::string> foldedNames;
 };
 
 FONT_State& FONT_Module();
@@ -49,6 +56,12 @@ FONT_Entry* FONT_FindFileEntry(const char* path, int collectionIndex);
 // The lower-cased name holds every word flagged 1 and none flagged 0.
 bool FONT_MatchWords(const char* name, const char* const* words, const int* flags, int count);
 bool FONT_EqualNoCase(const char* a, const char* b);
+// As FONT_MatchWords, for a name already lower-cased.
+bool FONT_MatchFoldedWords(std::string_view folded, const char* const* words, const int* flags,
+                           int count);
+// The name of the entry at that position of the list, lower-cased as
+// FONT_EqualNoCase compares it: the kept copy, or one made in scratch.
+std::string_view FONT_FoldedName(const FONT_Entry* entry, size_t position, std::string* scratch);
 // Drops the kit's font and the loaded file; no entry stays active.
 void FONT_ReleaseLoadedData(void);
 // Frees the cached bytes of recently read font files.

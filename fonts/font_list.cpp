@@ -12,6 +12,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "fonts/font_internal.h"
@@ -93,16 +94,56 @@ FONT_Entry* AppendEntry(const char* name, const char* file, int collectionIndex)
   e->collectionIndex = collectionIndex;
   UT_InPlaceList<FONT_Entry, &FONT_Entry::next, &FONT_Entry::prev>::Append(list->first, list->last,
                                                                            e);
+  // The folded names stay in step with the list, or (memory ran out once)
+  // are not used again.
+  std::vector<std::string>& folded = FONT_Module().foldedNames;
+  if (folded.size() == static_cast<size_t>(list->count)) {
+    try {
+      folded.push_back(Lower(name));
+    } catch (const std::bad_alloc&) {
+    }
+  }
   ++list->count;
   return e;
 }
 
+// The names the list holds, case folded as FONT_EqualNoCase compares them,
+// while the installed faces are entered: a face is looked up among the
+// names entered before it, which walking the list would make quadratic in
+// the number of installed faces.
+class ListedNames {
+ public:
+  // Takes the names of the entries the list already holds; false when
+  // memory runs out.
+  bool Seed() {
+    for (const FONT_Entry* e = FONT_Module().list->first; e; e = e->next)
+      if (e->name && !Insert(e->name)) return false;
+    return true;
+  }
+  bool Has(const char* name) const { return names_.count(Key(name)) != 0; }
+  bool Insert(const char* name) {
+    try {
+      names_.insert(Key(name));
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+
+ private:
+  static std::string Key(const char* name) {
+    std::string key = name;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+  }
+  std::unordered_set<std::string> names_;
+};
+
 // Enters a face whose full name no entry has yet; false only when memory
 // runs out.
-bool AddFace(const char* name, const char* path, int collectionIndex) {
-  FONT_Entry* existing = nullptr;
-  FONT_FindFontEntry(name, &existing);
-  return existing || AppendEntry(name, path, collectionIndex);
+bool AddFace(ListedNames& listed, const char* name, const char* path, int collectionIndex) {
+  if (listed.Has(name)) return true;
+  return AppendEntry(name, path, collectionIndex) && listed.Insert(name);
 }
 
 bool NameHas(const std::string& lowerName, const char* part) {
@@ -112,7 +153,7 @@ bool NameHas(const std::string& lowerName, const char* part) {
 // Enters every face of one font file whose full name is new. False only
 // when memory runs out (the scan then ends); unreadable or damaged files are
 // reported and skipped.
-bool ScanFontFile(const char* path, bool collection) {
+bool ScanFontFile(ListedNames& listed, const char* path, bool collection) {
   char name[1025];
   int faces = 0;
   int first = FKIT_ReadFaceName(path, 0, name, sizeof name, &faces);
@@ -134,7 +175,7 @@ bool ScanFontFile(const char* path, bool collection) {
   for (int i = 0; i < count; ++i) {
     int result = i == 0 ? first : FKIT_ReadFaceName(path, i, name, sizeof name, nullptr);
     if (result != FKIT_OK || name[0] == '\0') continue;
-    if (!AddFace(name, path, collection ? i : -1)) return false;
+    if (!AddFace(listed, name, path, collection ? i : -1)) return false;
   }
   return true;
 }
@@ -146,7 +187,7 @@ bool IsCollectionPath(const char* path) {
 
 // Scans the files of a directory, sorted by name so that the order does not
 // depend on the directory's.
-void ScanDirectory(const char* directory) {
+void ScanDirectory(ListedNames& listed, const char* directory) {
   UT_DirListing listing;
   if (!UT_ListDirectory(directory, &listing) && listing.count == 0) return;
   std::vector<std::string> names;
@@ -158,28 +199,22 @@ void ScanDirectory(const char* directory) {
     std::string lower = Lower(n.c_str());
     bool ttf = NameHas(lower, ".ttf"), ttc = NameHas(lower, ".ttc");
     if (!ttf && !ttc) continue;
-    if (!ScanFontFile((dir + n).c_str(), ttc && !ttf)) return;
+    if (!ScanFontFile(listed, (dir + n).c_str(), ttc && !ttf)) return;
   }
 }
 
 // The installed faces as fontconfig's cache names them: no font file is
 // opened until a text needs its face.
-void ScanInstalledFonts() {
+void ScanInstalledFonts(ListedNames& listed) {
   FKIT_Face* faces = nullptr;
   int count = 0;
   if (!FKIT_ListInstalledFaces(&faces, &count, kMaxCollectionFaces)) return;
   for (int i = 0; i < count; ++i) {
-    if (!AddFace(faces[i].name, faces[i].path,
+    if (!AddFace(listed, faces[i].name, faces[i].path,
                  IsCollectionPath(faces[i].path) ? faces[i].index : -1))
       break;
   }
   FKIT_FreeFaceList(faces, count);
-}
-
-FONT_Entry* FirstMatching(const char* const* words, const int* flags, int count) {
-  for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next)
-    if (FONT_MatchWords(e->name, words, flags, count)) return e;
-  return nullptr;
 }
 
 // "Arial"; else an Arial Black, Bold or Italic face; else an entry named
@@ -190,10 +225,23 @@ FONT_Entry* ChooseDefaultEntry() {
   FONT_Entry* entry = nullptr;
   FONT_FindFontEntry("Arial", &entry);
   if (entry) return entry;
-  static const char* const kWords[] = {"arial", "black", "bold", "italic"};
-  static const int kFlags[3][4] = {{1, 1, 0, 0}, {1, 0, 1, 0}, {1, 0, 0, 1}};
-  for (const int* flags : kFlags)
-    if ((entry = FirstMatching(kWords, flags, 4))) return entry;
+  // One walk of the list for the three styles, in their order of choice.
+  FONT_Entry* styled[3] = {};
+  std::string scratch;
+  size_t position = 0;
+  for (FONT_Entry* e = FONT_Module().list->first; e && !styled[0]; e = e->next, ++position) {
+    const std::string_view name = FONT_FoldedName(e, position, &scratch);
+    if (name.find("arial") == std::string_view::npos) continue;
+    const bool black = name.find("black") != std::string_view::npos;
+    const bool bold = name.find("bold") != std::string_view::npos;
+    const bool italic = name.find("italic") != std::string_view::npos;
+    const bool rows[3] = {black && !bold && !italic, !black && bold && !italic,
+                          !black && !bold && italic};
+    for (int i = 0; i < 3; ++i)
+      if (rows[i] && !styled[i]) styled[i] = e;
+  }
+  for (FONT_Entry* e : styled)
+    if (e) return e;
   char path[1024];
   int index = 0;
   FONT_Entry* standIn = nullptr;
@@ -248,11 +296,24 @@ bool FONT_EqualNoCase(const char* a, const char* b) {
   return a && b && strcasecmp(a, b) == 0;
 }
 
-bool FONT_MatchWords(const char* name, const char* const* words, const int* flags, int count) {
-  std::string lower = Lower(name);
+bool FONT_MatchFoldedWords(std::string_view folded, const char* const* words, const int* flags,
+                           int count) {
   for (int i = 0; i < count; ++i)
-    if (NameHas(lower, words[i]) != (flags[i] != 0)) return false;
+    if ((folded.find(words[i]) != std::string_view::npos) != (flags[i] != 0)) return false;
   return true;
+}
+
+bool FONT_MatchWords(const char* name, const char* const* words, const int* flags, int count) {
+  return FONT_MatchFoldedWords(Lower(name), words, flags, count);
+}
+
+std::string_view FONT_FoldedName(const FONT_Entry* entry, size_t position, std::string* scratch) {
+  const FONT_State& m = FONT_Module();
+  if (m.list && m.foldedNames.size() == static_cast<size_t>(m.list->count) &&
+      position < m.foldedNames.size())
+    return m.foldedNames[position];
+  *scratch = Lower(entry->name);
+  return *scratch;
 }
 
 FONT_Entry* FONT_FindFileEntry(const char* path, int collectionIndex) {
@@ -292,10 +353,12 @@ FONT_Entry* FONT_BuildFontList(void) {
     if (!m.list) return nullptr;
   }
   DefaultFace* defaults = &Default();
-  ScanInstalledFonts();
+  ListedNames listed;
+  if (!listed.Seed()) return m.list->first;
+  ScanInstalledFonts(listed);
   char directory[1024];
   if (UT_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, directory, sizeof directory) == 0) {
-    ScanDirectory(directory);
+    ScanDirectory(listed, directory);
     if (m.list->first) {
       defaults->entry = ChooseDefaultEntry();
       snprintf(defaults->name, sizeof defaults->name, "%s", defaults->entry->name);
@@ -356,8 +419,15 @@ int FONT_FindFontEntry(const char* name, FONT_Entry** entry) {
       return 0;
     }
   }
-  for (FONT_Entry* e = list->first; e; e = e->next) {
-    if (FONT_EqualNoCase(e->name, name)) {
+  std::string wanted, scratch;
+  try {
+    wanted = Lower(name);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  size_t position = 0;
+  for (FONT_Entry* e = list->first; e; e = e->next, ++position) {
+    if (FONT_FoldedName(e, position, &scratch) == wanted) {
       *entry = e;
       FONT_ResolveStandIn(e);
       FoundName& slot = gLastFound.names[gLastFound.next];

@@ -282,10 +282,13 @@ Mapping MapByName(const std::string& name, const std::string& lower, const char*
   if (FONT_Entry* known = SameNamedEntry(name))
     return Take(known, fontFile, collectionIndex) ? Mapping::kMapped : Mapping::kStandIn;
 
+  std::string scratch;
   for (const FamilyPattern& family : kFamilies) {
     if (lower != family.name) continue;
-    for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next)
-      if (FONT_MatchWords(e->name, family.words, family.flags, family.count))
+    size_t position = 0;
+    for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next, ++position)
+      if (FONT_MatchFoldedWords(FONT_FoldedName(e, position, &scratch), family.words,
+                                family.flags, family.count))
         return Take(e, fontFile, collectionIndex) ? Mapping::kMapped : Mapping::kStandIn;
     return Mapping::kStandIn;
   }
@@ -297,9 +300,10 @@ Mapping MapByName(const std::string& name, const std::string& lower, const char*
     return TakeNamed(face.face, fontFile, collectionIndex) ? Mapping::kMapped : Mapping::kStandIn;
   }
 
-  for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next) {
-    std::string entry = Lower(e->name);
-    if (entry.find(lower) != std::string::npos || lower.find(entry) != std::string::npos)
+  size_t position = 0;
+  for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next, ++position) {
+    const std::string_view entry = FONT_FoldedName(e, position, &scratch);
+    if (entry.find(lower) != std::string_view::npos || lower.find(entry) != std::string::npos)
       return Take(e, fontFile, collectionIndex) ? Mapping::kMapped : Mapping::kStandIn;
   }
   bool bold = lower.find("bold") != std::string::npos;
