@@ -157,6 +157,23 @@ void HOST_RunDeflater::Add(const unsigned char* data, size_t size) {
   }
 }
 
+void HOST_RunDeflater::AddZeros(size_t count) {
+  if (count == 0) return;
+  State& s = *state_;
+  // Zeros leave the first Adler-32 sum as it is and add it to the second
+  // once for each byte.
+  constexpr uint64_t kBase = 65521;
+  const uint64_t a = s.sum & 0xFFFF, b = s.sum >> 16;
+  s.sum = static_cast<uint32_t>(((b + (count % kBase) * a) % kBase) << 16 | a);
+  if (s.last != 0) {
+    s.PutRun();
+    PutSymbol(s.bits, 0);
+    s.last = 0;
+    --count;
+  }
+  s.run += count;
+}
+
 size_t HOST_RunDeflater::Pending() const {
   return state_->out.size();
 }
@@ -213,9 +230,18 @@ bool HOST_SavePng(const uint32_t* pixels, int width, int height, size_t stride,
   const size_t row_bytes = 3 * static_cast<size_t>(width);
   std::vector<unsigned char> above(row_bytes, 0), current(row_bytes), row(1 + row_bytes);
   HOST_RunDeflater packer;
-  row[0] = 2;  // filter: up; the first row's "above" is zeros
+  static const unsigned char kUpFilter = 2;
+  row[0] = kUpFilter;  // the first row's "above" is zeros
   for (int y = 0; y < height; ++y) {
     const uint32_t* in = pixels + static_cast<size_t>(y) * stride;
+    // A row of the same pixels as the one above is all zeros after the
+    // filter; most rows of a drawing's picture are.
+    if (y > 0 && std::memcmp(in, in - stride, sizeof(uint32_t) * static_cast<size_t>(width)) == 0) {
+      packer.Add(&kUpFilter, 1);
+      packer.AddZeros(row_bytes);
+      if (packer.Pending() >= kChunkBytes) WriteChunk(out, "IDAT", packer.Take());
+      continue;
+    }
     for (int x = 0; x < width; ++x) {
       current[3 * x] = static_cast<unsigned char>(in[x] >> 16);
       current[3 * x + 1] = static_cast<unsigned char>(in[x] >> 8);
