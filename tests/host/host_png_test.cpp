@@ -44,6 +44,14 @@ TEST(HostPng, RunsRoundTrip) {
     c.insert(c.end(), run, 200);
     cases.push_back(c);
   }
+  {  // every copy length, each run after a byte of its own
+    std::vector<unsigned char> c;
+    for (int run = 1; run <= 300; ++run) {
+      c.push_back(static_cast<unsigned char>(run));
+      c.insert(c.end(), run, static_cast<unsigned char>(run));
+    }
+    cases.push_back(c);
+  }
   {  // long runs of zeros, which pieces of zeros go on
     std::vector<unsigned char> c(1000, 0);
     c.push_back(9);

@@ -11,6 +11,7 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,32 +21,55 @@
 
 namespace {
 
-// Deflate bits, least significant first.
+// Deflate bits, least significant first, into a string whose room is
+// made beforehand (Reserve), so that a symbol costs a few operations: a
+// picture's stream is a million or more of them.
 class BitWriter {
  public:
-  explicit BitWriter(std::string* out) : out_(out) {}
+  explicit BitWriter(std::string* out) : out_(out), used_(out->size()) {}
+  // Room for `bytes` more bytes, which Put then writes unchecked.
+  void Reserve(size_t bytes) {
+    if (out_->size() - used_ < bytes + 4)
+      out_->resize(std::max(2 * out_->size(), used_ + bytes + 4));
+  }
   void Put(uint32_t bits, int count) {
     buffer_ |= uint64_t{bits} << filled_;
     filled_ += count;
     if (filled_ >= 32) {
-      char bytes[4];
-      for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(buffer_ >> (8 * i));
-      out_->append(bytes, 4);
+      unsigned char bytes[4];
+      for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(buffer_ >> (8 * i));
+      std::memcpy(out_->data() + used_, bytes, 4);
+      used_ += 4;
       buffer_ >>= 32;
       filled_ -= 32;
     }
   }
-  // The last bits, padded with zeros to a whole byte.
+  // The whole bytes written so far.
+  size_t Used() const { return used_; }
+  // Hands over the whole bytes written so far; the bits of a byte not yet
+  // whole stay.
+  std::string Take() {
+    out_->resize(used_);
+    std::string bytes;
+    bytes.swap(*out_);
+    used_ = 0;
+    return bytes;
+  }
+  // The last bits, padded with zeros to a whole byte; the string then holds
+  // exactly the bytes written.
   void Finish() {
+    Reserve(8);
     while (filled_ > 0) {
-      out_->push_back(static_cast<char>(buffer_));
+      (*out_)[used_++] = static_cast<char>(buffer_);
       buffer_ >>= 8;
       filled_ = filled_ > 8 ? filled_ - 8 : 0;
     }
+    out_->resize(used_);
   }
 
  private:
   std::string* out_;
+  size_t used_;
   uint64_t buffer_ = 0;
   int filled_ = 0;
 };
@@ -87,14 +111,29 @@ void PutSymbol(BitWriter& bits, int symbol) {
   bits.Put(kCodes.code[symbol], kCodes.length[symbol]);
 }
 
+// The whole code of a copy of each length (3..258) from one byte back: the
+// length symbol, its extra bits and distance symbol 0 (no extra bits), at
+// most 18 bits, put at once.
+struct CopyCodes {
+  uint32_t bits[259] = {};
+  uint8_t count[259] = {};
+  constexpr CopyCodes() {
+    for (int length = 3; length <= 258; ++length) {
+      int i = 28;
+      while (kLengthBase[i] > length) --i;
+      const int symbol = 257 + i;
+      bits[length] = kCodes.code[symbol] |
+                     static_cast<uint32_t>(length - kLengthBase[i]) << kCodes.length[symbol];
+      count[length] = static_cast<uint8_t>(kCodes.length[symbol] + kLengthExtra[i] + 5);
+    }
+  }
+};
+
+constexpr CopyCodes kCopies;
+
 // A copy of `length` (3..258) bytes from one byte back.
 void PutRepeat(BitWriter& bits, int length) {
-  int i = 28;
-  while (kLengthBase[i] > length) --i;
-  PutSymbol(bits, 257 + i);
-  if (kLengthExtra[i] > 0)
-    bits.Put(static_cast<uint32_t>(length - kLengthBase[i]), kLengthExtra[i]);
-  bits.Put(0, 5);  // distance symbol 0: one byte back, no extra bits
+  bits.Put(kCopies.bits[length], kCopies.count[length]);
 }
 
 // The bytes from `at` on that equal `value`, up to `end`.
@@ -124,16 +163,21 @@ struct HOST_RunDeflater::State {
     bits.Put(1, 1);  // the last block
     bits.Put(1, 2);  // fixed codes
   }
+  // Room for what `bytes` more input bytes and the pending repeats can
+  // make: at most 9 bits a literal, 18 bits a copy of up to 258 bytes.
+  void Reserve(size_t bytes) { bits.Reserve((9 * bytes + 18 * (run / 255 + 2)) / 8 + 8); }
   // Writes the pending repeats: copies of up to 258 bytes, literals for
   // fewer than 3 (a remainder of 1 or 2 after a long run is left to them).
-  void PutRun() {
-    while (run >= 3) {
-      size_t take = run > 258 ? 258 : run;
-      if (run - take > 0 && run - take < 3) take -= 3;
+  void PutRun() { PutRepeats(bits, &run, last); }
+
+  static void PutRepeats(BitWriter& bits, size_t* run, int last) {
+    while (*run >= 3) {
+      size_t take = *run > 258 ? 258 : *run;
+      if (*run - take > 0 && *run - take < 3) take -= 3;
       PutRepeat(bits, static_cast<int>(take));
-      run -= take;
+      *run -= take;
     }
-    for (; run > 0; --run) PutSymbol(bits, last);
+    for (; *run > 0; --*run) PutSymbol(bits, last);
   }
 };
 
@@ -143,18 +187,29 @@ HOST_RunDeflater::~HOST_RunDeflater() = default;
 void HOST_RunDeflater::Add(const unsigned char* data, size_t size) {
   State& s = *state_;
   s.sum = libdeflate_adler32(s.sum, data, size);
+  s.Reserve(size);
+  // The writer and the run in locals for the loop: what it writes cannot
+  // then change them behind the compiler's back.
+  BitWriter bits = s.bits;
+  int last = s.last;
+  size_t run = s.run;
   size_t i = 0;
   while (i < size) {
-    if (s.last >= 0) {
-      const size_t same = RunLength(data, i, size, static_cast<unsigned char>(s.last));
-      s.run += same;
+    const unsigned char c = data[i];
+    if (c == last) {
+      const size_t same = RunLength(data, i, size, c);
+      run += same;
       i += same;
-      if (i == size) break;
+      continue;
     }
-    s.PutRun();
-    PutSymbol(s.bits, data[i]);
-    s.last = data[i++];
+    if (run > 0) State::PutRepeats(bits, &run, last);
+    PutSymbol(bits, c);
+    last = c;
+    ++i;
   }
+  s.bits = bits;
+  s.last = last;
+  s.run = run;
 }
 
 void HOST_RunDeflater::AddZeros(size_t count) {
@@ -166,6 +221,7 @@ void HOST_RunDeflater::AddZeros(size_t count) {
   const uint64_t a = s.sum & 0xFFFF, b = s.sum >> 16;
   s.sum = static_cast<uint32_t>(((b + (count % kBase) * a) % kBase) << 16 | a);
   if (s.last != 0) {
+    s.Reserve(1);
     s.PutRun();
     PutSymbol(s.bits, 0);
     s.last = 0;
@@ -175,17 +231,16 @@ void HOST_RunDeflater::AddZeros(size_t count) {
 }
 
 size_t HOST_RunDeflater::Pending() const {
-  return state_->out.size();
+  return state_->bits.Used();
 }
 
 std::string HOST_RunDeflater::Take() {
-  std::string bytes;
-  bytes.swap(state_->out);
-  return bytes;
+  return state_->bits.Take();
 }
 
 std::string HOST_RunDeflater::Finish() {
   State& s = *state_;
+  s.Reserve(1);
   s.PutRun();
   PutSymbol(s.bits, 256);  // end of block
   s.bits.Finish();
