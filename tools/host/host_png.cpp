@@ -12,6 +12,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -279,33 +280,52 @@ bool HOST_SavePng(const uint32_t* pixels, int width, int height, size_t stride,
   header += std::string("\x08\x02\x00\x00\x00", 5);
   out.write("\x89PNG\r\n\x1a\n", 8);
   WriteChunk(out, "IHDR", header);
-  // Each row in RGB order, then its difference from the one above, packed
-  // as it comes; the packed stream goes out in IDAT chunks of about 64 KB,
-  // so that a picture of any size is saved in little memory.
+  // Each row's difference from the one above, in RGB order, packed as it
+  // comes; the packed stream goes out in IDAT chunks of about 64 KB, so
+  // that a picture of any size is saved in little memory.
   const size_t row_bytes = 3 * static_cast<size_t>(width);
-  std::vector<unsigned char> above(row_bytes, 0), current(row_bytes), row(1 + row_bytes);
+  // The filtered row, with one spare byte: each pixel goes in as four bytes
+  // of which the next pixel overwrites the last.
+  std::vector<unsigned char> row(1 + row_bytes + 1);
+  std::vector<uint32_t> difference(static_cast<size_t>(width));
   HOST_RunDeflater packer;
   static const unsigned char kUpFilter = 2;
   row[0] = kUpFilter;  // the first row's "above" is zeros
   for (int y = 0; y < height; ++y) {
     const uint32_t* in = pixels + static_cast<size_t>(y) * stride;
-    // A row of the same pixels as the one above is all zeros after the
-    // filter; most rows of a drawing's picture are.
-    if (y > 0 && std::memcmp(in, in - stride, sizeof(uint32_t) * static_cast<size_t>(width)) == 0) {
-      packer.Add(&kUpFilter, 1);
-      packer.AddZeros(row_bytes);
-      if (packer.Pending() >= kChunkBytes) WriteChunk(out, "IDAT", packer.Take());
-      continue;
+    const uint32_t* source = in;
+    if (y > 0) {
+      const uint32_t* up = in - stride;
+      // A row of the same pixels as the one above is all zeros after the
+      // filter; many rows of a drawing's picture are.
+      if (std::memcmp(in, up, sizeof(uint32_t) * static_cast<size_t>(width)) == 0) {
+        packer.Add(&kUpFilter, 1);
+        packer.AddZeros(row_bytes);
+        if (packer.Pending() >= kChunkBytes) WriteChunk(out, "IDAT", packer.Take());
+        continue;
+      }
+      // The difference of each channel byte from the one above, all four
+      // channels of a pixel at once.
+      const auto* a = reinterpret_cast<const unsigned char*>(in);
+      const auto* b = reinterpret_cast<const unsigned char*>(up);
+      auto* d = reinterpret_cast<unsigned char*>(difference.data());
+      for (size_t i = 0; i < 4 * static_cast<size_t>(width); ++i)
+        d[i] = static_cast<unsigned char>(a[i] - b[i]);
+      source = difference.data();
     }
-    for (int x = 0; x < width; ++x) {
-      current[3 * x] = static_cast<unsigned char>(in[x] >> 16);
-      current[3 * x + 1] = static_cast<unsigned char>(in[x] >> 8);
-      current[3 * x + 2] = static_cast<unsigned char>(in[x]);
+    unsigned char* to = row.data() + 1;
+    for (int x = 0; x < width; ++x, to += 3) {
+      if constexpr (std::endian::native == std::endian::little) {
+        // 0x00RRGGBB becomes the bytes R, G, B and a spare one.
+        const uint32_t rgb = __builtin_bswap32(source[x]) >> 8;
+        std::memcpy(to, &rgb, 4);
+      } else {
+        to[0] = static_cast<unsigned char>(source[x] >> 16);
+        to[1] = static_cast<unsigned char>(source[x] >> 8);
+        to[2] = static_cast<unsigned char>(source[x]);
+      }
     }
-    for (size_t i = 0; i < row_bytes; ++i)
-      row[1 + i] = static_cast<unsigned char>(current[i] - above[i]);
-    above.swap(current);
-    packer.Add(row.data(), row.size());
+    packer.Add(row.data(), 1 + row_bytes);
     if (packer.Pending() >= kChunkBytes) WriteChunk(out, "IDAT", packer.Take());
   }
   WriteChunk(out, "IDAT", packer.Finish());
