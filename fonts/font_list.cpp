@@ -12,7 +12,6 @@
 #include <iterator>
 #include <new>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "fonts/font_internal.h"
@@ -94,56 +93,29 @@ FONT_Entry* AppendEntry(const char* name, const char* file, int collectionIndex)
   e->collectionIndex = collectionIndex;
   UT_InPlaceList<FONT_Entry, &FONT_Entry::next, &FONT_Entry::prev>::Append(list->first, list->last,
                                                                            e);
-  // The folded names stay in step with the list, or (memory ran out once)
-  // are not used again.
-  std::vector<std::string>& folded = FONT_Module().foldedNames;
-  if (folded.size() == static_cast<size_t>(list->count)) {
+  // The index stays in step with the list, or (memory ran out once) is not
+  // used again: its folded names then stay fewer than the entries.
+  FONT_State& m = FONT_Module();
+  if (FONT_IndexInStep()) {
     try {
-      folded.push_back(Lower(name));
+      std::string folded = Lower(name);
+      m.firstByName.emplace(folded, e);
+      m.firstByKey.emplace(FONT_NameKey(name), e);
+      m.foldedNames.push_back(std::move(folded));
     } catch (const std::bad_alloc&) {
+      m.foldedNames.clear();
     }
   }
   ++list->count;
   return e;
 }
 
-// The names the list holds, case folded as FONT_EqualNoCase compares them,
-// while the installed faces are entered: a face is looked up among the
-// names entered before it, which walking the list would make quadratic in
-// the number of installed faces.
-class ListedNames {
- public:
-  // Takes the names of the entries the list already holds; false when
-  // memory runs out.
-  bool Seed() {
-    for (const FONT_Entry* e = FONT_Module().list->first; e; e = e->next)
-      if (e->name && !Insert(e->name)) return false;
-    return true;
-  }
-  bool Has(const char* name) const { return names_.count(Key(name)) != 0; }
-  bool Insert(const char* name) {
-    try {
-      names_.insert(Key(name));
-      return true;
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-  }
-
- private:
-  static std::string Key(const char* name) {
-    std::string key = name;
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return key;
-  }
-  std::unordered_set<std::string> names_;
-};
-
 // Enters a face whose full name no entry has yet; false only when memory
 // runs out.
-bool AddFace(ListedNames& listed, const char* name, const char* path, int collectionIndex) {
-  if (listed.Has(name)) return true;
-  return AppendEntry(name, path, collectionIndex) && listed.Insert(name);
+bool AddFace(const char* name, const char* path, int collectionIndex) {
+  FONT_Entry* existing = nullptr;
+  FONT_FindFontEntry(name, &existing);
+  return existing || AppendEntry(name, path, collectionIndex);
 }
 
 bool NameHas(const std::string& lowerName, const char* part) {
@@ -153,7 +125,7 @@ bool NameHas(const std::string& lowerName, const char* part) {
 // Enters every face of one font file whose full name is new. False only
 // when memory runs out (the scan then ends); unreadable or damaged files are
 // reported and skipped.
-bool ScanFontFile(ListedNames& listed, const char* path, bool collection) {
+bool ScanFontFile(const char* path, bool collection) {
   char name[1025];
   int faces = 0;
   int first = FKIT_ReadFaceName(path, 0, name, sizeof name, &faces);
@@ -175,7 +147,7 @@ bool ScanFontFile(ListedNames& listed, const char* path, bool collection) {
   for (int i = 0; i < count; ++i) {
     int result = i == 0 ? first : FKIT_ReadFaceName(path, i, name, sizeof name, nullptr);
     if (result != FKIT_OK || name[0] == '\0') continue;
-    if (!AddFace(listed, name, path, collection ? i : -1)) return false;
+    if (!AddFace(name, path, collection ? i : -1)) return false;
   }
   return true;
 }
@@ -187,7 +159,7 @@ bool IsCollectionPath(const char* path) {
 
 // Scans the files of a directory, sorted by name so that the order does not
 // depend on the directory's.
-void ScanDirectory(ListedNames& listed, const char* directory) {
+void ScanDirectory(const char* directory) {
   UT_DirListing listing;
   if (!UT_ListDirectory(directory, &listing) && listing.count == 0) return;
   std::vector<std::string> names;
@@ -199,18 +171,18 @@ void ScanDirectory(ListedNames& listed, const char* directory) {
     std::string lower = Lower(n.c_str());
     bool ttf = NameHas(lower, ".ttf"), ttc = NameHas(lower, ".ttc");
     if (!ttf && !ttc) continue;
-    if (!ScanFontFile(listed, (dir + n).c_str(), ttc && !ttf)) return;
+    if (!ScanFontFile((dir + n).c_str(), ttc && !ttf)) return;
   }
 }
 
 // The installed faces as fontconfig's cache names them: no font file is
 // opened until a text needs its face.
-void ScanInstalledFonts(ListedNames& listed) {
+void ScanInstalledFonts() {
   FKIT_Face* faces = nullptr;
   int count = 0;
   if (!FKIT_ListInstalledFaces(&faces, &count, kMaxCollectionFaces)) return;
   for (int i = 0; i < count; ++i) {
-    if (!AddFace(listed, faces[i].name, faces[i].path,
+    if (!AddFace(faces[i].name, faces[i].path,
                  IsCollectionPath(faces[i].path) ? faces[i].index : -1))
       break;
   }
@@ -307,11 +279,14 @@ bool FONT_MatchWords(const char* name, const char* const* words, const int* flag
   return FONT_MatchFoldedWords(Lower(name), words, flags, count);
 }
 
+bool FONT_IndexInStep(void) {
+  const FONT_State& m = FONT_Module();
+  return m.list && m.foldedNames.size() == static_cast<size_t>(m.list->count);
+}
+
 std::string_view FONT_FoldedName(const FONT_Entry* entry, size_t position, std::string* scratch) {
   const FONT_State& m = FONT_Module();
-  if (m.list && m.foldedNames.size() == static_cast<size_t>(m.list->count) &&
-      position < m.foldedNames.size())
-    return m.foldedNames[position];
+  if (FONT_IndexInStep() && position < m.foldedNames.size()) return m.foldedNames[position];
   *scratch = Lower(entry->name);
   return *scratch;
 }
@@ -353,12 +328,10 @@ FONT_Entry* FONT_BuildFontList(void) {
     if (!m.list) return nullptr;
   }
   DefaultFace* defaults = &Default();
-  ListedNames listed;
-  if (!listed.Seed()) return m.list->first;
-  ScanInstalledFonts(listed);
+  ScanInstalledFonts();
   char directory[1024];
   if (UT_ResolveResourcePath(nullptr, AP_RESOURCE_FONTS, directory, sizeof directory) == 0) {
-    ScanDirectory(listed, directory);
+    ScanDirectory(directory);
     if (m.list->first) {
       defaults->entry = ChooseDefaultEntry();
       snprintf(defaults->name, sizeof defaults->name, "%s", defaults->entry->name);
@@ -407,6 +380,20 @@ const char* FONT_GetDefaultFaceName(void) {
   return FONT_GetDefaultEntry() ? Default().name : nullptr;
 }
 
+namespace {
+
+void Remember(const FONT_List* list, const char* name, FONT_Entry* entry) {
+  FoundName& slot = gLastFound.names[gLastFound.next];
+  gLastFound.next = (gLastFound.next + 1) % std::size(gLastFound.names);
+  try {
+    slot = FoundName{list, name, entry};
+  } catch (const std::bad_alloc&) {
+    slot = FoundName{};
+  }
+}
+
+}  // namespace
+
 int FONT_FindFontEntry(const char* name, FONT_Entry** entry) {
   if (entry) *entry = nullptr;
   if (!name) return 1;
@@ -425,18 +412,22 @@ int FONT_FindFontEntry(const char* name, FONT_Entry** entry) {
   } catch (const std::bad_alloc&) {
     return 0;
   }
+  if (FONT_IndexInStep()) {
+    const FONT_State& m = FONT_Module();
+    const auto found = m.firstByName.find(wanted);
+    if (found == m.firstByName.end()) return 0;
+    FONT_Entry* e = found->second;
+    *entry = e;
+    FONT_ResolveStandIn(e);
+    Remember(list, name, e);
+    return 0;
+  }
   size_t position = 0;
   for (FONT_Entry* e = list->first; e; e = e->next, ++position) {
     if (FONT_FoldedName(e, position, &scratch) == wanted) {
       *entry = e;
       FONT_ResolveStandIn(e);
-      FoundName& slot = gLastFound.names[gLastFound.next];
-      gLastFound.next = (gLastFound.next + 1) % std::size(gLastFound.names);
-      try {
-        slot = FoundName{list, name, e};
-      } catch (const std::bad_alloc&) {
-        slot = FoundName{};
-      }
+      Remember(list, name, e);
       break;
     }
   }

@@ -80,13 +80,17 @@ bool IsNameGap(char c) {
   return c == '-' || c == ' ' || c == '\t' || c == '_';
 }
 
-std::string NameKey(const std::string& name) {
+}  // namespace
+
+std::string FONT_NameKey(const std::string& name) {
   std::string key;
   for (char c : name)
     if (!IsNameGap(c))
       key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   return key;
 }
+
+namespace {
 
 // Whether the name compares as the key does, without making its key: the
 // whole font list is walked for a name.
@@ -251,7 +255,7 @@ std::string OneSpaced(const char* asked) {
 // alike.
 std::string Spelled(const char* asked) {
   const std::string name = OneSpaced(asked);
-  const std::string key = NameKey(name);
+  const std::string key = FONT_NameKey(name);
   if (key.empty()) return name;
   for (const FamilyPattern& family : kFamilies)
     if (HasNameKey(family.name, key)) return family.name;
@@ -264,8 +268,13 @@ std::string Spelled(const char* asked) {
 // blanks, underscores or case ("Helvetica-Oblique" for "HelveticaOblique"),
 // or null.
 FONT_Entry* SameNamedEntry(const std::string& name) {
-  const std::string key = NameKey(name);
+  const std::string key = FONT_NameKey(name);
   if (key.empty()) return nullptr;
+  if (FONT_IndexInStep()) {
+    const auto& first = FONT_Module().firstByKey;
+    const auto found = first.find(key);
+    return found == first.end() ? nullptr : found->second;
+  }
   for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next)
     if (HasNameKey(e->name, key)) return e;
   return nullptr;
