@@ -57,10 +57,8 @@ bool FONT_MapFaceLater(const char* name, const char** fontFile, int* collectionI
 bool FONT_ResolveStandIn(FONT_Entry* entry);
 // Entry that holds exactly this file and face, or null.
 FONT_Entry* FONT_FindFileEntry(const char* path, int collectionIndex);
-// The lower-cased name holds every word flagged 1 and none flagged 0.
-bool FONT_MatchWords(const char* name, const char* const* words, const int* flags, int count);
 bool FONT_EqualNoCase(const char* a, const char* b);
-// As FONT_MatchWords, for a name already lower-cased.
+// The lower-cased name holds every word flagged 1 and none flagged 0.
 bool FONT_MatchFoldedWords(std::string_view folded, const char* const* words, const int* flags,
                            int count);
 // Whether the folded names and the first entries by name and key hold

@@ -275,10 +275,6 @@ bool FONT_MatchFoldedWords(std::string_view folded, const char* const* words, co
   return true;
 }
 
-bool FONT_MatchWords(const char* name, const char* const* words, const int* flags, int count) {
-  return FONT_MatchFoldedWords(Lower(name), words, flags, count);
-}
-
 bool FONT_IndexInStep(void) {
   const FONT_State& m = FONT_Module();
   return m.list && m.foldedNames.size() == static_cast<size_t>(m.list->count);
@@ -406,7 +402,7 @@ int FONT_FindFontEntry(const char* name, FONT_Entry** entry) {
       return 0;
     }
   }
-  std::string wanted, scratch;
+  std::string wanted;
   try {
     wanted = Lower(name);
   } catch (const std::bad_alloc&) {
@@ -422,9 +418,8 @@ int FONT_FindFontEntry(const char* name, FONT_Entry** entry) {
     Remember(list, name, e);
     return 0;
   }
-  size_t position = 0;
-  for (FONT_Entry* e = list->first; e; e = e->next, ++position) {
-    if (FONT_FoldedName(e, position, &scratch) == wanted) {
+  for (FONT_Entry* e = list->first; e; e = e->next) {
+    if (FONT_EqualNoCase(e->name, name)) {
       *entry = e;
       FONT_ResolveStandIn(e);
       Remember(list, name, e);
