@@ -3,6 +3,10 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "fonts/font_list.h"
 
@@ -29,6 +33,13 @@ struct FONT_State {
   FONT_List* list;
   FONT_LoadedData loaded;
   FONT_MapTable maps[2];
+  // Each entry's name lower-cased, in the list's order, and the first entry
+  // of each lower-cased name and of each spelling key (FONT_NameKey): every
+  // name a drawing or the start-up asks for would otherwise walk the list,
+  // which with many faces installed costs more than all else. They answer
+  // while they are in step with the list (FONT_IndexInStep).
+  std::vector<std::string> foldedNames;
+  std::unordered_map<std::string, FONT_Entry*> firstByName, firstByKey;
 };
 
 FONT_State& FONT_Module();
@@ -46,9 +57,19 @@ bool FONT_MapFaceLater(const char* name, const char** fontFile, int* collectionI
 bool FONT_ResolveStandIn(FONT_Entry* entry);
 // Entry that holds exactly this file and face, or null.
 FONT_Entry* FONT_FindFileEntry(const char* path, int collectionIndex);
-// The lower-cased name holds every word flagged 1 and none flagged 0.
-bool FONT_MatchWords(const char* name, const char* const* words, const int* flags, int count);
 bool FONT_EqualNoCase(const char* a, const char* b);
+// The lower-cased name holds every word flagged 1 and none flagged 0.
+bool FONT_MatchFoldedWords(std::string_view folded, const char* const* words, const int* flags,
+                           int count);
+// Whether the folded names and the first entries by name and key hold
+// every entry of the list.
+bool FONT_IndexInStep(void);
+// A name as the tables compare it: lower-cased, without the hyphens,
+// blanks, tabs and underscores that spellings of one face differ by.
+std::string FONT_NameKey(const std::string& name);
+// The name of the entry at that position of the list, lower-cased as
+// FONT_EqualNoCase compares it: the kept copy, or one made in scratch.
+std::string_view FONT_FoldedName(const FONT_Entry* entry, size_t position, std::string* scratch);
 // Drops the kit's font and the loaded file; no entry stays active.
 void FONT_ReleaseLoadedData(void);
 // Frees the cached bytes of recently read font files.

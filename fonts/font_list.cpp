@@ -93,6 +93,19 @@ FONT_Entry* AppendEntry(const char* name, const char* file, int collectionIndex)
   e->collectionIndex = collectionIndex;
   UT_InPlaceList<FONT_Entry, &FONT_Entry::next, &FONT_Entry::prev>::Append(list->first, list->last,
                                                                            e);
+  // The index stays in step with the list, or (memory ran out once) is not
+  // used again: its folded names then stay fewer than the entries.
+  FONT_State& m = FONT_Module();
+  if (FONT_IndexInStep()) {
+    try {
+      std::string folded = Lower(name);
+      m.firstByName.emplace(folded, e);
+      m.firstByKey.emplace(FONT_NameKey(name), e);
+      m.foldedNames.push_back(std::move(folded));
+    } catch (const std::bad_alloc&) {
+      m.foldedNames.clear();
+    }
+  }
   ++list->count;
   return e;
 }
@@ -176,12 +189,6 @@ void ScanInstalledFonts() {
   FKIT_FreeFaceList(faces, count);
 }
 
-FONT_Entry* FirstMatching(const char* const* words, const int* flags, int count) {
-  for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next)
-    if (FONT_MatchWords(e->name, words, flags, count)) return e;
-  return nullptr;
-}
-
 // "Arial"; else an Arial Black, Bold or Italic face; else an entry named
 // "Arial" on the installed face that fontconfig offers for it, its alias or
 // the machine's usual face (so texts and exports keep the name, and styled
@@ -190,10 +197,23 @@ FONT_Entry* ChooseDefaultEntry() {
   FONT_Entry* entry = nullptr;
   FONT_FindFontEntry("Arial", &entry);
   if (entry) return entry;
-  static const char* const kWords[] = {"arial", "black", "bold", "italic"};
-  static const int kFlags[3][4] = {{1, 1, 0, 0}, {1, 0, 1, 0}, {1, 0, 0, 1}};
-  for (const int* flags : kFlags)
-    if ((entry = FirstMatching(kWords, flags, 4))) return entry;
+  // One walk of the list for the three styles, in their order of choice.
+  FONT_Entry* styled[3] = {};
+  std::string scratch;
+  size_t position = 0;
+  for (FONT_Entry* e = FONT_Module().list->first; e && !styled[0]; e = e->next, ++position) {
+    const std::string_view name = FONT_FoldedName(e, position, &scratch);
+    if (name.find("arial") == std::string_view::npos) continue;
+    const bool black = name.find("black") != std::string_view::npos;
+    const bool bold = name.find("bold") != std::string_view::npos;
+    const bool italic = name.find("italic") != std::string_view::npos;
+    const bool rows[3] = {black && !bold && !italic, !black && bold && !italic,
+                          !black && !bold && italic};
+    for (int i = 0; i < 3; ++i)
+      if (rows[i] && !styled[i]) styled[i] = e;
+  }
+  for (FONT_Entry* e : styled)
+    if (e) return e;
   char path[1024];
   int index = 0;
   FONT_Entry* standIn = nullptr;
@@ -248,11 +268,23 @@ bool FONT_EqualNoCase(const char* a, const char* b) {
   return a && b && strcasecmp(a, b) == 0;
 }
 
-bool FONT_MatchWords(const char* name, const char* const* words, const int* flags, int count) {
-  std::string lower = Lower(name);
+bool FONT_MatchFoldedWords(std::string_view folded, const char* const* words, const int* flags,
+                           int count) {
   for (int i = 0; i < count; ++i)
-    if (NameHas(lower, words[i]) != (flags[i] != 0)) return false;
+    if ((folded.find(words[i]) != std::string_view::npos) != (flags[i] != 0)) return false;
   return true;
+}
+
+bool FONT_IndexInStep(void) {
+  const FONT_State& m = FONT_Module();
+  return m.list && m.foldedNames.size() == static_cast<size_t>(m.list->count);
+}
+
+std::string_view FONT_FoldedName(const FONT_Entry* entry, size_t position, std::string* scratch) {
+  const FONT_State& m = FONT_Module();
+  if (FONT_IndexInStep() && position < m.foldedNames.size()) return m.foldedNames[position];
+  *scratch = Lower(entry->name);
+  return *scratch;
 }
 
 FONT_Entry* FONT_FindFileEntry(const char* path, int collectionIndex) {
@@ -344,6 +376,20 @@ const char* FONT_GetDefaultFaceName(void) {
   return FONT_GetDefaultEntry() ? Default().name : nullptr;
 }
 
+namespace {
+
+void Remember(const FONT_List* list, const char* name, FONT_Entry* entry) {
+  FoundName& slot = gLastFound.names[gLastFound.next];
+  gLastFound.next = (gLastFound.next + 1) % std::size(gLastFound.names);
+  try {
+    slot = FoundName{list, name, entry};
+  } catch (const std::bad_alloc&) {
+    slot = FoundName{};
+  }
+}
+
+}  // namespace
+
 int FONT_FindFontEntry(const char* name, FONT_Entry** entry) {
   if (entry) *entry = nullptr;
   if (!name) return 1;
@@ -356,17 +402,27 @@ int FONT_FindFontEntry(const char* name, FONT_Entry** entry) {
       return 0;
     }
   }
+  std::string wanted;
+  try {
+    wanted = Lower(name);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  if (FONT_IndexInStep()) {
+    const FONT_State& m = FONT_Module();
+    const auto found = m.firstByName.find(wanted);
+    if (found == m.firstByName.end()) return 0;
+    FONT_Entry* e = found->second;
+    *entry = e;
+    FONT_ResolveStandIn(e);
+    Remember(list, name, e);
+    return 0;
+  }
   for (FONT_Entry* e = list->first; e; e = e->next) {
     if (FONT_EqualNoCase(e->name, name)) {
       *entry = e;
       FONT_ResolveStandIn(e);
-      FoundName& slot = gLastFound.names[gLastFound.next];
-      gLastFound.next = (gLastFound.next + 1) % std::size(gLastFound.names);
-      try {
-        slot = FoundName{list, name, e};
-      } catch (const std::bad_alloc&) {
-        slot = FoundName{};
-      }
+      Remember(list, name, e);
       break;
     }
   }

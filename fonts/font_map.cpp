@@ -80,13 +80,17 @@ bool IsNameGap(char c) {
   return c == '-' || c == ' ' || c == '\t' || c == '_';
 }
 
-std::string NameKey(const std::string& name) {
+}  // namespace
+
+std::string FONT_NameKey(const std::string& name) {
   std::string key;
   for (char c : name)
     if (!IsNameGap(c))
       key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   return key;
 }
+
+namespace {
 
 // Whether the name compares as the key does, without making its key: the
 // whole font list is walked for a name.
@@ -251,7 +255,7 @@ std::string OneSpaced(const char* asked) {
 // alike.
 std::string Spelled(const char* asked) {
   const std::string name = OneSpaced(asked);
-  const std::string key = NameKey(name);
+  const std::string key = FONT_NameKey(name);
   if (key.empty()) return name;
   for (const FamilyPattern& family : kFamilies)
     if (HasNameKey(family.name, key)) return family.name;
@@ -264,8 +268,13 @@ std::string Spelled(const char* asked) {
 // blanks, underscores or case ("Helvetica-Oblique" for "HelveticaOblique"),
 // or null.
 FONT_Entry* SameNamedEntry(const std::string& name) {
-  const std::string key = NameKey(name);
+  const std::string key = FONT_NameKey(name);
   if (key.empty()) return nullptr;
+  if (FONT_IndexInStep()) {
+    const auto& first = FONT_Module().firstByKey;
+    const auto found = first.find(key);
+    return found == first.end() ? nullptr : found->second;
+  }
   for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next)
     if (HasNameKey(e->name, key)) return e;
   return nullptr;
@@ -282,10 +291,13 @@ Mapping MapByName(const std::string& name, const std::string& lower, const char*
   if (FONT_Entry* known = SameNamedEntry(name))
     return Take(known, fontFile, collectionIndex) ? Mapping::kMapped : Mapping::kStandIn;
 
+  std::string scratch;
   for (const FamilyPattern& family : kFamilies) {
     if (lower != family.name) continue;
-    for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next)
-      if (FONT_MatchWords(e->name, family.words, family.flags, family.count))
+    size_t position = 0;
+    for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next, ++position)
+      if (FONT_MatchFoldedWords(FONT_FoldedName(e, position, &scratch), family.words,
+                                family.flags, family.count))
         return Take(e, fontFile, collectionIndex) ? Mapping::kMapped : Mapping::kStandIn;
     return Mapping::kStandIn;
   }
@@ -297,9 +309,10 @@ Mapping MapByName(const std::string& name, const std::string& lower, const char*
     return TakeNamed(face.face, fontFile, collectionIndex) ? Mapping::kMapped : Mapping::kStandIn;
   }
 
-  for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next) {
-    std::string entry = Lower(e->name);
-    if (entry.find(lower) != std::string::npos || lower.find(entry) != std::string::npos)
+  size_t position = 0;
+  for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next, ++position) {
+    const std::string_view entry = FONT_FoldedName(e, position, &scratch);
+    if (entry.find(lower) != std::string_view::npos || lower.find(entry) != std::string::npos)
       return Take(e, fontFile, collectionIndex) ? Mapping::kMapped : Mapping::kStandIn;
   }
   bool bold = lower.find("bold") != std::string::npos;

@@ -265,35 +265,40 @@ int FKIT_ListInstalledFaces(FKIT_Face** faces, int* count, int maxCollectionFace
   *faces = nullptr;
   *count = 0;
   if (!Config()) return 0;
-  FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FULLNAME, FC_FULLNAMELANG, nullptr);
-  FcFontSet* set = (pattern && objects) ? FcFontList(Config(), pattern, objects) : nullptr;
   struct Found {
     std::string path;
     int index;
     std::string name;
   };
   std::vector<Found> found;
-  for (int i = 0; set && i < set->nfont; ++i) {
-    FcPattern* font = set->fonts[i];
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
-    std::string path = reinterpret_cast<const char*>(file);
-    if (!HasFontSuffix(path)) continue;
-    int index = 0;
-    if (FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-    // Named instances of a variable face carry their number above the
-    // face index; the file's faces themselves are what is listed.
-    if (index < 0 || index > 0xFFFF) continue;
-    if (IsCollection(path) ? index >= maxCollectionFaces : index != 0) continue;
-    std::string name = EnglishFullName(font);
-    if (!name.empty()) found.push_back({path, index, name});
+  // The configuration's own font sets, read in place: listing them through
+  // a query would copy every face's pattern first, which with many fonts
+  // installed costs more than everything else done here.
+  bool any = false;
+  for (FcSetName which : {FcSetSystem, FcSetApplication}) {
+    FcFontSet* set = FcConfigGetFonts(Config(), which);
+    if (!set) continue;
+    any = true;
+    for (int i = 0; i < set->nfont; ++i) {
+      FcPattern* font = set->fonts[i];
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
+      std::string path = reinterpret_cast<const char*>(file);
+      if (!HasFontSuffix(path)) continue;
+      int index = 0;
+      if (FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+      // Named instances of a variable face carry their number above the
+      // face index; the file's faces themselves are what is listed.
+      if (index < 0 || index > 0xFFFF) continue;
+      if (IsCollection(path) ? index >= maxCollectionFaces : index != 0) continue;
+      std::string name = EnglishFullName(font);
+      if (!name.empty()) found.push_back({std::move(path), index, std::move(name)});
+    }
   }
-  if (set) FcFontSetDestroy(set);
-  if (objects) FcObjectSetDestroy(objects);
-  if (pattern) FcPatternDestroy(pattern);
-  if (!set) return 0;
-  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+  if (!any) return 0;
+  // Stable, so that of two listings of one face the first in the sets is
+  // kept whatever the sort does.
+  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
     int c = std::strcmp(a.path.c_str(), b.path.c_str());
     return c != 0 ? c < 0 : a.index < b.index;
   });

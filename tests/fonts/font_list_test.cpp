@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fontkit/fkit_system.h"
 #include "platform/fontkit/tdis.h"
 #include "tests/support/font_faces.h"
 #include "tests/support/font_files.h"
@@ -417,6 +419,50 @@ TEST(FontList, DamagedFontFilesAreSkippedWithADiagnostic) {
   EXPECT_NE(Find("Many Zero"), nullptr);
 }
 
+// Without an "Arial" face the default is an Arial Black face, else an Arial
+// Bold, else an Arial Italic one, whatever their order in the list; a face
+// whose name differs from an earlier one's only by case adds no entry.
+TEST(FontList, DefaultStyleOrderAndNamesDifferingByCase) {
+  FKIT_Face* installed = nullptr;
+  int count = 0;
+  ASSERT_EQ(FKIT_ListInstalledFaces(&installed, &count, 256), 1);
+  bool arial = false;
+  for (int i = 0; i < count; ++i) {
+    std::string name = installed[i].name;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    arial = arial || name.find("arial") != std::string::npos;
+  }
+  FKIT_FreeFaceList(installed, count);
+  if (arial) GTEST_SKIP() << "an installed face's name holds Arial";
+  const struct {
+    std::vector<std::string> faces;  // in list order (the files' order)
+    const char* chosen;
+  } cases[] = {
+      {{"Arial Bold Test", "Arial Italic Test", "Arial Black Test"}, "Arial Black Test"},
+      {{"Arial Italic Test", "Arial Bold Test"}, "Arial Bold Test"},
+      {{"Arial Italic Test", "Arial Bold Italic Test"}, "Arial Italic Test"},
+  };
+  for (const auto& c : cases) {
+    FontDir dir;
+    for (size_t i = 0; i < c.faces.size(); ++i)
+      dir.AddFace("f" + std::to_string(i) + ".ttf", {c.faces[i]});
+    FONT_BuildFontList();
+    ASSERT_NE(FONT_GetDefaultEntry(), nullptr);
+    EXPECT_STREQ(FONT_GetDefaultFaceName(), c.chosen);
+  }
+  FontDir dir;
+  std::string first = dir.AddFace("a.ttf", {"Twin Face"});
+  dir.AddFace("b.ttf", {"TWIN FACE"});
+  FONT_BuildFontList();
+  FONT_Entry* twin = Find("twin face");
+  ASSERT_NE(twin, nullptr);
+  EXPECT_EQ(twin->fontFile, first);
+  int twins = 0;
+  for (FONT_Entry* e = FONT_GetFontList()->first; e; e = e->next)
+    twins += strcasecmp(e->name, "twin face") == 0;
+  EXPECT_EQ(twins, 1);
+}
+
 TEST(FontActivation, FailedSwitchLeavesNoFontActiveAndRetries) {
   FontDir dir;
   std::string doomed = dir.AddFace("doomed.ttf", {"Doomed Face"});
@@ -478,8 +524,9 @@ TEST(FontActivation, SwitchingBackGivesTheFileAsItIsNow) {
   ASSERT_EQ(FONT_ActivateFont(swap), 0);
   // Read less than a second ago: the kept bytes, unchecked (a loaded
   // machine may have taken longer to get here).
-  if (std::chrono::steady_clock::now() - firstRead < std::chrono::milliseconds(900))
+  if (std::chrono::steady_clock::now() - firstRead < std::chrono::milliseconds(900)) {
     EXPECT_EQ(loaded(), before);
+  }
   ASSERT_EQ(FONT_ActivateFont(good), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   ASSERT_EQ(FONT_ActivateFont(swap), 0);

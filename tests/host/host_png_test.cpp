@@ -44,6 +44,20 @@ TEST(HostPng, RunsRoundTrip) {
     c.insert(c.end(), run, 200);
     cases.push_back(c);
   }
+  {  // every copy length, each run after a byte of its own
+    std::vector<unsigned char> c;
+    for (int run = 1; run <= 300; ++run) {
+      c.push_back(static_cast<unsigned char>(run));
+      c.insert(c.end(), run, static_cast<unsigned char>(run));
+    }
+    cases.push_back(c);
+  }
+  {  // long runs of zeros, which pieces of zeros go on
+    std::vector<unsigned char> c(1000, 0);
+    c.push_back(9);
+    c.insert(c.end(), 700, 0);
+    cases.push_back(c);
+  }
   std::mt19937 random(5);
   std::vector<unsigned char> noise(100000);
   for (auto& b : noise) b = static_cast<unsigned char>(random() % 3 == 0 ? random() : 0);
@@ -58,7 +72,13 @@ TEST(HostPng, RunsRoundTrip) {
     std::string stream;
     for (size_t at = 0; at < c.size();) {
       const size_t n = std::min<size_t>(c.size() - at, random() % 300);
-      pieces.Add(c.data() + at, n);
+      // A piece of zeros also goes in without being read.
+      if (n > 0 && std::all_of(c.begin() + at, c.begin() + at + n, [](unsigned char b) {
+            return b == 0;
+          }))
+        pieces.AddZeros(n);
+      else
+        pieces.Add(c.data() + at, n);
       at += n;
       if (random() % 4 == 0) stream += pieces.Take();
     }

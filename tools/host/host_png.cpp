@@ -11,6 +11,8 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,32 +22,55 @@
 
 namespace {
 
-// Deflate bits, least significant first.
+// Deflate bits, least significant first, into a string whose room is
+// made beforehand (Reserve), so that a symbol costs a few operations: a
+// picture's stream is a million or more of them.
 class BitWriter {
  public:
-  explicit BitWriter(std::string* out) : out_(out) {}
+  explicit BitWriter(std::string* out) : out_(out), used_(out->size()) {}
+  // Room for `bytes` more bytes, which Put then writes unchecked.
+  void Reserve(size_t bytes) {
+    if (out_->size() - used_ < bytes + 4)
+      out_->resize(std::max(2 * out_->size(), used_ + bytes + 4));
+  }
   void Put(uint32_t bits, int count) {
     buffer_ |= uint64_t{bits} << filled_;
     filled_ += count;
     if (filled_ >= 32) {
-      char bytes[4];
-      for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(buffer_ >> (8 * i));
-      out_->append(bytes, 4);
+      unsigned char bytes[4];
+      for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(buffer_ >> (8 * i));
+      std::memcpy(out_->data() + used_, bytes, 4);
+      used_ += 4;
       buffer_ >>= 32;
       filled_ -= 32;
     }
   }
-  // The last bits, padded with zeros to a whole byte.
+  // The whole bytes written so far.
+  size_t Used() const { return used_; }
+  // Hands over the whole bytes written so far; the bits of a byte not yet
+  // whole stay.
+  std::string Take() {
+    out_->resize(used_);
+    std::string bytes;
+    bytes.swap(*out_);
+    used_ = 0;
+    return bytes;
+  }
+  // The last bits, padded with zeros to a whole byte; the string then holds
+  // exactly the bytes written.
   void Finish() {
+    Reserve(8);
     while (filled_ > 0) {
-      out_->push_back(static_cast<char>(buffer_));
+      (*out_)[used_++] = static_cast<char>(buffer_);
       buffer_ >>= 8;
       filled_ = filled_ > 8 ? filled_ - 8 : 0;
     }
+    out_->resize(used_);
   }
 
  private:
   std::string* out_;
+  size_t used_;
   uint64_t buffer_ = 0;
   int filled_ = 0;
 };
@@ -87,14 +112,29 @@ void PutSymbol(BitWriter& bits, int symbol) {
   bits.Put(kCodes.code[symbol], kCodes.length[symbol]);
 }
 
+// The whole code of a copy of each length (3..258) from one byte back: the
+// length symbol, its extra bits and distance symbol 0 (no extra bits), at
+// most 18 bits, put at once.
+struct CopyCodes {
+  uint32_t bits[259] = {};
+  uint8_t count[259] = {};
+  constexpr CopyCodes() {
+    for (int length = 3; length <= 258; ++length) {
+      int i = 28;
+      while (kLengthBase[i] > length) --i;
+      const int symbol = 257 + i;
+      bits[length] = kCodes.code[symbol] |
+                     static_cast<uint32_t>(length - kLengthBase[i]) << kCodes.length[symbol];
+      count[length] = static_cast<uint8_t>(kCodes.length[symbol] + kLengthExtra[i] + 5);
+    }
+  }
+};
+
+constexpr CopyCodes kCopies;
+
 // A copy of `length` (3..258) bytes from one byte back.
 void PutRepeat(BitWriter& bits, int length) {
-  int i = 28;
-  while (kLengthBase[i] > length) --i;
-  PutSymbol(bits, 257 + i);
-  if (kLengthExtra[i] > 0)
-    bits.Put(static_cast<uint32_t>(length - kLengthBase[i]), kLengthExtra[i]);
-  bits.Put(0, 5);  // distance symbol 0: one byte back, no extra bits
+  bits.Put(kCopies.bits[length], kCopies.count[length]);
 }
 
 // The bytes from `at` on that equal `value`, up to `end`.
@@ -124,16 +164,21 @@ struct HOST_RunDeflater::State {
     bits.Put(1, 1);  // the last block
     bits.Put(1, 2);  // fixed codes
   }
+  // Room for what `bytes` more input bytes and the pending repeats can
+  // make: at most 9 bits a literal, 18 bits a copy of up to 258 bytes.
+  void Reserve(size_t bytes) { bits.Reserve((9 * bytes + 18 * (run / 255 + 2)) / 8 + 8); }
   // Writes the pending repeats: copies of up to 258 bytes, literals for
   // fewer than 3 (a remainder of 1 or 2 after a long run is left to them).
-  void PutRun() {
-    while (run >= 3) {
-      size_t take = run > 258 ? 258 : run;
-      if (run - take > 0 && run - take < 3) take -= 3;
+  void PutRun() { PutRepeats(bits, &run, last); }
+
+  static void PutRepeats(BitWriter& bits, size_t* run, int last) {
+    while (*run >= 3) {
+      size_t take = *run > 258 ? 258 : *run;
+      if (*run - take > 0 && *run - take < 3) take -= 3;
       PutRepeat(bits, static_cast<int>(take));
-      run -= take;
+      *run -= take;
     }
-    for (; run > 0; --run) PutSymbol(bits, last);
+    for (; *run > 0; --*run) PutSymbol(bits, last);
   }
 };
 
@@ -143,32 +188,60 @@ HOST_RunDeflater::~HOST_RunDeflater() = default;
 void HOST_RunDeflater::Add(const unsigned char* data, size_t size) {
   State& s = *state_;
   s.sum = libdeflate_adler32(s.sum, data, size);
+  s.Reserve(size);
+  // The writer and the run in locals for the loop: what it writes cannot
+  // then change them behind the compiler's back.
+  BitWriter bits = s.bits;
+  int last = s.last;
+  size_t run = s.run;
   size_t i = 0;
   while (i < size) {
-    if (s.last >= 0) {
-      const size_t same = RunLength(data, i, size, static_cast<unsigned char>(s.last));
-      s.run += same;
+    const unsigned char c = data[i];
+    if (c == last) {
+      const size_t same = RunLength(data, i, size, c);
+      run += same;
       i += same;
-      if (i == size) break;
+      continue;
     }
-    s.PutRun();
-    PutSymbol(s.bits, data[i]);
-    s.last = data[i++];
+    if (run > 0) State::PutRepeats(bits, &run, last);
+    PutSymbol(bits, c);
+    last = c;
+    ++i;
   }
+  s.bits = bits;
+  s.last = last;
+  s.run = run;
+}
+
+void HOST_RunDeflater::AddZeros(size_t count) {
+  if (count == 0) return;
+  State& s = *state_;
+  // Zeros leave the first Adler-32 sum as it is and add it to the second
+  // once for each byte.
+  constexpr uint64_t kBase = 65521;
+  const uint64_t a = s.sum & 0xFFFF, b = s.sum >> 16;
+  s.sum = static_cast<uint32_t>(((b + (count % kBase) * a) % kBase) << 16 | a);
+  if (s.last != 0) {
+    s.Reserve(1);
+    s.PutRun();
+    PutSymbol(s.bits, 0);
+    s.last = 0;
+    --count;
+  }
+  s.run += count;
 }
 
 size_t HOST_RunDeflater::Pending() const {
-  return state_->out.size();
+  return state_->bits.Used();
 }
 
 std::string HOST_RunDeflater::Take() {
-  std::string bytes;
-  bytes.swap(state_->out);
-  return bytes;
+  return state_->bits.Take();
 }
 
 std::string HOST_RunDeflater::Finish() {
   State& s = *state_;
+  s.Reserve(1);
   s.PutRun();
   PutSymbol(s.bits, 256);  // end of block
   s.bits.Finish();
@@ -207,24 +280,52 @@ bool HOST_SavePng(const uint32_t* pixels, int width, int height, size_t stride,
   header += std::string("\x08\x02\x00\x00\x00", 5);
   out.write("\x89PNG\r\n\x1a\n", 8);
   WriteChunk(out, "IHDR", header);
-  // Each row in RGB order, then its difference from the one above, packed
-  // as it comes; the packed stream goes out in IDAT chunks of about 64 KB,
-  // so that a picture of any size is saved in little memory.
+  // Each row's difference from the one above, in RGB order, packed as it
+  // comes; the packed stream goes out in IDAT chunks of about 64 KB, so
+  // that a picture of any size is saved in little memory.
   const size_t row_bytes = 3 * static_cast<size_t>(width);
-  std::vector<unsigned char> above(row_bytes, 0), current(row_bytes), row(1 + row_bytes);
+  // The filtered row, with one spare byte: each pixel goes in as four bytes
+  // of which the next pixel overwrites the last.
+  std::vector<unsigned char> row(1 + row_bytes + 1);
+  std::vector<uint32_t> difference(static_cast<size_t>(width));
   HOST_RunDeflater packer;
-  row[0] = 2;  // filter: up; the first row's "above" is zeros
+  static const unsigned char kUpFilter = 2;
+  row[0] = kUpFilter;  // the first row's "above" is zeros
   for (int y = 0; y < height; ++y) {
     const uint32_t* in = pixels + static_cast<size_t>(y) * stride;
-    for (int x = 0; x < width; ++x) {
-      current[3 * x] = static_cast<unsigned char>(in[x] >> 16);
-      current[3 * x + 1] = static_cast<unsigned char>(in[x] >> 8);
-      current[3 * x + 2] = static_cast<unsigned char>(in[x]);
+    const uint32_t* source = in;
+    if (y > 0) {
+      const uint32_t* up = in - stride;
+      // A row of the same pixels as the one above is all zeros after the
+      // filter; many rows of a drawing's picture are.
+      if (std::memcmp(in, up, sizeof(uint32_t) * static_cast<size_t>(width)) == 0) {
+        packer.Add(&kUpFilter, 1);
+        packer.AddZeros(row_bytes);
+        if (packer.Pending() >= kChunkBytes) WriteChunk(out, "IDAT", packer.Take());
+        continue;
+      }
+      // The difference of each channel byte from the one above, all four
+      // channels of a pixel at once.
+      const auto* a = reinterpret_cast<const unsigned char*>(in);
+      const auto* b = reinterpret_cast<const unsigned char*>(up);
+      auto* d = reinterpret_cast<unsigned char*>(difference.data());
+      for (size_t i = 0; i < 4 * static_cast<size_t>(width); ++i)
+        d[i] = static_cast<unsigned char>(a[i] - b[i]);
+      source = difference.data();
     }
-    for (size_t i = 0; i < row_bytes; ++i)
-      row[1 + i] = static_cast<unsigned char>(current[i] - above[i]);
-    above.swap(current);
-    packer.Add(row.data(), row.size());
+    unsigned char* to = row.data() + 1;
+    for (int x = 0; x < width; ++x, to += 3) {
+      if constexpr (std::endian::native == std::endian::little) {
+        // 0x00RRGGBB becomes the bytes R, G, B and a spare one.
+        const uint32_t rgb = __builtin_bswap32(source[x]) >> 8;
+        std::memcpy(to, &rgb, 4);
+      } else {
+        to[0] = static_cast<unsigned char>(source[x] >> 16);
+        to[1] = static_cast<unsigned char>(source[x] >> 8);
+        to[2] = static_cast<unsigned char>(source[x]);
+      }
+    }
+    packer.Add(row.data(), 1 + row_bytes);
     if (packer.Pending() >= kChunkBytes) WriteChunk(out, "IDAT", packer.Take());
   }
   WriteChunk(out, "IDAT", packer.Finish());

@@ -21,6 +21,8 @@ class HOST_RunDeflater {
   HOST_RunDeflater();
   ~HOST_RunDeflater();
   void Add(const unsigned char* data, size_t size);
+  // As Add of `count` zero bytes, without reading them.
+  void AddZeros(size_t count);
   size_t Pending() const;
   std::string Take();
   std::string Finish();
