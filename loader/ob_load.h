@@ -25,8 +25,8 @@ int OB_ReadCgmSymbolNames(const char* path, char*** names, int* count);
 // OB_ReadCgmSymbolNames and OB_InquireCgmSheetType from one reading of the
 // file: *symbolsRead is 1 when the names are what OB_ReadCgmSymbolNames
 // gives; the result is OB_InquireCgmSheetType's.
-int OB_InquireCgmSymbolsAndSheetType(const char* path, char*** names, int* count,
-                                     int* symbolsRead, int* kind, char* name, int nameSize);
+int OB_InquireCgmSymbolsAndSheetType(const char* path, char*** names, int* count, int* symbolsRead,
+                                     int* kind, char* name, int nameSize);
 // The profile kind a metafile description announces (4 without one).
 int OB_ProfileKindOfDescription(const char* description);
 

@@ -121,8 +121,8 @@ int ZXK_ReadSymbolList(const char* path, char*** names, int* count) {
   return 0;
 }
 
-int ZXK_InquireSymbolsAndFirstPicture(const char* path, char*** names, int* count,
-                                      int* symbolsRead, int* kind, char* name, int nameSize) {
+int ZXK_InquireSymbolsAndFirstPicture(const char* path, char*** names, int* count, int* symbolsRead,
+                                      int* kind, char* name, int nameSize) {
   if (names) *names = nullptr;
   if (count) *count = 0;
   if (symbolsRead) *symbolsRead = 0;
@@ -138,8 +138,7 @@ int ZXK_InquireSymbolsAndFirstPicture(const char* path, char*** names, int* coun
       path,
       [](int file) {
         RTI_RegisterCallback(
-            file, CGM_E_SYMBOLLIBLIST,
-            RTI_AsCallback(+[](RTI_ElementInfo* info, void* record) {
+            file, CGM_E_SYMBOLLIBLIST, RTI_AsCallback(+[](RTI_ElementInfo* info, void* record) {
               auto* head = static_cast<HeadResult*>(static_cast<InquiryResult*>(info->user));
               if (head->listSeen) return 1;
               head->listSeen = 1;

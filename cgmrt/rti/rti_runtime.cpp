@@ -273,7 +273,8 @@ int AdoptFile(FILE* f, const unsigned char* head, int64_t headBytes, const char*
   const int64_t taken = headBytes < first ? headBytes : first;
   if (taken > 0) memcpy(buffer, head, static_cast<size_t>(taken));
   if (headerSize > 0 && fseek(f, static_cast<long>(headerSize), SEEK_SET) != 0) first = -1;
-  if (first < 0 || fread(buffer + taken, 1, first - taken, f) != static_cast<size_t>(first - taken)) {
+  if (first < 0 ||
+      fread(buffer + taken, 1, first - taken, f) != static_cast<size_t>(first - taken)) {
     AddPathError("Unable to read CGM file '%s'.\nThe file failed a binary read request.", path,
                  module);
     RTIP_SetError(2005);
