@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/ap_filedialog.h"
@@ -36,64 +37,58 @@ struct Entry {
   std::string x = "0.0", y = "0.0", scale = "1.0";
 };
 
-// The file's words, line by line; comment lines dropped. Lines are read
-// whole, so no word is ever split.
-std::vector<std::vector<std::string>> ReadLines(std::ifstream& in) {
-  std::vector<std::vector<std::string>> lines;
+// The entries in file order, read line by line with comment lines dropped;
+// lines are read whole, so no word is ever split. Words outside an entry
+// are ignored; an option without its value word ends the options of its
+// line; a "-view" without its name is passed over (the options after it
+// belong to no entry), and a "-file" without its path ends the file.
+std::vector<Entry> ReadEntries(std::istream& in) {
+  std::vector<Entry> entries;
+  bool current = false;  // the last entry takes the options that follow
   std::string line;
+  std::vector<std::string_view> words;
   while (std::getline(in, line)) {
     if (!line.empty() && line[0] == '#') continue;
-    std::vector<std::string> words;
+    words.clear();
     size_t at = 0;
     while ((at = line.find_first_not_of(" \t\r\n", at)) != std::string::npos) {
       size_t end = line.find_first_of(" \t\r\n", at);
-      words.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      words.push_back(std::string_view(line).substr(
+          at, end == std::string::npos ? std::string_view::npos : end - at));
       at = end;
     }
-    lines.push_back(std::move(words));
-  }
-  return lines;
-}
-
-// The entries in file order. Words outside an entry are ignored; an option
-// without its value word ends the options of its line; a "-view" without its
-// name is passed over (the options after it belong to no entry), and a
-// "-file" without its path ends the file.
-std::vector<Entry> ParseEntries(const std::vector<std::vector<std::string>>& lines) {
-  std::vector<Entry> entries;
-  Entry* current = nullptr;
-  for (const std::vector<std::string>& words : lines) {
     for (size_t i = 0; i < words.size(); ++i) {
-      const std::string& w = words[i];
+      const std::string_view w = words[i];
       bool hasValue = i + 1 < words.size();
       if (w == "-file" || w == "-view") {
         if (!hasValue && w == "-view") {
-          current = nullptr;
+          current = false;
           continue;
         }
         if (!hasValue) return entries;
-        entries.push_back(Entry{});
-        current = &entries.back();
-        current->view = w == "-view";
-        current->target = words[++i];
+        entries.emplace_back();
+        current = true;
+        entries.back().view = w == "-view";
+        entries.back().target = words[++i];
         continue;
       }
       if (!current) continue;
+      Entry& e = entries.back();
       std::string* slot = nullptr;
       if (w == "-color")
-        slot = &current->color;
+        slot = &e.color;
       else if (w == "-name" || w == "-sheet")
-        slot = &current->name;
+        slot = &e.name;
       else if (w == "-type")
-        slot = &current->type;
+        slot = &e.type;
       else if (w == "-xoffset" || w == "-x")
-        slot = &current->x;
+        slot = &e.x;
       else if (w == "-yoffset" || w == "-y")
-        slot = &current->y;
+        slot = &e.y;
       else if (w == "-scale")
-        slot = &current->scale;
+        slot = &e.scale;
       else if (w == "-invisible")
-        current->visibility = "-invisible";
+        e.visibility = "-invisible";
       if (!slot) continue;
       if (!hasValue) break;
       *slot = words[++i];
@@ -159,7 +154,7 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
     return 0;
   }
   AP_BusyCursorGuard busy(window != AP_GetMainWindow() ? window : nullptr);
-  std::vector<Entry> entries = ParseEntries(ReadLines(in));
+  std::vector<Entry> entries = ReadEntries(in);
   // A fetched composite's entries come from its URL folder, with its login.
   std::string folder, login;
   if (url) {
@@ -180,6 +175,7 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
   // from entry to entry: an entry costs what opening its file costs, not a
   // pass over the sheets of the entries before it.
   AP_ReadBatch batch;
+  std::vector<char> expanded(4096);
   for (const Entry& e : entries) {
     if (e.view) {
       view = FindOrAddView(window, e);
@@ -196,7 +192,7 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
                                 sizeof local, &InsideFolderHop, &folder);
       drawing = usable ? local : e.target;
     } else {
-      std::vector<char> expanded(4096);
+      expanded[0] = 0;
       UT_ExpandPath(e.target.c_str(), static_cast<int>(expanded.size()), expanded.data(), nullptr);
       drawing = expanded.data();
       // An expansion that filled the buffer may have been cut: not opened.
@@ -304,7 +300,9 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
 
 void AP_MapCompositeTypes(OB_Window* window, char* color, int colorSize, const char* typeWord,
                           int* sheetType, int* writable, const char* visibilityWord, int* visible) {
-  if (color && colorSize > 0) {
+  // "native" heads every window's list of colour names, and stands for any
+  // name not in it: it needs no look at the list.
+  if (color && colorSize > 0 && std::strcmp(color, "native") != 0) {
     char** names = nullptr;
     int count = 0;
     bool known = false;

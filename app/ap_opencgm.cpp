@@ -275,11 +275,17 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
   const char* path = properties->fileName;
   int code = 0;
 
-  // Symbol libraries named by the metafile.
+  // Symbol libraries named by the metafile, read with the first picture's
+  // name and type in one pass over the file's head.
+  char pictureName[AP_SHEET_NAME_SIZE] = "untitled";
+  int pictureType = 5;
+  int inquired = -1;  // the first picture: 0 read, 1 unreadable, -1 not asked
   if (path) {
     char** symbols = nullptr;
-    int count = 0;
-    if (OB_ReadCgmSymbolNames(path, &symbols, &count) != 0) return Finish(Unreadable());
+    int count = 0, symbolsRead = 0;
+    inquired = OB_InquireCgmSymbolsAndSheetType(path, &symbols, &count, &symbolsRead, &pictureType,
+                                                pictureName, sizeof pictureName);
+    if (!symbolsRead) return Finish(Unreadable());
     if (count > 0) {
       Module().unresolved.clear();
       for (int i = 0; i < count; ++i) {
@@ -291,19 +297,22 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
         }
       }
     }
+    // The libraries were read in between: the first picture is asked for
+    // again, after them.
+    if (count > 0) inquired = -1;
     ZXK_FreeStringArray(symbols);
   }
 
   // The first picture's name and type.
   if (!AP_GetWindowData(window)) return Finish(AP_OPEN_NO_SHEET);
-  char pictureName[AP_SHEET_NAME_SIZE] = "untitled";
-  int pictureType = 5;
   std::string fileName;
   if (path) {
     char buffer[AP_SHEET_NAME_SIZE] = "";
     UT_GetFileName(path, buffer, sizeof buffer);  // a longer name is cut to fit
     fileName = buffer;
-    if (OB_InquireCgmSheetType(path, &pictureType, pictureName, sizeof pictureName) != 0) {
+    if (inquired < 0)
+      inquired = OB_InquireCgmSheetType(path, &pictureType, pictureName, sizeof pictureName);
+    if (inquired != 0) {
       return Finish(AP_OPEN_UNREADABLE);
     }
     if (pictureType != 5 && properties->type != OB_SHEET_LIBRARY) properties->type = pictureType;

@@ -463,11 +463,17 @@ void CollectDashPatterns(OB_ListLink* head, std::vector<const OB_LineAttributes*
 // LINE AND EDGE TYPE DEFINITION of every such type. A pattern whose cycle
 // is measured otherwise than the picture's line widths is written under its
 // own LINE WIDTH SPECIFICATION MODE, the picture's put back after it.
+// Every picture of the sheet writes the same definitions: the sheet's
+// objects are gone over once per export, not once per picture.
 int WriteDashDefinitions(void) {
   CGMX_ExportState* s = S();
   if (!s->sheet) return 0;
-  std::vector<const OB_LineAttributes*> lines;
-  CollectDashPatterns(s->sheet->objects.head, &lines);
+  static std::vector<const OB_LineAttributes*> lines;
+  if (!s->dashTypesCollected) {
+    lines.clear();
+    CollectDashPatterns(s->sheet->objects.head, &lines);
+    s->dashTypesCollected = 1;
+  }
   for (const OB_LineAttributes* line : lines) {
     const OB_DashPattern& p = *line->dashes;
     const int scaled = p.mode == 1 ? 1 : 0;

@@ -159,6 +159,7 @@ struct CGMX_ExportState {
   char pictureName[512];
   char typeName[64];
   int32_t firstPicture;
+  int32_t dashTypesCollected;  // the sheet's dashed line types are gathered (once per export)
   OB_Group* openGroup;
   int32_t openGroupFiltered;
   int32_t lastSymbolLibrary;

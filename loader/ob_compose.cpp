@@ -98,7 +98,10 @@ bool CopySheetObjects(OB_Sheet* composed, OB_Sheet* source, OB_ColorEntry* overr
     }
     ok = OB_BakeSheetPlacement(source, copy) == 0;
   }
-  ok = ok && OB_CopySheetGroups(composed, source) == 0;
+  // Copying groups goes over every object composed so far, to point the
+  // copies at the copied groups: a sheet without groups has nothing to copy
+  // or point at, and skipping it keeps composing many sheets linear.
+  if (ok && source->groups.head) ok = OB_CopySheetGroups(composed, source) == 0;
   ClearPeers(source->objects);
   for (OB_ListLink* g = source->groups.head; g; g = g->next)
     ClearPeers(OB_ListRecord<OB_Group>(g)->objects);

@@ -242,7 +242,13 @@ int RTI_InquireCgmFile(const char* path, int* encoding, int* headerFlag) {
   return r;
 }
 
-int RTIP_OpenFile(const char* path, int64_t headerSize, int64_t fileSize) {
+namespace {
+
+// Takes a free slot for the open file `f` and reads the first window into
+// its buffer; the `headBytes` first bytes of the file were read from `f`
+// already and are in `head`. The file is closed on failure.
+int AdoptFile(FILE* f, const unsigned char* head, int64_t headBytes, const char* path,
+              int64_t headerSize, int64_t fileSize) {
   RTIP_Module& m = g_rtipModule;
   const char* module = "RTI_OpenCgmFile";
   int slot = -1;
@@ -251,13 +257,7 @@ int RTIP_OpenFile(const char* path, int64_t headerSize, int64_t fileSize) {
   if (m.openCount >= RTI_MAX_FILES || slot < 0) {
     RTI_AddError("Too many CGM files currently open for parsing.", 2, module, 0);
     RTIP_SetError(2008);
-    return -1;
-  }
-  FILE* f = fopen(path, "rb");
-  if (!f) {
-    AddPathError("Unable to open CGM file '%s'.\nThe file failed opening for binary read.", path,
-                 module);
-    RTIP_SetError(2004);
+    fclose(f);
     return -1;
   }
   int64_t remaining = fileSize - headerSize;
@@ -270,8 +270,11 @@ int RTIP_OpenFile(const char* path, int64_t headerSize, int64_t fileSize) {
     return -1;
   }
   memset(buffer + first, 0, RTIP_WINDOW_SLACK);
+  const int64_t taken = headBytes < first ? headBytes : first;
+  if (taken > 0) memcpy(buffer, head, static_cast<size_t>(taken));
   if (headerSize > 0 && fseek(f, static_cast<long>(headerSize), SEEK_SET) != 0) first = -1;
-  if (first < 0 || fread(buffer, 1, first, f) != static_cast<size_t>(first)) {
+  if (first < 0 ||
+      fread(buffer + taken, 1, first - taken, f) != static_cast<size_t>(first - taken)) {
     AddPathError("Unable to read CGM file '%s'.\nThe file failed a binary read request.", path,
                  module);
     RTIP_SetError(2005);
@@ -299,6 +302,28 @@ int RTIP_OpenFile(const char* path, int64_t headerSize, int64_t fileSize) {
   m.files[slot] = ctx;
   m.openCount++;
   return slot;
+}
+
+}  // namespace
+
+int RTIP_OpenFile(const char* path, int64_t headerSize, int64_t fileSize) {
+  RTIP_Module& m = g_rtipModule;
+  int slot = -1;
+  for (int i = 0; i < RTI_MAX_FILES && slot < 0; i++)
+    if (!m.files[i]) slot = i;
+  if (m.openCount >= RTI_MAX_FILES || slot < 0) {
+    RTI_AddError("Too many CGM files currently open for parsing.", 2, "RTI_OpenCgmFile", 0);
+    RTIP_SetError(2008);
+    return -1;
+  }
+  FILE* f = fopen(path, "rb");
+  if (!f) {
+    AddPathError("Unable to open CGM file '%s'.\nThe file failed opening for binary read.", path,
+                 "RTI_OpenCgmFile");
+    RTIP_SetError(2004);
+    return -1;
+  }
+  return AdoptFile(f, nullptr, 0, path, headerSize, fileSize);
 }
 
 int RTIP_ResetFileState(int index, int encoding) {
@@ -329,11 +354,41 @@ int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag) {
     RTIP_SetError(2010);  // the reader is not initialised, or being torn down
     return -1;
   }
-  int r = RTIP_InquireCgmFile(path, &enc, &flag, &headerSize, &fileSize);
+  if (!path) path = "";
+  // A readable regular file is opened once: its first bytes tell the
+  // encoding and are kept as the start of the first window. Anything else
+  // takes the inquiry's way, which tells why the file cannot be read.
+  FILE* f = fopen(path, "rb");
+  struct stat st;
+  if (f && (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode))) {
+    fclose(f);
+    f = nullptr;
+  }
+  unsigned char head[16] = {};
+  size_t n = 0;
+  int r = 0;
+  if (f) {
+    headerSize = 0;
+    fileSize = st.st_size;
+    n = fread(head, 1, sizeof head, f);
+    if (n == 0 && ferror(f)) {
+      AddPathError("Unable to read CGM file '%s'.\nThe file failed a binary read request.", path,
+                   "RTIP_InquireCgmFile");
+      r = RTIP_SetError(2005);
+    } else if (n >= 4) {
+      RTIP_DetectEncoding(head, &enc);
+    }
+  } else {
+    r = RTIP_InquireCgmFile(path, &enc, &flag, &headerSize, &fileSize);
+  }
   if (encoding) *encoding = enc;
   if (headerFlag) *headerFlag = flag;
-  if (r) return -1;
+  if (r) {
+    if (f) fclose(f);
+    return -1;
+  }
   if (enc != RTI_ENC_BINARY && enc != RTI_ENC_CLEAR_TEXT) {
+    if (f) fclose(f);
     AddPathError(enc == RTI_ENC_CHARACTER
                      ? "Unable to parse CGM Char encoded file '%s'.\nThe CGM encoding must be "
                        "Clear Text or Binary."
@@ -343,7 +398,8 @@ int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag) {
     RTIP_SetError(2006);
     return -1;
   }
-  int index = RTIP_OpenFile(path, headerSize, fileSize);
+  int index = f ? AdoptFile(f, head, static_cast<int64_t>(n), path, headerSize, fileSize)
+                : RTIP_OpenFile(path, headerSize, fileSize);
   if (index < 0) return -1;
   if (RTIP_ResetFileState(index, enc)) {
     RTIP_CloseFile(index);

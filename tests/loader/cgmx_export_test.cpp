@@ -654,6 +654,35 @@ TEST_F(ExportTest, ProgressStepsAndPictureMarkers) {
   EXPECT_EQ(texts, 1);
 }
 
+// Every picture of a sheet defines the dashed line types the sheet uses; a
+// later save of the sheet without them defines none.
+TEST_F(ExportTest, DashedTypesAreDefinedInEveryPictureOfTheirSave) {
+  OB_DashPattern pattern{};
+  pattern.count = 2;
+  pattern.repeat = 4.0f;
+  pattern.elements[0] = pattern.elements[1] = 1;
+  OB_Object* dashed = Polyline({0, 0, 10, 10});
+  OB_ObjectLineBundle(dashed)->lineType = -2;
+  OB_ObjectLineBundle(dashed)->dashes = OB_SharedDashPattern(pattern);
+  HV_TextObject marker{};
+  const char* text = "second:type:overlay:crea:a:date:b:desc:c:colr:d:visi:Visible:file:second.cgm";
+  std::vector<uint16_t> units(text, text + std::strlen(text) + 1);
+  marker.content.text = units.data();
+  marker.attributes = sheet_->defaultText;
+  marker.attributes.height = 1;
+  marker.attributes.anchor = 4;
+  Add(sheet_, OB_KIND_TEXT, &marker);
+  Polyline({0, 0, 5, 5});
+  ASSERT_EQ(Save(4), 0);
+  std::vector<int> codes = Codes();
+  EXPECT_EQ(Count(codes, CGM_E_BEGPIC), 2);
+  EXPECT_EQ(Count(codes, CGM_E_LINEEDGETYPEDEF), 2);
+  OB_ObjectLineBundle(dashed)->lineType = 1;
+  OB_ObjectLineBundle(dashed)->dashes = nullptr;
+  ASSERT_EQ(Save(4), 0);
+  EXPECT_EQ(Count(Codes(), CGM_E_LINEEDGETYPEDEF), 0);
+}
+
 }  // namespace
 
 // A save keeps every object or fails and leaves the file it would replace:

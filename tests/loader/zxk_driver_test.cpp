@@ -59,6 +59,61 @@ TEST_F(LoadTest, SymbolListNamesTheEmptyOnesByPosition) {
   EXPECT_EQ(names, nullptr);
 }
 
+// The symbol list and the first picture read in one run give what the two
+// inquiries give apart, also for files that break before or after the list.
+TEST_F(LoadTest, SymbolsAndFirstPictureInOneRunMatchTheTwoInquiries) {
+  const std::string head = "BEGMF \"t\";\nMFVERSION 1;\n";
+  struct Case {
+    const char* label;
+    std::string text;
+    int symbolsRead, result;
+  } cases[] = {
+      {"list", Crafted("SYMBOLLIBLIST \"bolt\" \"gear\";\n").text, 1, 0},
+      {"no list", Crafted("").text, 1, 0},
+      {"two lists", Crafted("SYMBOLLIBLIST \"a\";\nSYMBOLLIBLIST \"b\";\n").text, 1, 0},
+      {"no picture", head + "SYMBOLLIBLIST \"bolt\";\nENDMF;\n", 1, 0},
+      {"cut after the list", head + "SYMBOLLIBLIST \"bolt\";\nMFDESC \"cut", 1, 1},
+      {"cut before the list", head + "MFDESC \"cut", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    pwtest::TempFile file("/tmp/zxk_inqXXXXXX", c.text.data(), c.text.size());
+    char** apart = nullptr;
+    int apartCount = 0, apartKind = -1;
+    char apartName[256] = "x";
+    const int apartSymbols = ZXK_ReadSymbolList(file.path(), &apart, &apartCount) == 0;
+    const int apartResult = ZXK_InquireFirstPicture(file.path(), &apartKind, apartName, 256);
+
+    char** names = nullptr;
+    int count = 0, symbolsRead = -1, kind = -1;
+    char name[256] = "x";
+    const int result = OB_InquireCgmSymbolsAndSheetType(file.path(), &names, &count, &symbolsRead,
+                                                        &kind, name, sizeof name);
+    EXPECT_EQ(symbolsRead, c.symbolsRead);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(symbolsRead, apartSymbols);
+    EXPECT_EQ(result, apartResult);
+    EXPECT_EQ(Names(names), Names(apart));
+    EXPECT_EQ(count, apartCount);
+    if (result == 0) {
+      EXPECT_EQ(kind, apartKind);
+      EXPECT_STREQ(name, apartName);
+    }
+    ZXK_FreeStringArray(names);
+    ZXK_FreeStringArray(apart);
+  }
+  // Nothing to read: both parts fail.
+  char** names = nullptr;
+  int count = 0, symbolsRead = -1, kind = 0;
+  char name[16];
+  EXPECT_EQ(OB_InquireCgmSymbolsAndSheetType("/nonexistent/x.cgm", &names, &count, &symbolsRead,
+                                             &kind, name, sizeof name),
+            1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_LOADER);
+  EXPECT_EQ(symbolsRead, 0);
+  EXPECT_EQ(names, nullptr);
+}
+
 TEST_F(LoadTest, MetafileDescriptionIsReadUpToTheFirstPicture) {
   Crafted cgm("MFDESC \"ProfileId:WebCGM ProfileEd:1.0\";\n");
   char* text = nullptr;

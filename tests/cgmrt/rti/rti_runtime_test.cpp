@@ -94,6 +94,40 @@ TEST_F(Runtime, InquiryFailuresAddTheirMessages) {
   EXPECT_STREQ(entries[count - 1].module, "RTIP_InquireCgmFile");
 }
 
+// A file that opening cannot read fails with the inquiry's message, code
+// and module, once.
+TEST_F(Runtime, OpeningFailsWithTheInquirysMessages) {
+  struct Case {
+    const char* path;
+    int error;
+    const char* message;
+  } cases[] = {
+      {"/tmp", 2001, "Unable to open '/tmp', it is a directory."},
+      {"/nonexistent/x.cgm", 2001,
+       "Unable to open CGM file '/nonexistent/x.cgm'.\nThe file does not exist."},
+  };
+  int encoding = -1, flag = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(RTI_OpenCgmFile(c.path, &encoding, &flag), -1);
+    EXPECT_EQ(RTI_GetLastError(), c.error);
+    EXPECT_EQ(Message(0), c.message);
+    RTI_ErrorEntry* entries;
+    int count;
+    RTI_GetErrorList(&entries, &count);
+    EXPECT_EQ(count, 1);
+    if (count > 0) EXPECT_STREQ(entries[0].module, "RTIP_InquireCgmFile");
+    RTI_ClearErrorList();
+  }
+  if (geteuid() != 0) {
+    TempFile f(std::string("\x00\x20", 2));
+    chmod(f.path(), 0);
+    EXPECT_EQ(RTI_OpenCgmFile(f.path(), &encoding, &flag), -1);
+    EXPECT_EQ(RTI_GetLastError(), 2000);
+    RTI_ClearErrorList();
+  }
+}
+
 TEST_F(Runtime, TheErrorListKeepsThirtyEntries) {
   for (int i = 0; i < RTI_MAX_ERRORS; i++) EXPECT_EQ(RTI_AddError("m", 1, "mod", i), 0);
   EXPECT_EQ(RTI_AddError("dropped", 1, "mod", 99), 1);
