@@ -151,16 +151,17 @@ bool IsShapingType(std::string_view type) {
 }
 
 // Adds the definition to the group, or replaces the property of that name.
-int PutProperty(OB_Group* group, const TA_Definition* definition) {
+// The definition's value may be taken over: the caller frees what is left.
+int PutProperty(OB_Group* group, TA_Definition* definition) {
   OB_GroupProperty* existing = nullptr;
   if (OB_FindGroupProperty(group, definition->name, &existing) == 0 && existing)
     return OB_PutGroupPropertyDefinition(existing, definition, TA_MASK_ALL) == 0 ? 1 : 0;
   OB_GroupProperty* made = nullptr;
-  return OB_AddGroupProperty(group, definition, &made) == 0 ? 1 : 0;
+  return OB_TakeGroupProperty(group, definition, &made) == 0 ? 1 : 0;
 }
 
 int GroupColor(ZXK_LoadContext* context, OB_Group* group, const RTI_ApsAttribute* a, char** slot) {
-  std::free(*slot);
+  OB_FreeGroupText(*slot);
   *slot = nullptr;
   if (a->count < 1) return 1;
   const CGM_SdrMember& m = a->members[0];
