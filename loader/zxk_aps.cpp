@@ -633,6 +633,15 @@ int ZXK_EndStructure(ZXK_LoadContext* context) {
 
 // ---- ATTRIBUTE ------------------------------------------------------------------
 
+namespace {
+// ZXK_GroupAttribute and ZXK_ReadGroupPropertyDefinition with the
+// attribute's name converted once by the caller.
+int GroupAttributeNamed(ZXK_LoadContext* context, OB_Group* group,
+                        const RTI_ApsAttribute* attribute, const std::string& nameText);
+int ReadDefinitionNamed(TA_Definition* d, const RTI_ApsAttribute* a, const std::string& name,
+                        int* representable);
+}  // namespace
+
 int ZXK_StructureAttribute(ZXK_LoadContext* context, const RTI_ApsAttribute* attribute) {
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
   if (!top || !attribute) return 1;
@@ -644,11 +653,11 @@ int ZXK_StructureAttribute(ZXK_LoadContext* context, const RTI_ApsAttribute* att
     case ZXK_ENTRY_MARKER:
       return MarkerAttribute(context, top, name, attribute);
     case ZXK_ENTRY_GROUP:
-      return ZXK_GroupAttribute(context, static_cast<OB_Group*>(top->record), attribute);
+      return GroupAttributeNamed(context, static_cast<OB_Group*>(top->record), attribute, name);
     case ZXK_ENTRY_GROUP_PROPERTY: {
       int representable = 1;
-      return ZXK_ReadGroupPropertyDefinition(static_cast<TA_Definition*>(top->record), attribute,
-                                             &representable);
+      return ReadDefinitionNamed(static_cast<TA_Definition*>(top->record), attribute, name,
+                                 &representable);
     }
     case ZXK_ENTRY_OBJECT:
       if (!ZXK_IsShapeEntry(top)) break;
@@ -669,6 +678,13 @@ int ZXK_GroupAttribute(ZXK_LoadContext* context, OB_Group* group,
   bool ok = true;
   const std::string nameText = Text(attribute->type, &ok);
   if (!ok) return 0;
+  return GroupAttributeNamed(context, group, attribute, nameText);
+}
+
+namespace {
+int GroupAttributeNamed(ZXK_LoadContext* context, OB_Group* group,
+                        const RTI_ApsAttribute* attribute, const std::string& nameText) {
+  bool ok = true;
   const std::string_view name(nameText);
   OB_GroupProperties& p = group->properties;
   if (name == "Sensitivity" || name == "Visibility") {
@@ -691,11 +707,12 @@ int ZXK_GroupAttribute(ZXK_LoadContext* context, OB_Group* group,
   }
   TA_Definition definition{};
   int representable = 1;
-  int r = ZXK_ReadGroupPropertyDefinition(&definition, attribute, &representable);
+  int r = ReadDefinitionNamed(&definition, attribute, nameText, &representable);
   if (r == 1 && representable) r = PutProperty(group, &definition);
   TA_FreeDefinition(&definition, TA_MASK_ALL, 0);
   return r;
 }
+}  // namespace
 
 int ZXK_ReadGroupPropertyDefinition(TA_Definition* d, const RTI_ApsAttribute* a,
                                     int* representable) {
@@ -703,8 +720,18 @@ int ZXK_ReadGroupPropertyDefinition(TA_Definition* d, const RTI_ApsAttribute* a,
   *representable = 1;
   if (a->type.length > 256) return 0;
   bool ok = true;
-  std::string name = Text(a->type, &ok);
+  const std::string name = Text(a->type, &ok);
   if (!ok) return 0;
+  return ReadDefinitionNamed(d, a, name, representable);
+}
+
+namespace {
+int ReadDefinitionNamed(TA_Definition* d, const RTI_ApsAttribute* a, const std::string& name,
+                        int* representable) {
+  if (!d || !a) return 0;
+  *representable = 1;
+  if (a->type.length > 256) return 0;
+  bool ok = true;
   // An empty record defines nothing.
   if (a->count < 1) {
     *representable = 0;
@@ -829,6 +856,7 @@ int ZXK_ReadGroupPropertyDefinition(TA_Definition* d, const RTI_ApsAttribute* a,
       return 0;
   }
 }
+}  // namespace
 
 int ZXK_SendAttribute(ZXK_LoadContext* context, const char* name, int memberCount,
                       const CGM_SdrMember* members) {
