@@ -151,16 +151,17 @@ bool IsShapingType(std::string_view type) {
 }
 
 // Adds the definition to the group, or replaces the property of that name.
-int PutProperty(OB_Group* group, const TA_Definition* definition) {
+// The definition's value may be taken over: the caller frees what is left.
+int PutProperty(OB_Group* group, TA_Definition* definition) {
   OB_GroupProperty* existing = nullptr;
   if (OB_FindGroupProperty(group, definition->name, &existing) == 0 && existing)
     return OB_PutGroupPropertyDefinition(existing, definition, TA_MASK_ALL) == 0 ? 1 : 0;
   OB_GroupProperty* made = nullptr;
-  return OB_AddGroupProperty(group, definition, &made) == 0 ? 1 : 0;
+  return OB_TakeGroupProperty(group, definition, &made) == 0 ? 1 : 0;
 }
 
 int GroupColor(ZXK_LoadContext* context, OB_Group* group, const RTI_ApsAttribute* a, char** slot) {
-  std::free(*slot);
+  OB_FreeGroupText(*slot);
   *slot = nullptr;
   if (a->count < 1) return 1;
   const CGM_SdrMember& m = a->members[0];
@@ -632,6 +633,15 @@ int ZXK_EndStructure(ZXK_LoadContext* context) {
 
 // ---- ATTRIBUTE ------------------------------------------------------------------
 
+namespace {
+// ZXK_GroupAttribute and ZXK_ReadGroupPropertyDefinition with the
+// attribute's name converted once by the caller.
+int GroupAttributeNamed(ZXK_LoadContext* context, OB_Group* group,
+                        const RTI_ApsAttribute* attribute, const std::string& nameText);
+int ReadDefinitionNamed(TA_Definition* d, const RTI_ApsAttribute* a, const std::string& name,
+                        int* representable);
+}  // namespace
+
 int ZXK_StructureAttribute(ZXK_LoadContext* context, const RTI_ApsAttribute* attribute) {
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
   if (!top || !attribute) return 1;
@@ -643,11 +653,11 @@ int ZXK_StructureAttribute(ZXK_LoadContext* context, const RTI_ApsAttribute* att
     case ZXK_ENTRY_MARKER:
       return MarkerAttribute(context, top, name, attribute);
     case ZXK_ENTRY_GROUP:
-      return ZXK_GroupAttribute(context, static_cast<OB_Group*>(top->record), attribute);
+      return GroupAttributeNamed(context, static_cast<OB_Group*>(top->record), attribute, name);
     case ZXK_ENTRY_GROUP_PROPERTY: {
       int representable = 1;
-      return ZXK_ReadGroupPropertyDefinition(static_cast<TA_Definition*>(top->record), attribute,
-                                             &representable);
+      return ReadDefinitionNamed(static_cast<TA_Definition*>(top->record), attribute, name,
+                                 &representable);
     }
     case ZXK_ENTRY_OBJECT:
       if (!ZXK_IsShapeEntry(top)) break;
@@ -668,6 +678,13 @@ int ZXK_GroupAttribute(ZXK_LoadContext* context, OB_Group* group,
   bool ok = true;
   const std::string nameText = Text(attribute->type, &ok);
   if (!ok) return 0;
+  return GroupAttributeNamed(context, group, attribute, nameText);
+}
+
+namespace {
+int GroupAttributeNamed(ZXK_LoadContext* context, OB_Group* group,
+                        const RTI_ApsAttribute* attribute, const std::string& nameText) {
+  bool ok = true;
   const std::string_view name(nameText);
   OB_GroupProperties& p = group->properties;
   if (name == "Sensitivity" || name == "Visibility") {
@@ -690,11 +707,12 @@ int ZXK_GroupAttribute(ZXK_LoadContext* context, OB_Group* group,
   }
   TA_Definition definition{};
   int representable = 1;
-  int r = ZXK_ReadGroupPropertyDefinition(&definition, attribute, &representable);
+  int r = ReadDefinitionNamed(&definition, attribute, nameText, &representable);
   if (r == 1 && representable) r = PutProperty(group, &definition);
   TA_FreeDefinition(&definition, TA_MASK_ALL, 0);
   return r;
 }
+}  // namespace
 
 int ZXK_ReadGroupPropertyDefinition(TA_Definition* d, const RTI_ApsAttribute* a,
                                     int* representable) {
@@ -702,8 +720,18 @@ int ZXK_ReadGroupPropertyDefinition(TA_Definition* d, const RTI_ApsAttribute* a,
   *representable = 1;
   if (a->type.length > 256) return 0;
   bool ok = true;
-  std::string name = Text(a->type, &ok);
+  const std::string name = Text(a->type, &ok);
   if (!ok) return 0;
+  return ReadDefinitionNamed(d, a, name, representable);
+}
+
+namespace {
+int ReadDefinitionNamed(TA_Definition* d, const RTI_ApsAttribute* a, const std::string& name,
+                        int* representable) {
+  if (!d || !a) return 0;
+  *representable = 1;
+  if (a->type.length > 256) return 0;
+  bool ok = true;
   // An empty record defines nothing.
   if (a->count < 1) {
     *representable = 0;
@@ -828,6 +856,7 @@ int ZXK_ReadGroupPropertyDefinition(TA_Definition* d, const RTI_ApsAttribute* a,
       return 0;
   }
 }
+}  // namespace
 
 int ZXK_SendAttribute(ZXK_LoadContext* context, const char* name, int memberCount,
                       const CGM_SdrMember* members) {

@@ -56,10 +56,30 @@ int HandOut(const std::vector<T*>& all, T*** out, int* count) {
   return 0;
 }
 
+// The words a group made from a metafile holds so often that its fields
+// point at these rather than at copies: the default flash colour and the
+// usual group types. A field of a group's record may point here; copies
+// handed out never do.
+constexpr char kGroupWords[][10] = {"red", "grobject", "para", "subpara", "layer"};
+
+bool IsGroupWord(const char* text) {
+  const auto at = reinterpret_cast<uintptr_t>(text);
+  const auto first = reinterpret_cast<uintptr_t>(&kGroupWords[0][0]);
+  return at >= first && at < first + sizeof kGroupWords;
+}
+
+// The constant word equal to the text, else a copy of it (null when out of
+// memory).
+char* GroupWordOrCopy(const char* text) {
+  for (const char* word : kGroupWords)
+    if (std::strcmp(word, text) == 0) return const_cast<char*>(word);
+  return UT_StrDup(text);
+}
+
 bool Dup(char** slot, const char* text) {
   char* copy = nullptr;
   if (text && !(copy = UT_StrDup(text))) return false;
-  std::free(*slot);
+  OB_FreeGroupText(*slot);
   *slot = copy;
   return true;
 }
@@ -369,8 +389,9 @@ OB_Group* OB_FindOrMakeGroupFromMetafile(OB_Sheet* sheet, const OB_MetafileGroup
   p.sensitivity = 1;
   p.visibility = 1;
   p.name = UT_StrDup(name);
-  p.flashColor = UT_StrDup("red");
-  if (names->description && names->description[0]) p.description = UT_StrDup(names->description);
+  p.flashColor = GroupWordOrCopy("red");
+  if (names->description && names->description[0])
+    p.description = GroupWordOrCopy(names->description);
   if (!p.name || !p.flashColor || (names->description && names->description[0] && !p.description)) {
     OB_FreeGroup(g);
     return nullptr;
@@ -501,11 +522,15 @@ void OB_FreeGroupPropertyFields(OB_GroupProperties* p, unsigned mask, int freeBl
                              std::pair{OB_GP_FLASH_COLOR, &OB_GroupProperties::flashColor},
                              std::pair{OB_GP_FURTHER, &OB_GroupProperties::further}}) {
     if (mask & bit) {
-      std::free(p->*member);
+      OB_FreeGroupText(p->*member);
       p->*member = nullptr;
     }
   }
   if (freeBlock) std::free(p);
+}
+
+void OB_FreeGroupText(char* text) {
+  if (!IsGroupWord(text)) std::free(text);
 }
 
 int OB_GetGroupProperties(OB_Group* group, OB_GroupProperties** copy, unsigned mask) {

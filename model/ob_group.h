@@ -9,6 +9,10 @@
 
 struct OB_Sheet;
 
+// The text fields of a group's own record may hold one of a few constant
+// words (a metafile group's type, the default flash colour) rather than a
+// copy of their own: free them with OB_FreeGroupText, never with free().
+// Copies handed out (OB_GetGroupProperties) always own their texts.
 struct OB_GroupProperties {
   char* name;
   char* description;
@@ -113,6 +117,8 @@ int OB_IsGroupInModel(OB_Group* group);
 // ---- properties and membership ---------------------------------------------
 int OB_CopyGroupProperties(OB_GroupProperties* dst, const OB_GroupProperties* src, unsigned mask);
 void OB_FreeGroupPropertyFields(OB_GroupProperties* properties, unsigned mask, int freeBlock);
+// Frees a text field of a group's properties unless it is a constant word.
+void OB_FreeGroupText(char* text);
 int OB_GetGroupProperties(OB_Group* group, OB_GroupProperties** copy, unsigned mask);
 int OB_FreeGroupProperties(OB_GroupProperties* properties, unsigned mask);
 int OB_PutGroupProperties(OB_Group* group, const OB_GroupProperties* properties, unsigned mask);

@@ -64,6 +64,35 @@ int OB_AddGroupProperty(OB_Group* group, const TA_Definition* definition,
   return 0;
 }
 
+int OB_TakeGroupProperty(OB_Group* group, TA_Definition* definition,
+                         OB_GroupProperty** property) {
+  const bool plainText = definition && definition->kind == TA_KIND_TEXT &&
+                         !definition->text.constraintTexts && definition->text.constraintCount == 0 &&
+                         (definition->hasValue != 0) == (definition->text.value != nullptr);
+  if (!plainText) return OB_AddGroupProperty(group, definition, property);
+  OB_SetLastError(OB_ERR_NONE);
+  if (property) *property = nullptr;
+  if (!property) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (!IsGroup(group)) return OB_Fail(OB_ERR_WRONG_CONTAINER);
+  if (Find(group, definition->name)) return OB_Fail(OB_ERR_PROPERTY_NAME_USED);
+  auto* p = static_cast<OB_GroupProperty*>(std::calloc(1, sizeof(OB_GroupProperty)));
+  if (!p) return OB_Fail(OB_ERR_NO_MEMORY);
+  p->kind = OB_KIND_GROUP_PROPERTY;
+  // The fields a copy of a text definition sets, the value handed over.
+  TA_Definition& d = p->definition;
+  std::memcpy(d.name, definition->name, sizeof d.name);
+  d.kind = TA_KIND_TEXT;
+  d.hasValue = definition->hasValue;
+  d.text.value = definition->text.value;
+  d.text.constraintKind = definition->text.constraintKind;
+  definition->text.value = nullptr;
+  definition->hasValue = 0;
+  p->group = group;
+  OB_ListAppend(&group->propertyList, &p->link);
+  *property = p;
+  return 0;
+}
+
 int OB_FindGroupProperty(OB_Group* group, const char* name, OB_GroupProperty** property) {
   OB_SetLastError(OB_ERR_NONE);
   if (property) *property = nullptr;

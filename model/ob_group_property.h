@@ -19,6 +19,11 @@ struct OB_GroupProperty {
 
 int OB_AddGroupProperty(OB_Group* group, const TA_Definition* definition,
                         OB_GroupProperty** property);
+// OB_AddGroupProperty that takes the definition's value over rather than
+// copying it, where the definition is a plain text one (its value, if any,
+// and no constraint texts): the definition is left without a value. Others
+// are copied as OB_AddGroupProperty copies them.
+int OB_TakeGroupProperty(OB_Group* group, TA_Definition* definition, OB_GroupProperty** property);
 int OB_FindGroupProperty(OB_Group* group, const char* name, OB_GroupProperty** property);
 int OB_ListGroupProperties(OB_Group* group, OB_GroupProperty*** properties, int* count);
 int OB_GetGroupPropertyDefinition(OB_GroupProperty* property, TA_Definition** definition,

@@ -150,6 +150,41 @@ TEST_F(GroupTest, MetafileNamesAfterTheGroupTag) {
   EXPECT_EQ(OB_IsGroupInModel(valves), 1);
 }
 
+// A metafile group's usual type and its flash colour may be shared words:
+// replacing, copying, handing out and freeing them never frees a word that
+// was not allocated, and copies handed out own their texts (the sanitizer
+// build catches a wrong free).
+TEST_F(GroupTest, SharedTypeWordsAndFlashColourAreFreedOnlyWhenOwned) {
+  for (const char* type : {"grobject", "para", "layer", "valve-type"}) {
+    const std::string name = std::string("g-") + type;
+    OB_MetafileGroupNames names{name.c_str(), type};
+    OB_Group* g = OB_FindOrAddGroupFromMetafile(sheet, &names);
+    ASSERT_NE(g, nullptr);
+    EXPECT_STREQ(g->properties.description, type);
+    EXPECT_STREQ(g->properties.flashColor, "red");
+    OB_AppendGroup(sheet, g);
+
+    OB_GroupProperties* copy = nullptr;
+    ASSERT_EQ(OB_GetGroupProperties(g, &copy, OB_GP_ALL), 0);
+    EXPECT_STREQ(copy->description, type);
+    std::free(copy->flashColor);  // a caller may free a handed-out field itself
+    copy->flashColor = nullptr;
+    OB_FreeGroupProperties(copy, OB_GP_ALL);
+
+    OB_Group* twin = nullptr;
+    ASSERT_EQ(OB_AddGroupCopy(sheet, &g->properties, &twin, g), 0);
+    EXPECT_STREQ(twin->properties.description, type);
+
+    OB_GroupProperties p{};
+    p.flashColor = const_cast<char*>("blue");
+    ASSERT_EQ(OB_PutGroupProperties(g, &p, OB_GP_FLASH_COLOR | OB_GP_DESCRIPTION), 0);
+    EXPECT_STREQ(g->properties.flashColor, "blue");
+    EXPECT_EQ(g->properties.description, nullptr);
+  }
+  OB_FreeSheetGroups(sheet);
+  EXPECT_EQ(sheet->groups.count, 0);
+}
+
 // Lookups by name answer as a walk of the list would, however the list and
 // the names changed since the last lookup (the sheet keeps a name index).
 TEST_F(GroupTest, FindByNameFollowsRenamesDeletionsAndDuplicates) {
@@ -560,6 +595,39 @@ TEST_F(GroupTest, PropertyListKeepsNamesUniqueAndOrder) {
   EXPECT_EQ(p, nullptr);
   EXPECT_EQ(OB_AddGroupProperty(reinterpret_cast<OB_Group*>(sheet), &a->definition, &p), 1);
   EXPECT_EQ(OB_GetLastError(), OB_ERR_WRONG_CONTAINER);
+}
+
+// Taking a definition: a text one hands its value over and is left without
+// one; a used name is refused with the definition left whole; any other
+// kind is copied.
+TEST_F(GroupTest, TakingAPropertyMovesATextValueAndCopiesTheRest) {
+  OB_Group* g = Add("g");
+  const char* text[] = {"P-10001", nullptr};
+  const char* number[] = {"4", nullptr};
+  TA_Definition *label = nullptr, *count = nullptr, *clash = nullptr;
+  ASSERT_EQ(TA_Define("label", "text", text, nullptr, nullptr, &label), 1);
+  ASSERT_EQ(TA_Define("count", "number", number, nullptr, nullptr, &count), 1);
+  ASSERT_EQ(TA_Define("label", "text", text, nullptr, nullptr, &clash), 1);
+
+  OB_GroupProperty* p = nullptr;
+  const char* value = label->text.value;
+  ASSERT_EQ(OB_TakeGroupProperty(g, label, &p), 0);
+  EXPECT_STREQ(p->definition.name, "label");
+  EXPECT_EQ(p->definition.text.value, value);
+  EXPECT_EQ(p->definition.hasValue, 1);
+  EXPECT_EQ(label->text.value, nullptr);
+  EXPECT_EQ(label->hasValue, 0);
+
+  EXPECT_EQ(OB_TakeGroupProperty(g, clash, &p), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_PROPERTY_NAME_USED);
+  EXPECT_STREQ(clash->text.value, "P-10001");
+
+  ASSERT_EQ(OB_TakeGroupProperty(g, count, &p), 0);
+  ASSERT_EQ(p->definition.number.count, 1);
+  EXPECT_EQ(p->definition.number.values[0], 4.0);
+  EXPECT_NE(p->definition.number.values, count->number.values);
+  EXPECT_EQ(g->propertyList.count, 2);
+  for (TA_Definition* d : {label, count, clash}) TA_FreeDefinition(d, TA_MASK_ALL, 1);
 }
 
 }  // namespace
