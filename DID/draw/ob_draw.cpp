@@ -257,6 +257,36 @@ void PrefetchAhead(DID_TextBarView* view, const DID_CullRects& clip, const OB_Bo
   }
 }
 
+// Asks for the index's own records of run b (its entries, and its texts'
+// facts and glyphs) when the clip may want any of its members: a walk
+// through a whole sheet reads them in order, but only those of members
+// that meet the clip and, while drawing each text, too soon after one
+// another to leave their reading to the processor alone.
+void PrefetchRun(const OB_BoxIndex* index, const DID_CullRects& clip, int b) {
+  const int32_t runs = (index->count + OB_BOX_INDEX_BLOCK - 1) / OB_BOX_INDEX_BLOCK;
+  if (b >= runs) return;
+  const OB_BoxIndexBlock& block = index->blocks[b];
+  if (block.always == 0 && !clip.Meets(block.box)) return;
+  // The compiler counts a prefetch as no effect and would drop a function
+  // of nothing else: the empty statement holds each one in place.
+  auto ask = [](const void* from, size_t bytes) {
+    const uintptr_t end = reinterpret_cast<uintptr_t>(from) + bytes;
+    for (uintptr_t at = reinterpret_cast<uintptr_t>(from) & ~uintptr_t{63}; at < end; at += 64) {
+      const void* line = reinterpret_cast<const void*>(at);
+      __builtin_prefetch(line);
+      __asm__ volatile("" : : "r"(line));
+    }
+  };
+  const int32_t first = b * OB_BOX_INDEX_BLOCK;
+  ask(index->entries + first,
+      sizeof(OB_BoxIndexEntry) * size_t(std::min(OB_BOX_INDEX_BLOCK, index->count - first)));
+  const int texts = OB_BoxIndexCountBits(block.texts);
+  if (texts == 0) return;
+  ask(index->texts + block.firstText, sizeof(OB_BoxIndexText) * size_t(texts));
+  if (index->glyphs != nullptr)
+    ask(index->glyphs + block.firstText, sizeof(OB_BoxIndexGlyphs) * size_t(texts));
+}
+
 int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
                  OB_ColorEntry* selectColour, OB_InterruptCounter& interrupt, int* last,
                  OB_ListLink** next) {
@@ -377,6 +407,7 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
   }
   for (; i < count; ++i) {
     if (i % OB_BOX_INDEX_BLOCK == 0) {
+      PrefetchRun(index, clip, i / OB_BOX_INDEX_BLOCK + 2);
       const OB_BoxIndexBlock& block = index->blocks[i / OB_BOX_INDEX_BLOCK];
       if (block.always == 0 && !clip.Meets(block.box)) {
         passOver();
