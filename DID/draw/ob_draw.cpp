@@ -257,34 +257,34 @@ void PrefetchAhead(DID_TextBarView* view, const DID_CullRects& clip, const OB_Bo
   }
 }
 
-// Asks for the index's own records of run b (its entries, and its texts'
-// facts and glyphs) when the clip may want any of its members: a walk
-// through a whole sheet reads them in order, but only those of members
-// that meet the clip and, while drawing each text, too soon after one
-// another to leave their reading to the processor alone.
-void PrefetchRun(const OB_BoxIndex* index, const DID_CullRects& clip, int b) {
+// Indexes of at least this many texts have their glyph records read ahead
+// of a walk that draws glyphs (WarmGlyphs).
+constexpr int32_t kWarmTexts = 4096;
+
+// Reads the glyph records of the runs meeting the clip in one pass, before
+// a walk through every entry that draws the texts' glyphs. Read one at a
+// time between drawing texts, records not read since the index was built
+// (the first view of a sheet's texts large enough to read, after views
+// that drew them as bars from their facts alone) each wait for memory,
+// which the requests ahead do not hide; read in a row they stream in
+// together. Only when the index's first text is drawn as glyphs in this
+// view: a sheet's texts mostly share a height.
+void WarmGlyphs(DID_TextBarView* view, const DID_CullRects& clip, const OB_BoxIndex* index) {
+  if (index->glyphs == nullptr || index->textCount < kWarmTexts) return;
+  const OB_BoxIndexText& first = index->texts[0];
+  if ((first.facts & OB_TEXT_FACT_PLAIN) == 0 || DID_TextBarJoinsRun(view, first.height) == 1)
+    return;
   const int32_t runs = (index->count + OB_BOX_INDEX_BLOCK - 1) / OB_BOX_INDEX_BLOCK;
-  if (b >= runs) return;
-  const OB_BoxIndexBlock& block = index->blocks[b];
-  if (block.always == 0 && !clip.Meets(block.box)) return;
-  // The compiler counts a prefetch as no effect and would drop a function
-  // of nothing else: the empty statement holds each one in place.
-  auto ask = [](const void* from, size_t bytes) {
-    const uintptr_t end = reinterpret_cast<uintptr_t>(from) + bytes;
-    for (uintptr_t at = reinterpret_cast<uintptr_t>(from) & ~uintptr_t{63}; at < end; at += 64) {
-      const void* line = reinterpret_cast<const void*>(at);
-      __builtin_prefetch(line);
-      __asm__ volatile("" : : "r"(line));
-    }
-  };
-  const int32_t first = b * OB_BOX_INDEX_BLOCK;
-  ask(index->entries + first,
-      sizeof(OB_BoxIndexEntry) * size_t(std::min(OB_BOX_INDEX_BLOCK, index->count - first)));
-  const int texts = OB_BoxIndexCountBits(block.texts);
-  if (texts == 0) return;
-  ask(index->texts + block.firstText, sizeof(OB_BoxIndexText) * size_t(texts));
-  if (index->glyphs != nullptr)
-    ask(index->glyphs + block.firstText, sizeof(OB_BoxIndexGlyphs) * size_t(texts));
+  uint64_t read = 0;
+  for (int32_t b = 0; b < runs; ++b) {
+    const OB_BoxIndexBlock& block = index->blocks[b];
+    if (block.always == 0 && !clip.Meets(block.box)) continue;
+    const OB_BoxIndexGlyphs* g = index->glyphs + block.firstText;
+    for (int32_t t = 0, n = OB_BoxIndexCountBits(block.texts); t < n; ++t) read += g[t].style;
+  }
+  // What was read is of no further use: the empty statement keeps the
+  // compiler from leaving the reads out.
+  __asm__ volatile("" : : "r"(read));
 }
 
 int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
@@ -405,9 +405,9 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
     // when it was drawn, else 1 for a member passed over.
     if (i == count && drawnLast != count - 1) passOver();
   }
+  if (i == 0 && plain.drawn) WarmGlyphs(&plain.view, clip, index);
   for (; i < count; ++i) {
     if (i % OB_BOX_INDEX_BLOCK == 0) {
-      PrefetchRun(index, clip, i / OB_BOX_INDEX_BLOCK + 2);
       const OB_BoxIndexBlock& block = index->blocks[i / OB_BOX_INDEX_BLOCK];
       if (block.always == 0 && !clip.Meets(block.box)) {
         passOver();
