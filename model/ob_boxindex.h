@@ -153,6 +153,19 @@ struct OB_BoxIndex {
 inline bool OB_BoxIndexIsBoxed(const OB_BoxIndex* index, int32_t k) {
   return ((index->blocks[k / OB_BOX_INDEX_BLOCK].boxed >> (k % OB_BOX_INDEX_BLOCK)) & 1u) != 0;
 }
+// The number of bits set in a run's bits. A walk counts them for every
+// member it draws: without the processor's own count instruction in the
+// build, std::popcount is a library call, and this is a few operations in
+// line.
+inline int32_t OB_BoxIndexCountBits(uint32_t v) {
+#if defined(__POPCNT__)
+  return std::popcount(v);
+#else
+  v = v - ((v >> 1) & 0x55555555u);
+  v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+  return static_cast<int32_t>((((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+#endif
+}
 // The place of entry k's text facts and glyphs, or -1 for a member that is
 // not a text: the run's first text's place and the texts before it in the
 // run.
@@ -160,7 +173,7 @@ inline int32_t OB_BoxIndexTextPlace(const OB_BoxIndex* index, int32_t k) {
   const OB_BoxIndexBlock& b = index->blocks[k / OB_BOX_INDEX_BLOCK];
   const uint32_t bit = uint32_t{1} << (k % OB_BOX_INDEX_BLOCK);
   if ((b.texts & bit) == 0) return -1;
-  return b.firstText + std::popcount(b.texts & (bit - 1));
+  return b.firstText + OB_BoxIndexCountBits(b.texts & (bit - 1));
 }
 // The text facts and glyphs of entry k: all zero for a member that is not a
 // text.

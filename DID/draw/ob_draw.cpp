@@ -257,6 +257,36 @@ void PrefetchAhead(DID_TextBarView* view, const DID_CullRects& clip, const OB_Bo
   }
 }
 
+// Indexes of at least this many texts have their glyph records read ahead
+// of a walk that draws glyphs (WarmGlyphs).
+constexpr int32_t kWarmTexts = 4096;
+
+// Reads the glyph records of the runs meeting the clip in one pass, before
+// a walk through every entry that draws the texts' glyphs. Read one at a
+// time between drawing texts, records not read since the index was built
+// (the first view of a sheet's texts large enough to read, after views
+// that drew them as bars from their facts alone) each wait for memory,
+// which the requests ahead do not hide; read in a row they stream in
+// together. Only when the index's first text is drawn as glyphs in this
+// view: a sheet's texts mostly share a height.
+void WarmGlyphs(DID_TextBarView* view, const DID_CullRects& clip, const OB_BoxIndex* index) {
+  if (index->glyphs == nullptr || index->textCount < kWarmTexts) return;
+  const OB_BoxIndexText& first = index->texts[0];
+  if ((first.facts & OB_TEXT_FACT_PLAIN) == 0 || DID_TextBarJoinsRun(view, first.height) == 1)
+    return;
+  const int32_t runs = (index->count + OB_BOX_INDEX_BLOCK - 1) / OB_BOX_INDEX_BLOCK;
+  uint64_t read = 0;
+  for (int32_t b = 0; b < runs; ++b) {
+    const OB_BoxIndexBlock& block = index->blocks[b];
+    if (block.always == 0 && !clip.Meets(block.box)) continue;
+    const OB_BoxIndexGlyphs* g = index->glyphs + block.firstText;
+    for (int32_t t = 0, n = OB_BoxIndexCountBits(block.texts); t < n; ++t) read += g[t].style;
+  }
+  // What was read is of no further use: the empty statement keeps the
+  // compiler from leaving the reads out.
+  __asm__ volatile("" : : "r"(read));
+}
+
 int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
                  OB_ColorEntry* selectColour, OB_InterruptCounter& interrupt, int* last,
                  OB_ListLink** next) {
@@ -375,6 +405,7 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
     // when it was drawn, else 1 for a member passed over.
     if (i == count && drawnLast != count - 1) passOver();
   }
+  if (i == 0 && plain.drawn) WarmGlyphs(&plain.view, clip, index);
   for (; i < count; ++i) {
     if (i % OB_BOX_INDEX_BLOCK == 0) {
       const OB_BoxIndexBlock& block = index->blocks[i / OB_BOX_INDEX_BLOCK];

@@ -1782,6 +1782,23 @@ void StrokeGlyphRowsSolid(DC& dc, COLORREF colour, const GdiGlyphRows* glyphs, i
           for (; r != end; r += 3) {
             uint32_t* d = at + static_cast<size_t>(r[0]) * stride;
             uint32_t* p = d + r[1];
+            if constexpr (R == R2_COPYPEN) {
+              // Copied pixels may be written twice: a run of one to four,
+              // nearly every run of a small glyph, takes the same four
+              // stores whatever its length, with no branch on it to
+              // mispredict (runs of one and two pixels come about equally
+              // often).
+              const unsigned n = static_cast<unsigned>(r[2] - r[1]);
+              if (n - 1 < 4) {
+                p[0] = pc;
+                p[(n - 1) >> 1] = pc;
+                p[n >> 1] = pc;
+                p[n - 1] = pc;
+              } else if (r[2] > r[1]) {
+                PaintRun<R>(p, d + r[2], pc);
+              }
+              continue;
+            }
             switch (r[2] - r[1]) {
               case 4:
                 p[3] = Mix<R>(pc, p[3]);
