@@ -439,8 +439,22 @@ int RTIP_ScanBasedInteger(RTIP_Scan* s, int64_t* value) {
   return 1;
 }
 
+// Whether a based integer can start here: after an optional sign, one to
+// three digits and then '#'. Most integers are plain decimals and are
+// scanned once.
+static bool MayBeBased(const RTIP_Scan* s) {
+  int64_t pos = s->pos;
+  if (pos < s->len && (s->text[pos] == '+' || s->text[pos] == '-')) pos++;
+  int digits = 0;
+  while (digits < 3 && pos < s->len && IsDigit(s->text[pos])) {
+    pos++;
+    digits++;
+  }
+  return digits > 0 && pos < s->len && s->text[pos] == '#';
+}
+
 int RTIP_ScanIntegerValue(RTIP_Scan* s, int64_t* value) {
-  return RTIP_ScanBasedInteger(s, value) || RTIP_ScanInteger(s, value);
+  return (MayBeBased(s) && RTIP_ScanBasedInteger(s, value)) || RTIP_ScanInteger(s, value);
 }
 
 int RTIP_ScanInt32(RTIP_Scan* s, int32_t* value) {
