@@ -356,14 +356,37 @@ ZXK_MetafileState Plain(const ZXK_MetafileState& state) {
   return plain;
 }
 
+// Whether the bytes of two states are the same outside the lists and tables
+// they own, compared in place between those fields.
+bool SamePlainBytes(const ZXK_MetafileState& a, const ZXK_MetafileState& b) {
+  static_assert(std::is_standard_layout_v<ZXK_MetafileState>);
+  using S = ZXK_MetafileState;
+  struct Skip {
+    size_t at, size;
+  };
+  static constexpr Skip kSkips[] = {
+      {offsetof(S, colorTable), sizeof(S::colorTable)},
+      {offsetof(S, charsets), sizeof(S::charsets)},
+      {offsetof(S, fontList), sizeof(S::fontList)},
+      {offsetof(S, symbolLibraryList), sizeof(S::symbolLibraryList)},
+      {offsetof(S, dashDefinitions), sizeof(S::dashDefinitions)},
+  };
+  const auto* pa = reinterpret_cast<const unsigned char*>(&a);
+  const auto* pb = reinterpret_cast<const unsigned char*>(&b);
+  size_t from = 0;
+  for (const Skip& skip : kSkips) {
+    if (std::memcmp(pa + from, pb + from, skip.at - from) != 0) return false;
+    from = skip.at + skip.size;
+  }
+  return std::memcmp(pa + from, pb + from, sizeof(S) - from) == 0;
+}
+
 // Whether two states hold the same values, their lists and tables included.
 // Colour references compare as the entries they point at, so that states of
 // sheets of one colour table only can be equal. Bytes left unused inside the
 // bundles may make equal states unequal, never the other way round.
 bool SameState(const ZXK_MetafileState& a, const ZXK_MetafileState& b) {
-  const ZXK_MetafileState pa = Plain(a);
-  const ZXK_MetafileState pb = Plain(b);
-  if (std::memcmp(&pa, &pb, sizeof pa) != 0) return false;
+  if (!SamePlainBytes(a, b)) return false;
   if (a.colorTable != b.colorTable &&
       (!a.colorTable || !b.colorTable ||
        std::memcmp(a.colorTable, b.colorTable, TableBytes(a.colorCount)) != 0))

@@ -842,8 +842,8 @@ int OB_DrawSheet(const OB_DrawArgs& args, OB_Sheet* sheet) {
   if ((sheet->flags & OB_SHEET_EXTENT_DIRTY) == 0 && !DID_IsBoxVisible(ctx, sheet->extent))
     return 0;
   OB_ColorEntry* selectColour = SelectColourOf(sheet->window);
-  OB_ColorEntry* background = OB_GetBackgroundColorEntry(ctx, sheet->window);
-  if (sheet->properties.placeholder != 0) return OB_DrawSheetFrame(args, sheet, background);
+  if (sheet->properties.placeholder != 0)
+    return OB_DrawSheetFrame(args, sheet, OB_GetBackgroundColorEntry(ctx, sheet->window));
   OB_InterruptCounter interrupt;
   int last = 0;
   OB_ListLink* l = sheet->objects.head;

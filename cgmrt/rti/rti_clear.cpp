@@ -212,37 +212,72 @@ int RTIP_ScanLastString(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** o
 
 // Collects a token while `more` accepts the next character: '$' and '_' are
 // dropped and letters upper-cased. An empty token, or one longer than
-// RTIP_MAX_TOKEN, fails with the position left where it was.
+// RTIP_MAX_TOKEN, fails with the position left where it was. The scan runs on
+// local copies of the position, as the token's bytes may alias the scan.
 template <typename More>
 static int CollectToken(RTIP_Scan* s, char* token, int* length, More more) {
-  int64_t start = s->pos;
+  const unsigned char* text = s->text;
+  const int64_t len = s->len;
+  int64_t pos = s->pos;
   int n = 0;
-  while (more()) {
-    int c = s->text[s->pos++];
+  while (pos < len && more(text[pos])) {
+    int c = text[pos++];
     if (c == '$' || c == '_') continue;
-    if (n >= RTIP_MAX_TOKEN) {
-      s->pos = start;
-      return 0;
-    }
+    if (n >= RTIP_MAX_TOKEN) return 0;
     token[n++] = static_cast<char>(Upper(c));
   }
   token[n] = 0;
   *length = n;
-  if (n == 0) {
-    s->pos = start;
-    return 0;
-  }
+  if (n == 0) return 0;
+  s->pos = pos;
   SetEnd(s);
   return 1;
 }
 
+namespace {
+
+// Name characters folded: letters upper-cased, digits as they are, '$' and
+// '_' (dropped from a name) as 1, and 0 for a character that ends the name.
+struct NameFold {
+  unsigned char fold[256] = {};
+  constexpr NameFold() {
+    for (int c = 0; c < 256; c++)
+      if (c == '$' || c == '_')
+        fold[c] = 1;
+      else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        fold[c] = static_cast<unsigned char>(c);
+      else if (c >= 'a' && c <= 'z')
+        fold[c] = static_cast<unsigned char>(c - 32);
+  }
+};
+constexpr NameFold kNameFold;
+
+}  // namespace
+
+// As CollectToken over name characters, by one table look-up a character:
+// every clear-text element starts with a name.
 int RTIP_ScanName(RTIP_Scan* s, char* name, int* length) {
-  return CollectToken(s, name, length,
-                      [s] { return s->pos < s->len && RTIP_IsNameChar(s->text[s->pos]); });
+  const unsigned char* text = s->text;
+  const int64_t len = s->len;
+  int64_t pos = s->pos;
+  int n = 0;
+  for (; pos < len; pos++) {
+    const unsigned char f = kNameFold.fold[text[pos]];
+    if (f == 0) break;
+    if (f == 1) continue;
+    if (n >= RTIP_MAX_TOKEN) return 0;
+    name[n++] = static_cast<char>(f);
+  }
+  name[n] = 0;
+  *length = n;
+  if (n == 0) return 0;
+  s->pos = pos;
+  SetEnd(s);
+  return 1;
 }
 
 static int TokenUntil(RTIP_Scan* s, char* token, int* length) {
-  return CollectToken(s, token, length, [s] { return !EndsToken(Peek(s)); });
+  return CollectToken(s, token, length, [](int c) { return !EndsToken(c); });
 }
 
 int RTIP_ScanToken(RTIP_Scan* s, char* token, int* length) {
@@ -404,8 +439,22 @@ int RTIP_ScanBasedInteger(RTIP_Scan* s, int64_t* value) {
   return 1;
 }
 
+// Whether a based integer can start here: after an optional sign, one to
+// three digits and then '#'. Most integers are plain decimals and are
+// scanned once.
+static bool MayBeBased(const RTIP_Scan* s) {
+  int64_t pos = s->pos;
+  if (pos < s->len && (s->text[pos] == '+' || s->text[pos] == '-')) pos++;
+  int digits = 0;
+  while (digits < 3 && pos < s->len && IsDigit(s->text[pos])) {
+    pos++;
+    digits++;
+  }
+  return digits > 0 && pos < s->len && s->text[pos] == '#';
+}
+
 int RTIP_ScanIntegerValue(RTIP_Scan* s, int64_t* value) {
-  return RTIP_ScanBasedInteger(s, value) || RTIP_ScanInteger(s, value);
+  return (MayBeBased(s) && RTIP_ScanBasedInteger(s, value)) || RTIP_ScanInteger(s, value);
 }
 
 int RTIP_ScanInt32(RTIP_Scan* s, int32_t* value) {

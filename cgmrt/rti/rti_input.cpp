@@ -4,8 +4,6 @@
 // file is checked against the bytes really present before the window moves.
 #include <array>
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
 
 #include "cgmrt/rti/rti_private.h"
 #include "foundation/ut_error.h"
@@ -32,16 +30,47 @@ struct BinaryLookup {
   }
 };
 
-// Clear-text keyword to element code over entries 0 to 187 (first match).
+// Clear-text keyword to element code over entries 0 to 187 (first match): an
+// open-addressed table of keyword slots, looked up by a hash of the folded
+// name, as every clear-text element header asks it once.
 struct NameLookup {
-  std::unordered_map<std::string_view, int> codes;
+  static constexpr uint32_t kSlots = 1024;  // a power of two, over 4 times the keywords
+  struct Slot {
+    const char* keyword = nullptr;
+    int length = 0;
+    int code = -1;
+  };
+  std::array<Slot, kSlots> slots{};
+
+  static uint32_t Hash(const char* name, int64_t length) {
+    uint32_t h = 2166136261u;
+    for (int64_t i = 0; i < length; i++)
+      h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
+    return h;
+  }
+
   NameLookup() {
     for (int code = 0; code < CGMW_CALLBACK_CODES; code++) {
       const CGMW_ElementEntry& e = CGMW_ElementTable[code];
       int mapped = code == CGM_E_SYMBOLLIST    ? CGM_E_SYMBOLLIBLIST
                    : code == CGM_E_SYMBOLINDEX ? CGM_E_SYMBOLLIBINDEX
                                                : code;
-      codes.emplace(std::string_view(e.keyword, e.length), mapped);
+      for (uint32_t i = Hash(e.keyword, e.length);; i++) {
+        Slot& slot = slots[i & (kSlots - 1)];
+        if (slot.keyword == nullptr) {
+          slot = Slot{e.keyword, e.length, mapped};
+          break;
+        }
+        if (slot.length == e.length && std::memcmp(slot.keyword, e.keyword, e.length) == 0) break;
+      }
+    }
+  }
+
+  int Find(const char* name, int64_t length) const {
+    for (uint32_t i = Hash(name, length);; i++) {
+      const Slot& slot = slots[i & (kSlots - 1)];
+      if (slot.keyword == nullptr) return -1;
+      if (slot.length == length && std::memcmp(slot.keyword, name, length) == 0) return slot.code;
     }
   }
 };
@@ -87,8 +116,7 @@ int RTIP_LookupBinary(int elementClass, int id) {
 }
 
 int RTIP_LookupName(const char* name, int64_t length) {
-  auto it = Names().codes.find(std::string_view(name, length));
-  return it == Names().codes.end() ? -1 : it->second;
+  return Names().Find(name, length);
 }
 
 int RTIP_AtEndOfData() {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "cgmrt/rti/rti_private.h"
 #include "tests/cgmrt/rti/rti_test_util.h"
@@ -43,6 +44,20 @@ TEST(Tables, LookupsFollowCodeOrderAndMapOldCodings) {
                {"DRAWINGPLUS", CGM_E_DRAWINGPLUS},
                {"LINE", CGM_E_LINE}};
   for (const auto& n : names) EXPECT_EQ(RTIP_LookupName(n.name, strlen(n.name)), n.code) << n.name;
+  // Every keyword finds the first code that spells it (old codings mapped);
+  // a name one character longer finds none.
+  for (int code = 0; code < CGMW_CALLBACK_CODES; ++code) {
+    const CGMW_ElementEntry& e = CGMW_ElementTable[code];
+    const std::string keyword(e.keyword, e.length);
+    int first = 0;
+    while (std::string(CGMW_ElementTable[first].keyword, CGMW_ElementTable[first].length) != keyword)
+      ++first;
+    const int expected = first == CGM_E_SYMBOLLIST    ? CGM_E_SYMBOLLIBLIST
+                         : first == CGM_E_SYMBOLINDEX ? CGM_E_SYMBOLLIBINDEX
+                                                      : first;
+    EXPECT_EQ(RTIP_LookupName(keyword.data(), e.length), expected) << keyword;
+    EXPECT_EQ(RTIP_LookupName((keyword + "#").data(), e.length + 1), -1) << keyword;
+  }
   int position = -1;
   EXPECT_EQ(RTIP_MatchKeyword("HATCH", 5, CGMW_SetInteriorStyle,
                               CGMW_SetSize(CGMW_SetInteriorStyle), &position),
