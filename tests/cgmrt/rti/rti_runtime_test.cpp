@@ -116,7 +116,9 @@ TEST_F(Runtime, OpeningFailsWithTheInquirysMessages) {
     int count;
     RTI_GetErrorList(&entries, &count);
     EXPECT_EQ(count, 1);
-    if (count > 0) EXPECT_STREQ(entries[0].module, "RTIP_InquireCgmFile");
+    if (count > 0) {
+      EXPECT_STREQ(entries[0].module, "RTIP_InquireCgmFile");
+    }
     RTI_ClearErrorList();
   }
   if (geteuid() != 0) {
