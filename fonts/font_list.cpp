@@ -77,7 +77,9 @@ void FreeEntry(FONT_Entry* e) {
   free(e);
 }
 
-FONT_Entry* AppendEntry(const char* name, const char* file, int collectionIndex) {
+// folded, when given, is the name lower-cased already; it is taken over.
+FONT_Entry* AppendEntry(const char* name, const char* file, int collectionIndex,
+                        std::string* folded = nullptr) {
   FONT_List* list = FONT_Module().list;
   if (!list) return nullptr;
   auto* e = static_cast<FONT_Entry*>(calloc(1, sizeof(FONT_Entry)));
@@ -98,10 +100,10 @@ FONT_Entry* AppendEntry(const char* name, const char* file, int collectionIndex)
   FONT_State& m = FONT_Module();
   if (FONT_IndexInStep()) {
     try {
-      std::string folded = Lower(name);
-      m.firstByName.emplace(folded, e);
+      std::string own = folded ? std::move(*folded) : Lower(name);
+      m.firstByName.emplace(own, e);
       m.firstByKey.emplace(FONT_NameKey(name), e);
-      m.foldedNames.push_back(std::move(folded));
+      m.foldedNames.push_back(std::move(own));
     } catch (const std::bad_alloc&) {
       m.foldedNames.clear();
     }
@@ -113,6 +115,17 @@ FONT_Entry* AppendEntry(const char* name, const char* file, int collectionIndex)
 // Enters a face whose full name no entry has yet; false only when memory
 // runs out.
 bool AddFace(const char* name, const char* path, int collectionIndex) {
+  // While the index is in step, one lower-casing serves the look-up and the
+  // new entry, and the scan's names stay out of the recently found ones.
+  if (name && FONT_IndexInStep()) {
+    try {
+      std::string folded = Lower(name);
+      if (FONT_Module().firstByName.count(folded)) return true;
+      return AppendEntry(name, path, collectionIndex, &folded) != nullptr;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
   FONT_Entry* existing = nullptr;
   FONT_FindFontEntry(name, &existing);
   return existing || AppendEntry(name, path, collectionIndex);

@@ -73,6 +73,12 @@ struct BasicScriptState {
   int runDepth = 0;              // runs under way, nested ones counted
   int stopPending = 0;           // the end was asked for during a run
   BAS_Instance* kept = nullptr;  // left to a host that ends the engine itself
+  // A start asked for and not yet made: the engine is made, with its table
+  // of the commands, when a script, a routine list or a step budget first
+  // needs it, so that a run without scripts never pays for it.
+  bool startPending = false;
+  const ZXCommandEntry* pendingCommands = nullptr;
+  bool ownerPending = false;  // an owner window set after the start asked for
 };
 
 BasicScriptState g_basic;
@@ -755,6 +761,21 @@ void StopNow() {
   g_basic.commands = nullptr;
   g_basic.commandCount = 0;
   g_basic.running = nullptr;
+  g_basic.startPending = g_basic.ownerPending = false;
+  g_basic.pendingCommands = nullptr;
+}
+
+// Makes the engine a start asked for; false when none is there.
+bool EngineReady() {
+  if (g_basic.startPending) {
+    g_basic.startPending = false;
+    const bool owner = g_basic.ownerPending;
+    g_basic.ownerPending = false;
+    if (AP_BasicScriptInit(g_basic.pendingCommands) && owner)
+      BAS_SetOption(g_basic.instance, BAS_OPT_DIALOG_OWNER, 0, g_basic.owner);
+    g_basic.pendingCommands = nullptr;
+  }
+  return g_basic.registered != nullptr;
 }
 
 }  // namespace
@@ -774,6 +795,8 @@ int AP_AddScriptRoutines(BAS_ProtoTable* table, const AP_ScriptRoutine* routines
 }
 
 int AP_BasicScriptInit(const ZXCommandEntry* commands) {
+  g_basic.startPending = g_basic.ownerPending = false;
+  g_basic.pendingCommands = nullptr;
   // An end that waited for a run, or an instance kept for the host, goes
   // before a new start.
   if (g_basic.stopPending && g_basic.runDepth == 0) StopNow();
@@ -840,13 +863,17 @@ void AP_StopBasicScript(void) {
 }
 
 int AP_SetScriptStepBudget(long steps) {
-  if (steps <= 0 || !g_basic.instance) return 0;
+  if (steps <= 0) return 0;
+  EngineReady();
+  if (!g_basic.instance) return 0;
   g_basic.stepBudget = steps;
   return BAS_SetOption(g_basic.instance, BAS_OPT_STEP_BUDGET, steps, nullptr);
 }
 
 int AP_StartScriptEngine(const ZXCommandEntry* commands) {
-  AP_BasicScriptInit(commands);
+  g_basic.startPending = true;
+  g_basic.pendingCommands = commands;
+  g_basic.ownerPending = false;
   return 1;
 }
 
@@ -881,7 +908,7 @@ int AP_IsCataloguedCommand(const char* text) {
 
 bool AP_ListScriptRoutines(const char* source, const char* path, std::vector<std::string>* names) {
   names->clear();
-  if (!g_basic.registered) return false;
+  if (!EngineReady()) return false;
   BAS_CompileRequest request{};
   request.sourceKind = 1;
   request.source = source;
@@ -938,7 +965,7 @@ int AP_FindCommandOverride(const char* text, const char** statement) {
 }
 
 int AP_RunScriptSource(BshContext* context, const char* source) {
-  if (!source || !g_basic.registered) return 0;
+  if (!source || !EngineReady()) return 0;
   // Texts of documents never run scripts, nested or not.
   if (Restricted()) {
     std::fputs("[AP_RunScriptSource] ***Scripts are not allowed here***\n", stderr);
@@ -988,7 +1015,10 @@ void* AP_GetScriptOwnerWindow(void) {
 
 void AP_SetScriptOwnerWindow(void* nativeWindow) {
   g_basic.owner = nativeWindow;
-  if (g_basic.instance) BAS_SetOption(g_basic.instance, BAS_OPT_DIALOG_OWNER, 0, nativeWindow);
+  if (g_basic.startPending)
+    g_basic.ownerPending = true;
+  else if (g_basic.instance)
+    BAS_SetOption(g_basic.instance, BAS_OPT_DIALOG_OWNER, 0, nativeWindow);
 }
 
 int AP_RunScriptFile(const char* name) {

@@ -228,6 +228,31 @@ TEST_F(Script, RunawayScriptEndsByTheBudgetAndTheViewerGoesOn) {
   EXPECT_EQ(BSH_GetRunDepth(), 0);
 }
 
+TEST_F(Script, StartedEngineIsMadeAtItsFirstUse) {
+  // A start made ready at the first script, routine list or budget; a stop
+  // before any of them leaves no engine.
+  const std::string rec = Main("rec \"x\"");
+  std::vector<std::string> names;
+  AP_StopBasicScript();
+  ASSERT_EQ(AP_StartScriptEngine(kCommands), 1);
+  EXPECT_EQ(Run(rec), 1);
+  AP_StopBasicScript();
+  ASSERT_EQ(AP_StartScriptEngine(kCommands), 1);
+  EXPECT_TRUE(AP_ListScriptRoutines("Sub Two\nEnd Sub\n", "two.bas", &names));
+  EXPECT_EQ(names, std::vector<std::string>{"Two"});
+  AP_StopBasicScript();
+  ASSERT_EQ(AP_StartScriptEngine(kCommands), 1);
+  EXPECT_EQ(AP_SetScriptStepBudget(500), 1);
+  AP_StopBasicScript();
+  ASSERT_EQ(AP_StartScriptEngine(kCommands), 1);
+  AP_StopBasicScript();
+  EXPECT_EQ(Run(rec), 0);
+  EXPECT_FALSE(AP_ListScriptRoutines("Sub Two\nEnd Sub\n", "two.bas", &names));
+  EXPECT_EQ(AP_SetScriptStepBudget(500), 0);
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0], (Argv{"rec", "x"}));
+}
+
 TEST_F(Script, RegistryFileSetsTheDefaultBudget) {
   char dir[] = "/tmp/pw_script_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
