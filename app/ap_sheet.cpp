@@ -1,12 +1,13 @@
 #include "app/ap_sheet.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/ap_picklist.h"
 #include "app/ap_records.h"
@@ -260,26 +261,33 @@ int ChooseName(OB_Window* window, char* name, size_t capacity, int* report, long
 int AP_MakeUniqueName(OB_Window* window, char* name, size_t capacity, int* report) {
   if (report) *report = 0;
   if (!name || capacity == 0) return 0;
-  std::set<std::string> taken;
+  // The names taken, as views of the names of the sheets or windows, which
+  // stay put while the name is chosen: one block, however many there are.
+  std::vector<std::string_view> taken;
+  OB_Window** windows = nullptr;
   if (window) {
-    taken.insert("sheet");
+    taken.reserve(static_cast<size_t>(std::max(window->sheets.count, 0)) + 1);
+    taken.push_back("sheet");
     for (OB_ListLink* l = window->sheets.head; l; l = l->next) {
-      if (const char* n = SheetOfLink(l)->properties.name) taken.insert(n);
+      if (const char* n = SheetOfLink(l)->properties.name) taken.push_back(n);
     }
   } else {
-    taken.insert("window");
-    OB_Window** windows = nullptr;
+    taken.push_back("window");
     int count = 0;
     if (OB_ListWindows(&windows, &count) == 0) {
       for (int i = 0; i < count; ++i) {
-        if (windows[i] && windows[i]->properties.name) taken.insert(windows[i]->properties.name);
+        if (windows[i] && windows[i]->properties.name) taken.push_back(windows[i]->properties.name);
       }
     }
-    std::free(windows);
   }
+  std::sort(taken.begin(), taken.end());
   long number = 1;
-  return ChooseName(window, name, capacity, report, &number,
-                    [&taken](const std::string& n) { return taken.count(n) != 0; });
+  const int chosen =
+      ChooseName(window, name, capacity, report, &number, [&taken](const std::string& n) {
+        return std::binary_search(taken.begin(), taken.end(), std::string_view(n));
+      });
+  std::free(windows);
+  return chosen;
 }
 
 namespace {

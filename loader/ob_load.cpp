@@ -19,16 +19,12 @@ bool IsSheet(OB_Sheet* sheet) {
   return sheet && sheet->kind == OB_KIND_SHEET;
 }
 
-// The sheet keeps its own copy of the path; a copy it holds already (the
+// The sheet keeps the path as its file name; the copy it holds already (the
 // one its properties gave it) serves.
 int KeepFileName(OB_Sheet* sheet, const char* path) {
   const char* kept = sheet->properties.fileName;
   if (kept == path || (kept && std::strcmp(kept, path) == 0)) return 0;
-  char* copy = strdup(path);
-  if (!copy) return OB_Fail(OB_ERR_NO_MEMORY);
-  std::free(sheet->properties.fileName);
-  sheet->properties.fileName = copy;
-  return 0;
+  return OB_SetSheetFileName(sheet, path);
 }
 
 }  // namespace

@@ -174,10 +174,10 @@ void SymbolBundle(Writer& w, const OB_SymbolAttributes& y, UT_Dict* colors) {
 
 void Bundles(Writer& w, const OB_Sheet* s) {
   UT_Dict* colors = s->colorTable;
-  LineBundle(w, s->defaultLine, colors);
-  FillBundle(w, s->defaultFill, s);
-  MarkerBundle(w, s->defaultMarker, colors);
-  TextBundle(w, s->defaultText, colors);
+  LineBundle(w, OB_SheetDefaultsOf(s)->line, colors);
+  FillBundle(w, OB_SheetDefaultsOf(s)->fill, s);
+  MarkerBundle(w, OB_SheetDefaultsOf(s)->marker, colors);
+  TextBundle(w, OB_SheetDefaultsOf(s)->text, colors);
   const OB_SheetExtras* extras = OB_SheetExtrasOf(s);
   CalloutBundle(w, extras->defaultCallout);
   SymbolBundle(w, extras->defaultSymbol, colors);
