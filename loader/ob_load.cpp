@@ -54,7 +54,8 @@ int OB_ReadCgmPicture(const char* path, OB_Sheet* sheet, const ZXK_PictureSettin
   OB_Sheet* defaults = app ? app->defaultSheet : nullptr;
   if (defaults && defaults != sheet) {
     OB_ColorTableMerge(OB_SheetColorsToWrite(defaults), sheet->colorTable);
-    OB_PatternTableMerge(defaults->patternTable, sheet->patternTable);
+    if (sheet->patternTable)
+      OB_PatternTableMerge(OB_SheetPatternsToWrite(defaults), sheet->patternTable);
   }
   OB_RebuildSheetActiveGroups(nullptr, sheet, settings ? settings->activeGroupFlags : 1);
   OB_SetLastError(OB_ERR_NONE);

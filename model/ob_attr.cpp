@@ -585,7 +585,9 @@ int OB_PutFillAttributes(void* object, const OB_FillAttributes* bundle, uint32_t
       ResolveColor(t.sheet, &target->auxColor, mask, OB_FILL_AUX_COLOR))
     return 1;
   if ((mask & OB_FILL_PATTERN) && t.sheet && target->pattern) {
-    OB_PatternRefRequest request{t.sheet->patternTable, &target->pattern, target->pattern};
+    UT_Dict* patterns = OB_SheetPatternsToWrite(t.sheet);
+    if (!patterns) return 1;
+    OB_PatternRefRequest request{patterns, &target->pattern, target->pattern};
     if (OB_ResolvePatternRef(&request)) return 1;
   }
   return 0;

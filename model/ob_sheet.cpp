@@ -496,21 +496,17 @@ OB_Sheet* NewSheetRecord(size_t size = sizeof(OB_Sheet), bool pooled = false) {
   return sheet;
 }
 
-// A sheet record with its tables: its pattern table's record lies in the
-// record's own block, after it, and is freed with it (a drawing opened a
-// sheet a picture makes a sheet for every picture). Its metafile state is a
-// block of its own, which pictures ending in the same state share. The colour table is the shared one of the basic colours until
-// the sheet adds or changes a colour (OB_SheetColorsToWrite), or a block of
-// its own when the shared one could not be made. The tables are null when
-// memory ran out.
-constexpr size_t kPatternAt = RoundUp(sizeof(OB_Sheet));
-constexpr size_t kBlockBytes = kPatternAt + RoundUp(sizeof(UT_Dict));
-
+// A sheet record with its tables, from the pool (a drawing opened a sheet a
+// picture makes a sheet for every picture). Its metafile state is a block
+// of its own, which pictures ending in the same state share. The colour
+// table is the shared one of the basic colours until the sheet adds or
+// changes a colour (OB_SheetColorsToWrite), or a block of its own when the
+// shared one could not be made (null when memory ran out). The pattern
+// table is made when the sheet takes its first pattern
+// (OB_SheetPatternsToWrite).
 OB_Sheet* NewSheetWithTables() {
-  OB_Sheet* sheet = NewSheetRecord(kBlockBytes, true);
+  OB_Sheet* sheet = NewSheetRecord(sizeof(OB_Sheet), true);
   if (!sheet) return nullptr;
-  auto* bytes = reinterpret_cast<char*>(sheet);
-  sheet->patternTable = OB_PatternTableCreateIn(bytes + kPatternAt);
   sheet->pooledBlock = 1;
   sheet->colorTable = OB_SharedDefaultColorTable();
   if (!sheet->colorTable) sheet->colorTable = OB_NewDefaultColorTable();
@@ -529,7 +525,7 @@ OB_Sheet* OB_AllocSheet(const OB_SheetProperties* properties, int withTables) {
   SetExtent(sheet, kEmptyExtent);
   sheet->properties.scale = 1.0f;
   if (withTables) {
-    if (!sheet->colorTable || !sheet->patternTable) {
+    if (!sheet->colorTable) {
       OB_FreeSheetRecord(sheet);
       OB_SetLastError(OB_ERR_NO_MEMORY);
       return nullptr;
@@ -839,6 +835,18 @@ int OB_GetSheetUserData(OB_Sheet* sheet, void** data) {
   if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
   *data = sheet->userData;
   return 0;
+}
+
+UT_Dict* OB_SheetPatternsToWrite(OB_Sheet* sheet) {
+  if (!IsSheet(sheet)) return nullptr;
+  if (!sheet->patternTable) sheet->patternTable = OB_PatternTableCreate();
+  if (!sheet->patternTable) OB_SetLastError(OB_ERR_NO_MEMORY);
+  return sheet->patternTable;
+}
+
+const UT_Dict* OB_SheetPatternsToBind(const OB_Sheet* sheet) {
+  static const UT_Dict none{};
+  return sheet && sheet->patternTable ? sheet->patternTable : &none;
 }
 
 int OB_SetSheetFileName(OB_Sheet* sheet, const char* fileName) {

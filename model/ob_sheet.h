@@ -122,7 +122,7 @@ struct OB_Sheet {
   OB_View* view;
   float extent[4];  // min x, min y, max x, max y in sheet coordinates
   UT_Dict* colorTable;
-  UT_Dict* patternTable;
+  UT_Dict* patternTable;  // null until the sheet holds a pattern (OB_SheetPatternsToWrite)
   // Read through OB_SheetDefaultsOf, written through OB_OwnSheetDefaults or
   // OB_SetSheetDefaults; null only before the sheet's defaults are set.
   OB_SheetDefaults* defaults;
@@ -192,6 +192,13 @@ OB_SheetExtras* OB_OwnSheetExtras(OB_Sheet* sheet);
 // the field's size like the escape's other values; 1 when memory ran out.
 int OB_SetSheetEncodingFont(OB_Sheet* sheet, const char* name);
 int OB_SetSheetUserData(OB_Sheet* sheet, void* data);
+// The sheet's pattern table for adding to, made the first time; null when
+// memory ran out.
+UT_Dict* OB_SheetPatternsToWrite(OB_Sheet* sheet);
+// The table a pattern the sheet holds is an entry of, for telling whether a
+// pattern slot is bound: the sheet's own, or an empty one standing for the
+// table the sheet has yet to take (no pattern is bound to it).
+const UT_Dict* OB_SheetPatternsToBind(const OB_Sheet* sheet);
 // Sets the sheet's file name (null: none). Sheets given the same name one
 // after another, as the pictures of one drawing are, share one copy of it.
 // 1 when memory ran out (the sheet keeps its name).

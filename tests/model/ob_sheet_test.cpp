@@ -46,7 +46,7 @@ TEST_F(SheetTest, NewSheetDefaults) {
   EXPECT_FLOAT_EQ(sheet->extent[0], -210.0f);
   EXPECT_FLOAT_EQ(sheet->extent[3], 210.0f);
   EXPECT_EQ(DumpColorTable(sheet->colorTable), DumpColorTable(OB_GetDefaultSheet()->colorTable));
-  EXPECT_EQ(UT_ListCount(&sheet->patternTable->list), 0);
+  EXPECT_EQ(sheet->patternTable, nullptr);
   EXPECT_STREQ(sheet->properties.name, "default properties sheet");
   EXPECT_EQ(sheet->properties.overlay, 1);
   EXPECT_FLOAT_EQ(sheet->properties.scale, 1.0f);
@@ -481,7 +481,7 @@ TEST_F(SheetTest, EqualBundlesSetInARowShareOneBlock) {
   // A pattern is the sheet's own: bundles naming one are never shared.
   OB_PatternValue value{8, 8, nullptr};
   OB_PatternEntry* pattern = nullptr;
-  ASSERT_EQ(OB_PatternTableAdd(a->patternTable, &value, "dots", &pattern), 1);
+  ASSERT_EQ(OB_PatternTableAdd(OB_SheetPatternsToWrite(a), &value, "dots", &pattern), 1);
   values.fill.pattern = pattern;
   ASSERT_EQ(OB_SetSheetDefaults(a, &values, &kept), 0);
   EXPECT_EQ(kept, nullptr);

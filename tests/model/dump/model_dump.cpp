@@ -498,7 +498,11 @@ void Sheet(Writer& w, const OB_Sheet* s) {
   w.Line("first image %d target group %s text encoding %d", firstImage,
          s->targetGroup ? Str(s->targetGroup->properties.name) : "(null)", s->textEncoding);
   ColorTable(w, s->colorTable);
-  PatternTable(w, s->patternTable);
+  // A sheet of tables takes its pattern table with its first pattern.
+  if (!s->patternTable && s->colorTable)
+    w.Line("patterns");
+  else
+    PatternTable(w, s->patternTable);
   Bundles(w, s);
   w.Line("objects %d hotspots %d groups %d active groups %d", s->objects.count, s->hotspotCount,
          s->groups.count, s->activeGroups.count);
