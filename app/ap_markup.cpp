@@ -101,11 +101,11 @@ struct Attributes {
   Attributes(OB_Window* window, bool redline) {
     if (redline) {
       if (OB_NewDefaultAttributes(&line, &fill, &text) != 0) return;
-      OB_Sheet* defaults = OB_GetDefaultSheet();
-      if (defaults) {
-        line->lineWidth = defaults->defaultLine.lineWidth;
-        line->widthMode = defaults->defaultLine.widthMode;
-        text->height = defaults->defaultText.height;
+      if (OB_Sheet* sheet = OB_GetDefaultSheet()) {
+        const OB_SheetDefaults* defaults = OB_SheetDefaultsOf(sheet);
+        line->lineWidth = defaults->line.lineWidth;
+        line->widthMode = defaults->line.widthMode;
+        text->height = defaults->text.height;
       }
       line->color = AP_GetRedlineColor();
       text->color = AP_GetRedlineColor();

@@ -387,8 +387,8 @@ int CGMX_WriteAreaAttributes(OB_Sheet* sheet, const OB_LineAttributes* edge,
 
 void CGMX_WriteDefaultAttributes(OB_Sheet* sheet, int scaleFlag, double inverseScale) {
   if (!sheet) return;
-  CGMX_WriteLineAttributes(sheet, &sheet->defaultLine, scaleFlag, inverseScale);
-  CGMX_WriteFillEdgeAttributes(sheet, &sheet->defaultLine, &sheet->defaultFill, scaleFlag,
-                               inverseScale);
-  CGMX_WriteTextAttributes(sheet, &sheet->defaultText, scaleFlag, inverseScale);
+  const OB_SheetDefaults* defaults = OB_SheetDefaultsOf(sheet);
+  CGMX_WriteLineAttributes(sheet, &defaults->line, scaleFlag, inverseScale);
+  CGMX_WriteFillEdgeAttributes(sheet, &defaults->line, &defaults->fill, scaleFlag, inverseScale);
+  CGMX_WriteTextAttributes(sheet, &defaults->text, scaleFlag, inverseScale);
 }

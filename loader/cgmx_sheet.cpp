@@ -204,8 +204,9 @@ int WriteBody(OB_Sheet* sheet, const char* path, const std::vector<OB_Object*>& 
   state->metricScale = s->vdcScale;
   if (CGMX_BuildColourTable() || CGMX_WriteMetafileDescriptor(path) || CGMX_WriteDescriptorLists())
     return 1;
-  if (sheet->patternTable && sheet->patternTable->list) {
-    int n = sheet->patternTable->list->count + 1;
+  {
+    const UT_Dict* patterns = sheet->patternTable;
+    const int n = (patterns && patterns->list ? patterns->list->count : 0) + 1;
     s->patterns = static_cast<CGMX_PatternIndexEntry*>(
         std::calloc(static_cast<size_t>(n), sizeof(CGMX_PatternIndexEntry)));
     if (!s->patterns) return 1;

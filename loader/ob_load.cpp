@@ -19,16 +19,12 @@ bool IsSheet(OB_Sheet* sheet) {
   return sheet && sheet->kind == OB_KIND_SHEET;
 }
 
-// The sheet keeps its own copy of the path; a copy it holds already (the
+// The sheet keeps the path as its file name; the copy it holds already (the
 // one its properties gave it) serves.
 int KeepFileName(OB_Sheet* sheet, const char* path) {
   const char* kept = sheet->properties.fileName;
   if (kept == path || (kept && std::strcmp(kept, path) == 0)) return 0;
-  char* copy = strdup(path);
-  if (!copy) return OB_Fail(OB_ERR_NO_MEMORY);
-  std::free(sheet->properties.fileName);
-  sheet->properties.fileName = copy;
-  return 0;
+  return OB_SetSheetFileName(sheet, path);
 }
 
 }  // namespace
@@ -58,7 +54,8 @@ int OB_ReadCgmPicture(const char* path, OB_Sheet* sheet, const ZXK_PictureSettin
   OB_Sheet* defaults = app ? app->defaultSheet : nullptr;
   if (defaults && defaults != sheet) {
     OB_ColorTableMerge(OB_SheetColorsToWrite(defaults), sheet->colorTable);
-    OB_PatternTableMerge(defaults->patternTable, sheet->patternTable);
+    if (sheet->patternTable)
+      OB_PatternTableMerge(OB_SheetPatternsToWrite(defaults), sheet->patternTable);
   }
   OB_RebuildSheetActiveGroups(nullptr, sheet, settings ? settings->activeGroupFlags : 1);
   OB_SetLastError(OB_ERR_NONE);

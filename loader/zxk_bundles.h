@@ -65,6 +65,7 @@ inline int ZXK_OutlineBundlesInline(OB_Sheet* sheet, const ZXK_MetafileState* st
                                     bool* bound) {
   if (!sheet || !state || !line || !fill || state->fill.interiorStyle == 3)
     return ZXK_OutlineBundlesOfState(sheet, state, line, fill, mode, bound);
-  ZXK_PlainOutlineBundles(sheet->colorTable, sheet->patternTable, state, line, fill, mode, bound);
+  ZXK_PlainOutlineBundles(sheet->colorTable, OB_SheetPatternsToBind(sheet), state, line, fill, mode,
+                          bound);
   return 1;
 }

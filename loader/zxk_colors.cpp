@@ -519,18 +519,20 @@ OB_PatternEntry* PatternForSheet(OB_Sheet* sheet, int index) {
   auto found = gPatterns.find(index);
   if (found == gPatterns.end()) return nullptr;
   PatternIndexRecord& record = found->second;
-  if (!sheet || record.sheet == sheet || !record.entry || !sheet->patternTable) return record.entry;
+  if (!sheet || record.sheet == sheet || !record.entry) return record.entry;
+  UT_Dict* patterns = OB_SheetPatternsToWrite(sheet);
+  if (!patterns) return nullptr;
   const OB_PatternValue value{record.entry->width, record.entry->height, record.entry->image};
   OB_PatternEntry* own = nullptr;
-  if (!OB_PatternTableFindValue(sheet->patternTable, &value, &own) || !own) {
+  if (!OB_PatternTableFindValue(patterns, &value, &own) || !own) {
     OB_PatternValue copy{};
     if (!OB_CopyPatternValue(&copy, &value)) return nullptr;
     char name[2100];
     std::snprintf(name, sizeof name, "%s", record.entry->name);
     OB_PatternEntry* taken = nullptr;
-    for (int d = 1; OB_PatternTableFind(sheet->patternTable, name, &taken); ++d)
+    for (int d = 1; OB_PatternTableFind(patterns, name, &taken); ++d)
       std::snprintf(name, sizeof name, "%s.%d", record.entry->name, d);
-    if (!OB_PatternTableAdd(sheet->patternTable, &copy, name, &own) || !own) {
+    if (!OB_PatternTableAdd(patterns, &copy, name, &own) || !own) {
       IMG_DestroyImage(copy.image);
       return nullptr;
     }
@@ -584,10 +586,12 @@ int AddSheetPattern(OB_Sheet* sheet, int index, OB_PatternValue* value, OB_Patte
       std::snprintf(name, sizeof name, "%d.%d.FillPattern", index, d - 1);
     }
   }
+  UT_Dict* patterns = OB_SheetPatternsToWrite(sheet);
+  if (!patterns) return 0;
   for (;; ++d) {
     OB_PatternEntry* existing = nullptr;
-    if (!OB_PatternTableFind(sheet->patternTable, name, &existing)) {
-      if (!OB_PatternTableAdd(sheet->patternTable, value, name, made)) return 0;
+    if (!OB_PatternTableFind(patterns, name, &existing)) {
+      if (!OB_PatternTableAdd(patterns, value, name, made)) return 0;
       value->image = nullptr;
       if (!fromDefaults) {
         try {
@@ -618,7 +622,7 @@ int ZXK_PatternTableCallback(ZXK_LoadContext* context, const RTI_PatternTable* e
   bool container = top && (top->kind == ZXK_ENTRY_SHEET ||
                            (top->kind == ZXK_ENTRY_OBJECT && top->record &&
                             static_cast<OB_Object*>(top->record)->kind == OB_KIND_REGULAR_POLYGON));
-  if (!sheet || !sheet->patternTable || !sheet->metafileState || !container) {
+  if (!sheet || !sheet->metafileState || !container || !OB_SheetPatternsToWrite(sheet)) {
     UT_Diagnostic("[ZXK_PatternTableCallback] ***pattern table outside a sheet***\n");
     return 0;
   }
@@ -760,17 +764,17 @@ int ZXK_OutlineBundlesOfState(OB_Sheet* sheet, const ZXK_MetafileState* state,
                               bool* bound) {
   if (!state || !line || !fill) return 0;
   UT_Dict* colors = sheet ? sheet->colorTable : nullptr;
-  const UT_Dict* patterns = sheet ? sheet->patternTable : nullptr;
   const OB_FillAttributes& given = state->fill;
   if (given.interiorStyle == 3) {
-    // Shadings and patterns take entries of their own.
+    // Shadings and patterns take entries of their own (and the sheet its
+    // pattern table with the first).
     LineBundleOf(state, line, mode);
     if (!FillBundleOf(sheet, state, colors, fill)) return 0;
-    if (bound) *bound = OB_BundlesBound(*line, *fill, colors, patterns);
+    if (bound) *bound = OB_BundlesBound(*line, *fill, colors, OB_SheetPatternsToBind(sheet));
     return 1;
   }
   // Every other style, as LineBundleOf and FillBundleOf give it.
-  ZXK_PlainOutlineBundles(colors, patterns, state, line, fill, mode, bound);
+  ZXK_PlainOutlineBundles(colors, OB_SheetPatternsToBind(sheet), state, line, fill, mode, bound);
   return 1;
 }
 

@@ -34,6 +34,8 @@ int gReaderUp = 0;  // RTI_Init succeeded and RTI_Term is owed
 // The state of the picture read last, held for the next picture's sheet to
 // share when it ends in the same state.
 ZXK_MetafileState* gKeptState = nullptr;
+// The default bundles of the picture read last, likewise.
+OB_SheetDefaults* gKeptDefaults = nullptr;
 
 void FreeDefaults() {
   if (gDefaultsReady) ZXK_ClearMetafileState(&gDefaults, 1, 0);
@@ -46,6 +48,7 @@ void FreeLoadState() {
   ZXK_FreeStructureStack(gContext.stack);
   gContext.stack = nullptr;
   ZXK_LetGoMetafileState(&gKeptState);
+  OB_LetGoSheetDefaults(&gKeptDefaults);
   ZXK_FreeMetafileDefaults();
   ZXK_FreeStringArray(gContext.fontList);
   gContext.fontList = nullptr;
@@ -231,6 +234,7 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
   }
 
   ZXK_LetGoMetafileState(&gKeptState);
+  OB_LetGoSheetDefaults(&gKeptDefaults);
   ZXK_DropMetafileState(sheet);
   // Each metafile starts with 8-bit text until it says otherwise.
   if (OB_Sheet* defaults = OB_GetDefaultSheet()) {
@@ -353,7 +357,7 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
     Fail();
     return 1;
   }
-  ZXK_EndPictureFixups(sheet, &gContext);
+  ZXK_EndPictureFixups(sheet, &gContext, &gKeptDefaults);
   // A picture that added a colour took the sheet off the shared table while
   // the reader held entries of it.
   if (sharedColors && !OB_IsSharedColorTable(sheet->colorTable)) OB_SettleSheetColors(sheet);

@@ -404,35 +404,41 @@ void ZXK_FixMarkerExtents(OB_Sheet* sheet, OB_Object* const* markers, size_t cou
   for (size_t i = 0; i < count; ++i) FixMarkerExtent(sheet, markers[i], size, nullptr);
 }
 
-void ZXK_EndPictureFixups(OB_Sheet* sheet, ZXK_LoadContext* context) {
+void ZXK_EndPictureFixups(OB_Sheet* sheet, ZXK_LoadContext* context, OB_SheetDefaults** kept) {
   ZXK_MetafileState* state = sheet ? sheet->metafileState : nullptr;
   if (!state) return;
+  // The sheet's default bundles follow the state the picture ends in; they
+  // are built beside the sheet's and set at once, so that pictures ending
+  // in the same bundles can share one block.
+  OB_SheetDefaults defaults;
+  std::memcpy(static_cast<void*>(&defaults), OB_SheetDefaultsOf(sheet), sizeof defaults);
   OB_LineAttributes line{};
   OB_FillAttributes fill{};
   if (ZXK_LineBundleFromState(sheet, &line, 2)) {
-    OB_CopyLineAttributes(&sheet->defaultLine, &line, OB_LINE_ALL);
+    OB_CopyLineAttributes(&defaults.line, &line, OB_LINE_ALL);
     OB_FreeLineAttributes(&line, OB_LINE_ALL, 0);
   }
   if (ZXK_FillBundleFromState(sheet, sheet->colorTable, &fill)) {
     // The edge of objects made in the viewer stays their own unless the
     // metafile chose one.
     if (!(state->given & ZXK_GIVEN_EDGE_VISIBILITY))
-      fill.edgeVisibility = sheet->defaultFill.edgeVisibility;
-    OB_CopyFillAttributes(&sheet->defaultFill, &fill, OB_FILL_ALL);
+      fill.edgeVisibility = defaults.fill.edgeVisibility;
+    OB_CopyFillAttributes(&defaults.fill, &fill, OB_FILL_ALL);
     OB_FreeFillAttributes(&fill, OB_FILL_ALL, 0);
   }
   OB_MarkerAttributes marker{};
   if (ZXK_MarkerBundleFromState(sheet, &marker)) {
-    OB_CopyMarkerAttributes(&sheet->defaultMarker, &marker, OB_MARKER_ALL);
+    OB_CopyMarkerAttributes(&defaults.marker, &marker, OB_MARKER_ALL);
     OB_FreeMarkerAttributes(&marker, OB_MARKER_ALL, 0);
   }
-  OB_FreeTextAttributes(&sheet->defaultText, 255, 0);
-  if (ZXK_TextBundleFromState(sheet, &sheet->defaultText)) {
+  OB_FreeTextAttributes(&defaults.text, 255, 0);
+  if (ZXK_TextBundleFromState(sheet, &defaults.text)) {
     // Completed against the application's fonts like the texts of the
     // picture; a degenerate height leaves the bundle as the state had it.
     OB_TextContent none{};
-    CVT_CompleteTextAttributes(&sheet->defaultText, &none, 0, 0, 0, state->restrictedTextType);
+    CVT_CompleteTextAttributes(&defaults.text, &none, 0, 0, 0, state->restrictedTextType);
   }
+  OB_SetSheetDefaults(sheet, &defaults, kept);
   if (context) {
     ZXK_FixMarkerExtents(sheet, context->polymarkers.data(), context->polymarkers.size());
     context->polymarkers.clear();

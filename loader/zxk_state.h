@@ -17,6 +17,7 @@ struct OB_ColorEntry;
 struct OB_Object;
 struct OB_PatternEntry;
 struct OB_Sheet;
+struct OB_SheetDefaults;
 struct UT_Dict;
 struct ZXK_LoadContext;
 struct ZXK_PictureSettings;
@@ -71,8 +72,10 @@ int ZXK_PictureBodyFixups(ZXK_MetafileState* state);
 // the state's. 0 done, 1 no memory.
 int ZXK_StartPictureState(ZXK_MetafileState* state);
 // After a picture was read: the sheet's default bundles become the state's
-// and the picture's polymarkers get their extents.
-void ZXK_EndPictureFixups(OB_Sheet* sheet, ZXK_LoadContext* context);
+// (shared with the block *kept holds when equal, and kept there for the
+// next picture; null: the sheet's own) and the picture's polymarkers get
+// their extents.
+void ZXK_EndPictureFixups(OB_Sheet* sheet, ZXK_LoadContext* context, OB_SheetDefaults** kept);
 // Measures the extents of the picture's polymarkers, the `count` made in
 // `markers` in that order, against the sheet's VDC size and grows the
 // sheet's extent (and a hotspot's holding one) by them: the polymarkers

@@ -125,9 +125,9 @@ int OB_GetTextAttributes(void* record, OB_TextAttributes** out, uint32_t mask) {
   if (!record) {
     OB_Sheet* sheet = OB_GetDefaultSheet();
     if (!sheet) return OB_Fail(OB_ERR_NO_DEFAULT_SHEET);
-    source = &sheet->defaultText;
+    source = &OB_SheetDefaultsOf(sheet)->text;
   } else if (OB_RecordKind(record) == OB_KIND_SHEET) {
-    source = &static_cast<OB_Sheet*>(record)->defaultText;
+    source = &OB_SheetDefaultsOf(static_cast<OB_Sheet*>(record))->text;
   } else if (OB_IsGraphicKind(OB_RecordKind(record))) {
     source = TextBundleOf(static_cast<OB_Object*>(record));
   }
@@ -154,7 +154,9 @@ int OB_PutTextAttributes(void* record, const OB_TextAttributes* attributes, uint
   const int32_t kind = OB_RecordKind(record);
   if (kind == OB_KIND_SHEET) {
     sheet = static_cast<OB_Sheet*>(record);
-    target = &sheet->defaultText;
+    OB_SheetDefaults* own = OB_OwnSheetDefaults(sheet);
+    if (!own) return OB_Fail(OB_ERR_NO_MEMORY);
+    target = &own->text;
     if (!OB_CopyTextAttributes(target, attributes, mask)) return OB_Fail(OB_ERR_NO_MEMORY);
   } else if (kind == OB_KIND_CALLOUT || kind == OB_KIND_TEXT) {
     auto* object = static_cast<OB_Object*>(record);

@@ -39,11 +39,12 @@ bool MakeDefaultSheet(OB_Application* app) {
 
 // Puts the 20 built-in patterns into the default sheet's pattern table.
 bool AddBuiltinPatterns(OB_Sheet* sheet) {
-  if (!sheet->patternTable) return false;
+  UT_Dict* patterns = OB_SheetPatternsToWrite(sheet);
+  if (!patterns) return false;
   UT_Dict* builtins = OB_MakeBuiltinPatterns();
   if (!builtins) return false;
   const int count = builtins->list ? builtins->list->count : 0;
-  const bool merged = OB_PatternTableMerge(sheet->patternTable, builtins) != 0;
+  const bool merged = OB_PatternTableMerge(patterns, builtins) != 0;
   OB_PatternTableDestroy(builtins);
   return merged && count == OB_BUILTIN_PATTERN_COUNT;
 }

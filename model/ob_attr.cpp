@@ -148,13 +148,11 @@ int NewCopy(const T* source, T** out, Copy copy, uint32_t all) {
 // Finds the bundle an operation reads or writes: the sheet's default (null
 // standing for the default sheet) or the one the graphic object embeds.
 // Null with the code set when the record has none.
-// `sheetBundle` gives a sheet's default bundle: a member of the record, or
-// a function of the sheet (null when memory ran out), which may give it for
-// reading only.
+// `sheetBundle` gives a sheet's default bundle (null when memory ran out),
+// which may be for reading only.
 template <typename Bundle, typename SheetBundle>
 auto Locate(void* record, Bundle* (*objectBundle)(OB_Object*), SheetBundle sheetBundle, Target* t)
-    -> std::conditional_t<std::is_member_object_pointer_v<SheetBundle>, Bundle*,
-                          std::invoke_result_t<SheetBundle, OB_Sheet*>> {
+    -> std::invoke_result_t<SheetBundle, OB_Sheet*> {
   *t = TargetOf(record);
   if (t->error) {
     OB_SetLastError(t->error);
@@ -164,8 +162,6 @@ auto Locate(void* record, Bundle* (*objectBundle)(OB_Object*), SheetBundle sheet
   if (t->object) {
     bundle = objectBundle(t->object);
     if (!bundle) OB_SetLastError(OB_ERR_BAD_OBJECT);
-  } else if constexpr (std::is_member_object_pointer_v<SheetBundle>) {
-    bundle = &(t->sheet->*sheetBundle);
   } else {
     bundle = sheetBundle(t->sheet);
     if (!bundle) OB_SetLastError(OB_ERR_NO_MEMORY);
@@ -184,6 +180,19 @@ int GetBundle(void* record, Bundle** out, Bundle* (*objectBundle)(OB_Object*),
   const Bundle* source = Locate(record, objectBundle, sheetBundle, &t);
   if (!source) return 1;
   return NewCopy(source, out, copy, all);
+}
+
+// A sheet's default line, fill or marker bundle, read from the block it
+// may share with other sheets, and made its own to be written.
+template <auto Bundle>
+const auto* ReadSheetDefault(OB_Sheet* sheet) {
+  return &(OB_SheetDefaultsOf(sheet)->*Bundle);
+}
+
+template <auto Bundle>
+auto* WriteSheetDefault(OB_Sheet* sheet) {
+  OB_SheetDefaults* own = OB_OwnSheetDefaults(sheet);
+  return own ? &(own->*Bundle) : nullptr;
 }
 
 // A sheet's default symbol bundle, read from the shared copy while the
@@ -536,15 +545,16 @@ int OB_NewDefaultAttributes(OB_LineAttributes** line, OB_FillAttributes** fill,
 }
 
 int OB_GetLineAttributes(void* object, OB_LineAttributes** out) {
-  return GetBundle(object, out, OB_ObjectLineBundle, &OB_Sheet::defaultLine, OB_CopyLineAttributes,
-                   OB_LINE_ALL);
+  return GetBundle(object, out, OB_ObjectLineBundle, ReadSheetDefault<&OB_SheetDefaults::line>,
+                   OB_CopyLineAttributes, OB_LINE_ALL);
 }
 
 int OB_PutLineAttributes(void* object, const OB_LineAttributes* bundle, uint32_t mask) {
   OB_SetLastError(0);
   if (!bundle) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   Target t;
-  OB_LineAttributes* target = Locate(object, OB_ObjectLineBundle, &OB_Sheet::defaultLine, &t);
+  OB_LineAttributes* target =
+      Locate(object, OB_ObjectLineBundle, WriteSheetDefault<&OB_SheetDefaults::line>, &t);
   if (!target) return 1;
   OB_CopyLineAttributes(target, bundle, mask);
   if (ResolveColor(t.sheet, &target->color, mask, OB_LINE_COLOR) ||
@@ -559,22 +569,25 @@ int OB_PutLineAttributes(void* object, const OB_LineAttributes* bundle, uint32_t
 }
 
 int OB_GetFillAttributes(void* object, OB_FillAttributes** out) {
-  return GetBundle(object, out, OB_ObjectFillBundle, &OB_Sheet::defaultFill, OB_CopyFillAttributes,
-                   OB_FILL_ALL);
+  return GetBundle(object, out, OB_ObjectFillBundle, ReadSheetDefault<&OB_SheetDefaults::fill>,
+                   OB_CopyFillAttributes, OB_FILL_ALL);
 }
 
 int OB_PutFillAttributes(void* object, const OB_FillAttributes* bundle, uint32_t mask) {
   OB_SetLastError(0);
   if (!bundle) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   Target t;
-  OB_FillAttributes* target = Locate(object, OB_ObjectFillBundle, &OB_Sheet::defaultFill, &t);
+  OB_FillAttributes* target =
+      Locate(object, OB_ObjectFillBundle, WriteSheetDefault<&OB_SheetDefaults::fill>, &t);
   if (!target) return 1;
   OB_CopyFillAttributes(target, bundle, mask);
   if (ResolveColor(t.sheet, &target->color, mask, OB_FILL_COLOR) ||
       ResolveColor(t.sheet, &target->auxColor, mask, OB_FILL_AUX_COLOR))
     return 1;
   if ((mask & OB_FILL_PATTERN) && t.sheet && target->pattern) {
-    OB_PatternRefRequest request{t.sheet->patternTable, &target->pattern, target->pattern};
+    UT_Dict* patterns = OB_SheetPatternsToWrite(t.sheet);
+    if (!patterns) return 1;
+    OB_PatternRefRequest request{patterns, &target->pattern, target->pattern};
     if (OB_ResolvePatternRef(&request)) return 1;
   }
   return 0;
@@ -584,7 +597,8 @@ int OB_PutMarkerAttributes(void* object, const OB_MarkerAttributes* bundle, uint
   OB_SetLastError(0);
   if (!bundle) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   Target t;
-  OB_MarkerAttributes* target = Locate(object, OB_ObjectMarkerBundle, &OB_Sheet::defaultMarker, &t);
+  OB_MarkerAttributes* target =
+      Locate(object, OB_ObjectMarkerBundle, WriteSheetDefault<&OB_SheetDefaults::marker>, &t);
   if (!target) return 1;
   OB_CopyMarkerAttributes(target, bundle, mask);
   if (ResolveColor(t.sheet, &target->color, mask, OB_MARKER_COLOR) ||

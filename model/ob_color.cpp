@@ -397,11 +397,20 @@ void MoveStateToOwn(UT_Dict* own, ZXK_MetafileState* state) {
 // the entry of the same name in the sheet's own table.
 void MoveSheetToOwn(OB_Sheet* sheet) {
   UT_Dict* own = sheet->colorTable;
-  OB_ColorEntry** defaults[] = {
-      &sheet->defaultLine.color,    &sheet->defaultLine.auxColor, &sheet->defaultFill.color,
-      &sheet->defaultFill.auxColor, &sheet->defaultMarker.color,  &sheet->defaultMarker.auxColor,
-      &sheet->defaultText.color,    &sheet->defaultText.auxColor};
-  for (OB_ColorEntry** slot : defaults) MoveToOwn(own, slot);
+  // Default bundles naming an entry of the shared table are made the
+  // sheet's own first: other sheets may hold the same block.
+  const OB_SheetDefaults* held = OB_SheetDefaultsOf(sheet);
+  const OB_ColorEntry* named[] = {held->line.color,    held->line.auxColor, held->fill.color,
+                                  held->fill.auxColor, held->marker.color,  held->marker.auxColor,
+                                  held->text.color,    held->text.auxColor};
+  bool shared = false;
+  for (const OB_ColorEntry* c : named) shared = shared || (c && c->table == gSharedTable);
+  if (OB_SheetDefaults* d = shared ? OB_OwnSheetDefaults(sheet) : nullptr) {
+    OB_ColorEntry** defaults[] = {&d->line.color,    &d->line.auxColor, &d->fill.color,
+                                  &d->fill.auxColor, &d->marker.color,  &d->marker.auxColor,
+                                  &d->text.color,    &d->text.auxColor};
+    for (OB_ColorEntry** slot : defaults) MoveToOwn(own, slot);
+  }
   // The symbol defaults are the sheet's own only once written; the shared
   // ones hold no entry of any table.
   if (sheet->extras) MoveToOwn(own, &sheet->extras->defaultSymbol.color);

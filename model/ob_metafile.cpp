@@ -56,11 +56,12 @@ int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
   state->fill.patternSize2[0] = 1.0f;
   if (ZXK_SizeColorTable(state, 255) != 0) return 1;
   if (sheet) {
-    if (!OB_CopyLineAttributes(&state->line, &sheet->defaultLine, OB_LINE_ALL) ||
-        !OB_CopyLineAttributes(&state->edge, &sheet->defaultLine, OB_LINE_ALL) ||
-        !OB_CopyFillAttributes(&state->fill, &sheet->defaultFill, OB_FILL_ALL) ||
-        !OB_CopyMarkerAttributes(&state->marker, &sheet->defaultMarker, OB_MARKER_ALL) ||
-        !OB_CopyTextAttributes(&state->text, &sheet->defaultText, OB_TEXT_ALL))
+    const OB_SheetDefaults* d = OB_SheetDefaultsOf(sheet);
+    if (!OB_CopyLineAttributes(&state->line, &d->line, OB_LINE_ALL) ||
+        !OB_CopyLineAttributes(&state->edge, &d->line, OB_LINE_ALL) ||
+        !OB_CopyFillAttributes(&state->fill, &d->fill, OB_FILL_ALL) ||
+        !OB_CopyMarkerAttributes(&state->marker, &d->marker, OB_MARKER_ALL) ||
+        !OB_CopyTextAttributes(&state->text, &d->text, OB_TEXT_ALL))
       return 1;
     if (sheet->colorTable) {
       OB_ColorEntry* white = nullptr;

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/ut_dict.h"
 #include "foundation/ut_list.h"
 #include "foundation/ut_pool.h"
 #include "foundation/ut_string.h"
@@ -395,7 +396,7 @@ int OB_AddMeasuredObject(OB_Object** out, OB_Object* object, int rebind, void* c
 }
 
 void OB_RebindNewObject(OB_Sheet* sheet, OB_Object* object) {
-  if (OB_ObjectSlotsBound(object, sheet->colorTable, sheet->patternTable)) return;
+  if (OB_ObjectSlotsBound(object, sheet->colorTable, OB_SheetPatternsToBind(sheet))) return;
   if (!OB_IsGraphicKind(object->kind)) OB_SetLastError(OB_ERR_NONE);
   OB_RebindColorRefsToSheet(object, sheet);
 }

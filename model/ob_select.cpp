@@ -107,7 +107,13 @@ int Rebind(UT_Dict* table, OB_Sheet* sheet, OB_ColorEntry** slot) {
   return OB_ResolveColorRef(&request);
 }
 
-int RebindPattern(UT_Dict* table, OB_PatternEntry** slot) {
+// A pattern slot likewise; a sheet given takes its pattern table when a
+// pattern comes to it.
+int RebindPattern(UT_Dict* table, OB_Sheet* sheet, OB_PatternEntry** slot) {
+  if (sheet && *slot) {
+    table = OB_SheetPatternsToWrite(sheet);
+    if (!table) return 1;
+  }
   if (OB_PatternSlotBound(table, *slot)) return 0;
   OB_PatternRefRequest request{table, slot, *slot};
   return OB_ResolvePatternRef(&request);
@@ -122,7 +128,7 @@ int RebindObject(OB_Object* o, UT_Dict* colors, UT_Dict* patterns, OB_Sheet* she
         return true;
       },
       [&](OB_PatternEntry** slot) {
-        failed |= RebindPattern(patterns, slot);
+        failed |= RebindPattern(patterns, sheet, slot);
         return true;
       });
   if (visited >= 0) return failed ? 1 : 0;
@@ -132,7 +138,7 @@ int RebindObject(OB_Object* o, UT_Dict* colors, UT_Dict* patterns, OB_Sheet* she
     failed |= Rebind(colors, sheet, &l->color) | Rebind(colors, sheet, &l->auxColor);
   if (OB_FillAttributes* f = OB_ObjectFillBundle(o)) {
     failed |= Rebind(colors, sheet, &f->color) | Rebind(colors, sheet, &f->auxColor);
-    failed |= RebindPattern(patterns, &f->pattern);
+    failed |= RebindPattern(patterns, sheet, &f->pattern);
   }
   if (o->kind == OB_KIND_CALLOUT) {
     OB_TextAttributes* text = &static_cast<HV_CalloutObject*>(r)->text;

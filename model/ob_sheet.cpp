@@ -73,6 +73,76 @@ bool CopyString(OB_SheetProperties* dst, const OB_SheetProperties* src, const St
   return UT_StrReplace(&(dst->*s.field), src->*s.field) != 0 || src->*s.field == nullptr;
 }
 
+// A sheet's file name lies in a block with the count of its holders. The
+// name given last is held once more, so that the next sheet given the same
+// name (the next picture of the drawing) holds the same block.
+struct FileNameBlock {
+  int32_t holders;
+  char text[1];
+};
+char* gLastFileName = nullptr;
+
+FileNameBlock* FileNameBlockOf(char* text) {
+  return reinterpret_cast<FileNameBlock*>(text - offsetof(FileNameBlock, text));
+}
+
+void LetGoFileName(char* text) {
+  if (text && --FileNameBlockOf(text)->holders == 0) std::free(FileNameBlockOf(text));
+}
+
+// The file name held once more for a sheet: the one given last when equal,
+// else a new block; null when memory ran out.
+char* HoldFileName(const char* name) {
+  if (gLastFileName && std::strcmp(gLastFileName, name) == 0) {
+    ++FileNameBlockOf(gLastFileName)->holders;
+    return gLastFileName;
+  }
+  const size_t length = std::strlen(name);
+  auto* block =
+      static_cast<FileNameBlock*>(std::malloc(offsetof(FileNameBlock, text) + length + 1));
+  if (!block) return nullptr;
+  block->holders = 2;  // the sheet's and the last name's
+  std::memcpy(block->text, name, length + 1);
+  LetGoFileName(gLastFileName);
+  gLastFileName = block->text;
+  return block->text;
+}
+
+// Copies properties into a sheet's own (`owner`, whose file name is set
+// through OB_SetSheetFileName) or into a block of plain strings (null).
+int CopyProperties(OB_SheetProperties* dst, const OB_SheetProperties* src, uint32_t flags,
+                   OB_Sheet* owner) {
+  if (!dst || !src) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (flags & OB_SP_PLACEMENT) {
+    // A zero scale would collapse the sheet: refused before anything changes.
+    if (src->scale == 0.0f) return 1;
+    dst->xOffset = src->xOffset;
+    dst->yOffset = src->yOffset;
+    dst->scale = src->scale;
+  }
+  if (flags & OB_SP_TYPE) dst->type = src->type;
+  if (!CopyString(dst, src, kStrings[0], flags)) return OB_Fail(OB_ERR_NO_MEMORY);
+  if (flags & OB_SP_PLACEHOLDER) dst->placeholder = src->placeholder;
+  if (owner && (flags & OB_SP_FILE_NAME)) {
+    if (OB_SetSheetFileName(owner, src->fileName) != 0) return 1;
+  } else if (!CopyString(dst, src, kStrings[1], flags)) {
+    return OB_Fail(OB_ERR_NO_MEMORY);
+  }
+  if (!CopyString(dst, src, kStrings[2], flags)) return OB_Fail(OB_ERR_NO_MEMORY);
+  if (flags & OB_SP_VISIBILITY) dst->visibility = src->visibility;
+  for (int i = 3; i < 7; ++i)
+    if (!CopyString(dst, src, kStrings[i], flags)) return OB_Fail(OB_ERR_NO_MEMORY);
+  if (flags & OB_SP_OVERLAY) dst->overlay = src->overlay;
+  if (flags & OB_SP_SHEET_REAL) dst->sheetReal = src->sheetReal;
+  return 0;
+}
+
+// Frees the sheet's own property strings, letting go of its file name.
+void FreeSheetStrings(OB_Sheet* sheet) {
+  OB_SetSheetFileName(sheet, nullptr);
+  OB_FreeSheetPropertyStrings(&sheet->properties, OB_SP_ALL & ~OB_SP_FILE_NAME, 0);
+}
+
 // A new array of the window's listed sheets that `keep` accepts.
 template <typename Keep>
 int ListSheets(OB_Window* window, OB_Sheet*** sheets, int* count, Keep keep) {
@@ -120,7 +190,125 @@ void FreeExtras(OB_Sheet* sheet) {
   std::free(extras);
 }
 
+// The bundles of a defaults block, compared byte for byte: bytes left
+// unused inside them may make equal bundles unequal, never the other way
+// round.
+constexpr size_t kBundleBytes = offsetof(OB_SheetDefaults, holders);
+
+bool SameBundles(const OB_SheetDefaults& a, const OB_SheetDefaults& b) {
+  return &a == &b || std::memcmp(&a, &b, kBundleBytes) == 0;
+}
+
+// Whether bundles may be held by sheets other than the one they were made
+// for: every colour they name is an entry of the shared table of the basic
+// colours, and they name no pattern and no line-end symbol, which are some
+// sheet's own.
+bool CanShare(const OB_SheetDefaults& d) {
+  const OB_ColorEntry* colors[] = {d.text.color,    d.text.auxColor,  d.line.color,
+                                   d.line.auxColor, d.fill.color,     d.fill.auxColor,
+                                   d.marker.color,  d.marker.auxColor};
+  for (const OB_ColorEntry* c : colors)
+    if (c && (c->self != c || !OB_IsSharedColorTable(c->table))) return false;
+  return !d.fill.pattern && !d.line.endSymbol;
+}
+
+// A block of its own holding the bundles of `from`; null when memory ran out.
+OB_SheetDefaults* NewDefaults(const OB_SheetDefaults& from) {
+  static_assert(std::is_trivially_copyable_v<OB_SheetDefaults>);
+  auto* block = static_cast<OB_SheetDefaults*>(std::malloc(sizeof(OB_SheetDefaults)));
+  if (!block) return nullptr;
+  std::memcpy(static_cast<void*>(block), &from, sizeof(OB_SheetDefaults));
+  block->holders = 1;
+  return block;
+}
+
+void LetGoDefaults(OB_SheetDefaults* block) {
+  if (block && --block->holders == 0) std::free(block);
+}
+
+// Puts `block` (already held for the sheet) in the sheet's place for its
+// defaults, letting go of the block it had.
+void HoldDefaults(OB_Sheet* sheet, OB_SheetDefaults* block) {
+  OB_SheetDefaults* old = sheet->defaults;
+  sheet->defaults = block;
+  LetGoDefaults(old);
+}
+
+// The block of the initial bundles that new sheets of the shared colour
+// table hold; made again when those come out otherwise (another default
+// font).
+OB_SheetDefaults* gInitialDefaults = nullptr;
+
+// Sets the sheet's bundles to the initial ones of its colour table. 1 when
+// memory ran out.
+int InitDefaults(OB_Sheet* sheet) {
+  OB_SheetDefaults initial;
+  std::memset(static_cast<void*>(&initial), 0, sizeof initial);
+  int ok = OB_DefaultSheetAttributes(&initial.line, &initial.fill, &initial.marker, &initial.text,
+                                     sheet->colorTable);
+  if (gInitialDefaults && SameBundles(initial, *gInitialDefaults)) {
+    ++gInitialDefaults->holders;
+    HoldDefaults(sheet, gInitialDefaults);
+    return ok ? 0 : 1;
+  }
+  OB_SheetDefaults* block = NewDefaults(initial);
+  if (!block) return 1;
+  HoldDefaults(sheet, block);
+  if (ok && CanShare(initial)) {
+    LetGoDefaults(gInitialDefaults);
+    ++block->holders;
+    gInitialDefaults = block;
+  }
+  return ok ? 0 : 1;
+}
+
 }  // namespace
+
+const OB_SheetDefaults* OB_SheetDefaultsOf(const OB_Sheet* sheet) {
+  static const OB_SheetDefaults none{};
+  return sheet && sheet->defaults ? sheet->defaults : &none;
+}
+
+OB_SheetDefaults* OB_OwnSheetDefaults(OB_Sheet* sheet) {
+  if (!IsSheet(sheet)) return nullptr;
+  if (sheet->defaults && sheet->defaults->holders == 1) return sheet->defaults;
+  OB_SheetDefaults* own = NewDefaults(*OB_SheetDefaultsOf(sheet));
+  if (!own) {
+    OB_SetLastError(OB_ERR_NO_MEMORY);
+    return nullptr;
+  }
+  HoldDefaults(sheet, own);
+  return own;
+}
+
+int OB_SetSheetDefaults(OB_Sheet* sheet, const OB_SheetDefaults* values, OB_SheetDefaults** kept) {
+  if (!IsSheet(sheet) || !values) return 1;
+  // Only sheets of the shared colour table take colours of it as their own.
+  const bool shareable =
+      kept && sheet->colorTable && OB_IsSharedColorTable(sheet->colorTable) && CanShare(*values);
+  if (shareable && *kept && *kept != sheet->defaults && SameBundles(*values, **kept)) {
+    ++(*kept)->holders;
+    HoldDefaults(sheet, *kept);
+    return 0;
+  }
+  if (!sheet->defaults || !SameBundles(*values, *sheet->defaults)) {
+    OB_SheetDefaults* own = OB_OwnSheetDefaults(sheet);
+    if (!own) return 1;
+    std::memcpy(static_cast<void*>(own), values, kBundleBytes);
+  }
+  if (shareable && *kept != sheet->defaults) {
+    OB_LetGoSheetDefaults(kept);
+    ++sheet->defaults->holders;
+    *kept = sheet->defaults;
+  }
+  return 0;
+}
+
+void OB_LetGoSheetDefaults(OB_SheetDefaults** kept) {
+  if (!kept) return;
+  LetGoDefaults(*kept);
+  *kept = nullptr;
+}
 
 const OB_SheetExtras* OB_SheetExtrasOf(const OB_Sheet* sheet) {
   return sheet && sheet->extras ? sheet->extras : &SharedExtras();
@@ -308,21 +496,17 @@ OB_Sheet* NewSheetRecord(size_t size = sizeof(OB_Sheet), bool pooled = false) {
   return sheet;
 }
 
-// A sheet record with its tables: its pattern table's record lies in the
-// record's own block, after it, and is freed with it (a drawing opened a
-// sheet a picture makes a sheet for every picture). Its metafile state is a
-// block of its own, which pictures ending in the same state share. The colour table is the shared one of the basic colours until
-// the sheet adds or changes a colour (OB_SheetColorsToWrite), or a block of
-// its own when the shared one could not be made. The tables are null when
-// memory ran out.
-constexpr size_t kPatternAt = RoundUp(sizeof(OB_Sheet));
-constexpr size_t kBlockBytes = kPatternAt + RoundUp(sizeof(UT_Dict));
-
+// A sheet record with its tables, from the pool (a drawing opened a sheet a
+// picture makes a sheet for every picture). Its metafile state is a block
+// of its own, which pictures ending in the same state share. The colour
+// table is the shared one of the basic colours until the sheet adds or
+// changes a colour (OB_SheetColorsToWrite), or a block of its own when the
+// shared one could not be made (null when memory ran out). The pattern
+// table is made when the sheet takes its first pattern
+// (OB_SheetPatternsToWrite).
 OB_Sheet* NewSheetWithTables() {
-  OB_Sheet* sheet = NewSheetRecord(kBlockBytes, true);
+  OB_Sheet* sheet = NewSheetRecord(sizeof(OB_Sheet), true);
   if (!sheet) return nullptr;
-  auto* bytes = reinterpret_cast<char*>(sheet);
-  sheet->patternTable = OB_PatternTableCreateIn(bytes + kPatternAt);
   sheet->pooledBlock = 1;
   sheet->colorTable = OB_SharedDefaultColorTable();
   if (!sheet->colorTable) sheet->colorTable = OB_NewDefaultColorTable();
@@ -341,7 +525,7 @@ OB_Sheet* OB_AllocSheet(const OB_SheetProperties* properties, int withTables) {
   SetExtent(sheet, kEmptyExtent);
   sheet->properties.scale = 1.0f;
   if (withTables) {
-    if (!sheet->colorTable || !sheet->patternTable) {
+    if (!sheet->colorTable) {
       OB_FreeSheetRecord(sheet);
       OB_SetLastError(OB_ERR_NO_MEMORY);
       return nullptr;
@@ -360,19 +544,16 @@ int OB_InitSheetDefaults(OB_Sheet* sheet, const OB_SheetProperties* properties) 
   // Back to the shared hotspot, callout and symbol defaults, override
   // colour and names.
   FreeExtras(sheet);
-  UT_Dict* colors = sheet->colorTable;
-  OB_FreeTextAttributes(&sheet->defaultText, OB_TEXT_ALL, 0);
-  bool ok = OB_DefaultSheetAttributes(&sheet->defaultLine, &sheet->defaultFill,
-                                      &sheet->defaultMarker, &sheet->defaultText, colors) != 0;
+  bool ok = InitDefaults(sheet) == 0;
 
-  OB_FreeSheetPropertyStrings(&sheet->properties, OB_SP_ALL, 0);
+  FreeSheetStrings(sheet);
   sheet->properties = OB_SheetProperties{};
   if (properties) {
     // A block whose scale is 0 cannot place the sheet: its other fields are
     // taken and the placement stays the identity.
     sheet->properties.scale = 1.0f;
     uint32_t flags = properties->scale == 0.0f ? OB_SP_ALL & ~OB_SP_PLACEMENT : OB_SP_ALL;
-    if (OB_CopySheetProperties(&sheet->properties, properties, flags) != 0) ok = false;
+    if (CopyProperties(&sheet->properties, properties, flags, sheet) != 0) ok = false;
   } else {
     sheet->properties.name = UT_StrDup("default properties sheet");
     sheet->properties.scale = 1.0f;
@@ -394,10 +575,9 @@ void OB_DestroySheet(OB_Sheet* sheet) {
 void OB_FreeSheetRecord(OB_Sheet* sheet) {
   if (!IsSheet(sheet)) return;
   FreeExtras(sheet);
-  OB_FreeLineAttributes(&sheet->defaultLine, OB_LINE_ALL, 0);
-  OB_FreeTextAttributes(&sheet->defaultText, OB_TEXT_ALL, 0);
-  OB_FreeFillAttributes(&sheet->defaultFill, OB_FILL_ALL, 0);
-  OB_FreeSheetPropertyStrings(&sheet->properties, OB_SP_ALL, 0);
+  LetGoDefaults(sheet->defaults);
+  sheet->defaults = nullptr;
+  FreeSheetStrings(sheet);
   if (OB_Window* window = sheet->window) {
     if (window->targetSheet == sheet) window->targetSheet = nullptr;
     window->state |= OB_WINDOW_VIEW_CHANGED;
@@ -539,31 +719,13 @@ int OB_PutSheetProperties(OB_Sheet* sheet, const OB_SheetProperties* properties,
   int error = 0;
   sheet = SheetOrDefault(sheet, &error);
   if (!sheet) return OB_Fail(error);
-  if (OB_CopySheetProperties(&sheet->properties, properties, flags) != 0) return 1;
+  if (CopyProperties(&sheet->properties, properties, flags, sheet) != 0) return 1;
   if (flags & OB_SP_NAME) sheet->flags &= ~OB_SHEET_TEMPORARY;
   return 0;
 }
 
 int OB_CopySheetProperties(OB_SheetProperties* dst, const OB_SheetProperties* src, uint32_t flags) {
-  if (!dst || !src) return OB_Fail(OB_ERR_NULL_ARGUMENT);
-  if (flags & OB_SP_PLACEMENT) {
-    // A zero scale would collapse the sheet: refused before anything changes.
-    if (src->scale == 0.0f) return 1;
-    dst->xOffset = src->xOffset;
-    dst->yOffset = src->yOffset;
-    dst->scale = src->scale;
-  }
-  if (flags & OB_SP_TYPE) dst->type = src->type;
-  if (!CopyString(dst, src, kStrings[0], flags)) return OB_Fail(OB_ERR_NO_MEMORY);
-  if (flags & OB_SP_PLACEHOLDER) dst->placeholder = src->placeholder;
-  for (int i = 1; i <= 2; ++i)
-    if (!CopyString(dst, src, kStrings[i], flags)) return OB_Fail(OB_ERR_NO_MEMORY);
-  if (flags & OB_SP_VISIBILITY) dst->visibility = src->visibility;
-  for (int i = 3; i < 7; ++i)
-    if (!CopyString(dst, src, kStrings[i], flags)) return OB_Fail(OB_ERR_NO_MEMORY);
-  if (flags & OB_SP_OVERLAY) dst->overlay = src->overlay;
-  if (flags & OB_SP_SHEET_REAL) dst->sheetReal = src->sheetReal;
-  return 0;
+  return CopyProperties(dst, src, flags, nullptr);
 }
 
 int OB_FreeSheetProperties(OB_SheetProperties* block, uint32_t flags) {
@@ -672,6 +834,29 @@ int OB_GetSheetUserData(OB_Sheet* sheet, void** data) {
   if (!data) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
   *data = sheet->userData;
+  return 0;
+}
+
+UT_Dict* OB_SheetPatternsToWrite(OB_Sheet* sheet) {
+  if (!IsSheet(sheet)) return nullptr;
+  if (!sheet->patternTable) sheet->patternTable = OB_PatternTableCreate();
+  if (!sheet->patternTable) OB_SetLastError(OB_ERR_NO_MEMORY);
+  return sheet->patternTable;
+}
+
+const UT_Dict* OB_SheetPatternsToBind(const OB_Sheet* sheet) {
+  static const UT_Dict none{};
+  return sheet && sheet->patternTable ? sheet->patternTable : &none;
+}
+
+int OB_SetSheetFileName(OB_Sheet* sheet, const char* fileName) {
+  if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
+  char* old = sheet->properties.fileName;
+  if (old == fileName) return 0;
+  char* held = fileName ? HoldFileName(fileName) : nullptr;
+  if (fileName && !held) return OB_Fail(OB_ERR_NO_MEMORY);
+  sheet->properties.fileName = held;
+  LetGoFileName(old);
   return 0;
 }
 

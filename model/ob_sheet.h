@@ -60,6 +60,8 @@ enum : uint32_t {
 struct OB_SheetProperties {
   int32_t type;
   char* name;
+  // A sheet's own is set through OB_SetSheetFileName, and may be shared with
+  // other sheets; a block handed out or taken in holds a string of its own.
   char* fileName;
   char* colorName;
   int32_t visibility;
@@ -92,6 +94,20 @@ struct OB_SheetExtras {
   char encodingFontName[512];
 };
 
+// The default attribute bundles of a sheet, which objects made in the
+// viewer take. Sheets whose bundles are equal and name no entry of a
+// sheet's own tables hold one block: new sheets the one of the initial
+// bundles, and pictures read in a row that end in the same bundles the
+// block of the picture before. A block is read only while anything else
+// holds it too: writers take the sheet's own through OB_OwnSheetDefaults.
+struct OB_SheetDefaults {
+  OB_TextAttributes text;
+  OB_LineAttributes line;
+  OB_FillAttributes fill;
+  OB_MarkerAttributes marker;
+  int32_t holders;  // the sheets and keepers holding the block
+};
+
 struct OB_Sheet {
   int32_t kind;  // OB_KIND_SHEET
   OB_ListLink link;
@@ -106,11 +122,10 @@ struct OB_Sheet {
   OB_View* view;
   float extent[4];  // min x, min y, max x, max y in sheet coordinates
   UT_Dict* colorTable;
-  UT_Dict* patternTable;
-  OB_TextAttributes defaultText;
-  OB_LineAttributes defaultLine;
-  OB_FillAttributes defaultFill;
-  OB_MarkerAttributes defaultMarker;
+  UT_Dict* patternTable;  // null until the sheet holds a pattern (OB_SheetPatternsToWrite)
+  // Read through OB_SheetDefaultsOf, written through OB_OwnSheetDefaults or
+  // OB_SetSheetDefaults; null only before the sheet's defaults are set.
+  OB_SheetDefaults* defaults;
   // The sheet's own rarely set defaults, or null while it has the shared
   // ones (OB_SheetExtrasOf, OB_OwnSheetExtras).
   OB_SheetExtras* extras;
@@ -177,6 +192,30 @@ OB_SheetExtras* OB_OwnSheetExtras(OB_Sheet* sheet);
 // the field's size like the escape's other values; 1 when memory ran out.
 int OB_SetSheetEncodingFont(OB_Sheet* sheet, const char* name);
 int OB_SetSheetUserData(OB_Sheet* sheet, void* data);
+// The sheet's pattern table for adding to, made the first time; null when
+// memory ran out.
+UT_Dict* OB_SheetPatternsToWrite(OB_Sheet* sheet);
+// The table a pattern the sheet holds is an entry of, for telling whether a
+// pattern slot is bound: the sheet's own, or an empty one standing for the
+// table the sheet has yet to take (no pattern is bound to it).
+const UT_Dict* OB_SheetPatternsToBind(const OB_Sheet* sheet);
+// Sets the sheet's file name (null: none). Sheets given the same name one
+// after another, as the pictures of one drawing are, share one copy of it.
+// 1 when memory ran out (the sheet keeps its name).
+int OB_SetSheetFileName(OB_Sheet* sheet, const char* fileName);
+// The sheet's default bundles, for reading only (never null: a record whose
+// defaults are not set yet reads zeros).
+const OB_SheetDefaults* OB_SheetDefaultsOf(const OB_Sheet* sheet);
+// The sheet's own default bundles for writing, copied from the block it
+// shares the first time; null when memory ran out.
+OB_SheetDefaults* OB_OwnSheetDefaults(OB_Sheet* sheet);
+// Gives the sheet the bundles of `values` (its `holders` unused). With
+// `kept`, bundles equal to the block *kept holds are shared with it, and
+// bundles that can be shared are kept there for the next sheet. 1 when
+// memory ran out (the sheet keeps its bundles).
+int OB_SetSheetDefaults(OB_Sheet* sheet, const OB_SheetDefaults* values, OB_SheetDefaults** kept);
+// Lets go of the block *kept holds.
+void OB_LetGoSheetDefaults(OB_SheetDefaults** kept);
 
 // Sheets of a window.
 int OB_GetTargetSheet(OB_Window* window, OB_Sheet** sheet);

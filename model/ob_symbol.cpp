@@ -59,7 +59,7 @@ int OB_AttachLibrarySheet(OB_Window* window, OB_Sheet* sheet, const char* fileNa
                           const char* name) {
   OB_SetLastError(OB_ERR_NONE);
   if (!window || !sheet) return OB_Fail(OB_ERR_NULL_ARGUMENT);
-  if (ReplaceString(&sheet->properties.fileName, fileName) != 0 ||
+  if (OB_SetSheetFileName(sheet, fileName) != 0 ||
       ReplaceString(&sheet->properties.name, name) != 0)
     return 1;
   // Library sheets are listed by this call only; attaching other sheets

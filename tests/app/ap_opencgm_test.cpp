@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ap_close.h"
 #include "app/ap_composite.h"
 #include "app/ap_filedialog.h"
 #include "app/ap_records.h"
@@ -23,6 +24,7 @@
 #include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"
+#include "model/ob_attr.h"
 #include "model/ob_color.h"
 #include "model/ob_lookup.h"
 #include "model/ob_metafile.h"
@@ -191,6 +193,56 @@ TEST_F(OpenCgmTest, PicturesOfOneStateShareItUntilOneWritesIt) {
   EXPECT_EQ(e->metafileState->scaleFlag, before.scaleFlag);
   EXPECT_EQ(e->metafileState->metricScale, before.metricScale);
   EXPECT_EQ(d->metafileState->scaleFlag, 1);
+}
+
+// Pictures that end in the same default bundles share them, and a picture
+// ending in others keeps its own, through a save too; a bundle written on
+// one sheet stays its own. The pictures share their file's name, which the
+// others keep when one is closed (a saved one names the file it went to).
+TEST_F(OpenCgmTest, PicturesOfOneFileShareTheirDefaultsAndFileName) {
+  const std::string thick =
+      "BEGPIC \"thick\";\nVDCEXT 0 0 100 100;\nBEGPICBODY;\nLINEWIDTH 7;\n"
+      "LINE (0,0) (10,10);\nENDPIC;\n";
+  const std::string path =
+      Write("defaults.cgm", Metafile({Picture("a"), Picture("b"), thick, Picture("c")}));
+  ASSERT_EQ(Open(path), 1);
+  std::vector<OB_Sheet*> sheets;
+  for (OB_ListLink* l = window_->sheets.head; l; l = l->next)
+    sheets.push_back(OB_ListRecord<OB_Sheet>(l));
+  ASSERT_EQ(sheets.size(), 4u);
+  OB_Sheet *a = sheets[0], *b = sheets[1], *t = sheets[2], *c = sheets[3];
+  EXPECT_EQ(OB_SheetDefaultsOf(a), OB_SheetDefaultsOf(b));
+  EXPECT_NE(OB_SheetDefaultsOf(t), OB_SheetDefaultsOf(b));
+  const float thin = OB_SheetDefaultsOf(b)->line.lineWidth;
+  const float wide = OB_SheetDefaultsOf(t)->line.lineWidth;
+  ASSERT_NE(thin, wide);
+  EXPECT_EQ(OB_SheetDefaultsOf(c)->line.lineWidth, thin);
+
+  for (OB_Sheet* sheet : {b, t}) {
+    SCOPED_TRACE(sheet->properties.name);
+    const std::string saved = (root_ / (std::string(sheet->properties.name) + ".cgm")).string();
+    ASSERT_EQ(AP_SaveSheet(sheet, saved.c_str(), nullptr, 0, 0, AP_ASK_NEVER, 0), 1);
+    OB_Sheet* again = nullptr;
+    ASSERT_EQ(Open(saved, 0, 1, "", &again), 1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(OB_SheetDefaultsOf(again)->line.lineWidth, OB_SheetDefaultsOf(sheet)->line.lineWidth);
+  }
+  EXPECT_EQ(OB_SheetDefaultsOf(b)->line.lineWidth, thin);
+  EXPECT_EQ(OB_SheetDefaultsOf(t)->line.lineWidth, wide);
+
+  OB_LineAttributes line{};
+  line.lineWidth = 2.5f;
+  ASSERT_EQ(OB_PutLineAttributes(a, &line, OB_LINE_WIDTH), 0);
+  EXPECT_EQ(OB_SheetDefaultsOf(a)->line.lineWidth, 2.5f);
+  EXPECT_EQ(OB_SheetDefaultsOf(b)->line.lineWidth, thin);
+  EXPECT_EQ(OB_SheetDefaultsOf(c)->line.lineWidth, thin);
+
+  ASSERT_NE(a->properties.fileName, nullptr);
+  EXPECT_EQ(a->properties.fileName, c->properties.fileName);
+  const std::string name = a->properties.fileName;
+  ASSERT_EQ(AP_CloseSheet(window_, a, 0), 1);
+  ASSERT_NE(c->properties.fileName, nullptr);
+  EXPECT_EQ(c->properties.fileName, name);
 }
 
 TEST_F(OpenCgmTest, LongNamesStayInTheirBufferAndKeepTheirNumber) {

@@ -485,7 +485,7 @@ TEST_F(Markup, RedlineMarkupIsRedInOneTaggedGroupEachWithoutUndo) {
   EXPECT_STREQ(groups[0]->properties.name, "group");
   HV_TextObject* text = static_cast<HV_TextObject*>(OB_KindRecord(objects[0]));
   EXPECT_STREQ(text->attributes.color->name, "red");
-  EXPECT_FLOAT_EQ(text->attributes.height, OB_GetDefaultSheet()->defaultText.height);
+  EXPECT_FLOAT_EQ(text->attributes.height, OB_SheetDefaultsOf(OB_GetDefaultSheet())->text.height);
   HV_PolylineObject* line = nullptr;
   ASSERT_EQ(OB_GetPolylineData(objects[1], &line), 0);
   EXPECT_STREQ(line->line.color->name, "red");
@@ -515,7 +515,7 @@ TEST_F(Markup, SetObjectLeavesAndReturnsToRedlineMode) {
   AP_WindowData* data = AP_GetWindowData(window_);
   EXPECT_EQ(Cmd(RTCMD_SetObject, {"setobject", "-edgecolor", "blue"}), 1);
   EXPECT_EQ(data->WindowMode, AP_MODE_AUTHOR);
-  EXPECT_STREQ(OB_GetDefaultSheet()->defaultLine.color->name, "blue");
+  EXPECT_STREQ(OB_SheetDefaultsOf(OB_GetDefaultSheet())->line.color->name, "blue");
   EXPECT_EQ(Cmd(RTCMD_SetObject, {"setobject", "-redline"}), 1);
   EXPECT_EQ(data->WindowMode, AP_MODE_RUNTIME_REDLINE);
   EXPECT_EQ(Cmd(RTCMD_SetObject, {"setobject"}), 0);

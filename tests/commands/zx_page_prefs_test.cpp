@@ -255,7 +255,7 @@ TEST_F(PreferenceCommands, ALayoutChangeReachesTheExtentOfEverySheet) {
   HV_TextObject t{};
   t.content.text = chars.data();
   t.content.location = {50, 50, 0};
-  t.attributes = sheet->defaultText;
+  t.attributes = OB_SheetDefaultsOf(sheet)->text;
   t.attributes.fontName = nullptr;
   t.attributes.height = 10.0f;
   OB_Object* text = nullptr;

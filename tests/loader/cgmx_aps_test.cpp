@@ -133,8 +133,8 @@ class ApsExportTest : public zxktest::LoadTest {
     p.geometry.kind = kind;
     p.geometry.npoints = static_cast<int32_t>(points.size());
     p.geometry.points = points.data();
-    p.line = sheet_->defaultLine;
-    p.fill = sheet_->defaultFill;
+    p.line = OB_SheetDefaultsOf(sheet_)->line;
+    p.fill = OB_SheetDefaultsOf(sheet_)->fill;
     p.group = group;
     return Add(sheet_, OB_KIND_POLYLINE, &p);
   }
@@ -430,7 +430,7 @@ TEST_F(PictureStructuresTest, PreferencesPageAndPicturePropertiesReadBack) {
   sheet_->properties.type = OB_SHEET_REDLINE;
   sheet_->properties.creator = strdup("inspector");
   sheet_->properties.description = strdup("round two");
-  sheet_->properties.fileName = strdup("plan.cgm");
+  OB_SetSheetFileName(sheet_, "plan.cgm");
   sheet_->properties.visibility = 1;
   ZXK_ResetPreferences();
   AP_Preferences prefs = *ZXK_GetPreferenceRecord();

@@ -55,8 +55,8 @@ class ExportTest : public zxktest::LoadTest {
     p.geometry.kind = kind;
     p.geometry.npoints = static_cast<int32_t>(points.size());
     p.geometry.points = points.data();
-    p.line = sheet_->defaultLine;
-    p.fill = sheet_->defaultFill;
+    p.line = OB_SheetDefaultsOf(sheet_)->line;
+    p.fill = OB_SheetDefaultsOf(sheet_)->fill;
     p.fill.interiorStyle = style;
     return Add(sheet_, OB_KIND_POLYLINE, &p, figurePart);
   }
@@ -66,7 +66,7 @@ class ExportTest : public zxktest::LoadTest {
     std::vector<uint16_t> units(text, text + std::strlen(text) + 1);
     t.content.text = units.data();
     t.content.location = {10, 10, 0};
-    t.attributes = sheet_->defaultText;
+    t.attributes = OB_SheetDefaultsOf(sheet_)->text;
     t.attributes.height = height;
     return Add(sheet_, OB_KIND_TEXT, &t);
   }
@@ -478,8 +478,8 @@ OB_Object* Arc(OB_Sheet* sheet, float cx, float cy, float r1, float r2, float a0
   arc.geometry.radius2 = r2;
   arc.geometry.start = {cx + r1 * std::cos(a0), cy + r2 * std::sin(a0), 0};
   arc.geometry.end = {cx + r1 * std::cos(a1), cy + r2 * std::sin(a1), 0};
-  arc.line = sheet->defaultLine;
-  arc.fill = sheet->defaultFill;
+  arc.line = OB_SheetDefaultsOf(sheet)->line;
+  arc.fill = OB_SheetDefaultsOf(sheet)->fill;
   arc.fill.interiorStyle = 2;
   return Add(sheet, OB_KIND_ARC, &arc, figurePart);
 }
@@ -624,7 +624,7 @@ TEST_F(ExportTest, ProgressStepsAndPictureMarkers) {
     HV_TextObject t{};
     std::vector<uint16_t> units(text, text + std::strlen(text) + 1);
     t.content.text = units.data();
-    t.attributes = sheet_->defaultText;
+    t.attributes = OB_SheetDefaultsOf(sheet_)->text;
     t.attributes.height = 1;
     t.attributes.anchor = 4;
     return Add(sheet_, OB_KIND_TEXT, &t);

@@ -74,8 +74,8 @@ inline OB_Sheet* LibraryWithLine(const char* name) {
   OB_Point points[2] = {{0, 0, 0}, {4, 2, 0}};
   line.geometry.npoints = 2;
   line.geometry.points = points;
-  line.line = library->defaultLine;
-  line.fill = library->defaultFill;
+  line.line = OB_SheetDefaultsOf(library)->line;
+  line.fill = OB_SheetDefaultsOf(library)->fill;
   return Add(library, OB_KIND_POLYLINE, &line) ? library : nullptr;
 }
 

@@ -50,8 +50,8 @@ class ExampleDrawing : public zxktest::LoadTest {
     p.geometry.kind = OB_CLOSED_POLYGON;
     p.geometry.npoints = static_cast<int32_t>(points.size());
     p.geometry.points = points.data();
-    p.line = sheet_->defaultLine;
-    p.fill = sheet_->defaultFill;
+    p.line = OB_SheetDefaultsOf(sheet_)->line;
+    p.fill = OB_SheetDefaultsOf(sheet_)->fill;
     p.fill.interiorStyle = 2;
     p.fill.color = Colour(colour);
     p.fill.edgeVisibility = 1;
@@ -80,7 +80,7 @@ TEST_F(ExampleDrawing, IsMadeByOurExport) {
   text.content.text = wide.data();
   text.content.location = {40, 250, 0};
   OB_TextAttributes& a = text.attributes;
-  a = sheet_->defaultText;
+  a = OB_SheetDefaultsOf(sheet_)->text;
   a.font = FONT_GetDefaultEntry();
   a.height = 24;
   a.upVector[0] = 0;

@@ -30,7 +30,7 @@ class ComposeTest : public WindowModelTest {
     overlay = AddSheet("notes", OB_SHEET_OVERLAY);
     overlay->properties.overlay = 1;
     overlay->properties.creator = strdup("ann");
-    overlay->properties.fileName = strdup("notes.cgm");
+    OB_SetSheetFileName(overlay, "notes.cgm");
     Append(overlay, OB_KIND_ARC, 30, 30);
     redline = AddSheet("red", OB_SHEET_REDLINE);
     redline->properties.scale = 2;

@@ -193,9 +193,9 @@ const std::vector<Case>& Cases() {
          EXPECT_EQ(state->transparentCellIndicator, 1);
          EXPECT_EQ(RGB(state->transparentCellColor), (std::vector<int>{0, 255, 0}));
          // The picture's closing state becomes the sheet's default text.
-         EXPECT_FLOAT_EQ(sheet->defaultText.height, 40.0f);
-         EXPECT_EQ(sheet->defaultText.path, 2);
-         EXPECT_NE(sheet->defaultText.font, nullptr);
+         EXPECT_FLOAT_EQ(OB_SheetDefaultsOf(sheet)->text.height, 40.0f);
+         EXPECT_EQ(OB_SheetDefaultsOf(sheet)->text.path, 2);
+         EXPECT_NE(OB_SheetDefaultsOf(sheet)->text.font, nullptr);
        }},
       {"the text-encoding escape sets the default sheet's encoding and font", "", kExtent,
        "ESCAPE -2000 \"unicode:Arial Unicode\";\n",

@@ -521,7 +521,8 @@ TEST_F(LoadTest, OutlinesTakeTheBoxOfTheirPointsAndTheirSheetsOwnEntries) {
       ZXK_CloseCgm();
       int polylines = 0, arcs = 0, red = 0;
       for (OB_Object* o : Objects(sheet)) {
-        EXPECT_TRUE(OB_ObjectSlotsBound(o, sheet->colorTable, sheet->patternTable)) << o->kind;
+        EXPECT_TRUE(OB_ObjectSlotsBound(o, sheet->colorTable, OB_SheetPatternsToBind(sheet)))
+            << o->kind;
         if (o->kind == OB_KIND_ARC) ++arcs;
         if (o->kind != OB_KIND_POLYLINE) continue;
         ++polylines;

@@ -25,9 +25,9 @@ TEST_F(AppTest, DefaultSheetHasItsTablesAndMarkerColourOfItsLines) {
   EXPECT_EQ(UT_ListCount(&sheet->patternTable->list), OB_BUILTIN_PATTERN_COUNT);
   OB_ColorEntry* black = nullptr;
   ASSERT_TRUE(OB_ColorTableFind(sheet->colorTable, "black", &black));
-  EXPECT_EQ(sheet->defaultLine.color, black);
-  EXPECT_EQ(sheet->defaultMarker.color, black);
-  EXPECT_STREQ(sheet->defaultMarker.auxColor->name, "white");
+  EXPECT_EQ(OB_SheetDefaultsOf(sheet)->line.color, black);
+  EXPECT_EQ(OB_SheetDefaultsOf(sheet)->marker.color, black);
+  EXPECT_STREQ(OB_SheetDefaultsOf(sheet)->marker.auxColor->name, "white");
   EXPECT_EQ(OB_GetLastError(), 0);
 }
 

@@ -280,11 +280,11 @@ TEST_F(AttrTest, PutResolvesColourSpecsInTheSheet) {
   ASSERT_EQ(OB_PutLineAttributes(sheet, &line, OB_LINE_COLOR), 0);
   OB_ColorEntry* entry = nullptr;
   ASSERT_TRUE(OB_ColorTableFind(sheet->colorTable, "teal", &entry));
-  EXPECT_EQ(sheet->defaultLine.color, entry);
+  EXPECT_EQ(OB_SheetDefaultsOf(sheet)->line.color, entry);
   OB_ColorEntry again{teal, 1, 2, 3};
   line.color = &again;
   ASSERT_EQ(OB_PutLineAttributes(sheet, &line, OB_LINE_COLOR), 0);
-  EXPECT_EQ(sheet->defaultLine.color, entry);
+  EXPECT_EQ(OB_SheetDefaultsOf(sheet)->line.color, entry);
   EXPECT_EQ(entry->green, 128);
   EXPECT_EQ(sheet->flags & OB_SHEET_EXTENT_DIRTY, 0u);
   // The default sheet's table did not get the colour.
@@ -293,15 +293,15 @@ TEST_F(AttrTest, PutResolvesColourSpecsInTheSheet) {
   OB_FillAttributes fill{};
   fill.auxColor = &spec;
   ASSERT_EQ(OB_PutFillAttributes(sheet, &fill, OB_FILL_AUX_COLOR), 0);
-  EXPECT_STREQ(sheet->defaultFill.auxColor->name, "teal");
+  EXPECT_STREQ(OB_SheetDefaultsOf(sheet)->fill.auxColor->name, "teal");
   OB_MarkerAttributes marker{};
   marker.color = &spec;
   ASSERT_EQ(OB_PutMarkerAttributes(sheet, &marker, OB_MARKER_COLOR), 0);
-  EXPECT_EQ(sheet->defaultMarker.color, sheet->defaultLine.color);
+  EXPECT_EQ(OB_SheetDefaultsOf(sheet)->marker.color, OB_SheetDefaultsOf(sheet)->line.color);
 
   OB_LineAttributes* got = nullptr;
   ASSERT_EQ(OB_GetLineAttributes(sheet, &got), 0);
-  EXPECT_EQ(got->color, sheet->defaultLine.color);
+  EXPECT_EQ(got->color, OB_SheetDefaultsOf(sheet)->line.color);
   OB_FreeLineAttributes(got, OB_LINE_ALL, 1);
   OB_FillAttributes* gotFill = nullptr;
   ASSERT_EQ(OB_GetFillAttributes(nullptr, &gotFill), 0);

@@ -427,7 +427,7 @@ TEST_F(CreateTest, PutTextAttributesOnACallout) {
   // Defaults: null is the default sheet; kinds without text refuse.
   attributes.height = 33;
   ASSERT_EQ(OB_PutTextAttributes(nullptr, &attributes, OB_TEXT_HEIGHT), 0);
-  EXPECT_EQ(OB_GetDefaultSheet()->defaultText.height, 33);
+  EXPECT_EQ(OB_SheetDefaultsOf(OB_GetDefaultSheet())->text.height, 33);
   OB_Object* arc = obtest::Append(sheet, OB_KIND_ARC);
   EXPECT_EQ(OB_PutTextAttributes(arc, &attributes, OB_TEXT_HEIGHT), 1);
   EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);

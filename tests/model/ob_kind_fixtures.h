@@ -39,8 +39,8 @@ inline IMG_Image* Image(int width, int height, uint8_t fill) {
 }
 
 inline void Bundles(OB_Sheet* s, OB_LineAttributes* line, OB_FillAttributes* fill) {
-  if (line) OB_CopyLineAttributes(line, &s->defaultLine, OB_LINE_ALL);
-  if (fill) OB_CopyFillAttributes(fill, &s->defaultFill, OB_FILL_ALL);
+  if (line) OB_CopyLineAttributes(line, &OB_SheetDefaultsOf(s)->line, OB_LINE_ALL);
+  if (fill) OB_CopyFillAttributes(fill, &OB_SheetDefaultsOf(s)->fill, OB_FILL_ALL);
 }
 
 // A new zeroed block of the kind's record, filled around (x, y).
@@ -53,7 +53,7 @@ inline void* NewRecord(OB_Sheet* s, int kind, float x, float y) {
       r->content.location = {x + 12, y + 6, 0};
       r->name = strdup("callout");
       Bundles(s, &r->line, nullptr);
-      OB_CopyTextAttributes(&r->text, &s->defaultText, OB_TEXT_ALL);
+      OB_CopyTextAttributes(&r->text, &OB_SheetDefaultsOf(s)->text, OB_TEXT_ALL);
       r->callout = {1, 2.5f, 0};
       return r;
     }
@@ -89,14 +89,14 @@ inline void* NewRecord(OB_Sheet* s, int kind, float x, float y) {
       auto* r = static_cast<HV_PolymarkerObject*>(std::calloc(1, sizeof(HV_PolymarkerObject)));
       r->npoints = 2;
       r->points = Points(2, x, y, 3, 3);
-      OB_CopyMarkerAttributes(&r->marker, &s->defaultMarker, OB_MARKER_ALL);
+      OB_CopyMarkerAttributes(&r->marker, &OB_SheetDefaultsOf(s)->marker, OB_MARKER_ALL);
       return r;
     }
     case OB_KIND_TEXT: {
       auto* r = static_cast<HV_TextObject*>(std::calloc(1, sizeof(HV_TextObject)));
       r->content.text = Wide("label");
       r->content.location = {x, y, 0};
-      OB_CopyTextAttributes(&r->attributes, &s->defaultText, OB_TEXT_ALL);
+      OB_CopyTextAttributes(&r->attributes, &OB_SheetDefaultsOf(s)->text, OB_TEXT_ALL);
       return r;
     }
     case OB_KIND_TILE_ARRAY: {

@@ -142,8 +142,8 @@ TEST_F(OutlineTest, OutlinesPerKindThroughTheSheetPlacement) {
   OB_Point points[3] = {{1, 2, 1}, {3, 4, 0}, {5, 6, 0}};
   HV_PolylineObject line{};
   line.geometry = {OB_POLYLINE, 3, points, nullptr};
-  line.line = sheet->defaultLine;
-  line.fill = sheet->defaultFill;
+  line.line = OB_SheetDefaultsOf(sheet)->line;
+  line.fill = OB_SheetDefaultsOf(sheet)->fill;
   OB_Object* polyline = nullptr;
   ASSERT_EQ(OB_NewPolyline(sheet, &line, &polyline), 0);
   sheet->properties.scale = 2.0f;
@@ -165,7 +165,7 @@ TEST_F(OutlineTest, OutlinesPerKindThroughTheSheetPlacement) {
   HV_PolymarkerObject markers{};
   markers.npoints = 2;
   markers.points = at;
-  markers.marker = sheet->defaultMarker;
+  markers.marker = OB_SheetDefaultsOf(sheet)->marker;
   markers.marker.markerType = 5;
   OB_Object* polymarker = nullptr;
   ASSERT_EQ(OB_NewPolymarker(sheet, &markers, &polymarker), 0);
@@ -186,8 +186,8 @@ TEST_F(OutlineTest, OutlinesPerKindThroughTheSheetPlacement) {
   // there to the centre.
   HV_ArcObject arc{};
   arc.geometry = {OB_ARC_OPEN, {0, 0, 0}, 5, 5, 0, {5, 0, 0}, {0, 5, 1}};
-  arc.line = sheet->defaultLine;
-  arc.fill = sheet->defaultFill;
+  arc.line = OB_SheetDefaultsOf(sheet)->line;
+  arc.fill = OB_SheetDefaultsOf(sheet)->fill;
   OB_Object* arcObject = nullptr;
   ASSERT_EQ(OB_NewArc(sheet, &arc, &arcObject), 0);
   arcObject->state |= OB_OBJECT_PARTLY_SELECTED;

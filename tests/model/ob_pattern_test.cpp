@@ -204,7 +204,7 @@ TEST_F(PatternOps, FindAndResolveInTheDefaultSheet) {
   OB_PatternEntry* bricks = nullptr;
   ASSERT_EQ(OB_FindPattern(nullptr, "Bricks", &bricks), 0);
   OB_PatternEntry* slot = nullptr;
-  OB_PatternRefRequest request{sheet->patternTable, &slot, bricks};
+  OB_PatternRefRequest request{OB_SheetPatternsToWrite(sheet), &slot, bricks};
   ASSERT_EQ(OB_ResolvePatternRef(&request), 0);
   ASSERT_NE(slot, nullptr);
   EXPECT_NE(slot, bricks);

@@ -51,10 +51,10 @@ class PickTest : public WindowModelTest {
     for (size_t i = 0; i + 1 < xy.size(); i += 2) points.push_back({xy[i], xy[i + 1], 0});
     HV_PolylineObject r{};
     r.geometry = {kind, static_cast<int32_t>(points.size()), points.data(), nullptr};
-    r.line = s->defaultLine;
+    r.line = OB_SheetDefaultsOf(s)->line;
     r.line.lineWidth = width;
     r.line.widthMode = widthMode;
-    r.fill = s->defaultFill;
+    r.fill = OB_SheetDefaultsOf(s)->fill;
     r.fill.interiorStyle = style;
     r.fill.edgeWidthMode = widthMode;
     OB_Object* o = nullptr;

@@ -558,8 +558,10 @@ TEST_F(SelectTest, InsertWithRebindKeepsTheTargetsOwnEntriesAndReplacesEveryOthe
   const OB_PatternValue value{8, 8, nullptr};
   OB_PatternEntry* ownPattern = nullptr;
   OB_PatternEntry* otherPattern = nullptr;
-  ASSERT_EQ(OB_PatternTableAdd(target->patternTable, &value, "slot-pattern", &ownPattern), 1);
-  ASSERT_EQ(OB_PatternTableAdd(sheet->patternTable, &value, "slot-pattern", &otherPattern), 1);
+  ASSERT_EQ(
+      OB_PatternTableAdd(OB_SheetPatternsToWrite(target), &value, "slot-pattern", &ownPattern), 1);
+  ASSERT_EQ(
+      OB_PatternTableAdd(OB_SheetPatternsToWrite(sheet), &value, "slot-pattern", &otherPattern), 1);
   OB_PatternEntry copiedPattern = *ownPattern;
 
   // An object of the kind whose slots all hold the target's own entries.

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/ut_dict.h"
 #include "foundation/ut_list.h"
+#include "model/ob_access.h"
 #include "model/ob_app.h"
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
@@ -44,7 +46,7 @@ TEST_F(SheetTest, NewSheetDefaults) {
   EXPECT_FLOAT_EQ(sheet->extent[0], -210.0f);
   EXPECT_FLOAT_EQ(sheet->extent[3], 210.0f);
   EXPECT_EQ(DumpColorTable(sheet->colorTable), DumpColorTable(OB_GetDefaultSheet()->colorTable));
-  EXPECT_EQ(UT_ListCount(&sheet->patternTable->list), 0);
+  EXPECT_EQ(sheet->patternTable, nullptr);
   EXPECT_STREQ(sheet->properties.name, "default properties sheet");
   EXPECT_EQ(sheet->properties.overlay, 1);
   EXPECT_FLOAT_EQ(sheet->properties.scale, 1.0f);
@@ -53,10 +55,10 @@ TEST_F(SheetTest, NewSheetDefaults) {
   // Bundles refer to the sheet's own colours.
   OB_ColorEntry* black = nullptr;
   ASSERT_TRUE(OB_ColorTableFind(sheet->colorTable, "black", &black));
-  EXPECT_EQ(sheet->defaultText.color, black);
-  EXPECT_EQ(sheet->defaultMarker.color, black);
-  EXPECT_STREQ(sheet->defaultMarker.auxColor->name, "white");
-  EXPECT_STREQ(sheet->defaultText.fontName, "Arial");
+  EXPECT_EQ(OB_SheetDefaultsOf(sheet)->text.color, black);
+  EXPECT_EQ(OB_SheetDefaultsOf(sheet)->marker.color, black);
+  EXPECT_STREQ(OB_SheetDefaultsOf(sheet)->marker.auxColor->name, "white");
+  EXPECT_STREQ(OB_SheetDefaultsOf(sheet)->text.fontName, "Arial");
   OB_DestroySheet(sheet);
 }
 
@@ -84,7 +86,7 @@ TEST_F(SheetTest, ManySheetsComeAndGoWithTheirTablesWhole) {
     }
     OB_ColorEntry* black = nullptr;
     ASSERT_TRUE(OB_ColorTableFind(sheet->colorTable, "black", &black)) << i;
-    EXPECT_EQ(sheet->defaultText.color, black) << i;
+    EXPECT_EQ(OB_SheetDefaultsOf(sheet)->text.color, black) << i;
     EXPECT_EQ(black->table, sheet->colorTable) << i;
   };
   for (int i = 0; i < 1500; ++i) add(i);
@@ -138,7 +140,7 @@ TEST_F(SheetTest, AColourChangedOnOneSheetLeavesTheSheetsSharingTheBasicOnes) {
   const OB_ColorEntry* own = onA->record.polyline.line.color;
   EXPECT_EQ(own->table, a->colorTable);
   EXPECT_EQ(own->red, 100);
-  EXPECT_EQ(a->defaultText.color->table, a->colorTable);
+  EXPECT_EQ(OB_SheetDefaultsOf(a)->text.color->table, a->colorTable);
   ASSERT_NE(a->metafileState, nullptr);
   EXPECT_EQ(a->metafileState->background->table, a->colorTable);
   EXPECT_EQ(b->metafileState->background->table, shared);
@@ -392,6 +394,126 @@ TEST_F(SheetTest, SymbolDefaultsWrittenOnOneSheetStayItsOwn) {
   ASSERT_EQ(OB_InitSheetDefaults(a, nullptr), 0);
   EXPECT_EQ(OB_SheetExtrasOf(a)->defaultSymbol.display, 1);
   EXPECT_EQ(OB_SheetExtrasOf(a)->defaultSymbol.propertyName, nullptr);
+}
+
+// New sheets hold one block of the initial default bundles. Writing one
+// sheet's bundle, or giving it a colour of its own, gives that sheet a block
+// of its own and leaves the others' as they were.
+TEST_F(SheetTest, DefaultBundlesWrittenOnOneSheetStayItsOwn) {
+  const OB_ColorEntry blueSpec{const_cast<char*>("blue"), 0, 0, 255};
+  OB_LineAttributes line{};
+  line.lineWidth = 7.0f;
+  line.color = const_cast<OB_ColorEntry*>(&blueSpec);
+  OB_FillAttributes fill{};
+  fill.interiorStyle = 4;
+  OB_MarkerAttributes marker{};
+  marker.markerType = 5;
+  OB_TextAttributes text{};
+  text.height = 33.0f;
+  const int32_t dark[3] = {100, 0, 0};
+  struct Case {
+    const char* what;
+    std::function<int(OB_Sheet*)> write;
+    std::function<bool(const OB_SheetDefaults*)> written;
+  } cases[] = {
+      {"line",
+       [&](OB_Sheet* s) { return OB_PutLineAttributes(s, &line, OB_LINE_WIDTH | OB_LINE_COLOR); },
+       [](const OB_SheetDefaults* d) {
+         return d->line.lineWidth == 7.0f && d->line.color->blue == 255;
+       }},
+      {"fill", [&](OB_Sheet* s) { return OB_PutFillAttributes(s, &fill, OB_FILL_STYLE); },
+       [](const OB_SheetDefaults* d) { return d->fill.interiorStyle == 4; }},
+      {"marker", [&](OB_Sheet* s) { return OB_PutMarkerAttributes(s, &marker, OB_MARKER_TYPE); },
+       [](const OB_SheetDefaults* d) { return d->marker.markerType == 5; }},
+      {"text", [&](OB_Sheet* s) { return OB_PutTextAttributes(s, &text, OB_TEXT_HEIGHT); },
+       [](const OB_SheetDefaults* d) { return d->text.height == 33.0f; }},
+      {"colour", [&](OB_Sheet* s) { return OB_DefineColor(s, "black", dark); },
+       [](const OB_SheetDefaults* d) { return d->text.color->red == 100; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OB_Sheet* a = Add(OB_SHEET_OVERLAY, "a");
+    OB_Sheet* b = Add(OB_SHEET_OVERLAY, "b");
+    ASSERT_TRUE(a && b);
+    const OB_SheetDefaults* initial = OB_SheetDefaultsOf(b);
+    ASSERT_EQ(OB_SheetDefaultsOf(a), initial);
+    ASSERT_EQ(c.write(a), 0);
+    EXPECT_NE(OB_SheetDefaultsOf(a), initial);
+    EXPECT_TRUE(c.written(OB_SheetDefaultsOf(a)));
+    EXPECT_FALSE(c.written(OB_SheetDefaultsOf(b)));
+    OB_Sheet* later = Add(OB_SHEET_OVERLAY, "later");
+    EXPECT_EQ(OB_SheetDefaultsOf(later), OB_SheetDefaultsOf(b));
+    // Every colour a's bundles name is an entry of a's table.
+    const OB_SheetDefaults* d = OB_SheetDefaultsOf(a);
+    for (const OB_ColorEntry* e : {d->line.color, d->fill.color, d->marker.color, d->text.color})
+      EXPECT_EQ(e->table, a->colorTable);
+    OB_DestroySheet(a);
+    EXPECT_FALSE(c.written(OB_SheetDefaultsOf(b)));
+    OB_DestroySheet(b);
+    OB_DestroySheet(later);
+  }
+}
+
+// Bundles set with a keeper are shared with the sheet set before when they
+// are equal; a write to one of the sheets sharing them is its own.
+TEST_F(SheetTest, EqualBundlesSetInARowShareOneBlock) {
+  OB_Sheet* a = Add(OB_SHEET_OVERLAY, "a");
+  OB_Sheet* b = Add(OB_SHEET_OVERLAY, "b");
+  OB_Sheet* c = Add(OB_SHEET_OVERLAY, "c");
+  ASSERT_TRUE(a && b && c);
+  OB_SheetDefaults values = *OB_SheetDefaultsOf(a);
+  values.line.lineWidth = 3.0f;
+  OB_SheetDefaults* kept = nullptr;
+  ASSERT_EQ(OB_SetSheetDefaults(a, &values, &kept), 0);
+  ASSERT_EQ(OB_SetSheetDefaults(b, &values, &kept), 0);
+  EXPECT_EQ(OB_SheetDefaultsOf(a), OB_SheetDefaultsOf(b));
+  values.line.lineWidth = 4.0f;
+  ASSERT_EQ(OB_SetSheetDefaults(c, &values, &kept), 0);
+  EXPECT_NE(OB_SheetDefaultsOf(c), OB_SheetDefaultsOf(b));
+  EXPECT_EQ(kept, OB_SheetDefaultsOf(c));
+  OB_LetGoSheetDefaults(&kept);
+  OB_LineAttributes line{};
+  line.lineWidth = 9.0f;
+  ASSERT_EQ(OB_PutLineAttributes(b, &line, OB_LINE_WIDTH), 0);
+  EXPECT_EQ(OB_SheetDefaultsOf(a)->line.lineWidth, 3.0f);
+  EXPECT_EQ(OB_SheetDefaultsOf(b)->line.lineWidth, 9.0f);
+  EXPECT_EQ(OB_SheetDefaultsOf(c)->line.lineWidth, 4.0f);
+  // A pattern is the sheet's own: bundles naming one are never shared.
+  OB_PatternValue value{8, 8, nullptr};
+  OB_PatternEntry* pattern = nullptr;
+  ASSERT_EQ(OB_PatternTableAdd(OB_SheetPatternsToWrite(a), &value, "dots", &pattern), 1);
+  values.fill.pattern = pattern;
+  ASSERT_EQ(OB_SetSheetDefaults(a, &values, &kept), 0);
+  EXPECT_EQ(kept, nullptr);
+  EXPECT_EQ(OB_SheetDefaultsOf(a)->fill.pattern, pattern);
+}
+
+// Sheets given one file name after another share one copy, which stays as
+// long as any of them holds it; a copy of the properties has its own.
+TEST_F(SheetTest, SheetsOfOneFileShareItsNameWhileAnyHoldsIt) {
+  std::vector<OB_Sheet*> sheets;
+  for (const char* name : {"a", "b", "c"}) {
+    sheets.push_back(Add(OB_SHEET_OVERLAY, name));
+    ASSERT_NE(sheets.back(), nullptr);
+    ASSERT_EQ(OB_SetSheetFileName(sheets.back(), "/drawings/plan.cgm"), 0);
+  }
+  EXPECT_EQ(sheets[0]->properties.fileName, sheets[2]->properties.fileName);
+  OB_SheetProperties* copy = nullptr;
+  ASSERT_EQ(OB_GetSheetProperties(sheets[1], &copy, OB_SP_ALL), 0);
+  EXPECT_NE(copy->fileName, sheets[1]->properties.fileName);
+  OB_DestroySheet(sheets[0]);
+  OB_SheetProperties other{};
+  other.fileName = const_cast<char*>("/drawings/other.cgm");
+  ASSERT_EQ(OB_PutSheetProperties(sheets[1], &other, OB_SP_FILE_NAME), 0);
+  EXPECT_STREQ(sheets[1]->properties.fileName, "/drawings/other.cgm");
+  EXPECT_STREQ(sheets[2]->properties.fileName, "/drawings/plan.cgm");
+  EXPECT_STREQ(copy->fileName, "/drawings/plan.cgm");
+  OB_FreeSheetProperties(copy, OB_SP_ALL);
+  ASSERT_EQ(OB_InitSheetDefaults(sheets[2], &other), 0);
+  EXPECT_EQ(sheets[2]->properties.fileName, sheets[1]->properties.fileName);
+  ASSERT_EQ(OB_SetSheetFileName(sheets[2], nullptr), 0);
+  EXPECT_EQ(sheets[2]->properties.fileName, nullptr);
+  EXPECT_STREQ(sheets[1]->properties.fileName, "/drawings/other.cgm");
 }
 
 }  // namespace

@@ -63,8 +63,8 @@ TEST_F(WuiRepaint, ScrollBarOfAnExtentWithoutHeight) {
   HV_PolylineObject line{};
   line.geometry.npoints = 2;
   line.geometry.points = points;
-  line.line = sheet->defaultLine;
-  line.fill = sheet->defaultFill;
+  line.line = OB_SheetDefaultsOf(sheet)->line;
+  line.fill = OB_SheetDefaultsOf(sheet)->fill;
   OB_Object* made = nullptr;
   ASSERT_EQ(
       OB_CreateObject(&made, 1, sheet, OB_KIND_POLYLINE, sheet->objects.tail, 0, &line, 1, 1, 0),

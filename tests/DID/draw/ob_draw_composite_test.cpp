@@ -48,12 +48,12 @@ class CompositeTest : public ::testing::Test {
     OB_Point p[5] = {{x1, y1, 0}, {x1, y2, 0}, {x2, y2, 0}, {x2, y1, 0}, {x1, y1, 0}};
     HV_PolylineObject r{};
     r.geometry = {OB_CLOSED_POLYGON, 5, p, nullptr};
-    r.line = into->defaultLine;
+    r.line = OB_SheetDefaultsOf(into)->line;
     r.line.color = colour;
     r.line.lineType = 1;
     r.line.widthMode = 1;
     r.line.lineWidth = 1;
-    r.fill = into->defaultFill;
+    r.fill = OB_SheetDefaultsOf(into)->fill;
     r.fill.interiorStyle = 2;
     r.fill.color = colour;
     r.fill.edgeVisibility = 1;
@@ -88,7 +88,7 @@ class CompositeTest : public ::testing::Test {
     HV_TextObject t{};
     t.content.text = wide.data();
     t.content.location = {x, y, 0};
-    t.attributes = sheet->defaultText;
+    t.attributes = OB_SheetDefaultsOf(sheet)->text;
     t.attributes.fontName = nullptr;
     t.attributes.height = height;
     t.attributes.color = colour;
@@ -113,12 +113,12 @@ TEST_F(CompositeTest, CalloutLeaderStartsAtItsArrowAndHalosCutThroughTheBackgrou
   c.leader = {OB_POLYLINE, 2, leader, nullptr};
   c.content.text = empty;
   c.content.location = {160, 50, 0};
-  c.line = sheet->defaultLine;
+  c.line = OB_SheetDefaultsOf(sheet)->line;
   c.line.lineType = 1;
   c.line.widthMode = 1;
   c.line.lineWidth = 1;
   c.line.color = red;
-  c.text = sheet->defaultText;
+  c.text = OB_SheetDefaultsOf(sheet)->text;
   c.text.fontName = nullptr;
   c.text.height = 22.0f;  // an arrow 20 units long
   OB_Object* callout = nullptr;
@@ -211,7 +211,7 @@ TEST_F(CompositeTest, SmallTextsDrawnByTheWalkEqualTheGeneralWay) {
     HV_TextObject t{};
     t.content.text = chars.data();
     t.content.location = {float(next(200)), float(next(100)), 0};
-    t.attributes = sheet->defaultText;
+    t.attributes = OB_SheetDefaultsOf(sheet)->text;
     t.attributes.fontName = nullptr;
     t.attributes.height = 0.6f + 0.3f * float(next(6));
     // Readable ones over the one before, so that the order tells.
@@ -489,12 +489,12 @@ TEST_F(CompositeTest, PlaceholderSheetShowsItsExtentFrameAndName) {
   OB_Point caret[3] = {{20, 20, 0}, {100, 80, 0}, {180, 20, 0}};
   HV_PolylineObject r{};
   r.geometry = {OB_POLYLINE, 3, caret, nullptr};
-  r.line = sheet->defaultLine;
+  r.line = OB_SheetDefaultsOf(sheet)->line;
   r.line.lineType = 1;
   r.line.widthMode = 1;
   r.line.lineWidth = 1;
   r.line.color = red;
-  r.fill = sheet->defaultFill;
+  r.fill = OB_SheetDefaultsOf(sheet)->fill;
   r.fill.edgeVisibility = 1;
   OB_Object* line = nullptr;
   ASSERT_EQ(OB_NewPolyline(sheet, &r, &line), 0);

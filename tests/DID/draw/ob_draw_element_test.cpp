@@ -387,10 +387,10 @@ TEST(DrawElements, FilledAreasHaveNoEdgeUntilEdgeVisibilityIsOn) {
   // A sheet made in the viewer keeps its own edge in its default bundle.
   Drawn d(Metafile("", "INTSTYLE solid;\nCIRCLE (50, 50) 20;\n"));
   ASSERT_TRUE(d.loaded);
-  EXPECT_EQ(d.sheet->defaultFill.edgeVisibility, 1);
+  EXPECT_EQ(OB_SheetDefaultsOf(d.sheet)->fill.edgeVisibility, 1);
   OB_Sheet* own = d.win.AddSheet("own");
   ASSERT_NE(own, nullptr);
-  EXPECT_EQ(own->defaultFill.edgeVisibility, 1);
+  EXPECT_EQ(OB_SheetDefaultsOf(own)->fill.edgeVisibility, 1);
 }
 
 // ---- cell arrays -----------------------------------------------------------
@@ -649,7 +649,7 @@ TEST(DrawElements, MarkersWithoutMarkerTypeAreAsterisks) {
   ASSERT_TRUE(d.loaded);
   OB_Sheet* own = d.win.AddSheet("own");
   ASSERT_NE(own, nullptr);
-  EXPECT_EQ(own->defaultMarker.markerType, 1);
+  EXPECT_EQ(OB_SheetDefaultsOf(own)->marker.markerType, 1);
 }
 
 TEST(DrawElements, MarkersWithoutMarkerSizeScaleWithTheSheetAndTheView) {

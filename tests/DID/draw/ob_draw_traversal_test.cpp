@@ -71,9 +71,9 @@ class TraversalTest : public ::testing::Test {
     OB_Point points[2] = {{x, y, 0}, {x + length, y, 0}};
     HV_PolylineObject r{};
     r.geometry = {OB_POLYLINE, 2, points, nullptr};
-    r.line = into->defaultLine;
+    r.line = OB_SheetDefaultsOf(into)->line;
     r.line.lineType = 1;
-    r.fill = into->defaultFill;
+    r.fill = OB_SheetDefaultsOf(into)->fill;
     r.fill.edgeVisibility = 1;
     OB_Object* o = nullptr;
     EXPECT_EQ(OB_NewPolyline(into, &r, &o), 0);
@@ -613,8 +613,8 @@ TEST_F(TraversalTest, ACalloutPlacedAnewWhileDrawnMarksItsSheet) {
   OB_Point leader[2] = {{20, 20, 0}, {60, 40, 0}};
   HV_CalloutObject data{};
   data.leader = {OB_POLYLINE, 2, leader, nullptr};
-  data.line = sheet->defaultLine;
-  data.text = sheet->defaultText;
+  data.line = OB_SheetDefaultsOf(sheet)->line;
+  data.text = OB_SheetDefaultsOf(sheet)->text;
   data.text.height = 5;
   std::u16string text = u"note";
   std::vector<uint16_t> wide(text.begin(), text.end());
@@ -684,8 +684,8 @@ TEST_F(TraversalTest, IntoRegionDrawsOnlyObjectsWhollyInsideTheRegion) {
   auto arc = [&](float cx) {
     HV_ArcObject r{};
     r.geometry = {OB_ARC_OPEN, {cx, 50, 0}, 5, 5, 0, {cx + 5, 50, 0}, {cx + 5, 50, 0}};
-    r.line = sheet->defaultLine;
-    r.fill = sheet->defaultFill;
+    r.line = OB_SheetDefaultsOf(sheet)->line;
+    r.fill = OB_SheetDefaultsOf(sheet)->fill;
     r.fill.edgeVisibility = 1;
     OB_Object* o = nullptr;
     EXPECT_EQ(OB_NewArc(sheet, &r, &o), 0);
@@ -698,7 +698,7 @@ TEST_F(TraversalTest, IntoRegionDrawsOnlyObjectsWhollyInsideTheRegion) {
   OB_Point at{150, 50, 0};
   m.npoints = 1;
   m.points = &at;
-  m.marker = sheet->defaultMarker;
+  m.marker = OB_SheetDefaultsOf(sheet)->marker;
   OB_Object* markers = nullptr;
   ASSERT_EQ(OB_NewPolymarker(sheet, &m, &markers), 0);  // no region: always drawn
 

@@ -174,10 +174,10 @@ void SymbolBundle(Writer& w, const OB_SymbolAttributes& y, UT_Dict* colors) {
 
 void Bundles(Writer& w, const OB_Sheet* s) {
   UT_Dict* colors = s->colorTable;
-  LineBundle(w, s->defaultLine, colors);
-  FillBundle(w, s->defaultFill, s);
-  MarkerBundle(w, s->defaultMarker, colors);
-  TextBundle(w, s->defaultText, colors);
+  LineBundle(w, OB_SheetDefaultsOf(s)->line, colors);
+  FillBundle(w, OB_SheetDefaultsOf(s)->fill, s);
+  MarkerBundle(w, OB_SheetDefaultsOf(s)->marker, colors);
+  TextBundle(w, OB_SheetDefaultsOf(s)->text, colors);
   const OB_SheetExtras* extras = OB_SheetExtrasOf(s);
   CalloutBundle(w, extras->defaultCallout);
   SymbolBundle(w, extras->defaultSymbol, colors);
@@ -498,7 +498,11 @@ void Sheet(Writer& w, const OB_Sheet* s) {
   w.Line("first image %d target group %s text encoding %d", firstImage,
          s->targetGroup ? Str(s->targetGroup->properties.name) : "(null)", s->textEncoding);
   ColorTable(w, s->colorTable);
-  PatternTable(w, s->patternTable);
+  // A sheet of tables takes its pattern table with its first pattern.
+  if (!s->patternTable && s->colorTable)
+    w.Line("patterns");
+  else
+    PatternTable(w, s->patternTable);
   Bundles(w, s);
   w.Line("objects %d hotspots %d groups %d active groups %d", s->objects.count, s->hotspotCount,
          s->groups.count, s->activeGroups.count);
