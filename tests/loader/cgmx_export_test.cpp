@@ -668,7 +668,7 @@ TEST_F(ExportTest, DashedTypesAreDefinedInEveryPictureOfTheirSave) {
   const char* text = "second:type:overlay:crea:a:date:b:desc:c:colr:d:visi:Visible:file:second.cgm";
   std::vector<uint16_t> units(text, text + std::strlen(text) + 1);
   marker.content.text = units.data();
-  marker.attributes = sheet_->defaultText;
+  marker.attributes = OB_SheetDefaultsOf(sheet_)->text;
   marker.attributes.height = 1;
   marker.attributes.anchor = 4;
   Add(sheet_, OB_KIND_TEXT, &marker);
