@@ -13,6 +13,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "DID/draw/did_internal.h"
 #include "DID/draw/did_view.h"
 #include "foundation/ut_error.h"
@@ -402,8 +406,10 @@ struct PenStep {
   // worked out yet, so that one comparison finds a code past the first 256
   // and an entry not worked out.
   unsigned code;
-  double x, y;                  // the pen advance after it (16.16, y up)
-  double left, bottom, height;  // its bitmap's place, as the pen takes them
+  double x, y;  // the pen advance after it (16.16, y up)
+  // Its bitmap's place from the pen as two pairs added in turn to the pen
+  // (device x, device y): left and -bottom, then 0 and -height.
+  double place[4];
   // Its glyph as the device takes it (at no place yet).
   DID_GlyphRows glyph;
 };
@@ -449,9 +455,8 @@ PenStep StepOf(unsigned code, const TDIS_DrawnChar* d, const DID_GlyphAdvance& a
   PenStep p{code,
             0,
             0,
-            double(static_cast<int16_t>(d->left)),
-            double(static_cast<int16_t>(d->bottom)),
-            double(static_cast<int16_t>(d->height)),
+            {double(static_cast<int16_t>(d->left)), -double(static_cast<int16_t>(d->bottom)), 0,
+             -double(static_cast<int16_t>(d->height))},
             DID_GlyphRows{d->runs, d->count, 0, 0, d->width, d->height}};
   advance.Of(d->escapement, &p.x, &p.y);
   return p;
@@ -485,13 +490,28 @@ struct Pen {
 // g.glyphs from `*n` on, as SpanStartChar moves the pen: up to the text's
 // end, a character the kit cannot keep drawn or a full batch. Returns
 // where it stopped.
+//
+// A glyph's device origin is (accX / 65536 + penX + left, penY - accY /
+// 65536 - bottom - height), rounded as DID_RoundToDevice16 rounds. With
+// SSE2 both coordinates go through one pass of packed operations: the same
+// sums in the same order (a subtraction as the addition of the negated
+// value, which IEEE arithmetic makes the same) and the same truncation and
+// comparisons of what it leaves off, so the same pixels; values beyond the
+// 16-bit range take the scalar rounding.
 const uint16_t* PlaceKept(PenSteps& steps, const uint16_t* c, uint16_t codeOffset, Pen& at,
                           int* n) {
   DID_GlyphRows* const glyphs = G().glyphs;
-  // The pen in locals, apart from the steps and glyphs written.
+  int k = *n;
+#if defined(__SSE2__)
+  const __m128d pen = _mm_set_pd(at.y, at.x);
+  const __m128d scale = _mm_set_pd(-1.0 / 65536.0, 1.0 / 65536.0);
+  const __m128d lo = _mm_set1_pd(-32768.5), hi = _mm_set1_pd(32767.5);
+  const __m128d halfUp = _mm_set1_pd(0.5), halfDown = _mm_set1_pd(-0.5);
+  __m128d acc = _mm_set_pd(at.accY, at.accX), last = _mm_set_pd(at.lastY, at.lastX);
+#else
   const double penX = at.x, penY = at.y;
   double accX = at.accX, accY = at.accY, lastX = at.lastX, lastY = at.lastY;
-  int k = *n;
+#endif
   for (; *c; ++c) {
     const unsigned code = uint16_t(*c + codeOffset);
     PenStep other;
@@ -502,22 +522,54 @@ const uint16_t* PlaceKept(PenSteps& steps, const uint16_t* c, uint16_t codeOffse
     }
     const int count = s->glyph.count;
     if (count > 0 && k == GlyphModule::kGlyphBatch) break;
+    // A character whose origin does not fit 16 bits lies far off any
+    // window, and is left out as FlushSpans leaves it out.
+    int x, y;
+#if defined(__SSE2__)
+    acc = _mm_add_pd(acc, last);
+    last = _mm_loadu_pd(&s->x);
+    if (count <= 0) continue;
+    const __m128d v = _mm_add_pd(
+        _mm_add_pd(_mm_add_pd(pen, _mm_mul_pd(acc, scale)), _mm_loadu_pd(s->place)),
+        _mm_loadu_pd(s->place + 2));
+    if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(v, lo), _mm_cmple_pd(v, hi))) == 3) {
+      const __m128i t = _mm_cvttpd_epi32(v);
+      const __m128d f = _mm_sub_pd(v, _mm_cvtepi32_pd(t));
+      // All ones (-1) in a 64-bit lane whose value rounds away from its
+      // truncation; their low halves moved to the 32-bit lanes of t.
+      const __m128i up =
+          _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(f, halfUp)), _MM_SHUFFLE(3, 3, 2, 0));
+      const __m128i down =
+          _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(f, halfDown)), _MM_SHUFFLE(3, 3, 2, 0));
+      const __m128i r = _mm_add_epi32(_mm_sub_epi32(t, up), down);
+      x = _mm_cvtsi128_si32(r);
+      y = _mm_cvtsi128_si32(_mm_srli_si128(r, 4));
+    } else if (!DID_RoundToDevice16(_mm_cvtsd_f64(v), &x) ||
+               !DID_RoundToDevice16(_mm_cvtsd_f64(_mm_unpackhi_pd(v, v)), &y)) {
+      continue;
+    }
+#else
     accX += lastX;
     accY += lastY;
     lastX = s->x;
     lastY = s->y;
     if (count <= 0) continue;
-    // A character whose origin does not fit 16 bits lies far off any
-    // window, and is left out as FlushSpans leaves it out.
-    int x, y;
-    if (!DID_RoundToDevice16(accX / 65536.0 + penX + s->left, &x) ||
-        !DID_RoundToDevice16(penY - accY / 65536.0 - s->bottom - s->height, &y))
+    if (!DID_RoundToDevice16(accX / 65536.0 + penX + s->place[0] + s->place[2], &x) ||
+        !DID_RoundToDevice16(penY - accY / 65536.0 + s->place[1] + s->place[3], &y))
       continue;
+#endif
     DID_GlyphRows& g = glyphs[k++];
     g = s->glyph;
     g.x = x, g.y = y;
   }
+#if defined(__SSE2__)
+  _mm_storel_pd(&at.accX, acc);
+  _mm_storeh_pd(&at.accY, acc);
+  _mm_storel_pd(&at.lastX, last);
+  _mm_storeh_pd(&at.lastY, last);
+#else
   at.accX = accX, at.accY = accY, at.lastX = lastX, at.lastY = lastY;
+#endif
   *n = k;
   return c;
 }
