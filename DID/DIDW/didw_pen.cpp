@@ -158,6 +158,20 @@ HPEN EdgePen(DID_Context* ctx, DIDW_Device* device, const OB_LineAttributes* lin
   return pen;
 }
 
+// A solid fill brush of `colour`: the one made last, recoloured, while the
+// DC still holds it (shapes filled one after another differ mostly by
+// colour), else a new one.
+HGDIOBJ FillBrush(DIDW_Device* device, COLORREF colour) {
+  HBRUSH last = device->fillBrush;
+  if (last != nullptr && GetCurrentObject(device->drawDC, OBJ_BRUSH) == DIDW_Obj(last) &&
+      GdiRecolourBrush(last, colour)) {
+    return DIDW_Obj(last);
+  }
+  HBRUSH brush = CreateSolidBrush(colour);
+  device->fillBrush = brush;
+  return DIDW_Obj(brush);
+}
+
 // A thin pen of the current colour with the null brush, replacing and
 // deleting the DC's pen and brush.
 void SelectThinPen(DIDW_Device* device, bool extended) {
@@ -291,13 +305,13 @@ int DIDW_SetFillBrush(DID_Context* ctx, const OB_LineAttributes* line,
       // A bundle without a usable colour fails rather than filling with
       // the brush of the object before.
       made = Resolve(ctx, fill->color, !highlight, &colour) &&
-             (brush = DIDW_Obj(CreateSolidBrush(colour))) != nullptr;
+             (brush = FillBrush(device, colour)) != nullptr;
       break;
     case 3:
       device->fillFlag = 1;
       if (pattern == nullptr) {
         device->current = device->background;
-        brush = DIDW_Obj(CreateSolidBrush(device->background));
+        brush = FillBrush(device, device->background);
       } else {
         // The pattern tile becomes a pattern brush on every kind of device;
         // a tile that cannot become one fails the call rather than filling
@@ -327,7 +341,7 @@ int DIDW_SetFillBrush(DID_Context* ctx, const OB_LineAttributes* line,
     case 7:
       device->fillFlag = 1;
       device->current = device->background;
-      brush = DIDW_Obj(CreateSolidBrush(device->background));
+      brush = FillBrush(device, device->background);
       break;
     default:
       brush = GetStockObject(NULL_BRUSH);

@@ -310,6 +310,11 @@ BOOL GdiThinPolylines(HDC dc, const POINT* points, const int* counts, const COLO
 // changing nothing, otherwise.
 BOOL GdiRecolourPen(HPEN pen, DWORD style, DWORD width, const LOGBRUSH* brush, DWORD dash_count,
                     const DWORD* dashes);
+// Gives the solid `brush` the colour `colour` when it is no stock brush, is
+// not being deleted and is selected into one DC at most: what a new solid
+// brush of that colour selected in its place would paint, without making
+// one. FALSE, changing nothing, otherwise.
+BOOL GdiRecolourBrush(HBRUSH brush, COLORREF colour);
 void GdiSetScreenSize(int width, int height);
 int GdiScreenWidth();
 int GdiScreenHeight();

@@ -383,6 +383,14 @@ BOOL GdiRecolourPen(HPEN h, DWORD style, DWORD width, const LOGBRUSH* brush, DWO
   return TRUE;
 }
 
+BOOL GdiRecolourBrush(HBRUSH h, COLORREF colour) {
+  Brush* b = Get<Brush>(reinterpret_cast<HGDIOBJ>(h), WinHandleKind::kBrush);
+  if (b == nullptr || b->stock || b->delete_pending || b->selected > 1 || b->style != BS_SOLID)
+    return FALSE;
+  b->colour = colour;
+  return TRUE;
+}
+
 HBRUSH CreateSolidBrush(COLORREF colour) {
   auto b = std::make_unique<Brush>();
   b->colour = colour;

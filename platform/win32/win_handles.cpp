@@ -27,9 +27,12 @@ struct HandleTable {
   int live = 0;
 };
 
+// Constant-initialised, so that looking a handle up asks no guard of a
+// first use, and destroyed after every object built at start-up.
+constinit HandleTable g_table;
+
 HandleTable& Table() {
-  static HandleTable table;
-  return table;
+  return g_table;
 }
 
 Slot* Find(uintptr_t handle) {

@@ -973,3 +973,35 @@ TEST(GdiDraw, ARecolouredPenDrawsWhatANewPenOfItsColourDraws) {
   DeleteObject(G(pen));
   EXPECT_FALSE(GdiRecolourPen(pen, thin, 0, &red, 0, nullptr));
 }
+
+TEST(GdiDraw, ARecolouredBrushFillsWhatANewBrushOfItsColourFills) {
+  const POINT shape[] = {{3, 4}, {30, 9}, {12, 33}};
+  Canvas recoloured(40, 40), made(40, 40);
+  for (Canvas* c : {&recoloured, &made}) c->Noise(7);
+  HBRUSH brush = CreateSolidBrush(RGB(220, 30, 30));
+  HGDIOBJ old = SelectObject(recoloured.dc(), G(brush));
+  ASSERT_TRUE(GdiRecolourBrush(brush, RGB(10, 40, 200)));
+  Polygon(recoloured.dc(), shape, 3);
+  SelectObject(recoloured.dc(), old);
+  {
+    Use b(made.dc(), G(CreateSolidBrush(RGB(10, 40, 200))));
+    Polygon(made.dc(), shape, 3);
+  }
+  EXPECT_EQ(recoloured.Pixels(), made.Pixels());
+  // Refused, changing nothing: a stock brush, a hatch brush, a brush held by
+  // two DCs, a deleted brush.
+  EXPECT_FALSE(GdiRecolourBrush(reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), 0xFF));
+  HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(1, 2, 3));
+  EXPECT_FALSE(GdiRecolourBrush(hatch, 0xFF));
+  DeleteObject(G(hatch));
+  Canvas a(8, 8), b(8, 8);
+  HGDIOBJ oldA = SelectObject(a.dc(), G(brush)), oldB = SelectObject(b.dc(), G(brush));
+  EXPECT_FALSE(GdiRecolourBrush(brush, RGB(0, 200, 0)));
+  SelectObject(b.dc(), oldB);
+  SelectObject(a.dc(), GetStockObject(NULL_PEN));
+  Rectangle(a.dc(), -1, -1, 9, 9);
+  EXPECT_EQ(a.Count(0x0A28C8), 64);  // still blue
+  SelectObject(a.dc(), oldA);
+  DeleteObject(G(brush));
+  EXPECT_FALSE(GdiRecolourBrush(brush, RGB(0, 200, 0)));
+}
