@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +35,9 @@ inline int SpawnAndWait(char* const* argv, struct rusage* used) {
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0;
+  // Only a signal is waited through: any other failure would repeat forever.
   while (wait4(pid, &status, 0, used) < 0) {
+    if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -115,6 +118,7 @@ inline int Run(const std::vector<std::string>& args, struct rusage* usage = null
     got = read(fds[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) break;
     }
   }
   close(fds[0]);

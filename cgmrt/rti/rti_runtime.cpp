@@ -192,6 +192,27 @@ int RTIP_DetectEncoding(const unsigned char* b, int* encoding) {
   return *encoding != RTI_ENC_UNKNOWN;
 }
 
+namespace {
+
+// The bytes at a file's start that tell its encoding.
+constexpr size_t kHeadBytes = 16;
+
+// Reads the first bytes of the open file `f` into `head` and tells the
+// encoding they show; 2005, with the read error, when none could be read.
+int ReadHead(FILE* f, const char* path, unsigned char* head, size_t* n, int* encoding) {
+  std::memset(head, 0, kHeadBytes);
+  *n = fread(head, 1, kHeadBytes, f);
+  if (*n == 0 && ferror(f)) {
+    AddPathError("Unable to read CGM file '%s'.\nThe file failed a binary read request.", path,
+                 "RTIP_InquireCgmFile");
+    return RTIP_SetError(2005);
+  }
+  if (*n >= 4) RTIP_DetectEncoding(head, encoding);
+  return 0;
+}
+
+}  // namespace
+
 int RTIP_InquireCgmFile(const char* path, int* encoding, int* headerFlag, int64_t* headerSize,
                         int64_t* fileSize) {
   const char* module = "RTIP_InquireCgmFile";
@@ -219,17 +240,12 @@ int RTIP_InquireCgmFile(const char* path, int* encoding, int* headerFlag, int64_
                  module);
     return RTIP_SetError(2004);
   }
-  unsigned char head[16] = {};
-  size_t n = fread(head, 1, sizeof head, f);
-  int failed = (n == 0 && ferror(f));
+  unsigned char head[kHeadBytes];
+  size_t n = 0;
+  const int r = ReadHead(f, path, head, &n, encoding);
   fclose(f);
-  if (failed) {
-    AddPathError("Unable to read CGM file '%s'.\nThe file failed a binary read request.", path,
-                 module);
-    return RTIP_SetError(2005);
-  }
+  if (r) return r;
   if (stat(path, &st) == 0) *fileSize = st.st_size;
-  if (n >= 4) RTIP_DetectEncoding(head, encoding);
   return 0;
 }
 
@@ -364,20 +380,13 @@ int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag) {
     fclose(f);
     f = nullptr;
   }
-  unsigned char head[16] = {};
+  unsigned char head[kHeadBytes];
   size_t n = 0;
   int r = 0;
   if (f) {
     headerSize = 0;
     fileSize = st.st_size;
-    n = fread(head, 1, sizeof head, f);
-    if (n == 0 && ferror(f)) {
-      AddPathError("Unable to read CGM file '%s'.\nThe file failed a binary read request.", path,
-                   "RTIP_InquireCgmFile");
-      r = RTIP_SetError(2005);
-    } else if (n >= 4) {
-      RTIP_DetectEncoding(head, &enc);
-    }
+    r = ReadHead(f, path, head, &n, &enc);
   } else {
     r = RTIP_InquireCgmFile(path, &enc, &flag, &headerSize, &fileSize);
   }

@@ -2,24 +2,15 @@
 // behind a handle, row addressing of packed bitmaps and the layer's state.
 #pragma once
 
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/dl_kept.h"
 #include "platform/imaging/iml_image.h"
 
 namespace iml {
-
-// Fills a slot of a table of functions from a library opened with dlopen
-// on first use (GraphicsMagick, libtiff); false when the library lacks it.
-template <typename F>
-bool Resolve(void* library, const char* name, F* slot) {
-  *slot = reinterpret_cast<F>(dlsym(library, name));
-  return *slot != nullptr;
-}
 
 // One picture: a packed bitmap kept bottom-up with a positive height and the
 // palette of its depth (2, 16 or 256 entries; none above 8 bits), or fewer

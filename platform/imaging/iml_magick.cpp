@@ -4,7 +4,6 @@
 // GraphicsMagick images here and nowhere else. Files are read and written by
 // us and handed over as memory blobs, so that no path is ever interpreted by
 // the library (no format prefixes, pipes or frame ranges).
-#include <dlfcn.h>
 #include <magick/api.h>
 
 #include <cmath>
@@ -55,13 +54,9 @@ struct MagickApi {
 };
 
 bool LoadMagick(MagickApi* api) {
-  // Kept for the rest of the process: the library's state cannot be unloaded.
-  void* lib = dlopen(PW_GRAPHICSMAGICK_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (!lib) {
-    const char* why = dlerror();
-    std::printf("[EnsureMagick] ***cannot load GraphicsMagick: %s***\n", why ? why : "");
-    return false;
-  }
+  using pwdl::Resolve;
+  void* lib = pwdl::OpenKept(PW_GRAPHICSMAGICK_LIBRARY, "EnsureMagick", "GraphicsMagick");
+  if (!lib) return false;
   const bool ok = Resolve(lib, "AccessImmutableIndexes", &api->AccessImmutableIndexes) &&
                   Resolve(lib, "AccessMutableIndexes", &api->AccessMutableIndexes) &&
                   Resolve(lib, "AcquireImagePixels", &api->AcquireImagePixels) &&
@@ -93,8 +88,7 @@ bool LoadMagick(MagickApi* api) {
                   Resolve(lib, "SetMagickResourceLimit", &api->SetMagickResourceLimit) &&
                   Resolve(lib, "SetWarningHandler", &api->SetWarningHandler) &&
                   Resolve(lib, "SyncImagePixels", &api->SyncImagePixels);
-  if (!ok) std::printf("[EnsureMagick] ***GraphicsMagick lacks a function this program calls***\n");
-  return ok;
+  return pwdl::Filled(ok, "EnsureMagick", "GraphicsMagick");
 }
 
 MagickApi gMagick{};

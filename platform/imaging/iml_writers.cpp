@@ -1,6 +1,5 @@
 // Writers of our own: TIFF in every compression the save commands offer
 // (through libtiff) and BMP with RLE8 compression.
-#include <dlfcn.h>
 #include <tiffio.h>
 
 #include <cstdio>
@@ -27,13 +26,9 @@ struct TiffApi {
 };
 
 bool LoadTiff(TiffApi* api) {
-  // Kept for the rest of the process, as the codecs it registers are.
-  void* lib = dlopen(PW_TIFF_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (!lib) {
-    const char* why = dlerror();
-    std::printf("[WriteTiff] ***cannot load libtiff: %s***\n", why ? why : "");
-    return false;
-  }
+  using pwdl::Resolve;
+  void* lib = pwdl::OpenKept(PW_TIFF_LIBRARY, "WriteTiff", "libtiff");
+  if (!lib) return false;
   const bool ok =
       Resolve(lib, "TIFFClose", &api->Close) &&
       Resolve(lib, "TIFFDefaultStripSize", &api->DefaultStripSize) &&
@@ -45,8 +40,7 @@ bool LoadTiff(TiffApi* api) {
               &api->OpenOptionsSetWarningHandlerExtR) &&
       Resolve(lib, "TIFFSetField", &api->SetField) &&
       Resolve(lib, "TIFFWriteScanline", &api->WriteScanline);
-  if (!ok) std::printf("[WriteTiff] ***libtiff lacks a function this program calls***\n");
-  return ok;
+  return pwdl::Filled(ok, "WriteTiff", "libtiff");
 }
 
 // The loaded table, or null when libtiff cannot be had.

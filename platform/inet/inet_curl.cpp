@@ -1,26 +1,13 @@
 #include "platform/inet/inet_curl.h"
 
-#include <dlfcn.h>
-
-#include <cstdio>
+#include "platform/dl_kept.h"
 
 namespace {
 
-template <typename F>
-bool Resolve(void* library, const char* name, F* slot) {
-  *slot = reinterpret_cast<F>(dlsym(library, name));
-  return *slot != nullptr;
-}
-
 bool Load(InetCurl* api) {
-  // Kept for the rest of the process: libcurl's global state cannot be
-  // unloaded safely.
-  void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (!lib) {
-    const char* why = dlerror();
-    std::printf("[InetCurlApi] ***cannot load libcurl: %s***\n", why ? why : "");
-    return false;
-  }
+  using pwdl::Resolve;
+  void* lib = pwdl::OpenKept("libcurl.so.4", "InetCurlApi", "libcurl");
+  if (!lib) return false;
   bool ok = Resolve(lib, "curl_global_init", &api->global_init) &&
             Resolve(lib, "curl_easy_init", &api->easy_init) &&
             Resolve(lib, "curl_easy_setopt", &api->easy_setopt) &&
@@ -40,8 +27,7 @@ bool Load(InetCurl* api) {
             Resolve(lib, "curl_url_cleanup", &api->url_cleanup) &&
             Resolve(lib, "curl_url_get", &api->url_get) &&
             Resolve(lib, "curl_url_set", &api->url_set) && Resolve(lib, "curl_free", &api->free);
-  if (!ok) std::printf("[InetCurlApi] ***libcurl lacks a function this program calls***\n");
-  return ok;
+  return pwdl::Filled(ok, "InetCurlApi", "libcurl");
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
 // Opening, checking and playing MPEG-1 video streams on libmpeg2.
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +8,7 @@ extern "C" {
 #include <mpeg2dec/mpeg2.h>
 }
 
+#include "platform/dl_kept.h"
 #include "platform/video/vid_internal.h"
 
 namespace {
@@ -25,25 +24,15 @@ struct Mpeg2Api {
   decltype(&::mpeg2_parse) parse;
 };
 
-template <typename F>
-bool Resolve(void* library, const char* name, F* slot) {
-  *slot = reinterpret_cast<F>(dlsym(library, name));
-  return *slot != nullptr;
-}
-
 bool LoadMpeg2(Mpeg2Api* api) {
-  void* lib = dlopen(PW_MPEG2_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (!lib) {
-    const char* why = dlerror();
-    std::printf("[VID_Play] ***cannot load libmpeg2: %s***\n", why ? why : "");
-    return false;
-  }
+  using pwdl::Resolve;
+  void* lib = pwdl::OpenKept(PW_MPEG2_LIBRARY, "VID_Play", "libmpeg2");
+  if (!lib) return false;
   const bool ok =
       Resolve(lib, "mpeg2_buffer", &api->buffer) && Resolve(lib, "mpeg2_close", &api->close) &&
       Resolve(lib, "mpeg2_convert", &api->convert) && Resolve(lib, "mpeg2_info", &api->info) &&
       Resolve(lib, "mpeg2_init", &api->init) && Resolve(lib, "mpeg2_parse", &api->parse);
-  if (!ok) std::printf("[VID_Play] ***libmpeg2 lacks a function this program calls***\n");
-  return ok;
+  return pwdl::Filled(ok, "VID_Play", "libmpeg2");
 }
 
 // The loaded table, or null when libmpeg2 cannot be had.
