@@ -67,10 +67,6 @@ int RTIP_IsSeparator(int c) {
   return (c >= 9 && c <= 13) || c == ' ' || c == '(' || c == ')';
 }
 
-int RTIP_IsNameChar(int c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '$' || c == '_';
-}
-
 int RTIP_IsHexDigit(int c) {
   return DigitValue(c) < 16;
 }

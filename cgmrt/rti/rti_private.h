@@ -192,7 +192,6 @@ int RTIP_MeasureRemaining(RTIP_ElementState* st, int64_t* total);
 // --- Clear-text scanners (1 found, 0 not found with the position restored) --
 RTIP_Scan RTIP_ScanHere();  // the text from the current read position
 int RTIP_IsSeparator(int c);
-int RTIP_IsNameChar(int c);
 int RTIP_IsHexDigit(int c);
 int RTIP_SkipComment(RTIP_Scan* s);
 int RTIP_AtSeparator(RTIP_Scan* s);
