@@ -445,7 +445,9 @@ int FONT_FindFontEntryLater(const char* name, FONT_Entry** entry) {
     *entry = FindOrAdd(name);
     return *entry ? 0 : 1;
   }
-  if (name != kDefaultFaceMark) {
+  // A name asked for again right after itself (every picture of a drawing
+  // ends in the same font) finds the entry the first asking makes.
+  if (name != kDefaultFaceMark && (m.waitingNames.empty() || m.waitingNames.back() != name)) {
     try {
       m.waitingNames.emplace_back(name);
     } catch (const std::bad_alloc&) {
