@@ -829,8 +829,7 @@ int CharacterClass(const uint16_t* text) {
 }
 
 int TextLength(const uint16_t* text);
-int CompleteToFont(OB_TextAttributes* a, int n, int restricted, float boxHeight,
-                   bool waitForFace);
+int CompleteToFont(OB_TextAttributes* a, int n, int restricted, float boxHeight, bool waitForFace);
 void CompleteRestricted(OB_TextAttributes* a, const OB_TextContent* content, int n, float boxWidth,
                         float boxHeight, int restrictedType);
 
@@ -973,8 +972,7 @@ namespace {
 // (the default face's mark too) and takes the entry to be found by it
 // (FONT_FindFontEntryLater; OB_TextFontEntry finds it): the list is built
 // when a text first needs a face.
-int CompleteToFont(OB_TextAttributes* a, int n, int restricted, float boxHeight,
-                   bool waitForFace) {
+int CompleteToFont(OB_TextAttributes* a, int n, int restricted, float boxHeight, bool waitForFace) {
   // The directions are kept as unit vectors; the ratio of the base
   // vector's length to the up vector's widens or narrows the characters
   // and goes into the expansion factor (kept within a hundredfold).

@@ -452,8 +452,7 @@ int TextDefaults(OB_TextAttributes* text, OB_ColorEntry* black, OB_ColorEntry* w
   // mark, so that making the application does not start the platform's
   // fonts: the face is named when a text first needs it.
   const bool named = FONT_FontListBuilt() != 0;
-  text->fontName =
-      named ? OB_SharedFontName(FONT_DefaultFontName()) : FONT_DefaultFaceMark();
+  text->fontName = named ? OB_SharedFontName(FONT_DefaultFontName()) : FONT_DefaultFaceMark();
   text->height = 10.0f;
   text->upVector[1] = 1.0f;
   text->baseVector[0] = 1.0f;

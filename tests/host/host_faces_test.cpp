@@ -143,11 +143,10 @@ TEST(HostFaces, FontsStartOnlyForDrawingsWithText) {
                               "BEGPIC \"p\";\nVDCEXT 0 0 120 120;\nBEGPICBODY;\n"
                            << c.body << "ENDPIC;\nENDMF;\n";
     const std::string png = (dir / "drawing.png").string();
-    const HostResult r = RunHost(
-        {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "200x200", "--png", png,
-         drawing.string()},
-        {"PICTORA=" + (dir / "pictora").string(),
-         "FONTCONFIG_FILE=" + (dir / "no-such-fonts.conf").string()});
+    const HostResult r = RunHost({"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "200x200",
+                                  "--png", png, drawing.string()},
+                                 {"PICTORA=" + (dir / "pictora").string(),
+                                  "FONTCONFIG_FILE=" + (dir / "no-such-fonts.conf").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("Fontconfig") != std::string::npos, c.fontsStart) << r.err;
     // The picture is drawn either way.
