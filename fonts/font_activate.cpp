@@ -206,7 +206,7 @@ void FONT_FreeFileCache(void) {
 }
 
 int FONT_ActivateFont(FONT_Entry* entry) {
-  if (!entry) return 1;
+  if (!entry || entry == FONT_EntryByName()) return 1;
   if (entry->active && FONT_Module().loaded.entry == entry) return 0;
   // From here until success no entry is active, so a failure leaves none
   // marked active without data and the next activation loads afresh.

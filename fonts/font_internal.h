@@ -40,6 +40,8 @@ struct FONT_State {
   // while they are in step with the list (FONT_IndexInStep).
   std::vector<std::string> foldedNames;
   std::unordered_map<std::string, FONT_Entry*> firstByName, firstByKey;
+  // Names whose entries are looked for once the list is built.
+  std::vector<std::string> waitingNames;
 };
 
 FONT_State& FONT_Module();

@@ -328,6 +328,30 @@ DefaultFace& Default() {
   return face;
 }
 
+// Whether the list is built on first need, and how often it was built.
+struct Building {
+  bool whenNeeded = false;
+  long count = 0;
+} gBuilding;
+
+// The list, built now if it is wanted and not built yet.
+FONT_List* NeededList() {
+  FONT_State& m = FONT_Module();
+  if (!m.list && gBuilding.whenNeeded) FONT_BuildFontList();
+  return m.list;
+}
+
+const char kDefaultFaceMark[] = "(default face)";
+FONT_Entry gEntryByName{};
+
+// The entry of a name as a text finds it: the list's, else one added for it.
+FONT_Entry* FindOrAdd(const char* name) {
+  FONT_Entry* entry = nullptr;
+  if (FONT_FindFontEntry(name, &entry)) return nullptr;
+  if (!entry) FONT_AddFontEntry(name, &entry);
+  return entry;
+}
+
 }  // namespace
 
 FONT_Entry* FONT_BuildFontList(void) {
@@ -335,6 +359,7 @@ FONT_Entry* FONT_BuildFontList(void) {
   if (!m.list) {
     m.list = static_cast<FONT_List*>(calloc(1, sizeof(FONT_List)));
     if (!m.list) return nullptr;
+    ++gBuilding.count;
   }
   DefaultFace* defaults = &Default();
   ScanInstalledFonts();
@@ -349,6 +374,11 @@ FONT_Entry* FONT_BuildFontList(void) {
     AddNames(kPostScriptNames, std::size(kPostScriptNames));
     TDIS_SelectTechnology(3, 1);
   }
+  // Names asked for before the list was built get their entries now, in
+  // their order, as they would have then.
+  std::vector<std::string> waiting;
+  waiting.swap(m.waitingNames);
+  for (const std::string& name : waiting) FindOrAdd(name.c_str());
   return m.list->first;
 }
 
@@ -366,6 +396,7 @@ int FONT_FreeFontList(void) {
   }
   gLastFound = FoundNames{};
   Default().entry = nullptr;
+  gBuilding.whenNeeded = false;
   FONT_FreeMapTables();
   m = FONT_State{};
   TDIS_FreeFontState();
@@ -373,16 +404,59 @@ int FONT_FreeFontList(void) {
   return 0;
 }
 
+void FONT_BuildFontListWhenNeeded(void) {
+  gBuilding.whenNeeded = true;
+}
+
+int FONT_FontListBuilt(void) {
+  return FONT_Module().list ? 1 : 0;
+}
+
+long FONT_FontListBuildCount(void) {
+  return gBuilding.count;
+}
+
 FONT_List* FONT_GetFontList(void) {
-  return FONT_Module().list;
+  return NeededList();
 }
 
 FONT_Entry* FONT_GetDefaultEntry(void) {
-  return FONT_Module().list ? Default().entry : nullptr;
+  return NeededList() ? Default().entry : nullptr;
 }
 
 const char* FONT_DefaultFontName(void) {
+  NeededList();
   return Default().name;
+}
+
+const char* FONT_DefaultFaceMark(void) {
+  return kDefaultFaceMark;
+}
+
+FONT_Entry* FONT_EntryByName(void) {
+  return &gEntryByName;
+}
+
+int FONT_FindFontEntryLater(const char* name, FONT_Entry** entry) {
+  if (entry) *entry = nullptr;
+  if (!name || !entry) return 1;
+  FONT_State& m = FONT_Module();
+  if (m.list || !gBuilding.whenNeeded) {
+    *entry = FindOrAdd(name);
+    return *entry ? 0 : 1;
+  }
+  // A name asked for again right after itself (every picture of a drawing
+  // ends in the same font) finds the entry the first asking makes.
+  if (name != kDefaultFaceMark && (m.waitingNames.empty() || m.waitingNames.back() != name)) {
+    try {
+      m.waitingNames.emplace_back(name);
+    } catch (const std::bad_alloc&) {
+      *entry = FindOrAdd(name);
+      return *entry ? 0 : 1;
+    }
+  }
+  *entry = &gEntryByName;
+  return 0;
 }
 
 const char* FONT_GetDefaultFaceName(void) {
@@ -406,7 +480,11 @@ void Remember(const FONT_List* list, const char* name, FONT_Entry* entry) {
 int FONT_FindFontEntry(const char* name, FONT_Entry** entry) {
   if (entry) *entry = nullptr;
   if (!name) return 1;
-  FONT_List* list = FONT_Module().list;
+  if (name == kDefaultFaceMark) {
+    if (entry) *entry = FONT_GetDefaultEntry();
+    return 0;
+  }
+  FONT_List* list = NeededList();
   if (!list || !entry) return 0;
   for (const FoundName& found : gLastFound.names) {
     if (found.list == list && found.entry && found.name == name) {
@@ -446,6 +524,10 @@ int FONT_AddFontEntry(const char* name, FONT_Entry** entry) {
   if (entry) *entry = nullptr;
   FONT_Entry* def = FONT_GetDefaultEntry();
   if (!name || !def) return 1;
+  if (name == kDefaultFaceMark) {
+    if (entry) *entry = def;
+    return 0;
+  }
   const char* file = def->fontFile;
   int index = def->collectionIndex;
   FONT_MapFace(name, &file, &index);
@@ -466,7 +548,7 @@ int FONT_GetFontNames(char*** names, int* count) {
   if (!names || !count) return 1;
   *names = nullptr;
   *count = 0;
-  FONT_List* list = FONT_Module().list;
+  FONT_List* list = NeededList();
   int n = list ? list->count : 0;
   auto** out = static_cast<char**>(calloc(static_cast<size_t>(n) + 1, sizeof(char*)));
   if (!out) return 1;

@@ -39,6 +39,15 @@ enum { FONT_MAP_INPUT = 0, FONT_MAP_OUTPUT = 1 };
 // Builds the list (its first entry is returned, null when no font is known)
 // and sets the drawing defaults' default entry and default font name.
 FONT_Entry* FONT_BuildFontList(void);
+// Has the list built when it is first needed rather than now: starting the
+// platform's font configuration costs more than a whole small drawing, and
+// a drawing without text never needs it. Every function below that answers
+// from the list builds it first while this holds (until FONT_FreeFontList).
+void FONT_BuildFontListWhenNeeded(void);
+// Whether the list is built, without building it; and how many times the
+// process built it.
+int FONT_FontListBuilt(void);
+long FONT_FontListBuildCount(void);
 int FONT_FreeFontList(void);
 // The list record with its last entry and count; null before it is built.
 FONT_List* FONT_GetFontList(void);
@@ -50,6 +59,19 @@ const char* FONT_GetDefaultFaceName(void);
 // The name every new text bundle takes: the default face's, kept after the
 // list is freed; empty before a default face was chosen.
 const char* FONT_DefaultFontName(void);
+// The mark a text bundle holds for its font name while it takes the default
+// face and no face was named yet: compared by address, never printed. Name
+// look-ups take it for the default face's name.
+const char* FONT_DefaultFaceMark(void);
+// The entry a completed bundle holds when its entry is to be found by its
+// name once the list is built (FONT_FindFontEntryLater); not a font: it is
+// never activated.
+FONT_Entry* FONT_EntryByName(void);
+// Where the list is built the entry of the name, found as a text finds it
+// (an entry added for a name the list lacks); else FONT_EntryByName, the
+// name kept so that building the list looks for it first, in the order
+// names were asked for. 1 when no entry was found or added.
+int FONT_FindFontEntryLater(const char* name, FONT_Entry** entry);
 
 int FONT_FindFontEntry(const char* name, FONT_Entry** entry);
 int FONT_AddFontEntry(const char* name, FONT_Entry** entry);

@@ -359,6 +359,7 @@ bool FONT_ResolveStandIn(FONT_Entry* entry) {
 int FONT_MapFaceName(const char* name, char** fontFile) {
   const char* file = nullptr;
   int index = -1;
+  FONT_GetFontList();  // built first when it is wanted
   if (fontFile && FONT_MapFace(name, &file, &index)) {
     char* copy = UT_StrDup(file);
     if (copy) *fontFile = copy;

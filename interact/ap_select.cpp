@@ -357,7 +357,7 @@ bool MatchAttribute(OB_Object* o, const AP_ObjectAttributes& c) {
   const OB_TextAttributes& t = *p.text;
   switch (c.Criterion) {
     case AP_CRIT_TEXT_FONT:
-      return c.Font && static_cast<void*>(t.font) == c.Font;
+      return c.Font && static_cast<void*>(OB_TextFontEntry(&t)) == c.Font;
     case AP_CRIT_TEXT_HEIGHT:
       return Values(t.height, c.Value[0], AP_VALUE_LENGTH);
     case AP_CRIT_TEXT_ASPECT:

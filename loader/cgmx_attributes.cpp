@@ -292,7 +292,7 @@ int CGMX_WriteTextAttributes(OB_Sheet*, const OB_TextAttributes* text, int, doub
   if (!Colour(CGM_E_TEXTCOLR, text->color, &c->textColor, &c->textColorWritten)) return 0;
   // A bundle whose font record was never resolved names its font: the
   // entry of that name is the record.
-  FONT_Entry* font = text->font;
+  FONT_Entry* font = OB_TextFontEntry(text);
   if (!font && text->fontName) FONT_FindFontEntry(text->fontName, &font);
   int index = CGMX_FontIndex(font);
   if (index < 0) {

@@ -829,7 +829,7 @@ int CharacterClass(const uint16_t* text) {
 }
 
 int TextLength(const uint16_t* text);
-int CompleteToFont(OB_TextAttributes* a, int n, int restricted, float boxHeight);
+int CompleteToFont(OB_TextAttributes* a, int n, int restricted, float boxHeight, bool waitForFace);
 void CompleteRestricted(OB_TextAttributes* a, const OB_TextContent* content, int n, float boxWidth,
                         float boxHeight, int restrictedType);
 
@@ -852,11 +852,12 @@ int RestrictedAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes*
   // Completing as far as the font checks the box height and leaves the
   // attribute height as it is: states that differ in it alone share a slot.
   const FONT_List* list = FONT_GetFontList();
+  const char* name = OB_TextFontName(state);
   const CompletedRestricted* hit = nullptr;
   if (height >= 0.002f) {
     for (const CompletedRestricted& m : kept.slots) {
       if (m.text.valid && m.characters == (n > 0) && m.text.list == list &&
-          SameGiven(m.text.given, *state, false) && SameName(m.text.fontName, state->fontName)) {
+          SameGiven(m.text.given, *state, false) && SameName(m.text.fontName, name)) {
         hit = &m;
         break;
       }
@@ -872,7 +873,7 @@ int RestrictedAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes*
   } else {
     if (!OB_CopyTextAttributes(out, state, OB_TEXT_ALL)) return 0;
     out->rotation = 0;
-    if (CompleteToFont(out, n, 1, height) != 0) return 1;
+    if (CompleteToFont(out, n, 1, height, false) != 0) return 1;
     CompletedRestricted& m = kept.slots[kept.next];
     kept.next = (kept.next + 1) % static_cast<int>(std::size(kept.slots));
     m.text.fontName = out->fontName;
@@ -905,12 +906,13 @@ int CVT_TextAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes* s
     return RestrictedAttributesOfState(out, state, content, boxWidth, boxHeight, restrictedType);
   CompletedTexts& kept = g_completed;
   const FONT_List* list = FONT_GetFontList();
+  const char* name = OB_TextFontName(state);
   // Completing checks the height (and fails for one too small or not a
   // number) and otherwise copies it as it is.
   if (state->height >= 0.002f) {
     for (const CompletedText& m : kept.slots) {
       if (!m.valid || m.list != list || !SameGiven(m.given, *state, false) ||
-          !SameName(m.fontName, state->fontName))
+          !SameName(m.fontName, name))
         continue;
       *out = m.completed;
       out->fontName = m.fontName;
@@ -965,8 +967,12 @@ namespace {
 // Completion as far as the font entry: the directions, the advances, the
 // alignments and the font, for a text of n characters (a restricted one of
 // the box height given, the attribute height for a box height of 0). 0
-// done, 1 no font entry, 2 unusable directions or height.
-int CompleteToFont(OB_TextAttributes* a, int n, int restricted, float boxHeight) {
+// done, 1 no font entry, 2 unusable directions or height. With
+// waitForFace, while the font list is not built, the bundle keeps its name
+// (the default face's mark too) and takes the entry to be found by it
+// (FONT_FindFontEntryLater; OB_TextFontEntry finds it): the list is built
+// when a text first needs a face.
+int CompleteToFont(OB_TextAttributes* a, int n, int restricted, float boxHeight, bool waitForFace) {
   // The directions are kept as unit vectors; the ratio of the base
   // vector's length to the up vector's widens or narrows the characters
   // and goes into the expansion factor (kept within a hundredfold).
@@ -992,6 +998,13 @@ int CompleteToFont(OB_TextAttributes* a, int n, int restricted, float boxHeight)
   a->word1 = 1;
   a->word2 = 0;
   FONT_Entry* font = nullptr;
+  if (waitForFace && !FONT_FontListBuilt()) {
+    if (!a->fontName || FONT_FindFontEntryLater(a->fontName, &font)) return 1;
+    a->font = font;
+    return 0;
+  }
+  // A text names its face: the default face's mark gives way to its name.
+  a->fontName = OB_TextFontName(a);
   if (FONT_FindFontEntry(a->fontName, &font)) return 1;
   if (!font) {
     if (FONT_AddFontEntry(a->fontName, &font) || !font) return 1;
@@ -1056,9 +1069,16 @@ int CVT_CompleteTextAttributes(OB_TextAttributes* a, const OB_TextContent* conte
   if (!a || !content) return 1;
   const int n = TextLength(content->text);
   if (restricted && boxHeight == 0) boxHeight = a->height;
-  if (const int r = CompleteToFont(a, n, restricted, boxHeight)) return r;
+  if (const int r = CompleteToFont(a, n, restricted, boxHeight, false)) return r;
   if (restricted) CompleteRestricted(a, content, n, boxWidth, boxHeight, restrictedType);
   a->word3 = CharacterClass(content->text);
+  return 0;
+}
+
+int CVT_CompleteTextBundle(OB_TextAttributes* a) {
+  if (!a) return 1;
+  if (const int r = CompleteToFont(a, 0, 0, 0, true)) return r;
+  a->word3 = 0;
   return 0;
 }
 

@@ -117,6 +117,12 @@ void CVT_MarkTextContinuation(const OB_TextContent* content, const OB_TextAttrib
 void CVT_ResetTextContinuation(void);
 int CVT_CompleteTextAttributes(OB_TextAttributes* attributes, const OB_TextContent* content,
                                int restricted, float boxWidth, float boxHeight, int restrictedType);
+// A bundle completed as CVT_CompleteTextAttributes completes it for an
+// unrestricted text without characters, but while no face was needed yet
+// its entry is left to be found by its name (OB_TextFontName and
+// OB_TextFontEntry give both): a drawing without text never builds the
+// font list.
+int CVT_CompleteTextBundle(OB_TextAttributes* attributes);
 // The loader's text attribute state copied into *out (OB_TEXT_ALL) and
 // completed for a text of the content, as OB_CopyTextAttributes and then
 // CVT_CompleteTextAttributes make them; a text that is not restricted and

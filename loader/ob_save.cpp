@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "fonts/font_list.h"
 #include "loader/ob_compose.h"
 #include "model/ob_app.h"
 #include "model/ob_sheet.h"
@@ -14,9 +15,10 @@
 
 namespace {
 
+// The font list's first entry; a save names fonts, so it builds the list.
 FONT_Entry* Fonts() {
-  OB_Application* app = OB_GetApplication();
-  return app ? app->fontList : nullptr;
+  const FONT_List* list = OB_GetApplication() ? FONT_GetFontList() : nullptr;
+  return list ? list->first : nullptr;
 }
 
 // The sheet checked and the path to write: the given one or the sheet's

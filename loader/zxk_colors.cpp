@@ -794,8 +794,8 @@ int ZXK_TextBundleFromState(OB_Sheet* sheet, OB_TextAttributes* out) {
 
 char* ZXK_CurrentFontName(OB_Sheet* sheet) {
   ZXK_MetafileState* state = TargetState(sheet);
-  if (!state || !state->text.fontName) return nullptr;
-  return strdup(state->text.fontName);
+  const char* name = state ? OB_TextFontName(&state->text) : nullptr;
+  return name ? strdup(name) : nullptr;
 }
 
 IMG_ColorMap* ZXK_ColorTableToColorMap(const ZXK_MetafileState* state) {

@@ -435,8 +435,7 @@ void ZXK_EndPictureFixups(OB_Sheet* sheet, ZXK_LoadContext* context, OB_SheetDef
   if (ZXK_TextBundleFromState(sheet, &defaults.text)) {
     // Completed against the application's fonts like the texts of the
     // picture; a degenerate height leaves the bundle as the state had it.
-    OB_TextContent none{};
-    CVT_CompleteTextAttributes(&defaults.text, &none, 0, 0, 0, state->restrictedTextType);
+    CVT_CompleteTextBundle(&defaults.text);
   }
   OB_SetSheetDefaults(sheet, &defaults, kept);
   if (context) {

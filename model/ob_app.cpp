@@ -105,7 +105,9 @@ int OB_CreateApplication(int mode) {
                          size) == 0;
   ok = ok && (app->pasteColorTable = OB_ColorTableCreate()) != nullptr;
   ok = ok && (app->pastePatternTable = OB_PatternTableCreate()) != nullptr;
-  if (ok) app->fontList = FONT_BuildFontList();
+  // The font list is built when a text, a font command or a save first
+  // needs it, not here.
+  if (ok) FONT_BuildFontListWhenNeeded();
   ok = ok && MakeDefaultSheet(app);
   if (!ok) {
     OB_DestroyApplication();
@@ -141,7 +143,6 @@ int OB_DestroyApplication(void) {
   }
   app->windows = OB_ListHead{};
   FONT_FreeFontList();
-  app->fontList = nullptr;
   OB_DestroySheet(app->defaultSheet);
   app->defaultSheet = nullptr;
   UT_PoolDestroy(app->pasteNodePool);

@@ -86,7 +86,6 @@ struct OB_Application {
   UT_Dict* pasteColorTable;
   UT_Dict* pastePatternTable;
   UT_Pool* pasteNodePool;  // 1024 blocks per chunk
-  FONT_Entry* fontList;
   OB_ListHead windows;  // every OB_Window in creation order
   OB_Sheet* defaultSheet;
   OB_Sheet* profileSheet;

@@ -239,6 +239,8 @@ const OB_DashPattern* OB_SharedDashPattern(const OB_DashPattern& pattern) {
 
 const char* OB_SharedFontName(const char* name) {
   if (!name) return nullptr;
+  // The default face not named yet stays so in every copy.
+  if (name == FONT_DefaultFaceMark()) return name;
   // Most calls pass the copy the last one gave (a bundle copied from another).
   // A name equal to the last copy's gets that copy too: shared names are
   // never freed.
@@ -446,7 +448,11 @@ void MarkerDefaults(OB_MarkerAttributes* marker, OB_ColorEntry* black, OB_ColorE
 
 int TextDefaults(OB_TextAttributes* text, OB_ColorEntry* black, OB_ColorEntry* white) {
   *text = OB_TextAttributes{};
-  text->fontName = OB_SharedFontName(FONT_DefaultFontName());
+  // Before the font list is built the bundle takes the default face by a
+  // mark, so that making the application does not start the platform's
+  // fonts: the face is named when a text first needs it.
+  const bool named = FONT_FontListBuilt() != 0;
+  text->fontName = named ? OB_SharedFontName(FONT_DefaultFontName()) : FONT_DefaultFaceMark();
   text->height = 10.0f;
   text->upVector[1] = 1.0f;
   text->baseVector[0] = 1.0f;
@@ -454,7 +460,7 @@ int TextDefaults(OB_TextAttributes* text, OB_ColorEntry* black, OB_ColorEntry* w
   text->vAlign = 4;
   text->precision = 3;
   text->expansion = 1.0f;
-  text->font = FONT_GetDefaultEntry();
+  text->font = named ? FONT_GetDefaultEntry() : nullptr;
   text->hAdvance = 1.0f;
   text->anchor = 2;
   text->word1 = 1;
@@ -465,6 +471,32 @@ int TextDefaults(OB_TextAttributes* text, OB_ColorEntry* black, OB_ColorEntry* w
 }
 
 }  // namespace
+
+const char* OB_TextFontName(const OB_TextAttributes* text) {
+  if (!text) return nullptr;
+  if (text->fontName != FONT_DefaultFaceMark()) return text->fontName;
+  // The shared copy of the default name, looked for again only when the
+  // list was built anew (the default is chosen as it is built).
+  thread_local long builds = -1;
+  thread_local const char* shared = nullptr;
+  const char* name = FONT_DefaultFontName();
+  if (builds != FONT_FontListBuildCount() || !shared) {
+    shared = OB_SharedFontName(name);
+    builds = FONT_FontListBuildCount();
+  }
+  return shared;
+}
+
+FONT_Entry* OB_TextFontEntry(const OB_TextAttributes* text) {
+  if (!text) return nullptr;
+  if (text->font == FONT_EntryByName()) {
+    FONT_Entry* entry = nullptr;
+    FONT_FindFontEntry(OB_TextFontName(text), &entry);
+    return entry;
+  }
+  if (text->font || text->fontName != FONT_DefaultFaceMark()) return text->font;
+  return FONT_GetDefaultEntry();
+}
 
 void OB_DefaultLineAttributes(OB_LineAttributes* line, UT_Dict* colors) {
   LineDefaults(line, Named(colors, "black"), Named(colors, "white"));

@@ -175,6 +175,15 @@ struct OB_TextAttributes {
 // table grow without end) or memory runs out.
 const char* OB_SharedFontName(const char* name);
 
+// A bundle's font name and font entry as texts use them. A bundle made
+// before the font list was built takes the default face by a mark
+// (FONT_DefaultFaceMark) without an entry, and a bundle completed then
+// holds the entry to be found by its name (FONT_EntryByName); these name
+// the face and find the entry, building the list if need be. Everything
+// that prints, saves or draws a bundle's name or entry reads it here.
+const char* OB_TextFontName(const OB_TextAttributes* text);
+FONT_Entry* OB_TextFontEntry(const OB_TextAttributes* text);
+
 // OB_CalloutAttributes masks.
 enum : uint32_t {
   OB_CALLOUT_ARROW_TYPE = 0x1,

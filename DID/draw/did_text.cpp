@@ -573,7 +573,7 @@ size_t DID_TextChars(const uint16_t* text) {
 
 FONT_Entry* DID_ReadyTextFont(const OB_TextAttributes* a) {
   if (!a) return nullptr;
-  FONT_Entry* e = a->font;
+  FONT_Entry* e = OB_TextFontEntry(a);
   if (!e && a->fontName) FONT_FindFontEntry(a->fontName, &e);
   if (!e) e = FONT_GetDefaultEntry();
   if (!e || FONT_ActivateFont(e) != 0) return nullptr;

@@ -580,3 +580,45 @@ TEST(FontList, AddingNeedsADefaultEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// Built when needed, the list is not built until a name is looked up: names
+// asked for before then wait (the entry to be found by name stands in) and
+// get their entries as the list is built, in their order, as a look-up then
+// would have given them; once built, asking finds at once.
+TEST(FontList, NamesAskedBeforeTheListGetTheirEntriesWhenItIsBuilt) {
+  FontDir dir;
+  const long builds = FONT_FontListBuildCount();
+  FONT_BuildFontListWhenNeeded();
+  EXPECT_EQ(FONT_FontListBuilt(), 0);
+  FONT_Entry* entry = nullptr;
+  for (const char* name : {"Zzyzx First", "Helvetica", FONT_DefaultFaceMark(), "Zzyzx Second"}) {
+    ASSERT_EQ(FONT_FindFontEntryLater(name, &entry), 0) << name;
+    EXPECT_EQ(entry, FONT_EntryByName()) << name;
+  }
+  EXPECT_EQ(FONT_FindFontEntryLater(nullptr, &entry), 1);
+  EXPECT_EQ(FONT_ActivateFont(FONT_EntryByName()), 1);
+  EXPECT_EQ(FONT_FontListBuilt(), 0);
+  EXPECT_EQ(FONT_FontListBuildCount(), builds);
+
+  // The default face's mark names the default entry, building the list.
+  FONT_Entry* byMark = nullptr;
+  ASSERT_EQ(FONT_FindFontEntry(FONT_DefaultFaceMark(), &byMark), 0);
+  EXPECT_EQ(FONT_FontListBuildCount(), builds + 1);
+  ASSERT_NE(byMark, nullptr);
+  EXPECT_EQ(byMark, FONT_GetDefaultEntry());
+  const FONT_List* list = FONT_GetFontList();
+  ASSERT_NE(list->last, nullptr);
+  ASSERT_NE(list->last->prev, nullptr);
+  EXPECT_STREQ(list->last->prev->name, "Zzyzx First");
+  EXPECT_STREQ(list->last->name, "Zzyzx Second");
+  const int count = list->count;
+  FONT_Entry* helvetica = Find("Helvetica");
+  ASSERT_EQ(FONT_FindFontEntryLater("Helvetica", &entry), 0);
+  EXPECT_EQ(entry, helvetica);
+  EXPECT_EQ(list->count, count);
+  EXPECT_EQ(FONT_FontListBuildCount(), builds + 1);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -109,6 +110,53 @@ TEST(HostFaces, BoldAndSlantedNamesDrawTheirFaces) {
     EXPECT_GT(both.lean - bold.lean, 0.06 * height);
     EXPECT_LT(std::abs(bold.lean - regular.lean), 0.04 * height);
   }
+}
+
+// The installed faces are looked for only when a text needs one: a drawing
+// without text (its font list read, a face chosen) is drawn and saved as a
+// picture without starting fontconfig.
+// Its start is seen through a configuration file that does not exist, which
+// fontconfig reports on standard error when it starts; the same drawing
+// with a text shows that the report comes.
+TEST(HostFaces, FontsStartOnlyForDrawingsWithText) {
+  char pattern[] = "/tmp/pw-host-lazy-fonts-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  fs::create_directory(dir / "pictora");
+  const std::string shapes =
+      "LINECOLR 1;\nLINE (10, 10) (110, 110);\nFILLCOLR 1;\nINTSTYLE solid;\n"
+      "POLYGON (20, 20) (60, 20) (40, 60);\nRECT (70, 70) (100, 100);\n";
+  const struct {
+    const char* name;
+    std::string body;
+    bool fontsStart;
+  } cases[] = {
+      {"shapes", shapes, false},
+      {"a face chosen, no text", "TEXTFONTINDEX 2;\nCHARHEIGHT 6;\n" + shapes, false},
+      {"a text", shapes + "CHARHEIGHT 6;\nTEXT (5, 5) final \"HI\";\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path drawing = dir / "drawing.cgm";
+    std::ofstream(drawing) << "BEGMF \"lazy\";\nMFVERSION 1;\nMFELEMLIST \"DRAWINGPLUS\";\n"
+                              "VDCTYPE real;\nFONTLIST \"Helvetica\" \"Courier\";\n"
+                              "BEGPIC \"p\";\nVDCEXT 0 0 120 120;\nBEGPICBODY;\n"
+                           << c.body << "ENDPIC;\nENDMF;\n";
+    const std::string png = (dir / "drawing.png").string();
+    const HostResult r = RunHost({"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "200x200",
+                                  "--png", png, drawing.string()},
+                                 {"PICTORA=" + (dir / "pictora").string(),
+                                  "FONTCONFIG_FILE=" + (dir / "no-such-fonts.conf").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("Fontconfig") != std::string::npos, c.fontsStart) << r.err;
+    // The picture is drawn either way.
+    const Picture picture = ReadPng(png);
+    ASSERT_GT(picture.width, 0);
+    EXPECT_GT(std::count(picture.pixels.begin(), picture.pixels.end(), 0xFF000000u) +
+                  std::count(picture.pixels.begin(), picture.pixels.end(), 0u),
+              200);
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "fonts/font_list.h"
 #include "model/ob_app.h"
 #include "model/ob_color.h"
 #include "model/ob_hotspot.h"
@@ -17,6 +18,40 @@
 namespace {
 
 using AttrTest = ModelTest;
+
+// Making the application builds no font list: the default bundle takes the
+// default face by a mark that copies keep, and is named (building the list
+// once) when its name or entry is first read. Bundles made after that hold
+// the name itself.
+TEST_F(AttrTest, DefaultFaceNamedAtFirstUse) {
+  const long builds = FONT_FontListBuildCount();
+  const OB_TextAttributes& defaults = OB_SheetDefaultsOf(OB_GetDefaultSheet())->text;
+  EXPECT_EQ(FONT_FontListBuilt(), 0);
+  EXPECT_EQ(defaults.fontName, FONT_DefaultFaceMark());
+  EXPECT_EQ(defaults.font, nullptr);
+  OB_TextAttributes copy{};
+  ASSERT_EQ(OB_CopyTextAttributes(&copy, &defaults, OB_TEXT_ALL), 1);
+  EXPECT_EQ(copy.fontName, FONT_DefaultFaceMark());
+  EXPECT_EQ(FONT_FontListBuilt(), 0);
+
+  const char* name = OB_TextFontName(&copy);
+  EXPECT_EQ(FONT_FontListBuildCount(), builds + 1);
+  EXPECT_STREQ(name, "Arial");
+  EXPECT_EQ(name, OB_SharedFontName("Arial"));
+  EXPECT_EQ(OB_TextFontEntry(&copy), FONT_GetDefaultEntry());
+  FONT_Entry* found = nullptr;
+  FONT_FindFontEntry(copy.fontName, &found);
+  EXPECT_EQ(found, FONT_GetDefaultEntry());
+  EXPECT_EQ(OB_TextFontName(&defaults), name);
+
+  OB_TextAttributes later{};
+  ASSERT_EQ(OB_DefaultTextAttributes(&later, OB_GetDefaultSheet()->colorTable), 1);
+  EXPECT_EQ(later.fontName, name);
+  EXPECT_EQ(later.font, FONT_GetDefaultEntry());
+  EXPECT_EQ(FONT_FontListBuildCount(), builds + 1);
+  OB_FreeTextAttributes(&copy, OB_TEXT_ALL, 0);
+  OB_FreeTextAttributes(&later, OB_TEXT_ALL, 0);
+}
 
 // Every single mask bit and the full mask: the copy takes exactly the
 // fields of the bits, and a copy's font name is the shared one, which
@@ -33,7 +68,7 @@ TEST_F(AttrTest, TextCopyAndFreeUnderEveryMaskBit) {
     OB_TextAttributes dst{};
     ASSERT_EQ(OB_CopyTextAttributes(&dst, &source, mask), 1);
     if (mask == OB_TEXT_FONT_NAME) {
-      EXPECT_STREQ(dst.fontName, "Arial");
+      EXPECT_STREQ(OB_TextFontName(&dst), "Arial");
       EXPECT_EQ(dst.fontName, source.fontName);
     } else {
       EXPECT_EQ(dst.fontName, nullptr) << bit;
@@ -46,7 +81,7 @@ TEST_F(AttrTest, TextCopyAndFreeUnderEveryMaskBit) {
   auto* copy = static_cast<OB_TextAttributes*>(std::calloc(1, sizeof(OB_TextAttributes)));
   ASSERT_EQ(OB_CopyTextAttributes(copy, &source, OB_TEXT_ALL), 1);
   OB_FreeTextAttributes(&source, OB_TEXT_ALL, 0);
-  EXPECT_STREQ(copy->fontName, "Arial");
+  EXPECT_STREQ(OB_TextFontName(copy), "Arial");
   EXPECT_EQ(copy->rotation, 0.0f);
   OB_FreeTextAttributes(copy, OB_TEXT_ALL, 1);
 }
@@ -330,7 +365,7 @@ TEST_F(AttrTest, WrongRecordsAndMissingArguments) {
   ASSERT_EQ(OB_NewDefaultAttributes(&l, &f, &t), 0);
   EXPECT_STREQ(l->color->name, "black");
   EXPECT_STREQ(f->auxColor->name, "white");
-  EXPECT_STREQ(t->fontName, "Arial");
+  EXPECT_STREQ(OB_TextFontName(t), "Arial");
   EXPECT_EQ(t->anchor, 2);
   OB_FreeLineAttributes(l, OB_LINE_ALL, 1);
   OB_FreeFillAttributes(f, OB_FILL_ALL, 1);

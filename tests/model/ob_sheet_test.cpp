@@ -58,7 +58,7 @@ TEST_F(SheetTest, NewSheetDefaults) {
   EXPECT_EQ(OB_SheetDefaultsOf(sheet)->text.color, black);
   EXPECT_EQ(OB_SheetDefaultsOf(sheet)->marker.color, black);
   EXPECT_STREQ(OB_SheetDefaultsOf(sheet)->marker.auxColor->name, "white");
-  EXPECT_STREQ(OB_SheetDefaultsOf(sheet)->text.fontName, "Arial");
+  EXPECT_STREQ(OB_TextFontName(&OB_SheetDefaultsOf(sheet)->text), "Arial");
   OB_DestroySheet(sheet);
 }
 

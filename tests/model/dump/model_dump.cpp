@@ -153,11 +153,11 @@ void MarkerBundle(Writer& w, const OB_MarkerAttributes& m, UT_Dict* colors) {
 
 void TextBundle(Writer& w, const OB_TextAttributes& t, UT_Dict* colors) {
   w.Line("text font %s height %.9g up %.9g %.9g base %.9g %.9g align %d %d path %d precision %d",
-         Str(t.fontName), t.height, t.upVector[0], t.upVector[1], t.baseVector[0], t.baseVector[1],
-         t.hAlign, t.vAlign, t.path, t.precision);
+         Str(OB_TextFontName(&t)), t.height, t.upVector[0], t.upVector[1], t.baseVector[0],
+         t.baseVector[1], t.hAlign, t.vAlign, t.path, t.precision);
   w.Line("text expansion %.9g spacing %.9g continuous %.9g %.9g font record %s advance %.9g %.9g",
-         t.expansion, t.spacing, t.contVAlign, t.contHAlign, t.font ? "set" : "(null)", t.hAdvance,
-         t.vAdvance);
+         t.expansion, t.spacing, t.contVAlign, t.contHAlign,
+         OB_TextFontEntry(&t) ? "set" : "(null)", t.hAdvance, t.vAdvance);
   w.Line("text anchor %d words %d %d %d color %s transparency %d aux %s rotation %.9g", t.anchor,
          t.word1, t.word2, t.word3, ColorRef(t.color, colors).c_str(), t.transparency,
          ColorRef(t.auxColor, colors).c_str(), t.rotation);
