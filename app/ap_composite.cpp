@@ -175,6 +175,7 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
   // from entry to entry: an entry costs what opening its file costs, not a
   // pass over the sheets of the entries before it.
   AP_ReadBatch batch;
+  batch.fileTime = true;  // each sheet's file time from its file's one opening
   std::vector<char> expanded(4096);
   for (const Entry& e : entries) {
     if (e.view) {
@@ -222,7 +223,6 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
     AP_ParsePlacement(e.x.c_str(), e.y.c_str(), e.scale.c_str(), &properties.xOffset,
                       &properties.yOffset, &properties.scale);
     properties.overlay = writable;
-    if (stat(drawing.c_str(), &st) == 0) properties.sheetReal = static_cast<double>(st.st_mtime);
     OB_Sheet* sheet = nullptr;
     char* profileId = nullptr;
     batch.made.clear();
