@@ -306,7 +306,8 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
     // Opening would end the reading of another drawing.
     if (ZXK_IsMetafileOpen()) return Finish(Unreadable());
     for (bool librariesRead = false;;) {
-      sheet = OB_NewSheet(properties);
+      // The open gives the sheet its metafile state.
+      sheet = OB_AllocSheet(properties, 1);
       if (!sheet) return Finish(AP_OPEN_NO_SHEET);
       // A page record left from an earlier read (a symbol library's) is not
       // this file's.

@@ -390,7 +390,9 @@ int ZXK_TakeOpenHead(int* kind, char* name, int nameSize, char*** symbols, int* 
   if (!kind || !name || nameSize <= 0 || !symbols || !count || !listSeen) return 1;
   ZXK_OpenHead& head = gContext.head;
   *kind = head.kind;
-  std::snprintf(name, static_cast<size_t>(nameSize), "%s", head.name);
+  const size_t length = strnlen(head.name, static_cast<size_t>(nameSize) - 1);
+  std::memcpy(name, head.name, length);
+  name[length] = 0;
   *listSeen = head.listSeen;
   *symbols = head.symbols;
   *count = 0;
