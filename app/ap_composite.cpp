@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,11 +51,16 @@ std::vector<Entry> ReadEntries(std::istream& in) {
   while (std::getline(in, line)) {
     if (!line.empty() && line[0] == '#') continue;
     words.clear();
-    size_t at = 0;
-    while ((at = line.find_first_not_of(" \t\r\n", at)) != std::string::npos) {
-      size_t end = line.find_first_of(" \t\r\n", at);
-      words.push_back(std::string_view(line).substr(
-          at, end == std::string::npos ? std::string_view::npos : end - at));
+    // Words split at blanks, tabs and line ends, one look at each character.
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    for (size_t at = 0, n = line.size(); at < n;) {
+      if (blank(line[at])) {
+        ++at;
+        continue;
+      }
+      size_t end = at;
+      while (end < n && !blank(line[end])) ++end;
+      words.push_back(std::string_view(line).substr(at, end - at));
       at = end;
     }
     for (size_t i = 0; i < words.size(); ++i) {
@@ -175,6 +181,7 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
   // from entry to entry: an entry costs what opening its file costs, not a
   // pass over the sheets of the entries before it.
   AP_ReadBatch batch;
+  batch.fileTime = true;  // each sheet's file time from its file's one opening
   std::vector<char> expanded(4096);
   for (const Entry& e : entries) {
     if (e.view) {
@@ -201,7 +208,9 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
     }
     std::string shown = url ? e.target : drawing;
     char color[256];
-    std::snprintf(color, sizeof color, "%s", e.color.c_str());
+    const size_t colorLength = std::min(e.color.size(), sizeof color - 1);
+    std::memcpy(color, e.color.data(), colorLength);  // cut to the field, as before
+    color[colorLength] = '\0';
     int type = 1, writable = 1, visible = 1;
     AP_MapCompositeTypes(window, color, sizeof color, e.type.c_str(), &type, &writable,
                          e.visibility.c_str(), &visible);
@@ -222,7 +231,6 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
     AP_ParsePlacement(e.x.c_str(), e.y.c_str(), e.scale.c_str(), &properties.xOffset,
                       &properties.yOffset, &properties.scale);
     properties.overlay = writable;
-    if (stat(drawing.c_str(), &st) == 0) properties.sheetReal = static_cast<double>(st.st_mtime);
     OB_Sheet* sheet = nullptr;
     char* profileId = nullptr;
     batch.made.clear();

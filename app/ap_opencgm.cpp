@@ -210,6 +210,21 @@ bool CheckReadable(const std::string& path) {
   return false;
 }
 
+// Reads the symbol libraries a metafile names (NULL-ended `symbols` of
+// `count`), noting those that cannot be read; `code` becomes
+// AP_OPEN_UNRESOLVED when one could not.
+void ReadLibraries(char** symbols, int count, int* code) {
+  Module().unresolved.clear();
+  for (int i = 0; i < count; ++i) {
+    if (!symbols[i] || !*symbols[i]) continue;
+    OB_Sheet* symbol = nullptr;
+    if (!AP_LoadLibraryByName(symbols[i], &symbol)) {
+      Module().unresolved.push_back(symbols[i]);
+      *code = AP_OPEN_UNRESOLVED;
+    }
+  }
+}
+
 }  // namespace
 
 int AP_IsServerDocumentUrl(const char* url) {
@@ -275,46 +290,66 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
   const char* path = properties->fileName;
   int code = 0;
 
-  // Symbol libraries named by the metafile, read with the first picture's
-  // name and type in one pass over the file's head.
+  // A file is opened once, into a sheet not yet in the window: the
+  // reader's run over the file's head gives the first picture's name and
+  // kind, which name and type the sheet, and the symbol libraries the file
+  // names, which are read before the drawing; the drawing is then opened
+  // again after them.
   char pictureName[AP_SHEET_NAME_SIZE] = "untitled";
   int pictureType = 5;
-  int inquired = -1;  // the first picture: 0 read, 1 unreadable, -1 not asked
+  OB_Sheet* sheet = nullptr;
+  char* description = nullptr;
+  int wide = 0;
+  bool open = false;
+  if (!AP_GetWindowData(window)) return Finish(AP_OPEN_NO_SHEET);
   if (path) {
-    char** symbols = nullptr;
-    int count = 0, symbolsRead = 0;
-    inquired = OB_InquireCgmSymbolsAndSheetType(path, &symbols, &count, &symbolsRead, &pictureType,
-                                                pictureName, sizeof pictureName);
-    if (!symbolsRead) return Finish(Unreadable());
-    if (count > 0) {
-      Module().unresolved.clear();
-      for (int i = 0; i < count; ++i) {
-        if (!symbols[i] || !*symbols[i]) continue;
-        OB_Sheet* symbol = nullptr;
-        if (!AP_LoadLibraryByName(symbols[i], &symbol)) {
-          Module().unresolved.push_back(symbols[i]);
-          code = AP_OPEN_UNRESOLVED;
-        }
+    // Opening would end the reading of another drawing.
+    if (ZXK_IsMetafileOpen()) return Finish(Unreadable());
+    for (bool librariesRead = false;;) {
+      // The open gives the sheet its metafile state.
+      sheet = OB_AllocSheet(properties, 1);
+      if (!sheet) return Finish(AP_OPEN_NO_SHEET);
+      // A page record left from an earlier read (a symbol library's) is not
+      // this file's.
+      TakePageRecord(window, false);
+      const int failed = OB_OpenCgmFile(path, sheet, nullptr, nullptr, &description, &wide);
+      const int64_t fileTime = RTI_GetOpenedFileTime();
+      char** symbols = nullptr;
+      int count = 0, listSeen = 0;
+      OB_TakeCgmHead(&pictureType, pictureName, sizeof pictureName, &symbols, &count, &listSeen);
+      const bool libraries = !librariesRead && count > 0;
+      if (failed) {
+        OB_DestroySheet(sheet);
+        // A file that broke after its symbol list still has its libraries
+        // read; where it broke is not told then.
+        const int unreadable = listSeen ? AP_OPEN_UNREADABLE : Unreadable();
+        if (libraries) ReadLibraries(symbols, count, &code);
+        ZXK_FreeStringArray(symbols);
+        return Finish(unreadable);
       }
+      if (libraries) {
+        std::free(description);
+        description = nullptr;
+        OB_CloseCgmFile();
+        OB_DestroySheet(sheet);
+        ReadLibraries(symbols, count, &code);
+        ZXK_FreeStringArray(symbols);
+        librariesRead = true;
+        continue;
+      }
+      ZXK_FreeStringArray(symbols);
+      if (batch && batch->fileTime) properties->sheetReal = fileTime >= 0 ? double(fileTime) : 0;
+      break;
     }
-    // The libraries were read in between: the first picture is asked for
-    // again, after them.
-    if (count > 0) inquired = -1;
-    ZXK_FreeStringArray(symbols);
+    open = true;
   }
 
   // The first picture's name and type.
-  if (!AP_GetWindowData(window)) return Finish(AP_OPEN_NO_SHEET);
   std::string fileName;
   if (path) {
     char buffer[AP_SHEET_NAME_SIZE] = "";
     UT_GetFileName(path, buffer, sizeof buffer);  // a longer name is cut to fit
     fileName = buffer;
-    if (inquired < 0)
-      inquired = OB_InquireCgmSheetType(path, &pictureType, pictureName, sizeof pictureName);
-    if (inquired != 0) {
-      return Finish(AP_OPEN_UNREADABLE);
-    }
     if (pictureType != 5 && properties->type != OB_SHEET_LIBRARY) properties->type = pictureType;
     if (!pictureName[0]) CopyName(pictureName, fileName.c_str());
   }
@@ -330,9 +365,23 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
   char* requestedName = properties->name;
   properties->name = sheetName;
 
-  // The first sheet.
-  OB_Sheet* sheet = nullptr;
-  if (OB_AddSheet(window, view, properties, &sheet) != 0 || !sheet) {
+  // The first sheet: the opened one takes its name, type and file time and
+  // joins the window as a new one would.
+  if (open) {
+    uint32_t fields = OB_SP_NAME | OB_SP_TYPE;
+    if (batch && batch->fileTime) fields |= OB_SP_SHEET_REAL;
+    bool joined = OB_PutSheetProperties(sheet, properties, fields) == 0;
+    if (joined && sheet->properties.type == OB_SHEET_BASE) sheet->properties.overlay = 0;
+    joined = joined && (!view || OB_RecordKind(view) == OB_KIND_VIEW) &&
+             OB_AttachSheet(window, sheet, view) == 0;
+    if (!joined) {
+      std::free(description);
+      OB_CloseCgmFile();
+      OB_DestroySheet(sheet);
+      properties->name = requestedName;
+      return Finish(AP_OPEN_NO_SHEET);
+    }
+  } else if (OB_AddSheet(window, view, properties, &sheet) != 0 || !sheet) {
     properties->name = requestedName;
     return Finish(AP_OPEN_NO_SHEET);
   }
@@ -340,19 +389,7 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
 
   // The metafile and its profile.
   ZXK_PictureSettings settings{1.0f, 1.0f, 1.0f, 0, AP_GetGroupPickMode(), 0};
-  int wide = 0;
-  bool open = false;
-  if (path) {
-    // A page record left from an earlier read (a symbol library's) is not
-    // this file's.
-    TakePageRecord(window, false);
-    char* description = nullptr;
-    if (OB_OpenCgmFile(path, sheet, nullptr, nullptr, &description, &wide) != 0) {
-      OB_DestroySheet(sheet);
-      properties->name = requestedName;
-      return Finish(Unreadable());
-    }
-    open = true;
+  if (open) {
     if (AP_GetHostType() != AP_HOST_AUTHOR) {
       AP_SetProfileFromDescription(description);
     } else {

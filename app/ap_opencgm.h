@@ -73,6 +73,9 @@ struct AP_ReadBatch {
   // sheet no deeper than it stays last without a pass over the sheets.
   float deepest = 0;
   std::vector<OB_Sheet*> made;
+  // The sheets take the modification time of the file as it was opened (0
+  // when it is not known) in place of the one their properties give.
+  bool fileTime = false;
 };
 // The names of the window's sheets, collected again when the window's
 // sheets changed otherwise than by the batch's reads; null without memory.

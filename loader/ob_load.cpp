@@ -66,6 +66,11 @@ int OB_CloseCgmFile(void) {
   return ZXK_CloseCgm();
 }
 
+int OB_TakeCgmHead(int* kind, char* name, int nameSize, char*** symbols, int* count,
+                   int* listSeen) {
+  return ZXK_TakeOpenHead(kind, name, nameSize, symbols, count, listSeen);
+}
+
 int OB_ProfileKindOfDescription(const char* description) {
   if (!description) return 4;
   if (std::strstr(description, "GREXCHANGE") || std::strstr(description, "IGEXCHANGE")) return 1;

@@ -16,6 +16,12 @@ int OB_OpenCgmFile(const char* path, OB_Sheet* sheet, OB_ProgressFn progress, vo
 int OB_ReadCgmPicture(const char* path, OB_Sheet* sheet, const ZXK_PictureSettings* settings,
                       OB_ProgressFn progress, void* progressArg, int* nextKind, char* nextName);
 int OB_CloseCgmFile(void);
+// What the last OB_OpenCgmFile met before the first picture, also when it
+// failed: the first picture's kind and name as OB_InquireCgmSheetType gives
+// them, and the first symbol library list as OB_ReadCgmSymbolNames gives it
+// (*listSeen 1 when there was one; free the names with ZXK_FreeStringArray).
+int OB_TakeCgmHead(int* kind, char* name, int nameSize, char*** symbols, int* count,
+                   int* listSeen);
 int OB_LoadCgmIntoSheet(const char* path, OB_Sheet* sheet, OB_ProgressFn progress,
                         void* progressArg);
 int OB_InquireCgmSheetType(const char* path, int* kind, char* name, int nameSize);

@@ -233,6 +233,12 @@ int FontListCallback(RTI_ElementInfo* info, void* record) {
 int SymbolLibraryListCallback(RTI_ElementInfo* info, void* record) {
   ZXK_LoadContext* context = Ctx(info);
   ZXK_MetafileState* state = SheetState(info);
+  // The first list before the first picture names the libraries to read
+  // before the drawing (the open's head).
+  if (context->firstPicture && !context->head.listSeen) {
+    context->head.listSeen = 1;
+    context->head.symbols = ZXK_StringListToArray(static_cast<const RTI_StringList*>(record), 1);
+  }
   if (context->inDefaults || !state) return 1;
   char** names = ZXK_StringListToArray(static_cast<const RTI_StringList*>(record), 1);
   if (!names) return 0;

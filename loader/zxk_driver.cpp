@@ -86,6 +86,7 @@ int ZXK_BeginPictureStop(RTI_ElementInfo* info, void* record) {
   if (context->firstPicture) {
     if (context->sheet->metafileState)
       ZXK_CopyAttributeState(context->sheet->metafileState, &gDefaults);
+    ZXK_ReadFirstPictureName(record, &context->head.kind, context->head.name);
   } else if (context->nextKind && context->nextName) {
     // A short name without a line feed (every picture's, mostly) is read
     // from the element's bytes in place, without a copy of its own.
@@ -219,10 +220,13 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
   if (wideVdc) *wideVdc = 0;
   if (gContext.fileIndex >= 0 || gReaderUp) Fail();
   FreeLoadState();
+  ZXK_FreeStringArray(gContext.head.symbols);
+  gContext.head = ZXK_OpenHead{5, "", 0, nullptr};
   if (!path || !sheet) return 1;
   char** keptSymbols = gContext.symbolLibraryList;
   gContext = ZXK_LoadContext{};
   gContext.symbolLibraryList = keptSymbols;
+  gContext.head.kind = 5;
   gContext.fileIndex = -1;
   gContext.sheet = sheet;
   gContext.progress = progress;
@@ -379,6 +383,22 @@ int ZXK_CloseCgm(void) {
   gContext.symbolLibraryList = nullptr;
   gContext.sheet = nullptr;
   return wasOpen ? 0 : 1;
+}
+
+int ZXK_TakeOpenHead(int* kind, char* name, int nameSize, char*** symbols, int* count,
+                     int* listSeen) {
+  if (!kind || !name || nameSize <= 0 || !symbols || !count || !listSeen) return 1;
+  ZXK_OpenHead& head = gContext.head;
+  *kind = head.kind;
+  const size_t length = strnlen(head.name, static_cast<size_t>(nameSize) - 1);
+  std::memcpy(name, head.name, length);
+  name[length] = 0;
+  *listSeen = head.listSeen;
+  *symbols = head.symbols;
+  *count = 0;
+  while (head.symbols && head.symbols[*count]) ++*count;
+  head.symbols = nullptr;
+  return 0;
 }
 
 void ZXK_FreeSymbolLibraryList(void) {

@@ -31,6 +31,18 @@ struct ZXK_PictureSettings {
   int32_t profileKind;
 };
 
+// What opening a metafile met before its first picture: the first
+// picture's kind (5 when none came) and name, as the first-picture inquiry
+// gives them, and the first SYMBOL LIBRARY LIST (listSeen 1 when there was
+// one; symbols is its names as ZXK_ReadSymbolList gives them, null when
+// they could not be read).
+struct ZXK_OpenHead {
+  int32_t kind;
+  char name[256];
+  int32_t listSeen;
+  char** symbols;  // NULL-ended, owned until taken
+};
+
 struct ZXK_LoadContext {
   OB_Sheet* sheet;
   ZXK_ProgressFn progress;
@@ -60,6 +72,7 @@ struct ZXK_LoadContext {
   int64_t imageBudget;   // what they may take in each picture of this file; 0 until asked
   std::string openPath;  // the open file, whose size sets imageBudget when first asked
   int32_t refusedTiles;  // 1 while the tiles of a refused tile array pass by
+  ZXK_OpenHead head;     // what the open's run met before the first picture
 };
 
 // What one picture's cells, tiles and tile tables may expand to in memory,
@@ -104,6 +117,17 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
 int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_ProgressFn progress,
                     ZXK_UserDataFn userData, int* nextKind, char* nextName);
 int ZXK_CloseCgm(void);
+// Hands over what the last ZXK_OpenCgm met before the first picture (also
+// when it failed): the kind, the name cut to `nameSize`, and the symbol
+// library list with its count (the caller frees it with
+// ZXK_FreeStringArray). 1 for null outs.
+int ZXK_TakeOpenHead(int* kind, char* name, int nameSize, char*** symbols, int* count,
+                     int* listSeen);
+// The first picture's kind and name from its BEGIN PICTURE name, as the
+// first-picture inquiry reads them: an unnamed picture is of kind 1 with an
+// empty name; `name` holds 256 bytes. Both stay as they are when the name
+// cannot be read.
+void ZXK_ReadFirstPictureName(const void* record, int* kind, char* name);
 int ZXK_SplitPictureName(const char* name, int* kind, char* out);
 int ZXK_ComputePictureTransform(const void* extent, int realVdc, float* box);
 // The picture transform of the load: the flips of its VDC extent, nothing

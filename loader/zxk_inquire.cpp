@@ -44,16 +44,7 @@ int RunInquiry(const char* path, void (*install)(int file), InquiryResult* resul
 
 int FirstPictureCallback(RTI_ElementInfo* info, void* record) {
   auto* result = static_cast<InquiryResult*>(info->user);
-  char* name = nullptr;
-  if (CVT_CgmString2CString(&name, static_cast<const CGM_Span*>(record)) == 0 && name) {
-    // An unnamed first picture keeps its name empty.
-    if (!*name) {
-      result->kind = 1;
-    } else {
-      ZXK_SplitPictureName(name, &result->kind, result->name);
-    }
-  }
-  std::free(name);
+  ZXK_ReadFirstPictureName(record, &result->kind, result->name);
   return -1;
 }
 
@@ -67,6 +58,19 @@ int DescriptionCallback(RTI_ElementInfo* info, void* record) {
 }
 
 }  // namespace
+
+void ZXK_ReadFirstPictureName(const void* record, int* kind, char* name) {
+  char* text = nullptr;
+  if (CVT_CgmString2CString(&text, static_cast<const CGM_Span*>(record)) == 0 && text) {
+    // An unnamed first picture keeps its name empty.
+    if (!*text) {
+      *kind = 1;
+    } else {
+      ZXK_SplitPictureName(text, kind, name);
+    }
+  }
+  std::free(text);
+}
 
 int ZXK_SymbolLibraryListCallback(RTI_ElementInfo* info, void* record) {
   auto* result = static_cast<InquiryResult*>(info->user);

@@ -64,6 +64,10 @@ int RTI_GetLastError();
 // RTI_Interpret stopped on a reading error (a damaged or cut-off file); -1
 // when that run ended otherwise, or when a file was opened since.
 int64_t RTI_GetStopOffset();
+// The modification time (seconds since the epoch) of the file the last
+// RTI_OpenCgmFile opened, from the status taken of the open file; -1 when
+// that open failed or took no status of an open file.
+int64_t RTI_GetOpenedFileTime();
 int RTI_AddError(const char* message, int severity, const char* module, int line);
 int RTI_GetErrorList(RTI_ErrorEntry** entries, int* count);
 // Frees every entry of the error list, last first, and empties it.

@@ -78,6 +78,9 @@ namespace {
 // Where in its file the last run stopped on a reading error: the offset of
 // the element that could not be read; -1 when it did not.
 int64_t g_stopOffset = -1;
+// The modification time of the file RTI_OpenCgmFile opened last, from the
+// status it took of the open file; -1 when that open failed.
+int64_t g_openedTime = -1;
 
 // Notes the element's offset when a run ends on a reading error (not when a
 // callback failed or stopped it); answers 1.
@@ -91,6 +94,10 @@ int StopAt(int64_t offset) {
 
 int64_t RTI_GetStopOffset() {
   return g_stopOffset;
+}
+
+int64_t RTI_GetOpenedFileTime() {
+  return g_openedTime;
 }
 
 int RTIP_InterpretLoop(int index, int mode, void* user) {
@@ -260,44 +267,46 @@ int RTI_InquireCgmFile(const char* path, int* encoding, int* headerFlag) {
 
 namespace {
 
-// Takes a free slot for the open file `f` and reads the first window into
-// its buffer; the `headBytes` first bytes of the file were read from `f`
-// already and are in `head`. The file is closed on failure.
-int AdoptFile(FILE* f, const unsigned char* head, int64_t headBytes, const char* path,
-              int64_t headerSize, int64_t fileSize) {
+// A free slot for a file to open, or -1 with the error noted.
+int FreeSlot() {
   RTIP_Module& m = g_rtipModule;
-  const char* module = "RTI_OpenCgmFile";
   int slot = -1;
   for (int i = 0; i < RTI_MAX_FILES && slot < 0; i++)
     if (!m.files[i]) slot = i;
   if (m.openCount >= RTI_MAX_FILES || slot < 0) {
-    RTI_AddError("Too many CGM files currently open for parsing.", 2, module, 0);
+    RTI_AddError("Too many CGM files currently open for parsing.", 2, "RTI_OpenCgmFile", 0);
     RTIP_SetError(2008);
-    fclose(f);
     return -1;
   }
-  int64_t remaining = fileSize - headerSize;
-  if (remaining < 0) remaining = 0;
-  int64_t first = remaining < RTIP_WINDOW ? remaining : RTIP_WINDOW;
-  unsigned char* buffer = static_cast<unsigned char*>(RTIP_Alloc(first + RTIP_WINDOW_SLACK));
+  return slot;
+}
+
+// The first window's size: the file's bytes after its header, at most one
+// window.
+int64_t FirstWindow(int64_t headerSize, int64_t fileSize, int64_t* remaining) {
+  *remaining = fileSize - headerSize;
+  if (*remaining < 0) *remaining = 0;
+  return *remaining < RTIP_WINDOW ? *remaining : RTIP_WINDOW;
+}
+
+// A buffer for a first window of `first` bytes with the slack after it
+// cleared; null with the error noted.
+unsigned char* NewWindow(int64_t first) {
+  auto* buffer = static_cast<unsigned char*>(RTIP_Alloc(first + RTIP_WINDOW_SLACK));
   if (!buffer) {
-    RTI_AddError("Unable to obtain memory for parsing buffer.", 2, module, 0);
-    fclose(f);
-    return -1;
+    RTI_AddError("Unable to obtain memory for parsing buffer.", 2, "RTI_OpenCgmFile", 0);
+    return nullptr;
   }
   memset(buffer + first, 0, RTIP_WINDOW_SLACK);
-  const int64_t taken = headBytes < first ? headBytes : first;
-  if (taken > 0) memcpy(buffer, head, static_cast<size_t>(taken));
-  if (headerSize > 0 && fseek(f, static_cast<long>(headerSize), SEEK_SET) != 0) first = -1;
-  if (first < 0 ||
-      fread(buffer + taken, 1, first - taken, f) != static_cast<size_t>(first - taken)) {
-    AddPathError("Unable to read CGM file '%s'.\nThe file failed a binary read request.", path,
-                 module);
-    RTIP_SetError(2005);
-    RTIP_Free(buffer);
-    fclose(f);
-    return -1;
-  }
+  return buffer;
+}
+
+// Gives the open file `f` the slot `slot` with its first window `buffer` of
+// `first` bytes, read already; frees both on failure.
+int InstallFile(int slot, FILE* f, unsigned char* buffer, int64_t first, int64_t headerSize,
+                int64_t fileSize, int64_t remaining) {
+  RTIP_Module& m = g_rtipModule;
+  const char* module = "RTI_OpenCgmFile";
   auto* ctx = static_cast<RTI_FileContext*>(RTIP_Alloc(sizeof(RTI_FileContext)));
   if (!ctx) {
     RTI_AddError("Unable to obtain memory for data block.", 2, module, 0);
@@ -320,18 +329,43 @@ int AdoptFile(FILE* f, const unsigned char* head, int64_t headBytes, const char*
   return slot;
 }
 
+// Takes a free slot for the open file `f` and reads the first window into
+// its buffer; the `headBytes` first bytes of the file were read from `f`
+// already and are in `head`. The file is closed on failure.
+int AdoptFile(FILE* f, const unsigned char* head, int64_t headBytes, const char* path,
+              int64_t headerSize, int64_t fileSize) {
+  const char* module = "RTI_OpenCgmFile";
+  const int slot = FreeSlot();
+  if (slot < 0) {
+    fclose(f);
+    return -1;
+  }
+  int64_t remaining = 0;
+  int64_t first = FirstWindow(headerSize, fileSize, &remaining);
+  unsigned char* buffer = NewWindow(first);
+  if (!buffer) {
+    fclose(f);
+    return -1;
+  }
+  const int64_t taken = headBytes < first ? headBytes : first;
+  if (taken > 0) memcpy(buffer, head, static_cast<size_t>(taken));
+  if (headerSize > 0 && fseek(f, static_cast<long>(headerSize), SEEK_SET) != 0) first = -1;
+  if (first < 0 ||
+      fread(buffer + taken, 1, first - taken, f) != static_cast<size_t>(first - taken)) {
+    AddPathError("Unable to read CGM file '%s'.\nThe file failed a binary read request.", path,
+                 module);
+    RTIP_SetError(2005);
+    RTIP_Free(buffer);
+    fclose(f);
+    return -1;
+  }
+  return InstallFile(slot, f, buffer, first, headerSize, fileSize, remaining);
+}
+
 }  // namespace
 
 int RTIP_OpenFile(const char* path, int64_t headerSize, int64_t fileSize) {
-  RTIP_Module& m = g_rtipModule;
-  int slot = -1;
-  for (int i = 0; i < RTI_MAX_FILES && slot < 0; i++)
-    if (!m.files[i]) slot = i;
-  if (m.openCount >= RTI_MAX_FILES || slot < 0) {
-    RTI_AddError("Too many CGM files currently open for parsing.", 2, "RTI_OpenCgmFile", 0);
-    RTIP_SetError(2008);
-    return -1;
-  }
+  if (FreeSlot() < 0) return -1;
   FILE* f = fopen(path, "rb");
   if (!f) {
     AddPathError("Unable to open CGM file '%s'.\nThe file failed opening for binary read.", path,
@@ -361,59 +395,118 @@ int RTIP_ResetFileState(int index, int encoding) {
   return 0;
 }
 
+namespace {
+
+// Notes why a file of encoding `enc` is not read: 2006 with its message.
+int RefuseEncoding(int enc, const char* path) {
+  AddPathError(enc == RTI_ENC_CHARACTER
+                   ? "Unable to parse CGM Char encoded file '%s'.\nThe CGM encoding must be "
+                     "Clear Text or Binary."
+                   : "Unable to determine CGM encoding for file '%s'.\nThe file is not a valid "
+                     "CGM file.",
+               path, "RTI_OpenCgmFile");
+  return RTIP_SetError(2006);
+}
+
+// Opens the regular file `f` of `size` bytes with one read: its first
+// window, whose first bytes tell the encoding. Without a buffer of its own
+// the stream reads straight into the window and takes no status of the file
+// again. The file is closed on failure.
+int OpenRegularFile(FILE* f, const char* path, int64_t size, int* encoding) {
+  setvbuf(f, nullptr, _IONBF, 0);
+  int64_t remaining = 0;
+  const int64_t first = FirstWindow(0, size, &remaining);
+  unsigned char* buffer = NewWindow(first);
+  if (!buffer) {
+    fclose(f);
+    return -1;
+  }
+  const size_t n = first > 0 ? fread(buffer, 1, static_cast<size_t>(first), f) : 0;
+  int fault = 0;
+  if (n == 0 && first > 0 && ferror(f)) {
+    AddPathError("Unable to read CGM file '%s'.\nThe file failed a binary read request.", path,
+                 "RTIP_InquireCgmFile");
+    fault = RTIP_SetError(2005);
+  } else {
+    if (n >= 4) RTIP_DetectEncoding(buffer, encoding);
+    if (*encoding != RTI_ENC_BINARY && *encoding != RTI_ENC_CLEAR_TEXT) {
+      fault = RefuseEncoding(*encoding, path);
+    } else if (n != static_cast<size_t>(first)) {
+      AddPathError("Unable to read CGM file '%s'.\nThe file failed a binary read request.", path,
+                   "RTI_OpenCgmFile");
+      fault = RTIP_SetError(2005);
+    }
+  }
+  const int slot = fault ? -1 : FreeSlot();
+  if (slot < 0) {
+    RTIP_Free(buffer);
+    fclose(f);
+    return -1;
+  }
+  return InstallFile(slot, f, buffer, first, 0, size, remaining);
+}
+
+}  // namespace
+
 int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag) {
   int enc = 0, flag = 0;
   int64_t headerSize, fileSize;
   UT_LastError = -1;
   g_stopOffset = -1;  // a new file has not stopped anywhere yet
+  g_openedTime = -1;
+  if (encoding) *encoding = 0;
+  if (headerFlag) *headerFlag = 0;
   if (!g_rtipModule.scratch || g_rtipModule.termPending) {
     RTIP_SetError(2010);  // the reader is not initialised, or being torn down
     return -1;
   }
   if (!path) path = "";
-  // A readable regular file is opened once: its first bytes tell the
-  // encoding and are kept as the start of the first window. Anything else
-  // takes the inquiry's way, which tells why the file cannot be read.
+  // A readable file is opened once: a regular one is read with its first
+  // window, whose first bytes tell the encoding; another has its first
+  // bytes read on their own and kept as the start of the window. Anything
+  // else takes the inquiry's way, which tells why the file cannot be read.
   FILE* f = fopen(path, "rb");
   struct stat st;
   if (f && (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode))) {
     fclose(f);
     f = nullptr;
   }
-  unsigned char head[kHeadBytes];
-  size_t n = 0;
-  int r = 0;
-  if (f) {
-    headerSize = 0;
-    fileSize = st.st_size;
-    r = ReadHead(f, path, head, &n, &enc);
+  int index = -1;
+  if (f && S_ISREG(st.st_mode)) {
+    index = OpenRegularFile(f, path, st.st_size, &enc);
+    if (encoding) *encoding = enc;
+    if (index < 0) return -1;
   } else {
-    r = RTIP_InquireCgmFile(path, &enc, &flag, &headerSize, &fileSize);
+    unsigned char head[kHeadBytes];
+    size_t n = 0;
+    int r = 0;
+    if (f) {
+      headerSize = 0;
+      fileSize = st.st_size;
+      r = ReadHead(f, path, head, &n, &enc);
+    } else {
+      r = RTIP_InquireCgmFile(path, &enc, &flag, &headerSize, &fileSize);
+    }
+    if (encoding) *encoding = enc;
+    if (headerFlag) *headerFlag = flag;
+    if (r) {
+      if (f) fclose(f);
+      return -1;
+    }
+    if (enc != RTI_ENC_BINARY && enc != RTI_ENC_CLEAR_TEXT) {
+      if (f) fclose(f);
+      RefuseEncoding(enc, path);
+      return -1;
+    }
+    index = f ? AdoptFile(f, head, static_cast<int64_t>(n), path, headerSize, fileSize)
+              : RTIP_OpenFile(path, headerSize, fileSize);
+    if (index < 0) return -1;
   }
-  if (encoding) *encoding = enc;
-  if (headerFlag) *headerFlag = flag;
-  if (r) {
-    if (f) fclose(f);
-    return -1;
-  }
-  if (enc != RTI_ENC_BINARY && enc != RTI_ENC_CLEAR_TEXT) {
-    if (f) fclose(f);
-    AddPathError(enc == RTI_ENC_CHARACTER
-                     ? "Unable to parse CGM Char encoded file '%s'.\nThe CGM encoding must be "
-                       "Clear Text or Binary."
-                     : "Unable to determine CGM encoding for file '%s'.\nThe file is not a valid "
-                       "CGM file.",
-                 path, "RTI_OpenCgmFile");
-    RTIP_SetError(2006);
-    return -1;
-  }
-  int index = f ? AdoptFile(f, head, static_cast<int64_t>(n), path, headerSize, fileSize)
-                : RTIP_OpenFile(path, headerSize, fileSize);
-  if (index < 0) return -1;
   if (RTIP_ResetFileState(index, enc)) {
     RTIP_CloseFile(index);
     return -1;
   }
+  if (f) g_openedTime = static_cast<int64_t>(st.st_mtime);
   return index;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -145,6 +146,28 @@ TEST_F(CompositeTest, EntriesStackByTheCompositesDepth) {
                 Write("top.cmp", "-file a.cgm -name top\n-file b.cgm -name high\n").c_str(), 2, 9),
             1);
   EXPECT_EQ(Names(), (std::vector<std::string>{"b", "c", "a", "deep", "top", "high", "c1"}));
+}
+
+// Each entry's sheets carry the modification time of the file they were
+// read from, and a drawing naming symbol libraries opens under its first
+// picture's name after them (whether they resolve or not).
+TEST_F(CompositeTest, EntriesTakeTheirFilesTimesAndLibraries) {
+  Write("old.cgm", Metafile({Picture("old"), Picture("older")}));
+  Write("new.cgm", Metafile({Picture("new")}));
+  Write("lib.cgm", Metafile({Picture("lib")}));
+  std::string text = Metafile({Picture("uses")});
+  text.insert(text.find("BEGPIC"), "SYMBOLLIBLIST \"" + (root_ / "lib.cgm").string() + "\";\n");
+  Write("uses.cgm", text);
+  const auto at = [](long seconds) {
+    return fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(seconds));
+  };
+  fs::last_write_time(root_ / "old.cgm", at(1000000000));
+  fs::last_write_time(root_ / "new.cgm", at(1700000000));
+  ASSERT_EQ(OpenText("-file old.cgm\n-file new.cgm\n-file uses.cgm\n"), 1) << UT_LastError;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"old", "older", "new", "uses"}));
+  EXPECT_EQ(Sheet("old")->properties.sheetReal, 1000000000.0);
+  EXPECT_EQ(Sheet("older")->properties.sheetReal, 1000000000.0);
+  EXPECT_EQ(Sheet("new")->properties.sheetReal, 1700000000.0);
 }
 
 TEST_F(CompositeTest, EmptyMissingAndPartlyFailed) {

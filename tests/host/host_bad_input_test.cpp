@@ -187,3 +187,67 @@ TEST(HostBadInput, ADamagedDrawingFailsNamingWhereReadingStopped) {
 }
 
 }  // namespace
+
+// A composite whose entries break in every way opens the good ones; each
+// broken entry gives its own box, in entry order, with the words opening
+// that file alone has always given.
+TEST(HostBadInput, ACompositesBrokenEntriesEachGiveTheirBox) {
+  char pattern[] = "/tmp/pw-host-entries-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  fs::create_directory(dir / "pictora");
+  const std::string head = "BEGMF \"t\";\nMFVERSION 1;\n";
+  const std::string body = "VDCEXT (0,0) (100,100);\nBEGPICBODY;\nRECT (10,10) (60,60);\n";
+  struct Entry {
+    std::string file, text, box;  // an empty box: the entry opens
+  } entries[] = {
+      {"ok.cgm", head + "BEGPIC \"okpic\";\n" + body + "ENDPIC;\nENDMF;\n", ""},
+      {"missing.cgm", "", "Unable to open CGM file '%'.\\nThe file does not exist."},
+      {"text.cgm", "hello, not a drawing\n",
+       "Unable to determine CGM encoding for file '%'.\\nThe file is not a valid CGM file."},
+      {"tiny.cgm", "BEG",
+       "Unable to determine CGM encoding for file '%'.\\nThe file is not a valid CGM file."},
+      {"empty.cgm", "",
+       "Unable to determine CGM encoding for file '%'.\\nThe file is not a valid CGM file."},
+      {"badhead.cgm", head + "MFDESC 12 34 zz;\nBEGPIC \"x\";\n" + body + "ENDPIC;\nENDMF;\n",
+       "Unable to open  %"},
+      {"badbody.cgm", head + "BEGPIC \"x\";\n" + body + "RECT (10,10) (60,\nENDPIC;\nENDMF;\n",
+       "Unable to open  %"},
+      {"cut.cgm", head + "BEGPIC \"x\";\nVDCEXT (0,0) (100,100);\nBEGPICB", "Unable to open  %"},
+      {"nopic.cgm", head + "ENDMF;\n", "Unable to open  %"},
+      {"sym.cgm",
+       head + "SYMBOLLIBLIST \"nolib.cgm\";\nBEGPIC \"s\";\n" + body + "ENDPIC;\nENDMF;\n",
+       "Unable to resolve one or more symbol definition"},
+      {"symbad.cgm", head + "SYMBOLLIBLIST \"nolib.cgm\";\nMFDESC 12 zz;\nBEGPIC \"s\";\nENDMF;\n",
+       "Unable to open  %"},
+      {"folder.cgm", "", "Unable to open '%', it is a directory."},
+      {"again.cgm",
+       head + "BEGPIC \"\";\n" + body + "ENDPIC;\nBEGPIC \"second:type:redline\";\nBEGPICBODY;\n" +
+           "ENDPIC;\nENDMF;\n",
+       ""},
+  };
+  std::string composite;
+  std::string boxes;
+  for (const Entry& e : entries) {
+    const fs::path path = dir / e.file;
+    if (e.file == "folder.cgm")
+      fs::create_directory(path);
+    else if (e.file != "missing.cgm")
+      std::ofstream(path, std::ios::binary) << e.text;
+    composite += "-file " + e.file + "\n";
+    if (e.box.empty()) continue;
+    std::string box = e.box;
+    if (const size_t at = box.find('%'); at != std::string::npos) box.replace(at, 1, path.string());
+    boxes += "box \"Create New Sheet\" \"" + box + "\"\n";
+  }
+  std::ofstream(dir / "all.cmp") << composite;
+  const HostResult r =
+      RunHost({"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "64x48",
+               (dir / "all.cmp").string()},
+              {"PICTORA=" + (dir / "pictora").string()}, "querysheets\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The good entries and the one that only misses its library open; an
+  // unnamed first picture takes its file's name.
+  EXPECT_EQ(r.out, boxes + "reply \"okpic\\ns\\nagain.cgm\\nsecond\\nall.001\\n\"\n");
+  fs::remove_all(dir);
+}

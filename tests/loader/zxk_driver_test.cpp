@@ -114,6 +114,60 @@ TEST_F(LoadTest, SymbolsAndFirstPictureInOneRunMatchTheTwoInquiries) {
   EXPECT_EQ(names, nullptr);
 }
 
+// Opening a file gives, from its one run over the head, the first picture
+// and the symbol list the inquiries give, also when the open fails.
+TEST_F(LoadTest, OpeningGivesTheHeadTheInquiriesGive) {
+  const std::string head = "BEGMF \"t\";\nMFVERSION 1;\n";
+  const std::string picture = "BEGPICBODY;\nLINE (0,0) (1,1);\nENDPIC;\nENDMF;\n";
+  struct Case {
+    const char* label;
+    std::string text;
+    int opened;
+  } cases[] = {
+      {"list", Crafted("SYMBOLLIBLIST \"bolt\" \"\" \"gear\";\n").text, 1},
+      {"no list", Crafted("").text, 1},
+      {"two lists", Crafted("SYMBOLLIBLIST \"a\";\nSYMBOLLIBLIST \"b\";\n").text, 1},
+      {"unnamed picture", head + "BEGPIC \"\";\n" + picture, 1},
+      {"plain name", head + "BEGPIC \"plain\";\n" + picture, 1},
+      {"no picture", head + "SYMBOLLIBLIST \"bolt\";\nENDMF;\n", 1},
+      {"cut after the list", head + "SYMBOLLIBLIST \"bolt\";\nMFDESC \"cut", 0},
+      {"cut before the list", head + "MFDESC \"cut", 0},
+      {"not a metafile", "a letter, no drawing\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    pwtest::TempFile file("/tmp/zxk_headXXXXXX", c.text.data(), c.text.size());
+    char** listed = nullptr;
+    int listedCount = 0, symbolsRead = 0, kind = -1;
+    char name[256] = "x";
+    const int inquired = OB_InquireCgmSymbolsAndSheetType(file.path(), &listed, &listedCount,
+                                                          &symbolsRead, &kind, name, sizeof name);
+
+    char* description = nullptr;
+    int wide = 0;
+    EXPECT_EQ(OB_OpenCgmFile(file.path(), sheet_, nullptr, nullptr, &description, &wide) == 0,
+              c.opened == 1);
+    std::free(description);
+    char** symbols = nullptr;
+    int count = -1, listSeen = -1, headKind = -1;
+    char headName[256] = "y";
+    ASSERT_EQ(OB_TakeCgmHead(&headKind, headName, sizeof headName, &symbols, &count, &listSeen), 0);
+    ZXK_CloseCgm();
+    EXPECT_EQ(listSeen != 0, listed != nullptr);
+    EXPECT_EQ(Names(symbols), Names(listed));
+    EXPECT_EQ(count, listedCount);
+    if (inquired == 0) {
+      EXPECT_EQ(headKind, kind);
+      EXPECT_STREQ(headName, name);
+    }
+    ZXK_FreeStringArray(symbols);
+    ZXK_FreeStringArray(listed);
+    // Taken once: a second take finds nothing left.
+    ASSERT_EQ(OB_TakeCgmHead(&headKind, headName, sizeof headName, &symbols, &count, &listSeen), 0);
+    EXPECT_EQ(symbols, nullptr);
+  }
+}
+
 TEST_F(LoadTest, MetafileDescriptionIsReadUpToTheFirstPicture) {
   Crafted cgm("MFDESC \"ProfileId:WebCGM ProfileEd:1.0\";\n");
   char* text = nullptr;
