@@ -829,6 +829,9 @@ struct KeptMeasures {
       if (k.SameState(a, e)) return &k;
     return nullptr;
   }
+  void Forget() {
+    for (KeptMeasure& k : states) k.held = false;
+  }
   // The least recently asked for, to be made anew.
   KeptMeasure* Oldest() {
     KeptMeasure* pick = &states[0];
@@ -949,17 +952,19 @@ Measured TextExtent(const HV_TextObject* text, bool watchLines, float* box) {
                  box);
     return kMeasured;
   };
+  // A kit that holds no face has let the fonts go (their entries may be
+  // freed and made anew): the kept states go with them.
+  if (TDIS_GetFaceSerial() == 0) keptStates.Forget();
   // A text naming the entry of a kept state needs no readying while the
   // kit's serial is the kept one: the entry was readied then, and only
   // releasing the loaded face (which moves the serial on) unreadies it.
   // Nor does one whose characters are all in the kept table while the kit
-  // holds a face (of another font); with none, the fonts were let go and
-  // the text's is readied again.
+  // holds the face of another font.
   FONT_Entry* e = a->font;
   KeptMeasure* kept = e && h > 0 ? keptStates.Find(a, e) : nullptr;
   if (kept) {
     const bool kitHeld = kept->kit == TDIS_GetStateSerial();
-    if (kitHeld || (kept->tableOnly < kTableOnlyTexts && TDIS_GetFaceSerial() != 0)) {
+    if (kitHeld || kept->tableOnly < kTableOnlyTexts) {
       double run[4];
       const Measured measured = MeasureRun(kept->table, kept->known, text->content.text,
                                            kept->offset, watchLines, run, !kitHeld);
