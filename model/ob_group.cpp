@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/ut_pool.h"
 #include "foundation/ut_string.h"
 #include "model/ob_app.h"
 #include "model/ob_boxindex.h"
@@ -341,9 +342,26 @@ void OB_ForgetGroupNames(OB_Sheet* sheet) {
   sheet->groupNames = nullptr;
 }
 
+namespace {
+// Group records come from one pool, kept for the process as the sheets
+// that hold groups may outlive the application: a load makes a group for
+// each named structure, by the thousand, and blocks carved in turn keep
+// them next to each other, without a heap call each.
+UT_Pool* GroupPool() {
+  static UT_Pool* const pool = [] {
+    UT_Pool* made = nullptr;
+    const int size = static_cast<int>(sizeof(OB_Group));
+    return UT_PoolCreate(&made, UT_PoolBlocksFillingSpan(1024, size), size) == 0 ? made : nullptr;
+  }();
+  return pool;
+}
+}  // namespace
+
 OB_Group* OB_NewGroupCopy(OB_Sheet* sheet, OB_Group* source) {
-  auto* g = static_cast<OB_Group*>(std::calloc(1, sizeof(OB_Group)));
-  if (!g) return nullptr;
+  UT_Pool* pool = GroupPool();
+  void* block = nullptr;
+  if (!pool || UT_PoolAllocZero(pool, &block) != 0 || !block) return nullptr;
+  auto* g = static_cast<OB_Group*>(block);
   g->kind = OB_KIND_GROUP;
   g->sheet = sheet;
   g->source = source ? source : g;
@@ -466,7 +484,7 @@ void OB_FreeGroup(OB_Group* group) {
   }
   OB_RemoveAllGroupObjects(group);
   group->kind = -1;  // a stale pointer no longer reads as a group
-  std::free(group);
+  UT_PoolFree(GroupPool(), group);
 }
 
 void OB_DeleteGroup(OB_Group* group) {

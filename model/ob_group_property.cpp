@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/ut_pool.h"
 #include "model/ob_app.h"
 #include "model/ob_extent.h"
 #include "model/ob_object.h"
@@ -41,6 +42,26 @@ int ArrayOf(OB_ListHead* list, T*** out, int* count) {
   return 0;
 }
 
+// Property records come from one pool, kept for the process as group
+// records are: a load takes a property block for each group that carries
+// a property, without a heap call each.
+UT_Pool* PropertyPool() {
+  static UT_Pool* const pool = [] {
+    UT_Pool* made = nullptr;
+    const int size = static_cast<int>(sizeof(OB_GroupProperty));
+    return UT_PoolCreate(&made, UT_PoolBlocksFillingSpan(1024, size), size) == 0 ? made : nullptr;
+  }();
+  return pool;
+}
+
+// A cleared property record, or null.
+OB_GroupProperty* NewProperty() {
+  UT_Pool* pool = PropertyPool();
+  void* block = nullptr;
+  if (!pool || UT_PoolAllocZero(pool, &block) != 0) return nullptr;
+  return static_cast<OB_GroupProperty*>(block);
+}
+
 }  // namespace
 
 int OB_AddGroupProperty(OB_Group* group, const TA_Definition* definition,
@@ -50,12 +71,12 @@ int OB_AddGroupProperty(OB_Group* group, const TA_Definition* definition,
   if (!definition || !property) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   if (!IsGroup(group)) return OB_Fail(OB_ERR_WRONG_CONTAINER);
   if (Find(group, definition->name)) return OB_Fail(OB_ERR_PROPERTY_NAME_USED);
-  auto* p = static_cast<OB_GroupProperty*>(std::calloc(1, sizeof(OB_GroupProperty)));
+  OB_GroupProperty* p = NewProperty();
   if (!p) return OB_Fail(OB_ERR_NO_MEMORY);
   p->kind = OB_KIND_GROUP_PROPERTY;
   if (!TA_CopyDefinition(&p->definition, definition, TA_MASK_ALL)) {
     TA_FreeDefinition(&p->definition, TA_MASK_ALL, 0);
-    std::free(p);
+    UT_PoolFree(PropertyPool(), p);
     return OB_Fail(OB_ERR_NO_MEMORY);
   }
   p->group = group;
@@ -75,7 +96,7 @@ int OB_TakeGroupProperty(OB_Group* group, TA_Definition* definition,
   if (!property) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   if (!IsGroup(group)) return OB_Fail(OB_ERR_WRONG_CONTAINER);
   if (Find(group, definition->name)) return OB_Fail(OB_ERR_PROPERTY_NAME_USED);
-  auto* p = static_cast<OB_GroupProperty*>(std::calloc(1, sizeof(OB_GroupProperty)));
+  OB_GroupProperty* p = NewProperty();
   if (!p) return OB_Fail(OB_ERR_NO_MEMORY);
   p->kind = OB_KIND_GROUP_PROPERTY;
   // The fields a copy of a text definition sets, the value handed over.
@@ -155,7 +176,7 @@ int OB_FreeGroupProperty(OB_GroupProperty* property) {
   OB_ListUnlink(&property->group->propertyList, &property->link);
   property->group = nullptr;
   TA_FreeDefinition(&property->definition, TA_MASK_ALL, 0);
-  std::free(property);
+  UT_PoolFree(PropertyPool(), property);
   return 0;
 }
 
