@@ -343,22 +343,24 @@ void OB_ForgetGroupNames(OB_Sheet* sheet) {
 }
 
 namespace {
-// Group records come from one pool, kept for the process as the sheets
-// that hold groups may outlive the application: a load makes a group for
-// each named structure, by the thousand, and blocks carved in turn keep
-// them next to each other, without a heap call each.
-UT_Pool* GroupPool() {
-  static UT_Pool* const pool = [] {
-    UT_Pool* made = nullptr;
-    const int size = static_cast<int>(sizeof(OB_Group));
-    return UT_PoolCreate(&made, UT_PoolBlocksFillingSpan(1024, size), size) == 0 ? made : nullptr;
-  }();
-  return pool;
+UT_Pool* MakeRecordPool(size_t size) {
+  UT_Pool* made = nullptr;
+  const int block = static_cast<int>(size);
+  return UT_PoolCreate(&made, UT_PoolBlocksFillingSpan(1024, block), block) == 0 ? made : nullptr;
 }
 }  // namespace
 
+// A load makes a group for each named structure and a property record for
+// each that carries one, by the thousand: blocks carved in turn keep them
+// next to each other, without a heap call each.
+UT_Pool* OB_GroupRecordPool(int kind) {
+  static UT_Pool* const groups = MakeRecordPool(sizeof(OB_Group));
+  static UT_Pool* const properties = MakeRecordPool(sizeof(OB_GroupProperty));
+  return kind == OB_KIND_GROUP ? groups : kind == OB_KIND_GROUP_PROPERTY ? properties : nullptr;
+}
+
 OB_Group* OB_NewGroupCopy(OB_Sheet* sheet, OB_Group* source) {
-  UT_Pool* pool = GroupPool();
+  UT_Pool* pool = OB_GroupRecordPool(OB_KIND_GROUP);
   void* block = nullptr;
   if (!pool || UT_PoolAllocZero(pool, &block) != 0 || !block) return nullptr;
   auto* g = static_cast<OB_Group*>(block);
@@ -484,7 +486,7 @@ void OB_FreeGroup(OB_Group* group) {
   }
   OB_RemoveAllGroupObjects(group);
   group->kind = -1;  // a stale pointer no longer reads as a group
-  UT_PoolFree(GroupPool(), group);
+  UT_PoolFree(OB_GroupRecordPool(OB_KIND_GROUP), group);
 }
 
 void OB_DeleteGroup(OB_Group* group) {

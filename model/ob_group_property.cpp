@@ -42,21 +42,9 @@ int ArrayOf(OB_ListHead* list, T*** out, int* count) {
   return 0;
 }
 
-// Property records come from one pool, kept for the process as group
-// records are: a load takes a property block for each group that carries
-// a property, without a heap call each.
-UT_Pool* PropertyPool() {
-  static UT_Pool* const pool = [] {
-    UT_Pool* made = nullptr;
-    const int size = static_cast<int>(sizeof(OB_GroupProperty));
-    return UT_PoolCreate(&made, UT_PoolBlocksFillingSpan(1024, size), size) == 0 ? made : nullptr;
-  }();
-  return pool;
-}
-
 // A cleared property record, or null.
 OB_GroupProperty* NewProperty() {
-  UT_Pool* pool = PropertyPool();
+  UT_Pool* pool = OB_GroupRecordPool(OB_KIND_GROUP_PROPERTY);
   void* block = nullptr;
   if (!pool || UT_PoolAllocZero(pool, &block) != 0) return nullptr;
   return static_cast<OB_GroupProperty*>(block);
@@ -76,7 +64,7 @@ int OB_AddGroupProperty(OB_Group* group, const TA_Definition* definition,
   p->kind = OB_KIND_GROUP_PROPERTY;
   if (!TA_CopyDefinition(&p->definition, definition, TA_MASK_ALL)) {
     TA_FreeDefinition(&p->definition, TA_MASK_ALL, 0);
-    UT_PoolFree(PropertyPool(), p);
+    UT_PoolFree(OB_GroupRecordPool(OB_KIND_GROUP_PROPERTY), p);
     return OB_Fail(OB_ERR_NO_MEMORY);
   }
   p->group = group;
@@ -176,7 +164,7 @@ int OB_FreeGroupProperty(OB_GroupProperty* property) {
   OB_ListUnlink(&property->group->propertyList, &property->link);
   property->group = nullptr;
   TA_FreeDefinition(&property->definition, TA_MASK_ALL, 0);
-  UT_PoolFree(PropertyPool(), property);
+  UT_PoolFree(OB_GroupRecordPool(OB_KIND_GROUP_PROPERTY), property);
   return 0;
 }
 
