@@ -9,8 +9,10 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "foundation/ut_pool.h"
 #include "foundation/ut_string.h"
 #include "model/ob_app.h"
 #include "model/ob_boxindex.h"
@@ -176,24 +178,37 @@ namespace {
 // was entered under: the group found is checked against the name asked
 // for, and one that does not carry it (renamed behind the index's back, or
 // a name of the same hash) sends the look-up to the walk.
+//
+// A load makes groups of new names one after another: each look-up of such
+// a name would read a slot at a random place of a table far larger than
+// the processor's nearest caches, and wait for memory. A small filter
+// beside the table (two bits a hash, in some eight bits a slot's worth of
+// names) answers most of those look-ups with "not entered" from memory
+// that stays cached, and names entered are set aside and put into the
+// table a batch at a time, their slots fetched together, before any
+// look-up the filter lets through reads the table.
 class GroupNames {
  public:
   // The group entered under a name of the name's hash, or null.
-  OB_Group* Find(const char* name) const { return Find(Hash(name)); }
+  OB_Group* Find(const char* name) { return Find(Hash(name)); }
   // Enters the group under its name unless a name of that hash has an
   // entry already (the earlier group of the list keeps it). Throws when
-  // out of memory, leaving the table as it was.
+  // out of memory, leaving the entries as they were.
   void Add(const char* name, OB_Group* group) {
     const uint64_t hash = Hash(name);
     if (Find(hash)) return;
-    if ((count_ + 1) * 2 > slots_.size()) Grow();
-    const size_t mask = slots_.size() - 1;
-    size_t i = hash & mask;
-    while (slots_[i].group) i = (i + 1) & mask;
-    slots_[i] = {hash, group};
+    if ((count_ + 1) * 2 > slots_.size()) {
+      Settle();
+      Grow();
+    }
+    if (pending_.size() >= kBatch) Settle();
+    pending_.push_back({hash, group});
+    Mark(hash);
     ++count_;
   }
   void Reserve(size_t names) {
+    Settle();
+    pending_.reserve(kBatch);
     while (names * 2 > slots_.size()) Grow();
   }
 
@@ -202,15 +217,49 @@ class GroupNames {
     uint64_t hash;
     OB_Group* group;  // null: a free slot
   };
+  static constexpr size_t kBatch = 64;
 
-  OB_Group* Find(uint64_t hash) const {
-    if (slots_.empty()) return nullptr;
+  OB_Group* Find(uint64_t hash) {
+    if (!MayHold(hash)) return nullptr;
+    Settle();
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
       if (!slot.group) return nullptr;
       if (slot.hash == hash) return slot.group;
     }
+  }
+
+  // The filter's two bits of a hash, from bits of it the slot index does
+  // not use (a table of 2^32 slots is never reached).
+  std::pair<uint64_t, uint64_t> FilterBits(uint64_t hash) const {
+    const uint64_t mask = filter_.size() * 64 - 1;
+    return {(hash >> 32) & mask, (hash >> 48 | hash << 16) & mask};
+  }
+  bool MayHold(uint64_t hash) const {
+    if (filter_.empty()) return false;
+    const auto [a, b] = FilterBits(hash);
+    return (filter_[a >> 6] >> (a & 63) & 1) && (filter_[b >> 6] >> (b & 63) & 1);
+  }
+  void Mark(uint64_t hash) {
+    const auto [a, b] = FilterBits(hash);
+    filter_[a >> 6] |= uint64_t{1} << (a & 63);
+    filter_[b >> 6] |= uint64_t{1} << (b & 63);
+  }
+
+  // Puts the names set aside into their slots: the table has room for
+  // them (Add grows it first), so nothing is allocated. Their first slots
+  // are asked for all at once, so that their reads from memory overlap.
+  void Settle() {
+    if (pending_.empty()) return;
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& p : pending_) __builtin_prefetch(&slots_[p.hash & mask], 1);
+    for (const Slot& p : pending_) {
+      size_t i = p.hash & mask;
+      while (slots_[i].group) i = (i + 1) & mask;
+      slots_[i] = p;
+    }
+    pending_.clear();
   }
 
   // Every byte of the name reaches every bit of the hash, the low bits
@@ -235,8 +284,11 @@ class GroupNames {
     return h ^ (h >> 33);
   }
 
+  // Doubles the table (nothing is set aside when it is called) and makes
+  // the filter anew for it, four filter bits a slot.
   void Grow() {
     std::vector<Slot> grown(slots_.empty() ? 16 : slots_.size() * 2, Slot{0, nullptr});
+    std::vector<uint64_t> filter(grown.size() * 4 / 64, 0);
     const size_t mask = grown.size() - 1;
     for (const Slot& slot : slots_) {
       if (!slot.group) continue;
@@ -245,10 +297,15 @@ class GroupNames {
       grown[i] = slot;
     }
     slots_.swap(grown);
+    filter_.swap(filter);
+    for (const Slot& slot : slots_)
+      if (slot.group) Mark(slot.hash);
   }
 
   std::vector<Slot> slots_;
-  size_t count_ = 0;
+  std::vector<uint64_t> filter_;
+  std::vector<Slot> pending_;  // entered, not yet in the table
+  size_t count_ = 0;           // names entered, those set aside included
 };
 
 GroupNames* NamesOf(OB_Sheet* sheet) {
@@ -285,9 +342,28 @@ void OB_ForgetGroupNames(OB_Sheet* sheet) {
   sheet->groupNames = nullptr;
 }
 
+namespace {
+UT_Pool* MakeRecordPool(size_t size) {
+  UT_Pool* made = nullptr;
+  const int block = static_cast<int>(size);
+  return UT_PoolCreate(&made, UT_PoolBlocksFillingSpan(1024, block), block) == 0 ? made : nullptr;
+}
+}  // namespace
+
+// A load makes a group for each named structure and a property record for
+// each that carries one, by the thousand: blocks carved in turn keep them
+// next to each other, without a heap call each.
+UT_Pool* OB_GroupRecordPool(int kind) {
+  static UT_Pool* const groups = MakeRecordPool(sizeof(OB_Group));
+  static UT_Pool* const properties = MakeRecordPool(sizeof(OB_GroupProperty));
+  return kind == OB_KIND_GROUP ? groups : kind == OB_KIND_GROUP_PROPERTY ? properties : nullptr;
+}
+
 OB_Group* OB_NewGroupCopy(OB_Sheet* sheet, OB_Group* source) {
-  auto* g = static_cast<OB_Group*>(std::calloc(1, sizeof(OB_Group)));
-  if (!g) return nullptr;
+  UT_Pool* pool = OB_GroupRecordPool(OB_KIND_GROUP);
+  void* block = nullptr;
+  if (!pool || UT_PoolAllocZero(pool, &block) != 0 || !block) return nullptr;
+  auto* g = static_cast<OB_Group*>(block);
   g->kind = OB_KIND_GROUP;
   g->sheet = sheet;
   g->source = source ? source : g;
@@ -410,7 +486,7 @@ void OB_FreeGroup(OB_Group* group) {
   }
   OB_RemoveAllGroupObjects(group);
   group->kind = -1;  // a stale pointer no longer reads as a group
-  std::free(group);
+  UT_PoolFree(OB_GroupRecordPool(OB_KIND_GROUP), group);
 }
 
 void OB_DeleteGroup(OB_Group* group) {

@@ -40,6 +40,7 @@ struct OB_Object;
 struct OB_Window;
 struct HV_SymbolInstanceObject;
 struct UT_Point;
+struct UT_Pool;
 
 // OB_GroupProperties field masks.
 enum : unsigned {
@@ -80,6 +81,10 @@ struct OB_ActiveGroupEntry {
 
 // ---- records and lists -----------------------------------------------------
 OB_Group* OB_NewGroup(OB_Sheet* sheet);
+// The pool that records of the kind (OB_KIND_GROUP or
+// OB_KIND_GROUP_PROPERTY) come from, or null. The pools are kept for the
+// process, as sheets holding groups may outlive the application.
+UT_Pool* OB_GroupRecordPool(int kind);
 OB_Group* OB_NewGroupCopy(OB_Sheet* sheet, OB_Group* source);
 int OB_AddGroup(OB_Sheet* sheet, const OB_GroupProperties* properties, OB_Group** group);
 int OB_AddGroupCopy(OB_Sheet* sheet, const OB_GroupProperties* properties, OB_Group** group,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/ut_pool.h"
 #include "model/ob_app.h"
 #include "model/ob_extent.h"
 #include "model/ob_object.h"
@@ -41,6 +42,14 @@ int ArrayOf(OB_ListHead* list, T*** out, int* count) {
   return 0;
 }
 
+// A cleared property record, or null.
+OB_GroupProperty* NewProperty() {
+  UT_Pool* pool = OB_GroupRecordPool(OB_KIND_GROUP_PROPERTY);
+  void* block = nullptr;
+  if (!pool || UT_PoolAllocZero(pool, &block) != 0) return nullptr;
+  return static_cast<OB_GroupProperty*>(block);
+}
+
 }  // namespace
 
 int OB_AddGroupProperty(OB_Group* group, const TA_Definition* definition,
@@ -50,12 +59,12 @@ int OB_AddGroupProperty(OB_Group* group, const TA_Definition* definition,
   if (!definition || !property) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   if (!IsGroup(group)) return OB_Fail(OB_ERR_WRONG_CONTAINER);
   if (Find(group, definition->name)) return OB_Fail(OB_ERR_PROPERTY_NAME_USED);
-  auto* p = static_cast<OB_GroupProperty*>(std::calloc(1, sizeof(OB_GroupProperty)));
+  OB_GroupProperty* p = NewProperty();
   if (!p) return OB_Fail(OB_ERR_NO_MEMORY);
   p->kind = OB_KIND_GROUP_PROPERTY;
   if (!TA_CopyDefinition(&p->definition, definition, TA_MASK_ALL)) {
     TA_FreeDefinition(&p->definition, TA_MASK_ALL, 0);
-    std::free(p);
+    UT_PoolFree(OB_GroupRecordPool(OB_KIND_GROUP_PROPERTY), p);
     return OB_Fail(OB_ERR_NO_MEMORY);
   }
   p->group = group;
@@ -75,7 +84,7 @@ int OB_TakeGroupProperty(OB_Group* group, TA_Definition* definition,
   if (!property) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   if (!IsGroup(group)) return OB_Fail(OB_ERR_WRONG_CONTAINER);
   if (Find(group, definition->name)) return OB_Fail(OB_ERR_PROPERTY_NAME_USED);
-  auto* p = static_cast<OB_GroupProperty*>(std::calloc(1, sizeof(OB_GroupProperty)));
+  OB_GroupProperty* p = NewProperty();
   if (!p) return OB_Fail(OB_ERR_NO_MEMORY);
   p->kind = OB_KIND_GROUP_PROPERTY;
   // The fields a copy of a text definition sets, the value handed over.
@@ -155,7 +164,7 @@ int OB_FreeGroupProperty(OB_GroupProperty* property) {
   OB_ListUnlink(&property->group->propertyList, &property->link);
   property->group = nullptr;
   TA_FreeDefinition(&property->definition, TA_MASK_ALL, 0);
-  std::free(property);
+  UT_PoolFree(OB_GroupRecordPool(OB_KIND_GROUP_PROPERTY), property);
   return 0;
 }
 

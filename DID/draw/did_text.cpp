@@ -257,7 +257,9 @@ RunTable* RunTableFor(uint64_t face, const DID_GlyphScales& scales, double glyph
 
 // What measuring a text's characters came to: a box, a failure, or (when
 // line feeds are watched for) a line feed, which leaves the box unmeasured.
-enum Measured { kFailed = 0, kMeasured = 1, kLineFeed = 2 };
+// Measured only from a table: a character the table does not hold (kUnknown)
+// leaves the box to be measured with the kit.
+enum Measured { kFailed = 0, kMeasured = 1, kLineFeed = 2, kUnknown = 3 };
 
 // The box of a run of characters in text space (glyph pixels, x along the
 // base, y along the up vector) and its pen steps in one pass over the
@@ -265,8 +267,10 @@ enum Measured { kFailed = 0, kMeasured = 1, kLineFeed = 2 };
 // DID_MeasureTextBox, for per-text factors that are all finite: then no
 // value is a NaN, and plain comparisons order the boxes as Min and Max
 // would. A run without ink has the box 0, 0, 0, 0.
+// With tableOnly the kit is not asked (it may hold another face or size):
+// a character without a usable step in the table gives kUnknown.
 Measured MeasureRun(RunTable* table, const TDIS_KnownMetrics& known, const uint16_t* text,
-                    uint16_t offset, bool watchLines, double* box) {
+                    uint16_t offset, bool watchLines, double* box, bool tableOnly = false) {
   // The pen steps along x by adding stepX and along y by taking away
   // lineStep + stepY: adding its negation, which is the same. A step
   // without ink has the box +inf, +inf, -inf, -inf, which the finite pen
@@ -295,6 +299,7 @@ Measured MeasureRun(RunTable* table, const TDIS_KnownMetrics& known, const uint1
       }
     }
     if (watchLines && *c == 10) return kLineFeed;  // never in the table: seen here
+    if (tableOnly) return kUnknown;
     RunStep made;
     if (!StepOf(table, known, code, &made)) return kFailed;
     take(made.low, made);
@@ -742,13 +747,16 @@ void StoreTextBox(double x1, double y1, double x2, double y2, double g, const do
 
 // The bytes of a text's attributes that measuring it at its reference
 // point reads, compared as blocks: from the font name to the anchor,
-// leaving out the four bytes of padding before the font entry. Fields
-// measuring does not read lie among them; they only make a text of another
-// state miss. The blocks start where the attributes' own 16-byte pieces do:
-// a text's attributes are mostly just copied in by such pieces, and a read
-// across two of them that are still on their way to memory stalls on both.
+// leaving out the height (it only scales the measured run into world units,
+// done for each text) and the four bytes of padding before the font entry.
+// Fields measuring does not read lie among them; they only make a text of
+// another state miss. The blocks start where the attributes' own 16-byte
+// pieces do: a text's attributes are mostly just copied in by such pieces,
+// and a read across two of them that are still on their way to memory
+// stalls on both.
 constexpr size_t kKeptBytes = offsetof(OB_TextAttributes, anchor) + sizeof(int32_t);
-static_assert(offsetof(OB_TextAttributes, contHAlign) + sizeof(float) == 60 &&
+static_assert(offsetof(OB_TextAttributes, height) == 8 &&
+                  offsetof(OB_TextAttributes, contHAlign) + sizeof(float) == 60 &&
                   offsetof(OB_TextAttributes, font) == 64 &&
                   offsetof(OB_TextAttributes, anchor) == 80 && kKeptBytes == 84,
               "the compared blocks cover the attributes up to the anchor");
@@ -762,21 +770,26 @@ bool SameKeptBytes(const OB_TextAttributes* a, const unsigned char* kept) {
     std::memcpy(&y, kept + at, sizeof y);
     return x ^ y;
   };
-  // 0 to 60 (the last four bytes of the block at 48 are the padding), 64 to
-  // 80, and the anchor read alone.
-  const Block d =
-      differ(0) | differ(16) | differ(32) | (differ(48) & Block{~0ull, 0xFFFFFFFFull}) | differ(64);
+  // 0 to 60 but the height (bytes 8 to 12) and the padding (the last four
+  // bytes of the block at 48), 64 to 80, and the anchor read alone.
+  const Block d = (differ(0) & Block{~0ull, 0xFFFFFFFF00000000ull}) | differ(16) | differ(32) |
+                  (differ(48) & Block{~0ull, 0xFFFFFFFFull}) | differ(64);
   int32_t anchor;
   std::memcpy(&anchor, kept + 80, sizeof anchor);
   return (d[0] | d[1]) == 0 && a->anchor == anchor;
 }
 
-// What measuring the last text at its reference point set up, for the next
-// texts of the same attributes (every byte SameKeptBytes compares), font
-// entry and entry scale, while the kit's state serial is the one it had
+// What measuring a text at its reference point set up, for the next texts
+// of the same state: the same attributes (every byte SameKeptBytes
+// compares), font entry and entry scale, while the step table is still the
+// one made for it (a text of another state may have made another in its
+// place). The run measured from the table is the same at every height; the
+// height only scales it. While the kit's state serial is the one it had
 // after that measuring (the kit holds the same face at the same specs, so
-// the set-up would come out the same) and the step table is still the one
-// made for it (a text of another state may have made another in its place).
+// the set-up would come out the same) a character the table lacks is asked
+// of the kit; otherwise (the kit was set up for another font since) a text
+// whose characters are all in the table is measured from it alone, and one
+// that is not is measured with the kit set up again.
 struct KeptMeasure {
   bool held = false;
   unsigned char attributes[kKeptBytes];
@@ -787,18 +800,49 @@ struct KeptMeasure {
   uint64_t made = 0;
   TDIS_KnownMetrics known{};
   uint16_t offset = 0;
-  double g = 0;
   double orientation[6];
-  float grow = 0;
+  uint64_t used = 0;       // when it was last asked for
+  uint32_t tableOnly = 0;  // texts measured from the table alone since it was set up
 
-  bool Holds(const OB_TextAttributes* a, FONT_Entry* e) const {
-    return held && font == e && table->made == made && kit == TDIS_GetStateSerial() &&
+  bool SameState(const OB_TextAttributes* a, const FONT_Entry* e) const {
+    return held && font == e && table->made == made &&
            std::memcmp(&scale, &e->scale, sizeof scale) == 0 && SameKeptBytes(a, attributes);
   }
 };
 
-KeptMeasure& Kept() {
-  static KeptMeasure kept;
+// Texts of a drawing take turns among a few states (each callout's font,
+// say): one kept measure for each of the last few, so that a text of
+// another font in between does not set the kit up again for the next.
+constexpr int kKeptStates = 4;
+// Texts measured from a kept table alone before their font is readied
+// again: readying checks the font file, so that one replaced on disk is
+// still noticed while a long drawing loads.
+constexpr uint32_t kTableOnlyTexts = 1024;
+
+struct KeptMeasures {
+  KeptMeasure states[kKeptStates];
+  uint64_t asked = 0;
+
+  // The measure kept for the text's state, or null.
+  KeptMeasure* Find(const OB_TextAttributes* a, const FONT_Entry* e) {
+    for (KeptMeasure& k : states)
+      if (k.SameState(a, e)) return &k;
+    return nullptr;
+  }
+  void Forget() {
+    for (KeptMeasure& k : states) k.held = false;
+  }
+  // The least recently asked for, to be made anew.
+  KeptMeasure* Oldest() {
+    KeptMeasure* pick = &states[0];
+    for (KeptMeasure& k : states)
+      if (k.used < pick->used) pick = &k;
+    return pick;
+  }
+};
+
+KeptMeasures& Kept() {
+  static KeptMeasures kept;
   return kept;
 }
 
@@ -836,7 +880,7 @@ Measured MeasureBox(const HV_TextObject* text, FONT_Entry* e, const double* orie
   if (RunTable* table = f.table) {
     if (keep) {
       keep->table = table, keep->made = table->made;
-      keep->known = known, keep->offset = offset, keep->g = g;
+      keep->known = known, keep->offset = offset;
     }
     double run[4];
     const Measured measured = MeasureRun(table, known, text->content.text, offset, watchLines, run);
@@ -900,46 +944,74 @@ Measured TextExtent(const HV_TextObject* text, bool watchLines, float* box) {
   };
   if (IsEmpty(text)) return point(kMeasured);
   double origin[2] = {text->content.location.x, text->content.location.y};
-  KeptMeasure& kept = Kept();
-  // A text naming the kept entry needs no readying while the kit's serial
-  // is the kept one: the entry was readied then, and only releasing the
-  // loaded face (which moves the serial on) unreadies it.
+  KeptMeasures& keptStates = Kept();
+  // The measured run in world units, as MeasureBox stores it.
+  auto store = [&](const double* run, const KeptMeasure& k) {
+    const float grow = float(0.01 * h);
+    StoreTextBox(run[0], run[1], run[2], run[3], kMeasurePixels / h, k.orientation, origin, &grow,
+                 box);
+    return kMeasured;
+  };
+  // A kit that holds no face has let the fonts go (their entries may be
+  // freed and made anew): the kept states go with them.
+  if (TDIS_GetFaceSerial() == 0) keptStates.Forget();
+  // A text naming the entry of a kept state needs no readying while the
+  // kit's serial is the kept one: the entry was readied then, and only
+  // releasing the loaded face (which moves the serial on) unreadies it.
+  // Nor does one whose characters are all in the kept table while the kit
+  // holds the face of another font.
   FONT_Entry* e = a->font;
-  bool holds = e && kept.Holds(a, e);
-  if (!holds) {
-    // Readying the named entry can only move the serial on: it still
-    // misses. An entry found by name is asked again.
-    const bool byName = !e;
-    e = DID_ReadyTextFont(a);
-    if (!e) return point(kFailed);
-    holds = byName && kept.Holds(a, e);
+  KeptMeasure* kept = e && h > 0 ? keptStates.Find(a, e) : nullptr;
+  if (kept) {
+    const bool kitHeld = kept->kit == TDIS_GetStateSerial();
+    if (kitHeld || kept->tableOnly < kTableOnlyTexts) {
+      double run[4];
+      const Measured measured = MeasureRun(kept->table, kept->known, text->content.text,
+                                           kept->offset, watchLines, run, !kitHeld);
+      if (measured != kUnknown) {
+        kept->used = ++keptStates.asked;
+        if (!kitHeld) ++kept->tableOnly;
+        return measured == kMeasured ? store(run, *kept) : point(measured);
+      }
+    }
   }
-  if (holds) {
+  // Readying the named entry moves the serial on unless the entry is the
+  // loaded one, which the kept state found above then holds. An entry
+  // found by name is asked again.
+  const bool byName = !e;
+  e = DID_ReadyTextFont(a);
+  if (!e) return point(kFailed);
+  if (byName && h > 0) kept = keptStates.Find(a, e);
+  if (kept && kept->kit == TDIS_GetStateSerial()) {
     double run[4];
     const Measured measured =
-        MeasureRun(kept.table, kept.known, text->content.text, kept.offset, watchLines, run);
-    if (measured != kMeasured) return point(measured);
-    StoreTextBox(run[0], run[1], run[2], run[3], kept.g, kept.orientation, origin, &kept.grow, box);
-    return kMeasured;
+        MeasureRun(kept->table, kept->known, text->content.text, kept->offset, watchLines, run);
+    kept->used = ++keptStates.asked;
+    return measured == kMeasured ? store(run, *kept) : point(measured);
   }
   double o[6];
   KeptOrientation(a, o);
   const bool atReference = AtReferencePoint(a);
   if (!atReference && !DID_AlignTextOrigin(text, a, o, origin)) return point(kFailed);
   const float grow = float(0.01 * h);
-  // A text at its reference point leaves its set-up for the next ones.
-  kept.held = false;
-  kept.table = nullptr;
-  const Measured measured =
-      MeasureBox(text, e, o, origin, watchLines, &grow, box, atReference ? &kept : nullptr);
-  if (kept.table) {
-    std::memcpy(kept.attributes, a, sizeof kept.attributes);
-    kept.font = e;
-    kept.scale = e->scale;
-    kept.kit = TDIS_GetStateSerial();
-    std::memcpy(kept.orientation, o, sizeof o);
-    kept.grow = grow;
-    kept.held = true;
+  // A text at its reference point leaves its set-up for the next ones of
+  // its state, in place of the state's old one or the least recently used.
+  KeptMeasure* keep = nullptr;
+  if (atReference) {
+    keep = kept ? kept : keptStates.Oldest();
+    keep->held = false;
+    keep->table = nullptr;
+  }
+  const Measured measured = MeasureBox(text, e, o, origin, watchLines, &grow, box, keep);
+  if (keep && keep->table) {
+    std::memcpy(keep->attributes, a, sizeof keep->attributes);
+    keep->font = e;
+    keep->scale = e->scale;
+    keep->kit = TDIS_GetStateSerial();
+    std::memcpy(keep->orientation, o, sizeof o);
+    keep->used = ++keptStates.asked;
+    keep->tableOnly = 0;
+    keep->held = true;
   }
   return measured == kMeasured ? measured : point(measured);
 }
