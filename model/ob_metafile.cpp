@@ -462,15 +462,29 @@ int ZXK_MetafileStateShared(const OB_Sheet* sheet) {
   return sheet && sheet->metafileState && BlockOf(sheet->metafileState)->holders > 1;
 }
 
-void ZXK_ShareMetafileState(OB_Sheet* sheet, ZXK_MetafileState** kept) {
+namespace {
+
+// Whether a sheet's state may be compared with a kept one at all: colour
+// references compare as pointers, so only states of sheets on the one
+// shared table of the basic colours are compared; a pattern entry is one of
+// the sheet's own table.
+bool Comparable(const OB_Sheet* sheet, const ZXK_MetafileState* mine) {
+  UT_Dict* shared = OB_SharedDefaultColorTable();
+  return shared && sheet->colorTable == shared && !mine->fill.pattern;
+}
+
+}  // namespace
+
+int ZXK_SameAsKeptState(const OB_Sheet* sheet, const ZXK_MetafileState* kept) {
+  const ZXK_MetafileState* mine = sheet ? sheet->metafileState : nullptr;
+  return mine && kept && mine != kept && Comparable(sheet, mine) && SameState(*mine, *kept);
+}
+
+void ZXK_ShareMetafileState(OB_Sheet* sheet, ZXK_MetafileState** kept, int same) {
   ZXK_MetafileState* mine = sheet ? sheet->metafileState : nullptr;
   if (!mine || !kept || mine == *kept) return;
-  // Colour references compare as pointers, so only states of sheets on the
-  // one shared table of the basic colours are compared; a pattern entry is
-  // one of the sheet's own table.
-  UT_Dict* shared = OB_SharedDefaultColorTable();
-  if (!shared || sheet->colorTable != shared || mine->fill.pattern) return;
-  if (*kept && SameState(*mine, **kept)) {
+  if (!Comparable(sheet, mine)) return;
+  if (*kept && (same == 1 || SameState(*mine, **kept))) {
     ++BlockOf(*kept)->holders;
     LetGo(mine);
     sheet->metafileState = *kept;
