@@ -376,14 +376,23 @@ bool InSlots(const AP_SheetNames& names, std::string_view name) {
   }
 }
 
+// The record of a stem, or null when no name of it was taken in.
+const AP_SheetNames::Stem* FindStem(const AP_SheetNames& names, std::string_view stem) {
+  if (names.lastStem.at && names.lastStem.at->first == stem) return &names.lastStem.at->second;
+  const auto found = names.stems.find(stem);
+  if (found == names.stems.end()) return nullptr;
+  names.lastStem.at = const_cast<std::pair<const std::string, AP_SheetNames::Stem>*>(&*found);
+  return &found->second;
+}
+
 bool IsTaken(const AP_SheetNames& names, std::string_view name) {
   std::string_view stem;
   uint32_t number = 0;
   if (!SplitNumbered(name, &stem, &number)) return InSlots(names, name);
   // Every name of a stem taken in has made its record.
-  const auto found = names.stems.find(stem);
-  if (found == names.stems.end()) return false;
-  const AP_SheetNames::Stem& s = found->second;
+  const AP_SheetNames::Stem* found = FindStem(names, stem);
+  if (!found) return false;
+  const AP_SheetNames::Stem& s = *found;
   if (number / 64 < s.bits.size() && (s.bits[number / 64] >> (number % 64) & 1) != 0) return true;
   return s.inSlots && InSlots(names, name);
 }
@@ -405,15 +414,17 @@ void AddName(AP_SheetNames* names, std::string_view name) {
   uint32_t number = 0;
   if (SplitNumbered(name, &stemName, &number)) {
     // IsTaken, with the stem found once for both the test and the taking.
-    auto found = names->stems.find(stemName);
-    if (found != names->stems.end()) {
-      const AP_SheetNames::Stem& s = found->second;
+    auto* found = const_cast<AP_SheetNames::Stem*>(FindStem(*names, stemName));
+    if (found) {
+      const AP_SheetNames::Stem& s = *found;
       if (number / 64 < s.bits.size() && (s.bits[number / 64] >> (number % 64) & 1) != 0) return;
       if (s.inSlots && InSlots(*names, name)) return;
     } else {
-      found = names->stems.emplace(stemName, AP_SheetNames::Stem{}).first;
+      auto made = names->stems.emplace(stemName, AP_SheetNames::Stem{}).first;
+      names->lastStem.at = &*made;
+      found = &made->second;
     }
-    AP_SheetNames::Stem& stem = found->second;
+    AP_SheetNames::Stem& stem = *found;
     if (number < kDenseNumbers || number / 8 < stem.count) {
       if (number / 64 >= stem.bits.size()) stem.bits.resize(number / 64 + 1);
       stem.bits[number / 64] |= uint64_t{1} << (number % 64);
@@ -470,14 +481,19 @@ int AP_MakeUniqueSheetName(OB_Window* window, AP_SheetNames* names, char* name, 
     // to make room for them.
     if (capacity != names->capacity) {
       names->nextNumber.clear();
+      names->lastNumber.at = nullptr;
       names->capacity = capacity;
     }
     const auto taken = [names](std::string_view n) { return IsTaken(*names, n); };
     const std::string_view base(name, strnlen(name, capacity - 1));
     if (!taken(base)) return 1;
-    auto found = names->nextNumber.find(base);
-    if (found == names->nextNumber.end()) found = names->nextNumber.emplace(base, 1).first;
-    return ChooseName(window, name, capacity, report, &found->second, taken, true);
+    std::pair<const std::string, long>* next = names->lastNumber.at;
+    if (!next || next->first != base) {
+      auto found = names->nextNumber.find(base);
+      if (found == names->nextNumber.end()) found = names->nextNumber.emplace(base, 1).first;
+      next = names->lastNumber.at = &*found;
+    }
+    return ChooseName(window, name, capacity, report, &next->second, taken, true);
   } catch (const std::bad_alloc&) {
     return 0;
   }

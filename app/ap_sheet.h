@@ -108,6 +108,21 @@ struct AP_SheetNames {
   // are only added, so a number once found taken stays taken.
   std::unordered_map<std::string, long, StemHash, std::equal_to<>> nextNumber;
   size_t capacity = 0;  // of the buffers the numbers were found for
+  // The entry of `stems` and of `nextNumber` found last: a file's pictures
+  // mostly ask for one stem and one name after another, answered so without
+  // hashing them. A copy of the record starts without them.
+  template <typename Entry>
+  struct Last {
+    Entry* at = nullptr;
+    Last() = default;
+    Last(const Last&) {}
+    Last& operator=(const Last&) {
+      at = nullptr;
+      return *this;
+    }
+  };
+  mutable Last<std::pair<const std::string, Stem>> lastStem;
+  Last<std::pair<const std::string, long>> lastNumber;
 };
 // Collects the names of the window's sheets; 1, 0 without memory.
 int AP_CollectSheetNames(OB_Window* window, AP_SheetNames* names);

@@ -522,6 +522,9 @@ int UT_DictRename(UT_Dict* dict, UT_DictEntry* entry, const char* name) {
   entry->name = copy;
   LeadOf(entry)->hash = HashName(copy);
   if (dict->slots) *FreeSlot(dict, LeadOf(entry)->hash) = entry;
+  // A new name is an edit as a new value is: what was found under the old
+  // name is no longer there.
+  ++dict->edits;
   return 1;
 }
 

@@ -33,8 +33,9 @@ struct UT_Dict {
   // Tells this dict from any other made in the process, also from one made
   // later at the same address.
   unsigned long serial;
-  // Bumped by UT_DictTouch: owners that change a value in place call it, so
-  // that indexes kept over the values know to build again.
+  // Bumped by UT_DictTouch (owners that change a value in place call it) and
+  // by UT_DictRename, so that indexes kept over the values know to build
+  // again.
   unsigned long edits;
   // Which of the index and the oldest block live in the dict's own
   // allocation (UT_DictClone) and so are not freed on their own, and

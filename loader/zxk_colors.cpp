@@ -2,6 +2,7 @@
 // colour-index cache with its wrap rule, the pattern index table of PATTERN
 // TABLE, the shading table of the pattern escape, and the attribute bundles
 // that primitives take from the sheet's metafile state.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <new>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
@@ -27,6 +29,7 @@
 #include "model/ob_color_slots.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
+#include "model/ob_table_walk.h"
 #include "raster/img_colormap.h"
 
 namespace {
@@ -453,10 +456,36 @@ void ZXK_SetBackgroundEntry(OB_Sheet* sheet, OB_ColorEntry* entry, const int32_t
   if (gCache.sheet == sheet && gCache.slots && gCache.size > 0) gCache.slots[0] = entry;
 }
 
+namespace {
+
+// Whether no two entries of the shared table of the basic colours hold the
+// same colour: each of its entries is then the one its colour finds in it.
+bool SharedColorsDistinct(UT_Dict* shared) {
+  static unsigned long checked = 0;  // the serial of the table checked
+  static bool distinct = false;
+  if (checked != shared->serial) {
+    std::vector<RgbKey> seen;
+    distinct = OB_TableForEach(shared, [&](UT_DictEntry* e) {
+      const RgbKey key = KeyOf(static_cast<OB_ColorEntry*>(e->value));
+      if (std::find(seen.begin(), seen.end(), key) != seen.end()) return false;
+      seen.push_back(key);
+      return true;
+    });
+    checked = shared->serial;
+  }
+  return distinct;
+}
+
+}  // namespace
+
 void ZXK_RehomeStateColors(OB_Sheet* sheet, ZXK_MetafileState* state) {
   if (!sheet || !state || !sheet->colorTable) return;
   OB_ColorEntry** fields[ZXK_STATE_COLOR_SLOTS];
   ZXK_StateColorSlots(state, fields);
+  // On the shared table an entry of it stays where it is: its colour would
+  // find it again, and nothing is added to that table.
+  UT_Dict* shared = OB_IsSharedColorTable(sheet->colorTable) ? sheet->colorTable : nullptr;
+  if (shared && !SharedColorsDistinct(shared)) shared = nullptr;
   // Most fields hold one of a few entries: each is looked up once.
   constexpr size_t kFields = sizeof fields / sizeof fields[0];
   OB_ColorEntry* from[kFields];
@@ -464,6 +493,7 @@ void ZXK_RehomeStateColors(OB_Sheet* sheet, ZXK_MetafileState* state) {
   size_t known = 0;
   for (OB_ColorEntry** field : fields) {
     if (!*field) continue;
+    if (shared && (*field)->table == shared && (*field)->self == *field) continue;
     size_t i = 0;
     while (i < known && from[i] != *field) ++i;
     if (i == known) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,23 @@ ZXK_MetafileState* gKeptState = nullptr;
 // The default bundles of the picture read last, likewise.
 OB_SheetDefaults* gKeptDefaults = nullptr;
 
+// The bundles of a sheet's defaults, without the count of their holders.
+constexpr size_t kBundleBytes = offsetof(OB_SheetDefaults, holders);
+
+// What the end of the picture read last made of its sheet's default
+// bundles, while that picture's state is the kept one: a picture that ends
+// in the same state from the same bundles, on the shared table of the basic
+// colours, ends with the same bundles. Every picture of a drawing of alike
+// pictures so takes them over instead of building them again. Only a
+// picture whose fill bundle takes no entry of its own (no pattern or
+// shading) and left the shared table as it was is remembered.
+struct EndOfPicture {
+  const ZXK_MetafileState* state = nullptr;  // gKeptState when remembered; null: nothing
+  unsigned char before[kBundleBytes];
+  OB_SheetDefaults after;
+};
+EndOfPicture gLastEnd;
+
 void FreeDefaults() {
   if (gDefaultsReady) ZXK_ClearMetafileState(&gDefaults, 1, 0);
   std::memset(&gDefaults, 0, sizeof gDefaults);
@@ -45,6 +63,7 @@ void FreeDefaults() {
 
 // Frees everything a load holds except the kept symbol library list.
 void FreeLoadState() {
+  gLastEnd.state = nullptr;
   ZXK_FreeStructureStack(gContext.stack);
   gContext.stack = nullptr;
   ZXK_LetGoMetafileState(&gKeptState);
@@ -237,6 +256,7 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
     return 1;
   }
 
+  gLastEnd.state = nullptr;
   ZXK_LetGoMetafileState(&gKeptState);
   OB_LetGoSheetDefaults(&gKeptDefaults);
   ZXK_DropMetafileState(sheet);
@@ -317,7 +337,10 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
   gContext.settings = settings;
   // A sheet read again writes a state of its own; the state kept from its
   // picture before is let go of first, so that it is written in place.
-  if (gKeptState == sheet->metafileState) ZXK_LetGoMetafileState(&gKeptState);
+  if (gKeptState == sheet->metafileState) {
+    gLastEnd.state = nullptr;
+    ZXK_LetGoMetafileState(&gKeptState);
+  }
   if (!sheet->metafileState) ZXK_AttachMetafileState(sheet);
   ZXK_MetafileState* state = ZXK_OwnMetafileState(sheet);
   if (!state) {
@@ -361,12 +384,34 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
     Fail();
     return 1;
   }
-  ZXK_EndPictureFixups(sheet, &gContext, &gKeptDefaults);
-  // A picture that added a colour took the sheet off the shared table while
-  // the reader held entries of it.
-  if (sharedColors && !OB_IsSharedColorTable(sheet->colorTable)) OB_SettleSheetColors(sheet);
-  // Pictures that end in the state of the picture before share it.
-  ZXK_ShareMetafileState(sheet, &gKeptState);
+  const bool sharedAtEnd = OB_IsSharedColorTable(sheet->colorTable);
+  const bool asBefore = gLastEnd.state && gLastEnd.state == gKeptState && sharedAtEnd &&
+                        !gContext.inDefaults && sheet->metafileState == state &&
+                        std::memcmp(OB_SheetDefaultsOf(sheet), gLastEnd.before, kBundleBytes) == 0 &&
+                        ZXK_SameAsKeptState(sheet, gKeptState);
+  if (asBefore) {
+    // The kept state stays the kept one, and what is remembered holds on.
+    OB_SetSheetDefaults(sheet, &gLastEnd.after, &gKeptDefaults);
+    ZXK_FixMarkerExtents(sheet, gContext.polymarkers.data(), gContext.polymarkers.size());
+    gContext.polymarkers.clear();
+    ZXK_ShareMetafileState(sheet, &gKeptState, 1);
+  } else {
+    unsigned char before[kBundleBytes];
+    std::memcpy(before, OB_SheetDefaultsOf(sheet), kBundleBytes);
+    ZXK_EndPictureFixups(sheet, &gContext, &gKeptDefaults);
+    // A picture that added a colour took the sheet off the shared table while
+    // the reader held entries of it.
+    if (sharedColors && !OB_IsSharedColorTable(sheet->colorTable)) OB_SettleSheetColors(sheet);
+    // Pictures that end in the state of the picture before share it.
+    ZXK_ShareMetafileState(sheet, &gKeptState);
+    gLastEnd.state = nullptr;
+    if (gKeptState && sheet->metafileState == gKeptState && sharedAtEnd && !gContext.inDefaults &&
+        OB_IsSharedColorTable(sheet->colorTable) && gKeptState->fill.interiorStyle != 3) {
+      gLastEnd.state = gKeptState;
+      std::memcpy(gLastEnd.before, before, kBundleBytes);
+      std::memcpy(static_cast<void*>(&gLastEnd.after), OB_SheetDefaultsOf(sheet), kBundleBytes);
+    }
+  }
   if (!stopped) {
     gContext.fileIndex = -1;  // END METAFILE: the reader has closed the file
     FreeLoadState();

@@ -276,18 +276,46 @@ UT_Dict* OB_ColorTableCopy(UT_Dict* table) {
   return copy;
 }
 
+namespace {
+
+// The destination of the last merge of the shared table that found every
+// basic colour there under its name: its serial, entry count and edits
+// then. The shared table never changes, and a table's entries stay until it
+// is destroyed and change their colour or name only with an edit counted,
+// so while all three hold the merge would find them all again and add
+// nothing. Each picture of a drawing merges the shared table into the
+// default sheet's.
+struct SharedMergeMemo {
+  unsigned long serial = 0;
+  int count = -1;
+  unsigned long edits = 0;
+} gSharedMerge;
+
+int EntryCount(const UT_Dict* table) {
+  return table->list ? table->list->count : 0;
+}
+
+}  // namespace
+
 int OB_ColorTableMerge(UT_Dict* destination, UT_Dict* source) {
   if (!destination || !source || RefuseShared(destination, "OB_ColorTableMerge")) return 0;
-  bool failed = false;
+  const bool fromShared = source == gSharedTable;
+  if (fromShared && gSharedMerge.serial == destination->serial &&
+      gSharedMerge.count == EntryCount(destination) && gSharedMerge.edits == destination->edits)
+    return 1;
+  bool failed = false, added = false;
   OB_TableForEach(source, [&](UT_DictEntry* e) {
     const OB_ColorEntry* c = AsColor(e);
     auto equal = [&](UT_DictEntry* d) { return SameRGB(AsColor(d), c->red, c->green, c->blue); };
     auto add = [&](const char* name) {
+      added = true;
       return AddColor(destination, name, c->red, c->green, c->blue) != nullptr;
     };
     if (!OB_TableMergeEntry(destination, e, equal, add)) failed = true;
     return true;
   });
+  if (fromShared && !failed && !added)
+    gSharedMerge = {destination->serial, EntryCount(destination), destination->edits};
   return failed ? 0 : 1;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "foundation/ut_dict.h"
 #include "model/ob_color.h"
 #include "model/ob_sheet.h"
 
@@ -19,6 +20,21 @@ void FreeBundles(ZXK_MetafileState* state) {
   OB_FreeFillAttributes(&state->fill, OB_FILL_ALL, 0);
   OB_FreeMarkerAttributes(&state->marker, OB_MARKER_ALL, 0);
   OB_FreeTextAttributes(&state->text, OB_TEXT_ALL, 0);
+}
+
+// The entry "white" of the shared table of the basic colours when `table`
+// is that table, else null: the table never changes, and every new sheet's
+// state starts with it.
+OB_ColorEntry* SharedWhite(UT_Dict* table) {
+  if (!OB_IsSharedColorTable(table)) return nullptr;
+  static unsigned long serial = 0;  // of the table the entry was found in
+  static OB_ColorEntry* white = nullptr;
+  if (serial != table->serial) {
+    white = nullptr;
+    if (!OB_ColorTableFind(table, "white", &white)) white = nullptr;
+    serial = table->serial;
+  }
+  return white;
 }
 
 }  // namespace
@@ -64,8 +80,8 @@ int ZXK_InitMetafileState(ZXK_MetafileState* state, OB_Sheet* sheet) {
         !OB_CopyTextAttributes(&state->text, &d->text, OB_TEXT_ALL))
       return 1;
     if (sheet->colorTable) {
-      OB_ColorEntry* white = nullptr;
-      if (!OB_ColorTableFind(sheet->colorTable, "white", &white))
+      OB_ColorEntry* white = SharedWhite(sheet->colorTable);
+      if (!white && !OB_ColorTableFind(sheet->colorTable, "white", &white))
         OB_ColorTableAdd(OB_SheetColorsToWrite(sheet), 255, 255, 255, "white", &white);
       state->background = state->transparentCellColor = white;
     }
@@ -462,15 +478,29 @@ int ZXK_MetafileStateShared(const OB_Sheet* sheet) {
   return sheet && sheet->metafileState && BlockOf(sheet->metafileState)->holders > 1;
 }
 
-void ZXK_ShareMetafileState(OB_Sheet* sheet, ZXK_MetafileState** kept) {
+namespace {
+
+// Whether a sheet's state may be compared with a kept one at all: colour
+// references compare as pointers, so only states of sheets on the one
+// shared table of the basic colours are compared; a pattern entry is one of
+// the sheet's own table.
+bool Comparable(const OB_Sheet* sheet, const ZXK_MetafileState* mine) {
+  UT_Dict* shared = OB_SharedDefaultColorTable();
+  return shared && sheet->colorTable == shared && !mine->fill.pattern;
+}
+
+}  // namespace
+
+int ZXK_SameAsKeptState(const OB_Sheet* sheet, const ZXK_MetafileState* kept) {
+  const ZXK_MetafileState* mine = sheet ? sheet->metafileState : nullptr;
+  return mine && kept && mine != kept && Comparable(sheet, mine) && SameState(*mine, *kept);
+}
+
+void ZXK_ShareMetafileState(OB_Sheet* sheet, ZXK_MetafileState** kept, int same) {
   ZXK_MetafileState* mine = sheet ? sheet->metafileState : nullptr;
   if (!mine || !kept || mine == *kept) return;
-  // Colour references compare as pointers, so only states of sheets on the
-  // one shared table of the basic colours are compared; a pattern entry is
-  // one of the sheet's own table.
-  UT_Dict* shared = OB_SharedDefaultColorTable();
-  if (!shared || sheet->colorTable != shared || mine->fill.pattern) return;
-  if (*kept && SameState(*mine, **kept)) {
+  if (!Comparable(sheet, mine)) return;
+  if (*kept && (same == 1 || SameState(*mine, **kept))) {
     ++BlockOf(*kept)->holders;
     LetGo(mine);
     sheet->metafileState = *kept;

@@ -166,8 +166,13 @@ ZXK_MetafileState* ZXK_OwnMetafileState(OB_Sheet* sheet);
 // At the end of a picture: `kept` is the state a reader keeps from the
 // picture before (held, or null). A sheet on the shared table of the basic
 // colours whose state holds the same values takes the kept state in place
-// of its own; a sheet with another state has it kept instead.
-void ZXK_ShareMetafileState(OB_Sheet* sheet, ZXK_MetafileState** kept);
+// of its own; a sheet with another state has it kept instead. `same` 1 says
+// that ZXK_SameAsKeptState answered 1 for the sheet and *kept since either
+// last changed; -1 has them compared.
+void ZXK_ShareMetafileState(OB_Sheet* sheet, ZXK_MetafileState** kept, int same = -1);
+// Whether ZXK_ShareMetafileState would have the sheet take `kept` (not the
+// sheet's own state) as holding the same values: 1 or 0.
+int ZXK_SameAsKeptState(const OB_Sheet* sheet, const ZXK_MetafileState* kept);
 // Lets go of a kept state; `kept` is null after.
 void ZXK_LetGoMetafileState(ZXK_MetafileState** kept);
 int ZXK_MetafileStateShared(const OB_Sheet* sheet);

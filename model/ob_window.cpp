@@ -383,6 +383,21 @@ int OB_GetWindowSize(OB_Window* window, int* width, int* height) {
   return 0;
 }
 
+namespace {
+
+// std::fmin and std::fmax as the library answers them, without a call for
+// two numbers: a window's extent takes them for each of its sheets.
+inline float MinOf(float a, float b) {
+  if (std::isnan(a) || std::isnan(b)) return std::fmin(a, b);
+  return a < b ? a : b;
+}
+inline float MaxOf(float a, float b) {
+  if (std::isnan(a) || std::isnan(b)) return std::fmax(a, b);
+  return a > b ? a : b;
+}
+
+}  // namespace
+
 int OB_GetWindowExtent(OB_Window* window, float* min, float* max) {
   OB_SetLastError(0);
   if (!min || !max || !IsWindowRecord(window)) return 1;
@@ -402,10 +417,10 @@ int OB_GetWindowExtent(OB_Window* window, float* min, float* max) {
       first = false;
       continue;
     }
-    e[0] = std::fmin(e[0], box[0]);
-    e[1] = std::fmin(e[1], box[1]);
-    e[2] = std::fmax(e[2], box[2]);
-    e[3] = std::fmax(e[3], box[3]);
+    e[0] = MinOf(e[0], box[0]);
+    e[1] = MinOf(e[1], box[1]);
+    e[2] = MaxOf(e[2], box[2]);
+    e[3] = MaxOf(e[3], box[3]);
   }
   if (NearlyZero(e[0]) && NearlyZero(e[1]) && NearlyZero(e[2]) && NearlyZero(e[3]))
     std::memcpy(e, kEmptyWorld, sizeof e);

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -685,9 +686,24 @@ void ComposeSheetTransform(DID_Context* ctx, const OB_Sheet* sheet, bool mapClip
   const float s = sheet->properties.scale, ox = sheet->properties.xOffset,
               oy = sheet->properties.yOffset;
   const UT_Transform t{s, 0.0f, 0.0f, s, ox, oy};
-  UT_Transform inverse{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
-  OB_InvertTransform(&t, &inverse);
-  DID_ComposeTransform(ctx, &t, &inverse, mapClip ? 1 : 0);
+  // The inverse of the scale and offset met last: a window's sheets mostly
+  // share theirs, and the same bits give the same inverse.
+  struct LastInverse {
+    uint32_t key[3];
+    UT_Transform inverse;
+    bool set = false;
+  };
+  static LastInverse last;
+  const uint32_t key[3] = {std::bit_cast<uint32_t>(s), std::bit_cast<uint32_t>(ox),
+                           std::bit_cast<uint32_t>(oy)};
+  if (!last.set || key[0] != last.key[0] || key[1] != last.key[1] || key[2] != last.key[2]) {
+    UT_Transform inverse{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    OB_InvertTransform(&t, &inverse);
+    std::copy(key, key + 3, last.key);
+    last.inverse = inverse;
+    last.set = true;
+  }
+  DID_ComposeTransform(ctx, &t, &last.inverse, mapClip ? 1 : 0);
 }
 
 }  // namespace

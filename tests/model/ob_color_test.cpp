@@ -221,6 +221,48 @@ TEST(ColorTable, MergeKeepsTheFirstColourOfAName) {
   EXPECT_NE(DumpColorTable(copy.t), DumpColorTable(dst.t));
 }
 
+// A merge of the shared basic table that found every colour in place is
+// not repeated; each change of the destination between two merges makes the
+// next one a full merge again.
+TEST(ColorTable, MergeOfTheSharedTableAfterTheDestinationChanged) {
+  UT_Dict* shared = OB_SharedDefaultColorTable();
+  ASSERT_NE(shared, nullptr);
+  struct Case {
+    const char* change;
+    std::vector<std::string> added;
+  };
+  const Case cases[] = {
+      {"none", {}},
+      {"recolour", {"red.0"}},
+      {"rename", {"red"}},
+      {"add", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    Table dst(OB_NewDefaultColorTable());
+    ASSERT_EQ(OB_ColorTableMerge(dst.t, shared), 1);
+    std::vector<std::string> names = Names(dst.t);
+    ASSERT_EQ(OB_ColorTableMerge(dst.t, shared), 1);
+    EXPECT_EQ(Names(dst.t), names);
+    const std::string change = c.change;
+    if (change == "recolour") ASSERT_TRUE(OB_ColorTableSetRGB(dst.t, "red", 1, 2, 3));
+    if (change == "rename") {
+      OB_ColorEntry* red = nullptr;
+      ASSERT_TRUE(OB_ColorTableFind(dst.t, "red", &red));
+      const char* slot = red->name;
+      ASSERT_TRUE(OB_ColorTableRename(dst.t, &slot, "crimson"));
+      names.back() = "crimson";
+    }
+    if (change == "add") {
+      ASSERT_TRUE(OB_ColorTableAdd(dst.t, 1, 2, 3, "rust", nullptr));
+      names.push_back("rust");
+    }
+    ASSERT_EQ(OB_ColorTableMerge(dst.t, shared), 1);
+    names.insert(names.end(), c.added.begin(), c.added.end());
+    EXPECT_EQ(Names(dst.t), names);
+  }
+}
+
 TEST(ColorTable, NameOrder) {
   struct Case {
     const char* a;
