@@ -259,7 +259,7 @@ TEST_F(SheetTest, PropertiesCopiesAndFlags) {
   OB_SheetProperties* copy = nullptr;
   ASSERT_EQ(OB_GetSheetProperties(sheet, &copy, OB_SP_ALL), 0);
   EXPECT_STREQ(copy->description, "plan");
-  EXPECT_NE(copy->description, sheet->properties.description);
+  EXPECT_NE(copy->description, OB_SheetMoreOf(sheet)->description);
   EXPECT_EQ(copy->fileName, nullptr);
   ASSERT_EQ(OB_FreeSheetProperties(copy, OB_SP_ALL), 0);
   ASSERT_EQ(OB_GetSheetProperties(nullptr, &copy, OB_SP_NAME), 0);
