@@ -119,8 +119,7 @@ void ForgetHover(OB_Sheet* sheet) {
   auto inSheet = [sheet](void* p, bool group) {
     if (p == nullptr) return false;
     if (group)
-      return OB_ListContains(&OB_SheetMoreOf(sheet)->groups, &static_cast<OB_Group*>(p)->link) !=
-             0;
+      return OB_ListContains(&OB_SheetMoreOf(sheet)->groups, &static_cast<OB_Group*>(p)->link) != 0;
     for (OB_ListLink* l = sheet->objects.head; l; l = l->next)
       if (OB_ObjectOfLink(l) == p) return true;
     return false;

@@ -466,7 +466,8 @@ int OB_ListGroups(OB_Sheet* sheet, OB_Group*** groups, int* count) {
   if (!groups || !count) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
   std::vector<OB_Group*> all;
-  for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l; l = l->next) all.push_back(GroupOfLink(l));
+  for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l; l = l->next)
+    all.push_back(GroupOfLink(l));
   return HandOut(all, groups, count);
 }
 
@@ -938,7 +939,8 @@ int OB_FindGroupAtPoint(OB_Window* window, const UT_Point* point, OB_Object** ob
   OB_Sheet* hitSheet = nullptr;
   for (OB_ListLink* s = window->sheets.head; s && !hit; s = s->next) {
     OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(s);
-    if (sheet->properties.visibility != 1 || OB_SheetMoreOf(sheet)->activeGroups.count <= 0) continue;
+    if (sheet->properties.visibility != 1 || OB_SheetMoreOf(sheet)->activeGroups.count <= 0)
+      continue;
     float transform[6];
     UT_Point at, device;
     float t = 0;

@@ -865,7 +865,8 @@ int OB_CountObjectsByKind(OB_Sheet* sheet, OB_ObjectCounts* totals, OB_GroupCoun
   if (!totals) return Fail(OB_ERR_NULL_ARGUMENT);
   *totals = OB_ObjectCounts{};
   OB_GroupCountRow* table = nullptr;
-  const int ngroups = OB_SheetMoreOf(sheet)->groups.count > 0 ? OB_SheetMoreOf(sheet)->groups.count : 0;
+  const int ngroups =
+      OB_SheetMoreOf(sheet)->groups.count > 0 ? OB_SheetMoreOf(sheet)->groups.count : 0;
   if (rows && ngroups > 0) {
     table =
         static_cast<OB_GroupCountRow*>(std::calloc(static_cast<size_t>(ngroups), sizeof *table));

@@ -141,7 +141,7 @@ struct OB_SheetMore {
   OB_ListHead activeGroups;  // OB_ActiveGroupEntry
   OB_ListHead groups;        // OB_Group
   OB_Group* targetGroup;     // the group new objects go to, or null
-  void* groupNames;  // name index of the groups list, built on demand (ob_group.cpp)
+  void* groupNames;          // name index of the groups list, built on demand (ob_group.cpp)
   OB_Object* firstImageObject;
   OB_Sheet* extensionSheet;
   OB_BoxIndex* boxIndex;  // the objects' boxes in list order, built on demand (ob_boxindex.cpp)

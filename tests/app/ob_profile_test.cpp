@@ -116,7 +116,8 @@ TEST_F(ProfileSheetTest, ProfileSheetBecomesEveryListedSheetsExtension) {
   EXPECT_STREQ(profile->properties.name, "default profile sheet");
   EXPECT_EQ(ObjectCount(profile), 2);
   ASSERT_NE(OB_SheetMoreOf(profile)->extensionSheet, nullptr);
-  EXPECT_STREQ(OB_SheetMoreOf(profile)->extensionSheet->properties.name, "default profile sheet extension");
+  EXPECT_STREQ(OB_SheetMoreOf(profile)->extensionSheet->properties.name,
+               "default profile sheet extension");
   EXPECT_EQ(ObjectCount(OB_SheetMoreOf(profile)->extensionSheet), 1);
   EXPECT_EQ(OB_SheetMoreOf(a)->extensionSheet, profile);
   EXPECT_EQ(OB_SheetMoreOf(b)->extensionSheet, profile);

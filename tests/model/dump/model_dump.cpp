@@ -493,7 +493,8 @@ void Sheet(Writer& w, const OB_Sheet* s) {
          extras->overrideRed, extras->overrideGreen, extras->overrideBlue,
          extras->defaultObjectName, extras->encodingFontName);
   const OB_SheetMore* more = OB_SheetMoreOf(s);
-  w.Line("extension %s", more->extensionSheet ? Str(more->extensionSheet->properties.name) : "(null)");
+  w.Line("extension %s",
+         more->extensionSheet ? Str(more->extensionSheet->properties.name) : "(null)");
   int firstImage = -1, position = 0;
   for (OB_ListLink* l = s->objects.head; l; l = l->next, ++position)
     if (OB_ObjectOfLink(l) == more->firstImageObject) firstImage = position;
