@@ -219,7 +219,7 @@ int AP_MoveSheets(OB_Sheet* const* sheets, int count, float dx, float dy, int re
     OB_Sheet* sheet = sheets[i];
     if (relative) AP_SetSheetPlacement(sheet, nullptr, nullptr, nullptr, &dx, &dy);
     else AP_SetSheetPlacement(sheet, nullptr, &dx, &dy, nullptr, nullptr);
-    for (OB_ListLink* l = sheet->groups.head; l != nullptr; l = l->next)
+    for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l != nullptr; l = l->next)
       AP_UpdateActiveGroup(nullptr, OB_ListRecord<OB_Group>(l), 4);
   }
   return 1;
@@ -252,7 +252,7 @@ int AP_AnimateGroups(OB_Window* window, const char* const* sheetNames, int allSh
   const bool byGroups = sheets.size() == 1 && (groupNames != nullptr || allGroups);
   if (byGroups) {
     if (allGroups) {
-      for (OB_ListLink* l = sheets[0]->groups.head; l != nullptr; l = l->next)
+      for (OB_ListLink* l = OB_SheetMoreOf(sheets[0])->groups.head; l != nullptr; l = l->next)
         groups.push_back(OB_ListRecord<OB_Group>(l));
     } else {
       for (const char* const* n = groupNames; *n != nullptr; ++n) {

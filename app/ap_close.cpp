@@ -61,7 +61,7 @@ bool RedliningActive(OB_Window* window) {
 // The sheet's box in window coordinates.
 void SheetBox(OB_Sheet* sheet, UT_Point* min, UT_Point* max) {
   if (sheet->flags & OB_SHEET_EXTENT_DIRTY) OB_RecomputeSheetExtent(sheet);
-  const OB_SheetProperties& p = sheet->properties;
+  const OB_SheetMainProperties& p = sheet->properties;
   const float x0 = sheet->extent[0] * p.scale + p.xOffset,
               x1 = sheet->extent[2] * p.scale + p.xOffset;
   const float y0 = sheet->extent[1] * p.scale + p.yOffset,
@@ -118,7 +118,8 @@ int PutColour(OB_Sheet* sheet, const char* colour) {
 void ForgetHover(OB_Sheet* sheet) {
   auto inSheet = [sheet](void* p, bool group) {
     if (p == nullptr) return false;
-    if (group) return OB_ListContains(&sheet->groups, &static_cast<OB_Group*>(p)->link) != 0;
+    if (group)
+      return OB_ListContains(&OB_SheetMoreOf(sheet)->groups, &static_cast<OB_Group*>(p)->link) != 0;
     for (OB_ListLink* l = sheet->objects.head; l; l = l->next)
       if (OB_ObjectOfLink(l) == p) return true;
     return false;
@@ -354,7 +355,8 @@ int AP_SetSheetWritable(OB_Window* window, const char* sheetName, int writable) 
 int AP_SetSheetPlacement(OB_Sheet* sheet, const float* scale, const float* x, const float* y,
                          const float* dx, const float* dy) {
   if (!sheet) return 0;
-  OB_SheetProperties p = sheet->properties;
+  OB_SheetProperties p;
+  OB_ViewSheetProperties(sheet, &p);
   if (scale) p.scale = *scale;
   if (x) p.xOffset = *x;
   if (y) p.yOffset = *y;

@@ -104,7 +104,7 @@ const char* PreferenceColorName(OB_Window* window, const char* word) {
 bool SelectGroups(OB_Sheet* sheet, const char* const* names, std::vector<OB_Group*>* out) {
   if (!sheet) return false;
   if (!names) {
-    for (OB_ListLink* l = sheet->groups.head; l; l = l->next)
+    for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l; l = l->next)
       out->push_back(OB_ListRecord<OB_Group>(l));
     return true;
   }
@@ -242,7 +242,7 @@ int AP_DeleteGroup(OB_Sheet* sheet, const char* name) {
   OB_DeleteGroup(group);
   if (wasTarget) {
     if (AP_SheetData* d = AP_GetSheetData(sheet)) d->targetGroup = nullptr;
-    sheet->targetGroup = nullptr;
+    if (sheet->more) sheet->more->targetGroup = nullptr;
   }
   AP_SheetChanged(sheet, 4096);
   if (window) {
@@ -314,7 +314,7 @@ int AP_MakeUniqueGroupName(OB_Sheet* sheet, const char* base, char** name) {
   const std::string stem = base && *base ? base : "group";
   bool seen = false;
   unsigned long long highest = 0;
-  for (OB_ListLink* l = sheet->groups.head; l; l = l->next) {
+  for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l; l = l->next) {
     const char* n = OB_ListRecord<OB_Group>(l)->properties.name;
     if (!n || std::strncmp(n, stem.c_str(), stem.size()) != 0) continue;
     seen = true;
@@ -345,7 +345,7 @@ int AP_ListGroupNames(OB_Sheet* sheet, char*** names) {
   *names = nullptr;
   if (!sheet) return 0;
   std::vector<char*> list;
-  for (OB_ListLink* l = sheet->groups.head; l; l = l->next)
+  for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l; l = l->next)
     list.push_back(Dup(OB_ListRecord<OB_Group>(l)->properties.name));
   char** array = static_cast<char**>(std::calloc(list.size() + 1, sizeof(char*)));
   if (!array) {
@@ -562,7 +562,11 @@ int AP_SetTargetGroup(OB_Window* window, const char* name, int refresh) {
     }
   }
   (void)refresh;  // clearing the selection first comes with the selection
-  sheet->targetGroup = group;
+  if (group || OB_SheetMoreOf(sheet)->targetGroup) {
+    OB_SheetMore* more = OB_OwnSheetMore(sheet);
+    if (!more) return 0;
+    more->targetGroup = group;
+  }
   if (AP_SheetData* d = AP_GetSheetData(sheet)) d->targetGroup = group;
   AP_StructureViewNotify(window, nullptr, 0x4000000);
   return 1;
@@ -751,7 +755,7 @@ int AP_BlinkStep(int phase) {
     for (OB_ListLink* s = w->sheets.head; s; s = s->next) {
       OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(s);
       if (sheet->properties.visibility != 1) continue;
-      for (OB_ListLink* l = sheet->groups.head; l; l = l->next) {
+      for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l; l = l->next) {
         OB_Group* g = OB_ListRecord<OB_Group>(l);
         if (g->properties.visibility != 2 && g->properties.visibility != 3) continue;
         RepaintGroup(w, g, 0, 1);

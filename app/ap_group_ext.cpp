@@ -160,7 +160,7 @@ int AP_SelectQueryGroups(OB_Sheet* sheet, const char* groupName, int selection,
     UT_FreeNameArray(&elements);
   } else {
     if (!sheet) return 0;
-    for (OB_ListLink* l = sheet->groups.head; l; l = l->next) {
+    for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l; l = l->next) {
       const char* n = OB_ListRecord<OB_Group>(l)->properties.name;
       list.push_back(n ? n : "");
     }
@@ -187,7 +187,7 @@ int AP_GroupHasExtension(OB_Sheet* sheet, const char* groupName, const char* ext
 
 int AP_GetExtensionKind(OB_Sheet* sheet, const char* extensionName, int* kind) {
   if (!sheet || !extensionName || !kind) return 0;
-  for (OB_ListLink* l = sheet->groups.head; l; l = l->next)
+  for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l; l = l->next)
     if (OB_GroupProperty* p = Extension(OB_ListRecord<OB_Group>(l), extensionName)) {
       *kind = p->definition.kind;
       return 1;
@@ -198,7 +198,7 @@ int AP_GetExtensionKind(OB_Sheet* sheet, const char* extensionName, int* kind) {
 
 int AP_CheckExtensionKind(OB_Sheet* sheet, const char* extensionName, int kind) {
   if (!sheet || !extensionName) return 0;
-  for (OB_ListLink* l = sheet->groups.head; l; l = l->next) {
+  for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l; l = l->next) {
     OB_GroupProperty* p = Extension(OB_ListRecord<OB_Group>(l), extensionName);
     if (p && p->definition.kind != kind) {
       UT_LastError = AP_ERR_EXTENSION_KIND;

@@ -64,7 +64,9 @@ std::string EventField(const char* text, const std::string& sep) {
 
 void SetTargetGroupOf(OB_Sheet* sheet, OB_Group* group) {
   if (!sheet) return;
-  sheet->targetGroup = group;
+  if (group || OB_SheetMoreOf(sheet)->targetGroup) {
+    if (OB_SheetMore* more = OB_OwnSheetMore(sheet)) more->targetGroup = group;
+  }
   if (AP_SheetData* d = AP_GetSheetData(sheet)) d->targetGroup = group;
 }
 
@@ -447,7 +449,7 @@ int AP_RunHotspotActions(OB_Window* window, const char* sheetName, const char* g
     return 1;
   }
   std::vector<OB_Group*> all;
-  for (OB_ListLink* l = sheet->groups.head; l; l = l->next)
+  for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l; l = l->next)
     all.push_back(OB_ListRecord<OB_Group>(l));
   for (OB_Group* g : all) AP_RunGroupAction(g, action);
   return 1;

@@ -191,7 +191,7 @@ int AP_ResolveLinkTarget(OB_Window* window, const char* link, OB_Sheet** sheet, 
     at += 5;
     const std::string value = Token(f, &at);
     option();
-    for (OB_ListLink* l = shown->groups.head; l; l = l->next) {
+    for (OB_ListLink* l = OB_SheetMoreOf(shown)->groups.head; l; l = l->next) {
       OB_Group* g = OB_ListRecord<OB_Group>(l);
       const char* v = NameValue(g);
       if (v && value == v) found.push_back(g);
@@ -236,7 +236,7 @@ int AP_FollowLink(OB_Window* window, const char* link, int noFrame, const char* 
   if (OB_GetWindowExtent(window, &min.x, &max.x) == 0)
     AP_ZoomToBox(window, min.x, min.y, max.x, max.y, 1, 0, 1);
   if (AP_GetLinkColorOn()) {
-    for (OB_ListLink* l = sheet->groups.head; l; l = l->next) {
+    for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l; l = l->next) {
       OB_Group* g = OB_ListRecord<OB_Group>(l);
       OB_GroupProperty* p = nullptr;
       OB_FindGroupProperty(g, "linkuri", &p);

@@ -53,7 +53,7 @@ std::vector<OB_GroupProperty*> Properties(OB_Group* group) {
 
 std::vector<OB_Group*> Groups(OB_Sheet* sheet) {
   std::vector<OB_Group*> out;
-  for (OB_ListLink* l = sheet->groups.head; l; l = l->next)
+  for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l; l = l->next)
     out.push_back(OB_ListRecord<OB_Group>(l));
   return out;
 }

@@ -63,11 +63,7 @@ OB_Sheet* LoadSheet(const std::string& path, const std::string* name, bool* fail
   // A profile drawing that does not load whole still gives what it holds.
   OB_LoadCgmIntoSheet(path.c_str(), sheet, nullptr, nullptr);
   if (name) {
-    char* copy = strdup(name->c_str());
-    if (copy) {
-      std::free(sheet->properties.name);
-      sheet->properties.name = copy;
-    }
+    OB_SetSheetName(sheet, name->c_str());
   }
   return sheet;
 }
@@ -158,7 +154,7 @@ int OB_UnloadProfileSheet(void) {
   if (OB_GetExtensionSheet(profile, &extension) != 0) return 1;
   // No listed sheet may keep pointing at the sheets about to go.
   ForEachListedSheet([profile](OB_Sheet* s) {
-    if (s->extensionSheet == profile) s->extensionSheet = nullptr;
+    if (OB_SheetMoreOf(s)->extensionSheet == profile) OB_SetExtensionSheet(s, nullptr);
     return 0;
   });
   OB_DestroySheet(extension);

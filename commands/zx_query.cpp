@@ -469,7 +469,7 @@ int ZXCMD_QueryGroup(BshContext*, int argc, char** argv) {
     groupName = target->properties.name;
   } else {
     std::vector<std::string> names;
-    for (OB_ListLink* l = sheet->groups.head; l; l = l->next) {
+    for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l; l = l->next) {
       OB_Group* g = OB_ListRecord<OB_Group>(l);
       names.emplace_back(g->properties.name ? g->properties.name : "");
     }

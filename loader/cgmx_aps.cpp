@@ -331,7 +331,7 @@ int CGMX_WriteRegionAttribute(const OB_Object* object) {
 int CGMX_WriteUnwrittenGroups(OB_Sheet* sheet, CGMX_AskEmptyGroupsFn ask) {
   if (!Version4() || !sheet) return 0;
   std::vector<OB_Group*> rest;
-  for (OB_ListLink* l = sheet->groups.head; l; l = l->next) {
+  for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l; l = l->next) {
     auto* group = OB_ListRecord<OB_Group>(l);
     if (!CGMX_IsGroupWritten(group)) rest.push_back(group);
   }

@@ -153,7 +153,8 @@ ApsAttribute PreferenceAttribute(const AP_Preferences* record, const PreferenceK
 
 int CGMX_WriteSheetPictureProperties(const OB_Sheet* sheet) {
   if (!sheet || !PicturePropertiesDue()) return 0;
-  const OB_SheetProperties& p = sheet->properties;
+  OB_SheetProperties p;
+  OB_ViewSheetProperties(sheet, &p);
   const char* type = p.type == OB_SHEET_OVERLAY   ? "Overlay"
                      : p.type == OB_SHEET_REDLINE ? "Redline"
                      : p.type == OB_SHEET_HOTSPOT ? "Hotspot"

@@ -178,7 +178,7 @@ int WriteBody(OB_Sheet* sheet, const char* path, const std::vector<OB_Object*>& 
               int typeNameFlag, CGMX_ProgressFn progress, CGMX_EmptyGroupsFn emptyGroups) {
   CGMX_ExportState* s = CGMX_GetExportState();
   bool wide = s->options.vdcSize == 1;
-  const OB_SheetProperties& p = sheet->properties;
+  const OB_SheetMainProperties& p = sheet->properties;
   CopyName(s->pictureName, sizeof s->pictureName, p.name ? p.name : "NO NAME");
   float box[4];
   DataBox(sheet, objects, box);

@@ -101,9 +101,9 @@ bool CopySheetObjects(OB_Sheet* composed, OB_Sheet* source, OB_ColorEntry* overr
   // Copying groups goes over every object composed so far, to point the
   // copies at the copied groups: a sheet without groups has nothing to copy
   // or point at, and skipping it keeps composing many sheets linear.
-  if (ok && source->groups.head) ok = OB_CopySheetGroups(composed, source) == 0;
+  if (ok && OB_SheetMoreOf(source)->groups.head) ok = OB_CopySheetGroups(composed, source) == 0;
   ClearPeers(source->objects);
-  for (OB_ListLink* g = source->groups.head; g; g = g->next)
+  for (OB_ListLink* g = OB_SheetMoreOf(source)->groups.head; g; g = g->next)
     ClearPeers(OB_ListRecord<OB_Group>(g)->objects);
   return ok;
 }
@@ -136,7 +136,8 @@ bool TakeCharsets(ZXK_MetafileState* to, const ZXK_MetafileState* from) {
 }  // namespace
 
 char* OB_ComposeAnnotation(const OB_Sheet* sheet) {
-  const OB_SheetProperties& p = sheet->properties;
+  OB_SheetProperties p;
+  OB_ViewSheetProperties(sheet, &p);
   std::string s = Or(p.name, "NO NAME");
   s += ":type:";
   s += OB_SheetTypeWord(&p);
@@ -259,7 +260,9 @@ OB_Sheet* OB_ComposeSheets(DID_Context* context, OB_Sheet** sheets, int count,
     if (sheets[i] && TakesPart(sheets[i], o)) base = sheets[i];
   if (!base) return nullptr;
 
-  OB_Sheet* composed = OB_NewSheet(&base->properties);
+  OB_SheetProperties baseProperties;
+  OB_ViewSheetProperties(base, &baseProperties);
+  OB_Sheet* composed = OB_NewSheet(&baseProperties);
   if (!composed) {
     OB_SetLastError(OB_ERR_NO_MEMORY);
     return nullptr;

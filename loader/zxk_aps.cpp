@@ -538,7 +538,10 @@ int ZXK_RegisterGroup(ZXK_LoadContext* context) {
   auto* group = static_cast<OB_Group*>(entry.record);
   OB_Group* current = group;
   if (OB_IsGroupNameFree(group)) {
-    OB_AppendGroup(group->sheet, group);
+    if (OB_AppendGroup(group->sheet, group) != 0) {
+      ZXK_FreeStructureEntry(&entry);
+      return 0;
+    }
   } else {
     current = OB_FindGroup(group->sheet, group->properties.name);
     if (!current) {

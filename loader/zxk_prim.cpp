@@ -81,8 +81,9 @@ int Stamp(ZXK_LoadContext* context, OB_Object* made) {
   }
   OB_Sheet* sheet = context->sheet;
   if ((made->kind == OB_KIND_CELL_ARRAY || made->kind == OB_KIND_TILE_ARRAY) &&
-      !sheet->firstImageObject)
-    sheet->firstImageObject = made;
+      !OB_SheetMoreOf(sheet)->firstImageObject) {
+    if (OB_SheetMore* more = OB_OwnSheetMore(sheet)) more->firstImageObject = made;
+  }
   context->lastObject = made;
   // Ungrouped objects after a hotspot ask for the sheet to be reordered.
   if (!context->currentGroup && context->hotspotSeen) sheet->flags |= OB_SHEET_LOAD_FLAG;

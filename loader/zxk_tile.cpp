@@ -111,7 +111,9 @@ int ZXK_BeginTileArray(ZXK_LoadContext* context, const RTI_TileArray* element) {
                       0) != 0 ||
       !made)
     return 0;
-  if (!sheet->firstImageObject) sheet->firstImageObject = made;
+  if (!OB_SheetMoreOf(sheet)->firstImageObject) {
+    if (OB_SheetMore* more = OB_OwnSheetMore(sheet)) more->firstImageObject = made;
+  }
   if (context->pendingName[0]) made->name = strdup(context->pendingName);
   context->lastObject = made;
   // Ungrouped objects after a hotspot ask for the sheet to be reordered.
@@ -190,14 +192,14 @@ int ZXK_EndTileArray(ZXK_LoadContext* context) {
     return 1;
   }
   OB_Sheet* sheet = context->sheet;
-  bool wasFirstImage = sheet && sheet->firstImageObject == object;
+  bool wasFirstImage = sheet && OB_SheetMoreOf(sheet)->firstImageObject == object;
   OB_Object* made = nullptr;
   int ok = OB_NewCellArray(sheet, object, cells, &made) == 0 && made;
   OB_FreeCellArrayRecord(cells, 0xFFFFFFFFu, 1);
   if (!ok) return 0;
   if (object->name && *object->name) made->name = strdup(object->name);
   OB_RemoveObject(object);
-  if (wasFirstImage) sheet->firstImageObject = made;
+  if (wasFirstImage) sheet->more->firstImageObject = made;
   context->lastObject = made;
   return 1;
 }

@@ -325,7 +325,7 @@ int OB_ListHotspots(OB_Sheet* sheet, OB_Hotspot*** hotspots, int* count) {
 int OB_GetTargetGroup(OB_Sheet* sheet, OB_Group** group) {
   OB_SetLastError(OB_ERR_NONE);
   if (!group || OB_RecordKind(sheet) != OB_KIND_SHEET) return 1;
-  *group = sheet->targetGroup;
+  *group = OB_SheetMoreOf(sheet)->targetGroup;
   return 0;
 }
 

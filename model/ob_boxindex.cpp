@@ -407,9 +407,10 @@ void OB_MarkSheetTextFactsChanged(void* record) {
   if (record == nullptr) return;
   OB_Sheet* sheet = OB_RecordKind(record) == OB_KIND_SHEET ? static_cast<OB_Sheet*>(record)
                                                            : OB_OwnerSheetOfRecord(record);
-  if (sheet == nullptr || OB_RecordKind(sheet) != OB_KIND_SHEET || sheet->boxIndex == nullptr)
+  if (sheet == nullptr || OB_RecordKind(sheet) != OB_KIND_SHEET ||
+      OB_SheetMoreOf(sheet)->boxIndex == nullptr)
     return;
-  OB_BoxIndex* index = sheet->boxIndex;
+  OB_BoxIndex* index = sheet->more->boxIndex;
   if (index->textsStale == 0) index->changedCount = 0;
   index->textsStale = 1;
   if (record != sheet && index->changedCount < OB_BOX_INDEX_MARKED)
@@ -420,7 +421,7 @@ void OB_MarkSheetTextFactsChanged(void* record) {
 
 OB_BoxIndex* OB_GetSheetBoxIndex(OB_Sheet* sheet) {
   if (OB_RecordKind(sheet) != OB_KIND_SHEET) return nullptr;
-  auto* index = sheet->boxIndex;
+  auto* index = OB_SheetMoreOf(sheet)->boxIndex;
   if (index != nullptr && index->walking > 0) return nullptr;
   // A sheet of a few members is walked through its list: an index would
   // save nothing and cost a block per sheet (a drawing of many pictures
@@ -437,9 +438,11 @@ OB_BoxIndex* OB_GetSheetBoxIndex(OB_Sheet* sheet) {
     return index;
   }
   if (index == nullptr) {
+    OB_SheetMore* more = OB_OwnSheetMore(sheet);
+    if (more == nullptr) return nullptr;
     index = static_cast<OB_BoxIndex*>(std::calloc(1, sizeof(OB_BoxIndex)));
     if (index == nullptr) return nullptr;
-    sheet->boxIndex = index;
+    more->boxIndex = index;
   }
   if (!Rebuild(index, sheet)) {
     OB_ForgetSheetBoxIndex(sheet);
@@ -455,12 +458,13 @@ int OB_ListBoxIndexGrid(OB_BoxIndex* index) {
 }
 
 void OB_ForgetSheetBoxIndex(OB_Sheet* sheet) {
-  if (OB_RecordKind(sheet) != OB_KIND_SHEET || sheet->boxIndex == nullptr) return;
-  FreeGrid(sheet->boxIndex);
-  std::free(sheet->boxIndex->entries);
-  std::free(sheet->boxIndex->texts);
-  std::free(sheet->boxIndex->glyphs);
-  std::free(sheet->boxIndex->blocks);
-  std::free(sheet->boxIndex);
-  sheet->boxIndex = nullptr;
+  if (OB_RecordKind(sheet) != OB_KIND_SHEET || OB_SheetMoreOf(sheet)->boxIndex == nullptr) return;
+  OB_BoxIndex*& index = sheet->more->boxIndex;
+  FreeGrid(index);
+  std::free(index->entries);
+  std::free(index->texts);
+  std::free(index->glyphs);
+  std::free(index->blocks);
+  std::free(index);
+  index = nullptr;
 }

@@ -84,7 +84,8 @@ int Create(void* container, int kind, const void* record, OB_Object** out, OB_Li
 
 void BecomeFirstImage(void* container, OB_Object* object) {
   auto* sheet = static_cast<OB_Sheet*>(container);
-  if (!sheet->firstImageObject) sheet->firstImageObject = object;
+  if (OB_SheetMoreOf(sheet)->firstImageObject) return;
+  if (OB_SheetMore* more = OB_OwnSheetMore(sheet)) more->firstImageObject = object;
 }
 
 // The in-place record of an object of the kind; error 6 or 5 otherwise.

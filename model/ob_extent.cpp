@@ -509,7 +509,7 @@ void AddPlaced(Box& into, const float* box, const OB_Sheet* sheet) {
     into.AddBox(box);
     return;
   }
-  const OB_SheetProperties& p = sheet->properties;
+  const OB_SheetMainProperties& p = sheet->properties;
   into.Add(box[0] * p.scale + p.xOffset, box[1] * p.scale + p.yOffset);
   into.Add(box[2] * p.scale + p.xOffset, box[3] * p.scale + p.yOffset);
 }

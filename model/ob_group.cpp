@@ -96,7 +96,7 @@ void FreeEntries(OB_ListHead* list) {
 }
 
 OB_ActiveGroupEntry* FindEntry(OB_Sheet* sheet, OB_Group* group) {
-  for (OB_ListLink* l = sheet->activeGroups.head; l; l = l->next)
+  for (OB_ListLink* l = OB_SheetMoreOf(sheet)->activeGroups.head; l; l = l->next)
     if (EntryOfLink(l)->group == group) return EntryOfLink(l);
   return nullptr;
 }
@@ -106,7 +106,7 @@ OB_ActiveGroupEntry* FindEntry(OB_Sheet* sheet, OB_Group* group) {
 void DropEntry(OB_Group* group) {
   if (!IsSheet(group->sheet)) return;
   if (OB_ActiveGroupEntry* e = FindEntry(group->sheet, group)) {
-    OB_ListUnlink(&group->sheet->activeGroups, &e->link);
+    OB_ListUnlink(&group->sheet->more->activeGroups, &e->link);
     std::free(e);
   }
 }
@@ -130,10 +130,12 @@ int EntryExtent(OB_ActiveGroupEntry* e) {
 }
 
 OB_ActiveGroupEntry* AppendEntry(OB_Sheet* sheet, OB_Group* group) {
+  OB_SheetMore* more = OB_OwnSheetMore(sheet);
+  if (!more) return nullptr;
   auto* e = static_cast<OB_ActiveGroupEntry*>(std::calloc(1, sizeof(OB_ActiveGroupEntry)));
   if (!e) return nullptr;
   e->group = group;
-  OB_ListAppend(&sheet->activeGroups, &e->link);
+  OB_ListAppend(&more->activeGroups, &e->link);
   return e;
 }
 
@@ -309,12 +311,15 @@ class GroupNames {
 };
 
 GroupNames* NamesOf(OB_Sheet* sheet) {
-  if (sheet->groupNames) return static_cast<GroupNames*>(sheet->groupNames);
+  // A sheet without groups has no index to build.
+  if (!sheet->more) return nullptr;
+  OB_SheetMore* more = sheet->more;
+  if (more->groupNames) return static_cast<GroupNames*>(more->groupNames);
   auto* names = new (std::nothrow) GroupNames;
   if (!names) return nullptr;
   try {
-    names->Reserve(static_cast<size_t>(std::max(sheet->groups.count, 0)));
-    for (OB_ListLink* l = sheet->groups.head; l; l = l->next) {
+    names->Reserve(static_cast<size_t>(std::max(more->groups.count, 0)));
+    for (OB_ListLink* l = more->groups.head; l; l = l->next) {
       OB_Group* g = GroupOfLink(l);
       if (g->properties.name) names->Add(g->properties.name, g);
     }
@@ -322,13 +327,13 @@ GroupNames* NamesOf(OB_Sheet* sheet) {
     delete names;
     return nullptr;
   }
-  sheet->groupNames = names;
+  more->groupNames = names;
   return names;
 }
 
 // A walk of the list: the answer when the index cannot be built.
 OB_Group* WalkForGroup(OB_Sheet* sheet, const char* name) {
-  for (OB_ListLink* l = sheet->groups.head; l; l = l->next) {
+  for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l; l = l->next) {
     OB_Group* g = GroupOfLink(l);
     if (g->properties.name && std::strcmp(g->properties.name, name) == 0) return g;
   }
@@ -337,9 +342,9 @@ OB_Group* WalkForGroup(OB_Sheet* sheet, const char* name) {
 }  // namespace
 
 void OB_ForgetGroupNames(OB_Sheet* sheet) {
-  if (!IsSheet(sheet) || !sheet->groupNames) return;
-  delete static_cast<GroupNames*>(sheet->groupNames);
-  sheet->groupNames = nullptr;
+  if (!IsSheet(sheet) || !sheet->more || !sheet->more->groupNames) return;
+  delete static_cast<GroupNames*>(sheet->more->groupNames);
+  sheet->more->groupNames = nullptr;
 }
 
 namespace {
@@ -374,17 +379,20 @@ OB_Group* OB_NewGroup(OB_Sheet* sheet) {
   return OB_NewGroupCopy(sheet, nullptr);
 }
 
-void OB_AppendGroup(OB_Sheet* sheet, OB_Group* group) {
-  if (!IsSheet(sheet) || !IsGroup(group)) return;
-  OB_ListAppend(&sheet->groups, &group->link);
+int OB_AppendGroup(OB_Sheet* sheet, OB_Group* group) {
+  if (!IsSheet(sheet) || !IsGroup(group)) return 1;
+  OB_SheetMore* more = OB_OwnSheetMore(sheet);
+  if (!more) return 1;
+  OB_ListAppend(&more->groups, &group->link);
   // The last of the list: an earlier group of the same name keeps its entry.
-  if (auto* names = static_cast<GroupNames*>(sheet->groupNames); names && group->properties.name) {
+  if (auto* names = static_cast<GroupNames*>(more->groupNames); names && group->properties.name) {
     try {
       names->Add(group->properties.name, group);
     } catch (...) {
       OB_ForgetGroupNames(sheet);
     }
   }
+  return 0;
 }
 
 namespace {
@@ -402,7 +410,10 @@ int AddGroup(OB_Sheet* sheet, const OB_GroupProperties* properties, OB_Group** o
     OB_FreeGroup(g);
     return OB_Fail(OB_ERR_NO_MEMORY);
   }
-  OB_AppendGroup(sheet, g);
+  if (OB_AppendGroup(sheet, g) != 0) {
+    OB_FreeGroup(g);
+    return OB_Fail(OB_ERR_NO_MEMORY);
+  }
   *out = g;
   return 0;
 }
@@ -433,7 +444,7 @@ OB_Group* OB_FindGroup(OB_Sheet* sheet, const char* name) {
 
 OB_Group* OB_FindGroupBySource(OB_Sheet* sheet, OB_Group* source) {
   if (!IsSheet(sheet)) return nullptr;
-  for (OB_ListLink* l = sheet->groups.head; l; l = l->next)
+  for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l; l = l->next)
     if (GroupOfLink(l)->source == source) return GroupOfLink(l);
   return nullptr;
 }
@@ -495,9 +506,9 @@ void OB_DeleteGroup(OB_Group* group) {
   // A group that objects of the sheet still name stays.
   for (OB_ListLink* l = sheet->objects.head; l; l = l->next)
     if (OB_GetObjectGroupRef(OB_ObjectOfLink(l)) == group) return;
-  OB_ListUnlink(&sheet->groups, &group->link);
+  OB_ListUnlink(&sheet->more->groups, &group->link);
   OB_ForgetGroupNames(sheet);
-  if (sheet->targetGroup == group) sheet->targetGroup = nullptr;
+  if (sheet->more->targetGroup == group) sheet->more->targetGroup = nullptr;
   OB_FreeGroup(group);
 }
 
@@ -513,11 +524,11 @@ void FreeGroupList(OB_ListHead* list) {
 }  // namespace
 
 void OB_FreeSheetGroups(OB_Sheet* sheet) {
-  if (!IsSheet(sheet)) return;
-  FreeGroupList(&sheet->groups);
+  if (!IsSheet(sheet) || !sheet->more) return;
+  FreeGroupList(&sheet->more->groups);
   OB_ForgetGroupNames(sheet);
-  sheet->targetGroup = nullptr;
-  FreeEntries(&sheet->activeGroups);
+  sheet->more->targetGroup = nullptr;
+  FreeEntries(&sheet->more->activeGroups);
 }
 
 void OB_FreePasteBufferGroups(void) {
@@ -531,7 +542,8 @@ int OB_ListGroups(OB_Sheet* sheet, OB_Group*** groups, int* count) {
   if (!groups || !count) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
   std::vector<OB_Group*> all;
-  for (OB_ListLink* l = sheet->groups.head; l; l = l->next) all.push_back(GroupOfLink(l));
+  for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l; l = l->next)
+    all.push_back(GroupOfLink(l));
   return HandOut(all, groups, count);
 }
 
@@ -558,7 +570,8 @@ int OB_IsGroupInModel(OB_Group* group) {
     auto* window = OB_ListRecord<OB_Window>(w);
     for (OB_ListLink* s = window->sheets.head; s; s = s->next) {
       auto* sheet = OB_ListRecord<OB_Sheet>(s);
-      if (OB_ListContains(&sheet->groups, &group->link)) return IsGroup(group) ? 1 : 0;
+      if (OB_ListContains(&OB_SheetMoreOf(sheet)->groups, &group->link))
+        return IsGroup(group) ? 1 : 0;
     }
   }
   return 0;
@@ -708,7 +721,7 @@ int OB_SetObjectGroup(void* object, void* group) {
 int OB_CopySheetGroups(OB_Sheet* destination, OB_Sheet* source) {
   OB_SetLastError(OB_ERR_NONE);
   if (!IsSheet(destination) || !IsSheet(source)) return OB_Fail(OB_ERR_BAD_OBJECT);
-  for (OB_ListLink* l = source->groups.head; l; l = l->next) {
+  for (OB_ListLink* l = OB_SheetMoreOf(source)->groups.head; l; l = l->next) {
     OB_Group* from = GroupOfLink(l);
     OB_Group* copy = nullptr;
     if (OB_AddGroupCopy(destination, &from->properties, &copy, from) != 0) return 1;
@@ -881,7 +894,7 @@ int OB_ClearActiveGroupLists(OB_Window* window) {
   OB_SetLastError(OB_ERR_NONE);
   if (OB_RecordKind(window) != OB_KIND_WINDOW) return OB_Fail(OB_ERR_BAD_OBJECT);
   for (OB_ListLink* l = window->sheets.head; l; l = l->next)
-    FreeEntries(&OB_ListRecord<OB_Sheet>(l)->activeGroups);
+    if (OB_SheetMore* more = OB_ListRecord<OB_Sheet>(l)->more) FreeEntries(&more->activeGroups);
   return 0;
 }
 
@@ -894,7 +907,7 @@ int OB_BuildActiveGroupLists(const OB_ActiveBuild* request) {
   OB_SetActiveTargetNames(window, request->targetSheet, request->targetGroup);
   for (OB_ListLink* s = window->sheets.head; s; s = s->next) {
     OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(s);
-    for (OB_ListLink* l = sheet->groups.head; l; l = l->next) {
+    for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l; l = l->next) {
       OB_Group* group = GroupOfLink(l);
       const int hasEvent = OB_GroupHasEventProperty(group);
       if (!Qualifies(hasEvent, request->pickMode)) continue;
@@ -916,7 +929,7 @@ int OB_UpdateActiveGroup(DID_Context* context, OB_Group* group, int action, int 
   OB_ActiveGroupEntry* e = FindEntry(sheet, group);
   if (e) {
     if ((action & OB_ACTIVE_REMOVE) || !(hasEvent || (pickMode & OB_PICK_ALL_GROUPS))) {
-      OB_ListUnlink(&sheet->activeGroups, &e->link);
+      OB_ListUnlink(&sheet->more->activeGroups, &e->link);
       std::free(e);
       return 0;
     }
@@ -935,7 +948,7 @@ int OB_RebuildSheetActiveGroups(DID_Context* context, OB_Sheet* sheet, int pickM
   OB_SetLastError(OB_ERR_NONE);
   if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
   int result = 0;
-  for (OB_ListLink* l = sheet->groups.head; l; l = l->next)
+  for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l; l = l->next)
     if (OB_UpdateActiveGroup(context, GroupOfLink(l), OB_ACTIVE_ADD, pickMode) != 0) result = 1;
   return result;
 }
@@ -967,7 +980,7 @@ namespace {
 int ListRank(OB_Object* o, OB_Sheet* sheet) {
   if (!IsGroup(o->parent)) return -1;
   int rank = 0;
-  for (OB_ListLink* l = sheet->groups.head; l; l = l->next, ++rank)
+  for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l; l = l->next, ++rank)
     if (GroupOfLink(l) == o->parent) return rank;
   return rank;
 }
@@ -1002,7 +1015,8 @@ int OB_FindGroupAtPoint(OB_Window* window, const UT_Point* point, OB_Object** ob
   OB_Sheet* hitSheet = nullptr;
   for (OB_ListLink* s = window->sheets.head; s && !hit; s = s->next) {
     OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(s);
-    if (sheet->properties.visibility != 1 || sheet->activeGroups.count <= 0) continue;
+    if (sheet->properties.visibility != 1 || OB_SheetMoreOf(sheet)->activeGroups.count <= 0)
+      continue;
     float transform[6];
     UT_Point at, device;
     float t = 0;
@@ -1014,7 +1028,7 @@ int OB_FindGroupAtPoint(OB_Window* window, const UT_Point* point, OB_Object** ob
     t = std::fabs(t);
     const float sheetBox[4] = {at.x - t, at.y - t, at.x + t, at.y + t};
     const float deviceBox[4] = {device.x - 2, device.y - 2, device.x + 2, device.y + 2};
-    for (OB_ListLink* l = sheet->activeGroups.head; l; l = l->next) {
+    for (OB_ListLink* l = OB_SheetMoreOf(sheet)->activeGroups.head; l; l = l->next) {
       OB_ActiveGroupEntry* e = EntryOfLink(l);
       if ((eventMode == 1 && !e->hasEvent) || (eventMode == 0 && e->hasEvent)) continue;
       if (!Meets(e->extent, sheetBox)) continue;

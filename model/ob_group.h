@@ -89,7 +89,9 @@ OB_Group* OB_NewGroupCopy(OB_Sheet* sheet, OB_Group* source);
 int OB_AddGroup(OB_Sheet* sheet, const OB_GroupProperties* properties, OB_Group** group);
 int OB_AddGroupCopy(OB_Sheet* sheet, const OB_GroupProperties* properties, OB_Group** group,
                     OB_Group* source);
-void OB_AppendGroup(OB_Sheet* sheet, OB_Group* group);
+// Lists the group last among the sheet's; 1 when memory ran out (the group
+// is not listed).
+int OB_AppendGroup(OB_Sheet* sheet, OB_Group* group);
 OB_Group* OB_FindGroup(OB_Sheet* sheet, const char* name);
 OB_Group* OB_FindGroupBySource(OB_Sheet* sheet, OB_Group* source);
 // Drops the sheet's group-name index after a listed group was renamed or

@@ -454,7 +454,8 @@ int OB_RemoveObject(OB_Object* object) {
   object->listed = 0;
   if (OB_RecordKind(object->parent) == OB_KIND_SHEET) {
     auto* sheet = static_cast<OB_Sheet*>(object->parent);
-    if (sheet->firstImageObject == object) sheet->firstImageObject = FirstImageObject(sheet);
+    if (sheet->more && sheet->more->firstImageObject == object)
+      sheet->more->firstImageObject = FirstImageObject(sheet);
     OB_MarkSheetExtentDirty(sheet);
   }
   // Last: releasing the list's reference may dispose the object.
@@ -483,7 +484,7 @@ void OB_RemoveAllObjects(OB_Sheet* sheet) {
   list->changes += list->count;
   list->head = list->tail = nullptr;
   list->count = 0;
-  sheet->firstImageObject = nullptr;
+  if (sheet->more) sheet->more->firstImageObject = nullptr;
   OB_MarkSheetExtentDirty(sheet);
   OB_Application* app = OB_GetApplication();
   while (l) {
@@ -864,13 +865,14 @@ int OB_CountObjectsByKind(OB_Sheet* sheet, OB_ObjectCounts* totals, OB_GroupCoun
   if (!totals) return Fail(OB_ERR_NULL_ARGUMENT);
   *totals = OB_ObjectCounts{};
   OB_GroupCountRow* table = nullptr;
-  const int ngroups = sheet->groups.count > 0 ? sheet->groups.count : 0;
+  const int ngroups =
+      OB_SheetMoreOf(sheet)->groups.count > 0 ? OB_SheetMoreOf(sheet)->groups.count : 0;
   if (rows && ngroups > 0) {
     table =
         static_cast<OB_GroupCountRow*>(std::calloc(static_cast<size_t>(ngroups), sizeof *table));
     if (!table) return Fail(OB_ERR_NO_MEMORY);
     int i = 0;
-    for (OB_ListLink* l = sheet->groups.head; l && i < ngroups; l = l->next)
+    for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l && i < ngroups; l = l->next)
       table[i++].group = OB_ListRecord<OB_Group>(l);
   }
   for (OB_ListLink* l = sheet->objects.head; l; l = l->next) {

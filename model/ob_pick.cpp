@@ -305,7 +305,7 @@ int OB_GetSheetDeviceTransform(OB_Window* window, OB_Sheet* sheet, float* out) {
   if (OB_RecordKind(window) != OB_KIND_WINDOW || OB_RecordKind(sheet) != OB_KIND_SHEET)
     return OB_Fail(OB_ERR_BAD_OBJECT);
   const UT_Transform& v = window->properties.transform;
-  const OB_SheetProperties& p = sheet->properties;
+  const OB_SheetMainProperties& p = sheet->properties;
   const float s = p.scale, ox = p.xOffset, oy = p.yOffset;
   const float t[6] = {
       s * v.a, s * v.b, s * v.c, s * v.d, ox * v.a + oy * v.c + v.e, ox * v.b + oy * v.d + v.f};

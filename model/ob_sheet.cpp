@@ -73,45 +73,76 @@ bool CopyString(OB_SheetProperties* dst, const OB_SheetProperties* src, const St
   return UT_StrReplace(&(dst->*s.field), src->*s.field) != 0 || src->*s.field == nullptr;
 }
 
-// A sheet's file name lies in a block with the count of its holders. The
-// name given last is held once more, so that the next sheet given the same
-// name (the next picture of the drawing) holds the same block.
-struct FileNameBlock {
+// A sheet's file name and colour name lie in blocks with the count of their
+// holders. The name given last is held once more, so that the next sheet
+// given the same name (the next picture of the drawing) holds the same
+// block.
+struct HeldText {
   int32_t holders;
   char text[1];
 };
 char* gLastFileName = nullptr;
+char* gLastColorName = nullptr;
 
-FileNameBlock* FileNameBlockOf(char* text) {
-  return reinterpret_cast<FileNameBlock*>(text - offsetof(FileNameBlock, text));
+HeldText* HeldTextOf(char* text) {
+  return reinterpret_cast<HeldText*>(text - offsetof(HeldText, text));
 }
 
-void LetGoFileName(char* text) {
-  if (text && --FileNameBlockOf(text)->holders == 0) std::free(FileNameBlockOf(text));
+void LetGoText(char* text) {
+  if (text && --HeldTextOf(text)->holders == 0) std::free(HeldTextOf(text));
 }
 
-// The file name held once more for a sheet: the one given last when equal,
-// else a new block; null when memory ran out.
-char* HoldFileName(const char* name) {
-  if (gLastFileName && std::strcmp(gLastFileName, name) == 0) {
-    ++FileNameBlockOf(gLastFileName)->holders;
-    return gLastFileName;
+// The text held once more for a sheet: the one given last (`*last`) when
+// equal, else a new block; null when memory ran out.
+char* HoldText(char** last, const char* text) {
+  if (*last && std::strcmp(*last, text) == 0) {
+    ++HeldTextOf(*last)->holders;
+    return *last;
   }
-  const size_t length = std::strlen(name);
-  auto* block =
-      static_cast<FileNameBlock*>(std::malloc(offsetof(FileNameBlock, text) + length + 1));
+  const size_t length = std::strlen(text);
+  auto* block = static_cast<HeldText*>(std::malloc(offsetof(HeldText, text) + length + 1));
   if (!block) return nullptr;
-  block->holders = 2;  // the sheet's and the last name's
-  std::memcpy(block->text, name, length + 1);
-  LetGoFileName(gLastFileName);
-  gLastFileName = block->text;
+  block->holders = 2;  // the sheet's and the last text's
+  std::memcpy(block->text, text, length + 1);
+  LetGoText(*last);
+  *last = block->text;
   return block->text;
 }
 
-// Copies properties into a sheet's own (`owner`, whose file name is set
-// through OB_SetSheetFileName) or into a block of plain strings (null).
-int CopyProperties(OB_SheetProperties* dst, const OB_SheetProperties* src, uint32_t flags,
-                   OB_Sheet* owner) {
+// Puts `text` (null: none) in a sheet's held field; false when memory ran
+// out (the field is unchanged).
+bool SetHeldText(char** field, char** last, const char* text) {
+  char* old = *field;
+  if (old == text) return true;
+  if (old && text && std::strcmp(old, text) == 0) return true;
+  char* held = text ? HoldText(last, text) : nullptr;
+  if (text && !held) return false;
+  *field = held;
+  LetGoText(old);
+  return true;
+}
+
+// The shared empty block of the rarely used parts.
+const OB_SheetMore& SharedMore() {
+  static const OB_SheetMore none{};
+  return none;
+}
+
+// The string fields kept in a sheet's OB_SheetMore, by their bits.
+struct MoreString {
+  char* OB_SheetProperties::*block;
+  char* OB_SheetMore::*more;
+  uint32_t bit;
+};
+constexpr MoreString kMoreStrings[] = {
+    {&OB_SheetProperties::string5, &OB_SheetMore::string5, OB_SP_STRING5},
+    {&OB_SheetProperties::creator, &OB_SheetMore::creator, OB_SP_CREATOR},
+    {&OB_SheetProperties::date, &OB_SheetMore::date, OB_SP_DATE},
+    {&OB_SheetProperties::description, &OB_SheetMore::description, OB_SP_DESCRIPTION},
+};
+
+// Copies properties from one block into another.
+int CopyProperties(OB_SheetProperties* dst, const OB_SheetProperties* src, uint32_t flags) {
   if (!dst || !src) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   if (flags & OB_SP_PLACEMENT) {
     // A zero scale would collapse the sheet: refused before anything changes.
@@ -123,11 +154,7 @@ int CopyProperties(OB_SheetProperties* dst, const OB_SheetProperties* src, uint3
   if (flags & OB_SP_TYPE) dst->type = src->type;
   if (!CopyString(dst, src, kStrings[0], flags)) return OB_Fail(OB_ERR_NO_MEMORY);
   if (flags & OB_SP_PLACEHOLDER) dst->placeholder = src->placeholder;
-  if (owner && (flags & OB_SP_FILE_NAME)) {
-    if (OB_SetSheetFileName(owner, src->fileName) != 0) return 1;
-  } else if (!CopyString(dst, src, kStrings[1], flags)) {
-    return OB_Fail(OB_ERR_NO_MEMORY);
-  }
+  if (!CopyString(dst, src, kStrings[1], flags)) return OB_Fail(OB_ERR_NO_MEMORY);
   if (!CopyString(dst, src, kStrings[2], flags)) return OB_Fail(OB_ERR_NO_MEMORY);
   if (flags & OB_SP_VISIBILITY) dst->visibility = src->visibility;
   for (int i = 3; i < 7; ++i)
@@ -137,10 +164,53 @@ int CopyProperties(OB_SheetProperties* dst, const OB_SheetProperties* src, uint3
   return 0;
 }
 
-// Frees the sheet's own property strings, letting go of its file name.
+// Copies properties from a block into a sheet's own, in the order a block
+// copy takes them. The rarely set strings go to the sheet's OB_SheetMore,
+// made only for a string to keep.
+int PutProperties(OB_Sheet* sheet, const OB_SheetProperties* src, uint32_t flags) {
+  if (!src) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  OB_SheetMainProperties* dst = &sheet->properties;
+  if (flags & OB_SP_PLACEMENT) {
+    if (src->scale == 0.0f) return 1;
+    dst->xOffset = src->xOffset;
+    dst->yOffset = src->yOffset;
+    dst->scale = src->scale;
+  }
+  if (flags & OB_SP_TYPE) dst->type = src->type;
+  if ((flags & OB_SP_NAME) && OB_SetSheetName(sheet, src->name) != 0)
+    return OB_Fail(OB_ERR_NO_MEMORY);
+  if (flags & OB_SP_PLACEHOLDER) dst->placeholder = src->placeholder;
+  if ((flags & OB_SP_FILE_NAME) && OB_SetSheetFileName(sheet, src->fileName) != 0) return 1;
+  if ((flags & OB_SP_COLOR_NAME) && !SetHeldText(&dst->colorName, &gLastColorName, src->colorName))
+    return OB_Fail(OB_ERR_NO_MEMORY);
+  if (flags & OB_SP_VISIBILITY) dst->visibility = src->visibility;
+  for (const MoreString& m : kMoreStrings) {
+    if (!(flags & m.bit)) continue;
+    const char* value = src->*m.block;
+    if (!value && !sheet->more) continue;
+    OB_SheetMore* more = OB_OwnSheetMore(sheet);
+    if (!more) return 1;
+    if (more->*m.more == value) continue;
+    if (UT_StrReplace(&(more->*m.more), value) == 0 && value) return OB_Fail(OB_ERR_NO_MEMORY);
+  }
+  if (flags & OB_SP_OVERLAY) dst->overlay = src->overlay;
+  if (flags & OB_SP_SHEET_REAL) dst->sheetReal = src->sheetReal;
+  return 0;
+}
+
+// Frees the sheet's own property strings, letting go of its file name and
+// colour name.
 void FreeSheetStrings(OB_Sheet* sheet) {
   OB_SetSheetFileName(sheet, nullptr);
-  OB_FreeSheetPropertyStrings(&sheet->properties, OB_SP_ALL & ~OB_SP_FILE_NAME, 0);
+  SetHeldText(&sheet->properties.colorName, &gLastColorName, nullptr);
+  std::free(sheet->properties.name);
+  sheet->properties.name = nullptr;
+  if (OB_SheetMore* more = sheet->more) {
+    for (const MoreString& m : kMoreStrings) {
+      std::free(more->*m.more);
+      more->*m.more = nullptr;
+    }
+  }
 }
 
 // A new array of the window's listed sheets that `keep` accepts.
@@ -338,6 +408,28 @@ int OB_SetSheetEncodingFont(OB_Sheet* sheet, const char* name) {
   if (!extras) return 1;
   std::snprintf(extras->encodingFontName, sizeof extras->encodingFontName, "%s", name);
   return 0;
+}
+
+const OB_SheetMore* OB_SheetMoreOf(const OB_Sheet* sheet) {
+  return sheet && sheet->more ? sheet->more : &SharedMore();
+}
+
+OB_SheetMore* OB_OwnSheetMore(OB_Sheet* sheet) {
+  if (!IsSheet(sheet)) return nullptr;
+  if (sheet->more) return sheet->more;
+  auto* more = static_cast<OB_SheetMore*>(std::calloc(1, sizeof(OB_SheetMore)));
+  if (!more) {
+    OB_SetLastError(OB_ERR_NO_MEMORY);
+    return nullptr;
+  }
+  sheet->more = more;
+  return more;
+}
+
+int OB_SetSheetName(OB_Sheet* sheet, const char* name) {
+  if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
+  if (sheet->properties.name == name) return 0;
+  return UT_StrReplace(&sheet->properties.name, name) != 0 || name == nullptr ? 0 : 1;
 }
 
 OB_Sheet* OB_NewSheet(const OB_SheetProperties* properties) {
@@ -547,13 +639,13 @@ int OB_InitSheetDefaults(OB_Sheet* sheet, const OB_SheetProperties* properties) 
   bool ok = InitDefaults(sheet) == 0;
 
   FreeSheetStrings(sheet);
-  sheet->properties = OB_SheetProperties{};
+  sheet->properties = OB_SheetMainProperties{};
   if (properties) {
     // A block whose scale is 0 cannot place the sheet: its other fields are
     // taken and the placement stays the identity.
     sheet->properties.scale = 1.0f;
     uint32_t flags = properties->scale == 0.0f ? OB_SP_ALL & ~OB_SP_PLACEMENT : OB_SP_ALL;
-    if (CopyProperties(&sheet->properties, properties, flags, sheet) != 0) ok = false;
+    if (PutProperties(sheet, properties, flags) != 0) ok = false;
   } else {
     sheet->properties.name = UT_StrDup("default properties sheet");
     sheet->properties.scale = 1.0f;
@@ -589,6 +681,8 @@ void OB_FreeSheetRecord(OB_Sheet* sheet) {
   OB_ForgetSheetBoxIndex(sheet);
   ZXK_DropMetafileState(sheet);
   OB_FreeSheetGroups(sheet);
+  std::free(sheet->more);
+  sheet->more = nullptr;
   if (sheet->pooledBlock)
     GiveSheetBlock(sheet);
   else
@@ -705,7 +799,9 @@ int OB_GetSheetProperties(OB_Sheet* sheet, OB_SheetProperties** copy, uint32_t f
   if (!sheet) return OB_Fail(error);
   auto* block = static_cast<OB_SheetProperties*>(std::calloc(1, sizeof(OB_SheetProperties)));
   if (!block) return OB_Fail(OB_ERR_NO_MEMORY);
-  if (OB_CopySheetProperties(block, &sheet->properties, flags) != 0) {
+  OB_SheetProperties view;
+  OB_ViewSheetProperties(sheet, &view);
+  if (OB_CopySheetProperties(block, &view, flags) != 0) {
     OB_FreeSheetPropertyStrings(block, OB_SP_ALL, 1);
     return OB_Fail(OB_ERR_NO_MEMORY);
   }
@@ -719,13 +815,32 @@ int OB_PutSheetProperties(OB_Sheet* sheet, const OB_SheetProperties* properties,
   int error = 0;
   sheet = SheetOrDefault(sheet, &error);
   if (!sheet) return OB_Fail(error);
-  if (CopyProperties(&sheet->properties, properties, flags, sheet) != 0) return 1;
+  if (PutProperties(sheet, properties, flags) != 0) return 1;
   if (flags & OB_SP_NAME) sheet->flags &= ~OB_SHEET_TEMPORARY;
   return 0;
 }
 
 int OB_CopySheetProperties(OB_SheetProperties* dst, const OB_SheetProperties* src, uint32_t flags) {
-  return CopyProperties(dst, src, flags, nullptr);
+  return CopyProperties(dst, src, flags);
+}
+
+void OB_ViewSheetProperties(const OB_Sheet* sheet, OB_SheetProperties* view) {
+  *view = OB_SheetProperties{};
+  if (!sheet) return;
+  const OB_SheetMainProperties& p = sheet->properties;
+  view->type = p.type;
+  view->name = p.name;
+  view->fileName = p.fileName;
+  view->colorName = p.colorName;
+  view->visibility = p.visibility;
+  view->placeholder = p.placeholder;
+  view->xOffset = p.xOffset;
+  view->yOffset = p.yOffset;
+  view->scale = p.scale;
+  view->overlay = p.overlay;
+  view->sheetReal = p.sheetReal;
+  const OB_SheetMore* more = OB_SheetMoreOf(sheet);
+  for (const MoreString& m : kMoreStrings) view->*m.block = more->*m.more;
 }
 
 int OB_FreeSheetProperties(OB_SheetProperties* block, uint32_t flags) {
@@ -817,14 +932,17 @@ int OB_GetExtensionSheet(OB_Sheet* sheet, OB_Sheet** extension) {
   OB_SetLastError(0);
   if (extension) *extension = nullptr;
   if (!IsSheet(sheet) || !extension) return 1;
-  *extension = sheet->extensionSheet;
+  *extension = OB_SheetMoreOf(sheet)->extensionSheet;
   return 0;
 }
 
 int OB_SetExtensionSheet(OB_Sheet* sheet, OB_Sheet* extension) {
   OB_SetLastError(0);
   if (!IsSheet(sheet)) return 1;
-  sheet->extensionSheet = extension;
+  if (!extension && !sheet->more) return 0;
+  OB_SheetMore* more = OB_OwnSheetMore(sheet);
+  if (!more) return 1;
+  more->extensionSheet = extension;
   return 0;
 }
 
@@ -851,12 +969,8 @@ const UT_Dict* OB_SheetPatternsToBind(const OB_Sheet* sheet) {
 
 int OB_SetSheetFileName(OB_Sheet* sheet, const char* fileName) {
   if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
-  char* old = sheet->properties.fileName;
-  if (old == fileName) return 0;
-  char* held = fileName ? HoldFileName(fileName) : nullptr;
-  if (fileName && !held) return OB_Fail(OB_ERR_NO_MEMORY);
-  sheet->properties.fileName = held;
-  LetGoFileName(old);
+  if (!SetHeldText(&sheet->properties.fileName, &gLastFileName, fileName))
+    return OB_Fail(OB_ERR_NO_MEMORY);
   return 0;
 }
 
@@ -908,15 +1022,27 @@ int OB_ListVisibleSheets(OB_Window* window, OB_Sheet*** sheets, int* count) {
                     [](OB_Sheet* s) { return s->properties.visibility != 0; });
 }
 
-const char* OB_SheetTypeWord(const OB_SheetProperties* p) {
-  switch (p->type) {
+namespace {
+
+const char* TypeWord(int32_t type, int32_t overlay) {
+  switch (type) {
     case OB_SHEET_BASE:
       return "base";
     case OB_SHEET_OVERLAY:
-      return p->overlay == 1 ? "overlay" : "base";
+      return overlay == 1 ? "overlay" : "base";
     case OB_SHEET_REDLINE:
       return "redline";
     default:
       return "hotspot";
   }
+}
+
+}  // namespace
+
+const char* OB_SheetTypeWord(const OB_SheetProperties* p) {
+  return TypeWord(p->type, p->overlay);
+}
+
+const char* OB_SheetTypeWord(const OB_SheetMainProperties* p) {
+  return TypeWord(p->type, p->overlay);
 }

@@ -108,14 +108,51 @@ struct OB_SheetDefaults {
   int32_t holders;  // the sheets and keepers holding the block
 };
 
+// The properties every sheet has set, kept in its record; the rest of an
+// OB_SheetProperties block lies in the sheet's OB_SheetMore.
+struct OB_SheetMainProperties {
+  int32_t type;
+  int32_t visibility;
+  int32_t placeholder;
+  int32_t overlay;
+  char* name;
+  // Set through OB_SetSheetFileName, and may be shared with other sheets.
+  char* fileName;
+  // Set through OB_PutSheetProperties; sheets given the same colour name one
+  // after another (every picture of a drawing is "native") share one copy.
+  char* colorName;
+  float xOffset;
+  float yOffset;
+  float scale;
+  double sheetReal;
+};
+
+// What few sheets have: the property strings a new sheet or a property
+// change gives, the groups with their name index and target group, the
+// active groups, the first image object, the extension sheet and the box
+// index. Every sheet reads one shared empty block until something is
+// written to its own (OB_SheetMoreOf, OB_OwnSheetMore), so that a drawing of
+// many pictures carries none of it per picture.
+struct OB_SheetMore {
+  char* string5;
+  char* creator;
+  char* date;
+  char* description;
+  OB_ListHead activeGroups;  // OB_ActiveGroupEntry
+  OB_ListHead groups;        // OB_Group
+  OB_Group* targetGroup;     // the group new objects go to, or null
+  void* groupNames;          // name index of the groups list, built on demand (ob_group.cpp)
+  OB_Object* firstImageObject;
+  OB_Sheet* extensionSheet;
+  OB_BoxIndex* boxIndex;  // the objects' boxes in list order, built on demand (ob_boxindex.cpp)
+};
+
 struct OB_Sheet {
-  int32_t kind;  // OB_KIND_SHEET
+  int32_t kind;    // OB_KIND_SHEET
+  uint32_t flags;  // OB_SHEET_* flags
   OB_ListLink link;
   OB_Window* window;
-  OB_SheetProperties properties;
-  OB_ListHead activeGroups;  // OB_ActiveGroupEntry
-  OB_Object* firstImageObject;
-  OB_ListHead groups;   // OB_Group
+  OB_SheetMainProperties properties;
   OB_ListHead objects;  // OB_Object in drawing order, hotspots included
   int32_t hotspotCount;
   int32_t textEncoding;  // 1: the metafile's strings are read as 16-bit text
@@ -129,18 +166,16 @@ struct OB_Sheet {
   // The sheet's own rarely set defaults, or null while it has the shared
   // ones (OB_SheetExtrasOf, OB_OwnSheetExtras).
   OB_SheetExtras* extras;
-  uint32_t flags;  // OB_SHEET_* flags
+  // The sheet's own rarely used parts, or null while it has the shared empty
+  // ones (OB_SheetMoreOf, OB_OwnSheetMore).
+  OB_SheetMore* more;
   // Read only while other sheets hold it too: writers take it through
   // ZXK_OwnMetafileState.
   ZXK_MetafileState* metafileState;
-  OB_Sheet* extensionSheet;
   void* userData;  // the application core's AP_SheetData
-  OB_Group* targetGroup;  // the group new objects go to, or null
-  void* groupNames;  // name index of the groups list, built on demand (ob_group.cpp)
   // Goes up by one whenever an object's stored extent may have changed
   // (OB_MarkSheetExtentDirty, OB_RecomputeSheetExtent, OB_ExtendSheetExtent).
   uint32_t extentChanges;
-  OB_BoxIndex* boxIndex;  // the objects' boxes in list order, built on demand (ob_boxindex.cpp)
   // 1 for a record made with its tables in one pooled block (freed with it).
   uint32_t pooledBlock;
 };
@@ -166,11 +201,15 @@ int OB_SheetHasObjects(const OB_Sheet* sheet);
 // The sheet's type as saved pictures and annotations name it: "base",
 // "overlay" (an overlay shown as such), "redline" or "hotspot".
 const char* OB_SheetTypeWord(const OB_SheetProperties* properties);
+const char* OB_SheetTypeWord(const OB_SheetMainProperties* properties);
 
 // Properties and flags.
 int OB_GetSheetProperties(OB_Sheet* sheet, OB_SheetProperties** copy, uint32_t flags);
 int OB_PutSheetProperties(OB_Sheet* sheet, const OB_SheetProperties* properties, uint32_t flags);
 int OB_CopySheetProperties(OB_SheetProperties* dst, const OB_SheetProperties* src, uint32_t flags);
+// Fills `view` with the sheet's properties; its strings stay the sheet's,
+// for reading while the sheet's properties are unchanged.
+void OB_ViewSheetProperties(const OB_Sheet* sheet, OB_SheetProperties* view);
 int OB_FreeSheetProperties(OB_SheetProperties* block, uint32_t flags);
 void OB_FreeSheetPropertyStrings(OB_SheetProperties* block, uint32_t flags, int freeBlock);
 int OB_GetSheetType(OB_Sheet* sheet, int* type);
@@ -192,6 +231,15 @@ OB_SheetExtras* OB_OwnSheetExtras(OB_Sheet* sheet);
 // the field's size like the escape's other values; 1 when memory ran out.
 int OB_SetSheetEncodingFont(OB_Sheet* sheet, const char* name);
 int OB_SetSheetUserData(OB_Sheet* sheet, void* data);
+// The sheet's rarely used parts: its own, or the shared empty block while it
+// has none of its own (never null for a sheet record).
+const OB_SheetMore* OB_SheetMoreOf(const OB_Sheet* sheet);
+// The sheet's own rarely used parts for writing, made empty the first time;
+// null when memory ran out.
+OB_SheetMore* OB_OwnSheetMore(OB_Sheet* sheet);
+// Sets the sheet's name (null: none); 1 when memory ran out (the sheet keeps
+// its name).
+int OB_SetSheetName(OB_Sheet* sheet, const char* name);
 // The sheet's pattern table for adding to, made the first time; null when
 // memory ran out.
 UT_Dict* OB_SheetPatternsToWrite(OB_Sheet* sheet);

@@ -61,7 +61,7 @@ int OB_PlaceSheetPoint(UT_Point* out, OB_Sheet* sheet, const UT_Point* point) {
   OB_SetLastError(OB_ERR_NONE);
   if (CheckPointArgs(out, point)) return 1;
   if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
-  const OB_SheetProperties& p = sheet->properties;
+  const OB_SheetMainProperties& p = sheet->properties;
   *out = {point->x * p.scale + p.xOffset, point->y * p.scale + p.yOffset};
   return 0;
 }
@@ -70,7 +70,7 @@ int OB_WindowToSheetPoint(UT_Point* out, OB_Sheet* sheet, const UT_Point* point)
   OB_SetLastError(OB_ERR_NONE);
   if (CheckPointArgs(out, point)) return 1;
   if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
-  const OB_SheetProperties& p = sheet->properties;
+  const OB_SheetMainProperties& p = sheet->properties;
   if (p.scale == 0.0f) return OB_Fail(OB_ERR_ZERO_SCALE);
   *out = {(point->x - p.xOffset) / p.scale, (point->y - p.yOffset) / p.scale};
   return 0;
@@ -528,7 +528,7 @@ int OB_ApplyMatrix(void* object, const UT_Transform* matrix) {
 int OB_BakeSheetPlacement(OB_Sheet* sheet, void* object) {
   OB_SetLastError(OB_ERR_NONE);
   if (!IsSheet(sheet) || !object) return OB_Fail(OB_ERR_NULL_ARGUMENT);
-  const OB_SheetProperties& p = sheet->properties;
+  const OB_SheetMainProperties& p = sheet->properties;
   if (p.scale == 1.0f && p.xOffset == 0.0f && p.yOffset == 0.0f) return 0;
   const UT_Transform m{p.scale, 0, 0, p.scale, p.xOffset, p.yOffset};
   return OB_TransformObject(object, &m, p.scale, p.scale, 0, OB_TRANSFORM_PLACEMENT, 0);

@@ -178,7 +178,7 @@ bool ObjectsInWindow(const OB_UndoStepRecord* step, OB_Window* window) {
     for (OB_ListLink* l = window->sheets.head; l && !found; l = l->next) {
       OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(l);
       found = parent == sheet;
-      for (OB_ListLink* g = sheet->groups.head; g && !found; g = g->next)
+      for (OB_ListLink* g = OB_SheetMoreOf(sheet)->groups.head; g && !found; g = g->next)
         found = parent == OB_ListRecord<OB_Group>(g);
     }
     if (!found) return false;

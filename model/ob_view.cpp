@@ -169,7 +169,7 @@ void OB_AttachSheetToView(OB_Window* window, OB_Sheet* sheet, OB_View* view) {
 void OB_ApplyViewPlacement(OB_Sheet* sheet) {
   if (OB_RecordKind(sheet) != OB_KIND_SHEET || !sheet->view) return;
   const OB_View* v = sheet->view;
-  const OB_SheetProperties& s = sheet->properties;
+  const OB_SheetMainProperties& s = sheet->properties;
   PutPlacement(sheet, v->scale * s.scale, v->scale * s.xOffset + v->xOffset,
                v->scale * s.yOffset + v->yOffset);
 }
@@ -177,7 +177,7 @@ void OB_ApplyViewPlacement(OB_Sheet* sheet) {
 void OB_RemoveViewPlacement(OB_Sheet* sheet) {
   if (OB_RecordKind(sheet) != OB_KIND_SHEET || !sheet->view || sheet->view->scale == 0.0f) return;
   const OB_View* v = sheet->view;
-  const OB_SheetProperties& s = sheet->properties;
+  const OB_SheetMainProperties& s = sheet->properties;
   PutPlacement(sheet, s.scale / v->scale, (s.xOffset - v->xOffset) / v->scale,
                (s.yOffset - v->yOffset) / v->scale);
 }

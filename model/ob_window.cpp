@@ -409,7 +409,7 @@ int OB_GetWindowExtent(OB_Window* window, float* min, float* max) {
     OB_Sheet* s = OB_ListRecord<OB_Sheet>(l);
     if (!s->properties.visibility || !OB_SheetHasObjects(s)) continue;
     if (s->flags & OB_SHEET_EXTENT_DIRTY) OB_RecomputeSheetExtent(s);
-    const OB_SheetProperties& p = s->properties;
+    const OB_SheetMainProperties& p = s->properties;
     const float box[4] = {s->extent[0] * p.scale + p.xOffset, s->extent[1] * p.scale + p.yOffset,
                           s->extent[2] * p.scale + p.xOffset, s->extent[3] * p.scale + p.yOffset};
     if (first) {

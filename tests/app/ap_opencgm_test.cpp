@@ -436,7 +436,7 @@ TEST_F(OpenCgmTest, CreateMakesAnEmptySheet) {
   EXPECT_STREQ(sheet->properties.name, "fresh");
   EXPECT_EQ(type, 1);
   EXPECT_EQ(sheet->properties.fileName, nullptr);
-  EXPECT_NE(sheet->properties.creator, nullptr);
+  EXPECT_NE(OB_SheetMoreOf(sheet)->creator, nullptr);
 }
 
 // A picture whose body begins with a page-properties record of the given

@@ -115,23 +115,24 @@ TEST_F(ProfileSheetTest, ProfileSheetBecomesEveryListedSheetsExtension) {
   ASSERT_NE(profile, nullptr);
   EXPECT_STREQ(profile->properties.name, "default profile sheet");
   EXPECT_EQ(ObjectCount(profile), 2);
-  ASSERT_NE(profile->extensionSheet, nullptr);
-  EXPECT_STREQ(profile->extensionSheet->properties.name, "default profile sheet extension");
-  EXPECT_EQ(ObjectCount(profile->extensionSheet), 1);
-  EXPECT_EQ(a->extensionSheet, profile);
-  EXPECT_EQ(b->extensionSheet, profile);
+  ASSERT_NE(OB_SheetMoreOf(profile)->extensionSheet, nullptr);
+  EXPECT_STREQ(OB_SheetMoreOf(profile)->extensionSheet->properties.name,
+               "default profile sheet extension");
+  EXPECT_EQ(ObjectCount(OB_SheetMoreOf(profile)->extensionSheet), 1);
+  EXPECT_EQ(OB_SheetMoreOf(a)->extensionSheet, profile);
+  EXPECT_EQ(OB_SheetMoreOf(b)->extensionSheet, profile);
 
   // Loading again replaces the sheet (the old one is freed, not leaked).
   ASSERT_EQ(OB_LoadProfileSheet("plant.cgm", ".none"), 0);
   profile = OB_GetApplication()->profileSheet;
-  EXPECT_EQ(profile->extensionSheet, nullptr);
-  EXPECT_EQ(a->extensionSheet, profile);
+  EXPECT_EQ(OB_SheetMoreOf(profile)->extensionSheet, nullptr);
+  EXPECT_EQ(OB_SheetMoreOf(a)->extensionSheet, profile);
 
   // A null name only unloads; no sheet keeps the freed profile sheet.
   EXPECT_EQ(OB_LoadProfileSheet(nullptr, ".ext"), 1);
   EXPECT_EQ(OB_GetApplication()->profileSheet, nullptr);
-  EXPECT_EQ(a->extensionSheet, nullptr);
-  EXPECT_EQ(b->extensionSheet, nullptr);
+  EXPECT_EQ(OB_SheetMoreOf(a)->extensionSheet, nullptr);
+  EXPECT_EQ(OB_SheetMoreOf(b)->extensionSheet, nullptr);
   EXPECT_EQ(OB_UnloadProfileSheet(), 0);
 }
 

@@ -166,7 +166,7 @@ class RedlineRoundTrip : public zxtest::CommandTest {
       OB_Sheet* base = OB_ListRecord<OB_Sheet>(w->sheets.head);
       AddEveryKind(w, base);
       ASSERT_EQ(redline->objects.count, 11);
-      ASSERT_EQ(redline->groups.count, 11);
+      ASSERT_EQ(OB_SheetMoreOf(redline)->groups.count, 11);
       const std::string before = Contents(redline);
       const std::string file = redline->properties.fileName;
       AP_SetCgmEncoding(encoding);

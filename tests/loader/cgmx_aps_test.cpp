@@ -428,8 +428,10 @@ class PictureStructuresTest : public ApsExportTest {
 
 TEST_F(PictureStructuresTest, PreferencesPageAndPicturePropertiesReadBack) {
   sheet_->properties.type = OB_SHEET_REDLINE;
-  sheet_->properties.creator = strdup("inspector");
-  sheet_->properties.description = strdup("round two");
+  OB_SheetProperties strings{};
+  strings.creator = const_cast<char*>("inspector");
+  strings.description = const_cast<char*>("round two");
+  ASSERT_EQ(OB_PutSheetProperties(sheet_, &strings, OB_SP_CREATOR | OB_SP_DESCRIPTION), 0);
   OB_SetSheetFileName(sheet_, "plan.cgm");
   sheet_->properties.visibility = 1;
   ZXK_ResetPreferences();
@@ -468,9 +470,9 @@ TEST_F(PictureStructuresTest, PreferencesPageAndPicturePropertiesReadBack) {
   EXPECT_EQ(readPage->pageOrientation, 1);
   EXPECT_EQ(readPage->outputUnits, 2);
   EXPECT_EQ(again->properties.type, OB_SHEET_REDLINE);
-  EXPECT_STREQ(again->properties.creator, "inspector");
-  EXPECT_STREQ(again->properties.description, "round two");
-  EXPECT_STREQ(again->properties.date, "Unknown");
+  EXPECT_STREQ(OB_SheetMoreOf(again)->creator, "inspector");
+  EXPECT_STREQ(OB_SheetMoreOf(again)->description, "round two");
+  EXPECT_STREQ(OB_SheetMoreOf(again)->date, "Unknown");
   EXPECT_STREQ(again->properties.fileName, "plan.cgm");
 
   // Version 1 writes none of them; WebCGM leaves out the page and picture
@@ -560,7 +562,7 @@ TEST_F(ApsExportTest, CorpusGroupsSurviveASave) {
   for (const auto& file : files) {
     SCOPED_TRACE(file);
     OB_Sheet* loaded = Reload(0, file);
-    if (loaded->groups.count == 0) continue;
+    if (OB_SheetMoreOf(loaded)->groups.count == 0) continue;
     std::vector<std::string> members = Membership(loaded), carried;
     for (const std::string& name : apstest::GroupNames(loaded))
       if (std::find(members.begin(), members.end(), name) != members.end()) carried.push_back(name);

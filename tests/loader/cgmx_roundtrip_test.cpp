@@ -176,7 +176,7 @@ TEST_F(RoundTripTest, EveryCorpusFileIsTheSameDrawingAfterASave) {
     ASSERT_EQ(zxktest::LoadAll(first, again), 0);
     ZXK_CloseCgm();
     EXPECT_EQ(zxktest::CountKinds(again), zxktest::CountKinds(loaded));
-    EXPECT_EQ(again->groups.count, loaded->groups.count);
+    EXPECT_EQ(OB_SheetMoreOf(again)->groups.count, OB_SheetMoreOf(loaded)->groups.count);
     std::string difference = FirstDifference(DumpSheet(loaded), DumpSheet(again), step);
     EXPECT_EQ(difference, "");
     ASSERT_EQ(CGMX_SaveSheet(loaded, second.c_str(), &options, nullptr, nullptr, KeepEmptyGroups),

@@ -29,7 +29,9 @@ class ComposeTest : public WindowModelTest {
     Append(sheet, OB_KIND_TEXT, 5, 5);
     overlay = AddSheet("notes", OB_SHEET_OVERLAY);
     overlay->properties.overlay = 1;
-    overlay->properties.creator = strdup("ann");
+    OB_SheetProperties creator{};
+    creator.creator = const_cast<char*>("ann");
+    OB_PutSheetProperties(overlay, &creator, OB_SP_CREATOR);
     OB_SetSheetFileName(overlay, "notes.cgm");
     Append(overlay, OB_KIND_ARC, 30, 30);
     redline = AddSheet("red", OB_SHEET_REDLINE);
@@ -156,8 +158,13 @@ TEST_F(ComposeTest, APlaceholderGivesItsFrameAsThreeObjects) {
 }
 
 TEST_F(ComposeTest, OverrideColours) {
-  overlay->properties.colorName = strdup("native");
-  redline->properties.colorName = strdup("red");
+  auto colour = [](OB_Sheet* sheet, const char* name) {
+    OB_SheetProperties p{};
+    p.colorName = const_cast<char*>(name);
+    OB_PutSheetProperties(sheet, &p, OB_SP_COLOR_NAME);
+  };
+  colour(overlay, "native");
+  colour(redline, "red");
   ASSERT_NE(Compose(All(), {0, 0, 0, 1, 0}), nullptr);
   const std::vector<OB_Object*> objects = Objects(composed);
   ASSERT_EQ(objects.size(), 4u);
@@ -167,8 +174,7 @@ TEST_F(ComposeTest, OverrideColours) {
   // A colour only the window knows is taken over into the composed table.
   const int32_t rgb[3] = {10, 20, 30};
   ASSERT_EQ(OB_DefineColor(window, "slate", rgb), 0);
-  free(redline->properties.colorName);
-  redline->properties.colorName = strdup("slate");
+  colour(redline, "slate");
   ASSERT_NE(Compose(All(), {0, 0, 0, 1, 0}), nullptr);
   OB_ColorEntry* slate = Objects(composed)[3]->record.polyline.line.color;
   ASSERT_NE(slate, nullptr);

@@ -82,7 +82,9 @@ TEST_F(LoadTest, S1000DFilesLoadTheirTopLevelStructuresAsGroups) {
   for (const std::string& path : files) {
     SCOPED_TRACE(path);
     Expected expected = TallyTopLevelStructures(path);
-    OB_Sheet* sheet = OB_NewSheet(&sheet_->properties);
+    OB_SheetProperties properties;
+    OB_ViewSheetProperties(sheet_, &properties);
+    OB_Sheet* sheet = OB_NewSheet(&properties);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(OB_LoadCgmIntoSheet(path.c_str(), sheet, nullptr, nullptr), 0);
     EXPECT_EQ(apstest::GroupNames(sheet), expected.order);

@@ -88,7 +88,7 @@ TEST_F(LoadTest, SheetPropertiesColourTablesAndViewports) {
   });
   ASSERT_EQ(zxktest::LoadAll(path, sheet_), 0);
   EXPECT_STREQ(sheet_->properties.name, "Page 1");
-  EXPECT_STREQ(sheet_->properties.creator, "me");
+  EXPECT_STREQ(OB_SheetMoreOf(sheet_)->creator, "me");
   EXPECT_EQ(sheet_->properties.type, OB_SHEET_REDLINE);
   int32_t* rgb = nullptr;
   ASSERT_EQ(OB_ColorTableFindRGBRef(OB_SheetColorsToWrite(sheet_), "teal", &rgb), 1);
@@ -468,7 +468,9 @@ TEST_F(LoadTest, TextBlockLayoutAttributes) {
       return Begin("tb", "HV_TextBlock") && c.attributes() && Body() &&
              apstest::RestrictedText(0, 100, "one") && End();
     });
-    OB_Sheet* sheet = OB_NewSheet(&sheet_->properties);
+    OB_SheetProperties properties;
+    OB_ViewSheetProperties(sheet_, &properties);
+    OB_Sheet* sheet = OB_NewSheet(&properties);
     ASSERT_EQ(zxktest::LoadAll(path, sheet), 0);
     auto* text = FirstOfKind<HV_TextObject>(sheet, OB_KIND_TEXT);
     ASSERT_NE(text, nullptr);

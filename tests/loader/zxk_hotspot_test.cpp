@@ -261,7 +261,9 @@ TEST_F(LoadTest, ShapingStructuresInsideAHotspotBodyKeepTheHotspotsEnd) {
              Begin("two", "Hotspot") && Body() && Line(1, 1, 2, 2) && End() &&
              Begin("after", "layer") && Body() && Line(2, 2, 3, 3) && End() && Line(3, 3, 4, 4);
     });
-    OB_Sheet* sheet = OB_NewSheet(&sheet_->properties);
+    OB_SheetProperties properties;
+    OB_ViewSheetProperties(sheet_, &properties);
+    OB_Sheet* sheet = OB_NewSheet(&properties);
     ASSERT_EQ(zxktest::LoadAll(path, sheet), 0);
     EXPECT_EQ(apstest::GroupNames(sheet), (Lines{"one", "two", "after"}));
     std::vector<OB_Object*> objects = zxktest::Objects(sheet);

@@ -417,7 +417,9 @@ TEST_F(LoadTest, ColourIndicesAnswerAlikeFirstAndCached) {
   for (const char* name : {static_cast<const char*>(nullptr), "red"}) {
     SCOPED_TRACE(name ? name : "no colour name");
     OB_Sheet* sheet = zxktest::NewSheet("colours");
-    if (name) sheet->properties.colorName = strdup(name);
+    OB_SheetProperties colour{};
+    colour.colorName = const_cast<char*>(name);
+    OB_PutSheetProperties(sheet, &colour, OB_SP_COLOR_NAME);
     ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet), 0);
     ZXK_CloseCgm();
     auto objects = Objects(sheet);
@@ -516,7 +518,9 @@ TEST_F(LoadTest, OutlinesTakeTheBoxOfTheirPointsAndTheirSheetsOwnEntries) {
       SCOPED_TRACE(testing::Message()
                    << (real ? "real" : "integer") << ", " << (name ? name : "no colour name"));
       OB_Sheet* sheet = zxktest::NewSheet("outlines");
-      if (name) sheet->properties.colorName = strdup(name);
+      OB_SheetProperties colour{};
+      colour.colorName = const_cast<char*>(name);
+      OB_PutSheetProperties(sheet, &colour, OB_SP_COLOR_NAME);
       ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet), 0);
       ZXK_CloseCgm();
       int polylines = 0, arcs = 0, red = 0;

@@ -80,7 +80,7 @@ TEST_F(CreateTest, EachCreatorGivesTheObjectItsRecordDescribes) {
     OB_Object* reference = obtest::Append(expected, kind, 2, 3);
     ASSERT_NE(reference, nullptr);
     if (kind == OB_KIND_CELL_ARRAY || kind == OB_KIND_TILE_ARRAY)
-      expected->firstImageObject = reference;
+      OB_OwnSheetMore(expected)->firstImageObject = reference;
     void* record = obtest::NewRecord(made, kind, 2, 3);
     OB_Object* object = nullptr;
     ASSERT_EQ(CreateOfKind(kind, made, record, &object), 0) << kind;
@@ -229,10 +229,10 @@ TEST_F(CreateTest, CellArrayPlacementAndFirstImageObject) {
   for (OB_ListLink* l = sheet->objects.head; l; l = l->next) order.push_back(OB_ObjectOfLink(l));
   EXPECT_EQ(order, (std::vector<OB_Object*>{second, a, first, b, third, tile}));
   // The first cell array made stays the first image object.
-  EXPECT_EQ(sheet->firstImageObject, first);
+  EXPECT_EQ(OB_SheetMoreOf(sheet)->firstImageObject, first);
   OB_Object* otherTile = nullptr;
   ASSERT_EQ(OB_NewTileArray(other, tiles, &otherTile), 0);
-  EXPECT_EQ(other->firstImageObject, otherTile);
+  EXPECT_EQ(OB_SheetMoreOf(other)->firstImageObject, otherTile);
   FreeRecord(OB_KIND_CELL_ARRAY, cells);
   FreeRecord(OB_KIND_TILE_ARRAY, tiles);
 }

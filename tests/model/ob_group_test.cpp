@@ -71,7 +71,7 @@ class GroupTest : public ModelTest {
   }
   static std::vector<std::string> Names(OB_Sheet* s) {
     std::vector<std::string> out;
-    for (OB_ListLink* l = s->activeGroups.head; l; l = l->next)
+    for (OB_ListLink* l = OB_SheetMoreOf(s)->activeGroups.head; l; l = l->next)
       out.push_back(OB_ListRecord<OB_ActiveGroupEntry>(l)->group->properties.name);
     return out;
   }
@@ -86,9 +86,9 @@ TEST_F(GroupTest, NamesAreUniqueUnlessCopied) {
   OB_Group* g = nullptr;
   EXPECT_EQ(OB_AddGroup(sheet, &p, &g), 1);
   EXPECT_EQ(OB_GetLastError(), OB_ERR_GROUP_NAME_USED);
-  EXPECT_EQ(sheet->groups.count, 1);
+  EXPECT_EQ(OB_SheetMoreOf(sheet)->groups.count, 1);
   ASSERT_EQ(OB_AddGroupCopy(sheet, &p, &g, first), 0);
-  EXPECT_EQ(sheet->groups.count, 2);
+  EXPECT_EQ(OB_SheetMoreOf(sheet)->groups.count, 2);
   EXPECT_EQ(OB_FindGroup(sheet, "valves"), first);
   EXPECT_EQ(OB_FindGroupBySource(sheet, first), first);  // a group is its own source
   EXPECT_EQ(OB_FindGroup(sheet, "Valves"), nullptr);
@@ -129,7 +129,7 @@ TEST_F(GroupTest, MetafileNamesAfterTheGroupTag) {
   EXPECT_STREQ(pumps->properties.description, "pumps of the plant");
   EXPECT_STREQ(pumps->properties.flashColor, "red");
   EXPECT_EQ(pumps->properties.sensitivity, 1);
-  EXPECT_EQ(sheet->groups.count, 0);  // the loader lists it
+  EXPECT_EQ(OB_SheetMoreOf(sheet)->groups.count, 0);  // the loader lists it
   ASSERT_EQ(OB_IsGroupNameFree(pumps), 1);
   OB_AppendGroup(sheet, pumps);
   int listed = -1;
@@ -182,7 +182,7 @@ TEST_F(GroupTest, SharedTypeWordsAndFlashColourAreFreedOnlyWhenOwned) {
     EXPECT_EQ(g->properties.description, nullptr);
   }
   OB_FreeSheetGroups(sheet);
-  EXPECT_EQ(sheet->groups.count, 0);
+  EXPECT_EQ(OB_SheetMoreOf(sheet)->groups.count, 0);
 }
 
 // Lookups by name answer as a walk of the list would, however the list and
@@ -225,7 +225,7 @@ TEST_F(GroupTest, FindByNameAnswersAsTheWalkAcrossGrowth) {
   // What a walk of the list answers, for every name at once.
   auto walk = [&] {
     std::map<std::string, OB_Group*> first;
-    for (OB_ListLink* l = sheet->groups.head; l; l = l->next) {
+    for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l; l = l->next) {
       OB_Group* g = OB_ListRecord<OB_Group>(l);
       first.emplace(g->properties.name, g);
     }
@@ -416,8 +416,8 @@ TEST_F(GroupTest, DeleteKeepsReferencedGroupsAndDropsActiveEntries) {
   EXPECT_EQ(hit, o);
   OB_SetObjectGroup(o, nullptr);
   ASSERT_EQ(OB_DeleteObject(named), 0);
-  EXPECT_EQ(sheet->groups.count, 0);
-  EXPECT_EQ(sheet->activeGroups.count, 0);
+  EXPECT_EQ(OB_SheetMoreOf(sheet)->groups.count, 0);
+  EXPECT_EQ(OB_SheetMoreOf(sheet)->activeGroups.count, 0);
 }
 
 TEST_F(GroupTest, ActiveListsFollowThePickMode) {
@@ -453,17 +453,17 @@ TEST_F(GroupTest, ActiveListsFollowThePickMode) {
   ASSERT_EQ(OB_ClearActiveGroupLists(window), 0);
   EXPECT_EQ(OB_UpdateActiveGroup(nullptr, plain, OB_ACTIVE_ADD, OB_PICK_EVENT_GROUPS), 0);
   EXPECT_EQ(OB_UpdateActiveGroup(nullptr, plain, OB_ACTIVE_REFRESH, OB_PICK_EVENT_GROUPS), 0);
-  EXPECT_EQ(sheet->activeGroups.count, 0);
+  EXPECT_EQ(OB_SheetMoreOf(sheet)->activeGroups.count, 0);
   ASSERT_EQ(OB_RebuildSheetActiveGroups(nullptr, sheet, OB_PICK_EVENT_GROUPS), 0);
   EXPECT_EQ(Names(sheet), (std::vector<std::string>{"events"}));
-  const auto* e = OB_ListRecord<OB_ActiveGroupEntry>(sheet->activeGroups.head);
+  const auto* e = OB_ListRecord<OB_ActiveGroupEntry>(OB_SheetMoreOf(sheet)->activeGroups.head);
   EXPECT_EQ(e->hasEvent, 1);
   EXPECT_EQ(std::vector<float>(e->extent, e->extent + 4), (std::vector<float>{0, 0, 1, 1}));
   Square(events, 5, 5);
   ASSERT_EQ(OB_UpdateActiveGroup(nullptr, events, OB_ACTIVE_REFRESH, OB_PICK_EVENT_GROUPS), 0);
   EXPECT_EQ(e->extent[2], 6);
   ASSERT_EQ(OB_UpdateActiveGroup(nullptr, events, OB_ACTIVE_REMOVE, OB_PICK_EVENT_GROUPS), 0);
-  EXPECT_EQ(sheet->activeGroups.count, 0);
+  EXPECT_EQ(OB_SheetMoreOf(sheet)->activeGroups.count, 0);
   OB_Group* unlisted = OB_NewGroup(nullptr);
   EXPECT_EQ(OB_UpdateActiveGroup(nullptr, unlisted, OB_ACTIVE_ADD, 2), 1);
   EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);

@@ -97,7 +97,7 @@ TEST_F(ObjectTest, GroupedObjectsCountInTheirGroupRowOnly) {
   OB_Group group{};
   group.kind = OB_KIND_GROUP;
   group.sheet = sheet;
-  OB_ListAppend(&sheet->groups, &group.link);
+  OB_ListAppend(&OB_OwnSheetMore(sheet)->groups, &group.link);
   OB_Object* arc = Append(sheet, OB_KIND_ARC);
   Append(sheet, OB_KIND_ARC);
   arc->record.arc.group = &group;
@@ -110,7 +110,7 @@ TEST_F(ObjectTest, GroupedObjectsCountInTheirGroupRowOnly) {
   EXPECT_EQ(rows[0].counts.arc.total, 1);
   EXPECT_EQ(counts.arc.total, 1);
   std::free(rows);
-  OB_ListUnlink(&sheet->groups, &group.link);
+  OB_ListUnlink(&OB_OwnSheetMore(sheet)->groups, &group.link);
   int kind = 0;
   EXPECT_EQ(OB_CountObjectsByKind(reinterpret_cast<OB_Sheet*>(arc), &counts, nullptr, nullptr), 1);
   EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
@@ -213,7 +213,7 @@ TEST_F(ObjectTest, RemovingAllObjectsEmptiesTheListAndKeepsOnlyHeldOnes) {
   for (int i = 0; i < 3; ++i) OB_SetObjectExternalHandle(objects[i], 10 + i);
   OB_Object* held = objects[1];
   OB_RetainObject(held, 0);  // an undo entry's reference
-  sheet->firstImageObject = held;
+  OB_OwnSheetMore(sheet)->firstImageObject = held;
   sheet->flags &= ~OB_SHEET_EXTENT_DIRTY;
   const uint32_t changes = sheet->objects.changes;
   const auto extentChanges = sheet->extentChanges;
@@ -227,7 +227,7 @@ TEST_F(ObjectTest, RemovingAllObjectsEmptiesTheListAndKeepsOnlyHeldOnes) {
   EXPECT_EQ(sheet->objects.changes, changes + 3);
   EXPECT_NE(sheet->extentChanges, extentChanges);
   EXPECT_NE(sheet->flags & OB_SHEET_EXTENT_DIRTY, 0u);
-  EXPECT_EQ(sheet->firstImageObject, nullptr);
+  EXPECT_EQ(OB_SheetMoreOf(sheet)->firstImageObject, nullptr);
   // The others are gone; the held one stays, unlisted, as if removed from the
   // head of the list: no previous link, its former next one.
   EXPECT_EQ(g_freedHandles, (std::vector<int32_t>{10, 12}));
@@ -244,11 +244,11 @@ TEST_F(ObjectTest, RemovingTheFirstImageObjectChoosesTheNextOne) {
   OB_Object* cells = Append(sheet, OB_KIND_CELL_ARRAY);
   Append(sheet, OB_KIND_POLYLINE);
   OB_Object* tiles = Append(sheet, OB_KIND_TILE_ARRAY);
-  sheet->firstImageObject = cells;
+  OB_OwnSheetMore(sheet)->firstImageObject = cells;
   OB_RemoveObject(cells);
-  EXPECT_EQ(sheet->firstImageObject, tiles);
+  EXPECT_EQ(OB_SheetMoreOf(sheet)->firstImageObject, tiles);
   OB_RemoveObject(tiles);
-  EXPECT_EQ(sheet->firstImageObject, nullptr);
+  EXPECT_EQ(OB_SheetMoreOf(sheet)->firstImageObject, nullptr);
 }
 
 TEST_F(ObjectTest, ListsAndParentsOfOtherRecords) {

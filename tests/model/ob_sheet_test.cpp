@@ -13,6 +13,7 @@
 #include "model/ob_app.h"
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
+#include "model/ob_group.h"
 #include "model/ob_metafile.h"
 #include "model/ob_window.h"
 #include "tests/model/dump/model_dump.h"
@@ -259,7 +260,7 @@ TEST_F(SheetTest, PropertiesCopiesAndFlags) {
   OB_SheetProperties* copy = nullptr;
   ASSERT_EQ(OB_GetSheetProperties(sheet, &copy, OB_SP_ALL), 0);
   EXPECT_STREQ(copy->description, "plan");
-  EXPECT_NE(copy->description, sheet->properties.description);
+  EXPECT_NE(copy->description, OB_SheetMoreOf(sheet)->description);
   EXPECT_EQ(copy->fileName, nullptr);
   ASSERT_EQ(OB_FreeSheetProperties(copy, OB_SP_ALL), 0);
   ASSERT_EQ(OB_GetSheetProperties(nullptr, &copy, OB_SP_NAME), 0);
@@ -514,6 +515,60 @@ TEST_F(SheetTest, SheetsOfOneFileShareItsNameWhileAnyHoldsIt) {
   ASSERT_EQ(OB_SetSheetFileName(sheets[2], nullptr), 0);
   EXPECT_EQ(sheets[2]->properties.fileName, nullptr);
   EXPECT_STREQ(sheets[1]->properties.fileName, "/drawings/other.cgm");
+}
+
+// The pictures of a drawing share one copy of their colour name and read
+// one empty block of the rarely used parts; what is written on one sheet
+// stays its own.
+TEST_F(SheetTest, ColourNamesAndRarelyUsedPartsWrittenOnOneSheetStayItsOwn) {
+  OB_SheetProperties native{};
+  native.colorName = const_cast<char*>("native");
+  std::vector<OB_Sheet*> sheets;
+  for (const char* name : {"a", "b", "c"}) {
+    sheets.push_back(Add(OB_SHEET_OVERLAY, name));
+    ASSERT_NE(sheets.back(), nullptr);
+    ASSERT_EQ(OB_PutSheetProperties(sheets.back(), &native, OB_SP_COLOR_NAME), 0);
+  }
+  OB_Sheet* a = sheets[0];
+  OB_Sheet* b = sheets[1];
+  OB_Sheet* c = sheets[2];
+  EXPECT_EQ(a->properties.colorName, c->properties.colorName);
+  OB_SheetProperties own{};
+  own.colorName = const_cast<char*>("red");
+  own.creator = const_cast<char*>("ann");
+  own.description = const_cast<char*>("plan");
+  ASSERT_EQ(OB_PutSheetProperties(a, &own, OB_SP_COLOR_NAME | OB_SP_CREATOR | OB_SP_DESCRIPTION),
+            0);
+  OB_GroupProperties group{};
+  group.name = const_cast<char*>("pumps");
+  OB_Group* made = nullptr;
+  ASSERT_EQ(OB_AddGroup(a, &group, &made), 0);
+  ASSERT_EQ(OB_SetExtensionSheet(a, c), 0);
+  // Null strings written on a sheet without a block of its own make none.
+  ASSERT_EQ(OB_PutSheetProperties(b, &native, OB_SP_ALL & ~OB_SP_PLACEMENT), 0);
+  ASSERT_EQ(OB_SetExtensionSheet(b, nullptr), 0);
+  EXPECT_EQ(b->more, nullptr);
+  EXPECT_EQ(c->more, nullptr);
+  EXPECT_STREQ(a->properties.colorName, "red");
+  EXPECT_STREQ(c->properties.colorName, "native");
+  EXPECT_EQ(OB_SheetMoreOf(c)->groups.count, 0);
+  EXPECT_EQ(OB_FindGroup(c, "pumps"), nullptr);
+  EXPECT_EQ(OB_FindGroup(a, "pumps"), made);
+  EXPECT_EQ(OB_SheetMoreOf(c)->creator, nullptr);
+  OB_SheetProperties* copy = nullptr;
+  ASSERT_EQ(OB_GetSheetProperties(a, &copy, OB_SP_ALL), 0);
+  EXPECT_STREQ(copy->creator, "ann");
+  EXPECT_STREQ(copy->description, "plan");
+  EXPECT_STREQ(copy->colorName, "red");
+  OB_FreeSheetProperties(copy, OB_SP_ALL);
+  // One of the sheets holding the shared copy goes; the other keeps it.
+  OB_DestroySheet(b);
+  EXPECT_STREQ(c->properties.colorName, "native");
+  // Properties made anew drop a's strings; its groups stay.
+  ASSERT_EQ(OB_InitSheetDefaults(a, nullptr), 0);
+  EXPECT_EQ(OB_SheetMoreOf(a)->creator, nullptr);
+  EXPECT_EQ(a->properties.colorName, nullptr);
+  EXPECT_EQ(OB_FindGroup(a, "pumps"), made);
 }
 
 }  // namespace

@@ -203,13 +203,15 @@ TEST_F(TraversalTest, ColourOverridesOfSheetsGroupsAndSelection) {
   // The sheet's colour name overrides every object; the override ends with
   // the sheet.
   OB_Object* a = Line(sheet, 10, 10);
-  sheet->properties.colorName = strdup("blue");
+  OB_SheetProperties colour{};
+  colour.colorName = const_cast<char*>("blue");
+  OB_PutSheetProperties(sheet, &colour, OB_SP_COLOR_NAME);
   Draw();
   std::vector<std::string> lines = Lines("DrawPolygon");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(DrewLine(lines[0], 10, 10, "ov=16:0,0,255")) << lines[0];
-  std::free(sheet->properties.colorName);
-  sheet->properties.colorName = nullptr;
+  OB_SheetProperties none{};
+  OB_PutSheetProperties(sheet, &none, OB_SP_COLOR_NAME);
 
   struct Case {
     const char* name;

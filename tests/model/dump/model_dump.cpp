@@ -476,7 +476,8 @@ void Group(Writer& w, const OB_Group* g, const OB_Sheet* s) {
 }
 
 void Sheet(Writer& w, const OB_Sheet* s) {
-  const OB_SheetProperties& p = s->properties;
+  OB_SheetProperties p;
+  OB_ViewSheetProperties(s, &p);
   w.Line("sheet %s", Str(p.name));
   w.Enter();
   w.Line("type %d visibility %d placeholder %d overlay %d real %.17g", p.type, p.visibility,
@@ -491,12 +492,14 @@ void Sheet(Writer& w, const OB_Sheet* s) {
   w.Line("override %d %d %d %d object name '%s' encoding font '%s'", extras->colorOverride,
          extras->overrideRed, extras->overrideGreen, extras->overrideBlue,
          extras->defaultObjectName, extras->encodingFontName);
-  w.Line("extension %s", s->extensionSheet ? Str(s->extensionSheet->properties.name) : "(null)");
+  const OB_SheetMore* more = OB_SheetMoreOf(s);
+  w.Line("extension %s",
+         more->extensionSheet ? Str(more->extensionSheet->properties.name) : "(null)");
   int firstImage = -1, position = 0;
   for (OB_ListLink* l = s->objects.head; l; l = l->next, ++position)
-    if (OB_ObjectOfLink(l) == s->firstImageObject) firstImage = position;
+    if (OB_ObjectOfLink(l) == more->firstImageObject) firstImage = position;
   w.Line("first image %d target group %s text encoding %d", firstImage,
-         s->targetGroup ? Str(s->targetGroup->properties.name) : "(null)", s->textEncoding);
+         more->targetGroup ? Str(more->targetGroup->properties.name) : "(null)", s->textEncoding);
   ColorTable(w, s->colorTable);
   // A sheet of tables takes its pattern table with its first pattern.
   if (!s->patternTable && s->colorTable)
@@ -505,10 +508,10 @@ void Sheet(Writer& w, const OB_Sheet* s) {
     PatternTable(w, s->patternTable);
   Bundles(w, s);
   w.Line("objects %d hotspots %d groups %d active groups %d", s->objects.count, s->hotspotCount,
-         s->groups.count, s->activeGroups.count);
+         more->groups.count, more->activeGroups.count);
   for (OB_ListLink* l = s->objects.head; l; l = l->next) Object(w, OB_ObjectOfLink(l), s);
-  for (OB_ListLink* l = s->groups.head; l; l = l->next) Group(w, OB_ListRecord<OB_Group>(l), s);
-  for (OB_ListLink* l = s->activeGroups.head; l; l = l->next) {
+  for (OB_ListLink* l = more->groups.head; l; l = l->next) Group(w, OB_ListRecord<OB_Group>(l), s);
+  for (OB_ListLink* l = more->activeGroups.head; l; l = l->next) {
     const OB_ActiveGroupEntry* e = OB_ListRecord<OB_ActiveGroupEntry>(l);
     w.Line("active group %s event %d extent %.9g %.9g %.9g %.9g", Str(e->group->properties.name),
            e->hasEvent, e->extent[0], e->extent[1], e->extent[2], e->extent[3]);
