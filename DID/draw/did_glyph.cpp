@@ -451,13 +451,26 @@ PenSteps* StepsAt(const DID_GlyphAdvance& advance) {
   return &s;
 }
 
+// The pixels of a glyph's runs as bits (8 * row + column), when they all
+// lie within 8 columns and 8 rows; 0 otherwise, and for a glyph of none.
+uint64_t GlyphBits(const int* runs, int count) {
+  if (runs == nullptr || count <= 0) return 0;
+  uint64_t bits = 0;
+  for (const int* r = runs; r != runs + 3 * int64_t{count}; r += 3) {
+    if (r[0] < 0 || r[0] >= 8 || r[1] < 0 || r[2] > 8) return 0;
+    for (int x = r[1]; x < r[2]; ++x) bits |= uint64_t{1} << (8 * r[0] + x);
+  }
+  return bits;
+}
+
 PenStep StepOf(unsigned code, const TDIS_DrawnChar* d, const DID_GlyphAdvance& advance) {
-  PenStep p{code,
-            0,
-            0,
-            {double(static_cast<int16_t>(d->left)), -double(static_cast<int16_t>(d->bottom)), 0,
-             -double(static_cast<int16_t>(d->height))},
-            DID_GlyphRows{d->runs, d->count, 0, 0, d->width, d->height}};
+  PenStep p{
+      code,
+      0,
+      0,
+      {double(static_cast<int16_t>(d->left)), -double(static_cast<int16_t>(d->bottom)), 0,
+       -double(static_cast<int16_t>(d->height))},
+      DID_GlyphRows{d->runs, d->count, 0, 0, d->width, d->height, GlyphBits(d->runs, d->count)}};
   advance.Of(d->escapement, &p.x, &p.y);
   return p;
 }
@@ -524,9 +537,9 @@ const uint16_t* PlaceKept(PenSteps& steps, const uint16_t* c, uint16_t codeOffse
     acc = _mm_add_pd(acc, last);
     last = _mm_loadu_pd(&s->x);
     if (count <= 0) return true;
-    const __m128d v = _mm_add_pd(
-        _mm_add_pd(_mm_add_pd(pen, _mm_mul_pd(acc, scale)), _mm_loadu_pd(s->place)),
-        _mm_loadu_pd(s->place + 2));
+    const __m128d v =
+        _mm_add_pd(_mm_add_pd(_mm_add_pd(pen, _mm_mul_pd(acc, scale)), _mm_loadu_pd(s->place)),
+                   _mm_loadu_pd(s->place + 2));
     if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(v, lo), _mm_cmple_pd(v, hi))) == 3) {
       const __m128i t = _mm_cvttpd_epi32(v);
       const __m128d f = _mm_sub_pd(v, _mm_cvtepi32_pd(t));

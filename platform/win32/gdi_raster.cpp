@@ -57,7 +57,8 @@ void WithRop(int rop, F&& f) {
     PW_ROP_CASE(10)
     PW_ROP_CASE(11)
     PW_ROP_CASE(12)
-    PW_ROP_CASE(13) PW_ROP_CASE(14) PW_ROP_CASE(15) PW_ROP_CASE(16)
+    PW_ROP_CASE(13)
+    PW_ROP_CASE(14) PW_ROP_CASE(15) PW_ROP_CASE(16)
 #undef PW_ROP_CASE
         default : break;
   }
@@ -1797,6 +1798,17 @@ void PrefetchGlyphLines(uint32_t* top, size_t stride, const GdiGlyphRows* glyphs
     // at its runs.
     if (x >= x0 && x + g->width <= x1 && y >= y0 && y + g->height <= y1) {
       uint32_t* const at = top + static_cast<size_t>(y + vy) * stride + (x + vx);
+      if (uint64_t bits = g->bits) {
+        // A small glyph's pixels from its bits, a row's byte at a time:
+        // a store per pixel rather than a few per run.
+        for (uint32_t* row = at;; row += stride) {
+          for (unsigned m = static_cast<uint8_t>(bits); m != 0; m &= m - 1)
+            row[std::countr_zero(m)] = pc;
+          bits >>= 8;
+          if (bits == 0) break;
+        }
+        continue;
+      }
       do {
         uint32_t* p = at + static_cast<size_t>(r[0]) * stride + r[1];
         // Copied pixels may be written twice: a run of one to four, nearly
