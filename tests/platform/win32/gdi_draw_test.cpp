@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -644,6 +645,19 @@ void ClipToTwoBoxes(HDC dc) {
   DeleteObject(G(b));
 }
 
+// Calls f(mode, clipped, origin, name) for each mix mode given, without and
+// with the two-box clip, at the viewport origin and moved from it: the
+// settings the glyph tests paint under.
+template <class F>
+void ForEachGlyphSetting(std::initializer_list<int> modes, F&& f) {
+  for (int mode : modes)
+    for (bool clipped : {false, true})
+      for (POINT origin : {POINT{0, 0}, POINT{3, -2}})
+        f(mode, clipped, origin,
+          "mode " + std::to_string(mode) + (clipped ? " clipped" : "") + " origin " +
+              std::to_string(origin.x));
+}
+
 }  // namespace
 
 TEST(GdiDraw, RowsPaintWhatPolyDrawPaintsForTheirMovesAndLines) {
@@ -742,11 +756,9 @@ TEST(GdiDraw, GlyphRowsPaintWhatTheirRowsPaint) {
                                int16_t(g.y + r[0])});
     }
   const int rowCount = int(rows.size() / 4);
-  for (int mode : {R2_COPYPEN, R2_XORPEN, R2_MASKPEN, R2_NOT}) {
-    for (bool clipped : {false, true}) {
-      for (POINT origin : {POINT{0, 0}, POINT{3, -2}}) {
-        const std::string what = "mode " + std::to_string(mode) + (clipped ? " clipped" : "") +
-                                 " origin " + std::to_string(origin.x);
+  ForEachGlyphSetting(
+      {R2_COPYPEN, R2_XORPEN, R2_MASKPEN, R2_NOT},
+      [&](int mode, bool clipped, POINT origin, const std::string& what) {
         Canvas glyphsDrawn(40, 40), rowsDrawn(40, 40);
         for (Canvas* k : {&glyphsDrawn, &rowsDrawn}) {
           k->Noise(5);
@@ -766,9 +778,7 @@ TEST(GdiDraw, GlyphRowsPaintWhatTheirRowsPaint) {
         GetCurrentPositionEx(glyphsDrawn.dc(), &p);
         GetCurrentPositionEx(rowsDrawn.dc(), &q);
         EXPECT_EQ(std::tie(p.x, p.y), std::tie(q.x, q.y)) << what;
-      }
-    }
-  }
+      });
   // Glyphs without runs paint nothing and leave the position; an unknown
   // mix mode leaves the DC's own.
   Canvas k(10, 10);
@@ -811,27 +821,20 @@ TEST(GdiDraw, GlyphBitsPaintWhatTheirRunsPaint) {
     withBits.push_back({p.runs, p.count, p.x, p.y, p.width, p.height, bits(p.runs, p.count)});
   }
   const int count = int(withBits.size());
-  for (int mode : {R2_COPYPEN, R2_XORPEN, R2_MASKPEN}) {
-    for (bool clipped : {false, true}) {
-      for (POINT origin : {POINT{0, 0}, POINT{3, -2}}) {
-        const std::string what = "mode " + std::to_string(mode) + (clipped ? " clipped" : "") +
-                                 " origin " + std::to_string(origin.x);
-        Canvas fromBits(40, 40), fromRuns(40, 40);
-        for (Canvas* k : {&fromBits, &fromRuns}) {
-          k->Noise(7);
-          SetViewportOrgEx(k->dc(), origin.x, origin.y, nullptr);
-          if (clipped) ClipToTwoBoxes(k->dc());
-        }
-        ASSERT_TRUE(
-            GdiPolyGlyphRowsIn(fromBits.dc(), withBits.data(), count, RGB(9, 80, 200), mode))
-            << what;
-        ASSERT_TRUE(
-            GdiPolyGlyphRowsIn(fromRuns.dc(), withoutBits.data(), count, RGB(9, 80, 200), mode))
-            << what;
-        EXPECT_EQ(fromBits.Pixels(), fromRuns.Pixels()) << what;
-      }
+  ForEachGlyphSetting({R2_COPYPEN, R2_XORPEN, R2_MASKPEN}, [&](int mode, bool clipped, POINT origin,
+                                                               const std::string& what) {
+    Canvas fromBits(40, 40), fromRuns(40, 40);
+    for (Canvas* k : {&fromBits, &fromRuns}) {
+      k->Noise(7);
+      SetViewportOrgEx(k->dc(), origin.x, origin.y, nullptr);
+      if (clipped) ClipToTwoBoxes(k->dc());
     }
-  }
+    ASSERT_TRUE(GdiPolyGlyphRowsIn(fromBits.dc(), withBits.data(), count, RGB(9, 80, 200), mode))
+        << what;
+    ASSERT_TRUE(GdiPolyGlyphRowsIn(fromRuns.dc(), withoutBits.data(), count, RGB(9, 80, 200), mode))
+        << what;
+    EXPECT_EQ(fromBits.Pixels(), fromRuns.Pixels()) << what;
+  });
 }
 
 TEST(GdiDraw, PolyDrawCurvesAndClosedFiguresEqualTheirSeparateCalls) {
