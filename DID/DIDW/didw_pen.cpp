@@ -526,7 +526,8 @@ int DIDW_DrawTextGlyphs(DID_Context* ctx, const OB_LineAttributes* line, int ras
                 offsetof(DID_GlyphRows, x) == offsetof(GdiGlyphRows, x) &&
                 offsetof(DID_GlyphRows, y) == offsetof(GdiGlyphRows, y) &&
                 offsetof(DID_GlyphRows, width) == offsetof(GdiGlyphRows, width) &&
-                offsetof(DID_GlyphRows, height) == offsetof(GdiGlyphRows, height));
+                offsetof(DID_GlyphRows, height) == offsetof(GdiGlyphRows, height) &&
+                offsetof(DID_GlyphRows, bits) == offsetof(GdiGlyphRows, bits));
   static_assert(std::is_trivially_copyable_v<DID_GlyphRows> &&
                 std::is_trivially_copyable_v<GdiGlyphRows>);
   GdiGlyphRows out[256];

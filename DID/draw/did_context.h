@@ -86,12 +86,16 @@ struct DID_TextBar {
 
 // One glyph of a text for slot 65: `count` runs of three ints {row, first
 // column, column after the last}, counted from device pixel (x, y) and lying
-// within `width` columns and `height` rows from it.
+// within `width` columns and `height` rows from it. A glyph of at most 8
+// columns and 8 rows may also give its pixels as `bits` (bit 8 * row +
+// column set for each pixel of its runs), which the device may paint
+// instead of the runs; 0 when it does not.
 struct DID_GlyphRows {
   const int* runs;
   int count;
   int x, y;
   int width, height;
+  uint64_t bits;
 };
 
 // The 62 device slots, in slot order (slot n is the n-th member). Every slot

@@ -451,13 +451,26 @@ PenSteps* StepsAt(const DID_GlyphAdvance& advance) {
   return &s;
 }
 
+// The pixels of a glyph's runs as bits (8 * row + column), when they all
+// lie within 8 columns and 8 rows; 0 otherwise, and for a glyph of none.
+uint64_t GlyphBits(const int* runs, int count) {
+  if (runs == nullptr || count <= 0) return 0;
+  uint64_t bits = 0;
+  for (const int* r = runs; r != runs + 3 * int64_t{count}; r += 3) {
+    if (r[0] < 0 || r[0] >= 8 || r[1] < 0 || r[2] > 8) return 0;
+    for (int x = r[1]; x < r[2]; ++x) bits |= uint64_t{1} << (8 * r[0] + x);
+  }
+  return bits;
+}
+
 PenStep StepOf(unsigned code, const TDIS_DrawnChar* d, const DID_GlyphAdvance& advance) {
-  PenStep p{code,
-            0,
-            0,
-            {double(static_cast<int16_t>(d->left)), -double(static_cast<int16_t>(d->bottom)), 0,
-             -double(static_cast<int16_t>(d->height))},
-            DID_GlyphRows{d->runs, d->count, 0, 0, d->width, d->height}};
+  PenStep p{
+      code,
+      0,
+      0,
+      {double(static_cast<int16_t>(d->left)), -double(static_cast<int16_t>(d->bottom)), 0,
+       -double(static_cast<int16_t>(d->height))},
+      DID_GlyphRows{d->runs, d->count, 0, 0, d->width, d->height, GlyphBits(d->runs, d->count)}};
   advance.Of(d->escapement, &p.x, &p.y);
   return p;
 }
@@ -512,26 +525,21 @@ const uint16_t* PlaceKept(PenSteps& steps, const uint16_t* c, uint16_t codeOffse
   const double penX = at.x, penY = at.y;
   double accX = at.accX, accY = at.accY, lastX = at.lastX, lastY = at.lastY;
 #endif
-  for (; *c; ++c) {
-    const unsigned code = uint16_t(*c + codeOffset);
-    PenStep other;
-    const PenStep* s = &steps.step[code & 255];
-    if (s->code != code) {
-      s = NewStep(steps, code, &other);
-      if (!s) break;
-    }
+  // Places one character by its step: false when the batch is full and the
+  // character is left for the next one.
+  auto place = [&](const PenStep* s) {
     const int count = s->glyph.count;
-    if (count > 0 && k == GlyphModule::kGlyphBatch) break;
+    if (count > 0 && k == GlyphModule::kGlyphBatch) return false;
     // A character whose origin does not fit 16 bits lies far off any
     // window, and is left out as FlushSpans leaves it out.
     int x, y;
 #if defined(__SSE2__)
     acc = _mm_add_pd(acc, last);
     last = _mm_loadu_pd(&s->x);
-    if (count <= 0) continue;
-    const __m128d v = _mm_add_pd(
-        _mm_add_pd(_mm_add_pd(pen, _mm_mul_pd(acc, scale)), _mm_loadu_pd(s->place)),
-        _mm_loadu_pd(s->place + 2));
+    if (count <= 0) return true;
+    const __m128d v =
+        _mm_add_pd(_mm_add_pd(_mm_add_pd(pen, _mm_mul_pd(acc, scale)), _mm_loadu_pd(s->place)),
+                   _mm_loadu_pd(s->place + 2));
     if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(v, lo), _mm_cmple_pd(v, hi))) == 3) {
       const __m128i t = _mm_cvttpd_epi32(v);
       const __m128d f = _mm_sub_pd(v, _mm_cvtepi32_pd(t));
@@ -546,22 +554,41 @@ const uint16_t* PlaceKept(PenSteps& steps, const uint16_t* c, uint16_t codeOffse
       y = _mm_cvtsi128_si32(_mm_srli_si128(r, 4));
     } else if (!DID_RoundToDevice16(_mm_cvtsd_f64(v), &x) ||
                !DID_RoundToDevice16(_mm_cvtsd_f64(_mm_unpackhi_pd(v, v)), &y)) {
-      continue;
+      return true;
     }
 #else
     accX += lastX;
     accY += lastY;
     lastX = s->x;
     lastY = s->y;
-    if (count <= 0) continue;
+    if (count <= 0) return true;
     if (!DID_RoundToDevice16(accX / 65536.0 + penX + s->place[0] + s->place[2], &x) ||
         !DID_RoundToDevice16(penY - accY / 65536.0 + s->place[1] + s->place[3], &y))
-      continue;
+      return true;
 #endif
     DID_GlyphRows& g = glyphs[k++];
     g = s->glyph;
     g.x = x, g.y = y;
+    return true;
+  };
+  // The characters whose steps are worked out go through a loop that calls
+  // nothing, so that what it holds stays in registers; a character whose
+  // step is not is placed after working it out, outside that loop.
+  while (*c) {
+    unsigned code = uint16_t(*c + codeOffset);
+    const PenStep* s = &steps.step[code & 255];
+    while (s->code == code) {
+      if (!place(s)) goto done;
+      if (!*++c) goto done;
+      code = uint16_t(*c + codeOffset);
+      s = &steps.step[code & 255];
+    }
+    PenStep other;
+    s = NewStep(steps, code, &other);
+    if (!s || !place(s)) break;
+    ++c;
   }
+done:
 #if defined(__SSE2__)
   _mm_storel_pd(&at.accX, acc);
   _mm_storeh_pd(&at.accY, acc);

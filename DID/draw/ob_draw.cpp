@@ -221,39 +221,45 @@ bool MarkGridCandidates(OB_BoxIndex* index, const DID_CullRects& clip, int32_t* 
 void PrefetchAhead(DID_TextBarView* view, const DID_CullRects& clip, const OB_BoxIndex* index,
                    int i) {
   constexpr int kAhead = 16;
+  static constexpr OB_BoxIndexText kNoFacts{};
+  static constexpr OB_BoxIndexGlyphs kNoGlyphs{};
   const OB_BoxIndexEntry* entries = index->entries;
   const int count = index->count;
-  auto wanted = [&](int k) {
-    const OB_BoxIndexText& t = OB_BoxIndexTextOf(index, k);
+  // Each entry's place among the texts is found once: its facts and
+  // glyphs are read from it.
+  auto wanted = [&](int k, const OB_BoxIndexText& t) {
     if ((t.facts & (OB_TEXT_FACT_PLAIN | OB_TEXT_FACT_OPAQUE)) == OB_TEXT_FACT_PLAIN &&
         DID_TextBarJoinsRun(view, t.height) == 1)
       return false;
     return !OB_BoxIndexIsBoxed(index, k) || clip.Meets(entries[k].box);
   };
-  if (i + kAhead < count && wanted(i + kAhead) &&
-      OB_BoxIndexGlyphsOf(index, i + kAhead).style == 0) {
-    const char* block = static_cast<const char*>(entries[i + kAhead].member);
-    size_t from = 0, to = sizeof(OB_Object);
-    if ((OB_BoxIndexTextOf(index, i + kAhead).facts & OB_TEXT_FACT_PLAIN) != 0)
-      from = offsetof(OB_Object, record), to = from + sizeof(HV_TextObject);
-    for (size_t at = from; at < to; at += 64) __builtin_prefetch(block + at);
-    __builtin_prefetch(block + to - 1);
+  if (const int ahead = i + kAhead; ahead < count) {
+    const int32_t t = OB_BoxIndexTextPlace(index, ahead);
+    const OB_BoxIndexText& facts = t < 0 ? kNoFacts : index->texts[t];
+    if (wanted(ahead, facts) && (t < 0 ? kNoGlyphs : index->glyphs[t]).style == 0) {
+      const char* block = static_cast<const char*>(entries[ahead].member);
+      size_t from = 0, to = sizeof(OB_Object);
+      if ((facts.facts & OB_TEXT_FACT_PLAIN) != 0)
+        from = offsetof(OB_Object, record), to = from + sizeof(HV_TextObject);
+      for (size_t at = from; at < to; at += 64) __builtin_prefetch(block + at);
+      __builtin_prefetch(block + to - 1);
+    }
   }
-  if (i + kAhead / 2 < count && OB_BoxIndexIsBoxed(index, i + kAhead / 2) &&
-      wanted(i + kAhead / 2)) {
+  if (const int half = i + kAhead / 2; half < count && OB_BoxIndexIsBoxed(index, half)) {
+    const int32_t t = OB_BoxIndexTextPlace(index, half);
+    const OB_BoxIndexText& facts = t < 0 ? kNoFacts : index->texts[t];
+    if (!wanted(half, facts)) return;
     // A plain text's colour entry, which the device looks up.
-    if (OB_ColorEntry* colour = OB_BoxIndexTextOf(index, i + kAhead / 2).colour)
-      __builtin_prefetch(colour);
-    if (const uint16_t* chars = OB_BoxIndexGlyphsOf(index, i + kAhead / 2).chars) {
+    if (OB_ColorEntry* colour = facts.colour) __builtin_prefetch(colour);
+    if (const uint16_t* chars = (t < 0 ? kNoGlyphs : index->glyphs[t]).chars) {
       // The characters of a usual label, which may reach into the next line.
       __builtin_prefetch(chars);
       __builtin_prefetch(chars + 24);
       return;
     }
-    const auto* object = static_cast<const OB_Object*>(entries[i + kAhead / 2].member);
+    const auto* object = static_cast<const OB_Object*>(entries[half].member);
     // Only texts have facts: a plain one's kind is not looked at.
-    if ((OB_BoxIndexTextOf(index, i + kAhead / 2).facts & OB_TEXT_FACT_PLAIN) != 0 ||
-        object->kind == OB_KIND_TEXT)
+    if ((facts.facts & OB_TEXT_FACT_PLAIN) != 0 || object->kind == OB_KIND_TEXT)
       __builtin_prefetch(object->record.text.content.text);
   }
 }
@@ -346,10 +352,10 @@ int WalkBoxIndex(const OB_DrawArgs& args, OB_Sheet* sheet, OB_BoxIndex* index,
     }
     // A member the index shows to be anything but a plain text is drawn
     // the general way.
-    const OB_BoxIndexText& facts = OB_BoxIndexTextOf(index, k);
-    if (boxed && !calls && (facts.facts & OB_TEXT_FACT_PLAIN) != 0) {
-      const int drawn = DrawPlainText(args, static_cast<OB_Object*>(e.member), facts,
-                                      OB_BoxIndexGlyphsOf(index, k), e.box, &plain, &bars.run);
+    const int32_t place = OB_BoxIndexTextPlace(index, k);
+    if (place >= 0 && boxed && !calls && (index->texts[place].facts & OB_TEXT_FACT_PLAIN) != 0) {
+      const int drawn = DrawPlainText(args, static_cast<OB_Object*>(e.member), index->texts[place],
+                                      index->glyphs[place], e.box, &plain, &bars.run);
       if (drawn >= 0) {
         // As DrawGraphicObject answers for a text drawn, or not.
         *last = drawn == 0 ? 1 : 0;

@@ -281,12 +281,15 @@ BOOL GdiPolyRowsIn(HDC dc, const int16_t* rows, int count, int dx, int dy, COLOR
 // One glyph for GdiPolyGlyphRowsIn: `count` runs of three ints {row, first
 // column, column after the last}, counted from pixel (x, y). The runs must
 // lie within `width` columns and `height` rows of it: a glyph within the
-// clip is painted without cutting its runs.
+// clip is painted without cutting its runs. `bits`, when not 0, holds the
+// same pixels as the runs (bit 8 * row + column for each, the runs within 8
+// columns and 8 rows): a small glyph is painted from it under the copy mix.
 struct GdiGlyphRows {
   const int* runs;
   int count;
   int x, y;
   int width, height;
+  uint64_t bits;
 };
 // What GdiPolyRowsIn draws for the rows {x + first, y + row, x + last - 1,
 // y + row} of each glyph's runs in turn (a run of no columns draws nothing),

@@ -57,7 +57,8 @@ void WithRop(int rop, F&& f) {
     PW_ROP_CASE(10)
     PW_ROP_CASE(11)
     PW_ROP_CASE(12)
-    PW_ROP_CASE(13) PW_ROP_CASE(14) PW_ROP_CASE(15) PW_ROP_CASE(16)
+    PW_ROP_CASE(13)
+    PW_ROP_CASE(14) PW_ROP_CASE(15) PW_ROP_CASE(16)
 #undef PW_ROP_CASE
         default : break;
   }
@@ -1751,6 +1752,86 @@ template <int R>
   }
 }
 
+// Asks for the pixel lines a line of small glyphs will write, all at once
+// before the first is painted: a large drawing's texts lie all over a
+// picture larger than the processor's nearer caches, and each glyph's
+// stores would otherwise wait for its lines one after another. The glyphs
+// of a text run along a row; only a band of a few rows and lines is asked
+// for, cut to the box.
+void PrefetchGlyphLines(uint32_t* top, size_t stride, const GdiGlyphRows* glyphs, int count,
+                        int64_t vx, int64_t vy, const Box& box) {
+  constexpr int64_t kRows = 16, kLinePixels = 16, kLines = 16;
+  const GdiGlyphRows& first = glyphs[0];
+  const GdiGlyphRows& last = glyphs[count - 1];
+  int64_t gx0 = std::min<int64_t>(first.x, last.x), gx1 = std::max<int64_t>(first.x, last.x);
+  int64_t gy0 = std::min<int64_t>(first.y, last.y);
+  int64_t gy1 = std::max<int64_t>(first.y + int64_t{first.height}, last.y + int64_t{last.height});
+  gx1 += std::max(last.width, first.width);
+  const int64_t cx0 = std::max(gx0 + vx, box.x0), cx1 = std::min(gx1 + vx, box.x1);
+  const int64_t cy0 = std::max(gy0 + vy, box.y0), cy1 = std::min(gy1 + vy, box.y1);
+  if (cx0 >= cx1 || cy0 >= cy1 || cy1 - cy0 > kRows || (cx1 - cx0) / kLinePixels >= kLines) return;
+  for (int64_t y = cy0; y < cy1; ++y) {
+    uint32_t* row = top + static_cast<size_t>(y) * stride;
+    for (int64_t x = cx0; x < cx1; x += kLinePixels) __builtin_prefetch(row + x, 1);
+    __builtin_prefetch(row + cx1 - 1, 1);
+  }
+}
+
+// Copies `pc` onto the glyphs' runs under one clip box, the glyphs' own
+// places moved by the viewport (vx, vy): the copy mix, nearly every text,
+// in a function of its own so that its loops hold what they read in
+// registers.
+[[gnu::noinline]] void CopyGlyphRuns(uint32_t* top, size_t stride, uint32_t pc,
+                                     const GdiGlyphRows* glyphs, int count, int64_t vx, int64_t vy,
+                                     const Box& box) {
+  // The box where the glyphs' own places lie, before the viewport moves
+  // them.
+  const int64_t x0 = box.x0 - vx, x1 = box.x1 - vx, y0 = box.y0 - vy, y1 = box.y1 - vy;
+  PrefetchGlyphLines(top, stride, glyphs, count, vx, vy, box);
+  for (const GdiGlyphRows *g = glyphs, *const last = glyphs + count; g != last; ++g) {
+    const int* r = g->runs;
+    const int runs = g->count;
+    if (runs <= 0 || r == nullptr) continue;
+    const int* const end = r + 3 * int64_t{runs};
+    const int64_t x = g->x, y = g->y;
+    // A glyph within the box needs no run cut; one beside it costs no look
+    // at its runs.
+    if (x >= x0 && x + g->width <= x1 && y >= y0 && y + g->height <= y1) {
+      uint32_t* const at = top + static_cast<size_t>(y + vy) * stride + (x + vx);
+      if (uint64_t bits = g->bits) {
+        // A small glyph's pixels from its bits, a row's byte at a time:
+        // a store per pixel rather than a few per run.
+        for (uint32_t* row = at;; row += stride) {
+          for (unsigned m = static_cast<uint8_t>(bits); m != 0; m &= m - 1)
+            row[std::countr_zero(m)] = pc;
+          bits >>= 8;
+          if (bits == 0) break;
+        }
+        continue;
+      }
+      do {
+        uint32_t* p = at + static_cast<size_t>(r[0]) * stride + r[1];
+        // Copied pixels may be written twice: a run of one to four, nearly
+        // every run of a small glyph, takes the same four stores whatever
+        // its length, with no branch on it to mispredict (runs of one and
+        // two pixels come about equally often).
+        const unsigned n = static_cast<unsigned>(r[2] - r[1]);
+        if (n - 1 < 4) {
+          p[0] = pc;
+          p[(n - 1) >> 1] = pc;
+          p[n >> 1] = pc;
+          p[n - 1] = pc;
+        } else if (r[2] > r[1]) {
+          PaintRun<R2_COPYPEN>(p, p + n, pc);
+        }
+        r += 3;
+      } while (r != end);
+    } else if (x < x1 && x + g->width > x0 && y < y1 && y + g->height > y0) {
+      PaintCutRuns<R2_COPYPEN>(top, stride, pc, r, end, x + vx, y + vy, box);
+    }
+  }
+}
+
 }  // namespace
 
 void StrokeGlyphRowsSolid(DC& dc, COLORREF colour, const GdiGlyphRows* glyphs, int count) {
@@ -1765,6 +1846,10 @@ void StrokeGlyphRowsSolid(DC& dc, COLORREF colour, const GdiGlyphRows* glyphs, i
   const int64_t vx = dc.viewport.x, vy = dc.viewport.y;
   for (int bi = 0; bi < n; ++bi) {
     const Box box{boxes[bi].x1, boxes[bi].y1, boxes[bi].x2, boxes[bi].y2};
+    if (dc.rop2 == R2_COPYPEN) {
+      CopyGlyphRuns(top, stride, pc, glyphs, count, vx, vy, box);
+      continue;
+    }
     // The box where the glyphs' own places lie, before the viewport moves
     // them.
     const int64_t x0 = box.x0 - vx, x1 = box.x1 - vx, y0 = box.y0 - vy, y1 = box.y1 - vy;
@@ -1775,30 +1860,11 @@ void StrokeGlyphRowsSolid(DC& dc, COLORREF colour, const GdiGlyphRows* glyphs, i
         if (g->count <= 0 || r == nullptr) continue;
         const int* const end = r + 3 * int64_t{g->count};
         const int64_t x = g->x, y = g->y;
-        // A glyph within the box needs no run cut; one beside it costs no
-        // look at its runs.
         if (x >= x0 && x + g->width <= x1 && y >= y0 && y + g->height <= y1) {
           uint32_t* const at = top + static_cast<size_t>(y + vy) * stride + (x + vx);
           for (; r != end; r += 3) {
             uint32_t* d = at + static_cast<size_t>(r[0]) * stride;
             uint32_t* p = d + r[1];
-            if constexpr (R == R2_COPYPEN) {
-              // Copied pixels may be written twice: a run of one to four,
-              // nearly every run of a small glyph, takes the same four
-              // stores whatever its length, with no branch on it to
-              // mispredict (runs of one and two pixels come about equally
-              // often).
-              const unsigned n = static_cast<unsigned>(r[2] - r[1]);
-              if (n - 1 < 4) {
-                p[0] = pc;
-                p[(n - 1) >> 1] = pc;
-                p[n >> 1] = pc;
-                p[n - 1] = pc;
-              } else if (r[2] > r[1]) {
-                PaintRun<R>(p, d + r[2], pc);
-              }
-              continue;
-            }
             switch (r[2] - r[1]) {
               case 4:
                 p[3] = Mix<R>(pc, p[3]);

@@ -215,14 +215,27 @@ int RowsSlot(DID_Context*, const OB_LineAttributes*, int, int count, const int16
   return 1;
 }
 
+int gBitsGiven = 0;
+
 int GlyphsSlot(DID_Context*, const OB_LineAttributes*, int, const DID_GlyphRows* glyphs,
                int count) {
   ++gRequests;
-  for (const DID_GlyphRows* g = glyphs; g != glyphs + count; ++g)
+  for (const DID_GlyphRows* g = glyphs; g != glyphs + count; ++g) {
+    // A glyph of runs within 8 columns and 8 rows gives their pixels as bits
+    // too, exactly those; any other gives none.
+    uint64_t bits = 0;
+    bool fits = g->count > 0;
     for (const int* r = g->runs; r != g->runs + 3 * g->count; r += 3) {
       EXPECT_TRUE(r[0] >= 0 && r[0] < g->height && r[1] >= 0 && r[2] <= g->width);
-      for (int px = r[1]; px < r[2]; ++px) gPainted.push_back({g->x + px, g->y + r[0]});
+      fits = fits && r[0] < 8 && r[2] <= 8;
+      for (int px = r[1]; px < r[2]; ++px) {
+        gPainted.push_back({g->x + px, g->y + r[0]});
+        if (r[0] < 8 && px < 8) bits |= uint64_t{1} << (8 * r[0] + px);
+      }
     }
+    EXPECT_EQ(g->bits, fits ? bits : 0);
+    gBitsGiven += g->bits != 0;
+  }
   return 1;
 }
 
@@ -268,6 +281,7 @@ TEST_F(TextFixture, KeptGlyphsInOneRequestPaintWhatCharactersOneByOnePaint) {
       ctx->slots.DrawTextGlyphs = way == 1 ? GlyphsSlot : nullptr;
       gPainted.clear();
       gRequests = 0;
+      gBitsGiven = 0;
       device.Take();
       ASSERT_EQ(DID_DrawText(ctx, &t, 1, 13, 0, 0), 1);
       painted[way] = gPainted;
@@ -277,6 +291,10 @@ TEST_F(TextFixture, KeptGlyphsInOneRequestPaintWhatCharactersOneByOnePaint) {
     EXPECT_FALSE(painted[0].empty());
     EXPECT_EQ(painted[1], painted[0]);
     EXPECT_EQ(requests[1], c.text.size() > 1025 ? 2 : 1);
+    // Glyphs of a few pixels come with their bits.
+    if (c.height < 1) {
+      EXPECT_GT(gBitsGiven, 0);
+    }
     ctx->slots.DrawTextRows = nullptr;
     ctx->slots.DrawTextGlyphs = nullptr;
     device.Take();

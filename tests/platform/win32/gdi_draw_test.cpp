@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -644,6 +645,19 @@ void ClipToTwoBoxes(HDC dc) {
   DeleteObject(G(b));
 }
 
+// Calls f(mode, clipped, origin, name) for each mix mode given, without and
+// with the two-box clip, at the viewport origin and moved from it: the
+// settings the glyph tests paint under.
+template <class F>
+void ForEachGlyphSetting(std::initializer_list<int> modes, F&& f) {
+  for (int mode : modes)
+    for (bool clipped : {false, true})
+      for (POINT origin : {POINT{0, 0}, POINT{3, -2}})
+        f(mode, clipped, origin,
+          "mode " + std::to_string(mode) + (clipped ? " clipped" : "") + " origin " +
+              std::to_string(origin.x));
+}
+
 }  // namespace
 
 TEST(GdiDraw, RowsPaintWhatPolyDrawPaintsForTheirMovesAndLines) {
@@ -728,9 +742,10 @@ TEST(GdiDraw, GlyphRowsPaintWhatTheirRowsPaint) {
   const int b[] = {0, 0, 30, 4, 5, 6, 7, 0, 12};
   const int c[] = {0, 0, 4, 1, 1, 3};
   const GdiGlyphRows glyphs[] = {
-      {a, 4, 3, 2, 9, 4},   {b, 3, 2, 4, 30, 8},  {a, 4, 4, 3, 9, 4},       {c, 2, -2, 10, 4, 2},
-      {c, 2, 37, 38, 4, 2}, {c, 2, 60, 60, 4, 2}, {nullptr, 0, 5, 5, 0, 0}, {a, 4, 6, 20, 9, 4},
-      {b, 0, 1, 1, 30, 8},  {c, 2, 7, 5, 4, 2},
+      {a, 4, 3, 2, 9, 4, 0},       {b, 3, 2, 4, 30, 8, 0},  {a, 4, 4, 3, 9, 4, 0},
+      {c, 2, -2, 10, 4, 2, 0},     {c, 2, 37, 38, 4, 2, 0}, {c, 2, 60, 60, 4, 2, 0},
+      {nullptr, 0, 5, 5, 0, 0, 0}, {a, 4, 6, 20, 9, 4, 0},  {b, 0, 1, 1, 30, 8, 0},
+      {c, 2, 7, 5, 4, 2, 0},
   };
   const int count = int(std::size(glyphs));
   std::vector<int16_t> rows;
@@ -741,11 +756,9 @@ TEST(GdiDraw, GlyphRowsPaintWhatTheirRowsPaint) {
                                int16_t(g.y + r[0])});
     }
   const int rowCount = int(rows.size() / 4);
-  for (int mode : {R2_COPYPEN, R2_XORPEN, R2_MASKPEN, R2_NOT}) {
-    for (bool clipped : {false, true}) {
-      for (POINT origin : {POINT{0, 0}, POINT{3, -2}}) {
-        const std::string what = "mode " + std::to_string(mode) + (clipped ? " clipped" : "") +
-                                 " origin " + std::to_string(origin.x);
+  ForEachGlyphSetting(
+      {R2_COPYPEN, R2_XORPEN, R2_MASKPEN, R2_NOT},
+      [&](int mode, bool clipped, POINT origin, const std::string& what) {
         Canvas glyphsDrawn(40, 40), rowsDrawn(40, 40);
         for (Canvas* k : {&glyphsDrawn, &rowsDrawn}) {
           k->Noise(5);
@@ -765,16 +778,14 @@ TEST(GdiDraw, GlyphRowsPaintWhatTheirRowsPaint) {
         GetCurrentPositionEx(glyphsDrawn.dc(), &p);
         GetCurrentPositionEx(rowsDrawn.dc(), &q);
         EXPECT_EQ(std::tie(p.x, p.y), std::tie(q.x, q.y)) << what;
-      }
-    }
-  }
+      });
   // Glyphs without runs paint nothing and leave the position; an unknown
   // mix mode leaves the DC's own.
   Canvas k(10, 10);
   k.Fill(0xFFFFFF);
   MoveToEx(k.dc(), 4, 5, nullptr);
   SetROP2(k.dc(), R2_XORPEN);
-  const GdiGlyphRows empty[] = {{nullptr, 3, 1, 1, 4, 4}, {c, 0, 2, 2, 4, 4}};
+  const GdiGlyphRows empty[] = {{nullptr, 3, 1, 1, 4, 4, 0}, {c, 0, 2, 2, 4, 4, 0}};
   EXPECT_TRUE(GdiPolyGlyphRowsIn(k.dc(), empty, 2, 0, 0));
   EXPECT_FALSE(GdiPolyGlyphRowsIn(k.dc(), nullptr, 1, 0, R2_COPYPEN + 20));
   EXPECT_FALSE(GdiPolyGlyphRowsIn(k.dc(), empty, 0, 0, R2_WHITE + 1));
@@ -783,6 +794,47 @@ TEST(GdiDraw, GlyphRowsPaintWhatTheirRowsPaint) {
   POINT p{};
   GetCurrentPositionEx(k.dc(), &p);
   EXPECT_EQ(std::tie(p.x, p.y), std::make_tuple(LONG{4}, LONG{5}));
+}
+
+TEST(GdiDraw, GlyphBitsPaintWhatTheirRunsPaint) {
+  // Small glyphs given with their pixels as bits paint what their runs
+  // paint: overlapping one another, at the canvas's edges and off it,
+  // across the two boxes of a clip, under every mix and a moved origin.
+  const int a[] = {0, 0, 1, 1, 2, 5, 2, 0, 3, 2, 4, 4, 3, 1, 2};
+  const int b[] = {0, 7, 8, 7, 0, 8, 3, 3, 3};
+  const int c[] = {0, 0, 2, 1, 1, 2, 2, 0, 1};
+  auto bits = [](const int* runs, int count) {
+    uint64_t v = 0;
+    for (const int* r = runs; r != runs + 3 * count; r += 3)
+      for (int x = r[1]; x < r[2]; ++x) v |= uint64_t{1} << (8 * r[0] + x);
+    return v;
+  };
+  const struct {
+    const int* runs;
+    int count, x, y, width, height;
+  } places[] = {{a, 5, 3, 2, 5, 4},   {b, 3, 5, 3, 8, 8},   {c, 3, 4, 4, 2, 3},
+                {a, 5, 34, 35, 5, 4}, {c, 3, -1, 10, 2, 3}, {b, 3, 15, 16, 8, 8},
+                {c, 3, 36, 20, 2, 3}, {a, 5, 10, 17, 5, 4}};
+  std::vector<GdiGlyphRows> withBits, withoutBits;
+  for (const auto& p : places) {
+    withoutBits.push_back({p.runs, p.count, p.x, p.y, p.width, p.height, 0});
+    withBits.push_back({p.runs, p.count, p.x, p.y, p.width, p.height, bits(p.runs, p.count)});
+  }
+  const int count = int(withBits.size());
+  ForEachGlyphSetting({R2_COPYPEN, R2_XORPEN, R2_MASKPEN}, [&](int mode, bool clipped, POINT origin,
+                                                               const std::string& what) {
+    Canvas fromBits(40, 40), fromRuns(40, 40);
+    for (Canvas* k : {&fromBits, &fromRuns}) {
+      k->Noise(7);
+      SetViewportOrgEx(k->dc(), origin.x, origin.y, nullptr);
+      if (clipped) ClipToTwoBoxes(k->dc());
+    }
+    ASSERT_TRUE(GdiPolyGlyphRowsIn(fromBits.dc(), withBits.data(), count, RGB(9, 80, 200), mode))
+        << what;
+    ASSERT_TRUE(GdiPolyGlyphRowsIn(fromRuns.dc(), withoutBits.data(), count, RGB(9, 80, 200), mode))
+        << what;
+    EXPECT_EQ(fromBits.Pixels(), fromRuns.Pixels()) << what;
+  });
 }
 
 TEST(GdiDraw, PolyDrawCurvesAndClosedFiguresEqualTheirSeparateCalls) {
