@@ -374,7 +374,16 @@ constexpr double kFix = 256.0;
 constexpr int64_t kMaxFixed = int64_t{1} << 50;
 
 int64_t ToFixed(double v) {
-  double f = std::nearbyint(v * kFix);
+  double f = v * kFix;
+  // Rounded to the nearest integer, ties to even, as nearbyint does in the
+  // default rounding mode: below 2^51 adding and taking away 2^52 leaves
+  // exactly that, without a library call for every vertex of a drawing.
+  constexpr double kShift = 4503599627370496.0;  // 2^52
+  if (std::fabs(f) < kShift / 2) {
+    f = f >= 0 ? (f + kShift) - kShift : (f - kShift) + kShift;
+    return static_cast<int64_t>(f);
+  }
+  f = std::nearbyint(f);
   if (!(f > -static_cast<double>(kMaxFixed))) return -kMaxFixed;
   if (!(f < static_cast<double>(kMaxFixed))) return kMaxFixed;
   return static_cast<int64_t>(f);
@@ -399,9 +408,10 @@ struct ActiveEdge {
 // only add their winding to the row, so that edges outside the columns
 // cost nothing per row.
 // The lists of one scan, kept from call to call: a large drawing fills its
-// many small polygons one after another, and four allocations each cost more
-// than the scan. A scan started from within another's span callback takes
-// lists of its own.
+// many small polygons one after another, and allocations each cost more
+// than the scan. The scan uses them as arrays of the size it needs, with
+// counts of its own (no per-element checks of room). A scan started from
+// within another's span callback takes lists of its own.
 struct ScanLists {
   std::vector<FixedEdge> edges;
   std::vector<ActiveEdge> active;
@@ -413,24 +423,28 @@ class ScanListsLease {
  public:
   ScanListsLease() : shared_(Shared()), lists_(shared_.busy ? own_ : shared_) {
     if (&lists_ == &shared_) shared_.busy = true;
-    lists_.edges.clear();
-    lists_.active.clear();
     lists_.left.clear();
-    lists_.xs.clear();
   }
   ~ScanListsLease() {
     if (&lists_ != &shared_) return;
     // Lists grown by a huge polygon are not kept.
     constexpr size_t kKept = 4096;
-    if (shared_.edges.capacity() > kKept) std::vector<FixedEdge>().swap(shared_.edges);
-    if (shared_.active.capacity() > kKept) std::vector<ActiveEdge>().swap(shared_.active);
+    if (shared_.edges.size() > kKept) std::vector<FixedEdge>().swap(shared_.edges);
+    if (shared_.active.size() > kKept) std::vector<ActiveEdge>().swap(shared_.active);
     if (shared_.left.capacity() > kKept) std::vector<std::pair<int64_t, int>>().swap(shared_.left);
-    if (shared_.xs.capacity() > kKept) std::vector<std::pair<int64_t, int>>().swap(shared_.xs);
+    if (shared_.xs.size() > kKept) std::vector<std::pair<int64_t, int>>().swap(shared_.xs);
     shared_.busy = false;
   }
   ScanListsLease(const ScanListsLease&) = delete;
   ScanListsLease& operator=(const ScanListsLease&) = delete;
   ScanLists& operator*() { return lists_; }
+  // Room for `edges` edges in every array.
+  void Reserve(size_t edges) {
+    if (lists_.edges.size() >= edges) return;
+    lists_.edges.resize(edges);
+    lists_.active.resize(edges);
+    lists_.xs.resize(edges);
+  }
 
  private:
   static ScanLists& Shared() {
@@ -444,16 +458,16 @@ class ScanListsLease {
 
 // Sorts the crossings of one row: a row of a small polygon has two or
 // four, where an insertion sort beats the library's set-up.
-inline void SortCrossings(std::vector<std::pair<int64_t, int>>& xs) {
-  if (xs.size() == 2) {
+inline void SortCrossings(std::pair<int64_t, int>* xs, size_t n) {
+  if (n == 2) {
     if (xs[1] < xs[0]) std::swap(xs[0], xs[1]);
     return;
   }
-  if (xs.size() > 16) {
-    std::sort(xs.begin(), xs.end());
+  if (n > 16) {
+    std::sort(xs, xs + n);
     return;
   }
-  for (size_t i = 1; i < xs.size(); ++i) {
+  for (size_t i = 1; i < n; ++i) {
     const std::pair<int64_t, int> v = xs[i];
     size_t j = i;
     for (; j > 0 && v < xs[j - 1]; --j) xs[j] = xs[j - 1];
@@ -465,7 +479,11 @@ template <class F>
 void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yhi, F&& span,
                int64_t xlo = INT64_MIN, int64_t xhi = INT64_MAX) {
   ScanListsLease lease;
-  std::vector<FixedEdge>& edges = (*lease).edges;
+  size_t most = 0;
+  for (const Ring& ring : rings) most += ring.size();
+  lease.Reserve(most);
+  FixedEdge* const edges = (*lease).edges.data();
+  size_t count = 0;
   // In 1/256 pixel: an edge from fixed y0 to y1 crosses the centres of rows
   // [ceil((y0 - 128) / 256), ceil((y1 - 128) / 256)), so it crosses one of
   // rows [ylo, yhi) when y1 > 256 ylo + 128 and y0 <= 256 yhi - 128. Its
@@ -476,39 +494,45 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
   const i128 row_top = i128{256} * ylo + 128, row_bottom = i128{256} * yhi - 128;
   const i128 right_of = i128{256} * xhi - 128, left_of = i128{256} * xlo + 128;
   for (const Ring& ring : rings) {
-    size_t n = ring.size();
+    const size_t n = ring.size();
+    if (n == 0) continue;
+    // Each vertex converted once: it ends one edge and starts the next.
+    int64_t ax = ToFixed(ring[0].x), ay = ToFixed(ring[0].y);
+    const int64_t first_x = ax, first_y = ay;
     for (size_t i = 0; i < n; ++i) {
-      const PointD& a = ring[i];
-      const PointD& b = ring[i + 1 < n ? i + 1 : 0];
-      int64_t ax = ToFixed(a.x), ay = ToFixed(a.y), bx = ToFixed(b.x), by = ToFixed(b.y);
-      if (ay == by) continue;
+      int64_t bx = first_x, by = first_y;
+      if (i + 1 < n) bx = ToFixed(ring[i + 1].x), by = ToFixed(ring[i + 1].y);
+      const int64_t x0 = ax, y0 = ay;
+      ax = bx, ay = by;
+      if (y0 == by) continue;
       // Edges that cross no row asked for change no run of them.
-      if (std::max(ay, by) <= row_top || std::min(ay, by) > row_bottom) continue;
-      if (std::min(ax, bx) > right_of) continue;
-      bool left = std::max(ax, bx) <= left_of;
-      if (ay < by)
-        edges.push_back({ax, ay, bx, by, 1, left});
+      if (std::max(y0, by) <= row_top || std::min(y0, by) > row_bottom) continue;
+      if (std::min(x0, bx) > right_of) continue;
+      bool left = std::max(x0, bx) <= left_of;
+      if (y0 < by)
+        edges[count++] = {x0, y0, bx, by, 1, left};
       else
-        edges.push_back({bx, by, ax, ay, -1, left});
+        edges[count++] = {bx, by, x0, y0, -1, left};
     }
   }
-  if (edges.empty()) return;
+  if (count == 0) return;
   // Rows whose centre (256 y + 128) lies in [y0, y1) of an edge.
   // (ceil((fy - 128) / 256) as a shift: fixed values lie within +-2^50.)
   auto first_row = [](int64_t fy) { return -((128 - fy) >> 8); };
-  std::sort(edges.begin(), edges.end(),
+  std::sort(edges, edges + count,
             [](const FixedEdge& a, const FixedEdge& b) { return a.y0 < b.y0; });
   auto inside = [&](int wind) { return rule == WINDING ? wind != 0 : (wind & 1) != 0; };
-  std::vector<ActiveEdge>& active = (*lease).active;
+  ActiveEdge* const active = (*lease).active.data();
+  size_t live = 0;
   // Edges left of the columns: (last row, winding) by last row, and the
   // winding they add together.
   std::vector<std::pair<int64_t, int>>& left = (*lease).left;
   int base = 0;
-  std::vector<std::pair<int64_t, int>>& xs = (*lease).xs;
+  std::pair<int64_t, int>* const xs = (*lease).xs.data();
   size_t next = 0;
-  int64_t y = std::max(ylo, first_row(edges.front().y0));
+  int64_t y = std::max(ylo, first_row(edges[0].y0));
   while (y < yhi) {
-    while (next < edges.size() && first_row(edges[next].y0) <= y) {
+    while (next < count && first_row(edges[next].y0) <= y) {
       const FixedEdge& e = edges[next++];
       int64_t end = first_row(e.y1);
       if (end <= y) continue;
@@ -520,7 +544,7 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
         continue;
       }
       int64_t dy = e.y1 - e.y0, dx = e.x1 - e.x0;
-      ActiveEdge a;
+      ActiveEdge& a = active[live++];
       a.den = 256 * dy;
       a.dir = e.dir;
       a.last_row = end;
@@ -530,35 +554,36 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
       i128 step = i128{256} * dx;
       a.sq = FloorDiv(step, a.den);
       a.sr = static_cast<int64_t>(step - i128{a.sq} * a.den);
-      active.push_back(a);
     }
-    active.erase(std::remove_if(active.begin(), active.end(),
-                                [&](const ActiveEdge& a) { return a.last_row <= y; }),
-                 active.end());
+    size_t kept = 0;
+    for (size_t k = 0; k < live; ++k)
+      if (active[k].last_row > y) active[kept++] = active[k];
+    live = kept;
     while (!left.empty() && left.front().first <= y) {
       base -= left.front().second;
       std::pop_heap(left.begin(), left.end(), std::greater<>());
       left.pop_back();
     }
-    if (active.empty() && left.empty()) {
-      if (next >= edges.size()) break;
+    if (live == 0 && left.empty()) {
+      if (next >= count) break;
       y = std::max(y + 1, first_row(edges[next].y0));
       continue;
     }
-    xs.clear();
-    for (const ActiveEdge& a : active) xs.emplace_back(a.q, a.dir);
-    SortCrossings(xs);
+    for (size_t k = 0; k < live; ++k) xs[k] = {active[k].q, active[k].dir};
+    SortCrossings(xs, live);
     // Runs between consecutive crossings, from xlo on with the winding of
     // the edges left of it, and on to xhi after the last crossing.
     int wind = base;
     int64_t from = xlo;
-    for (const auto& [q, dir] : xs) {
+    for (size_t k = 0; k < live; ++k) {
+      const auto& [q, dir] = xs[k];
       if (from < q && inside(wind)) span(y, from, q);
       wind += rule == WINDING ? dir : 1;
       from = std::max(from, q);
     }
     if (from < xhi && inside(wind)) span(y, from, xhi);
-    for (ActiveEdge& a : active) {
+    for (size_t k = 0; k < live; ++k) {
+      ActiveEdge& a = active[k];
       int64_t r = a.r - a.sr;
       a.q += a.sq;
       if (r < 0) {
@@ -1053,6 +1078,10 @@ bool FillSpansDirect(DC& dc, const std::vector<Ring>& rings, int rule, uint32_t 
       (b.x1 - b.x0) * (b.y1 - b.y0) > kSmallClip && !IsUprightRectangle(rings))
     return false;
   Bitmap& surface = *dc.surface;
+  // Rows addressed directly once the first span has written a pending
+  // picture (Row), which a fill of no pixel leaves pending.
+  uint32_t* top = nullptr;
+  const size_t stride = surface.stride;
   WithRop(dc.rop2, [&](auto r) {
     constexpr int R = decltype(r)::value;
     ScanRings(
@@ -1060,7 +1089,8 @@ bool FillSpansDirect(DC& dc, const std::vector<Ring>& rings, int rule, uint32_t 
         [&](int64_t y, int64_t x0, int64_t x1) {
           x0 = std::max(x0, b.x0);
           x1 = std::min(x1, b.x1);
-          uint32_t* d = surface.Row(static_cast<int>(y));
+          if (top == nullptr) top = surface.Row(0);
+          uint32_t* d = top + static_cast<size_t>(y) * stride;
           for (int64_t x = x0; x < x1; ++x) d[x] = Rop2T<R>(colour, d[x]);
         },
         b.x0, b.x1);
