@@ -201,8 +201,8 @@ struct HOST_RunDeflater::State {
   uint32_t sum = 1;  // Adler-32 of the bytes so far
   State() {
     bits.PutBytes("\x78\x01", 2);  // deflate, 32 KB window, fastest
-    bits.Put(1, 1);                 // the last block
-    bits.Put(1, 2);                 // fixed codes
+    bits.Put(1, 1);                // the last block
+    bits.Put(1, 2);                // fixed codes
   }
   // Room for what `bytes` more input bytes and the pending repeats can
   // make: at most 9 bits a literal, 18 bits a copy of up to 258 bytes.
@@ -250,9 +250,29 @@ void HOST_RunDeflater::Add(const unsigned char* data, size_t size) {
     if (run > 0) State::PutRepeats(bits, &run, last);
     PutSymbol(bits, static_cast<int>(c));
     ++i;
-    // Literals while each byte differs from the one before (much of a
-    // picture of text), two at a time: their codes together are at most
-    // 18 bits.
+    // Eight literals at a time where none of the eight bytes starts four of
+    // a kind (a byte and three repeats, the least that makes a copy): each
+    // byte of a shorter stretch of one value is a literal however the
+    // stretch is met, so they go out as they stand. The first of the eight
+    // differs from the byte before, and the three bytes read past them lie
+    // in this piece, so that no such stretch begins before or reaches
+    // beyond what is read.
+    while (i + 11 <= size && data[i] != c) {
+      uint64_t x[4];
+      for (int k = 0; k < 4; ++k) std::memcpy(&x[k], data + i + k, 8);
+      const uint64_t differ = (x[0] ^ x[1]) | (x[0] ^ x[2]) | (x[0] ^ x[3]);
+      constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+      if (((differ - kOnes) & ~differ & kHighs) != 0) break;  // a byte of four of a kind
+      for (int k = 0; k < 8; k += 2) {
+        const unsigned a = data[i + k], b = data[i + k + 1];
+        const int n = kCodes.length[a];
+        bits.Put(kCodes.code[a] | uint32_t{kCodes.code[b]} << n, n + kCodes.length[b]);
+      }
+      c = data[i + 7];
+      i += 8;
+    }
+    // Then literals while each byte differs from the one before, two at a
+    // time: their codes together are at most 18 bits.
     while (i + 1 < size) {
       const unsigned a = data[i], b = data[i + 1];
       if (a == c || b == a) break;
