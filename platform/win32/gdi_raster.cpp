@@ -373,7 +373,7 @@ struct FixedEdge {
 constexpr double kFix = 256.0;
 constexpr int64_t kMaxFixed = int64_t{1} << 50;
 
-int64_t ToFixed(double v) {
+[[gnu::always_inline]] inline int64_t ToFixed(double v) {
   double f = v * kFix;
   // Rounded to the nearest integer, ties to even, as nearbyint does in the
   // default rounding mode: below 2^51 adding and taking away 2^52 leaves
@@ -456,9 +456,11 @@ class ScanListsLease {
   ScanLists& lists_;
 };
 
+void InsertionSort(std::pair<int64_t, int>* xs, size_t n);
+
 // Sorts the crossings of one row: a row of a small polygon has two or
 // four, where an insertion sort beats the library's set-up.
-inline void SortCrossings(std::pair<int64_t, int>* xs, size_t n) {
+[[gnu::always_inline]] inline void SortCrossings(std::pair<int64_t, int>* xs, size_t n) {
   if (n == 2) {
     if (xs[1] < xs[0]) std::swap(xs[0], xs[1]);
     return;
@@ -467,6 +469,11 @@ inline void SortCrossings(std::pair<int64_t, int>* xs, size_t n) {
     std::sort(xs, xs + n);
     return;
   }
+  InsertionSort(xs, n);
+}
+
+// Split from SortCrossings so that its common case stays small in line.
+[[gnu::noinline]] void InsertionSort(std::pair<int64_t, int>* xs, size_t n) {
   for (size_t i = 1; i < n; ++i) {
     const std::pair<int64_t, int> v = xs[i];
     size_t j = i;
@@ -524,6 +531,7 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
   auto inside = [&](int wind) { return rule == WINDING ? wind != 0 : (wind & 1) != 0; };
   ActiveEdge* const active = (*lease).active.data();
   size_t live = 0;
+  int64_t first_end = INT64_MAX;  // the least last row of the active edges
   // Edges left of the columns: (last row, winding) by last row, and the
   // winding they add together.
   std::vector<std::pair<int64_t, int>>& left = (*lease).left;
@@ -548,6 +556,7 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
       a.den = 256 * dy;
       a.dir = e.dir;
       a.last_row = end;
+      first_end = std::min(first_end, end);
       i128 num = i128{e.x0 - 128} * dy + (i128{256} * y + 128 - e.y0) * dx;
       a.q = CeilDiv(num, a.den);
       a.r = static_cast<int64_t>(i128{a.q} * a.den - num);
@@ -555,10 +564,17 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
       a.sq = FloorDiv(step, a.den);
       a.sr = static_cast<int64_t>(step - i128{a.sq} * a.den);
     }
-    size_t kept = 0;
-    for (size_t k = 0; k < live; ++k)
-      if (active[k].last_row > y) active[kept++] = active[k];
-    live = kept;
+    // Edges that end above this row leave (none before the first end).
+    if (first_end <= y) {
+      size_t kept = 0;
+      first_end = INT64_MAX;
+      for (size_t k = 0; k < live; ++k) {
+        if (active[k].last_row <= y) continue;
+        first_end = std::min(first_end, active[k].last_row);
+        active[kept++] = active[k];
+      }
+      live = kept;
+    }
     while (!left.empty() && left.front().first <= y) {
       base -= left.front().second;
       std::pop_heap(left.begin(), left.end(), std::greater<>());
