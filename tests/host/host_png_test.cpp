@@ -168,12 +168,16 @@ TEST(HostPng, PackedAsThePlainRule) {
     HOST_RunDeflater whole;
     whole.Add(c.data(), c.size());
     ASSERT_EQ(whole.Finish(), plain) << "round " << round;
+    // What is handed over (or pending) is whole 32-bit words after the
+    // two-byte header, wherever the pieces end: a saved file's chunks of
+    // the stream depend only on the stream.
     HOST_RunDeflater pieces;
     std::string stream;
     for (size_t at = 0; at < c.size();) {
       const size_t n = std::min<size_t>(c.size() - at, random() % 40);
       pieces.Add(c.data() + at, n);
       at += n;
+      ASSERT_EQ((stream.size() + pieces.Pending()) % 4, 2u) << "round " << round;
       if (random() % 3 == 0) stream += pieces.Take();
     }
     stream += pieces.Finish();

@@ -24,19 +24,21 @@ namespace {
 
 // Deflate bits, least significant first, into a buffer whose room is made
 // beforehand (Reserve), so that a symbol costs a few operations and no
-// branch: a picture's stream is a million or more of them. Whole 32-bit
-// words go out as they fill; the bits of a word not yet whole stay in the
-// writer, so where the stream is cut into pieces (Take) depends only on
-// the bits written.
+// branch: a picture's stream is a million or more of them. Between calls
+// whole 32-bit words count as written and the bits of a word not yet whole
+// stay in the writer, so that where the stream is cut into pieces (Take)
+// depends only on the bits written; a loop of Put (through a Cursor)
+// writes whole bytes as they fill, up to 56 bits at a time.
 class BitWriter {
  public:
   BitWriter() = default;
   BitWriter(const BitWriter&) = delete;
   BitWriter& operator=(const BitWriter&) = delete;
-  // Room for `bytes` more bytes, which Put then writes unchecked.
+  // Room for `bytes` more bytes, which Put then writes unchecked (each
+  // store writes eight bytes, some of them beyond what it keeps).
   void Reserve(size_t bytes) {
-    if (capacity_ - used_ >= bytes + 8) return;
-    const size_t grown = std::max(2 * capacity_, used_ + bytes + 8);
+    if (capacity_ - used_ >= bytes + 16) return;
+    const size_t grown = std::max(2 * capacity_, used_ + bytes + 16);
     std::unique_ptr<unsigned char[]> bigger(new unsigned char[grown]);
     if (used_ > 0) std::memcpy(bigger.get(), bytes_.get(), used_);
     bytes_ = std::move(bigger);
@@ -48,30 +50,45 @@ class BitWriter {
     std::memcpy(bytes_.get() + used_, bytes, count);
     used_ += count;
   }
-  // The writer's state in locals for a loop of Put (Cursor), and back.
+  // The writer's state in locals for a loop of Put, and back (End).
   struct Cursor {
     unsigned char* at;
-    uint64_t buffer;
+    uint64_t buffer;  // fewer than 8 bits between calls
     int filled;
-    // Up to 32 bits (filled stays below 32 between calls).
-    void Put(uint32_t bits, int count) {
-      buffer |= uint64_t{bits} << filled;
+    // Up to 56 bits.
+    void Put(uint64_t bits, int count) {
+      buffer |= bits << filled;
       filled += count;
-      const uint32_t word = static_cast<uint32_t>(buffer);
-      unsigned char out[4];
-      for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(word >> (8 * i));
-      std::memcpy(at, out, 4);
-      const int whole = filled >> 5;  // 0 or 1
-      at += 4 * whole;
-      buffer >>= 32 * whole;
-      filled -= 32 * whole;
+      Flush();
+    }
+    // The whole bytes of the buffer to memory.
+    void Flush() {
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &buffer, 8);
+      } else {
+        for (int i = 0; i < 8; ++i) at[i] = static_cast<unsigned char>(buffer >> (8 * i));
+      }
+      const int whole = filled >> 3;  // at most 7
+      at += whole;
+      buffer >>= 8 * whole;
+      filled &= 7;
     }
   };
-  Cursor Begin() { return {bytes_.get() + used_, buffer_, filled_}; }
+  Cursor Begin() {
+    Cursor c{bytes_.get() + used_, buffer_, filled_};
+    c.Flush();
+    return c;
+  }
   void End(const Cursor& c) {
-    used_ = static_cast<size_t>(c.at - bytes_.get());
-    buffer_ = c.buffer;
-    filled_ = c.filled;
+    // Bytes past the last whole word go back into the buffer (they stay in
+    // memory too, where the next stores write them again).
+    const size_t written = static_cast<size_t>(c.at - (bytes_.get() + used_));
+    const size_t spare = written % 4;
+    used_ += written - spare;
+    uint64_t bits = 0;
+    for (size_t i = 0; i < spare; ++i) bits |= uint64_t{bytes_[used_ + i]} << (8 * i);
+    buffer_ = bits | c.buffer << (8 * spare);
+    filled_ = static_cast<int>(8 * spare) + c.filled;
   }
   void Put(uint32_t bits, int count) {
     Cursor c = Begin();
@@ -263,10 +280,15 @@ void HOST_RunDeflater::Add(const unsigned char* data, size_t size) {
       const uint64_t differ = (x[0] ^ x[1]) | (x[0] ^ x[2]) | (x[0] ^ x[3]);
       constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
       if (((differ - kOnes) & ~differ & kHighs) != 0) break;  // a byte of four of a kind
-      for (int k = 0; k < 8; k += 2) {
-        const unsigned a = data[i + k], b = data[i + k + 1];
-        const int n = kCodes.length[a];
-        bits.Put(kCodes.code[a] | uint32_t{kCodes.code[b]} << n, n + kCodes.length[b]);
+      for (int half = 0; half < 8; half += 4) {               // at most 36 bits each
+        uint64_t codes = 0;
+        int n = 0;
+        for (int k = half; k < half + 4; ++k) {
+          const unsigned v = data[i + k];
+          codes |= uint64_t{kCodes.code[v]} << n;
+          n += kCodes.length[v];
+        }
+        bits.Put(codes, n);
       }
       c = data[i + 7];
       i += 8;
