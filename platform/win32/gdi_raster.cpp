@@ -498,8 +498,14 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
   // ceil((x - 128) / 256) of its end points: all at or right of xhi when
   // its left end has x > 256 xhi - 128, all at or left of xlo when its
   // right end has x <= 256 xlo + 128.
-  const i128 row_top = i128{256} * ylo + 128, row_bottom = i128{256} * yhi - 128;
-  const i128 right_of = i128{256} * xhi - 128, left_of = i128{256} * xlo + 128;
+  // Taken to 64 bits within +-2^62, which orders them against every fixed
+  // value (+-2^50) as the exact bounds do, for compares of one instruction.
+  auto bound = [](i128 v) {
+    constexpr i128 kLimit = i128{1} << 62;
+    return static_cast<int64_t>(std::clamp(v, -kLimit, kLimit));
+  };
+  const int64_t row_top = bound(i128{256} * ylo + 128), row_bottom = bound(i128{256} * yhi - 128);
+  const int64_t right_of = bound(i128{256} * xhi - 128), left_of = bound(i128{256} * xlo + 128);
   for (const Ring& ring : rings) {
     const size_t n = ring.size();
     if (n == 0) continue;
@@ -585,8 +591,17 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
       y = std::max(y + 1, first_row(edges[next].y0));
       continue;
     }
-    for (size_t k = 0; k < live; ++k) xs[k] = {active[k].q, active[k].dir};
-    SortCrossings(xs, live);
+    if (live == 2) {
+      // The common row of a small polygon: two crossings, put in order here.
+      const bool swap = std::pair(active[1].q, active[1].dir) < std::pair(active[0].q, active[0].dir);
+      const ActiveEdge& a = active[swap ? 1 : 0];
+      const ActiveEdge& c = active[swap ? 0 : 1];
+      xs[0] = {a.q, a.dir};
+      xs[1] = {c.q, c.dir};
+    } else {
+      for (size_t k = 0; k < live; ++k) xs[k] = {active[k].q, active[k].dir};
+      SortCrossings(xs, live);
+    }
     // Runs between consecutive crossings, from xlo on with the winding of
     // the edges left of it, and on to xhi after the last crossing.
     int wind = base;
@@ -1057,8 +1072,18 @@ Box PathBox(const std::vector<Ring>& rings, double margin) {
   double x0, y0, x1, y1;
   RingsBounds(rings, x0, y0, x1, y1);
   if (!(x0 <= x1)) return {0, 0, 0, 0};
-  auto lo = [](double v) { return static_cast<int64_t>(std::max(std::floor(v), -1e15)); };
-  auto hi = [](double v) { return static_cast<int64_t>(std::min(std::ceil(v), 1e15)); };
+  // Within +-1e15 a value truncated to an integer and stepped once towards
+  // its side is its floor or ceiling, without a library call per shape.
+  auto lo = [](double v) {
+    if (!(std::fabs(v) < 1e15)) return static_cast<int64_t>(std::max(std::floor(v), -1e15));
+    const int64_t t = static_cast<int64_t>(v);
+    return static_cast<double>(t) > v ? t - 1 : t;
+  };
+  auto hi = [](double v) {
+    if (!(std::fabs(v) < 1e15)) return static_cast<int64_t>(std::min(std::ceil(v), 1e15));
+    const int64_t t = static_cast<int64_t>(v);
+    return static_cast<double>(t) < v ? t + 1 : t;
+  };
   return {lo(x0 - margin), lo(y0 - margin), hi(x1 + margin) + 1, hi(y1 + margin) + 1};
 }
 
