@@ -69,15 +69,17 @@ void WithRop(int rop, F&& f) {
   return static_cast<int64_t>(q);
 }
 
+inline int64_t FloorDiv64(int64_t a, int64_t b) {  // b > 0, a > INT64_MIN
+  int64_t q = a / b;
+  if (a % b != 0 && a < 0) --q;
+  return q;
+}
+
 inline int64_t FloorDiv(i128 a, i128 b) {  // b > 0
   // Most quotients of a drawing's coordinates fit 64 bits, where the
   // division is one instruction instead of a library call.
-  if (a >= INT64_MIN + 1 && a <= INT64_MAX && b <= INT64_MAX) {
-    const int64_t a64 = static_cast<int64_t>(a), b64 = static_cast<int64_t>(b);
-    int64_t q = a64 / b64;
-    if (a64 % b64 != 0 && a64 < 0) --q;
-    return q;
-  }
+  if (a >= INT64_MIN + 1 && a <= INT64_MAX && b <= INT64_MAX)
+    return FloorDiv64(static_cast<int64_t>(a), static_cast<int64_t>(b));
   return FloorDiv128(a, b);
 }
 
@@ -563,12 +565,26 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
       a.dir = e.dir;
       a.last_row = end;
       first_end = std::min(first_end, end);
-      i128 num = i128{e.x0 - 128} * dy + (i128{256} * y + 128 - e.y0) * dx;
-      a.q = CeilDiv(num, a.den);
-      a.r = static_cast<int64_t>(i128{a.q} * a.den - num);
-      i128 step = i128{256} * dx;
-      a.sq = FloorDiv(step, a.den);
-      a.sr = static_cast<int64_t>(step - i128{a.sq} * a.den);
+      const i128 rise = i128{256} * y + 128 - e.y0;
+      constexpr int64_t kSmall = int64_t{1} << 30;
+      if (rise > -kSmall && rise < kSmall &&
+          std::max({std::abs(e.x0 - 128), dy, std::abs(dx)}) < kSmall) {
+        // An edge of a drawing's usual size: every product below stays
+        // within 2^62, so 64-bit arithmetic gives the same values.
+        const int64_t num = (e.x0 - 128) * dy + static_cast<int64_t>(rise) * dx;
+        a.q = -FloorDiv64(-num, a.den);
+        a.r = a.q * a.den - num;
+        const int64_t step = 256 * dx;
+        a.sq = FloorDiv64(step, a.den);
+        a.sr = step - a.sq * a.den;
+      } else {
+        i128 num = i128{e.x0 - 128} * dy + rise * dx;
+        a.q = CeilDiv(num, a.den);
+        a.r = static_cast<int64_t>(i128{a.q} * a.den - num);
+        i128 step = i128{256} * dx;
+        a.sq = FloorDiv(step, a.den);
+        a.sr = static_cast<int64_t>(step - i128{a.sq} * a.den);
+      }
     }
     // Edges that end above this row leave (none before the first end).
     if (first_end <= y) {
