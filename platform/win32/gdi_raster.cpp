@@ -16,6 +16,10 @@
 #include <span>
 #include <type_traits>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/win32/gdi_internal.h"
 
 namespace gdi {
@@ -377,13 +381,18 @@ constexpr int64_t kMaxFixed = int64_t{1} << 50;
 
 [[gnu::always_inline]] inline int64_t ToFixed(double v) {
   double f = v * kFix;
-  // Rounded to the nearest integer, ties to even, as nearbyint does in the
-  // default rounding mode: below 2^51 adding and taking away 2^52 leaves
-  // exactly that, without a library call for every vertex of a drawing.
-  constexpr double kShift = 4503599627370496.0;  // 2^52
-  if (std::fabs(f) < kShift / 2) {
+  // Within the fixed range: rounded to the nearest integer, ties to even,
+  // as nearbyint does in the default rounding mode, without a library call
+  // for every vertex of a drawing (the conversion instruction rounds so;
+  // elsewhere adding and taking away 2^52 leaves exactly that).
+  if (std::fabs(f) < static_cast<double>(kMaxFixed)) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    return _mm_cvtsd_si64(_mm_set_sd(f));
+#else
+    constexpr double kShift = 4503599627370496.0;  // 2^52
     f = f >= 0 ? (f + kShift) - kShift : (f - kShift) + kShift;
     return static_cast<int64_t>(f);
+#endif
   }
   f = std::nearbyint(f);
   if (!(f > -static_cast<double>(kMaxFixed))) return -kMaxFixed;
