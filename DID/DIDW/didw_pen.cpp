@@ -160,11 +160,12 @@ HPEN EdgePen(DID_Context* ctx, DIDW_Device* device, const OB_LineAttributes* lin
 
 // A solid fill brush of `colour`: the one made last, recoloured, while the
 // DC still holds it (shapes filled one after another differ mostly by
-// colour), else a new one.
-HGDIOBJ FillBrush(DIDW_Device* device, COLORREF colour) {
+// colour; *held is then set), else a new one.
+HGDIOBJ FillBrush(DIDW_Device* device, COLORREF colour, bool* held = nullptr) {
   HBRUSH last = device->fillBrush;
   if (last != nullptr && GetCurrentObject(device->drawDC, OBJ_BRUSH) == DIDW_Obj(last) &&
       GdiRecolourBrush(last, colour)) {
+    if (held != nullptr) *held = true;
     return DIDW_Obj(last);
   }
   HBRUSH brush = CreateSolidBrush(colour);
@@ -290,7 +291,8 @@ int DIDW_SetFillBrush(DID_Context* ctx, const OB_LineAttributes* line,
   const bool highlight = style == 2 && ctx->overrideFlags == 8 && edgeVisible;
   const OB_ColorEntry* edgeColour = nullptr;
   HGDIOBJ brush = nullptr;
-  bool made = true;  // false: the brush asked for could not be made
+  bool brushHeld = false;  // the DC holds the brush already
+  bool made = true;        // false: the brush asked for could not be made
   COLORREF colour = 0;
   switch (style) {
     case 1:
@@ -305,7 +307,7 @@ int DIDW_SetFillBrush(DID_Context* ctx, const OB_LineAttributes* line,
       // A bundle without a usable colour fails rather than filling with
       // the brush of the object before.
       made = Resolve(ctx, fill->color, !highlight, &colour) &&
-             (brush = FillBrush(device, colour)) != nullptr;
+             (brush = FillBrush(device, colour, &brushHeld)) != nullptr;
       break;
     case 3:
       device->fillFlag = 1;
@@ -352,14 +354,18 @@ int DIDW_SetFillBrush(DID_Context* ctx, const OB_LineAttributes* line,
     return 0;
   }
   HGDIOBJ pen = nullptr;
+  bool penHeld = false;
   if (line != nullptr && (edgeVisible || highlight || edgeColour != nullptr)) {
     device->edgeFlag = 1;
     pen = DIDW_Obj(EdgePen(ctx, device, line, highlight, edgeColour));
   } else {
     pen = GetStockObject(NULL_PEN);
+    penHeld = GetCurrentObject(dc, OBJ_PEN) == pen;
   }
-  if (brush != nullptr) DIDW_Replace(dc, brush);
-  if (pen != nullptr) DIDW_Replace(dc, pen);
+  // Selecting what the DC holds changes nothing: each of a large drawing's
+  // many filled shapes keeps the recoloured brush and the null pen.
+  if (brush != nullptr && !brushHeld) DIDW_Replace(dc, brush);
+  if (pen != nullptr && !penHeld) DIDW_Replace(dc, pen);
   return 1;
 }
 

@@ -207,12 +207,15 @@ BOOL Polygon(HDC h, const POINT* points, int count) {
   Ring& outline = s.outline[0];
   fill.clear();
   outline.clear();
-  fill.reserve(static_cast<size_t>(count));
-  outline.reserve(static_cast<size_t>(count));
+  // Under the null pen (a fill without an edge) nothing strokes the
+  // outline, which stays empty.
+  const bool stroked = dc->pen == nullptr || !dc->pen->IsNull();
+  fill.resize(static_cast<size_t>(count));
+  if (stroked) outline.resize(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     const PointD p{double(points[i].x), double(points[i].y)};
-    outline.push_back(p);
-    fill.push_back({p.x + 0.5, p.y + 0.5});
+    if (stroked) outline[i] = p;
+    fill[i] = {p.x + 0.5, p.y + 0.5};
   }
   s.fill_rule = dc->fill_mode;
   s.outline_closed = true;

@@ -16,6 +16,10 @@
 #include <span>
 #include <type_traits>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/win32/gdi_internal.h"
 
 namespace gdi {
@@ -70,15 +74,17 @@ void WithRop(int rop, F&& f) {
   return static_cast<int64_t>(q);
 }
 
+inline int64_t FloorDiv64(int64_t a, int64_t b) {  // b > 0, a > INT64_MIN
+  int64_t q = a / b;
+  if (a % b != 0 && a < 0) --q;
+  return q;
+}
+
 inline int64_t FloorDiv(i128 a, i128 b) {  // b > 0
   // Most quotients of a drawing's coordinates fit 64 bits, where the
   // division is one instruction instead of a library call.
-  if (a >= INT64_MIN + 1 && a <= INT64_MAX && b <= INT64_MAX) {
-    const int64_t a64 = static_cast<int64_t>(a), b64 = static_cast<int64_t>(b);
-    int64_t q = a64 / b64;
-    if (a64 % b64 != 0 && a64 < 0) --q;
-    return q;
-  }
+  if (a >= INT64_MIN + 1 && a <= INT64_MAX && b <= INT64_MAX)
+    return FloorDiv64(static_cast<int64_t>(a), static_cast<int64_t>(b));
   return FloorDiv128(a, b);
 }
 
@@ -374,8 +380,22 @@ struct FixedEdge {
 constexpr double kFix = 256.0;
 constexpr int64_t kMaxFixed = int64_t{1} << 50;
 
-int64_t ToFixed(double v) {
-  double f = std::nearbyint(v * kFix);
+[[gnu::always_inline]] inline int64_t ToFixed(double v) {
+  double f = v * kFix;
+  // Within the fixed range: rounded to the nearest integer, ties to even,
+  // as nearbyint does in the default rounding mode, without a library call
+  // for every vertex of a drawing (the conversion instruction rounds so;
+  // elsewhere adding and taking away 2^52 leaves exactly that).
+  if (std::fabs(f) < static_cast<double>(kMaxFixed)) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    return _mm_cvtsd_si64(_mm_set_sd(f));
+#else
+    constexpr double kShift = 4503599627370496.0;  // 2^52
+    f = f >= 0 ? (f + kShift) - kShift : (f - kShift) + kShift;
+    return static_cast<int64_t>(f);
+#endif
+  }
+  f = std::nearbyint(f);
   if (!(f > -static_cast<double>(kMaxFixed))) return -kMaxFixed;
   if (!(f < static_cast<double>(kMaxFixed))) return kMaxFixed;
   return static_cast<int64_t>(f);
@@ -400,9 +420,10 @@ struct ActiveEdge {
 // only add their winding to the row, so that edges outside the columns
 // cost nothing per row.
 // The lists of one scan, kept from call to call: a large drawing fills its
-// many small polygons one after another, and four allocations each cost more
-// than the scan. A scan started from within another's span callback takes
-// lists of its own.
+// many small polygons one after another, and allocations each cost more
+// than the scan. The scan uses them as arrays of the size it needs, with
+// counts of its own (no per-element checks of room). A scan started from
+// within another's span callback takes lists of its own.
 struct ScanLists {
   std::vector<FixedEdge> edges;
   std::vector<ActiveEdge> active;
@@ -414,24 +435,28 @@ class ScanListsLease {
  public:
   ScanListsLease() : shared_(Shared()), lists_(shared_.busy ? own_ : shared_) {
     if (&lists_ == &shared_) shared_.busy = true;
-    lists_.edges.clear();
-    lists_.active.clear();
     lists_.left.clear();
-    lists_.xs.clear();
   }
   ~ScanListsLease() {
     if (&lists_ != &shared_) return;
     // Lists grown by a huge polygon are not kept.
     constexpr size_t kKept = 4096;
-    if (shared_.edges.capacity() > kKept) std::vector<FixedEdge>().swap(shared_.edges);
-    if (shared_.active.capacity() > kKept) std::vector<ActiveEdge>().swap(shared_.active);
+    if (shared_.edges.size() > kKept) std::vector<FixedEdge>().swap(shared_.edges);
+    if (shared_.active.size() > kKept) std::vector<ActiveEdge>().swap(shared_.active);
     if (shared_.left.capacity() > kKept) std::vector<std::pair<int64_t, int>>().swap(shared_.left);
-    if (shared_.xs.capacity() > kKept) std::vector<std::pair<int64_t, int>>().swap(shared_.xs);
+    if (shared_.xs.size() > kKept) std::vector<std::pair<int64_t, int>>().swap(shared_.xs);
     shared_.busy = false;
   }
   ScanListsLease(const ScanListsLease&) = delete;
   ScanListsLease& operator=(const ScanListsLease&) = delete;
   ScanLists& operator*() { return lists_; }
+  // Room for `edges` edges in every array.
+  void Reserve(size_t edges) {
+    if (lists_.edges.size() >= edges) return;
+    lists_.edges.resize(edges);
+    lists_.active.resize(edges);
+    lists_.xs.resize(edges);
+  }
 
  private:
   static ScanLists& Shared() {
@@ -443,18 +468,25 @@ class ScanListsLease {
   ScanLists& lists_;
 };
 
+void InsertionSort(std::pair<int64_t, int>* xs, size_t n);
+
 // Sorts the crossings of one row: a row of a small polygon has two or
 // four, where an insertion sort beats the library's set-up.
-inline void SortCrossings(std::vector<std::pair<int64_t, int>>& xs) {
-  if (xs.size() == 2) {
+[[gnu::always_inline]] inline void SortCrossings(std::pair<int64_t, int>* xs, size_t n) {
+  if (n == 2) {
     if (xs[1] < xs[0]) std::swap(xs[0], xs[1]);
     return;
   }
-  if (xs.size() > 16) {
-    std::sort(xs.begin(), xs.end());
+  if (n > 16) {
+    std::sort(xs, xs + n);
     return;
   }
-  for (size_t i = 1; i < xs.size(); ++i) {
+  InsertionSort(xs, n);
+}
+
+// Split from SortCrossings so that its common case stays small in line.
+[[gnu::noinline]] void InsertionSort(std::pair<int64_t, int>* xs, size_t n) {
+  for (size_t i = 1; i < n; ++i) {
     const std::pair<int64_t, int> v = xs[i];
     size_t j = i;
     for (; j > 0 && v < xs[j - 1]; --j) xs[j] = xs[j - 1];
@@ -466,7 +498,11 @@ template <class F>
 void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yhi, F&& span,
                int64_t xlo = INT64_MIN, int64_t xhi = INT64_MAX) {
   ScanListsLease lease;
-  std::vector<FixedEdge>& edges = (*lease).edges;
+  size_t most = 0;
+  for (const Ring& ring : rings) most += ring.size();
+  lease.Reserve(most);
+  FixedEdge* const edges = (*lease).edges.data();
+  size_t count = 0;
   // In 1/256 pixel: an edge from fixed y0 to y1 crosses the centres of rows
   // [ceil((y0 - 128) / 256), ceil((y1 - 128) / 256)), so it crosses one of
   // rows [ylo, yhi) when y1 > 256 ylo + 128 and y0 <= 256 yhi - 128. Its
@@ -474,42 +510,55 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
   // ceil((x - 128) / 256) of its end points: all at or right of xhi when
   // its left end has x > 256 xhi - 128, all at or left of xlo when its
   // right end has x <= 256 xlo + 128.
-  const i128 row_top = i128{256} * ylo + 128, row_bottom = i128{256} * yhi - 128;
-  const i128 right_of = i128{256} * xhi - 128, left_of = i128{256} * xlo + 128;
+  // Taken to 64 bits within +-2^62, which orders them against every fixed
+  // value (+-2^50) as the exact bounds do, for compares of one instruction.
+  auto bound = [](i128 v) {
+    constexpr i128 kLimit = i128{1} << 62;
+    return static_cast<int64_t>(std::clamp(v, -kLimit, kLimit));
+  };
+  const int64_t row_top = bound(i128{256} * ylo + 128), row_bottom = bound(i128{256} * yhi - 128);
+  const int64_t right_of = bound(i128{256} * xhi - 128), left_of = bound(i128{256} * xlo + 128);
   for (const Ring& ring : rings) {
-    size_t n = ring.size();
+    const size_t n = ring.size();
+    if (n == 0) continue;
+    // Each vertex converted once: it ends one edge and starts the next.
+    int64_t ax = ToFixed(ring[0].x), ay = ToFixed(ring[0].y);
+    const int64_t first_x = ax, first_y = ay;
     for (size_t i = 0; i < n; ++i) {
-      const PointD& a = ring[i];
-      const PointD& b = ring[i + 1 < n ? i + 1 : 0];
-      int64_t ax = ToFixed(a.x), ay = ToFixed(a.y), bx = ToFixed(b.x), by = ToFixed(b.y);
-      if (ay == by) continue;
+      int64_t bx = first_x, by = first_y;
+      if (i + 1 < n) bx = ToFixed(ring[i + 1].x), by = ToFixed(ring[i + 1].y);
+      const int64_t x0 = ax, y0 = ay;
+      ax = bx, ay = by;
+      if (y0 == by) continue;
       // Edges that cross no row asked for change no run of them.
-      if (std::max(ay, by) <= row_top || std::min(ay, by) > row_bottom) continue;
-      if (std::min(ax, bx) > right_of) continue;
-      bool left = std::max(ax, bx) <= left_of;
-      if (ay < by)
-        edges.push_back({ax, ay, bx, by, 1, left});
+      if (std::max(y0, by) <= row_top || std::min(y0, by) > row_bottom) continue;
+      if (std::min(x0, bx) > right_of) continue;
+      bool left = std::max(x0, bx) <= left_of;
+      if (y0 < by)
+        edges[count++] = {x0, y0, bx, by, 1, left};
       else
-        edges.push_back({bx, by, ax, ay, -1, left});
+        edges[count++] = {bx, by, x0, y0, -1, left};
     }
   }
-  if (edges.empty()) return;
+  if (count == 0) return;
   // Rows whose centre (256 y + 128) lies in [y0, y1) of an edge.
   // (ceil((fy - 128) / 256) as a shift: fixed values lie within +-2^50.)
   auto first_row = [](int64_t fy) { return -((128 - fy) >> 8); };
-  std::sort(edges.begin(), edges.end(),
+  std::sort(edges, edges + count,
             [](const FixedEdge& a, const FixedEdge& b) { return a.y0 < b.y0; });
   auto inside = [&](int wind) { return rule == WINDING ? wind != 0 : (wind & 1) != 0; };
-  std::vector<ActiveEdge>& active = (*lease).active;
+  ActiveEdge* const active = (*lease).active.data();
+  size_t live = 0;
+  int64_t first_end = INT64_MAX;  // the least last row of the active edges
   // Edges left of the columns: (last row, winding) by last row, and the
   // winding they add together.
   std::vector<std::pair<int64_t, int>>& left = (*lease).left;
   int base = 0;
-  std::vector<std::pair<int64_t, int>>& xs = (*lease).xs;
+  std::pair<int64_t, int>* const xs = (*lease).xs.data();
   size_t next = 0;
-  int64_t y = std::max(ylo, first_row(edges.front().y0));
+  int64_t y = std::max(ylo, first_row(edges[0].y0));
   while (y < yhi) {
-    while (next < edges.size() && first_row(edges[next].y0) <= y) {
+    while (next < count && first_row(edges[next].y0) <= y) {
       const FixedEdge& e = edges[next++];
       int64_t end = first_row(e.y1);
       if (end <= y) continue;
@@ -521,45 +570,77 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
         continue;
       }
       int64_t dy = e.y1 - e.y0, dx = e.x1 - e.x0;
-      ActiveEdge a;
+      ActiveEdge& a = active[live++];
       a.den = 256 * dy;
       a.dir = e.dir;
       a.last_row = end;
-      i128 num = i128{e.x0 - 128} * dy + (i128{256} * y + 128 - e.y0) * dx;
-      a.q = CeilDiv(num, a.den);
-      a.r = static_cast<int64_t>(i128{a.q} * a.den - num);
-      i128 step = i128{256} * dx;
-      a.sq = FloorDiv(step, a.den);
-      a.sr = static_cast<int64_t>(step - i128{a.sq} * a.den);
-      active.push_back(a);
+      first_end = std::min(first_end, end);
+      const i128 rise = i128{256} * y + 128 - e.y0;
+      constexpr int64_t kSmall = int64_t{1} << 30;
+      if (rise > -kSmall && rise < kSmall &&
+          std::max({std::abs(e.x0 - 128), dy, std::abs(dx)}) < kSmall) {
+        // An edge of a drawing's usual size: every product below stays
+        // within 2^62, so 64-bit arithmetic gives the same values.
+        const int64_t num = (e.x0 - 128) * dy + static_cast<int64_t>(rise) * dx;
+        a.q = -FloorDiv64(-num, a.den);
+        a.r = a.q * a.den - num;
+        const int64_t step = 256 * dx;
+        a.sq = FloorDiv64(step, a.den);
+        a.sr = step - a.sq * a.den;
+      } else {
+        i128 num = i128{e.x0 - 128} * dy + rise * dx;
+        a.q = CeilDiv(num, a.den);
+        a.r = static_cast<int64_t>(i128{a.q} * a.den - num);
+        i128 step = i128{256} * dx;
+        a.sq = FloorDiv(step, a.den);
+        a.sr = static_cast<int64_t>(step - i128{a.sq} * a.den);
+      }
     }
-    active.erase(std::remove_if(active.begin(), active.end(),
-                                [&](const ActiveEdge& a) { return a.last_row <= y; }),
-                 active.end());
+    // Edges that end above this row leave (none before the first end).
+    if (first_end <= y) {
+      size_t kept = 0;
+      first_end = INT64_MAX;
+      for (size_t k = 0; k < live; ++k) {
+        if (active[k].last_row <= y) continue;
+        first_end = std::min(first_end, active[k].last_row);
+        active[kept++] = active[k];
+      }
+      live = kept;
+    }
     while (!left.empty() && left.front().first <= y) {
       base -= left.front().second;
       std::pop_heap(left.begin(), left.end(), std::greater<>());
       left.pop_back();
     }
-    if (active.empty() && left.empty()) {
-      if (next >= edges.size()) break;
+    if (live == 0 && left.empty()) {
+      if (next >= count) break;
       y = std::max(y + 1, first_row(edges[next].y0));
       continue;
     }
-    xs.clear();
-    for (const ActiveEdge& a : active) xs.emplace_back(a.q, a.dir);
-    SortCrossings(xs);
+    if (live == 2) {
+      // The common row of a small polygon: two crossings, put in order here.
+      const bool swap = std::pair(active[1].q, active[1].dir) < std::pair(active[0].q, active[0].dir);
+      const ActiveEdge& a = active[swap ? 1 : 0];
+      const ActiveEdge& c = active[swap ? 0 : 1];
+      xs[0] = {a.q, a.dir};
+      xs[1] = {c.q, c.dir};
+    } else {
+      for (size_t k = 0; k < live; ++k) xs[k] = {active[k].q, active[k].dir};
+      SortCrossings(xs, live);
+    }
     // Runs between consecutive crossings, from xlo on with the winding of
     // the edges left of it, and on to xhi after the last crossing.
     int wind = base;
     int64_t from = xlo;
-    for (const auto& [q, dir] : xs) {
+    for (size_t k = 0; k < live; ++k) {
+      const auto& [q, dir] = xs[k];
       if (from < q && inside(wind)) span(y, from, q);
       wind += rule == WINDING ? dir : 1;
       from = std::max(from, q);
     }
     if (from < xhi && inside(wind)) span(y, from, xhi);
-    for (ActiveEdge& a : active) {
+    for (size_t k = 0; k < live; ++k) {
+      ActiveEdge& a = active[k];
       int64_t r = a.r - a.sr;
       a.q += a.sq;
       if (r < 0) {
@@ -1017,8 +1098,18 @@ Box PathBox(const std::vector<Ring>& rings, double margin) {
   double x0, y0, x1, y1;
   RingsBounds(rings, x0, y0, x1, y1);
   if (!(x0 <= x1)) return {0, 0, 0, 0};
-  auto lo = [](double v) { return static_cast<int64_t>(std::max(std::floor(v), -1e15)); };
-  auto hi = [](double v) { return static_cast<int64_t>(std::min(std::ceil(v), 1e15)); };
+  // Within +-1e15 a value truncated to an integer and stepped once towards
+  // its side is its floor or ceiling, without a library call per shape.
+  auto lo = [](double v) {
+    if (!(std::fabs(v) < 1e15)) return static_cast<int64_t>(std::max(std::floor(v), -1e15));
+    const int64_t t = static_cast<int64_t>(v);
+    return static_cast<double>(t) > v ? t - 1 : t;
+  };
+  auto hi = [](double v) {
+    if (!(std::fabs(v) < 1e15)) return static_cast<int64_t>(std::min(std::ceil(v), 1e15));
+    const int64_t t = static_cast<int64_t>(v);
+    return static_cast<double>(t) < v ? t + 1 : t;
+  };
   return {lo(x0 - margin), lo(y0 - margin), hi(x1 + margin) + 1, hi(y1 + margin) + 1};
 }
 
@@ -1054,6 +1145,10 @@ bool FillSpansDirect(DC& dc, const std::vector<Ring>& rings, int rule, uint32_t 
       (b.x1 - b.x0) * (b.y1 - b.y0) > kSmallClip && !IsUprightRectangle(rings))
     return false;
   Bitmap& surface = *dc.surface;
+  // Rows addressed directly once the first span has written a pending
+  // picture (Row), which a fill of no pixel leaves pending.
+  uint32_t* top = nullptr;
+  const size_t stride = surface.stride;
   WithRop(dc.rop2, [&](auto r) {
     constexpr int R = decltype(r)::value;
     ScanRings(
@@ -1061,7 +1156,8 @@ bool FillSpansDirect(DC& dc, const std::vector<Ring>& rings, int rule, uint32_t 
         [&](int64_t y, int64_t x0, int64_t x1) {
           x0 = std::max(x0, b.x0);
           x1 = std::min(x1, b.x1);
-          uint32_t* d = surface.Row(static_cast<int>(y));
+          if (top == nullptr) top = surface.Row(0);
+          uint32_t* d = top + static_cast<size_t>(y) * stride;
           for (int64_t x = x0; x < x1; ++x) d[x] = Rop2T<R>(colour, d[x]);
         },
         b.x0, b.x1);

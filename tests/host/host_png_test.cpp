@@ -92,6 +92,99 @@ TEST(HostPng, RunsRoundTrip) {
   EXPECT_LT(packer.Finish().size(), zeros.size() / 100);
 }
 
+// The stream as the plain rule makes it, a byte at a time: a byte unlike
+// the one before is a literal; repeats of it are copies from one byte back
+// of up to 258 (leaving no remainder of 1 or 2 after a whole 258), fewer
+// than three repeats are literals. Fixed codes, one block.
+std::string PlainStream(const std::vector<unsigned char>& in) {
+  std::string out("\x78\x01", 2);
+  uint64_t buffer = 0;
+  int filled = 0;
+  auto put = [&](uint32_t bits, int count) {  // least significant bit first
+    buffer |= uint64_t{bits} << filled;
+    for (filled += count; filled >= 8; filled -= 8, buffer >>= 8)
+      out.push_back(static_cast<char>(buffer & 0xFF));
+  };
+  auto symbol = [&](int v) {  // the fixed code, most significant bit first
+    const int code = v < 144   ? 0x30 + v
+                     : v < 256 ? 0x190 + v - 144
+                     : v < 280 ? v - 256
+                               : 0xC0 + v - 280;
+    const int n = v < 144 ? 8 : v < 256 ? 9 : v < 280 ? 7 : 8;
+    for (int i = n - 1; i >= 0; --i) put((code >> i) & 1, 1);
+  };
+  const int base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                        31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+  const int extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                         2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+  int last = -1;
+  size_t run = 0;
+  auto repeats = [&] {
+    while (run >= 3) {
+      size_t take = std::min<size_t>(run, 258);
+      if (run - take > 0 && run - take < 3) take -= 3;
+      int k = 28;
+      while (base[k] > static_cast<int>(take)) --k;
+      symbol(257 + k);
+      put(static_cast<uint32_t>(take - base[k]), extra[k]);
+      put(0, 5);  // distance 1
+      run -= take;
+    }
+    for (; run > 0; --run) symbol(last);
+  };
+  put(1, 1);
+  put(1, 2);
+  for (unsigned char b : in) {
+    if (b == last) {
+      ++run;
+      continue;
+    }
+    repeats();
+    symbol(b);
+    last = b;
+  }
+  repeats();
+  symbol(256);
+  if (filled > 0) put(0, 8 - filled);
+  const uint32_t sum = libdeflate_adler32(1, in.data(), in.size());
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(sum >> shift));
+  return out;
+}
+
+// The packer's quick ways through stretches of literals make exactly the
+// plain rule's stream (a saved picture's bytes do not change with them):
+// stretches of one value of every length around four, the least that makes
+// a copy, at every offset, in pieces cut anywhere.
+TEST(HostPng, PackedAsThePlainRule) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<unsigned char> c;
+    const int alphabet = 2 + round % 7;
+    while (c.size() < 3000) {
+      const size_t length = 1 + random() % (round % 3 == 0 ? 12 : 5);
+      c.insert(c.end(), length, static_cast<unsigned char>(random() % alphabet * 37));
+    }
+    const std::string plain = PlainStream(c);
+    HOST_RunDeflater whole;
+    whole.Add(c.data(), c.size());
+    ASSERT_EQ(whole.Finish(), plain) << "round " << round;
+    // What is handed over (or pending) is whole 32-bit words after the
+    // two-byte header, wherever the pieces end: a saved file's chunks of
+    // the stream depend only on the stream.
+    HOST_RunDeflater pieces;
+    std::string stream;
+    for (size_t at = 0; at < c.size();) {
+      const size_t n = std::min<size_t>(c.size() - at, random() % 40);
+      pieces.Add(c.data() + at, n);
+      at += n;
+      ASSERT_EQ((stream.size() + pieces.Pending()) % 4, 2u) << "round " << round;
+      if (random() % 3 == 0) stream += pieces.Take();
+    }
+    stream += pieces.Finish();
+    ASSERT_EQ(stream, plain) << "round " << round << " in pieces";
+  }
+}
+
 // A picture with padded rows (stride above the width), rows repeating the
 // one above and rows that differ, comes back with the same pixels.
 TEST(HostPng, SavedPictureReadsBack) {

@@ -22,55 +22,104 @@
 
 namespace {
 
-// Deflate bits, least significant first, into a string whose room is
-// made beforehand (Reserve), so that a symbol costs a few operations: a
-// picture's stream is a million or more of them.
+// Deflate bits, least significant first, into a buffer whose room is made
+// beforehand (Reserve), so that a symbol costs a few operations and no
+// branch: a picture's stream is a million or more of them. Between calls
+// whole 32-bit words count as written and the bits of a word not yet whole
+// stay in the writer, so that where the stream is cut into pieces (Take)
+// depends only on the bits written; a loop of Put (through a Cursor)
+// writes whole bytes as they fill, up to 56 bits at a time.
 class BitWriter {
  public:
-  explicit BitWriter(std::string* out) : out_(out), used_(out->size()) {}
-  // Room for `bytes` more bytes, which Put then writes unchecked.
+  BitWriter() = default;
+  BitWriter(const BitWriter&) = delete;
+  BitWriter& operator=(const BitWriter&) = delete;
+  // Room for `bytes` more bytes, which Put then writes unchecked (each
+  // store writes eight bytes, some of them beyond what it keeps).
   void Reserve(size_t bytes) {
-    if (out_->size() - used_ < bytes + 4)
-      out_->resize(std::max(2 * out_->size(), used_ + bytes + 4));
+    if (capacity_ - used_ >= bytes + 16) return;
+    const size_t grown = std::max(2 * capacity_, used_ + bytes + 16);
+    std::unique_ptr<unsigned char[]> bigger(new unsigned char[grown]);
+    if (used_ > 0) std::memcpy(bigger.get(), bytes_.get(), used_);
+    bytes_ = std::move(bigger);
+    capacity_ = grown;
+  }
+  // Raw bytes before the first bit (the stream's header).
+  void PutBytes(const char* bytes, size_t count) {
+    Reserve(count);
+    std::memcpy(bytes_.get() + used_, bytes, count);
+    used_ += count;
+  }
+  // The writer's state in locals for a loop of Put, and back (End).
+  struct Cursor {
+    unsigned char* at;
+    uint64_t buffer;  // fewer than 8 bits between calls
+    int filled;
+    // Up to 56 bits.
+    void Put(uint64_t bits, int count) {
+      buffer |= bits << filled;
+      filled += count;
+      Flush();
+    }
+    // The whole bytes of the buffer to memory.
+    void Flush() {
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &buffer, 8);
+      } else {
+        for (int i = 0; i < 8; ++i) at[i] = static_cast<unsigned char>(buffer >> (8 * i));
+      }
+      const int whole = filled >> 3;  // at most 7
+      at += whole;
+      buffer >>= 8 * whole;
+      filled &= 7;
+    }
+  };
+  Cursor Begin() {
+    Cursor c{bytes_.get() + used_, buffer_, filled_};
+    c.Flush();
+    return c;
+  }
+  void End(const Cursor& c) {
+    // Bytes past the last whole word go back into the buffer (they stay in
+    // memory too, where the next stores write them again).
+    const size_t written = static_cast<size_t>(c.at - (bytes_.get() + used_));
+    const size_t spare = written % 4;
+    used_ += written - spare;
+    uint64_t bits = 0;
+    for (size_t i = 0; i < spare; ++i) bits |= uint64_t{bytes_[used_ + i]} << (8 * i);
+    buffer_ = bits | c.buffer << (8 * spare);
+    filled_ = static_cast<int>(8 * spare) + c.filled;
   }
   void Put(uint32_t bits, int count) {
-    buffer_ |= uint64_t{bits} << filled_;
-    filled_ += count;
-    if (filled_ >= 32) {
-      unsigned char bytes[4];
-      for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(buffer_ >> (8 * i));
-      std::memcpy(out_->data() + used_, bytes, 4);
-      used_ += 4;
-      buffer_ >>= 32;
-      filled_ -= 32;
-    }
+    Cursor c = Begin();
+    c.Put(bits, count);
+    End(c);
   }
-  // The whole bytes written so far.
+  // The whole words written so far, in bytes.
   size_t Used() const { return used_; }
-  // Hands over the whole bytes written so far; the bits of a byte not yet
+  // Hands over the whole words written so far; the bits of a word not yet
   // whole stay.
   std::string Take() {
-    out_->resize(used_);
-    std::string bytes;
-    bytes.swap(*out_);
+    std::string out(reinterpret_cast<const char*>(bytes_.get()), used_);
     used_ = 0;
-    return bytes;
+    return out;
   }
-  // The last bits, padded with zeros to a whole byte; the string then holds
-  // exactly the bytes written.
-  void Finish() {
+  // The last bits, padded with zeros to a whole byte, and everything not
+  // yet taken.
+  std::string Finish() {
     Reserve(8);
     while (filled_ > 0) {
-      (*out_)[used_++] = static_cast<char>(buffer_);
+      bytes_[used_++] = static_cast<unsigned char>(buffer_);
       buffer_ >>= 8;
       filled_ = filled_ > 8 ? filled_ - 8 : 0;
     }
-    out_->resize(used_);
+    return Take();
   }
 
  private:
-  std::string* out_;
-  size_t used_;
+  std::unique_ptr<unsigned char[]> bytes_;
+  size_t capacity_ = 0;
+  size_t used_ = 0;
   uint64_t buffer_ = 0;
   int filled_ = 0;
 };
@@ -108,7 +157,7 @@ constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 1
 constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 
-void PutSymbol(BitWriter& bits, int symbol) {
+void PutSymbol(BitWriter::Cursor& bits, int symbol) {
   bits.Put(kCodes.code[symbol], kCodes.length[symbol]);
 }
 
@@ -133,7 +182,7 @@ struct CopyCodes {
 constexpr CopyCodes kCopies;
 
 // A copy of `length` (3..258) bytes from one byte back.
-void PutRepeat(BitWriter& bits, int length) {
+void PutRepeat(BitWriter::Cursor& bits, int length) {
   bits.Put(kCopies.bits[length], kCopies.count[length]);
 }
 
@@ -145,7 +194,15 @@ size_t RunLength(const unsigned char* data, size_t at, size_t end, unsigned char
   while (i + 8 <= end) {
     uint64_t word;
     std::memcpy(&word, data + i, sizeof word);
-    if (word != pattern) break;
+    if (word != pattern) {
+      // The first byte that differs: the lowest set byte of the difference
+      // in memory order.
+      const uint64_t differ = word ^ pattern;
+      if constexpr (std::endian::native == std::endian::little)
+        return i + static_cast<size_t>(std::countr_zero(differ) / 8) - at;
+      else
+        return i + static_cast<size_t>(std::countl_zero(differ) / 8) - at;
+    }
     i += 8;
   }
   while (i < end && data[i] == value) ++i;
@@ -155,23 +212,27 @@ size_t RunLength(const unsigned char* data, size_t at, size_t end, unsigned char
 }  // namespace
 
 struct HOST_RunDeflater::State {
-  std::string out{"\x78\x01", 2};  // deflate, 32 KB window, fastest
-  BitWriter bits{&out};
+  BitWriter bits;
   int last = -1;     // the byte before, once there is one
   size_t run = 0;    // repeats of it not written yet
   uint32_t sum = 1;  // Adler-32 of the bytes so far
   State() {
-    bits.Put(1, 1);  // the last block
-    bits.Put(1, 2);  // fixed codes
+    bits.PutBytes("\x78\x01", 2);  // deflate, 32 KB window, fastest
+    bits.Put(1, 1);                // the last block
+    bits.Put(1, 2);                // fixed codes
   }
   // Room for what `bytes` more input bytes and the pending repeats can
   // make: at most 9 bits a literal, 18 bits a copy of up to 258 bytes.
   void Reserve(size_t bytes) { bits.Reserve((9 * bytes + 18 * (run / 255 + 2)) / 8 + 8); }
   // Writes the pending repeats: copies of up to 258 bytes, literals for
   // fewer than 3 (a remainder of 1 or 2 after a long run is left to them).
-  void PutRun() { PutRepeats(bits, &run, last); }
+  void PutRun() {
+    BitWriter::Cursor c = bits.Begin();
+    PutRepeats(c, &run, last);
+    bits.End(c);
+  }
 
-  static void PutRepeats(BitWriter& bits, size_t* run, int last) {
+  static void PutRepeats(BitWriter::Cursor& bits, size_t* run, int last) {
     while (*run >= 3) {
       size_t take = *run > 258 ? 258 : *run;
       if (*run - take > 0 && *run - take < 3) take -= 3;
@@ -191,24 +252,60 @@ void HOST_RunDeflater::Add(const unsigned char* data, size_t size) {
   s.Reserve(size);
   // The writer and the run in locals for the loop: what it writes cannot
   // then change them behind the compiler's back.
-  BitWriter bits = s.bits;
+  BitWriter::Cursor bits = s.bits.Begin();
   int last = s.last;
   size_t run = s.run;
   size_t i = 0;
   while (i < size) {
-    const unsigned char c = data[i];
-    if (c == last) {
-      const size_t same = RunLength(data, i, size, c);
+    unsigned c = data[i];
+    if (static_cast<int>(c) == last) {
+      const size_t same = RunLength(data, i, size, static_cast<unsigned char>(c));
       run += same;
       i += same;
       continue;
     }
     if (run > 0) State::PutRepeats(bits, &run, last);
-    PutSymbol(bits, c);
-    last = c;
+    PutSymbol(bits, static_cast<int>(c));
     ++i;
+    // Eight literals at a time where none of the eight bytes starts four of
+    // a kind (a byte and three repeats, the least that makes a copy): each
+    // byte of a shorter stretch of one value is a literal however the
+    // stretch is met, so they go out as they stand. The first of the eight
+    // differs from the byte before, and the three bytes read past them lie
+    // in this piece, so that no such stretch begins before or reaches
+    // beyond what is read.
+    while (i + 11 <= size && data[i] != c) {
+      uint64_t x[4];
+      for (int k = 0; k < 4; ++k) std::memcpy(&x[k], data + i + k, 8);
+      const uint64_t differ = (x[0] ^ x[1]) | (x[0] ^ x[2]) | (x[0] ^ x[3]);
+      constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+      if (((differ - kOnes) & ~differ & kHighs) != 0) break;  // a byte of four of a kind
+      for (int half = 0; half < 8; half += 4) {               // at most 36 bits each
+        uint64_t codes = 0;
+        int n = 0;
+        for (int k = half; k < half + 4; ++k) {
+          const unsigned v = data[i + k];
+          codes |= uint64_t{kCodes.code[v]} << n;
+          n += kCodes.length[v];
+        }
+        bits.Put(codes, n);
+      }
+      c = data[i + 7];
+      i += 8;
+    }
+    // Then literals while each byte differs from the one before, two at a
+    // time: their codes together are at most 18 bits.
+    while (i + 1 < size) {
+      const unsigned a = data[i], b = data[i + 1];
+      if (a == c || b == a) break;
+      const int n = kCodes.length[a];
+      bits.Put(kCodes.code[a] | uint32_t{kCodes.code[b]} << n, n + kCodes.length[b]);
+      c = b;
+      i += 2;
+    }
+    last = static_cast<int>(c);
   }
-  s.bits = bits;
+  s.bits.End(bits);
   s.last = last;
   s.run = run;
 }
@@ -224,7 +321,7 @@ void HOST_RunDeflater::AddZeros(size_t count) {
   if (s.last != 0) {
     s.Reserve(1);
     s.PutRun();
-    PutSymbol(s.bits, 0);
+    s.bits.Put(kCodes.code[0], kCodes.length[0]);
     s.last = 0;
     --count;
   }
@@ -243,10 +340,10 @@ std::string HOST_RunDeflater::Finish() {
   State& s = *state_;
   s.Reserve(1);
   s.PutRun();
-  PutSymbol(s.bits, 256);  // end of block
-  s.bits.Finish();
-  for (int shift = 24; shift >= 0; shift -= 8) s.out.push_back(static_cast<char>(s.sum >> shift));
-  return std::move(s.out);
+  s.bits.Put(kCodes.code[256], kCodes.length[256]);  // end of block
+  std::string out = s.bits.Finish();
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(s.sum >> shift));
+  return out;
 }
 
 namespace {
@@ -314,6 +411,7 @@ bool HOST_SavePng(const uint32_t* pixels, int width, int height, size_t stride,
       source = difference.data();
     }
     unsigned char* to = row.data() + 1;
+#pragma GCC unroll 4
     for (int x = 0; x < width; ++x, to += 3) {
       if constexpr (std::endian::native == std::endian::little) {
         // 0x00RRGGBB becomes the bytes R, G, B and a spare one.

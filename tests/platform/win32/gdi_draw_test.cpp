@@ -251,6 +251,27 @@ TEST(GdiDraw, HugeCoordinatesDrawTheVisiblePart) {
   Polygon(small.dc(), near, 3);
   EXPECT_GT(big.Count(0), 1000);
   EXPECT_EQ(big.Pixels(), small.Pixels());
+  // The same with the far corners further out, so that an edge's steps (and,
+  // rising from far above, its start) leave the filler's 64-bit range, and
+  // with the near triangle turned upside down.
+  for (const int far_off : {10 * M, 100 * M}) {
+    for (const bool up : {false, true}) {
+      SCOPED_TRACE(testing::Message() << far_off << (up ? " rising" : " falling"));
+      Canvas f(100, 100), n(100, 100);
+      for (Canvas* k : {&f, &n}) {
+        k->Fill(0xFFFFFF);
+        SelectObject(k->dc(), GetStockObject(NULL_PEN));
+        SelectObject(k->dc(), GetStockObject(BLACK_BRUSH));
+      }
+      const int s = up ? -1 : 1, y0 = up ? 107 : 7;
+      POINT fp[] = {{-3, y0}, {far_off * 2 - 3, y0 + s * far_off}, {-3, y0 + s * far_off}};
+      POINT np[] = {{-3, y0}, {397, y0 + s * 200}, {-3, y0 + s * 200}};
+      Polygon(f.dc(), fp, 3);
+      Polygon(n.dc(), np, 3);
+      EXPECT_GT(f.Count(0), 1000);
+      EXPECT_EQ(f.Pixels(), n.Pixels());
+    }
+  }
   // Beyond cairo's range: a wide dashed line from 10^7 pixels away keeps its
   // dash phase.
   Canvas wide(100, 20), ref(100, 20);
