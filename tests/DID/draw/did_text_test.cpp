@@ -1160,7 +1160,9 @@ TEST_F(TextFixture, TextsOfFontsInTurnAtManyHeightsGetTheirOwnBoxes) {
       EXPECT_EQ(DID_GetTextExtent(&texts[i], b.data()), 1);
       std::vector<float> one(4, -1);
       EXPECT_EQ(DID_GetOneLineTextExtent(&texts[i], one.data()), i % 6 == 5 ? 2 : 1);
-      if (round == 1 && i == 30) EXPECT_TRUE(texts[i].attributes.font->active);
+      if (round == 1 && i == 30) {
+        EXPECT_TRUE(texts[i].attributes.font->active);
+      }
       boxes.push_back(b);
     }
     return boxes;
