@@ -89,15 +89,16 @@ constexpr int64_t kRowsInBlock = 512;
 // Rasters with no more rows in their block than this come from a pool that
 // keeps its memory: the cell arrays of a few cells that a drawing holds by
 // the thousand take no heap call each, and no fresh pages when a drawing is
-// opened again.
+// opened again. A chunk holds as many blocks as fill its span: the span is
+// mapped whole, so blocks it has no room for would be memory paid for and
+// never used.
 constexpr size_t kPooledRows = 64;
 
 UT_Pool* SmallRasters() {
   static UT_Pool* const pool = [] {
     UT_Pool* made = nullptr;
-    return UT_PoolCreate(&made, 1024, static_cast<int>(sizeof(RAS_Raster) + kPooledRows)) == 0
-               ? made
-               : nullptr;
+    const int size = static_cast<int>(sizeof(RAS_Raster) + kPooledRows);
+    return UT_PoolCreate(&made, UT_PoolBlocksFillingSpan(1024, size), size) == 0 ? made : nullptr;
   }();
   return pool;
 }
