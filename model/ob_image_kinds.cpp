@@ -8,12 +8,25 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/ut_pool.h"
 #include "model/ob_kinds.h"
 #include "raster/img_colormap.h"
 #include "raster/img_image.h"
 #include "raster/ras_raster.h"
 
 namespace {
+
+// Floats in a block of the cache-record pool.
+constexpr int kCacheReals = 8;
+
+UT_Pool* CacheRecords() {
+  static UT_Pool* const pool = [] {
+    UT_Pool* made = nullptr;
+    const int size = static_cast<int>(kCacheReals * sizeof(float));
+    return UT_PoolCreate(&made, UT_PoolBlocksFillingSpan(4096, size), size) == 0 ? made : nullptr;
+  }();
+  return pool;
+}
 
 bool CopyColorMap(IMG_ColorMap** dst, const IMG_ColorMap* src) {
   IMG_DestroyColorMap(*dst);
@@ -168,8 +181,14 @@ void OB_FreeCellArrayGeometry(OB_CellArrayGeometry* g, unsigned mask, int freeBl
     g->noutline = 0;
     IMG_DestroyColorMap(g->colorMap);
     g->colorMap = nullptr;
-    // The drawing layer's cache record is plain memory, not device data.
-    ReleaseBuffer((g->flags & OB_CELL_TRANSFORM_CACHE) ? nullptr : g->release, &g->ownedBuffer);
+    // The drawing layer's cache record is not device data: it goes back to
+    // its pool.
+    if (g->flags & OB_CELL_TRANSFORM_CACHE) {
+      OB_FreeCellCache(g->ownedBuffer);
+      g->ownedBuffer = nullptr;
+    } else {
+      ReleaseBuffer(g->release, &g->ownedBuffer);
+    }
     g->flags &= ~(OB_CELL_OWNS_PIXELS | OB_CELL_TRANSFORM_CACHE);
   }
   if (freeBlock) std::free(g);
@@ -471,4 +490,16 @@ int OB_CellArrayToTileArray(HV_TileArrayObject** out, const HV_CellArrayObject* 
   tiles->transparentColor = cells->transparentColor;
   *out = tiles;
   return 1;
+}
+
+float* OB_NewCellCache(int reals) {
+  UT_Pool* pool = CacheRecords();
+  void* block = nullptr;
+  if (reals < 0 || reals > kCacheReals || pool == nullptr || UT_PoolAllocZero(pool, &block) != 0)
+    return nullptr;
+  return static_cast<float*>(block);
+}
+
+void OB_FreeCellCache(void* cache) {
+  if (cache != nullptr) UT_PoolFree(CacheRecords(), cache);
 }

@@ -398,6 +398,13 @@ int OB_CopyCellArrayGeometry(OB_CellArrayGeometry* dst, const OB_CellArrayGeomet
 void OB_FreeCellArrayGeometry(OB_CellArrayGeometry* geometry, unsigned mask, int freeBlock);
 int OB_CopyCellArrayRecord(HV_CellArrayObject* dst, const HV_CellArrayObject* src, unsigned mask);
 void OB_FreeCellArrayRecord(HV_CellArrayObject* record, unsigned mask, int freeBlock);
+// The drawing layer's cache record of a cell array (OB_CELL_TRANSFORM_CACHE):
+// `reals` zeroed floats (at most 8) from a pool of the process, so that a
+// drawing of a million cell arrays makes no heap call for each one it draws
+// first; null when memory runs out or for more reals. Freed by
+// OB_FreeCellArrayGeometry, or by OB_FreeCellCache.
+float* OB_NewCellCache(int reals);
+void OB_FreeCellCache(void* cache);
 
 int OB_CopyTileArrayGeometry(OB_TileArrayGeometry* dst, const OB_TileArrayGeometry* src,
                              unsigned mask);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "foundation/ut_pool.h"
@@ -46,7 +47,7 @@ void CellPalette(const RAS_Raster* raster, IML_BitmapInfoHeader* h, uint8_t pal[
 // A change of the picture ends what the table and numbering said of it.
 void DropTable(RAS_Raster* raster) {
   raster->Table.reset();
-  std::vector<uint8_t>().swap(raster->TableIndex);
+  raster->TableIndex.clear();
 }
 
 // The shared copy of a palette: rasters made one after another from an
@@ -89,15 +90,16 @@ constexpr int64_t kRowsInBlock = 512;
 // Rasters with no more rows in their block than this come from a pool that
 // keeps its memory: the cell arrays of a few cells that a drawing holds by
 // the thousand take no heap call each, and no fresh pages when a drawing is
-// opened again.
+// opened again. A chunk holds as many blocks as fill its span: the span is
+// mapped whole, so blocks it has no room for would be memory paid for and
+// never used.
 constexpr size_t kPooledRows = 64;
 
 UT_Pool* SmallRasters() {
   static UT_Pool* const pool = [] {
     UT_Pool* made = nullptr;
-    return UT_PoolCreate(&made, 1024, static_cast<int>(sizeof(RAS_Raster) + kPooledRows)) == 0
-               ? made
-               : nullptr;
+    const int size = static_cast<int>(sizeof(RAS_Raster) + kPooledRows);
+    return UT_PoolCreate(&made, UT_PoolBlocksFillingSpan(1024, size), size) == 0 ? made : nullptr;
   }();
   return pool;
 }
@@ -192,9 +194,7 @@ bool MakeFromRows(RAS_Raster* raster, int width, int height, int bpp, const uint
     handle = IML_CreateFromRows(width, height, 8, rows, rowBytes, table.bgr0, 256);
   }
   if (handle < 0) return false;
-  try {
-    if (renumber) raster->TableIndex.assign(used, used + count);
-  } catch (const std::bad_alloc&) {
+  if (renumber && !raster->TableIndex.Assign(used, static_cast<size_t>(count))) {
     IML_Free(handle);
     return false;
   }
@@ -300,6 +300,29 @@ bool NewDib(int width, int height, int bpp, std::vector<uint8_t>* dib) {
 }
 
 }  // namespace
+
+bool RAS_TableIndex::Assign(const uint8_t* entries, size_t count) {
+  if (count > 256) return false;
+  if (count == 0) {
+    block_.reset();
+    return true;
+  }
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[count + 1]);
+  if (!block) return false;
+  block[0] = static_cast<uint8_t>(count - 1);
+  std::memcpy(block.get() + 1, entries, count);
+  block_ = std::move(block);
+  return true;
+}
+
+bool RAS_TableIndex::Assign(const RAS_TableIndex& other) {
+  return this == &other || Assign(other.block_.get() + (other.block_ ? 1 : 0), other.size());
+}
+
+bool RAS_TableIndex::operator==(const RAS_TableIndex& other) const {
+  return size() == other.size() &&
+         (empty() || std::memcmp(block_.get(), other.block_.get(), size() + 1) == 0);
+}
 
 RAS_Raster* RAS_FromImage(IMG_Image* image, int rowsBottomUp) {
   if (!image) return nullptr;
@@ -471,7 +494,7 @@ void RAS_EndDrawPicture(RAS_Raster* raster) {
   }
   IML_Free(raster->Handle);
   raster->Handle = raster->Status = -1;
-  std::vector<uint8_t>().swap(raster->TableIndex);
+  raster->TableIndex.clear();
 }
 
 RAS_Raster* RAS_FromDIB(const void* packedBitmap) {
@@ -498,9 +521,7 @@ RAS_Raster* RAS_Clone(RAS_Raster* raster) {
   const int handle = IML_Clone(raster->Handle);
   RAS_Raster* clone = handle < 0 ? nullptr : NewRaster(handle, 1);
   if (!clone) return nullptr;
-  try {
-    clone->TableIndex = raster->TableIndex;
-  } catch (const std::bad_alloc&) {
+  if (!clone->TableIndex.Assign(raster->TableIndex)) {
     Destroy(clone);
     return nullptr;
   }
@@ -597,7 +618,7 @@ IMG_Image* RAS_ToImage(RAS_Raster* raster) {
   const bool invert =
       bpp == 1 && IMG_Luminance(pal[2], pal[1], pal[0]) < IMG_Luminance(pal[6], pal[5], pal[4]);
   const int copy = image->RowBytes < (w * bpp + 7) / 8 ? image->RowBytes : (w * bpp + 7) / 8;
-  const std::vector<uint8_t>& index = raster->TableIndex;
+  const RAS_TableIndex& index = raster->TableIndex;
   for (int y = 0; y < h; ++y) {
     const uint8_t* src = IML_RowAddress(hdr, y);
     uint8_t* dst = image->Pixels + static_cast<int64_t>(y) * image->RowBytes;

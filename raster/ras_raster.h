@@ -21,6 +21,29 @@ struct RAS_TablePalette {
   uint8_t bgr0[4 * 256];
 };
 
+// The numbering of a raster's colours in the palette it was given: entry i
+// of the picture is entry [i] of the palette; empty when both are the same.
+// At most 256 entries, kept in one block whose first byte is their count
+// less one, so that a raster carries a single pointer for it.
+class RAS_TableIndex {
+ public:
+  RAS_TableIndex() = default;
+  RAS_TableIndex(const RAS_TableIndex&) = delete;
+  RAS_TableIndex& operator=(const RAS_TableIndex&) = delete;
+  bool empty() const { return !block_; }
+  size_t size() const { return block_ ? size_t{block_[0]} + 1 : 0; }
+  uint8_t operator[](size_t i) const { return block_[i + 1]; }
+  // Takes `count` entries (none: empty); false, with nothing changed, when
+  // memory runs out or for more than 256.
+  bool Assign(const uint8_t* entries, size_t count);
+  bool Assign(const RAS_TableIndex& other);
+  void clear() { block_.reset(); }
+  bool operator==(const RAS_TableIndex& other) const;
+
+ private:
+  std::unique_ptr<uint8_t[]> block_;
+};
+
 struct RAS_Raster {
   int Status = -1;            // the handle as first obtained; negative when making it failed
   int Handle = -1;            // the layer picture; -1 none
@@ -37,7 +60,7 @@ struct RAS_Raster {
   // index in it of each entry the picture holds (empty: the same indices).
   // Dropped when the picture changes.
   std::shared_ptr<const RAS_TablePalette> Table;
-  std::vector<uint8_t> TableIndex;
+  RAS_TableIndex TableIndex;
   // The copy of the rows given to RAS_FromRowsLater, kept until the first
   // reader of the picture makes it from them; null once made. Width, height
   // and depth answer RAS_GetInfo meanwhile.

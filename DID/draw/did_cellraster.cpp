@@ -32,7 +32,7 @@ void Rgb(const OB_ColorEntry* c, int out[3]) {
 int DID_CacheCellTransform(HV_CellArrayObject* record, const UT_Transform* t) {
   OB_CellArrayGeometry& g = record->geometry;
   if (g.ownedBuffer == nullptr) {
-    g.ownedBuffer = std::calloc(DID_CELL_CACHE_REALS, sizeof(float));
+    g.ownedBuffer = OB_NewCellCache(DID_CELL_CACHE_REALS);
     if (g.ownedBuffer == nullptr) return 0;
     g.flags |= OB_CELL_TRANSFORM_CACHE;
   }

@@ -364,6 +364,9 @@ OB_Window* Open(HWND top, std::string path, HWND* child) {
   return w;
 }
 
+// Counted whole runs of each drawing.
+constexpr int kWholeRuns = 3;
+
 // The whole `plotwing --headless --png` run of generated drawings (each
 // kind alone and the mix, 10k to 1M primitives, one picture each, on a
 // window of the same size as ours) in processor time of the process, beside
@@ -377,10 +380,17 @@ bool WholeRuns(HWND top, const std::function<bool(const std::string&)>& wanted) 
   char dir[] = "/tmp/pw_bench_whole_XXXXXX";
   if (mkdtemp(dir) == nullptr) return false;
   const std::string png = std::string(dir) + "/run.png";
+  // PW_BENCH_HOST and PW_BENCH_PLUGIN, when set, name another build's
+  // program and plug-in to run, so that two builds' rows come from one
+  // measure.
+  const char* host = std::getenv("PW_BENCH_HOST");
+  const char* plugin = std::getenv("PW_BENCH_PLUGIN");
+  const std::string hostProgram = host && *host ? host : PW_HOST_PROGRAM;
+  const std::string pluginLibrary = plugin && *plugin ? plugin : PW_PLUGIN_LIBRARY;
   auto run = [&](const std::string& file, double* cpu, long* peakKb) {
     struct rusage used {};
     const int status = benchpeer::Run(
-        {PW_HOST_PROGRAM, "--headless", "--plugin", PW_PLUGIN_LIBRARY, "--png", png, file}, &used);
+        {hostProgram, "--headless", "--plugin", pluginLibrary, "--png", png, file}, &used);
     *cpu = benchpeer::CpuSeconds(used) * 1e3;
     *peakKb = used.ru_maxrss;
     return status == 0;
@@ -389,7 +399,10 @@ bool WholeRuns(HWND top, const std::function<bool(const std::string&)>& wanted) 
                                   benchgen::Kind::kHexagons, benchgen::Kind::kTexts,
                                   benchgen::Kind::kCells};
   const long sizes[] = {10000, 100000, 1000000};
-  std::printf("\n%-22s %10s %9s %9s %6s %7s %9s %9s\n", "whole run", "run ms", "walk ms",
+  std::printf("\nwhole run: processor time of the process, fastest of %d after one uncounted run, "
+              "at every size\n",
+              kWholeRuns);
+  std::printf("%-22s %10s %9s %9s %6s %7s %9s %9s\n", "whole run", "run ms", "walk ms",
               "replay", "ratio", "growth", "peak B/p", "target");
   bool met = true, any = false;
   long startKb = 0;
@@ -412,11 +425,19 @@ bool WholeRuns(HWND top, const std::function<bool(const std::string&)>& wanted) 
         met = false;
         continue;
       }
-      // Fastest of three whole runs (one for 1M), each in its own process.
+      // Every size is measured alike: one run that is not counted, so that
+      // none of the counted runs is the first to fault in memory of its
+      // size the system had taken back, then the fastest of three, each in
+      // its own process.
       double whole = 0;
       long peakKb = 0;
       bool ok = true;
-      for (int i = 0; i < (size >= 1000000 ? 1 : 3); ++i) {
+      {
+        double cpu = 0;
+        long kb = 0;
+        ok = run(file, &cpu, &kb);
+      }
+      for (int i = 0; i < kWholeRuns; ++i) {
         double cpu = 0;
         long kb = 0;
         ok = run(file, &cpu, &kb) && ok;

@@ -93,7 +93,8 @@ struct Cells {
   ~Cells() {
     RAS_Release(raster);
     IMG_DestroyImage(record.geometry.image);
-    std::free(record.geometry.ownedBuffer);
+    if (record.geometry.flags & OB_CELL_TRANSFORM_CACHE)
+      OB_FreeCellCache(record.geometry.ownedBuffer);
   }
 };
 
