@@ -245,7 +245,9 @@ TEST(ColorTable, MergeOfTheSharedTableAfterTheDestinationChanged) {
     ASSERT_EQ(OB_ColorTableMerge(dst.t, shared), 1);
     EXPECT_EQ(Names(dst.t), names);
     const std::string change = c.change;
-    if (change == "recolour") ASSERT_TRUE(OB_ColorTableSetRGB(dst.t, "red", 1, 2, 3));
+    if (change == "recolour") {
+      ASSERT_TRUE(OB_ColorTableSetRGB(dst.t, "red", 1, 2, 3));
+    }
     if (change == "rename") {
       OB_ColorEntry* red = nullptr;
       ASSERT_TRUE(OB_ColorTableFind(dst.t, "red", &red));
