@@ -47,7 +47,7 @@ void CellPalette(const RAS_Raster* raster, IML_BitmapInfoHeader* h, uint8_t pal[
 // A change of the picture ends what the table and numbering said of it.
 void DropTable(RAS_Raster* raster) {
   raster->Table.reset();
-  raster->TableIndex.clear();
+  raster->TableIndex.Clear();
 }
 
 // The shared copy of a palette: rasters made one after another from an
@@ -316,12 +316,12 @@ bool RAS_TableIndex::Assign(const uint8_t* entries, size_t count) {
 }
 
 bool RAS_TableIndex::Assign(const RAS_TableIndex& other) {
-  return this == &other || Assign(other.block_.get() + (other.block_ ? 1 : 0), other.size());
+  return this == &other || Assign(other.block_.get() + (other.block_ ? 1 : 0), other.Count());
 }
 
 bool RAS_TableIndex::operator==(const RAS_TableIndex& other) const {
-  return size() == other.size() &&
-         (empty() || std::memcmp(block_.get(), other.block_.get(), size() + 1) == 0);
+  return Count() == other.Count() &&
+         (Empty() || std::memcmp(block_.get(), other.block_.get(), Count() + 1) == 0);
 }
 
 RAS_Raster* RAS_FromImage(IMG_Image* image, int rowsBottomUp) {
@@ -494,7 +494,7 @@ void RAS_EndDrawPicture(RAS_Raster* raster) {
   }
   IML_Free(raster->Handle);
   raster->Handle = raster->Status = -1;
-  raster->TableIndex.clear();
+  raster->TableIndex.Clear();
 }
 
 RAS_Raster* RAS_FromDIB(const void* packedBitmap) {
@@ -625,8 +625,8 @@ IMG_Image* RAS_ToImage(RAS_Raster* raster) {
     std::memcpy(dst, src, static_cast<size_t>(copy));
     if (invert)
       for (int i = 0; i < copy; ++i) dst[i] = static_cast<uint8_t>(~dst[i]);
-    if (bpp == 8 && !index.empty())
-      for (int i = 0; i < copy; ++i) dst[i] = dst[i] < index.size() ? index[dst[i]] : 0;
+    if (bpp == 8 && !index.Empty())
+      for (int i = 0; i < copy; ++i) dst[i] = dst[i] < index.Count() ? index[dst[i]] : 0;
     if (bpp == 24) IML_SwapRedBlue(dst, w);
   }
   return image;

@@ -30,14 +30,14 @@ class RAS_TableIndex {
   RAS_TableIndex() = default;
   RAS_TableIndex(const RAS_TableIndex&) = delete;
   RAS_TableIndex& operator=(const RAS_TableIndex&) = delete;
-  bool empty() const { return !block_; }
-  size_t size() const { return block_ ? size_t{block_[0]} + 1 : 0; }
+  bool Empty() const { return !block_; }
+  size_t Count() const { return block_ ? size_t{block_[0]} + 1 : 0; }
   uint8_t operator[](size_t i) const { return block_[i + 1]; }
   // Takes `count` entries (none: empty); false, with nothing changed, when
   // memory runs out or for more than 256.
   bool Assign(const uint8_t* entries, size_t count);
   bool Assign(const RAS_TableIndex& other);
-  void clear() { block_.reset(); }
+  void Clear() { block_.reset(); }
   bool operator==(const RAS_TableIndex& other) const;
 
  private:

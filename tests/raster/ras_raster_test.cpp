@@ -418,7 +418,7 @@ TEST(RasterObject, RowsKeptForLaterMakeThePictureMadeAtOnce) {
         EXPECT_TRUE(imgtest::SamePixels(drawn.get(), made.get()));
         RAS_EndDrawPicture(later.get());
         EXPECT_LT(later.get()->Handle, 0);
-        EXPECT_TRUE(later.get()->TableIndex.empty());
+        EXPECT_TRUE(later.get()->TableIndex.Empty());
         EXPECT_NE(later.get()->PendingRows, nullptr);
       }
       const int kept = RAS_Handle(later.get());
