@@ -141,17 +141,25 @@ constexpr MoreString kMoreStrings[] = {
     {&OB_SheetProperties::description, &OB_SheetMore::description, OB_SP_DESCRIPTION},
 };
 
-// Copies properties from one block into another.
-int CopyProperties(OB_SheetProperties* dst, const OB_SheetProperties* src, uint32_t flags) {
-  if (!dst || !src) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+// Copies the placement and type a property block asks for, into either a
+// whole block or a sheet's own; false, with nothing changed, for a zero
+// scale, which would collapse the sheet.
+template <typename Properties>
+bool CopyPlacementAndType(Properties* dst, const OB_SheetProperties* src, uint32_t flags) {
   if (flags & OB_SP_PLACEMENT) {
-    // A zero scale would collapse the sheet: refused before anything changes.
-    if (src->scale == 0.0f) return 1;
+    if (src->scale == 0.0f) return false;
     dst->xOffset = src->xOffset;
     dst->yOffset = src->yOffset;
     dst->scale = src->scale;
   }
   if (flags & OB_SP_TYPE) dst->type = src->type;
+  return true;
+}
+
+// Copies properties from one block into another.
+int CopyProperties(OB_SheetProperties* dst, const OB_SheetProperties* src, uint32_t flags) {
+  if (!dst || !src) return OB_Fail(OB_ERR_NULL_ARGUMENT);
+  if (!CopyPlacementAndType(dst, src, flags)) return 1;
   if (!CopyString(dst, src, kStrings[0], flags)) return OB_Fail(OB_ERR_NO_MEMORY);
   if (flags & OB_SP_PLACEHOLDER) dst->placeholder = src->placeholder;
   if (!CopyString(dst, src, kStrings[1], flags)) return OB_Fail(OB_ERR_NO_MEMORY);
@@ -170,13 +178,7 @@ int CopyProperties(OB_SheetProperties* dst, const OB_SheetProperties* src, uint3
 int PutProperties(OB_Sheet* sheet, const OB_SheetProperties* src, uint32_t flags) {
   if (!src) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   OB_SheetMainProperties* dst = &sheet->properties;
-  if (flags & OB_SP_PLACEMENT) {
-    if (src->scale == 0.0f) return 1;
-    dst->xOffset = src->xOffset;
-    dst->yOffset = src->yOffset;
-    dst->scale = src->scale;
-  }
-  if (flags & OB_SP_TYPE) dst->type = src->type;
+  if (!CopyPlacementAndType(dst, src, flags)) return 1;
   if ((flags & OB_SP_NAME) && OB_SetSheetName(sheet, src->name) != 0)
     return OB_Fail(OB_ERR_NO_MEMORY);
   if (flags & OB_SP_PLACEHOLDER) dst->placeholder = src->placeholder;
