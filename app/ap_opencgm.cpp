@@ -304,7 +304,8 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
   if (!AP_GetWindowData(window)) return Finish(AP_OPEN_NO_SHEET);
   if (path) {
     // Opening would end the reading of another drawing.
-    if (ZXK_IsMetafileOpen()) return Finish(Unreadable());
+    // No place of this file to tell: the stop is the other drawing's.
+    if (ZXK_IsMetafileOpen()) return Finish(AP_OPEN_UNREADABLE);
     for (bool librariesRead = false;;) {
       // The open gives the sheet its metafile state.
       sheet = OB_AllocSheet(properties, 1);

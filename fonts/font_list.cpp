@@ -334,7 +334,7 @@ struct Building {
   long count = 0;
 } gBuilding;
 
-// The list, built now if it is wanted and not built yet.
+// The list; when its building was deferred, this first need builds it.
 FONT_List* NeededList() {
   FONT_State& m = FONT_Module();
   if (!m.list && gBuilding.whenNeeded) FONT_BuildFontList();

@@ -183,7 +183,7 @@ namespace {
 //
 // A load makes groups of new names one after another: each look-up of such
 // a name would read a slot at a random place of a table far larger than
-// the processor's nearest caches, and wait for memory. A small filter
+// the processor's nearest caches, and stall on that read. A small filter
 // beside the table (two bits a hash, in some eight bits a slot's worth of
 // names) answers most of those look-ups with "not entered" from memory
 // that stays cached, and names entered are set aside and put into the
@@ -506,9 +506,12 @@ void OB_DeleteGroup(OB_Group* group) {
   // A group that objects of the sheet still name stays.
   for (OB_ListLink* l = sheet->objects.head; l; l = l->next)
     if (OB_GetObjectGroupRef(OB_ObjectOfLink(l)) == group) return;
-  OB_ListUnlink(&sheet->more->groups, &group->link);
-  OB_ForgetGroupNames(sheet);
-  if (sheet->more->targetGroup == group) sheet->more->targetGroup = nullptr;
+  // A sheet that never listed a group has no block of its rarely used parts.
+  if (sheet->more) {
+    OB_ListUnlink(&sheet->more->groups, &group->link);
+    OB_ForgetGroupNames(sheet);
+    if (sheet->more->targetGroup == group) sheet->more->targetGroup = nullptr;
+  }
   OB_FreeGroup(group);
 }
 

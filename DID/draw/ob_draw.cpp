@@ -272,7 +272,7 @@ constexpr int32_t kWarmTexts = 4096;
 // a walk through every entry that draws the texts' glyphs. Read one at a
 // time between drawing texts, records not read since the index was built
 // (the first view of a sheet's texts large enough to read, after views
-// that drew them as bars from their facts alone) each wait for memory,
+// that drew them as bars from their facts alone) each stall on a memory read,
 // which the requests ahead do not hide; read in a row they stream in
 // together. Only when the index's first text is drawn as glyphs in this
 // view: a sheet's texts mostly share a height.

@@ -462,9 +462,9 @@ int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag) {
   }
   if (!path) path = "";
   // A readable file is opened once: a regular one is read with its first
-  // window, whose first bytes tell the encoding; another has its first
-  // bytes read on their own and kept as the start of the window. Anything
-  // else takes the inquiry's way, which tells why the file cannot be read.
+  // window, whose first bytes tell the encoding; one that is not regular is
+  // refused. Anything else takes the inquiry's way, which tells why the
+  // file cannot be read.
   FILE* f = fopen(path, "rb");
   struct stat st;
   if (f && (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode))) {
@@ -476,30 +476,24 @@ int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag) {
     index = OpenRegularFile(f, path, st.st_size, &enc);
     if (encoding) *encoding = enc;
     if (index < 0) return -1;
+  } else if (f) {
+    // A pipe or device has no size to take its windows by: refused with a
+    // clear message rather than read as an empty file.
+    fclose(f);
+    AddPathError("Unable to read CGM file '%s'.\nIt is not a regular file.", path,
+                 "RTI_OpenCgmFile");
+    RTIP_SetError(2005);
+    return -1;
   } else {
-    unsigned char head[kHeadBytes];
-    size_t n = 0;
-    int r = 0;
-    if (f) {
-      headerSize = 0;
-      fileSize = st.st_size;
-      r = ReadHead(f, path, head, &n, &enc);
-    } else {
-      r = RTIP_InquireCgmFile(path, &enc, &flag, &headerSize, &fileSize);
-    }
+    const int r = RTIP_InquireCgmFile(path, &enc, &flag, &headerSize, &fileSize);
     if (encoding) *encoding = enc;
     if (headerFlag) *headerFlag = flag;
-    if (r) {
-      if (f) fclose(f);
-      return -1;
-    }
+    if (r) return -1;
     if (enc != RTI_ENC_BINARY && enc != RTI_ENC_CLEAR_TEXT) {
-      if (f) fclose(f);
       RefuseEncoding(enc, path);
       return -1;
     }
-    index = f ? AdoptFile(f, head, static_cast<int64_t>(n), path, headerSize, fileSize)
-              : RTIP_OpenFile(path, headerSize, fileSize);
+    index = RTIP_OpenFile(path, headerSize, fileSize);
     if (index < 0) return -1;
   }
   if (RTIP_ResetFileState(index, enc)) {

@@ -1851,7 +1851,7 @@ template <int R>
 // Asks for the pixel lines a line of small glyphs will write, all at once
 // before the first is painted: a large drawing's texts lie all over a
 // picture larger than the processor's nearer caches, and each glyph's
-// stores would otherwise wait for its lines one after another. The glyphs
+// stores would otherwise stall on its lines one after another. The glyphs
 // of a text run along a row; only a band of a few rows and lines is asked
 // for, cut to the box.
 void PrefetchGlyphLines(uint32_t* top, size_t stride, const GdiGlyphRows* glyphs, int count,

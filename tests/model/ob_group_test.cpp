@@ -631,3 +631,13 @@ TEST_F(GroupTest, TakingAPropertyMovesATextValueAndCopiesTheRest) {
 }
 
 }  // namespace
+
+// A group made for a sheet that has never listed one is deleted without
+// touching the sheet's lists, which that sheet does not have yet.
+TEST_F(GroupTest, AGroupNeverListedIsDeletedFromASheetWithoutGroups) {
+  ASSERT_EQ(sheet->more, nullptr);
+  OB_Group* unlisted = OB_NewGroup(sheet);
+  ASSERT_NE(unlisted, nullptr);
+  OB_DeleteGroup(unlisted);
+  EXPECT_EQ(sheet->more, nullptr);
+}

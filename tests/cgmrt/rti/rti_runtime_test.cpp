@@ -96,6 +96,16 @@ TEST_F(Runtime, InquiryFailuresAddTheirMessages) {
 
 // A file that opening cannot read fails with the inquiry's message, code
 // and module, once.
+// A device or pipe has no size to read its windows by: it is refused with
+// a message, never read as an empty drawing.
+TEST_F(Runtime, AFileThatIsNotRegularIsRefused) {
+  int encoding = -1, flag = -1;
+  EXPECT_EQ(RTI_OpenCgmFile("/dev/null", &encoding, &flag), -1);
+  EXPECT_EQ(RTI_GetLastError(), 2005);
+  EXPECT_EQ(Message(0), "Unable to read CGM file '/dev/null'.\nIt is not a regular file.");
+  RTI_ClearErrorList();
+}
+
 TEST_F(Runtime, OpeningFailsWithTheInquirysMessages) {
   struct Case {
     const char* path;
