@@ -369,8 +369,10 @@ int ACMD_QueryObject(BshContext*, int argc, char** argv) {
           if (d.textMask & OB_TEXT_COLOR) r.Text(ColorName(d.text.color));
           break;
         case Q_TEXTFONT:
-          if (d.textMask & OB_TEXT_FONT_NAME)
-            r.Text(OB_TextFontName(&d.text) ? OB_TextFontName(&d.text) : "");
+          if (d.textMask & OB_TEXT_FONT_NAME) {
+            const char* face = OB_TextFontName(&d.text);
+            r.Text(face ? face : "");
+          }
           break;
         case Q_TEXTJUSTIFICATION:
           if (d.textMask & OB_TEXT_ANCHOR)

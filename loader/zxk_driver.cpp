@@ -38,9 +38,6 @@ ZXK_MetafileState* gKeptState = nullptr;
 // The default bundles of the picture read last, likewise.
 OB_SheetDefaults* gKeptDefaults = nullptr;
 
-// The bundles of a sheet's defaults, without the count of their holders.
-constexpr size_t kBundleBytes = offsetof(OB_SheetDefaults, holders);
-
 // What the end of the picture read last made of its sheet's default
 // bundles, while that picture's state is the kept one: a picture that ends
 // in the same state from the same bundles, on the shared table of the basic
@@ -50,7 +47,7 @@ constexpr size_t kBundleBytes = offsetof(OB_SheetDefaults, holders);
 // shading) and left the shared table as it was is remembered.
 struct EndOfPicture {
   const ZXK_MetafileState* state = nullptr;  // gKeptState when remembered; null: nothing
-  unsigned char before[kBundleBytes];
+  unsigned char before[OB_SHEET_BUNDLE_BYTES];
   OB_SheetDefaults after;
 };
 EndOfPicture gLastEnd;
@@ -385,10 +382,11 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
     return 1;
   }
   const bool sharedAtEnd = OB_IsSharedColorTable(sheet->colorTable);
-  const bool asBefore = gLastEnd.state && gLastEnd.state == gKeptState && sharedAtEnd &&
-                        !gContext.inDefaults && sheet->metafileState == state &&
-                        std::memcmp(OB_SheetDefaultsOf(sheet), gLastEnd.before, kBundleBytes) == 0 &&
-                        ZXK_SameAsKeptState(sheet, gKeptState);
+  const bool asBefore =
+      gLastEnd.state && gLastEnd.state == gKeptState && sharedAtEnd && !gContext.inDefaults &&
+      sheet->metafileState == state &&
+      std::memcmp(OB_SheetDefaultsOf(sheet), gLastEnd.before, OB_SHEET_BUNDLE_BYTES) == 0 &&
+      ZXK_SameAsKeptState(sheet, gKeptState);
   if (asBefore) {
     // The kept state stays the kept one, and what is remembered holds on.
     OB_SetSheetDefaults(sheet, &gLastEnd.after, &gKeptDefaults);
@@ -396,8 +394,8 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
     gContext.polymarkers.clear();
     ZXK_ShareMetafileState(sheet, &gKeptState, 1);
   } else {
-    unsigned char before[kBundleBytes];
-    std::memcpy(before, OB_SheetDefaultsOf(sheet), kBundleBytes);
+    unsigned char before[OB_SHEET_BUNDLE_BYTES];
+    std::memcpy(before, OB_SheetDefaultsOf(sheet), OB_SHEET_BUNDLE_BYTES);
     ZXK_EndPictureFixups(sheet, &gContext, &gKeptDefaults);
     // A picture that added a colour took the sheet off the shared table while
     // the reader held entries of it.
@@ -408,8 +406,9 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
     if (gKeptState && sheet->metafileState == gKeptState && sharedAtEnd && !gContext.inDefaults &&
         OB_IsSharedColorTable(sheet->colorTable) && gKeptState->fill.interiorStyle != 3) {
       gLastEnd.state = gKeptState;
-      std::memcpy(gLastEnd.before, before, kBundleBytes);
-      std::memcpy(static_cast<void*>(&gLastEnd.after), OB_SheetDefaultsOf(sheet), kBundleBytes);
+      std::memcpy(gLastEnd.before, before, OB_SHEET_BUNDLE_BYTES);
+      std::memcpy(static_cast<void*>(&gLastEnd.after), OB_SheetDefaultsOf(sheet),
+                  OB_SHEET_BUNDLE_BYTES);
     }
   }
   if (!stopped) {

@@ -77,9 +77,6 @@ enum { OB_COLOR_NAME_MAX = 127, OB_PATTERN_NAME_MAX = 2047 };
 // Table operations: 1 success, 0 failure; the error code is not touched.
 UT_Dict* OB_ColorTableCreate(void);
 UT_Dict* OB_PatternTableCreate(void);
-// An empty pattern table made in `memory` (sizeof(UT_Dict), aligned for
-// it), which stays the caller's (see UT_DictCreateIn).
-UT_Dict* OB_PatternTableCreateIn(void* memory);
 void OB_ColorTableDestroy(UT_Dict* table);
 void OB_PatternTableDestroy(UT_Dict* table);
 int OB_ColorTableAdd(UT_Dict* table, int red, int green, int blue, const char* name,

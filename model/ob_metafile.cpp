@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 #include "foundation/ut_dict.h"
@@ -388,6 +389,13 @@ bool SamePlainBytes(const ZXK_MetafileState& a, const ZXK_MetafileState& b) {
       {offsetof(S, symbolLibraryList), sizeof(S::symbolLibraryList)},
       {offsetof(S, dashDefinitions), sizeof(S::dashDefinitions)},
   };
+  // The walk below compares the bytes between the fields skipped, so they
+  // must lie in the order of the record and apart.
+  static_assert([] {
+    for (size_t i = 1; i < std::size(kSkips); ++i)
+      if (kSkips[i].at < kSkips[i - 1].at + kSkips[i - 1].size) return false;
+    return true;
+  }());
   const auto* pa = reinterpret_cast<const unsigned char*>(&a);
   const auto* pb = reinterpret_cast<const unsigned char*>(&b);
   size_t from = 0;

@@ -116,10 +116,6 @@ UT_Dict* OB_PatternTableCreate(void) {
   return UT_DictCreate();
 }
 
-UT_Dict* OB_PatternTableCreateIn(void* memory) {
-  return UT_DictCreateIn(memory);
-}
-
 void OB_PatternTableDestroy(UT_Dict* table) {
   UT_DictDestroy(table, ReleasePattern, nullptr);
 }

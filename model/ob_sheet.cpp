@@ -262,13 +262,8 @@ void FreeExtras(OB_Sheet* sheet) {
   std::free(extras);
 }
 
-// The bundles of a defaults block, compared byte for byte: bytes left
-// unused inside them may make equal bundles unequal, never the other way
-// round.
-constexpr size_t kBundleBytes = offsetof(OB_SheetDefaults, holders);
-
 bool SameBundles(const OB_SheetDefaults& a, const OB_SheetDefaults& b) {
-  return &a == &b || std::memcmp(&a, &b, kBundleBytes) == 0;
+  return &a == &b || std::memcmp(&a, &b, OB_SHEET_BUNDLE_BYTES) == 0;
 }
 
 // Whether bundles may be held by sheets other than the one they were made
@@ -366,7 +361,7 @@ int OB_SetSheetDefaults(OB_Sheet* sheet, const OB_SheetDefaults* values, OB_Shee
   if (!sheet->defaults || !SameBundles(*values, *sheet->defaults)) {
     OB_SheetDefaults* own = OB_OwnSheetDefaults(sheet);
     if (!own) return 1;
-    std::memcpy(static_cast<void*>(own), values, kBundleBytes);
+    std::memcpy(static_cast<void*>(own), values, OB_SHEET_BUNDLE_BYTES);
   }
   if (shareable && *kept != sheet->defaults) {
     OB_LetGoSheetDefaults(kept);

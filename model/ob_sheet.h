@@ -4,6 +4,7 @@
 // loader's metafile state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "model/ob_attr.h"
@@ -107,6 +108,11 @@ struct OB_SheetDefaults {
   OB_MarkerAttributes marker;
   int32_t holders;  // the sheets and keepers holding the block
 };
+
+// The bytes of a defaults block's bundles, without the count of holders:
+// compared and copied byte for byte, so that bytes left unused inside them
+// may make equal bundles unequal, never the other way round.
+constexpr size_t OB_SHEET_BUNDLE_BYTES = offsetof(OB_SheetDefaults, holders);
 
 // The properties every sheet has set, kept in its record; the rest of an
 // OB_SheetProperties block lies in the sheet's OB_SheetMore.
