@@ -104,6 +104,31 @@ TEST(InstalledFonts, FacesFromTheCacheNamedAsTheirFilesNameThem) {
   std::filesystem::remove_all(dir);
 }
 
+// A configuration fontconfig cannot parse gets fontconfig's own stand-in
+// configuration, which lists the machine's font folders, not no fonts.
+TEST(InstalledFonts, UnparsableConfigurationFallsBackToTheMachinesFonts) {
+  const std::string text = "<?xml version=\"1.0\"?>\n<fontconfig><dir>/nowhere</fontconfig>\n";
+  pwtest::TempFile conf("/tmp/fkit_badconf_XXXXXX", text.data(), text.size());
+  const char* old = std::getenv("FONTCONFIG_FILE");
+  const std::string kept = old ? old : "";
+  setenv("FONTCONFIG_FILE", conf.path(), 1);
+  FKIT_ReleaseInstalledFonts();
+
+  FKIT_Face* faces = nullptr;
+  int count = 0;
+  EXPECT_EQ(FKIT_ListInstalledFaces(&faces, &count, 2), 1);
+  bool liberation = false;
+  for (int i = 0; i < count; ++i) liberation |= std::string(faces[i].path) == pwtest::kLiberationSans;
+  EXPECT_TRUE(liberation);
+  FKIT_FreeFaceList(faces, count);
+
+  if (old)
+    setenv("FONTCONFIG_FILE", kept.c_str(), 1);
+  else
+    unsetenv("FONTCONFIG_FILE");
+  FKIT_ReleaseInstalledFonts();
+}
+
 TEST(FaceNames, FullNamesOfFontsAndCollectionFaces) {
   std::vector<unsigned char> sans = pwtest::ReadBytes(pwtest::kLiberationSans);
   char name[1025];
