@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,30 @@ class ReleaseFontconfig : public ::testing::Environment {
   void TearDown() override { FKIT_ReleaseInstalledFonts(); }
 };
 const auto* const kRelease = ::testing::AddGlobalTestEnvironment(new ReleaseFontconfig);
+
+// FONTCONFIG_FILE pointed at a configuration for one scope, fontconfig
+// released on entry and exit so that each side loads its own.
+class UseFontconfigFile {
+ public:
+  explicit UseFontconfigFile(const char* conf) {
+    const char* old = std::getenv("FONTCONFIG_FILE");
+    had_ = old != nullptr;
+    kept_ = old ? old : "";
+    setenv("FONTCONFIG_FILE", conf, 1);
+    FKIT_ReleaseInstalledFonts();
+  }
+  ~UseFontconfigFile() {
+    if (had_)
+      setenv("FONTCONFIG_FILE", kept_.c_str(), 1);
+    else
+      unsetenv("FONTCONFIG_FILE");
+    FKIT_ReleaseInstalledFonts();
+  }
+
+ private:
+  bool had_ = false;
+  std::string kept_;
+};
 
 TEST(InstalledFonts, SortedUniqueTrueTypeAndOpenTypeFiles) {
   char** paths = nullptr;
@@ -72,10 +97,7 @@ TEST(InstalledFonts, FacesFromTheCacheNamedAsTheirFilesNameThem) {
                  "</fontconfig>\n", dir.c_str(), dir.c_str());
     std::fclose(f);
   }
-  const char* old = std::getenv("FONTCONFIG_FILE");
-  const std::string kept = old ? old : "";
-  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
-  FKIT_ReleaseInstalledFonts();
+  std::optional<UseFontconfigFile> use(std::in_place, conf.c_str());
 
   FKIT_Face* faces = nullptr;
   int count = 0;
@@ -95,12 +117,7 @@ TEST(InstalledFonts, FacesFromTheCacheNamedAsTheirFilesNameThem) {
                                          "b_plain.ttf#0 Plain Face", "c_many.ttf#0 Many Zero",
                                          "d_latin.ttf#0 Caf\xE9 Face"};
   EXPECT_EQ(got, want);
-
-  if (old)
-    setenv("FONTCONFIG_FILE", kept.c_str(), 1);
-  else
-    unsetenv("FONTCONFIG_FILE");
-  FKIT_ReleaseInstalledFonts();
+  use.reset();
   std::filesystem::remove_all(dir);
 }
 
@@ -109,10 +126,7 @@ TEST(InstalledFonts, FacesFromTheCacheNamedAsTheirFilesNameThem) {
 TEST(InstalledFonts, UnparsableConfigurationFallsBackToTheMachinesFonts) {
   const std::string text = "<?xml version=\"1.0\"?>\n<fontconfig><dir>/nowhere</fontconfig>\n";
   pwtest::TempFile conf("/tmp/fkit_badconf_XXXXXX", text.data(), text.size());
-  const char* old = std::getenv("FONTCONFIG_FILE");
-  const std::string kept = old ? old : "";
-  setenv("FONTCONFIG_FILE", conf.path(), 1);
-  FKIT_ReleaseInstalledFonts();
+  UseFontconfigFile use(conf.path());
 
   FKIT_Face* faces = nullptr;
   int count = 0;
@@ -121,12 +135,6 @@ TEST(InstalledFonts, UnparsableConfigurationFallsBackToTheMachinesFonts) {
   for (int i = 0; i < count; ++i) liberation |= std::string(faces[i].path) == pwtest::kLiberationSans;
   EXPECT_TRUE(liberation);
   FKIT_FreeFaceList(faces, count);
-
-  if (old)
-    setenv("FONTCONFIG_FILE", kept.c_str(), 1);
-  else
-    unsetenv("FONTCONFIG_FILE");
-  FKIT_ReleaseInstalledFonts();
 }
 
 TEST(FaceNames, FullNamesOfFontsAndCollectionFaces) {
