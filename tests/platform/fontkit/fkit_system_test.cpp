@@ -132,7 +132,8 @@ TEST(InstalledFonts, UnparsableConfigurationFallsBackToTheMachinesFonts) {
   int count = 0;
   EXPECT_EQ(FKIT_ListInstalledFaces(&faces, &count, 2), 1);
   bool liberation = false;
-  for (int i = 0; i < count; ++i) liberation |= std::string(faces[i].path) == pwtest::kLiberationSans;
+  for (int i = 0; i < count; ++i)
+    liberation |= std::string(faces[i].path) == pwtest::kLiberationSans;
   EXPECT_TRUE(liberation);
   FKIT_FreeFaceList(faces, count);
 }
