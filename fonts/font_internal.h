@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "fonts/font_list.h"
@@ -40,8 +41,10 @@ struct FONT_State {
   // while they are in step with the list (FONT_IndexInStep).
   std::vector<std::string> foldedNames;
   std::unordered_map<std::string, FONT_Entry*> firstByName, firstByKey;
-  // Names whose entries are looked for once the list is built.
+  // Names whose entries are looked for once the list is built, each once,
+  // in the order first asked for; the set tells a name queued already.
   std::vector<std::string> waitingNames;
+  std::unordered_set<std::string> waitingSet;
 };
 
 FONT_State& FONT_Module();

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "fonts/font_internal.h"
 #include "platform/fontkit/fkit_system.h"
 #include "platform/fontkit/tdis.h"
 #include "tests/support/font_faces.h"
@@ -619,6 +620,33 @@ TEST(FontList, NamesAskedBeforeTheListGetTheirEntriesWhenItIsBuilt) {
   EXPECT_EQ(entry, helvetica);
   EXPECT_EQ(list->count, count);
   EXPECT_EQ(FONT_FontListBuildCount(), builds + 1);
+}
+
+// Names taking turns before the list is built wait once each, in the order
+// first asked, however many texts ask for them.
+TEST(FontList, NamesAskedInTurnsBeforeTheListWaitOnceEach) {
+  FontDir dir;
+  FONT_BuildFontListWhenNeeded();
+  FONT_Entry* entry = nullptr;
+  const char* const turns[] = {"Zzyzx A", "Zzyzx B", "Zzyzx A", "Zzyzx C", "Zzyzx B"};
+  for (int round = 0; round < 1000; ++round)
+    for (const char* name : turns) ASSERT_EQ(FONT_FindFontEntryLater(name, &entry), 0);
+  EXPECT_EQ(FONT_Module().waitingNames,
+            (std::vector<std::string>{"Zzyzx A", "Zzyzx B", "Zzyzx C"}));
+
+  const FONT_List* list = FONT_GetFontList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(FONT_Module().waitingNames.empty());
+  std::vector<std::string> last;
+  for (const FONT_Entry* e = list->last; e && last.size() < 3; e = e->prev)
+    last.insert(last.begin(), e->name);
+  EXPECT_EQ(last, (std::vector<std::string>{"Zzyzx A", "Zzyzx B", "Zzyzx C"}));
+  // Asked again after the list is freed and built on need once more, a
+  // name waits again.
+  FONT_FreeFontList();
+  FONT_BuildFontListWhenNeeded();
+  ASSERT_EQ(FONT_FindFontEntryLater("Zzyzx A", &entry), 0);
+  EXPECT_EQ(FONT_Module().waitingNames, (std::vector<std::string>{"Zzyzx A"}));
 }
 
 }  // namespace
