@@ -165,9 +165,17 @@ bool ScanFontFile(const char* path, bool collection) {
   return true;
 }
 
+// The path holds ".ttc" or ".otc" in any case; looked for in place, as every
+// installed face's path is asked.
 bool IsCollectionPath(const char* path) {
-  std::string lower = Lower(path);
-  return NameHas(lower, ".ttc") || NameHas(lower, ".otc");
+  for (const char* p = path; p[0] && p[1] && p[2] && p[3]; ++p) {
+    if (p[0] != '.') continue;
+    const char a = static_cast<char>(std::tolower(static_cast<unsigned char>(p[1])));
+    if ((a == 't' || a == 'o') && std::tolower(static_cast<unsigned char>(p[2])) == 't' &&
+        std::tolower(static_cast<unsigned char>(p[3])) == 'c')
+      return true;
+  }
+  return false;
 }
 
 // Scans the files of a directory, sorted by name so that the order does not

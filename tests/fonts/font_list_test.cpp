@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/fontkit/tdis.h"
 #include "tests/support/font_faces.h"
 #include "tests/support/font_files.h"
+#include "tests/support/fontconfig_file.h"
 #include "tests/support/resource_dir.h"
 
 namespace {
@@ -391,6 +393,40 @@ TEST(FontList, CollectionFacesKeepTheirIndexUpToLoading) {
   FONT_Entry* single = Find("Liberation Sans");
   ASSERT_EQ(FONT_ActivateFont(single), 0);
   EXPECT_EQ(FONT_GetActiveCollectionIndex(), -1);
+}
+
+// Installed faces from fontconfig's cache: a collection's faces (its
+// suffix in any case) keep their index, a single font's entry has none.
+TEST(FontList, InstalledCollectionFacesKeepTheirIndex) {
+  FontDir dir;
+  char pattern[] = "/tmp/pw_fonts_installed_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string installed = pattern;
+  ASSERT_TRUE(pwtest::WriteBytes(installed + "/Coll.TTC",
+                                 pwtest::NamedFont(FontDir::Sans(), {"Coll Zero", "Coll One"})));
+  ASSERT_TRUE(pwtest::WriteBytes(installed + "/single.ttf",
+                                 pwtest::NamedFont(FontDir::Sans(), {"Single Face"})));
+  const std::string conf = pwtest::WriteFolderFontconfig(installed);
+  ASSERT_FALSE(conf.empty());
+  {
+    pwtest::UseFontconfigFile use(conf.c_str());
+    FONT_BuildFontList();
+    const struct {
+      const char* name;
+      const char* file;
+      int index;
+    } want[] = {{"Coll Zero", "Coll.TTC", 0},
+                {"Coll One", "Coll.TTC", 1},
+                {"Single Face", "single.ttf", -1}};
+    for (const auto& w : want) {
+      FONT_Entry* e = Find(w.name);
+      ASSERT_NE(e, nullptr) << w.name;
+      EXPECT_EQ(Base(e->fontFile), w.file) << w.name;
+      EXPECT_EQ(e->collectionIndex, w.index) << w.name;
+    }
+    FONT_FreeFontList();
+  }
+  std::filesystem::remove_all(installed);
 }
 
 TEST(FontList, DamagedFontFilesAreSkippedWithADiagnostic) {

@@ -13,6 +13,7 @@
 
 #include "tests/support/font_faces.h"
 #include "tests/support/font_files.h"
+#include "tests/support/fontconfig_file.h"
 #include "tests/support/temp_file.h"
 
 namespace {
@@ -24,30 +25,6 @@ class ReleaseFontconfig : public ::testing::Environment {
   void TearDown() override { FKIT_ReleaseInstalledFonts(); }
 };
 const auto* const kRelease = ::testing::AddGlobalTestEnvironment(new ReleaseFontconfig);
-
-// FONTCONFIG_FILE pointed at a configuration for one scope, fontconfig
-// released on entry and exit so that each side loads its own.
-class UseFontconfigFile {
- public:
-  explicit UseFontconfigFile(const char* conf) {
-    const char* old = std::getenv("FONTCONFIG_FILE");
-    had_ = old != nullptr;
-    kept_ = old ? old : "";
-    setenv("FONTCONFIG_FILE", conf, 1);
-    FKIT_ReleaseInstalledFonts();
-  }
-  ~UseFontconfigFile() {
-    if (had_)
-      setenv("FONTCONFIG_FILE", kept_.c_str(), 1);
-    else
-      unsetenv("FONTCONFIG_FILE");
-    FKIT_ReleaseInstalledFonts();
-  }
-
- private:
-  bool had_ = false;
-  std::string kept_;
-};
 
 TEST(InstalledFonts, SortedUniqueTrueTypeAndOpenTypeFiles) {
   char** paths = nullptr;
@@ -89,15 +66,9 @@ TEST(InstalledFonts, FacesFromTheCacheNamedAsTheirFilesNameThem) {
                        {"d_latin.ttf", {"Caf\xE9 Face"}}};
   for (const Made& m : made)
     ASSERT_TRUE(pwtest::WriteBytes(dir + "/" + m.file, pwtest::NamedFont(sans, m.names)));
-  const std::string conf = dir + "/fonts.conf";
-  {
-    FILE* f = std::fopen(conf.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fprintf(f, "<?xml version=\"1.0\"?>\n<fontconfig><dir>%s</dir><cachedir>%s/cache</cachedir>"
-                 "</fontconfig>\n", dir.c_str(), dir.c_str());
-    std::fclose(f);
-  }
-  std::optional<UseFontconfigFile> use(std::in_place, conf.c_str());
+  const std::string conf = pwtest::WriteFolderFontconfig(dir);
+  ASSERT_FALSE(conf.empty());
+  std::optional<pwtest::UseFontconfigFile> use(std::in_place, conf.c_str());
 
   FKIT_Face* faces = nullptr;
   int count = 0;
@@ -126,7 +97,7 @@ TEST(InstalledFonts, FacesFromTheCacheNamedAsTheirFilesNameThem) {
 TEST(InstalledFonts, UnparsableConfigurationFallsBackToTheMachinesFonts) {
   const std::string text = "<?xml version=\"1.0\"?>\n<fontconfig><dir>/nowhere</fontconfig>\n";
   pwtest::TempFile conf("/tmp/fkit_badconf_XXXXXX", text.data(), text.size());
-  UseFontconfigFile use(conf.path());
+  pwtest::UseFontconfigFile use(conf.path());
 
   FKIT_Face* faces = nullptr;
   int count = 0;
