@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "fonts/font_list.h"
@@ -29,6 +31,15 @@ struct FONT_LoadedData {
   int cached;  // the buffer (and the open file) belong to the file cache, not to this record
 };
 
+// The entries whose lower-cased name holds a word, with their positions,
+// in the list's order, as far as the list was looked through for it.
+struct FONT_WordHits {
+  std::string word;
+  size_t scanned = 0;  // entries looked through
+  FONT_Entry* lastScanned = nullptr;
+  std::vector<std::pair<size_t, FONT_Entry*>> hits;
+};
+
 struct FONT_State {
   FONT_List* list;
   FONT_LoadedData loaded;
@@ -40,8 +51,14 @@ struct FONT_State {
   // while they are in step with the list (FONT_IndexInStep).
   std::vector<std::string> foldedNames;
   std::unordered_map<std::string, FONT_Entry*> firstByName, firstByKey;
-  // Names whose entries are looked for once the list is built.
+  // For the leading word of each family row (FONT_MapFace), the entries
+  // that hold it: the rows sharing a word then look through those alone,
+  // not each through the whole list. Used while the index is in step.
+  std::vector<FONT_WordHits> wordHits;
+  // Names whose entries are looked for once the list is built, each once,
+  // in the order first asked for; the set tells a name queued already.
   std::vector<std::string> waitingNames;
+  std::unordered_set<std::string> waitingSet;
 };
 
 FONT_State& FONT_Module();

@@ -165,9 +165,17 @@ bool ScanFontFile(const char* path, bool collection) {
   return true;
 }
 
+// The path holds ".ttc" or ".otc" in any case; looked for in place, as every
+// installed face's path is asked.
 bool IsCollectionPath(const char* path) {
-  std::string lower = Lower(path);
-  return NameHas(lower, ".ttc") || NameHas(lower, ".otc");
+  for (const char* p = path; p[0] && p[1] && p[2] && p[3]; ++p) {
+    if (p[0] != '.') continue;
+    const char a = static_cast<char>(std::tolower(static_cast<unsigned char>(p[1])));
+    if ((a == 't' || a == 'o') && std::tolower(static_cast<unsigned char>(p[2])) == 't' &&
+        std::tolower(static_cast<unsigned char>(p[3])) == 'c')
+      return true;
+  }
+  return false;
 }
 
 // Scans the files of a directory, sorted by name so that the order does not
@@ -378,6 +386,7 @@ FONT_Entry* FONT_BuildFontList(void) {
   // their order, as they would have then.
   std::vector<std::string> waiting;
   waiting.swap(m.waitingNames);
+  m.waitingSet.clear();
   for (const std::string& name : waiting) FindOrAdd(name.c_str());
   return m.list->first;
 }
@@ -445,11 +454,14 @@ int FONT_FindFontEntryLater(const char* name, FONT_Entry** entry) {
     *entry = FindOrAdd(name);
     return *entry ? 0 : 1;
   }
-  // A name asked for again right after itself (every picture of a drawing
-  // ends in the same font) finds the entry the first asking makes.
+  // A name queued already finds the entry its first asking makes; the last
+  // one queued (every text of a picture often names the same font) is told
+  // without hashing.
   if (name != kDefaultFaceMark && (m.waitingNames.empty() || m.waitingNames.back() != name)) {
+    // Memory running out here builds the list at once, which then needs
+    // the queue no more.
     try {
-      m.waitingNames.emplace_back(name);
+      if (m.waitingSet.emplace(name).second) m.waitingNames.emplace_back(name);
     } catch (const std::bad_alloc&) {
       *entry = FindOrAdd(name);
       return *entry ? 0 : 1;

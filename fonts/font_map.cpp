@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "fonts/font_internal.h"
@@ -280,6 +281,58 @@ FONT_Entry* SameNamedEntry(const std::string& name) {
   return nullptr;
 }
 
+// The entries holding the word, the list looked through as far as it has
+// grown since the last asking; null when the index is not in step or memory
+// ran out (the caller then walks the list).
+const FONT_WordHits* EntriesWithWord(const char* word) {
+  FONT_State& m = FONT_Module();
+  if (!FONT_IndexInStep()) return nullptr;
+  FONT_WordHits* hits = nullptr;
+  try {
+    for (FONT_WordHits& h : m.wordHits)
+      if (h.word == word) hits = &h;
+    if (!hits) {
+      m.wordHits.emplace_back();
+      hits = &m.wordHits.back();
+      hits->word = word;
+    }
+    FONT_Entry* e = hits->lastScanned ? hits->lastScanned->next : m.list->first;
+    for (; e; e = e->next) {
+      const size_t position = hits->scanned;
+      if (m.foldedNames[position].find(word) != std::string::npos)
+        hits->hits.emplace_back(position, e);
+      hits->scanned = position + 1;
+      hits->lastScanned = e;
+    }
+    return hits;
+  } catch (const std::bad_alloc&) {
+    m.wordHits.clear();
+    return nullptr;
+  }
+}
+
+// The first entry a family row stands for, or null.
+FONT_Entry* FirstOfFamily(const FamilyPattern& family) {
+  const FONT_State& m = FONT_Module();
+  // Every row's leading word is one its entries must hold.
+  if (family.flags[0]) {
+    if (const FONT_WordHits* hits = EntriesWithWord(family.words[0])) {
+      for (const auto& [position, e] : hits->hits)
+        if (FONT_MatchFoldedWords(m.foldedNames[position], family.words, family.flags,
+                                  family.count))
+          return e;
+      return nullptr;
+    }
+  }
+  std::string scratch;
+  size_t position = 0;
+  for (FONT_Entry* e = m.list->first; e; e = e->next, ++position)
+    if (FONT_MatchFoldedWords(FONT_FoldedName(e, position, &scratch), family.words, family.flags,
+                              family.count))
+      return e;
+  return nullptr;
+}
+
 // What the tables and the list make of a name; kStandIn when only the
 // installed stand-in can answer, which the list and the order of its
 // entries no longer change.
@@ -291,15 +344,10 @@ Mapping MapByName(const std::string& name, const std::string& lower, const char*
   if (FONT_Entry* known = SameNamedEntry(name))
     return Take(known, fontFile, collectionIndex) ? Mapping::kMapped : Mapping::kStandIn;
 
-  std::string scratch;
   for (const FamilyPattern& family : kFamilies) {
     if (lower != family.name) continue;
-    size_t position = 0;
-    for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next, ++position)
-      if (FONT_MatchFoldedWords(FONT_FoldedName(e, position, &scratch), family.words,
-                                family.flags, family.count))
-        return Take(e, fontFile, collectionIndex) ? Mapping::kMapped : Mapping::kStandIn;
-    return Mapping::kStandIn;
+    FONT_Entry* e = FirstOfFamily(family);
+    return e && Take(e, fontFile, collectionIndex) ? Mapping::kMapped : Mapping::kStandIn;
   }
 
   for (const FaceName& face : kFaces) {
@@ -309,6 +357,7 @@ Mapping MapByName(const std::string& name, const std::string& lower, const char*
     return TakeNamed(face.face, fontFile, collectionIndex) ? Mapping::kMapped : Mapping::kStandIn;
   }
 
+  std::string scratch;
   size_t position = 0;
   for (FONT_Entry* e = FONT_Module().list->first; e; e = e->next, ++position) {
     const std::string_view entry = FONT_FoldedName(e, position, &scratch);

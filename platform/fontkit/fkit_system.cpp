@@ -22,8 +22,33 @@ namespace {
 // One fontconfig configuration for the process, loaded on first use.
 FcConfig* gConfig = nullptr;
 
+// Whether the configuration names a folder for font caches.
+bool HasCacheDirs(FcConfig* config) {
+  FcStrList* dirs = FcConfigGetCacheDirs(config);
+  if (!dirs) return false;
+  const bool any = FcStrListNext(dirs) != nullptr;
+  FcStrListDone(dirs);
+  return any;
+}
+
+// The machine's configuration (or the one FONTCONFIG_FILE names) with its
+// fonts from their caches. fontconfig's own start-up also parses every
+// configuration file it ships but does not enable, only to describe them to
+// listing tools; that parse costs a third of the start-up and changes no
+// rule, folder or font, so it is left out. A configuration that fails to
+// parse or names no cache folder gets fontconfig's own start-up, which
+// mends both.
+FcConfig* LoadConfig() {
+  FcConfig* config = FcConfigCreate();
+  if (config && FcConfigParseAndLoad(config, nullptr, FcTrue) && HasCacheDirs(config) &&
+      FcConfigBuildFonts(config))
+    return config;
+  if (config) FcConfigDestroy(config);
+  return FcInitLoadConfigAndFonts();
+}
+
 FcConfig* Config() {
-  if (!gConfig) gConfig = FcInitLoadConfigAndFonts();
+  if (!gConfig) gConfig = LoadConfig();
   return gConfig;
 }
 

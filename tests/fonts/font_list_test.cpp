@@ -10,14 +10,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fonts/font_internal.h"
 #include "platform/fontkit/fkit_system.h"
 #include "platform/fontkit/tdis.h"
 #include "tests/support/font_faces.h"
 #include "tests/support/font_files.h"
+#include "tests/support/fontconfig_file.h"
 #include "tests/support/resource_dir.h"
 
 namespace {
@@ -392,6 +395,40 @@ TEST(FontList, CollectionFacesKeepTheirIndexUpToLoading) {
   EXPECT_EQ(FONT_GetActiveCollectionIndex(), -1);
 }
 
+// Installed faces from fontconfig's cache: a collection's faces (its
+// suffix in any case) keep their index, a single font's entry has none.
+TEST(FontList, InstalledCollectionFacesKeepTheirIndex) {
+  FontDir dir;
+  char pattern[] = "/tmp/pw_fonts_installed_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string installed = pattern;
+  ASSERT_TRUE(pwtest::WriteBytes(installed + "/Coll.TTC",
+                                 pwtest::NamedFont(FontDir::Sans(), {"Coll Zero", "Coll One"})));
+  ASSERT_TRUE(pwtest::WriteBytes(installed + "/single.ttf",
+                                 pwtest::NamedFont(FontDir::Sans(), {"Single Face"})));
+  const std::string conf = pwtest::WriteFolderFontconfig(installed);
+  ASSERT_FALSE(conf.empty());
+  {
+    pwtest::UseFontconfigFile use(conf.c_str());
+    FONT_BuildFontList();
+    const struct {
+      const char* name;
+      const char* file;
+      int index;
+    } want[] = {{"Coll Zero", "Coll.TTC", 0},
+                {"Coll One", "Coll.TTC", 1},
+                {"Single Face", "single.ttf", -1}};
+    for (const auto& w : want) {
+      FONT_Entry* e = Find(w.name);
+      ASSERT_NE(e, nullptr) << w.name;
+      EXPECT_EQ(Base(e->fontFile), w.file) << w.name;
+      EXPECT_EQ(e->collectionIndex, w.index) << w.name;
+    }
+    FONT_FreeFontList();
+  }
+  std::filesystem::remove_all(installed);
+}
+
 TEST(FontList, DamagedFontFilesAreSkippedWithADiagnostic) {
   FontDir dir;
   std::vector<unsigned char> sans = FontDir::Sans();
@@ -619,6 +656,33 @@ TEST(FontList, NamesAskedBeforeTheListGetTheirEntriesWhenItIsBuilt) {
   EXPECT_EQ(entry, helvetica);
   EXPECT_EQ(list->count, count);
   EXPECT_EQ(FONT_FontListBuildCount(), builds + 1);
+}
+
+// Names taking turns before the list is built wait once each, in the order
+// first asked, however many texts ask for them.
+TEST(FontList, NamesAskedInTurnsBeforeTheListWaitOnceEach) {
+  FontDir dir;
+  FONT_BuildFontListWhenNeeded();
+  FONT_Entry* entry = nullptr;
+  const char* const turns[] = {"Zzyzx A", "Zzyzx B", "Zzyzx A", "Zzyzx C", "Zzyzx B"};
+  for (int round = 0; round < 1000; ++round)
+    for (const char* name : turns) ASSERT_EQ(FONT_FindFontEntryLater(name, &entry), 0);
+  EXPECT_EQ(FONT_Module().waitingNames,
+            (std::vector<std::string>{"Zzyzx A", "Zzyzx B", "Zzyzx C"}));
+
+  const FONT_List* list = FONT_GetFontList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(FONT_Module().waitingNames.empty());
+  std::vector<std::string> last;
+  for (const FONT_Entry* e = list->last; e && last.size() < 3; e = e->prev)
+    last.insert(last.begin(), e->name);
+  EXPECT_EQ(last, (std::vector<std::string>{"Zzyzx A", "Zzyzx B", "Zzyzx C"}));
+  // Asked again after the list is freed and built on need once more, a
+  // name waits again.
+  FONT_FreeFontList();
+  FONT_BuildFontListWhenNeeded();
+  ASSERT_EQ(FONT_FindFontEntryLater("Zzyzx A", &entry), 0);
+  EXPECT_EQ(FONT_Module().waitingNames, (std::vector<std::string>{"Zzyzx A"}));
 }
 
 }  // namespace

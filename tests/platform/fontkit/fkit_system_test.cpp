@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/font_faces.h"
 #include "tests/support/font_files.h"
+#include "tests/support/fontconfig_file.h"
 #include "tests/support/temp_file.h"
 
 namespace {
@@ -64,18 +66,9 @@ TEST(InstalledFonts, FacesFromTheCacheNamedAsTheirFilesNameThem) {
                        {"d_latin.ttf", {"Caf\xE9 Face"}}};
   for (const Made& m : made)
     ASSERT_TRUE(pwtest::WriteBytes(dir + "/" + m.file, pwtest::NamedFont(sans, m.names)));
-  const std::string conf = dir + "/fonts.conf";
-  {
-    FILE* f = std::fopen(conf.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fprintf(f, "<?xml version=\"1.0\"?>\n<fontconfig><dir>%s</dir><cachedir>%s/cache</cachedir>"
-                 "</fontconfig>\n", dir.c_str(), dir.c_str());
-    std::fclose(f);
-  }
-  const char* old = std::getenv("FONTCONFIG_FILE");
-  const std::string kept = old ? old : "";
-  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
-  FKIT_ReleaseInstalledFonts();
+  const std::string conf = pwtest::WriteFolderFontconfig(dir);
+  ASSERT_FALSE(conf.empty());
+  std::optional<pwtest::UseFontconfigFile> use(std::in_place, conf.c_str());
 
   FKIT_Face* faces = nullptr;
   int count = 0;
@@ -95,13 +88,25 @@ TEST(InstalledFonts, FacesFromTheCacheNamedAsTheirFilesNameThem) {
                                          "b_plain.ttf#0 Plain Face", "c_many.ttf#0 Many Zero",
                                          "d_latin.ttf#0 Caf\xE9 Face"};
   EXPECT_EQ(got, want);
-
-  if (old)
-    setenv("FONTCONFIG_FILE", kept.c_str(), 1);
-  else
-    unsetenv("FONTCONFIG_FILE");
-  FKIT_ReleaseInstalledFonts();
+  use.reset();
   std::filesystem::remove_all(dir);
+}
+
+// A configuration fontconfig cannot parse gets fontconfig's own stand-in
+// configuration, which lists the machine's font folders, not no fonts.
+TEST(InstalledFonts, UnparsableConfigurationFallsBackToTheMachinesFonts) {
+  const std::string text = "<?xml version=\"1.0\"?>\n<fontconfig><dir>/nowhere</fontconfig>\n";
+  pwtest::TempFile conf("/tmp/fkit_badconf_XXXXXX", text.data(), text.size());
+  pwtest::UseFontconfigFile use(conf.path());
+
+  FKIT_Face* faces = nullptr;
+  int count = 0;
+  EXPECT_EQ(FKIT_ListInstalledFaces(&faces, &count, 2), 1);
+  bool liberation = false;
+  for (int i = 0; i < count; ++i)
+    liberation |= std::string(faces[i].path) == pwtest::kLiberationSans;
+  EXPECT_TRUE(liberation);
+  FKIT_FreeFaceList(faces, count);
 }
 
 TEST(FaceNames, FullNamesOfFontsAndCollectionFaces) {
