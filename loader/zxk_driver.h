@@ -160,11 +160,6 @@ int ZXK_InquireFirstPicture(const char* path, int* kind, char* name, int nameSiz
 // (caller frees with ZXK_FreeStringArray); both outs untouched when the
 // metafile has none.
 int ZXK_ReadSymbolList(const char* path, char*** names, int* count);
-// Both of the above in one run over the file: the symbol list (as
-// ZXK_ReadSymbolList gives it; *symbolsRead 1 when that part was read) and
-// the first picture's kind and name (the result: 0 when read).
-int ZXK_InquireSymbolsAndFirstPicture(const char* path, char*** names, int* count, int* symbolsRead,
-                                      int* kind, char* name, int nameSize);
 // The METAFILE DESCRIPTION as a new string (null when absent or on failure);
 // error 6 of the object model for a null path.
 int ZXK_ReadMetafileDescription(const char* path, char** text);
