@@ -24,6 +24,7 @@
 #include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
 #include "foundation/wsys.h"
+#include "loader/zxk_driver.h"
 #include "model/ob_color.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
@@ -182,6 +183,13 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
   // pass over the sheets of the entries before it.
   AP_ReadBatch batch;
   batch.fileTime = true;  // each sheet's file time from its file's one opening
+  // The entries are one batch of loads: an entry whose picture ends as the
+  // one before shares its metafile state and default bundles, as the
+  // pictures of one file do, instead of keeping copies of its own.
+  struct LoadBatch {
+    LoadBatch() { ZXK_BeginLoadBatch(); }
+    ~LoadBatch() { ZXK_EndLoadBatch(); }
+  } loads;
   std::vector<char> expanded(4096);
   for (const Entry& e : entries) {
     if (e.view) {

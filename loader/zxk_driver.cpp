@@ -52,19 +52,35 @@ struct EndOfPicture {
 };
 EndOfPicture gLastEnd;
 
+// Every file takes the same callbacks: registered one by one for the first
+// file, then handed to each later one whole, so that a file costs no
+// registration of its own (a composite opens one file per entry).
+RTI_CallbackTable gCallbacks;
+bool gCallbacksReady = false;
+
+// Loads in a batch (ZXK_BeginLoadBatch) keep the state, bundles and end of
+// the picture read last from one file to the next.
+int gBatchDepth = 0;
+
+// Lets go of what the picture read last left for the next one to share.
+void LetGoKept() {
+  gLastEnd.state = nullptr;
+  ZXK_LetGoMetafileState(&gKeptState);
+  OB_LetGoSheetDefaults(&gKeptDefaults);
+}
+
 void FreeDefaults() {
   if (gDefaultsReady) ZXK_ClearMetafileState(&gDefaults, 1, 0);
   std::memset(&gDefaults, 0, sizeof gDefaults);
   gDefaultsReady = 0;
 }
 
-// Frees everything a load holds except the kept symbol library list.
+// Frees everything a load holds except the kept symbol library list (and,
+// in a batch, what the picture read last left to share).
 void FreeLoadState() {
-  gLastEnd.state = nullptr;
   ZXK_FreeStructureStack(gContext.stack);
   gContext.stack = nullptr;
-  ZXK_LetGoMetafileState(&gKeptState);
-  OB_LetGoSheetDefaults(&gKeptDefaults);
+  if (gBatchDepth == 0) LetGoKept();
   ZXK_FreeMetafileDefaults();
   ZXK_FreeStringArray(gContext.fontList);
   gContext.fontList = nullptr;
@@ -222,12 +238,17 @@ void ZXK_GetPictureTransform(UT_Transform* out) {
 }
 
 void ZXK_RegisterCallbacks(int file) {
+  if (gCallbacksReady) {
+    ZXK_ResetStructureReader();  // as registering the structure callbacks does
+    if (RTI_SetCallbackTable(file, &gCallbacks) == 0) return;
+  }
   ZXK_RegisterStateCallbacks(file);
   ZXK_RegisterPrimitiveCallbacks(file);
   ZXK_RegisterTileCallbacks(file);
   ZXK_RegisterStructureCallbacks(file);
   RTI_RegisterCallback(file, CGM_E_MFELEMLIST,
                        RTI_AsCallback(+[](RTI_ElementInfo*, void*) { return 1; }));
+  gCallbacksReady = RTI_GetCallbackTable(file, &gCallbacks) == 0;
 }
 
 int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_UserDataFn userData,
@@ -253,9 +274,9 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
     return 1;
   }
 
-  gLastEnd.state = nullptr;
-  ZXK_LetGoMetafileState(&gKeptState);
-  OB_LetGoSheetDefaults(&gKeptDefaults);
+  // A file of a batch may share what the file before it left; the values
+  // are compared before anything is shared, so nothing of that file leaks in.
+  if (gBatchDepth == 0) LetGoKept();
   ZXK_DropMetafileState(sheet);
   // Each metafile starts with 8-bit text until it says otherwise.
   if (OB_Sheet* defaults = OB_GetDefaultSheet()) {
@@ -443,6 +464,14 @@ int ZXK_TakeOpenHead(int* kind, char* name, int nameSize, char*** symbols, int* 
   while (head.symbols && head.symbols[*count]) ++*count;
   head.symbols = nullptr;
   return 0;
+}
+
+void ZXK_BeginLoadBatch(void) {
+  ++gBatchDepth;
+}
+
+void ZXK_EndLoadBatch(void) {
+  if (gBatchDepth > 0 && --gBatchDepth == 0) LetGoKept();
 }
 
 void ZXK_FreeSymbolLibraryList(void) {

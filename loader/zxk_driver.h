@@ -117,6 +117,13 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
 int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_ProgressFn progress,
                     ZXK_UserDataFn userData, int* nextKind, char* nextName);
 int ZXK_CloseCgm(void);
+// A batch of loads, such as the entries of one composite: from
+// ZXK_BeginLoadBatch to the matching ZXK_EndLoadBatch the metafile state and
+// default bundles a picture ends in are kept from one file to the next, so
+// that the pictures of many files that end alike share them as the pictures
+// of one file do. Batches nest; the end of the outermost lets go of them.
+void ZXK_BeginLoadBatch(void);
+void ZXK_EndLoadBatch(void);
 // Hands over what the last ZXK_OpenCgm met before the first picture (also
 // when it failed): the kind, the name cut to `nameSize`, and the symbol
 // library list with its count (the caller frees it with

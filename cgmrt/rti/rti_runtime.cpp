@@ -534,6 +534,22 @@ int RTI_RegisterPackedPointCallback(int index, int code, RTI_Callback callback) 
   return 0;
 }
 
+int RTI_GetCallbackTable(int index, RTI_CallbackTable* table) {
+  RTI_FileContext* ctx = CheckIndex(index);
+  if (!ctx || !table) return 1;
+  std::memcpy(table->callbacks, ctx->callbacks, sizeof table->callbacks);
+  std::memcpy(table->packedPoints, ctx->packedPoints, sizeof table->packedPoints);
+  return 0;
+}
+
+int RTI_SetCallbackTable(int index, const RTI_CallbackTable* table) {
+  RTI_FileContext* ctx = CheckIndex(index);
+  if (!ctx || !table) return 1;
+  std::memcpy(ctx->callbacks, table->callbacks, sizeof ctx->callbacks);
+  std::memcpy(ctx->packedPoints, table->packedPoints, sizeof ctx->packedPoints);
+  return 0;
+}
+
 int RTI_GetVdcType(int index, int* vdcType) {
   RTI_FileContext* ctx = CheckIndex(index);
   if (!ctx) return 1;

@@ -94,7 +94,9 @@ TEST_F(LoadTest, OpeningGivesTheHeadTheInquiriesGive) {
     int wide = 0;
     const int opened = OB_OpenCgmFile(file.path(), sheet_, nullptr, nullptr, &description, &wide);
     EXPECT_EQ(opened == 0, c.opened == 1);
-    if (opened != 0) EXPECT_EQ(OB_GetLastError(), OB_ERR_LOADER);
+    if (opened != 0) {
+      EXPECT_EQ(OB_GetLastError(), OB_ERR_LOADER);
+    }
     std::free(description);
     char** symbols = nullptr;
     int count = -1, listSeen = -1, headKind = -1;
