@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,19 @@ TEST_F(CompositeTest, LinesWordsAndViews) {
   EXPECT_STREQ(Sheet("a")->properties.colorName, "native");
   EXPECT_FLOAT_EQ(Sheet("a1")->view->scale, 3.0f);
   EXPECT_EQ(Sheet("a1")->view, Sheet("a")->view);
+}
+
+TEST_F(CompositeTest, LineEndsOfEitherKindCommentsAndNoLastLineEnd) {
+  Write("a.cgm", Metafile({Picture("a")}));
+  Write("b.cgm", Metafile({Picture("b")}));
+  // Carriage returns and tabs are blanks, a comment line holds no entry, and
+  // the last line's options count without a line end after them.
+  ASSERT_EQ(OpenText("#-file b.cgm -name hidden\r\n\r\n-file\ta.cgm\t-name first\r\n"
+                     "\n-file b.cgm -name last -xoffset 7"),
+            1)
+      << UT_LastError;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"first", "last"}));
+  EXPECT_FLOAT_EQ(Sheet("last")->properties.xOffset, 7.0f);
 }
 
 TEST_F(CompositeTest, ViewWithoutNameIsPassedOver) {
@@ -221,6 +236,16 @@ TEST(CompositePlacement, NumbersFromTheStartOfTheWord) {
   EXPECT_FLOAT_EQ(s, 1.0f);
   AP_ParsePlacement(nullptr, nullptr, "nan", &x, &y, &s);
   EXPECT_FLOAT_EQ(s, 1.0f);
+  // Every word reads as the C library reads it, to the bit (whole numbers,
+  // their signs and trailing zeros, and the words only the library reads).
+  for (const char* word : {"10", "-5", "1.0", "007.000", "-0", "0.0", "1.", "9999999", "-9999999",
+                           "12345678", "16777217", "2.5", "1.05", "0.1", "1e3", "+3", " 4", "0x10",
+                           "-", ".", "-.5", "3.00x", "inf", "-inf", ""}) {
+    SCOPED_TRACE(word);
+    const float expected = std::isfinite(std::strtof(word, nullptr)) ? std::strtof(word, nullptr) : 0;
+    AP_ParsePlacement(word, word, nullptr, &x, &y, &s);
+    EXPECT_EQ(std::memcmp(&x, &expected, sizeof x), 0) << x << " " << expected;
+  }
 }
 
 }  // namespace
