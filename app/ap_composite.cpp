@@ -47,15 +47,18 @@ const char* Text(std::string_view word) {
   return word.data();
 }
 
-// The entries in file order, read line by line with comment lines dropped
+// Hands each entry to `open` in file order once its options are read (at
+// the next entry or the end), read line by line with comment lines dropped
 // from the whole `text`, whose words are ended in place by NULs over the
 // blanks after them; lines are read whole, so no word is ever split. Words
 // outside an entry are ignored; an option without its value word ends the
 // options of its line; a "-view" without its name is passed over (the
 // options after it belong to no entry), and a "-file" without its path ends
-// the file.
-std::vector<Entry> ReadEntries(std::string& text) {
-  std::vector<Entry> entries;
+// the file. No list of the entries is built: one is held at a time.
+template <typename Open>
+void ReadEntries(std::string& text, Open&& open) {
+  Entry entry;
+  bool pending = false;  // `entry` is read and not yet handed on
   bool current = false;  // the last entry takes the options that follow
   std::vector<std::string_view> words;
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -88,15 +91,17 @@ std::vector<Entry> ReadEntries(std::string& text) {
           current = false;
           continue;
         }
-        if (!hasValue) return entries;
-        entries.emplace_back();
-        current = true;
-        entries.back().view = w == "-view";
-        entries.back().target = words[++i];
+        if (pending) open(static_cast<const Entry&>(entry));
+        pending = false;
+        if (!hasValue) return;
+        entry = Entry{};
+        pending = current = true;
+        entry.view = w == "-view";
+        entry.target = words[++i];
         continue;
       }
       if (!current) continue;
-      Entry& e = entries.back();
+      Entry& e = entry;
       std::string_view* slot = nullptr;
       if (w == "-color")
         slot = &e.color;
@@ -117,7 +122,7 @@ std::vector<Entry> ReadEntries(std::string& text) {
       *slot = words[++i];
     }
   }
-  return entries;
+  if (pending) open(static_cast<const Entry&>(entry));
 }
 
 // The whole text of an open composite, with a NUL after it.
@@ -189,18 +194,17 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
   AP_BusyCursorGuard busy(window != AP_GetMainWindow() ? window : nullptr);
   std::string text = ReadText(in, static_cast<size_t>(st.st_size));
   in.close();
-  const std::vector<Entry> entries = ReadEntries(text);
   // A fetched composite's entries come from its URL folder, with its login.
   std::string folder, login;
   if (url) {
-    std::string text = url;
-    size_t scheme = text.find("://");
-    size_t hash = text.find('#', scheme == std::string::npos ? 0 : scheme + 3);
+    std::string address = url;
+    size_t scheme = address.find("://");
+    size_t hash = address.find('#', scheme == std::string::npos ? 0 : scheme + 3);
     if (hash != std::string::npos) {
-      login = text.substr(hash);
-      text.erase(hash);
+      login = address.substr(hash);
+      address.erase(hash);
     }
-    folder = FolderOf(text);
+    folder = FolderOf(address);
   } else {
     folder = FolderOf(path);
   }
@@ -221,10 +225,10 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
   std::vector<char> expanded(4096);
   // Kept from entry to entry, so that their room is taken once.
   std::string drawing, target;
-  for (const Entry& e : entries) {
+  ReadEntries(text, [&](const Entry& e) {
     if (e.view) {
       view = FindOrAddView(window, e);
-      continue;
+      return;
     }
     ++files;
     // Where the drawing is.
@@ -310,7 +314,7 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
     }
     if (ok || code == AP_OPEN_UNRESOLVED) ++opened;
     if (!ok) ++failed;
-  }
+  });
   WSYS_NotifySheetListChanged(window, 0);
   if (files == 0) {
     UT_LastError = AP_COMPOSITE_EMPTY;
