@@ -14,6 +14,9 @@
 #include "app/ap_sheet.h"
 #include "app/ap_state.h"
 #include "foundation/ut_error.h"
+#include "model/ob_attr.h"
+#include "model/ob_lookup.h"
+#include "model/ob_metafile.h"
 #include "model/ob_sheet.h"
 #include "tests/app/open_fixture.h"
 
@@ -108,6 +111,41 @@ TEST_F(CompositeTest, LineEndsOfEitherKindCommentsAndNoLastLineEnd) {
       << UT_LastError;
   EXPECT_EQ(Names(), (std::vector<std::string>{"first", "last"}));
   EXPECT_FLOAT_EQ(Sheet("last")->properties.xOffset, 7.0f);
+}
+
+// Entries whose pictures end alike share one metafile state and one block
+// of default bundles, as the pictures of one file do, though each comes
+// from a file of its own; an entry ending otherwise keeps its own. A sheet
+// that writes either gets a copy of its own, the others keep theirs.
+TEST_F(CompositeTest, EntriesEndingAlikeShareTheirStateAndDefaults) {
+  Write("a.cgm", Metafile({Picture("a")}));
+  Write("b.cgm", Metafile({Picture("b")}));
+  Write("thick.cgm", Metafile({"BEGPIC \"thick\";\nVDCEXT 0 0 500 250;\nBEGPICBODY;\n"
+                               "LINEWIDTH 7;\nLINE (0,0) (10,10);\nENDPIC;\n"}));
+  ASSERT_EQ(OpenText("-file a.cgm\n-file b.cgm -xoffset 10\n-file thick.cgm\n-file a.cgm\n"), 1)
+      << UT_LastError;
+  OB_Sheet *a = Sheet("a"), *b = Sheet("b"), *thick = Sheet("thick"), *again = Sheet("a1");
+  ASSERT_TRUE(a && b && thick && again);
+  EXPECT_EQ(a->metafileState, b->metafileState);
+  EXPECT_TRUE(ZXK_MetafileStateShared(a));
+  EXPECT_EQ(OB_SheetDefaultsOf(a), OB_SheetDefaultsOf(b));
+  EXPECT_NE(thick->metafileState, b->metafileState);
+  EXPECT_NE(OB_SheetDefaultsOf(thick), OB_SheetDefaultsOf(b));
+  EXPECT_EQ(OB_SheetDefaultsOf(again)->line.lineWidth, OB_SheetDefaultsOf(a)->line.lineWidth);
+  EXPECT_NE(OB_SheetDefaultsOf(thick)->line.lineWidth, OB_SheetDefaultsOf(a)->line.lineWidth);
+
+  const float thin = OB_SheetDefaultsOf(b)->line.lineWidth;
+  const std::vector<float> extent(b->metafileState->vdcExtent, b->metafileState->vdcExtent + 4);
+  OB_LineAttributes line{};
+  line.lineWidth = thin + 2.5f;
+  ASSERT_EQ(OB_PutLineAttributes(a, &line, OB_LINE_WIDTH), 0);
+  const float box[4] = {0, 0, 50, 40};
+  ASSERT_EQ(OB_PutSheetVdcExtent(a, box), 0);
+  EXPECT_EQ(OB_SheetDefaultsOf(a)->line.lineWidth, thin + 2.5f);
+  EXPECT_EQ(OB_SheetDefaultsOf(b)->line.lineWidth, thin);
+  EXPECT_NE(a->metafileState, b->metafileState);
+  EXPECT_EQ(std::vector<float>(b->metafileState->vdcExtent, b->metafileState->vdcExtent + 4),
+            extent);
 }
 
 TEST_F(CompositeTest, ViewWithoutNameIsPassedOver) {
