@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,44 +25,63 @@
 #include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
 #include "foundation/wsys.h"
+#include "loader/zxk_driver.h"
 #include "model/ob_color.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
 
 namespace {
 
-// One "-file" or "-view" entry with the option words that follow it.
+// One "-file" or "-view" entry with the option words that follow it. Each
+// word lies in the composite's text (or is a default's literal) and is
+// followed there by a NUL, so that it serves as a C string as it stands.
 struct Entry {
   bool view = false;
-  std::string target;  // the path or the view's name
-  std::string color = "native", name = "default", type = "callout", visibility = "visible";
-  std::string x = "0.0", y = "0.0", scale = "1.0";
+  std::string_view target;  // the path or the view's name
+  std::string_view color = "native", name = "default", type = "callout", visibility = "visible";
+  std::string_view x = "0.0", y = "0.0", scale = "1.0";
 };
 
-// The entries in file order, read line by line with comment lines dropped;
-// lines are read whole, so no word is ever split. Words outside an entry
-// are ignored; an option without its value word ends the options of its
-// line; a "-view" without its name is passed over (the options after it
-// belong to no entry), and a "-file" without its path ends the file.
-std::vector<Entry> ReadEntries(std::istream& in) {
-  std::vector<Entry> entries;
+// A word of an entry as a C string (it is followed by a NUL).
+const char* Text(std::string_view word) {
+  return word.data();
+}
+
+// Hands each entry to `open` in file order once its options are read (at
+// the next entry or the end), read line by line with comment lines dropped
+// from the whole `text`, whose words are ended in place by NULs over the
+// blanks after them; lines are read whole, so no word is ever split. Words
+// outside an entry are ignored; an option without its value word ends the
+// options of its line; a "-view" without its name is passed over (the
+// options after it belong to no entry), and a "-file" without its path ends
+// the file. No list of the entries is built: one is held at a time.
+template <typename Open>
+void ReadEntries(std::string& text, Open&& open) {
+  Entry entry;
+  bool pending = false;  // `entry` is read and not yet handed on
   bool current = false;  // the last entry takes the options that follow
-  std::string line;
   std::vector<std::string_view> words;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line[0] == '#') continue;
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  for (size_t start = 0, size = text.size(); start < size;) {
+    size_t stop = text.find('\n', start);
+    if (stop == std::string::npos) stop = size;
+    const size_t line = start;
+    start = stop + 1;
+    if (text[line] == '#') continue;
     words.clear();
-    // Words split at blanks, tabs and line ends, one look at each character.
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    for (size_t at = 0, n = line.size(); at < n;) {
-      if (blank(line[at])) {
+    // Words split at blanks, tabs and line ends, one look at each character;
+    // the character after each word (a blank, the line end or the NUL after
+    // the text) becomes its end.
+    for (size_t at = line; at < stop;) {
+      if (blank(text[at])) {
         ++at;
         continue;
       }
       size_t end = at;
-      while (end < n && !blank(line[end])) ++end;
-      words.push_back(std::string_view(line).substr(at, end - at));
-      at = end;
+      while (end < stop && !blank(text[end])) ++end;
+      words.push_back(std::string_view(text).substr(at, end - at));
+      text[end] = '\0';
+      at = end + 1;
     }
     for (size_t i = 0; i < words.size(); ++i) {
       const std::string_view w = words[i];
@@ -71,16 +91,18 @@ std::vector<Entry> ReadEntries(std::istream& in) {
           current = false;
           continue;
         }
-        if (!hasValue) return entries;
-        entries.emplace_back();
-        current = true;
-        entries.back().view = w == "-view";
-        entries.back().target = words[++i];
+        if (pending) open(static_cast<const Entry&>(entry));
+        pending = false;
+        if (!hasValue) return;
+        entry = Entry{};
+        pending = current = true;
+        entry.view = w == "-view";
+        entry.target = words[++i];
         continue;
       }
       if (!current) continue;
-      Entry& e = entries.back();
-      std::string* slot = nullptr;
+      Entry& e = entry;
+      std::string_view* slot = nullptr;
       if (w == "-color")
         slot = &e.color;
       else if (w == "-name" || w == "-sheet")
@@ -100,7 +122,17 @@ std::vector<Entry> ReadEntries(std::istream& in) {
       *slot = words[++i];
     }
   }
-  return entries;
+  if (pending) open(static_cast<const Entry&>(entry));
+}
+
+// The whole text of an open composite, with a NUL after it.
+std::string ReadText(std::istream& in, size_t sizeHint) {
+  std::string text;
+  text.reserve(sizeHint + 1);
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+    text.append(chunk, static_cast<size_t>(in.gcount()));
+  return text;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -138,9 +170,9 @@ OB_View* FindOrAddView(OB_Window* window, const Entry& e) {
     if (v->name && e.target == v->name) return v;
   }
   OB_View* view = nullptr;
-  if (OB_AddView(window, e.target.c_str(), &view) != 0 || !view) return nullptr;
+  if (OB_AddView(window, Text(e.target), &view) != 0 || !view) return nullptr;
   float x, y, scale;
-  AP_ParsePlacement(e.x.c_str(), e.y.c_str(), e.scale.c_str(), &x, &y, &scale);
+  AP_ParsePlacement(Text(e.x), Text(e.y), Text(e.scale), &x, &y, &scale);
   OB_PutView(view, scale, x, y);
   return view;
 }
@@ -160,18 +192,19 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
     return 0;
   }
   AP_BusyCursorGuard busy(window != AP_GetMainWindow() ? window : nullptr);
-  std::vector<Entry> entries = ReadEntries(in);
+  std::string text = ReadText(in, static_cast<size_t>(st.st_size));
+  in.close();
   // A fetched composite's entries come from its URL folder, with its login.
   std::string folder, login;
   if (url) {
-    std::string text = url;
-    size_t scheme = text.find("://");
-    size_t hash = text.find('#', scheme == std::string::npos ? 0 : scheme + 3);
+    std::string address = url;
+    size_t scheme = address.find("://");
+    size_t hash = address.find('#', scheme == std::string::npos ? 0 : scheme + 3);
     if (hash != std::string::npos) {
-      login = text.substr(hash);
-      text.erase(hash);
+      login = address.substr(hash);
+      address.erase(hash);
     }
-    folder = FolderOf(text);
+    folder = FolderOf(address);
   } else {
     folder = FolderOf(path);
   }
@@ -182,41 +215,50 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
   // pass over the sheets of the entries before it.
   AP_ReadBatch batch;
   batch.fileTime = true;  // each sheet's file time from its file's one opening
+  // The entries are one batch of loads: an entry whose picture ends as the
+  // one before shares its metafile state and default bundles, as the
+  // pictures of one file do, instead of keeping copies of its own.
+  struct LoadBatch {
+    LoadBatch() { ZXK_BeginLoadBatch(); }
+    ~LoadBatch() { ZXK_EndLoadBatch(); }
+  } loads;
   std::vector<char> expanded(4096);
-  for (const Entry& e : entries) {
+  // Kept from entry to entry, so that their room is taken once.
+  std::string drawing, target;
+  ReadEntries(text, [&](const Entry& e) {
     if (e.view) {
       view = FindOrAddView(window, e);
-      continue;
+      return;
     }
     ++files;
     // Where the drawing is.
-    std::string drawing;
+    target.assign(e.target);
     bool usable = true;
     if (url) {
       char local[UT_MAX_PATH];
-      usable = SafeRemoteEntry(e.target) &&
-               AP_StoreFetchUrl(AP_GetRemoteStore(), (folder + e.target + login).c_str(), local,
+      usable = SafeRemoteEntry(target) &&
+               AP_StoreFetchUrl(AP_GetRemoteStore(), (folder + target + login).c_str(), local,
                                 sizeof local, &InsideFolderHop, &folder);
-      drawing = usable ? local : e.target;
+      drawing = usable ? local : target;
     } else {
       expanded[0] = 0;
-      UT_ExpandPath(e.target.c_str(), static_cast<int>(expanded.size()), expanded.data(), nullptr);
+      UT_ExpandPath(target.c_str(), static_cast<int>(expanded.size()), expanded.data(), nullptr);
       drawing = expanded.data();
       // An expansion that filled the buffer may have been cut: not opened.
       if (drawing.size() + 1 >= expanded.size()) usable = false;
-      if (!drawing.empty() && drawing[0] != '/') drawing = folder + drawing;
+      if (!drawing.empty() && drawing[0] != '/') drawing.insert(0, folder);
     }
-    std::string shown = url ? e.target : drawing;
+    const std::string& shown = url ? target : drawing;
     char color[256];
     const size_t colorLength = std::min(e.color.size(), sizeof color - 1);
     std::memcpy(color, e.color.data(), colorLength);  // cut to the field, as before
     color[colorLength] = '\0';
     int type = 1, writable = 1, visible = 1;
-    AP_MapCompositeTypes(window, color, sizeof color, e.type.c_str(), &type, &writable,
-                         e.visibility.c_str(), &visible);
+    AP_MapCompositeTypes(window, color, sizeof color, Text(e.type), &type, &writable,
+                         Text(e.visibility), &visible);
     char name[AP_SHEET_NAME_SIZE] = "";
     if (e.name != "default") {
-      std::snprintf(name, sizeof name, "%s", e.name.c_str());
+      std::snprintf(name, sizeof name, "%s", Text(e.name));
       if (AP_SheetNames* names = AP_BatchSheetNames(window, &batch))
         AP_MakeUniqueSheetName(window, names, name, sizeof name, nullptr);
       else
@@ -228,7 +270,7 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
     properties.fileName = drawing.data();
     properties.colorName = color;
     properties.visibility = visible;
-    AP_ParsePlacement(e.x.c_str(), e.y.c_str(), e.scale.c_str(), &properties.xOffset,
+    AP_ParsePlacement(Text(e.x), Text(e.y), Text(e.scale), &properties.xOffset,
                       &properties.yOffset, &properties.scale);
     properties.overlay = writable;
     OB_Sheet* sheet = nullptr;
@@ -237,7 +279,7 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
     int ok = usable && AP_ReadCgmIntoSheetsBatch(window, view, &properties, nullptr, 0, &sheet,
                                                  &profileId, zDepth, nullptr, nullptr, &batch);
     int code = usable ? UT_LastError : AP_OPEN_UNREADABLE;
-    std::string unable = "Unable to open  " + shown;
+    const auto unable = [&shown] { return "Unable to open  " + shown; };
     char profileLine[80] = "";
     if (profileId)
       std::snprintf(profileLine, sizeof profileLine, "Profile ID of CGM: %-.50s", profileId);
@@ -247,12 +289,12 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
         AP_AddOpenError("The CGM file is based on a profile that is not open");
         AP_AddOpenError(profileLine);
       } else if (!ok && code == AP_OPEN_UNREADABLE) {
-        AP_AddOpenError(unable.c_str());
+        AP_AddOpenError(unable().c_str());
       } else if (!ok && code == AP_OPEN_NO_PROFILE) {
-        AP_AddOpenError(unable.c_str());
+        AP_AddOpenError(unable().c_str());
         AP_AddOpenError("The CGM file is not based on a profile and a profile is open");
       } else if (!ok && code == AP_OPEN_OTHER_PROFILE) {
-        AP_AddOpenError(unable.c_str());
+        AP_AddOpenError(unable().c_str());
         AP_AddOpenError(
             "The CGM file is based on a profile that is different than the profile that is open");
         if (profileId) AP_AddOpenError(profileLine);
@@ -272,7 +314,7 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
     }
     if (ok || code == AP_OPEN_UNRESOLVED) ++opened;
     if (!ok) ++failed;
-  }
+  });
   WSYS_NotifySheetListChanged(window, 0);
   if (files == 0) {
     UT_LastError = AP_COMPOSITE_EMPTY;
@@ -332,8 +374,20 @@ void AP_MapCompositeTypes(OB_Window* window, char* color, int colorSize, const c
 void AP_ParsePlacement(const char* x, const char* y, const char* scale, float* outX, float* outY,
                        float* outScale) {
   // Decimal text from the start of the word; anything else counts as 0.
+  // Most placements are whole numbers of a few digits ("10", "-5", "1.0"),
+  // which a float holds exactly: those are read without the general
+  // conversion, which costs more than the rest of an entry's options.
   auto number = [](const char* text, float otherwise) {
     if (!text) return otherwise;
+    const char* p = text + (*text == '-');
+    int32_t whole = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits <= 7; ++p, ++digits) whole = whole * 10 + (*p - '0');
+    if (digits > 0 && digits <= 7) {
+      if (*p == '.')
+        for (++p; *p == '0';) ++p;
+      if (!*p) return *text == '-' ? -static_cast<float>(whole) : static_cast<float>(whole);
+    }
     float value = std::strtof(text, nullptr);
     return std::isfinite(value) ? value : 0.0f;
   };

@@ -115,14 +115,6 @@ int OB_ReadCgmSymbolNames(const char* path, char*** names, int* count) {
   return 0;
 }
 
-int OB_InquireCgmSymbolsAndSheetType(const char* path, char*** names, int* count, int* symbolsRead,
-                                     int* kind, char* name, int nameSize) {
-  OB_SetLastError(OB_ERR_NONE);
-  if (ZXK_InquireSymbolsAndFirstPicture(path, names, count, symbolsRead, kind, name, nameSize) != 0)
-    return OB_Fail(OB_ERR_LOADER);
-  return 0;
-}
-
 void OB_FreeLoaderSymbolList(void) {
   ZXK_FreeSymbolLibraryList();
 }

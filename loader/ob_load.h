@@ -28,11 +28,6 @@ int OB_InquireCgmSheetType(const char* path, int* kind, char* name, int nameSize
 // The names of the metafile's symbol library list as a new NULL-ended array
 // (null and count 0 when it has none; free with ZXK_FreeStringArray).
 int OB_ReadCgmSymbolNames(const char* path, char*** names, int* count);
-// OB_ReadCgmSymbolNames and OB_InquireCgmSheetType from one reading of the
-// file: *symbolsRead is 1 when the names are what OB_ReadCgmSymbolNames
-// gives; the result is OB_InquireCgmSheetType's.
-int OB_InquireCgmSymbolsAndSheetType(const char* path, char*** names, int* count, int* symbolsRead,
-                                     int* kind, char* name, int nameSize);
 // The profile kind a metafile description announces (4 without one).
 int OB_ProfileKindOfDescription(const char* description);
 

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
@@ -52,19 +54,48 @@ struct EndOfPicture {
 };
 EndOfPicture gLastEnd;
 
+// Every file takes the same callbacks: registered one by one for the first
+// file, then handed to each later one whole, so that a file costs no
+// registration of its own (a composite opens one file per entry).
+RTI_CallbackTable gCallbacks;
+bool gCallbacksReady = false;
+
+// The structure stack of the file read last, empty, for the next file; one
+// deeper than kSpareStackDepth is not kept.
+ZXK_StructureStack* gSpareStack = nullptr;
+constexpr int32_t kSpareStackDepth = 64;
+
+// Loads in a batch (ZXK_BeginLoadBatch) keep the state, bundles and end of
+// the picture read last from one file to the next.
+int gBatchDepth = 0;
+
+// Lets go of what the picture read last left for the next one to share.
+void LetGoKept() {
+  gLastEnd.state = nullptr;
+  ZXK_LetGoMetafileState(&gKeptState);
+  OB_LetGoSheetDefaults(&gKeptDefaults);
+}
+
 void FreeDefaults() {
   if (gDefaultsReady) ZXK_ClearMetafileState(&gDefaults, 1, 0);
   std::memset(&gDefaults, 0, sizeof gDefaults);
   gDefaultsReady = 0;
 }
 
-// Frees everything a load holds except the kept symbol library list.
+// Frees everything a load holds except the kept symbol library list (and,
+// in a batch, what the picture read last left to share).
 void FreeLoadState() {
-  gLastEnd.state = nullptr;
-  ZXK_FreeStructureStack(gContext.stack);
-  gContext.stack = nullptr;
-  ZXK_LetGoMetafileState(&gKeptState);
-  OB_LetGoSheetDefaults(&gKeptDefaults);
+  // The structure stack is emptied and kept for the next file (a composite
+  // opens one per entry), unless a file made it deep.
+  if (ZXK_StructureStack* stack = gContext.stack) {
+    gContext.stack = nullptr;
+    for (int32_t i = 0; i < stack->depth; ++i) ZXK_FreeStructureEntry(&stack->entries[i]);
+    stack->depth = 0;
+    ZXK_FreeStructureStack(gSpareStack);
+    gSpareStack = stack->capacity <= kSpareStackDepth ? stack : nullptr;
+    if (!gSpareStack) ZXK_FreeStructureStack(stack);
+  }
+  if (gBatchDepth == 0) LetGoKept();
   ZXK_FreeMetafileDefaults();
   ZXK_FreeStringArray(gContext.fontList);
   gContext.fontList = nullptr;
@@ -96,24 +127,43 @@ bool SameStrings(char* const* a, char* const* b) {
 
 }  // namespace
 
+namespace {
+
+// A short picture name without a line feed (every picture's, mostly) read
+// from the element's bytes in place into `text`, without a copy of its own;
+// false for any other, which takes the general conversion.
+bool ShortPictureName(const CGM_Span* span, char (&text)[1024]) {
+  if (!span || span->length < 0 || span->length >= 1024 || (!span->data && span->length != 0) ||
+      (span->length > 0 && std::memchr(span->data, '\n', static_cast<size_t>(span->length))))
+    return false;
+  size_t o = 0;
+  for (int i = 0; i < span->length; ++i)
+    if (span->data[i] != 0) text[o++] = span->data[i];
+  text[o] = 0;
+  return true;
+}
+
+}  // namespace
+
 int ZXK_BeginPictureStop(RTI_ElementInfo* info, void* record) {
   ZXK_LoadContext* context = static_cast<ZXK_LoadContext*>(info->user);
   if (context->inDefaults || !context->sheet) return -2;
+  const auto* span = static_cast<const CGM_Span*>(record);
+  char text[1024];
   if (context->firstPicture) {
     if (context->sheet->metafileState)
       ZXK_CopyAttributeState(context->sheet->metafileState, &gDefaults);
-    ZXK_ReadFirstPictureName(record, &context->head.kind, context->head.name);
+    // As ZXK_ReadFirstPictureName reads it: an unnamed picture keeps its
+    // name empty.
+    if (!ShortPictureName(span, text)) {
+      ZXK_ReadFirstPictureName(record, &context->head.kind, context->head.name);
+    } else if (!*text) {
+      context->head.kind = 1;
+    } else {
+      ZXK_SplitPictureName(text, &context->head.kind, context->head.name);
+    }
   } else if (context->nextKind && context->nextName) {
-    // A short name without a line feed (every picture's, mostly) is read
-    // from the element's bytes in place, without a copy of its own.
-    const auto* span = static_cast<const CGM_Span*>(record);
-    if (span && span->length >= 0 && span->length < 1024 && (span->data || span->length == 0) &&
-        !(span->length > 0 && std::memchr(span->data, '\n', static_cast<size_t>(span->length)))) {
-      char text[1024];
-      size_t o = 0;
-      for (int i = 0; i < span->length; ++i)
-        if (span->data[i] != 0) text[o++] = span->data[i];
-      text[o] = 0;
+    if (ShortPictureName(span, text)) {
       *context->nextKind = 1;
       ZXK_SplitPictureName(text, context->nextKind, context->nextName);
       return -2;
@@ -222,12 +272,17 @@ void ZXK_GetPictureTransform(UT_Transform* out) {
 }
 
 void ZXK_RegisterCallbacks(int file) {
+  if (gCallbacksReady) {
+    ZXK_ResetStructureReader();  // as registering the structure callbacks does
+    if (RTI_SetCallbackTable(file, &gCallbacks) == 0) return;
+  }
   ZXK_RegisterStateCallbacks(file);
   ZXK_RegisterPrimitiveCallbacks(file);
   ZXK_RegisterTileCallbacks(file);
   ZXK_RegisterStructureCallbacks(file);
   RTI_RegisterCallback(file, CGM_E_MFELEMLIST,
                        RTI_AsCallback(+[](RTI_ElementInfo*, void*) { return 1; }));
+  gCallbacksReady = RTI_GetCallbackTable(file, &gCallbacks) == 0;
 }
 
 int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_UserDataFn userData,
@@ -240,7 +295,12 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
   gContext.head = ZXK_OpenHead{5, "", 0, nullptr};
   if (!path || !sheet) return 1;
   char** keptSymbols = gContext.symbolLibraryList;
-  gContext = ZXK_LoadContext{};
+  std::string openPath = std::move(gContext.openPath);  // its room serves the next path
+  // Made anew in place: the record is large, and a file of a composite's
+  // entry costs little else.
+  gContext.~ZXK_LoadContext();
+  new (&gContext) ZXK_LoadContext{};
+  gContext.openPath = std::move(openPath);
   gContext.symbolLibraryList = keptSymbols;
   gContext.head.kind = 5;
   gContext.fileIndex = -1;
@@ -248,14 +308,14 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
   gContext.progress = progress;
   gContext.userData = userData;
   try {
-    gContext.openPath = path;
+    gContext.openPath.assign(path);
   } catch (const std::bad_alloc&) {
     return 1;
   }
 
-  gLastEnd.state = nullptr;
-  ZXK_LetGoMetafileState(&gKeptState);
-  OB_LetGoSheetDefaults(&gKeptDefaults);
+  // A file of a batch may share what the file before it left; the values
+  // are compared before anything is shared, so nothing of that file leaks in.
+  if (gBatchDepth == 0) LetGoKept();
   ZXK_DropMetafileState(sheet);
   // Each metafile starts with 8-bit text until it says otherwise.
   if (OB_Sheet* defaults = OB_GetDefaultSheet()) {
@@ -292,7 +352,8 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
     return 1;
   }
   gContext.binary = encoding == RTI_ENC_BINARY ? 1 : 0;
-  gContext.stack = ZXK_NewStructureStack();
+  gContext.stack = gSpareStack ? gSpareStack : ZXK_NewStructureStack();
+  gSpareStack = nullptr;
   if (!gContext.stack || ZXK_PushStructure(gContext.stack, ZXK_ENTRY_SHEET, 0, sheet) != 0) {
     Fail();
     return 1;
@@ -426,6 +487,8 @@ int ZXK_CloseCgm(void) {
   ZXK_FreeStringArray(gContext.symbolLibraryList);
   gContext.symbolLibraryList = nullptr;
   gContext.sheet = nullptr;
+  ZXK_FreeStructureStack(gSpareStack);
+  gSpareStack = nullptr;
   return wasOpen ? 0 : 1;
 }
 
@@ -443,6 +506,14 @@ int ZXK_TakeOpenHead(int* kind, char* name, int nameSize, char*** symbols, int* 
   while (head.symbols && head.symbols[*count]) ++*count;
   head.symbols = nullptr;
   return 0;
+}
+
+void ZXK_BeginLoadBatch(void) {
+  ++gBatchDepth;
+}
+
+void ZXK_EndLoadBatch(void) {
+  if (gBatchDepth > 0 && --gBatchDepth == 0) LetGoKept();
 }
 
 void ZXK_FreeSymbolLibraryList(void) {

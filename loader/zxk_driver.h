@@ -117,6 +117,13 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
 int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_ProgressFn progress,
                     ZXK_UserDataFn userData, int* nextKind, char* nextName);
 int ZXK_CloseCgm(void);
+// A batch of loads, such as the entries of one composite: from
+// ZXK_BeginLoadBatch to the matching ZXK_EndLoadBatch the metafile state and
+// default bundles a picture ends in are kept from one file to the next, so
+// that the pictures of many files that end alike share them as the pictures
+// of one file do. Batches nest; the end of the outermost lets go of them.
+void ZXK_BeginLoadBatch(void);
+void ZXK_EndLoadBatch(void);
 // Hands over what the last ZXK_OpenCgm met before the first picture (also
 // when it failed): the kind, the name cut to `nameSize`, and the symbol
 // library list with its count (the caller frees it with
@@ -160,11 +167,6 @@ int ZXK_InquireFirstPicture(const char* path, int* kind, char* name, int nameSiz
 // (caller frees with ZXK_FreeStringArray); both outs untouched when the
 // metafile has none.
 int ZXK_ReadSymbolList(const char* path, char*** names, int* count);
-// Both of the above in one run over the file: the symbol list (as
-// ZXK_ReadSymbolList gives it; *symbolsRead 1 when that part was read) and
-// the first picture's kind and name (the result: 0 when read).
-int ZXK_InquireSymbolsAndFirstPicture(const char* path, char*** names, int* count, int* symbolsRead,
-                                      int* kind, char* name, int nameSize);
 // The METAFILE DESCRIPTION as a new string (null when absent or on failure);
 // error 6 of the object model for a null path.
 int ZXK_ReadMetafileDescription(const char* path, char** text);

@@ -125,48 +125,6 @@ int ZXK_ReadSymbolList(const char* path, char*** names, int* count) {
   return 0;
 }
 
-int ZXK_InquireSymbolsAndFirstPicture(const char* path, char*** names, int* count, int* symbolsRead,
-                                      int* kind, char* name, int nameSize) {
-  if (names) *names = nullptr;
-  if (count) *count = 0;
-  if (symbolsRead) *symbolsRead = 0;
-  if (kind) *kind = 5;
-  if (name && nameSize > 0) name[0] = 0;
-  if (!names || !count || !symbolsRead || !kind || !name || nameSize <= 0) return 1;
-  // The symbol list is taken on the way and the run goes on to the first
-  // picture; a run that fails after the list still gives the list.
-  struct HeadResult : InquiryResult {
-    int listSeen = 0;
-  } result;
-  const int status = RunInquiry(
-      path,
-      [](int file) {
-        RTI_RegisterCallback(
-            file, CGM_E_SYMBOLLIBLIST, RTI_AsCallback(+[](RTI_ElementInfo* info, void* record) {
-              auto* head = static_cast<HeadResult*>(static_cast<InquiryResult*>(info->user));
-              if (head->listSeen) return 1;
-              head->listSeen = 1;
-              head->names = ZXK_StringListToArray(static_cast<const RTI_StringList*>(record), 1);
-              return 1;
-            }));
-        RTI_RegisterCallback(file, CGM_E_BEGPIC, RTI_AsCallback(FirstPictureCallback));
-      },
-      &result);
-  *symbolsRead = status == 0 || result.listSeen;
-  if (*symbolsRead && result.names) {
-    int n = 0;
-    while (result.names[n]) ++n;
-    *names = result.names;
-    *count = n;
-  } else {
-    ZXK_FreeStringArray(result.names);
-  }
-  if (status != 0) return 1;
-  *kind = result.kind;
-  std::snprintf(name, static_cast<size_t>(nameSize), "%s", result.name);
-  return 0;
-}
-
 int ZXK_ReadMetafileDescription(const char* path, char** text) {
   OB_SetLastError(OB_ERR_NONE);
   if (text) *text = nullptr;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "cgmgen/cgm_records.h"
+#include "cgmgen/cgmw_tables.h"
 
 // Encodings reported by the inquiry.
 enum RTI_Encoding : int {
@@ -45,6 +46,16 @@ int RTI_RegisterCallback(int fileIndex, int code, RTI_Callback callback);
 // as RTI_RegisterCallback. Registering the code again with
 // RTI_RegisterCallback gives decoded lists again.
 int RTI_RegisterPackedPointCallback(int fileIndex, int code, RTI_Callback callback);
+// Every callback of a file at once: what RTI_RegisterCallback and
+// RTI_RegisterPackedPointCallback set per code. A reader that gives each file
+// it opens the same callbacks takes them from the first file and hands them
+// to the next ones whole. 0 done, 1 for a file not open.
+struct RTI_CallbackTable {
+  RTI_Callback callbacks[CGMW_CALLBACK_CODES];
+  unsigned char packedPoints[CGMW_CALLBACK_CODES];
+};
+int RTI_GetCallbackTable(int fileIndex, RTI_CallbackTable* table);
+int RTI_SetCallbackTable(int fileIndex, const RTI_CallbackTable* table);
 // Decodes a packed list into the reader's scratch area, as the reader
 // decodes lists for other callbacks (its `points` set and `packed` null);
 // a list already decoded is left as it is. Only from the callback that got

@@ -52,10 +52,19 @@ void DestroyFile(int index) {
   if (m.current == index) m.current = -1;
 }
 
+// The scratch area of the reader ended last, for the next RTI_Init: a reader
+// is set up for each file read, and a composite reads one per entry, so the
+// large block is taken once instead of given back and taken again each time.
+// Only blocks of the C library's allocator are kept so.
+unsigned char* g_spareScratch = nullptr;
+
 void TerminateNow() {
   RTIP_Module& m = g_rtipModule;
   for (int i = 0; i < RTI_MAX_FILES; i++) DestroyFile(i);
-  RTIP_Free(m.scratch);
+  if (m.scratch && !m.allocHook && !m.freeHook && !g_spareScratch)
+    g_spareScratch = m.scratch;
+  else
+    RTIP_Free(m.scratch);
   m.scratch = nullptr;
   m.option = 0;
   m.openCount = 0;
@@ -169,7 +178,12 @@ int RTI_Init(RTI_AllocHook allocHook, RTI_FreeHook freeHook) {
   if (m.scratch || m.openCount) TerminateNow();
   m.allocHook = allocHook;
   m.freeHook = freeHook;
-  m.scratch = static_cast<unsigned char*>(RTIP_Alloc(RTI_SCRATCH_SIZE));
+  if (!allocHook && !freeHook && g_spareScratch) {
+    m.scratch = g_spareScratch;
+    g_spareScratch = nullptr;
+  } else {
+    m.scratch = static_cast<unsigned char*>(RTIP_Alloc(RTI_SCRATCH_SIZE));
+  }
   for (auto& f : m.files) f = nullptr;
   m.option = 0;
   m.openCount = 0;
@@ -531,6 +545,22 @@ int RTI_RegisterPackedPointCallback(int index, int code, RTI_Callback callback) 
   if (RTI_RegisterCallback(index, code, callback)) return 1;
   // Only the point-list decoder asks for the mark; other codes ignore it.
   g_rtipModule.files[index]->packedPoints[code] = 1;
+  return 0;
+}
+
+int RTI_GetCallbackTable(int index, RTI_CallbackTable* table) {
+  RTI_FileContext* ctx = CheckIndex(index);
+  if (!ctx || !table) return 1;
+  std::memcpy(table->callbacks, ctx->callbacks, sizeof table->callbacks);
+  std::memcpy(table->packedPoints, ctx->packedPoints, sizeof table->packedPoints);
+  return 0;
+}
+
+int RTI_SetCallbackTable(int index, const RTI_CallbackTable* table) {
+  RTI_FileContext* ctx = CheckIndex(index);
+  if (!ctx || !table) return 1;
+  std::memcpy(ctx->callbacks, table->callbacks, sizeof ctx->callbacks);
+  std::memcpy(ctx->packedPoints, table->packedPoints, sizeof ctx->packedPoints);
   return 0;
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,9 @@
 #include "app/ap_sheet.h"
 #include "app/ap_state.h"
 #include "foundation/ut_error.h"
+#include "model/ob_attr.h"
+#include "model/ob_lookup.h"
+#include "model/ob_metafile.h"
 #include "model/ob_sheet.h"
 #include "tests/app/open_fixture.h"
 
@@ -93,6 +98,54 @@ TEST_F(CompositeTest, LinesWordsAndViews) {
   EXPECT_STREQ(Sheet("a")->properties.colorName, "native");
   EXPECT_FLOAT_EQ(Sheet("a1")->view->scale, 3.0f);
   EXPECT_EQ(Sheet("a1")->view, Sheet("a")->view);
+}
+
+TEST_F(CompositeTest, LineEndsOfEitherKindCommentsAndNoLastLineEnd) {
+  Write("a.cgm", Metafile({Picture("a")}));
+  Write("b.cgm", Metafile({Picture("b")}));
+  // Carriage returns and tabs are blanks, a comment line holds no entry, and
+  // the last line's options count without a line end after them.
+  ASSERT_EQ(OpenText("#-file b.cgm -name hidden\r\n\r\n-file\ta.cgm\t-name first\r\n"
+                     "\n-file b.cgm -name last -xoffset 7"),
+            1)
+      << UT_LastError;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"first", "last"}));
+  EXPECT_FLOAT_EQ(Sheet("last")->properties.xOffset, 7.0f);
+}
+
+// Entries whose pictures end alike share one metafile state and one block
+// of default bundles, as the pictures of one file do, though each comes
+// from a file of its own; an entry ending otherwise keeps its own. A sheet
+// that writes either gets a copy of its own, the others keep theirs.
+TEST_F(CompositeTest, EntriesEndingAlikeShareTheirStateAndDefaults) {
+  Write("a.cgm", Metafile({Picture("a")}));
+  Write("b.cgm", Metafile({Picture("b")}));
+  Write("thick.cgm", Metafile({"BEGPIC \"thick\";\nVDCEXT 0 0 500 250;\nBEGPICBODY;\n"
+                               "LINEWIDTH 7;\nLINE (0,0) (10,10);\nENDPIC;\n"}));
+  ASSERT_EQ(OpenText("-file a.cgm\n-file b.cgm -xoffset 10\n-file thick.cgm\n-file a.cgm\n"), 1)
+      << UT_LastError;
+  OB_Sheet *a = Sheet("a"), *b = Sheet("b"), *thick = Sheet("thick"), *again = Sheet("a1");
+  ASSERT_TRUE(a && b && thick && again);
+  EXPECT_EQ(a->metafileState, b->metafileState);
+  EXPECT_TRUE(ZXK_MetafileStateShared(a));
+  EXPECT_EQ(OB_SheetDefaultsOf(a), OB_SheetDefaultsOf(b));
+  EXPECT_NE(thick->metafileState, b->metafileState);
+  EXPECT_NE(OB_SheetDefaultsOf(thick), OB_SheetDefaultsOf(b));
+  EXPECT_EQ(OB_SheetDefaultsOf(again)->line.lineWidth, OB_SheetDefaultsOf(a)->line.lineWidth);
+  EXPECT_NE(OB_SheetDefaultsOf(thick)->line.lineWidth, OB_SheetDefaultsOf(a)->line.lineWidth);
+
+  const float thin = OB_SheetDefaultsOf(b)->line.lineWidth;
+  const std::vector<float> extent(b->metafileState->vdcExtent, b->metafileState->vdcExtent + 4);
+  OB_LineAttributes line{};
+  line.lineWidth = thin + 2.5f;
+  ASSERT_EQ(OB_PutLineAttributes(a, &line, OB_LINE_WIDTH), 0);
+  const float box[4] = {0, 0, 50, 40};
+  ASSERT_EQ(OB_PutSheetVdcExtent(a, box), 0);
+  EXPECT_EQ(OB_SheetDefaultsOf(a)->line.lineWidth, thin + 2.5f);
+  EXPECT_EQ(OB_SheetDefaultsOf(b)->line.lineWidth, thin);
+  EXPECT_NE(a->metafileState, b->metafileState);
+  EXPECT_EQ(std::vector<float>(b->metafileState->vdcExtent, b->metafileState->vdcExtent + 4),
+            extent);
 }
 
 TEST_F(CompositeTest, ViewWithoutNameIsPassedOver) {
@@ -221,6 +274,16 @@ TEST(CompositePlacement, NumbersFromTheStartOfTheWord) {
   EXPECT_FLOAT_EQ(s, 1.0f);
   AP_ParsePlacement(nullptr, nullptr, "nan", &x, &y, &s);
   EXPECT_FLOAT_EQ(s, 1.0f);
+  // Every word reads as the C library reads it, to the bit (whole numbers,
+  // their signs and trailing zeros, and the words only the library reads).
+  for (const char* word : {"10", "-5", "1.0", "007.000", "-0", "0.0", "1.", "9999999", "-9999999",
+                           "12345678", "16777217", "2.5", "1.05", "0.1", "1e3", "+3", " 4", "0x10",
+                           "-", ".", "-.5", "3.00x", "inf", "-inf", ""}) {
+    SCOPED_TRACE(word);
+    const float expected = std::isfinite(std::strtof(word, nullptr)) ? std::strtof(word, nullptr) : 0;
+    AP_ParsePlacement(word, word, nullptr, &x, &y, &s);
+    EXPECT_EQ(std::memcmp(&x, &expected, sizeof x), 0) << x << " " << expected;
+  }
 }
 
 }  // namespace

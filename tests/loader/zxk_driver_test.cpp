@@ -59,106 +59,62 @@ TEST_F(LoadTest, SymbolListNamesTheEmptyOnesByPosition) {
   EXPECT_EQ(names, nullptr);
 }
 
-// The symbol list and the first picture read in one run give what the two
-// inquiries give apart, also for files that break before or after the list.
-TEST_F(LoadTest, SymbolsAndFirstPictureInOneRunMatchTheTwoInquiries) {
-  const std::string head = "BEGMF \"t\";\nMFVERSION 1;\n";
-  struct Case {
-    const char* label;
-    std::string text;
-    int symbolsRead, result;
-  } cases[] = {
-      {"list", Crafted("SYMBOLLIBLIST \"bolt\" \"gear\";\n").text, 1, 0},
-      {"no list", Crafted("").text, 1, 0},
-      {"two lists", Crafted("SYMBOLLIBLIST \"a\";\nSYMBOLLIBLIST \"b\";\n").text, 1, 0},
-      {"no picture", head + "SYMBOLLIBLIST \"bolt\";\nENDMF;\n", 1, 0},
-      {"cut after the list", head + "SYMBOLLIBLIST \"bolt\";\nMFDESC \"cut", 1, 1},
-      {"cut before the list", head + "MFDESC \"cut", 0, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    pwtest::TempFile file("/tmp/zxk_inqXXXXXX", c.text.data(), c.text.size());
-    char** apart = nullptr;
-    int apartCount = 0, apartKind = -1;
-    char apartName[256] = "x";
-    const int apartSymbols = ZXK_ReadSymbolList(file.path(), &apart, &apartCount) == 0;
-    const int apartResult = ZXK_InquireFirstPicture(file.path(), &apartKind, apartName, 256);
-
-    char** names = nullptr;
-    int count = 0, symbolsRead = -1, kind = -1;
-    char name[256] = "x";
-    const int result = OB_InquireCgmSymbolsAndSheetType(file.path(), &names, &count, &symbolsRead,
-                                                        &kind, name, sizeof name);
-    EXPECT_EQ(symbolsRead, c.symbolsRead);
-    EXPECT_EQ(result, c.result);
-    EXPECT_EQ(symbolsRead, apartSymbols);
-    EXPECT_EQ(result, apartResult);
-    EXPECT_EQ(Names(names), Names(apart));
-    EXPECT_EQ(count, apartCount);
-    if (result == 0) {
-      EXPECT_EQ(kind, apartKind);
-      EXPECT_STREQ(name, apartName);
-    }
-    ZXK_FreeStringArray(names);
-    ZXK_FreeStringArray(apart);
-  }
-  // Nothing to read: both parts fail.
-  char** names = nullptr;
-  int count = 0, symbolsRead = -1, kind = 0;
-  char name[16];
-  EXPECT_EQ(OB_InquireCgmSymbolsAndSheetType("/nonexistent/x.cgm", &names, &count, &symbolsRead,
-                                             &kind, name, sizeof name),
-            1);
-  EXPECT_EQ(OB_GetLastError(), OB_ERR_LOADER);
-  EXPECT_EQ(symbolsRead, 0);
-  EXPECT_EQ(names, nullptr);
-}
-
 // Opening a file gives, from its one run over the head, the first picture
-// and the symbol list the inquiries give, also when the open fails.
+// and the symbol list the two inquiries give apart, also for files that
+// break before or after the list: a file that breaks after its list still
+// gives the list.
 TEST_F(LoadTest, OpeningGivesTheHeadTheInquiriesGive) {
   const std::string head = "BEGMF \"t\";\nMFVERSION 1;\n";
   const std::string picture = "BEGPICBODY;\nLINE (0,0) (1,1);\nENDPIC;\nENDMF;\n";
   struct Case {
     const char* label;
     std::string text;
-    int opened;
+    int opened, listSeen;
   } cases[] = {
-      {"list", Crafted("SYMBOLLIBLIST \"bolt\" \"\" \"gear\";\n").text, 1},
-      {"no list", Crafted("").text, 1},
-      {"two lists", Crafted("SYMBOLLIBLIST \"a\";\nSYMBOLLIBLIST \"b\";\n").text, 1},
-      {"unnamed picture", head + "BEGPIC \"\";\n" + picture, 1},
-      {"plain name", head + "BEGPIC \"plain\";\n" + picture, 1},
-      {"no picture", head + "SYMBOLLIBLIST \"bolt\";\nENDMF;\n", 1},
-      {"cut after the list", head + "SYMBOLLIBLIST \"bolt\";\nMFDESC \"cut", 0},
-      {"cut before the list", head + "MFDESC \"cut", 0},
-      {"not a metafile", "a letter, no drawing\n", 0},
+      {"list", Crafted("SYMBOLLIBLIST \"bolt\" \"\" \"gear\";\n").text, 1, 1},
+      {"no list", Crafted("").text, 1, 0},
+      {"two lists", Crafted("SYMBOLLIBLIST \"a\";\nSYMBOLLIBLIST \"b\";\n").text, 1, 1},
+      {"unnamed picture", head + "BEGPIC \"\";\n" + picture, 1, 0},
+      {"plain name", head + "BEGPIC \"plain\";\n" + picture, 1, 0},
+      {"no picture", head + "SYMBOLLIBLIST \"bolt\";\nENDMF;\n", 1, 1},
+      {"cut after the list", head + "SYMBOLLIBLIST \"bolt\";\nMFDESC \"cut", 0, 1},
+      {"cut before the list", head + "MFDESC \"cut", 0, 0},
+      {"not a metafile", "a letter, no drawing\n", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     pwtest::TempFile file("/tmp/zxk_headXXXXXX", c.text.data(), c.text.size());
     char** listed = nullptr;
-    int listedCount = 0, symbolsRead = 0, kind = -1;
+    int listedCount = 0, kind = -1;
     char name[256] = "x";
-    const int inquired = OB_InquireCgmSymbolsAndSheetType(file.path(), &listed, &listedCount,
-                                                          &symbolsRead, &kind, name, sizeof name);
+    const bool listRead = ZXK_ReadSymbolList(file.path(), &listed, &listedCount) == 0;
+    const bool pictureRead = ZXK_InquireFirstPicture(file.path(), &kind, name, sizeof name) == 0;
 
     char* description = nullptr;
     int wide = 0;
-    EXPECT_EQ(OB_OpenCgmFile(file.path(), sheet_, nullptr, nullptr, &description, &wide) == 0,
-              c.opened == 1);
+    const int opened = OB_OpenCgmFile(file.path(), sheet_, nullptr, nullptr, &description, &wide);
+    EXPECT_EQ(opened == 0, c.opened == 1);
+    if (opened != 0) {
+      EXPECT_EQ(OB_GetLastError(), OB_ERR_LOADER);
+    }
     std::free(description);
     char** symbols = nullptr;
     int count = -1, listSeen = -1, headKind = -1;
     char headName[256] = "y";
     ASSERT_EQ(OB_TakeCgmHead(&headKind, headName, sizeof headName, &symbols, &count, &listSeen), 0);
     ZXK_CloseCgm();
-    EXPECT_EQ(listSeen != 0, listed != nullptr);
+    EXPECT_EQ(listSeen, c.listSeen);
+    // The list the inquiry reads, wherever the file breaks after it.
+    EXPECT_EQ(listSeen != 0, listRead && listed != nullptr);
     EXPECT_EQ(Names(symbols), Names(listed));
     EXPECT_EQ(count, listedCount);
-    if (inquired == 0) {
+    if (pictureRead) {
       EXPECT_EQ(headKind, kind);
       EXPECT_STREQ(headName, name);
+    } else {
+      // No first picture read: the head's kind says none, its name is empty.
+      EXPECT_EQ(headKind, 5);
+      EXPECT_STREQ(headName, "");
     }
     ZXK_FreeStringArray(symbols);
     ZXK_FreeStringArray(listed);
@@ -166,6 +122,21 @@ TEST_F(LoadTest, OpeningGivesTheHeadTheInquiriesGive) {
     ASSERT_EQ(OB_TakeCgmHead(&headKind, headName, sizeof headName, &symbols, &count, &listSeen), 0);
     EXPECT_EQ(symbols, nullptr);
   }
+  // Nothing to open: no head, no list, error 9.
+  char* description = nullptr;
+  int wide = 0;
+  EXPECT_EQ(OB_OpenCgmFile("/nonexistent/x.cgm", sheet_, nullptr, nullptr, &description, &wide), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_LOADER);
+  char** symbols = nullptr;
+  int count = -1, listSeen = -1, headKind = -1;
+  char headName[16] = "y";
+  ASSERT_EQ(OB_TakeCgmHead(&headKind, headName, sizeof headName, &symbols, &count, &listSeen), 0);
+  EXPECT_EQ(symbols, nullptr);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(listSeen, 0);
+  EXPECT_EQ(headKind, 5);
+  EXPECT_STREQ(headName, "");
+  ZXK_CloseCgm();
 }
 
 TEST_F(LoadTest, MetafileDescriptionIsReadUpToTheFirstPicture) {

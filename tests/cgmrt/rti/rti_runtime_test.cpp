@@ -192,6 +192,45 @@ TEST_F(Runtime, RegistrationChecksItsArguments) {
   EXPECT_EQ(RTI_GetLastError(), 2009);
 }
 
+// A file's callbacks, packed-point marks included, taken as one table and
+// given whole to another file, which then calls them; only open files take
+// part.
+TEST_F(Runtime, ACallbackTableGoesWholeToAnotherFile) {
+  TempFile f(SmallBinary());
+  int encoding, flag;
+  const int first = RTI_OpenCgmFile(f.path(), &encoding, &flag);
+  ASSERT_GE(first, 0);
+  static int pictures;
+  pictures = 0;
+  auto picture = RTI_AsCallback(+[](RTI_ElementInfo*, void*) {
+    ++pictures;
+    return 1;
+  });
+  ASSERT_EQ(RTI_RegisterCallback(first, CGM_E_BEGPIC, picture), 0);
+  ASSERT_EQ(RTI_RegisterPackedPointCallback(first, CGM_E_LINE, picture), 0);
+  RTI_CallbackTable table{};
+  ASSERT_EQ(RTI_GetCallbackTable(first, &table), 0);
+  EXPECT_EQ(table.callbacks[CGM_E_BEGPIC], picture);
+  EXPECT_EQ(table.packedPoints[CGM_E_LINE], 1);
+  EXPECT_EQ(table.packedPoints[CGM_E_BEGPIC], 0);
+  EXPECT_EQ(table.callbacks[CGM_E_ENDPIC], nullptr);
+  ASSERT_EQ(RTI_CloseCgmFile(first), 0);
+  EXPECT_EQ(RTI_GetCallbackTable(first, &table), 1);
+  EXPECT_EQ(RTI_SetCallbackTable(first, &table), 1);
+  EXPECT_EQ(RTI_SetCallbackTable(10, &table), 1);
+  EXPECT_EQ(RTI_GetLastError(), 2009);
+
+  const int second = RTI_OpenCgmFile(f.path(), &encoding, &flag);
+  ASSERT_GE(second, 0);
+  ASSERT_EQ(RTI_SetCallbackTable(second, &table), 0);
+  EXPECT_EQ(RTI_SetCallbackTable(second, nullptr), 1);
+  RTI_CallbackTable given{};
+  ASSERT_EQ(RTI_GetCallbackTable(second, &given), 0);
+  EXPECT_EQ(std::memcmp(&given, &table, sizeof table), 0);
+  EXPECT_EQ(RTI_Interpret(second, 1, nullptr), 0);
+  EXPECT_EQ(pictures, 2);
+}
+
 TEST_F(Runtime, AStopAtEachPictureResumesBehindIt) {
   TempFile f(SmallBinary());
   Trace t;
