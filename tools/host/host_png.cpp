@@ -224,6 +224,7 @@ void Differences(const uint32_t* in, const uint32_t* up, uint32_t* out, size_t c
   size_t x = 0;
 #if defined(__SSE2__)
   const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+#pragma GCC unroll 4
   for (; x + 4 <= count; x += 4) {
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
     const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + x));
@@ -238,6 +239,8 @@ void Differences(const uint32_t* in, const uint32_t* up, uint32_t* out, size_t c
     out[x] = (((p | kHighs) - (q & ~kHighs)) ^ ((p ^ ~q) & kHighs)) & 0x00FFFFFF;
   }
 }
+
+constexpr unsigned char kUpFilter = 2;
 
 // Ends a row's differences: no difference has its spare byte set, so the
 // scans below stop there, even eight at a time.
@@ -340,103 +343,6 @@ struct ByteState {
   size_t run;
 };
 
-// The packer's state in locals while pixels are packed, with the bytes they
-// stand for put through the checksum as they go.
-struct PixelCoder {
-  BitWriter::Cursor bits;
-  int last;
-  size_t run;
-  uint64_t a, b;  // the checksum's sums, unreduced
-
-  // The code of the pending repeats where they make one copy or one or two
-  // literals (at most 18 bits), false where they are longer.
-  bool RunCode(uint64_t* code, int* count) const {
-    if (run >= 3 && run <= 258) {
-      *code = kCopies.bits[run];
-      *count = kCopies.count[run];
-      return true;
-    }
-    if (run >= 3) return false;
-    const uint64_t one = kCodes.code[last];
-    const int n = kCodes.length[last];
-    *code = run == 2 ? one | one << n : run == 1 ? one : 0;
-    *count = static_cast<int>(run) * n;
-    return true;
-  }
-  // The pending repeats, then `count` bits of `code` (at most 27).
-  void PutAfterRun(uint64_t code, int count) {
-    if (run > 0) {
-      uint64_t before;
-      int n;
-      if (RunCode(&before, &n)) {
-        code = before | code << n;
-        count += n;
-      } else {
-        PutRepeats(bits, &run, last);
-      }
-      run = 0;
-    }
-    bits.Put(code, count);
-  }
-  // A byte as the plain rule codes it: a repeat of the byte before, or a
-  // literal after the repeats pending.
-  void Code(unsigned v) {
-    if (static_cast<int>(v) == last) {
-      ++run;
-      return;
-    }
-    PutAfterRun(kCodes.code[v], kCodes.length[v]);
-    last = static_cast<int>(v);
-  }
-  void Byte(unsigned v) {
-    a += v;
-    b += a;
-    Code(v);
-  }
-  void Zeros(size_t n) {
-    b += n * a;
-    if (last != 0) {
-      PutAfterRun(kCodes.code[0], kCodes.length[0]);
-      last = 0;
-      --n;
-    }
-    run += n;
-    if (run >= 258 + 3) PutLongRun(bits, &run);
-  }
-  // The three bytes of a pixel's difference.
-  void Pixel(uint32_t d) {
-    const unsigned r = d >> 16, g = (d >> 8) & 0xFF, bl = d & 0xFF;
-    b += 3 * a + 3 * r + 2 * g + bl;
-    a += r + g + bl;
-    if (static_cast<int>(r) != last && g != r && bl != g) {
-      // Three literals, at most 27 bits.
-      const int nr = kCodes.length[r], ng = kCodes.length[g];
-      PutAfterRun(kCodes.code[r] | uint64_t{kCodes.code[g]} << nr |
-                      uint64_t{kCodes.code[bl]} << (nr + ng),
-                  nr + ng + kCodes.length[bl]);
-      last = static_cast<int>(bl);
-      return;
-    }
-    Code(r);
-    Code(g);
-    Code(bl);
-  }
-  // `k` more of the pixel just coded: repeats of the byte before where its
-  // three bytes are one, else copies of the three bytes before.
-  void Repeat(uint32_t d, size_t k) {
-    const uint64_t r = d >> 16, g = (d >> 8) & 0xFF, bl = d & 0xFF, sum = r + g + bl;
-    b += 3 * k * a + sum * 3 * k * (k + 1) / 2 - k * (g + 2 * bl);
-    a += k * sum;
-    if (r == g && g == bl) {
-      run += 3 * k;
-      return;
-    }
-    size_t left = 3 * k;
-    for (; left > 258; left -= 258) PutAfterRun(PixelRepeatCode(258), kCopies.count[258]);
-    PutAfterRun(PixelRepeatCode(static_cast<int>(left)), kCopies.count[left]);
-  }
-};
-
 // Codes `size` bytes by the plain rule into room made beforehand (at most
 // 9 bits a byte), after the byte before and its pending repeats in `s`.
 ByteState PackBytes(ByteState s, const unsigned char* data, size_t size) {
@@ -499,6 +405,171 @@ ByteState PackBytes(ByteState s, const unsigned char* data, size_t size) {
   return {bits, last, run};
 }
 
+// Codes pixels' differences from `p` on while each is three literals, its
+// bytes each unlike the one before (the byte before the first is the last
+// of `prev`), with no repeats pending: most pixels of a busy row. Stops
+// before a difference of zero, the row's end or a pixel that is not such,
+// and after one the next repeats; returns where it stopped. Sums the bytes
+// into `sums` (the checksum's two, unreduced).
+[[gnu::noinline]] const uint32_t* PutLiteralPixels(BitWriter::Cursor* cursor, const uint32_t* p,
+                                                   uint32_t prev, uint64_t* sums) {
+  BitWriter::Cursor bits = *cursor;
+  uint64_t a = sums[0], b = sums[1];
+  for (;;) {
+    const uint32_t v = *p;
+    const unsigned r = v >> 16, g = (v >> 8) & 0xFF, bl = v & 0xFF;
+    // Zero and the row's end: one less is then at least 0x00FFFFFF, which
+    // no other difference reaches.
+    if (v - 1 >= 0x00FFFFFF || r == (prev & 0xFF) || g == r || bl == g) break;
+    b += 3 * a + 3 * r + 2 * g + bl;
+    a += r + g + bl;
+    const int nr = kCodes.length[r], ng = kCodes.length[g];
+    bits.Put(kCodes.code[r] | uint64_t{kCodes.code[g]} << nr | uint64_t{kCodes.code[bl]} << (nr + ng),
+             nr + ng + kCodes.length[bl]);
+    ++p;
+    if (*p == v) break;
+    prev = v;
+  }
+  *cursor = bits;
+  sums[0] = a;
+  sums[1] = b;
+  return p;
+}
+
+// What packing a row carries to the next: the writer, the byte before and
+// its pending repeats, and the checksum's sums (unreduced).
+struct RowState {
+  BitWriter::Cursor bits;
+  int last;
+  size_t run;
+  uint64_t a, b;
+};
+
+// Packs `count` differences (the row's end after them), after the filter
+// byte where `filter`, into room made beforehand: 9 bits a byte at most.
+// Differences of zero are runs of zeros; a difference is three literals (or
+// repeats of the byte before, by the plain rule); the pixels after it with
+// the same difference (a line or a fill crossing the row) are copies of
+// its three bytes. The bytes are summed as they go, a run of them at once.
+void PackDifferences(RowState* state, const uint32_t* d, size_t count, bool filter) {
+  // All in locals: what the writer stores cannot change them.
+  BitWriter::Cursor bits = state->bits;
+  int last = state->last;
+  size_t run = state->run;
+  uint64_t a = state->a, b = state->b;
+  // The pending repeats, then `n` bits of `code` (at most 27): together
+  // where the repeats make one copy or one or two literals (18 bits).
+  auto put_after_run = [&](uint64_t code, int n) {
+    if (run > 0) {
+      if (run <= 258) {
+        uint64_t before;
+        int m;
+        if (run >= 3) {
+          before = kCopies.bits[run];
+          m = kCopies.count[run];
+        } else {
+          const uint64_t one = kCodes.code[last];
+          const int length = kCodes.length[last];
+          before = run == 2 ? one | one << length : one;
+          m = static_cast<int>(run) * length;
+        }
+        code = before | code << m;
+        n += m;
+      } else {
+        PutRepeats(bits, &run, last);
+      }
+      run = 0;
+    }
+    bits.Put(code, n);
+  };
+  auto put_byte = [&](unsigned v) {
+    if (static_cast<int>(v) == last) {
+      ++run;
+      return;
+    }
+    put_after_run(kCodes.code[v], kCodes.length[v]);
+    last = static_cast<int>(v);
+  };
+  if (filter) {
+    a += kUpFilter;
+    b += a;
+    put_byte(kUpFilter);
+  }
+  size_t i = 0;
+  while (i < count) {
+    uint32_t v = d[i];
+    if (v == 0) {
+      const size_t same = 1 + EqualSpan(d, i + 1, 0);
+      size_t n = 3 * same;
+      b += n * a;
+      if (last != 0) {
+        put_after_run(kCodes.code[0], kCodes.length[0]);
+        last = 0;
+        --n;
+      }
+      run += n;
+      if (run >= 258 + 3) PutLongRun(bits, &run);
+      i += same;
+      continue;
+    }
+    // Pixels each unlike the next, up to one like the one above, the row's
+    // end, or one that begins a run of its difference (coded too).
+    for (;;) {
+      const uint32_t next = d[i + 1];
+      const unsigned r = v >> 16, g = (v >> 8) & 0xFF, bl = v & 0xFF;
+      b += 3 * a + 3 * r + 2 * g + bl;
+      a += r + g + bl;
+      if (static_cast<int>(r) != last && g != r && bl != g) {
+        const int nr = kCodes.length[r], ng = kCodes.length[g];
+        put_after_run(kCodes.code[r] | uint64_t{kCodes.code[g]} << nr |
+                          uint64_t{kCodes.code[bl]} << (nr + ng),
+                      nr + ng + kCodes.length[bl]);
+        last = static_cast<int>(bl);
+      } else {
+        put_byte(r);
+        put_byte(g);
+        put_byte(bl);
+      }
+      ++i;
+      // Zero and the row's end both stop here: one less is then at least
+      // 0x00FFFFFF, which no other difference reaches.
+      if (next == v || next - 1 >= 0x00FFFFFF) break;
+      if (run > 0) {
+        v = next;
+        continue;
+      }
+      // No repeats pending: the pixels that are three literals go the
+      // quick way, up to one that is not.
+      uint64_t sums[2] = {a, b};
+      const uint32_t* stop = PutLiteralPixels(&bits, d + i, v, sums);
+      a = sums[0];
+      b = sums[1];
+      i = static_cast<size_t>(stop - d);
+      v = d[i - 1];
+      last = static_cast<int>(v & 0xFF);
+      if (d[i] == v || d[i] - 1 >= 0x00FFFFFF) break;
+      v = d[i];
+    }
+    if (d[i] != v) continue;
+    // `k` more of the pixel just coded.
+    const size_t k = 1 + EqualSpan(d, i + 1, v);
+    i += k;
+    const uint64_t r = v >> 16, g = (v >> 8) & 0xFF, bl = v & 0xFF, sum = r + g + bl;
+    b += 3 * k * a + sum * 3 * k * (k + 1) / 2 - k * (g + 2 * bl);
+    a += k * sum;
+    if (r == g && g == bl) {
+      // One byte: repeats of the byte before, as the plain rule has them.
+      run += 3 * k;
+      continue;
+    }
+    size_t left = 3 * k;
+    for (; left > 258; left -= 258) put_after_run(PixelRepeatCode(258), kCopies.count[258]);
+    put_after_run(PixelRepeatCode(static_cast<int>(left)), kCopies.count[left]);
+  }
+  if (run >= 258 + 3) PutLongRun(bits, &run);
+  *state = {bits, last, run, a, b};
+}
+
 }  // namespace
 
 struct HOST_RunDeflater::State {
@@ -521,7 +592,6 @@ struct HOST_RunDeflater::State {
   }
   void PackRow(const uint32_t* in, const uint32_t* up, size_t width);
   std::vector<uint32_t> differences;  // a row's, and its ends
-  std::vector<unsigned char> bytes;   // a stretch of them as bytes
 };
 
 namespace {
@@ -529,12 +599,6 @@ namespace {
 // A row is packed in pieces of at most this many pixels, so that the
 // checksum's unreduced sums stay small whatever the width.
 constexpr size_t kRowPiece = size_t{1} << 20;
-
-constexpr unsigned char kUpFilter = 2;
-
-// Up to this many pixels of literals are coded one by one; more go out as
-// bytes.
-constexpr size_t kFewPixels = 4;
 
 }  // namespace
 
@@ -549,74 +613,19 @@ void HOST_RunDeflater::State::PackRow(const uint32_t* in, const uint32_t* up, si
     const size_t end = width - x > kRowPiece ? x + kRowPiece : width;
     bits.Reserve((27 * (end - x) + 9) / 8 + 64);
     const size_t count = end - x;
-    if (differences.size() < count + kRowEnds) {
-      differences.resize(count + kRowEnds);
-      bytes.resize(3 * count + 1);
-    }
+    if (differences.size() < count + kRowEnds) differences.resize(count + kRowEnds);
     uint32_t* d = differences.data();
     Differences(in + x, up + x, d, count);
     std::fill(d + count, d + count + kRowEnds, kRowEnd);
-    PixelCoder c{bits.Begin(), last, run, sum.a, sum.b};
-    if (x == 0) c.Byte(kUpFilter);
-    for (size_t i = 0; i < count;) {
-      const uint32_t value = d[i];
-      if (value == 0) {
-        const size_t same = 1 + EqualSpan(d, i + 1, 0);
-        c.Zeros(3 * same);
-        i += same;
-        continue;
-      }
-      // Pixels that differ from the one above, each from the next, up to
-      // one that begins a run of its difference (taken too) or one like
-      // the one above. The end of the row stops the search: it is neither
-      // zero nor a difference.
-      size_t e = i;
-      while (d[e] != 0 && d[e] != d[e + 1]) ++e;
-      const bool repeated = e < count && d[e] != 0;
-      if (repeated) ++e;
-      if (e - i <= kFewPixels) {
-        for (size_t k = i; k < e; ++k) c.Pixel(d[k]);
-      } else {
-        // Many: their bytes are made, summed, and packed as bytes, eight
-        // literals at a time.
-        unsigned char* to = bytes.data();
-        for (size_t k = i; k < e; ++k, to += 3) {
-          const uint32_t v = d[k];
-          const uint64_t r = v >> 16, g = (v >> 8) & 0xFF, bl = v & 0xFF;
-          c.b += 3 * c.a + 3 * r + 2 * g + bl;
-          c.a += r + g + bl;
-          if constexpr (std::endian::native == std::endian::little) {
-            // 0x00RRGGBB becomes the bytes R, G, B and a spare one, which
-            // the next pixel overwrites.
-            const uint32_t rgb = __builtin_bswap32(v) >> 8;
-            std::memcpy(to, &rgb, 4);
-          } else {
-            to[0] = static_cast<unsigned char>(r);
-            to[1] = static_cast<unsigned char>(g);
-            to[2] = static_cast<unsigned char>(bl);
-          }
-        }
-        const ByteState packed = PackBytes({c.bits, c.last, c.run}, bytes.data(), 3 * (e - i));
-        c.bits = packed.bits;
-        c.last = packed.last;
-        c.run = packed.run;
-      }
-      i = e;
-      if (repeated) {
-        const uint32_t v = d[e - 1];
-        const size_t more = 1 + EqualSpan(d, e + 1, v);
-        c.Repeat(v, more);
-        i += more;
-      }
-    }
-    x = end;
-    if (c.run >= 258 + 3) PutLongRun(c.bits, &c.run);
-    bits.End(c.bits);
-    last = c.last;
-    run = c.run;
-    sum.a = c.a;
-    sum.b = c.b;
+    RowState state{bits.Begin(), last, run, sum.a, sum.b};
+    PackDifferences(&state, d, count, x == 0);
+    bits.End(state.bits);
+    last = state.last;
+    run = state.run;
+    sum.a = state.a;
+    sum.b = state.b;
     sum.Reduce();
+    x = end;
   } while (x < width);
 }
 
