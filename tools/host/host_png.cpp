@@ -415,20 +415,36 @@ ByteState PackBytes(ByteState s, const unsigned char* data, size_t size) {
                                                    uint32_t prev, uint64_t* sums) {
   BitWriter::Cursor bits = *cursor;
   uint64_t a = sums[0], b = sums[1];
-  for (;;) {
-    const uint32_t v = *p;
+  // Whether `v` is such a pixel after `before`; zero and the row's end are
+  // not: one less is then at least 0x00FFFFFF, which no other difference
+  // reaches.
+  auto literal = [](uint32_t v, uint32_t before) {
     const unsigned r = v >> 16, g = (v >> 8) & 0xFF, bl = v & 0xFF;
-    // Zero and the row's end: one less is then at least 0x00FFFFFF, which
-    // no other difference reaches.
-    if (v - 1 >= 0x00FFFFFF || r == (prev & 0xFF) || g == r || bl == g) break;
+    return v - 1 < 0x00FFFFFF && r != (before & 0xFF) && g != r && bl != g;
+  };
+  // Its codes (at most 27 bits), and its bytes summed.
+  auto code = [&](uint32_t v, int* n) {
+    const unsigned r = v >> 16, g = (v >> 8) & 0xFF, bl = v & 0xFF;
     b += 3 * a + 3 * r + 2 * g + bl;
     a += r + g + bl;
     const int nr = kCodes.length[r], ng = kCodes.length[g];
-    bits.Put(kCodes.code[r] | uint64_t{kCodes.code[g]} << nr | uint64_t{kCodes.code[bl]} << (nr + ng),
-             nr + ng + kCodes.length[bl]);
-    ++p;
-    if (*p == v) break;
-    prev = v;
+    *n = nr + ng + kCodes.length[bl];
+    return kCodes.code[r] | uint64_t{kCodes.code[g]} << nr | uint64_t{kCodes.code[bl]} << (nr + ng);
+  };
+  // Two pixels at a time where both are such (at most 54 bits).
+  while (literal(p[0], prev)) {
+    int n0, n1;
+    const uint64_t first = code(p[0], &n0);
+    if (p[1] == p[0] || !literal(p[1], p[0])) {
+      bits.Put(first, n0);
+      ++p;
+      break;
+    }
+    const uint64_t second = code(p[1], &n1);
+    bits.Put(first | second << n0, n0 + n1);
+    prev = p[1];
+    p += 2;
+    if (*p == prev) break;
   }
   *cursor = bits;
   sums[0] = a;
