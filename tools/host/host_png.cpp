@@ -742,7 +742,16 @@ bool HOST_SavePng(const uint32_t* pixels, int width, int height, size_t stride,
   HOST_RunDeflater packer;
   for (int y = 0; y < height; ++y) {
     const uint32_t* in = pixels + static_cast<size_t>(y) * stride;
-    packer.AddRow(in, y > 0 ? in - stride : zeros.data(), static_cast<size_t>(width));
+    const uint32_t* up = y > 0 ? in - stride : zeros.data();
+    // A row of the same pixels as the one above (many rows of a drawing's
+    // picture are) is all zeros after the filter: found by one compare of
+    // its memory, and packed without being read again.
+    if (std::memcmp(in, up, sizeof(uint32_t) * static_cast<size_t>(width)) == 0) {
+      packer.Add(&kUpFilter, 1);
+      packer.AddZeros(3 * static_cast<size_t>(width));
+    } else {
+      packer.AddRow(in, up, static_cast<size_t>(width));
+    }
     if (packer.Pending() >= kChunkBytes) WriteChunk(out, "IDAT", packer.Take());
   }
   WriteChunk(out, "IDAT", packer.Finish());
