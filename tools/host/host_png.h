@@ -27,7 +27,8 @@ class HOST_RunDeflater {
   // A picture's row of `width` pixels (0x00RRGGBB) as its filtered bytes:
   // the "up" filter's byte, then each pixel's difference from the one in
   // `above`, red, green and blue. Runs of pixels with one difference are
-  // copies of the pixel before, not repeats of the byte before.
+  // copies of the pixel before (of the byte before where its three bytes
+  // are one).
   void AddRow(const uint32_t* pixels, const uint32_t* above, size_t width);
   size_t Pending() const;
   std::string Take();
