@@ -1,6 +1,7 @@
 // The pictures --png saves: the run-length deflate read back by libdeflate's
 // own decompressor (which checks the stream and its checksum), and whole
-// PNG files read back by libpng through cairo.
+// PNG files read back by libpng through cairo and by a strict reader here
+// (every chunk's CRC, the stream's checksum, the filter undone).
 #include "tools/host/host_png.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -206,6 +211,244 @@ TEST(HostPng, SavedPictureReadsBack) {
     for (int x = 0; x < width; ++x)
       ASSERT_EQ(p.at(x, y), pixels[y * stride + x] & 0xFFFFFF) << x << "," << y;
   EXPECT_FALSE(HOST_SavePng(pixels.data(), width, height, stride, "/nonexistent-dir/x.png"));
+}
+
+// A long run of zeros, given at once without being read or as bytes, is
+// written as it grows: what is pending after each piece is taken, and the
+// stream's end holds only the run's last few repeats, however long the run
+// (a packer that held the run to its end would hand over about 2.6 MB at
+// the end of 300 million zeros, and a saved file would take it as one
+// chunk).
+TEST(HostPng, LongRunWrittenAsItGrows) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  const std::vector<unsigned char> zeros(kPiece, 0);
+  struct Way {
+    const char* name;
+    std::function<void(HOST_RunDeflater&)> add;
+  };
+  const Way ways[] = {
+      {"zeros", [](HOST_RunDeflater& p) { p.AddZeros(kPiece); }},
+      {"bytes", [&](HOST_RunDeflater& p) { p.Add(zeros.data(), zeros.size()); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    // 300 pieces: about 300 million zeros, checked piece by piece.
+    HOST_RunDeflater packer;
+    const unsigned char seven = 7;
+    packer.Add(&seven, 1);
+    size_t total = 0;
+    for (int piece = 0; piece < 300; ++piece) {
+      way.add(packer);
+      const std::string taken = packer.Take();
+      total += taken.size();
+      // 13 bits for each whole copy of 258 bytes: about 6.6 KB a piece.
+      ASSERT_GT(taken.size(), kPiece / 258 * 13 / 8 - 8) << "piece " << piece;
+      ASSERT_LT(taken.size(), kPiece / 258 * 13 / 8 + 8) << "piece " << piece;
+    }
+    EXPECT_LT(packer.Finish().size(), 16u);
+    EXPECT_GT(total, 300 * kPiece / 258 * 13 / 8 - 300 * 8);
+  }
+  // And the stream is right: a shorter run read back whole.
+  for (const Way& way : ways) {
+    HOST_RunDeflater packer;
+    std::string stream;
+    const unsigned char seven = 7;
+    packer.Add(&seven, 1);
+    for (int piece = 0; piece < 20; ++piece) {
+      way.add(packer);
+      stream += packer.Take();
+    }
+    packer.Add(&seven, 1);
+    stream += packer.Finish();
+    std::vector<unsigned char> expected(20 * kPiece + 2, 0);
+    expected.front() = expected.back() = 7;
+    EXPECT_EQ(Inflate(stream, expected.size()), expected) << way.name;
+  }
+}
+
+// A saved file read strictly: the signature, each chunk's CRC, one header,
+// the stream inflated with its checksum checked, each row's filter undone.
+// Empty when anything is wrong.
+std::vector<uint32_t> ReadStrictly(const std::string& path, int* width, int* height,
+                                   size_t* largest_chunk) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (file.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {};
+  auto be32 = [&](size_t at) {
+    return uint32_t{static_cast<unsigned char>(file[at])} << 24 |
+           uint32_t{static_cast<unsigned char>(file[at + 1])} << 16 |
+           uint32_t{static_cast<unsigned char>(file[at + 2])} << 8 |
+           uint32_t{static_cast<unsigned char>(file[at + 3])};
+  };
+  std::string stream;
+  *largest_chunk = 0;
+  bool header = false, end = false;
+  for (size_t at = 8; !end;) {
+    if (at + 12 > file.size()) return {};
+    const size_t length = be32(at);
+    if (at + 12 + length > file.size()) return {};
+    const std::string type = file.substr(at + 4, 4);
+    if (libdeflate_crc32(0, file.data() + at + 4, 4 + length) != be32(at + 8 + length)) return {};
+    if (type == "IHDR") {
+      if (length != 13 || file.compare(at + 16, 5, std::string("\x08\x02\x00\x00\x00", 5)) != 0)
+        return {};
+      *width = static_cast<int>(be32(at + 8));
+      *height = static_cast<int>(be32(at + 12));
+      header = true;
+    } else if (type == "IDAT") {
+      stream += file.substr(at + 8, length);
+      *largest_chunk = std::max(*largest_chunk, length);
+    } else if (type == "IEND") {
+      end = at + 12 == file.size();
+      if (!end) return {};
+    }
+    at += 12 + length;
+  }
+  if (!header) return {};
+  const size_t row = 1 + 3 * static_cast<size_t>(*width);
+  const std::vector<unsigned char> raw = Inflate(stream, row * *height);
+  if (raw.size() != row * *height) return {};
+  std::vector<uint32_t> pixels;
+  std::vector<unsigned char> above(row - 1, 0), current(row - 1);
+  for (int y = 0; y < *height; ++y) {
+    const unsigned char* line = raw.data() + y * row;
+    for (size_t i = 0; i + 1 < row; ++i) {
+      const unsigned char left = i >= 3 ? current[i - 3] : 0, up = above[i];
+      const unsigned char corner = i >= 3 ? above[i - 3] : 0;
+      unsigned char v = line[1 + i];
+      switch (line[0]) {
+        case 0: break;
+        case 1: v += left; break;
+        case 2: v += up; break;
+        case 3: v += (left + up) / 2; break;
+        case 4: {
+          const int p = left + up - corner, pa = std::abs(p - left), pb = std::abs(p - up),
+                    pc = std::abs(p - corner);
+          v += pa <= pb && pa <= pc ? left : pb <= pc ? up : corner;
+          break;
+        }
+        default: return {};
+      }
+      current[i] = v;
+    }
+    for (size_t x = 0; x < (row - 1) / 3; ++x)
+      pixels.push_back(uint32_t{current[3 * x]} << 16 | uint32_t{current[3 * x + 1]} << 8 |
+                       current[3 * x + 2]);
+    above.swap(current);
+  }
+  return pixels;
+}
+
+// Pictures made to meet every way a row is packed: pixels like the one
+// above (runs of zeros around eight, the scans' step, and across rows),
+// runs of one difference around 86 pixels (a copy of 258 bytes) and of one
+// grey (its three bytes one value), pixels whose bytes repeat each other
+// (coded byte by byte), noise of few values, widths around the scans'
+// steps, the spare byte set at random, and rows padded. Each is saved and
+// read back strictly with the same pixels, in chunks of about 64 KB.
+TEST(HostPng, SavedPicturesReadBackExactly) {
+  struct Picture {
+    const char* name;
+    int width, height;
+    std::function<uint32_t(int, int, std::mt19937&)> pixel;
+    int narrower = 9;  // also saved up to this many pixels narrower
+  };
+  const Picture pictures[] = {
+      {"blank", 1024, 768, [](int, int, std::mt19937&) { return 0xFFFFFFu; }},
+      {"bars", 700, 60,
+       [](int x, int y, std::mt19937&) {
+         // Bars of each length from 1 to 180 pixels, each of its colour,
+         // a few rows tall, some grey.
+         const int bar = (x + 13 * y) % 181;
+         if (y % 7 < 2) return 0xFFFFFFu;
+         if (y % 3 == 0) return 0x010101u * static_cast<uint32_t>(bar);
+         return 0x123456u * static_cast<uint32_t>(bar / 4 + 1) & 0xFFFFFF;
+       }},
+      {"gaps", 301, 40,
+       [](int x, int y, std::mt19937&) {
+         // Stretches of zeros of every length up to 20 between single
+         // pixels that differ from the one above.
+         int at = 0, gap = 0;
+         while (at + gap < x) at += ++gap + 1;
+         return at + gap == x && y % 2 == 1 ? 0x00FF00u * static_cast<uint32_t>(y) : 0u;
+       }},
+      {"bytes alike", 97, 50,
+       [](int, int, std::mt19937& random) {
+         // Few byte values, so that bytes repeat the one before (across
+         // pixels too) and pixels repeat their neighbours.
+         const uint32_t v[] = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000,
+                               0xFFFFFF, 0x0101FF, 0xFF0101, 0x808080};
+         return v[random() % 8];
+       }},
+      {"noise", 333, 33, [](int, int, std::mt19937& random) { return random() & 0xFFFFFF; }},
+      {"runs across rows", 5, 2000,
+       [](int x, int y, std::mt19937&) { return x == 4 && y % 500 == 0 ? 0x0u : 0xFFFFFFu; }},
+      {"one pixel", 1, 1, [](int, int, std::mt19937&) { return 0x123456u; }},
+      // Rows wider than the pieces a row is packed in (2^20 pixels).
+      {"wide", (1 << 20) + 3, 3,
+       [](int x, int y, std::mt19937&) {
+         return (x + y) % 1000 < 10 ? 0x00FF00u : x % 3000 < 1500 ? 0xFFFFFFu : 0x0000FFu;
+       },
+       0},
+  };
+  std::mt19937 random(23);
+  for (const Picture& picture : pictures) {
+    for (int width = std::max(1, picture.width - picture.narrower); width <= picture.width;
+         width += 3) {
+      SCOPED_TRACE(std::string(picture.name) + " " + std::to_string(width));
+      const size_t stride = static_cast<size_t>(width) + random() % 3;
+      std::vector<uint32_t> pixels(stride * picture.height);
+      for (int y = 0; y < picture.height; ++y)
+        for (size_t x = 0; x < stride; ++x)
+          pixels[y * stride + x] = (x < static_cast<size_t>(width)
+                                        ? picture.pixel(static_cast<int>(x), y, random)
+                                        : 0xDEADBEEFu) |
+                                   (random() % 4 == 0 ? 0xFF000000u : 0u);
+      const std::string path = (std::filesystem::temp_directory_path() /
+                                ("pw-png-" + std::to_string(getpid()) + "-strict.png"))
+                                   .string();
+      ASSERT_TRUE(HOST_SavePng(pixels.data(), width, picture.height, stride, path));
+      int w = 0, h = 0;
+      size_t largest = 0;
+      const std::vector<uint32_t> back = ReadStrictly(path, &w, &h, &largest);
+      std::filesystem::remove(path);
+      ASSERT_EQ(w, width);
+      ASSERT_EQ(h, picture.height);
+      ASSERT_EQ(back.size(), static_cast<size_t>(w) * h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          ASSERT_EQ(back[y * w + x], pixels[y * stride + x] & 0xFFFFFF) << x << "," << y;
+      // A chunk goes out once 64 KB are pending after a row: at most a
+      // row's worth more (9 bits a byte).
+      EXPECT_LE(largest, 65536u + 27 * static_cast<size_t>(width) / 8 + 64);
+    }
+  }
+}
+
+// A drawing's picture packs small: a blank one to a few bytes a row, and
+// lines or fills that start and end on rows (runs of one difference) to a
+// few bytes each, not three literals a pixel.
+TEST(HostPng, DrawingsPackSmall) {
+  const int width = 1024, height = 768;
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0xFFFFFF);
+  auto saved_size = [&] {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("pw-png-" + std::to_string(getpid()) + "-size.png"))
+                                 .string();
+    EXPECT_TRUE(HOST_SavePng(pixels.data(), width, height, width, path));
+    const auto size = std::filesystem::file_size(path);
+    std::filesystem::remove(path);
+    return size;
+  };
+  EXPECT_LT(saved_size(), 40u * height);
+  // 2,000 bars of 100 pixels, two rows tall, in 50 colours.
+  for (int i = 0; i < 2000; ++i) {
+    const int x0 = (i * 337) % (width - 100), y0 = (i * 211) % (height - 2);
+    for (int y = y0; y < y0 + 2; ++y)
+      for (int x = x0; x < x0 + 100; ++x)
+        pixels[static_cast<size_t>(y) * width + x] = 0x0A1B2Cu * static_cast<uint32_t>(i % 50 + 1) & 0xFFFFFF;
+  }
+  EXPECT_LT(saved_size(), 40u * height + 2000u * 4 * 12);
 }
 
 }  // namespace
