@@ -252,7 +252,8 @@ void CloseMask(CairoMask* mask) {
 
 CairoMask* OpenMask(uint8_t* bytes, int width, int height, int stride) {
   auto* mask = new CairoMask;
-  mask->surface = cairo_image_surface_create_for_data(bytes, CAIRO_FORMAT_A8, width, height, stride);
+  mask->surface =
+      cairo_image_surface_create_for_data(bytes, CAIRO_FORMAT_A8, width, height, stride);
   mask->cr = cairo_create(mask->surface);
   if (cairo_status(mask->cr) != CAIRO_STATUS_SUCCESS) {
     CloseMask(mask);
@@ -299,8 +300,8 @@ CairoPdf* OpenPdf(const char* path, double width_pt, double height_pt) {
   return new CairoPdf{s};
 }
 
-bool AddPage(CairoPdf* pdf, const uint32_t* pixels, int width, int height, size_t stride,
-             double sx, double sy) {
+bool AddPage(CairoPdf* pdf, const uint32_t* pixels, int width, int height, size_t stride, double sx,
+             double sy) {
   cairo_surface_t* img = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels)), CAIRO_FORMAT_RGB24, width,
       height, static_cast<int>(stride * 4));
@@ -324,8 +325,8 @@ const char* ClosePdf(CairoPdf* pdf) {
   return status == CAIRO_STATUS_SUCCESS ? nullptr : cairo_status_to_string(status);
 }
 
-const CairoCalls kCalls = {OpenMask, CloseMask, BeginJob, Stroke, EndJob,
-                           OpenPdf,  AddPage,   ClosePdf};
+const CairoCalls kCalls = {OpenMask, CloseMask, BeginJob, Stroke,
+                           EndJob,   OpenPdf,   AddPage,  ClosePdf};
 
 }  // namespace
 

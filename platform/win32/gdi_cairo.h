@@ -31,16 +31,16 @@ struct WideStroke {
   const PointD* path = nullptr;  // pen positions (pixel centres)
   size_t count = 0;
   bool closed = false;
-  int width = 1;                         // pixels
-  DWORD endcap = 0;                      // PS_ENDCAP_* of the pen
-  DWORD join = 0;                        // PS_JOIN_* of the pen
-  const double* dashes = nullptr;        // on/off lengths; none: solid
+  int width = 1;                   // pixels
+  DWORD endcap = 0;                // PS_ENDCAP_* of the pen
+  DWORD join = 0;                  // PS_JOIN_* of the pen
+  const double* dashes = nullptr;  // on/off lengths; none: solid
   size_t dash_count = 0;
-  double alpha = 1.0;                    // mask value written, over 255
-  bool replace = false;                  // the stroke replaces the mask's bytes
+  double alpha = 1.0;                      // mask value written, over 255
+  bool replace = false;                    // the stroke replaces the mask's bytes
   int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the job's area in device pixels
-  double reach = 0;   // how far the stroke's pixels lie from the path at most
-  bool inside = true;  // every point of the path lies within the guard band
+  double reach = 0;                        // how far the stroke's pixels lie from the path at most
+  bool inside = true;                      // every point of the path lies within the guard band
 };
 
 struct CairoCalls {

@@ -242,8 +242,8 @@ int EndPage(HDC h) {
   PrintJob* job = JobOf(dc);
   if (job == nullptr || job->pdf == nullptr || !job->in_page) return SP_ERROR;
   Bitmap& page = *dc->surface;
-  const bool added = Cairo()->add_page(job->pdf, page.Row(0), page.width, page.height,
-                                       page.stride, 72.0 / dc->caps.dpi_x, 72.0 / dc->caps.dpi_y);
+  const bool added = Cairo()->add_page(job->pdf, page.Row(0), page.width, page.height, page.stride,
+                                       72.0 / dc->caps.dpi_x, 72.0 / dc->caps.dpi_y);
   job->in_page = false;
   return added ? 1 : SP_ERROR;
 }

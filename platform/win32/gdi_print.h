@@ -15,7 +15,7 @@ struct PrintJob {
   // written to a temporary file and handed to the spooler at EndDoc.
   std::string queue;
   std::string title;
-  bool spooled = false;  // `output` is our temporary file
+  bool spooled = false;     // `output` is our temporary file
   CairoPdf* pdf = nullptr;  // the document being written (gdi_cairo.h)
   bool in_page = false;
   double width_pt = 0;

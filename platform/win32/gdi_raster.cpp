@@ -2,9 +2,9 @@
 // converter (pixel centres, exact integer arithmetic), which also builds
 // polygon regions, so a region holds exactly the pixels its polygon fills.
 // Wide pens are stroked by cairo (antialiasing off, gdi_cairo.h) into an A8
-// coverage mask, thin pens by our own Bresenham that leaves out the end pixel. Every
-// primitive's pixels are combined with the pen or brush by our own bitwise
-// mix-mode loop under the DC's clip region.
+// coverage mask, thin pens by our own Bresenham that leaves out the end
+// pixel. Every primitive's pixels are combined with the pen or brush by our
+// own bitwise mix-mode loop under the DC's clip region.
 #include <algorithm>
 #include <bit>
 #include <cassert>

@@ -93,9 +93,9 @@ TEST_F(PlotwingLibraries, MissingDrawingLibraryIsReportedNotACrash) {
   fs::create_directory(alone);
   const fs::path win32 = fs::path(PW_HOST_PROGRAM).parent_path() / "../../platform/win32";
   fs::copy_file(win32 / "libplotwing_win32.so", alone / "libplotwing_win32.so");
-  const HostResult r = Host(
-      {"--printer", "p0", "--run", "print", "--png", Png("wide.png"), Drawing("wide.cgm", 6)},
-      {"LD_LIBRARY_PATH=" + alone.string()});
+  const HostResult r =
+      Host({"--printer", "p0", "--run", "print", "--png", Png("wide.png"), Drawing("wide.cgm", 6)},
+           {"LD_LIBRARY_PATH=" + alone.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string why = "Wide lines and printing are not available: cannot load " +
                           (alone / "libplotwing_win32_cairo.so").string();
