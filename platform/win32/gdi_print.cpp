@@ -1,6 +1,5 @@
 #include "platform/win32/gdi_print.h"
 
-#include <cairo-pdf.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -141,8 +140,7 @@ namespace gdi {
 PrintJob::~PrintJob() {
   if (pdf != nullptr) {
     // A document never ended leaves no partial file behind.
-    cairo_surface_finish(pdf);
-    cairo_surface_destroy(pdf);
+    Cairo()->close_pdf(pdf);
     std::remove(output.c_str());
   }
 }
@@ -211,18 +209,22 @@ int StartDocA(HDC h, const DOCINFOA* info) {
     if (job->output.empty()) return SP_ERROR;
     job->spooled = true;
   }
-  errno = 0;
-  cairo_surface_t* s = cairo_pdf_surface_create(job->output.c_str(), job->width_pt, job->height_pt);
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+  const CairoCalls* cairo = Cairo();
+  if (cairo == nullptr) {
+    Failure() = CairoFailure();
+    DropSpoolFile(*job);
+    return SP_ERROR;
+  }
+  CairoPdf* pdf = cairo->open_pdf(job->output.c_str(), job->width_pt, job->height_pt);
+  if (pdf == nullptr) {
     const int error = errno;
     Failure() = "The file " + job->output + " cannot be written" +
                 (error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string()) +
                 ": choose a printer whose file is in a folder you may write to.";
-    cairo_surface_destroy(s);
     DropSpoolFile(*job);
     return SP_ERROR;
   }
-  job->pdf = s;
+  job->pdf = pdf;
   return 1;
 }
 
@@ -240,20 +242,10 @@ int EndPage(HDC h) {
   PrintJob* job = JobOf(dc);
   if (job == nullptr || job->pdf == nullptr || !job->in_page) return SP_ERROR;
   Bitmap& page = *dc->surface;
-  cairo_surface_t* img = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(page.Row(0)), CAIRO_FORMAT_RGB24, page.width, page.height,
-      static_cast<int>(page.stride * 4));
-  cairo_t* cr = cairo_create(job->pdf);
-  cairo_scale(cr, 72.0 / dc->caps.dpi_x, 72.0 / dc->caps.dpi_y);
-  cairo_set_source_surface(cr, img, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-  cairo_paint(cr);
-  cairo_show_page(cr);
-  cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_destroy(img);
+  const bool added = Cairo()->add_page(job->pdf, page.Row(0), page.width, page.height, page.stride,
+                                       72.0 / dc->caps.dpi_x, 72.0 / dc->caps.dpi_y);
   job->in_page = false;
-  return status == CAIRO_STATUS_SUCCESS ? 1 : SP_ERROR;
+  return added ? 1 : SP_ERROR;
 }
 
 int EndDoc(HDC h) {
@@ -261,13 +253,10 @@ int EndDoc(HDC h) {
   PrintJob* job = JobOf(dc);
   if (job == nullptr || job->pdf == nullptr) return SP_ERROR;
   if (job->in_page && EndPage(h) == SP_ERROR) return SP_ERROR;
-  cairo_surface_finish(job->pdf);
-  cairo_status_t status = cairo_surface_status(job->pdf);
-  cairo_surface_destroy(job->pdf);
+  const char* failed = Cairo()->close_pdf(job->pdf);
   job->pdf = nullptr;
-  if (status != CAIRO_STATUS_SUCCESS) {
-    Failure() = "The file " + job->output + " could not be written whole (" +
-                cairo_status_to_string(status) + ").";
+  if (failed != nullptr) {
+    Failure() = "The file " + job->output + " could not be written whole (" + failed + ").";
     std::remove(job->output.c_str());
     DropSpoolFile(*job);
     return SP_ERROR;
@@ -282,8 +271,7 @@ int AbortDoc(HDC h) {
   DC* dc = gdi::GetDC(h);
   PrintJob* job = JobOf(dc);
   if (job == nullptr || job->pdf == nullptr) return SP_ERROR;
-  cairo_surface_finish(job->pdf);
-  cairo_surface_destroy(job->pdf);
+  Cairo()->close_pdf(job->pdf);
   job->pdf = nullptr;
   job->in_page = false;
   std::remove(job->output.c_str());

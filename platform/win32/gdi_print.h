@@ -2,10 +2,9 @@
 // written as an image page of a PDF document.
 #pragma once
 
-#include <cairo.h>
-
 #include <string>
 
+#include "platform/win32/gdi_cairo.h"
 #include "platform/win32/gdi_internal.h"
 
 namespace gdi {
@@ -16,8 +15,8 @@ struct PrintJob {
   // written to a temporary file and handed to the spooler at EndDoc.
   std::string queue;
   std::string title;
-  bool spooled = false;  // `output` is our temporary file
-  cairo_surface_t* pdf = nullptr;
+  bool spooled = false;     // `output` is our temporary file
+  CairoPdf* pdf = nullptr;  // the document being written (gdi_cairo.h)
   bool in_page = false;
   double width_pt = 0;
   double height_pt = 0;

@@ -1,12 +1,10 @@
 // Rasterization of the GDI primitives. Fills come from our own scan
 // converter (pixel centres, exact integer arithmetic), which also builds
 // polygon regions, so a region holds exactly the pixels its polygon fills.
-// Wide pens are stroked by cairo (antialiasing off) into an A8 coverage mask,
-// thin pens by our own Bresenham that leaves out the end pixel. Every
-// primitive's pixels are combined with the pen or brush by our own bitwise
-// mix-mode loop under the DC's clip region.
-#include <cairo.h>
-
+// Wide pens are stroked by cairo (antialiasing off, gdi_cairo.h) into an A8
+// coverage mask, thin pens by our own Bresenham that leaves out the end
+// pixel. Every primitive's pixels are combined with the pen or brush by our
+// own bitwise mix-mode loop under the DC's clip region.
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -20,7 +18,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/win32/gdi_cairo.h"
 #include "platform/win32/gdi_internal.h"
+#include "platform/win32/win_error.h"
 
 namespace gdi {
 
@@ -171,25 +171,23 @@ inline int ClassOf(uint8_t v) {
 }
 
 // One reusable zeroed byte buffer for all masks, wrapped once in an A8 cairo
-// surface and context (making them per primitive costs more than stroking a
-// short polyline). Each job draws at the buffer's top left and leaves the
-// buffer zeroed.
+// surface and context when a wide pen first draws into it (making them per
+// primitive costs more than stroking a short polyline). Each job draws at
+// the buffer's top left and leaves the buffer zeroed.
 struct Scratch {
   StorageVector<uint8_t> bytes;
   std::vector<int64_t> lo, hi;
   int width = 0, height = 0, stride = 0;
-  cairo_surface_t* surface = nullptr;
-  cairo_t* cr = nullptr;
+  const CairoCalls* calls = nullptr;
+  CairoMask* cairo = nullptr;
   ~Scratch() { Drop(); }
   void Drop() {
-    if (cr) cairo_destroy(cr);
-    if (surface) cairo_surface_destroy(surface);
-    cr = nullptr;
-    surface = nullptr;
+    if (cairo) calls->close_mask(cairo);
+    cairo = nullptr;
   }
-  // Makes the buffer hold at least w x h; false when cairo refuses the size.
+  // Makes the buffer hold at least w x h.
   bool Fit(int w, int h) {
-    if (cr && w <= width && h <= height) return true;
+    if (stride > 0 && w <= width && h <= height) return true;
     // Grown in steps of 256 pixels a side, so that it settles after a few
     // primitives. Growing both sides from different DCs must not multiply
     // into more than the largest bitmap; then the buffer is made just for
@@ -197,22 +195,22 @@ struct Scratch {
     auto step = [](int v) { return std::min((v + 255) / 256 * 256, kMaxSide); };
     int nw = step(std::max(w, width)), nh = step(std::max(h, height));
     if (int64_t{nw} * nh > kMaxPixels) nw = w, nh = h;
-    int st = cairo_format_stride_for_width(CAIRO_FORMAT_A8, nw);
-    if (st <= 0) return false;
+    // Rows of whole 32-bit words, as cairo's A8 surfaces have them.
+    const int st = (nw + 3) / 4 * 4;
     Drop();
     bytes.assign(static_cast<size_t>(st) * static_cast<size_t>(nh), 0);
-    surface = cairo_image_surface_create_for_data(bytes.data(), CAIRO_FORMAT_A8, nw, nh, st);
-    cr = cairo_create(surface);
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-      Drop();
-      width = height = stride = 0;
-      return false;
-    }
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     width = nw;
     height = nh;
     stride = st;
     return true;
+  }
+  // The cairo mask over the buffer; false when the library cannot be opened
+  // or cairo refuses the buffer.
+  bool OpenCairo() {
+    if (cairo) return true;
+    if (!calls) calls = Cairo();
+    if (calls) cairo = calls->open_mask(bytes.data(), width, height, stride);
+    return cairo != nullptr;
   }
 };
 
@@ -785,56 +783,6 @@ void PolylineSegments(std::span<const POINT> pts, bool closed, int64_t ox, int64
 
 // ---- Wide pens ---------------------------------------------------------------
 
-// Guard band of the wide-pen geometry handed to cairo: +-2^21 keeps both the
-// coordinates and every segment's length (up to 2^22 * sqrt 2) inside the
-// 24.8 fixed-point range of cairo's stroker.
-constexpr double kGuard = 2097152.0;
-
-cairo_line_cap_t CapOf(const Pen& p) {
-  switch (p.endcap) {
-    case PS_ENDCAP_SQUARE:
-      return CAIRO_LINE_CAP_SQUARE;
-    case PS_ENDCAP_FLAT:
-      return CAIRO_LINE_CAP_BUTT;
-    default:
-      return CAIRO_LINE_CAP_ROUND;
-  }
-}
-
-cairo_line_join_t JoinOf(const Pen& p) {
-  switch (p.join) {
-    case PS_JOIN_BEVEL:
-      return CAIRO_LINE_JOIN_BEVEL;
-    case PS_JOIN_MITER:
-      return CAIRO_LINE_JOIN_MITER;
-    default:
-      return CAIRO_LINE_JOIN_ROUND;
-  }
-}
-
-// Clips a segment to the guard band (Liang-Barsky); false when it misses.
-bool ClipToGuard(PointD& a, PointD& b) {
-  double t0 = 0, t1 = 1, dx = b.x - a.x, dy = b.y - a.y;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {a.x + kGuard, kGuard - a.x, a.y + kGuard, kGuard - a.y};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    double t = q[i] / p[i];
-    if (p[i] < 0)
-      t0 = std::max(t0, t);
-    else
-      t1 = std::min(t1, t);
-  }
-  if (t0 > t1) return false;
-  PointD na{a.x + t0 * dx, a.y + t0 * dy}, nb{a.x + t1 * dx, a.y + t1 * dy};
-  a = na;
-  b = nb;
-  return true;
-}
-
 // Whether every point of the path lies within the guard band.
 bool InGuard(const std::vector<PointD>& path) {
   bool inside = true;
@@ -843,166 +791,32 @@ bool InGuard(const std::vector<PointD>& path) {
   return inside;
 }
 
-// Strokes a path of pen positions (pixel centres) into the mask with cairo,
-// splitting it where the guard band cuts it (`inside`: every point lies
-// within it); dash phases follow the whole path's length.
-void StrokeWhole(cairo_t* cr, const std::vector<PointD>& path, bool closed,
-                 const std::vector<double>& dashes, bool inside) {
-  size_t n = path.size();
-  if (inside) {
-    cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
-    cairo_new_path(cr);
-    cairo_move_to(cr, path[0].x + 0.5, path[0].y + 0.5);
-    for (size_t i = 1; i < n; ++i) cairo_line_to(cr, path[i].x + 0.5, path[i].y + 0.5);
-    if (n == 1) cairo_line_to(cr, path[0].x + 0.5, path[0].y + 0.5);
-    if (closed) cairo_close_path(cr);
-    cairo_stroke(cr);
-    return;
-  }
-  double walked = 0;
-  size_t segs = closed ? n : n - 1;
-  bool open_run = false;
-  for (size_t k = 0; k < segs; ++k) {
-    PointD a = path[k], b = path[(k + 1) % n];
-    double len = std::hypot(b.x - a.x, b.y - a.y);
-    PointD ca = a, cb = b;
-    bool visible = ClipToGuard(ca, cb);
-    bool starts_clipped = visible && (ca.x != a.x || ca.y != a.y);
-    if (open_run && (!visible || starts_clipped)) {
-      cairo_stroke(cr);
-      open_run = false;
-    }
-    if (visible) {
-      if (!open_run) {
-        double offset = walked + std::hypot(ca.x - a.x, ca.y - a.y);
-        cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), offset);
-        cairo_new_path(cr);
-        cairo_move_to(cr, ca.x + 0.5, ca.y + 0.5);
-        open_run = true;
+// The wide pens of one mask job: cairo is set up over the job's area when
+// the first of them is drawn, so a job of fills and thin pens never needs it.
+struct JobStrokes {
+  Scratch& s;
+  int w, h;
+  bool clip;
+  int64_t x0, y0;
+  bool begun = false, failed = false;
+  void Stroke(const WideStroke& stroke) {
+    if (!begun) {
+      begun = true;
+      failed = !s.OpenCairo();
+      if (failed) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return;
       }
-      cairo_line_to(cr, cb.x + 0.5, cb.y + 0.5);
-      if (cb.x != b.x || cb.y != b.y) {
-        cairo_stroke(cr);
-        open_run = false;
-      }
+      s.calls->begin_job(s.cairo, w, h, clip, x0, y0);
     }
-    walked += len;
+    if (!failed) s.calls->stroke(s.cairo, stroke);
   }
-  if (open_run) cairo_stroke(cr);
-}
+  // Ends the job's strokes; false when the mask must be made anew.
+  bool End() { return !begun || failed || s.calls->end_job(s.cairo); }
+};
 
-// Whether cairo, stroking the path in a mask job over area, sees a segment
-// that is neither horizontal nor vertical: it compares positions moved by
-// the job's origin in 1/256 pixel, rounded to nearest even as it rounds.
-// Segments that round to a point do not count.
-bool CairoSeesSlant(const std::vector<PointD>& path, bool closed, const Box& area) {
-  auto fixed = [&](const PointD& p) {
-    return std::pair{std::nearbyint(((p.x + 0.5) - double(area.x0)) * 256.0),
-                     std::nearbyint(((p.y + 0.5) - double(area.y0)) * 256.0)};
-  };
-  size_t n = path.size();
-  size_t segs = closed ? n : n - 1;
-  for (size_t k = 0; k < segs; ++k) {
-    auto [ax, ay] = fixed(path[k]);
-    auto [bx, by] = fixed(path[(k + 1) % n]);
-    if (ax != bx && ay != by) return true;
-  }
-  return false;
-}
-
-// Reach past which culling is not tried (the far marker below must stay
-// well inside the guard band).
-constexpr double kCullReach = 1048576.0;
-
-// Strokes the path (as StrokeWhole) into a mask job over area, where reach
-// bounds how far the stroke's pixels lie from the path and `inside` is
-// InGuard(path), taken once for all the clip's boxes. Under an area much
-// smaller than the path only the segments that can mark it reach cairo: a
-// segment whose reach box misses the area marks nothing in it, and neither
-// do the caps and joins at its end points, which lie within reach of them.
-// - A solid path keeps the runs of such segments, as subpaths of one
-//   stroke: cairo's one stroke of crossing parts can cover a pixel that
-//   neither covers alone, so overlapping parts must stay together. A closed
-//   path becomes open runs broken where segments were left out (a run may
-//   go on across its first point).
-// - A dashed path would need a stroke per run, each starting at the phase
-//   the path has walked to it, which breaks that rule. It is stroked whole,
-//   or not at all when no segment can mark the area.
-// - cairo strokes a path whose segments are all horizontal or vertical by a
-//   method of its own, which can differ from its general one by a pixel on
-//   edges through pixel centres. When the whole path is not such a path, a
-//   short slanted subpath far outside the area keeps the runs on the general
-//   method too.
-void StrokeWide(cairo_t* cr, const std::vector<PointD>& path, bool closed, const Pen& pen,
-                double alpha, bool dashed, const Box& area, double reach, bool inside) {
-  size_t n = path.size();
-  if (n == 0) return;
-  cairo_set_source_rgba(cr, 0, 0, 0, alpha);
-  cairo_set_line_width(cr, std::max(pen.width, 1));
-  cairo_set_line_cap(cr, CapOf(pen));
-  cairo_set_line_join(cr, JoinOf(pen));
-  cairo_set_miter_limit(cr, 10.0);
-  std::vector<double> dashes;
-  if (dashed) {
-    for (DWORD d : pen.dashes) dashes.push_back(d);
-  }
-  size_t segs = closed ? n : n - 1;
-  if (!inside || segs < 2 || !(reach < kCullReach)) {
-    StrokeWhole(cr, path, closed, dashes, inside);
-    return;
-  }
-  // Reach boxes in pen-position coordinates, with a pixel to spare.
-  const double ax0 = double(area.x0) - 0.5 - reach - 1, ax1 = double(area.x1) - 0.5 + reach + 1;
-  const double ay0 = double(area.y0) - 0.5 - reach - 1, ay1 = double(area.y1) - 0.5 + reach + 1;
-  // Which segments are kept, taken once (one buffer for every call: the
-  // GDI runs on one thread).
-  static std::vector<uint8_t> kept_flags;
-  kept_flags.resize(segs);
-  size_t kept = 0;
-  for (size_t k = 0; k < segs; ++k) {
-    const PointD& a = path[k];
-    const PointD& b = path[k + 1 < n ? k + 1 : 0];
-    const bool in = std::max(a.x, b.x) >= ax0 && std::min(a.x, b.x) <= ax1 &&
-                    std::max(a.y, b.y) >= ay0 && std::min(a.y, b.y) <= ay1;
-    kept_flags[k] = in;
-    kept += in;
-  }
-  auto keep = [&](size_t k) { return kept_flags[k] != 0; };
-  if (kept == 0) return;
-  if (kept == segs || dashed) {
-    StrokeWhole(cr, path, closed, dashes, inside);
-    return;
-  }
-  // Runs of kept segments; a closed path's run may go on across its first
-  // point, so runs start after a left-out segment.
-  size_t start = 0;
-  if (closed) {
-    while (keep(start)) ++start;
-  }
-  cairo_set_dash(cr, nullptr, 0, 0);
-  cairo_new_path(cr);
-  for (size_t i = 0; i < segs;) {
-    size_t k = (start + i) % segs;
-    if (!keep(k)) {
-      ++i;
-      continue;
-    }
-    cairo_move_to(cr, path[k].x + 0.5, path[k].y + 0.5);
-    for (; i < segs && keep((start + i) % segs); ++i) {
-      const PointD& p = path[(start + i + 1) % n];
-      cairo_line_to(cr, p.x + 0.5, p.y + 0.5);
-    }
-  }
-  if (CairoSeesSlant(path, closed, area)) {
-    double x = double(area.x0) - reach - 8, y = double(area.y0) - reach - 8;
-    cairo_move_to(cr, x, y);
-    cairo_line_to(cr, x - 1, y - 2);
-  }
-  cairo_stroke(cr);
-}
-
-// Runs a mask job over area: draw(mask, cr) fills the mask, then the mask is
-// applied and cleared.
+// Runs a mask job over area: draw(mask, strokes) fills the mask, then the
+// mask is applied and cleared.
 //
 // Where the clip cuts the primitive, cairo must not mark the buffer beyond
 // the part drawn, so it gets a clip too. cairo's clipping can add pixels
@@ -1033,17 +847,11 @@ void MaskJob(DC& dc, Box area, F&& draw, const Paint& fill, const Paint& gap, co
   m.hi = s.hi.data();
   m.r0 = h;
   m.r1 = 0;
-  cairo_t* cr = s.cr;
-  cairo_reset_clip(cr);
-  cairo_identity_matrix(cr);
-  if (area.x0 != whole.x0 || area.y0 != whole.y0 || area.x1 != whole.x1 || area.y1 != whole.y1) {
-    cairo_new_path(cr);
-    cairo_rectangle(cr, 0, 0, w, h);
-    cairo_clip(cr);
-  }
-  cairo_translate(cr, static_cast<double>(-area.x0), static_cast<double>(-area.y0));
-  draw(m, cr);
-  cairo_surface_flush(s.surface);
+  const bool clip =
+      area.x0 != whole.x0 || area.y0 != whole.y0 || area.x1 != whole.x1 || area.y1 != whole.y1;
+  JobStrokes strokes{s, w, h, clip, area.x0, area.y0};
+  draw(m, strokes);
+  const bool cairo_ok = strokes.End();
   // Applying reads only the clip's boxes, all within apply; when it clears
   // what it reads, the rest of the marked ranges is cleared here.
   bool cleared = ApplyMask(dc, m, fill, gap, pen, fill_only);
@@ -1062,9 +870,8 @@ void MaskJob(DC& dc, Box area, F&& draw, const Paint& fill, const Paint& gap, co
     clear(lo, std::min(hi, apply.x0));
     clear(std::max(lo, apply.x1), hi);
   }
-  cairo_surface_mark_dirty(s.surface);
   // A cairo context in error stays in error: the next job gets a new one.
-  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) s.Drop();
+  if (!cairo_ok) s.Drop();
 #ifndef NDEBUG
   // The marked ranges must hold every mark, and an unclipped job must mark
   // nothing beyond its area: a mark left behind would show up in a later
@@ -1414,7 +1221,7 @@ void DrawShapeIn(DC& dc, const Shape& shape, const std::vector<Ring>& fill_rings
     return;
   MaskJob(
       dc, area,
-      [&](Mask& m, cairo_t* cr) {
+      [&](Mask& m, JobStrokes& strokes) {
         if (has_fill) FillSpansIntoMask(m, fill_rings, shape.fill_rule, fill_only ? kPen : kFill);
         if (!has_pen) return;
         if (pen.IsThin()) {
@@ -1429,17 +1236,34 @@ void DrawShapeIn(DC& dc, const Shape& shape, const std::vector<Ring>& fill_rings
                              });
           }
         } else {
+          std::vector<double> dashes;
+          if (pp.dashed) dashes.assign(pen.dashes.begin(), pen.dashes.end());
           for (size_t k = 0; k < lines.size(); ++k) {
             const Ring& r = lines[k];
-            const bool inside = lines_in_guard[k] != 0;
             TouchStroke(m, r, shape.outline_closed, margin);
+            WideStroke ws;
+            ws.path = r.data();
+            ws.count = r.size();
+            ws.closed = shape.outline_closed;
+            ws.width = pen.width;
+            ws.endcap = pen.endcap;
+            ws.join = pen.join;
+            ws.x0 = m.area.x0;
+            ws.y0 = m.area.y0;
+            ws.x1 = m.area.x1;
+            ws.y1 = m.area.y1;
+            ws.reach = margin;
+            ws.inside = lines_in_guard[k] != 0;
+            // Gaps of an opaque styled pen first, under the pen's dashes.
             if (pp.dashed && !pp.gap.none) {
-              StrokeWide(cr, r, shape.outline_closed, pen, kGap / 255.0, false, m.area, margin,
-                         inside);
+              ws.alpha = kGap / 255.0;
+              strokes.Stroke(ws);
             }
-            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            StrokeWide(cr, r, shape.outline_closed, pen, 1.0, pp.dashed, m.area, margin, inside);
-            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            ws.alpha = 1.0;
+            ws.replace = true;
+            ws.dashes = dashes.data();
+            ws.dash_count = dashes.size();
+            strokes.Stroke(ws);
           }
         }
       },
