@@ -275,8 +275,10 @@ int Take(UT_Pool* pool, void** block, bool* zero) {
     *block = freed;
     *zero = false;
   } else {
-    *block = BlocksOf(chunk) + Stride(pool) * chunk->carved++;
+    unsigned char* at = BlocksOf(chunk) + Stride(pool) * chunk->carved++;
+    *block = at;
     *zero = chunk->zeroed != 0;
+    UT_PoolCarveAhead(at, Stride(pool));
   }
   if (--chunk->freeCount == 0) --pool->openChunks;
   return 0;

@@ -44,6 +44,17 @@ inline constexpr size_t UT_POOL_CHUNK_HEAD =
     (sizeof(UT_PoolChunk*) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
     alignof(std::max_align_t);
 
+// Asks for the block carved some blocks after the one at `block` (of
+// `stride` bytes), to be written: a load fills block after block of memory
+// that has left the processor's caches since it was last used, and each
+// block would otherwise stall on its first writes. A prefetch beyond the
+// chunk's end is harmless.
+inline void UT_PoolCarveAhead(unsigned char* block, size_t stride) {
+  constexpr size_t kAhead = 4;
+  unsigned char* ahead = block + kAhead * stride;
+  for (size_t line = 0; line < stride; line += 64) __builtin_prefetch(ahead + line, 1);
+}
+
 int UT_PoolCreate(UT_Pool** pool, int blocksPerChunk, int blockSize);
 // Blocks per chunk, at least `atLeast`, that fill the span a chunk of that
 // many blocks of `blockSize` bytes takes: memory a span leaves over would be
@@ -62,8 +73,11 @@ inline int UT_PoolTake(UT_Pool* pool, void** block) {
     std::memcpy(&chunk->firstFree, freed, sizeof chunk->firstFree);
     *block = freed;
   } else {
-    *block = chunk->memory + UT_POOL_CHUNK_HEAD +
-             static_cast<size_t>(pool->blockSize) * static_cast<size_t>(chunk->carved++);
+    const size_t stride = static_cast<size_t>(pool->blockSize);
+    unsigned char* at =
+        chunk->memory + UT_POOL_CHUNK_HEAD + stride * static_cast<size_t>(chunk->carved++);
+    *block = at;
+    UT_PoolCarveAhead(at, stride);
   }
   if (--chunk->freeCount == 0) --pool->openChunks;
   return 0;

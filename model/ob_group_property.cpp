@@ -50,10 +50,11 @@ OB_GroupProperty* NewProperty() {
   return static_cast<OB_GroupProperty*>(block);
 }
 
-}  // namespace
-
-int OB_AddGroupProperty(OB_Group* group, const TA_Definition* definition,
-                        OB_GroupProperty** property) {
+// Lists a new property of the group made from the definition: a copy of
+// it, or, with `taken` (the definition itself, a plain text one), its value
+// handed over and the definition left without one.
+int NewGroupProperty(OB_Group* group, const TA_Definition* definition, TA_Definition* taken,
+                     OB_GroupProperty** property) {
   OB_SetLastError(OB_ERR_NONE);
   if (property) *property = nullptr;
   if (!definition || !property) return OB_Fail(OB_ERR_NULL_ARGUMENT);
@@ -62,8 +63,18 @@ int OB_AddGroupProperty(OB_Group* group, const TA_Definition* definition,
   OB_GroupProperty* p = NewProperty();
   if (!p) return OB_Fail(OB_ERR_NO_MEMORY);
   p->kind = OB_KIND_GROUP_PROPERTY;
-  if (!TA_CopyDefinition(&p->definition, definition, TA_MASK_ALL)) {
-    TA_FreeDefinition(&p->definition, TA_MASK_ALL, 0);
+  TA_Definition& d = p->definition;
+  if (taken) {
+    // The fields a copy of a text definition sets.
+    std::memcpy(d.name, taken->name, sizeof d.name);
+    d.kind = TA_KIND_TEXT;
+    d.hasValue = taken->hasValue;
+    d.text.value = taken->text.value;
+    d.text.constraintKind = taken->text.constraintKind;
+    taken->text.value = nullptr;
+    taken->hasValue = 0;
+  } else if (!TA_CopyDefinition(&d, definition, TA_MASK_ALL)) {
+    TA_FreeDefinition(&d, TA_MASK_ALL, 0);
     UT_PoolFree(OB_GroupRecordPool(OB_KIND_GROUP_PROPERTY), p);
     return OB_Fail(OB_ERR_NO_MEMORY);
   }
@@ -73,33 +84,19 @@ int OB_AddGroupProperty(OB_Group* group, const TA_Definition* definition,
   return 0;
 }
 
+}  // namespace
+
+int OB_AddGroupProperty(OB_Group* group, const TA_Definition* definition,
+                        OB_GroupProperty** property) {
+  return NewGroupProperty(group, definition, nullptr, property);
+}
+
 int OB_TakeGroupProperty(OB_Group* group, TA_Definition* definition,
                          OB_GroupProperty** property) {
   const bool plainText = definition && definition->kind == TA_KIND_TEXT &&
                          !definition->text.constraintTexts && definition->text.constraintCount == 0 &&
                          (definition->hasValue != 0) == (definition->text.value != nullptr);
-  if (!plainText) return OB_AddGroupProperty(group, definition, property);
-  OB_SetLastError(OB_ERR_NONE);
-  if (property) *property = nullptr;
-  if (!property) return OB_Fail(OB_ERR_NULL_ARGUMENT);
-  if (!IsGroup(group)) return OB_Fail(OB_ERR_WRONG_CONTAINER);
-  if (Find(group, definition->name)) return OB_Fail(OB_ERR_PROPERTY_NAME_USED);
-  OB_GroupProperty* p = NewProperty();
-  if (!p) return OB_Fail(OB_ERR_NO_MEMORY);
-  p->kind = OB_KIND_GROUP_PROPERTY;
-  // The fields a copy of a text definition sets, the value handed over.
-  TA_Definition& d = p->definition;
-  std::memcpy(d.name, definition->name, sizeof d.name);
-  d.kind = TA_KIND_TEXT;
-  d.hasValue = definition->hasValue;
-  d.text.value = definition->text.value;
-  d.text.constraintKind = definition->text.constraintKind;
-  definition->text.value = nullptr;
-  definition->hasValue = 0;
-  p->group = group;
-  OB_ListAppend(&group->propertyList, &p->link);
-  *property = p;
-  return 0;
+  return NewGroupProperty(group, definition, plainText ? definition : nullptr, property);
 }
 
 int OB_FindGroupProperty(OB_Group* group, const char* name, OB_GroupProperty** property) {

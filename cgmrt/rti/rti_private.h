@@ -103,12 +103,11 @@ void RTIP_Free(void* block);
 int RTIP_SetError(int code);  // sets UT_LastError, returns 1
 // Checks a file and recognises its encoding from its first bytes; failures
 // add their message to the error list.
-int RTIP_InquireCgmFile(const char* path, int* encoding, int* headerFlag, int64_t* headerSize,
-                        int64_t* fileSize);
+int RTIP_InquireCgmFile(const char* path, int* encoding, int64_t* fileSize);
 // 2 binary, 3 clear text, 1 character encoding, 0 unknown; 1 when found.
 int RTIP_DetectEncoding(const unsigned char* firstBytes, int* encoding);
 // Takes a free slot and reads the first window; the slot number or -1.
-int RTIP_OpenFile(const char* path, int64_t headerSize, int64_t fileSize);
+int RTIP_OpenFile(const char* path, int64_t fileSize);
 // Clears the callbacks and sets the encoding and the precision defaults.
 int RTIP_ResetFileState(int index, int encoding);
 int RTIP_InterpretLoop(int index, int mode, void* user);

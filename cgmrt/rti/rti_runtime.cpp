@@ -234,12 +234,9 @@ int ReadHead(FILE* f, const char* path, unsigned char* head, size_t* n, int* enc
 
 }  // namespace
 
-int RTIP_InquireCgmFile(const char* path, int* encoding, int* headerFlag, int64_t* headerSize,
-                        int64_t* fileSize) {
+int RTIP_InquireCgmFile(const char* path, int* encoding, int64_t* fileSize) {
   const char* module = "RTIP_InquireCgmFile";
   *encoding = 0;
-  *headerFlag = 0;
-  *headerSize = 0;
   *fileSize = 0;
   if (!path) path = "";
   struct stat st;
@@ -271,11 +268,11 @@ int RTIP_InquireCgmFile(const char* path, int* encoding, int* headerFlag, int64_
 }
 
 int RTI_InquireCgmFile(const char* path, int* encoding, int* headerFlag) {
-  int enc = 0, flag = 0;
-  int64_t headerSize, fileSize;
-  int r = RTIP_InquireCgmFile(path, &enc, &flag, &headerSize, &fileSize);
+  int enc = 0;
+  int64_t fileSize;
+  int r = RTIP_InquireCgmFile(path, &enc, &fileSize);
   if (encoding) *encoding = enc;
-  if (headerFlag) *headerFlag = flag;
+  if (headerFlag) *headerFlag = 0;
   return r;
 }
 
@@ -295,11 +292,9 @@ int FreeSlot() {
   return slot;
 }
 
-// The first window's size: the file's bytes after its header, at most one
-// window.
-int64_t FirstWindow(int64_t headerSize, int64_t fileSize, int64_t* remaining) {
-  *remaining = fileSize - headerSize;
-  if (*remaining < 0) *remaining = 0;
+// The first window's size: the file's bytes, at most one window.
+int64_t FirstWindow(int64_t fileSize, int64_t* remaining) {
+  *remaining = fileSize < 0 ? 0 : fileSize;
   return *remaining < RTIP_WINDOW ? *remaining : RTIP_WINDOW;
 }
 
@@ -317,8 +312,8 @@ unsigned char* NewWindow(int64_t first) {
 
 // Gives the open file `f` the slot `slot` with its first window `buffer` of
 // `first` bytes, read already; frees both on failure.
-int InstallFile(int slot, FILE* f, unsigned char* buffer, int64_t first, int64_t headerSize,
-                int64_t fileSize, int64_t remaining) {
+int InstallFile(int slot, FILE* f, unsigned char* buffer, int64_t first, int64_t fileSize,
+                int64_t remaining) {
   RTIP_Module& m = g_rtipModule;
   const char* module = "RTI_OpenCgmFile";
   auto* ctx = static_cast<RTI_FileContext*>(RTIP_Alloc(sizeof(RTI_FileContext)));
@@ -335,7 +330,6 @@ int InstallFile(int slot, FILE* f, unsigned char* buffer, int64_t first, int64_t
   ctx->dataEnd = buffer + first;
   ctx->file = f;
   ctx->fileSize = fileSize;
-  ctx->consumed = headerSize;
   ctx->bytesLeft = remaining - first;
   ctx->large = remaining > RTIP_WINDOW;
   m.files[slot] = ctx;
@@ -344,10 +338,8 @@ int InstallFile(int slot, FILE* f, unsigned char* buffer, int64_t first, int64_t
 }
 
 // Takes a free slot for the open file `f` and reads the first window into
-// its buffer; the `headBytes` first bytes of the file were read from `f`
-// already and are in `head`. The file is closed on failure.
-int AdoptFile(FILE* f, const unsigned char* head, int64_t headBytes, const char* path,
-              int64_t headerSize, int64_t fileSize) {
+// its buffer. The file is closed on failure.
+int AdoptFile(FILE* f, const char* path, int64_t fileSize) {
   const char* module = "RTI_OpenCgmFile";
   const int slot = FreeSlot();
   if (slot < 0) {
@@ -355,17 +347,13 @@ int AdoptFile(FILE* f, const unsigned char* head, int64_t headBytes, const char*
     return -1;
   }
   int64_t remaining = 0;
-  int64_t first = FirstWindow(headerSize, fileSize, &remaining);
+  const int64_t first = FirstWindow(fileSize, &remaining);
   unsigned char* buffer = NewWindow(first);
   if (!buffer) {
     fclose(f);
     return -1;
   }
-  const int64_t taken = headBytes < first ? headBytes : first;
-  if (taken > 0) memcpy(buffer, head, static_cast<size_t>(taken));
-  if (headerSize > 0 && fseek(f, static_cast<long>(headerSize), SEEK_SET) != 0) first = -1;
-  if (first < 0 ||
-      fread(buffer + taken, 1, first - taken, f) != static_cast<size_t>(first - taken)) {
+  if (fread(buffer, 1, static_cast<size_t>(first), f) != static_cast<size_t>(first)) {
     AddPathError("Unable to read CGM file '%s'.\nThe file failed a binary read request.", path,
                  module);
     RTIP_SetError(2005);
@@ -373,12 +361,12 @@ int AdoptFile(FILE* f, const unsigned char* head, int64_t headBytes, const char*
     fclose(f);
     return -1;
   }
-  return InstallFile(slot, f, buffer, first, headerSize, fileSize, remaining);
+  return InstallFile(slot, f, buffer, first, fileSize, remaining);
 }
 
 }  // namespace
 
-int RTIP_OpenFile(const char* path, int64_t headerSize, int64_t fileSize) {
+int RTIP_OpenFile(const char* path, int64_t fileSize) {
   if (FreeSlot() < 0) return -1;
   FILE* f = fopen(path, "rb");
   if (!f) {
@@ -387,7 +375,7 @@ int RTIP_OpenFile(const char* path, int64_t headerSize, int64_t fileSize) {
     RTIP_SetError(2004);
     return -1;
   }
-  return AdoptFile(f, nullptr, 0, path, headerSize, fileSize);
+  return AdoptFile(f, path, fileSize);
 }
 
 int RTIP_ResetFileState(int index, int encoding) {
@@ -429,7 +417,7 @@ int RefuseEncoding(int enc, const char* path) {
 int OpenRegularFile(FILE* f, const char* path, int64_t size, int* encoding) {
   setvbuf(f, nullptr, _IONBF, 0);
   int64_t remaining = 0;
-  const int64_t first = FirstWindow(0, size, &remaining);
+  const int64_t first = FirstWindow(size, &remaining);
   unsigned char* buffer = NewWindow(first);
   if (!buffer) {
     fclose(f);
@@ -457,14 +445,14 @@ int OpenRegularFile(FILE* f, const char* path, int64_t size, int* encoding) {
     fclose(f);
     return -1;
   }
-  return InstallFile(slot, f, buffer, first, 0, size, remaining);
+  return InstallFile(slot, f, buffer, first, size, remaining);
 }
 
 }  // namespace
 
 int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag) {
-  int enc = 0, flag = 0;
-  int64_t headerSize, fileSize;
+  int enc = 0;
+  int64_t fileSize;
   UT_LastError = -1;
   g_stopOffset = -1;  // a new file has not stopped anywhere yet
   g_openedTime = -1;
@@ -499,15 +487,14 @@ int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag) {
     RTIP_SetError(2005);
     return -1;
   } else {
-    const int r = RTIP_InquireCgmFile(path, &enc, &flag, &headerSize, &fileSize);
+    const int r = RTIP_InquireCgmFile(path, &enc, &fileSize);
     if (encoding) *encoding = enc;
-    if (headerFlag) *headerFlag = flag;
     if (r) return -1;
     if (enc != RTI_ENC_BINARY && enc != RTI_ENC_CLEAR_TEXT) {
       RefuseEncoding(enc, path);
       return -1;
     }
-    index = RTIP_OpenFile(path, headerSize, fileSize);
+    index = RTIP_OpenFile(path, fileSize);
     if (index < 0) return -1;
   }
   if (RTIP_ResetFileState(index, enc)) {
