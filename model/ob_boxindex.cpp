@@ -154,8 +154,8 @@ void BuildBlocks(OB_BoxIndex* index) {
     const int32_t end = std::min(index->count, (b + 1) * OB_BOX_INDEX_BLOCK);
     for (int32_t i = b * OB_BOX_INDEX_BLOCK; i < end; ++i) {
       const OB_BoxIndexEntry& e = index->entries[i];
-      if (!OB_BoxIndexIsBoxed(index, i) || std::isnan(e.box[0]) || std::isnan(e.box[1]) ||
-          std::isnan(e.box[2]) || std::isnan(e.box[3])) {
+      if (!OB_BoxIndexIsBoxed(index, i) || std::isnan(e.box[0]) || std::isnan(e.box[1]) || std::isnan(e.box[2]) ||
+          std::isnan(e.box[3])) {
         block.always = 1;
         continue;
       }
@@ -372,7 +372,8 @@ void CheckReuse(const OB_BoxIndex* index, OB_Sheet* sheet) {
     if (kept.member != now.member || OB_BoxIndexIsBoxed(index, i) != boxed ||
         (boxed && std::memcmp(kept.box, now.box, sizeof now.box) != 0))
       break;
-    if ((OB_BoxIndexTextPlace(index, i) >= 0) != (OB_RecordKind(now.member) == OB_KIND_TEXT)) break;
+    if ((OB_BoxIndexTextPlace(index, i) >= 0) != (OB_RecordKind(now.member) == OB_KIND_TEXT))
+      break;
     const OB_BoxIndexText text = DescribeText(now.member);
     const OB_BoxIndexText& keptText = OB_BoxIndexTextOf(index, i);
     if (keptText.facts != text.facts || keptText.colour != text.colour ||
