@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "foundation/ut_error.h"
@@ -227,47 +229,63 @@ bool ListGrid(const OB_BoxIndex* index, OB_BoxIndexGrid* g) {
     return false;
   };
   const int32_t cells = g->cols * g->rows;
-  g->cellStart = static_cast<int32_t*>(std::calloc(static_cast<size_t>(cells) + 1, sizeof(int32_t)));
-  g->loose = static_cast<int32_t*>(std::malloc(static_cast<size_t>(index->count) * sizeof(int32_t)));
+  g->cellStart =
+      static_cast<int32_t*>(std::calloc(static_cast<size_t>(cells) + 1, sizeof(int32_t)));
+  g->loose =
+      static_cast<int32_t*>(std::malloc(static_cast<size_t>(index->count) * sizeof(int32_t)));
   g->marks = static_cast<uint64_t*>(
       std::calloc((static_cast<size_t>(index->count) + 63) / 64, sizeof(uint64_t)));
   if (g->cellStart == nullptr || g->loose == nullptr || g->marks == nullptr) return drop();
-  // Where each entry goes: a cell range, or loose (x1 < x0).
-  struct Range {
-    int32_t x0, y0, x1, y1;
-  };
+  // Where each entry goes, worked out once for both passes: its first cell
+  // and how many columns and rows past it its range reaches, packed in one
+  // word (a range meets at most OB_BOX_INDEX_GRID_SPREAD cells, so neither
+  // reach passes 7), or kLoose.
+  static_assert(OB_BOX_INDEX_GRID_SPREAD <= 8 &&
+                    int64_t{OB_BOX_INDEX_GRID_SIDE} * OB_BOX_INDEX_GRID_SIDE < (int64_t{1} << 24),
+                "a cell range is packed in 24 bits of cell and 4 of each reach");
+  constexpr uint32_t kLoose = ~0u;
   auto rangeOf = [&](int32_t i) {
-    if (!FiniteBox(index, i)) return Range{0, 0, -1, -1};
+    if (!FiniteBox(index, i)) return kLoose;
     const OB_BoxIndexEntry& e = index->entries[i];
-    const Range r{OB_GridCell(e.box[0], g->x0, g->cellW, g->cols),
-                  OB_GridCell(e.box[1], g->y0, g->cellH, g->rows),
-                  OB_GridCell(e.box[2], g->x0, g->cellW, g->cols),
-                  OB_GridCell(e.box[3], g->y0, g->cellH, g->rows)};
-    if (int64_t{r.x1 - r.x0 + 1} * (r.y1 - r.y0 + 1) > OB_BOX_INDEX_GRID_SPREAD)
-      return Range{0, 0, -1, -1};
-    return r;
+    const int32_t x0 = OB_GridCell(e.box[0], g->x0, g->cellW, g->cols),
+                  y0 = OB_GridCell(e.box[1], g->y0, g->cellH, g->rows),
+                  x1 = OB_GridCell(e.box[2], g->x0, g->cellW, g->cols),
+                  y1 = OB_GridCell(e.box[3], g->y0, g->cellH, g->rows);
+    if (int64_t{x1 - x0 + 1} * (y1 - y0 + 1) > OB_BOX_INDEX_GRID_SPREAD) return kLoose;
+    return static_cast<uint32_t>(y0 * g->cols + x0) | static_cast<uint32_t>(x1 - x0) << 24 |
+           static_cast<uint32_t>(y1 - y0) << 28;
   };
+  // Calls f with each cell of a packed range; returns their count.
+  auto forCells = [&](uint32_t r, auto&& f) {
+    const int32_t first = static_cast<int32_t>(r & 0xFFFFFF), across = (r >> 24 & 15) + 1,
+                  down = (r >> 28) + 1;
+    for (int32_t y = 0; y < down; ++y)
+      for (int32_t x = 0; x < across; ++x) f(first + y * g->cols + x);
+    return int64_t{across} * down;
+  };
+  // Written before read: no first touch of the words beforehand.
+  std::unique_ptr<uint32_t[]> ranges(new (std::nothrow)
+                                         uint32_t[static_cast<size_t>(index->count)]);
+  if (ranges == nullptr) return drop();
   int64_t items = 0;
   for (int32_t i = 0; i < index->count; ++i) {
-    const Range r = rangeOf(i);
-    if (r.x1 < r.x0) {
+    const uint32_t r = ranges[i] = rangeOf(i);
+    if (r == kLoose) {
       g->loose[g->looseCount++] = i;
       continue;
     }
-    for (int32_t y = r.y0; y <= r.y1; ++y)
-      for (int32_t x = r.x0; x <= r.x1; ++x) ++g->cellStart[y * g->cols + x + 1];
-    items += int64_t{r.x1 - r.x0 + 1} * (r.y1 - r.y0 + 1);
+    items += forCells(r, [&](int32_t c) { ++g->cellStart[c + 1]; });
   }
   for (int32_t c = 0; c < cells; ++c) g->cellStart[c + 1] += g->cellStart[c];
-  g->cellItems = static_cast<int32_t*>(std::malloc(static_cast<size_t>(std::max<int64_t>(items, 1)) *
-                                                   sizeof(int32_t)));
+  g->cellItems = static_cast<int32_t*>(
+      std::malloc(static_cast<size_t>(std::max<int64_t>(items, 1)) * sizeof(int32_t)));
   if (g->cellItems == nullptr) return drop();
   // Filled in entry order, so each cell's positions ascend.
   std::vector<int32_t> next(g->cellStart, g->cellStart + cells);
   for (int32_t i = 0; i < index->count; ++i) {
-    const Range r = rangeOf(i);
-    for (int32_t y = r.y0; y <= r.y1; ++y)
-      for (int32_t x = r.x0; x <= r.x1; ++x) g->cellItems[next[y * g->cols + x]++] = i;
+    const uint32_t r = ranges[i];
+    if (r == kLoose) continue;
+    forCells(r, [&](int32_t c) { g->cellItems[next[c]++] = i; });
   }
   return true;
 }

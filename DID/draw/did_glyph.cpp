@@ -451,26 +451,29 @@ PenSteps* StepsAt(const DID_GlyphAdvance& advance) {
   return &s;
 }
 
-// The pixels of a glyph's runs as bits (8 * row + column), when they all
-// lie within 8 columns and 8 rows; 0 otherwise, and for a glyph of none.
-uint64_t GlyphBits(const int* runs, int count) {
-  if (runs == nullptr || count <= 0) return 0;
+// The pixels of a glyph's runs as bits (8 * row + column), for a glyph of
+// at most 8 columns and 8 rows whose runs all lie within its own width and
+// height (the device paints bits where it found the glyph's box inside the
+// clip); 0 otherwise, and for a glyph of none.
+uint64_t GlyphBits(const int* runs, int count, int width, int height) {
+  if (runs == nullptr || count <= 0 || width <= 0 || width > 8 || height <= 0 || height > 8)
+    return 0;
   uint64_t bits = 0;
   for (const int* r = runs; r != runs + 3 * int64_t{count}; r += 3) {
-    if (r[0] < 0 || r[0] >= 8 || r[1] < 0 || r[2] > 8) return 0;
+    if (r[0] < 0 || r[0] >= height || r[1] < 0 || r[2] > width) return 0;
     for (int x = r[1]; x < r[2]; ++x) bits |= uint64_t{1} << (8 * r[0] + x);
   }
   return bits;
 }
 
 PenStep StepOf(unsigned code, const TDIS_DrawnChar* d, const DID_GlyphAdvance& advance) {
-  PenStep p{
-      code,
-      0,
-      0,
-      {double(static_cast<int16_t>(d->left)), -double(static_cast<int16_t>(d->bottom)), 0,
-       -double(static_cast<int16_t>(d->height))},
-      DID_GlyphRows{d->runs, d->count, 0, 0, d->width, d->height, GlyphBits(d->runs, d->count)}};
+  PenStep p{code,
+            0,
+            0,
+            {double(static_cast<int16_t>(d->left)), -double(static_cast<int16_t>(d->bottom)), 0,
+             -double(static_cast<int16_t>(d->height))},
+            DID_GlyphRows{d->runs, d->count, 0, 0, d->width, d->height,
+                          GlyphBits(d->runs, d->count, d->width, d->height)}};
   advance.Of(d->escapement, &p.x, &p.y);
   return p;
 }

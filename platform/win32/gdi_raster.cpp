@@ -1697,17 +1697,18 @@ void PrefetchGlyphLines(uint32_t* top, size_t stride, const GdiGlyphRows* glyphs
   }
 }
 
-// Copies `pc` onto the glyphs' runs under one clip box, the glyphs' own
-// places moved by the viewport (vx, vy): the copy mix, nearly every text,
-// in a function of its own so that its loops hold what they read in
+// Paints `pc` under mix R onto the glyphs' runs under one clip box, the
+// glyphs' own places moved by the viewport (vx, vy). The copy mix, nearly
+// every text, has an instance of its own whose loops hold what they read in
 // registers.
-[[gnu::noinline]] void CopyGlyphRuns(uint32_t* top, size_t stride, uint32_t pc,
-                                     const GdiGlyphRows* glyphs, int count, int64_t vx, int64_t vy,
-                                     const Box& box) {
+template <int R>
+[[gnu::noinline]] void PaintGlyphRuns(uint32_t* top, size_t stride, uint32_t pc,
+                                      const GdiGlyphRows* glyphs, int count, int64_t vx, int64_t vy,
+                                      const Box& box) {
   // The box where the glyphs' own places lie, before the viewport moves
   // them.
   const int64_t x0 = box.x0 - vx, x1 = box.x1 - vx, y0 = box.y0 - vy, y1 = box.y1 - vy;
-  PrefetchGlyphLines(top, stride, glyphs, count, vx, vy, box);
+  if constexpr (R == R2_COPYPEN) PrefetchGlyphLines(top, stride, glyphs, count, vx, vy, box);
   for (const GdiGlyphRows *g = glyphs, *const last = glyphs + count; g != last; ++g) {
     const int* r = g->runs;
     const int runs = g->count;
@@ -1718,36 +1719,61 @@ void PrefetchGlyphLines(uint32_t* top, size_t stride, const GdiGlyphRows* glyphs
     // at its runs.
     if (x >= x0 && x + g->width <= x1 && y >= y0 && y + g->height <= y1) {
       uint32_t* const at = top + static_cast<size_t>(y + vy) * stride + (x + vx);
-      if (uint64_t bits = g->bits) {
-        // A small glyph's pixels from its bits, a row's byte at a time:
-        // a store per pixel rather than a few per run.
-        for (uint32_t* row = at;; row += stride) {
-          for (unsigned m = static_cast<uint8_t>(bits); m != 0; m &= m - 1)
-            row[std::countr_zero(m)] = pc;
-          bits >>= 8;
-          if (bits == 0) break;
+      if constexpr (R == R2_COPYPEN) {
+        if (uint64_t bits = g->bits) {
+          // A small glyph's pixels from its bits, a row's byte at a time:
+          // a store per pixel rather than a few per run.
+          for (uint32_t* row = at;; row += stride) {
+            for (unsigned m = static_cast<uint8_t>(bits); m != 0; m &= m - 1)
+              row[std::countr_zero(m)] = pc;
+            bits >>= 8;
+            if (bits == 0) break;
+          }
+          continue;
         }
-        continue;
+        do {
+          uint32_t* p = at + static_cast<size_t>(r[0]) * stride + r[1];
+          // Copied pixels may be written twice: a run of one to four, nearly
+          // every run of a small glyph, takes the same four stores whatever
+          // its length, with no branch on it to mispredict (runs of one and
+          // two pixels come about equally often).
+          const unsigned n = static_cast<unsigned>(r[2] - r[1]);
+          if (n - 1 < 4) {
+            p[0] = pc;
+            p[(n - 1) >> 1] = pc;
+            p[n >> 1] = pc;
+            p[n - 1] = pc;
+          } else if (r[2] > r[1]) {
+            PaintRun<R2_COPYPEN>(p, p + n, pc);
+          }
+          r += 3;
+        } while (r != end);
+      } else {
+        // Any other mix reads each pixel once: each is mixed exactly once.
+        for (; r != end; r += 3) {
+          uint32_t* d = at + static_cast<size_t>(r[0]) * stride;
+          uint32_t* p = d + r[1];
+          switch (r[2] - r[1]) {
+            case 4:
+              p[3] = Mix<R>(pc, p[3]);
+              [[fallthrough]];
+            case 3:
+              p[2] = Mix<R>(pc, p[2]);
+              [[fallthrough]];
+            case 2:
+              p[1] = Mix<R>(pc, p[1]);
+              [[fallthrough]];
+            case 1:
+              p[0] = Mix<R>(pc, p[0]);
+              break;
+            default:
+              if (r[2] > r[1]) PaintRun<R>(p, d + r[2], pc);
+              break;
+          }
+        }
       }
-      do {
-        uint32_t* p = at + static_cast<size_t>(r[0]) * stride + r[1];
-        // Copied pixels may be written twice: a run of one to four, nearly
-        // every run of a small glyph, takes the same four stores whatever
-        // its length, with no branch on it to mispredict (runs of one and
-        // two pixels come about equally often).
-        const unsigned n = static_cast<unsigned>(r[2] - r[1]);
-        if (n - 1 < 4) {
-          p[0] = pc;
-          p[(n - 1) >> 1] = pc;
-          p[n >> 1] = pc;
-          p[n - 1] = pc;
-        } else if (r[2] > r[1]) {
-          PaintRun<R2_COPYPEN>(p, p + n, pc);
-        }
-        r += 3;
-      } while (r != end);
     } else if (x < x1 && x + g->width > x0 && y < y1 && y + g->height > y0) {
-      PaintCutRuns<R2_COPYPEN>(top, stride, pc, r, end, x + vx, y + vy, box);
+      PaintCutRuns<R>(top, stride, pc, r, end, x + vx, y + vy, box);
     }
   }
 }
@@ -1767,46 +1793,11 @@ void StrokeGlyphRowsSolid(DC& dc, COLORREF colour, const GdiGlyphRows* glyphs, i
   for (int bi = 0; bi < n; ++bi) {
     const Box box{boxes[bi].x1, boxes[bi].y1, boxes[bi].x2, boxes[bi].y2};
     if (dc.rop2 == R2_COPYPEN) {
-      CopyGlyphRuns(top, stride, pc, glyphs, count, vx, vy, box);
+      PaintGlyphRuns<R2_COPYPEN>(top, stride, pc, glyphs, count, vx, vy, box);
       continue;
     }
-    // The box where the glyphs' own places lie, before the viewport moves
-    // them.
-    const int64_t x0 = box.x0 - vx, x1 = box.x1 - vx, y0 = box.y0 - vy, y1 = box.y1 - vy;
     WithRop(dc.rop2, [&](auto rop) {
-      constexpr int R = decltype(rop)::value;
-      for (const GdiGlyphRows* g = glyphs; g != glyphs + count; ++g) {
-        const int* r = g->runs;
-        if (g->count <= 0 || r == nullptr) continue;
-        const int* const end = r + 3 * int64_t{g->count};
-        const int64_t x = g->x, y = g->y;
-        if (x >= x0 && x + g->width <= x1 && y >= y0 && y + g->height <= y1) {
-          uint32_t* const at = top + static_cast<size_t>(y + vy) * stride + (x + vx);
-          for (; r != end; r += 3) {
-            uint32_t* d = at + static_cast<size_t>(r[0]) * stride;
-            uint32_t* p = d + r[1];
-            switch (r[2] - r[1]) {
-              case 4:
-                p[3] = Mix<R>(pc, p[3]);
-                [[fallthrough]];
-              case 3:
-                p[2] = Mix<R>(pc, p[2]);
-                [[fallthrough]];
-              case 2:
-                p[1] = Mix<R>(pc, p[1]);
-                [[fallthrough]];
-              case 1:
-                p[0] = Mix<R>(pc, p[0]);
-                break;
-              default:
-                if (r[2] > r[1]) PaintRun<R>(p, d + r[2], pc);
-                break;
-            }
-          }
-        } else if (x < x1 && x + g->width > x0 && y < y1 && y + g->height > y0) {
-          PaintCutRuns<R>(top, stride, pc, r, end, x + vx, y + vy, box);
-        }
-      }
+      PaintGlyphRuns<decltype(rop)::value>(top, stride, pc, glyphs, count, vx, vy, box);
     });
   }
 }
