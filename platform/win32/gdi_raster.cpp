@@ -428,6 +428,7 @@ struct ScanLists {
   std::vector<FixedEdge> edges;
   std::vector<ActiveEdge> active;
   std::vector<std::pair<int64_t, int>> left, xs;
+  std::vector<int64_t> cells;  // the crossings of a small shape, row by row
   bool busy = false;
 };
 
@@ -494,6 +495,113 @@ void InsertionSort(std::pair<int64_t, int>* xs, size_t n);
   }
 }
 
+// An edge's first crossing at or right of the pixel centres of a row (rise:
+// the row's centre less the edge's top, in fixed units) and its step to the
+// next row, as exact fractions: the column q with remainder r (num = q den
+// - r, 0 <= r < den) and the step sq, sr likewise. False, with nothing set,
+// where the products could leave 64 bits (the caller takes 128 then).
+[[gnu::always_inline]] inline bool SetUpEdge64(const FixedEdge& e, i128 rise, int64_t* q,
+                                               int64_t* r, int64_t* den, int64_t* sq,
+                                               int64_t* sr) {
+  const int64_t dy = e.y1 - e.y0, dx = e.x1 - e.x0;
+  constexpr int64_t kSmall = int64_t{1} << 30;
+  if (!(rise > -kSmall && rise < kSmall &&
+        std::max({std::abs(e.x0 - 128), dy, std::abs(dx)}) < kSmall))
+    return false;
+  // An edge of a drawing's usual size: every product below stays within
+  // 2^62, so 64-bit arithmetic gives the same values as 128 bits.
+  *den = 256 * dy;
+  const int64_t num = (e.x0 - 128) * dy + static_cast<int64_t>(rise) * dx;
+  *q = -FloorDiv64(-num, *den);
+  *r = *q * *den - num;
+  const int64_t step = 256 * dx;
+  *sq = FloorDiv64(step, *den);
+  *sr = step - *sq * *den;
+  return true;
+}
+
+// Most edges and rows of a shape scanned by ScanSmall.
+constexpr size_t kSmallEdges = 16;
+constexpr int64_t kSmallRows = 64;
+
+// ScanRings for a shape of a few edges over a few rows (the many small
+// polygons of a large drawing fitted to the window), with the same runs:
+// each edge's crossings are stepped once and dropped into their rows, then
+// each row's few crossings are ordered and run through. For such a shape
+// this saves ordering the edges, setting each up against the current row
+// and keeping the active list, which cost more than its rows. False, with
+// no run given, for a shape too tall or with an edge that needs 128-bit
+// set-up.
+template <class F>
+bool ScanSmall(ScanListsLease& lease, const FixedEdge* edges, size_t count, int rule,
+               int64_t ylo, int64_t yhi, F& span, int64_t xlo, int64_t xhi) {
+  auto first_row = [](int64_t fy) { return -((128 - fy) >> 8); };
+  int64_t top = INT64_MAX, bottom = INT64_MIN;
+  for (size_t k = 0; k < count; ++k) {
+    top = std::min(top, first_row(edges[k].y0));
+    bottom = std::max(bottom, first_row(edges[k].y1));
+  }
+  top = std::max(top, ylo);
+  bottom = std::min(bottom, yhi);
+  if (top >= bottom) return true;
+  if (bottom - top > kSmallRows) return false;
+  const size_t rows = static_cast<size_t>(bottom - top);
+  std::vector<int64_t>& cells = (*lease).cells;
+  if (cells.size() < kSmallEdges * kSmallRows) cells.resize(kSmallEdges * kSmallRows);
+  // Row k's crossings are cells[k * kSmallEdges ...], each as 2 q + (dir > 0),
+  // which orders them by column and then direction as ScanRings does.
+  int64_t* const cell = cells.data();
+  uint8_t filled[kSmallRows];
+  std::memset(filled, 0, rows);
+  for (size_t k = 0; k < count; ++k) {
+    const FixedEdge& e = edges[k];
+    const int64_t from = std::max(first_row(e.y0), top), to = std::min(first_row(e.y1), bottom);
+    if (from >= to) continue;
+    // Rows lie within +-2^43 here (those of fixed values): 64 bits hold the
+    // rise.
+    int64_t q, r, den, sq, sr;
+    if (!SetUpEdge64(e, 256 * from + 128 - e.y0, &q, &r, &den, &sq, &sr)) return false;
+    const int64_t up = e.dir > 0 ? 1 : 0;
+    for (int64_t y = from; y < to; ++y) {
+      const size_t row = static_cast<size_t>(y - top);
+      cell[row * kSmallEdges + filled[row]++] = 2 * q + up;
+      r -= sr;
+      q += sq;
+      if (r < 0) {
+        r += den;
+        q += 1;
+      }
+    }
+  }
+  auto inside = [&](int wind) { return rule == WINDING ? wind != 0 : (wind & 1) != 0; };
+  for (size_t row = 0; row < rows; ++row) {
+    const size_t n = filled[row];
+    if (n == 0) continue;
+    int64_t* xs = cell + row * kSmallEdges;
+    if (n == 2) {
+      if (xs[1] < xs[0]) std::swap(xs[0], xs[1]);
+    } else {
+      for (size_t i = 1; i < n; ++i) {
+        const int64_t v = xs[i];
+        size_t j = i;
+        for (; j > 0 && v < xs[j - 1]; --j) xs[j] = xs[j - 1];
+        xs[j] = v;
+      }
+    }
+    const int64_t y = top + static_cast<int64_t>(row);
+    int wind = 0;
+    int64_t from = xlo;
+    for (size_t k = 0; k < n; ++k) {
+      const int64_t q = xs[k] >> 1;
+      if (from < q && inside(wind)) span(y, from, q);
+      wind += rule == WINDING ? ((xs[k] & 1) != 0 ? 1 : -1) : 1;
+      from = std::max(from, q);
+    }
+    if (from < xhi && inside(wind)) span(y, from, xhi);
+  }
+  return true;
+}
+
 template <class F>
 void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yhi, F&& span,
                int64_t xlo = INT64_MIN, int64_t xhi = INT64_MAX) {
@@ -544,6 +652,8 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
   // Rows whose centre (256 y + 128) lies in [y0, y1) of an edge.
   // (ceil((fy - 128) / 256) as a shift: fixed values lie within +-2^50.)
   auto first_row = [](int64_t fy) { return -((128 - fy) >> 8); };
+  if (count <= kSmallEdges && ScanSmall(lease, edges, count, rule, ylo, yhi, span, xlo, xhi))
+    return;
   std::sort(edges, edges + count,
             [](const FixedEdge& a, const FixedEdge& b) { return a.y0 < b.y0; });
   auto inside = [&](int wind) { return rule == WINDING ? wind != 0 : (wind & 1) != 0; };
@@ -576,18 +686,7 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
       a.last_row = end;
       first_end = std::min(first_end, end);
       const i128 rise = i128{256} * y + 128 - e.y0;
-      constexpr int64_t kSmall = int64_t{1} << 30;
-      if (rise > -kSmall && rise < kSmall &&
-          std::max({std::abs(e.x0 - 128), dy, std::abs(dx)}) < kSmall) {
-        // An edge of a drawing's usual size: every product below stays
-        // within 2^62, so 64-bit arithmetic gives the same values.
-        const int64_t num = (e.x0 - 128) * dy + static_cast<int64_t>(rise) * dx;
-        a.q = -FloorDiv64(-num, a.den);
-        a.r = a.q * a.den - num;
-        const int64_t step = 256 * dx;
-        a.sq = FloorDiv64(step, a.den);
-        a.sr = step - a.sq * a.den;
-      } else {
+      if (!SetUpEdge64(e, rise, &a.q, &a.r, &a.den, &a.sq, &a.sr)) {
         i128 num = i128{e.x0 - 128} * dy + rise * dx;
         a.q = CeilDiv(num, a.den);
         a.r = static_cast<int64_t>(i128{a.q} * a.den - num);
