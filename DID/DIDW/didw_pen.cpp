@@ -359,7 +359,8 @@ int DIDW_SetFillBrush(DID_Context* ctx, const OB_LineAttributes* line,
     device->edgeFlag = 1;
     pen = DIDW_Obj(EdgePen(ctx, device, line, highlight, edgeColour));
   } else {
-    pen = GetStockObject(NULL_PEN);
+    static const HGDIOBJ none = GetStockObject(NULL_PEN);  // lives as long as the process
+    pen = none;
     penHeld = GetCurrentObject(dc, OBJ_PEN) == pen;
   }
   // Selecting what the DC holds changes nothing: each of a large drawing's
