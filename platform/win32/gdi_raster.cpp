@@ -1266,7 +1266,12 @@ void PaintSolidSpans(DC& dc, uint32_t colour, const Box& b, S&& scan) {
       x1 = std::min(x1, b.x1);
       if (top == nullptr) top = surface.Row(0);
       uint32_t* d = top + static_cast<size_t>(y) * stride;
-      for (int64_t x = x0; x < x1; ++x) d[x] = Rop2T<R>(colour, d[x]);
+      if constexpr (R == R2_COPYPEN) {
+        // The mix that keeps nothing of the picture: the pixels are not read.
+        std::fill(d + std::min(x0, x1), d + x1, Rop2T<R>(colour, 0u));
+      } else {
+        for (int64_t x = x0; x < x1; ++x) d[x] = Rop2T<R>(colour, d[x]);
+      }
     });
   });
 }
@@ -1278,10 +1283,13 @@ void PaintSolidSpans(DC& dc, uint32_t colour, const Box& b, S&& scan) {
 // rectangle (the erase of a whole window). 1 with *b set then, 0 when the
 // clip shows nothing of the area, -1 when the shape takes the mask.
 int DirectBox(const DC& dc, const Box& area, bool upright, Box* b) {
-  int n = 0;
-  pixman_box32_t* boxes = pixman_region32_rectangles(const_cast<pixman_region32_t*>(&dc.effective), &n);
+  // A region of one box keeps it as its extents, without a box list.
+  const pixman_region32_t& clip = dc.effective;
+  int n = 1;
+  if (clip.data != nullptr)
+    pixman_region32_rectangles(const_cast<pixman_region32_t*>(&clip), &n);
   if (n != 1) return n == 0 ? 0 : -1;
-  const pixman_box32_t& c = boxes[0];
+  const pixman_box32_t& c = clip.extents;
   *b = Intersect(area, {c.x1, c.y1, c.x2, c.y2});
   if (b->Empty()) return 0;
   if (int64_t{c.x2 - c.x1} * (c.y2 - c.y1) > kSmallClip &&
