@@ -101,6 +101,9 @@ struct DIDW_Device {
   HBITMAP lastOffscreen;  // bitmap of the buffer slot 1 made last; captures read it
   HPEN edgePen;           // the edge pen made last, recoloured while drawDC holds it
   HBRUSH fillBrush;       // the solid fill brush made last, recoloured while drawDC holds it
+  // Set while that pen or brush is selected nowhere, kept by the device for
+  // the next edge or fill (freed on close).
+  bool edgePenKept, fillBrushKept;
   // What slot 64 answered when last asked about a text's line: the line,
   // its colour entry and the DC, and the colour the line's rows paint in
   // (null line when it left them to the pen).

@@ -78,9 +78,19 @@ struct SegmentBatch {
   }
 };
 
+// Whether the drawing DC records a metafile. A DC keeps the kind it was
+// made as, so a DC once found to be a raster display is not asked again.
+bool DrawsMetafile(DIDW_Device* device) {
+  HDC dc = device->drawDC;
+  if (dc == device->rasterDisplayDC) return false;
+  const int technology = GetDeviceCaps(dc, TECHNOLOGY);
+  if (technology == DT_RASDISPLAY) device->rasterDisplayDC = dc;
+  return technology == DT_METAFILE;
+}
+
 void FillInterior(DIDW_Device* device, int count) {
   HDC dc = device->drawDC;
-  if (GetDeviceCaps(dc, TECHNOLOGY) == DT_METAFILE) {
+  if (DrawsMetafile(device)) {
     Polygon(dc, device->points, count);
     return;
   }
@@ -132,8 +142,9 @@ void FillInterior(DIDW_Device* device, int count) {
   if (kind == COMPLEXREGION ||
       (kind != ERROR && int64_t{clip.right - clip.left} * (clip.bottom - clip.top) <= kSmall) ||
       (right - left + 1) * (bottom - top + 1) <= kSmall) {
-    // A fill without an edge has the null pen selected already.
-    HGDIOBJ none = GetStockObject(NULL_PEN);
+    // A fill without an edge has the null pen selected already. (A stock
+    // object lives as long as the process.)
+    static const HGDIOBJ none = GetStockObject(NULL_PEN);
     if (GetCurrentObject(dc, OBJ_PEN) == none) {
       Polygon(dc, fill, count);
       return;

@@ -216,6 +216,8 @@ int DIDW_Close(DID_Context* ctx) {
     DIDW_RemovePaletteDevice();
     DIDW_FreePalette(ctx, 1);
   }
+  if (device->edgePenKept) DeleteObject(DIDW_Obj(device->edgePen));
+  if (device->fillBrushKept) DeleteObject(DIDW_Obj(device->fillBrush));
   if (device->drawDC != nullptr) {
     DIDW_StripDC(device->drawDC);
     ReleaseDC(device->window, device->drawDC);

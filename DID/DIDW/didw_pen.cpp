@@ -139,13 +139,17 @@ HPEN EdgePen(DID_Context* ctx, DIDW_Device* device, const OB_LineAttributes* lin
   // The edge pen made last, while the DC still holds it, takes the new
   // colour when the rest of it would be the same: texts and shapes drawn
   // one after another differ mostly by colour.
+  // So does the one the device kept when a fill took the DC's pen.
   HPEN last = device->edgePen;
-  if (last != nullptr && GetCurrentObject(dc, OBJ_PEN) == DIDW_Obj(last) &&
+  if (last != nullptr &&
+      (device->edgePenKept || GetCurrentObject(dc, OBJ_PEN) == DIDW_Obj(last)) &&
       GdiRecolourPen(last, style, static_cast<DWORD>(pixels), &brush, static_cast<DWORD>(count),
                      count ? dashes : nullptr)) {
     device->current = current;
     return last;
   }
+  if (device->edgePenKept) DeleteObject(DIDW_Obj(last));
+  device->edgePenKept = false;
   HPEN pen = ExtCreatePen(style, static_cast<DWORD>(pixels), &brush, static_cast<DWORD>(count),
                           count ? dashes : nullptr);
   device->edgePen = pen;
@@ -163,14 +167,37 @@ HPEN EdgePen(DID_Context* ctx, DIDW_Device* device, const OB_LineAttributes* lin
 // colour; *held is then set), else a new one.
 HGDIOBJ FillBrush(DIDW_Device* device, COLORREF colour, bool* held = nullptr) {
   HBRUSH last = device->fillBrush;
+  if (last != nullptr && device->fillBrushKept && GdiRecolourBrush(last, colour))
+    return DIDW_Obj(last);
   if (last != nullptr && GetCurrentObject(device->drawDC, OBJ_BRUSH) == DIDW_Obj(last) &&
       GdiRecolourBrush(last, colour)) {
     if (held != nullptr) *held = true;
     return DIDW_Obj(last);
   }
+  if (device->fillBrushKept) DeleteObject(DIDW_Obj(last));
+  device->fillBrushKept = false;
   HBRUSH brush = CreateSolidBrush(colour);
   device->fillBrush = brush;
   return DIDW_Obj(brush);
+}
+
+// Selects `object` into the drawing DC in place of what it holds and
+// deletes that, as DIDW_Replace does, except the device's own edge pen and
+// fill brush: those are kept for the next edge or fill (a large drawing's
+// outlines and fills alternate, and making and freeing them for every shape
+// costs more than drawing a small one).
+void ReplaceKeeping(DIDW_Device* device, HGDIOBJ object) {
+  HGDIOBJ old = SelectObject(device->drawDC, object);
+  if (object == DIDW_Obj(device->edgePen)) device->edgePenKept = false;
+  if (object == DIDW_Obj(device->fillBrush)) device->fillBrushKept = false;
+  if (old == nullptr || old == object) return;
+  if (old == DIDW_Obj(device->edgePen)) {
+    device->edgePenKept = true;
+  } else if (old == DIDW_Obj(device->fillBrush)) {
+    device->fillBrushKept = true;
+  } else {
+    DeleteObject(old);
+  }
 }
 
 // A thin pen of the current colour with the null brush, replacing and
@@ -359,13 +386,14 @@ int DIDW_SetFillBrush(DID_Context* ctx, const OB_LineAttributes* line,
     device->edgeFlag = 1;
     pen = DIDW_Obj(EdgePen(ctx, device, line, highlight, edgeColour));
   } else {
-    pen = GetStockObject(NULL_PEN);
+    static const HGDIOBJ none = GetStockObject(NULL_PEN);  // lives as long as the process
+    pen = none;
     penHeld = GetCurrentObject(dc, OBJ_PEN) == pen;
   }
   // Selecting what the DC holds changes nothing: each of a large drawing's
   // many filled shapes keeps the recoloured brush and the null pen.
-  if (brush != nullptr && !brushHeld) DIDW_Replace(dc, brush);
-  if (pen != nullptr && !penHeld) DIDW_Replace(dc, pen);
+  if (brush != nullptr && !brushHeld) ReplaceKeeping(device, brush);
+  if (pen != nullptr && !penHeld) ReplaceKeeping(device, pen);
   return 1;
 }
 

@@ -210,6 +210,12 @@ BOOL Polygon(HDC h, const POINT* points, int count) {
   // Under the null pen (a fill without an edge) nothing strokes the
   // outline, which stays empty.
   const bool stroked = dc->pen == nullptr || !dc->pen->IsNull();
+  // A small fill in one colour without an edge is filled from the points
+  // themselves, without the shape.
+  if (!stroked && dc->brush != nullptr && dc->brush->style == BS_SOLID && dc->viewport.x == 0 &&
+      dc->viewport.y == 0 &&
+      FillPolygonDirect(*dc, points, count, dc->fill_mode, DevColour(*dc, dc->brush->colour)))
+    return TRUE;
   fill.resize(static_cast<size_t>(count));
   if (stroked) outline.resize(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {

@@ -370,6 +370,10 @@ constexpr int64_t kSmallClip = 65536;
 // Draws a shape with the DC's brush (fill) and pen (outline) under its mix
 // mode and clip; each pixel is changed at most once.
 void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke);
+// Fills the polygon of integer device points in one colour under the DC's
+// mix mode and clip where it is small enough to be filled span by span
+// (the pixels DrawShape fills of it); false, with nothing drawn, otherwise.
+bool FillPolygonDirect(DC& dc, const POINT* points, int count, int rule, uint32_t colour);
 // Draws an open polyline of integer device points with the DC's pen.
 void StrokePolyline(DC& dc, std::span<const POINT> points);
 // Strokes an open polyline as a thin solid pen of `colour` selected into

@@ -248,16 +248,17 @@ HBRUSH BrushHandle(std::unique_ptr<Brush> b) {
 }  // namespace
 
 Pen* StockPen(int index) {
-  static Pen* white = NewStockPen(PS_SOLID, RGB(255, 255, 255));
-  static Pen* black = NewStockPen(PS_SOLID, RGB(0, 0, 0));
-  static Pen* null = NewStockPen(PS_NULL, 0);
+  // Made together on first use, so that the look-up asks one guard (the
+  // null pen is asked for before every fill without an edge).
+  static Pen* const pens[3] = {NewStockPen(PS_SOLID, RGB(255, 255, 255)),
+                               NewStockPen(PS_SOLID, RGB(0, 0, 0)), NewStockPen(PS_NULL, 0)};
   switch (index) {
     case WHITE_PEN:
-      return white;
+      return pens[0];
     case BLACK_PEN:
-      return black;
+      return pens[1];
     case NULL_PEN:
-      return null;
+      return pens[2];
     default:
       return nullptr;
   }

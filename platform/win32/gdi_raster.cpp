@@ -426,6 +426,7 @@ struct ScanLists {
   std::vector<FixedEdge> edges;
   std::vector<ActiveEdge> active;
   std::vector<std::pair<int64_t, int>> left, xs;
+  std::vector<int64_t> cells;  // the crossings of a small shape, row by row
   bool busy = false;
 };
 
@@ -492,6 +493,158 @@ void InsertionSort(std::pair<int64_t, int>* xs, size_t n);
   }
 }
 
+// An edge's first crossing at or right of the pixel centres of a row (rise:
+// the row's centre less the edge's top, in fixed units) and its step to the
+// next row, as exact fractions: the column q with remainder r (num = q den
+// - r, 0 <= r < den) and the step sq, sr likewise. False, with nothing set,
+// where the products could leave 64 bits (the caller takes 128 then).
+[[gnu::always_inline]] inline bool SetUpEdge64(const FixedEdge& e, i128 rise, int64_t* q,
+                                               int64_t* r, int64_t* den, int64_t* sq,
+                                               int64_t* sr) {
+  const int64_t dy = e.y1 - e.y0, dx = e.x1 - e.x0;
+  constexpr int64_t kSmall = int64_t{1} << 30;
+  if (!(rise > -kSmall && rise < kSmall &&
+        std::max({std::abs(e.x0 - 128), dy, std::abs(dx)}) < kSmall))
+    return false;
+  // An edge of a drawing's usual size: every product below stays within
+  // 2^62, so 64-bit arithmetic gives the same values as 128 bits.
+  *den = 256 * dy;
+  const int64_t num = (e.x0 - 128) * dy + static_cast<int64_t>(rise) * dx;
+  *q = -FloorDiv64(-num, *den);
+  *r = *q * *den - num;
+  const int64_t step = 256 * dx;
+  *sq = FloorDiv64(step, *den);
+  *sr = step - *sq * *den;
+  return true;
+}
+
+// Most edges and rows of a shape scanned by ScanSmall.
+constexpr size_t kSmallEdges = 16;
+constexpr int64_t kSmallRows = 64;
+constexpr size_t kSmallCells = kSmallEdges * kSmallRows;
+
+// ScanRings for a shape of a few edges over a few rows (the many small
+// polygons of a large drawing fitted to the window), with the same runs:
+// each edge's crossings are stepped once and dropped into their rows, then
+// each row's few crossings are ordered and run through. For such a shape
+// this saves ordering the edges, setting each up against the current row
+// and keeping the active list, which cost more than its rows. False, with
+// no run given, for a shape too tall or with an edge that needs 128-bit
+// set-up.
+template <class F>
+bool ScanSmall(int64_t* const cell, const FixedEdge* edges, size_t count, int rule, int64_t ylo,
+               int64_t yhi, F& span, int64_t xlo, int64_t xhi) {
+  auto first_row = [](int64_t fy) { return -((128 - fy) >> 8); };
+  int64_t top = INT64_MAX, bottom = INT64_MIN;
+  for (size_t k = 0; k < count; ++k) {
+    top = std::min(top, first_row(edges[k].y0));
+    bottom = std::max(bottom, first_row(edges[k].y1));
+  }
+  top = std::max(top, ylo);
+  bottom = std::min(bottom, yhi);
+  if (top >= bottom) return true;
+  if (bottom - top > kSmallRows) return false;
+  const size_t rows = static_cast<size_t>(bottom - top);
+  // Row k's crossings are cell[k * kSmallEdges ...], each as 2 q + (dir > 0),
+  // which orders them by column and then direction as ScanRings does.
+  uint8_t filled[kSmallRows];
+  std::memset(filled, 0, rows);
+  for (size_t k = 0; k < count; ++k) {
+    const FixedEdge& e = edges[k];
+    const int64_t from = std::max(first_row(e.y0), top), to = std::min(first_row(e.y1), bottom);
+    if (from >= to) continue;
+    // Rows lie within +-2^43 here (those of fixed values): 64 bits hold the
+    // rise.
+    int64_t q, r, den, sq, sr;
+    if (!SetUpEdge64(e, 256 * from + 128 - e.y0, &q, &r, &den, &sq, &sr)) return false;
+    const int64_t up = e.dir > 0 ? 1 : 0;
+    for (int64_t y = from; y < to; ++y) {
+      const size_t row = static_cast<size_t>(y - top);
+      cell[row * kSmallEdges + filled[row]++] = 2 * q + up;
+      r -= sr;
+      q += sq;
+      if (r < 0) {
+        r += den;
+        q += 1;
+      }
+    }
+  }
+  auto inside = [&](int wind) { return rule == WINDING ? wind != 0 : (wind & 1) != 0; };
+  for (size_t row = 0; row < rows; ++row) {
+    const size_t n = filled[row];
+    if (n == 0) continue;
+    int64_t* xs = cell + row * kSmallEdges;
+    const int64_t y = top + static_cast<int64_t>(row);
+    if (n == 2) {
+      // The common row: the loop below for two crossings.
+      const int64_t a = std::min(xs[0], xs[1]), c = std::max(xs[0], xs[1]);
+      const int wa = rule == WINDING ? ((a & 1) != 0 ? 1 : -1) : 1;
+      const int wc = rule == WINDING ? ((c & 1) != 0 ? 1 : -1) : 1;
+      const int64_t qc = c >> 1;
+      int64_t from = std::max(xlo, a >> 1);
+      if (from < qc && inside(wa)) span(y, from, qc);
+      from = std::max(from, qc);
+      if (from < xhi && inside(wa + wc)) span(y, from, xhi);
+      continue;
+    }
+    for (size_t i = 1; i < n; ++i) {
+      const int64_t v = xs[i];
+      size_t j = i;
+      for (; j > 0 && v < xs[j - 1]; --j) xs[j] = xs[j - 1];
+      xs[j] = v;
+    }
+    int wind = 0;
+    int64_t from = xlo;
+    for (size_t k = 0; k < n; ++k) {
+      const int64_t q = xs[k] >> 1;
+      if (from < q && inside(wind)) span(y, from, q);
+      wind += rule == WINDING ? ((xs[k] & 1) != 0 ? 1 : -1) : 1;
+      from = std::max(from, q);
+    }
+    if (from < xhi && inside(wind)) span(y, from, xhi);
+  }
+  return true;
+}
+
+// The bounds an edge is kept by, in fixed units. An edge from fixed y0 to
+// y1 crosses the centres of rows [ceil((y0 - 128) / 256), ceil((y1 - 128) /
+// 256)), so it crosses one of rows [ylo, yhi) when y1 > 256 ylo + 128 and
+// y0 <= 256 yhi - 128. Its crossings' columns (first pixel right of the
+// crossing) lie between ceil((x - 128) / 256) of its end points: all at or
+// right of xhi when its left end has x > 256 xhi - 128, all at or left of
+// xlo when its right end has x <= 256 xlo + 128.
+struct EdgeBounds {
+  int64_t row_top, row_bottom, right_of, left_of;
+  // Bounds of rows and columns within +-2^40, where 64 bits hold them.
+  static EdgeBounds Near(int64_t ylo, int64_t yhi, int64_t xlo, int64_t xhi) {
+    return {256 * ylo + 128, 256 * yhi - 128, 256 * xhi - 128, 256 * xlo + 128};
+  }
+  // Bounds of any rows and columns, taken to 64 bits within +-2^62, which
+  // orders them against every fixed value (+-2^50) as the exact bounds do,
+  // for compares of one instruction.
+  static EdgeBounds Of(int64_t ylo, int64_t yhi, int64_t xlo, int64_t xhi) {
+    auto bound = [](i128 v) {
+      constexpr i128 kLimit = i128{1} << 62;
+      return static_cast<int64_t>(std::clamp(v, -kLimit, kLimit));
+    };
+    return {bound(i128{256} * ylo + 128), bound(i128{256} * yhi - 128),
+            bound(i128{256} * xhi - 128), bound(i128{256} * xlo + 128)};
+  }
+  // Adds the edge from (x0, y0) to (x1, y1) to edges[count++] unless it is
+  // level or changes no run asked for.
+  [[gnu::always_inline]] void Add(int64_t x0, int64_t y0, int64_t x1, int64_t y1,
+                                  FixedEdge* edges, size_t& count) const {
+    if (y0 == y1) return;
+    if (std::max(y0, y1) <= row_top || std::min(y0, y1) > row_bottom) return;
+    if (std::min(x0, x1) > right_of) return;
+    const bool left = std::max(x0, x1) <= left_of;
+    if (y0 < y1)
+      edges[count++] = {x0, y0, x1, y1, 1, left};
+    else
+      edges[count++] = {x1, y1, x0, y0, -1, left};
+  }
+};
+
 template <class F>
 void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yhi, F&& span,
                int64_t xlo = INT64_MIN, int64_t xhi = INT64_MAX) {
@@ -501,21 +654,7 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
   lease.Reserve(most);
   FixedEdge* const edges = (*lease).edges.data();
   size_t count = 0;
-  // In 1/256 pixel: an edge from fixed y0 to y1 crosses the centres of rows
-  // [ceil((y0 - 128) / 256), ceil((y1 - 128) / 256)), so it crosses one of
-  // rows [ylo, yhi) when y1 > 256 ylo + 128 and y0 <= 256 yhi - 128. Its
-  // crossings' columns (first pixel right of the crossing) lie between
-  // ceil((x - 128) / 256) of its end points: all at or right of xhi when
-  // its left end has x > 256 xhi - 128, all at or left of xlo when its
-  // right end has x <= 256 xlo + 128.
-  // Taken to 64 bits within +-2^62, which orders them against every fixed
-  // value (+-2^50) as the exact bounds do, for compares of one instruction.
-  auto bound = [](i128 v) {
-    constexpr i128 kLimit = i128{1} << 62;
-    return static_cast<int64_t>(std::clamp(v, -kLimit, kLimit));
-  };
-  const int64_t row_top = bound(i128{256} * ylo + 128), row_bottom = bound(i128{256} * yhi - 128);
-  const int64_t right_of = bound(i128{256} * xhi - 128), left_of = bound(i128{256} * xlo + 128);
+  const EdgeBounds bounds = EdgeBounds::Of(ylo, yhi, xlo, xhi);
   for (const Ring& ring : rings) {
     const size_t n = ring.size();
     if (n == 0) continue;
@@ -525,23 +664,19 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
     for (size_t i = 0; i < n; ++i) {
       int64_t bx = first_x, by = first_y;
       if (i + 1 < n) bx = ToFixed(ring[i + 1].x), by = ToFixed(ring[i + 1].y);
-      const int64_t x0 = ax, y0 = ay;
+      bounds.Add(ax, ay, bx, by, edges, count);
       ax = bx, ay = by;
-      if (y0 == by) continue;
-      // Edges that cross no row asked for change no run of them.
-      if (std::max(y0, by) <= row_top || std::min(y0, by) > row_bottom) continue;
-      if (std::min(x0, bx) > right_of) continue;
-      bool left = std::max(x0, bx) <= left_of;
-      if (y0 < by)
-        edges[count++] = {x0, y0, bx, by, 1, left};
-      else
-        edges[count++] = {bx, by, x0, y0, -1, left};
     }
   }
   if (count == 0) return;
   // Rows whose centre (256 y + 128) lies in [y0, y1) of an edge.
   // (ceil((fy - 128) / 256) as a shift: fixed values lie within +-2^50.)
   auto first_row = [](int64_t fy) { return -((128 - fy) >> 8); };
+  if (count <= kSmallEdges) {
+    std::vector<int64_t>& cells = (*lease).cells;
+    if (cells.size() < kSmallCells) cells.resize(kSmallCells);
+    if (ScanSmall(cells.data(), edges, count, rule, ylo, yhi, span, xlo, xhi)) return;
+  }
   std::sort(edges, edges + count,
             [](const FixedEdge& a, const FixedEdge& b) { return a.y0 < b.y0; });
   auto inside = [&](int wind) { return rule == WINDING ? wind != 0 : (wind & 1) != 0; };
@@ -574,18 +709,7 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
       a.last_row = end;
       first_end = std::min(first_end, end);
       const i128 rise = i128{256} * y + 128 - e.y0;
-      constexpr int64_t kSmall = int64_t{1} << 30;
-      if (rise > -kSmall && rise < kSmall &&
-          std::max({std::abs(e.x0 - 128), dy, std::abs(dx)}) < kSmall) {
-        // An edge of a drawing's usual size: every product below stays
-        // within 2^62, so 64-bit arithmetic gives the same values.
-        const int64_t num = (e.x0 - 128) * dy + static_cast<int64_t>(rise) * dx;
-        a.q = -FloorDiv64(-num, a.den);
-        a.r = a.q * a.den - num;
-        const int64_t step = 256 * dx;
-        a.sq = FloorDiv64(step, a.den);
-        a.sr = step - a.sq * a.den;
-      } else {
+      if (!SetUpEdge64(e, rise, &a.q, &a.r, &a.den, &a.sq, &a.sr)) {
         i128 num = i128{e.x0 - 128} * dy + rise * dx;
         a.q = CeilDiv(num, a.den);
         a.r = static_cast<int64_t>(i128{a.q} * a.den - num);
@@ -933,24 +1057,10 @@ bool IsUprightRectangle(const std::vector<Ring>& rings) {
   return true;
 }
 
-// Fills rings in one colour straight into the surface, span by span, under
-// a clip of one small box (the strips of a scroll), where the part of the
-// shape under the clip is small (the many small polygons of a large
-// drawing fitted to the window), or for an upright rectangle (the erase of
-// a whole window): the pixels a mask job would paint, without the mask and
-// its set-up. False otherwise; larger fills of other shapes go through the
-// mask, which measured cheaper there.
-bool FillSpansDirect(DC& dc, const std::vector<Ring>& rings, int rule, uint32_t colour,
-                     const Box& area) {
-  int n = 0;
-  pixman_box32_t* boxes = pixman_region32_rectangles(&dc.effective, &n);
-  if (n != 1) return n == 0;
-  const pixman_box32_t& c = boxes[0];
-  Box b = Intersect(area, {c.x1, c.y1, c.x2, c.y2});
-  if (b.Empty()) return true;
-  if (int64_t{c.x2 - c.x1} * (c.y2 - c.y1) > kSmallClip &&
-      (b.x1 - b.x0) * (b.y1 - b.y0) > kSmallClip && !IsUprightRectangle(rings))
-    return false;
+// Calls scan(span) with a span function that paints the pixels [x0, x1)
+// of row y, cut to the box b, in one colour under the DC's mix mode.
+template <class S>
+void PaintSolidSpans(DC& dc, uint32_t colour, const Box& b, S&& scan) {
   Bitmap& surface = *dc.surface;
   // Rows addressed directly once the first span has written a pending
   // picture (Row), which a fill of no pixel leaves pending.
@@ -958,19 +1068,101 @@ bool FillSpansDirect(DC& dc, const std::vector<Ring>& rings, int rule, uint32_t 
   const size_t stride = surface.stride;
   WithRop(dc.rop2, [&](auto r) {
     constexpr int R = decltype(r)::value;
-    ScanRings(
-        rings, rule, b.y0, b.y1,
-        [&](int64_t y, int64_t x0, int64_t x1) {
-          x0 = std::max(x0, b.x0);
-          x1 = std::min(x1, b.x1);
-          if (top == nullptr) top = surface.Row(0);
-          uint32_t* d = top + static_cast<size_t>(y) * stride;
-          for (int64_t x = x0; x < x1; ++x) d[x] = Rop2T<R>(colour, d[x]);
-        },
-        b.x0, b.x1);
+    scan([&](int64_t y, int64_t x0, int64_t x1) {
+      x0 = std::max(x0, b.x0);
+      x1 = std::min(x1, b.x1);
+      if (top == nullptr) top = surface.Row(0);
+      uint32_t* d = top + static_cast<size_t>(y) * stride;
+      if constexpr (R == R2_COPYPEN) {
+        // The mix that keeps nothing of the picture: the pixels are not read.
+        std::fill(d + std::min(x0, x1), d + x1, Rop2T<R>(colour, 0u));
+      } else {
+        for (int64_t x = x0; x < x1; ++x) d[x] = Rop2T<R>(colour, d[x]);
+      }
+    });
+  });
+}
+
+// The clip's one box cut to a shape's area, when filling the shape span by
+// span is the way: under a clip of one small box (the strips of a scroll),
+// where the part of the shape under the clip is small (the many small
+// polygons of a large drawing fitted to the window), or for an upright
+// rectangle (the erase of a whole window). 1 with *b set then, 0 when the
+// clip shows nothing of the area, -1 when the shape takes the mask.
+int DirectBox(const DC& dc, const Box& area, bool upright, Box* b) {
+  // A region of one box keeps it as its extents, without a box list.
+  const pixman_region32_t& clip = dc.effective;
+  int n = 1;
+  if (clip.data != nullptr)
+    pixman_region32_rectangles(const_cast<pixman_region32_t*>(&clip), &n);
+  if (n != 1) return n == 0 ? 0 : -1;
+  const pixman_box32_t& c = clip.extents;
+  *b = Intersect(area, {c.x1, c.y1, c.x2, c.y2});
+  if (b->Empty()) return 0;
+  if (int64_t{c.x2 - c.x1} * (c.y2 - c.y1) > kSmallClip &&
+      (b->x1 - b->x0) * (b->y1 - b->y0) > kSmallClip && !upright)
+    return -1;
+  return 1;
+}
+
+// Fills rings in one colour straight into the surface, span by span, where
+// DirectBox finds that the way: the pixels a mask job would paint, without
+// the mask and its set-up. False otherwise; larger fills of other shapes go
+// through the mask, which measured cheaper there.
+bool FillSpansDirect(DC& dc, const std::vector<Ring>& rings, int rule, uint32_t colour,
+                     const Box& area) {
+  Box b;
+  // (Whether the shape is an upright rectangle is asked only where that
+  // decides.)
+  int way = DirectBox(dc, area, false, &b);
+  if (way < 0 && IsUprightRectangle(rings)) way = DirectBox(dc, area, true, &b);
+  if (way <= 0) return way == 0;
+  PaintSolidSpans(dc, colour, b, [&](auto&& span) {
+    ScanRings(rings, rule, b.y0, b.y1, span, b.x0, b.x1);
   });
   return true;
 }
+
+}  // namespace
+
+bool FillPolygonDirect(DC& dc, const POINT* points, int count, int rule, uint32_t colour) {
+  if (dc.surface == nullptr || count <= 0 || static_cast<size_t>(count) > kSmallEdges)
+    return false;
+  // The pixel box of the polygon's fill ring (its points moved by half a
+  // pixel) with a pixel of margin, as PathBox gives it.
+  int64_t x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
+  for (int i = 1; i < count; ++i) {
+    x0 = std::min<int64_t>(x0, points[i].x);
+    x1 = std::max<int64_t>(x1, points[i].x);
+    y0 = std::min<int64_t>(y0, points[i].y);
+    y1 = std::max<int64_t>(y1, points[i].y);
+  }
+  Box b;
+  const int way = DirectBox(dc, {x0 - 1, y0 - 1, x1 + 3, y1 + 3}, false, &b);
+  if (way <= 0) return way == 0;
+  // The ring's vertices in fixed units: a point's pixel centre, x + 0.5,
+  // is 256 x + 128 exactly.
+  FixedEdge edges[kSmallEdges];
+  size_t n = 0;
+  // (The box lies within the 32-bit pixel coordinates, give or take three.)
+  const EdgeBounds bounds = EdgeBounds::Near(b.y0, b.y1, b.x0, b.x1);
+  for (int i = 0; i < count; ++i) {
+    const POINT& p = points[i];
+    const POINT& q = points[i + 1 < count ? i + 1 : 0];
+    bounds.Add(int64_t{256} * p.x + 128, int64_t{256} * p.y + 128, int64_t{256} * q.x + 128,
+               int64_t{256} * q.y + 128, edges, n);
+  }
+  if (n == 0) return true;
+  // Painting a span starts no other scan: the cells can be this call's own.
+  int64_t cells[kSmallCells];
+  bool done = true;
+  PaintSolidSpans(dc, colour, b, [&](auto&& span) {
+    done = ScanSmall(cells, edges, n, rule, b.y0, b.y1, span, b.x0, b.x1);
+  });
+  return done;
+}
+
+namespace {
 
 void FillSpansIntoMask(Mask& m, const std::vector<Ring>& rings, int rule, uint8_t value) {
   ScanRings(
@@ -1290,13 +1482,22 @@ uint32_t Rop3(uint8_t index, uint32_t p, uint32_t s, uint32_t d) {
 
 void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke) {
   if (dc.surface == nullptr) return;
+  int64_t ox = dc.viewport.x, oy = dc.viewport.y;
+  // A fill in one colour without an outline (the many small polygons of a
+  // large drawing) goes straight to the span filler when that takes it,
+  // without the paints, the outline's set-up and the clip's parts that the
+  // way below makes first to come to the same call.
+  if (fill && dc.brush != nullptr && dc.brush->style == BS_SOLID && !shape.fill.empty() &&
+      (!stroke || shape.outline.empty() || dc.pen->IsNull()) && ox == 0 && oy == 0 &&
+      FillSpansDirect(dc, shape.fill, shape.fill_rule, DevColour(dc, dc.brush->colour),
+                      PathBox(shape.fill, 1)))
+    return;
   Paint fp = fill ? BrushPaint(dc, dc.brush) : Paint{};
   PenPaints pp = stroke ? MakePenPaints(dc) : PenPaints{};
   bool has_fill = !fp.none && !shape.fill.empty();
   bool has_pen = !pp.pen.none && !shape.outline.empty();
   if (!has_fill && !has_pen) return;
   const Pen& pen = *dc.pen;
-  int64_t ox = dc.viewport.x, oy = dc.viewport.y;
   // Shapes arrive in logical coordinates; under a moved viewport origin they
   // are moved to the device.
   std::vector<Ring> moved_fill, moved_lines;

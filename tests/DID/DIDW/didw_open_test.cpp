@@ -69,6 +69,19 @@ TEST(DidwOpen, AThousandOpensLeakNoHandleAndReleaseEveryDC) {
     ctx->slots.SetFillBrush(ctx, nullptr, &fill, 3, nullptr);
     const OB_Point tri[3] = {{2, 2, 0}, {10, 2, 0}, {10, 10, 0}};
     ctx->slots.DrawPolygon(ctx, tri, 3, OB_CLOSED_POLYGON, 0, 0, 0);
+    // Outlines and fills one after another; the device keeps the pen or
+    // brush that the other took out of the DC, whichever came last.
+    OB_LineAttributes line{};
+    line.lineType = 1;
+    line.color = &red;
+    OB_FillAttributes hollow{};
+    hollow.interiorStyle = 1;
+    hollow.edgeVisibility = 1;
+    hollow.color = &red;
+    for (int k = 0; k < 2 + i % 2; ++k) {
+      ctx->slots.SetFillBrush(ctx, &line, k % 2 == 0 ? &hollow : &fill, 3, nullptr);
+      ctx->slots.DrawPolygon(ctx, tri, 3, OB_CLOSED_POLYGON, 0, 1, 0);
+    }
     const UT_Point e0{1, 12}, e1{12, 1};
     DID_EraseRect(ctx, &e0, &e1, 0);  // the erase brush is kept until the device closes
     DID_Buffer buffer = nullptr;

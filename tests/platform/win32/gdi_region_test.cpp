@@ -105,6 +105,62 @@ TEST(GdiRegion, PolygonFillsUnderSmallAndLargeClipsAgree) {
   }
 }
 
+namespace {
+
+// The pixels a polygon of integer points fills, worked out pixel by pixel:
+// pixel (x, y) is filled when its own position lies inside under the fill
+// rule, an edge from (x0, y0) to (x1, y1) (y0 < y1) crossing rows y0 to
+// y1 - 1 and putting its crossing at the first column at or right of it.
+std::vector<uint8_t> ReferenceFill(const std::vector<POINT>& p, int mode, int w, int h) {
+  std::vector<uint8_t> m(static_cast<size_t>(w) * h, 0);
+  auto ceil_div = [](int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); };
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      int wind = 0;
+      for (size_t k = 0; k < p.size(); ++k) {
+        POINT a = p[k], b = p[(k + 1) % p.size()];
+        if (a.y == b.y) continue;
+        const int dir = a.y < b.y ? 1 : -1;
+        if (dir < 0) std::swap(a, b);
+        if (y < a.y || y >= b.y) continue;
+        const int64_t dy = b.y - a.y;
+        const int64_t q = a.x + ceil_div(int64_t{y - a.y} * (b.x - a.x), dy);
+        if (q <= x) wind += mode == WINDING ? dir : 1;
+      }
+      m[static_cast<size_t>(y) * w + x] = mode == WINDING ? wind != 0 : (wind & 1) != 0;
+    }
+  }
+  return m;
+}
+
+}  // namespace
+
+// Polygons of a few pixels to a few hundred, of few vertices and many,
+// crossing themselves and reaching past the bitmap on every side, fill
+// exactly the pixels of the rule in both fill modes.
+TEST(GdiRegion, PolygonsFillThePixelsOfTheFillRule) {
+  std::mt19937 rng(57);
+  for (int i = 0; i < 300; ++i) {
+    const int size = i % 3 == 0 ? 6 : i % 3 == 1 ? 40 : 150;
+    const int n = 3 + static_cast<int>(rng() % (i % 5 == 0 ? 30 : 6));
+    const int cx = static_cast<int>(rng() % 90), cy = static_cast<int>(rng() % 90);
+    std::vector<POINT> p;
+    for (int k = 0; k < n; ++k)
+      p.push_back({cx + int(rng() % size) - size / 2, cy + int(rng() % size) - size / 2});
+    for (int mode : {ALTERNATE, WINDING}) {
+      Canvas c(80, 80);
+      c.Fill(0xFFFFFF);
+      SetPolyFillMode(c.dc(), mode);
+      {
+        Use pen(c.dc(), GetStockObject(NULL_PEN));
+        Use brush(c.dc(), GetStockObject(BLACK_BRUSH));
+        Polygon(c.dc(), p.data(), n);
+      }
+      ASSERT_EQ(c.Where(0), ReferenceFill(p, mode, 80, 80)) << "polygon " << i << " mode " << mode;
+    }
+  }
+}
+
 TEST(GdiRegion, RightAndBottomEdgesAreExclusive) {
   HRGN r = CreateRectRgn(30, 40, 10, 20);  // corners in any order
   RECT box;
