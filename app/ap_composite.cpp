@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -125,10 +126,13 @@ void ReadEntries(std::string& text, Open&& open) {
   if (pending) open(static_cast<const Entry&>(entry));
 }
 
-// The whole text of an open composite, with a NUL after it.
+// The whole text of an open composite, with a NUL after it. Room for the
+// size the file says it has is taken up to a bound only: a sparse or growing
+// file gets no reservation of its claimed size.
 std::string ReadText(std::istream& in, size_t sizeHint) {
+  constexpr size_t kReserveAtMost = size_t{64} << 20;
   std::string text;
-  text.reserve(sizeHint + 1);
+  text.reserve(std::min(sizeHint, kReserveAtMost) + 1);
   char chunk[1 << 16];
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
     text.append(chunk, static_cast<size_t>(in.gcount()));
@@ -192,7 +196,15 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
     return 0;
   }
   AP_BusyCursorGuard busy(window != AP_GetMainWindow() ? window : nullptr);
-  std::string text = ReadText(in, static_cast<size_t>(st.st_size));
+  std::string text;
+  try {
+    text = ReadText(in, static_cast<size_t>(st.st_size));
+  } catch (const std::exception&) {
+    // More text than memory: refused as a file that cannot be read.
+    WSYS_MessageBox(window, "Unable to open specified composite file.", "Open Composite", 2);
+    UT_LastError = AP_OPEN_UNREADABLE;
+    return 0;
+  }
   in.close();
   // A fetched composite's entries come from its URL folder, with its login.
   std::string folder, login;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 struct UT_Pool;
@@ -48,11 +49,13 @@ inline constexpr size_t UT_POOL_CHUNK_HEAD =
 // `stride` bytes), to be written: a load fills block after block of memory
 // that has left the processor's caches since it was last used, and each
 // block would otherwise stall on its first writes. A prefetch beyond the
-// chunk's end is harmless.
+// chunk's end is harmless; its address is worked out as a number, as it
+// may lie past the chunk.
 inline void UT_PoolCarveAhead(unsigned char* block, size_t stride) {
   constexpr size_t kAhead = 4;
-  unsigned char* ahead = block + kAhead * stride;
-  for (size_t line = 0; line < stride; line += 64) __builtin_prefetch(ahead + line, 1);
+  const uintptr_t ahead = reinterpret_cast<uintptr_t>(block) + kAhead * stride;
+  for (size_t line = 0; line < stride; line += 64)
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead + line), 1);
 }
 
 int UT_PoolCreate(UT_Pool** pool, int blocksPerChunk, int blockSize);

@@ -54,7 +54,8 @@ void DestroyFile(int index) {
 
 // The scratch area of the reader ended last, for the next RTI_Init: a reader
 // is set up for each file read, and a composite reads one per entry, so the
-// large block is taken once instead of given back and taken again each time.
+// large block is taken once and kept for the process instead of given back
+// and taken again each time.
 // Only blocks of the C library's allocator are kept so.
 unsigned char* g_spareScratch = nullptr;
 
