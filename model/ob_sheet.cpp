@@ -31,6 +31,7 @@ constexpr float kEmptyExtent[4] = {-210.0f, -210.0f, 210.0f, 210.0f};
 
 void SetExtent(OB_Sheet* sheet, const float* box) {
   std::memcpy(sheet->extent, box, sizeof kEmptyExtent);
+  OB_NoteSheetChange(sheet);
 }
 
 bool IsSheet(const void* record) {
@@ -178,6 +179,13 @@ int CopyProperties(OB_SheetProperties* dst, const OB_SheetProperties* src, uint3
 int PutProperties(OB_Sheet* sheet, const OB_SheetProperties* src, uint32_t flags) {
   if (!src) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   OB_SheetMainProperties* dst = &sheet->properties;
+  // The window learns of a new placement, type or visibility; the same
+  // values put again (a sheet attached to the default view) change nothing.
+  if (((flags & OB_SP_PLACEMENT) && (src->scale != dst->scale || src->xOffset != dst->xOffset ||
+                                     src->yOffset != dst->yOffset)) ||
+      ((flags & OB_SP_TYPE) && src->type != dst->type) ||
+      ((flags & OB_SP_VISIBILITY) && src->visibility != dst->visibility))
+    OB_NoteSheetChange(sheet);
   if (!CopyPlacementAndType(dst, src, flags)) return 1;
   if ((flags & OB_SP_NAME) && OB_SetSheetName(sheet, src->name) != 0)
     return OB_Fail(OB_ERR_NO_MEMORY);
@@ -637,6 +645,7 @@ int OB_InitSheetDefaults(OB_Sheet* sheet, const OB_SheetProperties* properties) 
 
   FreeSheetStrings(sheet);
   sheet->properties = OB_SheetMainProperties{};
+  OB_NoteSheetChange(sheet);
   if (properties) {
     // A block whose scale is 0 cannot place the sheet: its other fields are
     // taken and the placement stays the identity.
@@ -686,11 +695,12 @@ void OB_FreeSheetRecord(OB_Sheet* sheet) {
     std::free(sheet);
 }
 
-void OB_FreeSheetList(OB_ListHead* sheets) {
+void OB_FreeSheetList(OB_ListHead* sheets, void (*beforeFree)(OB_Sheet* sheet)) {
   if (!sheets) return;
   for (OB_ListLink* l = sheets->head; l;) {
     OB_ListLink* next = l->next;
     OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(l);
+    if (beforeFree) beforeFree(sheet);
     sheet->window = nullptr;  // the window goes with its list
     OB_FreeSheetRecord(sheet);
     l = next;
@@ -747,6 +757,7 @@ int OB_RecomputeSheetExtent(OB_Sheet* sheet) {
   sheet->flags &= ~OB_SHEET_EXTENT_DIRTY;
   // Callers recompute because object extents changed.
   ++sheet->extentChanges;
+  OB_NoteSheetChange(sheet);
   bool any = false;
   float extent[4];
   for (OB_ListLink* l = sheet->objects.head; l; l = l->next) {
@@ -770,6 +781,7 @@ void OB_ExtendSheetExtent(OB_Sheet* sheet, const float* box) {
   if (!IsSheet(sheet) || !box || sheet->objects.count <= 0) return;
   // The sheet grows by an object's extent that was just set.
   ++sheet->extentChanges;
+  OB_NoteSheetChange(sheet);
   if (sheet->objects.count == 1) {
     SetExtent(sheet, box);
     return;
@@ -781,6 +793,10 @@ void OB_ExtendSheetExtent(OB_Sheet* sheet, const float* box) {
   e[2] = *std::max_element(xs, xs + 4);
   e[1] = *std::min_element(ys, ys + 4);
   e[3] = *std::max_element(ys, ys + 4);
+}
+
+void OB_NoteSheetChange(OB_Sheet* sheet) {
+  if (OB_Window* window = sheet ? sheet->window : nullptr) ++window->sheetChanges;
 }
 
 int OB_SheetHasObjects(const OB_Sheet* sheet) {

@@ -192,7 +192,9 @@ OB_Sheet* OB_AllocSheet(const OB_SheetProperties* properties, int withTables);
 int OB_InitSheetDefaults(OB_Sheet* sheet, const OB_SheetProperties* properties);
 void OB_DestroySheet(OB_Sheet* sheet);
 void OB_FreeSheetRecord(OB_Sheet* sheet);
-void OB_FreeSheetList(OB_ListHead* sheets);
+// Frees every sheet of the list, each handed to `beforeFree` (may be null)
+// first.
+void OB_FreeSheetList(OB_ListHead* sheets, void (*beforeFree)(OB_Sheet* sheet) = nullptr);
 
 // Attachment.
 int OB_AttachSheet(OB_Window* window, OB_Sheet* sheet, OB_View* view);
@@ -204,6 +206,10 @@ int OB_FindSheetOfType(const OB_ListHead* sheets, int type, OB_Sheet** sheet);
 int OB_RecomputeSheetExtent(OB_Sheet* sheet);
 void OB_ExtendSheetExtent(OB_Sheet* sheet, const float* box);
 int OB_SheetHasObjects(const OB_Sheet* sheet);
+// Tells the sheet's window that the sheet's extent, placement, visibility,
+// type or count of objects may have changed, so that what it keeps of a walk
+// over its sheets is found again (OB_Window::sheetChanges).
+void OB_NoteSheetChange(OB_Sheet* sheet);
 // The sheet's type as saved pictures and annotations name it: "base",
 // "overlay" (an overlay shown as such), "redline" or "hotspot".
 const char* OB_SheetTypeWord(const OB_SheetProperties* properties);
