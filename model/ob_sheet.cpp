@@ -213,8 +213,7 @@ int PutProperties(OB_Sheet* sheet, const OB_SheetProperties* src, uint32_t flags
 void FreeSheetStrings(OB_Sheet* sheet) {
   OB_SetSheetFileName(sheet, nullptr);
   SetHeldText(&sheet->properties.colorName, &gLastColorName, nullptr);
-  std::free(sheet->properties.name);
-  sheet->properties.name = nullptr;
+  OB_SetSheetName(sheet, nullptr);
   if (OB_SheetMore* more = sheet->more) {
     for (const MoreString& m : kMoreStrings) {
       std::free(more->*m.more);
@@ -279,11 +278,10 @@ bool SameBundles(const OB_SheetDefaults& a, const OB_SheetDefaults& b) {
 // colours, and they name no pattern and no line-end symbol, which are some
 // sheet's own.
 bool CanShare(const OB_SheetDefaults& d) {
-  const OB_ColorEntry* colors[] = {d.text.color,    d.text.auxColor,  d.line.color,
-                                   d.line.auxColor, d.fill.color,     d.fill.auxColor,
-                                   d.marker.color,  d.marker.auxColor};
-  for (const OB_ColorEntry* c : colors)
+  for (const OB_ColorEntry* const* slot : OB_DefaultColorSlots(d)) {
+    const OB_ColorEntry* c = *slot;
     if (c && (c->self != c || !OB_IsSharedColorTable(c->table))) return false;
+  }
   return !d.fill.pattern && !d.line.endSymbol;
 }
 
@@ -433,8 +431,21 @@ OB_SheetMore* OB_OwnSheetMore(OB_Sheet* sheet) {
 
 int OB_SetSheetName(OB_Sheet* sheet, const char* name) {
   if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
-  if (sheet->properties.name == name) return 0;
-  return UT_StrReplace(&sheet->properties.name, name) != 0 || name == nullptr ? 0 : 1;
+  char* old = sheet->properties.name;
+  if (old == name) return 0;
+  char* next = nullptr;
+  if (name) {
+    const size_t length = std::strlen(name);
+    if (length < sizeof sheet->nameInPlace) {
+      std::memmove(sheet->nameInPlace, name, length + 1);
+      next = sheet->nameInPlace;
+    } else if (!(next = UT_StrDup(name))) {
+      return 1;
+    }
+  }
+  if (old != sheet->nameInPlace) std::free(old);
+  sheet->properties.name = next;
+  return 0;
 }
 
 OB_Sheet* OB_NewSheet(const OB_SheetProperties* properties) {
@@ -653,10 +664,9 @@ int OB_InitSheetDefaults(OB_Sheet* sheet, const OB_SheetProperties* properties) 
     uint32_t flags = properties->scale == 0.0f ? OB_SP_ALL & ~OB_SP_PLACEMENT : OB_SP_ALL;
     if (PutProperties(sheet, properties, flags) != 0) ok = false;
   } else {
-    sheet->properties.name = UT_StrDup("default properties sheet");
+    if (OB_SetSheetName(sheet, "default properties sheet") != 0) ok = false;
     sheet->properties.scale = 1.0f;
     sheet->properties.overlay = 1;
-    if (!sheet->properties.name) ok = false;
   }
   return ok ? 0 : 1;
 }

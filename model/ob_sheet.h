@@ -4,6 +4,7 @@
 // loader's metafile state.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -109,6 +110,15 @@ struct OB_SheetDefaults {
   int32_t holders;  // the sheets and keepers holding the block
 };
 
+// The colour slots of default bundles (a OB_SheetDefaults, const or not):
+// the colour and auxiliary colour of the line, fill, marker and text
+// bundles, in that order.
+template <typename Defaults>
+auto OB_DefaultColorSlots(Defaults& d) {
+  return std::array{&d.line.color,   &d.line.auxColor,   &d.fill.color, &d.fill.auxColor,
+                    &d.marker.color, &d.marker.auxColor, &d.text.color, &d.text.auxColor};
+}
+
 // The bytes of a defaults block's bundles, without the count of holders:
 // compared and copied byte for byte, so that bytes left unused inside them
 // may make equal bundles unequal, never the other way round.
@@ -184,6 +194,10 @@ struct OB_Sheet {
   uint32_t extentChanges;
   // 1 for a record made with its tables in one pooled block (freed with it).
   uint32_t pooledBlock;
+  // A name this short is kept here, properties.name pointing at it, so that
+  // a sheet named after its picture ("name.N") takes no block of its own.
+  // Set through OB_SetSheetName only.
+  char nameInPlace[8];
 };
 
 // Construction and destruction.
@@ -249,8 +263,9 @@ const OB_SheetMore* OB_SheetMoreOf(const OB_Sheet* sheet);
 // The sheet's own rarely used parts for writing, made empty the first time;
 // null when memory ran out.
 OB_SheetMore* OB_OwnSheetMore(OB_Sheet* sheet);
-// Sets the sheet's name (null: none); 1 when memory ran out (the sheet keeps
-// its name).
+// Sets the sheet's name (null: none), kept in the record when short; 1 when
+// memory ran out (the sheet keeps its name). Every change of a sheet's name
+// goes through here.
 int OB_SetSheetName(OB_Sheet* sheet, const char* name);
 // The sheet's pattern table for adding to, made the first time; null when
 // memory ran out.
