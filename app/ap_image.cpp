@@ -203,7 +203,7 @@ int AP_OpenImageSheet(OB_Window* window, const char* path, const char* sheetName
     return Fail(AP_OPEN_NO_SHEET);
   }
   AP_CreateSheetData(sheet);
-  if (AP_SheetData* data = AP_GetSheetData(sheet)) data->zDepth = zDepth;
+  AP_SetSheetDepth(sheet, zDepth);
   AP_PlaceSheetByDepth(sheet);
   // The image object takes the handle over, or copies the own image.
   bool placed = false;

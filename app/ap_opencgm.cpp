@@ -474,7 +474,7 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
     if (properties->type != OB_SHEET_LIBRARY) {
       // A depth of 0 is the record's own: the sheet keeps the shared defaults.
       if (zDepth != 0.0f || std::signbit(zDepth)) {
-        if (AP_SheetData* data = AP_GetSheetData(sheet)) data->zDepth = zDepth;
+        AP_SetSheetDepth(sheet, zDepth);
       }
       if (placed)
         AP_PlaceSheetAfter(sheet, placed);

@@ -51,6 +51,19 @@ void* DefaultMark() {
   return const_cast<AP_SheetData*>(&kDefaultSheetData);
 }
 
+// The sheets' records, process-wide.
+struct SheetModule {
+  // No sheet's depth exceeds this: the deepest ever given, and at least the
+  // shared record's 0. A sheet placed last with a depth at least this deep
+  // is in place without a walk over the window's sheets.
+  float deepestGiven = 0.0f;
+};
+
+SheetModule& Module() {
+  static SheetModule module;
+  return module;
+}
+
 void* UserData(OB_Sheet* sheet) {
   void* data = nullptr;
   if (!sheet || OB_GetSheetUserData(sheet, &data) != 0) return nullptr;
@@ -175,9 +188,19 @@ void AP_SetSheetHighPrecision(OB_Sheet* sheet, int value) {
   if (AP_SheetData* own = AP_GetSheetData(sheet)) own->highPrecision = value;
 }
 
+int AP_SetSheetDepth(OB_Sheet* sheet, float depth) {
+  AP_SheetData* data = AP_GetSheetData(sheet);
+  if (!data) return 0;
+  data->zDepth = depth;
+  if (depth > Module().deepestGiven) Module().deepestGiven = depth;
+  return 1;
+}
+
 int AP_PlaceSheetByDepth(OB_Sheet* sheet) {
   const AP_SheetData* data = AP_PeekSheetData(sheet);
   if (!data || !sheet->window) return 0;
+  // Last already, and no other sheet can be deeper.
+  if (!sheet->link.next && !(Module().deepestGiven > data->zDepth)) return 0;
   OB_ListHead* sheets = &sheet->window->sheets;
   OB_ListLink* before = nullptr;
   for (OB_ListLink* l = sheets->head; l; l = l->next) {

@@ -46,6 +46,10 @@ void AP_ClearSheetModified(OB_Sheet* sheet);
 int AP_ClearSheetFileName(OB_Sheet* sheet);
 int AP_GetSheetHighPrecision(OB_Sheet* sheet);
 void AP_SetSheetHighPrecision(OB_Sheet* sheet, int value);
+// Gives the sheet its drawing-order depth (its own record made when needed);
+// 0 when memory ran out. Every depth is given through here, so that the
+// deepest given is known (AP_PlaceSheetByDepth).
+int AP_SetSheetDepth(OB_Sheet* sheet, float depth);
 // Moves the sheet before the first other sheet of greater depth (to the end
 // when none); 1 when it moved.
 int AP_PlaceSheetByDepth(OB_Sheet* sheet);

@@ -149,8 +149,8 @@ int AP_CloseWindow(OB_Window* window) {
     else
       AP_RestoreMagnifierView(window);
     WSYS_CloseWindow(window);
-    AP_FreeWindowSheetData(window);
-    OB_DeleteObject(window);
+    // The sheets' records go with the sheets, in one walk over them.
+    OB_DestroyWindowWith(window, AP_FreeSheetData);
   }
   return 1;
 }

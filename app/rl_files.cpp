@@ -93,18 +93,6 @@ bool ListDirectory(const std::string& directory, UT_DirListing* listing) {
   return UT_ListDirectory(dir, listing) != 0;
 }
 
-// The modified redline sheet of the window, if any.
-bool HoldsModifiedRedline(OB_Window* window) {
-  for (OB_ListLink* l = window->sheets.head; l; l = l->next) {
-    OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(l);
-    int type = -1, modified = 0;
-    if (OB_GetSheetType(sheet, &type) == 0 && type == OB_SHEET_REDLINE &&
-        AP_IsSheetModified(sheet, &modified) && modified)
-      return true;
-  }
-  return false;
-}
-
 // Takes the lock of a mode-6 window; false with the reason shown.
 bool TakeLock(OB_Window* window, AP_WindowData* data, const char* path) {
   RedlineLockInfo* info = nullptr;
@@ -212,7 +200,7 @@ int AP_CanLoadIntoWindow(OB_Window* window, const char* path, int* refused) {
   if (!window || !data) return 0;
   // A window whose mark-up is not saved yet takes no other drawing; the
   // user is told why nothing opened.
-  if (refused && RedlineMode(data) && HoldsModifiedRedline(window)) {
+  if (refused && RedlineMode(data) && AP_HoldsModifiedRedline(window)) {
     *refused = 1;
     AP_ShowMessage(window,
                    "The redline sheet holds mark-up that is not saved.\n"
@@ -360,10 +348,8 @@ int AP_CreateRedlineSheet(OB_Window* window, const char* path) {
   std::free(file);
   if (added != 0 || !sheet) return 0;
   AP_CreateSheetData(sheet);
-  if (AP_SheetData* data = AP_GetSheetData(sheet)) {
-    data->zDepth = 2000.0f;
-    data->newRedline = 1;
-  }
+  AP_SetSheetDepth(sheet, 2000.0f);
+  if (AP_SheetData* data = AP_GetSheetData(sheet)) data->newRedline = 1;
   AP_PlaceSheetByDepth(sheet);
   OB_SetSheetModified(sheet, 0);
   OB_SetTargetSheet(sheet);
@@ -414,7 +400,7 @@ int AP_OpenRedlineFiles(OB_Window* window, char** paths, int count, int* opened)
       continue;
     }
     AP_CreateSheetData(sheet);
-    if (AP_SheetData* data = AP_GetSheetData(sheet)) data->zDepth = 1000.0f;
+    AP_SetSheetDepth(sheet, 1000.0f);
     AP_PlaceSheetByDepth(sheet);
     OB_SetSheetModified(sheet, 0);
     if (opened) *opened = 1;
@@ -575,8 +561,20 @@ void AP_ReleaseRedlineLock(OB_Window* window) {
   AP_UpdateMenus(window);
 }
 
+int AP_HoldsModifiedRedline(OB_Window* window) {
+  OB_Sheet* const* redlines = nullptr;
+  int count = 0;
+  if (OB_GetRedlineSheets(window, &redlines, &count) != 0) return 0;
+  for (int i = 0; i < count; ++i) {
+    int modified = 0;
+    if (AP_IsSheetModified(redlines[i], &modified) && modified) return 1;
+  }
+  return 0;
+}
+
 int AP_AskSaveRedlines(OB_Window* window, int* asked) {
-  if (!window || !RedlineMode(AP_GetWindowData(window)) || !HoldsModifiedRedline(window)) return 0;
+  if (!window || !RedlineMode(AP_GetWindowData(window)) || !AP_HoldsModifiedRedline(window))
+    return 0;
   const int host = AP_GetHostType();
   // The plug-in hosts cannot ask while the page goes: the mark-up is saved
   // as on yes rather than dropped.

@@ -75,6 +75,10 @@ int AP_OpenServerRedlines(const NetRequest* request, int option, int openSheet);
 // Ends redline editing of the window, releasing its lock in mode 6.
 void AP_ReleaseRedlineLock(OB_Window* window);
 
+// 1 when a redline sheet of the window is modified: from the window's
+// summary of its sheets, without a walk over a drawing's many pictures.
+int AP_HoldsModifiedRedline(OB_Window* window);
+
 // Before a window with a modified redline sheet closes: hosts that may ask
 // ask "Do you want to save redlines?" (3 yes, 2 no, 6 cancel; *asked 1).
 // The plug-in hosts, which cannot ask, answer 3 so that the mark-up is

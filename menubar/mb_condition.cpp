@@ -20,6 +20,7 @@
 #include "app/ap_structure_view.h"
 #include "app/ap_target.h"
 #include "app/ap_window.h"
+#include "app/rl_files.h"
 #include "foundation/ut_file.h"
 #include "menubar/mb_menubar.h"
 #include "model/ob_access.h"
@@ -212,19 +213,9 @@ int RedliningIsEnabled(OB_Window* w) {
   AP_WindowData* d = Data(w);
   return d != nullptr && (d->WindowMode == 3 || d->WindowMode == 6);
 }
-// The conditions are asked for every menu entry that names them, each time
-// the menus are brought up to date: they walk the window's sheets in place
-// rather than listing them, as a drawing may hold a sheet per picture.
 int RedliningExists(OB_Window* w) {
   if (!RedliningIsEnabled(w) || OB_RecordKind(w) != OB_KIND_WINDOW) return 0;
-  for (OB_ListLink* l = w->sheets.head; l; l = l->next) {
-    OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(l);
-    int type = 5, modified = 0;
-    if (OB_GetSheetType(sheet, &type) == 0 && type == 2 && AP_IsSheetModified(sheet, &modified) &&
-        modified)
-      return 1;
-  }
-  return 0;
+  return AP_HoldsModifiedRedline(w);
 }
 int RedliningIsActive(OB_Window* w) {
   AP_WindowData* d = Data(w);

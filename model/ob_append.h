@@ -13,6 +13,7 @@
 #include "model/ob_app.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
+#include "model/ob_window.h"
 
 // An object from another sheet or the paste buffer refers to entries of
 // other tables: it takes the sheet's entries of the same names. An object a
@@ -43,6 +44,8 @@ inline void OB_UniteExtent(float* into, const float* box) {
       list.head, list.tail, after ? after->next : list.head, &object->link);
   ++list.count;
   ++list.changes;
+  // The sheet's count of objects, and maybe its extent, changed.
+  if (OB_Window* window = sheet->window) ++window->sheetChanges;
   object->listed = 1;
   ++object->references;
   if (box) {

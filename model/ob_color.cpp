@@ -428,16 +428,11 @@ void MoveSheetToOwn(OB_Sheet* sheet) {
   // Default bundles naming an entry of the shared table are made the
   // sheet's own first: other sheets may hold the same block.
   const OB_SheetDefaults* held = OB_SheetDefaultsOf(sheet);
-  const OB_ColorEntry* named[] = {held->line.color,    held->line.auxColor, held->fill.color,
-                                  held->fill.auxColor, held->marker.color,  held->marker.auxColor,
-                                  held->text.color,    held->text.auxColor};
   bool shared = false;
-  for (const OB_ColorEntry* c : named) shared = shared || (c && c->table == gSharedTable);
+  for (const OB_ColorEntry* const* c : OB_DefaultColorSlots(*held))
+    shared = shared || (*c && (*c)->table == gSharedTable);
   if (OB_SheetDefaults* d = shared ? OB_OwnSheetDefaults(sheet) : nullptr) {
-    OB_ColorEntry** defaults[] = {&d->line.color,    &d->line.auxColor, &d->fill.color,
-                                  &d->fill.auxColor, &d->marker.color,  &d->marker.auxColor,
-                                  &d->text.color,    &d->text.auxColor};
-    for (OB_ColorEntry** slot : defaults) MoveToOwn(own, slot);
+    for (OB_ColorEntry** slot : OB_DefaultColorSlots(*d)) MoveToOwn(own, slot);
   }
   // The symbol defaults are the sheet's own only once written; the shared
   // ones hold no entry of any table.

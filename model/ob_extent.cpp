@@ -497,6 +497,7 @@ int OB_MarkSheetExtentDirty(void* sheet) {
     auto* s = static_cast<OB_Sheet*>(sheet);
     s->flags |= OB_SHEET_EXTENT_DIRTY;
     ++s->extentChanges;
+    OB_NoteSheetChange(s);
   }
   return 0;
 }

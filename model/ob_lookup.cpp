@@ -140,6 +140,10 @@ int OB_SetObjectName(void* record, char* name) {
   char** slot = NameSlot(record);
   if (!slot && kind != OB_KIND_GROUP_PROPERTY) return OB_Fail(OB_ERR_BAD_OBJECT);
   UT_Trim(name);
+  // A sheet may keep its name in its record.
+  if (kind == OB_KIND_SHEET)
+    return OB_SetSheetName(static_cast<OB_Sheet*>(record), name) != 0 ? OB_Fail(OB_ERR_NO_MEMORY)
+                                                                      : 0;
   if (kind == OB_KIND_GROUP_PROPERTY) {
     char* field = static_cast<OB_GroupProperty*>(record)->definition.name;
     std::strncpy(field, name, 255);

@@ -31,6 +31,7 @@ constexpr float kEmptyExtent[4] = {-210.0f, -210.0f, 210.0f, 210.0f};
 
 void SetExtent(OB_Sheet* sheet, const float* box) {
   std::memcpy(sheet->extent, box, sizeof kEmptyExtent);
+  OB_NoteSheetChange(sheet);
 }
 
 bool IsSheet(const void* record) {
@@ -178,6 +179,13 @@ int CopyProperties(OB_SheetProperties* dst, const OB_SheetProperties* src, uint3
 int PutProperties(OB_Sheet* sheet, const OB_SheetProperties* src, uint32_t flags) {
   if (!src) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   OB_SheetMainProperties* dst = &sheet->properties;
+  // The window learns of a new placement, type or visibility; the same
+  // values put again (a sheet attached to the default view) change nothing.
+  if (((flags & OB_SP_PLACEMENT) && (src->scale != dst->scale || src->xOffset != dst->xOffset ||
+                                     src->yOffset != dst->yOffset)) ||
+      ((flags & OB_SP_TYPE) && src->type != dst->type) ||
+      ((flags & OB_SP_VISIBILITY) && src->visibility != dst->visibility))
+    OB_NoteSheetChange(sheet);
   if (!CopyPlacementAndType(dst, src, flags)) return 1;
   if ((flags & OB_SP_NAME) && OB_SetSheetName(sheet, src->name) != 0)
     return OB_Fail(OB_ERR_NO_MEMORY);
@@ -205,8 +213,7 @@ int PutProperties(OB_Sheet* sheet, const OB_SheetProperties* src, uint32_t flags
 void FreeSheetStrings(OB_Sheet* sheet) {
   OB_SetSheetFileName(sheet, nullptr);
   SetHeldText(&sheet->properties.colorName, &gLastColorName, nullptr);
-  std::free(sheet->properties.name);
-  sheet->properties.name = nullptr;
+  OB_SetSheetName(sheet, nullptr);
   if (OB_SheetMore* more = sheet->more) {
     for (const MoreString& m : kMoreStrings) {
       std::free(more->*m.more);
@@ -271,11 +278,10 @@ bool SameBundles(const OB_SheetDefaults& a, const OB_SheetDefaults& b) {
 // colours, and they name no pattern and no line-end symbol, which are some
 // sheet's own.
 bool CanShare(const OB_SheetDefaults& d) {
-  const OB_ColorEntry* colors[] = {d.text.color,    d.text.auxColor,  d.line.color,
-                                   d.line.auxColor, d.fill.color,     d.fill.auxColor,
-                                   d.marker.color,  d.marker.auxColor};
-  for (const OB_ColorEntry* c : colors)
+  for (const OB_ColorEntry* const* slot : OB_DefaultColorSlots(d)) {
+    const OB_ColorEntry* c = *slot;
     if (c && (c->self != c || !OB_IsSharedColorTable(c->table))) return false;
+  }
   return !d.fill.pattern && !d.line.endSymbol;
 }
 
@@ -425,8 +431,21 @@ OB_SheetMore* OB_OwnSheetMore(OB_Sheet* sheet) {
 
 int OB_SetSheetName(OB_Sheet* sheet, const char* name) {
   if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
-  if (sheet->properties.name == name) return 0;
-  return UT_StrReplace(&sheet->properties.name, name) != 0 || name == nullptr ? 0 : 1;
+  char* old = sheet->properties.name;
+  if (old == name) return 0;
+  char* next = nullptr;
+  if (name) {
+    const size_t length = std::strlen(name);
+    if (length < sizeof sheet->nameInPlace) {
+      std::memmove(sheet->nameInPlace, name, length + 1);
+      next = sheet->nameInPlace;
+    } else if (!(next = UT_StrDup(name))) {
+      return 1;
+    }
+  }
+  if (old != sheet->nameInPlace) std::free(old);
+  sheet->properties.name = next;
+  return 0;
 }
 
 OB_Sheet* OB_NewSheet(const OB_SheetProperties* properties) {
@@ -637,6 +656,7 @@ int OB_InitSheetDefaults(OB_Sheet* sheet, const OB_SheetProperties* properties) 
 
   FreeSheetStrings(sheet);
   sheet->properties = OB_SheetMainProperties{};
+  OB_NoteSheetChange(sheet);
   if (properties) {
     // A block whose scale is 0 cannot place the sheet: its other fields are
     // taken and the placement stays the identity.
@@ -644,10 +664,9 @@ int OB_InitSheetDefaults(OB_Sheet* sheet, const OB_SheetProperties* properties) 
     uint32_t flags = properties->scale == 0.0f ? OB_SP_ALL & ~OB_SP_PLACEMENT : OB_SP_ALL;
     if (PutProperties(sheet, properties, flags) != 0) ok = false;
   } else {
-    sheet->properties.name = UT_StrDup("default properties sheet");
+    if (OB_SetSheetName(sheet, "default properties sheet") != 0) ok = false;
     sheet->properties.scale = 1.0f;
     sheet->properties.overlay = 1;
-    if (!sheet->properties.name) ok = false;
   }
   return ok ? 0 : 1;
 }
@@ -686,11 +705,12 @@ void OB_FreeSheetRecord(OB_Sheet* sheet) {
     std::free(sheet);
 }
 
-void OB_FreeSheetList(OB_ListHead* sheets) {
+void OB_FreeSheetList(OB_ListHead* sheets, void (*beforeFree)(OB_Sheet* sheet)) {
   if (!sheets) return;
   for (OB_ListLink* l = sheets->head; l;) {
     OB_ListLink* next = l->next;
     OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(l);
+    if (beforeFree) beforeFree(sheet);
     sheet->window = nullptr;  // the window goes with its list
     OB_FreeSheetRecord(sheet);
     l = next;
@@ -747,6 +767,7 @@ int OB_RecomputeSheetExtent(OB_Sheet* sheet) {
   sheet->flags &= ~OB_SHEET_EXTENT_DIRTY;
   // Callers recompute because object extents changed.
   ++sheet->extentChanges;
+  OB_NoteSheetChange(sheet);
   bool any = false;
   float extent[4];
   for (OB_ListLink* l = sheet->objects.head; l; l = l->next) {
@@ -770,6 +791,7 @@ void OB_ExtendSheetExtent(OB_Sheet* sheet, const float* box) {
   if (!IsSheet(sheet) || !box || sheet->objects.count <= 0) return;
   // The sheet grows by an object's extent that was just set.
   ++sheet->extentChanges;
+  OB_NoteSheetChange(sheet);
   if (sheet->objects.count == 1) {
     SetExtent(sheet, box);
     return;
@@ -781,6 +803,10 @@ void OB_ExtendSheetExtent(OB_Sheet* sheet, const float* box) {
   e[2] = *std::max_element(xs, xs + 4);
   e[1] = *std::min_element(ys, ys + 4);
   e[3] = *std::max_element(ys, ys + 4);
+}
+
+void OB_NoteSheetChange(OB_Sheet* sheet) {
+  if (OB_Window* window = sheet ? sheet->window : nullptr) ++window->sheetChanges;
 }
 
 int OB_SheetHasObjects(const OB_Sheet* sheet) {

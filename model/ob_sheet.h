@@ -4,6 +4,7 @@
 // loader's metafile state.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -109,6 +110,15 @@ struct OB_SheetDefaults {
   int32_t holders;  // the sheets and keepers holding the block
 };
 
+// The colour slots of default bundles (a OB_SheetDefaults, const or not):
+// the colour and auxiliary colour of the line, fill, marker and text
+// bundles, in that order.
+template <typename Defaults>
+auto OB_DefaultColorSlots(Defaults& d) {
+  return std::array{&d.line.color,   &d.line.auxColor,   &d.fill.color, &d.fill.auxColor,
+                    &d.marker.color, &d.marker.auxColor, &d.text.color, &d.text.auxColor};
+}
+
 // The bytes of a defaults block's bundles, without the count of holders:
 // compared and copied byte for byte, so that bytes left unused inside them
 // may make equal bundles unequal, never the other way round.
@@ -184,6 +194,10 @@ struct OB_Sheet {
   uint32_t extentChanges;
   // 1 for a record made with its tables in one pooled block (freed with it).
   uint32_t pooledBlock;
+  // A name this short is kept here, properties.name pointing at it, so that
+  // a sheet named after its picture ("name.N") takes no block of its own.
+  // Set through OB_SetSheetName only.
+  char nameInPlace[8];
 };
 
 // Construction and destruction.
@@ -192,7 +206,9 @@ OB_Sheet* OB_AllocSheet(const OB_SheetProperties* properties, int withTables);
 int OB_InitSheetDefaults(OB_Sheet* sheet, const OB_SheetProperties* properties);
 void OB_DestroySheet(OB_Sheet* sheet);
 void OB_FreeSheetRecord(OB_Sheet* sheet);
-void OB_FreeSheetList(OB_ListHead* sheets);
+// Frees every sheet of the list, each handed to `beforeFree` (may be null)
+// first.
+void OB_FreeSheetList(OB_ListHead* sheets, void (*beforeFree)(OB_Sheet* sheet) = nullptr);
 
 // Attachment.
 int OB_AttachSheet(OB_Window* window, OB_Sheet* sheet, OB_View* view);
@@ -204,6 +220,10 @@ int OB_FindSheetOfType(const OB_ListHead* sheets, int type, OB_Sheet** sheet);
 int OB_RecomputeSheetExtent(OB_Sheet* sheet);
 void OB_ExtendSheetExtent(OB_Sheet* sheet, const float* box);
 int OB_SheetHasObjects(const OB_Sheet* sheet);
+// Tells the sheet's window that the sheet's extent, placement, visibility,
+// type or count of objects may have changed, so that what it keeps of a walk
+// over its sheets is found again (OB_Window::sheetChanges).
+void OB_NoteSheetChange(OB_Sheet* sheet);
 // The sheet's type as saved pictures and annotations name it: "base",
 // "overlay" (an overlay shown as such), "redline" or "hotspot".
 const char* OB_SheetTypeWord(const OB_SheetProperties* properties);
@@ -243,8 +263,9 @@ const OB_SheetMore* OB_SheetMoreOf(const OB_Sheet* sheet);
 // The sheet's own rarely used parts for writing, made empty the first time;
 // null when memory ran out.
 OB_SheetMore* OB_OwnSheetMore(OB_Sheet* sheet);
-// Sets the sheet's name (null: none); 1 when memory ran out (the sheet keeps
-// its name).
+// Sets the sheet's name (null: none), kept in the record when short; 1 when
+// memory ran out (the sheet keeps its name). Every change of a sheet's name
+// goes through here.
 int OB_SetSheetName(OB_Sheet* sheet, const char* name);
 // The sheet's pattern table for adding to, made the first time; null when
 // memory ran out.

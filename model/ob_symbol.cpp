@@ -23,14 +23,6 @@ bool IsLibrary(const OB_Sheet* sheet) {
   return sheet && sheet->kind == OB_KIND_SHEET && sheet->properties.type == OB_SHEET_LIBRARY;
 }
 
-int ReplaceString(char** slot, const char* value) {
-  char* copy = strdup(value ? value : "");
-  if (!copy) return OB_Fail(OB_ERR_NO_MEMORY);
-  std::free(*slot);
-  *slot = copy;
-  return 0;
-}
-
 // The symbol's extent, recomputed first when changes left it out of date.
 const float* SymbolExtent(OB_Sheet* library) {
   if (library->flags & OB_SHEET_EXTENT_DIRTY) OB_RecomputeSheetExtent(library);
@@ -59,9 +51,8 @@ int OB_AttachLibrarySheet(OB_Window* window, OB_Sheet* sheet, const char* fileNa
                           const char* name) {
   OB_SetLastError(OB_ERR_NONE);
   if (!window || !sheet) return OB_Fail(OB_ERR_NULL_ARGUMENT);
-  if (OB_SetSheetFileName(sheet, fileName) != 0 ||
-      ReplaceString(&sheet->properties.name, name) != 0)
-    return 1;
+  if (OB_SetSheetFileName(sheet, fileName) != 0) return 1;
+  if (OB_SetSheetName(sheet, name ? name : "") != 0) return OB_Fail(OB_ERR_NO_MEMORY);
   // Library sheets are listed by this call only; attaching other sheets
   // passes them over.
   OB_ListAppend(&window->sheets, &sheet->link);

@@ -56,6 +56,8 @@ bool NearlyZero(float v) {
   return std::fabs(v) < 1e-7f;
 }
 
+void FreeSummary(OB_Window* window);
+
 }  // namespace
 
 int OB_InvertTransform(const UT_Transform* t, UT_Transform* out) {
@@ -147,21 +149,26 @@ void OB_InitWindowView(OB_Window* window) {
 }
 
 void OB_DestroyWindow(OB_Window* window) {
+  OB_DestroyWindowWith(window, nullptr);
+}
+
+void OB_DestroyWindowWith(OB_Window* window, void (*beforeFree)(OB_Sheet* sheet)) {
   OB_Application* app = OB_GetApplication();
   if (!app || !IsWindowRecord(window)) return;
   OB_ListUnlink(&app->windows, &window->link);
-  OB_FreeWindowRecord(window);
+  OB_FreeWindowRecord(window, beforeFree);
 }
 
-void OB_FreeWindowRecord(OB_Window* window) {
+void OB_FreeWindowRecord(OB_Window* window, void (*beforeFree)(OB_Sheet* sheet)) {
   if (!IsWindowRecord(window)) return;
   OB_ColorTableDestroy(window->colorTable);
   window->colorTable = nullptr;
   OB_FreeWindowPropertyStrings(&window->properties, OB_WP_ALL, 0);
   OB_ClearHistory(&window->undo, 1);
   OB_ClearHistory(&window->redo, 1);
-  OB_FreeSheetList(&window->sheets);
+  OB_FreeSheetList(&window->sheets, beforeFree);
   window->sheets = OB_ListHead{};
+  FreeSummary(window);
   OB_FreeViews(window);
   std::free(window);
 }
@@ -398,33 +405,135 @@ inline float MaxOf(float a, float b) {
 
 }  // namespace
 
+// What one walk over a window's sheets found, with the counts of changes it
+// was found at.
+struct OB_SheetSummary {
+  uint32_t listChanges;   // the window's sheets.changes
+  uint32_t sheetChanges;  // the window's sheetChanges
+  int32_t count;          // the window's sheets.count
+  OB_ListLink* tail;      // the window's sheets.tail
+  bool any;               // a visible sheet with objects was seen
+  float box[4];           // their placed extents united (when `any`)
+  int32_t redlineCount;
+  int32_t redlineCapacity;
+  OB_Sheet** redlines;  // the redline sheets, in list order
+};
+
+namespace {
+
+bool SummaryHolds(const OB_Window* window) {
+  const OB_SheetSummary* s = window->summary;
+  return s && s->listChanges == window->sheets.changes && s->sheetChanges == window->sheetChanges;
+}
+
+void FreeSummary(OB_Window* window) {
+  if (!window->summary) return;
+  std::free(window->summary->redlines);
+  std::free(window->summary);
+  window->summary = nullptr;
+}
+
+// Takes one sheet into the summary; false when memory ran out.
+bool TakeIn(OB_SheetSummary& s, OB_Sheet* sheet) {
+  if (sheet->properties.type == OB_SHEET_REDLINE) {
+    if (s.redlineCount == s.redlineCapacity) {
+      const int32_t capacity = s.redlineCapacity ? 2 * s.redlineCapacity : 4;
+      void* grown = std::realloc(s.redlines, sizeof(OB_Sheet*) * capacity);
+      if (!grown) return false;
+      s.redlines = static_cast<OB_Sheet**>(grown);
+      s.redlineCapacity = capacity;
+    }
+    s.redlines[s.redlineCount++] = sheet;
+  }
+  if (!sheet->properties.visibility || !OB_SheetHasObjects(sheet)) return true;
+  if (sheet->flags & OB_SHEET_EXTENT_DIRTY) OB_RecomputeSheetExtent(sheet);
+  const OB_SheetMainProperties& p = sheet->properties;
+  const float box[4] = {
+      sheet->extent[0] * p.scale + p.xOffset, sheet->extent[1] * p.scale + p.yOffset,
+      sheet->extent[2] * p.scale + p.xOffset, sheet->extent[3] * p.scale + p.yOffset};
+  float* e = s.box;
+  if (!s.any) {
+    std::memcpy(e, box, sizeof box);
+    s.any = true;
+    return true;
+  }
+  e[0] = MinOf(e[0], box[0]);
+  e[1] = MinOf(e[1], box[1]);
+  e[2] = MaxOf(e[2], box[2]);
+  e[3] = MaxOf(e[3], box[3]);
+  return true;
+}
+
+// Whether the window's sheets changed since the summary only by one sheet
+// appended at the tail (a redline sheet made beside a drawing): then that
+// sheet alone is taken in.
+bool OnlyAppended(const OB_Window* window, const OB_SheetSummary& s) {
+  const OB_ListHead& list = window->sheets;
+  return s.sheetChanges == window->sheetChanges && list.changes == s.listChanges + 1 &&
+         list.count == s.count + 1 && list.tail && list.tail->prev == s.tail;
+}
+
+// The window's summary, walked again when a sheet or the list changed since
+// the last; null when memory ran out.
+const OB_SheetSummary* Summary(OB_Window* window) {
+  if (SummaryHolds(window)) return window->summary;
+  if (!window->summary) {
+    window->summary = static_cast<OB_SheetSummary*>(std::calloc(1, sizeof(OB_SheetSummary)));
+    if (!window->summary) return nullptr;
+  }
+  OB_SheetSummary& s = *window->summary;
+  bool ok = true;
+  if (OnlyAppended(window, s)) {
+    ok = TakeIn(s, OB_ListRecord<OB_Sheet>(window->sheets.tail));
+  } else {
+    s.any = false;
+    s.redlineCount = 0;
+    for (OB_ListLink* l = window->sheets.head; l && ok; l = l->next)
+      ok = TakeIn(s, OB_ListRecord<OB_Sheet>(l));
+  }
+  if (!ok) {
+    FreeSummary(window);
+    return nullptr;
+  }
+  // Taken after the walk: recomputing a dirty sheet's extent counts as a
+  // change of its own.
+  s.listChanges = window->sheets.changes;
+  s.sheetChanges = window->sheetChanges;
+  s.count = window->sheets.count;
+  s.tail = window->sheets.tail;
+  return &s;
+}
+
+}  // namespace
+
 int OB_GetWindowExtent(OB_Window* window, float* min, float* max) {
   OB_SetLastError(0);
   if (!min || !max || !IsWindowRecord(window)) return 1;
   float e[4];
-  std::memcpy(e, kEmptyWorld, sizeof e);
-  if (OB_Sheet* def = OB_GetDefaultSheet()) std::memcpy(e, def->extent, sizeof e);
-  bool first = true;
-  for (OB_ListLink* l = window->sheets.head; l; l = l->next) {
-    OB_Sheet* s = OB_ListRecord<OB_Sheet>(l);
-    if (!s->properties.visibility || !OB_SheetHasObjects(s)) continue;
-    if (s->flags & OB_SHEET_EXTENT_DIRTY) OB_RecomputeSheetExtent(s);
-    const OB_SheetMainProperties& p = s->properties;
-    const float box[4] = {s->extent[0] * p.scale + p.xOffset, s->extent[1] * p.scale + p.yOffset,
-                          s->extent[2] * p.scale + p.xOffset, s->extent[3] * p.scale + p.yOffset};
-    if (first) {
-      std::memcpy(e, box, sizeof e);
-      first = false;
-      continue;
-    }
-    e[0] = MinOf(e[0], box[0]);
-    e[1] = MinOf(e[1], box[1]);
-    e[2] = MaxOf(e[2], box[2]);
-    e[3] = MaxOf(e[3], box[3]);
+  const OB_SheetSummary* summary = Summary(window);
+  if (!summary) return OB_Fail(OB_ERR_NO_MEMORY);
+  if (summary->any) {
+    std::memcpy(e, summary->box, sizeof e);
+  } else if (OB_Sheet* def = OB_GetDefaultSheet()) {
+    // Read as it stands now: the default sheet is no sheet of the window.
+    std::memcpy(e, def->extent, sizeof e);
+  } else {
+    std::memcpy(e, kEmptyWorld, sizeof e);
   }
   if (NearlyZero(e[0]) && NearlyZero(e[1]) && NearlyZero(e[2]) && NearlyZero(e[3]))
     std::memcpy(e, kEmptyWorld, sizeof e);
   min[0] = e[0], min[1] = e[1], max[0] = e[2], max[1] = e[3];
+  return 0;
+}
+
+int OB_GetRedlineSheets(OB_Window* window, OB_Sheet* const** sheets, int* count) {
+  if (sheets) *sheets = nullptr;
+  if (count) *count = 0;
+  if (!sheets || !count || !IsWindowRecord(window)) return 1;
+  const OB_SheetSummary* summary = Summary(window);
+  if (!summary) return OB_Fail(OB_ERR_NO_MEMORY);
+  *sheets = summary->redlines;
+  *count = summary->redlineCount;
   return 0;
 }
 

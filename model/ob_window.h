@@ -13,6 +13,7 @@
 
 struct OB_ColorEntry;
 struct OB_Sheet;
+struct OB_SheetSummary;
 struct UT_Dict;
 
 // OB_WindowProperties flag bits.
@@ -84,6 +85,17 @@ struct OB_Window {
   char zoomBoxName[260];
   float zoomBox[4];  // min x, min y, max x, max y
   void* userData;    // the application core's AP_WindowData
+  // Goes up by one whenever a sheet of the window may have changed its
+  // extent, placement, visibility, type or count of objects
+  // (OB_NoteSheetChange). With the sheet list's own count of changes it
+  // tells whether `summary` still holds.
+  uint32_t sheetChanges;
+  // What the last walk over the sheets found (the extent of the visible
+  // sheets and the redline sheets), or null before the first; kept until
+  // either count of changes moves, so that the many askers between two
+  // changes (zoom to fit, scroll bars, menus, close) walk a window of many
+  // sheets once.
+  OB_SheetSummary* summary;
 };
 
 struct OB_View {
@@ -101,7 +113,11 @@ int OB_CreateWindow(OB_Window** window);
 OB_Window* OB_NewWindowRecord(int withColors);
 void OB_InitWindowView(OB_Window* window);
 void OB_DestroyWindow(OB_Window* window);
-void OB_FreeWindowRecord(OB_Window* window);
+// OB_DestroyWindow, handing each listed sheet to `beforeFree` (may be null)
+// just before the sheet is freed: the owner of the sheets' user data lets go
+// of it in the same walk over the sheets as their freeing.
+void OB_DestroyWindowWith(OB_Window* window, void (*beforeFree)(OB_Sheet* sheet));
+void OB_FreeWindowRecord(OB_Window* window, void (*beforeFree)(OB_Sheet* sheet) = nullptr);
 int OB_GetWindowCount(int* count);
 int OB_ListWindows(OB_Window*** windows, int* count);
 int OB_IsWindow(const void* window);
@@ -117,6 +133,10 @@ int OB_PutWindowSize(OB_Window* window, int width, int height);
 int OB_GetWindowInverseTransform(OB_Window* window, float* out);
 int OB_GetWindowSize(OB_Window* window, int* width, int* height);
 int OB_GetWindowExtent(OB_Window* window, float* min, float* max);
+// The window's listed sheets of the redline type, in list order, into
+// *sheets (the window's own array, valid until its sheets change) and
+// *count; 1 for a record that is not a window or when memory ran out.
+int OB_GetRedlineSheets(OB_Window* window, OB_Sheet* const** sheets, int* count);
 int OB_GetWindowUserData(OB_Window* window, void** data);
 int OB_SetWindowUserData(OB_Window* window, void* data);
 int OB_PutWindowNamedBox(OB_Window* window, const char* name, const float* min, const float* max);

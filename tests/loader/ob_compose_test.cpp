@@ -183,8 +183,7 @@ TEST_F(ComposeTest, OverrideColours) {
 }
 
 TEST_F(ComposeTest, UnnamedSheetsAndRefusals) {
-  free(redline->properties.name);
-  redline->properties.name = nullptr;
+  ASSERT_EQ(OB_SetSheetName(redline, nullptr), 0);
   char* label = OB_ComposeAnnotation(redline);
   const std::string text = label;
   std::free(label);

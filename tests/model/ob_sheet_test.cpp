@@ -14,7 +14,9 @@
 #include "model/ob_attr.h"
 #include "model/ob_color.h"
 #include "model/ob_group.h"
+#include "model/ob_lookup.h"
 #include "model/ob_metafile.h"
+#include "model/ob_symbol.h"
 #include "model/ob_window.h"
 #include "tests/model/dump/model_dump.h"
 #include "tests/model/model_fixture.h"
@@ -247,6 +249,70 @@ TEST_F(SheetTest, ZeroScaleIsRefusedBeforeAnythingIsCopied) {
   EXPECT_STREQ(sheet->properties.name, "renamed");
   EXPECT_EQ(sheet->properties.type, OB_SHEET_REDLINE);
   EXPECT_FLOAT_EQ(sheet->properties.scale, 3.0f);
+}
+
+// A short name lies in the sheet's record and a long one in a block of its
+// own; every way of naming a sheet moves between the two without freeing
+// the record's place or losing a block (the sanitizers see both).
+TEST_F(SheetTest, ShortNamesLieInTheRecordWhicheverWayTheyAreSet) {
+  OB_Sheet* sheet = Add(OB_SHEET_BASE, "p1");
+  const auto check = [sheet](const char* want) {
+    if (!want) {
+      EXPECT_EQ(sheet->properties.name, nullptr);
+      return;
+    }
+    ASSERT_NE(sheet->properties.name, nullptr);
+    EXPECT_STREQ(sheet->properties.name, want);
+    EXPECT_EQ(sheet->properties.name == sheet->nameInPlace,
+              std::string(want).size() < sizeof sheet->nameInPlace);
+  };
+  check("p1");
+  const struct {
+    const char* how;
+    std::function<int(const char*)> set;
+  } ways[] = {
+      {"set", [sheet](const char* n) { return OB_SetSheetName(sheet, n); }},
+      {"put",
+       [sheet](const char* n) {
+         OB_SheetProperties p{};
+         p.name = const_cast<char*>(n);
+         return OB_PutSheetProperties(sheet, &p, OB_SP_NAME);
+       }},
+      {"object name",
+       [sheet](const char* n) {
+         std::string copy = n ? n : "";
+         return OB_SetObjectName(sheet, copy.data());
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    for (const char* name : {"a-much-longer-name", "abcdefg", "abcdefgh", "", "x.1", "p1"}) {
+      ASSERT_EQ(way.set(name), 0) << name;
+      check(name);
+    }
+  }
+  // A name given from the record's own place (a part of the name it has).
+  ASSERT_EQ(OB_SetSheetName(sheet, "abc.12"), 0);
+  ASSERT_EQ(OB_SetSheetName(sheet, sheet->properties.name + 4), 0);
+  check("12");
+  ASSERT_EQ(OB_SetSheetName(sheet, nullptr), 0);
+  check(nullptr);
+  char* copy = nullptr;
+  ASSERT_EQ(OB_SetSheetName(sheet, "lib"), 0);
+  ASSERT_EQ(OB_GetObjectName(sheet, &copy), 0);
+  EXPECT_STREQ(copy, "lib");
+  EXPECT_NE(copy, sheet->properties.name);
+  std::free(copy);
+  // A library sheet is named as it is attached.
+  OB_SheetProperties props{};
+  props.type = OB_SHEET_LIBRARY;
+  props.scale = 1;
+  props.name = const_cast<char*>("a-long-library-sheet-name");
+  OB_Sheet* library = OB_NewSheet(&props);
+  ASSERT_NE(library, nullptr);
+  ASSERT_EQ(OB_AttachLibrarySheet(window_, library, "sym.cgm", "sym"), 0);
+  EXPECT_EQ(library->properties.name, library->nameInPlace);
+  EXPECT_STREQ(library->properties.name, "sym");
 }
 
 TEST_F(SheetTest, PropertiesCopiesAndFlags) {

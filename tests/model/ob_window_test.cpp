@@ -3,17 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "model/ob_app.h"
 #include "model/ob_color.h"
+#include "model/ob_list.h"
+#include "model/ob_object.h"
 #include "model/ob_sheet.h"
+#include "model/ob_transform.h"
 #include "tests/model/dump/model_dump.h"
 #include "tests/model/model_fixture.h"
+#include "tests/model/ob_kind_fixtures.h"
+#include "tests/model/window_fixture.h"
 
 namespace {
 
@@ -292,17 +300,142 @@ TEST_F(WindowTest, ExtentOfVisibleSheetsOrTheDefaultSheet) {
   std::copy(extent, extent + 4, sheet->extent);
   sheet->properties.scale = 2.0f;
   sheet->properties.xOffset = 5.0f;
-  sheet->objects.count = 1;  // as if one object were listed
+  sheet->objects.count = 1;   // as if one object were listed
+  OB_NoteSheetChange(sheet);  // fields written directly tell the window
   ASSERT_EQ(OB_GetWindowExtent(window_, min, max), 0);
   EXPECT_FLOAT_EQ(min[0], 5.0f);
   EXPECT_FLOAT_EQ(min[1], 0.0f);
   EXPECT_FLOAT_EQ(max[0], 25.0f);
   EXPECT_FLOAT_EQ(max[1], 20.0f);
   sheet->properties.visibility = 0;
+  OB_NoteSheetChange(sheet);
   ASSERT_EQ(OB_GetWindowExtent(window_, min, max), 0);
   EXPECT_FLOAT_EQ(max[0], 210.0f);
   sheet->objects.count = 0;
   EXPECT_EQ(OB_GetWindowExtent(nullptr, min, max), 1);
+}
+
+// The extent a walk over the window's sheets gives now, without what the
+// window kept of an earlier walk.
+std::array<float, 4> WalkedExtent(OB_Window* window) {
+  bool any = false;
+  std::array<float, 4> e{};
+  for (OB_ListLink* l = window->sheets.head; l; l = l->next) {
+    OB_Sheet* s = OB_ListRecord<OB_Sheet>(l);
+    if (!s->properties.visibility || s->objects.count == 0) continue;
+    OB_RecomputeSheetExtent(s);
+    const OB_SheetMainProperties& p = s->properties;
+    const std::array<float, 4> box = {
+        s->extent[0] * p.scale + p.xOffset, s->extent[1] * p.scale + p.yOffset,
+        s->extent[2] * p.scale + p.xOffset, s->extent[3] * p.scale + p.yOffset};
+    if (!any) e = box;
+    e = {std::min(e[0], box[0]), std::min(e[1], box[1]), std::max(e[2], box[2]),
+         std::max(e[3], box[3])};
+    any = true;
+  }
+  if (!any) std::copy(OB_GetDefaultSheet()->extent, OB_GetDefaultSheet()->extent + 4, e.begin());
+  return e;
+}
+
+std::array<float, 4> KeptExtent(OB_Window* window) {
+  float min[2] = {}, max[2] = {};
+  EXPECT_EQ(OB_GetWindowExtent(window, min, max), 0);
+  return {min[0], min[1], max[0], max[1]};
+}
+
+using WindowSheetsTest = WindowModelTest;
+
+// The extent a window keeps between walks follows every change that can
+// move it: each step below changes the extent, and the kept one must be
+// what a fresh walk gives.
+TEST_F(WindowSheetsTest, KeptExtentFollowsEveryChangeOfItsSheets) {
+  using obtest::Append;
+  OB_Object* first = Append(sheet, OB_KIND_POLYLINE, 10, 10);
+  OB_Sheet* far = nullptr;
+  auto place = [](OB_Sheet* s, float scale, float x, float y, uint32_t flags, int visibility) {
+    OB_SheetProperties p{};
+    p.scale = scale, p.xOffset = x, p.yOffset = y, p.visibility = visibility;
+    ASSERT_EQ(OB_PutSheetProperties(s, &p, flags), 0);
+  };
+  const struct {
+    const char* change;
+    std::function<void()> make;
+  } steps[] = {
+      {"an object added", [&] { Append(sheet, OB_KIND_POLYLINE, 100, 100); }},
+      {"a sheet added",
+       [&] {
+         far = AddSheet("far", OB_SHEET_OVERLAY);
+         Append(far, OB_KIND_POLYLINE, -300, -300);
+       }},
+      {"an object moved",
+       [&] {
+         const OB_MoveRequest move{first, 0, 500};
+         ASSERT_EQ(OB_MoveObject(&move), 0);
+       }},
+      {"a sheet placed", [&] { place(far, 2, 7, 0, OB_SP_PLACEMENT, 1); }},
+      {"a sheet hidden", [&] { place(far, 1, 0, 0, OB_SP_VISIBILITY, 0); }},
+      {"a sheet shown", [&] { place(far, 1, 0, 0, OB_SP_VISIBILITY, 1); }},
+      {"an object removed", [&] { ASSERT_EQ(OB_RemoveObject(first), 0); }},
+      {"a sheet removed", [&] { OB_DestroySheet(far); }},
+      {"every object removed", [&] { OB_RemoveAllObjects(sheet); }},
+  };
+  std::array<float, 4> before = KeptExtent(window);
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.change);
+    KeptExtent(window);  // asked again and again between changes
+    step.make();
+    const std::array<float, 4> after = KeptExtent(window);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, WalkedExtent(window));
+    before = after;
+  }
+}
+
+// A sheet made and filled apart and then attached last is taken in without
+// a walk; a sheet put anywhere else has the sheets walked again.
+TEST_F(WindowSheetsTest, SheetAttachedLastOrElsewhereCounts) {
+  obtest::Append(sheet, OB_KIND_POLYLINE, 0, 0);
+  KeptExtent(window);
+  OB_SheetProperties props{};
+  props.scale = 1, props.visibility = 1, props.type = OB_SHEET_OVERLAY;
+  OB_Sheet* last = OB_NewSheet(&props);
+  obtest::Append(last, OB_KIND_POLYLINE, 400, 400);
+  ASSERT_EQ(OB_AttachSheet(window, last, nullptr), 0);
+  EXPECT_EQ(KeptExtent(window), WalkedExtent(window));
+  EXPECT_GT(KeptExtent(window)[2], 390);
+  OB_Sheet* first = OB_NewSheet(&props);
+  obtest::Append(first, OB_KIND_POLYLINE, -400, -400);
+  ASSERT_EQ(OB_AttachSheet(window, first, nullptr), 0);
+  OB_ListUnlink(&window->sheets, &first->link);
+  OB_ListInsertAfter(&window->sheets, nullptr, &first->link);
+  EXPECT_EQ(KeptExtent(window), WalkedExtent(window));
+  EXPECT_LT(KeptExtent(window)[0], -390);
+}
+
+TEST_F(WindowSheetsTest, RedlineSheetsFollowTheListAndTypes) {
+  auto redlines = [this] {
+    OB_Sheet* const* sheets = nullptr;
+    int count = -1;
+    EXPECT_EQ(OB_GetRedlineSheets(window, &sheets, &count), 0);
+    return std::vector<OB_Sheet*>(sheets, sheets + count);
+  };
+  EXPECT_TRUE(redlines().empty());
+  OB_Sheet* a = AddSheet("a.001", OB_SHEET_REDLINE);
+  EXPECT_EQ(redlines(), std::vector<OB_Sheet*>{a});
+  OB_Sheet* b = AddSheet("b.001", OB_SHEET_REDLINE);
+  // Moved to the front, as placing by depth may.
+  OB_ListUnlink(&window->sheets, &b->link);
+  OB_ListInsertAfter(&window->sheets, nullptr, &b->link);
+  EXPECT_EQ(redlines(), (std::vector<OB_Sheet*>{b, a}));
+  OB_SheetProperties p{};
+  p.type = OB_SHEET_OVERLAY;
+  ASSERT_EQ(OB_PutSheetProperties(b, &p, OB_SP_TYPE), 0);
+  EXPECT_EQ(redlines(), std::vector<OB_Sheet*>{a});
+  OB_DestroySheet(a);
+  EXPECT_TRUE(redlines().empty());
+  OB_Sheet* const* sheets = nullptr;
+  int count = 0;
+  EXPECT_EQ(OB_GetRedlineSheets(nullptr, &sheets, &count), 1);
 }
 
 TEST_F(WindowTest, NamedBoxUserDataAndObjectWindow) {
