@@ -127,24 +127,6 @@ bool SameStrings(char* const* a, char* const* b) {
 
 }  // namespace
 
-namespace {
-
-// A short picture name without a line feed (every picture's, mostly) read
-// from the element's bytes in place into `text`, without a copy of its own;
-// false for any other, which takes the general conversion.
-bool ShortPictureName(const CGM_Span* span, char (&text)[1024]) {
-  if (!span || span->length < 0 || span->length >= 1024 || (!span->data && span->length != 0) ||
-      (span->length > 0 && std::memchr(span->data, '\n', static_cast<size_t>(span->length))))
-    return false;
-  size_t o = 0;
-  for (int i = 0; i < span->length; ++i)
-    if (span->data[i] != 0) text[o++] = span->data[i];
-  text[o] = 0;
-  return true;
-}
-
-}  // namespace
-
 int ZXK_BeginPictureStop(RTI_ElementInfo* info, void* record) {
   ZXK_LoadContext* context = static_cast<ZXK_LoadContext*>(info->user);
   if (context->inDefaults || !context->sheet) return -2;
@@ -153,17 +135,9 @@ int ZXK_BeginPictureStop(RTI_ElementInfo* info, void* record) {
   if (context->firstPicture) {
     if (context->sheet->metafileState)
       ZXK_CopyAttributeState(context->sheet->metafileState, &gDefaults);
-    // As ZXK_ReadFirstPictureName reads it: an unnamed picture keeps its
-    // name empty.
-    if (!ShortPictureName(span, text)) {
-      ZXK_ReadFirstPictureName(record, &context->head.kind, context->head.name);
-    } else if (!*text) {
-      context->head.kind = 1;
-    } else {
-      ZXK_SplitPictureName(text, &context->head.kind, context->head.name);
-    }
+    ZXK_ReadFirstPictureName(record, &context->head.kind, context->head.name);
   } else if (context->nextKind && context->nextName) {
-    if (ShortPictureName(span, text)) {
+    if (ZXK_ShortPictureName(span, text)) {
       *context->nextKind = 1;
       ZXK_SplitPictureName(text, context->nextKind, context->nextName);
       return -2;

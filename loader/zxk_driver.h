@@ -135,6 +135,11 @@ int ZXK_TakeOpenHead(int* kind, char* name, int nameSize, char*** symbols, int* 
 // empty name; `name` holds 256 bytes. Both stay as they are when the name
 // cannot be read.
 void ZXK_ReadFirstPictureName(const void* record, int* kind, char* name);
+// A short picture name without a line feed (every picture's, mostly) read
+// from the element's bytes in place into `text`, as the general string
+// conversion reads it but without a copy of its own; false for any other
+// name, which takes the general conversion.
+bool ZXK_ShortPictureName(const CGM_Span* span, char (&text)[1024]);
 int ZXK_SplitPictureName(const char* name, int* kind, char* out);
 int ZXK_ComputePictureTransform(const void* extent, int realVdc, float* box);
 // The picture transform of the load: the flips of its VDC extent, nothing

@@ -4,6 +4,7 @@
 // none touches the load context.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
@@ -59,14 +60,30 @@ int DescriptionCallback(RTI_ElementInfo* info, void* record) {
 
 }  // namespace
 
+bool ZXK_ShortPictureName(const CGM_Span* span, char (&text)[1024]) {
+  if (!span || span->length < 0 || span->length >= 1024 || (!span->data && span->length != 0) ||
+      (span->length > 0 && std::memchr(span->data, '\n', static_cast<size_t>(span->length))))
+    return false;
+  size_t o = 0;
+  for (int i = 0; i < span->length; ++i)
+    if (span->data[i] != 0) text[o++] = span->data[i];
+  text[o] = 0;
+  return true;
+}
+
 void ZXK_ReadFirstPictureName(const void* record, int* kind, char* name) {
+  const auto* span = static_cast<const CGM_Span*>(record);
+  char shortName[1024];
   char* text = nullptr;
-  if (CVT_CgmString2CString(&text, static_cast<const CGM_Span*>(record)) == 0 && text) {
+  const char* read = ZXK_ShortPictureName(span, shortName)     ? shortName
+                     : CVT_CgmString2CString(&text, span) == 0 ? text
+                                                               : nullptr;
+  if (read) {
     // An unnamed first picture keeps its name empty.
-    if (!*text) {
+    if (!*read) {
       *kind = 1;
     } else {
-      ZXK_SplitPictureName(text, kind, name);
+      ZXK_SplitPictureName(read, kind, name);
     }
   }
   std::free(text);

@@ -338,6 +338,15 @@ int InstallFile(int slot, FILE* f, unsigned char* buffer, int64_t first, int64_t
   return slot;
 }
 
+// The buffer of the first window of a file of `size` bytes, with its length
+// and what remains after it; null, with `f` closed, when it cannot be had.
+unsigned char* FirstWindowOf(FILE* f, int64_t size, int64_t* first, int64_t* remaining) {
+  *first = FirstWindow(size, remaining);
+  unsigned char* buffer = NewWindow(*first);
+  if (!buffer) fclose(f);
+  return buffer;
+}
+
 // Takes a free slot for the open file `f` and reads the first window into
 // its buffer. The file is closed on failure.
 int AdoptFile(FILE* f, const char* path, int64_t fileSize) {
@@ -347,13 +356,9 @@ int AdoptFile(FILE* f, const char* path, int64_t fileSize) {
     fclose(f);
     return -1;
   }
-  int64_t remaining = 0;
-  const int64_t first = FirstWindow(fileSize, &remaining);
-  unsigned char* buffer = NewWindow(first);
-  if (!buffer) {
-    fclose(f);
-    return -1;
-  }
+  int64_t first = 0, remaining = 0;
+  unsigned char* buffer = FirstWindowOf(f, fileSize, &first, &remaining);
+  if (!buffer) return -1;
   if (fread(buffer, 1, static_cast<size_t>(first), f) != static_cast<size_t>(first)) {
     AddPathError("Unable to read CGM file '%s'.\nThe file failed a binary read request.", path,
                  module);
@@ -417,13 +422,9 @@ int RefuseEncoding(int enc, const char* path) {
 // again. The file is closed on failure.
 int OpenRegularFile(FILE* f, const char* path, int64_t size, int* encoding) {
   setvbuf(f, nullptr, _IONBF, 0);
-  int64_t remaining = 0;
-  const int64_t first = FirstWindow(size, &remaining);
-  unsigned char* buffer = NewWindow(first);
-  if (!buffer) {
-    fclose(f);
-    return -1;
-  }
+  int64_t first = 0, remaining = 0;
+  unsigned char* buffer = FirstWindowOf(f, size, &first, &remaining);
+  if (!buffer) return -1;
   const size_t n = first > 0 ? fread(buffer, 1, static_cast<size_t>(first), f) : 0;
   int fault = 0;
   if (n == 0 && first > 0 && ferror(f)) {

@@ -178,6 +178,8 @@ struct Scratch {
   StorageVector<uint8_t> bytes;
   std::vector<int64_t> lo, hi;
   int width = 0, height = 0, stride = 0;
+  // The library's calls, kept here: the mask is closed when the process
+  // ends, after the loader's record of the library may be gone.
   const CairoCalls* calls = nullptr;
   CairoMask* cairo = nullptr;
   ~Scratch() { Drop(); }
@@ -186,8 +188,8 @@ struct Scratch {
     cairo = nullptr;
   }
   // Makes the buffer hold at least w x h.
-  bool Fit(int w, int h) {
-    if (stride > 0 && w <= width && h <= height) return true;
+  void Fit(int w, int h) {
+    if (stride > 0 && w <= width && h <= height) return;
     // Grown in steps of 256 pixels a side, so that it settles after a few
     // primitives. Growing both sides from different DCs must not multiply
     // into more than the largest bitmap; then the buffer is made just for
@@ -202,7 +204,6 @@ struct Scratch {
     width = nw;
     height = nh;
     stride = st;
-    return true;
   }
   // The cairo mask over the buffer; false when the library cannot be opened
   // or cairo refuses the buffer.
@@ -956,7 +957,7 @@ void MaskJob(DC& dc, Box area, F&& draw, const Paint& fill, const Paint& gap, co
   area = Intersect(whole, {apply.x0 - 1, apply.y0 - 1, apply.x1 + 1, apply.y1 + 1});
   Scratch& s = TheScratch();
   int w = static_cast<int>(area.x1 - area.x0), h = static_cast<int>(area.y1 - area.y0);
-  if (!s.Fit(w, h)) return;
+  s.Fit(w, h);
   Mask m;
   m.data = s.bytes.data();
   m.stride = s.stride;
