@@ -117,7 +117,7 @@ int ZXCMD_ChangeSheet(BshContext*, int argc, char** argv) {
     if (!AP_GetSheetData(sheet)) AP_CreateSheetData(sheet);
     AP_SheetData* data = AP_GetSheetData(sheet);
     if (!data) return 0;
-    data->zDepth = depth;
+    AP_SetSheetDepth(sheet, depth);
     if (AP_PlaceSheetByDepth(sheet) && !UT_TakeFlag("nodisplay", 4, &argc, argv))
       AP_RedrawWindow(window, 1, nullptr, nullptr, 0);
     WSYS_NotifySheetListChanged(window, 0);

@@ -1076,7 +1076,7 @@ void PaintSolidSpans(DC& dc, uint32_t colour, const Box& b, S&& scan) {
       uint32_t* d = top + static_cast<size_t>(y) * stride;
       if constexpr (R == R2_COPYPEN) {
         // The mix that keeps nothing of the picture: the pixels are not read.
-        std::fill(d + std::min(x0, x1), d + x1, Rop2T<R>(colour, 0u));
+        if (x0 < x1) std::fill(d + x0, d + x1, Rop2T<R>(colour, 0u));
       } else {
         for (int64_t x = x0; x < x1; ++x) d[x] = Rop2T<R>(colour, d[x]);
       }

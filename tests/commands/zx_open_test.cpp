@@ -189,6 +189,17 @@ TEST_F(ZxOpen, CurrentDirectoryFollowsTheOpenedFile) {
   EXPECT_EQ(Sheets(), (Names{"B", "C", "A"}));
 }
 
+// A depth given by a command counts when a later drawing is placed: the
+// drawing opened shallower goes before the sheet moved deeper.
+TEST_F(ZxOpen, ADepthChangedByCommandPlacesLaterDrawings) {
+  Drawing("a.cgm", "A");
+  Drawing("b.cgm", "B");
+  ASSERT_EQ(Run("openfile -file a.cgm"), 1);
+  ASSERT_EQ(Run("changesheet -sheet A -zdepth 500"), 1);
+  ASSERT_EQ(Run("openfile -file b.cgm -zdepth 100"), 1);
+  EXPECT_EQ(Sheets(), (Names{"B", "A"}));
+}
+
 TEST_F(ZxOpen, AnchorsRunUnderTheRestrictedSet) {
   Drawing("a.cgm", "A");
   Drawing("b.cgm", "B");

@@ -405,6 +405,27 @@ ByteState PackBytes(ByteState s, const unsigned char* data, size_t size) {
   return {bits, last, run};
 }
 
+// Whether the difference `v` stops a stretch: zero and the row's end do,
+// as one less is then at least 0x00FFFFFF, which no other difference
+// reaches.
+inline bool IsStop(uint32_t v) {
+  return v - 1 >= 0x00FFFFFF;
+}
+
+// The bytes r, g, bl added to the checksum's two sums (unreduced).
+inline void SumPixel(unsigned r, unsigned g, unsigned bl, uint64_t& a, uint64_t& b) {
+  b += 3 * a + 3 * r + 2 * g + bl;
+  a += r + g + bl;
+}
+
+// The literal codes of the bytes r, g, bl (at most 27 bits); `*n` their
+// length.
+inline uint64_t PixelCodes(unsigned r, unsigned g, unsigned bl, int* n) {
+  const int nr = kCodes.length[r], ng = kCodes.length[g];
+  *n = nr + ng + kCodes.length[bl];
+  return kCodes.code[r] | uint64_t{kCodes.code[g]} << nr | uint64_t{kCodes.code[bl]} << (nr + ng);
+}
+
 // Codes pixels' differences from `p` on while each is three literals, its
 // bytes each unlike the one before (the byte before the first is the last
 // of `prev`), with no repeats pending: most pixels of a busy row. Stops
@@ -415,21 +436,16 @@ ByteState PackBytes(ByteState s, const unsigned char* data, size_t size) {
                                                    uint32_t prev, uint64_t* sums) {
   BitWriter::Cursor bits = *cursor;
   uint64_t a = sums[0], b = sums[1];
-  // Whether `v` is such a pixel after `before`; zero and the row's end are
-  // not: one less is then at least 0x00FFFFFF, which no other difference
-  // reaches.
+  // Whether `v` is such a pixel after `before`.
   auto literal = [](uint32_t v, uint32_t before) {
     const unsigned r = v >> 16, g = (v >> 8) & 0xFF, bl = v & 0xFF;
-    return v - 1 < 0x00FFFFFF && r != (before & 0xFF) && g != r && bl != g;
+    return !IsStop(v) && r != (before & 0xFF) && g != r && bl != g;
   };
-  // Its codes (at most 27 bits), and its bytes summed.
+  // Its codes, and its bytes summed.
   auto code = [&](uint32_t v, int* n) {
     const unsigned r = v >> 16, g = (v >> 8) & 0xFF, bl = v & 0xFF;
-    b += 3 * a + 3 * r + 2 * g + bl;
-    a += r + g + bl;
-    const int nr = kCodes.length[r], ng = kCodes.length[g];
-    *n = nr + ng + kCodes.length[bl];
-    return kCodes.code[r] | uint64_t{kCodes.code[g]} << nr | uint64_t{kCodes.code[bl]} << (nr + ng);
+    SumPixel(r, g, bl, a, b);
+    return PixelCodes(r, g, bl, n);
   };
   // Two pixels at a time where both are such (at most 54 bits).
   while (literal(p[0], prev)) {
@@ -533,13 +549,11 @@ void PackDifferences(RowState* state, const uint32_t* d, size_t count, bool filt
     for (;;) {
       const uint32_t next = d[i + 1];
       const unsigned r = v >> 16, g = (v >> 8) & 0xFF, bl = v & 0xFF;
-      b += 3 * a + 3 * r + 2 * g + bl;
-      a += r + g + bl;
+      SumPixel(r, g, bl, a, b);
       if (static_cast<int>(r) != last && g != r && bl != g) {
-        const int nr = kCodes.length[r], ng = kCodes.length[g];
-        put_after_run(kCodes.code[r] | uint64_t{kCodes.code[g]} << nr |
-                          uint64_t{kCodes.code[bl]} << (nr + ng),
-                      nr + ng + kCodes.length[bl]);
+        int n = 0;
+        const uint64_t codes = PixelCodes(r, g, bl, &n);
+        put_after_run(codes, n);
         last = static_cast<int>(bl);
       } else {
         put_byte(r);
@@ -547,9 +561,7 @@ void PackDifferences(RowState* state, const uint32_t* d, size_t count, bool filt
         put_byte(bl);
       }
       ++i;
-      // Zero and the row's end both stop here: one less is then at least
-      // 0x00FFFFFF, which no other difference reaches.
-      if (next == v || next - 1 >= 0x00FFFFFF) break;
+      if (next == v || IsStop(next)) break;
       if (run > 0) {
         v = next;
         continue;
@@ -563,7 +575,7 @@ void PackDifferences(RowState* state, const uint32_t* d, size_t count, bool filt
       i = static_cast<size_t>(stop - d);
       v = d[i - 1];
       last = static_cast<int>(v & 0xFF);
-      if (d[i] == v || d[i] - 1 >= 0x00FFFFFF) break;
+      if (d[i] == v || IsStop(d[i])) break;
       v = d[i];
     }
     if (d[i] != v) continue;
