@@ -2,6 +2,7 @@
 #include "loader/cvt_points.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -366,20 +367,17 @@ int CVT_CgmContinuousBezier2Bezier(HV_BezierObject* out, int relative, const RTI
   if (!FlagOk(realVdc) || e->count < 1 || !e->points) return 1;
   int d = (e->count - 1) / 3;
   int used = 3 * d + 1;
-  PointScratch scratch(used);
-  OB_Point* p = scratch.points();
   OB_BezierSegment* segments = NewArray<OB_BezierSegment>(static_cast<int64_t>(d) + 1);
-  if (!p || !segments) {
-    std::free(segments);
-    return 1;
-  }
+  if (!segments) return 1;
+  // The segments hold their points in, anchor, out: from the first anchor
+  // on they are the element's points in order (anchor, out, in, anchor,
+  // ...), converted straight into place. The first segment's in and the
+  // last one's out stay cleared.
+  static_assert(sizeof(OB_BezierSegment) == 3 * sizeof(OB_Point) &&
+                    offsetof(OB_BezierSegment, anchor) == sizeof(OB_Point),
+                "a segment is its three points, one after the other");
+  OB_Point* p = reinterpret_cast<OB_Point*>(segments) + 1;
   CVT_CgmPoints2Points(p, e->points, used, relative, realVdc, scaleFlag, scale, t);
-  segments[0].anchor = p[0];
-  for (int k = 1; k <= d; ++k) {
-    segments[k].in = p[3 * k - 1];
-    segments[k].anchor = p[3 * k];
-    segments[k - 1].out = p[3 * k - 2];
-  }
   out->continuity = 2;
   out->nanchors = d + 1;
   out->anchors = segments;

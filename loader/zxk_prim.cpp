@@ -366,7 +366,8 @@ int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObje
     }
     // The figure state is taken before the bundles, which see it advanced.
     const int objectState = TakeFigureState(state);
-    if (!FillBundles(sheet, state, &record.line, &record.fill, false, true)) {
+    bool bound = false;
+    if (!FillBundles(sheet, state, &record.line, &record.fill, false, true, &bound)) {
       OB_RemoveObject(made);
       return 0;
     }
@@ -376,7 +377,10 @@ int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObje
       record.anchors = nullptr;
     }
     record.group = context->currentGroup;
-    if (OB_AddFilledObject(&made, made, 1, sheet, sheet->objects.tail, 1, objectState) != 0)
+    // The extent worked out here, the bundles being final, and the curve
+    // appended with it, as lines and arcs are.
+    OB_UpdateBezierExtent(&record);
+    if (OB_AppendMeasuredObject(&made, made, bound ? 0 : 1, sheet, record.extent, objectState) != 0)
       return 0;
     return Stamp(context, made);
   }
