@@ -29,6 +29,12 @@
 // Then whole `plotwing --headless --png` runs of generated drawings beside
 // the reader's walk plus the replay of the same drawing (see WholeRuns).
 //
+// With PW_BENCH_VIEW_STEPS set, every step's time is printed as it is
+// taken (round, folder, file, step, ms), so that the first view in the
+// process can be told from the same view later. PW_BENCH_VIEW_ROUNDS set
+// to a number runs that many rounds and leaves out the whole runs (a quick
+// look at the steps, under a profiler for one).
+//
 // With PW_BENCH_VIEW_HASHES set to a file name, the first round also
 // writes a hash of the window's pixels after every step to that file, one
 // line per step, so that two builds can be shown to draw the same pictures.
@@ -550,15 +556,19 @@ int main(int argc, char** argv) {
     if (benchgen::WriteDrawing(generated, benchgen::Kind::kTexts, 100000, 1) == 0)
       folders.emplace_back("texts-100k", std::vector<fs::path>{generated});
   }
+  const bool eachStep = std::getenv("PW_BENCH_VIEW_STEPS") != nullptr;
+  const char* roundsAsked = std::getenv("PW_BENCH_VIEW_ROUNDS");
+  const int roundCount =
+      roundsAsked != nullptr ? std::clamp(std::atoi(roundsAsked), 1, 100) : kRounds;
   const char* hashFile = std::getenv("PW_BENCH_VIEW_HASHES");
   FILE* hashes = hashFile != nullptr ? std::fopen(hashFile, "w") : nullptr;
   std::map<std::string, std::vector<Totals>> rounds;
   double worst = 0;
   std::string worstFile;
-  for (int round = 0; round < kRounds; ++round)
+  for (int round = 0; round < roundCount; ++round)
     for (const auto& [folder, files] : folders) {
       std::vector<Totals>& perRound = rounds[folder];
-      perRound.resize(kRounds);
+      perRound.resize(roundCount);
       Totals& t = perRound[round];
       for (const fs::path& file : files) {
         HWND child = nullptr;
@@ -572,6 +582,9 @@ int main(int argc, char** argv) {
           const double ms = Ms(start);
           if (ms > t.worst) t.worst = ms, t.worstFile = file.filename().string() + " " + name;
           if (ms > worst) worst = ms, worstFile = file.string() + " " + name;
+          if (eachStep)
+            std::printf("step %d %s %s %s %.2f\n", round, folder.c_str(), file.filename().c_str(),
+                        name.c_str(), ms);
           if (hashes != nullptr && round == 0)
             // The generated drawing's file name changes from run to run.
             std::fprintf(hashes, "%s/%s %s %016llx\n", folder.c_str(),
@@ -655,7 +668,7 @@ int main(int argc, char** argv) {
   std::printf("worst step: %.2f ms (%s)\n", worst, worstFile.c_str());
   std::printf("targets (zoom <= 2 x replay, pan <= 1/4 redraw, no step > 16 ms): %s\n",
               met ? "met" : "not met");
-  WholeRuns(top, wanted);
+  if (roundsAsked == nullptr) WholeRuns(top, wanted);
   DestroyWindow(top);
   AP_ExitRequest(1, 1);
   OB_DestroyApplication();

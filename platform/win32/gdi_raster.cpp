@@ -17,6 +17,9 @@
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/win32/gdi_cairo.h"
 #include "platform/win32/gdi_internal.h"
@@ -1899,14 +1902,47 @@ void PrefetchGlyphLines(uint32_t* top, size_t stride, const GdiGlyphRows* glyphs
   }
 }
 
+// Paints a small glyph's pixels from its bits in colour `pc` from `at`
+// down, a row's byte at a time: a store per pixel rather than a few per
+// run.
+struct BitsByPixel {
+  [[gnu::always_inline]] void operator()(uint32_t* at, size_t stride, uint64_t bits,
+                                         uint32_t pc) const {
+    for (uint32_t* row = at;; row += stride) {
+      for (unsigned m = static_cast<uint8_t>(bits); m != 0; m &= m - 1)
+        row[std::countr_zero(m)] = pc;
+      bits >>= 8;
+      if (bits == 0) break;
+    }
+  }
+};
+
+#if defined(__x86_64__)
+// The same with one masked store of eight pixels a row, the row's byte as
+// the mask: pixels outside it are neither written nor touched. For
+// processors that have such stores (see PaintGlyphRunsCopy).
+struct BitsByMask {
+  [[gnu::target("avx512f,avx512vl")]] void operator()(uint32_t* at, size_t stride, uint64_t bits,
+                                                      uint32_t pc) const {
+    const __m256i colour = _mm256_set1_epi32(static_cast<int>(pc));
+    for (uint32_t* row = at;; row += stride) {
+      _mm256_mask_storeu_epi32(row, static_cast<__mmask8>(bits), colour);
+      bits >>= 8;
+      if (bits == 0) break;
+    }
+  }
+};
+#endif
+
 // Paints `pc` under mix R onto the glyphs' runs under one clip box, the
-// glyphs' own places moved by the viewport (vx, vy). The copy mix, nearly
-// every text, has an instance of its own whose loops hold what they read in
-// registers.
-template <int R>
-[[gnu::noinline]] void PaintGlyphRuns(uint32_t* top, size_t stride, uint32_t pc,
-                                      const GdiGlyphRows* glyphs, int count, int64_t vx, int64_t vy,
-                                      const Box& box) {
+// glyphs' own places moved by the viewport (vx, vy), small glyphs of the
+// copy mix from their bits by `small`. The copy mix, nearly every text, has
+// instances of its own whose loops hold what they read in registers.
+template <int R, class Small = BitsByPixel>
+[[gnu::always_inline]] inline void PaintGlyphRunsWith(uint32_t* top, size_t stride, uint32_t pc,
+                                                      const GdiGlyphRows* glyphs, int count,
+                                                      int64_t vx, int64_t vy, const Box& box,
+                                                      Small small = {}) {
   // The box where the glyphs' own places lie, before the viewport moves
   // them.
   const int64_t x0 = box.x0 - vx, x1 = box.x1 - vx, y0 = box.y0 - vy, y1 = box.y1 - vy;
@@ -1922,15 +1958,8 @@ template <int R>
     if (x >= x0 && x + g->width <= x1 && y >= y0 && y + g->height <= y1) {
       uint32_t* const at = top + static_cast<size_t>(y + vy) * stride + (x + vx);
       if constexpr (R == R2_COPYPEN) {
-        if (uint64_t bits = g->bits) {
-          // A small glyph's pixels from its bits, a row's byte at a time:
-          // a store per pixel rather than a few per run.
-          for (uint32_t* row = at;; row += stride) {
-            for (unsigned m = static_cast<uint8_t>(bits); m != 0; m &= m - 1)
-              row[std::countr_zero(m)] = pc;
-            bits >>= 8;
-            if (bits == 0) break;
-          }
+        if (const uint64_t bits = g->bits) {
+          small(at, stride, bits, pc);
           continue;
         }
         do {
@@ -1980,6 +2009,35 @@ template <int R>
   }
 }
 
+template <int R>
+[[gnu::noinline]] void PaintGlyphRuns(uint32_t* top, size_t stride, uint32_t pc,
+                                      const GdiGlyphRows* glyphs, int count, int64_t vx, int64_t vy,
+                                      const Box& box) {
+  PaintGlyphRunsWith<R>(top, stride, pc, glyphs, count, vx, vy, box);
+}
+
+#if defined(__x86_64__)
+// Flattened: the row stores go in line, as they may only in code for such
+// processors.
+[[gnu::noinline, gnu::flatten, gnu::target("avx512f,avx512vl")]] void PaintGlyphRunsMasked(
+    uint32_t* top, size_t stride, uint32_t pc, const GdiGlyphRows* glyphs, int count, int64_t vx,
+    int64_t vy, const Box& box) {
+  PaintGlyphRunsWith<R2_COPYPEN>(top, stride, pc, glyphs, count, vx, vy, box, BitsByMask{});
+}
+#endif
+
+// The copy mix's glyphs: small ones by masked stores where the processor
+// has them (a store a row in place of one a pixel), else pixel by pixel.
+void PaintGlyphRunsCopy(uint32_t* top, size_t stride, uint32_t pc, const GdiGlyphRows* glyphs,
+                        int count, int64_t vx, int64_t vy, const Box& box) {
+#if defined(__x86_64__)
+  static const bool masked =
+      __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0;
+  if (masked) return PaintGlyphRunsMasked(top, stride, pc, glyphs, count, vx, vy, box);
+#endif
+  PaintGlyphRuns<R2_COPYPEN>(top, stride, pc, glyphs, count, vx, vy, box);
+}
+
 }  // namespace
 
 void StrokeGlyphRowsSolid(DC& dc, COLORREF colour, const GdiGlyphRows* glyphs, int count) {
@@ -1995,7 +2053,7 @@ void StrokeGlyphRowsSolid(DC& dc, COLORREF colour, const GdiGlyphRows* glyphs, i
   for (int bi = 0; bi < n; ++bi) {
     const Box box{boxes[bi].x1, boxes[bi].y1, boxes[bi].x2, boxes[bi].y2};
     if (dc.rop2 == R2_COPYPEN) {
-      PaintGlyphRuns<R2_COPYPEN>(top, stride, pc, glyphs, count, vx, vy, box);
+      PaintGlyphRunsCopy(top, stride, pc, glyphs, count, vx, vy, box);
       continue;
     }
     WithRop(dc.rop2, [&](auto rop) {
