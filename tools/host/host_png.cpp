@@ -50,7 +50,10 @@ class BitWriter {
   // store writes eight bytes, some of them beyond what it keeps).
   void Reserve(size_t bytes) {
     if (capacity_ - used_ >= bytes + 16) return;
-    const size_t grown = std::max(2 * capacity_, used_ + bytes + 16);
+    // At first room for a chunk of a picture's stream and a row past it,
+    // so that the buffer is seldom copied and its pages are touched once.
+    constexpr size_t kFirst = size_t{96} << 10;
+    const size_t grown = std::max({2 * capacity_, used_ + bytes + 16, kFirst});
     std::unique_ptr<unsigned char[]> bigger(new unsigned char[grown]);
     if (used_ > 0) std::memcpy(bigger.get(), bytes_.get(), used_);
     bytes_ = std::move(bigger);
