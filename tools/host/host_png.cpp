@@ -241,7 +241,7 @@ inline uint64_t Differences2(const uint32_t* in, const uint32_t* up) {
 // has: background is most of a drawing's picture, and passing over it is
 // most of the work of saving it.
 struct ScalarScan {
-  static constexpr bool kWide = false;
+  [[maybe_unused]] static constexpr bool kWide = false;
   template <bool kZero>
   static size_t Span(const uint32_t* in, const uint32_t* up, size_t x, size_t count, uint32_t v) {
     const size_t from = x;
