@@ -11,12 +11,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/host/host_picture.h"
@@ -35,9 +36,57 @@ std::vector<unsigned char> Inflate(const std::string& stream, size_t size) {
   return out;
 }
 
+// Rows whose filtered bytes are given: each row's pixels are those of a
+// row of random colours above it (spare bytes set at random) plus each
+// difference, so that a byte of zero is a colour like the one above.
+struct Rows {
+  std::vector<std::vector<uint32_t>> pixels, above;
+  std::vector<unsigned char> filtered;  // the filter byte, then the row's bytes, row by row
+};
+
+// `bytes` cut into rows at random widths (up to `widest` pixels, all of it
+// one row where `widest` is 0), its last row made whole with zeros.
+Rows MakeRows(std::vector<unsigned char> bytes, size_t widest, std::mt19937& random) {
+  while (bytes.size() % 3 != 0) bytes.push_back(0);
+  Rows rows;
+  for (size_t at = 0; at < bytes.size();) {
+    size_t width = bytes.size() / 3 - at / 3;
+    if (widest > 0) width = std::min<size_t>(width, 1 + random() % widest);
+    std::vector<uint32_t> up(width), in(width);
+    rows.filtered.push_back(2);
+    for (size_t x = 0; x < width; ++x, at += 3) {
+      up[x] = static_cast<uint32_t>(random());
+      uint32_t p = random() % 2 == 0 ? 0xFF000000u : 0u;
+      for (int k = 0; k < 3; ++k) {
+        const unsigned char d = bytes[at + k];
+        const int shift = 16 - 8 * k;
+        p |= uint32_t{static_cast<unsigned char>((up[x] >> shift) + d)} << shift;
+        rows.filtered.push_back(d);
+      }
+      in[x] = p;
+    }
+    rows.pixels.push_back(std::move(in));
+    rows.above.push_back(std::move(up));
+  }
+  return rows;
+}
+
+// The stream of `rows`, handed over in parts at random.
+std::string Pack(const Rows& rows, std::mt19937& random) {
+  HOST_RunDeflater packer;
+  std::string stream;
+  for (size_t y = 0; y < rows.pixels.size(); ++y) {
+    packer.AddRow(rows.pixels[y].data(), rows.above[y].data(), rows.pixels[y].size());
+    if (random() % 4 == 0) stream += packer.Take();
+  }
+  stream += packer.Finish();
+  return stream;
+}
+
 // Runs of every length around the code's boundaries (3, 258 and the
 // remainders of 1 and 2 after a whole 258), literals of both code lengths,
-// noise, and nothing at all.
+// noise, and nothing at all, as one row and as rows of random widths
+// (runs going on from one row into the next behind its filter byte).
 TEST(HostPng, RunsRoundTrip) {
   std::vector<std::vector<unsigned char>> cases;
   cases.push_back({});
@@ -57,7 +106,7 @@ TEST(HostPng, RunsRoundTrip) {
     }
     cases.push_back(c);
   }
-  {  // long runs of zeros, which pieces of zeros go on
+  {  // long runs of zeros (colours like the ones above)
     std::vector<unsigned char> c(1000, 0);
     c.push_back(9);
     c.insert(c.end(), 700, 0);
@@ -67,41 +116,27 @@ TEST(HostPng, RunsRoundTrip) {
   std::vector<unsigned char> noise(100000);
   for (auto& b : noise) b = static_cast<unsigned char>(random() % 3 == 0 ? random() : 0);
   cases.push_back(noise);
-  // Each case whole, and cut in pieces at random places (a run or a long
-  // copy going on from one piece into the next), the stream taken in parts.
   for (const auto& c : cases) {
-    HOST_RunDeflater whole;
-    whole.Add(c.data(), c.size());
-    EXPECT_EQ(Inflate(whole.Finish(), c.size()), c) << "case of " << c.size() << " bytes";
-    HOST_RunDeflater pieces;
-    std::string stream;
-    for (size_t at = 0; at < c.size();) {
-      const size_t n = std::min<size_t>(c.size() - at, random() % 300);
-      // A piece of zeros also goes in without being read.
-      if (n > 0 && std::all_of(c.begin() + at, c.begin() + at + n, [](unsigned char b) {
-            return b == 0;
-          }))
-        pieces.AddZeros(n);
-      else
-        pieces.Add(c.data() + at, n);
-      at += n;
-      if (random() % 4 == 0) stream += pieces.Take();
+    for (size_t widest : {0, 1, 7, 100}) {
+      const Rows rows = MakeRows(c, widest, random);
+      EXPECT_EQ(Inflate(Pack(rows, random), rows.filtered.size()), rows.filtered)
+          << "case of " << c.size() << " bytes in rows of up to " << widest << " pixels";
     }
-    stream += pieces.Finish();
-    EXPECT_EQ(Inflate(stream, c.size()), c) << "case of " << c.size() << " bytes in pieces";
   }
   // Long runs pack to a small part of their size.
-  const std::vector<unsigned char> zeros(1 << 20, 0);
-  HOST_RunDeflater packer;
-  packer.Add(zeros.data(), zeros.size());
-  EXPECT_LT(packer.Finish().size(), zeros.size() / 100);
+  const Rows zeros = MakeRows(std::vector<unsigned char>(3 << 20, 0), 0, random);
+  EXPECT_LT(Pack(zeros, random).size(), zeros.filtered.size() / 100);
 }
 
-// The stream as the plain rule makes it, a byte at a time: a byte unlike
-// the one before is a literal; repeats of it are copies from one byte back
-// of up to 258 (leaving no remainder of 1 or 2 after a whole 258), fewer
-// than three repeats are literals. Fixed codes, one block.
-std::string PlainStream(const std::vector<unsigned char>& in) {
+// The stream as the plain rule makes it, a byte at a time, with copies of
+// the pixel before: a byte unlike the one before is a literal; repeats of
+// it are copies from one byte back of up to 258 (leaving no remainder of 1
+// or 2 after a whole 258), fewer than three repeats are literals; the
+// pixels of a row after one with the same difference, not zero and not
+// grey, are copies of its three bytes from three bytes back, 258 at most
+// each. Fixed codes, one block. `rows` are each row's bytes, without the
+// filter byte.
+std::string PlainStream(const std::vector<std::vector<unsigned char>>& rows) {
   std::string out("\x78\x01", 2);
   uint64_t buffer = 0;
   int filled = 0;
@@ -122,72 +157,120 @@ std::string PlainStream(const std::vector<unsigned char>& in) {
                         31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
   const int extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                          2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+  auto copy = [&](size_t length, int distance_symbol) {
+    int k = 28;
+    while (base[k] > static_cast<int>(length)) --k;
+    symbol(257 + k);
+    put(static_cast<uint32_t>(length - base[k]), extra[k]);
+    for (int i = 4; i >= 0; --i) put((distance_symbol >> i) & 1, 1);
+  };
   int last = -1;
   size_t run = 0;
   auto repeats = [&] {
     while (run >= 3) {
       size_t take = std::min<size_t>(run, 258);
       if (run - take > 0 && run - take < 3) take -= 3;
-      int k = 28;
-      while (base[k] > static_cast<int>(take)) --k;
-      symbol(257 + k);
-      put(static_cast<uint32_t>(take - base[k]), extra[k]);
-      put(0, 5);  // distance 1
+      copy(take, 0);  // distance 1
       run -= take;
     }
     for (; run > 0; --run) symbol(last);
   };
-  put(1, 1);
-  put(1, 2);
-  for (unsigned char b : in) {
+  auto plain = [&](unsigned char b) {
     if (b == last) {
       ++run;
-      continue;
+      return;
     }
     repeats();
     symbol(b);
     last = b;
+  };
+  std::vector<unsigned char> all;
+  put(1, 1);
+  put(1, 2);
+  for (const auto& row : rows) {
+    plain(2);
+    all.push_back(2);
+    all.insert(all.end(), row.begin(), row.end());
+    size_t pixels = 0;  // copies of the pixel before, pending
+    auto pixel_copies = [&] {
+      if (pixels == 0) return;
+      repeats();
+      size_t left = 3 * pixels;
+      for (; left > 258; left -= 258) copy(258, 2);  // distance 3
+      copy(left, 2);
+      pixels = 0;
+    };
+    for (size_t at = 0; at < row.size(); at += 3) {
+      const unsigned char* p = row.data() + at;
+      const bool grey = p[0] == p[1] && p[1] == p[2];
+      if (at > 0 && !(grey && p[0] == 0) && std::equal(p, p + 3, p - 3)) {
+        if (!grey) {
+          ++pixels;
+          continue;
+        }
+      } else {
+        pixel_copies();
+      }
+      for (int k = 0; k < 3; ++k) plain(p[k]);
+    }
+    pixel_copies();
   }
   repeats();
   symbol(256);
   if (filled > 0) put(0, 8 - filled);
-  const uint32_t sum = libdeflate_adler32(1, in.data(), in.size());
+  const uint32_t sum = libdeflate_adler32(1, all.data(), all.size());
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(sum >> shift));
   return out;
 }
 
-// The packer's quick ways through stretches of literals make exactly the
-// plain rule's stream (a saved picture's bytes do not change with them):
-// stretches of one value of every length around four, the least that makes
-// a copy, at every offset, in pieces cut anywhere.
+// The packer makes exactly the rule's stream (a saved picture's bytes do
+// not change with the ways it finds runs), scanning with the widest
+// registers and with sixteen bytes: stretches of one value of every length
+// around four (the least that makes a copy) at every offset, pixels
+// repeating the one before, in rows cut anywhere.
 TEST(HostPng, PackedAsThePlainRule) {
   std::mt19937 random(11);
-  for (int round = 0; round < 200; ++round) {
-    std::vector<unsigned char> c;
-    const int alphabet = 2 + round % 7;
-    while (c.size() < 3000) {
-      const size_t length = 1 + random() % (round % 3 == 0 ? 12 : 5);
-      c.insert(c.end(), length, static_cast<unsigned char>(random() % alphabet * 37));
+  for (bool wide : {true, false}) {
+    HOST_PngWideScans(wide);
+    for (int round = 0; round < 200; ++round) {
+      std::vector<unsigned char> c;
+      const int alphabet = 2 + round % 7;
+      while (c.size() < 3000) {
+        const size_t length = 1 + random() % (round % 3 == 0 ? 12 : 5);
+        c.insert(c.end(), length, static_cast<unsigned char>(random() % alphabet * 37));
+        if (random() % 4 == 0) {  // a pixel repeated, around the copies' 86 pixels
+          const size_t times = random() % 2 == 0 ? random() % 6 : 80 + random() % 100;
+          const unsigned char pixel[3] = {static_cast<unsigned char>(random() % alphabet * 37),
+                                          static_cast<unsigned char>(random() % alphabet * 37),
+                                          static_cast<unsigned char>(random() % alphabet * 37)};
+          c.resize(c.size() + (3 - c.size() % 3) % 3, 0);
+          for (size_t t = 0; t < times; ++t) c.insert(c.end(), pixel, pixel + 3);
+        }
+      }
+      const Rows rows = MakeRows(c, round % 2 == 0 ? 40 : 1000, random);
+      std::vector<std::vector<unsigned char>> bytes;
+      for (size_t at = 0; at < rows.filtered.size();) {
+        const size_t width = rows.pixels[bytes.size()].size();
+        bytes.emplace_back(rows.filtered.begin() + at + 1,
+                           rows.filtered.begin() + at + 1 + 3 * width);
+        at += 1 + 3 * width;
+      }
+      const std::string plain = PlainStream(bytes);
+      // What is handed over (or pending) is whole 32-bit words after the
+      // two-byte header, wherever the rows end: a saved file's chunks of
+      // the stream depend only on the stream.
+      HOST_RunDeflater packer;
+      std::string stream;
+      for (size_t y = 0; y < rows.pixels.size(); ++y) {
+        packer.AddRow(rows.pixels[y].data(), rows.above[y].data(), rows.pixels[y].size());
+        ASSERT_EQ((stream.size() + packer.Pending()) % 4, 2u) << "round " << round;
+        if (random() % 3 == 0) stream += packer.Take();
+      }
+      stream += packer.Finish();
+      ASSERT_EQ(stream, plain) << "round " << round << (wide ? " wide" : " narrow");
     }
-    const std::string plain = PlainStream(c);
-    HOST_RunDeflater whole;
-    whole.Add(c.data(), c.size());
-    ASSERT_EQ(whole.Finish(), plain) << "round " << round;
-    // What is handed over (or pending) is whole 32-bit words after the
-    // two-byte header, wherever the pieces end: a saved file's chunks of
-    // the stream depend only on the stream.
-    HOST_RunDeflater pieces;
-    std::string stream;
-    for (size_t at = 0; at < c.size();) {
-      const size_t n = std::min<size_t>(c.size() - at, random() % 40);
-      pieces.Add(c.data() + at, n);
-      at += n;
-      ASSERT_EQ((stream.size() + pieces.Pending()) % 4, 2u) << "round " << round;
-      if (random() % 3 == 0) stream += pieces.Take();
-    }
-    stream += pieces.Finish();
-    ASSERT_EQ(stream, plain) << "round " << round << " in pieces";
   }
+  HOST_PngWideScans(true);
 }
 
 // A picture with padded rows (stride above the width), rows repeating the
@@ -213,57 +296,61 @@ TEST(HostPng, SavedPictureReadsBack) {
   EXPECT_FALSE(HOST_SavePng(pixels.data(), width, height, stride, "/nonexistent-dir/x.png"));
 }
 
-// A long run of zeros, given at once without being read or as bytes, is
-// written as it grows: what is pending after each piece is taken, and the
-// stream's end holds only the run's last few repeats, however long the run
-// (a packer that held the run to its end would hand over about 2.6 MB at
-// the end of 300 million zeros, and a saved file would take it as one
-// chunk).
+// A long run of zeros (a row like the one above) is written as it grows:
+// what is pending after each row is taken, and the stream's end holds only
+// the run's last few repeats, however long the run (a packer that held the
+// run to its end would hand over megabytes at the end of a row of a
+// hundred million pixels, and a saved file would take it as one chunk).
 TEST(HostPng, LongRunWrittenAsItGrows) {
-  constexpr size_t kPiece = size_t{1} << 20;
-  const std::vector<unsigned char> zeros(kPiece, 0);
+  // A row's filtered bytes are 1 MB: the filter byte and 349,525 pixels.
+  constexpr size_t kPiece = size_t{1} << 20, kWidth = (kPiece - 1) / 3;
+  std::vector<uint32_t> row(kWidth, 0x336699), spare(kWidth, 0xFF336699);
   struct Way {
     const char* name;
-    std::function<void(HOST_RunDeflater&)> add;
+    const std::vector<uint32_t>& above;
   };
-  const Way ways[] = {
-      {"zeros", [](HOST_RunDeflater& p) { p.AddZeros(kPiece); }},
-      {"bytes", [&](HOST_RunDeflater& p) { p.Add(zeros.data(), zeros.size()); }},
-  };
+  // The same pixels, and pixels whose spare bytes differ (not saved).
+  const Way ways[] = {{"same", row}, {"spare bytes", spare}};
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
-    // 300 pieces: about 300 million zeros, checked piece by piece.
+    // 300 rows: about 300 million zeros, checked row by row.
     HOST_RunDeflater packer;
-    const unsigned char seven = 7;
-    packer.Add(&seven, 1);
     size_t total = 0;
     for (int piece = 0; piece < 300; ++piece) {
-      way.add(packer);
-      const std::string taken = packer.Take();
-      total += taken.size();
-      // 13 bits for each whole copy of 258 bytes: about 6.6 KB a piece.
-      ASSERT_GT(taken.size(), kPiece / 258 * 13 / 8 - 8) << "piece " << piece;
-      ASSERT_LT(taken.size(), kPiece / 258 * 13 / 8 + 8) << "piece " << piece;
+      packer.AddRow(row.data(), way.above.data(), kWidth);
+      const size_t taken = packer.Take().size();
+      total += taken;
+      // 13 bits for each whole copy of 258 bytes: about 6.6 KB a row.
+      ASSERT_GT(taken, kPiece / 258 * 13 / 8 - 8) << "piece " << piece;
+      ASSERT_LT(taken, kPiece / 258 * 13 / 8 + 8) << "piece " << piece;
     }
     EXPECT_LT(packer.Finish().size(), 16u);
     EXPECT_GT(total, 300 * kPiece / 258 * 13 / 8 - 300 * 8);
   }
-  // And the stream is right: a shorter run read back whole.
-  for (const Way& way : ways) {
-    HOST_RunDeflater packer;
-    std::string stream;
-    const unsigned char seven = 7;
-    packer.Add(&seven, 1);
-    for (int piece = 0; piece < 20; ++piece) {
-      way.add(packer);
-      stream += packer.Take();
-    }
-    packer.Add(&seven, 1);
-    stream += packer.Finish();
-    std::vector<unsigned char> expected(20 * kPiece + 2, 0);
-    expected.front() = expected.back() = 7;
-    EXPECT_EQ(Inflate(stream, expected.size()), expected) << way.name;
-  }
+  // One row longer than a piece of a row (2^20 pixels) is written as it
+  // grows too, and read back right.
+  const size_t width = (size_t{5} << 20) + 7;
+  std::vector<uint32_t> wide(width, 0x102030), above(width, 0x102030);
+  wide.back() = above.front() = 0x405060;
+  HOST_RunDeflater packer;
+  packer.AddRow(wide.data(), above.data(), width);
+  std::string stream(packer.Take());
+  EXPECT_GT(stream.size(), 3 * width / 258 * 13 / 8 - 16);
+  const std::string_view end = packer.Finish();
+  EXPECT_LT(end.size(), 32u);
+  stream += end;
+  // The first pixel 0x30 below the one above in each colour, the last 0x30
+  // above.
+  std::vector<unsigned char> expected(1 + 3 * width, 0);
+  expected[0] = 2;
+  std::fill(expected.begin() + 1, expected.begin() + 4, 0xD0);
+  std::fill(expected.end() - 3, expected.end(), 0x30);
+  EXPECT_EQ(Inflate(stream, expected.size()), expected);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // A saved file read strictly: the signature, each chunk's CRC, one header,
@@ -271,8 +358,7 @@ TEST(HostPng, LongRunWrittenAsItGrows) {
 // Empty when anything is wrong.
 std::vector<uint32_t> ReadStrictly(const std::string& path, int* width, int* height,
                                    size_t* largest_chunk) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string file = ReadFile(path);
   if (file.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {};
   auto be32 = [&](size_t at) {
     return uint32_t{static_cast<unsigned char>(file[at])} << 24 |
@@ -364,10 +450,11 @@ TEST(HostPng, SavedPicturesReadBackExactly) {
          if (y % 3 == 0) return 0x010101u * static_cast<uint32_t>(bar);
          return 0x123456u * static_cast<uint32_t>(bar / 4 + 1) & 0xFFFFFF;
        }},
-      {"gaps", 301, 40,
+      {"gaps", 3001, 40,
        [](int x, int y, std::mt19937&) {
-         // Stretches of zeros of every length up to 20 between single
-         // pixels that differ from the one above.
+         // Stretches of zeros of every length up to 75 (past the wide
+         // scans' step of 32 pixels) between single pixels that differ
+         // from the one above.
          int at = 0, gap = 0;
          while (at + gap < x) at += ++gap + 1;
          return at + gap == x && y % 2 == 1 ? 0x00FF00u * static_cast<uint32_t>(y) : 0u;
@@ -407,7 +494,13 @@ TEST(HostPng, SavedPicturesReadBackExactly) {
       const std::string path = (std::filesystem::temp_directory_path() /
                                 ("pw-png-" + std::to_string(getpid()) + "-strict.png"))
                                    .string();
+      // Scanned sixteen bytes at a time, the file is the same.
+      HOST_PngWideScans(false);
       ASSERT_TRUE(HOST_SavePng(pixels.data(), width, picture.height, stride, path));
+      const std::string narrow = ReadFile(path);
+      HOST_PngWideScans(true);
+      ASSERT_TRUE(HOST_SavePng(pixels.data(), width, picture.height, stride, path));
+      ASSERT_EQ(ReadFile(path), narrow);
       int w = 0, h = 0;
       size_t largest = 0;
       const std::vector<uint32_t> back = ReadStrictly(path, &w, &h, &largest);

@@ -8,9 +8,10 @@
 // fixed codes), which costs a few operations a byte, where a general
 // search for matches (zlib's streaming deflate, or libdeflate's fastest
 // level) costs several times as much for a file of about the same size.
-// Pixels that equal the one above are found eight at a time and never
-// converted one by one. libdeflate gives the checksums of the pieces that
-// come as bytes.
+// Pixels that equal the one above (the background, most of a drawing's
+// picture) are found a register at a time and never converted one by one;
+// the stream's checksum is summed as the rows are packed, and libdeflate
+// gives the chunks' CRCs.
 #include "tools/host/host_png.h"
 
 #include <libdeflate.h>
@@ -21,10 +22,13 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -46,7 +50,10 @@ class BitWriter {
   // store writes eight bytes, some of them beyond what it keeps).
   void Reserve(size_t bytes) {
     if (capacity_ - used_ >= bytes + 16) return;
-    const size_t grown = std::max(2 * capacity_, used_ + bytes + 16);
+    // At first room for a chunk of a picture's stream and a row past it,
+    // so that the buffer is seldom copied and its pages are touched once.
+    constexpr size_t kFirst = size_t{96} << 10;
+    const size_t grown = std::max({2 * capacity_, used_ + bytes + 16, kFirst});
     std::unique_ptr<unsigned char[]> bigger(new unsigned char[grown]);
     if (used_ > 0) std::memcpy(bigger.get(), bytes_.get(), used_);
     bytes_ = std::move(bigger);
@@ -105,22 +112,25 @@ class BitWriter {
   }
   // The whole words written so far, in bytes.
   size_t Used() const { return used_; }
-  // Hands over the whole words written so far; the bits of a word not yet
-  // whole stay.
-  std::string Take() {
-    std::string out(reinterpret_cast<const char*>(bytes_.get()), used_);
+  // Hands over the whole words written so far, where they lie: the view
+  // holds until the writer is next used. The bits of a word not yet whole
+  // stay.
+  std::string_view Take() {
+    const std::string_view out(reinterpret_cast<const char*>(bytes_.get()), used_);
     used_ = 0;
     return out;
   }
-  // The last bits, padded with zeros to a whole byte, and everything not
-  // yet taken.
-  std::string Finish() {
-    Reserve(8);
+  // The last bits, padded with zeros to a whole byte, then the four bytes
+  // of `trailer` (most significant first), and everything not yet taken.
+  std::string_view Finish(uint32_t trailer) {
+    Reserve(16);
     while (filled_ > 0) {
       bytes_[used_++] = static_cast<unsigned char>(buffer_);
       buffer_ >>= 8;
       filled_ = filled_ > 8 ? filled_ - 8 : 0;
     }
+    for (int shift = 24; shift >= 0; shift -= 8)
+      bytes_[used_++] = static_cast<unsigned char>(trailer >> shift);
     return Take();
   }
 
@@ -194,85 +204,139 @@ void PutRepeat(BitWriter::Cursor& bits, int length) {
   bits.Put(kCopies.bits[length], kCopies.count[length]);
 }
 
-// The bytes from `at` on that equal `value`, up to `end`.
-size_t RunLength(const unsigned char* data, size_t at, size_t end, unsigned char value) {
-  uint64_t pattern;
-  std::memset(&pattern, value, sizeof pattern);
-  size_t i = at;
-  while (i + 8 <= end) {
-    uint64_t word;
-    std::memcpy(&word, data + i, sizeof word);
-    if (word != pattern) {
-      // The first byte that differs: the lowest set byte of the difference
-      // in memory order.
-      const uint64_t differ = word ^ pattern;
-      if constexpr (std::endian::native == std::endian::little)
-        return i + static_cast<size_t>(std::countr_zero(differ) / 8) - at;
-      else
-        return i + static_cast<size_t>(std::countl_zero(differ) / 8) - at;
-    }
-    i += 8;
-  }
-  while (i < end && data[i] == value) ++i;
-  return i - at;
-}
-
-// The byte-wise difference of each pixel from the one above, as
-// 0x00RRGGBB (red, green and blue modulo 256, the spare byte cleared), for
-// `count` pixels.
-void Differences(const uint32_t* in, const uint32_t* up, uint32_t* out, size_t count) {
-  size_t x = 0;
-#if defined(__SSE2__)
-  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-#pragma GCC unroll 4
-  for (; x + 4 <= count; x += 4) {
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + x));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                     _mm_and_si128(_mm_sub_epi8(p, q), colour));
-  }
-#endif
-  for (; x < count; ++x) {
-    // The three subtractions at once, none borrowing from the next.
-    constexpr uint32_t kHighs = 0x80808080u;
-    const uint32_t p = in[x], q = up[x];
-    out[x] = (((p | kHighs) - (q & ~kHighs)) ^ ((p ^ ~q) & kHighs)) & 0x00FFFFFF;
-  }
-}
-
 constexpr unsigned char kUpFilter = 2;
 
-// Ends a row's differences: no difference has its spare byte set, so the
-// scans below stop there, even eight at a time.
-constexpr uint32_t kRowEnd = 0xFFFFFFFF;
-constexpr size_t kRowEnds = 8;
+// The colour bytes of a pixel (the spare byte is not saved).
+constexpr uint32_t kColour = 0x00FFFFFF;
 
-// The differences from `at` on that equal `value` (never kRowEnd), up to
-// the row's end.
-size_t EqualSpan(const uint32_t* d, size_t at, uint32_t value) {
-  size_t x = at;
+// The byte-wise difference of pixel `p` from `q` above it, as 0x00RRGGBB:
+// the three subtractions at once, none borrowing from the next.
+inline uint32_t Difference(uint32_t p, uint32_t q) {
 #if defined(__SSE2__)
-  // Eight at a time: the ends that follow the row are read, never passed.
-  const __m128i wide = _mm_set1_epi32(static_cast<int>(value));
-  for (;;) {
-    const __m128i low =
-        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x)), wide);
-    const __m128i high =
-        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x + 4)), wide);
-    const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(low, high)));
-    if (same != 0xFFFF) {
-      const unsigned first = static_cast<unsigned>(_mm_movemask_epi8(low));
-      if (first != 0xFFFF) return x + static_cast<size_t>(std::countr_one(first) / 4) - at;
-      const unsigned second = static_cast<unsigned>(_mm_movemask_epi8(high));
-      return x + 4 + static_cast<size_t>(std::countr_one(second) / 4) - at;
-    }
-    x += 8;
-  }
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_sub_epi8(
+             _mm_cvtsi32_si128(static_cast<int>(p)), _mm_cvtsi32_si128(static_cast<int>(q))))) &
+         kColour;
 #else
-  while (d[x] == value) ++x;
-  return x - at;
+  constexpr uint32_t kHighs = 0x80808080u;
+  return (((p | kHighs) - (q & ~kHighs)) ^ ((p ^ ~q) & kHighs)) & kColour;
 #endif
 }
+
+// The byte-wise differences of two pixels from the two above them, in the
+// two halves (their spare bytes not cleared).
+inline uint64_t Differences2(const uint32_t* in, const uint32_t* up) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  return static_cast<uint64_t>(
+      _mm_cvtsi128_si64(_mm_sub_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)),
+                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(up)))));
+#else
+  return Difference(in[0], up[0]) | uint64_t{Difference(in[1], up[1])} << 32;
+#endif
+}
+
+// How a row is scanned for the pixels from `x` on, up to `count`, whose
+// difference from the one above is `v`: a span of background (`v` zero,
+// the pixels like the ones above, where kZero) or a line or fill crossing
+// the row. Each way is written for the widest registers the processor
+// has: background is most of a drawing's picture, and passing over it is
+// most of the work of saving it.
+struct ScalarScan {
+  [[maybe_unused]] static constexpr bool kWide = false;
+  template <bool kZero>
+  static size_t Span(const uint32_t* in, const uint32_t* up, size_t x, size_t count, uint32_t v) {
+    const size_t from = x;
+    while (x < count && Difference(in[x], up[x]) == v) ++x;
+    return x - from;
+  }
+};
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time.
+struct Sse2Scan {
+  static constexpr bool kWide = false;
+  static __m128i Load(const uint32_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+  // The bits of the four pixels' differences from `x` on that are not
+  // `v`'s (the spare bytes' too).
+  template <bool kZero>
+  static __m128i Off(const uint32_t* in, const uint32_t* up, size_t x, __m128i v) {
+    if constexpr (kZero) return _mm_xor_si128(Load(in + x), Load(up + x));
+    return _mm_xor_si128(_mm_sub_epi8(Load(in + x), Load(up + x)), v);
+  }
+  template <bool kZero>
+  static size_t Span(const uint32_t* in, const uint32_t* up, size_t x, size_t count, uint32_t v) {
+    const __m128i wide = _mm_set1_epi32(static_cast<int>(v));
+    const __m128i colour = _mm_set1_epi32(kColour), zero = _mm_setzero_si128();
+    const size_t from = x;
+    while (x + 8 <= count) {
+      const __m128i low = _mm_cmpeq_epi32(_mm_and_si128(Off<kZero>(in, up, x, wide), colour), zero);
+      const __m128i high =
+          _mm_cmpeq_epi32(_mm_and_si128(Off<kZero>(in, up, x + 4, wide), colour), zero);
+      if (_mm_movemask_epi8(_mm_and_si128(low, high)) != 0xFFFF) {
+        const unsigned first = static_cast<unsigned>(_mm_movemask_epi8(low));
+        if (first != 0xFFFF) return x + static_cast<size_t>(std::countr_one(first) / 4) - from;
+        const unsigned second = static_cast<unsigned>(_mm_movemask_epi8(high));
+        return x + 4 + static_cast<size_t>(std::countr_one(second) / 4) - from;
+      }
+      x += 8;
+      // A long span sixteen pixels a step.
+      while (x + 16 <= count) {
+        const __m128i off = _mm_or_si128(
+            _mm_or_si128(Off<kZero>(in, up, x, wide), Off<kZero>(in, up, x + 4, wide)),
+            _mm_or_si128(Off<kZero>(in, up, x + 8, wide), Off<kZero>(in, up, x + 12, wide)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(off, colour), zero)) != 0xFFFF) break;
+        x += 16;
+      }
+    }
+    return x - from + ScalarScan::Span<kZero>(in, up, x, count, v);
+  }
+};
+using NarrowScan = Sse2Scan;
+#else
+using NarrowScan = ScalarScan;
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define HOST_PNG_WIDE 1
+// Thirty-two bytes at a time, where the processor has them (chosen when
+// the program runs).
+struct Avx2Scan {
+  static constexpr bool kWide = true;
+  [[gnu::target("avx2,bmi2")]] static __m256i Load(const uint32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+  template <bool kZero>
+  [[gnu::target("avx2,bmi2")]] static __m256i Off(const uint32_t* in, const uint32_t* up, size_t x,
+                                                  __m256i v) {
+    if constexpr (kZero) return _mm256_xor_si256(Load(in + x), Load(up + x));
+    return _mm256_xor_si256(_mm256_sub_epi8(Load(in + x), Load(up + x)), v);
+  }
+  template <bool kZero>
+  [[gnu::target("avx2,bmi2")]] static size_t Span(const uint32_t* in, const uint32_t* up, size_t x,
+                                                  size_t count, uint32_t v) {
+    const __m256i wide = _mm256_set1_epi32(static_cast<int>(v));
+    const __m256i colour = _mm256_set1_epi32(kColour), zero = _mm256_setzero_si256();
+    const size_t from = x;
+    while (x + 8 <= count) {
+      const __m256i off = _mm256_and_si256(Off<kZero>(in, up, x, wide), colour);
+      const unsigned same =
+          static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi32(off, zero)));
+      if (same != 0xFFFFFFFFu) return x + static_cast<size_t>(std::countr_one(same) / 4) - from;
+      x += 8;
+      // A long span thirty-two pixels a step.
+      while (x + 32 <= count) {
+        const __m256i any = _mm256_or_si256(
+            _mm256_or_si256(Off<kZero>(in, up, x, wide), Off<kZero>(in, up, x + 8, wide)),
+            _mm256_or_si256(Off<kZero>(in, up, x + 16, wide), Off<kZero>(in, up, x + 24, wide)));
+        if (!_mm256_testz_si256(any, colour)) break;
+        x += 32;
+      }
+    }
+    return x - from + ScalarScan::Span<kZero>(in, up, x, count, v);
+  }
+};
+#endif
 
 // The fixed code of distance 3 (symbol 2, five bits), stored from its first
 // bit.
@@ -297,10 +361,6 @@ struct Adler {
   uint32_t Value() {
     Reduce();
     return static_cast<uint32_t>(b << 16 | a);
-  }
-  void Set(uint32_t value) {
-    a = value & 0xFFFF;
-    b = value >> 16;
   }
 };
 
@@ -335,83 +395,6 @@ struct Adler {
   }
 }
 
-// The writer, the byte before and its pending repeats: what packing a
-// piece changes.
-struct ByteState {
-  BitWriter::Cursor bits;
-  int last;
-  size_t run;
-};
-
-// Codes `size` bytes by the plain rule into room made beforehand (at most
-// 9 bits a byte), after the byte before and its pending repeats in `s`.
-ByteState PackBytes(ByteState s, const unsigned char* data, size_t size) {
-  // The writer and the run in locals for the loop: what it writes cannot
-  // then change them behind the compiler's back.
-  BitWriter::Cursor bits = s.bits;
-  int last = s.last;
-  size_t run = s.run;
-  size_t i = 0;
-  while (i < size) {
-    unsigned c = data[i];
-    if (static_cast<int>(c) == last) {
-      const size_t same = RunLength(data, i, size, static_cast<unsigned char>(c));
-      run += same;
-      i += same;
-      if (run >= 258 + 3) PutLongRun(bits, &run);
-      continue;
-    }
-    if (run > 0) PutRepeats(bits, &run, last);
-    PutSymbol(bits, static_cast<int>(c));
-    ++i;
-    // Eight literals at a time where none of the eight bytes starts four of
-    // a kind (a byte and three repeats, the least that makes a copy): each
-    // byte of a shorter stretch of one value is a literal however the
-    // stretch is met, so they go out as they stand. The first of the eight
-    // differs from the byte before, and the three bytes read past them lie
-    // in this piece, so that no such stretch begins before or reaches
-    // beyond what is read.
-    while (i + 11 <= size && data[i] != c) {
-      uint64_t x[4];
-      for (int k = 0; k < 4; ++k) std::memcpy(&x[k], data + i + k, 8);
-      const uint64_t differ = (x[0] ^ x[1]) | (x[0] ^ x[2]) | (x[0] ^ x[3]);
-      constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-      if (((differ - kOnes) & ~differ & kHighs) != 0) break;  // a byte of four of a kind
-      for (int half = 0; half < 8; half += 4) {               // at most 36 bits each
-        uint64_t codes = 0;
-        int n = 0;
-        for (int k = half; k < half + 4; ++k) {
-          const unsigned v = data[i + k];
-          codes |= uint64_t{kCodes.code[v]} << n;
-          n += kCodes.length[v];
-        }
-        bits.Put(codes, n);
-      }
-      c = data[i + 7];
-      i += 8;
-    }
-    // Then literals while each byte differs from the one before, two at a
-    // time: their codes together are at most 18 bits.
-    while (i + 1 < size) {
-      const unsigned a = data[i], b = data[i + 1];
-      if (a == c || b == a) break;
-      const int n = kCodes.length[a];
-      bits.Put(kCodes.code[a] | uint32_t{kCodes.code[b]} << n, n + kCodes.length[b]);
-      c = b;
-      i += 2;
-    }
-    last = static_cast<int>(c);
-  }
-  return {bits, last, run};
-}
-
-// Whether the difference `v` stops a stretch: zero and the row's end do,
-// as one less is then at least 0x00FFFFFF, which no other difference
-// reaches.
-inline bool IsStop(uint32_t v) {
-  return v - 1 >= 0x00FFFFFF;
-}
-
 // The bytes r, g, bl added to the checksum's two sums (unreduced).
 inline void SumPixel(unsigned r, unsigned g, unsigned bl, uint64_t& a, uint64_t& b) {
   b += 3 * a + 3 * r + 2 * g + bl;
@@ -426,20 +409,23 @@ inline uint64_t PixelCodes(unsigned r, unsigned g, unsigned bl, int* n) {
   return kCodes.code[r] | uint64_t{kCodes.code[g]} << nr | uint64_t{kCodes.code[bl]} << (nr + ng);
 }
 
-// Codes pixels' differences from `p` on while each is three literals, its
-// bytes each unlike the one before (the byte before the first is the last
-// of `prev`), with no repeats pending: most pixels of a busy row. Stops
-// before a difference of zero, the row's end or a pixel that is not such,
-// and after one the next repeats; returns where it stopped. Sums the bytes
-// into `sums` (the checksum's two, unreduced).
-[[gnu::noinline]] const uint32_t* PutLiteralPixels(BitWriter::Cursor* cursor, const uint32_t* p,
-                                                   uint32_t prev, uint64_t* sums) {
+// Codes the pixels from `x` on while each is three literals, its bytes
+// each unlike the one before (the byte before the first is the last of
+// `*prev`, the difference coded before), with no repeats pending: most
+// pixels of a busy row. Stops before a pixel like the one above, the
+// piece's end, a pixel that is not such, or one that repeats the one
+// before; returns where it stopped, with `*prev` the last difference
+// coded. Sums the bytes into `sums` (the checksum's two, unreduced).
+[[gnu::always_inline]] inline size_t PutLiteralPixels(BitWriter::Cursor* cursor, const uint32_t* in,
+                                                      const uint32_t* up, size_t x, size_t count,
+                                                      uint32_t* prev, uint64_t* sums) {
   BitWriter::Cursor bits = *cursor;
   uint64_t a = sums[0], b = sums[1];
+  uint32_t before = *prev;
   // Whether `v` is such a pixel after `before`.
   auto literal = [](uint32_t v, uint32_t before) {
     const unsigned r = v >> 16, g = (v >> 8) & 0xFF, bl = v & 0xFF;
-    return !IsStop(v) && r != (before & 0xFF) && g != r && bl != g;
+    return v != 0 && v != before && r != (before & 0xFF) && g != r && bl != g;
   };
   // Its codes, and its bytes summed.
   auto code = [&](uint32_t v, int* n) {
@@ -448,25 +434,45 @@ inline uint64_t PixelCodes(unsigned r, unsigned g, unsigned bl, int* n) {
     return PixelCodes(r, g, bl, n);
   };
   // Two pixels at a time where both are such (at most 54 bits).
-  while (literal(p[0], prev)) {
+  while (x + 1 < count) {
+    const uint64_t both = Differences2(in + x, up + x);
+    const uint32_t p0 = static_cast<uint32_t>(both) & kColour;
+    if (!literal(p0, before)) break;
     int n0, n1;
-    const uint64_t first = code(p[0], &n0);
-    if (p[1] == p[0] || !literal(p[1], p[0])) {
+    const uint64_t first = code(p0, &n0);
+    const uint32_t p1 = static_cast<uint32_t>(both >> 32) & kColour;
+    if (!literal(p1, p0)) {
       bits.Put(first, n0);
-      ++p;
+      before = p0;
+      ++x;
       break;
     }
-    const uint64_t second = code(p[1], &n1);
+    const uint64_t second = code(p1, &n1);
     bits.Put(first | second << n0, n0 + n1);
-    prev = p[1];
-    p += 2;
-    if (*p == prev) break;
+    before = p1;
+    x += 2;
   }
   *cursor = bits;
   sums[0] = a;
   sums[1] = b;
-  return p;
+  *prev = before;
+  return x;
 }
+
+// The quick way out of line, for each width of scan: a busy row takes it
+// often, a drawing's row seldom, and its registers would crowd the loop.
+[[gnu::noinline]] size_t PutLiteralPixelsNarrow(BitWriter::Cursor* cursor, const uint32_t* in,
+                                                const uint32_t* up, size_t x, size_t count,
+                                                uint32_t* prev, uint64_t* sums) {
+  return PutLiteralPixels(cursor, in, up, x, count, prev, sums);
+}
+#if HOST_PNG_WIDE
+[[gnu::noinline, gnu::target("avx2,bmi2")]] size_t PutLiteralPixelsWide(
+    BitWriter::Cursor* cursor, const uint32_t* in, const uint32_t* up, size_t x, size_t count,
+    uint32_t* prev, uint64_t* sums) {
+  return PutLiteralPixels(cursor, in, up, x, count, prev, sums);
+}
+#endif
 
 // What packing a row carries to the next: the writer, the byte before and
 // its pending repeats, and the checksum's sums (unreduced).
@@ -477,13 +483,17 @@ struct RowState {
   uint64_t a, b;
 };
 
-// Packs `count` differences (the row's end after them), after the filter
-// byte where `filter`, into room made beforehand: 9 bits a byte at most.
-// Differences of zero are runs of zeros; a difference is three literals (or
-// repeats of the byte before, by the plain rule); the pixels after it with
-// the same difference (a line or a fill crossing the row) are copies of
-// its three bytes. The bytes are summed as they go, a run of them at once.
-void PackDifferences(RowState* state, const uint32_t* d, size_t count, bool filter) {
+// Packs a piece of a row: `count` pixels of `in` against those of `up`,
+// after the filter byte where `filter`, into room made beforehand (9 bits
+// a byte at most). Pixels like the ones above are runs of zeros, found a
+// register at a time and never converted. A pixel unlike the one above is
+// three literals (or repeats of the byte before, by the plain rule), and
+// the pixels after it with the same difference (a line or a fill crossing
+// the row) are copies of its three bytes, found as the background is. The
+// bytes are summed as they go, a run of them at once.
+template <class Scan>
+[[gnu::always_inline]] inline void PackPiece(RowState* state, const uint32_t* in,
+                                             const uint32_t* up, size_t count, bool filter) {
   // All in locals: what the writer stores cannot change them.
   BitWriter::Cursor bits = state->bits;
   int last = state->last;
@@ -527,11 +537,12 @@ void PackDifferences(RowState* state, const uint32_t* d, size_t count, bool filt
     b += a;
     put_byte(kUpFilter);
   }
-  size_t i = 0;
-  while (i < count) {
-    uint32_t v = d[i];
-    if (v == 0) {
-      const size_t same = 1 + EqualSpan(d, i + 1, 0);
+  size_t x = 0;
+  while (x < count) {
+    const size_t same = Scan::template Span<true>(in, up, x, count, 0);
+    if (same > 0) {
+      // Zero bytes: repeats of the byte before, after a literal zero where
+      // that is not one.
       size_t n = 3 * same;
       b += n * a;
       if (last != 0) {
@@ -541,13 +552,13 @@ void PackDifferences(RowState* state, const uint32_t* d, size_t count, bool filt
       }
       run += n;
       if (run >= 258 + 3) PutLongRun(bits, &run);
-      i += same;
-      continue;
+      x += same;
+      if (x == count) break;
     }
-    // Pixels each unlike the next, up to one like the one above, the row's
-    // end, or one that begins a run of its difference (coded too).
+    // Pixels each unlike the next, up to one like the one above, the
+    // piece's end, or one that begins a run of its difference (coded too).
+    uint32_t v = Difference(in[x], up[x]), next = 0;
     for (;;) {
-      const uint32_t next = d[i + 1];
       const unsigned r = v >> 16, g = (v >> 8) & 0xFF, bl = v & 0xFF;
       SumPixel(r, g, bl, a, b);
       if (static_cast<int>(r) != last && g != r && bl != g) {
@@ -560,8 +571,9 @@ void PackDifferences(RowState* state, const uint32_t* d, size_t count, bool filt
         put_byte(g);
         put_byte(bl);
       }
-      ++i;
-      if (next == v || IsStop(next)) break;
+      if (++x == count) break;
+      next = Difference(in[x], up[x]);
+      if (next == v || next == 0) break;
       if (run > 0) {
         v = next;
         continue;
@@ -569,19 +581,22 @@ void PackDifferences(RowState* state, const uint32_t* d, size_t count, bool filt
       // No repeats pending: the pixels that are three literals go the
       // quick way, up to one that is not.
       uint64_t sums[2] = {a, b};
-      const uint32_t* stop = PutLiteralPixels(&bits, d + i, v, sums);
+      if constexpr (Scan::kWide)
+        x = PutLiteralPixelsWide(&bits, in, up, x, count, &v, sums);
+      else
+        x = PutLiteralPixelsNarrow(&bits, in, up, x, count, &v, sums);
       a = sums[0];
       b = sums[1];
-      i = static_cast<size_t>(stop - d);
-      v = d[i - 1];
       last = static_cast<int>(v & 0xFF);
-      if (d[i] == v || IsStop(d[i])) break;
-      v = d[i];
+      if (x == count) break;
+      next = Difference(in[x], up[x]);
+      if (next == v || next == 0) break;
+      v = next;
     }
-    if (d[i] != v) continue;
+    if (x == count || next != v) continue;
     // `k` more of the pixel just coded.
-    const size_t k = 1 + EqualSpan(d, i + 1, v);
-    i += k;
+    const size_t k = Scan::template Span<false>(in, up, x, count, v);
+    x += k;
     const uint64_t r = v >> 16, g = (v >> 8) & 0xFF, bl = v & 0xFF, sum = r + g + bl;
     b += 3 * k * a + sum * 3 * k * (k + 1) / 2 - k * (g + 2 * bl);
     a += k * sum;
@@ -598,28 +613,49 @@ void PackDifferences(RowState* state, const uint32_t* d, size_t count, bool filt
   *state = {bits, last, run, a, b};
 }
 
+// A piece packed with the narrow scans, and with the wide ones.
+void PackPieceNarrow(RowState* state, const uint32_t* in, const uint32_t* up, size_t count,
+                     bool filter) {
+  PackPiece<NarrowScan>(state, in, up, count, filter);
+}
+#if HOST_PNG_WIDE
+[[gnu::target("avx2,bmi2")]] void PackPieceWide(RowState* state, const uint32_t* in,
+                                                const uint32_t* up, size_t count, bool filter) {
+  PackPiece<Avx2Scan>(state, in, up, count, filter);
+}
+#endif
+
+using PieceFunction = void (*)(RowState*, const uint32_t*, const uint32_t*, size_t, bool);
+
+// Whether packers made from now on may use the wide scans.
+bool g_wide_scans = true;
+
+PieceFunction ChoosePiece() {
+#if HOST_PNG_WIDE
+  if (g_wide_scans && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2"))
+    return PackPieceWide;
+#endif
+  return PackPieceNarrow;
+}
+
 }  // namespace
+
+void HOST_PngWideScans(bool on) {
+  g_wide_scans = on;
+}
 
 struct HOST_RunDeflater::State {
   BitWriter bits;
   int last = -1;   // the byte before, once there is one
   size_t run = 0;  // repeats of it not written yet
   Adler sum;       // of the bytes so far
+  PieceFunction pack_piece = ChoosePiece();
   State() {
     bits.PutBytes("\x78\x01", 2);  // deflate, 32 KB window, fastest
     bits.Put(1, 1);                // the last block
     bits.Put(1, 2);                // fixed codes
   }
-  // Room for what `bytes` more input bytes and the pending repeats can
-  // make: at most 9 bits a literal, 18 bits a copy of up to 258 bytes.
-  void Reserve(size_t bytes) { bits.Reserve((9 * bytes + 18 * (run / 255 + 2)) / 8 + 8); }
-  void PutRun() {
-    BitWriter::Cursor c = bits.Begin();
-    PutRepeats(c, &run, last);
-    bits.End(c);
-  }
   void PackRow(const uint32_t* in, const uint32_t* up, size_t width);
-  std::vector<uint32_t> differences;  // a row's, and its ends
 };
 
 namespace {
@@ -631,22 +667,18 @@ constexpr size_t kRowPiece = size_t{1} << 20;
 }  // namespace
 
 // The filter byte and each pixel's difference from the one above, in RGB
-// order. Pixels the same as above are runs of zeros, found eight at a time
-// and never converted; a pixel is three literals (or repeats of the byte
-// before), and the pixels after it with the same difference (a line or a
-// fill crossing the row) copies of its three bytes.
+// order, piece by piece.
 void HOST_RunDeflater::State::PackRow(const uint32_t* in, const uint32_t* up, size_t width) {
   size_t x = 0;
   do {
     const size_t end = width - x > kRowPiece ? x + kRowPiece : width;
-    bits.Reserve((27 * (end - x) + 9) / 8 + 64);
     const size_t count = end - x;
-    if (differences.size() < count + kRowEnds) differences.resize(count + kRowEnds);
-    uint32_t* d = differences.data();
-    Differences(in + x, up + x, d, count);
-    std::fill(d + count, d + count + kRowEnds, kRowEnd);
+    // Room for 9 bits a byte and the repeats pending; what a run of
+    // background makes is far less, and the pages it does not reach stay
+    // untouched.
+    bits.Reserve((27 * count + 9) / 8 + 64);
     RowState state{bits.Begin(), last, run, sum.a, sum.b};
-    PackDifferences(&state, d, count, x == 0);
+    pack_piece(&state, in + x, up + x, count, x == 0);
     bits.End(state.bits);
     last = state.last;
     run = state.run;
@@ -660,59 +692,27 @@ void HOST_RunDeflater::State::PackRow(const uint32_t* in, const uint32_t* up, si
 HOST_RunDeflater::HOST_RunDeflater() : state_(std::make_unique<State>()) {}
 HOST_RunDeflater::~HOST_RunDeflater() = default;
 
-void HOST_RunDeflater::Add(const unsigned char* data, size_t size) {
-  State& s = *state_;
-  s.sum.Set(libdeflate_adler32(s.sum.Value(), data, size));
-  s.Reserve(size);
-  const ByteState packed = PackBytes({s.bits.Begin(), s.last, s.run}, data, size);
-  s.bits.End(packed.bits);
-  s.last = packed.last;
-  s.run = packed.run;
-}
-
-void HOST_RunDeflater::AddZeros(size_t count) {
-  if (count == 0) return;
-  State& s = *state_;
-  // Zeros leave the first sum as it is and add it to the second once for
-  // each byte.
-  s.sum.Reduce();
-  s.sum.b = (s.sum.b + (count % Adler::kBase) * s.sum.a) % Adler::kBase;
-  // Room for a literal, the repeats pending and the copies the run grows
-  // to: 13 bits a whole copy, less than two bytes each 258.
-  s.bits.Reserve((s.run + count) / 128 + 32);
-  BitWriter::Cursor bits = s.bits.Begin();
-  if (s.last != 0) {
-    if (s.run > 0) PutRepeats(bits, &s.run, s.last);
-    PutSymbol(bits, 0);
-    s.last = 0;
-    --count;
-  }
-  s.run += count;
-  if (s.run >= 258 + 3) PutLongRun(bits, &s.run);
-  s.bits.End(bits);
+void HOST_RunDeflater::AddRow(const uint32_t* pixels, const uint32_t* above, size_t width) {
+  if (width > 0) state_->PackRow(pixels, above, width);
 }
 
 size_t HOST_RunDeflater::Pending() const {
   return state_->bits.Used();
 }
 
-std::string HOST_RunDeflater::Take() {
+std::string_view HOST_RunDeflater::Take() {
   return state_->bits.Take();
 }
 
-std::string HOST_RunDeflater::Finish() {
+std::string_view HOST_RunDeflater::Finish() {
   State& s = *state_;
-  s.Reserve(1);
-  s.PutRun();
-  s.bits.Put(kCodes.code[256], kCodes.length[256]);  // end of block
-  std::string out = s.bits.Finish();
+  s.bits.Reserve(64);
+  BitWriter::Cursor c = s.bits.Begin();
+  PutRepeats(c, &s.run, s.last);
+  PutSymbol(c, 256);  // end of block
+  s.bits.End(c);
   const uint32_t sum = s.sum.Value();
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(sum >> shift));
-  return out;
-}
-
-void HOST_RunDeflater::AddRow(const uint32_t* pixels, const uint32_t* above, size_t width) {
-  if (width > 0) state_->PackRow(pixels, above, width);
+  return s.bits.Finish(sum);
 }
 
 namespace {
@@ -720,7 +720,7 @@ namespace {
 constexpr size_t kChunkBytes = size_t{1} << 16;
 
 // Writes a PNG chunk: length, type, data and the CRC of type and data.
-void WriteChunk(std::ofstream& out, const char* type, const std::string& data) {
+void WriteChunk(std::ofstream& out, const char* type, std::string_view data) {
   auto put32 = [&out](uint32_t v) {
     const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
                            static_cast<char>(v >> 8), static_cast<char>(v)};
@@ -747,23 +747,14 @@ bool HOST_SavePng(const uint32_t* pixels, int width, int height, size_t stride,
   out.write("\x89PNG\r\n\x1a\n", 8);
   WriteChunk(out, "IHDR", header);
   // Each row's difference from the one above, packed as it comes; the
-  // packed stream goes out in IDAT chunks of about 64 KB, so that a
-  // picture of any size is saved in little memory. Above the first row
-  // lies a row of zeros.
+  // packed stream goes out in IDAT chunks of about 64 KB, straight from the
+  // packer's buffer, so that a picture of any size is saved in little
+  // memory. Above the first row lies a row of zeros.
   const std::vector<uint32_t> zeros(static_cast<size_t>(width), 0);
   HOST_RunDeflater packer;
   for (int y = 0; y < height; ++y) {
     const uint32_t* in = pixels + static_cast<size_t>(y) * stride;
-    const uint32_t* up = y > 0 ? in - stride : zeros.data();
-    // A row of the same pixels as the one above (many rows of a drawing's
-    // picture are) is all zeros after the filter: found by one compare of
-    // its memory, and packed without being read again.
-    if (std::memcmp(in, up, sizeof(uint32_t) * static_cast<size_t>(width)) == 0) {
-      packer.Add(&kUpFilter, 1);
-      packer.AddZeros(3 * static_cast<size_t>(width));
-    } else {
-      packer.AddRow(in, up, static_cast<size_t>(width));
-    }
+    packer.AddRow(in, y > 0 ? in - stride : zeros.data(), static_cast<size_t>(width));
     if (packer.Pending() >= kChunkBytes) WriteChunk(out, "IDAT", packer.Take());
   }
   WriteChunk(out, "IDAT", packer.Finish());
