@@ -538,14 +538,13 @@ int AP_MakeUniqueSheetName(OB_Window* window, AP_SheetNames* names, char* name, 
     const AP_SheetNames::Stem* stem = digitLast ? nullptr : FindStem(*names, base);
     if (!digitLast && !(stem && stem->inSlots)) {
       for (long& i = next->second; i <= kLargestStemNumber; ++i) {
-        char digits[24];
-        const size_t length =
-            static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, i).ptr - digits);
+        size_t length = 1;
+        for (long rest = i; rest >= 10; rest /= 10) ++length;
         if (baseLength + length > capacity - 1) break;  // cut: the general way below
         const uint64_t n = static_cast<uint64_t>(i);
         if (stem && n / 64 < stem->bits.size() && (stem->bits[n / 64] >> (n % 64) & 1) != 0)
           continue;
-        std::memcpy(name + baseLength, digits, length);
+        std::to_chars(name + baseLength, name + baseLength + length, i);
         name[baseLength + length] = '\0';
         return NameChanged(window, name, report);
       }
