@@ -371,10 +371,8 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
   if (open) {
     uint32_t fields = OB_SP_NAME | OB_SP_TYPE;
     if (batch && batch->fileTime) fields |= OB_SP_SHEET_REAL;
-    bool joined = OB_PutSheetProperties(sheet, properties, fields) == 0;
-    if (joined && sheet->properties.type == OB_SHEET_BASE) sheet->properties.overlay = 0;
-    joined = joined && (!view || OB_RecordKind(view) == OB_KIND_VIEW) &&
-             OB_AttachSheet(window, sheet, view) == 0;
+    const bool joined = OB_PutSheetProperties(sheet, properties, fields) == 0 &&
+                        OB_JoinSheet(window, sheet, view) == 0;
     if (!joined) {
       std::free(description);
       OB_CloseCgmFile();
@@ -433,7 +431,9 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
         break;
       }
     }
-    if (properties->type != OB_SHEET_LIBRARY) {
+    // The load colour is the sheet's while its picture is read (most reads
+    // have none, and the sheet then has none to change).
+    if (properties->type != OB_SHEET_LIBRARY && (loadColor || OB_SheetMoreOf(sheet)->string5)) {
       OB_SheetProperties colour{};
       colour.string5 = const_cast<char*>(loadColor);
       OB_PutSheetProperties(sheet, &colour, OB_SP_STRING5);
@@ -493,7 +493,7 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
     if (OB_GetProfileSheet(&profileSheet) == 0 && profileSheet) {
       OB_SetExtensionSheet(sheet, profileSheet);
     }
-    if (properties->type != OB_SHEET_LIBRARY) {
+    if (properties->type != OB_SHEET_LIBRARY && OB_SheetMoreOf(sheet)->string5) {
       OB_SheetProperties none{};
       OB_PutSheetProperties(sheet, &none, OB_SP_STRING5);
     }

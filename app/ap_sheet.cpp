@@ -294,6 +294,16 @@ namespace {
 // The name itself when `taken` refuses it, else the name followed by the
 // lowest number from *number on that it refuses, left in *number; 1, 0 when
 // no number fits the buffer.
+// Tells of a name changed to be unique; 1.
+int NameChanged(OB_Window* window, const char* name, int* report) {
+  if (report) *report = 1;
+  if (AP_GetHostType() == 0) {
+    std::string text = std::string(window ? "Sheet" : "Window") + " name changed to:  " + name;
+    WSYS_MessageBox(window, text.c_str(), window ? "Sheet Name Changed" : "Window Name Changed", 0);
+  }
+  return 1;
+}
+
 template <typename Taken>
 int ChooseName(OB_Window* window, char* name, size_t capacity, int* report, long* number,
                Taken taken, bool baseTaken = false) {
@@ -312,12 +322,7 @@ int ChooseName(OB_Window* window, char* name, size_t capacity, int* report, long
     std::memcpy(name, candidate.c_str(), candidate.size() + 1);
     break;
   }
-  if (report) *report = 1;
-  if (AP_GetHostType() == 0) {
-    std::string text = std::string(window ? "Sheet" : "Window") + " name changed to:  " + name;
-    WSYS_MessageBox(window, text.c_str(), window ? "Sheet Name Changed" : "Window Name Changed", 0);
-  }
-  return 1;
+  return NameChanged(window, name, report);
 }
 
 }  // namespace
@@ -427,6 +432,9 @@ void PlaceName(std::vector<AP_SheetNames::Slot>& slots, uint64_t hash, uint32_t 
   slots[i] = {hash, place};
 }
 
+// The largest number SplitNumbered takes (nine digits).
+constexpr long kLargestStemNumber = 999999999;
+
 // Numbers below this, or below eight times the numbers its stem holds, are
 // kept in the stem's bits: a stem's bits stay within a few bytes per name.
 constexpr uint32_t kDenseNumbers = 1024;
@@ -508,13 +516,38 @@ int AP_MakeUniqueSheetName(OB_Window* window, AP_SheetNames* names, char* name, 
       names->capacity = capacity;
     }
     const auto taken = [names](std::string_view n) { return IsTaken(*names, n); };
-    const std::string_view base(name, strnlen(name, capacity - 1));
-    if (!taken(base)) return 1;
+    const size_t baseLength = strnlen(name, capacity - 1);
+    const std::string_view base(name, baseLength);
+    // Names are only added: a name found taken stays so.
+    if (!names->lastTakenSet || base != names->lastTaken) {
+      if (!taken(base)) return 1;
+      names->lastTaken.assign(base);
+      names->lastTakenSet = true;
+    }
     std::pair<const std::string, long>* next = names->lastNumber.at;
     if (!next || next->first != base) {
       auto found = names->nextNumber.find(base);
       if (found == names->nextNumber.end()) found = names->nextNumber.emplace(base, 1).first;
       next = names->lastNumber.at = &*found;
+    }
+    // A base that does not end in a digit is the stem of every numbered
+    // name made from it while the number fits whole: those names are
+    // answered from the stem's bits alone, as IsTaken would answer them,
+    // unless the stem keeps some of its names in the slots.
+    const bool digitLast = baseLength > 0 && base.back() >= '0' && base.back() <= '9';
+    const AP_SheetNames::Stem* stem = digitLast ? nullptr : FindStem(*names, base);
+    if (!digitLast && !(stem && stem->inSlots)) {
+      for (long& i = next->second; i <= kLargestStemNumber; ++i) {
+        size_t length = 1;
+        for (long rest = i; rest >= 10; rest /= 10) ++length;
+        if (baseLength + length > capacity - 1) break;  // cut: the general way below
+        const uint64_t n = static_cast<uint64_t>(i);
+        if (stem && n / 64 < stem->bits.size() && (stem->bits[n / 64] >> (n % 64) & 1) != 0)
+          continue;
+        std::to_chars(name + baseLength, name + baseLength + length, i);
+        name[baseLength + length] = '\0';
+        return NameChanged(window, name, report);
+      }
     }
     return ChooseName(window, name, capacity, report, &next->second, taken, true);
   } catch (const std::bad_alloc&) {

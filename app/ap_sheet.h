@@ -112,6 +112,9 @@ struct AP_SheetNames {
   // are only added, so a number once found taken stays taken.
   std::unordered_map<std::string, long, StemHash, std::equal_to<>> nextNumber;
   size_t capacity = 0;  // of the buffers the numbers were found for
+  // The name last found taken: names are only added, so it stays taken.
+  std::string lastTaken;
+  bool lastTakenSet = false;
   // The entry of `stems` and of `nextNumber` found last: a file's pictures
   // mostly ask for one stem and one name after another, answered so without
   // hashing them. A copy of the record starts without them.

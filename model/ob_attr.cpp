@@ -41,6 +41,21 @@ OB_ColorEntry* Named(UT_Dict* colors, const char* name) {
   return e;
 }
 
+// The black and white of a colour table, which the default bundles name.
+struct BlackAndWhite {
+  OB_ColorEntry* black;
+  OB_ColorEntry* white;
+};
+BlackAndWhite BlackAndWhiteOf(UT_Dict* colors) {
+  // The shared table is one table, never written: its two entries are
+  // looked up once, not for every new sheet.
+  if (OB_IsSharedColorTable(colors)) {
+    static const BlackAndWhite shared{Named(colors, "black"), Named(colors, "white")};
+    return shared;
+  }
+  return BlackAndWhite{Named(colors, "black"), Named(colors, "white")};
+}
+
 constexpr double kPi = 3.14159265358979323846;
 
 // The shared dash patterns, keyed by their bytes with the elements past the
@@ -499,26 +514,31 @@ FONT_Entry* OB_TextFontEntry(const OB_TextAttributes* text) {
 }
 
 void OB_DefaultLineAttributes(OB_LineAttributes* line, UT_Dict* colors) {
-  LineDefaults(line, Named(colors, "black"), Named(colors, "white"));
+  const BlackAndWhite bw = BlackAndWhiteOf(colors);
+  LineDefaults(line, bw.black, bw.white);
 }
 
 void OB_DefaultFillAttributes(OB_FillAttributes* fill, UT_Dict* colors) {
-  FillDefaults(fill, Named(colors, "black"), Named(colors, "white"));
+  const BlackAndWhite bw = BlackAndWhiteOf(colors);
+  FillDefaults(fill, bw.black, bw.white);
 }
 
 void OB_DefaultMarkerAttributes(OB_MarkerAttributes* marker, UT_Dict* colors) {
-  MarkerDefaults(marker, Named(colors, "black"), Named(colors, "white"));
+  const BlackAndWhite bw = BlackAndWhiteOf(colors);
+  MarkerDefaults(marker, bw.black, bw.white);
 }
 
 int OB_DefaultTextAttributes(OB_TextAttributes* text, UT_Dict* colors) {
-  return TextDefaults(text, Named(colors, "black"), Named(colors, "white"));
+  const BlackAndWhite bw = BlackAndWhiteOf(colors);
+  return TextDefaults(text, bw.black, bw.white);
 }
 
 int OB_DefaultSheetAttributes(OB_LineAttributes* line, OB_FillAttributes* fill,
                               OB_MarkerAttributes* marker, OB_TextAttributes* text,
                               UT_Dict* colors) {
-  OB_ColorEntry* black = Named(colors, "black");
-  OB_ColorEntry* white = Named(colors, "white");
+  const BlackAndWhite bw = BlackAndWhiteOf(colors);
+  OB_ColorEntry* black = bw.black;
+  OB_ColorEntry* white = bw.white;
   const int ok = TextDefaults(text, black, white);
   LineDefaults(line, black, white);
   FillDefaults(fill, black, white);

@@ -740,13 +740,20 @@ int OB_AddSheet(OB_Window* window, OB_View* view, const OB_SheetProperties* prop
     return OB_Fail(OB_ERR_BAD_OBJECT);
   OB_Sheet* made = OB_NewSheet(properties);
   if (!made) return 1;
-  if (made->properties.type == OB_SHEET_BASE) made->properties.overlay = 0;
-  if (OB_AttachSheet(window, made, view) != 0) {
+  if (OB_JoinSheet(window, made, view) != 0) {
     OB_DestroySheet(made);
     return 1;
   }
   if (sheet) *sheet = made;
   return 0;
+}
+
+int OB_JoinSheet(OB_Window* window, OB_Sheet* sheet, OB_View* view) {
+  if (OB_RecordKind(window) != OB_KIND_WINDOW || (view && OB_RecordKind(view) != OB_KIND_VIEW))
+    return OB_Fail(OB_ERR_BAD_OBJECT);
+  // A base sheet is never written over.
+  if (sheet->properties.type == OB_SHEET_BASE) sheet->properties.overlay = 0;
+  return OB_AttachSheet(window, sheet, view);
 }
 
 int OB_FindSheetOfType(const OB_ListHead* sheets, int type, OB_Sheet** sheet) {
@@ -765,9 +772,9 @@ int OB_FindSheetOfType(const OB_ListHead* sheets, int type, OB_Sheet** sheet) {
 int OB_RecomputeSheetExtent(OB_Sheet* sheet) {
   if (!IsSheet(sheet)) return 0;
   sheet->flags &= ~OB_SHEET_EXTENT_DIRTY;
-  // Callers recompute because object extents changed.
+  // Callers recompute because object extents changed (the window learns
+  // of it as the extent is set).
   ++sheet->extentChanges;
-  OB_NoteSheetChange(sheet);
   bool any = false;
   float extent[4];
   for (OB_ListLink* l = sheet->objects.head; l; l = l->next) {
@@ -791,11 +798,11 @@ void OB_ExtendSheetExtent(OB_Sheet* sheet, const float* box) {
   if (!IsSheet(sheet) || !box || sheet->objects.count <= 0) return;
   // The sheet grows by an object's extent that was just set.
   ++sheet->extentChanges;
-  OB_NoteSheetChange(sheet);
   if (sheet->objects.count == 1) {
     SetExtent(sheet, box);
     return;
   }
+  OB_NoteSheetChange(sheet);
   float* e = sheet->extent;
   const float xs[4] = {e[0], e[2], box[0], box[2]};
   const float ys[4] = {e[1], e[3], box[1], box[3]};

@@ -42,6 +42,28 @@ OB_ColorEntry* SelectColourOf(OB_Window* window) {
   return entry;
 }
 
+// A window's select colour, looked up when a sheet first draws: a walk over
+// the window's sheets asks for it once, and not for sheets that draw
+// nothing.
+class SelectColour {
+ public:
+  explicit SelectColour(OB_Window* window) : window_(window) {}
+  OB_ColorEntry* Get() {
+    if (!found_) {
+      entry_ = SelectColourOf(window_);
+      found_ = true;
+    }
+    return entry_;
+  }
+
+ private:
+  OB_Window* window_;
+  OB_ColorEntry* entry_ = nullptr;
+  bool found_ = false;
+};
+
+int DrawSheet(const OB_DrawArgs& args, OB_Sheet* sheet, SelectColour& select);
+
 int DrawModeOfApplication() {
   const uint32_t mode = OB_GetApplicationMode();
   if (mode & OB_SELECT_HIGHLIGHT_STYLE) return 2;
@@ -841,13 +863,15 @@ int OB_DrawWindow(const OB_DrawArgs& args, OB_Window* window) {
   }
   OB_DrawArgs sheetArgs = args;
   sheetArgs.prepared = 0;
+  // The window's select colour, looked up once for all its sheets.
+  SelectColour selectColour{window};
   int result = 0;
   for (OB_ListLink* l = window->sheets.head; l != nullptr; l = l->next) {
     OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(l);
     // Symbol libraries are drawn where their instances place them, never
     // at their own coordinates.
     if (sheet->properties.type == OB_SHEET_LIBRARY) continue;
-    const int r = OB_DrawSheet(sheetArgs, sheet);
+    const int r = DrawSheet(sheetArgs, sheet, selectColour);
     if (r == 2) return 2;
     if (r == 1) result = 1;
   }
@@ -855,6 +879,13 @@ int OB_DrawWindow(const OB_DrawArgs& args, OB_Window* window) {
 }
 
 int OB_DrawSheet(const OB_DrawArgs& args, OB_Sheet* sheet) {
+  SelectColour selectColour{sheet->window};
+  return DrawSheet(args, sheet, selectColour);
+}
+
+namespace {
+
+int DrawSheet(const OB_DrawArgs& args, OB_Sheet* sheet, SelectColour& select) {
   if (sheet->properties.visibility != 1 || (sheet->flags & OB_SHEET_NO_DRAW) != 0) return 0;
   DID_Context* ctx = args.context;
   if (!args.prepared) {
@@ -863,7 +894,7 @@ int OB_DrawSheet(const OB_DrawArgs& args, OB_Sheet* sheet) {
   }
   if ((sheet->flags & OB_SHEET_EXTENT_DIRTY) == 0 && !DID_IsBoxVisible(ctx, sheet->extent))
     return 0;
-  OB_ColorEntry* selectColour = SelectColourOf(sheet->window);
+  OB_ColorEntry* selectColour = select.Get();
   if (sheet->properties.placeholder != 0)
     return OB_DrawSheetFrame(args, sheet, OB_GetBackgroundColorEntry(ctx, sheet->window));
   OB_InterruptCounter interrupt;
@@ -880,6 +911,8 @@ int OB_DrawSheet(const OB_DrawArgs& args, OB_Sheet* sheet) {
   }
   return last != 0 ? 1 : 0;
 }
+
+}  // namespace
 
 int OB_DrawGroup(const OB_DrawArgs& args, OB_Group* group) {
   OB_PrepareRequest request{args.context, group,        args.mode,

@@ -110,6 +110,20 @@ TEST_F(ApCommandSupport, KeptSheetNamesChooseWhatTheWalkChooses) {
     NewSheet(w, kept);
     ASSERT_EQ(AP_TakeSheetName(&names, kept), 1);
   }
+  // A file's pictures ask for one name after another: the numbers grow
+  // past a digit, and in a small buffer past the room the name leaves them.
+  for (int step = 0; step < 240; ++step) {
+    const char* base = (step / 3) % 2 == 0 ? "pic" : "pic 7";
+    const size_t capacity = step % 3 == 0 ? 6 : 256;
+    char alone[256], kept[256];
+    std::snprintf(alone, capacity, "%s", base);
+    std::memcpy(kept, alone, sizeof alone);
+    ASSERT_EQ(AP_MakeUniqueName(w, alone, capacity, nullptr), 1);
+    ASSERT_EQ(AP_MakeUniqueSheetName(w, &names, kept, capacity, nullptr), 1);
+    ASSERT_STREQ(kept, alone) << "step " << step << " capacity " << capacity;
+    NewSheet(w, kept);
+    ASSERT_EQ(AP_TakeSheetName(&names, kept), 1);
+  }
 }
 
 TEST_F(ApCommandSupport, JoinedNamesSkipEmptyAndWholeRepeatedEntriesOnly) {
