@@ -43,10 +43,15 @@ class BitWriter {
   BitWriter(const BitWriter&) = delete;
   BitWriter& operator=(const BitWriter&) = delete;
   // Room for `bytes` more bytes, which Put then writes unchecked (each
-  // store writes eight bytes, some of them beyond what it keeps).
+  // store writes eight bytes, some of them beyond what it keeps). The first
+  // room holds a picture's IDAT chunk and a row past it, so that a picture
+  // is packed in one block: growing by doubling from a row's worth would
+  // copy the stream into fresh memory five times over, a page fault for
+  // each page of each copy.
   void Reserve(size_t bytes) {
     if (capacity_ - used_ >= bytes + 16) return;
-    const size_t grown = std::max(2 * capacity_, used_ + bytes + 16);
+    constexpr size_t kFirstRoom = size_t{80} << 10;
+    const size_t grown = std::max({2 * capacity_, used_ + bytes + 16, kFirstRoom});
     std::unique_ptr<unsigned char[]> bigger(new unsigned char[grown]);
     if (used_ > 0) std::memcpy(bigger.get(), bytes_.get(), used_);
     bytes_ = std::move(bigger);
