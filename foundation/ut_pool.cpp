@@ -154,15 +154,10 @@ unsigned char* MapSpan(size_t span) {
 
 // Large blocks (UT_AllocBulk). From kBulkMin bytes up a block is cut from
 // the slabs as a span of its own, or mapped on huge pages of its own when
-// it is as large as a slab; smaller blocks, and every block under
-// AddressSanitizer (which then checks their bounds), come from the heap.
+// it is as large as a slab; smaller blocks come from the heap. Under
+// AddressSanitizer the rest of a block's span past its size is poisoned, so
+// that a write past the block is caught as on the heap.
 constexpr size_t kBulkMin = size_t{64} << 10;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kBulkFromHeap = true;
-#else
-constexpr bool kBulkFromHeap = false;
-#endif
 
 // The span a block of `bytes` (at least kBulkMin) takes: a power of two
 // below a slab, else whole slabs; 0 when too large to map.
@@ -172,6 +167,16 @@ size_t BulkSpan(size_t bytes) {
   size_t span = kBulkMin;
   while (span < bytes) span *= 2;
   return span;
+}
+
+// Marks the bytes of a block's span past its first `bytes` as out of bounds.
+void FenceBulk([[maybe_unused]] void* block, [[maybe_unused]] size_t bytes,
+               [[maybe_unused]] size_t span) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_UNPOISON_MEMORY_REGION(block, span);
+  const size_t used = (bytes + 7) & ~size_t{7};
+  if (used < span) ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + used, span - used);
+#endif
 }
 
 // The whole pages of a chunk's span after its head go back to the kernel
@@ -489,23 +494,32 @@ void UT_FreeBlock(void* block) {
 }
 
 void* UT_AllocBulk(size_t bytes) {
-  if (kBulkFromHeap || bytes < kBulkMin) return std::malloc(bytes == 0 ? 1 : bytes);
+  if (bytes < kBulkMin) return std::malloc(bytes == 0 ? 1 : bytes);
   const size_t span = BulkSpan(bytes);
   if (span == 0) return nullptr;
-  if (span < kSlab) return CutSpan(span);
-  unsigned char* block = MapAligned(span, kSlab);
-  // Only a request: without huge pages the block is used as it is.
-  if (block != nullptr) madvise(block, span, MADV_HUGEPAGE);
+  unsigned char* block;
+  if (span < kSlab) {
+    block = MapSpan(span);
+  } else {
+    block = MapAligned(span, kSlab);
+    if (block == nullptr) return nullptr;
+    // Only a request: without huge pages the block is used as it is.
+    madvise(block, span, MADV_HUGEPAGE);
+    Watch(block, span);
+  }
+  if (block != nullptr) FenceBulk(block, bytes, span);
   return block;
 }
 
 void* UT_ReallocBulk(void* block, size_t oldBytes, size_t newBytes) {
   if (block == nullptr) return UT_AllocBulk(newBytes);
-  if (kBulkFromHeap || (oldBytes < kBulkMin && newBytes < kBulkMin))
+  if (oldBytes < kBulkMin && newBytes < kBulkMin)
     return std::realloc(block, newBytes == 0 ? 1 : newBytes);
   // A span that already holds the new size is kept as it is.
-  if (oldBytes >= kBulkMin && newBytes >= kBulkMin && BulkSpan(newBytes) == BulkSpan(oldBytes))
+  if (oldBytes >= kBulkMin && newBytes >= kBulkMin && BulkSpan(newBytes) == BulkSpan(oldBytes)) {
+    FenceBulk(block, newBytes, BulkSpan(newBytes));
     return block;
+  }
   void* grown = UT_AllocBulk(newBytes);
   if (grown == nullptr) return nullptr;
   std::memcpy(grown, block, oldBytes < newBytes ? oldBytes : newBytes);
@@ -515,9 +529,12 @@ void* UT_ReallocBulk(void* block, size_t oldBytes, size_t newBytes) {
 
 void UT_FreeBulk(void* block, size_t bytes) {
   if (block == nullptr) return;
-  if (kBulkFromHeap || bytes < kBulkMin) {
+  if (bytes < kBulkMin) {
     std::free(block);
     return;
   }
-  munmap(block, BulkSpan(bytes));
+  const size_t span = BulkSpan(bytes);
+  FenceBulk(block, span, span);
+  Unwatch(block, span);
+  munmap(block, span);
 }
