@@ -386,7 +386,9 @@ TEST(UtBulk, LargeBlocksStartOnHugePagesAndStayApart) {
   for (unsigned i = 0; i < std::size(sizes); ++i) {
     void* block = UT_AllocBulk(sizes[i]);
     ASSERT_NE(block, nullptr);
-    if (sizes[i] >= kHuge) EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % kHuge, 0u);
+    if (sizes[i] >= kHuge) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % kHuge, 0u);
+    }
     FillBulk(block, sizes[i], i);
     blocks.push_back(block);
   }
