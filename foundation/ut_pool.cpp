@@ -87,17 +87,23 @@ UT_PoolChunk* ChunkOf(const UT_Pool* pool, void* block) {
   return chunk;
 }
 
-// Fresh zero pages at a multiple of `span` (a power of two at least a
-// page): more is mapped and the ends beyond it given back.
-unsigned char* MapAligned(size_t span) {
-  void* raw = mmap(nullptr, 2 * span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+// `bytes` of fresh zero pages at a multiple of `align` (a power of two at
+// least a page): more is mapped and the ends beyond it given back.
+unsigned char* MapAligned(size_t bytes, size_t align) {
+  if (bytes > SIZE_MAX - align) return nullptr;
+  const size_t mapped = bytes + align;
+  void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-  const uintptr_t base = (start + span - 1) & ~(uintptr_t{span} - 1);
+  const uintptr_t base = (start + align - 1) & ~(uintptr_t{align} - 1);
   if (base > start) munmap(raw, base - start);
-  if (base + span < start + 2 * span)
-    munmap(reinterpret_cast<void*>(base + span), start + 2 * span - (base + span));
+  if (base + bytes < start + mapped)
+    munmap(reinterpret_cast<void*>(base + bytes), start + mapped - (base + bytes));
   return reinterpret_cast<unsigned char*>(base);
+}
+
+unsigned char* MapAligned(size_t span) {
+  return MapAligned(span, span);
 }
 
 // Spans smaller than a huge page are cut one after the other from slabs of
@@ -144,6 +150,33 @@ unsigned char* MapSpan(size_t span) {
   unsigned char* base = span < kSlab ? CutSpan(span) : MapAligned(span);
   if (base != nullptr) Watch(base, span);
   return base;
+}
+
+// Large blocks (UT_AllocBulk). From kBulkMin bytes up a block is cut from
+// the slabs as a span of its own, or mapped on huge pages of its own when
+// it is as large as a slab; smaller blocks come from the heap. Under
+// AddressSanitizer the rest of a block's span past its size is poisoned, so
+// that a write past the block is caught as on the heap.
+constexpr size_t kBulkMin = size_t{64} << 10;
+
+// The span a block of `bytes` (at least kBulkMin) takes: a power of two
+// below a slab, else whole slabs; 0 when too large to map.
+size_t BulkSpan(size_t bytes) {
+  if (bytes > SIZE_MAX / 4) return 0;
+  if (bytes >= kSlab) return (bytes + kSlab - 1) & ~(kSlab - 1);
+  size_t span = kBulkMin;
+  while (span < bytes) span *= 2;
+  return span;
+}
+
+// Marks the bytes of a block's span past its first `bytes` as out of bounds.
+void FenceBulk([[maybe_unused]] void* block, [[maybe_unused]] size_t bytes,
+               [[maybe_unused]] size_t span) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_UNPOISON_MEMORY_REGION(block, span);
+  const size_t used = (bytes + 7) & ~size_t{7};
+  if (used < span) ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + used, span - used);
+#endif
 }
 
 // The whole pages of a chunk's span after its head go back to the kernel
@@ -458,4 +491,50 @@ int UT_NewNamingState(int initial, UT_NamingState** state) {
 
 void UT_FreeBlock(void* block) {
   std::free(block);
+}
+
+void* UT_AllocBulk(size_t bytes) {
+  if (bytes < kBulkMin) return std::malloc(bytes == 0 ? 1 : bytes);
+  const size_t span = BulkSpan(bytes);
+  if (span == 0) return nullptr;
+  unsigned char* block;
+  if (span < kSlab) {
+    block = MapSpan(span);
+  } else {
+    block = MapAligned(span, kSlab);
+    if (block == nullptr) return nullptr;
+    // Only a request: without huge pages the block is used as it is.
+    madvise(block, span, MADV_HUGEPAGE);
+    Watch(block, span);
+  }
+  if (block != nullptr) FenceBulk(block, bytes, span);
+  return block;
+}
+
+void* UT_ReallocBulk(void* block, size_t oldBytes, size_t newBytes) {
+  if (block == nullptr) return UT_AllocBulk(newBytes);
+  if (oldBytes < kBulkMin && newBytes < kBulkMin)
+    return std::realloc(block, newBytes == 0 ? 1 : newBytes);
+  // A span that already holds the new size is kept as it is.
+  if (oldBytes >= kBulkMin && newBytes >= kBulkMin && BulkSpan(newBytes) == BulkSpan(oldBytes)) {
+    FenceBulk(block, newBytes, BulkSpan(newBytes));
+    return block;
+  }
+  void* grown = UT_AllocBulk(newBytes);
+  if (grown == nullptr) return nullptr;
+  std::memcpy(grown, block, oldBytes < newBytes ? oldBytes : newBytes);
+  UT_FreeBulk(block, oldBytes);
+  return grown;
+}
+
+void UT_FreeBulk(void* block, size_t bytes) {
+  if (block == nullptr) return;
+  if (bytes < kBulkMin) {
+    std::free(block);
+    return;
+  }
+  const size_t span = BulkSpan(bytes);
+  FenceBulk(block, span, span);
+  Unwatch(block, span);
+  munmap(block, span);
 }

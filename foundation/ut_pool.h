@@ -93,6 +93,18 @@ UT_PoolChunk* UT_PoolGetChunk(UT_Pool* pool);
 UT_PoolChunk* UT_PoolNewChunk(UT_Pool* pool);
 void UT_PoolDestroy(UT_Pool* pool);
 
+// Large blocks of memory filled once and kept a while (a box index over
+// thousands of objects): from 64 KB up a block is cut from the huge pages
+// the pools' chunks come from, or mapped on huge pages of its own, so that
+// filling it costs a fault per huge page, or none where the pools' current
+// huge page has room, rather than one per page; smaller blocks come from the
+// heap. The bytes of a new block, and those a block grows by, are
+// undefined. A block goes back through UT_FreeBulk, or UT_ReallocBulk, with
+// the size it was last given; null when memory runs out.
+void* UT_AllocBulk(size_t bytes);
+void* UT_ReallocBulk(void* block, size_t oldBytes, size_t newBytes);
+void UT_FreeBulk(void* block, size_t bytes);
+
 struct UT_RefPool;
 struct UT_RefChunk;
 

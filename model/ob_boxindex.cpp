@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/ut_error.h"
+#include "foundation/ut_pool.h"
 #include "model/ob_app.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
@@ -290,19 +291,42 @@ bool ListGrid(const OB_BoxIndex* index, OB_BoxIndexGrid* g) {
   return true;
 }
 
-// Makes room for one more text's facts and glyphs. They grow by doubling:
-// the room not used yet is never touched, so it costs address space only.
-bool RoomForText(OB_BoxIndex* index) {
+// The index's arrays are large blocks (UT_AllocBulk): an index over
+// thousands of members is filled once, a huge page at a time.
+template <typename T>
+bool Regrow(T** block, int64_t from, int64_t to) {
+  void* grown = UT_ReallocBulk(*block, static_cast<size_t>(from) * sizeof(T),
+                               static_cast<size_t>(to) * sizeof(T));
+  if (grown == nullptr) return false;
+  *block = static_cast<T*>(grown);
+  return true;
+}
+
+int64_t Runs(int64_t entries) {
+  return (entries + OB_BOX_INDEX_BLOCK - 1) / OB_BOX_INDEX_BLOCK;
+}
+
+// Makes room for one more text's facts and glyphs, the member at entry
+// `at` of a list of `members`. The first text makes room for every member
+// still to come, so a load's index takes its texts in one block that is
+// never copied; the room not used is never touched. Past that (the list
+// grew since) they grow by doubling.
+bool RoomForText(OB_BoxIndex* index, int32_t at, int32_t members) {
   if (index->textCount < index->textCapacity) return true;
-  const int64_t grown = index->textCapacity == 0 ? 256 : int64_t{index->textCapacity} * 2;
+  const int64_t grown = index->textCapacity == 0 ? std::max<int64_t>(int64_t{members} - at, 1)
+                                                 : int64_t{index->textCapacity} * 2;
   if (grown > INT32_MAX / static_cast<int64_t>(sizeof(OB_BoxIndexGlyphs))) return false;
-  void* texts = std::realloc(index->texts, static_cast<size_t>(grown) * sizeof(OB_BoxIndexText));
-  if (texts == nullptr) return false;
-  index->texts = static_cast<OB_BoxIndexText*>(texts);
-  void* glyphs =
-      std::realloc(index->glyphs, static_cast<size_t>(grown) * sizeof(OB_BoxIndexGlyphs));
-  if (glyphs == nullptr) return false;
-  index->glyphs = static_cast<OB_BoxIndexGlyphs*>(glyphs);
+  if (!Regrow(&index->texts, index->textCapacity, grown)) return false;
+  if (!Regrow(&index->glyphs, index->textCapacity, grown)) {
+    // An index that failed is forgotten: the texts go now, at their new size.
+    UT_FreeBulk(index->texts, static_cast<size_t>(grown) * sizeof(OB_BoxIndexText));
+    UT_FreeBulk(index->glyphs,
+                static_cast<size_t>(index->textCapacity) * sizeof(OB_BoxIndexGlyphs));
+    index->texts = nullptr;
+    index->glyphs = nullptr;
+    index->textCapacity = index->textCount = 0;
+    return false;
+  }
   index->textCapacity = static_cast<int32_t>(grown);
   return true;
 }
@@ -320,15 +344,18 @@ bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
       const int64_t grown = index->capacity == 0 ? std::max<int64_t>(sheet->objects.count, 1)
                                                  : int64_t{index->capacity} * 2;
       if (grown > INT32_MAX / static_cast<int64_t>(sizeof(OB_BoxIndexEntry))) return false;
-      void* block =
-          std::realloc(index->entries, static_cast<size_t>(grown) * sizeof(OB_BoxIndexEntry));
-      if (block == nullptr) return false;
-      index->entries = static_cast<OB_BoxIndexEntry*>(block);
-      const int64_t runs = (grown + OB_BOX_INDEX_BLOCK - 1) / OB_BOX_INDEX_BLOCK;
-      void* blocks =
-          std::realloc(index->blocks, static_cast<size_t>(runs) * sizeof(OB_BoxIndexBlock));
-      if (blocks == nullptr) return false;
-      index->blocks = static_cast<OB_BoxIndexBlock*>(blocks);
+      if (!Regrow(&index->entries, index->capacity, grown)) return false;
+      if (!Regrow(&index->blocks, Runs(index->capacity), Runs(grown))) {
+        // An index that failed is forgotten: the entries go now, at their
+        // new size.
+        UT_FreeBulk(index->entries, static_cast<size_t>(grown) * sizeof(OB_BoxIndexEntry));
+        UT_FreeBulk(index->blocks,
+                    static_cast<size_t>(Runs(index->capacity)) * sizeof(OB_BoxIndexBlock));
+        index->entries = nullptr;
+        index->blocks = nullptr;
+        index->capacity = index->count = 0;
+        return false;
+      }
       index->capacity = static_cast<int32_t>(grown);
     }
     void* member = OB_RecordOfLink(l);
@@ -340,7 +367,7 @@ bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
     index->entries[i] = Describe(member, &boxed);
     if (boxed) run.boxed |= bit;
     if (OB_RecordKind(member) == OB_KIND_TEXT) {
-      if (!RoomForText(index)) return false;
+      if (!RoomForText(index, i, sheet->objects.count)) return false;
       const int32_t t = index->textCount++;
       run.texts |= bit;
       index->texts[t] = DescribeText(member);
@@ -479,10 +506,10 @@ void OB_ForgetSheetBoxIndex(OB_Sheet* sheet) {
   if (OB_RecordKind(sheet) != OB_KIND_SHEET || OB_SheetMoreOf(sheet)->boxIndex == nullptr) return;
   OB_BoxIndex*& index = sheet->more->boxIndex;
   FreeGrid(index);
-  std::free(index->entries);
-  std::free(index->texts);
-  std::free(index->glyphs);
-  std::free(index->blocks);
+  UT_FreeBulk(index->entries, static_cast<size_t>(index->capacity) * sizeof(OB_BoxIndexEntry));
+  UT_FreeBulk(index->texts, static_cast<size_t>(index->textCapacity) * sizeof(OB_BoxIndexText));
+  UT_FreeBulk(index->glyphs, static_cast<size_t>(index->textCapacity) * sizeof(OB_BoxIndexGlyphs));
+  UT_FreeBulk(index->blocks, static_cast<size_t>(Runs(index->capacity)) * sizeof(OB_BoxIndexBlock));
   std::free(index);
   index = nullptr;
 }

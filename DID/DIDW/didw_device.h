@@ -82,8 +82,12 @@ struct DIDW_Device {
   DWORD endCaps[DIDW_PEN_STYLES];
   DWORD joins[DIDW_PEN_STYLES];
   HDC windowDC;
-  POINT points[DIDW_POINT_BUFFER];
-  BYTE types[DIDW_POINT_BUFFER];  // PT_MOVETO or PT_LINETO per point
+  // The shared point buffer, DIDW_POINT_BUFFER points and their types
+  // (PT_MOVETO or PT_LINETO), in one block of its own: each drawing writes
+  // the points it reads, so the block is never cleared, and only the pages
+  // that drawings reach are ever touched.
+  POINT* points;
+  BYTE* types;
   HWND window;
   HDC printDC;
   int clipLeft, clipTop, clipRight, clipBottom;

@@ -2,6 +2,7 @@
 // contexts and choosing the drawing target.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "DID/DIDW/didw_internal.h"
 #include "DID/DIDW/didw_palette.h"
@@ -112,6 +113,7 @@ int PaletteColors(int bits, int* colours) {
 // Gives up a device that could not open: nothing of it stays in the context.
 int Abandon(DID_Context* ctx, DIDW_Device* device, int code) {
   DIDW_FreeHatchTable(device);
+  std::free(device->points);
   DID_Free(device, "DIDW_Open", __LINE__);
   ctx->deviceState = nullptr;
   if (code != 0) UT_LastError = code;
@@ -142,6 +144,10 @@ int DIDW_Open(DID_Context* ctx, HWND window, HDC dc, COLORREF background, int, i
   auto* device = static_cast<DIDW_Device*>(DID_Alloc(sizeof(DIDW_Device), "DIDW_Open", __LINE__));
   if (device == nullptr) return 0;
   ctx->deviceState = device;
+  device->points =
+      static_cast<POINT*>(std::malloc(size_t{DIDW_POINT_BUFFER} * (sizeof(POINT) + sizeof(BYTE))));
+  if (device->points == nullptr) return Abandon(ctx, device, DID_ERR_MEMORY);
+  device->types = reinterpret_cast<BYTE*>(device->points + DIDW_POINT_BUFFER);
 
   device->window = window;
   device->drawDC = dc;
@@ -229,6 +235,7 @@ int DIDW_Close(DID_Context* ctx) {
   if (device->secondaryFetched && device->secondaryDC != device->drawDC) {
     ReleaseDC(device->secondaryWindow, device->secondaryDC);
   }
+  std::free(device->points);
   DID_Free(device, "DIDW_Close", __LINE__);
   ctx->deviceState = nullptr;
   return 1;

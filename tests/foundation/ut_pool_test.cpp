@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -335,3 +336,65 @@ TEST(UtPool, NamingStateStartsAtZeroWithItsInitialValue) {
 }
 
 }  // namespace
+
+namespace {
+
+void FillBulk(void* block, size_t bytes, unsigned seed) {
+  auto* b = static_cast<unsigned char*>(block);
+  for (size_t i = 0; i < bytes; ++i) b[i] = static_cast<unsigned char>(i * 31 + seed);
+}
+
+bool HoldsBulk(const void* block, size_t bytes, unsigned seed) {
+  const auto* b = static_cast<const unsigned char*>(block);
+  for (size_t i = 0; i < bytes; ++i)
+    if (b[i] != static_cast<unsigned char>(i * 31 + seed)) return false;
+  return true;
+}
+
+}  // namespace
+
+// A block grown and shrunk through every way a large block goes: heap to
+// heap, heap to a span cut from a huge page, within its span, to huge pages
+// of its own, and back to the heap. Each step keeps the bytes both sizes
+// hold, and every byte of the new size can be written.
+TEST(UtBulk, BlocksKeepTheirBytesThroughEveryChangeOfSize) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  const size_t sizes[] = {0,        100,          70000, 100000, 3 * kMiB + 5,
+                          3 * kMiB, 5 * kMiB / 2, 65536, 64,     1};
+  size_t bytes = 0;
+  void* block = nullptr;
+  for (unsigned step = 0; step < std::size(sizes); ++step) {
+    SCOPED_TRACE(testing::Message() << bytes << " -> " << sizes[step]);
+    void* next = UT_ReallocBulk(block, bytes, sizes[step]);
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(HoldsBulk(next, std::min(bytes, sizes[step]), step - 1));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(next) % alignof(std::max_align_t), 0u);
+    block = next;
+    bytes = sizes[step];
+    FillBulk(block, bytes, step);
+  }
+  UT_FreeBulk(block, bytes);
+}
+
+// Blocks as large as a huge page start on a huge page's boundary (so the
+// kernel can back them with huge pages); blocks given back one after the
+// other leave the others whole.
+TEST(UtBulk, LargeBlocksStartOnHugePagesAndStayApart) {
+  constexpr size_t kHuge = size_t{2} << 20;
+  const size_t sizes[] = {kHuge, 3 * kHuge + 1, 64 << 10, 300000, 100};
+  std::vector<void*> blocks;
+  for (unsigned i = 0; i < std::size(sizes); ++i) {
+    void* block = UT_AllocBulk(sizes[i]);
+    ASSERT_NE(block, nullptr);
+    if (sizes[i] >= kHuge) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % kHuge, 0u);
+    }
+    FillBulk(block, sizes[i], i);
+    blocks.push_back(block);
+  }
+  for (unsigned i = 0; i < std::size(sizes); i += 2) UT_FreeBulk(blocks[i], sizes[i]);
+  for (unsigned i = 1; i < std::size(sizes); i += 2) {
+    EXPECT_TRUE(HoldsBulk(blocks[i], sizes[i], i)) << sizes[i];
+    UT_FreeBulk(blocks[i], sizes[i]);
+  }
+}

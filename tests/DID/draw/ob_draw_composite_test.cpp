@@ -440,6 +440,33 @@ TEST_F(CompositeTest, ReadableTextsChangedBetweenTwoDrawsDrawWhatAFreshDrawDraws
   ChangeTextsBetweenDraws(9.0f);
 }
 
+// Texts added after the sheet's index was built, thousands of them, so
+// that the index's text blocks grow from the heap into large blocks of
+// their own: the index keeps every text's facts and characters, and the
+// walk draws what the general way draws.
+TEST_F(CompositeTest, TextsAddedAfterTheIndexWasBuiltAreAllKept) {
+  Box(sheet, 0, 0, 200, 100, black);
+  for (int i = 0; i < 20; ++i) Text("AB C", float(i * 9), 10, 1.2f, red);
+  win.Draw();
+  const OB_BoxIndex* index = OB_GetSheetBoxIndex(sheet);
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(index->textCount, 20);
+  OB_Object* last = nullptr;
+  for (int i = 0; i < 4000; ++i)
+    last = Text(i % 3 ? "AB C" : "ITEM 7 bolt", float(i % 190), float(20 + i / 190 * 3),
+                i % 7 ? 1.2f : 8.0f, i % 2 ? red : black);
+  win.Draw();
+  const std::vector<uint32_t> walked = win.Pixels();
+  win.Clear();
+  OB_DrawObject(win.ctx(), win.window(), 0, 0, 1, NoHook, 0);
+  EXPECT_EQ(walked, win.Pixels());
+  index = OB_GetSheetBoxIndex(sheet);
+  ASSERT_NE(index, nullptr);
+  ASSERT_EQ(index->textCount, 4020);
+  EXPECT_EQ(OB_BoxIndexGlyphsOf(index, index->count - 1).chars, last->record.text.content.text);
+  EXPECT_EQ(OB_BoxIndexTextOf(index, index->count - 1).facts, uint32_t{OB_TEXT_FACT_PLAIN});
+}
+
 TEST_F(CompositeTest, SymbolInstancesDrawAtTheirPlacement) {
   OB_SheetProperties props{};
   props.type = OB_SHEET_LIBRARY;
