@@ -270,10 +270,7 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
   if (!path || !sheet) return 1;
   char** keptSymbols = gContext.symbolLibraryList;
   std::string openPath = std::move(gContext.openPath);  // its room serves the next path
-  // Made anew in place: the record is large, and a file of a composite's
-  // entry costs little else.
-  gContext.~ZXK_LoadContext();
-  new (&gContext) ZXK_LoadContext{};
+  gContext = ZXK_LoadContext{};
   gContext.openPath = std::move(openPath);
   gContext.symbolLibraryList = keptSymbols;
   gContext.head.kind = 5;
