@@ -345,14 +345,17 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
     open = true;
   }
 
+  // The file's name names a picture that has none; taken from the path only
+  // then, as most pictures are named.
+  char fileName[AP_SHEET_NAME_SIZE] = "";
+  const auto nameOfFile = [&] {
+    if (!fileName[0]) UT_GetFileName(path, fileName, sizeof fileName);  // a longer name is cut
+    return fileName;
+  };
   // The first picture's name and type.
-  std::string fileName;
   if (path) {
-    char buffer[AP_SHEET_NAME_SIZE] = "";
-    UT_GetFileName(path, buffer, sizeof buffer);  // a longer name is cut to fit
-    fileName = buffer;
     if (pictureType != 5 && properties->type != OB_SHEET_LIBRARY) properties->type = pictureType;
-    if (!pictureName[0]) CopyName(pictureName, fileName.c_str());
+    if (!pictureName[0]) CopyName(pictureName, nameOfFile());
   }
   char sheetName[AP_SHEET_NAME_SIZE];
   CopyName(sheetName, properties->name && *properties->name ? properties->name : pictureName);
@@ -507,7 +510,7 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
     // Another picture follows: it gets a sheet of its own, and the end of
     // the loop repaints the whole window.
     backgroundChanged = true;
-    if (std::strcmp(nextName, "Picture") == 0) CopyName(nextName, fileName.c_str());
+    if (std::strcmp(nextName, "Picture") == 0) CopyName(nextName, nameOfFile());
     CopyName(sheetName, nextName);
     if (batchNames) {
       AP_MakeUniqueSheetName(window, batchNames, sheetName, sizeof sheetName, nullptr);

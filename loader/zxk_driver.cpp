@@ -270,7 +270,11 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
   if (!path || !sheet) return 1;
   char** keptSymbols = gContext.symbolLibraryList;
   std::string openPath = std::move(gContext.openPath);  // its room serves the next path
-  gContext = ZXK_LoadContext{};
+  // Made anew in place: an assignment would build the large record aside
+  // and copy it over, a few hundred instructions more for each file of a
+  // composite's entries.
+  gContext.~ZXK_LoadContext();
+  new (&gContext) ZXK_LoadContext{};
   gContext.openPath = std::move(openPath);
   gContext.symbolLibraryList = keptSymbols;
   gContext.head.kind = 5;
