@@ -74,8 +74,8 @@ int Unreadable() {
 // the line and column (both from 1) in a clear-text metafile, the byte
 // offset in a binary one.
 std::string StopPlace(const std::string& path, int64_t offset) {
-  int encoding = 0, header = 0;
-  if (RTI_InquireCgmFile(path.c_str(), &encoding, &header) == 0 && encoding == RTI_ENC_CLEAR_TEXT) {
+  int encoding = 0;
+  if (RTI_InquireCgmFile(path.c_str(), &encoding, nullptr) == 0 && encoding == RTI_ENC_CLEAR_TEXT) {
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
       int64_t line = 1, column = 1;
       for (int64_t i = 0; i < offset; ++i) {
@@ -251,6 +251,14 @@ void AP_RedrawSheetsFrom(OB_Window* window, OB_Sheet* sheet) {
   // The sheets above the new one are drawn over it in list order; drawing
   // the window without erasing paints the same pixels.
   if (window && sheet) AP_RedrawWindow(window, 1, nullptr, nullptr, 0);
+}
+
+AP_ReadBatch::AP_ReadBatch() {
+  ZXK_BeginLoadBatch();
+}
+
+AP_ReadBatch::~AP_ReadBatch() {
+  ZXK_EndLoadBatch();
 }
 
 AP_SheetNames* AP_BatchSheetNames(OB_Window* window, AP_ReadBatch* batch) {

@@ -315,8 +315,8 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
   }
   gReaderUp = 1;
   RTI_SetOption(0);
-  int encoding = 0, header = 0;
-  int file = RTI_OpenCgmFile(path, &encoding, &header);
+  int encoding = 0;
+  int file = RTI_OpenCgmFile(path, &encoding, nullptr);
   if (file < 0) {
     Fail();
     return 1;
