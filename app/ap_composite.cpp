@@ -26,7 +26,6 @@
 #include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
 #include "foundation/wsys.h"
-#include "loader/zxk_driver.h"
 #include "model/ob_color.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
@@ -145,18 +144,19 @@ std::string FolderOf(const std::string& path) {
 }
 
 // An entry of a fetched composite may name only files below its folder.
-bool SafeRemoteEntry(const std::string& entry) {
+bool SafeRemoteEntry(std::string_view entry) {
   if (entry.empty() || entry[0] == '/' || entry[0] == '\\' ||
-      entry.find('$') != std::string::npos || entry.find(':') != std::string::npos) {
+      entry.find('$') != std::string_view::npos || entry.find(':') != std::string_view::npos) {
     return false;
   }
   size_t start = 0;
   while (start <= entry.size()) {
     size_t end = entry.find_first_of("/\\", start);
-    if (entry.substr(start, end == std::string::npos ? std::string::npos : end - start) == "..") {
+    if (entry.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start) ==
+        "..") {
       return false;
     }
-    if (end == std::string::npos) break;
+    if (end == std::string_view::npos) break;
     start = end + 1;
   }
   return true;
@@ -225,18 +225,12 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
   // The names of the window's sheets and the sheets each entry made, kept
   // from entry to entry: an entry costs what opening its file costs, not a
   // pass over the sheets of the entries before it.
+  // The entries are one batch of loads: an entry whose picture ends as the
+  // one before shares its metafile state and default bundles.
   AP_ReadBatch batch;
   batch.fileTime = true;  // each sheet's file time from its file's one opening
-  // The entries are one batch of loads: an entry whose picture ends as the
-  // one before shares its metafile state and default bundles, as the
-  // pictures of one file do, instead of keeping copies of its own.
-  struct LoadBatch {
-    LoadBatch() { ZXK_BeginLoadBatch(); }
-    ~LoadBatch() { ZXK_EndLoadBatch(); }
-  } loads;
   std::vector<char> expanded(4096);
-  // Kept from entry to entry, so that their room is taken once.
-  std::string drawing, target;
+  std::string drawing;  // kept from entry to entry, so that its room is taken once
   ReadEntries(text, [&](const Entry& e) {
     if (e.view) {
       view = FindOrAddView(window, e);
@@ -244,23 +238,23 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
     }
     ++files;
     // Where the drawing is.
-    target.assign(e.target);
     bool usable = true;
     if (url) {
       char local[UT_MAX_PATH];
-      usable = SafeRemoteEntry(target) &&
-               AP_StoreFetchUrl(AP_GetRemoteStore(), (folder + target + login).c_str(), local,
-                                sizeof local, &InsideFolderHop, &folder);
-      drawing = usable ? local : target;
+      usable =
+          SafeRemoteEntry(e.target) &&
+          AP_StoreFetchUrl(AP_GetRemoteStore(), (folder + std::string(e.target) + login).c_str(),
+                           local, sizeof local, &InsideFolderHop, &folder);
+      drawing = usable ? std::string_view(local) : e.target;
     } else {
       expanded[0] = 0;
-      UT_ExpandPath(target.c_str(), static_cast<int>(expanded.size()), expanded.data(), nullptr);
+      UT_ExpandPath(Text(e.target), static_cast<int>(expanded.size()), expanded.data(), nullptr);
       drawing = expanded.data();
       // An expansion that filled the buffer may have been cut: not opened.
       if (drawing.size() + 1 >= expanded.size()) usable = false;
       if (!drawing.empty() && drawing[0] != '/') drawing.insert(0, folder);
     }
-    const std::string& shown = url ? target : drawing;
+    const std::string_view shown = url ? e.target : std::string_view(drawing);
     char color[256];
     const size_t colorLength = std::min(e.color.size(), sizeof color - 1);
     std::memcpy(color, e.color.data(), colorLength);  // cut to the field, as before
@@ -291,13 +285,13 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
     int ok = usable && AP_ReadCgmIntoSheetsBatch(window, view, &properties, nullptr, 0, &sheet,
                                                  &profileId, zDepth, nullptr, nullptr, &batch);
     int code = usable ? UT_LastError : AP_OPEN_UNREADABLE;
-    const auto unable = [&shown] { return "Unable to open  " + shown; };
+    const auto unable = [&shown] { return std::string("Unable to open  ").append(shown); };
     char profileLine[80] = "";
     if (profileId)
       std::snprintf(profileLine, sizeof profileLine, "Profile ID of CGM: %-.50s", profileId);
     if (AP_OpenErrorsEmpty()) {
       if (ok && profileId && !AP_GetProfileId()) {
-        AP_AddOpenError(("CGM file : " + shown).c_str());
+        AP_AddOpenError(std::string("CGM file : ").append(shown).c_str());
         AP_AddOpenError("The CGM file is based on a profile that is not open");
         AP_AddOpenError(profileLine);
       } else if (!ok && code == AP_OPEN_UNREADABLE) {
@@ -313,7 +307,7 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
       } else if (!ok && code == AP_OPEN_UNRESOLVED) {
         AP_AddOpenError("Unable to resolve one or more symbol definition");
       } else if (!ok) {
-        AP_AddOpenError(("Unable to create sheet for: " + shown).c_str());
+        AP_AddOpenError(std::string("Unable to create sheet for: ").append(shown).c_str());
       }
     }
     AP_ShowOpenErrors(window, "Create New Sheet");

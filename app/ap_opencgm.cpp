@@ -74,8 +74,8 @@ int Unreadable() {
 // the line and column (both from 1) in a clear-text metafile, the byte
 // offset in a binary one.
 std::string StopPlace(const std::string& path, int64_t offset) {
-  int encoding = 0, header = 0;
-  if (RTI_InquireCgmFile(path.c_str(), &encoding, &header) == 0 && encoding == RTI_ENC_CLEAR_TEXT) {
+  int encoding = 0;
+  if (RTI_InquireCgmFile(path.c_str(), &encoding, nullptr) == 0 && encoding == RTI_ENC_CLEAR_TEXT) {
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
       int64_t line = 1, column = 1;
       for (int64_t i = 0; i < offset; ++i) {
@@ -253,6 +253,14 @@ void AP_RedrawSheetsFrom(OB_Window* window, OB_Sheet* sheet) {
   if (window && sheet) AP_RedrawWindow(window, 1, nullptr, nullptr, 0);
 }
 
+AP_ReadBatch::AP_ReadBatch() {
+  ZXK_BeginLoadBatch();
+}
+
+AP_ReadBatch::~AP_ReadBatch() {
+  ZXK_EndLoadBatch();
+}
+
 AP_SheetNames* AP_BatchSheetNames(OB_Window* window, AP_ReadBatch* batch) {
   if (!window || !batch) return nullptr;
   if (!batch->collected || batch->sheets != window->sheets.count) {
@@ -345,14 +353,17 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
     open = true;
   }
 
+  // The file's name names a picture that has none; taken from the path only
+  // then, as most pictures are named.
+  char fileName[AP_SHEET_NAME_SIZE] = "";
+  const auto nameOfFile = [&] {
+    if (!fileName[0]) UT_GetFileName(path, fileName, sizeof fileName);  // a longer name is cut
+    return fileName;
+  };
   // The first picture's name and type.
-  std::string fileName;
   if (path) {
-    char buffer[AP_SHEET_NAME_SIZE] = "";
-    UT_GetFileName(path, buffer, sizeof buffer);  // a longer name is cut to fit
-    fileName = buffer;
     if (pictureType != 5 && properties->type != OB_SHEET_LIBRARY) properties->type = pictureType;
-    if (!pictureName[0]) CopyName(pictureName, fileName.c_str());
+    if (!pictureName[0]) CopyName(pictureName, nameOfFile());
   }
   char sheetName[AP_SHEET_NAME_SIZE];
   CopyName(sheetName, properties->name && *properties->name ? properties->name : pictureName);
@@ -507,7 +518,7 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
     // Another picture follows: it gets a sheet of its own, and the end of
     // the loop repaints the whole window.
     backgroundChanged = true;
-    if (std::strcmp(nextName, "Picture") == 0) CopyName(nextName, fileName.c_str());
+    if (std::strcmp(nextName, "Picture") == 0) CopyName(nextName, nameOfFile());
     CopyName(sheetName, nextName);
     if (batchNames) {
       AP_MakeUniqueSheetName(window, batchNames, sheetName, sizeof sheetName, nullptr);

@@ -64,8 +64,14 @@ int AP_ReadCgmIntoSheets(OB_Window* window, OB_View* view, OB_SheetProperties* p
 // from one read to the next, so that no read goes over the window's sheets:
 // the names of the window's sheets, collected at the first read and taken
 // in as reads make sheets, and the sheets the last read made, in the order
-// made.
+// made. While it lives the reads are one batch of loads (ZXK_BeginLoadBatch):
+// a file whose picture ends as the one before shares its metafile state and
+// default bundles, as the pictures of one file do.
 struct AP_ReadBatch {
+  AP_ReadBatch();
+  ~AP_ReadBatch();
+  AP_ReadBatch(const AP_ReadBatch&) = delete;
+  AP_ReadBatch& operator=(const AP_ReadBatch&) = delete;
   AP_SheetNames names;
   bool collected = false;
   int sheets = 0;  // the window's sheet count when the names were last brought up to date

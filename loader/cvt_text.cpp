@@ -688,6 +688,11 @@ struct Continuation {
   float x = 0, y = 0;
 } g_continuation;
 
+// Set when a text left something for the next to continue from or a
+// completion was kept: a load that read no text (as most files of a
+// composite's entries) then costs no reset of the kept records.
+bool g_textsKept = false;
+
 // Half a VDC unit in world units when the last restricted text read had
 // integer coordinates (0 for real ones): how far its box height may lie
 // from the box a writer made of the character height and rounded to whole
@@ -740,6 +745,7 @@ int CVT_CgmAppendText2Text(OB_TextContent* out, const RTI_AppendText* text,
 
 void CVT_MarkTextContinuation(const OB_TextContent* content, const OB_TextAttributes* attributes) {
   g_continuation.pending = true;
+  g_textsKept = true;
   if (!content || !attributes) return;
   HV_TextObject text{};
   text.content = *content;
@@ -875,6 +881,7 @@ int RestrictedAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes*
     out->rotation = 0;
     if (CompleteToFont(out, n, 1, height, false) != 0) return 1;
     CompletedRestricted& m = kept.slots[kept.next];
+    g_textsKept = true;
     kept.next = (kept.next + 1) % static_cast<int>(std::size(kept.slots));
     m.text.fontName = out->fontName;
     m.text.given = *state;
@@ -893,6 +900,8 @@ int RestrictedAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes*
 }  // namespace
 
 void CVT_ResetTextContinuation(void) {
+  if (!g_textsKept) return;
+  g_textsKept = false;
   g_continuation = Continuation{};
   g_completed = CompletedTexts{};
   g_restricted = CompletedRestrictedTexts{};
@@ -931,6 +940,7 @@ int CVT_TextAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes* s
   if (CVT_CompleteTextAttributes(out, content, 0, boxWidth, boxHeight, restrictedType) != 0)
     return 1;
   CompletedText& m = kept.slots[kept.next];
+  g_textsKept = true;
   kept.next = (kept.next + 1) % static_cast<int>(std::size(kept.slots));
   m.fontName = out->fontName;
   m.given = *state;

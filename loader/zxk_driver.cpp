@@ -270,8 +270,9 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
   if (!path || !sheet) return 1;
   char** keptSymbols = gContext.symbolLibraryList;
   std::string openPath = std::move(gContext.openPath);  // its room serves the next path
-  // Made anew in place: the record is large, and a file of a composite's
-  // entry costs little else.
+  // Made anew in place: an assignment would build the large record aside
+  // and copy it over, a few hundred instructions more for each file of a
+  // composite's entries.
   gContext.~ZXK_LoadContext();
   new (&gContext) ZXK_LoadContext{};
   gContext.openPath = std::move(openPath);
@@ -314,8 +315,8 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
   }
   gReaderUp = 1;
   RTI_SetOption(0);
-  int encoding = 0, header = 0;
-  int file = RTI_OpenCgmFile(path, &encoding, &header);
+  int encoding = 0;
+  int file = RTI_OpenCgmFile(path, &encoding, nullptr);
   if (file < 0) {
     Fail();
     return 1;

@@ -30,8 +30,8 @@ int RunInquiry(const char* path, void (*install)(int file), InquiryResult* resul
   if (!path || ZXK_IsMetafileOpen()) return 1;
   if (RTI_Init(nullptr, nullptr) != 0) return 1;
   RTI_SetOption(0);
-  int encoding = 0, header = 0;
-  const int file = RTI_OpenCgmFile(path, &encoding, &header);
+  int encoding = 0;
+  const int file = RTI_OpenCgmFile(path, &encoding, nullptr);
   int ok = 0;
   if (file >= 0 && (encoding == RTI_ENC_BINARY || encoding == RTI_ENC_CLEAR_TEXT)) {
     install(file);

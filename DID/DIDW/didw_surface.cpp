@@ -554,14 +554,26 @@ int ClipTo(DIDW_Device* device, const double* coords, int count) {
     }
   }
   // The same clip as the one this device selected last, into a DC whose
-  // clip nothing changed since: the DC has it already.
+  // clip nothing changed since: the DC has it already. The DC clips to its
+  // surface as well, so rectangles that agree on the surface are the same
+  // clip: sheets placed at different offsets map the window's clip to edges
+  // that differ by rounding past the window's last pixel.
   auto same = [&] {
     if (device->clipDC != device->drawDC || device->clipCount != count ||
         GdiClipSerial(device->drawDC) != device->clipSerial || device->clipSerial == 0)
       return false;
+    GdiPixels surface{};
+    const bool bounded = GdiGetPixels(device->drawDC, &surface) != FALSE;
+    const auto onSurface = [&](RECT r) {
+      if (!bounded) return r;
+      r = {std::clamp<LONG>(r.left, 0, surface.width), std::clamp<LONG>(r.top, 0, surface.height),
+           std::clamp<LONG>(r.right, 0, surface.width),
+           std::clamp<LONG>(r.bottom, 0, surface.height)};
+      return r.left < r.right && r.top < r.bottom ? r : RECT{0, 0, 0, 0};
+    };
     for (int i = 0; i < count; ++i) {
-      const RECT& a = rects[i];
-      const RECT& b = device->clipRects[i];
+      const RECT a = onSurface(rects[i]);
+      const RECT b = onSurface(device->clipRects[i]);
       if (a.left != b.left || a.top != b.top || a.right != b.right || a.bottom != b.bottom)
         return false;
     }

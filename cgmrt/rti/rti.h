@@ -35,6 +35,8 @@ struct RTI_ErrorEntry {
 
 int RTI_Init(RTI_AllocHook allocHook, RTI_FreeHook freeHook);
 int RTI_SetOption(int value);
+// The header flag is always 0; callers that do not want it pass null (as
+// they may for the encoding).
 int RTI_InquireCgmFile(const char* path, int* encoding, int* headerFlag);
 // Returns the file index 0..9, or -1.
 int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag);

@@ -2,7 +2,11 @@
 // refill, saved read positions for look-ahead, element headers of both
 // encodings, and skipping unwanted elements. Every byte count taken from the
 // file is checked against the bytes really present before the window moves.
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "cgmrt/rti/rti_private.h"
@@ -124,6 +128,21 @@ int RTIP_AtEndOfData() {
   return ctx->readPos >= ctx->dataEnd && ctx->bytesLeft <= 0;
 }
 
+int64_t RTIP_ReadFile(int fd, unsigned char* to, int64_t count) {
+  int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = read(fd, to + done, static_cast<size_t>(count - done));
+    if (n > 0) {
+      done += n;
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      return done > 0 ? done : -1;
+    }
+  }
+  return done;
+}
+
 int RTIP_RefillBuffer(int64_t* kept, int* refilled) {
   RTI_FileContext* ctx = RTIP_Current();
   *kept = ctx->dataEnd - ctx->readPos;
@@ -137,9 +156,9 @@ int RTIP_RefillBuffer(int64_t* kept, int* refilled) {
   ctx->consumed += ctx->readPos - ctx->buffer;
   int64_t room = ctx->bufferSize - *kept;
   int64_t n = room < ctx->bytesLeft ? room : ctx->bytesLeft;
-  size_t got = fread(ctx->buffer + *kept, 1, n, ctx->file);
+  const int64_t got = std::max<int64_t>(RTIP_ReadFile(ctx->fd, ctx->buffer + *kept, n), 0);
   ctx->readPos = ctx->buffer;
-  if (got != static_cast<size_t>(n)) {
+  if (got != n) {
     ctx->dataEnd = ctx->buffer + *kept + got;
     ctx->bytesLeft = 0;
     *ctx->dataEnd = 0;
@@ -184,7 +203,7 @@ int RTIP_RestorePosition(const RTIP_Position* position) {
     return 0;
   }
   // The window moved on: read it again from the saved file offset.
-  if (!ctx->file || fseek(ctx->file, static_cast<long>(position->offset), SEEK_SET) != 0)
+  if (ctx->fd < 0 || lseek(ctx->fd, static_cast<off_t>(position->offset), SEEK_SET) < 0)
     return RTIP_SetError(2025);
   int64_t remaining = ctx->fileSize - position->offset;
   if (remaining < 0) return RTIP_SetError(2025);

@@ -33,7 +33,7 @@ struct RTI_FileContext : CGM_PrecisionState {
   int64_t bufferSize;  // usable bytes, without the slack
   unsigned char* readPos;
   unsigned char* dataEnd;
-  FILE* file;
+  int fd;  // the open file; -1 when none
   int64_t fileSize;
   int64_t consumed;   // file bytes before the buffer start
   int64_t bytesLeft;  // file bytes not yet read into the buffer
@@ -108,7 +108,8 @@ int RTIP_InquireCgmFile(const char* path, int* encoding, int64_t* fileSize);
 int RTIP_DetectEncoding(const unsigned char* firstBytes, int* encoding);
 // Takes a free slot and reads the first window; the slot number or -1.
 int RTIP_OpenFile(const char* path, int64_t fileSize);
-// Clears the callbacks and sets the encoding and the precision defaults.
+// Sets the encoding and the precision defaults of a file just taken in
+// (its callbacks are clear).
 int RTIP_ResetFileState(int index, int encoding);
 int RTIP_InterpretLoop(int index, int mode, void* user);
 int RTIP_CloseFile(int index);
@@ -116,6 +117,10 @@ int RTIP_CloseFile(int index);
 // --- Input layer ------------------------------------------------------------
 int RTIP_EnsureBuffered(int64_t count, int* refilled);
 int RTIP_RefillBuffer(int64_t* kept, int* refilled);
+// Reads up to `count` bytes from the file's position into `to`, reading on
+// after an interrupted or short read until the end of the file: the bytes
+// read, or -1 when an error came before any.
+int64_t RTIP_ReadFile(int fd, unsigned char* to, int64_t count);
 int RTIP_SavePosition(RTIP_Position* position);
 int RTIP_RestorePosition(const RTIP_Position* position);
 int RTIP_AtEndOfData();

@@ -1,5 +1,6 @@
 // Reader runtime: module state, inquiry and encoding detection, the table of
 // open files, callback registration, the element loop and the error list.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,7 +46,7 @@ void DestroyFile(int index) {
   RTI_FileContext* ctx = m.files[index];
   if (!ctx) return;
   RTIP_Free(ctx->buffer);
-  if (ctx->file) fclose(ctx->file);
+  if (ctx->fd >= 0) close(ctx->fd);
   RTIP_Free(ctx);
   m.files[index] = nullptr;
   if (m.openCount > 0) m.openCount--;
@@ -217,19 +218,20 @@ int RTIP_DetectEncoding(const unsigned char* b, int* encoding) {
 namespace {
 
 // The bytes at a file's start that tell its encoding.
-constexpr size_t kHeadBytes = 16;
+constexpr int64_t kHeadBytes = 16;
 
-// Reads the first bytes of the open file `f` into `head` and tells the
-// encoding they show; 2005, with the read error, when none could be read.
-int ReadHead(FILE* f, const char* path, unsigned char* head, size_t* n, int* encoding) {
-  std::memset(head, 0, kHeadBytes);
-  *n = fread(head, 1, kHeadBytes, f);
-  if (*n == 0 && ferror(f)) {
+// Reads up to `want` bytes from the start of the open file `fd` into `to`
+// (*n of them) and tells the encoding their first bytes show; 2005, with
+// the read error, when none could be read.
+int ReadHead(int fd, const char* path, unsigned char* to, int64_t want, int64_t* n, int* encoding) {
+  *n = want > 0 ? RTIP_ReadFile(fd, to, want) : 0;
+  if (*n < 0) {
+    *n = 0;
     AddPathError("Unable to read CGM file '%s'.\nThe file failed a binary read request.", path,
                  "RTIP_InquireCgmFile");
     return RTIP_SetError(2005);
   }
-  if (*n >= 4) RTIP_DetectEncoding(head, encoding);
+  if (*n >= 4) RTIP_DetectEncoding(to, encoding);
   return 0;
 }
 
@@ -253,16 +255,16 @@ int RTIP_InquireCgmFile(const char* path, int* encoding, int64_t* fileSize) {
     AddPathError("Unable to open CGM file '%s'.\nThe file does not exist.", path, module);
     return RTIP_SetError(2001);
   }
-  FILE* f = fopen(path, "rb");
-  if (!f) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     AddPathError("Unable to open CGM file '%s'.\nThe file failed opening for binary read.", path,
                  module);
     return RTIP_SetError(2004);
   }
   unsigned char head[kHeadBytes];
-  size_t n = 0;
-  const int r = ReadHead(f, path, head, &n, encoding);
-  fclose(f);
+  int64_t n = 0;
+  const int r = ReadHead(fd, path, head, kHeadBytes, &n, encoding);
+  close(fd);
   if (r) return r;
   if (stat(path, &st) == 0) *fileSize = st.st_size;
   return 0;
@@ -311,9 +313,9 @@ unsigned char* NewWindow(int64_t first) {
   return buffer;
 }
 
-// Gives the open file `f` the slot `slot` with its first window `buffer` of
+// Gives the open file `fd` the slot `slot` with its first window `buffer` of
 // `first` bytes, read already; frees both on failure.
-int InstallFile(int slot, FILE* f, unsigned char* buffer, int64_t first, int64_t fileSize,
+int InstallFile(int slot, int fd, unsigned char* buffer, int64_t first, int64_t fileSize,
                 int64_t remaining) {
   RTIP_Module& m = g_rtipModule;
   const char* module = "RTI_OpenCgmFile";
@@ -321,7 +323,7 @@ int InstallFile(int slot, FILE* f, unsigned char* buffer, int64_t first, int64_t
   if (!ctx) {
     RTI_AddError("Unable to obtain memory for data block.", 2, module, 0);
     RTIP_Free(buffer);
-    fclose(f);
+    close(fd);
     return -1;
   }
   memset(ctx, 0, sizeof *ctx);
@@ -329,7 +331,7 @@ int InstallFile(int slot, FILE* f, unsigned char* buffer, int64_t first, int64_t
   ctx->bufferSize = first;
   ctx->readPos = buffer;
   ctx->dataEnd = buffer + first;
-  ctx->file = f;
+  ctx->fd = fd;
   ctx->fileSize = fileSize;
   ctx->bytesLeft = remaining - first;
   ctx->large = remaining > RTIP_WINDOW;
@@ -339,54 +341,53 @@ int InstallFile(int slot, FILE* f, unsigned char* buffer, int64_t first, int64_t
 }
 
 // The buffer of the first window of a file of `size` bytes, with its length
-// and what remains after it; null, with `f` closed, when it cannot be had.
-unsigned char* FirstWindowOf(FILE* f, int64_t size, int64_t* first, int64_t* remaining) {
+// and what remains after it; null, with `fd` closed, when it cannot be had.
+unsigned char* FirstWindowOf(int fd, int64_t size, int64_t* first, int64_t* remaining) {
   *first = FirstWindow(size, remaining);
   unsigned char* buffer = NewWindow(*first);
-  if (!buffer) fclose(f);
+  if (!buffer) close(fd);
   return buffer;
 }
 
-// Takes a free slot for the open file `f` and reads the first window into
+// Takes a free slot for the open file `fd` and reads the first window into
 // its buffer. The file is closed on failure.
-int AdoptFile(FILE* f, const char* path, int64_t fileSize) {
+int AdoptFile(int fd, const char* path, int64_t fileSize) {
   const char* module = "RTI_OpenCgmFile";
   const int slot = FreeSlot();
   if (slot < 0) {
-    fclose(f);
+    close(fd);
     return -1;
   }
   int64_t first = 0, remaining = 0;
-  unsigned char* buffer = FirstWindowOf(f, fileSize, &first, &remaining);
+  unsigned char* buffer = FirstWindowOf(fd, fileSize, &first, &remaining);
   if (!buffer) return -1;
-  if (fread(buffer, 1, static_cast<size_t>(first), f) != static_cast<size_t>(first)) {
+  if (RTIP_ReadFile(fd, buffer, first) != first) {
     AddPathError("Unable to read CGM file '%s'.\nThe file failed a binary read request.", path,
                  module);
     RTIP_SetError(2005);
     RTIP_Free(buffer);
-    fclose(f);
+    close(fd);
     return -1;
   }
-  return InstallFile(slot, f, buffer, first, fileSize, remaining);
+  return InstallFile(slot, fd, buffer, first, fileSize, remaining);
 }
 
 }  // namespace
 
 int RTIP_OpenFile(const char* path, int64_t fileSize) {
   if (FreeSlot() < 0) return -1;
-  FILE* f = fopen(path, "rb");
-  if (!f) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     AddPathError("Unable to open CGM file '%s'.\nThe file failed opening for binary read.", path,
                  "RTI_OpenCgmFile");
     RTIP_SetError(2004);
     return -1;
   }
-  return AdoptFile(f, path, fileSize);
+  return AdoptFile(fd, path, fileSize);
 }
 
 int RTIP_ResetFileState(int index, int encoding) {
   RTI_FileContext* ctx = g_rtipModule.files[index];
-  for (auto& cb : ctx->callbacks) cb = nullptr;
   if (encoding != RTI_ENC_BINARY && encoding != RTI_ENC_CLEAR_TEXT) return 1;
   ctx->encoding = encoding;
   ctx->vdcType = 0;
@@ -416,38 +417,29 @@ int RefuseEncoding(int enc, const char* path) {
   return RTIP_SetError(2006);
 }
 
-// Opens the regular file `f` of `size` bytes with one read: its first
-// window, whose first bytes tell the encoding. Without a buffer of its own
-// the stream reads straight into the window and takes no status of the file
-// again. The file is closed on failure.
-int OpenRegularFile(FILE* f, const char* path, int64_t size, int* encoding) {
-  setvbuf(f, nullptr, _IONBF, 0);
+// Opens the regular file `fd` of `size` bytes with one read: its first
+// window, whose first bytes tell the encoding. The file is closed on
+// failure.
+int OpenRegularFile(int fd, const char* path, int64_t size, int* encoding) {
   int64_t first = 0, remaining = 0;
-  unsigned char* buffer = FirstWindowOf(f, size, &first, &remaining);
+  unsigned char* buffer = FirstWindowOf(fd, size, &first, &remaining);
   if (!buffer) return -1;
-  const size_t n = first > 0 ? fread(buffer, 1, static_cast<size_t>(first), f) : 0;
-  int fault = 0;
-  if (n == 0 && first > 0 && ferror(f)) {
+  int64_t n = 0;
+  int fault = ReadHead(fd, path, buffer, first, &n, encoding);
+  if (!fault && *encoding != RTI_ENC_BINARY && *encoding != RTI_ENC_CLEAR_TEXT) {
+    fault = RefuseEncoding(*encoding, path);
+  } else if (!fault && n != first) {
     AddPathError("Unable to read CGM file '%s'.\nThe file failed a binary read request.", path,
-                 "RTIP_InquireCgmFile");
+                 "RTI_OpenCgmFile");
     fault = RTIP_SetError(2005);
-  } else {
-    if (n >= 4) RTIP_DetectEncoding(buffer, encoding);
-    if (*encoding != RTI_ENC_BINARY && *encoding != RTI_ENC_CLEAR_TEXT) {
-      fault = RefuseEncoding(*encoding, path);
-    } else if (n != static_cast<size_t>(first)) {
-      AddPathError("Unable to read CGM file '%s'.\nThe file failed a binary read request.", path,
-                   "RTI_OpenCgmFile");
-      fault = RTIP_SetError(2005);
-    }
   }
   const int slot = fault ? -1 : FreeSlot();
   if (slot < 0) {
     RTIP_Free(buffer);
-    fclose(f);
+    close(fd);
     return -1;
   }
-  return InstallFile(slot, f, buffer, first, size, remaining);
+  return InstallFile(slot, fd, buffer, first, size, remaining);
 }
 
 }  // namespace
@@ -469,21 +461,22 @@ int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag) {
   // window, whose first bytes tell the encoding; one that is not regular is
   // refused. Anything else takes the inquiry's way, which tells why the
   // file cannot be read.
-  FILE* f = fopen(path, "rb");
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
   struct stat st;
-  if (f && (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode))) {
-    fclose(f);
-    f = nullptr;
+  if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+    close(fd);
+    fd = -1;
   }
+  const bool opened = fd >= 0;
   int index = -1;
-  if (f && S_ISREG(st.st_mode)) {
-    index = OpenRegularFile(f, path, st.st_size, &enc);
+  if (opened && S_ISREG(st.st_mode)) {
+    index = OpenRegularFile(fd, path, st.st_size, &enc);
     if (encoding) *encoding = enc;
     if (index < 0) return -1;
-  } else if (f) {
+  } else if (opened) {
     // A pipe or device has no size to take its windows by: refused with a
     // clear message rather than read as an empty file.
-    fclose(f);
+    close(fd);
     AddPathError("Unable to read CGM file '%s'.\nIt is not a regular file.", path,
                  "RTI_OpenCgmFile");
     RTIP_SetError(2005);
@@ -503,7 +496,7 @@ int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag) {
     RTIP_CloseFile(index);
     return -1;
   }
-  if (f) g_openedTime = static_cast<int64_t>(st.st_mtime);
+  if (opened) g_openedTime = static_cast<int64_t>(st.st_mtime);
   return index;
 }
 
@@ -587,7 +580,7 @@ int RTI_Interpret(int index, int mode, void* user) {
   UT_LastError = -1;
   RTI_FileContext* ctx = CheckIndex(index);
   if (!ctx) return 1;
-  if (!ctx->file || !ctx->buffer || !m.scratch || m.termPending) return RTIP_SetError(2010);
+  if (ctx->fd < 0 || !ctx->buffer || !m.scratch || m.termPending) return RTIP_SetError(2010);
   // A callback may run another file, but not the file it is called from.
   if (ctx->running) return RTIP_SetError(2010);
   int previous = m.current;

@@ -303,6 +303,12 @@ TEST(TextElements, TextsAndTheirContinuation) {
   ASSERT_EQ(CVT_CgmAppendText2Text(&more, &append, nullptr, 1, 1), 0);
   EXPECT_EQ(ToUnits(more.text), (Units{'!'}));
   OB_FreeTextContent(&more, OB_CONTENT_ALL, 0);
+  // A continuation left by one load is gone after the reset that ends it,
+  // also when a reset with nothing to reset came before.
+  CVT_ResetTextContinuation();
+  CVT_MarkTextContinuation(&content, &attributes);
+  CVT_ResetTextContinuation();
+  EXPECT_EQ(CVT_CgmAppendText2Text(&more, &append, nullptr, 1, 1), 2);
   EXPECT_EQ(CVT_CgmText2Text(&content, &text, 2, 0, 1, nullptr, nullptr, 1, 1), 1);
   RTI_RestrictedText restricted{};
   restricted.width.r = 3;

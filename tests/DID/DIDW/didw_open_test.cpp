@@ -299,6 +299,29 @@ TEST(DidwClip, TheSameClipAgainStandsUnlessTheDcClipChangedMeanwhile) {
   EXPECT_EQ(box().left, 40);
 }
 
+// Clips that differ only past the surface's edge (as a window's clip mapped
+// through sheets at different offsets does, by rounding) cover the same
+// pixels: the one selected stands and still clips to the last column. One
+// that differs on the surface is selected anew.
+TEST(DidwClip, AClipDifferingOnlyPastTheSurfaceStands) {
+  Device d;  // 120 x 80
+  DID_Context* ctx = d.ctx();
+  ASSERT_EQ(ctx->slots.SetClipRect(ctx, 10, 20, 129, 39), 1);
+  const uint64_t serial = GdiClipSerial(d.dc());
+  ASSERT_EQ(ctx->slots.SetClipRect(ctx, 10, 20, 130, 39), 1);
+  EXPECT_EQ(GdiClipSerial(d.dc()), serial);
+  d.Brush(2, kRed, 0);
+  d.Poly({0, 0, 120, 0, 120, 80, 0, 80}, OB_CLOSED_POLYGON, 0);
+  EXPECT_EQ(d.At(119, 30), kRed);
+  EXPECT_EQ(d.At(9, 30), kWhite);
+  EXPECT_EQ(d.Count(kRed), 110 * 20);
+  ASSERT_EQ(ctx->slots.SetClipRect(ctx, 10, 20, 117, 39), 1);
+  EXPECT_NE(GdiClipSerial(d.dc()), serial);
+  RECT box{};
+  GetClipBox(d.dc(), &box);
+  EXPECT_EQ(box.right, 118);
+}
+
 TEST(DidwClip, OverlappingRectanglesAreUnited) {
   Device d;
   DID_Context* ctx = d.ctx();
