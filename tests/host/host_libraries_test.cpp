@@ -1,7 +1,8 @@
 // Which libraries a headless run loads: the drawing library of wide pens and
 // printing (and cairo and the X libraries behind it) only once a wide line
-// is drawn or a page printed, and a clear message instead of a crash when
-// that library cannot be opened.
+// is drawn or a page printed, the font library (and FreeType, fontconfig and
+// what they bring) only once a text needs a font, and a clear message instead
+// of a crash when either library cannot be opened.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/host_picture.h"
 #include "tests/host/host_process.h"
 
 namespace fs = std::filesystem;
@@ -28,9 +30,11 @@ class PlotwingLibraries : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // A headless run; `env` is added to the test's environment.
-  HostResult Host(std::vector<std::string> args, std::vector<std::string> env = {}) {
-    args.insert(args.begin(), {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "320x240"});
+  // A headless run of the plug-in `plugin`; `env` is added to the test's
+  // environment.
+  HostResult Host(std::vector<std::string> args, std::vector<std::string> env = {},
+                  const std::string& plugin = PW_PLUGIN_LIBRARY) {
+    args.insert(args.begin(), {"--headless", "--plugin", plugin, "--size", "320x240"});
     env.push_back("PICTORA=" + (dir_ / "pictora").string());
     env.push_back("PLOTWING_REGISTRY=" + (dir_ / "registry.ini").string());
     return RunHost(args, env);
@@ -61,8 +65,26 @@ class PlotwingLibraries : public ::testing::Test {
     return path;
   }
 
+  // A drawing of a filled box and `body` after it, in the fonts of the
+  // drawing's font list.
+  std::string Written(const char* name, const std::string& body) const {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path) << "BEGMF \"t\";\nMFVERSION 1;\nMFELEMLIST \"DRAWINGPLUS\";\n"
+                           "FONTLIST \"Helvetica\" \"Courier\";\nBEGPIC \"p\";\n"
+                           "VDCEXT 0 0 100 100;\nBEGPICBODY;\nINTSTYLE solid;\nFILLCOLR 1;\n"
+                           "RECT (20,20) (60,60);\n"
+                        << body << "ENDPIC;\nENDMF;\n";
+    return path;
+  }
+
   fs::path dir_;
 };
+
+// The font library and the libraries behind it.
+constexpr const char* kFontLibraries[] = {
+    "libplotwing_fontkit.so", "libfreetype.so", "libfontconfig.so", "libpng16.so", "libexpat.so",
+    "libbrotlidec.so"};
+constexpr const char* kText = "CHARHEIGHT 8;\nTEXT (10,70) final \"HI\";\n";
 
 TEST_F(PlotwingLibraries, CairoIsLoadedOnlyForWideLinesAndPrinting) {
   const std::string thin = Drawing("thin.cgm", 0), wide = Drawing("wide.cgm", 6);
@@ -105,6 +127,56 @@ TEST_F(PlotwingLibraries, MissingDrawingLibraryIsReportedNotACrash) {
       << r.out;
   EXPECT_FALSE(fs::exists(dir_ / "0.pdf"));
   EXPECT_TRUE(fs::exists(Png("wide.png")));
+}
+
+TEST_F(PlotwingLibraries, FontLibrariesAreLoadedOnlyForText) {
+  struct Case {
+    const char* name;
+    std::string body;
+    bool loads;
+  } cases[] = {
+      {"shapes", "", false},
+      {"a face chosen, no text", "TEXTFONTINDEX 2;\nCHARHEIGHT 8;\n", false},
+      {"a text", kText, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HostResult r =
+        Host({"--png", Png("drawing.png"), Written("drawing.cgm", c.body)}, {"LD_DEBUG=files"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string loaded = Loaded(r);
+    ASSERT_NE(loaded.find("libplotwing.so"), std::string::npos) << loaded;
+    for (const char* name : kFontLibraries)
+      EXPECT_EQ(loaded.find(name) != std::string::npos, c.loads) << name << "\n" << loaded;
+  }
+}
+
+// The plug-in copied alone to a folder of its own has no font library
+// beside it: one line says why, and the text is drawn as when no face is
+// installed at all (an empty font configuration), the rest of the drawing
+// as always.
+TEST_F(PlotwingLibraries, MissingFontLibraryDrawsAsWithoutFaces) {
+  const fs::path alone = dir_ / "alone";
+  fs::create_directory(alone);
+  fs::copy_file(PW_PLUGIN_LIBRARY, alone / "libplotwing.so");
+  const std::string drawing = Written("text.cgm", kText);
+  const HostResult missing =
+      Host({"--png", Png("missing.png"), drawing}, {}, (alone / "libplotwing.so").string());
+  ASSERT_EQ(missing.status, 0) << missing.err;
+  const std::string why = "[FontKit] ***Fonts are not available: cannot load " +
+                          (alone / "libplotwing_fontkit.so").string();
+  EXPECT_NE(missing.err.find(why), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.err.find(why), missing.err.rfind(why)) << "said once\n" << missing.err;
+
+  std::ofstream(dir_ / "empty.conf") << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+  const HostResult faceless = Host({"--png", Png("faceless.png"), drawing},
+                                   {"FONTCONFIG_FILE=" + (dir_ / "empty.conf").string()});
+  ASSERT_EQ(faceless.status, 0) << faceless.err;
+  const Picture picture = ReadPng(Png("missing.png"));
+  ASSERT_GT(picture.width, 0);
+  EXPECT_TRUE(picture == ReadPng(Png("faceless.png")));
+  // The filled box is drawn whatever happens to the text.
+  EXPECT_EQ(picture.at(picture.width * 4 / 10, picture.height * 6 / 10), 0u);
 }
 
 }  // namespace
