@@ -1,8 +1,9 @@
 // Which libraries a headless run loads: the drawing library of wide pens and
 // printing (and cairo and the X libraries behind it) only once a wide line
 // is drawn or a page printed, the font library (and FreeType, fontconfig and
-// what they bring) only once a text needs a font, and a clear message instead
-// of a crash when either library cannot be opened.
+// what they bring) only once a text needs a font, libjpeg and minizip only
+// for a JPEG or a zip package, and a clear message instead of a crash when
+// the drawing or the font library cannot be opened.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -148,6 +149,9 @@ TEST_F(PlotwingLibraries, FontLibrariesAreLoadedOnlyForText) {
     ASSERT_NE(loaded.find("libplotwing.so"), std::string::npos) << loaded;
     for (const char* name : kFontLibraries)
       EXPECT_EQ(loaded.find(name) != std::string::npos, c.loads) << name << "\n" << loaded;
+    // Neither holds a JPEG nor is a zip package.
+    for (const char* name : {"libjpeg.so", "libminizip.so"})
+      EXPECT_EQ(loaded.find(name), std::string::npos) << name << "\n" << loaded;
   }
 }
 
