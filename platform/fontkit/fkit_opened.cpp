@@ -7,6 +7,7 @@
 // that text falls back as it does then.
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,15 +16,8 @@
 
 namespace {
 
-struct FontkitLibrary {
-  bool tried = false;
-  const FKIT_Calls* calls = nullptr;
-};
-
-FontkitLibrary& TheLibrary() {
-  static FontkitLibrary library;
-  return library;
-}
+// The table once the kit is open; null before and when it cannot be.
+std::atomic<const FKIT_Calls*> gOpened{nullptr};
 
 // The folder of the module that holds this code (the plug-in) and the kit's
 // file in it.
@@ -36,12 +30,9 @@ std::string KitPath() {
          PW_FONTKIT_LIBRARY;
 }
 
-// The table, opening the kit the first time; null when it cannot be had.
-const FKIT_Calls* Kit() {
-  FontkitLibrary& l = TheLibrary();
-  if (l.tried) return l.calls;
-  l.tried = true;
+const FKIT_Calls* OpenKit() {
   std::string why;
+  const FKIT_Calls* calls = nullptr;
   const std::string path = KitPath();
   if (path.empty()) {
     why = "cannot find the folder of the plug-in";
@@ -49,22 +40,30 @@ const FKIT_Calls* Kit() {
     // Kept loaded for the rest of the process: faces and the font
     // configuration live until exit.
     auto get = reinterpret_cast<const FKIT_Calls* (*)()>(dlsym(library, "FKIT_GetCalls"));
-    const FKIT_Calls* calls = get ? get() : nullptr;
-    if (calls && calls->size == sizeof(FKIT_Calls))
-      l.calls = calls;
-    else
+    calls = get ? get() : nullptr;
+    if (!calls || calls->size != sizeof(FKIT_Calls)) {
+      calls = nullptr;
       why = path + " has no font calls of this build";
+    }
   } else {
     const char* error = dlerror();
     why = "cannot load " + path + ": " + (error ? error : "");
   }
-  if (!l.calls) std::fprintf(stderr, "[FontKit] ***Fonts are not available: %s.***\n", why.c_str());
-  return l.calls;
+  if (!calls) std::fprintf(stderr, "[FontKit] ***Fonts are not available: %s.***\n", why.c_str());
+  gOpened.store(calls, std::memory_order_release);
+  return calls;
+}
+
+// The table, opening the kit the first time (once, whichever thread asks
+// first); null when it cannot be had.
+const FKIT_Calls* Kit() {
+  static const FKIT_Calls* const calls = OpenKit();
+  return calls;
 }
 
 // The table when the kit is already open, without opening it.
-const FKIT_Calls* OpenKit() {
-  return TheLibrary().calls;
+const FKIT_Calls* Opened() {
+  return gOpened.load(std::memory_order_acquire);
 }
 
 void ClearOut(char* out, size_t capacity) {
@@ -81,7 +80,7 @@ int FKIT_ListInstalledFonts(char*** paths, int* count) {
 }
 
 void FKIT_FreePathList(char** paths) {
-  if (const FKIT_Calls* k = OpenKit()) k->FKIT_FreePathList(paths);
+  if (const FKIT_Calls* k = Opened()) k->FKIT_FreePathList(paths);
 }
 
 int FKIT_ListInstalledFaces(FKIT_Face** faces, int* count, int maxCollectionFaces) {
@@ -93,7 +92,7 @@ int FKIT_ListInstalledFaces(FKIT_Face** faces, int* count, int maxCollectionFace
 }
 
 void FKIT_FreeFaceList(FKIT_Face* faces, int count) {
-  if (const FKIT_Calls* k = OpenKit()) k->FKIT_FreeFaceList(faces, count);
+  if (const FKIT_Calls* k = Opened()) k->FKIT_FreeFaceList(faces, count);
 }
 
 // Without the kit no face name can be read: every file is one without a
@@ -127,7 +126,7 @@ int FKIT_MatchFamilyStyle(const char* path, int faceIndex, int bold, int slanted
 }
 
 void FKIT_ReleaseInstalledFonts(void) {
-  if (const FKIT_Calls* k = OpenKit()) k->FKIT_ReleaseInstalledFonts();
+  if (const FKIT_Calls* k = Opened()) k->FKIT_ReleaseInstalledFonts();
 }
 
 int TDIS_SelectTechnology(int option, int technology) {
@@ -146,15 +145,15 @@ int TDIS_LoadKeptFont(const TDIS_FontBuffer* font, int platform, int encoding) {
 }
 
 void TDIS_ForgetFontData(const unsigned char* data) {
-  if (const FKIT_Calls* k = OpenKit()) k->TDIS_ForgetFontData(data);
+  if (const FKIT_Calls* k = Opened()) k->TDIS_ForgetFontData(data);
 }
 
 void TDIS_ReleaseFont(void) {
-  if (const FKIT_Calls* k = OpenKit()) k->TDIS_ReleaseFont();
+  if (const FKIT_Calls* k = Opened()) k->TDIS_ReleaseFont();
 }
 
 void TDIS_FreeFontState(void) {
-  if (const FKIT_Calls* k = OpenKit()) k->TDIS_FreeFontState();
+  if (const FKIT_Calls* k = Opened()) k->TDIS_FreeFontState();
 }
 
 int TDIS_SetSpecs(const TDIS_Specs* specs) {
@@ -164,17 +163,17 @@ int TDIS_SetSpecs(const TDIS_Specs* specs) {
 
 // The kit's first numbers: no face and no specs taken yet.
 uint64_t TDIS_GetStateSerial(void) {
-  const FKIT_Calls* k = OpenKit();
+  const FKIT_Calls* k = Opened();
   return k ? k->TDIS_GetStateSerial() : 1;
 }
 
 uint64_t TDIS_GetFaceSerial(void) {
-  const FKIT_Calls* k = OpenKit();
+  const FKIT_Calls* k = Opened();
   return k ? k->TDIS_GetFaceSerial() : 0;
 }
 
 uint64_t TDIS_GetDrawnSerial(void) {
-  const FKIT_Calls* k = OpenKit();
+  const FKIT_Calls* k = Opened();
   return k ? k->TDIS_GetDrawnSerial() : 1;
 }
 
