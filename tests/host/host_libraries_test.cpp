@@ -155,32 +155,47 @@ TEST_F(PlotwingLibraries, FontLibrariesAreLoadedOnlyForText) {
   }
 }
 
-// The plug-in copied alone to a folder of its own has no font library
-// beside it: one line says why, and the text is drawn as when no face is
-// installed at all (an empty font configuration), the rest of the drawing
-// as always.
+// The plug-in copied to a folder of its own, with no font library beside
+// it or with another library under its name: one line says why, and the
+// text is drawn as when no face is installed at all (an empty font
+// configuration), the rest of the drawing as always.
 TEST_F(PlotwingLibraries, MissingFontLibraryDrawsAsWithoutFaces) {
-  const fs::path alone = dir_ / "alone";
-  fs::create_directory(alone);
-  fs::copy_file(PW_PLUGIN_LIBRARY, alone / "libplotwing.so");
   const std::string drawing = Written("text.cgm", kText);
-  const HostResult missing =
-      Host({"--png", Png("missing.png"), drawing}, {}, (alone / "libplotwing.so").string());
-  ASSERT_EQ(missing.status, 0) << missing.err;
-  const std::string why = "[FontKit] ***Fonts are not available: cannot load " +
-                          (alone / "libplotwing_fontkit.so").string();
-  EXPECT_NE(missing.err.find(why), std::string::npos) << missing.err;
-  EXPECT_EQ(missing.err.find(why), missing.err.rfind(why)) << "said once\n" << missing.err;
-
   std::ofstream(dir_ / "empty.conf") << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
   const HostResult faceless = Host({"--png", Png("faceless.png"), drawing},
                                    {"FONTCONFIG_FILE=" + (dir_ / "empty.conf").string()});
   ASSERT_EQ(faceless.status, 0) << faceless.err;
-  const Picture picture = ReadPng(Png("missing.png"));
-  ASSERT_GT(picture.width, 0);
-  EXPECT_TRUE(picture == ReadPng(Png("faceless.png")));
-  // The filled box is drawn whatever happens to the text.
-  EXPECT_EQ(picture.at(picture.width * 4 / 10, picture.height * 6 / 10), 0u);
+  const Picture withoutFaces = ReadPng(Png("faceless.png"));
+  ASSERT_GT(withoutFaces.width, 0);
+
+  const fs::path win32 = fs::path(PW_HOST_PROGRAM).parent_path() / "../../platform/win32";
+  const struct {
+    const char* folder;
+    const char* beside;  // copied in as the font library, or null
+    const char* why;
+  } cases[] = {
+      {"alone", nullptr, "cannot load "},
+      {"other", "libplotwing_win32_cairo.so", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const fs::path folder = dir_ / c.folder, kit = folder / "libplotwing_fontkit.so";
+    fs::create_directory(folder);
+    fs::copy_file(PW_PLUGIN_LIBRARY, folder / "libplotwing.so");
+    if (c.beside) fs::copy_file(win32 / c.beside, kit);
+    const std::string png = Png((std::string(c.folder) + ".png").c_str());
+    const HostResult r = Host({"--png", png, drawing}, {}, (folder / "libplotwing.so").string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string why = "[FontKit] ***Fonts are not available: " + std::string(c.why) +
+                            kit.string() + (c.beside ? " has no font calls of this build" : "");
+    EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(why), r.err.rfind(why)) << "said once\n" << r.err;
+    const Picture picture = ReadPng(png);
+    EXPECT_TRUE(picture == withoutFaces);
+    // The filled box is drawn whatever happens to the text.
+    ASSERT_GT(picture.width, 0);
+    EXPECT_EQ(picture.at(picture.width * 4 / 10, picture.height * 6 / 10), 0u);
+  }
 }
 
 }  // namespace
