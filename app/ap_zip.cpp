@@ -1,3 +1,5 @@
+// Zip packages read through minizip, which is opened the first time a
+// package is, not linked: a run that opens none never maps it.
 #include "app/ap_zip.h"
 
 #include <fcntl.h>
@@ -10,12 +12,50 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "foundation/ut_file.h"
+#include "platform/dl_kept.h"
 
 namespace {
+
+// minizip as a table of the functions this unit calls.
+struct UnzipApi {
+  decltype(&::unzOpen) open;
+  decltype(&::unzClose) close;
+  decltype(&::unzGetGlobalInfo) get_global_info;
+  decltype(&::unzGoToFirstFile) go_to_first_file;
+  decltype(&::unzGoToNextFile) go_to_next_file;
+  decltype(&::unzGetCurrentFileInfo) get_current_file_info;
+  decltype(&::unzOpenCurrentFile) open_current_file;
+  decltype(&::unzReadCurrentFile) read_current_file;
+  decltype(&::unzCloseCurrentFile) close_current_file;
+};
+
+bool LoadUnzip(UnzipApi* api) {
+  using pwdl::Resolve;
+  void* lib = pwdl::OpenKept(PW_MINIZIP_LIBRARY, "AP_OpenZip", "minizip");
+  if (!lib) return false;
+  const bool ok = Resolve(lib, "unzOpen", &api->open) && Resolve(lib, "unzClose", &api->close) &&
+                  Resolve(lib, "unzGetGlobalInfo", &api->get_global_info) &&
+                  Resolve(lib, "unzGoToFirstFile", &api->go_to_first_file) &&
+                  Resolve(lib, "unzGoToNextFile", &api->go_to_next_file) &&
+                  Resolve(lib, "unzGetCurrentFileInfo", &api->get_current_file_info) &&
+                  Resolve(lib, "unzOpenCurrentFile", &api->open_current_file) &&
+                  Resolve(lib, "unzReadCurrentFile", &api->read_current_file) &&
+                  Resolve(lib, "unzCloseCurrentFile", &api->close_current_file);
+  return pwdl::Filled(ok, "AP_OpenZip", "minizip");
+}
+
+// The loaded table, or null when minizip cannot be had. A handle exists
+// only once AP_OpenZip had it, so the calls on a handle find it loaded.
+const UnzipApi* Unzip() {
+  static UnzipApi api{};
+  static const bool loaded = LoadUnzip(&api);
+  return loaded ? &api : nullptr;
+}
 
 // Longest file name made from an entry's name, extension kept.
 constexpr size_t kMaxBaseName = 200;
@@ -38,6 +78,33 @@ std::string SafeBaseName(const std::string& entry) {
   return base;
 }
 
+// Whether the file ends as a zip archive must: its end-of-directory record
+// ("PK\5\6") lies within the last 64 KiB (the record and the longest
+// comment after it), where minizip looks for it. Asked before minizip is
+// loaded, so that opening a drawing that is no package does not load it;
+// a file that passes still goes to minizip, which decides.
+bool EndsAsZip(const char* path) {
+  constexpr size_t kEndRecord = 22, kLongestComment = 0xFFFF, kSignature = 4;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  std::vector<char> tail;
+  bool found = false;
+  if (fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(kEndRecord)) {
+    const size_t size =
+        static_cast<size_t>(std::min<off_t>(st.st_size, kEndRecord + kLongestComment + kSignature));
+    tail.resize(size);
+    const ssize_t n = pread(fd, tail.data(), size, st.st_size - static_cast<off_t>(size));
+    if (n >= static_cast<ssize_t>(kSignature)) {
+      static const char kEnd[] = {'P', 'K', 5, 6};
+      found = std::search(tail.begin(), tail.begin() + n, std::begin(kEnd), std::end(kEnd)) !=
+              tail.begin() + n;
+    }
+  }
+  close(fd);
+  return found;
+}
+
 bool IsLinkOrFolder(const unz_file_info& info) {
   // Unix attributes sit in the high word when the archive was made on Unix.
   if ((info.version >> 8) == 3) {
@@ -52,7 +119,10 @@ bool IsLinkOrFolder(const unz_file_info& info) {
 int AP_OpenZip(const char* path, AP_ZipHandle* zip) {
   if (zip) *zip = nullptr;
   if (!path || !zip) return 0;
-  unzFile file = unzOpen(path);
+  if (!EndsAsZip(path)) return 0;
+  const UnzipApi* unzip = Unzip();
+  if (!unzip) return 0;
+  unzFile file = unzip->open(path);
   if (!file) return 0;
   *zip = file;
   return 1;
@@ -64,13 +134,13 @@ char* AP_UnzipPackage(AP_ZipHandle zip, int* error) {
   *error = AP_ZIP_ERROR_WRITE;
   if (!zip) return nullptr;
   char* path = AP_UnzipFirstFile(zip, error);
-  unzClose(static_cast<unzFile>(zip));
+  Unzip()->close(static_cast<unzFile>(zip));
   return path;
 }
 
 char* AP_UnzipFirstFile(AP_ZipHandle zip, int* error) {
   unz_global_info global;
-  *error = unzGetGlobalInfo(static_cast<unzFile>(zip), &global);
+  *error = Unzip()->get_global_info(static_cast<unzFile>(zip), &global);
   if (*error != UNZ_OK) return nullptr;
   if (global.number_entry == 0) {
     *error = UNZ_END_OF_LIST_OF_FILE;
@@ -83,12 +153,12 @@ char* AP_UnzipFirstFile(AP_ZipHandle zip, int* error) {
     *error = AP_ZIP_ERROR_CREATE;
     return nullptr;
   }
-  *error = unzGoToFirstFile(static_cast<unzFile>(zip));
+  *error = Unzip()->go_to_first_file(static_cast<unzFile>(zip));
   while (*error == UNZ_OK) {
     char* path = AP_UnzipCurrentEntry(zip, folder.c_str(), error);
     if (path) return path;
     if (*error != UNZ_OK) break;
-    *error = unzGoToNextFile(static_cast<unzFile>(zip));
+    *error = Unzip()->go_to_next_file(static_cast<unzFile>(zip));
   }
   rmdir(folder.c_str());
   return nullptr;
@@ -98,8 +168,8 @@ char* AP_UnzipCurrentEntry(AP_ZipHandle zip, const char* folder, int* error) {
   unzFile file = static_cast<unzFile>(zip);
   unz_file_info info;
   std::vector<char> name(65536 + 1);
-  *error = unzGetCurrentFileInfo(file, &info, name.data(), static_cast<uLong>(name.size()), nullptr,
-                                 0, nullptr, 0);
+  *error = Unzip()->get_current_file_info(file, &info, name.data(), static_cast<uLong>(name.size()),
+                                          nullptr, 0, nullptr, 0);
   if (*error != UNZ_OK) return nullptr;
   std::string base = SafeBaseName(name.data());
   if (base.empty() || IsLinkOrFolder(info)) return nullptr;  // skipped, no error
@@ -117,11 +187,11 @@ char* AP_UnzipCurrentEntry(AP_ZipHandle zip, const char* folder, int* error) {
     *error = AP_ZIP_ERROR_CREATE;
     return nullptr;
   }
-  *error = unzOpenCurrentFile(file);
+  *error = Unzip()->open_current_file(file);
   if (*error != UNZ_OK) return nullptr;
   int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
-    unzCloseCurrentFile(file);
+    Unzip()->close_current_file(file);
     *error = AP_ZIP_ERROR_CREATE;
     return nullptr;
   }
@@ -130,7 +200,7 @@ char* AP_UnzipCurrentEntry(AP_ZipHandle zip, const char* folder, int* error) {
   uint64_t written = 0;
   int result = UNZ_OK;
   for (;;) {
-    int n = unzReadCurrentFile(file, buffer.data(), static_cast<unsigned>(buffer.size()));
+    int n = Unzip()->read_current_file(file, buffer.data(), static_cast<unsigned>(buffer.size()));
     if (n < 0) {
       result = n;
       break;
@@ -155,7 +225,7 @@ char* AP_UnzipCurrentEntry(AP_ZipHandle zip, const char* folder, int* error) {
     written += static_cast<uint64_t>(n);
   }
   if (close(fd) != 0 && result == UNZ_OK) result = AP_ZIP_ERROR_WRITE;
-  int closed = unzCloseCurrentFile(file);  // checks the CRC of a whole read
+  int closed = Unzip()->close_current_file(file);  // checks the CRC of a whole read
   if (result == UNZ_OK) result = closed;
   if (result == UNZ_OK && written != info.uncompressed_size) result = AP_ZIP_ERROR_WRITE;
   *error = result;

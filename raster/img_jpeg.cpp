@@ -2,6 +2,8 @@
 // object on its stack frame and marks a recovery point with setjmp in that
 // same function; the work after it runs in helpers, so nothing with a
 // destructor and no changed local lies between the mark and the jump.
+// libjpeg is opened the first time a JPEG is read or written, not linked: a
+// run that meets none never maps it.
 
 #include "raster/img_jpeg.h"
 
@@ -15,7 +17,59 @@
 #include <jerror.h>
 // clang-format on
 
+#include "platform/dl_kept.h"
+
 namespace {
+
+// libjpeg as a table of the functions this unit calls.
+struct JpegApi {
+  decltype(&::jpeg_std_error) std_error;
+  decltype(&::jpeg_CreateCompress) create_compress;
+  decltype(&::jpeg_CreateDecompress) create_decompress;
+  decltype(&::jpeg_destroy_compress) destroy_compress;
+  decltype(&::jpeg_destroy_decompress) destroy_decompress;
+  decltype(&::jpeg_set_defaults) set_defaults;
+  decltype(&::jpeg_set_quality) set_quality;
+  decltype(&::jpeg_start_compress) start_compress;
+  decltype(&::jpeg_write_scanlines) write_scanlines;
+  decltype(&::jpeg_finish_compress) finish_compress;
+  decltype(&::jpeg_resync_to_restart) resync_to_restart;
+  decltype(&::jpeg_read_header) read_header;
+  decltype(&::jpeg_calc_output_dimensions) calc_output_dimensions;
+  decltype(&::jpeg_start_decompress) start_decompress;
+  decltype(&::jpeg_read_scanlines) read_scanlines;
+  decltype(&::jpeg_finish_decompress) finish_decompress;
+};
+
+bool LoadJpeg(JpegApi* api) {
+  using pwdl::Resolve;
+  void* lib = pwdl::OpenKept(PW_JPEG_LIBRARY, "JPG_DecodeMemory", "libjpeg");
+  if (!lib) return false;
+  const bool ok = Resolve(lib, "jpeg_std_error", &api->std_error) &&
+                  Resolve(lib, "jpeg_CreateCompress", &api->create_compress) &&
+                  Resolve(lib, "jpeg_CreateDecompress", &api->create_decompress) &&
+                  Resolve(lib, "jpeg_destroy_compress", &api->destroy_compress) &&
+                  Resolve(lib, "jpeg_destroy_decompress", &api->destroy_decompress) &&
+                  Resolve(lib, "jpeg_set_defaults", &api->set_defaults) &&
+                  Resolve(lib, "jpeg_set_quality", &api->set_quality) &&
+                  Resolve(lib, "jpeg_start_compress", &api->start_compress) &&
+                  Resolve(lib, "jpeg_write_scanlines", &api->write_scanlines) &&
+                  Resolve(lib, "jpeg_finish_compress", &api->finish_compress) &&
+                  Resolve(lib, "jpeg_resync_to_restart", &api->resync_to_restart) &&
+                  Resolve(lib, "jpeg_read_header", &api->read_header) &&
+                  Resolve(lib, "jpeg_calc_output_dimensions", &api->calc_output_dimensions) &&
+                  Resolve(lib, "jpeg_start_decompress", &api->start_decompress) &&
+                  Resolve(lib, "jpeg_read_scanlines", &api->read_scanlines) &&
+                  Resolve(lib, "jpeg_finish_decompress", &api->finish_decompress);
+  return pwdl::Filled(ok, "JPG_DecodeMemory", "libjpeg");
+}
+
+// The loaded table, or null when libjpeg cannot be had.
+const JpegApi* Jpeg() {
+  static JpegApi api{};
+  static const bool loaded = LoadJpeg(&api);
+  return loaded ? &api : nullptr;
+}
 
 struct JpegModule {
   int quality = 75;
@@ -36,8 +90,8 @@ struct ErrorManager {
 // failures through its results.
 void SilentOutput(j_common_ptr) {}
 
-void InstallErrorManager(ErrorManager& err) {
-  jpeg_std_error(&err.pub);
+void InstallErrorManager(const JpegApi& jpeg, ErrorManager& err) {
+  jpeg.std_error(&err.pub);
   err.pub.error_exit = JPG_ErrorExit;
   err.pub.output_message = SilentOutput;
 }
@@ -111,8 +165,8 @@ void TermSource(j_decompress_ptr) {}
 
 // ---------------------------------------------------------------------------
 
-long Compress(jpeg_compress_struct& cinfo, Destination& dest, const unsigned char* pixels,
-              int width, int height, int components) {
+long Compress(const JpegApi& jpeg, jpeg_compress_struct& cinfo, Destination& dest,
+              const unsigned char* pixels, int width, int height, int components) {
   dest.pub.init_destination = InitDestination;
   dest.pub.empty_output_buffer = BufferFull;
   dest.pub.term_destination = TermDestination;
@@ -121,15 +175,15 @@ long Compress(jpeg_compress_struct& cinfo, Destination& dest, const unsigned cha
   cinfo.image_height = JDIMENSION(height);
   cinfo.input_components = components;
   cinfo.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, Module().quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
+  jpeg.set_defaults(&cinfo);
+  jpeg.set_quality(&cinfo, Module().quality, TRUE);
+  jpeg.start_compress(&cinfo, TRUE);
   const size_t rowBytes = size_t(width) * size_t(components);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(pixels + size_t(cinfo.next_scanline) * rowBytes);
-    jpeg_write_scanlines(&cinfo, &row, 1);
+    jpeg.write_scanlines(&cinfo, &row, 1);
   }
-  jpeg_finish_compress(&cinfo);
+  jpeg.finish_compress(&cinfo);
   return long(dest.spare ? dest.size : dest.size - dest.pub.free_in_buffer);
 }
 
@@ -143,36 +197,36 @@ void LimitScans(j_common_ptr cinfo) {
   if (d->input_scan_number > kMaxScans) JPG_ErrorExit(cinfo);
 }
 
-int Decompress(jpeg_decompress_struct& cinfo, Source& src, unsigned char* out, size_t capacity,
-               int components) {
+int Decompress(const JpegApi& jpeg, jpeg_decompress_struct& cinfo, Source& src, unsigned char* out,
+               size_t capacity, int components) {
   jpeg_progress_mgr progress{};
   progress.progress_monitor = LimitScans;
   cinfo.progress = &progress;
   src.pub.init_source = InitSource;
   src.pub.fill_input_buffer = FillInput;
   src.pub.skip_input_data = SkipInput;
-  src.pub.resync_to_restart = jpeg_resync_to_restart;
+  src.pub.resync_to_restart = jpeg.resync_to_restart;
   src.pub.term_source = TermSource;
   src.pub.next_input_byte = nullptr;
   src.pub.bytes_in_buffer = 0;
   cinfo.src = &src.pub;
-  jpeg_read_header(&cinfo, TRUE);
+  jpeg.read_header(&cinfo, TRUE);
   if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) return 0;
   if (components == 3) cinfo.out_color_space = JCS_RGB;
   if (components == 1) cinfo.out_color_space = JCS_GRAYSCALE;
-  jpeg_calc_output_dimensions(&cinfo);
+  jpeg.calc_output_dimensions(&cinfo);
   if (cinfo.output_components != 1 && cinfo.output_components != 3) return 0;
   const uint64_t rowBytes = uint64_t(cinfo.output_width) * uint64_t(cinfo.output_components);
   if (rowBytes == 0 || rowBytes * cinfo.output_height > capacity) return 0;
-  jpeg_start_decompress(&cinfo);
+  jpeg.start_decompress(&cinfo);
   JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                               JDIMENSION(rowBytes), 1);
   while (cinfo.output_scanline < cinfo.output_height) {
     const size_t y = cinfo.output_scanline;
-    if (jpeg_read_scanlines(&cinfo, row, 1) != 1) return 0;
+    if (jpeg.read_scanlines(&cinfo, row, 1) != 1) return 0;
     std::memcpy(out + y * rowBytes, row[0], size_t(rowBytes));
   }
-  jpeg_finish_decompress(&cinfo);
+  jpeg.finish_decompress(&cinfo);
   return 1;
 }
 
@@ -188,18 +242,20 @@ long JPG_EncodeMemory(const unsigned char* pixels, int width, int height, int co
   if (!pixels || !out || outSize == 0 || width <= 0 || height <= 0 || components < 1 ||
       components > 4)
     return -1;
+  const JpegApi* jpeg = Jpeg();
+  if (!jpeg) return -1;
   jpeg_compress_struct cinfo;
   ErrorManager err;
   Destination dest{{}, out, outSize, false, {}};
   cinfo.err = &err.pub;
-  InstallErrorManager(err);
+  InstallErrorManager(*jpeg, err);
   if (setjmp(err.jump)) {
-    jpeg_destroy_compress(&cinfo);
+    jpeg->destroy_compress(&cinfo);
     return -1;
   }
-  jpeg_create_compress(&cinfo);
-  const long result = Compress(cinfo, dest, pixels, width, height, components);
-  jpeg_destroy_compress(&cinfo);
+  jpeg->create_compress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
+  const long result = Compress(*jpeg, cinfo, dest, pixels, width, height, components);
+  jpeg->destroy_compress(&cinfo);
   return result;
 }
 
@@ -207,18 +263,20 @@ int JPG_DecodeMemory(const unsigned char* data, size_t length, unsigned char* ou
                      int components) {
   if (!data || length == 0 || !out || (components != 0 && components != 1 && components != 3))
     return 0;
+  const JpegApi* jpeg = Jpeg();
+  if (!jpeg) return 0;
   jpeg_decompress_struct cinfo;
   ErrorManager err;
   Source src{{}, data, length};
   cinfo.err = &err.pub;
-  InstallErrorManager(err);
+  InstallErrorManager(*jpeg, err);
   if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
+    jpeg->destroy_decompress(&cinfo);
     return 0;
   }
-  jpeg_create_decompress(&cinfo);
-  const int result = Decompress(cinfo, src, out, capacity, components);
-  jpeg_destroy_decompress(&cinfo);
+  jpeg->create_decompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
+  const int result = Decompress(*jpeg, cinfo, src, out, capacity, components);
+  jpeg->destroy_decompress(&cinfo);
   return result;
 }
 

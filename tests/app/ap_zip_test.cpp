@@ -26,8 +26,9 @@ struct Entry {
 };
 
 // Writes an archive; entries with `declared` set are stored raw with that
-// size declared.
-bool WriteZip(const std::string& path, const std::vector<Entry>& entries) {
+// size declared. `comment` is the archive's comment, after its directory.
+bool WriteZip(const std::string& path, const std::vector<Entry>& entries,
+              const char* comment = nullptr) {
   zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
   if (!zip) return false;
   for (const Entry& e : entries) {
@@ -51,7 +52,7 @@ bool WriteZip(const std::string& path, const std::vector<Entry>& entries) {
       zipCloseFileInZip(zip);
     }
   }
-  return zipClose(zip, nullptr) == ZIP_OK;
+  return zipClose(zip, comment) == ZIP_OK;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -198,6 +199,39 @@ TEST_F(ZipTest, HostileArchivesStayInsideThePrivateFolder) {
     std::vector<std::string> outside = Tree(root_);
     EXPECT_EQ(outside, (std::vector<std::string>{"p.zip", "tmp", "tmp/work"}));
     fs::remove(root_ + "/p.zip");
+  }
+}
+
+// The archive is known by the directory record at its end: a comment of
+// nearly 64 KiB after it (the directory record then starts 64 KiB before
+// the end, as far back as minizip looks), or anything before the archive (a
+// self-extracting program), still leaves it a package.
+TEST_F(ZipTest, ArchiveIsFoundFromItsEnd) {
+  const std::string longest(0xFFFF - 22, 'c');
+  const struct {
+    const char* what;
+    const char* comment;
+    size_t before;
+  } cases[] = {
+      {"plain", nullptr, 0},
+      {"longest comment", longest.c_str(), 0},
+      {"program before it", "short", 100000},
+      {"both", longest.c_str(), 100000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string zip = root_ + "/p.zip", made = root_ + "/made.zip";
+    ASSERT_TRUE(WriteZip(made, {{"in.cgm", "BEGMF;END;"}}, c.comment));
+    std::ofstream(zip, std::ios::binary) << std::string(c.before, 'x') << ReadFile(made);
+    AP_ZipHandle handle = nullptr;
+    ASSERT_EQ(AP_OpenZip(zip.c_str(), &handle), 1);
+    int error = 1;
+    char* path = AP_UnzipPackage(handle, &error);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(ReadFile(path), "BEGMF;END;");
+    AP_RemoveUnzippedFile(path);
+    std::free(path);
   }
 }
 

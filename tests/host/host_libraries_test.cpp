@@ -1,7 +1,9 @@
 // Which libraries a headless run loads: the drawing library of wide pens and
 // printing (and cairo and the X libraries behind it) only once a wide line
-// is drawn or a page printed, and a clear message instead of a crash when
-// that library cannot be opened.
+// is drawn or a page printed, the font library (and FreeType, fontconfig and
+// what they bring) only once a text needs a font, libjpeg and minizip only
+// for a JPEG or a zip package, and a clear message instead of a crash when
+// the drawing or the font library cannot be opened.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/host_picture.h"
 #include "tests/host/host_process.h"
 
 namespace fs = std::filesystem;
@@ -28,9 +31,11 @@ class PlotwingLibraries : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // A headless run; `env` is added to the test's environment.
-  HostResult Host(std::vector<std::string> args, std::vector<std::string> env = {}) {
-    args.insert(args.begin(), {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "320x240"});
+  // A headless run of the plug-in `plugin`; `env` is added to the test's
+  // environment.
+  HostResult Host(std::vector<std::string> args, std::vector<std::string> env = {},
+                  const std::string& plugin = PW_PLUGIN_LIBRARY) {
+    args.insert(args.begin(), {"--headless", "--plugin", plugin, "--size", "320x240"});
     env.push_back("PICTORA=" + (dir_ / "pictora").string());
     env.push_back("PLOTWING_REGISTRY=" + (dir_ / "registry.ini").string());
     return RunHost(args, env);
@@ -61,8 +66,26 @@ class PlotwingLibraries : public ::testing::Test {
     return path;
   }
 
+  // A drawing of a filled box and `body` after it, in the fonts of the
+  // drawing's font list.
+  std::string Written(const char* name, const std::string& body) const {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path) << "BEGMF \"t\";\nMFVERSION 1;\nMFELEMLIST \"DRAWINGPLUS\";\n"
+                           "FONTLIST \"Helvetica\" \"Courier\";\nBEGPIC \"p\";\n"
+                           "VDCEXT 0 0 100 100;\nBEGPICBODY;\nINTSTYLE solid;\nFILLCOLR 1;\n"
+                           "RECT (20,20) (60,60);\n"
+                        << body << "ENDPIC;\nENDMF;\n";
+    return path;
+  }
+
   fs::path dir_;
 };
+
+// The font library and the libraries behind it.
+constexpr const char* kFontLibraries[] = {
+    "libplotwing_fontkit.so", "libfreetype.so", "libfontconfig.so", "libpng16.so", "libexpat.so",
+    "libbrotlidec.so"};
+constexpr const char* kText = "CHARHEIGHT 8;\nTEXT (10,70) final \"HI\";\n";
 
 TEST_F(PlotwingLibraries, CairoIsLoadedOnlyForWideLinesAndPrinting) {
   const std::string thin = Drawing("thin.cgm", 0), wide = Drawing("wide.cgm", 6);
@@ -105,6 +128,74 @@ TEST_F(PlotwingLibraries, MissingDrawingLibraryIsReportedNotACrash) {
       << r.out;
   EXPECT_FALSE(fs::exists(dir_ / "0.pdf"));
   EXPECT_TRUE(fs::exists(Png("wide.png")));
+}
+
+TEST_F(PlotwingLibraries, FontLibrariesAreLoadedOnlyForText) {
+  struct Case {
+    const char* name;
+    std::string body;
+    bool loads;
+  } cases[] = {
+      {"shapes", "", false},
+      {"a face chosen, no text", "TEXTFONTINDEX 2;\nCHARHEIGHT 8;\n", false},
+      {"a text", kText, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HostResult r =
+        Host({"--png", Png("drawing.png"), Written("drawing.cgm", c.body)}, {"LD_DEBUG=files"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string loaded = Loaded(r);
+    ASSERT_NE(loaded.find("libplotwing.so"), std::string::npos) << loaded;
+    for (const char* name : kFontLibraries)
+      EXPECT_EQ(loaded.find(name) != std::string::npos, c.loads) << name << "\n" << loaded;
+    // Neither holds a JPEG nor is a zip package.
+    for (const char* name : {"libjpeg.so", "libminizip.so"})
+      EXPECT_EQ(loaded.find(name), std::string::npos) << name << "\n" << loaded;
+  }
+}
+
+// The plug-in copied to a folder of its own, with no font library beside
+// it or with another library under its name: one line says why, and the
+// text is drawn as when no face is installed at all (an empty font
+// configuration), the rest of the drawing as always.
+TEST_F(PlotwingLibraries, MissingFontLibraryDrawsAsWithoutFaces) {
+  const std::string drawing = Written("text.cgm", kText);
+  std::ofstream(dir_ / "empty.conf") << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+  const HostResult faceless = Host({"--png", Png("faceless.png"), drawing},
+                                   {"FONTCONFIG_FILE=" + (dir_ / "empty.conf").string()});
+  ASSERT_EQ(faceless.status, 0) << faceless.err;
+  const Picture withoutFaces = ReadPng(Png("faceless.png"));
+  ASSERT_GT(withoutFaces.width, 0);
+
+  const fs::path win32 = fs::path(PW_HOST_PROGRAM).parent_path() / "../../platform/win32";
+  const struct {
+    const char* folder;
+    const char* beside;  // copied in as the font library, or null
+    const char* why;
+  } cases[] = {
+      {"alone", nullptr, "cannot load "},
+      {"other", "libplotwing_win32_cairo.so", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const fs::path folder = dir_ / c.folder, kit = folder / "libplotwing_fontkit.so";
+    fs::create_directory(folder);
+    fs::copy_file(PW_PLUGIN_LIBRARY, folder / "libplotwing.so");
+    if (c.beside) fs::copy_file(win32 / c.beside, kit);
+    const std::string png = Png((std::string(c.folder) + ".png").c_str());
+    const HostResult r = Host({"--png", png, drawing}, {}, (folder / "libplotwing.so").string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string why = "[FontKit] ***Fonts are not available: " + std::string(c.why) +
+                            kit.string() + (c.beside ? " has no font calls of this build" : "");
+    EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(why), r.err.rfind(why)) << "said once\n" << r.err;
+    const Picture picture = ReadPng(png);
+    EXPECT_TRUE(picture == withoutFaces);
+    // The filled box is drawn whatever happens to the text.
+    ASSERT_GT(picture.width, 0);
+    EXPECT_EQ(picture.at(picture.width * 4 / 10, picture.height * 6 / 10), 0u);
+  }
 }
 
 }  // namespace
