@@ -96,6 +96,12 @@ inline UT_Transform EllipseTransform(UT_Point centre, float rx, float ry, float 
 // arc tangent give it: offset + atan(rx tan(alpha) / ry), the offset 0, pi
 // or two pi by alpha's quarter of the turn.
 float LibraryParametric(float alpha, float rx, float ry) {
+  // An end along the first axis (most arcs that start at the axis): the
+  // offset is 0 for either zero, and the tangent, the quotient by finite
+  // radii and the arc tangent keep the zero's sign, which adding it to 0
+  // then drops. The near sum cannot answer here, as the floats on either
+  // side of zero round differently.
+  if (alpha == 0.0f && rx > 0.0f && ry > 0.0f && rx <= FLT_MAX && ry <= FLT_MAX) return 0.0f;
   double offset;
   if (alpha >= 0.0f && alpha < kPi / 2) {
     offset = 0.0;
@@ -523,6 +529,18 @@ namespace {
         PolarIsParametric(alphaB, radiusX, radiusY)) {
       *a = alphaA + 0.0f;
       *b = alphaB + 0.0f;
+    } else if ((alphaA == 0.0f || alphaB == 0.0f) && radiusX <= FLT_MAX && radiusY <= FLT_MAX) {
+      // An end along the first axis has the angle zero (LibraryParametric),
+      // and the pair cannot answer for it: the other end alone.
+      const double x = radiusX, y = radiusY, bound = NearParametricBound(x, y);
+      const auto one = [&](float alpha) {
+        return alpha == 0.0f || PolarIsParametric(alpha, radiusX, radiusY)
+                   ? alpha + 0.0f
+                   : FinishParametric(alpha, radiusX, radiusY, NearParametricSum(alpha, x, y),
+                                      bound);
+      };
+      *a = one(alphaA);
+      *b = one(alphaB);
     } else {
       const double x = radiusX, y = radiusY, bound = NearParametricBound(x, y);
 #if defined(__SSE2__)

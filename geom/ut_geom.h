@@ -35,6 +35,16 @@ float UT_VectorAngle(float dy, float dx, int radians);
 // UT_VectorAngle in radians, inline for the loops that take it per arc end.
 // The constants are two pi, pi, a half and three halves of pi as floats.
 inline float UT_VectorRadians(float dy, float dx) {
+  // Along an axis the answer is known without the arc tangent, whose
+  // argument is then a zero: that zero along the positive x axis, the
+  // constant alone along the others.
+  if (dy == 0.0f) {
+    if (dx > 0.0f) return dy;
+    if (dx < 0.0f) return 3.1415927f;
+  } else if (dx == 0.0f) {
+    if (dy > 0.0f) return 1.5707964f;
+    if (dy < 0.0f) return 4.712389f;
+  }
   if (std::fabs(dx) >= std::fabs(dy)) {
     if (dx > 0.0f) {
       const float angle = std::atan(dy / dx);

@@ -154,6 +154,48 @@ TEST(EllipseArcAngles, EllipseAnglesEqualTheLibrarysToTheBit) {
   }
 }
 
+// An end along the ellipse's first axis (its polar angle less the turn is
+// a zero of either sign) takes the angle zero without the library, beside an
+// other end that does need it; radii that are huge, not finite or tiny, and
+// ends that are exchanged, give the library's floats all the same.
+TEST(EllipseArcAngles, EndsAlongTheFirstAxisEqualTheLibrarysToTheBit) {
+  auto bits = [](float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+  };
+  struct Radii {
+    float rx, ry;
+  };
+  const Radii radii[] = {{2, 1},        {1, 2},        {3, 3},        {FLT_MAX, 1},
+                         {1, INFINITY}, {INFINITY, 1}, {1e-5f, 1e5f}, {NAN, 1}};
+  const UT_Point axes[] = {{1, 0}, {5, -0.0f}, {0, 1}, {-2, 0}, {0, -3}};
+  const UT_Point others[] = {{1, 1}, {-1, 0.25f}, {0.5f, -2}, {0, 1}};
+  const float turns[] = {0.0f, -0.0f, 1.5707964f, 4.712389f};
+  for (const Radii& r : radii)
+    for (const UT_Point& axis : axes)
+      for (const UT_Point& other : others)
+        for (float rotation : turns) {
+          SCOPED_TRACE(testing::Message()
+                       << "radii " << r.rx << "," << r.ry << " axis " << axis.x << "," << axis.y
+                       << " other " << other.x << "," << other.y << " turned " << rotation);
+          float t0 = -1, t1 = -1;
+          DID_EllipseArcAngles(axis, other, rotation, r.rx, r.ry, &t0, &t1);
+          if (!(r.rx >= 0.00001f && r.ry >= 0.00001f) || (axis.x == other.x && axis.y == other.y))
+            continue;
+          EXPECT_EQ(bits(t0), bits(LibraryEllipseAngle(axis, rotation, r.rx, r.ry)));
+          EXPECT_EQ(bits(t1), bits(LibraryEllipseAngle(other, rotation, r.rx, r.ry)));
+          DID_EllipseArcAngles(other, axis, rotation, r.rx, r.ry, &t0, &t1);
+          EXPECT_EQ(bits(t0), bits(LibraryEllipseAngle(other, rotation, r.rx, r.ry)));
+          EXPECT_EQ(bits(t1), bits(LibraryEllipseAngle(axis, rotation, r.rx, r.ry)));
+          float t = -1;
+          DID_EllipseAngle(axis, rotation, r.rx, r.ry, &t);
+          EXPECT_EQ(bits(t), bits(r.rx > 0.00001f && r.ry > 0.00001f
+                                      ? LibraryEllipseAngle(axis, rotation, r.rx, r.ry)
+                                      : 0.0f));
+        }
+}
+
 TEST(TessellateArc, FullEllipseHasTwentyFourTablePointsOnTheCurve) {
   const Ellipse e{5, -2, 4, 2, 0.7f};
   const UT_Point v = {1, 1};

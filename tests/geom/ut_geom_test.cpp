@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -32,6 +33,45 @@ TEST(UtGeom, VectorAngle) {
     EXPECT_LT(rad, 6.2831855f);
   }
   EXPECT_NEAR(UT_VectorAngle(1, 0, 1), 1.5707964f, 1e-6);
+}
+
+// Vectors along the axes: the floats the arc tangent formula gives, with
+// the zero's sign kept along the positive x axis (atan(+-0 / dx) is that
+// zero), the quarter-turn constants elsewhere, and a coordinate that is not
+// a number still giving one.
+TEST(UtGeom, VectorRadiansAlongTheAxesKeepTheArcTangentsFloats) {
+  const auto bits = [](float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+  };
+  struct Case {
+    float dy, dx, radians;
+  };
+  const Case cases[] = {
+      {0.0f, 1.0f, 0.0f},
+      {-0.0f, 1.0f, -0.0f},
+      {-0.0f, 1e-40f, -0.0f},
+      {0.0f, INFINITY, 0.0f},
+      {-0.0f, FLT_MAX, -0.0f},
+      {0.0f, -1.0f, 3.1415927f},
+      {-0.0f, -INFINITY, 3.1415927f},
+      {2.0f, 0.0f, 1.5707964f},
+      {INFINITY, -0.0f, 1.5707964f},
+      {1e-40f, -0.0f, 1.5707964f},
+      {-2.0f, 0.0f, 4.712389f},
+      {-FLT_MAX, -0.0f, 4.712389f},
+      {0.0f, 0.0f, 0.0f},
+      {-0.0f, -0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dy " << c.dy << " dx " << c.dx);
+    EXPECT_EQ(bits(UT_VectorRadians(c.dy, c.dx)), bits(c.radians));
+  }
+  for (float zero : {0.0f, -0.0f}) {
+    EXPECT_TRUE(std::isnan(UT_VectorRadians(zero, NAN)));
+    EXPECT_TRUE(std::isnan(UT_VectorRadians(NAN, zero)));
+  }
 }
 
 TEST(UtGeom, SinCosDegreesIsExactOnTheAxes) {
