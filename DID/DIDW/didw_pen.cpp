@@ -408,10 +408,7 @@ namespace {
   DIDW_Device* device = DIDW_GetDevice(ctx);
   if (device == nullptr || device->drawDC == nullptr || line == nullptr || line->lineType != 1)
     return nullptr;
-  if (device->drawDC != device->rasterDisplayDC) {
-    if (GetDeviceCaps(device->drawDC, TECHNOLOGY) != DT_RASDISPLAY) return nullptr;
-    device->rasterDisplayDC = device->drawDC;
-  }
+  if (!DIDW_DrawsOnRasterDisplay(device)) return nullptr;
   if (EdgePixels(ctx, line, false) != 0 || !Resolve(ctx, line->color, true, colour)) return nullptr;
   return device;
 }
