@@ -197,13 +197,13 @@ BOOL GdiThinPolylines(HDC h, const POINT* points, const int* counts, const COLOR
 namespace {
 
 // A polygon's interior in the DC's brush and, when `stroked`, its outline
-// in the DC's pen.
-void DrawPolygon(DC& dc, const POINT* points, int count, bool stroked) {
+// in the DC's pen (`box`: the points' box, when known).
+void DrawPolygon(DC& dc, const POINT* points, int count, bool stroked, const RECT* box = nullptr) {
   // A small fill in one colour without an edge is filled from the points
   // themselves, without the shape.
   if (!stroked && dc.brush != nullptr && dc.brush->style == BS_SOLID && dc.viewport.x == 0 &&
       dc.viewport.y == 0 &&
-      FillPolygonDirect(dc, points, count, dc.fill_mode, DevColour(dc, dc.brush->colour)))
+      FillPolygonDirect(dc, points, count, dc.fill_mode, DevColour(dc, dc.brush->colour), box))
     return;
   // One shape kept for the many small polygons of a large drawing, which
   // would otherwise cost four allocations each. The GDI runs on one thread;
@@ -247,13 +247,8 @@ BOOL Polygon(HDC h, const POINT* points, int count) {
 BOOL GdiFillSmallPolygon(HDC h, const POINT* points, int count, int margin) {
   DC* dc = gdi::GetDC(h);
   if (dc == nullptr || !PointsOk(points, count, 2)) return FALSE;
-  int64_t left = points[0].x, right = left, top = points[0].y, bottom = top;
-  for (int i = 1; i < count; ++i) {
-    left = std::min<int64_t>(left, points[i].x);
-    right = std::max<int64_t>(right, points[i].x);
-    top = std::min<int64_t>(top, points[i].y);
-    bottom = std::max<int64_t>(bottom, points[i].y);
-  }
+  const RECT box = PointsBox(points, count);
+  const int64_t left = box.left, right = box.right, top = box.top, bottom = box.bottom;
   if ((right - left + 1) * (bottom - top + 1) > kSmallClip) return FALSE;
   // The clip box as GetClipBox gives it (nothing to paint when empty).
   if (!pixman_region32_not_empty(&dc->effective)) return TRUE;
@@ -264,7 +259,7 @@ BOOL GdiFillSmallPolygon(HDC h, const POINT* points, int count, int margin) {
       top < Wrap32(int64_t{e.y1} - dc->viewport.y) - m ||
       bottom > Wrap32(int64_t{e.y2} - dc->viewport.y) + m)
     return FALSE;
-  DrawPolygon(*dc, points, count, false);
+  DrawPolygon(*dc, points, count, false, &box);
   return TRUE;
 }
 

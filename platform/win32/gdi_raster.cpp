@@ -1181,8 +1181,9 @@ void PaintSolidSpans(DC& dc, uint32_t colour, const Box& b, S&& scan) {
 // where the part of the shape under the clip is small (the many small
 // polygons of a large drawing fitted to the window), or for an upright
 // rectangle (the erase of a whole window). 1 with *b set then, 0 when the
-// clip shows nothing of the area, -1 when the shape takes the mask.
-int DirectBox(const DC& dc, const Box& area, bool upright, Box* b) {
+// clip shows nothing of the area, -1 when the shape takes the mask, 2 with
+// *b set when only an upright rectangle is filled span by span.
+int DirectBox(const DC& dc, const Box& area, Box* b) {
   // A region of one box keeps it as its extents, without a box list.
   const pixman_region32_t& clip = dc.effective;
   int n = 1;
@@ -1193,8 +1194,8 @@ int DirectBox(const DC& dc, const Box& area, bool upright, Box* b) {
   *b = Intersect(area, {c.x1, c.y1, c.x2, c.y2});
   if (b->Empty()) return 0;
   if (int64_t{c.x2 - c.x1} * (c.y2 - c.y1) > kSmallClip &&
-      (b->x1 - b->x0) * (b->y1 - b->y0) > kSmallClip && !upright)
-    return -1;
+      (b->x1 - b->x0) * (b->y1 - b->y0) > kSmallClip)
+    return 2;
   return 1;
 }
 
@@ -1207,8 +1208,8 @@ bool FillSpansDirect(DC& dc, const std::vector<Ring>& rings, int rule, uint32_t 
   Box b;
   // (Whether the shape is an upright rectangle is asked only where that
   // decides.)
-  int way = DirectBox(dc, area, false, &b);
-  if (way < 0 && IsUprightRectangle(rings)) way = DirectBox(dc, area, true, &b);
+  int way = DirectBox(dc, area, &b);
+  if (way == 2) way = IsUprightRectangle(rings) ? 1 : -1;
   if (way <= 0) return way == 0;
   PaintSolidSpans(dc, colour, b, [&](auto&& span) {
     ScanRings(rings, rule, b.y0, b.y1, span, b.x0, b.x1);
@@ -1218,21 +1219,17 @@ bool FillSpansDirect(DC& dc, const std::vector<Ring>& rings, int rule, uint32_t 
 
 }  // namespace
 
-bool FillPolygonDirect(DC& dc, const POINT* points, int count, int rule, uint32_t colour) {
+bool FillPolygonDirect(DC& dc, const POINT* points, int count, int rule, uint32_t colour,
+                       const RECT* box) {
   if (dc.surface == nullptr || count <= 0 || static_cast<size_t>(count) > kSmallEdges)
     return false;
   // The pixel box of the polygon's fill ring (its points moved by half a
   // pixel) with a pixel of margin, as PathBox gives it.
-  int64_t x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
-  for (int i = 1; i < count; ++i) {
-    x0 = std::min<int64_t>(x0, points[i].x);
-    x1 = std::max<int64_t>(x1, points[i].x);
-    y0 = std::min<int64_t>(y0, points[i].y);
-    y1 = std::max<int64_t>(y1, points[i].y);
-  }
+  const RECT found = box != nullptr ? *box : PointsBox(points, count);
+  const int64_t x0 = found.left, y0 = found.top, x1 = found.right, y1 = found.bottom;
   Box b;
-  const int way = DirectBox(dc, {x0 - 1, y0 - 1, x1 + 3, y1 + 3}, false, &b);
-  if (way <= 0) return way == 0;
+  const int way = DirectBox(dc, {x0 - 1, y0 - 1, x1 + 3, y1 + 3}, &b);
+  if (way != 1) return way == 0;
   // The ring's vertices in fixed units: a point's pixel centre, x + 0.5,
   // is 256 x + 128 exactly.
   FixedEdge edges[kSmallEdges];
@@ -1524,21 +1521,23 @@ void DrawShapeIn(DC& dc, const Shape& shape, const std::vector<Ring>& fill_rings
         } else {
           std::vector<double> dashes;
           if (pp.dashed) dashes.assign(pen.dashes.begin(), pen.dashes.end());
+          // What every line of the shape shares: its pen and the mask.
+          WideStroke pen_stroke;
+          pen_stroke.closed = shape.outline_closed;
+          pen_stroke.width = pen.width;
+          pen_stroke.endcap = pen.endcap;
+          pen_stroke.join = pen.join;
+          pen_stroke.x0 = m.area.x0;
+          pen_stroke.y0 = m.area.y0;
+          pen_stroke.x1 = m.area.x1;
+          pen_stroke.y1 = m.area.y1;
+          pen_stroke.reach = margin;
           for (size_t k = 0; k < lines.size(); ++k) {
             const Ring& r = lines[k];
             TouchStroke(m, r, shape.outline_closed, margin);
-            WideStroke ws;
+            WideStroke ws = pen_stroke;
             ws.path = r.data();
             ws.count = r.size();
-            ws.closed = shape.outline_closed;
-            ws.width = pen.width;
-            ws.endcap = pen.endcap;
-            ws.join = pen.join;
-            ws.x0 = m.area.x0;
-            ws.y0 = m.area.y0;
-            ws.x1 = m.area.x1;
-            ws.y1 = m.area.y1;
-            ws.reach = margin;
             ws.inside = lines_in_guard[k] != 0;
             // Gaps of an opaque styled pen first, under the pen's dashes.
             if (pp.dashed && !pp.gap.none) {
