@@ -78,22 +78,15 @@ struct SegmentBatch {
   }
 };
 
-// Whether the drawing DC records a metafile. A DC keeps the kind it was
-// made as, so a DC once found to be a raster display is not asked again.
-bool DrawsMetafile(DIDW_Device* device) {
-  HDC dc = device->drawDC;
-  if (dc == device->rasterDisplayDC) return false;
-  const int technology = GetDeviceCaps(dc, TECHNOLOGY);
-  if (technology == DT_RASDISPLAY) device->rasterDisplayDC = dc;
-  return technology == DT_METAFILE;
-}
-
 void FillInterior(DIDW_Device* device, int count) {
   HDC dc = device->drawDC;
-  if (DrawsMetafile(device)) {
+  if (!DIDW_DrawsOnRasterDisplay(device) && GetDeviceCaps(dc, TECHNOLOGY) == DT_METAFILE) {
     Polygon(dc, device->points, count);
     return;
   }
+  // A small polygon within the clip's margin (most of a large drawing's)
+  // takes the way below to Polygon under the null pen, in one call.
+  if (GdiFillSmallPolygon(dc, device->points, count, 2)) return;
   // The region is made of what the DC can show (a pixel of margin), not of
   // the whole polygon, which may span millions of rows.
   RECT clip{};

@@ -19,6 +19,15 @@ inline void DIDW_Replace(HDC dc, HGDIOBJ object) {
   if (old != nullptr && old != object) DeleteObject(old);
 }
 
+// Whether the drawing DC is a raster display. A DC keeps the kind it was
+// made as, so a DC once found to be one is not asked again.
+inline bool DIDW_DrawsOnRasterDisplay(DIDW_Device* device) {
+  if (device->drawDC == device->rasterDisplayDC) return true;
+  if (GetDeviceCaps(device->drawDC, TECHNOLOGY) != DT_RASDISPLAY) return false;
+  device->rasterDisplayDC = device->drawDC;
+  return true;
+}
+
 // World point through the context's current transform, device-rounded.
 inline POINT DIDW_MapPoint(const DID_Context* ctx, double x, double y) {
   double dx, dy;

@@ -165,13 +165,13 @@ HPEN EdgePen(DID_Context* ctx, DIDW_Device* device, const OB_LineAttributes* lin
 // A solid fill brush of `colour`: the one made last, recoloured, while the
 // DC still holds it (shapes filled one after another differ mostly by
 // colour; *held is then set), else a new one.
-HGDIOBJ FillBrush(DIDW_Device* device, COLORREF colour, bool* held = nullptr) {
+HGDIOBJ FillBrush(DIDW_Device* device, COLORREF colour, bool* held) {
   HBRUSH last = device->fillBrush;
   if (last != nullptr && device->fillBrushKept && GdiRecolourBrush(last, colour))
     return DIDW_Obj(last);
   if (last != nullptr && GetCurrentObject(device->drawDC, OBJ_BRUSH) == DIDW_Obj(last) &&
       GdiRecolourBrush(last, colour)) {
-    if (held != nullptr) *held = true;
+    *held = true;
     return DIDW_Obj(last);
   }
   if (device->fillBrushKept) DeleteObject(DIDW_Obj(last));
@@ -340,7 +340,7 @@ int DIDW_SetFillBrush(DID_Context* ctx, const OB_LineAttributes* line,
       device->fillFlag = 1;
       if (pattern == nullptr) {
         device->current = device->background;
-        brush = FillBrush(device, device->background);
+        brush = FillBrush(device, device->background, &brushHeld);
       } else {
         // The pattern tile becomes a pattern brush on every kind of device;
         // a tile that cannot become one fails the call rather than filling
@@ -370,7 +370,7 @@ int DIDW_SetFillBrush(DID_Context* ctx, const OB_LineAttributes* line,
     case 7:
       device->fillFlag = 1;
       device->current = device->background;
-      brush = FillBrush(device, device->background);
+      brush = FillBrush(device, device->background, &brushHeld);
       break;
     default:
       brush = GetStockObject(NULL_BRUSH);
@@ -408,10 +408,7 @@ namespace {
   DIDW_Device* device = DIDW_GetDevice(ctx);
   if (device == nullptr || device->drawDC == nullptr || line == nullptr || line->lineType != 1)
     return nullptr;
-  if (device->drawDC != device->rasterDisplayDC) {
-    if (GetDeviceCaps(device->drawDC, TECHNOLOGY) != DT_RASDISPLAY) return nullptr;
-    device->rasterDisplayDC = device->drawDC;
-  }
+  if (!DIDW_DrawsOnRasterDisplay(device)) return nullptr;
   if (EdgePixels(ctx, line, false) != 0 || !Resolve(ctx, line->color, true, colour)) return nullptr;
   return device;
 }

@@ -306,6 +306,13 @@ BOOL GdiThinPolyline(HDC dc, const POINT* points, int count, COLORREF colour);
 // painting nothing, when any of them is refused.
 BOOL GdiThinPolylines(HDC dc, const POINT* points, const int* counts, const COLORREF* colours,
                       int polylines);
+// Paints what Polygon paints with the null pen selected (the DC's brush,
+// fill mode, mix mode and clip, no edge) when the box of the points holds
+// at most 65536 pixels and lies within the DC's clip box (GetClipBox)
+// widened by `margin` pixels on every side, without selecting a pen or
+// asking for the clip box: the many small polygons of a large drawing.
+// FALSE, painting nothing, otherwise.
+BOOL GdiFillSmallPolygon(HDC dc, const POINT* points, int count, int margin);
 // Gives `pen` the colour of `brush` when ExtCreatePen would make the same
 // pen of these arguments but for its colour, and it is no stock pen, is not
 // being deleted and is selected into one DC at most: what a new pen of the

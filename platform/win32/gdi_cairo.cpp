@@ -11,8 +11,9 @@
 #include <cmath>
 #include <span>
 #include <utility>
+#include <vector>
 
-#include "platform/win32/gdi_internal.h"
+#include "platform/win32/gdi_api.h"
 
 namespace gdi {
 

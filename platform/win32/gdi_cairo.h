@@ -14,7 +14,11 @@
 
 namespace gdi {
 
-struct PointD;
+// A point of a path in pixels.
+struct PointD {
+  double x;
+  double y;
+};
 
 // Guard band of the wide-pen geometry handed to cairo: +-2^21 keeps both the
 // coordinates and every segment's length (up to 2^22 * sqrt 2) inside the

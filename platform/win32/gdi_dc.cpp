@@ -63,9 +63,28 @@ DC::~DC() {
   pixman_region32_fini(&effective);
 }
 
+namespace {
+
+// The DC looked up last: a drawing makes many calls in a row on one DC, each
+// of which would otherwise look its handle up in the table. Forgotten when
+// that DC is deleted (the GDI runs on one thread).
+struct LastDC {
+  uintptr_t handle = 0;
+  DC* dc = nullptr;
+};
+constinit LastDC g_last_dc;
+
+}  // namespace
+
 DC* GetDC(HDC h) {
-  auto* dc = static_cast<DC*>(WinHandleGet(reinterpret_cast<uintptr_t>(h), WinHandleKind::kDC));
-  if (dc != nullptr) dc->touched = true;
+  const uintptr_t handle = reinterpret_cast<uintptr_t>(h);
+  DC* dc = g_last_dc.dc;
+  if (handle != g_last_dc.handle || dc == nullptr) {
+    dc = static_cast<DC*>(WinHandleGet(handle, WinHandleKind::kDC));
+    if (dc == nullptr) return nullptr;
+    g_last_dc = {handle, dc};
+  }
+  dc->touched = true;
   return dc;
 }
 
@@ -167,6 +186,7 @@ HDC CreateCompatibleDC(HDC h) {
 BOOL DeleteDC(HDC h) {
   DC* dc = gdi::GetDC(h);
   if (dc == nullptr) return FALSE;
+  g_last_dc = {};
   WinHandleRemove(dc->handle);
   delete dc;
   return TRUE;

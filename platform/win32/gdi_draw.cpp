@@ -194,9 +194,17 @@ BOOL GdiThinPolylines(HDC h, const POINT* points, const int* counts, const COLOR
   return TRUE;
 }
 
-BOOL Polygon(HDC h, const POINT* points, int count) {
-  DC* dc = gdi::GetDC(h);
-  if (dc == nullptr || !PointsOk(points, count, 2)) return FALSE;
+namespace {
+
+// A polygon's interior in the DC's brush and, when `stroked`, its outline
+// in the DC's pen (`box`: the points' box, when known).
+void DrawPolygon(DC& dc, const POINT* points, int count, bool stroked, const RECT* box = nullptr) {
+  // A small fill in one colour without an edge is filled from the points
+  // themselves, without the shape.
+  if (!stroked && dc.brush != nullptr && dc.brush->style == BS_SOLID && dc.viewport.x == 0 &&
+      dc.viewport.y == 0 &&
+      FillPolygonDirect(dc, points, count, dc.fill_mode, DevColour(dc, dc.brush->colour), box))
+    return;
   // One shape kept for the many small polygons of a large drawing, which
   // would otherwise cost four allocations each. The GDI runs on one thread;
   // DrawShape keeps no part of the shape and draws no polygon meanwhile.
@@ -207,30 +215,51 @@ BOOL Polygon(HDC h, const POINT* points, int count) {
   Ring& outline = s.outline[0];
   fill.clear();
   outline.clear();
-  // Under the null pen (a fill without an edge) nothing strokes the
-  // outline, which stays empty.
-  const bool stroked = dc->pen == nullptr || !dc->pen->IsNull();
-  // A small fill in one colour without an edge is filled from the points
-  // themselves, without the shape.
-  if (!stroked && dc->brush != nullptr && dc->brush->style == BS_SOLID && dc->viewport.x == 0 &&
-      dc->viewport.y == 0 &&
-      FillPolygonDirect(*dc, points, count, dc->fill_mode, DevColour(*dc, dc->brush->colour)))
-    return TRUE;
   fill.resize(static_cast<size_t>(count));
+  // Without the edge the outline stays empty.
   if (stroked) outline.resize(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     const PointD p{double(points[i].x), double(points[i].y)};
     if (stroked) outline[i] = p;
     fill[i] = {p.x + 0.5, p.y + 0.5};
   }
-  s.fill_rule = dc->fill_mode;
+  s.fill_rule = dc.fill_mode;
   s.outline_closed = true;
-  Draw(*dc, s, true, true);
+  Draw(dc, s, true, stroked);
   // Rings of a huge polygon are not kept.
   if (fill.capacity() > 4096) {
     Ring().swap(fill);
     Ring().swap(outline);
   }
+}
+
+}  // namespace
+
+BOOL Polygon(HDC h, const POINT* points, int count) {
+  DC* dc = gdi::GetDC(h);
+  if (dc == nullptr || !PointsOk(points, count, 2)) return FALSE;
+  // Under the null pen (a fill without an edge) nothing strokes the
+  // outline.
+  DrawPolygon(*dc, points, count, dc->pen == nullptr || !dc->pen->IsNull());
+  return TRUE;
+}
+
+BOOL GdiFillSmallPolygon(HDC h, const POINT* points, int count, int margin) {
+  DC* dc = gdi::GetDC(h);
+  if (dc == nullptr || !PointsOk(points, count, 2)) return FALSE;
+  const RECT box = PointsBox(points, count);
+  const int64_t left = box.left, right = box.right, top = box.top, bottom = box.bottom;
+  if ((right - left + 1) * (bottom - top + 1) > kSmallClip) return FALSE;
+  // The clip box as GetClipBox gives it (nothing to paint when empty).
+  if (!pixman_region32_not_empty(&dc->effective)) return TRUE;
+  const pixman_box32_t& e = dc->effective.extents;
+  const int64_t m = margin;
+  if (left < Wrap32(int64_t{e.x1} - dc->viewport.x) - m ||
+      right > Wrap32(int64_t{e.x2} - dc->viewport.x) + m ||
+      top < Wrap32(int64_t{e.y1} - dc->viewport.y) - m ||
+      bottom > Wrap32(int64_t{e.y2} - dc->viewport.y) + m)
+    return FALSE;
+  DrawPolygon(*dc, points, count, false, &box);
   return TRUE;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/win32/gdi_api.h"
+#include "platform/win32/gdi_cairo.h"
 #include "platform/win32/win_handles.h"
 
 namespace gdi {
@@ -348,10 +349,6 @@ struct Paint {
 };
 Paint BrushPaint(const DC& dc, const Brush* brush);
 
-struct PointD {
-  double x;
-  double y;
-};
 using Ring = std::vector<PointD>;
 
 // Fill and outline of one primitive, in device coordinates.
@@ -370,10 +367,24 @@ constexpr int64_t kSmallClip = 65536;
 // Draws a shape with the DC's brush (fill) and pen (outline) under its mix
 // mode and clip; each pixel is changed at most once.
 void DrawShape(DC& dc, const Shape& shape, bool fill, bool stroke);
+// The box of `count` (> 0) points: {least x, least y, greatest x, greatest
+// y}.
+inline RECT PointsBox(const POINT* points, int count) {
+  RECT box{points[0].x, points[0].y, points[0].x, points[0].y};
+  for (int i = 1; i < count; ++i) {
+    box.left = std::min(box.left, points[i].x);
+    box.right = std::max(box.right, points[i].x);
+    box.top = std::min(box.top, points[i].y);
+    box.bottom = std::max(box.bottom, points[i].y);
+  }
+  return box;
+}
 // Fills the polygon of integer device points in one colour under the DC's
 // mix mode and clip where it is small enough to be filled span by span
 // (the pixels DrawShape fills of it); false, with nothing drawn, otherwise.
-bool FillPolygonDirect(DC& dc, const POINT* points, int count, int rule, uint32_t colour);
+// `box` is the points' box (PointsBox) when the caller has it.
+bool FillPolygonDirect(DC& dc, const POINT* points, int count, int rule, uint32_t colour,
+                       const RECT* box = nullptr);
 // Draws an open polyline of integer device points with the DC's pen.
 void StrokePolyline(DC& dc, std::span<const POINT> points);
 // Strokes an open polyline as a thin solid pen of `colour` selected into

@@ -497,21 +497,20 @@ void InsertionSort(std::pair<int64_t, int>* xs, size_t n);
   }
 }
 
+// Set-up in 64 bits holds for an edge whose every difference of fixed
+// values below stays under this, and a rise under it too.
+constexpr int64_t kSmallFixed = int64_t{1} << 30;
+
 // An edge's first crossing at or right of the pixel centres of a row (rise:
 // the row's centre less the edge's top, in fixed units) and its step to the
 // next row, as exact fractions: the column q with remainder r (num = q den
-// - r, 0 <= r < den) and the step sq, sr likewise. False, with nothing set,
-// where the products could leave 64 bits (the caller takes 128 then).
-[[gnu::always_inline]] inline bool SetUpEdge64(const FixedEdge& e, i128 rise, int64_t* q,
-                                               int64_t* r, int64_t* den, int64_t* sq,
-                                               int64_t* sr) {
+// - r, 0 <= r < den) and the step sq, sr likewise, for an edge and rise
+// within kSmallFixed (every product below then stays within 2^62, so
+// 64-bit arithmetic gives the same values as 128 bits).
+[[gnu::always_inline]] inline void SetUpEdgeIn64(const FixedEdge& e, int64_t rise, int64_t* q,
+                                                 int64_t* r, int64_t* den, int64_t* sq,
+                                                 int64_t* sr) {
   const int64_t dy = e.y1 - e.y0, dx = e.x1 - e.x0;
-  constexpr int64_t kSmall = int64_t{1} << 30;
-  if (!(rise > -kSmall && rise < kSmall &&
-        std::max({std::abs(e.x0 - 128), dy, std::abs(dx)}) < kSmall))
-    return false;
-  // An edge of a drawing's usual size: every product below stays within
-  // 2^62, so 64-bit arithmetic gives the same values as 128 bits.
   *den = 256 * dy;
   const int64_t num = (e.x0 - 128) * dy + static_cast<int64_t>(rise) * dx;
   *q = -FloorDiv64(-num, *den);
@@ -519,7 +518,25 @@ void InsertionSort(std::pair<int64_t, int>* xs, size_t n);
   const int64_t step = 256 * dx;
   *sq = FloorDiv64(step, *den);
   *sr = step - *sq * *den;
+}
+
+// The same for any edge, checked: false, with nothing set, where the
+// products could leave 64 bits (the caller takes 128 then).
+[[gnu::always_inline]] inline bool SetUpEdge64(const FixedEdge& e, i128 rise, int64_t* q,
+                                               int64_t* r, int64_t* den, int64_t* sq, int64_t* sr) {
+  if (!(rise > -kSmallFixed && rise < kSmallFixed &&
+        std::max({std::abs(e.x0 - 128), e.y1 - e.y0, std::abs(e.x1 - e.x0)}) < kSmallFixed))
+    return false;
+  SetUpEdgeIn64(e, static_cast<int64_t>(rise), q, r, den, sq, sr);
   return true;
+}
+
+// The first row an edge end at fixed y crosses the centre of: the rows
+// whose centre (256 y + 128) lies in [y0, y1) of an edge are [FirstRow(y0),
+// FirstRow(y1)). (ceil((fy - 128) / 256) as a shift: fixed values lie
+// within +-2^50.)
+inline int64_t FirstRow(int64_t fy) {
+  return -((128 - fy) >> 8);
 }
 
 // Most edges and rows of a shape scanned by ScanSmall.
@@ -538,11 +555,10 @@ constexpr size_t kSmallCells = kSmallEdges * kSmallRows;
 template <class F>
 bool ScanSmall(int64_t* const cell, const FixedEdge* edges, size_t count, int rule, int64_t ylo,
                int64_t yhi, F& span, int64_t xlo, int64_t xhi) {
-  auto first_row = [](int64_t fy) { return -((128 - fy) >> 8); };
   int64_t top = INT64_MAX, bottom = INT64_MIN;
   for (size_t k = 0; k < count; ++k) {
-    top = std::min(top, first_row(edges[k].y0));
-    bottom = std::max(bottom, first_row(edges[k].y1));
+    top = std::min(top, FirstRow(edges[k].y0));
+    bottom = std::max(bottom, FirstRow(edges[k].y1));
   }
   top = std::max(top, ylo);
   bottom = std::min(bottom, yhi);
@@ -555,7 +571,7 @@ bool ScanSmall(int64_t* const cell, const FixedEdge* edges, size_t count, int ru
   std::memset(filled, 0, rows);
   for (size_t k = 0; k < count; ++k) {
     const FixedEdge& e = edges[k];
-    const int64_t from = std::max(first_row(e.y0), top), to = std::min(first_row(e.y1), bottom);
+    const int64_t from = std::max(FirstRow(e.y0), top), to = std::min(FirstRow(e.y1), bottom);
     if (from >= to) continue;
     // Rows lie within +-2^43 here (those of fixed values): 64 bits hold the
     // rise.
@@ -606,6 +622,84 @@ bool ScanSmall(int64_t* const cell, const FixedEdge* edges, size_t count, int ru
       from = std::max(from, q);
     }
     if (from < xhi && inside(wind)) span(y, from, xhi);
+  }
+  return true;
+}
+
+// ScanRings for a shape whose edges make one chain going down the rows and
+// one going up, each crossing every row of the shape once (a convex
+// polygon, or any polygon monotone in y, once level edges and those that
+// change no run asked for are left out): every row then has two crossings
+// and one run between them under either fill rule, the runs ScanSmall and
+// ScanRings give. The two crossings are stepped down their chains, edge
+// after edge, without being dropped into rows and ordered there. False,
+// with no run given, for any other shape, or one with an edge too long for
+// 64-bit set-up.
+template <class F>
+bool ScanMonotone(const FixedEdge* edges, size_t count, int64_t ylo, int64_t yhi, F& span,
+                  int64_t xlo) {
+  if (count > kSmallEdges) return false;
+  // The edges that cross a row centre, each chain's by first row.
+  struct Piece {
+    int64_t from, to;  // rows crossed, [from, to)
+    const FixedEdge* edge;
+  };
+  Piece down[kSmallEdges], up[kSmallEdges];
+  size_t downs = 0, ups = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const FixedEdge& e = edges[k];
+    const int64_t from = FirstRow(e.y0), to = FirstRow(e.y1);
+    if (from >= to) continue;
+    // Every rise from the edge's top to a row it crosses stays below dy +
+    // 256: set-up in 64 bits is then sure for each of its rows.
+    // (Values at or past the power of two show in their bitwise or.)
+    if ((std::abs(e.x0 - 128) | (e.y1 - e.y0 + 256) | std::abs(e.x1 - e.x0)) >= kSmallFixed)
+      return false;
+    Piece* chain = e.dir > 0 ? down : up;
+    size_t& n = e.dir > 0 ? downs : ups;
+    size_t j = n++;
+    for (; j > 0 && chain[j - 1].from > from; --j) chain[j] = chain[j - 1];
+    chain[j] = {from, to, &e};
+  }
+  if (downs == 0 && ups == 0) return true;
+  if (downs == 0 || ups == 0) return false;
+  // Each chain's edges follow one another row for row, over the same rows.
+  for (size_t k = 1; k < downs; ++k)
+    if (down[k].from != down[k - 1].to) return false;
+  for (size_t k = 1; k < ups; ++k)
+    if (up[k].from != up[k - 1].to) return false;
+  if (down[0].from != up[0].from || down[downs - 1].to != up[ups - 1].to) return false;
+  const int64_t top = std::max(down[0].from, ylo), bottom = std::min(down[downs - 1].to, yhi);
+  if (top >= bottom) return true;
+  struct Crossing {
+    const Piece* piece;
+    int64_t q, r, den, sq, sr;
+    // Onto the chain's edge that crosses row y (the current one or a later).
+    [[gnu::always_inline]] void Start(const Piece* p, int64_t y) {
+      while (p->to <= y) ++p;
+      piece = p;
+      const FixedEdge& e = *p->edge;
+      SetUpEdgeIn64(e, 256 * y + 128 - e.y0, &q, &r, &den, &sq, &sr);
+    }
+    [[gnu::always_inline]] void Step() {
+      r -= sr;
+      q += sq;
+      if (r < 0) {
+        r += den;
+        q += 1;
+      }
+    }
+  };
+  Crossing a, c;
+  a.Start(down, top);
+  c.Start(up, top);
+  for (int64_t y = top; y < bottom; ++y) {
+    if (a.piece->to == y) a.Start(a.piece + 1, y);
+    if (c.piece->to == y) c.Start(c.piece + 1, y);
+    const int64_t from = std::max(xlo, std::min(a.q, c.q)), to = std::max(a.q, c.q);
+    if (from < to) span(y, from, to);
+    a.Step();
+    c.Step();
   }
   return true;
 }
@@ -673,10 +767,8 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
     }
   }
   if (count == 0) return;
-  // Rows whose centre (256 y + 128) lies in [y0, y1) of an edge.
-  // (ceil((fy - 128) / 256) as a shift: fixed values lie within +-2^50.)
-  auto first_row = [](int64_t fy) { return -((128 - fy) >> 8); };
   if (count <= kSmallEdges) {
+    if (ScanMonotone(edges, count, ylo, yhi, span, xlo)) return;
     std::vector<int64_t>& cells = (*lease).cells;
     if (cells.size() < kSmallCells) cells.resize(kSmallCells);
     if (ScanSmall(cells.data(), edges, count, rule, ylo, yhi, span, xlo, xhi)) return;
@@ -693,11 +785,11 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
   int base = 0;
   std::pair<int64_t, int>* const xs = (*lease).xs.data();
   size_t next = 0;
-  int64_t y = std::max(ylo, first_row(edges[0].y0));
+  int64_t y = std::max(ylo, FirstRow(edges[0].y0));
   while (y < yhi) {
-    while (next < count && first_row(edges[next].y0) <= y) {
+    while (next < count && FirstRow(edges[next].y0) <= y) {
       const FixedEdge& e = edges[next++];
-      int64_t end = first_row(e.y1);
+      int64_t end = FirstRow(e.y1);
       if (end <= y) continue;
       if (e.left) {
         int w = rule == WINDING ? e.dir : 1;
@@ -740,7 +832,7 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
     }
     if (live == 0 && left.empty()) {
       if (next >= count) break;
-      y = std::max(y + 1, first_row(edges[next].y0));
+      y = std::max(y + 1, FirstRow(edges[next].y0));
       continue;
     }
     if (live == 2) {
@@ -1072,7 +1164,7 @@ void PaintSolidSpans(DC& dc, uint32_t colour, const Box& b, S&& scan) {
   const size_t stride = surface.stride;
   WithRop(dc.rop2, [&](auto r) {
     constexpr int R = decltype(r)::value;
-    scan([&](int64_t y, int64_t x0, int64_t x1) {
+    scan([&](int64_t y, int64_t x0, int64_t x1) __attribute__((always_inline)) {
       x0 = std::max(x0, b.x0);
       x1 = std::min(x1, b.x1);
       if (top == nullptr) top = surface.Row(0);
@@ -1092,8 +1184,9 @@ void PaintSolidSpans(DC& dc, uint32_t colour, const Box& b, S&& scan) {
 // where the part of the shape under the clip is small (the many small
 // polygons of a large drawing fitted to the window), or for an upright
 // rectangle (the erase of a whole window). 1 with *b set then, 0 when the
-// clip shows nothing of the area, -1 when the shape takes the mask.
-int DirectBox(const DC& dc, const Box& area, bool upright, Box* b) {
+// clip shows nothing of the area, -1 when the shape takes the mask, 2 with
+// *b set when only an upright rectangle is filled span by span.
+int DirectBox(const DC& dc, const Box& area, Box* b) {
   // A region of one box keeps it as its extents, without a box list.
   const pixman_region32_t& clip = dc.effective;
   int n = 1;
@@ -1104,8 +1197,8 @@ int DirectBox(const DC& dc, const Box& area, bool upright, Box* b) {
   *b = Intersect(area, {c.x1, c.y1, c.x2, c.y2});
   if (b->Empty()) return 0;
   if (int64_t{c.x2 - c.x1} * (c.y2 - c.y1) > kSmallClip &&
-      (b->x1 - b->x0) * (b->y1 - b->y0) > kSmallClip && !upright)
-    return -1;
+      (b->x1 - b->x0) * (b->y1 - b->y0) > kSmallClip)
+    return 2;
   return 1;
 }
 
@@ -1118,8 +1211,8 @@ bool FillSpansDirect(DC& dc, const std::vector<Ring>& rings, int rule, uint32_t 
   Box b;
   // (Whether the shape is an upright rectangle is asked only where that
   // decides.)
-  int way = DirectBox(dc, area, false, &b);
-  if (way < 0 && IsUprightRectangle(rings)) way = DirectBox(dc, area, true, &b);
+  int way = DirectBox(dc, area, &b);
+  if (way == 2) way = IsUprightRectangle(rings) ? 1 : -1;
   if (way <= 0) return way == 0;
   PaintSolidSpans(dc, colour, b, [&](auto&& span) {
     ScanRings(rings, rule, b.y0, b.y1, span, b.x0, b.x1);
@@ -1129,21 +1222,17 @@ bool FillSpansDirect(DC& dc, const std::vector<Ring>& rings, int rule, uint32_t 
 
 }  // namespace
 
-bool FillPolygonDirect(DC& dc, const POINT* points, int count, int rule, uint32_t colour) {
+bool FillPolygonDirect(DC& dc, const POINT* points, int count, int rule, uint32_t colour,
+                       const RECT* box) {
   if (dc.surface == nullptr || count <= 0 || static_cast<size_t>(count) > kSmallEdges)
     return false;
   // The pixel box of the polygon's fill ring (its points moved by half a
   // pixel) with a pixel of margin, as PathBox gives it.
-  int64_t x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
-  for (int i = 1; i < count; ++i) {
-    x0 = std::min<int64_t>(x0, points[i].x);
-    x1 = std::max<int64_t>(x1, points[i].x);
-    y0 = std::min<int64_t>(y0, points[i].y);
-    y1 = std::max<int64_t>(y1, points[i].y);
-  }
+  const RECT found = box != nullptr ? *box : PointsBox(points, count);
+  const int64_t x0 = found.left, y0 = found.top, x1 = found.right, y1 = found.bottom;
   Box b;
-  const int way = DirectBox(dc, {x0 - 1, y0 - 1, x1 + 3, y1 + 3}, false, &b);
-  if (way <= 0) return way == 0;
+  const int way = DirectBox(dc, {x0 - 1, y0 - 1, x1 + 3, y1 + 3}, &b);
+  if (way != 1) return way == 0;
   // The ring's vertices in fixed units: a point's pixel centre, x + 0.5,
   // is 256 x + 128 exactly.
   FixedEdge edges[kSmallEdges];
@@ -1161,7 +1250,8 @@ bool FillPolygonDirect(DC& dc, const POINT* points, int count, int rule, uint32_
   int64_t cells[kSmallCells];
   bool done = true;
   PaintSolidSpans(dc, colour, b, [&](auto&& span) {
-    done = ScanSmall(cells, edges, n, rule, b.y0, b.y1, span, b.x0, b.x1);
+    done = ScanMonotone(edges, n, b.y0, b.y1, span, b.x0) ||
+           ScanSmall(cells, edges, n, rule, b.y0, b.y1, span, b.x0, b.x1);
   });
   return done;
 }
@@ -1434,21 +1524,23 @@ void DrawShapeIn(DC& dc, const Shape& shape, const std::vector<Ring>& fill_rings
         } else {
           std::vector<double> dashes;
           if (pp.dashed) dashes.assign(pen.dashes.begin(), pen.dashes.end());
+          // What every line of the shape shares: its pen and the mask.
+          WideStroke pen_stroke;
+          pen_stroke.closed = shape.outline_closed;
+          pen_stroke.width = pen.width;
+          pen_stroke.endcap = pen.endcap;
+          pen_stroke.join = pen.join;
+          pen_stroke.x0 = m.area.x0;
+          pen_stroke.y0 = m.area.y0;
+          pen_stroke.x1 = m.area.x1;
+          pen_stroke.y1 = m.area.y1;
+          pen_stroke.reach = margin;
           for (size_t k = 0; k < lines.size(); ++k) {
             const Ring& r = lines[k];
             TouchStroke(m, r, shape.outline_closed, margin);
-            WideStroke ws;
+            WideStroke ws = pen_stroke;
             ws.path = r.data();
             ws.count = r.size();
-            ws.closed = shape.outline_closed;
-            ws.width = pen.width;
-            ws.endcap = pen.endcap;
-            ws.join = pen.join;
-            ws.x0 = m.area.x0;
-            ws.y0 = m.area.y0;
-            ws.x1 = m.area.x1;
-            ws.y1 = m.area.y1;
-            ws.reach = margin;
             ws.inside = lines_in_guard[k] != 0;
             // Gaps of an opaque styled pen first, under the pen's dashes.
             if (pp.dashed && !pp.gap.none) {

@@ -942,6 +942,73 @@ TEST(GdiDraw, ThinPolylineWithoutAPenPaintsWhatAThinPenPaints) {
   EXPECT_FALSE(GdiThinPolyline(c.dc(), lines[0].data(), 1, 0));
 }
 
+TEST(GdiDraw, SmallPolygonFillPaintsWhatPolygonPaintsWithoutAnEdge) {
+  // Polygons within the clip box give or take the margin paint what
+  // Polygon paints under the null pen, in a solid and a hatched brush,
+  // under mix modes, a clip of two boxes and a moved origin, whatever pen
+  // the DC holds; others are refused and paint nothing.
+  struct Case {
+    std::vector<POINT> points;
+    int margin;
+    bool taken;  // unclipped, at the origin
+  } cases[] = {
+      {{{10, 5}, {14, 2}, {18, 5}, {18, 9}, {14, 12}, {10, 9}}, 2, true},
+      {{{-2, 30}, {20, 38}, {41, 41}}, 2, true},              // at the margin
+      {{{-3, 30}, {20, 38}, {30, 39}}, 2, false},             // past it
+      {{{-3, 30}, {20, 38}, {30, 39}}, 3, true},              // a wider margin
+      {{{5, 5}, {35, 5}, {20, 30}, {5, 5}}, 0, true},         // the first point again
+      {{{-100, -100}, {200, -100}, {50, 200}}, 1000, false},  // too large a box
+  };
+  for (const Case& t : cases)
+    for (bool hatched : {false, true})
+      for (int mode : {R2_COPYPEN, R2_XORPEN})
+        for (bool clipped : {false, true})
+          for (POINT origin : {POINT{0, 0}, POINT{3, -2}}) {
+            const std::string what = "mode " + std::to_string(mode) + (clipped ? " clipped" : "") +
+                                     " origin " + std::to_string(origin.x) + " polygon " +
+                                     std::to_string(t.points[0].x) + " margin " +
+                                     std::to_string(t.margin) + (hatched ? " hatched" : "");
+            Canvas direct(40, 40), penned(40, 40);
+            for (Canvas* k : {&direct, &penned}) {
+              k->Noise(7);
+              SetROP2(k->dc(), mode);
+              SetViewportOrgEx(k->dc(), origin.x, origin.y, nullptr);
+              if (clipped) ClipToTwoBoxes(k->dc());
+            }
+            const std::vector<uint32_t> before = direct.Pixels();
+            auto brush = [&] {
+              return G(hatched ? CreateHatchBrush(HS_DIAGCROSS, RGB(200, 40, 10))
+                               : CreateSolidBrush(RGB(200, 40, 10)));
+            };
+            BOOL taken;
+            {
+              Use wide(direct.dc(), G(UserPen(3, {4, 2}, RGB(0, 0, 0))));
+              Use b(direct.dc(), brush());
+              taken =
+                  GdiFillSmallPolygon(direct.dc(), t.points.data(), int(t.points.size()), t.margin);
+            }
+            if (!clipped && origin.x == 0) EXPECT_EQ(taken, t.taken) << what;
+            if (!taken) {
+              EXPECT_EQ(direct.Pixels(), before) << what;
+              continue;
+            }
+            {
+              Use none(penned.dc(), GetStockObject(NULL_PEN));
+              Use b(penned.dc(), brush());
+              Polygon(penned.dc(), t.points.data(), int(t.points.size()));
+            }
+            EXPECT_EQ(direct.Pixels(), penned.Pixels()) << what;
+          }
+  // Under a clip of nothing it paints nothing and is done.
+  Canvas c(4, 4);
+  HRGN empty = CreateRectRgn(0, 0, 0, 0);
+  SelectClipRgn(c.dc(), empty);
+  DeleteObject(G(empty));
+  EXPECT_TRUE(GdiFillSmallPolygon(c.dc(), cases[0].points.data(), 6, 0));
+  EXPECT_FALSE(GdiFillSmallPolygon(nullptr, cases[0].points.data(), 6, 0));
+  EXPECT_FALSE(GdiFillSmallPolygon(c.dc(), cases[0].points.data(), 1, 0));
+}
+
 TEST(GdiDraw, ThinBoxOutlinesWithoutAPenPaintWhatAThinPenPaints) {
   // Outlines of unturned boxes as placeholder bars come (five points, the
   // last the first), 3,000 of them at random: a pixel, flat, a column, a

@@ -161,6 +161,38 @@ TEST(GdiRegion, PolygonsFillThePixelsOfTheFillRule) {
   }
 }
 
+// Shapes that cross every row twice (one chain of edges down, one up) are
+// filled chain by chain: convex and merely monotone ones, taller than the
+// small-shape rows, past the bitmap's sides, with level and collinear
+// edges, fill the pixels of the rule; one that turns back in y does too.
+TEST(GdiRegion, PolygonsOfTwoChainsFillThePixelsOfTheFillRule) {
+  const std::vector<std::vector<POINT>> polys = {
+      {{10, 5}, {14, 2}, {18, 5}, {18, 9}, {14, 12}, {10, 9}},       // small hexagon
+      {{40, -60}, {75, 40}, {40, 140}, {5, 40}},                     // tall, past top and bottom
+      {{-20, 10}, {100, 12}, {60, 30}},                              // past left and right
+      {{30, 10}, {50, 10}, {50, 20}, {50, 30}, {30, 30}, {30, 20}},  // level and collinear edges
+      {{20, 5}, {40, 15}, {28, 25}, {45, 40}, {22, 70}, {10, 40}, {18, 20}},  // monotone, not
+                                                                              // convex
+      {{5, 5}, {6, 70}, {7, 5}},                                              // thin sliver
+      {{10, 10}, {70, 10}, {40, 40}, {70, 70}, {10, 70}},                     // turns back in y
+      {{30, 30}, {31, 30}, {31, 31}},  // smaller than a pixel
+  };
+  for (size_t i = 0; i < polys.size(); ++i) {
+    const std::vector<POINT>& p = polys[i];
+    for (int mode : {ALTERNATE, WINDING}) {
+      Canvas c(80, 80);
+      c.Fill(0xFFFFFF);
+      SetPolyFillMode(c.dc(), mode);
+      {
+        Use pen(c.dc(), GetStockObject(NULL_PEN));
+        Use brush(c.dc(), GetStockObject(BLACK_BRUSH));
+        Polygon(c.dc(), p.data(), static_cast<int>(p.size()));
+      }
+      ASSERT_EQ(c.Where(0), ReferenceFill(p, mode, 80, 80)) << "polygon " << i << " mode " << mode;
+    }
+  }
+}
+
 TEST(GdiRegion, RightAndBottomEdgesAreExclusive) {
   HRGN r = CreateRectRgn(30, 40, 10, 20);  // corners in any order
   RECT box;
