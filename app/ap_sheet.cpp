@@ -291,9 +291,6 @@ int AP_MoveUngroupedObjectsFirst(OB_Sheet* sheet) {
 
 namespace {
 
-// The name itself when `taken` refuses it, else the name followed by the
-// lowest number from *number on that it refuses, left in *number; 1, 0 when
-// no number fits the buffer.
 // Tells of a name changed to be unique; 1.
 int NameChanged(OB_Window* window, const char* name, int* report) {
   if (report) *report = 1;
@@ -304,6 +301,9 @@ int NameChanged(OB_Window* window, const char* name, int* report) {
   return 1;
 }
 
+// The name itself when `taken` refuses it, else the name followed by the
+// lowest number from *number on that it refuses, left in *number; 1, 0 when
+// no number fits the buffer.
 template <typename Taken>
 int ChooseName(OB_Window* window, char* name, size_t capacity, int* report, long* number,
                Taken taken, bool baseTaken = false) {

@@ -562,13 +562,14 @@ int ClipTo(DIDW_Device* device, const double* coords, int count) {
     if (device->clipDC != device->drawDC || device->clipCount != count ||
         GdiClipSerial(device->drawDC) != device->clipSerial || device->clipSerial == 0)
       return false;
-    GdiPixels surface{};
-    const bool bounded = GdiGetPixels(device->drawDC, &surface) != FALSE;
+    // Only the surface's size: its pixels are not asked for, so a surface
+    // still of one colour is not painted for this.
+    int width = 0, height = 0;
+    const bool bounded = GdiGetSurfaceSize(device->drawDC, &width, &height) != FALSE;
     const auto onSurface = [&](RECT r) {
       if (!bounded) return r;
-      r = {std::clamp<LONG>(r.left, 0, surface.width), std::clamp<LONG>(r.top, 0, surface.height),
-           std::clamp<LONG>(r.right, 0, surface.width),
-           std::clamp<LONG>(r.bottom, 0, surface.height)};
+      r = {std::clamp<LONG>(r.left, 0, width), std::clamp<LONG>(r.top, 0, height),
+           std::clamp<LONG>(r.right, 0, width), std::clamp<LONG>(r.bottom, 0, height)};
       return r.left < r.right && r.top < r.bottom ? r : RECT{0, 0, 0, 0};
     };
     for (int i = 0; i < count; ++i) {

@@ -267,6 +267,9 @@ struct GdiPixels {
   int stride;  // in pixels
 };
 BOOL GdiGetPixels(HDC dc, GdiPixels* out);
+// The size of the surface a DC draws into, without making its pixels ready
+// to be read (a surface of one colour stays unpainted); FALSE for no surface.
+BOOL GdiGetSurfaceSize(HDC dc, int* width, int* height);
 // A number that changes whenever the DC's clip does (a new clip region, a
 // new surface); 0 for no DC. Equal numbers mean the same clip.
 uint64_t GdiClipSerial(HDC dc);

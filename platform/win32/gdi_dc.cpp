@@ -162,6 +162,15 @@ BOOL GdiGetPixels(HDC h, GdiPixels* out) {
   return TRUE;
 }
 
+BOOL GdiGetSurfaceSize(HDC h, int* width, int* height) {
+  DC* dc = gdi::GetDC(h);
+  if (dc == nullptr || dc->surface == nullptr || width == nullptr || height == nullptr)
+    return FALSE;
+  *width = dc->surface->width;
+  *height = dc->surface->height;
+  return TRUE;
+}
+
 uint64_t GdiClipSerial(HDC h) {
   DC* dc = gdi::GetDC(h);
   return dc != nullptr ? dc->clip_serial : 0;

@@ -581,9 +581,11 @@ template <class Scan>
       // No repeats pending: the pixels that are three literals go the
       // quick way, up to one that is not.
       uint64_t sums[2] = {a, b};
+#if HOST_PNG_WIDE
       if constexpr (Scan::kWide)
         x = PutLiteralPixelsWide(&bits, in, up, x, count, &v, sums);
       else
+#endif
         x = PutLiteralPixelsNarrow(&bits, in, up, x, count, &v, sums);
       a = sums[0];
       b = sums[1];

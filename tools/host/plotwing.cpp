@@ -30,12 +30,18 @@ namespace {
 // AddressSanitizer, whose heap this is not, nothing is done.
 //
 // The block that fills the heap up to the boundary: never touched, and
-// kept here (not as a leak) to the end.
+// kept here (not as a leak) to the end. It is kept only where it does end
+// at the boundary (the probe came from the top of the heap, and a block's
+// usable room ends a header's word before the next block's); else it is
+// given back and the heap is only asked for huge pages.
 void* volatile g_heapGap = nullptr;
 
 void HeapOnHugePages() {
   constexpr size_t kHeapPad = size_t{32} << 20;
   constexpr uintptr_t kHuge = uintptr_t{2} << 20, kPage = 4096;
+#if defined(__SANITIZE_ADDRESS__)
+  return;
+#endif
   if (mallopt(M_MMAP_THRESHOLD, kHeapPad) == 0 || mallopt(M_TOP_PAD, kHeapPad) == 0) return;
   void* probe = std::malloc(64);
   if (probe == nullptr) return;
@@ -44,7 +50,15 @@ void HeapOnHugePages() {
   // The gap's block ends where the top of the heap then starts: past the
   // probe's block and the gap's own header.
   constexpr uintptr_t kHeaders = 64 + 16 + 16;
-  if (boundary - at > kHeaders + 64) g_heapGap = std::malloc(boundary - at - kHeaders);
+  if (boundary - at > kHeaders + 64) {
+    void* gap = std::malloc(boundary - at - kHeaders);
+    if (gap != nullptr &&
+        reinterpret_cast<uintptr_t>(gap) + malloc_usable_size(gap) + sizeof(size_t) != boundary) {
+      std::free(gap);
+      gap = nullptr;
+    }
+    g_heapGap = gap;
+  }
   std::free(probe);
   void* end = sbrk(0);
   if (end == reinterpret_cast<void*>(-1)) return;
