@@ -369,7 +369,13 @@ int ZXCMD_OpenFile(int dialog, const char* path, int argc, char** argv) {
   const char* open = path;
   if (path) {
     AP_ZipHandle zip = nullptr;
-    if (AP_OpenZip(path, &zip)) {
+    const int package = AP_OpenZip(path, &zip);
+    if (package == AP_ZIP_NO_LIBRARY) {
+      // A package that cannot be unpacked is not read as a drawing.
+      refuse("File '%s' is a zip package and cannot be opened: the zip library is not available");
+      return finish(0);
+    }
+    if (package == AP_ZIP_OPENED) {
       int error = 0;
       unzipped = AP_UnzipPackage(zip, &error);
       if (unzipped && error == 0) {
