@@ -200,7 +200,7 @@ TEST_F(PlotwingLibraries, MissingFontLibraryDrawsAsWithoutFaces) {
 }
 
 // A zip package while minizip cannot be had (another library under its
-// name): the open stops with words saying so, and the package is not read
+// name): the open stops with a box saying so, and the package is not read
 // as a drawing; a plain drawing opens as always.
 TEST_F(PlotwingLibraries, MissingZipLibraryStopsThePackage) {
   const fs::path folder = dir_ / "nozip";
@@ -215,13 +215,13 @@ TEST_F(PlotwingLibraries, MissingZipLibraryStopsThePackage) {
   const std::vector<std::string> env = {"LD_LIBRARY_PATH=" + folder.string()};
   const HostResult r = Host({"--png", Png("pkg.png"), package}, env);
   EXPECT_NE(r.err.find("[AP_OpenZip] ***minizip lacks a function"), std::string::npos) << r.err;
-  const std::string why = "File '" + package +
+  EXPECT_EQ(r.status, 1) << r.err;  // the document did not open
+  // Said once, in the open's own box; neither the reader nor the browser
+  // stand-in is sent after the package.
+  const std::string box = "box \"Open File\" \"File '" + package +
                           "' is a zip package and cannot be opened: the zip library is not "
-                          "available";
-  EXPECT_NE(r.out.find(why), std::string::npos) << r.out;
-  // No reader's words about the package's bytes.
-  EXPECT_EQ(r.out.find("CGM encoding"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("Unable to open"), std::string::npos) << r.out;
+                          "available\"\n";
+  EXPECT_EQ(r.out, box);
 
   const HostResult plain = Host({"--png", Png("plain.png"), Drawing("plain.cgm", 0)}, env);
   ASSERT_EQ(plain.status, 0) << plain.err;
