@@ -75,15 +75,6 @@ bool ResolveName(const char* name, std::string* path) {
   return true;
 }
 
-bool IsZip(const char* path) {
-  unsigned char magic[4] = {0, 0, 0, 0};
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  const size_t n = std::fread(magic, 1, 4, f);
-  std::fclose(f);
-  return n == 4 && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4;
-}
-
 struct LoadMark {
   std::string key;
   explicit LoadMark(std::string k) : key(std::move(k)) { Loading().insert(key); }
@@ -163,9 +154,10 @@ int AP_LoadSymbolLibrary(char* path, size_t size, const char* name, OB_Sheet** s
     copies.fetched = local = fetched;
   }
   int origin = 0;
-  if (IsZip(local.c_str())) {
-    AP_ZipHandle zip = nullptr;
-    if (!AP_OpenZip(local.c_str(), &zip)) return 0;
+  AP_ZipHandle zip = nullptr;
+  const int package = AP_OpenZip(local.c_str(), &zip);
+  if (package == AP_ZIP_NO_LIBRARY) return 0;
+  if (package == AP_ZIP_OPENED) {
     int error = 0;
     char* unpacked = AP_UnzipPackage(zip, &error);
     if (!unpacked) return 0;

@@ -78,33 +78,6 @@ std::string SafeBaseName(const std::string& entry) {
   return base;
 }
 
-// Whether the file ends as a zip archive must: its end-of-directory record
-// ("PK\5\6") lies within the last 64 KiB (the record and the longest
-// comment after it), where minizip looks for it. Asked before minizip is
-// loaded, so that opening a drawing that is no package does not load it;
-// a file that passes still goes to minizip, which decides.
-bool EndsAsZip(const char* path) {
-  constexpr size_t kEndRecord = 22, kLongestComment = 0xFFFF, kSignature = 4;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  std::vector<char> tail;
-  bool found = false;
-  if (fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(kEndRecord)) {
-    const size_t size =
-        static_cast<size_t>(std::min<off_t>(st.st_size, kEndRecord + kLongestComment + kSignature));
-    tail.resize(size);
-    const ssize_t n = pread(fd, tail.data(), size, st.st_size - static_cast<off_t>(size));
-    if (n >= static_cast<ssize_t>(kSignature)) {
-      static const char kEnd[] = {'P', 'K', 5, 6};
-      found = std::search(tail.begin(), tail.begin() + n, std::begin(kEnd), std::end(kEnd)) !=
-              tail.begin() + n;
-    }
-  }
-  close(fd);
-  return found;
-}
-
 bool IsLinkOrFolder(const unz_file_info& info) {
   // Unix attributes sit in the high word when the archive was made on Unix.
   if ((info.version >> 8) == 3) {
@@ -116,16 +89,49 @@ bool IsLinkOrFolder(const unz_file_info& info) {
 
 }  // namespace
 
+// A file is a zip archive when it ends as one must: its end-of-directory
+// record ("PK\5\6") lies within the last 64 KiB (the record and the
+// longest comment after it), where minizip looks for it. The record without
+// a comment ends the file, so its last 22 bytes are read first and the
+// longer tail only when they do not start with it. Asked before minizip is
+// loaded, so that opening a drawing that is no package does not load it; a
+// file that passes still goes to minizip, which decides.
+int AP_IsZip(const char* path) {
+  constexpr size_t kEndRecord = 22, kLongestComment = 0xFFFF, kSignature = 4;
+  static const char kEnd[kSignature] = {'P', 'K', 5, 6};
+  if (!path) return 0;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat st {};
+  bool found = false;
+  if (fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(kEndRecord)) {
+    char record[kEndRecord];
+    const ssize_t n = pread(fd, record, kEndRecord, st.st_size - static_cast<off_t>(kEndRecord));
+    found = n == static_cast<ssize_t>(kEndRecord) && std::memcmp(record, kEnd, kSignature) == 0;
+    if (!found) {
+      const size_t size = static_cast<size_t>(
+          std::min<off_t>(st.st_size, kEndRecord + kLongestComment + kSignature));
+      std::vector<char> tail(size);
+      const ssize_t got = pread(fd, tail.data(), size, st.st_size - static_cast<off_t>(size));
+      if (got >= static_cast<ssize_t>(kSignature))
+        found = std::search(tail.begin(), tail.begin() + got, std::begin(kEnd), std::end(kEnd)) !=
+                tail.begin() + got;
+    }
+  }
+  close(fd);
+  return found ? 1 : 0;
+}
+
 int AP_OpenZip(const char* path, AP_ZipHandle* zip) {
   if (zip) *zip = nullptr;
-  if (!path || !zip) return 0;
-  if (!EndsAsZip(path)) return 0;
+  if (!path || !zip) return AP_ZIP_NOT_ARCHIVE;
+  if (!AP_IsZip(path)) return AP_ZIP_NOT_ARCHIVE;
   const UnzipApi* unzip = Unzip();
-  if (!unzip) return 0;
+  if (!unzip) return AP_ZIP_NO_LIBRARY;
   unzFile file = unzip->open(path);
-  if (!file) return 0;
+  if (!file) return AP_ZIP_NOT_ARCHIVE;
   *zip = file;
-  return 1;
+  return AP_ZIP_OPENED;
 }
 
 char* AP_UnzipPackage(AP_ZipHandle zip, int* error) {

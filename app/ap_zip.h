@@ -20,7 +20,14 @@ constexpr uint64_t AP_ZIP_ENTRY_CAP = 512ull << 20;
 constexpr uint64_t AP_ZIP_FREE_BYTES = 1ull << 20;
 constexpr uint64_t AP_ZIP_RATIO_CAP = 100;
 
-// 1 with the handle when the file opens as a zip archive, else 0.
+// 1 when the file ends as a zip archive (its end record within the last
+// 64 KiB), else 0; minizip is not loaded to answer.
+int AP_IsZip(const char* path);
+// What AP_OpenZip found.
+constexpr int AP_ZIP_OPENED = 1;       // the handle is set
+constexpr int AP_ZIP_NOT_ARCHIVE = 0;  // no zip archive: open the file itself
+constexpr int AP_ZIP_NO_LIBRARY = -2;  // a zip archive, but minizip cannot be loaded
+// Opens the file as a zip archive; one of the words above.
 int AP_OpenZip(const char* path, AP_ZipHandle* zip);
 // Extracts the first regular file and closes the archive. The extracted
 // file's path (new text, freed by the caller), or null; *error is 0 when the

@@ -95,6 +95,13 @@ void SetOpenErrorForPath(const char* format, const char* path) {
   SetOpenError(line);
 }
 
+// Shows the open-error text alone in the "Open File" box.
+void ShowOpenError(OB_Window* window) {
+  RTI_ClearErrorList();
+  AP_AddOpenError(State().openError.c_str());
+  AP_ShowOpenErrors(window, "Open File");
+}
+
 void Diagnostic(const char* handler, const char* text) {
   UT_Diagnostic("[%s] ***%s***\n", handler, text);
 }
@@ -369,7 +376,18 @@ int ZXCMD_OpenFile(int dialog, const char* path, int argc, char** argv) {
   const char* open = path;
   if (path) {
     AP_ZipHandle zip = nullptr;
-    if (AP_OpenZip(path, &zip)) {
+    const int package = AP_OpenZip(path, &zip);
+    if (package == AP_ZIP_NO_LIBRARY) {
+      // A package that cannot be unpacked is not read as a drawing, nor
+      // handed to the browser: the reason is said here.
+      SetOpenErrorForPath(
+          "File '%s' is a zip package and cannot be opened: the zip library is not available",
+          path);
+      UT_LastError = AP_OPEN_UNREADABLE;
+      ShowOpenError(window);
+      return finish(0);
+    }
+    if (package == AP_ZIP_OPENED) {
       int error = 0;
       unzipped = AP_UnzipPackage(zip, &error);
       if (unzipped && error == 0) {
@@ -454,9 +472,7 @@ int ZXCMD_OpenFile(int dialog, const char* path, int argc, char** argv) {
       if (UT_LastError != AP_IMAGE_UNSUPPORTED) UT_LastError = AP_IMAGE_READ_ERROR;
       // Said here: the fetch's caller leaves a picture read error quiet,
       // and the user would otherwise see nothing happen.
-      RTI_ClearErrorList();
-      AP_AddOpenError(State().openError.c_str());
-      AP_ShowOpenErrors(window, "Open File");
+      ShowOpenError(window);
       return finish(0);
     }
   }
@@ -509,9 +525,7 @@ int OpenInBrowser(OB_Window* window, const char* typed, const char* resolved, co
                                                    : "File '%s' cannot be opened",
                         resolved);
   }
-  RTI_ClearErrorList();
-  AP_AddOpenError(State().openError.c_str());
-  AP_ShowOpenErrors(window, "Open File");
+  ShowOpenError(window);
   return 0;
 }
 

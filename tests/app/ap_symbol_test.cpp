@@ -27,6 +27,7 @@
 #include "model/ob_sheet.h"
 #include "model/ob_symbol.h"
 #include "model/ob_undo.h"
+#include "tests/app/zip_fixture.h"
 #include "tests/platform/inet/loopback_server.h"
 #include "tests/winui/gui_fixture.h"
 
@@ -200,6 +201,19 @@ TEST_F(SymbolLibraries, ALibraryFromAUrlLoadsAndItsCopyIsRemoved) {
   OB_Sheet* again = nullptr;
   EXPECT_EQ(AP_LoadSymbolLibrary(path, sizeof path, nullptr, &again), 1);
   EXPECT_EQ(again, sheet);
+}
+
+// A library packed in a zip archive loads from the archive's first file,
+// which is removed once loaded.
+TEST_F(SymbolLibraries, AZippedLibraryLoadsFromItsFirstFile) {
+  const std::string inner = Drawing("", "LINE (0,0) (10,10);\nLINE (0,10) (10,0);\n");
+  const std::string package = (root_ / "symbol" / "pack.zip").string();
+  ASSERT_TRUE(aptest::WriteOneEntryZip(package, "lib.cgm", inner));
+  OB_Sheet* sheet = nullptr;
+  ASSERT_EQ(AP_LoadLibraryByName("pack.zip", &sheet), 1);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(Objects(sheet).size(), 2u);
+  EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
 }
 
 TEST_F(SymbolLibraries, TurningAnInstanceFrom30To90TurnsIt60AboutItsInsertionPoint) {

@@ -235,6 +235,37 @@ TEST_F(ZipTest, ArchiveIsFoundFromItsEnd) {
   }
 }
 
+// Where the end record's signature may lie: in the last 22 bytes (a record
+// with no comment) or anywhere in the last 64 KiB and 25 bytes (the record,
+// the longest comment and the signature), nowhere else; a file shorter than
+// the record holds none.
+TEST_F(ZipTest, ZipIsKnownByTheEndRecordAlone) {
+  const std::string sig("PK\5\6", 4);
+  const size_t window = 22 + 0xFFFF + 4;
+  const struct {
+    const char* what;
+    std::string bytes;
+    int zip;
+  } cases[] = {
+      {"record ends the file", std::string(100, 'x') + sig + std::string(18, '\0'), 1},
+      {"record alone", sig + std::string(18, '\0'), 1},
+      {"signature in the last bytes", std::string(100, 'x') + sig, 1},
+      {"first byte of the tail", sig + std::string(window - 4, 'x'), 1},
+      {"just before the tail", sig + std::string(window - 3, 'x'), 0},
+      {"shorter than a record", sig + std::string(17, '\0'), 0},
+      {"start of a local entry only", std::string("PK\3\4", 4) + std::string(100, 'x'), 0},
+      {"empty", "", 0},
+  };
+  const std::string path = root_ + "/probe";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    EXPECT_EQ(AP_IsZip(path.c_str()), c.zip);
+  }
+  EXPECT_EQ(AP_IsZip((root_ + "/missing.zip").c_str()), 0);
+  EXPECT_EQ(AP_IsZip(root_.c_str()), 0);  // a folder
+}
+
 TEST_F(ZipTest, NotAnArchive) {
   std::string path = root_ + "/plain.cgm";
   std::ofstream(path) << "BEGMF;";

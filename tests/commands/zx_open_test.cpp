@@ -6,7 +6,6 @@
 #include "commands/zx_open.h"
 
 #include <gtest/gtest.h>
-#include <minizip/zip.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +32,7 @@
 #include "model/ob_window.h"
 #include "platform/win32/win_window.h"
 #include "tests/app/open_fixture.h"
+#include "tests/app/zip_fixture.h"
 #include "tests/winui/gui_fixture.h"
 
 namespace fs = std::filesystem;
@@ -234,14 +234,7 @@ TEST_F(ZxOpen, ValuesThatDoNotFitAreRefusedNotCut) {
 TEST_F(ZxOpen, ZipPackageOpensItsFirstFile) {
   const std::string inner = aptest::Metafile({aptest::Picture("Z")});
   const std::string package = root_ + "/pkg.zip";
-  zipFile zip = zipOpen(package.c_str(), APPEND_STATUS_CREATE);
-  ASSERT_NE(zip, nullptr);
-  ASSERT_EQ(zipOpenNewFileInZip(zip, "folder/z.cgm", nullptr, nullptr, 0, nullptr, 0, nullptr,
-                                Z_DEFLATED, Z_DEFAULT_COMPRESSION),
-            ZIP_OK);
-  zipWriteInFileInZip(zip, inner.data(), static_cast<unsigned>(inner.size()));
-  zipCloseFileInZip(zip);
-  zipClose(zip, nullptr);
+  ASSERT_TRUE(aptest::WriteOneEntryZip(package, "folder/z.cgm", inner));
   EXPECT_EQ(Run("openfile -file pkg.zip"), 1);
   ASSERT_EQ(Sheets(), (Names{"Z"}));
   EXPECT_EQ(AP_GetSheetData(Last())->origin, AP_ORIGIN_ZIP);

@@ -3,7 +3,7 @@
 // is drawn or a page printed, the font library (and FreeType, fontconfig and
 // what they bring) only once a text needs a font, libjpeg and minizip only
 // for a JPEG or a zip package, and a clear message instead of a crash when
-// the drawing or the font library cannot be opened.
+// the drawing, the font or the zip library cannot be opened.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/zip_fixture.h"
 #include "tests/host/host_picture.h"
 #include "tests/host/host_process.h"
 
@@ -196,6 +197,36 @@ TEST_F(PlotwingLibraries, MissingFontLibraryDrawsAsWithoutFaces) {
     ASSERT_GT(picture.width, 0);
     EXPECT_EQ(picture.at(picture.width * 4 / 10, picture.height * 6 / 10), 0u);
   }
+}
+
+// A zip package while minizip cannot be had (another library under its
+// name): the open stops with a box saying so, and the package is not read
+// as a drawing; a plain drawing opens as always.
+TEST_F(PlotwingLibraries, MissingZipLibraryStopsThePackage) {
+  const fs::path folder = dir_ / "nozip";
+  fs::create_directory(folder);
+  const fs::path win32 = fs::path(PW_HOST_PROGRAM).parent_path() / "../../platform/win32";
+  fs::copy_file(win32 / "libplotwing_win32_cairo.so", folder / PW_MINIZIP_LIBRARY);
+  const std::string package = (dir_ / "pkg.zip").string();
+  const std::string inner =
+      "BEGMF \"t\";\nMFVERSION 1;\nBEGPIC \"p\";\nBEGPICBODY;\nENDPIC;\nENDMF;\n";
+  ASSERT_TRUE(aptest::WriteOneEntryZip(package, "in.cgm", inner));
+
+  const std::vector<std::string> env = {"LD_LIBRARY_PATH=" + folder.string()};
+  const HostResult r = Host({"--png", Png("pkg.png"), package}, env);
+  EXPECT_NE(r.err.find("[AP_OpenZip] ***minizip lacks a function"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;  // the document did not open
+  // Said once, in the open's own box; neither the reader nor the browser
+  // stand-in is sent after the package.
+  const std::string box = "box \"Open File\" \"File '" + package +
+                          "' is a zip package and cannot be opened: the zip library is not "
+                          "available\"\n";
+  EXPECT_EQ(r.out, box);
+
+  const HostResult plain = Host({"--png", Png("plain.png"), Drawing("plain.cgm", 0)}, env);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out.find("box "), std::string::npos) << plain.out;
+  EXPECT_EQ(plain.err.find("minizip"), std::string::npos) << plain.err;
 }
 
 }  // namespace
