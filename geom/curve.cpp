@@ -529,31 +529,26 @@ namespace {
         PolarIsParametric(alphaB, radiusX, radiusY)) {
       *a = alphaA + 0.0f;
       *b = alphaB + 0.0f;
-    } else if ((alphaA == 0.0f || alphaB == 0.0f) && radiusX <= FLT_MAX && radiusY <= FLT_MAX) {
-      // An end along the first axis has the angle zero (LibraryParametric),
-      // and the pair cannot answer for it: the other end alone.
-      const double x = radiusX, y = radiusY, bound = NearParametricBound(x, y);
-      const auto one = [&](float alpha) {
-        return alpha == 0.0f || PolarIsParametric(alpha, radiusX, radiusY)
-                   ? alpha + 0.0f
-                   : FinishParametric(alpha, radiusX, radiusY, NearParametricSum(alpha, x, y),
-                                      bound);
-      };
-      *a = one(alphaA);
-      *b = one(alphaB);
     } else {
       const double x = radiusX, y = radiusY, bound = NearParametricBound(x, y);
+      // An end along the first axis has the angle zero under finite radii
+      // (LibraryParametric), and the pair cannot answer for it: each end
+      // then alone.
+      const bool finite = radiusX <= FLT_MAX && radiusY <= FLT_MAX;
+      const bool zeroA = finite && alphaA == 0.0f, zeroB = finite && alphaB == 0.0f;
 #if defined(__SSE2__)
       // Off a circle both at once where that is certain.
-      if (radiusX != radiusY && NearParametricPair(alphaA, alphaB, x, y, bound, a, b)) return;
+      if (!zeroA && !zeroB && radiusX != radiusY &&
+          NearParametricPair(alphaA, alphaB, x, y, bound, a, b))
+        return;
 #endif
       // Otherwise both near sums first, then both checks.
       const NearSum nearA = NearParametricSum(alphaA, x, y),
                     nearB = NearParametricSum(alphaB, x, y);
-      *a = PolarIsParametric(alphaA, radiusX, radiusY)
+      *a = zeroA || PolarIsParametric(alphaA, radiusX, radiusY)
                ? alphaA + 0.0f
                : FinishParametric(alphaA, radiusX, radiusY, nearA, bound);
-      *b = PolarIsParametric(alphaB, radiusX, radiusY)
+      *b = zeroB || PolarIsParametric(alphaB, radiusX, radiusY)
                ? alphaB + 0.0f
                : FinishParametric(alphaB, radiusX, radiusY, nearB, bound);
     }

@@ -80,7 +80,7 @@ struct SegmentBatch {
 
 void FillInterior(DIDW_Device* device, int count) {
   HDC dc = device->drawDC;
-  if (!DIDW_DrawsOnRasterDisplay(device) && GetDeviceCaps(dc, TECHNOLOGY) == DT_METAFILE) {
+  if (DIDW_Technology(device) == DT_METAFILE) {
     Polygon(dc, device->points, count);
     return;
   }

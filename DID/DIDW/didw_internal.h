@@ -19,13 +19,19 @@ inline void DIDW_Replace(HDC dc, HGDIOBJ object) {
   if (old != nullptr && old != object) DeleteObject(old);
 }
 
-// Whether the drawing DC is a raster display. A DC keeps the kind it was
-// made as, so a DC once found to be one is not asked again.
+// The drawing DC's technology (DT_RASDISPLAY, DT_METAFILE, ...). A DC keeps
+// the kind it was made as, so a DC once found to be a raster display is not
+// asked again.
+inline int DIDW_Technology(DIDW_Device* device) {
+  if (device->drawDC == device->rasterDisplayDC) return DT_RASDISPLAY;
+  const int technology = GetDeviceCaps(device->drawDC, TECHNOLOGY);
+  if (technology == DT_RASDISPLAY) device->rasterDisplayDC = device->drawDC;
+  return technology;
+}
+
+// Whether the drawing DC is a raster display.
 inline bool DIDW_DrawsOnRasterDisplay(DIDW_Device* device) {
-  if (device->drawDC == device->rasterDisplayDC) return true;
-  if (GetDeviceCaps(device->drawDC, TECHNOLOGY) != DT_RASDISPLAY) return false;
-  device->rasterDisplayDC = device->drawDC;
-  return true;
+  return DIDW_Technology(device) == DT_RASDISPLAY;
 }
 
 // World point through the context's current transform, device-rounded.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/dl_kept.h"
 #include "platform/fontkit/fkit_calls.h"
 
 namespace {
@@ -18,24 +19,16 @@ namespace {
 // The table once the kit is open; null before and when it cannot be.
 std::atomic<const FKIT_Calls*> gOpened{nullptr};
 
-// The folder of the module that holds this code (the plug-in) and the kit's
-// file in it.
-std::string KitPath() {
-  Dl_info self{};
-  if (dladdr(reinterpret_cast<void*>(&KitPath), &self) == 0 || !self.dli_fname) return {};
-  const std::string module = self.dli_fname;
-  const size_t slash = module.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : module.substr(0, slash)) + "/" +
-         PW_FONTKIT_LIBRARY;
-}
-
 const FKIT_Calls* OpenKit() {
+  std::string path;
   std::string why;
   const FKIT_Calls* calls = nullptr;
-  const std::string path = KitPath();
+  // The kit lies beside the module that holds this code (the plug-in).
+  void* library =
+      pwdl::OpenBeside(PW_FONTKIT_LIBRARY, reinterpret_cast<const void*>(&OpenKit), &path, &why);
   if (path.empty()) {
     why = "cannot find the folder of the plug-in";
-  } else if (void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
+  } else if (library) {
     // Kept loaded for the rest of the process: faces and the font
     // configuration live until exit.
     auto get = reinterpret_cast<const FKIT_Calls* (*)()>(dlsym(library, "FKIT_GetCalls"));
@@ -44,9 +37,6 @@ const FKIT_Calls* OpenKit() {
       calls = nullptr;
       why = path + " has no font calls of this build";
     }
-  } else {
-    const char* error = dlerror();
-    why = "cannot load " + path + ": " + (error ? error : "");
   }
   if (!calls) std::fprintf(stderr, "[FontKit] ***Fonts are not available: %s.***\n", why.c_str());
   gOpened.store(calls, std::memory_order_release);

@@ -250,14 +250,12 @@ BOOL GdiFillSmallPolygon(HDC h, const POINT* points, int count, int margin) {
   const RECT box = PointsBox(points, count);
   const int64_t left = box.left, right = box.right, top = box.top, bottom = box.bottom;
   if ((right - left + 1) * (bottom - top + 1) > kSmallClip) return FALSE;
-  // The clip box as GetClipBox gives it (nothing to paint when empty).
-  if (!pixman_region32_not_empty(&dc->effective)) return TRUE;
-  const pixman_box32_t& e = dc->effective.extents;
+  // Nothing to paint under an empty clip.
+  RECT clip;
+  if (!ClipBoxOf(*dc, &clip)) return TRUE;
   const int64_t m = margin;
-  if (left < Wrap32(int64_t{e.x1} - dc->viewport.x) - m ||
-      right > Wrap32(int64_t{e.x2} - dc->viewport.x) + m ||
-      top < Wrap32(int64_t{e.y1} - dc->viewport.y) - m ||
-      bottom > Wrap32(int64_t{e.y2} - dc->viewport.y) + m)
+  if (left < clip.left - m || right > clip.right + m || top < clip.top - m ||
+      bottom > clip.bottom + m)
     return FALSE;
   DrawPolygon(*dc, points, count, false, &box);
   return TRUE;

@@ -212,6 +212,16 @@ inline LONG Wrap32(int64_t v) {
   return static_cast<LONG>(static_cast<uint32_t>(v));
 }
 
+// The DC's clip box in logical coordinates, as GetClipBox gives it; false,
+// with `out` untouched, when the clip is empty.
+inline bool ClipBoxOf(const DC& dc, RECT* out) {
+  if (!pixman_region32_not_empty(&dc.effective)) return false;
+  const pixman_box32_t& e = dc.effective.extents;
+  *out = {Wrap32(int64_t{e.x1} - dc.viewport.x), Wrap32(int64_t{e.y1} - dc.viewport.y),
+          Wrap32(int64_t{e.x2} - dc.viewport.x), Wrap32(int64_t{e.y2} - dc.viewport.y)};
+  return true;
+}
+
 // Handle helpers.
 DC* GetDC(HDC dc);
 template <class T>

@@ -200,9 +200,6 @@ int GetClipBox(HDC h, RECT* out) {
   DC* dc = gdi::GetDC(h);
   if (dc == nullptr || out == nullptr) return ERROR;
   int type = TypeOf(&dc->effective);
-  const pixman_box32_t* e = pixman_region32_extents(&dc->effective);
-  *out = {Wrap32(int64_t{e->x1} - dc->viewport.x), Wrap32(int64_t{e->y1} - dc->viewport.y),
-          Wrap32(int64_t{e->x2} - dc->viewport.x), Wrap32(int64_t{e->y2} - dc->viewport.y)};
-  if (type == NULLREGION) *out = {0, 0, 0, 0};
+  if (!ClipBoxOf(*dc, out)) *out = {0, 0, 0, 0};
   return type;
 }
