@@ -106,6 +106,14 @@ unsigned char* MapAligned(size_t span) {
   return MapAligned(span, span);
 }
 
+// The same, asked to be backed by huge pages: only a request, without them
+// the pages are used as they are.
+unsigned char* MapHuge(size_t bytes, size_t align) {
+  unsigned char* base = MapAligned(bytes, align);
+  if (base != nullptr) madvise(base, bytes, MADV_HUGEPAGE);
+  return base;
+}
+
 // Spans smaller than a huge page are cut one after the other from slabs of
 // one huge page each, shared by all pools, which the kernel is asked to back
 // with huge pages: a load that fills thousands of chunks then takes a fault
@@ -129,10 +137,8 @@ unsigned char* CutSpan(size_t span) {
   std::lock_guard<std::mutex> guard(s.lock);
   size_t at = (s.used + span - 1) & ~(span - 1);
   if (s.slab == nullptr || at + span > kSlab) {
-    unsigned char* slab = MapAligned(kSlab);
+    unsigned char* slab = MapHuge(kSlab, kSlab);
     if (slab == nullptr) return nullptr;
-    // Only a request: without huge pages the slab is used as it is.
-    madvise(slab, kSlab, MADV_HUGEPAGE);
     // The rest of the slab before is given back.
     if (s.slab != nullptr && s.used < kSlab) munmap(s.slab + s.used, kSlab - s.used);
     s.slab = slab;
@@ -501,11 +507,8 @@ void* UT_AllocBulk(size_t bytes) {
   if (span < kSlab) {
     block = MapSpan(span);
   } else {
-    block = MapAligned(span, kSlab);
-    if (block == nullptr) return nullptr;
-    // Only a request: without huge pages the block is used as it is.
-    madvise(block, span, MADV_HUGEPAGE);
-    Watch(block, span);
+    block = MapHuge(span, kSlab);
+    if (block != nullptr) Watch(block, span);
   }
   if (block != nullptr) FenceBulk(block, bytes, span);
   return block;

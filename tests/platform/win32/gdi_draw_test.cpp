@@ -666,6 +666,16 @@ void ClipToTwoBoxes(HDC dc) {
   DeleteObject(G(b));
 }
 
+// A canvas of noise under mix `mode` and viewport `origin`, clipped to the
+// two boxes when `clipped`: what a drawing call and the calls it stands for
+// are compared on.
+void Prepare(Canvas* k, int mode, bool clipped, POINT origin) {
+  k->Noise(7);
+  SetROP2(k->dc(), mode);
+  SetViewportOrgEx(k->dc(), origin.x, origin.y, nullptr);
+  if (clipped) ClipToTwoBoxes(k->dc());
+}
+
 // Calls f(mode, clipped, origin, name) for each mix mode given, without and
 // with the two-box clip, at the viewport origin and moved from it: the
 // settings the glyph tests paint under.
@@ -919,12 +929,7 @@ TEST(GdiDraw, ThinPolylineWithoutAPenPaintsWhatAThinPenPaints) {
             const std::string what = "mode " + std::to_string(mode) + (clipped ? " clipped" : "") +
                                      " origin " + std::to_string(origin.x);
             Canvas direct(40, 40), penned(40, 40);
-            for (Canvas* k : {&direct, &penned}) {
-              k->Noise(7);
-              SetROP2(k->dc(), mode);
-              SetViewportOrgEx(k->dc(), origin.x, origin.y, nullptr);
-              if (clipped) ClipToTwoBoxes(k->dc());
-            }
+            for (Canvas* k : {&direct, &penned}) Prepare(k, mode, clipped, origin);
             {
               Use wide(direct.dc(), G(UserPen(3, {4, 2}, RGB(0, 0, 0))));
               EXPECT_TRUE(GdiThinPolyline(direct.dc(), line.data(), int(line.size()), colour));
@@ -969,12 +974,7 @@ TEST(GdiDraw, SmallPolygonFillPaintsWhatPolygonPaintsWithoutAnEdge) {
                                      std::to_string(t.points[0].x) + " margin " +
                                      std::to_string(t.margin) + (hatched ? " hatched" : "");
             Canvas direct(40, 40), penned(40, 40);
-            for (Canvas* k : {&direct, &penned}) {
-              k->Noise(7);
-              SetROP2(k->dc(), mode);
-              SetViewportOrgEx(k->dc(), origin.x, origin.y, nullptr);
-              if (clipped) ClipToTwoBoxes(k->dc());
-            }
+            for (Canvas* k : {&direct, &penned}) Prepare(k, mode, clipped, origin);
             const std::vector<uint32_t> before = direct.Pixels();
             auto brush = [&] {
               return G(hatched ? CreateHatchBrush(HS_DIAGCROSS, RGB(200, 40, 10))
@@ -987,7 +987,9 @@ TEST(GdiDraw, SmallPolygonFillPaintsWhatPolygonPaintsWithoutAnEdge) {
               taken =
                   GdiFillSmallPolygon(direct.dc(), t.points.data(), int(t.points.size()), t.margin);
             }
-            if (!clipped && origin.x == 0) EXPECT_EQ(taken, t.taken) << what;
+            if (!clipped && origin.x == 0) {
+              EXPECT_EQ(taken, t.taken) << what;
+            }
             if (!taken) {
               EXPECT_EQ(direct.Pixels(), before) << what;
               continue;

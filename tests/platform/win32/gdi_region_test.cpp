@@ -17,6 +17,16 @@ std::vector<uint8_t> RegionMap(HRGN r, int w, int h) {
   return m;
 }
 
+// A canvas of white with polygon `p` filled black under fill `mode` and
+// the null pen.
+void FillPolygon(Canvas* c, const std::vector<POINT>& p, int mode) {
+  c->Fill(0xFFFFFF);
+  SetPolyFillMode(c->dc(), mode);
+  Use pen(c->dc(), GetStockObject(NULL_PEN));
+  Use brush(c->dc(), GetStockObject(BLACK_BRUSH));
+  Polygon(c->dc(), p.data(), static_cast<int>(p.size()));
+}
+
 }  // namespace
 
 TEST(GdiRegion, PolygonRegionCoversExactlyThePixelsPolygonFills) {
@@ -45,13 +55,7 @@ TEST(GdiRegion, PolygonRegionCoversExactlyThePixelsPolygonFills) {
   for (size_t i = 0; i < polys.size(); ++i) {
     for (int mode : {ALTERNATE, WINDING}) {
       Canvas c(100, 100);
-      c.Fill(0xFFFFFF);
-      SetPolyFillMode(c.dc(), mode);
-      {
-        Use pen(c.dc(), GetStockObject(NULL_PEN));
-        Use brush(c.dc(), GetStockObject(BLACK_BRUSH));
-        Polygon(c.dc(), polys[i].data(), static_cast<int>(polys[i].size()));
-      }
+      FillPolygon(&c, polys[i], mode);
       HRGN r = CreatePolygonRgn(polys[i].data(), static_cast<int>(polys[i].size()), mode);
       ASSERT_NE(r, nullptr);
       ASSERT_EQ(RegionMap(r, 100, 100), c.Where(0)) << "polygon " << i << " mode " << mode;
@@ -149,13 +153,7 @@ TEST(GdiRegion, PolygonsFillThePixelsOfTheFillRule) {
       p.push_back({cx + int(rng() % size) - size / 2, cy + int(rng() % size) - size / 2});
     for (int mode : {ALTERNATE, WINDING}) {
       Canvas c(80, 80);
-      c.Fill(0xFFFFFF);
-      SetPolyFillMode(c.dc(), mode);
-      {
-        Use pen(c.dc(), GetStockObject(NULL_PEN));
-        Use brush(c.dc(), GetStockObject(BLACK_BRUSH));
-        Polygon(c.dc(), p.data(), n);
-      }
+      FillPolygon(&c, p, mode);
       ASSERT_EQ(c.Where(0), ReferenceFill(p, mode, 80, 80)) << "polygon " << i << " mode " << mode;
     }
   }
@@ -181,13 +179,7 @@ TEST(GdiRegion, PolygonsOfTwoChainsFillThePixelsOfTheFillRule) {
     const std::vector<POINT>& p = polys[i];
     for (int mode : {ALTERNATE, WINDING}) {
       Canvas c(80, 80);
-      c.Fill(0xFFFFFF);
-      SetPolyFillMode(c.dc(), mode);
-      {
-        Use pen(c.dc(), GetStockObject(NULL_PEN));
-        Use brush(c.dc(), GetStockObject(BLACK_BRUSH));
-        Polygon(c.dc(), p.data(), static_cast<int>(p.size()));
-      }
+      FillPolygon(&c, p, mode);
       ASSERT_EQ(c.Where(0), ReferenceFill(p, mode, 80, 80)) << "polygon " << i << " mode " << mode;
     }
   }
