@@ -302,6 +302,21 @@ bool Regrow(T** block, int64_t from, int64_t to) {
   return true;
 }
 
+// Regrows two arrays kept side by side, `a` from aFrom to aTo elements and
+// `b` from bFrom to bTo. If `a` cannot grow both stay as they were; if `b`
+// cannot, both are freed at the sizes they then have and left null, and the
+// caller forgets the index.
+template <typename A, typename B>
+bool RegrowBoth(A** a, int64_t aFrom, int64_t aTo, B** b, int64_t bFrom, int64_t bTo) {
+  if (!Regrow(a, aFrom, aTo)) return false;
+  if (Regrow(b, bFrom, bTo)) return true;
+  UT_FreeBulk(*a, static_cast<size_t>(aTo) * sizeof(A));
+  UT_FreeBulk(*b, static_cast<size_t>(bFrom) * sizeof(B));
+  *a = nullptr;
+  *b = nullptr;
+  return false;
+}
+
 int64_t Runs(int64_t entries) {
   return (entries + OB_BOX_INDEX_BLOCK - 1) / OB_BOX_INDEX_BLOCK;
 }
@@ -316,15 +331,9 @@ bool RoomForText(OB_BoxIndex* index, int32_t at, int32_t members) {
   const int64_t grown = index->textCapacity == 0 ? std::max<int64_t>(int64_t{members} - at, 1)
                                                  : int64_t{index->textCapacity} * 2;
   if (grown > INT32_MAX / static_cast<int64_t>(sizeof(OB_BoxIndexGlyphs))) return false;
-  if (!Regrow(&index->texts, index->textCapacity, grown)) return false;
-  if (!Regrow(&index->glyphs, index->textCapacity, grown)) {
-    // An index that failed is forgotten: the texts go now, at their new size.
-    UT_FreeBulk(index->texts, static_cast<size_t>(grown) * sizeof(OB_BoxIndexText));
-    UT_FreeBulk(index->glyphs,
-                static_cast<size_t>(index->textCapacity) * sizeof(OB_BoxIndexGlyphs));
-    index->texts = nullptr;
-    index->glyphs = nullptr;
-    index->textCapacity = index->textCount = 0;
+  if (!RegrowBoth(&index->texts, index->textCapacity, grown, &index->glyphs, index->textCapacity,
+                  grown)) {
+    if (index->texts == nullptr) index->textCapacity = index->textCount = 0;
     return false;
   }
   index->textCapacity = static_cast<int32_t>(grown);
@@ -344,16 +353,9 @@ bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
       const int64_t grown = index->capacity == 0 ? std::max<int64_t>(sheet->objects.count, 1)
                                                  : int64_t{index->capacity} * 2;
       if (grown > INT32_MAX / static_cast<int64_t>(sizeof(OB_BoxIndexEntry))) return false;
-      if (!Regrow(&index->entries, index->capacity, grown)) return false;
-      if (!Regrow(&index->blocks, Runs(index->capacity), Runs(grown))) {
-        // An index that failed is forgotten: the entries go now, at their
-        // new size.
-        UT_FreeBulk(index->entries, static_cast<size_t>(grown) * sizeof(OB_BoxIndexEntry));
-        UT_FreeBulk(index->blocks,
-                    static_cast<size_t>(Runs(index->capacity)) * sizeof(OB_BoxIndexBlock));
-        index->entries = nullptr;
-        index->blocks = nullptr;
-        index->capacity = index->count = 0;
+      if (!RegrowBoth(&index->entries, index->capacity, grown, &index->blocks,
+                      Runs(index->capacity), Runs(grown))) {
+        if (index->entries == nullptr) index->capacity = index->count = 0;
         return false;
       }
       index->capacity = static_cast<int32_t>(grown);
