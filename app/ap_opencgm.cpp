@@ -437,7 +437,13 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
   OB_Sheet* placed = nullptr;
   for (int index = 0;; ++index) {
     if (index > 0) {
-      if (OB_AddSheet(window, view, properties, &sheet) != 0 || !sheet) {
+      // The picture's read gives the sheet its metafile state.
+      sheet = OB_AllocSheet(properties, 1);
+      if (sheet && OB_JoinSheet(window, sheet, view) != 0) {
+        OB_DestroySheet(sheet);
+        sheet = nullptr;
+      }
+      if (!sheet) {
         code = AP_OPEN_NO_SHEET;
         break;
       }

@@ -16,6 +16,7 @@
 
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
+#include "foundation/ut_dict.h"
 #include "loader/cvt_text.h"
 #include "loader/zxk_aps.h"
 #include "loader/zxk_state.h"
@@ -69,6 +70,39 @@ constexpr int32_t kSpareStackDepth = 64;
 // the picture read last from one file to the next.
 int gBatchDepth = 0;
 
+// The state a later picture's sheet started with (the built-in values with
+// the sheet's bundles, then the metafile defaults), kept with what it was
+// made from: a new sheet with the same bundles on the same shared table of
+// the basic colours, under metafile defaults that hold the same values,
+// starts from a copy of it instead of building the same state again. Only a
+// start whose colours, and those of the defaults, are all entries of that
+// table, and that has no character-set list, is kept.
+struct PictureStart {
+  ZXK_MetafileState* state = nullptr;     // a block of its own
+  ZXK_MetafileState* defaults = nullptr;  // a copy of the metafile defaults it came from
+  const UT_Dict* colorTable = nullptr;    // the shared table, at `serial`
+  unsigned long serial = 0;
+  unsigned char bundles[OB_SHEET_BUNDLE_BYTES];
+};
+PictureStart gStart;
+
+void LetGoStart() {
+  ZXK_LetGoMetafileState(&gStart.state);
+  ZXK_LetGoMetafileState(&gStart.defaults);
+  gStart.colorTable = nullptr;
+}
+
+// Whether every colour of the state is null or an entry of `shared`.
+bool ColorsOfShared(ZXK_MetafileState* state, const UT_Dict* shared) {
+  OB_ColorEntry** slots[ZXK_STATE_COLOR_SLOTS];
+  ZXK_StateColorSlots(state, slots);
+  for (OB_ColorEntry** slot : slots) {
+    const OB_ColorEntry* c = *slot;
+    if (c && (c->table != shared || c->self != c)) return false;
+  }
+  return true;
+}
+
 // Lets go of what the picture read last left for the next one to share.
 void LetGoKept() {
   gLastEnd.state = nullptr;
@@ -96,6 +130,7 @@ void FreeLoadState() {
     if (!gSpareStack) ZXK_FreeStructureStack(stack);
   }
   if (gBatchDepth == 0) LetGoKept();
+  LetGoStart();
   ZXK_FreeMetafileDefaults();
   ZXK_FreeStringArray(gContext.fontList);
   gContext.fontList = nullptr;
@@ -123,6 +158,38 @@ bool SameStrings(char* const* a, char* const* b) {
   for (; *a && *b; ++a, ++b)
     if (std::strcmp(*a, *b) != 0) return false;
   return !*a && !*b;
+}
+
+// Whether a sheet without a state would start a later picture in the kept
+// start: the same bundles, the same shared table, the same metafile
+// defaults and font list.
+bool StartFits(const OB_Sheet* sheet) {
+  const ZXK_MetafileState* defaults = ZXK_DefaultsState();
+  return gStart.state && defaults && sheet->colorTable == gStart.colorTable &&
+         sheet->colorTable->serial == gStart.serial && OB_IsSharedColorTable(sheet->colorTable) &&
+         std::memcmp(OB_SheetDefaultsOf(sheet), gStart.bundles, OB_SHEET_BUNDLE_BYTES) == 0 &&
+         SameStrings(gStart.state->fontList, gContext.fontList) &&
+         ZXK_SameMetafileValues(defaults, gStart.defaults);
+}
+
+// Keeps the start a later picture's new sheet was just given (see
+// PictureStart), when it may be kept.
+void KeepStart(const OB_Sheet* sheet, ZXK_MetafileState* state) {
+  UT_Dict* table = sheet->colorTable;
+  if (!OB_IsSharedColorTable(table) || !gDefaultsReady || state->charsets.count != 0 ||
+      (state->given & ZXK_GIVEN_CHARSET_LIST) != 0 || !ColorsOfShared(state, table) ||
+      !ColorsOfShared(&gDefaults, table))
+    return;
+  LetGoStart();
+  gStart.state = ZXK_CopyMetafileStateBlock(state);
+  gStart.defaults = ZXK_CopyMetafileStateBlock(&gDefaults);
+  if (!gStart.state || !gStart.defaults) {
+    LetGoStart();
+    return;
+  }
+  gStart.colorTable = table;
+  gStart.serial = table->serial;
+  std::memcpy(gStart.bundles, OB_SheetDefaultsOf(sheet), OB_SHEET_BUNDLE_BYTES);
 }
 
 }  // namespace
@@ -374,7 +441,17 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
     gLastEnd.state = nullptr;
     ZXK_LetGoMetafileState(&gKeptState);
   }
-  if (!sheet->metafileState) ZXK_AttachMetafileState(sheet);
+  // A later picture's new sheet starts from the kept start where it fits,
+  // else from a fresh state that the metafile defaults are put on below.
+  bool started = false, fresh = false;
+  if (!sheet->metafileState && !first && StartFits(sheet)) {
+    sheet->metafileState = ZXK_CopyMetafileStateBlock(gStart.state);
+    started = sheet->metafileState != nullptr;
+  }
+  if (!sheet->metafileState) {
+    ZXK_AttachMetafileState(sheet);
+    fresh = true;
+  }
   ZXK_MetafileState* state = ZXK_OwnMetafileState(sheet);
   if (!state) {
     Fail();
@@ -399,9 +476,15 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
   gContext.pictureTransform = {1, 0, 0, 1, 0, 0};
   if (first) {
     ZXK_ApplyPictureSettings(sheet, settings);
-  } else if (ZXK_ResetPictureState(sheet) != 0) {
-    Fail();
-    return 1;
+  } else if (started) {
+    ZXK_ForgetColorCache();
+  } else {
+    UT_Dict* table = sheet->colorTable;
+    if (ZXK_ResetPictureState(sheet) != 0) {
+      Fail();
+      return 1;
+    }
+    if (fresh && table == sheet->colorTable) KeepStart(sheet, state);
   }
   int vdcType = 0;
   RTI_GetVdcType(gContext.fileIndex, &vdcType);

@@ -519,6 +519,14 @@ void ZXK_ShareMetafileState(OB_Sheet* sheet, ZXK_MetafileState** kept, int same)
   *kept = mine;
 }
 
+ZXK_MetafileState* ZXK_CopyMetafileStateBlock(const ZXK_MetafileState* state) {
+  return state ? CopyState(*state) : nullptr;
+}
+
+int ZXK_SameMetafileValues(const ZXK_MetafileState* a, const ZXK_MetafileState* b) {
+  return a && b && (a == b || SameState(*a, *b));
+}
+
 void ZXK_LetGoMetafileState(ZXK_MetafileState** kept) {
   if (!kept || !*kept) return;
   LetGo(*kept);

@@ -175,6 +175,13 @@ void ZXK_ShareMetafileState(OB_Sheet* sheet, ZXK_MetafileState** kept, int same 
 int ZXK_SameAsKeptState(const OB_Sheet* sheet, const ZXK_MetafileState* kept);
 // Lets go of a kept state; `kept` is null after.
 void ZXK_LetGoMetafileState(ZXK_MetafileState** kept);
+// A copy of `state` in a block of its own (let go of with
+// ZXK_LetGoMetafileState or held by a sheet), its lists and tables copied;
+// null when memory runs out.
+ZXK_MetafileState* ZXK_CopyMetafileStateBlock(const ZXK_MetafileState* state);
+// Whether two states hold the same values, their lists and tables
+// included; colour references compare as the entries they point at.
+int ZXK_SameMetafileValues(const ZXK_MetafileState* a, const ZXK_MetafileState* b);
 int ZXK_MetafileStateShared(const OB_Sheet* sheet);
 void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int freeRecord);
 // Copies a character-set list (designations NUL-terminated); 0 done, 1 no

@@ -357,13 +357,15 @@ OB_SheetDefaults* OB_OwnSheetDefaults(OB_Sheet* sheet) {
 int OB_SetSheetDefaults(OB_Sheet* sheet, const OB_SheetDefaults* values, OB_SheetDefaults** kept) {
   if (!IsSheet(sheet) || !values) return 1;
   // Only sheets of the shared colour table take colours of it as their own.
-  const bool shareable =
-      kept && sheet->colorTable && OB_IsSharedColorTable(sheet->colorTable) && CanShare(*values);
-  if (shareable && *kept && *kept != sheet->defaults && SameBundles(*values, **kept)) {
+  const bool sharedTable = kept && sheet->colorTable && OB_IsSharedColorTable(sheet->colorTable);
+  // A kept block could be shared when it was kept, and its bytes have not
+  // changed since: the same bundles can be shared too.
+  if (sharedTable && *kept && *kept != sheet->defaults && SameBundles(*values, **kept)) {
     ++(*kept)->holders;
     HoldDefaults(sheet, *kept);
     return 0;
   }
+  const bool shareable = sharedTable && CanShare(*values);
   if (!sheet->defaults || !SameBundles(*values, *sheet->defaults)) {
     OB_SheetDefaults* own = OB_OwnSheetDefaults(sheet);
     if (!own) return 1;
@@ -621,6 +623,26 @@ OB_Sheet* NewSheetWithTables() {
   return sheet;
 }
 
+// OB_InitSheetDefaults on a sheet that holds no extras and no strings (a
+// new record has none to free).
+int InitClearedSheet(OB_Sheet* sheet, const OB_SheetProperties* properties) {
+  bool ok = InitDefaults(sheet) == 0;
+  sheet->properties = OB_SheetMainProperties{};
+  OB_NoteSheetChange(sheet);
+  if (properties) {
+    // A block whose scale is 0 cannot place the sheet: its other fields are
+    // taken and the placement stays the identity.
+    sheet->properties.scale = 1.0f;
+    uint32_t flags = properties->scale == 0.0f ? OB_SP_ALL & ~OB_SP_PLACEMENT : OB_SP_ALL;
+    if (PutProperties(sheet, properties, flags) != 0) ok = false;
+  } else {
+    if (OB_SetSheetName(sheet, "default properties sheet") != 0) ok = false;
+    sheet->properties.scale = 1.0f;
+    sheet->properties.overlay = 1;
+  }
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 OB_Sheet* OB_AllocSheet(const OB_SheetProperties* properties, int withTables) {
@@ -639,7 +661,7 @@ OB_Sheet* OB_AllocSheet(const OB_SheetProperties* properties, int withTables) {
       return nullptr;
     }
   }
-  if (OB_InitSheetDefaults(sheet, properties) != 0) {
+  if (InitClearedSheet(sheet, properties) != 0) {
     OB_FreeSheetRecord(sheet);
     OB_SetLastError(OB_ERR_NO_MEMORY);
     return nullptr;
@@ -652,23 +674,8 @@ int OB_InitSheetDefaults(OB_Sheet* sheet, const OB_SheetProperties* properties) 
   // Back to the shared hotspot, callout and symbol defaults, override
   // colour and names.
   FreeExtras(sheet);
-  bool ok = InitDefaults(sheet) == 0;
-
   FreeSheetStrings(sheet);
-  sheet->properties = OB_SheetMainProperties{};
-  OB_NoteSheetChange(sheet);
-  if (properties) {
-    // A block whose scale is 0 cannot place the sheet: its other fields are
-    // taken and the placement stays the identity.
-    sheet->properties.scale = 1.0f;
-    uint32_t flags = properties->scale == 0.0f ? OB_SP_ALL & ~OB_SP_PLACEMENT : OB_SP_ALL;
-    if (PutProperties(sheet, properties, flags) != 0) ok = false;
-  } else {
-    if (OB_SetSheetName(sheet, "default properties sheet") != 0) ok = false;
-    sheet->properties.scale = 1.0f;
-    sheet->properties.overlay = 1;
-  }
-  return ok ? 0 : 1;
+  return InitClearedSheet(sheet, properties);
 }
 
 void OB_DestroySheet(OB_Sheet* sheet) {
@@ -717,8 +724,11 @@ void OB_FreeSheetList(OB_ListHead* sheets, void (*beforeFree)(OB_Sheet* sheet)) 
   }
 }
 
-int OB_AttachSheet(OB_Window* window, OB_Sheet* sheet, OB_View* view) {
-  if (OB_RecordKind(window) != OB_KIND_WINDOW || !IsSheet(sheet)) return 1;
+namespace {
+
+// OB_AttachSheet once the window and the sheet are known to be what they
+// claim.
+int AttachChecked(OB_Window* window, OB_Sheet* sheet, OB_View* view) {
   const int type = sheet->properties.type;
   if (type < OB_SHEET_BASE || type > OB_SHEET_HOTSPOT) return 1;
   if (type == OB_SHEET_HOTSPOT && (window->sheetRules & OB_SHEET_RULE_ONE_HOTSPOT)) {
@@ -732,15 +742,33 @@ int OB_AttachSheet(OB_Window* window, OB_Sheet* sheet, OB_View* view) {
   return 0;
 }
 
+// OB_JoinSheet once the window, the view and the sheet are known to be what
+// they claim.
+int JoinChecked(OB_Window* window, OB_Sheet* sheet, OB_View* view) {
+  // A base sheet is never written over.
+  if (sheet->properties.type == OB_SHEET_BASE) sheet->properties.overlay = 0;
+  return AttachChecked(window, sheet, view);
+}
+
+bool WindowAndView(const OB_Window* window, const OB_View* view) {
+  return OB_RecordKind(window) == OB_KIND_WINDOW && (!view || OB_RecordKind(view) == OB_KIND_VIEW);
+}
+
+}  // namespace
+
+int OB_AttachSheet(OB_Window* window, OB_Sheet* sheet, OB_View* view) {
+  if (OB_RecordKind(window) != OB_KIND_WINDOW || !IsSheet(sheet)) return 1;
+  return AttachChecked(window, sheet, view);
+}
+
 int OB_AddSheet(OB_Window* window, OB_View* view, const OB_SheetProperties* properties,
                 OB_Sheet** sheet) {
   OB_SetLastError(0);
   if (sheet) *sheet = nullptr;
-  if (OB_RecordKind(window) != OB_KIND_WINDOW || (view && OB_RecordKind(view) != OB_KIND_VIEW))
-    return OB_Fail(OB_ERR_BAD_OBJECT);
+  if (!WindowAndView(window, view)) return OB_Fail(OB_ERR_BAD_OBJECT);
   OB_Sheet* made = OB_NewSheet(properties);
   if (!made) return 1;
-  if (OB_JoinSheet(window, made, view) != 0) {
+  if (JoinChecked(window, made, view) != 0) {
     OB_DestroySheet(made);
     return 1;
   }
@@ -749,11 +777,9 @@ int OB_AddSheet(OB_Window* window, OB_View* view, const OB_SheetProperties* prop
 }
 
 int OB_JoinSheet(OB_Window* window, OB_Sheet* sheet, OB_View* view) {
-  if (OB_RecordKind(window) != OB_KIND_WINDOW || (view && OB_RecordKind(view) != OB_KIND_VIEW))
-    return OB_Fail(OB_ERR_BAD_OBJECT);
-  // A base sheet is never written over.
-  if (sheet->properties.type == OB_SHEET_BASE) sheet->properties.overlay = 0;
-  return OB_AttachSheet(window, sheet, view);
+  if (!WindowAndView(window, view)) return OB_Fail(OB_ERR_BAD_OBJECT);
+  if (!IsSheet(sheet)) return 1;
+  return JoinChecked(window, sheet, view);
 }
 
 int OB_FindSheetOfType(const OB_ListHead* sheets, int type, OB_Sheet** sheet) {

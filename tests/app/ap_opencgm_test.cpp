@@ -245,6 +245,50 @@ TEST_F(OpenCgmTest, PicturesOfOneFileShareTheirDefaultsAndFileName) {
   EXPECT_EQ(c->properties.fileName, name);
 }
 
+// Later pictures start from the metafile defaults in force when they
+// begin: a defaults replacement between two pictures reaches the pictures
+// after it, whose sheets start alike again, and not those before it.
+TEST_F(OpenCgmTest, LaterPicturesStartFromTheDefaultsInForceThen) {
+  struct Case {
+    const char* name;
+    const char* between;
+    float width;  // of the line of the pictures after the change
+    int32_t red;  // of its colour
+  };
+  const Case cases[] = {
+      {"width", "BEGMFDEFAULTS;\nLINEWIDTH 3;\nENDMFDEFAULTS;\n", 3.0f, 0},
+      {"colour", "BEGMFDEFAULTS;\nLINECOLR 2;\nENDMFDEFAULTS;\n", 1.0f, 255},
+      {"both", "BEGMFDEFAULTS;\nLINEWIDTH 2;\nLINECOLR 2;\nENDMFDEFAULTS;\n", 2.0f, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text =
+        Metafile({Picture("a"), Picture("b") + c.between, Picture("c"), Picture("d")});
+    ASSERT_EQ(Open(Write(std::string(c.name) + ".cgm", text)), 1);
+    std::vector<OB_Sheet*> sheets;
+    for (OB_ListLink* l = window_->sheets.tail; l && sheets.size() < 4; l = l->prev)
+      sheets.insert(sheets.begin(), OB_ListRecord<OB_Sheet>(l));
+    ASSERT_EQ(sheets.size(), 4u);
+    for (size_t i = 0; i < sheets.size(); ++i) {
+      SCOPED_TRACE(i);
+      OB_Sheet* sheet = sheets[i];
+      const bool after = i >= 2;
+      ASSERT_NE(sheet->metafileState, nullptr);
+      EXPECT_EQ(sheet->metafileState->line.lineWidth, after ? c.width : 1.0f);
+      ASSERT_NE(sheet->metafileState->line.color, nullptr);
+      EXPECT_EQ(sheet->metafileState->line.color->red, after ? c.red : 0);
+      ASSERT_NE(sheet->objects.head, nullptr);
+      const OB_LineAttributes* line = OB_ObjectLineBundle(OB_ObjectOfLink(sheet->objects.head));
+      ASSERT_TRUE(line && line->color);
+      EXPECT_EQ(line->color->red, after ? c.red : 0);
+    }
+    // The pictures on either side of the change end alike among themselves.
+    EXPECT_EQ(sheets[0]->metafileState, sheets[1]->metafileState);
+    EXPECT_EQ(sheets[2]->metafileState, sheets[3]->metafileState);
+    EXPECT_NE(sheets[1]->metafileState, sheets[2]->metafileState);
+  }
+}
+
 TEST_F(OpenCgmTest, LongNamesStayInTheirBufferAndKeepTheirNumber) {
   const std::string longName(400, 'p');
   std::string path = Write("long.cgm", Metafile({Picture(longName)}));
