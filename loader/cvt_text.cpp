@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -792,6 +793,28 @@ struct CompletedRestrictedTexts {
   int next = 0;
 } g_restricted;
 
+// The widths restricted texts were fitted to, kept for one load: a drawing
+// whose boxed notes repeat (the same few strings in the same font and box)
+// measures each once. A width is kept under all that measuring it reads:
+// the font list, the font name, every attribute but the colours (compared
+// bit for bit as the completions are) and the characters. Texts longer than
+// a slot holds are measured each time.
+struct KeptWidth {
+  unsigned generation = 0;  // the load's; any other is no entry
+  const FONT_List* list = nullptr;
+  const char* fontName = nullptr;
+  OB_TextAttributes attributes{};
+  int length = 0;
+  uint16_t text[48] = {};
+  bool measured = false;  // whether a width could be worked out
+  double width = 0;
+};
+struct KeptWidths {
+  KeptWidth slots[128];
+  unsigned generation = 1;
+  unsigned turn = 0;  // which of its slots a width not found takes
+} g_widths;
+
 // Whether two attribute states hold the same values, bit for bit (so that a
 // negative zero or a NaN never passes for another value), but for the
 // colours and transparency, which completing passes through as they are;
@@ -905,6 +928,8 @@ void CVT_ResetTextContinuation(void) {
   g_continuation = Continuation{};
   g_completed = CompletedTexts{};
   g_restricted = CompletedRestrictedTexts{};
+  // The kept widths go by a new generation rather than by clearing them.
+  if (++g_widths.generation == 0) g_widths = KeptWidths{};
 }
 
 int CVT_TextAttributesOfState(OB_TextAttributes* out, const OB_TextAttributes* state,
@@ -1029,6 +1054,52 @@ int CompleteToFont(OB_TextAttributes* a, int n, int restricted, float boxHeight,
 
 // What a restricted text's box and characters decide past its font: its
 // height, and its expansion across the box's width.
+// DID_GetTextWidth of the n characters with the attributes, from the kept
+// widths of this load when it has been measured already. A width is looked
+// for in the few slots from the one its hash picks, and a new one takes
+// their slots in turn.
+bool FittedWidth(const OB_TextAttributes* a, const uint16_t* chars, int n, double* width) {
+  // The text reads its characters alone: the rest of the record is left unset.
+  HV_TextObject text;
+  text.content.text = const_cast<uint16_t*>(chars);
+  KeptWidths& kept = g_widths;
+  if (n < 0 || n > static_cast<int>(std::size(kept.slots[0].text)))
+    return DID_GetTextWidth(&text, a, width) != 0;
+  uint64_t h = static_cast<uint64_t>(n) ^ reinterpret_cast<uintptr_t>(a->fontName) ^
+               (reinterpret_cast<uintptr_t>(a->font) << 7);
+  for (int i = 0; i < n; ++i) h = (h ^ chars[i]) * 0x100000001B3ull;
+  uint32_t heightBits;
+  std::memcpy(&heightBits, &a->height, sizeof heightBits);
+  h = (h ^ heightBits) * 0x9E3779B97F4A7C15ull;
+  constexpr size_t kSlots = std::size(kept.slots), kWays = 4;
+  const size_t first = (h >> 32) % kSlots;
+  const FONT_List* list = FONT_GetFontList();
+  for (size_t way = 0; way < kWays; ++way) {
+    const KeptWidth& slot = kept.slots[(first + way) % kSlots];
+    if (slot.generation == kept.generation && slot.list == list &&
+        slot.fontName == a->fontName && slot.length == n &&
+        std::memcmp(slot.text, chars, n * sizeof(uint16_t)) == 0 &&
+        SameGiven(slot.attributes, *a)) {
+      if (slot.measured) *width = slot.width;
+      return slot.measured;
+    }
+  }
+  double w = 0;
+  const bool measured = DID_GetTextWidth(&text, a, &w) != 0;
+  if (measured) *width = w;
+  KeptWidth& slot = kept.slots[(first + kept.turn++ % kWays) % kSlots];
+  slot.generation = kept.generation;
+  slot.list = list;
+  slot.fontName = a->fontName;
+  slot.attributes = *a;
+  slot.length = n;
+  std::memcpy(slot.text, chars, n * sizeof(uint16_t));
+  slot.measured = measured;
+  slot.width = w;
+  g_textsKept = true;
+  return measured;
+}
+
 void CompleteRestricted(OB_TextAttributes* a, const OB_TextContent* content, int n, float boxWidth,
                         float boxHeight, int restrictedType) {
   bool horizontal = a->path == 0 || a->path == 1;
@@ -1056,10 +1127,8 @@ void CompleteRestricted(OB_TextAttributes* a, const OB_TextContent* content, int
       a->expansion = 1.0f;
       // The width reads the text's characters alone (the attributes are
       // passed apart): the rest of the record is left unset.
-      HV_TextObject text;
-      text.content.text = content->text;
       double w = 0;
-      if (DID_GetTextWidth(&text, a, &w) && w != 0) {
+      if (FittedWidth(a, content->text, n, &w) && w != 0) {
         const double fitted = boxWidth / w;
         a->expansion = given > 0 && std::fabs(fitted / given - 1.0) < 0.002
                            ? given

@@ -256,11 +256,17 @@ const char* OB_SharedFontName(const char* name) {
   if (!name) return nullptr;
   // The default face not named yet stays so in every copy.
   if (name == FONT_DefaultFaceMark()) return name;
-  // Most calls pass the copy the last one gave (a bundle copied from another).
-  // A name equal to the last copy's gets that copy too: shared names are
-  // never freed.
-  thread_local const char* last = nullptr;
-  if (name == last || (last && std::strcmp(name, last) == 0)) return last;
+  // Most calls pass a copy one of the last few gave (a bundle copied from
+  // another; a drawing whose texts take turns between a few fonts). A name
+  // equal to one of those copies gets that copy too: shared names are never
+  // freed. The copies themselves are compared first, then their texts.
+  constexpr int kRecent = 4;
+  thread_local const char* recent[kRecent] = {};
+  thread_local int next = 0;
+  for (const char* r : recent)
+    if (r == name) return r;
+  for (const char* r : recent)
+    if (r && std::strcmp(name, r) == 0) return r;
   FontNames& shared = SharedFontNames();
   std::lock_guard<std::mutex> hold(shared.lock);
   try {
@@ -272,7 +278,9 @@ const char* OB_SharedFontName(const char* name) {
       found = shared.names.insert(std::move(key)).first;
       shared.bytes += found->size() + 1;
     }
-    return last = found->c_str();
+    recent[next] = found->c_str();
+    next = (next + 1) % kRecent;
+    return found->c_str();
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

@@ -8,7 +8,9 @@
 // replaces it: it has its own column and its own ratio to the walk.
 // The large mixes also give the peak memory of a load per primitive. An
 // argument restricts the rows to those whose name holds it, so that one row
-// can be profiled on its own.
+// can be profiled on its own; `--loads N FILE` only loads and closes the
+// file N times, so that a profiler or a count of page faults sees the load
+// alone (each round's share is the total over N).
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -213,6 +215,18 @@ int main(int argc, char** argv) {
     if (OB_CreateApplication(15) != 0) return 1;
     std::printf("%ld\n", GrowthOfOneLoad(argv[2]));
     return 0;
+  }
+  if (argc == 4 && std::string(argv[1]) == "--loads") {
+    if (OB_CreateApplication(15) != 0) return 1;
+    const int rounds = std::atoi(argv[2]);
+    double loading = 0, closing = 0;
+    bool ok = rounds > 0;
+    for (int i = 0; ok && i < rounds; ++i) ok = Load(argv[3], &loading, &closing);
+    if (ok)
+      std::printf("%d loads: %.4f ms a load, %.4f ms a close\n", rounds, loading * 1e3 / rounds,
+                  closing * 1e3 / rounds);
+    OB_DestroyApplication();
+    return ok ? 0 : 1;
   }
   const std::string only = argc > 1 ? argv[1] : "";
   auto wanted = [&](const std::string& name) {

@@ -591,6 +591,49 @@ TEST_F(FontList, StatesDifferingInOneFieldCompleteAsEachAlone) {
   CVT_ResetTextContinuation();
 }
 
+// Restricted texts fitted to their boxes in turn, the same strings again
+// and again: each fits as it does alone in a load of its own, whatever was
+// fitted before it (the same string in another font or at another height,
+// another string of the same length, one too long to be kept).
+TEST_F(FontList, RepeatedRestrictedTextsFitAsEachAlone) {
+  struct Case {
+    const char* font;
+    float boxWidth, boxHeight;
+    std::string text;
+  };
+  const std::string longText(60, 'W');
+  const Case cases[] = {{"Helvetica", 40, 5, "torque 5 Nm"},  {"Times", 40, 5, "torque 5 Nm"},
+                        {"Helvetica", 40, 7, "torque 5 Nm"},  {"Helvetica", 55, 5, "torque 5 Nm"},
+                        {"Helvetica", 40, 5, "torque 6 Nm"},  {"Courier", 40, 5, "iiiiiiiiiii"},
+                        {"Helvetica", 40, 5, "WWWWWWWWWWW"},  {"Helvetica", 90, 5, longText},
+                        {"Helvetica", 90, 5, longText + "i"}, {"Times", 40, 5, "torque 6 Nm"}};
+  auto fit = [](const Case& c) {
+    OB_TextAttributes state = Attributes(0, 2);
+    state.fontName = OB_SharedFontName(c.font);
+    std::vector<uint16_t> units(c.text.begin(), c.text.end());
+    units.push_back(0);
+    OB_TextContent content{units.data(), {}, 1, 1};
+    OB_TextAttributes got{};
+    EXPECT_EQ(CVT_TextAttributesOfState(&got, &state, &content, -1, 1, c.boxWidth, c.boxHeight, 1),
+              1);
+    return got;
+  };
+  std::vector<OB_TextAttributes> alone;
+  for (const Case& c : cases) {
+    CVT_ResetTextContinuation();
+    alone.push_back(fit(c));
+    EXPECT_NE(alone.back().expansion, 1.0f) << c.font << " " << c.text;
+  }
+  CVT_ResetTextContinuation();
+  std::mt19937 random(85);
+  for (int step = 0; step < 400; ++step) {
+    const size_t i = random() % std::size(cases);
+    SCOPED_TRACE(testing::Message() << "step " << step << ", case " << i);
+    ExpectSameCompletion(fit(cases[i]), alone[i]);
+  }
+  CVT_ResetTextContinuation();
+}
+
 TEST_F(FontList, RestrictedTextExport) {
   uint16_t chars[] = {'a', 0};
   HV_TextObject text{};

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fonts/font_list.h"
 #include "model/ob_app.h"
@@ -249,6 +250,18 @@ TEST_F(AttrTest, FontNamesAreShared) {
   EXPECT_EQ(OB_CopyTextAttributes(&second, &renamed, OB_TEXT_FONT_NAME), 0);
   EXPECT_EQ(OB_SharedFontName("Shared Sans"), shared);
   EXPECT_NE(OB_SharedFontName("Shared Mono"), nullptr);
+  // Names taking turns, more of them than are remembered as recent, each
+  // from a buffer of its own: every one keeps its own single copy.
+  std::vector<const char*> turns;
+  for (int i = 0; i < 6; ++i)
+    turns.push_back(OB_SharedFontName(("Turn " + std::to_string(i)).c_str()));
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < 6; ++i) {
+      const std::string name = "Turn " + std::to_string(i);
+      EXPECT_EQ(OB_SharedFontName(name.c_str()), turns[i]);
+      EXPECT_EQ(OB_SharedFontName(turns[i]), turns[i]);
+      EXPECT_STREQ(turns[i], name.c_str());
+    }
 }
 
 TEST_F(AttrTest, AnchorAndOrientationRules) {
