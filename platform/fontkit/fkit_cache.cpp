@@ -207,14 +207,20 @@ PathStamp StampOf(const std::string& path) {
   return s;
 }
 
-std::string CacheFilePath() {
+std::string CacheFilePath(const std::string& key) {
   std::string base = AbsoluteVariable("XDG_CACHE_HOME");
   if (base.empty()) {
     const std::string home = AbsoluteVariable("HOME");
     if (home.empty()) return "";
     base = home + "/.cache";
   }
-  return base + "/plotwing/fonts.cache";
+  // 64-bit FNV-1a.
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+  char name[40];
+  std::snprintf(name, sizeof name, "/plotwing/fonts-%016llx.cache",
+                static_cast<unsigned long long>(hash));
+  return base + name;
 }
 
 std::string CacheKey(int fontconfigVersion) {

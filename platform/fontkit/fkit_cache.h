@@ -54,9 +54,12 @@ struct FontCache {
   std::map<std::string, CachedAnswer> answers;
 };
 
-// The cache file: "plotwing/fonts.cache" in $XDG_CACHE_HOME when that is an
-// absolute path, else in $HOME/.cache; empty when neither is known.
-std::string CacheFilePath();
+// The cache file of a key: "plotwing/fonts-HASH.cache" in $XDG_CACHE_HOME
+// when that is an absolute path, else in $HOME/.cache; empty when neither is
+// known. HASH is a hash of the key, so that programs and settings that get
+// other answers (a test program beside plotwing) keep files of their own
+// instead of replacing each other's.
+std::string CacheFilePath(const std::string& key);
 
 // What fontconfig's answers depend on besides files: the settings it reads
 // from the environment, the process's program name and character locale,

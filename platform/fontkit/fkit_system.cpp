@@ -397,9 +397,9 @@ struct CacheSession {
 fkit::FontCache* Cache() {
   if (gCache.state == CacheSession::kUnread) {
     gCache.state = CacheSession::kNone;
-    gCache.file = fkit::CacheFilePath();
-    if (gCache.file.empty()) return nullptr;
     const std::string key = fkit::CacheKey(FcGetVersion());
+    gCache.file = fkit::CacheFilePath(key);
+    if (gCache.file.empty()) return nullptr;
     fkit::FontCache read;
     if (fkit::ReadFontCache(gCache.file, &read) && read.key == key &&
         fkit::StampsHold(read.stamps)) {

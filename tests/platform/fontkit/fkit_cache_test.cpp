@@ -1,5 +1,6 @@
 #include "platform/fontkit/fkit_cache.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -109,7 +110,8 @@ class FontCacheTest : public ::testing::Test {
   void AddFont(const std::string& file, const std::string& name) {
     ASSERT_TRUE(pwtest::WriteBytes(fonts_ + "/" + file, pwtest::NamedFont(sans_, {name})));
   }
-  std::string CacheFile() const { return root_ + "/cache/plotwing/fonts.cache"; }
+  // The cache file of the test program in the test's settings.
+  std::string CacheFile() const { return fkit::CacheFilePath(fkit::CacheKey(FcGetVersion())); }
 
   std::string root_, fonts_, conf_;
   std::vector<unsigned char> sans_;
@@ -178,6 +180,7 @@ TEST_F(FontCacheTest, UnusableCachesAreIgnored) {
     EXPECT_EQ(ListedFaces(fonts_), want);
   }
   FKIT_ReleaseInstalledFonts();
+  ASSERT_EQ(CacheFile().rfind(root_ + "/cache/plotwing/fonts-", 0), 0u);
   fs::create_directories(CacheFile());
   EXPECT_EQ(ListedFaces(fonts_), want);
   FKIT_ReleaseInstalledFonts();
