@@ -3,6 +3,7 @@
 // SFNT name table.
 #include "platform/fontkit/fkit_system.h"
 
+#include <dirent.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -14,8 +15,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "platform/fontkit/fkit_cache.h"
 
 namespace {
 
@@ -38,12 +42,18 @@ bool HasCacheDirs(FcConfig* config) {
 // rule, folder or font, so it is left out. A configuration that fails to
 // parse or names no cache folder gets fontconfig's own start-up, which
 // mends both.
+// Whether the configuration loaded is fontconfig's stand-in for one that
+// failed: its files are not those the cache file could be checked against.
+bool gStandInConfig = false;
+
 FcConfig* LoadConfig() {
+  gStandInConfig = false;
   FcConfig* config = FcConfigCreate();
   if (config && FcConfigParseAndLoad(config, nullptr, FcTrue) && HasCacheDirs(config) &&
       FcConfigBuildFonts(config))
     return config;
   if (config) FcConfigDestroy(config);
+  gStandInConfig = true;
   return FcInitLoadConfigAndFonts();
 }
 
@@ -283,25 +293,17 @@ bool IsCollection(const std::string& path) {
   return tail == ".ttc" || tail == ".otc";
 }
 
-}  // namespace
-
-int FKIT_ListInstalledFaces(FKIT_Face** faces, int* count, int maxCollectionFaces) {
-  if (!faces || !count) return 0;
-  *faces = nullptr;
-  *count = 0;
-  if (!Config()) return 0;
-  struct Found {
-    std::string path;
-    int index;
-    std::string name;
-  };
-  std::vector<Found> found;
-  // The configuration's own font sets, read in place: listing them through
-  // a query would copy every face's pattern first, which with many fonts
-  // installed costs more than everything else done here.
+// The faces of the configuration's own font sets that the kit reads, with
+// their English full names, sorted by path and face index, each once; false
+// when the configuration has no font sets.
+bool ListFaces(FcConfig* config, std::vector<fkit::CachedFace>* faces) {
+  faces->clear();
+  // The sets read in place: listing them through a query would copy every
+  // face's pattern first, which with many fonts installed costs more than
+  // everything else done here.
   bool any = false;
   for (FcSetName which : {FcSetSystem, FcSetApplication}) {
-    FcFontSet* set = FcConfigGetFonts(Config(), which);
+    FcFontSet* set = FcConfigGetFonts(config, which);
     if (!set) continue;
     any = true;
     for (int i = 0; i < set->nfont; ++i) {
@@ -309,35 +311,164 @@ int FKIT_ListInstalledFaces(FKIT_Face** faces, int* count, int maxCollectionFace
       FcChar8* file = nullptr;
       if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
       std::string path = reinterpret_cast<const char*>(file);
-      if (!HasFontSuffix(path)) continue;
+      if (!HasFontSuffix(path) || path[0] != '/') continue;
       int index = 0;
       if (FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
       // Named instances of a variable face carry their number above the
       // face index; the file's faces themselves are what is listed.
       if (index < 0 || index > 0xFFFF) continue;
-      if (IsCollection(path) ? index >= maxCollectionFaces : index != 0) continue;
       std::string name = EnglishFullName(font);
-      if (!name.empty()) found.push_back({std::move(path), index, std::move(name)});
+      if (!name.empty()) faces->push_back({std::move(path), index, std::move(name)});
     }
   }
-  if (!any) return 0;
   // Stable, so that of two listings of one face the first in the sets is
   // kept whatever the sort does.
-  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    int c = std::strcmp(a.path.c_str(), b.path.c_str());
-    return c != 0 ? c < 0 : a.index < b.index;
-  });
-  found.erase(std::unique(found.begin(), found.end(),
-                          [](const Found& a, const Found& b) {
-                            return a.path == b.path && a.index == b.index;
-                          }),
-              found.end());
+  std::stable_sort(faces->begin(), faces->end(),
+                   [](const fkit::CachedFace& a, const fkit::CachedFace& b) {
+                     int c = std::strcmp(a.path.c_str(), b.path.c_str());
+                     return c != 0 ? c < 0 : a.index < b.index;
+                   });
+  faces->erase(std::unique(faces->begin(), faces->end(),
+                           [](const fkit::CachedFace& a, const fkit::CachedFace& b) {
+                             return a.path == b.path && a.index == b.index;
+                           }),
+               faces->end());
+  return any;
+}
+
+std::vector<std::string> Strings(FcStrList* list) {
+  std::vector<std::string> out;
+  if (!list) return out;
+  while (FcChar8* s = FcStrListNext(list)) out.emplace_back(reinterpret_cast<const char*>(s));
+  FcStrListDone(list);
+  return out;
+}
+
+// Every path the configuration's answers depend on, stamped: its files and
+// folders with the folders holding them and every file they include, or
+// would include once made; the configured font folders and those found in
+// them; the cache folders and their files.
+std::vector<fkit::PathStamp> StampConfiguration(FcConfig* config) {
+  std::set<std::string> paths;
+  const std::vector<std::string> files = Strings(FcConfigGetConfigFiles(config));
+  std::vector<std::string> search;
+  if (const char* path = std::getenv("FONTCONFIG_PATH")) {
+    std::string all = path;
+    for (size_t at = 0; at <= all.size();) {
+      size_t colon = std::min(all.find(':', at), all.size());
+      if (colon > at && all[at] == '/') search.push_back(all.substr(at, colon - at));
+      at = colon + 1;
+    }
+  }
+  if (!files.empty())
+    search.push_back(files[0].substr(0, std::max<size_t>(files[0].rfind('/'), 1)));
+  for (const std::string& file : files) {
+    paths.insert(file);
+    const size_t slash = file.rfind('/');
+    if (slash != std::string::npos && slash > 0) paths.insert(file.substr(0, slash));
+    for (std::string& included : fkit::IncludedPaths(file, search)) paths.insert(included);
+  }
+  for (std::string& dir : Strings(FcConfigGetConfigDirs(config))) paths.insert(dir);
+  for (std::string& dir : Strings(FcConfigGetFontDirs(config))) paths.insert(dir);
+  for (std::string& dir : Strings(FcConfigGetCacheDirs(config))) {
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') paths.insert(dir + "/" + e->d_name);
+      closedir(d);
+    }
+    paths.insert(dir);
+  }
+  std::vector<fkit::PathStamp> stamps;
+  for (const std::string& path : paths)
+    if (!path.empty() && path[0] == '/') stamps.push_back(fkit::StampOf(path));
+  return stamps;
+}
+
+// The cache file of the runs before, while this configuration is in use.
+struct CacheSession {
+  enum State { kUnread, kInUse, kNone } state = kUnread;
+  std::string file;
+  fkit::FontCache cache;
+} gCache;
+
+// The cache when it can serve: the file when it still holds, else one made
+// now from fontconfig and written for the runs after; null when there is
+// no cache folder, or fontconfig's configuration failed.
+fkit::FontCache* Cache() {
+  if (gCache.state == CacheSession::kUnread) {
+    gCache.state = CacheSession::kNone;
+    const std::string key = fkit::CacheKey(FcGetVersion());
+    gCache.file = fkit::CacheFilePath(key);
+    if (gCache.file.empty()) return nullptr;
+    fkit::FontCache read;
+    if (fkit::ReadFontCache(gCache.file, &read) && read.key == key &&
+        fkit::StampsHold(read.stamps)) {
+      gCache.cache = std::move(read);
+      gCache.state = CacheSession::kInUse;
+    } else if (FcConfig* config = Config(); config && !gStandInConfig) {
+      fkit::FontCache made;
+      made.key = key;
+      // The cache's folder is made before the stamps are taken, as making
+      // it may change a folder they hold.
+      if (ListFaces(config, &made.faces) && fkit::MakeCacheFolder(gCache.file)) {
+        made.stamps = StampConfiguration(config);
+        gCache.cache = std::move(made);
+        gCache.state = CacheSession::kInUse;
+        fkit::WriteFontCache(gCache.file, gCache.cache);
+      }
+    }
+  }
+  return gCache.state == CacheSession::kInUse ? &gCache.cache : nullptr;
+}
+
+// The answer to a question, from the cache when it has it, else from
+// fontconfig (kept in the cache for the runs after).
+template <typename Ask>
+bool Answer(const std::string& question, Ask ask, std::string* path, int* index) {
+  fkit::FontCache* cache = Cache();
+  if (cache) {
+    const auto known = cache->answers.find(question);
+    if (known != cache->answers.end()) {
+      *path = known->second.path;
+      *index = known->second.index;
+      return known->second.found;
+    }
+  }
+  Face face;
+  const bool loaded = Config() != nullptr;
+  const bool found = loaded && ask(&face);
+  // Only what the machine's own configuration answered is kept.
+  if (cache && loaded && !gStandInConfig) {
+    cache->answers[question] =
+        fkit::CachedAnswer{found, found ? face.file : "", found ? face.index : 0};
+    fkit::WriteFontCache(gCache.file, *cache);
+  }
+  *path = face.file;
+  *index = face.index;
+  return found;
+}
+
+}  // namespace
+
+int FKIT_ListInstalledFaces(FKIT_Face** faces, int* count, int maxCollectionFaces) {
+  if (!faces || !count) return 0;
+  *faces = nullptr;
+  *count = 0;
+  std::vector<fkit::CachedFace> listed;
+  const std::vector<fkit::CachedFace>* all = &listed;
+  if (const fkit::FontCache* cache = Cache())
+    all = &cache->faces;
+  else if (!Config() || !ListFaces(Config(), &listed))
+    return 0;
+  std::vector<const fkit::CachedFace*> found;
+  for (const fkit::CachedFace& f : *all)
+    if (IsCollection(f.path) ? f.index < maxCollectionFaces : f.index == 0) found.push_back(&f);
   auto* out = static_cast<FKIT_Face*>(calloc(found.size() + 1, sizeof(FKIT_Face)));
   if (!out) return 0;
   for (size_t i = 0; i < found.size(); ++i) {
-    out[i].path = strdup(found[i].path.c_str());
-    out[i].name = strdup(found[i].name.c_str());
-    out[i].index = found[i].index;
+    out[i].path = strdup(found[i]->path.c_str());
+    out[i].name = strdup(found[i]->name.c_str());
+    out[i].index = found[i]->index;
     if (!out[i].path || !out[i].name) {
       FKIT_FreeFaceList(out, static_cast<int>(i) + 1);
       return 0;
@@ -402,31 +533,40 @@ int FKIT_ReadFaceName(const char* path, int faceIndex, char* out, size_t capacit
 }
 
 int FKIT_MatchFontAlias(const char* name, char* path, size_t capacity, int* faceIndex) {
-  if (!name || !*name || !Config()) return 0;
-  std::string family = name;
-  Face face;
-  bool found = MatchAlias(family, -1, -1, &face);
-  if (!found) {
-    int weight = -1, slant = -1;
-    if (StripStyle(&family, &weight, &slant)) found = MatchAlias(family, weight, slant, &face);
-  }
+  if (!name || !*name) return 0;
+  std::string file;
+  int index = 0;
+  const bool found = Answer(
+      std::string("alias", 6) + name,
+      [&](Face* face) {
+        std::string family = name;
+        if (MatchAlias(family, -1, -1, face)) return true;
+        int weight = -1, slant = -1;
+        return StripStyle(&family, &weight, &slant) && MatchAlias(family, weight, slant, face);
+      },
+      &file, &index);
   if (!found) return 0;
-  CopyOut(face.file, path, capacity);
-  if (faceIndex) *faceIndex = face.index;
+  CopyOut(file, path, capacity);
+  if (faceIndex) *faceIndex = index;
   return 1;
 }
 
 int FKIT_MatchFont(const char* name, char* path, size_t capacity, int* faceIndex) {
-  Face face;
-  if (!name || !*name || !Config() || !MatchFile(name, -1, -1, &face)) return 0;
-  CopyOut(face.file, path, capacity);
-  if (faceIndex) *faceIndex = face.index;
+  if (!name || !*name) return 0;
+  std::string file;
+  int index = 0;
+  if (!Answer(
+          std::string("font", 5) + name, [&](Face* face) { return MatchFile(name, -1, -1, face); },
+          &file, &index))
+    return 0;
+  CopyOut(file, path, capacity);
+  if (faceIndex) *faceIndex = index;
   return 1;
 }
 
-int FKIT_MatchFamilyStyle(const char* path, int faceIndex, int bold, int slanted, char* out,
-                          size_t capacity, int* outIndex) {
-  if (!path || !*path || !Config()) return 0;
+namespace {
+
+bool MatchStyle(const char* path, int faceIndex, int bold, int slanted, Face* face) {
   // The family fontconfig knows the face by.
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
@@ -444,17 +584,34 @@ int FKIT_MatchFamilyStyle(const char* path, int faceIndex, int bold, int slanted
   if (set) FcFontSetDestroy(set);
   if (objects) FcObjectSetDestroy(objects);
   if (pattern) FcPatternDestroy(pattern);
-  if (family.empty()) return 0;
-  Face face;
+  if (family.empty()) return false;
   if (!MatchFile(family, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR,
-                 slanted ? FC_SLANT_ITALIC : FC_SLANT_ROMAN, &face))
-    return 0;
+                 slanted ? FC_SLANT_ITALIC : FC_SLANT_ROMAN, face))
+    return false;
   // Only a face of that family that has the weight and slant will do.
-  if (Lower(face.family) != Lower(family)) return 0;
-  if ((face.weight >= FC_WEIGHT_DEMIBOLD) != (bold != 0)) return 0;
-  if ((face.slant != FC_SLANT_ROMAN) != (slanted != 0)) return 0;
-  CopyOut(face.file, out, capacity);
-  if (outIndex) *outIndex = face.index;
+  if (Lower(face->family) != Lower(family)) return false;
+  if ((face->weight >= FC_WEIGHT_DEMIBOLD) != (bold != 0)) return false;
+  return (face->slant != FC_SLANT_ROMAN) == (slanted != 0);
+}
+
+}  // namespace
+
+int FKIT_MatchFamilyStyle(const char* path, int faceIndex, int bold, int slanted, char* out,
+                          size_t capacity, int* outIndex) {
+  if (!path || !*path) return 0;
+  std::string question = std::string("style", 6) + path;
+  question += '\0';
+  question += std::to_string(faceIndex < 0 ? 0 : faceIndex);
+  question += bold ? " bold" : " regular";
+  question += slanted ? " slanted" : " upright";
+  std::string file;
+  int index = 0;
+  if (!Answer(
+          question, [&](Face* face) { return MatchStyle(path, faceIndex, bold, slanted, face); },
+          &file, &index))
+    return 0;
+  CopyOut(file, out, capacity);
+  if (outIndex) *outIndex = index;
   return 1;
 }
 
@@ -464,4 +621,5 @@ void FKIT_ReleaseInstalledFonts(void) {
   if (gNames) FT_Done_FreeType(gNames);
   gNames = nullptr;
   gGeneric.clear();
+  gCache = CacheSession{};
 }

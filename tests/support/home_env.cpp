@@ -1,6 +1,6 @@
 // Every test program runs with configuration folders of its own, whatever
-// the caller's environment holds: HOME, XDG_CONFIG_HOME and XDG_DATA_HOME
-// point into a fresh temporary folder made before the first test and removed
+// the caller's environment holds: HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and
+// XDG_CACHE_HOME point into a fresh temporary folder made before the first test and removed
 // when the program ends, and the settings the system reads from the
 // environment (the registry file, the transfer stall time, the resource
 // folders) are unset. The programs the tests start inherit all of it; a test
@@ -30,7 +30,8 @@ class PrivateHome {
     if (mkdtemp(pattern.data()) == nullptr) return;
     folder_ = pattern;
     owner_ = getpid();
-    const std::string config = folder_ + "/.config", data = folder_ + "/.local/share";
+    const std::string config = folder_ + "/.config", data = folder_ + "/.local/share",
+                      cache = folder_ + "/.cache";
     std::error_code ignored;
     std::filesystem::create_directories(config, ignored);
     std::filesystem::create_directories(data, ignored);
@@ -38,6 +39,7 @@ class PrivateHome {
     setenv("HOME", folder_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     std::vector<std::string> names = {"PLOTWING_REGISTRY", "PLOTWING_STALL_MS"};
     for (char** e = environ; *e != nullptr; ++e)
       if (std::strncmp(*e, "PICTORA", 7) == 0) names.emplace_back(*e, std::strcspn(*e, "="));
