@@ -258,7 +258,7 @@ int RTIP_InquireCgmFile(const char* path, int* encoding, int64_t* fileSize) {
     AddPathError("Unable to open CGM file '%s'.\nThe file does not exist.", path, module);
     return RTIP_SetError(2001);
   }
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     AddPathError("Unable to open CGM file '%s'.\nThe file failed opening for binary read.", path,
                  module);
@@ -380,7 +380,7 @@ int AdoptFile(int fd, const char* path, int64_t fileSize) {
 
 int RTIP_OpenFile(const char* path, int64_t fileSize) {
   if (FreeSlot() < 0) return -1;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     AddPathError("Unable to open CGM file '%s'.\nThe file failed opening for binary read.", path,
                  "RTI_OpenCgmFile");
@@ -560,8 +560,9 @@ int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag) {
   // A readable file is opened once: a regular one is read with its first
   // window, whose first bytes tell the encoding; one that is not regular is
   // refused. Anything else takes the inquiry's way, which tells why the
-  // file cannot be read.
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  // file cannot be read. No open waits: a pipe opened to read would wait
+  // for a writer.
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
     close(fd);
     fd = -1;
