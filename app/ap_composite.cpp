@@ -1,15 +1,17 @@
 #include "app/ap_composite.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,18 +127,32 @@ void ReadEntries(std::string& text, Open&& open) {
   if (pending) open(static_cast<const Entry&>(entry));
 }
 
-// The whole text of an open composite, with a NUL after it. Room for the
-// size the file says it has is taken up to a bound only: a sparse or growing
-// file gets no reservation of its claimed size.
-std::string ReadText(std::istream& in, size_t sizeHint) {
+// The whole text of the open composite `fd`, with a NUL after it, up to
+// its end or a read error. Room for the size the file says it has is taken
+// up to a bound only: a sparse or growing file gets no reservation of its
+// claimed size.
+std::string ReadText(int fd, size_t sizeHint) {
   constexpr size_t kReserveAtMost = size_t{64} << 20;
   std::string text;
   text.reserve(std::min(sizeHint, kReserveAtMost) + 1);
   char chunk[1 << 16];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-    text.append(chunk, static_cast<size_t>(in.gcount()));
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n > 0)
+      text.append(chunk, static_cast<size_t>(n));
+    else if (n == 0 || errno != EINTR)
+      break;
+  }
   return text;
 }
+
+// Closes a descriptor when it goes out of scope.
+struct FileGuard {
+  int fd;
+  ~FileGuard() {
+    if (fd >= 0) close(fd);
+  }
+};
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -188,9 +204,11 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
   int refused = 0;
   if (!AP_CanLoadIntoWindow(window, path.c_str(), &refused)) return 0;
   if (refused) return 1;
-  std::ifstream in(path);
+  // Opened without waiting (a pipe opened to read would wait for a writer),
+  // and read only when it is a regular file.
+  FileGuard file{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   struct stat st;
-  if (!in || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     WSYS_MessageBox(window, "Unable to open specified composite file.", "Open Composite", 2);
     UT_LastError = AP_OPEN_UNREADABLE;
     return 0;
@@ -198,14 +216,15 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
   AP_BusyCursorGuard busy(window != AP_GetMainWindow() ? window : nullptr);
   std::string text;
   try {
-    text = ReadText(in, static_cast<size_t>(st.st_size));
+    text = ReadText(file.fd, static_cast<size_t>(st.st_size));
   } catch (const std::exception&) {
     // More text than memory: refused as a file that cannot be read.
     WSYS_MessageBox(window, "Unable to open specified composite file.", "Open Composite", 2);
     UT_LastError = AP_OPEN_UNREADABLE;
     return 0;
   }
-  in.close();
+  close(file.fd);
+  file.fd = -1;
   // A fetched composite's entries come from its URL folder, with its login.
   std::string folder, login;
   if (url) {

@@ -568,10 +568,13 @@ int ZXK_TakeOpenHead(int* kind, char* name, int nameSize, char*** symbols, int* 
 
 void ZXK_BeginLoadBatch(void) {
   ++gBatchDepth;
+  RTI_KeepFileBytes(1);
 }
 
 void ZXK_EndLoadBatch(void) {
-  if (gBatchDepth > 0 && --gBatchDepth == 0) LetGoKept();
+  if (gBatchDepth == 0) return;
+  RTI_KeepFileBytes(0);
+  if (--gBatchDepth == 0) LetGoKept();
 }
 
 void ZXK_FreeSymbolLibraryList(void) {

@@ -121,7 +121,9 @@ int ZXK_CloseCgm(void);
 // ZXK_BeginLoadBatch to the matching ZXK_EndLoadBatch the metafile state and
 // default bundles a picture ends in are kept from one file to the next, so
 // that the pictures of many files that end alike share them as the pictures
-// of one file do. Batches nest; the end of the outermost lets go of them.
+// of one file do, and a file opened again unchanged is not read again
+// (RTI_KeepFileBytes). Batches nest; the end of the outermost lets go of
+// them.
 void ZXK_BeginLoadBatch(void);
 void ZXK_EndLoadBatch(void);
 // Hands over what the last ZXK_OpenCgm met before the first picture (also

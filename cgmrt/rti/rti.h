@@ -40,6 +40,15 @@ int RTI_SetOption(int value);
 int RTI_InquireCgmFile(const char* path, int* encoding, int* headerFlag);
 // Returns the file index 0..9, or -1.
 int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag);
+// Many opens of one file in a row (the entries of a composite placing one
+// drawing many times): from RTI_KeepFileBytes(1) to the matching
+// RTI_KeepFileBytes(0) (they nest) the bytes of the last regular file of at
+// most one window that RTI_OpenCgmFile read are kept, and an open of the
+// same path takes them after one status call when the status shows the same
+// file unchanged (device, inode, size, modification and change times) and
+// its change lies ticks before the read, so that a change after the read
+// always shows. The end of the outermost gives them back.
+void RTI_KeepFileBytes(int keep);
 int RTI_RegisterCallback(int fileIndex, int code, RTI_Callback callback);
 // RTI_RegisterCallback for a point-list code (LINE, DISJTLINE, POLYGON,
 // MARKER and their incremental forms) whose callback takes a binary file's

@@ -6,7 +6,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "cgmrt/rti/rti_private.h"
 #include "foundation/ut_error.h"
@@ -255,7 +258,7 @@ int RTIP_InquireCgmFile(const char* path, int* encoding, int64_t* fileSize) {
     AddPathError("Unable to open CGM file '%s'.\nThe file does not exist.", path, module);
     return RTIP_SetError(2001);
   }
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     AddPathError("Unable to open CGM file '%s'.\nThe file failed opening for binary read.", path,
                  module);
@@ -323,7 +326,7 @@ int InstallFile(int slot, int fd, unsigned char* buffer, int64_t first, int64_t 
   if (!ctx) {
     RTI_AddError("Unable to obtain memory for data block.", 2, module, 0);
     RTIP_Free(buffer);
-    close(fd);
+    if (fd >= 0) close(fd);
     return -1;
   }
   memset(ctx, 0, sizeof *ctx);
@@ -332,6 +335,7 @@ int InstallFile(int slot, int fd, unsigned char* buffer, int64_t first, int64_t 
   ctx->readPos = buffer;
   ctx->dataEnd = buffer + first;
   ctx->fd = fd;
+  ctx->whole = fd < 0;
   ctx->fileSize = fileSize;
   ctx->bytesLeft = remaining - first;
   ctx->large = remaining > RTIP_WINDOW;
@@ -376,7 +380,7 @@ int AdoptFile(int fd, const char* path, int64_t fileSize) {
 
 int RTIP_OpenFile(const char* path, int64_t fileSize) {
   if (FreeSlot() < 0) return -1;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     AddPathError("Unable to open CGM file '%s'.\nThe file failed opening for binary read.", path,
                  "RTI_OpenCgmFile");
@@ -442,7 +446,90 @@ int OpenRegularFile(int fd, const char* path, int64_t size, int* encoding) {
   return InstallFile(slot, fd, buffer, first, size, remaining);
 }
 
+// The bytes of the last file read while files are kept, with the status
+// they were read under.
+struct KeptFile {
+  int depth = 0;  // RTI_KeepFileBytes nesting
+  bool held = false;
+  std::string path;
+  struct stat status = {};
+  std::vector<unsigned char> bytes;
+};
+KeptFile g_kept;
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return S_ISREG(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino &&
+         a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Keeps the bytes of the file just opened at `index` from `path` under the
+// status `st` it was opened with, when files are kept and they fit one
+// window. A change stamps the file with the coarse clock's time: one that
+// changed within two of its ticks before now could change again unseen
+// under the same stamp, and is not kept.
+void KeepFile(int index, const char* path, const struct stat& st) {
+  KeptFile& kept = g_kept;
+  kept.held = false;
+  const RTI_FileContext* ctx = g_rtipModule.files[index];
+  if (kept.depth == 0 || !ctx || ctx->large || ctx->bufferSize != st.st_size) return;
+  timespec now{}, tick{};
+  if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0 ||
+      clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0)
+    return;
+  const int64_t margin = 2 * (int64_t{tick.tv_sec} * 1000000000 + tick.tv_nsec);
+  const int64_t changed = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+  const int64_t modified = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  const int64_t limit = int64_t{now.tv_sec} * 1000000000 + now.tv_nsec - margin;
+  if (changed >= limit || modified >= limit) return;
+  try {
+    kept.path = path;
+    kept.bytes.assign(ctx->buffer, ctx->buffer + ctx->bufferSize);
+  } catch (const std::bad_alloc&) {
+    return;  // not kept: the next open reads the file
+  }
+  kept.status = st;
+  kept.held = true;
+}
+
+// Opens `path` from the kept bytes when they are its file's as it stands;
+// the slot, -1 with the error noted, or -2 when they are not (the file is
+// then opened as usual). `st` receives the status taken.
+int OpenKeptFile(const char* path, struct stat* st, int* encoding) {
+  KeptFile& kept = g_kept;
+  if (!kept.held || kept.path != path) return -2;
+  if (stat(path, st) != 0 || !SameFile(*st, kept.status)) {
+    kept.held = false;
+    return -2;
+  }
+  int64_t remaining = 0;
+  const int64_t first = FirstWindow(st->st_size, &remaining);
+  unsigned char* buffer = NewWindow(first);
+  if (!buffer) return -1;
+  std::memcpy(buffer, kept.bytes.data(), static_cast<size_t>(first));
+  RTIP_DetectEncoding(buffer, encoding);
+  const int slot = FreeSlot();
+  if (slot < 0) {
+    RTIP_Free(buffer);
+    return -1;
+  }
+  return InstallFile(slot, -1, buffer, first, st->st_size, remaining);
+}
+
 }  // namespace
+
+void RTI_KeepFileBytes(int keep) {
+  KeptFile& kept = g_kept;
+  if (keep) {
+    ++kept.depth;
+    return;
+  }
+  if (kept.depth == 0 || --kept.depth > 0) return;
+  kept.held = false;
+  std::string().swap(kept.path);
+  std::vector<unsigned char>().swap(kept.bytes);
+}
 
 int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag) {
   int enc = 0;
@@ -457,22 +544,35 @@ int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag) {
     return -1;
   }
   if (!path) path = "";
+  struct stat st;
+  // The same file as the last one read, unchanged: its kept bytes.
+  int index = OpenKeptFile(path, &st, &enc);
+  if (index != -2) {
+    if (encoding) *encoding = enc;
+    if (index < 0) return -1;
+    if (RTIP_ResetFileState(index, enc)) {
+      RTIP_CloseFile(index);
+      return -1;
+    }
+    g_openedTime = static_cast<int64_t>(st.st_mtime);
+    return index;
+  }
   // A readable file is opened once: a regular one is read with its first
   // window, whose first bytes tell the encoding; one that is not regular is
   // refused. Anything else takes the inquiry's way, which tells why the
-  // file cannot be read.
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  struct stat st;
+  // file cannot be read. No open waits: a pipe opened to read would wait
+  // for a writer.
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
     close(fd);
     fd = -1;
   }
   const bool opened = fd >= 0;
-  int index = -1;
   if (opened && S_ISREG(st.st_mode)) {
     index = OpenRegularFile(fd, path, st.st_size, &enc);
     if (encoding) *encoding = enc;
     if (index < 0) return -1;
+    KeepFile(index, path, st);
   } else if (opened) {
     // A pipe or device has no size to take its windows by: refused with a
     // clear message rather than read as an empty file.
@@ -580,7 +680,8 @@ int RTI_Interpret(int index, int mode, void* user) {
   UT_LastError = -1;
   RTI_FileContext* ctx = CheckIndex(index);
   if (!ctx) return 1;
-  if (ctx->fd < 0 || !ctx->buffer || !m.scratch || m.termPending) return RTIP_SetError(2010);
+  if ((ctx->fd < 0 && !ctx->whole) || !ctx->buffer || !m.scratch || m.termPending)
+    return RTIP_SetError(2010);
   // A callback may run another file, but not the file it is called from.
   if (ctx->running) return RTIP_SetError(2010);
   int previous = m.current;

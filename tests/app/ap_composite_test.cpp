@@ -2,12 +2,14 @@
 #include "app/ap_composite.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ap_netstore.h"
@@ -19,6 +21,7 @@
 #include "model/ob_metafile.h"
 #include "model/ob_sheet.h"
 #include "tests/app/open_fixture.h"
+#include "tests/model/dump/model_dump.h"
 
 #include "tests/platform/inet/loopback_server.h"
 
@@ -223,6 +226,24 @@ TEST_F(CompositeTest, EntriesTakeTheirFilesTimesAndLibraries) {
   EXPECT_EQ(Sheet("new")->properties.sheetReal, 1700000000.0);
 }
 
+// A drawing placed again and again is read from its file once while it
+// stays unchanged: every placement holds the model of the first.
+TEST_F(CompositeTest, ADrawingPlacedAgainGivesTheSameSheets) {
+  Write("a.cgm", Metafile({"BEGPIC \"a\";\nVDCEXT 0 0 500 250;\nBEGPICBODY;\n"
+                           "LINEWIDTH 7;\nLINE (0,0) (10,10);\nTEXT (5,5) final 'x';\nENDPIC;\n"}));
+  // Only a file whose last change lies some clock ticks back is kept.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(OpenText("-file a.cgm\n-file a.cgm\n-file a.cgm\n"), 1) << UT_LastError;
+  ASSERT_EQ(Names(), (std::vector<std::string>{"a", "a1", "a2"}));
+  const auto body = [this](const char* name) {
+    const std::string dump = DumpSheet(Sheet(name));
+    return dump.substr(dump.find('\n'));  // without the line naming the sheet
+  };
+  EXPECT_NE(body("a").find("object"), std::string::npos);
+  EXPECT_EQ(body("a1"), body("a"));
+  EXPECT_EQ(body("a2"), body("a"));
+}
+
 TEST_F(CompositeTest, EmptyMissingAndPartlyFailed) {
   for (const char* text : {"", "# only a comment\n#another\n", "words outside -name x\n"}) {
     SCOPED_TRACE(text);
@@ -239,6 +260,19 @@ TEST_F(CompositeTest, EmptyMissingAndPartlyFailed) {
   EXPECT_EQ(OpenText("-file a.cgm\n"), 1);
   EXPECT_EQ(record_.LoadedFileCount, 1);
   EXPECT_EQ(OpenText("-file missing.cgm\n"), 0);
+}
+
+// A pipe has no writer here: as the composite or as an entry it is refused
+// at once, never waited on.
+TEST_F(CompositeTest, PipesAreRefusedWithoutWaiting) {
+  const fs::path pipe = root_ / "pipe.cgm";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(AP_OpenComposite(window_, pipe.c_str(), 2, 0), 0);
+  EXPECT_EQ(UT_LastError, AP_OPEN_UNREADABLE);
+  Write("a.cgm", Metafile({Picture("a")}));
+  EXPECT_EQ(OpenText("-file pipe.cgm\n-file a.cgm\n"), 1);
+  EXPECT_EQ(Names(), std::vector<std::string>{"a"});
+  EXPECT_EQ(record_.LoadedFileCount, 0);  // partly failed
 }
 
 TEST_F(CompositeTest, FetchedCompositeTakesOnlyEntriesBelowItsFolder) {

@@ -3,9 +3,15 @@
 // callbacks that close or terminate the file they are called from.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "cgmrt/rti/rti_private.h"
 #include "tests/cgmrt/rti/rti_test_util.h"
@@ -441,3 +447,89 @@ TEST_F(Runtime, SkippedClearTextElementsLongerThanTheWindowAreFollowedAcrossRefi
 }
 
 }  // namespace
+
+// While files are kept, a second open of an unchanged file takes its bytes
+// without a descriptor and reads them whole; any change to what lies at
+// the path shows at the next open, with the messages an open gives anyway.
+TEST_F(Runtime, KeptBytesServeOnlyAnUnchangedFile) {
+  const Bytes before = Bin::Begin("m").Code(CGM_E_VDCEXT, Bin::I16({1, 2, 3, 4})).End();
+  const Bytes after = Bin::Begin("m").Code(CGM_E_VDCEXT, Bin::I16({5, 6, 7, 8})).End();
+  const auto write = [](const std::string& path, const Bytes& data) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
+    std::fclose(f);
+  };
+  // A change is stamped with the coarse clock: the reader keeps only a file
+  // whose last change lies some ticks before its read.
+  const auto waitPastChange = [] {
+    timespec tick{};
+    clock_getres(CLOCK_REALTIME_COARSE, &tick);
+    usleep(static_cast<useconds_t>(4 * (tick.tv_sec * 1000000 + tick.tv_nsec / 1000) + 20000));
+  };
+  // Opens and runs `path`: its VDC extent line, or the error and message.
+  const auto read = [](const std::string& path, bool* descriptor) {
+    Trace t;
+    int encoding = 0;
+    t.file = RTI_OpenCgmFile(path.c_str(), &encoding, nullptr);
+    if (t.file < 0) {
+      std::string failed = std::to_string(RTI_GetLastError()) + " " + Message(0);
+      RTI_ClearErrorList();
+      return failed;
+    }
+    if (descriptor) *descriptor = RTIP_State().files[t.file]->fd >= 0;
+    RegisterAll(t.file);
+    if (RTI_Interpret(t.file, 1, &t) != 0) return "run " + std::to_string(RTI_GetLastError());
+    return t.lines.size() >= 2 ? t.lines[t.lines.size() - 2] : std::string();
+  };
+  struct Case {
+    const char* change;
+    std::function<void(const std::string&)> apply;
+    std::string expected;  // with the path in place of '@'
+  } cases[] = {
+      {"rewritten", [&](const std::string& p) { write(p, after); }, "VDCEXT (5,6) (7,8)"},
+      {"removed", [](const std::string& p) { unlink(p.c_str()); },
+       "2001 Unable to open CGM file '@'.\nThe file does not exist."},
+      {"a directory",
+       [](const std::string& p) {
+         unlink(p.c_str());
+         mkdir(p.c_str(), 0700);
+       },
+       "2001 Unable to open '@', it is a directory."},
+      {"a pipe",
+       [](const std::string& p) {
+         unlink(p.c_str());
+         mkfifo(p.c_str(), 0600);
+       },
+       "2005 Unable to read CGM file '@'.\nIt is not a regular file."},
+  };
+  char folder[] = "/tmp/pw_rti_keep_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/d.cgm";
+  RTI_KeepFileBytes(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    std::filesystem::remove_all(path);
+    write(path, before);
+    waitPastChange();
+    bool descriptor = false;
+    EXPECT_EQ(read(path, &descriptor), "VDCEXT (1,2) (3,4)");
+    EXPECT_TRUE(descriptor);
+    EXPECT_EQ(read(path, &descriptor), "VDCEXT (1,2) (3,4)");
+    EXPECT_FALSE(descriptor) << "the kept bytes were not taken";
+    c.apply(path);
+    std::string expected = c.expected;
+    if (size_t at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, path);
+    EXPECT_EQ(read(path, nullptr), expected);
+  }
+  // Outside the keeping every open reads its file.
+  std::filesystem::remove_all(path);
+  write(path, before);
+  waitPastChange();
+  bool descriptor = false;
+  EXPECT_EQ(read(path, &descriptor), "VDCEXT (1,2) (3,4)");
+  RTI_KeepFileBytes(0);
+  EXPECT_EQ(read(path, &descriptor), "VDCEXT (1,2) (3,4)");
+  EXPECT_TRUE(descriptor);
+  std::filesystem::remove_all(folder);
+}
