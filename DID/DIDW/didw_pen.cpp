@@ -141,8 +141,7 @@ HPEN EdgePen(DID_Context* ctx, DIDW_Device* device, const OB_LineAttributes* lin
   // one after another differ mostly by colour.
   // So does the one the device kept when a fill took the DC's pen.
   HPEN last = device->edgePen;
-  if (last != nullptr &&
-      (device->edgePenKept || GetCurrentObject(dc, OBJ_PEN) == DIDW_Obj(last)) &&
+  if (last != nullptr && (device->edgePenKept || GetCurrentObject(dc, OBJ_PEN) == DIDW_Obj(last)) &&
       GdiRecolourPen(last, style, static_cast<DWORD>(pixels), &brush, static_cast<DWORD>(count),
                      count ? dashes : nullptr)) {
     device->current = current;

@@ -233,10 +233,17 @@ TEST(DidwFill, FillsOneAfterAnotherTakeTheirOwnColourMixAndRule) {
       {"nothing between", [](HDC) {}, kBlue, 3, kRed, kBlue},
       {"winding rule set", [](HDC dc) { SetPolyFillMode(dc, WINDING); }, kBlue, 3, kRed, kBlue},
       {"mix set", [](HDC dc) { SetROP2(dc, R2_NOT); }, kBlue, 3, kRed, kBlue},
-      {"pen selected", [](HDC dc) { DeleteObject(SelectObject(dc, CreatePen(PS_SOLID, 3, 0))); },
+      // What another call selects in place of the device's pen or brush
+      // it gives back (and deletes) itself.
+      {"pen selected",
+       [](HDC dc) {
+         HPEN pen = CreatePen(PS_SOLID, 3, 0);
+         DeleteObject(SelectObject(dc, reinterpret_cast<HGDIOBJ>(pen)));
+       },
        kBlue, 3, kRed, kBlue},
-      {"brush selected", [](HDC dc) { SelectObject(dc, GetStockObject(BLACK_BRUSH)); }, kBlue, 3,
-       kRed, kBlue},
+      {"brush selected",
+       [](HDC dc) { DeleteObject(SelectObject(dc, GetStockObject(BLACK_BRUSH))); }, kBlue, 3, kRed,
+       kBlue},
       {"xor fill", [](HDC) {}, kBlue, 6, kRed, kRed ^ kBlue},
   };
   for (const Case& c : cases) {
@@ -263,13 +270,24 @@ TEST(DidwFill, FillsOneAfterAnotherTakeTheirOwnColourMixAndRule) {
 TEST(DidwPoints, ListsMapAsSinglePoints) {
   const float big = 3e9f, nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  UT_Transform views[] = {
-      {1, 0, 0, -1, 0, 80}, {0.5f, 0, 0, -0.5f, 0.25f, 10.75f}, {0.3f, 0.7f, -0.7f, 0.3f, -3, 5},
-      {1e-3f, 0, 0, 1e-3f, 0, 0}, {1e9f, 0, 0, -1e9f, 0, 0}};
-  const std::vector<OB_Point> points = {
-      {0, 0, 0},      {2.5f, -2.5f, 0},  {3.5f, -3.5f, 0}, {2.6f, -2.6f, 0}, {-0.0f, 0.5f, 0},
-      {1.5f, 0.49f, 0}, {big, -big, 0}, {nan, 1, 0},      {inf, -inf, 0},    {-1e7f, 7e6f, 0},
-      {1073741823.0f, -1073741823.0f, 0}, {0.1f, 0.2f, 0}, {12345.5f, -678.5f, 0}};
+  UT_Transform views[] = {{1, 0, 0, -1, 0, 80},
+                          {0.5f, 0, 0, -0.5f, 0.25f, 10.75f},
+                          {0.3f, 0.7f, -0.7f, 0.3f, -3, 5},
+                          {1e-3f, 0, 0, 1e-3f, 0, 0},
+                          {1e9f, 0, 0, -1e9f, 0, 0}};
+  const std::vector<OB_Point> points = {{0, 0, 0},
+                                        {2.5f, -2.5f, 0},
+                                        {3.5f, -3.5f, 0},
+                                        {2.6f, -2.6f, 0},
+                                        {-0.0f, 0.5f, 0},
+                                        {1.5f, 0.49f, 0},
+                                        {big, -big, 0},
+                                        {nan, 1, 0},
+                                        {inf, -inf, 0},
+                                        {-1e7f, 7e6f, 0},
+                                        {1073741823.0f, -1073741823.0f, 0},
+                                        {0.1f, 0.2f, 0},
+                                        {12345.5f, -678.5f, 0}};
   Device d;
   for (UT_Transform& view : views) {
     UT_Transform* kept = d.ctx()->current;

@@ -1136,10 +1136,11 @@ TEST(GdiDraw, AKeptSolidFillSetsModesAndColourOnlyWhereTheDcHoldsBoth) {
     HGDIOBJ pen;
     int mix, mode;
   };
-  const Refused refused[] = {{"other DC", b.dc(), none, R2_COPYPEN, ALTERNATE},
-                             {"other pen", a.dc(), GetStockObject(BLACK_PEN), R2_COPYPEN, ALTERNATE},
-                             {"bad mix", a.dc(), none, R2_WHITE + 1, ALTERNATE},
-                             {"bad mode", a.dc(), none, R2_COPYPEN, 7}};
+  const Refused refused[] = {
+      {"other DC", b.dc(), none, R2_COPYPEN, ALTERNATE},
+      {"other pen", a.dc(), GetStockObject(BLACK_PEN), R2_COPYPEN, ALTERNATE},
+      {"bad mix", a.dc(), none, R2_WHITE + 1, ALTERNATE},
+      {"bad mode", a.dc(), none, R2_COPYPEN, 7}};
   for (const Refused& r : refused) {
     EXPECT_FALSE(GdiKeepSolidFill(r.dc, brush, 0xFF, r.pen, r.mix, r.mode)) << r.name;
     EXPECT_EQ(GetROP2(a.dc()), R2_COPYPEN) << r.name;
