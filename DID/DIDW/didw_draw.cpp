@@ -210,7 +210,7 @@ int DIDW_DrawPolygon(DID_Context* ctx, const OB_Point* points, int count, int po
   if (device == nullptr) return 0;
   if (count <= 0) return 1;
   if (points == nullptr) return 0;
-  for (int i = 0; i < count; ++i) device->points[i] = DIDW_MapPoint(ctx, points[i].x, points[i].y);
+  DIDW_MapPoints(ctx, points, count, device->points);
   HDC dc = device->drawDC;
   if (device->fillFlag) {
     if (count == 2 || Degenerate(device->points, count)) {

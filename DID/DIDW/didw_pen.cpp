@@ -141,8 +141,7 @@ HPEN EdgePen(DID_Context* ctx, DIDW_Device* device, const OB_LineAttributes* lin
   // one after another differ mostly by colour.
   // So does the one the device kept when a fill took the DC's pen.
   HPEN last = device->edgePen;
-  if (last != nullptr &&
-      (device->edgePenKept || GetCurrentObject(dc, OBJ_PEN) == DIDW_Obj(last)) &&
+  if (last != nullptr && (device->edgePenKept || GetCurrentObject(dc, OBJ_PEN) == DIDW_Obj(last)) &&
       GdiRecolourPen(last, style, static_cast<DWORD>(pixels), &brush, static_cast<DWORD>(count),
                      count ? dashes : nullptr)) {
     device->current = current;
@@ -305,16 +304,44 @@ int DIDW_DashPattern(const DID_Context* ctx, int lineType, int width, DWORD dash
   return count;
 }
 
+namespace {
+
+HGDIOBJ NullPen() {
+  static const HGDIOBJ none = GetStockObject(NULL_PEN);  // lives as long as the process
+  return none;
+}
+
+// A solid fill without an edge while the DC holds the device's fill brush
+// and the null pen, as the fill before left them (a large drawing's many
+// filled shapes one after another): the brush recoloured and the modes set
+// in one call, to the state DIDW_SetFillBrush's general way reaches. False,
+// with the DC unchanged, otherwise.
+bool KeepSolidFill(DID_Context* ctx, DIDW_Device* device, const OB_FillAttributes* fill,
+                   int rasterOp) {
+  HBRUSH brush = device->fillBrush;
+  if (brush == nullptr || device->fillBrushKept) return false;
+  COLORREF colour = 0;
+  if (!Resolve(ctx, fill->color, true, &colour) ||
+      !GdiKeepSolidFill(device->drawDC, brush, colour, NullPen(), MixOf(rasterOp), ALTERNATE))
+    return false;
+  device->edgeFlag = 0;
+  device->fillFlag = 1;
+  return true;
+}
+
+}  // namespace
+
 int DIDW_SetFillBrush(DID_Context* ctx, const OB_LineAttributes* line,
                       const OB_FillAttributes* fill, int rasterOp, DID_Buffer pattern) {
   DIDW_Device* device = DIDW_GetDevice(ctx);
   if (device == nullptr || device->drawDC == nullptr) return 0;
   HDC dc = device->drawDC;
+  const int style = fill != nullptr ? fill->interiorStyle : 0;
+  const bool edgeVisible = fill != nullptr && fill->edgeVisibility != 0;
+  if (style == 2 && !edgeVisible && KeepSolidFill(ctx, device, fill, rasterOp)) return 1;
   device->edgeFlag = device->fillFlag = 0;
   SetPolyFillMode(dc, ALTERNATE);
   DIDW_SetRasterOp(device, rasterOp);
-  const int style = fill != nullptr ? fill->interiorStyle : 0;
-  const bool edgeVisible = fill != nullptr && fill->edgeVisibility != 0;
   const bool highlight = style == 2 && ctx->overrideFlags == 8 && edgeVisible;
   const OB_ColorEntry* edgeColour = nullptr;
   HGDIOBJ brush = nullptr;
@@ -386,8 +413,7 @@ int DIDW_SetFillBrush(DID_Context* ctx, const OB_LineAttributes* line,
     device->edgeFlag = 1;
     pen = DIDW_Obj(EdgePen(ctx, device, line, highlight, edgeColour));
   } else {
-    static const HGDIOBJ none = GetStockObject(NULL_PEN);  // lives as long as the process
-    pen = none;
+    pen = NullPen();
     penHeld = GetCurrentObject(dc, OBJ_PEN) == pen;
   }
   // Selecting what the DC holds changes nothing: each of a large drawing's

@@ -25,7 +25,7 @@ namespace {
 bool Visible(DID_Context* ctx, const float* extent, int noCull, bool* outline) {
   *outline = false;
   if (noCull == 1) return true;
-  if (!DID_IsBoxVisible(ctx, extent)) return false;
+  if (noCull != DID_BOX_MET && !DID_IsBoxVisible(ctx, extent)) return false;
   *outline = ctx->boxDisplay != 0;
   return true;
 }

@@ -4,13 +4,16 @@
 // and outlines the extent afterwards while box display is on.
 //
 // The common trailing arguments: `noCull` 1 draws without the clip test and
-// without box display; `rasterOp` is the logical operation handed to slot
-// 48; `drawState` is handed on to the tile slot only; `extra` goes unchanged
-// to the drawing slot. Results: 1 (also when the object is culled or there is
-// nothing to draw), 0 with a DID_Error code where a routine says so.
+// without box display, DID_BOX_MET without the clip test when the caller has
+// just found the extent meeting the current clip; `rasterOp` is the logical operation handed to
+// slot 48; `drawState` is handed on to the tile slot only; `extra` goes unchanged to the drawing
+// slot. Results: 1 (also when the object is culled or there is nothing to draw), 0 with a DID_Error
+// code where a routine says so.
 #pragma once
 
 #include "DID/draw/did_context.h"
+
+constexpr int DID_BOX_MET = 2;
 
 struct HV_BezierObject;
 struct HV_CellArrayObject;

@@ -523,8 +523,10 @@ int NoCull() {
 }
 
 // The primitive of a stand-alone arc, polyline, regular polygon or Bezier.
-int DrawPlainShape(const OB_DrawArgs& args, OB_Object* object, bool selectFlag) {
+int DrawPlainShape(const OB_DrawArgs& args, OB_Object* object, bool selectFlag, bool boxMet) {
   void* record = OB_KindRecord(object);
+  // An extent found meeting the clip is not tested again.
+  const int cull = boxMet ? DID_BOX_MET : NoCull();
   OB_FillAttributes* fill = OB_ObjectFillBundle(object);
   const int32_t style = fill != nullptr ? fill->interiorStyle : 0;
   if (selectFlag && fill != nullptr && style == 7) fill->interiorStyle = 2;
@@ -532,25 +534,24 @@ int DrawPlainShape(const OB_DrawArgs& args, OB_Object* object, bool selectFlag) 
   switch (object->kind) {
     case OB_KIND_ARC:
       r = DrawWithGapColour(args, static_cast<HV_ArcObject*>(record),
-                            [](const OB_DrawArgs& a, HV_ArcObject* rec) {
-                              return DID_DrawConic(a.context, rec, NoCull(), 3, a.modeFlag, 0);
+                            [cull](const OB_DrawArgs& a, HV_ArcObject* rec) {
+                              return DID_DrawConic(a.context, rec, cull, 3, a.modeFlag, 0);
                             });
       break;
     case OB_KIND_POLYLINE:
       r = DrawWithGapColour(args, static_cast<HV_PolylineObject*>(record),
-                            [](const OB_DrawArgs& a, HV_PolylineObject* rec) {
-                              return DID_DrawPolyline(a.context, rec, NoCull(), 3, a.modeFlag, 0);
+                            [cull](const OB_DrawArgs& a, HV_PolylineObject* rec) {
+                              return DID_DrawPolyline(a.context, rec, cull, 3, a.modeFlag, 0);
                             });
       break;
     case OB_KIND_REGULAR_POLYGON:
       r = DrawWithGapColour(args, static_cast<HV_PolygonObject*>(record),
-                            [](const OB_DrawArgs& a, HV_PolygonObject* rec) {
-                              return DID_DrawRegularPolygon(a.context, rec, NoCull(), 3, a.modeFlag,
-                                                            0);
+                            [cull](const OB_DrawArgs& a, HV_PolygonObject* rec) {
+                              return DID_DrawRegularPolygon(a.context, rec, cull, 3, a.modeFlag, 0);
                             });
       break;
     case OB_KIND_BEZIER:
-      r = DID_DrawPolybezier(args.context, static_cast<HV_BezierObject*>(record), NoCull(), 3,
+      r = DID_DrawPolybezier(args.context, static_cast<HV_BezierObject*>(record), cull, 3,
                              args.modeFlag, 0);
       break;
     default:
@@ -601,9 +602,9 @@ int DrawByKind(const OB_DrawArgs& args, OB_Object* object, bool selectFlag, bool
         OB_DrawFigure(args, object, selectFlag ? 1 : 0);
         return OB_DrawLineEndSymbols(args, object);
       }
-      return DrawPlainShape(args, object, selectFlag);
+      return DrawPlainShape(args, object, selectFlag, boxMet);
     case OB_KIND_REGULAR_POLYGON:
-      return DrawPlainShape(args, object, selectFlag);
+      return DrawPlainShape(args, object, selectFlag, boxMet);
     default:
       return 0;
   }

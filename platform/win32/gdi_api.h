@@ -328,6 +328,13 @@ BOOL GdiRecolourPen(HPEN pen, DWORD style, DWORD width, const LOGBRUSH* brush, D
 // brush of that colour selected in its place would paint, without making
 // one. FALSE, changing nothing, otherwise.
 BOOL GdiRecolourBrush(HBRUSH brush, COLORREF colour);
+// For a DC that holds `brush` and `pen` already: sets the mix mode `mix`
+// and the fill mode `fill_mode` as SetROP2 and SetPolyFillMode do, and
+// gives `brush` the colour `colour` as GdiRecolourBrush does, in one call
+// (a large drawing's many shapes filled one after another in the same
+// brush). FALSE, changing nothing, when the DC holds another brush or pen,
+// a mode is not one of its kind, or GdiRecolourBrush would refuse.
+BOOL GdiKeepSolidFill(HDC dc, HBRUSH brush, COLORREF colour, HGDIOBJ pen, int mix, int fill_mode);
 void GdiSetScreenSize(int width, int height);
 int GdiScreenWidth();
 int GdiScreenHeight();

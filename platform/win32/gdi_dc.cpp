@@ -388,6 +388,21 @@ int GetPolyFillMode(HDC h) {
   return dc ? dc->fill_mode : 0;
 }
 
+BOOL GdiKeepSolidFill(HDC h, HBRUSH brush, COLORREF colour, HGDIOBJ pen, int mix, int fill_mode) {
+  DC* dc = gdi::GetDC(h);
+  if (dc == nullptr || brush == nullptr || dc->brush == nullptr ||
+      ToHandle(dc->brush) != reinterpret_cast<HGDIOBJ>(brush) || ToHandle(dc->pen) != pen)
+    return FALSE;
+  if (mix < R2_BLACK || mix > R2_WHITE || (fill_mode != ALTERNATE && fill_mode != WINDING))
+    return FALSE;
+  Brush& b = *dc->brush;
+  if (b.stock || b.delete_pending || b.selected > 1 || b.style != BS_SOLID) return FALSE;
+  dc->rop2 = mix;
+  dc->fill_mode = fill_mode;
+  b.colour = colour;
+  return TRUE;
+}
+
 // Map modes: the text mode and the anisotropic mode with its default
 // extents, both one logical unit per pixel.
 int SetMapMode(HDC h, int mode) {

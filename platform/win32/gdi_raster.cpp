@@ -65,7 +65,8 @@ void WithRop(int rop, F&& f) {
     PW_ROP_CASE(11)
     PW_ROP_CASE(12)
     PW_ROP_CASE(13)
-    PW_ROP_CASE(14) PW_ROP_CASE(15) PW_ROP_CASE(16)
+    PW_ROP_CASE(14)
+    PW_ROP_CASE(15) PW_ROP_CASE(16)
 #undef PW_ROP_CASE
         default : break;
   }
@@ -429,7 +430,8 @@ struct ActiveEdge {
 struct ScanLists {
   std::vector<FixedEdge> edges;
   std::vector<ActiveEdge> active;
-  std::vector<std::pair<int64_t, int>> left, xs;
+  std::vector<std::pair<int64_t, int>> left;
+  std::vector<int64_t> xs;     // one row's crossings (Crossing)
   std::vector<int64_t> cells;  // the crossings of a small shape, row by row
   bool busy = false;
 };
@@ -447,7 +449,7 @@ class ScanListsLease {
     if (shared_.edges.size() > kKept) std::vector<FixedEdge>().swap(shared_.edges);
     if (shared_.active.size() > kKept) std::vector<ActiveEdge>().swap(shared_.active);
     if (shared_.left.capacity() > kKept) std::vector<std::pair<int64_t, int>>().swap(shared_.left);
-    if (shared_.xs.size() > kKept) std::vector<std::pair<int64_t, int>>().swap(shared_.xs);
+    if (shared_.xs.size() > kKept) std::vector<int64_t>().swap(shared_.xs);
     shared_.busy = false;
   }
   ScanListsLease(const ScanListsLease&) = delete;
@@ -471,11 +473,18 @@ class ScanListsLease {
   ScanLists& lists_;
 };
 
-void InsertionSort(std::pair<int64_t, int>* xs, size_t n);
+// A crossing of an edge with a row's centre line as one value: 2 q plus 1
+// for an edge going down the rows, q the first covered pixel column right
+// of the crossing. Crossings so order by column and then direction.
+inline int64_t Crossing(int64_t q, int dir) {
+  return 2 * q + (dir > 0 ? 1 : 0);
+}
+
+void InsertionSort(int64_t* xs, size_t n);
 
 // Sorts the crossings of one row: a row of a small polygon has two or
 // four, where an insertion sort beats the library's set-up.
-[[gnu::always_inline]] inline void SortCrossings(std::pair<int64_t, int>* xs, size_t n) {
+[[gnu::always_inline]] inline void SortCrossings(int64_t* xs, size_t n) {
   if (n == 2) {
     if (xs[1] < xs[0]) std::swap(xs[0], xs[1]);
     return;
@@ -488,12 +497,44 @@ void InsertionSort(std::pair<int64_t, int>* xs, size_t n);
 }
 
 // Split from SortCrossings so that its common case stays small in line.
-[[gnu::noinline]] void InsertionSort(std::pair<int64_t, int>* xs, size_t n) {
+[[gnu::noinline]] void InsertionSort(int64_t* xs, size_t n) {
   for (size_t i = 1; i < n; ++i) {
-    const std::pair<int64_t, int> v = xs[i];
+    const int64_t v = xs[i];
     size_t j = i;
     for (; j > 0 && v < xs[j - 1]; --j) xs[j] = xs[j - 1];
     xs[j] = v;
+  }
+}
+
+// Gives the runs of row y between its n crossings xs (put in order here),
+// from xlo on with the winding `base` of the edges left of it, and on to
+// xhi after the last crossing, where the winding is inside under the fill
+// rule.
+template <class F>
+[[gnu::always_inline]] inline void RowRuns(int64_t y, int64_t* xs, size_t n, int rule, int base,
+                                           int64_t xlo, int64_t xhi, F& span) {
+  auto inside = [&](int wind) { return rule == WINDING ? wind != 0 : (wind & 1) != 0; };
+  SortCrossings(xs, n);
+  int wind = base;
+  int64_t from = xlo;
+  for (size_t k = 0; k < n; ++k) {
+    const int64_t q = xs[k] >> 1;
+    if (from < q && inside(wind)) span(y, from, q);
+    wind += rule == WINDING ? ((xs[k] & 1) != 0 ? 1 : -1) : 1;
+    from = std::max(from, q);
+  }
+  if (from < xhi && inside(wind)) span(y, from, xhi);
+}
+
+// Steps an edge's crossing (column q, remainder r of den) on to the next
+// row by its step sq, sr.
+[[gnu::always_inline]] inline void StepCrossing(int64_t& q, int64_t& r, int64_t sq, int64_t sr,
+                                                int64_t den) {
+  r -= sr;
+  q += sq;
+  if (r < 0) {
+    r += den;
+    q += 1;
   }
 }
 
@@ -550,11 +591,15 @@ constexpr size_t kSmallCells = kSmallEdges * kSmallRows;
 // each row's few crossings are ordered and run through. For such a shape
 // this saves ordering the edges, setting each up against the current row
 // and keeping the active list, which cost more than its rows. False, with
-// no run given, for a shape too tall or with an edge that needs 128-bit
-// set-up.
+// no run given, for a shape too tall, of more than kSmallEdges edges or
+// with an edge that needs 128-bit set-up. `cell`: room for kSmallCells
+// crossings. Out of line: the convex shapes ScanMonotone takes first, most
+// of a large drawing's, keep their caller's registers.
 template <class F>
-bool ScanSmall(int64_t* const cell, const FixedEdge* edges, size_t count, int rule, int64_t ylo,
-               int64_t yhi, F& span, int64_t xlo, int64_t xhi) {
+[[gnu::noinline]] bool ScanSmall(int64_t* const cell, const FixedEdge* edges, size_t count,
+                                 int rule, int64_t ylo, int64_t yhi, F& span, int64_t xlo,
+                                 int64_t xhi) {
+  if (count > kSmallEdges) return false;
   int64_t top = INT64_MAX, bottom = INT64_MIN;
   for (size_t k = 0; k < count; ++k) {
     top = std::min(top, FirstRow(edges[k].y0));
@@ -565,8 +610,8 @@ bool ScanSmall(int64_t* const cell, const FixedEdge* edges, size_t count, int ru
   if (top >= bottom) return true;
   if (bottom - top > kSmallRows) return false;
   const size_t rows = static_cast<size_t>(bottom - top);
-  // Row k's crossings are cell[k * kSmallEdges ...], each as 2 q + (dir > 0),
-  // which orders them by column and then direction as ScanRings does.
+  // Row k's crossings are cell[k * count ...]: no row has more crossings
+  // than the shape has edges.
   uint8_t filled[kSmallRows];
   std::memset(filled, 0, rows);
   for (size_t k = 0; k < count; ++k) {
@@ -577,51 +622,16 @@ bool ScanSmall(int64_t* const cell, const FixedEdge* edges, size_t count, int ru
     // rise.
     int64_t q, r, den, sq, sr;
     if (!SetUpEdge64(e, 256 * from + 128 - e.y0, &q, &r, &den, &sq, &sr)) return false;
-    const int64_t up = e.dir > 0 ? 1 : 0;
     for (int64_t y = from; y < to; ++y) {
       const size_t row = static_cast<size_t>(y - top);
-      cell[row * kSmallEdges + filled[row]++] = 2 * q + up;
-      r -= sr;
-      q += sq;
-      if (r < 0) {
-        r += den;
-        q += 1;
-      }
+      cell[row * count + filled[row]++] = Crossing(q, e.dir);
+      StepCrossing(q, r, sq, sr, den);
     }
   }
-  auto inside = [&](int wind) { return rule == WINDING ? wind != 0 : (wind & 1) != 0; };
   for (size_t row = 0; row < rows; ++row) {
-    const size_t n = filled[row];
-    if (n == 0) continue;
-    int64_t* xs = cell + row * kSmallEdges;
-    const int64_t y = top + static_cast<int64_t>(row);
-    if (n == 2) {
-      // The common row: the loop below for two crossings.
-      const int64_t a = std::min(xs[0], xs[1]), c = std::max(xs[0], xs[1]);
-      const int wa = rule == WINDING ? ((a & 1) != 0 ? 1 : -1) : 1;
-      const int wc = rule == WINDING ? ((c & 1) != 0 ? 1 : -1) : 1;
-      const int64_t qc = c >> 1;
-      int64_t from = std::max(xlo, a >> 1);
-      if (from < qc && inside(wa)) span(y, from, qc);
-      from = std::max(from, qc);
-      if (from < xhi && inside(wa + wc)) span(y, from, xhi);
-      continue;
-    }
-    for (size_t i = 1; i < n; ++i) {
-      const int64_t v = xs[i];
-      size_t j = i;
-      for (; j > 0 && v < xs[j - 1]; --j) xs[j] = xs[j - 1];
-      xs[j] = v;
-    }
-    int wind = 0;
-    int64_t from = xlo;
-    for (size_t k = 0; k < n; ++k) {
-      const int64_t q = xs[k] >> 1;
-      if (from < q && inside(wind)) span(y, from, q);
-      wind += rule == WINDING ? ((xs[k] & 1) != 0 ? 1 : -1) : 1;
-      from = std::max(from, q);
-    }
-    if (from < xhi && inside(wind)) span(y, from, xhi);
+    if (filled[row] == 0) continue;
+    RowRuns(top + static_cast<int64_t>(row), cell + row * count, filled[row], rule, 0, xlo, xhi,
+            span);
   }
   return true;
 }
@@ -681,14 +691,7 @@ bool ScanMonotone(const FixedEdge* edges, size_t count, int64_t ylo, int64_t yhi
       const FixedEdge& e = *p->edge;
       SetUpEdgeIn64(e, 256 * y + 128 - e.y0, &q, &r, &den, &sq, &sr);
     }
-    [[gnu::always_inline]] void Step() {
-      r -= sr;
-      q += sq;
-      if (r < 0) {
-        r += den;
-        q += 1;
-      }
-    }
+    [[gnu::always_inline]] void Step() { StepCrossing(q, r, sq, sr, den); }
   };
   Crossing a, c;
   a.Start(down, top);
@@ -730,8 +733,8 @@ struct EdgeBounds {
   }
   // Adds the edge from (x0, y0) to (x1, y1) to edges[count++] unless it is
   // level or changes no run asked for.
-  [[gnu::always_inline]] void Add(int64_t x0, int64_t y0, int64_t x1, int64_t y1,
-                                  FixedEdge* edges, size_t& count) const {
+  [[gnu::always_inline]] void Add(int64_t x0, int64_t y0, int64_t x1, int64_t y1, FixedEdge* edges,
+                                  size_t& count) const {
     if (y0 == y1) return;
     if (std::max(y0, y1) <= row_top || std::min(y0, y1) > row_bottom) return;
     if (std::min(x0, x1) > right_of) return;
@@ -775,7 +778,6 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
   }
   std::sort(edges, edges + count,
             [](const FixedEdge& a, const FixedEdge& b) { return a.y0 < b.y0; });
-  auto inside = [&](int wind) { return rule == WINDING ? wind != 0 : (wind & 1) != 0; };
   ActiveEdge* const active = (*lease).active.data();
   size_t live = 0;
   int64_t first_end = INT64_MAX;  // the least last row of the active edges
@@ -783,7 +785,7 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
   // winding they add together.
   std::vector<std::pair<int64_t, int>>& left = (*lease).left;
   int base = 0;
-  std::pair<int64_t, int>* const xs = (*lease).xs.data();
+  int64_t* const xs = (*lease).xs.data();
   size_t next = 0;
   int64_t y = std::max(ylo, FirstRow(edges[0].y0));
   while (y < yhi) {
@@ -835,37 +837,11 @@ void ScanRings(const std::vector<Ring>& rings, int rule, int64_t ylo, int64_t yh
       y = std::max(y + 1, FirstRow(edges[next].y0));
       continue;
     }
-    if (live == 2) {
-      // The common row of a small polygon: two crossings, put in order here.
-      const bool swap = std::pair(active[1].q, active[1].dir) < std::pair(active[0].q, active[0].dir);
-      const ActiveEdge& a = active[swap ? 1 : 0];
-      const ActiveEdge& c = active[swap ? 0 : 1];
-      xs[0] = {a.q, a.dir};
-      xs[1] = {c.q, c.dir};
-    } else {
-      for (size_t k = 0; k < live; ++k) xs[k] = {active[k].q, active[k].dir};
-      SortCrossings(xs, live);
-    }
-    // Runs between consecutive crossings, from xlo on with the winding of
-    // the edges left of it, and on to xhi after the last crossing.
-    int wind = base;
-    int64_t from = xlo;
-    for (size_t k = 0; k < live; ++k) {
-      const auto& [q, dir] = xs[k];
-      if (from < q && inside(wind)) span(y, from, q);
-      wind += rule == WINDING ? dir : 1;
-      from = std::max(from, q);
-    }
-    if (from < xhi && inside(wind)) span(y, from, xhi);
+    for (size_t k = 0; k < live; ++k) xs[k] = Crossing(active[k].q, active[k].dir);
+    RowRuns(y, xs, live, rule, base, xlo, xhi, span);
     for (size_t k = 0; k < live; ++k) {
       ActiveEdge& a = active[k];
-      int64_t r = a.r - a.sr;
-      a.q += a.sq;
-      if (r < 0) {
-        r += a.den;
-        a.q += 1;
-      }
-      a.r = r;
+      StepCrossing(a.q, a.r, a.sq, a.sr, a.den);
     }
     ++y;
   }
@@ -1190,8 +1166,7 @@ int DirectBox(const DC& dc, const Box& area, Box* b) {
   // A region of one box keeps it as its extents, without a box list.
   const pixman_region32_t& clip = dc.effective;
   int n = 1;
-  if (clip.data != nullptr)
-    pixman_region32_rectangles(const_cast<pixman_region32_t*>(&clip), &n);
+  if (clip.data != nullptr) pixman_region32_rectangles(const_cast<pixman_region32_t*>(&clip), &n);
   if (n != 1) return n == 0 ? 0 : -1;
   const pixman_box32_t& c = clip.extents;
   *b = Intersect(area, {c.x1, c.y1, c.x2, c.y2});
@@ -1214,9 +1189,8 @@ bool FillSpansDirect(DC& dc, const std::vector<Ring>& rings, int rule, uint32_t 
   int way = DirectBox(dc, area, &b);
   if (way == 2) way = IsUprightRectangle(rings) ? 1 : -1;
   if (way <= 0) return way == 0;
-  PaintSolidSpans(dc, colour, b, [&](auto&& span) {
-    ScanRings(rings, rule, b.y0, b.y1, span, b.x0, b.x1);
-  });
+  PaintSolidSpans(dc, colour, b,
+                  [&](auto&& span) { ScanRings(rings, rule, b.y0, b.y1, span, b.x0, b.x1); });
   return true;
 }
 
@@ -1224,8 +1198,7 @@ bool FillSpansDirect(DC& dc, const std::vector<Ring>& rings, int rule, uint32_t 
 
 bool FillPolygonDirect(DC& dc, const POINT* points, int count, int rule, uint32_t colour,
                        const RECT* box) {
-  if (dc.surface == nullptr || count <= 0 || static_cast<size_t>(count) > kSmallEdges)
-    return false;
+  if (dc.surface == nullptr || count <= 0 || static_cast<size_t>(count) > kSmallEdges) return false;
   // The pixel box of the polygon's fill ring (its points moved by half a
   // pixel) with a pixel of margin, as PathBox gives it.
   const RECT found = box != nullptr ? *box : PointsBox(points, count);

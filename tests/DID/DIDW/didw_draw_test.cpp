@@ -2,9 +2,11 @@
 // window, probed at chosen pixels.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "DID/DIDW/didw_internal.h"
 #include "foundation/ut_error.h"
 #include "geom/curve.h"
 #include "model/ob_kinds.h"
@@ -210,6 +212,95 @@ TEST(DidwFill, SolidAreaWithEdgeAndExtent) {
   d.Poly({20, 20, 60, 20, 60, 60, 20, 60, 20, 20}, OB_CLOSED_POLYGON, 0);
   EXPECT_EQ(d.At(40, 20), kBlue);
   EXPECT_EQ(d.At(40, 40), kWhite);
+}
+
+// Solid fills without an edge one after another keep the device's brush in
+// the DC: each still fills in its own colour, mix and the alternate rule,
+// whatever was set on the DC between them, and a bundle without a usable
+// colour still fails. A self-crossing star shows the rule (its centre is
+// crossed twice), a fill over red the mix.
+TEST(DidwFill, FillsOneAfterAnotherTakeTheirOwnColourMixAndRule) {
+  // Pixels: the star's inner pentagon, its top arm, below it.
+  const std::vector<float> star = {20, 40, 100, 40, 30, 5, 60, 75, 90, 5, 20, 40};
+  struct Case {
+    const char* name;
+    void (*between)(HDC dc);
+    uint32_t colour;
+    int rop;
+    uint32_t centre, arm;  // expected at the star's centre and one arm
+  };
+  const Case cases[] = {
+      {"nothing between", [](HDC) {}, kBlue, 3, kRed, kBlue},
+      {"winding rule set", [](HDC dc) { SetPolyFillMode(dc, WINDING); }, kBlue, 3, kRed, kBlue},
+      {"mix set", [](HDC dc) { SetROP2(dc, R2_NOT); }, kBlue, 3, kRed, kBlue},
+      // What another call selects in place of the device's pen or brush
+      // it gives back (and deletes) itself.
+      {"pen selected",
+       [](HDC dc) {
+         HPEN pen = CreatePen(PS_SOLID, 3, 0);
+         DeleteObject(SelectObject(dc, reinterpret_cast<HGDIOBJ>(pen)));
+       },
+       kBlue, 3, kRed, kBlue},
+      {"brush selected",
+       [](HDC dc) { DeleteObject(SelectObject(dc, GetStockObject(BLACK_BRUSH))); }, kBlue, 3, kRed,
+       kBlue},
+      {"xor fill", [](HDC) {}, kBlue, 6, kRed, kRed ^ kBlue},
+  };
+  for (const Case& c : cases) {
+    Device d;
+    d.Clear(kRed);
+    ASSERT_EQ(d.Brush(2, kGreen, 0), 1) << c.name;
+    ASSERT_EQ(d.Poly({1, 79, 5, 79, 5, 75}, OB_CLOSED_POLYGON, 0), 1) << c.name;
+    c.between(d.dc());
+    ASSERT_EQ(d.Brush(2, c.colour, 0, kBlack, 0, c.rop), 1) << c.name;
+    ASSERT_EQ(d.Poly(star, OB_CLOSED_POLYGON, 0), 1) << c.name;
+    EXPECT_EQ(d.At(60, 48), c.centre) << c.name;
+    EXPECT_EQ(d.At(60, 25), c.arm) << c.name;
+    EXPECT_EQ(d.At(60, 70), kRed) << c.name;
+  }
+  Device d;
+  ASSERT_EQ(d.Brush(2, kGreen, 0), 1);
+  d.fillColour.red = 300;
+  EXPECT_EQ(d.ctx()->slots.SetFillBrush(d.ctx(), &d.line, &d.fill, 3, nullptr), 0);
+}
+
+// A device point is the world point through the view, rounded to the
+// nearest pixel with exact halves toward zero and clamped to the device
+// limit (not-a-number to 0), one point as every point of a list.
+TEST(DidwPoints, ListsMapAsSinglePoints) {
+  const float big = 3e9f, nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  UT_Transform views[] = {{1, 0, 0, -1, 0, 80},
+                          {0.5f, 0, 0, -0.5f, 0.25f, 10.75f},
+                          {0.3f, 0.7f, -0.7f, 0.3f, -3, 5},
+                          {1e-3f, 0, 0, 1e-3f, 0, 0},
+                          {1e9f, 0, 0, -1e9f, 0, 0}};
+  const std::vector<OB_Point> points = {{0, 0, 0},
+                                        {2.5f, -2.5f, 0},
+                                        {3.5f, -3.5f, 0},
+                                        {2.6f, -2.6f, 0},
+                                        {-0.0f, 0.5f, 0},
+                                        {1.5f, 0.49f, 0},
+                                        {big, -big, 0},
+                                        {nan, 1, 0},
+                                        {inf, -inf, 0},
+                                        {-1e7f, 7e6f, 0},
+                                        {1073741823.0f, -1073741823.0f, 0},
+                                        {0.1f, 0.2f, 0},
+                                        {12345.5f, -678.5f, 0}};
+  Device d;
+  for (UT_Transform& view : views) {
+    UT_Transform* kept = d.ctx()->current;
+    d.ctx()->current = &view;
+    std::vector<POINT> all(points.size());
+    DIDW_MapPoints(d.ctx(), points.data(), static_cast<int>(points.size()), all.data());
+    for (size_t i = 0; i < points.size(); ++i) {
+      const POINT one = DIDW_MapPoint(d.ctx(), points[i].x, points[i].y);
+      EXPECT_EQ(all[i].x, one.x) << i << " " << view.a;
+      EXPECT_EQ(all[i].y, one.y) << i << " " << view.a;
+    }
+    d.ctx()->current = kept;
+  }
 }
 
 // A fill far larger than the window covers what the window shows of it and

@@ -129,6 +129,16 @@ TEST(DidKinds, CullingBoxDisplayAndEmptyObjects) {
   EXPECT_EQ(d.At(20, 60), kRed);
   EXPECT_EQ(d.At(5, 60), kRed);  // the outline of the extent
   EXPECT_EQ(d.Box(), (std::vector<int>{5, 45, 34, 74}));
+  // A box the caller has found meeting the clip is not tested again (the
+  // square beyond the clip's edge takes its pen), and is outlined as above.
+  d.Clear();
+  ASSERT_EQ(DID_DrawPolyline(ctx, &framed.record, DID_BOX_MET, 3, 0, 0), 1);
+  EXPECT_EQ(d.Box(), (std::vector<int>{5, 45, 34, 74}));
+  DID_SetClipRect(ctx, 0, 0, 50, 80);
+  g_penCalls = 0;
+  ASSERT_EQ(DID_DrawPolyline(ctx, &outside.record, DID_BOX_MET, 3, 0, 0), 1);
+  EXPECT_EQ(g_penCalls, 1);
+  DID_SetClipRect(ctx, 0, 0, 120, 80);
   DID_SetBoxDisplay(ctx, 0);
   // No interior and no edge: no device call at all.
   d.Clear();

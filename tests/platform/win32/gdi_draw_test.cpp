@@ -1116,6 +1116,47 @@ TEST(GdiDraw, ARecolouredPenDrawsWhatANewPenOfItsColourDraws) {
   EXPECT_FALSE(GdiRecolourPen(pen, thin, 0, &red, 0, nullptr));
 }
 
+// Keeping a solid fill sets what SetROP2, SetPolyFillMode and recolouring
+// set, only on a DC that holds the brush and pen named; refused otherwise
+// with the DC as it was.
+TEST(GdiDraw, AKeptSolidFillSetsModesAndColourOnlyWhereTheDcHoldsBoth) {
+  Canvas a(8, 8), b(8, 8);
+  HBRUSH brush = CreateSolidBrush(RGB(220, 30, 30));
+  HGDIOBJ none = GetStockObject(NULL_PEN);
+  HGDIOBJ oldBrush = SelectObject(a.dc(), G(brush)), oldPen = SelectObject(a.dc(), none);
+  ASSERT_TRUE(GdiKeepSolidFill(a.dc(), brush, RGB(10, 40, 200), none, R2_XORPEN, WINDING));
+  EXPECT_EQ(GetROP2(a.dc()), R2_XORPEN);
+  EXPECT_EQ(GetPolyFillMode(a.dc()), WINDING);
+  SetROP2(a.dc(), R2_COPYPEN);
+  Rectangle(a.dc(), -1, -1, 9, 9);
+  EXPECT_EQ(a.Count(0x0A28C8), 64);
+  struct Refused {
+    const char* name;
+    HDC dc;
+    HGDIOBJ pen;
+    int mix, mode;
+  };
+  const Refused refused[] = {
+      {"other DC", b.dc(), none, R2_COPYPEN, ALTERNATE},
+      {"other pen", a.dc(), GetStockObject(BLACK_PEN), R2_COPYPEN, ALTERNATE},
+      {"bad mix", a.dc(), none, R2_WHITE + 1, ALTERNATE},
+      {"bad mode", a.dc(), none, R2_COPYPEN, 7}};
+  for (const Refused& r : refused) {
+    EXPECT_FALSE(GdiKeepSolidFill(r.dc, brush, 0xFF, r.pen, r.mix, r.mode)) << r.name;
+    EXPECT_EQ(GetROP2(a.dc()), R2_COPYPEN) << r.name;
+    EXPECT_EQ(GetPolyFillMode(a.dc()), WINDING) << r.name;
+  }
+  // A brush held by two DCs is not recoloured.
+  HGDIOBJ oldB = SelectObject(b.dc(), G(brush));
+  EXPECT_FALSE(GdiKeepSolidFill(a.dc(), brush, 0xFF, none, R2_COPYPEN, ALTERNATE));
+  SelectObject(b.dc(), oldB);
+  Rectangle(a.dc(), -1, -1, 9, 9);
+  EXPECT_EQ(a.Count(0x0A28C8), 64);  // still blue
+  SelectObject(a.dc(), oldPen);
+  SelectObject(a.dc(), oldBrush);
+  DeleteObject(G(brush));
+}
+
 TEST(GdiDraw, ARecolouredBrushFillsWhatANewBrushOfItsColourFills) {
   const POINT shape[] = {{3, 4}, {30, 9}, {12, 33}};
   Canvas recoloured(40, 40), made(40, 40);
