@@ -222,7 +222,7 @@ bool BuildGrid(OB_BoxIndex* index) {
 }
 
 // A block of `bytes` from the heap with its whole pages present, for
-// arrays filled at once during a view change: a block this large is mapped
+// arrays filled as soon as they are made: a block this large is mapped
 // afresh, and asking the kernel for all its pages in one call costs a
 // fraction of taking a fault on each of them as the block is filled. A
 // kernel that cannot do so leaves the pages to be faulted in as before.
@@ -407,10 +407,11 @@ bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
   index->changedCount = 0;
   BuildBlocks(index);
   if (!BuildGrid(index)) return false;
-  // The grid's lists are made with the index, while the load's first
-  // drawing is made, rather than in the first view change that zooms in
-  // (which would take them in its own time). Without memory for them the
-  // grid stays without lists, and a walk that wants them asks again.
+  // The grid's lists are made with the index (for a drawing just opened,
+  // in its first drawing) rather than by the first walk under a small clip,
+  // so that the first view change that zooms in does not take them in its
+  // own time. Without memory for them the grid stays without lists, and a
+  // walk that wants them asks again.
   if (index->grid != nullptr) ListGrid(index, index->grid);
   Stamp(index, sheet);
   return true;
