@@ -2,13 +2,15 @@
 // while neither the list nor any listed object's extent changed.
 #include "model/ob_boxindex.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "foundation/ut_error.h"
@@ -18,6 +20,10 @@
 #include "model/ob_sheet.h"
 
 namespace {
+
+// Blocks of at least this many bytes are mapped by the heap of their own,
+// their pages not yet present.
+constexpr size_t kPresentMin = size_t{128} << 10;
 
 // The entry of one list member; *boxed when culling tests it by its stored
 // extent, as graphic objects other than symbol instances are.
@@ -185,10 +191,9 @@ bool FiniteBox(const OB_BoxIndex* index, int32_t i) {
          e.box[1] <= e.box[3];
 }
 
-// The cells over the finite boxes of a large sheet, without their lists:
-// those are made when a walk first wants them (OB_ListBoxIndexGrid), and a
-// sheet only ever drawn whole (a picture saved) never holds them. False
-// only when memory runs out; a sheet that needs no grid gets none.
+// The cells over the finite boxes of a large sheet, without their lists
+// (ListGrid). False only when memory runs out; a sheet that needs no grid
+// gets none.
 bool BuildGrid(OB_BoxIndex* index) {
   FreeGrid(index);
   if (index->count < OB_BOX_INDEX_GRID_MIN) return true;
@@ -216,6 +221,23 @@ bool BuildGrid(OB_BoxIndex* index) {
   return true;
 }
 
+// A block of `bytes` from the heap with its whole pages present, for
+// arrays filled as soon as they are made: a block this large is mapped
+// afresh, and asking the kernel for all its pages in one call costs a
+// fraction of taking a fault on each of them as the block is filled. A
+// kernel that cannot do so leaves the pages to be faulted in as before.
+void* AllocPresent(size_t bytes) {
+  void* block = std::malloc(bytes == 0 ? 1 : bytes);
+#if defined(MADV_POPULATE_WRITE)
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
+  if (block != nullptr && bytes >= kPresentMin && to > from)
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#endif
+  return block;
+}
+
 // The cells' lists of a grid that has none yet. False when memory runs out,
 // leaving the grid without lists.
 bool ListGrid(const OB_BoxIndex* index, OB_BoxIndexGrid* g) {
@@ -232,11 +254,9 @@ bool ListGrid(const OB_BoxIndex* index, OB_BoxIndexGrid* g) {
   const int32_t cells = g->cols * g->rows;
   g->cellStart =
       static_cast<int32_t*>(std::calloc(static_cast<size_t>(cells) + 1, sizeof(int32_t)));
-  g->loose =
-      static_cast<int32_t*>(std::malloc(static_cast<size_t>(index->count) * sizeof(int32_t)));
   g->marks = static_cast<uint64_t*>(
       std::calloc((static_cast<size_t>(index->count) + 63) / 64, sizeof(uint64_t)));
-  if (g->cellStart == nullptr || g->loose == nullptr || g->marks == nullptr) return drop();
+  if (g->cellStart == nullptr || g->marks == nullptr) return drop();
   // Where each entry goes, worked out once for both passes: its first cell
   // and how many columns and rows past it its range reaches, packed in one
   // word (a range meets at most OB_BOX_INDEX_GRID_SPREAD cells, so neither
@@ -264,29 +284,35 @@ bool ListGrid(const OB_BoxIndex* index, OB_BoxIndexGrid* g) {
       for (int32_t x = 0; x < across; ++x) f(first + y * g->cols + x);
     return int64_t{across} * down;
   };
-  // Written before read: no first touch of the words beforehand.
-  std::unique_ptr<uint32_t[]> ranges(new (std::nothrow)
-                                         uint32_t[static_cast<size_t>(index->count)]);
+  struct Freed {
+    void operator()(void* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint32_t[], Freed> ranges(
+      static_cast<uint32_t*>(AllocPresent(static_cast<size_t>(index->count) * sizeof(uint32_t))));
   if (ranges == nullptr) return drop();
   int64_t items = 0;
+  int32_t loose = 0;
   for (int32_t i = 0; i < index->count; ++i) {
     const uint32_t r = ranges[i] = rangeOf(i);
     if (r == kLoose) {
-      g->loose[g->looseCount++] = i;
+      ++loose;
       continue;
     }
     items += forCells(r, [&](int32_t c) { ++g->cellStart[c + 1]; });
   }
   for (int32_t c = 0; c < cells; ++c) g->cellStart[c + 1] += g->cellStart[c];
+  g->loose = static_cast<int32_t*>(AllocPresent(static_cast<size_t>(loose) * sizeof(int32_t)));
   g->cellItems = static_cast<int32_t*>(
-      std::malloc(static_cast<size_t>(std::max<int64_t>(items, 1)) * sizeof(int32_t)));
-  if (g->cellItems == nullptr) return drop();
+      AllocPresent(static_cast<size_t>(std::max<int64_t>(items, 1)) * sizeof(int32_t)));
+  if (g->loose == nullptr || g->cellItems == nullptr) return drop();
   // Filled in entry order, so each cell's positions ascend.
   std::vector<int32_t> next(g->cellStart, g->cellStart + cells);
   for (int32_t i = 0; i < index->count; ++i) {
     const uint32_t r = ranges[i];
-    if (r == kLoose) continue;
-    forCells(r, [&](int32_t c) { g->cellItems[next[c]++] = i; });
+    if (r == kLoose)
+      g->loose[g->looseCount++] = i;
+    else
+      forCells(r, [&](int32_t c) { g->cellItems[next[c]++] = i; });
   }
   return true;
 }
@@ -381,6 +407,12 @@ bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
   index->changedCount = 0;
   BuildBlocks(index);
   if (!BuildGrid(index)) return false;
+  // The grid's lists are made with the index (for a drawing just opened,
+  // in its first drawing) rather than by the first walk under a small clip,
+  // so that the first view change that zooms in does not take them in its
+  // own time. Without memory for them the grid stays without lists, and a
+  // walk that wants them asks again.
+  if (index->grid != nullptr) ListGrid(index, index->grid);
   Stamp(index, sheet);
   return true;
 }

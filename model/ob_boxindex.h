@@ -88,9 +88,9 @@ static_assert(OB_BOX_INDEX_BLOCK == 32, "a block's bits hold its run");
 // boxed, have a box that is not finite or meet many cells are loose: every
 // walk through the grid visits them. A box and a rectangle that meet share
 // a cell, since both are mapped to cells by the same monotonic function.
-// The cells' lists are made when a walk first wants them
-// (OB_ListBoxIndexGrid): until then cellStart, cellItems, loose and marks
-// are null.
+// The cells' lists are made with the index; when memory for them ran out
+// then, a walk that wants them asks again (OB_ListBoxIndexGrid): until
+// they are made cellStart, cellItems, loose and marks are null.
 struct OB_BoxIndexGrid {
   float x0, y0;          // the lower corner of the cells' area
   float cellW, cellH;    // the size of a cell

@@ -33,7 +33,10 @@
 // taken (round, folder, file, step, ms), so that the first view in the
 // process can be told from the same view later. PW_BENCH_VIEW_ROUNDS set
 // to a number runs that many rounds and leaves out the whole runs (a quick
-// look at the steps, under a profiler for one).
+// look at the steps, under a profiler for one). PW_BENCH_VIEW_STEPS=faults
+// adds to each line the step's minor page faults on this thread and its
+// start and end on the monotonic clock, by which a profile recorded on that
+// clock (perf record -k CLOCK_MONOTONIC) is cut into steps.
 //
 // With PW_BENCH_VIEW_HASHES set to a file name, the first round also
 // writes a hash of the window's pixels after every step to that file, one
@@ -556,7 +559,9 @@ int main(int argc, char** argv) {
     if (benchgen::WriteDrawing(generated, benchgen::Kind::kTexts, 100000, 1) == 0)
       folders.emplace_back("texts-100k", std::vector<fs::path>{generated});
   }
-  const bool eachStep = std::getenv("PW_BENCH_VIEW_STEPS") != nullptr;
+  const char* stepsAsked = std::getenv("PW_BENCH_VIEW_STEPS");
+  const bool eachStep = stepsAsked != nullptr;
+  const bool stepDetail = eachStep && std::strcmp(stepsAsked, "faults") == 0;
   const char* roundsAsked = std::getenv("PW_BENCH_VIEW_ROUNDS");
   const int roundCount =
       roundsAsked != nullptr ? std::clamp(std::atoi(roundsAsked), 1, 100) : kRounds;
@@ -577,12 +582,27 @@ int main(int argc, char** argv) {
         ++t.files;
         // Each step is named with the file where it is the worst.
         auto step = [&](const std::string& name, auto&& change) {
+          rusage before{}, after{};
+          timespec from{}, to{};
+          if (stepDetail) {
+            getrusage(RUSAGE_THREAD, &before);
+            clock_gettime(CLOCK_MONOTONIC, &from);
+          }
           const auto start = Clock::now();
           change();
           const double ms = Ms(start);
+          if (stepDetail) {
+            clock_gettime(CLOCK_MONOTONIC, &to);
+            getrusage(RUSAGE_THREAD, &after);
+          }
           if (ms > t.worst) t.worst = ms, t.worstFile = file.filename().string() + " " + name;
           if (ms > worst) worst = ms, worstFile = file.string() + " " + name;
-          if (eachStep)
+          if (stepDetail)
+            std::printf("step %d %s %s %s %.2f faults %ld mono %ld.%09ld %ld.%09ld\n", round,
+                        folder.c_str(), file.filename().c_str(), name.c_str(), ms,
+                        after.ru_minflt - before.ru_minflt, static_cast<long>(from.tv_sec),
+                        from.tv_nsec, static_cast<long>(to.tv_sec), to.tv_nsec);
+          else if (eachStep)
             std::printf("step %d %s %s %s %.2f\n", round, folder.c_str(), file.filename().c_str(),
                         name.c_str(), ms);
           if (hashes != nullptr && round == 0)

@@ -455,6 +455,15 @@ TEST_F(TraversalTest, AGridWalkDrawsExactlyTheMembersMeetingTheClipInListOrder) 
                   longLine ? 150.0f : 10.0f});
   }
   for (const At& a : at) Line(sheet, a.x, a.y, OB_FIGURE_NONE, a.length);
+  {
+    // The grid's lists come with the index, so the first walk under a
+    // small clip (the first zoom in) does not make them in its own time.
+    const OB_BoxIndex* index = OB_GetSheetBoxIndex(sheet);
+    ASSERT_NE(index, nullptr);
+    ASSERT_NE(index->grid, nullptr);
+    EXPECT_NE(index->grid->cellStart, nullptr);
+    EXPECT_NE(index->grid->marks, nullptr);
+  }
   const struct {
     float x1, y1, x2, y2;
   } clips[] = {{20, 30, 30, 40},       {at[7].x + 10, at[7].y, at[7].x + 12, at[7].y},
