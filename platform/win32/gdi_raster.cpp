@@ -204,7 +204,9 @@ struct Scratch {
     // Rows of whole 32-bit words, as cairo's A8 surfaces have them.
     const int st = (nw + 3) / 4 * 4;
     Drop();
-    bytes.assign(static_cast<size_t>(st) * static_cast<size_t>(nh), 0);
+    // Fresh storage is zero already: writing the zeros again would touch
+    // every page of a buffer whose jobs mark only their own corner of it.
+    bytes = StorageVector<uint8_t>(static_cast<size_t>(st) * static_cast<size_t>(nh));
     width = nw;
     height = nh;
     stride = st;
