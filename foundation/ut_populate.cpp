@@ -1,5 +1,6 @@
 #include "foundation/ut_populate.h"
 
+#include <alloca.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <link.h>
@@ -51,7 +52,7 @@ struct ModuleSpans {
   bool found = false, populated = false;
 };
 
-int PopulateReadOnlySegments(dl_phdr_info* info, size_t, void* data) {
+int PopulateSegments(dl_phdr_info* info, size_t, void* data) {
   auto* m = static_cast<ModuleSpans*>(data);
   if (info->dlpi_addr != m->base) return 0;
   m->found = true;
@@ -64,9 +65,18 @@ int PopulateReadOnlySegments(dl_phdr_info* info, size_t, void* data) {
   m->populated = true;
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& p = info->dlpi_phdr[i];
-    if (p.p_type != PT_LOAD || (p.p_flags & PF_W)) continue;
-    if (!UT_PopulateRead(reinterpret_cast<const void*>(info->dlpi_addr + p.p_vaddr), p.p_memsz))
-      m->populated = false;
+    if (p.p_type != PT_LOAD) continue;
+    const uintptr_t at = info->dlpi_addr + p.p_vaddr;
+    if (!(p.p_flags & PF_W)) {
+      if (!UT_PopulateRead(reinterpret_cast<const void*>(at), p.p_memsz)) m->populated = false;
+    } else if (p.p_memsz > p.p_filesz) {
+      // The zero-filled variables past the file's part, from their first
+      // whole page: the module's own start-up writes many of them.
+      const uintptr_t page = PageSize();
+      const uintptr_t from = (at + p.p_filesz + page - 1) & ~(page - 1);
+      if (from < at + p.p_memsz && !UT_PopulateWrite(reinterpret_cast<void*>(from), at + p.p_memsz - from))
+        m->populated = false;
+    }
   }
   return 1;
 }
@@ -98,7 +108,7 @@ bool UT_PopulateModule(const void* address, size_t limit) {
     }
   }
   m.base = reinterpret_cast<uintptr_t>(info.dli_fbase) - firstVaddr;
-  dl_iterate_phdr(PopulateReadOnlySegments, &m);
+  dl_iterate_phdr(PopulateSegments, &m);
   return m.found && m.populated;
 }
 
@@ -141,4 +151,12 @@ void UT_PrefillHeap([[maybe_unused]] size_t bytes) {
     UT_PopulateWrite(reinterpret_cast<void*>(low), heapEnd - low);
   for (int i = 0; i < made; ++i) std::free(pieces[i]);
 #endif
+}
+
+[[gnu::noinline]] void UT_PrefillStack(size_t bytes) {
+  if (bytes == 0 || g_noWrite.load(std::memory_order_relaxed)) return;
+  bytes = std::min(bytes, size_t{1} << 20);
+  auto* room = static_cast<volatile unsigned char*>(alloca(bytes));
+  room[0] = 0;  // its lowest byte: the stack grows down to it
+  UT_PopulateWrite(const_cast<unsigned char*>(room), bytes);
 }

@@ -16,9 +16,10 @@ bool UT_PopulateWrite(void* start, size_t bytes);
 bool UT_PopulateRead(const void* start, size_t bytes);
 
 // The read-only segments (code and constants) of the loaded program or
-// library that holds `address` made present for reading. A module whose
-// read-only segments pass `limit` bytes is left as it is (false): a run
-// touches a small part of a very large one.
+// library that holds `address` made present for reading, and its
+// zero-filled variables for writing. A module whose read-only segments
+// pass `limit` bytes is left as it is (false): a run touches a small part
+// of a very large one.
 bool UT_PopulateModule(const void* address, size_t limit);
 
 // The heap grown by about `bytes` through the allocator, its pages made
@@ -28,3 +29,8 @@ bool UT_PopulateModule(const void* address, size_t limit);
 // should be what the run will use anyway. Nothing is done under
 // AddressSanitizer, whose heap is its own.
 void UT_PrefillHeap(size_t bytes);
+
+// The `bytes` of stack below the caller's frame made present (the stack
+// grows down to them in one fault): calls that go that deep later do not
+// fault a page at a time. At most 1 MiB.
+void UT_PrefillStack(size_t bytes);

@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   UT_PrefillHeap(HeapForDocument(options.document));
+  // Loading fonts and drawing texts reach about 100 KiB down the stack.
+  UT_PrefillStack(size_t{128} << 10);
   // With a console, standard output is the console's: termlet, which the
   // plug-in starts, prints the replies there.
   const bool console = options.console;
