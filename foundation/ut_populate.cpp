@@ -74,7 +74,8 @@ int PopulateSegments(dl_phdr_info* info, size_t, void* data) {
       // whole page: the module's own start-up writes many of them.
       const uintptr_t page = PageSize();
       const uintptr_t from = (at + p.p_filesz + page - 1) & ~(page - 1);
-      if (from < at + p.p_memsz && !UT_PopulateWrite(reinterpret_cast<void*>(from), at + p.p_memsz - from))
+      if (from < at + p.p_memsz &&
+          !UT_PopulateWrite(reinterpret_cast<void*>(from), at + p.p_memsz - from))
         m->populated = false;
     }
   }
