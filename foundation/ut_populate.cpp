@@ -52,7 +52,7 @@ struct ModuleSpans {
   bool found = false, populated = false;
 };
 
-int PopulateSegments(dl_phdr_info* info, size_t, void* data) {
+int PopulateReadOnlySegments(dl_phdr_info* info, size_t, void* data) {
   auto* m = static_cast<ModuleSpans*>(data);
   if (info->dlpi_addr != m->base) return 0;
   m->found = true;
@@ -65,19 +65,9 @@ int PopulateSegments(dl_phdr_info* info, size_t, void* data) {
   m->populated = true;
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& p = info->dlpi_phdr[i];
-    if (p.p_type != PT_LOAD) continue;
-    const uintptr_t at = info->dlpi_addr + p.p_vaddr;
-    if (!(p.p_flags & PF_W)) {
-      if (!UT_PopulateRead(reinterpret_cast<const void*>(at), p.p_memsz)) m->populated = false;
-    } else if (p.p_memsz > p.p_filesz) {
-      // The zero-filled variables past the file's part, from their first
-      // whole page: the module's own start-up writes many of them.
-      const uintptr_t page = PageSize();
-      const uintptr_t from = (at + p.p_filesz + page - 1) & ~(page - 1);
-      if (from < at + p.p_memsz &&
-          !UT_PopulateWrite(reinterpret_cast<void*>(from), at + p.p_memsz - from))
-        m->populated = false;
-    }
+    if (p.p_type != PT_LOAD || (p.p_flags & PF_W)) continue;
+    if (!UT_PopulateRead(reinterpret_cast<const void*>(info->dlpi_addr + p.p_vaddr), p.p_memsz))
+      m->populated = false;
   }
   return 1;
 }
@@ -109,7 +99,7 @@ bool UT_PopulateModule(const void* address, size_t limit) {
     }
   }
   m.base = reinterpret_cast<uintptr_t>(info.dli_fbase) - firstVaddr;
-  dl_iterate_phdr(PopulateSegments, &m);
+  dl_iterate_phdr(PopulateReadOnlySegments, &m);
   return m.found && m.populated;
 }
 

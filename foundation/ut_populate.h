@@ -16,10 +16,9 @@ bool UT_PopulateWrite(void* start, size_t bytes);
 bool UT_PopulateRead(const void* start, size_t bytes);
 
 // The read-only segments (code and constants) of the loaded program or
-// library that holds `address` made present for reading, and its
-// zero-filled variables for writing. A module whose read-only segments
-// pass `limit` bytes is left as it is (false): a run touches a small part
-// of a very large one.
+// library that holds `address` made present for reading. A module whose
+// read-only segments pass `limit` bytes is left as it is (false): a run
+// touches a small part of a very large one.
 bool UT_PopulateModule(const void* address, size_t limit);
 
 // The heap grown by about `bytes` through the allocator, its pages made
