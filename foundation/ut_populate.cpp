@@ -1,9 +1,7 @@
 #include "foundation/ut_populate.h"
 
 #include <alloca.h>
-#include <dlfcn.h>
 #include <errno.h>
-#include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,18 +10,15 @@
 #include <cstdint>
 #include <cstdlib>
 
-#ifndef MADV_POPULATE_READ
-#define MADV_POPULATE_READ 22
-#endif
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
 
 namespace {
 
-// Set once the kernel has answered that it does not know an advice value:
-// it is not asked again.
-std::atomic<bool> g_noRead{false}, g_noWrite{false};
+// Set once the kernel has answered that it does not know the advice: it is
+// not asked again.
+std::atomic<bool> g_noWrite{false};
 
 // The block that keeps the prefilled heap's room from being trimmed.
 void* volatile g_heapKeeper = nullptr;
@@ -33,74 +28,18 @@ uintptr_t PageSize() {
   return page;
 }
 
-// The whole pages that hold [start, start + bytes), with `advice`.
-bool Populate(const void* start, size_t bytes, int advice, std::atomic<bool>* unknown) {
-  if (start == nullptr || bytes == 0 || unknown->load(std::memory_order_relaxed)) return false;
+}  // namespace
+
+bool UT_PopulateWrite(void* start, size_t bytes) {
+  if (start == nullptr || bytes == 0 || g_noWrite.load(std::memory_order_relaxed)) return false;
   const uintptr_t page = PageSize();
   const uintptr_t from = reinterpret_cast<uintptr_t>(start) & ~(page - 1);
   const uintptr_t end = reinterpret_cast<uintptr_t>(start) + bytes;
   if (end < from) return false;
   const uintptr_t to = (end + page - 1) & ~(page - 1);
-  if (madvise(reinterpret_cast<void*>(from), to - from, advice) == 0) return true;
-  if (errno == EINVAL) unknown->store(true, std::memory_order_relaxed);
+  if (madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0) return true;
+  if (errno == EINVAL) g_noWrite.store(true, std::memory_order_relaxed);
   return false;
-}
-
-struct ModuleSpans {
-  uintptr_t base;
-  size_t limit;
-  bool found = false, populated = false;
-};
-
-int PopulateReadOnlySegments(dl_phdr_info* info, size_t, void* data) {
-  auto* m = static_cast<ModuleSpans*>(data);
-  if (info->dlpi_addr != m->base) return 0;
-  m->found = true;
-  size_t total = 0;
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& p = info->dlpi_phdr[i];
-    if (p.p_type == PT_LOAD && !(p.p_flags & PF_W)) total += p.p_memsz;
-  }
-  if (total == 0 || total > m->limit) return 1;
-  m->populated = true;
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& p = info->dlpi_phdr[i];
-    if (p.p_type != PT_LOAD || (p.p_flags & PF_W)) continue;
-    if (!UT_PopulateRead(reinterpret_cast<const void*>(info->dlpi_addr + p.p_vaddr), p.p_memsz))
-      m->populated = false;
-  }
-  return 1;
-}
-
-}  // namespace
-
-bool UT_PopulateWrite(void* start, size_t bytes) {
-  return Populate(start, bytes, MADV_POPULATE_WRITE, &g_noWrite);
-}
-
-bool UT_PopulateRead(const void* start, size_t bytes) {
-  return Populate(start, bytes, MADV_POPULATE_READ, &g_noRead);
-}
-
-bool UT_PopulateModule(const void* address, size_t limit) {
-  Dl_info info{};
-  if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fbase == nullptr) return false;
-  // The module's load bias: its first segment's address less its own
-  // virtual address, which is 0 for the programs and libraries we build.
-  ModuleSpans m{0, limit};
-  const auto* header = static_cast<const ElfW(Ehdr)*>(info.dli_fbase);
-  const auto* phdr = reinterpret_cast<const ElfW(Phdr)*>(
-      static_cast<const unsigned char*>(info.dli_fbase) + header->e_phoff);
-  uintptr_t firstVaddr = 0;
-  for (int i = 0; i < header->e_phnum; ++i) {
-    if (phdr[i].p_type == PT_LOAD) {
-      firstVaddr = phdr[i].p_vaddr & ~(PageSize() - 1);
-      break;
-    }
-  }
-  m.base = reinterpret_cast<uintptr_t>(info.dli_fbase) - firstVaddr;
-  dl_iterate_phdr(PopulateReadOnlySegments, &m);
-  return m.found && m.populated;
 }
 
 void UT_PrefillHeap([[maybe_unused]] size_t bytes) {

@@ -11,16 +11,6 @@
 // hold is unchanged (fresh anonymous pages stay zero).
 bool UT_PopulateWrite(void* start, size_t bytes);
 
-// The pages of [start, start + bytes) made present for reading (a file's
-// pages from the page cache).
-bool UT_PopulateRead(const void* start, size_t bytes);
-
-// The read-only segments (code and constants) of the loaded program or
-// library that holds `address` made present for reading. A module whose
-// read-only segments pass `limit` bytes is left as it is (false): a run
-// touches a small part of a very large one.
-bool UT_PopulateModule(const void* address, size_t limit);
-
 // The heap grown by about `bytes` through the allocator, its pages made
 // present, and the room given back to the allocator: later allocations up
 // to that much take memory without a fault a page. The room stays with the

@@ -20,7 +20,6 @@
 #include "app/ap_window.h"
 #include "foundation/ut_list.h"
 #include "foundation/ut_pool.h"
-#include "foundation/ut_populate.h"
 #include "foundation/wsys.h"
 #include "menubar/mb_builtin.h"
 #include "menubar/mb_native.h"
@@ -120,12 +119,6 @@ NPError NP_Initialize(NPNetscapeFuncs* browser) {
   // The application starts once per library load; a browser calling again
   // finds it running.
   if (!g_plugin.started) {
-    // Starting and drawing run code from all over this library and the
-    // window system's: their code and constants are mapped in one call
-    // each instead of a fault every few dozen pages.
-    constexpr size_t kModuleLimit = size_t{16} << 20;
-    UT_PopulateModule(reinterpret_cast<const void*>(&NP_Initialize), kModuleLimit);
-    UT_PopulateModule(reinterpret_cast<const void*>(&WinRegistryFile), kModuleLimit);
     if (!PLG_StartApplication()) {
       JRIEnv* env = NPN_GetJavaEnv();
       if (env != nullptr) {

@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -6,10 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 #include <vector>
 
 #include "foundation/ut_populate.h"
@@ -35,8 +31,8 @@ size_t Present(const void* start, size_t bytes) {
   return n;
 }
 
-// True when the kernel knows the populate advice values (then the
-// helpers must have populated).
+// True when the kernel knows the populate advice (then the helpers must
+// have populated).
 bool KernelPopulates() {
   void* probe = mmap(nullptr, kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   const bool known = madvise(probe, kPage, 23 /* MADV_POPULATE_WRITE */) == 0;
@@ -67,46 +63,6 @@ TEST(UtPopulate, WriteMakesAnonymousPagesPresentAndKeepsTheirBytes) {
   munmap(block, 32 * kPage);
 }
 
-TEST(UtPopulate, ReadBringsAFilesPagesInUnchanged) {
-  if (!KernelPopulates()) GTEST_SKIP() << "the kernel does not populate";
-  char path[] = "/tmp/pw_populate_XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  std::string text(16 * kPage, '\0');
-  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(i * 7 + 3);
-  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  void* map = mmap(nullptr, text.size(), PROT_READ, MAP_PRIVATE, fd, 0);
-  ASSERT_NE(map, MAP_FAILED);
-  EXPECT_TRUE(UT_PopulateRead(map, text.size()));
-  EXPECT_EQ(Present(map, text.size()), 16u);
-  EXPECT_EQ(std::memcmp(map, text.data(), text.size()), 0);
-  munmap(map, text.size());
-  close(fd);
-  std::remove(path);
-}
-
-// A library's code is made present when it is within the limit, and left
-// alone past it; an address in no module is refused.
-TEST(UtPopulate, ModuleCodeIsMappedWithinTheLimitOnly) {
-  if (!KernelPopulates()) GTEST_SKIP() << "the kernel does not populate";
-  void* library = dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) GTEST_SKIP() << "no libz to look at";
-  const void* code = dlsym(library, "inflate");
-  ASSERT_NE(code, nullptr);
-  EXPECT_FALSE(UT_PopulateModule(code, 4096));
-  EXPECT_TRUE(UT_PopulateModule(code, size_t{64} << 20));
-  Dl_info info{};
-  ASSERT_NE(dladdr(code, &info), 0);
-  // The library's first page through the page after the function.
-  const auto* base = static_cast<const unsigned char*>(info.dli_fbase);
-  const size_t span = (static_cast<const unsigned char*>(code) - base) / kPage * kPage + kPage;
-  EXPECT_EQ(Present(base, span), span / kPage);
-  int local = 0;
-  EXPECT_FALSE(UT_PopulateModule(&local, size_t{64} << 20));
-  EXPECT_FALSE(UT_PopulateModule(nullptr, size_t{64} << 20));
-  dlclose(library);
-}
-
 // The prefilled room serves later allocations (the heap does not grow for
 // them) and is not given back when they are freed.
 TEST(UtPopulate, PrefilledHeapServesLaterBlocksAndStays) {
@@ -123,4 +79,14 @@ TEST(UtPopulate, PrefilledHeapServesLaterBlocksAndStays) {
   for (void* b : blocks) std::free(b);
   EXPECT_EQ(sbrk(0), end);
 #endif
+}
+
+// The stack below the caller's frame is present down to the size asked,
+// before any call has gone that deep.
+TEST(UtPopulate, PrefilledStackIsPresentBelowTheCaller) {
+  if (!KernelPopulates()) GTEST_SKIP() << "the kernel does not populate";
+  const uintptr_t frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) & ~(kPage - 1);
+  const size_t below = size_t{192} << 10;
+  UT_PrefillStack(size_t{256} << 10);
+  EXPECT_EQ(Present(reinterpret_cast<const void*>(frame - below), below), below / kPage);
 }
