@@ -22,8 +22,8 @@ namespace {
 // start the application, and with a larger drawing up to about 900 KiB
 // for shapes and 1.4 MiB with texts, whose fonts take most of it (a
 // drawing's records have pools of their own, so the heap does not grow
-// further with the drawing). Estimated from the file's size: three times
-// it, up to 1.5 MiB.
+// further with the drawing). Estimated from the file's size: 320 KiB and
+// three times the size, up to 1.5 MiB.
 size_t HeapForDocument(const std::string& document) {
   constexpr size_t kStart = size_t{320} << 10, kMost = size_t{3} << 19;
   struct stat file {};
