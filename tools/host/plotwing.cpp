@@ -1,10 +1,13 @@
 // plotwing: the browser stand-in's command. Descriptor 1 becomes standard
 // error before the plug-in loads, so that only host lines reach standard
 // output (with --console it stays: the console program prints there).
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
+#include "foundation/ut_populate.h"
 #include "platform/win32/win_gtk.h"
 #include "tools/host/host.h"
 
@@ -12,6 +15,25 @@
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
   return kWinGtkLeakSuppressions;
 }
+
+namespace {
+
+// The heap a run fills, taken in one batch at start: about 300 KiB to
+// start the application, and with a larger drawing up to about 900 KiB
+// for shapes and 1.4 MiB with texts, whose fonts take most of it (a
+// drawing's records have pools of their own, so the heap does not grow
+// further with the drawing). Estimated from the file's size: 320 KiB and
+// three times the size, up to 1.5 MiB.
+size_t HeapForDocument(const std::string& document) {
+  constexpr size_t kStart = size_t{320} << 10, kMost = size_t{3} << 19;
+  struct stat file {};
+  if (document.empty() || stat(document.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+    return kStart;
+  const size_t size = static_cast<size_t>(file.st_size);
+  return size >= kMost / 3 ? kMost : std::min(kMost, kStart + 3 * size);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   HostOptions options;
@@ -22,6 +44,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "plotwing: %s (--help for usage)\n", error.c_str());
     return 2;
   }
+  UT_PrefillHeap(HeapForDocument(options.document));
+  // Loading fonts and drawing texts reach about 100 KiB down the stack.
+  UT_PrefillStack(size_t{128} << 10);
   // With a console, standard output is the console's: termlet, which the
   // plug-in starts, prints the replies there.
   const bool console = options.console;
