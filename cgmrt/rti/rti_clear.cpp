@@ -40,6 +40,12 @@ int EndsToken(int c) {
          c == '\'' || c == '%';
 }
 
+int Restore(RTIP_Scan* s, int64_t start) {
+  s->pos = start;
+  SetEnd(s);
+  return 0;
+}
+
 int Accumulate(int64_t* value, int radix, int digit) {
   if (*value >= kSaturate / radix) return 0;
   *value = *value * radix + digit;
@@ -113,21 +119,26 @@ int RTIP_SkipBlanks(RTIP_Scan* s) {
   return s->pos > start;
 }
 
-int RTIP_SkipComma(RTIP_Scan* s) {
-  int64_t start = s->pos;
+// Separators, then a comma with the separators after it; whether the comma
+// was there (the separators before it are skipped either way).
+static int SeparatorsAndComma(RTIP_Scan* s) {
   RTIP_SkipSeparators(s);
-  if (Peek(s) == ',') {
-    s->pos++;
-    RTIP_SkipSeparators(s);
-    return 1;
-  }
-  s->pos = start;
-  SetEnd(s);
-  return 0;
+  if (Peek(s) != ',') return 0;
+  s->pos++;
+  RTIP_SkipSeparators(s);
+  return 1;
 }
 
+int RTIP_SkipComma(RTIP_Scan* s) {
+  int64_t start = s->pos;
+  return SeparatorsAndComma(s) || Restore(s, start);
+}
+
+// A comma with the separators around it, or else at least one separator:
+// the separators before a comma are walked once whichever it turns out to be.
 int RTIP_SkipValueSeparator(RTIP_Scan* s) {
-  return RTIP_SkipComma(s) || RTIP_SkipBlanks(s);
+  int64_t start = s->pos;
+  return SeparatorsAndComma(s) || s->pos > start;
 }
 
 int RTIP_AtTerminator(RTIP_Scan* s) {
@@ -251,25 +262,34 @@ constexpr NameFold kNameFold;
 }  // namespace
 
 // As CollectToken over name characters, by one table look-up a character:
-// every clear-text element starts with a name.
-int RTIP_ScanName(RTIP_Scan* s, char* name, int* length) {
+// every clear-text element starts with a name. The folded name is hashed as
+// it is built, so that the keyword table needs no second pass over it.
+int RTIP_ScanNameHashed(RTIP_Scan* s, char* name, int* length, uint32_t* hash) {
   const unsigned char* text = s->text;
   const int64_t len = s->len;
   int64_t pos = s->pos;
   int n = 0;
+  uint32_t h = RTIP_NAME_HASH_SEED;
   for (; pos < len; pos++) {
     const unsigned char f = kNameFold.fold[text[pos]];
     if (f == 0) break;
     if (f == 1) continue;
     if (n >= RTIP_MAX_TOKEN) return 0;
     name[n++] = static_cast<char>(f);
+    h = RTIP_NameHashStep(h, f);
   }
   name[n] = 0;
   *length = n;
   if (n == 0) return 0;
+  *hash = h;
   s->pos = pos;
   SetEnd(s);
   return 1;
+}
+
+int RTIP_ScanName(RTIP_Scan* s, char* name, int* length) {
+  uint32_t hash;
+  return RTIP_ScanNameHashed(s, name, length, &hash);
 }
 
 static int TokenUntil(RTIP_Scan* s, char* token, int* length) {
@@ -333,44 +353,44 @@ int RTIP_ScanSign(RTIP_Scan* s, int* negative) {
   return 1;
 }
 
-int RTIP_ScanDigits(RTIP_Scan* s, int64_t* value) {
-  int64_t start = s->pos;
+namespace {
+
+// A signed decimal integer read in place: an optional sign, then digits
+// with '_' and '$' dropped after the first. *based is set when the text is
+// an optional sign, one to three digits and '#': the start of a based
+// integer.
+int DecimalInteger(RTIP_Scan* s, int64_t* value, bool* based) {
+  const unsigned char* text = s->text;
+  const int64_t len = s->len;
+  int64_t pos = s->pos;
+  *based = false;
+  bool negative = false;
+  if (pos < len && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+  const int64_t first = pos;
   int digits = 0;
   int64_t v = 0;
-  for (;;) {
-    int c = Peek(s);
+  for (; pos < len; pos++) {
+    const int c = text[pos];
     if (IsDigit(c)) {
       // A digit run is bounded; one that overflows the value is refused.
-      if (++digits > RTIP_MAX_TOKEN || !Accumulate(&v, 10, c - '0')) {
-        s->pos = start;
-        return 0;
-      }
+      if (++digits > RTIP_MAX_TOKEN || !Accumulate(&v, 10, c - '0')) return Restore(s, s->pos);
     } else if (!(digits > 0 && (c == '_' || c == '$'))) {
+      *based = c == '#' && digits <= 3 && pos - first == digits;
       break;
     }
-    s->pos++;
   }
-  if (digits == 0) {
-    s->pos = start;
-    return 0;
-  }
-  *value = v;
+  if (digits == 0) return Restore(s, s->pos);
+  *value = negative ? -v : v;
+  s->pos = pos;
   SetEnd(s);
   return 1;
 }
 
+}  // namespace
+
 int RTIP_ScanInteger(RTIP_Scan* s, int64_t* value) {
-  int64_t start = s->pos;
-  int negative;
-  RTIP_ScanSign(s, &negative);
-  int64_t v;
-  if (!RTIP_ScanDigits(s, &v)) {
-    s->pos = start;
-    SetEnd(s);
-    return 0;
-  }
-  *value = negative ? -v : v;
-  return 1;
+  bool based;
+  return DecimalInteger(s, value, &based);
 }
 
 int RTIP_ScanRadix(RTIP_Scan* s, int* radix) {
@@ -435,22 +455,22 @@ int RTIP_ScanBasedInteger(RTIP_Scan* s, int64_t* value) {
   return 1;
 }
 
-// Whether a based integer can start here: after an optional sign, one to
-// three digits and then '#'. Most integers are plain decimals and are
-// scanned once.
-static bool MayBeBased(const RTIP_Scan* s) {
-  int64_t pos = s->pos;
-  if (pos < s->len && (s->text[pos] == '+' || s->text[pos] == '-')) pos++;
-  int digits = 0;
-  while (digits < 3 && pos < s->len && IsDigit(s->text[pos])) {
-    pos++;
-    digits++;
-  }
-  return digits > 0 && pos < s->len && s->text[pos] == '#';
-}
-
+// Most integers are plain decimals and are scanned once; only where the
+// decimal scan ends on the '#' of a radix is the based form tried.
 int RTIP_ScanIntegerValue(RTIP_Scan* s, int64_t* value) {
-  return (MayBeBased(s) && RTIP_ScanBasedInteger(s, value)) || RTIP_ScanInteger(s, value);
+  const int64_t start = s->pos;
+  bool based;
+  int64_t decimal;
+  if (!DecimalInteger(s, &decimal, &based)) return 0;
+  if (based) {
+    const int64_t after = s->pos;
+    s->pos = start;
+    if (RTIP_ScanBasedInteger(s, value)) return 1;
+    s->pos = after;
+    SetEnd(s);
+  }
+  *value = decimal;
+  return 1;
 }
 
 int RTIP_ScanInt32(RTIP_Scan* s, int32_t* value) {
@@ -494,12 +514,6 @@ bool Convert(const RTIP_Scan* s, int64_t from, double* value) {
   if (ec != std::errc() || ptr != last) return false;
   *value = v;
   return true;
-}
-
-int Restore(RTIP_Scan* s, int64_t start) {
-  s->pos = start;
-  SetEnd(s);
-  return 0;
 }
 
 }  // namespace
@@ -553,6 +567,77 @@ int RTIP_ScanScaledReal(RTIP_Scan* s, double* value) {
   return 1;
 }
 
+namespace {
+
+// The powers of ten a double holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kLastExactPower = 22;
+constexpr uint64_t kExactMantissa = UINT64_C(1) << 53;
+
+// The usual shapes of a real in one pass: an optional sign, digits, an
+// optional '.' and digits, and an optional exponent with digits. A value
+// whose digits fit a double's mantissa exactly and whose scale is an exact
+// power of ten is one correctly rounded multiplication or division, the
+// double the full conversion gives; other values are converted from the
+// text. 0, with the position unchanged, for any other shape (a bounded run
+// too long, an exponent mark without digits) or a value out of range: the
+// forms are then tried one by one.
+int ScanRealOnce(RTIP_Scan* s, double* value) {
+  const unsigned char* text = s->text;
+  const int64_t len = s->len;
+  const int64_t start = s->pos;
+  int64_t pos = start;
+  bool negative = false;
+  if (pos < len && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+  uint64_t mantissa = 0;
+  int whole = 0, fraction = 0;
+  for (; pos < len && IsDigit(text[pos]); pos++) {
+    if (++whole > RTIP_MAX_TOKEN) return 0;
+    if (whole <= 19) mantissa = mantissa * 10 + (text[pos] - '0');
+  }
+  if (pos < len && text[pos] == '.') {
+    for (pos++; pos < len && IsDigit(text[pos]); pos++) {
+      if (++fraction > RTIP_MAX_TOKEN) return 0;
+      if (whole + fraction <= 19) mantissa = mantissa * 10 + (text[pos] - '0');
+    }
+  }
+  if (whole + fraction == 0) return 0;
+  int64_t exponent = 0;
+  if (pos < len && (text[pos] == 'e' || text[pos] == 'E')) {
+    pos++;
+    bool negativeExponent = false;
+    if (pos < len && (text[pos] == '+' || text[pos] == '-')) negativeExponent = text[pos++] == '-';
+    int digits = 0;
+    for (; pos < len && IsDigit(text[pos]); pos++) {
+      if (++digits > RTIP_MAX_TOKEN) return 0;
+      if (exponent < 100000000) exponent = exponent * 10 + (text[pos] - '0');
+    }
+    if (digits == 0) return 0;
+    if (negativeExponent) exponent = -exponent;
+  }
+  const int64_t scale = exponent - fraction;
+  double v;
+  if (whole + fraction <= 19 && mantissa <= kExactMantissa && scale >= -kLastExactPower &&
+      scale <= kLastExactPower) {
+    v = static_cast<double>(mantissa);
+    v = scale >= 0 ? v * kExactPowers[scale] : v / kExactPowers[-scale];
+    if (negative) v = -v;
+  } else {
+    s->pos = pos;
+    const bool converted = Convert(s, start, &v);
+    s->pos = start;
+    if (!converted) return 0;
+  }
+  *value = v;
+  s->pos = pos;
+  SetEnd(s);
+  return 1;
+}
+
+}  // namespace
+
 int RTIP_ScanReal(RTIP_Scan* s, double* value) {
   // A based integer is a real as well.
   int64_t based;
@@ -560,7 +645,7 @@ int RTIP_ScanReal(RTIP_Scan* s, double* value) {
     *value = static_cast<double>(based);
     return 1;
   }
-  return RTIP_ScanScaledReal(s, value) || RTIP_ScanMantissa(s, value);
+  return ScanRealOnce(s, value) || RTIP_ScanScaledReal(s, value) || RTIP_ScanMantissa(s, value);
 }
 
 int RTIP_ScanVdc(RTIP_Scan* s, int vdcType, CGM_VdcValue* value) {

@@ -47,9 +47,8 @@ struct NameLookup {
   std::array<Slot, kSlots> slots{};
 
   static uint32_t Hash(const char* name, int64_t length) {
-    uint32_t h = 2166136261u;
-    for (int64_t i = 0; i < length; i++)
-      h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
+    uint32_t h = RTIP_NAME_HASH_SEED;
+    for (int64_t i = 0; i < length; i++) h = RTIP_NameHashStep(h, static_cast<unsigned char>(name[i]));
     return h;
   }
 
@@ -70,8 +69,8 @@ struct NameLookup {
     }
   }
 
-  int Find(const char* name, int64_t length) const {
-    for (uint32_t i = Hash(name, length);; i++) {
+  int Find(const char* name, int64_t length, uint32_t hash) const {
+    for (uint32_t i = hash;; i++) {
       const Slot& slot = slots[i & (kSlots - 1)];
       if (slot.keyword == nullptr) return -1;
       if (slot.length == length && std::memcmp(slot.keyword, name, length) == 0) return slot.code;
@@ -120,7 +119,11 @@ int RTIP_LookupBinary(int elementClass, int id) {
 }
 
 int RTIP_LookupName(const char* name, int64_t length) {
-  return Names().Find(name, length);
+  return Names().Find(name, length, NameLookup::Hash(name, length));
+}
+
+int RTIP_LookupHashedName(const char* name, int64_t length, uint32_t hash) {
+  return Names().Find(name, length, hash);
 }
 
 int RTIP_AtEndOfData() {
@@ -247,13 +250,14 @@ int RTIP_ScanKeyword(RTIP_Scan* s, int* code) {
   RTIP_SkipSeparators(s);
   char name[RTIP_MAX_TOKEN + 1];
   int length = 0;
-  if (!RTIP_ScanName(s, name, &length)) {
+  uint32_t hash = 0;
+  if (!RTIP_ScanNameHashed(s, name, &length, &hash)) {
     // Only blanks up to the end: the file ended where an element was due.
     int atEnd = s->pos >= s->len;
     s->pos = start;
     return RTIP_SetError(atEnd ? 2020 : 2012);
   }
-  int found = RTIP_LookupName(name, length);
+  int found = RTIP_LookupHashedName(name, length, hash);
   if (found < 0) {
     s->pos = start;
     return RTIP_SetError(2012);
