@@ -2,6 +2,7 @@
 // position with an offset it advances; a scanner that does not find its form
 // puts the offset back. Digit runs, names and tokens are bounded so that no
 // text can make them grow or overflow.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -54,13 +55,6 @@ int Accumulate(int64_t* value, int radix, int digit) {
 
 }  // namespace
 
-RTIP_Scan RTIP_ScanHere() {
-  RTI_FileContext* ctx = RTIP_Current();
-  RTIP_Scan s{ctx->readPos, 0, ctx->dataEnd - ctx->readPos, 0};
-  SetEnd(&s);
-  return s;
-}
-
 int RTIP_CommitAndRefill(RTIP_Scan* s, int64_t count) {
   RTI_FileContext* ctx = RTIP_Current();
   ctx->readPos += s->pos;
@@ -69,8 +63,25 @@ int RTIP_CommitAndRefill(RTIP_Scan* s, int64_t count) {
   return failed;
 }
 
+namespace {
+
+// Separators by one table look-up: blanks, control characters 9 to 13 and
+// parentheses.
+struct SeparatorClass {
+  bool separator[256] = {};
+  constexpr SeparatorClass() {
+    for (int c = 9; c <= 13; c++) separator[c] = true;
+    separator[static_cast<unsigned char>(' ')] = true;
+    separator[static_cast<unsigned char>('(')] = true;
+    separator[static_cast<unsigned char>(')')] = true;
+  }
+};
+constexpr SeparatorClass kSeparators;
+
+}  // namespace
+
 int RTIP_IsSeparator(int c) {
-  return (c >= 9 && c <= 13) || c == ' ' || c == '(' || c == ')';
+  return c >= 0 && c < 256 && kSeparators.separator[c];
 }
 
 int RTIP_IsHexDigit(int c) {
@@ -105,9 +116,13 @@ int RTIP_AtSeparator(RTIP_Scan* s) {
 }
 
 int RTIP_SkipSeparators(RTIP_Scan* s) {
+  const unsigned char* text = s->text;
+  const int64_t len = s->len;
   for (;;) {
-    while (s->pos < s->len && RTIP_IsSeparator(s->text[s->pos])) s->pos++;
-    if (!OneComment(s)) break;
+    int64_t pos = s->pos;
+    while (pos < len && kSeparators.separator[text[pos]]) pos++;
+    s->pos = pos;
+    if (pos >= len || text[pos] != '%' || !OneComment(s)) break;
   }
   SetEnd(s);
   return 1;
@@ -270,6 +285,15 @@ int RTIP_ScanNameHashed(RTIP_Scan* s, char* name, int* length, uint32_t* hash) {
   int64_t pos = s->pos;
   int n = 0;
   uint32_t h = RTIP_NAME_HASH_SEED;
+  // Most names are letters and digits only, well within the bound: those
+  // need no test for a dropped character or the bound on each.
+  const int64_t plain = std::min(len, pos + RTIP_MAX_TOKEN);
+  for (; pos < plain; pos++) {
+    const unsigned char f = kNameFold.fold[text[pos]];
+    if (f <= 1) break;
+    name[n++] = static_cast<char>(f);
+    h = RTIP_NameHashStep(h, f);
+  }
   for (; pos < len; pos++) {
     const unsigned char f = kNameFold.fold[text[pos]];
     if (f == 0) break;

@@ -201,7 +201,12 @@ int RTIP_ReadRemaining(RTIP_ElementState* st, unsigned char* destination, int64_
 int RTIP_MeasureRemaining(RTIP_ElementState* st, int64_t* total);
 
 // --- Clear-text scanners (1 found, 0 not found with the position restored) --
-RTIP_Scan RTIP_ScanHere();  // the text from the current read position
+// The text from the current read position.
+inline RTIP_Scan RTIP_ScanHere() {
+  RTI_FileContext* ctx = RTIP_Current();
+  const int64_t len = ctx->dataEnd - ctx->readPos;
+  return RTIP_Scan{ctx->readPos, 0, len, len <= 0};
+}
 int RTIP_IsSeparator(int c);
 int RTIP_IsHexDigit(int c);
 int RTIP_SkipComment(RTIP_Scan* s);
