@@ -115,7 +115,9 @@ int RTIP_AtSeparator(RTIP_Scan* s) {
   return RTIP_IsSeparator(Peek(s));
 }
 
-int RTIP_SkipSeparators(RTIP_Scan* s) {
+// Kept inline in this unit's scanners, which skip separators around every
+// value.
+[[gnu::always_inline]] static inline void Separators(RTIP_Scan* s) {
   const unsigned char* text = s->text;
   const int64_t len = s->len;
   for (;;) {
@@ -125,22 +127,26 @@ int RTIP_SkipSeparators(RTIP_Scan* s) {
     if (pos >= len || text[pos] != '%' || !OneComment(s)) break;
   }
   SetEnd(s);
+}
+
+int RTIP_SkipSeparators(RTIP_Scan* s) {
+  Separators(s);
   return 1;
 }
 
 int RTIP_SkipBlanks(RTIP_Scan* s) {
   int64_t start = s->pos;
-  RTIP_SkipSeparators(s);
+  Separators(s);
   return s->pos > start;
 }
 
 // Separators, then a comma with the separators after it; whether the comma
 // was there (the separators before it are skipped either way).
 static int SeparatorsAndComma(RTIP_Scan* s) {
-  RTIP_SkipSeparators(s);
+  Separators(s);
   if (Peek(s) != ',') return 0;
   s->pos++;
-  RTIP_SkipSeparators(s);
+  Separators(s);
   return 1;
 }
 
@@ -158,7 +164,7 @@ int RTIP_SkipValueSeparator(RTIP_Scan* s) {
 
 int RTIP_AtTerminator(RTIP_Scan* s) {
   int64_t start = s->pos;
-  RTIP_SkipSeparators(s);
+  Separators(s);
   int c = Peek(s);
   if (c == '/' || c == ';') {
     s->pos++;
@@ -693,7 +699,7 @@ int RTIP_ScanPointValue(RTIP_Scan* s, CGM_Point* point) {
   // Parentheses are separators, so an enclosed point needs nothing more
   // than the separators around it.
   int64_t start = s->pos;
-  RTIP_SkipSeparators(s);
+  Separators(s);
   if (RTIP_ScanPoint(s, point)) return 1;
   s->pos = start;
   SetEnd(s);

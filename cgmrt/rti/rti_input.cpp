@@ -73,8 +73,16 @@ struct NameLookup {
     for (uint32_t i = hash;; i++) {
       const Slot& slot = slots[i & (kSlots - 1)];
       if (slot.keyword == nullptr) return -1;
-      if (slot.length == length && std::memcmp(slot.keyword, name, length) == 0) return slot.code;
+      if (slot.length == length && Same(slot.keyword, name, length)) return slot.code;
     }
+  }
+
+  // Keywords are a few characters long: compared in place rather than
+  // through a library call.
+  static bool Same(const char* a, const char* b, int64_t length) {
+    for (int64_t i = 0; i < length; i++)
+      if (a[i] != b[i]) return false;
+    return true;
   }
 };
 
