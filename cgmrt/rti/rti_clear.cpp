@@ -389,7 +389,7 @@ namespace {
 // with '_' and '$' dropped after the first. *based is set when the text is
 // an optional sign, one to three digits and '#': the start of a based
 // integer.
-int DecimalInteger(RTIP_Scan* s, int64_t* value, bool* based) {
+[[gnu::always_inline]] inline int DecimalInteger(RTIP_Scan* s, int64_t* value, bool* based) {
   const unsigned char* text = s->text;
   const int64_t len = s->len;
   int64_t pos = s->pos;
@@ -399,6 +399,12 @@ int DecimalInteger(RTIP_Scan* s, int64_t* value, bool* based) {
   const int64_t first = pos;
   int digits = 0;
   int64_t v = 0;
+  // Up to 18 digits in a row can neither reach the bound nor overflow the
+  // value: those are taken without the checks.
+  for (const int64_t plain = std::min(len, pos + 18); pos < plain && IsDigit(text[pos]); pos++) {
+    v = v * 10 + (text[pos] - '0');
+    digits++;
+  }
   for (; pos < len; pos++) {
     const int c = text[pos];
     if (IsDigit(c)) {

@@ -189,6 +189,11 @@ TEST_F(Values, ClearTextNumbers) {
       {"1_000", true, 1000},
       {"-", false, 0},
       {"4294967295", true, 4294967295LL},
+      // Around the bound of the value: up to 2^62 / 10 before the last digit.
+      {"999999999999999999", true, 999999999999999999LL},
+      {"1000000000000000000", true, 1000000000000000000LL},
+      {"-4_611_686_018_427_387_90", true, -461168601842738790LL},
+      {"4611686018427387903", false, 0},
   };
   for (const auto& c : ints) {
     SCOPED_TRACE(c.text);
