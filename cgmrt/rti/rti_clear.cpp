@@ -285,7 +285,7 @@ constexpr NameFold kNameFold;
 // As CollectToken over name characters, by one table look-up a character:
 // every clear-text element starts with a name. The folded name is hashed as
 // it is built, so that the keyword table needs no second pass over it.
-int RTIP_ScanNameHashed(RTIP_Scan* s, char* name, int* length, uint32_t* hash) {
+[[gnu::always_inline]] static inline int NameHashed(RTIP_Scan* s, char* name, int* length, uint32_t* hash) {
   const unsigned char* text = s->text;
   const int64_t len = s->len;
   int64_t pos = s->pos;
@@ -315,6 +315,34 @@ int RTIP_ScanNameHashed(RTIP_Scan* s, char* name, int* length, uint32_t* hash) {
   s->pos = pos;
   SetEnd(s);
   return 1;
+}
+
+int RTIP_ScanNameHashed(RTIP_Scan* s, char* name, int* length, uint32_t* hash) {
+  return NameHashed(s, name, length, hash);
+}
+
+// An element's keyword: separators, the name and its look-up, the steps
+// inline in one function as every clear-text element starts with them.
+int RTIP_ScanKeyword(RTIP_Scan* s, int* code) {
+  int64_t start = s->pos;
+  Separators(s);
+  char name[RTIP_MAX_TOKEN + 1];
+  int length = 0;
+  uint32_t hash = 0;
+  if (!NameHashed(s, name, &length, &hash)) {
+    // Only blanks up to the end: the file ended where an element was due.
+    int atEnd = s->pos >= s->len;
+    s->pos = start;
+    return RTIP_SetError(atEnd ? 2020 : 2012);
+  }
+  int found = RTIP_LookupHashedName(name, length, hash);
+  if (found < 0) {
+    s->pos = start;
+    return RTIP_SetError(2012);
+  }
+  *code = found;
+  s->end = s->pos >= s->len;
+  return 0;
 }
 
 int RTIP_ScanName(RTIP_Scan* s, char* name, int* length) {

@@ -253,28 +253,6 @@ int RTIP_ReadBinaryHeader(int first, int* code, int64_t* length, int* more) {
   return 0;
 }
 
-int RTIP_ScanKeyword(RTIP_Scan* s, int* code) {
-  int64_t start = s->pos;
-  RTIP_SkipSeparators(s);
-  char name[RTIP_MAX_TOKEN + 1];
-  int length = 0;
-  uint32_t hash = 0;
-  if (!RTIP_ScanNameHashed(s, name, &length, &hash)) {
-    // Only blanks up to the end: the file ended where an element was due.
-    int atEnd = s->pos >= s->len;
-    s->pos = start;
-    return RTIP_SetError(atEnd ? 2020 : 2012);
-  }
-  int found = RTIP_LookupHashedName(name, length, hash);
-  if (found < 0) {
-    s->pos = start;
-    return RTIP_SetError(2012);
-  }
-  *code = found;
-  s->end = s->pos >= s->len;
-  return 0;
-}
-
 int RTIP_ReadElementHeader(int* code, int64_t* length, int* more, int* end) {
   RTI_FileContext* ctx = RTIP_Current();
   if (RTIP_AtEndOfData()) return RTIP_SetError(2020);
