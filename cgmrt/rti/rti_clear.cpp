@@ -285,7 +285,8 @@ constexpr NameFold kNameFold;
 // As CollectToken over name characters, by one table look-up a character:
 // every clear-text element starts with a name. The folded name is hashed as
 // it is built, so that the keyword table needs no second pass over it.
-[[gnu::always_inline]] static inline int NameHashed(RTIP_Scan* s, char* name, int* length, uint32_t* hash) {
+[[gnu::always_inline]] static inline int NameHashed(RTIP_Scan* s, char* name, int* length,
+                                                    uint32_t* hash) {
   const unsigned char* text = s->text;
   const int64_t len = s->len;
   int64_t pos = s->pos;

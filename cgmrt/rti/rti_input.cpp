@@ -48,7 +48,8 @@ struct NameLookup {
 
   static uint32_t Hash(const char* name, int64_t length) {
     uint32_t h = RTIP_NAME_HASH_SEED;
-    for (int64_t i = 0; i < length; i++) h = RTIP_NameHashStep(h, static_cast<unsigned char>(name[i]));
+    for (int64_t i = 0; i < length; i++)
+      h = RTIP_NameHashStep(h, static_cast<unsigned char>(name[i]));
     return h;
   }
 

@@ -213,6 +213,7 @@ TEST_F(Values, ClearTextRealsMatchTheFormByFormConversion) {
   // bits, the same end and the same refusals as trying a based integer, the
   // exponent form and then the mantissa form, each converted from its text.
   const std::string long20 = "12345678901234567890";
+  // clang-format off
   const std::string cases[] = {
       "0", "-0", "+0", "-0.0", "0.", ".0", "-.5", "+.5", ".", "-", "+", "5.", "-5.", "5.e3",
       ".5e-3", "1e", "1e+", "1E-", "3E ", "7e0", "7e22", "7e23", "7e-22", "7e-23", "1.5E2",
@@ -224,6 +225,7 @@ TEST_F(Values, ClearTextRealsMatchTheFormByFormConversion) {
       "1_0", "2$", "12#3", "1.2.3", "1e5e5", "--1", "+-1", "1e" + std::string(300, '1'),
       std::string(255, '9') + ".5", "1." + std::string(256, '0'), std::string(255, '0') + "1",
       "5e-1;", "8.5,", "6.25)", "1.0E+00 "};
+  // clang-format on
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
     RTIP_Scan fast = Text(text);
